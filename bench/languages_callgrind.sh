@@ -8,9 +8,11 @@
 # PYTHON names the interpreter (default: the program python3 runs, not a wrapper script, which
 # callgrind would count instead). Works: methodcommand fib loop nested locals foreach textlines text arraywords textfind objects,
 # and bench_languages_shapes' calls2 (project methods of texts calling another), accum (pointers
-# to the caller's locals), words (characters scanned, words counted in an object) and fizz (a
-# Case of, texts appended to an array). A called method is "name=text"; several are parted by a
-# line of "%%".
+# to the caller's locals), words (characters scanned, words counted in an object), fizz (a
+# Case of, texts appended to an array), textops (replace, case, find, insert), cases (a Case of
+# on texts from a collection), repeat (digits in a Repeat), isort (200 longs sorted again each
+# turn), chars (a text read by character) and csv (lines split and summed). A called method is
+# "name=text"; several are parted by a line of "%%".
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${1:-$ROOT/build}"
@@ -369,6 +371,214 @@ PY[fizz]='def run():
     return n, len(out)
 run()'
 
+TURNS[textops]=20000
+QZ[textops]='$n:=0
+$hits:=0
+For ($i;1;@N@)
+  $t:="order-"+value_to_text($i)+"-pending"
+  $t:=text_replace($t;"pending";"done")
+  $u:=text_uppercase($t)
+  If (text_find("DONE";$u)>0)
+    $hits:=$hits+1
+  End if
+  $t:=text_insert("#";$t;1)
+  $n:=$n+text_length($t)
+End for'
+PY[textops]='def run():
+    n = 0
+    hits = 0
+    for i in range(1, @N@ + 1):
+        t = "order-" + str(i) + "-pending"
+        t = t.replace("pending", "done")
+        u = t.upper()
+        if u.find("DONE") >= 0:
+            hits = hits + 1
+        t = "#" + t
+        n = n + len(t)
+    return n, hits
+run()'
+TURNS[cases]=50000
+DOT[cases]=1
+QZ[cases]='$a:=0
+$b:=0
+$c:=0
+$other:=0
+$kinds:=collection_create("alpha";"beta";"gamma";"delta";"beta";"alpha")
+For ($i;1;@N@)
+  $k:=$kinds[$i%6]
+  Case of
+    : ($k="alpha")
+      $a:=$a+1
+    : ($k="beta")
+      $b:=$b+($i%3)
+    : ($k="gamma")
+      $c:=$c+1
+    Else
+      $other:=$other+1
+  End case
+End for
+$kinds:=collection_create'
+PY[cases]='def run():
+    a = b = c = other = 0
+    kinds = ["alpha", "beta", "gamma", "delta", "beta", "alpha"]
+    for i in range(1, @N@ + 1):
+        k = kinds[i % 6]
+        if k == "alpha":
+            a = a + 1
+        elif k == "beta":
+            b = b + i % 3
+        elif k == "gamma":
+            c = c + 1
+        else:
+            other = other + 1
+    return a, b, c, other
+run()'
+TURNS[repeat]=10000
+QZ[repeat]='$count:=0
+$sum:=0
+For ($n;1;@N@)
+  $x:=$n
+  $digits:=0
+  Repeat
+    $sum:=$sum+($x%10)
+    $x:=math_truncate($x/10;0)
+    $digits:=$digits+1
+  Until ($x=0)
+  $count:=$count+$digits
+End for'
+PY[repeat]='import math
+def run():
+    count = 0
+    s = 0
+    for n in range(1, @N@ + 1):
+        x = n
+        digits = 0
+        while True:
+            s = s + (x % 10)
+            x = math.trunc(x / 10)
+            digits = digits + 1
+            if x == 0:
+                break
+        count = count + digits
+    return count, s
+run()'
+# A turn sorts the same 200 longs again (the sort of bench_languages_shapes, its size fixed).
+TURNS[isort]=10
+QZ[isort]='array_declare_long($a;200)
+For ($r;1;@N@)
+  For ($i;1;200)
+    $a{$i}:=($i*7919)%10007
+  End for
+  For ($i;2;200)
+    $v:=$a{$i}
+    $j:=$i-1
+    While ($j>0) & ($a{$j}>$v)
+      $a{$j+1}:=$a{$j}
+      $j:=$j-1
+    End while
+    $a{$j+1}:=$v
+  End for
+End for
+$first:=$a{1}
+array_declare_long($a;0)'
+PY[isort]='def run():
+    a = [0] * 201
+    for r in range(@N@):
+        for i in range(1, 201):
+            a[i] = (i * 7919) % 10007
+        for i in range(2, 201):
+            v = a[i]
+            j = i - 1
+            while j > 0 and a[j] > v:
+                a[j + 1] = a[j]
+                j = j - 1
+            a[j + 1] = v
+    return a[1]
+run()'
+TURNS[chars]=2000
+QZ[chars]='$t:=""
+For ($i;1;@N@)
+  $t:=$t+"The quick brown fox jumps over the lazy dog "+value_to_text($i)+". "
+End for
+$vowels:=0
+$upper:=0
+$digits:=0
+For ($i;1;text_length($t))
+  $c:=text_character_code($t[[$i]])
+  If ($c>=48) & ($c<=57)
+    $digits:=$digits+1
+  Else
+    If (text_find($t[[$i]];"aeiou")>0)
+      $vowels:=$vowels+1
+    End if
+    If ($c>=65) & ($c<=90)
+      $upper:=$upper+1
+    End if
+  End if
+End for
+$n:=text_length($t)
+$t:=""'
+PY[chars]='def run():
+    t = ""
+    for i in range(1, @N@ + 1):
+        t += "The quick brown fox jumps over the lazy dog " + str(i) + ". "
+    vowels = 0
+    upper = 0
+    digits = 0
+    for i in range(len(t)):
+        c = ord(t[i])
+        if c >= 48 and c <= 57:
+            digits = digits + 1
+        else:
+            if "aeiou".find(t[i]) >= 0:
+                vowels = vowels + 1
+            if c >= 65 and c <= 90:
+                upper = upper + 1
+    return vowels, upper, digits, len(t)
+run()'
+TURNS[csv]=10000
+DOT[csv]=1
+QZ[csv]='$doc:=""
+For ($i;1;@N@)
+  $doc:=$doc+value_to_text($i)+",item"+value_to_text($i%97)+","+value_to_text($i%13)+","+value_to_text(($i%400)/8)+"\n"
+End for
+$lines:=text_split($doc;"\n";split_ignore_empty)
+$qty:=0
+$amount:=0
+$named:=0
+For each ($line;$lines)
+  $f:=text_split($line;",")
+  $q:=value_to_number($f[2])
+  $qty:=$qty+$q
+  $amount:=$amount+($q*value_to_number($f[3]))
+  If ($f[1]="item7")
+    $named:=$named+1
+  End if
+End for each
+$amount:=math_round($amount;2)
+$doc:=""
+$lines:=collection_create
+$f:=collection_create'
+PY[csv]='def number_text(x):
+    return str(int(x)) if x == int(x) else str(x)
+def run():
+    doc = ""
+    for i in range(1, @N@ + 1):
+        doc += str(i) + ",item" + str(i % 97) + "," + str(i % 13) + "," + number_text((i % 400) / 8) + "\n"
+    lines = [l for l in doc.split("\n") if l]
+    qty = 0
+    amount = 0
+    named = 0
+    for line in lines:
+        f = line.split(",")
+        q = float(f[2])
+        qty = qty + q
+        amount = amount + q * float(f[3])
+        if f[1] == "item7":
+            named = named + 1
+    return number_text(qty), number_text(round(amount, 2)), named
+run()'
+
 # The instructions callgrind counts for a command.
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file="$WORK/cg" "$@" >/dev/null 2>&1
@@ -416,7 +626,7 @@ py_run() {
 }
 
 works=("$@")
-[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 accum words fizz)
+[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 accum words fizz textops cases repeat isort chars csv)
 printf '%-14s %12s %12s %7s\n' work qz/turn py/turn qz/py
 for work in "${works[@]}"; do
   n=${TURNS[$work]:?unknown work $work}
