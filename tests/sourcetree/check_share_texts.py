@@ -151,6 +151,8 @@ COMPUTED = {
 	# "_Qz Get Qz App localized string": whatever list and item, or key, the method names.
 	("src/language/commands/ApplicationFileCommands.cpp", "GetListString", "GetParamLong(ioBlock, 1)"): lambda: [],
 	("src/language/commands/ApplicationFileCommands.cpp", "LocalizeXliffKey", "key"): lambda: [],
+	# A display format's ":list,item" reference: whatever string of the database's own localization it names.
+	("src/database/application/VApplicationDatabases.cpp", "GetListString", "inList"): lambda: [],
 	# The legacy data import's log: its templates and titles, and the messages of its errors.
 	("src/database/legacy/VImportLog.cpp", "GetListString", "inList"):
 		lambda: [("list", 1200, i) for i in range(1, 12)] + [("list", 1201, n) for n in (1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 23, 24, 25, 26, 27, 31, 35, 36)],

@@ -6,6 +6,7 @@
 #include "database/application/VMethodInfo_resource.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/VQzTask.h"
 
 using namespace ulmo;
@@ -37,6 +38,17 @@ bool VApplicationDatabases::GetNamedFormat(VQzDatabase* inDatabase, const VStrin
 {
 	VRefPtr<VFilterManager_resource> filters = inDatabase ? inDatabase->RetainFilterManager() : VRefPtr<VFilterManager_resource>();
 	return filters && filters->GetFilterTextByName(inName, outFormat);
+}
+
+bool VApplicationDatabases::UsesSystemSeparators(VQzDatabase* inDatabase)
+{
+	return inDatabase && inDatabase->GetCachedSettings().fPeriodAndCommasInNumerics;
+}
+
+bool VApplicationDatabases::GetDatabaseListString(VQzDatabase* inDatabase, sLONG inList, sLONG inIndex, VString& outText)
+{
+	const VQzLocalizationManager* localization = inDatabase ? inDatabase->GetLocalizationManager() : nullptr;
+	return localization && localization->GetListString(inList, inIndex, outText);
 }
 
 VQzDatabase* VApplicationDatabases::GetHostDatabase()

@@ -22,6 +22,10 @@ public:
 	// The database's named filters ('STQz' 0): whether it has any, and the text of one.
 	bool HasNamedFormats(VQzDatabase* inDatabase) override;
 	bool GetNamedFormat(VQzDatabase* inDatabase, const ulmo::VString& inName, ulmo::VString& outFormat) override;
+	// The database's "period_and_commas_in_numerics" setting.
+	bool UsesSystemSeparators(VQzDatabase* inDatabase) override;
+	// A string of the database's own localization.
+	bool GetDatabaseListString(VQzDatabase* inDatabase, ulmo::sLONG inList, ulmo::sLONG inIndex, ulmo::VString& outText) override;
 
 	// ILanguageMethodDatabases
 	// The host database of the application's run.

@@ -270,14 +270,14 @@ TEST(XSLTCommands, NumberFormatsTakeTheSystemSeparators)
 	const char* previous = getenv("LC_ALL");
 	const std::string kept = previous ? previous : "";
 	setenv("LC_ALL", "de_DE.UTF-8", 1);
-	const std::string output = RunIn(folder, "xslt_transform(\"FIX/catalog.xml\";\"FIX/extensions.xsl\";\"DIR/a.txt\")\n$ok:=OK\n$system:=value_to_text(1234.5;\"###.##0,00\")\n$asWritten:=value_to_text(1234.5;\"###,##0.00\")");
+	const std::string output = RunIn(folder, "xslt_transform(\"FIX/catalog.xml\";\"FIX/extensions.xsl\";\"DIR/a.txt\")\n$ok:=OK\n$display:=value_to_text(1234.5;\"###,##0.00\")");
 	if (previous)
 		setenv("LC_ALL", kept.c_str(), 1);
 	else
 		unsetenv("LC_ALL");
 	EXPECT_TRUE(Has(output, "$ok=1")) << output;
-	EXPECT_TRUE(Has(output, "$system=1.234,50")) << output;
-	EXPECT_FALSE(Has(output, "$asWritten=1.234,50")) << output;
+	// The language's own display formats follow the same setting.
+	EXPECT_TRUE(Has(output, "$display=1.234,50")) << output;
 	const std::string text = qztest::ReadFile(folder.Path("a.txt"));
 	EXPECT_EQ(text.substr(0, text.find('|')), "1.234,50") << text;
 }
