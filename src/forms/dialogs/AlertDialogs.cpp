@@ -107,6 +107,8 @@ void StartDialogProcess(VDialogRequest* inRequest, VQzDatabase* inDatabase)
 
 bool RunInternalDialogWithOptions(const VString& inFormName, IQzDialogDelegate& ioDelegate, VWindow* inWindow, sLONG inOptions)
 {
+	if (VTask::GetCurrent()->IsDying())
+		return false;
 	if (VTask::GetCurrent()->IsCooperative()) {
 		VQzTask* process = GetCurrentCooperativeProcess();
 		StDialogDatabaseContexts lent(process);
@@ -386,4 +388,23 @@ void ShowServerErrorNotification(sLONG inMethodID, sLONG inError)
 			method->Release();
 		}
 	ShowNotification(FormatServerErrorMessage(inError, name), true);
+}
+
+// --- The runtime's alerts and questions
+
+void VInternalAlertDialogs::ShowAlertText(const VString& inText)
+{
+	VAlertDelegate delegate(inText, VString(), VString(), false);
+	if (!RunInternalDialog(VString("attention"), delegate, nullptr))
+		AlertDialogsSlot().GetFallback().ShowAlertText(inText);
+}
+
+bool VInternalAlertDialogs::AskQuestion(const VString& inTitle, const VString& inText)
+{
+	VRefPtr<VJSONObject> variables(new VJSONObject, false);
+	variables->SetPropertyAsString(VString("mess0"), inText);
+	VTitledDialogDelegate delegate(VString("daccord"), variables.Get(), inTitle.IsEmpty() ? nullptr : &inTitle);
+	if (!RunInternalDialog(delegate.GetFormName(), delegate, nullptr))
+		return AlertDialogsSlot().GetFallback().AskQuestion(inTitle, inText);
+	return delegate.IsAccepted();
 }

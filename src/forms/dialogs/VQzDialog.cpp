@@ -9,6 +9,7 @@
 #include "forms/objects/VFormObject.h"
 
 #include "platform/base/VSystem.h"
+#include "platform/base/VTask.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,6 +55,12 @@ void VQzDialog::RunModal()
 {
 	if (fInEventLoop || !fRecord || fClosed)
 		return;
+	// A dying task shows nothing more: its dialog ends cancelled before it runs.
+	if (VTask::GetCurrent()->IsDying()) {
+		fCloseRequested = true;
+		fCancelled = true;
+		return;
+	}
 	fCloseRequested = false;
 	fCancelled = false;
 	fInEventLoop = true;

@@ -67,7 +67,8 @@ public:
 
 	// --- Running
 	// Runs the form until a close request the controller confirms (CanAccept, CanCancel); a
-	// refused request is cleared and the run goes on. The dialog is not closed here.
+	// refused request is cleared and the run goes on. The dialog is not closed here. On a dying
+	// task it does not run and ends cancelled.
 	void RunModal();
 	// Without a controller true; else the controller's answer to the pending request, both
 	// flags cleared when it refuses.

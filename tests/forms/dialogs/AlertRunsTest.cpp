@@ -7,9 +7,11 @@
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/ErrorDialog.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "platform/base/VTask.h"
 #include "platform/panes/KeyNames.h"
 #include "platform/scribe/VDocHTMLParserSerializer.h"
 #include "platform/scribe/VDocParagraph.h"
+#include "runtime/dialogs/Alerts.h"
 #include "runtime/errors/VErrorQz.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
@@ -172,6 +174,55 @@ TEST_F(AlertRuns, AlertsShowTheirTextsAndTitles)
 			EXPECT_EQ(responder.fTitle, test.fTitle);
 		}
 	}
+}
+
+// With the internal alert dialogs installed, the runtime's alerts show in "attention" and its
+// questions in "daccord", titled by the question; the key answers. Nothing is printed.
+TEST_F(AlertRuns, TheRuntimesAlertsAndQuestionsShowAsDialogs)
+{
+	VInternalAlertDialogs dialogs;
+	StServiceInstaller<IAlertDialogs> installed(AlertDialogsSlot(), &dialogs);
+	AlertSink previous = SetAlertSink(AlertSink());
+	struct Case {
+		const char* fName;
+		std::function<bool()> fAsk; // an alert answers true
+		const char* fKey;
+		bool fAnswer;
+		std::string fMessage, fTitle;
+	} cases[] = {
+		{ "plain alert", [] { ShowPlainAlert(VString("Disk full")); return true; }, "Return", true, "Disk full", "Attention" },
+		{ "list alert", [] { ShowAlertFromList(nullptr, 169, 1); return true; }, "Escape", true, ListItem(169, 1), "Attention" },
+		{ "question, yes", [] { return AskYesNo(VString("Delete"), VString("Sure?")); }, "Return", true, "Sure?", "Delete" },
+		{ "question, no", [] { return AskYesNo(VString("Delete"), VString("Sure?")); }, "Escape", false, "Sure?", "Delete" },
+		{ "question without a title", [] { return AskYesNo(VString(), VString("Sure?")); }, "Return", true, "Sure?", "Confirmation" },
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.fName);
+		AlertResponder responder({ test.fKey, { "mess0" }, {} });
+		bool answer = !test.fAnswer;
+		testing::internal::CaptureStderr();
+		RunAnswered(responder, [&] { answer = test.fAsk(); });
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+		EXPECT_EQ(answer, test.fAnswer);
+		EXPECT_EQ(responder.fShown["mess0"], test.fMessage);
+		EXPECT_EQ(responder.fTitle, test.fTitle);
+	}
+
+	// A dying task shows no dialog: the alert prints and the question is answered no.
+	AlertResponder untouched({ "Return", { "mess0" }, {} });
+	bool answer = true;
+	testing::internal::CaptureStderr();
+	RunInDialogTask(
+		[&](VQzTask*) {
+			VTask::GetCurrent()->Kill();
+			ShowPlainAlert(VString("Disk full"));
+			answer = AskYesNo(VString("Delete"), VString("Sure?"));
+		},
+		[&] { untouched.Step(); });
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "alert: Disk full\nalert: Delete Sure? (answered no)\n");
+	EXPECT_FALSE(answer);
+	EXPECT_FALSE(untouched.fAnswered);
+	SetAlertSink(previous);
 }
 
 // Joined texts are cut to 255 characters, never inside a surrogate pair.

@@ -22,10 +22,12 @@
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/base/VJSONValue.h"
+#include "platform/base/VTask.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <string>
@@ -192,6 +194,37 @@ TEST_F(VQzDialogEngineTest, ARefusedAcceptKeepsTheRunGoingWithBothFlagsCleared)
 	EXPECT_TRUE(dialog->IsAccepted());
 	dialog->Close(false);
 	EXPECT_EQ(fDelegate.fLife, (std::vector<std::string>{ "closing", "accepted", "closed" }));
+}
+
+// A dying task runs no step of its dialog, which ends cancelled without asking the controller;
+// the same dialog then runs on a live task.
+TEST_F(VQzDialogEngineTest, ADyingTaskRunsNoStepAndEndsCancelled)
+{
+	int steps = 0;
+	VRefPtr<VQzDialog> dialog = MakeDialog({ [&](saisierec& ioEntry) {
+		++steps;
+		Accept(ioEntry);
+	} });
+	std::atomic<bool> done{ false };
+	VRefPtr<VTask> task(new VTask(0, eTaskStyleFiber, [&](VTask*) -> sLONG {
+		VTask::GetCurrent()->Kill();
+		dialog->RunModal();
+		done = true;
+		return 0;
+	}),
+		false);
+	ASSERT_TRUE(task->Run());
+	for (int pass = 0; pass < 2000 && !done; ++pass)
+		(void)VTask::GetMain()->WaitAndExecuteMessages(10);
+	EXPECT_TRUE(task->WaitForDeath(20000));
+	ASSERT_TRUE(done);
+	EXPECT_EQ(steps, 0);
+	EXPECT_TRUE(dialog->IsCancelled());
+	EXPECT_FALSE(dialog->IsAccepted());
+	EXPECT_EQ(fDelegate.fCanAccept, 0);
+	dialog->RunModal();
+	EXPECT_EQ(steps, 1);
+	EXPECT_TRUE(dialog->IsAccepted());
 }
 
 TEST_F(VQzDialogEngineTest, CloseInsideAStepDoesNothing)
