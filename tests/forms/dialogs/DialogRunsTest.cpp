@@ -107,9 +107,10 @@ public:
 		if (VWindow* window = inDialog->GetWindow()) {
 			fWindow = window;
 			const VImage& image = window->GetBackBuffer();
-			// The box's place (20, 92, 200 by 20) and a row through the button.
-			fBoxAreaPlain = IsPlain(image, 20, 92, 220, 112);
-			fButtonDrawn = !IsPlain(image, 300, 100, 380, 101);
+			// The box's place in "attention" (20, 138, 200 by 20) and a row through the
+			// button (300, 136, 80 by 24).
+			fBoxAreaPlain = IsPlain(image, 20, 138, 220, 158);
+			fButtonDrawn = !IsPlain(image, 300, 146, 380, 147);
 		}
 		saisierec* entry = inDialog->GetEntryContext();
 		VFormObject* focused = entry ? entry->GetCurrentObject() : nullptr;
