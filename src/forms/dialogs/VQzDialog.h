@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+struct DateFields;
 class IQzDialogDelegate;
 class VFormObject;
 class saisierec;
 namespace ulmo {
 class VJSONObject;
+class VPicture;
 class VWindow;
 } // namespace ulmo
 
@@ -98,6 +100,17 @@ public:
 	void SetRealVariable(const char* inName, ulmo::Real inValue);
 	ulmo::VString GetTextVariable(const char* inName) const;
 	void SetTextVariable(const char* inName, const ulmo::VString& inValue);
+	DateFields GetDateVariable(const char* inName) const;
+	void SetDateVariable(const char* inName, const DateFields& inValue);
+	// Seconds.
+	ulmo::sLONG GetTimeVariable(const char* inName) const;
+	void SetTimeVariable(const char* inName, ulmo::sLONG inSeconds);
+	void GetPictureVariable(const char* inName, ulmo::VPicture& outPicture) const;
+	// The variable holds a copy.
+	void SetPictureVariable(const char* inName, const ulmo::VPicture& inPicture);
+	// Retained for the caller; null for none.
+	ulmo::VJSONObject* GetObjectVariable(const char* inName) const;
+	void SetObjectVariable(const char* inName, ulmo::VJSONObject* inObject);
 	void MarkVariablesChanged() { fVariablesChanged = true; }
 	// The objects read the variables again when they changed.
 	void RefreshIfChanged();

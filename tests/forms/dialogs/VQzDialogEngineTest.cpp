@@ -19,10 +19,15 @@
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "language/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_variable.h"
+#include "runtime/formats/DateTimeText.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VTask.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPictureCodec.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
@@ -439,4 +444,122 @@ TEST_F(DialogVariables, PascalStringsCutAtACharacterBoundary)
 	VString read;
 	GetDialogVariableString(&record, std::string(255, 'n').c_str(), read);
 	EXPECT_EQ(read.ToUTF8(), "x");
+}
+
+// Each kind written through the dialog reads back as written; read as another kind, or
+// missing, it gives the empty value of the kind asked.
+TEST_F(DialogVariables, EachKindComesBackAsWrittenAndNoOtherKind)
+{
+	VRefPtr<VQzDialog> dialog(new VQzDialog(new DialQzRec(nullptr, fLanguage), nullptr), false);
+	const DateFields date{ 14, 7, 1989 };
+	dialog->SetDateVariable("vDate", date);
+	dialog->SetTimeVariable("vTime", 3723);
+	VPicture picture;
+	VRefPtr<VImage> image = VImage::Create(3, 2);
+	ASSERT_TRUE(image);
+	ASSERT_EQ(picture.SetImage(*image, VPictureCodec::GetPNGCodec()), VE_OK);
+	dialog->SetPictureVariable("vPicture", picture);
+	VRefPtr<VJSONObject> object(new VJSONObject, false);
+	object->SetPropertyAsString(VString("name"), VString("Ada"));
+	dialog->SetObjectVariable("vObject", object.Get());
+	dialog->SetTextVariable("vText", VString("Ada"));
+
+	EXPECT_EQ(dialog->GetDateVariable("vDate"), date);
+	EXPECT_EQ(dialog->GetTimeVariable("vTime"), 3723);
+	VPicture read;
+	dialog->GetPictureVariable("vPicture", read);
+	EXPECT_EQ(read.GetDataSize(), picture.GetDataSize());
+	EXPECT_FALSE(read.IsEmpty());
+	VRefPtr<VJSONObject> readObject(dialog->GetObjectVariable("vObject"), false);
+	ASSERT_TRUE(readObject);
+	VString name;
+	EXPECT_TRUE(readObject->GetPropertyAsString(VString("name"), name));
+	EXPECT_EQ(name.ToUTF8(), "Ada");
+
+	for (const char* other : { "vText", "vMissing" }) {
+		SCOPED_TRACE(other);
+		EXPECT_EQ(dialog->GetDateVariable(other), DateFields());
+		EXPECT_EQ(dialog->GetTimeVariable(other), 0);
+		VRefPtr<VJSONObject> none(dialog->GetObjectVariable(other), false);
+		EXPECT_FALSE(none);
+		dialog->GetPictureVariable(other, read);
+		EXPECT_TRUE(read.IsEmpty());
+	}
+
+	// A Pascal text comes back as the Pascal reader gives it, accents whole.
+	const uBYTE cafe[] = { 5, 'C', 'a', 'f', 0xC3, 0xA9 };
+	SetDialogVariablePascalString(dialog->GetDialogRecord(), "vPascal", cafe);
+	EXPECT_EQ(dialog->GetTextVariable("vPascal").ToUTF8(), "Caf\xC3\xA9");
+	uBYTE back[256] = {};
+	GetDialogVariablePascalString(dialog->GetDialogRecord(), "vPascal", back);
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 6), std::string(reinterpret_cast<const char*>(cafe), 6));
+}
+
+// The element setters of dates and booleans count from element zero and append past the
+// count; on an array of another kind they do nothing.
+TEST_F(DialogVariables, DateAndBooleanElementsSetFromZeroAndAppendPastTheCount)
+{
+	DialQzRec record(nullptr, fLanguage);
+	MakeDialogDateArray(&record, "aDates");
+	MakeDialogBooleanArray(&record, "aFlags");
+	struct Step {
+		const char* fName;
+		sLONG fIndex;
+		sLONG fCount; // after the step
+	} steps[] = { { "-1 appends", -1, 1 }, { "past the count appends", 5, 2 }, { "1 sets", 1, 2 }, { "0 sets element zero", 0, 2 }, { "the count sets", 2, 2 } };
+	sWORD day = 1;
+	for (const Step& step : steps) {
+		SCOPED_TRACE(step.fName);
+		SetDialogDateArrayElement(&record, "aDates", step.fIndex, DateFields{ day, 3, 2001 });
+		SetDialogBooleanArrayElement(&record, "aFlags", step.fIndex, day % 2 == 1);
+		EXPECT_EQ(CountDialogArrayElements(&record, "aDates"), step.fCount);
+		EXPECT_EQ(CountDialogArrayElements(&record, "aFlags"), step.fCount);
+		++day;
+	}
+	const uBYTE dates[] = { 6, 'a', 'D', 'a', 't', 'e', 's' };
+	VRefPtr<VDataSource_variable> source(new VDataSource_variable(fLanguage, 1, dates, 4), false);
+	VDataSource_array array(source.Get());
+	const sWORD expected[] = { 4, 3, 5 }; // element zero, 1 and 2: the last dates written there
+	for (sLONG index = 0; index <= 2; ++index) {
+		int16_t d = 0, m = 0, y = 0;
+		ASSERT_EQ(array.GetElementDate(index, &d, &m, &y), 0) << index;
+		EXPECT_EQ(d, expected[index]) << index;
+		EXPECT_EQ(m, 3);
+		EXPECT_EQ(y, 2001);
+	}
+	VString flag;
+	GetDialogArrayElementString(&record, "aFlags", 1, flag);
+	EXPECT_EQ(flag.ToUTF8(), "true") << "the third step's value";
+	GetDialogArrayElementString(&record, "aFlags", 2, flag);
+	EXPECT_EQ(flag.ToUTF8(), "true") << "the fifth step's value";
+
+	// Another kind's array is left alone.
+	for (sLONG index : { -1, 1 }) {
+		SetDialogBooleanArrayElement(&record, "aDates", index, false);
+		SetDialogDateArrayElement(&record, "aFlags", index, DateFields{ 1, 1, 2000 });
+	}
+	EXPECT_EQ(CountDialogArrayElements(&record, "aDates"), 2);
+	EXPECT_EQ(CountDialogArrayElements(&record, "aFlags"), 2);
+	int16_t d = 0, m = 0, y = 0;
+	ASSERT_EQ(array.GetElementDate(1, &d, &m, &y), 0);
+	EXPECT_EQ(d, 3);
+	GetDialogArrayElementString(&record, "aFlags", 1, flag);
+	EXPECT_EQ(flag.ToUTF8(), "true");
+
+	// Strings from Pascal texts, and pictures, set or appended as the other element setters.
+	MakeDialogStringArray(&record, "aStrings");
+	const uBYTE ada[] = { 3, 'A', 'd', 'a' };
+	const uBYTE bob[] = { 3, 'B', 'o', 'b' };
+	SetDialogArrayPascalString(&record, "aStrings", 4, ada);
+	SetDialogArrayPascalString(&record, "aStrings", 1, bob);
+	SetDialogArrayPascalString(&record, "aStrings", -1, ada);
+	EXPECT_EQ(CountDialogArrayElements(&record, "aStrings"), 2);
+	VString text;
+	GetDialogArrayElementString(&record, "aStrings", 1, text);
+	EXPECT_EQ(text.ToUTF8(), "Bob");
+	MakeDialogPictureArray(&record, "aPictures");
+	SetDialogArrayPicture(&record, "aPictures", 3, VPicture());
+	SetDialogArrayPicture(&record, "aPictures", 1, VPicture());
+	EXPECT_EQ(CountDialogArrayElements(&record, "aPictures"), 1);
+	EXPECT_TRUE(IsDialogArray(&record, "aPictures"));
 }
