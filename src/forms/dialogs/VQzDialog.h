@@ -133,6 +133,12 @@ public:
 	ulmo::VWindow* GetParentWindow() const { return fRecord ? fRecord->GetParentWindow() : nullptr; }
 	void SetTitle(const ulmo::VString& inTitle);
 	void GetTitle(ulmo::VString& outTitle) const;
+	// Nothing without a window. Hidden, the next window becomes the active one.
+	void Show();
+	void Hide();
+	bool IsVisible() const;
+	// A collapsed window is expanded first.
+	void BringToFront();
 	void SetSaveGeometryOnClose(bool inSave) { fSaveGeometryOnClose = inSave; }
 
 	// Ticks between two OnIdleTick calls: 0 never, -1 at every idle pass, else only once more
@@ -145,6 +151,15 @@ public:
 	// The dialog's step at an idle pass of its data-entry context: OnIdleTick when its period
 	// elapsed at inNow, which then starts the next period; whether it fired.
 	bool TimerStep(ulmo::uLONG inNow);
+
+	// --- Texts, by the collator of the dialog's language context (without one: by code units,
+	// and a pattern matches only itself)
+	// Case and accents do not count.
+	ulmo::CompareResult CompareStrings(const ulmo::VString& inText1, const ulmo::VString& inText2) const;
+	// The order of a sort: case and accents count, and only the same text is equal.
+	ulmo::CompareResult CompareStringsForSort(const ulmo::VString& inText1, const ulmo::VString& inText2) const;
+	// The pattern's wildcards match any run of characters; case and accents do not count.
+	bool MatchStringPattern(const ulmo::VString& inText, const ulmo::VString& inPattern) const;
 
 	// --- The data-entry context the dialog's form runs in, set by the owner of both once the
 	// form is loaded and cleared (Finish) before the context goes. Finished: none, or the

@@ -281,6 +281,37 @@ TEST_F(DialogRuns, AHostWindowMustBeTheFrontWindowOfTheDialogsStack)
 	});
 }
 
+// Showing, hiding and bringing to the front act on the dialog's window once it has one; a
+// collapsed window comes back expanded, in front of the window opened after it.
+TEST_F(DialogRuns, ADialogsWindowShowsHidesAndComesToTheFront)
+{
+	RunInDialogTask([&](VQzTask* inProcess) {
+		VDBLanguageContext* context = inProcess->GetLanguageContext();
+		VQzDialog* dialog = OpenInternalDialogInContext(context, VString("attention"), nullptr, true);
+		ASSERT_TRUE(dialog);
+		dialog->Show();
+		dialog->BringToFront();
+		EXPECT_FALSE(dialog->IsVisible()) << "no window yet";
+		ASSERT_TRUE(dialog->OpenDefault(1, 0));
+		VWindow* window = dialog->GetWindow();
+		EXPECT_TRUE(dialog->IsVisible());
+		dialog->Hide();
+		EXPECT_FALSE(dialog->IsVisible());
+		EXPECT_FALSE(window->IsVisible());
+		dialog->Show();
+		EXPECT_TRUE(window->IsVisible());
+		VWindow* later = OpenHostWindow(context, true);
+		ASSERT_TRUE(later);
+		VWindowMgr::Get().CollapseWindow(window, true);
+		ASSERT_TRUE(window->IsCollapsed());
+		dialog->BringToFront();
+		EXPECT_FALSE(window->IsCollapsed());
+		EXPECT_EQ(VWindowMgr::Get().GetFrontWindow(), window);
+		CloseAndReleaseDialog(&dialog, false);
+		context->GetWindowStack()->CloseAllWindows();
+	});
+}
+
 // The sizing a dialog's window class follows is that of the file as it was read: a form read
 // before the file changed keeps its own, a form read after takes the new one.
 TEST_F(DialogRuns, AShippedFormsSizingIsThatOfItsReadFile)

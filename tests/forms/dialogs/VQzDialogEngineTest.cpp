@@ -563,3 +563,43 @@ TEST_F(DialogVariables, DateAndBooleanElementsSetFromZeroAndAppendPastTheCount)
 	EXPECT_EQ(CountDialogArrayElements(&record, "aPictures"), 1);
 	EXPECT_TRUE(IsDialogArray(&record, "aPictures"));
 }
+
+// Texts compare and match by the collator of the dialog's language context; without one, by
+// their code units, a pattern matching only itself.
+TEST_F(DialogVariables, TextsCompareByTheDialogsCollator)
+{
+	VRefPtr<VQzDialog> dialog(new VQzDialog(new DialQzRec(nullptr, fLanguage), nullptr), false);
+	VRefPtr<VQzDialog> bare(new VQzDialog(new DialQzRec(nullptr, nullptr), nullptr), false);
+	struct Case {
+		const char* fA;
+		const char* fB;
+		CompareResult fCompared, fSorted, fBare;
+	} cases[] = {
+		{ "abc", "ABC", CR_EQUAL, CR_SMALLER, CR_BIGGER },
+		{ "\xC3\xA9t\xC3\xA9", "ete", CR_EQUAL, CR_BIGGER, CR_BIGGER },
+		{ "apple", "Banana", CR_SMALLER, CR_SMALLER, CR_BIGGER },
+		{ "same", "same", CR_EQUAL, CR_EQUAL, CR_EQUAL },
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(std::string(test.fA) + " " + test.fB);
+		const VString a(test.fA), b(test.fB);
+		EXPECT_EQ(dialog->CompareStrings(a, b), test.fCompared);
+		EXPECT_EQ(dialog->CompareStringsForSort(a, b), test.fSorted);
+		EXPECT_EQ(dialog->CompareStringsForSort(b, a), CompareResult(-test.fSorted));
+		EXPECT_EQ(bare->CompareStrings(a, b), test.fBare);
+	}
+	struct Match {
+		const char* fText;
+		const char* fPattern;
+		bool fMatches, fBareMatches;
+	} matches[] = {
+		{ "Paris", "pa@", true, false },
+		{ "Paris", "@RI@", true, false },
+		{ "Paris", "x@", false, false },
+		{ "Paris", "Paris", true, true },
+	};
+	for (const Match& test : matches) {
+		EXPECT_EQ(dialog->MatchStringPattern(VString(test.fText), VString(test.fPattern)), test.fMatches) << test.fPattern;
+		EXPECT_EQ(bare->MatchStringPattern(VString(test.fText), VString(test.fPattern)), test.fBareMatches) << test.fPattern;
+	}
+}
