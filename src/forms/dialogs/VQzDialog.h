@@ -141,6 +141,14 @@ public:
 	void BringToFront();
 	void SetSaveGeometryOnClose(bool inSave) { fSaveGeometryOnClose = inSave; }
 
+	// The form's own timer (onTimer): a period in ticks from the start tick (0: now); kept
+	// until the form runs when set before. A period of 0 stops it.
+	void SetTimer(ulmo::sLONG inPeriod, ulmo::uLONG inStartTick);
+	void StopTimer() { SetTimer(0, 0); }
+	// The option passed when the window's geometry is stored.
+	void SetGeometryOption(ulmo::uBYTE inOption);
+	ulmo::uBYTE GetGeometryOption() const;
+
 	// Ticks between two OnIdleTick calls: 0 never, -1 at every idle pass, else only once more
 	// than that many ticks passed. A period other than 0 starts counting at inNow.
 	void SetIdlePeriod(ulmo::sLONG inPeriod, ulmo::uLONG inNow);
@@ -193,6 +201,7 @@ private:
 	bool AskDelegateToClose();
 	void ApplyObjectSetting(const ObjectSetting& inSetting);
 	void ApplyKeptObjectSettings();
+	void ApplyTimer(ulmo::sLONG inPeriod, ulmo::uLONG inStartTick);
 	void KeepOrApply(ObjectSetting inSetting);
 	const ObjectSetting* FindKeptSetting(const char* inName, int inWhat) const;
 	std::vector<VFormObject*> MatchingObjects(const char* inName, bool inByVariable) const;
@@ -208,6 +217,9 @@ private:
 	bool fRegisteredReference = false;
 	ulmo::sLONG fRefreshes = 0;
 	ulmo::sLONG fIdlePeriod = 0;
+	// A form timer set before the form runs: its period (-2 none) and start tick.
+	ulmo::sLONG fKeptTimerPeriod = -2;
+	ulmo::uLONG fKeptTimerStart = 0;
 	ulmo::uLONG fLastIdleTick = 0;
 	saisierec* fEntry = nullptr;
 	ulmo::VString fActivatedName;

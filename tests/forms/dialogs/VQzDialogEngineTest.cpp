@@ -232,6 +232,36 @@ TEST_F(VQzDialogEngineTest, ADyingTaskRunsNoStepAndEndsCancelled)
 	EXPECT_TRUE(dialog->IsAccepted());
 }
 
+// The form's timer set before the run starts with it, from its start tick; stopped in the run
+// it stops at once; set once the run is over it waits for the next.
+TEST_F(VQzDialogEngineTest, AFormTimerSetBeforeTheRunStartsWithIt)
+{
+	VQzDialog* seen = nullptr;
+	sLONG period = 0;
+	bool dueAtTheEnd = true, dueAfter = false;
+	VRefPtr<VQzDialog> dialog = MakeDialog({ [&](saisierec& ioEntry) {
+		period = fContext->GetTimerPeriod();
+		dueAtTheEnd = fContext->PeekTimerDue(530);
+		dueAfter = fContext->PeekTimerDue(531);
+		seen->StopTimer();
+		EXPECT_EQ(fContext->GetTimerPeriod(), 0);
+		Accept(ioEntry);
+	} });
+	seen = dialog.Get();
+	dialog->SetTimer(30, 500);
+	EXPECT_EQ(fContext->GetTimerPeriod(), 0) << "kept until the run";
+	dialog->RunModal();
+	EXPECT_EQ(period, 30);
+	EXPECT_FALSE(dueAtTheEnd);
+	EXPECT_TRUE(dueAfter);
+	dialog->SetTimer(12, 0);
+	EXPECT_EQ(fContext->GetTimerPeriod(), 0);
+	// The geometry option is the record's.
+	dialog->SetGeometryOption(3);
+	EXPECT_EQ(dialog->GetDialogRecord()->GetGeometryOption(), 3);
+	EXPECT_EQ(dialog->GetGeometryOption(), 3);
+}
+
 TEST_F(VQzDialogEngineTest, CloseInsideAStepDoesNothing)
 {
 	VQzDialog* seen = nullptr;
