@@ -4,6 +4,9 @@
 #include "language/datasources/VDataSource_array.h"
 #include "language/datasources/VDataSource_variable.h"
 #include "forms/dialogs/DialQzRec.h"
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "runtime/formats/DateTimeText.h"
@@ -382,6 +385,28 @@ void DeleteDialogArrayElements(DialQzRec* inRecord, const char* inName, sLONG in
 	StDialogVariable variable(inRecord, inName, kReadFlags);
 	if (VDataSource_array* array = variable.Array(); array && inCount > 0)
 		(void)array->DeleteElements(inIndex, inCount);
+}
+
+void SortDialogArray(DialQzRec* inRecord, const char* inName, bool inAscending)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	VDBLanguageContext* context = inRecord ? inRecord->GetLanguageContext() : nullptr;
+	if (VDataSource_array* array = variable.Array(); array && context)
+		(void)array->Sort(inAscending, GetEffectiveLanguageContext(context)->GetCollator());
+}
+
+void FillDialogArrayFromStringList(DialQzRec* inRecord, const char* inName, sLONG inList, bool inFromApplication)
+{
+	MakeDialogTextArray(inRecord, inName);
+	VQzDatabase* database = inRecord ? inRecord->GetDatabase() : nullptr;
+	const VQzLocalizationManager* manager = inFromApplication ? GetApplicationLocalizationManager() : database ? database->GetLocalizationManager() : nullptr;
+	std::vector<VString> texts;
+	if (!manager || !manager->GetListStrings(inList, texts))
+		return;
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (VDataSource_array* array = variable.Array())
+		for (const VString& text : texts)
+			(void)array->AppendString(text);
 }
 
 // --- Objects

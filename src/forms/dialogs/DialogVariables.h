@@ -84,6 +84,11 @@ void SetDialogArrayPicture(DialQzRec* inRecord, const char* inName, ulmo::sLONG 
 void SetDialogBooleanArrayElement(DialQzRec* inRecord, const char* inName, ulmo::sLONG inIndex, bool inValue);
 void SetDialogDateArrayElement(DialQzRec* inRecord, const char* inName, ulmo::sLONG inIndex, const DateFields& inDate);
 void DeleteDialogArrayElements(DialQzRec* inRecord, const char* inName, ulmo::sLONG inIndex, ulmo::sLONG inCount);
+// Sorted by the collator of the record's effective language context.
+void SortDialogArray(DialQzRec* inRecord, const char* inName, bool inAscending);
+// A text array of the strings 1, 2 ... of the list up to the first missing or empty one, from
+// the application's localization (inFromApplication) or the record's database's.
+void FillDialogArrayFromStringList(DialQzRec* inRecord, const char* inName, ulmo::sLONG inList, bool inFromApplication);
 
 // --- Objects of the running form, by object name (wildcards allowed)
 // The objects of the context's form (all pages) whose name matches; none for a closed one.

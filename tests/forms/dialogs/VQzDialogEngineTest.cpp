@@ -22,6 +22,7 @@
 #include "language/datasources/VDataSource_array.h"
 #include "language/datasources/VDataSource_variable.h"
 #include "runtime/formats/DateTimeText.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/base/VJSONValue.h"
@@ -632,4 +633,40 @@ TEST_F(DialogVariables, TextsCompareByTheDialogsCollator)
 		EXPECT_EQ(dialog->MatchStringPattern(VString(test.fText), VString(test.fPattern)), test.fMatches) << test.fPattern;
 		EXPECT_EQ(bare->MatchStringPattern(VString(test.fText), VString(test.fPattern)), test.fBareMatches) << test.fPattern;
 	}
+}
+
+// A text array sorts by the collator (case aside), either way; filled from a string list it
+// holds the list's strings in order, in place of what it held.
+TEST_F(DialogVariables, ArraysSortByTheCollatorAndFillFromAStringList)
+{
+	DialQzRec record(nullptr, fLanguage);
+	auto elements = [&](const char* inName) {
+		std::vector<std::string> texts;
+		VString text;
+		for (sLONG i = 1; i <= CountDialogArrayElements(&record, inName); ++i) {
+			GetDialogArrayElementString(&record, inName, i, text);
+			texts.push_back(text.ToUTF8());
+		}
+		return texts;
+	};
+	MakeDialogTextArray(&record, "aWords");
+	for (const char* word : { "Zeta", "alpha", "Beta" })
+		SetDialogArrayString(&record, "aWords", -1, VString(word));
+	SortDialogArray(&record, "aWords", true);
+	EXPECT_EQ(elements("aWords"), (std::vector<std::string>{ "alpha", "Beta", "Zeta" }));
+	SortDialogArray(&record, "aWords", false);
+	EXPECT_EQ(elements("aWords"), (std::vector<std::string>{ "Zeta", "Beta", "alpha" }));
+
+	std::vector<VString> expected;
+	ASSERT_TRUE(GetApplicationLocalizationManager()->GetListStrings(35, expected));
+	ASSERT_EQ(expected.size(), 8u) << "items 1 to 8; 412 is past the first missing one";
+	FillDialogArrayFromStringList(&record, "aWords", 35, true);
+	FillDialogArrayFromStringList(&record, "aWords", 35, true);
+	const std::vector<std::string> filled = elements("aWords");
+	ASSERT_EQ(filled.size(), expected.size()) << "filled twice, the list once";
+	EXPECT_EQ(filled.front(), "The method ^ was not found.");
+	EXPECT_EQ(filled.back(), expected.back().ToUTF8());
+	FillDialogArrayFromStringList(&record, "aWords", 999999, true);
+	EXPECT_TRUE(IsDialogArray(&record, "aWords"));
+	EXPECT_EQ(CountDialogArrayElements(&record, "aWords"), 0) << "a missing list leaves the array empty";
 }
