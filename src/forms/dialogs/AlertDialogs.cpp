@@ -18,6 +18,7 @@
 #include "platform/base/VMessage.h"
 #include "platform/base/VSyncEvent.h"
 #include "platform/base/VTask.h"
+#include "platform/panes/VWindow.h"
 
 using namespace ulmo;
 
@@ -392,11 +393,15 @@ void ShowServerErrorNotification(sLONG inMethodID, sLONG inError)
 
 // --- The runtime's alerts and questions
 
-void VInternalAlertDialogs::ShowAlertText(const VString& inText)
+void VInternalAlertDialogs::ShowAlertText(const VString& inText, const void* inWindow)
 {
+	// The window is only compared with the open ones: one that is gone is never touched.
+	auto* window = const_cast<VWindow*>(static_cast<const VWindow*>(inWindow));
+	if (window && !VWindowMgr::Get().IsWindow(window))
+		window = nullptr;
 	VAlertDelegate delegate(inText, VString(), VString(), false);
-	if (!RunInternalDialog(VString("attention"), delegate, nullptr))
-		AlertDialogsSlot().GetFallback().ShowAlertText(inText);
+	if (!RunInternalDialog(VString("attention"), delegate, window))
+		AlertDialogsSlot().GetFallback().ShowAlertText(inText, nullptr);
 }
 
 bool VInternalAlertDialogs::AskQuestion(const VString& inTitle, const VString& inText)

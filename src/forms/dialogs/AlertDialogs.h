@@ -101,11 +101,12 @@ public:
 	bool RequestTextDialog(const ulmo::VString& inMessage, ulmo::VString& ioText, const ulmo::VString& inOKTitle, const ulmo::VString& inCancelTitle) override;
 };
 
-// The runtime's alerts in "attention" and its questions in "daccord" (titled as asked), for the
+// The runtime's alerts in "attention" (over their window while it is open) and its questions
+// in "daccord" (titled as asked), for the
 // runs that show dialogs; a dialog that cannot show (no form, no process, a dying task) leaves
 // the headless answer.
 class VInternalAlertDialogs : public IAlertDialogs {
 public:
-	void ShowAlertText(const ulmo::VString& inText) override;
+	void ShowAlertText(const ulmo::VString& inText, const void* inWindow) override;
 	bool AskQuestion(const ulmo::VString& inTitle, const ulmo::VString& inText) override;
 };

@@ -68,7 +68,7 @@ void DeliverAlert(const AlertRecord& inRecord)
 		sink(inRecord);
 		return;
 	}
-	AlertDialogsSlot().Get().ShowAlertText(AlertText(inRecord));
+	AlertDialogsSlot().Get().ShowAlertText(AlertText(inRecord), inRecord.fWindow);
 }
 
 // A question with its answer as text: to the sink, else printed.
@@ -82,12 +82,12 @@ void ReportAnsweredQuestion(const VString& inTitle, const VString& inText, bool 
 	if (AlertSink sink = CurrentAlertSink())
 		sink(record);
 	else
-		AlertDialogsSlot().GetFallback().ShowAlertText(record.fText);
+		AlertDialogsSlot().GetFallback().ShowAlertText(record.fText, nullptr);
 }
 
 } // namespace
 
-void VHeadlessAlertDialogs::ShowAlertText(const VString& inText) { std::fprintf(stderr, "alert: %s\n", inText.ToUTF8().c_str()); }
+void VHeadlessAlertDialogs::ShowAlertText(const VString& inText, const void*) { std::fprintf(stderr, "alert: %s\n", inText.ToUTF8().c_str()); }
 
 bool VHeadlessAlertDialogs::AskQuestion(const VString& inTitle, const VString& inText)
 {

@@ -34,8 +34,9 @@ AlertSink SetAlertSink(AlertSink inSink);
 // How an alert's text and a question are shown to the user.
 class IAlertDialogs {
 public:
-	// Returns once the alert is dismissed.
-	virtual void ShowAlertText(const ulmo::VString& inText) = 0;
+	// Over the window the alert names (null, or a window that is gone: none); returns once the
+	// alert is dismissed.
+	virtual void ShowAlertText(const ulmo::VString& inText, const void* inWindow) = 0;
 	// True when answered yes. An empty title keeps the dialog's own.
 	virtual bool AskQuestion(const ulmo::VString& inTitle, const ulmo::VString& inText) = 0;
 
@@ -46,7 +47,7 @@ protected:
 // Headless: "alert: " and the text on standard error; a question is printed answered no.
 class VHeadlessAlertDialogs : public IAlertDialogs {
 public:
-	void ShowAlertText(const ulmo::VString& inText) override;
+	void ShowAlertText(const ulmo::VString& inText, const void* inWindow) override;
 	bool AskQuestion(const ulmo::VString& inTitle, const ulmo::VString& inText) override;
 };
 

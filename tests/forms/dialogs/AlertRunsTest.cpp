@@ -54,6 +54,7 @@ public:
 			VString title;
 			dialog->GetTitle(title);
 			fTitle = title.ToUTF8();
+			fParent = dialog->GetParentWindow();
 			for (const auto& [name, text] : fAnswer.fEdits)
 				dialog->SetTextVariable(name, VString(text));
 			uint32_t key = 0, modifiers = 0;
@@ -71,6 +72,7 @@ public:
 	std::map<std::string, std::string> fShown;
 	std::map<std::string, bool> fHasObject; // the form has an object of the name
 	std::string fTitle;
+	VWindow* fParent = nullptr;
 };
 
 class AlertRuns : public DialogProcessFixture {
@@ -206,6 +208,25 @@ TEST_F(AlertRuns, TheRuntimesAlertsAndQuestionsShowAsDialogs)
 		EXPECT_EQ(answer, test.fAnswer);
 		EXPECT_EQ(responder.fShown["mess0"], test.fMessage);
 		EXPECT_EQ(responder.fTitle, test.fTitle);
+	}
+
+	// An alert of a window shows over it while it is open; an address that is no open window
+	// is never taken for one.
+	const int notAWindow = 0;
+	for (bool open : { true, false }) {
+		SCOPED_TRACE(open ? "an open window" : "no window at that address");
+		AlertResponder responder({ "Return", { "mess0" }, {} });
+		VWindow* host = nullptr;
+		RunInDialogTask(
+			[&](VQzTask* inProcess) {
+				host = OpenStackWindow(inProcess->GetLanguageContext(), MacRect{ 40, 40, 240, 440 });
+				ShowAlertFromList(open ? static_cast<const void*>(host) : &notAWindow, 169, 1);
+			},
+			[&] { responder.Step(); });
+		ASSERT_TRUE(host);
+		EXPECT_TRUE(responder.fAnswered);
+		EXPECT_EQ(responder.fShown["mess0"], ListItem(169, 1));
+		EXPECT_EQ(responder.fParent, open ? host : nullptr);
 	}
 
 	// A dying task shows no dialog: the alert prints and the question is answered no.

@@ -83,13 +83,18 @@ TEST_F(AlertsTest, QueuedAnswersComeBeforeTheAnswerer)
 // Alert dialogs that note what they were asked and answer as told.
 class RecordingAlertDialogs : public IAlertDialogs {
 public:
-	void ShowAlertText(const VString& inText) override { fShown.push_back("alert " + inText.ToUTF8()); }
+	void ShowAlertText(const VString& inText, const void* inWindow) override
+	{
+		fShown.push_back("alert " + inText.ToUTF8());
+		fWindows.push_back(inWindow);
+	}
 	bool AskQuestion(const VString& inTitle, const VString& inText) override
 	{
 		fShown.push_back("question [" + inTitle.ToUTF8() + "] " + inText.ToUTF8());
 		return fAnswer;
 	}
 	std::vector<std::string> fShown;
+	std::vector<const void*> fWindows;
 	bool fAnswer = true;
 };
 
@@ -101,13 +106,15 @@ TEST_F(AlertsTest, InstalledAlertDialogsShowAlertsAndAskQuestions)
 	StServiceInstaller<IAlertDialogs> installed(AlertDialogsSlot(), &dialogs);
 	AlertSink previous = SetAlertSink(AlertSink());
 	testing::internal::CaptureStderr();
-	ShowAlertFromList(nullptr, 169, 1);
+	const int window = 0; // any address: the dialogs are handed it as it was given
+	ShowAlertFromList(&window, 169, 1);
 	ShowPlainAlert(VString(":xliff:LaunchingInMSCMode"));
-	ShowAlertFromListWithValue(nullptr, 0, 0, VString("42"));
+	ShowAlertFromListWithValue(&window, 0, 0, VString("42"));
 	const bool yes = AskYesNo(VString(":xliff:Migration_OpeningMoreRecentDataFile"), VString("Open it?"));
 	dialogs.fAnswer = false;
 	const bool no = AskYesNo(VString(), VString("Delete 2 records?"));
 	const std::string printed = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(dialogs.fWindows, (std::vector<const void*>{ &window, nullptr, &window }));
 	EXPECT_TRUE(yes);
 	EXPECT_FALSE(no);
 	EXPECT_EQ(printed, "");
