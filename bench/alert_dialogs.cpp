@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kAlerts = 1000;
 constexpr int kWidth = 400;
-constexpr int kHeight = 130;
+constexpr int kHeight = 176;
 const char* const kFirstLine = "Disk full";
 const char* const kSecondLine = "The document could not be saved.";
 
@@ -157,15 +157,15 @@ void BM_AlertDialog_PlainCairo(benchmark::State& state)
 			// The two lines.
 			cairo_set_source_rgb(cairo, 0, 0, 0);
 			DrawText(cairo, layout, kFirstLine, 20, 15);
-			DrawText(cairo, layout, kSecondLine, 20, 40);
+			DrawText(cairo, layout, kSecondLine, 20, 100);
 			// The button: its face, its border and its title.
 			cairo_set_source_rgb(cairo, 1, 1, 1);
-			cairo_rectangle(cairo, 300, 90, 80, 24);
+			cairo_rectangle(cairo, 300, 136, 80, 24);
 			cairo_fill_preserve(cairo);
 			cairo_set_source_rgb(cairo, 0.3, 0.3, 0.3);
 			cairo_stroke(cairo);
 			cairo_set_source_rgb(cairo, 0, 0, 0);
-			DrawText(cairo, layout, "OK", 330, 94);
+			DrawText(cairo, layout, "OK", 330, 140);
 			cairo_surface_flush(surface);
 			benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
 			g_object_unref(layout);

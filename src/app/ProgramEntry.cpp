@@ -175,6 +175,12 @@ bool IsDisplayRun()
 	return display && std::string_view(display) == "sdl";
 }
 
+bool IsAlertsOnStandardError()
+{
+	const char* alerts = std::getenv("QZ_ALERTS");
+	return alerts && std::string_view(alerts) == "stderr";
+}
+
 // The start's arguments as one command line, relative paths made absolute for the running
 // instance, whose folder differs.
 std::string MakeHandOverCommandLine(int argc, char** argv)
@@ -231,6 +237,8 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	VSecurityManager::InstallPropertyListUsers();
 	if (!StandardDialogsSlot().IsInstalled())
 		StandardDialogsSlot().InstallStandIn("headless: the standard dialogs print on standard error");
+	if (!AlertDialogsSlot().IsInstalled())
+		AlertDialogsSlot().InstallStandIn("headless: alerts print on standard error, questions are answered no");
 	if (!RuntimeErrorDialogSlot().IsInstalled())
 		RuntimeErrorDialogSlot().InstallStandIn("headless: running code's errors print on standard error");
 	if (!FileDialogRunnerSlot().IsInstalled())
@@ -356,6 +364,7 @@ int ReadDebugIniAndStart(int argc, char** argv)
 
 	// A run that someone can answer shows the runtime's dialogs; headless, they print.
 	static VInternalStandardDialogs sStandardDialogs;
+	static VInternalAlertDialogs sAlertDialogs;
 	static VInternalRuntimeErrorDialog sErrorDialog;
 	static VFormFileDialogRunner sFileDialogs;
 	static VSelectRecordChooser sRecordChooser;
@@ -364,6 +373,10 @@ int ReadDebugIniAndStart(int argc, char** argv)
 	static VQueryEditorsService sQueryEditors;
 	if (IsDisplayRun() || control.IsOpen()) {
 		StandardDialogsSlot().Install(&sStandardDialogs);
+		// $QZ_ALERTS=stderr: the runtime's alerts and questions print as headless, for the
+		// scripts that read them there.
+		if (!IsAlertsOnStandardError())
+			AlertDialogsSlot().Install(&sAlertDialogs);
 		LockDialogsSlot().Install(&sLockDialogs);
 		CacheAlertSlot().Install(&sCacheAlert);
 		SetRelatedRecordChooser(&sRecordChooser);

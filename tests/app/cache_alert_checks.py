@@ -4,8 +4,10 @@ fix the cache at 50 MB and let a data file elsewhere have settings of its own; t
 more than the cache the opening made from the structure's:
 - 51 MB, a shortfall of exactly 1 MB: "CacheAlert" shows "bestcachesize" 51 and "realcache"
   50, once; Continue opens the database, Quit ends the run unopened;
-- far more than the machine has: the not-enough-memory alert instead (runtime alerts still print
-  on standard error), and the run ends unopened.
+- far more than the machine has: the not-enough-memory alert instead, and the run ends
+  unopened.
+A run that ends unopened tells it in an alert ("could not be opened"), whose OK ends it. With
+QZ_ALERTS=stderr the same alerts print on standard error and the run ends by itself.
 
   cache_alert_checks.py QZ QZAPP FIXTURE
 """
@@ -50,26 +52,36 @@ def answer_question(channel, qz, run_out, case):
 		check(objects.get(name, {}).get("value") == value, f"{what}: {name} {objects.get(name)}")
 	channel.click_object(objects[button])
 	if not opens:
+		said = channel.dismiss_alerts(qz)
+		check(len(said) == 1 and "could not be opened" in said[0], f"{what}: the failure's alert {said}")
 		return qzcontrol.wait(qz)
 	qzcontrol.wait_line(run_out, "opened")
 	check(len(dialogs(channel)) == 0, f"{what}: asked once: {dialogs(channel)}")
 	return qzcontrol.stop(qz)
 
 
-def run_case(work, structure, data, case):
+def run_case(work, structure, data, case, alerts_env=None):
 	what, settings, expected, _, opens = case
 	with open(os.path.join(os.path.dirname(data), "Preferences", "settings.QzSettings"), "w") as out:
 		out.write(settings)
 	sock = os.path.join(work, "c.sock")
 	if os.path.exists(sock):
 		os.remove(sock)
-	env = qzcontrol.run_env(work, sock)
+	env = dict(qzcontrol.run_env(work, sock), **(alerts_env or {}))
 	run_out = os.path.join(work, "run.out")
 	with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
 		qz = subprocess.Popen([QZ, "-s", structure, "-d", data], stdout=out, stderr=err, env=env)
 		try:
-			# Without a question the opening stops by itself.
-			status = answer_question(qzcontrol.connect(sock), qz, run_out, case) if expected else qzcontrol.wait(qz)
+			channel = qzcontrol.connect(sock)
+			if alerts_env:
+				status = qzcontrol.wait(qz)
+			elif expected:
+				status = answer_question(channel, qz, run_out, case)
+			else:
+				# Without a question the opening stops after its alerts.
+				said = channel.dismiss_alerts(qz)
+				check(len(said) == 2 and said[0].startswith(NOT_ENOUGH) and "could not be opened" in said[1], f"{what}: the alerts {said}")
+				status = qzcontrol.wait(qz)
 		finally:
 			if qz.poll() is None:
 				qz.kill()
@@ -80,7 +92,11 @@ def run_case(work, structure, data, case):
 	check(("opened" in log) == opens, f"{what}: opened {opens}: {log} {errors}")
 	if not opens:
 		check(status != 0, f"{what}: an unopened run ends in failure: {status}")
-	check((NOT_ENOUGH in errors) == (expected is None), f"{what}: the not-enough-memory alert: {errors}")
+	if alerts_env:
+		printed = [line for line in errors.split("\n") if line.startswith("alert: ")]
+		check(len(printed) == 2 and printed[0].startswith("alert: " + NOT_ENOUGH) and printed[1] == "alert: Error -10509 (QzRT)" and "could not be opened" in errors, f"{what}: the printed alerts {errors}")
+	else:
+		check("alert:" not in errors, f"{what}: an alert printed: {errors}")
 
 
 def main():
@@ -95,6 +111,7 @@ def main():
 		shutil.copy(os.path.join(work, "out", "Cache.qzbase", "Cache.QzD"), data)
 		for case in CASES:
 			run_case(work, structure, data, case)
+		run_case(work, structure, data, ("above memory, alerts on standard error",) + CASES[2][1:], {"QZ_ALERTS": "stderr"})
 	return checks.report("cache_alert_checks")
 
 

@@ -1,6 +1,6 @@
 """The opening's dialogs in a real run, before any database is open: a structure whose data file
 is missing shows "MissingDataFile" on the control channel (its message names the structure, no
-"bCreate" unless offered), and Alt held down before qz starts shows "OpenWithAltKey" on an Xvfb
+"bCreate" unless offered) and, cancelled, the opening's failure in an alert, and Alt held down before qz starts shows "OpenWithAltKey" on an Xvfb
 display (captured), whose Quit ends the run without a second dialog. "--custom-dialog" shows
 its internal dialog with "--custom-dialog-param" in "C_DIALOG_PARAM" even when no database is
 named, and the run then ends as having nothing to open; with a database, its opening follows.
@@ -42,6 +42,9 @@ def missing_data_file(checks, qz, work, structure):
 		checks.check(objects["bOpen"]["visible"] and objects["bNoData"]["visible"], "MissingDataFile: open and no-data are offered")
 		checks.check(not objects["bCreate"]["visible"], "MissingDataFile: no create button unless offered")
 		channel.click_object(objects["bCancel"])
+		# The opening's failure is told in an alert, whose OK ends the run.
+		said = channel.dismiss_alerts(process)
+		checks.check(len(said) == 1 and 'The database "Shop.QzB" could not be opened.' in said[0], "MissingDataFile: cancelled, the failure's alert: %r" % said)
 	finally:
 		status = wait(process, 30)
 	checks.check(status not in (0, -1), "MissingDataFile: cancelled, the run ends as not opened (status %d)" % status)
@@ -113,6 +116,7 @@ def custom_dialog(checks, qz, work, share, structure):
 		checks.check("Shop.QzB" in objects.get("Mess0", {}).get("value", ""), "custom dialog with a database: then the opening goes on: %s" % sorted(objects))
 		if "bCancel" in objects:
 			channel.click_object(objects["bCancel"])
+			channel.dismiss_alerts(process)
 	finally:
 		wait(process, 30)
 	# A name that is no internal dialog shows nothing and is said so.

@@ -3,8 +3,8 @@
 record is open in the input form the application window is titled "Entry in Customers", the list's
 counts again once it is left. New Record in Page over a modified record asks whether to save it:
 Cancel keeps it open, Save saves it and opens a new one in its place; over the list it opens a new
-record. Delete Records deletes the highlighted row once the question is answered yes (no deletes
-nothing). The application window's close box hides it, Show Current Table shows it again.
+record. Delete Records deletes the highlighted row once its question's dialog is accepted (cancelled
+it deletes nothing). The application window's close box hides it, Show Current Table shows it again.
 
   user_mode_checks_commands.py QZ QZAPP FIXTURE
 """
@@ -56,15 +56,19 @@ choose("Records", "New Record in Page")
 new_record_opened()
 click(wait_objects(w, "Cancel")["Cancel"])
 report["after cancel"] = app_window("Customers: ")["title"]
-# Delete Records: the row clicked highlighted; answered no, then yes.
+# Delete Records: the row clicked highlighted; the question's dialog answered Cancel, then OK.
 c = w["content"]
 assert ask(do="click", x=c["left"] + 60, y=c["top"] + 30 + 11)["ok"]
-assert ask(do="answer", answer=False)["ok"]
 choose("Records", "Delete Records")
-time.sleep(0.5)
+d = wait_dialog()
+o = objects(d)
+report["question"] = o["mess0"]["value"]
+click(o["bCancel"])
+wait_no_dialog()
 report["answered no"] = shown()["title"]
-assert ask(do="answer", answer=True)["ok"]
 choose("Records", "Delete Records")
+click(objects(wait_dialog())["bOK"])
+wait_no_dialog()
 report["deleted"] = app_window(" of 10 001")["title"]
 # The close box hides the application window; Current Table shows it again.
 assert ask(do="close", window=w["reference"])["ok"]
@@ -81,6 +85,7 @@ def verify(run, report, check):
 	check(report.get("next title") == "Entry in Customers", f"the new record after the saved one {report}")
 	check(report.get("list title") == "Customers: 10 002 of 10 002", f"the list's title after both {report}")
 	check(report.get("after cancel") == "Customers: 10 002 of 10 002", f"a new record cancelled {report}")
+	check("delete" in report.get("question", ""), f"the deletion's question {report}")
 	check(report.get("answered no") == "Customers: 10 002 of 10 002", f"a deletion answered no {report}")
 	check(report.get("deleted") == "Customers: 10 001 of 10 001", f"the deletion {report}")
 	check(report.get("closed") is True and report.get("shown again") is True, f"the close box and Current Table {report}")

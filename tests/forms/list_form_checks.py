@@ -5,7 +5,7 @@ form's markers put them above the horizontal bar (without the bar each click mis
 button). onDisplayDetail logs the three customers in selection order with their
 list positions; a click on row 2 and a shift-click on row 3 leave the highlight colour in rows
 2 and 3 only (pixel probes) and log onSelectionChange twice; "Delete" asks with item 10 of
-list 27 and "2": answered no, nothing is deleted; yes, sqlite3 finds Ada alone. Up with
+list 27 and "2" in a dialog: cancelled, nothing is deleted; accepted, sqlite3 finds Ada alone. Up with
 nothing highlighted highlights the last row, Up on the first row changes nothing; typed keys
 highlight the row whose name starts with them. A double-click whose method runs
 click_deferred_action_cancel opens nothing; the next double-click opens the row's record in the input form in the same window; Escape
@@ -50,6 +50,16 @@ def click(content, x, y, modifiers=()):
     assert r["ok"], r
 def key(k):
     assert ask(do="key", key=k)["ok"]
+seen = set()
+def answer_dialog(button):
+    # The next dialog's message, once its button is clicked and it is gone.
+    o = channel.objects(channel.new_dialog(seen))
+    channel.click_object(o[button])
+    for _ in range(200):
+        if not [x for x in ask(do="windows")["windows"] if x["visible"] and x.get("kind_code") == "DLQz"]:
+            break
+        time.sleep(0.05)
+    return o["mess0"]["value"]
 # The list form's layout: rows start at the header marker, each as high as the detail band;
 # the footer band sits at the bottom of the form area, above the list's horizontal bar.
 LAYOUT = json.load(open(work + "/src/Forms/Customers.json"))
@@ -96,12 +106,11 @@ click(c, 100, row_y(2), ["shift"])
 time.sleep(0.3)
 report["highlight"] = probes(w, "highlight")
 wait_count("selection change", 2)
-# The footer's Delete button: answered no, then yes.
-assert ask(do="answer", answer=False)["ok"]
+# The footer's Delete button: its question cancelled, then accepted.
 footer_click(c, "Delete")
-time.sleep(0.3)
-assert ask(do="answer", answer=True)["ok"]
+report["questions"] = [answer_dialog("bCancel")]
 footer_click(c, "Delete")
+report["questions"].append(answer_dialog("bOK"))
 time.sleep(0.3)
 report["deleted"] = probes(w, "deleted")
 # Nothing highlighted: Up highlights the last (and only) row.
@@ -210,8 +219,9 @@ wait_count("locked list ", 1)
 wait_count("detail ", 12)
 click(c, 100, row_y(0))
 time.sleep(0.6)
-assert ask(do="answer", answer=True)["ok"]
 footer_click(c, "Delete")
+answer_dialog("bOK")
+report["alert"] = answer_dialog("bOK")
 time.sleep(0.3)
 report["kept"] = probes(w, "kept")
 key(27)
@@ -317,7 +327,7 @@ def main():
 		check(report.get("before") and blue not in report["before"], f"before {report.get('before')}")
 		check(report.get("highlight") and report["highlight"][0] != blue and report["highlight"][1:] == [blue, blue], f"highlight {report.get('highlight')}")
 		check(sum(1 for l in log if l == "selection change") >= 2, f"selection changes {log}")
-		check("Do you really want to delete these 2 records? (answered no)" in errors and "Do you really want to delete these 2 records? (answered yes)" in errors, f"questions {errors}")
+		check(report.get("questions") == ["Do you really want to delete these 2 records?"] * 2, f"questions {report}")
 		check(report.get("up") and report["up"][0] == blue, f"up {report.get('up')}")
 		check(report.get("first") and report["first"][0] == blue and blue not in report["first"][1:], f"up to the first row {report.get('first')}")
 		check(report.get("chl") and report["chl"][2] == blue and blue not in report["chl"][:2], f"typed chl {report.get('chl')}")
@@ -350,7 +360,7 @@ def main():
 			rows = db.execute("select f2 from t1 order by f1").fetchall()
 		check(rows == [("Ada",), ("Brian",), ("Chloe",)], f"rows after the read-only input {rows}")
 		# The locked record's deletion: its alert, the record and its highlight kept.
-		check("The record could not be deleted: another process is using it." in errors, f"the locked record's alert {errors}")
+		check(report.get("alert") == "The record could not be deleted: another process is using it.", f"the locked record's alert {report}")
 		check(report.get("kept") and report["kept"][0] == blue, f"highlight after the refused deletion {report.get('kept')}")
 		check(report.get("down") and report["down"][0] == blue, f"down with no highlighted record in the selection {report.get('down')}")
 		# The New button's record listed at once; the close box ends the list.

@@ -9,7 +9,7 @@ input's own window suspending it; a
 dialog runs nested in an input from a button's method, and the window that method opened for
 it and left closes once the click is over; a dialog's form timer of 30 ticks gives
 an onTimer every 30 ticks or more; "deleteRecord"
-asks first and takes the answer the client queued: no goes on, yes deletes the record
+asks first in a dialog the client answers: Cancel goes on, OK deletes the record
 (Dupont, current after the move).
 SIGTERM during an input ends it as a cancel; the exit method runs and the data file is sound;
 the menu bar's control+Q does the same through the application's quit. The other process keeps running meanwhile. (The form windows open right of the
@@ -17,6 +17,7 @@ application window, which the window server keeps in front of document windows.)
 
   record_input_checks.py QZ QZAPP FIXTURE
 """
+import json
 import os
 import shutil
 import sqlite3
@@ -106,7 +107,7 @@ End if
 """
 
 CLIENT = r"""
-import sys, time
+import json, sys, time
 import qzcontrol
 path, out = sys.argv[1], sys.argv[2]
 channel = qzcontrol.connect(path)
@@ -127,6 +128,15 @@ def text(t):
     assert ask(do="text", text=t)["ok"]
 def key(k):
     assert ask(do="key", key=k)["ok"]
+def answer_question(button):
+    # The question's dialog answered by a click on its button; its message.
+    o = channel.objects(channel.window("Confirmation"))
+    channel.click_object(o[button])
+    for _ in range(200):
+        if not channel.visible("Confirmation"):
+            break
+        time.sleep(0.05)
+    return o["mess0"]["value"]
 c = window("Customer")
 text("Dupont"); key(9); text("dupont@example.com"); click(c, 215, 162)
 wait_line("first ")
@@ -143,9 +153,9 @@ k = window("Keys")
 click(k, 250, 92)
 wait_line("keys ")
 e = window("Edit")
-# The deletion's question answered no: the input goes on; then the name changed and saved.
-assert ask(do="answer", answer=False)["ok"]
+# The deletion's question cancelled: the input goes on; then the name changed and saved.
 click(e, 235, 92)
+questions = [answer_question("bCancel")]
 time.sleep(0.3)
 # A dialog in the input's own window, then the input again.
 click(e, 40, 30)
@@ -163,8 +173,8 @@ click(e, 55, 92)
 inner = window("Ask", 2)
 click(inner, 150, 30); text("Ida"); click(inner, 155, 92)
 time.sleep(0.3)
-assert ask(do="answer", answer=True)["ok"]
 click(e, 235, 92)
+questions.append(answer_question("bOK"))
 wait_line("delete ")
 # The timer's form: 5 seconds, then Escape.
 window("Timer")
@@ -175,6 +185,7 @@ l = window("Later")
 wait_line("modeless2 ")
 click(l, 150, 30); text("Mia"); click(l, 155, 92)
 wait_line("later ")
+print(json.dumps({"questions": questions}))
 frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
 ask(do="close", handle=frame["handle"])
 """
@@ -220,11 +231,14 @@ def main():
 		env = qzcontrol.run_env(work, sock)
 		qzcontrol.write_mdi_bounds(env)
 		run_out = os.path.join(work, "run.out")
+		report = {}
 		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
 			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Input.qzbase")], stdout=out, stderr=err, env=env)
 			try:
 				client = qzcontrol.run_client(CLIENT, sock, run_out)
 				check(client.returncode == 0, f"the client failed: {client.stderr}")
+				if client.returncode == 0:
+					report = json.loads(client.stdout.strip().split("\n")[-1])
 			except subprocess.TimeoutExpired:
 				check(False, "the client did not finish")
 			status = qzcontrol.wait(qz)
@@ -266,7 +280,7 @@ def main():
 		# A timer of 30 ticks in a dialog: onTimer every 30 ticks or more while it waits.
 		timer = [int(t) for t in (line("timer ") or "").split(";") if t]
 		check(8 <= len(timer) <= 11 and all(b - a >= 30 for a, b in zip(timer, timer[1:])), f"timer {timer}")
-		check("(answered no)" in errors and "(answered yes)" in errors, f"the questions: {errors}")
+		check(report.get("questions") == ["Do you really want to delete 1 record(s)?"] * 2, f"the questions: {report}")
 		ticks = line("ticks ")
 		check(ticks is not None and int(ticks) > 0, f"the other process did not run: {ticks}")
 		data = os.path.join(work, "out", "Input.qzbase", "Input.QzD")

@@ -8,7 +8,7 @@ onSelectionChange), a double-click opens its subrecord, and a changed Item undon
 whose method runs transaction_cancel takes its state back: the accepted invoice leaves
 sqlite3's lines unchanged. Third, a click and the Down key highlight the row that the
 "editSubrecord" button opens, the change is accepted (nothing written before the invoice's
-save), a highlighted line is deleted by the "deleteSubrecord" button (answered yes), and the
+save), a highlighted line is deleted by the "deleteSubrecord" button (its question's dialog accepted), and the
 accepted invoice leaves sqlite3 with the changed line and the last. Fourth, the line form's
 "nextRecord" button goes from the first line to the second, whose accept opens nothing more.
 Fifth, with the table read-only, the subform shows no list.
@@ -109,8 +109,11 @@ wait_count("line 2 changed", 1)
 report["before parent save"] = stored()
 time.sleep(0.6)
 click(60, row(0))
-assert ask(do="answer", answer=True)["ok"]
 click(125, 232)
+# The deletion's question, accepted by a click on its OK.
+o = channel.objects(window("Confirmation"))
+report["question"] = o["mess0"]["value"]
+channel.click_object(o["bOK"])
 wait_count("line 1 changed", 1)
 key(3)
 wait_count("third input ", 1)
@@ -164,6 +167,7 @@ def main():
 			check(report["after first save"] == ["line 1", "line 2", "line 3"], f"the added lines {report['after first save']}")
 			check(report["after cancel"] == ["line 1", "line 2", "line 3"], f"lines after the cancelled subrecord {report['after cancel']}")
 			check(report["before parent save"] == ["line 1", "line 2", "line 3"], f"lines written before the parent's save {report['before parent save']}")
+			check(report["question"] == "Do you really want to delete 1 record(s)?", f"the deletion's question {report['question']}")
 		# The transaction went with the subrecord's input.
 		check("first input 1" in log, f"the first input's end {log} {errors}")
 		check("second input 1 depth 0" in log, f"the second input's end {log} {errors}")

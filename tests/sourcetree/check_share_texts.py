@@ -255,6 +255,8 @@ COMPUTED = {
 	# The method's own list numbers.
 	("src/language/commands/ResourceCommands.cpp", "GetListString", "id"): lambda: [],
 	("src/language/commands/ResourceCommands.cpp", "GetListStrings", "id"): lambda: [],
+	# A dialog array filled from whatever string list its caller names.
+	("src/forms/dialogs/DialogVariables.cpp", "GetListStrings", "inList"): lambda: [],
 	("src/forms/layout/VLayoutObjectFontSpec.cpp", "LocalizeXliffKeyC", "kKeys[inTheme - 1]"):
 		lambda: [("key", k) for k in ("PL_automatic", "PL_automatic_main", "PL_automatic_additional")],
 	# A JSON reference of a form description, not a text reference.

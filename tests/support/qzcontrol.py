@@ -148,6 +148,26 @@ class Channel:
 			time.sleep(0.05)
 		raise AssertionError("no new dialog")
 
+	def dismiss_alerts(self, process, tries=600):
+		"""Until the run ends: each alert shown (a dialog titled "Attention") has its message
+		noted and its OK clicked. The messages in order."""
+		said, seen = [], set()
+		for _ in range(tries):
+			if process.poll() is not None:
+				break
+			try:
+				found = [w for w in self.ask(do="windows")["windows"] if w["visible"] and w["title"] == "Attention" and w["reference"] not in seen]
+				if found:
+					objects = self.objects(found[0])
+					seen.add(found[0]["reference"])
+					said.append(objects["mess0"]["value"])
+					self.click_object(objects["bOK"])
+			except (OSError, ValueError, AssertionError, KeyError):
+				# The run ended while it was asked.
+				break
+			time.sleep(0.05)
+		return said
+
 	def objects(self, window):
 		"""The form objects of a window by name."""
 		answer = self.ask(do="objects", window=window["reference"])

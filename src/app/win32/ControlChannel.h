@@ -29,7 +29,8 @@
 //                                               separator, "subitems": the sub-menu's items)
 //   {"do":"menus"}                             the front process's bar as the menu tree holds
 //                                               it, with the items' current states
-//   {"do":"answer","answer":true|false}     the answer to the next yes/no question asked
+//   {"do":"answer","answer":true|false}     the answer to the next yes/no question asked,
+//                                               which then shows no "daccord" dialog
 //   {"do":"contextual"}                        the contextual menu shown: its levels (window
 //                                               handle, highlighted row) and their shown
 //                                               items (text, id, rectangle, enabled, checked,

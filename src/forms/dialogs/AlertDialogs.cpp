@@ -18,6 +18,7 @@
 #include "platform/base/VMessage.h"
 #include "platform/base/VSyncEvent.h"
 #include "platform/base/VTask.h"
+#include "platform/panes/VWindow.h"
 
 using namespace ulmo;
 
@@ -107,6 +108,8 @@ void StartDialogProcess(VDialogRequest* inRequest, VQzDatabase* inDatabase)
 
 bool RunInternalDialogWithOptions(const VString& inFormName, IQzDialogDelegate& ioDelegate, VWindow* inWindow, sLONG inOptions)
 {
+	if (VTask::GetCurrent()->IsDying())
+		return false;
 	if (VTask::GetCurrent()->IsCooperative()) {
 		VQzTask* process = GetCurrentCooperativeProcess();
 		StDialogDatabaseContexts lent(process);
@@ -386,4 +389,27 @@ void ShowServerErrorNotification(sLONG inMethodID, sLONG inError)
 			method->Release();
 		}
 	ShowNotification(FormatServerErrorMessage(inError, name), true);
+}
+
+// --- The runtime's alerts and questions
+
+void VInternalAlertDialogs::ShowAlertText(const VString& inText, const void* inWindow)
+{
+	// The window is only compared with the open ones: one that is gone is never touched.
+	auto* window = const_cast<VWindow*>(static_cast<const VWindow*>(inWindow));
+	if (window && !VWindowMgr::Get().IsWindow(window))
+		window = nullptr;
+	VAlertDelegate delegate(inText, VString(), VString(), false);
+	if (!RunInternalDialog(VString("attention"), delegate, window))
+		AlertDialogsSlot().GetFallback().ShowAlertText(inText, nullptr);
+}
+
+bool VInternalAlertDialogs::AskQuestion(const VString& inTitle, const VString& inText)
+{
+	VRefPtr<VJSONObject> variables(new VJSONObject, false);
+	variables->SetPropertyAsString(VString("mess0"), inText);
+	VTitledDialogDelegate delegate(VString("daccord"), variables.Get(), inTitle.IsEmpty() ? nullptr : &inTitle);
+	if (!RunInternalDialog(delegate.GetFormName(), delegate, nullptr))
+		return AlertDialogsSlot().GetFallback().AskQuestion(inTitle, inText);
+	return delegate.IsAccepted();
 }

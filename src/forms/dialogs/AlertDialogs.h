@@ -5,6 +5,7 @@
 // always shows on the main task (a preemptive caller waits for its end).
 
 #include "forms/dialogs/IQzDialogDelegate.h"
+#include "runtime/dialogs/Alerts.h"
 #include "runtime/dialogs/StandardDialogs.h"
 
 #include "platform/base/VJSONObject.h"
@@ -57,7 +58,7 @@ private:
 // The internal dialog of the form with its controller, shown over the window (none: the
 // default parent) and run modally, on the main task: a cooperative caller runs it in its own
 // process, a preemptive one has a process of the main task run it and waits for its end.
-// Whether it showed.
+// Whether it showed: never for a dying task.
 bool RunInternalDialog(const ulmo::VString& inFormName, IQzDialogDelegate& ioDelegate, ulmo::VWindow* inWindow);
 // The delegate's form so run; whether it was accepted.
 bool RunStandardDialog(VStandardDialogDelegate& ioDelegate, ulmo::VWindow* inWindow);
@@ -98,4 +99,14 @@ public:
 	void ShowAlertWithButtonTitle(const ulmo::VString& inText, const ulmo::VString& inButtonTitle) override;
 	bool ShowConfirmDialogWithTitles(const ulmo::VString& inText, const ulmo::VString& inOKTitle, const ulmo::VString& inCancelTitle) override;
 	bool RequestTextDialog(const ulmo::VString& inMessage, ulmo::VString& ioText, const ulmo::VString& inOKTitle, const ulmo::VString& inCancelTitle) override;
+};
+
+// The runtime's alerts in "attention" (over their window while it is open) and its questions
+// in "daccord" (titled as asked), for the
+// runs that show dialogs; a dialog that cannot show (no form, no process, a dying task) leaves
+// the headless answer.
+class VInternalAlertDialogs : public IAlertDialogs {
+public:
+	void ShowAlertText(const ulmo::VString& inText, const void* inWindow) override;
+	bool AskQuestion(const ulmo::VString& inTitle, const ulmo::VString& inText) override;
 };

@@ -4,9 +4,16 @@
 #include "language/datasources/VDataSource_array.h"
 #include "language/datasources/VDataSource_variable.h"
 #include "forms/dialogs/DialQzRec.h"
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "runtime/formats/DateTimeText.h"
 #include "values/LanguageValue.h"
+
+#include "platform/base/VJSONValue.h"
+#include "platform/paint/VPicture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +30,7 @@ constexpr size_t kObjectNameLength = 31;
 constexpr size_t kPascalLength = 255;
 constexpr uint32_t kReadFlags = 4;
 constexpr uint32_t kLongWriteFlags = 5;
+constexpr uint32_t kObjectFlags = 12;
 
 // The variable of the record's context, for one call.
 class StDialogVariable {
@@ -74,6 +82,33 @@ void WriteVariable(DialQzRec* inRecord, const char* inName, uint32_t inFlags, Wr
 	StDialogVariable variable(inRecord, inName, inFlags);
 	if (variable)
 		(void)inWrite(*variable.Get());
+}
+
+// A length-prefixed UTF-8 text; empty for none.
+VString PascalUTF8Text(const uBYTE* inText)
+{
+	VString text;
+	if (inText)
+		text.FromUTF8(reinterpret_cast<const char*>(inText + 1), inText[0]);
+	return text;
+}
+
+// The kind of the variable's value; undefined for none.
+uBYTE VariableKind(const StDialogVariable& inVariable)
+{
+	StLanguageValue cell;
+	return inVariable && inVariable->GetValue(*cell) == 0 ? cell->fKind : uBYTE(lkUndefined);
+}
+
+// Element n (0 to the count) set, else appended, for an array of the kind only.
+template <class Set, class Append>
+void SetOrAppendFromZero(DialQzRec* inRecord, const char* inName, uBYTE inKind, sLONG inIndex, Set inSet, Append inAppend)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (VariableKind(variable) != inKind)
+		return;
+	if (VDataSource_array* array = variable.Array())
+		(void)(inIndex >= 0 && inIndex <= array->GetArraySize() ? inSet(*array, inIndex) : inAppend(*array));
 }
 
 template <class Write>
@@ -163,6 +198,40 @@ void GetDialogVariableReal(const DialQzRec* inRecord, const char* inName, Real& 
 		outValue = 0;
 }
 
+void GetDialogVariableDateFields(const DialQzRec* inRecord, const char* inName, DateFields& outDate)
+{
+	outDate = DateFields();
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (variable && variable->GetDateFields(outDate) != 0)
+		outDate = DateFields();
+}
+
+sLONG GetDialogVariableTime(const DialQzRec* inRecord, const char* inName)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	int32_t seconds = 0;
+	return variable && variable->GetTime(seconds) == 0 ? seconds : 0;
+}
+
+void GetDialogVariablePicture(const DialQzRec* inRecord, const char* inName, VPicture& outPicture)
+{
+	outPicture = VPicture();
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (variable && variable->GetPicture(outPicture) != 0)
+		outPicture = VPicture();
+}
+
+VJSONObject* GetDialogVariableObject(const DialQzRec* inRecord, const char* inName)
+{
+	StDialogVariable variable(inRecord, inName, kObjectFlags);
+	VJSONObject* object = nullptr;
+	if (variable && variable->GetObjectValue(object) != 0 && object) {
+		object->Release();
+		object = nullptr;
+	}
+	return object;
+}
+
 bool GetDialogVariableBoolean(const DialQzRec* inRecord, const char* inName)
 {
 	StDialogVariable variable(inRecord, inName, kReadFlags);
@@ -198,12 +267,37 @@ void SetDialogVariablePicture(DialQzRec* inRecord, const char* inName, const VPi
 	WriteVariable(inRecord, inName, kReadFlags, [&inPicture](VDataSource& ioSource) { return ioSource.SetPicture(inPicture); });
 }
 
+void SetDialogVariablePascalString(DialQzRec* inRecord, const char* inName, const uBYTE* inText)
+{
+	if (inText)
+		SetDialogVariableString(inRecord, inName, PascalUTF8Text(inText));
+}
+
+void SetDialogVariableDateFields(DialQzRec* inRecord, const char* inName, const DateFields& inDate)
+{
+	WriteVariable(inRecord, inName, kReadFlags, [&inDate](VDataSource& ioSource) { return ioSource.SetDateFields(inDate); });
+}
+
+void SetDialogVariableTime(DialQzRec* inRecord, const char* inName, sLONG inSeconds)
+{
+	WriteVariable(inRecord, inName, kReadFlags, [inSeconds](VDataSource& ioSource) { return ioSource.SetTime(inSeconds); });
+}
+
+void SetDialogVariableObject(DialQzRec* inRecord, const char* inName, VJSONObject* inObject)
+{
+	WriteVariable(inRecord, inName, kObjectFlags, [inObject](VDataSource& ioSource) { return ioSource.SetObjectValue(inObject); });
+}
+
 // --- Arrays
 
 void MakeDialogLongArray(DialQzRec* inRecord, const char* inName) { MakeArray(inRecord, inName, lkLongArray, 0); }
 void MakeDialogRealArray(DialQzRec* inRecord, const char* inName) { MakeArray(inRecord, inName, lkRealArray, 0); }
 void MakeDialogTextArray(DialQzRec* inRecord, const char* inName) { MakeArray(inRecord, inName, lkUnicodeTextArray, 0); }
 void MakeDialogBooleanArray(DialQzRec* inRecord, const char* inName) { MakeArray(inRecord, inName, lkBooleanArray, 0); }
+
+void MakeDialogDateArray(DialQzRec* inRecord, const char* inName) { MakeArray(inRecord, inName, lkDateArray, 0); }
+void MakeDialogPictureArray(DialQzRec* inRecord, const char* inName) { MakeArray(inRecord, inName, lkPictureArray, 0); }
+void MakeDialogStringArray(DialQzRec* inRecord, const char* inName) { MakeArray(inRecord, inName, lkUnicodeTextArray, 0); }
 
 void MakeDialogFixedStringArray(DialQzRec* inRecord, const char* inName, sLONG inWidth)
 {
@@ -261,11 +355,58 @@ void SetDialogArrayString(DialQzRec* inRecord, const char* inName, sLONG inIndex
 	SetOrAppend(inRecord, inName, inIndex, [&inText](VDataSource_array& ioArray, sLONG inAt) { (void)(inAt >= 0 ? ioArray.SetElementString(inAt, inText) : ioArray.AppendString(inText)); });
 }
 
+void SetDialogArrayPascalString(DialQzRec* inRecord, const char* inName, sLONG inIndex, const uBYTE* inText)
+{
+	if (inText)
+		SetDialogArrayString(inRecord, inName, inIndex, PascalUTF8Text(inText));
+}
+
+void SetDialogArrayPicture(DialQzRec* inRecord, const char* inName, sLONG inIndex, const VPicture& inPicture)
+{
+	SetOrAppend(inRecord, inName, inIndex, [&inPicture](VDataSource_array& ioArray, sLONG inAt) { (void)(inAt >= 0 ? ioArray.SetElementPicture(inAt, inPicture) : ioArray.AppendPicture(inPicture)); });
+}
+
+void SetDialogBooleanArrayElement(DialQzRec* inRecord, const char* inName, sLONG inIndex, bool inValue)
+{
+	SetOrAppendFromZero(
+		inRecord, inName, lkBooleanArray, inIndex, [inValue](VDataSource_array& ioArray, sLONG inAt) { return ioArray.SetElementBoolean(inAt, inValue); },
+		[inValue](VDataSource_array& ioArray) { return ioArray.AppendBoolean(inValue); });
+}
+
+void SetDialogDateArrayElement(DialQzRec* inRecord, const char* inName, sLONG inIndex, const DateFields& inDate)
+{
+	SetOrAppendFromZero(
+		inRecord, inName, lkDateArray, inIndex, [&inDate](VDataSource_array& ioArray, sLONG inAt) { return ioArray.SetElementDate(inAt, inDate.fDay, inDate.fMonth, inDate.fYear); },
+		[&inDate](VDataSource_array& ioArray) { return ioArray.AppendDate(inDate.fDay, inDate.fMonth, inDate.fYear); });
+}
+
 void DeleteDialogArrayElements(DialQzRec* inRecord, const char* inName, sLONG inIndex, sLONG inCount)
 {
 	StDialogVariable variable(inRecord, inName, kReadFlags);
 	if (VDataSource_array* array = variable.Array(); array && inCount > 0)
 		(void)array->DeleteElements(inIndex, inCount);
+}
+
+void SortDialogArray(DialQzRec* inRecord, const char* inName, bool inAscending)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	VDBLanguageContext* context = inRecord ? inRecord->GetLanguageContext() : nullptr;
+	if (VDataSource_array* array = variable.Array(); array && context)
+		(void)array->Sort(inAscending, GetEffectiveLanguageContext(context)->GetCollator());
+}
+
+void FillDialogArrayFromStringList(DialQzRec* inRecord, const char* inName, sLONG inList, bool inFromApplication)
+{
+	MakeDialogTextArray(inRecord, inName);
+	VQzDatabase* database = inRecord ? inRecord->GetDatabase() : nullptr;
+	const VQzLocalizationManager* manager = inFromApplication ? GetApplicationLocalizationManager() : database ? database->GetLocalizationManager() : nullptr;
+	std::vector<VString> texts;
+	if (!manager || !manager->GetListStrings(inList, texts))
+		return;
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (VDataSource_array* array = variable.Array())
+		for (const VString& text : texts)
+			(void)array->AppendString(text);
 }
 
 // --- Objects

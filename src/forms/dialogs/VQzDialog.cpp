@@ -9,6 +9,7 @@
 #include "forms/objects/VFormObject.h"
 
 #include "platform/base/VSystem.h"
+#include "platform/base/VTask.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,6 +55,12 @@ void VQzDialog::RunModal()
 {
 	if (fInEventLoop || !fRecord || fClosed)
 		return;
+	// A dying task shows nothing more: its dialog ends cancelled before it runs.
+	if (VTask::GetCurrent()->IsDying()) {
+		fCloseRequested = true;
+		fCancelled = true;
+		return;
+	}
 	fCloseRequested = false;
 	fCancelled = false;
 	fInEventLoop = true;
@@ -179,6 +186,10 @@ void VQzDialog::ApplyKeptObjectSettings()
 void VQzDialog::OnRunStarted(saisierec&)
 {
 	ApplyKeptObjectSettings();
+	if (fKeptTimerPeriod != -2) {
+		ApplyTimer(fKeptTimerPeriod, fKeptTimerStart);
+		fKeptTimerPeriod = -2;
+	}
 	fVariablesChanged = false; // the objects read the variables as the form shows
 	if (!fTitle.IsEmpty())
 		SetTitle(fTitle);
@@ -197,7 +208,32 @@ void VQzDialog::OnRunEnded(saisierec& ioEntry)
 	Finish();
 }
 
-// --- Idle timer
+// --- Timers
+
+void VQzDialog::SetTimer(sLONG inPeriod, uLONG inStartTick)
+{
+	if (IsFinished()) {
+		fKeptTimerPeriod = inPeriod;
+		fKeptTimerStart = inStartTick;
+		return;
+	}
+	ApplyTimer(inPeriod, inStartTick);
+}
+
+void VQzDialog::ApplyTimer(sLONG inPeriod, uLONG inStartTick)
+{
+	VFormContext* form = fEntry->GetFormContext();
+	form->SetTimerPeriod(inPeriod);
+	form->SetLastTimerTick(inStartTick != 0 ? inStartTick : VSystem::GetCurrentTicks());
+}
+
+void VQzDialog::SetGeometryOption(uBYTE inOption)
+{
+	if (fRecord)
+		fRecord->SetGeometryOption(inOption);
+}
+
+uBYTE VQzDialog::GetGeometryOption() const { return fRecord ? fRecord->GetGeometryOption() : 0; }
 
 void VQzDialog::SetIdlePeriod(sLONG inPeriod, uLONG inNow)
 {

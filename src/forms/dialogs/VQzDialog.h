@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+struct DateFields;
 class IQzDialogDelegate;
 class VFormObject;
 class saisierec;
 namespace ulmo {
 class VJSONObject;
+class VPicture;
 class VWindow;
 } // namespace ulmo
 
@@ -67,7 +69,8 @@ public:
 
 	// --- Running
 	// Runs the form until a close request the controller confirms (CanAccept, CanCancel); a
-	// refused request is cleared and the run goes on. The dialog is not closed here.
+	// refused request is cleared and the run goes on. The dialog is not closed here. On a dying
+	// task it does not run and ends cancelled.
 	void RunModal();
 	// Without a controller true; else the controller's answer to the pending request, both
 	// flags cleared when it refuses.
@@ -97,6 +100,17 @@ public:
 	void SetRealVariable(const char* inName, ulmo::Real inValue);
 	ulmo::VString GetTextVariable(const char* inName) const;
 	void SetTextVariable(const char* inName, const ulmo::VString& inValue);
+	DateFields GetDateVariable(const char* inName) const;
+	void SetDateVariable(const char* inName, const DateFields& inValue);
+	// Seconds.
+	ulmo::sLONG GetTimeVariable(const char* inName) const;
+	void SetTimeVariable(const char* inName, ulmo::sLONG inSeconds);
+	void GetPictureVariable(const char* inName, ulmo::VPicture& outPicture) const;
+	// The variable holds a copy.
+	void SetPictureVariable(const char* inName, const ulmo::VPicture& inPicture);
+	// Retained for the caller; null for none.
+	ulmo::VJSONObject* GetObjectVariable(const char* inName) const;
+	void SetObjectVariable(const char* inName, ulmo::VJSONObject* inObject);
 	void MarkVariablesChanged() { fVariablesChanged = true; }
 	// The objects read the variables again when they changed.
 	void RefreshIfChanged();
@@ -119,7 +133,21 @@ public:
 	ulmo::VWindow* GetParentWindow() const { return fRecord ? fRecord->GetParentWindow() : nullptr; }
 	void SetTitle(const ulmo::VString& inTitle);
 	void GetTitle(ulmo::VString& outTitle) const;
+	// Nothing without a window. Hidden, the next window becomes the active one.
+	void Show();
+	void Hide();
+	bool IsVisible() const;
+	// A collapsed window is expanded first.
+	void BringToFront();
 	void SetSaveGeometryOnClose(bool inSave) { fSaveGeometryOnClose = inSave; }
+
+	// The form's own timer (onTimer): a period in ticks from the start tick (0: now); kept
+	// until the form runs when set before. A period of 0 stops it.
+	void SetTimer(ulmo::sLONG inPeriod, ulmo::uLONG inStartTick);
+	void StopTimer() { SetTimer(0, 0); }
+	// The option passed when the window's geometry is stored.
+	void SetGeometryOption(ulmo::uBYTE inOption);
+	ulmo::uBYTE GetGeometryOption() const;
 
 	// Ticks between two OnIdleTick calls: 0 never, -1 at every idle pass, else only once more
 	// than that many ticks passed. A period other than 0 starts counting at inNow.
@@ -131,6 +159,15 @@ public:
 	// The dialog's step at an idle pass of its data-entry context: OnIdleTick when its period
 	// elapsed at inNow, which then starts the next period; whether it fired.
 	bool TimerStep(ulmo::uLONG inNow);
+
+	// --- Texts, by the collator of the dialog's language context (without one: by code units,
+	// and a pattern matches only itself)
+	// Case and accents do not count.
+	ulmo::CompareResult CompareStrings(const ulmo::VString& inText1, const ulmo::VString& inText2) const;
+	// The order of a sort: case and accents count, and only the same text is equal.
+	ulmo::CompareResult CompareStringsForSort(const ulmo::VString& inText1, const ulmo::VString& inText2) const;
+	// The pattern's wildcards match any run of characters; case and accents do not count.
+	bool MatchStringPattern(const ulmo::VString& inText, const ulmo::VString& inPattern) const;
 
 	// --- The data-entry context the dialog's form runs in, set by the owner of both once the
 	// form is loaded and cleared (Finish) before the context goes. Finished: none, or the
@@ -164,6 +201,7 @@ private:
 	bool AskDelegateToClose();
 	void ApplyObjectSetting(const ObjectSetting& inSetting);
 	void ApplyKeptObjectSettings();
+	void ApplyTimer(ulmo::sLONG inPeriod, ulmo::uLONG inStartTick);
 	void KeepOrApply(ObjectSetting inSetting);
 	const ObjectSetting* FindKeptSetting(const char* inName, int inWhat) const;
 	std::vector<VFormObject*> MatchingObjects(const char* inName, bool inByVariable) const;
@@ -179,6 +217,9 @@ private:
 	bool fRegisteredReference = false;
 	ulmo::sLONG fRefreshes = 0;
 	ulmo::sLONG fIdlePeriod = 0;
+	// A form timer set before the form runs: its period (-2 none) and start tick.
+	ulmo::sLONG fKeptTimerPeriod = -2;
+	ulmo::uLONG fKeptTimerStart = 0;
 	ulmo::uLONG fLastIdleTick = 0;
 	saisierec* fEntry = nullptr;
 	ulmo::VString fActivatedName;

@@ -7,6 +7,9 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "runtime/formats/DateTimeText.h"
+
+#include "platform/paint/VPicture.h"
 
 using namespace ulmo;
 
@@ -62,4 +65,41 @@ void VQzDialog::SetTextVariable(const char* inName, const VString& inValue)
 {
 	MarkVariablesChanged();
 	SetDialogVariableString(fRecord.get(), inName, inValue);
+}
+
+DateFields VQzDialog::GetDateVariable(const char* inName) const
+{
+	DateFields date;
+	GetDialogVariableDateFields(fRecord.get(), inName, date);
+	return date;
+}
+
+void VQzDialog::SetDateVariable(const char* inName, const DateFields& inValue)
+{
+	MarkVariablesChanged();
+	SetDialogVariableDateFields(fRecord.get(), inName, inValue);
+}
+
+sLONG VQzDialog::GetTimeVariable(const char* inName) const { return GetDialogVariableTime(fRecord.get(), inName); }
+
+void VQzDialog::SetTimeVariable(const char* inName, sLONG inSeconds)
+{
+	MarkVariablesChanged();
+	SetDialogVariableTime(fRecord.get(), inName, inSeconds);
+}
+
+void VQzDialog::GetPictureVariable(const char* inName, VPicture& outPicture) const { GetDialogVariablePicture(fRecord.get(), inName, outPicture); }
+
+void VQzDialog::SetPictureVariable(const char* inName, const VPicture& inPicture)
+{
+	MarkVariablesChanged();
+	SetDialogVariablePicture(fRecord.get(), inName, inPicture);
+}
+
+VJSONObject* VQzDialog::GetObjectVariable(const char* inName) const { return GetDialogVariableObject(fRecord.get(), inName); }
+
+void VQzDialog::SetObjectVariable(const char* inName, VJSONObject* inObject)
+{
+	MarkVariablesChanged();
+	SetDialogVariableObject(fRecord.get(), inName, inObject);
 }

@@ -8,6 +8,9 @@
 #include "forms/entry/saisierec.h"
 #include "runtime/windows/WindowLayer.h"
 
+#include "language/context/VDBLanguageContext.h"
+
+#include "platform/base/VCollator.h"
 #include "platform/panes/VWindow.h"
 
 using namespace ulmo;
@@ -131,4 +134,68 @@ void VQzDialog::GetTitle(VString& outTitle) const
 		window->GetTitle(outTitle);
 	else
 		outTitle = fTitle;
+}
+
+void VQzDialog::Show()
+{
+	if (VWindow* window = GetWindow())
+		ShowWindow(window);
+}
+
+void VQzDialog::Hide()
+{
+	if (VWindow* window = GetWindow())
+		HideWindowAndUpdate(window);
+}
+
+bool VQzDialog::IsVisible() const
+{
+	VWindow* window = GetWindow();
+	return window && window->IsVisible();
+}
+
+void VQzDialog::BringToFront()
+{
+	VWindow* window = GetWindow();
+	if (!window)
+		return;
+	if (window->IsCollapsed())
+		VWindowMgr::Get().CollapseWindow(window, false);
+	BringWindowToFront(window);
+}
+
+// --- Texts
+
+namespace {
+
+const VCollator* DialogCollator(const DialQzRec* inRecord)
+{
+	VDBLanguageContext* context = inRecord ? inRecord->GetLanguageContext() : nullptr;
+	return context ? GetEffectiveLanguageContext(context)->GetCollator() : nullptr;
+}
+
+CompareResult CompareCodeUnits(const VString& inText1, const VString& inText2)
+{
+	const int order = inText1.View().compare(inText2.View());
+	return order < 0 ? CR_SMALLER : order > 0 ? CR_BIGGER : CR_EQUAL;
+}
+
+} // namespace
+
+CompareResult VQzDialog::CompareStrings(const VString& inText1, const VString& inText2) const
+{
+	const VCollator* collator = DialogCollator(fRecord.get());
+	return collator ? collator->CompareString(inText1.View(), inText2.View(), false) : CompareCodeUnits(inText1, inText2);
+}
+
+CompareResult VQzDialog::CompareStringsForSort(const VString& inText1, const VString& inText2) const
+{
+	const VCollator* collator = DialogCollator(fRecord.get());
+	return collator ? collator->CompareString(inText1.View(), inText2.View(), true) : CompareCodeUnits(inText1, inText2);
+}
+
+bool VQzDialog::MatchStringPattern(const VString& inText, const VString& inPattern) const
+{
+	const VCollator* collator = DialogCollator(fRecord.get());
+	return collator ? collator->EqualString_Like(inText.View(), inPattern.View(), false) : inText.View() == inPattern.View();
 }

@@ -55,21 +55,47 @@ VString AlertText(const AlertRecord& inRecord)
 	return text;
 }
 
-void Deliver(const AlertRecord& inRecord)
+AlertSink CurrentAlertSink()
 {
-	AlertSink sink;
-	{
-		std::lock_guard<std::mutex> lock(sSinkMutex);
-		sink = sSink;
-	}
-	if (sink) {
+	std::lock_guard<std::mutex> lock(sSinkMutex);
+	return sSink;
+}
+
+// To the sink, else to the alert dialogs.
+void DeliverAlert(const AlertRecord& inRecord)
+{
+	if (AlertSink sink = CurrentAlertSink()) {
 		sink(inRecord);
 		return;
 	}
-	std::fprintf(stderr, "alert: %s\n", AlertText(inRecord).ToUTF8().c_str());
+	AlertDialogsSlot().Get().ShowAlertText(AlertText(inRecord), inRecord.fWindow);
+}
+
+// A question with its answer as text: to the sink, else printed.
+void ReportAnsweredQuestion(const VString& inTitle, const VString& inText, bool inAnswer)
+{
+	AlertRecord record;
+	record.fText = inTitle;
+	record.fText.AppendString(VString(" "));
+	record.fText.AppendString(inText);
+	record.fText.AppendString(VString(inAnswer ? " (answered yes)" : " (answered no)"));
+	if (AlertSink sink = CurrentAlertSink())
+		sink(record);
+	else
+		AlertDialogsSlot().GetFallback().ShowAlertText(record.fText, nullptr);
 }
 
 } // namespace
+
+void VHeadlessAlertDialogs::ShowAlertText(const VString& inText, const void*) { std::fprintf(stderr, "alert: %s\n", inText.ToUTF8().c_str()); }
+
+bool VHeadlessAlertDialogs::AskQuestion(const VString& inTitle, const VString& inText)
+{
+	ReportAnsweredQuestion(inTitle, inText, false);
+	return false;
+}
+
+QZ_DEFINE_SERVICE_SLOT(IAlertDialogs, VHeadlessAlertDialogs, AlertDialogsSlot);
 
 AlertSink SetAlertSink(AlertSink inSink)
 {
@@ -105,15 +131,16 @@ bool AskYesNo(const VString& inTitle, const VString& inText)
 			sQueuedAnswers.pop_front();
 		}
 	}
-	if (answerer && !queued)
+	if (queued) {
+		ReportAnsweredQuestion(ResolvedText(inTitle), ResolvedText(inText), answer);
+		return answer;
+	}
+	if (answerer)
 		return answerer(inTitle, inText);
-	AlertRecord record;
-	record.fText = ResolvedText(inTitle);
-	record.fText.AppendString(VString(" "));
-	record.fText.AppendString(ResolvedText(inText));
-	record.fText.AppendString(VString(answer ? " (answered yes)" : " (answered no)"));
-	Deliver(record);
-	return answer;
+	if (!CurrentAlertSink() && AlertDialogsSlot().IsInstalled())
+		return AlertDialogsSlot().Get().AskQuestion(ResolvedText(inTitle), ResolvedText(inText));
+	ReportAnsweredQuestion(ResolvedText(inTitle), ResolvedText(inText), false);
+	return false;
 }
 
 void ShowPlainAlert(const VString& inText, const void* inWindow)
@@ -121,7 +148,7 @@ void ShowPlainAlert(const VString& inText, const void* inWindow)
 	AlertRecord record;
 	record.fText = inText;
 	record.fWindow = inWindow;
-	Deliver(record);
+	DeliverAlert(record);
 }
 
 void ShowAlertFromList(const void* inWindow, sLONG inList, sLONG inItem)
@@ -130,7 +157,7 @@ void ShowAlertFromList(const void* inWindow, sLONG inList, sLONG inItem)
 	record.fList = inList;
 	record.fItem = inItem;
 	record.fWindow = inWindow;
-	Deliver(record);
+	DeliverAlert(record);
 }
 
 void ShowAlertFromListWithValue(const void* inWindow, sLONG inList, sLONG inItem, const VString& inValue)
@@ -143,7 +170,7 @@ void ShowAlertFromListWithValue(const void* inWindow, sLONG inList, sLONG inItem
 	if (!GetListStringOrId(inList, inItem, record.fText) || record.fText.Find(VString("^")) == 0)
 		record.fText.AppendString(VString(" ^"));
 	record.fText.Exchange(VString("^"), inValue);
-	Deliver(record);
+	DeliverAlert(record);
 }
 
 bool ShowAlreadyEditedAlert(const VValueBag* inObject, const VValueBag* inHolder, const VString& inMessageKey, const VString& inExplanationKey, const void* inWindow)
@@ -154,7 +181,7 @@ bool ShowAlreadyEditedAlert(const VValueBag* inObject, const VValueBag* inHolder
 	record.fObject.Adopt(inObject ? inObject->Clone() : nullptr);
 	record.fHolder.Adopt(inHolder ? inHolder->Clone() : nullptr);
 	record.fWindow = inWindow;
-	Deliver(record);
+	DeliverAlert(record);
 	return true;
 }
 

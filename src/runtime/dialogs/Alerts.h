@@ -1,8 +1,11 @@
 #pragma once
 
-// Alerts of the runtime as the database layer raises them. Until the internal dialog
-// engine shows them, every alert goes to the installed sink (tests install one), or to
-// the standard error stream when there is none.
+// Alerts and yes/no questions of the runtime as the lower areas raise them. An installed sink
+// (tests install one) receives every alert as it was made; without one, alerts and questions go
+// to the alert dialogs: the forms area installs the internal dialogs in runs that someone can
+// answer (a display or a control channel), and headless runs print them on standard error.
+
+#include "runtime/ServiceSlot.h"
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
@@ -28,11 +31,34 @@ using QuestionAnswerer = std::function<bool(const ulmo::VString& inTitle, const 
 // Answers the sink that was installed before.
 AlertSink SetAlertSink(AlertSink inSink);
 
+// How an alert's text and a question are shown to the user.
+class IAlertDialogs {
+public:
+	// Over the window the alert names (null, or a window that is gone: none); returns once the
+	// alert is dismissed.
+	virtual void ShowAlertText(const ulmo::VString& inText, const void* inWindow) = 0;
+	// True when answered yes. An empty title keeps the dialog's own.
+	virtual bool AskQuestion(const ulmo::VString& inTitle, const ulmo::VString& inText) = 0;
+
+protected:
+	~IAlertDialogs() = default;
+};
+
+// Headless: "alert: " and the text on standard error; a question is printed answered no.
+class VHeadlessAlertDialogs : public IAlertDialogs {
+public:
+	void ShowAlertText(const ulmo::VString& inText, const void* inWindow) override;
+	bool AskQuestion(const ulmo::VString& inTitle, const ulmo::VString& inText) override;
+};
+
+VServiceSlot<IAlertDialogs>& AlertDialogsSlot();
+
 // Answers the answerer that was installed before.
 QuestionAnswerer SetQuestionAnswerer(QuestionAnswerer inAnswerer);
-// A yes/no question. A queued answer is taken first; else the answerer answers; with no one
-// to answer, the answer is no. Without an answerer the question goes to the alert sink
-// followed by " (answered yes)" or " (answered no)".
+// A yes/no question. A queued answer is taken first; else the answerer answers; else, without
+// a sink, the installed alert dialogs ask it. Otherwise the answer is no. A question not asked
+// through the dialogs goes to the sink (or standard error) followed by " (answered yes)" or
+// " (answered no)".
 bool AskYesNo(const ulmo::VString& inTitle, const ulmo::VString& inText);
 // The answer to the next question asked (the control channel's and the tools' "answer").
 void QueueQuestionAnswer(bool inAnswer);

@@ -7,9 +7,11 @@
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/ErrorDialog.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "platform/base/VTask.h"
 #include "platform/panes/KeyNames.h"
 #include "platform/scribe/VDocHTMLParserSerializer.h"
 #include "platform/scribe/VDocParagraph.h"
+#include "runtime/dialogs/Alerts.h"
 #include "runtime/errors/VErrorQz.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
@@ -52,6 +54,7 @@ public:
 			VString title;
 			dialog->GetTitle(title);
 			fTitle = title.ToUTF8();
+			fParent = dialog->GetParentWindow();
 			for (const auto& [name, text] : fAnswer.fEdits)
 				dialog->SetTextVariable(name, VString(text));
 			uint32_t key = 0, modifiers = 0;
@@ -69,6 +72,7 @@ public:
 	std::map<std::string, std::string> fShown;
 	std::map<std::string, bool> fHasObject; // the form has an object of the name
 	std::string fTitle;
+	VWindow* fParent = nullptr;
 };
 
 class AlertRuns : public DialogProcessFixture {
@@ -172,6 +176,74 @@ TEST_F(AlertRuns, AlertsShowTheirTextsAndTitles)
 			EXPECT_EQ(responder.fTitle, test.fTitle);
 		}
 	}
+}
+
+// With the internal alert dialogs installed, the runtime's alerts show in "attention" and its
+// questions in "daccord", titled by the question; the key answers. Nothing is printed.
+TEST_F(AlertRuns, TheRuntimesAlertsAndQuestionsShowAsDialogs)
+{
+	VInternalAlertDialogs dialogs;
+	StServiceInstaller<IAlertDialogs> installed(AlertDialogsSlot(), &dialogs);
+	AlertSink previous = SetAlertSink(AlertSink());
+	struct Case {
+		const char* fName;
+		std::function<bool()> fAsk; // an alert answers true
+		const char* fKey;
+		bool fAnswer;
+		std::string fMessage, fTitle;
+	} cases[] = {
+		{ "plain alert", [] { ShowPlainAlert(VString("Disk full")); return true; }, "Return", true, "Disk full", "Attention" },
+		{ "list alert", [] { ShowAlertFromList(nullptr, 169, 1); return true; }, "Escape", true, ListItem(169, 1), "Attention" },
+		{ "question, yes", [] { return AskYesNo(VString("Delete"), VString("Sure?")); }, "Return", true, "Sure?", "Delete" },
+		{ "question, no", [] { return AskYesNo(VString("Delete"), VString("Sure?")); }, "Escape", false, "Sure?", "Delete" },
+		{ "question without a title", [] { return AskYesNo(VString(), VString("Sure?")); }, "Return", true, "Sure?", "Confirmation" },
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.fName);
+		AlertResponder responder({ test.fKey, { "mess0" }, {} });
+		bool answer = !test.fAnswer;
+		testing::internal::CaptureStderr();
+		RunAnswered(responder, [&] { answer = test.fAsk(); });
+		EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+		EXPECT_EQ(answer, test.fAnswer);
+		EXPECT_EQ(responder.fShown["mess0"], test.fMessage);
+		EXPECT_EQ(responder.fTitle, test.fTitle);
+	}
+
+	// An alert of a window shows over it while it is open; an address that is no open window
+	// is never taken for one.
+	const int notAWindow = 0;
+	for (bool open : { true, false }) {
+		SCOPED_TRACE(open ? "an open window" : "no window at that address");
+		AlertResponder responder({ "Return", { "mess0" }, {} });
+		VWindow* host = nullptr;
+		RunInDialogTask(
+			[&](VQzTask* inProcess) {
+				host = OpenStackWindow(inProcess->GetLanguageContext(), MacRect{ 40, 40, 240, 440 });
+				ShowAlertFromList(open ? static_cast<const void*>(host) : &notAWindow, 169, 1);
+			},
+			[&] { responder.Step(); });
+		ASSERT_TRUE(host);
+		EXPECT_TRUE(responder.fAnswered);
+		EXPECT_EQ(responder.fShown["mess0"], ListItem(169, 1));
+		EXPECT_EQ(responder.fParent, open ? host : nullptr);
+	}
+
+	// A dying task shows no dialog: the alert prints and the question is answered no.
+	AlertResponder untouched({ "Return", { "mess0" }, {} });
+	bool answer = true;
+	testing::internal::CaptureStderr();
+	RunInDialogTask(
+		[&](VQzTask*) {
+			VTask::GetCurrent()->Kill();
+			ShowPlainAlert(VString("Disk full"));
+			answer = AskYesNo(VString("Delete"), VString("Sure?"));
+		},
+		[&] { untouched.Step(); });
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "alert: Disk full\nalert: Delete Sure? (answered no)\n");
+	EXPECT_FALSE(answer);
+	EXPECT_FALSE(untouched.fAnswered);
+	SetAlertSink(previous);
 }
 
 // Joined texts are cut to 255 characters, never inside a surrogate pair.

@@ -107,9 +107,10 @@ public:
 		if (VWindow* window = inDialog->GetWindow()) {
 			fWindow = window;
 			const VImage& image = window->GetBackBuffer();
-			// The box's place (20, 92, 200 by 20) and a row through the button.
-			fBoxAreaPlain = IsPlain(image, 20, 92, 220, 112);
-			fButtonDrawn = !IsPlain(image, 300, 100, 380, 101);
+			// The box's place in "attention" (20, 138, 200 by 20) and a row through the
+			// button (300, 136, 80 by 24).
+			fBoxAreaPlain = IsPlain(image, 20, 138, 220, 158);
+			fButtonDrawn = !IsPlain(image, 300, 146, 380, 147);
 		}
 		saisierec* entry = inDialog->GetEntryContext();
 		VFormObject* focused = entry ? entry->GetCurrentObject() : nullptr;
@@ -276,6 +277,37 @@ TEST_F(DialogRuns, AHostWindowMustBeTheFrontWindowOfTheDialogsStack)
 		EXPECT_EQ(dialog->GetWindow(), own);
 		CloseAndReleaseDialog(&dialog, false);
 		EXPECT_TRUE(VWindowMgr::Get().IsWindow(front));
+		context->GetWindowStack()->CloseAllWindows();
+	});
+}
+
+// Showing, hiding and bringing to the front act on the dialog's window once it has one; a
+// collapsed window comes back expanded, in front of the window opened after it.
+TEST_F(DialogRuns, ADialogsWindowShowsHidesAndComesToTheFront)
+{
+	RunInDialogTask([&](VQzTask* inProcess) {
+		VDBLanguageContext* context = inProcess->GetLanguageContext();
+		VQzDialog* dialog = OpenInternalDialogInContext(context, VString("attention"), nullptr, true);
+		ASSERT_TRUE(dialog);
+		dialog->Show();
+		dialog->BringToFront();
+		EXPECT_FALSE(dialog->IsVisible()) << "no window yet";
+		ASSERT_TRUE(dialog->OpenDefault(1, 0));
+		VWindow* window = dialog->GetWindow();
+		EXPECT_TRUE(dialog->IsVisible());
+		dialog->Hide();
+		EXPECT_FALSE(dialog->IsVisible());
+		EXPECT_FALSE(window->IsVisible());
+		dialog->Show();
+		EXPECT_TRUE(window->IsVisible());
+		VWindow* later = OpenHostWindow(context, true);
+		ASSERT_TRUE(later);
+		VWindowMgr::Get().CollapseWindow(window, true);
+		ASSERT_TRUE(window->IsCollapsed());
+		dialog->BringToFront();
+		EXPECT_FALSE(window->IsCollapsed());
+		EXPECT_EQ(VWindowMgr::Get().GetFrontWindow(), window);
+		CloseAndReleaseDialog(&dialog, false);
 		context->GetWindowStack()->CloseAllWindows();
 	});
 }

@@ -19,13 +19,21 @@
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "language/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_variable.h"
+#include "runtime/formats/DateTimeText.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/base/VJSONValue.h"
+#include "platform/base/VTask.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPictureCodec.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <string>
@@ -192,6 +200,67 @@ TEST_F(VQzDialogEngineTest, ARefusedAcceptKeepsTheRunGoingWithBothFlagsCleared)
 	EXPECT_TRUE(dialog->IsAccepted());
 	dialog->Close(false);
 	EXPECT_EQ(fDelegate.fLife, (std::vector<std::string>{ "closing", "accepted", "closed" }));
+}
+
+// A dying task runs no step of its dialog, which ends cancelled without asking the controller;
+// the same dialog then runs on a live task.
+TEST_F(VQzDialogEngineTest, ADyingTaskRunsNoStepAndEndsCancelled)
+{
+	int steps = 0;
+	VRefPtr<VQzDialog> dialog = MakeDialog({ [&](saisierec& ioEntry) {
+		++steps;
+		Accept(ioEntry);
+	} });
+	std::atomic<bool> done{ false };
+	VRefPtr<VTask> task(new VTask(0, eTaskStyleFiber, [&](VTask*) -> sLONG {
+		VTask::GetCurrent()->Kill();
+		dialog->RunModal();
+		done = true;
+		return 0;
+	}),
+		false);
+	ASSERT_TRUE(task->Run());
+	for (int pass = 0; pass < 2000 && !done; ++pass)
+		(void)VTask::GetMain()->WaitAndExecuteMessages(10);
+	EXPECT_TRUE(task->WaitForDeath(20000));
+	ASSERT_TRUE(done);
+	EXPECT_EQ(steps, 0);
+	EXPECT_TRUE(dialog->IsCancelled());
+	EXPECT_FALSE(dialog->IsAccepted());
+	EXPECT_EQ(fDelegate.fCanAccept, 0);
+	dialog->RunModal();
+	EXPECT_EQ(steps, 1);
+	EXPECT_TRUE(dialog->IsAccepted());
+}
+
+// The form's timer set before the run starts with it, from its start tick; stopped in the run
+// it stops at once; set once the run is over it waits for the next.
+TEST_F(VQzDialogEngineTest, AFormTimerSetBeforeTheRunStartsWithIt)
+{
+	VQzDialog* seen = nullptr;
+	sLONG period = 0;
+	bool dueAtTheEnd = true, dueAfter = false;
+	VRefPtr<VQzDialog> dialog = MakeDialog({ [&](saisierec& ioEntry) {
+		period = fContext->GetTimerPeriod();
+		dueAtTheEnd = fContext->PeekTimerDue(530);
+		dueAfter = fContext->PeekTimerDue(531);
+		seen->StopTimer();
+		EXPECT_EQ(fContext->GetTimerPeriod(), 0);
+		Accept(ioEntry);
+	} });
+	seen = dialog.Get();
+	dialog->SetTimer(30, 500);
+	EXPECT_EQ(fContext->GetTimerPeriod(), 0) << "kept until the run";
+	dialog->RunModal();
+	EXPECT_EQ(period, 30);
+	EXPECT_FALSE(dueAtTheEnd);
+	EXPECT_TRUE(dueAfter);
+	dialog->SetTimer(12, 0);
+	EXPECT_EQ(fContext->GetTimerPeriod(), 0);
+	// The geometry option is the record's.
+	dialog->SetGeometryOption(3);
+	EXPECT_EQ(dialog->GetDialogRecord()->GetGeometryOption(), 3);
+	EXPECT_EQ(dialog->GetGeometryOption(), 3);
 }
 
 TEST_F(VQzDialogEngineTest, CloseInsideAStepDoesNothing)
@@ -406,4 +475,198 @@ TEST_F(DialogVariables, PascalStringsCutAtACharacterBoundary)
 	VString read;
 	GetDialogVariableString(&record, std::string(255, 'n').c_str(), read);
 	EXPECT_EQ(read.ToUTF8(), "x");
+}
+
+// Each kind written through the dialog reads back as written; read as another kind, or
+// missing, it gives the empty value of the kind asked.
+TEST_F(DialogVariables, EachKindComesBackAsWrittenAndNoOtherKind)
+{
+	VRefPtr<VQzDialog> dialog(new VQzDialog(new DialQzRec(nullptr, fLanguage), nullptr), false);
+	const DateFields date{ 14, 7, 1989 };
+	dialog->SetDateVariable("vDate", date);
+	dialog->SetTimeVariable("vTime", 3723);
+	VPicture picture;
+	VRefPtr<VImage> image = VImage::Create(3, 2);
+	ASSERT_TRUE(image);
+	ASSERT_EQ(picture.SetImage(*image, VPictureCodec::GetPNGCodec()), VE_OK);
+	dialog->SetPictureVariable("vPicture", picture);
+	VRefPtr<VJSONObject> object(new VJSONObject, false);
+	object->SetPropertyAsString(VString("name"), VString("Ada"));
+	dialog->SetObjectVariable("vObject", object.Get());
+	dialog->SetTextVariable("vText", VString("Ada"));
+
+	EXPECT_EQ(dialog->GetDateVariable("vDate"), date);
+	EXPECT_EQ(dialog->GetTimeVariable("vTime"), 3723);
+	VPicture read;
+	dialog->GetPictureVariable("vPicture", read);
+	EXPECT_EQ(read.GetDataSize(), picture.GetDataSize());
+	EXPECT_FALSE(read.IsEmpty());
+	VRefPtr<VJSONObject> readObject(dialog->GetObjectVariable("vObject"), false);
+	ASSERT_TRUE(readObject);
+	VString name;
+	EXPECT_TRUE(readObject->GetPropertyAsString(VString("name"), name));
+	EXPECT_EQ(name.ToUTF8(), "Ada");
+
+	for (const char* other : { "vText", "vMissing" }) {
+		SCOPED_TRACE(other);
+		EXPECT_EQ(dialog->GetDateVariable(other), DateFields());
+		EXPECT_EQ(dialog->GetTimeVariable(other), 0);
+		VRefPtr<VJSONObject> none(dialog->GetObjectVariable(other), false);
+		EXPECT_FALSE(none);
+		dialog->GetPictureVariable(other, read);
+		EXPECT_TRUE(read.IsEmpty());
+	}
+
+	// A Pascal text comes back as the Pascal reader gives it, accents whole.
+	const uBYTE cafe[] = { 5, 'C', 'a', 'f', 0xC3, 0xA9 };
+	SetDialogVariablePascalString(dialog->GetDialogRecord(), "vPascal", cafe);
+	EXPECT_EQ(dialog->GetTextVariable("vPascal").ToUTF8(), "Caf\xC3\xA9");
+	uBYTE back[256] = {};
+	GetDialogVariablePascalString(dialog->GetDialogRecord(), "vPascal", back);
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 6), std::string(reinterpret_cast<const char*>(cafe), 6));
+}
+
+// The element setters of dates and booleans count from element zero and append past the
+// count; on an array of another kind they do nothing.
+TEST_F(DialogVariables, DateAndBooleanElementsSetFromZeroAndAppendPastTheCount)
+{
+	DialQzRec record(nullptr, fLanguage);
+	MakeDialogDateArray(&record, "aDates");
+	MakeDialogBooleanArray(&record, "aFlags");
+	struct Step {
+		const char* fName;
+		sLONG fIndex;
+		sLONG fCount; // after the step
+	} steps[] = { { "-1 appends", -1, 1 }, { "past the count appends", 5, 2 }, { "1 sets", 1, 2 }, { "0 sets element zero", 0, 2 }, { "the count sets", 2, 2 } };
+	sWORD day = 1;
+	for (const Step& step : steps) {
+		SCOPED_TRACE(step.fName);
+		SetDialogDateArrayElement(&record, "aDates", step.fIndex, DateFields{ day, 3, 2001 });
+		SetDialogBooleanArrayElement(&record, "aFlags", step.fIndex, day % 2 == 1);
+		EXPECT_EQ(CountDialogArrayElements(&record, "aDates"), step.fCount);
+		EXPECT_EQ(CountDialogArrayElements(&record, "aFlags"), step.fCount);
+		++day;
+	}
+	const uBYTE dates[] = { 6, 'a', 'D', 'a', 't', 'e', 's' };
+	VRefPtr<VDataSource_variable> source(new VDataSource_variable(fLanguage, 1, dates, 4), false);
+	VDataSource_array array(source.Get());
+	const sWORD expected[] = { 4, 3, 5 }; // element zero, 1 and 2: the last dates written there
+	for (sLONG index = 0; index <= 2; ++index) {
+		int16_t d = 0, m = 0, y = 0;
+		ASSERT_EQ(array.GetElementDate(index, &d, &m, &y), 0) << index;
+		EXPECT_EQ(d, expected[index]) << index;
+		EXPECT_EQ(m, 3);
+		EXPECT_EQ(y, 2001);
+	}
+	VString flag;
+	GetDialogArrayElementString(&record, "aFlags", 1, flag);
+	EXPECT_EQ(flag.ToUTF8(), "true") << "the third step's value";
+	GetDialogArrayElementString(&record, "aFlags", 2, flag);
+	EXPECT_EQ(flag.ToUTF8(), "true") << "the fifth step's value";
+
+	// Another kind's array is left alone.
+	for (sLONG index : { -1, 1 }) {
+		SetDialogBooleanArrayElement(&record, "aDates", index, false);
+		SetDialogDateArrayElement(&record, "aFlags", index, DateFields{ 1, 1, 2000 });
+	}
+	EXPECT_EQ(CountDialogArrayElements(&record, "aDates"), 2);
+	EXPECT_EQ(CountDialogArrayElements(&record, "aFlags"), 2);
+	int16_t d = 0, m = 0, y = 0;
+	ASSERT_EQ(array.GetElementDate(1, &d, &m, &y), 0);
+	EXPECT_EQ(d, 3);
+	GetDialogArrayElementString(&record, "aFlags", 1, flag);
+	EXPECT_EQ(flag.ToUTF8(), "true");
+
+	// Strings from Pascal texts, and pictures, set or appended as the other element setters.
+	MakeDialogStringArray(&record, "aStrings");
+	const uBYTE ada[] = { 3, 'A', 'd', 'a' };
+	const uBYTE bob[] = { 3, 'B', 'o', 'b' };
+	SetDialogArrayPascalString(&record, "aStrings", 4, ada);
+	SetDialogArrayPascalString(&record, "aStrings", 1, bob);
+	SetDialogArrayPascalString(&record, "aStrings", -1, ada);
+	EXPECT_EQ(CountDialogArrayElements(&record, "aStrings"), 2);
+	VString text;
+	GetDialogArrayElementString(&record, "aStrings", 1, text);
+	EXPECT_EQ(text.ToUTF8(), "Bob");
+	MakeDialogPictureArray(&record, "aPictures");
+	SetDialogArrayPicture(&record, "aPictures", 3, VPicture());
+	SetDialogArrayPicture(&record, "aPictures", 1, VPicture());
+	EXPECT_EQ(CountDialogArrayElements(&record, "aPictures"), 1);
+	EXPECT_TRUE(IsDialogArray(&record, "aPictures"));
+}
+
+// Texts compare and match by the collator of the dialog's language context; without one, by
+// their code units, a pattern matching only itself.
+TEST_F(DialogVariables, TextsCompareByTheDialogsCollator)
+{
+	VRefPtr<VQzDialog> dialog(new VQzDialog(new DialQzRec(nullptr, fLanguage), nullptr), false);
+	VRefPtr<VQzDialog> bare(new VQzDialog(new DialQzRec(nullptr, nullptr), nullptr), false);
+	struct Case {
+		const char* fA;
+		const char* fB;
+		CompareResult fCompared, fSorted, fBare;
+	} cases[] = {
+		{ "abc", "ABC", CR_EQUAL, CR_SMALLER, CR_BIGGER },
+		{ "\xC3\xA9t\xC3\xA9", "ete", CR_EQUAL, CR_BIGGER, CR_BIGGER },
+		{ "apple", "Banana", CR_SMALLER, CR_SMALLER, CR_BIGGER },
+		{ "same", "same", CR_EQUAL, CR_EQUAL, CR_EQUAL },
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(std::string(test.fA) + " " + test.fB);
+		const VString a(test.fA), b(test.fB);
+		EXPECT_EQ(dialog->CompareStrings(a, b), test.fCompared);
+		EXPECT_EQ(dialog->CompareStringsForSort(a, b), test.fSorted);
+		EXPECT_EQ(dialog->CompareStringsForSort(b, a), CompareResult(-test.fSorted));
+		EXPECT_EQ(bare->CompareStrings(a, b), test.fBare);
+	}
+	struct Match {
+		const char* fText;
+		const char* fPattern;
+		bool fMatches, fBareMatches;
+	} matches[] = {
+		{ "Paris", "pa@", true, false },
+		{ "Paris", "@RI@", true, false },
+		{ "Paris", "x@", false, false },
+		{ "Paris", "Paris", true, true },
+	};
+	for (const Match& test : matches) {
+		EXPECT_EQ(dialog->MatchStringPattern(VString(test.fText), VString(test.fPattern)), test.fMatches) << test.fPattern;
+		EXPECT_EQ(bare->MatchStringPattern(VString(test.fText), VString(test.fPattern)), test.fBareMatches) << test.fPattern;
+	}
+}
+
+// A text array sorts by the collator (case aside), either way; filled from a string list it
+// holds the list's strings in order, in place of what it held.
+TEST_F(DialogVariables, ArraysSortByTheCollatorAndFillFromAStringList)
+{
+	DialQzRec record(nullptr, fLanguage);
+	auto elements = [&](const char* inName) {
+		std::vector<std::string> texts;
+		VString text;
+		for (sLONG i = 1; i <= CountDialogArrayElements(&record, inName); ++i) {
+			GetDialogArrayElementString(&record, inName, i, text);
+			texts.push_back(text.ToUTF8());
+		}
+		return texts;
+	};
+	MakeDialogTextArray(&record, "aWords");
+	for (const char* word : { "Zeta", "alpha", "Beta" })
+		SetDialogArrayString(&record, "aWords", -1, VString(word));
+	SortDialogArray(&record, "aWords", true);
+	EXPECT_EQ(elements("aWords"), (std::vector<std::string>{ "alpha", "Beta", "Zeta" }));
+	SortDialogArray(&record, "aWords", false);
+	EXPECT_EQ(elements("aWords"), (std::vector<std::string>{ "Zeta", "Beta", "alpha" }));
+
+	std::vector<VString> expected;
+	ASSERT_TRUE(GetApplicationLocalizationManager()->GetListStrings(35, expected));
+	ASSERT_EQ(expected.size(), 8u) << "items 1 to 8; 412 is past the first missing one";
+	FillDialogArrayFromStringList(&record, "aWords", 35, true);
+	FillDialogArrayFromStringList(&record, "aWords", 35, true);
+	const std::vector<std::string> filled = elements("aWords");
+	ASSERT_EQ(filled.size(), expected.size()) << "filled twice, the list once";
+	EXPECT_EQ(filled.front(), "The method ^ was not found.");
+	EXPECT_EQ(filled.back(), expected.back().ToUTF8());
+	FillDialogArrayFromStringList(&record, "aWords", 999999, true);
+	EXPECT_TRUE(IsDialogArray(&record, "aWords"));
+	EXPECT_EQ(CountDialogArrayElements(&record, "aWords"), 0) << "a missing list leaves the array empty";
 }

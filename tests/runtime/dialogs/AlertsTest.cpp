@@ -2,6 +2,9 @@
 
 #include "../RuntimeTestSupport.h"
 
+#include <string>
+#include <vector>
+
 using namespace ulmo;
 
 namespace {
@@ -75,6 +78,68 @@ TEST_F(AlertsTest, QueuedAnswersComeBeforeTheAnswerer)
 	EXPECT_EQ(printed, "alert: Delete? 1 record (answered yes)\nalert: Delete? 1 record (answered no)\n");
 	EXPECT_TRUE(third);
 	EXPECT_EQ(asked, 1);
+}
+
+// Alert dialogs that note what they were asked and answer as told.
+class RecordingAlertDialogs : public IAlertDialogs {
+public:
+	void ShowAlertText(const VString& inText, const void* inWindow) override
+	{
+		fShown.push_back("alert " + inText.ToUTF8());
+		fWindows.push_back(inWindow);
+	}
+	bool AskQuestion(const VString& inTitle, const VString& inText) override
+	{
+		fShown.push_back("question [" + inTitle.ToUTF8() + "] " + inText.ToUTF8());
+		return fAnswer;
+	}
+	std::vector<std::string> fShown;
+	std::vector<const void*> fWindows;
+	bool fAnswer = true;
+};
+
+// Installed alert dialogs show every alert and question as its texts, resolved; nothing is
+// printed. A sink, when one is installed, still receives them first.
+TEST_F(AlertsTest, InstalledAlertDialogsShowAlertsAndAskQuestions)
+{
+	RecordingAlertDialogs dialogs;
+	StServiceInstaller<IAlertDialogs> installed(AlertDialogsSlot(), &dialogs);
+	AlertSink previous = SetAlertSink(AlertSink());
+	testing::internal::CaptureStderr();
+	const int window = 0; // any address: the dialogs are handed it as it was given
+	ShowAlertFromList(&window, 169, 1);
+	ShowPlainAlert(VString(":xliff:LaunchingInMSCMode"));
+	ShowAlertFromListWithValue(&window, 0, 0, VString("42"));
+	const bool yes = AskYesNo(VString(":xliff:Migration_OpeningMoreRecentDataFile"), VString("Open it?"));
+	dialogs.fAnswer = false;
+	const bool no = AskYesNo(VString(), VString("Delete 2 records?"));
+	const std::string printed = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(dialogs.fWindows, (std::vector<const void*>{ &window, nullptr, &window }));
+	EXPECT_TRUE(yes);
+	EXPECT_FALSE(no);
+	EXPECT_EQ(printed, "");
+	EXPECT_EQ(dialogs.fShown, (std::vector<std::string>{
+								  "alert " + ListText(169, 1).ToUTF8(),
+								  "alert " + Key("LaunchingInMSCMode").ToUTF8(),
+								  "alert STR# 0,0 42",
+								  "question [" + Key("Migration_OpeningMoreRecentDataFile").ToUTF8() + "] Open it?",
+								  "question [] Delete 2 records?",
+							  }));
+
+	// A queued answer is given without asking; with a sink, neither alerts nor questions reach
+	// the dialogs.
+	dialogs.fShown.clear();
+	QueueQuestionAnswer(true);
+	testing::internal::CaptureStderr();
+	EXPECT_TRUE(AskYesNo(VString("Delete?"), VString("1 record")));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "alert: Delete? 1 record (answered yes)\n");
+	std::vector<std::string> sunk;
+	(void)SetAlertSink([&](const AlertRecord& inRecord) { sunk.push_back(inRecord.fText.ToUTF8()); });
+	ShowPlainAlert(VString("Disk full"));
+	EXPECT_FALSE(AskYesNo(VString("Delete?"), VString("1 record")));
+	SetAlertSink(previous);
+	EXPECT_EQ(sunk, (std::vector<std::string>{ "Disk full", "Delete? 1 record (answered no)" }));
+	EXPECT_TRUE(dialogs.fShown.empty());
 }
 
 } // namespace
