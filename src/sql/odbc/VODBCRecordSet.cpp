@@ -99,16 +99,19 @@ int16_t VODBCRecordSet::Execute()
 	}
 	fExecuted = 1;
 	fHasResult = CountResultColumns() > 0;
+	// The row count is read before the next results are asked for: some drivers forget it then.
+	if (!fHasResult)
+		fRowCount = GetRowCount();
 	while (!fHasResult && SQL_SUCCEEDED(result)) {
 		result = CallWithRetry([&] { return SQLMoreResults(statement); });
 		if (!SQL_SUCCEEDED(result))
 			break;
 		fHasResult = CountResultColumns() > 0;
+		if (!fHasResult)
+			fRowCount = GetRowCount();
 	}
-	if (!fHasResult || result == SQL_NO_DATA) {
+	if (!fHasResult || result == SQL_NO_DATA)
 		fRowCountDelivered = false;
-		fRowCount = GetRowCount();
-	}
 	return 0;
 }
 
