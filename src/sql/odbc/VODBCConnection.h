@@ -94,6 +94,16 @@ public:
 	// errors gathered).
 	SQLHSTMT EnsureStatement();
 
+protected:
+	// A catalogue call ran: the result rows are read with Fetch.
+	void SetCatalogueExecuted()
+	{
+		fPrepared = true;
+		fExecuted = 1;
+		fHasResult = CountResultColumns() > 0;
+		fEndOfData = !fHasResult;
+	}
+
 private:
 	int16_t GetAttribute(SQLINTEGER inAttribute, int32_t& outValue);
 	int16_t SetAttribute(SQLINTEGER inAttribute, int32_t inValue, bool inGather);
