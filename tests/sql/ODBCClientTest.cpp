@@ -9,10 +9,12 @@
 #include "runtime/errors/VErrorQz.h"
 #include "sql/commands/VStmtPreprocessor.h"
 #include "sql/odbc/ODBCTypes.h"
+#include "sql/odbc/VODBCCatalog.h"
 #include "sql/odbc/VODBCConnection.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -153,6 +155,23 @@ TEST(ODBCDiagnostics, MessagesLoseTheirBracketedPrefixesAndNumbersTheirHighBits)
 	}
 }
 
+TEST(ODBCCatalogue, NamesAreQuotedUnlessPlainOrAlreadyOneQuotedName)
+{
+	const std::pair<const char*, const char*> doubleQuoted[] = {
+		{ "Customers", "Customers" },
+		{ "a\"b", "\"a\"\"b\"" },
+		{ "order items", "\"order items\"" },
+		{ "\"Quoted\"", "\"Quoted\"" },
+		{ "\"a\" OR 1=1 --", "\"\"\"a\"\" OR 1=1 --\"" },
+		{ "\"a\"\"b\"", "\"a\"\"b\"" },
+		{ "1st", "\"1st\"" },
+	};
+	for (const auto& [name, quoted] : doubleQuoted)
+		EXPECT_EQ(QuoteIdentifier(VString(name), '"').ToUTF8(), quoted) << name;
+	EXPECT_EQ(QuoteIdentifier(VString("a`b"), '`').ToUTF8(), "`a``b`");
+	EXPECT_EQ(QuoteIdentifier(VString("a b"), ' ').ToUTF8(), "\"a b\"") << "a driver without quoting gets the standard quote";
+}
+
 class ODBCConnectionTest : public ::testing::Test {
 protected:
 	void TearDown() override { VTask::GetCurrent()->FlushErrors(); }
@@ -218,6 +237,38 @@ TEST_F(ODBCConnectionTest, StatementsRunPreparedOrDirectAndReadUnboundColumns)
 	EXPECT_EQ(rows.front(), "5000000000|1.5|u") << "a big integer read whole";
 	EXPECT_EQ(rows.back(), "1|0|u") << "a NULL real reads as zero";
 	EXPECT_EQ(connection.GetLastErrorFlag(), 0);
+}
+
+TEST_F(ODBCConnectionTest, TheCatalogueListsTablesAndTheirColumns)
+{
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(fSource);
+	fSource.Sqlite("CREATE TABLE people (name varchar(40) NOT NULL, age integer); CREATE TABLE \"a\"\"b\" (x text);");
+	VODBCConnection connection;
+	ASSERT_EQ(connection.Connect(VString("shop"), VString(), VString()), 0);
+	VTablesList tables(&connection);
+	std::vector<std::string> names;
+	for (const VString& name : tables.ReadNames())
+		names.push_back(name.ToUTF8());
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string> { "a\"b", "people" }));
+
+	VColumnsList columns(&connection, VString("people"));
+	ASSERT_EQ(columns.GetColumnCount(), 2);
+	EXPECT_EQ(columns.GetColumnInfo(0), nullptr);
+	EXPECT_EQ(columns.GetColumnInfo(3), nullptr);
+	const ODBCColumnInfo* first = columns.GetColumnInfo(1);
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(first->fName.ToUTF8(), "name");
+	EXPECT_EQ(first->fSize, 40);
+	EXPECT_EQ(first->fNullable.ToUTF8(), "NO");
+	EXPECT_EQ(columns.GetColumnInfo(2)->fName.ToUTF8(), "age");
+	EXPECT_EQ(SQLTypeToKind(columns.GetColumnInfo(2)->fSQLType, false), lkLongInteger);
+
+	VExportTable exported(&connection);
+	exported.AddColumn(1, lkUnicodeText, 0);
+	exported.AddColumn(3, lkLongInteger, 0);
+	ASSERT_EQ(exported.SetTable(VString("people")), 0);
+	EXPECT_EQ(exported.PrepareInsert(columns), 1) << "column 3 is none of the table's";
 }
 
 } // namespace
