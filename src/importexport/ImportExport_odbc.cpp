@@ -5,6 +5,7 @@
 #include "importexport/ImportExport.h"
 #include "importexport/ImportExportRun.h"
 
+#include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "language/context/VDBLanguageContext.h"
