@@ -65,8 +65,8 @@ void LoginToDataSource(CommandCallBlock& ioBlock)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	int32_t count = ioBlock.count;
-	const bool star = count > 0 && IsStarParam(ioBlock, count);
-	if (star)
+	// The star (the login serves the SQL blocks too) matters once the blocks run.
+	if (count > 0 && IsStarParam(ioBlock, count))
 		--count;
 	VString source, user, password;
 	if (count >= 1)
@@ -88,7 +88,6 @@ void LoginToDataSource(CommandCallBlock& ioBlock)
 		return;
 	}
 	ODBCCommands* session = ODBCCommands::Get(context, true);
-	session->SetStar(star);
 	const bool failed = session->Login(source, user, password) != 0;
 	SetSuccessFlag(ioBlock, failed ? 0 : 1);
 	if (failed)

@@ -1,5 +1,8 @@
 #include "sql/commands/ODBCCommands.h"
 
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBBaseContext.h"
+#include "database/access/VDBTableContext.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource_array.h"
 #include "language/datasources/VDataSource_field.h"
@@ -15,6 +18,7 @@
 #include "values/LanguageArray.h"
 #include "values/LanguageConversions.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,12 +69,48 @@ std::unique_ptr<VValueSingle> ParameterValue(const VODBCParameter& inParameter)
 	}
 }
 
+// The table context of a field source in the context's process (made when missing).
+VDBTableContext* TableContextOf(VDBLanguageContext* inContext, VDataSource* inSource)
+{
+	auto* field = dynamic_cast<VDataSource_field*>(inSource);
+	VDBBaseContext* base = inContext ? inContext->GetBaseContext() : nullptr;
+	return field && field->GetTableProxy() && base ? base->GetTableContext(field->GetTableProxy(), true) : nullptr;
+}
+
+// The field "Table]Field" names in the context's database, as a data source; null when the
+// table or the field is missing.
+VDataSource* MakeFieldSource(VDBLanguageContext* inContext, const VString& inName)
+{
+	const std::u16string_view name = inName.View();
+	const size_t split = name.find(u']');
+	VQzDatabase* database = inContext ? inContext->GetDatabase() : nullptr;
+	VDBBaseContext* base = inContext ? inContext->GetBaseContext() : nullptr;
+	if (split == std::u16string_view::npos || !database || !base)
+		return nullptr;
+	const VString tableName(name.data(), VIndex(split));
+	const VString fieldName(name.data() + split + 1, VIndex(name.size() - split - 1));
+	for (sWORD number = GetFirstTableNumber(database); number > 0; number = GetNextTableNumber(database, number)) {
+		VDBQzTableProxy* table = GetTableProxyOfDatabase(database, number);
+		VString candidate;
+		if (table)
+			GetTableName(table, candidate);
+		if (!table || !candidate.EqualToString(tableName))
+			continue;
+		const sWORD field = FindFieldNumberByName(table, fieldName);
+		if (field <= 0)
+			return nullptr;
+		VRefPtr<VFieldRecordAccess> record(RetainFieldRecordAccess(base, table), false);
+		return record ? new VDataSource_field(record.Get(), field, VDataSource::kConvert, table) : nullptr;
+	}
+	return nullptr;
+}
+
 } // namespace
 
 // --- VODBCBind
 
-VODBCBind::VODBCBind(VODBCConnection* inConnection, VDataSource* inSource, int16_t inDirection)
-	: fConnection(inConnection)
+VODBCBind::VODBCBind(VDBLanguageContext* inContext, VDataSource* inSource, int16_t inDirection)
+	: fContext(inContext)
 	, fSource(inSource)
 	, fDirection(inDirection)
 	, fField(dynamic_cast<VDataSource_field*>(inSource) != nullptr)
@@ -89,6 +129,10 @@ uBYTE VODBCBind::GetValueKind()
 
 int32_t VODBCBind::GetArraySize()
 {
+	if (fField) {
+		VDBTableContext* table = TableContextOf(fContext, fSource.Get());
+		return table ? table->CountRecordsInSelection() : 0;
+	}
 	if (!IsArray())
 		return 1;
 	VDataSource_array array(fSource.Get());
@@ -437,7 +481,7 @@ int16_t ODBCCommands::AddParameterBinding(VDataSource* inSource, int16_t inDirec
 		RaiseODBCError(kODBCErrorBadTarget, fConnection.get());
 		return 1;
 	}
-	fParameters[fParameterCounter] = std::make_unique<VODBCBind>(fConnection.get(), inSource, inDirection);
+	fParameters[fParameterCounter] = std::make_unique<VODBCBind>(fContext, inSource, inDirection);
 	return 0;
 }
 
@@ -449,14 +493,20 @@ int16_t ODBCCommands::AddResultBinding(int32_t inColumn, VDataSource* inSource)
 		RaiseODBCError(kODBCErrorBadTarget, fConnection.get());
 		return 1;
 	}
-	auto bind = std::make_unique<VODBCBind>(fConnection.get(), inSource, 0);
+	auto bind = std::make_unique<VODBCBind>(fContext, inSource, 0);
 	if (bind->IsField()) {
-		// Field targets load rows as new records, which the table contexts of this layer do
-		// not make yet.
-		RaiseODBCError(kODBCErrorBadTarget, fConnection.get());
-		return 1;
-	}
-	if (fFieldTargets) {
+		VDBTableContext* table = TableContextOf(fContext, inSource);
+		if (!table) {
+			RaiseODBCError(kODBCErrorBadTarget, fConnection.get());
+			return 1;
+		}
+		if (fTargetTable && fTargetTable != table) {
+			RaiseODBCError(kODBCErrorFieldTables, fConnection.get());
+			return 1;
+		}
+		fTargetTable = table;
+		++fFieldTargets;
+	} else if (fFieldTargets) {
 		RaiseODBCError(kODBCErrorVariableAfterField, fConnection.get());
 		return 1;
 	}
@@ -497,6 +547,8 @@ int16_t ODBCCommands::BindParameters(int32_t inElement)
 int16_t ODBCCommands::TransferParameters(bool inInput, int32_t inElement)
 {
 	VODBCRecordSet* statement = GetStatement();
+	std::vector<VDBTableContext*> stepped;
+	bool last = false;
 	uint16_t number = 0;
 	for (const auto& [key, bind] : fParameters) {
 		++number;
@@ -511,17 +563,26 @@ int16_t ODBCCommands::TransferParameters(bool inInput, int32_t inElement)
 				return 1;
 			}
 			parameter->Bind(statement->GetStatement(), kODBCBindNull);
+			if (bind->IsField()) {
+				if (VDBTableContext* table = TableContextOf(fContext, bind->GetSource()); table && std::find(stepped.begin(), stepped.end(), table) == stepped.end())
+					stepped.push_back(table);
+				last = last || bind->GetArraySize() == inElement;
+			}
 		} else if (!inInput && (direction == SQL_PARAM_INPUT_OUTPUT || direction == SQL_PARAM_OUTPUT)) {
 			if (bind->ReadParameterValue(*parameter))
 				return 1;
 		}
 	}
+	// Field parameters walk the selection, a record an element.
+	for (VDBTableContext* table : stepped)
+		table->GoToSelectedRecord(last ? 0 : table->GetPositionInSelection() + 1, 0);
 	return 0;
 }
 
 int16_t ODBCCommands::ExecuteStatement(const VString& inText, const std::vector<VRefPtr<VDataSource>>& inTargets, CommandCallBlock& ioBlock)
 {
 	ResetErrorFlag();
+	fTargetTable = nullptr;
 	VODBCRecordSet* statement = GetStatement();
 	if (!statement || !fConnection->IsConnected()) {
 		RaiseODBCError(kODBCErrorNoSession, nullptr);
@@ -540,8 +601,13 @@ int16_t ODBCCommands::ExecuteStatement(const VString& inText, const std::vector<
 	} resolution { fContext, &ioBlock, {} };
 	VStmtPreprocessor preprocessor(inText, [](void* inData, ODBCTextReference& ioReference) -> bool {
 		auto& data = *static_cast<Resolution*>(inData);
-		if (ioReference.fKind != ODBCTextReference::kVariable)
-			return false;
+		if (ioReference.fKind == ODBCTextReference::kField) {
+			VDataSource* field = MakeFieldSource(data.fContext, ioReference.fName);
+			if (!field)
+				return false;
+			data.fSources.emplace_back(field, false);
+			return true;
+		}
 		const std::string name = ioReference.fName.ToUTF8();
 		if (name.empty() || name.size() > 255)
 			return false;
@@ -585,6 +651,7 @@ int16_t ODBCCommands::ExecuteStatement(const VString& inText, const std::vector<
 		return 1;
 	}
 	int32_t column = 0;
+	ResetResultState();
 	for (const auto& target : inTargets)
 		if (AddResultBinding(++column, target.Get()) != 0)
 			return 1;
@@ -626,7 +693,11 @@ int16_t ODBCCommands::ExecuteStatement(const VString& inText, const std::vector<
 			return 1;
 		}
 	}
-	return RunExecutionLoop();
+	const int16_t result = RunExecutionLoop();
+	// The rows loaded into fields become the table's new records, and its selection.
+	if (fTargetTable)
+		fTargetTable->ReduceSelection(0);
+	return result;
 }
 
 int16_t ODBCCommands::RunExecutionLoop()
@@ -676,9 +747,17 @@ int16_t ODBCCommands::LoadRow()
 	}
 	if (!statement->IsEndOfData()) {
 		int16_t result = 0;
+		if (fTargetTable && !fTargetTable->CreateRecord(0))
+			return 1;
 		for (const auto& [column, bind] : fResults) {
 			std::unique_ptr<VValueSingle> value(statement->GetColumnValue(uint16_t(column), false));
 			if (fConnection->GetLastErrorFlag() || bind->StoreColumnValue(value.get()))
+				result = 1;
+		}
+		if (fTargetTable) {
+			if (fTargetTable->SaveCurrentRecord(0))
+				fTargetTable->AddRecordToSelection(fTargetTable->GetCurrentRecordNumber());
+			else
 				result = 1;
 		}
 		return result;
@@ -730,6 +809,7 @@ void ODBCCommands::ResetResultState()
 {
 	fResults.clear();
 	fFieldTargets = 0;
+	fTargetTable = nullptr;
 }
 
 void ODBCCommands::ClearParameterState(bool inStoredValues)

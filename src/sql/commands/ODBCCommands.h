@@ -17,6 +17,7 @@
 #include <vector>
 
 class VDBLanguageContext;
+class VDBTableContext;
 struct CommandCallBlock;
 
 // One binding of a variable, an array (once per element) or a field to a parameter or a
@@ -24,7 +25,7 @@ struct CommandCallBlock;
 // output, 4 output).
 class VODBCBind {
 public:
-	VODBCBind(VODBCConnection* inConnection, VDataSource* inSource, int16_t inDirection);
+	VODBCBind(VDBLanguageContext* inContext, VDataSource* inSource, int16_t inDirection);
 
 	int16_t GetDirection() const { return fDirection; }
 	bool IsField() const { return fField; }
@@ -48,7 +49,7 @@ public:
 private:
 	int32_t StoreIntoTarget(const ulmo::VValueSingle& inValue);
 
-	VODBCConnection* fConnection;
+	VDBLanguageContext* fContext;
 	ulmo::VRefPtr<VDataSource> fSource;
 	int16_t fDirection;
 	bool fField;
@@ -112,7 +113,6 @@ public:
 			fConnection->ResetErrorFlag();
 	}
 
-	void SetStar(bool inStar) { fStar = inStar; }
 
 private:
 	void ResetStaleBindings();
@@ -132,7 +132,7 @@ private:
 	int32_t fRemainingRowSets = 0;
 	int16_t fParameterCounter = 0;
 	int16_t fFieldTargets = 0;
+	VDBTableContext* fTargetTable = nullptr; // of the field targets
 	std::map<int16_t, StoredParameter> fStored;
 	VDBLanguageContext* fContext;
-	bool fStar = false;
 };
