@@ -121,6 +121,21 @@ TEST(ODBCCommands, ReferencesBecomeParametersOnlyOutsideQuotesAndComments)
 		"1|Smith'); DROP TABLE refs; --\n2|Smith'); DROP TABLE refs; --\n3|local value\n4|shared value\n5|Smith'); DROP TABLE refs; --\n6|:vName\n7|after comment\n8|a:1\n");
 }
 
+TEST(ODBCCommands, StoredParametersAndTheEndOfTheResult)
+{
+	SQLiteODBCSource source;
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(source);
+	const std::string method = std::string(kLogin)
+		+ "sql_statement_run(\"CREATE TABLE p (n integer, v text)\")\nsql_load_cancel\n"
+		  "vN:=12\nvV:=\"twelve\"\nsql_parameter_set(vN;1)\nsql_parameter_set(vV)\n$set:=OK\n"
+		  "sql_statement_run(\"INSERT INTO p VALUES (?, ?)\")\n$insert:=OK\nsql_load_cancel\n"
+		  "sql_statement_run(\"SELECT n, v FROM p\";$n;$v)\n$before:=sql_end_of_result\nsql_rows_load(1)\n$row:=sql_end_of_result\n"
+		  "sql_rows_load(1)\n$after:=sql_end_of_result\n";
+	RunCases({ { "stored parameters", method.c_str(), { "$set=1", "$insert=1", "$n=12", "$v=twelve", "$before=False", "$row=False", "$after=True" } },
+		{ "a parameter without session", "sql_parameter_set(vN;1)\n$ok:=OK\n", { "<>err=9901" } } });
+	EXPECT_EQ(source.Sqlite("SELECT n, v FROM p"), "12|twelve\n");
+}
+
 TEST(ODBCCommands, FailuresAreReported)
 {
 	SQLiteODBCSource source;
