@@ -114,17 +114,17 @@ VODBCBind::VODBCBind(VDBLanguageContext* inContext, VDataSource* inSource, int16
 	, fSource(inSource)
 	, fDirection(inDirection)
 	, fField(dynamic_cast<VDataSource_field*>(inSource) != nullptr)
+	, fKind(inSource ? inSource->GetKind(nullptr) : uBYTE(lkUndefined))
 {}
 
 bool VODBCBind::IsArray()
 {
-	return IsArrayKind(fSource->GetKind(nullptr));
+	return IsArrayKind(fKind);
 }
 
 uBYTE VODBCBind::GetValueKind()
 {
-	const uBYTE kind = fSource->GetKind(nullptr);
-	return IsArrayKind(kind) ? GetElementKindForArrayKind(kind) : kind;
+	return IsArrayKind(fKind) ? GetElementKindForArrayKind(fKind) : fKind;
 }
 
 int32_t VODBCBind::GetArraySize()
@@ -135,8 +135,7 @@ int32_t VODBCBind::GetArraySize()
 	}
 	if (!IsArray())
 		return 1;
-	VDataSource_array array(fSource.Get());
-	return array.GetArraySize();
+	return Array().GetArraySize();
 }
 
 uint32_t VODBCBind::GetColumnSize(int32_t inElement)
@@ -144,24 +143,20 @@ uint32_t VODBCBind::GetColumnSize(int32_t inElement)
 	const uBYTE kind = GetValueKind();
 	if (IsTextValueKind(kind)) {
 		VString text;
-		if (IsArray()) {
-			VDataSource_array array(fSource.Get());
-			array.GetElementString(inElement > 0 ? inElement : 1, text);
-		} else {
+		if (IsArray())
+			Array().GetElementString(inElement > 0 ? inElement : 1, text);
+		else
 			fSource->GetString(text);
-		}
 		return uint32_t(text.GetLength());
 	}
 	if (kind == lkLegacyPicture || kind == lkPicture)
 		return 255;
 	if (kind == lkBlob) {
 		StLanguageValue cell;
-		if (IsArray()) {
-			VDataSource_array array(fSource.Get());
-			array.GetElementValue(inElement > 0 ? inElement : 1, *cell);
-		} else {
+		if (IsArray())
+			Array().GetElementValue(inElement > 0 ? inElement : 1, *cell);
+		else
 			fSource->GetValue(*cell);
-		}
 		return cell->fKind == lkBlob ? uint32_t(CellGet<int32_t>(&*cell, kBlobSizeOffset)) : 0;
 	}
 	return 0;
@@ -171,8 +166,7 @@ int16_t VODBCBind::WriteParameterValue(VODBCParameter& ioParameter, int32_t inEl
 {
 	StLanguageValue cell;
 	if (IsArray()) {
-		VDataSource_array array(fSource.Get());
-		if (array.GetElementValue(inElement > 0 ? inElement : 1, *cell) != kDsOK)
+		if (Array().GetElementValue(inElement > 0 ? inElement : 1, *cell) != kDsOK)
 			return 1;
 	} else if (fSource->GetValue(*cell) != kDsOK) {
 		return 1;
@@ -183,8 +177,7 @@ int16_t VODBCBind::WriteParameterValue(VODBCParameter& ioParameter, int32_t inEl
 int32_t VODBCBind::StoreIntoTarget(const VValueSingle& inValue)
 {
 	StLanguageValue cell;
-	const uBYTE kind = fSource->GetKind(nullptr);
-	if (IsTextValueKind(kind) && inValue.GetValueKind() != VK_STRING) {
+	if (IsTextValueKind(fKind) && inValue.GetValueKind() != VK_STRING) {
 		VString text;
 		inValue.GetString(text);
 		SetLanguageValueFromString(text, *cell);
@@ -196,18 +189,34 @@ int32_t VODBCBind::StoreIntoTarget(const VValueSingle& inValue)
 
 int16_t VODBCBind::StoreColumnValue(const VValueSingle* inValue)
 {
-	if (IsArray()) {
-		VDataSource_array array(fSource.Get());
+	if (fArray || IsArray()) {
+		VDataSource_array& array = Array();
 		const int32_t count = array.GetArraySize();
 		if (array.InsertElements(count + 1, 1) != kDsOK)
 			return 1;
 		if (inValue && array.SetElementVValue(count + 1, *inValue) != kDsOK)
 			return 1;
-		return array.Flush() == kDsOK ? 0 : 1;
+		return 0;
 	}
 	if (!inValue)
 		return fSource->Clear() == kDsOK ? 0 : 1;
 	return StoreIntoTarget(*inValue) == kDsOK ? 0 : 1;
+}
+
+VDataSource_array& VODBCBind::Array()
+{
+	if (!fArray)
+		fArray = std::make_unique<VDataSource_array>(fSource.Get());
+	return *fArray;
+}
+
+int16_t VODBCBind::FinishLoading()
+{
+	if (!fArray)
+		return 0;
+	const int32_t result = fArray->Flush();
+	fArray.reset();
+	return result == kDsOK ? 0 : 1;
 }
 
 int16_t VODBCBind::ReadParameterValue(VODBCParameter& inParameter)
@@ -727,6 +736,8 @@ int16_t ODBCCommands::RunExecutionLoop()
 		// The next element runs the same prepared statement again.
 		SQLFreeStmt(statement->GetStatement(), SQL_CLOSE);
 	}
+	for (const auto& [key, bind] : fParameters)
+		bind->FinishLoading();
 	fBindingsStale = true;
 	return result;
 }
@@ -775,6 +786,8 @@ bool ODBCCommands::LoadRows(int32_t inCount)
 		if (inCount > 0)
 			--inCount;
 	}
+	for (const auto& [column, bind] : fResults)
+		loaded = bind->FinishLoading() == 0 && loaded;
 	return loaded;
 }
 

@@ -6,6 +6,7 @@
 
 #include "language/context/LanguageServices.h"
 #include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
 #include "sql/odbc/VODBCConnection.h"
 
 #include "platform/base/VRefCountable.h"
@@ -30,7 +31,7 @@ public:
 	int16_t GetDirection() const { return fDirection; }
 	bool IsField() const { return fField; }
 	bool IsArray();
-	// The kind of the target's values (the element kind of an array).
+	// The kind of the target's values (the element kind of an array), as bound.
 	uBYTE GetValueKind();
 	// The elements of an array, the records of a field's selection, else 1.
 	int32_t GetArraySize();
@@ -44,6 +45,9 @@ public:
 	// clears the target).
 	int16_t StoreColumnValue(const ulmo::VValueSingle* inValue);
 	void ClearTargetArray();
+	// Writes back the array the values of a load were appended to (and lets go of one read
+	// element by element).
+	int16_t FinishLoading();
 	VDataSource* GetSource() const { return fSource.Get(); }
 
 private:
@@ -53,6 +57,11 @@ private:
 	ulmo::VRefPtr<VDataSource> fSource;
 	int16_t fDirection;
 	bool fField;
+	uBYTE fKind; // of the target when bound: reading it copies a variable's value
+	// The array read once for the elements of an execution or the rows of a load.
+	VDataSource_array& Array();
+
+	std::unique_ptr<VDataSource_array> fArray;
 };
 
 class ODBCCommands : public VODBCStatement {
