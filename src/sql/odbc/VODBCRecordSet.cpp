@@ -324,7 +324,10 @@ VValueSingle* VODBCRecordSet::GetColumnValue(uint16_t inNumber, bool inPicture)
 	auto known = fCTypes.find(inNumber);
 	if (known == fCTypes.end()) {
 		SQLSMALLINT type = 0;
-		const SQLRETURN described = CallWithRetry([&] { return SQLDescribeColW(statement, inNumber, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr); });
+		// Only the type is needed, but some drivers refuse to describe without a name buffer.
+		SQLWCHAR name[64] = {};
+		SQLSMALLINT nameLength = 0;
+		const SQLRETURN described = CallWithRetry([&] { return SQLDescribeColW(statement, inNumber, name, 64, &nameLength, &type, nullptr, nullptr, nullptr); });
 		known = fCTypes.emplace(inNumber, SQL_SUCCEEDED(described) ? UnboundCType(type) : SQL_C_CHAR).first;
 		if (!SQL_SUCCEEDED(described)) {
 			fConnection->CollectErrors();
