@@ -5,6 +5,11 @@
 #include "sql/ODBCSources.h"
 #include "sql/PostgresSource.h"
 
+#include "platform/base/VTask.h"
+#include "sql/odbc/VODBCCatalog.h"
+
+#include "values/LanguageConversions.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -43,6 +48,40 @@ TEST(ODBCPostgres, ValuesAndReferencesTravelAsBoundParameters)
 	const std::string log = qztest::ReadFile(server.Log());
 	EXPECT_TRUE(std::regex_search(log, std::regex(R"(INSERT INTO kinds VALUES \(\$1, \$2, \$3, \$4, \$5, \$6, \$7, \$8, \$9, \$10\))"))) << log;
 	EXPECT_EQ(log.find("INSERT INTO kinds VALUES ('it"), std::string::npos) << "no value pasted into the statement";
+}
+
+TEST(ODBCPostgres, ArraysInsertARowAnElementAndNamesAreQuoted)
+{
+	qztest::PostgresODBCSource server;
+	QZ_SKIP_WITHOUT_POSTGRES(server);
+	ASSERT_EQ(server.Psql("CREATE TABLE rows (n integer, name text); CREATE TABLE \"a\"\"b\" (\"the name\" text, n integer)"), "CREATE TABLE\nCREATE TABLE\n");
+	const std::string method = std::string(kLogin) + "array_declare_long(aN;25)\narray_declare_text(aName;25)\nFor ($k;1;25)\naN{$k}:=$k\naName{$k}:=\"n\"+value_to_text($k)\nEnd for\n"
+		+ "sql_statement_run(\"INSERT INTO rows VALUES (:aN, :aName)\")\n$ok:=OK\n";
+	RunCases({ { "25 elements", method.c_str(), { "$ok=1" } } });
+	EXPECT_EQ(server.Psql("SELECT count(*), count(DISTINCT name) FROM rows"), "25|25\n");
+
+	ulmo::VString sourceName("pg");
+	VODBCConnection connection;
+	ASSERT_EQ(connection.Connect(sourceName, ulmo::VString("postgres"), ulmo::VString()), 0);
+	VColumnsList columns(&connection, ulmo::VString("a\"b"));
+	ASSERT_EQ(columns.GetColumnCount(), 2);
+	VExportTable exported(&connection);
+	exported.AddColumn(1, lkUnicodeText, 0);
+	exported.AddColumn(2, lkLongInteger, 0);
+	ASSERT_EQ(exported.SetTable(ulmo::VString("a\"b")), 0);
+	ASSERT_EQ(exported.PrepareInsert(columns), 0);
+	EXPECT_EQ(exported.GetInsertText().ToUTF8(), "INSERT INTO \"a\"\"b\" (\"the name\", n) VALUES (?, ?)");
+	StLanguageValue name;
+	SetLanguageValueFromString(ulmo::VString("Robert'); DROP TABLE rows; --"), *name);
+	StLanguageValue number;
+	number->fKind = lkLongInteger;
+	CellSet<int32_t>(&*number, kValueOffset, 7);
+	ASSERT_EQ(exported.SetParameterValue(1, *name), 0);
+	ASSERT_EQ(exported.SetParameterValue(2, *number), 0);
+	ASSERT_EQ(exported.Execute(), 0);
+	ulmo::VTask::GetCurrent()->FlushErrors();
+	EXPECT_EQ(server.Psql("SELECT \"the name\", n FROM \"a\"\"b\""), "Robert'); DROP TABLE rows; --|7\n");
+	EXPECT_NE(qztest::ReadFile(server.Log()).find("INSERT INTO \"a\"\"b\" (\"the name\", n) VALUES ($1, $2)"), std::string::npos);
 }
 
 } // namespace

@@ -49,7 +49,8 @@ public:
 		fStarted = true;
 		fStop = as + (bin / "pg_ctl").string() + " -D " + Quote(data) + " -m immediate stop >/dev/null 2>&1";
 		std::ofstream(fFolder.Path("odbcinst.ini")) << "[PostgreSQL Unicode]\nDriver=" << fDriver << "\n";
-		std::ofstream(fFolder.Path("odbc.ini")) << "[pg]\nDriver=PostgreSQL Unicode\nServername=" << fFolder.GetPath().string() << "\nPort=" << fPort
+		// The driver by its path: the driver manager reads odbcinst.ini's place once a process.
+		std::ofstream(fFolder.Path("odbc.ini")) << "[pg]\nDriver=" << fDriver << "\nServername=" << fFolder.GetPath().string() << "\nPort=" << fPort
 												<< "\nDatabase=postgres\nUsername=postgres\nBoolsAsChar=0\n";
 		setenv("ODBCSYSINI", fFolder.GetPath().c_str(), 1);
 		setenv("ODBCINI", fFolder.Path("odbc.ini").c_str(), 1);
