@@ -338,10 +338,9 @@ VValueSingle* VODBCRecordSet::GetColumnValue(uint16_t inNumber, bool inPicture)
 	const bool character = cType == SQL_C_CHAR || cType == SQL_C_WCHAR;
 	SQLLEN indicator = 0;
 	SQLRETURN result;
-	if (character)
-		result = CallWithRetry([&] { return SQLGetData(statement, inNumber, cType, fScratch.data() + 1, 0, &indicator); });
-	else
-		result = CallWithRetry([&] { return SQLGetData(statement, inNumber, cType, fScratch.data(), SQLLEN(fScratch.size()), &indicator); });
+	// Characters too are read at once into the scratch buffer: a value that fits needs no
+	// call that only asks its length.
+	result = CallWithRetry([&] { return SQLGetData(statement, inNumber, cType, fScratch.data(), SQLLEN(fScratch.size()), &indicator); });
 	auto failed = [&]() -> VValueSingle* {
 		fConnection->CollectErrors();
 		if (fScratch.size() > kScratchKeep)
@@ -360,35 +359,27 @@ VValueSingle* VODBCRecordSet::GetColumnValue(uint16_t inNumber, bool inPicture)
 	if (character) {
 		const size_t unit = cType == SQL_C_WCHAR ? 2 : 1;
 		std::vector<uint8_t> text;
-		if (indicator != SQL_NO_TOTAL) {
-			if (!EnsureScratch(size_t(indicator) + unit))
+		for (;;) {
+			if (result == SQL_NO_DATA)
+				break;
+			const size_t room = fScratch.size() - unit;
+			const size_t got = indicator == SQL_NO_TOTAL || size_t(indicator) > room ? room : size_t(indicator);
+			text.insert(text.end(), fScratch.begin(), fScratch.begin() + ptrdiff_t(got));
+			if (result == SQL_SUCCESS || got < room)
+				break;
+			// Cut: the rest follows, into a buffer grown to hold it.
+			const size_t rest = indicator == SQL_NO_TOTAL ? fScratch.size() * 2 : size_t(indicator) - got + unit;
+			if (!EnsureScratch(rest))
 				return failed();
 			result = CallWithRetry([&] { return SQLGetData(statement, inNumber, cType, fScratch.data(), SQLLEN(fScratch.size()), &indicator); });
 			if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA)
 				return failed();
-			text.assign(fScratch.begin(), fScratch.begin() + ptrdiff_t(indicator > 0 ? indicator : 0));
-		} else {
-			for (;;) {
-				result = CallWithRetry([&] { return SQLGetData(statement, inNumber, cType, fScratch.data(), SQLLEN(fScratch.size()), &indicator); });
-				if (result == SQL_NO_DATA)
-					break;
-				if (!SQL_SUCCEEDED(result))
-					return failed();
-				const size_t room = fScratch.size() - unit;
-				const size_t got = indicator == SQL_NO_TOTAL || size_t(indicator) > room ? room : size_t(indicator);
-				text.insert(text.end(), fScratch.begin(), fScratch.begin() + ptrdiff_t(got));
-				if (result == SQL_SUCCESS)
-					break;
-				if (!EnsureScratch(fScratch.size() * 2))
-					return failed();
-			}
 		}
 		if (text.size() >= unit && (unit == 1 ? text.back() == 0 : (text[text.size() - 1] == 0 && text[text.size() - 2] == 0)))
 			text.resize(text.size() - unit);
 		auto* string = new VString;
 		string->FromBlock(text.data(), text.size(), cType == SQL_C_WCHAR ? VTC_UTF_16 : fConnection->GetCharSet());
 		value = string;
-		ReleaseScratch();
 	} else if (cType == SQL_C_BINARY) {
 		std::vector<uint8_t> bytes;
 		const size_t first = fScratch.size();
