@@ -16,6 +16,8 @@ pkg_check_modules(QZ_PAINT REQUIRED IMPORTED_TARGET cairo cairo-pdf pango pangoc
 pkg_check_modules(QZ_GUMBO REQUIRED IMPORTED_TARGET gumbo)
 # Spell checking: the Hunspell client's dictionaries.
 pkg_check_modules(QZ_HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
+# ODBC: the unixODBC driver manager, called directly.
+pkg_check_modules(QZ_ODBC REQUIRED IMPORTED_TARGET odbc)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 
@@ -38,7 +40,7 @@ target_compile_definitions(qz_deps INTERFACE
   QZ_VERSION="${PROJECT_VERSION}")
 target_link_libraries(qz_deps INTERFACE
   Threads::Threads ICU::uc ICU::i18n ICU::data SQLite::SQLite3
-  Boost::context nlohmann_json::nlohmann_json ZLIB::ZLIB PkgConfig::QZ_PAINT PkgConfig::QZ_GUMBO PkgConfig::QZ_HUNSPELL PNG::PNG JPEG::JPEG
+  Boost::context nlohmann_json::nlohmann_json ZLIB::ZLIB PkgConfig::QZ_PAINT PkgConfig::QZ_GUMBO PkgConfig::QZ_HUNSPELL PkgConfig::QZ_ODBC PNG::PNG JPEG::JPEG
   crypt ${CMAKE_DL_LIBS})
 # OpenSSL's headers for every object library; the runtime library itself links libssl for the
 # HTTPS listener (src/CMakeLists.txt), and the digests still open libcrypto by name

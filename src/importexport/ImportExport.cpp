@@ -73,38 +73,6 @@ VString DelimiterCodes(const std::string& inBytes)
 	return VString(codes.c_str());
 }
 
-// The columns the settings list ("field" elements with "table_no" and "field_no" of the
-// table), else every field of the table whose kind a column takes, in field order.
-bool ReadColumns(IERun& ioRun, const VValueBag& inSettings)
-{
-	ioRun.fColumns.clear();
-	sLONG table = ioRun.fEngineTable->GetNumber();
-	auto add = [&](sWORD inNumber) {
-		VRefPtr<CDBQzField> field(ioRun.fEngineTable->RetainField(inNumber), false);
-		sWORD kind = field ? IEValueKindOfEngineKind(field->GetKind()) : -1;
-		if (kind < 0)
-			return false;
-		ioRun.fColumns.push_back({ inNumber, field->GetKind(), kind, field->GetName() });
-		return true;
-	};
-	VIndex listed = inSettings.GetElementsCount("field");
-	for (VIndex i = 1; i <= listed; ++i) {
-		const VValueBag* item = inSettings.GetNthElement("field", i);
-		sLONG itemTable = 0;
-		sLONG number = 0;
-		(void)item->GetLong("table_no", itemTable);
-		(void)item->GetLong("field_no", number);
-		// A variable item has no place without the engine's variables: it is refused.
-		if (itemTable != table || number < 1 || number > 32767 || !add(sWORD(number)))
-			return ReportIEFailure(ioRun.fContext, kErrorFileFormat, VString("a settings item names no field of the table this import/export reads"));
-	}
-	if (listed == 0) {
-		for (sLONG f = 1; f <= ioRun.fEngineTable->CountFieldSlots(); ++f)
-			(void)add(sWORD(f));
-	}
-	return true;
-}
-
 // Reads the run's settings; false (reported) when the stand-in cannot run them.
 bool PrepareRun(IERun& ioRun, VDBLanguageContext* inContext, const VFile* inFile, const VValueBag& inSettings, VDBQzTableProxy* inTable, sLONG inFormat)
 {
@@ -205,6 +173,39 @@ bool RunWithSettings(VDBLanguageContext* inContext, const VFile* inFile, VValueB
 
 } // namespace
 
+// The columns the settings list ("field" elements with "table_no" and "field_no" of the
+// table), else every field of the table whose kind a column takes, in field order.
+bool ReadColumns(IERun& ioRun, const VValueBag& inSettings)
+{
+	ioRun.fColumns.clear();
+	sLONG table = ioRun.fEngineTable->GetNumber();
+	auto add = [&](sWORD inNumber) {
+		VRefPtr<CDBQzField> field(ioRun.fEngineTable->RetainField(inNumber), false);
+		sWORD kind = field ? IEValueKindOfEngineKind(field->GetKind()) : -1;
+		if (kind < 0)
+			return false;
+		ioRun.fColumns.push_back({ inNumber, field->GetKind(), kind, field->GetName() });
+		return true;
+	};
+	VIndex listed = inSettings.GetElementsCount("field");
+	for (VIndex i = 1; i <= listed; ++i) {
+		const VValueBag* item = inSettings.GetNthElement("field", i);
+		sLONG itemTable = 0;
+		sLONG number = 0;
+		(void)item->GetLong("table_no", itemTable);
+		(void)item->GetLong("field_no", number);
+		// A variable item has no place without the engine's variables: it is refused.
+		if (itemTable != table || number < 1 || number > 32767 || !add(sWORD(number)))
+			return ReportIEFailure(ioRun.fContext, kErrorFileFormat, VString("a settings item names no field of the table this import/export reads"));
+	}
+	if (listed == 0) {
+		for (sLONG f = 1; f <= ioRun.fEngineTable->CountFieldSlots(); ++f)
+			(void)add(sWORD(f));
+	}
+	return true;
+}
+
+
 sWORD IEValueKindOfEngineKind(sLONG inKind)
 {
 	switch (inKind) {
@@ -302,18 +303,6 @@ bool ImportRecordsWithSettings(VDBLanguageContext* inContext, const VFile* inFil
 bool ExportRecordsWithSettings(VDBLanguageContext* inContext, const VFile* inFile, VValueBag* ioSettings, bool inShowDialog, VString& outPath)
 {
 	return RunWithSettings(inContext, inFile, ioSettings, inShowDialog, outPath, false);
-}
-
-bool ImportRecordsFromODBC(VDBLanguageContext* inContext, const VString&, VValueBag*, bool, VString& outPath)
-{
-	outPath.Clear();
-	return ReportIEFailure(inContext, kErrorFileFormat, VString("import from an ODBC source is not available until the import/export engine is built"));
-}
-
-bool ExportRecordsToODBC(VDBLanguageContext* inContext, const VString&, VValueBag*, bool, VString& outPath)
-{
-	outPath.Clear();
-	return ReportIEFailure(inContext, kErrorFileFormat, VString("export to an ODBC source is not available until the import/export engine is built"));
 }
 
 bool ImportTableFromFile(VDBLanguageContext* inContext, const VFile* inFile, VDBQzTableProxy* inTable, sLONG inFormat, VString& outPath)

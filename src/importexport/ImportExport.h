@@ -6,7 +6,7 @@
 // settings are a bag of root "settings-import-export" with the keys "table_no", "format",
 // "file_path", "encoding", "all_records", and in "text_settings" "delimiter_field",
 // "delimiter_record" and "with_bom" (delimiters as decimal byte codes, "9" or "13 10"). DIF,
-// SYLK, DBF, XML and fixed-width files, ODBC sources, the dialog and the older binary settings
+// SYLK, DBF, XML and fixed-width files, the dialog and the older binary settings
 // blocks are refused with error 255 until the engine replaces this stand-in.
 
 #include "platform/base/VString.h"
@@ -44,7 +44,10 @@ constexpr const char* kIEOwnRecordsMagic = "QzIE";
 // process, when it fails or is refused (a dialog is refused: there is no dialog to show).
 bool ImportRecordsWithSettings(VDBLanguageContext* inContext, const ulmo::VFile* inFile, ulmo::VValueBag* ioSettings, bool inShowDialog, ulmo::VString& outPath);
 bool ExportRecordsWithSettings(VDBLanguageContext* inContext, const ulmo::VFile* inFile, ulmo::VValueBag* ioSettings, bool inShowDialog, ulmo::VString& outPath);
-// ODBC sources: refused.
+// A table of an ODBC data source (the settings' "odbc_table"), its columns in order to and from
+// the settings' fields: the source is a data source name, or empty for the connection of the
+// process's ODBC commands. Values travel as bound parameters; names are quoted as the driver
+// reads them.
 bool ImportRecordsFromODBC(VDBLanguageContext* inContext, const ulmo::VString& inSource, ulmo::VValueBag* ioSettings, bool inShowDialog, ulmo::VString& outPath);
 bool ExportRecordsToODBC(VDBLanguageContext* inContext, const ulmo::VString& inSource, ulmo::VValueBag* ioSettings, bool inShowDialog, ulmo::VString& outPath);
 // The older per-format import and export of one table: format 0 here, 2 and 3 refused.

@@ -17,6 +17,7 @@ class CDBQzSelection;
 class CDBQzTable;
 class VDBLanguageContext;
 class VDBQzTableProxy;
+class VImportTable;
 
 struct IEColumn {
 	ulmo::sWORD fField = 0;
@@ -38,6 +39,7 @@ struct IERun {
 	bool fWithBOM = true;
 	bool fAllRecords = false;
 	std::vector<IEColumn> fColumns;
+	VImportTable* fODBCTable = nullptr; // the rows an ODBC import reads
 };
 
 // The language's field type of an engine kind (alpha 0, real 1, text 2, date 4, boolean 6,
@@ -58,6 +60,11 @@ bool ExportDelimitedText(IERun& ioRun, const CDBQzSelection& inSelection, ulmo::
 bool ImportDelimitedText(IERun& ioRun, ulmo::sLONG* outCount);
 bool ExportOwnRecords(IERun& ioRun, const CDBQzSelection& inSelection, ulmo::sLONG* outCount);
 bool ImportOwnRecords(IERun& ioRun, ulmo::sLONG* outCount);
+
+// The columns the settings list ("field" elements with "table_no" and "field_no" of the run's
+// table), else every field of the table whose kind a column takes, in field order; false
+// (reported) for an item naming no field of the table.
+bool ReadColumns(IERun& ioRun, const ulmo::VValueBag& inSettings);
 
 // The records imported become the table's current selection in the process, on the first.
 void SelectImportedRecords(IERun& ioRun, const std::vector<ulmo::sLONG>& inNumbers);

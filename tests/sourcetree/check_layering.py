@@ -36,10 +36,9 @@ LEVEL_NAMES = ["platform", "runtime", "values", "subsystems", "application"]
 SUBSYSTEM_ORDER = {
 	**{area: 1 for area in ("widgets", "resources", "backup", "printing", "pictures", "spellcheck", "security")},
 	"database": 2,
-	"sql": 3,
 	"language": 3,
 	"forms": 4,
-	**{area: 5 for area in ("importexport", "web", "xml", "network", "monitor", "document", "oldtoolkit", "plugins")},
+	**{area: 5 for area in ("importexport", "web", "xml", "sql", "network", "monitor", "document", "oldtoolkit", "plugins")},
 }
 
 # (area, included area): (why, the files that may include it). Empty: every edge of a lower area

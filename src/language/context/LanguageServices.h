@@ -106,10 +106,11 @@ private:
 	bool fKept;
 };
 
-// The connection of the ODBC commands; ";DBQz_SQL_LOCAL;" names the local SQL server.
-class VODBCConnection {
+// The link of the ODBC commands to a SQL server by id and name; ";DBQz_SQL_LOCAL;" names the
+// local SQL server.
+class VODBCLink {
 public:
-	VODBCConnection(int64_t inID, const ulmo::VString& inName)
+	VODBCLink(int64_t inID, const ulmo::VString& inName)
 		: fID(inID)
 		, fName(inName)
 	{}

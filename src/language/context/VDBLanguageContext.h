@@ -428,8 +428,8 @@ public:
 	VODBCStatement* GetODBCConnection() const { return fODBCStatement.Get(); }
 	void SetODBCConnection(VODBCStatement* inStatement);
 	// The connection of the ODBC commands, owned by this context.
-	VODBCConnection* GetODBCLink() const { return fODBCConnection.get(); }
-	void AdoptODBCLink(VODBCConnection* inConnection);
+	VODBCLink* GetODBCLink() const { return fODBCConnection.get(); }
+	void AdoptODBCLink(VODBCLink* inConnection);
 	// The two buffers of the database settings command (index 0 or 1), owned by this context.
 	void SetSettingsBuffer(int32_t inIndex, const void* inData, size_t inSize);
 	const std::vector<uint8_t>* GetSettingsBuffer(int32_t inIndex) const;
@@ -536,7 +536,7 @@ private:
 	ulmo::VRefPtr<VGraphSVG_xsl> fSVGStyleSheet;
 	ulmo::VRefPtr<VPluginNotifierList> fPluginNotifiers;
 	ulmo::VRefPtr<VQzUserLock> fUserLock;
-	std::unique_ptr<VODBCConnection> fODBCConnection;
+	std::unique_ptr<VODBCLink> fODBCConnection;
 	ulmo::VRefPtr<VSQLConnection> fSQLConnection;
 	ulmo::VRefPtr<VBeginEndSQLSession> fSQLSession;
 	ulmo::VRefPtr<VDirectoryConnection> fDirectoryConnection;

@@ -281,7 +281,7 @@ void VDBLanguageContext::SetODBCConnection(VODBCStatement* inStatement)
 	Replace(fODBCStatement, inStatement);
 }
 
-void VDBLanguageContext::AdoptODBCLink(VODBCConnection* inConnection)
+void VDBLanguageContext::AdoptODBCLink(VODBCLink* inConnection)
 {
 	if (fODBCConnection.get() != inConnection)
 		fODBCConnection.reset(inConnection);

@@ -16,6 +16,13 @@ VErrorQz_generic::VErrorQz_generic(VError inError, const VString& inMessage, con
 		SetActionDescription(inMessage);
 }
 
+VErrorQz_generic* VErrorQz_generic::MakeNumbered(sLONG inNumber, const VString& inAction, const VString& inExtra)
+{
+	auto* error = new VErrorQz_generic(MakeLanguageError(inNumber), inAction, inExtra);
+	error->SetActionDescription(inAction);
+	return error;
+}
+
 void VErrorQz_generic::GetErrorDescription(VString& outText) const
 {
 	GetLanguageErrorText(GetErrorNumber(), outText);

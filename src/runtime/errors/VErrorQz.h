@@ -41,6 +41,9 @@ class VErrorQz_generic : public ulmo::VErrorBase {
 public:
 	// The parameters, when given, are cloned.
 	VErrorQz_generic(ulmo::VError inError, const ulmo::VString& inMessage, const ulmo::VString& inDetail, const ulmo::VValueBag* inParameters = nullptr);
+	// A new error of the language runtime numbered inNumber cut to 16 bits (70000 gives 4464),
+	// its action text inAction (also when empty) and its detail inExtra.
+	static VErrorQz_generic* MakeNumbered(ulmo::sLONG inNumber, const ulmo::VString& inAction, const ulmo::VString& inExtra);
 	const ulmo::VString& GetDetail() const { return fDetail; }
 	void GetErrorDescription(ulmo::VString& outText) const override;
 

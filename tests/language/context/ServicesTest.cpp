@@ -430,7 +430,7 @@ TEST_F(ServicesTest, ConnectionsOpenedForTheProcessAloneCloseWithIt)
 				Process process(fHarness.NewProcess());
 				VRefPtr<VSQLConnection> login(new VSQLConnection(c.fLoginID, VString(c.fLoginName), c.fKept), false);
 				process->SetSQLConnection(login.Get());
-				process->AdoptODBCLink(new VODBCConnection(c.fODBCID, VString(c.fODBCName)));
+				process->AdoptODBCLink(new VODBCLink(c.fODBCID, VString(c.fODBCName)));
 				if (reset) {
 					process->ResetProcess();
 					EXPECT_EQ(process->GetODBCLink(), nullptr);

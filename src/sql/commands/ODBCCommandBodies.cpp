@@ -1,0 +1,242 @@
+// The SQL and ODBC commands of the language on the process's ODBC session. The application
+// holds no SQL component yet, so every command runs on ODBC, and a login to the local SQL
+// server is refused.
+
+#include "sql/commands/ODBCCommands.h"
+
+#include "language/commands/CommandBodies.h"
+#include "language/commands/TextCommandBodies.h"
+#include "language/registry/CommandCallBlock.h"
+#include "language/registry/CommandRows.h"
+#include "language/registry/LanguageCatalog.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "platform/base/VTask.h"
+#include "runtime/errors/VErrorQz.h"
+#include "sql/odbc/ODBCErrors.h"
+
+using namespace ulmo;
+
+namespace {
+
+constexpr OsType kComponentSQLS = MakeOsType("SQLS");
+constexpr int16_t kSQLCommandError = 9918;
+constexpr int16_t kODBCCommandError = 9922;
+constexpr const char* kLocalSQLServer = ";DBQZ_SQL_LOCAL;";
+
+// Raises a SQL command error: the number under its component, the command code and its title.
+void ReportSQLError(int16_t inCommandCode, sLONG inNumber, OsType inComponent, const VString& inDescription)
+{
+	const char* title = inCommandCode == kSQLCommandError ? "Generic SQL error"
+		: (inCommandCode == 9921 || inCommandCode == kODBCCommandError) ? "Generic ODBC error"
+		: "SQL error description is not available";
+	VTask::GetCurrent()->PushRetainedError(new VErrorQz_odbc(MakeVError(inComponent, inNumber), inCommandCode, VString(title), inDescription));
+}
+
+// The success flag of an ODBC command: left alone without a session.
+void FinishODBCCommand(CommandCallBlock& ioBlock)
+{
+	if (ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false))
+		SetSuccessFlag(ioBlock, session->Succeeded() ? 1 : 0);
+}
+
+bool IsQzSQLDataSource(const VString& inSource)
+{
+	std::string upper = inSource.ToUTF8();
+	for (char& c : upper)
+		c = char(std::toupper(static_cast<unsigned char>(c)));
+	return upper == kLocalSQLServer || upper.rfind("IP:", 0) == 0 || upper.rfind("QZ:", 0) == 0;
+}
+
+void LogoutODBC(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	ODBCCommands* session = ODBCCommands::Get(context, false);
+	if (!session) {
+		RaiseODBCError(kODBCErrorNoSession, nullptr);
+		return;
+	}
+	session->Logout();
+	SetSuccessFlag(ioBlock, session->Succeeded() ? 1 : 0);
+	ODBCCommands::Drop(context);
+}
+
+void LoginToDataSource(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	int32_t count = ioBlock.count;
+	// The star (the login serves the SQL blocks too) matters once the blocks run.
+	if (count > 0 && IsStarParam(ioBlock, count))
+		--count;
+	VString source, user, password;
+	if (count >= 1)
+		GetParamString(ioBlock, 1, source);
+	if (count >= 2)
+		GetParamString(ioBlock, 2, user);
+	if (count >= 3)
+		GetParamString(ioBlock, 3, password);
+	if (ODBCCommands* current = ODBCCommands::Get(context, false); current && current->GetConnection())
+		ODBCCommands::Drop(context);
+	if (IsQzSQLDataSource(source)) {
+		// No SQL component in this application.
+		ReportSQLError(kSQLCommandError, 1401, kComponentSQLS, VString("DBQz SQL server is not available"));
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	if (source.IsEmpty()) {
+		// The data source dialog has no one to answer it: the login is cancelled.
+		return;
+	}
+	ODBCCommands* session = ODBCCommands::Get(context, true);
+	const bool failed = session->Login(source, user, password) != 0;
+	SetSuccessFlag(ioBlock, failed ? 0 : 1);
+	if (failed)
+		ODBCCommands::Drop(context);
+}
+
+void LogoutFromDataSource(CommandCallBlock& ioBlock)
+{
+	LogoutODBC(ioBlock);
+}
+
+void RunOptionCommand(CommandCallBlock& ioBlock, bool inSet)
+{
+	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), true);
+	if (!session)
+		return;
+	const int32_t number = GetParamLong(ioBlock, 1);
+	const bool text = IsTextKind(GetParamKind(ioBlock, 2));
+	if (inSet) {
+		VString value;
+		if (text)
+			GetParamString(ioBlock, 2, value);
+		else
+			value.AppendLong(GetParamLong(ioBlock, 2));
+		session->SetOption(number, value);
+	} else {
+		VString value;
+		session->GetOption(number, value);
+		if (text)
+			SetParamString(ioBlock, 2, value);
+		else
+			SetParamLong(ioBlock, 2, int32_t(std::atol(value.ToUTF8().c_str())));
+	}
+	FinishODBCCommand(ioBlock);
+}
+
+void SetConnectionOption(CommandCallBlock& ioBlock)
+{
+	RunOptionCommand(ioBlock, true);
+}
+
+void GetConnectionOption(CommandCallBlock& ioBlock)
+{
+	RunOptionCommand(ioBlock, false);
+}
+
+void RunStatement(CommandCallBlock& ioBlock)
+{
+	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
+	if (!session || !session->GetConnection()) {
+		RaiseODBCError(kODBCErrorNoSession, nullptr);
+		FinishODBCCommand(ioBlock);
+		return;
+	}
+	VString text;
+	GetParamString(ioBlock, 1, text);
+	std::vector<VRefPtr<VDataSource>> targets;
+	for (int32_t i = 2; i <= ioBlock.count; ++i)
+		targets.emplace_back(GetParamDataSource(ioBlock, i, false), false);
+	session->ExecuteStatement(text, targets, ioBlock);
+	FinishODBCCommand(ioBlock);
+}
+
+void TestEndOfResult(CommandCallBlock& ioBlock)
+{
+	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
+	bool end = true;
+	if (session)
+		end = session->IsEndOfResult();
+	else
+		RaiseODBCError(kODBCErrorNoSession, nullptr);
+	SetResultBoolean(ioBlock, end);
+	FinishODBCCommand(ioBlock);
+}
+
+void LoadResultRows(CommandCallBlock& ioBlock)
+{
+	const int32_t count = ioBlock.count >= 1 ? GetParamLong(ioBlock, 1) : 1;
+	if (count < -1) {
+		ReportSQLError(kODBCCommandError, 1001, kComponentSQLS, VString("ODBC LOAD RECORDS: Wrong parameter - should be -1(ODBC all records)<=Parameter<=2E9"));
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
+	if (!session || !session->GetConnection()) {
+		RaiseODBCError(kODBCErrorNoSession, nullptr);
+		FinishODBCCommand(ioBlock);
+		return;
+	}
+	const bool loaded = session->LoadRows(count);
+	SetSuccessFlag(ioBlock, loaded && session->Succeeded() ? 1 : 0);
+}
+
+void SetStatementParameter(CommandCallBlock& ioBlock)
+{
+	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
+	if (!session) {
+		RaiseODBCError(kODBCErrorNoSession, nullptr);
+		return;
+	}
+	const int16_t direction = ioBlock.count >= 2 ? int16_t(GetParamLong(ioBlock, 2)) : int16_t(SQL_PARAM_INPUT);
+	VRefPtr<VDataSource> source(GetParamDataSource(ioBlock, 1, false), false);
+	session->SetParameter(source.Get(), direction ? direction : int16_t(SQL_PARAM_INPUT));
+	FinishODBCCommand(ioBlock);
+}
+
+void CancelResultLoad(CommandCallBlock& ioBlock)
+{
+	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
+	if (session && session->GetConnection()) {
+		session->ResetErrorFlag();
+		session->CloseStatement();
+	} else {
+		RaiseODBCError(kODBCErrorNoSession, nullptr);
+	}
+	FinishODBCCommand(ioBlock);
+}
+
+void GetLastConnectionError(CommandCallBlock& ioBlock)
+{
+	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
+	if (!session)
+		return;
+	int32_t native = 0;
+	VString state, message;
+	const int32_t code = session->GetLastError(native, state, message);
+	SetParamLong(ioBlock, 1, code);
+	if (ioBlock.count >= 2)
+		SetParamString(ioBlock, 2, message);
+	if (ioBlock.count >= 3)
+		SetParamString(ioBlock, 3, state);
+	if (ioBlock.count >= 4)
+		SetParamLong(ioBlock, 4, native);
+	FinishODBCCommand(ioBlock);
+}
+
+} // namespace
+
+const CommandRow kODBCCommandRows[] = {
+	{ 817, &LoginToDataSource, 0 },
+	{ 818, &SetConnectionOption, 0 },
+	{ 819, &GetConnectionOption, 0 },
+	{ 820, &RunStatement, 0 },
+	{ 821, &TestEndOfResult, 0 },
+	{ 822, &LoadResultRows, 0 },
+	{ 823, &SetStatementParameter, 0 },
+	{ 824, &CancelResultLoad, 0 },
+	{ 825, &GetLastConnectionError, 0 },
+	{ 872, &LogoutFromDataSource, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(ODBCCommandRows, kODBCCommandRows);

@@ -1,0 +1,147 @@
+#pragma once
+
+// A process's session of the ODBC commands: its connection, the bindings of language data to
+// the statement's parameters and result columns, the options given before login. Kept in the
+// process's language context (its ODBC slot) and released with it.
+
+#include "language/context/LanguageServices.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
+#include "sql/odbc/VODBCConnection.h"
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class VDBLanguageContext;
+class VDBTableContext;
+struct CommandCallBlock;
+
+// One binding of a variable, an array (once per element) or a field to a parameter or a
+// result column; direction 0 for a result, else the parameter's type (1 input, 2 input and
+// output, 4 output).
+class VODBCBind {
+public:
+	VODBCBind(VDBLanguageContext* inContext, VDataSource* inSource, int16_t inDirection);
+
+	int16_t GetDirection() const { return fDirection; }
+	bool IsField() const { return fField; }
+	bool IsArray();
+	// The kind of the target's values (the element kind of an array), as bound.
+	uBYTE GetValueKind();
+	// The elements of an array, the records of a field's selection, else 1.
+	int32_t GetArraySize();
+	// Text length in characters, BLOB size in bytes, 255 for pictures; 0 lets the client choose.
+	uint32_t GetColumnSize(int32_t inElement);
+	// The value (element inElement of an array when above 0) into the parameter's buffer.
+	int16_t WriteParameterValue(VODBCParameter& ioParameter, int32_t inElement);
+	// An output parameter's value into the target (appended to an array).
+	int16_t ReadParameterValue(VODBCParameter& inParameter);
+	// A fetched column value (null for SQL NULL): appended to an array, else assigned (a NULL
+	// clears the target).
+	int16_t StoreColumnValue(const ulmo::VValueSingle* inValue);
+	void ClearTargetArray();
+	// Writes back the array the values of a load were appended to (and lets go of one read
+	// element by element).
+	int16_t FinishLoading();
+	VDataSource* GetSource() const { return fSource.Get(); }
+
+private:
+	int32_t StoreIntoTarget(const ulmo::VValueSingle& inValue);
+
+	VDBLanguageContext* fContext;
+	ulmo::VRefPtr<VDataSource> fSource;
+	int16_t fDirection;
+	bool fField;
+	uBYTE fKind; // of the target when bound: reading it copies a variable's value
+	// The array read once for the elements of an execution or the rows of a load.
+	VDataSource_array& Array();
+
+	std::unique_ptr<VDataSource_array> fArray;
+};
+
+class ODBCCommands : public VODBCStatement {
+public:
+	explicit ODBCCommands(VDBLanguageContext* inContext);
+	~ODBCCommands() override;
+
+	// The session of the context's process, or null; made when missing with inCreate.
+	static ODBCCommands* Get(VDBLanguageContext* inContext, bool inCreate);
+	// Empties the process's slot (the session and its connection go).
+	static void Drop(VDBLanguageContext* inContext);
+
+	VODBCConnection* GetConnection() const { return fConnection.get(); }
+	VDBLanguageContext* GetLanguageContext() const { return fContext; }
+
+	// 0 logged in; else the connection is gone and the driver's errors are pushed.
+	int16_t Login(const ulmo::VString& inSource, const ulmo::VString& inUser, const ulmo::VString& inPassword);
+	void Logout();
+
+	// --- Options (1 asynchronous execution, 2 maximum rows, 3 maximum data length, 4 query
+	// time-out, 5 connection time-out, 100 character set)
+	void SetOption(int32_t inNumber, const ulmo::VString& inValue);
+	void GetOption(int32_t inNumber, ulmo::VString& outValue);
+	int16_t ApplyOption(int32_t inNumber, const ulmo::VString& inValue);
+	int16_t ApplyPendingOptions();
+	int32_t GetLoginTimeout() const;
+
+	// --- Bindings
+	// Stores a parameter (a variable or field source) for the next statement without
+	// references in its text.
+	int16_t SetParameter(VDataSource* inSource, int16_t inDirection);
+	int16_t AddParameterBinding(VDataSource* inSource, int16_t inDirection);
+	int16_t AddResultBinding(int32_t inColumn, VDataSource* inSource);
+	int16_t BindParameters(int32_t inElement);
+	int16_t TransferParameters(bool inInput, int32_t inElement);
+
+	// --- Execution
+	// Runs the statement, its references bound as parameters, its results going to the
+	// targets: 0 or 1 (the error raised).
+	int16_t ExecuteStatement(const ulmo::VString& inText, const std::vector<ulmo::VRefPtr<VDataSource>>& inTargets, CommandCallBlock& ioBlock);
+	int16_t RunExecutionLoop();
+	int16_t LoadRow();
+	// Loads up to inCount rows (-1 all): true when the last loaded without failure.
+	bool LoadRows(int32_t inCount);
+	bool IsEndOfResult();
+	void CloseStatement();
+	void ResetResultState();
+	void ClearParameterState(bool inStoredValues);
+
+	// After a failed command, 9900 with the first diagnostic of the statement, else of the
+	// connection; else 0 with empty texts.
+	int32_t GetLastError(int32_t& outNative, ulmo::VString& outState, ulmo::VString& outMessage);
+	// The process's success: no connection, or a connection whose last call did not fail.
+	bool Succeeded() const { return !fConnection || fConnection->GetLastErrorFlag() == 0; }
+	void ResetErrorFlag()
+	{
+		if (fConnection)
+			fConnection->ResetErrorFlag();
+	}
+
+
+private:
+	void ResetStaleBindings();
+	VODBCRecordSet* GetStatement() const { return fConnection ? fConnection->GetRecordSet() : nullptr; }
+
+	struct StoredParameter {
+		ulmo::VRefPtr<VDataSource> fSource;
+		int16_t fDirection;
+	};
+
+	std::map<int32_t, ulmo::VString> fPendingOptions;
+	std::map<int32_t, std::unique_ptr<VODBCBind>> fResults;
+	std::map<int32_t, std::unique_ptr<VODBCBind>> fParameters;
+	std::unique_ptr<VODBCConnection> fConnection;
+	int32_t fRowsPerExecution = 0;
+	bool fBindingsStale = false;
+	int32_t fRemainingRowSets = 0;
+	int16_t fParameterCounter = 0;
+	int16_t fFieldTargets = 0;
+	VDBTableContext* fTargetTable = nullptr; // of the field targets
+	std::map<int16_t, StoredParameter> fStored;
+	VDBLanguageContext* fContext;
+};

@@ -1,0 +1,219 @@
+#pragma once
+
+// The connection to one ODBC data source through unixODBC, and the one statement through which
+// all of its SQL runs. Calls the driver may answer "still executing" are repeated every 33 ms,
+// the task sleeping meanwhile so that the other processes run.
+
+#include "sql/odbc/VODBCBuffer.h"
+
+#include "platform/base/VString.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace ulmo {
+class VValueSingle;
+class VValue;
+} // namespace ulmo
+
+class VODBCConnection;
+
+// Sleeps 33 ms through the task, so that the other processes run while the driver works.
+void ODBCWaitStillExecuting();
+// Repeats the call while the driver answers that it is still executing.
+template<typename Call>
+SQLRETURN CallWithRetry(Call&& inCall)
+{
+	SQLRETURN result;
+	while ((result = inCall()) == SQL_STILL_EXECUTING)
+		ODBCWaitStillExecuting();
+	return result;
+}
+
+// The statement of a connection.
+class VODBCRecordSet {
+public:
+	explicit VODBCRecordSet(VODBCConnection* inConnection);
+	virtual ~VODBCRecordSet();
+	VODBCRecordSet(const VODBCRecordSet&) = delete;
+	VODBCRecordSet& operator=(const VODBCRecordSet&) = delete;
+
+	// Prepares the text, or runs it at once with the execute-directly flag: 0, 1, or 2 without
+	// memory.
+	int16_t Prepare(const ulmo::VString& inText);
+	virtual int16_t Execute();
+	virtual int16_t OnPrepared() { return 0; }
+	// The next row; at the end of the rows the statement is closed. A statement without result
+	// set gives one row, its row count.
+	int16_t Fetch();
+	int16_t MoreResults();
+	int16_t Close();
+
+	// Registers and binds a result column or a parameter: the driver's code, 1, or 9914 when
+	// its buffer cannot be had.
+	int16_t AddColumn(uint16_t inNumber, int16_t inCType, uint32_t inColumnSize, bool inNoBind);
+	int16_t AddParameter(uint16_t inNumber, int16_t inIOType, int16_t inCType, int16_t inSQLType, uint32_t inColumnSize, int16_t inDigits, int16_t inMode);
+	VODBCColumn* GetColumn(int32_t inNumber) const;
+	VODBCParameter* GetParameter(int32_t inNumber) const;
+	int16_t BindParameterAsNull(int32_t inNumber);
+
+	int16_t CountResultColumns();
+	void GetColumnName(uint16_t inNumber, ulmo::VString& outName);
+	int32_t GetRowCount();
+	// The column of the current row read unbound, as a new value (the caller owns it); null on
+	// a NULL of a character or binary column, a failure (its diagnostics pushed) or an
+	// unsupported type. Big integers are read as 64-bit integers.
+	ulmo::VValueSingle* GetColumnValue(uint16_t inNumber, bool inPicture);
+
+	int16_t GetQueryTimeout(int32_t& outValue);
+	int16_t SetQueryTimeout(int32_t inValue);
+	int16_t GetMaxRows(int32_t& outValue);
+	int16_t SetMaxRows(int32_t inValue);
+	int16_t GetMaxLength(int32_t& outValue);
+	int16_t SetMaxLength(int32_t inValue);
+	int16_t GetAsyncEnable(bool& outValue);
+	int16_t SetAsyncEnable(bool inValue);
+	int16_t GetParamsetSize(int32_t& outValue);
+
+	void SetExecuteDirectly(bool inValue) { fExecuteDirectly = inValue; }
+	bool IsExecuted() const { return fExecuted != 0; }
+	bool HasResult() const { return fHasResult; }
+	bool IsPrepared() const { return fPrepared; }
+	bool IsEndOfData() const { return fEndOfData; }
+	bool DatesAsWideText() const { return fDatesAsWideText; }
+	void SetDatesAsWideText() { fDatesAsWideText = true; }
+	int32_t GetPieceSize() const { return fPieceSize; }
+
+	SQLHSTMT GetStatement() const { return fStatement; }
+	VODBCConnection* GetConnection() const { return fConnection; }
+	// The statement handle, allocated when missing; null when it cannot be (the connection's
+	// errors gathered).
+	SQLHSTMT EnsureStatement();
+
+protected:
+	// A catalogue call ran: the result rows are read with Fetch.
+	void SetCatalogueExecuted()
+	{
+		fPrepared = true;
+		fExecuted = 1;
+		fHasResult = CountResultColumns() > 0;
+		fEndOfData = !fHasResult;
+	}
+
+private:
+	int16_t GetAttribute(SQLINTEGER inAttribute, int32_t& outValue);
+	int16_t SetAttribute(SQLINTEGER inAttribute, int32_t inValue, bool inGather);
+	// The C type an unbound column of that SQL type is read with.
+	int16_t UnboundCType(SQLSMALLINT inSQLType) const;
+	bool EnsureScratch(size_t inSize);
+	void ReleaseScratch();
+
+	VODBCConnection* fConnection;
+	SQLHSTMT fStatement = SQL_NULL_HSTMT;
+	bool fExecuteDirectly = false;
+	uint16_t fBoundParameters = 0;
+	uint16_t fBoundColumns = 0;
+	std::map<int32_t, std::unique_ptr<VODBCColumn>> fColumns;
+	std::map<int32_t, std::unique_ptr<VODBCParameter>> fParameters;
+	std::vector<uint8_t> fText;
+	int16_t fExecuted = 0;
+	bool fHasResult = false;
+	bool fRowCountDelivered = true;
+	int32_t fRowCount = 0;
+	bool fPrepared = false;
+	bool fEndOfData = true;
+	int32_t fQueryTimeout = -1;
+	int32_t fPieceSize = 131072;
+	bool fDatesAsWideText = false;
+	std::vector<uint8_t> fScratch;
+	std::map<int32_t, int16_t> fCTypes;
+	// The statement attributes set, given again to every new statement handle.
+	std::map<SQLINTEGER, int32_t> fKeptAttributes;
+};
+
+// One data source's connection; option 5 of the map given at construction is the connection
+// timeout.
+class VODBCConnection {
+public:
+	VODBCConnection();
+	explicit VODBCConnection(const std::map<int32_t, ulmo::VString>& inOptions);
+	virtual ~VODBCConnection();
+	VODBCConnection(const VODBCConnection&) = delete;
+	VODBCConnection& operator=(const VODBCConnection&) = delete;
+
+	int16_t EnsureHandles();
+	// "ODBC:" before the name is dropped. 0, or -1 with the driver's diagnostics pushed and
+	// the connection closed.
+	int16_t Connect(const ulmo::VString& inSource, const ulmo::VString& inUser, const ulmo::VString& inPassword);
+	int16_t Disconnect();
+	bool IsConnected() const { return fEnvironment != SQL_NULL_HENV && fConnection != SQL_NULL_HDBC; }
+	VODBCRecordSet* GetRecordSet();
+
+	int16_t SetAutoCommitOn();
+	int16_t Commit() { return EndTransaction(SQL_COMMIT); }
+	int16_t Rollback() { return EndTransaction(SQL_ROLLBACK); }
+	bool IsAutoCommit() const { return fAutoCommit; }
+
+	int16_t GetAsyncMode(int16_t& outMode);
+	int16_t GetAsyncEnable(bool& outValue);
+	int16_t SetAsyncEnable(bool inValue);
+	int16_t GetConnectionTimeout(int32_t& outValue);
+	int16_t SetConnectionTimeout(int32_t inValue);
+	int16_t GetMaxLength(int32_t& outValue);
+	int16_t SetMaxLength(int32_t inValue);
+	int16_t GetIdentifierQuote(char& outQuote);
+	int16_t GetCharSetName(ulmo::VString& outName);
+	// Whether the driver has the function; ioCache (0 at first) keeps the answer.
+	bool HasFunction(SQLUSMALLINT inFunction, uint8_t& ioCache);
+	ulmo::CharSet GetCharSet() const { return fCharSet; }
+	void SetCharSet(ulmo::CharSet inCharSet) { fCharSet = inCharSet; }
+	bool IsUTF16() const { return fCharSet == ulmo::VTC_UTF_16; }
+
+	// "DSN=<name>;UID=<user>": never the password.
+	void GetConnectionString(ulmo::VString& outText) const;
+	void GetDataSourceName(ulmo::VString& outName) const { outName = fDataSource; }
+	const ulmo::VString& GetUserName() const { return fUser; }
+
+	// Pushes one error per diagnostic record of the statement, then of the connection; sets
+	// the last-error flag.
+	int16_t CollectErrors();
+	int16_t ResetErrorFlag()
+	{
+		fLastError = 0;
+		return 0;
+	}
+	int16_t GetLastErrorFlag() const { return fLastError; }
+	bool GetLastDiagnostic(int32_t& outNative, ulmo::VString& outState, ulmo::VString& outMessage);
+
+	SQLHENV GetEnvironmentHandle() const { return fEnvironment; }
+	SQLHDBC GetConnectionHandle() const { return fConnection; }
+
+private:
+	int16_t EndTransaction(SQLSMALLINT inCompletion);
+	int16_t CheckConnectResult(SQLRETURN inResult);
+
+	SQLHENV fEnvironment = SQL_NULL_HENV;
+	SQLHDBC fConnection = SQL_NULL_HDBC;
+	std::unique_ptr<VODBCRecordSet> fRecordSet;
+	ulmo::VString fUser;
+	ulmo::VString fDataSource;
+	bool fAutoCommit = true;
+	char fQuote = 0;
+	ulmo::CharSet fCharSet = ulmo::VTC_UTF_16;
+	ulmo::VString fCharSetName;
+	int32_t fConnectionTimeout = 0;
+	int16_t fLastError = 0;
+};
+
+// Pushes one generic error per diagnostic record of the handle (the native error, the
+// SQLSTATE, the message after its last "]"): 1 when the first is a warning, -1 when an error,
+// 0 when none.
+int16_t CollectDiagnostics(SQLHANDLE inHandle, SQLSMALLINT inType);
+// Record 1 of the handle, pushing nothing.
+bool GetFirstDiagnostic(SQLHANDLE inHandle, SQLSMALLINT inType, int32_t& outNative, ulmo::VString& outState, ulmo::VString& outMessage);
+// The message text after the driver manager's and the driver's bracketed prefixes.
+ulmo::VString StripDiagnosticPrefixes(const ulmo::VString& inMessage);

@@ -1,0 +1,87 @@
+// The ODBC commands against PostgreSQL through psqlODBC, on a server the test starts: what
+// reached the server is read back with psql -At, and how it was sent from the server's log of
+// every statement.
+
+#include "sql/ODBCSources.h"
+#include "sql/PostgresSource.h"
+
+#include "platform/base/VTask.h"
+#include "sql/odbc/VODBCCatalog.h"
+
+#include "values/LanguageConversions.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace {
+
+using qztest::MethodCase;
+
+constexpr const char* kLogin = "sql_data_source_login(\"pg\";\"postgres\";\"\")\n";
+
+void RunCases(const std::vector<MethodCase>& inCases)
+{
+	qztest::ExpectMethodCases(inCases, [&](const std::vector<std::string>& inMethods) { return qztest::RunODBCMethods(inMethods); });
+}
+
+TEST(ODBCPostgres, ValuesAndReferencesTravelAsBoundParameters)
+{
+	qztest::PostgresODBCSource server;
+	QZ_SKIP_WITHOUT_POSTGRES(server);
+	const std::string method = std::string(kLogin)
+		+ "sql_statement_run(\"CREATE TABLE kinds (t text, v varchar(3000), d double precision, i integer, s smallint, b bigint, f boolean, dt date, tm time, bin bytea)\")\n"
+		  "sql_load_cancel\n"
+		  "vT:=\"it's \\\"quoted\\\"\"\nvV:=\"v\"\nvD:=2.5\nvI:=123456\nvariable_declare_integer(vS)\nvS:=-7\nvB:=5000000000\nvF:=boolean_true\n"
+		  "vDt:=!2020-02-29!\nvTm:=?10:20:30?\nvariable_declare_blob(vBin)\nblob_size_set(vBin;20000)\nvP:=->vV\n"
+		  "sql_statement_run(\"INSERT INTO kinds VALUES (:vT, <<vP>>, :vD, :vI, :vS, :vB, :vF, :vDt, :vTm, :vBin)\")\n$insert:=OK\nsql_load_cancel\n"
+		  "sql_statement_run(\"INSERT INTO kinds (t) VALUES (':vT')\")\nsql_load_cancel\n"
+		  "sql_statement_run(\"SELECT t, v, d, i, s, b, f, dt, tm, bin FROM kinds WHERE i IS NOT NULL\";$t;$v;$d;$i;$s;$b;$f;$dt;$tm;$bin)\n"
+		  "sql_rows_load(-1)\n$load:=OK\n$blobSize:=blob_size_get($bin)\n"
+		  "sql_statement_run(\"SELECT * FROM missing\")\nsql_last_error_get($code;$message;$state;$native)\n$bracket:=text_find(\"[\";$message)\n";
+	RunCases({ { "value kinds", method.c_str(),
+		{ "$insert=1", "$load=1", "$t=it's \"quoted\"", "$v=v", "$d=2.5", "$i=123456", "$s=-7", "$b=5000000000", "$f=True", "$dt=2020-02-29", "$tm=10:20:30",
+			"$blobSize=20000", "$code=9900", "$state=42P01", "$bracket=0" } } });
+	EXPECT_EQ(server.Psql("SELECT t, v, d, i, s, b, f, dt, tm, length(bin) FROM kinds ORDER BY i"),
+		"it's \"quoted\"|v|2.5|123456|-7|5000000000|t|2020-02-29|10:20:30|20000\n:vT|||||||||\n");
+	const std::string log = qztest::ReadFile(server.Log());
+	EXPECT_TRUE(std::regex_search(log, std::regex(R"(INSERT INTO kinds VALUES \(\$1, \$2, \$3, \$4, \$5, \$6, \$7, \$8, \$9, \$10\))"))) << log;
+	EXPECT_EQ(log.find("INSERT INTO kinds VALUES ('it"), std::string::npos) << "no value pasted into the statement";
+}
+
+TEST(ODBCPostgres, ArraysInsertARowAnElementAndNamesAreQuoted)
+{
+	qztest::PostgresODBCSource server;
+	QZ_SKIP_WITHOUT_POSTGRES(server);
+	ASSERT_EQ(server.Psql("CREATE TABLE rows (n integer, name text); CREATE TABLE \"a\"\"b\" (\"the name\" text, n integer)"), "CREATE TABLE\nCREATE TABLE\n");
+	const std::string method = std::string(kLogin) + "array_declare_long(aN;25)\narray_declare_text(aName;25)\nFor ($k;1;25)\naN{$k}:=$k\naName{$k}:=\"n\"+value_to_text($k)\nEnd for\n"
+		+ "sql_statement_run(\"INSERT INTO rows VALUES (:aN, :aName)\")\n$ok:=OK\n";
+	RunCases({ { "25 elements", method.c_str(), { "$ok=1" } } });
+	EXPECT_EQ(server.Psql("SELECT count(*), count(DISTINCT name) FROM rows"), "25|25\n");
+
+	ulmo::VString sourceName("pg");
+	VODBCConnection connection;
+	ASSERT_EQ(connection.Connect(sourceName, ulmo::VString("postgres"), ulmo::VString()), 0);
+	VColumnsList columns(&connection, ulmo::VString("a\"b"));
+	ASSERT_EQ(columns.GetColumnCount(), 2);
+	VExportTable exported(&connection);
+	exported.AddColumn(1, lkUnicodeText, 0);
+	exported.AddColumn(2, lkLongInteger, 0);
+	ASSERT_EQ(exported.SetTable(ulmo::VString("a\"b")), 0);
+	ASSERT_EQ(exported.PrepareInsert(columns), 0);
+	EXPECT_EQ(exported.GetInsertText().ToUTF8(), "INSERT INTO \"a\"\"b\" (\"the name\", n) VALUES (?, ?)");
+	StLanguageValue name;
+	SetLanguageValueFromString(ulmo::VString("Robert'); DROP TABLE rows; --"), *name);
+	StLanguageValue number;
+	number->fKind = lkLongInteger;
+	CellSet<int32_t>(&*number, kValueOffset, 7);
+	ASSERT_EQ(exported.SetParameterValue(1, *name), 0);
+	ASSERT_EQ(exported.SetParameterValue(2, *number), 0);
+	ASSERT_EQ(exported.Execute(), 0);
+	ulmo::VTask::GetCurrent()->FlushErrors();
+	EXPECT_EQ(server.Psql("SELECT \"the name\", n FROM \"a\"\"b\""), "Robert'); DROP TABLE rows; --|7\n");
+	EXPECT_NE(qztest::ReadFile(server.Log()).find("INSERT INTO \"a\"\"b\" (\"the name\", n) VALUES ($1, $2)"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+#pragma once
+
+// A data source of a temporary ODBC configuration: an odbcinst.ini naming the SQLite ODBC
+// driver and an odbc.ini with the DSN "shop" on a database file of the folder, both named by
+// ODBCSYSINI and ODBCINI for this process and the programs it starts. Tests skip, saying so,
+// when the driver is not installed.
+
+#include "support/MethodCases.h"
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace qztest {
+
+// The SQLite ODBC driver's library, or an empty text when none is installed.
+inline std::string FindSQLiteODBCDriver()
+{
+	namespace fs = std::filesystem;
+	std::error_code ec;
+	for (const fs::path& folder : { fs::path("/usr/lib/x86_64-linux-gnu/odbc"), fs::path("/usr/lib/aarch64-linux-gnu/odbc"), fs::path("/usr/lib/odbc"), fs::path("/usr/local/lib") })
+		if (fs::exists(folder / "libsqlite3odbc.so", ec))
+			return (folder / "libsqlite3odbc.so").string();
+	return {};
+}
+
+class SQLiteODBCSource {
+public:
+	// inTrace: the driver manager traces every call into Trace().
+	explicit SQLiteODBCSource(bool inTrace = false)
+		: fFolder("qz-odbc")
+		, fDriver(FindSQLiteODBCDriver())
+	{
+		if (fDriver.empty())
+			return;
+		std::ofstream instOut(fFolder.Path("odbcinst.ini"));
+		if (inTrace)
+			instOut << "[ODBC]\nTrace=Yes\nTraceFile=" << Trace() << "\n\n";
+		instOut << "[SQLite3]\nDescription=SQLite3\nDriver=" << fDriver << "\n";
+		instOut.close();
+		std::ofstream(fFolder.Path("odbc.ini")) << "[shop]\nDriver=SQLite3\nDatabase=" << Database() << "\n";
+		setenv("ODBCSYSINI", fFolder.GetPath().c_str(), 1);
+		setenv("ODBCINI", fFolder.Path("odbc.ini").c_str(), 1);
+	}
+	~SQLiteODBCSource()
+	{
+		unsetenv("ODBCSYSINI");
+		unsetenv("ODBCINI");
+	}
+	SQLiteODBCSource(const SQLiteODBCSource&) = delete;
+	SQLiteODBCSource& operator=(const SQLiteODBCSource&) = delete;
+
+	bool HasDriver() const { return !fDriver.empty(); }
+	std::string Database() const { return fFolder.Path("shop.db"); }
+	std::string Trace() const { return fFolder.Path("trace.log"); }
+	const TempFolder& Folder() const { return fFolder; }
+
+	// What the sqlite3 shell prints for the statements on the data source's file.
+	std::string Sqlite(const std::string& inStatements) const
+	{
+		return RunCommand("sqlite3 -batch " + Quote(Database()) + " " + Quote(inStatements) + " 2>&1").fOutput;
+	}
+
+private:
+	TempFolder fFolder;
+	std::string fDriver;
+};
+
+#define QZ_SKIP_WITHOUT_ODBC_DRIVER(inSource) \
+	if (!(inSource).HasDriver())              \
+	GTEST_SKIP() << "no SQLite ODBC driver is installed (libsqliteodbc): the ODBC checks need one"
+
+// The error method keeping the error's number in <>err and the error stack in <>codes,
+// <>components and <>texts.
+constexpr const char* kCatchWithStack = "<>err:=Error\narray_declare_long(<>codes;0)\narray_declare_text(<>components;0)\narray_declare_text(<>texts;0)\n"
+										"error_stack_to_arrays(<>codes;<>components;<>texts)\n";
+
+// Runs the methods in one qzlang run --each, the error method "Catch" (by default
+// <>err:=Error) set first in each.
+inline std::string RunODBCMethods(const std::vector<std::string>& inMethods, const std::string& inCatch = "<>err:=Error\n")
+{
+	TempFolder folder("qz-odbc-methods");
+	std::ofstream(folder.Path("catch.qz")) << inCatch;
+	std::string files;
+	for (size_t i = 0; i < inMethods.size(); ++i) {
+		const std::string path = folder.Path("m" + std::to_string(i + 1) + ".qz");
+		std::ofstream(path) << "error_method_set(\"Catch\")\n" << inMethods[i] << "\n";
+		files += " " + Quote(path);
+	}
+	return RunCommand(Quote(QZ_QZLANG_PATH) + " run --each --method Catch=" + Quote(folder.Path("catch.qz")) + files + " 2>&1").fOutput;
+}
+
+} // namespace qztest
