@@ -28,7 +28,7 @@
 // and prints one JSON object: "events" (object and event name, in order), "ending", "values"
 // (every control's value: a bound input's variable, another input's text; passwords left
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
-// dumpOrder's names) and "clipboard". "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
+// dumpOrder's names), "clipboard" and "page" (the current page). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
 // {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
 // and the final values and focus when N events came, the time is over or the window closed.
 
@@ -509,6 +509,7 @@ json Report(RunningForm& ioForm, const json& inOrders)
 	json lists = TreeReports(ioForm);
 	if (!lists.empty())
 		out["lists"] = lists;
+	out["page"] = ioForm.fContext->GetCurrentPage();
 	return out;
 }
 
@@ -938,10 +939,9 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	out["focus"] = focus;
 	if (report.contains("lists"))
 		out["lists"] = report["lists"];
-	if (inOptions.fGeometry) {
+	out["page"] = form.fContext->GetCurrentPage();
+	if (inOptions.fGeometry)
 		out["window"] = { shown.fLeft, shown.fTop, shown.GetWidth(), shown.GetHeight() };
-		out["page"] = form.fContext->GetCurrentPage();
-	}
 	if (inOptions.fRects)
 		out["rects"] = ObjectRects(form);
 	if (inOptions.fCalls)
