@@ -14,6 +14,7 @@
 #include "forms/objects/VFormObject_Shape.h"
 #include "forms/objects/VFormObject_StaticText.h"
 #include "forms/objects/VFormObject_TabControl.h"
+#include "forms/objects/VFormObject_WebView.h"
 #include "forms/objects/VFormObject_Subform_list.h"
 #include "forms/objects/VFormObject_Subform_page.h"
 #include "forms/objects/VFormObject_Tree.h"
@@ -108,7 +109,7 @@ constexpr FormObjectKindRow kRows[] = {
 	Record(kRecordKindGroupBox, "groupBox", kVIGroupBox, Make<VFormObject_GroupBox>),
 	Record(kRecordKindSubform, "subform", kVIFieldFrame, MakeSubform),
 	Record(kRecordKindListBox, "listbox", kVIFieldFrame, MakeListBox),
-	Record(kRecordKindWebArea, "webArea", kVIFieldFrame, kGeneric),
+	Record(kRecordKindWebArea, "webArea", kVIFieldFrame, Make<VFormObject_WebView>),
 	Record(kRecordKindStyledDocument, "quillon", kVIFieldFrame, kGeneric),
 	Record(kRecordKindSpreadsheet, "tabu", kVIFieldFrame, kGeneric),
 	Variable(K::kEnterableInput, "input", kVIFieldFrame, kLayoutTypeInput, MakeInput, &kInput),

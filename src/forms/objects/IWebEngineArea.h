@@ -1,0 +1,53 @@
+#pragma once
+
+// The engine that shows a web area's pages, and what it tells the area. The engine loads and
+// draws; the area binds its variables, turns the engine's notices into form events and
+// answers page script's calls of project methods. An engine is made by the installed maker
+// for the area's engine type; where none can run, none is installed and the area draws a
+// fixed picture instead.
+
+#include "platform/base/VString.h"
+
+#include <functional>
+#include <memory>
+
+// The engine's notices. The engine may give them from inside its own calls: they are only
+// queued, and run later in the form's process.
+class IWebViewCallback {
+public:
+	virtual ~IWebViewCallback() = default;
+	virtual void OnBeginURLLoading() = 0;
+	// The part loaded, 0 to 1.
+	virtual void OnURLResourceLoading(double inProgress) = 0;
+	virtual void OnEndURLLoading() = 0;
+	virtual void OnURLLoadingError(const ulmo::VString& inURL, const ulmo::VString& inText, int32_t inCode) = 0;
+	// A URL the filters refused.
+	virtual void OnURLFiltering(const ulmo::VString& inURL) = 0;
+	// Page script calls a project method: the JSON payload ({"method": NAME, "parameters":
+	// [...]}), the URL of the calling page and whether the call comes from its top frame. The
+	// reply takes the JSON answer ("null" for a refused call), once.
+	virtual void CallBridge(const ulmo::VString& inPayload, const ulmo::VString& inPageURL, bool inTopFrame, std::function<void(const ulmo::VString&)> inReply) = 0;
+};
+
+class IWebEngineArea {
+public:
+	virtual ~IWebEngineArea() = default;
+	// Null: no more notices.
+	virtual void SetCallback(IWebViewCallback* inCallback) = 0;
+	virtual void OpenURL(const ulmo::VString& inURL) = 0;
+	virtual ulmo::VString GetCurrentURL() const = 0;
+	virtual void GoBack() = 0;
+	virtual void GoForward() = 0;
+	virtual void Reload() = 0;
+	virtual void StopLoading() = 0;
+	virtual bool CanGoBack() const = 0;
+	virtual bool CanGoForward() const = 0;
+	virtual bool IsLoading() const = 0;
+};
+
+// The engine of a type ("webk" the integrated engine, "webv" the system's view); null when
+// the maker makes none.
+using WebEngineMaker = std::function<std::unique_ptr<IWebEngineArea>(const ulmo::VString& inType)>;
+// Null: no engine.
+void SetWebEngineMaker(WebEngineMaker inMaker);
+std::unique_ptr<IWebEngineArea> MakeWebEngineArea(const ulmo::VString& inType);
