@@ -3,7 +3,9 @@
 (QZ_WEBENGINE=fake), which loads nothing and keeps what it was asked: the URL variable set to
 "www.example.com" opens http://www.example.com, once for the same text set twice; "www.ab" logs
 onURLLoadingError and opens nothing; played loading logs its events in order and the progress
-variable ends at 100. The bridge: a page of the application's folder calling the published Add
+variable ends at 100. The commands open pages and move in the history, a URL filter refuses a
+page (onURLFiltering, nothing loaded, the last filtered URL kept), an open of a text that is no
+URL raises its error. The bridge: a page of the application's folder calling the published Add
 with 2 and 3 gets 5; an unpublished method, a call from a sub-frame, a page outside the folder,
 a page left before the call ran, an area without "methodsAccessibility", or a call past the
 queue's bound get null and run nothing; texts stay texts. Without an engine the area draws the
@@ -58,6 +60,21 @@ with tempfile.TemporaryDirectory() as work:
 		("a text that is no URL", [{"click": "bad"}, {"idle": 1}], [], f"{ERROR}@ "),
 		("loading played", [{"click": "example"}, {"idle": 1}, {"webLoad": "web"}, {"idle": 1}], ["http://www.example.com"],
 			f"{BEGIN}@ {PROGRESS}@50 {PROGRESS}@100 {END}@100 "),
+	]
+	for name, steps, opened, log in cases:
+		end, _ = run(work, app, steps)
+		web = end.get("web", {}).get("web", {})
+		check(web.get("opened") == opened, f"{name}: opened {web.get('opened')}, not {opened}")
+		check(end.get("texts", {}).get("log") == log, f"{name}: logged {end.get('texts', {}).get('log')!r}, not {log!r}")
+
+	# The commands: three pages opened and back twice; a filter refusing a page; an open of a
+	# text that is no URL (its error ends the method).
+	cases = [
+		("the history", [{"click": "open1"}, {"idle": 1}, {"click": "nav"}, {"idle": 1}], ["http://one.example/", "http://two.example/", "http://three.example/"],
+			"True False http://one.example/ http://two.example/ "),
+		("a refused page", [{"click": "open1"}, {"idle": 1}, {"click": "filter"}, {"idle": 1}], ["http://one.example/"],
+			"filtered http://evil.example/ http://one.example/ 51@ "),
+		("an open of no URL", [{"click": "badopen"}, {"idle": 1}], [], ""),
 	]
 	for name, steps, opened, log in cases:
 		end, _ = run(work, app, steps)

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 using json = nlohmann::json;
 using ulmo::VString;
@@ -22,9 +24,23 @@ public:
 	void SetCallback(IWebViewCallback* inCallback) override { fCallback = inCallback; }
 	void OpenURL(const VString& inURL) override
 	{
+		if (!IsAllowed(inURL.ToUTF8())) {
+			fLastFiltered = inURL;
+			if (fCallback)
+				fCallback->OnURLFiltering(inURL);
+			return;
+		}
 		fOpened.push_back(inURL.ToUTF8());
 		GoTo(inURL);
 	}
+	void SetURLFilters(const std::vector<VString>& inPatterns, const std::vector<bool>& inAllowed) override
+	{
+		fFilters.clear();
+		for (size_t i = 0; i < inPatterns.size(); ++i)
+			fFilters.emplace_back(inPatterns[i].ToUTF8(), i < inAllowed.size() && inAllowed[i]);
+	}
+	VString GetLastFilteredURL() const override { return fLastFiltered; }
+	void WillOpenURL(const VString&) override { fLastFiltered.Clear(); }
 	VString GetCurrentURL() const override { return fIndex < fHistory.size() ? VString(fHistory[fIndex].c_str()) : VString(); }
 	void GoBack() override
 	{
@@ -50,7 +66,27 @@ public:
 		fHistory.push_back(inURL.ToUTF8());
 		fIndex = fHistory.size() - 1;
 	}
+	// The last matching filter decides; none matching allows.
+	bool IsAllowed(const std::string& inURL) const
+	{
+		bool allowed = true;
+		for (const auto& [pattern, allows] : fFilters)
+			if (Matches(pattern, inURL))
+				allowed = allows;
+		return allowed;
+	}
+	static bool Matches(std::string_view inPattern, std::string_view inText)
+	{
+		if (inPattern.empty())
+			return inText.empty();
+		if (inPattern.front() == '*')
+			return Matches(inPattern.substr(1), inText) || (!inText.empty() && Matches(inPattern, inText.substr(1)));
+		return !inText.empty() && inPattern.front() == inText.front() && Matches(inPattern.substr(1), inText.substr(1));
+	}
+
 	IWebViewCallback* fCallback = nullptr;
+	std::vector<std::pair<std::string, bool>> fFilters;
+	VString fLastFiltered;
 	std::vector<std::string> fOpened;
 	std::vector<std::string> fHistory;
 	size_t fIndex = 0;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The engine's notices. The engine may give them from inside its own calls: they are only
 // queued, and run later in the form's process.
@@ -43,6 +44,13 @@ public:
 	virtual bool CanGoBack() const = 0;
 	virtual bool CanGoForward() const = 0;
 	virtual bool IsLoading() const = 0;
+	// The URL filters: patterns ("*" any run of characters) each allowing or refusing what it
+	// matches, the last matching one deciding; a refused URL is not opened and is notified.
+	virtual void SetURLFilters(const std::vector<ulmo::VString>& inPatterns, const std::vector<bool>& inAllowed) = 0;
+	// The last URL the filters refused; empty when none was.
+	virtual ulmo::VString GetLastFilteredURL() const = 0;
+	// An open is coming (the engine forgets what it refused before).
+	virtual void WillOpenURL(const ulmo::VString& inURL) = 0;
 };
 
 // The engine of a type ("webk" the integrated engine, "webv" the system's view); null when

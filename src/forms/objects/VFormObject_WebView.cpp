@@ -214,6 +214,24 @@ void VFormObject_WebView::LoadEngine()
 
 uint32_t VFormObject_WebView::GetURLStamp() const { return fURLVariable ? fURLVariable->GetVariableInfo() : 0; }
 
+void VFormObject_WebView::OpenURL(const VString& inURL)
+{
+	if (!fEngine)
+		return;
+	fEngine->WillOpenURL(inURL);
+	// Without a URL variable there is nothing to follow first.
+	const bool followed = fURLStamp != 0 || !fURLVariable;
+	if (followed)
+		fEngine->OpenURL(inURL);
+	if (fURLVariable)
+		(void)fURLVariable->SetString(inURL);
+	// Opened now: the variable's change is no news to the next refresh.
+	if (followed) {
+		fURLStamp = GetURLStamp();
+		fFollowedURL = inURL;
+	}
+}
+
 bool VFormObject_WebView::RefreshAfterChange()
 {
 	if (!fEngine || !fURLVariable)

@@ -87,6 +87,9 @@ public:
 	IWebEngineArea* GetEngine() const { return fEngine.get(); }
 	VWebDocument* GetDocument() const { return fDocument.Get(); }
 
+	// The engine opens the URL now when the area followed its URL variable already, else at
+	// the next refresh; the variable takes the URL.
+	void OpenURL(const ulmo::VString& inURL);
 	// Opens the URL variable's text when the variable changed since the last look to another
 	// text; a text that is no URL becomes a loading error (400, "bad request"). False when
 	// nothing changed or without an engine.

@@ -1,0 +1,123 @@
+// The commands of web areas: opening URLs, moving in the history, the URL filters. Each acts
+// on every designated web area of the running form; the getters read the first one. Areas
+// without an engine do nothing and answer empty texts and false.
+
+#include "forms/commands/FormObjectParams.h"
+#include "forms/objects/VFormObject_WebView.h"
+#include "forms/objects/WebAreaURL.h"
+#include "language/commands/CommandBodies.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "values/LanguageArray.h"
+
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// The URL the open command takes is none.
+constexpr int32_t kErrorBadWebAreaURL = -10519;
+
+void ForEachEngine(CommandCallBlock& ioBlock, void (IWebEngineArea::*inStep)())
+{
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
+		if (auto* area = dynamic_cast<VFormObject_WebView*>(&ioObject); area && area->GetEngine())
+			(area->GetEngine()->*inStep)();
+	});
+}
+
+// The first designated area's engine; null without one.
+IWebEngineArea* FirstEngine(CommandCallBlock& ioBlock)
+{
+	int32_t next = 0;
+	auto* area = dynamic_cast<VFormObject_WebView*>(GetFirstDesignatedObject(ioBlock, next));
+	return area ? area->GetEngine() : nullptr;
+}
+
+// 1020
+void WebAreaURLOpen(CommandCallBlock& ioBlock)
+{
+	VString url;
+	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), url);
+	if (!NormalizeWebAreaURL(url, true, true, true)) {
+		RaiseCommandError(kErrorBadWebAreaURL, ioBlock);
+		return;
+	}
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
+		if (auto* area = dynamic_cast<VFormObject_WebView*>(&ioObject))
+			area->OpenURL(url);
+	});
+}
+
+void WebAreaBack(CommandCallBlock& ioBlock) { ForEachEngine(ioBlock, &IWebEngineArea::GoBack); }
+void WebAreaForward(CommandCallBlock& ioBlock) { ForEachEngine(ioBlock, &IWebEngineArea::GoForward); }
+void WebAreaRefresh(CommandCallBlock& ioBlock) { ForEachEngine(ioBlock, &IWebEngineArea::Reload); }
+void WebAreaStop(CommandCallBlock& ioBlock) { ForEachEngine(ioBlock, &IWebEngineArea::StopLoading); }
+
+void WebAreaCurrentURL(CommandCallBlock& ioBlock)
+{
+	IWebEngineArea* engine = FirstEngine(ioBlock);
+	SetResultString(ioBlock, engine ? engine->GetCurrentURL() : VString());
+}
+
+void WebAreaCanGoBack(CommandCallBlock& ioBlock)
+{
+	IWebEngineArea* engine = FirstEngine(ioBlock);
+	SetResultBoolean(ioBlock, engine && engine->CanGoBack());
+}
+
+void WebAreaCanGoForward(CommandCallBlock& ioBlock)
+{
+	IWebEngineArea* engine = FirstEngine(ioBlock);
+	SetResultBoolean(ioBlock, engine && engine->CanGoForward());
+}
+
+// 1030: a text array of patterns and a boolean array of what each allows; a pattern without
+// its flag refuses.
+void WebAreaURLFiltersSet(CommandCallBlock& ioBlock)
+{
+	const int32_t first = GetParamAfterDesignation(ioBlock);
+	StParamValue patterns(ioBlock, first);
+	StParamValue allowed(ioBlock, first + 1);
+	if (patterns.GetReadResult() != 0 || allowed.GetReadResult() != 0)
+		return;
+	std::vector<VString> texts;
+	std::vector<bool> flags;
+	const int32_t count = GetLanguageArraySize(patterns.Get());
+	const int32_t flagCount = GetLanguageArraySize(allowed.Get());
+	for (int32_t i = 1; i <= count; ++i) {
+		VString pattern;
+		if (GetTextArrayElement(patterns.Get(), i, pattern) != kLvOK)
+			continue;
+		texts.push_back(pattern);
+		flags.push_back(i <= flagCount && GetBooleanArrayElement(allowed.Get(), i));
+	}
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
+		if (auto* area = dynamic_cast<VFormObject_WebView*>(&ioObject); area && area->GetEngine())
+			area->GetEngine()->SetURLFilters(texts, flags);
+	});
+}
+
+void WebAreaLastFilteredURL(CommandCallBlock& ioBlock)
+{
+	IWebEngineArea* engine = FirstEngine(ioBlock);
+	SetResultString(ioBlock, engine ? engine->GetLastFilteredURL() : VString());
+}
+
+} // namespace
+
+const CommandRow kWebAreaRows[] = {
+	{ 1020, &WebAreaURLOpen, 0 },
+	{ 1021, &WebAreaBack, 0 },
+	{ 1022, &WebAreaForward, 0 },
+	{ 1023, &WebAreaRefresh, 0 },
+	{ 1024, &WebAreaStop, 0 },
+	{ 1025, &WebAreaCurrentURL, 0 },
+	{ 1026, &WebAreaCanGoBack, 0 },
+	{ 1027, &WebAreaCanGoForward, 0 },
+	{ 1030, &WebAreaURLFiltersSet, 0 },
+	{ 1035, &WebAreaLastFilteredURL, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(WebAreaCommands, kWebAreaRows);
