@@ -11,12 +11,12 @@ using ulmo::VString;
 
 namespace {
 
-bool StartsWith(const std::string& inText, const char* inPrefix) { return inText.starts_with(inPrefix); }
+bool URLTextStartsWith(const std::string& inText, const char* inPrefix) { return inText.starts_with(inPrefix); }
 
 void SlashesForward(std::string& ioText) { std::replace(ioText.begin(), ioText.end(), '\\', '/'); }
 
 // What a URL cannot hold as it is, as %XX.
-std::string PercentEncode(const std::string& inText)
+std::string PercentEncodeURLText(const std::string& inText)
 {
 	std::string out;
 	for (unsigned char c : inText) {
@@ -45,7 +45,7 @@ bool ConformsToURLSyntax(const std::string& inText)
 		if (c <= 0x20 || c == 0x7F)
 			return false;
 	// A URL with an authority names a host, but for files.
-	if (inText.compare(colon, 3, "://") == 0 && !StartsWith(inText, "file:")) {
+	if (inText.compare(colon, 3, "://") == 0 && !URLTextStartsWith(inText, "file:")) {
 		const size_t host = colon + 3;
 		return host < inText.size() && inText[host] != '/' && inText[host] != '?' && inText[host] != '#';
 	}
@@ -62,12 +62,12 @@ bool NormalizeWebAreaURL(VString& ioText, bool inEncoded, bool inResolveFiles, b
 		return inAccepted;
 	};
 	// A network path.
-	if (StartsWith(text, "\\\\")) {
+	if (URLTextStartsWith(text, "\\\\")) {
 		SlashesForward(text);
-		text = "file:" + (inEncoded ? PercentEncode(text) : text);
+		text = "file:" + (inEncoded ? PercentEncodeURLText(text) : text);
 	}
-	const bool www = StartsWith(text, "www.");
-	const bool mail = StartsWith(text, "mail.");
+	const bool www = URLTextStartsWith(text, "www.");
+	const bool mail = URLTextStartsWith(text, "mail.");
 	if (www && (text.size() < 7 || text.find('.', 5) == std::string::npos))
 		return false;
 	if (mail && (text.size() < 8 || text.find('.', 6) == std::string::npos))
@@ -84,11 +84,11 @@ bool NormalizeWebAreaURL(VString& ioText, bool inEncoded, bool inResolveFiles, b
 			if (text.find('/', authority + 3) == std::string::npos)
 				text += '/';
 		} else {
-			hasScheme = StartsWith(text, "javascript:") || StartsWith(text, "data:") || StartsWith(text, "mailto:") || StartsWith(text, "about:");
+			hasScheme = URLTextStartsWith(text, "javascript:") || URLTextStartsWith(text, "data:") || URLTextStartsWith(text, "mailto:") || URLTextStartsWith(text, "about:");
 		}
 	}
 
-	if (StartsWith(text, "file:")) {
+	if (URLTextStartsWith(text, "file:")) {
 		SlashesForward(text);
 		if (text.size() < 10 || text[5] != '/' || text[6] != '/')
 			return false;
@@ -99,7 +99,7 @@ bool NormalizeWebAreaURL(VString& ioText, bool inEncoded, bool inResolveFiles, b
 		std::error_code error;
 		if (inResolveFiles && !hasScheme && !text.empty() && std::filesystem::is_regular_file(text, error)) {
 			const std::string path = std::filesystem::absolute(text, error).lexically_normal().string();
-			text = "file://" + (inEncoded ? PercentEncode(path) : path);
+			text = "file://" + (inEncoded ? PercentEncodeURLText(path) : path);
 			return done(true);
 		}
 		if (authority == std::string::npos)
