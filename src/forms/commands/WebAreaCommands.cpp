@@ -8,6 +8,7 @@
 #include "language/commands/CommandBodies.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "values/LanguageArray.h"
 
 #include <vector>
@@ -15,9 +16,6 @@
 using namespace ulmo;
 
 namespace {
-
-// The URL the open command takes is none.
-constexpr int32_t kErrorBadWebAreaURL = -10519;
 
 void ForEachEngine(CommandCallBlock& ioBlock, void (IWebEngineArea::*inStep)())
 {

@@ -55,6 +55,7 @@ const struct KindCase {
 	{ "line", "", kRecordKindLine, -1, "VFormObject_Shape" },
 	{ "oval", "", kRecordKindOval, -1, "VFormObject_Shape" },
 	{ "plugin", "", kRecordKindVariable, StoredKind(K::kPluginArea), "VFormObject_CPlugin" },
+	{ "webArea", "", kRecordKindWebArea, -1, "VFormObject_WebView" },
 	{ "splitter", "", kRecordKindVariable, StoredKind(K::kSplitter), "VFormObject" },
 	{ "progress", "", kRecordKindVariable, StoredKind(K::kProgressIndicator), "VFormObject" },
 	{ "spinner", "", kRecordKindVariable, StoredKind(K::kProgressIndicator), "VFormObject" },
