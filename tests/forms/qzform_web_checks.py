@@ -6,7 +6,7 @@ onURLLoadingError and opens nothing; played loading logs its events in order and
 variable ends at 100. The commands open pages and move in the history, a URL filter refuses a
 page (onURLFiltering, nothing loaded, the last filtered URL kept), an open of a text that is no
 URL raises its error. The bridge: a page of the application's folder calling the published Add
-with 2 and 3 gets 5; an unpublished method, a call from a sub-frame, a page outside the folder,
+with 2 and 3 gets 5, and so does the content the area loaded itself; an unpublished method, a call from a sub-frame, a page outside the folder,
 a page left before the call ran, an area without "methodsAccessibility", or a call past the
 queue's bound get null and run nothing; texts stay texts. Without an engine the area draws the
 fixed picture.
@@ -95,6 +95,19 @@ with tempfile.TemporaryDirectory() as work:
 	]
 	for name, steps, replies, log in cases:
 		end, _ = run(work, app, [{"webGo": ["web", page]}, {"webGo": ["closed", page]}] + steps + [{"idle": 1}])
+		web = end.get("web", {}).get("web", {})
+		check(web.get("replies") == replies, f"{name}: answered {web.get('replies')}, not {replies}")
+		check(end.get("texts", {}).get("log") == log, f"{name}: logged {end.get('texts', {}).get('log')!r}, not {log!r}")
+
+	# The area's own content: its page may call, until the area shows another; a page of the
+	# same URL the area did not load itself may not.
+	cases = [
+		("its own content", [{"click": "content"}, call("web", "about:blank", "Add", [2, 3])], [5], "about:blank <p>hello</p> Add "),
+		("its content left", [{"click": "content"}, call("web", "about:blank", "Add", [2, 3]), {"webGo": ["web", page]}], [None], "about:blank <p>hello</p> "),
+		("no content of its own", [{"webGo": ["web", "about:blank"]}, call("web", "about:blank", "Add", [2, 3])], [None], ""),
+	]
+	for name, steps, replies, log in cases:
+		end, _ = run(work, app, steps + [{"idle": 1}])
 		web = end.get("web", {}).get("web", {})
 		check(web.get("replies") == replies, f"{name}: answered {web.get('replies')}, not {replies}")
 		check(end.get("texts", {}).get("log") == log, f"{name}: logged {end.get('texts', {}).get('log')!r}, not {log!r}")

@@ -41,6 +41,13 @@ public:
 	}
 	VString GetLastFilteredURL() const override { return fLastFiltered; }
 	void WillOpenURL(const VString&) override { fLastFiltered.Clear(); }
+	void LoadContent(const VString& inContent, const VString& inBaseURL) override
+	{
+		fContentURL = inBaseURL.ToUTF8();
+		fContent = inContent;
+		GoTo(inBaseURL);
+	}
+	VString GetContent() const override { return GetCurrentURL().ToUTF8() == fContentURL ? fContent : VString(); }
 	VString GetCurrentURL() const override { return fIndex < fHistory.size() ? VString(fHistory[fIndex].c_str()) : VString(); }
 	void GoBack() override
 	{
@@ -86,6 +93,8 @@ public:
 
 	IWebViewCallback* fCallback = nullptr;
 	std::vector<std::pair<std::string, bool>> fFilters;
+	std::string fContentURL;
+	VString fContent;
 	VString fLastFiltered;
 	std::vector<std::string> fOpened;
 	std::vector<std::string> fHistory;

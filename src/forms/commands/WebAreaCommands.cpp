@@ -1,4 +1,4 @@
-// The commands of web areas: opening URLs, moving in the history, the URL filters. Each acts
+// The commands of web areas: opening URLs and content, moving in the history, the URL filters. Each acts
 // on every designated web area of the running form; the getters read the first one. Areas
 // without an engine do nothing and answer empty texts and false.
 
@@ -97,6 +97,25 @@ void WebAreaURLFiltersSet(CommandCallBlock& ioBlock)
 	});
 }
 
+void WebAreaContentGet(CommandCallBlock& ioBlock)
+{
+	IWebEngineArea* engine = FirstEngine(ioBlock);
+	SetResultString(ioBlock, engine ? engine->GetContent() : VString());
+}
+
+// 1037: the HTML text, and the base URL its relative links resolve against.
+void WebAreaContentSet(CommandCallBlock& ioBlock)
+{
+	const int32_t first = GetParamAfterDesignation(ioBlock);
+	VString content, base;
+	(void)GetParamString(ioBlock, first, content);
+	(void)GetParamString(ioBlock, first + 1, base);
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
+		if (auto* area = dynamic_cast<VFormObject_WebView*>(&ioObject))
+			area->LoadContent(content, base);
+	});
+}
+
 void WebAreaLastFilteredURL(CommandCallBlock& ioBlock)
 {
 	IWebEngineArea* engine = FirstEngine(ioBlock);
@@ -116,6 +135,8 @@ const CommandRow kWebAreaRows[] = {
 	{ 1027, &WebAreaCanGoForward, 0 },
 	{ 1030, &WebAreaURLFiltersSet, 0 },
 	{ 1035, &WebAreaLastFilteredURL, 0 },
+	{ 1036, &WebAreaContentGet, 0 },
+	{ 1037, &WebAreaContentSet, 0 },
 };
 
 QZ_REGISTER_COMMAND_ROWS(WebAreaCommands, kWebAreaRows);

@@ -36,6 +36,10 @@ public:
 	// Null: no more notices.
 	virtual void SetCallback(IWebViewCallback* inCallback) = 0;
 	virtual void OpenURL(const ulmo::VString& inURL) = 0;
+	// Shows the HTML text as the page of the base URL ("about:blank" when empty).
+	virtual void LoadContent(const ulmo::VString& inContent, const ulmo::VString& inBaseURL) = 0;
+	// The HTML text of the page shown.
+	virtual ulmo::VString GetContent() const = 0;
 	virtual ulmo::VString GetCurrentURL() const = 0;
 	virtual void GoBack() = 0;
 	virtual void GoForward() = 0;

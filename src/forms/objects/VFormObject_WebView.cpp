@@ -304,8 +304,20 @@ void VFormObject_WebView::ProcessPendingWebEvents()
 		Invalidate();
 }
 
+void VFormObject_WebView::LoadContent(const VString& inContent, const VString& inBaseURL)
+{
+	if (!fEngine)
+		return;
+	fContentPageURL = inBaseURL.IsEmpty() ? VString("about:blank") : inBaseURL;
+	fEngine->LoadContent(inContent, fContentPageURL);
+	// The variable shows no other page: nothing for the next refresh to open.
+	fURLStamp = GetURLStamp();
+}
+
 bool VFormObject_WebView::IsBridgePageAllowed(const VString& inPageURL) const
 {
+	if (!fContentPageURL.IsEmpty() && inPageURL == fContentPageURL)
+		return true;
 	VQzDatabase* database = GetDatabase();
 	return database && !database->GetStructureFilePath().IsEmpty()
 		&& IsFileURLInside(inPageURL.ToUTF8(), std::filesystem::path(database->GetStructureFilePath().ToUTF8()).parent_path());

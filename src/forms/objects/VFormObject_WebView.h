@@ -7,9 +7,9 @@
 // of project methods through a guarded bridge. Without an engine it draws a fixed picture.
 //
 // The bridge takes a call only when the area allows method access (it does not by default),
-// from the top frame of a page of the application's own folder that is still shown when the
-// call runs; it runs only a project method published to the web, with the JSON parameters as
-// values. Any other call answers null.
+// from the top frame of a page of the application's own folder or of the content the area
+// loaded itself, still shown when the call runs; it runs only a project method published to
+// the web, with the JSON parameters as values. Any other call answers null.
 
 #include "forms/objects/IWebEngineArea.h"
 #include "forms/objects/VFormObject_CPlugin.h"
@@ -97,7 +97,10 @@ public:
 	// Runs the waiting events in order. An event's method may close the form and with it the
 	// area: the run stops there.
 	void ProcessPendingWebEvents();
-	// Whether the page may call the bridge: a file page inside the application's folder.
+	// The HTML text shown as the page of the base URL; its script may call the bridge.
+	void LoadContent(const ulmo::VString& inContent, const ulmo::VString& inBaseURL);
+	// Whether the page may call the bridge: a file page inside the application's folder, or
+	// the page of the content the area loaded.
 	bool IsBridgePageAllowed(const ulmo::VString& inPageURL) const;
 	// The JSON answer of a bridge call ("null" when it is refused or the method fails).
 	ulmo::VString RunBridgeCall(const VWebViewEvent& inCall);
@@ -124,6 +127,8 @@ private:
 	uint32_t fURLStamp = 0;
 	// The URL variable's text as last followed.
 	ulmo::VString fFollowedURL;
+	// The page of the content loaded last; empty before.
+	ulmo::VString fContentPageURL;
 	bool fAllowMethodAccess = false;
 	bool fLoaded = false;
 };

@@ -24,6 +24,8 @@ class ShownPageEngine final : public IWebEngineArea {
 public:
 	void SetCallback(IWebViewCallback* inCallback) override { fCallback = inCallback; }
 	void OpenURL(const VString& inURL) override { fURL = inURL; }
+	void LoadContent(const VString&, const VString& inBaseURL) override { fURL = inBaseURL; }
+	VString GetContent() const override { return VString(); }
 	VString GetCurrentURL() const override { return fURL; }
 	void GoBack() override {}
 	void GoForward() override {}
