@@ -104,6 +104,7 @@ with tempfile.TemporaryDirectory() as work:
 	cases = [
 		("its own content", [{"click": "content"}, call("web", "about:blank", "Add", [2, 3])], [5], "about:blank <p>hello</p> Add "),
 		("its content left", [{"click": "content"}, call("web", "about:blank", "Add", [2, 3]), {"webGo": ["web", page]}], [None], "about:blank <p>hello</p> "),
+		("its content replaced by an open", [{"click": "content"}, {"click": "open1"}, {"webGo": ["web", "about:blank"]}, call("web", "about:blank", "Add", [2, 3])], [None], "about:blank <p>hello</p> "),
 		("no content of its own", [{"webGo": ["web", "about:blank"]}, call("web", "about:blank", "Add", [2, 3])], [None], ""),
 	]
 	for name, steps, replies, log in cases:

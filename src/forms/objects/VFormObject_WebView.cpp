@@ -219,6 +219,8 @@ void VFormObject_WebView::OpenURL(const VString& inURL)
 	if (!fEngine)
 		return;
 	fEngine->WillOpenURL(inURL);
+	// The content loaded before is gone, whatever the new page's URL.
+	fContentPageURL.Clear();
 	// Without a URL variable there is nothing to follow first.
 	const bool followed = fURLStamp != 0 || !fURLVariable;
 	if (followed)
@@ -247,8 +249,10 @@ bool VFormObject_WebView::RefreshAfterChange()
 	fFollowedURL = text;
 	if (!text.IsEmpty()) {
 		VString url = text;
-		if (NormalizeWebAreaURL(url, true, false, false))
+		if (NormalizeWebAreaURL(url, true, false, false)) {
+			fContentPageURL.Clear();
 			fEngine->OpenURL(url);
+		}
 		else
 			fDocument->OnURLLoadingError(text, VString("bad request"), 400);
 	}
