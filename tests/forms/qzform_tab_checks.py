@@ -3,7 +3,8 @@
 with the action "gotoPage": a click on the third tab shows page 3, and its object method logs
 onClick with the variable at 3; a double click logs onDoubleClick; a click beside the tabs logs
 nothing and leaves the page; the list commands naming the object select its second tab and read
-it back; a method turning the page moves the tab. The captures show the page each tab opens.
+it back; a method turning the page moves the tab, one bound to an array of two elements as far
+as its last. The captures show the page each tab opens.
 
   qzform_tab_checks.py QZFORM QZAPP FIXTURES
 """
@@ -28,11 +29,11 @@ def check(condition, message):
 		failures.append(message)
 
 
-def run(work, app, steps):
+def run(work, app, steps, form="Forms/Tabs.json"):
 	script = os.path.join(work, "script.json")
 	with open(script, "w") as out:
 		json.dump(steps, out)
-	result = subprocess.run([QZFORM, "run", "--app", app, "--dialog", "Forms/Tabs.json", script], capture_output=True, text=True, timeout=60)
+	result = subprocess.run([QZFORM, "run", "--app", app, "--dialog", form, script], capture_output=True, text=True, timeout=60)
 	check(result.returncode == 0, f"run --app exited {result.returncode}: {result.stderr}")
 	lines = [json.loads(line) for line in result.stdout.splitlines() if line.strip()]
 	return lines[-1] if lines else {}
@@ -62,6 +63,13 @@ with tempfile.TemporaryDirectory() as work:
 		check(end.get("page") == page, f"{name}: page {end.get('page')}, not {page}")
 		check(end.get("values", {}).get("tabs") == value, f"{name}: the tab's value {end.get('values', {}).get('tabs')}, not {value}")
 		check(end.get("texts", {}).get("log") == log, f"{name}: logged {end.get('texts', {}).get('log')!r}, not {log!r}")
+
+	# Bound to an array of two elements, the tab follows a form turned to page 5 as far as the
+	# array goes: the second tab, the array's current element 2.
+	end = run(work, app, [{"click": "five"}, {"click": "read"}], "Forms/TabArray.json")
+	check(end.get("page") == 5, f"the array form's page {end.get('page')}")
+	check(end.get("values", {}).get("tabs") == 2, f"the array-bound tab {end.get('values', {}).get('tabs')}")
+	check(end.get("texts", {}).get("log") == "current 2 ", f"the array's current element: {end.get('texts', {}).get('log')!r}")
 
 	# The captures: page 3's input below the strip after a click on the third tab, page 1's
 	# after a click beside the tabs.
