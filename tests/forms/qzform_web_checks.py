@@ -57,7 +57,7 @@ with tempfile.TemporaryDirectory() as work:
 	# The URL variable: each case's steps, the URLs the engine opened, what the area logged.
 	cases = [
 		("the same URL set twice", [{"click": "example"}, {"idle": 1}, {"click": "example"}, {"idle": 1}], ["http://www.example.com"], ""),
-		("a text that is no URL", [{"click": "bad"}, {"idle": 1}], [], f"{ERROR}@ "),
+		("a text that is no URL", [{"click": "bad"}, {"idle": 1}], [], f"{ERROR}@ www.ab bad request 400 "),
 		("loading played", [{"click": "example"}, {"idle": 1}, {"webLoad": "web"}, {"idle": 1}], ["http://www.example.com"],
 			f"{BEGIN}@ {PROGRESS}@50 {PROGRESS}@100 {END}@100 "),
 	]

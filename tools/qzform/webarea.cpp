@@ -41,6 +41,13 @@ public:
 	}
 	VString GetLastFilteredURL() const override { return fLastFiltered; }
 	void WillOpenURL(const VString&) override { fLastFiltered.Clear(); }
+	// It loads nothing, so nothing fails.
+	void GetLastError(VString& outURL, VString& outText, int32_t& outCode) const override
+	{
+		outURL.Clear();
+		outText.Clear();
+		outCode = 0;
+	}
 	void LoadContent(const VString& inContent, const VString& inBaseURL) override
 	{
 		fContentURL = inBaseURL.ToUTF8();

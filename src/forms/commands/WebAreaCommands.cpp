@@ -6,6 +6,7 @@
 #include "forms/objects/VFormObject_WebView.h"
 #include "forms/objects/WebAreaURL.h"
 #include "language/commands/CommandBodies.h"
+#include "language/datasources/VDataSource.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -116,6 +117,26 @@ void WebAreaContentSet(CommandCallBlock& ioBlock)
 	});
 }
 
+// 1034: the URL, the text and the code of the first designated area's loading error.
+void WebAreaLastURLError(CommandCallBlock& ioBlock)
+{
+	const int32_t first = GetParamAfterDesignation(ioBlock);
+	int32_t next = 0;
+	VString url, text;
+	int32_t code = 0;
+	if (auto* area = dynamic_cast<VFormObject_WebView*>(GetFirstDesignatedObject(ioBlock, next)))
+		area->GetLastLoadError(url, text, code);
+	for (int32_t i = 0; i < 3; ++i) {
+		VDataSource* target = GetParamDataSource(ioBlock, first + i, false);
+		if (!target)
+			continue;
+		const int32_t err = i == 2 ? target->SetLong(code) : target->SetString(i == 0 ? url : text);
+		target->Release();
+		if (!ReportDataSourceError(ioBlock.frame, err, i == 2 ? lkLongInteger : lkUnicodeText))
+			return;
+	}
+}
+
 void WebAreaLastFilteredURL(CommandCallBlock& ioBlock)
 {
 	IWebEngineArea* engine = FirstEngine(ioBlock);
@@ -134,6 +155,7 @@ const CommandRow kWebAreaRows[] = {
 	{ 1026, &WebAreaCanGoBack, 0 },
 	{ 1027, &WebAreaCanGoForward, 0 },
 	{ 1030, &WebAreaURLFiltersSet, 0 },
+	{ 1034, &WebAreaLastURLError, 0 },
 	{ 1035, &WebAreaLastFilteredURL, 0 },
 	{ 1036, &WebAreaContentGet, 0 },
 	{ 1037, &WebAreaContentSet, 0 },

@@ -53,6 +53,8 @@ public:
 	virtual void SetURLFilters(const std::vector<ulmo::VString>& inPatterns, const std::vector<bool>& inAllowed) = 0;
 	// The last URL the filters refused; empty when none was.
 	virtual ulmo::VString GetLastFilteredURL() const = 0;
+	// The last loading error: the URL, the error's text and code (0: none).
+	virtual void GetLastError(ulmo::VString& outURL, ulmo::VString& outText, int32_t& outCode) const = 0;
 	// An open is coming (the engine forgets what it refused before).
 	virtual void WillOpenURL(const ulmo::VString& inURL) = 0;
 };

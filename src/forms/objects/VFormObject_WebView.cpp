@@ -302,10 +302,28 @@ void VFormObject_WebView::ProcessPendingWebEvents()
 		if (!event)
 			break;
 		ran = true;
+		fCurrentEvent = event.get();
 		ExecuteEvent(*event);
+		if (document->GetOwner() == this)
+			fCurrentEvent = nullptr;
 	}
 	if (ran && document->GetOwner() == this)
 		Invalidate();
+}
+
+void VFormObject_WebView::GetLastLoadError(VString& outURL, VString& outText, int32_t& outCode) const
+{
+	if (fCurrentEvent && fCurrentEvent->fKind == kWebEventLoadingError) {
+		outURL = fCurrentEvent->fURL;
+		outText = fCurrentEvent->fText;
+		outCode = fCurrentEvent->fCode;
+	} else if (fEngine) {
+		fEngine->GetLastError(outURL, outText, outCode);
+	} else {
+		outURL.Clear();
+		outText.Clear();
+		outCode = 0;
+	}
 }
 
 void VFormObject_WebView::LoadContent(const VString& inContent, const VString& inBaseURL)

@@ -97,6 +97,8 @@ public:
 	// Runs the waiting events in order. An event's method may close the form and with it the
 	// area: the run stops there.
 	void ProcessPendingWebEvents();
+	// The loading error: while the error's event runs, that event's; else the engine's last.
+	void GetLastLoadError(ulmo::VString& outURL, ulmo::VString& outText, int32_t& outCode) const;
 	// The HTML text shown as the page of the base URL; its script may call the bridge.
 	void LoadContent(const ulmo::VString& inContent, const ulmo::VString& inBaseURL);
 	// Whether the page may call the bridge: a file page inside the application's folder, or
@@ -127,6 +129,8 @@ private:
 	uint32_t fURLStamp = 0;
 	// The URL variable's text as last followed.
 	ulmo::VString fFollowedURL;
+	// The event running, null between events.
+	const VWebViewEvent* fCurrentEvent = nullptr;
 	// The page of the content loaded last; empty before.
 	ulmo::VString fContentPageURL;
 	bool fAllowMethodAccess = false;

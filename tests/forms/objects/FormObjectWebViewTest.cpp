@@ -37,6 +37,12 @@ public:
 	void SetURLFilters(const std::vector<VString>&, const std::vector<bool>&) override {}
 	VString GetLastFilteredURL() const override { return VString(); }
 	void WillOpenURL(const VString&) override {}
+	void GetLastError(VString& outURL, VString& outText, int32_t& outCode) const override
+	{
+		outURL.Clear();
+		outText.Clear();
+		outCode = 0;
+	}
 
 	IWebViewCallback* fCallback = nullptr;
 	VString fURL{ "file:///nowhere/page.html" };
