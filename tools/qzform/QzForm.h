@@ -14,6 +14,7 @@ class VValueBag;
 }
 class VDBLanguageContext;
 class VDBQzTableProxy;
+class VFormContext;
 class VGridData;
 class VQzDatabase;
 class VQzDatabase_application_impl;
@@ -122,4 +123,16 @@ nlohmann::ordered_json HeaderToForm(VQzDatabase* inDatabase, char** inHeader);
 // Attributes as members, elements as arrays of objects under their names.
 nlohmann::ordered_json BagToJSON(const ulmo::VValueBag& inBag);
 
+// Web areas under QZ_WEBENGINE=fake (webarea.cpp): an engine that loads nothing and keeps what
+// it was asked (the URLs opened, its history, the bridge's answers), played by the steps
+//   {"webLoad": "NAME"}                   the page's loading notices: begin, 50%, 100%, end
+//   {"webGo": ["NAME", URL]}              the page moves to the URL (a link followed)
+//   {"webCall": ["NAME", ORIGIN, PAYLOAD, TOP]}  page script of the origin calls the bridge
+//   {"webFlood": ["NAME", COUNT]}         that many bridge calls at once
+// and reported as "web": {NAME: {"opened", "current", "replies"}}.
+void InstallWebEngineForTests();
+bool PlayWebStep(VFormContext& ioContext, const std::string& inVerb, const nlohmann::json& inArgument);
+nlohmann::json WebReports(VFormContext& inContext);
+
 } // namespace qzform
+

@@ -64,6 +64,7 @@ long NumberArgument(const std::string& inText, int inBase = 10)
 int main(int argc, char** argv)
 {
 	std::vector<std::string> args(argv + 1, argv + argc);
+	qzform::InstallWebEngineForTests();
 	try {
 		if (args.size() >= 2 && args[0] == "dump") {
 			std::string project;

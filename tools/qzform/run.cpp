@@ -22,13 +22,14 @@
 //   {"textCommand": "Style:Bold"}               a text command of the focused input's menu
 //   {"setOrder": [NAMES]}, {"dumpOrder": true}  the current page's tab order
 //   {"wait": TICKS}                             idle passes (the form's timer) for that long
+//   {"idle": N}                                 N of the form's idle passes (its objects' own)
 //   {"answer": true|false}                      the answer to the next question asked
 //   {"clickRow": ["NAME", ROW, "box"|"text"]}   a click on a row of a hierarchical list
 //   {"dragRow": ["NAME", FROM, TO]}             a row's text dragged onto another row's
 // and prints one JSON object: "events" (object and event name, in order), "ending", "values"
 // (every control's value: a bound input's variable, another input's text; passwords left
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
-// dumpOrder's names) and "clipboard". "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
+// dumpOrder's names), "clipboard" and "page" (the current page). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
 // {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
 // and the final values and focus when N events came, the time is over or the window closed.
 
@@ -509,6 +510,9 @@ json Report(RunningForm& ioForm, const json& inOrders)
 	json lists = TreeReports(ioForm);
 	if (!lists.empty())
 		out["lists"] = lists;
+	out["page"] = ioForm.fContext->GetCurrentPage();
+	if (json web = WebReports(*ioForm.fContext); !web.empty())
+		out["web"] = web;
 	return out;
 }
 
@@ -536,6 +540,14 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 		throw UsageError("a step is an object of one member");
 	const std::string verb = inStep.begin().key();
 	const json& argument = inStep.begin().value();
+	if (PlayWebStep(*ioForm.fContext, verb, argument))
+		return;
+	if (verb == "idle") {
+		// The form's idle passes, its objects' idle work included.
+		for (uint32_t i = 0; i < (argument.is_number_unsigned() ? argument.get<uint32_t>() : 1); ++i)
+			ioForm.fEntry->Idle(false);
+		return;
+	}
 	VWindowMgr& server = VWindowMgr::Get();
 	if (verb == "click" || verb == "doubleClick") {
 		const VPoint where = PointOf(ioForm, argument);
@@ -938,10 +950,11 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	out["focus"] = focus;
 	if (report.contains("lists"))
 		out["lists"] = report["lists"];
-	if (inOptions.fGeometry) {
+	if (report.contains("web"))
+		out["web"] = report["web"];
+	out["page"] = form.fContext->GetCurrentPage();
+	if (inOptions.fGeometry)
 		out["window"] = { shown.fLeft, shown.fTop, shown.GetWidth(), shown.GetHeight() };
-		out["page"] = form.fContext->GetCurrentPage();
-	}
 	if (inOptions.fRects)
 		out["rects"] = ObjectRects(form);
 	if (inOptions.fCalls)

@@ -3,6 +3,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObjectIterator.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
+#include "forms/objects/VFormObject_TabControl.h"
 #include "forms/objects/VFormObject_Tree.h"
 #include "language/commands/CommandBodies.h"
 
@@ -16,7 +17,7 @@ const VFormContext* RunningFormOf(CommandCallBlock& ioBlock)
 
 bool ShowsAList(VFormObject* inObject)
 {
-	return dynamic_cast<VFormObject_Tree*>(inObject) || dynamic_cast<VFormObject_PopUpMenu*>(inObject);
+	return dynamic_cast<VFormObject_Tree*>(inObject) || dynamic_cast<VFormObject_PopUpMenu*>(inObject) || dynamic_cast<VFormObject_TabControl*>(inObject);
 }
 
 } // namespace

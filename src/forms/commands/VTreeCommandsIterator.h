@@ -1,7 +1,8 @@
 #pragma once
 
-// The form objects a list command's "*; name" form runs on: the tree objects and pop-up menus
-// of the running form whose names are like the name (the language's wildcard comparison).
+// The form objects a list command's "*; name" form runs on: the tree objects, pop-up menus
+// and tab controls of the running form whose names are like the name (the language's
+// wildcard comparison).
 // Each step gives the name of the object to run on; the registry finds the object and its
 // list by that name. With an empty name or no form the walk gives one step, for the list
 // reference form.

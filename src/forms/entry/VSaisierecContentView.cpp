@@ -4,6 +4,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 
+#include "platform/paint/VRegion.h"
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
@@ -12,11 +13,21 @@
 using namespace ulmo;
 
 VSaisierecContentView::VSaisierecContentView(saisierec& inEntry, VWindow* inWindow)
-	: fEntry(inEntry)
+	: VFormContextContentView(inEntry.GetFormContext())
+	, fEntry(inEntry)
 {
 	SetWindow(inWindow);
 	if (inWindow)
 		SetCoordsBy(0, 0, inWindow->GetContentRect().GetWidth(), inWindow->GetContentRect().GetHeight());
+}
+
+void VSaisierecContentView::InvalidateRect(const VRect& inRect)
+{
+	// The region widens fractions to the whole pixels they touch.
+	if (VFormContext* context = GetFormContext())
+		context->InvalidateRegion(VRegion(inRect));
+	else
+		VFrame::InvalidateRect(inRect);
 }
 
 bool VSaisierecContentView::GetTipAtPoint(const VPoint& inPoint, VRect& outRect, VString& outText)

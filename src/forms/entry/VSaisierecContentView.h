@@ -2,16 +2,21 @@
 
 // The content view of a data-entry window: a frame over the window's whole content through
 // which the form's objects give their tips (the tip of the topmost active object under the
-// point, over its rectangle).
+// point, over its rectangle), and the host of the frames the objects place in the window,
+// whose invalidations it takes to the form context.
 
-#include "platform/panes/VFrame.h"
+#include "forms/objects/VFormContextContentView.h"
 
 class saisierec;
 
-class VSaisierecContentView final : public ulmo::VFrame {
+class VSaisierecContentView final : public VFormContextContentView {
 public:
 	// Neither is owned; the view follows the window's content size.
 	VSaisierecContentView(saisierec& inEntry, ulmo::VWindow* inWindow);
+
+	// The whole pixels the rectangle touches to the form context's invalid region (its
+	// window's without a context).
+	void InvalidateRect(const ulmo::VRect& inRect) override;
 
 	bool GetTipAtPoint(const ulmo::VPoint& inPoint, ulmo::VRect& outRect, ulmo::VString& outText) override;
 	// The object whose tip GetTipAtPoint gave last.

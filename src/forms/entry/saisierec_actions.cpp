@@ -354,7 +354,11 @@ bool saisierec::HandleAction(const VString& inAction)
 		if (commit() && count > 0)
 			RequestPage(count);
 	} else if (action == "gotoPage") {
-		int32_t wanted = parameter.IsEmpty() ? 0 : int32_t(std::strtol(parameter.ToUTF8().c_str(), nullptr, 10));
+		// "gotoPage?3", or "gotoPage?value=3" as a tab control gives it.
+		std::string number = parameter.ToUTF8();
+		if (number.starts_with("value="))
+			number.erase(0, 6);
+		int32_t wanted = number.empty() ? 0 : int32_t(std::strtol(number.c_str(), nullptr, 10));
 		if (wanted > 0) {
 			wanted = std::min(wanted, count);
 			if (wanted != page && commit())

@@ -8,11 +8,13 @@
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VFormObject_GroupBox.h"
-#include "forms/objects/VFormObject_Plugin.h"
+#include "forms/objects/VFormObject_CPlugin.h"
 #include "forms/objects/VFormObject_Picture.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/VFormObject_Shape.h"
 #include "forms/objects/VFormObject_StaticText.h"
+#include "forms/objects/VFormObject_TabControl.h"
+#include "forms/objects/VFormObject_WebView.h"
 #include "forms/objects/VFormObject_Subform_list.h"
 #include "forms/objects/VFormObject_Subform_page.h"
 #include "forms/objects/VFormObject_Tree.h"
@@ -107,7 +109,7 @@ constexpr FormObjectKindRow kRows[] = {
 	Record(kRecordKindGroupBox, "groupBox", kVIGroupBox, Make<VFormObject_GroupBox>),
 	Record(kRecordKindSubform, "subform", kVIFieldFrame, MakeSubform),
 	Record(kRecordKindListBox, "listbox", kVIFieldFrame, MakeListBox),
-	Record(kRecordKindWebArea, "webArea", kVIFieldFrame, kGeneric),
+	Record(kRecordKindWebArea, "webArea", kVIFieldFrame, Make<VFormObject_WebView>),
 	Record(kRecordKindStyledDocument, "quillon", kVIFieldFrame, kGeneric),
 	Record(kRecordKindSpreadsheet, "tabu", kVIFieldFrame, kGeneric),
 	Variable(K::kEnterableInput, "input", kVIFieldFrame, kLayoutTypeInput, MakeInput, &kInput),
@@ -121,11 +123,11 @@ constexpr FormObjectKindRow kRows[] = {
 	Variable(K::kHighlightButton, nullptr, kVIHighlightButton, kLayoutTypeThreeDButton, kGeneric, nullptr, kAsButton),
 	Variable(K::kRadioPicture, nullptr, kVIRadioPicture, kLayoutTypeRadioPicture, kGeneric),
 	Variable(K::kDial, nullptr, kVIFieldFrame, kLayoutTypeDial, kGeneric),
-	Variable(K::kPluginArea, "plugin", kVIFieldFrame, kLayoutTypePluginArea, Make<VFormObject_Plugin>, &kPlugin),
+	Variable(K::kPluginArea, "plugin", kVIFieldFrame, kLayoutTypePluginArea, Make<VFormObject_CPlugin>, &kPlugin),
 	Variable(K::kProgressIndicator, "progress", kVIProgressIndicator, kLayoutTypeProgressIndicator, kGeneric, &kIndicator),
 	Variable(K::kRuler, "ruler", kVIRuler, kLayoutTypeRuler, kGeneric, &kIndicator),
 	Variable(K::kThermometer, nullptr, kVIDial, kLayoutTypeThermometer, kGeneric),
-	Variable(K::kTabControl, "tab", kVITabControl, kLayoutTypeTabControl, kGeneric, &kTabControl),
+	Variable(K::kTabControl, "tab", kVITabControl, kLayoutTypeTabControl, Make<VFormObject_TabControl>, &kTabControl),
 	Variable(K::kPicturePopUpMenu, "picturePopup", kVIFieldFrame, kLayoutTypePicturePopUpMenu, kGeneric, &kPlain),
 	Variable(K::kThreeDButton, "button", kVIBevelButton, kLayoutTypeHighlightButton, Make<VFormObject_Control>, &kButtons, kAsButton),
 	Variable(K::kThreeDCheckBox, "checkbox", kVIBevelButton, kLayoutTypeThreeDCheckBox, Make<VFormObject_Control>, &kButtons),

@@ -1,6 +1,8 @@
 #include "forms/objects/VFormFrame_Base.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/entry/VSaisierecContentView.h"
+#include "forms/entry/saisierec.h"
 
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VWindow.h"
@@ -59,8 +61,12 @@ VPoint VFormFrame_Base::WindowToGlobal(const VPoint& inPoint) const
 
 void VFormFrame_Base::AttachFrameToWindow()
 {
-	if (fFrame && !fFrame->GetParent())
-		fFrame->SetWindow(fContext ? fContext->GetWindow() : nullptr);
+	if (!fFrame || fFrame->GetParent())
+		return;
+	fFrame->SetWindow(fContext ? fContext->GetWindow() : nullptr);
+	// The window's content view takes the frame's invalidations to the form.
+	saisierec* entry = GetSaisierec();
+	fFrame->SetHostView(entry ? entry->GetContentView() : nullptr);
 }
 
 void VFormFrame_Base::BoundsChanged()

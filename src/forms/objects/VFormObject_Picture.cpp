@@ -1,6 +1,8 @@
 #include "forms/objects/VFormObject_Picture.h"
 
+#include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/objects/VPictureViewer.h"
 #include "language/datasources/VDataSource.h"
 
 #include "platform/paint/VGraphicContext.h"
@@ -24,6 +26,10 @@ enum : uint8_t {
 
 // Tiles past this many are not drawn: a tiny picture in a large area.
 constexpr int kMaxTiles = 4096;
+
+// A description's bar setting (absent below 0) as a viewer's mode: shown when needed unless
+// it says always (1) or never (0).
+int32_t ViewerBarMode(int16_t inSetting) { return inSetting == 0 || inSetting == 1 ? inSetting : 2; }
 
 } // namespace
 
@@ -56,6 +62,12 @@ bool PlacePicture(uint8_t inFormat, double inWidth, double inHeight, const VRect
 	}
 }
 
+VFormObject_Picture::VFormObject_Picture(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+	: VFormObject(inContext, inDescription, inPage, inSource)
+{}
+
+VFormObject_Picture::~VFormObject_Picture() = default;
+
 uint8_t VFormObject_Picture::GetPictureFormat() const
 {
 	const ObjectDescriptionRecord* record = GetRecord();
@@ -74,6 +86,10 @@ void VFormObject_Picture::Draw(VGraphicContext& inContext, sLONG inFlags)
 		return;
 	const VRect area = { double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) };
 	const uint8_t format = GetPictureFormat();
+	if (format == kTruncatedTopLeft) {
+		DrawInViewer(inContext, picture);
+		return;
+	}
 	VRect place;
 	if (!PlacePicture(format, width, height, area, place))
 		return;
@@ -88,4 +104,35 @@ void VFormObject_Picture::Draw(VGraphicContext& inContext, sLONG inFlags)
 				(void)inContext.DrawPicture(picture, VRect::FromSize(left, top, width, height));
 	}
 	inContext.RestoreState();
+}
+
+void VFormObject_Picture::DrawInViewer(VGraphicContext& ioContext, const VPicture& inPicture)
+{
+	if (!fViewer)
+		fViewer = std::make_unique<VPictureViewer>();
+	VPictureViewArea& area = fViewer->GetArea();
+	const MacRect window = GetWindowQDRect();
+	fViewer->SetWindow(fContext ? fContext->GetWindow() : nullptr);
+	fViewer->SetCoordsBy(window.fLeft, window.fTop, window.fRight - window.fLeft, window.fBottom - window.fTop);
+	const ObjectDescriptionRecord* record = GetRecord();
+	area.SetScrollBarModes(ViewerBarMode(record ? record->fHorizontalScrollbar : -1), ViewerBarMode(record ? record->fVerticalScrollbar : -1));
+	if (!area.GetPicture().HasSameData(inPicture))
+		area.SetPicture(inPicture);
+	// The viewer draws in window coordinates.
+	ioContext.SaveState();
+	ioContext.Translate(fRect.fLeft - window.fLeft, fRect.fTop - window.fTop);
+	fViewer->Draw(ioContext);
+	ioContext.RestoreState();
+}
+
+bool VFormObject_Picture::MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth)
+{
+	if (!fViewer || GetPictureFormat() != kTruncatedTopLeft)
+		return false;
+	const double step = inSmooth ? 1 : 12;
+	if (!fViewer->Scroll(0, sLONG(-inDeltaX * step), sLONG(-inDeltaY * step), true))
+		return false;
+	fViewer->AdjustScrollbarsState(false);
+	Invalidate();
+	return true;
 }

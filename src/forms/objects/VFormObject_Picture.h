@@ -1,24 +1,41 @@
 #pragma once
 
 // An input bound to a picture: its frame, then the picture of its variable or field placed by
-// the object's picture format (truncated, scaled, proportional or tiled). It shows the picture
-// and takes no typing.
+// the object's picture format (truncated, scaled, proportional or tiled). Truncated at the top
+// left, the picture shows in a viewer that scrolls it with its bars and the wheel. It shows
+// the picture and takes no typing.
 
 #include "forms/objects/VFormObject.h"
+
+#include <memory>
 
 namespace ulmo {
 class VPicture;
 }
+class VPictureViewer;
 
 class VFormObject_Picture : public VFormObject {
 public:
-	using VFormObject::VFormObject;
+	VFormObject_Picture(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
+	~VFormObject_Picture() override;
 	const char* GetClassName() const override { return "VFormObject_Picture"; }
 	bool CanTakeFocus(int32_t, int32_t, const void*, bool) const override { return false; }
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
 
 	// The picture format code of the description (truncated and centred when none).
 	uint8_t GetPictureFormat() const;
+	// The viewer of a picture truncated at the top left, once drawn; null before and for the
+	// other formats.
+	VPictureViewer* GetViewer() const { return fViewer.get(); }
+	// Scrolls the viewer, 12 pixels a notch unless smooth; false without one or at its end.
+	bool MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth) override;
+
+private:
+	// The viewer over the object's window rectangle with the picture and the description's
+	// bar modes, drawn.
+	void DrawInViewer(ulmo::VGraphicContext& ioContext, const ulmo::VPicture& inPicture);
+
+	std::unique_ptr<VPictureViewer> fViewer;
 };
 
 // Where a picture of the natural size goes in the area for a picture format code (1 truncated

@@ -48,7 +48,23 @@ void IFocusable::SetOnDuty(bool inOnDuty)
 }
 
 VFrame::VFrame() = default;
-VFrame::~VFrame() = default;
+VFrame::~VFrame()
+{
+	SetHostView(nullptr);
+	for (VFrame* hosted : fHosted)
+		hosted->fHost = nullptr;
+}
+
+void VFrame::SetHostView(VFrame* inHost)
+{
+	if (inHost == fHost)
+		return;
+	if (fHost)
+		std::erase(fHost->fHosted, this);
+	fHost = inHost;
+	if (inHost)
+		inHost->fHosted.push_back(this);
+}
 
 void VFrame::AddChild(VFrame* inChild)
 {
@@ -114,8 +130,19 @@ bool VFrame::IsActive() const
 
 void VFrame::Redraw()
 {
+	const VFrame* top = this;
+	while (top->fParent)
+		top = top->fParent;
+	if (top->fHost)
+		top->fHost->InvalidateRect(GetVisibleWindowRect());
+	else
+		VFrame::InvalidateRect(GetVisibleWindowRect());
+}
+
+void VFrame::InvalidateRect(const VRect& inRect)
+{
 	if (VWindow* window = GetWindow())
-		window->Invalidate(VRegion(GetVisibleWindowRect()));
+		window->Invalidate(VRegion(inRect));
 }
 
 void VFrame::Draw(VGraphicContext& inContext)

@@ -109,8 +109,16 @@ public:
 	// Active: its window is the front window, or it has no window server focus to lose.
 	void SetActive(bool inActive) { fActive = inActive; }
 	bool IsActive() const;
-	// Marks the frame's part of the window to be drawn again.
+	// Marks the frame's part of the window to be drawn again: through the view that hosts its
+	// top frame when there is one, else in the window.
 	void Redraw();
+	// A frame placed in a window by someone else's view (not its parent: it does not own the
+	// frame) asks that view to invalidate; null: none. A host that goes leaves its frames
+	// without one.
+	void SetHostView(VFrame* inHost);
+	VFrame* GetHostView() const { return fHost; }
+	// Marks a rectangle of the window's content to be drawn again.
+	virtual void InvalidateRect(const VRect& inRect);
 
 	// --- Drawing: the frame, then its children, clipped to what each shows. The context draws
 	// in the window's content coordinates.
@@ -140,6 +148,8 @@ protected:
 
 private:
 	VFrame* fParent = nullptr;
+	VFrame* fHost = nullptr;
+	std::vector<VFrame*> fHosted; // the frames whose host this is
 	VWindow* fWindow = nullptr;
 	std::vector<std::unique_ptr<VFrame>> fChildren;
 	double fX = 0;

@@ -232,3 +232,23 @@ TEST_F(FormEnclosingTest, BoundVariableAndDataChangesWithoutInnerForm)
 	EXPECT_EQ(fContext.NotifyEnclosingSubforms(fSubform), 0);
 	EXPECT_EQ(fContext.NotifyEnclosingSubforms(nullptr), 0);
 }
+
+TEST_F(FormEnclosingTest, TheContentViewInvalidatesWholePixelsThroughTheContext)
+{
+	VSaisierecContentView* view = fEntry.GetContentView();
+	ASSERT_TRUE(view);
+	EXPECT_EQ(view->GetFormContext(), &fContext);
+	ValidateAll();
+	view->InvalidateRect({ 10.5, 20.25, 30.1, 40.9 });
+	EXPECT_EQ(fWindow->GetInvalidRegion().GetBounds(), (VRect{ 10, 20, 31, 41 }));
+	// A frame the form places in the window (a tree view, say) invalidates through the view.
+	ValidateAll();
+	VFrame frame;
+	frame.SetWindow(fWindow);
+	frame.SetCoordsBy(5.5, 6.5, 10, 10);
+	frame.SetHostView(view);
+	frame.Redraw();
+	EXPECT_EQ(fWindow->GetInvalidRegion().GetBounds(), (VRect{ 5, 6, 16, 17 }));
+	fEntry.DisposeContentView();
+	EXPECT_EQ(frame.GetHostView(), nullptr);
+}

@@ -7,10 +7,13 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Picture.h"
+#include "forms/objects/VPictureViewer.h"
+#include "language/datasources/VDataSource_null.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
+#include "platform/paint/VPictureCodec.h"
 #include "platform/panes/VWindow.h"
 
 #include <cairo.h>
@@ -346,4 +349,54 @@ TEST_F(FormObjectDrawingTest, SweepingBarsGoRound)
 		(void)sweep->AnimateIndicator(), ++steps;
 	ASSERT_LT(steps, 200) << "and comes round";
 	EXPECT_LT(blocks().front(), 20) << "from the left";
+}
+
+namespace {
+
+// A source that holds a picture of one colour.
+class FixedPictureSource final : public VDataSource_null {
+public:
+	FixedPictureSource(sLONG inWidth, sLONG inHeight)
+	{
+		VRefPtr<VImage> image = VImage::CreateFilled(inWidth, inHeight, VColor::FromRGB(0x00A000));
+		if (image)
+			(void)fPicture.SetImage(*image, VPictureCodec::GetPNGCodec());
+	}
+	int32_t GetPicture(VPicture& outPicture) override
+	{
+		outPicture = fPicture;
+		return 0;
+	}
+
+private:
+	VPicture fPicture;
+};
+
+} // namespace
+
+TEST_F(FormObjectDrawingTest, APictureTruncatedAtTheTopLeftScrollsInItsViewer)
+{
+	Load(R"("pic": {"type": "input", "dataSource": "vPicture", "dataSourceTypeHint": "picture", "pictureFormat": "truncatedTopLeft",
+		"left": 10, "top": 10, "width": 100, "height": 80})");
+	auto* object = dynamic_cast<VFormObject_Picture*>(Object("pic"));
+	ASSERT_TRUE(object);
+	// Each case: the picture's size, then whether each bar shows.
+	const struct {
+		sLONG fWidth, fHeight;
+		bool fHorizontal, fVertical;
+	} cases[] = { { 60, 40, false, false }, { 150, 80, true, true } };
+	for (const auto& c : cases) {
+		VRefPtr<VDataSource> source(new FixedPictureSource(c.fWidth, c.fHeight), false);
+		object->SetDataSource(source.Get());
+		VRefPtr<VImage> image = Drawn("pic");
+		ASSERT_TRUE(object->GetViewer());
+		EXPECT_EQ(object->GetViewer()->IsHScrollBarVisible(), c.fHorizontal) << c.fWidth;
+		EXPECT_EQ(object->GetViewer()->IsVScrollBarVisible(), c.fVertical) << c.fWidth;
+		EXPECT_EQ(image->GetPixel(12, 12), VColor::FromRGB(0x00A000)) << "the picture at the top left";
+		// Inside the object, right of a smaller picture; the vertical bar for the wider one.
+		EXPECT_NE(image->GetPixel(100, 30), VColor::FromRGB(0x00A000)) << c.fWidth;
+	}
+	// The wheel moves the wider picture; a smaller one stays.
+	EXPECT_TRUE(object->MouseWheel(-3, 0, false));
+	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualX(), 36);
 }

@@ -348,7 +348,7 @@ TEST_F(FormObjectsTest, EntryCommitsValidatesAndKeepsPasswords)
 TEST_F(FormObjectsTest, KindsDrawThroughTheirPainter)
 {
 	Load(kControlsForm);
-	const std::pair<const char*, const char*> kinds[] = { { "cb", "VFormObject_Control" }, { "dd", "VFormObject_PopUpMenu" }, { "box", "VFormObject_Shape" }, { "plug", "VFormObject_Plugin" } };
+	const std::pair<const char*, const char*> kinds[] = { { "cb", "VFormObject_Control" }, { "dd", "VFormObject_PopUpMenu" }, { "box", "VFormObject_Shape" }, { "plug", "VFormObject_CPlugin" } };
 	for (const auto& [name, kind] : kinds) {
 		ASSERT_TRUE(Object(name)) << name;
 		EXPECT_STREQ(Object(name)->GetClassName(), kind);

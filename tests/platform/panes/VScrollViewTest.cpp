@@ -1,10 +1,13 @@
 #include "platform/panes/VScrollView.h"
 
 #include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VRegion.h"
 #include "platform/panes/VToolTipsManager.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace ulmo;
 
@@ -168,4 +171,50 @@ TEST(FrameLibrary, TipsShowOverTheirFrameInAWindowOfTheirOwn)
 	EXPECT_FALSE(tips.IsTipShown());
 	EXPECT_FALSE(server.IsWindow(tip));
 	server.Reset();
+}
+
+namespace {
+
+// A view that hosts frames it does not own, keeping the rectangles they invalidate.
+class HostView : public VFrame {
+public:
+	void InvalidateRect(const VRect& inRect) override { fInvalidated.push_back(inRect); }
+	std::vector<VRect> fInvalidated;
+};
+
+} // namespace
+
+TEST(FrameLibrary, AHostedFrameAndItsChildrenInvalidateThroughTheirHostUntilItGoes)
+{
+	VWindow* window = VWindowMgr::Get().NewWindow(VRect::FromSize(0, 0, 200, 200), VRect::FromSize(0, 0, 200, 200), 0);
+	ASSERT_TRUE(window);
+	window->Validate(VRegion(VRect::FromSize(0, 0, 200, 200)));
+	VFrame frame;
+	frame.SetWindow(window);
+	frame.SetCoordsBy(10, 20, 50, 40);
+	auto* child = new VFrame;
+	frame.AddChild(child);
+	child->SetCoordsBy(5, 5, 10, 10);
+	{
+		HostView host;
+		frame.SetHostView(&host);
+		frame.Redraw();
+		child->Redraw();
+		EXPECT_EQ(host.fInvalidated, (std::vector<VRect>{ VRect::FromSize(10, 20, 50, 40), VRect::FromSize(15, 25, 10, 10) }));
+		EXPECT_TRUE(window->GetInvalidRegion().IsEmpty()) << "the host decides";
+	}
+	// The host is gone: the frame invalidates its window itself.
+	EXPECT_EQ(frame.GetHostView(), nullptr);
+	child->Redraw();
+	EXPECT_EQ(window->GetInvalidRegion().GetBounds(), VRect::FromSize(15, 25, 10, 10));
+	// A frame that goes first leaves its host's list.
+	HostView host;
+	{
+		VFrame brief;
+		brief.SetHostView(&host);
+	}
+	frame.SetHostView(&host);
+	frame.Redraw();
+	EXPECT_EQ(host.fInvalidated.size(), 1u);
+	VWindowMgr::Get().Reset();
 }

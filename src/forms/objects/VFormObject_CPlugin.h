@@ -1,13 +1,14 @@
 #pragma once
 
-// A plug-in area: plug-ins are not hosted, so the area is an empty frame that takes no input.
+// The base of the areas a component runs (plug-in areas): no component is hosted, so the area
+// is an empty frame that takes no input.
 
 #include "forms/objects/VFormObject.h"
 
-class VFormObject_Plugin : public VFormObject {
+class VFormObject_CPlugin : public VFormObject {
 public:
 	using VFormObject::VFormObject;
-	const char* GetClassName() const override { return "VFormObject_Plugin"; }
+	const char* GetClassName() const override { return "VFormObject_CPlugin"; }
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
 	bool CanTakeFocus(int32_t, int32_t, const void*, bool) const override { return false; }
 };

@@ -1,10 +1,10 @@
-#include "forms/objects/VFormObject_Plugin.h"
+#include "forms/objects/VFormObject_CPlugin.h"
 
 #include "platform/paint/VGraphicContext.h"
 
 using namespace ulmo;
 
-void VFormObject_Plugin::Draw(VGraphicContext& inContext, sLONG)
+void VFormObject_CPlugin::Draw(VGraphicContext& inContext, sLONG)
 {
 	const VRect rect = { double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) };
 	inContext.SaveState();

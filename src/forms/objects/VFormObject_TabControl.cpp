@@ -1,0 +1,247 @@
+#include "forms/objects/VFormObject_TabControl.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/entry/saisierec.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
+#include "language/datasources/VDataSource.h"
+#include "runtime/memory/MemHandles.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValue.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeCommands.h"
+#include "widgets/hierlist/VTreeItem.h"
+#include "widgets/painters/GCVI_Handler.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "platform/base/VJSONObject.h"
+
+#include <algorithm>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+// The labels' placement of the description: 9 below the page, else above.
+constexpr sLONG kTabsBelow = 9;
+
+// The source's value when it is an array of one dimension, with its count.
+bool LoadTabArray(VDataSource* inSource, LanguageValue& outCell, int32_t& outCount)
+{
+	int32_t current = 0;
+	return inSource && inSource->GetValue(outCell) == 0 && outCell.fKind != lkTwoDimArray && GetArrayCountAndCurrent(outCell, &outCount, &current);
+}
+
+} // namespace
+
+VFormObject_TabControl::VFormObject_TabControl(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+	: VFormObject_Control(inContext, inDescription, inPage, inSource)
+{}
+
+VFormObject_TabControl::~VFormObject_TabControl()
+{
+	// The list stops telling this object of its changes before the object goes.
+	SetTree(nullptr);
+}
+
+bool VFormObject_TabControl::IsGotoPage() const
+{
+	const VString& action = GetAction();
+	const VIndex mark = action.FindUniChar('?');
+	return (mark > 0 ? action.GetSubString(1, mark - 1) : action) == VString("gotoPage");
+}
+
+bool VFormObject_TabControl::IsListReferenceBound() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	return !(record && record->fEntryControl && GetEntryControlList(record->fEntryControl, kEntryControlChoiceListOffset));
+}
+
+VRefPtr<VTree> VFormObject_TabControl::GetTabsList() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	if (record && record->fEntryControl)
+		if (auto* list = static_cast<VTree*>(GetEntryControlList(record->fEntryControl, kEntryControlChoiceListOffset)))
+			return VRefPtr<VTree>(list);
+	int32_t reference = 0;
+	if (!fSource || fSource->GetLong(reference) != 0 || reference == 0)
+		return VRefPtr<VTree>();
+	return GetTreeByListReference(reference, GetDatabase());
+}
+
+void VFormObject_TabControl::LoadTabs()
+{
+	SetTree(GetTabsList().Get());
+	Invalidate();
+}
+
+bool VFormObject_TabControl::ReadSourceValue(int32_t& outValue) const
+{
+	if (!fSource || IsListReferenceBound())
+		return false;
+	StLanguageValue cell;
+	int32_t count = 0;
+	if (LoadTabArray(fSource.Get(), cell.Get(), count)) {
+		outValue = GetArrayCurrentElement(cell.Get());
+		return true;
+	}
+	return fSource->GetLong(outValue) == 0;
+}
+
+void VFormObject_TabControl::WriteSourceValue(int32_t inValue)
+{
+	if (!fSource || IsListReferenceBound())
+		return;
+	StLanguageValue cell;
+	int32_t count = 0;
+	if (LoadTabArray(fSource.Get(), cell.Get(), count)) {
+		if (GetArrayCurrentElement(cell.Get()) == inValue)
+			return;
+		SetArrayCurrentElement(cell.Get(), inValue);
+		(void)fSource->SetValue(cell.Get(), int32_t(fSource->GetOptionFlags() | VDataSource::kHandOver));
+		return;
+	}
+	int32_t held = 0;
+	if (fSource->GetLong(held) != 0 || held != inValue)
+		(void)fSource->SetLong(inValue);
+}
+
+void VFormObject_TabControl::SetValue(int32_t inValue)
+{
+	if (inValue < 1)
+		return;
+	WriteSourceValue(inValue);
+	if (inValue == fValue)
+		return;
+	fValue = inValue;
+	Invalidate();
+}
+
+void VFormObject_TabControl::SyncValueFromSource()
+{
+	int32_t value = 0;
+	if (ReadSourceValue(value) && value > 0 && value != fValue) {
+		fValue = value;
+		Invalidate();
+	}
+	if (!IsGotoPage() || !fContext)
+		return;
+	// The form's page leads; an array source stops at its last element.
+	int32_t page = fContext->GetCurrentPage();
+	StLanguageValue cell;
+	int32_t count = 0;
+	if (!IsListReferenceBound() && LoadTabArray(fSource.Get(), cell.Get(), count))
+		page = std::min(page, count);
+	fFollowedPage = fContext->GetCurrentPage();
+	if (page > 0)
+		SetValue(page);
+}
+
+void VFormObject_TabControl::Activate()
+{
+	VFormObject_Control::Activate();
+	LoadTabs();
+	SyncValueFromSource();
+}
+
+void VFormObject_TabControl::DataSourceChanged()
+{
+	VFormObject_Control::DataSourceChanged();
+	if (!IsActivated())
+		return;
+	// A variable that names another list re-binds the link.
+	if (IsListReferenceBound() && GetTabsList().Get() != GetLinkedTree())
+		LoadTabs();
+	SyncValueFromSource();
+}
+
+VIObj VFormObject_TabControl::MakeWidgetPaintObject() const
+{
+	VIObj object = VFormObject_Control::MakeWidgetPaintObject();
+	const ObjectDescriptionRecord* record = GetRecord();
+	const VLayoutObjectFontSpec* font = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
+	object.fBorderStyle = sWORD(font && font->fJustification == kTabsBelow ? kTabsBelow : 0);
+	object.fValue = fValue;
+	// The titles as the list holds them now; the strip's scrolling is kept between draws.
+	fTabs.fTabs.clear();
+	if (const VTree* list = GetLinkedTree())
+		for (int32_t i = 1; i <= list->GetCount(); ++i)
+			if (const VTreeItem* item = list->PeekItem(i)) {
+				VI_TabInfo tab;
+				tab.fLabel = item->GetText();
+				fTabs.fTabs.push_back(std::move(tab));
+			}
+	fTabs.fSelected = fValue - 1;
+	if (fTabs.fFirstVisible >= fTabs.GetTabCount())
+		fTabs.fFirstVisible = 0;
+	object.fTabInfo = &fTabs;
+	return object;
+}
+
+void VFormObject_TabControl::Draw(VGraphicContext& inContext, sLONG inFlags)
+{
+	// The form turned its page since the tab last followed it.
+	if (IsGotoPage() && fContext && fContext->GetCurrentPage() != fFollowedPage)
+		SyncValueFromSource();
+	VIObj object = MakeWidgetPaintObject();
+	(void)object.Draw(inContext, inFlags, nullptr);
+}
+
+void VFormObject_TabControl::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	// The double click is raised at the release, on a tab only: the press is tracked as one.
+	VFormObject::MouseDown(inX, inY, inModifiers, 1);
+	fClickCount = inClickCount;
+	fPressed = true;
+}
+
+void VFormObject_TabControl::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
+{
+	const bool pressed = fPressed;
+	fPressed = false;
+	VFormObject::MouseUp(inX, inY, inModifiers);
+	if (!pressed || IsInactive())
+		return;
+	VIObj object = MakeWidgetPaintObject();
+	if (object.fPainter == nullptr)
+		object.fPainter = GetWidgetPainter(0);
+	const sLONG tab = object.fPainter ? object.fPainter->ClickTab(object, { double(inX), double(inY) }) : -1;
+	if (tab < 0) {
+		// Beside the tabs, or an arrow of the strip: the selection drawn stays.
+		Invalidate();
+		return;
+	}
+	SetValue(tab + 1);
+	SignalEvent(fClickCount >= 2 ? kFormEventDoubleClick : kFormEventClick);
+	if (saisierec* entry = GetSaisierec(); entry && IsGotoPage())
+		entry->RunAction(this, VString(("gotoPage?value=" + std::to_string(fValue)).c_str()));
+	InvalidateWrittenValue();
+}
+
+void VFormObject_TabControl::GetDescriptionJSONBase(VJSONObject& ioJSON) const
+{
+	VFormObject_Control::GetDescriptionJSONBase(ioJSON);
+	ioJSON.SetProperty(VString("value"), VJSONValue(sLONG(fValue)));
+}
+
+// --- IDisplayLink
+
+void VFormObject_TabControl::NotifyTreeChanged(VTree*, VTreeItem*, int32_t inCode, int32_t)
+{
+	switch (inCode) {
+		case kTreeDidInsert:
+		case kTreeDidRemove:
+		case kTreeWillClear:
+		case kTreeChanged:
+			Invalidate();
+			break;
+		default:
+			break;
+	}
+}
+
+bool VFormObject_TabControl::GetLinkObjectName(VString& outName) const
+{
+	outName = GetName();
+	return true;
+}

@@ -1,0 +1,456 @@
+#include "forms/objects/VFormObject_WebView.h"
+
+#include "database/application/VMethodInfo_resource.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/actions/VQzUIState.h"
+#include "forms/context/VFormContext.h"
+#include "forms/objects/WebAreaURL.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_variable.h"
+#include "language/context/VDBLanguageContext.h"
+#include "runtime/text/VariablePrefix.h"
+#include "values/LanguageValue.h"
+#include "values/VLanguageParameterList.h"
+#include "values/_qzMethodRunner.h"
+#include "values/tokens/TokenFormat.h"
+#include "widgets/painters/VPictureData_Animator.h"
+
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VValueBag.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
+
+#include <cctype>
+#include <cstdio>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+using namespace ulmo;
+
+namespace {
+
+// The form events of the engine's notices.
+enum : int32_t {
+	kWebEventBeginLoading = 47,
+	kWebEventResourceLoading = 48,
+	kWebEventEndLoading = 49,
+	kWebEventLoadingError = 50,
+	kWebEventFiltering = 51
+};
+
+WebEngineMaker& EngineMaker()
+{
+	static WebEngineMaker maker;
+	return maker;
+}
+
+const VValueBag* SettingsOf(const ObjectDescriptionRecord* inRecord) { return inRecord && inRecord->fParts ? inRecord->fParts->fBag.Get() : nullptr; }
+
+VString BagString(const VValueBag* inBag, const char* inKey)
+{
+	VString text;
+	if (inBag)
+		(void)inBag->GetString(inKey, text);
+	return text;
+}
+
+// The path with its %XX escapes read; false for a bad escape or an escaped NUL.
+bool DecodePercents(const std::string& inText, std::string& outText)
+{
+	outText.clear();
+	for (size_t i = 0; i < inText.size(); ++i) {
+		if (inText[i] != '%') {
+			outText += inText[i];
+			continue;
+		}
+		if (i + 2 >= inText.size() || !std::isxdigit(static_cast<unsigned char>(inText[i + 1])) || !std::isxdigit(static_cast<unsigned char>(inText[i + 2])))
+			return false;
+		const char c = char(std::stoi(inText.substr(i + 1, 2), nullptr, 16));
+		if (c == '\0')
+			return false;
+		outText += c;
+		i += 2;
+	}
+	return true;
+}
+
+// Whether a file URL (without query or fragment) names a file inside the folder, once its
+// escapes are read and its "." and ".." steps taken.
+bool IsFileURLInside(const std::string& inURL, const std::filesystem::path& inFolder)
+{
+	std::string path;
+	if (!inURL.starts_with("file:///") || inURL.find_first_of("?#") != std::string::npos || inFolder.empty() || !DecodePercents(inURL.substr(7), path))
+		return false;
+	const std::filesystem::path page = std::filesystem::path(path).lexically_normal();
+	std::error_code error;
+	const std::filesystem::path folder = std::filesystem::absolute(inFolder, error).lexically_normal();
+	auto mismatch = std::mismatch(folder.begin(), folder.end(), page.begin(), page.end());
+	return mismatch.first == folder.end();
+}
+
+} // namespace
+
+void SetWebEngineMaker(WebEngineMaker inMaker) { EngineMaker() = std::move(inMaker); }
+
+std::unique_ptr<IWebEngineArea> MakeWebEngineArea(const VString& inType)
+{
+	return EngineMaker() ? EngineMaker()(inType) : nullptr;
+}
+
+// --- The document
+
+bool VWebDocument::Append(std::unique_ptr<VWebViewEvent> inEvent)
+{
+	{
+		std::lock_guard lock(fLock);
+		if (fEvents.size() < kMaxPendingEvents) {
+			fEvents.push_back(std::move(inEvent));
+			return true;
+		}
+		if (fDropped++ == 0)
+			std::fprintf(stderr, "qz: a web area's page sends more than %zu notices at once; the ones past it are dropped\n", kMaxPendingEvents);
+	}
+	if (inEvent->fReply)
+		inEvent->fReply(VString("null"));
+	return false;
+}
+
+std::unique_ptr<VWebViewEvent> VWebDocument::TakeFirst()
+{
+	std::lock_guard lock(fLock);
+	if (fEvents.empty())
+		return nullptr;
+	std::unique_ptr<VWebViewEvent> first = std::move(fEvents.front());
+	fEvents.pop_front();
+	return first;
+}
+
+size_t VWebDocument::GetDroppedCount() const
+{
+	std::lock_guard lock(fLock);
+	return fDropped;
+}
+
+void VWebDocument::Queue(int32_t inKind, double inProgress, const VString& inURL, const VString& inText, int32_t inCode)
+{
+	auto event = std::make_unique<VWebViewEvent>();
+	event->fKind = inKind;
+	event->fProgress = inProgress;
+	event->fURL = inURL;
+	event->fText = inText;
+	event->fCode = inCode;
+	(void)Append(std::move(event));
+}
+
+void VWebDocument::OnBeginURLLoading() { Queue(kWebEventBeginLoading, 0, VString(), VString(), 0); }
+void VWebDocument::OnURLResourceLoading(double inProgress) { Queue(kWebEventResourceLoading, inProgress, VString(), VString(), 0); }
+void VWebDocument::OnEndURLLoading() { Queue(kWebEventEndLoading, 0, VString(), VString(), 0); }
+void VWebDocument::OnURLLoadingError(const VString& inURL, const VString& inText, int32_t inCode) { Queue(kWebEventLoadingError, 0, inURL, inText, inCode); }
+void VWebDocument::OnURLFiltering(const VString& inURL) { Queue(kWebEventFiltering, 0, inURL, VString(), 0); }
+
+void VWebDocument::CallBridge(const VString& inPayload, const VString& inPageURL, bool inTopFrame, std::function<void(const VString&)> inReply)
+{
+	auto event = std::make_unique<VWebViewEvent>();
+	event->fPayload = inPayload;
+	event->fPageURL = inPageURL;
+	event->fTopFrame = inTopFrame;
+	event->fReply = std::move(inReply);
+	(void)Append(std::move(event));
+}
+
+// --- The area
+
+VFormObject_WebView::VFormObject_WebView(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+	: VFormObject_CPlugin(inContext, inDescription, inPage, inSource)
+{
+	bool allow = false;
+	if (const VValueBag* settings = SettingsOf(GetRecord()))
+		(void)settings->GetBool("allowMethodAccess", allow);
+	fAllowMethodAccess = allow;
+	SetWantsIdle(true);
+}
+
+VFormObject_WebView::~VFormObject_WebView()
+{
+	if (fEngine)
+		fEngine->SetCallback(nullptr);
+	if (fDocument)
+		fDocument->ClearOwner();
+}
+
+VDataSource* VFormObject_WebView::MakeNamedVariable(const VString& inName) const
+{
+	VDBLanguageContext* language = fContext ? fContext->GetLanguageContext() : nullptr;
+	if (inName.IsEmpty() || !language)
+		return nullptr;
+	VString name = inName;
+	const uint8_t scope = StripVariablePrefix(name) ? 2 : 1;
+	uBYTE pascal[256];
+	StringToPascalUTF8(name, pascal);
+	return new VDataSource_variable(language, scope, pascal, language->GetDataSourceModeFlags() | VDataSource::kConvert);
+}
+
+void VFormObject_WebView::LoadEngine()
+{
+	if (fLoaded)
+		return;
+	fLoaded = true;
+	const ObjectDescriptionRecord* record = GetRecord();
+	const VString name = record && record->fParts ? record->fParts->GetEngineName() : VString();
+	// "!webk" or "!webv": the engine's type follows the mark.
+	fEngine = MakeWebEngineArea(name.GetLength() > 1 ? name.GetSubString(2, name.GetLength() - 1) : VString());
+	if (!fEngine)
+		return;
+	fDocument.Adopt(new VWebDocument(this));
+	fEngine->SetCallback(fDocument.Get());
+	const VValueBag* settings = SettingsOf(record);
+	fURLVariable.Adopt(MakeNamedVariable(BagString(settings, "url")));
+	fProgressVariable.Adopt(MakeNamedVariable(BagString(settings, "progression")));
+}
+
+uint32_t VFormObject_WebView::GetURLStamp() const { return fURLVariable ? fURLVariable->GetVariableInfo() : 0; }
+
+void VFormObject_WebView::OpenURL(const VString& inURL)
+{
+	if (!fEngine)
+		return;
+	fEngine->WillOpenURL(inURL);
+	// The content loaded before is gone, whatever the new page's URL.
+	fContentPageURL.Clear();
+	// Without a URL variable there is nothing to follow first.
+	const bool followed = fURLStamp != 0 || !fURLVariable;
+	if (followed)
+		fEngine->OpenURL(inURL);
+	if (fURLVariable)
+		(void)fURLVariable->SetString(inURL);
+	// Opened now: the variable's change is no news to the next refresh.
+	if (followed) {
+		fURLStamp = GetURLStamp();
+		fFollowedURL = inURL;
+	}
+}
+
+bool VFormObject_WebView::RefreshAfterChange()
+{
+	if (!fEngine || !fURLVariable)
+		return false;
+	const uint32_t stamp = GetURLStamp();
+	if (stamp == fURLStamp)
+		return false;
+	fURLStamp = stamp;
+	VString text;
+	// The same text written again is no new page.
+	if (fURLVariable->GetString(text) != 0 || text == fFollowedURL)
+		return false;
+	fFollowedURL = text;
+	if (!text.IsEmpty()) {
+		VString url = text;
+		if (NormalizeWebAreaURL(url, true, false, false)) {
+			fContentPageURL.Clear();
+			fEngine->OpenURL(url);
+		}
+		else
+			fDocument->OnURLLoadingError(text, VString("bad request"), 400);
+	}
+	Invalidate();
+	return true;
+}
+
+void VFormObject_WebView::ExecuteEvent(const VWebViewEvent& inEvent)
+{
+	switch (inEvent.fKind) {
+		case 0:
+			if (inEvent.fReply)
+				inEvent.fReply(RunBridgeCall(inEvent));
+			return;
+		case kWebEventBeginLoading:
+			// The page the engine goes to: the URL variable follows it.
+			if (fURLVariable && fEngine) {
+				VString shown;
+				const VString current = fEngine->GetCurrentURL();
+				if (fURLVariable->GetString(shown) != 0 || shown != current) {
+					(void)fURLVariable->SetString(current);
+					fURLStamp = GetURLStamp();
+				}
+				fFollowedURL = current;
+			}
+			break;
+		case kWebEventResourceLoading:
+			if (fProgressVariable)
+				(void)fProgressVariable->SetReal(inEvent.fProgress * 100);
+			break;
+		default:
+			break;
+	}
+	(void)SignalEvent(inEvent.fKind);
+}
+
+void VFormObject_WebView::ProcessPendingWebEvents()
+{
+	// The document outlives this object for the loop: a method that closes the form clears
+	// its owner, and the loop stops.
+	VRefPtr<VWebDocument> document = fDocument;
+	if (!document)
+		return;
+	bool ran = false;
+	while (document->GetOwner() == this) {
+		std::unique_ptr<VWebViewEvent> event = document->TakeFirst();
+		if (!event)
+			break;
+		ran = true;
+		fCurrentEvent = event.get();
+		ExecuteEvent(*event);
+		if (document->GetOwner() == this)
+			fCurrentEvent = nullptr;
+	}
+	if (ran && document->GetOwner() == this)
+		Invalidate();
+}
+
+void VFormObject_WebView::GetLastLoadError(VString& outURL, VString& outText, int32_t& outCode) const
+{
+	if (fCurrentEvent && fCurrentEvent->fKind == kWebEventLoadingError) {
+		outURL = fCurrentEvent->fURL;
+		outText = fCurrentEvent->fText;
+		outCode = fCurrentEvent->fCode;
+	} else if (fEngine) {
+		fEngine->GetLastError(outURL, outText, outCode);
+	} else {
+		outURL.Clear();
+		outText.Clear();
+		outCode = 0;
+	}
+}
+
+void VFormObject_WebView::LoadContent(const VString& inContent, const VString& inBaseURL)
+{
+	if (!fEngine)
+		return;
+	fContentPageURL = inBaseURL.IsEmpty() ? VString("about:blank") : inBaseURL;
+	fEngine->LoadContent(inContent, fContentPageURL);
+	// The variable shows no other page: nothing for the next refresh to open.
+	fURLStamp = GetURLStamp();
+}
+
+bool VFormObject_WebView::IsBridgePageAllowed(const VString& inPageURL) const
+{
+	if (!fContentPageURL.IsEmpty() && inPageURL == fContentPageURL)
+		return true;
+	VQzDatabase* database = GetDatabase();
+	return database && !database->GetStructureFilePath().IsEmpty()
+		&& IsFileURLInside(inPageURL.ToUTF8(), std::filesystem::path(database->GetStructureFilePath().ToUTF8()).parent_path());
+}
+
+VString VFormObject_WebView::RunBridgeCall(const VWebViewEvent& inCall)
+{
+	const VString refused("null");
+	if (!fAllowMethodAccess || !inCall.fTopFrame || !fEngine || !IsBridgePageAllowed(inCall.fPageURL))
+		return refused;
+	// The page that called is still the one shown (a link may have left it meanwhile).
+	if (fEngine->GetCurrentURL() != inCall.fPageURL)
+		return refused;
+	VJSONValue payload;
+	if (VJSONImporter::ParseString(inCall.fPayload, payload) != VE_OK || !payload.IsObject())
+		return refused;
+	const VJSONObject& call = *payload.GetObject();
+	const VJSONValue method = call.GetProperty(VString("method"));
+	const VJSONValue parameters = call.GetProperty(VString("parameters"));
+	if (!method.IsString() || !(parameters.IsArray() || parameters.IsUndefined()))
+		return refused;
+	_qzMethodRunner runner;
+	if (!runner.SetMethodName(method.GetString()))
+		return refused;
+	const auto* info = dynamic_cast<const VMethodInfo_resource*>(runner.GetMethod());
+	if (!info || !info->IsPublishedWeb())
+		return refused;
+	// The parameters become values: no text is ever read as code.
+	const VJSONArray* values = parameters.GetArray();
+	const int32_t count = values ? int32_t(values->GetCount()) : 0;
+	VLanguageParameterList list(count + 1, lkUndefined);
+	for (int32_t i = 0; i < count; ++i)
+		list.SetJSON(i + 1, values->GetNth(VSize(i)), 0);
+	if (!runner.Run(list))
+		return refused;
+	VJSONValue result;
+	list.GetJSON(0, result, 0);
+	VString text;
+	if (result.IsUndefined() || result.Stringify(text) != VE_OK)
+		return refused;
+	return text;
+}
+
+void VFormObject_WebView::Activate()
+{
+	VFormObject_CPlugin::Activate();
+	LoadEngine();
+	(void)RefreshAfterChange();
+}
+
+void VFormObject_WebView::Idle()
+{
+	if (!IsActivated())
+		return;
+	(void)RefreshAfterChange();
+	ProcessPendingWebEvents();
+}
+
+void VFormObject_WebView::Draw(VGraphicContext& inContext, sLONG inFlags)
+{
+	if (IsHidden())
+		return;
+	if (fEngine || !fLoaded) {
+		VFormObject_CPlugin::Draw(inContext, inFlags);
+		return;
+	}
+	// No engine: the fixed picture over the area.
+	VRefPtr<VImage> picture = GetPictureProxyByName(VString("file:Images/WebViewer/WV_Forbidden.png"));
+	if (picture && picture->GetWidth() > 0)
+		inContext.DrawImage(*picture, { double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) });
+}
+
+bool VFormObject_WebView::HandleAction(const VString& inAction)
+{
+	if (VFormObject_CPlugin::HandleAction(inAction))
+		return true;
+	const std::string action = inAction.ToUTF8();
+	const bool known = action == "openBackURL" || action == "openForwardURL" || action == "stopLoadingURL" || action == "refreshCurrentURL";
+	if (!known || !fEngine)
+		return known;
+	if (action == "openBackURL")
+		fEngine->GoBack();
+	else if (action == "openForwardURL")
+		fEngine->GoForward();
+	else if (action == "stopLoadingURL")
+		fEngine->StopLoading();
+	else
+		fEngine->Reload();
+	return true;
+}
+
+void VFormObject_WebView::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
+{
+	VFormObject_CPlugin::UpdateActionStates(ioCollection);
+	if (!HasFocus())
+		return;
+	ioCollection.SetActionEnabled(VString("openBackURL"), fEngine && fEngine->CanGoBack());
+	ioCollection.SetActionEnabled(VString("openForwardURL"), fEngine && fEngine->CanGoForward());
+	ioCollection.SetActionEnabled(VString("stopLoadingURL"), fEngine && fEngine->IsLoading());
+	ioCollection.ResetActionUIState(VString("refreshCurrentURL"));
+}
+
+void VFormObject_WebView::GetDescriptionJSONBase(VJSONObject& ioJSON) const
+{
+	VFormObject_CPlugin::GetDescriptionJSONBase(ioJSON);
+	const VValueBag* settings = SettingsOf(GetRecord());
+	sLONG embedded = 0;
+	if (settings)
+		(void)settings->GetLong("useIntegratedWebkit", embedded);
+	ioJSON.SetProperty(VString("webEngine"), VJSONValue(VString(embedded != 0 ? "embedded" : "system")));
+	ioJSON.SetProperty(VString("methodsAccessibility"), VJSONValue(VString(fAllowMethodAccess ? "all" : "none")));
+	ioJSON.SetProperty(VString("urlSource"), VJSONValue(BagString(settings, "url")));
+	ioJSON.SetProperty(VString("progressSource"), VJSONValue(BagString(settings, "progression")));
+}
