@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""qzform listbox: an array list box of a form opened headless over process arrays. Its rows
+follow the shortest column array, its selection and row control arrays are sized to them, the
+longer arrays keep their elements, an unnamed column is named apart from every object of the
+form, and the description names the kind and its arrays.
+
+  qzform_listbox_checks.py QZFORM FIXTURES
+"""
+import json
+import os
+import subprocess
+import sys
+
+QZFORM, FIXTURES = sys.argv[1], sys.argv[2]
+failures = 0
+
+
+def check(label, actual, expected):
+	global failures
+	if actual != expected:
+		print(f"FAIL {label}: {actual!r}, expected {expected!r}")
+		failures += 1
+
+
+def listbox(form, name, *args):
+	run = subprocess.run([QZFORM, "listbox", os.path.join(FIXTURES, form), name, *args], capture_output=True, text=True)
+	if run.returncode != 0:
+		print(f"FAIL qzform listbox {form} {name} {' '.join(args)}: exit {run.returncode}: {run.stderr.strip()}")
+		sys.exit(1)
+	return json.loads(run.stdout)
+
+
+vars_path = os.path.join(FIXTURES, "arrays-vars.json")
+box = listbox("arrays.json", "lb", "--vars", vars_path, "--describe")
+check("class", box["class"], "VFormGrid_Array")
+check("rows", box["rows"], 3)
+check("data rows", box["dataRows"], 3)
+check("selection", box["selection"], {"name": "lbSel", "size": 3, "elements": [False, False, False]})
+check("row control", box["rowControl"], {"name": "lbHidden", "size": 3})
+columns = box["columns"]
+check("array sizes", [(c["array"]["name"], c["array"]["size"]) for c in columns], [("arrNames", 5), ("arrAges", 3), ("arrCities", 5)])
+# "Column1" is the name of a text object of the form.
+check("column names", [c["name"] for c in columns], ["colName", "Column2", "colCity"])
+check("header names", [c["header"] for c in columns], ["hName", "Header1", "hCity"])
+check("footer names", [c["footer"] for c in columns], ["Footer1", "Footer2", "Footer3"])
+description = box["description"]
+check("description", {k: description.get(k) for k in ("listboxType", "dataSource", "rowControlSource")},
+	{"listboxType": "array", "dataSource": "lbSel", "rowControlSource": "lbHidden"})
+
+# Without arrays every column shows an empty array of its own: no rows, and an empty selection.
+empty = listbox("arrays.json", "lb")
+check("rows without arrays", empty["rows"], 0)
+check("selection without arrays", empty["selection"]["size"], 0)
+
+if failures:
+	sys.exit(1)
+print("ok")
