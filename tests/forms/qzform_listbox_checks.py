@@ -2,7 +2,8 @@
 """qzform listbox: an array list box of a form opened headless over process arrays. Its rows
 follow the shortest column array, its selection and row control arrays are sized to them, the
 longer arrays keep their elements, an unnamed column is named apart from every object of the
-form, and the description names the kind and its arrays.
+form, the description names the kind and its arrays, and rows take their heights from a heights
+array within 0..32767, leaving out the rows the row control array hides.
 
   qzform_listbox_checks.py QZFORM FIXTURES
 """
@@ -51,6 +52,18 @@ check("description", {k: description.get(k) for k in ("listboxType", "dataSource
 empty = listbox("arrays.json", "lb")
 check("rows without arrays", empty["rows"], 0)
 check("selection without arrays", empty["selection"]["size"], 0)
+
+# Row heights from an array (0: the default 20 pixels): row 5 starts at 20 + 30 + 40 + 20.
+heights = listbox("heights.json", "lb", "--vars", os.path.join(FIXTURES, "heights-vars.json"), "--describe")
+check("row tops", [top for top, _ in heights["rowGeometry"]], [0, 20, 50, 90, 110])
+check("row heights", [height for _, height in heights["rowGeometry"]], [20, 30, 40, 20, 20])
+check("content height", heights["contentHeight"], 130)
+check("height source", heights["description"]["rowHeightSource"], "lbHeights")
+# A negative height counts as none, one past 16 bits as 32767; a row control element with bit 0
+# set takes the row out of the layout (bit 1 alone does not).
+hidden = listbox("heights.json", "lb", "--vars", os.path.join(FIXTURES, "heights-hidden-vars.json"))
+check("clamped and hidden rows", hidden["rowGeometry"], [[0, 20], [20, 30], [50, 32767], [32817, 0], [32817, 20]])
+check("clamped content height", hidden["contentHeight"], 32837)
 
 if failures:
 	sys.exit(1)

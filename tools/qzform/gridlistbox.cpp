@@ -3,7 +3,7 @@
 // as JSON: its class, rows (the grid view's row count and the data rows), the selection array
 // (name, size, elements), the row control array (name, size), each column (position, names of column, header and footer, left and
 // width in its pane, limits, visibility, the array's name and size), the header, footer and
-// row heights. --describe adds the list box's description ("description").
+// row heights, each row's top and height ("rowGeometry") and the rows' "contentHeight". --describe adds the list box's description ("description").
 
 #include "QzForm.h"
 
@@ -79,6 +79,13 @@ ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe)
 	out["headerHeight"] = inListBox.GetHeaderHeight();
 	out["footerHeight"] = inListBox.GetFooterHeight();
 	out["rowHeight"] = inListBox.GetRowHeight();
+	// The top and height of each row in the cells' content (a hidden row has no height).
+	ojson rows = ojson::array();
+	for (int32_t row = 1; grid && row <= grid->GetCellRowCount(); ++row)
+		rows.push_back({ grid->GetCVRowTop(row), grid->GetRowHeight(row) });
+	out["rowGeometry"] = rows;
+	if (grid)
+		out["contentHeight"] = grid->GetCVRowTop(grid->GetCellRowCount() + 1);
 	if (inDescribe) {
 		VRefPtr<VJSONObject> description(new VJSONObject, false);
 		inListBox.GetDescriptionJSON(*description);

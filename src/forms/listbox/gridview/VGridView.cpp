@@ -2,6 +2,7 @@
 
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/model/VGridRowsHeights.h"
 
 #include "platform/base/VValueBag.h"
 #include "platform/paint/VGraphicContext.h"
@@ -66,6 +67,7 @@ bool IsHandled(int32_t inAnswer) { return inAnswer == kGridAnswerRefused || inAn
 VGridView::VGridView(VFrame* inParent, IGridViewController* inController, int32_t)
 	: fController(inController)
 	, fStyleSources(std::make_unique<VGridStyleSources>(VGridStyleSources::kViewCount))
+	, fRowsHeights(std::make_unique<VGridRowsHeights>(this, 20, kGridUnitPixels, 15))
 {
 	if (inParent)
 		inParent->AddChild(this);
@@ -82,6 +84,37 @@ VGridView::VGridView(VFrame* inParent, IGridViewController* inController, int32_
 }
 
 VGridView::~VGridView() = default;
+
+void VGridView::SetRowHeight(int32_t inHeight)
+{
+	SetDefaultRowHeightPixels(inHeight);
+	fRowsHeights->SetDefaultHeight(int32_t(GetDefaultRowHeightPixels()));
+	RowLayoutChanged();
+}
+
+sLONG VGridView::FindRow(double inY) const
+{
+	if (!fRowsHeights->HasPerRowHeights())
+		return VCellView::FindRow(inY);
+	if (inY < 0)
+		return 0;
+	const int32_t row = fRowsHeights->GetRowAtOffset(inY);
+	return row < GetCellRowCount() ? row + 1 : 0;
+}
+
+double VGridView::GetRowHeight(sLONG inRow) const
+{
+	if (!fRowsHeights->HasPerRowHeights())
+		return VCellView::GetRowHeight(inRow);
+	return fRowsHeights->IsRowDisplayed(inRow - 1) ? fRowsHeights->GetRowHeight(inRow - 1, true) : 0;
+}
+
+double VGridView::GetCVRowTop(sLONG inRow) const
+{
+	if (!fRowsHeights->HasPerRowHeights())
+		return VCellView::GetCVRowTop(inRow);
+	return double(fRowsHeights->GetRowOffset(std::max<sLONG>(inRow, 1) - 1));
+}
 
 bool VGridView::IsRuntime() const
 {

@@ -23,6 +23,7 @@ class VGridFooter;
 class VFakeColumn;
 class VFormGrid;
 class VGridStyleSources;
+class VGridRowsHeights;
 
 class VGridView : public ulmo::VCellView, public ulmo::IScrollable {
 public:
@@ -131,7 +132,13 @@ public:
 	int32_t GetColumnResizing() const { return fColumnResizing; }
 	// Pixels.
 	int32_t GetDefaultRowHeight() const { return int32_t(GetDefaultRowHeightPixels()); }
-	void SetRowHeight(int32_t inHeight) { SetDefaultRowHeightPixels(inHeight); }
+	// The default height, which the row heights take too.
+	void SetRowHeight(int32_t inHeight);
+	// The rows' vertical geometry; with heights of their own, rows are placed by it.
+	VGridRowsHeights& GetRowsHeights() const { return *fRowsHeights; }
+	ulmo::sLONG FindRow(double inY) const override;
+	double GetRowHeight(ulmo::sLONG inRow) const override;
+	double GetCVRowTop(ulmo::sLONG inRow) const override;
 	void SetHeaderHeight(int32_t inHeight) { SetColHeaderHeight(inHeight); }
 	void SetFooterHeight(int32_t inHeight) { SetColFooterHeight(inHeight); }
 	// The list box's row style sources ("data_style": font face, font colour, background
@@ -256,4 +263,5 @@ private:
 	uint32_t fPendingActions = 0;
 	int32_t fColumnResizing = 1;
 	std::unique_ptr<VGridStyleSources> fStyleSources;
+	std::unique_ptr<VGridRowsHeights> fRowsHeights;
 };

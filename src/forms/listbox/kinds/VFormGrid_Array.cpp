@@ -6,6 +6,7 @@
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/model/VGridRowsHeights.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
@@ -125,6 +126,17 @@ void VFormGrid_Array::FinishLoading()
 	for (size_t style = 0; style < kRowControlStyle; ++style)
 		if (auto* styleData = dynamic_cast<VGridDataArray*>(grid->GetStyleSources().Get(style)))
 			styleData->ResolveAs(this, lkLongArray);
+	// The row heights array: one height per row, 0 for the default.
+	VGridRowsHeights& heights = grid->GetRowsHeights();
+	if (const VValueBag* root = ArrayKindBag(GetRecord())) {
+		heights.LoadFromBag(*root);
+		VGridData* data = MakeGridDataFromBag(StPackedDictionaryKey("rows_heights_array"), *root);
+		if (auto* array = dynamic_cast<VGridDataArray*>(data)) {
+			array->ResolveAs(this, lkLongArray);
+			heights.SetHeightsArray(array);
+		}
+		ReleaseRefCountable(&data);
+	}
 }
 
 VGridDataArray* VFormGrid_Array::MakeColumnData(VDataSource* inSource) const
@@ -201,6 +213,9 @@ bool VFormGrid_Array::SynchronizeRowCount()
 	const bool changed = count != fSyncedRowCount || count != GetRowCount();
 	if (count != GetRowCount())
 		SetRowCount(count);
+	VGridView* grid = GetGridView();
+	grid->GetRowsHeights().SetRowCount(count);
+	grid->RowLayoutChanged();
 	fSyncedRowCount = count;
 	return changed;
 }
@@ -243,6 +258,22 @@ void VFormGrid_Array::GetDescriptionJSON(VJSONObject& ioJSON) const
 	if (auto* data = dynamic_cast<const VGridDataArray*>(GetRowControlData()))
 		data->GetLevelNameWithoutPrefix(control, 0);
 	ioJSON.SetPropertyAsString(VString("rowControlSource"), control);
+	const VGridView* grid = GetGridView();
+	if (!grid)
+		return;
+	const VGridRowsHeights& heights = grid->GetRowsHeights();
+	const auto limit = [&](const char* inName, int32_t inPixels, int32_t inLines, bool inLinesStored) {
+		VString text;
+		text.AppendLong(inLinesStored ? inLines : inPixels);
+		text += VString(inLinesStored ? "em" : "px");
+		ioJSON.SetPropertyAsString(VString(inName), text);
+	};
+	limit("rowHeightAutoMin", heights.GetAutomaticMinimum(kGridUnitPixels), heights.GetAutomaticMinimum(kGridUnitLines), heights.GetAutomaticMinimumUnit() == kGridUnitLines);
+	limit("rowHeightAutoMax", heights.GetAutomaticMaximum(kGridUnitPixels), heights.GetAutomaticMaximum(kGridUnitLines), heights.GetAutomaticMaximumUnit() == kGridUnitLines);
+	VString source;
+	if (const VGridDataArray* array = heights.GetHeightsArray())
+		array->GetLevelNameWithoutPrefix(source, 0);
+	ioJSON.SetPropertyAsString(VString("rowHeightSource"), source);
 }
 
 bool VFormGrid_Array::IsNameTaken(const VString& inName) const

@@ -46,7 +46,8 @@ public:
 	bool SynchronizeWithData(bool& outRedrawn, int32_t inExtra) override;
 
 	// The description adds "listboxType" "array", "dataSource" (the selection array's name,
-	// with the interprocess prefix) and "rowControlSource" (as stored, or empty).
+	// with the interprocess prefix), "rowControlSource" and "rowHeightSource" (as stored, or
+	// empty), "rowHeightAutoMin" and "rowHeightAutoMax" (the number and "px" or "em").
 	void GetDescriptionJSON(ulmo::VJSONObject& ioJSON) const override;
 
 	// An empty name becomes the template's stem (its trailing digits cut) followed by the

@@ -83,6 +83,8 @@ public:
 	virtual double GetCellWidth(sLONG inColumn) const;
 	// The first row the active pane shows, 0 without rows.
 	sLONG GetPaneTopRow() const;
+	// The rows' heights changed: the cell panes take the new content height.
+	void RowLayoutChanged() { UpdateVirtualSizes(); }
 
 	sLONG GetCellSelectionMode() const { return fSelectionMode; }
 	void SetCellSelectionMode(sLONG inMode) { fSelectionMode = inMode; }
