@@ -3,7 +3,9 @@
 follow the shortest column array, its selection and row control arrays are sized to them, the
 longer arrays keep their elements, an unnamed column is named apart from every object of the
 form, the description names the kind and its arrays, and rows take their heights from a heights
-array within 0..32767, leaving out the rows the row control array hides.
+array within 0..32767, leaving out the rows the row control array hides; locked columns stay
+in place while the others scroll, and in resizing mode 2 the columns and the filler take up a
+change of the list box's width.
 
   qzform_listbox_checks.py QZFORM FIXTURES
 """
@@ -64,6 +66,26 @@ check("height source", heights["description"]["rowHeightSource"], "lbHeights")
 hidden = listbox("heights.json", "lb", "--vars", os.path.join(FIXTURES, "heights-hidden-vars.json"))
 check("clamped and hidden rows", hidden["rowGeometry"], [[0, 20], [20, 30], [50, 32767], [32817, 0], [32817, 20]])
 check("clamped content height", hidden["contentHeight"], 32837)
+
+# Two locked columns: scrolled 150 across, they keep their places and the other columns move
+# left by 150; the locked pane is as wide as the two.
+still = listbox("locked.json", "lb", "--vars", vars_path)
+scrolled = listbox("locked.json", "lb", "--vars", vars_path, "--scroll", "150", "0")
+check("groups", [c["group"] for c in still["columns"]], [0, 0, 1, 1, 1])
+check("locked lefts", [c["shownLeft"] for c in scrolled["columns"][:2]], [c["shownLeft"] for c in still["columns"][:2]])
+check("scrolled lefts", [c["shownLeft"] for c in scrolled["columns"][2:]], [c["shownLeft"] - 150 for c in still["columns"][2:]])
+check("locked pane", still["lockedPaneWidth"], still["columns"][0]["width"] + still["columns"][1]["width"])
+
+# Resizing mode 2 (the form's): the filler takes the room the columns leave; 50 pixels narrower
+# take its 30 and 20 from the first resizable column; 50 wider go to the last column.
+resize = listbox("resize.json", "lb", "--vars", vars_path)
+check("mode", resize["columnResizing"], 2)
+check("filler", resize["filler"], {"width": 30, "visible": True})
+narrower = listbox("resize.json", "lb", "--vars", vars_path, "--size", "350", "200")
+check("narrower widths", [c["width"] for c in narrower["columns"]], [80, 120, 135])
+check("narrower filler", narrower["filler"], {"width": 0, "visible": False})
+wider = listbox("resize.json", "lb", "--vars", vars_path, "--size", "450", "200")
+check("wider widths", [c["width"] for c in wider["columns"]], [100, 120, 185])
 
 if failures:
 	sys.exit(1)

@@ -1,9 +1,12 @@
-// qzform listbox FORM.json NAME [--vars V.json] [--describe]: the list box NAME of the form,
-// opened headless with the arrays of V.json set first as process variables (see WithOpenForm),
+// qzform listbox FORM.json NAME [--vars V.json] [--size W H] [--scroll X Y] [--describe]: the
+// list box NAME of the form, opened headless with the arrays of V.json set first as process
+// variables (see WithOpenForm), resized to W by H and scrolled to X, Y when asked,
 // as JSON: its class, rows (the grid view's row count and the data rows), the selection array
 // (name, size, elements), the row control array (name, size), each column (position, names of column, header and footer, left and
 // width in its pane, limits, visibility, the array's name and size), the header, footer and
-// row heights, each row's top and height ("rowGeometry") and the rows' "contentHeight". --describe adds the list box's description ("description").
+// row heights, each row's top and height ("rowGeometry"), the rows' "contentHeight", each
+// column's "shownLeft" (where its pane shows it in the list box), the filler column, the
+// column resizing mode, the locked pane's width and the scroll position. --describe adds the list box's description ("description").
 
 #include "QzForm.h"
 
@@ -16,6 +19,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -35,6 +39,24 @@ ojson ArrayDataToJSON(const VGridData* inData)
 	VString name;
 	array->GetDataName(name);
 	return { { "name", name.ToUTF8() }, { "size", std::max(0, array->GetElementCount(true)) } };
+}
+
+struct ListBoxOptions {
+	bool fDescribe = false;
+	bool fResize = false;
+	int16_t fWidth = 0, fHeight = 0;
+	bool fScroll = false;
+	int32_t fScrollX = 0, fScrollY = 0;
+};
+
+// The list box's rectangle takes the size, its top left corner staying; the grid view follows.
+void ResizeListBox(VFormGrid& ioListBox, int16_t inWidth, int16_t inHeight)
+{
+	MacRect rect = ioListBox.GetRect();
+	rect.fRight = int16_t(rect.fLeft + inWidth);
+	rect.fBottom = int16_t(rect.fTop + inHeight);
+	ioListBox.SetQDRect(rect);
+	ioListBox.BoundsChanged();
 }
 
 ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe)
@@ -63,11 +85,14 @@ ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe)
 		const VGridColumn* column = grid->GetGridColumn(i);
 		double min = 0, max = 0;
 		column->GetLimits(min, max);
+		// Where its pane shows the column's first row, in the list box.
+		const VRect shown = grid->GetCellRect(i, 1);
 		columns.push_back({ { "position", i },
 			{ "name", column->GetName().ToUTF8() },
 			{ "header", column->GetHeader()->GetName().ToUTF8() },
 			{ "footer", column->GetFooter()->GetName().ToUTF8() },
 			{ "left", grid->GetCellLeft(i) },
+			{ "shownLeft", shown.IsEmpty() ? ojson(nullptr) : ojson(shown.fLeft) },
 			{ "width", column->GetWidth() },
 			{ "min", min },
 			{ "max", max },
@@ -76,6 +101,13 @@ ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe)
 			{ "array", ArrayDataToJSON(column->GetData()) } });
 	}
 	out["columns"] = columns;
+	if (grid) {
+		const VCellColumn* filler = grid->GetCellColumn(grid->GetColumnCount() + 1);
+		out["filler"] = { { "width", filler ? filler->GetWidth() : 0 }, { "visible", filler && filler->IsVisible() } };
+		out["columnResizing"] = grid->GetColumnResizing();
+		out["lockedPaneWidth"] = grid->HasRowHeaders() ? grid->GetRowHeaderWidth() : 0;
+		out["scroll"] = { inListBox.GetScrollX(), inListBox.GetScrollY() };
+	}
 	out["headerHeight"] = inListBox.GetHeaderHeight();
 	out["footerHeight"] = inListBox.GetFooterHeight();
 	out["rowHeight"] = inListBox.GetRowHeight();
@@ -101,13 +133,31 @@ ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe)
 int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 {
 	std::string vars;
-	bool describe = false;
+	ListBoxOptions options;
 	std::vector<std::string> files;
+	const auto number = [&](size_t inAt) {
+		try {
+			return std::stoi(inArgs[inAt]);
+		} catch (const std::exception&) {
+			throw UsageError("not a number: " + inArgs[inAt]);
+		}
+	};
 	for (size_t i = 1; i < inArgs.size(); ++i) {
-		if (inArgs[i] == "--vars" && i + 1 < inArgs.size())
+		if (inArgs[i] == "--vars" && i + 1 < inArgs.size()) {
 			vars = inArgs[++i];
-		else if (inArgs[i] == "--describe")
-			describe = true;
+		} else if (inArgs[i] == "--describe") {
+			options.fDescribe = true;
+		} else if (inArgs[i] == "--size" && i + 2 < inArgs.size()) {
+			options.fResize = true;
+			options.fWidth = int16_t(std::clamp(number(i + 1), 1, 32767));
+			options.fHeight = int16_t(std::clamp(number(i + 2), 1, 32767));
+			i += 2;
+		} else if (inArgs[i] == "--scroll" && i + 2 < inArgs.size()) {
+			options.fScroll = true;
+			options.fScrollX = number(i + 1);
+			options.fScrollY = number(i + 2);
+			i += 2;
+		}
 		else if (inArgs[i].rfind("--", 0) != 0)
 			files.push_back(inArgs[i]);
 		else
@@ -129,7 +179,11 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			std::fprintf(stderr, "qzform: no list box %s\n", files[1].c_str());
 			return 1;
 		}
-		outStream << ListBoxToJSON(*listBox, describe).dump(1, '\t') << std::endl;
+		if (options.fResize)
+			ResizeListBox(*listBox, options.fWidth, options.fHeight);
+		if (options.fScroll)
+			listBox->ScrollView(options.fScrollX, options.fScrollY, false);
+		outStream << ListBoxToJSON(*listBox, options.fDescribe).dump(1, '\t') << std::endl;
 		return 0;
 	});
 }

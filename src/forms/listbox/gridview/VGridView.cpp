@@ -1,5 +1,6 @@
 #include "forms/listbox/gridview/VGridView.h"
 
+#include "forms/listbox/VFormGridObject.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
@@ -528,11 +529,161 @@ void VGridView::DoColsWidthChanged(sLONG inMode)
 		SetRowHeaderWidth(lockedWidth);
 	}
 	VCellView::DoColsWidthChanged(inMode);
+	if (fAdjustingColumns || !IsFinalized() || (fColumnResizing != 1 && fColumnResizing != 2))
+		return;
+	fAdjustingColumns = true;
+	if (fColumnResizing == 1)
+		StretchLastColumn();
+	else
+		UpdateFillerColumn();
+	fAdjustingColumns = false;
+	VCellView::DoColsWidthChanged(inMode);
+}
+
+double VGridView::GetBodyWidth() const
+{
+	const VCellScrolledView* body = GetUserFrame();
+	return body ? body->GetWidth() : 0;
+}
+
+void VGridView::SetWidthQuietly(int32_t inColumn, double inWidth)
+{
+	SkipReset();
+	SetColWidth(inColumn, inWidth);
+	// The panes are laid out by the caller.
+	const bool adjusting = fAdjustingColumns;
+	fAdjustingColumns = true;
+	StopToSkipReset();
+	fAdjustingColumns = adjusting;
+}
+
+void VGridView::RestoreStretchedColumn()
+{
+	if (fStretchedColumn >= 1 && fStretchedColumn <= GetColumnCount() && fStretchedWidth >= 0)
+		SetWidthQuietly(fStretchedColumn, fStretchedWidth);
+	fStretchedColumn = -1;
+	fStretchedWidth = -1;
+}
+
+void VGridView::StretchLastColumn()
+{
+	int32_t last = 0;
+	for (int32_t i = GetColumnCount(); i >= 1 && last == 0; --i)
+		if (IsColumnVisible(i) && GetGridColumn(i)->GetVGroup() == kCellVGroupMain)
+			last = i;
+	if (last == 0)
+		return;
+	const double room = GetBodyWidth() - GetCellLeft(last);
+	const double width = GetGridColumn(last)->GetWidth();
+	if (width >= room)
+		return;
+	if (fStretchedColumn != last) {
+		RestoreStretchedColumn();
+		fStretchedColumn = last;
+		fStretchedWidth = width;
+	}
+	SetWidthQuietly(last, room);
+}
+
+void VGridView::SetColumnResizing(int32_t inMode)
+{
+	fColumnResizing = inMode;
+	if (inMode == 1) {
+		RestoreStretchedColumn();
+		if (VCellColumn* filler = GetCellColumn(GetColumnCount() + 1)) {
+			filler->SetWidth(0);
+			filler->SetVisible(false);
+		}
+	} else if (inMode == 2) {
+		RestoreStretchedColumn();
+		for (int32_t i = 1; i <= GetColumnCount(); ++i)
+			GetGridColumn(i)->ApplyWidthLimits();
+	}
+	DoColsWidthChanged(1);
+}
+
+bool VGridView::ShrinkColumns(double inDelta)
+{
+	double left = -inDelta;
+	if (VCellColumn* filler = GetCellColumn(GetColumnCount() + 1)) {
+		const double width = filler->GetWidth();
+		filler->SetWidth(std::max(0.0, width - left));
+		left = std::max(0.0, left - width);
+	}
+	bool changed = false;
+	for (int32_t i = 1; i <= GetColumnCount() && left > 0; ++i) {
+		VGridColumn* column = GetGridColumn(i);
+		if (!column->IsResizable() || !IsColumnVisible(i))
+			continue;
+		double min = 0, max = 0;
+		column->GetLimits(min, max);
+		const double taken = std::min(left, std::max(0.0, column->GetWidth() - min));
+		if (taken <= 0)
+			continue;
+		SetWidthQuietly(i, column->GetWidth() - taken);
+		left -= taken;
+		changed = true;
+	}
+	return changed;
+}
+
+bool VGridView::GrowColumns(double)
+{
+	const VCellScrolledView* body = GetUserFrame();
+	double content = body ? body->GetColumnsWidth() : 0;
+	// The filler's room is part of the content, whether or not the pane lists it.
+	if (const VCellColumn* filler = GetCellColumn(GetColumnCount() + 1); body && filler && filler->IsVisible() && !body->HasColumn(filler))
+		content += filler->GetWidth();
+	if (!body || content <= 0 || body->GetWidth() <= content)
+		return false;
+	double extra = body->GetWidth() - content;
+	bool changed = false;
+	for (int32_t i = GetColumnCount(); i >= 1 && extra > 0; --i) {
+		VGridColumn* column = GetGridColumn(i);
+		if (!column->IsResizable() || !IsColumnVisible(i))
+			continue;
+		double min = 0, max = 0;
+		column->GetLimits(min, max);
+		const double given = std::min(extra, std::max(0.0, max - column->GetWidth()));
+		if (given <= 0)
+			continue;
+		SetWidthQuietly(i, column->GetWidth() + given);
+		extra -= given;
+		changed = true;
+	}
+	return changed;
+}
+
+void VGridView::UpdateFillerColumn()
+{
+	VCellColumn* filler = GetCellColumn(GetColumnCount() + 1);
+	if (!filler)
+		return;
+	double used = 0;
+	for (int32_t i = 1; i <= GetColumnCount(); ++i)
+		if (IsColumnVisible(i))
+			used += GetColumnWidth(i);
+	const double room = GetWidth() - (IsVScrollBarsVisible() ? kScrollBarThickness : 0) - used;
+	const bool fills = fColumnResizing == 2 && room > 0;
+	filler->SetWidth(fills ? room : 0);
+	filler->SetVisible(fills);
 }
 
 void VGridView::DoSizeChangedBy(double inDX, double inDY, bool inFlag)
 {
 	VCellView::DoSizeChangedBy(inDX, inDY, inFlag);
+	if (IsFinalized() && !fAdjustingColumns) {
+		fAdjustingColumns = true;
+		if (fColumnResizing == 1) {
+			RestoreStretchedColumn();
+			StretchLastColumn();
+		} else if (fColumnResizing == 2 && inDX != 0 && dynamic_cast<VFormGrid*>(fController)) {
+			(void)(inDX < 0 ? ShrinkColumns(inDX) : GrowColumns(inDX));
+		}
+		UpdateFillerColumn();
+		fAdjustingColumns = false;
+		DoColsWidthChanged(1);
+	}
 	(void)Ask([&](IGridViewController& inController) { return inController.SizeChanged(inDX, inDY); });
 }
 

@@ -129,7 +129,23 @@ public:
 	void SetHierarchyDirection(int32_t inDirection) { fHierarchyDirection = inDirection; }
 	bool GoesToPage() const { return fGoToPage; }
 	void SetGoToPage(bool inGoToPage) { fGoToPage = inGoToPage; }
+	// Column resizing modes: 0 the columns keep their widths; 1 the last visible column
+	// reaches the body's right edge (and goes back to its width when the body narrows again);
+	// 2 the columns absorb a change of the body's width within their limits and the filler
+	// column takes the room they leave.
 	int32_t GetColumnResizing() const { return fColumnResizing; }
+	// Mode 1 hides the filler, mode 2 first brings every width within its limits.
+	void SetColumnResizing(int32_t inMode);
+	// Mode 2: the filler gives up its width first, then the resizable visible columns from the
+	// first; whether a grid column changed.
+	bool ShrinkColumns(double inDelta);
+	// Mode 2, while the body is wider than the columns: the resizable visible columns from the
+	// last grow into the room; whether a column changed.
+	bool GrowColumns(double inDelta);
+	// Mode 2: the filler is as wide as the room the visible columns leave; else 0 and hidden.
+	void UpdateFillerColumn();
+	// The column mode 1 widened (-1 none).
+	int32_t GetStretchedColumn() const { return fStretchedColumn; }
 	// Pixels.
 	int32_t GetDefaultRowHeight() const { return int32_t(GetDefaultRowHeightPixels()); }
 	// The default height, which the row heights take too.
@@ -191,6 +207,16 @@ protected:
 	void DoPutOffDuty() override;
 	void DoDraw() override;
 	void _DoScrollDone(double inDX, double inDY) override;
+
+private:
+	double GetBodyWidth() const;
+	// Mode 1.
+	void RestoreStretchedColumn();
+	void StretchLastColumn();
+	// The width set without laying out the panes.
+	void SetWidthQuietly(int32_t inColumn, double inWidth);
+
+protected:
 
 	void DoPaintCellPrepare(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inRect, ulmo::uWORD inFlags) override;
 	void DoPaintCellBackground(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VRect& inRect, bool inRowHeader, ulmo::uWORD inFlags) override;
@@ -262,6 +288,10 @@ private:
 	bool fGoToPage = false;
 	uint32_t fPendingActions = 0;
 	int32_t fColumnResizing = 1;
+	// Mode 1's widened column and its width before; set while the widths are being adjusted.
+	int32_t fStretchedColumn = -1;
+	double fStretchedWidth = -1;
+	bool fAdjustingColumns = false;
 	std::unique_ptr<VGridStyleSources> fStyleSources;
 	std::unique_ptr<VGridRowsHeights> fRowsHeights;
 };
