@@ -5,7 +5,8 @@ longer arrays keep their elements, an unnamed column is named apart from every o
 form, the description names the kind and its arrays, and rows take their heights from a heights
 array within 0..32767, leaving out the rows the row control array hides; locked columns stay
 in place while the others scroll, and in resizing mode 2 the columns and the filler take up a
-change of the list box's width.
+change of the list box's width; the column layout is saved with the settings and restored
+from them, a per-user file's widths held within the limits.
 
   qzform_listbox_checks.py QZFORM FIXTURES
 """
@@ -13,6 +14,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 
 QZFORM, FIXTURES = sys.argv[1], sys.argv[2]
 failures = 0
@@ -86,6 +88,26 @@ check("narrower widths", [c["width"] for c in narrower["columns"]], [80, 120, 13
 check("narrower filler", narrower["filler"], {"width": 0, "visible": False})
 wider = listbox("resize.json", "lb", "--vars", vars_path, "--size", "450", "200")
 check("wider widths", [c["width"] for c in wider["columns"]], [100, 120, 185])
+
+# The saved column layout: positions 1, 2, 3 in order; a layout reordered, resized and with a
+# column hidden is restored; one of four columns changes no column of three but still hides
+# the headers; widths are brought within the limits and positions outside the columns skipped.
+with tempfile.TemporaryDirectory() as work:
+	saved = os.path.join(work, "s.json")
+	listbox("resize.json", "lb", "--vars", vars_path, "--save-settings", saved)
+	positions = subprocess.run(["jq", "-c", "[.lb_columns[].lb_colPos]", saved], capture_output=True, text=True).stdout.strip()
+	check("saved positions", positions, "[1,2,3]")
+	with open(saved) as f:
+		check("saved names", [c["lb_colName"] for c in json.load(f)["lb_columns"]], ["c1", "c2", "c3"])
+layout_cases = [
+	("layout-reordered.json", [("c3", 90, True), ("c1", 150, True), ("c2", 60, False)], True),
+	("layout-four-columns.json", [("c1", 100, True), ("c2", 120, True), ("c3", 135, True)], False),
+	("layout-hostile.json", [("c1", 10, True), ("c2", 32000, True), ("c3", 135, True)], True),
+]
+for settings, columns, headers in layout_cases:
+	restored = listbox("resize.json", "lb", "--vars", vars_path, "--settings", os.path.join(FIXTURES, settings))
+	check(f"{settings} columns", [(c["name"], c["width"], c["visible"]) for c in restored["columns"]], columns)
+	check(f"{settings} headers", restored["headersShown"], headers)
 
 if failures:
 	sys.exit(1)

@@ -1,12 +1,15 @@
-// qzform listbox FORM.json NAME [--vars V.json] [--size W H] [--scroll X Y] [--describe]: the
-// list box NAME of the form, opened headless with the arrays of V.json set first as process
-// variables (see WithOpenForm), resized to W by H and scrolled to X, Y when asked,
+// qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json]
+// [--size W H] [--scroll X Y] [--describe]: the list box NAME of the form, opened headless with
+// the arrays of V.json set first as process variables (see WithOpenForm), its settings member
+// S.json read (the bounds and the column layout), resized to W by H and scrolled to X, Y when
+// asked, its settings member written to OUT.json, and printed
 // as JSON: its class, rows (the grid view's row count and the data rows), the selection array
-// (name, size, elements), the row control array (name, size), each column (position, names of column, header and footer, left and
-// width in its pane, limits, visibility, the array's name and size), the header, footer and
-// row heights, each row's top and height ("rowGeometry"), the rows' "contentHeight", each
-// column's "shownLeft" (where its pane shows it in the list box), the filler column, the
-// column resizing mode, the locked pane's width and the scroll position. --describe adds the list box's description ("description").
+// (name, size, elements), the row control array (name, size), each column (position, names of
+// column, header and footer, left and width in its pane, limits, visibility, the array's name
+// and size), whether headers show, the header, footer and row heights, each row's top and
+// height ("rowGeometry"), the rows' "contentHeight", each column's "shownLeft" (where its pane
+// shows it in the list box), the filler column, the column resizing mode, the locked pane's
+// width and the scroll position. --describe adds the list box's description ("description").
 
 #include "QzForm.h"
 
@@ -16,6 +19,7 @@
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VFormGrid_Array.h"
 
+#include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 
@@ -47,6 +51,8 @@ struct ListBoxOptions {
 	int16_t fWidth = 0, fHeight = 0;
 	bool fScroll = false;
 	int32_t fScrollX = 0, fScrollY = 0;
+	std::string fSettings;
+	std::string fSaveSettings;
 };
 
 // The list box's rectangle takes the size, its top left corner staying; the grid view follows.
@@ -108,6 +114,7 @@ ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe)
 		out["lockedPaneWidth"] = grid->HasRowHeaders() ? grid->GetRowHeaderWidth() : 0;
 		out["scroll"] = { inListBox.GetScrollX(), inListBox.GetScrollY() };
 	}
+	out["headersShown"] = grid && grid->IsColHeadersVisible();
 	out["headerHeight"] = inListBox.GetHeaderHeight();
 	out["footerHeight"] = inListBox.GetFooterHeight();
 	out["rowHeight"] = inListBox.GetRowHeight();
@@ -152,6 +159,10 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			options.fWidth = int16_t(std::clamp(number(i + 1), 1, 32767));
 			options.fHeight = int16_t(std::clamp(number(i + 2), 1, 32767));
 			i += 2;
+		} else if (inArgs[i] == "--settings" && i + 1 < inArgs.size()) {
+			options.fSettings = inArgs[++i];
+		} else if (inArgs[i] == "--save-settings" && i + 1 < inArgs.size()) {
+			options.fSaveSettings = inArgs[++i];
 		} else if (inArgs[i] == "--scroll" && i + 2 < inArgs.size()) {
 			options.fScroll = true;
 			options.fScrollX = number(i + 1);
@@ -179,10 +190,30 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			std::fprintf(stderr, "qzform: no list box %s\n", files[1].c_str());
 			return 1;
 		}
+		if (!options.fSettings.empty()) {
+			std::ifstream in(options.fSettings);
+			const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+			VJSONValue settings;
+			if (!in || VJSONImporter::ParseUTF8(text, settings) != VE_OK || !settings.IsObject()) {
+				std::fprintf(stderr, "qzform: %s holds no settings\n", options.fSettings.c_str());
+				return 1;
+			}
+			listBox->ReadSettingsJSON(*settings.GetObject());
+		}
 		if (options.fResize)
 			ResizeListBox(*listBox, options.fWidth, options.fHeight);
 		if (options.fScroll)
 			listBox->ScrollView(options.fScrollX, options.fScrollY, false);
+		if (!options.fSaveSettings.empty()) {
+			VRefPtr<VJSONObject> member(new VJSONObject, false);
+			listBox->WriteSettingsJSON(*member);
+			VString text;
+			std::ofstream out(options.fSaveSettings);
+			if (VJSONValue(member.Get()).Stringify(text) != VE_OK || !(out << text.ToUTF8() << '\n')) {
+				std::fprintf(stderr, "qzform: cannot write %s\n", options.fSaveSettings.c_str());
+				return 1;
+			}
+		}
 		outStream << ListBoxToJSON(*listBox, options.fDescribe).dump(1, '\t') << std::endl;
 		return 0;
 	});

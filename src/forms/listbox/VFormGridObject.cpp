@@ -116,10 +116,34 @@ void VFormGrid::Activate()
 	if (!fActivatedOnce) {
 		SelectionLookChanged();
 		fActivatedOnce = true;
+		if (fPendingLayout) {
+			grid->RestoreColumnsLayoutJSON(*fPendingLayout);
+			fPendingLayout = nullptr;
+		}
 	}
 	const int32_t rows = GetDisplayRowCount();
 	if (grid->GoesToPage() && rows > 0 && fContext)
 		SelectRows(std::clamp(fContext->GetCurrentPage(), 1, rows), 1, kGridRowReplace, true);
+}
+
+void VFormGrid::WriteSettingsJSON(VJSONObject& ioMember) const
+{
+	VFormFrame_Base::WriteSettingsJSON(ioMember);
+	if (const VGridView* grid = GetGridView())
+		grid->SaveColumnsLayoutJSON(ioMember);
+}
+
+void VFormGrid::ReadSettingsJSON(const VJSONObject& inMember)
+{
+	VFormFrame_Base::ReadSettingsJSON(inMember);
+	VGridView* grid = GetGridView();
+	if (!grid)
+		return;
+	if (fActivatedOnce) {
+		grid->RestoreColumnsLayoutJSON(inMember);
+		return;
+	}
+	fPendingLayout = VRefPtr<VJSONObject>(const_cast<VJSONObject*>(&inMember));
 }
 
 void VFormGrid::Draw(VGraphicContext& inContext, sLONG inFlags)

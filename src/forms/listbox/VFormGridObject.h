@@ -99,6 +99,10 @@ public:
 	ulmo::VString GetActionName() const;
 	// The grid view keeps the list box's value between runs.
 	bool IsValueMemorized() const;
+	// The settings of a form object, then the grid view's column layout. Read before the
+	// first activation, the layout waits for it (activation sets the designed widths).
+	void WriteSettingsJSON(ulmo::VJSONObject& ioMember) const override;
+	void ReadSettingsJSON(const ulmo::VJSONObject& inMember) override;
 	// A column-width change: the event is raised at once while the list box reacts to the
 	// mouse or a size change, else dropped. Whether it was raised.
 	bool ReportColumnResize(const VGridColumn& inColumn);
@@ -285,4 +289,5 @@ private:
 	std::vector<std::pair<int32_t, ulmo::VRefPtr<VDataSource>>> fRowArrays;
 	std::vector<GridSortKey> fSortKeys;
 	int32_t fViewRefreshes = 0;
+	ulmo::VRefPtr<ulmo::VJSONObject> fPendingLayout;
 };

@@ -11,6 +11,8 @@
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/standins/VFormGrid.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
 #include "platform/panes/cells/VCellScrolledView.h"
 #include "widgets/painters/VI_Manager.h"
@@ -398,4 +400,38 @@ TEST_F(ListBoxFormObjectTest, PrintedPagesTakeTheShownRowsThatFit)
 	// Every shown row printed: nothing left.
 	EXPECT_FALSE(fArrays->LayoutPrintPage(100));
 	EXPECT_EQ(fArrays->GetPrintLastRow(), 8);
+}
+
+TEST_F(ListBoxFormObjectTest, TheColumnLayoutGoesWithTheSettingsAndWaitsForActivation)
+{
+	// Read before the first activation, the layout outlives the designed widths activation
+	// sets; read after, it applies at once.
+	VRefPtr<VJSONObject> layout = ParseObject(R"({"lb_columns": [{"lb_colName": "c3", "lb_colWidth": 60, "lb_colPos": 1},
+		{"lb_colName": "c1", "lb_colWidth": 70, "lb_colPos": 2}, {"lb_colName": "c2", "lb_colPos": 3, "lb_colVisible": false}], "lb_headerhidden": true})");
+	fArrays->ReadSettingsJSON(*layout);
+	fArrays->Activate();
+	const VGridView* grid = fArrays->GetGridView();
+	const auto names = [&] {
+		std::vector<std::string> out;
+		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
+			out.push_back(grid->GetGridColumn(i)->GetName().ToUTF8() + ":" + std::to_string(grid->GetColumnWidth(i)) + (grid->IsColumnVisible(i) ? "" : " hidden"));
+		return out;
+	};
+	EXPECT_EQ(names(), (std::vector<std::string>{ "c3:60", "c1:70", "c2:100 hidden" }));
+	EXPECT_FALSE(grid->IsColHeadersVisible());
+
+	VRefPtr<VJSONObject> written(new VJSONObject, false);
+	fArrays->WriteSettingsJSON(*written);
+	EXPECT_TRUE(written->GetProperty(VString("bounds")).IsObject());
+	const VJSONArray* columns = written->GetProperty(VString("lb_columns")).GetArray();
+	ASSERT_NE(columns, nullptr);
+	ASSERT_EQ(columns->GetCount(), 3u);
+	EXPECT_EQ(columns->GetNth(0).GetObject()->GetProperty(VString("lb_colName")).GetString(), VString("c3"));
+	EXPECT_EQ(columns->GetNth(2).GetObject()->GetProperty(VString("lb_colPos")).GetNumber(), 3);
+	EXPECT_TRUE(written->GetProperty(VString("lb_headerhidden")).GetBool());
+
+	VRefPtr<VJSONObject> again = ParseObject(R"({"lb_columns": [{"lb_colName": "c1", "lb_colPos": 1}, {"lb_colName": "c3", "lb_colPos": 2}, {"lb_colName": "c2", "lb_colPos": 3, "lb_colVisible": true}], "lb_headerhidden": false})");
+	fArrays->ReadSettingsJSON(*again);
+	EXPECT_EQ(names(), (std::vector<std::string>{ "c1:70", "c3:60", "c2:100" }));
+	EXPECT_TRUE(grid->IsColHeadersVisible());
 }

@@ -5,6 +5,9 @@
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
 #include "platform/base/VValueBag.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VLookHelper.h"
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 using namespace ulmo;
 
@@ -319,6 +323,67 @@ bool VGridView::CanMoveColumn(int32_t inFrom, int32_t inTo) const
 	if ((inFrom <= fLockedColumns) != (inTo <= fLockedColumns))
 		return false;
 	return inFrom > GetFixedColumnCount() && inTo > GetFixedColumnCount();
+}
+
+bool VGridView::MoveColumn(int32_t inFrom, int32_t inTo)
+{
+	if (!IsColumnIndexValid(inFrom) || !IsColumnIndexValid(inTo) || !CanMoveColumn(inFrom, inTo))
+		return false;
+	_InsertColumn(inTo, _RemoveColumn(inFrom));
+	if (IsFinalized())
+		LinkColumnsToFrames();
+	DoColsWidthChanged(1);
+	return true;
+}
+
+void VGridView::SaveColumnsLayoutJSON(VJSONObject& ioJSON) const
+{
+	VRefPtr<VJSONArray> columns(new VJSONArray, false);
+	for (int32_t i = 1; i <= GetColumnCount(); ++i) {
+		const VGridColumn* column = GetGridColumn(i);
+		VRefPtr<VJSONObject> item(new VJSONObject, false);
+		item->SetPropertyAsString(VString("lb_colName"), column->GetName());
+		item->SetProperty(VString("lb_colWidth"), VJSONValue(column->GetWidth()));
+		item->SetProperty(VString("lb_colPos"), VJSONValue(sLONG(i)));
+		item->SetProperty(VString("lb_colVisible"), VJSONValue(column->IsVisible()));
+		(void)columns->SetNth(columns->GetCount(), VJSONValue(item.Get()));
+	}
+	ioJSON.SetProperty(VString("lb_columns"), VJSONValue(columns.Get()));
+	ioJSON.SetProperty(VString("lb_headerhidden"), VJSONValue(!IsColHeadersVisible()));
+	ioJSON.SetProperty(VString("lb_footerhidden"), VJSONValue(!IsColFootersVisible()));
+}
+
+void VGridView::RestoreColumnsLayoutJSON(const VJSONObject& inJSON)
+{
+	const VJSONArray* columns = inJSON.GetProperty(VString("lb_columns")).GetArray();
+	if (columns && columns->GetCount() != 0 && columns->GetCount() == VSize(GetColumnCount())) {
+		for (VSize i = 0; i < columns->GetCount(); ++i) {
+			const VJSONObject* item = columns->GetNth(i).GetObject();
+			VGridColumn* column = item ? FindColumnByName(item->GetProperty(VString("lb_colName")).GetString()) : nullptr;
+			if (!column)
+				continue;
+			const int32_t position = GetColumnPosition(column);
+			// The file is the user's: a width that is no finite number, or a position outside
+			// the columns, is skipped.
+			const VJSONValue width = item->GetProperty(VString("lb_colWidth"));
+			if (width.IsNumber() && std::isfinite(width.GetNumber())) {
+				double min = 0, max = 0;
+				column->GetLimits(min, max);
+				column->SetWidth(std::clamp(width.GetNumber(), min, max));
+			}
+			const VJSONValue target = item->GetProperty(VString("lb_colPos"));
+			if (target.IsNumber() && target.GetNumber() >= 1 && target.GetNumber() <= GetColumnCount())
+				(void)MoveColumn(position, int32_t(target.GetNumber()));
+			const VJSONValue visible = item->GetProperty(VString("lb_colVisible"));
+			if (visible.IsBool())
+				SetColumnVisible(GetColumnPosition(column), visible.GetBool(), false);
+		}
+		DoColsWidthChanged(1);
+	}
+	if (const VJSONValue hidden = inJSON.GetProperty(VString("lb_headerhidden")); hidden.IsBool())
+		ShowColHeaders(!hidden.GetBool());
+	if (const VJSONValue hidden = inJSON.GetProperty(VString("lb_footerhidden")); hidden.IsBool())
+		ShowColFooters(!hidden.GetBool());
 }
 
 // --- Settings

@@ -17,6 +17,9 @@
 #include <memory>
 #include <utility>
 
+namespace ulmo {
+class VJSONObject;
+}
 class VGridColumn;
 class VGridHeader;
 class VGridFooter;
@@ -84,6 +87,17 @@ public:
 	// Whether a column can move from one position to the other: both past the fixed columns,
 	// on the same side of the locked ones, neither the first of a hierarchical list.
 	bool CanMoveColumn(int32_t inFrom, int32_t inTo) const;
+	// The column from one position to the other when it can move there; whether it moved.
+	bool MoveColumn(int32_t inFrom, int32_t inTo);
+
+	// --- The column layout a user changes, in the list box's JSON state: "lb_columns" (each
+	// column's "lb_colName", "lb_colWidth", "lb_colPos", "lb_colVisible" in order),
+	// "lb_headerhidden" and "lb_footerhidden".
+	void SaveColumnsLayoutJSON(ulmo::VJSONObject& ioJSON) const;
+	// "lb_columns" counts only with one element per column: each names its column, whose
+	// width (a finite number, brought within its limits), position (1 to the column count)
+	// and visibility are applied in order. The header and footer flags apply anyway.
+	void RestoreColumnsLayoutJSON(const ulmo::VJSONObject& inJSON);
 
 	// --- Settings
 	bool IsSortable() const { return fSortable; }
