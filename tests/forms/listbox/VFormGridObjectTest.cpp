@@ -9,6 +9,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "forms/objects/FormObjectsGeometry.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/standins/VFormGrid.h"
 #include "platform/base/VJSONArray.h"
@@ -429,6 +430,9 @@ TEST_F(ListBoxFormObjectTest, TheColumnLayoutGoesWithTheSettingsAndWaitsForActiv
 	EXPECT_EQ(columns->GetNth(0).GetObject()->GetProperty(VString("lb_colName")).GetString(), VString("c3"));
 	EXPECT_EQ(columns->GetNth(2).GetObject()->GetProperty(VString("lb_colPos")).GetNumber(), 3);
 	EXPECT_TRUE(written->GetProperty(VString("lb_headerhidden")).GetBool());
+	// The list box's member of the form's geometry carries it.
+	VRefPtr<VJSONObject> geometry(BuildObjectsGeometryJSON(&fContext), false);
+	EXPECT_TRUE(geometry->GetPropertyWithPath(VString("objects.arrays.lb_columns")).IsArray());
 
 	VRefPtr<VJSONObject> again = ParseObject(R"({"lb_columns": [{"lb_colName": "c1", "lb_colPos": 1}, {"lb_colName": "c3", "lb_colPos": 2}, {"lb_colName": "c2", "lb_colPos": 3, "lb_colVisible": true}], "lb_headerhidden": false})");
 	fArrays->ReadSettingsJSON(*again);
