@@ -439,3 +439,39 @@ TEST_F(ListBoxFormObjectTest, TheColumnLayoutGoesWithTheSettingsAndWaitsForActiv
 	EXPECT_EQ(names(), (std::vector<std::string>{ "c1:70", "c3:60", "c2:100" }));
 	EXPECT_TRUE(grid->IsColHeadersVisible());
 }
+
+TEST_F(ListBoxFormObjectTest, InsertedColumnsTakeUniqueNamesAndTheirModelsSettings)
+{
+	VGridView* grid = fArrays->GetGridView();
+	const auto names = [&](int32_t inColumn) {
+		const VGridColumn* column = grid->GetGridColumn(inColumn);
+		return column->GetName().ToUTF8() + "/" + column->GetHeader()->GetName().ToUTF8() + "/" + column->GetFooter()->GetName().ToUTF8();
+	};
+	// Names the form bears take the stem's next free number, counted on from one insertion to
+	// the next; a free name stays.
+	EXPECT_TRUE(fArrays->InsertDefaultColumn(2, VString("c1"), VString("h1"), VString(), nullptr, nullptr, nullptr, nullptr));
+	EXPECT_EQ(names(2), "c4/h2/Footer");
+	EXPECT_TRUE(fArrays->InsertDefaultColumn(99, VString("c1"), VString("paged"), VString("free"), nullptr, nullptr, nullptr, Ref("arrays").Get()));
+	EXPECT_EQ(grid->GetColumnCount(), 5);
+	EXPECT_EQ(names(5), "c5/paged1/free");
+	EXPECT_EQ(grid->GetColumnWidth(5), VGridColumn::kDefaultWidth);
+	// A column reference inserts no default column, a list box reference no copy.
+	EXPECT_FALSE(fArrays->InsertDefaultColumn(1, VString("x"), VString("y"), VString("z"), nullptr, nullptr, nullptr, Ref("c1").Get()));
+	EXPECT_FALSE(fArrays->InsertColumn(1, VString("x"), VString("y"), VString("z"), nullptr, nullptr, nullptr, Ref("arrays").Get()));
+	EXPECT_FALSE(fArrays->InsertColumn(1, VString("x"), VString("y"), VString("z"), nullptr, nullptr, nullptr, Ref("nothing").Get()));
+	EXPECT_EQ(grid->GetColumnCount(), 5);
+
+	// A copy of c2 (not resizable, 100 wide) before it: names as given, the empty footer name
+	// made unique from the model's.
+	grid->GetGridColumn(3)->GetFooter()->SetName(VString("foot7"));
+	ASSERT_EQ(grid->GetGridColumn(3)->GetName(), VString("c2"));
+	EXPECT_TRUE(fArrays->InsertColumn(3, VString("copy"), VString("copyHeader"), VString(), nullptr, nullptr, nullptr, Ref("c2").Get()));
+	EXPECT_EQ(names(3), "copy/copyHeader/foot1");
+	EXPECT_FALSE(grid->GetGridColumn(3)->IsResizable());
+	EXPECT_EQ(grid->GetColumnWidth(3), grid->GetColumnWidth(4));
+	EXPECT_EQ(grid->GetGridColumn(4)->GetName(), VString("c2"));
+	EXPECT_EQ(grid->GetColumnCount(), 6);
+	bool changed = false;
+	fArrays->SelectColumns(6, 1, kGridRowReplace, changed);
+	EXPECT_TRUE(changed && fArrays->IsColumnSelected(6));
+}

@@ -35,11 +35,6 @@ VString NameStem(const VString& inTemplate)
 	return VString(text);
 }
 
-bool HasItemNamed(const VGridView& inGrid, const VString& inName)
-{
-	return inGrid.FindColumnByName(inName) || inGrid.FindHeaderByName(inName) || inGrid.FindFooterByName(inName);
-}
-
 // The array's size; -1 when there is no array behind the source.
 int32_t ArraySizeOf(VDataSource* inSource)
 {
@@ -276,21 +271,6 @@ void VFormGrid_Array::GetDescriptionJSON(VJSONObject& ioJSON) const
 	ioJSON.SetPropertyAsString(VString("rowHeightSource"), source);
 }
 
-bool VFormGrid_Array::IsNameTaken(const VString& inName) const
-{
-	if (const VGridView* grid = GetGridView(); grid && HasItemNamed(*grid, inName))
-		return true;
-	if (!fContext)
-		return false;
-	for (VFormObject* object : fContext->GetAllObjects()) {
-		if (object->GetName() == inName)
-			return true;
-		if (auto* listBox = dynamic_cast<VFormGrid*>(object); listBox && listBox->GetGridView() && HasItemNamed(*listBox->GetGridView(), inName))
-			return true;
-	}
-	return false;
-}
-
 void VFormGrid_Array::MakeUniqueObjectName(VString& ioName, const VString& inTemplate) const
 {
 	if (!ioName.IsEmpty())
@@ -299,7 +279,7 @@ void VFormGrid_Array::MakeUniqueObjectName(VString& ioName, const VString& inTem
 	for (int32_t number = 1;; ++number) {
 		VString name = stem;
 		name.AppendLong(number);
-		if (!IsNameTaken(name)) {
+		if (!IsItemNameTaken(name)) {
 			ioName = name;
 			return;
 		}

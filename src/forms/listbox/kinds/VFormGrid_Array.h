@@ -59,7 +59,6 @@ protected:
 	void DoSelectionChanged(int32_t inFirst, int32_t inLast) override;
 
 private:
-	bool IsNameTaken(const ulmo::VString& inName) const;
 
 	int32_t fLinkKey = -1;
 	bool fSelectWithElement0 = false;
