@@ -109,6 +109,14 @@ for settings, columns, headers in layout_cases:
 	check(f"{settings} columns", [(c["name"], c["width"], c["visible"]) for c in restored["columns"]], columns)
 	check(f"{settings} headers", restored["headersShown"], headers)
 
+# A page holds the rows that fit below the header, plus the one cut at the bottom.
+for size, expected in ((None, 11), ((280, 100), 5), ((280, 17), 0)):
+	args = ["--vars", vars_path] + (["--size", str(size[0]), str(size[1])] if size else [])
+	page = listbox("capacity.json", "lb", *args)
+	height = size[1] if size else 200
+	check(f"capacity at {height}", page["visibleRowCapacity"], expected)
+	check(f"capacity formula at {height}", expected, (height - page["headerHeight"]) // page["rowHeight"] + 1 if height > page["headerHeight"] else 0)
+
 if failures:
 	sys.exit(1)
 print("ok")

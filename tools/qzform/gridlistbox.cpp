@@ -2,11 +2,11 @@
 // [--size W H] [--scroll X Y] [--describe]: the list box NAME of the form, opened headless with
 // the arrays of V.json set first as process variables (see WithOpenForm), its settings member
 // S.json read (the bounds and the column layout), resized to W by H and scrolled to X, Y when
-// asked, its settings member written to OUT.json, and printed
-// as JSON: its class, rows (the grid view's row count and the data rows), the selection array
-// (name, size, elements), the row control array (name, size), each column (position, names of
-// column, header and footer, left and width in its pane, limits, visibility, the array's name
-// and size), whether headers show, the header, footer and row heights, each row's top and
+// asked, its settings member written to OUT.json, and printed as JSON: its class, rows (the
+// grid view's row count and the data rows), the selection array (name, size, elements), the
+// row control array (name, size), each column (position, names of column, header and footer,
+// left and width in its pane, limits, visibility, the array's name and size), whether headers
+// show, the header, footer and row heights, the visible row capacity, each row's top and
 // height ("rowGeometry"), the rows' "contentHeight", each column's "shownLeft" (where its pane
 // shows it in the list box), the filler column, the column resizing mode, the locked pane's
 // width and the scroll position. --describe adds the list box's description ("description").
@@ -118,6 +118,7 @@ ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe)
 	out["headerHeight"] = inListBox.GetHeaderHeight();
 	out["footerHeight"] = inListBox.GetFooterHeight();
 	out["rowHeight"] = inListBox.GetRowHeight();
+	out["visibleRowCapacity"] = grid ? grid->GetVisibleRowCapacity() : 0;
 	// The top and height of each row in the cells' content (a hidden row has no height).
 	ojson rows = ojson::array();
 	for (int32_t row = 1; grid && row <= grid->GetCellRowCount(); ++row)

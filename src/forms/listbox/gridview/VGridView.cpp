@@ -97,6 +97,21 @@ void VGridView::SetRowHeight(int32_t inHeight)
 	RowLayoutChanged();
 }
 
+int32_t VGridView::GetVisibleRowCapacity() const
+{
+	double height = GetHeight();
+	if (IsColHeadersVisible())
+		height -= GetColHeaderHeight();
+	if (IsColFootersVisible())
+		height -= GetColFooterHeight();
+	if (IsHScrollBarsVisible())
+		height -= kScrollBarThickness;
+	const double row = GetDefaultRowHeightPixels();
+	if (height < 1 || row <= 0)
+		return 0;
+	return int32_t(height / row) + 1;
+}
+
 sLONG VGridView::FindRow(double inY) const
 {
 	if (!fRowsHeights->HasPerRowHeights())

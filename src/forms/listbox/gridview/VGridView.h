@@ -166,6 +166,10 @@ public:
 	void SetRowHeight(int32_t inHeight);
 	// The rows' vertical geometry; with heights of their own, rows are placed by it.
 	VGridRowsHeights& GetRowsHeights() const { return *fRowsHeights; }
+	// The rows a page holds: the height left by the shown header and footer bands and a
+	// visible horizontal bar, over the default row height, plus 1 (a row cut at the bottom);
+	// 0 when no height is left.
+	int32_t GetVisibleRowCapacity() const;
 	ulmo::sLONG FindRow(double inY) const override;
 	double GetRowHeight(ulmo::sLONG inRow) const override;
 	double GetCVRowTop(ulmo::sLONG inRow) const override;
