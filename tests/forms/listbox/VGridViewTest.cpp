@@ -497,3 +497,44 @@ TEST(VGridViewTest, ColumnResizingModesTakeUpTheBodysWidth)
 	EXPECT_EQ(widths(), (std::vector<int32_t>{ 120, 120, 120 }));
 	EXPECT_EQ(view.GetCellColumn(4)->GetWidth(), 0);
 }
+
+TEST(VGridViewTest, TheHoveredCellFollowsThePointerOverTheCells)
+{
+	VGridView view(nullptr, nullptr, 0);
+	view.InsertCols(1, 3);
+	view.SetCellRowCount(5);
+	view.SetCoordsBy(0, 0, 500, 200);
+	view.FinalizeInit();
+	VCellScrolledView* cells = view.GetUserFrame();
+	const auto hovered = [&] {
+		int32_t column = -1, row = -1;
+		view.GetHoveredCell(column, row);
+		return std::make_pair(column, row);
+	};
+	EXPECT_EQ(hovered(), std::make_pair(0, 0));
+	// content point, cell under it
+	struct Case {
+		double fX, fY;
+		std::pair<int32_t, int32_t> fCell;
+	};
+	for (const Case& c : { Case{ 130, 45, { 2, 3 } }, Case{ 5, 5, { 1, 1 } }, Case{ 370, 90, { 4, 5 } }, Case{ 250, 150, { 3, 0 } } }) {
+		cells->DoMouseMoved(VMouseEvent{}, VPoint{ c.fX, c.fY });
+		EXPECT_EQ(hovered(), c.fCell) << c.fX << ", " << c.fY;
+		EXPECT_TRUE(view.IsHoveredCell(c.fCell.first, c.fCell.second));
+	}
+	// Moves over the headers leave it; leaving the cells clears it.
+	cells->DoMouseMoved(VMouseEvent{}, VPoint{ 130, 45 });
+	view.GetFrame(kCellVGroupMain, kCellHGroupHeaders)->DoMouseMoved(VMouseEvent{}, VPoint{ 10, 5 });
+	EXPECT_EQ(hovered(), std::make_pair(2, 3));
+	cells->DoMouseLeave();
+	EXPECT_EQ(hovered(), std::make_pair(0, 0));
+	// A hovered column past the columns left by a deletion is forgotten; one within them stays
+	// as it was.
+	cells->DoMouseMoved(VMouseEvent{}, VPoint{ 250, 45 });
+	EXPECT_EQ(hovered(), std::make_pair(3, 3));
+	view.DelCols(1, 1);
+	EXPECT_EQ(hovered(), std::make_pair(0, 0));
+	cells->DoMouseMoved(VMouseEvent{}, VPoint{ 10, 45 });
+	view.DelCols(2, 1);
+	EXPECT_EQ(hovered(), std::make_pair(1, 3));
+}

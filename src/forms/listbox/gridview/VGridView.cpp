@@ -97,6 +97,19 @@ void VGridView::SetRowHeight(int32_t inHeight)
 	RowLayoutChanged();
 }
 
+void VGridView::DoHoverCell(sLONG inColumn, sLONG inRow)
+{
+	if (IsHoveredCell(inColumn, inRow))
+		return;
+	const int32_t column = fHoveredColumn, row = fHoveredRow;
+	fHoveredColumn = inColumn;
+	fHoveredRow = inRow;
+	if (column != 0 && row > 0)
+		RedrawCell(column, row);
+	if (inColumn != 0 && inRow > 0)
+		RedrawCell(inColumn, inRow);
+}
+
 int32_t VGridView::GetVisibleRowCapacity() const
 {
 	double height = GetHeight();
@@ -299,6 +312,11 @@ void VGridView::DelCols(int32_t inPosition, int32_t inCount)
 	for (int32_t i = 0; i < count; ++i)
 		(void)_RemoveColumn(inPosition);
 	fLockedColumns = std::min(fLockedColumns, std::max(0, GetColumnCount() - 1));
+	// A hovered cell of a column that is gone is forgotten.
+	if (fHoveredColumn > GetColumnCount()) {
+		fHoveredColumn = 0;
+		fHoveredRow = 0;
+	}
 	DoColsWidthChanged(1);
 	(void)Ask([&](IGridViewController& inController) { return inController.ViewColumnsDeleted(inPosition, count); });
 }

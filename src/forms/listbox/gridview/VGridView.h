@@ -166,6 +166,13 @@ public:
 	void SetRowHeight(int32_t inHeight);
 	// The rows' vertical geometry; with heights of their own, rows are placed by it.
 	VGridRowsHeights& GetRowsHeights() const { return *fRowsHeights; }
+	// The cell under the pointer in the cells or footers; (0, 0) for none.
+	bool IsHoveredCell(int32_t inColumn, int32_t inRow) const { return inColumn == fHoveredColumn && inRow == fHoveredRow; }
+	void GetHoveredCell(int32_t& outColumn, int32_t& outRow) const
+	{
+		outColumn = fHoveredColumn;
+		outRow = fHoveredRow;
+	}
 	// The rows a page holds: the height left by the shown header and footer bands and a
 	// visible horizontal bar, over the default row height, plus 1 (a row cut at the bottom);
 	// 0 when no height is left.
@@ -225,6 +232,8 @@ protected:
 	void DoPutOffDuty() override;
 	void DoDraw() override;
 	void _DoScrollDone(double inDX, double inDY) override;
+	// The cells left and reached are drawn again (a column 0 or a row 0 of the cells is none).
+	void DoHoverCell(ulmo::sLONG inColumn, ulmo::sLONG inRow) override;
 
 private:
 	double GetBodyWidth() const;
@@ -310,6 +319,8 @@ private:
 	int32_t fStretchedColumn = -1;
 	double fStretchedWidth = -1;
 	bool fAdjustingColumns = false;
+	int32_t fHoveredColumn = 0;
+	int32_t fHoveredRow = 0;
 	std::unique_ptr<VGridStyleSources> fStyleSources;
 	std::unique_ptr<VGridRowsHeights> fRowsHeights;
 };
