@@ -3,6 +3,7 @@
 #include "forms/listbox/VFormGridObject.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridDynamicHeight.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 
 #include "platform/base/VJSONArray.h"
@@ -23,23 +24,17 @@ namespace {
 
 // Heights given in lines: a line of 15 pixels and two margins.
 constexpr int32_t kGridLineHeight = 15;
-constexpr int32_t kGridRowMargins = 2 + 2;
-constexpr int32_t kGridHeaderMargins = 1 + 1;
-constexpr int32_t kGridFooterMargins = 2 + 2;
 constexpr int32_t kGridDefaultRowHeight = 20;
-constexpr int32_t kGridHeightUnitLines = 2;
 
-// A height element ("dh_unit" 2: "dh_line" lines, else "dh_height" pixels), or the default.
-int32_t ReadHeightElement(const VValueBag* inBag, int32_t inMargins, int32_t inDefault)
+// A height element loaded into the height, which then takes the view's line metrics.
+void LoadHeightElement(const VValueBag* inBag, VGridDynamicHeight& ioHeight)
 {
-	if (!inBag)
-		return inDefault;
-	if (inBag->GetLongOrDefault("dh_unit", 1) == kGridHeightUnitLines)
-		return std::clamp<sLONG>(inBag->GetLongOrDefault("dh_line", 1), 1, 1000) * kGridLineHeight + inMargins;
-	return std::clamp<sLONG>(inBag->GetLongOrDefault("dh_height", inDefault), 1, 32767);
+	if (inBag)
+		ioHeight.LoadFromBag(*inBag);
+	ioHeight.SetLineMetrics(kGridLineHeight, 0);
 }
 
-void SaveHeightElement(VValueBag& ioBag, const char* inName, int32_t inPixels) { ioBag.AddNewElement(inName)->SetLong("dh_height", inPixels); }
+void SaveHeightElement(VValueBag& ioBag, const char* inName, const VGridDynamicHeight& inHeight) { inHeight.SaveToBag(*ioBag.AddNewElement(inName)); }
 
 void LoadLineColor(const VValueBag* inGrid, const char* inName, const char* inOlderName, bool& ioVisible, VGridDynamicColor& ioColor)
 {
@@ -84,14 +79,30 @@ VGridView::VGridView(VFrame* inParent, IGridViewController* inController, int32_
 	_InsertColumn(1, std::make_unique<VFakeColumn>());
 	SetCellSelectionMode(kCellSelectionMultiple);
 	SetDefaultRowHeightPixels(kGridDefaultRowHeight);
-	SetColHeaderHeight(kGridLineHeight + kGridHeaderMargins);
-	SetColFooterHeight(kGridLineHeight + kGridFooterMargins);
+	// Rows and footers have margins of 2, headers of 1 and at least the look's header height.
+	for (VGridDynamicHeight* height : { &fRowsDynamicHeight, &fFootersDynamicHeight }) {
+		height->SetFirstMargin(2);
+		height->SetSecondMargin(2);
+	}
+	fHeadersDynamicHeight.SetFirstMargin(1);
+	fHeadersDynamicHeight.SetSecondMargin(1);
+	fHeadersDynamicHeight.SetLimits(int32_t(VLookHelper::GetMinHeaderHeight()), -1);
+	for (VGridDynamicHeight* height : { &fHeadersDynamicHeight, &fFootersDynamicHeight }) {
+		height->SetLineMetrics(kGridLineHeight, 0);
+		height->SetHeight(1, VGridDynamicHeight::kLines);
+	}
+	fRowsDynamicHeight.SetLineMetrics(kGridLineHeight, 0);
+	fRowsDynamicHeight.SetHeight(kGridDefaultRowHeight, VGridDynamicHeight::kPixels);
+	SetColHeaderHeight(fHeadersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
+	SetColFooterHeight(fFootersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
 }
 
 VGridView::~VGridView() = default;
 
 void VGridView::SetRowHeight(int32_t inHeight)
 {
+	if (inHeight != fRowsDynamicHeight.GetHeight(VGridDynamicHeight::kPixels))
+		fRowsDynamicHeight.SetHeight(inHeight, VGridDynamicHeight::kPixels);
 	SetDefaultRowHeightPixels(inHeight);
 	fRowsHeights->SetDefaultHeight(int32_t(GetDefaultRowHeightPixels()));
 	RowLayoutChanged();
@@ -123,6 +134,18 @@ int32_t VGridView::GetVisibleRowCapacity() const
 	if (height < 1 || row <= 0)
 		return 0;
 	return int32_t(height / row) + 1;
+}
+
+void VGridView::SetHeaderHeight(int32_t inHeight)
+{
+	fHeadersDynamicHeight.SetHeight(inHeight, VGridDynamicHeight::kPixels);
+	SetColHeaderHeight(fHeadersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
+}
+
+void VGridView::SetFooterHeight(int32_t inHeight)
+{
+	fFootersDynamicHeight.SetHeight(inHeight, VGridDynamicHeight::kPixels);
+	SetColFooterHeight(fFootersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
 }
 
 sLONG VGridView::FindRow(double inY) const
@@ -1002,8 +1025,12 @@ void VGridView::LoadFromBag(const VValueBag& inBag)
 	if (VGridData* first = fHierarchical && GetColumnCount() >= 1 ? GetGridColumn(1)->GetData() : nullptr)
 		first->SetHierarchical(true);
 	fColumnResizing = inBag.GetLongOrDefault("column_resizing", 1);
-	const VValueBag* rowHeight = inBag.GetUniqueElement("rows_dynamic_height");
-	SetRowHeight(rowHeight ? ReadHeightElement(rowHeight, kGridRowMargins, kGridDefaultRowHeight) : std::clamp<sLONG>(inBag.GetLongOrDefault("row_height", kGridDefaultRowHeight), 1, 32767));
+	if (const VValueBag* rowHeight = inBag.GetUniqueElement("rows_dynamic_height")) {
+		LoadHeightElement(rowHeight, fRowsDynamicHeight);
+		SetRowHeight(std::clamp(fRowsDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
+	} else {
+		SetRowHeight(std::clamp<sLONG>(inBag.GetLongOrDefault("row_height", kGridDefaultRowHeight), 1, 32767));
+	}
 	if (const VValueBag* font = inBag.GetUniqueElement(VGridFont::kElementName))
 		fFont.LoadFromBag(*font);
 	if (const VValueBag* back = inBag.GetUniqueElement(VGridColor::kElementName))
@@ -1014,10 +1041,11 @@ void VGridView::LoadFromBag(const VValueBag& inBag)
 		fHScrollbarMode = std::clamp<sLONG>(display->GetLongOrDefault("h_scrollbar_mode", display->GetBoolOrDefault("show_h_scrollbar", true) ? 2 : 0), 0, 2);
 		fVScrollbarMode = std::clamp<sLONG>(display->GetLongOrDefault("v_scrollbar_mode", display->GetBoolOrDefault("show_v_scrollbar", true) ? 1 : 0), 0, 2);
 		ApplyScrollbarModes();
-		// Headers never below the look's least header height.
-		const int32_t header = ReadHeightElement(display->GetUniqueElement("headers_dynamic_height"), kGridHeaderMargins, kGridLineHeight + kGridHeaderMargins);
-		SetHeaderHeight(std::max(header, int32_t(VLookHelper::GetMinHeaderHeight())));
-		SetFooterHeight(ReadHeightElement(display->GetUniqueElement("footers_dynamic_height"), kGridFooterMargins, kGridLineHeight + kGridFooterMargins));
+		// Headers never below the look's least header height (their minimum).
+		LoadHeightElement(display->GetUniqueElement("headers_dynamic_height"), fHeadersDynamicHeight);
+		SetColHeaderHeight(fHeadersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
+		LoadHeightElement(display->GetUniqueElement("footers_dynamic_height"), fFootersDynamicHeight);
+		SetColFooterHeight(fFootersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
 	}
 	const VValueBag* grid = inBag.GetUniqueElement("grid");
 	LoadLineColor(grid, "h_grid_ulmo", "h_grid", fHorizontalLines, fHorizontalColor);
@@ -1064,7 +1092,7 @@ void VGridView::SaveToBag(VValueBag& ioBag) const
 		ioBag.SetBool("hierarchical", true);
 	fStyleSources->SaveToBag(ioBag);
 	ioBag.SetLong("column_resizing", fColumnResizing);
-	SaveHeightElement(ioBag, "rows_dynamic_height", GetDefaultRowHeight());
+	SaveHeightElement(ioBag, "rows_dynamic_height", fRowsDynamicHeight);
 	if (!(fFont == VGridFont()))
 		fFont.SaveToBag(*ioBag.AddNewElement(VGridFont::kElementName));
 	if (!(fBackColor == GetDefaultBackColor()))
@@ -1074,8 +1102,8 @@ void VGridView::SaveToBag(VValueBag& ioBag) const
 	display->SetBool("show_footers", IsColFootersVisible());
 	display->SetLong("h_scrollbar_mode", fHScrollbarMode);
 	display->SetLong("v_scrollbar_mode", fVScrollbarMode);
-	SaveHeightElement(*display, "headers_dynamic_height", int32_t(GetColHeaderHeight()));
-	SaveHeightElement(*display, "footers_dynamic_height", int32_t(GetColFooterHeight()));
+	SaveHeightElement(*display, "headers_dynamic_height", fHeadersDynamicHeight);
+	SaveHeightElement(*display, "footers_dynamic_height", fFootersDynamicHeight);
 	VValueBag* grid = ioBag.AddNewElement("grid");
 	SaveLineColor(*grid, "h_grid_ulmo", fHorizontalLines, fHorizontalColor);
 	SaveLineColor(*grid, "v_grid_ulmo", fVerticalLines, fVerticalColor);

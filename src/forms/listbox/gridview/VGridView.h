@@ -11,6 +11,7 @@
 #include "forms/descriptions/VGridFont.h"
 #include "forms/listbox/IGridViewController.h"
 #include "forms/listbox/cells/VGridColor.h"
+#include "forms/listbox/gridview/VGridDynamicHeight.h"
 #include "platform/panes/VScrollView.h"
 #include "platform/panes/cells/VCellView.h"
 
@@ -180,8 +181,13 @@ public:
 	ulmo::sLONG FindRow(double inY) const override;
 	double GetRowHeight(ulmo::sLONG inRow) const override;
 	double GetCVRowTop(ulmo::sLONG inRow) const override;
-	void SetHeaderHeight(int32_t inHeight) { SetColHeaderHeight(inHeight); }
-	void SetFooterHeight(int32_t inHeight) { SetColFooterHeight(inHeight); }
+	// In pixels; the dynamic heights take them.
+	void SetHeaderHeight(int32_t inHeight);
+	void SetFooterHeight(int32_t inHeight);
+	// The rows', headers' and footers' heights in pixels or lines.
+	const VGridDynamicHeight& GetRowsDynamicHeight() const { return fRowsDynamicHeight; }
+	const VGridDynamicHeight& GetHeadersDynamicHeight() const { return fHeadersDynamicHeight; }
+	const VGridDynamicHeight& GetFootersDynamicHeight() const { return fFootersDynamicHeight; }
 	// The list box's row style sources ("data_style": font face, font colour, background
 	// colour, meta information, extra properties).
 	const VGridStyleSources& GetStyleSources() const { return *fStyleSources; }
@@ -319,6 +325,9 @@ private:
 	int32_t fStretchedColumn = -1;
 	double fStretchedWidth = -1;
 	bool fAdjustingColumns = false;
+	VGridDynamicHeight fRowsDynamicHeight;
+	VGridDynamicHeight fHeadersDynamicHeight;
+	VGridDynamicHeight fFootersDynamicHeight;
 	int32_t fHoveredColumn = 0;
 	int32_t fHoveredRow = 0;
 	std::unique_ptr<VGridStyleSources> fStyleSources;
