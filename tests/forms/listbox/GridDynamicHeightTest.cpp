@@ -73,7 +73,9 @@ TEST(GridDynamicHeightTest, TheBagFormAndWhatMissingAttributesMean)
 		{ {}, 1, 20, 1 },
 		{ { { "dh_pixel", 18 }, { "dh_height", 18 } }, 1, 18, 1 },
 		{ { { "dh_height", 25 } }, 1, 25, 1 },
-		{ { { "dh_unit", 2 }, { "dh_line", 3 } }, 2, 20, 3 },
+		{ { { "dh_unit", 2 }, { "dh_line", 3 } }, 2, 0, 3 },
+		{ { { "dh_unit", 1 }, { "dh_height", 15 } }, 1, 0, 0 },
+		{ { { "dh_unit", 0 }, { "dh_line", 2 } }, 2, 0, 2 },
 	};
 	for (const Case& c : cases) {
 		VValueBag bag;
@@ -85,6 +87,20 @@ TEST(GridDynamicHeightTest, TheBagFormAndWhatMissingAttributesMean)
 		EXPECT_EQ(height.GetUnit(), c.fUnit) << c.fAttributes.size();
 		EXPECT_EQ(height.GetPixelHeight(), c.fPixels) << c.fAttributes.size();
 		EXPECT_EQ(height.GetLineCount(), c.fLines) << c.fAttributes.size();
+	}
+
+	// What is saved loads back the same, a zero pixel height too.
+	for (int32_t pixels : { 0, 33 }) {
+		VGridDynamicHeight height;
+		height.SetLineMetrics(15, 0);
+		height.SetHeight(pixels, VGridDynamicHeight::kPixels);
+		VValueBag bag;
+		height.SaveToBag(bag);
+		VGridDynamicHeight loaded;
+		loaded.LoadFromBag(bag);
+		EXPECT_EQ(loaded.GetPixelHeight(), pixels);
+		EXPECT_EQ(loaded.GetLineCount(), height.GetLineCount());
+		EXPECT_EQ(loaded.GetUnit(), 1);
 	}
 
 	// A view keeps its heights in lines through a save and a load.

@@ -7,6 +7,13 @@
 
 using namespace ulmo;
 
+namespace {
+
+// Every unit but pixels gives the line count.
+int32_t NormalUnit(int32_t inUnit) { return inUnit == VGridDynamicHeight::kPixels ? inUnit : VGridDynamicHeight::kLines; }
+
+} // namespace
+
 int32_t VGridDynamicHeight::GetHeight(int32_t inWhich) const
 {
 	if (inWhich != kPixels)
@@ -20,7 +27,7 @@ int32_t VGridDynamicHeight::GetHeight(int32_t inWhich) const
 
 void VGridDynamicHeight::SetHeight(int32_t inValue, int32_t inUnit)
 {
-	fUnit = inUnit;
+	fUnit = NormalUnit(inUnit);
 	if (inUnit == kPixels)
 		fPixels = inValue;
 	else
@@ -30,7 +37,7 @@ void VGridDynamicHeight::SetHeight(int32_t inValue, int32_t inUnit)
 
 void VGridDynamicHeight::SetUnit(int32_t inUnit)
 {
-	fUnit = inUnit;
+	fUnit = NormalUnit(inUnit);
 	Recompute();
 }
 
@@ -71,13 +78,16 @@ void VGridDynamicHeight::Recompute()
 
 void VGridDynamicHeight::LoadFromBag(const VValueBag& inBag)
 {
-	// The form descriptions leave out a unit of pixels, a pixel height of 20 and one line.
-	fUnit = inBag.GetLongOrDefault("dh_unit", kPixels);
-	fLines = inBag.GetLongOrDefault("dh_line", 1);
-	fLineHeight = float(inBag.GetLongOrDefault("dh_height", 20));
-	sLONG pixels = 20;
-	if (!inBag.GetLong("dh_pixel", pixels) && fUnit == kPixels)
-		pixels = inBag.GetLongOrDefault("dh_height", 20);
+	// Without a unit the element is a form description's or an older view's: a unit of pixels
+	// and defaults of 20 pixels and one line, the pixel height possibly in "dh_height". With
+	// one it is this form's, whose missing attributes are 0.
+	const bool described = !inBag.AttributeExists("dh_unit");
+	fUnit = described ? kPixels : NormalUnit(inBag.GetLongOrDefault("dh_unit", 0));
+	fLines = inBag.GetLongOrDefault("dh_line", described ? 1 : 0);
+	fLineHeight = float(inBag.GetLongOrDefault("dh_height", described ? 20 : 0));
+	sLONG pixels = 0;
+	if (!inBag.GetLong("dh_pixel", pixels))
+		pixels = described ? inBag.GetLongOrDefault("dh_height", 20) : 0;
 	fPixels = pixels;
 }
 

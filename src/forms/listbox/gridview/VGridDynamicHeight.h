@@ -2,13 +2,13 @@
 
 // A height given in pixels or in lines of text: the grid view keeps one for its rows, its
 // column headers and its column footers. The unit says which is given (1 pixels; any other
-// value lines) and the other follows from the line height, the spacing and two margins; the
+// value lines, kept as 2) and the other follows from the line height, the spacing and two margins; the
 // pixel height reads within an optional minimum and maximum.
 //
 // Bag form ("dh_unit", "dh_pixel", "dh_line", "dh_height" the line height truncated), each
-// left out when 0. Missing ones read as the form descriptions leave them out: a unit of
-// pixels, 20 pixels, one line, a line height of 20. A pixel-unit element without "dh_pixel"
-// takes its "dh_height" as the pixel height, as the views saved before this form did.
+// left out when 0 and read as 0 when missing. An element without "dh_unit" is a form
+// description's or an older view's: pixels, 20 pixels and one line unless given, and a pixel
+// height in "dh_height" when "dh_pixel" is missing.
 
 #include <cstdint>
 

@@ -1042,10 +1042,11 @@ void VGridView::LoadFromBag(const VValueBag& inBag)
 		fVScrollbarMode = std::clamp<sLONG>(display->GetLongOrDefault("v_scrollbar_mode", display->GetBoolOrDefault("show_v_scrollbar", true) ? 1 : 0), 0, 2);
 		ApplyScrollbarModes();
 		// Headers never below the look's least header height (their minimum).
+		// A file's heights are held within 1..32767 pixels.
 		LoadHeightElement(display->GetUniqueElement("headers_dynamic_height"), fHeadersDynamicHeight);
-		SetColHeaderHeight(fHeadersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
+		SetColHeaderHeight(std::clamp(fHeadersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
 		LoadHeightElement(display->GetUniqueElement("footers_dynamic_height"), fFootersDynamicHeight);
-		SetColFooterHeight(fFootersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
+		SetColFooterHeight(std::clamp(fFootersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
 	}
 	const VValueBag* grid = inBag.GetUniqueElement("grid");
 	LoadLineColor(grid, "h_grid_ulmo", "h_grid", fHorizontalLines, fHorizontalColor);
