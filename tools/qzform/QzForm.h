@@ -66,6 +66,15 @@ int Context(const ContextOptions& inOptions, std::ostream& outStream);
 using ApplicationWork = std::function<int(VQzDatabase_application_impl* inDatabase, VDBLanguageContext* inLanguage, VDBQzTableProxy* inTable)>;
 int RunInApplication(const std::string& inApplication, const std::string& inTable, const ApplicationWork& inWork);
 
+// Opens the form headless in a bare language context, the arrays written first as process
+// variables (each name a JSON array, kind by its first value: text, long, real or boolean;
+// or {"array": "text"|"long"|"real"|"boolean"|"date"|"picture", "values": [...]}), and calls
+// the work with the form context. The work's status, or 1 when the form does not open.
+using OpenFormWork = std::function<int(VFormContext& ioContext, VDBLanguageContext* inLanguage)>;
+int WithOpenForm(const std::string& inForm, const nlohmann::ordered_json& inArrays, const OpenFormWork& inWork);
+// qzform listbox FORM.json NAME ...: a list box of the running form as JSON (gridlistbox.cpp).
+int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream);
+
 // The form's running objects drawn into a PNG (values written first), with the draw calls
 // as JSON lines when asked; a script of clicks, keys and text played on them.
 int Render(const std::string& inForm, const std::string& inPNG, int32_t inPage, const std::string& inValues, bool inCalls, std::ostream& outStream);

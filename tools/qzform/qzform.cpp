@@ -10,6 +10,9 @@
 //   qzform grid source [--array] [--structure S.QzB] TEXT   the column data source of a text
 //   qzform grid load VIEW.xml [--save OUT.xml] | qzform grid new [--save OUT.xml]   a list
 //                                           box's grid view as JSON (gridview.cpp)
+//   qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json]
+//                  [--size W H] [--scroll X Y] [--describe]   a list box of the form, opened
+//                                           with those arrays, as JSON (gridlistbox.cpp)
 //   qzform context --app APP.QzB [--table T] FORM [--page N] [--event CODE] [--at X,Y]
 //                                           the form loaded into a form context, as JSON
 //   qzform sheet [OUT.png] [--pdf OUT.pdf] [--calls]   every widget drawn in the classic look
@@ -111,6 +114,8 @@ int main(int argc, char** argv)
 		}
 		if (args.size() >= 2 && args[0] == "grid" && (args[1] == "load" || args[1] == "new"))
 			return qzform::GridView(std::vector<std::string>(args.begin() + 1, args.end()), std::cout);
+		if (!args.empty() && args[0] == "listbox")
+			return qzform::ListBox(args, std::cout);
 		if (!args.empty() && args[0] == "grid")
 			return qzform::Grid(std::vector<std::string>(args.begin() + 1, args.end()), std::cout);
 		if (args.size() == 2 && args[0] == "convert" && args[1] == "list")
@@ -270,7 +275,7 @@ int main(int argc, char** argv)
 				throw qzform::UsageError("usage: qzform sheet OUT.png [--pdf OUT.pdf] [--calls]");
 			return qzform::Sheet(png, pdf, calls, std::cout);
 		}
-		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform grid cell JSON | qzform grid source [--array] [--structure S.QzB] TEXT | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls] | qzform compile APP.QzB FORM | qzform copy APP.QzB FORM OUT");
+		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform grid cell JSON | qzform grid source [--array] [--structure S.QzB] TEXT | qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json] [--size W H] [--scroll X Y] [--describe] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls] | qzform compile APP.QzB FORM | qzform copy APP.QzB FORM OUT");
 	} catch (const qzform::UsageError& e) {
 		std::fprintf(stderr, "qzform: %s\n", e.what());
 		return 2;

@@ -86,6 +86,7 @@
 #include "language/parser/ICodeDatabase.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "values/LanguageValue.h"
+#include "values/LanguageArray.h"
 #include "values/LanguageValueJSON.h"
 #include "widgets/painters/VI_Manager.h"
 
@@ -294,6 +295,28 @@ public:
 		bool owned = false;
 		if (SetLanguageValueFromJSON(value, cell, 0, &owned) != 0)
 			return false;
+		return source->SetValue(cell, int32_t(flags | VDataSource::kHandOver)) == 0;
+	}
+	// Writes a language array of the kind filled from a JSON array.
+	bool WriteArray(const std::string& inName, uint8_t inArrayKind, const json& inValues)
+	{
+		MemHandle tokens = ParseFormulaText(nullptr, VString(inName.c_str()), &fDatabase, false, 0);
+		uint32_t flags = fContext->GetDataSourceModeFlags() | VDataSource::kConvert;
+		VRefPtr<VDataSource> source(tokens ? MakeExpressionSource(fContext.Get(), tokens, 0, -1, flags, fFrame.get()) : nullptr, false);
+		DisposeMemHandleAndClear(&tokens);
+		VJSONValue value;
+		if (!source || !inValues.is_array() || VJSONImporter::ParseUTF8(inValues.dump(), value) != VE_OK)
+			return false;
+		LanguageValue cell;
+		cell.fKind = lkUndefined;
+		cell.fMode = 0;
+		if (MakeLanguageArrayValue(cell, inArrayKind, 0, 0) != kLvOK)
+			return false;
+		bool owned = true;
+		if (SetLanguageValueFromJSON(value, cell, 0, &owned) != 0) {
+			ClearLanguageValue(cell);
+			return false;
+		}
 		return source->SetValue(cell, int32_t(flags | VDataSource::kHandOver)) == 0;
 	}
 
@@ -732,6 +755,41 @@ struct RunScope {
 };
 
 } // namespace
+
+int WithOpenForm(const std::string& inForm, const json& inArrays, const OpenFormWork& inWork)
+{
+	RunScope scope;
+	if (!scope.fStarted) {
+		std::fprintf(stderr, "qzform: cannot start the language\n");
+		return 1;
+	}
+	FormSession session;
+	if (!session.IsValid())
+		return 1;
+	for (const auto& [name, item] : inArrays.items()) {
+		const json& values = item.is_object() ? item.value("values", json::array()) : item;
+		uint8_t kind = lkTextArray;
+		const std::string declared = item.is_object() ? item.value("array", std::string()) : std::string();
+		if (declared == "date")
+			kind = lkDateArray;
+		else if (declared == "picture")
+			kind = lkPictureArray;
+		else if (declared == "real" || (declared.empty() && !values.empty() && values[0].is_number_float()))
+			kind = lkRealArray;
+		else if (declared == "long" || (declared.empty() && !values.empty() && values[0].is_number()))
+			kind = lkLongArray;
+		else if (declared == "boolean" || (declared.empty() && !values.empty() && values[0].is_boolean()))
+			kind = lkBooleanArray;
+		if (!session.WriteArray(name, kind, values))
+			std::fprintf(stderr, "qzform: cannot write %s\n", name.c_str());
+	}
+	RunningForm form;
+	if (!form.Open(inForm, session, 1, nullptr)) {
+		std::fprintf(stderr, "qzform: the form %s does not open\n", inForm.c_str());
+		return 1;
+	}
+	return inWork(*form.fContext, session.GetContext());
+}
 
 int Render(const std::string& inForm, const std::string& inPNG, int32_t inPage, const std::string& inValues, bool inCalls, std::ostream& outStream)
 {

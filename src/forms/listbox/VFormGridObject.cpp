@@ -1,6 +1,8 @@
 #include "forms/listbox/VFormGridObject.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -116,10 +118,34 @@ void VFormGrid::Activate()
 	if (!fActivatedOnce) {
 		SelectionLookChanged();
 		fActivatedOnce = true;
+		if (fPendingLayout) {
+			grid->RestoreColumnsLayoutJSON(*fPendingLayout);
+			fPendingLayout = nullptr;
+		}
 	}
 	const int32_t rows = GetDisplayRowCount();
 	if (grid->GoesToPage() && rows > 0 && fContext)
 		SelectRows(std::clamp(fContext->GetCurrentPage(), 1, rows), 1, kGridRowReplace, true);
+}
+
+void VFormGrid::WriteSettingsJSON(VJSONObject& ioMember) const
+{
+	VFormFrame_Base::WriteSettingsJSON(ioMember);
+	if (const VGridView* grid = GetGridView())
+		grid->SaveColumnsLayoutJSON(ioMember);
+}
+
+void VFormGrid::ReadSettingsJSON(const VJSONObject& inMember)
+{
+	VFormFrame_Base::ReadSettingsJSON(inMember);
+	VGridView* grid = GetGridView();
+	if (!grid)
+		return;
+	if (fActivatedOnce) {
+		grid->RestoreColumnsLayoutJSON(inMember);
+		return;
+	}
+	fPendingLayout = VRefPtr<VJSONObject>(const_cast<VJSONObject*>(&inMember));
 }
 
 void VFormGrid::Draw(VGraphicContext& inContext, sLONG inFlags)
@@ -600,6 +626,128 @@ void VFormGrid::ClearSortIndicators()
 		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
 			grid->GetGridHeader(i)->SetSortIndicator(0);
 	Invalidate();
+}
+
+bool VFormGrid::IsItemNameTaken(const VString& inName) const
+{
+	const auto bears = [&](const VGridView* inGrid) { return inGrid && (inGrid->FindColumnByName(inName) || inGrid->FindHeaderByName(inName) || inGrid->FindFooterByName(inName)); };
+	if (bears(GetGridView()))
+		return true;
+	if (!fContext)
+		return false;
+	for (VFormObject* object : fContext->GetAllObjects()) {
+		if (object->GetName() == inName)
+			return true;
+		if (auto* listBox = dynamic_cast<VFormGrid*>(object); listBox && bears(listBox->GetGridView()))
+			return true;
+	}
+	return false;
+}
+
+void VFormGrid::MakeUniqueItemName(VString& ioName, std::vector<VString>& ioTaken) const
+{
+	const auto taken = [&](const VString& inName) { return IsItemNameTaken(inName) || std::find(ioTaken.begin(), ioTaken.end(), inName) != ioTaken.end(); };
+	if (!ioName.IsEmpty() && !taken(ioName))
+		return;
+	std::u16string stemText(ioName.View());
+	while (!stemText.empty() && stemText.back() >= u'0' && stemText.back() <= u'9')
+		stemText.pop_back();
+	const VString stem(stemText);
+	VFormContext* context = fContext;
+	int32_t number = context ? context->GetNextNameSuffix(stem) : 1;
+	VString name;
+	for (;; ++number) {
+		name = stem;
+		name.AppendLong(number);
+		if (!taken(name))
+			break;
+	}
+	ioTaken.push_back(name);
+	if (context)
+		context->SetNameSuffix(stem, number);
+	ioName = name;
+}
+
+namespace {
+
+// The new column's data, header and footer variables attached and bound to the list box.
+void AttachColumnSources(const VFormGrid& inGrid, VGridColumn& ioColumn, VGridData* inData, VDataSource* inHeaderVariable, VDataSource* inFooterVariable)
+{
+	if (inData) {
+		ioColumn.SetData(inData);
+		inData->Resolve(&inGrid);
+	}
+	if (inHeaderVariable)
+		ioColumn.GetHeader()->GetVariable()->SetSource(inHeaderVariable);
+	if (inFooterVariable)
+		ioColumn.GetFooter()->GetVariable()->SetSource(inFooterVariable);
+	ioColumn.GetHeader()->ResolveVariables(&inGrid);
+	ioColumn.GetFooter()->ResolveVariables(&inGrid);
+}
+
+} // namespace
+
+bool VFormGrid::InsertDefaultColumn(int32_t inPosition, const VString& inColumnName, const VString& inHeaderName, const VString& inFooterName, VGridData* inData,
+	VDataSource* inHeaderVariable, VDataSource* inFooterVariable, const VFormObjectRef* inRef)
+{
+	VGridView* grid = GetGridView();
+	if (!grid || !DesignatesListBox(inRef))
+		return false;
+	const int32_t position = std::clamp(inPosition, 1, grid->GetColumnCount() + 1);
+	grid->InsertCols(position, 1);
+	VGridColumn* column = grid->GetGridColumn(position);
+	VString columnName = inColumnName, headerName = inHeaderName, footerName = inFooterName.IsEmpty() ? VString("Footer") : inFooterName;
+	std::vector<VString> taken;
+	MakeUniqueItemName(columnName, taken);
+	MakeUniqueItemName(headerName, taken);
+	MakeUniqueItemName(footerName, taken);
+	column->SetName(columnName);
+	column->GetHeader()->SetName(headerName);
+	column->GetFooter()->SetName(footerName);
+	ApplyDefaultColumnStyle(position);
+	ApplyDefaultHeaderStyle(position);
+	ApplyDefaultFooterStyle(position);
+	AttachColumnSources(*this, *column, inData, inHeaderVariable, inFooterVariable);
+	grid->DoColsWidthChanged(1);
+	Invalidate();
+	return true;
+}
+
+bool VFormGrid::InsertColumn(int32_t inPosition, const VString& inColumnName, const VString& inHeaderName, const VString& inFooterName, VGridData* inData,
+	VDataSource* inHeaderVariable, VDataSource* inFooterVariable, const VFormObjectRef* inRef)
+{
+	VGridView* grid = GetGridView();
+	if (!grid || !inRef || DesignatesListBox(inRef))
+		return false;
+	int32_t model = 0;
+	for (int32_t i = 1; i <= grid->GetColumnCount() && model == 0; ++i)
+		if (PartNameMatches(grid->GetGridColumn(i)->GetName(), *inRef))
+			model = i;
+	if (model == 0)
+		return false;
+	const int32_t position = std::clamp(inPosition, 1, grid->GetColumnCount() + 1);
+	grid->InsertCols(position, 1);
+	const VGridColumn* designated = grid->GetGridColumn(position <= model ? model + 1 : model);
+	VGridColumn* column = grid->GetGridColumn(position);
+	column->CopySettingsFrom(*designated);
+	column->GetHeader()->CopySettingsFrom(designated->GetHeader());
+	column->GetFooter()->CopySettingsFrom(designated->GetFooter());
+	column->SetName(inColumnName);
+	column->GetHeader()->SetName(inHeaderName);
+	VString footerName = inFooterName;
+	if (footerName.IsEmpty()) {
+		footerName = designated->GetFooter()->GetName();
+		std::vector<VString> taken;
+		// The designated footer bears its own name: the stem's next free number is taken.
+		MakeUniqueItemName(footerName, taken);
+	}
+	column->GetFooter()->SetName(footerName);
+	if (inData && designated->GetData())
+		inData->SetDeclaredType(designated->GetData()->GetDeclaredType());
+	AttachColumnSources(*this, *column, inData, inHeaderVariable, inFooterVariable);
+	grid->DoColsWidthChanged(1);
+	Invalidate();
+	return true;
 }
 
 void VFormGrid::ApplyDefaultColumnStyle(int32_t inColumn)

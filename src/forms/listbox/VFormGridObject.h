@@ -14,7 +14,9 @@
 
 class VDBQzTableProxy;
 class VFormObjectRef;
+class VDataSource;
 class VGridColumn;
+class VGridData;
 class VGridView;
 
 // The row state linked list boxes share.
@@ -99,6 +101,10 @@ public:
 	ulmo::VString GetActionName() const;
 	// The grid view keeps the list box's value between runs.
 	bool IsValueMemorized() const;
+	// The settings of a form object, then the grid view's column layout. Read before the
+	// first activation, the layout waits for it (activation sets the designed widths).
+	void WriteSettingsJSON(ulmo::VJSONObject& ioMember) const override;
+	void ReadSettingsJSON(const ulmo::VJSONObject& inMember) override;
 	// A column-width change: the event is raised at once while the list box reacts to the
 	// mouse or a size change, else dropped. Whether it was raised.
 	bool ReportColumnResize(const VGridColumn& inColumn);
@@ -198,6 +204,26 @@ public:
 	// an array kind.
 	VDataSource* MakeDynamicVariable(uint8_t inValueKind, bool inMakeArray) const;
 
+	// --- Column insertions. The position is held within 1..column count + 1. The column data
+	// (retained) and the header's and footer's variable sources are attached when given, and
+	// header and footer bound to the list box. Whether a column was inserted.
+	// With a reference designating the list box (or none): a column of the default styles;
+	// its names, an empty footer name becoming "Footer", are made unique.
+	bool InsertDefaultColumn(int32_t inPosition, const ulmo::VString& inColumnName, const ulmo::VString& inHeaderName, const ulmo::VString& inFooterName,
+		VGridData* inData, VDataSource* inHeaderVariable, VDataSource* inFooterVariable, const VFormObjectRef* inRef);
+	// With a reference naming one of its columns: a column with that column's settings, its
+	// header's and its footer's; the names are taken as given, an empty footer name made unique
+	// from that column's footer name. New data takes the designated data's declared type.
+	bool InsertColumn(int32_t inPosition, const ulmo::VString& inColumnName, const ulmo::VString& inHeaderName, const ulmo::VString& inFooterName,
+		VGridData* inData, VDataSource* inHeaderVariable, VDataSource* inFooterVariable, const VFormObjectRef* inRef);
+	// A name no object of the form, no item of its list boxes and no name of ioTaken bears is
+	// kept (and not listed). Otherwise its stem (the trailing digits cut) takes the first free
+	// number from the form's counter for the stem; that name is listed and counted.
+	void MakeUniqueItemName(ulmo::VString& ioName, std::vector<ulmo::VString>& ioTaken) const;
+	// Whether an object of the form, or a column, header or footer of one of its list boxes,
+	// bears the name.
+	bool IsItemNameTaken(const ulmo::VString& inName) const;
+
 	// --- What the kinds answer or override
 	// Scrolls the row into view (to the top with the flag); true when it scrolled.
 	virtual bool RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode);
@@ -285,4 +311,5 @@ private:
 	std::vector<std::pair<int32_t, ulmo::VRefPtr<VDataSource>>> fRowArrays;
 	std::vector<GridSortKey> fSortKeys;
 	int32_t fViewRefreshes = 0;
+	ulmo::VRefPtr<ulmo::VJSONObject> fPendingLayout;
 };

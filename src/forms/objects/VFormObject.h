@@ -417,8 +417,12 @@ public:
 	void WriteBoundsJSON(ulmo::VJSONObject& ioMember) const;
 	// "value": the data source's value as JSON.
 	virtual void WriteValueJSON(ulmo::VJSONObject& ioMember) const;
-	// The object's member (bounds, then the value when it memorizes it) into "objects" under
-	// its name; a subform's inner form goes into "subforms" under it too.
+	// The object's settings in its member: the bounds, then the value when it memorizes it.
+	virtual void WriteSettingsJSON(ulmo::VJSONObject& ioMember) const;
+	// The member's settings applied: its bounds.
+	virtual void ReadSettingsJSON(const ulmo::VJSONObject& inMember) { ApplyGeometryJSON(inMember); }
+	// The object's member (WriteSettingsJSON) into "objects" under its name; a subform's inner
+	// form goes into "subforms" under it too.
 	void WriteGeometry(ulmo::VJSONObject& ioObjects, ulmo::VJSONObject& ioSubforms) const;
 	// The member the form's geometry holds for the object, kept (retained); "hidden": true
 	// hides the object. Null forgets it.
@@ -427,8 +431,8 @@ public:
 	bool GetSavedValue(ulmo::VJSONValue& outValue) const;
 	// The member's "bounds" become the current rectangle; the description keeps its own.
 	void ApplyGeometryJSON(const ulmo::VJSONObject& inMember);
-	// Applies the kept member, when there is one; a subform then applies the geometry's child
-	// of its name to the objects of its inner form.
+	// Applies the kept member (ReadSettingsJSON), when there is one; a subform then applies
+	// the geometry's child of its name to the objects of its inner form.
 	virtual void ApplyStoredGeometry(VFormGeometry& inGeometry);
 	// The form context a subform shows inside the object; null for other objects and while
 	// the inner form is not open.

@@ -46,14 +46,19 @@ void VFormObject::WriteValueJSON(VJSONObject& ioMember) const
 		ioMember.SetProperty("value", value);
 }
 
+void VFormObject::WriteSettingsJSON(VJSONObject& ioMember) const
+{
+	WriteBoundsJSON(ioMember);
+	if (MemorizesValue())
+		WriteValueJSON(ioMember);
+}
+
 void VFormObject::WriteGeometry(VJSONObject& ioObjects, VJSONObject& ioSubforms) const
 {
 	if (GetName().IsEmpty())
 		return;
 	VRefPtr<VJSONObject> member(new VJSONObject, false);
-	WriteBoundsJSON(*member);
-	if (MemorizesValue())
-		WriteValueJSON(*member);
+	WriteSettingsJSON(*member);
 	ioObjects.SetProperty(GetName(), VJSONValue(member.Get()));
 	if (const VFormContext* inner = GetInnerFormContext()) {
 		VRefPtr<VJSONObject> nested(BuildObjectsGeometryJSON(inner), false);
@@ -93,7 +98,7 @@ void VFormObject::ApplyGeometryJSON(const VJSONObject& inMember)
 void VFormObject::ApplyStoredGeometry(VFormGeometry& inGeometry)
 {
 	if (fGeometryMember)
-		ApplyGeometryJSON(*fGeometryMember);
+		ReadSettingsJSON(*fGeometryMember);
 	// A subform absent from "subforms" keeps its inner objects as designed.
 	VFormContext* inner = GetInnerFormContext();
 	VFormGeometry* child = inner && !GetName().IsEmpty() ? inGeometry.GetSubformGeometry(GetName()) : nullptr;

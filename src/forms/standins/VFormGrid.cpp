@@ -1,12 +1,8 @@
 #include "forms/standins/VFormGrid.h"
 
-#include "forms/context/VFOLinkManager.h"
-#include "forms/context/VFormContext.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
 #include "platform/base/VValueBag.h"
-
-#include <algorithm>
 
 using namespace ulmo;
 
@@ -21,63 +17,6 @@ VString BagText(const VValueBag* inBag, const char* inName)
 }
 
 } // namespace
-
-// --- Rows
-
-VFormGrid_Rows::VFormGrid_Rows(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
-	: VFormGrid(inContext, inDescription, inPage, inSource)
-{
-	BuildGridView();
-}
-
-void VFormGrid_Rows::ClearSelection(bool)
-{
-	std::fill(fSelected.begin(), fSelected.end(), false);
-	Invalidate();
-}
-
-void VFormGrid_Rows::SelectRows(int32_t inFirst, int32_t inCount, int32_t inMode, bool)
-{
-	const int32_t first = std::max(inFirst, 1);
-	const int32_t last = std::min(int32_t(fSelected.size()), inFirst + inCount - 1);
-	if (inMode == kGridRowReplace)
-		std::fill(fSelected.begin(), fSelected.end(), false);
-	for (int32_t row = first; row <= last; ++row)
-		fSelected[size_t(row - 1)] = inMode != kGridRowRemove;
-	Invalidate();
-}
-
-bool VFormGrid_Rows::IsRowSelected(int32_t inRow) const { return inRow >= 1 && inRow <= int32_t(fSelected.size()) && fSelected[size_t(inRow - 1)]; }
-
-int32_t VFormGrid_Rows::CountSelectedRows() const { return int32_t(std::count(fSelected.begin(), fSelected.end(), true)); }
-
-bool VFormGrid_Rows::SynchronizeWithData(bool& outRedrawn, int32_t)
-{
-	const size_t count = size_t(GetRowCount());
-	outRedrawn = fSelected.size() != count;
-	fSelected.resize(count, false);
-	if (outRedrawn)
-		Invalidate();
-	return outRedrawn;
-}
-
-// --- Kinds
-
-VFormGrid_Array::VFormGrid_Array(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource, const GridMakeOption& inOption)
-	: VFormGrid_Rows(inContext, inDescription, inPage, inSource)
-{
-	if (inOption.fLinked && inOption.fLinkKey != -1 && inContext) {
-		fLinkKey = inOption.fLinkKey;
-		inContext->GetLinkManager(fLinkKey)->AddMember(this);
-	}
-}
-
-VFormGrid_Array::~VFormGrid_Array()
-{
-	if (fLinkKey != -1 && fContext)
-		if (VFOLinkManager* manager = fContext->FindLinkManager(fLinkKey))
-			manager->RemoveMember(this);
-}
 
 VFormGrid_Field::VFormGrid_Field(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource, const GridMakeOption&)
 	: VFormGrid_Rows(inContext, inDescription, inPage, inSource)

@@ -1,52 +1,11 @@
 #pragma once
 
-// The two kinds of list box, as stand-ins until the list boxes over arrays and over records
-// are built: rows are counted and selected on the list box itself, not read from arrays or
-// records. VFormGrid_Array is the list box over arrays (it joins the link of its key),
-// VFormGrid_Field the one over a table's records or a collection.
+// The list box over a table's records or a collection, a stand-in until it reads its rows
+// from them: rows are counted and selected on the list box itself. The list box over arrays
+// is VFormGrid_Array.
 
-#include "forms/listbox/VFormGridObject.h"
-
-#include <vector>
-
-// How a list box is made: with the link option and its key (-1 none).
-struct GridMakeOption {
-	bool fLinked = false;
-	int32_t fLinkKey = -1;
-};
-
-// The rows both kinds keep until they read them from their data: a count and a selection.
-class VFormGrid_Rows : public VFormGrid {
-public:
-	VFormGrid_Rows(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
-
-	void ClearSelection(bool inNotify) override;
-	// The range from max(first, 1), cut at the row count; mode 0 replaces, 1 adds, 2 removes.
-	void SelectRows(int32_t inFirst, int32_t inCount, int32_t inMode, bool inNotify) override;
-	bool IsRowSelected(int32_t inRow) const override;
-	int32_t CountSelectedRows() const override;
-	int32_t GetDataRowCount() const override { return GetRowCount(); }
-	// The selection follows the row count; true when rows past it were dropped.
-	bool SynchronizeWithData(bool& outRedrawn, int32_t inExtra) override;
-
-protected:
-	void DoRowCountChanged(int32_t inCount) override { fSelected.resize(size_t(inCount), false); }
-
-private:
-	std::vector<bool> fSelected; // by row - 1
-};
-
-class VFormGrid_Array : public VFormGrid_Rows {
-public:
-	// With the link option and a key other than -1, joins the context's link of that key.
-	VFormGrid_Array(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource, const GridMakeOption& inOption);
-	~VFormGrid_Array() override;
-	const char* GetClassName() const override { return "VFormGrid_Array"; }
-	int32_t GetLinkKey() const { return fLinkKey; }
-
-private:
-	int32_t fLinkKey = -1;
-};
+#include "forms/listbox/kinds/VFormGrid_Array.h"
+#include "forms/listbox/kinds/VFormGrid_Rows.h"
 
 class VFormGrid_Field : public VFormGrid_Rows {
 public:

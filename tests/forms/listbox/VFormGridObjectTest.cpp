@@ -9,8 +9,11 @@
 #include "forms/entry/saisierec.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "forms/objects/FormObjectsGeometry.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/standins/VFormGrid.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
 #include "platform/panes/cells/VCellScrolledView.h"
 #include "widgets/painters/VI_Manager.h"
@@ -398,4 +401,77 @@ TEST_F(ListBoxFormObjectTest, PrintedPagesTakeTheShownRowsThatFit)
 	// Every shown row printed: nothing left.
 	EXPECT_FALSE(fArrays->LayoutPrintPage(100));
 	EXPECT_EQ(fArrays->GetPrintLastRow(), 8);
+}
+
+TEST_F(ListBoxFormObjectTest, TheColumnLayoutGoesWithTheSettingsAndWaitsForActivation)
+{
+	// Read before the first activation, the layout outlives the designed widths activation
+	// sets; read after, it applies at once.
+	VRefPtr<VJSONObject> layout = ParseObject(R"({"lb_columns": [{"lb_colName": "c3", "lb_colWidth": 60, "lb_colPos": 1},
+		{"lb_colName": "c1", "lb_colWidth": 70, "lb_colPos": 2}, {"lb_colName": "c2", "lb_colPos": 3, "lb_colVisible": false}], "lb_headerhidden": true})");
+	fArrays->ReadSettingsJSON(*layout);
+	fArrays->Activate();
+	const VGridView* grid = fArrays->GetGridView();
+	const auto names = [&] {
+		std::vector<std::string> out;
+		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
+			out.push_back(grid->GetGridColumn(i)->GetName().ToUTF8() + ":" + std::to_string(grid->GetColumnWidth(i)) + (grid->IsColumnVisible(i) ? "" : " hidden"));
+		return out;
+	};
+	EXPECT_EQ(names(), (std::vector<std::string>{ "c3:60", "c1:70", "c2:100 hidden" }));
+	EXPECT_FALSE(grid->IsColHeadersVisible());
+
+	VRefPtr<VJSONObject> written(new VJSONObject, false);
+	fArrays->WriteSettingsJSON(*written);
+	EXPECT_TRUE(written->GetProperty(VString("bounds")).IsObject());
+	const VJSONArray* columns = written->GetProperty(VString("lb_columns")).GetArray();
+	ASSERT_NE(columns, nullptr);
+	ASSERT_EQ(columns->GetCount(), 3u);
+	EXPECT_EQ(columns->GetNth(0).GetObject()->GetProperty(VString("lb_colName")).GetString(), VString("c3"));
+	EXPECT_EQ(columns->GetNth(2).GetObject()->GetProperty(VString("lb_colPos")).GetNumber(), 3);
+	EXPECT_TRUE(written->GetProperty(VString("lb_headerhidden")).GetBool());
+	// The list box's member of the form's geometry carries it.
+	VRefPtr<VJSONObject> geometry(BuildObjectsGeometryJSON(&fContext), false);
+	EXPECT_TRUE(geometry->GetPropertyWithPath(VString("objects.arrays.lb_columns")).IsArray());
+
+	VRefPtr<VJSONObject> again = ParseObject(R"({"lb_columns": [{"lb_colName": "c1", "lb_colPos": 1}, {"lb_colName": "c3", "lb_colPos": 2}, {"lb_colName": "c2", "lb_colPos": 3, "lb_colVisible": true}], "lb_headerhidden": false})");
+	fArrays->ReadSettingsJSON(*again);
+	EXPECT_EQ(names(), (std::vector<std::string>{ "c1:70", "c3:60", "c2:100" }));
+	EXPECT_TRUE(grid->IsColHeadersVisible());
+}
+
+TEST_F(ListBoxFormObjectTest, InsertedColumnsTakeUniqueNamesAndTheirModelsSettings)
+{
+	VGridView* grid = fArrays->GetGridView();
+	const auto names = [&](int32_t inColumn) {
+		const VGridColumn* column = grid->GetGridColumn(inColumn);
+		return column->GetName().ToUTF8() + "/" + column->GetHeader()->GetName().ToUTF8() + "/" + column->GetFooter()->GetName().ToUTF8();
+	};
+	// Names the form bears take the stem's next free number, counted on from one insertion to
+	// the next; a free name stays.
+	EXPECT_TRUE(fArrays->InsertDefaultColumn(2, VString("c1"), VString("h1"), VString(), nullptr, nullptr, nullptr, nullptr));
+	EXPECT_EQ(names(2), "c4/h2/Footer");
+	EXPECT_TRUE(fArrays->InsertDefaultColumn(99, VString("c1"), VString("paged"), VString("free"), nullptr, nullptr, nullptr, Ref("arrays").Get()));
+	EXPECT_EQ(grid->GetColumnCount(), 5);
+	EXPECT_EQ(names(5), "c5/paged1/free");
+	EXPECT_EQ(grid->GetColumnWidth(5), VGridColumn::kDefaultWidth);
+	// A column reference inserts no default column, a list box reference no copy.
+	EXPECT_FALSE(fArrays->InsertDefaultColumn(1, VString("x"), VString("y"), VString("z"), nullptr, nullptr, nullptr, Ref("c1").Get()));
+	EXPECT_FALSE(fArrays->InsertColumn(1, VString("x"), VString("y"), VString("z"), nullptr, nullptr, nullptr, Ref("arrays").Get()));
+	EXPECT_FALSE(fArrays->InsertColumn(1, VString("x"), VString("y"), VString("z"), nullptr, nullptr, nullptr, Ref("nothing").Get()));
+	EXPECT_EQ(grid->GetColumnCount(), 5);
+
+	// A copy of c2 (not resizable, 100 wide) before it: names as given, the empty footer name
+	// made unique from the model's.
+	grid->GetGridColumn(3)->GetFooter()->SetName(VString("foot7"));
+	ASSERT_EQ(grid->GetGridColumn(3)->GetName(), VString("c2"));
+	EXPECT_TRUE(fArrays->InsertColumn(3, VString("copy"), VString("copyHeader"), VString(), nullptr, nullptr, nullptr, Ref("c2").Get()));
+	EXPECT_EQ(names(3), "copy/copyHeader/foot1");
+	EXPECT_FALSE(grid->GetGridColumn(3)->IsResizable());
+	EXPECT_EQ(grid->GetColumnWidth(3), grid->GetColumnWidth(4));
+	EXPECT_EQ(grid->GetGridColumn(4)->GetName(), VString("c2"));
+	EXPECT_EQ(grid->GetColumnCount(), 6);
+	bool changed = false;
+	fArrays->SelectColumns(6, 1, kGridRowReplace, changed);
+	EXPECT_TRUE(changed && fArrays->IsColumnSelected(6));
 }

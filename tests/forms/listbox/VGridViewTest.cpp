@@ -458,3 +458,83 @@ TEST(VGridViewTest, AutomaticScrollStepsAndTypeTables)
 	for (const auto& [kind, declared] : std::initializer_list<std::pair<uint8_t, int32_t>>{ { 0, 1 }, { 24, 1 }, { 34, 2 }, { 26, 3 }, { 17, 4 }, { 32, 5 }, { 19, 6 }, { 22, 7 }, { 39, 8 }, { 5, 0 }, { 38, 0 } })
 		EXPECT_EQ(GetDeclaredTypeOfKind(kind), declared) << int(kind);
 }
+
+TEST(VGridViewTest, ColumnResizingModesTakeUpTheBodysWidth)
+{
+	VGridView view(nullptr, nullptr, 0);
+	view.InsertCols(1, 3);
+	view.SetCellRowCount(3);
+	view.SetCoordsBy(0, 0, 500, 200);
+	view.FinalizeInit();
+	const auto widths = [&] { return std::vector<int32_t>{ view.GetColumnWidth(1), view.GetColumnWidth(2), view.GetColumnWidth(3) }; };
+	const int32_t body = int32_t(view.GetUserFrame()->GetWidth());
+	// Mode 1: the last column reaches the body's edge, follows it, and goes back to its own
+	// width when the body narrows past it.
+	view.SetColumnResizing(1);
+	EXPECT_EQ(widths(), (std::vector<int32_t>{ 120, 120, body - 240 }));
+	EXPECT_EQ(view.GetStretchedColumn(), 3);
+	view.SetCoordsBy(0, 0, 600, 200);
+	EXPECT_EQ(widths(), (std::vector<int32_t>{ 120, 120, body - 140 }));
+	view.SetCoordsBy(0, 0, 500, 200);
+	EXPECT_EQ(widths(), (std::vector<int32_t>{ 120, 120, body - 240 }));
+	view.SetCoordsBy(0, 0, 300, 200);
+	EXPECT_EQ(widths(), (std::vector<int32_t>{ 120, 120, 120 }));
+	// Mode 0: the widths stay.
+	view.SetColumnResizing(0);
+	view.SetCoordsBy(0, 0, 700, 200);
+	EXPECT_EQ(widths(), (std::vector<int32_t>{ 120, 120, 120 }));
+	EXPECT_EQ(view.GetCellColumn(4)->GetWidth(), 0);
+	// Mode 2: the filler takes the room the columns leave.
+	view.SetColumnWidth(2, 150, false, false);
+	view.SetColumnResizing(2);
+	EXPECT_EQ(widths(), (std::vector<int32_t>{ 120, 150, 120 }));
+	EXPECT_TRUE(view.GetCellColumn(4)->IsVisible());
+	EXPECT_EQ(view.GetCellColumn(4)->GetWidth(), view.GetWidth() - (view.IsVScrollBarsVisible() ? VPaneSplitter::kScrollBarThickness : 0) - 390);
+	// Shrinking takes the filler's width first, then from the first resizable column.
+	view.GetGridColumn(1)->SetResizable(false);
+	const double filler = view.GetCellColumn(4)->GetWidth();
+	EXPECT_TRUE(view.ShrinkColumns(-(filler + 30)));
+	EXPECT_EQ(widths(), (std::vector<int32_t>{ 120, 120, 120 }));
+	EXPECT_EQ(view.GetCellColumn(4)->GetWidth(), 0);
+}
+
+TEST(VGridViewTest, TheHoveredCellFollowsThePointerOverTheCells)
+{
+	VGridView view(nullptr, nullptr, 0);
+	view.InsertCols(1, 3);
+	view.SetCellRowCount(5);
+	view.SetCoordsBy(0, 0, 500, 200);
+	view.FinalizeInit();
+	VCellScrolledView* cells = view.GetUserFrame();
+	const auto hovered = [&] {
+		int32_t column = -1, row = -1;
+		view.GetHoveredCell(column, row);
+		return std::make_pair(column, row);
+	};
+	EXPECT_EQ(hovered(), std::make_pair(0, 0));
+	// content point, cell under it
+	struct Case {
+		double fX, fY;
+		std::pair<int32_t, int32_t> fCell;
+	};
+	for (const Case& c : { Case{ 130, 45, { 2, 3 } }, Case{ 5, 5, { 1, 1 } }, Case{ 370, 90, { 4, 5 } }, Case{ 250, 150, { 3, 0 } } }) {
+		cells->DoMouseMoved(VMouseEvent{}, VPoint{ c.fX, c.fY });
+		EXPECT_EQ(hovered(), c.fCell) << c.fX << ", " << c.fY;
+		EXPECT_TRUE(view.IsHoveredCell(c.fCell.first, c.fCell.second));
+	}
+	// Moves over the headers leave it; leaving the cells clears it.
+	cells->DoMouseMoved(VMouseEvent{}, VPoint{ 130, 45 });
+	view.GetFrame(kCellVGroupMain, kCellHGroupHeaders)->DoMouseMoved(VMouseEvent{}, VPoint{ 10, 5 });
+	EXPECT_EQ(hovered(), std::make_pair(2, 3));
+	cells->DoMouseLeave();
+	EXPECT_EQ(hovered(), std::make_pair(0, 0));
+	// A hovered column past the columns left by a deletion is forgotten; one within them stays
+	// as it was.
+	cells->DoMouseMoved(VMouseEvent{}, VPoint{ 250, 45 });
+	EXPECT_EQ(hovered(), std::make_pair(3, 3));
+	view.DelCols(1, 1);
+	EXPECT_EQ(hovered(), std::make_pair(0, 0));
+	cells->DoMouseMoved(VMouseEvent{}, VPoint{ 10, 45 });
+	view.DelCols(2, 1);
+	EXPECT_EQ(hovered(), std::make_pair(1, 3));
+}

@@ -1,8 +1,14 @@
 #include "forms/listbox/gridview/VGridView.h"
 
+#include "forms/listbox/VFormGridObject.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridDynamicHeight.h"
+#include "forms/listbox/model/VGridRowsHeights.h"
 
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
 #include "platform/base/VValueBag.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VLookHelper.h"
@@ -10,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 using namespace ulmo;
 
@@ -17,23 +24,17 @@ namespace {
 
 // Heights given in lines: a line of 15 pixels and two margins.
 constexpr int32_t kGridLineHeight = 15;
-constexpr int32_t kGridRowMargins = 2 + 2;
-constexpr int32_t kGridHeaderMargins = 1 + 1;
-constexpr int32_t kGridFooterMargins = 2 + 2;
 constexpr int32_t kGridDefaultRowHeight = 20;
-constexpr int32_t kGridHeightUnitLines = 2;
 
-// A height element ("dh_unit" 2: "dh_line" lines, else "dh_height" pixels), or the default.
-int32_t ReadHeightElement(const VValueBag* inBag, int32_t inMargins, int32_t inDefault)
+// A height element loaded into the height, which then takes the view's line metrics.
+void LoadHeightElement(const VValueBag* inBag, VGridDynamicHeight& ioHeight)
 {
-	if (!inBag)
-		return inDefault;
-	if (inBag->GetLongOrDefault("dh_unit", 1) == kGridHeightUnitLines)
-		return std::clamp<sLONG>(inBag->GetLongOrDefault("dh_line", 1), 1, 1000) * kGridLineHeight + inMargins;
-	return std::clamp<sLONG>(inBag->GetLongOrDefault("dh_height", inDefault), 1, 32767);
+	if (inBag)
+		ioHeight.LoadFromBag(*inBag);
+	ioHeight.SetLineMetrics(kGridLineHeight, 0);
 }
 
-void SaveHeightElement(VValueBag& ioBag, const char* inName, int32_t inPixels) { ioBag.AddNewElement(inName)->SetLong("dh_height", inPixels); }
+void SaveHeightElement(VValueBag& ioBag, const char* inName, const VGridDynamicHeight& inHeight) { inHeight.SaveToBag(*ioBag.AddNewElement(inName)); }
 
 void LoadLineColor(const VValueBag* inGrid, const char* inName, const char* inOlderName, bool& ioVisible, VGridDynamicColor& ioColor)
 {
@@ -66,6 +67,7 @@ bool IsHandled(int32_t inAnswer) { return inAnswer == kGridAnswerRefused || inAn
 VGridView::VGridView(VFrame* inParent, IGridViewController* inController, int32_t)
 	: fController(inController)
 	, fStyleSources(std::make_unique<VGridStyleSources>(VGridStyleSources::kViewCount))
+	, fRowsHeights(std::make_unique<VGridRowsHeights>(this, 20, kGridUnitPixels, 15))
 {
 	if (inParent)
 		inParent->AddChild(this);
@@ -77,11 +79,98 @@ VGridView::VGridView(VFrame* inParent, IGridViewController* inController, int32_
 	_InsertColumn(1, std::make_unique<VFakeColumn>());
 	SetCellSelectionMode(kCellSelectionMultiple);
 	SetDefaultRowHeightPixels(kGridDefaultRowHeight);
-	SetColHeaderHeight(kGridLineHeight + kGridHeaderMargins);
-	SetColFooterHeight(kGridLineHeight + kGridFooterMargins);
+	// Rows and footers have margins of 2, headers of 1 and at least the look's header height.
+	for (VGridDynamicHeight* height : { &fRowsDynamicHeight, &fFootersDynamicHeight }) {
+		height->SetFirstMargin(2);
+		height->SetSecondMargin(2);
+	}
+	fHeadersDynamicHeight.SetFirstMargin(1);
+	fHeadersDynamicHeight.SetSecondMargin(1);
+	fHeadersDynamicHeight.SetLimits(int32_t(VLookHelper::GetMinHeaderHeight()), -1);
+	for (VGridDynamicHeight* height : { &fHeadersDynamicHeight, &fFootersDynamicHeight }) {
+		height->SetLineMetrics(kGridLineHeight, 0);
+		height->SetHeight(1, VGridDynamicHeight::kLines);
+	}
+	fRowsDynamicHeight.SetLineMetrics(kGridLineHeight, 0);
+	fRowsDynamicHeight.SetHeight(kGridDefaultRowHeight, VGridDynamicHeight::kPixels);
+	SetColHeaderHeight(fHeadersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
+	SetColFooterHeight(fFootersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
 }
 
 VGridView::~VGridView() = default;
+
+void VGridView::SetRowHeight(int32_t inHeight)
+{
+	if (inHeight != fRowsDynamicHeight.GetHeight(VGridDynamicHeight::kPixels))
+		fRowsDynamicHeight.SetHeight(inHeight, VGridDynamicHeight::kPixels);
+	SetDefaultRowHeightPixels(inHeight);
+	fRowsHeights->SetDefaultHeight(int32_t(GetDefaultRowHeightPixels()));
+	RowLayoutChanged();
+}
+
+void VGridView::DoHoverCell(sLONG inColumn, sLONG inRow)
+{
+	if (IsHoveredCell(inColumn, inRow))
+		return;
+	const int32_t column = fHoveredColumn, row = fHoveredRow;
+	fHoveredColumn = inColumn;
+	fHoveredRow = inRow;
+	if (column != 0 && row > 0)
+		RedrawCell(column, row);
+	if (inColumn != 0 && inRow > 0)
+		RedrawCell(inColumn, inRow);
+}
+
+int32_t VGridView::GetVisibleRowCapacity() const
+{
+	double height = GetHeight();
+	if (IsColHeadersVisible())
+		height -= GetColHeaderHeight();
+	if (IsColFootersVisible())
+		height -= GetColFooterHeight();
+	if (IsHScrollBarsVisible())
+		height -= kScrollBarThickness;
+	const double row = GetDefaultRowHeightPixels();
+	if (height < 1 || row <= 0)
+		return 0;
+	return int32_t(height / row) + 1;
+}
+
+void VGridView::SetHeaderHeight(int32_t inHeight)
+{
+	fHeadersDynamicHeight.SetHeight(inHeight, VGridDynamicHeight::kPixels);
+	SetColHeaderHeight(fHeadersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
+}
+
+void VGridView::SetFooterHeight(int32_t inHeight)
+{
+	fFootersDynamicHeight.SetHeight(inHeight, VGridDynamicHeight::kPixels);
+	SetColFooterHeight(fFootersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
+}
+
+sLONG VGridView::FindRow(double inY) const
+{
+	if (!fRowsHeights->HasPerRowHeights())
+		return VCellView::FindRow(inY);
+	if (inY < 0)
+		return 0;
+	const int32_t row = fRowsHeights->GetRowAtOffset(inY);
+	return row < GetCellRowCount() ? row + 1 : 0;
+}
+
+double VGridView::GetRowHeight(sLONG inRow) const
+{
+	if (!fRowsHeights->HasPerRowHeights())
+		return VCellView::GetRowHeight(inRow);
+	return fRowsHeights->IsRowDisplayed(inRow - 1) ? fRowsHeights->GetRowHeight(inRow - 1, true) : 0;
+}
+
+double VGridView::GetCVRowTop(sLONG inRow) const
+{
+	if (!fRowsHeights->HasPerRowHeights())
+		return VCellView::GetCVRowTop(inRow);
+	return double(fRowsHeights->GetRowOffset(std::max<sLONG>(inRow, 1) - 1));
+}
 
 bool VGridView::IsRuntime() const
 {
@@ -246,6 +335,11 @@ void VGridView::DelCols(int32_t inPosition, int32_t inCount)
 	for (int32_t i = 0; i < count; ++i)
 		(void)_RemoveColumn(inPosition);
 	fLockedColumns = std::min(fLockedColumns, std::max(0, GetColumnCount() - 1));
+	// A hovered cell of a column that is gone is forgotten.
+	if (fHoveredColumn > GetColumnCount()) {
+		fHoveredColumn = 0;
+		fHoveredRow = 0;
+	}
 	DoColsWidthChanged(1);
 	(void)Ask([&](IGridViewController& inController) { return inController.ViewColumnsDeleted(inPosition, count); });
 }
@@ -285,6 +379,67 @@ bool VGridView::CanMoveColumn(int32_t inFrom, int32_t inTo) const
 	if ((inFrom <= fLockedColumns) != (inTo <= fLockedColumns))
 		return false;
 	return inFrom > GetFixedColumnCount() && inTo > GetFixedColumnCount();
+}
+
+bool VGridView::MoveColumn(int32_t inFrom, int32_t inTo)
+{
+	if (!IsColumnIndexValid(inFrom) || !IsColumnIndexValid(inTo) || !CanMoveColumn(inFrom, inTo))
+		return false;
+	_InsertColumn(inTo, _RemoveColumn(inFrom));
+	if (IsFinalized())
+		LinkColumnsToFrames();
+	DoColsWidthChanged(1);
+	return true;
+}
+
+void VGridView::SaveColumnsLayoutJSON(VJSONObject& ioJSON) const
+{
+	VRefPtr<VJSONArray> columns(new VJSONArray, false);
+	for (int32_t i = 1; i <= GetColumnCount(); ++i) {
+		const VGridColumn* column = GetGridColumn(i);
+		VRefPtr<VJSONObject> item(new VJSONObject, false);
+		item->SetPropertyAsString(VString("lb_colName"), column->GetName());
+		item->SetProperty(VString("lb_colWidth"), VJSONValue(column->GetWidth()));
+		item->SetProperty(VString("lb_colPos"), VJSONValue(sLONG(i)));
+		item->SetProperty(VString("lb_colVisible"), VJSONValue(column->IsVisible()));
+		(void)columns->SetNth(columns->GetCount(), VJSONValue(item.Get()));
+	}
+	ioJSON.SetProperty(VString("lb_columns"), VJSONValue(columns.Get()));
+	ioJSON.SetProperty(VString("lb_headerhidden"), VJSONValue(!IsColHeadersVisible()));
+	ioJSON.SetProperty(VString("lb_footerhidden"), VJSONValue(!IsColFootersVisible()));
+}
+
+void VGridView::RestoreColumnsLayoutJSON(const VJSONObject& inJSON)
+{
+	const VJSONArray* columns = inJSON.GetProperty(VString("lb_columns")).GetArray();
+	if (columns && columns->GetCount() != 0 && columns->GetCount() == VSize(GetColumnCount())) {
+		for (VSize i = 0; i < columns->GetCount(); ++i) {
+			const VJSONObject* item = columns->GetNth(i).GetObject();
+			VGridColumn* column = item ? FindColumnByName(item->GetProperty(VString("lb_colName")).GetString()) : nullptr;
+			if (!column)
+				continue;
+			const int32_t position = GetColumnPosition(column);
+			// The file is the user's: a width that is no finite number, or a position outside
+			// the columns, is skipped.
+			const VJSONValue width = item->GetProperty(VString("lb_colWidth"));
+			if (width.IsNumber() && std::isfinite(width.GetNumber())) {
+				double min = 0, max = 0;
+				column->GetLimits(min, max);
+				column->SetWidth(std::clamp(width.GetNumber(), min, max));
+			}
+			const VJSONValue target = item->GetProperty(VString("lb_colPos"));
+			if (target.IsNumber() && target.GetNumber() >= 1 && target.GetNumber() <= GetColumnCount())
+				(void)MoveColumn(position, int32_t(target.GetNumber()));
+			const VJSONValue visible = item->GetProperty(VString("lb_colVisible"));
+			if (visible.IsBool())
+				SetColumnVisible(GetColumnPosition(column), visible.GetBool(), false);
+		}
+		DoColsWidthChanged(1);
+	}
+	if (const VJSONValue hidden = inJSON.GetProperty(VString("lb_headerhidden")); hidden.IsBool())
+		ShowColHeaders(!hidden.GetBool());
+	if (const VJSONValue hidden = inJSON.GetProperty(VString("lb_footerhidden")); hidden.IsBool())
+		ShowColFooters(!hidden.GetBool());
 }
 
 // --- Settings
@@ -495,11 +650,161 @@ void VGridView::DoColsWidthChanged(sLONG inMode)
 		SetRowHeaderWidth(lockedWidth);
 	}
 	VCellView::DoColsWidthChanged(inMode);
+	if (fAdjustingColumns || !IsFinalized() || (fColumnResizing != 1 && fColumnResizing != 2))
+		return;
+	fAdjustingColumns = true;
+	if (fColumnResizing == 1)
+		StretchLastColumn();
+	else
+		UpdateFillerColumn();
+	fAdjustingColumns = false;
+	VCellView::DoColsWidthChanged(inMode);
+}
+
+double VGridView::GetBodyWidth() const
+{
+	const VCellScrolledView* body = GetUserFrame();
+	return body ? body->GetWidth() : 0;
+}
+
+void VGridView::SetWidthQuietly(int32_t inColumn, double inWidth)
+{
+	SkipReset();
+	SetColWidth(inColumn, inWidth);
+	// The panes are laid out by the caller.
+	const bool adjusting = fAdjustingColumns;
+	fAdjustingColumns = true;
+	StopToSkipReset();
+	fAdjustingColumns = adjusting;
+}
+
+void VGridView::RestoreStretchedColumn()
+{
+	if (fStretchedColumn >= 1 && fStretchedColumn <= GetColumnCount() && fStretchedWidth >= 0)
+		SetWidthQuietly(fStretchedColumn, fStretchedWidth);
+	fStretchedColumn = -1;
+	fStretchedWidth = -1;
+}
+
+void VGridView::StretchLastColumn()
+{
+	int32_t last = 0;
+	for (int32_t i = GetColumnCount(); i >= 1 && last == 0; --i)
+		if (IsColumnVisible(i) && GetGridColumn(i)->GetVGroup() == kCellVGroupMain)
+			last = i;
+	if (last == 0)
+		return;
+	const double room = GetBodyWidth() - GetCellLeft(last);
+	const double width = GetGridColumn(last)->GetWidth();
+	if (width >= room)
+		return;
+	if (fStretchedColumn != last) {
+		RestoreStretchedColumn();
+		fStretchedColumn = last;
+		fStretchedWidth = width;
+	}
+	SetWidthQuietly(last, room);
+}
+
+void VGridView::SetColumnResizing(int32_t inMode)
+{
+	fColumnResizing = inMode;
+	if (inMode == 1) {
+		RestoreStretchedColumn();
+		if (VCellColumn* filler = GetCellColumn(GetColumnCount() + 1)) {
+			filler->SetWidth(0);
+			filler->SetVisible(false);
+		}
+	} else if (inMode == 2) {
+		RestoreStretchedColumn();
+		for (int32_t i = 1; i <= GetColumnCount(); ++i)
+			GetGridColumn(i)->ApplyWidthLimits();
+	}
+	DoColsWidthChanged(1);
+}
+
+bool VGridView::ShrinkColumns(double inDelta)
+{
+	double left = -inDelta;
+	if (VCellColumn* filler = GetCellColumn(GetColumnCount() + 1)) {
+		const double width = filler->GetWidth();
+		filler->SetWidth(std::max(0.0, width - left));
+		left = std::max(0.0, left - width);
+	}
+	bool changed = false;
+	for (int32_t i = 1; i <= GetColumnCount() && left > 0; ++i) {
+		VGridColumn* column = GetGridColumn(i);
+		if (!column->IsResizable() || !IsColumnVisible(i))
+			continue;
+		double min = 0, max = 0;
+		column->GetLimits(min, max);
+		const double taken = std::min(left, std::max(0.0, column->GetWidth() - min));
+		if (taken <= 0)
+			continue;
+		SetWidthQuietly(i, column->GetWidth() - taken);
+		left -= taken;
+		changed = true;
+	}
+	return changed;
+}
+
+bool VGridView::GrowColumns(double)
+{
+	const VCellScrolledView* body = GetUserFrame();
+	double content = body ? body->GetColumnsWidth() : 0;
+	// The filler's room is part of the content, whether or not the pane lists it.
+	if (const VCellColumn* filler = GetCellColumn(GetColumnCount() + 1); body && filler && filler->IsVisible() && !body->HasColumn(filler))
+		content += filler->GetWidth();
+	if (!body || content <= 0 || body->GetWidth() <= content)
+		return false;
+	double extra = body->GetWidth() - content;
+	bool changed = false;
+	for (int32_t i = GetColumnCount(); i >= 1 && extra > 0; --i) {
+		VGridColumn* column = GetGridColumn(i);
+		if (!column->IsResizable() || !IsColumnVisible(i))
+			continue;
+		double min = 0, max = 0;
+		column->GetLimits(min, max);
+		const double given = std::min(extra, std::max(0.0, max - column->GetWidth()));
+		if (given <= 0)
+			continue;
+		SetWidthQuietly(i, column->GetWidth() + given);
+		extra -= given;
+		changed = true;
+	}
+	return changed;
+}
+
+void VGridView::UpdateFillerColumn()
+{
+	VCellColumn* filler = GetCellColumn(GetColumnCount() + 1);
+	if (!filler)
+		return;
+	double used = 0;
+	for (int32_t i = 1; i <= GetColumnCount(); ++i)
+		if (IsColumnVisible(i))
+			used += GetColumnWidth(i);
+	const double room = GetWidth() - (IsVScrollBarsVisible() ? kScrollBarThickness : 0) - used;
+	const bool fills = fColumnResizing == 2 && room > 0;
+	filler->SetWidth(fills ? room : 0);
+	filler->SetVisible(fills);
 }
 
 void VGridView::DoSizeChangedBy(double inDX, double inDY, bool inFlag)
 {
 	VCellView::DoSizeChangedBy(inDX, inDY, inFlag);
+	if (IsFinalized() && !fAdjustingColumns) {
+		fAdjustingColumns = true;
+		if (fColumnResizing == 1) {
+			RestoreStretchedColumn();
+			StretchLastColumn();
+		} else if (fColumnResizing == 2 && inDX != 0 && dynamic_cast<VFormGrid*>(fController)) {
+			(void)(inDX < 0 ? ShrinkColumns(inDX) : GrowColumns(inDX));
+		}
+		UpdateFillerColumn();
+		fAdjustingColumns = false;
+		DoColsWidthChanged(1);
+	}
 	(void)Ask([&](IGridViewController& inController) { return inController.SizeChanged(inDX, inDY); });
 }
 
@@ -720,8 +1025,12 @@ void VGridView::LoadFromBag(const VValueBag& inBag)
 	if (VGridData* first = fHierarchical && GetColumnCount() >= 1 ? GetGridColumn(1)->GetData() : nullptr)
 		first->SetHierarchical(true);
 	fColumnResizing = inBag.GetLongOrDefault("column_resizing", 1);
-	const VValueBag* rowHeight = inBag.GetUniqueElement("rows_dynamic_height");
-	SetRowHeight(rowHeight ? ReadHeightElement(rowHeight, kGridRowMargins, kGridDefaultRowHeight) : std::clamp<sLONG>(inBag.GetLongOrDefault("row_height", kGridDefaultRowHeight), 1, 32767));
+	if (const VValueBag* rowHeight = inBag.GetUniqueElement("rows_dynamic_height")) {
+		LoadHeightElement(rowHeight, fRowsDynamicHeight);
+		SetRowHeight(std::clamp(fRowsDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
+	} else {
+		SetRowHeight(std::clamp<sLONG>(inBag.GetLongOrDefault("row_height", kGridDefaultRowHeight), 1, 32767));
+	}
 	if (const VValueBag* font = inBag.GetUniqueElement(VGridFont::kElementName))
 		fFont.LoadFromBag(*font);
 	if (const VValueBag* back = inBag.GetUniqueElement(VGridColor::kElementName))
@@ -732,10 +1041,12 @@ void VGridView::LoadFromBag(const VValueBag& inBag)
 		fHScrollbarMode = std::clamp<sLONG>(display->GetLongOrDefault("h_scrollbar_mode", display->GetBoolOrDefault("show_h_scrollbar", true) ? 2 : 0), 0, 2);
 		fVScrollbarMode = std::clamp<sLONG>(display->GetLongOrDefault("v_scrollbar_mode", display->GetBoolOrDefault("show_v_scrollbar", true) ? 1 : 0), 0, 2);
 		ApplyScrollbarModes();
-		// Headers never below the look's least header height.
-		const int32_t header = ReadHeightElement(display->GetUniqueElement("headers_dynamic_height"), kGridHeaderMargins, kGridLineHeight + kGridHeaderMargins);
-		SetHeaderHeight(std::max(header, int32_t(VLookHelper::GetMinHeaderHeight())));
-		SetFooterHeight(ReadHeightElement(display->GetUniqueElement("footers_dynamic_height"), kGridFooterMargins, kGridLineHeight + kGridFooterMargins));
+		// Headers never below the look's least header height (their minimum).
+		// A file's heights are held within 1..32767 pixels.
+		LoadHeightElement(display->GetUniqueElement("headers_dynamic_height"), fHeadersDynamicHeight);
+		SetColHeaderHeight(std::clamp(fHeadersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
+		LoadHeightElement(display->GetUniqueElement("footers_dynamic_height"), fFootersDynamicHeight);
+		SetColFooterHeight(std::clamp(fFootersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
 	}
 	const VValueBag* grid = inBag.GetUniqueElement("grid");
 	LoadLineColor(grid, "h_grid_ulmo", "h_grid", fHorizontalLines, fHorizontalColor);
@@ -782,7 +1093,7 @@ void VGridView::SaveToBag(VValueBag& ioBag) const
 		ioBag.SetBool("hierarchical", true);
 	fStyleSources->SaveToBag(ioBag);
 	ioBag.SetLong("column_resizing", fColumnResizing);
-	SaveHeightElement(ioBag, "rows_dynamic_height", GetDefaultRowHeight());
+	SaveHeightElement(ioBag, "rows_dynamic_height", fRowsDynamicHeight);
 	if (!(fFont == VGridFont()))
 		fFont.SaveToBag(*ioBag.AddNewElement(VGridFont::kElementName));
 	if (!(fBackColor == GetDefaultBackColor()))
@@ -792,8 +1103,8 @@ void VGridView::SaveToBag(VValueBag& ioBag) const
 	display->SetBool("show_footers", IsColFootersVisible());
 	display->SetLong("h_scrollbar_mode", fHScrollbarMode);
 	display->SetLong("v_scrollbar_mode", fVScrollbarMode);
-	SaveHeightElement(*display, "headers_dynamic_height", int32_t(GetColHeaderHeight()));
-	SaveHeightElement(*display, "footers_dynamic_height", int32_t(GetColFooterHeight()));
+	SaveHeightElement(*display, "headers_dynamic_height", fHeadersDynamicHeight);
+	SaveHeightElement(*display, "footers_dynamic_height", fFootersDynamicHeight);
 	VValueBag* grid = ioBag.AddNewElement("grid");
 	SaveLineColor(*grid, "h_grid_ulmo", fHorizontalLines, fHorizontalColor);
 	SaveLineColor(*grid, "v_grid_ulmo", fVerticalLines, fVerticalColor);

@@ -11,18 +11,23 @@
 #include "forms/descriptions/VGridFont.h"
 #include "forms/listbox/IGridViewController.h"
 #include "forms/listbox/cells/VGridColor.h"
+#include "forms/listbox/gridview/VGridDynamicHeight.h"
 #include "platform/panes/VScrollView.h"
 #include "platform/panes/cells/VCellView.h"
 
 #include <memory>
 #include <utility>
 
+namespace ulmo {
+class VJSONObject;
+}
 class VGridColumn;
 class VGridHeader;
 class VGridFooter;
 class VFakeColumn;
 class VFormGrid;
 class VGridStyleSources;
+class VGridRowsHeights;
 
 class VGridView : public ulmo::VCellView, public ulmo::IScrollable {
 public:
@@ -83,6 +88,17 @@ public:
 	// Whether a column can move from one position to the other: both past the fixed columns,
 	// on the same side of the locked ones, neither the first of a hierarchical list.
 	bool CanMoveColumn(int32_t inFrom, int32_t inTo) const;
+	// The column from one position to the other when it can move there; whether it moved.
+	bool MoveColumn(int32_t inFrom, int32_t inTo);
+
+	// --- The column layout a user changes, in the list box's JSON state: "lb_columns" (each
+	// column's "lb_colName", "lb_colWidth", "lb_colPos", "lb_colVisible" in order),
+	// "lb_headerhidden" and "lb_footerhidden".
+	void SaveColumnsLayoutJSON(ulmo::VJSONObject& ioJSON) const;
+	// "lb_columns" counts only with one element per column: each names its column, whose
+	// width (a finite number, brought within its limits), position (1 to the column count)
+	// and visibility are applied in order. The header and footer flags apply anyway.
+	void RestoreColumnsLayoutJSON(const ulmo::VJSONObject& inJSON);
 
 	// --- Settings
 	bool IsSortable() const { return fSortable; }
@@ -128,12 +144,50 @@ public:
 	void SetHierarchyDirection(int32_t inDirection) { fHierarchyDirection = inDirection; }
 	bool GoesToPage() const { return fGoToPage; }
 	void SetGoToPage(bool inGoToPage) { fGoToPage = inGoToPage; }
+	// Column resizing modes: 0 the columns keep their widths; 1 the last visible column
+	// reaches the body's right edge (and goes back to its width when the body narrows again);
+	// 2 the columns absorb a change of the body's width within their limits and the filler
+	// column takes the room they leave.
 	int32_t GetColumnResizing() const { return fColumnResizing; }
+	// Mode 1 hides the filler, mode 2 first brings every width within its limits.
+	void SetColumnResizing(int32_t inMode);
+	// Mode 2: the filler gives up its width first, then the resizable visible columns from the
+	// first; whether a grid column changed.
+	bool ShrinkColumns(double inDelta);
+	// Mode 2, while the body is wider than the columns: the resizable visible columns from the
+	// last grow into the room; whether a column changed.
+	bool GrowColumns(double inDelta);
+	// Mode 2: the filler is as wide as the room the visible columns leave; else 0 and hidden.
+	void UpdateFillerColumn();
+	// The column mode 1 widened (-1 none).
+	int32_t GetStretchedColumn() const { return fStretchedColumn; }
 	// Pixels.
 	int32_t GetDefaultRowHeight() const { return int32_t(GetDefaultRowHeightPixels()); }
-	void SetRowHeight(int32_t inHeight) { SetDefaultRowHeightPixels(inHeight); }
-	void SetHeaderHeight(int32_t inHeight) { SetColHeaderHeight(inHeight); }
-	void SetFooterHeight(int32_t inHeight) { SetColFooterHeight(inHeight); }
+	// The default height, which the row heights take too.
+	void SetRowHeight(int32_t inHeight);
+	// The rows' vertical geometry; with heights of their own, rows are placed by it.
+	VGridRowsHeights& GetRowsHeights() const { return *fRowsHeights; }
+	// The cell under the pointer in the cells or footers; (0, 0) for none.
+	bool IsHoveredCell(int32_t inColumn, int32_t inRow) const { return inColumn == fHoveredColumn && inRow == fHoveredRow; }
+	void GetHoveredCell(int32_t& outColumn, int32_t& outRow) const
+	{
+		outColumn = fHoveredColumn;
+		outRow = fHoveredRow;
+	}
+	// The rows a page holds: the height left by the shown header and footer bands and a
+	// visible horizontal bar, over the default row height, plus 1 (a row cut at the bottom);
+	// 0 when no height is left.
+	int32_t GetVisibleRowCapacity() const;
+	ulmo::sLONG FindRow(double inY) const override;
+	double GetRowHeight(ulmo::sLONG inRow) const override;
+	double GetCVRowTop(ulmo::sLONG inRow) const override;
+	// In pixels; the dynamic heights take them.
+	void SetHeaderHeight(int32_t inHeight);
+	void SetFooterHeight(int32_t inHeight);
+	// The rows', headers' and footers' heights in pixels or lines.
+	const VGridDynamicHeight& GetRowsDynamicHeight() const { return fRowsDynamicHeight; }
+	const VGridDynamicHeight& GetHeadersDynamicHeight() const { return fHeadersDynamicHeight; }
+	const VGridDynamicHeight& GetFootersDynamicHeight() const { return fFootersDynamicHeight; }
 	// The list box's row style sources ("data_style": font face, font colour, background
 	// colour, meta information, extra properties).
 	const VGridStyleSources& GetStyleSources() const { return *fStyleSources; }
@@ -184,6 +238,18 @@ protected:
 	void DoPutOffDuty() override;
 	void DoDraw() override;
 	void _DoScrollDone(double inDX, double inDY) override;
+	// The cells left and reached are drawn again (a column 0 or a row 0 of the cells is none).
+	void DoHoverCell(ulmo::sLONG inColumn, ulmo::sLONG inRow) override;
+
+private:
+	double GetBodyWidth() const;
+	// Mode 1.
+	void RestoreStretchedColumn();
+	void StretchLastColumn();
+	// The width set without laying out the panes.
+	void SetWidthQuietly(int32_t inColumn, double inWidth);
+
+protected:
 
 	void DoPaintCellPrepare(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inRect, ulmo::uWORD inFlags) override;
 	void DoPaintCellBackground(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, ulmo::sLONG inColumn, ulmo::sLONG inRow, const ulmo::VRect& inRect, bool inRowHeader, ulmo::uWORD inFlags) override;
@@ -255,5 +321,15 @@ private:
 	bool fGoToPage = false;
 	uint32_t fPendingActions = 0;
 	int32_t fColumnResizing = 1;
+	// Mode 1's widened column and its width before; set while the widths are being adjusted.
+	int32_t fStretchedColumn = -1;
+	double fStretchedWidth = -1;
+	bool fAdjustingColumns = false;
+	VGridDynamicHeight fRowsDynamicHeight;
+	VGridDynamicHeight fHeadersDynamicHeight;
+	VGridDynamicHeight fFootersDynamicHeight;
+	int32_t fHoveredColumn = 0;
+	int32_t fHoveredRow = 0;
 	std::unique_ptr<VGridStyleSources> fStyleSources;
+	std::unique_ptr<VGridRowsHeights> fRowsHeights;
 };

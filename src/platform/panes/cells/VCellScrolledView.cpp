@@ -89,4 +89,6 @@ void VCellScrolledView::DoMouseDown(const VMouseEvent& inEvent, const VPoint& in
 
 void VCellScrolledView::DoMouseMoved(const VMouseEvent&, const VPoint& inPoint) { fView->MouseMovedInFrame(*this, inPoint); }
 
+void VCellScrolledView::DoMouseLeave() { fView->MouseLeftFrame(*this); }
+
 } // namespace ulmo

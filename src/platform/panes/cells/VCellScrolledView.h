@@ -46,6 +46,7 @@ public:
 
 	void DoMouseDown(const VMouseEvent& inEvent, const VPoint& inPoint) override;
 	void DoMouseMoved(const VMouseEvent& inEvent, const VPoint& inPoint) override;
+	void DoMouseLeave() override;
 
 protected:
 	void DoDraw() override;

@@ -510,6 +510,28 @@ void VCellView::MouseMovedInFrame(VCellScrolledView& ioFrame, const VPoint& inPo
 		fCursor = DoFindCursorInColFooter(ioFrame, inPoint);
 	else
 		fCursor = kCellCursorStandard;
+	if (ioFrame.GetHGroup() != kCellHGroupHeaders) {
+		sLONG column = 0;
+		sLONG row = 0;
+		ioFrame.FindCell(inPoint.fX, inPoint.fY, column, row);
+		DoHoverCell(column, row);
+	}
+}
+
+void VCellView::MouseLeftFrame(VCellScrolledView& ioFrame)
+{
+	if (ioFrame.GetHGroup() != kCellHGroupHeaders)
+		DoHoverCell(0, 0);
+}
+
+void VCellView::RedrawCell(sLONG inColumn, sLONG inRow)
+{
+	const VCellColumn* column = GetCellColumn(inColumn);
+	if (!column)
+		return;
+	const sLONG band = inRow > 0 ? kCellHGroupCells : (fFootersShown ? kCellHGroupFooters : kCellHGroupHeaders);
+	if (VCellScrolledView* frame = GetFrame(column->GetVGroup(), band))
+		frame->Redraw();
 }
 
 sLONG VCellView::FindCursorAtEdge(const VCellScrolledView& inFrame, const VPoint& inPoint) const

@@ -83,6 +83,8 @@ public:
 	virtual double GetCellWidth(sLONG inColumn) const;
 	// The first row the active pane shows, 0 without rows.
 	sLONG GetPaneTopRow() const;
+	// The rows' heights changed: the cell panes take the new content height.
+	void RowLayoutChanged() { UpdateVirtualSizes(); }
 
 	sLONG GetCellSelectionMode() const { return fSelectionMode; }
 	void SetCellSelectionMode(sLONG inMode) { fSelectionMode = inMode; }
@@ -135,10 +137,16 @@ public:
 	// Whether the view takes the keyboard from another frame.
 	virtual bool DoAllowTakeFocus(VFrame* inOther);
 
+	// The pane that shows the cell (a header or footer for row 0) is drawn again.
+	void RedrawCell(sLONG inColumn, sLONG inRow);
+
 	// Called by the panes.
 	void PaintFrame(VCellScrolledView& ioFrame);
 	void MouseDownInFrame(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint);
+	// Over a cells or footers pane the cell under the pointer is the hovered one.
 	void MouseMovedInFrame(VCellScrolledView& ioFrame, const VPoint& inPoint);
+	// The pointer left a cells or footers pane: no cell is hovered.
+	void MouseLeftFrame(VCellScrolledView& ioFrame);
 
 protected:
 	// Puts the column in the list at the 1-based position, linked to no frame.
@@ -162,6 +170,9 @@ protected:
 	virtual void DoPostFinalizeInit() {}
 	virtual void DoSizeChangedBy(double, double, bool) {}
 	virtual void DoFrameIdle() {}
+	// The cell under the pointer in a cells or footers pane (column and row as FindCell gives
+	// them), or (0, 0) when the pointer left such a pane.
+	virtual void DoHoverCell(sLONG, sLONG) {}
 	virtual void DoPutOffDuty() {}
 
 	// Paint hooks, with the area being drawn in the frame's content coordinates.

@@ -1,0 +1,287 @@
+#include "forms/listbox/kinds/VFormGrid_Array.h"
+
+#include "forms/context/VFOLinkManager.h"
+#include "forms/context/VFormContext.h"
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/GridVariable.h"
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/model/VGridRowsHeights.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
+#include "language/datasources/VDataSource_variable.h"
+#include "values/LanguageValue.h"
+
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VValueBag.h"
+
+#include <algorithm>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr size_t kRowControlStyle = 4; // the view's "extra_properties" source
+
+const VValueBag* ArrayKindBag(const ObjectDescriptionRecord* inRecord) { return inRecord && inRecord->fParts ? inRecord->fParts->fBag.Get() : nullptr; }
+
+// The name's trailing decimal digits cut off.
+VString NameStem(const VString& inTemplate)
+{
+	std::u16string text(inTemplate.View());
+	while (!text.empty() && text.back() >= u'0' && text.back() <= u'9')
+		text.pop_back();
+	return VString(text);
+}
+
+// The array's size; -1 when there is no array behind the source.
+int32_t ArraySizeOf(VDataSource* inSource)
+{
+	if (!inSource)
+		return -1;
+	VDataSource_array array(inSource);
+	return array.IsArray() ? array.GetArraySize() : -1;
+}
+
+} // namespace
+
+VFormGrid_Array::VFormGrid_Array(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource, const GridMakeOption& inOption)
+	: VFormGrid_Rows(inContext, inDescription, inPage, inSource)
+{
+	const VValueBag* root = ArrayKindBag(GetRecord());
+	VString name;
+	if (const VValueBag* variable = root ? root->GetUniqueElement("variable") : nullptr)
+		(void)variable->GetString("name", name);
+	VString bare;
+	const GridVariableScope scope = name.IsEmpty() ? kGridUnknownScope : SplitVariableScope(name, bare);
+	fSelectionData = MakeArrayData(bare, scope);
+	if (const VValueBag* arrays = root ? root->GetUniqueElement("arrays") : nullptr)
+		fSelectWithElement0 = arrays->GetBoolOrDefault("select_with_elem0", false);
+	if (inOption.fLinked && inOption.fLinkKey != -1 && inContext) {
+		fLinkKey = inOption.fLinkKey;
+		inContext->GetLinkManager(fLinkKey)->AddMember(this);
+	}
+}
+
+VFormGrid_Array::~VFormGrid_Array()
+{
+	if (fLinkKey != -1 && fContext)
+		if (VFOLinkManager* manager = fContext->FindLinkManager(fLinkKey))
+			manager->RemoveMember(this);
+	if (fSelectionData)
+		fSelectionData->Release();
+}
+
+VGridData* VFormGrid_Array::GetRowControlData() const
+{
+	const VGridView* grid = GetGridView();
+	return grid ? grid->GetStyleSources().Get(kRowControlStyle) : nullptr;
+}
+
+void VFormGrid_Array::FinishLoading()
+{
+	VGridView* grid = GetGridView();
+	if (fLoaded || !grid)
+		return;
+	fLoaded = true;
+	if (!grid->IsFinalized())
+		grid->FinalizeInit();
+	if (fSelectionData)
+		fSelectionData->ResolveAs(this, lkBooleanArray);
+	static const VString kColumnTemplate("Column1"), kHeaderTemplate("Header1"), kFooterTemplate("Footer1");
+	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i) {
+		VGridColumn* column = grid->GetGridColumn(i);
+		VString name = column->GetName();
+		MakeUniqueObjectName(name, kColumnTemplate);
+		column->SetName(name);
+		name = column->GetHeader()->GetName();
+		MakeUniqueObjectName(name, kHeaderTemplate);
+		column->GetHeader()->SetName(name);
+		name = column->GetFooter()->GetName();
+		MakeUniqueObjectName(name, kFooterTemplate);
+		column->GetFooter()->SetName(name);
+		// A column without a source shows an array of its own.
+		if (!column->GetData())
+			if (VGridDataArray* data = MakeColumnData(nullptr)) {
+				column->SetData(data);
+				data->Release();
+			}
+		for (size_t style = 0; style < VGridStyleSources::kColumnCount; ++style)
+			if (auto* styleData = dynamic_cast<VGridDataArray*>(column->GetStyleSources().Get(style)))
+				styleData->ResolveAs(this, lkLongArray);
+	}
+	// A long integer row control array (bit 0 hides a row) keeps its kind.
+	if (auto* control = dynamic_cast<VGridDataArray*>(GetRowControlData())) {
+		control->Resolve(this);
+		VDataSource* source = control->GetDataSource(0);
+		if (!source || ArraySizeOf(source) < 0 || VDataSource_array(source).GetValueKind(nullptr) != lkLongArray)
+			control->ResolveAs(this, lkBooleanArray);
+	}
+	for (size_t style = 0; style < kRowControlStyle; ++style)
+		if (auto* styleData = dynamic_cast<VGridDataArray*>(grid->GetStyleSources().Get(style)))
+			styleData->ResolveAs(this, lkLongArray);
+	// The row heights array: one height per row, 0 for the default.
+	VGridRowsHeights& heights = grid->GetRowsHeights();
+	if (const VValueBag* root = ArrayKindBag(GetRecord())) {
+		heights.LoadFromBag(*root);
+		VGridData* data = MakeGridDataFromBag(StPackedDictionaryKey("rows_heights_array"), *root);
+		if (auto* array = dynamic_cast<VGridDataArray*>(data)) {
+			array->ResolveAs(this, lkLongArray);
+			heights.SetHeightsArray(array);
+		}
+		ReleaseRefCountable(&data);
+	}
+}
+
+VGridDataArray* VFormGrid_Array::MakeColumnData(VDataSource* inSource) const
+{
+	if (!inSource) {
+		VGridDataArray* data = MakeArrayData(VString(), kGridUnknownScope);
+		data->SetDeclaredType(0);
+		data->Resolve(this);
+		return data;
+	}
+	if (!dynamic_cast<VDataSource_variable*>(inSource))
+		return nullptr;
+	VGridDataArray* data = MakeArrayDataFromSource(inSource);
+	data->SetDeclaredType(1);
+	data->Resolve(this);
+	if (ArraySizeOf(data->GetDataSource(0)) >= 0)
+		return data;
+	data->Release();
+	return nullptr;
+}
+
+int32_t VFormGrid_Array::GetMinColumnRowCount() const
+{
+	const VGridView* grid = GetGridView();
+	if (!grid || grid->GetColumnCount() == 0)
+		return 0;
+	int32_t count = INT32_MAX;
+	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i) {
+		const auto* data = dynamic_cast<const VGridDataArray*>(grid->GetGridColumn(i)->GetData());
+		count = std::min(count, data && data->GetLevelCount() > 0 ? std::max(0, data->GetElementCount(false)) : 0);
+	}
+	return count;
+}
+
+int32_t VFormGrid_Array::GetDataRowCount() const
+{
+	const int32_t selected = fSelectionData && fSelectionData->GetLevelCount() > 0 ? std::max(0, ArraySizeOf(fSelectionData->GetDataSource(0))) : 0;
+	return selected != 0 ? selected : GetRowCount();
+}
+
+bool VFormGrid_Array::SynchronizeRowCount()
+{
+	// Without a language no code fills the arrays: the count stays what the links gave.
+	if (!GetGridView() || !fContext || !fContext->GetLanguageContext())
+		return false;
+	const int32_t count = GetMinColumnRowCount();
+	if (fSelectionData) {
+		VDataSource* source = fSelectionData->GetDataSource(0);
+		const int32_t size = ArraySizeOf(source);
+		if (size >= 0 && size != count) {
+			VDataSource_array array(source);
+			if (array.Resize(count, lkBooleanArray, 0, false) == 0) {
+				for (int32_t i = std::max(size, 0) + 1; i <= count; ++i)
+					(void)array.SetElementBoolean(i, false);
+				(void)array.Flush();
+				fSelectionData->NotifyDataChanged();
+			}
+		}
+	}
+	if (auto* control = dynamic_cast<VGridDataArray*>(GetRowControlData())) {
+		VDataSource* source = control->GetDataSource(0);
+		const int32_t size = ArraySizeOf(source);
+		if (size >= 0 && size != count) {
+			VDataSource_array array(source);
+			const bool booleans = array.GetValueKind(nullptr) == lkBooleanArray;
+			if (array.Resize(count) == 0) {
+				for (int32_t i = size + 1; i <= count; ++i)
+					(void)(booleans ? array.SetElementBoolean(i, false) : array.SetElementLong(i, 0));
+				(void)array.Flush();
+				control->NotifyDataChanged();
+			}
+		}
+	}
+	const bool changed = count != fSyncedRowCount || count != GetRowCount();
+	if (count != GetRowCount())
+		SetRowCount(count);
+	VGridView* grid = GetGridView();
+	grid->GetRowsHeights().SetRowCount(count);
+	grid->RowLayoutChanged();
+	fSyncedRowCount = count;
+	return changed;
+}
+
+bool VFormGrid_Array::SynchronizeWithData(bool& outRedrawn, int32_t)
+{
+	FinishLoading();
+	outRedrawn = SynchronizeRowCount();
+	Invalidate();
+	return outRedrawn;
+}
+
+void VFormGrid_Array::DoSelectionChanged(int32_t inFirst, int32_t inLast)
+{
+	if (!fSelectionData)
+		return;
+	VDataSource* source = fSelectionData->GetDataSource(0);
+	const int32_t size = ArraySizeOf(source);
+	if (size <= 0)
+		return;
+	VDataSource_array array(source);
+	if (array.GetValueKind(nullptr) != lkBooleanArray)
+		return;
+	const std::vector<bool>& selected = GetSelectedRows();
+	const int32_t last = std::min({ inLast, size, int32_t(selected.size()) });
+	for (int32_t row = std::max(inFirst, 1); row <= last; ++row)
+		(void)array.SetElementBoolean(row, selected[size_t(row - 1)]);
+	(void)array.Flush();
+}
+
+void VFormGrid_Array::GetDescriptionJSON(VJSONObject& ioJSON) const
+{
+	VFormGrid_Rows::GetDescriptionJSON(ioJSON);
+	ioJSON.SetPropertyAsString(VString("listboxType"), VString("array"));
+	VString name;
+	if (fSelectionData)
+		fSelectionData->GetDataName(name);
+	ioJSON.SetPropertyAsString(VString("dataSource"), name);
+	VString control;
+	if (auto* data = dynamic_cast<const VGridDataArray*>(GetRowControlData()))
+		data->GetLevelNameWithoutPrefix(control, 0);
+	ioJSON.SetPropertyAsString(VString("rowControlSource"), control);
+	const VGridView* grid = GetGridView();
+	if (!grid)
+		return;
+	const VGridRowsHeights& heights = grid->GetRowsHeights();
+	const auto limit = [&](const char* inName, int32_t inPixels, int32_t inLines, bool inLinesStored) {
+		VString text;
+		text.AppendLong(inLinesStored ? inLines : inPixels);
+		text += VString(inLinesStored ? "em" : "px");
+		ioJSON.SetPropertyAsString(VString(inName), text);
+	};
+	limit("rowHeightAutoMin", heights.GetAutomaticMinimum(kGridUnitPixels), heights.GetAutomaticMinimum(kGridUnitLines), heights.GetAutomaticMinimumUnit() == kGridUnitLines);
+	limit("rowHeightAutoMax", heights.GetAutomaticMaximum(kGridUnitPixels), heights.GetAutomaticMaximum(kGridUnitLines), heights.GetAutomaticMaximumUnit() == kGridUnitLines);
+	VString source;
+	if (const VGridDataArray* array = heights.GetHeightsArray())
+		array->GetLevelNameWithoutPrefix(source, 0);
+	ioJSON.SetPropertyAsString(VString("rowHeightSource"), source);
+}
+
+void VFormGrid_Array::MakeUniqueObjectName(VString& ioName, const VString& inTemplate) const
+{
+	if (!ioName.IsEmpty())
+		return;
+	const VString stem = NameStem(inTemplate);
+	for (int32_t number = 1;; ++number) {
+		VString name = stem;
+		name.AppendLong(number);
+		if (!IsItemNameTaken(name)) {
+			ioName = name;
+			return;
+		}
+	}
+}

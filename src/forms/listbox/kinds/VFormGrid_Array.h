@@ -1,0 +1,68 @@
+#pragma once
+
+// The list box whose columns show language arrays: row N shows element N of each column's
+// array, as many rows as the shortest array has elements. Its own variable is the selection
+// array, a boolean array with one element per row; the row control array (true or bit 0 set
+// hides a row) follows the row count too. With the link option it joins the list boxes of its
+// link key.
+
+#include "forms/listbox/kinds/VFormGrid_Rows.h"
+
+class VGridData;
+class VGridDataArray;
+
+class VFormGrid_Array : public VFormGrid_Rows {
+public:
+	// With the link option and a key other than -1, joins the context's link of that key.
+	VFormGrid_Array(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource, const GridMakeOption& inOption);
+	~VFormGrid_Array() override;
+	const char* GetClassName() const override { return "VFormGrid_Array"; }
+	int32_t GetLinkKey() const { return fLinkKey; }
+	bool SelectsWithElement0() const { return fSelectWithElement0; }
+
+	// Once, before the first display: the selection array bound as a boolean array, unnamed
+	// columns, headers and footers named, every column bound to an array, the row control
+	// array bound.
+	void FinishLoading();
+	bool IsLoadingFinished() const { return fLoaded; }
+	// The selection array; null when the description names none and nothing was bound yet.
+	VGridDataArray* GetSelectionData() const { return fSelectionData; }
+	// The row control array (the view's "extra_properties" source); null without one.
+	VGridData* GetRowControlData() const;
+	// The array data for a column: of the variable source, or of a new unnamed array without
+	// one; null (nothing made) for another source or a value that is no array.
+	VGridDataArray* MakeColumnData(VDataSource* inSource) const;
+
+	// The smallest element count over the columns' arrays (a column without array data counts
+	// 0); 0 without columns.
+	int32_t GetMinColumnRowCount() const;
+	// The selection array's size when it has elements; otherwise the grid view's row count.
+	int32_t GetDataRowCount() const override;
+	// The selection and row control arrays sized to the shortest column array, new elements
+	// false (0); then the grid view's row count. Whether the count changed. Nothing in a form
+	// without a language context, where the links give the count.
+	bool SynchronizeRowCount();
+	// The refresh pass: the row count follows the arrays, then the cells are drawn again.
+	bool SynchronizeWithData(bool& outRedrawn, int32_t inExtra) override;
+
+	// The description adds "listboxType" "array", "dataSource" (the selection array's name,
+	// with the interprocess prefix), "rowControlSource" and "rowHeightSource" (as stored, or
+	// empty), "rowHeightAutoMin" and "rowHeightAutoMax" (the number and "px" or "em").
+	void GetDescriptionJSON(ulmo::VJSONObject& ioJSON) const override;
+
+	// An empty name becomes the template's stem (its trailing digits cut) followed by the
+	// first number from 1 upwards that no object of the form, nor any column, header or footer
+	// of its list boxes, bears. A name that is not empty stays.
+	void MakeUniqueObjectName(ulmo::VString& ioName, const ulmo::VString& inTemplate) const;
+
+protected:
+	void DoSelectionChanged(int32_t inFirst, int32_t inLast) override;
+
+private:
+
+	int32_t fLinkKey = -1;
+	bool fSelectWithElement0 = false;
+	VGridDataArray* fSelectionData = nullptr; // owned reference
+	int32_t fSyncedRowCount = 0;
+	bool fLoaded = false;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+// What both kinds of list box keep on the list box itself: the row selection by row. The
+// array kind writes it through to its selection array.
+
+#include "forms/listbox/VFormGridObject.h"
+
+#include <vector>
+
+// How a list box is made: with the link option and its key (-1 none).
+struct GridMakeOption {
+	bool fLinked = false;
+	int32_t fLinkKey = -1;
+};
+
+class VFormGrid_Rows : public VFormGrid {
+public:
+	VFormGrid_Rows(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
+
+	void ClearSelection(bool inNotify) override;
+	// The range from max(first, 1), cut at the row count; mode 0 replaces, 1 adds, 2 removes.
+	void SelectRows(int32_t inFirst, int32_t inCount, int32_t inMode, bool inNotify) override;
+	bool IsRowSelected(int32_t inRow) const override;
+	int32_t CountSelectedRows() const override;
+	int32_t GetDataRowCount() const override { return GetRowCount(); }
+	// The selection follows the row count; true when rows past it were dropped.
+	bool SynchronizeWithData(bool& outRedrawn, int32_t inExtra) override;
+
+protected:
+	void DoRowCountChanged(int32_t inCount) override { fSelected.resize(size_t(inCount), false); }
+	// The selection changed from the first row to the last (1-based, inclusive).
+	virtual void DoSelectionChanged(int32_t, int32_t) {}
+	const std::vector<bool>& GetSelectedRows() const { return fSelected; }
+
+private:
+	std::vector<bool> fSelected; // by row - 1
+};

@@ -1,0 +1,223 @@
+// qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json]
+// [--size W H] [--scroll X Y] [--describe]: the list box NAME of the form, opened headless with
+// the arrays of V.json set first as process variables (see WithOpenForm), its settings member
+// S.json read (the bounds and the column layout), resized to W by H and scrolled to X, Y when
+// asked, its settings member written to OUT.json, and printed as JSON: its class, rows (the
+// grid view's row count and the data rows), the selection array (name, size, elements), the
+// row control array (name, size), each column (position, names of column, header and footer,
+// left and width in its pane, limits, visibility, the array's name and size), whether headers
+// show, the header, footer and row heights, the visible row capacity, each row's top and
+// height ("rowGeometry"), the rows' "contentHeight", each column's "shownLeft" (where its pane
+// shows it in the list box), the filler column, the column resizing mode, the locked pane's
+// width and the scroll position. --describe adds the list box's description ("description").
+
+#include "QzForm.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/kinds/VFormGrid_Array.h"
+
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+using namespace ulmo;
+
+namespace qzform {
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+ojson ArrayDataToJSON(const VGridData* inData)
+{
+	const auto* array = dynamic_cast<const VGridDataArray*>(inData);
+	if (!array || array->GetLevelCount() == 0)
+		return nullptr;
+	VString name;
+	array->GetDataName(name);
+	return { { "name", name.ToUTF8() }, { "size", std::max(0, array->GetElementCount(true)) } };
+}
+
+struct ListBoxOptions {
+	bool fDescribe = false;
+	bool fResize = false;
+	int16_t fWidth = 0, fHeight = 0;
+	bool fScroll = false;
+	int32_t fScrollX = 0, fScrollY = 0;
+	std::string fSettings;
+	std::string fSaveSettings;
+};
+
+// The list box's rectangle takes the size, its top left corner staying; the grid view follows.
+void ResizeListBox(VFormGrid& ioListBox, int16_t inWidth, int16_t inHeight)
+{
+	MacRect rect = ioListBox.GetRect();
+	rect.fRight = int16_t(rect.fLeft + inWidth);
+	rect.fBottom = int16_t(rect.fTop + inHeight);
+	ioListBox.SetQDRect(rect);
+	ioListBox.BoundsChanged();
+}
+
+ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe)
+{
+	ojson out;
+	out["class"] = inListBox.GetClassName();
+	out["rows"] = inListBox.GetRowCount();
+	out["dataRows"] = inListBox.GetDataRowCount();
+	if (const auto* arrays = dynamic_cast<const VFormGrid_Array*>(&inListBox)) {
+		ojson selection = ArrayDataToJSON(arrays->GetSelectionData());
+		if (!selection.is_null()) {
+			ojson elements = ojson::array();
+			for (int32_t row = 1; row <= selection["size"].get<int32_t>(); ++row) {
+				bool value = false;
+				(void)arrays->GetSelectionData()->GetBooleanElement(row, value);
+				elements.push_back(value);
+			}
+			selection["elements"] = elements;
+		}
+		out["selection"] = selection;
+		out["rowControl"] = ArrayDataToJSON(arrays->GetRowControlData());
+	}
+	const VGridView* grid = inListBox.GetGridView();
+	ojson columns = ojson::array();
+	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
+		const VGridColumn* column = grid->GetGridColumn(i);
+		double min = 0, max = 0;
+		column->GetLimits(min, max);
+		// Where its pane shows the column's first row, in the list box.
+		const VRect shown = grid->GetCellRect(i, 1);
+		columns.push_back({ { "position", i },
+			{ "name", column->GetName().ToUTF8() },
+			{ "header", column->GetHeader()->GetName().ToUTF8() },
+			{ "footer", column->GetFooter()->GetName().ToUTF8() },
+			{ "left", grid->GetCellLeft(i) },
+			{ "shownLeft", shown.IsEmpty() ? ojson(nullptr) : ojson(shown.fLeft) },
+			{ "width", column->GetWidth() },
+			{ "min", min },
+			{ "max", max },
+			{ "group", column->GetVGroup() },
+			{ "visible", grid->IsColVisible(i) },
+			{ "array", ArrayDataToJSON(column->GetData()) } });
+	}
+	out["columns"] = columns;
+	if (grid) {
+		const VCellColumn* filler = grid->GetCellColumn(grid->GetColumnCount() + 1);
+		out["filler"] = { { "width", filler ? filler->GetWidth() : 0 }, { "visible", filler && filler->IsVisible() } };
+		out["columnResizing"] = grid->GetColumnResizing();
+		out["lockedPaneWidth"] = grid->HasRowHeaders() ? grid->GetRowHeaderWidth() : 0;
+		out["scroll"] = { inListBox.GetScrollX(), inListBox.GetScrollY() };
+	}
+	out["headersShown"] = grid && grid->IsColHeadersVisible();
+	out["headerHeight"] = inListBox.GetHeaderHeight();
+	out["footerHeight"] = inListBox.GetFooterHeight();
+	out["rowHeight"] = inListBox.GetRowHeight();
+	out["visibleRowCapacity"] = grid ? grid->GetVisibleRowCapacity() : 0;
+	// The top and height of each row in the cells' content (a hidden row has no height).
+	ojson rows = ojson::array();
+	for (int32_t row = 1; grid && row <= grid->GetCellRowCount(); ++row)
+		rows.push_back({ grid->GetCVRowTop(row), grid->GetRowHeight(row) });
+	out["rowGeometry"] = rows;
+	if (grid)
+		out["contentHeight"] = grid->GetCVRowTop(grid->GetCellRowCount() + 1);
+	if (inDescribe) {
+		VRefPtr<VJSONObject> description(new VJSONObject, false);
+		inListBox.GetDescriptionJSON(*description);
+		VString text;
+		if (VJSONValue(description.Get()).Stringify(text) == VE_OK)
+			out["description"] = ojson::parse(text.ToUTF8());
+	}
+	return out;
+}
+
+} // namespace
+
+int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
+{
+	std::string vars;
+	ListBoxOptions options;
+	std::vector<std::string> files;
+	const auto number = [&](size_t inAt) {
+		try {
+			return std::stoi(inArgs[inAt]);
+		} catch (const std::exception&) {
+			throw UsageError("not a number: " + inArgs[inAt]);
+		}
+	};
+	for (size_t i = 1; i < inArgs.size(); ++i) {
+		if (inArgs[i] == "--vars" && i + 1 < inArgs.size()) {
+			vars = inArgs[++i];
+		} else if (inArgs[i] == "--describe") {
+			options.fDescribe = true;
+		} else if (inArgs[i] == "--size" && i + 2 < inArgs.size()) {
+			options.fResize = true;
+			options.fWidth = int16_t(std::clamp(number(i + 1), 1, 32767));
+			options.fHeight = int16_t(std::clamp(number(i + 2), 1, 32767));
+			i += 2;
+		} else if (inArgs[i] == "--settings" && i + 1 < inArgs.size()) {
+			options.fSettings = inArgs[++i];
+		} else if (inArgs[i] == "--save-settings" && i + 1 < inArgs.size()) {
+			options.fSaveSettings = inArgs[++i];
+		} else if (inArgs[i] == "--scroll" && i + 2 < inArgs.size()) {
+			options.fScroll = true;
+			options.fScrollX = number(i + 1);
+			options.fScrollY = number(i + 2);
+			i += 2;
+		}
+		else if (inArgs[i].rfind("--", 0) != 0)
+			files.push_back(inArgs[i]);
+		else
+			throw UsageError("unknown option " + inArgs[i]);
+	}
+	if (files.size() != 2)
+		throw UsageError("listbox wants FORM and NAME");
+	ojson arrays = ojson::object();
+	if (!vars.empty()) {
+		std::ifstream in(vars);
+		if (!in)
+			throw UsageError("cannot read " + vars);
+		arrays = ojson::parse(in);
+	}
+	const VString name(files[1].c_str());
+	return WithOpenForm(files[0], arrays, [&](VFormContext& ioContext, VDBLanguageContext*) {
+		auto* listBox = dynamic_cast<VFormGrid*>(ioContext.FindReferencedFormObject(name));
+		if (!listBox) {
+			std::fprintf(stderr, "qzform: no list box %s\n", files[1].c_str());
+			return 1;
+		}
+		if (!options.fSettings.empty()) {
+			std::ifstream in(options.fSettings);
+			const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+			VJSONValue settings;
+			if (!in || VJSONImporter::ParseUTF8(text, settings) != VE_OK || !settings.IsObject()) {
+				std::fprintf(stderr, "qzform: %s holds no settings\n", options.fSettings.c_str());
+				return 1;
+			}
+			listBox->ReadSettingsJSON(*settings.GetObject());
+		}
+		if (options.fResize)
+			ResizeListBox(*listBox, options.fWidth, options.fHeight);
+		if (options.fScroll)
+			listBox->ScrollView(options.fScrollX, options.fScrollY, false);
+		if (!options.fSaveSettings.empty()) {
+			VRefPtr<VJSONObject> member(new VJSONObject, false);
+			listBox->WriteSettingsJSON(*member);
+			VString text;
+			std::ofstream out(options.fSaveSettings);
+			if (VJSONValue(member.Get()).Stringify(text) != VE_OK || !(out << text.ToUTF8() << '\n')) {
+				std::fprintf(stderr, "qzform: cannot write %s\n", options.fSaveSettings.c_str());
+				return 1;
+			}
+		}
+		outStream << ListBoxToJSON(*listBox, options.fDescribe).dump(1, '\t') << std::endl;
+		return 0;
+	});
+}
+
+} // namespace qzform
