@@ -45,7 +45,11 @@ try:
         with wave.open(tone) as source:
             frames = source.readframes(source.getnframes())
         written = open(raw, "rb").read() if os.path.exists(raw) else b""
-        checks.check(written[:len(frames)] == frames, "the device got the file's samples first (%d bytes of %d)" % (len(written), len(frames)))
+        # A device opens paused, and SDL feeds a paused device silence: under load a buffer of
+        # it may come before the samples.
+        start = written.find(frames)
+        checks.check(start >= 0 and not written[:start].strip(b"\0"),
+                     "the device got the file's samples after nothing but silence (%d bytes of %d, at %d)" % (len(written), len(frames), start))
 finally:
     shutil.rmtree(work, ignore_errors=True)
 sys.exit(checks.report("sound_checks"))
