@@ -4,6 +4,7 @@
 #include "forms/layout/VLayoutWebView.h"
 
 #include "forms/layout/EditableObject.h"
+#include "forms/layout/FieldObject.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/text/MacText.h"
@@ -798,9 +799,12 @@ LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemain
 			ioRemaining = -1;
 			break;
 		}
-		ioDocument.AssignDefaultName(*object);
 		inData += 2 + length;
 		ioRemaining -= 2 + length;
+		// A field of a table or field the structure lacks is dropped (the read asks no one).
+		if (const auto* field = dynamic_cast<const FieldObject*>(object.get()); field && field->NamesMissingField())
+			continue;
+		ioDocument.AssignDefaultName(*object);
 		chain.push_back(std::move(object));
 		outLast = chain.back().get();
 	}

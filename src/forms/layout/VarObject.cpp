@@ -1,6 +1,8 @@
 #include "forms/layout/VarObject.h"
 #include "forms/layout/LayoutRecordNames.h"
 
+#include "forms/actions/ActionCodes.h"
+#include "forms/menus/ShortcutKeyCodes.h"
 #include "database/access/NamedSets.h"
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
@@ -24,6 +26,11 @@ void VarObject::ResetForChunk()
 	fVariable.ClearKeepingSharedBuffer();
 	fBody = VarBody{};
 	fRest.clear();
+	fShortcutKey.Clear();
+	fShortcutCode = 0;
+	fShortcutModifiers = 0;
+	fActionName.Clear();
+	fHasActionName = false;
 }
 
 namespace {
@@ -158,11 +165,60 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 	} sink{ *this };
 	VarBody body;
 	body.fEvents = fBody.fEvents;
-	const int32_t err = ParseVarBody(inBytes, inOffset, inSwap, body, sink);
+	fHasActionName = false;
+	int32_t err = ParseVarBody(inBytes, inOffset, inSwap, body, sink);
 	fBody = body;
 	if (err == 0 && body.fRestAt != 0)
-		fRest.assign(inBytes.begin() + ptrdiff_t(body.fRestAt), inBytes.end());
-	return err;
+		err = ReadLaterMembers(inBytes, body.fRestAt, inSwap);
+	if (err != 0)
+		return err;
+	// No action name (or a null one) takes the action number's; a name gives its number (0
+	// when unknown).
+	if (!fHasActionName) {
+		fActionName.Clear();
+		if (fBody.fAction > 0 && fBody.fAction <= 255)
+			(void)ActionCodeToActionName(uBYTE(fBody.fAction), fActionName);
+	} else {
+		uBYTE code = 0;
+		(void)ActionNameToActionCode(fActionName, code);
+		fBody.fAction = code;
+	}
+	// The older popup kind reads as the drop-down or combo kind.
+	if (fBody.fKind == 5)
+		fBody.fKind = 26;
+	return 0;
+}
+
+int32_t VarObject::ReadLaterMembers(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
+{
+	LayoutKindBytesReader in{ inBytes, inOffset, inSwap };
+	auto done = [&] { return in.Left() == 0; };
+	if (done())
+		return 0;
+	int32_t err = ReadTipToByte562(in);
+	if (err != 0 || done())
+		return err;
+	if ((err = ReadKindWideString(in, fShortcutKey)) != 0 || done())
+		return err;
+	if (!in.Long(fShortcutCode) || !in.Long(fShortcutModifiers))
+		return kIFFChunkTooShort;
+	if (done())
+		return 0;
+	uint8_t layout[3];
+	GetLayoutBytes(layout);
+	if (!in.Byte(layout[2]))
+		return kIFFChunkTooShort;
+	SetLayoutBytes(layout);
+	if (done())
+		return 0;
+	if ((err = ReadRotationToLastByte(in)) != 0 || done())
+		return err;
+	if ((err = ReadKindWideString(in, fActionName)) != 0)
+		return err;
+	fHasActionName = !fActionName.IsNull();
+	if (!done())
+		fRest.assign(inBytes.begin() + ptrdiff_t(in.fAt), inBytes.end());
+	return 0;
 }
 
 int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
@@ -186,7 +242,10 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 		void LayoutBytes(uint8_t, uint8_t) {}
 	} sink;
 	VarBody body;
-	if (ParseVarBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts))
+	// The help tip onwards (a tip, an action, a shortcut for the record), and the kinds the
+	// reading corrects, are the object's to read.
+	if (ParseVarBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts)
+		|| (body.fRestAt != 0 && body.fRestAt < common.fBytes.size()) || body.fKind == 5 || body.fAction != 0)
 		return kCompileThroughObject;
 	MemHandle h = NewNamedRecordFromChunk(kRecordKindVariable, sink.fName, inKind, inChunk);
 	if (!h)
@@ -236,6 +295,13 @@ void VarObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<u
 	AppendKindLong(ioData, uint32_t(fBody.fMethod));
 	for (uint8_t byte : { fBody.fPropertyBytes[0], fBody.fPropertyBytes[1], fBody.fAutoDrop, uint8_t(0), fBody.fAutoDrag })
 		ioData.push_back(byte);
+	AppendTipToByte562(ioData);
+	AppendKindWideString(ioData, fShortcutKey);
+	AppendKindLong(ioData, uint32_t(fShortcutCode));
+	AppendKindLong(ioData, uint32_t(fShortcutModifiers));
+	ioData.push_back(layout[2]);
+	AppendRotationToLastByte(ioData);
+	AppendKindWideString(ioData, fActionName);
 	ioData.insert(ioData.end(), fRest.begin(), fRest.end());
 }
 
@@ -246,7 +312,15 @@ MemHandle VarObject::BuildRuntimeRecord() const
 		return nullptr;
 	CopyNameToRecord(h);
 	FillVarRecord(h, GetRect(), GetResizingOptions(), fBody.fKind, fBody.fValueType, fBody.fEvents, fBody.fMethod != 0 ? fBody.fMethod : GetMethodNumber(), GetLookCode(), fBody.fPainterVariant, GetFontSpec());
-	NewObjectRecordFields(h).fParts->fVariableName = fVariable;
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
+	record.fParts->fVariableName = fVariable;
+	FillLaterMembersRecord(h);
+	if (!fActionName.IsEmpty())
+		record.fParts->SetAction(fActionName);
+	if (!fShortcutKey.IsEmpty())
+		record.fParts->SetShortcutKey(fShortcutKey);
+	record.fShortcutCode = fShortcutCode;
+	record.fShortcutModifiers = uint16_t(fShortcutModifiers);
 	return h;
 }
 
@@ -254,4 +328,42 @@ int16_t VarObject::TypeCodeOfVariableKind(int32_t inKind)
 {
 	const FormObjectKindRow* row = FindFormObjectKind(kRecordKindVariable, inKind);
 	return row ? row->fLayoutTypeCode : int16_t(kLayoutTypeNone);
+}
+
+namespace {
+
+int16_t LegacyVarWord(const uint8_t* inData)
+{
+	return int16_t(inData[0] | (inData[1] << 8));
+}
+
+} // namespace
+
+int32_t VarObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining)
+{
+	constexpr int32_t kLegacyVarHeader = 42;
+	if (inRemaining < kLegacyVarHeader)
+		return kLegacyVarHeader;
+	SetRect({ LegacyVarWord(inData), LegacyVarWord(inData + 2), LegacyVarWord(inData + 4), LegacyVarWord(inData + 6) });
+	CopyMacTextToString(inData + 9, std::min<int32_t>(inData[8], 11), fVariable);
+	int16_t size = LegacyVarWord(inData + 24);
+	if (size < 0) {
+		size = int16_t(-size);
+		fVariable.Insert(VString("<>"), 1);
+	}
+	SetLegacyFont(uint16_t(LegacyVarWord(inData + 20)), uint16_t(inData[22]), uint16_t(size));
+	SetPrologueBytes(inData[26], inData[36]);
+	fBody.fKind = inData[32];
+	fBody.fAction = inData[33];
+	SetMethodNumber(LegacyVarWord(inData + 34));
+	fActionName.Clear();
+	if (fBody.fAction != 0)
+		(void)ActionCodeToActionName(uBYTE(fBody.fAction), fActionName);
+	// The shortcut from the older one: its character, key code and modifiers.
+	fShortcutKey.Clear();
+	if (inData[38] != 0)
+		CopyMacTextToString(inData + 38, 1, fShortcutKey);
+	fShortcutCode = inData[38] != 0 ? MacKeyCodeToKeyCode(inData[39]) : 0;
+	fShortcutModifiers = inData[38] != 0 ? uint16_t(LegacyVarWord(inData + 40)) : 0;
+	return ReadLegacyRecordEnd(inData, inRemaining, kLegacyVarHeader);
 }

@@ -6,8 +6,9 @@
 // the action and option bytes, then, while the chunk has data left: the painter code and
 // variant, the name, the first event word, the packed flags, the layout flags, the bars, an
 // older tip, the transparency, a long, the level, the whole event mask, layout and editable
-// bytes, the value type, the method with five more bytes. What follows (the help tip onwards)
-// is kept as read.
+// bytes, the value type, the method with five more bytes, the help tip and the editable members
+// that follow it (EditableObject), the shortcut, the third layout byte, the rotation, the third
+// string, the last byte and the action name. Bytes past the last member are kept as read.
 
 #include "forms/layout/EditableObject.h"
 #include "forms/records/FormRecords.h"
@@ -34,7 +35,7 @@ struct VarBody {
 	uint8_t fPropertyBytes[2] = {}; // 522 and 523
 	uint8_t fAutoDrop = 0;
 	uint8_t fAutoDrag = 0;
-	size_t fRestAt = 0; // the help tip onwards; 0 when the chunk ends before
+	size_t fRestAt = 0; // where the help tip begins; 0 when the chunk ends before
 };
 
 class VarObject : public EditableObject {
@@ -54,6 +55,19 @@ public:
 	const EventSet& GetEvents() const { return fBody.fEvents; }
 	int32_t GetObjectMethod() const { return fBody.fMethod; }
 	bool KeepsRawBytes() const override { return !fRest.empty(); }
+	// The standard action (empty for none); the shortcut's key text, key code and modifiers.
+	const ulmo::VString& GetActionName() const { return fActionName; }
+	const ulmo::VString& GetShortcutKey() const { return fShortcutKey; }
+	int32_t GetShortcutCode() const { return fShortcutCode; }
+	int32_t GetShortcutModifiers() const { return fShortcutModifiers; }
+	// An older binary record (words low byte first): the rectangle, the variable (a length byte
+	// and Mac text in 12 bytes), the font number, face and size (negative: an interprocess
+	// variable, given its "<>" prefix), the first prologue byte, the alignment, two colour
+	// numbers, the kind, the action number, the method, the second prologue byte, the events
+	// flag, the older shortcut (character and Mac key code) and its modifiers, then from offset
+	// 42 the display format, the tip and the entry properties (ReadLegacyRecordEnd). 42 for a
+	// record shorter than that, -1 for one that runs out after it.
+	int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining) override;
 	// A variable record of the kind, bound to the variable, with the events and method.
 	MemHandle BuildRuntimeRecord() const override;
 	// The compile-only reader of variables: the record the chunk's object would make, from the
@@ -62,11 +76,20 @@ public:
 	void ResetForChunk() override;
 
 protected:
+	bool StoresEntryFilterInChunk() const override { return true; }
 	[[nodiscard]] int32_t ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap) override;
 	void AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const override;
 
 private:
+	// The help tip onwards, from inOffset.
+	[[nodiscard]] int32_t ReadLaterMembers(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap);
+
 	ulmo::VString fVariable;
 	VarBody fBody;
-	std::vector<uint8_t> fRest; // the help tip onwards, as read
+	ulmo::VString fShortcutKey;
+	int32_t fShortcutCode = 0;
+	int32_t fShortcutModifiers = 0;
+	ulmo::VString fActionName;
+	bool fHasActionName = false; // read from the chunk, not null: else the action number's
+	std::vector<uint8_t> fRest; // past the last member, as read
 };

@@ -3,6 +3,7 @@
 
 #include "forms/layout/LayoutObjectDefaults.h"
 #include "forms/layout/VarObject.h"
+#include "forms/records/VTipRef.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "StoredFormBytes.h"
@@ -22,10 +23,26 @@ public:
 	using StoredFormBytes::StoredFormBytes;
 	std::string Common() const { return Word(5) + Word(10) + Word(25) + Word(110) + std::string("\x00\x01", 2) + Word(0) + Word(0) + Word(0) + std::string("\x01#", 2); }
 	// Items 1 to 3: the variable "vTotal" padded to 8, kind 4 (a check box), action 9.
-	std::string Block() const { return std::string("\x08\x06vTotal\x00", 8 + 1) + Long(4) + Long(9) + std::string(10, '\0'); }
-	std::string Full(const std::string& inRest) const
+	std::string Block(uint32_t inKind = 4) const { return std::string("\x08\x06vTotal\x00", 8 + 1) + Long(inKind) + Long(9) + std::string(10, '\0'); }
+	std::string Wide(const std::u16string& inText) const
 	{
-		return Chunk("VAR ", Common() + Block() + Long(9) + Word(2) + std::string("\x03" "Tot", 4) + Long(0x11) + std::string("\x05\x0A\x01", 3) + Long(0) + std::string(1, '\x01')
+		std::string out = Long(uint32_t(inText.size()));
+		for (char16_t unit : inText)
+			out += Word(int16_t(unit));
+		return inText.empty() ? out : out + Word(0);
+	}
+	// Items 33 to 50: the tip "Hi" given by its text, 542, 543 and the enterability byte, the
+	// filter "&9", a null second string, 559, 558, 560 and 562, the shortcut "K" (code 75,
+	// modifiers 256), the byte of 590, a quarter turn, the third string "x", the last byte, the
+	// action.
+	std::string Tail(const std::u16string& inAction) const
+	{
+		return Word(-1) + Word(2) + Word('H') + Word('i') + std::string("\x01\x00\x01", 3) + Wide(u"&9") + Long(uint32_t(-1)) + std::string("\x01\x00\x01\x01", 4) + Wide(u"K") + Long(75)
+			+ Long(256) + std::string(1, '\x01') + Word(90) + Wide(u"x") + std::string(1, '\x01') + Wide(inAction);
+	}
+	std::string Full(const std::string& inRest, uint32_t inKind = 4) const
+	{
+		return Chunk("VAR ", Common() + Block(inKind) + Long(9) + Word(2) + std::string("\x03" "Tot", 4) + Long(0x11) + std::string("\x05\x0A\x01", 3) + Long(0) + std::string(1, '\x01')
 								 + Long(uint32_t(-2)) + std::string("\x00\x01\x02\x03", 4) + Long(8) + Long(0x00000010) + Long(0x80) + std::string("\x01\x00\x00\x00\x00\x00", 6)
 								 + std::string("\x06\x00", 2) + Long(77) + std::string("\x00\x00\x01\x00\x01", 5) + inRest);
 	}
@@ -148,9 +165,10 @@ TEST(VarChunks, ShortChunksAndTheKeptRemainder)
 		VLayoutDocument refused(nullptr, 0);
 		EXPECT_FALSE(refused.ReadFormData(bad.fHandle, -1));
 	}
+	// Bytes past the last member are kept: refused in the foreign order.
 	const std::string rest("\x09\x08\x07\x06", 4);
 	VarBytes big(true);
-	VarData foreign(big.Form({ big.Full(rest) }));
+	VarData foreign(big.Form({ big.Full(big.Tail(u"") + rest) }));
 	VLayoutDocument other(nullptr, 0);
 	ASSERT_TRUE(other.ReadFormData(foreign.fHandle, -1));
 	EXPECT_TRUE(VarAt(other, 0).KeepsRawBytes());
@@ -192,3 +210,127 @@ TEST(VarChunks, RepeatedNamesShareTheirText)
 	EXPECT_EQ(VarAt(document, 1).GetVariableName().ToUTF8(), "<>vTotal");
 	EXPECT_EQ(document.GetTextCache(), nullptr) << "the cache goes with its reading";
 }
+
+namespace {
+
+// The members after the drag bytes in both byte orders: read, written back to the same bytes
+// on a second copy, and in the record; the action name gives the action number.
+TEST_P(VarOrders, TheLaterMembers)
+{
+	VarBytes b(GetParam());
+	VarData data(b.Form({ b.Full(b.Tail(u"gotoPage")) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	for (int copy = 0; copy < 2; ++copy) {
+		const VarObject& var = VarAt(document, 0);
+		EXPECT_FALSE(var.KeepsRawBytes());
+		EXPECT_EQ(var.GetTipRef()->GetNumber(), -1);
+		EXPECT_EQ(var.GetTipRef()->GetTipText().ToUTF8(), "Hi");
+		EXPECT_TRUE(var.GetBoolProperty(542));
+		EXPECT_FALSE(var.GetBoolProperty(543));
+		EXPECT_EQ(var.GetEnterableCopy(), 1);
+		EXPECT_EQ(var.GetEntryFilter().ToUTF8(), "&9");
+		EXPECT_TRUE(var.GetSecondString().IsNull());
+		EXPECT_TRUE(var.GetBoolProperty(559));
+		EXPECT_FALSE(var.GetBoolProperty(558));
+		EXPECT_TRUE(var.GetBoolProperty(560));
+		EXPECT_EQ(var.GetByte562(), 1);
+		EXPECT_EQ(var.GetShortcutKey().ToUTF8(), "K");
+		EXPECT_EQ(var.GetShortcutCode(), 75);
+		EXPECT_EQ(var.GetShortcutModifiers(), 256);
+		uint8_t layout[3];
+		var.GetLayoutBytes(layout);
+		EXPECT_EQ(layout[2], 1);
+		EXPECT_EQ(var.GetRotation(), 90);
+		EXPECT_EQ(var.GetThirdString().ToUTF8(), "x");
+		EXPECT_EQ(var.GetLastByte(), 1);
+		EXPECT_EQ(var.GetActionName().ToUTF8(), "gotoPage");
+		EXPECT_EQ(var.GetActionNumber(), 15);
+
+		MemHandle h = var.BuildRuntimeRecord();
+		ASSERT_NE(h, nullptr);
+		const ObjectDescriptionRecord& record = *GetObjectRecord(h);
+		EXPECT_EQ(record.fParts->fTip->GetTipText().ToUTF8(), "Hi");
+		EXPECT_EQ(record.fParts->GetEntryFilter().ToUTF8(), "&9");
+		EXPECT_EQ(record.fParts->GetAction().ToUTF8(), "gotoPage");
+		EXPECT_EQ(record.fParts->GetShortcutKey().ToUTF8(), "K");
+		EXPECT_EQ(record.fShortcutCode, 75);
+		EXPECT_EQ(record.fTextAngle, 90);
+		DisposeDescriptionRecord(h);
+
+		VarData written("");
+		ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true)) << document.GetLastError();
+		if (!GetParam()) {
+			// No "SATT" chunk appears for the filter: it stays in the object's chunk.
+			EXPECT_EQ(written.Bytes().find("TTAS"), std::string::npos);
+		}
+		ASSERT_TRUE(document.ReadFormData(written.fHandle, -1)) << document.GetLastError();
+		VarData again("");
+		ASSERT_TRUE(document.WriteLayoutIFF(again.fHandle, true));
+		EXPECT_EQ(again.Bytes(), written.Bytes());
+	}
+}
+
+// Each member cut short, or a count past the chunk's end, ends the read with -8 (a count of
+// two thousand million units allocates nothing); a chunk ending between members reads.
+TEST(VarChunks, CutLaterMembers)
+{
+	VarBytes b(false);
+	const std::string tail = b.Tail(u"gotoPage");
+	const struct {
+		std::string fRest;
+		bool fReads;
+	} kCases[] = {
+		{ tail.substr(0, 1), false },							   // half a tip word
+		{ b.Word(-1) + b.Word(40) + b.Word('H'), false },			   // a tip text past the end
+		{ tail.substr(0, 11), true },							   // after the enterability byte
+		{ tail.substr(0, 11) + b.Long(0x7FFFFFFF) + b.Word('a'), false }, // a filter past the end
+		{ tail.substr(0, 11) + b.Long(2) + b.Word('a') + b.Word('b'), false }, // no 0 unit
+		{ tail.substr(0, tail.size() - 4), false },				   // the action cut
+		{ tail, true },
+	};
+	for (const auto& test : kCases) {
+		VarData data(b.Form({ b.Full(test.fRest) }));
+		VLayoutDocument document(nullptr, 0);
+		EXPECT_EQ(document.ReadFormData(data.fHandle, -1), test.fReads) << test.fRest.size();
+		if (!test.fReads) {
+			EXPECT_EQ(document.GetLastError(), -8) << test.fRest.size();
+		}
+	}
+}
+
+// Read corrections: kind 5 becomes 26; a name the actions lack gives action number 0; with no
+// action name stored, the number's name.
+TEST(VarChunks, KindAndActionCorrections)
+{
+	VarBytes b(false);
+	const struct {
+		uint32_t fKind;
+		std::string fRest;
+		int32_t fReadKind;
+		const char* fAction;
+		int32_t fNumber;
+	} kCases[] = {
+		{ 5, "", 26, "previousPage", 9 },
+		{ 2, b.Tail(u"noSuchAction"), 2, "noSuchAction", 0 },
+		{ 2, b.Tail(u"").substr(0, b.Tail(u"").size() - 4) + b.Long(uint32_t(-1)), 2, "previousPage", 9 },
+	};
+	for (const auto& test : kCases) {
+		VarData data(b.Form({ b.Full(test.fRest, test.fKind) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		EXPECT_EQ(VarAt(document, 0).GetVariableKind(), test.fReadKind);
+		EXPECT_EQ(VarAt(document, 0).GetActionName().ToUTF8(), test.fAction);
+		EXPECT_EQ(VarAt(document, 0).GetActionNumber(), test.fNumber);
+		// The compilation gives the same record kind as the object.
+		MemHandle form = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+		const ObjectDescriptionRecord* record = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+		ASSERT_NE(record, nullptr);
+		EXPECT_EQ(record->fObjectType, test.fReadKind);
+		EXPECT_EQ(record->fParts->GetAction().ToUTF8(), test.fAction);
+		DisposeFormHeaderRecord(form);
+	}
+}
+
+} // namespace
