@@ -184,9 +184,11 @@ public:
 	// page holds kept bytes read in the foreign byte order.
 	bool WriteLayoutIFF(MemHandle ioHandle, bool inPrepare);
 
-	// The compilation of stored data into a runtime form record.
+	// The compilation of stored data into a runtime form record (an older binary description
+	// read into the pages first, its objects making the records).
 	bool BuildRuntimeFormRecord(MemHandle inData, MemHandle& outRecord);
 	bool CompileForm(MemHandle& outRecord);
+	bool CompileOlderForm(MemHandle inData, MemHandle& outRecord);
 
 	// --- Drawing and pictures (VLayoutDocument_view.cpp).
 	// The bounds a page is drawn in: a fixed size, else the objects' union (page 0 too when

@@ -5,6 +5,7 @@
 
 #include "forms/layout/EditableObject.h"
 #include "forms/layout/FieldObject.h"
+#include "forms/layout/VarObject.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/text/MacText.h"
@@ -171,6 +172,29 @@ int32_t KeepChunkOn(LayoutObject* inObject, IFFContext& ioChunk)
 	int32_t err = IFFReadBytes(ioChunk, chunk.fData.data(), int32_t(chunk.fData.size()));
 	if (err == 0)
 		inObject->KeepChunk(std::move(chunk));
+	return err;
+}
+
+// A "Calc" chunk after a variable: read, its formula made the variable of the object or,
+// compiling, of the variable's record (the chunk of anything else is kept, or skipped).
+int32_t ReadCalcChunkAfter(LayoutReadingContext& ioContext, IFFContext& ioChunk)
+{
+	const bool afterVariable = ioContext.fLastChunkID == MakeIFFID("VAR ");
+	if (!ioContext.fCompiling) {
+		const int32_t err = KeepChunkOn(ioContext.fLastObject, ioChunk);
+		if (err == 0 && afterVariable && ioContext.fLastObject && ioContext.fLastObject->IsVarObject()) {
+			const std::vector<uint8_t>& bytes = ioContext.fLastObject->GetKeptChunks().back().fData;
+			static_cast<VarObject*>(ioContext.fLastObject)->ReadCalcChunk(bytes, ioChunk.fSwap);
+		}
+		return err;
+	}
+	if (!afterVariable || !ioContext.fLastRecord || GetRecordHeader(ioContext.fLastRecord)->fKind != kRecordKindVariable)
+		return 0;
+	std::vector<uint8_t> bytes(size_t(IFFChunkBytesLeft(ioChunk)));
+	const int32_t err = IFFReadBytes(ioChunk, bytes.data(), int32_t(bytes.size()));
+	VString text;
+	if (err == 0 && VarObject::ReadCalcFormula(bytes, ioChunk.fSwap, text))
+		NewObjectRecordFields(ioContext.fLastRecord).fParts->fVariableName = text;
 	return err;
 }
 
@@ -515,7 +539,10 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 			if (ioContext.fLastChunkID != kIFF_GDTL)
 				return kIFFBadIFF;
 			err = KeepChunkOn(ioContext.fLastObject, ioGroup);
-		} else if (id == MakeIFFID("Calc") || id == MakeIFFID("DfPr") || id == MakeIFFID("DfSt") || id == MakeIFFID("CCQz") || id == MakeIFFID("CCOM")) {
+		} else if (id == kIFF_Calc) {
+			// A variable's formula: the variable's text, the chunk kept to be written back.
+			err = ReadCalcChunkAfter(ioContext, ioGroup);
+		} else if (id == MakeIFFID("DfPr") || id == MakeIFFID("DfSt") || id == MakeIFFID("CCQz") || id == MakeIFFID("CCOM")) {
 			if (!ioContext.fCompiling)
 				err = KeepChunkOn(ioContext.fLastObject, ioGroup);
 		} else if (id == MakeIFFID("SATT")) {

@@ -3,6 +3,10 @@
 
 #include "forms/actions/ActionCodes.h"
 #include "forms/menus/ShortcutKeyCodes.h"
+#include "language/context/FormulaEntryPoints.h"
+#include "language/parser/CTokens2Text.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/tokens/VQzTokens.h"
 #include "database/access/NamedSets.h"
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
@@ -366,4 +370,33 @@ int32_t VarObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining)
 	fShortcutCode = inData[38] != 0 ? MacKeyCodeToKeyCode(inData[39]) : 0;
 	fShortcutModifiers = inData[38] != 0 ? uint16_t(LegacyVarWord(inData + 40)) : 0;
 	return ReadLegacyRecordEnd(inData, inRemaining, kLegacyVarHeader);
+}
+
+bool VarObject::ReadCalcFormula(std::span<const uint8_t> inBytes, bool inSwap, VString& outText)
+{
+	outText.Clear();
+	// The size comes from the file: a formula's, before anything is made.
+	if (inBytes.size() < size_t(kTokenHeaderSize) || inBytes.size() > size_t(kTokenHeaderSize + kMaxTokensLength))
+		return false;
+	MemHandle tokens = NewMemHandle(int32_t(inBytes.size()));
+	if (!tokens)
+		return false;
+	std::memcpy(*tokens, inBytes.data(), inBytes.size());
+	bool read = (!inSwap || SwapFormulaBuffer(1, int32_t(inBytes.size()), *tokens)) && VisitFormulaTokens(tokens, [](const TokenRecord&) { return true; });
+	if (read) {
+		CTokens2Text renderer(tokens, 0, false, false);
+		renderer.GetText(outText);
+		read = renderer.GetError() >= 0 && !outText.IsEmpty();
+	}
+	DisposeMemHandle(tokens);
+	if (!read)
+		outText.Clear();
+	return read;
+}
+
+void VarObject::ReadCalcChunk(std::span<const uint8_t> inBytes, bool inSwap)
+{
+	VString text;
+	if (ReadCalcFormula(inBytes, inSwap, text))
+		fVariable = text;
 }

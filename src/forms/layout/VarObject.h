@@ -68,6 +68,12 @@ public:
 	// 42 the display format, the tip and the entry properties (ReadLegacyRecordEnd). 42 for a
 	// record shorter than that, -1 for one that runs out after it.
 	int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining) override;
+	// The formula of a "Calc" chunk (a token buffer, numbers of the foreign order when inSwap)
+	// as text: false, the text empty, for a buffer of a size no formula has, one whose tokens
+	// do not verify, or one that renders to nothing.
+	[[nodiscard]] static bool ReadCalcFormula(std::span<const uint8_t> inBytes, bool inSwap, ulmo::VString& outText);
+	// The chunk's formula becomes the variable; a formula that does not verify changes nothing.
+	void ReadCalcChunk(std::span<const uint8_t> inBytes, bool inSwap);
 	// A variable record of the kind, bound to the variable, with the events and method.
 	MemHandle BuildRuntimeRecord() const override;
 	// The compile-only reader of variables: the record the chunk's object would make, from the

@@ -4,6 +4,8 @@
 #include "forms/layout/LayoutObjectDefaults.h"
 #include "forms/layout/VarObject.h"
 #include "forms/records/VTipRef.h"
+#include "language/context/FormulaEntryPoints.h"
+#include "values/tokens/VQzTokens.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "StoredFormBytes.h"
@@ -330,6 +332,53 @@ TEST(VarChunks, KindAndActionCorrections)
 		EXPECT_EQ(record->fObjectType, test.fReadKind);
 		EXPECT_EQ(record->fParts->GetAction().ToUTF8(), test.fAction);
 		DisposeFormHeaderRecord(form);
+	}
+}
+
+} // namespace
+
+namespace {
+
+// A "Calc" chunk after a variable: its formula, verified, becomes the variable of the object
+// and of the compiled record, and the chunk is written back as read; a buffer that does not
+// verify (a size no formula has, a malformed token) leaves the variable as stored.
+TEST_P(VarOrders, CalcChunks)
+{
+	MemHandle tokens = ParseFormulaText(nullptr, VString("vA+(2*vB)"), nullptr, false, 0);
+	ASSERT_NE(tokens, nullptr);
+	std::string buffer(*tokens, size_t(GetMemHandleSize(tokens)));
+	DisposeMemHandle(tokens);
+	if (GetParam()) {
+		ASSERT_TRUE(SwapFormulaBuffer(0, int32_t(buffer.size()), buffer.data()));
+	}
+	std::string malformed = buffer;
+	std::fill(malformed.begin() + 16, malformed.end(), '\xFF');
+	VarBytes b(GetParam());
+	const struct {
+		std::string fCalc;
+		const char* fVariable;
+	} kCases[] = {
+		{ buffer, "vA+(2*vB)" },
+		{ buffer.substr(0, 10), "vTotal" },
+		{ malformed, "vTotal" },
+		{ std::string(40000, '\0'), "vTotal" },
+	};
+	for (const auto& test : kCases) {
+		VarData data(b.Form({ b.Full(""), b.Chunk("Calc", test.fCalc) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		EXPECT_EQ(VarAt(document, 0).GetVariableName().ToUTF8(), test.fVariable) << test.fCalc.size();
+		MemHandle form = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+		const ObjectDescriptionRecord* record = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+		ASSERT_NE(record, nullptr);
+		EXPECT_EQ(record->fParts->fVariableName.ToUTF8(), test.fVariable) << test.fCalc.size();
+		DisposeFormHeaderRecord(form);
+		if (!GetParam()) {
+			VarData written("");
+			ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true));
+			EXPECT_NE(written.Bytes().find(b.Chunk("Calc", test.fCalc)), std::string::npos) << "the chunk as read";
+		}
 	}
 }
 
