@@ -37,6 +37,8 @@ The cases make the shapes the readers must take or refuse:
                      last member: a tip given by its text, the filter "&9", a null second string,
                      a quarter turn, and the button's shortcut "K" and action "cancel"
   hostile-members    page 1: a variable whose entry filter counts 2147483647 units
+  variables-drawn    page 1: a button "Go" (vOK), a tab control (vTab, empty choice list), a
+                     plug-in area (vArea, plug-in "pl") and an input (vName)
   older              an older binary description (no IFF; the program's byte order whatever
                      --big says): field 1 of table 1 and button vOK with the tip 5, entry
                      properties (not enterable) and the filter "&9"
@@ -154,14 +156,16 @@ class Writer:
         units = text.encode("utf-16-be" if self.order == ">" else "utf-16-le")
         return self.long(len(text)) + (units + b"\0\0" if text else b"")
 
-    def later(self, code, rect, name, variable="vOK", kind=2, filter_count=None):
+    def later(self, code, rect, name, variable="vOK", kind=2, filter_count=None, display_format=b""):
         # A field or a variable to its last member: the common part, the kind's block, painter
         # 6 and border 1, the name, the events, flags, bars, level, the whole mask, layout bytes,
         # (a variable's value type and 527), the method and drag bytes; then the tip "Hi" by its
         # text, 542, 543, the enterability byte, the filter, a null second string, 559, 558, 560,
         # 562, (a variable's shortcut, key code, modifiers and 590), a quarter turn, the third
         # string, the last byte, (a variable's action).
-        data = self.rect(*rect) + bytes([0, 1]) + self.word(0) + self.word(0) + self.word(0) + bytes([0, 0])
+        data = self.rect(*rect) + bytes([0, 1]) + self.word(0) + self.word(0) + self.word(0) + bytes([len(display_format)]) + display_format
+        if len(data) & 1:
+            data += b"\0"
         if code == "VAR ":
             pascal = self.pascal(variable)
             data += bytes([max(8, len(pascal) + 1)]) + pascal + b"\0" * (max(8, len(pascal) + 1) - len(pascal))
@@ -320,6 +324,10 @@ def make(case, big, depth, inherited="", left=10):
     if case == "hostile-members":
         return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)),
                        w.later("VAR ", (40, 10, 60, 110), "OK", filter_count=0x7FFFFFFF), w.chunk("PAGE", w.word(1))])
+    if case == "variables-drawn":
+        drawn = [w.later("VAR ", (10, 10, 32, 110), "Go", "vOK", 2, display_format=b"Go"), w.later("VAR ", (40, 10, 120, 210), "Tab", "vTab", 16),
+                 w.later("VAR ", (130, 10, 190, 210), "Area", "vArea", 11, display_format=b"pl"), w.later("VAR ", (200, 10, 220, 210), "Name", "vName", 0)]
+        return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 230, 230)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + drawn + [w.chunk("PAGE", w.word(1))])
     if case in ("older", "older-cut", "older-missing"):
         return older_records(case == "older-cut", 9 if case == "older-missing" else 1)
     if case == "empty":

@@ -543,8 +543,12 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 			// A variable's formula: the variable's text, the chunk kept to be written back.
 			err = ReadCalcChunkAfter(ioContext, ioGroup);
 		} else if (id == MakeIFFID("DfPr") || id == MakeIFFID("DfSt") || id == MakeIFFID("CCQz") || id == MakeIFFID("CCOM")) {
-			if (!ioContext.fCompiling)
+			if (!ioContext.fCompiling) {
 				err = KeepChunkOn(ioContext.fLastObject, ioGroup);
+				// A variable's choice list.
+				if (err == 0 && id == MakeIFFID("DfSt") && ioContext.fLastChunkID == MakeIFFID("VAR ") && ioContext.fLastObject && ioContext.fLastObject->IsVarObject())
+					static_cast<VarObject*>(ioContext.fLastObject)->ReadChoiceListChunk(ioContext.fLastObject->GetKeptChunks().back().fData, ioGroup.fSwap);
+			}
 		} else if (id == MakeIFFID("SATT")) {
 			// Held for the next editable object.
 			KeptChunk chunk;

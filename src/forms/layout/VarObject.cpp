@@ -18,7 +18,10 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/VFormRecordArena.h"
 #include "runtime/text/MacText.h"
+#include "platform/paint/VGraphicContext.h"
+#include "widgets/painters/VIObj.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -35,6 +38,7 @@ void VarObject::ResetForChunk()
 	fShortcutModifiers = 0;
 	fActionName.Clear();
 	fHasActionName = false;
+	fChoiceList.Clear();
 }
 
 namespace {
@@ -249,7 +253,7 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 	// The help tip onwards (a tip, an action, a shortcut for the record), and the kinds the
 	// reading corrects, are the object's to read.
 	if (ParseVarBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts)
-		|| (body.fRestAt != 0 && body.fRestAt < common.fBytes.size()) || body.fKind == 5 || body.fAction != 0)
+		|| (body.fRestAt != 0 && body.fRestAt < common.fBytes.size()) || body.fKind == 5 || body.fKind == kPluginAreaKind || body.fAction != 0)
 		return kCompileThroughObject;
 	MemHandle h = NewNamedRecordFromChunk(kRecordKindVariable, sink.fName, inKind, inChunk);
 	if (!h)
@@ -309,8 +313,31 @@ void VarObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<u
 	ioData.insert(ioData.end(), fRest.begin(), fRest.end());
 }
 
+bool VarObject::IsComponentArea() const
+{
+	if (fBody.fKind != kPluginAreaKind)
+		return false;
+	const VString plugin = GetDisplayFormatText();
+	return !plugin.IsEmpty() && plugin[0] == '!';
+}
+
+MemHandle VarObject::BuildComponentAreaRecord() const
+{
+	MemHandle h = NewObjectDescriptionRecord(kRecordKindComponentArea);
+	if (!h)
+		return nullptr;
+	CopyNameToRecord(h);
+	FillVarRecord(h, GetRect(), GetResizingOptions(), fBody.fKind, fBody.fValueType, fBody.fEvents, fBody.fMethod != 0 ? fBody.fMethod : GetMethodNumber(), GetLookCode(), fBody.fPainterVariant, GetFontSpec());
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
+	record.fParts->fVariableName = fVariable;
+	record.fParts->SetEngineName(GetDisplayFormatText());
+	return h;
+}
+
 MemHandle VarObject::BuildRuntimeRecord() const
 {
+	if (IsComponentArea())
+		return BuildComponentAreaRecord();
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindVariable);
 	if (!h)
 		return nullptr;
@@ -399,4 +426,148 @@ void VarObject::ReadCalcChunk(std::span<const uint8_t> inBytes, bool inSwap)
 	VString text;
 	if (ReadCalcFormula(inBytes, inSwap, text))
 		fVariable = text;
+}
+
+namespace {
+
+// One line of a variable's text in the rectangle, by the font spec's alignment.
+void DrawVariableTextLine(VGraphicContext& ioContext, const VString& inText, const VLayoutObjectFontSpec& inSpec, const VRect& inRect)
+{
+	const VFont font(inSpec.fName.IsEmpty() ? VFont::RetainStdFont(2).GetFamily() : inSpec.fName, inSpec.fSize > 0 ? inSpec.fSize : 12, inSpec.GetToolkitFace());
+	ioContext.SetFont(font);
+	constexpr double kInset = 2;
+	double left = inRect.fLeft + kInset;
+	switch (inSpec.GetTextAlignment()) {
+	case 1: left = inRect.fLeft + (inRect.GetWidth() - font.GetTextWidth(inText)) / 2; break;
+	case 2: left = inRect.fRight - kInset - font.GetTextWidth(inText); break;
+	default: break;
+	}
+	ioContext.DrawText(inText, { left, inRect.fTop + kInset + font.GetAscent() });
+}
+
+} // namespace
+
+VString VarObject::GetDrawnText() const
+{
+	if (!fVariable.IsEmpty())
+		return fVariable;
+	VString quoted("\"");
+	quoted.AppendString(GetName());
+	quoted.AppendUniChar('"');
+	return quoted;
+}
+
+void VarObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
+{
+	const MacRect& r = GetRect();
+	const VRect rect{ double(r.fLeft + inOffsetH), double(r.fTop + inOffsetV), double(r.fRight + inOffsetH), double(r.fBottom + inOffsetV) };
+	if (rect.IsEmpty())
+		return;
+	const int32_t kind = fBody.fKind;
+	const VString text = GetDrawnText();
+	ioContext.SaveState();
+	ioContext.ClipRect(rect);
+	// The widgets the kinds become, drawn by the object's painter: buttons, check boxes and
+	// radio buttons with their title (the display format), tabs with one tab a choice (one
+	// labelled with the text while the list is empty), lists with the text.
+	const FormObjectKindRow* row = FindFormObjectKind(kRecordKindVariable, kind);
+	const bool titled = kind == 2 || kind == 28 || kind == 3 || kind == 4 || (kind >= 18 && kind <= 20) || kind == 29;
+	const bool listed = kind == 5 || kind == 24 || kind == 21 || kind == 25 || kind == 26;
+	if (row && (titled || listed || kind == 16 || kind == 12 || kind == 13 || kind == 14 || kind == 22 || kind == 32)) {
+		VIObj info;
+		const VString title = titled ? GetDisplayFormatText() : text;
+		FillDrawInfo(info, 0, &rect, 0, &title);
+		info.SetWidgetKind(sBYTE(kind), row->fAppearance);
+		const VLayoutObjectFontSpec& font = GetFontSpec();
+		SetDrawInfoFont(info, font.fName, int16_t(font.fSize), font.fFace);
+		if (kind == 28)
+			info.fFlags |= kVIObjDefault;
+		VI_TabInfoBlock tabs;
+		if (kind == 16) {
+			VString choices = fChoiceList;
+			if (choices.IsEmpty()) {
+				tabs.fTabs.push_back({ text, false, true, true, {} });
+			} else {
+				VIndex start = 1;
+				for (VIndex i = 1; i <= choices.GetLength() + 1; ++i) {
+					if (i > choices.GetLength() || choices[i - 1] == 13) {
+						VString label;
+						choices.GetSubString(start, i - start, label);
+						tabs.fTabs.push_back({ label, false, true, tabs.fTabs.empty(), {} });
+						start = i + 1;
+					}
+				}
+			}
+			info.fTabInfo = &tabs;
+		}
+		if (!info.Draw(ioContext, 0, GetPainter())) {
+			// No painter: the frame and the title (a tab control's first label).
+			ioContext.SetLineColor(kBlackColor);
+			ioContext.SetLineWidth(1);
+			ioContext.FrameRect(rect.Inset(0.5, 0.5));
+			ioContext.SetTextColor(kBlackColor);
+			DrawVariableTextLine(ioContext, kind == 16 ? tabs.fTabs.front().fLabel : title, GetFontSpec(), rect);
+		}
+		info.fTabInfo = nullptr;
+	} else if (kind == kPluginAreaKind) {
+		// No plug-in host runs areas: every one is an uninstalled plug-in's placeholder, a
+		// framed area with the plug-in mark and its text.
+		ioContext.SetFillColor(kWhiteColor);
+		ioContext.FillRect(rect);
+		ioContext.SetLineColor(VColor(0x80, 0x80, 0x80));
+		ioContext.SetLineWidth(1);
+		ioContext.FrameRect(rect.Inset(0.5, 0.5));
+		const double side = std::min({ 16.0, rect.GetWidth() - 4, rect.GetHeight() - 4 });
+		if (side > 0) {
+			ioContext.SetFillColor(VColor(0x30, 0x60, 0xC0));
+			ioContext.FillRect({ rect.fLeft + 2, rect.fTop + 2, rect.fLeft + 2 + side, rect.fTop + 2 + side });
+		}
+		ioContext.SetTextColor(kBlackColor);
+		DrawVariableTextLine(ioContext, text, GetFontSpec(), { rect.fLeft + 2 + std::max(side, 0.0) + 2, rect.fTop, rect.fRight, rect.fBottom });
+	} else {
+		// Inputs, areas and the others: filled unless transparent, framed by their border,
+		// their text.
+		if (!IsTransparent() && fBody.fTransparent == 0) {
+			ioContext.SetFillColor(kWhiteColor);
+			ioContext.FillRect(rect);
+		}
+		if (GetBorderStyle() != 0 || kind == 8 || kind == 9 || kind == 7 || kind == 30) {
+			ioContext.SetLineColor(kBlackColor);
+			ioContext.SetLineWidth(kind == 9 ? 2 : 1);
+			ioContext.FrameRect(rect.Inset(kind == 9 ? 1 : 0.5, kind == 9 ? 1 : 0.5));
+		}
+		if (kind == 0 || kind == 1 || kind == 6 || kind == 23 || kind == 39) {
+			ioContext.SetTextColor(kBlackColor);
+			DrawVariableTextLine(ioContext, text, GetFontSpec(), rect);
+		}
+	}
+	ioContext.RestoreState();
+}
+
+void VarObject::ReadChoiceListChunk(std::span<const uint8_t> inBytes, bool inSwap)
+{
+	fChoiceList.Clear();
+	// A string list in either order: the count that the strings fill exactly.
+	for (bool swap : { inSwap, !inSwap }) {
+		LayoutKindBytesReader in{ inBytes, 0, swap };
+		int16_t count = 0;
+		if (!in.Word(count))
+			return;
+		VString list;
+		int16_t read = 0;
+		for (; read < count; ++read) {
+			std::span<const uint8_t> text;
+			if (!in.NameBytes(text))
+				break;
+			VString item;
+			CopyMacTextToString(text.data(), int32_t(text.size()), item);
+			if (read > 0)
+				list.AppendUniChar(13);
+			list.AppendString(item);
+		}
+		if (read == count && in.Left() <= 1) {
+			fChoiceList = list;
+			return;
+		}
+	}
 }

@@ -68,13 +68,29 @@ public:
 	// 42 the display format, the tip and the entry properties (ReadLegacyRecordEnd). 42 for a
 	// record shorter than that, -1 for one that runs out after it.
 	int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining) override;
+	// Drawn as the widget the kind becomes (buttons with their title, tabs one a choice, lists
+	// and inputs with the variable, or the object's name quoted when it has none); a plug-in
+	// area as its placeholder with that text.
+	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
+	ulmo::VString GetDrawnText() const;
+	// The choice list's values, separated by carriage returns.
+	const ulmo::VString& GetChoiceListText() const { return fChoiceList; }
+	// A "DfSt" chunk holding a string list (a 16-bit count in either order, then length-prefixed
+	// Mac strings) as the choice list; other bytes leave it empty (the chunk is kept to be
+	// written back as read).
+	void ReadChoiceListChunk(std::span<const uint8_t> inBytes, bool inSwap);
 	// The formula of a "Calc" chunk (a token buffer, numbers of the foreign order when inSwap)
 	// as text: false, the text empty, for a buffer of a size no formula has, one whose tokens
 	// do not verify, or one that renders to nothing.
 	[[nodiscard]] static bool ReadCalcFormula(std::span<const uint8_t> inBytes, bool inSwap, ulmo::VString& outText);
 	// The chunk's formula becomes the variable; a formula that does not verify changes nothing.
 	void ReadCalcChunk(std::span<const uint8_t> inBytes, bool inSwap);
-	// A variable record of the kind, bound to the variable, with the events and method.
+	// A plug-in area (kind 11) whose plug-in name (its display format) begins with "!": run by
+	// the component the name gives, it makes a component-area record.
+	static constexpr int32_t kPluginAreaKind = 11;
+	bool IsComponentArea() const;
+	// A variable record of the kind, bound to the variable, with the events and method (a
+	// component area's record: the same with the plug-in name as its engine).
 	MemHandle BuildRuntimeRecord() const override;
 	// The compile-only reader of variables: the record the chunk's object would make, from the
 	// chunk's bytes (CompileObjectChunk).
@@ -87,6 +103,7 @@ protected:
 	void AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const override;
 
 private:
+	MemHandle BuildComponentAreaRecord() const;
 	// The help tip onwards, from inOffset.
 	[[nodiscard]] int32_t ReadLaterMembers(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap);
 
@@ -95,6 +112,7 @@ private:
 	ulmo::VString fShortcutKey;
 	int32_t fShortcutCode = 0;
 	int32_t fShortcutModifiers = 0;
+	ulmo::VString fChoiceList;
 	ulmo::VString fActionName;
 	bool fHasActionName = false; // read from the chunk, not null: else the action number's
 	std::vector<uint8_t> fRest; // past the last member, as read

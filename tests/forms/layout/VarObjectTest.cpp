@@ -23,7 +23,11 @@ namespace {
 class VarBytes : public StoredFormBytes {
 public:
 	using StoredFormBytes::StoredFormBytes;
-	std::string Common() const { return Word(5) + Word(10) + Word(25) + Word(110) + std::string("\x00\x01", 2) + Word(0) + Word(0) + Word(0) + std::string("\x01#", 2); }
+	std::string Common(const std::string& inFormat = "#") const
+	{
+		std::string common = Word(5) + Word(10) + Word(25) + Word(110) + std::string("\x00\x01", 2) + Word(0) + Word(0) + Word(0) + char(inFormat.size()) + inFormat;
+		return common.size() & 1 ? common + '\0' : common;
+	}
 	// Items 1 to 3: the variable "vTotal" padded to 8, kind 4 (a check box), action 9.
 	std::string Block(uint32_t inKind = 4) const { return std::string("\x08\x06vTotal\x00", 8 + 1) + Long(inKind) + Long(9) + std::string(10, '\0'); }
 	std::string Wide(const std::u16string& inText) const
@@ -42,9 +46,9 @@ public:
 		return Word(-1) + Word(2) + Word('H') + Word('i') + std::string("\x01\x00\x01", 3) + Wide(u"&9") + Long(uint32_t(-1)) + std::string("\x01\x00\x01\x01", 4) + Wide(u"K") + Long(75)
 			+ Long(256) + std::string(1, '\x01') + Word(90) + Wide(u"x") + std::string(1, '\x01') + Wide(inAction);
 	}
-	std::string Full(const std::string& inRest, uint32_t inKind = 4) const
+	std::string Full(const std::string& inRest, uint32_t inKind = 4, const std::string& inFormat = "#") const
 	{
-		return Chunk("VAR ", Common() + Block(inKind) + Long(9) + Word(2) + std::string("\x03" "Tot", 4) + Long(0x11) + std::string("\x05\x0A\x01", 3) + Long(0) + std::string(1, '\x01')
+		return Chunk("VAR ", Common(inFormat) + Block(inKind) + Long(9) + Word(2) + std::string("\x03" "Tot", 4) + Long(0x11) + std::string("\x05\x0A\x01", 3) + Long(0) + std::string(1, '\x01')
 								 + Long(uint32_t(-2)) + std::string("\x00\x01\x02\x03", 4) + Long(8) + Long(0x00000010) + Long(0x80) + std::string("\x01\x00\x00\x00\x00\x00", 6)
 								 + std::string("\x06\x00", 2) + Long(77) + std::string("\x00\x00\x01\x00\x01", 5) + inRest);
 	}
@@ -380,6 +384,138 @@ TEST_P(VarOrders, CalcChunks)
 			EXPECT_NE(written.Bytes().find(b.Chunk("Calc", test.fCalc)), std::string::npos) << "the chunk as read";
 		}
 	}
+}
+
+} // namespace
+
+namespace {
+
+// The record a variable makes by its kind and names: a plug-in area whose plug-in name begins
+// with "!" a component area running it; any other a variable record of its kind (a scrollable
+// area named "... sa#" among them).
+TEST(VarRecords, ComponentAreasAndScrollableAreas)
+{
+	VarBytes b(false);
+	const struct {
+		uint32_t fKind;
+		const char* fFormat;
+		uint8_t fRecordKind;
+		const char* fEngine;
+	} kCases[] = {
+		{ 11, "!x", kRecordKindComponentArea, "!x" },
+		{ 11, "x", kRecordKindVariable, "" },
+		{ 11, "", kRecordKindVariable, "" },
+		{ 6, "!x", kRecordKindVariable, "" },
+	};
+	for (const auto& test : kCases) {
+		VarData data(b.Form({ b.Full("", test.fKind, test.fFormat) }));
+		VLayoutDocument document(nullptr, 0);
+		MemHandle form = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form)) << document.GetLastError();
+		const ObjectDescriptionRecord* record = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+		ASSERT_NE(record, nullptr);
+		EXPECT_EQ(record->fHeader.fKind, test.fRecordKind) << test.fFormat;
+		EXPECT_EQ(record->fObjectType, test.fKind);
+		EXPECT_EQ(record->fParts->GetEngineName().ToUTF8(), test.fEngine);
+		EXPECT_EQ(record->fParts->fVariableName.ToUTF8(), "vTotal");
+		EXPECT_EQ(record->fMethodReference, 77);
+		EXPECT_EQ(record->fHeader.fName->ToUTF8(), "Tot");
+		DisposeFormHeaderRecord(form);
+	}
+	// A scrollable area named "x sa#" stays one.
+	const std::string chunk = b.Full("", 6);
+	uint32_t length = 0;
+	std::memcpy(&length, chunk.data() + 4, 4); // little-endian, as the program
+	std::string body = chunk.substr(8, length);
+	const size_t at = body.find(std::string("\x03" "Tot", 4));
+	ASSERT_NE(at, std::string::npos);
+	body.replace(at, 4, std::string("\x05" "x sa#", 6));
+	VarData data(b.Form({ b.Chunk("VAR ", body) }));
+	VLayoutDocument document(nullptr, 0);
+	MemHandle form = nullptr;
+	ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form)) << document.GetLastError();
+	const ObjectDescriptionRecord* record = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+	ASSERT_NE(record, nullptr);
+	EXPECT_EQ(record->fHeader.fKind, kRecordKindVariable);
+	EXPECT_EQ(record->fObjectType, 6);
+	EXPECT_EQ(record->fHeader.fName->ToUTF8(), "x sa#");
+	DisposeFormHeaderRecord(form);
+}
+
+} // namespace
+
+#include "platform/paint/VImage.h"
+#include "widgets/painters/VI_Manager.h"
+
+namespace {
+
+// Pictures of one variable of a kind, format and choice list (a "DfSt" string list).
+VRefPtr<VImage> PictureOf(uint32_t inKind, const std::string& inFormat, const std::string& inChoices)
+{
+	VarBytes b(false);
+	std::vector<std::string> objects{ b.Full("", inKind, inFormat) };
+	if (!inChoices.empty())
+		objects.push_back(b.Chunk("DfSt", inChoices));
+	VarData data(b.Form(objects));
+	VLayoutDocument document(nullptr, 0);
+	EXPECT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	return document.RenderPicture(false, 1, true, true, nullptr, 0);
+}
+
+size_t DifferingPixels(VImage& inOne, VImage& inOther)
+{
+	size_t count = 0;
+	for (int32_t y = 0; y < inOne.GetHeight() && y < inOther.GetHeight(); ++y)
+		for (int32_t x = 0; x < inOne.GetWidth() && x < inOther.GetWidth(); ++x) {
+			const auto a = inOne.GetPixel(x, y), b = inOther.GetPixel(x, y);
+			count += a.fRed != b.fRed || a.fGreen != b.fGreen || a.fBlue != b.fBlue;
+		}
+	return count;
+}
+
+// Variables draw as their widgets: a button its title, a tab control one tab a choice (one for
+// its variable while the list is empty), a plug-in area its placeholder mark and its variable,
+// an input its variable.
+TEST(VarDrawing, WidgetsTitlesTabsAndPlaceholders)
+{
+	const bool ownManager = VI_Manager::Get() == nullptr;
+	ASSERT_NE(VI_Manager::Create(), nullptr);
+	VarBytes b(false);
+	const std::string choices = b.Word(3) + std::string("\x01" "A" "\x01" "B" "\x01" "C", 6);
+	const struct {
+		const char* fCase;
+		uint32_t fKind;
+		std::string fFormat, fChoices, fOtherFormat, fOtherChoices;
+	} kPairs[] = {
+		{ "a button's title", 2, "Go", "", "", "" },
+		{ "a check box's title", 4, "Yes", "", "", "" },
+		{ "a tab a choice", 16, "", choices, "", "" },
+		{ "a plug-in area's text", 11, "pl", "", "pl", b.Word(0) },
+	};
+	for (const auto& test : kPairs) {
+		SCOPED_TRACE(test.fCase);
+		VRefPtr<VImage> one = PictureOf(test.fKind, test.fFormat, test.fChoices);
+		VRefPtr<VImage> other = PictureOf(test.fKind, test.fOtherFormat, test.fOtherChoices);
+		ASSERT_TRUE(one && other);
+		// The form's picture from its origin: the object at 10, 5 to 110, 25.
+		ASSERT_EQ(one->GetWidth(), 110);
+		ASSERT_EQ(one->GetHeight(), 25);
+		if (test.fKind == 11) {
+			// The placeholder's mark, and its text: the same for an empty list.
+			const auto mark = one->GetPixel(15, 10);
+			EXPECT_TRUE(mark.fBlue > 0x80 && mark.fRed < 0x80) << int(mark.fRed) << " " << int(mark.fBlue);
+			EXPECT_EQ(DifferingPixels(*one, *other), 0u);
+			size_t dark = 0;
+			for (int32_t x = 32; x < 110; ++x)
+				for (int32_t y = 7; y < 23; ++y)
+					dark += one->GetPixel(x, y).fRed < 0x80;
+			EXPECT_GT(dark, 10u) << "the variable's text";
+		} else {
+			EXPECT_GT(DifferingPixels(*one, *other), 10u);
+		}
+	}
+	if (ownManager)
+		VI_Manager::Destroy();
 }
 
 } // namespace
