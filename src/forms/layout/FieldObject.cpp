@@ -4,6 +4,7 @@
 #include "database/access/StructureAccess.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/layout/LayoutKindBytes.h"
+#include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
 #include <cstring>
@@ -145,6 +146,7 @@ int32_t FieldObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOff
 	body.fEvents = fBody.fEvents;
 	int32_t err = ParseFieldBody(inBytes, inOffset, inSwap, body, sink);
 	fBody = body;
+	TakeFormTableForNone();
 	if (err != 0 || body.fRestAt == 0)
 		return err;
 	// The help tip onwards; what follows the last member is kept as read.
@@ -256,6 +258,7 @@ int32_t FieldObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining
 	fBody.fOldEventFlag = inData[18];
 	fBody.fEvents.fWords[0] = fBody.fOldEventFlag ? kFieldEventsWithFlag : kFieldEventsWithoutFlag;
 	fBody.fEvents.fWords[1] = 0;
+	TakeFormTableForNone();
 	SetPrologueBytes(inData[16], inData[20]);
 	SetMethodNumber(LegacyFieldWord(inData + 26));
 	return ReadLegacyRecordEnd(inData, inRemaining, kLegacyFieldHeader);
@@ -268,4 +271,10 @@ bool FieldObject::NamesMissingField() const
 		return false;
 	VDBQzTableProxy* table = fBody.fTable > 0 ? GetTableProxyOfDatabase(database, fBody.fTable) : nullptr;
 	return !table || !FieldExists(table, fBody.fField);
+}
+
+void FieldObject::TakeFormTableForNone()
+{
+	if (fBody.fTable == 0 && GetDocument())
+		fBody.fTable = GetDocument()->GetFormTable();
 }

@@ -70,6 +70,9 @@ protected:
 	void AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const override;
 
 private:
+	// Table 0 stands for the form's table.
+	void TakeFormTableForNone();
+
 	FieldBody fBody;
 	std::vector<uint8_t> fRest; // past the last member, as read
 };

@@ -213,6 +213,10 @@ public:
 	void SetDisplayText(const ulmo::VString& inText) { fDisplayText = inText; }
 	const ulmo::VString& GetTableName() const { return fTableName; }
 	void SetTableName(const ulmo::VString& inName) { fTableName = inName; }
+	// The number of the table the form belongs to (0 for a project form): a field object
+	// stored with table 0 reads as one of this table.
+	int16_t GetFormTable() const { return fFormTable; }
+	void SetFormTable(int16_t inTable) { fFormTable = inTable; }
 
 	// --- The scrap of layout objects (VLayoutDocument_scrap.cpp): a FORM "OBJS" under the
 	// type kLayoutScrapType.
@@ -381,6 +385,7 @@ private:
 	bool fCompilesThroughObjects = false;
 	ulmo::VString fDisplayText;
 	ulmo::VString fTableName;
+	int16_t fFormTable = 0;
 
 	LayoutObjectChain* CurrentChain() const;
 	int32_t ResolvePage(int32_t inPage) const { return inPage < 0 ? fCurrentPage : inPage; }

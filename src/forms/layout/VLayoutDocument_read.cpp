@@ -6,6 +6,7 @@
 #include "forms/layout/EditableObject.h"
 #include "forms/layout/FieldObject.h"
 #include "forms/layout/VarObject.h"
+#include "values/tokens/VQzTokens.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/text/MacText.h"
@@ -181,12 +182,21 @@ int32_t ReadCalcChunkAfter(LayoutReadingContext& ioContext, IFFContext& ioChunk)
 {
 	const bool afterVariable = ioContext.fLastChunkID == MakeIFFID("VAR ");
 	if (!ioContext.fCompiling) {
-		const int32_t err = KeepChunkOn(ioContext.fLastObject, ioChunk);
-		if (err == 0 && afterVariable && ioContext.fLastObject && ioContext.fLastObject->IsVarObject()) {
-			const std::vector<uint8_t>& bytes = ioContext.fLastObject->GetKeptChunks().back().fData;
-			static_cast<VarObject*>(ioContext.fLastObject)->ReadCalcChunk(bytes, ioChunk.fSwap);
-		}
-		return err;
+		if (!ioContext.fLastObject)
+			return 0;
+		KeptChunk chunk;
+		chunk.fID = kIFF_Calc;
+		chunk.fData.resize(size_t(IFFChunkBytesLeft(ioChunk)));
+		const int32_t err = IFFReadBytes(ioChunk, chunk.fData.data(), int32_t(chunk.fData.size()));
+		if (err != 0)
+			return err;
+		if (afterVariable && ioContext.fLastObject->IsVarObject())
+			static_cast<VarObject*>(ioContext.fLastObject)->ReadCalcChunk(chunk.fData, ioChunk.fSwap);
+		// Kept in the program's order, as the form is written; a buffer that cannot be turned
+		// is no formula, and goes.
+		if (!ioChunk.fSwap || SwapFormulaBuffer(1, int32_t(chunk.fData.size()), chunk.fData.data()))
+			ioContext.fLastObject->KeepChunk(std::move(chunk));
+		return 0;
 	}
 	if (!afterVariable || !ioContext.fLastRecord || GetRecordHeader(ioContext.fLastRecord)->fKind != kRecordKindVariable)
 		return 0;
@@ -825,6 +835,7 @@ LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemain
 			ioRemaining -= 2;
 			break;
 		}
+		object->SetDocument(&ioDocument);
 		int32_t length = object->ReadLegacyRecord(inData + 2, ioRemaining - 2);
 		if (length < 0 || length > ioRemaining - 2) {
 			ioRemaining = -1;

@@ -487,3 +487,39 @@ TEST(LegacyRecords, AnOlderFormReads)
 }
 
 } // namespace
+
+namespace {
+
+// Table 0 stands for the form's table, in a chunk and in an older record; written back, the
+// form's table is stored.
+TEST(FieldChunks, TableZeroIsTheFormsTable)
+{
+	FieldBytes b(false);
+	const struct {
+		int16_t fFormTable, fStored, fRead;
+	} kCases[] = { { 3, 0, 3 }, { 3, 2, 2 }, { 0, 0, 0 } };
+	for (const auto& test : kCases) {
+		const std::string identification = b.Word(7) + b.Word(test.fStored) + std::string("\x00\x01", 2);
+		FieldData data(b.Form({ b.Chunk("FILD", b.Common() + identification + b.Long(0) + b.Word(0)) }));
+		VLayoutDocument document(nullptr, 0);
+		document.SetFormTable(test.fFormTable);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		EXPECT_EQ(FieldAt(document, 0).GetTableNumber(), test.fRead);
+		FieldData written("");
+		ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true));
+		VLayoutDocument other(nullptr, 0);
+		ASSERT_TRUE(other.ReadFormData(written.fHandle, -1));
+		EXPECT_EQ(FieldAt(other, 0).GetTableNumber(), test.fRead) << "stored as read";
+
+		std::string older = std::string("\x01\x00", 2) + LegacyFieldRecord(LegacyEnd(false)) + std::string("\x00\x00", 2);
+		older[2 + 17] = char(test.fStored);
+		FieldData legacy(older);
+		VLayoutDocument oldDocument(nullptr, 0);
+		oldDocument.SetFormTable(test.fFormTable);
+		ASSERT_TRUE(oldDocument.ReadFormData(legacy.fHandle, -1));
+		ASSERT_EQ(oldDocument.GetPageList()->GetPage(1).size(), 1u);
+		EXPECT_EQ(FieldAt(oldDocument, 0).GetTableNumber(), test.fRead);
+	}
+}
+
+} // namespace

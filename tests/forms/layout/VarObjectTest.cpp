@@ -352,6 +352,7 @@ TEST_P(VarOrders, CalcChunks)
 	ASSERT_NE(tokens, nullptr);
 	std::string buffer(*tokens, size_t(GetMemHandleSize(tokens)));
 	DisposeMemHandle(tokens);
+	const std::string native = buffer;
 	if (GetParam()) {
 		ASSERT_TRUE(SwapFormulaBuffer(0, int32_t(buffer.size()), buffer.data()));
 	}
@@ -378,9 +379,15 @@ TEST_P(VarOrders, CalcChunks)
 		ASSERT_NE(record, nullptr);
 		EXPECT_EQ(record->fParts->fVariableName.ToUTF8(), test.fVariable) << test.fCalc.size();
 		DisposeFormHeaderRecord(form);
-		if (!GetParam()) {
-			VarData written("");
-			ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true));
+		// Written back in the program's order; read again, the same formula.
+		VarData written("");
+		ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true));
+		if (test.fCalc == buffer) {
+			EXPECT_NE(written.Bytes().find(VarBytes(false).Chunk("Calc", native)), std::string::npos) << "the chunk in the program's order";
+			VLayoutDocument again(nullptr, 0);
+			ASSERT_TRUE(again.ReadFormData(written.fHandle, -1));
+			EXPECT_EQ(VarAt(again, 0).GetVariableName().ToUTF8(), test.fVariable);
+		} else if (!GetParam()) {
 			EXPECT_NE(written.Bytes().find(b.Chunk("Calc", test.fCalc)), std::string::npos) << "the chunk as read";
 		}
 	}
