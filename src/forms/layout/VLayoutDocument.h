@@ -188,6 +188,8 @@ public:
 	// read into the pages first, its objects making the records).
 	bool BuildRuntimeFormRecord(MemHandle inData, MemHandle& outRecord);
 	bool CompileForm(MemHandle& outRecord);
+	// An older binary description (its marker or a known record type first; other data is
+	// -4) read into the pages, each object making its record.
 	bool CompileOlderForm(MemHandle inData, MemHandle& outRecord);
 
 	// --- Drawing and pictures (VLayoutDocument_view.cpp).

@@ -24,6 +24,13 @@ bool IsStoredIFF(MemHandle inData)
 
 bool VLayoutDocument::CompileOlderForm(MemHandle inData, MemHandle& outRecord)
 {
+	// An older description begins with its page count's marker or a record of a known type;
+	// other data is none.
+	const uint8_t first = GetMemHandleSize(inData) > 0 ? uint8_t((*inData)[0]) : 0;
+	if (first != 13 && !NewLayoutObjectForRecordType(first)) {
+		fLastError = kIFFNotIFF;
+		return false;
+	}
 	if (!ReadFormData(inData, -1))
 		return false;
 	const int32_t last = fPages ? fPages->GetPageCount() : 0;
