@@ -92,6 +92,7 @@ int32_t ParseVarBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inS
 	if (!in.Long(ioBody.fEvents.fWords[0]) || !in.Byte(ioBody.fPackedFlags) || !in.Byte(flags) || !in.Byte(ioBody.fVerticalBar) || !in.Long(ioBody.fOldTip) || !in.Byte(ioBody.fTransparent) || !in.Long(ioBody.fValue)
 		|| !in.Byte(ioBody.fBarsHidden) || !in.Byte(marker) || !in.Byte(ioBody.fHorizontalBar) || !in.Byte(level))
 		return kIFFChunkTooShort;
+	ioBody.fHasMarker = true;
 	ioSink.Flags(flags, level);
 	if (ioBody.fValue == -2)
 		ioBody.fValue = 0;
@@ -122,6 +123,7 @@ int32_t ParseVarBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inS
 	uint8_t ignored = 0;
 	if (!in.Long(ioBody.fMethod) || !in.Byte(ioBody.fPropertyBytes[0]) || !in.Byte(ioBody.fPropertyBytes[1]) || !in.Byte(ioBody.fAutoDrop) || !in.Byte(ignored) || !in.Byte(ioBody.fAutoDrag))
 		return kIFFChunkTooShort;
+	ioBody.fHasMethod = true;
 	ioBody.fRestAt = in.fAt;
 	return 0;
 }
@@ -194,7 +196,28 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 	// The older popup kind reads as the drop-down or combo kind.
 	if (fBody.fKind == 5)
 		fBody.fKind = 26;
+	CorrectShortChunk();
 	return 0;
+}
+
+void VarObject::CorrectShortChunk()
+{
+	const int32_t kind = fBody.fKind;
+	// Tree lists of files without the marker get their border; without the method, their
+	// vertical bar, opaque.
+	if (kind == 23 && !fBody.fHasMarker && fBody.fPainterVariant == 0)
+		fBody.fPainterVariant = 1;
+	if (fBody.fHasMethod)
+		return;
+	if (kind == 23) {
+		fBody.fVerticalBar = 1;
+		fBody.fTransparent = 0;
+	}
+	if ((kind == 0 || kind == 1) && (fBody.fVerticalBar != 0 || fBody.fHorizontalBar != 0))
+		fBody.fTransparent = 0;
+	// Inputs and combo boxes of texts drag and drop their text.
+	if ((kind == 0 || kind == 1 || kind == 25) && fBody.fValueType != 3 && fBody.fValueType != 10)
+		fBody.fAutoDrag = fBody.fAutoDrop = 1;
 }
 
 int32_t VarObject::ReadLaterMembers(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
@@ -253,7 +276,7 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 	// The help tip onwards (a tip, an action, a shortcut for the record), and the kinds the
 	// reading corrects, are the object's to read.
 	if (ParseVarBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts)
-		|| (body.fRestAt != 0 && body.fRestAt < common.fBytes.size()) || body.fKind == 5 || body.fKind == kPluginAreaKind || body.fAction != 0)
+		|| (body.fRestAt != 0 && body.fRestAt < common.fBytes.size()) || body.fKind == 5 || body.fKind == 23 || body.fKind == kPluginAreaKind || body.fAction != 0)
 		return kCompileThroughObject;
 	MemHandle h = NewNamedRecordFromChunk(kRecordKindVariable, sink.fName, inKind, inChunk);
 	if (!h)

@@ -36,6 +36,8 @@ struct VarBody {
 	uint8_t fAutoDrop = 0;
 	uint8_t fAutoDrag = 0;
 	size_t fRestAt = 0; // where the help tip begins; 0 when the chunk ends before
+	bool fHasMarker = false; // the chunk held the marker byte (and the members before it)
+	bool fHasMethod = false; // the chunk held the method
 };
 
 class VarObject : public EditableObject {
@@ -51,6 +53,11 @@ public:
 	int16_t GetObjectType() const override { return TypeCodeOfVariableKind(fBody.fKind); }
 	static int16_t TypeCodeOfVariableKind(int32_t inKind);
 	int32_t GetActionNumber() const { return fBody.fAction; }
+	int16_t GetPainterVariant() const { return fBody.fPainterVariant; }
+	uint8_t GetVerticalBar() const { return fBody.fVerticalBar; }
+	bool IsOpaque() const { return fBody.fTransparent == 0; }
+	bool GetAutomaticDrag() const { return fBody.fAutoDrag != 0; }
+	bool GetAutomaticDrop() const { return fBody.fAutoDrop != 0; }
 	int32_t GetValueType() const override { return fBody.fValueType; }
 	const EventSet& GetEvents() const { return fBody.fEvents; }
 	int32_t GetObjectMethod() const { return fBody.fMethod; }
@@ -104,6 +111,10 @@ protected:
 
 private:
 	MemHandle BuildComponentAreaRecord() const;
+	// What a chunk missing its later members reads as: a tree list without the marker gets a
+	// border (variant 1); without the method a tree list shows its vertical bar, opaque; an
+	// input showing a bar is opaque; inputs and combo boxes not of pictures drag and drop.
+	void CorrectShortChunk();
 	// The help tip onwards, from inOffset.
 	[[nodiscard]] int32_t ReadLaterMembers(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap);
 

@@ -526,3 +526,59 @@ TEST(VarDrawing, WidgetsTitlesTabsAndPlaceholders)
 }
 
 } // namespace
+
+namespace {
+
+// Chunks missing their later members: a tree list without the marker gets variant 1, and
+// without the method its vertical bar, opaque; an input without the method showing a bar is
+// opaque and, unless it shows pictures, drags and drops; a chunk holding the method keeps
+// what it says.
+TEST(VarChunks, ShortChunkCorrections)
+{
+	VarBytes b(false);
+	auto body = [&b](uint32_t inKind) {
+		const std::string chunk = b.Full("", inKind);
+		uint32_t length = 0;
+		std::memcpy(&length, chunk.data() + 4, 4);
+		return chunk.substr(8, length);
+	};
+	auto beforeMethod = [&body](uint32_t inKind, char inValueType) {
+		std::string cut = body(inKind);
+		cut.resize(cut.size() - 9);
+		cut[cut.size() - 2] = inValueType;
+		return cut;
+	};
+	const struct {
+		const char* fCase;
+		std::string fBody;
+		int16_t fVariant;
+		uint8_t fVerticalBar;
+		bool fOpaque, fDragDrop;
+	} kCases[] = {
+		{ "a tree list after its kind block", b.Common() + b.Block(23), 1, 1, true, false },
+		{ "a whole tree list", body(23), 2, 1, false, true },
+		{ "an input before its method", beforeMethod(0, 0), 2, 1, true, true },
+		{ "a picture input before its method", beforeMethod(0, 3), 2, 1, true, false },
+		{ "a check box before its method", beforeMethod(4, 0), 2, 1, false, false },
+		{ "a whole input", body(0), 2, 1, false, true },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.fCase);
+		VarData data(b.Form({ b.Chunk("VAR ", test.fBody) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		const VarObject& var = VarAt(document, 0);
+		EXPECT_EQ(var.GetPainterVariant(), test.fVariant);
+		EXPECT_EQ(var.GetVerticalBar(), test.fVerticalBar);
+		EXPECT_EQ(var.IsOpaque(), test.fOpaque);
+		EXPECT_EQ(var.GetAutomaticDrag(), test.fDragDrop);
+		EXPECT_EQ(var.GetAutomaticDrop(), test.fDragDrop);
+		// The record a compilation makes takes the corrected variant.
+		MemHandle form = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+		EXPECT_EQ(GetObjectRecord(GetFormPage(form, 1)->fFirst)->fBorder, test.fVariant);
+		DisposeFormHeaderRecord(form);
+	}
+}
+
+} // namespace
