@@ -1,8 +1,8 @@
 #include "forms/layout/EditableObject.h"
 #include "forms/layout/LayoutRecordNames.h"
 
+#include "forms/layout/LayoutObjectUtilities.h"
 #include "forms/layout/LayoutSpecChunks.h"
-#include "values/LanguageConversions.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "runtime/text/MacText.h"
 
@@ -256,31 +256,13 @@ int32_t EditableObject::ReadLegacyRecordEnd(const uint8_t* inData, int32_t inSiz
 	fTip = tip > 0 ? NewTipRef(tip) : nullptr;
 	if (!hasEntry)
 		return int32_t(at);
-	constexpr size_t kStoredEntryProperties = 68;
-	constexpr size_t kEntryNumbersAndFlags = 44; // the record's lists follow: pointers, never read
-	if (at + kStoredEntryProperties + 1 > bytes.size())
+	if (at + kStoredEntryPropertiesSize + 1 > bytes.size())
 		return -1;
-	const size_t filterLength = bytes[at + kStoredEntryProperties];
-	const size_t filterAt = at + kStoredEntryProperties + 1;
+	const size_t filterLength = bytes[at + kStoredEntryPropertiesSize];
+	const size_t filterAt = at + kStoredEntryPropertiesSize + 1;
 	const size_t end = (filterAt + filterLength + 1) & ~size_t(1);
-	if (end > bytes.size())
+	if (end > bytes.size() || !CopyEntryProperties(*this, bytes.data() + at))
 		return -1;
-	MemHandle record = NewEntryControlHandle();
-	if (!record)
-		return -1;
-	char* p = *record;
-	std::memcpy(p, bytes.data() + at, 10);
-	for (size_t range : { size_t(10), size_t(22) }) {
-		const uint8_t* stored = bytes.data() + at + range;
-		std::memcpy(p + range, stored, 12);
-		if (stored[0] == 1 || stored[0] == 11) {
-			const double value = ConvertExtended80ToDouble(stored + 2);
-			std::memset(p + range + 2, 0, 10);
-			std::memcpy(p + range + 2, &value, sizeof(value));
-		}
-	}
-	std::memcpy(p + 34, bytes.data() + at + 34, kEntryNumbersAndFlags - 34);
-	SetEntryControl(record);
 	fEntryFilter.Clear();
 	CopyMacTextToString(bytes.data() + filterAt, int32_t(filterLength), fEntryFilter);
 	return int32_t(end);

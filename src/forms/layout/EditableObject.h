@@ -236,9 +236,8 @@ protected:
 	void FillLaterMembersRecord(MemHandle ioRecord) const;
 	// The end of an older binary record of inSize bytes from inAt: the display format (a length
 	// byte, Mac text padded to an even size), the older help tip (a tip number word and a word
-	// that, when not 0, says that 68 bytes of entry properties, of which the record takes its
-	// numbers and flags, and the entry filter, a length byte and Mac text padded to an even size,
-	// follow). Each read checks what is left: the bytes the record took, -1 when it runs out
+	// that, when not 0, says that 68 bytes of entry properties (CopyEntryProperties) and the
+	// entry filter, a length byte and Mac text padded to an even size, follow). Each read checks what is left: the bytes the record took, -1 when it runs out
 	// (or no entry record can be made).
 	[[nodiscard]] int32_t ReadLegacyRecordEnd(const uint8_t* inData, int32_t inSize, int32_t inAt);
 	// The font of an older record: Mac font number, face and size.

@@ -411,6 +411,10 @@ std::string LegacyEnd(bool inEntry)
 		entry[0] = entry[1] = entry[4] = entry[5] = entry[8] = entry[9] = '\xFF';
 		entry[10] = entry[22] = 5;
 		entry[34] = 0;
+		entry[36] = 3; // the default value "abc"
+		entry[37] = 'a';
+		entry[38] = 'b';
+		entry[39] = 'c';
 		std::fill(entry.begin() + 44, entry.end(), '\x5A'); // where the record keeps pointers
 		end += entry + std::string("\x02&9\x00", 4);
 	}
@@ -434,6 +438,10 @@ TEST(LegacyRecords, FieldsAndVariables)
 		EXPECT_EQ(f.GetTipRef()->GetNumber(), 5);
 		EXPECT_EQ(f.GetEnterable(), !entry);
 		EXPECT_EQ(f.GetEntryFilter().ToUTF8(), entry ? "&9" : "");
+		VString defaultValue;
+		EXPECT_EQ(f.GetDefaultValue(defaultValue), entry);
+		EXPECT_EQ(defaultValue.ToUTF8(), entry ? "abc" : "");
+		EXPECT_EQ(f.GetEntryRecordByte(37), 0) << "the default value's bytes are no flags";
 
 		const std::string var = LegacyVarRecord(LegacyEnd(entry));
 		VarObject v(*FindLayoutObjectKind(MakeIFFID("VAR ")));
