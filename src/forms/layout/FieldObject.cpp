@@ -6,6 +6,7 @@
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "platform/paint/VGraphicContext.h"
 
 #include <cstring>
 
@@ -277,4 +278,37 @@ void FieldObject::TakeFormTableForNone()
 {
 	if (fBody.fTable == 0 && GetDocument())
 		fBody.fTable = GetDocument()->GetFormTable();
+}
+
+void FieldObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
+{
+	const MacRect& r = GetRect();
+	const VRect rect{ double(r.fLeft + inOffsetH), double(r.fTop + inOffsetV), double(r.fRight + inOffsetH), double(r.fBottom + inOffsetV) };
+	if (rect.IsEmpty())
+		return;
+	ioContext.SaveState();
+	ioContext.ClipRect(rect);
+	// The background unless transparent, the border of its style; the field's name only when
+	// the structure has the field (a missing one shows nothing more).
+	if (fBody.fTransparent == 0) {
+		ioContext.SetFillColor(kWhiteColor);
+		ioContext.FillRect(rect);
+	}
+	if (GetBorderStyle() != 0) {
+		ioContext.SetLineColor(kBlackColor);
+		ioContext.SetLineWidth(1);
+		ioContext.FrameRect(rect);
+	}
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	VDBQzTableProxy* table = database && fBody.fTable > 0 ? GetTableProxyOfDatabase(database, fBody.fTable) : nullptr;
+	if (table && FieldExists(table, fBody.fField)) {
+		VString name;
+		GetFieldName(table, fBody.fField, name);
+		const VLayoutObjectFontSpec& spec = GetFontSpec();
+		const VFont font(spec.fName.IsEmpty() ? VFont::RetainStdFont(2).GetFamily() : spec.fName, spec.fSize > 0 ? spec.fSize : 12, spec.GetToolkitFace());
+		ioContext.SetFont(font);
+		ioContext.SetTextColor(kBlackColor);
+		ioContext.DrawText(name, { rect.fLeft + 2, rect.fTop + 2 + font.GetAscent() });
+	}
+	ioContext.RestoreState();
 }

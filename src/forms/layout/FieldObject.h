@@ -57,6 +57,9 @@ public:
 	// Whether the host database is open and has no such table or field (an older form's field
 	// object that is then dropped).
 	bool NamesMissingField() const;
+	// Its background (unless transparent) and border; the field's name when the structure has
+	// the field.
+	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
 	// The name, the event mask and the method.
 	MemHandle BuildRuntimeRecord() const override;
 	// The compile-only reader of fields: the record the chunk's object would make, from the

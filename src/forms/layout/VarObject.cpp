@@ -527,7 +527,7 @@ void VarObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOf
 			// No painter: the frame and the title (a tab control's first label).
 			ioContext.SetLineColor(kBlackColor);
 			ioContext.SetLineWidth(1);
-			ioContext.FrameRect(rect.Inset(0.5, 0.5));
+			ioContext.FrameRect(rect);
 			ioContext.SetTextColor(kBlackColor);
 			DrawVariableTextLine(ioContext, kind == 16 ? tabs.fTabs.front().fLabel : title, GetFontSpec(), rect);
 		}
@@ -539,7 +539,7 @@ void VarObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOf
 		ioContext.FillRect(rect);
 		ioContext.SetLineColor(VColor(0x80, 0x80, 0x80));
 		ioContext.SetLineWidth(1);
-		ioContext.FrameRect(rect.Inset(0.5, 0.5));
+		ioContext.FrameRect(rect);
 		const double side = std::min({ 16.0, rect.GetWidth() - 4, rect.GetHeight() - 4 });
 		if (side > 0) {
 			ioContext.SetFillColor(VColor(0x30, 0x60, 0xC0));
@@ -557,7 +557,7 @@ void VarObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOf
 		if (GetBorderStyle() != 0 || kind == 8 || kind == 9 || kind == 7 || kind == 30) {
 			ioContext.SetLineColor(kBlackColor);
 			ioContext.SetLineWidth(kind == 9 ? 2 : 1);
-			ioContext.FrameRect(rect.Inset(kind == 9 ? 1 : 0.5, kind == 9 ? 1 : 0.5));
+			ioContext.FrameRect(kind == 9 ? rect.Inset(0.5, 0.5) : rect);
 		}
 		if (kind == 0 || kind == 1 || kind == 6 || kind == 23 || kind == 39) {
 			ioContext.SetTextColor(kBlackColor);

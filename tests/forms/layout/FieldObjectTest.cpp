@@ -531,3 +531,39 @@ TEST(FieldChunks, TableZeroIsTheFormsTable)
 }
 
 } // namespace
+
+#include "platform/paint/VImage.h"
+
+namespace {
+
+// A field whose structure is not open (its field missing) draws its background and its
+// border, nothing more: transparent and borderless, nothing.
+TEST(FieldDrawing, OnlyBackgroundAndBorder)
+{
+	FieldBytes b(false);
+	const struct {
+		int16_t fBorder;
+		char fTransparent;
+		bool fFramed, fFilled;
+	} kCases[] = { { 1, 0, true, true }, { 0, 0, false, true }, { 1, 1, true, false }, { 0, 1, false, false } };
+	for (const auto& test : kCases) {
+		std::string body = b.Common() + b.Identification(0) + b.Long(0) + b.Word(test.fBorder) + std::string("\x04" "Name", 5) + b.Long(0) + std::string("\x00\x00\x00", 3) + b.Long(0)
+			+ std::string(1, test.fTransparent) + b.Long(0) + std::string("\x00\x00", 2);
+		FieldData data(b.Form({ b.Chunk("FILD", body) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		VRefPtr<VImage> picture = document.RenderPicture(false, 1, true, false, nullptr, 0);
+		ASSERT_TRUE(picture);
+		// The field's 100 by 20 at the picture's far corner, without background.
+		const int32_t h = picture->GetWidth() - 100, v = picture->GetHeight() - 20;
+		ASSERT_TRUE(h >= 0 && v >= 0);
+		const VColor edge = picture->GetPixel(h, v + 10), inside = picture->GetPixel(h + 50, v + 10);
+		EXPECT_EQ(edge.fAlpha == 255 && edge.fRed < 0x40, test.fFramed) << test.fBorder << int(test.fTransparent);
+		EXPECT_EQ(inside.fAlpha == 255 && inside.fRed == 255, test.fFilled) << test.fBorder << int(test.fTransparent);
+		for (int32_t x = h + 2; x < h + 98; ++x)
+			for (int32_t y = v + 2; y < v + 18; ++y)
+				ASSERT_FALSE(picture->GetPixel(x, y).fAlpha != 0 && picture->GetPixel(x, y).fRed < 0x80) << "no text at " << x << "," << y;
+	}
+}
+
+} // namespace
