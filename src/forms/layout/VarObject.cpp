@@ -196,8 +196,17 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 	// The older popup kind reads as the drop-down or combo kind.
 	if (fBody.fKind == 5)
 		fBody.fKind = 26;
+	if (!fBody.fHasValueType)
+		TakeValueTypeOfKind();
 	CorrectShortChunk();
 	return 0;
+}
+
+void VarObject::TakeValueTypeOfKind()
+{
+	uint8_t format[256];
+	GetDisplayFormatBytes(format);
+	fBody.fValueType = uint8_t(ValueTypeOfKind(fBody.fKind, fBody.fValueType, std::span<const uint8_t>(format + 1, format[0]), fBody.fVerticalBar != 0));
 }
 
 void VarObject::CorrectShortChunk()
@@ -278,6 +287,9 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 	if (ParseVarBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts)
 		|| (body.fRestAt != 0 && body.fRestAt < common.fBytes.size()) || body.fKind == 5 || body.fKind == 23 || body.fKind == kPluginAreaKind || body.fAction != 0)
 		return kCompileThroughObject;
+	// Without a stored value type, the kind's (the format lies after the common part's words).
+	if (!body.fHasValueType)
+		body.fValueType = uint8_t(ValueTypeOfKind(body.fKind, body.fValueType, common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), body.fVerticalBar != 0));
 	MemHandle h = NewNamedRecordFromChunk(kRecordKindVariable, sink.fName, inKind, inChunk);
 	if (!h)
 		return -36;
@@ -419,7 +431,9 @@ int32_t VarObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining)
 		CopyMacTextToString(inData + 38, 1, fShortcutKey);
 	fShortcutCode = inData[38] != 0 ? MacKeyCodeToKeyCode(inData[39]) : 0;
 	fShortcutModifiers = inData[38] != 0 ? uint16_t(LegacyVarWord(inData + 40)) : 0;
-	return ReadLegacyRecordEnd(inData, inRemaining, kLegacyVarHeader);
+	const int32_t length = ReadLegacyRecordEnd(inData, inRemaining, kLegacyVarHeader);
+	TakeValueTypeOfKind();
+	return length;
 }
 
 bool VarObject::ReadCalcFormula(std::span<const uint8_t> inBytes, bool inSwap, VString& outText)
@@ -592,5 +606,38 @@ void VarObject::ReadChoiceListChunk(std::span<const uint8_t> inBytes, bool inSwa
 			fChoiceList = list;
 			return;
 		}
+	}
+}
+
+int32_t VarObject::DeriveValueType(int32_t inValueType, std::span<const uint8_t> inFormat, bool inVerticalBar)
+{
+	if (inFormat.empty())
+		return inVerticalBar ? 2 : 0;
+	// A coded format says its type; an older one-character code keeps the type.
+	if (inFormat.size() == 4 && inFormat[0] == 0)
+		return inFormat[3];
+	if (inFormat.size() == 1 && inFormat[0] < 32)
+		return inValueType;
+	// A named entry filter that no filter manager knows here.
+	if (inFormat[0] == '|')
+		return 0;
+	return std::any_of(inFormat.begin(), inFormat.end(), [](uint8_t inByte) { return inByte >= '0' && inByte <= '9'; }) ? 1 : 0;
+}
+
+int32_t VarObject::ValueTypeOfKind(int32_t inKind, int32_t inValueType, std::span<const uint8_t> inFormat, bool inVerticalBar)
+{
+	auto keptUnlessOdd = [](int32_t inType) { return inType > 12 || inType == 5 || inType == 7 || inType == 10 ? 0 : inType; };
+	switch (inKind) {
+	case 0: case 1: case 6: case 5: case 21: case 25: case 26:
+		return keptUnlessOdd(DeriveValueType(inValueType, inFormat, inVerticalBar));
+	case 16: {
+		const int32_t derived = DeriveValueType(inValueType, inFormat, inVerticalBar);
+		return derived == 0 || derived == 2 || derived == 12 ? derived : 0;
+	}
+	case 10: return 10;
+	case 17: return 12;
+	case 30: case 31: return inValueType;
+	case 39: return 38;
+	default: return 9;
 	}
 }

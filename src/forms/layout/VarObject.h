@@ -96,6 +96,16 @@ public:
 	// the component the name gives, it makes a component-area record.
 	static constexpr int32_t kPluginAreaKind = 11;
 	bool IsComponentArea() const;
+	// The value type a variable takes from its kind when the chunk or record does not store
+	// one: buttons, check boxes, indicators and the other choice kinds integers (9), graphic
+	// areas pictures (10), picture menus undefined (12), objects (39) objects (38); inputs,
+	// scrollable areas and lists the type their format gives (DeriveValueType), but for 5, 7,
+	// 10 and those above 12 (text then); tab controls text, 2 or 12 only; 30 and 31 keep theirs.
+	static int32_t ValueTypeOfKind(int32_t inKind, int32_t inValueType, std::span<const uint8_t> inFormat, bool inVerticalBar);
+	// The type a display format gives: none 0 (2 with a vertical bar), a coded one its type, an
+	// older one-character code the current type, a named filter (none known) 0, one with a
+	// digit a number (1), else text (0).
+	static int32_t DeriveValueType(int32_t inValueType, std::span<const uint8_t> inFormat, bool inVerticalBar);
 	// A variable record of the kind, bound to the variable, with the events and method (a
 	// component area's record: the same with the plug-in name as its engine).
 	MemHandle BuildRuntimeRecord() const override;
@@ -115,6 +125,7 @@ private:
 	// border (variant 1); without the method a tree list shows its vertical bar, opaque; an
 	// input showing a bar is opaque; inputs and combo boxes not of pictures drag and drop.
 	void CorrectShortChunk();
+	void TakeValueTypeOfKind();
 	// The help tip onwards, from inOffset.
 	[[nodiscard]] int32_t ReadLaterMembers(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap);
 

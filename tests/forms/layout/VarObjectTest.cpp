@@ -583,3 +583,44 @@ TEST(VarChunks, ShortChunkCorrections)
 }
 
 } // namespace
+
+namespace {
+
+// A chunk that stores no value type takes its kind's: the choice kinds integers, inputs and
+// lists what their format gives; an older record too. A stored value type stands.
+TEST(VarChunks, ValueTypeOfTheKindWhenNoneIsStored)
+{
+	VarBytes b(false);
+	const struct {
+		uint32_t fKind;
+		const char* fFormat;
+		uint8_t fValueType;
+	} kCases[] = {
+		{ 2, "#", 9 },	  // a button
+		{ 0, "###0", 1 }, // an input of a number format
+		{ 0, "abc", 0 },  // of a text
+		{ 0, "|Filter", 0 },
+		{ 25, "0.00", 1 }, // a combo box of numbers
+		{ 16, "#", 0 },	 // a tab control: 1 is no tab's type
+		{ 10, "#", 10 }, // a graphic area
+		{ 17, "#", 12 }, // a picture menu
+		{ 39, "", 38 },
+	};
+	for (const auto& test : kCases) {
+		VarData data(b.Form({ b.Chunk("VAR ", b.Common(test.fFormat) + b.Block(test.fKind)) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		EXPECT_EQ(VarAt(document, 0).GetValueType(), test.fValueType) << test.fKind << " " << test.fFormat;
+		MemHandle form = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+		EXPECT_EQ(GetObjectRecord(GetFormPage(form, 1)->fFirst)->fValueKind, test.fValueType) << test.fKind << " compiled";
+		DisposeFormHeaderRecord(form);
+	}
+	// Stored, it stands: the whole chunk's boolean (6) on a check box.
+	VarData whole(b.Form({ b.Full("") }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(whole.fHandle, -1));
+	EXPECT_EQ(VarAt(document, 0).GetValueType(), 6);
+}
+
+} // namespace
