@@ -1,5 +1,6 @@
 // Stored forms: CompileFormResource of a 1,000-object FORM "LAYO" against sqlite3 reading the
-// bytes of the same row (target within 5x), and VLayoutDocument::RenderPicture of a
+// bytes of the same row (target within 5x), of a 500-object form whose fields and variables
+// hold every member against python3's chunk module walking it (target at most 0.5x), and VLayoutDocument::RenderPicture of a
 // 300-object page against plain Cairo and Pango drawing the same rectangles, ovals and texts
 // (target within 2x). BM_ArenaRecordsAlone makes and disposes the records of that form
 // without reading anything: what any compilation into these records costs at least.
@@ -8,6 +9,7 @@
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/VFormRecordArena.h"
 #include "platform/paint/VImage.h"
+#include "PythonTiming.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
 #include <unistd.h>
@@ -116,6 +119,97 @@ std::string Body(const char* inKind, int inIndex, const std::string& inRect)
 	return b.fData;
 }
 
+// A field's or variable's members after its name, to the last, as the program writes them:
+// the events, flags, bars, level, the whole mask, layout bytes (a variable's value type), the
+// method and drag bytes, the tip given by a text, 542, 543, the enterability byte, the filter,
+// a null second string, 559, 558, 560, 562, (a variable's shortcut, key code, modifiers and
+// 590), a rotation, the third string, the last byte, (a variable's action).
+std::string LaterMembers(bool inVariable)
+{
+	Bytes b;
+	auto wide = [&b](const char* inText) {
+		const size_t length = std::strlen(inText);
+		b.Long(uint32_t(length));
+		for (size_t i = 0; i < length; ++i)
+			b.Word(int16_t(inText[i]));
+		if (length > 0)
+			b.Word(0);
+	};
+	b.Long(0x11);
+	b.fData += std::string("\x01\x00\x00", 3);
+	b.Long(0);
+	b.fData.push_back(0);
+	b.Long(0);
+	b.fData += inVariable ? std::string("\x00\x01\x00\x00", 4) : std::string(2, '\0');
+	b.Long(8);
+	b.Long(0x11);
+	b.Long(0);
+	b.fData += std::string(6, '\0');
+	if (inVariable)
+		b.fData += std::string("\x09\x00", 2);
+	b.Long(0);
+	b.fData += std::string("\x00\x00\x01\x00\x01", 5);
+	b.Word(-1);
+	b.Word(2);
+	b.Word('H');
+	b.Word('i');
+	b.fData += std::string("\x01\x00\x01", 3);
+	wide("&9");
+	b.Long(uint32_t(-1));
+	b.fData += std::string("\x00\x01\x00\x00", 4);
+	if (inVariable) {
+		wide("K");
+		b.Long(75);
+		b.Long(256);
+		b.fData.push_back(0);
+	}
+	b.Word(90);
+	wide("");
+	b.fData.push_back(0);
+	if (inVariable)
+		wide("cancel");
+	return b.fData;
+}
+
+// Fields and variables to their last member, among every other kind the benchmarks write.
+std::string MakeFormOfEveryMember(int inObjects)
+{
+	Bytes body;
+	body.Long(uint32_t(MakeIFFID("LAYO")));
+	Bytes vers;
+	vers.Word(6);
+	vers.Long(0);
+	vers.fData += std::string("\x0F\x00", 2);
+	body.Chunk(MakeIFFID("Vers"), vers.fData);
+	Bytes count;
+	count.Word(1);
+	body.Chunk(MakeIFFID("PAG#"), count.fData);
+	Bytes page0;
+	page0.Word(0);
+	body.Chunk(MakeIFFID("PAGE"), page0.fData);
+	static const char* const kChunks[] = { "RECT", "TEXT", "VAR ", "FILD", "OVAL" };
+	for (int i = 0; i < inObjects; ++i) {
+		int16_t top = int16_t((i / 20) * 22), left = int16_t((i % 20) * 30);
+		const char* kind = kChunks[i % 5];
+		std::string chunk = Body(kind, i, Rect(top, left, int16_t(top + 20), int16_t(left + 28)));
+		if (kind[0] == 'V' || kind[0] == 'F') {
+			// The painter code 6 with the border or variant 1 (the short body has 0 and 0).
+			const std::string name = (kind[0] == 'F' ? "Field" : "Variable") + std::to_string(i + 1);
+			const size_t painter = chunk.size() - name.size() - 1 - 6;
+			chunk[painter] = 6;
+			chunk[painter + 4] = 1;
+			chunk += LaterMembers(kind[0] == 'V');
+		}
+		body.Chunk(MakeIFFID(*reinterpret_cast<const char(*)[5]>(kind)), chunk);
+	}
+	Bytes page1;
+	page1.Word(1);
+	body.Chunk(MakeIFFID("PAGE"), page1.fData);
+	Bytes form;
+	form.Chunk(kIFF_FORM, body.fData);
+	return form.fData;
+}
+
 std::string MakeForm(int inObjects)
 {
 	Bytes body;
@@ -164,6 +258,48 @@ void BM_CompileFormResource(benchmark::State& state)
 	DisposeMemHandle(data);
 }
 BENCHMARK(BM_CompileFormResource)->Unit(benchmark::kMicrosecond);
+
+// A form of 500 objects whose fields and variables hold every member, compiled, against
+// python3 walking the same bytes with the standard chunk module, every chunk read (target:
+// at most half Python's time).
+void BM_CompileFormOfEveryMember(benchmark::State& state)
+{
+	MemHandle data = HandleOf(MakeFormOfEveryMember(500));
+	for (auto _ : state) {
+		MemHandle record = CompileFormResource(nullptr, 0, data);
+		if (!record)
+			state.SkipWithError("the form does not compile");
+		DisposeFormHeaderRecord(record);
+	}
+	DisposeMemHandle(data);
+}
+BENCHMARK(BM_CompileFormOfEveryMember)->Unit(benchmark::kMicrosecond);
+
+void BM_PythonWalksTheChunks(benchmark::State& state)
+{
+	const std::filesystem::path path = std::filesystem::temp_directory_path() / ("qz-bench-every-member-" + std::to_string(getpid()) + ".bin");
+	std::ofstream(path, std::ios::binary) << MakeFormOfEveryMember(500);
+	const std::string program = "import io, time, warnings\n"
+								"warnings.simplefilter('ignore', DeprecationWarning)\n"
+								"import chunk\n"
+								"data = open('" + path.string() + "', 'rb').read()\n"
+								"def walk(stream, end):\n"
+								"    while stream.tell() < end:\n"
+								"        piece = chunk.Chunk(stream, align=True, bigendian=False)\n"
+								"        start = stream.tell()\n"
+								"        if piece.getname() == b'MROF':\n"
+								"            stream.read(4)\n"
+								"            walk(stream, start + piece.getsize())\n"
+								"        else:\n"
+								"            piece.read()\n"
+								"        stream.seek(start + piece.getsize() + (piece.getsize() & 1))\n"
+								"start = time.perf_counter()\n"
+								"walk(io.BytesIO(data), len(data))\n"
+								"print(time.perf_counter() - start)\n";
+	qzbench::RunPythonTimed(state, "every_member_chunks", program);
+	std::filesystem::remove(path);
+}
+BENCHMARK(BM_PythonWalksTheChunks)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The records of the compiled form alone: for each object a record of the arena with its
 // name widened from stored bytes into the arena and its rectangle, chained, then the chain

@@ -33,6 +33,17 @@ The cases make the shapes the readers must take or refuse:
   methods-twice      page 1: variable vFirst (method 3), variable vSecond (method 4), field
                      vFirst (method 5)
   methods-unnamed    page 1: variable vFirst (method 3), a variable without name (method 4)
+  later-members      page 1: field Amount (field 1 of table 1) and button vOK, each stored to its
+                     last member: a tip given by its text, the filter "&9", a null second string,
+                     a quarter turn, and the button's shortcut "K" and action "cancel"
+  hostile-members    page 1: a variable whose entry filter counts 2147483647 units
+  variables-drawn    page 1: a button "Go" (vOK), a tab control (vTab, empty choice list), a
+                     plug-in area (vArea, plug-in "pl") and an input (vName)
+  older              an older binary description (no IFF; the program's byte order whatever
+                     --big says): field 1 of table 1 and button vOK with the tip 5, entry
+                     properties (not enterable) and the filter "&9"
+  older-cut          the same, its variable record cut after offset 42
+  older-missing      the same, its field object naming table 9
 """
 
 import argparse
@@ -137,6 +148,63 @@ class Writer:
             # name (empty) and nothing after it.
             return self.chunk(code, data + self.word(1) + self.word(1) + b"\0\0" + self.long(0) + self.word(0) + self.utf8(name))
         return self.chunk(code, data + tail)
+
+    def wide(self, text, null=False):
+        # A string of a 32-bit count (-1 a null string), the UTF-16 units and a 0 unit.
+        if null:
+            return self.long(-1)
+        units = text.encode("utf-16-be" if self.order == ">" else "utf-16-le")
+        return self.long(len(text)) + (units + b"\0\0" if text else b"")
+
+    def later(self, code, rect, name, variable="vOK", kind=2, filter_count=None, display_format=b""):
+        # A field or a variable to its last member: the common part, the kind's block, painter
+        # 6 and border 1, the name, the events, flags, bars, level, the whole mask, layout bytes,
+        # (a variable's value type and 527), the method and drag bytes; then the tip "Hi" by its
+        # text, 542, 543, the enterability byte, the filter, a null second string, 559, 558, 560,
+        # 562, (a variable's shortcut, key code, modifiers and 590), a quarter turn, the third
+        # string, the last byte, (a variable's action).
+        data = self.rect(*rect) + bytes([0, 1]) + self.word(0) + self.word(0) + self.word(0) + bytes([len(display_format)]) + display_format
+        if len(data) & 1:
+            data += b"\0"
+        if code == "VAR ":
+            pascal = self.pascal(variable)
+            data += bytes([max(8, len(pascal) + 1)]) + pascal + b"\0" * (max(8, len(pascal) + 1) - len(pascal))
+            data += self.long(kind) + self.long(0) + b"\0" * 10
+        else:
+            data += self.word(1) + self.word(1) + b"\0\1"
+        data += self.long(6) + self.word(1) + self.utf8(name) + self.long(0x11) + bytes([1, 0, 0]) + self.long(0) + bytes([0]) + self.long(0)
+        data += bytes([0, 1, 0, 0]) if code == "VAR " else bytes([0, 0])
+        data += self.long(8) + self.long(0x11) + self.long(0) + b"\0" * 6
+        if code == "VAR ":
+            data += bytes([9, 0])
+        data += self.long(0) + bytes([0, 0, 1, 0, 1])
+        data += self.word(-1) + self.word(2) + "Hi".encode("utf-16-be" if self.order == ">" else "utf-16-le") + bytes([1, 0, 1])
+        data += self.long(filter_count) + self.word(0x26) if filter_count is not None else self.wide("&9")
+        data += self.wide("", null=True) + bytes([0, 1, 0, 0])
+        if code == "VAR ":
+            data += self.wide("K") + self.long(75) + self.long(256) + bytes([0])
+        data += self.word(90) + self.wide("") + bytes([0])
+        if code == "VAR ":
+            data += self.wide("cancel")
+        return self.chunk(code, data)
+
+
+def older_records(cut=False, table=1):
+    # An older binary description: each record after its type byte and a pad byte, words low
+    # byte first; a record of type 0 ends the chain.
+    def word(value):
+        return struct.pack("<h", value)
+    # The end of a record: the format "##", the tip 5, entry properties (no lists, no range,
+    # not enterable) and the filter "&9".
+    end = bytes([2]) + b"##\0" + word(5) + word(1) + word(-1) + b"\0\0" + word(-1) + b"\0\0" + word(-1)
+    end += bytes([5]) + b"\0" * 11 + bytes([5]) + b"\0" * 11 + bytes([0, 0]) + b"\0" * 32 + bytes([2]) + b"&9\0"
+    field = b"".join(word(v) for v in (10, 10, 30, 110)) + bytes([0, 0]) + word(3) + word(12) + word(1) + bytes([0, table, 0, 0, 1, 0]) + word(0) + word(0) + word(0) + end
+    variable = b"".join(word(v) for v in (40, 10, 60, 110)) + bytes([3]) + b"vOK" + b"\0" * 8 + word(3) + word(0) + word(12)
+    variable += bytes([0, 0]) + word(0) + word(0) + bytes([2, 1]) + word(0) + bytes([1, 0, 0, 0]) + word(0) + end
+    if cut:
+        variable = variable[:46]
+        return bytes([1, 0]) + field + bytes([9, 0]) + variable
+    return bytes([1, 0]) + field + bytes([9, 0]) + variable + bytes([0, 0])
 
 
 def vers(w, version=6, marker=0, flags=15, short=False):
@@ -250,6 +318,18 @@ def make(case, big, depth, inherited="", left=10):
     }
     if case in methods:
         return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + methods[case] + [w.chunk("PAGE", w.word(1))])
+    if case == "later-members":
+        return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.later("FILD", (10, 10, 30, 110), "Amount"),
+                       w.later("VAR ", (40, 10, 60, 110), "OK"), w.chunk("PAGE", w.word(1))])
+    if case == "hostile-members":
+        return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)),
+                       w.later("VAR ", (40, 10, 60, 110), "OK", filter_count=0x7FFFFFFF), w.chunk("PAGE", w.word(1))])
+    if case == "variables-drawn":
+        drawn = [w.later("VAR ", (10, 10, 32, 110), "Go", "vOK", 2, display_format=b"Go"), w.later("VAR ", (40, 10, 120, 210), "Tab", "vTab", 16),
+                 w.later("VAR ", (130, 10, 190, 210), "Area", "vArea", 11, display_format=b"pl"), w.later("VAR ", (200, 10, 220, 210), "Name", "vName", 0)]
+        return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 230, 230)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + drawn + [w.chunk("PAGE", w.word(1))])
+    if case in ("older", "older-cut", "older-missing"):
+        return older_records(case == "older-cut", 9 if case == "older-missing" else 1)
     if case == "empty":
         return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.chunk("PAGE", w.word(1))])
     raise SystemExit("unknown case " + case)

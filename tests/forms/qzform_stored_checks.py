@@ -34,6 +34,46 @@ def form_list(*forms):
     return struct.pack("<iii", len(forms), 1, 1) + records
 
 
+KNOWN_CHUNKS = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "WBVW",
+                "SATT", "Calc", "DfSt", "draw", "font", "Vers", "KhPr", "Layr", "Nam#", "FLAG", "PAG#", "PAGE", "FORM", "OBJG", "LAYO"}
+
+
+def walk_chunks(data):
+    """What is wrong with a form the program wrote ("MROF": little-endian, IDs reversed), walked
+    with the standard chunk module: sizes that leave their group, odd sizes unpadded, IDs
+    unknown."""
+    import io
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        import chunk
+    problems = []
+
+    def walk(stream, end):
+        while stream.tell() < end:
+            try:
+                piece = chunk.Chunk(stream, align=True, bigendian=False)
+            except EOFError:
+                problems.append("a header cut at %d" % stream.tell())
+                return
+            name = piece.getname().decode("latin-1")[::-1]
+            start, size = stream.tell(), piece.getsize()
+            if name not in KNOWN_CHUNKS:
+                problems.append("unknown chunk %r" % name)
+            if start + size + (size & 1) > end:
+                problems.append("%s runs past its group" % name)
+                return
+            if name == "FORM":
+                kind = stream.read(4)
+                if kind[::-1].decode("latin-1") not in KNOWN_CHUNKS:
+                    problems.append("unknown group %r" % kind)
+                walk(stream, start + size)
+            stream.seek(start + size + (size & 1))
+
+    walk(io.BytesIO(data), len(data))
+    return problems
+
+
 def main():
     failures = []
 
@@ -134,6 +174,83 @@ def main():
             original, copy = a.read(), b.read()
         satt = original.find(b"TTAS")
         check(satt > 0 and original[satt:satt + 62] in copy, "the entry control chunk is written back as read")
+
+        # Fields and variables stored to their last member, in either order: the same records,
+        # holding their tip, filter, rotation, shortcut and action; copied twice to the same bytes.
+        later = []
+        for number, options in ((58, ()), (59, ("--big",))):
+            path = os.path.join(folder, "later%d.bin" % number)
+            write(path, "--case", "later-members", *options)
+            run(QZAPP, "res", "put", app, "FOQz", str(number), path)
+            later.append(run(QZFORM, "compile", app, str(number)))
+        check(later[0].returncode == 0 and later[0].stdout == later[1].stdout, "later members compile alike in both orders")
+        try:
+            field, button = json.loads(later[0].stdout)["records"][1]
+            for record in (field, button):
+                check(record["tip"] == {"number": -1, "text": "Hi"} and record["entryFilter"] == "&9" and record["textAngle"] == 90, "%s: %s" % (record["name"], record))
+            check(button["action"] == "cancel" and button["shortcut"] == {"key": "K", "code": 75, "modifiers": 256}, "the button's action and shortcut: %s" % button)
+        except (ValueError, KeyError, IndexError) as error:
+            check(False, "later member records: %s" % error)
+        copies = []
+        for number, source in ((60, "59"), (61, "60")):
+            copied = os.path.join(folder, "later-copy%d.bin" % number)
+            check(run(QZFORM, "copy", app, source, copied).returncode == 0, "copy " + source)
+            run(QZAPP, "res", "put", app, "FOQz", str(number), copied)
+            with open(copied, "rb") as f:
+                copies.append(f.read())
+        check(copies[0] == copies[1] and copies[0][:4] == b"MROF", "later members copied twice give the same bytes")
+        check(run(QZFORM, "compile", app, "61").stdout == later[0].stdout, "the copy compiles as the original")
+        check(not walk_chunks(copies[0]), "the copy's chunks: %s" % walk_chunks(copies[0]))
+        hostile = os.path.join(folder, "hostile.bin")
+        write(hostile, "--case", "hostile-members")
+        run(QZAPP, "res", "put", app, "FOQz", "62", hostile)
+        check(run(QZFORM, "compile", app, "62").returncode == 1, "a string counting past its chunk is refused")
+
+        # Variables drawn as their widgets: the button its title, the tab control one tab for
+        # its variable (an empty choice list), the plug-in area its placeholder and variable.
+        drawn = os.path.join(folder, "drawn.bin")
+        write(drawn, "--case", "variables-drawn")
+        run(QZAPP, "res", "put", app, "FOQz", "65", drawn)
+        png = os.path.join(folder, "drawn.png")
+        rendered = run(QZFORM, "render", app, "65", png, "--picture")
+        check(rendered.returncode == 0, "the variables render: %s" % rendered.stderr.decode())
+        # The pixels through ImageMagick: 8-bit RGB rows.
+        width = int(run("identify", "-format", "%w", png).stdout or b"0")
+        pixels = run("convert", png, "-depth", "8", "rgb:-").stdout
+
+        def pixel(x, y):
+            at = 3 * (y * width + x)
+            return tuple(pixels[at:at + 3])
+
+        def dark(left, top, right, bottom):
+            return sum(1 for x in range(left, right) for y in range(top, bottom) if sum(pixel(x, y)) < 300)
+
+        if width == 230 and len(pixels) == 230 * 230 * 3:
+            check(dark(30, 13, 90, 30) > 10, "the button shows its title")
+            check(dark(12, 42, 60, 60) > 10, "the tab shows its variable")
+            red, green, blue = pixel(15, 135)
+            check(blue > 128 and red < 128, "the plug-in area's placeholder mark: %s" % str((red, green, blue)))
+            check(dark(32, 132, 120, 150) > 10, "the plug-in area shows its variable")
+        else:
+            check(False, "the picture is 230 by 230: %d, %d bytes" % (width, len(pixels)))
+
+        # Older binary descriptions: the field and the variable make their records; a record cut
+        # short leaves its page without objects.
+        for number, case in ((63, "older"), (64, "older-cut")):
+            path = os.path.join(folder, case + ".bin")
+            write(path, "--case", case)
+            run(QZAPP, "res", "put", app, "FOQz", str(number), path)
+            result = run(QZFORM, "compile", app, str(number))
+            check(result.returncode == 0, "%s compiles: %s" % (case, result.stderr.decode()))
+            try:
+                records = json.loads(result.stdout)["records"][1]
+                if case == "older":
+                    check([r["recordKind"] for r in records] == [2, 9] and records[1]["variable"] == "vOK" and records[1]["action"] == "cancel", "older records: %s" % records)
+                    check(records[0]["entryFilter"] == "&9" and records[0]["entryControl"]["enterable"] is False and records[0]["tip"]["number"] == 5, "the older field: %s" % records[0])
+                else:
+                    check(records == [], "a cut older form: %s" % records)
+            except (ValueError, KeyError, IndexError, TypeError) as error:
+                check(False, "%s records: %s" % (case, error))
 
         # Damaged data: exit 1, never a signal.
         cases = ["page-before-count", "page-past-last", "flag-count", "long-inherited", "orphan-column", "past-end", "nested"]

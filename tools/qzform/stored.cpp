@@ -12,6 +12,7 @@
 #include "platform/paint/VImage.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
+#include "widgets/painters/VI_Manager.h"
 
 #include <cstdio>
 #include <fstream>
@@ -161,7 +162,10 @@ int qzform::RenderStored(const RenderOptions& inOptions)
 			return 1;
 		}
 	}
+	// Variables draw as their widgets, through the screen painter.
+	VI_Manager::Create();
 	VRefPtr<VImage> picture = document.RenderPicture(selectedOnly, inOptions.fPage, true, true, nullptr, int16_t(inOptions.fMargin));
+	VI_Manager::Destroy();
 	if (!picture) {
 		std::fprintf(stderr, "qzform: the picture is empty\n");
 		return 1;

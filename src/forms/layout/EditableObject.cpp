@@ -1,6 +1,8 @@
 #include "forms/layout/EditableObject.h"
 #include "forms/layout/LayoutRecordNames.h"
 
+#include "forms/layout/LayoutObjectUtilities.h"
+#include "forms/layout/LayoutSpecChunks.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "runtime/text/MacText.h"
 
@@ -77,7 +79,7 @@ int32_t EditableObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpec
 	int32_t err = 0;
 	if (fEntryControlChunk.fID != 0) {
 		err = WriteChunk(ioContext, fEntryControlChunk.fID, int32_t(fEntryControlChunk.fData.size()), fEntryControlChunk.fData.data());
-	} else if (fEntryControl || !fDefaultValue.IsEmpty() || !fEntryFilter.IsEmpty()) {
+	} else if (fEntryControl || !fDefaultValue.IsEmpty() || (!fEntryFilter.IsEmpty() && !StoresEntryFilterInChunk())) {
 		const std::vector<uint8_t> entry = MakeEntryControlChunk(fEntryControl, fDefaultValue, fEntryFilter);
 		err = WriteChunk(ioContext, MakeIFFID("SATT"), int32_t(entry.size()), entry.data());
 	}
@@ -137,4 +139,140 @@ MemHandle EditableObject::BuildRuntimeRecord() const
 			record->fEntryControl = DuplicateEntryControlHandle(fEntryControl);
 	}
 	return h;
+}
+
+int32_t EditableObject::ReadTipToByte562(LayoutKindBytesReader& ioIn)
+{
+	int16_t tip = 0;
+	if (!ioIn.Word(tip))
+		return kIFFChunkTooShort;
+	if (tip == -1) {
+		int16_t count = 0;
+		if (!ioIn.Word(count) || size_t(uint16_t(count)) > ioIn.Left() / 2)
+			return kIFFChunkTooShort;
+		std::vector<UniChar> units(static_cast<size_t>(uint16_t(count)));
+		for (UniChar& unit : units) {
+			int16_t value = 0;
+			(void)ioIn.Word(value);
+			unit = UniChar(uint16_t(value));
+		}
+		fTip = VRefPtr<VTipRef>(new VTipRef(-1, 0, 0, VString(units.data(), VIndex(units.size()))), false);
+	} else {
+		fTip = tip > 0 ? NewTipRef(tip) : tip < 0 ? VRefPtr<VTipRef>(new VTipRef(tip, 0, 0, VString()), false) : nullptr;
+	}
+	auto done = [&] { return ioIn.Left() == 0; };
+	if (done())
+		return 0;
+	if (!ioIn.Byte(fChoice542) || !ioIn.Byte(fChoice543) || !ioIn.Byte(fEnterableCopy))
+		return kIFFChunkTooShort;
+	if (done())
+		return 0;
+	// The filter of a "SATT" chunk stands unless this one holds one.
+	VString filter;
+	int32_t err = ReadKindWideString(ioIn, filter);
+	if (err != 0)
+		return err;
+	if (fEntryFilter.IsEmpty() || !filter.IsEmpty())
+		fEntryFilter = filter;
+	if (done())
+		return 0;
+	if ((err = ReadKindWideString(ioIn, fSecondString)) != 0)
+		return err;
+	if (done())
+		return 0;
+	// 559, 558 and 560 are further flags 4 to 6.
+	if (!ioIn.Byte(fFurtherFlags[4]) || !ioIn.Byte(fFurtherFlags[5]) || !ioIn.Byte(fFurtherFlags[6]) || !ioIn.Byte(fByte562))
+		return kIFFChunkTooShort;
+	return 0;
+}
+
+void EditableObject::AppendTipToByte562(std::vector<uint8_t>& ioData) const
+{
+	const int32_t tip = fTip ? fTip->GetNumber() : 0;
+	AppendKindWord(ioData, int16_t(tip));
+	if (tip == -1) {
+		const VString& text = fTip->GetTipText();
+		const VIndex count = std::min<VIndex>(text.GetLength(), 0x7FFF);
+		AppendKindWord(ioData, int16_t(count));
+		for (VIndex i = 0; i < count; ++i)
+			AppendKindWord(ioData, int16_t(text[i]));
+	}
+	for (uint8_t byte : { fChoice542, fChoice543, fEnterableCopy })
+		ioData.push_back(byte);
+	AppendKindWideString(ioData, fEntryFilter);
+	AppendKindWideString(ioData, fSecondString);
+	for (uint8_t byte : { fFurtherFlags[4], fFurtherFlags[5], fFurtherFlags[6], fByte562 })
+		ioData.push_back(byte);
+}
+
+int32_t EditableObject::ReadRotationToLastByte(LayoutKindBytesReader& ioIn)
+{
+	int16_t rotation = 0;
+	if (!ioIn.Word(rotation))
+		return kIFFChunkTooShort;
+	// Quarter turns only.
+	fRotation = rotation == 90 || rotation == 180 || rotation == 270 ? rotation : 0;
+	if (ioIn.Left() == 0)
+		return 0;
+	const int32_t err = ReadKindWideString(ioIn, fThirdString);
+	if (err != 0)
+		return err;
+	if (ioIn.Left() == 0)
+		return 0;
+	return ioIn.Byte(fLastByte) ? 0 : kIFFChunkTooShort;
+}
+
+void EditableObject::AppendRotationToLastByte(std::vector<uint8_t>& ioData) const
+{
+	AppendKindWord(ioData, fRotation);
+	AppendKindWideString(ioData, fThirdString);
+	ioData.push_back(fLastByte);
+}
+
+void EditableObject::FillLaterMembersRecord(MemHandle ioRecord) const
+{
+	ObjectDescriptionRecord& record = NewObjectRecordFields(ioRecord);
+	if (fTip && (fTip->GetNumber() > 0 || !fTip->GetTipText().IsEmpty()))
+		record.fParts->fTip = fTip;
+	if (!fEntryFilter.IsEmpty())
+		record.fParts->SetEntryFilter(fEntryFilter);
+	record.fTextAngle = fRotation;
+}
+
+int32_t EditableObject::ReadLegacyRecordEnd(const uint8_t* inData, int32_t inSize, int32_t inAt)
+{
+	if (inSize < 0 || inAt < 0 || inAt >= inSize)
+		return -1;
+	const std::span<const uint8_t> bytes(inData, size_t(inSize));
+	size_t at = 0;
+	if (ReadDisplayFormat(bytes, size_t(inAt), at) != 0)
+		return -1;
+	// The tip number and the entry properties' word.
+	if (at + 4 > bytes.size())
+		return -1;
+	const int16_t tip = int16_t(bytes[at] | (bytes[at + 1] << 8));
+	const bool hasEntry = (bytes[at + 2] | bytes[at + 3]) != 0;
+	at += 4;
+	fTip = tip > 0 ? NewTipRef(tip) : nullptr;
+	if (!hasEntry)
+		return int32_t(at);
+	if (at + kStoredEntryPropertiesSize + 1 > bytes.size())
+		return -1;
+	const size_t filterLength = bytes[at + kStoredEntryPropertiesSize];
+	const size_t filterAt = at + kStoredEntryPropertiesSize + 1;
+	const size_t end = (filterAt + filterLength + 1) & ~size_t(1);
+	if (end > bytes.size() || !CopyEntryProperties(*this, bytes.data() + at))
+		return -1;
+	fEntryFilter.Clear();
+	CopyMacTextToString(bytes.data() + filterAt, int32_t(filterLength), fEntryFilter);
+	return int32_t(end);
+}
+
+void EditableObject::SetLegacyFont(uint16_t inFontNumber, uint16_t inFace, uint16_t inSize)
+{
+	LegacyFontRecord font;
+	font.fFontNumber = inFontNumber;
+	font.fFace = inFace;
+	font.fSize = inSize;
+	SetFontSpecFromLegacyRecord(fFont, font);
 }

@@ -214,7 +214,42 @@ public:
 	void SetRotation(int16_t inRotation) { fRotation = inRotation; }
 	uint8_t GetScrollBarMode(bool inVertical) const { return inVertical ? fVScroll : fHScroll; }
 
+	// The second and third strings of the chunk (null when stored so); the last byte.
+	const ulmo::VString& GetSecondString() const { return fSecondString; }
+	const ulmo::VString& GetThirdString() const { return fThirdString; }
+	uint8_t GetLastByte() const { return fLastByte; }
+	uint8_t GetByte562() const { return fByte562; }
+	uint8_t GetEnterableCopy() const { return fEnterableCopy; }
+
 protected:
+	// --- What fields and variables store after their drag bytes, each member read only while
+	// the chunk has bytes left, -8 for one cut short (a count is checked against the bytes left
+	// before anything is made). From the help tip to the byte of 562: the tip (a word; -1 then a
+	// count of units and the units), the bytes of 542 and 543, the second enterability byte,
+	// the entry filter and the second string, the bytes of 559, 558, 560 and 562.
+	[[nodiscard]] int32_t ReadTipToByte562(LayoutKindBytesReader& ioIn);
+	void AppendTipToByte562(std::vector<uint8_t>& ioData) const;
+	// Then the rotation, the third string and the last byte.
+	[[nodiscard]] int32_t ReadRotationToLastByte(LayoutKindBytesReader& ioIn);
+	void AppendRotationToLastByte(std::vector<uint8_t>& ioData) const;
+	// Those members into a run-time record: the tip, the entry filter, the rotation.
+	void FillLaterMembersRecord(MemHandle ioRecord) const;
+	// The end of an older binary record of inSize bytes from inAt: the display format (a length
+	// byte, Mac text padded to an even size), the older help tip (a tip number word and a word
+	// that, when not 0, says that 68 bytes of entry properties (CopyEntryProperties) and the
+	// entry filter, a length byte and Mac text padded to an even size, follow). Each read checks what is left: the bytes the record took, -1 when it runs out
+	// (or no entry record can be made).
+	[[nodiscard]] int32_t ReadLegacyRecordEnd(const uint8_t* inData, int32_t inSize, int32_t inAt);
+	// The font of an older record: Mac font number, face and size.
+	void SetLegacyFont(uint16_t inFontNumber, uint16_t inFace, uint16_t inSize);
+	void SetPrologueBytes(uint8_t inFirst, uint8_t inSecond)
+	{
+		fEntryFlagA = inFirst;
+		fEntryFlagB = inSecond;
+	}
+	// Whether the kind writes the entry filter in its own chunk: a "SATT" chunk is then written
+	// only for an entry control record or a default value.
+	virtual bool StoresEntryFilterInChunk() const { return false; }
 	// The kind's own bytes after the common part (at inOffset of the chunk's bytes, words of
 	// the foreign order when inSwap); the base keeps them as they are.
 	[[nodiscard]] virtual int32_t ReadKindBody(std::span<const uint8_t>, size_t, bool) { return 0; }
@@ -254,4 +289,8 @@ private:
 	uint8_t fTransparent = 0;
 	int16_t fRotation = 0;
 	ulmo::VRefPtr<VTipRef> fTip;
+	uint8_t fByte562 = 0;
+	uint8_t fLastByte = 0;
+	ulmo::VString fSecondString;
+	ulmo::VString fThirdString;
 };

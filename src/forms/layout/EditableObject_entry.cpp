@@ -135,6 +135,10 @@ void EditableObject::ResetForChunk()
 	fTransparent = 0;
 	fRotation = 0;
 	fTip = nullptr;
+	fByte562 = 0;
+	fLastByte = 0;
+	fSecondString.Clear();
+	fThirdString.Clear();
 }
 
 EditableObject::~EditableObject()

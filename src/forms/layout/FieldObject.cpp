@@ -1,8 +1,12 @@
 #include "forms/layout/FieldObject.h"
 #include "forms/layout/LayoutRecordNames.h"
 
+#include "database/access/StructureAccess.h"
+#include "database/application/VQzDatabase.h"
 #include "forms/layout/LayoutKindBytes.h"
+#include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "platform/paint/VGraphicContext.h"
 
 #include <cstring>
 
@@ -141,10 +145,19 @@ int32_t FieldObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOff
 	} sink{ *this, inBytes };
 	FieldBody body;
 	body.fEvents = fBody.fEvents;
-	const int32_t err = ParseFieldBody(inBytes, inOffset, inSwap, body, sink);
+	int32_t err = ParseFieldBody(inBytes, inOffset, inSwap, body, sink);
 	fBody = body;
-	if (err == 0 && body.fRestAt != 0)
-		fRest.assign(inBytes.begin() + ptrdiff_t(body.fRestAt), inBytes.end());
+	TakeFormTableForNone();
+	if (err != 0 || body.fRestAt == 0)
+		return err;
+	// The help tip onwards; what follows the last member is kept as read.
+	LayoutKindBytesReader in{ inBytes, body.fRestAt, inSwap };
+	if (in.Left() > 0)
+		err = ReadTipToByte562(in);
+	if (err == 0 && in.Left() > 0)
+		err = ReadRotationToLastByte(in);
+	if (err == 0 && in.Left() > 0)
+		fRest.assign(inBytes.begin() + ptrdiff_t(in.fAt), inBytes.end());
 	return err;
 }
 
@@ -163,6 +176,9 @@ int32_t FieldObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutCh
 	} sink;
 	FieldBody body;
 	if (ParseFieldBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts))
+		return kCompileThroughObject;
+	// The help tip onwards (a tip, a filter, a rotation for the record) is the object's to read.
+	if (body.fRestAt != 0 && body.fRestAt < common.fBytes.size())
 		return kCompileThroughObject;
 	MemHandle h = NewNamedRecordFromChunk(kRecordKindShape, sink.fName, inKind, inChunk);
 	if (!h)
@@ -204,6 +220,8 @@ void FieldObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector
 	ioData.push_back(fBody.fAutoDrop);
 	ioData.push_back(0);
 	ioData.push_back(fBody.fAutoDrag);
+	AppendTipToByte562(ioData);
+	AppendRotationToLastByte(ioData);
 	ioData.insert(ioData.end(), fRest.begin(), fRest.end());
 }
 
@@ -216,5 +234,81 @@ MemHandle FieldObject::BuildRuntimeRecord() const
 	record.fEvents = fBody.fEvents;
 	if (fBody.fMethod != 0)
 		record.fMethodReference = fBody.fMethod;
+	FillLaterMembersRecord(h);
 	return h;
+}
+
+namespace {
+
+int16_t LegacyFieldWord(const uint8_t* inData)
+{
+	return int16_t(inData[0] | (inData[1] << 8));
+}
+
+} // namespace
+
+int32_t FieldObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining)
+{
+	constexpr int32_t kLegacyFieldHeader = 28;
+	if (inRemaining < kLegacyFieldHeader)
+		return kLegacyFieldHeader;
+	SetRect({ LegacyFieldWord(inData), LegacyFieldWord(inData + 2), LegacyFieldWord(inData + 4), LegacyFieldWord(inData + 6) });
+	SetLegacyFont(uint16_t(LegacyFieldWord(inData + 10)), inData[8], uint16_t(LegacyFieldWord(inData + 12)));
+	fBody.fField = LegacyFieldWord(inData + 14);
+	fBody.fTable = inData[17];
+	fBody.fOldEventFlag = inData[18];
+	fBody.fEvents.fWords[0] = fBody.fOldEventFlag ? kFieldEventsWithFlag : kFieldEventsWithoutFlag;
+	fBody.fEvents.fWords[1] = 0;
+	TakeFormTableForNone();
+	SetPrologueBytes(inData[16], inData[20]);
+	SetMethodNumber(LegacyFieldWord(inData + 26));
+	return ReadLegacyRecordEnd(inData, inRemaining, kLegacyFieldHeader);
+}
+
+bool FieldObject::NamesMissingField() const
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	if (!database)
+		return false;
+	VDBQzTableProxy* table = fBody.fTable > 0 ? GetTableProxyOfDatabase(database, fBody.fTable) : nullptr;
+	return !table || !FieldExists(table, fBody.fField);
+}
+
+void FieldObject::TakeFormTableForNone()
+{
+	if (fBody.fTable == 0 && GetDocument())
+		fBody.fTable = GetDocument()->GetFormTable();
+}
+
+void FieldObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
+{
+	const MacRect& r = GetRect();
+	const VRect rect{ double(r.fLeft + inOffsetH), double(r.fTop + inOffsetV), double(r.fRight + inOffsetH), double(r.fBottom + inOffsetV) };
+	if (rect.IsEmpty())
+		return;
+	ioContext.SaveState();
+	ioContext.ClipRect(rect);
+	// The background unless transparent, the border of its style; the field's name only when
+	// the structure has the field (a missing one shows nothing more).
+	if (fBody.fTransparent == 0) {
+		ioContext.SetFillColor(kWhiteColor);
+		ioContext.FillRect(rect);
+	}
+	if (GetBorderStyle() != 0) {
+		ioContext.SetLineColor(kBlackColor);
+		ioContext.SetLineWidth(1);
+		ioContext.FrameRect(rect);
+	}
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	VDBQzTableProxy* table = database && fBody.fTable > 0 ? GetTableProxyOfDatabase(database, fBody.fTable) : nullptr;
+	if (table && FieldExists(table, fBody.fField)) {
+		VString name;
+		GetFieldName(table, fBody.fField, name);
+		const VLayoutObjectFontSpec& spec = GetFontSpec();
+		const VFont font(spec.fName.IsEmpty() ? VFont::RetainStdFont(2).GetFamily() : spec.fName, spec.fSize > 0 ? spec.fSize : 12, spec.GetToolkitFace());
+		ioContext.SetFont(font);
+		ioContext.SetTextColor(kBlackColor);
+		ioContext.DrawText(name, { rect.fLeft + 2, rect.fTop + 2 + font.GetAscent() });
+	}
+	ioContext.RestoreState();
 }

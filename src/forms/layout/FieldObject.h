@@ -5,8 +5,8 @@
 // then, while the chunk has data left: the painter code and border style, the name, the
 // first event word, the packed flags, the layout flags, the vertical bar, an older tip, the
 // transparency, a long, the horizontal bar and level, the whole event mask, six layout and
-// editable bytes, the method with five more bytes. What follows (the help tip and the
-// editable strings) is kept as read.
+// editable bytes, the method with five more bytes, the help tip and the editable members that
+// follow it (EditableObject). Bytes past the last member are kept as read.
 
 #include "forms/layout/EditableObject.h"
 #include "forms/records/FormRecords.h"
@@ -29,7 +29,7 @@ struct FieldBody {
 	uint8_t fPropertyBytes[2] = {}; // properties 522 and 523
 	uint8_t fAutoDrop = 0;
 	uint8_t fAutoDrag = 0;
-	size_t fRestAt = 0; // the help tip onwards; 0 when the chunk ends before
+	size_t fRestAt = 0; // where the help tip begins; 0 when the chunk ends before
 };
 
 class FieldObject : public EditableObject {
@@ -47,6 +47,19 @@ public:
 	bool GetAutomaticDrag() const { return fBody.fAutoDrag != 0; }
 	bool GetAutomaticDrop() const { return fBody.fAutoDrop != 0; }
 	bool KeepsRawBytes() const override { return !fRest.empty(); }
+	// An older binary record (words low byte first): the rectangle, the font face (a byte and a
+	// pad byte), number and size, the field number, the first prologue byte, the table number,
+	// the event flag (the mask it gives), a font byte, the second prologue byte and a pad byte,
+	// two colour numbers, the method, then from offset 28 the display format, the tip and the
+	// entry properties (ReadLegacyRecordEnd). 28 for a record shorter than that, -1 for one
+	// that runs out after it.
+	int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining) override;
+	// Whether the host database is open and has no such table or field (an older form's field
+	// object that is then dropped).
+	bool NamesMissingField() const;
+	// Its background (unless transparent) and border; the field's name when the structure has
+	// the field.
+	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
 	// The name, the event mask and the method.
 	MemHandle BuildRuntimeRecord() const override;
 	// The compile-only reader of fields: the record the chunk's object would make, from the
@@ -55,10 +68,14 @@ public:
 	void ResetForChunk() override;
 
 protected:
+	bool StoresEntryFilterInChunk() const override { return true; }
 	[[nodiscard]] int32_t ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap) override;
 	void AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const override;
 
 private:
+	// Table 0 stands for the form's table.
+	void TakeFormTableForNone();
+
 	FieldBody fBody;
-	std::vector<uint8_t> fRest; // the help tip onwards, as read
+	std::vector<uint8_t> fRest; // past the last member, as read
 };

@@ -43,3 +43,37 @@ void AppendKindUnicodeString(std::vector<uint8_t>& ioData, const VString& inText
 		AppendKindWord(ioData, int16_t(inText[i]));
 	AppendKindWord(ioData, 0);
 }
+
+int32_t ReadKindWideString(LayoutKindBytesReader& ioIn, VString& outText)
+{
+	int32_t count = 0;
+	if (!ioIn.Long(count))
+		return kIFFChunkTooShort;
+	outText.Clear();
+	if (count == -1) {
+		outText.SetNull();
+		return 0;
+	}
+	if (count <= 0)
+		return 0;
+	if (ioIn.Left() < 2 || size_t(count) > (ioIn.Left() - 2) / 2)
+		return kIFFChunkTooShort;
+	std::vector<UniChar> units(static_cast<size_t>(count));
+	for (UniChar& unit : units) {
+		int16_t value = 0;
+		(void)ioIn.Word(value);
+		unit = UniChar(uint16_t(value));
+	}
+	ioIn.fAt += 2; // the 0 unit
+	outText.AppendUniChars(units.data(), VIndex(count));
+	return 0;
+}
+
+void AppendKindWideString(std::vector<uint8_t>& ioData, const VString& inText)
+{
+	if (inText.IsNull()) {
+		AppendKindLong(ioData, uint32_t(-1));
+		return;
+	}
+	AppendKindUnicodeString(ioData, inText);
+}

@@ -184,9 +184,13 @@ public:
 	// page holds kept bytes read in the foreign byte order.
 	bool WriteLayoutIFF(MemHandle ioHandle, bool inPrepare);
 
-	// The compilation of stored data into a runtime form record.
+	// The compilation of stored data into a runtime form record (an older binary description
+	// read into the pages first, its objects making the records).
 	bool BuildRuntimeFormRecord(MemHandle inData, MemHandle& outRecord);
 	bool CompileForm(MemHandle& outRecord);
+	// An older binary description (its marker or a known record type first; other data is
+	// -4) read into the pages, each object making its record.
+	bool CompileOlderForm(MemHandle inData, MemHandle& outRecord);
 
 	// --- Drawing and pictures (VLayoutDocument_view.cpp).
 	// The bounds a page is drawn in: a fixed size, else the objects' union (page 0 too when
@@ -211,6 +215,10 @@ public:
 	void SetDisplayText(const ulmo::VString& inText) { fDisplayText = inText; }
 	const ulmo::VString& GetTableName() const { return fTableName; }
 	void SetTableName(const ulmo::VString& inName) { fTableName = inName; }
+	// The number of the table the form belongs to (0 for a project form): a field object
+	// stored with table 0 reads as one of this table.
+	int16_t GetFormTable() const { return fFormTable; }
+	void SetFormTable(int16_t inTable) { fFormTable = inTable; }
 
 	// --- The scrap of layout objects (VLayoutDocument_scrap.cpp): a FORM "OBJS" under the
 	// type kLayoutScrapType.
@@ -379,6 +387,7 @@ private:
 	bool fCompilesThroughObjects = false;
 	ulmo::VString fDisplayText;
 	ulmo::VString fTableName;
+	int16_t fFormTable = 0;
 
 	LayoutObjectChain* CurrentChain() const;
 	int32_t ResolvePage(int32_t inPage) const { return inPage < 0 ? fCurrentPage : inPage; }

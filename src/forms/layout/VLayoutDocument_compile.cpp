@@ -8,7 +8,58 @@
 #include "resources/CPseudoResContainer.h"
 #include "runtime/text/MacText.h"
 
+#include <cstring>
+
 using namespace ulmo;
+
+namespace {
+
+bool IsStoredIFF(MemHandle inData)
+{
+	const int32_t size = GetMemHandleSize(inData);
+	return size >= 4 && (std::memcmp(*inData, "FORM", 4) == 0 || std::memcmp(*inData, "MROF", 4) == 0);
+}
+
+} // namespace
+
+bool VLayoutDocument::CompileOlderForm(MemHandle inData, MemHandle& outRecord)
+{
+	// An older description begins with its page count's marker or a record of a known type;
+	// other data is none.
+	const uint8_t first = GetMemHandleSize(inData) > 0 ? uint8_t((*inData)[0]) : 0;
+	if (first != 13 && !NewLayoutObjectForRecordType(first)) {
+		fLastError = kIFFNotIFF;
+		return false;
+	}
+	if (!ReadFormData(inData, -1))
+		return false;
+	const int32_t last = fPages ? fPages->GetPageCount() : 0;
+	MemHandle record = NewRuntimeFormRecord(int16_t(last));
+	if (!record) {
+		fLastError = -108;
+		return false;
+	}
+	for (int32_t page = 0; page <= last; ++page) {
+		PageEntry* entry = GetFormPage(record, page);
+		for (const std::unique_ptr<LayoutObject>& object : fPages->GetPage(page)) {
+			MemHandle h = object->BuildRuntimeRecord();
+			if (!h) {
+				DisposeFormHeaderRecord(record);
+				fLastError = -108;
+				return false;
+			}
+			if (entry->fLast)
+				GetRecordHeader(entry->fLast)->fNext = h;
+			else
+				entry->fFirst = h;
+			entry->fLast = h;
+		}
+	}
+	FormHeaderRecord& form = *GetFormHeader(record);
+	form.fEvents = fProperties.fEvents;
+	outRecord = record;
+	return true;
+}
 
 bool VLayoutDocument::BuildRuntimeFormRecord(MemHandle inData, MemHandle& outRecord)
 {
@@ -18,6 +69,9 @@ bool VLayoutDocument::BuildRuntimeFormRecord(MemHandle inData, MemHandle& outRec
 		fLastError = kIFFNotIFF;
 		return false;
 	}
+	// The older binary descriptions are read into the pages, their objects then make the records.
+	if (!IsStoredIFF(inData))
+		return CompileOlderForm(inData, outRecord);
 	// The records' names and parts come from one arena the form record keeps.
 	VFormRecordArenaScope arenaScope;
 	LayoutReadingContext context(*this, true);

@@ -4,6 +4,9 @@
 #include "forms/layout/VLayoutWebView.h"
 
 #include "forms/layout/EditableObject.h"
+#include "forms/layout/FieldObject.h"
+#include "forms/layout/VarObject.h"
+#include "values/tokens/VQzTokens.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "resources/CPseudoResContainer.h"
 #include "runtime/text/MacText.h"
@@ -170,6 +173,38 @@ int32_t KeepChunkOn(LayoutObject* inObject, IFFContext& ioChunk)
 	int32_t err = IFFReadBytes(ioChunk, chunk.fData.data(), int32_t(chunk.fData.size()));
 	if (err == 0)
 		inObject->KeepChunk(std::move(chunk));
+	return err;
+}
+
+// A "Calc" chunk after a variable: read, its formula made the variable of the object or,
+// compiling, of the variable's record (the chunk of anything else is kept, or skipped).
+int32_t ReadCalcChunkAfter(LayoutReadingContext& ioContext, IFFContext& ioChunk)
+{
+	const bool afterVariable = ioContext.fLastChunkID == MakeIFFID("VAR ");
+	if (!ioContext.fCompiling) {
+		if (!ioContext.fLastObject)
+			return 0;
+		KeptChunk chunk;
+		chunk.fID = kIFF_Calc;
+		chunk.fData.resize(size_t(IFFChunkBytesLeft(ioChunk)));
+		const int32_t err = IFFReadBytes(ioChunk, chunk.fData.data(), int32_t(chunk.fData.size()));
+		if (err != 0)
+			return err;
+		if (afterVariable && ioContext.fLastObject->IsVarObject())
+			static_cast<VarObject*>(ioContext.fLastObject)->ReadCalcChunk(chunk.fData, ioChunk.fSwap);
+		// Kept in the program's order, as the form is written; a buffer that cannot be turned
+		// is no formula, and goes.
+		if (!ioChunk.fSwap || SwapFormulaBuffer(1, int32_t(chunk.fData.size()), chunk.fData.data()))
+			ioContext.fLastObject->KeepChunk(std::move(chunk));
+		return 0;
+	}
+	if (!afterVariable || !ioContext.fLastRecord || GetRecordHeader(ioContext.fLastRecord)->fKind != kRecordKindVariable)
+		return 0;
+	std::vector<uint8_t> bytes(size_t(IFFChunkBytesLeft(ioChunk)));
+	const int32_t err = IFFReadBytes(ioChunk, bytes.data(), int32_t(bytes.size()));
+	VString text;
+	if (err == 0 && VarObject::ReadCalcFormula(bytes, ioChunk.fSwap, text))
+		NewObjectRecordFields(ioContext.fLastRecord).fParts->fVariableName = text;
 	return err;
 }
 
@@ -514,9 +549,16 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 			if (ioContext.fLastChunkID != kIFF_GDTL)
 				return kIFFBadIFF;
 			err = KeepChunkOn(ioContext.fLastObject, ioGroup);
-		} else if (id == MakeIFFID("Calc") || id == MakeIFFID("DfPr") || id == MakeIFFID("DfSt") || id == MakeIFFID("CCQz") || id == MakeIFFID("CCOM")) {
-			if (!ioContext.fCompiling)
+		} else if (id == kIFF_Calc) {
+			// A variable's formula: the variable's text, the chunk kept to be written back.
+			err = ReadCalcChunkAfter(ioContext, ioGroup);
+		} else if (id == MakeIFFID("DfPr") || id == MakeIFFID("DfSt") || id == MakeIFFID("CCQz") || id == MakeIFFID("CCOM")) {
+			if (!ioContext.fCompiling) {
 				err = KeepChunkOn(ioContext.fLastObject, ioGroup);
+				// A variable's choice list.
+				if (err == 0 && id == MakeIFFID("DfSt") && ioContext.fLastChunkID == MakeIFFID("VAR ") && ioContext.fLastObject && ioContext.fLastObject->IsVarObject())
+					static_cast<VarObject*>(ioContext.fLastObject)->ReadChoiceListChunk(ioContext.fLastObject->GetKeptChunks().back().fData, ioGroup.fSwap);
+			}
 		} else if (id == MakeIFFID("SATT")) {
 			// Held for the next editable object.
 			KeptChunk chunk;
@@ -793,14 +835,18 @@ LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemain
 			ioRemaining -= 2;
 			break;
 		}
+		object->SetDocument(&ioDocument);
 		int32_t length = object->ReadLegacyRecord(inData + 2, ioRemaining - 2);
 		if (length < 0 || length > ioRemaining - 2) {
 			ioRemaining = -1;
 			break;
 		}
-		ioDocument.AssignDefaultName(*object);
 		inData += 2 + length;
 		ioRemaining -= 2 + length;
+		// A field of a table or field the structure lacks is dropped (the read asks no one).
+		if (const auto* field = dynamic_cast<const FieldObject*>(object.get()); field && field->NamesMissingField())
+			continue;
+		ioDocument.AssignDefaultName(*object);
 		chain.push_back(std::move(object));
 		outLast = chain.back().get();
 	}

@@ -1,6 +1,7 @@
 #include "forms/layout/VLayoutWebView.h"
 
 #include "forms/layout/LayoutKindBytes.h"
+#include "forms/layout/LayoutObjectUtilities.h"
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/base/VValueBag.h"
@@ -8,29 +9,6 @@
 #include <vector>
 
 using namespace ulmo;
-
-namespace {
-
-// The events as 64 characters "0" and "1", bit 0 first.
-VString EventsToText(const EventSet& inEvents)
-{
-	VString text;
-	for (int bit = 0; bit < 64; ++bit)
-		text.AppendUniChar(((inEvents.fWords[bit / 32] >> (bit % 32)) & 1) ? '1' : '0');
-	return text;
-}
-
-EventSet TextToEvents(const VString& inText)
-{
-	EventSet events;
-	for (VIndex bit = 0; bit < std::min<VIndex>(inText.GetLength(), 64); ++bit) {
-		if (inText[bit] == '1')
-			events.fWords[bit / 32] |= 1u << (bit % 32);
-	}
-	return events;
-}
-
-} // namespace
 
 void VLayoutWebView::ApplyNewObjectDefaults()
 {
@@ -48,7 +26,9 @@ void VLayoutWebView::WriteSettings(VValueBag& ioBag) const
 	ioBag.SetString("url", fURLVariable);
 	ioBag.SetString("progression", fProgressVariable);
 	ioBag.SetLong("numProc", fMethod);
-	ioBag.SetString("scriptFlags", EventsToText(fEvents));
+	VString flags;
+	EventMaskToText(fEvents, flags);
+	ioBag.SetString("scriptFlags", flags);
 	ioBag.SetLong("useIntegratedWebkit", fEngine);
 	ioBag.SetBool("allowMethodAccess", fMethodAccess);
 }
@@ -69,7 +49,7 @@ void VLayoutWebView::ReadSettings(const VValueBag& inBag)
 		fMethodAccess = access;
 	VString flags;
 	if (inBag.GetString("scriptFlags", flags))
-		fEvents = TextToEvents(flags);
+		TextToEventMask(flags, fEvents);
 }
 
 int32_t VLayoutWebView::ReadSettingsIFF(IFFContext& ioContext)

@@ -1,6 +1,12 @@
 #include "forms/layout/VarObject.h"
 #include "forms/layout/LayoutRecordNames.h"
 
+#include "forms/actions/ActionCodes.h"
+#include "forms/menus/ShortcutKeyCodes.h"
+#include "language/context/FormulaEntryPoints.h"
+#include "language/parser/CTokens2Text.h"
+#include "values/tokens/TokenFormat.h"
+#include "values/tokens/VQzTokens.h"
 #include "database/access/NamedSets.h"
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutSpecChunks.h"
@@ -12,7 +18,10 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/VFormRecordArena.h"
 #include "runtime/text/MacText.h"
+#include "platform/paint/VGraphicContext.h"
+#include "widgets/painters/VIObj.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -24,6 +33,12 @@ void VarObject::ResetForChunk()
 	fVariable.ClearKeepingSharedBuffer();
 	fBody = VarBody{};
 	fRest.clear();
+	fShortcutKey.Clear();
+	fShortcutCode = 0;
+	fShortcutModifiers = 0;
+	fActionName.Clear();
+	fHasActionName = false;
+	fChoiceList.Clear();
 }
 
 namespace {
@@ -77,6 +92,7 @@ int32_t ParseVarBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inS
 	if (!in.Long(ioBody.fEvents.fWords[0]) || !in.Byte(ioBody.fPackedFlags) || !in.Byte(flags) || !in.Byte(ioBody.fVerticalBar) || !in.Long(ioBody.fOldTip) || !in.Byte(ioBody.fTransparent) || !in.Long(ioBody.fValue)
 		|| !in.Byte(ioBody.fBarsHidden) || !in.Byte(marker) || !in.Byte(ioBody.fHorizontalBar) || !in.Byte(level))
 		return kIFFChunkTooShort;
+	ioBody.fHasMarker = true;
 	ioSink.Flags(flags, level);
 	if (ioBody.fValue == -2)
 		ioBody.fValue = 0;
@@ -107,6 +123,7 @@ int32_t ParseVarBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inS
 	uint8_t ignored = 0;
 	if (!in.Long(ioBody.fMethod) || !in.Byte(ioBody.fPropertyBytes[0]) || !in.Byte(ioBody.fPropertyBytes[1]) || !in.Byte(ioBody.fAutoDrop) || !in.Byte(ignored) || !in.Byte(ioBody.fAutoDrag))
 		return kIFFChunkTooShort;
+	ioBody.fHasMethod = true;
 	ioBody.fRestAt = in.fAt;
 	return 0;
 }
@@ -158,11 +175,90 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 	} sink{ *this };
 	VarBody body;
 	body.fEvents = fBody.fEvents;
-	const int32_t err = ParseVarBody(inBytes, inOffset, inSwap, body, sink);
+	fHasActionName = false;
+	int32_t err = ParseVarBody(inBytes, inOffset, inSwap, body, sink);
 	fBody = body;
 	if (err == 0 && body.fRestAt != 0)
-		fRest.assign(inBytes.begin() + ptrdiff_t(body.fRestAt), inBytes.end());
-	return err;
+		err = ReadLaterMembers(inBytes, body.fRestAt, inSwap);
+	if (err != 0)
+		return err;
+	// No action name (or a null one) takes the action number's; a name gives its number (0
+	// when unknown).
+	if (!fHasActionName) {
+		fActionName.Clear();
+		if (fBody.fAction > 0 && fBody.fAction <= 255)
+			(void)ActionCodeToActionName(uBYTE(fBody.fAction), fActionName);
+	} else {
+		uBYTE code = 0;
+		(void)ActionNameToActionCode(fActionName, code);
+		fBody.fAction = code;
+	}
+	// The older popup kind reads as the drop-down or combo kind.
+	if (fBody.fKind == 5)
+		fBody.fKind = 26;
+	if (!fBody.fHasValueType)
+		TakeValueTypeOfKind();
+	CorrectShortChunk();
+	return 0;
+}
+
+void VarObject::TakeValueTypeOfKind()
+{
+	uint8_t format[256];
+	GetDisplayFormatBytes(format);
+	fBody.fValueType = uint8_t(ValueTypeOfKind(fBody.fKind, fBody.fValueType, std::span<const uint8_t>(format + 1, format[0]), fBody.fVerticalBar != 0));
+}
+
+void VarObject::CorrectShortChunk()
+{
+	const int32_t kind = fBody.fKind;
+	// Tree lists of files without the marker get their border; without the method, their
+	// vertical bar, opaque.
+	if (kind == 23 && !fBody.fHasMarker && fBody.fPainterVariant == 0)
+		fBody.fPainterVariant = 1;
+	if (fBody.fHasMethod)
+		return;
+	if (kind == 23) {
+		fBody.fVerticalBar = 1;
+		fBody.fTransparent = 0;
+	}
+	if ((kind == 0 || kind == 1) && (fBody.fVerticalBar != 0 || fBody.fHorizontalBar != 0))
+		fBody.fTransparent = 0;
+	// Inputs and combo boxes of texts drag and drop their text.
+	if ((kind == 0 || kind == 1 || kind == 25) && fBody.fValueType != 3 && fBody.fValueType != 10)
+		fBody.fAutoDrag = fBody.fAutoDrop = 1;
+}
+
+int32_t VarObject::ReadLaterMembers(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
+{
+	LayoutKindBytesReader in{ inBytes, inOffset, inSwap };
+	auto done = [&] { return in.Left() == 0; };
+	if (done())
+		return 0;
+	int32_t err = ReadTipToByte562(in);
+	if (err != 0 || done())
+		return err;
+	if ((err = ReadKindWideString(in, fShortcutKey)) != 0 || done())
+		return err;
+	if (!in.Long(fShortcutCode) || !in.Long(fShortcutModifiers))
+		return kIFFChunkTooShort;
+	if (done())
+		return 0;
+	uint8_t layout[3];
+	GetLayoutBytes(layout);
+	if (!in.Byte(layout[2]))
+		return kIFFChunkTooShort;
+	SetLayoutBytes(layout);
+	if (done())
+		return 0;
+	if ((err = ReadRotationToLastByte(in)) != 0 || done())
+		return err;
+	if ((err = ReadKindWideString(in, fActionName)) != 0)
+		return err;
+	fHasActionName = !fActionName.IsNull();
+	if (!done())
+		fRest.assign(inBytes.begin() + ptrdiff_t(in.fAt), inBytes.end());
+	return 0;
 }
 
 int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord)
@@ -186,8 +282,14 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 		void LayoutBytes(uint8_t, uint8_t) {}
 	} sink;
 	VarBody body;
-	if (ParseVarBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts))
+	// The help tip onwards (a tip, an action, a shortcut for the record), and the kinds the
+	// reading corrects, are the object's to read.
+	if (ParseVarBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts)
+		|| (body.fRestAt != 0 && body.fRestAt < common.fBytes.size()) || body.fKind == 5 || body.fKind == 23 || body.fKind == kPluginAreaKind || body.fAction != 0)
 		return kCompileThroughObject;
+	// Without a stored value type, the kind's (the format lies after the common part's words).
+	if (!body.fHasValueType)
+		body.fValueType = uint8_t(ValueTypeOfKind(body.fKind, body.fValueType, common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), body.fVerticalBar != 0));
 	MemHandle h = NewNamedRecordFromChunk(kRecordKindVariable, sink.fName, inKind, inChunk);
 	if (!h)
 		return -36;
@@ -236,17 +338,55 @@ void VarObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<u
 	AppendKindLong(ioData, uint32_t(fBody.fMethod));
 	for (uint8_t byte : { fBody.fPropertyBytes[0], fBody.fPropertyBytes[1], fBody.fAutoDrop, uint8_t(0), fBody.fAutoDrag })
 		ioData.push_back(byte);
+	AppendTipToByte562(ioData);
+	AppendKindWideString(ioData, fShortcutKey);
+	AppendKindLong(ioData, uint32_t(fShortcutCode));
+	AppendKindLong(ioData, uint32_t(fShortcutModifiers));
+	ioData.push_back(layout[2]);
+	AppendRotationToLastByte(ioData);
+	AppendKindWideString(ioData, fActionName);
 	ioData.insert(ioData.end(), fRest.begin(), fRest.end());
+}
+
+bool VarObject::IsComponentArea() const
+{
+	if (fBody.fKind != kPluginAreaKind)
+		return false;
+	const VString plugin = GetDisplayFormatText();
+	return !plugin.IsEmpty() && plugin[0] == '!';
+}
+
+MemHandle VarObject::BuildComponentAreaRecord() const
+{
+	MemHandle h = NewObjectDescriptionRecord(kRecordKindComponentArea);
+	if (!h)
+		return nullptr;
+	CopyNameToRecord(h);
+	FillVarRecord(h, GetRect(), GetResizingOptions(), fBody.fKind, fBody.fValueType, fBody.fEvents, fBody.fMethod != 0 ? fBody.fMethod : GetMethodNumber(), GetLookCode(), fBody.fPainterVariant, GetFontSpec());
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
+	record.fParts->fVariableName = fVariable;
+	record.fParts->SetEngineName(GetDisplayFormatText());
+	return h;
 }
 
 MemHandle VarObject::BuildRuntimeRecord() const
 {
+	if (IsComponentArea())
+		return BuildComponentAreaRecord();
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindVariable);
 	if (!h)
 		return nullptr;
 	CopyNameToRecord(h);
 	FillVarRecord(h, GetRect(), GetResizingOptions(), fBody.fKind, fBody.fValueType, fBody.fEvents, fBody.fMethod != 0 ? fBody.fMethod : GetMethodNumber(), GetLookCode(), fBody.fPainterVariant, GetFontSpec());
-	NewObjectRecordFields(h).fParts->fVariableName = fVariable;
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
+	record.fParts->fVariableName = fVariable;
+	FillLaterMembersRecord(h);
+	if (!fActionName.IsEmpty())
+		record.fParts->SetAction(fActionName);
+	if (!fShortcutKey.IsEmpty())
+		record.fParts->SetShortcutKey(fShortcutKey);
+	record.fShortcutCode = fShortcutCode;
+	record.fShortcutModifiers = uint16_t(fShortcutModifiers);
 	return h;
 }
 
@@ -254,4 +394,250 @@ int16_t VarObject::TypeCodeOfVariableKind(int32_t inKind)
 {
 	const FormObjectKindRow* row = FindFormObjectKind(kRecordKindVariable, inKind);
 	return row ? row->fLayoutTypeCode : int16_t(kLayoutTypeNone);
+}
+
+namespace {
+
+int16_t LegacyVarWord(const uint8_t* inData)
+{
+	return int16_t(inData[0] | (inData[1] << 8));
+}
+
+} // namespace
+
+int32_t VarObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining)
+{
+	constexpr int32_t kLegacyVarHeader = 42;
+	if (inRemaining < kLegacyVarHeader)
+		return kLegacyVarHeader;
+	SetRect({ LegacyVarWord(inData), LegacyVarWord(inData + 2), LegacyVarWord(inData + 4), LegacyVarWord(inData + 6) });
+	CopyMacTextToString(inData + 9, std::min<int32_t>(inData[8], 11), fVariable);
+	int16_t size = LegacyVarWord(inData + 24);
+	if (size < 0) {
+		size = int16_t(-size);
+		fVariable.Insert(VString("<>"), 1);
+	}
+	SetLegacyFont(uint16_t(LegacyVarWord(inData + 20)), uint16_t(inData[22]), uint16_t(size));
+	SetPrologueBytes(inData[26], inData[36]);
+	fBody.fKind = inData[32];
+	fBody.fAction = inData[33];
+	SetMethodNumber(LegacyVarWord(inData + 34));
+	fActionName.Clear();
+	if (fBody.fAction != 0)
+		(void)ActionCodeToActionName(uBYTE(fBody.fAction), fActionName);
+	// The shortcut from the older one: its character, key code and modifiers.
+	fShortcutKey.Clear();
+	if (inData[38] != 0)
+		CopyMacTextToString(inData + 38, 1, fShortcutKey);
+	fShortcutCode = inData[38] != 0 ? MacKeyCodeToKeyCode(inData[39]) : 0;
+	fShortcutModifiers = inData[38] != 0 ? uint16_t(LegacyVarWord(inData + 40)) : 0;
+	const int32_t length = ReadLegacyRecordEnd(inData, inRemaining, kLegacyVarHeader);
+	TakeValueTypeOfKind();
+	return length;
+}
+
+bool VarObject::ReadCalcFormula(std::span<const uint8_t> inBytes, bool inSwap, VString& outText)
+{
+	outText.Clear();
+	// The size comes from the file: a formula's, before anything is made.
+	if (inBytes.size() < size_t(kTokenHeaderSize) || inBytes.size() > size_t(kTokenHeaderSize + kMaxTokensLength))
+		return false;
+	MemHandle tokens = NewMemHandle(int32_t(inBytes.size()));
+	if (!tokens)
+		return false;
+	std::memcpy(*tokens, inBytes.data(), inBytes.size());
+	bool read = (!inSwap || SwapFormulaBuffer(1, int32_t(inBytes.size()), *tokens)) && VisitFormulaTokens(tokens, [](const TokenRecord&) { return true; });
+	if (read) {
+		CTokens2Text renderer(tokens, 0, false, false);
+		renderer.GetText(outText);
+		read = renderer.GetError() >= 0 && !outText.IsEmpty();
+	}
+	DisposeMemHandle(tokens);
+	if (!read)
+		outText.Clear();
+	return read;
+}
+
+void VarObject::ReadCalcChunk(std::span<const uint8_t> inBytes, bool inSwap)
+{
+	VString text;
+	if (ReadCalcFormula(inBytes, inSwap, text))
+		fVariable = text;
+}
+
+namespace {
+
+// One line of a variable's text in the rectangle, by the font spec's alignment.
+void DrawVariableTextLine(VGraphicContext& ioContext, const VString& inText, const VLayoutObjectFontSpec& inSpec, const VRect& inRect)
+{
+	const VFont font(inSpec.fName.IsEmpty() ? VFont::RetainStdFont(2).GetFamily() : inSpec.fName, inSpec.fSize > 0 ? inSpec.fSize : 12, inSpec.GetToolkitFace());
+	ioContext.SetFont(font);
+	constexpr double kInset = 2;
+	double left = inRect.fLeft + kInset;
+	switch (inSpec.GetTextAlignment()) {
+	case 1: left = inRect.fLeft + (inRect.GetWidth() - font.GetTextWidth(inText)) / 2; break;
+	case 2: left = inRect.fRight - kInset - font.GetTextWidth(inText); break;
+	default: break;
+	}
+	ioContext.DrawText(inText, { left, inRect.fTop + kInset + font.GetAscent() });
+}
+
+} // namespace
+
+VString VarObject::GetDrawnText() const
+{
+	if (!fVariable.IsEmpty())
+		return fVariable;
+	VString quoted("\"");
+	quoted.AppendString(GetName());
+	quoted.AppendUniChar('"');
+	return quoted;
+}
+
+void VarObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
+{
+	const MacRect& r = GetRect();
+	const VRect rect{ double(r.fLeft + inOffsetH), double(r.fTop + inOffsetV), double(r.fRight + inOffsetH), double(r.fBottom + inOffsetV) };
+	if (rect.IsEmpty())
+		return;
+	const int32_t kind = fBody.fKind;
+	const VString text = GetDrawnText();
+	ioContext.SaveState();
+	ioContext.ClipRect(rect);
+	// The widgets the kinds become, drawn by the object's painter: buttons, check boxes and
+	// radio buttons with their title (the display format), tabs with one tab a choice (one
+	// labelled with the text while the list is empty), lists with the text.
+	const FormObjectKindRow* row = FindFormObjectKind(kRecordKindVariable, kind);
+	const bool titled = kind == 2 || kind == 28 || kind == 3 || kind == 4 || (kind >= 18 && kind <= 20) || kind == 29;
+	const bool listed = kind == 5 || kind == 24 || kind == 21 || kind == 25 || kind == 26;
+	if (row && (titled || listed || kind == 16 || kind == 12 || kind == 13 || kind == 14 || kind == 22 || kind == 32)) {
+		VIObj info;
+		const VString title = titled ? GetDisplayFormatText() : text;
+		FillDrawInfo(info, 0, &rect, 0, &title);
+		info.SetWidgetKind(sBYTE(kind), row->fAppearance);
+		const VLayoutObjectFontSpec& font = GetFontSpec();
+		SetDrawInfoFont(info, font.fName, int16_t(font.fSize), font.fFace);
+		if (kind == 28)
+			info.fFlags |= kVIObjDefault;
+		VI_TabInfoBlock tabs;
+		if (kind == 16) {
+			VString choices = fChoiceList;
+			if (choices.IsEmpty()) {
+				tabs.fTabs.push_back({ text, false, true, true, {} });
+			} else {
+				VIndex start = 1;
+				for (VIndex i = 1; i <= choices.GetLength() + 1; ++i) {
+					if (i > choices.GetLength() || choices[i - 1] == 13) {
+						VString label;
+						choices.GetSubString(start, i - start, label);
+						tabs.fTabs.push_back({ label, false, true, tabs.fTabs.empty(), {} });
+						start = i + 1;
+					}
+				}
+			}
+			info.fTabInfo = &tabs;
+		}
+		if (!info.Draw(ioContext, 0, GetPainter())) {
+			// No painter: the frame and the title (a tab control's first label).
+			ioContext.SetLineColor(kBlackColor);
+			ioContext.SetLineWidth(1);
+			ioContext.FrameRect(rect);
+			ioContext.SetTextColor(kBlackColor);
+			DrawVariableTextLine(ioContext, kind == 16 ? tabs.fTabs.front().fLabel : title, GetFontSpec(), rect);
+		}
+		info.fTabInfo = nullptr;
+	} else if (kind == kPluginAreaKind) {
+		// No plug-in host runs areas: every one is an uninstalled plug-in's placeholder, a
+		// framed area with the plug-in mark and its text.
+		ioContext.SetFillColor(kWhiteColor);
+		ioContext.FillRect(rect);
+		ioContext.SetLineColor(VColor(0x80, 0x80, 0x80));
+		ioContext.SetLineWidth(1);
+		ioContext.FrameRect(rect);
+		const double side = std::min({ 16.0, rect.GetWidth() - 4, rect.GetHeight() - 4 });
+		if (side > 0) {
+			ioContext.SetFillColor(VColor(0x30, 0x60, 0xC0));
+			ioContext.FillRect({ rect.fLeft + 2, rect.fTop + 2, rect.fLeft + 2 + side, rect.fTop + 2 + side });
+		}
+		ioContext.SetTextColor(kBlackColor);
+		DrawVariableTextLine(ioContext, text, GetFontSpec(), { rect.fLeft + 2 + std::max(side, 0.0) + 2, rect.fTop, rect.fRight, rect.fBottom });
+	} else {
+		// Inputs, areas and the others: filled unless transparent, framed by their border,
+		// their text.
+		if (!IsTransparent() && fBody.fTransparent == 0) {
+			ioContext.SetFillColor(kWhiteColor);
+			ioContext.FillRect(rect);
+		}
+		if (GetBorderStyle() != 0 || kind == 8 || kind == 9 || kind == 7 || kind == 30) {
+			ioContext.SetLineColor(kBlackColor);
+			ioContext.SetLineWidth(kind == 9 ? 2 : 1);
+			ioContext.FrameRect(kind == 9 ? rect.Inset(0.5, 0.5) : rect);
+		}
+		if (kind == 0 || kind == 1 || kind == 6 || kind == 23 || kind == 39) {
+			ioContext.SetTextColor(kBlackColor);
+			DrawVariableTextLine(ioContext, text, GetFontSpec(), rect);
+		}
+	}
+	ioContext.RestoreState();
+}
+
+void VarObject::ReadChoiceListChunk(std::span<const uint8_t> inBytes, bool inSwap)
+{
+	fChoiceList.Clear();
+	// A string list in either order: the count that the strings fill exactly.
+	for (bool swap : { inSwap, !inSwap }) {
+		LayoutKindBytesReader in{ inBytes, 0, swap };
+		int16_t count = 0;
+		if (!in.Word(count))
+			return;
+		VString list;
+		int16_t read = 0;
+		for (; read < count; ++read) {
+			std::span<const uint8_t> text;
+			if (!in.NameBytes(text))
+				break;
+			VString item;
+			CopyMacTextToString(text.data(), int32_t(text.size()), item);
+			if (read > 0)
+				list.AppendUniChar(13);
+			list.AppendString(item);
+		}
+		if (read == count && in.Left() <= 1) {
+			fChoiceList = list;
+			return;
+		}
+	}
+}
+
+int32_t VarObject::DeriveValueType(int32_t inValueType, std::span<const uint8_t> inFormat, bool inVerticalBar)
+{
+	if (inFormat.empty())
+		return inVerticalBar ? 2 : 0;
+	// A coded format says its type; an older one-character code keeps the type.
+	if (inFormat.size() == 4 && inFormat[0] == 0)
+		return inFormat[3];
+	if (inFormat.size() == 1 && inFormat[0] < 32)
+		return inValueType;
+	// A named entry filter that no filter manager knows here.
+	if (inFormat[0] == '|')
+		return 0;
+	return std::any_of(inFormat.begin(), inFormat.end(), [](uint8_t inByte) { return inByte >= '0' && inByte <= '9'; }) ? 1 : 0;
+}
+
+int32_t VarObject::ValueTypeOfKind(int32_t inKind, int32_t inValueType, std::span<const uint8_t> inFormat, bool inVerticalBar)
+{
+	auto keptUnlessOdd = [](int32_t inType) { return inType > 12 || inType == 5 || inType == 7 || inType == 10 ? 0 : inType; };
+	switch (inKind) {
+	case 0: case 1: case 6: case 5: case 21: case 25: case 26:
+		return keptUnlessOdd(DeriveValueType(inValueType, inFormat, inVerticalBar));
+	case 16: {
+		const int32_t derived = DeriveValueType(inValueType, inFormat, inVerticalBar);
+		return derived == 0 || derived == 2 || derived == 12 ? derived : 0;
+	}
+	case 10: return 10;
+	case 17: return 12;
+	case 30: case 31: return inValueType;
+	case 39: return 38;
+	default: return 9;
+	}
 }

@@ -6,8 +6,9 @@
 // the action and option bytes, then, while the chunk has data left: the painter code and
 // variant, the name, the first event word, the packed flags, the layout flags, the bars, an
 // older tip, the transparency, a long, the level, the whole event mask, layout and editable
-// bytes, the value type, the method with five more bytes. What follows (the help tip onwards)
-// is kept as read.
+// bytes, the value type, the method with five more bytes, the help tip and the editable members
+// that follow it (EditableObject), the shortcut, the third layout byte, the rotation, the third
+// string, the last byte and the action name. Bytes past the last member are kept as read.
 
 #include "forms/layout/EditableObject.h"
 #include "forms/records/FormRecords.h"
@@ -34,7 +35,9 @@ struct VarBody {
 	uint8_t fPropertyBytes[2] = {}; // 522 and 523
 	uint8_t fAutoDrop = 0;
 	uint8_t fAutoDrag = 0;
-	size_t fRestAt = 0; // the help tip onwards; 0 when the chunk ends before
+	size_t fRestAt = 0; // where the help tip begins; 0 when the chunk ends before
+	bool fHasMarker = false; // the chunk held the marker byte (and the members before it)
+	bool fHasMethod = false; // the chunk held the method
 };
 
 class VarObject : public EditableObject {
@@ -50,11 +53,61 @@ public:
 	int16_t GetObjectType() const override { return TypeCodeOfVariableKind(fBody.fKind); }
 	static int16_t TypeCodeOfVariableKind(int32_t inKind);
 	int32_t GetActionNumber() const { return fBody.fAction; }
+	int16_t GetPainterVariant() const { return fBody.fPainterVariant; }
+	uint8_t GetVerticalBar() const { return fBody.fVerticalBar; }
+	bool IsOpaque() const { return fBody.fTransparent == 0; }
+	bool GetAutomaticDrag() const { return fBody.fAutoDrag != 0; }
+	bool GetAutomaticDrop() const { return fBody.fAutoDrop != 0; }
 	int32_t GetValueType() const override { return fBody.fValueType; }
 	const EventSet& GetEvents() const { return fBody.fEvents; }
 	int32_t GetObjectMethod() const { return fBody.fMethod; }
 	bool KeepsRawBytes() const override { return !fRest.empty(); }
-	// A variable record of the kind, bound to the variable, with the events and method.
+	// The standard action (empty for none); the shortcut's key text, key code and modifiers.
+	const ulmo::VString& GetActionName() const { return fActionName; }
+	const ulmo::VString& GetShortcutKey() const { return fShortcutKey; }
+	int32_t GetShortcutCode() const { return fShortcutCode; }
+	int32_t GetShortcutModifiers() const { return fShortcutModifiers; }
+	// An older binary record (words low byte first): the rectangle, the variable (a length byte
+	// and Mac text in 12 bytes), the font number, face and size (negative: an interprocess
+	// variable, given its "<>" prefix), the first prologue byte, the alignment, two colour
+	// numbers, the kind, the action number, the method, the second prologue byte, the events
+	// flag, the older shortcut (character and Mac key code) and its modifiers, then from offset
+	// 42 the display format, the tip and the entry properties (ReadLegacyRecordEnd). 42 for a
+	// record shorter than that, -1 for one that runs out after it.
+	int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining) override;
+	// Drawn as the widget the kind becomes (buttons with their title, tabs one a choice, lists
+	// and inputs with the variable, or the object's name quoted when it has none); a plug-in
+	// area as its placeholder with that text.
+	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
+	ulmo::VString GetDrawnText() const;
+	// The choice list's values, separated by carriage returns.
+	const ulmo::VString& GetChoiceListText() const { return fChoiceList; }
+	// A "DfSt" chunk holding a string list (a 16-bit count in either order, then length-prefixed
+	// Mac strings) as the choice list; other bytes leave it empty (the chunk is kept to be
+	// written back as read).
+	void ReadChoiceListChunk(std::span<const uint8_t> inBytes, bool inSwap);
+	// The formula of a "Calc" chunk (a token buffer, numbers of the foreign order when inSwap)
+	// as text: false, the text empty, for a buffer of a size no formula has, one whose tokens
+	// do not verify, or one that renders to nothing.
+	[[nodiscard]] static bool ReadCalcFormula(std::span<const uint8_t> inBytes, bool inSwap, ulmo::VString& outText);
+	// The chunk's formula becomes the variable; a formula that does not verify changes nothing.
+	void ReadCalcChunk(std::span<const uint8_t> inBytes, bool inSwap);
+	// A plug-in area (kind 11) whose plug-in name (its display format) begins with "!": run by
+	// the component the name gives, it makes a component-area record.
+	static constexpr int32_t kPluginAreaKind = 11;
+	bool IsComponentArea() const;
+	// The value type a variable takes from its kind when the chunk or record does not store
+	// one: buttons, check boxes, indicators and the other choice kinds integers (9), graphic
+	// areas pictures (10), picture menus undefined (12), objects (39) objects (38); inputs,
+	// scrollable areas and lists the type their format gives (DeriveValueType), but for 5, 7,
+	// 10 and those above 12 (text then); tab controls text, 2 or 12 only; 30 and 31 keep theirs.
+	static int32_t ValueTypeOfKind(int32_t inKind, int32_t inValueType, std::span<const uint8_t> inFormat, bool inVerticalBar);
+	// The type a display format gives: none 0 (2 with a vertical bar), a coded one its type, an
+	// older one-character code the current type, a named filter (none known) 0, one with a
+	// digit a number (1), else text (0).
+	static int32_t DeriveValueType(int32_t inValueType, std::span<const uint8_t> inFormat, bool inVerticalBar);
+	// A variable record of the kind, bound to the variable, with the events and method (a
+	// component area's record: the same with the plug-in name as its engine).
 	MemHandle BuildRuntimeRecord() const override;
 	// The compile-only reader of variables: the record the chunk's object would make, from the
 	// chunk's bytes (CompileObjectChunk).
@@ -62,11 +115,27 @@ public:
 	void ResetForChunk() override;
 
 protected:
+	bool StoresEntryFilterInChunk() const override { return true; }
 	[[nodiscard]] int32_t ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap) override;
 	void AppendKindBody(std::vector<uint8_t>& ioData, const std::vector<uint8_t>& inKept, size_t inOffset) const override;
 
 private:
+	MemHandle BuildComponentAreaRecord() const;
+	// What a chunk missing its later members reads as: a tree list without the marker gets a
+	// border (variant 1); without the method a tree list shows its vertical bar, opaque; an
+	// input showing a bar is opaque; inputs and combo boxes not of pictures drag and drop.
+	void CorrectShortChunk();
+	void TakeValueTypeOfKind();
+	// The help tip onwards, from inOffset.
+	[[nodiscard]] int32_t ReadLaterMembers(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap);
+
 	ulmo::VString fVariable;
 	VarBody fBody;
-	std::vector<uint8_t> fRest; // the help tip onwards, as read
+	ulmo::VString fShortcutKey;
+	int32_t fShortcutCode = 0;
+	int32_t fShortcutModifiers = 0;
+	ulmo::VString fChoiceList;
+	ulmo::VString fActionName;
+	bool fHasActionName = false; // read from the chunk, not null: else the action number's
+	std::vector<uint8_t> fRest; // past the last member, as read
 };

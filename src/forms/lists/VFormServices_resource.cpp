@@ -57,6 +57,7 @@ std::unique_ptr<IFormLayoutDocument> VFormServices_resource::OpenLayoutDocument(
 	if (!container || inFormID == 0 || container->GetResourceSize(kFormLayoutResType, inFormID) <= 0)
 		return nullptr;
 	auto document = std::make_unique<VLayoutDocument>(container, inFormID);
+	document->SetFormTable(inTable);
 	document->SetFormList(dynamic_cast<VFormList_resource*>(inTable == 0 ? inDatabase.GetProjectFormList() : inDatabase.GetTableFormList(inTable)));
 	VQzDatabase* database = &inDatabase;
 	document->SetInheritedFormLocator([database](ulmo::sWORD inTable, const ulmo::VString& inName) -> int32_t {

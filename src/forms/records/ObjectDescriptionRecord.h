@@ -30,6 +30,7 @@ enum : uint8_t {
 	kRecordKindRoundRect = 3,
 	kRecordKindLine = 6,
 	kRecordKindListBox = 22,
+	kRecordKindComponentArea = 24, // a plug-in area run by a component ("!" and its type)
 	kRecordKindStyledDocument = 25,
 	kRecordKindSpreadsheet = 26
 };

@@ -2,7 +2,9 @@
 // shorter chunks, the kept remainder and the compiled record.
 
 #include "forms/layout/FieldObject.h"
+#include "forms/layout/VarObject.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/records/VTipRef.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "runtime/text/MacText.h"
 #include "runtime/text/VUniToMacConverter.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +28,20 @@ public:
 	// The common part: rectangle, flags A and B, a word, tip and method 0, format "###".
 	std::string Common() const { return Word(5) + Word(10) + Word(25) + Word(110) + std::string("\x00\x01", 2) + Word(0) + Word(0) + Word(0) + std::string("\x03###", 4); }
 	std::string Identification(uint8_t inOldFlag) const { return Word(7) + Word(2) + std::string(1, char(inOldFlag)) + std::string(1, '\x01'); }
+	std::string Wide(const std::u16string& inText) const
+	{
+		std::string out = Long(uint32_t(inText.size()));
+		for (char16_t unit : inText)
+			out += Word(int16_t(unit));
+		return inText.empty() ? out : out + Word(0);
+	}
+	// Items 16 to 18: the tip 12, 542, 543 and the enterability byte, the filter "&9", a null
+	// second string, 559, 558, 560 and one more byte, a half turn, the third string "x", the
+	// last byte.
+	std::string Tail() const
+	{
+		return Word(12) + std::string("\x00\x01\x01", 3) + Wide(u"&9") + Long(uint32_t(-1)) + std::string("\x00\x01\x01\x01", 4) + Word(180) + Wide(u"x") + std::string(1, '\x01');
+	}
 	// Items 3 to 15, then the remainder.
 	std::string Full(const std::string& inRest) const
 	{
@@ -118,9 +135,10 @@ TEST(FieldChunks, ShortChunksAndTheKeptRemainder)
 		EXPECT_FALSE(refused.ReadFormData(data.fHandle, -1));
 	}
 
-	// The help tip onwards is kept: written back in the program's order, refused in the other.
+	// Bytes past the last member are kept: written back in the program's order, refused in the
+	// other.
 	const std::string rest = std::string("\x01\x02\x03\x04\x05\x06", 6);
-	FieldData little(b.Form({ b.Full(rest) }));
+	FieldData little(b.Form({ b.Full(b.Tail() + rest) }));
 	VLayoutDocument keeper(nullptr, 0);
 	ASSERT_TRUE(keeper.ReadFormData(little.fHandle, -1));
 	EXPECT_TRUE(FieldAt(keeper, 0).KeepsRawBytes());
@@ -128,7 +146,7 @@ TEST(FieldChunks, ShortChunksAndTheKeptRemainder)
 	ASSERT_TRUE(keeper.WriteLayoutIFF(written.fHandle, true));
 	EXPECT_NE(written.Bytes().find(rest), std::string::npos);
 	FieldBytes big(true);
-	FieldData foreign(big.Form({ big.Full(rest) }));
+	FieldData foreign(big.Form({ big.Full(big.Tail() + rest) }));
 	VLayoutDocument other(nullptr, 0);
 	ASSERT_TRUE(other.ReadFormData(foreign.fHandle, -1));
 	FieldData target("keep");
@@ -302,6 +320,250 @@ TEST(EntryControlChunks, HostileLengthsRefused)
 	EXPECT_TRUE(defaultValue.IsEmpty());
 	EXPECT_TRUE(filter.IsEmpty());
 	DisposeEntryControlHandle(&record);
+}
+
+} // namespace
+
+namespace {
+
+// The help tip and the editable members after it, in both byte orders: read, kept through a
+// change of another member and two copies, and in the record.
+TEST_P(FieldOrders, TheLaterMembers)
+{
+	FieldBytes b(GetParam());
+	FieldData data(b.Form({ b.Full(b.Tail()) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	dynamic_cast<FieldObject&>(*document.GetPageList()->GetPage(1).at(0)).SetLayer(5);
+	for (int copy = 0; copy < 2; ++copy) {
+		const FieldObject& field = FieldAt(document, 0);
+		EXPECT_FALSE(field.KeepsRawBytes());
+		EXPECT_EQ(field.GetLayer(), 5);
+		EXPECT_EQ(field.GetTipRef()->GetNumber(), 12);
+		EXPECT_FALSE(field.GetBoolProperty(542));
+		EXPECT_TRUE(field.GetBoolProperty(543));
+		EXPECT_EQ(field.GetEntryFilter().ToUTF8(), "&9");
+		EXPECT_TRUE(field.GetSecondString().IsNull());
+		EXPECT_FALSE(field.GetBoolProperty(559));
+		EXPECT_TRUE(field.GetBoolProperty(558));
+		EXPECT_EQ(field.GetByte562(), 1);
+		EXPECT_EQ(field.GetRotation(), 180);
+		EXPECT_EQ(field.GetThirdString().ToUTF8(), "x");
+		EXPECT_EQ(field.GetLastByte(), 1);
+
+		MemHandle form = nullptr;
+		FieldData written("");
+		ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true)) << document.GetLastError();
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(written.fHandle, form));
+		const ObjectDescriptionRecord* record = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+		ASSERT_NE(record, nullptr);
+		EXPECT_EQ(record->fParts->fTip->GetNumber(), 12);
+		EXPECT_EQ(record->fParts->GetEntryFilter().ToUTF8(), "&9");
+		EXPECT_EQ(record->fTextAngle, 180);
+		DisposeFormHeaderRecord(form);
+
+		ASSERT_TRUE(document.ReadFormData(written.fHandle, -1)) << document.GetLastError();
+		FieldData again("");
+		ASSERT_TRUE(document.WriteLayoutIFF(again.fHandle, true));
+		EXPECT_EQ(again.Bytes(), written.Bytes());
+	}
+}
+
+// A member cut short or a string count past the chunk's end ends the read with -8.
+TEST(FieldChunks, CutLaterMembers)
+{
+	FieldBytes b(false);
+	const std::string tail = b.Tail();
+	for (const std::string& cut : { tail.substr(0, 1), tail.substr(0, 5) + b.Long(0x40000000), tail.substr(0, 5) + b.Long(3) + b.Word('a'), tail.substr(0, tail.size() - 4) }) {
+		FieldData data(b.Form({ b.Full(cut) }));
+		VLayoutDocument document(nullptr, 0);
+		EXPECT_FALSE(document.ReadFormData(data.fHandle, -1)) << cut.size();
+		EXPECT_EQ(document.GetLastError(), -8) << cut.size();
+	}
+}
+
+// Older binary records of a field and a variable: read as far as their sizes allow; a record
+// that runs out after its fixed part ends the read with -1, never reading past it.
+std::string LegacyWord(int16_t inValue)
+{
+	return std::string{ char(inValue & 0xFF), char(uint16_t(inValue) >> 8) };
+}
+
+std::string LegacyFieldRecord(const std::string& inEnd)
+{
+	return LegacyWord(10) + LegacyWord(20) + LegacyWord(30) + LegacyWord(120) + std::string("\x01\x00", 2) + LegacyWord(3) + LegacyWord(12) + LegacyWord(7) + std::string("\x01\x02\x01\x00\x01\x00", 6)
+		+ LegacyWord(0) + LegacyWord(0) + LegacyWord(44) + inEnd;
+}
+
+std::string LegacyVarRecord(const std::string& inEnd)
+{
+	return LegacyWord(40) + LegacyWord(20) + LegacyWord(60) + LegacyWord(120) + std::string("\x04vSum", 5) + std::string(7, '\0') + LegacyWord(3) + LegacyWord(1) + LegacyWord(-10)
+		+ std::string("\x01\x00", 2) + LegacyWord(0) + LegacyWord(0) + std::string("\x02\x09", 2) + LegacyWord(66) + std::string("\x01\x00", 2) + std::string("k\x28", 2) + LegacyWord(256) + inEnd;
+}
+
+// The end of a record: the format "##", the tip 5, and entry properties (not enterable) with
+// the filter "&9".
+std::string LegacyEnd(bool inEntry)
+{
+	std::string end = std::string("\x02##\x00", 4) + LegacyWord(5) + LegacyWord(inEntry ? 1 : 0);
+	if (inEntry) {
+		std::string entry(68, '\0');
+		entry[0] = entry[1] = entry[4] = entry[5] = entry[8] = entry[9] = '\xFF';
+		entry[10] = entry[22] = 5;
+		entry[34] = 0;
+		entry[36] = 3; // the default value "abc"
+		entry[37] = 'a';
+		entry[38] = 'b';
+		entry[39] = 'c';
+		std::fill(entry.begin() + 44, entry.end(), '\x5A'); // where the record keeps pointers
+		end += entry + std::string("\x02&9\x00", 4);
+	}
+	return end;
+}
+
+TEST(LegacyRecords, FieldsAndVariables)
+{
+	for (bool entry : { false, true }) {
+		const std::string field = LegacyFieldRecord(LegacyEnd(entry));
+		FieldObject f(*FindLayoutObjectKind(MakeIFFID("FILD")));
+		EXPECT_EQ(f.ReadLegacyRecord(reinterpret_cast<const uint8_t*>(field.data()), 27), 28);
+		ASSERT_EQ(f.ReadLegacyRecord(reinterpret_cast<const uint8_t*>(field.data()), int32_t(field.size())), int32_t(field.size()));
+		EXPECT_EQ(f.GetRect(), (MacRect{ 10, 20, 30, 120 }));
+		EXPECT_EQ(f.GetFieldNumber(), 7);
+		EXPECT_EQ(f.GetTableNumber(), 2);
+		EXPECT_EQ(f.GetEvents().fWords[0], 0x9801F0u);
+		EXPECT_EQ(f.GetMethodNumber(), 44);
+		EXPECT_EQ(f.GetFontSpec().fSize, 12);
+		EXPECT_EQ(f.GetDisplayFormatText().ToUTF8(), "##");
+		EXPECT_EQ(f.GetTipRef()->GetNumber(), 5);
+		EXPECT_EQ(f.GetEnterable(), !entry);
+		EXPECT_EQ(f.GetEntryFilter().ToUTF8(), entry ? "&9" : "");
+		VString defaultValue;
+		EXPECT_EQ(f.GetDefaultValue(defaultValue), entry);
+		EXPECT_EQ(defaultValue.ToUTF8(), entry ? "abc" : "");
+		EXPECT_EQ(f.GetEntryRecordByte(37), 0) << "the default value's bytes are no flags";
+
+		const std::string var = LegacyVarRecord(LegacyEnd(entry));
+		VarObject v(*FindLayoutObjectKind(MakeIFFID("VAR ")));
+		EXPECT_EQ(v.ReadLegacyRecord(reinterpret_cast<const uint8_t*>(var.data()), 41), 42);
+		ASSERT_EQ(v.ReadLegacyRecord(reinterpret_cast<const uint8_t*>(var.data()), int32_t(var.size())), int32_t(var.size()));
+		EXPECT_EQ(v.GetRect(), (MacRect{ 40, 20, 60, 120 }));
+		EXPECT_EQ(v.GetVariableName().ToUTF8(), "<>vSum") << "a negative size: interprocess";
+		EXPECT_EQ(v.GetFontSpec().fSize, 10);
+		EXPECT_EQ(v.GetVariableKind(), 2);
+		EXPECT_EQ(v.GetActionNumber(), 9);
+		EXPECT_EQ(v.GetActionName().ToUTF8(), "previousPage");
+		EXPECT_EQ(v.GetMethodNumber(), 66);
+		EXPECT_EQ(v.GetShortcutKey().ToUTF8(), "k");
+		EXPECT_EQ(v.GetShortcutModifiers(), 256);
+		EXPECT_EQ(v.GetDisplayFormatText().ToUTF8(), "##");
+		EXPECT_EQ(v.GetEntryFilter().ToUTF8(), entry ? "&9" : "");
+
+		// Every cut after the fixed part: -1.
+		for (size_t size = 42; size < var.size(); ++size)
+			EXPECT_EQ(v.ReadLegacyRecord(reinterpret_cast<const uint8_t*>(var.data()), int32_t(size)), -1) << size;
+		for (size_t size = 28; size < field.size(); ++size)
+			EXPECT_EQ(f.ReadLegacyRecord(reinterpret_cast<const uint8_t*>(field.data()), int32_t(size)), -1) << size;
+	}
+}
+
+// An older form (a chain of records, each after its type byte and a pad byte) holding a field
+// and a variable reads into the document; a cut record leaves a page without objects.
+TEST(LegacyRecords, AnOlderFormReads)
+{
+	const std::string form = std::string("\x01\x00", 2) + LegacyFieldRecord(LegacyEnd(true)) + std::string("\x09\x00", 2) + LegacyVarRecord(LegacyEnd(false)) + std::string("\x00\x00", 2);
+	FieldData data(form);
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	const auto& page = document.GetPageList()->GetPage(1);
+	ASSERT_EQ(page.size(), 2u);
+	EXPECT_EQ(dynamic_cast<const FieldObject&>(*page[0]).GetFieldNumber(), 7);
+	EXPECT_EQ(dynamic_cast<const VarObject&>(*page[1]).GetVariableName().ToUTF8(), "<>vSum");
+	// Stored as a current form, it reads back the same.
+	FieldData written("");
+	ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true)) << document.GetLastError();
+	VLayoutDocument second(nullptr, 0);
+	ASSERT_TRUE(second.ReadFormData(written.fHandle, -1)) << second.GetLastError();
+	ASSERT_EQ(second.GetPageList()->GetPage(1).size(), 2u);
+	EXPECT_EQ(dynamic_cast<const FieldObject&>(*second.GetPageList()->GetPage(1)[0]).GetEntryFilter().ToUTF8(), "&9");
+	EXPECT_EQ(dynamic_cast<const VarObject&>(*second.GetPageList()->GetPage(1)[1]).GetActionName().ToUTF8(), "previousPage");
+
+	FieldData cut(form.substr(0, form.size() - 6));
+	VLayoutDocument refused(nullptr, 0);
+	ASSERT_TRUE(refused.ReadFormData(cut.fHandle, -1));
+	EXPECT_TRUE(refused.GetPageList()->GetPage(1).empty());
+}
+
+} // namespace
+
+namespace {
+
+// Table 0 stands for the form's table, in a chunk and in an older record; written back, the
+// form's table is stored.
+TEST(FieldChunks, TableZeroIsTheFormsTable)
+{
+	FieldBytes b(false);
+	const struct {
+		int16_t fFormTable, fStored, fRead;
+	} kCases[] = { { 3, 0, 3 }, { 3, 2, 2 }, { 0, 0, 0 } };
+	for (const auto& test : kCases) {
+		const std::string identification = b.Word(7) + b.Word(test.fStored) + std::string("\x00\x01", 2);
+		FieldData data(b.Form({ b.Chunk("FILD", b.Common() + identification + b.Long(0) + b.Word(0)) }));
+		VLayoutDocument document(nullptr, 0);
+		document.SetFormTable(test.fFormTable);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		EXPECT_EQ(FieldAt(document, 0).GetTableNumber(), test.fRead);
+		FieldData written("");
+		ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true));
+		VLayoutDocument other(nullptr, 0);
+		ASSERT_TRUE(other.ReadFormData(written.fHandle, -1));
+		EXPECT_EQ(FieldAt(other, 0).GetTableNumber(), test.fRead) << "stored as read";
+
+		std::string older = std::string("\x01\x00", 2) + LegacyFieldRecord(LegacyEnd(false)) + std::string("\x00\x00", 2);
+		older[2 + 17] = char(test.fStored);
+		FieldData legacy(older);
+		VLayoutDocument oldDocument(nullptr, 0);
+		oldDocument.SetFormTable(test.fFormTable);
+		ASSERT_TRUE(oldDocument.ReadFormData(legacy.fHandle, -1));
+		ASSERT_EQ(oldDocument.GetPageList()->GetPage(1).size(), 1u);
+		EXPECT_EQ(FieldAt(oldDocument, 0).GetTableNumber(), test.fRead);
+	}
+}
+
+} // namespace
+
+#include "platform/paint/VImage.h"
+
+namespace {
+
+// A field whose structure is not open (its field missing) draws its background and its
+// border, nothing more: transparent and borderless, nothing.
+TEST(FieldDrawing, OnlyBackgroundAndBorder)
+{
+	FieldBytes b(false);
+	const struct {
+		int16_t fBorder;
+		char fTransparent;
+		bool fFramed, fFilled;
+	} kCases[] = { { 1, 0, true, true }, { 0, 0, false, true }, { 1, 1, true, false }, { 0, 1, false, false } };
+	for (const auto& test : kCases) {
+		std::string body = b.Common() + b.Identification(0) + b.Long(0) + b.Word(test.fBorder) + std::string("\x04" "Name", 5) + b.Long(0) + std::string("\x00\x00\x00", 3) + b.Long(0)
+			+ std::string(1, test.fTransparent) + b.Long(0) + std::string("\x00\x00", 2);
+		FieldData data(b.Form({ b.Chunk("FILD", body) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		VRefPtr<VImage> picture = document.RenderPicture(false, 1, true, false, nullptr, 0);
+		ASSERT_TRUE(picture);
+		// The field's 100 by 20 at the picture's far corner, without background.
+		const int32_t h = picture->GetWidth() - 100, v = picture->GetHeight() - 20;
+		ASSERT_TRUE(h >= 0 && v >= 0);
+		const VColor edge = picture->GetPixel(h, v + 10), inside = picture->GetPixel(h + 50, v + 10);
+		EXPECT_EQ(edge.fAlpha == 255 && edge.fRed < 0x40, test.fFramed) << test.fBorder << int(test.fTransparent);
+		EXPECT_EQ(inside.fAlpha == 255 && inside.fRed == 255, test.fFilled) << test.fBorder << int(test.fTransparent);
+		for (int32_t x = h + 2; x < h + 98; ++x)
+			for (int32_t y = v + 2; y < v + 18; ++y)
+				ASSERT_FALSE(picture->GetPixel(x, y).fAlpha != 0 && picture->GetPixel(x, y).fRed < 0x80) << "no text at " << x << "," << y;
+	}
 }
 
 } // namespace

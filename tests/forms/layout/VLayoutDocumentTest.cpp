@@ -830,7 +830,7 @@ TEST(StoredFormReading, EmptyGroupIsDroppedAndOlderRecordsGiveOneEmptyPage)
 	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1));
 	EXPECT_EQ(PageNames(document, 1), (std::vector<std::string>{ "Rectangle1" }));
 
-	// The older record format: the kinds cannot read their records yet.
+	// The older record format: a field record cut short leaves its page without objects.
 	Data older(std::string("\x0D\x00\x01\x00\x02\x00", 6) + std::string(20, '\0'));
 	VLayoutDocument legacy(nullptr, 0);
 	ASSERT_TRUE(legacy.ReadFormData(older.fHandle, -1));

@@ -3,12 +3,16 @@
 
 #include "forms/layout/LayoutObjectDefaults.h"
 #include "forms/layout/VarObject.h"
+#include "forms/records/VTipRef.h"
+#include "language/context/FormulaEntryPoints.h"
+#include "values/tokens/VQzTokens.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "StoredFormBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,12 +24,32 @@ namespace {
 class VarBytes : public StoredFormBytes {
 public:
 	using StoredFormBytes::StoredFormBytes;
-	std::string Common() const { return Word(5) + Word(10) + Word(25) + Word(110) + std::string("\x00\x01", 2) + Word(0) + Word(0) + Word(0) + std::string("\x01#", 2); }
-	// Items 1 to 3: the variable "vTotal" padded to 8, kind 4 (a check box), action 9.
-	std::string Block() const { return std::string("\x08\x06vTotal\x00", 8 + 1) + Long(4) + Long(9) + std::string(10, '\0'); }
-	std::string Full(const std::string& inRest) const
+	std::string Common(const std::string& inFormat = "#") const
 	{
-		return Chunk("VAR ", Common() + Block() + Long(9) + Word(2) + std::string("\x03" "Tot", 4) + Long(0x11) + std::string("\x05\x0A\x01", 3) + Long(0) + std::string(1, '\x01')
+		std::string common = Word(5) + Word(10) + Word(25) + Word(110) + std::string("\x00\x01", 2) + Word(0) + Word(0) + Word(0) + char(inFormat.size()) + inFormat;
+		return common.size() & 1 ? common + '\0' : common;
+	}
+	// Items 1 to 3: the variable "vTotal" padded to 8, kind 4 (a check box), action 9.
+	std::string Block(uint32_t inKind = 4) const { return std::string("\x08\x06vTotal\x00", 8 + 1) + Long(inKind) + Long(9) + std::string(10, '\0'); }
+	std::string Wide(const std::u16string& inText) const
+	{
+		std::string out = Long(uint32_t(inText.size()));
+		for (char16_t unit : inText)
+			out += Word(int16_t(unit));
+		return inText.empty() ? out : out + Word(0);
+	}
+	// Items 33 to 50: the tip "Hi" given by its text, 542, 543 and the enterability byte, the
+	// filter "&9", a null second string, 559, 558, 560 and 562, the shortcut "K" (code 75,
+	// modifiers 256), the byte of 590, a quarter turn, the third string "x", the last byte, the
+	// action.
+	std::string Tail(const std::u16string& inAction) const
+	{
+		return Word(-1) + Word(2) + Word('H') + Word('i') + std::string("\x01\x00\x01", 3) + Wide(u"&9") + Long(uint32_t(-1)) + std::string("\x01\x00\x01\x01", 4) + Wide(u"K") + Long(75)
+			+ Long(256) + std::string(1, '\x01') + Word(90) + Wide(u"x") + std::string(1, '\x01') + Wide(inAction);
+	}
+	std::string Full(const std::string& inRest, uint32_t inKind = 4, const std::string& inFormat = "#") const
+	{
+		return Chunk("VAR ", Common(inFormat) + Block(inKind) + Long(9) + Word(2) + std::string("\x03" "Tot", 4) + Long(0x11) + std::string("\x05\x0A\x01", 3) + Long(0) + std::string(1, '\x01')
 								 + Long(uint32_t(-2)) + std::string("\x00\x01\x02\x03", 4) + Long(8) + Long(0x00000010) + Long(0x80) + std::string("\x01\x00\x00\x00\x00\x00", 6)
 								 + std::string("\x06\x00", 2) + Long(77) + std::string("\x00\x00\x01\x00\x01", 5) + inRest);
 	}
@@ -148,9 +172,10 @@ TEST(VarChunks, ShortChunksAndTheKeptRemainder)
 		VLayoutDocument refused(nullptr, 0);
 		EXPECT_FALSE(refused.ReadFormData(bad.fHandle, -1));
 	}
+	// Bytes past the last member are kept: refused in the foreign order.
 	const std::string rest("\x09\x08\x07\x06", 4);
 	VarBytes big(true);
-	VarData foreign(big.Form({ big.Full(rest) }));
+	VarData foreign(big.Form({ big.Full(big.Tail(u"") + rest) }));
 	VLayoutDocument other(nullptr, 0);
 	ASSERT_TRUE(other.ReadFormData(foreign.fHandle, -1));
 	EXPECT_TRUE(VarAt(other, 0).KeepsRawBytes());
@@ -192,3 +217,410 @@ TEST(VarChunks, RepeatedNamesShareTheirText)
 	EXPECT_EQ(VarAt(document, 1).GetVariableName().ToUTF8(), "<>vTotal");
 	EXPECT_EQ(document.GetTextCache(), nullptr) << "the cache goes with its reading";
 }
+
+namespace {
+
+// The members after the drag bytes in both byte orders: read, written back to the same bytes
+// on a second copy, and in the record; the action name gives the action number.
+TEST_P(VarOrders, TheLaterMembers)
+{
+	VarBytes b(GetParam());
+	VarData data(b.Form({ b.Full(b.Tail(u"gotoPage")) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	for (int copy = 0; copy < 2; ++copy) {
+		const VarObject& var = VarAt(document, 0);
+		EXPECT_FALSE(var.KeepsRawBytes());
+		EXPECT_EQ(var.GetTipRef()->GetNumber(), -1);
+		EXPECT_EQ(var.GetTipRef()->GetTipText().ToUTF8(), "Hi");
+		EXPECT_TRUE(var.GetBoolProperty(542));
+		EXPECT_FALSE(var.GetBoolProperty(543));
+		EXPECT_EQ(var.GetEnterableCopy(), 1);
+		EXPECT_EQ(var.GetEntryFilter().ToUTF8(), "&9");
+		EXPECT_TRUE(var.GetSecondString().IsNull());
+		EXPECT_TRUE(var.GetBoolProperty(559));
+		EXPECT_FALSE(var.GetBoolProperty(558));
+		EXPECT_TRUE(var.GetBoolProperty(560));
+		EXPECT_EQ(var.GetByte562(), 1);
+		EXPECT_EQ(var.GetShortcutKey().ToUTF8(), "K");
+		EXPECT_EQ(var.GetShortcutCode(), 75);
+		EXPECT_EQ(var.GetShortcutModifiers(), 256);
+		uint8_t layout[3];
+		var.GetLayoutBytes(layout);
+		EXPECT_EQ(layout[2], 1);
+		EXPECT_EQ(var.GetRotation(), 90);
+		EXPECT_EQ(var.GetThirdString().ToUTF8(), "x");
+		EXPECT_EQ(var.GetLastByte(), 1);
+		EXPECT_EQ(var.GetActionName().ToUTF8(), "gotoPage");
+		EXPECT_EQ(var.GetActionNumber(), 15);
+
+		MemHandle h = var.BuildRuntimeRecord();
+		ASSERT_NE(h, nullptr);
+		const ObjectDescriptionRecord& record = *GetObjectRecord(h);
+		EXPECT_EQ(record.fParts->fTip->GetTipText().ToUTF8(), "Hi");
+		EXPECT_EQ(record.fParts->GetEntryFilter().ToUTF8(), "&9");
+		EXPECT_EQ(record.fParts->GetAction().ToUTF8(), "gotoPage");
+		EXPECT_EQ(record.fParts->GetShortcutKey().ToUTF8(), "K");
+		EXPECT_EQ(record.fShortcutCode, 75);
+		EXPECT_EQ(record.fTextAngle, 90);
+		DisposeDescriptionRecord(h);
+
+		VarData written("");
+		ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true)) << document.GetLastError();
+		if (!GetParam()) {
+			// No "SATT" chunk appears for the filter: it stays in the object's chunk.
+			EXPECT_EQ(written.Bytes().find("TTAS"), std::string::npos);
+		}
+		ASSERT_TRUE(document.ReadFormData(written.fHandle, -1)) << document.GetLastError();
+		VarData again("");
+		ASSERT_TRUE(document.WriteLayoutIFF(again.fHandle, true));
+		EXPECT_EQ(again.Bytes(), written.Bytes());
+	}
+}
+
+// Each member cut short, or a count past the chunk's end, ends the read with -8 (a count of
+// two thousand million units allocates nothing); a chunk ending between members reads.
+TEST(VarChunks, CutLaterMembers)
+{
+	VarBytes b(false);
+	const std::string tail = b.Tail(u"gotoPage");
+	const struct {
+		std::string fRest;
+		bool fReads;
+	} kCases[] = {
+		{ tail.substr(0, 1), false },							   // half a tip word
+		{ b.Word(-1) + b.Word(40) + b.Word('H'), false },			   // a tip text past the end
+		{ tail.substr(0, 11), true },							   // after the enterability byte
+		{ tail.substr(0, 11) + b.Long(0x7FFFFFFF) + b.Word('a'), false }, // a filter past the end
+		{ tail.substr(0, 11) + b.Long(2) + b.Word('a') + b.Word('b'), false }, // no 0 unit
+		{ tail.substr(0, tail.size() - 4), false },				   // the action cut
+		{ tail, true },
+	};
+	for (const auto& test : kCases) {
+		VarData data(b.Form({ b.Full(test.fRest) }));
+		VLayoutDocument document(nullptr, 0);
+		EXPECT_EQ(document.ReadFormData(data.fHandle, -1), test.fReads) << test.fRest.size();
+		if (!test.fReads) {
+			EXPECT_EQ(document.GetLastError(), -8) << test.fRest.size();
+		}
+	}
+}
+
+// Read corrections: kind 5 becomes 26; a name the actions lack gives action number 0; with no
+// action name stored, the number's name.
+TEST(VarChunks, KindAndActionCorrections)
+{
+	VarBytes b(false);
+	const struct {
+		uint32_t fKind;
+		std::string fRest;
+		int32_t fReadKind;
+		const char* fAction;
+		int32_t fNumber;
+	} kCases[] = {
+		{ 5, "", 26, "previousPage", 9 },
+		{ 2, b.Tail(u"noSuchAction"), 2, "noSuchAction", 0 },
+		{ 2, b.Tail(u"").substr(0, b.Tail(u"").size() - 4) + b.Long(uint32_t(-1)), 2, "previousPage", 9 },
+	};
+	for (const auto& test : kCases) {
+		VarData data(b.Form({ b.Full(test.fRest, test.fKind) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		EXPECT_EQ(VarAt(document, 0).GetVariableKind(), test.fReadKind);
+		EXPECT_EQ(VarAt(document, 0).GetActionName().ToUTF8(), test.fAction);
+		EXPECT_EQ(VarAt(document, 0).GetActionNumber(), test.fNumber);
+		// The compilation gives the same record kind as the object.
+		MemHandle form = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+		const ObjectDescriptionRecord* record = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+		ASSERT_NE(record, nullptr);
+		EXPECT_EQ(record->fObjectType, test.fReadKind);
+		EXPECT_EQ(record->fParts->GetAction().ToUTF8(), test.fAction);
+		DisposeFormHeaderRecord(form);
+	}
+}
+
+} // namespace
+
+namespace {
+
+// A "Calc" chunk after a variable: its formula, verified, becomes the variable of the object
+// and of the compiled record, and the chunk is written back as read; a buffer that does not
+// verify (a size no formula has, a malformed token) leaves the variable as stored.
+TEST_P(VarOrders, CalcChunks)
+{
+	MemHandle tokens = ParseFormulaText(nullptr, VString("vA+(2*vB)"), nullptr, false, 0);
+	ASSERT_NE(tokens, nullptr);
+	std::string buffer(*tokens, size_t(GetMemHandleSize(tokens)));
+	DisposeMemHandle(tokens);
+	const std::string native = buffer;
+	if (GetParam()) {
+		ASSERT_TRUE(SwapFormulaBuffer(0, int32_t(buffer.size()), buffer.data()));
+	}
+	std::string malformed = buffer;
+	std::fill(malformed.begin() + 16, malformed.end(), '\xFF');
+	VarBytes b(GetParam());
+	const struct {
+		std::string fCalc;
+		const char* fVariable;
+	} kCases[] = {
+		{ buffer, "vA+(2*vB)" },
+		{ buffer.substr(0, 10), "vTotal" },
+		{ malformed, "vTotal" },
+		{ std::string(40000, '\0'), "vTotal" },
+	};
+	for (const auto& test : kCases) {
+		VarData data(b.Form({ b.Full(""), b.Chunk("Calc", test.fCalc) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		EXPECT_EQ(VarAt(document, 0).GetVariableName().ToUTF8(), test.fVariable) << test.fCalc.size();
+		MemHandle form = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+		const ObjectDescriptionRecord* record = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+		ASSERT_NE(record, nullptr);
+		EXPECT_EQ(record->fParts->fVariableName.ToUTF8(), test.fVariable) << test.fCalc.size();
+		DisposeFormHeaderRecord(form);
+		// Written back in the program's order; read again, the same formula.
+		VarData written("");
+		ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true));
+		if (test.fCalc == buffer) {
+			EXPECT_NE(written.Bytes().find(VarBytes(false).Chunk("Calc", native)), std::string::npos) << "the chunk in the program's order";
+			VLayoutDocument again(nullptr, 0);
+			ASSERT_TRUE(again.ReadFormData(written.fHandle, -1));
+			EXPECT_EQ(VarAt(again, 0).GetVariableName().ToUTF8(), test.fVariable);
+		} else if (!GetParam()) {
+			EXPECT_NE(written.Bytes().find(b.Chunk("Calc", test.fCalc)), std::string::npos) << "the chunk as read";
+		}
+	}
+}
+
+} // namespace
+
+namespace {
+
+// The record a variable makes by its kind and names: a plug-in area whose plug-in name begins
+// with "!" a component area running it; any other a variable record of its kind (a scrollable
+// area named "... sa#" among them).
+TEST(VarRecords, ComponentAreasAndScrollableAreas)
+{
+	VarBytes b(false);
+	const struct {
+		uint32_t fKind;
+		const char* fFormat;
+		uint8_t fRecordKind;
+		const char* fEngine;
+	} kCases[] = {
+		{ 11, "!x", kRecordKindComponentArea, "!x" },
+		{ 11, "x", kRecordKindVariable, "" },
+		{ 11, "", kRecordKindVariable, "" },
+		{ 6, "!x", kRecordKindVariable, "" },
+	};
+	for (const auto& test : kCases) {
+		VarData data(b.Form({ b.Full("", test.fKind, test.fFormat) }));
+		VLayoutDocument document(nullptr, 0);
+		MemHandle form = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form)) << document.GetLastError();
+		const ObjectDescriptionRecord* record = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+		ASSERT_NE(record, nullptr);
+		EXPECT_EQ(record->fHeader.fKind, test.fRecordKind) << test.fFormat;
+		EXPECT_EQ(record->fObjectType, test.fKind);
+		EXPECT_EQ(record->fParts->GetEngineName().ToUTF8(), test.fEngine);
+		EXPECT_EQ(record->fParts->fVariableName.ToUTF8(), "vTotal");
+		EXPECT_EQ(record->fMethodReference, 77);
+		EXPECT_EQ(record->fHeader.fName->ToUTF8(), "Tot");
+		DisposeFormHeaderRecord(form);
+	}
+	// A scrollable area named "x sa#" stays one.
+	const std::string chunk = b.Full("", 6);
+	uint32_t length = 0;
+	std::memcpy(&length, chunk.data() + 4, 4); // little-endian, as the program
+	std::string body = chunk.substr(8, length);
+	const size_t at = body.find(std::string("\x03" "Tot", 4));
+	ASSERT_NE(at, std::string::npos);
+	body.replace(at, 4, std::string("\x05" "x sa#", 6));
+	VarData data(b.Form({ b.Chunk("VAR ", body) }));
+	VLayoutDocument document(nullptr, 0);
+	MemHandle form = nullptr;
+	ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form)) << document.GetLastError();
+	const ObjectDescriptionRecord* record = GetObjectRecord(GetFormPage(form, 1)->fFirst);
+	ASSERT_NE(record, nullptr);
+	EXPECT_EQ(record->fHeader.fKind, kRecordKindVariable);
+	EXPECT_EQ(record->fObjectType, 6);
+	EXPECT_EQ(record->fHeader.fName->ToUTF8(), "x sa#");
+	DisposeFormHeaderRecord(form);
+}
+
+} // namespace
+
+#include "platform/paint/VImage.h"
+#include "widgets/painters/VI_Manager.h"
+
+namespace {
+
+// Pictures of one variable of a kind, format and choice list (a "DfSt" string list).
+VRefPtr<VImage> PictureOf(uint32_t inKind, const std::string& inFormat, const std::string& inChoices)
+{
+	VarBytes b(false);
+	std::vector<std::string> objects{ b.Full("", inKind, inFormat) };
+	if (!inChoices.empty())
+		objects.push_back(b.Chunk("DfSt", inChoices));
+	VarData data(b.Form(objects));
+	VLayoutDocument document(nullptr, 0);
+	EXPECT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	return document.RenderPicture(false, 1, true, true, nullptr, 0);
+}
+
+size_t DifferingPixels(VImage& inOne, VImage& inOther)
+{
+	size_t count = 0;
+	for (int32_t y = 0; y < inOne.GetHeight() && y < inOther.GetHeight(); ++y)
+		for (int32_t x = 0; x < inOne.GetWidth() && x < inOther.GetWidth(); ++x) {
+			const auto a = inOne.GetPixel(x, y), b = inOther.GetPixel(x, y);
+			count += a.fRed != b.fRed || a.fGreen != b.fGreen || a.fBlue != b.fBlue;
+		}
+	return count;
+}
+
+// Variables draw as their widgets: a button its title, a tab control one tab a choice (one for
+// its variable while the list is empty), a plug-in area its placeholder mark and its variable,
+// an input its variable.
+TEST(VarDrawing, WidgetsTitlesTabsAndPlaceholders)
+{
+	const bool ownManager = VI_Manager::Get() == nullptr;
+	ASSERT_NE(VI_Manager::Create(), nullptr);
+	VarBytes b(false);
+	const std::string choices = b.Word(3) + std::string("\x01" "A" "\x01" "B" "\x01" "C", 6);
+	const struct {
+		const char* fCase;
+		uint32_t fKind;
+		std::string fFormat, fChoices, fOtherFormat, fOtherChoices;
+	} kPairs[] = {
+		{ "a button's title", 2, "Go", "", "", "" },
+		{ "a check box's title", 4, "Yes", "", "", "" },
+		{ "a tab a choice", 16, "", choices, "", "" },
+		{ "a plug-in area's text", 11, "pl", "", "pl", b.Word(0) },
+	};
+	for (const auto& test : kPairs) {
+		SCOPED_TRACE(test.fCase);
+		VRefPtr<VImage> one = PictureOf(test.fKind, test.fFormat, test.fChoices);
+		VRefPtr<VImage> other = PictureOf(test.fKind, test.fOtherFormat, test.fOtherChoices);
+		ASSERT_TRUE(one && other);
+		// The form's picture from its origin: the object at 10, 5 to 110, 25.
+		ASSERT_EQ(one->GetWidth(), 110);
+		ASSERT_EQ(one->GetHeight(), 25);
+		if (test.fKind == 11) {
+			// The placeholder's mark, and its text: the same for an empty list.
+			const auto mark = one->GetPixel(15, 10);
+			EXPECT_TRUE(mark.fBlue > 0x80 && mark.fRed < 0x80) << int(mark.fRed) << " " << int(mark.fBlue);
+			EXPECT_EQ(DifferingPixels(*one, *other), 0u);
+			size_t dark = 0;
+			for (int32_t x = 32; x < 110; ++x)
+				for (int32_t y = 7; y < 23; ++y)
+					dark += one->GetPixel(x, y).fRed < 0x80;
+			EXPECT_GT(dark, 10u) << "the variable's text";
+		} else {
+			EXPECT_GT(DifferingPixels(*one, *other), 10u);
+		}
+	}
+	if (ownManager)
+		VI_Manager::Destroy();
+}
+
+} // namespace
+
+namespace {
+
+// Chunks missing their later members: a tree list without the marker gets variant 1, and
+// without the method its vertical bar, opaque; an input without the method showing a bar is
+// opaque and, unless it shows pictures, drags and drops; a chunk holding the method keeps
+// what it says.
+TEST(VarChunks, ShortChunkCorrections)
+{
+	VarBytes b(false);
+	auto body = [&b](uint32_t inKind) {
+		const std::string chunk = b.Full("", inKind);
+		uint32_t length = 0;
+		std::memcpy(&length, chunk.data() + 4, 4);
+		return chunk.substr(8, length);
+	};
+	auto beforeMethod = [&body](uint32_t inKind, char inValueType) {
+		std::string cut = body(inKind);
+		cut.resize(cut.size() - 9);
+		cut[cut.size() - 2] = inValueType;
+		return cut;
+	};
+	const struct {
+		const char* fCase;
+		std::string fBody;
+		int16_t fVariant;
+		uint8_t fVerticalBar;
+		bool fOpaque, fDragDrop;
+	} kCases[] = {
+		{ "a tree list after its kind block", b.Common() + b.Block(23), 1, 1, true, false },
+		{ "a whole tree list", body(23), 2, 1, false, true },
+		{ "an input before its method", beforeMethod(0, 0), 2, 1, true, true },
+		{ "a picture input before its method", beforeMethod(0, 3), 2, 1, true, false },
+		{ "a check box before its method", beforeMethod(4, 0), 2, 1, false, false },
+		{ "a whole input", body(0), 2, 1, false, true },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.fCase);
+		VarData data(b.Form({ b.Chunk("VAR ", test.fBody) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		const VarObject& var = VarAt(document, 0);
+		EXPECT_EQ(var.GetPainterVariant(), test.fVariant);
+		EXPECT_EQ(var.GetVerticalBar(), test.fVerticalBar);
+		EXPECT_EQ(var.IsOpaque(), test.fOpaque);
+		EXPECT_EQ(var.GetAutomaticDrag(), test.fDragDrop);
+		EXPECT_EQ(var.GetAutomaticDrop(), test.fDragDrop);
+		// The record a compilation makes takes the corrected variant.
+		MemHandle form = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+		EXPECT_EQ(GetObjectRecord(GetFormPage(form, 1)->fFirst)->fBorder, test.fVariant);
+		DisposeFormHeaderRecord(form);
+	}
+}
+
+} // namespace
+
+namespace {
+
+// A chunk that stores no value type takes its kind's: the choice kinds integers, inputs and
+// lists what their format gives; an older record too. A stored value type stands.
+TEST(VarChunks, ValueTypeOfTheKindWhenNoneIsStored)
+{
+	VarBytes b(false);
+	const struct {
+		uint32_t fKind;
+		const char* fFormat;
+		uint8_t fValueType;
+	} kCases[] = {
+		{ 2, "#", 9 },	  // a button
+		{ 0, "###0", 1 }, // an input of a number format
+		{ 0, "abc", 0 },  // of a text
+		{ 0, "|Filter", 0 },
+		{ 25, "0.00", 1 }, // a combo box of numbers
+		{ 16, "#", 0 },	 // a tab control: 1 is no tab's type
+		{ 10, "#", 10 }, // a graphic area
+		{ 17, "#", 12 }, // a picture menu
+		{ 39, "", 38 },
+	};
+	for (const auto& test : kCases) {
+		VarData data(b.Form({ b.Chunk("VAR ", b.Common(test.fFormat) + b.Block(test.fKind)) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		EXPECT_EQ(VarAt(document, 0).GetValueType(), test.fValueType) << test.fKind << " " << test.fFormat;
+		MemHandle form = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+		EXPECT_EQ(GetObjectRecord(GetFormPage(form, 1)->fFirst)->fValueKind, test.fValueType) << test.fKind << " compiled";
+		DisposeFormHeaderRecord(form);
+	}
+	// Stored, it stands: the whole chunk's boolean (6) on a check box.
+	VarData whole(b.Form({ b.Full("") }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(whole.fHandle, -1));
+	EXPECT_EQ(VarAt(document, 0).GetValueType(), 6);
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#include "forms/layout/LayoutObjectUtilities.h"
+
+#include "forms/layout/EditableObject.h"
+#include "runtime/memory/MemHandles.h"
+#include "runtime/text/MacText.h"
+#include "values/LanguageConversions.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace ulmo;
+
+void EventMaskToText(const EventSet& inEvents, VString& outText)
+{
+	outText.Clear();
+	for (int bit = 0; bit < 64; ++bit)
+		outText.AppendUniChar(((inEvents.fWords[bit / 32] >> (bit % 32)) & 1) ? '1' : '0');
+}
+
+void TextToEventMask(const VString& inText, EventSet& ioEvents)
+{
+	for (VIndex bit = 0; bit < std::min<VIndex>(inText.GetLength(), 64); ++bit) {
+		const uint32_t mask = 1u << (bit % 32);
+		if (inText[bit] == '1')
+			ioEvents.fWords[bit / 32] |= mask;
+		else if (inText[bit] == '0')
+			ioEvents.fWords[bit / 32] &= ~mask;
+	}
+}
+
+bool CopyEntryProperties(EditableObject& ioObject, const uint8_t inRecord[kStoredEntryPropertiesSize])
+{
+	MemHandle record = ioObject.GetEntryControl() ? DuplicateEntryControlHandle(ioObject.GetEntryControl()) : NewEntryControlHandle();
+	if (!record)
+		return false;
+	char* p = *record;
+	for (size_t at : { size_t(0), size_t(2), size_t(3), size_t(4), size_t(5), size_t(6), size_t(8) })
+		p[at] = char(inRecord[at]);
+	p[7] = 0;
+	for (size_t bound : { size_t(10), size_t(22) }) {
+		const uint8_t* stored = inRecord + bound;
+		std::memcpy(p + bound, stored, 12);
+		if (stored[0] == 1 || stored[0] == 11) {
+			const double value = ConvertExtended80ToDouble(stored + 2);
+			std::memset(p + bound + 2, 0, 10);
+			std::memcpy(p + bound + 2, &value, sizeof(value));
+		}
+	}
+	p[34] = char(inRecord[34]);
+	p[35] = char(inRecord[35]);
+	ioObject.SetEntryControl(record);
+	VString defaultValue;
+	CopyMacTextToString(inRecord + 37, std::min<int32_t>(inRecord[36], 31), defaultValue);
+	ioObject.SetDefaultValue(defaultValue);
+	return true;
+}
