@@ -23,7 +23,7 @@ struct URLCase {
 
 // As the open command asks (files resolved, syntax checked) and as the URL variable is read
 // (neither).
-constexpr URLCase kCases[] = {
+constexpr URLCase kURLCases[] = {
 	{ "www.ab", true, true, false, nullptr },
 	{ "www.ab", false, false, false, nullptr },
 	{ "www.abc", true, true, false, nullptr },
@@ -49,7 +49,7 @@ constexpr URLCase kCases[] = {
 
 TEST(WebAreaURL, HostsPathsAndDrivesAreMadeURLsAndBadTextsRefused)
 {
-	for (const URLCase& c : kCases) {
+	for (const URLCase& c : kURLCases) {
 		VString text(c.fText);
 		EXPECT_EQ(NormalizeWebAreaURL(text, true, c.fResolveFiles, c.fCheckRFC), c.fAccepted) << c.fText;
 		if (c.fResult) {
