@@ -139,9 +139,12 @@ int16_t VODBCConnection::Connect(const VString& inSource, const VString& inUser,
 	std::copy_n(inUser.GetCPointer(), inUser.GetLength(), buffer.begin() + ptrdiff_t(userAt));
 	std::copy_n(inPassword.GetCPointer(), inPassword.GetLength(), buffer.begin() + ptrdiff_t(passwordAt));
 	SQLHDBC connection = fConnection;
+	// The lengths are given: converting a zero-terminated wide text for a driver, the driver
+	// manager reads past its end.
+	auto length = [](const VString& inText) { return SQLSMALLINT(std::min<VIndex>(inText.GetLength(), 32767)); };
 	const SQLRETURN result = CallWithRetry([&] {
-		return SQLConnectW(connection, const_cast<SQLWCHAR*>(WideText(buffer, nameAt)), SQL_NTS, const_cast<SQLWCHAR*>(WideText(buffer, userAt)), SQL_NTS,
-			const_cast<SQLWCHAR*>(WideText(buffer, passwordAt)), SQL_NTS);
+		return SQLConnectW(connection, const_cast<SQLWCHAR*>(WideText(buffer, nameAt)), length(name), const_cast<SQLWCHAR*>(WideText(buffer, userAt)), length(inUser),
+			const_cast<SQLWCHAR*>(WideText(buffer, passwordAt)), length(inPassword));
 	});
 	volatile SQLWCHAR* wipe = buffer.data();
 	for (size_t i = 0; i < buffer.size(); ++i)
