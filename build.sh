@@ -34,6 +34,7 @@ PACKAGES=(
   libcurl4-openssl-dev ca-certificates tinyproxy jq hyperfine
   adwaita-icon-theme hicolor-icon-theme shared-mime-info
   json-schema-test-suite python3-jsonschema libgumbo-dev libhunspell-dev libmimalloc-dev
+  python3-zeep php-cli php-soap
 )
 
 # ccache keys on paths relative to the base directory, so a clone elsewhere hits the cache.
