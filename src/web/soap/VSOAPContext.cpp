@@ -132,6 +132,20 @@ void VSOAPContext::Parse(const void* inBytes, size_t inLength, bool inRefuseDocu
 	}
 }
 
+void VSOAPContext::NameMethodBySOAPAction(const VString& inAction)
+{
+	if (!fMethodName.IsEmpty() || fState != kOutside || fErrorState != kNoError)
+		return;
+	std::string action = inAction.ToUTF8();
+	if (!action.empty() && action.front() == '"')
+		action.erase(0, 1);
+	if (!action.empty() && action.back() == '"')
+		action.pop_back();
+	const size_t hash = action.rfind('#');
+	if (hash != std::string::npos)
+		fMethodName.FromUTF8(std::string_view(action).substr(hash + 1));
+}
+
 void VSOAPContext::SetFault(const VString& inCode, const VString& inString)
 {
 	if (inCode.IsEmpty() || inString.IsEmpty())

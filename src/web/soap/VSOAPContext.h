@@ -69,6 +69,9 @@ public:
 	const ulmo::VString& GetFaultStringToSend() const { return fFaultStringToSend; }
 
 	const ulmo::VString& GetMethodName() const { return fMethodName; }
+	// A document-style call of a method without inputs has an empty body: its SOAP action
+	// ("service#method") names the method.
+	void NameMethodBySOAPAction(const ulmo::VString& inAction);
 	const ulmo::VString& GetMethodNamespace() const { return fMethodNamespace; }
 	ulmo::sLONG GetErrorState() const { return fErrorState; }
 	const StStringBuffer& GetErrorText() const { return fErrorText; }

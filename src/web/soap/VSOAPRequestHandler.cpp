@@ -126,6 +126,8 @@ VError CheckAndCallSOAPRequest(VDBLanguageContext* inContext, IHTTPResponse* inR
 	actionText.FromUTF8(action);
 	contentTypeText.FromUTF8(contentType);
 	soap->SetRequestHeaders(hasAction ? actionText : VString(), contentTypeText);
+	if (hasAction && URLBeginsWith(url, "/qzsoap/doc"))
+		soap->NameMethodBySOAPAction(actionText);
 	if (soap->GetErrorState() != VSOAPContext::kNoError)
 		return WriteSOAPFaultOfKind(nullptr, kFaultClient, soap->GetErrorText().ToVString(), inResponse, 0);
 	if (!AreWebServiceRequestsAllowed())
