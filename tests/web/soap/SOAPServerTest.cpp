@@ -147,3 +147,23 @@ TEST_F(SOAPServer, PeerClients)
 	if (!skipped.empty())
 		GTEST_SKIP() << skipped;
 }
+
+// The method attributes of structure.xml survive a build and an extraction.
+TEST(SOAPMethodAttributes, SurviveBuildAndExtract)
+{
+	qztest::TempFolder folder("qz-soap-attributes");
+	const fs::path out = folder.GetPath() / "out";
+	qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + qztest::Quote(kService.string()) + " " + qztest::Quote(out.string()) + " 2>&1");
+	ASSERT_EQ(built.fStatus, 0) << built.fOutput;
+	const fs::path extracted = folder.GetPath() / "extracted";
+	qztest::CommandResult extract = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " extract " + qztest::Quote((out / "Service.qzbase" / "Service.QzB").string()) + " " + qztest::Quote(extracted.string()) + " 2>&1");
+	ASSERT_EQ(extract.fStatus, 0) << extract.fOutput;
+	const std::string definition = qztest::ReadFile(extracted / "structure.xml");
+	const std::pair<const char*, const char*> methods[] = {
+		{ "Add", "published_soap=\"true\" published_wsdl=\"true\"" },
+		{ "Hidden", "published_soap=\"true\"/>" },
+		{ "Info", "published_web=\"true\" published_soap=\"true\" published_wsdl=\"true\"" },
+	};
+	for (const auto& [name, attributes] : methods)
+		EXPECT_NE(definition.find(std::string("<method name=\"") + name + "\" " + attributes), std::string::npos) << name << "\n" << definition;
+}
