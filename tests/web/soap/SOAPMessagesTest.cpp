@@ -12,6 +12,9 @@
 #include "web/soap/SOAPTypes.h"
 #include "web/soap/StStringBuffer.h"
 #include "web/soap/VSOAPContext.h"
+#include "web/server/VWebSettings.h"
+#include "web/server/WebServerState.h"
+#include "web/soap/VSOAPRequestHandler.h"
 #include "web/soap/WSDLWriter.h"
 
 #include <gtest/gtest.h>
@@ -253,4 +256,29 @@ TEST(WSDLServiceHost, OnlyLocalNamesAreTaken)
 	};
 	for (const auto& [host, expected] : cases)
 		EXPECT_EQ(ChooseServiceHost(VString(host), VString("10.0.0.5")).ToUTF8(), expected) << host;
+}
+
+// The request checks before any parse: the size limit (a body of exactly the maximum is
+// refused, one byte less passes), an empty body; and the WSDL while SOAP is off.
+TEST(SOAPRequestChecks, SizeEmptinessAndActivation)
+{
+	VWebSettings::Get().SetMaxRequestSize(102400, true);
+	struct Case {
+		size_t fSize;
+		const char* fExpected;
+	};
+	const Case cases[] = { { 102400, "Request too big. Processing denied." }, { 102399, "error at line" }, { 0, "No XML was provided." } };
+	for (const Case& c : cases) {
+		auto request = std::make_unique<VHTTPRequest>("POST", "/qzsoap", 11, VHTTPHeader(), std::string(c.fSize, ' '));
+		VRefPtr<VHTTPResponse> response(new VHTTPResponse(std::move(request), nullptr), false);
+		EXPECT_EQ(CheckAndCallSOAPRequest(nullptr, response.Get()), MakeHTTPError(500)) << c.fSize;
+		EXPECT_NE(response->GetResponseBody().find(c.fExpected), std::string::npos) << c.fSize << "\n" << response->GetResponseBody();
+	}
+	const bool allowed = AreWebServiceRequestsAllowed();
+	SetWebServiceRequestsAllowed(false);
+	VRefPtr<VHTTPResponse> wsdl = NewResponse();
+	EXPECT_EQ(WriteWSDL(wsdl.Get()), MakeHTTPError(503));
+	EXPECT_EQ(wsdl->GetResponseStatus(), 503);
+	EXPECT_NE(wsdl->GetResponseBody().find("<faultstring>SOAP is not activated on this Server.</faultstring>"), std::string::npos);
+	SetWebServiceRequestsAllowed(allowed);
 }

@@ -97,6 +97,13 @@ TEST_F(SOAPServer, CallsAndFaults)
 			EXPECT_NE(answer.find(expected), std::string::npos) << c.fLabel << ": " << expected << "\n" << answer;
 		EXPECT_TRUE(IsWellFormed(Body(answer))) << c.fLabel << "\n" << answer;
 	}
+	// The web authentication refusing: 401 without credentials, 403 with them, no SOAP body.
+	const std::pair<const char*, const char*> refusals[] = { { "", "HTTP/1.1 401" }, { "-u someone:secret", "HTTP/1.1 403" } };
+	for (const auto& [credentials, status] : refusals) {
+		const std::string answer = Post("/qzsoap", Call("Guarded", ""), credentials);
+		EXPECT_EQ(answer.rfind(status, 0), 0u) << answer;
+		EXPECT_EQ(answer.find("Envelope"), std::string::npos) << answer;
+	}
 	// The fault of a document type echoes nothing of the entity.
 	EXPECT_EQ(Body(Post("/qzsoap", "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"ENTITYTEXT\">]>" + Call("Echo", "<Qz_arg1>&a;</Qz_arg1>"))).find("ENTITYTEXT"), std::string::npos);
 	const std::string get = sSite->Curl("-i " + qztest::Quote(sSite->URL("/qzsoap")));
