@@ -104,6 +104,9 @@ TEST_F(SOAPServer, CallsAndFaults)
 		EXPECT_EQ(answer.rfind(status, 0), 0u) << answer;
 		EXPECT_EQ(answer.find("Envelope"), std::string::npos) << answer;
 	}
+	// The same method called by a page serves no SOAP request.
+	const std::string page = sSite->Curl(qztest::Quote(sSite->URL("/info.shtml")));
+	EXPECT_NE(page.find("<p>plain</p>"), std::string::npos) << page;
 	// The fault of a document type echoes nothing of the entity.
 	EXPECT_EQ(Body(Post("/qzsoap", "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"ENTITYTEXT\">]>" + Call("Echo", "<Qz_arg1>&a;</Qz_arg1>"))).find("ENTITYTEXT"), std::string::npos);
 	const std::string get = sSite->Curl("-i " + qztest::Quote(sSite->URL("/qzsoap")));
