@@ -87,12 +87,6 @@ void StStringBuffer::AppendBase64(const void* inBytes, size_t inLength)
 	AppendString(text);
 }
 
-void StStringBuffer::AssignBytes(const void* inBytes, size_t inLength)
-{
-	fBytes.clear();
-	AppendBytes(inBytes, inLength);
-}
-
 void StStringBuffer::AssignString(const VString& inText)
 {
 	fBytes.clear();

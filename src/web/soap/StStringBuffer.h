@@ -37,7 +37,6 @@ public:
 	void AppendBuffer(const StStringBuffer& inOther);
 	void AppendBase64(const void* inBytes, size_t inLength);
 
-	void AssignBytes(const void* inBytes, size_t inLength);
 	void AssignString(const ulmo::VString& inText);
 	void AssignXMLEscaped(const ulmo::VString& inText);
 

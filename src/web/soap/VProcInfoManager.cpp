@@ -61,21 +61,7 @@ VProcInfoManager*& RegistrySlot()
 	return sRegistry;
 }
 
-VRefPtr<VMethodInfo_resource> MethodOf(VQzDatabase* inDatabase, sLONG inMethodID)
-{
-	return VRefPtr<VMethodInfo_resource>(inDatabase ? inDatabase->GetMethodInfo(inMethodID) : nullptr, false);
-}
-
 } // namespace
-
-bool IsOfferedAsWebService(VQzDatabase* inDatabase, sLONG inMethodID, bool* outInWSDL)
-{
-	VRefPtr<VMethodInfo_resource> method = MethodOf(inDatabase, inMethodID);
-	const bool offered = method && method->GetEntry().Flag(kEntrySoap);
-	if (outInWSDL)
-		*outInWSDL = offered && method->GetEntry().Flag(kEntryWsdl);
-	return offered;
-}
 
 // --- Arguments
 
@@ -338,11 +324,11 @@ void VProcInfoManager::CreatePublishedMethodRegistry(VQzDatabase* inDatabase)
 
 size_t VProcInfoManager::BucketOf(sLONG inMethodID) { return size_t(std::labs(long(inMethodID)) % 43); }
 
-ProcInfoCellRef VProcInfoManager::MakeCell(sLONG inMethodID, const VString& inName, bool inFromResource, bool inSave) const
+ProcInfoCellRef VProcInfoManager::MakeCell(sLONG inMethodID, const VString& inName) const
 {
 	auto cell = std::make_shared<VProcInfoCell>(fDatabase, inMethodID, inName);
 	CPseudoResContainer* resources = fDatabase->GetResourceContainer();
-	if (inFromResource && resources && resources->HasResource(kPublishedMethodResType, inMethodID)) {
+	if (resources && resources->HasResource(kPublishedMethodResType, inMethodID)) {
 		int16_t err = 0;
 		if (MemHandle bytes = resources->GetResource(kPublishedMethodResType, inMethodID, &err))
 			cell->LoadFromResource(*bytes, size_t(GetMemHandleSize(bytes)));
@@ -352,7 +338,7 @@ ProcInfoCellRef VProcInfoManager::MakeCell(sLONG inMethodID, const VString& inNa
 	VRefPtr<VQzTokens> code(fDatabase->RetainMethodTokens(inMethodID, &err), false);
 	if (code)
 		cell->DeriveArguments(*code);
-	if (inSave && resources) {
+	if (resources) {
 		const std::string data = cell->ToResourceData();
 		(void)resources->SetResourceData(kPublishedMethodResType, inMethodID, data.data(), sLONG(data.size()), nullptr);
 	}
@@ -367,7 +353,7 @@ void VProcInfoManager::LoadAllFromResources()
 	fDatabase->GetMethods(methods);
 	for (const VRefPtr<VMethodInfo_resource>& method : methods)
 		if (method->GetEntry().Flag(kEntrySoap))
-			InsertCell(MakeCell(method->GetMethodID(), method->GetName(), true, false));
+			InsertCell(MakeCell(method->GetMethodID(), method->GetName()));
 }
 
 ProcInfoCellRef VProcInfoManager::FindCell(VQzDatabase* inDatabase, sLONG inMethodID) const
@@ -389,30 +375,6 @@ void VProcInfoManager::RemoveCell(VQzDatabase* inDatabase, sLONG inMethodID)
 {
 	std::vector<ProcInfoCellRef>& bucket = fBuckets[BucketOf(inMethodID)];
 	bucket.erase(std::remove_if(bucket.begin(), bucket.end(), [&](const ProcInfoCellRef& c) { return c->GetMethodID() == inMethodID && c->GetDatabase() == inDatabase; }), bucket.end());
-}
-
-void VProcInfoManager::GetPublishedMethodInfo(sLONG inMethodID, bool inSave)
-{
-	VRefPtr<VMethodInfo_resource> method = MethodOf(fDatabase, inMethodID);
-	if (!method)
-		return;
-	if (method->GetEntry().Flag(kEntrySoap))
-		InsertCell(MakeCell(inMethodID, method->GetName(), false, inSave));
-	else
-		RemoveCell(fDatabase, inMethodID);
-}
-
-void VProcInfoManager::UpdateMethodFromResource(sLONG inMethodID)
-{
-	VRefPtr<VMethodInfo_resource> method = MethodOf(fDatabase, inMethodID);
-	if (!method)
-		return;
-	if (!method->GetEntry().Flag(kEntrySoap)) {
-		RemoveCell(fDatabase, inMethodID);
-		return;
-	}
-	const bool known = FindCell(fDatabase, inMethodID) != nullptr;
-	InsertCell(MakeCell(inMethodID, method->GetName(), known, !known));
 }
 
 ProcInfoCellRef VProcInfoManager::FindPublishedMethodByName(const VString& inName) const

@@ -2,7 +2,8 @@
 
 // The project methods offered as web services, each with its parameters as the outside sees
 // them (number, direction, kind, published name, bound variable), derived from the method's
-// own declarations and kept per method as a 'PrTo' pseudo-resource. One registry per process.
+// own declarations and kept per method as a 'PrTo' pseudo-resource, which storing the
+// method's code removes. One registry per process, made when the host database opens.
 // A cell is never changed once published: deriving again makes a new cell, so that a call
 // that holds the old one works on a list nothing changes underneath.
 
@@ -16,8 +17,6 @@
 class VQzDatabase;
 class VQzTokens;
 
-constexpr ulmo::OsType kPublishedMethodResType = ulmo::MakeOsType("PrTo");
-
 struct VProcInfoArgument {
 	ulmo::VString fPublishedName;
 	ulmo::VString fVariableName;
@@ -28,7 +27,6 @@ struct VProcInfoArgument {
 	// "Qz_arg" and the number, or "$" and the number, when empty.
 	ulmo::VString GetPublishedName() const;
 	ulmo::VString GetVariableName() const;
-	bool HasParameterNumber() const { return fDirection == 0 && fNumber >= 0; }
 };
 
 class VProcInfoCell {
@@ -78,16 +76,14 @@ public:
 	static void CreatePublishedMethodRegistry(VQzDatabase* inDatabase);
 
 	VQzDatabase* GetDatabase() const { return fDatabase; }
-	// Brings one method's cell up to date after its code or attributes changed; with
-	// inSave its 'PrTo' resource is written again.
-	void GetPublishedMethodInfo(ulmo::sLONG inMethodID, bool inSave);
 	// 1 to 31 characters, among the methods offered as web services.
 	ProcInfoCellRef FindPublishedMethodByName(const ulmo::VString& inName) const;
 	ProcInfoCellRef FindCell(VQzDatabase* inDatabase, ulmo::sLONG inMethodID) const;
 	void InsertCell(const ProcInfoCellRef& inCell);
 	void RemoveCell(VQzDatabase* inDatabase, ulmo::sLONG inMethodID);
+	// A cell per method offered as a web service: from its 'PrTo' resource, or derived from
+	// its code and then kept as one (code stored since removed it).
 	void LoadAllFromResources();
-	void UpdateMethodFromResource(ulmo::sLONG inMethodID);
 
 	// The methods of the WSDL, in the method list's order: offered as web services,
 	// published in WSDL, named as XML tags.
@@ -100,7 +96,8 @@ public:
 
 private:
 	static size_t BucketOf(ulmo::sLONG inMethodID);
-	ProcInfoCellRef MakeCell(ulmo::sLONG inMethodID, const ulmo::VString& inName, bool inFromResource, bool inSave) const;
+	// From the method's 'PrTo' resource, else derived from its code and kept as one.
+	ProcInfoCellRef MakeCell(ulmo::sLONG inMethodID, const ulmo::VString& inName) const;
 
 	std::array<ulmo::uBYTE, 100> fKinds;
 	std::array<std::vector<ProcInfoCellRef>, 43> fBuckets;
@@ -108,6 +105,3 @@ private:
 	VQzDatabase* const fDatabase;
 	ulmo::VString fErrorText;
 };
-
-// The method's list entry offers it as a web service (and publishes it in WSDL).
-bool IsOfferedAsWebService(VQzDatabase* inDatabase, ulmo::sLONG inMethodID, bool* outInWSDL = nullptr);

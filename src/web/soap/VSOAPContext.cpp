@@ -340,6 +340,7 @@ void VSOAPContext::ElementStarted(const VString& inURI, const VString& inLocalNa
 		case kInMethod: {
 			VSOAPArgument& slot = fResult.fArguments[size_t(fCurrentArgument)];
 			slot.fName = inLocalName;
+			fArgumentElementName = inQName;
 			fState = kInArgument;
 			for (size_t i = 0; i < inNames.size(); ++i) {
 				const VString local = attributeLocal(i);
@@ -384,8 +385,9 @@ void VSOAPContext::ElementStarted(const VString& inURI, const VString& inLocalNa
 				slot.fHasValue = false;
 				slot.fValue.Clear();
 			}
+			// The argument's XML is taken whole, to the end of the argument's own element.
 			if (slot.fKind == kSOAPKindXMLText) {
-				fSavedElementName = inQName;
+				fSavedElementName = fArgumentElementName;
 				fState = kInXMLArgument;
 			} else {
 				fState = kInArgumentChild;

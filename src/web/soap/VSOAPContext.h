@@ -139,6 +139,7 @@ private:
 	ulmo::VString fMethodNamespace;
 	VSOAPParsingResult fResult;
 	ulmo::VString fSavedElementName;
+	ulmo::VString fArgumentElementName; // qualified name of the argument being read
 	std::map<ulmo::sLONG, ulmo::VString> fComplexArguments;
 	bool fOverflow = false;
 	ulmo::sLONG fSOAPVersion = 0;

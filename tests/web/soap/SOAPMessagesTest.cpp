@@ -11,6 +11,7 @@
 #include "web/soap/SOAPFaultWriter.h"
 #include "web/soap/SOAPTypes.h"
 #include "web/soap/StStringBuffer.h"
+#include "web/soap/VProcInfoManager.h"
 #include "web/soap/VSOAPContext.h"
 #include "web/server/VWebSettings.h"
 #include "web/server/WebServerState.h"
@@ -162,6 +163,14 @@ TEST(SOAPMessageReader, FaultsArraysAndReferences)
 	EXPECT_EQ(referenced->GetArgument(1).fValue.ToUTF8(), " 7 ");
 	EXPECT_THROW(referenced->GetArgument(100), std::out_of_range);
 
+	// A raw XML argument is taken whole, with the qualified name of its element.
+	VRefPtr<VSOAPContext> raw = Parse(Envelope11("<m:R xmlns:m=\"urn:m\"><x:doc xmlns:x=\"urn:x\" xsi:type=\"xsd:anyType\"><x:a><x:b/></x:a></x:doc><n>1</n></m:R>"));
+	EXPECT_EQ(raw->GetErrorState(), 0) << raw->GetErrorText().GetBytes();
+	EXPECT_EQ(raw->GetArgument(0).fKind, kSOAPKindXMLText);
+	ASSERT_EQ(raw->GetComplexArguments().count(0), 1u);
+	EXPECT_EQ(raw->GetComplexArguments().at(0).ToUTF8(), "x:doc");
+	EXPECT_EQ(raw->GetArgument(1).fName.ToUTF8(), "n");
+
 	VRefPtr<VSOAPContext> sized = Parse(Envelope12("<m:R xmlns:m=\"urn:m\"><list enc:arraySize=\"3\" enc:itemType=\"xsd:int\"><i>1</i><i>2</i><i>3</i></list></m:R>"));
 	EXPECT_EQ(sized->GetArgument(0).fKind, lkLongArray);
 	EXPECT_EQ(sized->GetArgument(0).fItems.size(), 3u);
@@ -281,4 +290,34 @@ TEST(SOAPRequestChecks, SizeEmptinessAndActivation)
 	EXPECT_EQ(wsdl->GetResponseStatus(), 503);
 	EXPECT_NE(wsdl->GetResponseBody().find("<faultstring>SOAP is not activated on this Server.</faultstring>"), std::string::npos);
 	SetWebServiceRequestsAllowed(allowed);
+}
+
+// A cell's 'PrTo' form reads back to the same arguments; a leading string that is neither
+// "IN" nor "OUT" is skipped.
+TEST(PublishedMethodCells, ResourceFormRoundTrip)
+{
+	VProcInfoCell cell(nullptr, 12, VString("Add"));
+	VProcInfoArgument& first = cell.GetArgumentByNumber(1);
+	first.fNumber = 1;
+	first.fKind = lkLongInteger;
+	VProcInfoArgument& result = cell.GetArgumentByNumber(0);
+	result.fNumber = 0;
+	result.fDirection = 1;
+	result.fKind = lkUnicodeText;
+	VProcInfoArgument& variable = cell.GetArgumentByName(VString("items"));
+	variable.fPublishedName = VString("items");
+	variable.fVariableName = VString("aIn");
+	variable.fKind = lkUnicodeTextArray;
+	const std::string data = cell.ToResourceData();
+	EXPECT_EQ(data, std::string("IN\0Qz_arg1\0$1\0" "9\0OUT\0Qz_arg0\0$0\0" "33\0IN\0items\0aIn\0" "34\0\0", 51));
+	const std::string prefixed = std::string("junk\0", 5) + data;
+	VProcInfoCell back(nullptr, 12, VString("Add"));
+	back.LoadFromResource(prefixed.data(), prefixed.size());
+	ASSERT_EQ(back.GetArguments().size(), 3u);
+	EXPECT_EQ(back.ToResourceData(), data);
+	EXPECT_EQ(back.GetHighestInputNumber(), 1);
+	ASSERT_NE(back.FindInputArgumentByName(VString("QZ_ARG1")), nullptr);
+	EXPECT_EQ(back.FindInputArgumentByName(VString("Qz_arg0")), nullptr); // an output
+	EXPECT_EQ(back.FindArgumentByNumber(0)->fDirection, 1);
+	EXPECT_EQ(back.FindInputArgumentByName(VString("items"))->fNumber, -1);
 }
