@@ -21,7 +21,7 @@ namespace {
 // Arrays above this many elements let other tasks run while they are written.
 constexpr sLONG kYieldingArraySize = 100;
 
-std::string LowerText(const VString& inText)
+std::string LowerURLText(const VString& inText)
 {
 	std::string text = inText.ToUTF8();
 	std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); });
@@ -43,7 +43,7 @@ void ReadVariable(VDBLanguageContext* inContext, const VString& inName, Language
 
 } // namespace
 
-bool URLBeginsWith(const VString& inURL, const char* inPrefix) { return LowerText(inURL).rfind(inPrefix, 0) == 0; }
+bool URLBeginsWith(const VString& inURL, const char* inPrefix) { return LowerURLText(inURL).rfind(inPrefix, 0) == 0; }
 
 bool IsCompressionWanted(IHTTPResponse* inResponse)
 {

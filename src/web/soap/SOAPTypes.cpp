@@ -9,7 +9,7 @@ using namespace ulmo;
 
 namespace {
 
-std::string LowerASCII(const VString& inText)
+std::string LowerTypeName(const VString& inText)
 {
 	std::string text = inText.ToUTF8();
 	std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); });
@@ -52,7 +52,7 @@ const char* GetSOAPTypeName(uBYTE inKind, sLONG inMode)
 
 uBYTE GetValueKindForSOAPType(const VString& inName, bool inArray)
 {
-	std::string name = LowerASCII(inName);
+	std::string name = LowerTypeName(inName);
 	if (size_t colon = name.find(':'); colon != std::string::npos)
 		name.erase(0, colon + 1);
 	auto has = [&](const char* inWord) { return name.find(inWord) != std::string::npos; };
@@ -120,7 +120,7 @@ void AppendArrayTypeName(uBYTE inArrayKind, std::string& ioBuffer)
 
 bool IsArrayTypeName(const VString& inName)
 {
-	const std::string name = LowerASCII(inName);
+	const std::string name = LowerTypeName(inName);
 	for (const char* known : { "arrayofboolean", "arrayofstring", "arrayofdate", "arrayoffloat", "arrayofint", "arrayoftime" })
 		if (name == known)
 			return true;

@@ -37,14 +37,14 @@ uBYTE DeclaredKindOfCommand(int16_t inCommand)
 constexpr int16_t kSOAPDeclarationCommand = 782;
 constexpr int16_t kMaxMarkedParameter = 99;
 
-std::string LowerOf(const VString& inText)
+std::string LowerArgumentName(const VString& inText)
 {
 	std::string text = inText.ToUTF8();
 	std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); });
 	return text;
 }
 
-bool SameNameNoCase(const VString& inA, const VString& inB) { return LowerOf(inA) == LowerOf(inB); }
+bool SameNameNoCase(const VString& inA, const VString& inB) { return LowerArgumentName(inA) == LowerArgumentName(inB); }
 
 // "$" and a digit: the parameter number of a variable name, else -1.
 int16_t NumberOfVariableName(const VString& inName)

@@ -39,16 +39,16 @@ private:
 	size_t fPosition = 0;
 };
 
-std::string Lower(const VString& inText)
+std::string LowerMessageText(const VString& inText)
 {
 	std::string text = inText.ToUTF8();
 	std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); });
 	return text;
 }
 
-bool IsName(const VString& inText, const char* inName) { return Lower(inText) == inName; }
-bool Contains(const VString& inText, const char* inWord) { return Lower(inText).find(inWord) != std::string::npos; }
-bool SameNamespace(const VString& inURI, const char* inNamespace) { return Lower(inURI) == Lower(VString(inNamespace)); }
+bool IsName(const VString& inText, const char* inName) { return LowerMessageText(inText) == inName; }
+bool HasWord(const VString& inText, const char* inWord) { return LowerMessageText(inText).find(inWord) != std::string::npos; }
+bool SameNamespace(const VString& inURI, const char* inNamespace) { return LowerMessageText(inURI) == LowerMessageText(VString(inNamespace)); }
 
 // The number between "[" and "]", 0 when there is none.
 size_t BracketedCount(const VString& inValue)
@@ -320,7 +320,7 @@ void VSOAPContext::ElementStarted(const VString& inURI, const VString& inLocalNa
 						break;
 					}
 			for (size_t i = 0; i < inNames.size(); ++i)
-				if (Contains(attributeLocal(i), "arraytype")) {
+				if (HasWord(attributeLocal(i), "arraytype")) {
 					VSOAPArgument& slot = fResult.fArguments[size_t(fCurrentArgument)];
 					MakeArray(slot, inValues[i]);
 					slot.fKind = GetValueKindForSOAPType(inValues[i], true);
@@ -328,13 +328,13 @@ void VSOAPContext::ElementStarted(const VString& inURI, const VString& inLocalNa
 			break;
 		}
 		case kInFault:
-			if (Contains(inLocalName, "code"))
+			if (HasWord(inLocalName, "code"))
 				fState = kInFaultCode;
-			else if (Contains(inLocalName, "reason") || Contains(inLocalName, "string"))
+			else if (HasWord(inLocalName, "reason") || HasWord(inLocalName, "string"))
 				fState = kInFaultString;
 			break;
 		case kInFaultCode:
-			if (Contains(inLocalName, "value"))
+			if (HasWord(inLocalName, "value"))
 				fState = kInFaultCodeValue;
 			break;
 		case kInMethod: {
@@ -345,12 +345,12 @@ void VSOAPContext::ElementStarted(const VString& inURI, const VString& inLocalNa
 			for (size_t i = 0; i < inNames.size(); ++i) {
 				const VString local = attributeLocal(i);
 				const VString& value = inValues[i];
-				if (fSOAPVersion == 1 && !fOverflow && Contains(local, "arraysize")) {
+				if (fSOAPVersion == 1 && !fOverflow && HasWord(local, "arraysize")) {
 					MakeArray(slot, value);
 					slot.fKind = 5;
-				} else if (fSOAPVersion == 1 && !fOverflow && Contains(local, "itemtype")) {
+				} else if (fSOAPVersion == 1 && !fOverflow && HasWord(local, "itemtype")) {
 					slot.fKind = GetValueKindForSOAPType(value, true);
-				} else if (!fOverflow && Contains(local, "arraytype")) {
+				} else if (!fOverflow && HasWord(local, "arraytype")) {
 					MakeArray(slot, value);
 					slot.fKind = 5;
 				} else if (IsName(local, "href")) {
@@ -359,7 +359,7 @@ void VSOAPContext::ElementStarted(const VString& inURI, const VString& inLocalNa
 				} else if (IsName(local, "type") && !fOverflow) {
 					const VString uri = attributeURI(i);
 					if (SameNamespace(uri, kXMLSchemaInstanceNamespace) || SameNamespace(uri, kXMLSchemaInstance1999Namespace)) {
-						if (Contains(value, "array")) {
+						if (HasWord(value, "array")) {
 							slot.fArray = true;
 						} else if (slot.fArray) {
 							const VString name = slot.fName;
@@ -432,15 +432,15 @@ void VSOAPContext::Characters(const UniChar* inChars, size_t inLength, bool)
 		case kInFaultCode:
 		case kInFaultCodeValue: {
 			sLONG& code = fResult.fFaultCode;
-			if (Contains(text, "versionmismatch"))
+			if (HasWord(text, "versionmismatch"))
 				code = 1;
-			else if (Contains(text, "understand"))
+			else if (HasWord(text, "understand"))
 				code = 2;
-			else if (Contains(text, "client") || Contains(text, "sender"))
+			else if (HasWord(text, "client") || HasWord(text, "sender"))
 				code = 3;
-			else if (Contains(text, "server") || Contains(text, "receiver"))
+			else if (HasWord(text, "server") || HasWord(text, "receiver"))
 				code = 4;
-			else if (Contains(text, "encoding"))
+			else if (HasWord(text, "encoding"))
 				code = 5;
 			break;
 		}

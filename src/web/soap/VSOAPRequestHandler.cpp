@@ -16,13 +16,13 @@ using namespace ulmo;
 
 namespace {
 
-std::string LowerOf(std::string inText)
+std::string LowerHeaderText(std::string inText)
 {
 	std::transform(inText.begin(), inText.end(), inText.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); });
 	return inText;
 }
 
-std::string Trimmed(const std::string& inText)
+std::string TrimmedParameter(const std::string& inText)
 {
 	size_t first = 0, last = inText.size();
 	while (first < last && (inText[first] == ' ' || inText[first] == '\t'))
@@ -36,17 +36,17 @@ std::string Trimmed(const std::string& inText)
 bool IsSOAP12ContentType(const std::string& inContentType)
 {
 	std::vector<std::string> parts(1);
-	for (char c : LowerOf(inContentType)) {
+	for (char c : LowerHeaderText(inContentType)) {
 		if (c == ';')
 			parts.emplace_back();
 		else
 			parts.back() += c;
 	}
-	if (Trimmed(parts[0]) != "application/soap+xml")
+	if (TrimmedParameter(parts[0]) != "application/soap+xml")
 		return false;
 	for (size_t i = 1; i < parts.size(); ++i) {
 		const size_t equal = parts[i].find('=');
-		if (equal != std::string::npos && Trimmed(parts[i].substr(0, equal)) == "action")
+		if (equal != std::string::npos && TrimmedParameter(parts[i].substr(0, equal)) == "action")
 			return true;
 	}
 	return false;

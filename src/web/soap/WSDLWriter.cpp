@@ -28,7 +28,7 @@ constexpr const char* kWSDLHTTPNamespace = "http://schemas.xmlsoap.org/wsdl/http
 constexpr const char* kWSDLSOAPNamespace = "http://schemas.xmlsoap.org/wsdl/soap/";
 constexpr const char* kSOAPHTTPTransport = "http://schemas.xmlsoap.org/soap/http";
 
-std::string LowerASCII(std::string inText)
+std::string LowerHostText(std::string inText)
 {
 	std::transform(inText.begin(), inText.end(), inText.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); });
 	return inText;
@@ -50,7 +50,7 @@ std::set<std::string> LocalNames()
 	std::set<std::string> names = { "localhost", "127.0.0.1", "::1" };
 	char name[256] = {};
 	if (gethostname(name, sizeof name - 1) == 0)
-		names.insert(LowerASCII(name));
+		names.insert(LowerHostText(name));
 	ifaddrs* interfaces = nullptr;
 	if (getifaddrs(&interfaces) == 0) {
 		for (ifaddrs* each = interfaces; each; each = each->ifa_next) {
@@ -59,7 +59,7 @@ std::set<std::string> LocalNames()
 			char text[NI_MAXHOST] = {};
 			const socklen_t size = each->ifa_addr->sa_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
 			if (getnameinfo(each->ifa_addr, size, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
-				names.insert(LowerASCII(text));
+				names.insert(LowerHostText(text));
 		}
 		freeifaddrs(interfaces);
 	}
@@ -99,9 +99,9 @@ VString ChooseServiceHost(const VString& inHost, const VString& inLocalIP)
 {
 	const std::string host = inHost.ToUTF8();
 	const bool plain = !host.empty() && std::all_of(host.begin(), host.end(), [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']' || c == '_'; });
-	std::string part = LowerASCII(HostPart(host));
-	const std::string listening = LowerASCII(VWebSettings::Get().GetIPAddressToListen().ToUTF8());
-	if (plain && !part.empty() && (part == LowerASCII(inLocalIP.ToUTF8()) || part == listening || LocalNames().count(part) != 0))
+	std::string part = LowerHostText(HostPart(host));
+	const std::string listening = LowerHostText(VWebSettings::Get().GetIPAddressToListen().ToUTF8());
+	if (plain && !part.empty() && (part == LowerHostText(inLocalIP.ToUTF8()) || part == listening || LocalNames().count(part) != 0))
 		return inHost;
 	std::string local = inLocalIP.ToUTF8();
 	if (local.rfind("::ffff:", 0) == 0)
