@@ -35,6 +35,7 @@ PACKAGES=(
   adwaita-icon-theme hicolor-icon-theme shared-mime-info
   json-schema-test-suite python3-jsonschema libgumbo-dev libhunspell-dev libmimalloc-dev
   unixodbc-dev unixodbc odbcinst libsqliteodbc postgresql odbc-postgresql
+  python3-zeep php-cli php-soap
 )
 
 # ccache keys on paths relative to the base directory, so a clone elsewhere hits the cache.

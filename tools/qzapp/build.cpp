@@ -146,7 +146,10 @@ struct MethodSource {
 	std::string fName;
 	bool fDatabaseMethod = false;
 	std::string fText; // UTF-8
-	bool fPublishedWeb = false; // its "method" element of structure.xml says published_web="true"
+	// Its "method" element of structure.xml: published_web, published_soap and published_wsdl.
+	bool fPublishedWeb = false;
+	bool fPublishedSoap = false;
+	bool fPublishedWsdl = false;
 };
 
 // The "method" elements of the definition (taken out of it): each names a project method of
@@ -160,6 +163,9 @@ void ApplyMethodElements(VValueBag& ioDefinition, std::vector<MethodSource>& ioM
 		if (method == ioMethods.end())
 			throw Refusal{ "structure.xml: the method element \"" + name + "\" names no file methods/" + name + ".qzm" };
 		method->fPublishedWeb = element->GetBoolOrDefault("published_web", false);
+		method->fPublishedSoap = element->GetBoolOrDefault("published_soap", false);
+		// Only a method offered as a web service is published in WSDL.
+		method->fPublishedWsdl = method->fPublishedSoap && element->GetBoolOrDefault("published_wsdl", false);
 	}
 	ioDefinition.RemoveElements("method");
 }
@@ -229,6 +235,8 @@ bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMe
 				continue;
 			MethodListEntry entry;
 			entry.SetFlag(kEntryWeb, inMethods[i].fPublishedWeb);
+			entry.SetFlag(kEntrySoap, inMethods[i].fPublishedSoap);
+			entry.SetFlag(kEntryWsdl, inMethods[i].fPublishedWsdl);
 			int16_t err = 0;
 			if (!entry.SetName(Text(inMethods[i].fName)) || (ids[i] = inStore->GetUniqueID1(kMethodCodeResType, &err), err != kPseudoResOK) || list->AddMethod(ids[i], entry, lock.Get()) == 0) {
 				outMessage = "methods/" + inMethods[i].fName + ".qzm: cannot list the method";

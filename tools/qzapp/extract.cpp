@@ -44,14 +44,21 @@ void WriteXML(const VValueBag& inBag, const char* inRoot, const fs::path& inPath
 }
 
 // The project methods published for the web, as structure.xml lists them.
-std::vector<std::string> ReadPublishedWebMethods(const fs::path& inStructure)
+struct PublishedMethod {
+	std::string fName;
+	bool fWeb = false;
+	bool fSoap = false;
+	bool fWsdl = false;
+};
+
+std::vector<PublishedMethod> ReadPublishedMethods(const fs::path& inStructure)
 {
 	CPseudoResManager manager;
 	VRefPtr<VFile> file(new VFile(Text(inStructure.string())), false);
 	CPseudoResDBQz* store = manager.OpenDBQz(file.Get(), nullptr, true);
 	if (!store)
 		throw Refusal{ "cannot open the resources of " + inStructure.string() };
-	std::vector<std::string> names;
+	std::vector<PublishedMethod> names;
 	{
 		VQzDatabase database(store->GetResourceDatabase());
 		database.SetResourceContainer(store);
@@ -60,9 +67,9 @@ std::vector<std::string> ReadPublishedWebMethods(const fs::path& inStructure)
 			for (sLONG n = 1, count = list->CountMethods(); n <= count; ++n) {
 				MethodListEntry entry;
 				VString name;
-				if (list->GetEntry(n, entry) && entry.Flag(kEntryWeb)) {
+				if (list->GetEntry(n, entry) && (entry.Flag(kEntryWeb) || entry.Flag(kEntrySoap))) {
 					entry.GetName(name);
-					names.push_back(name.ToUTF8());
+					names.push_back({ name.ToUTF8(), entry.Flag(kEntryWeb), entry.Flag(kEntrySoap), entry.Flag(kEntryWsdl) });
 				}
 			}
 		}
@@ -85,10 +92,15 @@ void WriteDefinition(const fs::path& inStructure, const std::string& inName, con
 	if (!definition)
 		throw Refusal{ message.ToUTF8() };
 	definition->SetString("name", Text(inName));
-	for (const std::string& method : ReadPublishedWebMethods(inStructure)) {
+	for (const PublishedMethod& method : ReadPublishedMethods(inStructure)) {
 		VRefPtr<VValueBag> element(new VValueBag, false);
-		element->SetString("name", Text(method));
-		element->SetBool("published_web", true);
+		element->SetString("name", Text(method.fName));
+		if (method.fWeb)
+			element->SetBool("published_web", true);
+		if (method.fSoap)
+			element->SetBool("published_soap", true);
+		if (method.fWsdl)
+			element->SetBool("published_wsdl", true);
 		definition->AddElement("method", element.Get());
 	}
 	CPseudoResManager resources;

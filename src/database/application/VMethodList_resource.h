@@ -34,6 +34,8 @@ class VQzTokens;
 constexpr ulmo::OsType kMethodListResType = ulmo::MakeOsType("TPQz");
 constexpr ulmo::OsType kMethodCodeResType = ulmo::MakeOsType("CCQz");
 constexpr ulmo::OsType kMethodHelpResType = ulmo::MakeOsType("CCHE");
+// The parameters of a method offered as a web service, derived from its code (web/soap).
+constexpr ulmo::OsType kPublishedMethodResType = ulmo::MakeOsType("PrTo");
 
 // Results of AddMethod, RenameMethod and ReplaceMethodInfo.
 constexpr ulmo::sLONG kMethodListChanged = 1;

@@ -86,8 +86,12 @@ sWORD VQzDatabase::StoreMethodTokens(sLONG inMethodID, const VQzTokens* inTokens
 	if (!inTokens)
 		return kPseudoResFailed;
 	sWORD err = inTokens->StoreAsMethodResource(fResources, inMethodID);
-	if (err == kPseudoResOK)
+	if (err == kPseudoResOK) {
 		IncrementSourceCodeStamp();
+		// Published parameters kept for the old code are derived again from the new.
+		if (fResources && fResources->HasResource(kPublishedMethodResType, inMethodID))
+			(void)fResources->RemoveResource(kPublishedMethodResType, inMethodID);
+	}
 	NoteProjectMethodsChanged(); // kept code and lookups read again, even after a partial write
 	return err;
 }

@@ -97,10 +97,11 @@ bool LoadStructureResource(VQzDatabase_application_impl& ioDatabase)
 
 void StartRuntimeServices(VQzDatabase_application_impl& ioDatabase)
 {
-	// The SOAP and SQL servers, client/server publication, backup settings, plug-in notices
+	// The SQL server, client/server publication, backup settings, plug-in notices
 	// and the sleep notifier are not built: none is started. What the settings ask of the
 	// connection layer is applied and kept for it; the web settings are applied (the server
-	// starts later, in the database-opened sequence, when they say so).
+	// starts later, in the database-opened sequence, when they say so) and the methods
+	// offered as web services registered.
 	IOpeningWebServer& web = OpeningWebServerSlot().Get();
 	(void)web.ApplySettingsAtOpen(ioDatabase);
 	web.LoadServicesSettings(ioDatabase.GetSettings());

@@ -79,7 +79,8 @@ private:
 
 // Objects the SQL, SOAP, web, directory and plug-in layers attach to a process; the
 // language layer only keeps and releases them.
-class VSOAPContext : public ulmo::IRefCountable {};
+// The SOAP request a process serves: the web layer's VSOAPContext.
+class VSOAPRequestContext : public ulmo::IRefCountable {};
 class VSOAPClient : public ulmo::IRefCountable {};
 class VBeginEndSQLSession : public ulmo::IRefCountable {};
 class VDirectoryConnection : public ulmo::IRefCountable {};

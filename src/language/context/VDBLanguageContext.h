@@ -404,9 +404,9 @@ public:
 	// getters named "retained" hand out a reference.
 	VQzUserLock* GetUserLock();
 	void SetUserLock(VQzUserLock* inLock);
-	VSOAPContext* GetSoapContext(); // retained
+	VSOAPRequestContext* GetSoapContext(); // retained
 	bool HasSoapContext();
-	void SetSoapContext(VSOAPContext* inContext);
+	void SetSoapContext(VSOAPRequestContext* inContext);
 	VSOAPClient* GetSoapClient(); // retained
 	void SetSoapClient(VSOAPClient* inClient);
 	VBeginEndSQLSession* GetSQLSession(); // retained
@@ -555,7 +555,7 @@ private:
 	std::atomic<VQzFileManager*> fPreemptiveFileManager{ nullptr };
 	std::atomic<ulmo::IRefCountable*> fPreemptiveXMLManager{ nullptr };
 	ulmo::VRefPtr<VSOAPClient> fSoapClient;
-	ulmo::VRefPtr<VSOAPContext> fSoapContext;
+	ulmo::VRefPtr<VSOAPRequestContext> fSoapContext;
 	ulmo::VRefPtr<ulmo::IHTTPResponse> fWebRequest;
 };
 

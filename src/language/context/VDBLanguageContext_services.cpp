@@ -180,7 +180,7 @@ void VDBLanguageContext::SetUserLock(VQzUserLock* inLock)
 	Replace(Effective()->fUserLock, inLock);
 }
 
-VSOAPContext* VDBLanguageContext::GetSoapContext()
+VSOAPRequestContext* VDBLanguageContext::GetSoapContext()
 {
 	return RetainOf(Effective()->fSoapContext);
 }
@@ -190,7 +190,7 @@ bool VDBLanguageContext::HasSoapContext()
 	return Effective()->fSoapContext.Get() != nullptr;
 }
 
-void VDBLanguageContext::SetSoapContext(VSOAPContext* inContext)
+void VDBLanguageContext::SetSoapContext(VSOAPRequestContext* inContext)
 {
 	Replace(Effective()->fSoapContext, inContext);
 }

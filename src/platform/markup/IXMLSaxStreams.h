@@ -61,6 +61,10 @@ struct VXMLSaxScanRequest {
 	IXMLSaxEvents* fEvents = nullptr;
 	// The library's own resolution of external entities; without it nothing external is read.
 	bool fResolveExternalEntities = false;
+	// Attribute names as written (prefix included) instead of local names.
+	bool fQualifiedAttributeNames = false;
+	// A document type declaration is a fatal error: no DTD, internal or external, is read.
+	bool fRefuseDocumentType = false;
 };
 
 class IXMLSaxScanner {

@@ -23,6 +23,7 @@
 #include "web/auth/VQzAuthenticationManager.h"
 #include "web/processes/VQzWebSessionManager.h"
 #include "web/server/VQzURLHTTPRequestHandler.h"
+#include "web/soap/VSOAPRequestHandler.h"
 #include "web/server/VWebSettings.h"
 #include "web/server/WebServerState.h"
 
@@ -358,6 +359,9 @@ bool VWebServer::Start(bool inAutomatic)
 		VRefPtr<VQzAuthenticationManager> authentication(new VQzAuthenticationManager, false);
 		VRefPtr<VQzErrorProcessingHandler> errors(new VQzErrorProcessingHandler, false);
 		fProject->AddRequestHandler(handler.Get());
+		VRefPtr<VSOAPRequestHandler> soap(new VSOAPRequestHandler, false);
+		fProject->AddRequestHandler(soap.Get());
+		fSOAPServerStarted = true;
 		fProject->SetAuthenticationManager(authentication.Get());
 		fProject->SetErrorProcessingHandler(errors.Get());
 		DigestNonceSourceSlot().Install(&sNonceSource);
@@ -483,8 +487,7 @@ VJSONObject* VWebServer::GetStatus(const VJSONObject* inOptions)
 	const bool automatic = started ? fStartedAutomatically : settings.GetPublishAtStartup();
 	status->SetPropertyAsString(VString("startMode"), VString(automatic ? "automatic" : "manual"));
 	status->SetPropertyFromDouble(VString("httpRequestCount"), Real(GetRequestCount()));
-	// No SOAP server is served.
-	status->SetPropertyAsBool(VString("SOAPServerStarted"), false);
+	status->SetPropertyAsBool(VString("SOAPServerStarted"), started && fSOAPServerStarted);
 	if (cacheInfo) {
 		if (IHTTPCacheManager* cache = GetHTTPServerComponent()->GetCacheManager()) {
 			std::string json;

@@ -70,6 +70,7 @@ private:
 	ulmo::VRefPtr<ulmo::IHTTPServerProject> fProject;
 	std::atomic<bool> fStarted{ false };
 	bool fStartedAutomatically = false;
+	bool fSOAPServerStarted = false; // the SOAP request handler is installed
 	std::chrono::steady_clock::time_point fStartTime;
 	std::string fOverrideAddress;
 	std::string fApplicationName;

@@ -3,6 +3,7 @@
 #include "web/server/VWebServer.h"
 #include "web/server/WebServerState.h"
 #include "web/server/WebSettingsConversion.h"
+#include "web/soap/VProcInfoManager.h"
 
 using namespace ulmo;
 
@@ -14,6 +15,8 @@ VWebOpeningServices& VWebOpeningServices::Get()
 
 VError VWebOpeningServices::ApplySettingsAtOpen(VQzDatabase& inDatabase)
 {
+	// The methods offered as web services, for the SOAP server.
+	VProcInfoManager::CreatePublishedMethodRegistry(&inDatabase);
 	return ApplyWebSettingsAtOpen(inDatabase);
 }
 

@@ -246,8 +246,8 @@ TEST_F(ServicesTest, SettersKeepOneReferenceAndRetainedGettersHandOneOut)
 {
 	Process process(fHarness.NewProcess());
 	VDBLanguageContext* component = process->GetAttachedContext(1);
-	VRefPtr<VSOAPContext> a(new VSOAPContext, false);
-	VRefPtr<VSOAPContext> b(new VSOAPContext, false);
+	VRefPtr<VSOAPRequestContext> a(new VSOAPRequestContext, false);
+	VRefPtr<VSOAPRequestContext> b(new VSOAPRequestContext, false);
 	EXPECT_FALSE(process->HasSoapContext());
 	EXPECT_EQ(process->GetSoapContext(), nullptr);
 	component->SetSoapContext(a.Get());
@@ -255,7 +255,7 @@ TEST_F(ServicesTest, SettersKeepOneReferenceAndRetainedGettersHandOneOut)
 	component->SetSoapContext(a.Get());
 	EXPECT_EQ(a->GetRefCount(), 2) << "the same object again changes nothing";
 	EXPECT_TRUE(process->HasSoapContext());
-	VSOAPContext* retained = process->GetSoapContext();
+	VSOAPRequestContext* retained = process->GetSoapContext();
 	EXPECT_EQ(retained, a.Get());
 	EXPECT_EQ(a->GetRefCount(), 3);
 	retained->Release();

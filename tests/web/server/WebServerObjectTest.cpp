@@ -124,7 +124,7 @@ TEST_F(WebServerObject, StatusListsItsPropertiesInOrderAndCountsRequests)
 	ASSERT_EQ(VJSONWriter().StringifyObject(status.Get(), text), VE_OK);
 	const std::string json = text.ToUTF8();
 	size_t at = 0;
-	for (const char* key : { "\"started\":true", "\"uptime\":", "\"startMode\":\"automatic\"", "\"httpRequestCount\":2", "\"SOAPServerStarted\":false", "\"security\":{\"HTTPEnabled\":true,\"HTTPSEnabled\":false", "\"minTLSVersion\":\"1.2\"", "\"options\":{\"webCharacterSet\":", "\"webIPAddressToListen\":[\"127.0.0.1\"]", "\"webMaxConcurrentProcesses\":12" }) {
+	for (const char* key : { "\"started\":true", "\"uptime\":", "\"startMode\":\"automatic\"", "\"httpRequestCount\":2", "\"SOAPServerStarted\":true", "\"security\":{\"HTTPEnabled\":true,\"HTTPSEnabled\":false", "\"minTLSVersion\":\"1.2\"", "\"options\":{\"webCharacterSet\":", "\"webIPAddressToListen\":[\"127.0.0.1\"]", "\"webMaxConcurrentProcesses\":12" }) {
 		size_t next = json.find(key, at);
 		ASSERT_NE(next, std::string::npos) << key << " after " << at << " in " << json;
 		at = next;

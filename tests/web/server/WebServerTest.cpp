@@ -515,7 +515,7 @@ TEST_F(WebServer, MethodsReadTheServersStatus)
 {
 	std::string answer = Get("/qzaction/Info").fBody;
 	size_t at = 0;
-	for (const char* key : { "{\"started\":true,\"uptime\":", "\"startMode\":\"manual\"", "\"httpRequestCount\":", "\"SOAPServerStarted\":false,\"security\":{", "\"options\":{", "\"webPortID\":", "}|True" }) {
+	for (const char* key : { "{\"started\":true,\"uptime\":", "\"startMode\":\"manual\"", "\"httpRequestCount\":", "\"SOAPServerStarted\":true,\"security\":{", "\"options\":{", "\"webPortID\":", "}|True" }) {
 		size_t next = answer.find(key, at);
 		ASSERT_NE(next, std::string::npos) << key << " in " << answer;
 		at = next;

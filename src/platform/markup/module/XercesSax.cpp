@@ -11,6 +11,7 @@
 #include <xercesc/framework/XMLEntityDecl.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
@@ -131,8 +132,9 @@ private:
 
 class EventsAdapter final : public XMLDocumentHandler, public ErrorHandler {
 public:
-	explicit EventsAdapter(IXMLSaxEvents* inEvents)
+	EventsAdapter(IXMLSaxEvents* inEvents, bool inQualifiedNames)
 		: fEvents(inEvents)
+		, fQualifiedNames(inQualifiedNames)
 	{}
 
 	void docCharacters(const XMLCh* const inChars, const XMLSize_t inLength, const bool inCData) override
@@ -159,7 +161,7 @@ public:
 		fValues.clear();
 		for (XMLSize_t i = 0; i < inCount; ++i) {
 			const XMLAttr* attribute = inAttributes.elementAt(i);
-			fNames.push_back(SaxText(attribute->getName()));
+			fNames.push_back(SaxText(fQualifiedNames ? attribute->getQName() : attribute->getName()));
 			fValues.push_back(SaxText(attribute->getValue()));
 		}
 		fEvents->StartElement(SaxText(inDecl.getBaseName()), SaxText(inPrefix), fNames, fValues, inEmpty);
@@ -182,6 +184,7 @@ private:
 	}
 
 	IXMLSaxEvents* fEvents;
+	const bool fQualifiedNames;
 	std::vector<VString> fNames;
 	std::vector<VString> fValues;
 };
@@ -196,13 +199,19 @@ public:
 	}
 };
 
+// A parser whose scanner can be told that a document type declaration is a fatal error.
+class DoctypeRefusingParser final : public SAXParser {
+public:
+	void RefuseDocumentType() { const_cast<XMLScanner&>(getScanner()).setDisallowDTD(true); }
+};
+
 class XercesSaxScanner final : public IXMLSaxScanner {
 public:
 	explicit XercesSaxScanner(const VXMLSaxScanRequest& inRequest)
 		: fInput(inRequest.fSource, inRequest.fSystemId)
-		, fAdapter(inRequest.fEvents)
+		, fAdapter(inRequest.fEvents, inRequest.fQualifiedAttributeNames)
 	{
-		fParser = std::make_unique<SAXParser>();
+		fParser = std::make_unique<DoctypeRefusingParser>();
 		fParser->installAdvDocHandler(&fAdapter);
 		fParser->setErrorHandler(&fAdapter);
 		fParser->setValidationScheme(SAXParser::Val_Never);
@@ -214,6 +223,8 @@ public:
 			fParser->setEntityResolver(&fNothing);
 		fSecurity.setEntityExpansionLimit(kSaxEntityExpansionLimit);
 		fParser->setSecurityManager(&fSecurity);
+		if (inRequest.fRefuseDocumentType)
+			fParser->RefuseDocumentType();
 	}
 
 	~XercesSaxScanner() override
@@ -262,7 +273,7 @@ private:
 	EventsAdapter fAdapter;
 	NothingExternal fNothing;
 	SecurityManager fSecurity;
-	std::unique_ptr<SAXParser> fParser;
+	std::unique_ptr<DoctypeRefusingParser> fParser;
 	XMLPScanToken fToken;
 	bool fStarted = false;
 	bool fScanning = false;

@@ -1,0 +1,32 @@
+// SOAP messages from untrusted bytes, as the SOAP server reads each request body. Never a
+// crash; the reader keeps its bounds: at most 100 argument slots, no array with more items
+// than the message has bytes, and a message with a document type is always an XML error
+// with no entity reported.
+#include "platform/base/VErrorContext.h"
+#include "web/soap/VSOAPContext.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+using namespace ulmo;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	if (size > (1 << 20))
+		return 0;
+	StErrorContextInstaller errors(false);
+	VRefPtr<VSOAPContext> context = ParseSOAPMessage(data, size);
+	const VSOAPParsingResult& result = context->GetResult();
+	if (result.fArguments.size() != size_t(kSOAPArgumentSlots))
+		__builtin_trap();
+	for (const VSOAPArgument& argument : result.fArguments)
+		if (argument.fItems.size() > size)
+			__builtin_trap(); // an announced size made more items than the bytes could hold
+	// Document types are refused, so no entity is ever declared, let alone expanded.
+	if (context->GetEntityEventCount() != 0)
+		__builtin_trap();
+	if (std::string_view(reinterpret_cast<const char*>(data), size).find("<!DOCTYPE") != std::string_view::npos && context->GetErrorState() != VSOAPContext::kXMLError)
+		__builtin_trap();
+	return 0;
+}
