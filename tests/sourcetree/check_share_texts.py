@@ -199,6 +199,8 @@ COMPUTED = {
 	# The web server's start errors: ERR_ with the component and the number of each code it reports.
 	("src/web/server/VWebServer.cpp", "GetXliffString", "VString(key)"):
 		lambda: [("key", "ERR_HTTP_1029"), ("key", "ERR_HTTP_1030"), ("key", "ERR_HTTP_1012")],
+	# The texts of the graph rules a template graph breaks.
+	("src/xml/graphs/GraphTemplates.cpp", "GetXliffString", "key"): lambda: [("key", "graphError%d" % n) for n in range(1, 15)],
 	("src/language/registry/LanguageCatalog.cpp", "GetListString", "k"): lambda: [("list", 34, k) for k in range(1, 17)],
 	# The document kinds the desktop opens: groups of four, the last one's extension empty.
 	("src/app/application/FileAssociations.cpp", "GetListString", "inIndex"): lambda: [("list", 181, i) for i in range(1, 17)],
