@@ -288,8 +288,8 @@ protected:
 			{ "Cat", kCat },
 			{ "Echo", kEcho },
 			{ "Scribble", kScribble },
-			// Deletes <>iv and <>it, makes other variables where their records were, then makes
-			// them again of other values (a text the longer each call).
+			// Empties <>iv and <>it, makes other variables, then gives them new values (a text
+			// the longer each call).
 			{ "Remake", "variable_clear(<>iv)\nvariable_clear(<>it)\n<>pad1:=$1\n<>pad2:=\"p\"\n<>iv:=$1\n<>it:=<>it2+value_to_text($1)\n<>it2:=<>it\n<>count:=<>count+1\n" },
 		};
 		for (const auto& [name, text] : methods)
@@ -833,8 +833,9 @@ protected:
 		static const std::string kinds = "<>said:=\"\"\n<>count:=0\n$o:=object_create(\"a\";0)\nFor ($k;1;8)\nIf ($k%4=1)\n$v:=$k\nElse\nIf ($k%4=2)\n$v:=\"t\"+value_to_text($k)\n"
 			"Else\nIf ($k%4=3)\n$v:=$o\nElse\n$v:=!2024-01-02!\nEnd if\nEnd if\nEnd if\nworker_call(\"v\";\"Kinds\";$v;$k)\n$o.a:=$k\n" +
 			WaitUntil("<>count>=$k") + "End for\nevent_log_write(1;<>said)\nworker_kill(\"v\")\nWait_for(\"v\")\n";
-		// Interprocess variables a loop reads, deleted and made again by another process while
-		// the loop waits on it: each read finds the variable as the other process left it.
+		// Interprocess variables a loop reads, emptied and given new values by another process
+		// (other variables made between) while the loop waits on it: each read finds the
+		// variable as the other process left it.
 		static const std::string remadeShared = "<>iv:=1\n<>it:=\"a\"\n<>it2:=\"\"\n<>count:=0\n$s:=0\n$t:=\"\"\nFor ($k;1;4)\n$s:=$s+<>iv\n$t:=$t+<>it+\",\"\nworker_call(\"r\";\"Remake\";$k*10)\n" +
 			WaitUntil("<>count>=$k") + "End for\n$s:=$s+<>iv\n$t:=$t+<>it\nevent_log_write(1;value_to_text($s)+\" \"+$t)\nworker_kill(\"r\")\nWait_for(\"r\")\n";
 		return {
