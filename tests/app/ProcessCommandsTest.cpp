@@ -288,6 +288,9 @@ protected:
 			{ "Cat", kCat },
 			{ "Echo", kEcho },
 			{ "Scribble", kScribble },
+			// Empties <>iv and <>it, makes other variables, then gives them new values (a text
+			// the longer each call).
+			{ "Remake", "variable_clear(<>iv)\nvariable_clear(<>it)\n<>pad1:=$1\n<>pad2:=\"p\"\n<>iv:=$1\n<>it:=<>it2+value_to_text($1)\n<>it2:=<>it\n<>count:=<>count+1\n" },
 		};
 		for (const auto& [name, text] : methods)
 			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), text);
@@ -830,7 +833,13 @@ protected:
 		static const std::string kinds = "<>said:=\"\"\n<>count:=0\n$o:=object_create(\"a\";0)\nFor ($k;1;8)\nIf ($k%4=1)\n$v:=$k\nElse\nIf ($k%4=2)\n$v:=\"t\"+value_to_text($k)\n"
 			"Else\nIf ($k%4=3)\n$v:=$o\nElse\n$v:=!2024-01-02!\nEnd if\nEnd if\nEnd if\nworker_call(\"v\";\"Kinds\";$v;$k)\n$o.a:=$k\n" +
 			WaitUntil("<>count>=$k") + "End for\nevent_log_write(1;<>said)\nworker_kill(\"v\")\nWait_for(\"v\")\n";
+		// Interprocess variables a loop reads, emptied and given new values by another process
+		// (other variables made between) while the loop waits on it: each read finds the
+		// variable as the other process left it.
+		static const std::string remadeShared = "<>iv:=1\n<>it:=\"a\"\n<>it2:=\"\"\n<>count:=0\n$s:=0\n$t:=\"\"\nFor ($k;1;4)\n$s:=$s+<>iv\n$t:=$t+<>it+\",\"\nworker_call(\"r\";\"Remake\";$k*10)\n" +
+			WaitUntil("<>count>=$k") + "End for\n$s:=$s+<>iv\n$t:=$t+<>it\nevent_log_write(1;value_to_text($s)+\" \"+$t)\nworker_kill(\"r\")\nWait_for(\"r\")\n";
 		return {
+			{ "SiteSharedVariablesRemade", remadeShared.c_str(), "101 a,10,1020,102030,10203040\n" },
 			{ "SiteValueKinds", kinds.c_str(), "2 1=1 1=1;2 2=t2 1=2;2 38={\"a\":2} 1=3;2 4=1/2/24 1=4;2 1=5 1=5;2 2=t6 1=6;2 38={\"a\":6} 1=7;2 4=1/2/24 1=8;\n" },
 			{ "SiteDirectCommands", direct.c_str(), "True\nFalse\nodd\nTrue\nFalse\neven 2\nTrue\nFalse\nodd\nTrue\nFalse\neven 4\nturn\nturn\nturn\nend 4\n" },
 			{ "SiteWorkerRemade", remade.c_str(), "12 3\n" },

@@ -210,6 +210,11 @@ VQzVariables::VQzVariables(bool inUnicodeMode)
 
 VQzVariables::~VQzVariables()
 {
+	while (fBindings) {
+		VariableBindings& bindings = *fBindings;
+		bindings.Reset(0);
+		Unwatch(bindings);
+	}
 	EmptyHeldCycles();
 	DropSpares();
 }
@@ -279,7 +284,7 @@ void VQzVariables::RemoveAllOtherwise(const VCollator* inCollator)
 	}
 	if (holdsObjects)
 		EmptyHeldCycles();
-	fGeneration = NextQuietGeneration();
+	Renew(NextQuietGeneration());
 	// At most this many records are kept aside (a method's locals, not a table's worth).
 	constexpr size_t kMaxSpares = 64;
 	// The recent slots may name records about to go or be renamed; when every variable is a
@@ -341,7 +346,7 @@ void VQzVariables::EmptyMadeFromSpares()
 			break;
 		}
 	}
-	fGeneration = NextQuietGeneration();
+	Renew(NextQuietGeneration());
 	for (auto& variable : fVariables) {
 		VQzVariable* const record = variable.release();
 		MakeDormant(*record);
@@ -519,7 +524,7 @@ bool VQzVariables::AddVariable(const uBYTE* inName, size_t inPosition, const Lan
 		VariableNameToString(inName, name);
 	} catch (const std::bad_alloc&) {
 		ForgetRecent();
-		fGeneration = NextTableGeneration();
+		Renew(NextTableGeneration());
 		vThrowError(VE_MEMORY_FULL);
 		return false;
 	}
@@ -583,7 +588,7 @@ bool VQzVariables::InsertVariable(const uBYTE* inName, VString&& ioName, size_t 
 		}
 	} catch (const std::bad_alloc&) {
 		ForgetRecent();
-		fGeneration = NextTableGeneration();
+		Renew(NextTableGeneration());
 		if (added) {
 			// The caller still owns the initial value.
 			added->fRecord.fCell.fKind = lkUndefined;
@@ -902,7 +907,7 @@ void VQzVariables::DeleteVariableAt(size_t inPosition)
 	if (!fSpares.empty())
 		DropSpares();
 	ForgetRecent();
-	fGeneration = NextTableGeneration();
+	Renew(NextTableGeneration());
 	VQzVariable* variable = fVariables[inPosition].get();
 	if (variable->IsIndexed()) {
 		NameKey key;

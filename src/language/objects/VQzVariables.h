@@ -107,6 +107,30 @@ private:
 	bool fDormant = false; // kept, and not made again since its table was emptied
 };
 
+// The slots a run binds to the variables of one table: those of fCells whose scope in fScopes
+// is fScope. While watched, the table empties them and sets *fGeneration to its new
+// generation whenever a variable may go away (deleted, the table emptied), so that a slot
+// found bound is used with no check. The table lets go of it as it ends.
+struct VariableBindings {
+	VQzVariable** fCells = nullptr;
+	const uBYTE* fScopes = nullptr;
+	size_t fCount = 0;
+	uBYTE fScope = 0;
+	uint64_t* fGeneration = nullptr;
+	VQzVariables* fTable = nullptr; // the table watched, or null
+	VariableBindings* fNext = nullptr;
+	VariableBindings* fPrevious = nullptr;
+
+	// The slots of the scope emptied, the generation set to inGeneration.
+	void Reset(uint64_t inGeneration)
+	{
+		for (size_t i = 0; i < fCount; ++i)
+			if (fScopes[i] == fScope)
+				fCells[i] = nullptr;
+		*fGeneration = inGeneration;
+	}
+};
+
 class VQzVariables : public ulmo::IRefCountable {
 public:
 	// inUnicodeMode: texts are Unicode strings (kind 33) and the Pascal text kinds 0, 2 and
@@ -189,9 +213,8 @@ public:
 	int32_t RemoveVariables(const ulmo::VCollator* inCollator, const uBYTE* inPattern);
 	// Deletes every variable, what each held let go as the table's end lets it go: the table
 	// is then as a new one (its generation renewed), its storage kept for the next variables.
-	// inCollator is the one the table was sorted under (for the records kept aside). For a
-	// table no run holds bound but the one it served, which binds its tables again before it
-	// reads a variable: the generation is drawn apart, GetLastGeneration stays as it was.
+	// inCollator is the one the table was sorted under (for the records kept aside). The
+	// generation is drawn from a count of its own (see NextQuietGeneration).
 	void RemoveAllVariables(const ulmo::VCollator* inCollator = nullptr)
 	{
 		if (fFromSpares && inCollator == fSpareCollator)
@@ -255,15 +278,41 @@ public:
 	const std::vector<uBYTE>& GetNamesBuffer() const { return fNames; }
 	size_t GetIndexedCount() const { return fIndex.size(); }
 
+	// --- Bindings watched: ioBindings is reset by every change that renews the generation
+	// until Unwatch (or the table's end). Watching another table first lets go of the last.
+	void Watch(VariableBindings& ioBindings)
+	{
+		if (ioBindings.fTable == this)
+			return;
+		Unwatch(ioBindings);
+		ioBindings.fTable = this;
+		ioBindings.fPrevious = nullptr;
+		ioBindings.fNext = fBindings;
+		if (fBindings)
+			fBindings->fPrevious = &ioBindings;
+		fBindings = &ioBindings;
+	}
+	static void Unwatch(VariableBindings& ioBindings)
+	{
+		VQzVariables* const table = ioBindings.fTable;
+		if (!table)
+			return;
+		if (ioBindings.fPrevious)
+			ioBindings.fPrevious->fNext = ioBindings.fNext;
+		else
+			table->fBindings = ioBindings.fNext;
+		if (ioBindings.fNext)
+			ioBindings.fNext->fPrevious = ioBindings.fPrevious;
+		ioBindings.fTable = nullptr;
+		ioBindings.fNext = nullptr;
+		ioBindings.fPrevious = nullptr;
+	}
+
 	// Renewed whenever a variable goes away: a record found before stays valid while the
 	// generation is the same. Drawn from one process-wide count (at the table's making too),
 	// so no two tables, nor two states of one, ever share it: it also tells this table from
 	// another made later at the same address.
 	uint64_t GetGeneration() const { return fGeneration; }
-	// The last generation drawn for any table but those RemoveAllVariables empties: while it
-	// stays the same, no table a run may hold bound has a new generation (a run checks the
-	// variables it found against it, one load for all its tables).
-	static uint64_t GetLastGeneration() { return sGenerations.load(std::memory_order_relaxed); }
 
 protected:
 	~VQzVariables() override;
@@ -308,12 +357,20 @@ private:
 	bool fUnicodeMode;
 	std::vector<uBYTE> fNames;
 	uint64_t fGeneration;
+	VariableBindings* fBindings = nullptr;
+	// The generation renewed, the bindings watched reset.
+	void Renew(uint64_t inGeneration)
+	{
+		fGeneration = inGeneration;
+		for (VariableBindings* bindings = fBindings; bindings; bindings = bindings->fNext)
+			bindings->Reset(inGeneration);
+	}
 	// Tables are made and emptied by any process: the count is shared between threads. At one
 	// a nanosecond it would last five centuries.
 	static inline std::atomic<uint64_t> sGenerations{ 0 };
 	static uint64_t NextTableGeneration() { return sGenerations.fetch_add(1, std::memory_order_relaxed) + 1; }
-	// RemoveAllVariables' generations, apart from the others (their top bit set), so that no two
-	// tables, nor two states of one, share one still.
+	// RemoveAllVariables' generations and the kept records' states, apart from the others (their
+	// top bit set), so that no two tables, nor two states of one, share one still.
 	static inline std::atomic<uint64_t> sQuietGenerations{ 0 };
 	static uint64_t NextQuietGeneration() { return (sQuietGenerations.fetch_add(1, std::memory_order_relaxed) + 1) | (uint64_t(1) << 63); }
 	// The kept records, in the order of the table they came from; a live one is owned by

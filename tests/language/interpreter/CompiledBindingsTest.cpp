@@ -19,6 +19,9 @@ const std::vector<CalledMethod> kCallees = {
 	{ "remakepv", "variable_clear(pv)\npv3:=40\npv:=2\n" },
 	// Locals of its own, made and let go at each call.
 	{ "twice", "$x:=$1\n$y:=$x*2\n$0:=$y\n" },
+	// Through a pointer: a caller's variable cleared, an array cut to its first element.
+	{ "clearp", "variable_clear($1->)\n" },
+	{ "cutp", "array_elements_delete($1->;2;array_size($1->))\n" },
 	// Clears the process variable from a level of a recursion, then reads it as it is.
 	{ "deep", "If ($1>0)\n  $0:=deep($1-1)+pv\nElse\n  variable_clear(pv)\n  pv:=100\n  $0:=0\nEnd if\n" },
 };
@@ -49,6 +52,25 @@ TEST(CompiledBindings, VariablesReadWhileTheirTablesChangeAgreeWithTheWalk)
 		{ "$a:=1\n$b:=\"x\"\nFor ($i;1;6)\n  $a:=$a+twice($a)\n  $b:=$b+value_to_text(twice($i))\n  If ($i=3)\n    $a:=0.5\n  End if\nEnd for\n", { "$a=13.5", "$b=x24681012" } },
 	};
 	ExpectWalkAndCompiledAgree("qz-bindings", cases, kCallees);
+}
+
+// Arrays and variables a loop reads (and stores into), changed under it by the method and by
+// callees through pointers: declared again larger, cut, cleared and declared of another kind,
+// cleared and left so (then read as undefined, and made again by its next store).
+TEST(CompiledBindings, ArraysAndPointedVariablesChangedUnderTheLoopAgreeWithTheWalk)
+{
+	const std::vector<EdgeCase> cases = {
+		{ "array_declare_long($a;3)\n$a{1}:=5\n$s:=0\nFor ($i;1;7)\n  $s:=$s+$a{1}+array_size($a)\n  If ($i=2)\n    array_declare_long($a;10)\n  End if\n  If ($i=3)\n    cutp(->$a)\n  End if\n  If ($i=4)\n    variable_clear($a)\n    array_declare_real($a;2)\n    $a{1}:=0.5\n  End if\n  If ($i=5)\n    clearp(->$a)\n    array_declare_long($a;4)\n    $a{1}:=100\n  End if\nEnd for\n",
+			{ "$s=247.5", "$a=[100;0;0;0]" } },
+		// Stores into the elements while the array is declared again and cleared.
+		{ "array_declare_long($a;2)\n$t:=0\nFor ($i;1;8)\n  If ($i>array_size($a))\n    array_declare_long($a;$i)\n  End if\n  $a{$i}:=$i\n  $t:=$t+$a{$i}+array_size($a)\n  If ($i%3=0)\n    clearp(->$a)\n    array_declare_long($a;1)\n  End if\nEnd for\n",
+			{ "$t=73", "$a=[0;0;0;0;0;0;7;8]" } },
+		// A scalar the loop reads and updates, cleared by a callee through a pointer, made
+		// again, then cleared and left so.
+		{ "$v:=1\n$s:=0\nFor ($i;1;6)\n  $s:=$s+$v\n  $v:=$v+1\n  If ($i=2)\n    clearp(->$v)\n    $v:=10\n  End if\n  If ($i=4)\n    clearp(->$v)\n  End if\nEnd for\n",
+			{ "$s=25", "$v=2" } },
+	};
+	ExpectWalkAndCompiledAgree("qz-bindings-arrays", cases, kCallees);
 }
 
 } // namespace

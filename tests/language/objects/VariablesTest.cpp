@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -989,4 +990,133 @@ TEST(VariablesFoundOnce, StoresIntoAFoundVariableAsByName)
 	EXPECT_EQ(CellGet<double>(&found->GetCell(), kValueOffset), 2.5);
 	EXPECT_EQ(found->GetCounter(), counter + 1);
 	EXPECT_EQ(table->FindVariable(&collator, Name("n").Bytes()), found);
+}
+
+// --- Bindings watched
+
+namespace {
+
+// A run's slots as compiled code holds them: three of the scope the table serves and one of
+// another scope (a variable of another table, which the table must leave alone).
+struct WatchedSlots {
+	VQzVariable* fCells[4] = {};
+	uBYTE fScopes[4] = { kProcessScope, kLocalScope, kProcessScope, kProcessScope };
+	uint64_t fGeneration = 0;
+	VariableBindings fBindings;
+
+	WatchedSlots()
+	{
+		fBindings.fCells = fCells;
+		fBindings.fScopes = fScopes;
+		fBindings.fCount = 4;
+		fBindings.fScope = kProcessScope;
+		fBindings.fGeneration = &fGeneration;
+	}
+	~WatchedSlots() { VQzVariables::Unwatch(fBindings); }
+	WatchedSlots(const WatchedSlots&) = delete;
+	WatchedSlots& operator=(const WatchedSlots&) = delete;
+	void Bind(VQzVariables& ioTable, const VCollator& inCollator, VQzVariable* inOther)
+	{
+		fCells[0] = ioTable.FindVariable(&inCollator, Name("a").Bytes());
+		fCells[1] = inOther;
+		fCells[2] = ioTable.FindVariable(&inCollator, Name("b").Bytes());
+		fCells[3] = ioTable.FindVariable(&inCollator, Name("c").Bytes());
+		fGeneration = ioTable.GetGeneration();
+	}
+	bool ScopeEmptied() const { return !fCells[0] && !fCells[2] && !fCells[3]; }
+	bool ScopeBound() const { return fCells[0] && fCells[2] && fCells[3]; }
+};
+
+void StoreLongs(VQzVariables& ioTable, const VCollator& inCollator, std::initializer_list<const char*> inNames)
+{
+	for (const char* name : inNames) {
+		LanguageValue value;
+		MakeLong(value, 1);
+		ASSERT_EQ(ioTable.StoreVariable(&inCollator, Name(name).Bytes(), &value), kVariableOK) << name;
+	}
+}
+
+} // namespace
+
+// Every change that may let a variable go empties the slots of the table's scope in each
+// watcher and gives it the table's new generation; changes that lose none (stores, additions,
+// a missed removal) leave them; a watcher let go, or moved to another table, sees no more.
+TEST(VariablesWatched, ChangesThatMayLoseAVariableEmptyTheBoundSlots)
+{
+	VCollator collator{ DC_ENGLISH_US };
+	struct Change {
+		const char* fName;
+		std::function<void(VQzVariables&)> fDo;
+		bool fEmpties;
+	};
+	const std::vector<Change> changes = {
+		{ "delete one", [&](VQzVariables& t) { EXPECT_EQ(t.RemoveVariables(&collator, Name("b").Bytes()), 1); }, true },
+		{ "delete by pattern", [&](VQzVariables& t) { EXPECT_EQ(t.RemoveVariables(&collator, Name("@").Bytes()), 3); }, true },
+		{ "delete a name missing", [&](VQzVariables& t) { EXPECT_EQ(t.RemoveVariables(&collator, Name("zz").Bytes()), 0); }, false },
+		{ "empty", [&](VQzVariables& t) { t.RemoveAllVariables(&collator); }, true },
+		// Emptied, made again from the kept records, emptied again (the kept road).
+		{ "empty twice", [&](VQzVariables& t) { t.RemoveAllVariables(&collator); StoreLongs(t, collator, { "a", "b", "c" }); t.RemoveAllVariables(&collator); }, true },
+		{ "store and add", [&](VQzVariables& t) { StoreLongs(t, collator, { "a", "d", "$e" }); }, false },
+	};
+	for (const Change& change : changes) {
+		SCOPED_TRACE(change.fName);
+		TableHolder table(true);
+		TableHolder other(true);
+		StoreLongs(*table, collator, { "a", "b", "c" });
+		StoreLongs(*other, collator, { "x" });
+		VQzVariable* const elsewhere = other->FindVariable(&collator, Name("x").Bytes());
+		WatchedSlots first;
+		WatchedSlots second;
+		WatchedSlots letGo;
+		WatchedSlots moved;
+		for (WatchedSlots* slots : { &first, &second, &letGo, &moved }) {
+			table->Watch(slots->fBindings);
+			slots->Bind(*table, collator, elsewhere);
+			ASSERT_TRUE(slots->ScopeBound());
+		}
+		table->Watch(first.fBindings); // watched twice: still once in the list
+		VQzVariables::Unwatch(letGo.fBindings);
+		other->Watch(moved.fBindings);
+		const uint64_t before = table->GetGeneration();
+		change.fDo(*table);
+		for (WatchedSlots* slots : { &first, &second }) {
+			EXPECT_EQ(slots->ScopeEmptied(), change.fEmpties);
+			EXPECT_EQ(slots->ScopeBound(), !change.fEmpties);
+			EXPECT_EQ(slots->fCells[1], elsewhere);
+			EXPECT_EQ(slots->fGeneration, table->GetGeneration());
+			EXPECT_EQ(slots->fGeneration != before, change.fEmpties);
+		}
+		for (WatchedSlots* slots : { &letGo, &moved }) {
+			EXPECT_TRUE(slots->ScopeBound());
+			EXPECT_EQ(slots->fGeneration, before);
+		}
+		// The one moved is the other table's now.
+		EXPECT_EQ(other->RemoveVariables(&collator, Name("x").Bytes()), 1);
+		EXPECT_TRUE(moved.ScopeEmptied());
+		EXPECT_EQ(moved.fCells[1], elsewhere) << "slots of another scope stay";
+		EXPECT_TRUE(letGo.ScopeBound());
+	}
+}
+
+// A table that ends empties its watchers' slots and lets go of them: their own end (or a
+// later Unwatch) touches nothing of it.
+TEST(VariablesWatched, ATableThatEndsLetsGoOfItsWatchers)
+{
+	VCollator collator{ DC_ENGLISH_US };
+	WatchedSlots first;
+	WatchedSlots second;
+	{
+		TableHolder table(true);
+		StoreLongs(*table, collator, { "a", "b", "c" });
+		for (WatchedSlots* slots : { &first, &second }) {
+			table->Watch(slots->fBindings);
+			slots->Bind(*table, collator, nullptr);
+		}
+	}
+	for (WatchedSlots* slots : { &first, &second }) {
+		EXPECT_TRUE(slots->ScopeEmptied());
+		EXPECT_EQ(slots->fBindings.fTable, nullptr);
+		EXPECT_EQ(slots->fGeneration, 0u);
+	}
+	VQzVariables::Unwatch(first.fBindings);
 }

@@ -363,10 +363,9 @@ namespace {
 // AssignCharacterOtherwise for the rest, from the start (nothing is changed before the store).
 bool CompiledRun::AssignCharacter(const CompiledLine& inLine)
 {
-	// The generations looked at once for the line's three slots (an atomic load each time
-	// otherwise); nothing below calls, and every decline is a jump to the other road.
+	// Nothing below calls, and every decline is a jump to the other road.
 	const CompiledOperation* const operations = inLine.fValue.fOperations.data();
-	if (inLine.fValue.fOperations.size() != 2 || VQzVariables::GetLastGeneration() != fGenerationsAt)
+	if (inLine.fValue.fOperations.size() != 2)
 		return AssignCharacterOtherwise(inLine);
 	VQzVariable* const* const cells = fSlotCells;
 	const CompiledOperand& from = operations[0].fOperand;

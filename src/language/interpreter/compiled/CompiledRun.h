@@ -93,6 +93,7 @@ public:
 			fLoops.clear();
 		if (inNoteBindings)
 			NoteBindings();
+		UnwatchTables();
 		// Most runs end with no call's result left: EndCalls, out of line, only for those.
 		if (fMadeCalls != 0)
 			EndCalls();
@@ -253,9 +254,9 @@ private:
 	// and fGenerations hold for it while the collator (inCollatorMoved: not the last run's) and
 	// the locals' table are the same. The process and interprocess tables are the
 	// context's and its root's for their whole life (the row runs in one context); a table
-	// changed since (a variable made or deleted, the table emptied, by any run) or made anew has
-	// a new generation, drawn from one process-wide count, which Bind compares before it uses any
-	// slot of its scope: the slot is found again there, as KeepOrDropBindings would have dropped it.
+	// changed since the last run let go of it (a variable deleted, the table emptied) has a new
+	// generation: the slots of its scope are forgotten, as KeepOrDropBindings would have dropped
+	// them, and the tables are watched again.
 	// A row's runs do not note their generations as they end (Finish): the notes are those of
 	// the row's first run or of the last rebinding here, older than or the same as the
 	// generations the slots hold to, so a later run's KeepOrDropBindings drops no fewer slots
@@ -267,9 +268,8 @@ private:
 			KeepOrDropBindings();
 			NoteBindings();
 		} else {
-			// The locals emptied since (RemoveAllVariables) moved no GetLastGeneration: the
-			// generations are looked at again at the first Bind.
-			fGenerationsAt = 0;
+			WatchTables();
+			CheckGenerations();
 		}
 	}
 	// The slots the last run in this working state found stay bound where their table's
@@ -294,17 +294,38 @@ private:
 			if (dropped & (1u << fSlotScopes[slot]))
 				fSlots[slot] = nullptr;
 	}
-	// The tables the slots bind in, and their generations (current as of the last generation
-	// drawn before they were read).
+	// The tables the slots bind in, and their generations; each watched (see WatchTables).
 	[[gnu::always_inline]] void BindTables()
 	{
-		const uint64_t last = VQzVariables::GetLastGeneration();
 		fTables[kLocalScope] = fRun.fLocals;
 		if (fMethod.UsesScope(kLocalScope))
 			fGenerations[kLocalScope] = fRun.fLocals->GetGeneration();
 		if (fMethod.fScopesUsed & ~(1u << kLocalScope))
 			BindSharedTables();
-		fGenerationsAt = last;
+		WatchTables();
+	}
+	// Until Finish, each table of a scope the method uses empties the slots bound to it (and
+	// sets the generation) when a variable of it may go away: a slot found bound holds a live
+	// variable of its table.
+	[[gnu::always_inline]] void WatchTables()
+	{
+		const unsigned used = fMethod.fScopesUsed;
+		if (used & (1u << kLocalScope))
+			fTables[kLocalScope]->Watch(fBindings[kLocalScope]);
+		if (used & ~(1u << kLocalScope))
+			WatchSharedTables();
+	}
+	void WatchSharedTables()
+	{
+		for (uBYTE scope = kProcessScope; scope <= kInterprocessScope; ++scope)
+			if (fMethod.UsesScope(scope) && fTables[scope])
+				fTables[scope]->Watch(fBindings[scope]);
+	}
+	[[gnu::always_inline]] void UnwatchTables()
+	{
+		VQzVariables::Unwatch(fBindings[kLocalScope]);
+		VQzVariables::Unwatch(fBindings[kProcessScope]);
+		VQzVariables::Unwatch(fBindings[kInterprocessScope]);
 	}
 	// BindTables' step for the process and interprocess tables.
 	void BindSharedTables()
@@ -349,6 +370,14 @@ private:
 		// undefined.
 		++fScratch->fArms;
 		KeepTextsOfThisContext();
+		for (uBYTE scope = 0; scope < 3; ++scope) {
+			VariableBindings& bindings = fBindings[scope];
+			bindings.fCells = fSlotCells;
+			bindings.fScopes = fSlotScopes;
+			bindings.fCount = fSlots.size();
+			bindings.fScope = scope;
+			bindings.fGeneration = &fGenerations[scope];
+		}
 		BindTables();
 		if (inCaller) {
 			// Its cells are the caller's, of a known size.
@@ -453,26 +482,21 @@ private:
 		fRun.fReadOffset = fMethod.GetLine(current).fReadOffset;
 	}
 
-	// The variable of a slot, null while it does not exist. A record stays valid while its
-	// table's generation is the same (a deletion or clearing moves it on); while no generation
-	// at all was drawn since the tables' were last read (fGenerationsAt), none moved.
+	// The variable of a slot, null while it does not exist. A bound slot holds a live variable:
+	// its table, watched, empties it when the variable may go away (WatchTables).
 	[[gnu::always_inline]] VQzVariable* Bind(uint16_t inSlot)
 	{
 		VQzVariable* slot = fSlotCells[inSlot];
-		if (VQzVariables::GetLastGeneration() != fGenerationsAt || !slot) [[unlikely]]
-			return BindAgain(inSlot);
+		if (!slot) [[unlikely]]
+			return BindMissing(inSlot);
 		return slot;
 	}
 	// The tables' generations read again, the slots of each scope whose generation moved on
 	// forgotten.
 	[[gnu::noinline]] void CheckGenerations();
-	// Bind's other road: a table's generation may have moved on (every slot of its scope
-	// forgotten then), or the variable not found yet. Usually another table moved (a callee's
-	// locals emptied as its call ended): the generations are found the same, the slots kept.
-	[[gnu::noinline]] VQzVariable* BindAgain(uint16_t inSlot);
-	// BindAgain's road for a slot not found yet, its tables' generations current.
+	// Bind's road for a slot not found yet (or emptied since), its tables' generations current.
 	[[gnu::noinline]] VQzVariable* BindMissing(uint16_t inSlot);
-	// BindAgain's road for the rest: the slots of a scope whose generation moved on forgotten,
+	// BindMissing's road for the rest: the slots of a scope whose generation moved on forgotten,
 	// then the variable found.
 	[[gnu::noinline]] VQzVariable* BindAgainOtherwise(uint16_t inSlot);
 	// A local's search; a miss is kept (where the name would go, the name as text) for the
@@ -649,12 +673,8 @@ private:
 	// StoreLocal's test for a text stored over a text: the slot's record when it is an
 	// undeclared text variable in a table of Unicode texts, else null.
 	[[gnu::always_inline]] inline VariableRecord* TextOverTextRecord(uint16_t inSlot);
-	// A slot's variable while Bind would give it without a search or a look at the tables'
-	// generations; null otherwise.
-	[[gnu::always_inline]] VQzVariable* BoundVariable(uint16_t inSlot)
-	{
-		return VQzVariables::GetLastGeneration() == fGenerationsAt ? fSlotCells[inSlot] : nullptr;
-	}
+	// A slot's variable while Bind would give it without a search; null otherwise.
+	[[gnu::always_inline]] VQzVariable* BoundVariable(uint16_t inSlot) { return fSlotCells[inSlot]; }
 	// A kPointerTo operation, as the walk makes "->$v": the pointer into its register (bound to
 	// this run for a local); false when none is made.
 	bool MakePointerTo(const CompiledOperation& inOperation);
@@ -1893,8 +1913,8 @@ private:
 	// method's slots use have one) and their generations when the slots were bound.
 	VQzVariables* fTables[3] = { nullptr, nullptr, nullptr };
 	uint64_t fGenerations[3] = { 0, 0, 0 };
-	// The last table generation drawn when fGenerations were all read current (0: never).
-	uint64_t fGenerationsAt = 0;
+	// The slots of each scope, watched by its table while the run is armed (WatchTables).
+	VariableBindings fBindings[3];
 	std::unique_ptr<CompiledRunScratch> fOwnedScratch; // the outermost run's, taken from the method
 	bool fOutermostKept = false; // an outermost run in a working state its caller gives back
 	bool fInRow = false; // armed by RearmOutermostInRow

@@ -7,7 +7,6 @@ namespace compiled {
 
 void CompiledRun::CheckGenerations()
 {
-	const uint64_t last = VQzVariables::GetLastGeneration();
 	for (uBYTE scope = 0; scope < 3; ++scope) {
 		const VQzVariables* const table = fTables[scope];
 		if (!fMethod.UsesScope(scope) || !table || table->GetGeneration() == fGenerations[scope])
@@ -17,22 +16,6 @@ void CompiledRun::CheckGenerations()
 				fSlotCells[slot] = nullptr;
 		fGenerations[scope] = table->GetGeneration();
 	}
-	fGenerationsAt = last;
-}
-
-VQzVariable* CompiledRun::BindAgain(uint16_t inSlot)
-{
-	if (const uint64_t last = VQzVariables::GetLastGeneration(); last != fGenerationsAt) {
-		const unsigned used = fMethod.fScopesUsed;
-		auto moved = [&](uBYTE inScope) { return ((used >> inScope) & 1) && (!fTables[inScope] || fTables[inScope]->GetGeneration() != fGenerations[inScope]); };
-		if (moved(kLocalScope) || moved(kProcessScope) || moved(kInterprocessScope)) [[unlikely]]
-			CheckGenerations();
-		else
-			fGenerationsAt = last;
-		if (VQzVariable* const slot = fSlotCells[inSlot])
-			return slot;
-	}
-	return BindMissing(inSlot);
 }
 
 VQzVariable* CompiledRun::BindMissing(uint16_t inSlot)

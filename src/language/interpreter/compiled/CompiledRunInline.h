@@ -430,7 +430,7 @@ inline int CompiledRun::ConditionOnTokens(const CompiledLine& inLine)
 	// A bound variable that holds no number ("$s:=$s+$c" on texts) declines before the frame
 	// the update keeps.
 	const LanguageValue* bound = nullptr;
-	if (operand.fSource == CompiledSource::kVariable && VQzVariables::GetLastGeneration() == fGenerationsAt)
+	if (operand.fSource == CompiledSource::kVariable)
 		if (const VQzVariable* const variable = fSlotCells[operand.fIndex]) {
 			bound = &variable->GetCell();
 			const uBYTE kind = bound->fKind;
