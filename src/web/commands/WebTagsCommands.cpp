@@ -51,9 +51,11 @@ void ProcessTagsInTemplate(CommandCallBlock& ioBlock)
 	if (ioBlock.count > 2) {
 		VLanguageParameterList parameters(ioBlock.count - 1, lkUndefined);
 		for (int32_t n = 3; n <= ioBlock.count; ++n) {
-			StLanguageValue value;
-			GetParamValue(ioBlock, n, value.Get());
-			parameters.SetValue(n - 2, value.Get());
+			// The list takes over what the cell owns (an object's reference, a text).
+			LanguageValue cell {};
+			cell.fKind = lkUndefined;
+			GetParamValue(ioBlock, n, cell);
+			parameters.SetValue(n - 2, cell);
 		}
 		parser.GetParameters().Swap(parameters);
 	}

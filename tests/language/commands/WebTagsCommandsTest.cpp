@@ -28,6 +28,9 @@ TEST(WebTagsCommands, ValuesAndEscaping)
 		{ "QzEVAL of an assignment writes nothing", "web_tags_process(\"<!--#QzEVAL $x:=4--><!--#QzVAR $x*2-->\";$o)", { "$o=8" } },
 		{ "QzCODE runs in the page's frame", "web_tags_process(\"<!--#QzCODE $n:=3\"+text_from_character_code(13)+\"$n:=$n+1--><!--#QzVAR $n-->\";$o)", { "$o=4" } },
 		{ "parameters after the output", "web_tags_process(\"<!--#QzVAR $1+$2-->\";$o;40;2)", { "$o=42" } },
+		// The parameters' texts and objects are the caller's still: they were released twice.
+		{ "text and object parameters stay the caller's", "$t:=\"ab\"\n$d:=object_create(\"y\";collection_create(1))\nweb_tags_process(\"<!--#QzVAR $1-->\";$o;$t;$d)\n$u:=$t+\"c\"",
+			{ "$o=ab", "$u=abc", "$d={\"y\":[1]}" } },
 		{ "a tag without its end", "web_tags_process(\"ab<!--#QzVAR x\";$o)", { "$o=&lt;!--#QzVAR  ... : A tag is not closed: --&gt; is missing.ab<!--#QzVAR x" } },
 		// The tag's text in the error comment is escaped: it cannot end the comment or write markup.
 		{ "a script tag naming no published method", "web_tags_process(\"<!--#QzSCRIPT/Nowhere/<b>-->\";$o)",
