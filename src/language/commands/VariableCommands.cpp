@@ -172,11 +172,12 @@ uBYTE DeclaredKind(const CommandCallBlock& inBlock)
 // A parameter of the running method takes the kind and keeps it: later values are converted.
 int32_t DeclareParameterKind(calcblock* inFrame, int32_t inNumber, uBYTE inKind, int32_t inWidth)
 {
-	if (!inFrame || inNumber < 1 || inNumber > inFrame->GetParameterCount())
+	// Cell 0 is the method's result, $0.
+	if (!inFrame || inNumber < 0 || inNumber > inFrame->GetParameterCount())
 		return kDsNoValue;
 	MemHandle cells = reinterpret_cast<MemHandle>(inFrame->GetParameters());
 	if (!cells || !*cells || GetMemHandleSize(cells) < int32_t((inNumber + 1) * sizeof(LanguageValue)))
-		return kDsNoValue;
+		return inNumber == 0 ? kDsOK : kDsNoValue; // a run whose result nobody keeps
 	LanguageValue& cell = reinterpret_cast<LanguageValue*>(*cells)[inNumber];
 	StLanguageValue converted;
 	if (cell.fKind == inKind) {

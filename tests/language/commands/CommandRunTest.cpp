@@ -5,10 +5,12 @@
 
 #include "language/commands/MethodRun.h"
 #include "support/ShellRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,19 @@ TEST(VariableCommands, DeclaringParametersFromN)
 	EXPECT_EQ(one.find("<>err="), std::string::npos) << one;
 	std::string single = RunMethod("variable_declare_real($1)\n$k:=value_type_code($1)", { "a", "b" });
 	EXPECT_NE(single.find("$k=1\n"), std::string::npos) << single;
+}
+
+// $0, the result, is declared as the parameters are: a method typing its result is common.
+TEST(VariableCommands, DeclaringTheResult)
+{
+	qztest::TempFolder folder("qz-declare-result");
+	std::ofstream(folder.Path("twice.qz")) << "variable_declare_long($0;$1)\n$0:=$1*2\n";
+	std::ofstream(folder.Path("typed.qz")) << "variable_declare_long($0)\n";
+	std::ofstream(folder.Path("main.qz")) << "$r:=twice(21)\n$k:=value_type_code(typed)\nvariable_declare_text($0)\n";
+	const std::string output = "\n" + qztest::RunQzlang("run --method twice=" + qztest::Quote(folder.Path("twice.qz")) + " --method typed=" + qztest::Quote(folder.Path("typed.qz")) + " " + qztest::Quote(folder.Path("main.qz")));
+	for (const char* line : { "\n$r=42\n", "\n$k=9\n" })
+		EXPECT_NE(output.find(line), std::string::npos) << line << output;
+	EXPECT_EQ(output.find("rror"), std::string::npos) << output;
 }
 
 TEST(VariableCommands, Pointers)
