@@ -112,19 +112,36 @@ bool ImportRows(IERun& ioRun, sLONG* outCount)
 
 } // namespace
 
+namespace {
+
+// What both directions start with: the settings read into the run and the table named, and the
+// data source's connection (the session's, or one of their own in ioOwn); null after reporting.
+VODBCConnection* StartODBCTransfer(VDBLanguageContext* inContext, const VString& inSource, VValueBag* ioSettings, bool inShowDialog, IERun& ioRun, VString& outTableName,
+	std::unique_ptr<VODBCConnection>& ioOwn)
+{
+	if (inShowDialog || !ioSettings) {
+		ReportIEFailure(inContext, kErrorFileFormat, VString("the import/export dialog is not available: give the settings"));
+		return nullptr;
+	}
+	if (!PrepareODBCRun(ioRun, inContext, *ioSettings, outTableName))
+		return nullptr;
+	VODBCConnection* connection = ConnectionForRun(inContext, inSource, ioOwn);
+	if (!connection)
+		ReportODBCFailure(inContext, "the data source cannot be reached: ", inSource);
+	return connection;
+}
+
+} // namespace
+
 bool ImportRecordsFromODBC(VDBLanguageContext* inContext, const VString& inSource, VValueBag* ioSettings, bool inShowDialog, VString& outPath)
 {
 	outPath.Clear();
-	if (inShowDialog || !ioSettings)
-		return ReportIEFailure(inContext, kErrorFileFormat, VString("the import/export dialog is not available: give the settings"));
 	IERun run;
 	VString tableName;
-	if (!PrepareODBCRun(run, inContext, *ioSettings, tableName))
-		return false;
 	std::unique_ptr<VODBCConnection> own;
-	VODBCConnection* connection = ConnectionForRun(inContext, inSource, own);
+	VODBCConnection* connection = StartODBCTransfer(inContext, inSource, ioSettings, inShowDialog, run, tableName, own);
 	if (!connection)
-		return ReportODBCFailure(inContext, "the data source cannot be reached: ", inSource);
+		return false;
 	VImportTable table(connection);
 	if (table.SetTable(tableName) != 0 || table.Start() != 0)
 		return ReportODBCFailure(inContext, "the table of the data source cannot be read: ", tableName);
@@ -141,16 +158,12 @@ bool ImportRecordsFromODBC(VDBLanguageContext* inContext, const VString& inSourc
 bool ExportRecordsToODBC(VDBLanguageContext* inContext, const VString& inSource, VValueBag* ioSettings, bool inShowDialog, VString& outPath)
 {
 	outPath.Clear();
-	if (inShowDialog || !ioSettings)
-		return ReportIEFailure(inContext, kErrorFileFormat, VString("the import/export dialog is not available: give the settings"));
 	IERun run;
 	VString tableName;
-	if (!PrepareODBCRun(run, inContext, *ioSettings, tableName))
-		return false;
 	std::unique_ptr<VODBCConnection> own;
-	VODBCConnection* connection = ConnectionForRun(inContext, inSource, own);
+	VODBCConnection* connection = StartODBCTransfer(inContext, inSource, ioSettings, inShowDialog, run, tableName, own);
 	if (!connection)
-		return ReportODBCFailure(inContext, "the data source cannot be reached: ", inSource);
+		return false;
 	VRefPtr<CDBQzSelection> selection(RetainExportSelection(run), false);
 	if (!selection)
 		return false;
