@@ -278,7 +278,7 @@ int32_t DrawingObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
-int32_t DrawingObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining)
+int32_t DrawingObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
 	const int32_t length = kLegacyShapeLength + GetLegacyExtra();
 	if (inRemaining < length)
@@ -324,7 +324,7 @@ void DrawingObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t 
 	ioContext.RestoreState();
 }
 
-MemHandle DrawingObject::BuildRuntimeRecord() const
+MemHandle DrawingObject::BuildRuntimeObject() const
 {
 	MemHandle h = NewObjectDescriptionRecord(GetRecordKind());
 	if (!h)
@@ -428,9 +428,9 @@ int32_t LineObject::HitTestKnob(int16_t inH, int16_t inV) const
 	return inKnob(r.fRight, r.fBottom) ? 4 : 0;
 }
 
-MemHandle LineObject::BuildRuntimeRecord() const
+MemHandle LineObject::BuildRuntimeObject() const
 {
-	MemHandle h = DrawingObject::BuildRuntimeRecord();
+	MemHandle h = DrawingObject::BuildRuntimeObject();
 	if (!h)
 		return nullptr;
 	FillLineRecord(h, GetRect(), GetBorderStyle(), GetDrawingSpec().GetLineWidth());
@@ -480,9 +480,9 @@ void MatrixObject::GetSize(int16_t& outWidth, int16_t& outHeight) const
 	outHeight = int16_t(line + fRows * ((r.fBottom - r.fTop) / std::max<int16_t>(fRows, 1)));
 }
 
-MemHandle MatrixObject::BuildRuntimeRecord() const
+MemHandle MatrixObject::BuildRuntimeObject() const
 {
-	MemHandle h = DrawingObject::BuildRuntimeRecord();
+	MemHandle h = DrawingObject::BuildRuntimeObject();
 	if (!h)
 		return nullptr;
 	FillMatrixRecord(h, fRows, fColumns);

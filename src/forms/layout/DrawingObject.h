@@ -38,9 +38,9 @@ public:
 	void TakeReadingState(const LayoutSpecReader& inSpecs) override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	// 34 bytes (38 for a matrix); a shorter record is answered its length and not read.
-	int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining) override;
+	int32_t ReadBinary(const uint8_t* inData, int32_t inRemaining) override;
 	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
-	MemHandle BuildRuntimeRecord() const override;
+	MemHandle BuildRuntimeObject() const override;
 
 	// --- Properties (DrawingObject_properties.cpp).
 	int32_t HasProperty(int32_t inNumber) const override;
@@ -106,7 +106,7 @@ public:
 	// 1 in the first end point's knob, 4 in the second's, else 0.
 	int32_t HitTestKnob(int16_t inH, int16_t inV) const;
 	// The direction flag; a line without a border grows by its width across itself.
-	MemHandle BuildRuntimeRecord() const override;
+	MemHandle BuildRuntimeObject() const override;
 
 	int32_t HasProperty(int32_t inNumber) const override;
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
@@ -134,7 +134,7 @@ public:
 	void ApplyNewObjectDefaults() override;
 	// The rectangle snapped to whole cells, plus the line width.
 	void GetSize(int16_t& outWidth, int16_t& outHeight) const;
-	MemHandle BuildRuntimeRecord() const override;
+	MemHandle BuildRuntimeObject() const override;
 	void ResetForChunk() override;
 
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;

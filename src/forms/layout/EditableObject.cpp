@@ -58,7 +58,7 @@ int32_t EditableObject::CompileChunk(const LayoutObjectKind& inKind, const Layou
 	CommonPart common;
 	if (!ReadCommonPartInPlace(inChunk, common))
 		return kCompileThroughObject;
-	// The placeholder of an unnamed object with the method (BuildRuntimeRecord).
+	// The placeholder of an unnamed object with the method (BuildRuntimeObject).
 	MemHandle h = NewNamedRecordFromChunk(kRecordKindShape, {}, inKind, inChunk);
 	if (!h)
 		return -36;
@@ -128,9 +128,9 @@ void EditableObject::SetDisplayFormatText(const VString& inText)
 	fDisplayFormat = text.substr(0, length);
 }
 
-MemHandle EditableObject::BuildRuntimeRecord() const
+MemHandle EditableObject::BuildRuntimeObject() const
 {
-	MemHandle h = LayoutObject::BuildRuntimeRecord();
+	MemHandle h = LayoutObject::BuildRuntimeObject();
 	if (h)
 	{
 		ObjectDescriptionRecord* record = &NewObjectRecordFields(h);
@@ -239,7 +239,7 @@ void EditableObject::FillLaterMembersRecord(MemHandle ioRecord) const
 	record.fTextAngle = fRotation;
 }
 
-int32_t EditableObject::ReadLegacyRecordEnd(const uint8_t* inData, int32_t inSize, int32_t inAt)
+int32_t EditableObject::ReadBinaryEnd(const uint8_t* inData, int32_t inSize, int32_t inAt)
 {
 	if (inSize < 0 || inAt < 0 || inAt >= inSize)
 		return -1;

@@ -26,7 +26,7 @@ public:
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
 	void ResetForChunk() override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
-	MemHandle BuildRuntimeRecord() const override;
+	MemHandle BuildRuntimeObject() const override;
 
 	// --- Properties (EditableObject_properties.cpp); the base answers the others.
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
@@ -239,7 +239,7 @@ protected:
 	// that, when not 0, says that 68 bytes of entry properties (CopyEntryProperties) and the
 	// entry filter, a length byte and Mac text padded to an even size, follow). Each read checks what is left: the bytes the record took, -1 when it runs out
 	// (or no entry record can be made).
-	[[nodiscard]] int32_t ReadLegacyRecordEnd(const uint8_t* inData, int32_t inSize, int32_t inAt);
+	[[nodiscard]] int32_t ReadBinaryEnd(const uint8_t* inData, int32_t inSize, int32_t inAt);
 	// The font of an older record: Mac font number, face and size.
 	void SetLegacyFont(uint16_t inFontNumber, uint16_t inFace, uint16_t inSize);
 	void SetPrologueBytes(uint8_t inFirst, uint8_t inSecond)

@@ -225,9 +225,9 @@ void FieldObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vector
 	ioData.insert(ioData.end(), fRest.begin(), fRest.end());
 }
 
-MemHandle FieldObject::BuildRuntimeRecord() const
+MemHandle FieldObject::BuildRuntimeObject() const
 {
-	MemHandle h = EditableObject::BuildRuntimeRecord();
+	MemHandle h = EditableObject::BuildRuntimeObject();
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
@@ -247,7 +247,7 @@ int16_t LegacyFieldWord(const uint8_t* inData)
 
 } // namespace
 
-int32_t FieldObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining)
+int32_t FieldObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
 	constexpr int32_t kLegacyFieldHeader = 28;
 	if (inRemaining < kLegacyFieldHeader)
@@ -262,7 +262,7 @@ int32_t FieldObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining
 	TakeFormTableForNone();
 	SetPrologueBytes(inData[16], inData[20]);
 	SetMethodNumber(LegacyFieldWord(inData + 26));
-	return ReadLegacyRecordEnd(inData, inRemaining, kLegacyFieldHeader);
+	return ReadBinaryEnd(inData, inRemaining, kLegacyFieldHeader);
 }
 
 bool FieldObject::NamesMissingField() const

@@ -51,9 +51,9 @@ public:
 	// pad byte), number and size, the field number, the first prologue byte, the table number,
 	// the event flag (the mask it gives), a font byte, the second prologue byte and a pad byte,
 	// two colour numbers, the method, then from offset 28 the display format, the tip and the
-	// entry properties (ReadLegacyRecordEnd). 28 for a record shorter than that, -1 for one
+	// entry properties (ReadBinaryEnd). 28 for a record shorter than that, -1 for one
 	// that runs out after it.
-	int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining) override;
+	int32_t ReadBinary(const uint8_t* inData, int32_t inRemaining) override;
 	// Whether the host database is open and has no such table or field (an older form's field
 	// object that is then dropped).
 	bool NamesMissingField() const;
@@ -61,7 +61,7 @@ public:
 	// the field.
 	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
 	// The name, the event mask and the method.
-	MemHandle BuildRuntimeRecord() const override;
+	MemHandle BuildRuntimeObject() const override;
 	// The compile-only reader of fields: the record the chunk's object would make, from the
 	// chunk's bytes (CompileObjectChunk).
 	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);

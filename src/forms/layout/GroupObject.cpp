@@ -18,7 +18,7 @@ int32_t GroupObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) 
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
-MemHandle GroupObject::BuildRuntimeRecord() const
+MemHandle GroupObject::BuildRuntimeObject() const
 {
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindGroup);
 	if (!h)

@@ -13,7 +13,7 @@ public:
 	// Nothing for a group without members.
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	// Kind 18: the rectangle, name, painter, border and layout flags.
-	MemHandle BuildRuntimeRecord() const override;
+	MemHandle BuildRuntimeObject() const override;
 	// The union of the members' rectangles (nothing without members).
 	void RecomputeBounds();
 	// The same size moves every member by the displacement; another size maps each member's

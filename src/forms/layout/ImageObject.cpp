@@ -206,7 +206,7 @@ int32_t ImageObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) 
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
-int32_t ImageObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining)
+int32_t ImageObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
 	if (inRemaining < 12)
 		return 12;
@@ -238,7 +238,7 @@ void ImageObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t in
 	ioContext.RestoreState();
 }
 
-MemHandle ImageObject::BuildRuntimeRecord() const
+MemHandle ImageObject::BuildRuntimeObject() const
 {
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindStaticPicture);
 	if (!h)
@@ -323,9 +323,9 @@ int32_t LibraryImageObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& io
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
-MemHandle LibraryImageObject::BuildRuntimeRecord() const
+MemHandle LibraryImageObject::BuildRuntimeObject() const
 {
-	MemHandle h = ImageObject::BuildRuntimeRecord();
+	MemHandle h = ImageObject::BuildRuntimeObject();
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);

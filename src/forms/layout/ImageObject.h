@@ -31,9 +31,9 @@ public:
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	// The rectangle, a picture length L (rounded up to even) and L bytes of picture: 12 + L;
 	// 12 for a record shorter than 12, -1 for one shorter than 12 + L.
-	int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining) override;
+	int32_t ReadBinary(const uint8_t* inData, int32_t inRemaining) override;
 	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
-	MemHandle BuildRuntimeRecord() const override;
+	MemHandle BuildRuntimeObject() const override;
 
 	int32_t HasProperty(int32_t inNumber) const override;
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
@@ -73,8 +73,8 @@ public:
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
 	void ResetForChunk() override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
-	int32_t ReadLegacyRecord(const uint8_t*, int32_t) override { return -1; }
-	MemHandle BuildRuntimeRecord() const override;
+	int32_t ReadBinary(const uint8_t*, int32_t) override { return -1; }
+	MemHandle BuildRuntimeObject() const override;
 
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
 

@@ -415,7 +415,7 @@ int32_t LayoutObject::WriteTrailingChunks(IFFContext& ioContext, LayoutSpecWrite
 	return err;
 }
 
-int32_t LayoutObject::ReadLegacyRecord(const uint8_t*, int32_t)
+int32_t LayoutObject::ReadBinary(const uint8_t*, int32_t)
 {
 	// The length of an older record is known to its kind only.
 	return -1;
@@ -440,7 +440,7 @@ void LayoutObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t i
 	ioContext.RestoreState();
 }
 
-MemHandle LayoutObject::BuildRuntimeRecord() const
+MemHandle LayoutObject::BuildRuntimeObject() const
 {
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindShape);
 	if (!h)

@@ -211,13 +211,13 @@ public:
 	[[nodiscard]] virtual int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const;
 	// An older record at inData (inRemaining bytes): the length read, negative when the
 	// object cannot read one.
-	virtual int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining);
+	virtual int32_t ReadBinary(const uint8_t* inData, int32_t inRemaining);
 	// Draws the object shifted by the offsets (a placeholder: its framed rectangle); a group
 	// draws its members.
 	virtual void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const;
 	// A new runtime object record (the caller owns it); null when memory runs out.
-	virtual MemHandle BuildRuntimeRecord() const;
-	// What the placeholder record BuildRuntimeRecord makes holds after its name.
+	virtual MemHandle BuildRuntimeObject() const;
+	// What the placeholder record BuildRuntimeObject makes holds after its name.
 	static void FillPlaceholderRecord(MemHandle inRecord, const MacRect& inRect);
 
 	// A chunk that follows the object's own ("Calc", "DfPr", "DfSt", "SATT", "GCOL", "Thm#",

@@ -348,7 +348,7 @@ int32_t SubFormObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
-int32_t SubFormObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining)
+int32_t SubFormObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
 	if (inRemaining < 48)
 		return 48;
@@ -362,7 +362,7 @@ int32_t SubFormObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaini
 	return 48;
 }
 
-MemHandle SubFormObject::BuildRuntimeRecord() const
+MemHandle SubFormObject::BuildRuntimeObject() const
 {
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindSubform);
 	if (!h)

@@ -30,14 +30,14 @@ public:
 	// selection mode; the hidden and extra bytes; the vertical bar byte; the method; the data
 	// source (UTF-16); the event mask; the type hint.
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
-	// The record BuildRuntimeRecord would make for the chunk's object, from the chunk's bytes
+	// The record BuildRuntimeObject would make for the chunk's object, from the chunk's bytes
 	// (CompileObjectChunk).
 	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);
 	void ResetForChunk() override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	// 48 bytes: the rectangle, the older flags word, the table reference and the two names.
-	int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining) override;
-	MemHandle BuildRuntimeRecord() const override;
+	int32_t ReadBinary(const uint8_t* inData, int32_t inRemaining) override;
+	MemHandle BuildRuntimeObject() const override;
 
 	int32_t HasProperty(int32_t inNumber) const override;
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;

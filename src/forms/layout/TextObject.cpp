@@ -322,7 +322,7 @@ int32_t TextObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) c
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
-int32_t TextObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining)
+int32_t TextObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
 	if (inRemaining < kLegacyTextHeader)
 		return kLegacyTextHeader;
@@ -377,7 +377,7 @@ uint8_t TextObject::GetRecordKind() const
 	return kRecordKindStaticText;
 }
 
-MemHandle TextObject::BuildRuntimeRecord() const
+MemHandle TextObject::BuildRuntimeObject() const
 {
 	MemHandle h = NewObjectDescriptionRecord(GetRecordKind());
 	if (!h)

@@ -42,9 +42,9 @@ public:
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	// At least 30 bytes, the text's length at 28 and the text at 30 (padded to even); a
 	// shorter record is answered 30 and not read.
-	int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining) override;
+	int32_t ReadBinary(const uint8_t* inData, int32_t inRemaining) override;
 	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
-	MemHandle BuildRuntimeRecord() const override;
+	MemHandle BuildRuntimeObject() const override;
 
 	// --- Properties: 227, 232 to 235, 237, 242 and 592 (TextObject.cpp).
 	int32_t HasProperty(int32_t inNumber) const override;

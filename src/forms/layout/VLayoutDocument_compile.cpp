@@ -42,7 +42,7 @@ bool VLayoutDocument::CompileOlderForm(MemHandle inData, MemHandle& outRecord)
 	for (int32_t page = 0; page <= last; ++page) {
 		PageEntry* entry = GetFormPage(record, page);
 		for (const std::unique_ptr<LayoutObject>& object : fPages->GetPage(page)) {
-			MemHandle h = object->BuildRuntimeRecord();
+			MemHandle h = object->BuildRuntimeObject();
 			if (!h) {
 				DisposeFormHeaderRecord(record);
 				fLastError = -108;

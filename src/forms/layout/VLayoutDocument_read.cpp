@@ -238,7 +238,7 @@ int32_t FlushPendingWebArea(LayoutReadingContext& ioContext)
 {
 	if (!ioContext.fPendingWebArea)
 		return 0;
-	MemHandle record = ioContext.fPendingWebArea->BuildRuntimeRecord();
+	MemHandle record = ioContext.fPendingWebArea->BuildRuntimeObject();
 	if (ioContext.fLastObject == ioContext.fPendingWebArea.get())
 		ioContext.fLastObject = nullptr;
 	ioContext.fPendingWebArea.reset();
@@ -347,7 +347,7 @@ int32_t ReadObjectChunk(LayoutReadingContext& ioContext, IFFContext& ioGroup, co
 		return 0;
 	}
 	if (ioContext.fCompiling) {
-		MemHandle record = object->BuildRuntimeRecord();
+		MemHandle record = object->BuildRuntimeObject();
 		if (!record)
 			return -36;
 		MemHandle before = ioContext.fLastRecord;
@@ -836,7 +836,7 @@ LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemain
 			break;
 		}
 		object->SetDocument(&ioDocument);
-		int32_t length = object->ReadLegacyRecord(inData + 2, ioRemaining - 2);
+		int32_t length = object->ReadBinary(inData + 2, ioRemaining - 2);
 		if (length < 0 || length > ioRemaining - 2) {
 			ioRemaining = -1;
 			break;

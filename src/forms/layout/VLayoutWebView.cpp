@@ -123,7 +123,7 @@ int32_t VLayoutWebView::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpec
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
-MemHandle VLayoutWebView::BuildRuntimeRecord() const
+MemHandle VLayoutWebView::BuildRuntimeObject() const
 {
 	MemHandle h = NewObjectDescriptionRecord(kRecordKindWebArea);
 	if (!h)

@@ -39,8 +39,8 @@ public:
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	// Web areas have no older record.
-	int32_t ReadLegacyRecord(const uint8_t*, int32_t) override { return -1; }
-	MemHandle BuildRuntimeRecord() const override;
+	int32_t ReadBinary(const uint8_t*, int32_t) override { return -1; }
+	MemHandle BuildRuntimeObject() const override;
 
 	int32_t HasProperty(int32_t inNumber) const override;
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;

@@ -369,7 +369,7 @@ MemHandle VarObject::BuildComponentAreaRecord() const
 	return h;
 }
 
-MemHandle VarObject::BuildRuntimeRecord() const
+MemHandle VarObject::BuildRuntimeObject() const
 {
 	if (IsComponentArea())
 		return BuildComponentAreaRecord();
@@ -405,7 +405,7 @@ int16_t LegacyVarWord(const uint8_t* inData)
 
 } // namespace
 
-int32_t VarObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining)
+int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
 	constexpr int32_t kLegacyVarHeader = 42;
 	if (inRemaining < kLegacyVarHeader)
@@ -431,7 +431,7 @@ int32_t VarObject::ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining)
 		CopyMacTextToString(inData + 38, 1, fShortcutKey);
 	fShortcutCode = inData[38] != 0 ? MacKeyCodeToKeyCode(inData[39]) : 0;
 	fShortcutModifiers = inData[38] != 0 ? uint16_t(LegacyVarWord(inData + 40)) : 0;
-	const int32_t length = ReadLegacyRecordEnd(inData, inRemaining, kLegacyVarHeader);
+	const int32_t length = ReadBinaryEnd(inData, inRemaining, kLegacyVarHeader);
 	TakeValueTypeOfKind();
 	return length;
 }

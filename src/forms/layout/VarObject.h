@@ -72,9 +72,9 @@ public:
 	// variable, given its "<>" prefix), the first prologue byte, the alignment, two colour
 	// numbers, the kind, the action number, the method, the second prologue byte, the events
 	// flag, the older shortcut (character and Mac key code) and its modifiers, then from offset
-	// 42 the display format, the tip and the entry properties (ReadLegacyRecordEnd). 42 for a
+	// 42 the display format, the tip and the entry properties (ReadBinaryEnd). 42 for a
 	// record shorter than that, -1 for one that runs out after it.
-	int32_t ReadLegacyRecord(const uint8_t* inData, int32_t inRemaining) override;
+	int32_t ReadBinary(const uint8_t* inData, int32_t inRemaining) override;
 	// Drawn as the widget the kind becomes (buttons with their title, tabs one a choice, lists
 	// and inputs with the variable, or the object's name quoted when it has none); a plug-in
 	// area as its placeholder with that text.
@@ -108,7 +108,7 @@ public:
 	static int32_t DeriveValueType(int32_t inValueType, std::span<const uint8_t> inFormat, bool inVerticalBar);
 	// A variable record of the kind, bound to the variable, with the events and method (a
 	// component area's record: the same with the plug-in name as its engine).
-	MemHandle BuildRuntimeRecord() const override;
+	MemHandle BuildRuntimeObject() const override;
 	// The compile-only reader of variables: the record the chunk's object would make, from the
 	// chunk's bytes (CompileObjectChunk).
 	[[nodiscard]] static int32_t CompileChunk(const LayoutObjectKind& inKind, const LayoutChunkCompiling& inChunk, MemHandle& outRecord);

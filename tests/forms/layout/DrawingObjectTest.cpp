@@ -237,21 +237,21 @@ TEST(DrawnShapeChunks, OlderRecords)
 	}
 	std::memset(record.data() + 14, 0xFF, 8); // a black line pattern
 	// A short record is answered its length and not read.
-	EXPECT_EQ(rect->ReadLegacyRecord(record.data(), 33), 34);
+	EXPECT_EQ(rect->ReadBinary(record.data(), 33), 34);
 	EXPECT_EQ(rect->GetRect(), (MacRect{ 0, 0, 0, 0 }));
-	EXPECT_EQ(rect->ReadLegacyRecord(record.data(), 34), 34);
+	EXPECT_EQ(rect->ReadBinary(record.data(), 34), 34);
 	EXPECT_EQ(rect->GetRect(), (MacRect{ 10, 20, 30, 40 }));
 	EXPECT_EQ(rect->GetDrawingSpec().GetLineWidth(), 3);
 	record[13] = 1; // the hairline: width 1
-	EXPECT_EQ(rect->ReadLegacyRecord(record.data(), 34), 34);
+	EXPECT_EQ(rect->ReadBinary(record.data(), 34), 34);
 	EXPECT_EQ(rect->GetDrawingSpec().GetLineWidth(), 1);
 
 	auto grid = NewShape("GRID");
-	EXPECT_EQ(grid->ReadLegacyRecord(record.data(), 34), 38);
+	EXPECT_EQ(grid->ReadBinary(record.data(), 34), 38);
 	record.resize(38, 0);
 	record[34] = 5;
 	record[36] = 6;
-	EXPECT_EQ(grid->ReadLegacyRecord(record.data(), 38), 38);
+	EXPECT_EQ(grid->ReadBinary(record.data(), 38), 38);
 	EXPECT_EQ(dynamic_cast<MatrixObject&>(*grid).GetRows(), 5);
 	EXPECT_EQ(dynamic_cast<MatrixObject&>(*grid).GetColumns(), 6);
 }
@@ -295,7 +295,7 @@ TEST(DrawnShapeRecords, CompiledKindsRectanglesAndLines)
 	ASSERT_TRUE(line->SetProperty(584, none, relayout, refresh));
 	EXPECT_TRUE(relayout && refresh);
 	EXPECT_EQ(line->GetDrawingSpec().GetLineMode(), 0);
-	MemHandle h = line->BuildRuntimeRecord();
+	MemHandle h = line->BuildRuntimeObject();
 	ASSERT_NE(h, nullptr);
 	EXPECT_EQ(GetObjectRecord(h)->fRect, (MacRect{ 40, 10, 43, 90 }));
 	EXPECT_EQ(GetObjectRecord(h)->fLineDirection, 0);
@@ -318,7 +318,7 @@ TEST(DrawnShapeRecords, RectanglesRunningBackwardsAreNormalised)
 	for (const auto& [stored, expected] : cases) {
 		auto shape = NewShape("RECT");
 		shape->SetRect(stored);
-		MemHandle h = shape->BuildRuntimeRecord();
+		MemHandle h = shape->BuildRuntimeObject();
 		ASSERT_NE(h, nullptr);
 		EXPECT_EQ(GetObjectRecord(h)->fRect, expected) << stored.fTop << "," << stored.fLeft << "," << stored.fBottom << "," << stored.fRight;
 		DisposeDescriptionRecord(h);

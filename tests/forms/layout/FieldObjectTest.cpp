@@ -426,8 +426,8 @@ TEST(LegacyRecords, FieldsAndVariables)
 	for (bool entry : { false, true }) {
 		const std::string field = LegacyFieldRecord(LegacyEnd(entry));
 		FieldObject f(*FindLayoutObjectKind(MakeIFFID("FILD")));
-		EXPECT_EQ(f.ReadLegacyRecord(reinterpret_cast<const uint8_t*>(field.data()), 27), 28);
-		ASSERT_EQ(f.ReadLegacyRecord(reinterpret_cast<const uint8_t*>(field.data()), int32_t(field.size())), int32_t(field.size()));
+		EXPECT_EQ(f.ReadBinary(reinterpret_cast<const uint8_t*>(field.data()), 27), 28);
+		ASSERT_EQ(f.ReadBinary(reinterpret_cast<const uint8_t*>(field.data()), int32_t(field.size())), int32_t(field.size()));
 		EXPECT_EQ(f.GetRect(), (MacRect{ 10, 20, 30, 120 }));
 		EXPECT_EQ(f.GetFieldNumber(), 7);
 		EXPECT_EQ(f.GetTableNumber(), 2);
@@ -445,8 +445,8 @@ TEST(LegacyRecords, FieldsAndVariables)
 
 		const std::string var = LegacyVarRecord(LegacyEnd(entry));
 		VarObject v(*FindLayoutObjectKind(MakeIFFID("VAR ")));
-		EXPECT_EQ(v.ReadLegacyRecord(reinterpret_cast<const uint8_t*>(var.data()), 41), 42);
-		ASSERT_EQ(v.ReadLegacyRecord(reinterpret_cast<const uint8_t*>(var.data()), int32_t(var.size())), int32_t(var.size()));
+		EXPECT_EQ(v.ReadBinary(reinterpret_cast<const uint8_t*>(var.data()), 41), 42);
+		ASSERT_EQ(v.ReadBinary(reinterpret_cast<const uint8_t*>(var.data()), int32_t(var.size())), int32_t(var.size()));
 		EXPECT_EQ(v.GetRect(), (MacRect{ 40, 20, 60, 120 }));
 		EXPECT_EQ(v.GetVariableName().ToUTF8(), "<>vSum") << "a negative size: interprocess";
 		EXPECT_EQ(v.GetFontSpec().fSize, 10);
@@ -461,9 +461,9 @@ TEST(LegacyRecords, FieldsAndVariables)
 
 		// Every cut after the fixed part: -1.
 		for (size_t size = 42; size < var.size(); ++size)
-			EXPECT_EQ(v.ReadLegacyRecord(reinterpret_cast<const uint8_t*>(var.data()), int32_t(size)), -1) << size;
+			EXPECT_EQ(v.ReadBinary(reinterpret_cast<const uint8_t*>(var.data()), int32_t(size)), -1) << size;
 		for (size_t size = 28; size < field.size(); ++size)
-			EXPECT_EQ(f.ReadLegacyRecord(reinterpret_cast<const uint8_t*>(field.data()), int32_t(size)), -1) << size;
+			EXPECT_EQ(f.ReadBinary(reinterpret_cast<const uint8_t*>(field.data()), int32_t(size)), -1) << size;
 	}
 }
 

@@ -150,9 +150,9 @@ TEST(PictureObjects, OlderRecordsScalingAndDrawing)
 	if (png.size() & 1)
 		record.push_back('\0');
 	const auto* bytes = reinterpret_cast<const uint8_t*>(record.data());
-	EXPECT_EQ(image.ReadLegacyRecord(bytes, 11), 12);
-	EXPECT_EQ(image.ReadLegacyRecord(bytes, int32_t(record.size()) - 2), -1);
-	EXPECT_EQ(image.ReadLegacyRecord(bytes, int32_t(record.size())), int32_t(record.size()));
+	EXPECT_EQ(image.ReadBinary(bytes, 11), 12);
+	EXPECT_EQ(image.ReadBinary(bytes, int32_t(record.size()) - 2), -1);
+	EXPECT_EQ(image.ReadBinary(bytes, int32_t(record.size())), int32_t(record.size()));
 	EXPECT_EQ(image.GetRect(), (MacRect{ 20, 40, 30, 60 }));
 	EXPECT_EQ(image.GetPicture().GetDataSize(), png.size());
 

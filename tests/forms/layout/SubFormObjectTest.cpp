@@ -131,9 +131,9 @@ TEST(SubformChunks, ShorterChunksAndTheOlderRecord)
 	record[13] = 0xFF; // table -2
 	std::memcpy(record.data() + 14, "\x02Li", 3);
 	std::memcpy(record.data() + 30, "\x02" "De", 3);
-	EXPECT_EQ(older.ReadLegacyRecord(record.data(), 47), 48);
+	EXPECT_EQ(older.ReadBinary(record.data(), 47), 48);
 	EXPECT_EQ(older.GetRect(), (MacRect{ 0, 0, 0, 0 }));
-	EXPECT_EQ(older.ReadLegacyRecord(record.data(), 48), 48);
+	EXPECT_EQ(older.ReadBinary(record.data(), 48), 48);
 	EXPECT_EQ(older.GetRect().fTop, 4);
 	EXPECT_EQ(older.GetTableReference(), -2);
 	EXPECT_EQ(older.GetListForm().ToUTF8(), "Li");
@@ -167,7 +167,7 @@ TEST(SubformProperties, OptionsActionsAndEvents)
 	EXPECT_FALSE(subform.SetProperty(344, wrong, relayout, refresh));
 
 	// A page subform compiles without its list form.
-	MemHandle h = subform.BuildRuntimeRecord();
+	MemHandle h = subform.BuildRuntimeObject();
 	ASSERT_NE(h, nullptr);
 	EXPECT_TRUE(GetObjectRecord(h)->fParts->GetListForm().IsEmpty());
 	DisposeDescriptionRecord(h);

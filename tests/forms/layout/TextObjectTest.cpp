@@ -127,8 +127,8 @@ TEST(TextChunks, MacTextsCutChunksAndOlderRecords)
 	record[22] = 11; // centred
 	record[28] = 3;
 	std::memcpy(record.data() + 30, "Abc", 3);
-	EXPECT_EQ(older.ReadLegacyRecord(record.data(), 29), 30);
-	EXPECT_EQ(older.ReadLegacyRecord(record.data(), 36), 34);
+	EXPECT_EQ(older.ReadBinary(record.data(), 29), 30);
+	EXPECT_EQ(older.ReadBinary(record.data(), 36), 34);
 	EXPECT_EQ(older.GetText().ToUTF8(), "Abc");
 	EXPECT_EQ(older.GetRect(), (MacRect{ 5, 0, 0, 50 }));
 	EXPECT_EQ(older.GetFontSpec().fSize, 14);
@@ -348,7 +348,7 @@ TEST(GroupObjects, ResizeMoveAndMemberlessWriting)
 	EXPECT_EQ(group->GetLayer(), 4);
 	EXPECT_EQ(group->HasProperty(221), 0);
 
-	MemHandle record = group->BuildRuntimeRecord();
+	MemHandle record = group->BuildRuntimeObject();
 	ASSERT_NE(record, nullptr);
 	EXPECT_EQ(GetRecordHeader(record)->fKind, kRecordKindGroup);
 	DisposeDescriptionRecord(record);

@@ -254,7 +254,7 @@ TEST_P(VarOrders, TheLaterMembers)
 		EXPECT_EQ(var.GetActionName().ToUTF8(), "gotoPage");
 		EXPECT_EQ(var.GetActionNumber(), 15);
 
-		MemHandle h = var.BuildRuntimeRecord();
+		MemHandle h = var.BuildRuntimeObject();
 		ASSERT_NE(h, nullptr);
 		const ObjectDescriptionRecord& record = *GetObjectRecord(h);
 		EXPECT_EQ(record.fParts->fTip->GetTipText().ToUTF8(), "Hi");
