@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace ulmo;
 
@@ -173,7 +174,11 @@ void VQzDialog::OnRunLoading(saisierec& ioEntry)
 
 // The objects take the settings kept for them before they first draw or take the focus: a
 // hidden object does not show for a frame.
-void VQzDialog::OnRunPrepared(saisierec&) { ApplyKeptObjectSettings(); }
+void VQzDialog::OnRunPrepared(saisierec&)
+{
+	ApplyResizable();
+	ApplyKeptObjectSettings();
+}
 
 void VQzDialog::ApplyKeptObjectSettings()
 {
@@ -190,6 +195,8 @@ void VQzDialog::OnRunStarted(saisierec&)
 		ApplyTimer(fKeptTimerPeriod, fKeptTimerStart);
 		fKeptTimerPeriod = -2;
 	}
+	if (fKeptPage > 0)
+		fEntry->RequestPage(std::exchange(fKeptPage, 0));
 	fVariablesChanged = false; // the objects read the variables as the form shows
 	if (!fTitle.IsEmpty())
 		SetTitle(fTitle);

@@ -13,6 +13,7 @@
 #include "platform/base/VTypes.h"
 
 #include "forms/dialogs/DialQzRec.h"
+#include "forms/dialogs/DialogWindowRect.h"
 
 #include <memory>
 #include <string>
@@ -127,6 +128,12 @@ public:
 	void SetObjectsTitle(const char* inName, bool inByVariable, const ulmo::VString& inTitle);
 	void GetObjectTitle(const char* inName, bool inByVariable, ulmo::VString& outTitle) const;
 	void GotoObject(const char* inName);
+	// Pages count from 1. While the form runs the page shows at once (its objects validated
+	// first, then onPageChange; a page the form lacks is ignored); before, it is the page the
+	// form first shows.
+	void GotoPage(ulmo::sLONG inPage);
+	// The page shown while the form runs; before, the page asked for (0: none).
+	ulmo::sLONG GetCurrentPage() const;
 
 	// --- Window
 	ulmo::VWindow* GetWindow() const;
@@ -140,6 +147,13 @@ public:
 	// A collapsed window is expanded first.
 	void BringToFront();
 	void SetSaveGeometryOnClose(bool inSave) { fSaveGeometryOnClose = inSave; }
+	// The form's window may be resized on each axis (its fixed width and height properties
+	// become the negations), for the run under way and every later one; set before the
+	// dialog shows, it also chooses the window's class.
+	void SetResizable(bool inHorizontally, bool inVertically);
+	// The window bounds and state the form's geometry file keeps; false when it keeps none
+	// for the form as it is now.
+	bool ReadWindowGeometry(VStoredDialogRect& outRect) const;
 
 	// The form's own timer (onTimer): a period in ticks from the start tick (0: now); kept
 	// until the form runs when set before. A period of 0 stops it.
@@ -201,6 +215,7 @@ private:
 	bool AskDelegateToClose();
 	void ApplyObjectSetting(const ObjectSetting& inSetting);
 	void ApplyKeptObjectSettings();
+	void ApplyResizable();
 	void ApplyTimer(ulmo::sLONG inPeriod, ulmo::uLONG inStartTick);
 	void KeepOrApply(ObjectSetting inSetting);
 	const ObjectSetting* FindKeptSetting(const char* inName, int inWhat) const;
@@ -221,6 +236,11 @@ private:
 	ulmo::sLONG fKeptTimerPeriod = -2;
 	ulmo::uLONG fKeptTimerStart = 0;
 	ulmo::uLONG fLastIdleTick = 0;
+	// The page to show as the form starts (0: its own first page).
+	ulmo::sLONG fKeptPage = 0;
+	// Resizability set by the caller on each axis: -1 as the form says, else 0 or 1.
+	int8_t fHorizontalResizable = -1;
+	int8_t fVerticalResizable = -1;
 	saisierec* fEntry = nullptr;
 	ulmo::VString fActivatedName;
 	ulmo::VString fTitle;

@@ -3,7 +3,9 @@
 
 #include "forms/dialogs/VQzDialog.h"
 
+#include "forms/context/VFormContext.h"
 #include "forms/dialogs/DialogVariables.h"
+#include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 
 using namespace ulmo;
@@ -112,3 +114,22 @@ void VQzDialog::GetObjectTitle(const char* inName, bool inByVariable, VString& o
 }
 
 void VQzDialog::GotoObject(const char* inName) { GotoDialogObject(*this, inName); }
+
+void VQzDialog::GotoPage(sLONG inPage)
+{
+	if (inPage <= 0)
+		return;
+	if (IsFinished()) {
+		fKeptPage = inPage;
+		return;
+	}
+	fEntry->RequestPage(inPage);
+}
+
+sLONG VQzDialog::GetCurrentPage() const
+{
+	if (IsFinished())
+		return fKeptPage;
+	const VFormContext* form = fEntry->GetFormContext();
+	return form ? form->GetCurrentPage() : 0;
+}

@@ -3,6 +3,7 @@
 #include "forms/dialogs/VQzDialog.h"
 
 #include "database/application/FormServices.h"
+#include "forms/context/VFormContext.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/dialogs/ShippedDialogForms.h"
 #include "forms/entry/saisierec.h"
@@ -74,6 +75,10 @@ bool VQzDialog::OpenOfType(sLONG inType, VWindow* inParent, sLONG inOptions, con
 	// Resizable: the form is not fixed in both width and height.
 	bool fixedWidth = true, fixedHeight = true;
 	(void)GetDialogFormSizing(fRecord->GetLanguageContext(), fRecord->GetForm(), fixedWidth, fixedHeight);
+	if (fHorizontalResizable >= 0)
+		fixedWidth = fHorizontalResizable == 0;
+	if (fVerticalResizable >= 0)
+		fixedHeight = fVerticalResizable == 0;
 	return OpenWindow(nullptr, inParent, GetDialogWindowClass(inType, !(fixedWidth && fixedHeight), inOverride, inOptions), inRect);
 }
 
@@ -198,4 +203,32 @@ bool VQzDialog::MatchStringPattern(const VString& inText, const VString& inPatte
 {
 	const VCollator* collator = DialogCollator(fRecord.get());
 	return collator ? collator->EqualString_Like(inText.View(), inPattern.View(), false) : inText.View() == inPattern.View();
+}
+
+void VQzDialog::SetResizable(bool inHorizontally, bool inVertically)
+{
+	fHorizontalResizable = inHorizontally ? 1 : 0;
+	fVerticalResizable = inVertically ? 1 : 0;
+	ApplyResizable();
+}
+
+void VQzDialog::ApplyResizable()
+{
+	if (IsFinished())
+		return;
+	if (fHorizontalResizable >= 0)
+		fEntry->SetHorizontalResizable(fHorizontalResizable != 0);
+	if (fVerticalResizable >= 0)
+		fEntry->SetVerticalResizable(fVerticalResizable != 0);
+}
+
+bool VQzDialog::ReadWindowGeometry(VStoredDialogRect& outRect) const
+{
+	if (!fRecord || !fRecord->HasForm() || !HasStoredDialogGeometry(*fRecord))
+		return false;
+	// The stamp the file must carry is the form's as it loads now.
+	VFormContext form(fRecord->GetDatabase(), fRecord->GetLanguageContext(), nullptr, false);
+	if (!form.LoadForm(fRecord->GetForm(), VString(), true, false, 0) && !form.HasForm())
+		return false;
+	return ComputeStoredDialogRect(*fRecord, form, outRect);
 }

@@ -2,7 +2,7 @@
 // window that exists already (which the dialog leaves open), the objects a controller hides
 // before the form shows never drawn nor focused, the refusals of a host window, the sizing of
 // a shipped form as its file was read, openings that never see what an earlier one changed,
-// and the text being typed taken by an accept.
+// the text being typed taken by an accept, and the caller's pages and sizing.
 
 #include "support/DialogProcessFixture.h"
 
@@ -10,6 +10,7 @@
 #include "app/win32/ShellTraps.h"
 #include "database/application/VQzDatabase_dialqz.h"
 #include "forms/context/FormWindowServices.h"
+#include "forms/context/VFormContext.h"
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/ShippedDialogForms.h"
@@ -17,6 +18,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/menus/ShortcutKeys.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/records/VTipRef.h"
 #include "language/context/VDBLanguageContext.h"
@@ -567,4 +569,70 @@ TEST_F(DialogRuns, AnAcceptSeesTheTextBeingTyped)
 	ASSERT_TRUE(ran);
 	EXPECT_TRUE(delegate.fAccepted);
 	EXPECT_EQ(delegate.fSeen, (std::vector<std::string>{ "Ada", "Bob" }));
+}
+
+namespace {
+
+// At its first idle pass: the page the form shows, its sizing, then the page moves asked while
+// it runs; Return ends it.
+class PagingDelegate : public IQzDialogDelegate {
+public:
+	void OnDialogShown(VQzDialog* inDialog) override { inDialog->SetIdlePeriod(-1, 0); }
+	void OnIdleTick(VQzDialog* inDialog) override
+	{
+		inDialog->StopIdleTimer();
+		fFirstPage = inDialog->GetCurrentPage();
+		saisierec* entry = inDialog->GetEntryContext();
+		const FormHeaderRecord* header = entry ? GetFormHeader(entry->GetFormContext()->GetFormRecord()) : nullptr;
+		fFixedWidth = header && header->fFixedWidth;
+		fFixedHeight = header && header->fFixedHeight;
+		for (const sLONG page : { 1, 9, 0, 2 }) {
+			inDialog->GotoPage(page);
+			fPagesAfter.push_back(inDialog->GetCurrentPage());
+		}
+		uint32_t key = 0, modifiers = 0;
+		if (FindKeyOfName("Return", key, modifiers)) {
+			VWindowMgr::Get().InjectKey(key, modifiers, true);
+			VWindowMgr::Get().InjectKey(key, modifiers, false);
+		}
+	}
+	void OnDialogAccepted(VQzDialog*) override { fAccepted = true; }
+
+	sLONG fFirstPage = -1;
+	bool fFixedWidth = false, fFixedHeight = false;
+	std::vector<sLONG> fPagesAfter;
+	bool fAccepted = false;
+};
+
+} // namespace
+
+// A page asked for before the form runs is the one it first shows, and one asked while it runs
+// shows at once (a page the form lacks, or 0, changes nothing); the resizability set before
+// the run holds in it.
+TEST_F(DialogRuns, PagesAndResizabilityFollowTheCaller)
+{
+	const ProbeShare share("qz_dialog_paging");
+	share.WriteForm("Paging", R"({"width": 300, "height": 120, "windowSizingX": "variable", "windowSizingY": "variable", "pages": [
+		{"objects": {"bOK": {"type": "button", "text": "OK", "action": "accept", "defaultButton": true, "focusable": false, "left": 200, "top": 80, "width": 80, "height": 24}}},
+		{"objects": {"one": {"type": "text", "text": "one", "left": 10, "top": 10, "width": 60, "height": 20}}},
+		{"objects": {"two": {"type": "text", "text": "two", "left": 10, "top": 10, "width": 60, "height": 20}}}]})");
+	PagingDelegate delegate;
+	RunInDialogTask([&](VQzTask* inProcess) {
+		VQzDialog* dialog = OpenInternalDialogInContext(inProcess->GetLanguageContext(), VString("Paging"), &delegate, true);
+		ASSERT_TRUE(dialog);
+		EXPECT_EQ(dialog->GetCurrentPage(), 0);
+		dialog->GotoPage(2);
+		EXPECT_EQ(dialog->GetCurrentPage(), 2);
+		dialog->SetResizable(false, true);
+		ASSERT_TRUE(dialog->OpenDefault(0, 0));
+		dialog->RunModal();
+		EXPECT_TRUE(dialog->IsAccepted());
+		CloseAndReleaseDialog(&dialog, false);
+		EXPECT_EQ(dialog, nullptr);
+	});
+	EXPECT_TRUE(delegate.fAccepted);
+	EXPECT_EQ(delegate.fFirstPage, 2);
+	EXPECT_EQ(delegate.fPagesAfter, (std::vector<sLONG>{ 1, 1, 1, 2 }));
+	EXPECT_TRUE(delegate.fFixedWidth) << "not resizable horizontally";
+	EXPECT_FALSE(delegate.fFixedHeight);
 }

@@ -1,6 +1,7 @@
 // A dialog's stored window bounds: read for the form as it is now (its stamp), a fixed width or
 // height kept from the form, the geometry handed on only when the record asks and, saved
-// maximized, only while the window area is the one it was maximized in.
+// maximized, only while the window area is the one it was maximized in; a dialog reads its
+// form's bounds for the form as it loads now.
 
 #include "../../database/application/DatabaseObjectFixture.h"
 #include "../descriptions/JSONFormTestSupport.h"
@@ -10,6 +11,7 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/DialogWindowRect.h"
+#include "forms/dialogs/VQzDialog.h"
 #include "forms/records/FormRecords.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
@@ -144,4 +146,23 @@ TEST_F(DialogWindowRectTest, AMaximizedGeometryFromAnotherAreaKeepsOnlyItsRectan
 	Store(R"({"geometryStamp": 77, "bounds": {"left": 40, "top": 50, "width": 500, "height": 300}, "maximized": true, "screen": {"left": )" + std::to_string(int(area.fLeft)) + R"(, "top": )" + std::to_string(int(area.fTop)) + R"(, "width": )" + std::to_string(int(area.GetWidth())) + R"(, "height": )" + std::to_string(int(area.GetHeight())) + "}}");
 	ASSERT_TRUE(ComputeStoredDialogRect(*fRecord, fForm, stored));
 	EXPECT_TRUE(stored.fGeometry) << "maximized in the first screen's area";
+}
+
+TEST_F(DialogWindowRectTest, ADialogReadsTheBoundsStoredForItsFormAsItLoadsNow)
+{
+	auto* record = new DialQzRec(fDatabase.get(), nullptr);
+	record->SetForm(fRecord->GetForm(), VString("Where"));
+	VRefPtr<VQzDialog> dialog(new VQzDialog(record, nullptr), false);
+	VStoredDialogRect stored;
+	EXPECT_FALSE(dialog->ReadWindowGeometry(stored)) << "no file";
+	VFormContext fresh(nullptr, nullptr, nullptr, false);
+	ASSERT_TRUE(fresh.LoadForm(fRecord->GetForm(), VString(), true, false, 0));
+	const int32_t stamp = GetFormHeader(fresh.GetFormRecord())->fGeometryStamp;
+	auto bounds = [](int32_t inStamp) { return R"({"geometryStamp": )" + std::to_string(inStamp) + R"(, "bounds": {"left": 40, "top": 50, "width": 500, "height": 300}})"; };
+	Store(bounds(stamp + 1));
+	EXPECT_FALSE(dialog->ReadWindowGeometry(stored)) << "stored for another state of the form";
+	Store(bounds(stamp));
+	ASSERT_TRUE(dialog->ReadWindowGeometry(stored));
+	EXPECT_EQ(stored.fRect, (GeometryRect{ 40, 50, 500, 300 }));
+	EXPECT_FALSE(stored.fMaximized);
 }
