@@ -57,6 +57,25 @@ TEST(CompiledConditions, ComparisonsUnderTolerance)
 	ExpectWalkAndCompiledAgree("qz_compiled_conditions_tolerance", { { text.c_str(), { "$s=tffttf,fftftt,tffttf," } } });
 }
 
+// Longs (a local and an element) compared with whole real constants, a real one that is not
+// whole and one past the long range, under the tolerances a method may set (a larger one is
+// refused): a whole constant is met by its own long alone, its neighbours stay apart, and a
+// constant within the tolerance of the long is equal to it.
+TEST(CompiledConditions, LongsAgainstWholeConstantsUnderTolerance)
+{
+	std::string text = "array_declare_long($l;1)\n$l{1}:=65\n$c:=text_character_code(\"A\")\n$s:=\"\"\n";
+	for (const char* tolerance : { "0", "0.0005", "0.001", "3" }) {
+		text += std::string("real_comparison_tolerance_set(") + tolerance + ")\n";
+		for (const char* op : { "<", ">", "=", "#", "<=", ">=" })
+			for (const char* constant : { "64", "65", "66", "65.0005", "64.9995", "-65", "2147483646", "4294967361" })
+				text += std::string("If ($c") + op + constant + ") & (" + constant + op + "$l{1}) | ($l{1}" + op + constant + ")\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\n";
+		text += "$s:=$s+\",\"\n";
+	}
+	const std::string neighbours = "$c:=text_character_code(\"A\")\n$s:=\"\"\nFor ($k;1;3)\nCase of\n: ($k=1)\nreal_comparison_tolerance_set(0)\n: ($k=2)\nreal_comparison_tolerance_set(0.001)\n: ($k=3)\nreal_comparison_tolerance_set(1)\nEnd case\n"
+								   "If ($c=64) | ($c=66) | ($c#65)\n$s:=$s+\"e\"\nEnd if\nIf ($c>64) & ($c<66) & ($c=65)\n$s:=$s+\"b\"\nEnd if\nIf ($c>=65) & ($c<=65) & ($c<65.0005)\n$s:=$s+\"i\"\nEnd if\n$s:=$s+\",\"\nEnd for\n";
+	ExpectWalkAndCompiledAgree("qz_compiled_conditions_whole_constants", { { text.c_str(), {} }, { neighbours.c_str(), { "$s=bi,b,b," } } });
+}
+
 // The same lines run again while their operands change kind: longs, reals, texts, booleans,
 // undefined values, dates; elements of long, real, integer, boolean and text arrays; an index
 // that is a real, 0, past the size or negative. The kinds the numbers do not take answer (or

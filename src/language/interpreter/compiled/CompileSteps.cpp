@@ -3,6 +3,8 @@
 
 #include "language/interpreter/compiled/MethodCompiler.h"
 
+#include <cmath>
+
 namespace compiled::compiler {
 
 // The operators whose operands are numbers (or dates and times) whatever else they meet.
@@ -501,7 +503,8 @@ bool ComparisonsOf(const CompiledMethod& inMethod, const CompiledExpression& inC
 		if (inOperand.fSource == CompiledSource::kConstant) {
 			const CompiledConstant& constant = inMethod.GetConstant(inOperand.fIndex);
 			made.fLong = constant.fKind == lkLongInteger;
-			made.fWhole = constant.fLong;
+			made.fWholeReal = constant.fKind == lkReal && double(constant.fNearest) == constant.fReal && std::fabs(constant.fReal) < 2147483647.0;
+			made.fWhole = made.fWholeReal ? constant.fNearest : constant.fLong;
 			made.fReal = constant.fReal;
 		}
 		return made;

@@ -303,6 +303,9 @@ struct CompiledComparison {
 		uint16_t fElement = kNoSlot; // the kElement operation of the line's fValue read at the operand, or none
 		// A constant's number, at hand: a long (fLong) or a real.
 		bool fLong = false;
+		// A real constant that is a whole number of the long range, in fWhole too: a long
+		// compares with it as a long under a precision below 1.
+		bool fWholeReal = false;
 		int32_t fWhole = 0;
 		double fReal = 0;
 	};

@@ -558,7 +558,10 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 			const CompiledComparison::Side& constant = comparison.fRight;
 			if (cell.fKind == lkLongInteger) {
 				const int32_t whole = CellGet<int32_t>(&cell, kValueOffset);
-				compared = constant.fLong ? operators::CompareOrdered(whole, constant.fWhole, comparison.fOperator) : operators::CompareReals(double(whole), constant.fReal, comparison.fOperator, precision);
+				// Two whole numbers under a precision from 0 up to 1 compare as they are
+				// (CompareToConstant).
+				const bool exact = constant.fLong || (constant.fWholeReal && std::bit_cast<uint64_t>(precision) < std::bit_cast<uint64_t>(1.0));
+				compared = exact ? operators::CompareOrdered(whole, constant.fWhole, comparison.fOperator) : operators::CompareReals(double(whole), constant.fReal, comparison.fOperator, precision);
 			} else if (cell.fKind == lkReal) {
 				compared = operators::CompareReals(CellGet<double>(&cell, kValueOffset), constant.fLong ? double(constant.fWhole) : constant.fReal, comparison.fOperator, precision);
 			} else {
