@@ -304,7 +304,10 @@ bool GetFocusedObjectText(const DialQzRec* inRecord, VString& outText)
 		outText.Clear();
 		return false;
 	}
-	outText = focused->IsEditing() ? focused->GetEntryText() : focused->GetDisplayText();
+	if (!focused->IsEditing())
+		outText = focused->GetDisplayText();
+	else
+		outText = focused->IsStyledText() ? GetStyledPlainText(focused->GetEntryText()) : focused->GetEntryText();
 	return true;
 }
 

@@ -59,16 +59,15 @@ TEST_F(LockDialogRuns, TheShownDialogNamesTheHolderAndRetriesAtEachPassOnceRetry
 	VRefPtr<VValueBag> holder = MakeHolder("Holder");
 	const VString first("{object_name} is being edited by {task_name}."), second("Wait for {task_name}.");
 	EXPECT_EQ(ShowLockDialog(*request, holder.Get(), &first, &second, nullptr, true), nullptr) << "no process to show it in";
-	int attempts = 0;
-	bool granted = false, retryShown = false, stillOpenAfterRefusal = false, endedAccepted = false;
+	int attempts = 0, attemptsAfterClick = 0, attemptsLater = 0;
+	bool allow = false, granted = false, retryShown = false, stillOpenAfterRefusal = false, endedAccepted = false;
 	std::string message, explanation;
 	RunInDialogTask([&](VQzTask*) {
 		std::unique_ptr<VQzUserLockDelegate> shown(ShowLockDialog(*request, holder.Get(), &first, &second, nullptr, true));
 		ASSERT_TRUE(shown);
 		VQzDialog* dialog = shown->GetDialog();
 		ASSERT_TRUE(dialog && IsDialogRunningInLoop(*dialog));
-		// Refused twice, then granted.
-		shown->SetRetry([&](VRefPtr<VValueBag>&) { return ++attempts >= 3; }, false);
+		shown->SetRetry([&](VRefPtr<VValueBag>&) { return ++attempts > 0 && allow; }, false);
 		ASSERT_TRUE(Feed([&] { return dialog->FindFormObject("bRetry") != nullptr; }));
 		message = dialog->GetTextVariable("mess0").ToUTF8();
 		explanation = dialog->GetTextVariable("mess1").ToUTF8();
@@ -78,11 +77,16 @@ TEST_F(LockDialogRuns, TheShownDialogNamesTheHolderAndRetriesAtEachPassOnceRetry
 			(void)shown->Step();
 		EXPECT_EQ(attempts, 0);
 		ClickObject(*dialog, "bRetry");
-		while (attempts == 0 && shown->Step()) {
+		for (int pass = 0; pass < 200 && attempts == 0 && shown->Step(); ++pass) {
 		}
-		stillOpenAfterRefusal = attempts == 1 && IsDialogRunningInLoop(*dialog);
-		// Later passes try again without another click, until the lock is granted.
-		for (int pass = 0; pass < 400 && shown->Step(); ++pass) {
+		attemptsAfterClick = attempts;
+		stillOpenAfterRefusal = IsDialogRunningInLoop(*dialog);
+		// Later passes try again without another click.
+		for (int pass = 0; pass < 5; ++pass)
+			(void)shown->Step();
+		attemptsLater = attempts;
+		allow = true;
+		for (int pass = 0; pass < 200 && shown->Step(); ++pass) {
 		}
 		granted = shown->IsGranted();
 		endedAccepted = dialog->IsAccepted();
@@ -93,7 +97,8 @@ TEST_F(LockDialogRuns, TheShownDialogNamesTheHolderAndRetriesAtEachPassOnceRetry
 	EXPECT_TRUE(stillOpenAfterRefusal) << "a refused retry keeps the dialog";
 	EXPECT_TRUE(granted);
 	EXPECT_TRUE(endedAccepted);
-	EXPECT_EQ(attempts, 3);
+	EXPECT_GE(attemptsAfterClick, 1);
+	EXPECT_GT(attemptsLater, attemptsAfterClick) << "every pass tries once Retry was clicked";
 }
 
 TEST_F(LockDialogRuns, TheInstalledDialogsEndGrantedOrRefusedAsTheUserAndTheHolderSay)

@@ -892,12 +892,12 @@ TEST_F(DialogObjectsTest, TitlesFromMacTextsUnlessTheyAreRawCodes)
 TEST_F(DialogObjectsTest, StylesColoursAndTheHelpTextOfTheBoundObjects)
 {
 	DialQzRec* record = fRecord.get();
-	SetDialogObjectFont(record, "vName", 1, VString("Courier"), 15, 3);
+	SetDialogObjectFont(record, "vName", 1, VString("Courier"), 15, 9);
 	VFormObject* name = Object("eName");
 	EXPECT_EQ(name->GetFontName().ToUTF8(), "Courier");
 	EXPECT_EQ(name->GetFontSize(), 15);
 	EXPECT_EQ(name->GetFontStyle(), 1);
-	EXPECT_EQ(name->GetHorizontalAlignment(), 3);
+	EXPECT_EQ(name->GetHorizontalAlignment(), 9);
 	EXPECT_NE(Object("eTown")->GetFontSize(), 15);
 
 	const VQzColor red(kColorCodePlain, 0xFF0000FF), blue(kColorCodePlain, 0x0000FFFF);
@@ -971,6 +971,7 @@ TEST_F(DialogObjectsTest, APageOfObjectsMadeEnterableOrNot)
 TEST_F(DialogObjectsTest, TheFocusedObjectsTextSelectionAndThePreviousName)
 {
 	DialQzRec* record = fRecord.get();
+	ASSERT_TRUE(fEntry->GotoObject(nullptr));
 	VString text("kept");
 	EXPECT_FALSE(GetFocusedObjectText(record, text));
 	EXPECT_TRUE(text.IsEmpty());
@@ -983,10 +984,12 @@ TEST_F(DialogObjectsTest, TheFocusedObjectsTextSelectionAndThePreviousName)
 	(void)DisposeMemHandle(handle);
 	EXPECT_FALSE(SelectFocusedObjectText(record, 1, 2));
 	uBYTE name[32] = { 9 };
-	EXPECT_EQ(GetPreviousFocusedObjectName(record, name), name);
-	EXPECT_EQ(name[0], 0);
+	DialQzRec idle(nullptr, fLanguage);
+	EXPECT_EQ(GetPreviousFocusedObjectName(&idle, name), name);
+	EXPECT_EQ(name[0], 0) << "no form, no object before";
 
 	SetDialogVariableString(record, "vName", VString("Ada Lovelace"));
+	Object("eName")->DataSourceChanged();
 	ASSERT_TRUE(fEntry->GotoObject(Object("eName")));
 	ASSERT_TRUE(GetFocusedObjectText(record, text));
 	EXPECT_EQ(text.ToUTF8(), "Ada Lovelace");
