@@ -99,6 +99,15 @@ bool IsDefined(VDataSource& inVariable)
 	return inVariable.GetValue(*cell) == 0 && cell->fKind != lkUndefined;
 }
 
+// The focused control; without one the text is cleared.
+VFormObject_Control* FocusedControlOrClear(const DialQzRec* inRecord, VString& outText)
+{
+	VFormObject_Control* focused = FocusedControl(inRecord);
+	if (!focused)
+		outText.Clear();
+	return focused;
+}
+
 } // namespace
 
 // --- Designations
@@ -281,11 +290,9 @@ void ApplyDialogVariableLocks(const DialQzRec* inRecord)
 
 bool GetFocusedObjectStyledText(const DialQzRec* inRecord, VString& outText)
 {
-	VFormObject_Control* focused = FocusedControl(inRecord);
-	if (!focused) {
-		outText.Clear();
+	VFormObject_Control* focused = FocusedControlOrClear(inRecord, outText);
+	if (!focused)
 		return false;
-	}
 	if (!focused->IsStyledText())
 		return false;
 	if (const VStyledTextEditView* view = focused->GetEditView())
@@ -299,11 +306,9 @@ bool GetFocusedObjectStyledText(const DialQzRec* inRecord, VString& outText)
 
 bool GetFocusedObjectText(const DialQzRec* inRecord, VString& outText)
 {
-	VFormObject_Control* focused = FocusedControl(inRecord);
-	if (!focused) {
-		outText.Clear();
+	VFormObject_Control* focused = FocusedControlOrClear(inRecord, outText);
+	if (!focused)
 		return false;
-	}
 	if (!focused->IsEditing())
 		outText = focused->GetDisplayText();
 	else

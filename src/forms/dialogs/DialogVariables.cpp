@@ -10,6 +10,7 @@
 #include "runtime/formats/DateTimeText.h"
 #include "values/LanguageValue.h"
 
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/paint/VPicture.h"
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// A dialog record's variables, arrays and objects by name. The variables are the process
-// variables of the record's language context, which the form's objects show through their
-// data sources ("dataSource": "mess0"); a record without a language context has none. Object
-// names are cut to 31 characters and variable names to 255 bytes.
+// A dialog record's variables and arrays by name (its objects: DialogObjects). The variables
+// are the process variables of the record's language context, which the form's objects show
+// through their data sources ("dataSource": "mess0"); a record without a language context has
+// none. Names are cut to 255 bytes.
 
 #include "runtime/memory/MemHandles.h"
 
