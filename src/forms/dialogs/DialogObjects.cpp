@@ -6,11 +6,17 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObjectIterator.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/VFormObject_Tree.h"
 #include "forms/objects/text/StyledEntryText.h"
 #include "language/datasources/VDataSource_variable.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageValue.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeItem.h"
 #include "widgets/painters/VQzColor.h"
+#include "widgets/treeview/VTreeView.h"
+#include "widgets/treeview/VTreeViewRow.h"
+#include "widgets/treeview/VTreeViewSelection.h"
 
 #include "platform/base/VCollator.h"
 #include "platform/base/VIntlMgr.h"
@@ -25,6 +31,7 @@ namespace {
 constexpr size_t kVariableNameLength = 255;
 constexpr size_t kObjectNameLength = 31;
 constexpr size_t kExtraTextLength = 255;
+constexpr size_t kPascalLength = 255;
 
 // Up to inLimit bytes of the UTF-8 text, cut back to a character boundary.
 std::string CutUTF8(const char* inText, size_t inLimit)
@@ -349,6 +356,68 @@ uBYTE* GetPreviousFocusedObjectName(const DialQzRec* inRecord, uBYTE* outBuffer)
 	std::memcpy(outBuffer + 1, name.data(), name.size());
 	return outBuffer;
 }
+
+// --- Hierarchical lists
+
+namespace {
+
+// The named list's view and its first selected item; false without either.
+bool FirstSelectedItem(const DialQzRec* inRecord, const char* inListName, VTreeViewArea*& outView, VRefPtr<VTreeItem>& outItem)
+{
+	auto* list = dynamic_cast<VFormObject_Tree*>(GetDialogObject(inRecord, inListName));
+	outView = list ? list->GetTreeViewArea() : nullptr;
+	outItem = outView ? outView->GetSelection().GetItem(1) : VRefPtr<VTreeItem>();
+	return outItem != nullptr;
+}
+
+sLONG ItemAttribute(const VTreeItem* inItem, const char* inName)
+{
+	const VValueBag* bag = inItem ? inItem->GetBag() : nullptr;
+	sLONG value = 0;
+	return bag && bag->GetLong(inName, value) ? value : 0;
+}
+
+} // namespace
+
+bool GetDialogHListSelection(const DialQzRec* inRecord, const char* inListName, DialogHListItemData* outData, sLONG* outRow, uBYTE* outText, sLONG* outSubList, sLONG* outIcon)
+{
+	VTreeViewArea* view = nullptr;
+	VRefPtr<VTreeItem> item;
+	const bool selected = FirstSelectedItem(inRecord, inListName, view, item);
+	if (outRow)
+		*outRow = selected ? view->GetRowOfItem(item.Get()) : 0;
+	if (!selected)
+		return false;
+	if (outData)
+		*outData = { item->GetUserData(), GetItemX(item.Get()), GetItemXl(item.Get()) };
+	if (outText) {
+		const std::string text = CutUTF8(item->GetTextRef().ToUTF8().c_str(), kPascalLength);
+		outText[0] = uBYTE(text.size());
+		std::memcpy(outText + 1, text.data(), text.size());
+	}
+	if (outSubList)
+		*outSubList = item->HasSublist() ? item->PeekSublist()->GetListReference() : 0;
+	if (outIcon)
+		*outIcon = item->GetIconReference();
+	return true;
+}
+
+bool GetDialogHListSelectionFrame(const DialQzRec* inRecord, const char* inListName, VRect& outFrame)
+{
+	outFrame = VRect();
+	VTreeViewArea* view = nullptr;
+	VRefPtr<VTreeItem> item;
+	if (!FirstSelectedItem(inRecord, inListName, view, item))
+		return false;
+	VTreeViewRow row;
+	view->LayoutRowOfItem(item.Get(), row, true);
+	outFrame = view->FrameToHwnd(row.fRowRect);
+	return true;
+}
+
+sLONG GetItemX(const VTreeItem* inItem) { return ItemAttribute(inItem, "X"); }
+
+sLONG GetItemXl(const VTreeItem* inItem) { return ItemAttribute(inItem, "Xl"); }
 
 // --- Names
 

@@ -9,12 +9,14 @@
 
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
+#include "platform/paint/VRect.h"
 
 #include <vector>
 
 class DialQzRec;
 class VFormContext;
 class VQzColor;
+class VTreeItem;
 class saisierec;
 
 // The objects bound to the variable of that name (inByVariable), or those whose object name
@@ -88,6 +90,25 @@ bool SelectFocusedObjectText(DialQzRec* inRecord, ulmo::sLONG inStart, ulmo::sLO
 // The name of the object that had the focus before, length-prefixed UTF-8 of at most 31
 // bytes cut at a character boundary (outBuffer holds 32); empty when none. Answers outBuffer.
 ulmo::uBYTE* GetPreviousFocusedObjectName(const DialQzRec* inRecord, ulmo::uBYTE* outBuffer);
+
+// --- Hierarchical lists
+// What a selected item carries: its user data and the long attributes "X" and "Xl" of its
+// attribute bag (0 when absent).
+struct DialogHListItemData {
+	void* fUserData = nullptr;
+	ulmo::sLONG fX = 0;
+	ulmo::sLONG fXl = 0;
+};
+// The first selected item of the named hierarchical list: its data, its text (length-prefixed
+// UTF-8 of at most 255 bytes; outText holds 256), the reference of its sub-list (0 for none)
+// and its icon; outRow always gets its row in the list's view (0 when nothing is selected).
+// Any output may be null. Whether an item is selected.
+bool GetDialogHListSelection(const DialQzRec* inRecord, const char* inListName, DialogHListItemData* outData, ulmo::sLONG* outRow, ulmo::uBYTE* outText, ulmo::sLONG* outSubList, ulmo::sLONG* outIcon);
+// The first selected item's row in window coordinates; false (the frame emptied) without one.
+bool GetDialogHListSelectionFrame(const DialQzRec* inRecord, const char* inListName, ulmo::VRect& outFrame);
+// The long attributes "X" and "Xl" of the item's bag; 0 without a bag or the attribute.
+ulmo::sLONG GetItemX(const VTreeItem* inItem);
+ulmo::sLONG GetItemXl(const VTreeItem* inItem);
 
 // --- Names
 // A length-prefixed object name and a NUL-terminated one compare equal (case and accents do
