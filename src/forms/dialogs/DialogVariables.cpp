@@ -1,17 +1,16 @@
 #include "forms/dialogs/DialogVariables.h"
 
-#include "forms/context/VFormContext.h"
 #include "language/datasources/VDataSource_array.h"
 #include "language/datasources/VDataSource_variable.h"
 #include "forms/dialogs/DialQzRec.h"
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/localization/VQzLocalizationManager.h"
-#include "forms/entry/saisierec.h"
-#include "forms/objects/VFormObject.h"
+#include "database/application/MenuServices.h"
 #include "runtime/formats/DateTimeText.h"
 #include "values/LanguageValue.h"
 
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/paint/VPicture.h"
 
@@ -19,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -26,7 +26,6 @@ namespace {
 
 constexpr uint8_t kProcessScope = 1;
 constexpr size_t kVariableNameLength = 255;
-constexpr size_t kObjectNameLength = 31;
 constexpr size_t kPascalLength = 255;
 constexpr uint32_t kReadFlags = 4;
 constexpr uint32_t kLongWriteFlags = 5;
@@ -122,22 +121,6 @@ void SetOrAppend(DialQzRec* inRecord, const char* inName, sLONG inIndex, Write i
 
 } // namespace
 
-// --- The running form's objects
-
-std::vector<VFormObject*> FindDialogObjects(const saisierec* inEntry, const char* inName)
-{
-	std::vector<VFormObject*> found;
-	VFormContext* form = inEntry && inName && !inEntry->IsClosed() ? inEntry->GetFormContext() : nullptr;
-	if (!form)
-		return found;
-	const std::string name(inName, strnlen(inName, kObjectNameLength));
-	const VString pattern(name.c_str());
-	for (VFormObject* object : form->GetAllObjects())
-		if (object->MatchesName(pattern))
-			found.push_back(object);
-	return found;
-}
-
 // --- Reading
 
 bool IsDialogVariableDefined(const DialQzRec* inRecord, const char* inName)
@@ -232,6 +215,33 @@ VJSONObject* GetDialogVariableObject(const DialQzRec* inRecord, const char* inNa
 	return object;
 }
 
+MemHandle GetDialogVariableBlobHandle(const DialQzRec* inRecord, const char* inName)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	MemHandle handle = nullptr;
+	if (variable && variable->GetBlobHandle(handle) != 0)
+		handle = nullptr;
+	return handle;
+}
+
+bool GetDialogVariableValue(const DialQzRec* inRecord, const char* inName, LanguageValue& outCell)
+{
+	ClearLanguageValue(outCell);
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (variable && variable->GetValue(outCell) == 0)
+		return true;
+	ClearLanguageValue(outCell);
+	return false;
+}
+
+bool AccessDialogVariableCell(DialQzRec* inRecord, const char* inName, LanguageValue& ioCell, bool inWrite)
+{
+	if (!inWrite)
+		return GetDialogVariableValue(inRecord, inName, ioCell);
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	return variable && variable->SetValue(ioCell, 0) == 0;
+}
+
 bool GetDialogVariableBoolean(const DialQzRec* inRecord, const char* inName)
 {
 	StDialogVariable variable(inRecord, inName, kReadFlags);
@@ -245,6 +255,13 @@ void SetDialogVariableLong(DialQzRec* inRecord, const char* inName, sLONG inValu
 {
 	// A number written to an array selects its element.
 	WriteVariable(inRecord, inName, kLongWriteFlags, [inValue](VDataSource& ioSource) { return ioSource.SetLong(inValue); });
+}
+
+void SetDialogVariableLong8(DialQzRec* inRecord, const char* inName, sLONG8 inValue)
+{
+	StDialogVariable variable(inRecord, inName, kLongWriteFlags);
+	if (variable && !IsArrayKind(VariableKind(variable)))
+		(void)variable->SetLong8(inValue);
 }
 
 void SetDialogVariableReal(DialQzRec* inRecord, const char* inName, Real inValue)
@@ -286,6 +303,15 @@ void SetDialogVariableTime(DialQzRec* inRecord, const char* inName, sLONG inSeco
 void SetDialogVariableObject(DialQzRec* inRecord, const char* inName, VJSONObject* inObject)
 {
 	WriteVariable(inRecord, inName, kObjectFlags, [inObject](VDataSource& ioSource) { return ioSource.SetObjectValue(inObject); });
+}
+
+void SetDialogVariableBlobHandle(DialQzRec* inRecord, const char* inName, MemHandle inHandle)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (variable)
+		(void)variable->SetBlobHandle(inHandle);
+	else if (inHandle)
+		(void)DisposeMemHandle(inHandle);
 }
 
 // --- Arrays
@@ -409,22 +435,20 @@ void FillDialogArrayFromStringList(DialQzRec* inRecord, const char* inName, sLON
 			(void)array->AppendString(text);
 }
 
-// --- Objects
-
-VFormObject* GetDialogObject(const DialQzRec* inRecord, const char* inName)
+void FillDialogPictureArray(DialQzRec* inRecord, const char* inName, sLONG inCount, const uWORD* inNumbers)
 {
-	std::vector<VFormObject*> found = FindDialogObjects(inRecord ? inRecord->GetEntry() : nullptr, inName);
-	return found.empty() ? nullptr : found.front();
-}
-
-void ShowDialogObjectByName(DialQzRec* inRecord, const char* inName, bool inVisible)
-{
-	for (VFormObject* object : FindDialogObjects(inRecord ? inRecord->GetEntry() : nullptr, inName))
-		object->SetHidden(!inVisible);
-}
-
-void SetDialogObjectTitle(DialQzRec* inRecord, const char* inName, const VString& inTitle)
-{
-	for (VFormObject* object : FindDialogObjects(inRecord ? inRecord->GetEntry() : nullptr, inName))
-		object->SetTitle(inTitle);
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	if (!variable)
+		return;
+	MakeDialogPictureArray(inRecord, inName);
+	VDataSource_array* array = variable.Array();
+	VQzDatabase* database = inRecord->GetDatabase();
+	IPictureLibrary* library = database ? MenuServicesSlot().Get().GetPictureLibrary(*database) : nullptr;
+	if (!array || !library || !inNumbers)
+		return;
+	for (sLONG n = 0; n < inCount; ++n) {
+		VPicture picture;
+		if (library->GetLibraryPicture(inNumbers[n], picture))
+			(void)array->AppendPicture(picture);
+	}
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-// A dialog record's variables, arrays and objects by name. The variables are the process
-// variables of the record's language context, which the form's objects show through their
-// data sources ("dataSource": "mess0"); a record without a language context has none. Object
-// names are cut to 31 characters and variable names to 255 bytes.
+// A dialog record's variables and arrays by name (its objects: DialogObjects). The variables
+// are the process variables of the record's language context, which the form's objects show
+// through their data sources ("dataSource": "mess0"); a record without a language context has
+// none. Names are cut to 255 bytes.
+
+#include "runtime/memory/MemHandles.h"
 
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
@@ -12,12 +14,11 @@
 
 struct DateFields;
 class DialQzRec;
-class VFormObject;
+struct LanguageValue;
 namespace ulmo {
 class VJSONObject;
 class VPicture;
 } // namespace ulmo
-class saisierec;
 
 // --- Reading (0, empty for a missing variable or another kind)
 // An array gives its current element number.
@@ -36,12 +37,23 @@ ulmo::sLONG GetDialogVariableTime(const DialQzRec* inRecord, const char* inName)
 void GetDialogVariablePicture(const DialQzRec* inRecord, const char* inName, ulmo::VPicture& outPicture);
 // Retained for the caller; null for none.
 ulmo::VJSONObject* GetDialogVariableObject(const DialQzRec* inRecord, const char* inName);
+// A copy of the variable's BLOB handle for the caller (null for none, an empty BLOB or
+// another kind).
+MemHandle GetDialogVariableBlobHandle(const DialQzRec* inRecord, const char* inName);
+// The variable's value copied into outCell (the caller frees it); false, outCell undefined,
+// when there is none.
+bool GetDialogVariableValue(const DialQzRec* inRecord, const char* inName, LanguageValue& outCell);
+// With inWrite the cell's value is assigned to the variable, which is made when missing;
+// else the variable is read into it as GetDialogVariableValue does. Whether it succeeded.
+bool AccessDialogVariableCell(DialQzRec* inRecord, const char* inName, LanguageValue& ioCell, bool inWrite);
 // Whether the variable exists (an undefined value counts as none).
 bool IsDialogVariableDefined(const DialQzRec* inRecord, const char* inName);
 
 // --- Writing
 // An array makes element inValue its current one; else the number is stored.
 void SetDialogVariableLong(DialQzRec* inRecord, const char* inName, ulmo::sLONG inValue);
+// Nothing for an array.
+void SetDialogVariableLong8(DialQzRec* inRecord, const char* inName, ulmo::sLONG8 inValue);
 void SetDialogVariableReal(DialQzRec* inRecord, const char* inName, ulmo::Real inValue);
 void SetDialogVariableString(DialQzRec* inRecord, const char* inName, const ulmo::VString& inText);
 void SetDialogVariableBoolean(DialQzRec* inRecord, const char* inName, bool inValue);
@@ -52,6 +64,8 @@ void SetDialogVariablePascalString(DialQzRec* inRecord, const char* inName, cons
 void SetDialogVariableDateFields(DialQzRec* inRecord, const char* inName, const DateFields& inDate);
 void SetDialogVariableTime(DialQzRec* inRecord, const char* inName, ulmo::sLONG inSeconds);
 void SetDialogVariableObject(DialQzRec* inRecord, const char* inName, ulmo::VJSONObject* inObject);
+// The variable takes the handle over as a BLOB (freed when it cannot).
+void SetDialogVariableBlobHandle(DialQzRec* inRecord, const char* inName, MemHandle inHandle);
 
 // --- Arrays: each made empty; a fixed-width array of a width outside 1 to 255 leaves the
 // variable undefined.
@@ -89,10 +103,6 @@ void SortDialogArray(DialQzRec* inRecord, const char* inName, bool inAscending);
 // A text array of the strings 1, 2 ... of the list up to the first missing or empty one, from
 // the application's localization (inFromApplication) or the record's database's.
 void FillDialogArrayFromStringList(DialQzRec* inRecord, const char* inName, ulmo::sLONG inList, bool inFromApplication);
-
-// --- Objects of the running form, by object name (wildcards allowed)
-// The objects of the context's form (all pages) whose name matches; none for a closed one.
-std::vector<VFormObject*> FindDialogObjects(const saisierec* inEntry, const char* inName);
-VFormObject* GetDialogObject(const DialQzRec* inRecord, const char* inName);
-void ShowDialogObjectByName(DialQzRec* inRecord, const char* inName, bool inVisible);
-void SetDialogObjectTitle(DialQzRec* inRecord, const char* inName, const ulmo::VString& inTitle);
+// A picture array of the pictures of those numbers in the database's picture library, in
+// order; a number the library lacks is passed over.
+void FillDialogPictureArray(DialQzRec* inRecord, const char* inName, ulmo::sLONG inCount, const ulmo::uWORD* inNumbers);

@@ -2,29 +2,57 @@
 
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/entry/LoopFedDialogs.h"
+#include "runtime/tasks/VQzTask.h"
 #include "forms/objects/VFormObject.h"
 
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VSystem.h"
+#include "platform/base/VTask.h"
 #include "platform/panes/VPaneEvent.h"
+
+#include <memory>
+#include <utility>
 
 using namespace ulmo;
 
 namespace {
 
 constexpr sLONG kRetryTicks = 60; // a second
+constexpr sLONG kModalDialogType = 1;
 
 } // namespace
 
-VLockDialogDelegate::VLockDialogDelegate(const VString& inMessage, const VString& inExplanation, bool inShowRetry, bool inRetryByItself, const LockRetry& inRetry)
-	: fMessage(inMessage)
-	, fExplanation(inExplanation)
-	, fShowRetry(inShowRetry)
-	, fRetryByItself(inRetryByItself)
-	, fRetry(inRetry)
+VQzUserLockDelegate::VQzUserLockDelegate(const VValueBag& inRequest)
+	: fRequest(const_cast<VValueBag*>(&inRequest))
 {}
 
-void VLockDialogDelegate::OnDialogShown(VQzDialog* inDialog)
+VQzUserLockDelegate::~VQzUserLockDelegate()
+{
+	VQzDialog* dialog = std::exchange(fDialog, nullptr);
+	if (!dialog)
+		return;
+	if (IsDialogRunningInLoop(*dialog))
+		EndDialogInLoop(*dialog, false);
+	CloseAndReleaseDialog(&dialog, false);
+}
+
+void VQzUserLockDelegate::SetRetry(const LockRetry& inRetry, bool inRetryByItself)
+{
+	fRetry = inRetry;
+	fRetryByItself = inRetryByItself;
+	if (fDialog && fRetryByItself)
+		fDialog->SetIdlePeriod(kRetryTicks, VSystem::GetCurrentTicks());
+}
+
+bool VQzUserLockDelegate::Step()
+{
+	if (!fDialog || !fDialog->ProcessEventsOnce())
+		return false;
+	return !fGranted && IsDialogRunningInLoop(*fDialog);
+}
+
+void VQzUserLockDelegate::OnDialogShown(VQzDialog* inDialog)
 {
 	inDialog->SetSaveGeometryOnClose(false);
 	inDialog->SetTextVariable("mess0", fMessage);
@@ -34,20 +62,30 @@ void VLockDialogDelegate::OnDialogShown(VQzDialog* inDialog)
 		inDialog->SetIdlePeriod(kRetryTicks, VSystem::GetCurrentTicks());
 }
 
-void VLockDialogDelegate::OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const VPaneEvent& inEvent)
+void VQzUserLockDelegate::OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const VPaneEvent& inEvent)
 {
-	// A click on Retry; the mouse passing over it does nothing.
-	if (fShowRetry && inObject && inEvent.fType != kMouseMovedEvent && inObject->GetName() == VString("bRetry"))
+	// A click; the mouse passing over the object does nothing.
+	if (inObject && inEvent.fType != kMouseMovedEvent)
+		OnObjectCommand(inDialog, inObject, inObject->GetName());
+}
+
+void VQzUserLockDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject*, const VString& inObjectName)
+{
+	if (inObjectName != VString("bRetry"))
+		return;
+	// From now on every pass tries again.
+	if (!std::exchange(fRetryRequested, true) && !fRetryByItself)
+		inDialog->SetIdlePeriod(-1, VSystem::GetCurrentTicks());
+	Retry(inDialog);
+}
+
+void VQzUserLockDelegate::OnIdleTick(VQzDialog* inDialog)
+{
+	if (fRetryByItself || fRetryRequested)
 		Retry(inDialog);
 }
 
-void VLockDialogDelegate::OnIdleTick(VQzDialog* inDialog)
-{
-	if (fRetryByItself)
-		Retry(inDialog);
-}
-
-void VLockDialogDelegate::Retry(VQzDialog* inDialog)
+void VQzUserLockDelegate::Retry(VQzDialog* inDialog)
 {
 	if (fGranted || !fRetry)
 		return;
@@ -57,9 +95,37 @@ void VLockDialogDelegate::Retry(VQzDialog* inDialog)
 		inDialog->Accept();
 }
 
+VQzUserLockDelegate* ShowLockDialog(const VValueBag& inRequest, const VValueBag* inHolder, const VString* inFirstKey, const VString* inSecondKey, VWindow* inParent, bool inShowRetry)
+{
+	VQzTask* process = GetCurrentCooperativeProcess();
+	VDBLanguageContext* context = process && !VTask::GetCurrent()->IsDying() ? process->GetLanguageContext() : nullptr;
+	if (!context)
+		return nullptr;
+	auto delegate = std::make_unique<VQzUserLockDelegate>(inRequest);
+	VQzDialog* dialog = OpenInternalDialogInContext(context, VString("alreadyedit"), delegate.get(), true);
+	if (!dialog)
+		return nullptr;
+	delegate->AdoptDialog(dialog);
+	delegate->SetTexts(FormatLockMessage(inFirstKey ? *inFirstKey : VString(), inRequest, inHolder), FormatLockMessage(inSecondKey ? *inSecondKey : VString(), inRequest, inHolder), inShowRetry);
+	const bool shown = inParent ? dialog->OpenWithParent(kModalDialogType, inParent, 0) : dialog->OpenDefault(kModalDialogType, 0);
+	if (!shown || !StartDialogInLoop(*dialog))
+		return nullptr; // the controller closes what opened
+	return delegate.release();
+}
+
 bool VInternalLockDialogs::RunLockDialog(const VValueBag& inRequest, const VValueBag* inHolder, const VString& inFirstKey, const VString& inSecondKey, bool inShowRetry, bool inRetryByItself, const LockRetry& inRetry)
 {
-	VLockDialogDelegate delegate(FormatLockMessage(inFirstKey, inRequest, inHolder), FormatLockMessage(inSecondKey, inRequest, inHolder), inShowRetry, inRetryByItself, inRetry);
+	// A process of the main task feeds the dialog from its own loop; any other caller has it
+	// run on the main task while it waits.
+	if (std::unique_ptr<VQzUserLockDelegate> shown{ ShowLockDialog(inRequest, inHolder, &inFirstKey, &inSecondKey, nullptr, inShowRetry) }) {
+		shown->SetRetry(inRetry, inRetryByItself);
+		while (shown->Step()) {
+		}
+		return shown->IsGranted();
+	}
+	VQzUserLockDelegate delegate(inRequest);
+	delegate.SetRetry(inRetry, inRetryByItself);
+	delegate.SetTexts(FormatLockMessage(inFirstKey, inRequest, inHolder), FormatLockMessage(inSecondKey, inRequest, inHolder), inShowRetry);
 	if (!RunInternalDialog(VString("alreadyedit"), delegate, nullptr))
 		return LockDialogsSlot().GetFallback().RunLockDialog(inRequest, inHolder, inFirstKey, inSecondKey, false, false, LockRetry());
 	return delegate.IsGranted();

@@ -5,7 +5,13 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
+#include "forms/dialogs/DialogObjects.h"
+#include "forms/entry/FormInputRuns.h"
+#include "forms/entry/LoopFedDialogs.h"
 #include "forms/entry/saisierec.h"
+#include "runtime/windows/VQzEvent.h"
+#include "runtime/windows/WindowLayer.h"
+#include "runtime/windows/WindowSeams.h"
 #include "forms/objects/VFormObject.h"
 
 #include "platform/base/VSystem.h"
@@ -73,6 +79,18 @@ void VQzDialog::RunModal()
 		fCloseRequested = true;
 		fCancelled = fRecord->IsCancelled();
 	}
+}
+
+bool VQzDialog::ProcessEventsOnce()
+{
+	if (!IsDialogRunningInLoop(*this))
+		return false;
+	const VRefPtr<VQzDialog> held(this); // its end may let the last other reference go
+	VQzEvent event;
+	if (ProcessEventsSlot().Get().GetNextProcessEvent(double(::GetIdlePeriod()), event) && !DispatchEventToDialogDelegate(event))
+		(void)DispatchEventToEntryContext(event);
+	IdleModelessWindows();
+	return IsDialogRunningInLoop(*this);
 }
 
 bool VQzDialog::AskDelegateToClose()
@@ -177,6 +195,7 @@ void VQzDialog::OnRunLoading(saisierec& ioEntry)
 void VQzDialog::OnRunPrepared(saisierec&)
 {
 	ApplyResizable();
+	ApplyDialogVariableLocks(fRecord.get());
 	ApplyKeptObjectSettings();
 }
 

@@ -73,6 +73,11 @@ public:
 	// refused request is cleared and the run goes on. The dialog is not closed here. On a dying
 	// task it does not run and ends cancelled.
 	void RunModal();
+	// A dialog fed by its process's loop (StartDialogInLoop): the process's next event,
+	// waited for up to the idle period, goes to its form, then the loop's forms take their
+	// turn (idle work, timers, drawing). Whether its form still runs afterwards; false at
+	// once for a dialog not running so.
+	bool ProcessEventsOnce();
 	// Without a controller true; else the controller's answer to the pending request, both
 	// flags cleared when it refuses.
 	bool ConfirmClose();

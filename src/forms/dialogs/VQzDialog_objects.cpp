@@ -1,18 +1,17 @@
-// The dialog's objects by name (wildcards allowed) or by the variable they show (the objects
-// named after it): settings asked before the form runs are kept and applied once it shows.
+// The dialog's objects by name (wildcards allowed) or by the variable they show: settings asked before the form runs are kept and applied once it shows.
 
 #include "forms/dialogs/VQzDialog.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/DialogObjects.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 
 using namespace ulmo;
 
-std::vector<VFormObject*> VQzDialog::MatchingObjects(const char* inName, bool) const
+std::vector<VFormObject*> VQzDialog::MatchingObjects(const char* inName, bool inByVariable) const
 {
-	return FindDialogObjects(IsFinished() ? nullptr : fEntry, inName);
+	return FindDialogObjects(IsFinished() ? nullptr : fEntry, inName, inByVariable);
 }
 
 void VQzDialog::ApplyObjectSetting(const ObjectSetting& inSetting)

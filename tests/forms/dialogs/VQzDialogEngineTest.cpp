@@ -14,11 +14,17 @@
 #include "forms/context/VFormContext.h"
 #include "language/datasources/VDataSource.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/dialogs/DialogObjects.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Control.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "runtime/memory/MemHandles.h"
+#include "values/LanguageValue.h"
+#include "widgets/painters/VQzColor.h"
 #include "language/datasources/VDataSource_array.h"
 #include "language/datasources/VDataSource_variable.h"
 #include "runtime/formats/DateTimeText.h"
@@ -131,12 +137,13 @@ protected:
 
 class VQzDialogEngineTest : public LanguageHostTest {
 protected:
+	virtual const char* FormJSON() const { return kAlertForm; }
 	void SetUp() override
 	{
 		LanguageHostTest::SetUp();
 		RegisterJSONFormObjectReaders();
 		VI_Manager::Create();
-		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "attention", nullptr, ParseObject(kAlertForm).Get()));
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "attention", nullptr, ParseObject(FormJSON()).Get()));
 		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
 		ASSERT_TRUE(fInfo);
 		fContext = std::make_unique<VFormContext>(&fHost, fLanguage, nullptr, false);
@@ -670,3 +677,337 @@ TEST_F(DialogVariables, ArraysSortByTheCollatorAndFillFromAStringList)
 	EXPECT_TRUE(IsDialogArray(&record, "aWords"));
 	EXPECT_EQ(CountDialogArrayElements(&record, "aWords"), 0) << "a missing list leaves the array empty";
 }
+
+TEST_F(DialogVariables, EightByteLongsBlobsAndWholeCellsByName)
+{
+	DialQzRec record(nullptr, fLanguage);
+	const sLONG8 big = sLONG8(1) << 40;
+	SetDialogVariableLong8(&record, "vBig", big);
+	Real value = 0;
+	GetDialogVariableReal(&record, "vBig", value);
+	EXPECT_EQ(value, Real(big));
+	// An array keeps its elements and its current one.
+	MakeDialogLongArray(&record, "aNumbers");
+	for (sLONG n : { 7, 8, 9 })
+		SetDialogArrayLong(&record, "aNumbers", -1, n);
+	SetDialogArrayCurrentElement(&record, "aNumbers", 2);
+	SetDialogVariableLong8(&record, "aNumbers", 3);
+	EXPECT_EQ(GetDialogArrayCurrentElement(&record, "aNumbers"), 2);
+	EXPECT_EQ(CountDialogArrayElements(&record, "aNumbers"), 3);
+
+	MemHandle blob = NewMemHandle(3);
+	ASSERT_TRUE(blob);
+	std::memcpy(*blob, "abc", 3);
+	SetDialogVariableBlobHandle(&record, "vBlob", blob);
+	MemHandle copy = GetDialogVariableBlobHandle(&record, "vBlob");
+	ASSERT_TRUE(copy);
+	EXPECT_NE(copy, blob) << "a copy for the caller";
+	ASSERT_EQ(GetMemHandleSize(copy), 3);
+	EXPECT_EQ(std::string(*copy, 3), "abc");
+	(void)DisposeMemHandle(copy);
+	EXPECT_EQ(GetDialogVariableBlobHandle(&record, "vBig"), nullptr) << "no BLOB";
+	EXPECT_EQ(GetDialogVariableBlobHandle(&record, "vNone"), nullptr);
+
+	// A whole value read and assigned to another variable, which is made.
+	StLanguageValue cell;
+	ASSERT_TRUE(GetDialogVariableValue(&record, "aNumbers", *cell));
+	EXPECT_TRUE(IsArrayKind(cell->fKind));
+	EXPECT_TRUE(AccessDialogVariableCell(&record, "aCopy", *cell, true));
+	EXPECT_EQ(CountDialogArrayElements(&record, "aCopy"), 3);
+	StLanguageValue missing;
+	EXPECT_FALSE(AccessDialogVariableCell(&record, "vNone", *missing, false));
+	EXPECT_EQ(missing->fKind, lkUndefined);
+
+	// Without a picture library the array is made and left empty.
+	const uWORD numbers[] = { 1, 2 };
+	FillDialogPictureArray(&record, "aIcons", 2, numbers);
+	EXPECT_TRUE(IsDialogArray(&record, "aIcons"));
+	EXPECT_EQ(CountDialogArrayElements(&record, "aIcons"), 0);
+}
+
+TEST(DialogObjectNames, PascalAndCNamesCompare)
+{
+	struct Row {
+		const char* fPascal; // length byte first
+		const char* fName;
+		bool fEqual; // case and accents not counting
+		bool fSameBytes;
+	} rows[] = {
+		{ "\x03" "bOK", "bOK", true, true },
+		{ "\x03" "bOK", "bok", true, false },
+		{ "\x03" "bOK", "bO", false, false },
+		{ "\x02" "bO", "bOK", false, false },
+		{ "\x00", "", true, true },
+	};
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.fName);
+		const auto* pascal = reinterpret_cast<const uBYTE*>(row.fPascal);
+		EXPECT_EQ(EqualObjectName(pascal, row.fName), row.fEqual);
+		EXPECT_EQ(MatchObjectName(pascal, row.fName), row.fEqual);
+		EXPECT_EQ(EqualPascalAndCName(row.fName, pascal), row.fSameBytes);
+	}
+}
+
+namespace {
+
+// Objects named apart from the variables they show, on two pages after page 0.
+const char* const kObjectsForm = R"({"pages": [{"objects": {
+	"tTitle": {"type": "input", "dataSource": "vTitle", "left": 10, "top": 5, "width": 200, "height": 20}}},
+	{"objects": {
+	"eName": {"type": "input", "dataSource": "vName", "left": 10, "top": 30, "width": 200, "height": 20},
+	"eTown": {"type": "input", "dataSource": "vTown", "left": 10, "top": 60, "width": 200, "height": 20},
+	"bGo": {"type": "button", "dataSource": "vGo", "text": "Go", "left": 10, "top": 90, "width": 60, "height": 20},
+	"bStop": {"type": "button", "dataSource": "vStop", "text": "Stop", "left": 80, "top": 90, "width": 60, "height": 20}}},
+	{"objects": {
+	"eNote": {"type": "input", "dataSource": "vNote", "left": 10, "top": 30, "width": 200, "height": 20}}}]})";
+
+// A record whose form runs in the fixture's context.
+class RunningRecord : public DialQzRec {
+public:
+	RunningRecord(VDBLanguageContext* inContext, saisierec& ioEntry)
+		: DialQzRec(nullptr, inContext)
+	{
+		MarkOpen();
+		SetRunEntry(&ioEntry);
+	}
+};
+
+class DialogObjectsTest : public VQzDialogEngineTest {
+protected:
+	const char* FormJSON() const override { return kObjectsForm; }
+	void SetUp() override
+	{
+		VQzDialogEngineTest::SetUp();
+		fRecord = std::make_unique<RunningRecord>(fLanguage, *fEntry);
+		for (const char* name : { "vTitle", "vName", "vTown", "vNote" })
+			SetDialogVariableString(fRecord.get(), name, VString(name));
+	}
+	void TearDown() override
+	{
+		fRecord.reset();
+		VQzDialogEngineTest::TearDown();
+	}
+	VFormObject* Object(const char* inName) const { return fContext->FindReferencedFormObject(VString(inName)); }
+
+	std::unique_ptr<RunningRecord> fRecord;
+};
+
+} // namespace
+
+TEST_F(DialogObjectsTest, ObjectsAreDesignatedByTheirVariableOrByTheirName)
+{
+	DialQzRec* record = fRecord.get();
+	ShowDialogObject(record, "vGo", false);
+	EXPECT_TRUE(Object("bGo")->IsHidden());
+	EXPECT_FALSE(Object("bStop")->IsHidden());
+	ShowDialogObject(record, "bStop", false);
+	EXPECT_FALSE(Object("bStop")->IsHidden()) << "no variable has the object's name";
+	ShowDialogObjectByName(record, "b@", false);
+	EXPECT_TRUE(Object("bStop")->IsHidden());
+	SetDialogObjectTitle(record, "vStop", true, VString("Halt"));
+	SetDialogObjectTitle(record, "bGo", false, VString("Start"));
+	SetDialogObjectTitle(record, "vGo", false, VString("Never"));
+	EXPECT_EQ(Object("bStop")->GetTitle().ToUTF8(), "Halt");
+	EXPECT_EQ(Object("bGo")->GetTitle().ToUTF8(), "Start");
+	ASSERT_TRUE(GetDialogObject(record, "e@"));
+	EXPECT_EQ(GetDialogObject(record, "e@")->GetName().ToUTF8(), "eName") << "the first in page order";
+	EXPECT_EQ(GetDialogObject(record, "vName"), nullptr);
+
+	// The dialog's own settings by variable designate the same objects.
+	VQzDialog dialog(&fDelegate);
+	dialog.Open(fEntry.get());
+	dialog.SetObjectsEnabled("vName", true, false);
+	EXPECT_FALSE(Object("eName")->IsEnabled());
+	EXPECT_TRUE(Object("eTown")->IsEnabled());
+	EXPECT_FALSE(dialog.IsObjectEnabled("vName", true));
+	EXPECT_TRUE(dialog.IsObjectEnabled("eTown", false));
+	dialog.Finish();
+
+	// A record whose form does not run has no objects.
+	DialQzRec idle(nullptr, fLanguage);
+	EXPECT_EQ(GetDialogObject(&idle, "bGo"), nullptr);
+	ShowDialogObject(&idle, "vGo", true);
+	EXPECT_TRUE(Object("bGo")->IsHidden());
+}
+
+TEST_F(DialogObjectsTest, TheLockAttributeDisablesTheBoundObjectsAndIsWrittenOnlyWhenItChanges)
+{
+	DialQzRec* record = fRecord.get();
+	EXPECT_FALSE(EnableDialogObject(record, "vMissing", false));
+	EXPECT_FALSE(IsDialogObjectEnabled(record, "vMissing"));
+	EXPECT_TRUE(IsDialogObjectEnabled(record, "vName"));
+	VDataSource* source = Object("eName")->GetDataSource();
+	ASSERT_TRUE(source);
+	const uint32_t before = source->GetStamp();
+	EXPECT_TRUE(EnableDialogObject(record, "vName", false));
+	const uint32_t after = source->GetStamp();
+	EXPECT_NE(after, before) << "the bound objects hear of it";
+	EXPECT_FALSE(IsDialogObjectEnabled(record, "vName"));
+	EXPECT_FALSE(Object("eName")->IsEnabled());
+	EXPECT_TRUE(Object("eTown")->IsEnabled());
+	EXPECT_TRUE(EnableDialogObject(record, "vName", false));
+	EXPECT_EQ(source->GetStamp(), after) << "the same state twice is written once";
+	VString text;
+	GetDialogVariableString(record, "vName", text);
+	EXPECT_EQ(text.ToUTF8(), "vName") << "the value stays";
+	EXPECT_TRUE(EnableDialogObject(record, "vName", true));
+	EXPECT_TRUE(Object("eName")->IsEnabled());
+	EXPECT_TRUE(IsDialogObjectEnabled(record, "vName"));
+
+	// A form that starts with the attribute set starts with its objects disabled.
+	EXPECT_TRUE(EnableDialogObject(record, "vTown", false));
+	Object("eTown")->SetEnabled(true);
+	ApplyDialogVariableLocks(record);
+	EXPECT_FALSE(Object("eTown")->IsEnabled());
+	EXPECT_TRUE(Object("eName")->IsEnabled());
+}
+
+TEST_F(DialogObjectsTest, TitlesFromMacTextsUnlessTheyAreRawCodes)
+{
+	struct Row {
+		std::vector<uBYTE> fTitle; // length byte first
+		std::string fShown;
+	} rows[] = {
+		{ { 4, 'C', 'a', 'f', 0x8E }, "Caf\xC3\xA9" }, // e acute in the Mac set
+		{ { 1, 'A' }, "A" },
+		{ { 1, 0x8E }, "\xC3\xA9" },
+		{ { 4, 0, 'a', 'b', 'c' }, std::string("\0abc", 4) }, // a code: as it stands
+	};
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.fShown);
+		SetDialogObjectTitleUTF8(fRecord.get(), "vGo", row.fTitle.data());
+		EXPECT_EQ(Object("bGo")->GetTitle().ToUTF8(), row.fShown);
+	}
+	// A one-byte code outside the texts' ranges is no Mac text: not converted.
+	const uBYTE code[] = { 1, 0x80 };
+	SetDialogObjectTitleUTF8(fRecord.get(), "vGo", code);
+	VString converted;
+	(void)converted.FromBlock(code + 1, 1, VTC_MacOSAnsi);
+	EXPECT_NE(Object("bGo")->GetTitle(), converted);
+	const uBYTE pascal[] = { 3, 'G', 'o', '!' };
+	SetDialogObjectPascalTitle(fRecord.get(), "bStop", false, pascal);
+	EXPECT_EQ(Object("bStop")->GetTitle().ToUTF8(), "Go!");
+}
+
+TEST_F(DialogObjectsTest, StylesColoursAndTheHelpTextOfTheBoundObjects)
+{
+	DialQzRec* record = fRecord.get();
+	SetDialogObjectFont(record, "vName", 1, VString("Courier"), 15, 9);
+	VFormObject* name = Object("eName");
+	EXPECT_EQ(name->GetFontName().ToUTF8(), "Courier");
+	EXPECT_EQ(name->GetFontSize(), 15);
+	EXPECT_EQ(name->GetFontStyle(), 1);
+	EXPECT_EQ(name->GetHorizontalAlignment(), 9);
+	EXPECT_NE(Object("eTown")->GetFontSize(), 15);
+
+	const VQzColor red(kColorCodePlain, 0xFF0000FF), blue(kColorCodePlain, 0x0000FFFF);
+	SetDialogObjectColors(record, "vName", red, red, blue, blue);
+	SetDialogObjectColorsByName(record, "eTown", blue, blue, red, red);
+	VQzColor colors[4];
+	name->GetColors(colors);
+	EXPECT_EQ(colors[0], red);
+	EXPECT_EQ(colors[2], blue);
+	Object("eTown")->GetColors(colors);
+	EXPECT_EQ(colors[2], red);
+
+	SetDialogObjectEnterable(record, "vName", false);
+	EXPECT_FALSE(name->IsEnterable());
+	EXPECT_TRUE(Object("eTown")->IsEnterable());
+
+	SetDialogObjectExtraText(record, "vName", VString(std::string(300, 'x').c_str()));
+	EXPECT_EQ(name->GetTip().GetLength(), 255);
+	SetDialogObjectExtraText(record, "vName", VString());
+	EXPECT_TRUE(name->GetTip().IsEmpty());
+}
+
+TEST_F(DialogObjectsTest, RectanglesOfTheRunningObjectAndOfItsDescription)
+{
+	MacRect rect{ 1, 2, 3, 4 };
+	GetDialogObjectRect(fRecord.get(), "nothing", rect);
+	EXPECT_EQ(rect, MacRect());
+	rect = { 1, 2, 3, 4 };
+	GetDialogObjectFormRect(fRecord.get(), "nothing", rect);
+	EXPECT_EQ(rect, MacRect());
+	VFormObject* go = Object("bGo");
+	const MacRect described = go->GetRecord()->fRect;
+	go->SetQDRect({ 200, 300, 220, 360 });
+	GetDialogObjectRect(fRecord.get(), "bGo", rect);
+	EXPECT_EQ(rect, go->GetWindowQDRect()) << "where it is now";
+	EXPECT_NE(rect, described);
+	GetDialogObjectFormRect(fRecord.get(), "bGo", rect);
+	EXPECT_EQ(rect, described) << "where the form put it";
+	EXPECT_EQ(rect.fLeft, 10);
+	EXPECT_EQ(rect.fTop, 90);
+}
+
+TEST_F(DialogObjectsTest, APageOfObjectsMadeEnterableOrNot)
+{
+	auto background = [&](const char* inName) {
+		VQzColor colors[4];
+		Object(inName)->GetColors(colors);
+		return colors[2];
+	};
+	SetDialogPageObjectsEnterable(fRecord.get(), 1, false);
+	for (const char* input : { "eName", "eTown" }) {
+		EXPECT_FALSE(Object(input)->IsEnterable()) << input;
+		EXPECT_EQ(background(input).GetCode(), kColorCodeAutomaticBackground) << input;
+	}
+	EXPECT_FALSE(Object("bGo")->IsEnabled());
+	EXPECT_FALSE(Object("bStop")->IsEnabled());
+	EXPECT_TRUE(Object("eNote")->IsEnterable()) << "another page";
+	EXPECT_TRUE(Object("tTitle")->IsEnterable());
+	SetDialogPageObjectsEnterable(fRecord.get(), 1, true);
+	EXPECT_TRUE(Object("eName")->IsEnterable());
+	EXPECT_EQ(background("eName"), VQzColor::White());
+	EXPECT_TRUE(Object("bGo")->IsEnabled());
+	// Pages the form lacks, and numbers with the top bit set, change nothing.
+	for (sLONG page : { 3, sLONG(0x80000001) }) {
+		SetDialogPageObjectsEnterable(fRecord.get(), page, false);
+		EXPECT_TRUE(Object("eNote")->IsEnterable()) << page;
+		EXPECT_TRUE(Object("eName")->IsEnterable()) << page;
+	}
+}
+
+TEST_F(DialogObjectsTest, TheFocusedObjectsTextSelectionAndThePreviousName)
+{
+	DialQzRec* record = fRecord.get();
+	ASSERT_TRUE(fEntry->GotoObject(nullptr));
+	VString text("kept");
+	EXPECT_FALSE(GetFocusedObjectText(record, text));
+	EXPECT_TRUE(text.IsEmpty());
+	text = VString("kept");
+	EXPECT_FALSE(GetFocusedObjectStyledText(record, text));
+	EXPECT_TRUE(text.IsEmpty()) << "no focused object clears the text";
+	MemHandle handle = GetFocusedObjectTextHandle(record);
+	ASSERT_TRUE(handle);
+	EXPECT_EQ(GetMemHandleSize(handle), 0);
+	(void)DisposeMemHandle(handle);
+	EXPECT_FALSE(SelectFocusedObjectText(record, 1, 2));
+	uBYTE name[32] = { 9 };
+	DialQzRec idle(nullptr, fLanguage);
+	EXPECT_EQ(GetPreviousFocusedObjectName(&idle, name), name);
+	EXPECT_EQ(name[0], 0) << "no form, no object before";
+
+	SetDialogVariableString(record, "vName", VString("Ada Lovelace"));
+	Object("eName")->DataSourceChanged();
+	ASSERT_TRUE(fEntry->GotoObject(Object("eName")));
+	ASSERT_TRUE(GetFocusedObjectText(record, text));
+	EXPECT_EQ(text.ToUTF8(), "Ada Lovelace");
+	text = VString("kept");
+	EXPECT_FALSE(GetFocusedObjectStyledText(record, text)) << "plain text";
+	EXPECT_EQ(text.ToUTF8(), "kept");
+	handle = GetFocusedObjectTextHandle(record);
+	ASSERT_TRUE(handle);
+	EXPECT_EQ(std::string(*handle, GetMemHandleSize(handle)), "Ada Lovelace");
+	(void)DisposeMemHandle(handle);
+	EXPECT_TRUE(SelectFocusedObjectText(record, 1, 4));
+	sLONG start = 0, end = 0;
+	static_cast<VFormObject_Control*>(Object("eName"))->GetSelection(start, end);
+	EXPECT_EQ(start, 1);
+	EXPECT_EQ(end, 4);
+
+	ASSERT_TRUE(fEntry->GotoObject(Object("eTown")));
+	GetPreviousFocusedObjectName(record, name);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "eName");
+}
+

@@ -2,7 +2,8 @@
 // a tree view over its rectangle, takes clicks and keys in the form's window and raises the
 // view's events; the tree view of an object is found by name or variable; a drag from the
 // view begins with onBeginDragOver, describes its source in the scrap and is dropped on the
-// object with onDragOver and onDrop, the drag context current meanwhile.
+// object with onDragOver and onDrop, the drag context current meanwhile; a dialog reads the
+// first selected item by the list's name.
 
 #include "../descriptions/JSONFormTestSupport.h"
 
@@ -10,6 +11,8 @@
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/dialogs/DialQzRec.h"
+#include "forms/dialogs/DialogObjects.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VDragContext.h"
 #include "forms/objects/VFormObject_Tree.h"
@@ -18,6 +21,7 @@
 #include "widgets/hierlist/VTreeItem.h"
 #include "widgets/painters/VI_Manager.h"
 #include "widgets/treeview/VTreeView.h"
+#include "widgets/treeview/VTreeViewRow.h"
 
 #include "platform/base/VValueBag.h"
 #include "platform/paint/VRegion.h"
@@ -79,6 +83,17 @@ public:
 		return local.fX >= rect.fLeft && local.fX < rect.fRight && local.fY >= rect.fTop && local.fY < rect.fBottom ? fTree : nullptr;
 	}
 	VFormObject_Tree* fTree;
+};
+
+// A dialog record whose form runs in the fixture's context.
+class ListRecord : public DialQzRec {
+public:
+	explicit ListRecord(saisierec& ioEntry)
+		: DialQzRec(nullptr, nullptr)
+	{
+		MarkOpen();
+		SetRunEntry(&ioEntry);
+	}
 };
 
 class FormObjectTreeTest : public ::testing::Test {
@@ -619,4 +634,52 @@ TEST_F(FormObjectTreeTest, ACopyShowsTheSameListInTheOthersStateAndKeepsItsOwn)
 	EXPECT_EQ(area->CountVisibleRows(false), 3);
 	EXPECT_EQ(Area().CountVisibleRows(false), 5);
 	copy.Deactivate();
+}
+
+TEST_F(FormObjectTreeTest, ADialogReadsTheFirstSelectedItemByTheListsName)
+{
+	ListRecord record(fEntry);
+	DialogHListItemData data;
+	sLONG row = -1, subList = -1, icon = -1;
+	uBYTE text[256] = { 5 };
+	Area().GetSelection().Clear(); // the list starts on its first row
+	EXPECT_FALSE(GetDialogHListSelection(&record, "tree", &data, &row, text, &subList, &icon));
+	EXPECT_EQ(row, 0) << "the row is always given";
+	VRect frame{ 1, 2, 3, 4 };
+	EXPECT_FALSE(GetDialogHListSelectionFrame(&record, "tree", frame));
+	EXPECT_EQ(frame, VRect());
+
+	VRefPtr<VTreeItem> beta = Area().GetItemAtRow(2);
+	VRefPtr<VTreeItem> gamma = Area().GetItemAtRow(3);
+	ASSERT_TRUE(beta && gamma);
+	beta->RetainedBag().SetLong("X", 7);
+	beta->RetainedBag().SetLong("Xl", -3);
+	int userData = 0;
+	(void)beta->SetUserData(&userData);
+	// The first selected is the one read, whatever was selected after it.
+	Area().GetSelection().SetMultiple(true);
+	Area().GetSelection().SetSelected(beta.Get(), true);
+	Area().GetSelection().SetSelected(gamma.Get(), true);
+	ASSERT_TRUE(GetDialogHListSelection(&record, "tree", &data, &row, text, &subList, &icon));
+	EXPECT_EQ(data.fUserData, &userData);
+	EXPECT_EQ(data.fX, 7);
+	EXPECT_EQ(data.fXl, -3);
+	EXPECT_EQ(row, 2);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "beta");
+	EXPECT_EQ(icon, beta->GetIconReference());
+	// Every output may be left out.
+	EXPECT_TRUE(GetDialogHListSelection(&record, "tree", nullptr, nullptr, nullptr, nullptr, nullptr));
+
+	ASSERT_TRUE(GetDialogHListSelectionFrame(&record, "tree", frame));
+	VTreeViewRow expected;
+	Area().LayoutRowOfItem(beta.Get(), expected, false);
+	EXPECT_EQ(frame, Area().FrameToHwnd(expected.fRowRect));
+	EXPECT_FALSE(frame.IsEmpty());
+
+	// An item without attributes reads 0; a name that is no list reads nothing.
+	EXPECT_EQ(GetItemX(gamma.Get()), 0);
+	EXPECT_EQ(GetItemXl(nullptr), 0);
+	row = -1;
+	EXPECT_FALSE(GetDialogHListSelection(&record, "e", &data, &row, text, &subList, &icon));
+	EXPECT_EQ(row, 0);
 }
