@@ -57,6 +57,11 @@ public:
 
 protected:
 	void DoSelectionChanged(int32_t inFirst, int32_t inLast) override;
+	// The language's multi-array sort over the key columns' arrays (each array once, in key
+	// order) with the database's collation; the other columns', the selection's and the row
+	// control's arrays move along, so every row keeps its values and its selection. False,
+	// every array as it was, when an array cannot be read or written back, or the sort fails.
+	bool DoSortRows(const std::vector<GridSortKey>& inKeys) override;
 
 private:
 

@@ -1,0 +1,325 @@
+// The commands on the rows of the form's list boxes: counting, inserting, deleting and
+// selecting rows, row heights and the automatic heights' limits, the last column move, the
+// printing state and the records a record list box shows.
+
+#include "forms/commands/ListBoxParams.h"
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/kinds/VFormGrid_Array.h"
+#include "forms/listbox/model/VGridRowsHeights.h"
+#include "language/commands/CommandBodies.h"
+#include "language/registry/CommandRows.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "values/LanguageValue.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// --- Rows
+
+void ListBoxRowCount(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	SetResultLong(ioBlock, designation.First(int32_t(0), [](VFormGrid& inGrid, const VFormObjectRef&) { return inGrid.GetRowCount(); }));
+}
+
+// Elements inserted into (or deleted from) every array the rows show: the columns', the
+// selection's and the row control's, each array once. Only the array kind has rows of its
+// own to change.
+bool ChangeArrayRows(VFormGrid& ioGrid, int32_t inPosition, int32_t inCount, bool inInsert)
+{
+	auto* arrays = dynamic_cast<VFormGrid_Array*>(&ioGrid);
+	VGridView* view = ioGrid.GetGridView();
+	if (!arrays || !view)
+		return false;
+	std::vector<VGridData*> data;
+	for (int32_t i = 1; i <= view->GetColumnCount(); ++i)
+		data.push_back(view->GetGridColumn(i)->GetData());
+	data.push_back(arrays->GetSelectionData());
+	data.push_back(arrays->GetRowControlData());
+	std::vector<VDataSource*> handled;
+	bool done = true;
+	for (VGridData* rows : data)
+		if (rows)
+			done = (inInsert ? rows->InsertRows(inPosition, inCount, &handled) : rows->DeleteRows(inPosition, inCount, &handled)) && done;
+	bool redrawn = false;
+	(void)ioGrid.SynchronizeWithData(redrawn, 0);
+	ioGrid.RefreshView();
+	return done;
+}
+
+// Position 0 inserts before the first row, one past the rows appends; a negative one fails.
+void ListBoxRowsInsert(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t position = GetParamLong(ioBlock, designation.fNext);
+	int32_t count = 1;
+	(void)GetOptionalParamLong(ioBlock, designation.fNext + 1, count);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	const bool done = designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef&) {
+		if (position < 0 || count < 1)
+			return false;
+		const int32_t rows = ioGrid.GetDataRowCount();
+		return ChangeArrayRows(ioGrid, std::clamp(position, 1, rows + 1), count, true);
+	});
+	SetSuccessFlag(ioBlock, done ? 1 : 0);
+}
+
+// Fails for a position outside the rows; the count is cut at the last row.
+void ListBoxRowsDelete(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t position = GetParamLong(ioBlock, designation.fNext);
+	int32_t count = 1;
+	(void)GetOptionalParamLong(ioBlock, designation.fNext + 1, count);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	const bool done = designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef&) {
+		const int32_t rows = ioGrid.GetDataRowCount();
+		if (position < 1 || position > rows || count < 1)
+			return false;
+		const int32_t deleted = std::min(count, rows - position + 1);
+		const int32_t current = ioGrid.GetCurrentRow();
+		if (current >= position && current < position + deleted)
+			ioGrid.DeselectAllRows();
+		return ChangeArrayRows(ioGrid, position, deleted, false);
+	});
+	SetSuccessFlag(ioBlock, done ? 1 : 0);
+}
+
+// Row 0 selects every row; with action 0 (replace) or 1 (add) the row is scrolled into view.
+void ListBoxRowSelect(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t row = GetParamLong(ioBlock, designation.fNext);
+	int32_t action = kGridRowReplace;
+	(void)GetOptionalParamLong(ioBlock, designation.fNext + 1, action);
+	if (row < 0 || HasPendingLanguageError(ioBlock))
+		return;
+	(void)designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
+		ioGrid.SelectRow(row, action, &inRef);
+		if (row > 0 && (action == kGridRowReplace || action == kGridRowAdd))
+			(void)ioGrid.RevealCell(row, false, 0);
+	});
+}
+
+// --- Heights: unit 0 pixels, any other lines.
+
+VGridRowsHeights* RowsHeightsOf(const VFormGrid& inGrid)
+{
+	const VGridView* view = inGrid.GetGridView();
+	return view ? &view->GetRowsHeights() : nullptr;
+}
+
+int32_t GridUnitOf(int32_t inLanguageUnit) { return inLanguageUnit == 0 ? kGridUnitPixels : kGridUnitLines; }
+
+void ListBoxDefaultRowHeightGet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	int32_t unit = 0;
+	(void)GetOptionalParamLong(ioBlock, designation.fNext, unit);
+	SetResultLong(ioBlock, designation.First(int32_t(0), [&](VFormGrid& inGrid, const VFormObjectRef&) {
+		const int32_t pixels = inGrid.GetGridView() ? inGrid.GetGridView()->GetDefaultRowHeight() : 0;
+		const VGridRowsHeights* heights = RowsHeightsOf(inGrid);
+		return heights && unit != 0 ? heights->PixelsToLines(pixels) : pixels;
+	}));
+}
+
+void ListBoxDefaultRowHeightSet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t height = GetParamLong(ioBlock, designation.fNext);
+	int32_t unit = 0;
+	(void)GetOptionalParamLong(ioBlock, designation.fNext + 1, unit);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	(void)designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef&) {
+		VGridView* view = ioGrid.GetGridView();
+		if (!view)
+			return;
+		const int32_t pixels = unit == 0 ? height : view->GetRowsHeights().LinesToPixels(height);
+		view->SetRowHeight(std::clamp(pixels, 1, VGridRowsHeights::kMaxRowHeight));
+		ioGrid.RefreshView();
+	});
+}
+
+// In pixels; 0 for a row outside the list box.
+void ListBoxRowHeightGet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t row = GetParamLong(ioBlock, designation.fNext);
+	SetResultLong(ioBlock, designation.First(int32_t(0), [&](VFormGrid& inGrid, const VFormObjectRef&) {
+		const VGridRowsHeights* heights = RowsHeightsOf(inGrid);
+		return heights && row >= 1 && row <= inGrid.GetRowCount() ? heights->GetRowHeight(row - 1, true) : 0;
+	}));
+}
+
+void ListBoxRowHeightSet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t row = GetParamLong(ioBlock, designation.fNext);
+	const int32_t height = GetParamLong(ioBlock, designation.fNext + 1);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	(void)designation.First(false, [&](VFormGrid& ioGrid, const VFormObjectRef&) {
+		VGridRowsHeights* heights = RowsHeightsOf(ioGrid);
+		if (!heights || row < 1 || row > ioGrid.GetRowCount())
+			return false;
+		const bool changed = heights->SetRowHeight(row - 1, std::clamp(height, 0, VGridRowsHeights::kMaxRowHeight), false);
+		ioGrid.RefreshView();
+		return changed;
+	});
+}
+
+// The automatic heights' limits: 32 the minimum, 33 the maximum.
+constexpr int32_t kAutomaticMinimum = 32;
+constexpr int32_t kAutomaticMaximum = 33;
+
+void ListBoxAutomaticRowHeightSet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t selector = GetParamLong(ioBlock, designation.fNext);
+	const int32_t value = GetParamLong(ioBlock, designation.fNext + 1);
+	const int32_t unit = GetParamLong(ioBlock, designation.fNext + 2);
+	if (HasPendingLanguageError(ioBlock) || (selector != kAutomaticMinimum && selector != kAutomaticMaximum))
+		return;
+	(void)designation.First(0, [&](VFormGrid& ioGrid, const VFormObjectRef&) {
+		if (VGridRowsHeights* heights = RowsHeightsOf(ioGrid)) {
+			if (selector == kAutomaticMinimum)
+				heights->SetAutomaticMinimum(value, GridUnitOf(unit));
+			else
+				heights->SetAutomaticMaximum(value, GridUnitOf(unit));
+			ioGrid.RefreshView();
+		}
+		return 0;
+	});
+}
+
+void ListBoxAutomaticRowHeightGet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t selector = GetParamLong(ioBlock, designation.fNext);
+	int32_t unit = 0;
+	(void)GetOptionalParamLong(ioBlock, designation.fNext + 1, unit);
+	SetResultLong(ioBlock, designation.First(int32_t(0), [&](VFormGrid& inGrid, const VFormObjectRef&) {
+		const VGridRowsHeights* heights = RowsHeightsOf(inGrid);
+		if (!heights)
+			return 0;
+		if (selector == kAutomaticMinimum)
+			return heights->GetAutomaticMinimum(GridUnitOf(unit));
+		return selector == kAutomaticMaximum ? heights->GetAutomaticMaximum(GridUnitOf(unit)) : 0;
+	}));
+}
+
+// --- The last column move and the printing state
+
+void ListBoxLastColumnMove(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const std::pair<int32_t, int32_t> move = designation.First(std::pair<int32_t, int32_t>{ 0, 0 }, [](VFormGrid& inGrid, const VFormObjectRef&) { return inGrid.GetLastColumnMove(); });
+	SetParamLong(ioBlock, designation.fNext, move.first);
+	SetParamLong(ioBlock, designation.fNext + 1, move.second);
+}
+
+
+
+// Selectors 0 and 1 the rows printed so far and the last row of the page, 3 the printed
+// height (numbers); 2 whether the last printed row reached the row count (a boolean).
+void ListBoxPrintingInfoGet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t selector = GetParamLong(ioBlock, designation.fNext);
+	const int32_t target = designation.fNext + 1;
+	const uint8_t kind = GetParamKind(ioBlock, target);
+	if (!designation.fForm || HasPendingLanguageError(ioBlock)) {
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	bool accepted = true;
+	(void)designation.First(0, [&](VFormGrid& inGrid, const VFormObjectRef&) {
+		if (selector == 2) {
+			accepted = kind == lkBoolean;
+			if (accepted)
+				SetParamBoolean(ioBlock, target, !inGrid.GetGridView() || inGrid.GetPrintLastRow() >= inGrid.GetRowCount());
+		} else if (selector == 0 || selector == 1 || selector == 3) {
+			accepted = IsNumericKind(kind);
+			if (accepted)
+				SetParamLong(ioBlock, target, selector == 0 ? inGrid.GetPrintRowCount() : selector == 1 ? inGrid.GetPrintPageLastRow() : inGrid.GetPrintedHeight());
+		}
+		return 0;
+	});
+	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
+}
+
+// --- The records of a record list box: a table's current selection (by its number) or a
+// named selection (by its name), with the set of highlighted records (an empty name keeps
+// the current one). Only a change is applied.
+
+void ListBoxTableSourceSet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t next = designation.fNext;
+	VString selectionName, setName;
+	int32_t table = -1;
+	const bool named = IsTextKind(GetParamKind(ioBlock, next));
+	if (named)
+		(void)GetParamString(ioBlock, next, selectionName);
+	else
+		table = GetParamLong(ioBlock, next);
+	if (next + 1 <= ioBlock.count)
+		(void)GetParamString(ioBlock, next + 1, setName);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	(void)designation.Every<VFormGrid_Field>([&](VFormGrid_Field& ioGrid, const VFormObjectRef&) {
+		const VString& highlight = setName.IsEmpty() ? ioGrid.GetHighlightSetName() : setName;
+		const int32_t kind = named ? 1 : 0;
+		if (kind == ioGrid.GetSourceKind() && table == ioGrid.GetSourceTable() && selectionName == ioGrid.GetSetName() && highlight == ioGrid.GetHighlightSetName())
+			return;
+		ioGrid.SetTableSource(kind, table, selectionName, VString(highlight));
+	});
+}
+
+void ListBoxTableSourceGet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	struct Source {
+		int32_t fTable = -1;
+		VString fSelection, fSet;
+	};
+	const Source source = designation.First<VFormGrid_Field>(Source{}, [](VFormGrid_Field& inGrid, const VFormObjectRef&) {
+		return Source{ inGrid.GetSourceTable(), inGrid.GetSetName(), inGrid.GetHighlightSetName() };
+	});
+	SetParamLong(ioBlock, designation.fNext, source.fTable);
+	if (designation.fNext + 1 <= ioBlock.count)
+		SetParamString(ioBlock, designation.fNext + 1, source.fSelection);
+	if (designation.fNext + 2 <= ioBlock.count)
+		SetParamString(ioBlock, designation.fNext + 2, source.fSet);
+}
+
+} // namespace
+
+const CommandRow kListBoxRowRows[] = {
+	{ 835, &ListBoxDefaultRowHeightSet, 0 },
+	{ 836, &ListBoxDefaultRowHeightGet, 0 },
+	{ 844, &ListBoxLastColumnMove, 0 },
+	{ 912, &ListBoxRowSelect, 0 },
+	{ 913, &ListBoxRowsInsert, 0 },
+	{ 914, &ListBoxRowsDelete, 0 },
+	{ 915, &ListBoxRowCount, 0 },
+	{ 1013, &ListBoxTableSourceSet, 0 },
+	{ 1014, &ListBoxTableSourceGet, 0 },
+	{ 1110, &ListBoxPrintingInfoGet, 0 },
+	{ 1408, &ListBoxRowHeightGet, 0 },
+	{ 1409, &ListBoxRowHeightSet, 0 },
+	{ 1501, &ListBoxAutomaticRowHeightSet, 0 },
+	{ 1502, &ListBoxAutomaticRowHeightGet, 0 },
+};
+
+QZ_REGISTER_COMMAND_ROWS(ListBoxRowCommands, kListBoxRowRows);

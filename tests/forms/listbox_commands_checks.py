@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""The list box commands from a dialog form's methods, as qzform run --dialog runs them (the
+Boxes fixture: an array list box of three columns over five rows and a record list box).
+Columns inserted at 0 and past the last, a name the form already has refused with -10534 and
+nothing inserted, a copy named from its model's footer, a move recorded and a deletion cut at
+the last column; widths held within their limits (the limits kept only when both are given),
+header and footer heights, locked columns held within the columns, fixed columns, grid lines and
+their colours (-1 a colour code); footer calculations read back as set, refused by a column's
+kind with 18; rows inserted, deleted and selected with their arrays, row heights in pixels and
+lines, the automatic heights' limits; sorts that move every array and the selection along, a
+refused sort leaving the rows; the record list box's table and selection; and the neutral
+results of a designation that matches no list box.
+
+  listbox_commands_checks.py QZAPP QZFORM FIXTURE
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+QZAPP, QZFORM, FIXTURE = sys.argv[1], sys.argv[2], sys.argv[3]
+failures = []
+
+
+def check(condition, message):
+	if not condition:
+		failures.append(message)
+
+
+def log_of(work, app, button):
+	script = os.path.join(work, "script.json")
+	with open(script, "w") as out:
+		json.dump([{"click": button}], out)
+	result = subprocess.run([QZFORM, "run", "--app", app, "--dialog", "Forms/Boxes.json", script], capture_output=True, text=True)
+	check(result.returncode == 0, f"{button}: run exited {result.returncode}: {result.stderr}")
+	lines = [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]
+	return (lines[-1] if lines else {}).get("values", {}).get("Log")
+
+
+with tempfile.TemporaryDirectory() as work:
+	built = subprocess.run([QZAPP, "build", FIXTURE, work], capture_output=True, text=True)
+	if built.returncode != 0:
+		print(built.stderr)
+		sys.exit(1)
+	app = os.path.join(work, "Boxes.qzbase", "Boxes.QzB")
+
+	for button, expected in [
+		# 5 columns, first and last; two refusals insert nothing; the copy's footer takes the
+		# next free number of its model's; the move from 1 to the last place (99 held at 6); a
+		# count past the columns deletes to the last one; position 0 deletes nothing.
+		("Cols", "5 cFirst c1 cLast 15;E-10534 E-10534 5;cCopy f4 6;cCopy 1 6;1 cFirst;1;"),
+		# 50 below the minimum 80 gives 80, the limits as they were; 300 above 200 gives 200
+		# with both limits kept; the list box sets every column and has no width of its own.
+		# 10 locked columns of 3 are held below the column count.
+		("Sizes", "80 0 32000 200 40 200 70 0;30 2;2 1 1 2;False True -1 16711680;"),
+		("Feet", "1 2 3 4 5 6 7 8 9 ;E18 1;4 4 0;"),
+		("Src", "-1 Chosen Marked;1 [] Marked;-1 [][];"),
+		("Sort", "N5N1 50 C1 TrueFalse;N5 5010;N4N2N5N3N1;N4N1;"),
+		("None", "0 0 0 0 0 0 0 0 0 1 -1 [] 3;"),
+	]:
+		got = log_of(work, app, button)
+		check(got == expected, f"{button}: {got!r}, expected {expected!r}")
+
+	# Rows: the heights in pixels from lines follow (H + S) * n - S + 4, so the pixels of 1, 2
+	# and 3 lines step by the same H + S.
+	rows = log_of(work, app, "Rows") or ""
+	parts = rows.split(";")
+	check(parts[:3] == ["6 N1 1 8 8 8", "5 N4 1 0 0 5", "TrueTrue FalseTrue FalseTrue"], f"rows {rows!r}")
+	try:
+		heights = parts[3].split(" ")
+		limits = parts[4].split(" ")
+		one, two_lines, two = int(heights[2]), int(heights[3]), int(heights[4])
+		three, three_lines, maximum, other = (int(v) for v in limits)
+		check(heights[:2] == ["25", "25"], f"default row height {parts[3]!r}")
+		check(two_lines == 2 and three_lines == 3 and maximum == 90 and other == 0, f"limits {parts[4]!r}")
+		check(two - one == three - two and two - one > 0, f"lines to pixels {one} {two} {three}")
+	except (IndexError, ValueError):
+		check(False, f"heights {rows!r}")
+
+if failures:
+	for failure in failures:
+		print("FAIL", failure)
+	sys.exit(1)
+print("listbox commands: all checks passed")
