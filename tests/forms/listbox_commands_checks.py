@@ -8,7 +8,7 @@ header and footer heights, locked columns held within the columns, fixed columns
 their colours (-1 a colour code); footer calculations read back as set, refused by a column's
 kind with 18; rows inserted, deleted and selected with their arrays, row heights in pixels and
 lines, the automatic heights' limits; sorts that move every array and the selection along, a
-refused sort leaving the rows; the record list box's table and selection; and the neutral
+refused sort leaving the rows; the columns described in arrays; the record list box's table and selection; and the neutral
 results of a designation that matches no list box.
 
   listbox_commands_checks.py QZAPP QZFORM FIXTURE
@@ -58,6 +58,9 @@ with tempfile.TemporaryDirectory() as work:
 		("Src", "-1 Chosen Marked;1 [] Marked;-1 [][];"),
 		("Sort", "N5N1 50 C1 TrueFalse;N5 5010;N4N2N5N3N1;N4N1;"),
 		("None", "0 0 0 0 0 0 0 0 0 1 -1 [] 3;"),
+		# Three columns (c3 hidden), pointers to the columns' arrays, the four row property
+		# arrays; without footer arrays those are left; no list box empties every array.
+		("Desc", "3 c2 h3 f1 3 TrueFalse 4 30 1;3 3 1;0 0 1;"),
 	]:
 		got = log_of(work, app, button)
 		check(got == expected, f"{button}: {got!r}, expected {expected!r}")

@@ -5,6 +5,7 @@
 #include "forms/commands/ListBoxParams.h"
 #include "forms/context/VFormContext.h"
 #include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VFormGrid_Array.h"
@@ -18,10 +19,13 @@
 #include "language/values/VDataSource_array_link.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/VErrorQz.h"
+#include "values/VQzPointer.h"
 #include "values/LanguageValue.h"
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <vector>
 
 using namespace ulmo;
 
@@ -210,6 +214,68 @@ void ListBoxObjectNamesGet(CommandCallBlock& ioBlock)
 		}
 		return 0;
 	});
+	(void)names.Flush();
+}
+
+// A new pointer to the data's first array; null without data.
+VQzPointer* PointerToData(VGridData* inData)
+{
+	VQzPointer* pointer = nullptr;
+	if (inData)
+		inData->GetPointer(pointer);
+	return pointer;
+}
+
+VQzPointer* PointerToSource(VDataSource* inSource) { return inSource ? inSource->MakePointer() : nullptr; }
+
+// Arrays of the columns' names, their headers' names, pointers to the columns' and the
+// headers' variables, the columns' visibility, pointers to the four row property arrays (row
+// styles, font colours, background colours, meta information), and, when given, the footers'
+// names and pointers to their variables. Each array emptied first: OK false when one cannot be.
+void ListBoxColumnsDescribe(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	constexpr uBYTE kKinds[] = { lkUnicodeTextArray, lkUnicodeTextArray, lkPointerArray, lkPointerArray, lkBooleanArray, lkPointerArray, lkUnicodeTextArray, lkPointerArray };
+	std::vector<std::unique_ptr<VDataSource_array_link>> arrays;
+	for (int32_t i = 0; i < 8 && designation.fNext + i <= ioBlock.count; ++i) {
+		VRefPtr<VDataSource> source(GetParamDataSource(ioBlock, designation.fNext + i, false), false);
+		auto array = source ? std::make_unique<VDataSource_array_link>(source.Get(), &ioBlock) : nullptr;
+		if (!array || !array->ResizeChecked(0, kKinds[i])) {
+			SetSuccessFlag(ioBlock, 0);
+			return;
+		}
+		arrays.push_back(std::move(array));
+	}
+	if (arrays.size() < 6) {
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	const auto appendPointer = [](VDataSource_array_link& ioArray, VQzPointer* inPointer) {
+		VRefPtr<VQzPointer> pointer(inPointer, false);
+		(void)ioArray.AppendPointer(pointer.Get());
+	};
+	(void)designation.First(0, [&](VFormGrid& inGrid, const VFormObjectRef&) {
+		const VGridView* view = inGrid.GetGridView();
+		for (int32_t i = 1; view && i <= view->GetColumnCount(); ++i) {
+			const VGridColumn* column = view->GetGridColumn(i);
+			(void)arrays[0]->AppendString(column->GetName());
+			(void)arrays[1]->AppendString(column->GetHeader()->GetName());
+			appendPointer(*arrays[2], PointerToData(column->GetData()));
+			appendPointer(*arrays[3], PointerToSource(column->GetHeader()->GetVariable()->GetSource()));
+			(void)arrays[4]->AppendBoolean(column->GetVisible());
+			if (arrays.size() > 6)
+				(void)arrays[6]->AppendString(column->GetFooter()->GetName());
+			if (arrays.size() > 7)
+				appendPointer(*arrays[7], PointerToSource(column->GetFooter()->GetVariable()->GetSource()));
+		}
+		for (size_t style = 0; view && style < 4; ++style)
+			appendPointer(*arrays[5], PointerToData(view->GetStyleSources().Get(style)));
+		return 0;
+	});
+	bool written = true;
+	for (auto& array : arrays)
+		written = array->Flush() == 0 && written;
+	SetSuccessFlag(ioBlock, written ? 1 : 0);
 }
 
 // --- Widths and heights
@@ -484,6 +550,7 @@ const CommandRow kListBoxColumnRows[] = {
 	{ 829, &ListBoxColumnInsert, 0 },
 	{ 830, &ListBoxColumnsDelete, 0 },
 	{ 831, &ListBoxColumnCount, 0 },
+	{ 832, &ListBoxColumnsDescribe, 0 },
 	{ 833, &ListBoxColumnWidthSet, 0 },
 	{ 834, &ListBoxColumnWidthGet, 0 },
 	{ 841, &ListBoxGridShow, 0 },

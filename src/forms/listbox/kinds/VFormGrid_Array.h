@@ -61,6 +61,7 @@ protected:
 	// order) with the database's collation; the other columns', the selection's and the row
 	// control's arrays move along, so every row keeps its values and its selection. False,
 	// every array as it was, when an array cannot be read or written back, or the sort fails.
+	// In a form without a language there is nothing to reorder: true.
 	bool DoSortRows(const std::vector<GridSortKey>& inKeys) override;
 
 private:

@@ -76,8 +76,11 @@ bool VFormGrid_Array::DoSortRows(const std::vector<GridSortKey>& inKeys)
 {
 	VGridView* grid = GetGridView();
 	VDBLanguageContext* context = fContext ? fContext->GetLanguageContext() : nullptr;
-	if (!grid || !context || inKeys.empty())
+	if (!grid || inKeys.empty())
 		return false;
+	// Without a language there are no arrays to reorder: only the order shown is kept.
+	if (!context)
+		return true;
 	// The arrays sized to the rows, the list box's selection written through to its array.
 	bool redrawn = false;
 	(void)SynchronizeWithData(redrawn, 0);
