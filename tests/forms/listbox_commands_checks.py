@@ -8,7 +8,7 @@ header and footer heights, locked columns held within the columns, fixed columns
 their colours (-1 a colour code); footer calculations read back as set, refused by a column's
 kind with 18; rows inserted, deleted and selected with their arrays, row heights in pixels and
 lines, the automatic heights' limits; sorts that move every array and the selection along, a
-refused sort leaving the rows; the columns described in arrays; the record list box's table and selection; and the neutral
+refused sort leaving the rows; the columns described in arrays; cell rectangles and the cell at a point; the record list box's table and selection; and the neutral
 results of a designation that matches no list box.
 
   listbox_commands_checks.py QZAPP QZFORM FIXTURE
@@ -80,6 +80,18 @@ with tempfile.TemporaryDirectory() as work:
 		check(two - one == three - two and two - one > 0, f"lines to pixels {one} {two} {three}")
 	except (IndexError, ValueError):
 		check(False, f"heights {rows!r}")
+
+	# Cells: the list box at (10, 10), columns 100 and 80 wide; row 3 of column 2 lies below
+	# the headers and two rows; the point 5 pixels inside it finds that cell and a pointer to
+	# its column's array (element 3 is 30); a point outside finds none; after a row is selected
+	# the current cell is that row, no column; a column past the last has no rectangle.
+	cells = (log_of(work, app, "Cells") or "").split(";")
+	try:
+		header, row, left, top, right, bottom = (int(v) for v in cells[0].split(" "))
+		check((left, top, right, bottom) == (110, 10 + header + 2 * row, 190, 10 + header + 3 * row), f"cell rectangle {cells[0]!r}")
+		check(cells[1:4] == ["2 3 30 0 0", "0 4 True 0 0 0 0", ""], f"cells {cells!r}")
+	except ValueError:
+		check(False, f"cells {cells!r}")
 
 if failures:
 	for failure in failures:

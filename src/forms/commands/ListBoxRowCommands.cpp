@@ -9,10 +9,14 @@
 #include "forms/listbox/kinds/VFormGrid_Array.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "language/commands/CommandBodies.h"
+#include "language/datasources/VDataSource.h"
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "values/LanguageValue.h"
+#include "values/VQzPointer.h"
+
+#include "platform/paint/VRect.h"
 
 #include <algorithm>
 #include <vector>
@@ -218,6 +222,90 @@ void ListBoxAutomaticRowHeightGet(CommandCallBlock& ioBlock)
 	}));
 }
 
+// --- Cells: form coordinates, the list box's rectangle the view's origin.
+
+VPoint ViewOrigin(const VFormGrid& inGrid)
+{
+	const MacRect rect = inGrid.GetRect();
+	return VPoint{ double(rect.fLeft), double(rect.fTop) };
+}
+
+// The pointer parameter receives a pointer to the column's variable (nil for none).
+void SetParamColumnPointer(CommandCallBlock& ioBlock, int32_t inNumber, const VFormGrid* inGrid, int32_t inColumn)
+{
+	const VGridView* view = inGrid ? inGrid->GetGridView() : nullptr;
+	VGridData* data = view && view->IsColumnIndexValid(inColumn) ? view->GetGridColumn(inColumn)->GetData() : nullptr;
+	VQzPointer* pointer = nullptr;
+	if (data)
+		data->GetPointer(pointer);
+	VRefPtr<VQzPointer> kept(pointer, false);
+	VRefPtr<VDataSource> target(GetParamDataSource(ioBlock, inNumber, false), false);
+	if (target)
+		(void)target->SetPointer(kept.Get());
+}
+
+// With two or three parameters: the current cell (an array list box's data row) and the
+// column's variable; with four or five: the cell at the form point X, Y.
+void ListBoxCellPositionGet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t count = ioBlock.count - designation.fNext + 1;
+	const bool atPoint = count >= 4;
+	int32_t next = designation.fNext;
+	VPoint point;
+	if (atPoint) {
+		point = VPoint{ double(GetParamLong(ioBlock, next)), double(GetParamLong(ioBlock, next + 1)) };
+		next += 2;
+	}
+	int32_t column = 0, row = 0;
+	VFormGrid* found = nullptr;
+	(void)designation.First(0, [&](VFormGrid& inGrid, const VFormObjectRef&) {
+		found = &inGrid;
+		if (!atPoint) {
+			if (inGrid.GetCurrentCell(column, row))
+				row = inGrid.DisplayRowToDataRow(row);
+			return 0;
+		}
+		const VGridView* view = inGrid.GetGridView();
+		const VPoint origin = ViewOrigin(inGrid);
+		sLONG hitColumn = 0, hitRow = 0;
+		if (view && view->FindCellAtPos(VPoint{ point.fX - origin.fX, point.fY - origin.fY }, hitColumn, hitRow)) {
+			column = view->IsColumnIndexValid(hitColumn) ? hitColumn : 0;
+			row = column != 0 && hitRow >= 1 && hitRow <= inGrid.GetRowCount() ? inGrid.DisplayRowToDataRow(hitRow) : 0;
+		}
+		return 0;
+	});
+	SetParamLong(ioBlock, next, column);
+	SetParamLong(ioBlock, next + 1, row);
+	if (next + 2 <= ioBlock.count)
+		SetParamColumnPointer(ioBlock, next + 2, found, column);
+}
+
+// The cell's rectangle in form coordinates; 0s for a cell no pane shows.
+void ListBoxCellRectangleGet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t column = GetParamLong(ioBlock, designation.fNext);
+	const int32_t row = GetParamLong(ioBlock, designation.fNext + 1);
+	VRect rect;
+	(void)designation.First(0, [&](VFormGrid& inGrid, const VFormObjectRef&) {
+		const VGridView* view = inGrid.GetGridView();
+		if (!view || !view->IsColumnIndexValid(column) || row < 1 || row > inGrid.GetRowCount())
+			return 0;
+		const VRect cell = view->GetCellRect(column, row);
+		if (cell.IsEmpty())
+			return 0;
+		const VPoint origin = ViewOrigin(inGrid);
+		rect = cell.Offset(origin.fX, origin.fY);
+		return 0;
+	});
+	const int32_t next = designation.fNext + 2;
+	SetParamLong(ioBlock, next, int32_t(rect.fLeft));
+	SetParamLong(ioBlock, next + 1, int32_t(rect.fTop));
+	SetParamLong(ioBlock, next + 2, int32_t(rect.fRight));
+	SetParamLong(ioBlock, next + 3, int32_t(rect.fBottom));
+}
+
 // --- The last column move and the printing state
 
 void ListBoxLastColumnMove(CommandCallBlock& ioBlock)
@@ -313,9 +401,11 @@ const CommandRow kListBoxRowRows[] = {
 	{ 913, &ListBoxRowsInsert, 0 },
 	{ 914, &ListBoxRowsDelete, 0 },
 	{ 915, &ListBoxRowCount, 0 },
+	{ 971, &ListBoxCellPositionGet, 0 },
 	{ 1013, &ListBoxTableSourceSet, 0 },
 	{ 1014, &ListBoxTableSourceGet, 0 },
 	{ 1110, &ListBoxPrintingInfoGet, 0 },
+	{ 1330, &ListBoxCellRectangleGet, 0 },
 	{ 1408, &ListBoxRowHeightGet, 0 },
 	{ 1409, &ListBoxRowHeightSet, 0 },
 	{ 1501, &ListBoxAutomaticRowHeightSet, 0 },
