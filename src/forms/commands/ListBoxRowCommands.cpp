@@ -10,6 +10,7 @@
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "language/commands/CommandBodies.h"
 #include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -306,6 +307,159 @@ void ListBoxCellRectangleGet(CommandCallBlock& ioBlock)
 	SetParamLong(ioBlock, next + 3, int32_t(rect.fBottom));
 }
 
+// --- Row property arrays. The language's WHICH: 0 font colours, 1 background colours, 2 styles
+// (and any other number), 3 meta information (the list box's only), 4 row heights.
+
+constexpr int32_t kWhichRowHeights = 4;
+
+size_t StyleSourceOf(int32_t inWhich)
+{
+	switch (inWhich) {
+		case 0: return 1;
+		case 1: return 2;
+		case 3: return 3;
+		default: return 0;
+	}
+}
+
+// The style sources of the designated column, or the list box's own when it is designated
+// itself; null for a header, a footer, or meta information asked of a column.
+VGridStyleSources* StyleSourcesOf(VFormGrid& inGrid, const VFormObjectRef& inRef, size_t inSource)
+{
+	VGridView* view = inGrid.GetGridView();
+	const GridItem item = inGrid.FindDesignatedItem(inRef);
+	if (!view || item.fKind < 0)
+		return nullptr;
+	if (item.fKind == 0)
+		return &view->GetStyleSources();
+	return item.fKind == 1 && inSource < VGridStyleSources::kColumnCount ? &view->GetGridColumn(item.fColumn)->GetStyleSources() : nullptr;
+}
+
+void ListBoxPropertyArraySet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t which = GetParamLong(ioBlock, designation.fNext);
+	VRefPtr<VDataSource> target(GetParamPointerTarget(ioBlock, designation.fNext + 1), false);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	(void)designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
+		VRefPtr<VGridDataArray> data(target ? MakeArrayDataFromSource(target.Get()) : nullptr, false);
+		if (data)
+			data->ResolveAs(&ioGrid, lkLongArray);
+		if (which == kWhichRowHeights) {
+			if (VGridRowsHeights* heights = RowsHeightsOf(ioGrid))
+				heights->SetHeightsArray(data.Get());
+		} else if (VGridStyleSources* sources = StyleSourcesOf(ioGrid, inRef, StyleSourceOf(which))) {
+			sources->Set(StyleSourceOf(which), data.Get());
+		}
+		ioGrid.RefreshView();
+	});
+}
+
+// The array bound for WHICH; the row heights array of an array list box only.
+void ListBoxPropertyArrayGet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t which = GetParamLong(ioBlock, designation.fNext);
+	VQzPointer* pointer = nullptr;
+	(void)designation.First(0, [&](VFormGrid& inGrid, const VFormObjectRef& inRef) {
+		VGridData* data = nullptr;
+		if (which == kWhichRowHeights) {
+			const VGridRowsHeights* heights = RowsHeightsOf(inGrid);
+			data = heights && dynamic_cast<VFormGrid_Array*>(&inGrid) ? heights->GetHeightsArray() : nullptr;
+		} else if (const VGridStyleSources* sources = StyleSourcesOf(inGrid, inRef, StyleSourceOf(which))) {
+			data = sources->Get(StyleSourceOf(which));
+		}
+		if (data)
+			data->GetPointer(pointer);
+		return 0;
+	});
+	VRefPtr<VQzPointer> kept(pointer, false);
+	SetResultPointer(ioBlock, kept.Get());
+}
+
+// The array of the source, the list box's or the designated column's; null when none is
+// bound or the row is not one of the list box's (for a column, of its data array). An
+// element past the array's end is neither read nor written.
+VDataSource* RowPropertyArray(VFormGrid& inGrid, const VFormObjectRef& inRef, size_t inSource, int32_t inRow)
+{
+	VGridStyleSources* sources = StyleSourcesOf(inGrid, inRef, inSource);
+	VGridData* data = sources ? sources->Get(inSource) : nullptr;
+	VDataSource* array = data ? data->GetDataSource(0) : nullptr;
+	if (!array || inRow < 1)
+		return nullptr;
+	const GridItem item = inGrid.FindDesignatedItem(inRef);
+	if (item.fKind == 0)
+		return inRow <= inGrid.GetRowCount() ? array : nullptr;
+	VGridData* columnData = inGrid.GetGridView()->GetGridColumn(item.fColumn)->GetData();
+	VDataSource* columnArray = columnData ? columnData->GetDataSource(0) : nullptr;
+	VDataSource_array column(columnArray);
+	return columnArray && column.IsArray() && inRow <= column.GetArraySize() ? array : nullptr;
+}
+
+constexpr int32_t kNoRowProperty = -255;
+
+void SetRowProperty(const ListBoxDesignation& inDesignation, size_t inSource, int32_t inRow, int32_t inValue)
+{
+	(void)inDesignation.Every([&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
+		VDataSource* source = RowPropertyArray(ioGrid, inRef, inSource, inRow);
+		if (!source)
+			return;
+		VDataSource_array array(source);
+		if (inRow <= array.GetArraySize() && array.SetElementLong(inRow, inValue) == kDsOK && array.Flush() == kDsOK)
+			ioGrid.RefreshView();
+	});
+}
+
+int32_t RowProperty(const ListBoxDesignation& inDesignation, size_t inSource, int32_t inRow)
+{
+	return inDesignation.First(kNoRowProperty, [&](VFormGrid& inGrid, const VFormObjectRef& inRef) {
+		VDataSource* source = RowPropertyArray(inGrid, inRef, inSource, inRow);
+		VDataSource_array array(source);
+		int32_t value = kNoRowProperty;
+		if (!source || !array.IsArray() || inRow > array.GetArraySize() || array.GetElementLong(inRow, &value) != kDsOK)
+			return kNoRowProperty;
+		return value;
+	});
+}
+
+void ListBoxRowStyleSet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t row = GetParamLong(ioBlock, designation.fNext);
+	const int32_t value = GetParamLong(ioBlock, designation.fNext + 1);
+	if (!HasPendingLanguageError(ioBlock))
+		SetRowProperty(designation, 0, row, value);
+}
+
+// With a flag other than 0 the background colour, else the font colour.
+void ListBoxRowColorSet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t row = GetParamLong(ioBlock, designation.fNext);
+	const int32_t value = GetParamLong(ioBlock, designation.fNext + 1);
+	int32_t flag = 0;
+	(void)GetOptionalParamLong(ioBlock, designation.fNext + 2, flag);
+	if (!HasPendingLanguageError(ioBlock))
+		SetRowProperty(designation, flag != 0 ? 2 : 1, row, value);
+}
+
+void ListBoxRowStyleGet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	SetResultLong(ioBlock, RowProperty(designation, 0, GetParamLong(ioBlock, designation.fNext)));
+}
+
+// Mode -1 or 1 the background colour, else the font colour.
+void ListBoxRowColorGet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t row = GetParamLong(ioBlock, designation.fNext);
+	int32_t mode = 0;
+	(void)GetOptionalParamLong(ioBlock, designation.fNext + 1, mode);
+	SetResultLong(ioBlock, RowProperty(designation, mode == -1 || mode == 1 ? 2 : 1, row));
+}
+
 // --- The last column move and the printing state
 
 void ListBoxLastColumnMove(CommandCallBlock& ioBlock)
@@ -405,6 +559,12 @@ const CommandRow kListBoxRowRows[] = {
 	{ 1013, &ListBoxTableSourceSet, 0 },
 	{ 1014, &ListBoxTableSourceGet, 0 },
 	{ 1110, &ListBoxPrintingInfoGet, 0 },
+	{ 1268, &ListBoxRowStyleSet, 0 },
+	{ 1269, &ListBoxRowStyleGet, 0 },
+	{ 1270, &ListBoxRowColorSet, 0 },
+	{ 1271, &ListBoxRowColorGet, 0 },
+	{ 1278, &ListBoxPropertyArrayGet, 0 },
+	{ 1279, &ListBoxPropertyArraySet, 0 },
 	{ 1330, &ListBoxCellRectangleGet, 0 },
 	{ 1408, &ListBoxRowHeightGet, 0 },
 	{ 1409, &ListBoxRowHeightSet, 0 },
