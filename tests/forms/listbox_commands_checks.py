@@ -8,7 +8,7 @@ header and footer heights, locked columns held within the columns, fixed columns
 their colours (-1 a colour code); footer calculations read back as set, refused by a column's
 kind with 18; rows inserted, deleted and selected with their arrays, row heights in pixels and
 lines, the automatic heights' limits; sorts that move every array and the selection along, a
-refused sort leaving the rows; the columns described in arrays; cell rectangles and the cell at a point; row property arrays; the record list box's table and selection; and the neutral
+refused sort leaving the rows; the columns described in arrays; cell rectangles and the cell at a point; row property arrays; the printing state; the record list box's table and selection; and the neutral
 results of a designation that matches no list box.
 
   listbox_commands_checks.py QZAPP QZFORM FIXTURE
@@ -65,7 +65,12 @@ with tempfile.TemporaryDirectory() as work:
 		# c2, each element written and read back; a row past the array is neither (-255), nor
 		# is an array never bound; the pointer back to the styles; a header has no array; the
 		# row heights array gives row 2 its 45 pixels, the others the default.
-		("Props", "1 255 65280 3;1 255 65280 -255 -255 -255;1 True True;45 20;"),
+		# A row's height set by code goes to the heights array too.
+		("Props", "1 255 65280 3;1 255 65280 -255 -255 -255;1 True True;45 20;33 33;"),
+		# Nothing printed yet: the last printed row has not reached the rows, 0 rows printed; a
+		# boolean into a number or a number into a text is refused (OK 0, nothing written); an
+		# unknown selector or no list box writes nothing with OK 1.
+		("Print", "False 1 0 1 7 0 x 0 7 1 7 1;"),
 	]:
 		got = log_of(work, app, button)
 		check(got == expected, f"{button}: {got!r}, expected {expected!r}")
