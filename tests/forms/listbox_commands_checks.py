@@ -8,7 +8,7 @@ header and footer heights, locked columns held within the columns, fixed columns
 their colours (-1 a colour code); footer calculations read back as set, refused by a column's
 kind with 18; rows inserted, deleted and selected with their arrays, row heights in pixels and
 lines, the automatic heights' limits; sorts that move every array and the selection along, a
-refused sort leaving the rows; the columns described in arrays; cell rectangles and the cell at a point; row property arrays; the printing state; the record list box's table and selection; and the neutral
+refused sort leaving the rows; the columns described in arrays; cell rectangles and the cell at a point; row property arrays; the printing state; formula columns; the record list box's table and selection; and the neutral
 results of a designation that matches no list box.
 
   listbox_commands_checks.py QZAPP QZFORM FIXTURE
@@ -71,6 +71,11 @@ with tempfile.TemporaryDirectory() as work:
 		# boolean into a number or a number into a text is refused (OK 0, nothing written); an
 		# unknown selector or no list box writes nothing with OK 1.
 		("Print", "False 1 0 1 7 0 x 0 7 1 7 1;"),
+		# Formula columns of the record list box, first and past the last; a header name the
+		# form has refused; each column's formula or field as text (a header, or an array list
+		# box's column, has none); a new formula replaces the column's data, an array list
+		# box's column keeps its own.
+		("Formulas", "E-10534 3 rCalc r1 rField fField;[People]ID*2  [];[People]ID+1 [People]ID;"),
 	]:
 		got = log_of(work, app, button)
 		check(got == expected, f"{button}: {got!r}, expected {expected!r}")

@@ -84,6 +84,21 @@ VDataSource* VariableOrPointerTarget(CommandCallBlock& ioBlock, int32_t inNumber
 	return GetParamDataSource(ioBlock, inNumber, false);
 }
 
+// The first of the new names that the form already bears raises -10534; false then, and
+// without a form.
+bool CheckInsertedNames(CommandCallBlock& ioBlock, const ListBoxDesignation& inDesignation, const ColumnInsertion& inInsertion)
+{
+	if (!inDesignation.fForm)
+		return false;
+	for (const VString* name : { &inInsertion.fColumnName, &inInsertion.fHeaderName, &inInsertion.fFooterName }) {
+		if (!name->IsEmpty() && IsNameTakenInForm(*inDesignation.fForm, *name)) {
+			PushRuntimeError(GetCommandContext(ioBlock), new VErrorQz_generic(MakeLanguageError(kErrorObjectNameTaken), VString(), *name), false);
+			return false;
+		}
+	}
+	return true;
+}
+
 bool ReadColumnInsertion(CommandCallBlock& ioBlock, const ListBoxDesignation& inDesignation, ColumnInsertion& outInsertion)
 {
 	int32_t next = inDesignation.fNext;
@@ -97,15 +112,7 @@ bool ReadColumnInsertion(CommandCallBlock& ioBlock, const ListBoxDesignation& in
 		if (next <= ioBlock.count)
 			outInsertion.fFooterSource.Adopt(VariableOrPointerTarget(ioBlock, next));
 	}
-	if (HasPendingLanguageError(ioBlock) || !inDesignation.fForm)
-		return false;
-	for (const VString* name : { &outInsertion.fColumnName, &outInsertion.fHeaderName, &outInsertion.fFooterName }) {
-		if (!name->IsEmpty() && IsNameTakenInForm(*inDesignation.fForm, *name)) {
-			PushRuntimeError(GetCommandContext(ioBlock), new VErrorQz_generic(MakeLanguageError(kErrorObjectNameTaken), VString(), *name), false);
-			return false;
-		}
-	}
-	return true;
+	return !HasPendingLanguageError(ioBlock) && CheckInsertedNames(ioBlock, inDesignation, outInsertion);
 }
 
 // The column's data: an array list box takes only an array variable (an unnamed array
@@ -139,6 +146,97 @@ void ListBoxColumnInsert(CommandCallBlock& ioBlock)
 		if (ioGrid.InsertDefaultColumn(insertion.fPosition, insertion.fColumnName, insertion.fHeaderName, insertion.fFooterName, data.Get(), insertion.fHeaderSource.Get(),
 				insertion.fFooterSource.Get(), &inRef))
 			AfterColumnsChanged(ioGrid);
+	});
+}
+
+// The grid's data type of a language value kind: fixed-width texts 1, texts 2, numbers 3,
+// dates 4, times 5, pictures 6, booleans 7, object arrays 8, any other 0.
+uint8_t GridTypeOfValueKind(int32_t inKind)
+{
+	switch (inKind) {
+		case lkPascalText: case lkFixedPascalText: return 1;
+		case lkTextHandle: case lkUnicodeText: return 2;
+		case lkReal: case lkInteger: case lkLongInteger: case lkInt64: return 3;
+		case lkDate: return 4;
+		case lkTime: return 5;
+		case lkLegacyPicture: case lkPicture: return 6;
+		case lkBoolean: return 7;
+		case lkObjectArray: return 8;
+		default: return 0;
+	}
+}
+
+// The data of a formula text (a field or an expression) of that value kind; null when the text
+// does not parse.
+VGridData* MakeFormulaData(const VString& inFormula, int32_t inValueKind)
+{
+	VGridData* data = MakeGridDataFromText(inFormula, false);
+	if (data)
+		data->SetDeclaredType(GridTypeOfValueKind(inValueKind));
+	return data;
+}
+
+// A column of a formula: position, column name, formula, value kind, header name and
+// variable, and the footer's name and variable when given.
+void ListBoxFormulaColumnInsert(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	int32_t next = designation.fNext;
+	ColumnInsertion insertion;
+	insertion.fPosition = GetParamLong(ioBlock, next++);
+	(void)GetParamString(ioBlock, next++, insertion.fColumnName);
+	VString formula;
+	(void)GetParamString(ioBlock, next++, formula);
+	const int32_t valueKind = GetParamLong(ioBlock, next++);
+	(void)GetParamString(ioBlock, next++, insertion.fHeaderName);
+	insertion.fHeaderSource.Adopt(VariableOrPointerTarget(ioBlock, next++));
+	if (next <= ioBlock.count) {
+		(void)GetParamString(ioBlock, next++, insertion.fFooterName);
+		if (next <= ioBlock.count)
+			insertion.fFooterSource.Adopt(VariableOrPointerTarget(ioBlock, next));
+	}
+	if (HasPendingLanguageError(ioBlock) || !CheckInsertedNames(ioBlock, designation, insertion))
+		return;
+	(void)designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
+		VRefPtr<VGridData> data(MakeFormulaData(formula, valueKind), false);
+		if (data && ioGrid.InsertDefaultColumn(insertion.fPosition, insertion.fColumnName, insertion.fHeaderName, insertion.fFooterName, data.Get(), insertion.fHeaderSource.Get(),
+						insertion.fFooterSource.Get(), &inRef))
+			AfterColumnsChanged(ioGrid);
+	});
+}
+
+// A record list box column's formula or field as text.
+void ListBoxColumnFormulaGet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	SetResultString(ioBlock, designation.First<VFormGrid_Field>(VString(), [](VFormGrid_Field& inGrid, const VFormObjectRef& inRef) {
+		const GridItem item = inGrid.FindDesignatedItem(inRef);
+		VGridData* data = item.fKind == 1 ? inGrid.GetGridView()->GetGridColumn(item.fColumn)->GetData() : nullptr;
+		VString text;
+		if (data)
+			data->GetDataName(text);
+		return text;
+	}));
+}
+
+void ListBoxColumnFormulaSet(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	VString formula;
+	(void)GetParamString(ioBlock, designation.fNext, formula);
+	const int32_t valueKind = GetParamLong(ioBlock, designation.fNext + 1);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	(void)designation.Every<VFormGrid_Field>([&](VFormGrid_Field& ioGrid, const VFormObjectRef& inRef) {
+		const GridItem item = ioGrid.FindDesignatedItem(inRef);
+		VRefPtr<VGridData> data(item.fKind == 1 ? MakeFormulaData(formula, valueKind) : nullptr, false);
+		if (!data)
+			return;
+		VGridColumn* column = ioGrid.GetGridView()->GetGridColumn(item.fColumn);
+		column->SetData(data.Get());
+		data->Resolve(&ioGrid);
+		ioGrid.RefreshRows();
+		ioGrid.RefreshView();
 	});
 }
 
@@ -556,6 +654,7 @@ const CommandRow kListBoxColumnRows[] = {
 	{ 841, &ListBoxGridShow, 0 },
 	{ 842, &ListBoxGridColorSet, 0 },
 	{ 916, &ListBoxColumnsSort, 0 },
+	{ 970, &ListBoxFormulaColumnInsert, 0 },
 	{ 1140, &ListBoxFooterCalculationSet, 0 },
 	{ 1143, &ListBoxHeaderFooterHeightSet<0>, 0 },
 	{ 1144, &ListBoxHeaderFooterHeightGet<0>, 0 },
@@ -568,6 +667,8 @@ const CommandRow kListBoxColumnRows[] = {
 	{ 1154, &ListBoxFixedColumnsGet, 0 },
 	{ 1199, &ListBoxGridGet, 0 },
 	{ 1200, &ListBoxGridColorsGet, 0 },
+	{ 1202, &ListBoxColumnFormulaGet, 0 },
+	{ 1203, &ListBoxColumnFormulaSet, 0 },
 	{ 1273, &ListBoxColumnCopy, 0 },
 	{ 1274, &ListBoxColumnMove, 0 },
 	{ 1302, &ListBoxObjectNamesGet, 0 },
