@@ -503,50 +503,28 @@ void ListBoxFooterCalculationSet(CommandCallBlock& ioBlock)
 
 // --- Locked and fixed columns: the last list box's count answers.
 
-void ListBoxLockedColumnsSet(CommandCallBlock& ioBlock)
+template <void (VGridView::*kSet)(int32_t)>
+void ListBoxColumnCountSet(CommandCallBlock& ioBlock)
 {
 	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
 	const int32_t count = GetParamLong(ioBlock, designation.fNext);
 	(void)designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef&) {
 		if (VGridView* view = ioGrid.GetGridView()) {
-			view->SetLockedColumnCount(count);
+			(view->*kSet)(count);
 			ioGrid.RefreshView();
 		}
 	});
 	SetSuccessFlag(ioBlock, 1);
 }
 
-void ListBoxLockedColumnsGet(CommandCallBlock& ioBlock)
+template <int32_t (VGridView::*kGet)() const>
+void ListBoxColumnCountGet(CommandCallBlock& ioBlock)
 {
 	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
 	int32_t count = 0;
 	(void)designation.Every([&](VFormGrid& inGrid, const VFormObjectRef&) {
 		if (const VGridView* view = inGrid.GetGridView())
-			count = view->GetLockedColumnCount();
-	});
-	SetResultLong(ioBlock, count);
-}
-
-void ListBoxFixedColumnsSet(CommandCallBlock& ioBlock)
-{
-	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
-	const int32_t count = GetParamLong(ioBlock, designation.fNext);
-	(void)designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef&) {
-		if (VGridView* view = ioGrid.GetGridView()) {
-			view->SetFixedColumnCount(count);
-			ioGrid.RefreshView();
-		}
-	});
-	SetSuccessFlag(ioBlock, 1);
-}
-
-void ListBoxFixedColumnsGet(CommandCallBlock& ioBlock)
-{
-	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
-	int32_t count = 0;
-	(void)designation.Every([&](VFormGrid& inGrid, const VFormObjectRef&) {
-		if (const VGridView* view = inGrid.GetGridView())
-			count = view->GetFixedColumnCount();
+			count = (view->*kGet)();
 	});
 	SetResultLong(ioBlock, count);
 }
@@ -661,10 +639,10 @@ const CommandRow kListBoxColumnRows[] = {
 	{ 1145, &ListBoxHeaderFooterHeightSet<1>, 0 },
 	{ 1146, &ListBoxHeaderFooterHeightGet<1>, 0 },
 	{ 1150, &ListBoxFooterCalculationGet, 0 },
-	{ 1151, &ListBoxLockedColumnsSet, 0 },
-	{ 1152, &ListBoxLockedColumnsGet, 0 },
-	{ 1153, &ListBoxFixedColumnsSet, 0 },
-	{ 1154, &ListBoxFixedColumnsGet, 0 },
+	{ 1151, &ListBoxColumnCountSet<&VGridView::SetLockedColumnCount>, 0 },
+	{ 1152, &ListBoxColumnCountGet<&VGridView::GetLockedColumnCount>, 0 },
+	{ 1153, &ListBoxColumnCountSet<&VGridView::SetFixedColumnCount>, 0 },
+	{ 1154, &ListBoxColumnCountGet<&VGridView::GetFixedColumnCount>, 0 },
 	{ 1199, &ListBoxGridGet, 0 },
 	{ 1200, &ListBoxGridColorsGet, 0 },
 	{ 1202, &ListBoxColumnFormulaGet, 0 },

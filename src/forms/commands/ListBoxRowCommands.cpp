@@ -59,8 +59,10 @@ bool ChangeArrayRows(VFormGrid& ioGrid, int32_t inPosition, int32_t inCount, boo
 	return done;
 }
 
-// Position 0 inserts before the first row, one past the rows appends; a negative one fails.
-void ListBoxRowsInsert(CommandCallBlock& ioBlock)
+// COUNT rows (1 when not given, fewer than 1 fails) at POSITION changed on every list box; OK
+// tells whether each did.
+template <typename TChange>
+void ChangeRowsOfEveryListBox(CommandCallBlock& ioBlock, TChange&& inChange)
 {
 	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
 	const int32_t position = GetParamLong(ioBlock, designation.fNext);
@@ -68,35 +70,31 @@ void ListBoxRowsInsert(CommandCallBlock& ioBlock)
 	(void)GetOptionalParamLong(ioBlock, designation.fNext + 1, count);
 	if (HasPendingLanguageError(ioBlock))
 		return;
-	const bool done = designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef&) {
-		if (position < 0 || count < 1)
-			return false;
-		const int32_t rows = ioGrid.GetDataRowCount();
-		return ChangeArrayRows(ioGrid, std::clamp(position, 1, rows + 1), count, true);
-	});
+	const bool done = designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef&) { return count >= 1 && inChange(ioGrid, position, count); });
 	SetSuccessFlag(ioBlock, done ? 1 : 0);
+}
+
+// Position 0 inserts before the first row, one past the rows appends; a negative one fails.
+void ListBoxRowsInsert(CommandCallBlock& ioBlock)
+{
+	ChangeRowsOfEveryListBox(ioBlock, [](VFormGrid& ioGrid, int32_t inPosition, int32_t inCount) {
+		return inPosition >= 0 && ChangeArrayRows(ioGrid, std::clamp(inPosition, 1, ioGrid.GetDataRowCount() + 1), inCount, true);
+	});
 }
 
 // Fails for a position outside the rows; the count is cut at the last row.
 void ListBoxRowsDelete(CommandCallBlock& ioBlock)
 {
-	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
-	const int32_t position = GetParamLong(ioBlock, designation.fNext);
-	int32_t count = 1;
-	(void)GetOptionalParamLong(ioBlock, designation.fNext + 1, count);
-	if (HasPendingLanguageError(ioBlock))
-		return;
-	const bool done = designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef&) {
+	ChangeRowsOfEveryListBox(ioBlock, [](VFormGrid& ioGrid, int32_t inPosition, int32_t inCount) {
 		const int32_t rows = ioGrid.GetDataRowCount();
-		if (position < 1 || position > rows || count < 1)
+		if (inPosition < 1 || inPosition > rows)
 			return false;
-		const int32_t deleted = std::min(count, rows - position + 1);
+		const int32_t deleted = std::min(inCount, rows - inPosition + 1);
 		const int32_t current = ioGrid.GetCurrentRow();
-		if (current >= position && current < position + deleted)
+		if (current >= inPosition && current < inPosition + deleted)
 			ioGrid.DeselectAllRows();
-		return ChangeArrayRows(ioGrid, position, deleted, false);
+		return ChangeArrayRows(ioGrid, inPosition, deleted, false);
 	});
-	SetSuccessFlag(ioBlock, done ? 1 : 0);
 }
 
 // Row 0 selects every row; with action 0 (replace) or 1 (add) the row is scrolled into view.
