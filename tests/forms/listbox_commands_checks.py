@@ -8,7 +8,7 @@ header and footer heights, locked columns held within the columns, fixed columns
 their colours (-1 a colour code); footer calculations read back as set, refused by a column's
 kind with 18; rows inserted, deleted and selected with their arrays, row heights in pixels and
 lines, the automatic heights' limits; sorts that move every array and the selection along, a
-refused sort leaving the rows; the columns described in arrays; cell rectangles and the cell at a point; row property arrays; the printing state; formula columns; the record list box's table and selection; and the neutral
+refused sort leaving the rows; the columns described in arrays; cell rectangles, the cell at a point and its description; row property arrays; the printing state; formula columns; the record list box's table and selection; and the neutral
 results of a designation that matches no list box.
 
   listbox_commands_checks.py QZAPP QZFORM FIXTURE
@@ -107,6 +107,20 @@ with tempfile.TemporaryDirectory() as work:
 		check(cells[1:4] == ["2 3 30 0 0", "0 4 True 0 0 0 0", ""], f"cells {cells!r}")
 	except ValueError:
 		check(False, f"cells {cells!r}")
+
+	# The point 5 pixels inside that cell: the cell, its row and rectangles in form coordinates;
+	# the row spans the cells' panes, which start below the headers and end within the list box;
+	# a point outside the cells gives no cell and empty rectangles.
+	point = (log_of(work, app, "Point") or "").split(";")
+	try:
+		values = [int(v) for v in point[0].split(" ")]
+		check(values[:4] == [2, 3, 115, 72] and values[4:8] == [left, top, right, bottom], f"point cell {point[0]!r}")
+		row_left, row_top, row_right, grid_left, grid_top, grid_right, grid_bottom = values[8:]
+		check((row_left, row_top, grid_left, grid_top) == (10, top, 10, 10 + header), f"point panes {point[0]!r}")
+		check(row_right == grid_right and right < grid_right <= 340 and bottom < grid_bottom <= 160, f"point panes {point[0]!r}")
+		check(point[1:] == [f"0 0 0 {10 + header}", ""], f"point outside {point!r}")
+	except (ValueError, NameError):
+		check(False, f"point {point!r}")
 
 if failures:
 	for failure in failures:

@@ -17,7 +17,10 @@
 #include "values/LanguageValue.h"
 #include "values/VQzPointer.h"
 
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
 #include "platform/paint/VRect.h"
+#include "platform/panes/cells/VCellScrolledView.h"
 
 #include <algorithm>
 #include <vector>
@@ -305,6 +308,61 @@ void ListBoxCellRectangleGet(CommandCallBlock& ioBlock)
 	SetParamLong(ioBlock, next + 3, int32_t(rect.fBottom));
 }
 
+// The cells' panes, the locked one and the scrolling one, in the view's coordinates.
+VRect GridCellsRect(const VGridView& inView)
+{
+	const VCellScrolledView* user = inView.GetUserFrame();
+	if (!user)
+		return {};
+	const VCellScrolledView* locked = inView.GetFrame(kCellVGroupLocked, kCellHGroupCells);
+	const double lockedWidth = inView.GetLockedColumnCount() > 0 && locked ? locked->GetWidth() : 0;
+	return VRect::FromSize(0, user->GetY(), lockedWidth + user->GetWidth(), user->GetHeight());
+}
+
+VRefPtr<VJSONObject> RectObject(const VRect& inRect)
+{
+	VRefPtr<VJSONObject> rect(new VJSONObject, false);
+	rect->SetPropertyAsLong(VString("left"), sLONG(inRect.fLeft));
+	rect->SetPropertyAsLong(VString("top"), sLONG(inRect.fTop));
+	rect->SetPropertyAsLong(VString("right"), sLONG(inRect.fRight));
+	rect->SetPropertyAsLong(VString("bottom"), sLONG(inRect.fBottom));
+	return rect;
+}
+
+// The form point X, Y: "mouseX", "mouseY", the "cell" (column) and "row" under it (0 for
+// none), and the rectangles of that cell, of the cells' panes and of the row ("cellRect",
+// "gridRect", "rowRect", each with "left", "top", "right" and "bottom"), in form coordinates.
+void ListBoxPointInfo(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	const int32_t x = GetParamLong(ioBlock, designation.fNext);
+	const int32_t y = GetParamLong(ioBlock, designation.fNext + 1);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	VRefPtr<VJSONObject> info(new VJSONObject, false);
+	(void)designation.First(0, [&](VFormGrid& inGrid, const VFormObjectRef&) {
+		const VGridView* view = inGrid.GetGridView();
+		if (!view)
+			return 0;
+		const VPoint origin = ViewOrigin(inGrid);
+		sLONG column = 0, row = 0;
+		if (!view->FindCellAtPos(VPoint{ x - origin.fX, y - origin.fY }, column, row) || !view->IsColumnIndexValid(column) || row < 1 || row > inGrid.GetRowCount())
+			column = row = 0;
+		info->SetPropertyAsLong(VString("mouseX"), x);
+		info->SetPropertyAsLong(VString("mouseY"), y);
+		info->SetPropertyAsLong(VString("cell"), column);
+		info->SetPropertyAsLong(VString("row"), row != 0 ? inGrid.DisplayRowToDataRow(row) : 0);
+		const VRect cell = column != 0 ? view->GetCellRect(column, row) : VRect{};
+		const VRect rowRect = row != 0 ? view->GetRowRect(row) : VRect{};
+		for (const auto& [name, rect] : { std::pair{ "cellRect", cell }, std::pair{ "gridRect", GridCellsRect(*view) }, std::pair{ "rowRect", rowRect } }) {
+			VRefPtr<VJSONObject> part = RectObject(rect.IsEmpty() ? VRect{} : rect.Offset(origin.fX, origin.fY));
+			info->SetProperty(VString(name), VJSONValue(part.Get()));
+		}
+		return 0;
+	});
+	SetResultObject(ioBlock, info.Get());
+}
+
 // --- Row property arrays. The language's WHICH: 0 font colours, 1 background colours, 2 styles
 // (and any other number), 3 meta information (the list box's only), 4 row heights.
 
@@ -568,6 +626,7 @@ const CommandRow kListBoxRowRows[] = {
 	{ 1409, &ListBoxRowHeightSet, 0 },
 	{ 1501, &ListBoxAutomaticRowHeightSet, 0 },
 	{ 1502, &ListBoxAutomaticRowHeightGet, 0 },
+	{ 1569, &ListBoxPointInfo, 0 },
 };
 
 QZ_REGISTER_COMMAND_ROWS(ListBoxRowCommands, kListBoxRowRows);

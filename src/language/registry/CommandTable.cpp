@@ -81,7 +81,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 1516, nullptr, kCommandPreemptive }, { 1518 }, { 1519 }, { 1528, nullptr, kCommandPreemptive },
 	{ 1533, nullptr, kCommandPreemptive }, { 1534, nullptr, kCommandPreemptive },
 	{ 1536, nullptr, kCommandPreemptive }, { 1549, nullptr, kCommandPreemptive },
-	{ 1550, nullptr, kCommandPreemptive }, { 1553, nullptr, kCommandPreemptive }, { 1569 },
+	{ 1550, nullptr, kCommandPreemptive }, { 1553, nullptr, kCommandPreemptive },
 	{ 1574, nullptr, kCommandPreemptive }, { 1575, nullptr, kCommandPreemptive },
 	{ 1577, nullptr, kCommandPreemptive },
 };
