@@ -57,6 +57,9 @@ with tempfile.TemporaryDirectory() as work:
 		("Feet", "1 2 3 4 5 6 7 8 9 ;E18 1;4 4 0;"),
 		("Src", "-1 Chosen Marked;1 [] Marked;-1 [][];"),
 		("Sort", "N5N1 50 C1 TrueFalse;N5 5010;N4N2N5N3N1;N4N1;"),
+		# The selected row moves with the rows inserted and deleted before it, and a sort keeps
+		# it selected.
+		("Moved", "FalseTrue N2 True N2;"),
 		("None", "0 0 0 0 0 0 0 0 0 1 -1 [] 3;"),
 		# Three columns (c3 hidden), pointers to the columns' arrays, the four row property
 		# arrays; without footer arrays those are left; no list box empties every array.

@@ -18,8 +18,11 @@
 #include "language/registry/CommandRows.h"
 #include "language/values/VDataSource_array_link.h"
 #include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 #include "values/VQzPointer.h"
+
+#include "platform/base/VValueBag.h"
 #include "values/LanguageValue.h"
 
 #include <algorithm>
@@ -30,10 +33,6 @@
 using namespace ulmo;
 
 namespace {
-
-// A name that an object of the form, or a column, header or footer of one of its list boxes,
-// already bears.
-constexpr int32_t kErrorObjectNameTaken = -10534;
 
 bool IsNameTakenInForm(const VFormContext& inForm, const VString& inName)
 {
@@ -92,7 +91,9 @@ bool CheckInsertedNames(CommandCallBlock& ioBlock, const ListBoxDesignation& inD
 		return false;
 	for (const VString* name : { &inInsertion.fColumnName, &inInsertion.fHeaderName, &inInsertion.fFooterName }) {
 		if (!name->IsEmpty() && IsNameTakenInForm(*inDesignation.fForm, *name)) {
-			PushRuntimeError(GetCommandContext(ioBlock), new VErrorQz_generic(MakeLanguageError(kErrorObjectNameTaken), VString(), *name), false);
+			VRefPtr<VValueBag> parameters(new VValueBag, false);
+			parameters->SetString(StPackedDictionaryKey("name"), *name);
+			PushRuntimeError(GetCommandContext(ioBlock), new VErrorQz_generic(MakeLanguageError(kErrorObjectNameTaken), VString(), *name, parameters.Get()), false);
 			return false;
 		}
 	}

@@ -58,6 +58,8 @@ bool ChangeArrayRows(VFormGrid& ioGrid, int32_t inPosition, int32_t inCount, boo
 			done = (inInsert ? rows->InsertRows(inPosition, inCount, &handled) : rows->DeleteRows(inPosition, inCount, &handled)) && done;
 	bool redrawn = false;
 	(void)ioGrid.SynchronizeWithData(redrawn, 0);
+	// The selected rows moved with the selection array.
+	arrays->ReadSelectionFromArray();
 	ioGrid.RefreshView();
 	return done;
 }

@@ -33,6 +33,10 @@ public:
 	// one; null (nothing made) for another source or a value that is no array.
 	VGridDataArray* MakeColumnData(VDataSource* inSource) const;
 
+	// The rows selected on the list box become those its selection array marks (after the
+	// array's elements moved: a sort, rows inserted or deleted).
+	void ReadSelectionFromArray();
+
 	// The smallest element count over the columns' arrays (a column without array data counts
 	// 0); 0 without columns.
 	int32_t GetMinColumnRowCount() const;

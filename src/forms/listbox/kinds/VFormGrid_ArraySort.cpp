@@ -102,20 +102,26 @@ bool VFormGrid_Array::DoSortRows(const std::vector<GridSortKey>& inKeys)
 		return false;
 	if (!arrays.Sort(std::move(keys), effective ? effective->GetCollator() : nullptr))
 		return false;
-	// The rows kept selected on the list box follow their moved selection array.
-	if (VDataSource* selection = fSelectionData ? fSelectionData->GetDataSource(0) : nullptr) {
-		VDataSource_array array(selection);
-		std::vector<int32_t> selected;
-		const int32_t size = array.IsArray() ? array.GetArraySize() : 0;
-		for (int32_t row = 1; row <= std::min(size, GetRowCount()); ++row) {
-			uBYTE value = 0;
-			if (array.GetElementBoolean(row, &value) == kDsOK && value)
-				selected.push_back(row);
-		}
-		ClearSelection(false);
-		for (int32_t row : selected)
-			SelectRows(row, 1, kGridRowAdd, false);
-	}
+	ReadSelectionFromArray();
 	(void)SynchronizeWithData(redrawn, 0);
 	return true;
+}
+
+void VFormGrid_Array::ReadSelectionFromArray()
+{
+	VDataSource* selection = fSelectionData ? fSelectionData->GetDataSource(0) : nullptr;
+	if (!selection)
+		return;
+	VDataSource_array array(selection);
+	if (!array.IsArray() || array.GetValueKind(nullptr) != lkBooleanArray)
+		return;
+	std::vector<int32_t> selected;
+	for (int32_t row = 1; row <= std::min(array.GetArraySize(), GetRowCount()); ++row) {
+		uBYTE value = 0;
+		if (array.GetElementBoolean(row, &value) == kDsOK && value)
+			selected.push_back(row);
+	}
+	ClearSelection(false);
+	for (int32_t row : selected)
+		SelectRows(row, 1, kGridRowAdd, false);
 }
