@@ -440,6 +440,23 @@ std::vector<int32_t> VFormGrid::FindColumns(const VFormObjectRef* inRef) const
 	return found;
 }
 
+GridItem VFormGrid::FindDesignatedItem(const VFormObjectRef& inRef) const
+{
+	if (VFormObject::MatchesRef(inRef))
+		return { 0, 0 };
+	const VGridView* grid = GetGridView();
+	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
+		const VGridColumn* column = grid->GetGridColumn(i);
+		if (PartNameMatches(column->GetName(), inRef))
+			return { 1, i };
+		if (PartNameMatches(column->GetHeader()->GetName(), inRef))
+			return { 2, i };
+		if (PartNameMatches(column->GetFooter()->GetName(), inRef))
+			return { 3, i };
+	}
+	return {};
+}
+
 bool VFormGrid::SetColumnWidth(int32_t inWidth, int32_t inMin, int32_t inMax, const VFormObjectRef* inRef)
 {
 	VGridView* grid = GetGridView();
@@ -507,6 +524,8 @@ bool VFormGrid::SortByColumns(const std::vector<GridSortKey>& inKeys)
 	for (const GridSortKey& key : inKeys)
 		if (!grid->IsColumnIndexValid(key.fColumn) || key.fDirection < 0 || key.fDirection > 2)
 			return false;
+	if (!DoSortRows(inKeys))
+		return false;
 	fSortKeys = inKeys;
 	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
 		grid->GetGridHeader(i)->SetSortIndicator(0);

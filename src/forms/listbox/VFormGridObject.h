@@ -10,6 +10,7 @@
 #include "forms/listbox/IGridViewController.h"
 #include "forms/objects/VFormFrame_Base.h"
 
+#include <utility>
 #include <vector>
 
 class VDBQzTableProxy;
@@ -31,6 +32,13 @@ struct GridSortKey {
 	int32_t fColumn = 0;
 	int32_t fDirection = 0;
 	bool operator==(const GridSortKey&) const = default;
+};
+
+// An item of a list box: the list box itself (kind 0), a column (1), a column's header (2) or
+// footer (3), with the column (1-based) for the last three; kind -1 for none.
+struct GridItem {
+	int32_t fKind = -1;
+	int32_t fColumn = 0;
 };
 
 // Row and column selection actions: replace the selection, add to it, remove from it.
@@ -140,6 +148,12 @@ public:
 	// footer's name; a reference to the list box itself designates every column.
 	std::vector<Column> GetColumns() const;
 	std::vector<int32_t> FindColumns(const VFormObjectRef* inRef) const;
+	// The list box when the reference names it, else the first column, header or footer in
+	// column order whose name it matches (-1 for none).
+	GridItem FindDesignatedItem(const VFormObjectRef& inRef) const;
+	// The last column move (old and new position; 0 and 0 before any).
+	void RecordColumnMove(int32_t inFrom, int32_t inTo) { fLastColumnMove = { inFrom, inTo }; }
+	std::pair<int32_t, int32_t> GetLastColumnMove() const { return fLastColumnMove; }
 	// Width, minimum and maximum (0 or below: no limit); the width is held within them.
 	// Whether a column was changed.
 	bool SetColumnWidth(int32_t inWidth, int32_t inMin, int32_t inMax, const VFormObjectRef* inRef);
@@ -151,9 +165,10 @@ public:
 	// (retained; null unbinds).
 	void SetRowArray(int32_t inProperty, VDataSource* inArray, const VFormObjectRef* inRef);
 	VDataSource* GetRowArray(int32_t inProperty) const;
-	// The sort order the headers show, by column numbers with directions (1 ascending, 2
-	// descending, 0 none); false (nothing kept) for a column outside the list box or another
-	// direction.
+	// The rows sorted by the kind by column numbers with directions (1 ascending, 2
+	// descending, 0 none), then the headers show that order; false (nothing sorted or kept,
+	// the headers as they were) for a column outside the list box, another direction or a
+	// sort the kind refused.
 	bool SortByColumns(const std::vector<GridSortKey>& inKeys);
 	// No header shows a sort order any more.
 	void ClearSortIndicators();
@@ -277,6 +292,9 @@ protected:
 	void SetRowCount(int32_t inCount);
 	// The grid view's row count changed.
 	virtual void DoRowCountChanged(int32_t) {}
+	// The kind reorders its rows by the keys (validated); whether it did. A kind whose rows
+	// the list box does not order itself leaves them.
+	virtual bool DoSortRows(const std::vector<GridSortKey>&) { return true; }
 
 private:
 	int32_t FindCursorAtColumnEdge(ulmo::VCellScrolledView& ioFrame, const ulmo::VPoint& inPoint, int32_t& outCursor) const;
@@ -310,6 +328,7 @@ private:
 	int32_t fPrintLastRow = 0;
 	std::vector<std::pair<int32_t, ulmo::VRefPtr<VDataSource>>> fRowArrays;
 	std::vector<GridSortKey> fSortKeys;
+	std::pair<int32_t, int32_t> fLastColumnMove{ 0, 0 };
 	int32_t fViewRefreshes = 0;
 	ulmo::VRefPtr<ulmo::VJSONObject> fPendingLayout;
 };

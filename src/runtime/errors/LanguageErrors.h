@@ -154,6 +154,7 @@ constexpr int16_t kErrorNotPreemptiveCapable = -10529;
 constexpr int16_t kErrorCommandNotPreemptive = -10530; // 55006 as an unsigned 16-bit number
 constexpr int16_t kErrorErrorMethodFailed = -10532;
 constexpr int16_t kErrorValueDoesNotFitArray = -10533; // a record value an array cannot take (parameter: the column's name)
+constexpr int16_t kErrorObjectNameTaken = -10534; // a new list box part's name that the form already bears
 
 // Opening a database ("database_name" the structure file's name).
 constexpr int16_t kErrorDatabaseNotOpened = -10509;

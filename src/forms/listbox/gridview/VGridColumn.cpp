@@ -5,6 +5,7 @@
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "language/datasources/VDataSource.h"
+#include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
 
 #include "platform/base/VValueBag.h"
@@ -270,6 +271,43 @@ VGridFooter::VGridFooter(VGridColumn* inColumn)
 VGridFooter::~VGridFooter() { ReleaseRefCountable(&fVariable); }
 
 void VGridFooter::ResolveVariables(const VFormGrid* inGrid) { ResolveVariable(*fVariable, inGrid, fValueKind); }
+
+int32_t VGridFooter::SetFooterContent(int32_t inCalculation, bool inCheck)
+{
+	const int32_t result = inCheck && inCalculation != 0 ? CheckFooterContent(inCalculation) : 0;
+	if (result == 0)
+		fContentKind = inCalculation;
+	return result;
+}
+
+int32_t VGridFooter::CheckFooterContent(int32_t inCalculation) const
+{
+	VDataSource* variableSource = fVariable->GetSource();
+	const uint8_t v = variableSource ? variableSource->GetKind(nullptr) : uint8_t(lkUndefined);
+	VGridData* data = fColumn ? fColumn->GetData() : nullptr;
+	VDataSource* columnSource = data ? data->GetDataSource(0) : nullptr;
+	const uint8_t k = columnSource ? columnSource->GetKind(nullptr) : uint8_t(lkUndefined);
+	if (k > 41)
+		return 1;
+	const bool numeric = IsNumericKind(v);
+	const auto sameKind = [&] { return (IsArrayKind(k) ? v == GetElementKindForArrayKind(k) : v == k) ? 0 : 1; };
+	switch (k) {
+		case 1: case 8: case 9: case 11: case 14: case 15: case 16: case 25: case 26: case 32: case 35:
+			return numeric || v == 11 ? 0 : 2;
+		case 3: case 5: case 7: case 12: case 13: case 27: case 28: case 29: case 36: case 37: case 38: case 39:
+			return 1;
+		case 4: case 17:
+			if (inCalculation == 3 || inCalculation == 4)
+				return sameKind();
+			return inCalculation == 8 ? (numeric ? 0 : 1) : 2;
+		case 6: case 22:
+			if (inCalculation == 1 || inCalculation == 8)
+				return numeric ? 0 : 1;
+			return inCalculation == 3 || inCalculation == 4 ? sameKind() : 2;
+		default:
+			return inCalculation == 8 ? (numeric ? 0 : 1) : 2;
+	}
+}
 
 void VGridFooter::GetFont(VGridFont& outFont) const { outFont = fDisplayer.GetFont() ? *fDisplayer.GetFont() : VGridView::GetDefaultFooterFont(); }
 

@@ -125,6 +125,12 @@ public:
 	const ulmo::VString& GetName() const { return fName; }
 	void SetName(const ulmo::VString& inName) { fName = inName; }
 	int32_t GetContentKind() const { return fContentKind; }
+	// The calculation (0 none, 1 sum, 2 average, 3 maximum, 4 minimum, 5 standard deviation,
+	// 6 variance, 7 sum of squares, 8 count) stored when the column's and the variable's kinds
+	// allow it (always without the check, and for 0): 0. Refused, nothing changes: 1 for a
+	// kind that takes no calculation or a variable of the wrong kind, 2 for a calculation the
+	// column's kind does not take.
+	int32_t SetFooterContent(int32_t inCalculation, bool inCheck);
 	// The kind of value the footer's variable holds (1 at construction).
 	int32_t GetFooterValueKind() const { return fValueKind; }
 	// The footer's font: its own, or the process-wide default footer font.
@@ -136,6 +142,7 @@ public:
 	void SaveToBag(ulmo::VValueBag& ioBag) const;
 
 private:
+	int32_t CheckFooterContent(int32_t inCalculation) const;
 	VGridColumn* fColumn;
 	ulmo::VString fName;
 	int32_t fContentKind = 0;
@@ -194,6 +201,7 @@ public:
 	void SetData(VGridData* inData);
 	// The cells' style sources: font face, font colour, background colour.
 	const VGridStyleSources& GetStyleSources() const { return fStyleSources; }
+	VGridStyleSources& GetStyleSources() { return fStyleSources; }
 	// The data source, the style sources and the header's and footer's variables bound to
 	// the list box's form.
 	void ResolveSources(const VFormGrid* inGrid);

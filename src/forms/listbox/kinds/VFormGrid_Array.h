@@ -33,6 +33,10 @@ public:
 	// one; null (nothing made) for another source or a value that is no array.
 	VGridDataArray* MakeColumnData(VDataSource* inSource) const;
 
+	// The rows selected on the list box become those its selection array marks (after the
+	// array's elements moved: a sort, rows inserted or deleted).
+	void ReadSelectionFromArray();
+
 	// The smallest element count over the columns' arrays (a column without array data counts
 	// 0); 0 without columns.
 	int32_t GetMinColumnRowCount() const;
@@ -57,6 +61,12 @@ public:
 
 protected:
 	void DoSelectionChanged(int32_t inFirst, int32_t inLast) override;
+	// The language's multi-array sort over the key columns' arrays (each array once, in key
+	// order) with the database's collation; the other columns', the selection's and the row
+	// control's arrays move along, so every row keeps its values and its selection. False,
+	// every array as it was, when an array cannot be read or written back, or the sort fails.
+	// In a form without a language there is nothing to reorder: true.
+	bool DoSortRows(const std::vector<GridSortKey>& inKeys) override;
 
 private:
 

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""The list box commands from a dialog form's methods, as qzform run --dialog runs them (the
+Boxes fixture: an array list box of three columns over five rows and a record list box).
+Columns inserted at 0 and past the last, a name the form already has refused with -10534 and
+nothing inserted, a copy named from its model's footer, a move recorded and a deletion cut at
+the last column; widths held within their limits (the limits kept only when both are given),
+header and footer heights, locked columns held within the columns, fixed columns, grid lines and
+their colours (-1 a colour code); footer calculations read back as set, refused by a column's
+kind with 18; rows inserted, deleted and selected with their arrays, row heights in pixels and
+lines, the automatic heights' limits; sorts that move every array and the selection along, a
+refused sort leaving the rows; the columns described in arrays; cell rectangles, the cell at a point and its description; row property arrays; the printing state; formula columns; the record list box's table and selection; and the neutral
+results of a designation that matches no list box.
+
+  listbox_commands_checks.py QZAPP QZFORM FIXTURE
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+QZAPP, QZFORM, FIXTURE = sys.argv[1], sys.argv[2], sys.argv[3]
+failures = []
+
+
+def check(condition, message):
+	if not condition:
+		failures.append(message)
+
+
+def log_of(work, app, button):
+	script = os.path.join(work, "script.json")
+	with open(script, "w") as out:
+		json.dump([{"click": button}], out)
+	result = subprocess.run([QZFORM, "run", "--app", app, "--dialog", "Forms/Boxes.json", script], capture_output=True, text=True)
+	check(result.returncode == 0, f"{button}: run exited {result.returncode}: {result.stderr}")
+	lines = [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]
+	return (lines[-1] if lines else {}).get("values", {}).get("Log")
+
+
+with tempfile.TemporaryDirectory() as work:
+	built = subprocess.run([QZAPP, "build", FIXTURE, work], capture_output=True, text=True)
+	if built.returncode != 0:
+		print(built.stderr)
+		sys.exit(1)
+	app = os.path.join(work, "Boxes.qzbase", "Boxes.QzB")
+
+	for button, expected in [
+		# 5 columns, first and last; two refusals insert nothing; the copy's footer takes the
+		# next free number of its model's; the move from 1 to the last place (99 held at 6); a
+		# count past the columns deletes to the last one; position 0 deletes nothing.
+		("Cols", "5 cFirst c1 cLast 15;E-10534 E-10534 5;cCopy f4 6;cCopy 1 6;1 cFirst;1;"),
+		# 50 below the minimum 80 gives 80, the limits as they were; 300 above 200 gives 200
+		# with both limits kept; the list box sets every column and has no width of its own.
+		# 10 locked columns of 3 are held below the column count.
+		("Sizes", "80 0 32000 200 40 200 70 0;30 2;2 1 1 2;False True -1 16711680;"),
+		("Feet", "1 2 3 4 5 6 7 8 9 ;E18 1;4 4 0;"),
+		("Src", "-1 Chosen Marked;1 [] Marked;-1 [][];"),
+		("Sort", "N5N1 50 C1 TrueFalse;N5 5010;N4N2N5N3N1;N4N1;"),
+		# The selected row moves with the rows inserted and deleted before it, and a sort keeps
+		# it selected.
+		("Moved", "FalseTrue N2 True N2;"),
+		("None", "0 0 0 0 0 0 0 0 0 1 -1 [] 3;"),
+		# Three columns (c3 hidden), pointers to the columns' arrays, the four row property
+		# arrays; without footer arrays those are left; no list box empties every array.
+		("Desc", "3 c2 h3 f1 3 TrueFalse 4 30 1;3 3 1;0 0 1;"),
+		# Row property arrays: styles and font colours of the list box, background colours of
+		# c2, each element written and read back; a row past the array is neither (-255), nor
+		# is an array never bound; the pointer back to the styles; a header has no array; the
+		# row heights array gives row 2 its 45 pixels, the others the default.
+		# A row's height set by code goes to the heights array too.
+		("Props", "1 255 65280 3;1 255 65280 -255 -255 -255;1 True True;45 20;33 33;"),
+		# Nothing printed yet: the last printed row has not reached the rows, 0 rows printed; a
+		# boolean into a number or a number into a text is refused (OK 0, nothing written); an
+		# unknown selector or no list box writes nothing with OK 1.
+		("Print", "False 1 0 1 7 0 x 0 7 1 7 1;"),
+		# Formula columns of the record list box, first and past the last; a header name the
+		# form has refused; each column's formula or field as text (a header, or an array list
+		# box's column, has none); a new formula replaces the column's data, an array list
+		# box's column keeps its own.
+		("Formulas", "E-10534 3 rCalc r1 rField fField;[People]ID*2  [];[People]ID+1 [People]ID;"),
+	]:
+		got = log_of(work, app, button)
+		check(got == expected, f"{button}: {got!r}, expected {expected!r}")
+
+	# Rows: the heights in pixels from lines follow (H + S) * n - S + 4, so the pixels of 1, 2
+	# and 3 lines step by the same H + S.
+	rows = log_of(work, app, "Rows") or ""
+	parts = rows.split(";")
+	check(parts[:3] == ["6 N1 1 8 8 8", "5 N4 1 0 0 5", "TrueTrue FalseTrue FalseTrue"], f"rows {rows!r}")
+	try:
+		heights = parts[3].split(" ")
+		limits = parts[4].split(" ")
+		one, two_lines, two = int(heights[2]), int(heights[3]), int(heights[4])
+		three, three_lines, maximum, other = (int(v) for v in limits)
+		check(heights[:2] == ["25", "25"], f"default row height {parts[3]!r}")
+		check(two_lines == 2 and three_lines == 3 and maximum == 90 and other == 0, f"limits {parts[4]!r}")
+		check(two - one == three - two and two - one > 0, f"lines to pixels {one} {two} {three}")
+	except (IndexError, ValueError):
+		check(False, f"heights {rows!r}")
+
+	# Cells: the list box at (10, 10), columns 100 and 80 wide; row 3 of column 2 lies below
+	# the headers and two rows; the point 5 pixels inside it finds that cell and a pointer to
+	# its column's array (element 3 is 30); a point outside finds none; after a row is selected
+	# the current cell is that row, no column; a column past the last has no rectangle.
+	cells = (log_of(work, app, "Cells") or "").split(";")
+	try:
+		header, row, left, top, right, bottom = (int(v) for v in cells[0].split(" "))
+		check((left, top, right, bottom) == (110, 10 + header + 2 * row, 190, 10 + header + 3 * row), f"cell rectangle {cells[0]!r}")
+		check(cells[1:4] == ["2 3 30 0 0", "0 4 True 0 0 0 0", ""], f"cells {cells!r}")
+	except ValueError:
+		check(False, f"cells {cells!r}")
+
+	# The point 5 pixels inside that cell: the cell, its row and rectangles in form coordinates;
+	# the row spans the cells' panes, which start below the headers and end within the list box;
+	# a point outside the cells gives no cell and empty rectangles.
+	point = (log_of(work, app, "Point") or "").split(";")
+	try:
+		values = [int(v) for v in point[0].split(" ")]
+		check(values[:4] == [2, 3, 115, 72] and values[4:8] == [left, top, right, bottom], f"point cell {point[0]!r}")
+		row_left, row_top, row_right, grid_left, grid_top, grid_right, grid_bottom = values[8:]
+		check((row_left, row_top, grid_left, grid_top) == (10, top, 10, 10 + header), f"point panes {point[0]!r}")
+		check(row_right == grid_right and right < grid_right <= 340 and bottom < grid_bottom <= 160, f"point panes {point[0]!r}")
+		check(point[1:] == [f"0 0 0 {10 + header}", ""], f"point outside {point!r}")
+	except (ValueError, NameError):
+		check(False, f"point {point!r}")
+
+if failures:
+	for failure in failures:
+		print("FAIL", failure)
+	sys.exit(1)
+print("listbox commands: all checks passed")
