@@ -46,6 +46,15 @@ const std::map<std::string, std::string> kMethods = {
 	{ "Mixed", "sql_block_begin\nSELECT Name, ID FROM Customers INTO :vName, :[Customers]ID\nsql_block_end\nSay(\"mixed \"+value_to_text(OK))\n" },
 	{ "Parse", "sql_block_begin\nSELECT 'open FROM Customers\nsql_block_end\nSay(\"parse \"+value_to_text(OK))\n" },
 	{ "Empty_arrays", "array_declare_text(aNames;5)\nsql_block_begin\nSELECT Name FROM Customers WHERE ID < 0 INTO :aNames\nsql_block_end\nSay(\"empty \"+value_to_text(OK)+\" \"+value_to_text(array_size(aNames)))\n" },
+	{ "Catch", "Say(\"caught \"+value_to_text(Error))\n" },
+	{ "Login", "error_method_set(\"Catch\")\nsql_data_source_login(\";dbqz_sql_local;\";\"\";\"\")\nSay(\"login \"+value_to_text(OK))\n"
+			   "sql_statement_run(\"SELECT Number, Total FROM Invoices WHERE Number <= :vLast ORDER BY Number\";$n;$t)\n$ends:=value_to_text(sql_end_of_result)\n"
+			   "For ($k;1;3)\nsql_rows_load(1)\n$ends:=$ends+\" \"+value_to_text($n)+\":\"+value_to_text(sql_end_of_result)\nEnd for\nSay($ends)\nsql_load_cancel\n"
+			   "array_declare_long(aN;7)\nsql_statement_run(\"SELECT Number FROM Invoices WHERE Number <= 3\";aN)\nsql_rows_load(-1)\nSay(\"rows \"+value_to_text(OK)+\" \"+value_to_text(array_size(aN)))\n"
+			   "sql_statement_run(\"SELECT Number FROM Invoices\";$n)\nSay(\"again \"+value_to_text(OK))\n"
+			   "sql_load_cancel\nsql_statement_run(\"SELECT Number FROM Invoices\";$n)\nSay(\"blocked \"+value_to_text(OK))\n"
+			   "sql_data_source_logout\nsql_data_source_login(\";DBQz_SQL_LOCAL;\")\nsql_statement_run(\"SELECT Name, ID FROM Customers\";$name;[Customers]ID)\nSay(\"mixed \"+value_to_text(OK))\n"
+			   "sql_data_source_logout\nsql_data_source_login(\";DBQz_SQL_LOCAL;\";\"Designer\";\"\")\nSay(\"named \"+value_to_text(OK))\n" },
 	{ "Transaction", "sql_block_begin\nBEGIN\nINSERT INTO Customers (ID, Name) VALUES (9401, 'gone')\nROLLBACK\nsql_block_end\n"
 					 "sql_block_begin\nSELECT count(*) FROM Customers WHERE ID = 9401 INTO :vCount\nsql_block_end\nSay(\"transaction \"+value_to_text(OK)+\" \"+value_to_text(vCount))\n" },
 };
@@ -122,6 +131,16 @@ TEST(SQLBlocks, QueryBySQLSelectsTheRecordsOfItsCondition)
 
 	qztest::MethodRun array = shop.Run("Query_array");
 	EXPECT_NE(array.fOutput.find("1414"), std::string::npos) << array.fOutput;
+}
+
+TEST(SQLBlocks, TheSQLCommandsRunOnALoginToTheLocalEngine)
+{
+	qztest::ShopApplication shop({ { "Fill", kFill }, { "Catch", kMethods.at("Catch") }, { "Login", "vLast:=3\n" + kMethods.at("Login") } }, "qz-sql-login");
+	ASSERT_EQ(shop.Run("Fill").fSaid, Lines { "filled 1 2000" });
+	qztest::MethodRun login = shop.Run("Login");
+	EXPECT_EQ(login.fSaid, (Lines { "login 1", "False 1:False 2:False 3:True", "rows 1 3", "caught 1412", "again 0", "caught 1408", "blocked 0",
+							  "caught 1405", "mixed 0", "caught 1006", "named 0" }))
+		<< login.fOutput;
 }
 
 TEST(SQLBlocks, RefusalsAreReported)

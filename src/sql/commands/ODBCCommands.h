@@ -22,6 +22,10 @@ class VDBTableContext;
 struct CommandCallBlock;
 struct ODBCTextReference;
 
+// Raises a SQL command error: the number under its component, the command code (9918 for
+// the SQL commands) and its title.
+void ReportSQLError(int16_t inCommandCode, ulmo::sLONG inNumber, ulmo::OsType inComponent, const ulmo::VString& inDescription);
+
 // The data a reference of a statement's text designates (for a pointer variable, what it
 // points to); null when it designates none.
 ulmo::VRefPtr<VDataSource> ResolveStatementReference(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, const ODBCTextReference& inReference);

@@ -2,6 +2,8 @@
 // block's references are bound as parameters and INTO targets, never pasted into its text.
 
 #include "sql/embedded/VSQLBlockSession.h"
+#include "sql/embedded/PassThroughStatements.h"
+#include "sql/embedded/SQLLoginCommands.h"
 #include "sql/embedded/VSQLStatementBindings.h"
 
 #include "database/access/StructureAccess.h"
@@ -102,8 +104,8 @@ void EndSQLBlock(CommandCallBlock& ioBlock)
 VError ExecuteImmediateStatement(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, VSQLComponent& inComponent, const SQLSessionID& inID, int32_t inIndex,
 	const SQLStatementText& inStatement, int32_t& outCount, VString& outText, SQLParseFailure& outFailure, VString& outImmediate)
 {
-	VSQLStatementBindings bindings(inContext, ioBlock);
-	if (VError err = bindings.BindInputs(inStatement.fInputs, outText)) {
+	VSQLStatementBindings bindings(inContext);
+	if (VError err = bindings.BindInputs(ioBlock, inStatement.fInputs, outText)) {
 		outText += VString(" Failed to validate EXECUTE IMMEDIATE parameter.");
 		return err;
 	}
@@ -177,11 +179,11 @@ void RunLocalBlock(CommandCallBlock& ioBlock, VDBLanguageContext* inContext, VSQ
 			--i;
 			continue;
 		}
-		VSQLStatementBindings bindings(inContext, ioBlock);
+		VSQLStatementBindings bindings(inContext);
 		const SQLStatementText copy = *statement; // the component's list may change below
-		err = bindings.BindInputs(copy.fInputs, errorText);
+		err = bindings.BindInputs(ioBlock, copy.fInputs, errorText);
 		if (err == VE_OK)
-			err = bindings.BindTargets(copy.fIntos, errorText);
+			err = bindings.BindTargets(ioBlock, copy.fIntos, errorText);
 		if (err == VE_OK)
 			err = bindings.Execute(*component, id, i, errorText);
 	}
@@ -202,10 +204,17 @@ void ExecuteSQLBlock(CommandCallBlock& ioBlock)
 		BeginSQLBlock(ioBlock);
 	SetSuccessFlag(ioBlock, 1);
 	VRefPtr<VSQLBlockSession> session = GetBlockSession(context);
-	if (session && session->GetRefusal() == kNestedBlock)
+	if (session && !session->GetDataSourceName().IsEmpty()) {
+		VString errorText;
+		if (VError err = PassThrough::ExecuteBlock(ioBlock, errorText)) {
+			ThrowSQLError(context, err, errorText.IsEmpty() ? VString("Failed to execute pass-through statement.") : errorText, nullptr, -1, -1, false);
+			SetSuccessFlag(ioBlock, 0);
+		}
+	} else if (session && session->GetRefusal() == kNestedBlock) {
 		SetSuccessFlag(ioBlock, 0);
-	else
+	} else {
 		RunLocalBlock(ioBlock, context, session.Get());
+	}
 	if (star) {
 		const bool succeeded = context->IsOKSet();
 		EndSQLBlock(ioBlock);
@@ -226,6 +235,54 @@ void GetCurrentSQLDataSource(CommandCallBlock& ioBlock)
 	if (name.IsEmpty())
 		name = VString(kLocalDataSource);
 	SetResultString(ioBlock, name);
+}
+
+void LoginPassThroughSource(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	SetSuccessFlag(ioBlock, 1);
+	if (VRefPtr<VSQLBlockSession> session = GetBlockSession(context)) {
+		if (session->GetDataSourceName().IsEmpty()) {
+			ThrowSQLError(context, kNestedBlock, VString("Nested Begin/End SQL not allowed."), nullptr, -1, -1, false);
+			SetSuccessFlag(ioBlock, 0);
+			return;
+		}
+		ODBCCommands::Drop(context);
+		context->SetSQLSession(nullptr);
+	}
+	VString source, user, password;
+	GetParamString(ioBlock, 1, source);
+	if (ioBlock.count >= 2)
+		GetParamString(ioBlock, 2, user);
+	if (ioBlock.count >= 3)
+		GetParamString(ioBlock, 3, password);
+	if (SQLLocalLogin::IsLocalDataSource(source) || source.BeginsWith(VString("IP:")) || source.BeginsWith(VString("Qz:"))) {
+		// Blocks on the local engine need no pass-through, and no connector reaches a remote one.
+		ReportSQLError(9918, 1401, kSQLComponentKind, VString("DBQz SQL server is not available"));
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	ODBCCommands::Drop(context);
+	ODBCCommands* odbc = ODBCCommands::Get(context, true);
+	if (!odbc || odbc->Login(source, user, password) != 0) {
+		ODBCCommands::Drop(context);
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	StartPassThroughSession(context);
+}
+
+void LogoutPassThroughSource(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	SetSuccessFlag(ioBlock, 1);
+	VRefPtr<VSQLBlockSession> session = GetBlockSession(context);
+	if (!session || session->GetDataSourceName().IsEmpty())
+		return;
+	if (ODBCCommands* odbc = ODBCCommands::Get(context, false))
+		odbc->Logout();
+	ODBCCommands::Drop(context);
+	context->SetSQLSession(nullptr);
 }
 
 // "[name]" with each "]" of the name doubled.
@@ -266,8 +323,8 @@ VError RunQuery(CommandCallBlock& ioBlock, VDBLanguageContext* inContext, VSQLCo
 		return err;
 	if (!statement->fIntos.empty())
 		return kQueryInto;
-	VSQLStatementBindings bindings(inContext, ioBlock);
-	if (bindings.BindInputs(statement->fInputs, outText) != VE_OK) {
+	VSQLStatementBindings bindings(inContext);
+	if (bindings.BindInputs(ioBlock, statement->fInputs, outText) != VE_OK) {
 		outText = VString("Input parameter validation failed.");
 		return kSQLErrorParameters;
 	}
@@ -359,11 +416,31 @@ VRefPtr<VSQLBlockSession> GetBlockSession(VDBLanguageContext* inContext)
 	return VRefPtr<VSQLBlockSession>(dynamic_cast<VSQLBlockSession*>(session.Get()));
 }
 
+void StartPassThroughSession(VDBLanguageContext* inContext)
+{
+	ODBCCommands* odbc = ODBCCommands::Get(inContext, false);
+	if (!odbc || !odbc->GetConnection())
+		return;
+	VString name;
+	odbc->GetConnection()->GetDataSourceName(name);
+	VRefPtr<VSQLBlockSession> session(new VSQLBlockSession(kPassThroughSessionID), false);
+	session->SetDataSourceName(name);
+	inContext->SetSQLSession(session.Get());
+}
+
+void EndPassThroughSession(VDBLanguageContext* inContext)
+{
+	if (VRefPtr<VSQLBlockSession> session = GetBlockSession(inContext); session && !session->GetDataSourceName().IsEmpty())
+		inContext->SetSQLSession(nullptr);
+}
+
 const CommandRow kSQLBlockCommandRows[] = {
 	{ 942, &QueryTableBySQL, 0 },
 	{ 947, &ExecuteSQLBlock, 0 },
 	{ 948, &BeginSQLBlock, 0 },
 	{ 949, &EndSQLBlock, 0 },
+	{ 959, &LoginPassThroughSource, 0 },
+	{ 960, &LogoutPassThroughSource, 0 },
 	{ 990, &GetCurrentSQLDataSource, 0 },
 };
 

@@ -40,5 +40,12 @@ private:
 	int32_t fRefusedLevels = 0;
 };
 
+// The identifier of sessions whose blocks pass through to an ODBC source.
+constexpr SQLSessionID kPassThroughSessionID { -100, -1 };
+
 // The process's block session, retained; null when there is none.
 ulmo::VRefPtr<VSQLBlockSession> GetBlockSession(VDBLanguageContext* inContext);
+// After a login to an ODBC source for blocks: the process's blocks pass through to it.
+void StartPassThroughSession(VDBLanguageContext* inContext);
+// After a logout of the ODBC source: a pass-through block session goes.
+void EndPassThroughSession(VDBLanguageContext* inContext);
