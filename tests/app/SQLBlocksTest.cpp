@@ -32,21 +32,24 @@ const std::map<std::string, std::string> kMethods = {
 	{ "Query", kQuery },
 	{ "Data", "vName:=\"O'Brien '); DROP TABLE t1; --\"\nsql_block_begin\nINSERT INTO Customers (ID, Name) VALUES (9100, :vName)\nsql_block_end\n"
 			  "sql_block_begin\nSELECT Name FROM Customers WHERE ID = 9100 INTO :vBack\nsql_block_end\nSay(\"data \"+value_to_text(OK)+\" \"+vBack)\n" },
-	{ "Unique", "sql_block_begin\nINSERT INTO Customers (ID, Name) VALUES (9201, 'a'), (9202, 'b'), (9201, 'c')\nsql_block_end\nSay(\"unique \"+value_to_text(OK))\n" },
+	{ "Unique", "error_method_set(\"Catch\")\nsql_block_begin\nINSERT INTO Customers (ID, Name) VALUES (9201, 'a'), (9202, 'b'), (9201, 'c')\nsql_block_end\nSay(\"unique \"+value_to_text(OK))\n" },
 	{ "Immediate", "vText:=\"INSERT INTO Customers (ID, Name) VALUES (9301, 'one'); UPDATE Customers SET Name = Name || '!' WHERE ID = 9301\"\n"
 				   "sql_block_begin\nEXECUTE IMMEDIATE :vText\nsql_block_end\nSay(\"immediate \"+value_to_text(OK))\n" },
-	{ "Change", "vFrom:=1990\nsql_block_begin\nUPDATE Invoices SET Paid = 1, Total = Total + 1000 WHERE Number > :vFrom\nDELETE FROM Invoices WHERE Number <= 10\nsql_block_end\n"
+	{ "Change", "vFrom:=1990\nsql_block_begin\nUPDATE Invoices SET Paid = 1, Total = Total + 1000 WHERE Number > :vFrom;\nDELETE FROM Invoices WHERE Number <= 10\nsql_block_end\n"
 				"selection_all_records([Invoices])\nSay(\"change \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Invoices])))\n" },
 	{ "Query_by_SQL", "vMin:=900\nquery_with_sql([Invoices];\"Total > :vMin AND Customer_ID = 1\")\nSay(\"min \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Invoices])))\n"
 					  "query_with_sql([Invoices];\"   \")\nSay(\"all \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Invoices])))\n" },
-	{ "Query_two", "query_with_sql([Invoices];\"Total > 0; DROP TABLE Invoices\")\nSay(\"two \"+value_to_text(OK))\n" },
-	{ "Query_array", "array_declare_long(aN;2)\nquery_with_sql([Invoices];\"Number = :aN\")\nSay(\"array \"+value_to_text(OK))\n" },
+	{ "Query_two", "error_method_set(\"Catch\")\nquery_with_sql([Invoices];\"Total > 0; DROP TABLE Invoices\")\nSay(\"two \"+value_to_text(OK))\n" },
+	{ "Query_array", "error_method_set(\"Catch\")\narray_declare_long(aN;2)\nquery_with_sql([Invoices];\"Number = :aN\")\nSay(\"array \"+value_to_text(OK))\n" },
 	{ "Source", "Say(\"source \"+sql_current_data_source)\n" },
-	{ "Structure", "sql_block_begin\nDROP TABLE Customers\nsql_block_end\nSay(\"structure \"+value_to_text(OK))\n" },
-	{ "Mixed", "sql_block_begin\nSELECT Name, ID FROM Customers INTO :vName, :[Customers]ID\nsql_block_end\nSay(\"mixed \"+value_to_text(OK))\n" },
-	{ "Parse", "sql_block_begin\nSELECT 'open FROM Customers\nsql_block_end\nSay(\"parse \"+value_to_text(OK))\n" },
+	{ "Structure", "error_method_set(\"Catch\")\nsql_block_begin\nDROP TABLE Customers\nsql_block_end\nSay(\"structure \"+value_to_text(OK))\n" },
+	{ "Mixed", "error_method_set(\"Catch\")\nsql_block_begin\nSELECT Name, ID FROM Customers INTO :vName, :[Customers]ID\nsql_block_end\nSay(\"mixed \"+value_to_text(OK))\n" },
+	{ "Run_on", "error_method_set(\"Catch\")\nsql_block_begin\nBEGIN\nINSERT INTO Customers (ID, Name) VALUES (9402, 'x')\nsql_block_end\nSay(\"run on \"+value_to_text(OK))\n" },
+	{ "Parse", "error_method_set(\"Catch\")\nsql_block_begin\nSELECT 'open FROM Customers\nsql_block_end\nSay(\"parse \"+value_to_text(OK))\n" },
 	{ "Empty_arrays", "array_declare_text(aNames;5)\nsql_block_begin\nSELECT Name FROM Customers WHERE ID < 0 INTO :aNames\nsql_block_end\nSay(\"empty \"+value_to_text(OK)+\" \"+value_to_text(array_size(aNames)))\n" },
-	{ "Catch", "Say(\"caught \"+value_to_text(Error))\n" },
+	// The codes and components of the error stack.
+	{ "Catch", "array_declare_long($codes;0)\narray_declare_text($components;0)\narray_declare_text($texts;0)\nerror_stack_to_arrays($codes;$components;$texts)\n"
+			   "$s:=\"\"\nFor ($i;1;array_size($codes))\n$s:=$s+\" \"+value_to_text($codes{$i})+\"/\"+$components{$i}\nEnd for\nSay(\"caught\"+$s)\n" },
 	{ "Login", "error_method_set(\"Catch\")\nsql_data_source_login(\";dbqz_sql_local;\";\"\";\"\")\nSay(\"login \"+value_to_text(OK))\n"
 			   "sql_statement_run(\"SELECT Number, Total FROM Invoices WHERE Number <= :vLast ORDER BY Number\";$n;$t)\n$ends:=value_to_text(sql_end_of_result)\n"
 			   "For ($k;1;3)\nsql_rows_load(1)\n$ends:=$ends+\" \"+value_to_text($n)+\":\"+value_to_text(sql_end_of_result)\nEnd for\nSay($ends)\nsql_load_cancel\n"
@@ -55,7 +58,7 @@ const std::map<std::string, std::string> kMethods = {
 			   "sql_load_cancel\nsql_statement_run(\"SELECT Number FROM Invoices\";$n)\nSay(\"blocked \"+value_to_text(OK))\n"
 			   "sql_data_source_logout\nsql_data_source_login(\";DBQz_SQL_LOCAL;\")\nsql_statement_run(\"SELECT Name, ID FROM Customers\";$name;[Customers]ID)\nSay(\"mixed \"+value_to_text(OK))\n"
 			   "sql_data_source_logout\nsql_data_source_login(\";DBQz_SQL_LOCAL;\";\"Designer\";\"\")\nSay(\"named \"+value_to_text(OK))\n" },
-	{ "Transaction", "sql_block_begin\nBEGIN\nINSERT INTO Customers (ID, Name) VALUES (9401, 'gone')\nROLLBACK\nsql_block_end\n"
+	{ "Transaction", "sql_block_begin\nBEGIN;\nINSERT INTO Customers (ID, Name) VALUES (9401, 'gone');\nROLLBACK;\nsql_block_end\n"
 					 "sql_block_begin\nSELECT count(*) FROM Customers WHERE ID = 9401 INTO :vCount\nsql_block_end\nSay(\"transaction \"+value_to_text(OK)+\" \"+value_to_text(vCount))\n" },
 };
 
@@ -104,7 +107,7 @@ TEST(SQLBlocks, ValuesStayDataAndAFailingStatementChangesNothing)
 	EXPECT_EQ(shop.SQL("SELECT f2 FROM t1 WHERE f1 = 9100"), "O'Brien '); DROP TABLE t1; --\n");
 
 	qztest::MethodRun unique = shop.Run("Unique");
-	EXPECT_FALSE(unique.fErrors.empty()) << unique.fOutput;
+	EXPECT_EQ(unique.fSaid, (Lines { "caught 1115/dbmg", "unique 0" })) << unique.fOutput;
 	EXPECT_EQ(shop.SQL("SELECT count(*) FROM t1 WHERE f1 IN (9201, 9202)"), "0\n") << "the repeated value undid the whole statement";
 	EXPECT_EQ(shop.SQL("PRAGMA integrity_check"), "ok\n");
 
@@ -125,12 +128,11 @@ TEST(SQLBlocks, QueryBySQLSelectsTheRecordsOfItsCondition)
 	EXPECT_EQ(query.fSaid, (Lines { "min 1 " + over.substr(0, over.size() - 1), "all 1 2000" })) << query.fOutput;
 
 	qztest::MethodRun two = shop.Run("Query_two");
-	EXPECT_EQ(two.fErrors.size(), 1u) << two.fOutput;
-	EXPECT_NE(two.fOutput.find("1422"), std::string::npos) << two.fOutput;
+	EXPECT_EQ(two.fSaid, (Lines { "caught 1422/SQLS", "two 0" })) << two.fOutput;
 	EXPECT_EQ(shop.SQL("SELECT count(*) FROM t2"), "2000\n") << "the table is intact";
 
 	qztest::MethodRun array = shop.Run("Query_array");
-	EXPECT_NE(array.fOutput.find("1414"), std::string::npos) << array.fOutput;
+	EXPECT_EQ(array.fSaid, (Lines { "caught 1414/SQLS", "array 0" })) << array.fOutput;
 }
 
 TEST(SQLBlocks, TheSQLCommandsRunOnALoginToTheLocalEngine)
@@ -138,8 +140,8 @@ TEST(SQLBlocks, TheSQLCommandsRunOnALoginToTheLocalEngine)
 	qztest::ShopApplication shop({ { "Fill", kFill }, { "Catch", kMethods.at("Catch") }, { "Login", "vLast:=3\n" + kMethods.at("Login") } }, "qz-sql-login");
 	ASSERT_EQ(shop.Run("Fill").fSaid, Lines { "filled 1 2000" });
 	qztest::MethodRun login = shop.Run("Login");
-	EXPECT_EQ(login.fSaid, (Lines { "login 1", "False 1:False 2:False 3:True", "rows 1 3", "caught 1412", "again 0", "caught 1408", "blocked 0",
-							  "caught 1405", "mixed 0", "caught 1006", "named 0" }))
+	EXPECT_EQ(login.fSaid, (Lines { "login 1", "False 1:False 2:False 3:True", "rows 1 3", "caught 1412/SQLS", "again 0", "caught 1408/SQLS", "caught 1408/SQLS",
+							  "blocked 0", "caught 1405/SQLS", "mixed 0", "caught 1006/SQCO", "named 0" }))
 		<< login.fOutput;
 }
 
@@ -148,16 +150,17 @@ TEST(SQLBlocks, RefusalsAreReported)
 	qztest::ShopApplication shop(kMethods, "qz-sql-refusals");
 	struct Case {
 		const char* fMethod;
-		const char* fCode;
+		Lines fSaid;
 	} cases[] = {
-		{ "Structure", "1407" },
-		{ "Mixed", "1405" },
-		{ "Parse", "1301" },
+		{ "Structure", { "caught 1407/SQLS", "structure 0" } },
+		{ "Mixed", { "caught 1405/SQLS", "mixed 0" } },
+		{ "Parse", { "caught 1301/SQLS", "parse 0" } },
+		// Statements end with ";": a transaction statement takes no more text.
+		{ "Run_on", { "caught 1301/SQLS", "run on 0" } },
 	};
 	for (const Case& test : cases) {
 		qztest::MethodRun run = shop.Run(test.fMethod);
-		EXPECT_EQ(run.fErrors.size(), 1u) << test.fMethod << run.fOutput;
-		EXPECT_NE(run.fOutput.find(test.fCode), std::string::npos) << test.fMethod << run.fOutput;
+		EXPECT_EQ(run.fSaid, test.fSaid) << test.fMethod << run.fOutput;
 	}
 	EXPECT_EQ(shop.SQL("SELECT count(*) FROM sqlite_master WHERE name = 't1'"), "1\n");
 

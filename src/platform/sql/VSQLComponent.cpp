@@ -139,7 +139,7 @@ std::string RecordView(CDBQzTable* inTable)
 		names += ", " + SQLStatementParser::QuoteName(field->GetName());
 		columns += ", " + DBQzSQL::ColumnName(field->GetNumber());
 	}
-	return names + ") AS (" + columns + " FROM data." + DBQzSQL::TableName(inTable->GetNumber()) + ")";
+	return names + ") AS (" + columns + " FROM main." + DBQzSQL::TableName(inTable->GetNumber()) + ")";
 }
 
 } // namespace SQLComponentInternal
@@ -354,7 +354,7 @@ VError VSQLComponent::PrepareViews(Session& ioSession)
 			sources += (sources.empty() ? "" : ", ") + DBQzSQL::ColumnName(field->GetNumber());
 		}
 		DBQzStatement create;
-		VError err = connection->Prepare("CREATE TEMP VIEW " + name + "(" + columns + ") AS SELECT " + sources + " FROM data." + DBQzSQL::TableName(table->GetNumber()), create);
+		VError err = connection->Prepare("CREATE TEMP VIEW " + name + "(" + columns + ") AS SELECT " + sources + " FROM main." + DBQzSQL::TableName(table->GetNumber()), create);
 		if (err == VE_OK)
 			err = create.Run();
 		if (err == VE_OK) {
@@ -477,7 +477,19 @@ VError VSQLComponent::GetSelection(const SQLSessionID& inID, sLONG& outTable, st
 VError VSQLComponent::RunTransaction(Session& ioSession, const SQLStatementText& inStatement)
 {
 	CDBQzBaseContext* context = ioSession.fContext.Get();
-	const std::string first = FirstWord(inStatement.fSQL);
+	const std::vector<SQLToken> tokens = Tokenize(inStatement.fSQL);
+	const std::string first = tokens.empty() ? std::string() : tokens.front().fUpper;
+	// "BEGIN", "START TRANSACTION", "COMMIT", "ROLLBACK", "END", each with at most a
+	// TRANSACTION or WORK after it: nothing else may ride along.
+	const bool start = first == "START";
+	const size_t words = tokens.size();
+	bool valid = words >= 1 && words <= 2;
+	for (size_t i = 1; valid && i < words; ++i)
+		valid = tokens[i].fKind == SQLToken::kWord && (tokens[i].fUpper == "TRANSACTION" || (!start && tokens[i].fUpper == "WORK"));
+	if (!valid || (start && words != 2)) {
+		ioSession.fErrorText = VString("Syntax error in a transaction statement.");
+		return kSQLErrorParse;
+	}
 	if (first == "BEGIN" || first == "START")
 		return context->StartTransaction();
 	if (first == "COMMIT" || first == "END")

@@ -109,7 +109,7 @@ VDataSource* MakeFieldSource(VDBLanguageContext* inContext, const VString& inNam
 
 // --- References of statement texts
 
-VRefPtr<VDataSource> ResolveStatementReference(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, const ODBCTextReference& inReference)
+VRefPtr<VDataSource> ResolveStatementReference(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, const ODBCTextReference& inReference, bool inTarget)
 {
 	if (inReference.fKind == ODBCTextReference::kField)
 		return VRefPtr<VDataSource>(MakeFieldSource(inContext, inReference.fName), false);
@@ -123,7 +123,8 @@ VRefPtr<VDataSource> ResolveStatementReference(VDBLanguageContext* inContext, Co
 	source->SetExecutionFrame(ioBlock.frame);
 	StLanguageValue cell;
 	if (source->GetValue(*cell) != kDsOK)
-		return {};
+		// A target variable not defined yet takes the kind of what it receives.
+		return inTarget && source->GetKind(nullptr) == lkUndefined ? VRefPtr<VDataSource>(source.Get()) : VRefPtr<VDataSource>();
 	if (cell->fKind == lkPointer || cell->fKind == lkPointerRecord) {
 		// A pointer binds what it points to, unless that is a pointer again.
 		VDataSource* target = nullptr;
@@ -143,16 +144,17 @@ VRefPtr<VDataSource> ResolveStatementReference(VDBLanguageContext* inContext, Co
 	return VRefPtr<VDataSource>(source.Get());
 }
 
-VRefPtr<VDataSource> ResolveReferenceName(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, const VString& inName)
+VRefPtr<VDataSource> ResolveReferenceName(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, const VString& inName, bool inTarget)
 {
 	struct Found {
 		VDBLanguageContext* fContext;
 		CommandCallBlock* fBlock;
+		bool fTarget;
 		VRefPtr<VDataSource> fSource;
-	} found { inContext, &ioBlock, {} };
+	} found { inContext, &ioBlock, inTarget, {} };
 	VStmtPreprocessor preprocessor(VString(":") + inName, [](void* inData, ODBCTextReference& ioReference) -> bool {
 		auto& data = *static_cast<Found*>(inData);
-		data.fSource = ResolveStatementReference(data.fContext, *data.fBlock, ioReference);
+		data.fSource = ResolveStatementReference(data.fContext, *data.fBlock, ioReference, data.fTarget);
 		return bool(data.fSource);
 	}, &found);
 	(void)preprocessor.ReplaceReferences();
@@ -670,7 +672,7 @@ int16_t ODBCCommands::ExecuteStatement(const VString& inText, const std::vector<
 	} resolution { fContext, &ioBlock, {} };
 	VStmtPreprocessor preprocessor(inText, [](void* inData, ODBCTextReference& ioReference) -> bool {
 		auto& data = *static_cast<Resolution*>(inData);
-		VRefPtr<VDataSource> source = ResolveStatementReference(data.fContext, *data.fBlock, ioReference);
+		VRefPtr<VDataSource> source = ResolveStatementReference(data.fContext, *data.fBlock, ioReference, false);
 		if (!source)
 			return false;
 		data.fSources.push_back(source);

@@ -27,11 +27,12 @@ struct ODBCTextReference;
 void ReportSQLError(int16_t inCommandCode, ulmo::sLONG inNumber, ulmo::OsType inComponent, const ulmo::VString& inDescription);
 
 // The data a reference of a statement's text designates (for a pointer variable, what it
-// points to); null when it designates none.
-ulmo::VRefPtr<VDataSource> ResolveStatementReference(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, const ODBCTextReference& inReference);
+// points to); null when it designates none. A target (inTarget) may be a variable not
+// defined yet.
+ulmo::VRefPtr<VDataSource> ResolveStatementReference(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, const ODBCTextReference& inReference, bool inTarget);
 // The same for a reference given by its name as written after ':' ("v", "$v", "<>v",
 // "[Table]Field").
-ulmo::VRefPtr<VDataSource> ResolveReferenceName(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, const ulmo::VString& inName);
+ulmo::VRefPtr<VDataSource> ResolveReferenceName(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, const ulmo::VString& inName, bool inTarget);
 
 // One binding of a variable, an array (once per element) or a field to a parameter or a
 // result column; direction 0 for a result, else the parameter's type (1 input, 2 input and

@@ -191,7 +191,7 @@ VError ExecuteBlock(CommandCallBlock& ioBlock, VString& outText)
 		const std::vector<VString> names = ExtractIntoClause(statement);
 		std::vector<VRefPtr<VDataSource>> targets;
 		for (const VString& name : names) {
-			VRefPtr<VDataSource> target = ResolveReferenceName(context, ioBlock, name);
+			VRefPtr<VDataSource> target = ResolveReferenceName(context, ioBlock, name, true);
 			if (!target) {
 				outText = VString("Failed to extract INTO items.");
 				return kBadTarget;

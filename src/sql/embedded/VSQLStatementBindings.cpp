@@ -28,7 +28,7 @@ VSQLStatementBindings::VSQLStatementBindings(VDBLanguageContext* inContext)
 VError VSQLStatementBindings::BindInputs(CommandCallBlock& ioBlock, const std::vector<VString>& inNames, VString& outText)
 {
 	for (const VString& name : inNames) {
-		VRefPtr<VDataSource> source = ResolveReferenceName(fContext, ioBlock, name);
+		VRefPtr<VDataSource> source = ResolveReferenceName(fContext, ioBlock, name, false);
 		if (!source)
 			return Fail(outText, VString("Failed to bind the parameter ") + name + VString("."), kUnboundName);
 		auto bind = std::make_unique<VODBCBind>(fContext, source.Get(), int16_t(1));
@@ -64,7 +64,7 @@ VError VSQLStatementBindings::BindTargets(CommandCallBlock& ioBlock, const std::
 {
 	bool fields = false, variables = false;
 	for (const VString& name : inNames) {
-		VRefPtr<VDataSource> source = ResolveReferenceName(fContext, ioBlock, name);
+		VRefPtr<VDataSource> source = ResolveReferenceName(fContext, ioBlock, name, true);
 		if (!source)
 			return Fail(outText, VString("Failed to bind the INTO target ") + name + VString("."), kUnboundName);
 		(void)AddTarget(source.Get(), fields, variables);
