@@ -231,7 +231,7 @@ void GetCurrentSQLDataSource(CommandCallBlock& ioBlock)
 		name = session->GetDataSourceName();
 	if (name.IsEmpty())
 		if (ODBCCommands* odbc = ODBCCommands::Get(context, false); odbc && odbc->GetConnection() && odbc->GetConnection()->IsConnected())
-			odbc->GetConnection()->GetDataSourceName(name);
+			odbc->GetConnection()->GetConnectionString(name);
 	if (name.IsEmpty())
 		name = VString(kLocalDataSource);
 	SetResultString(ioBlock, name);
@@ -422,7 +422,7 @@ void StartPassThroughSession(VDBLanguageContext* inContext)
 	if (!odbc || !odbc->GetConnection())
 		return;
 	VString name;
-	odbc->GetConnection()->GetDataSourceName(name);
+	odbc->GetConnection()->GetConnectionString(name);
 	VRefPtr<VSQLBlockSession> session(new VSQLBlockSession(kPassThroughSessionID), false);
 	session->SetDataSourceName(name);
 	inContext->SetSQLSession(session.Get());
