@@ -3,9 +3,11 @@
 // engine reads the rows back as records.
 
 #include "support/ShopApplication.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +145,29 @@ TEST(SQLBlocks, TheSQLCommandsRunOnALoginToTheLocalEngine)
 	EXPECT_EQ(login.fSaid, (Lines { "login 1", "False 1:False 2:False 3:True", "rows 1 3", "caught 1412/SQLS", "again 0", "caught 1408/SQLS", "caught 1408/SQLS",
 							  "blocked 0", "caught 1405/SQLS", "mixed 0", "caught 1006/SQCO", "named 0" }))
 		<< login.fOutput;
+}
+
+TEST(SQLBlocks, ScriptFilesAndImmediateTextsRunTheirStatements)
+{
+	qztest::TempFolder folder("qz-sql-script");
+	std::ofstream(folder.Path("fill.sql")) << "-- two customers\nINSERT INTO Customers (ID, Name) VALUES (9501, 'script; one');\n"
+											   "INSERT INTO Customers (ID, Name) VALUES (9502, 'two');\nUPDATE Customers SET Name = 'TWO' WHERE ID = 9502;\n";
+	std::ofstream(folder.Path("broken.sql")) << "INSERT INTO Customers (ID, Name) VALUES (9601, 'kept');\nINSERT INTO Nowhere VALUES (1);\nINSERT INTO Customers (ID, Name) VALUES (9602, 'never');\n";
+	const std::string run = "error_method_set(\"Catch\")\nsql_script_file_execute(\"" + folder.Path("fill.sql") + "\";0)\nSay(\"fill \"+value_to_text(OK))\n"
+		+ "sql_script_file_execute(\"" + folder.Path("broken.sql") + "\";0)\nSay(\"broken \"+value_to_text(OK))\n"
+		+ "sql_script_file_execute(\"" + folder.Path("fill.sql") + "\";0;\"SQL_Use_Access_Rights\";\"1\")\nSay(\"rights \"+value_to_text(OK))\n"
+		+ "sql_script_file_execute(\"" + folder.Path("none.sql") + "\";0)\nSay(\"none \"+value_to_text(OK))\n";
+	const std::string immediate = "error_method_set(\"Catch\")\narray_declare_text(aTexts;2)\nsql_block_begin\nEXECUTE IMMEDIATE :aTexts;\nsql_block_end\nSay(\"array \"+value_to_text(OK))\n"
+								  "vText:=\"SELECT count(*) FROM Customers INTO :vCount; SELECT max(ID) FROM Customers INTO :vMax\"\n"
+								  "sql_block_begin\nEXECUTE IMMEDIATE :vText;\nSELECT min(ID) FROM Customers INTO :vMin;\nsql_block_end\n"
+								  "Say(\"counts \"+value_to_text(OK)+\" \"+value_to_text(vCount)+\" \"+value_to_text(vMax)+\" \"+value_to_text(vMin))\n";
+	qztest::ShopApplication shop({ { "Catch", kMethods.at("Catch") }, { "Script", run }, { "Immediate", immediate } }, "qz-sql-scripts");
+	qztest::MethodRun script = shop.Run("Script");
+	EXPECT_EQ(script.fSaid, (Lines { "fill 1", "broken 0", "caught 1430/SQLS", "rights 0", "none 0" })) << script.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT f1, f2 FROM t1 ORDER BY f1"), "9501|script; one\n9502|TWO\n9601|kept\n") << "a script stops at its first failure";
+
+	qztest::MethodRun texts = shop.Run("Immediate");
+	EXPECT_EQ(texts.fSaid, (Lines { "caught 1425/SQLS", "array 0", "counts 1 3 9601 9501" })) << texts.fOutput;
 }
 
 TEST(SQLBlocks, RefusalsAreReported)
