@@ -1,5 +1,7 @@
 #include "platform/sql/SQLStatementText.h"
 
+#include "platform/sql/SQLErrors.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -7,10 +9,6 @@
 using namespace ulmo;
 
 namespace {
-
-constexpr OsType kSQLS = MakeOsType("SQLS");
-constexpr VError kParseError = MakeVError(kSQLS, 1301);
-constexpr VError kNothingToRun = MakeVError(kSQLS, 1417);
 
 bool IsNameChar(char16_t inChar)
 {
@@ -105,7 +103,7 @@ public:
 		}
 		if (VError err = End(fText.size()))
 			return err;
-		return fOut.empty() ? kNothingToRun : VE_OK;
+		return fOut.empty() ? kSQLErrorNoStatement : VE_OK;
 	}
 
 private:
@@ -147,7 +145,7 @@ private:
 		fFailure.fText = VString(inText);
 		fFailure.fStart = int32_t(inStart);
 		fFailure.fEnd = int32_t(inEnd);
-		return kParseError;
+		return kSQLErrorParse;
 	}
 
 	bool CopyQuoted(char16_t inQuote)
@@ -334,7 +332,7 @@ VError Split(const VString& inText, std::vector<SQLStatementText>& outStatements
 	outFailure = SQLParseFailure();
 	Splitter splitter(inText.View(), outStatements, outFailure);
 	const VError err = splitter.Run();
-	if (err != VE_OK && err != kNothingToRun)
+	if (err != VE_OK && err != kSQLErrorNoStatement)
 		outStatements.clear();
 	return err;
 }

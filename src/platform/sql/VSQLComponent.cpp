@@ -193,7 +193,7 @@ VError VSQLComponent::CreateSession(SQLSessionID& outID, CDBQzBaseContext* inCon
 		return kSQLErrorNoSession;
 	// No users and groups exist to check a named login against.
 	if (!inUser.IsEmpty())
-		return MakeVError(MakeOsType("SQCO"), 1006);
+		return kSQLConnectorLoginRefused;
 	auto session = std::make_unique<Session>();
 	session->fContext = VRefPtr<CDBQzBaseContext>(inContext);
 	session->fKind = inKind;
@@ -267,7 +267,7 @@ VError VSQLComponent::ExecuteStatement(const SQLSessionID& inID, int32_t inIndex
 		return kSQLErrorBadIndex;
 	const SQLStatementText& statement = session.fStatements[size_t(inIndex)];
 	if (inValues.size() != statement.fInputs.size())
-		return kSQLErrorParameters;
+		return kSQLErrorBinding;
 	VError err = VE_OK;
 	switch (statement.fKind) {
 		case kSQLKindSelect:
@@ -526,7 +526,7 @@ VError VSQLComponent::ExecuteScriptFile(CDBQzBaseContext* inContext, const VStri
 		err = GetStatement(id, i, statement);
 		if (err == VE_OK && !statement->fInputs.empty()) {
 			outErrorText = VString("A script statement has no parameters.");
-			err = kSQLErrorParameters;
+			err = kSQLErrorBinding;
 		}
 		int64_t rows = 0, columns = 0;
 		if (err == VE_OK)

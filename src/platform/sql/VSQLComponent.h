@@ -11,6 +11,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
+#include "platform/sql/SQLErrors.h"
 #include "platform/sql/SQLStatementText.h"
 
 #include <cstdint>
@@ -25,23 +26,6 @@ class DBQzStatement;
 namespace ulmo {
 class VValueSingle;
 }
-
-constexpr ulmo::OsType kSQLComponentKind = ulmo::MakeOsType("SQLS");
-
-constexpr ulmo::VError MakeSQLError(ulmo::sLONG inNumber)
-{
-	return ulmo::MakeVError(kSQLComponentKind, inNumber);
-}
-
-constexpr ulmo::VError kSQLErrorParse = MakeSQLError(1301);
-constexpr ulmo::VError kSQLErrorNoStatement = MakeSQLError(1417);
-constexpr ulmo::VError kSQLErrorNoSession = MakeSQLError(1402);
-constexpr ulmo::VError kSQLErrorBadIndex = MakeSQLError(1403);
-constexpr ulmo::VError kSQLErrorParameters = MakeSQLError(1404);
-constexpr ulmo::VError kSQLErrorExecution = MakeSQLError(1406);
-constexpr ulmo::VError kSQLErrorRefused = MakeSQLError(1407);
-constexpr ulmo::VError kSQLErrorUnknownName = MakeSQLError(1409);
-constexpr ulmo::VError kSQLErrorNotSelection = MakeSQLError(1428);
 
 // A session's identifier: two 32-bit values.
 struct SQLSessionID {

@@ -111,7 +111,10 @@ using namespace SQLComponentInternal;
 
 namespace {
 
-constexpr const char* kPlanTable = "temp.qz_sql_plan";
+// The plan's rows, staged in a TEMP table of the connection.
+constexpr const char* kDropPlan = "DROP TABLE IF EXISTS temp.qz_sql_plan";
+constexpr const char* kCreatePlan = "CREATE TEMP TABLE qz_sql_plan AS ";
+constexpr const char* kReadPlan = "SELECT * FROM temp.qz_sql_plan ORDER BY rowid";
 
 struct WritePlan {
 	CDBQzTable* fTable = nullptr;
@@ -170,6 +173,18 @@ VError Refuse(VString& outText, const std::string& inText, VError inCode)
 	return inCode;
 }
 
+// The column named next, a field of the table.
+VError TakeField(Cursor& ioCursor, CDBQzTable* inTable, VRefPtr<CDBQzField>& outField, VString& outText)
+{
+	VString name;
+	if (!ioCursor.TakeName(name))
+		return Refuse(outText, "A column name is expected.", kSQLErrorParse);
+	outField = FindField(inTable, name);
+	if (!outField)
+		return Refuse(outText, "No such column: " + name.ToUTF8(), kSQLErrorUnknownName);
+	return VE_OK;
+}
+
 VError PlanWrite(CDBQzDatabase* inDatabase, const SQLStatementText& inStatement, WritePlan& outPlan, VString& outText)
 {
 	const std::vector<SQLToken> tokens = Tokenize(inStatement.fSQL);
@@ -194,12 +209,9 @@ VError PlanWrite(CDBQzDatabase* inDatabase, const SQLStatementText& inStatement,
 		if (cursor.IsPunct('(')) {
 			++cursor.fAt;
 			for (;;) {
-				VString name;
-				if (!cursor.TakeName(name))
-					return Refuse(outText, "A column name is expected.", kSQLErrorParse);
-				VRefPtr<CDBQzField> field = FindField(outPlan.fTable, name);
-				if (!field)
-					return Refuse(outText, "No such column: " + name.ToUTF8(), kSQLErrorUnknownName);
+				VRefPtr<CDBQzField> field;
+				if (VError err = TakeField(cursor, outPlan.fTable, field, outText))
+					return err;
 				outPlan.fFields.push_back(field);
 				if (cursor.IsPunct(',')) {
 					++cursor.fAt;
@@ -236,12 +248,9 @@ VError PlanWrite(CDBQzDatabase* inDatabase, const SQLStatementText& inStatement,
 		return Refuse(outText, "SET is expected.", kSQLErrorParse);
 	std::string values;
 	for (;;) {
-		VString name;
-		if (!cursor.TakeName(name))
-			return Refuse(outText, "A column name is expected.", kSQLErrorParse);
-		VRefPtr<CDBQzField> field = FindField(outPlan.fTable, name);
-		if (!field)
-			return Refuse(outText, "No such column: " + name.ToUTF8(), kSQLErrorUnknownName);
+		VRefPtr<CDBQzField> field;
+		if (VError err = TakeField(cursor, outPlan.fTable, field, outText))
+			return err;
 		if (!cursor.IsPunct('='))
 			return Refuse(outText, "= is expected.", kSQLErrorParse);
 		const size_t from = ++cursor.fAt;
@@ -299,10 +308,12 @@ VError VSQLComponent::RunWrite(Session& ioSession, const SQLStatementText& inSta
 	WritePlan plan;
 	if (VError err = PlanWrite(context->GetDatabase(), inStatement, plan, ioSession.fErrorText))
 		return err;
-	if (VError err = connection->Execute(std::string("DROP TABLE IF EXISTS ") + kPlanTable))
+	if (VError err = connection->Execute(kDropPlan))
 		return err;
 	DBQzStatement stage;
-	VError err = connection->Prepare(std::string("CREATE TEMP TABLE qz_sql_plan AS ") + plan.fSelect, stage);
+	std::string create = kCreatePlan;
+	create += plan.fSelect;
+	VError err = connection->Prepare(create, stage);
 	if (err == VE_OK) {
 		BindAll(stage, inValues);
 		err = stage.Run();
@@ -312,11 +323,11 @@ VError VSQLComponent::RunWrite(Session& ioSession, const SQLStatementText& inSta
 		return err;
 	}
 	DBQzStatement rows;
-	err = connection->Prepare(std::string("SELECT * FROM ") + kPlanTable + " ORDER BY rowid", rows);
+	err = connection->Prepare(kReadPlan, rows);
 	const size_t expected = plan.fFields.size() + (plan.fRecordColumn ? 1 : 0);
 	if (err == VE_OK && plan.fSelect != "SELECT 1" && size_t(sqlite3_column_count(rows.GetHandle())) != expected) {
 		ioSession.fErrorText = VString("The values do not match the columns.");
-		err = kSQLErrorParameters;
+		err = kSQLErrorBinding;
 	}
 	// The statement is atomic: a level of its own, undone whole on the first failure.
 	if (err == VE_OK)
@@ -339,6 +350,6 @@ VError VSQLComponent::RunWrite(Session& ioSession, const SQLStatementText& inSta
 		if (ioSession.fErrorText.IsEmpty())
 			ioSession.fErrorText.FromUTF8(err == VE_DBQZ_DUPLICATE_KEY ? "A unique value is repeated." : "The records could not be written.");
 	}
-	(void)connection->Execute(std::string("DROP TABLE IF EXISTS ") + kPlanTable);
+	(void)connection->Execute(kDropPlan);
 	return err;
 }

@@ -13,9 +13,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr VError kBadTarget = MakeSQLError(1413);
-constexpr VError kStatementFailed = MakeSQLError(1406);
-
 bool IsSpace(char16_t inChar)
 {
 	return inChar == u' ' || inChar == u'\t' || inChar == u'\r' || inChar == u'\n';
@@ -185,7 +182,7 @@ VError ExecuteBlock(CommandCallBlock& ioBlock, VString& outText)
 	GetParamString(ioBlock, 1, text);
 	if (!session || !session->GetConnection()) {
 		outText = VString("Not logged in.");
-		return kStatementFailed;
+		return kSQLErrorExecution;
 	}
 	for (VString statement : SplitStatements(text)) {
 		const std::vector<VString> names = ExtractIntoClause(statement);
@@ -194,7 +191,7 @@ VError ExecuteBlock(CommandCallBlock& ioBlock, VString& outText)
 			VRefPtr<VDataSource> target = ResolveReferenceName(context, ioBlock, name, true);
 			if (!target) {
 				outText = VString("Failed to extract INTO items.");
-				return kBadTarget;
+				return kSQLErrorBadTarget;
 			}
 			targets.push_back(target);
 		}
@@ -203,7 +200,7 @@ VError ExecuteBlock(CommandCallBlock& ioBlock, VString& outText)
 			failed = !session->LoadRows(-1) || !session->Succeeded();
 		session->CloseStatement();
 		if (failed)
-			return kStatementFailed;
+			return kSQLErrorExecution;
 	}
 	return VE_OK;
 }

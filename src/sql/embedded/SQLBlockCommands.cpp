@@ -25,17 +25,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr VError kNoComponent = MakeSQLError(1007);
-constexpr VError kNestedBlock = MakeSQLError(1427);
-constexpr VError kNoStatementYet = MakeSQLError(1607);
-constexpr VError kImmediateArray = MakeSQLError(1425);
-constexpr VError kImmediateColumn = MakeSQLError(1426);
-constexpr VError kNoTableReference = MakeSQLError(1419);
-constexpr VError kNoTableContext = MakeSQLError(1420);
-constexpr VError kNoEngineTable = MakeSQLError(1101);
-constexpr VError kOneStatement = MakeSQLError(1422);
-constexpr VError kQueryInto = MakeSQLError(1423);
-constexpr VError kQueryArrays = MakeSQLError(1414);
 constexpr const char* kLocalDataSource = ";DBQz_SQL_LOCAL;";
 
 CDBQzBaseContext* EngineContextOf(VDBLanguageContext* inContext)
@@ -46,7 +35,7 @@ CDBQzBaseContext* EngineContextOf(VDBLanguageContext* inContext)
 
 bool IsQuietCode(VError inCode)
 {
-	return inCode == kSQLErrorNoStatement || inCode == kNoStatementYet;
+	return inCode == kSQLErrorNoStatement || inCode == kSQLErrorNotYet;
 }
 
 // Raises the failure (the component's text, else inFallback) and closes the session; with
@@ -66,9 +55,9 @@ void BeginSQLBlock(CommandCallBlock& ioBlock)
 	if (session && session->GetDataSourceName().IsEmpty()) {
 		// A block inside an open local block: it and the rest of the outer block are skipped
 		// until the outer block ends.
-		session->SetRefusal(kNestedBlock);
+		session->SetRefusal(kSQLErrorNestedBlock);
 		session->AddRefusedLevel();
-		ThrowSQLError(context, kNestedBlock, VString("Nested Begin/End SQL not allowed."), nullptr, -1, -1, false);
+		ThrowSQLError(context, kSQLErrorNestedBlock, VString("Nested Begin/End SQL not allowed."), nullptr, -1, -1, false);
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
@@ -111,15 +100,15 @@ VError ExecuteImmediateStatement(VDBLanguageContext* inContext, CommandCallBlock
 	}
 	if (inStatement.fInputs.size() != 1) {
 		outText = VString("Failed to validate EXECUTE IMMEDIATE parameter.");
-		return kSQLErrorParameters;
+		return kSQLErrorBinding;
 	}
 	if (bindings.HasArrayInputs()) {
 		outText = VString("Array variable is not allowed as EXECUTE IMMEDIATE parameter.");
-		return kImmediateArray;
+		return kSQLErrorImmediateArray;
 	}
 	if (inStatement.fInputs.front().BeginsWith(VString("["))) {
 		outText = VString("Column reference is not allowed as EXECUTE IMMEDIATE parameter.");
-		return kImmediateColumn;
+		return kSQLErrorImmediateColumn;
 	}
 	std::vector<std::unique_ptr<VValueSingle>> values;
 	if (VError err = bindings.ComputeValues(0, values)) {
@@ -139,7 +128,7 @@ void RunLocalBlock(CommandCallBlock& ioBlock, VDBLanguageContext* inContext, VSQ
 	GetParamString(ioBlock, 1, text);
 	VSQLComponent* component = VSQLComponent::Get();
 	if (!component) {
-		ThrowSQLError(inContext, kNoComponent, VString("SQL Server is not available."), nullptr, -1, -1, false);
+		ThrowSQLError(inContext, kSQLErrorNoComponent, VString("SQL Server is not available."), nullptr, -1, -1, false);
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
@@ -210,7 +199,7 @@ void ExecuteSQLBlock(CommandCallBlock& ioBlock)
 			ThrowSQLError(context, err, errorText.IsEmpty() ? VString("Failed to execute pass-through statement.") : errorText, nullptr, -1, -1, false);
 			SetSuccessFlag(ioBlock, 0);
 		}
-	} else if (session && session->GetRefusal() == kNestedBlock) {
+	} else if (session && session->GetRefusal() == kSQLErrorNestedBlock) {
 		SetSuccessFlag(ioBlock, 0);
 	} else {
 		RunLocalBlock(ioBlock, context, session.Get());
@@ -243,7 +232,7 @@ void LoginPassThroughSource(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, 1);
 	if (VRefPtr<VSQLBlockSession> session = GetBlockSession(context)) {
 		if (session->GetDataSourceName().IsEmpty()) {
-			ThrowSQLError(context, kNestedBlock, VString("Nested Begin/End SQL not allowed."), nullptr, -1, -1, false);
+			ThrowSQLError(context, kSQLErrorNestedBlock, VString("Nested Begin/End SQL not allowed."), nullptr, -1, -1, false);
 			SetSuccessFlag(ioBlock, 0);
 			return;
 		}
@@ -258,7 +247,7 @@ void LoginPassThroughSource(CommandCallBlock& ioBlock)
 		GetParamString(ioBlock, 3, password);
 	if (SQLLocalLogin::IsLocalDataSource(source) || source.BeginsWith(VString("IP:")) || source.BeginsWith(VString("Qz:"))) {
 		// Blocks on the local engine need no pass-through, and no connector reaches a remote one.
-		ReportSQLError(9918, 1401, kSQLComponentKind, VString("DBQz SQL server is not available"));
+		ReportSQLError(9918, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorServerUnavailable), kSQLComponentKind, VString("DBQz SQL server is not available"));
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
@@ -314,28 +303,28 @@ VError RunQuery(CommandCallBlock& ioBlock, VDBLanguageContext* inContext, VSQLCo
 	SQLParseFailure failure;
 	if (VError err = inComponent.ParseStatements(inID, inText, count, failure)) {
 		outText = failure.fText;
-		return err == kSQLErrorNoStatement ? kOneStatement : err;
+		return err == kSQLErrorNoStatement ? kSQLErrorOneStatement : err;
 	}
 	if (count != 1)
-		return kOneStatement;
+		return kSQLErrorOneStatement;
 	const SQLStatementText* statement = nullptr;
 	if (VError err = inComponent.GetStatement(inID, 0, statement))
 		return err;
 	if (!statement->fIntos.empty())
-		return kQueryInto;
+		return kSQLErrorQueryInto;
 	VSQLStatementBindings bindings(inContext);
 	if (bindings.BindInputs(ioBlock, statement->fInputs, outText) != VE_OK) {
 		outText = VString("Input parameter validation failed.");
-		return kSQLErrorParameters;
+		return kSQLErrorBinding;
 	}
 	if (bindings.HasArrayInputs()) {
 		outText = VString("Columns and arrays as parameters are not allowed.");
-		return kQueryArrays;
+		return kSQLErrorArraysNotAllowed;
 	}
 	for (const VString& name : statement->fInputs)
 		if (name.BeginsWith(VString("["))) {
 			outText = VString("Columns and arrays as parameters are not allowed.");
-			return kQueryArrays;
+			return kSQLErrorArraysNotAllowed;
 		}
 	if (VError err = bindings.Execute(inComponent, inID, 0, outText))
 		return err;
@@ -363,20 +352,20 @@ void QueryTableBySQL(CommandCallBlock& ioBlock)
 	};
 	VSQLComponent* component = VSQLComponent::Get();
 	if (!component)
-		return fail(kNoComponent, VString("SQL Server is not available."));
+		return fail(kSQLErrorNoComponent, VString("SQL Server is not available."));
 	int16_t number = 0;
 	const int32_t next = GetLeadingTableParam(ioBlock, number, false);
 	if (number <= 0)
-		return fail(kNoTableReference, VString("Failed to get table reference."));
+		return fail(kSQLErrorNoTableReference, VString("Failed to get table reference."));
 	VString condition;
 	GetParamString(ioBlock, next, condition);
 	VDBBaseContext* base = context ? context->GetBaseContext() : nullptr;
 	VDBQzTableProxy* proxy = base ? GetTableProxyOfDatabase(context->GetDatabase(), number) : nullptr;
 	auto* table = proxy ? dynamic_cast<VDBTableContext_dbqz_Table*>(base->GetTableContext(proxy, true)) : nullptr;
 	if (!table)
-		return fail(kNoTableContext, VString("Failed to get table context."));
+		return fail(kSQLErrorNoTableContext, VString("Failed to get table context."));
 	if (!table->GetEngineTable())
-		return fail(kNoEngineTable, VString("Failed to get DBQz table."));
+		return fail(kSQLErrorNoEngineTable, VString("Failed to get DBQz table."));
 	VString text = VString("SELECT * FROM ") + BracketedName(table->GetEngineTable()->GetName()) + VString(" ");
 	const VString trimmed = Trimmed(condition);
 	if (!trimmed.IsEmpty())
@@ -392,7 +381,7 @@ void QueryTableBySQL(CommandCallBlock& ioBlock)
 		session = VRefPtr<VSQLBlockSession>(new VSQLBlockSession(id), false);
 		err = RunQuery(ioBlock, context, *component, id, text, *table, errorText);
 		if (err != VE_OK && errorText.IsEmpty())
-			errorText = VString(err == kSQLErrorParse || err == kOneStatement || err == kQueryInto ? "Parsing failed." : "Failed to execute statement.");
+			errorText = VString(err == kSQLErrorParse || err == kSQLErrorOneStatement || err == kSQLErrorQueryInto ? "Parsing failed." : "Failed to execute statement.");
 	}
 	if (err != VE_OK)
 		fail(err, errorText);

@@ -16,11 +16,6 @@ using namespace ulmo;
 namespace {
 
 constexpr int16_t kSQLCommandError = 9918;
-constexpr sLONG kBlocked = 1408;
-constexpr sLONG kNotExecuted = 1409;
-constexpr sLONG kPastLastRow = 1410;
-constexpr sLONG kResultOpen = 1412;
-constexpr sLONG kSeveralStatements = 1211;
 constexpr const char* kLocalSource = ";DBQZ_SQL_LOCAL;";
 
 // The login state: the component's session and the statement's result.
@@ -72,7 +67,7 @@ bool RefuseWhenBlocked(CommandCallBlock& ioBlock, VSQLLoginState& ioState)
 {
 	if (ioState.fState != VSQLLoginState::State::kBlocked)
 		return false;
-	Refuse(ioBlock, ioState, kBlocked, VString("Could not recover from previous errors."));
+	Refuse(ioBlock, ioState, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorBlocked), VString("Could not recover from previous errors."));
 	return true;
 }
 
@@ -82,7 +77,7 @@ bool RefuseWhenIdle(CommandCallBlock& ioBlock, VSQLLoginState& ioState)
 		return true;
 	if (ioState.fState != VSQLLoginState::State::kIdle)
 		return false;
-	Refuse(ioBlock, ioState, kNotExecuted, VString("Statement has not been executed yet."));
+	Refuse(ioBlock, ioState, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorNotExecuted), VString("Statement has not been executed yet."));
 	return true;
 }
 
@@ -112,7 +107,7 @@ void Login(CommandCallBlock& ioBlock, const VString& inUser, const VString& inPa
 	CDBQzBaseContext* engine = base ? base->GetEngineContext() : nullptr;
 	// Without the component, or a database of the engine's to serve, there is no local server.
 	if (!component || !engine) {
-		ReportSQLError(kSQLCommandError, 1401, kSQLComponentKind, VString("DBQz SQL server is not available"));
+		ReportSQLError(kSQLCommandError, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorServerUnavailable), kSQLComponentKind, VString("DBQz SQL server is not available"));
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
@@ -140,7 +135,7 @@ void Execute(CommandCallBlock& ioBlock)
 	if (!state || !component || RefuseWhenBlocked(ioBlock, *state))
 		return;
 	if (state->fState == VSQLLoginState::State::kOpen)
-		return Refuse(ioBlock, *state, kResultOpen, VString("Statement already opened."));
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorResultOpen), VString("Statement already opened."));
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	state->fBindings = VSQLStatementBindings(context);
 	std::vector<VRefPtr<VDataSource>> targets;
@@ -155,7 +150,7 @@ void Execute(CommandCallBlock& ioBlock)
 	if (VError err = component->ParseStatements(state->fID, text, count, failure))
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), failure.fText.IsEmpty() ? VString("Parsing failed.") : failure.fText);
 	if (count != 1)
-		return Refuse(ioBlock, *state, kSeveralStatements, VString("Only one command at a time can be executed."));
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorSeveralStatements), VString("Only one command at a time can be executed."));
 	const SQLStatementText* statement = nullptr;
 	if (VError err = component->GetStatement(state->fID, 0, statement))
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), VString("Parsing failed."));
@@ -189,7 +184,7 @@ void LoadRows(CommandCallBlock& ioBlock, int32_t inCount)
 	if (!state || !component || RefuseWhenIdle(ioBlock, *state))
 		return;
 	if (state->fPosition + 1 >= state->fRows && state->fRows > 0)
-		return Refuse(ioBlock, *state, kPastLastRow, VString("No more rows to load."));
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorPastLastRow), VString("No more rows to load."));
 	int64_t loaded = 0;
 	VString errorText;
 	if (VError err = state->fBindings.LoadRows(*component, state->fID, state->fPosition + 1, inCount, state->fColumns, loaded, errorText))

@@ -21,10 +21,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr VError kNoComponent = MakeSQLError(1007);
-constexpr VError kNoNetworkServer = MakeSQLError(1008);
-constexpr VError kAccessRightsUnchecked = MakeSQLError(1430);
-
 // The component has no network server to start or stop (it needs the wire layer and the
 // users and groups): both commands answer false.
 void StartOrStopSQLServer(CommandCallBlock& ioBlock)
@@ -33,7 +29,7 @@ void StartOrStopSQLServer(CommandCallBlock& ioBlock)
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
-	ThrowSQLError(GetCommandContext(ioBlock), kNoNetworkServer, VString("The SQL server's network service is not available."), nullptr, -1, -1, false);
+	ThrowSQLError(GetCommandContext(ioBlock), kSQLErrorNoNetworkServer, VString("The SQL server's network service is not available."), nullptr, -1, -1, false);
 	SetSuccessFlag(ioBlock, 0);
 }
 
@@ -57,7 +53,7 @@ void ExecuteSQLScriptFile(CommandCallBlock& ioBlock)
 	}
 	if (accessRights) {
 		// No users and groups exist to check rights against: a run that asks for them is refused.
-		ThrowSQLError(context, kAccessRightsUnchecked, VString("Access rights cannot be checked."), nullptr, -1, -1, false);
+		ThrowSQLError(context, kSQLErrorAccessRights, VString("Access rights cannot be checked."), nullptr, -1, -1, false);
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}

@@ -8,11 +8,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr VError kUnboundName = MakeSQLError(1404);
-constexpr VError kMixedTargets = MakeSQLError(1405);
-constexpr VError kFieldTargets = MakeSQLError(1415);
-constexpr VError kTooManyTargets = MakeSQLError(1416);
-
 VError Fail(VString& outText, const VString& inText, VError inCode)
 {
 	outText = inText;
@@ -30,12 +25,12 @@ VError VSQLStatementBindings::BindInputs(CommandCallBlock& ioBlock, const std::v
 	for (const VString& name : inNames) {
 		VRefPtr<VDataSource> source = ResolveReferenceName(fContext, ioBlock, name, false);
 		if (!source)
-			return Fail(outText, VString("Failed to bind the parameter ") + name + VString("."), kUnboundName);
+			return Fail(outText, VString("Failed to bind the parameter ") + name + VString("."), kSQLErrorBinding);
 		auto bind = std::make_unique<VODBCBind>(fContext, source.Get(), int16_t(1));
 		if (bind->IsArray()) {
 			const int32_t size = bind->GetArraySize();
 			if (fArrayRows >= 0 && size != fArrayRows)
-				return Fail(outText, VString("The arrays bound as parameters have different sizes."), kUnboundName);
+				return Fail(outText, VString("The arrays bound as parameters have different sizes."), kSQLErrorBinding);
 			fArrayRows = size;
 		}
 		fInputs.push_back(std::move(bind));
@@ -54,9 +49,9 @@ VError VSQLStatementBindings::AddTarget(VDataSource* inSource, bool& ioFields, b
 VError VSQLStatementBindings::CheckTargets(bool inFields, bool inVariables, VString& outText)
 {
 	if (inFields && inVariables)
-		return Fail(outText, VString("Fields and variables cannot be INTO targets together."), kMixedTargets);
+		return Fail(outText, VString("Fields and variables cannot be INTO targets together."), kSQLErrorMixedTargets);
 	if (inFields)
-		return Fail(outText, VString("Fields as INTO targets are not supported."), kFieldTargets);
+		return Fail(outText, VString("Fields as INTO targets are not supported."), kSQLErrorFieldTargets);
 	return VE_OK;
 }
 
@@ -66,7 +61,7 @@ VError VSQLStatementBindings::BindTargets(CommandCallBlock& ioBlock, const std::
 	for (const VString& name : inNames) {
 		VRefPtr<VDataSource> source = ResolveReferenceName(fContext, ioBlock, name, true);
 		if (!source)
-			return Fail(outText, VString("Failed to bind the INTO target ") + name + VString("."), kUnboundName);
+			return Fail(outText, VString("Failed to bind the INTO target ") + name + VString("."), kSQLErrorBinding);
 		(void)AddTarget(source.Get(), fields, variables);
 	}
 	return CheckTargets(fields, variables, outText);
@@ -77,7 +72,7 @@ VError VSQLStatementBindings::BindTargetSources(const std::vector<VRefPtr<VDataS
 	bool fields = false, variables = false;
 	for (const auto& source : inSources) {
 		if (!source)
-			return Fail(outText, VString("Failed to bind a result target."), kUnboundName);
+			return Fail(outText, VString("Failed to bind a result target."), kSQLErrorBinding);
 		(void)AddTarget(source.Get(), fields, variables);
 	}
 	return CheckTargets(fields, variables, outText);
@@ -89,7 +84,7 @@ VError VSQLStatementBindings::ComputeValues(int32_t inRun, std::vector<std::uniq
 	for (auto& input : fInputs) {
 		std::unique_ptr<VValueSingle> value = input->ReadValue(input->IsArray() ? inRun + 1 : 0);
 		if (!value)
-			return kUnboundName;
+			return kSQLErrorBinding;
 		outValues.push_back(std::move(value));
 	}
 	return VE_OK;
@@ -144,7 +139,7 @@ VError VSQLStatementBindings::LoadRows(VSQLComponent& inComponent, const SQLSess
 	if (fTargets.empty())
 		return VE_OK;
 	if (int64_t(fTargets.size()) > inColumns)
-		return Fail(outText, VString("There are more INTO targets than result columns."), kTooManyTargets);
+		return Fail(outText, VString("There are more INTO targets than result columns."), kSQLErrorTooManyTargets);
 	bool arrays = true;
 	for (auto& target : fTargets)
 		arrays = arrays && target->IsArray();
@@ -161,7 +156,7 @@ VError VSQLStatementBindings::LoadRows(VSQLComponent& inComponent, const SQLSess
 	while ((count < 0 || outLoaded < count) && reader.Next()) {
 		for (size_t c = 0; c < fTargets.size(); ++c)
 			if (fTargets[c]->StoreColumnValue(reader.GetValue(int32_t(c))) != 0)
-				err = Fail(outText, VString("Failed to load a value into an INTO target."), kUnboundName);
+				err = Fail(outText, VString("Failed to load a value into an INTO target."), kSQLErrorBinding);
 		if (err != VE_OK)
 			break;
 		++outLoaded;
@@ -172,6 +167,6 @@ VError VSQLStatementBindings::LoadRows(VSQLComponent& inComponent, const SQLSess
 		err = reader.GetError();
 	for (auto& target : fTargets)
 		if (target->FinishLoading() != 0 && err == VE_OK)
-			err = Fail(outText, VString("Failed to load a value into an INTO target."), kUnboundName);
+			err = Fail(outText, VString("Failed to load a value into an INTO target."), kSQLErrorBinding);
 	return err;
 }
