@@ -42,6 +42,7 @@ const std::map<std::string, std::string> kMethods = {
 	{ "Query_by_SQL", "vMin:=900\nquery_with_sql([Invoices];\"Total > :vMin AND Customer_ID = 1\")\nSay(\"min \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Invoices])))\n"
 					  "query_with_sql([Invoices];\"   \")\nSay(\"all \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Invoices])))\n" },
 	{ "Query_two", "error_method_set(\"Catch\")\nquery_with_sql([Invoices];\"Total > 0; DROP TABLE Invoices\")\nSay(\"two \"+value_to_text(OK))\n" },
+	{ "Query_escape", "error_method_set(\"Catch\")\nquery_with_sql([Invoices];\"1) UNION SELECT rec FROM main.t1 WHERE (1\")\nSay(\"escape \"+value_to_text(OK))\n" },
 	{ "Query_array", "error_method_set(\"Catch\")\narray_declare_long(aN;2)\nquery_with_sql([Invoices];\"Number = :aN\")\nSay(\"array \"+value_to_text(OK))\n" },
 	{ "Source", "Say(\"source \"+sql_current_data_source)\n" },
 	{ "Structure", "error_method_set(\"Catch\")\nsql_block_begin\nDROP TABLE Customers\nsql_block_end\nSay(\"structure \"+value_to_text(OK))\n" },
@@ -132,6 +133,9 @@ TEST(SQLBlocks, QueryBySQLSelectsTheRecordsOfItsCondition)
 	qztest::MethodRun two = shop.Run("Query_two");
 	EXPECT_EQ(two.fSaid, (Lines { "caught 1422/SQLS", "two 0" })) << two.fOutput;
 	EXPECT_EQ(shop.SQL("SELECT count(*) FROM t2"), "2000\n") << "the table is intact";
+
+	qztest::MethodRun escape = shop.Run("Query_escape");
+	EXPECT_EQ(escape.fSaid, (Lines { "caught 1301/SQLS", "escape 0" })) << "a condition cannot close the statement around it" << escape.fOutput;
 
 	qztest::MethodRun array = shop.Run("Query_array");
 	EXPECT_EQ(array.fSaid, (Lines { "caught 1414/SQLS", "array 0" })) << array.fOutput;

@@ -396,6 +396,17 @@ VError VSQLComponent::RunSelect(Session& ioSession, const SQLStatementText& inSt
 	const std::string name = ResultTableName(ioSession.fID);
 	std::string sql = "CREATE TEMP TABLE " + name + " AS " + inStatement.fSQL;
 	if (ioSession.fKind == kSQLSessionQuery) {
+		// The statement goes inside parentheses: its own must pair, or a condition could
+		// close them and select rows of another table.
+		int depth = 0;
+		for (const SQLToken& token : Tokenize(inStatement.fSQL))
+			if (token.fKind == SQLToken::kPunct && (inStatement.fSQL[token.fBegin] == '(' || inStatement.fSQL[token.fBegin] == ')'))
+				if ((depth += inStatement.fSQL[token.fBegin] == '(' ? 1 : -1) < 0)
+					break;
+		if (depth != 0) {
+			ioSession.fErrorText = VString("Unbalanced parentheses.");
+			return kSQLErrorParse;
+		}
 		// The records themselves: the table read gets its record numbers.
 		CDBQzTable* table = FindTable(ioSession.fContext->GetDatabase(), FirstTableAfter(inStatement.fSQL, "FROM"));
 		if (!table) {
