@@ -173,6 +173,9 @@ const VValueSingle* VSQLResultReader::GetValue(int32_t inColumn)
 
 // --- The component
 
+VSQLComponent::VSQLComponent() = default;
+VSQLComponent::~VSQLComponent() = default;
+
 VSQLComponent* VSQLComponent::Get()
 {
 	return VComponentManager::HasComponent(kSQLComponentKind) ? sComponent : nullptr;

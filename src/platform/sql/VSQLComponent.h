@@ -67,6 +67,11 @@ private:
 
 class VSQLComponent {
 public:
+	VSQLComponent();
+	~VSQLComponent();
+	VSQLComponent(const VSQLComponent&) = delete;
+	VSQLComponent& operator=(const VSQLComponent&) = delete;
+
 	// The component of the program once installed at start-up, else null.
 	static VSQLComponent* Get();
 	static void Install();
