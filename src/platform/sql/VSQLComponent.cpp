@@ -183,9 +183,10 @@ VSQLComponent* VSQLComponent::Get()
 
 void VSQLComponent::Install()
 {
-	// The program's one component, for its whole run.
-	static VSQLComponent sInstalled;
-	sComponent = &sInstalled;
+	// The program's one component, for its whole run: never destroyed, so that no session
+	// left open lets go of a base context after the engine has gone at exit.
+	static VSQLComponent* sInstalled = new VSQLComponent;
+	sComponent = sInstalled;
 	VComponentManager::RegisterComponentKind(kSQLComponentKind);
 }
 
