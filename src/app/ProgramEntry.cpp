@@ -58,6 +58,7 @@
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
 #include "platform/link/VComponentManager.h"
+#include "platform/sql/VSQLComponent.h"
 #include "platform/panes/VWindow.h"
 #include "platform/wire/http/HTTPDigest.h"
 #include "runtime/errors/TaskErrors.h"
@@ -205,6 +206,7 @@ std::string MakeHandOverCommandLine(int argc, char** argv)
 
 bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLocalizedLanguage)
 {
+	VSQLComponent::Install();
 	VApplicationDatabases::Install();
 	VProcessContexts::Install();
 	static VApplicationObjectEvents sApplicationEvents;

@@ -1,11 +1,13 @@
-// The SQL and ODBC commands of the language on the process's ODBC session. The application
-// holds no SQL component yet, so every command runs on ODBC, and a login to the local SQL
-// server is refused.
+// The SQL and ODBC commands of the language on the process's ODBC session, or on a login to
+// the local SQL engine. A login to a remote SQL server is refused: no connector is built.
 
 #include "sql/commands/ODBCCommands.h"
+#include "sql/embedded/SQLLoginCommands.h"
+#include "sql/embedded/VSQLBlockSession.h"
 
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TextCommandBodies.h"
+#include "language/context/VDBLanguageContext.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/CommandRows.h"
 #include "language/registry/LanguageCatalog.h"
@@ -23,15 +25,6 @@ constexpr OsType kComponentSQLS = MakeOsType("SQLS");
 constexpr int16_t kSQLCommandError = 9918;
 constexpr int16_t kODBCCommandError = 9922;
 constexpr const char* kLocalSQLServer = ";DBQZ_SQL_LOCAL;";
-
-// Raises a SQL command error: the number under its component, the command code and its title.
-void ReportSQLError(int16_t inCommandCode, sLONG inNumber, OsType inComponent, const VString& inDescription)
-{
-	const char* title = inCommandCode == kSQLCommandError ? "Generic SQL error"
-		: (inCommandCode == 9921 || inCommandCode == kODBCCommandError) ? "Generic ODBC error"
-		: "SQL error description is not available";
-	VTask::GetCurrent()->PushRetainedError(new VErrorQz_odbc(MakeVError(inComponent, inNumber), inCommandCode, VString(title), inDescription));
-}
 
 // The success flag of an ODBC command: left alone without a session.
 void FinishODBCCommand(CommandCallBlock& ioBlock)
@@ -59,14 +52,16 @@ void LogoutODBC(CommandCallBlock& ioBlock)
 	session->Logout();
 	SetSuccessFlag(ioBlock, session->Succeeded() ? 1 : 0);
 	ODBCCommands::Drop(context);
+	EndPassThroughSession(context);
 }
 
 void LoginToDataSource(CommandCallBlock& ioBlock)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	int32_t count = ioBlock.count;
-	// The star (the login serves the SQL blocks too) matters once the blocks run.
-	if (count > 0 && IsStarParam(ioBlock, count))
+	// The star: the login serves the SQL blocks too.
+	const bool star = count > 0 && IsStarParam(ioBlock, count);
+	if (star)
 		--count;
 	VString source, user, password;
 	if (count >= 1)
@@ -77,8 +72,12 @@ void LoginToDataSource(CommandCallBlock& ioBlock)
 		GetParamString(ioBlock, 3, password);
 	if (ODBCCommands* current = ODBCCommands::Get(context, false); current && current->GetConnection())
 		ODBCCommands::Drop(context);
+	context->SetSQLConnection(nullptr);
+	if (SQLLocalLogin::IsLocalDataSource(source)) {
+		SQLLocalLogin::Login(ioBlock, user, password);
+		return;
+	}
 	if (IsQzSQLDataSource(source)) {
-		// No SQL component in this application.
 		ReportSQLError(kSQLCommandError, 1401, kComponentSQLS, VString("DBQz SQL server is not available"));
 		SetSuccessFlag(ioBlock, 0);
 		return;
@@ -92,10 +91,14 @@ void LoginToDataSource(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, failed ? 0 : 1);
 	if (failed)
 		ODBCCommands::Drop(context);
+	else if (star)
+		StartPassThroughSession(context);
 }
 
 void LogoutFromDataSource(CommandCallBlock& ioBlock)
 {
+	if (SQLLocalLogin::IsLoggedIn(ioBlock))
+		return SQLLocalLogin::Logout(ioBlock);
 	LogoutODBC(ioBlock);
 }
 
@@ -136,6 +139,8 @@ void GetConnectionOption(CommandCallBlock& ioBlock)
 
 void RunStatement(CommandCallBlock& ioBlock)
 {
+	if (SQLLocalLogin::IsLoggedIn(ioBlock))
+		return SQLLocalLogin::Execute(ioBlock);
 	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
 	if (!session || !session->GetConnection()) {
 		RaiseODBCError(kODBCErrorNoSession, nullptr);
@@ -153,6 +158,8 @@ void RunStatement(CommandCallBlock& ioBlock)
 
 void TestEndOfResult(CommandCallBlock& ioBlock)
 {
+	if (SQLLocalLogin::IsLoggedIn(ioBlock))
+		return SQLLocalLogin::TestEndOfResult(ioBlock);
 	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
 	bool end = true;
 	if (session)
@@ -171,6 +178,8 @@ void LoadResultRows(CommandCallBlock& ioBlock)
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
+	if (SQLLocalLogin::IsLoggedIn(ioBlock))
+		return SQLLocalLogin::LoadRows(ioBlock, count);
 	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
 	if (!session || !session->GetConnection()) {
 		RaiseODBCError(kODBCErrorNoSession, nullptr);
@@ -196,6 +205,8 @@ void SetStatementParameter(CommandCallBlock& ioBlock)
 
 void CancelResultLoad(CommandCallBlock& ioBlock)
 {
+	if (SQLLocalLogin::IsLoggedIn(ioBlock))
+		return SQLLocalLogin::CancelLoad(ioBlock);
 	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
 	if (session && session->GetConnection()) {
 		session->ResetErrorFlag();
@@ -208,6 +219,8 @@ void CancelResultLoad(CommandCallBlock& ioBlock)
 
 void GetLastConnectionError(CommandCallBlock& ioBlock)
 {
+	if (SQLLocalLogin::IsLoggedIn(ioBlock))
+		return SQLLocalLogin::GetLastError(ioBlock);
 	ODBCCommands* session = ODBCCommands::Get(GetCommandContext(ioBlock), false);
 	if (!session)
 		return;
@@ -225,6 +238,14 @@ void GetLastConnectionError(CommandCallBlock& ioBlock)
 }
 
 } // namespace
+
+void ReportSQLError(int16_t inCommandCode, sLONG inNumber, OsType inComponent, const VString& inDescription)
+{
+	const char* title = inCommandCode == kSQLCommandError ? "Generic SQL error"
+		: (inCommandCode == 9921 || inCommandCode == kODBCCommandError) ? "Generic ODBC error"
+		: "SQL error description is not available";
+	VTask::GetCurrent()->PushRetainedError(new VErrorQz_odbc(MakeVError(inComponent, inNumber), inCommandCode, VString(title), inDescription));
+}
 
 const CommandRow kODBCCommandRows[] = {
 	{ 817, &LoginToDataSource, 0 },

@@ -107,6 +107,60 @@ VDataSource* MakeFieldSource(VDBLanguageContext* inContext, const VString& inNam
 
 } // namespace
 
+// --- References of statement texts
+
+VRefPtr<VDataSource> ResolveStatementReference(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, const ODBCTextReference& inReference, bool inTarget)
+{
+	if (inReference.fKind == ODBCTextReference::kField)
+		return VRefPtr<VDataSource>(MakeFieldSource(inContext, inReference.fName), false);
+	const std::string name = inReference.fName.ToUTF8();
+	if (name.empty() || name.size() > 255)
+		return {};
+	uBYTE pascal[256] = {};
+	pascal[0] = uBYTE(name.size());
+	std::memcpy(pascal + 1, name.data(), name.size());
+	VRefPtr<VDataSource_variable> source(new VDataSource_variable(inContext, inReference.fScope, pascal, VDataSource::kConvert), false);
+	source->SetExecutionFrame(ioBlock.frame);
+	StLanguageValue cell;
+	if (source->GetValue(*cell) != kDsOK)
+		// A target variable not defined yet takes the kind of what it receives.
+		return inTarget && source->GetKind(nullptr) == lkUndefined ? VRefPtr<VDataSource>(source.Get()) : VRefPtr<VDataSource>();
+	if (cell->fKind == lkPointer || cell->fKind == lkPointerRecord) {
+		// A pointer binds what it points to, unless that is a pointer again.
+		VDataSource* target = nullptr;
+		VQzPointer* pointer = nullptr;
+		if (LanguageValueToPointer(*cell, &pointer) && pointer)
+			target = MakeDataSourceFromPointer(ioBlock, pointer);
+		if (pointer)
+			pointer->Release();
+		if (!target)
+			return {};
+		VRefPtr<VDataSource> held(target, false);
+		const uBYTE kind = target->GetKind(nullptr);
+		if (kind == lkPointer || kind == lkPointerRecord)
+			return {};
+		return held;
+	}
+	return VRefPtr<VDataSource>(source.Get());
+}
+
+VRefPtr<VDataSource> ResolveReferenceName(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, const VString& inName, bool inTarget)
+{
+	struct Found {
+		VDBLanguageContext* fContext;
+		CommandCallBlock* fBlock;
+		bool fTarget;
+		VRefPtr<VDataSource> fSource;
+	} found { inContext, &ioBlock, inTarget, {} };
+	VStmtPreprocessor preprocessor(VString(":") + inName, [](void* inData, ODBCTextReference& ioReference) -> bool {
+		auto& data = *static_cast<Found*>(inData);
+		data.fSource = ResolveStatementReference(data.fContext, *data.fBlock, ioReference, data.fTarget);
+		return bool(data.fSource);
+	}, &found);
+	(void)preprocessor.ReplaceReferences();
+	return preprocessor.GetReferences().size() == 1 ? found.fSource : VRefPtr<VDataSource>();
+}
+
 // --- VODBCBind
 
 VODBCBind::VODBCBind(VDBLanguageContext* inContext, VDataSource* inSource, int16_t inDirection)
@@ -172,6 +226,14 @@ int16_t VODBCBind::WriteParameterValue(VODBCParameter& ioParameter, int32_t inEl
 		return 1;
 	}
 	return SetBlockFromLanguageValue(ioParameter, *cell, 1);
+}
+
+std::unique_ptr<VValueSingle> VODBCBind::ReadValue(int32_t inElement)
+{
+	VValueSingle* value = nullptr;
+	const int32_t result = IsArray() ? Array().GetElementVValue(inElement > 0 ? inElement : 1, &value, false) : fSource->GetVValueCopy(value);
+	std::unique_ptr<VValueSingle> owned(value);
+	return result == kDsOK ? std::move(owned) : nullptr;
 }
 
 int32_t VODBCBind::StoreIntoTarget(const VValueSingle& inValue)
@@ -610,42 +672,10 @@ int16_t ODBCCommands::ExecuteStatement(const VString& inText, const std::vector<
 	} resolution { fContext, &ioBlock, {} };
 	VStmtPreprocessor preprocessor(inText, [](void* inData, ODBCTextReference& ioReference) -> bool {
 		auto& data = *static_cast<Resolution*>(inData);
-		if (ioReference.fKind == ODBCTextReference::kField) {
-			VDataSource* field = MakeFieldSource(data.fContext, ioReference.fName);
-			if (!field)
-				return false;
-			data.fSources.emplace_back(field, false);
-			return true;
-		}
-		const std::string name = ioReference.fName.ToUTF8();
-		if (name.empty() || name.size() > 255)
+		VRefPtr<VDataSource> source = ResolveStatementReference(data.fContext, *data.fBlock, ioReference, false);
+		if (!source)
 			return false;
-		uBYTE pascal[256] = {};
-		pascal[0] = uBYTE(name.size());
-		std::memcpy(pascal + 1, name.data(), name.size());
-		VRefPtr<VDataSource_variable> source(new VDataSource_variable(data.fContext, ioReference.fScope, pascal, VDataSource::kConvert), false);
-		source->SetExecutionFrame(data.fBlock->frame);
-		StLanguageValue cell;
-		if (source->GetValue(*cell) != kDsOK)
-			return false;
-		if (cell->fKind == lkPointer || cell->fKind == lkPointerRecord) {
-			// A pointer binds what it points to, unless that is a pointer again.
-			VDataSource* target = nullptr;
-			VQzPointer* pointer = nullptr;
-			if (LanguageValueToPointer(*cell, &pointer) && pointer)
-				target = MakeDataSourceFromPointer(*data.fBlock, pointer);
-			if (pointer)
-				pointer->Release();
-			if (!target)
-				return false;
-			VRefPtr<VDataSource> held(target, false);
-			const uBYTE kind = target->GetKind(nullptr);
-			if (kind == lkPointer || kind == lkPointerRecord)
-				return false;
-			data.fSources.push_back(held);
-			return true;
-		}
-		data.fSources.emplace_back(source.Get());
+		data.fSources.push_back(source);
 		return true;
 	}, &resolution);
 	preprocessor.StripComments();

@@ -20,6 +20,19 @@
 class VDBLanguageContext;
 class VDBTableContext;
 struct CommandCallBlock;
+struct ODBCTextReference;
+
+// Raises a SQL command error: the number under its component, the command code (9918 for
+// the SQL commands) and its title.
+void ReportSQLError(int16_t inCommandCode, ulmo::sLONG inNumber, ulmo::OsType inComponent, const ulmo::VString& inDescription);
+
+// The data a reference of a statement's text designates (for a pointer variable, what it
+// points to); null when it designates none. A target (inTarget) may be a variable not
+// defined yet.
+ulmo::VRefPtr<VDataSource> ResolveStatementReference(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, const ODBCTextReference& inReference, bool inTarget);
+// The same for a reference given by its name as written after ':' ("v", "$v", "<>v",
+// "[Table]Field").
+ulmo::VRefPtr<VDataSource> ResolveReferenceName(VDBLanguageContext* inContext, CommandCallBlock& ioBlock, const ulmo::VString& inName, bool inTarget);
 
 // One binding of a variable, an array (once per element) or a field to a parameter or a
 // result column; direction 0 for a result, else the parameter's type (1 input, 2 input and
@@ -39,6 +52,9 @@ public:
 	uint32_t GetColumnSize(int32_t inElement);
 	// The value (element inElement of an array when above 0) into the parameter's buffer.
 	int16_t WriteParameterValue(VODBCParameter& ioParameter, int32_t inElement);
+	// The value (element inElement of an array when above 0) as a new toolkit value; null when
+	// it cannot be read.
+	std::unique_ptr<ulmo::VValueSingle> ReadValue(int32_t inElement);
 	// An output parameter's value into the target (appended to an array).
 	int16_t ReadParameterValue(VODBCParameter& inParameter);
 	// A fetched column value (null for SQL NULL): appended to an array, else assigned (a NULL

@@ -1,0 +1,220 @@
+#include "sql/embedded/SQLLoginCommands.h"
+
+#include "sql/embedded/VSQLStatementBindings.h"
+
+#include "database/access/VDBBaseContext.h"
+#include "language/commands/CommandBodies.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/registry/CommandCallBlock.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+
+#include <cctype>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int16_t kSQLCommandError = 9918;
+constexpr const char* kLocalSource = ";DBQZ_SQL_LOCAL;";
+
+// The login state: the component's session and the statement's result.
+class VSQLLoginState : public VSQLConnection {
+public:
+	enum class State { kIdle, kOpen, kBlocked };
+
+	VSQLLoginState(VDBLanguageContext* inContext, const SQLSessionID& inID)
+		: VSQLConnection(0, VString(";DBQz_SQL_LOCAL;"), true)
+		, fID(inID)
+		, fBindings(inContext)
+	{}
+	~VSQLLoginState() override
+	{
+		if (VSQLComponent* component = VSQLComponent::Get())
+			component->CloseSession(fID);
+	}
+
+	SQLSessionID fID;
+	State fState = State::kIdle;
+	VSQLStatementBindings fBindings;
+	int64_t fRows = 0;
+	int64_t fColumns = 0;
+	int64_t fPosition = -1; // of the last row loaded
+	sLONG fLastError = 0;
+	VString fLastText;
+};
+
+VSQLLoginState* StateOf(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	if (!context)
+		return nullptr;
+	VRefPtr<VSQLConnection> connection(context->GetSQLConnection(), false);
+	return dynamic_cast<VSQLLoginState*>(connection.Get());
+}
+
+// Reports the refusal and blocks the login.
+void Refuse(CommandCallBlock& ioBlock, VSQLLoginState& ioState, sLONG inNumber, const VString& inText)
+{
+	ReportSQLError(kSQLCommandError, inNumber, kSQLComponentKind, inText);
+	ioState.fState = VSQLLoginState::State::kBlocked;
+	ioState.fLastError = inNumber;
+	ioState.fLastText = inText;
+	SetSuccessFlag(ioBlock, 0);
+}
+
+bool RefuseWhenBlocked(CommandCallBlock& ioBlock, VSQLLoginState& ioState)
+{
+	if (ioState.fState != VSQLLoginState::State::kBlocked)
+		return false;
+	Refuse(ioBlock, ioState, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorBlocked), VString("Could not recover from previous errors."));
+	return true;
+}
+
+bool RefuseWhenIdle(CommandCallBlock& ioBlock, VSQLLoginState& ioState)
+{
+	if (RefuseWhenBlocked(ioBlock, ioState))
+		return true;
+	if (ioState.fState != VSQLLoginState::State::kIdle)
+		return false;
+	Refuse(ioBlock, ioState, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorNotExecuted), VString("Statement has not been executed yet."));
+	return true;
+}
+
+} // namespace
+
+namespace SQLLocalLogin {
+
+bool IsLocalDataSource(const VString& inSource)
+{
+	std::string upper = inSource.ToUTF8();
+	for (char& c : upper)
+		c = char(std::toupper(static_cast<unsigned char>(c)));
+	return upper == kLocalSource;
+}
+
+bool IsLoggedIn(CommandCallBlock& ioBlock)
+{
+	return StateOf(ioBlock) != nullptr;
+}
+
+void Login(CommandCallBlock& ioBlock, const VString& inUser, const VString& inPassword)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	context->SetSQLConnection(nullptr);
+	VSQLComponent* component = VSQLComponent::Get();
+	VDBBaseContext* base = context->GetBaseContext();
+	CDBQzBaseContext* engine = base ? base->GetEngineContext() : nullptr;
+	// Without the component, or a database of the engine's to serve, there is no local server.
+	if (!component || !engine) {
+		ReportSQLError(kSQLCommandError, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorServerUnavailable), kSQLComponentKind, VString("DBQz SQL server is not available"));
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	SQLSessionID id;
+	if (VError err = component->CreateSession(id, engine, inUser, inPassword, kSQLSessionLogin)) {
+		ReportSQLError(kSQLCommandError, NATIVE_ERRCODE_FROM_VERROR(err), ERRCODE_FROM_VERROR(err), VString("Failed to log in to the SQL server."));
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	VRefPtr<VSQLLoginState> state(new VSQLLoginState(context, id), false);
+	context->SetSQLConnection(state.Get());
+	SetSuccessFlag(ioBlock, 1);
+}
+
+void Logout(CommandCallBlock& ioBlock)
+{
+	GetCommandContext(ioBlock)->SetSQLConnection(nullptr);
+	SetSuccessFlag(ioBlock, 1);
+}
+
+void Execute(CommandCallBlock& ioBlock)
+{
+	VSQLLoginState* state = StateOf(ioBlock);
+	VSQLComponent* component = VSQLComponent::Get();
+	if (!state || !component || RefuseWhenBlocked(ioBlock, *state))
+		return;
+	if (state->fState == VSQLLoginState::State::kOpen)
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorResultOpen), VString("Statement already opened."));
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	state->fBindings = VSQLStatementBindings(context);
+	std::vector<VRefPtr<VDataSource>> targets;
+	for (int32_t i = 2; i <= ioBlock.count; ++i)
+		targets.emplace_back(GetParamDataSource(ioBlock, i, false), false);
+	VString text, errorText;
+	if (VError err = state->fBindings.BindTargetSources(targets, errorText))
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), VString("Validation of execution binds failed."));
+	GetParamString(ioBlock, 1, text);
+	int32_t count = 0;
+	SQLParseFailure failure;
+	if (VError err = component->ParseStatements(state->fID, text, count, failure))
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), failure.fText.IsEmpty() ? VString("Parsing failed.") : failure.fText);
+	if (count != 1)
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorSeveralStatements), VString("Only one command at a time can be executed."));
+	const SQLStatementText* statement = nullptr;
+	if (VError err = component->GetStatement(state->fID, 0, statement))
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), VString("Parsing failed."));
+	if (VError err = state->fBindings.BindInputs(ioBlock, statement->fInputs, errorText))
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), VString("Validation of command parameters failed."));
+	bool ran = false;
+	if (VError err = state->fBindings.Run(*component, state->fID, 0, state->fRows, state->fColumns, ran, errorText))
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), errorText.IsEmpty() ? VString("Execution failed.") : errorText);
+	state->fPosition = -1;
+	state->fState = VSQLLoginState::State::kOpen;
+	state->fLastError = 0;
+	state->fLastText.Clear();
+	SetSuccessFlag(ioBlock, 1);
+}
+
+void TestEndOfResult(CommandCallBlock& ioBlock)
+{
+	VSQLLoginState* state = StateOf(ioBlock);
+	if (!state || RefuseWhenIdle(ioBlock, *state)) {
+		SetResultBoolean(ioBlock, true);
+		return;
+	}
+	SetResultBoolean(ioBlock, state->fPosition >= state->fRows - 1);
+	SetSuccessFlag(ioBlock, 1);
+}
+
+void LoadRows(CommandCallBlock& ioBlock, int32_t inCount)
+{
+	VSQLLoginState* state = StateOf(ioBlock);
+	VSQLComponent* component = VSQLComponent::Get();
+	if (!state || !component || RefuseWhenIdle(ioBlock, *state))
+		return;
+	if (state->fPosition + 1 >= state->fRows && state->fRows > 0)
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorPastLastRow), VString("No more rows to load."));
+	int64_t loaded = 0;
+	VString errorText;
+	if (VError err = state->fBindings.LoadRows(*component, state->fID, state->fPosition + 1, inCount, state->fColumns, loaded, errorText))
+		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), errorText.IsEmpty() ? VString("Failed to load the rows.") : errorText);
+	state->fPosition += loaded;
+	SetSuccessFlag(ioBlock, 1);
+}
+
+void CancelLoad(CommandCallBlock& ioBlock)
+{
+	VSQLLoginState* state = StateOf(ioBlock);
+	VSQLComponent* component = VSQLComponent::Get();
+	if (!state || !component || RefuseWhenIdle(ioBlock, *state))
+		return;
+	component->CloseResult(state->fID);
+	state->fState = VSQLLoginState::State::kIdle;
+	state->fRows = state->fColumns = 0;
+	state->fPosition = -1;
+	SetSuccessFlag(ioBlock, 1);
+}
+
+void GetLastError(CommandCallBlock& ioBlock)
+{
+	VSQLLoginState* state = StateOf(ioBlock);
+	if (!state)
+		return;
+	SetParamLong(ioBlock, 1, state->fLastError);
+	if (ioBlock.count >= 2)
+		SetParamString(ioBlock, 2, state->fLastText);
+	SetSuccessFlag(ioBlock, 1);
+}
+
+} // namespace SQLLocalLogin

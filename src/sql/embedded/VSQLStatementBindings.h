@@ -1,0 +1,51 @@
+#pragma once
+
+// The bindings of one statement run on the SQL component: its parameters (variables, arrays
+// and fields, bound as the ODBC commands bind them) and its INTO targets. A statement bound
+// to arrays runs once per element; the result of its last run loads into the targets.
+
+#include "sql/commands/ODBCCommands.h"
+
+#include "platform/sql/VSQLComponent.h"
+
+#include <memory>
+#include <vector>
+
+class VSQLStatementBindings {
+public:
+	explicit VSQLStatementBindings(VDBLanguageContext* inContext);
+
+	// Each name resolved, or the code with outText: 1404 for a name of no data, arrays of
+	// different sizes.
+	[[nodiscard]] ulmo::VError BindInputs(CommandCallBlock& ioBlock, const std::vector<ulmo::VString>& inNames, ulmo::VString& outText);
+	// 1404 for a name of no data, 1405 for fields and variables together, 1415 for fields.
+	[[nodiscard]] ulmo::VError BindTargets(CommandCallBlock& ioBlock, const std::vector<ulmo::VString>& inNames, ulmo::VString& outText);
+	// Targets given as data sources (the parameters of a command).
+	[[nodiscard]] ulmo::VError BindTargetSources(const std::vector<ulmo::VRefPtr<VDataSource>>& inSources, ulmo::VString& outText);
+	bool HasArrayInputs() const { return fArrayRows >= 0; }
+	// 1, or the elements of the array parameters.
+	int32_t CountRuns() const { return fArrayRows >= 0 ? fArrayRows : 1; }
+	// The values of run inRun (0-based); 1404 when one cannot be read.
+	[[nodiscard]] ulmo::VError ComputeValues(int32_t inRun, std::vector<std::unique_ptr<ulmo::VValueSingle>>& outValues);
+
+	// Runs the statement once per run; the counts of the last run's result. Array targets are
+	// emptied when nothing ran.
+	[[nodiscard]] ulmo::VError Run(VSQLComponent& inComponent, const SQLSessionID& inSession, int32_t inIndex, int64_t& outRows, int64_t& outColumns, bool& outRan, ulmo::VString& outText);
+	// Run, then the result of the last run loaded into the targets.
+	[[nodiscard]] ulmo::VError Execute(VSQLComponent& inComponent, const SQLSessionID& inSession, int32_t inIndex, ulmo::VString& outText);
+	// Into array targets all rows, into variables the first; no row empties the arrays.
+	[[nodiscard]] ulmo::VError LoadResult(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inRows, int64_t inColumns, ulmo::VString& outText);
+	// Up to inCount rows (-1 all; variables take one) from row inFirst into the targets, the
+	// arrays emptied first: outLoaded of them.
+	[[nodiscard]] ulmo::VError LoadRows(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inFirst, int64_t inCount, int64_t inColumns, int64_t& outLoaded, ulmo::VString& outText);
+	bool HasTargets() const { return !fTargets.empty(); }
+
+private:
+	[[nodiscard]] ulmo::VError AddTarget(VDataSource* inSource, bool& ioFields, bool& ioVariables);
+	[[nodiscard]] ulmo::VError CheckTargets(bool inFields, bool inVariables, ulmo::VString& outText);
+
+	VDBLanguageContext* fContext;
+	std::vector<std::unique_ptr<VODBCBind>> fInputs;
+	std::vector<std::unique_ptr<VODBCBind>> fTargets;
+	int32_t fArrayRows = -1;
+};

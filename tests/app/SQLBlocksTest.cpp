@@ -1,0 +1,202 @@
+// Begin SQL blocks and Query by SQL on the shop's own files, run by qzlang as a user runs
+// methods: sqlite3 reads the numbered tables afterwards and answers the same queries, and the
+// engine reads the rows back as records.
+
+#include "support/ShopApplication.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// 2,000 invoices bound to three arrays: the INSERT runs once per element.
+const char kFill[] = "array_declare_long(aCust;2000)\narray_declare_long(aNum;2000)\narray_declare_real(aTotal;2000)\n"
+					 "For ($k;1;2000)\naCust{$k}:=$k%7\naNum{$k}:=$k\naTotal{$k}:=(($k*37)%1000)+0.5\nEnd for\n"
+					 "sql_block_begin\nINSERT INTO Invoices (Customer_ID, Number, Total) VALUES (:aCust, :aNum, :aTotal)\nsql_block_end\n"
+					 "selection_all_records([Invoices])\nSay(\"filled \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Invoices])))\n";
+
+// Each case's customer and lower bound; the rows said as "case number|total".
+const char kQuery[] = "array_declare_long(aC;4)\narray_declare_real(aM;4)\naC{1}:=3\naM{1}:=500\naC{2}:=0\naM{2}:=0\naC{3}:=6\naM{3}:=990\naC{4}:=2\naM{4}:=5000\n"
+					  "For ($c;1;4)\nvCust:=aC{$c}\nvMin:=aM{$c}\narray_declare_long(aNumber;3)\narray_declare_real(aT;3)\n"
+					  "sql_block_begin\nSELECT Number, Total FROM Invoices WHERE Customer_ID = :vCust AND Total > :vMin ORDER BY Total, Number INTO :aNumber, :aT\nsql_block_end\n"
+					  "Say(\"case \"+value_to_text($c)+\" \"+value_to_text(OK)+\" \"+value_to_text(array_size(aNumber)))\n"
+					  "For ($i;1;array_size(aNumber))\nSay(value_to_text($c)+\" \"+value_to_text(aNumber{$i})+\"|\"+value_to_text(aT{$i}))\nEnd for\nEnd for\n";
+
+const std::map<std::string, std::string> kMethods = {
+	{ "Fill", kFill },
+	{ "Query", kQuery },
+	{ "Data", "vName:=\"O'Brien '); DROP TABLE t1; --\"\nsql_block_begin\nINSERT INTO Customers (ID, Name) VALUES (9100, :vName)\nsql_block_end\n"
+			  "sql_block_begin\nSELECT Name FROM Customers WHERE ID = 9100 INTO :vBack\nsql_block_end\nSay(\"data \"+value_to_text(OK)+\" \"+vBack)\n" },
+	{ "Unique", "error_method_set(\"Catch\")\nsql_block_begin\nINSERT INTO Customers (ID, Name) VALUES (9201, 'a'), (9202, 'b'), (9201, 'c')\nsql_block_end\nSay(\"unique \"+value_to_text(OK))\n" },
+	{ "Immediate", "vText:=\"INSERT INTO Customers (ID, Name) VALUES (9301, 'one'); UPDATE Customers SET Name = Name || '!' WHERE ID = 9301\"\n"
+				   "sql_block_begin\nEXECUTE IMMEDIATE :vText\nsql_block_end\nSay(\"immediate \"+value_to_text(OK))\n" },
+	{ "Change", "vFrom:=1990\nsql_block_begin\nUPDATE Invoices SET Paid = 1, Total = Total + 1000 WHERE Number > :vFrom;\nDELETE FROM Invoices WHERE Number <= 10\nsql_block_end\n"
+				"selection_all_records([Invoices])\nSay(\"change \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Invoices])))\n" },
+	{ "Query_by_SQL", "vMin:=900\nquery_with_sql([Invoices];\"Total > :vMin AND Customer_ID = 1\")\nSay(\"min \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Invoices])))\n"
+					  "query_with_sql([Invoices];\"   \")\nSay(\"all \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Invoices])))\n" },
+	{ "Query_two", "error_method_set(\"Catch\")\nquery_with_sql([Invoices];\"Total > 0; DROP TABLE Invoices\")\nSay(\"two \"+value_to_text(OK))\n" },
+	{ "Query_escape", "error_method_set(\"Catch\")\nquery_with_sql([Invoices];\"1) UNION SELECT rec FROM main.t1 WHERE (1\")\nSay(\"escape \"+value_to_text(OK))\n" },
+	{ "Query_array", "error_method_set(\"Catch\")\narray_declare_long(aN;2)\nquery_with_sql([Invoices];\"Number = :aN\")\nSay(\"array \"+value_to_text(OK))\n" },
+	{ "Source", "Say(\"source \"+sql_current_data_source)\n" },
+	{ "Structure", "error_method_set(\"Catch\")\nsql_block_begin\nDROP TABLE Customers\nsql_block_end\nSay(\"structure \"+value_to_text(OK))\n" },
+	{ "Mixed", "error_method_set(\"Catch\")\nsql_block_begin\nSELECT Name, ID FROM Customers INTO :vName, :[Customers]ID\nsql_block_end\nSay(\"mixed \"+value_to_text(OK))\n" },
+	{ "Run_on", "error_method_set(\"Catch\")\nsql_block_begin\nBEGIN\nINSERT INTO Customers (ID, Name) VALUES (9402, 'x')\nsql_block_end\nSay(\"run on \"+value_to_text(OK))\n" },
+	{ "Parse", "error_method_set(\"Catch\")\nsql_block_begin\nSELECT 'open FROM Customers\nsql_block_end\nSay(\"parse \"+value_to_text(OK))\n" },
+	{ "Empty_arrays", "array_declare_text(aNames;5)\nsql_block_begin\nSELECT Name FROM Customers WHERE ID < 0 INTO :aNames\nsql_block_end\nSay(\"empty \"+value_to_text(OK)+\" \"+value_to_text(array_size(aNames)))\n" },
+	// The codes and components of the error stack.
+	{ "Catch", "array_declare_long($codes;0)\narray_declare_text($components;0)\narray_declare_text($texts;0)\nerror_stack_to_arrays($codes;$components;$texts)\n"
+			   "$s:=\"\"\nFor ($i;1;array_size($codes))\n$s:=$s+\" \"+value_to_text($codes{$i})+\"/\"+$components{$i}\nEnd for\nSay(\"caught\"+$s)\n" },
+	{ "Login", "error_method_set(\"Catch\")\nsql_data_source_login(\";dbqz_sql_local;\";\"\";\"\")\nSay(\"login \"+value_to_text(OK))\n"
+			   "sql_statement_run(\"SELECT Number, Total FROM Invoices WHERE Number <= :vLast ORDER BY Number\";$n;$t)\n$ends:=value_to_text(sql_end_of_result)\n"
+			   "For ($k;1;3)\nsql_rows_load(1)\n$ends:=$ends+\" \"+value_to_text($n)+\":\"+value_to_text(sql_end_of_result)\nEnd for\nSay($ends)\nsql_load_cancel\n"
+			   "array_declare_long(aN;7)\nsql_statement_run(\"SELECT Number FROM Invoices WHERE Number <= 3\";aN)\nsql_rows_load(-1)\nSay(\"rows \"+value_to_text(OK)+\" \"+value_to_text(array_size(aN)))\n"
+			   "sql_statement_run(\"SELECT Number FROM Invoices\";$n)\nSay(\"again \"+value_to_text(OK))\n"
+			   "sql_load_cancel\nsql_statement_run(\"SELECT Number FROM Invoices\";$n)\nSay(\"blocked \"+value_to_text(OK))\n"
+			   "sql_data_source_logout\nsql_data_source_login(\";DBQz_SQL_LOCAL;\")\nsql_statement_run(\"SELECT Name, ID FROM Customers\";$name;[Customers]ID)\nSay(\"mixed \"+value_to_text(OK))\n"
+			   "sql_data_source_logout\nsql_data_source_login(\";DBQz_SQL_LOCAL;\";\"Designer\";\"\")\nSay(\"named \"+value_to_text(OK))\n" },
+	{ "Transaction", "sql_block_begin\nBEGIN;\nINSERT INTO Customers (ID, Name) VALUES (9401, 'gone');\nROLLBACK;\nsql_block_end\n"
+					 "sql_block_begin\nSELECT count(*) FROM Customers WHERE ID = 9401 INTO :vCount\nsql_block_end\nSay(\"transaction \"+value_to_text(OK)+\" \"+value_to_text(vCount))\n" },
+};
+
+// sqlite3's rows of the query for a case, as the method says them.
+Lines ExpectedRows(const qztest::ShopApplication& inShop, int inCase, int inCustomer, int inMin)
+{
+	std::istringstream rows(inShop.SQL("SELECT f3, f6 FROM t2 WHERE f2 = " + std::to_string(inCustomer) + " AND f6 > " + std::to_string(inMin) + " ORDER BY f6, f3"));
+	Lines out;
+	for (std::string line; std::getline(rows, line);)
+		out.push_back(std::to_string(inCase) + " " + line);
+	return out;
+}
+
+TEST(SQLBlocks, RowsInsertedFromArraysAndSelectedIntoArraysAreThoseSqlite3Sees)
+{
+	qztest::ShopApplication shop(kMethods, "qz-sql-blocks");
+	qztest::MethodRun filled = shop.Run("Fill");
+	EXPECT_EQ(filled.fSaid, Lines { "filled 1 2000" }) << filled.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT count(*), count(DISTINCT f1), min(f3), max(f3), sum(f2) FROM t2"), "2000|2000|1|2000|6000\n");
+	EXPECT_EQ(shop.SQL("PRAGMA integrity_check"), "ok\n");
+
+	qztest::MethodRun queried = shop.Run("Query");
+	ASSERT_TRUE(queried.fErrors.empty()) << queried.fOutput;
+	const int cases[4][2] = { { 3, 500 }, { 0, 0 }, { 6, 990 }, { 2, 5000 } };
+	Lines expected;
+	for (int c = 0; c < 4; ++c) {
+		const Lines rows = ExpectedRows(shop, c + 1, cases[c][0], cases[c][1]);
+		expected.push_back("case " + std::to_string(c + 1) + " 1 " + std::to_string(rows.size()));
+		expected.insert(expected.end(), rows.begin(), rows.end());
+	}
+	EXPECT_EQ(queried.fSaid, expected);
+	EXPECT_GT(expected.size(), 200u) << "the cases select rows";
+	EXPECT_EQ(expected[expected.size() - 1], "case 4 1 0") << "the last case selects none";
+
+	qztest::MethodRun changed = shop.Run("Change");
+	EXPECT_EQ(changed.fSaid, Lines { "change 1 1990" }) << changed.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT count(*), min(f3), sum(f7) FROM t2 WHERE f6 > 1000"), "10|1991|10\n");
+	EXPECT_EQ(shop.SQL("SELECT count(*) FROM t2 WHERE f3 <= 10"), "0\n");
+}
+
+TEST(SQLBlocks, ValuesStayDataAndAFailingStatementChangesNothing)
+{
+	qztest::ShopApplication shop(kMethods, "qz-sql-data");
+	qztest::MethodRun data = shop.Run("Data");
+	EXPECT_EQ(data.fSaid, Lines { "data 1 O'Brien '); DROP TABLE t1; --" }) << data.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT f2 FROM t1 WHERE f1 = 9100"), "O'Brien '); DROP TABLE t1; --\n");
+
+	qztest::MethodRun unique = shop.Run("Unique");
+	EXPECT_EQ(unique.fSaid, (Lines { "caught 1115/dbmg", "unique 0" })) << unique.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT count(*) FROM t1 WHERE f1 IN (9201, 9202)"), "0\n") << "the repeated value undid the whole statement";
+	EXPECT_EQ(shop.SQL("PRAGMA integrity_check"), "ok\n");
+
+	qztest::MethodRun immediate = shop.Run("Immediate");
+	EXPECT_EQ(immediate.fSaid, Lines { "immediate 1" }) << immediate.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT f2 FROM t1 WHERE f1 = 9301"), "one!\n") << "both statements of the text ran";
+
+	qztest::MethodRun transaction = shop.Run("Transaction");
+	EXPECT_EQ(transaction.fSaid, Lines { "transaction 1 0" }) << transaction.fOutput;
+}
+
+TEST(SQLBlocks, QueryBySQLSelectsTheRecordsOfItsCondition)
+{
+	qztest::ShopApplication shop(kMethods, "qz-sql-query");
+	ASSERT_EQ(shop.Run("Fill").fSaid, Lines { "filled 1 2000" });
+	const std::string over = shop.SQL("SELECT count(*) FROM t2 WHERE f6 > 900 AND f2 = 1");
+	qztest::MethodRun query = shop.Run("Query_by_SQL");
+	EXPECT_EQ(query.fSaid, (Lines { "min 1 " + over.substr(0, over.size() - 1), "all 1 2000" })) << query.fOutput;
+
+	qztest::MethodRun two = shop.Run("Query_two");
+	EXPECT_EQ(two.fSaid, (Lines { "caught 1422/SQLS", "two 0" })) << two.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT count(*) FROM t2"), "2000\n") << "the table is intact";
+
+	qztest::MethodRun escape = shop.Run("Query_escape");
+	EXPECT_EQ(escape.fSaid, (Lines { "caught 1301/SQLS", "escape 0" })) << "a condition cannot close the statement around it" << escape.fOutput;
+
+	qztest::MethodRun array = shop.Run("Query_array");
+	EXPECT_EQ(array.fSaid, (Lines { "caught 1414/SQLS", "array 0" })) << array.fOutput;
+}
+
+TEST(SQLBlocks, TheSQLCommandsRunOnALoginToTheLocalEngine)
+{
+	qztest::ShopApplication shop({ { "Fill", kFill }, { "Catch", kMethods.at("Catch") }, { "Login", "vLast:=3\n" + kMethods.at("Login") } }, "qz-sql-login");
+	ASSERT_EQ(shop.Run("Fill").fSaid, Lines { "filled 1 2000" });
+	qztest::MethodRun login = shop.Run("Login");
+	EXPECT_EQ(login.fSaid, (Lines { "login 1", "False 1:False 2:False 3:True", "rows 1 3", "caught 1412/SQLS", "again 0", "caught 1408/SQLS", "caught 1408/SQLS",
+							  "blocked 0", "caught 1405/SQLS", "mixed 0", "caught 1006/SQCO", "named 0" }))
+		<< login.fOutput;
+}
+
+TEST(SQLBlocks, ScriptFilesAndImmediateTextsRunTheirStatements)
+{
+	qztest::TempFolder folder("qz-sql-script");
+	std::ofstream(folder.Path("fill.sql")) << "-- two customers\nINSERT INTO Customers (ID, Name) VALUES (9501, 'script; one');\n"
+											   "INSERT INTO Customers (ID, Name) VALUES (9502, 'two');\nUPDATE Customers SET Name = 'TWO' WHERE ID = 9502;\n";
+	std::ofstream(folder.Path("broken.sql")) << "INSERT INTO Customers (ID, Name) VALUES (9601, 'kept');\nINSERT INTO Nowhere VALUES (1);\nINSERT INTO Customers (ID, Name) VALUES (9602, 'never');\n";
+	const std::string run = "error_method_set(\"Catch\")\nsql_script_file_execute(\"" + folder.Path("fill.sql") + "\";0)\nSay(\"fill \"+value_to_text(OK))\n"
+		+ "sql_script_file_execute(\"" + folder.Path("broken.sql") + "\";0)\nSay(\"broken \"+value_to_text(OK))\n"
+		+ "sql_script_file_execute(\"" + folder.Path("fill.sql") + "\";0;\"SQL_Use_Access_Rights\";\"1\")\nSay(\"rights \"+value_to_text(OK))\n"
+		+ "sql_script_file_execute(\"" + folder.Path("none.sql") + "\";0)\nSay(\"none \"+value_to_text(OK))\n";
+	const std::string immediate = "error_method_set(\"Catch\")\narray_declare_text(aTexts;2)\nsql_block_begin\nEXECUTE IMMEDIATE :aTexts;\nsql_block_end\nSay(\"array \"+value_to_text(OK))\n"
+								  "vText:=\"SELECT count(*) FROM Customers INTO :vCount; SELECT max(ID) FROM Customers INTO :vMax\"\n"
+								  "sql_block_begin\nEXECUTE IMMEDIATE :vText;\nSELECT min(ID) FROM Customers INTO :vMin;\nsql_block_end\n"
+								  "Say(\"counts \"+value_to_text(OK)+\" \"+value_to_text(vCount)+\" \"+value_to_text(vMax)+\" \"+value_to_text(vMin))\n";
+	qztest::ShopApplication shop({ { "Catch", kMethods.at("Catch") }, { "Script", run }, { "Immediate", immediate } }, "qz-sql-scripts");
+	qztest::MethodRun script = shop.Run("Script");
+	EXPECT_EQ(script.fSaid, (Lines { "fill 1", "broken 0", "caught 1430/SQLS", "rights 0", "none 0" })) << script.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT f1, f2 FROM t1 ORDER BY f1"), "9501|script; one\n9502|TWO\n9601|kept\n") << "a script stops at its first failure";
+
+	qztest::MethodRun texts = shop.Run("Immediate");
+	EXPECT_EQ(texts.fSaid, (Lines { "caught 1425/SQLS", "array 0", "counts 1 3 9601 9501" })) << texts.fOutput;
+}
+
+TEST(SQLBlocks, RefusalsAreReported)
+{
+	qztest::ShopApplication shop(kMethods, "qz-sql-refusals");
+	struct Case {
+		const char* fMethod;
+		Lines fSaid;
+	} cases[] = {
+		{ "Structure", { "caught 1407/SQLS", "structure 0" } },
+		{ "Mixed", { "caught 1405/SQLS", "mixed 0" } },
+		{ "Parse", { "caught 1301/SQLS", "parse 0" } },
+		// Statements end with ";": a transaction statement takes no more text.
+		{ "Run_on", { "caught 1301/SQLS", "run on 0" } },
+	};
+	for (const Case& test : cases) {
+		qztest::MethodRun run = shop.Run(test.fMethod);
+		EXPECT_EQ(run.fSaid, test.fSaid) << test.fMethod << run.fOutput;
+	}
+	EXPECT_EQ(shop.SQL("SELECT count(*) FROM sqlite_master WHERE name = 't1'"), "1\n");
+
+	qztest::MethodRun empty = shop.Run("Empty_arrays");
+	EXPECT_EQ(empty.fSaid, Lines { "empty 1 0" }) << empty.fOutput;
+	qztest::MethodRun source = shop.Run("Source");
+	EXPECT_EQ(source.fSaid, Lines { "source ;DBQz_SQL_LOCAL;" }) << source.fOutput;
+}
+
+} // namespace
