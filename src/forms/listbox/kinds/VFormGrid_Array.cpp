@@ -17,6 +17,7 @@
 #include "platform/base/VValueBag.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace ulmo;
 
@@ -71,6 +72,42 @@ VFormGrid_Array::~VFormGrid_Array()
 			manager->RemoveMember(this);
 	if (fSelectionData)
 		fSelectionData->Release();
+}
+
+VFOLinkManager* VFormGrid_Array::GetLinkGroup() const { return fLinkKey != -1 && fContext ? fContext->FindLinkManager(fLinkKey) : nullptr; }
+
+bool VFormGrid_Array::ClickRow(int32_t inRow, int32_t inModifier, bool inNotify, bool inShownOnly)
+{
+	VFOLinkManager* link = GetLinkGroup();
+	if (!link)
+		return VFormGrid_Rows::ClickRow(inRow, inModifier, inNotify, inShownOnly);
+	if (!IsRowSelectable(inRow))
+		return false;
+	const bool changed = !(CountSelectedRows() == 1 && IsRowSelected(inRow));
+	link->ForwardRowToMembers(inRow);
+	SetCurrentRowNumbers(inRow);
+	return changed;
+}
+
+void VFormGrid_Array::ClearSelection(bool inNotify)
+{
+	// Row 0 would select every row of the group: each member clears its own selection.
+	VFOLinkManager* link = GetLinkGroup();
+	if (!link) {
+		VFormGrid_Rows::ClearSelection(inNotify);
+		return;
+	}
+	for (VFormObject* member : link->GetMembers())
+		if (auto* grid = dynamic_cast<VFormGrid_Array*>(member))
+			grid->VFormGrid_Rows::ClearSelection(inNotify);
+}
+
+bool VFormGrid_Array::MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth)
+{
+	const bool moved = VFormGrid_Rows::MouseWheel(inDeltaX, inDeltaY, inSmooth);
+	if (VFOLinkManager* link = moved ? GetLinkGroup() : nullptr)
+		link->ForwardViewToMembers(-1, int32_t(std::lround(GetScrollY())), 1);
+	return moved;
 }
 
 VGridData* VFormGrid_Array::GetRowControlData() const

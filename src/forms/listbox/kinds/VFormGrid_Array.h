@@ -8,6 +8,7 @@
 
 #include "forms/listbox/kinds/VFormGrid_Rows.h"
 
+class VFOLinkManager;
 class VGridData;
 class VGridDataArray;
 
@@ -45,6 +46,12 @@ public:
 	// The refresh pass: the row count follows the arrays, then the cells are drawn again.
 	bool SynchronizeWithData(bool& outRedrawn, int32_t inExtra) override;
 
+	// --- Link group: a click selects its row alone in every list box of the group, clearing
+	// clears them all, and a wheel turn scrolls them all to the same position.
+	bool ClickRow(int32_t inRow, int32_t inModifier, bool inNotify, bool inShownOnly) override;
+	void ClearSelection(bool inNotify) override;
+	bool MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth) override;
+
 	// The description adds "listboxType" "array", "dataSource" (the selection array's name,
 	// with the interprocess prefix), "rowControlSource" and "rowHeightSource" (as stored, or
 	// empty), "rowHeightAutoMin" and "rowHeightAutoMax" (the number and "px" or "em").
@@ -59,6 +66,7 @@ protected:
 	void DoSelectionChanged(int32_t inFirst, int32_t inLast) override;
 
 private:
+	VFOLinkManager* GetLinkGroup() const;
 
 	int32_t fLinkKey = -1;
 	bool fSelectWithElement0 = false;
