@@ -229,7 +229,7 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView&, int32_t inColumn, int32_t
 				changed = ClickRow(inRow, kGridClickPlain, true, true);
 			if (fCurrentDisplayRow > 0)
 				(void)RevealCell(fCurrentDisplayRow, false, 0);
-			if ((wasSelected || fSingleClickEdit) && (!wasEditing || fSingleClickEdit || inRow == editedRow) && IsEnterable() && accepts) {
+			if ((wasSelected || fSingleClickEdit) && (!wasEditing || fSingleClickEdit || inRow == editedRow) && accepts) {
 				fArmedTicks = GridClickClockSlot().Get().GetTicks();
 				grid->SetPendingActions(kGridPendingCellEdit);
 				fClickedWhileEditing = wasEditing;

@@ -188,6 +188,7 @@ TEST_F(GridInputTest, SelectionModesDecideWhatAClickSelects)
 	}
 	// In single mode the shortcut on the selected row deselects it.
 	fGrid->GetGridView()->SetCellSelectionMode(kCellSelectionSingle);
+	Click(1, 4);
 	Click(1, 4, kControlKey);
 	EXPECT_EQ(Selection(), none);
 }
