@@ -2,6 +2,8 @@
 // qzform run FORM.json SCRIPT.json [--png OUT.png] [--calls] [--rects] [--values V.json]
 // qzform run --app APP.QzB --table T (--add | --modify | --dialog) FORM SCRIPT...
 // qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]
+// A value given as {"array": KIND, "values": [...]} (or as a bare array) is written as a
+// language array of that kind (text, long, real, boolean, date, picture, object).
 // The form's running objects in a headless window of the window server, in a language context
 // of a bare database (objects bound to variables read and write process variables). "render"
 // draws the page (after the values are written) into a PNG, and with --calls prints its draw
@@ -29,7 +31,8 @@
 // and prints one JSON object: "events" (object and event name, in order), "ending", "values"
 // (every control's value: a bound input's variable, another input's text; passwords left
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
-// dumpOrder's names), "clipboard" and "page" (the current page). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
+// dumpOrder's names), "clipboard", "page" (the current page) and "listboxes" (each list box's
+// selection by row, its selection array, its columns' cells as text and the edited cell). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
 // {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
 // and the final values and focus when N events came, the time is over or the window closed.
 
@@ -59,6 +62,12 @@
 #include "forms/context/VFormContext.h"
 #include "language/datasources/VDataSource.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/listbox/VFormGridObject.h"
+#include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/kinds/VFormGrid_Array.h"
 #include "forms/descriptions/VFormGeometry.h"
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/objects/VFormObject_Control.h"
@@ -331,6 +340,31 @@ private:
 };
 
 // The form loaded and shown in a headless window with its content at the origin.
+// A value of the values file: {"array": KIND, "values": [...]} (or a bare array of numbers,
+// booleans or texts) makes a language array of that kind, anything else a value.
+bool WriteNamedValue(FormSession& ioSession, const std::string& inName, const json& inItem)
+{
+	const bool declared = inItem.is_object() && inItem.contains("array");
+	if (!declared && !inItem.is_array())
+		return ioSession.Write(inName, inItem);
+	const json& values = declared ? inItem.value("values", json::array()) : inItem;
+	uint8_t kind = lkTextArray;
+	const std::string type = declared ? inItem.value("array", std::string()) : std::string();
+	if (type == "date")
+		kind = lkDateArray;
+	else if (type == "picture")
+		kind = lkPictureArray;
+	else if (type == "object")
+		kind = lkObjectArray;
+	else if (type == "real" || (type.empty() && !values.empty() && values[0].is_number_float()))
+		kind = lkRealArray;
+	else if (type == "long" || (type.empty() && !values.empty() && values[0].is_number()))
+		kind = lkLongArray;
+	else if (type == "boolean" || (type.empty() && !values.empty() && values[0].is_boolean()))
+		kind = lkBooleanArray;
+	return ioSession.WriteArray(inName, kind, values);
+}
+
 struct RunningForm {
 	VRefPtr<VJSONForm> fJSONForm;
 	VRefPtr<VFormInfo> fInfo;
@@ -349,7 +383,7 @@ struct RunningForm {
 		// Values first: the sources find their variables with their kinds.
 		if (inValues)
 			for (const auto& [name, item] : inValues->items())
-				if (!inSession.Write(name, item))
+				if (!WriteNamedValue(inSession, name, item))
 					std::fprintf(stderr, "qzform: cannot write %s\n", name.c_str());
 		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, value.GetObject()));
 		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
@@ -501,6 +535,42 @@ json TreeReports(RunningForm& ioForm)
 	return lists;
 }
 
+// An array list box as the user left it: its selection by row, each column's cells as text
+// and the cell being edited (null when none).
+json ListBoxState(VFormGrid& ioGrid)
+{
+	json selection = json::array();
+	for (int32_t row = 1; row <= ioGrid.GetDisplayRowCount(); ++row)
+		selection.push_back(ioGrid.IsRowSelected(row));
+	json columns = json::array();
+	const VGridView* grid = ioGrid.GetGridView();
+	for (int32_t column = 1; grid && column <= grid->GetColumnCount(); ++column) {
+		json cells = json::array();
+		VGridData* data = grid->GetGridColumn(column)->GetData();
+		for (int32_t row = 1; data && row <= ioGrid.GetDataRowCount(); ++row) {
+			std::unique_ptr<VGridCellValue> value(data->GetCellValue(row, 0));
+			VString text;
+			if (value)
+				value->GetString(text);
+			cells.push_back(text.ToUTF8());
+		}
+		columns.push_back(cells);
+	}
+	// The array kind's selection array, element by element.
+	json array = nullptr;
+	if (auto* arrays = dynamic_cast<VFormGrid_Array*>(&ioGrid); arrays && arrays->GetSelectionData()) {
+		array = json::array();
+		for (int32_t element = 1; element <= arrays->GetSelectionData()->GetElementCount(false); ++element) {
+			bool selected = false;
+			(void)arrays->GetSelectionData()->GetBooleanElement(element, selected);
+			array.push_back(selected);
+		}
+	}
+	int32_t editedColumn = 0, editedRow = 0;
+	const json edited = ioGrid.GetEditedCell(editedColumn, editedRow) ? json::array({ editedColumn, editedRow }) : json(nullptr);
+	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited } };
+}
+
 json Report(RunningForm& ioForm, const json& inOrders)
 {
 	json out;
@@ -518,6 +588,12 @@ json Report(RunningForm& ioForm, const json& inOrders)
 				values[object->GetName().ToUTF8()] = value;
 		}
 	out["values"] = values;
+	json listboxes = json::object();
+	for (VFormObject* object : ioForm.fContext->GetAllObjects())
+		if (auto* grid = dynamic_cast<VFormGrid*>(object))
+			listboxes[object->GetName().ToUTF8()] = ListBoxState(*grid);
+	if (!listboxes.empty())
+		out["listboxes"] = listboxes;
 	// What each input shows: its value through its display format (passwords left out).
 	json texts = json::object();
 	for (VFormObject* object : ioForm.fContext->GetAllObjects())
@@ -766,23 +842,9 @@ int WithOpenForm(const std::string& inForm, const json& inArrays, const OpenForm
 	FormSession session;
 	if (!session.IsValid())
 		return 1;
-	for (const auto& [name, item] : inArrays.items()) {
-		const json& values = item.is_object() ? item.value("values", json::array()) : item;
-		uint8_t kind = lkTextArray;
-		const std::string declared = item.is_object() ? item.value("array", std::string()) : std::string();
-		if (declared == "date")
-			kind = lkDateArray;
-		else if (declared == "picture")
-			kind = lkPictureArray;
-		else if (declared == "real" || (declared.empty() && !values.empty() && values[0].is_number_float()))
-			kind = lkRealArray;
-		else if (declared == "long" || (declared.empty() && !values.empty() && values[0].is_number()))
-			kind = lkLongArray;
-		else if (declared == "boolean" || (declared.empty() && !values.empty() && values[0].is_boolean()))
-			kind = lkBooleanArray;
-		if (!session.WriteArray(name, kind, values))
+	for (const auto& [name, item] : inArrays.items())
+		if (!WriteNamedValue(session, name, item))
 			std::fprintf(stderr, "qzform: cannot write %s\n", name.c_str());
-	}
 	RunningForm form;
 	if (!form.Open(inForm, session, 1, nullptr)) {
 		std::fprintf(stderr, "qzform: the form %s does not open\n", inForm.c_str());
@@ -842,8 +904,11 @@ int Show(const std::string& inForm, const std::string& inValues, const std::stri
 		form.fEntry->SetEventListener([&](const FormEventLogEntry& inEntry) {
 			json line = { { "object", inEntry.fObject.ToUTF8() }, { "event", EventName(inEntry.fEvent) } };
 			if (inEntry.fEvent == kFormEventDataChange)
-				if (VFormObject* object = form.fContext->FindReferencedFormObject(inEntry.fObject))
+				if (VFormObject* object = form.fContext->FindReferencedFormObject(inEntry.fObject)) {
 					line["value"] = ObjectValue(*object);
+					if (auto* grid = dynamic_cast<VFormGrid*>(object))
+						line["listbox"] = ListBoxState(*grid);
+				}
 			outStream << line.dump() << std::endl;
 			++printed;
 		});
@@ -865,6 +930,19 @@ int Show(const std::string& inForm, const std::string& inValues, const std::stri
 	return status;
 }
 
+void WaitTicks(saisierec& ioEntry, uint32_t inTicks)
+{
+	const uint32_t start = VSystem::GetCurrentTicks();
+	while (VSystem::GetCurrentTicks() - start < inTicks && !ioEntry.IsEndRequested()) {
+		if (ioEntry.IsTimerDue()) {
+			ioEntry.BeginAction(true);
+			(void)ioEntry.DispatchFormEvent({ 27, nullptr, true, false });
+			ioEntry.EndAction(true);
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+}
+
 int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, bool inCalls, bool inRects, std::ostream& outStream, const std::string& inValues)
 {
 	json script = ReadJSONFile(inScript, true);
@@ -884,7 +962,10 @@ int Run(const std::string& inForm, const std::string& inScript, const std::strin
 	}
 	json orders = json::array();
 	for (const json& step : script)
-		PlayStep(form, step, orders);
+		if (step.is_object() && step.size() == 1 && step.contains("wait"))
+			WaitTicks(*form.fEntry, step["wait"].get<uint32_t>());
+		else
+			PlayStep(form, step, orders);
 	if (!inPNG.empty() && !WritePNG(form, inPNG))
 		return 1;
 	if (inCalls)
@@ -900,19 +981,6 @@ int Run(const std::string& inForm, const std::string& inScript, const std::strin
 namespace {
 
 // Idle passes for a number of ticks: the form's timer gets its onTimer when due.
-void WaitTicks(saisierec& ioEntry, uint32_t inTicks)
-{
-	const uint32_t start = VSystem::GetCurrentTicks();
-	while (VSystem::GetCurrentTicks() - start < inTicks && !ioEntry.IsEndRequested()) {
-		if (ioEntry.IsTimerDue()) {
-			ioEntry.BeginAction(true);
-			(void)ioEntry.DispatchFormEvent({ 27, nullptr, true, false });
-			ioEntry.EndAction(true);
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-}
-
 json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, VQzDatabase* inDatabase, VDBLanguageContext* inLanguage, VDBQzTableProxy* inTable,
 	const VFormInfo& inForm, std::ostream& outStream)
 {

@@ -309,6 +309,8 @@ public:
 	virtual bool SetCellValue(int32_t inColumn, int32_t inDataRow, const VGridCellValue& inValue);
 	// The kind's current row follows the current cell.
 	virtual void SetCurrentRow(int32_t, bool) {}
+	// A list box takes the focus when its grid view may (its "focusable" setting).
+	bool CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const override;
 	// The form's keys reach the grid view's handling below; Tab with no cell open moves on.
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
 	// A click armed for entry opens its cell once the double-click time has passed.

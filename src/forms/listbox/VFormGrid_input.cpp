@@ -452,6 +452,14 @@ bool VFormGrid::FindNextEnterableCell(int32_t inColumn, int32_t inRow, int32_t& 
 
 // --- Keys
 
+bool VFormGrid::CanTakeFocus(int32_t, int32_t, const void*, bool inPageCheck) const
+{
+	const VGridView* grid = GetGridView();
+	if (!grid || !grid->IsFocusable() || IsInactive())
+		return false;
+	return !inPageCheck || GetPage() == 0 || !fContext || GetPage() == fContext->GetCurrentPage();
+}
+
 int32_t VFormGrid::KeyDown(uint32_t inKey, uint32_t inModifiers)
 {
 	const VKeyEvent key = VKeyEvent::FromPaneKey(inKey, inModifiers);

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""qzform listbox entry: an array list box of a form run headless, driven by the window
+server's clicks, keys and typed text. A click selects its row (the selection array follows)
+with one click and one selection-change event; a second click on the selected row opens the
+cell for entry only once the double-click time has passed, and a double click opens none;
+typed text is stored on Return (one data change) and again only when it changed; Escape
+discards; Tab moves to the next cell and on to the first cell of the next row; Down and
+Shift+Down move and extend the selection.
+
+  qzform_listbox_entry_checks.py QZFORM FIXTURES
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+QZFORM, FIXTURES = sys.argv[1], sys.argv[2]
+FORM = os.path.join(FIXTURES, "entry.json")
+VALUES = os.path.join(FIXTURES, "entry-values.json")
+failures = 0
+
+# Rows 20 high below a header of 20, the list box at (10, 10): row N's centre, column 1 or 2.
+def cell(column, row):
+	return [10 + 75 + (column - 1) * 150, 10 + 20 + (row - 1) * 20 + 10]
+
+# A click, then enough time for it not to pair with the next one.
+def click(column, row):
+	return [{"click": cell(column, row)}, {"wait": 40}]
+
+# A click on a selected cell that waits for the double-click time to open it.
+def open_cell(column, row):
+	return [{"click": cell(column, row)}, {"wait": 40}, {"idle": 1}]
+
+
+def check(label, actual, expected):
+	global failures
+	if actual != expected:
+		print(f"FAIL {label}: {actual!r}, expected {expected!r}")
+		failures += 1
+
+
+def run(steps):
+	with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as script:
+		json.dump(steps, script)
+	try:
+		out = subprocess.run([QZFORM, "run", FORM, script.name, "--values", VALUES], capture_output=True, text=True)
+	finally:
+		os.unlink(script.name)
+	if out.returncode != 0:
+		print(f"FAIL qzform run: exit {out.returncode}: {out.stderr.strip()}")
+		sys.exit(1)
+	report = json.loads(out.stdout)
+	events = [e["event"] for e in report["events"] if e["object"] == "lb"]
+	return report["listboxes"]["lb"], events
+
+
+# A click on row 3.
+box, events = run(click(1, 3))
+check("selection array", box["selectionArray"], [False, False, True, False, False])
+check("click events", (events.count("onClick"), events.count("onSelectionChange")), (1, 1))
+check("no editor after one click", box["edited"], None)
+
+# Down twice, then Shift+Down: rows 5 and... the selection extends from the anchor.
+box, events = run(click(1, 2) + [{"key": "Down"}, {"key": "Shift+Down"}])
+check("down then shift down", box["selection"], [False, False, True, True, False])
+check("selection changes", events.count("onSelectionChange"), 3)
+
+# The second click on the selected row opens the cell once the double-click time passed.
+box, events = run(click(1, 3) + open_cell(1, 3))
+check("opened after the delay", box["edited"], [1, 3])
+# A double click instead opens nothing.
+box, events = run(click(1, 3) + [{"doubleClick": cell(1, 3)}, {"wait": 40}, {"idle": 1}])
+check("double click opens nothing", box["edited"], None)
+check("double click event", events.count("onDoubleClick"), 1)
+
+# Typed text stored on Return, once; the same text again stores nothing; Escape discards.
+entry = click(1, 3) + open_cell(1, 3)
+box, events = run(entry + [{"text": "Grüße 2024"}, {"key": "Return"}])
+check("stored text", box["columns"][0], ["Ada", "Brian", "Grüße 2024", "Dora", "Emil"])
+check("one data change", events.count("onDataChange"), 1)
+check("closed by Return", box["edited"], None)
+box, events = run(entry + [{"text": "Chloe"}, {"key": "Return"}])
+check("same text: no data change", events.count("onDataChange"), 0)
+box, events = run(entry + [{"text": "Zed"}, {"key": "Escape"}])
+check("escape discards", (box["columns"][0][2], events.count("onDataChange"), box["edited"]), ("Chloe", 0, None))
+
+# Tab stores the cell and opens the next one; from the row's last cell, the next row's first.
+box, events = run(click(2, 3) + open_cell(2, 3) + [{"text": "Bergen"}, {"key": "Tab"}])
+check("tab to the next row", box["edited"], [1, 4])
+check("tab stored the city", box["columns"][1][2], "Bergen")
+
+sys.exit(1 if failures else 0)
