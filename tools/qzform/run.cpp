@@ -921,6 +921,11 @@ int Show(const std::string& inForm, const std::string& inValues, const std::stri
 			server.WaitForInput(50);
 			if (!server.IsWindow(form.fWindow))
 				closed = true;
+			else {
+				// A turn of the form's run: its objects' idle work, then what it changed drawn.
+				form.fEntry->Idle(false);
+				form.fHost->Redraw();
+			}
 		}
 		form.fEntry->SetEventListener(nullptr);
 		json orders = json::array();
