@@ -5,7 +5,10 @@ with one click and one selection-change event; a second click on the selected ro
 cell for entry only once the double-click time has passed, and a double click opens none;
 typed text is stored on Return (one data change) and again only when it changed; Escape
 discards; Tab moves to the next cell and on to the first cell of the next row; Down and
-Shift+Down move and extend the selection.
+Shift+Down move and extend the selection. After code changed the arrays, the refresh pass
+brings the list box in line: a selection set by code, rows appended (the selection, row
+control and row fill arrays grown with false, 0 and -255), rows the row control array hides,
+and a header variable of 2 that makes its column the sort column.
 
   qzform_listbox_entry_checks.py QZFORM FIXTURES
 """
@@ -40,11 +43,11 @@ def check(label, actual, expected):
 		failures += 1
 
 
-def run(steps):
+def run(steps, form=FORM, values=VALUES):
 	with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as script:
 		json.dump(steps, script)
 	try:
-		out = subprocess.run([QZFORM, "run", FORM, script.name, "--values", VALUES], capture_output=True, text=True)
+		out = subprocess.run([QZFORM, "run", form, script.name, "--values", values], capture_output=True, text=True)
 	finally:
 		os.unlink(script.name)
 	if out.returncode != 0:
@@ -89,5 +92,26 @@ check("escape discards", (box["columns"][0][2], events.count("onDataChange"), bo
 box, events = run(click(2, 3) + open_cell(2, 3) + [{"text": "Bergen"}, {"key": "Tab"}])
 check("tab to the next row", box["edited"], [1, 4])
 check("tab stored the city", box["columns"][1][2], "Bergen")
+
+# The refresh pass after code changed the arrays.
+REFRESH, REFRESH_VALUES = os.path.join(FIXTURES, "refresh.json"), os.path.join(FIXTURES, "refresh-values.json")
+def texts(*values):
+	return {"array": "text", "values": list(values)}
+
+box, _ = run([{"set": {"lbSel": {"array": "boolean", "values": [False, True, True]}}}], REFRESH, REFRESH_VALUES)
+check("selection set by code", box["selection"], [False, True, True])
+box, _ = run([{"set": {"arrNames": texts("Ada", "Brian", "Chloe", "Dora"), "arrCities": texts("Oslo", "Lima", "Pune", "Kyiv")}}], REFRESH, REFRESH_VALUES)
+check("appended row", len(box["selection"]), 4)
+check("grown arrays", (box["selectionArray"], box["rowArrays"]["extra_properties"], box["rowArrays"]["back_color"]),
+	([False] * 4, [0, 0, 0, 0], [-255] * 4))
+# One column longer than the other: the rows follow the shorter.
+box, _ = run([{"set": {"arrNames": texts("Ada", "Brian", "Chloe", "Dora")}}], REFRESH, REFRESH_VALUES)
+check("shortest column", len(box["selection"]), 3)
+box, _ = run([{"set": {"lbHidden": {"array": "long", "values": [0, 1, 0]}}}], REFRESH, REFRESH_VALUES)
+check("hidden by the row control", box["hiddenRows"], [2])
+box, _ = run([{"set": {"lbHidden": {"array": "long", "values": [0, 1, 0]}}}, {"set": {"lbHidden": {"array": "long", "values": [0, 0, 0]}}}], REFRESH, REFRESH_VALUES)
+check("shown again", box["hiddenRows"], [])
+box, _ = run([{"set": {"hdrCity": 2}}], REFRESH, REFRESH_VALUES)
+check("header variable makes the sort column", box["sortColumn"], 2)
 
 sys.exit(1 if failures else 0)

@@ -25,6 +25,8 @@
 //   {"setOrder": [NAMES]}, {"dumpOrder": true}  the current page's tab order
 //   {"wait": TICKS}                             idle passes (the form's timer) for that long
 //   {"idle": N}                                 N of the form's idle passes (its objects' own)
+//   {"set": {NAME: VALUE, ...}}                 values written (as in the values file), then
+//                                               the objects refreshed as after a method
 //   {"answer": true|false}                      the answer to the next question asked
 //   {"clickRow": ["NAME", ROW, "box"|"text"]}   a click on a row of a hierarchical list
 //   {"dragRow": ["NAME", FROM, TO]}             a row's text dragged onto another row's
@@ -32,7 +34,8 @@
 // (every control's value: a bound input's variable, another input's text; passwords left
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
 // dumpOrder's names), "clipboard", "page" (the current page) and "listboxes" (each list box's
-// selection by row, its selection array, its columns' cells as text and the edited cell). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
+// selection by row, its selection array, its columns' cells as text, the edited cell, the
+// rows it hides, its sort column and its row arrays). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
 // {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
 // and the final values and focus when N events came, the time is over or the window closed.
 
@@ -61,6 +64,7 @@
 #include "forms/context/FormWindowGeometry.h"
 #include "forms/context/VFormContext.h"
 #include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
 #include "forms/descriptions/FormEvents.h"
 #include "forms/listbox/VFormGridObject.h"
 #include "forms/listbox/cells/VGridCellValue.h"
@@ -372,10 +376,12 @@ struct RunningForm {
 	std::unique_ptr<saisierec> fEntry;
 	std::unique_ptr<VFormWindowHost> fHost;
 	VWindow* fWindow = nullptr;
+	FormSession* fSession = nullptr;
 
 	// Framed: a document window whose content is at (41, 82) on the screen, titled by the form.
 	bool Open(const std::string& inPath, FormSession& inSession, int32_t inPage, const json* inValues, bool inFramed = false)
 	{
+		fSession = &inSession;
 		json form = ReadJSONFile(inPath);
 		VJSONValue value;
 		if (VJSONImporter::ParseUTF8(form.dump(), value) != VE_OK || !value.IsObject())
@@ -566,9 +572,32 @@ json ListBoxState(VFormGrid& ioGrid)
 			array.push_back(selected);
 		}
 	}
+	// The rows the grid view hides, the sort column, and the row arrays of the list box (by
+	// the description's key: "font_face", "font_color", "back_color", "extra_properties") as
+	// numbers.
+	json hidden = json::array();
+	for (int32_t row = 1; grid && row <= grid->GetCellRowCount(); ++row)
+		if (!grid->IsRowVisible(row))
+			hidden.push_back(row);
+	json rowArrays = json::object();
+	for (size_t kind = 0; grid && kind < VGridStyleSources::kViewCount; ++kind) {
+		auto* data = dynamic_cast<VGridDataArray*>(grid->GetStyleSources().Get(kind));
+		VDataSource* source = data ? data->GetDataSource(0) : nullptr;
+		if (!source)
+			continue;
+		VDataSource_array elements(source);
+		json values = json::array();
+		for (int32_t i = 1; elements.IsArray() && i <= elements.GetArraySize(); ++i) {
+			int32_t value = 0;
+			(void)elements.GetElementLong(i, &value);
+			values.push_back(value);
+		}
+		rowArrays[VGridStyleSources::kKeys[kind]] = values;
+	}
 	int32_t editedColumn = 0, editedRow = 0;
 	const json edited = ioGrid.GetEditedCell(editedColumn, editedRow) ? json::array({ editedColumn, editedRow }) : json(nullptr);
-	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited } };
+	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited }, { "hiddenRows", hidden },
+		{ "sortColumn", ioGrid.GetSortColumn() }, { "rowArrays", rowArrays } };
 }
 
 json Report(RunningForm& ioForm, const json& inOrders)
@@ -641,6 +670,17 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 	const json& argument = inStep.begin().value();
 	if (PlayWebStep(*ioForm.fContext, verb, argument))
 		return;
+	if (verb == "set") {
+		// Values written as code would write them (as in the values file), then the objects
+		// brought in line with them, as after a method.
+		if (!argument.is_object())
+			throw UsageError("set wants an object of names and values");
+		for (const auto& [name, item] : argument.items())
+			if (!WriteNamedValue(*ioForm.fSession, name, item))
+				throw UsageError("cannot write " + name);
+		ioForm.fContext->UpdateObjects();
+		return;
+	}
 	if (verb == "idle") {
 		// The form's idle passes, its objects' idle work included.
 		for (uint32_t i = 0; i < (argument.is_number_unsigned() ? argument.get<uint32_t>() : 1); ++i)

@@ -868,6 +868,19 @@ bool VFormGrid::IsColumnVisible(int32_t inColumn) const
 	return grid && grid->IsColumnVisible(inColumn);
 }
 
+bool VFormGrid::FlushPendingOperations(bool inForce)
+{
+	if (!IsActivated())
+		return false;
+	bool redrawn = false;
+	const bool changed = SynchronizeWithData(redrawn, 0);
+	if (changed || inForce) {
+		Invalidate();
+		return true;
+	}
+	return redrawn;
+}
+
 bool VFormGrid::GetCurrentCell(int32_t& outColumn, int32_t& outRow) const
 {
 	outColumn = fCurrentCellColumn;

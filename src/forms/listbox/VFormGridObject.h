@@ -264,6 +264,9 @@ public:
 	virtual bool ShowsVerticalGridLines(int32_t inRow) const;
 	// The refresh pass: the kind brings the rows in line with its data.
 	virtual bool SynchronizeWithData(bool& outRedrawn, int32_t inExtra) = 0;
+	// The refresh pass after code ran, for an activated list box: the kind synchronises, and
+	// the list box is drawn again when something changed or when forced. Whether it changed.
+	bool FlushPendingOperations(bool inForce);
 
 
 	// --- Clicks, keys and cell entry (VFormGrid_input.cpp). Rows are display rows.

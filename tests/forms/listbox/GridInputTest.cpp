@@ -396,3 +396,41 @@ TEST_F(GridInputTest, LinkedListBoxesSelectAndScrollTogether)
 	EXPECT_EQ(second->GetScrollY(), 40);
 	EXPECT_EQ(first->GetScrollY(), 40);
 }
+
+TEST_F(GridInputTest, RowStylesComeFromTheColumnBeforeTheListBox)
+{
+	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
+	FillColumn(2, { "b1", "b2", "b3", "b4", "b5" });
+	FillColumn(3, { "c1", "c2", "c3", "c4", "c5" });
+	VRefPtr<VFormObjectRef> listBox(new VFormObjectRef("lb", false), false);
+	VRefPtr<VFormObjectRef> second(new VFormObjectRef("c2", false), false);
+	constexpr int32_t kBackColor = 2, kFontColor = 1;
+	VGridView* grid = fGrid->GetGridView();
+	// -255 creates no array; a row past the rows does nothing.
+	fGrid->SetRowStyle(kBackColor, 3, kGridNoStyle, listBox.Get());
+	EXPECT_EQ(grid->GetStyleSources().Get(kBackColor), nullptr);
+	fGrid->SetRowStyle(kBackColor, 6, 255, listBox.Get());
+	EXPECT_EQ(grid->GetStyleSources().Get(kBackColor), nullptr);
+	// Row 3 red: an array of the rows' count, the others without a style.
+	fGrid->SetRowStyle(kBackColor, 3, 16711680, listBox.Get());
+	ASSERT_NE(grid->GetStyleSources().Get(kBackColor), nullptr);
+	VDataSource_array back(grid->GetStyleSources().Get(kBackColor)->GetDataSource(0));
+	std::vector<int32_t> elements;
+	for (int32_t row = 1; row <= back.GetArraySize(); ++row) {
+		int32_t value = 0;
+		(void)back.GetElementLong(row, &value);
+		elements.push_back(value);
+	}
+	EXPECT_EQ(elements, (std::vector<int32_t>{ -255, -255, 16711680, -255, -255 }));
+	// A column's style goes first where it has one.
+	fGrid->SetRowStyle(kFontColor, 2, 255, listBox.Get());
+	fGrid->SetRowStyle(kFontColor, 2, kGridNoStyle, second.Get());
+	fGrid->SetRowStyle(kFontColor, 4, 65280, second.Get());
+	fGrid->SetRowStyle(kFontColor, 4, 255, listBox.Get());
+	struct Case {
+		int32_t fKind, fRow, fColumn, fStyle;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { kBackColor, 3, 1, 16711680 }, { kBackColor, 2, 1, -255 }, { kFontColor, 2, 2, 255 }, { kFontColor, 4, 2, 65280 }, { kFontColor, 4, 1, 255 }, { kFontColor, 4, 0, 255 } })
+		EXPECT_EQ(fGrid->GetCellStyle(c.fKind, c.fRow, c.fColumn), c.fStyle) << c.fKind << " " << c.fRow << " " << c.fColumn;
+}

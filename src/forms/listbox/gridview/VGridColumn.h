@@ -194,6 +194,7 @@ public:
 	void SetData(VGridData* inData);
 	// The cells' style sources: font face, font colour, background colour.
 	const VGridStyleSources& GetStyleSources() const { return fStyleSources; }
+	VGridStyleSources& GetStyleSources() { return fStyleSources; }
 	// The data source, the style sources and the header's and footer's variables bound to
 	// the list box's form.
 	void ResolveSources(const VFormGrid* inGrid);

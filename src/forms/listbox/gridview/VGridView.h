@@ -191,6 +191,7 @@ public:
 	// The list box's row style sources ("data_style": font face, font colour, background
 	// colour, meta information, extra properties).
 	const VGridStyleSources& GetStyleSources() const { return *fStyleSources; }
+	VGridStyleSources& GetStyleSources() { return *fStyleSources; }
 	// Every source of the view and of its columns bound to the list box's form.
 	void ResolveSources(const VFormGrid* inGrid);
 	// Settings as another grid view has them (the editor's copy of a list box).

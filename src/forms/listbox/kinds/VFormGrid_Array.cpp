@@ -242,6 +242,27 @@ bool VFormGrid_Array::SynchronizeRowCount()
 			}
 		}
 	}
+	// Row-style arrays follow too, their new rows without a style.
+	VGridView* view = GetGridView();
+	const auto resizeStyle = [&](VGridData* inData) {
+		auto* style = dynamic_cast<VGridDataArray*>(inData);
+		VDataSource* source = style ? style->GetDataSource(0) : nullptr;
+		const int32_t size = ArraySizeOf(source);
+		if (size < 0 || size == count)
+			return;
+		VDataSource_array array(source);
+		if (array.Resize(count) != 0)
+			return;
+		for (int32_t i = size + 1; i <= count; ++i)
+			(void)array.SetElementLong(i, kGridNoStyle);
+		(void)array.Flush();
+		style->NotifyDataChanged();
+	};
+	for (size_t kind = 0; kind < kRowControlStyle; ++kind)
+		resizeStyle(view->GetStyleSources().Get(kind));
+	for (int32_t i = 1; i <= view->GetColumnCount(); ++i)
+		for (size_t kind = 0; kind < VGridStyleSources::kColumnCount; ++kind)
+			resizeStyle(view->GetGridColumn(i)->GetStyleSources().Get(kind));
 	const bool changed = count != fSyncedRowCount || count != GetRowCount();
 	if (count != GetRowCount())
 		SetRowCount(count);
@@ -250,14 +271,6 @@ bool VFormGrid_Array::SynchronizeRowCount()
 	grid->RowLayoutChanged();
 	fSyncedRowCount = count;
 	return changed;
-}
-
-bool VFormGrid_Array::SynchronizeWithData(bool& outRedrawn, int32_t)
-{
-	FinishLoading();
-	outRedrawn = SynchronizeRowCount();
-	Invalidate();
-	return outRedrawn;
 }
 
 void VFormGrid_Array::DoSelectionChanged(int32_t inFirst, int32_t inLast)
@@ -276,6 +289,8 @@ void VFormGrid_Array::DoSelectionChanged(int32_t inFirst, int32_t inLast)
 	for (int32_t row = std::max(inFirst, 1); row <= last; ++row)
 		(void)array.SetElementBoolean(row, selected[size_t(row - 1)]);
 	(void)array.Flush();
+	// The refresh pass takes only what code changes afterwards.
+	(void)fSelectionData->HasVariableChanged();
 }
 
 void VFormGrid_Array::GetDescriptionJSON(VJSONObject& ioJSON) const

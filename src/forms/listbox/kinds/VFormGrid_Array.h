@@ -8,6 +8,9 @@
 
 #include "forms/listbox/kinds/VFormGrid_Rows.h"
 
+// A row-style element that sets no style.
+constexpr int32_t kGridNoStyle = -255;
+
 class VFOLinkManager;
 class VGridData;
 class VGridDataArray;
@@ -43,8 +46,23 @@ public:
 	// false (0); then the grid view's row count. Whether the count changed. Nothing in a form
 	// without a language context, where the links give the count.
 	bool SynchronizeRowCount();
-	// The refresh pass: the row count follows the arrays, then the cells are drawn again.
+	// The refresh pass (VFormGrid_Array_refresh.cpp): the row count follows the arrays, then
+	// what code changed is taken over: header variables (a sort indicator of 1 or 2 makes
+	// the sort column), column arrays, the selection array, the row-style arrays and the row
+	// control array (its rows hidden). Whether something changed.
 	bool SynchronizeWithData(bool& outRedrawn, int32_t inExtra) override;
+	bool CheckHeaders();
+	// outCurrent: the current element of the last column array found changed, else -1.
+	bool CheckColumns(int32_t& outCurrent);
+	bool CheckSelection(int32_t inCurrent);
+	bool CheckRowStyleArrays();
+	bool CheckRowControl();
+	// Row styles (kinds 0 font style, 1 font colour, 2 background colour; -255 none) of a data
+	// row: the list box's when the reference designates it, else of the columns it designates.
+	// Setting -255 creates no array; a row past the arrays does nothing.
+	void SetRowStyle(int32_t inKind, int32_t inDataRow, int32_t inValue, const VFormObjectRef* inRef);
+	// The style a cell shows: its column's when set, else the list box's; -255 without either.
+	int32_t GetCellStyle(int32_t inKind, int32_t inDisplayRow, int32_t inColumn) const;
 
 	// --- Link group: a click selects its row alone in every list box of the group, clearing
 	// clears them all, and a wheel turn scrolls them all to the same position.
