@@ -8,7 +8,9 @@ discards; Tab moves to the next cell and on to the first cell of the next row; D
 Shift+Down move and extend the selection. After code changed the arrays, the refresh pass
 brings the list box in line: a selection set by code, rows appended (the selection, row
 control and row fill arrays grown with false, 0 and -255), rows the row control array hides,
-and a header variable of 2 that makes its column the sort column.
+and a header variable of 2 that makes its column the sort column. An object cell holding an
+integer from 0 to 10 takes digits only; 12 keeps the editor open on a click elsewhere, with
+the range message and nothing else done, and Return then closes it storing nothing.
 
   qzform_listbox_entry_checks.py QZFORM FIXTURES
 """
@@ -92,6 +94,20 @@ check("escape discards", (box["columns"][0][2], events.count("onDataChange"), bo
 box, events = run(click(2, 3) + open_cell(2, 3) + [{"text": "Bergen"}, {"key": "Tab"}])
 check("tab to the next row", box["edited"], [1, 4])
 check("tab stored the city", box["columns"][1][2], "Bergen")
+
+# An object column's integer within 0 and 10.
+OBJECTS, OBJECT_VALUES = os.path.join(FIXTURES, "objects.json"), os.path.join(FIXTURES, "objects-values.json")
+typed = click(1, 1) + open_cell(1, 1) + [{"text": "1x2"}]
+box, _ = run(typed, OBJECTS, OBJECT_VALUES)
+check("letters filtered out", box["editorText"], "12")
+box, events = run(typed + click(2, 3), OBJECTS, OBJECT_VALUES)
+check("out of range: the editor stays", (box["edited"], box["columns"][0][0], box["selection"]), ([1, 1], "5", [True, False, False]))
+check("out of range: the message", box["editorText"], "The value must be between 0 and 10.")
+check("out of range: nothing else", (events.count("onDataChange"), events.count("onClick"), events.count("onLosingFocus")), (0, 2, 0))
+box, events = run(typed + click(2, 3) + [{"key": "Return"}], OBJECTS, OBJECT_VALUES)
+check("Return closes storing nothing", (box["edited"], box["columns"][0][0], events.count("onDataChange")), (None, "5", 0))
+box, events = run(click(1, 2) + open_cell(1, 2) + [{"text": "9"}, {"key": "Return"}], OBJECTS, OBJECT_VALUES)
+check("in range: stored", (box["columns"][0][1], events.count("onDataChange")), ("9", 1))
 
 # The refresh pass after code changed the arrays.
 REFRESH, REFRESH_VALUES = os.path.join(FIXTURES, "refresh.json"), os.path.join(FIXTURES, "refresh-values.json")

@@ -34,7 +34,8 @@
 // (every control's value: a bound input's variable, another input's text; passwords left
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
 // dumpOrder's names), "clipboard", "page" (the current page) and "listboxes" (each list box's
-// selection by row, its selection array, its columns' cells as text, the edited cell, the
+// selection by row, its selection array, its columns' cells as text, the edited cell and
+// its editor's text, the
 // rows it hides, its sort column and its row arrays). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
 // {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
 // and the final values and focus when N events came, the time is over or the window closed.
@@ -68,6 +69,7 @@
 #include "forms/descriptions/FormEvents.h"
 #include "forms/listbox/VFormGridObject.h"
 #include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/cells/VGridInputControl.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
@@ -596,7 +598,8 @@ json ListBoxState(VFormGrid& ioGrid)
 	}
 	int32_t editedColumn = 0, editedRow = 0;
 	const json edited = ioGrid.GetEditedCell(editedColumn, editedRow) ? json::array({ editedColumn, editedRow }) : json(nullptr);
-	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited }, { "hiddenRows", hidden },
+	const json editorText = ioGrid.GetCellEditor() ? json(ioGrid.GetCellEditor()->GetText().ToUTF8()) : json(nullptr);
+	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited }, { "editorText", editorText }, { "hiddenRows", hidden },
 		{ "sortColumn", ioGrid.GetSortColumn() }, { "rowArrays", rowArrays } };
 }
 

@@ -80,7 +80,8 @@ bool VGridInputControl::GetEditedCell(int32_t& outColumn, int32_t& outRow) const
 	return fEditedColumn != -1 && fEditedRow != -1;
 }
 
-void VGridInputControl::SetInitialValue(const VGridCellValue& inValue) { fInitialValue.reset(inValue.Clone()); }
+// A copy of its own: the JSON object of an object cell is copied, not shared with the cell.
+void VGridInputControl::SetInitialValue(const VGridCellValue& inValue) { fInitialValue = std::make_unique<VGridCellValue>(inValue, VGridCellValue::kCopyKeepForm); }
 
 // --- VGridInputTextBox
 
@@ -119,7 +120,8 @@ VGridCellValue* VGridInputTextBox::GetEditedValue()
 		(void)fFilter->ExtractEnteredText(fEditView->GetText(), text);
 	else
 		text = fEditView->GetText();
-	auto value = std::unique_ptr<VGridCellValue>(initial->Clone());
+	// A copy of the initial value: an object cell's object is not shared with it.
+	auto value = std::make_unique<VGridCellValue>(*initial, VGridCellValue::kCopyKeepForm);
 	if (IsNumericKind(initial->GetKind())) {
 		double number = 0;
 		if (!text.IsEmpty() && !ParseNumber(text, number))
