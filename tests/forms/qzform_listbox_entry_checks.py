@@ -10,7 +10,9 @@ brings the list box in line: a selection set by code, rows appended (the selecti
 control and row fill arrays grown with false, 0 and -255), rows the row control array hides,
 and a header variable of 2 that makes its column the sort column. An object cell holding an
 integer from 0 to 10 takes digits only; 12 keeps the editor open on a click elsewhere, with
-the range message and nothing else done, and Return then closes it storing nothing.
+the range message and nothing else done, and Return then closes it storing nothing. A click
+on a boolean cell's check box toggles it with one data change; a three-state column cycles
+0, 1, 2, 0 and a -1 cell stays -1; a click beside the box is a click on the row.
 
   qzform_listbox_entry_checks.py QZFORM FIXTURES
 """
@@ -108,6 +110,24 @@ box, events = run(typed + click(2, 3) + [{"key": "Return"}], OBJECTS, OBJECT_VAL
 check("Return closes storing nothing", (box["edited"], box["columns"][0][0], events.count("onDataChange")), (None, "5", 0))
 box, events = run(click(1, 2) + open_cell(1, 2) + [{"text": "9"}, {"key": "Return"}], OBJECTS, OBJECT_VALUES)
 check("in range: stored", (box["columns"][0][1], events.count("onDataChange")), ("9", 1))
+
+# Check boxes: the boxes are 12 pixels wide, 2 in from the cells' left (columns 100 wide).
+CHECKS, CHECK_VALUES = os.path.join(FIXTURES, "checks.json"), os.path.join(FIXTURES, "checks-values.json")
+def box_at(column, row):
+	return [{"click": [10 + (column - 1) * 100 + 8, 10 + 20 + (row - 1) * 20 + 10]}, {"wait": 40}]
+box, events = run(box_at(1, 1), CHECKS, CHECK_VALUES)
+check("boolean toggled", (box["columns"][0], events.count("onDataChange")), (["true", "true", "false"], 1))
+check("the box's click selects nothing", (box["selection"], events.count("onClick")), ([False] * 3, 0))
+states = []
+for clicks in range(1, 5):
+	box, events = run(box_at(2, 1) * clicks, CHECKS, CHECK_VALUES)
+	states.append(box["columns"][1][0])
+check("three states cycle", states, ["1", "2", "0", "1"])
+check("one data change a click", events.count("onDataChange"), 4)
+box, events = run(box_at(2, 2), CHECKS, CHECK_VALUES)
+check("no check box stays", (box["columns"][1][1], events.count("onDataChange")), ("-1", 0))
+box, events = run([{"click": [10 + 60, 40]}, {"wait": 40}], CHECKS, CHECK_VALUES)
+check("beside the box", (box["columns"][0][0], box["selection"]), ("false", [True, False, False]))
 
 # The refresh pass after code changed the arrays.
 REFRESH, REFRESH_VALUES = os.path.join(FIXTURES, "refresh.json"), os.path.join(FIXTURES, "refresh-values.json")

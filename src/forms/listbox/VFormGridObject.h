@@ -18,6 +18,7 @@ class VFormObjectRef;
 class VDataSource;
 class VGridColumn;
 class VGridCellValue;
+class VGridCheckBox;
 class VGridData;
 class VGridInputControl;
 class VGridView;
@@ -308,6 +309,9 @@ public:
 	int32_t GetEventColumn() const { return fEventColumn; }
 	// The event raised for a column (its code is the list box's); the method's answer.
 	int32_t RaiseColumnEvent(int32_t inEvent, int32_t inColumn);
+	// The check box a cell shows its value with: a boolean column's whose format shows check
+	// boxes, or a three-state one for an integer column shown as check boxes; null otherwise.
+	std::unique_ptr<VGridCheckBox> MakeCellCheckBox(int32_t inColumn) const;
 	// Writes the cell of a data row through the column's data; whether it was written.
 	virtual bool SetCellValue(int32_t inColumn, int32_t inDataRow, const VGridCellValue& inValue);
 	// The kind's current row follows the current cell.
@@ -389,6 +393,8 @@ private:
 	// Clicks, keys and entry.
 	void DrawCellEditor(ulmo::VGraphicContext& inContext);
 	void RaiseSelectionChange();
+	// A press on a cell's check box: the value takes its next state (onDataChange).
+	bool ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_t inRow, const ulmo::VCellScrolledView& inFrame, const ulmo::VPoint& inPoint);
 	// The row selected alone and brought into view.
 	void SelectRowAlone(int32_t inRow);
 	int32_t fAnchorRow = 0;

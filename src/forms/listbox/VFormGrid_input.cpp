@@ -7,6 +7,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/listbox/GridClickClock.h"
 #include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/cells/VGridInputControl.h"
 #include "forms/listbox/gridview/GridData.h"
@@ -159,7 +160,52 @@ int32_t VFormGrid::RaiseColumnEvent(int32_t inEvent, int32_t inColumn)
 
 // --- Presses
 
-int32_t VFormGrid::MouseDownInCell(VCellScrolledView&, int32_t inColumn, int32_t inRow, const VMouseEvent& inEvent, const VPoint&)
+std::unique_ptr<VGridCheckBox> VFormGrid::MakeCellCheckBox(int32_t inColumn) const
+{
+	const VGridView* grid = GetGridView();
+	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	VGridData* data = column ? column->GetData() : nullptr;
+	if (!data)
+		return nullptr;
+	const VGridFormat* format = column->GetCellDisplayer().GetFormat();
+	const GridValueType type = data->GetValueType();
+	// Three-state boxes may show the mixed state; a new displayer allows it.
+	if (type == kGridBoolean && (!format || format->GetBooleanKind() == VGridFormat::kBooleanCheckbox)) {
+		auto box = std::make_unique<VGridCheckBox>(false, true);
+		if (format)
+			box->SetTitle(format->GetCheckboxTitle());
+		return box;
+	}
+	if (type >= kGridInteger && type <= kGridReal && column->GetFormatKind() == 2) {
+		auto box = std::make_unique<VGridCheckBox>(true, true);
+		if (format)
+			box->SetTitle(format->GetCheckboxTitle());
+		return box;
+	}
+	return nullptr;
+}
+
+bool VFormGrid::ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_t inRow, const VCellScrolledView& inFrame, const VPoint& inPoint)
+{
+	const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn);
+	const VGridView* grid = GetGridView();
+	if (!box || !grid)
+		return false;
+	// The cell in the pane's coordinates, as the press's point is.
+	VRect cell = grid->GetCellRect(inColumn, inRow);
+	cell = VRect::FromSize(cell.fLeft - inFrame.GetX(), cell.fTop - inFrame.GetY(), cell.GetWidth(), cell.GetHeight());
+	if (!box->HitTest(cell, inPoint))
+		return false;
+	if (!ioColumn.IsEnterable() || !CanEditCell(inColumn, inRow))
+		return true;
+	const int32_t dataRow = DisplayRowToDataRow(inRow);
+	std::unique_ptr<VGridCellValue> value(ioColumn.GetData()->GetCellValue(dataRow, 0));
+	if (value && box->ApplyToValue(*value) && SetCellValue(inColumn, dataRow, *value))
+		(void)RaiseColumnEvent(kFormEventDataChange, inColumn);
+	return true;
+}
+
+int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const VMouseEvent& inEvent, const VPoint& inPoint)
 {
 	VGridView* grid = GetGridView();
 	if (!grid)
@@ -183,6 +229,11 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView&, int32_t inColumn, int32_t
 	fArmedColumn = inColumn;
 	fArmedRow = inRow;
 
+	// A press on the cell's control is the control's alone.
+	if (validRow && inEvent.fButton == VMouseButton::kLeft && ClickCellControl(*column, inColumn, inRow, ioFrame, inPoint)) {
+		Invalidate();
+		return kGridAnswerHandled;
+	}
 	const bool shift = (inEvent.fModifiers & kShiftKey) != 0;
 	const bool shortcut = IsShortcut(inEvent.fModifiers);
 	const bool alt = (inEvent.fModifiers & kAltKey) != 0;
@@ -292,6 +343,9 @@ bool VFormGrid::BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRe
 	VGridView* grid = GetGridView();
 	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
 	if (!column || fEditColumn > 0 || !IsRowSelectable(inRow) || !CanEditCell(inColumn, inRow))
+		return false;
+	// A check box cell takes its clicks, not typing.
+	if (MakeCellCheckBox(inColumn))
 		return false;
 	std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0));
 	if (!value || value->IsEmpty())

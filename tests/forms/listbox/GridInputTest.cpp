@@ -8,6 +8,7 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
 #include "forms/listbox/GridClickClock.h"
+#include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/cells/VGridInputControl.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
@@ -16,6 +17,7 @@
 #include "forms/standins/VFormGrid.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
+#include "platform/base/VNumbers.h"
 #include "platform/base/VValueBag.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/cells/VCellScrolledView.h"
@@ -433,4 +435,35 @@ TEST_F(GridInputTest, RowStylesComeFromTheColumnBeforeTheListBox)
 	for (const Case& c : std::initializer_list<Case>{
 			 { kBackColor, 3, 1, 16711680 }, { kBackColor, 2, 1, -255 }, { kFontColor, 2, 2, 255 }, { kFontColor, 4, 2, 65280 }, { kFontColor, 4, 1, 255 }, { kFontColor, 4, 0, 255 } })
 		EXPECT_EQ(fGrid->GetCellStyle(c.fKind, c.fRow, c.fColumn), c.fStyle) << c.fKind << " " << c.fRow << " " << c.fColumn;
+}
+
+TEST(GridCheckBoxTest, EachClickGivesTheNextState)
+{
+	struct Case {
+		bool fThreeState, fMixed;
+		int32_t fFrom, fTo;
+		bool fChanged;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { true, true, 0, 1, true }, { true, true, 1, 2, true }, { true, true, 2, 0, true },
+			 { true, false, 1, 0, true }, // no mixed state: checked goes back to unchecked
+			 { true, true, 7, 0, true }, { true, true, -1, -1, false }, { true, true, -3, -3, false },
+			 { false, true, 0, 1, true }, { false, true, 1, 0, true } }) {
+		VGridCheckBox box(c.fThreeState, c.fMixed);
+		std::unique_ptr<VGridCellValue> value(c.fThreeState ? new VGridCellValue(VLong(c.fFrom)) : new VGridCellValue(VBoolean(c.fFrom != 0)));
+		EXPECT_EQ(box.ApplyToValue(*value), c.fChanged) << c.fFrom;
+		EXPECT_EQ(c.fThreeState ? value->GetLong() : int32_t(value->GetBoolean()), c.fTo) << c.fFrom;
+	}
+}
+
+TEST(GridCheckBoxTest, TheBoxOrItsTitleTakesTheClick)
+{
+	const VRect cell = VRect::FromSize(100, 40, 80, 20);
+	VGridCheckBox box(false, true);
+	EXPECT_TRUE(box.HitTest(cell, { 105, 50 }));
+	EXPECT_FALSE(box.HitTest(cell, { 150, 50 }));
+	EXPECT_FALSE(box.HitTest(cell, { 105, 41 })); // above the box, centred in the row
+	box.SetTitle(VString("Done"));
+	EXPECT_TRUE(box.HitTest(cell, { 150, 50 }));
+	EXPECT_FALSE(box.HitTest(cell, { 190, 50 })); // outside the cell
 }
