@@ -12,7 +12,10 @@ and a header variable of 2 that makes its column the sort column. An object cell
 integer from 0 to 10 takes digits only; 12 keeps the editor open on a click elsewhere, with
 the range message and nothing else done, and Return then closes it storing nothing. A click
 on a boolean cell's check box toggles it with one data change; a three-state column cycles
-0, 1, 2, 0 and a -1 cell stays -1; a click beside the box is a click on the row.
+0, 1, 2, 0 and a -1 cell stays -1; a click beside the box is a click on the row. A first
+column of two arrays A {x, x, y} and B {1, 2, 3} shows 5 rows under break rows x and y; a
+click on x's box hides its rows, drops them from the selection and raises onCollapse, a
+second click shows them again (onExpand).
 
   qzform_listbox_entry_checks.py QZFORM FIXTURES
 """
@@ -128,6 +131,20 @@ box, events = run(box_at(2, 2), CHECKS, CHECK_VALUES)
 check("no check box stays", (box["columns"][1][1], events.count("onDataChange")), ("-1", 0))
 box, events = run([{"click": [10 + 60, 40]}, {"wait": 40}], CHECKS, CHECK_VALUES)
 check("beside the box", (box["columns"][0][0], box["selection"]), ("false", [True, False, False]))
+
+# The hierarchical display.
+TREE, TREE_VALUES = os.path.join(FIXTURES, "hierarchy.json"), os.path.join(FIXTURES, "hierarchy-values.json")
+box, _ = run([], TREE, TREE_VALUES)
+check("display rows", (len(box["selection"]), box["breakRows"]), (5, [1, 4]))
+x_box = [{"click": [20, 40]}, {"wait": 40}]
+box, events = run(click(2, 2) + click(2, 3) + x_box, TREE, TREE_VALUES)
+check("collapsed", (box["hiddenRows"], box["selection"], box["selectionArray"]), ([2, 3], [False] * 5, [False] * 3))
+check("collapse event", events.count("onCollapse"), 1)
+box, events = run(x_box + x_box, TREE, TREE_VALUES)
+check("expanded again", (box["hiddenRows"], events.count("onExpand")), ([], 1))
+# A click on a data row selects its element.
+box, _ = run(click(2, 5), TREE, TREE_VALUES)
+check("data row of group y", box["selectionArray"], [False, False, True])
 
 # The refresh pass after code changed the arrays.
 REFRESH, REFRESH_VALUES = os.path.join(FIXTURES, "refresh.json"), os.path.join(FIXTURES, "refresh-values.json")

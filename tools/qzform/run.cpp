@@ -35,8 +35,8 @@
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
 // dumpOrder's names), "clipboard", "page" (the current page) and "listboxes" (each list box's
 // selection by row, its selection array, its columns' cells as text, the edited cell and
-// its editor's text, the
-// rows it hides, its sort column and its row arrays). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
+// its editor's text, the rows it hides, its break rows, its sort column and its row
+// arrays). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
 // {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
 // and the final values and focus when N events came, the time is over or the window closed.
 
@@ -581,6 +581,10 @@ json ListBoxState(VFormGrid& ioGrid)
 	for (int32_t row = 1; grid && row <= grid->GetCellRowCount(); ++row)
 		if (!grid->IsRowVisible(row))
 			hidden.push_back(row);
+	json breakRows = json::array();
+	for (int32_t row = 1; row <= ioGrid.GetDisplayRowCount(); ++row)
+		if (ioGrid.IsBreakRow(row))
+			breakRows.push_back(row);
 	json rowArrays = json::object();
 	for (size_t kind = 0; grid && kind < VGridStyleSources::kViewCount; ++kind) {
 		auto* data = dynamic_cast<VGridDataArray*>(grid->GetStyleSources().Get(kind));
@@ -599,7 +603,8 @@ json ListBoxState(VFormGrid& ioGrid)
 	int32_t editedColumn = 0, editedRow = 0;
 	const json edited = ioGrid.GetEditedCell(editedColumn, editedRow) ? json::array({ editedColumn, editedRow }) : json(nullptr);
 	const json editorText = ioGrid.GetCellEditor() ? json(ioGrid.GetCellEditor()->GetText().ToUTF8()) : json(nullptr);
-	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited }, { "editorText", editorText }, { "hiddenRows", hidden },
+	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited }, { "editorText", editorText }, { "hiddenRows", hidden }, { "breakRows", breakRows },
+		{ "hierarchical", grid && grid->IsHierarchical() },
 		{ "sortColumn", ioGrid.GetSortColumn() }, { "rowArrays", rowArrays } };
 }
 

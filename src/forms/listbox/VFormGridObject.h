@@ -309,6 +309,9 @@ public:
 	int32_t GetEventColumn() const { return fEventColumn; }
 	// The event raised for a column (its code is the list box's); the method's answer.
 	int32_t RaiseColumnEvent(int32_t inEvent, int32_t inColumn);
+	// A press on a break row offered to its expand and collapse box (the hierarchical display);
+	// whether the box took it.
+	virtual bool ClickBreakRow(int32_t, const ulmo::VRect&, const ulmo::VPoint&) { return false; }
 	// The check box a cell shows its value with: a boolean column's whose format shows check
 	// boxes, or a three-state one for an integer column shown as check boxes; null otherwise.
 	std::unique_ptr<VGridCheckBox> MakeCellCheckBox(int32_t inColumn) const;

@@ -229,8 +229,16 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn,
 	fArmedColumn = inColumn;
 	fArmedRow = inRow;
 
-	// A press on the cell's control is the control's alone.
-	if (validRow && inEvent.fButton == VMouseButton::kLeft && ClickCellControl(*column, inColumn, inRow, ioFrame, inPoint)) {
+	// A press on a break row's box, or on the cell's control, is theirs alone.
+	if (validRow && inEvent.fButton == VMouseButton::kLeft && IsBreakRow(inRow)) {
+		VRect cell = grid->GetCellRect(inColumn, inRow);
+		cell = VRect::FromSize(cell.fLeft - ioFrame.GetX(), cell.fTop - ioFrame.GetY(), cell.GetWidth(), cell.GetHeight());
+		if (ClickBreakRow(inRow, cell, inPoint)) {
+			Invalidate();
+			return kGridAnswerHandled;
+		}
+	}
+	if (validRow && inEvent.fButton == VMouseButton::kLeft && !IsBreakRow(inRow) && ClickCellControl(*column, inColumn, inRow, ioFrame, inPoint)) {
 		Invalidate();
 		return kGridAnswerHandled;
 	}

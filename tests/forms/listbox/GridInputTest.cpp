@@ -13,6 +13,7 @@
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/kinds/VGridHierarchy.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/standins/VFormGrid.h"
 #include "language/datasources/VDataSource.h"
@@ -466,4 +467,63 @@ TEST(GridCheckBoxTest, TheBoxOrItsTitleTakesTheClick)
 	box.SetTitle(VString("Done"));
 	EXPECT_TRUE(box.HitTest(cell, { 150, 50 }));
 	EXPECT_FALSE(box.HitTest(cell, { 190, 50 })); // outside the cell
+}
+
+TEST(GridHierarchyTest, BreakRowsHeadEachRunOfEqualGroupValues)
+{
+	const auto texts = [](std::initializer_list<const char*> inTexts) {
+		std::vector<VString> out;
+		for (const char* text : inTexts)
+			out.emplace_back(text);
+		return out;
+	};
+	struct Case {
+		const char* fLabel;
+		std::vector<std::vector<VString>> fLevels;
+		int32_t fDataRows;
+		std::vector<int32_t> fBreakRows;
+		std::vector<int32_t> fDataOfDisplay; // by display row: its data row, 0 for a break row
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { "x x y", { texts({ "x", "x", "y" }) }, 3, { 1, 4 }, { 0, 1, 2, 0, 3 } },
+			 // A value coming back after another starts a group of its own.
+			 { "x y x", { texts({ "x", "y", "x" }) }, 3, { 1, 3, 5 }, { 0, 1, 0, 2, 0, 3 } },
+			 // Labels compare exactly.
+			 { "case", { texts({ "x", "X" }) }, 2, { 1, 3 }, { 0, 1, 0, 2 } },
+			 { "two levels", { texts({ "p", "p", "q" }), texts({ "a", "b", "b" }) }, 3, { 1, 2, 4, 6, 7 }, { 0, 0, 1, 0, 2, 0, 0, 3 } },
+			 { "empty", { texts({}) }, 0, {}, {} },
+		 }) {
+		VGridHierarchy hierarchy;
+		hierarchy.Rebuild(c.fLevels, c.fDataRows);
+		std::vector<int32_t> breaks, data;
+		for (int32_t row = 1; row <= hierarchy.GetDisplayRowCount(); ++row) {
+			if (hierarchy.IsBreakRow(row))
+				breaks.push_back(row);
+			data.push_back(hierarchy.DisplayRowToDataRow(row));
+		}
+		EXPECT_EQ(breaks, c.fBreakRows) << c.fLabel;
+		EXPECT_EQ(data, c.fDataOfDisplay) << c.fLabel;
+		// And back from each data row to its display row.
+		for (size_t i = 0; i < c.fDataOfDisplay.size(); ++i) {
+			if (c.fDataOfDisplay[i] > 0) {
+				EXPECT_EQ(hierarchy.DataRowToDisplayRow(c.fDataOfDisplay[i]), int32_t(i + 1)) << c.fLabel;
+			}
+		}
+	}
+}
+
+TEST(GridHierarchyTest, CollapsedGroupsHideTheirRowsAndSurviveARebuild)
+{
+	std::vector<std::vector<VString>> levels{ { VString("p"), VString("p"), VString("q") }, { VString("a"), VString("b"), VString("b") } };
+	VGridHierarchy hierarchy;
+	hierarchy.Rebuild(levels, 3);
+	hierarchy.GetBreakNode(1)->fCollapsed = true; // p: rows 2 to 5
+	EXPECT_EQ(hierarchy.GetCollapsedRows(), (std::vector<bool>{ false, true, true, true, true, false, false, false }));
+	hierarchy.Rebuild(levels, 3);
+	ASSERT_TRUE(hierarchy.GetBreakNode(1));
+	EXPECT_TRUE(hierarchy.GetBreakNode(1)->fCollapsed);
+	// A nested collapsed group hides only its own rows.
+	hierarchy.GetBreakNode(1)->fCollapsed = false;
+	hierarchy.GetBreakNode(4)->fCollapsed = true; // p/b: row 5
+	EXPECT_EQ(hierarchy.GetCollapsedRows(), (std::vector<bool>{ false, false, false, false, true, false, false, false }));
 }

@@ -6,6 +6,7 @@
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/kinds/VGridHierarchy.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource.h"
@@ -263,11 +264,16 @@ bool VFormGrid_Array::SynchronizeRowCount()
 	for (int32_t i = 1; i <= view->GetColumnCount(); ++i)
 		for (size_t kind = 0; kind < VGridStyleSources::kColumnCount; ++kind)
 			resizeStyle(view->GetGridColumn(i)->GetStyleSources().Get(kind));
-	const bool changed = count != fSyncedRowCount || count != GetRowCount();
-	if (count != GetRowCount())
-		SetRowCount(count);
+	const bool changed = count != fSyncedRowCount || (!fHierarchy && count != GetRowCount());
 	VGridView* grid = GetGridView();
-	grid->GetRowsHeights().SetRowCount(count);
+	if (IsHierarchicalDisplay())
+		RebuildHierarchy(count);
+	else {
+		fHierarchy.reset();
+		if (count != GetRowCount())
+			SetRowCount(count);
+		grid->GetRowsHeights().SetRowCount(count);
+	}
 	grid->RowLayoutChanged();
 	fSyncedRowCount = count;
 	return changed;
@@ -284,10 +290,17 @@ void VFormGrid_Array::DoSelectionChanged(int32_t inFirst, int32_t inLast)
 	VDataSource_array array(source);
 	if (array.GetValueKind(nullptr) != lkBooleanArray)
 		return;
+	// Display rows: a data row's element, a break row's group.
 	const std::vector<bool>& selected = GetSelectedRows();
-	const int32_t last = std::min({ inLast, size, int32_t(selected.size()) });
-	for (int32_t row = std::max(inFirst, 1); row <= last; ++row)
-		(void)array.SetElementBoolean(row, selected[size_t(row - 1)]);
+	const int32_t last = std::min(inLast, int32_t(selected.size()));
+	for (int32_t row = std::max(inFirst, 1); row <= last; ++row) {
+		if (VGridHierarchyNode* node = fHierarchy ? fHierarchy->GetBreakNode(row) : nullptr) {
+			node->fSelected = selected[size_t(row - 1)];
+			continue;
+		}
+		if (const int32_t data = DisplayRowToDataRow(row); data >= 1 && data <= size)
+			(void)array.SetElementBoolean(data, selected[size_t(row - 1)]);
+	}
 	(void)array.Flush();
 	// The refresh pass takes only what code changes afterwards.
 	(void)fSelectionData->HasVariableChanged();

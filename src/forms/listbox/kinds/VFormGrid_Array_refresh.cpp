@@ -11,6 +11,7 @@
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/kinds/VGridHierarchy.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
 #include "values/LanguageValue.h"
@@ -127,14 +128,17 @@ bool VFormGrid_Array::CheckSelection(int32_t inCurrent)
 		return false;
 	bool changed = false;
 	if (selection->HasVariableChanged()) {
+		// By display row: the data rows' elements, the break rows' groups.
 		std::vector<bool> rows(size_t(std::max(0, GetRowCount())), false);
 		int32_t first = 0;
 		for (int32_t row = 1; row <= int32_t(rows.size()); ++row) {
 			bool selected = false;
-			if (selection->GetBooleanElement(row, selected) && selected) {
+			if (const VGridHierarchyNode* node = fHierarchy ? fHierarchy->GetBreakNode(row) : nullptr)
+				rows[size_t(row - 1)] = node->fSelected;
+			else if (selection->GetBooleanElement(DisplayRowToDataRow(row), selected) && selected) {
 				rows[size_t(row - 1)] = true;
 				if (first == 0)
-					first = row;
+					first = DisplayRowToDataRow(row);
 			}
 		}
 		TakeSelectedRows(std::move(rows));
@@ -174,17 +178,15 @@ bool VFormGrid_Array::CheckRowControl()
 	VGridData* control = GetRowControlData();
 	if (!grid || !control || !control->HasVariableChanged())
 		return false;
+	ApplyRowVisibility();
+	// A hidden row's editor closes, keeping what was typed.
 	int32_t editedColumn = 0, editedRow = 0;
-	const bool editing = GetEditedCell(editedColumn, editedRow);
-	for (int32_t row = 1; row <= GetRowCount(); ++row) {
-		const bool hidden = HidesRow(control, row);
-		grid->SetRowVisible(row, !hidden);
-		if (hidden && editing && row == editedRow)
-			(void)CloseCellEditor(editedColumn, true, false, false);
-	}
-	grid->RowLayoutChanged();
+	if (GetEditedCell(editedColumn, editedRow) && !grid->IsRowVisible(editedRow))
+		(void)CloseCellEditor(editedColumn, true, false, false);
 	return true;
 }
+
+bool VFormGrid_Array::HidesDataRow(int32_t inDataRow) const { return HidesRow(GetRowControlData(), inDataRow); }
 
 void VFormGrid_Array::SetRowStyle(int32_t inKind, int32_t inDataRow, int32_t inValue, const VFormObjectRef* inRef)
 {
