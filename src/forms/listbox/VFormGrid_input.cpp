@@ -24,7 +24,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr int32_t kFormEventBeforeKeystrokeCode = 17;
 constexpr int32_t kFormEventAfterKeystroke = 28;
 constexpr int32_t kFormEventBeforeDataEntry = 41;
 constexpr int32_t kFormEventDeleteAction = 58;
@@ -542,8 +541,8 @@ int32_t VFormGrid::KeyDown(const VKeyEvent& inEvent, bool& outHandled)
 	const uint32_t code = inEvent.fKeyCode;
 	const bool shift = (inEvent.fModifiers & kShiftKey) != 0;
 	if (fEditColumn > 0 && fEditControl) {
+		// onBeforeKeystroke came through the form's keystroke handling already.
 		const int32_t column = fEditColumn, row = fEditRow;
-		(void)RaiseColumnEvent(kFormEventBeforeKeystrokeCode, column);
 		int32_t answer = kGridKeyNotHandled;
 		if (code == kFrameKeyTab)
 			answer = shift ? kGridKeyPreviousCell : kGridKeyNextCell;
