@@ -38,6 +38,7 @@
 #include "web/processes/VSecurityManager.h"
 #include "web/server/WebOpeningServices.h"
 #include "forms/lists/VFormServices_resource.h"
+#include "forms/listbox/GridClickClock.h"
 #include "app/windows/FormWindows.h"
 #include "database/application/ServerRequests.h"
 #include "database/application/VMethodInfo_resource.h"
@@ -267,6 +268,9 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VSystemTreeViewClock sTreeViewClock;
 	if (!TreeViewClockSlot().IsInstalled())
 		TreeViewClockSlot().Install(&sTreeViewClock);
+	static VSystemGridClickClock sGridClickClock;
+	if (!GridClickClockSlot().IsInstalled())
+		GridClickClockSlot().Install(&sGridClickClock);
 	static VTableContextFieldAccessProvider sFieldRecords;
 	if (!FieldRecordAccessProviderSlot().IsInstalled())
 		FieldRecordAccessProviderSlot().Install(&sFieldRecords);

@@ -2,6 +2,8 @@
 // qzform run FORM.json SCRIPT.json [--png OUT.png] [--calls] [--rects] [--values V.json]
 // qzform run --app APP.QzB --table T (--add | --modify | --dialog) FORM SCRIPT...
 // qzform show FORM.json [--values V.json] [--capture OUT.png] [--events N] [--wait-ms MS]
+// A value given as {"array": KIND, "values": [...]} (or as a bare array) is written as a
+// language array of that kind (text, long, real, boolean, date, picture, object).
 // The form's running objects in a headless window of the window server, in a language context
 // of a bare database (objects bound to variables read and write process variables). "render"
 // draws the page (after the values are written) into a PNG, and with --calls prints its draw
@@ -23,13 +25,18 @@
 //   {"setOrder": [NAMES]}, {"dumpOrder": true}  the current page's tab order
 //   {"wait": TICKS}                             idle passes (the form's timer) for that long
 //   {"idle": N}                                 N of the form's idle passes (its objects' own)
+//   {"set": {NAME: VALUE, ...}}                 values written (as in the values file), then
+//                                               the objects refreshed as after a method
 //   {"answer": true|false}                      the answer to the next question asked
 //   {"clickRow": ["NAME", ROW, "box"|"text"]}   a click on a row of a hierarchical list
 //   {"dragRow": ["NAME", FROM, TO]}             a row's text dragged onto another row's
 // and prints one JSON object: "events" (object and event name, in order), "ending", "values"
 // (every control's value: a bound input's variable, another input's text; passwords left
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
-// dumpOrder's names), "clipboard" and "page" (the current page). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
+// dumpOrder's names), "clipboard", "page" (the current page) and "listboxes" (each list box's
+// selection by row, its selection array, its columns' cells as text, the edited cell and
+// its editor's text, the rows it hides, its break rows, its sort column and its row
+// arrays). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
 // {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
 // and the final values and focus when N events came, the time is over or the window closed.
 
@@ -58,7 +65,15 @@
 #include "forms/context/FormWindowGeometry.h"
 #include "forms/context/VFormContext.h"
 #include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/listbox/VFormGridObject.h"
+#include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/cells/VGridInputControl.h"
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/kinds/VFormGrid_Array.h"
 #include "forms/descriptions/VFormGeometry.h"
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/objects/VFormObject_Control.h"
@@ -331,6 +346,31 @@ private:
 };
 
 // The form loaded and shown in a headless window with its content at the origin.
+// A value of the values file: {"array": KIND, "values": [...]} (or a bare array of numbers,
+// booleans or texts) makes a language array of that kind, anything else a value.
+bool WriteNamedValue(FormSession& ioSession, const std::string& inName, const json& inItem)
+{
+	const bool declared = inItem.is_object() && inItem.contains("array");
+	if (!declared && !inItem.is_array())
+		return ioSession.Write(inName, inItem);
+	const json& values = declared ? inItem.value("values", json::array()) : inItem;
+	uint8_t kind = lkTextArray;
+	const std::string type = declared ? inItem.value("array", std::string()) : std::string();
+	if (type == "date")
+		kind = lkDateArray;
+	else if (type == "picture")
+		kind = lkPictureArray;
+	else if (type == "object")
+		kind = lkObjectArray;
+	else if (type == "real" || (type.empty() && !values.empty() && values[0].is_number_float()))
+		kind = lkRealArray;
+	else if (type == "long" || (type.empty() && !values.empty() && values[0].is_number()))
+		kind = lkLongArray;
+	else if (type == "boolean" || (type.empty() && !values.empty() && values[0].is_boolean()))
+		kind = lkBooleanArray;
+	return ioSession.WriteArray(inName, kind, values);
+}
+
 struct RunningForm {
 	VRefPtr<VJSONForm> fJSONForm;
 	VRefPtr<VFormInfo> fInfo;
@@ -338,10 +378,12 @@ struct RunningForm {
 	std::unique_ptr<saisierec> fEntry;
 	std::unique_ptr<VFormWindowHost> fHost;
 	VWindow* fWindow = nullptr;
+	FormSession* fSession = nullptr;
 
 	// Framed: a document window whose content is at (41, 82) on the screen, titled by the form.
 	bool Open(const std::string& inPath, FormSession& inSession, int32_t inPage, const json* inValues, bool inFramed = false)
 	{
+		fSession = &inSession;
 		json form = ReadJSONFile(inPath);
 		VJSONValue value;
 		if (VJSONImporter::ParseUTF8(form.dump(), value) != VE_OK || !value.IsObject())
@@ -349,7 +391,7 @@ struct RunningForm {
 		// Values first: the sources find their variables with their kinds.
 		if (inValues)
 			for (const auto& [name, item] : inValues->items())
-				if (!inSession.Write(name, item))
+				if (!WriteNamedValue(inSession, name, item))
 					std::fprintf(stderr, "qzform: cannot write %s\n", name.c_str());
 		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, value.GetObject()));
 		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
@@ -501,6 +543,71 @@ json TreeReports(RunningForm& ioForm)
 	return lists;
 }
 
+// An array list box as the user left it: its selection by row, each column's cells as text
+// and the cell being edited (null when none).
+json ListBoxState(VFormGrid& ioGrid)
+{
+	json selection = json::array();
+	for (int32_t row = 1; row <= ioGrid.GetDisplayRowCount(); ++row)
+		selection.push_back(ioGrid.IsRowSelected(row));
+	json columns = json::array();
+	const VGridView* grid = ioGrid.GetGridView();
+	for (int32_t column = 1; grid && column <= grid->GetColumnCount(); ++column) {
+		json cells = json::array();
+		VGridData* data = grid->GetGridColumn(column)->GetData();
+		for (int32_t row = 1; data && row <= ioGrid.GetDataRowCount(); ++row) {
+			std::unique_ptr<VGridCellValue> value(data->GetCellValue(row, 0));
+			VString text;
+			if (value)
+				value->GetString(text);
+			cells.push_back(text.ToUTF8());
+		}
+		columns.push_back(cells);
+	}
+	// The array kind's selection array, element by element.
+	json array = nullptr;
+	if (auto* arrays = dynamic_cast<VFormGrid_Array*>(&ioGrid); arrays && arrays->GetSelectionData()) {
+		array = json::array();
+		for (int32_t element = 1; element <= arrays->GetSelectionData()->GetElementCount(false); ++element) {
+			bool selected = false;
+			(void)arrays->GetSelectionData()->GetBooleanElement(element, selected);
+			array.push_back(selected);
+		}
+	}
+	// The rows the grid view hides, the sort column, and the row arrays of the list box (by
+	// the description's key: "font_face", "font_color", "back_color", "extra_properties") as
+	// numbers.
+	json hidden = json::array();
+	for (int32_t row = 1; grid && row <= grid->GetCellRowCount(); ++row)
+		if (!grid->IsRowVisible(row))
+			hidden.push_back(row);
+	json breakRows = json::array();
+	for (int32_t row = 1; row <= ioGrid.GetDisplayRowCount(); ++row)
+		if (ioGrid.IsBreakRow(row))
+			breakRows.push_back(row);
+	json rowArrays = json::object();
+	for (size_t kind = 0; grid && kind < VGridStyleSources::kViewCount; ++kind) {
+		auto* data = dynamic_cast<VGridDataArray*>(grid->GetStyleSources().Get(kind));
+		VDataSource* source = data ? data->GetDataSource(0) : nullptr;
+		if (!source)
+			continue;
+		VDataSource_array elements(source);
+		json values = json::array();
+		for (int32_t i = 1; elements.IsArray() && i <= elements.GetArraySize(); ++i) {
+			int32_t value = 0;
+			(void)elements.GetElementLong(i, &value);
+			values.push_back(value);
+		}
+		rowArrays[VGridStyleSources::kKeys[kind]] = values;
+	}
+	int32_t editedColumn = 0, editedRow = 0;
+	const json edited = ioGrid.GetEditedCell(editedColumn, editedRow) ? json::array({ editedColumn, editedRow }) : json(nullptr);
+	const json editorText = ioGrid.GetCellEditor() ? json(ioGrid.GetCellEditor()->GetText().ToUTF8()) : json(nullptr);
+	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited }, { "editorText", editorText }, { "hiddenRows", hidden }, { "breakRows", breakRows },
+		{ "hierarchical", grid && grid->IsHierarchical() },
+		{ "sortColumn", ioGrid.GetSortColumn() }, { "rowArrays", rowArrays } };
+}
+
 json Report(RunningForm& ioForm, const json& inOrders)
 {
 	json out;
@@ -518,6 +625,12 @@ json Report(RunningForm& ioForm, const json& inOrders)
 				values[object->GetName().ToUTF8()] = value;
 		}
 	out["values"] = values;
+	json listboxes = json::object();
+	for (VFormObject* object : ioForm.fContext->GetAllObjects())
+		if (auto* grid = dynamic_cast<VFormGrid*>(object))
+			listboxes[object->GetName().ToUTF8()] = ListBoxState(*grid);
+	if (!listboxes.empty())
+		out["listboxes"] = listboxes;
 	// What each input shows: its value through its display format (passwords left out).
 	json texts = json::object();
 	for (VFormObject* object : ioForm.fContext->GetAllObjects())
@@ -565,6 +678,17 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 	const json& argument = inStep.begin().value();
 	if (PlayWebStep(*ioForm.fContext, verb, argument))
 		return;
+	if (verb == "set") {
+		// Values written as code would write them (as in the values file), then the objects
+		// brought in line with them, as after a method.
+		if (!argument.is_object())
+			throw UsageError("set wants an object of names and values");
+		for (const auto& [name, item] : argument.items())
+			if (!WriteNamedValue(*ioForm.fSession, name, item))
+				throw UsageError("cannot write " + name);
+		ioForm.fContext->UpdateObjects();
+		return;
+	}
 	if (verb == "idle") {
 		// The form's idle passes, its objects' idle work included.
 		for (uint32_t i = 0; i < (argument.is_number_unsigned() ? argument.get<uint32_t>() : 1); ++i)
@@ -766,23 +890,9 @@ int WithOpenForm(const std::string& inForm, const json& inArrays, const OpenForm
 	FormSession session;
 	if (!session.IsValid())
 		return 1;
-	for (const auto& [name, item] : inArrays.items()) {
-		const json& values = item.is_object() ? item.value("values", json::array()) : item;
-		uint8_t kind = lkTextArray;
-		const std::string declared = item.is_object() ? item.value("array", std::string()) : std::string();
-		if (declared == "date")
-			kind = lkDateArray;
-		else if (declared == "picture")
-			kind = lkPictureArray;
-		else if (declared == "real" || (declared.empty() && !values.empty() && values[0].is_number_float()))
-			kind = lkRealArray;
-		else if (declared == "long" || (declared.empty() && !values.empty() && values[0].is_number()))
-			kind = lkLongArray;
-		else if (declared == "boolean" || (declared.empty() && !values.empty() && values[0].is_boolean()))
-			kind = lkBooleanArray;
-		if (!session.WriteArray(name, kind, values))
+	for (const auto& [name, item] : inArrays.items())
+		if (!WriteNamedValue(session, name, item))
 			std::fprintf(stderr, "qzform: cannot write %s\n", name.c_str());
-	}
 	RunningForm form;
 	if (!form.Open(inForm, session, 1, nullptr)) {
 		std::fprintf(stderr, "qzform: the form %s does not open\n", inForm.c_str());
@@ -842,8 +952,11 @@ int Show(const std::string& inForm, const std::string& inValues, const std::stri
 		form.fEntry->SetEventListener([&](const FormEventLogEntry& inEntry) {
 			json line = { { "object", inEntry.fObject.ToUTF8() }, { "event", EventName(inEntry.fEvent) } };
 			if (inEntry.fEvent == kFormEventDataChange)
-				if (VFormObject* object = form.fContext->FindReferencedFormObject(inEntry.fObject))
+				if (VFormObject* object = form.fContext->FindReferencedFormObject(inEntry.fObject)) {
 					line["value"] = ObjectValue(*object);
+					if (auto* grid = dynamic_cast<VFormGrid*>(object))
+						line["listbox"] = ListBoxState(*grid);
+				}
 			outStream << line.dump() << std::endl;
 			++printed;
 		});
@@ -856,6 +969,11 @@ int Show(const std::string& inForm, const std::string& inValues, const std::stri
 			server.WaitForInput(50);
 			if (!server.IsWindow(form.fWindow))
 				closed = true;
+			else {
+				// A turn of the form's run: its objects' idle work, then what it changed drawn.
+				form.fEntry->Idle(false);
+				form.fHost->Redraw();
+			}
 		}
 		form.fEntry->SetEventListener(nullptr);
 		json orders = json::array();
@@ -863,6 +981,19 @@ int Show(const std::string& inForm, const std::string& inValues, const std::stri
 	}
 	server.SetBackend(nullptr);
 	return status;
+}
+
+void WaitTicks(saisierec& ioEntry, uint32_t inTicks)
+{
+	const uint32_t start = VSystem::GetCurrentTicks();
+	while (VSystem::GetCurrentTicks() - start < inTicks && !ioEntry.IsEndRequested()) {
+		if (ioEntry.IsTimerDue()) {
+			ioEntry.BeginAction(true);
+			(void)ioEntry.DispatchFormEvent({ 27, nullptr, true, false });
+			ioEntry.EndAction(true);
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
 }
 
 int Run(const std::string& inForm, const std::string& inScript, const std::string& inPNG, bool inCalls, bool inRects, std::ostream& outStream, const std::string& inValues)
@@ -884,7 +1015,10 @@ int Run(const std::string& inForm, const std::string& inScript, const std::strin
 	}
 	json orders = json::array();
 	for (const json& step : script)
-		PlayStep(form, step, orders);
+		if (step.is_object() && step.size() == 1 && step.contains("wait"))
+			WaitTicks(*form.fEntry, step["wait"].get<uint32_t>());
+		else
+			PlayStep(form, step, orders);
 	if (!inPNG.empty() && !WritePNG(form, inPNG))
 		return 1;
 	if (inCalls)
@@ -900,19 +1034,6 @@ int Run(const std::string& inForm, const std::string& inScript, const std::strin
 namespace {
 
 // Idle passes for a number of ticks: the form's timer gets its onTimer when due.
-void WaitTicks(saisierec& ioEntry, uint32_t inTicks)
-{
-	const uint32_t start = VSystem::GetCurrentTicks();
-	while (VSystem::GetCurrentTicks() - start < inTicks && !ioEntry.IsEndRequested()) {
-		if (ioEntry.IsTimerDue()) {
-			ioEntry.BeginAction(true);
-			(void)ioEntry.DispatchFormEvent({ 27, nullptr, true, false });
-			ioEntry.EndAction(true);
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-}
-
 json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, VQzDatabase* inDatabase, VDBLanguageContext* inLanguage, VDBQzTableProxy* inTable,
 	const VFormInfo& inForm, std::ostream& outStream)
 {

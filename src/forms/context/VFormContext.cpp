@@ -1,8 +1,10 @@
 #include "forms/context/VFormContext.h"
+
 #include "forms/context/VFOLinkManager.h"
 #include "forms/context/VFormComposition.h"
 
 #include "forms/context/FormPageObjects.h"
+#include "forms/listbox/VFormGridObject.h"
 #include "language/datasources/VDataSource.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
@@ -325,6 +327,9 @@ void VFormContext::UpdateObjects()
 		if (VDataSource* source = object->GetDataSource(); source && !dynamic_cast<VDataSource_field*>(source))
 			source->NotifyChanged();
 		object->SetRecordState(state);
+		// A list box takes over what code changed in its arrays.
+		if (auto* grid = dynamic_cast<VFormGrid*>(object))
+			(void)grid->FlushPendingOperations(false);
 	}
 	if (IsExtentOutdated())
 		(void)UpdateExtent(false);

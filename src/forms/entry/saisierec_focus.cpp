@@ -9,6 +9,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/editors/VFormObjectSliderTracker.h"
+#include "forms/listbox/VFormGridObject.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/menus/ShortcutKeys.h"
 #include "forms/entry/IFormHelp.h"
@@ -29,6 +30,14 @@
 using namespace ulmo;
 
 namespace {
+
+// The object is a list box with a cell open for entry.
+bool EditsListBoxCell(const VFormObject* inObject)
+{
+	const auto* grid = dynamic_cast<const VFormGrid*>(inObject);
+	int32_t column = 0, row = 0;
+	return grid && grid->GetEditedCell(column, row);
+}
 
 std::atomic<int32_t>& InputsStartedWhileQuitting()
 {
@@ -287,7 +296,8 @@ bool saisierec::HandleWindowKey(uint32_t inKey, uint32_t inModifiers)
 		return false;
 	if (fDropDownListener)
 		return false;
-	if (inKey == 27 && !IsEditingTreeItem()) {
+	// Escape ends an edit in place (a tree item's, a list box cell's) rather than the form.
+	if (inKey == 27 && !IsEditingTreeItem() && !EditsListBoxCell(fCurrent)) {
 		fEndRequested = true;
 		fEndIsCancel = true;
 		fEndingAction = VString("cancel");
@@ -395,7 +405,7 @@ uint8_t saisierec::HandleShortcutKey(uint32_t inKey, uint32_t inModifiers)
 	}
 	// An input that keeps Return for itself (a multi-line one) turns the default button off.
 	if (defaultButton && !target)
-		if (const auto* text = dynamic_cast<const VFormObject_TextEdit*>(fCurrent); text && text->IsMultilineView())
+		if (const auto* text = dynamic_cast<const VFormObject_TextEdit*>(fCurrent); (text && text->IsMultilineView()) || EditsListBoxCell(fCurrent))
 			defaultButton = false;
 	const bool keyed = (command || (inModifiers & kAltKey)) && inKey > 0x20 && inKey < 0x10000;
 	// A function, editing or arrow key may be an object's named shortcut ("[F1]").

@@ -1,6 +1,7 @@
 #include "forms/listbox/VFormGridObject.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/listbox/cells/VGridInputControl.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
@@ -52,6 +53,8 @@ constexpr int32_t kGridCursorPass = kGridAnswerUnsupported;
 VFormGrid::VFormGrid(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
 	: VFormFrame_Base(inContext, inDescription, inPage, inSource)
 {
+	// A click armed for entry waits for the idle passes.
+	SetWantsIdle(true);
 	const VValueBag* root = DescriptionBag(GetRecord());
 	if (const VValueBag* common = root ? root->GetUniqueElement("common") : nullptr) {
 		fExtendsSingleColumnVisibility = common->GetBoolOrDefault("extends_single_col_vis", false);
@@ -155,6 +158,7 @@ void VFormGrid::Draw(VGraphicContext& inContext, sLONG inFlags)
 	const bool antiAliasing = inContext.IsAntiAliasing();
 	inContext.SetAntiAliasing(false);
 	VFormFrame_Base::Draw(inContext, inFlags);
+	DrawCellEditor(inContext);
 	inContext.SetAntiAliasing(antiAliasing);
 }
 
@@ -881,6 +885,19 @@ bool VFormGrid::IsColumnVisible(int32_t inColumn) const
 {
 	const VGridView* grid = GetGridView();
 	return grid && grid->IsColumnVisible(inColumn);
+}
+
+bool VFormGrid::FlushPendingOperations(bool inForce)
+{
+	if (!IsActivated())
+		return false;
+	bool redrawn = false;
+	const bool changed = SynchronizeWithData(redrawn, 0);
+	if (changed || inForce) {
+		Invalidate();
+		return true;
+	}
+	return redrawn;
 }
 
 bool VFormGrid::GetCurrentCell(int32_t& outColumn, int32_t& outRow) const

@@ -10,6 +10,7 @@
 #include "forms/listbox/IGridViewController.h"
 #include "forms/objects/VFormFrame_Base.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,10 @@ class VDBQzTableProxy;
 class VFormObjectRef;
 class VDataSource;
 class VGridColumn;
+class VGridCellValue;
+class VGridCheckBox;
 class VGridData;
+class VGridInputControl;
 class VGridView;
 
 // The row state linked list boxes share.
@@ -54,6 +58,16 @@ constexpr int32_t kFormEventColumnResize = 33;
 constexpr int32_t kFormEventFooterClick = 57;
 // The list box's form event for its rows or columns scrolled by the mouse.
 constexpr int32_t kFormEventScroll = 59;
+// How a click or a key changes the row selection: the row alone, toggled, or the range from
+// the anchor row to it.
+enum : int32_t {
+	kGridClickPlain = 0,
+	kGridClickToggle = 1,
+	kGridClickExtend = 2
+};
+// The grid view's pending action of a click that opens its cell once the double-click time
+// has passed.
+constexpr uint32_t kGridPendingCellEdit = 8;
 // The standard action that selects the row of the form's page.
 constexpr int32_t kGridActionGotoPage = 15;
 
@@ -266,6 +280,73 @@ public:
 	virtual bool ShowsVerticalGridLines(int32_t inRow) const;
 	// The refresh pass: the kind brings the rows in line with its data.
 	virtual bool SynchronizeWithData(bool& outRedrawn, int32_t inExtra) = 0;
+	// The refresh pass after code ran, for an activated list box: the kind synchronises, and
+	// the list box is drawn again when something changed or when forced. Whether it changed.
+	bool FlushPendingOperations(bool inForce);
+
+
+	// --- Clicks, keys and cell entry (VFormGrid_input.cpp). Rows are display rows.
+	// The selection a click or a key makes (kGridClick...), by the grid view's selection
+	// mode; true when it changed. With inShownOnly a range selects only shown rows.
+	virtual bool ClickRow(int32_t inRow, int32_t inModifier, bool inNotify, bool inShownOnly);
+	// A row that exists, is shown and is no break row.
+	bool IsRowSelectable(int32_t inRow) const;
+	// From the start row itself, down (up when backwards) to the first selectable row. With
+	// wrap the walk goes on from the other end and ends after one round.
+	bool FindSelectableRow(int32_t inStart, int32_t& outRow, bool inBackwards, bool inWrap);
+	// The next (previous) cell that opens for entry, row after row, wrapping; false when the
+	// walk came back to the start cell or found none.
+	bool FindNextEnterableCell(int32_t inColumn, int32_t inRow, int32_t& outColumn, int32_t& outRow, bool inBackwards);
+	// The column is enterable and has data, and the before-data-entry event did not refuse.
+	bool CanEditCell(int32_t inColumn, int32_t inRow);
+	// Opens the cell for entry (raising the column's getting-focus event); nothing while
+	// another cell is edited or for a row or column that is not there.
+	void BeginCellEdit(int32_t inColumn, int32_t inRow, bool inRedraw);
+	bool BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRedraw);
+	// Ends the entry; with validation the value is stored first. False when a refused value
+	// keeps the editor open (unless forced to close).
+	bool EndCellEdit(int32_t inColumn, bool inValidate, bool inKeepKindUninformed, bool inForceClose, bool inRedraw);
+	// The editor's value stored in the cell: false when nothing was stored (unchanged, not
+	// made, or refused by the range, which sets outError and shows the range message).
+	bool StoreEditedValue(bool& outError);
+	bool CloseCellEditor(int32_t inColumn, bool inValidate, bool inKeepKindUninformed, bool inRedraw);
+	// Stores a pending entry and keeps the editor open.
+	bool ValidatePendingEntry();
+	void SetCurrentCell(int32_t inColumn, int32_t inRow, bool inNotify);
+	// The current display row and its data row.
+	void SetCurrentRowNumbers(int32_t inDisplayRow);
+	int32_t GetCurrentDisplayRow() const { return fCurrentDisplayRow; }
+	int32_t GetCurrentDataRow() const { return fCurrentDataRow; }
+	int32_t GetAnchorRow() const { return fAnchorRow; }
+	bool GetEditedCell(int32_t& outColumn, int32_t& outRow) const;
+	VGridInputControl* GetCellEditor() const { return fEditControl.get(); }
+	// The column of the column event being raised; 0 for the list box's own events.
+	int32_t GetEventColumn() const { return fEventColumn; }
+	// The event raised for a column (its code is the list box's); the method's answer.
+	int32_t RaiseColumnEvent(int32_t inEvent, int32_t inColumn);
+	// A press on a break row offered to its expand and collapse box (the hierarchical display);
+	// whether the box took it.
+	virtual bool ClickBreakRow(int32_t, const ulmo::VRect&, const ulmo::VPoint&) { return false; }
+	// The check box a cell shows its value with: a boolean column's whose format shows check
+	// boxes, or a three-state one for an integer column shown as check boxes; null otherwise.
+	std::unique_ptr<VGridCheckBox> MakeCellCheckBox(int32_t inColumn) const;
+	// Writes the cell of a data row through the column's data; whether it was written.
+	virtual bool SetCellValue(int32_t inColumn, int32_t inDataRow, const VGridCellValue& inValue);
+	// The kind's current row follows the current cell.
+	virtual void SetCurrentRow(int32_t, bool) {}
+	// A list box takes the focus when its grid view may (its "focusable" setting).
+	bool CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const override;
+	// The form's keys reach the grid view's handling below; Tab with no cell open moves on.
+	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
+	// A click armed for entry opens its cell once the double-click time has passed.
+	void Idle() override;
+	int32_t MouseDownInCell(ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
+	int32_t MouseDownInRowHeader(ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override
+	{
+		return MouseDownInCell(ioFrame, inColumn, inRow, inEvent, inPoint);
+	}
+	int32_t KeyDown(const ulmo::VKeyEvent& inEvent, bool& outHandled) override;
+	int32_t FrameMessage(int32_t inMessage) override;
 
 	// --- Controller answers
 	int32_t FindCursorInColHeader(ulmo::VCellScrolledView& ioFrame, const ulmo::VPoint& inPoint, int32_t& outCursor) override;
@@ -331,4 +412,22 @@ private:
 	std::pair<int32_t, int32_t> fLastColumnMove{ 0, 0 };
 	int32_t fViewRefreshes = 0;
 	ulmo::VRefPtr<ulmo::VJSONObject> fPendingLayout;
+	// Clicks, keys and entry.
+	void DrawCellEditor(ulmo::VGraphicContext& inContext);
+	void RaiseSelectionChange();
+	// A press on a cell's check box: the value takes its next state (onDataChange).
+	bool ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_t inRow, const ulmo::VCellScrolledView& inFrame, const ulmo::VPoint& inPoint);
+	// The row selected alone and brought into view.
+	void SelectRowAlone(int32_t inRow);
+	int32_t fAnchorRow = 0;
+	int32_t fCurrentDataRow = 0;
+	int32_t fCurrentDisplayRow = 0;
+	int32_t fEditColumn = 0;
+	int32_t fEditRow = 0;
+	bool fClickedWhileEditing = false;
+	int32_t fArmedColumn = 0;
+	int32_t fArmedRow = 0;
+	uint32_t fArmedTicks = 0;
+	int32_t fEventColumn = 0;
+	std::unique_ptr<VGridInputControl> fEditControl;
 };

@@ -22,6 +22,7 @@
 #include "forms/objects/text/VFormObject_TextEdit.h"
 #include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
 #include "forms/records/ObjectDescriptionRecord.h"
+#include "platform/base/VValueBag.h"
 #include "forms/standins/VFormGrid.h"
 #include "widgets/painters/VIObj.h"
 #include "widgets/painters/VQzColor.h"
@@ -62,8 +63,16 @@ std::unique_ptr<VFormObject> MakeSubform(VFormContext* inContext, MemHandle inDe
 std::unique_ptr<VFormObject> MakeListBox(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
 {
 	const ObjectDescriptionRecord* record = GetObjectRecord(inDescription);
-	if (record && record->fListBoxKind == 34)
-		return std::make_unique<VFormGrid_Array>(inContext, inDescription, inPage, inSource, GridMakeOption{});
+	if (record && record->fListBoxKind == 34) {
+		// List boxes of one link id form a link group.
+		GridMakeOption option;
+		const ulmo::VValueBag* bag = record->fParts ? record->fParts->fBag.Get() : nullptr;
+		if (const ulmo::VValueBag* properties = bag ? bag->GetUniqueElement("object_properties") : nullptr) {
+			option.fLinkKey = properties->GetLongOrDefault("linkID", -1);
+			option.fLinked = option.fLinkKey != -1;
+		}
+		return std::make_unique<VFormGrid_Array>(inContext, inDescription, inPage, inSource, option);
+	}
 	return std::make_unique<VFormGrid_Field>(inContext, inDescription, inPage, inSource, GridMakeOption{});
 }
 

@@ -103,10 +103,11 @@ TEST_F(ListBoxLinksTest, ForwardingReachesEveryListBoxMember)
 	EXPECT_TRUE(first->IsRowSelected(3) && second->IsRowSelected(3));
 	manager->ForwardRowToMembers(-1);
 	EXPECT_TRUE(manager->ForwardQueryToMembers(3));
-	// The last member answers the query.
-	first->DeselectAllRows();
+	// The last member answers the query (a row taken out of one list box's selection; clearing
+	// a linked list box clears the whole group).
+	first->SelectRows(3, 1, kGridRowRemove, false);
 	EXPECT_TRUE(manager->ForwardQueryToMembers(3));
-	second->DeselectAllRows();
+	second->SelectRows(3, 1, kGridRowRemove, false);
 	EXPECT_FALSE(manager->ForwardQueryToMembers(3));
 	manager->ForwardViewToMembers(-1, 100, 1);
 	EXPECT_EQ(first->GetScrollY(), 100);

@@ -6,6 +6,7 @@
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/kinds/VGridHierarchy.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource.h"
@@ -17,6 +18,7 @@
 #include "platform/base/VValueBag.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace ulmo;
 
@@ -71,6 +73,42 @@ VFormGrid_Array::~VFormGrid_Array()
 			manager->RemoveMember(this);
 	if (fSelectionData)
 		fSelectionData->Release();
+}
+
+VFOLinkManager* VFormGrid_Array::GetLinkGroup() const { return fLinkKey != -1 && fContext ? fContext->FindLinkManager(fLinkKey) : nullptr; }
+
+bool VFormGrid_Array::ClickRow(int32_t inRow, int32_t inModifier, bool inNotify, bool inShownOnly)
+{
+	VFOLinkManager* link = GetLinkGroup();
+	if (!link)
+		return VFormGrid_Rows::ClickRow(inRow, inModifier, inNotify, inShownOnly);
+	if (!IsRowSelectable(inRow))
+		return false;
+	const bool changed = !(CountSelectedRows() == 1 && IsRowSelected(inRow));
+	link->ForwardRowToMembers(inRow);
+	SetCurrentRowNumbers(inRow);
+	return changed;
+}
+
+void VFormGrid_Array::ClearSelection(bool inNotify)
+{
+	// Row 0 would select every row of the group: each member clears its own selection.
+	VFOLinkManager* link = GetLinkGroup();
+	if (!link) {
+		VFormGrid_Rows::ClearSelection(inNotify);
+		return;
+	}
+	for (VFormObject* member : link->GetMembers())
+		if (auto* grid = dynamic_cast<VFormGrid_Array*>(member))
+			grid->VFormGrid_Rows::ClearSelection(inNotify);
+}
+
+bool VFormGrid_Array::MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth)
+{
+	const bool moved = VFormGrid_Rows::MouseWheel(inDeltaX, inDeltaY, inSmooth);
+	if (VFOLinkManager* link = moved ? GetLinkGroup() : nullptr)
+		link->ForwardViewToMembers(-1, int32_t(std::lround(GetScrollY())), 1);
+	return moved;
 }
 
 VGridData* VFormGrid_Array::GetRowControlData() const
@@ -205,22 +243,40 @@ bool VFormGrid_Array::SynchronizeRowCount()
 			}
 		}
 	}
-	const bool changed = count != fSyncedRowCount || count != GetRowCount();
-	if (count != GetRowCount())
-		SetRowCount(count);
+	// Row-style arrays follow too, their new rows without a style.
+	VGridView* view = GetGridView();
+	const auto resizeStyle = [&](VGridData* inData) {
+		auto* style = dynamic_cast<VGridDataArray*>(inData);
+		VDataSource* source = style ? style->GetDataSource(0) : nullptr;
+		const int32_t size = ArraySizeOf(source);
+		if (size < 0 || size == count)
+			return;
+		VDataSource_array array(source);
+		if (array.Resize(count) != 0)
+			return;
+		for (int32_t i = size + 1; i <= count; ++i)
+			(void)array.SetElementLong(i, kGridNoStyle);
+		(void)array.Flush();
+		style->NotifyDataChanged();
+	};
+	for (size_t kind = 0; kind < kRowControlStyle; ++kind)
+		resizeStyle(view->GetStyleSources().Get(kind));
+	for (int32_t i = 1; i <= view->GetColumnCount(); ++i)
+		for (size_t kind = 0; kind < VGridStyleSources::kColumnCount; ++kind)
+			resizeStyle(view->GetGridColumn(i)->GetStyleSources().Get(kind));
+	const bool changed = count != fSyncedRowCount || (!fHierarchy && count != GetRowCount());
 	VGridView* grid = GetGridView();
-	grid->GetRowsHeights().SetRowCount(count);
+	if (IsHierarchicalDisplay())
+		RebuildHierarchy(count);
+	else {
+		fHierarchy.reset();
+		if (count != GetRowCount())
+			SetRowCount(count);
+		grid->GetRowsHeights().SetRowCount(count);
+	}
 	grid->RowLayoutChanged();
 	fSyncedRowCount = count;
 	return changed;
-}
-
-bool VFormGrid_Array::SynchronizeWithData(bool& outRedrawn, int32_t)
-{
-	FinishLoading();
-	outRedrawn = SynchronizeRowCount();
-	Invalidate();
-	return outRedrawn;
 }
 
 void VFormGrid_Array::DoSelectionChanged(int32_t inFirst, int32_t inLast)
@@ -234,11 +290,20 @@ void VFormGrid_Array::DoSelectionChanged(int32_t inFirst, int32_t inLast)
 	VDataSource_array array(source);
 	if (array.GetValueKind(nullptr) != lkBooleanArray)
 		return;
+	// Display rows: a data row's element, a break row's group.
 	const std::vector<bool>& selected = GetSelectedRows();
-	const int32_t last = std::min({ inLast, size, int32_t(selected.size()) });
-	for (int32_t row = std::max(inFirst, 1); row <= last; ++row)
-		(void)array.SetElementBoolean(row, selected[size_t(row - 1)]);
+	const int32_t last = std::min(inLast, int32_t(selected.size()));
+	for (int32_t row = std::max(inFirst, 1); row <= last; ++row) {
+		if (VGridHierarchyNode* node = fHierarchy ? fHierarchy->GetBreakNode(row) : nullptr) {
+			node->fSelected = selected[size_t(row - 1)];
+			continue;
+		}
+		if (const int32_t data = DisplayRowToDataRow(row); data >= 1 && data <= size)
+			(void)array.SetElementBoolean(data, selected[size_t(row - 1)]);
+	}
 	(void)array.Flush();
+	// The refresh pass takes only what code changes afterwards.
+	(void)fSelectionData->HasVariableChanged();
 }
 
 void VFormGrid_Array::GetDescriptionJSON(VJSONObject& ioJSON) const

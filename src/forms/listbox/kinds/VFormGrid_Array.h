@@ -8,6 +8,13 @@
 
 #include "forms/listbox/kinds/VFormGrid_Rows.h"
 
+#include <memory>
+
+// A row-style element that sets no style.
+constexpr int32_t kGridNoStyle = -255;
+
+class VFOLinkManager;
+class VGridHierarchy;
 class VGridData;
 class VGridDataArray;
 
@@ -46,8 +53,46 @@ public:
 	// false (0); then the grid view's row count. Whether the count changed. Nothing in a form
 	// without a language context, where the links give the count.
 	bool SynchronizeRowCount();
-	// The refresh pass: the row count follows the arrays, then the cells are drawn again.
+	// The refresh pass (VFormGrid_Array_refresh.cpp): the row count follows the arrays, then
+	// what code changed is taken over: header variables (a sort indicator of 1 or 2 makes
+	// the sort column), column arrays, the selection array, the row-style arrays and the row
+	// control array (its rows hidden). Whether something changed.
 	bool SynchronizeWithData(bool& outRedrawn, int32_t inExtra) override;
+	bool CheckHeaders();
+	// outCurrent: the current element of the last column array found changed, else -1.
+	bool CheckColumns(int32_t& outCurrent);
+	bool CheckSelection(int32_t inCurrent);
+	bool CheckRowStyleArrays();
+	bool CheckRowControl();
+	// Row styles (kinds 0 font style, 1 font colour, 2 background colour; -255 none) of a data
+	// row: the list box's when the reference designates it, else of the columns it designates.
+	// Setting -255 creates no array; a row past the arrays does nothing.
+	void SetRowStyle(int32_t inKind, int32_t inDataRow, int32_t inValue, const VFormObjectRef* inRef);
+	// The style a cell shows: its column's when set, else the list box's; -255 without either.
+	int32_t GetCellStyle(int32_t inKind, int32_t inDisplayRow, int32_t inColumn) const;
+
+	// --- Hierarchical display (the first column's arrays: group levels, then the leaf).
+	bool IsHierarchicalDisplay() const;
+	// The break rows built again from the first column's group levels; the rows of collapsed
+	// groups hidden. Nothing outside the hierarchical display.
+	void RebuildHierarchy(int32_t inDataRows);
+	VGridHierarchy* GetHierarchy() const { return fHierarchy.get(); }
+	bool IsBreakRow(int32_t inRow) const override;
+	// The grid view's rows in the hierarchical display, break rows included.
+	int32_t GetDisplayRowCount() const override;
+	int32_t DisplayRowToDataRow(int32_t inRow) const override;
+	int32_t DataRowToDisplayRow(int32_t inRow) const override;
+	// The break row collapsed or expanded: its rows hidden or shown, the hidden ones out of
+	// the selection, and onCollapse or onExpand. Whether it changed.
+	bool SetBreakRowCollapsed(int32_t inRow, bool inCollapsed);
+	// A press on a break row's expand and collapse box toggles it.
+	bool ClickBreakRow(int32_t inRow, const ulmo::VRect& inCell, const ulmo::VPoint& inPoint) override;
+
+	// --- Link group: a click selects its row alone in every list box of the group, clearing
+	// clears them all, and a wheel turn scrolls them all to the same position.
+	bool ClickRow(int32_t inRow, int32_t inModifier, bool inNotify, bool inShownOnly) override;
+	void ClearSelection(bool inNotify) override;
+	bool MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth) override;
 
 	// The description adds "listboxType" "array", "dataSource" (the selection array's name,
 	// with the interprocess prefix), "rowControlSource" and "rowHeightSource" (as stored, or
@@ -69,7 +114,14 @@ protected:
 	bool DoSortRows(const std::vector<GridSortKey>& inKeys) override;
 
 private:
+	VFOLinkManager* GetLinkGroup() const;
 
+	// The rows' visibility from the collapsed groups and the row control array.
+	void ApplyRowVisibility();
+	// The row control array hides the data row.
+	bool HidesDataRow(int32_t inDataRow) const;
+
+	std::unique_ptr<VGridHierarchy> fHierarchy;
 	int32_t fLinkKey = -1;
 	bool fSelectWithElement0 = false;
 	VGridDataArray* fSelectionData = nullptr; // owned reference

@@ -31,6 +31,13 @@ protected:
 	// The selection changed from the first row to the last (1-based, inclusive).
 	virtual void DoSelectionChanged(int32_t, int32_t) {}
 	const std::vector<bool>& GetSelectedRows() const { return fSelected; }
+	// The selection as code left it in the selection array, taken without writing it back.
+	void TakeSelectedRows(std::vector<bool> inSelected)
+	{
+		inSelected.resize(fSelected.size(), false);
+		fSelected = std::move(inSelected);
+		Invalidate();
+	}
 
 private:
 	std::vector<bool> fSelected; // by row - 1

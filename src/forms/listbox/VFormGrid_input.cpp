@@ -1,0 +1,649 @@
+// The list box's clicks, keys and cell entry: the row selection a click or an arrow key
+// makes, the click that opens a cell once the double-click time has passed, the in-cell
+// editor's keys (Tab and Return between cells, Escape) and the storing of what was typed.
+
+#include "forms/listbox/VFormGridObject.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/listbox/GridClickClock.h"
+#include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/cells/VGridCheckBox.h"
+#include "forms/listbox/cells/VGridFormat.h"
+#include "forms/listbox/cells/VGridInputControl.h"
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridView.h"
+#include "platform/base/VCompareOptions.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VPaneEvent.h"
+#include "platform/panes/cells/VCellScrolledView.h"
+
+#include <algorithm>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kFormEventAfterKeystroke = 28;
+constexpr int32_t kFormEventBeforeDataEntry = 41;
+constexpr int32_t kFormEventDeleteAction = 58;
+// The frame message a frame sends when it takes the focus from the cell's editor.
+constexpr int32_t kGridMessageEndEntry = 1;
+// The frame message that stops the grid view's own handling.
+constexpr int32_t kGridMessageIgnore = 20003;
+
+bool IsShortcut(uint32_t inModifiers) { return (inModifiers & (kControlKey | kCommandKey)) != 0; }
+
+} // namespace
+
+// --- Rows
+
+bool VFormGrid::IsRowSelectable(int32_t inRow) const { return inRow >= 1 && inRow <= GetDisplayRowCount() && IsRowVisible(inRow) && !IsBreakRow(inRow); }
+
+bool VFormGrid::FindSelectableRow(int32_t inStart, int32_t& outRow, bool inBackwards, bool inWrap)
+{
+	outRow = -1;
+	const int32_t count = GetDisplayRowCount();
+	if (count <= 0)
+		return false;
+	// One round over the rows at most: a start row that is no row any more ends the walk too.
+	int32_t row = inStart;
+	for (int32_t step = 0; step <= count; ++step) {
+		if (IsRowSelectable(row)) {
+			outRow = row;
+			return true;
+		}
+		row += inBackwards ? -1 : 1;
+		if (row < 1 || row > count) {
+			if (!inWrap)
+				return false;
+			row = inBackwards ? count : 1;
+		}
+		if (row == inStart)
+			return false;
+	}
+	return false;
+}
+
+void VFormGrid::SetCurrentRowNumbers(int32_t inDisplayRow)
+{
+	fCurrentDisplayRow = inDisplayRow;
+	fCurrentDataRow = inDisplayRow > 0 ? DisplayRowToDataRow(inDisplayRow) : 0;
+}
+
+void VFormGrid::SetCurrentCell(int32_t inColumn, int32_t inRow, bool inNotify)
+{
+	fCurrentCellColumn = inColumn;
+	fCurrentCellRow = inRow;
+	SetCurrentRow(inRow, inNotify);
+}
+
+bool VFormGrid::ClickRow(int32_t inRow, int32_t inModifier, bool inNotify, bool inShownOnly)
+{
+	const VGridView* grid = GetGridView();
+	if (!grid || GetDisplayRowCount() == 0 || !IsRowSelectable(inRow))
+		return false;
+	int32_t modifier = inModifier;
+	switch (grid->GetCellSelectionMode()) {
+	case kCellSelectionSingle:
+		if (modifier == kGridClickToggle && IsRowSelected(inRow)) {
+			SelectRows(inRow, 1, kGridRowRemove, inNotify);
+			return true;
+		}
+		modifier = kGridClickPlain;
+		break;
+	case kCellSelectionMultiple: break;
+	default: return false;
+	}
+	switch (modifier) {
+	case kGridClickToggle:
+		if (IsRowSelected(inRow)) {
+			SelectRows(inRow, 1, kGridRowRemove, inNotify);
+			return true;
+		}
+		SelectRows(inRow, 1, kGridRowAdd, inNotify);
+		fAnchorRow = inRow;
+		SetCurrentRowNumbers(inRow);
+		return true;
+	case kGridClickExtend: {
+		if (fAnchorRow < 1) {
+			int32_t first = 0;
+			fAnchorRow = FindSelectableRow(1, first, false, false) ? first : inRow;
+		}
+		const int32_t low = std::min(fAnchorRow, inRow), high = std::max(fAnchorRow, inRow);
+		bool first = true;
+		for (int32_t row = low; row <= high;) {
+			const auto takes = [&](int32_t inAt) { return inShownOnly ? IsRowSelectable(inAt) : !IsBreakRow(inAt); };
+			if (!takes(row)) {
+				++row;
+				continue;
+			}
+			int32_t end = row;
+			while (end + 1 <= high && takes(end + 1))
+				++end;
+			SelectRows(row, end - row + 1, first ? kGridRowReplace : kGridRowAdd, inNotify);
+			first = false;
+			row = end + 1;
+		}
+		SetCurrentRowNumbers(inRow);
+		return !first;
+	}
+	case kGridClickPlain:
+		fAnchorRow = inRow;
+		SetCurrentRowNumbers(inRow);
+		if (CountSelectedRows() == 1 && IsRowSelected(inRow))
+			return false;
+		SelectRows(inRow, 1, kGridRowReplace, inNotify);
+		return true;
+	default: return false;
+	}
+}
+
+void VFormGrid::SelectRowAlone(int32_t inRow)
+{
+	if (!IsRowSelectable(inRow))
+		return;
+	(void)ClickRow(inRow, kGridClickPlain, true, true);
+	(void)RevealCell(inRow, false, 0);
+}
+
+void VFormGrid::RaiseSelectionChange() { (void)SignalEvent(kFormEventSelectionChange); }
+
+int32_t VFormGrid::RaiseColumnEvent(int32_t inEvent, int32_t inColumn)
+{
+	const int32_t previous = std::exchange(fEventColumn, inColumn);
+	const int32_t result = SignalEvent(inEvent);
+	fEventColumn = previous;
+	return result;
+}
+
+// --- Presses
+
+std::unique_ptr<VGridCheckBox> VFormGrid::MakeCellCheckBox(int32_t inColumn) const
+{
+	const VGridView* grid = GetGridView();
+	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	VGridData* data = column ? column->GetData() : nullptr;
+	if (!data)
+		return nullptr;
+	const VGridFormat* format = column->GetCellDisplayer().GetFormat();
+	const GridValueType type = data->GetValueType();
+	// Three-state boxes may show the mixed state; a new displayer allows it.
+	if (type == kGridBoolean && (!format || format->GetBooleanKind() == VGridFormat::kBooleanCheckbox)) {
+		auto box = std::make_unique<VGridCheckBox>(false, true);
+		if (format)
+			box->SetTitle(format->GetCheckboxTitle());
+		return box;
+	}
+	if (type >= kGridInteger && type <= kGridReal && column->GetFormatKind() == 2) {
+		auto box = std::make_unique<VGridCheckBox>(true, true);
+		if (format)
+			box->SetTitle(format->GetCheckboxTitle());
+		return box;
+	}
+	return nullptr;
+}
+
+bool VFormGrid::ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_t inRow, const VCellScrolledView& inFrame, const VPoint& inPoint)
+{
+	const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn);
+	const VGridView* grid = GetGridView();
+	if (!box || !grid)
+		return false;
+	// The cell in the pane's coordinates, as the press's point is.
+	VRect cell = grid->GetCellRect(inColumn, inRow);
+	cell = VRect::FromSize(cell.fLeft - inFrame.GetX(), cell.fTop - inFrame.GetY(), cell.GetWidth(), cell.GetHeight());
+	if (!box->HitTest(cell, inPoint))
+		return false;
+	if (!ioColumn.IsEnterable() || !CanEditCell(inColumn, inRow))
+		return true;
+	const int32_t dataRow = DisplayRowToDataRow(inRow);
+	std::unique_ptr<VGridCellValue> value(ioColumn.GetData()->GetCellValue(dataRow, 0));
+	if (value && box->ApplyToValue(*value) && SetCellValue(inColumn, dataRow, *value))
+		(void)RaiseColumnEvent(kFormEventDataChange, inColumn);
+	return true;
+}
+
+int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const VMouseEvent& inEvent, const VPoint& inPoint)
+{
+	VGridView* grid = GetGridView();
+	if (!grid)
+		return kGridAnswerHandled;
+	const bool validRow = inRow >= 1 && inRow <= GetDisplayRowCount();
+	if (grid->IsPastLastColumn(inColumn)) {
+		SetCurrentCell(inColumn, validRow ? inRow : 0, true);
+		(void)SignalEvent(kFormEventClick);
+		return kGridAnswerHandled;
+	}
+	// A value the column refuses keeps its editor open, and the press does nothing else.
+	const bool wasEditing = fEditColumn > 0;
+	const int32_t editedRow = fEditRow;
+	if (wasEditing && !EndCellEdit(fEditColumn, true, false, false, true))
+		return kGridAnswerHandled;
+	SetCurrentCell(grid->IsColumnIndexValid(inColumn) ? inColumn : 0, validRow ? inRow : 0, true);
+	VGridColumn* column = grid->GetGridColumn(inColumn);
+	if (!column)
+		return kGridAnswerHandled;
+	grid->ClearAllPendingActions();
+	fArmedColumn = inColumn;
+	fArmedRow = inRow;
+
+	// A press on a break row's box, or on the cell's control, is theirs alone.
+	if (validRow && inEvent.fButton == VMouseButton::kLeft && IsBreakRow(inRow)) {
+		VRect cell = grid->GetCellRect(inColumn, inRow);
+		cell = VRect::FromSize(cell.fLeft - ioFrame.GetX(), cell.fTop - ioFrame.GetY(), cell.GetWidth(), cell.GetHeight());
+		if (ClickBreakRow(inRow, cell, inPoint)) {
+			Invalidate();
+			return kGridAnswerHandled;
+		}
+	}
+	if (validRow && inEvent.fButton == VMouseButton::kLeft && !IsBreakRow(inRow) && ClickCellControl(*column, inColumn, inRow, ioFrame, inPoint)) {
+		Invalidate();
+		return kGridAnswerHandled;
+	}
+	const bool shift = (inEvent.fModifiers & kShiftKey) != 0;
+	const bool shortcut = IsShortcut(inEvent.fModifiers);
+	const bool alt = (inEvent.fModifiers & kAltKey) != 0;
+	const bool doubleClick = inEvent.fClickCount >= 2;
+	const auto deselectAll = [&] {
+		const bool had = CountSelectedRows() > 0;
+		ClearSelection(false);
+		return had;
+	};
+	bool changed = false;
+	if (inEvent.fButton == VMouseButton::kRight) {
+		if (!validRow)
+			changed = deselectAll();
+		else if (!IsRowSelected(inRow))
+			changed = ClickRow(inRow, kGridClickPlain, true, true);
+		(void)RaiseColumnEvent(doubleClick ? kFormEventDoubleClick : kFormEventClick, inColumn);
+	} else if (doubleClick) {
+		if (!validRow)
+			changed = deselectAll();
+		else {
+			changed = ClickRow(inRow, kGridClickPlain, true, true);
+			(void)RevealCell(inRow, false, 0);
+		}
+		(void)RaiseColumnEvent(kFormEventDoubleClick, inColumn);
+	} else if (!validRow) {
+		changed = deselectAll();
+		SetCurrentRowNumbers(0);
+		(void)RaiseColumnEvent(kFormEventClick, inColumn);
+	} else {
+		const bool wasSelected = IsRowSelected(inRow);
+		const bool accepts = column->IsEnterable() && column->GetData() && !column->GetData()->IsReadOnly();
+		if (fSingleClickEdit && !accepts) {
+			if (IsRowSelectable(inRow)) {
+				changed = ClickRow(inRow, kGridClickPlain, true, true);
+				(void)RevealCell(inRow, false, 0);
+			} else
+				changed = deselectAll();
+		} else if (shift)
+			changed = ClickRow(inRow, kGridClickExtend, true, true);
+		else if (shortcut)
+			changed = ClickRow(inRow, kGridClickToggle, true, true);
+		else {
+			if (!fSingleClickEdit && !alt)
+				changed = ClickRow(inRow, kGridClickPlain, true, true);
+			if (fCurrentDisplayRow > 0)
+				(void)RevealCell(fCurrentDisplayRow, false, 0);
+			if ((wasSelected || fSingleClickEdit) && (!wasEditing || fSingleClickEdit || inRow == editedRow) && accepts) {
+				fArmedTicks = GridClickClockSlot().Get().GetTicks();
+				grid->SetPendingActions(kGridPendingCellEdit);
+				fClickedWhileEditing = wasEditing;
+			}
+		}
+		(void)RaiseColumnEvent(kFormEventClick, inColumn);
+	}
+	Invalidate();
+	if (changed)
+		RaiseSelectionChange();
+	return kGridAnswerHandled;
+}
+
+void VFormGrid::Idle()
+{
+	VFormFrame_Base::Idle();
+	VGridView* grid = GetGridView();
+	if (!grid || !grid->HasPendingAction(kGridPendingCellEdit))
+		return;
+	IGridClickClock& clock = GridClickClockSlot().Get();
+	if (clock.GetTicks() - fArmedTicks <= clock.GetDoubleClickTicks())
+		return;
+	grid->ClearAllPendingActions();
+	if (grid->GetGridColumn(fArmedColumn) && IsRowSelectable(fArmedRow)) {
+		(void)RevealCell(fArmedRow, false, 0);
+		BeginCellEdit(fArmedColumn, fArmedRow, false);
+		Invalidate();
+	}
+}
+
+// --- Entry
+
+bool VFormGrid::CanEditCell(int32_t inColumn, int32_t inRow)
+{
+	const VGridView* grid = GetGridView();
+	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	if (!column || !column->IsEnterable() || !column->GetData() || column->GetData()->IsReadOnly() || !IsRowSelectable(inRow))
+		return false;
+	if (column->GetData()->GetValueType() == kGridObject) {
+		// An object cell opens only over a value of one of the plain kinds.
+		std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0));
+		const GridValueType type = value ? value->GetValueType() : kGridNoType;
+		if (!((type >= kGridText && type <= kGridTime) || type == kGridColor || type == kGridLineDash))
+			return false;
+	}
+	return RaiseColumnEvent(kFormEventBeforeDataEntry, inColumn) != -1;
+}
+
+void VFormGrid::BeginCellEdit(int32_t inColumn, int32_t inRow, bool inRedraw)
+{
+	const VGridView* grid = GetGridView();
+	if (!grid || fEditColumn > 0 || !IsRowSelectable(inRow) || !grid->GetGridColumn(inColumn))
+		return;
+	(void)RaiseColumnEvent(kFormEventGettingFocus, inColumn);
+	(void)BeginCellEditSilently(inColumn, inRow, inRedraw);
+}
+
+bool VFormGrid::BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRedraw)
+{
+	VGridView* grid = GetGridView();
+	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	if (!column || fEditColumn > 0 || !IsRowSelectable(inRow) || !CanEditCell(inColumn, inRow))
+		return false;
+	// A check box cell takes its clicks, not typing.
+	if (MakeCellCheckBox(inColumn))
+		return false;
+	std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0));
+	if (!value || value->IsEmpty())
+		return false;
+	VGridFont font;
+	column->GetFont(font);
+	auto editor = std::make_unique<VGridInputTextBox>(font.RetainFont());
+	VString filter;
+	value->GetEntryFilter(filter);
+	editor->SetEntryFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr, LanguageKindOfGridValueType(value->GetValueType()));
+	(void)editor->SetEditedCell(inColumn, inRow);
+	editor->SetEditFlags(grid->HasHorizontalLines(), grid->HasVerticalLines() && inColumn != grid->GetLastVisibleColumn());
+	editor->SetInitialValue(*value);
+	editor->SetEditValue(*value, VGridFormat(), 0, -1);
+	editor->ResetUndo();
+	editor->MarkClean(false);
+	column->SetEditMode(true);
+	fEditControl = std::move(editor);
+	fEditColumn = inColumn;
+	fEditRow = inRow;
+	if (inRedraw)
+		Invalidate();
+	return true;
+}
+
+bool VFormGrid::GetEditedCell(int32_t& outColumn, int32_t& outRow) const
+{
+	outColumn = fEditColumn;
+	outRow = fEditRow;
+	return fEditColumn > 0;
+}
+
+bool VFormGrid::StoreEditedValue(bool& outError)
+{
+	outError = false;
+	if (!fEditControl || fEditColumn == 0 || !fEditControl->IsModified())
+		return false;
+	const VGridView* grid = GetGridView();
+	VGridColumn* column = grid ? grid->GetGridColumn(fEditColumn) : nullptr;
+	if (!column || !column->GetData())
+		return false;
+	std::unique_ptr<VGridCellValue> value(fEditControl->GetEditedValue());
+	if (!value)
+		return false;
+	if (const VGridCellValue* initial = fEditControl->GetInitialValue()) {
+		bool same = false;
+		if (initial->GetKind() == VK_STRING && value->GetKind() == VK_STRING) {
+			// Texts compare exactly: case and accents count.
+			VString was, now;
+			initial->GetString(was);
+			value->GetString(now);
+			same = was.View() == now.View();
+		} else if (!(initial->IsNull() && !value->IsNull()))
+			same = value->CompareTo(*initial, VCompareOptions()) == 0;
+		if (same)
+			return false;
+	}
+	if (!value->IsInRange()) {
+		outError = true;
+		VString message;
+		(void)value->GetRangeMessage(message);
+		fEditControl->SetText(message);
+		return false;
+	}
+	const bool stored = SetCellValue(fEditColumn, DisplayRowToDataRow(fEditRow), *value);
+	if (stored)
+		fEditControl->SetInitialValue(*value);
+	fEditControl->MarkClean(false);
+	return stored;
+}
+
+bool VFormGrid::SetCellValue(int32_t inColumn, int32_t inDataRow, const VGridCellValue& inValue)
+{
+	const VGridView* grid = GetGridView();
+	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	if (!column || !column->GetData() || column->GetData()->SetCellValue(inDataRow, inValue, 0) == kGridCellRefused)
+		return false;
+	Invalidate();
+	return true;
+}
+
+bool VFormGrid::CloseCellEditor(int32_t inColumn, bool inValidate, bool, bool inRedraw)
+{
+	const VGridView* grid = GetGridView();
+	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	if (!column || fEditColumn == 0)
+		return false;
+	bool stored = false;
+	if (fEditControl && inValidate) {
+		bool error = false;
+		stored = StoreEditedValue(error);
+	}
+	fEditControl.reset();
+	column->SetEditMode(false);
+	fEditColumn = fEditRow = 0;
+	if (inRedraw)
+		Invalidate();
+	return stored;
+}
+
+bool VFormGrid::EndCellEdit(int32_t inColumn, bool inValidate, bool inKeepKindUninformed, bool inForceClose, bool inRedraw)
+{
+	const VGridView* grid = GetGridView();
+	if (!grid || !grid->GetGridColumn(inColumn) || fEditColumn == 0 || !fEditControl)
+		return true;
+	const int32_t column = fEditColumn;
+	if (inValidate) {
+		bool error = false;
+		if (StoreEditedValue(error))
+			(void)RaiseColumnEvent(kFormEventDataChange, column);
+		if (error && !inForceClose)
+			return false;
+	}
+	(void)RaiseColumnEvent(kFormEventLosingFocus, column);
+	(void)CloseCellEditor(column, false, inKeepKindUninformed, inRedraw);
+	return true;
+}
+
+bool VFormGrid::ValidatePendingEntry()
+{
+	bool error = false;
+	if (fEditColumn > 0 && StoreEditedValue(error))
+		(void)RaiseColumnEvent(kFormEventDataChange, fEditColumn);
+	return true;
+}
+
+bool VFormGrid::FindNextEnterableCell(int32_t inColumn, int32_t inRow, int32_t& outColumn, int32_t& outRow, bool inBackwards)
+{
+	outColumn = outRow = -1;
+	const VGridView* grid = GetGridView();
+	const int32_t columns = grid ? grid->GetColumnCount() : 0;
+	const int32_t rows = GetDisplayRowCount();
+	if (!grid->IsColumnIndexValid(inColumn) || inRow < 1 || inRow > rows)
+		return false;
+	int32_t column = inColumn, row = inRow;
+	// Each cell once at most.
+	for (int64_t step = 0; step < int64_t(columns) * rows; ++step) {
+		column += inBackwards ? -1 : 1;
+		if (column < 1 || column > columns) {
+			int32_t next = -1;
+			const int32_t from = inBackwards ? (row > 1 ? row - 1 : rows) : (row < rows ? row + 1 : 1);
+			if (!FindSelectableRow(from, next, inBackwards, true))
+				return false;
+			row = next;
+			column = inBackwards ? columns : 1;
+		}
+		if (column == inColumn && row == inRow)
+			return false;
+		SetCurrentCell(column, row, false);
+		if (CanEditCell(column, row)) {
+			outColumn = column;
+			outRow = row;
+			return true;
+		}
+	}
+	return false;
+}
+
+// --- Keys
+
+bool VFormGrid::CanTakeFocus(int32_t, int32_t, const void*, bool inPageCheck) const
+{
+	const VGridView* grid = GetGridView();
+	if (!grid || !grid->IsFocusable() || IsInactive())
+		return false;
+	return !inPageCheck || GetPage() == 0 || !fContext || GetPage() == fContext->GetCurrentPage();
+}
+
+int32_t VFormGrid::KeyDown(uint32_t inKey, uint32_t inModifiers)
+{
+	const VKeyEvent key = VKeyEvent::FromPaneKey(inKey, inModifiers);
+	// Without a cell open for entry Tab leaves the list box.
+	if (key.fKeyCode == kFrameKeyTab && fEditColumn == 0)
+		return (inModifiers & kShiftKey) ? kKeyGotoPrevious : kKeyGotoNext;
+	bool handled = false;
+	(void)KeyDown(key, handled);
+	return handled ? kKeyHandled : kKeyNotHandled;
+}
+
+int32_t VFormGrid::KeyDown(const VKeyEvent& inEvent, bool& outHandled)
+{
+	outHandled = false;
+	VGridView* grid = GetGridView();
+	if (!grid)
+		return kGridAnswerHandled;
+	const uint32_t code = inEvent.fKeyCode;
+	const bool shift = (inEvent.fModifiers & kShiftKey) != 0;
+	if (fEditColumn > 0 && fEditControl) {
+		// onBeforeKeystroke came through the form's keystroke handling already.
+		const int32_t column = fEditColumn, row = fEditRow;
+		int32_t answer = kGridKeyNotHandled;
+		if (code == kFrameKeyTab)
+			answer = shift ? kGridKeyPreviousCell : kGridKeyNextCell;
+		else if ((code == kFrameKeyReturn && !IsShortcut(inEvent.fModifiers)) || code == kFrameKeyEscape) {
+			const bool escape = code == kFrameKeyEscape;
+			(void)EndCellEdit(column, !escape, false, true, !escape);
+			if (!fSingleClickEdit)
+				(void)ClickRow(row, kGridClickPlain, true, true);
+			Invalidate();
+			outHandled = true;
+			return kGridAnswerHandled;
+		} else {
+			answer = fEditControl->HandleKey(inEvent);
+			(void)RaiseColumnEvent(kFormEventAfterKeystroke, column);
+			(void)RaiseColumnEvent(kFormEventAfterEdit, column);
+		}
+		if (answer == kGridKeyNextCell || answer == kGridKeyPreviousCell) {
+			if (EndCellEdit(column, true, false, false, true)) {
+				int32_t nextColumn = -1, nextRow = -1;
+				if (FindNextEnterableCell(column, row, nextColumn, nextRow, answer == kGridKeyPreviousCell) && !(nextColumn == column && nextRow == row)) {
+					(void)RevealCell(nextRow, false, 0);
+					SetCurrentCell(nextColumn, nextRow, false);
+					BeginCellEdit(nextColumn, nextRow, true);
+				}
+			}
+			answer = kGridKeyHandled;
+		}
+		Invalidate();
+		outHandled = answer != kGridKeyNotHandled;
+		return kGridAnswerHandled;
+	}
+	const int32_t rows = GetDisplayRowCount();
+	int32_t target = 0;
+	switch (code) {
+	case kFrameKeyBackspace:
+	case kFrameKeyDelete:
+		if (CountSelectedRows() > 0)
+			(void)SignalEvent(kFormEventDeleteAction);
+		outHandled = true;
+		return kGridAnswerHandled;
+	case kFrameKeyPageUp:
+	case kFrameKeyPageDown: {
+		const VCellScrolledView* cells = grid->GetUserFrame();
+		const double page = cells ? cells->GetHeight() : 0;
+		ScrollView(-1, int32_t(std::max(0.0, GetScrollY() + (code == kFrameKeyPageUp ? -page : page))), true);
+		outHandled = true;
+		return kGridAnswerHandled;
+	}
+	case kFrameKeyHome:
+	case kFrameKeyEnd:
+		ScrollView(-1, code == kFrameKeyHome ? 0 : INT32_MAX, true);
+		outHandled = true;
+		return kGridAnswerHandled;
+	case kFrameKeyUp:
+		if (fCurrentDisplayRow == 1 || rows == 0)
+			return kGridAnswerHandled;
+		if (!FindSelectableRow(fCurrentDisplayRow > 1 && fCurrentDisplayRow <= rows ? fCurrentDisplayRow - 1 : rows, target, true, false))
+			return kGridAnswerHandled;
+		break;
+	case kFrameKeyDown:
+		if (fCurrentDisplayRow == rows || rows == 0)
+			return kGridAnswerHandled;
+		if (!FindSelectableRow(fCurrentDisplayRow >= 1 && fCurrentDisplayRow < rows ? fCurrentDisplayRow + 1 : 1, target, false, false))
+			return kGridAnswerHandled;
+		break;
+	default: return kGridAnswerNotHandled;
+	}
+	const bool changed = ClickRow(target, shift ? kGridClickExtend : kGridClickPlain, true, true);
+	SetCurrentRowNumbers(target);
+	(void)RevealCell(target, false, 0);
+	SetCurrentCell(0, target, true);
+	outHandled = true;
+	Invalidate();
+	if (changed)
+		RaiseSelectionChange();
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::FrameMessage(int32_t inMessage)
+{
+	switch (inMessage) {
+	case kGridMessageEndEntry:
+		if (fEditColumn > 0)
+			(void)EndCellEdit(fEditColumn, true, false, false, true);
+		return kGridAnswerUnsupported;
+	case kGridMessageIgnore: return kGridAnswerRefused;
+	default: return kGridAnswerUnsupported;
+	}
+}
+
+void VFormGrid::DrawCellEditor(VGraphicContext& inContext)
+{
+	const VGridView* grid = GetGridView();
+	if (!fEditControl || !grid)
+		return;
+	const VRect cell = grid->GetCellRect(fEditColumn, fEditRow);
+	if (cell.IsEmpty())
+		return;
+	const VPoint offset = GetFormToWindowOffset();
+	inContext.SaveState();
+	inContext.Translate(-offset.fX, -offset.fY);
+	fEditControl->Draw(inContext, grid->FrameToHwnd(cell), HasFocus());
+	inContext.RestoreState();
+}

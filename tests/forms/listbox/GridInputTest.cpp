@@ -1,0 +1,529 @@
+// Using a list box: the row selection of clicks and arrow keys in each selection mode, the
+// click that opens a cell only once the double-click time has passed, typing into the cell's
+// editor with Return, Escape and Tab, and linked list boxes that select and scroll together.
+
+#include "../descriptions/JSONFormTestSupport.h"
+
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/saisierec.h"
+#include "forms/listbox/GridClickClock.h"
+#include "forms/listbox/cells/VGridCheckBox.h"
+#include "forms/listbox/cells/VGridInputControl.h"
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/kinds/VGridHierarchy.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "forms/standins/VFormGrid.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
+#include "platform/base/VNumbers.h"
+#include "platform/base/VValueBag.h"
+#include "platform/panes/VPaneEvent.h"
+#include "platform/panes/cells/VCellScrolledView.h"
+#include "platform/panes/cells/VCellView.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+const char* const kForm = R"({"pages": [{"objects": {
+	"lb": {"type": "listbox", "left": 10, "top": 10, "width": 300, "height": 200,
+		"events": ["onClick", "onDoubleClick", "onSelectionChange", "onDataChange", "onDeleteAction", "onGettingFocus", "onLosingFocus"],
+		"columns": [{"name": "c1", "width": 100}, {"name": "c2", "width": 100}, {"name": "c3", "width": 80, "enterable": false}]},
+	"other": {"type": "listbox", "left": 10, "top": 250, "width": 300, "height": 200, "columns": [{"name": "o1", "width": 100}]}}}]})";
+
+constexpr double kRowHeight = 20;
+
+class TestClock : public IGridClickClock {
+public:
+	uint32_t GetTicks() override { return fTicks; }
+	uint32_t GetDoubleClickTicks() override { return 30; }
+	uint32_t fTicks = 1000;
+};
+
+class GridInputTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
+		fGrid = dynamic_cast<VFormGrid_Array*>(fContext.FindReferencedFormObject("lb"));
+		ASSERT_TRUE(fGrid && fGrid->GetGridView());
+		fGrid->FinishLoading();
+		fGrid->ApplyRowState({ int32_t(kRowHeight), 5, 0 });
+		fEntry = std::make_unique<saisierec>(&fContext);
+		fEntry->SetEventListener([this](const FormEventLogEntry& inEntry) { fEvents.push_back({ inEntry.fEvent, fGrid->GetEventColumn() }); });
+	}
+	void TearDown() override
+	{
+		fEntry.reset();
+		VI_Manager::Destroy();
+	}
+
+	// Fills a column's array with texts, one per row.
+	void FillColumn(int32_t inColumn, const std::vector<const char*>& inTexts)
+	{
+		VDataSource* source = fGrid->GetGridView()->GetGridColumn(inColumn)->GetData()->GetDataSource(0);
+		ASSERT_TRUE(source);
+		VDataSource_array array(source);
+		ASSERT_EQ(array.Resize(int32_t(inTexts.size()), lkTextArray, 0, false), 0);
+		for (size_t i = 0; i < inTexts.size(); ++i)
+			ASSERT_EQ(array.SetElementString(int32_t(i + 1), VString(inTexts[i])), 0);
+		(void)array.Flush();
+	}
+	std::string CellText(int32_t inColumn, int32_t inRow)
+	{
+		VDataSource_array array(fGrid->GetGridView()->GetGridColumn(inColumn)->GetData()->GetDataSource(0));
+		VString text;
+		(void)array.GetElementString(inRow, text);
+		return text.ToUTF8();
+	}
+	void Click(int32_t inColumn, int32_t inRow, uint32_t inModifiers = 0, int32_t inClickCount = 1, VMouseButton inButton = VMouseButton::kLeft)
+	{
+		VGridView* grid = fGrid->GetGridView();
+		VMouseEvent press;
+		press.fModifiers = inModifiers;
+		press.fClickCount = inClickCount;
+		press.fButton = inButton;
+		const double x = grid->GetCellLeft(inColumn) + 10;
+		grid->MouseDownInFrame(*grid->GetUserFrame(), press, { x, (inRow - 1) * kRowHeight + 5 });
+	}
+	void Key(uint32_t inKey, uint32_t inModifiers = 0) { (void)fGrid->KeyDown(inKey, inModifiers); }
+	void Type(const char* inText)
+	{
+		for (const char* c = inText; *c; ++c)
+			Key(uint32_t(uint8_t(*c)));
+	}
+	std::vector<bool> Selection() const
+	{
+		std::vector<bool> rows;
+		for (int32_t row = 1; row <= 5; ++row)
+			rows.push_back(fGrid->IsRowSelected(row));
+		return rows;
+	}
+	long Count(int32_t inEvent, int32_t inColumn = -1) const
+	{
+		return std::count_if(fEvents.begin(), fEvents.end(), [&](const std::pair<int32_t, int32_t>& inRaised) { return inRaised.first == inEvent && (inColumn < 0 || inRaised.second == inColumn); });
+	}
+	bool Editing() const
+	{
+		int32_t column = 0, row = 0;
+		return fGrid->GetEditedCell(column, row);
+	}
+
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	VFormContext fContext{ nullptr, nullptr, nullptr, false };
+	VFormGrid_Array* fGrid = nullptr;
+	std::unique_ptr<saisierec> fEntry;
+	std::vector<std::pair<int32_t, int32_t>> fEvents; // code, column
+	TestClock fClock;
+	StServiceInstaller<IGridClickClock> fInstalledClock{ GridClickClockSlot(), &fClock };
+};
+
+constexpr int32_t kDeleteAction = 58;
+
+} // namespace
+
+TEST_F(GridInputTest, ClicksSelectExtendAndToggleRowsInMultipleMode)
+{
+	Click(1, 3);
+	EXPECT_EQ(Selection(), (std::vector<bool>{ false, false, true, false, false }));
+	EXPECT_EQ(Count(kFormEventSelectionChange), 1);
+	EXPECT_EQ(Count(kFormEventClick, 1), 1);
+	EXPECT_EQ(fGrid->GetAnchorRow(), 3);
+	// A plain click on the only selected row changes nothing, and raises no selection change.
+	Click(2, 3);
+	EXPECT_EQ(Count(kFormEventSelectionChange), 1);
+	EXPECT_EQ(Count(kFormEventClick), 2);
+	Click(1, 5, kShiftKey);
+	EXPECT_EQ(Selection(), (std::vector<bool>{ false, false, true, true, true }));
+	EXPECT_EQ(fGrid->GetAnchorRow(), 3);
+	// The shortcut toggles row 4 off; the anchor stays.
+	Click(1, 4, kControlKey);
+	EXPECT_EQ(Selection(), (std::vector<bool>{ false, false, true, false, true }));
+	EXPECT_EQ(fGrid->GetAnchorRow(), 3);
+	EXPECT_EQ(Count(kFormEventSelectionChange), 3);
+	// Shift back up from the anchor: the range replaces the selection.
+	Click(1, 1, kShiftKey);
+	EXPECT_EQ(Selection(), (std::vector<bool>{ true, true, true, false, false }));
+	// Below the last row: nothing stays selected.
+	VGridView* grid = fGrid->GetGridView();
+	VMouseEvent press;
+	grid->MouseDownInFrame(*grid->GetUserFrame(), press, { 10, 5 * kRowHeight + 30 });
+	EXPECT_EQ(Selection(), std::vector<bool>(5, false));
+	EXPECT_EQ(fGrid->GetCurrentDisplayRow(), 0);
+}
+
+TEST_F(GridInputTest, SelectionModesDecideWhatAClickSelects)
+{
+	struct Case {
+		const char* fLabel;
+		sLONG fMode;
+		uint32_t fModifiers;
+		std::vector<bool> fAfter; // after a plain click on row 2, then a click on row 4
+	};
+	const std::vector<bool> none(5, false);
+	for (const Case& c : std::initializer_list<Case>{
+			 { "single, shift", kCellSelectionSingle, kShiftKey, { false, false, false, true, false } },
+			 { "single, shortcut", kCellSelectionSingle, kControlKey, { false, false, false, true, false } },
+			 { "multiple, shortcut", kCellSelectionMultiple, kControlKey, { false, true, false, true, false } },
+			 { "none, plain", kCellSelectionNone, 0, none },
+		 }) {
+		fGrid->ClearSelection(false);
+		fGrid->GetGridView()->SetCellSelectionMode(c.fMode);
+		Click(1, 2);
+		Click(1, 4, c.fModifiers);
+		EXPECT_EQ(Selection(), c.fAfter) << c.fLabel;
+	}
+	// In single mode the shortcut on the selected row deselects it.
+	fGrid->GetGridView()->SetCellSelectionMode(kCellSelectionSingle);
+	Click(1, 4);
+	Click(1, 4, kControlKey);
+	EXPECT_EQ(Selection(), none);
+}
+
+TEST_F(GridInputTest, ArrowKeysMoveTheSelectionAndStopAtTheEnds)
+{
+	// Up on row 1 does nothing.
+	Click(1, 1);
+	const long changes = Count(kFormEventSelectionChange);
+	Key(kKeyUpArrow);
+	EXPECT_EQ(Selection(), (std::vector<bool>{ true, false, false, false, false }));
+	EXPECT_EQ(Count(kFormEventSelectionChange), changes);
+	Key(kKeyDownArrow);
+	Key(kKeyDownArrow, kShiftKey);
+	EXPECT_EQ(Selection(), (std::vector<bool>{ false, true, true, false, false }));
+	EXPECT_EQ(fGrid->GetCurrentDisplayRow(), 3);
+	EXPECT_EQ(Count(kFormEventSelectionChange), changes + 2);
+	// A hidden row is stepped over.
+	fGrid->GetGridView()->SetRowVisible(4, false);
+	Key(kKeyDownArrow);
+	EXPECT_EQ(Selection(), (std::vector<bool>{ false, false, false, false, true }));
+	// Down on the last row does nothing.
+	Key(kKeyDownArrow);
+	EXPECT_EQ(fGrid->GetCurrentDisplayRow(), 5);
+	EXPECT_EQ(Selection(), (std::vector<bool>{ false, false, false, false, true }));
+	// Delete with rows selected raises the delete action; without any it does not.
+	Key(127);
+	EXPECT_EQ(Count(kDeleteAction), 1);
+	fGrid->ClearSelection(false);
+	Key(127);
+	EXPECT_EQ(Count(kDeleteAction), 1);
+	// Tab with no cell open leaves the list box.
+	EXPECT_EQ(fGrid->KeyDown(9, 0), kKeyGotoNext);
+	EXPECT_EQ(fGrid->KeyDown(9, kShiftKey), kKeyGotoPrevious);
+}
+
+TEST_F(GridInputTest, TheSelectableRowWalkEndsAfterOneRound)
+{
+	struct Case {
+		int32_t fStart;
+		bool fBackwards, fWrap;
+		bool fFound;
+		int32_t fRow;
+	};
+	fGrid->GetGridView()->SetRowVisible(2, false);
+	fGrid->GetGridView()->SetRowVisible(5, false);
+	for (const Case& c : std::initializer_list<Case>{
+			 { 2, false, false, true, 3 },
+			 { 5, false, false, false, -1 },
+			 { 5, false, true, true, 1 },
+			 { 2, true, false, true, 1 },
+			 { 1, true, true, true, 1 },
+			 // Start rows that are no rows (deleted meanwhile) end the walk too.
+			 { 9, false, true, true, 1 },
+			 { 9, true, true, true, 4 },
+			 { -3, false, false, false, -1 },
+		 }) {
+		int32_t row = 0;
+		EXPECT_EQ(fGrid->FindSelectableRow(c.fStart, row, c.fBackwards, c.fWrap), c.fFound) << c.fStart;
+		EXPECT_EQ(row, c.fRow) << c.fStart;
+	}
+	// No row selectable at all: a wrapping walk from a row that is none comes back empty.
+	for (int32_t row = 1; row <= 5; ++row)
+		fGrid->GetGridView()->SetRowVisible(row, false);
+	int32_t row = 0;
+	EXPECT_FALSE(fGrid->FindSelectableRow(7, row, false, true));
+	EXPECT_EQ(row, -1);
+}
+
+TEST_F(GridInputTest, AClickOnASelectedCellOpensItOnlyOnceTheDoubleClickTimeHasPassed)
+{
+	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
+	FillColumn(2, { "b1", "b2", "b3", "b4", "b5" });
+	Click(1, 3);
+	// The row was not selected before: no editor comes.
+	fClock.fTicks += 100;
+	fGrid->Idle();
+	EXPECT_FALSE(Editing());
+	Click(1, 3);
+	fGrid->Idle();
+	EXPECT_FALSE(Editing());
+	fClock.fTicks += 30;
+	fGrid->Idle();
+	EXPECT_FALSE(Editing());
+	fClock.fTicks += 1;
+	fGrid->Idle();
+	ASSERT_TRUE(Editing());
+	EXPECT_EQ(Count(kFormEventGettingFocus, 1), 1);
+	EXPECT_EQ(fGrid->GetCellEditor()->GetText().ToUTF8(), "a3");
+	Key(27); // Escape
+	EXPECT_FALSE(Editing());
+	// A second click makes it a double click: no editor, the double-click event.
+	Click(1, 3);
+	Click(1, 3, 0, 2);
+	fClock.fTicks += 100;
+	fGrid->Idle();
+	EXPECT_FALSE(Editing());
+	EXPECT_EQ(Count(kFormEventDoubleClick, 1), 1);
+	// A column that is not enterable never opens.
+	Click(3, 3);
+	fClock.fTicks += 100;
+	fGrid->Idle();
+	EXPECT_FALSE(Editing());
+}
+
+TEST_F(GridInputTest, TypedTextIsStoredOnReturnOnlyWhenItChanged)
+{
+	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
+	FillColumn(2, { "b1", "b2", "b3", "b4", "b5" });
+	struct Case {
+		const char* fTyped;
+		uint32_t fEndKey;
+		const char* fStored;
+		long fDataChanges;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { "abc", 13, "abc", 1 },
+			 { "abc", 13, "abc", 1 }, // the same text again: nothing stored
+			 { "ABC", 13, "ABC", 2 }, // case counts
+			 { "zzz", 27, "ABC", 2 }, // Escape discards
+		 }) {
+		fGrid->SelectRows(2, 1, kGridRowReplace, false);
+		fGrid->BeginCellEdit(1, 2, false);
+		ASSERT_TRUE(Editing()) << c.fTyped;
+		Type(c.fTyped);
+		Key(c.fEndKey);
+		EXPECT_FALSE(Editing()) << c.fTyped;
+		EXPECT_EQ(CellText(1, 2), c.fStored) << c.fTyped;
+		EXPECT_EQ(Count(kFormEventDataChange, 1), c.fDataChanges) << c.fTyped;
+	}
+	// Each entry ended with the column losing the focus; the row stays selected alone.
+	EXPECT_EQ(Count(kFormEventLosingFocus, 1), 4);
+	EXPECT_EQ(Selection(), (std::vector<bool>{ false, true, false, false, false }));
+}
+
+TEST_F(GridInputTest, TabMovesToTheNextEnterableCellAndWraps)
+{
+	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
+	FillColumn(2, { "b1", "b2", "b3", "b4", "b5" });
+	fGrid->GetGridView()->SetRowVisible(1, false);
+	// Columns 1 and 2 are enterable; from the last row's last one, Tab wraps to the first
+	// selectable row (row 1 is hidden).
+	fGrid->BeginCellEdit(1, 5, false);
+	Key(9);
+	int32_t column = 0, row = 0;
+	ASSERT_TRUE(fGrid->GetEditedCell(column, row));
+	EXPECT_EQ(std::make_pair(column, row), std::make_pair(2, 5));
+	Type("x");
+	Key(9);
+	ASSERT_TRUE(fGrid->GetEditedCell(column, row));
+	EXPECT_EQ(std::make_pair(column, row), std::make_pair(1, 2));
+	EXPECT_EQ(CellText(2, 5), "x");
+	Key(9, kShiftKey);
+	ASSERT_TRUE(fGrid->GetEditedCell(column, row));
+	EXPECT_EQ(std::make_pair(column, row), std::make_pair(2, 5));
+	Key(27);
+	// With one enterable cell, Tab closes the editor.
+	fGrid->GetGridView()->GetGridColumn(2)->SetEnterable(false);
+	for (int32_t r = 2; r <= 4; ++r)
+		fGrid->GetGridView()->SetRowVisible(r, false);
+	fGrid->BeginCellEdit(1, 5, false);
+	ASSERT_TRUE(Editing());
+	Key(9);
+	EXPECT_FALSE(Editing());
+}
+
+TEST_F(GridInputTest, LinkedListBoxesSelectAndScrollTogether)
+{
+	// Two list boxes of one link id.
+	auto linked = [&](const char* inName) {
+		MemHandle description = fContext.FindReferencedFormObject(inName)->GetDescription();
+		return std::make_unique<VFormGrid_Array>(&fContext, description, 0, nullptr, GridMakeOption{ true, 7 });
+	};
+	auto first = linked("lb");
+	auto second = linked("other");
+	const auto size = [&](double inHeight) {
+		for (VFormGrid_Array* box : { first.get(), second.get() })
+			box->GetGridView()->SetCoordsBy(0, 0, 300, inHeight);
+	};
+	for (VFormGrid_Array* box : { first.get(), second.get() }) {
+		box->FinishLoading();
+		box->GetGridView()->FinalizeInit();
+	}
+	size(400);
+	first->ApplyRowState({ 20, 10, 0 });
+	second->ApplyRowState({ 20, 12, 0 });
+	fContext.SyncAllLinks();
+	EXPECT_EQ(first->GetRowCount(), 10);
+	EXPECT_EQ(second->GetRowCount(), 10);
+	VGridView* grid = first->GetGridView();
+	VMouseEvent press;
+	grid->MouseDownInFrame(*grid->GetUserFrame(), press, { 10, 6 * 20 + 5 });
+	for (VFormGrid_Array* box : { first.get(), second.get() }) {
+		EXPECT_TRUE(box->IsRowSelected(7));
+		EXPECT_EQ(box->CountSelectedRows(), 1);
+	}
+	// A click below the last row leaves no row selected in either (clearing a group does not
+	// select every row).
+	grid->MouseDownInFrame(*grid->GetUserFrame(), press, { 10, 10 * 20 + 30 });
+	EXPECT_EQ(first->CountSelectedRows(), 0);
+	EXPECT_EQ(second->CountSelectedRows(), 0);
+	// A wheel turn in one scrolls both.
+	size(100);
+	EXPECT_TRUE(second->MouseWheel(0, -2, false));
+	EXPECT_EQ(second->GetScrollY(), 40);
+	EXPECT_EQ(first->GetScrollY(), 40);
+}
+
+TEST_F(GridInputTest, RowStylesComeFromTheColumnBeforeTheListBox)
+{
+	FillColumn(1, { "a1", "a2", "a3", "a4", "a5" });
+	FillColumn(2, { "b1", "b2", "b3", "b4", "b5" });
+	FillColumn(3, { "c1", "c2", "c3", "c4", "c5" });
+	VRefPtr<VFormObjectRef> listBox(new VFormObjectRef("lb", false), false);
+	VRefPtr<VFormObjectRef> second(new VFormObjectRef("c2", false), false);
+	constexpr int32_t kBackColor = 2, kFontColor = 1;
+	VGridView* grid = fGrid->GetGridView();
+	// -255 creates no array; a row past the rows does nothing.
+	fGrid->SetRowStyle(kBackColor, 3, kGridNoStyle, listBox.Get());
+	EXPECT_EQ(grid->GetStyleSources().Get(kBackColor), nullptr);
+	fGrid->SetRowStyle(kBackColor, 6, 255, listBox.Get());
+	EXPECT_EQ(grid->GetStyleSources().Get(kBackColor), nullptr);
+	// Row 3 red: an array of the rows' count, the others without a style.
+	fGrid->SetRowStyle(kBackColor, 3, 16711680, listBox.Get());
+	ASSERT_NE(grid->GetStyleSources().Get(kBackColor), nullptr);
+	VDataSource_array back(grid->GetStyleSources().Get(kBackColor)->GetDataSource(0));
+	std::vector<int32_t> elements;
+	for (int32_t row = 1; row <= back.GetArraySize(); ++row) {
+		int32_t value = 0;
+		(void)back.GetElementLong(row, &value);
+		elements.push_back(value);
+	}
+	EXPECT_EQ(elements, (std::vector<int32_t>{ -255, -255, 16711680, -255, -255 }));
+	// A column's style goes first where it has one.
+	fGrid->SetRowStyle(kFontColor, 2, 255, listBox.Get());
+	fGrid->SetRowStyle(kFontColor, 2, kGridNoStyle, second.Get());
+	fGrid->SetRowStyle(kFontColor, 4, 65280, second.Get());
+	fGrid->SetRowStyle(kFontColor, 4, 255, listBox.Get());
+	struct Case {
+		int32_t fKind, fRow, fColumn, fStyle;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { kBackColor, 3, 1, 16711680 }, { kBackColor, 2, 1, -255 }, { kFontColor, 2, 2, 255 }, { kFontColor, 4, 2, 65280 }, { kFontColor, 4, 1, 255 }, { kFontColor, 4, 0, 255 } })
+		EXPECT_EQ(fGrid->GetCellStyle(c.fKind, c.fRow, c.fColumn), c.fStyle) << c.fKind << " " << c.fRow << " " << c.fColumn;
+}
+
+TEST(GridCheckBoxTest, EachClickGivesTheNextState)
+{
+	struct Case {
+		bool fThreeState, fMixed;
+		int32_t fFrom, fTo;
+		bool fChanged;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { true, true, 0, 1, true }, { true, true, 1, 2, true }, { true, true, 2, 0, true },
+			 { true, false, 1, 0, true }, // no mixed state: checked goes back to unchecked
+			 { true, true, 7, 0, true }, { true, true, -1, -1, false }, { true, true, -3, -3, false },
+			 { false, true, 0, 1, true }, { false, true, 1, 0, true } }) {
+		VGridCheckBox box(c.fThreeState, c.fMixed);
+		std::unique_ptr<VGridCellValue> value(c.fThreeState ? new VGridCellValue(VLong(c.fFrom)) : new VGridCellValue(VBoolean(c.fFrom != 0)));
+		EXPECT_EQ(box.ApplyToValue(*value), c.fChanged) << c.fFrom;
+		EXPECT_EQ(c.fThreeState ? value->GetLong() : int32_t(value->GetBoolean()), c.fTo) << c.fFrom;
+	}
+}
+
+TEST(GridCheckBoxTest, TheBoxOrItsTitleTakesTheClick)
+{
+	const VRect cell = VRect::FromSize(100, 40, 80, 20);
+	VGridCheckBox box(false, true);
+	EXPECT_TRUE(box.HitTest(cell, { 105, 50 }));
+	EXPECT_FALSE(box.HitTest(cell, { 150, 50 }));
+	EXPECT_FALSE(box.HitTest(cell, { 105, 41 })); // above the box, centred in the row
+	box.SetTitle(VString("Done"));
+	EXPECT_TRUE(box.HitTest(cell, { 150, 50 }));
+	EXPECT_FALSE(box.HitTest(cell, { 190, 50 })); // outside the cell
+}
+
+TEST(GridHierarchyTest, BreakRowsHeadEachRunOfEqualGroupValues)
+{
+	const auto texts = [](std::initializer_list<const char*> inTexts) {
+		std::vector<VString> out;
+		for (const char* text : inTexts)
+			out.emplace_back(text);
+		return out;
+	};
+	struct Case {
+		const char* fLabel;
+		std::vector<std::vector<VString>> fLevels;
+		int32_t fDataRows;
+		std::vector<int32_t> fBreakRows;
+		std::vector<int32_t> fDataOfDisplay; // by display row: its data row, 0 for a break row
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { "x x y", { texts({ "x", "x", "y" }) }, 3, { 1, 4 }, { 0, 1, 2, 0, 3 } },
+			 // A value coming back after another starts a group of its own.
+			 { "x y x", { texts({ "x", "y", "x" }) }, 3, { 1, 3, 5 }, { 0, 1, 0, 2, 0, 3 } },
+			 // Labels compare exactly.
+			 { "case", { texts({ "x", "X" }) }, 2, { 1, 3 }, { 0, 1, 0, 2 } },
+			 { "two levels", { texts({ "p", "p", "q" }), texts({ "a", "b", "b" }) }, 3, { 1, 2, 4, 6, 7 }, { 0, 0, 1, 0, 2, 0, 0, 3 } },
+			 { "empty", { texts({}) }, 0, {}, {} },
+		 }) {
+		VGridHierarchy hierarchy;
+		hierarchy.Rebuild(c.fLevels, c.fDataRows);
+		std::vector<int32_t> breaks, data;
+		for (int32_t row = 1; row <= hierarchy.GetDisplayRowCount(); ++row) {
+			if (hierarchy.IsBreakRow(row))
+				breaks.push_back(row);
+			data.push_back(hierarchy.DisplayRowToDataRow(row));
+		}
+		EXPECT_EQ(breaks, c.fBreakRows) << c.fLabel;
+		EXPECT_EQ(data, c.fDataOfDisplay) << c.fLabel;
+		// And back from each data row to its display row.
+		for (size_t i = 0; i < c.fDataOfDisplay.size(); ++i) {
+			if (c.fDataOfDisplay[i] > 0) {
+				EXPECT_EQ(hierarchy.DataRowToDisplayRow(c.fDataOfDisplay[i]), int32_t(i + 1)) << c.fLabel;
+			}
+		}
+	}
+}
+
+TEST(GridHierarchyTest, CollapsedGroupsHideTheirRowsAndSurviveARebuild)
+{
+	std::vector<std::vector<VString>> levels{ { VString("p"), VString("p"), VString("q") }, { VString("a"), VString("b"), VString("b") } };
+	VGridHierarchy hierarchy;
+	hierarchy.Rebuild(levels, 3);
+	hierarchy.GetBreakNode(1)->fCollapsed = true; // p: rows 2 to 5
+	EXPECT_EQ(hierarchy.GetCollapsedRows(), (std::vector<bool>{ false, true, true, true, true, false, false, false }));
+	hierarchy.Rebuild(levels, 3);
+	ASSERT_TRUE(hierarchy.GetBreakNode(1));
+	EXPECT_TRUE(hierarchy.GetBreakNode(1)->fCollapsed);
+	// A nested collapsed group hides only its own rows.
+	hierarchy.GetBreakNode(1)->fCollapsed = false;
+	hierarchy.GetBreakNode(4)->fCollapsed = true; // p/b: row 5
+	EXPECT_EQ(hierarchy.GetCollapsedRows(), (std::vector<bool>{ false, false, false, false, true, false, false, false }));
+}
