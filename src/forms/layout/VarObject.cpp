@@ -9,6 +9,7 @@
 #include "values/tokens/VQzTokens.h"
 #include "database/access/NamedSets.h"
 #include "forms/layout/LayoutKindBytes.h"
+#include "forms/layout/LayoutObjectDefaults.h"
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/LayoutTextCache.h"
 #include "forms/layout/LayoutTypeCodes.h"
@@ -92,7 +93,7 @@ int32_t ParseVarBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inS
 	if (!in.Long(ioBody.fEvents.fWords[0]) || !in.Byte(ioBody.fPackedFlags) || !in.Byte(flags) || !in.Byte(ioBody.fVerticalBar) || !in.Long(ioBody.fOldTip) || !in.Byte(ioBody.fTransparent) || !in.Long(ioBody.fValue)
 		|| !in.Byte(ioBody.fBarsHidden) || !in.Byte(marker) || !in.Byte(ioBody.fHorizontalBar) || !in.Byte(level))
 		return kIFFChunkTooShort;
-	ioBody.fHasMarker = true;
+	ioBody.fHasEvents = ioBody.fHasMarker = true;
 	ioSink.Flags(flags, level);
 	if (ioBody.fValue == -2)
 		ioBody.fValue = 0;
@@ -126,6 +127,13 @@ int32_t ParseVarBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inS
 	ioBody.fHasMethod = true;
 	ioBody.fRestAt = in.fAt;
 	return 0;
+}
+
+// A chunk that ends before the events: the kind's (the older popup's as the kind it reads as).
+void TakeDefaultEvents(VarBody& ioBody)
+{
+	if (!ioBody.fHasEvents)
+		ioBody.fEvents = GetDefaultEventsOfKind(ioBody.fKind == 5 ? 26 : ioBody.fKind, true);
 }
 
 // What a variable's record holds after its name, but for the variable's name.
@@ -177,6 +185,7 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 	body.fEvents = fBody.fEvents;
 	fHasActionName = false;
 	int32_t err = ParseVarBody(inBytes, inOffset, inSwap, body, sink);
+	TakeDefaultEvents(body);
 	fBody = body;
 	if (err == 0 && body.fRestAt != 0)
 		err = ReadLaterMembers(inBytes, body.fRestAt, inSwap);
@@ -287,6 +296,7 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 	if (ParseVarBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts)
 		|| (body.fRestAt != 0 && body.fRestAt < common.fBytes.size()) || body.fKind == 5 || body.fKind == 23 || body.fKind == kPluginAreaKind || body.fAction != 0)
 		return kCompileThroughObject;
+	TakeDefaultEvents(body);
 	// Without a stored value type, the kind's (the format lies after the common part's words).
 	if (!body.fHasValueType)
 		body.fValueType = uint8_t(ValueTypeOfKind(body.fKind, body.fValueType, common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), body.fVerticalBar != 0));
@@ -422,6 +432,8 @@ int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	fBody.fKind = inData[32];
 	fBody.fAction = inData[33];
 	SetMethodNumber(LegacyVarWord(inData + 34));
+	// The events flag chooses the older default events (set) or the newer ones.
+	fBody.fEvents = GetDefaultEventsOfKind(fBody.fKind, inData[37] == 0);
 	fActionName.Clear();
 	if (fBody.fAction != 0)
 		(void)ActionCodeToActionName(uBYTE(fBody.fAction), fActionName);

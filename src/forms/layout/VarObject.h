@@ -36,6 +36,7 @@ struct VarBody {
 	uint8_t fAutoDrop = 0;
 	uint8_t fAutoDrag = 0;
 	size_t fRestAt = 0; // where the help tip begins; 0 when the chunk ends before
+	bool fHasEvents = false; // the chunk held the first event word
 	bool fHasMarker = false; // the chunk held the marker byte (and the members before it)
 	bool fHasMethod = false; // the chunk held the method
 };

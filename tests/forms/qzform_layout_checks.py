@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Stored forms written as text: for every kind's fixture, qzform layout stores it and qzform
+layout --dump prints the same text; qzform copy of it, stored and copied again, gives the same
+bytes, whose chunks the standard chunk module walks; --swap stores it in the other byte order
+("FORM"), which dumps the same. A member changed in the text changes only itself; text that is
+no form is refused."""
+
+import copy
+import io
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import warnings
+
+QZAPP, QZFORM, FIXTURE, LAYOUTS = sys.argv[1:5]
+
+KINDS = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "SATT", "Calc", "DfSt", "draw", "font"}
+FORM_CHUNKS = {"Vers", "KhPr", "Layr", "Rfor", "Nam#", "FLAG", "PAG#", "PAGE", "WBVW", "FORM", "OBJG", "LAYO"}
+
+
+def run(*args):
+    return subprocess.run(list(args), capture_output=True)
+
+
+def walk_chunks(data):
+    """What is wrong with a form the program wrote ("MROF": little-endian, IDs reversed)."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        import chunk
+    problems = []
+
+    def walk(stream, end):
+        while stream.tell() < end:
+            try:
+                piece = chunk.Chunk(stream, align=True, bigendian=False)
+            except EOFError:
+                problems.append("a header cut at %d" % stream.tell())
+                return
+            name = piece.getname().decode("latin-1")[::-1]
+            start, size = stream.tell(), piece.getsize()
+            if name not in KINDS | FORM_CHUNKS:
+                problems.append("unknown chunk %r" % name)
+            if start + size + (size & 1) > end:
+                problems.append("%s runs past its group" % name)
+                return
+            if size & 1 and start + size < end and data[start + size] != 0:
+                problems.append("%s: its odd size is not padded" % name)
+            if name == "FORM":
+                kind = stream.read(4)[::-1].decode("latin-1")
+                if kind not in FORM_CHUNKS:
+                    problems.append("unknown group %r" % kind)
+                walk(stream, start + size)
+            stream.seek(start + size + (size & 1))
+
+    walk(io.BytesIO(data), len(data))
+    return problems
+
+
+def main():
+    failures = []
+
+    def check(condition, text):
+        if not condition:
+            failures.append(text)
+
+    with tempfile.TemporaryDirectory() as folder:
+        built = run(QZAPP, "build", FIXTURE, folder)
+        if built.returncode != 0:
+            print(built.stderr.decode())
+            return 1
+        app = os.path.join(folder, "Stored.qzbase", "Stored.QzB")
+
+        def store(number, text, *options):
+            path = os.path.join(folder, "layout%d.json" % number)
+            with open(path, "w") as f:
+                json.dump(text, f)
+            return run(QZFORM, "layout", path, app, str(number), *options)
+
+        def dump(number):
+            result = run(QZFORM, "layout", "--dump", app, str(number))
+            try:
+                return json.loads(result.stdout) if result.returncode == 0 else result.stderr.decode()
+            except ValueError as error:
+                return str(error)
+
+        def stored_bytes(number):
+            return run(QZAPP, "res", "get", app, "FOQz", str(number)).stdout
+
+        names = sorted(name for name in os.listdir(LAYOUTS) if name.endswith(".json"))
+        seen = set()
+        number = 100
+        for name in names:
+            with open(os.path.join(LAYOUTS, name)) as f:
+                text = json.load(f)
+            kind = name[:-5]
+            number += 10
+            stored = store(number, text)
+            check(stored.returncode == 0, "%s: layout: %s" % (kind, stored.stderr.decode()))
+            check(dump(number) == text, "%s: the dump differs from the text: %s" % (kind, json.dumps(dump(number))[:400]))
+            check(stored_bytes(number)[:4] == b"MROF", "%s: stored in the program's order" % kind)
+
+            # Copied, stored again and copied again: the same bytes, chunks that fit.
+            first, second = os.path.join(folder, kind + "-1.bin"), os.path.join(folder, kind + "-2.bin")
+            check(run(QZFORM, "copy", app, str(number), first).returncode == 0, "%s: copy" % kind)
+            check(run(QZAPP, "res", "put", app, "FOQz", str(number + 1), first).returncode == 0, "%s: put the copy" % kind)
+            check(run(QZFORM, "copy", app, str(number + 1), second).returncode == 0, "%s: copy of the copy" % kind)
+            with open(first, "rb") as a, open(second, "rb") as b:
+                bytes_a, bytes_b = a.read(), b.read()
+            check(bytes_a == bytes_b, "%s: the copies differ" % kind)
+            problems = walk_chunks(bytes_a)
+            check(not problems, "%s: %s" % (kind, problems))
+
+            # The other byte order: "FORM", the same text.
+            swapped = store(number + 2, text, "--swap")
+            check(swapped.returncode == 0, "%s: layout --swap: %s" % (kind, swapped.stderr.decode()))
+            check(stored_bytes(number + 2)[:4] == b"FORM", "%s: --swap stores FORM" % kind)
+            check(dump(number + 2) == text, "%s: the other order dumps differently" % kind)
+            compiled = [run(QZFORM, "compile", app, str(n)).stdout for n in (number, number + 2)]
+            check(compiled[0] and compiled[0] == compiled[1], "%s: both orders compile alike" % kind)
+
+            def ids(chunks):
+                for c in chunks:
+                    yield c["id"]
+                    yield from ids(c.get("chunks", []))
+            seen |= set(ids(text["chunks"]))
+        missing = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "DfSt", "draw", "font"} - seen
+        check(not missing, "kinds without a fixture: %s" % sorted(missing))
+
+        # A field's help tip and strings stay when another member changes, and through a copy.
+        with open(os.path.join(LAYOUTS, "field.json")) as f:
+            field_text = json.load(f)
+        changed = copy.deepcopy(field_text)
+        field = next(c for c in changed["chunks"] if c["id"] == "FILD")
+        kept = {role: field[role] for role in ("tip", "entryFilter", "secondString", "thirdString")}
+        field["rect"] = [field["rect"][0] + 5, field["rect"][1], field["rect"][2] + 5, field["rect"][3]]
+        check(store(300, changed).returncode == 0, "the changed field is stored")
+        copied = os.path.join(folder, "changed.bin")
+        run(QZFORM, "copy", app, "300", copied)
+        run(QZAPP, "res", "put", app, "FOQz", "301", copied)
+        for n in (300, 301):
+            text = dump(n)
+            try:
+                again = next(c for c in text["chunks"] if c["id"] == "FILD")
+                check(again["rect"] == field["rect"] and all(again[role] == value for role, value in kept.items()), "form %d: the field's tip and strings: %s" % (n, again))
+            except (TypeError, StopIteration, KeyError) as error:
+                check(False, "form %d: %s %s" % (n, error, text))
+
+        # Text that is no form: refused, nothing stored.
+        for n, (case, text) in enumerate((("a member of the wrong kind", {"chunks": [{"id": "PAG#", "lastPage": "one"}]}),
+                                          ("a member after one left out", {"chunks": [{"id": "Vers", "version": 6, "stringFlags": 15}]}),
+                                          ("a chunk ID of three characters", {"chunks": [{"id": "PAG", "bytes": ""}]}),
+                                          ("no chunks", {"objects": []})), start=310):
+            result = store(n, text)
+            check(result.returncode == 1 and stored_bytes(n) == b"", "%s: exits %d" % (case, result.returncode))
+        result = store(320, {"chunks": [{"id": "SATT", "bytes": "00"}]}, "--swap")
+        check(result.returncode == 1, "bytes of no known layout are not swapped")
+
+    for failure in failures:
+        print("FAIL:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
