@@ -58,6 +58,12 @@ def walk_chunks(data):
     return problems
 
 
+def chunk_ids(chunks):
+    for c in chunks:
+        yield c["id"]
+        yield from chunk_ids(c.get("chunks", []))
+
+
 def main():
     failures = []
 
@@ -96,6 +102,7 @@ def main():
                 text = json.load(f)
             kind = name[:-5]
             number += 10
+            seen |= set(chunk_ids(text["chunks"]))
             stored = store(number, text)
             check(stored.returncode == 0, "%s: layout: %s" % (kind, stored.stderr.decode()))
             check(dump(number) == text, "%s: the dump differs from the text: %s" % (kind, json.dumps(dump(number))[:400]))
@@ -112,20 +119,19 @@ def main():
             problems = walk_chunks(bytes_a)
             check(not problems, "%s: %s" % (kind, problems))
 
-            # The other byte order: "FORM", the same text.
+            # The other byte order: "FORM", the same text; refused for bytes of no known layout
+            # (an entry control's), nothing stored.
             swapped = store(number + 2, text, "--swap")
+            if any("bytes" in c for c in text["chunks"]):
+                check(swapped.returncode == 1 and stored_bytes(number + 2) == b"", "%s: bytes of no known layout are not swapped" % kind)
+                continue
             check(swapped.returncode == 0, "%s: layout --swap: %s" % (kind, swapped.stderr.decode()))
             check(stored_bytes(number + 2)[:4] == b"FORM", "%s: --swap stores FORM" % kind)
             check(dump(number + 2) == text, "%s: the other order dumps differently" % kind)
             compiled = [run(QZFORM, "compile", app, str(n)).stdout for n in (number, number + 2)]
             check(compiled[0] and compiled[0] == compiled[1], "%s: both orders compile alike" % kind)
 
-            def ids(chunks):
-                for c in chunks:
-                    yield c["id"]
-                    yield from ids(c.get("chunks", []))
-            seen |= set(ids(text["chunks"]))
-        missing = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "DfSt", "draw", "font"} - seen
+        missing = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "SATT", "DfSt", "draw", "font"} - seen
         check(not missing, "kinds without a fixture: %s" % sorted(missing))
 
         # A field's help tip and strings stay when another member changes, and through a copy.
@@ -154,8 +160,6 @@ def main():
                                           ("no chunks", {"objects": []})), start=310):
             result = store(n, text)
             check(result.returncode == 1 and stored_bytes(n) == b"", "%s: exits %d" % (case, result.returncode))
-        result = store(320, {"chunks": [{"id": "SATT", "bytes": "00"}]}, "--swap")
-        check(result.returncode == 1, "bytes of no known layout are not swapped")
 
     for failure in failures:
         print("FAIL:", failure)

@@ -593,12 +593,12 @@ void VarObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOf
 	ioContext.RestoreState();
 }
 
-void VarObject::ReadChoiceListChunk(std::span<const uint8_t> inBytes, bool inSwap)
+void VarObject::ReadChoiceListChunk(std::vector<uint8_t>& ioBytes, bool inSwap)
 {
 	fChoiceList.Clear();
 	// A string list in either order: the count that the strings fill exactly.
 	for (bool swap : { inSwap, !inSwap }) {
-		LayoutKindBytesReader in{ inBytes, 0, swap };
+		LayoutKindBytesReader in{ ioBytes, 0, swap };
 		int16_t count = 0;
 		if (!in.Word(count))
 			return;
@@ -616,6 +616,9 @@ void VarObject::ReadChoiceListChunk(std::span<const uint8_t> inBytes, bool inSwa
 		}
 		if (read == count && in.Left() <= 1) {
 			fChoiceList = list;
+			// The program's order is low byte first.
+			if (swap)
+				std::swap(ioBytes[0], ioBytes[1]);
 			return;
 		}
 	}

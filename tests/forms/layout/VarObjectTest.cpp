@@ -689,3 +689,28 @@ TEST(VarChunks, OlderRecordsEventsFlag)
 }
 
 } // namespace
+
+namespace {
+
+// A choice list read in either order is the same list, and is written back in the program's
+// order, which reads again as that list.
+TEST_P(VarOrders, ChoiceListsWrittenBackInTheProgramsOrder)
+{
+	VarBytes b(GetParam());
+	const std::string list = b.Word(2) + std::string("\x03One\x03Two", 8);
+	VarData data(b.Form({ b.Full(b.Tail(u"")), b.Chunk("DfSt", list) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	EXPECT_EQ(VarAt(document, 0).GetChoiceListText().ToUTF8(), "One\rTwo");
+	VarData out("");
+	ASSERT_TRUE(document.WriteLayoutIFF(out.fHandle, true));
+	const std::string written = out.Bytes();
+	const size_t at = written.find("tSfD");
+	ASSERT_NE(at, std::string::npos);
+	EXPECT_EQ(written.substr(at + 8, 10), std::string("\x02\x00\x03One\x03Two", 10));
+	VLayoutDocument again(nullptr, 0);
+	ASSERT_TRUE(again.ReadFormData(out.fHandle, -1));
+	EXPECT_EQ(VarAt(again, 0).GetChoiceListText().ToUTF8(), "One\rTwo");
+}
+
+} // namespace
