@@ -252,6 +252,19 @@ def main():
             except (ValueError, KeyError, IndexError, TypeError) as error:
                 check(False, "%s records: %s" % (case, error))
 
+        # An older description whose field object names a missing table: the field is dropped,
+        # no one is asked (nothing waits, nothing is printed), the variable stays.
+        path = os.path.join(folder, "older-missing.bin")
+        write(path, "--case", "older-missing")
+        run(QZAPP, "res", "put", app, "FOQz", "66", path)
+        try:
+            result = subprocess.run([QZFORM, "compile", app, "66"], capture_output=True, timeout=60)
+            records = json.loads(result.stdout or b"{}").get("records", [[], []])[1]
+            check(result.returncode == 0 and result.stderr == b"", "older-missing compiles quietly: %d %s" % (result.returncode, result.stderr.decode()))
+            check([r["recordKind"] for r in records] == [9] and records[0]["variable"] == "vOK", "the missing field is dropped: %s" % records)
+        except subprocess.TimeoutExpired:
+            check(False, "compiling an older form naming a missing table waits")
+
         # Damaged data: exit 1, never a signal.
         cases = ["page-before-count", "page-past-last", "flag-count", "long-inherited", "orphan-column", "past-end", "nested"]
         for number, case in enumerate(cases, start=10):
