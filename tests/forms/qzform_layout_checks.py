@@ -153,6 +153,70 @@ def main():
             except (TypeError, StopIteration, KeyError) as error:
                 check(False, "form %d: %s %s" % (n, error, text))
 
+        # Variables changed in the text, compiled: a name ending "sa#" keeps a scrollable area,
+        # a plug-in named "!x" makes a component area, kind 5 reads as 26, and a chunk ending
+        # after the painter reads with the kind's default events (and other later members').
+        with open(os.path.join(LAYOUTS, "variable.json")) as f:
+            variable_text = json.load(f)
+
+        def variable_record(number, change):
+            text = copy.deepcopy(variable_text)
+            chunk = next(c for c in text["chunks"] if c["id"] == "VAR ")
+            change(chunk)
+            if store(number, text).returncode != 0:
+                return None
+            try:
+                return json.loads(run(QZFORM, "compile", app, str(number)).stdout)["records"][1][0]
+            except (ValueError, KeyError, IndexError):
+                return None
+
+        def cut_after_painter(chunk):
+            roles = list(chunk)
+            for role in roles[roles.index("painterVariant") + 1:]:
+                del chunk[role]
+
+        cases = [
+            ("a scrollable area named x sa#", lambda c: c.update(kind=6, name="x sa#"), {"recordKind": 9, "objectType": 6, "name": "x sa#"}),
+            ("a plug-in area of the plug-in !x", lambda c: c.update(kind=11, displayFormat="!x"), {"recordKind": 24, "engine": "!x"}),
+            ("a variable of kind 5", lambda c: c.update(kind=5), {"recordKind": 9, "objectType": 26}),
+            ("a button cut after its painter", cut_after_painter, {"recordKind": 9, "objectType": 2, "events": ["onLoad", "onClick"], "name": "Variable1"}),
+            ("a check box cut after its painter", lambda c: (c.update(kind=4), cut_after_painter(c)), {"objectType": 4, "valueKind": 9, "events": ["onLoad", "onClick"]}),
+            ("an input cut after its painter", lambda c: (c.update(kind=0), cut_after_painter(c)), {"objectType": 0, "events": ["onLoad", "onDataChange"]}),
+        ]
+        for n, (case, change, expected) in enumerate(cases, start=330):
+            record = variable_record(n, change)
+            check(record is not None and all(record.get(key) == value for key, value in expected.items()), "%s: %s" % (case, record))
+
+        # Pictures of a field object, with the application's structure: the field's name when
+        # the structure has it, only the background and border when its table is missing.
+        field_rect = field_text and next(c for c in field_text["chunks"] if c["id"] == "FILD")["rect"]
+
+        def field_picture(number, table):
+            text = copy.deepcopy(field_text)
+            next(c for c in text["chunks"] if c["id"] == "FILD")["table"] = table
+            store(number, text)
+            png = os.path.join(folder, "field%d.png" % number)
+            if run(QZFORM, "render", app, str(number), png, "--picture").returncode != 0:
+                return None
+            width = int(run("identify", "-format", "%w", png).stdout or b"0")
+            return width, run("convert", png, "-depth", "8", "rgb:-").stdout
+
+        top, left, bottom, right = field_rect
+        for n, table, inside in ((340, 1, True), (341, 9, False)):
+            picture = field_picture(n, table)
+            if picture is None:
+                check(False, "the field of table %d renders" % table)
+                continue
+            width, pixels = picture
+
+            def dark(x, y):
+                at = 3 * (y * width + x)
+                return sum(pixels[at:at + 3]) < 300
+            border = sum(1 for x in range(left, right) if dark(x, top)) + sum(1 for y in range(top, bottom) if dark(left, y))
+            text = sum(1 for x in range(left + 2, right - 2) for y in range(top + 2, bottom - 2) if dark(x, y))
+            check(border > (right - left), "table %d: the border is drawn (%d)" % (table, border))
+            check((text > 10) == inside, "table %d: %d dark pixels inside" % (table, text))
+
         # Text that is no form: refused, nothing stored.
         for n, (case, text) in enumerate((("a member of the wrong kind", {"chunks": [{"id": "PAG#", "lastPage": "one"}]}),
                                           ("a member after one left out", {"chunks": [{"id": "Vers", "version": 6, "stringFlags": 15}]}),
