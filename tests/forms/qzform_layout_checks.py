@@ -2,8 +2,8 @@
 """Stored forms written as text: for every kind's fixture, qzform layout stores it and qzform
 layout --dump prints the same text; qzform copy of it, stored and copied again, gives the same
 bytes, whose chunks the standard chunk module walks; --swap stores it in the other byte order
-("FORM"), which dumps the same. A member changed in the text changes only itself; text that is
-no form is refused."""
+("FORM"), which dumps the same. A member changed in the text changes only itself; a stored form
+and a JSON form of the same objects make the same records; text that is no form is refused."""
 
 import copy
 import io
@@ -14,7 +14,7 @@ import sys
 import tempfile
 import warnings
 
-QZAPP, QZFORM, FIXTURE, LAYOUTS = sys.argv[1:5]
+QZAPP, QZFORM, FIXTURE, LAYOUTS, TWIN = sys.argv[1:6]
 
 KINDS = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "SATT", "Calc", "DfSt", "draw", "font"}
 FORM_CHUNKS = {"Vers", "KhPr", "Layr", "Rfor", "Nam#", "FLAG", "PAG#", "PAGE", "WBVW", "FORM", "OBJG", "LAYO"}
@@ -56,6 +56,27 @@ def walk_chunks(data):
 
     walk(io.BytesIO(data), len(data))
     return problems
+
+
+def record_differences(first, second, roles=None, path=""):
+    """The members where two run-time records (as qzform prints them) differ, member by member
+    (of roles only, at the top, when given)."""
+    if isinstance(first, dict) and isinstance(second, dict):
+        found = []
+        for key in sorted(roles if roles is not None else set(first) | set(second)):
+            if key not in first and key not in second:
+                continue
+            if key not in first or key not in second:
+                found.append("%s/%s: %r against %r" % (path, key, first.get(key, "<none>"), second.get(key, "<none>")))
+            else:
+                found += record_differences(first[key], second[key], None, path + "/" + key)
+        return found
+    return [] if first == second else ["%s: %r against %r" % (path, first, second)]
+
+
+# What a stored form's variables and a JSON form's objects both describe.
+TWIN_ROLES = ["name", "recordKind", "flags", "rect", "sizing", "objectType", "valueKind", "events", "methodReference", "textAngle", "shortcut", "scrollbars",
+              "variable", "text", "action", "radioGroup", "entryFilter", "detailForm", "listForm", "engine", "picturePath", "tip"]
 
 
 def chunk_ids(chunks):
@@ -216,6 +237,26 @@ def main():
             text = sum(1 for x in range(left + 2, right - 2) for y in range(top + 2, bottom - 2) if dark(x, y))
             check(border > (right - left), "table %d: the border is drawn (%d)" % (table, border))
             check((text > 10) == inside, "table %d: %d dark pixels inside" % (table, text))
+
+        # A stored form and a JSON form of the same objects make the same records; the routine
+        # that compares them finds a member changed.
+        with open(os.path.join(TWIN, "stored.json")) as f:
+            twin_text = json.load(f)
+        check(store(350, twin_text).returncode == 0, "the stored twin is stored")
+        try:
+            stored_records = json.loads(run(QZFORM, "compile", app, "350").stdout)["records"][1]
+            json_records = json.loads(run(QZFORM, "dump", os.path.join(TWIN, "form.json")).stdout)["records"][1]
+            check(len(stored_records) == len(json_records) == 4, "the twins' records: %d %d" % (len(stored_records), len(json_records)))
+            for a, b in zip(stored_records, json_records):
+                found = record_differences(a, b, TWIN_ROLES)
+                check(not found, "%s: %s" % (a.get("name"), found))
+            changed = copy.deepcopy(stored_records[0])
+            changed["events"] = ["onLoad"]
+            changed["tip"] = {"number": 5, "text": ""}
+            check(record_differences(changed, json_records[0], TWIN_ROLES) == ["/events: ['onLoad'] against ['onClick']", "/tip: {'number': 5, 'text': ''} against '<none>'"],
+                  "the routine names what differs: %s" % record_differences(changed, json_records[0], TWIN_ROLES))
+        except (ValueError, KeyError, IndexError) as error:
+            check(False, "the twins: %s" % error)
 
         # Text that is no form: refused, nothing stored.
         for n, (case, text) in enumerate((("a member of the wrong kind", {"chunks": [{"id": "PAG#", "lastPage": "one"}]}),

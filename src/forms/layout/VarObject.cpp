@@ -2,6 +2,7 @@
 #include "forms/layout/LayoutRecordNames.h"
 
 #include "forms/actions/ActionCodes.h"
+#include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/menus/ShortcutKeyCodes.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/parser/CTokens2Text.h"
@@ -150,6 +151,35 @@ void FillVarRecord(MemHandle inRecord, const MacRect& inRect, uint8_t inResizing
 	record.fBorder = inVariant;
 	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord);
 	record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(inRecord, inFont);
+}
+
+// The display format into the record (a coded one stays out) and, for the kinds that show a
+// title (buttons, check boxes, radio buttons and their 3D forms), the title, the format's first
+// element, as the record's text.
+void FillFormatAndTitle(MemHandle ioRecord, int32_t inKind, const VString& inFormat)
+{
+	if (inFormat.IsEmpty())
+		return;
+	ObjectDescriptionRecord& record = NewObjectRecordFields(ioRecord);
+	SetFormatText(record, inFormat);
+	if (inKind == 2 || inKind == 3 || inKind == 4 || inKind == 28 || (inKind >= 18 && inKind <= 20)) {
+		const std::string format = inFormat.ToUTF8();
+		record.fParts->fText.FromUTF8(format.substr(0, format.find(';')));
+	}
+}
+
+// The display format of a chunk's bytes as ReadDisplayFormat takes it; empty for a coded one.
+VString DisplayFormatOfBytes(std::span<const uint8_t> inText, uint16_t inStringFlags)
+{
+	VString format;
+	const bool legacy = inText.size() == 1 && !((inText[0] >= 32 && inText[0] <= 100) || inText[0] >= 132);
+	if (inText.empty() || legacy || (inText.size() == 4 && inText[0] == 0))
+		return format;
+	if (inStringFlags & 8)
+		format.FromUTF8(std::string(reinterpret_cast<const char*>(inText.data()), inText.size()));
+	else
+		CopyMacTextToString(inText.data(), int32_t(inText.size()), format);
+	return format;
 }
 
 } // namespace
@@ -308,6 +338,7 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 	(void)TakeLayoutText(inChunk.fTexts, LayoutTextCache::Encoding::kMac, sink.fVariable.data(), sink.fVariable.size(), variable);
 	if (sink.fScoped)
 		InsertVariablePrefix(variable);
+	FillFormatAndTitle(h, body.fKind, DisplayFormatOfBytes(common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), inChunk.fStringFlags));
 	outRecord = h;
 	return 0;
 }
@@ -390,6 +421,8 @@ MemHandle VarObject::BuildRuntimeObject() const
 	FillVarRecord(h, GetRect(), GetResizingOptions(), fBody.fKind, fBody.fValueType, fBody.fEvents, fBody.fMethod != 0 ? fBody.fMethod : GetMethodNumber(), GetLookCode(), fBody.fPainterVariant, GetFontSpec());
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	record.fParts->fVariableName = fVariable;
+	if (!HasCodedDisplayFormat())
+		FillFormatAndTitle(h, fBody.fKind, GetDisplayFormatText());
 	FillLaterMembersRecord(h);
 	if (!fActionName.IsEmpty())
 		record.fParts->SetAction(fActionName);
