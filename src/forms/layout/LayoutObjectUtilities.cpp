@@ -28,6 +28,13 @@ void TextToEventMask(const VString& inText, EventSet& ioEvents)
 	}
 }
 
+bool IsTextualPascalFormat(const uint8_t* inText, size_t inLength)
+{
+	if (inLength == 1 && (inText[0] < 32 || (inText[0] >= 101 && inText[0] <= 131)))
+		return false;
+	return !(inLength == 4 && inText[0] == 0);
+}
+
 bool CopyEntryProperties(EditableObject& ioObject, const uint8_t inRecord[kStoredEntryPropertiesSize])
 {
 	MemHandle record = ioObject.GetEntryControl() ? DuplicateEntryControlHandle(ioObject.GetEntryControl()) : NewEntryControlHandle();

@@ -11,6 +11,7 @@
 #include "database/access/NamedSets.h"
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutObjectDefaults.h"
+#include "forms/layout/LayoutObjectUtilities.h"
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/LayoutTextCache.h"
 #include "forms/layout/LayoutTypeCodes.h"
@@ -172,8 +173,7 @@ void FillFormatAndTitle(MemHandle ioRecord, int32_t inKind, const VString& inFor
 VString DisplayFormatOfBytes(std::span<const uint8_t> inText, uint16_t inStringFlags)
 {
 	VString format;
-	const bool legacy = inText.size() == 1 && !((inText[0] >= 32 && inText[0] <= 100) || inText[0] >= 132);
-	if (inText.empty() || legacy || (inText.size() == 4 && inText[0] == 0))
+	if (inText.empty() || !IsTextualPascalFormat(inText.data(), inText.size()))
 		return format;
 	if (inStringFlags & 8)
 		format.FromUTF8(std::string(reinterpret_cast<const char*>(inText.data()), inText.size()));
