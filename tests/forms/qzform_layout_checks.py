@@ -6,13 +6,14 @@ bytes, whose chunks the standard chunk module walks; --swap stores it in the oth
 and a JSON form of the same objects make the same records; text that is no form is refused."""
 
 import copy
-import io
 import json
 import os
 import subprocess
 import sys
 import tempfile
-import warnings
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import form_chunks  # noqa: E402
 
 QZAPP, QZFORM, FIXTURE, LAYOUTS, TWIN = sys.argv[1:6]
 
@@ -25,37 +26,7 @@ def run(*args):
 
 
 def walk_chunks(data):
-    """What is wrong with a form the program wrote ("MROF": little-endian, IDs reversed)."""
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", DeprecationWarning)
-        import chunk
-    problems = []
-
-    def walk(stream, end):
-        while stream.tell() < end:
-            try:
-                piece = chunk.Chunk(stream, align=True, bigendian=False)
-            except EOFError:
-                problems.append("a header cut at %d" % stream.tell())
-                return
-            name = piece.getname().decode("latin-1")[::-1]
-            start, size = stream.tell(), piece.getsize()
-            if name not in KINDS | FORM_CHUNKS:
-                problems.append("unknown chunk %r" % name)
-            if start + size + (size & 1) > end:
-                problems.append("%s runs past its group" % name)
-                return
-            if size & 1 and start + size < end and data[start + size] != 0:
-                problems.append("%s: its odd size is not padded" % name)
-            if name == "FORM":
-                kind = stream.read(4)[::-1].decode("latin-1")
-                if kind not in FORM_CHUNKS:
-                    problems.append("unknown group %r" % kind)
-                walk(stream, start + size)
-            stream.seek(start + size + (size & 1))
-
-    walk(io.BytesIO(data), len(data))
-    return problems
+    return form_chunks.walk_chunks(data, KINDS | FORM_CHUNKS)
 
 
 def record_differences(first, second, roles=None, path=""):

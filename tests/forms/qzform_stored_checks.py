@@ -12,6 +12,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import form_chunks  # noqa: E402
+
 QZAPP, QZFORM, WRITER, FIXTURE = sys.argv[1:5]
 
 
@@ -39,39 +42,7 @@ KNOWN_CHUNKS = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", 
 
 
 def walk_chunks(data):
-    """What is wrong with a form the program wrote ("MROF": little-endian, IDs reversed), walked
-    with the standard chunk module: sizes that leave their group, odd sizes unpadded, IDs
-    unknown."""
-    import io
-    import warnings
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", DeprecationWarning)
-        import chunk
-    problems = []
-
-    def walk(stream, end):
-        while stream.tell() < end:
-            try:
-                piece = chunk.Chunk(stream, align=True, bigendian=False)
-            except EOFError:
-                problems.append("a header cut at %d" % stream.tell())
-                return
-            name = piece.getname().decode("latin-1")[::-1]
-            start, size = stream.tell(), piece.getsize()
-            if name not in KNOWN_CHUNKS:
-                problems.append("unknown chunk %r" % name)
-            if start + size + (size & 1) > end:
-                problems.append("%s runs past its group" % name)
-                return
-            if name == "FORM":
-                kind = stream.read(4)
-                if kind[::-1].decode("latin-1") not in KNOWN_CHUNKS:
-                    problems.append("unknown group %r" % kind)
-                walk(stream, start + size)
-            stream.seek(start + size + (size & 1))
-
-    walk(io.BytesIO(data), len(data))
-    return problems
+    return form_chunks.walk_chunks(data, KNOWN_CHUNKS)
 
 
 def main():

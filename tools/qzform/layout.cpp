@@ -7,13 +7,12 @@
 //   qzform layout --dump APP.QzB FORM    the stored form read and written back, as that text
 
 #include "QzForm.h"
+#include "StoredResources.h"
 
 #include "forms/layout/VLayoutDocument.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VProcess.h"
 #include "platform/base/VTime.h"
-#include "resources/CPseudoResDBQz.h"
-#include "resources/CPseudoResManager.h"
 
 #include <cstdio>
 #include <fstream>
@@ -691,42 +690,6 @@ json FormText(const std::vector<uint8_t>& inBytes)
 	return json{ { "chunks", top[0]["chunks"] } };
 }
 
-struct Store {
-	CPseudoResManager fManager;
-	CPseudoResDBQz* fStore = nullptr;
-	bool fFlush = false;
-	~Store()
-	{
-		if (fStore)
-			fStore->CloseAndDelete(fFlush);
-	}
-};
-
-sLONG FormNumber(const std::string& inForm)
-{
-	size_t used = 0;
-	long number = 0;
-	try {
-		number = std::stol(inForm, &used);
-	} catch (const std::exception&) {
-		used = 0;
-	}
-	if (used == 0 || used != inForm.size())
-		throw qzform::UsageError("FORM is the number of the form's FOQz resource, not " + inForm);
-	return sLONG(number);
-}
-
-bool OpenStore(const std::string& inApplication, bool inReadOnly, Store& outStore)
-{
-	VRefPtr<VFile> file(new VFile(VString(inApplication.c_str())), false);
-	if (file->Exists())
-		outStore.fStore = outStore.fManager.OpenDBQz(file.Get(), nullptr, inReadOnly);
-	outStore.fFlush = !inReadOnly && outStore.fStore;
-	if (!outStore.fStore)
-		std::fprintf(stderr, "qzform: cannot open the resources of %s\n", inApplication.c_str());
-	return outStore.fStore != nullptr;
-}
-
 // The form's data read by the document's kinds and written back by them, in the program's order.
 bool Rewrite(CPseudoResDBQz* inStore, sLONG inNumber, MemHandle inData, std::vector<uint8_t>& outBytes)
 {
@@ -760,9 +723,9 @@ int qzform::Layout(const std::vector<std::string>& inArgs, std::ostream& outStre
 	VProcess program;
 	try {
 		if (inArgs.size() == 4 && inArgs[1] == "--dump") {
-			const sLONG number = FormNumber(inArgs[3]);
-			Store store;
-			if (!OpenStore(inArgs[2], true, store))
+			const sLONG number = StoredFormNumber(inArgs[3]);
+			StoredResources store;
+			if (!store.Open(inArgs[2], true))
 				return 1;
 			int16_t err = 0;
 			MemHandle data = store.fStore->GetResource(kFormLayoutResType, number, &err);
@@ -779,14 +742,14 @@ int qzform::Layout(const std::vector<std::string>& inArgs, std::ostream& outStre
 		const bool swap = inArgs.size() == 5 && inArgs[4] == "--swap";
 		if (inArgs.size() != 4 && !swap)
 			throw UsageError("usage: qzform layout LAYOUT.json APP.QzB FORM [--swap] | qzform layout --dump APP.QzB FORM");
-		const sLONG number = FormNumber(inArgs[3]);
+		const sLONG number = StoredFormNumber(inArgs[3]);
 		std::ifstream file(inArgs[1]);
 		if (!file)
 			throw UsageError("cannot read " + inArgs[1]);
 		const json layout = json::parse(file, nullptr, true, true);
 		const std::vector<uint8_t> text = FormBytes(layout, false);
-		Store store;
-		if (!OpenStore(inArgs[2], false, store))
+		StoredResources store;
+		if (!store.Open(inArgs[2], false))
 			return 1;
 		MemHandle data = HandleOf(text);
 		std::vector<uint8_t> bytes;

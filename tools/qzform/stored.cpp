@@ -1,6 +1,7 @@
 // qzform compile and copy: stored forms read from an application's "FOQz" resources.
 
 #include "QzForm.h"
+#include "StoredResources.h"
 
 #include "database/application/FormServices.h"
 #include "database/application/VQzDatabase_application.h"
@@ -23,19 +24,14 @@ using namespace ulmo;
 
 namespace {
 
-struct StoredForm {
-	CPseudoResManager fManager;
-	CPseudoResDBQz* fStore = nullptr;
+struct StoredForm : qzform::StoredResources {
 	MemHandle fData = nullptr;
 	sLONG fNumber = 0;
-	~StoredForm()
-	{
-		if (fStore)
-			fStore->CloseAndDelete(false);
-	}
 };
 
-sLONG StoredFormNumber(const std::string& inForm)
+} // namespace
+
+sLONG qzform::StoredFormNumber(const std::string& inForm)
 {
 	size_t used = 0;
 	sLONG number = 0;
@@ -49,14 +45,24 @@ sLONG StoredFormNumber(const std::string& inForm)
 	return number;
 }
 
+bool qzform::StoredResources::Open(const std::string& inApplication, bool inReadOnly)
+{
+	VRefPtr<VFile> file(new VFile(VString(inApplication.c_str())), false);
+	if (file->Exists())
+		fStore = fManager.OpenDBQz(file.Get(), nullptr, inReadOnly);
+	fFlush = !inReadOnly && fStore;
+	if (!fStore)
+		std::fprintf(stderr, "qzform: cannot open the resources of %s\n", inApplication.c_str());
+	return fStore != nullptr;
+}
+
+namespace {
+
 bool OpenStored(const std::string& inApplication, const std::string& inForm, StoredForm& outForm)
 {
-	outForm.fNumber = StoredFormNumber(inForm);
-	VRefPtr<VFile> file(new VFile(VString(inApplication.c_str())), false);
-	if (!file->Exists() || !(outForm.fStore = outForm.fManager.OpenDBQz(file.Get(), nullptr, true))) {
-		std::fprintf(stderr, "qzform: cannot open the resources of %s\n", inApplication.c_str());
+	outForm.fNumber = qzform::StoredFormNumber(inForm);
+	if (!outForm.Open(inApplication, true))
 		return false;
-	}
 	int16_t err = 0;
 	outForm.fData = outForm.fStore->GetResource(kFormLayoutResType, outForm.fNumber, &err);
 	if (!outForm.fData) {
@@ -100,7 +106,7 @@ void LocateInheritedForms(CPseudoResContainer* store, VLayoutDocument& ioDocumen
 using StoredWork = std::function<int(CPseudoResContainer* inResources, sLONG inNumber, MemHandle inData)>;
 int WithStoredForm(const std::string& inApplication, const std::string& inForm, const StoredWork& inWork)
 {
-	const sLONG number = StoredFormNumber(inForm);
+	const sLONG number = qzform::StoredFormNumber(inForm);
 	return qzform::RunInApplication(inApplication, std::string(), [&](VQzDatabase_application_impl* inDatabase, VDBLanguageContext*, VDBQzTableProxy*) {
 		CPseudoResContainer* resources = inDatabase->GetResourceContainer();
 		int16_t err = 0;

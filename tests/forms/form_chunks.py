@@ -1,0 +1,40 @@
+"""The chunks of a stored form the program wrote ("MROF": little-endian, IDs reversed), walked
+with the standard chunk module, for the stored-form checks."""
+
+import io
+import warnings
+
+
+def walk_chunks(data, known):
+    """What is wrong with the form: a header cut short, a size that leaves its group, an odd
+    size not padded, an ID (of a chunk or a group) not among known."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        import chunk
+    problems = []
+
+    def walk(stream, end):
+        while stream.tell() < end:
+            try:
+                piece = chunk.Chunk(stream, align=True, bigendian=False)
+            except EOFError:
+                problems.append("a header cut at %d" % stream.tell())
+                return
+            name = piece.getname().decode("latin-1")[::-1]
+            start, size = stream.tell(), piece.getsize()
+            if name not in known:
+                problems.append("unknown chunk %r" % name)
+            if start + size + (size & 1) > end:
+                problems.append("%s runs past its group" % name)
+                return
+            if size & 1 and start + size < end and data[start + size] != 0:
+                problems.append("%s: its odd size is not padded" % name)
+            if name == "FORM":
+                kind = stream.read(4)[::-1].decode("latin-1")
+                if kind not in known:
+                    problems.append("unknown group %r" % kind)
+                walk(stream, start + size)
+            stream.seek(start + size + (size & 1))
+
+    walk(io.BytesIO(data), len(data))
+    return problems
