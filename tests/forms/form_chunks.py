@@ -1,5 +1,6 @@
-"""The chunks of a stored form the program wrote ("MROF": little-endian, IDs reversed), walked
-with the standard chunk module, for the stored-form checks."""
+"""For the stored-form checks: the chunks of a stored form the program wrote ("MROF":
+little-endian, IDs reversed) walked with the standard chunk module, and two run-time records
+compared member by member."""
 
 import io
 import warnings
@@ -38,3 +39,24 @@ def walk_chunks(data, known):
 
     walk(io.BytesIO(data), len(data))
     return problems
+
+
+def record_differences(first, second, roles=None, path=""):
+    """The members where two run-time records (as qzform prints them) differ, member by member
+    (of roles only, at the top, when given)."""
+    if isinstance(first, dict) and isinstance(second, dict):
+        found = []
+        for key in sorted(roles if roles is not None else set(first) | set(second)):
+            if key not in first and key not in second:
+                continue
+            if key not in first or key not in second:
+                found.append("%s/%s: %r against %r" % (path, key, first.get(key, "<none>"), second.get(key, "<none>")))
+            else:
+                found += record_differences(first[key], second[key], None, path + "/" + key)
+        return found
+    return [] if first == second else ["%s: %r against %r" % (path, first, second)]
+
+
+# The members of run-time records that a stored form's objects and a JSON form's both describe.
+TWIN_ROLES = ["name", "recordKind", "flags", "rect", "sizing", "objectType", "valueKind", "events", "methodReference", "textAngle", "shortcut", "scrollbars",
+              "variable", "text", "action", "radioGroup", "entryFilter", "detailForm", "listForm", "engine", "picturePath", "tip"]

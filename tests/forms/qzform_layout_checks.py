@@ -29,27 +29,6 @@ def walk_chunks(data):
     return form_chunks.walk_chunks(data, KINDS | FORM_CHUNKS)
 
 
-def record_differences(first, second, roles=None, path=""):
-    """The members where two run-time records (as qzform prints them) differ, member by member
-    (of roles only, at the top, when given)."""
-    if isinstance(first, dict) and isinstance(second, dict):
-        found = []
-        for key in sorted(roles if roles is not None else set(first) | set(second)):
-            if key not in first and key not in second:
-                continue
-            if key not in first or key not in second:
-                found.append("%s/%s: %r against %r" % (path, key, first.get(key, "<none>"), second.get(key, "<none>")))
-            else:
-                found += record_differences(first[key], second[key], None, path + "/" + key)
-        return found
-    return [] if first == second else ["%s: %r against %r" % (path, first, second)]
-
-
-# What a stored form's variables and a JSON form's objects both describe.
-TWIN_ROLES = ["name", "recordKind", "flags", "rect", "sizing", "objectType", "valueKind", "events", "methodReference", "textAngle", "shortcut", "scrollbars",
-              "variable", "text", "action", "radioGroup", "entryFilter", "detailForm", "listForm", "engine", "picturePath", "tip"]
-
-
 def chunk_ids(chunks):
     for c in chunks:
         yield c["id"]
@@ -219,13 +198,13 @@ def main():
             json_records = json.loads(run(QZFORM, "dump", os.path.join(TWIN, "form.json")).stdout)["records"][1]
             check(len(stored_records) == len(json_records) == 4, "the twins' records: %d %d" % (len(stored_records), len(json_records)))
             for a, b in zip(stored_records, json_records):
-                found = record_differences(a, b, TWIN_ROLES)
+                found = form_chunks.record_differences(a, b, form_chunks.TWIN_ROLES)
                 check(not found, "%s: %s" % (a.get("name"), found))
             changed = copy.deepcopy(stored_records[0])
             changed["events"] = ["onLoad"]
             changed["tip"] = {"number": 5, "text": ""}
-            check(record_differences(changed, json_records[0], TWIN_ROLES) == ["/events: ['onLoad'] against ['onClick']", "/tip: {'number': 5, 'text': ''} against '<none>'"],
-                  "the routine names what differs: %s" % record_differences(changed, json_records[0], TWIN_ROLES))
+            check(form_chunks.record_differences(changed, json_records[0], form_chunks.TWIN_ROLES) == ["/events: ['onLoad'] against ['onClick']", "/tip: {'number': 5, 'text': ''} against '<none>'"],
+                  "the routine names what differs: %s" % form_chunks.record_differences(changed, json_records[0], form_chunks.TWIN_ROLES))
         except (ValueError, KeyError, IndexError) as error:
             check(False, "the twins: %s" % error)
 

@@ -216,8 +216,16 @@ def main():
             try:
                 records = json.loads(result.stdout)["records"][1]
                 if case == "older":
-                    check([r["recordKind"] for r in records] == [2, 9] and records[1]["variable"] == "vOK" and records[1]["action"] == "cancel", "older records: %s" % records)
+                    check([r["recordKind"] for r in records] == [9, 9] and records[0]["variable"] == "[Items]ID" and records[1]["variable"] == "vOK" and records[1]["action"] == "cancel", "older records: %s" % records)
                     check(records[0]["entryFilter"] == "&9" and records[0]["entryControl"]["enterable"] is False and records[0]["tip"]["number"] == 5, "the older field: %s" % records[0])
+                    # Its JSON twin makes the same records (but for the tip number, which a JSON
+                    # form cannot give, and a button's entry filter, which it does not take).
+                    twin = run(QZFORM, "dump", os.path.join(FIXTURE, "..", "twin", "older.json"), "--project", FIXTURE)
+                    roles = [r for r in form_chunks.TWIN_ROLES if r not in ("tip", "entryFilter")] + ["format"]
+                    for stored_record, json_record in zip(records, json.loads(twin.stdout)["records"][1]):
+                        found = form_chunks.record_differences(stored_record, json_record, roles)
+                        check(not found, "the older %s against its twin: %s" % (stored_record["name"], found))
+                    check(json.loads(twin.stdout)["records"][1][0]["entryFilter"] == records[0]["entryFilter"], "the twins' field filter")
                 else:
                     check(records == [], "a cut older form: %s" % records)
             except (ValueError, KeyError, IndexError, TypeError) as error:

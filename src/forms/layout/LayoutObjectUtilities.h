@@ -7,6 +7,7 @@
 #include "platform/base/VString.h"
 
 #include <cstdint>
+#include <span>
 
 class EditableObject;
 
@@ -20,6 +21,9 @@ void TextToEventMask(const ulmo::VString& inText, EventSet& ioEvents);
 // byte is below 32 or in 101..131 is an older numeric format's code, a four-byte one whose first
 // byte is 0 a coded value.
 bool IsTextualPascalFormat(const uint8_t* inText, size_t inLength);
+// The text of a chunk's display format bytes (UTF-8 when the stored form's string flags have 8,
+// else Mac characters); empty for one that is not text.
+ulmo::VString DisplayFormatOfBytes(std::span<const uint8_t> inText, uint16_t inStringFlags);
 
 // The 68 bytes of an older record's entry properties into the object's entry record (made
 // when it has none): the list numbers and their flags (bytes 0, 2, 3, 6, 8 and the word at 4;

@@ -169,19 +169,6 @@ void FillFormatAndTitle(MemHandle ioRecord, int32_t inKind, const VString& inFor
 	}
 }
 
-// The display format of a chunk's bytes as ReadDisplayFormat takes it; empty for a coded one.
-VString DisplayFormatOfBytes(std::span<const uint8_t> inText, uint16_t inStringFlags)
-{
-	VString format;
-	if (inText.empty() || !IsTextualPascalFormat(inText.data(), inText.size()))
-		return format;
-	if (inStringFlags & 8)
-		format.FromUTF8(std::string(reinterpret_cast<const char*>(inText.data()), inText.size()));
-	else
-		CopyMacTextToString(inText.data(), int32_t(inText.size()), format);
-	return format;
-}
-
 } // namespace
 
 int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
