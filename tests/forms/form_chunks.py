@@ -1,9 +1,21 @@
-"""For the stored-form checks: the chunks of a stored form the program wrote ("MROF":
+"""For the stored-form checks: the application built of a fixture, the chunks of a stored form the program wrote ("MROF":
 little-endian, IDs reversed) walked with the standard chunk module, and two run-time records
 compared member by member."""
 
 import io
+import os
+import subprocess
 import warnings
+
+
+def build_application(qzapp, fixture, folder):
+    """The application qzapp builds of the fixture in the folder (its structure file's path), or
+    None, its error printed."""
+    built = subprocess.run([qzapp, "build", fixture, folder], capture_output=True)
+    if built.returncode != 0:
+        print(built.stderr.decode())
+        return None
+    return os.path.join(folder, "Stored.qzbase", "Stored.QzB")
 
 
 def walk_chunks(data, known):

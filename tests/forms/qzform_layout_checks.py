@@ -43,11 +43,9 @@ def main():
             failures.append(text)
 
     with tempfile.TemporaryDirectory() as folder:
-        built = run(QZAPP, "build", FIXTURE, folder)
-        if built.returncode != 0:
-            print(built.stderr.decode())
+        app = form_chunks.build_application(QZAPP, FIXTURE, folder)
+        if app is None:
             return 1
-        app = os.path.join(folder, "Stored.qzbase", "Stored.QzB")
 
         def store(number, text, *options):
             path = os.path.join(folder, "layout%d.json" % number)
