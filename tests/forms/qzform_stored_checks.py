@@ -12,6 +12,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import form_chunks  # noqa: E402
+
 QZAPP, QZFORM, WRITER, FIXTURE = sys.argv[1:5]
 
 
@@ -39,39 +42,7 @@ KNOWN_CHUNKS = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", 
 
 
 def walk_chunks(data):
-    """What is wrong with a form the program wrote ("MROF": little-endian, IDs reversed), walked
-    with the standard chunk module: sizes that leave their group, odd sizes unpadded, IDs
-    unknown."""
-    import io
-    import warnings
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", DeprecationWarning)
-        import chunk
-    problems = []
-
-    def walk(stream, end):
-        while stream.tell() < end:
-            try:
-                piece = chunk.Chunk(stream, align=True, bigendian=False)
-            except EOFError:
-                problems.append("a header cut at %d" % stream.tell())
-                return
-            name = piece.getname().decode("latin-1")[::-1]
-            start, size = stream.tell(), piece.getsize()
-            if name not in KNOWN_CHUNKS:
-                problems.append("unknown chunk %r" % name)
-            if start + size + (size & 1) > end:
-                problems.append("%s runs past its group" % name)
-                return
-            if name == "FORM":
-                kind = stream.read(4)
-                if kind[::-1].decode("latin-1") not in KNOWN_CHUNKS:
-                    problems.append("unknown group %r" % kind)
-                walk(stream, start + size)
-            stream.seek(start + size + (size & 1))
-
-    walk(io.BytesIO(data), len(data))
-    return problems
+    return form_chunks.walk_chunks(data, KNOWN_CHUNKS)
 
 
 def main():
@@ -82,11 +53,9 @@ def main():
             failures.append(text)
 
     with tempfile.TemporaryDirectory() as folder:
-        built = run(QZAPP, "build", FIXTURE, folder)
-        if built.returncode != 0:
-            print(built.stderr.decode())
+        app = form_chunks.build_application(QZAPP, FIXTURE, folder)
+        if app is None:
             return 1
-        app = os.path.join(folder, "Stored.qzbase", "Stored.QzB")
         little, big = os.path.join(folder, "little.bin"), os.path.join(folder, "big.bin")
         write(little)
         write(big, "--big")
@@ -245,12 +214,33 @@ def main():
             try:
                 records = json.loads(result.stdout)["records"][1]
                 if case == "older":
-                    check([r["recordKind"] for r in records] == [2, 9] and records[1]["variable"] == "vOK" and records[1]["action"] == "cancel", "older records: %s" % records)
+                    check([r["recordKind"] for r in records] == [9, 9] and records[0]["variable"] == "[Items]ID" and records[1]["variable"] == "vOK" and records[1]["action"] == "cancel", "older records: %s" % records)
                     check(records[0]["entryFilter"] == "&9" and records[0]["entryControl"]["enterable"] is False and records[0]["tip"]["number"] == 5, "the older field: %s" % records[0])
+                    # Its JSON twin makes the same records (but for the tip number, which a JSON
+                    # form cannot give, and a button's entry filter, which it does not take).
+                    twin = run(QZFORM, "dump", os.path.join(FIXTURE, "..", "twin", "older.json"), "--project", FIXTURE)
+                    roles = [r for r in form_chunks.TWIN_ROLES if r not in ("tip", "entryFilter")] + ["format"]
+                    for stored_record, json_record in zip(records, json.loads(twin.stdout)["records"][1]):
+                        found = form_chunks.record_differences(stored_record, json_record, roles)
+                        check(not found, "the older %s against its twin: %s" % (stored_record["name"], found))
+                    check(json.loads(twin.stdout)["records"][1][0]["entryFilter"] == records[0]["entryFilter"], "the twins' field filter")
                 else:
                     check(records == [], "a cut older form: %s" % records)
             except (ValueError, KeyError, IndexError, TypeError) as error:
                 check(False, "%s records: %s" % (case, error))
+
+        # An older description whose field object names a missing table: the field is dropped,
+        # no one is asked (nothing waits, nothing is printed), the variable stays.
+        path = os.path.join(folder, "older-missing.bin")
+        write(path, "--case", "older-missing")
+        run(QZAPP, "res", "put", app, "FOQz", "66", path)
+        try:
+            result = subprocess.run([QZFORM, "compile", app, "66"], capture_output=True, timeout=60)
+            records = json.loads(result.stdout or b"{}").get("records", [[], []])[1]
+            check(result.returncode == 0 and result.stderr == b"", "older-missing compiles quietly: %d %s" % (result.returncode, result.stderr.decode()))
+            check([r["recordKind"] for r in records] == [9] and records[0]["variable"] == "vOK", "the missing field is dropped: %s" % records)
+        except subprocess.TimeoutExpired:
+            check(False, "compiling an older form naming a missing table waits")
 
         # Damaged data: exit 1, never a signal.
         cases = ["page-before-count", "page-past-last", "flag-count", "long-inherited", "orphan-column", "past-end", "nested"]

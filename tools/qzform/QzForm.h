@@ -118,6 +118,10 @@ struct RenderOptions {
 	int32_t fPage = 1;
 };
 int RenderStored(const RenderOptions& inOptions);
+// qzform layout LAYOUT.json APP.QzB FORM [--swap] | qzform layout --dump APP.QzB FORM: a stored
+// form written from its chunks' members as text, and printed back (layout.cpp). inArgs from
+// "layout" on.
+int Layout(const std::vector<std::string>& inArgs, std::ostream& outStream);
 
 // qzform filter FILTER [--kind N] STEP...: the filter's template, then per step (type:TEXT
 // key by key, paste:TEXT at once, delete the selection, select:A,B, text:TEXT set by code)

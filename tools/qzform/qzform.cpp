@@ -29,6 +29,11 @@
 //   qzform compile APP.QzB FORM             a stored form (FORM: its FOQz number) compiled,
 //                                           printed as dump prints a form
 //   qzform copy APP.QzB FORM OUT            the stored form read and written back as FORM "LAYO"
+//   qzform layout LAYOUT.json APP.QzB FORM [--swap]   a form of chunks written as text (each
+//                                           member by role), read and written back by the
+//                                           layout kinds, stored as FOQz FORM (--swap: in the
+//                                           other byte order)
+//   qzform layout --dump APP.QzB FORM       the stored form as that text (layout.cpp)
 //   qzform filter FILTER [--kind N] [--app APP.QzB] STEP...   an entry filter's template, then typing,
 //                                           deleting and selecting through it (filter.cpp)
 //   qzform render APP.QzB FORM OUT.png --picture [--selection A,B] [--margin N] [--page N]
@@ -141,6 +146,8 @@ int main(int argc, char** argv)
 		}
 		if (args.size() == 3 && args[0] == "compile")
 			return qzform::CompileStored(args[1], args[2], std::cout);
+		if (!args.empty() && args[0] == "layout")
+			return qzform::Layout(args, std::cout);
 		if (args.size() == 4 && args[0] == "copy")
 			return qzform::CopyStored(args[1], args[2], args[3]);
 		if (args.size() >= 4 && args[0] == "render" && std::find(args.begin(), args.end(), "--picture") != args.end()) {
@@ -275,7 +282,7 @@ int main(int argc, char** argv)
 				throw qzform::UsageError("usage: qzform sheet OUT.png [--pdf OUT.pdf] [--calls]");
 			return qzform::Sheet(png, pdf, calls, std::cout);
 		}
-		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform grid cell JSON | qzform grid source [--array] [--structure S.QzB] TEXT | qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json] [--size W H] [--scroll X Y] [--describe] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls] | qzform compile APP.QzB FORM | qzform copy APP.QzB FORM OUT");
+		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform grid cell JSON | qzform grid source [--array] [--structure S.QzB] TEXT | qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json] [--size W H] [--scroll X Y] [--describe] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls] | qzform compile APP.QzB FORM | qzform copy APP.QzB FORM OUT | qzform layout LAYOUT.json APP.QzB FORM [--swap] | qzform layout --dump APP.QzB FORM");
 	} catch (const qzform::UsageError& e) {
 		std::fprintf(stderr, "qzform: %s\n", e.what());
 		return 2;

@@ -1,8 +1,10 @@
 // qzform compile and copy: stored forms read from an application's "FOQz" resources.
 
 #include "QzForm.h"
+#include "StoredResources.h"
 
 #include "database/application/FormServices.h"
+#include "database/application/VQzDatabase_application.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "platform/base/VFile.h"
 #include "forms/layout/LayoutObjectIterator.h"
@@ -16,38 +18,51 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 using namespace ulmo;
 
 namespace {
 
-struct StoredForm {
-	CPseudoResManager fManager;
-	CPseudoResDBQz* fStore = nullptr;
+struct StoredForm : qzform::StoredResources {
 	MemHandle fData = nullptr;
 	sLONG fNumber = 0;
-	~StoredForm()
-	{
-		if (fStore)
-			fStore->CloseAndDelete(false);
-	}
 };
 
-bool OpenStored(const std::string& inApplication, const std::string& inForm, StoredForm& outForm)
+} // namespace
+
+sLONG qzform::StoredFormNumber(const std::string& inForm)
 {
 	size_t used = 0;
+	sLONG number = 0;
 	try {
-		outForm.fNumber = sLONG(std::stol(inForm, &used));
+		number = sLONG(std::stol(inForm, &used));
 	} catch (const std::exception&) {
 		used = 0;
 	}
 	if (used == 0 || used != inForm.size())
 		throw qzform::UsageError("FORM is the number of the form's FOQz resource, not " + inForm);
+	return number;
+}
+
+bool qzform::StoredResources::Open(const std::string& inApplication, bool inReadOnly)
+{
 	VRefPtr<VFile> file(new VFile(VString(inApplication.c_str())), false);
-	if (!file->Exists() || !(outForm.fStore = outForm.fManager.OpenDBQz(file.Get(), nullptr, true))) {
+	if (file->Exists())
+		fStore = fManager.OpenDBQz(file.Get(), nullptr, inReadOnly);
+	fFlush = !inReadOnly && fStore;
+	if (!fStore)
 		std::fprintf(stderr, "qzform: cannot open the resources of %s\n", inApplication.c_str());
+	return fStore != nullptr;
+}
+
+namespace {
+
+bool OpenStored(const std::string& inApplication, const std::string& inForm, StoredForm& outForm)
+{
+	outForm.fNumber = qzform::StoredFormNumber(inForm);
+	if (!outForm.Open(inApplication, true))
 		return false;
-	}
 	int16_t err = 0;
 	outForm.fData = outForm.fStore->GetResource(kFormLayoutResType, outForm.fNumber, &err);
 	if (!outForm.fData) {
@@ -59,9 +74,8 @@ bool OpenStored(const std::string& inApplication, const std::string& inForm, Sto
 
 // Inherited project forms by name, through the project form list the structure resource
 // names ("PRQz" 0, its 32-bit value at offset 16).
-void LocateInheritedForms(StoredForm& ioForm, VLayoutDocument& ioDocument)
+void LocateInheritedForms(CPseudoResContainer* store, VLayoutDocument& ioDocument)
 {
-	CPseudoResDBQz* store = ioForm.fStore;
 	ioDocument.SetInheritedFormLocator([store](int16_t inTable, const VString& inName) -> int32_t {
 		if (inTable != 0)
 			return 0;
@@ -86,23 +100,40 @@ void LocateInheritedForms(StoredForm& ioForm, VLayoutDocument& ioDocument)
 	});
 }
 
+// The work on the stored form's data, the application opened as the program opens it (its
+// structure known: a field object names a table and field that exist or not); 1 when the
+// application does not open or holds no such form.
+using StoredWork = std::function<int(CPseudoResContainer* inResources, sLONG inNumber, MemHandle inData)>;
+int WithStoredForm(const std::string& inApplication, const std::string& inForm, const StoredWork& inWork)
+{
+	const sLONG number = qzform::StoredFormNumber(inForm);
+	return qzform::RunInApplication(inApplication, std::string(), [&](VQzDatabase_application_impl* inDatabase, VDBLanguageContext*, VDBQzTableProxy*) {
+		CPseudoResContainer* resources = inDatabase->GetResourceContainer();
+		int16_t err = 0;
+		MemHandle data = resources ? resources->GetResource(kFormLayoutResType, number, &err) : nullptr;
+		if (!data) {
+			std::fprintf(stderr, "qzform: no stored form %s (%d)\n", inForm.c_str(), int(err));
+			return 1;
+		}
+		return inWork(resources, number, data);
+	});
+}
+
 } // namespace
 
 int qzform::CompileStored(const std::string& inApplication, const std::string& inForm, std::ostream& outStream)
 {
-	VProcess program;
-	StoredForm form;
-	if (!OpenStored(inApplication, inForm, form))
-		return 1;
-	VLayoutDocument document(form.fStore, form.fNumber);
-	MemHandle record = nullptr;
-	if (!document.BuildRuntimeFormRecord(form.fData, record)) {
-		std::fprintf(stderr, "qzform: the stored form %s does not compile (%d)\n", inForm.c_str(), int(document.GetLastError()));
-		return 1;
-	}
-	outStream << FormRecordToJSON(record).dump(1, '\t') << "\n";
-	DisposeFormHeaderRecord(record);
-	return 0;
+	return WithStoredForm(inApplication, inForm, [&](CPseudoResContainer* inResources, sLONG inNumber, MemHandle inData) {
+		VLayoutDocument document(inResources, inNumber);
+		MemHandle record = nullptr;
+		if (!document.BuildRuntimeFormRecord(inData, record)) {
+			std::fprintf(stderr, "qzform: the stored form %s does not compile (%d)\n", inForm.c_str(), int(document.GetLastError()));
+			return 1;
+		}
+		outStream << FormRecordToJSON(record).dump(1, '\t') << "\n";
+		DisposeFormHeaderRecord(record);
+		return 0;
+	});
 }
 
 int qzform::CopyStored(const std::string& inApplication, const std::string& inForm, const std::string& inOut)
@@ -135,44 +166,42 @@ int qzform::CopyStored(const std::string& inApplication, const std::string& inFo
 
 int qzform::RenderStored(const RenderOptions& inOptions)
 {
-	VProcess program;
-	StoredForm form;
-	if (!OpenStored(inOptions.fApplication, inOptions.fForm, form))
-		return 1;
-	VLayoutDocument document(form.fStore, form.fNumber);
-	LocateInheritedForms(form, document);
-	if (!document.ReadFormData(form.fData, -1)) {
-		std::fprintf(stderr, "qzform: the stored form %s does not read (%d)\n", inOptions.fForm.c_str(), int(document.GetLastError()));
-		return 1;
-	}
-	bool selectedOnly = !inOptions.fSelection.empty();
-	for (const std::string& name : inOptions.fSelection) {
-		bool found = false;
-		for (int32_t page = 0; page < document.GetPageList()->CountPages(); ++page) {
-			const LayoutObjectChain& chain = document.GetPageList()->GetPage(page);
-			for (LayoutObjectIterator it(chain.empty() ? nullptr : chain.front().get(), false, true, false); it.GetCurrent(); it.Next()) {
-				if (it.GetCurrent()->GetName().ToUTF8() == name) {
-					it.GetCurrent()->SetSelected(true);
-					found = true;
-				}
-			}
-		}
-		if (!found) {
-			std::fprintf(stderr, "qzform: no object %s\n", name.c_str());
+	return WithStoredForm(inOptions.fApplication, inOptions.fForm, [&](CPseudoResContainer* inResources, sLONG inNumber, MemHandle inData) {
+		VLayoutDocument document(inResources, inNumber);
+		LocateInheritedForms(inResources, document);
+		if (!document.ReadFormData(inData, -1)) {
+			std::fprintf(stderr, "qzform: the stored form %s does not read (%d)\n", inOptions.fForm.c_str(), int(document.GetLastError()));
 			return 1;
 		}
-	}
-	// Variables draw as their widgets, through the screen painter.
-	VI_Manager::Create();
-	VRefPtr<VImage> picture = document.RenderPicture(selectedOnly, inOptions.fPage, true, true, nullptr, int16_t(inOptions.fMargin));
-	VI_Manager::Destroy();
-	if (!picture) {
-		std::fprintf(stderr, "qzform: the picture is empty\n");
-		return 1;
-	}
-	if (picture->WritePNGFile(VString(inOptions.fOut.c_str())) != VE_OK) {
-		std::fprintf(stderr, "qzform: cannot write %s\n", inOptions.fOut.c_str());
-		return 1;
-	}
-	return 0;
+		bool selectedOnly = !inOptions.fSelection.empty();
+		for (const std::string& name : inOptions.fSelection) {
+			bool found = false;
+			for (int32_t page = 0; page < document.GetPageList()->CountPages(); ++page) {
+				const LayoutObjectChain& chain = document.GetPageList()->GetPage(page);
+				for (LayoutObjectIterator it(chain.empty() ? nullptr : chain.front().get(), false, true, false); it.GetCurrent(); it.Next()) {
+					if (it.GetCurrent()->GetName().ToUTF8() == name) {
+						it.GetCurrent()->SetSelected(true);
+						found = true;
+					}
+				}
+			}
+			if (!found) {
+				std::fprintf(stderr, "qzform: no object %s\n", name.c_str());
+				return 1;
+			}
+		}
+		// Variables draw as their widgets, through the screen painter.
+		VI_Manager::Create();
+		VRefPtr<VImage> picture = document.RenderPicture(selectedOnly, inOptions.fPage, true, true, nullptr, int16_t(inOptions.fMargin));
+		VI_Manager::Destroy();
+		if (!picture) {
+			std::fprintf(stderr, "qzform: the picture is empty\n");
+			return 1;
+		}
+		if (picture->WritePNGFile(VString(inOptions.fOut.c_str())) != VE_OK) {
+			std::fprintf(stderr, "qzform: cannot write %s\n", inOptions.fOut.c_str());
+			return 1;
+		}
+		return 0;
+	});
 }

@@ -24,12 +24,6 @@ void PutWordAt(std::vector<uint8_t>& ioBytes, size_t inOffset, int16_t inValue)
 	ioBytes[inOffset + 1] = uint8_t(uint16_t(inValue) >> 8);
 }
 
-// A one-byte format whose character lies outside 32..100 and 132..255 is an older coded one.
-bool IsLegacyCodedFormat(const uint8_t* inText, size_t inLength)
-{
-	return inLength == 1 && !((inText[0] >= 32 && inText[0] <= 100) || inText[0] >= 132);
-}
-
 } // namespace
 
 int32_t EditableObject::ReadIFF(IFFContext& ioContext)
@@ -95,7 +89,7 @@ int32_t EditableObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpec
 	PutWordAt(data, 14, int16_t(fMethodNumber));
 	// The format as the stored form's string flags say: UTF-8, else the legacy characters.
 	std::string format = fDisplayFormat;
-	if (!HasCodedDisplayFormat() && !IsLegacyCodedFormat(reinterpret_cast<const uint8_t*>(format.data()), format.size()) && !(GetStringFlags() & 8)) {
+	if (IsTextualPascalFormat(reinterpret_cast<const uint8_t*>(format.data()), format.size()) && !(GetStringFlags() & 8)) {
 		VString text;
 		text.FromUTF8(format);
 		uBYTE pascal[256] = {};

@@ -2,6 +2,7 @@
 // default value and entry filter, coded display formats and the entry flag byte.
 
 #include "forms/layout/EditableObject.h"
+#include "forms/layout/LayoutObjectUtilities.h"
 
 #include "database/application/VEnumManager.h"
 #include "database/application/VQzDatabase.h"
@@ -456,9 +457,7 @@ int32_t EditableObject::ReadDisplayFormat(std::span<const uint8_t> inBytes, size
 		return kIFFChunkTooShort;
 	const size_t length = inBytes[inOffset];
 	const uint8_t* text = inBytes.data() + inOffset + 1;
-	// A one-byte format whose character lies outside 32..100 and 132..255 is an older coded one.
-	const bool legacy = length == 1 && !((text[0] >= 32 && text[0] <= 100) || text[0] >= 132);
-	const bool coded = (length == 4 && text[0] == 0) || legacy;
+	const bool coded = !IsTextualPascalFormat(text, length);
 	auto selfReading = [&] {
 		LayoutTextCache* cache = GetDocument() ? GetDocument()->GetTextCache() : nullptr;
 		return cache && cache->IsSelfReadingASCII(text, length);

@@ -3,7 +3,9 @@
 
 #include "database/access/StructureAccess.h"
 #include "database/application/VQzDatabase.h"
+#include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/layout/LayoutKindBytes.h"
+#include "forms/layout/LayoutObjectUtilities.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VGraphicContext.h"
@@ -114,6 +116,31 @@ void FillFieldRecord(MemHandle inRecord, const MacRect& inRect, int32_t inMethod
 		record.fMethodReference = inMethod;
 }
 
+// A field's record is an entry record bound to its field, "[Table]Field", of the field's type,
+// holding the display format unless the field is a text; a field the host database's structure
+// lacks is bound to nothing, of type 5.
+void FillFieldBinding(MemHandle ioRecord, int16_t inTable, int16_t inField, const VString& inFormat)
+{
+	GetRecordHeader(ioRecord)->fKind = kRecordKindVariable;
+	ObjectDescriptionRecord& record = NewObjectRecordFields(ioRecord);
+	record.fObjectType = 0;
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	VDBQzTableProxy* table = database && inTable > 0 ? GetTableProxyOfDatabase(database, inTable) : nullptr;
+	if (!table || !FieldExists(table, inField)) {
+		record.fValueKind = 5;
+		return;
+	}
+	VString tableName, fieldName;
+	GetTableName(table, tableName);
+	GetFieldName(table, inField, fieldName);
+	VString& binding = record.fParts->fVariableName;
+	binding.FromUTF8("[" + tableName.ToUTF8() + "]" + fieldName.ToUTF8());
+	sWORD length = 0;
+	record.fValueKind = GetFieldTypeAndLength(table, inField, &length, false);
+	if (record.fValueKind != 0 && record.fValueKind != 2 && !inFormat.IsEmpty())
+		SetFormatText(record, inFormat);
+}
+
 } // namespace
 
 int32_t FieldObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inSwap)
@@ -184,6 +211,8 @@ int32_t FieldObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutCh
 	if (!h)
 		return -36;
 	FillFieldRecord(h, common.fRect, common.fMethodNumber, body.fEvents, body.fMethod);
+	const int16_t table = body.fTable != 0 ? body.fTable : int16_t(inChunk.fDocument.GetFormTable());
+	FillFieldBinding(h, table, body.fField, DisplayFormatOfBytes(common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), inChunk.fStringFlags));
 	outRecord = h;
 	return 0;
 }
@@ -234,6 +263,7 @@ MemHandle FieldObject::BuildRuntimeObject() const
 	record.fEvents = fBody.fEvents;
 	if (fBody.fMethod != 0)
 		record.fMethodReference = fBody.fMethod;
+	FillFieldBinding(h, fBody.fTable, fBody.fField, HasCodedDisplayFormat() ? VString() : GetDisplayFormatText());
 	FillLaterMembersRecord(h);
 	return h;
 }

@@ -1,5 +1,6 @@
 #include "forms/layout/LayoutObjectDefaults.h"
 
+#include "forms/descriptions/FormEvents.h"
 #include "forms/layout/EditableObject.h"
 #include "forms/layout/VarObject.h"
 #include "forms/layout/VLayoutDocumentInternal.h"
@@ -163,6 +164,61 @@ std::unique_ptr<LayoutObject> DuplicateLayoutObject(const LayoutObject& inObject
 	if (err != 0 || read.size() != 1)
 		return nullptr;
 	return std::move(read.front());
+}
+
+EventSet GetDefaultEventsOfKind(int32_t inKind, bool inNewer)
+{
+	constexpr int32_t kOnLoad = 1, kOnClick = 4, kOnDoubleClick = 13, kOnPluginArea = 19, kOnDataChange = 20;
+	EventSet events;
+	switch (inKind) {
+	case 0:
+	case 1:
+	case 12:
+	case 13:
+	case 14:
+	case 25:
+	case 32:
+	case 39:
+		AddEventToSet(events, kOnDataChange);
+		break;
+	case 6:
+	case 23:
+		AddEventToSet(events, kOnClick);
+		AddEventToSet(events, kOnDoubleClick);
+		break;
+	case 11:
+		AddEventToSet(events, kOnPluginArea);
+		break;
+	case 2:
+	case 3:
+	case 4:
+	case 5:
+	case 7:
+	case 8:
+	case 9:
+	case 10:
+	case 16:
+	case 17:
+	case 18:
+	case 19:
+	case 20:
+	case 21:
+	case 22:
+	case 24:
+	case 26:
+	case 27:
+	case 28:
+	case 29:
+	case 30:
+	case 31:
+		AddEventToSet(events, kOnClick);
+		break;
+	default:
+		break;
+	}
+	if (inNewer)
+		AddEventToSet(events, kOnLoad);
+	return events;
 }
 
 const LayoutObject* GetObjectDefault(int32_t inChunkID, int32_t inVariableKind)

@@ -7,6 +7,7 @@
 // stores in its settings.
 
 #include "forms/layout/LayoutObject.h"
+#include "forms/records/FormRecords.h"
 #include "runtime/memory/MemHandles.h"
 
 constexpr int32_t kIFF_Tmpl = MakeIFFID("Tmpl");
@@ -16,6 +17,12 @@ constexpr int32_t kObjectDefaultVariableKinds = 33;
 const LayoutObject* GetObjectDefault(const LayoutObject& inObject);
 // The same by chunk ID (and variable kind for "VAR ").
 const LayoutObject* GetObjectDefault(int32_t inChunkID, int32_t inVariableKind = 0);
+// The events a new variable object of the kind reacts to (a stored object that names none takes
+// them): the older set holds the event the kind is used through (a click for buttons, choices
+// and areas, a data change for inputs, indicators and combo boxes, the plug-in area's own for
+// plug-in areas; none for the others); the newer one adds the form's loading for every kind.
+EventSet GetDefaultEventsOfKind(int32_t inKind, bool inNewer);
+
 // A copy of the object in the slot of its kind, the one there before deleted: the copy has no
 // document and no object method. False (nothing changed) for groups, a variable kind outside
 // 0 to 32, or when the copy cannot be made.

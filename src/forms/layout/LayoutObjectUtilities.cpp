@@ -28,6 +28,25 @@ void TextToEventMask(const VString& inText, EventSet& ioEvents)
 	}
 }
 
+bool IsTextualPascalFormat(const uint8_t* inText, size_t inLength)
+{
+	if (inLength == 1 && (inText[0] < 32 || (inText[0] >= 101 && inText[0] <= 131)))
+		return false;
+	return !(inLength == 4 && inText[0] == 0);
+}
+
+VString DisplayFormatOfBytes(std::span<const uint8_t> inText, uint16_t inStringFlags)
+{
+	VString format;
+	if (inText.empty() || !IsTextualPascalFormat(inText.data(), inText.size()))
+		return format;
+	if (inStringFlags & 8)
+		format.FromUTF8(std::string(reinterpret_cast<const char*>(inText.data()), inText.size()));
+	else
+		CopyMacTextToString(inText.data(), int32_t(inText.size()), format);
+	return format;
+}
+
 bool CopyEntryProperties(EditableObject& ioObject, const uint8_t inRecord[kStoredEntryPropertiesSize])
 {
 	MemHandle record = ioObject.GetEntryControl() ? DuplicateEntryControlHandle(ioObject.GetEntryControl()) : NewEntryControlHandle();

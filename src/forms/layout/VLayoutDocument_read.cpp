@@ -553,11 +553,19 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 			// A variable's formula: the variable's text, the chunk kept to be written back.
 			err = ReadCalcChunkAfter(ioContext, ioGroup);
 		} else if (id == MakeIFFID("DfPr") || id == MakeIFFID("DfSt") || id == MakeIFFID("CCQz") || id == MakeIFFID("CCOM")) {
-			if (!ioContext.fCompiling) {
+			if (ioContext.fCompiling) {
+			} else if (id == MakeIFFID("DfSt") && ioContext.fLastChunkID == MakeIFFID("VAR ") && ioContext.fLastObject && ioContext.fLastObject->IsVarObject()) {
+				// A variable's choice list, kept in the program's order.
+				KeptChunk chunk;
+				chunk.fID = id;
+				chunk.fData.resize(size_t(IFFChunkBytesLeft(ioGroup)));
+				err = IFFReadBytes(ioGroup, chunk.fData.data(), int32_t(chunk.fData.size()));
+				if (err == 0) {
+					static_cast<VarObject*>(ioContext.fLastObject)->ReadChoiceListChunk(chunk.fData, ioGroup.fSwap);
+					ioContext.fLastObject->KeepChunk(std::move(chunk));
+				}
+			} else {
 				err = KeepChunkOn(ioContext.fLastObject, ioGroup);
-				// A variable's choice list.
-				if (err == 0 && id == MakeIFFID("DfSt") && ioContext.fLastChunkID == MakeIFFID("VAR ") && ioContext.fLastObject && ioContext.fLastObject->IsVarObject())
-					static_cast<VarObject*>(ioContext.fLastObject)->ReadChoiceListChunk(ioContext.fLastObject->GetKeptChunks().back().fData, ioGroup.fSwap);
 			}
 		} else if (id == MakeIFFID("SATT")) {
 			// Held for the next editable object.

@@ -2,6 +2,7 @@
 #include "forms/layout/LayoutRecordNames.h"
 
 #include "forms/actions/ActionCodes.h"
+#include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/menus/ShortcutKeyCodes.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/parser/CTokens2Text.h"
@@ -9,6 +10,8 @@
 #include "values/tokens/VQzTokens.h"
 #include "database/access/NamedSets.h"
 #include "forms/layout/LayoutKindBytes.h"
+#include "forms/layout/LayoutObjectDefaults.h"
+#include "forms/layout/LayoutObjectUtilities.h"
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/LayoutTextCache.h"
 #include "forms/layout/LayoutTypeCodes.h"
@@ -92,7 +95,7 @@ int32_t ParseVarBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inS
 	if (!in.Long(ioBody.fEvents.fWords[0]) || !in.Byte(ioBody.fPackedFlags) || !in.Byte(flags) || !in.Byte(ioBody.fVerticalBar) || !in.Long(ioBody.fOldTip) || !in.Byte(ioBody.fTransparent) || !in.Long(ioBody.fValue)
 		|| !in.Byte(ioBody.fBarsHidden) || !in.Byte(marker) || !in.Byte(ioBody.fHorizontalBar) || !in.Byte(level))
 		return kIFFChunkTooShort;
-	ioBody.fHasMarker = true;
+	ioBody.fHasEvents = ioBody.fHasMarker = true;
 	ioSink.Flags(flags, level);
 	if (ioBody.fValue == -2)
 		ioBody.fValue = 0;
@@ -128,6 +131,13 @@ int32_t ParseVarBody(std::span<const uint8_t> inBytes, size_t inOffset, bool inS
 	return 0;
 }
 
+// A chunk that ends before the events: the kind's (the older popup's as the kind it reads as).
+void TakeDefaultEvents(VarBody& ioBody)
+{
+	if (!ioBody.fHasEvents)
+		ioBody.fEvents = GetDefaultEventsOfKind(ioBody.fKind == 5 ? 26 : ioBody.fKind, true);
+}
+
 // What a variable's record holds after its name, but for the variable's name.
 void FillVarRecord(MemHandle inRecord, const MacRect& inRect, uint8_t inResizing, int32_t inKind, uint8_t inValueType, const EventSet& inEvents, int32_t inMethod, int16_t inLook, int16_t inVariant, const VLayoutObjectFontSpec& inFont)
 {
@@ -142,6 +152,21 @@ void FillVarRecord(MemHandle inRecord, const MacRect& inRect, uint8_t inResizing
 	record.fBorder = inVariant;
 	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord);
 	record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(inRecord, inFont);
+}
+
+// The display format into the record (a coded one stays out) and, for the kinds that show a
+// title (buttons, check boxes, radio buttons and their 3D forms), the title, the format's first
+// element, as the record's text.
+void FillFormatAndTitle(MemHandle ioRecord, int32_t inKind, const VString& inFormat)
+{
+	if (inFormat.IsEmpty())
+		return;
+	ObjectDescriptionRecord& record = NewObjectRecordFields(ioRecord);
+	SetFormatText(record, inFormat);
+	if (inKind == 2 || inKind == 3 || inKind == 4 || inKind == 28 || (inKind >= 18 && inKind <= 20)) {
+		const std::string format = inFormat.ToUTF8();
+		record.fParts->fText.FromUTF8(format.substr(0, format.find(';')));
+	}
 }
 
 } // namespace
@@ -177,6 +202,7 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 	body.fEvents = fBody.fEvents;
 	fHasActionName = false;
 	int32_t err = ParseVarBody(inBytes, inOffset, inSwap, body, sink);
+	TakeDefaultEvents(body);
 	fBody = body;
 	if (err == 0 && body.fRestAt != 0)
 		err = ReadLaterMembers(inBytes, body.fRestAt, inSwap);
@@ -287,6 +313,7 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 	if (ParseVarBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts)
 		|| (body.fRestAt != 0 && body.fRestAt < common.fBytes.size()) || body.fKind == 5 || body.fKind == 23 || body.fKind == kPluginAreaKind || body.fAction != 0)
 		return kCompileThroughObject;
+	TakeDefaultEvents(body);
 	// Without a stored value type, the kind's (the format lies after the common part's words).
 	if (!body.fHasValueType)
 		body.fValueType = uint8_t(ValueTypeOfKind(body.fKind, body.fValueType, common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), body.fVerticalBar != 0));
@@ -298,6 +325,7 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 	(void)TakeLayoutText(inChunk.fTexts, LayoutTextCache::Encoding::kMac, sink.fVariable.data(), sink.fVariable.size(), variable);
 	if (sink.fScoped)
 		InsertVariablePrefix(variable);
+	FillFormatAndTitle(h, body.fKind, DisplayFormatOfBytes(common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), inChunk.fStringFlags));
 	outRecord = h;
 	return 0;
 }
@@ -380,6 +408,8 @@ MemHandle VarObject::BuildRuntimeObject() const
 	FillVarRecord(h, GetRect(), GetResizingOptions(), fBody.fKind, fBody.fValueType, fBody.fEvents, fBody.fMethod != 0 ? fBody.fMethod : GetMethodNumber(), GetLookCode(), fBody.fPainterVariant, GetFontSpec());
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	record.fParts->fVariableName = fVariable;
+	if (!HasCodedDisplayFormat())
+		FillFormatAndTitle(h, fBody.fKind, GetDisplayFormatText());
 	FillLaterMembersRecord(h);
 	if (!fActionName.IsEmpty())
 		record.fParts->SetAction(fActionName);
@@ -422,6 +452,8 @@ int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	fBody.fKind = inData[32];
 	fBody.fAction = inData[33];
 	SetMethodNumber(LegacyVarWord(inData + 34));
+	// The events flag chooses the older default events (set) or the newer ones.
+	fBody.fEvents = GetDefaultEventsOfKind(fBody.fKind, inData[37] == 0);
 	fActionName.Clear();
 	if (fBody.fAction != 0)
 		(void)ActionCodeToActionName(uBYTE(fBody.fAction), fActionName);
@@ -581,12 +613,12 @@ void VarObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOf
 	ioContext.RestoreState();
 }
 
-void VarObject::ReadChoiceListChunk(std::span<const uint8_t> inBytes, bool inSwap)
+void VarObject::ReadChoiceListChunk(std::vector<uint8_t>& ioBytes, bool inSwap)
 {
 	fChoiceList.Clear();
 	// A string list in either order: the count that the strings fill exactly.
 	for (bool swap : { inSwap, !inSwap }) {
-		LayoutKindBytesReader in{ inBytes, 0, swap };
+		LayoutKindBytesReader in{ ioBytes, 0, swap };
 		int16_t count = 0;
 		if (!in.Word(count))
 			return;
@@ -604,6 +636,9 @@ void VarObject::ReadChoiceListChunk(std::span<const uint8_t> inBytes, bool inSwa
 		}
 		if (read == count && in.Left() <= 1) {
 			fChoiceList = list;
+			// The program's order is low byte first.
+			if (swap)
+				std::swap(ioBytes[0], ioBytes[1]);
 			return;
 		}
 	}

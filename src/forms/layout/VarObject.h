@@ -36,6 +36,7 @@ struct VarBody {
 	uint8_t fAutoDrop = 0;
 	uint8_t fAutoDrag = 0;
 	size_t fRestAt = 0; // where the help tip begins; 0 when the chunk ends before
+	bool fHasEvents = false; // the chunk held the first event word
 	bool fHasMarker = false; // the chunk held the marker byte (and the members before it)
 	bool fHasMethod = false; // the chunk held the method
 };
@@ -83,9 +84,9 @@ public:
 	// The choice list's values, separated by carriage returns.
 	const ulmo::VString& GetChoiceListText() const { return fChoiceList; }
 	// A "DfSt" chunk holding a string list (a 16-bit count in either order, then length-prefixed
-	// Mac strings) as the choice list; other bytes leave it empty (the chunk is kept to be
-	// written back as read).
-	void ReadChoiceListChunk(std::span<const uint8_t> inBytes, bool inSwap);
+	// Mac strings) as the choice list, its count put in the program's order (the chunk is kept
+	// to be written back); other bytes leave the list empty and the chunk as read.
+	void ReadChoiceListChunk(std::vector<uint8_t>& ioBytes, bool inSwap);
 	// The formula of a "Calc" chunk (a token buffer, numbers of the foreign order when inSwap)
 	// as text: false, the text empty, for a buffer of a size no formula has, one whose tokens
 	// do not verify, or one that renders to nothing.

@@ -1,4 +1,5 @@
-// The event mask as text: 64 characters bit 0 first, read back over the mask it changes.
+// The event mask as text: 64 characters bit 0 first, read back over the mask it changes; display
+// formats told from older codes and coded values.
 
 #include "forms/layout/LayoutObjectUtilities.h"
 
@@ -42,6 +43,30 @@ TEST(LayoutObjectUtilities, EventMasksAsText)
 		TextToEventMask(VString(test.fText), events);
 		EXPECT_EQ(events, test.fAfter) << test.fText;
 	}
+}
+
+// Older numeric codes are single bytes below 32 or in 101..131; coded values four bytes from 0.
+TEST(LayoutObjectUtilities, TextualDisplayFormats)
+{
+	const struct {
+		std::string fFormat;
+		bool fTextual;
+	} kCases[] = {
+		{ "", true },
+		{ "#", true },
+		{ std::string(1, '\x1F'), false },
+		{ std::string(1, ' '), true },
+		{ std::string(1, 'd'), true },	   // 100
+		{ std::string(1, 'e'), false },	   // 101
+		{ std::string(1, '\x83'), false }, // 131
+		{ std::string(1, '\x84'), true },	   // 132
+		{ std::string("\0\x03\0\x02", 4), false },
+		{ std::string("\x01\x03\0\x02", 4), true },
+		{ std::string("\0\x03\0", 3), true },
+		{ "ee", true },
+	};
+	for (const auto& test : kCases)
+		EXPECT_EQ(IsTextualPascalFormat(reinterpret_cast<const uint8_t*>(test.fFormat.data()), test.fFormat.size()), test.fTextual) << test.fFormat.size() << " " << int(uint8_t(test.fFormat.empty() ? 0 : test.fFormat[0]));
 }
 
 } // namespace

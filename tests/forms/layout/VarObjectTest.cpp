@@ -1,6 +1,7 @@
 // Variables of stored forms: the "VAR " chunk after the editable common part in both byte
 // orders, a chunk ending after its kind block, the kept remainder and the compiled record.
 
+#include "forms/descriptions/FormEvents.h"
 #include "forms/layout/LayoutObjectDefaults.h"
 #include "forms/layout/VarObject.h"
 #include "forms/records/VTipRef.h"
@@ -621,6 +622,95 @@ TEST(VarChunks, ValueTypeOfTheKindWhenNoneIsStored)
 	VLayoutDocument document(nullptr, 0);
 	ASSERT_TRUE(document.ReadFormData(whole.fHandle, -1));
 	EXPECT_EQ(VarAt(document, 0).GetValueType(), 6);
+}
+
+} // namespace
+
+namespace {
+
+// Variables whose chunk ends before the events react to their kind's newer default events, in
+// the object and in the compiled record; an older record's events flag chooses the set.
+TEST(VarChunks, DefaultEventsOfTheKind)
+{
+	constexpr int32_t kOnLoad = 1, kOnClick = 4, kOnPluginArea = 19, kOnDataChange = 20;
+	auto eventsOf = [](const EventSet& inSet) {
+		std::vector<int32_t> numbers;
+		for (int32_t number = 0; number < 64; ++number) {
+			if (IsEventInSet(inSet, number))
+				numbers.push_back(number);
+		}
+		return numbers;
+	};
+	VarBytes b(false);
+	const struct {
+		uint32_t fKind;
+		std::vector<int32_t> fEvents;
+	} kCases[] = {
+		{ 2, { kOnLoad, kOnClick } },
+		{ 0, { kOnLoad, kOnDataChange } },
+		{ 11, { kOnLoad, kOnPluginArea } },
+		{ 5, { kOnLoad, kOnClick } }, // read as 26
+		{ 33, { kOnLoad } },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.fKind);
+		// The chunk ends right after the painter code and variant.
+		VarData data(b.Form({ b.Chunk("VAR ", b.Common() + b.Block(test.fKind) + b.Long(6) + b.Word(0)) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		EXPECT_EQ(eventsOf(VarAt(document, 0).GetEvents()), test.fEvents);
+		EXPECT_EQ(eventsOf(GetDefaultEventsOfKind(test.fKind == 5 ? 26 : int32_t(test.fKind), true)), test.fEvents);
+		MemHandle form = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+		EXPECT_EQ(eventsOf(GetObjectRecord(GetFormPage(form, 1)->fFirst)->fEvents), test.fEvents);
+		DisposeFormHeaderRecord(form);
+	}
+	// Stored events stand, even none.
+	VarData whole(b.Form({ b.Full("") }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(whole.fHandle, -1));
+	EXPECT_EQ(eventsOf(VarAt(document, 0).GetEvents()), (std::vector<int32_t>{ 4, 39 }));
+	EXPECT_EQ(eventsOf(GetDefaultEventsOfKind(2, false)), (std::vector<int32_t>{ kOnClick }));
+}
+
+// An older record of a button: its events flag set gives the older defaults, clear the newer.
+TEST(VarChunks, OlderRecordsEventsFlag)
+{
+	auto word = [](int16_t inValue) { return std::string{ char(inValue & 0xFF), char(uint16_t(inValue) >> 8) }; };
+	for (char flag : { '\0', '\x01' }) {
+		std::string record = word(40) + word(20) + word(60) + word(120) + std::string("\x04vSum", 5) + std::string(7, '\0') + word(3) + word(1) + word(10) + std::string("\x01\x00", 2)
+			+ word(0) + word(0) + std::string("\x02\x00", 2) + word(0) + std::string(1, '\x01') + std::string(1, flag) + word(0) + word(0) + std::string("\x00\x00", 2) + word(0) + word(0);
+		VarObject v(*FindLayoutObjectKind(MakeIFFID("VAR ")));
+		ASSERT_EQ(v.ReadBinary(reinterpret_cast<const uint8_t*>(record.data()), int32_t(record.size())), int32_t(record.size()));
+		EXPECT_EQ(v.GetEvents(), GetDefaultEventsOfKind(2, flag == 0)) << int(flag);
+		EXPECT_TRUE(IsEventInSet(v.GetEvents(), 4));
+		EXPECT_EQ(IsEventInSet(v.GetEvents(), 1), flag == 0);
+	}
+}
+
+} // namespace
+
+namespace {
+
+// A choice list read in either order is the same list, and is written back in the program's
+// order, which reads again as that list.
+TEST_P(VarOrders, ChoiceListsWrittenBackInTheProgramsOrder)
+{
+	VarBytes b(GetParam());
+	const std::string list = b.Word(2) + std::string("\x03One\x03Two", 8);
+	VarData data(b.Form({ b.Full(b.Tail(u"")), b.Chunk("DfSt", list) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	EXPECT_EQ(VarAt(document, 0).GetChoiceListText().ToUTF8(), "One\rTwo");
+	VarData out("");
+	ASSERT_TRUE(document.WriteLayoutIFF(out.fHandle, true));
+	const std::string written = out.Bytes();
+	const size_t at = written.find("tSfD");
+	ASSERT_NE(at, std::string::npos);
+	EXPECT_EQ(written.substr(at + 8, 10), std::string("\x02\x00\x03One\x03Two", 10));
+	VLayoutDocument again(nullptr, 0);
+	ASSERT_TRUE(again.ReadFormData(out.fHandle, -1));
+	EXPECT_EQ(VarAt(again, 0).GetChoiceListText().ToUTF8(), "One\rTwo");
 }
 
 } // namespace

@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""Stored forms written as text: for every kind's fixture, qzform layout stores it and qzform
+layout --dump prints the same text; qzform copy of it, stored and copied again, gives the same
+bytes, whose chunks the standard chunk module walks; --swap stores it in the other byte order
+("FORM"), which dumps the same. A member changed in the text changes only itself; a stored form
+and a JSON form of the same objects make the same records; text that is no form is refused."""
+
+import copy
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import form_chunks  # noqa: E402
+
+QZAPP, QZFORM, FIXTURE, LAYOUTS, TWIN = sys.argv[1:6]
+
+KINDS = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "SATT", "Calc", "DfSt", "draw", "font"}
+FORM_CHUNKS = {"Vers", "KhPr", "Layr", "Rfor", "Nam#", "FLAG", "PAG#", "PAGE", "WBVW", "FORM", "OBJG", "LAYO"}
+
+
+def run(*args):
+    return subprocess.run(list(args), capture_output=True)
+
+
+def walk_chunks(data):
+    return form_chunks.walk_chunks(data, KINDS | FORM_CHUNKS)
+
+
+def chunk_ids(chunks):
+    for c in chunks:
+        yield c["id"]
+        yield from chunk_ids(c.get("chunks", []))
+
+
+def main():
+    failures = []
+
+    def check(condition, text):
+        if not condition:
+            failures.append(text)
+
+    with tempfile.TemporaryDirectory() as folder:
+        app = form_chunks.build_application(QZAPP, FIXTURE, folder)
+        if app is None:
+            return 1
+
+        def store(number, text, *options):
+            path = os.path.join(folder, "layout%d.json" % number)
+            with open(path, "w") as f:
+                json.dump(text, f)
+            return run(QZFORM, "layout", path, app, str(number), *options)
+
+        def dump(number):
+            result = run(QZFORM, "layout", "--dump", app, str(number))
+            try:
+                return json.loads(result.stdout) if result.returncode == 0 else result.stderr.decode()
+            except ValueError as error:
+                return str(error)
+
+        def stored_bytes(number):
+            return run(QZAPP, "res", "get", app, "FOQz", str(number)).stdout
+
+        names = sorted(name for name in os.listdir(LAYOUTS) if name.endswith(".json"))
+        seen = set()
+        number = 100
+        for name in names:
+            with open(os.path.join(LAYOUTS, name)) as f:
+                text = json.load(f)
+            kind = name[:-5]
+            number += 10
+            seen |= set(chunk_ids(text["chunks"]))
+            stored = store(number, text)
+            check(stored.returncode == 0, "%s: layout: %s" % (kind, stored.stderr.decode()))
+            check(dump(number) == text, "%s: the dump differs from the text: %s" % (kind, json.dumps(dump(number))[:400]))
+            check(stored_bytes(number)[:4] == b"MROF", "%s: stored in the program's order" % kind)
+
+            # Copied, stored again and copied again: the same bytes, chunks that fit.
+            first, second = os.path.join(folder, kind + "-1.bin"), os.path.join(folder, kind + "-2.bin")
+            check(run(QZFORM, "copy", app, str(number), first).returncode == 0, "%s: copy" % kind)
+            check(run(QZAPP, "res", "put", app, "FOQz", str(number + 1), first).returncode == 0, "%s: put the copy" % kind)
+            check(run(QZFORM, "copy", app, str(number + 1), second).returncode == 0, "%s: copy of the copy" % kind)
+            with open(first, "rb") as a, open(second, "rb") as b:
+                bytes_a, bytes_b = a.read(), b.read()
+            check(bytes_a == bytes_b, "%s: the copies differ" % kind)
+            problems = walk_chunks(bytes_a)
+            check(not problems, "%s: %s" % (kind, problems))
+
+            # The other byte order: "FORM", the same text; refused for bytes of no known layout
+            # (an entry control's), nothing stored.
+            swapped = store(number + 2, text, "--swap")
+            if any("bytes" in c for c in text["chunks"]):
+                check(swapped.returncode == 1 and stored_bytes(number + 2) == b"", "%s: bytes of no known layout are not swapped" % kind)
+                continue
+            check(swapped.returncode == 0, "%s: layout --swap: %s" % (kind, swapped.stderr.decode()))
+            check(stored_bytes(number + 2)[:4] == b"FORM", "%s: --swap stores FORM" % kind)
+            check(dump(number + 2) == text, "%s: the other order dumps differently" % kind)
+            compiled = [run(QZFORM, "compile", app, str(n)).stdout for n in (number, number + 2)]
+            check(compiled[0] and compiled[0] == compiled[1], "%s: both orders compile alike" % kind)
+
+        missing = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "SATT", "DfSt", "draw", "font"} - seen
+        check(not missing, "kinds without a fixture: %s" % sorted(missing))
+
+        # A field's help tip and strings stay when another member changes, and through a copy.
+        with open(os.path.join(LAYOUTS, "field.json")) as f:
+            field_text = json.load(f)
+        changed = copy.deepcopy(field_text)
+        field = next(c for c in changed["chunks"] if c["id"] == "FILD")
+        kept = {role: field[role] for role in ("tip", "entryFilter", "secondString", "thirdString")}
+        field["rect"] = [field["rect"][0] + 5, field["rect"][1], field["rect"][2] + 5, field["rect"][3]]
+        check(store(300, changed).returncode == 0, "the changed field is stored")
+        copied = os.path.join(folder, "changed.bin")
+        run(QZFORM, "copy", app, "300", copied)
+        run(QZAPP, "res", "put", app, "FOQz", "301", copied)
+        for n in (300, 301):
+            text = dump(n)
+            try:
+                again = next(c for c in text["chunks"] if c["id"] == "FILD")
+                check(again["rect"] == field["rect"] and all(again[role] == value for role, value in kept.items()), "form %d: the field's tip and strings: %s" % (n, again))
+            except (TypeError, StopIteration, KeyError) as error:
+                check(False, "form %d: %s %s" % (n, error, text))
+
+        # Variables changed in the text, compiled: a name ending "sa#" keeps a scrollable area,
+        # a plug-in named "!x" makes a component area, kind 5 reads as 26, and a chunk ending
+        # after the painter reads with the kind's default events (and other later members').
+        with open(os.path.join(LAYOUTS, "variable.json")) as f:
+            variable_text = json.load(f)
+
+        def variable_record(number, change):
+            text = copy.deepcopy(variable_text)
+            chunk = next(c for c in text["chunks"] if c["id"] == "VAR ")
+            change(chunk)
+            if store(number, text).returncode != 0:
+                return None
+            try:
+                return json.loads(run(QZFORM, "compile", app, str(number)).stdout)["records"][1][0]
+            except (ValueError, KeyError, IndexError):
+                return None
+
+        def cut_after_painter(chunk):
+            roles = list(chunk)
+            for role in roles[roles.index("painterVariant") + 1:]:
+                del chunk[role]
+
+        cases = [
+            ("a scrollable area named x sa#", lambda c: c.update(kind=6, name="x sa#"), {"recordKind": 9, "objectType": 6, "name": "x sa#"}),
+            ("a plug-in area of the plug-in !x", lambda c: c.update(kind=11, displayFormat="!x"), {"recordKind": 24, "engine": "!x"}),
+            ("a variable of kind 5", lambda c: c.update(kind=5), {"recordKind": 9, "objectType": 26}),
+            ("a button cut after its painter", cut_after_painter, {"recordKind": 9, "objectType": 2, "events": ["onLoad", "onClick"], "name": "Variable1"}),
+            ("a check box cut after its painter", lambda c: (c.update(kind=4), cut_after_painter(c)), {"objectType": 4, "valueKind": 9, "events": ["onLoad", "onClick"]}),
+            ("an input cut after its painter", lambda c: (c.update(kind=0), cut_after_painter(c)), {"objectType": 0, "events": ["onLoad", "onDataChange"]}),
+        ]
+        for n, (case, change, expected) in enumerate(cases, start=330):
+            record = variable_record(n, change)
+            check(record is not None and all(record.get(key) == value for key, value in expected.items()), "%s: %s" % (case, record))
+
+        # Pictures of a field object, with the application's structure: the field's name when
+        # the structure has it, only the background and border when its table is missing.
+        field_rect = field_text and next(c for c in field_text["chunks"] if c["id"] == "FILD")["rect"]
+
+        def field_picture(number, table):
+            text = copy.deepcopy(field_text)
+            next(c for c in text["chunks"] if c["id"] == "FILD")["table"] = table
+            store(number, text)
+            png = os.path.join(folder, "field%d.png" % number)
+            if run(QZFORM, "render", app, str(number), png, "--picture").returncode != 0:
+                return None
+            width = int(run("identify", "-format", "%w", png).stdout or b"0")
+            return width, run("convert", png, "-depth", "8", "rgb:-").stdout
+
+        top, left, bottom, right = field_rect
+        for n, table, inside in ((340, 1, True), (341, 9, False)):
+            picture = field_picture(n, table)
+            if picture is None:
+                check(False, "the field of table %d renders" % table)
+                continue
+            width, pixels = picture
+
+            def dark(x, y):
+                at = 3 * (y * width + x)
+                return sum(pixels[at:at + 3]) < 300
+            border = sum(1 for x in range(left, right) if dark(x, top)) + sum(1 for y in range(top, bottom) if dark(left, y))
+            text = sum(1 for x in range(left + 2, right - 2) for y in range(top + 2, bottom - 2) if dark(x, y))
+            check(border > (right - left), "table %d: the border is drawn (%d)" % (table, border))
+            check((text > 10) == inside, "table %d: %d dark pixels inside" % (table, text))
+
+        # A stored form and a JSON form of the same objects make the same records; the routine
+        # that compares them finds a member changed.
+        with open(os.path.join(TWIN, "stored.json")) as f:
+            twin_text = json.load(f)
+        check(store(350, twin_text).returncode == 0, "the stored twin is stored")
+        try:
+            stored_records = json.loads(run(QZFORM, "compile", app, "350").stdout)["records"][1]
+            json_records = json.loads(run(QZFORM, "dump", os.path.join(TWIN, "form.json")).stdout)["records"][1]
+            check(len(stored_records) == len(json_records) == 4, "the twins' records: %d %d" % (len(stored_records), len(json_records)))
+            for a, b in zip(stored_records, json_records):
+                found = form_chunks.record_differences(a, b, form_chunks.TWIN_ROLES)
+                check(not found, "%s: %s" % (a.get("name"), found))
+            changed = copy.deepcopy(stored_records[0])
+            changed["events"] = ["onLoad"]
+            changed["tip"] = {"number": 5, "text": ""}
+            check(form_chunks.record_differences(changed, json_records[0], form_chunks.TWIN_ROLES) == ["/events: ['onLoad'] against ['onClick']", "/tip: {'number': 5, 'text': ''} against '<none>'"],
+                  "the routine names what differs: %s" % form_chunks.record_differences(changed, json_records[0], form_chunks.TWIN_ROLES))
+        except (ValueError, KeyError, IndexError) as error:
+            check(False, "the twins: %s" % error)
+
+        # Text that is no form: refused, nothing stored.
+        for n, (case, text) in enumerate((("a member of the wrong kind", {"chunks": [{"id": "PAG#", "lastPage": "one"}]}),
+                                          ("a member after one left out", {"chunks": [{"id": "Vers", "version": 6, "stringFlags": 15}]}),
+                                          ("a chunk ID of three characters", {"chunks": [{"id": "PAG", "bytes": ""}]}),
+                                          ("no chunks", {"objects": []})), start=310):
+            result = store(n, text)
+            check(result.returncode == 1 and stored_bytes(n) == b"", "%s: exits %d" % (case, result.returncode))
+
+    for failure in failures:
+        print("FAIL:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
