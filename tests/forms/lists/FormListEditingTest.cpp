@@ -14,6 +14,7 @@
 #include "resources/CPseudoResContainer.h"
 #include "resources/SpecialFolders.h"
 #include "runtime/dialogs/Alerts.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/locks/VQzUserLockManager.h"
 #include "support/PascalText.h"
 #include "support/TempFolder.h"
@@ -268,10 +269,16 @@ TEST_F(FormListEditingTest, DisplayNamePathTextAndFolder)
 	VFormInfo info;
 	ASSERT_TRUE(list->GetFormInfoByID(5, info));
 	VString text;
-	info.GetPathText(true, text);
-	EXPECT_EQ(text.ToUTF8(), "STR# 36,1Entry") << "no localization loaded: the string's reference";
-	info.GetPathText(false, text);
-	EXPECT_EQ(text.ToUTF8(), "STR# 36,3Entry");
+	{
+		// Suites run earlier in this process may have left the runtime's texts loaded.
+		VRefPtr<VQzLocalizationManager> loaded(GetApplicationLocalizationManager());
+		SetApplicationLocalizationManager(nullptr);
+		info.GetPathText(true, text);
+		EXPECT_EQ(text.ToUTF8(), "STR# 36,1Entry") << "no localization loaded: the string's reference";
+		info.GetPathText(false, text);
+		EXPECT_EQ(text.ToUTF8(), "STR# 36,3Entry");
+		SetApplicationLocalizationManager(loaded.Get());
+	}
 
 	// The database's name follows only for a database that is neither the host nor the current.
 	VQzDatabase* previousHost = VQzDatabase::GetHostDatabase();
