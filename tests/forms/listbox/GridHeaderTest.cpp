@@ -139,7 +139,7 @@ protected:
 
 TEST_F(GridHeaderTest, HeaderItemsFollowTheColumnsOfTheirPane)
 {
-	EXPECT_EQ(Items(kCellVGroupMain), (std::vector<ItemLook>{ { "One", 80, true, true, true }, { "Two", 80, true, true, true }, { "Three", 80, true, true, true }, { "", 0, false, false, false } }));
+	EXPECT_EQ(Items(kCellVGroupMain), (std::vector<ItemLook>{ { "One", 80, true, true, true }, { "Two", 80, true, true, true }, { "Three", 80, true, true, true }, { "", 0, false, false, true } }));
 	EXPECT_TRUE(Items(kCellVGroupLocked).empty());
 	// The locked column's item goes to the locked pane's header; fixed columns do not move.
 	fView.SetLockedColumnCount(1);
@@ -150,7 +150,7 @@ TEST_F(GridHeaderTest, HeaderItemsFollowTheColumnsOfTheirPane)
 	Pane(kCellVGroupMain).SyncHeaderItems(false);
 	Pane(kCellVGroupLocked).SyncHeaderItems(false);
 	EXPECT_EQ(Items(kCellVGroupLocked), (std::vector<ItemLook>{ { "One", 80, false, true, true } }));
-	EXPECT_EQ(Items(kCellVGroupMain), (std::vector<ItemLook>{ { "Deux", 120, false, true, true }, { "Three", 80, true, true, false }, { "", 0, false, false, false } }));
+	EXPECT_EQ(Items(kCellVGroupMain), (std::vector<ItemLook>{ { "Deux", 120, false, true, true }, { "Three", 80, true, true, false }, { "", 0, false, false, true } }));
 	// Items follow a moved column, and know the column each stands for.
 	fView.SetLockedColumnCount(0);
 	fView.SetFixedColumnCount(0);
