@@ -2,7 +2,8 @@
 """qzform listbox --calls and --png: an array list box draws its headers once each and its
 cells through the columns' formats and fonts: texts left in the cell inset by 2 pixels, numbers
 right and through the numeric format, one row below the other, a password font's cells as
-asterisks, a wrapped text cut at the row's bottom.
+asterisks, a wrapped text cut at the row's bottom; grid lines on each cell's right and bottom
+edges, the bottom one a pixel longer without vertical lines.
 
   qzform_listbox_cells_checks.py QZFORM FIXTURES
 """
@@ -23,17 +24,21 @@ def check(label, actual, expected):
 		failures += 1
 
 
-with tempfile.TemporaryDirectory() as work:
-	png = os.path.join(work, "cells.png")
-	run = subprocess.run([QZFORM, "listbox", os.path.join(FIXTURES, "cells.json"), "lb", "--vars", os.path.join(FIXTURES, "cells-vars.json"),
-		"--png", png, "--calls"], capture_output=True, text=True)
+def drawn(form, *args):
+	"""The list box's JSON and the form's draw calls."""
+	run = subprocess.run([QZFORM, "listbox", os.path.join(FIXTURES, form), "lb", "--vars", os.path.join(FIXTURES, "cells-vars.json"), "--calls", *args],
+		capture_output=True, text=True)
 	if run.returncode != 0:
-		print(f"FAIL qzform listbox --calls: exit {run.returncode}: {run.stderr.strip()}")
+		print(f"FAIL qzform listbox {form} --calls: exit {run.returncode}: {run.stderr.strip()}")
 		sys.exit(1)
 	# The list box's JSON, then one draw call a line.
-	decoder = json.JSONDecoder()
-	box, end = decoder.raw_decode(run.stdout)
-	calls = [json.loads(line) for line in run.stdout[end:].splitlines() if line.strip()]
+	box, end = json.JSONDecoder().raw_decode(run.stdout)
+	return box, [json.loads(line) for line in run.stdout[end:].splitlines() if line.strip()]
+
+
+with tempfile.TemporaryDirectory() as work:
+	png = os.path.join(work, "cells.png")
+	box, calls = drawn("cells.json", "--png", png)
 	check("rows", box["rows"], 2)
 	check("a picture written", os.path.getsize(png) > 0, True)
 
@@ -52,6 +57,17 @@ check("next row 20 lower", at["Brian"][1] - at["Ada"][1], 20.0)
 # The wrapped note's second line is clipped at the row's bottom, the third not drawn.
 check("wrapped lines clipped to the row", at["too long"][1] > at["A note far"][1], True)
 check("second line's clip ends at the cell", [c["clip"][0][3] for c in texts if c["text"] == "too long"], [46.0])
+
+# Grid lines in the default line colour: the first cell's right edge (x 99, the column being
+# 90 wide from x 10) and its bottom (y 46, the row being 20 high from y 27); without vertical
+# lines the bottom one reaches the cell's right edge.
+lines = [c["args"] for c in calls if c["op"] == "FillRect" and c["color"] == "#aaaaaa"]
+check("vertical line", [99.0, 27.0, 100.0, 47.0] in lines, True)
+check("horizontal line", [10.0, 46.0, 99.0, 47.0] in lines, True)
+_, plain = drawn("cells-novertical.json")
+plain_lines = [c["args"] for c in plain if c["op"] == "FillRect" and c["color"] == "#aaaaaa"]
+check("no vertical lines", [a for a in plain_lines if a[2] - a[0] == 1], [])
+check("horizontal line a pixel longer", [10.0, 46.0, 100.0, 47.0] in plain_lines, True)
 
 print(f"{0 if failures else 1} passed, {failures} failed")
 sys.exit(1 if failures else 0)
