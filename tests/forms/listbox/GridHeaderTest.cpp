@@ -8,14 +8,14 @@
 #include "forms/listbox/gridview/VGridView.h"
 
 #include "platform/paint/VGraphicContext.h"
-#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VWindow.h"
+
+#include "support/ScriptedModalLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,7 +77,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		fModalIdle.reset();
+		fLoop.Reset();
 		VWindowMgr::Get().Reset();
 	}
 	VColHeaderScrolledView& Pane(sLONG inGroup) { return dynamic_cast<VColHeaderScrolledView&>(*fView.GetFrame(inGroup, kCellHGroupHeaders)); }
@@ -98,18 +98,7 @@ protected:
 			titles.push_back(fView.GetGridHeader(i)->GetTitle().ToUTF8());
 		return titles;
 	}
-	void Script(std::deque<std::function<void()>> inSteps)
-	{
-		fSteps = std::move(inSteps);
-		fModalIdle.emplace([this] {
-			if (fSteps.empty())
-				return false;
-			auto step = std::move(fSteps.front());
-			fSteps.pop_front();
-			step();
-			return true;
-		});
-	}
+	void Script(std::deque<std::function<void()>> inSteps) { fLoop.Script(std::move(inSteps)); }
 	static std::function<void()> Move(double inX)
 	{
 		return [inX] { VWindowMgr::Get().InjectMouseMoved({ inX, 8 }); };
@@ -131,8 +120,7 @@ protected:
 
 	HeaderController fController;
 	VGridView fView{ nullptr, &fController, 0 };
-	std::deque<std::function<void()>> fSteps;
-	std::optional<StModalLoopIdle> fModalIdle;
+	ScriptedModalLoop fLoop;
 };
 
 } // namespace

@@ -65,6 +65,7 @@ bool VFrameDragger::Run(const VMouseEvent& inPress)
 	fPrevious = fStart;
 	fMouse = fStart;
 	fCancelled = false;
+	fReleased = false;
 	if (!DoStart(inPress))
 		return false;
 	sTrackingDragger = this;
@@ -83,6 +84,9 @@ bool VFrameDragger::Run(const VMouseEvent& inPress)
 		kDragWaitMilliseconds);
 	sTrackingDragger = nullptr;
 	Finish(fMouse, fModifiers);
+	// The release goes on to the sink the drag took the input from, which saw the press.
+	if (fReleased && sink.GetPrevious())
+		sink.GetPrevious()->PostPaneEvent(fRelease);
 	return true;
 }
 
@@ -104,8 +108,11 @@ void VFrameDragger::HandleEvent(const VPaneEvent& inEvent)
 			fMouse = inEvent.fWhere;
 			DoMove(MakeEvent(fMouse, inEvent.fModifiers));
 		}
-		if (inEvent.fType == kMouseUpEvent && inEvent.fButton == fButton)
+		if (inEvent.fType == kMouseUpEvent && inEvent.fButton == fButton) {
+			fRelease = inEvent;
+			fReleased = true;
 			fRunning = false;
+		}
 	} else if (inEvent.fType == kKeyDownEvent && inEvent.fKey == kEscapeKey) {
 		Cancel();
 	}

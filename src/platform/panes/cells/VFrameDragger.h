@@ -3,7 +3,7 @@
 // Follows the mouse from a press in a frame until the button is released. While a dragger
 // runs it has the mouse to itself: the window server's input goes to it (window updates and
 // close requests go on to the sink that had them), so every move reaches it wherever the
-// pointer is. Escape, or the program's idle work taking the loop away, ends the drag as
+// pointer is; the release goes on to that sink once the drag is over. Escape, or the program's idle work taking the loop away, ends the drag as
 // cancelled; a button found up without its release ends it where the pointer was last. One
 // dragger runs at a time. Main thread only.
 
@@ -60,6 +60,8 @@ private:
 	uint32_t fModifiers = 0;
 	bool fRunning = false;
 	bool fCancelled = false;
+	bool fReleased = false;
+	VPaneEvent fRelease;
 };
 
 } // namespace ulmo

@@ -2,16 +2,16 @@
 // with the mouse held by the dragger, clicks, and drawing through the look or the owner.
 
 #include "platform/paint/VGraphicContext.h"
-#include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VWindow.h"
 #include "platform/panes/cells/VFrameDragger.h"
 #include "platform/panes/cells/VListHeader.h"
+
+#include "support/ScriptedModalLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,11 +40,19 @@ public:
 	void ListHeaderItemMoved(VListHeader&, sLONG inFrom, sLONG inTo) override { fCalls.push_back("moved " + std::to_string(inFrom) + " " + std::to_string(inTo)); }
 };
 
-// Keeps the mouse events the server hands it.
+// Counts the mouse events the server hands it, and those that come while a drag runs.
 class RecordingSink : public IPaneEventSink {
 public:
-	void PostPaneEvent(const VPaneEvent& inEvent) override { fMouseEvents += inEvent.fType == kMouseMovedEvent || inEvent.fType == kMouseUpEvent; }
+	void PostPaneEvent(const VPaneEvent& inEvent) override
+	{
+		const bool mouse = inEvent.fType == kMouseMovedEvent || inEvent.fType == kMouseUpEvent;
+		fMouseEvents += mouse;
+		fMouseEventsWhileDragging += mouse && VFrameDragger::GetTracking() != nullptr;
+		fReleases += inEvent.fType == kMouseUpEvent;
+	}
 	int fMouseEvents = 0;
+	int fMouseEventsWhileDragging = 0;
+	int fReleases = 0;
 };
 
 // A header at (10, 5) of items A 50, B 60 and C 70 wide; presses and moves through the window
@@ -63,21 +71,10 @@ protected:
 	}
 	void TearDown() override
 	{
-		fModalIdle.reset();
+		fLoop.Reset();
 		VWindowMgr::Get().Reset();
 	}
-	void Script(std::deque<std::function<void()>> inSteps)
-	{
-		fSteps = std::move(inSteps);
-		fModalIdle.emplace([this] {
-			if (fSteps.empty())
-				return false;
-			auto step = std::move(fSteps.front());
-			fSteps.pop_front();
-			step();
-			return true;
-		});
-	}
+	void Script(std::deque<std::function<void()>> inSteps) { fLoop.Script(std::move(inSteps)); }
 	// The header's point x (y 10) in global coordinates.
 	static VPoint Global(double inX) { return { inX + 10, 15 }; }
 	static std::function<void()> Move(double inX)
@@ -103,8 +100,7 @@ protected:
 	sLONG fA = 0;
 	sLONG fB = 0;
 	sLONG fC = 0;
-	std::deque<std::function<void()>> fSteps;
-	std::optional<StModalLoopIdle> fModalIdle;
+	ScriptedModalLoop fLoop;
 };
 
 } // namespace
@@ -242,14 +238,16 @@ TEST_F(ListHeaderTest, TheDraggerHasTheMouseUntilTheRelease)
 		},
 		Release(160) });
 	Press(20);
-	// While it ran, the item showed where it would land and no mouse event reached the sink.
+	// While it ran, the item showed where it would land and no mouse event reached the sink;
+	// the release did once it was over.
 	EXPECT_EQ(dragged, 1);
 	EXPECT_EQ(target, 3);
 	EXPECT_TRUE(tracking);
-	EXPECT_EQ(sink.fMouseEvents, 0);
+	EXPECT_EQ(sink.fMouseEventsWhileDragging, 0);
+	EXPECT_EQ(sink.fReleases, 1);
 	EXPECT_EQ(VWindowMgr::Get().GetEventSink(), &sink);
 	VWindowMgr::Get().InjectMouseMoved(Global(10));
-	EXPECT_EQ(sink.fMouseEvents, 1);
+	EXPECT_EQ(sink.fMouseEvents, 2);
 	// A press without the button down (its release came first) is a click; nothing runs.
 	fOwner.fCalls.clear();
 	Press(70, false);
