@@ -3,7 +3,8 @@
 cells through the columns' formats and fonts: texts left in the cell inset by 2 pixels, numbers
 right and through the numeric format, one row below the other, a password font's cells as
 asterisks, a wrapped text cut at the row's bottom; grid lines on each cell's right and bottom
-edges, the bottom one a pixel longer without vertical lines.
+edges, the bottom one a pixel longer without vertical lines; rows alternating their colours by
+their place among the rows shown.
 
   qzform_listbox_cells_checks.py QZFORM FIXTURES
 """
@@ -24,9 +25,9 @@ def check(label, actual, expected):
 		failures += 1
 
 
-def drawn(form, *args):
-	"""The list box's JSON and the form's draw calls."""
-	run = subprocess.run([QZFORM, "listbox", os.path.join(FIXTURES, form), "lb", "--vars", os.path.join(FIXTURES, "cells-vars.json"), "--calls", *args],
+def drawn(form, *args, values="cells-vars.json"):
+	"""The list box's JSON and the form's draw calls, with the arrays of the values file."""
+	run = subprocess.run([QZFORM, "listbox", os.path.join(FIXTURES, form), "lb", "--vars", os.path.join(FIXTURES, values), "--calls", *args],
 		capture_output=True, text=True)
 	if run.returncode != 0:
 		print(f"FAIL qzform listbox {form} --calls: exit {run.returncode}: {run.stderr.strip()}")
@@ -68,6 +69,13 @@ _, plain = drawn("cells-novertical.json")
 plain_lines = [c["args"] for c in plain if c["op"] == "FillRect" and c["color"] == "#aaaaaa"]
 check("no vertical lines", [a for a in plain_lines if a[2] - a[0] == 1], [])
 check("horizontal line a pixel longer", [10.0, 46.0, 100.0, 47.0] in plain_lines, True)
+
+# A row the row control array hides takes no room and draws nothing; the rows shown go on
+# alternating their colours without it.
+_, hidden = drawn("hidden-alternate.json", values="hidden-alternate-vars.json")
+fills = [(c["args"][1], c["color"]) for c in hidden if c["op"] == "FillRect" and c["args"][0] == 10.0 and c["args"][2] == 129.0 and c["args"][3] - c["args"][1] > 1]
+check("alternation past a hidden row", [colour for _, colour in sorted(fills)], ["#ffffff", "#eeeeee", "#ffffff", "#eeeeee"])
+check("the hidden row's text", [c["text"] for c in hidden if c["op"] == "DrawText"], ["Name", "Ada", "Chloe", "Dora", "Emil"])
 
 print(f"{0 if failures else 1} passed, {failures} failed")
 sys.exit(1 if failures else 0)

@@ -56,7 +56,8 @@ int32_t VFormGrid::PaintCellBackground(const VRegion&, VCellScrolledView& ioFram
 	if (!grid || ioFrame.GetHGroup() != kCellHGroupCells)
 		return kGridAnswerHandled;
 	const bool emptyRow = !grid->IsRowIndexValid(inRow);
-	if (emptyRow && HidesEmptyRows())
+	// Rows left out of the layout (hidden by the row control) take no room and show nothing.
+	if ((emptyRow && HidesEmptyRows()) || inRect.GetHeight() <= 0)
 		return kGridAnswerHandled;
 	const VGridColumn* column = grid->GetGridColumn(inColumn);
 	const bool horizontal = ShowsHorizontalGridLines();
@@ -108,7 +109,7 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	if (!grid || ioFrame.GetHGroup() != kCellHGroupCells)
 		return kGridAnswerHandled;
 	const VGridColumn* column = grid->GetGridColumn(inColumn);
-	if (!column || !column->GetData() || !grid->IsRowIndexValid(inRow))
+	if (!column || !column->GetData() || !grid->IsRowIndexValid(inRow) || inRect.GetHeight() <= 0)
 		return kGridAnswerHandled;
 	const std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(inRow, 0));
 	if (!value)
