@@ -7,13 +7,6 @@
 
 using namespace ulmo;
 
-namespace {
-
-// Items of columns that may move carry this flag, as every column's item does.
-constexpr sLONG kColumnItemFlag = 1;
-
-} // namespace
-
 VColHeaderScrolledView::VColHeaderScrolledView(VGridView* inGrid, sLONG inVGroup)
 	: VCellScrolledView(inGrid, inVGroup, kCellHGroupHeaders)
 	, fGrid(inGrid)
@@ -61,7 +54,7 @@ void VColHeaderScrolledView::SyncHeaderItems(bool inRebuild)
 		const bool movable = !filler && position > fixed && !(fGrid->IsHierarchical() && position == 1);
 		const bool resizable = !filler && fGrid->IsColsSizeable() && fGrid->IsColumnResizable(position);
 		if (!inStep)
-			column->SetHeaderItemID(fListHeader->AppendItem(filler ? VString() : header->GetTitle(), column->GetWidth(), resizable, movable, filler ? 0 : kColumnItemFlag));
+			column->SetHeaderItemID(fListHeader->AppendItem(filler ? VString() : header->GetTitle(), column->GetWidth(), resizable, movable));
 		const sLONG id = column->GetHeaderItemID();
 		double minimum = 0;
 		double maximum = VCellColumn::kMaxWidth;

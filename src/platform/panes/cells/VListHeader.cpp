@@ -99,12 +99,12 @@ private:
 	bool fMoving = false;
 };
 
-sLONG VListHeader::AppendItem(const VString& inTitle, double inWidth, bool inResizable, bool inMovable, sLONG inFlags)
+sLONG VListHeader::AppendItem(const VString& inTitle, double inWidth, bool inResizable, bool inMovable)
 {
-	return InsertItem(GetItemCount() + 1, inTitle, inWidth, inResizable, inMovable, inFlags);
+	return InsertItem(GetItemCount() + 1, inTitle, inWidth, inResizable, inMovable);
 }
 
-sLONG VListHeader::InsertItem(sLONG inPosition, const VString& inTitle, double inWidth, bool inResizable, bool inMovable, sLONG inFlags)
+sLONG VListHeader::InsertItem(sLONG inPosition, const VString& inTitle, double inWidth, bool inResizable, bool inMovable)
 {
 	VListHeaderItem item;
 	item.fID = fNextID++;
@@ -112,7 +112,6 @@ sLONG VListHeader::InsertItem(sLONG inPosition, const VString& inTitle, double i
 	item.fWidth = std::clamp(inWidth, item.fMinWidth, item.fMaxWidth);
 	item.fResizable = inResizable;
 	item.fMovable = inMovable;
-	item.fFlags = inFlags;
 	const size_t at = size_t(std::clamp<sLONG>(inPosition, 1, GetItemCount() + 1) - 1);
 	fItems.insert(fItems.begin() + std::ptrdiff_t(at), item);
 	return item.fID;

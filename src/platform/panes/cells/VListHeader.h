@@ -26,7 +26,6 @@ struct VListHeaderItem {
 	bool fVisible = true;
 	// 0 none, 1 ascending, 2 descending.
 	sLONG fSortIndicator = 0;
-	sLONG fFlags = 0;
 };
 
 class IListHeaderOwner {
@@ -59,9 +58,9 @@ public:
 	VListHeader() = default;
 
 	// --- Items; positions are 1-based. The new item's identifier is answered.
-	sLONG AppendItem(const VString& inTitle, double inWidth, bool inResizable, bool inMovable, sLONG inFlags);
+	sLONG AppendItem(const VString& inTitle, double inWidth, bool inResizable, bool inMovable);
 	// At the position, held within 1..count + 1.
-	sLONG InsertItem(sLONG inPosition, const VString& inTitle, double inWidth, bool inResizable, bool inMovable, sLONG inFlags);
+	sLONG InsertItem(sLONG inPosition, const VString& inTitle, double inWidth, bool inResizable, bool inMovable);
 	bool RemoveItemByID(sLONG inID);
 	void RemoveAllItems();
 	// The item from one position to the other; false when either is outside the items.

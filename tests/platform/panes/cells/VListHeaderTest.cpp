@@ -64,9 +64,9 @@ protected:
 		VWindowMgr::Get().Reset();
 		fHeader.RemoveAllItems();
 		fHeader.SetCoordsBy(10, 5, 300, 20);
-		fA = fHeader.AppendItem(VString("A"), 50, true, true, 1);
-		fB = fHeader.AppendItem(VString("B"), 60, true, true, 1);
-		fC = fHeader.AppendItem(VString("C"), 70, true, true, 1);
+		fA = fHeader.AppendItem(VString("A"), 50, true, true);
+		fB = fHeader.AppendItem(VString("B"), 60, true, true);
+		fC = fHeader.AppendItem(VString("C"), 70, true, true);
 		fHeader.SetOwner(&fOwner);
 	}
 	void TearDown() override
@@ -109,10 +109,10 @@ TEST_F(ListHeaderTest, ItemsAreFoundByTheirIdentifiersWhereverTheyMove)
 {
 	EXPECT_EQ(fHeader.GetItemCount(), 3);
 	EXPECT_NE(fA, fB);
-	const sLONG x = fHeader.InsertItem(2, VString("X"), 40, false, false, 0);
+	const sLONG x = fHeader.InsertItem(2, VString("X"), 40, false, false);
 	EXPECT_EQ(Titles(fHeader), (std::vector<std::string>{ "A", "X", "B", "C" }));
 	// Positions outside the items are held to them.
-	const sLONG last = fHeader.InsertItem(99, VString("Z"), 10, true, true, 0);
+	const sLONG last = fHeader.InsertItem(99, VString("Z"), 10, true, true);
 	EXPECT_EQ(fHeader.GetItemPosition(last), 5);
 	EXPECT_TRUE(fHeader.MoveItem(1, 4));
 	EXPECT_EQ(Titles(fHeader), (std::vector<std::string>{ "X", "B", "C", "A", "Z" }));
@@ -140,7 +140,7 @@ TEST_F(ListHeaderTest, ItemsAreFoundByTheirIdentifiersWhereverTheyMove)
 TEST_F(ListHeaderTest, ItemsAndEdgesAreHitWherePassedOverHiddenItems)
 {
 	// A hidden item between B and C takes no room.
-	const sLONG hidden = fHeader.InsertItem(3, VString("H"), 20, true, true, 0);
+	const sLONG hidden = fHeader.InsertItem(3, VString("H"), 20, true, true);
 	fHeader.SetItemVisible(hidden, false);
 	EXPECT_EQ(fHeader.GetItemRect(3), VRect());
 	EXPECT_EQ(fHeader.GetItemRect(4), VRect::FromSize(110, 0, 70, 20));
