@@ -2,7 +2,8 @@
 # A list box's header on a real display: its own Xvfb, the SDL backend, the header edges
 # dragged with xdotool and the window read back with ImageMagick's import. Dragging column 2's
 # edge 40 to the right widens it by 40, a press 2 pixels right of column 1's edge sizes column
-# 1, and dragging far left stops at the column's minimum width.
+# 1, dragging far left stops at the column's minimum width, and a header dragged onto another
+# moves its column there.
 # usage: qzform_listbox_show_checks.sh QZFORM FIXTURES_DIR
 set -euo pipefail
 QZFORM="$(realpath "$1")"
@@ -49,6 +50,10 @@ case "$left" in "10 138 140 "*) ;; *) fail "a press right of column 1's edge did
 drag 140 100 40 0
 minimum="$(edges minimum.png)"
 case "$minimum" in "10 18 20 "*) ;; *) fail "column 1 dragged far left: $minimum" ;; esac
+# Column 3 (now 180 to 315) dragged by its header onto column 1: it goes first.
+drag 250 200 100 15
+moved="$(edges moved.png)"
+case "$moved" in "10 143 145 153 155 313 "*) ;; *) fail "column 3 dragged onto column 1: $moved" ;; esac
 kill $tool 2>/dev/null; wait $tool 2>/dev/null
 exit $failures
 INNER
