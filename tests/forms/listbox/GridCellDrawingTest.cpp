@@ -163,7 +163,8 @@ TEST(GridCellDrawingTest, TextSitsInTheInsetRectangleByTheFontsAlignments)
 	// Wrapped lines go down one line height at a time; an empty text draws nothing.
 	VGridFormat wrap;
 	wrap.SetWordwrap(true);
-	const auto lines = Texts(view.Paint([&](VView& ioView) { VGridCellDisplayer::DrawText(ioView, VString("aaaa bbbb cccc"), VRect{ 0, 0, 40, 100 }, VGridFont(), wrap, kBlackColor); }));
+	const auto wrapCalls = view.Paint([&](VView& ioView) { VGridCellDisplayer::DrawText(ioView, VString("aaaa bbbb cccc"), VRect{ 0, 0, 40, 100 }, VGridFont(), wrap, kBlackColor); });
+	const auto lines = Texts(wrapCalls);
 	ASSERT_GE(lines.size(), 2u);
 	EXPECT_NEAR(lines[1]->fArguments[1] - lines[0]->fArguments[1], line.fHeight, 1);
 	EXPECT_TRUE(Texts(view.Paint([&](VView& ioView) { VGridCellDisplayer::DrawText(ioView, VString(), cell, VGridFont(), VGridFormat(), kBlackColor); })).empty());

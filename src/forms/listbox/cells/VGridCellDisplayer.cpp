@@ -127,14 +127,26 @@ std::vector<VString> VGridCellDisplayer::GetTextLines(const VString& inText, dou
 	const bool password = inFormat.GetPassword() || inFont.GetName() == VString("%password");
 	const VString text = password ? Masked(inText) : inText;
 	const double width = std::max(0.0, inWidth - 2 * kTextInset);
-	std::unique_ptr<VGraphicContext> measure = VGraphicContext::CreateForComputingMetrics(0);
-	if (!measure)
-		return { text };
 	const VFont font = inFont.RetainFont();
-	measure->SetFont(font);
-	// Without wordwrap lines break only at line ends.
-	std::vector<VString> lines = measure->GetStyledTextBoxLines(text, inFormat.GetWordwrap() ? width : 1e9);
-	if (!inFormat.GetWordwrap() && inFormat.GetTruncateWithEllipsis())
+	if (inFormat.GetWordwrap()) {
+		std::unique_ptr<VGraphicContext> measure = VGraphicContext::CreateForComputingMetrics(0);
+		if (!measure)
+			return { text };
+		measure->SetFont(font);
+		return measure->GetStyledTextBoxLines(text, width);
+	}
+	// Without wordwrap lines break only at line ends (a carriage return, a line feed or both).
+	std::vector<VString> lines(1);
+	for (VIndex i = 0; i < text.GetLength(); ++i) {
+		const UniChar c = text[i];
+		if (c == '\n' && i > 0 && text[i - 1] == '\r')
+			continue;
+		if (c == '\r' || c == '\n')
+			lines.emplace_back();
+		else
+			lines.back().AppendUniChar(c);
+	}
+	if (inFormat.GetTruncateWithEllipsis())
 		for (VString& line : lines)
 			line = Ellipsized(line, width, font);
 	return lines;
