@@ -71,7 +71,10 @@ int RunInApplication(const std::string& inApplication, const std::string& inTabl
 // or {"array": "text"|"long"|"real"|"boolean"|"date"|"picture", "values": [...]}), and calls
 // the work with the form context. The work's status, or 1 when the form does not open.
 using OpenFormWork = std::function<int(VFormContext& ioContext, VDBLanguageContext* inLanguage)>;
-int WithOpenForm(const std::string& inForm, const nlohmann::ordered_json& inArrays, const OpenFormWork& inWork);
+// After a work that answered 0, the form's window is written to inPNG (when not empty) and
+// its draw calls to outCalls (when given), as JSON lines.
+int WithOpenForm(const std::string& inForm, const nlohmann::ordered_json& inArrays, const OpenFormWork& inWork, const std::string& inPNG = std::string(),
+	std::ostream* outCalls = nullptr);
 // qzform listbox FORM.json NAME ...: a list box of the running form as JSON (gridlistbox.cpp).
 int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream);
 

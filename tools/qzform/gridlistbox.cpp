@@ -1,6 +1,7 @@
 // qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json]
-// [--size W H] [--scroll X Y] [--describe]: the list box NAME of the form, opened headless with
-// the arrays of V.json set first as process variables (see WithOpenForm), its settings member
+// [--size W H] [--scroll X Y] [--describe] [--png OUT.png] [--calls]: the list box NAME of the
+// form, opened headless with the arrays of V.json set first as process variables (see
+// WithOpenForm), its settings member
 // S.json read (the bounds and the column layout), resized to W by H and scrolled to X, Y when
 // asked, its settings member written to OUT.json, and printed as JSON: its class, rows (the
 // grid view's row count and the data rows), the selection array (name, size, elements), the
@@ -10,6 +11,8 @@
 // height ("rowGeometry"), the rows' "contentHeight", each column's "shownLeft" (where its pane
 // shows it in the list box), the filler column, the column resizing mode, the locked pane's
 // width and the scroll position. --describe adds the list box's description ("description").
+// --png writes the form's window as it shows then, --calls prints its draw calls after the JSON
+// (one JSON object a line).
 
 #include "QzForm.h"
 
@@ -53,6 +56,8 @@ struct ListBoxOptions {
 	int32_t fScrollX = 0, fScrollY = 0;
 	std::string fSettings;
 	std::string fSaveSettings;
+	std::string fPNG;
+	bool fCalls = false;
 };
 
 // The list box's rectangle takes the size, its top left corner staying; the grid view follows.
@@ -164,6 +169,10 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			options.fSettings = inArgs[++i];
 		} else if (inArgs[i] == "--save-settings" && i + 1 < inArgs.size()) {
 			options.fSaveSettings = inArgs[++i];
+		} else if (inArgs[i] == "--png" && i + 1 < inArgs.size()) {
+			options.fPNG = inArgs[++i];
+		} else if (inArgs[i] == "--calls") {
+			options.fCalls = true;
 		} else if (inArgs[i] == "--scroll" && i + 2 < inArgs.size()) {
 			options.fScroll = true;
 			options.fScrollX = number(i + 1);
@@ -217,7 +226,7 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 		}
 		outStream << ListBoxToJSON(*listBox, options.fDescribe).dump(1, '\t') << std::endl;
 		return 0;
-	});
+	}, options.fPNG, options.fCalls ? &outStream : nullptr);
 }
 
 } // namespace qzform

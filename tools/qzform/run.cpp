@@ -880,7 +880,7 @@ struct RunScope {
 
 } // namespace
 
-int WithOpenForm(const std::string& inForm, const json& inArrays, const OpenFormWork& inWork)
+int WithOpenForm(const std::string& inForm, const json& inArrays, const OpenFormWork& inWork, const std::string& inPNG, std::ostream* outCalls)
 {
 	RunScope scope;
 	if (!scope.fStarted) {
@@ -898,7 +898,14 @@ int WithOpenForm(const std::string& inForm, const json& inArrays, const OpenForm
 		std::fprintf(stderr, "qzform: the form %s does not open\n", inForm.c_str());
 		return 1;
 	}
-	return inWork(*form.fContext, session.GetContext());
+	const int result = inWork(*form.fContext, session.GetContext());
+	if (result != 0)
+		return result;
+	if (!inPNG.empty() && !WritePNG(form, inPNG))
+		return 1;
+	if (outCalls)
+		PrintDrawCalls(form, *outCalls);
+	return 0;
 }
 
 int Render(const std::string& inForm, const std::string& inPNG, int32_t inPage, const std::string& inValues, bool inCalls, std::ostream& outStream)

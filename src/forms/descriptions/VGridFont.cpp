@@ -135,7 +135,9 @@ void VGridFont::GetQzColor(VQzColor& outColor) const
 VFont VGridFont::RetainFont() const
 {
 	const uint32_t face = (IsBold() ? uint32_t(kFontBold) : 0u) | (IsItalic() ? uint32_t(kFontItalic) : 0u);
-	return VFont::RetainFont(fName, face, fSize);
+	// A name or a size left unset is the standard font's.
+	const VFont standard = VFont::RetainStdFont(0);
+	return VFont::RetainFont(fName.IsEmpty() ? standard.GetFamily() : fName, face, fSize > 0 ? fSize : standard.GetSize());
 }
 
 void VGridFont::ApplyToView(VView* ioView) const

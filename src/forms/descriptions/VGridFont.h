@@ -59,7 +59,8 @@ public:
 	ulmo::sLONG GetRGBAColor() const { return fColor.GetColorValue(); }
 	// The text colour as a form colour value: its colour and code.
 	void GetQzColor(VQzColor& outColor) const;
-	// The toolkit font of the name, face and size.
+	// The toolkit font of the name, face and size; an unset name or size is the standard
+	// font's.
 	ulmo::VFont RetainFont() const;
 	// That font becomes the view's (a null view is left alone).
 	void ApplyToView(ulmo::VView* ioView) const;

@@ -357,6 +357,17 @@ public:
 	int32_t ViewColumnsDeleted(int32_t inFirst, int32_t inCount) override;
 	int32_t GetDatabase(VQzDatabase*& outDatabase) override;
 	int32_t HeaderHoverChanged(int32_t inPrevious, int32_t inColumn) override;
+	// A body cell's background: the row's colour of the column's alternating pair (the view's
+	// past the last column and for a column without one) by the row's display parity, or the
+	// selection's, less the grid lines drawn on its right and bottom edges. The last visible
+	// column without a filler after it has no line on its right; a row past the rows is
+	// painted only while empty rows show.
+	int32_t PaintCellBackground(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, bool inRowHeader,
+		uint16_t inFlags) override;
+	// A body cell of a row with data shows its value through the column's displayer, in the
+	// column's font (an automatic alignment is right for numbers, left for the rest).
+	int32_t PaintCellContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, bool inRowHeader,
+		uint16_t inFlags) override;
 	// A press on a column's footer, on a locked column's or in the footers past the last
 	// column raises the footer-click event.
 	int32_t MouseDownInColFooter(ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;

@@ -3,6 +3,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VView.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ulmo {
@@ -17,6 +18,7 @@ constexpr VColor kMarkHover = VColor::FromRGB(0x1F4E9A);
 constexpr VColor kHeaderFill = VColor::FromRGB(0xE8E8E8);
 constexpr VColor kHeaderHoverFill = VColor::FromRGB(0xF6F8FC);
 constexpr VColor kHeaderEdge = VColor::FromRGB(0xB0B0B0);
+constexpr VColor kSortIndicator = VColor::FromRGB(0x555555);
 
 } // namespace
 
@@ -31,6 +33,24 @@ void VLookHelper::DrawListHeader(VView& ioView, const VRect& inRect, sLONG inSta
 	ioView.SetFillColor(inState == 2 ? kHeaderHoverFill : kHeaderFill);
 	ioView.SetLineColor(kHeaderEdge);
 	ioView.DrawRect(inRect);
+}
+
+VRect VLookHelper::DrawSortIndicator(VView& ioView, const VRect& inRect, sLONG inOrder)
+{
+	if (inOrder != 1 && inOrder != 2)
+		return inRect;
+	VRect title = inRect;
+	title.fRight = std::max(title.fLeft, title.fRight - kSortIndicatorRoom);
+	if (VGraphicContext* context = ioView.BeginUsingContext(false)) {
+		const double cx = std::floor(inRect.fRight - kSortIndicatorRoom / 2);
+		const double cy = std::floor(inRect.fTop + inRect.GetHeight() / 2);
+		const double tip = inOrder == 1 ? -3 : 3;
+		const double base = inOrder == 1 ? 2 : -2;
+		context->SetFillColor(kSortIndicator);
+		context->FillPolygon({ ioView.FrameToHwnd(VPoint{ cx - 4, cy + base }), ioView.FrameToHwnd(VPoint{ cx + 4, cy + base }), ioView.FrameToHwnd(VPoint{ cx, cy + tip }) });
+	}
+	ioView.EndUsingContext();
+	return title;
 }
 
 void VLookHelper::DrawCollapseExpand(VGraphicContext& inContext, sLONG inState, const VRect& inRect, bool inSelected, bool inActive)

@@ -33,6 +33,11 @@ public:
 	// background and edge drawn in the view (state 0 normal, 2 under the mouse).
 	static double GetMinHeaderHeight() { return 17; }
 	static void DrawListHeader(VView& ioView, const VRect& inRect, sLONG inState);
+	// A header's sort indicator (1 ascending, an arrow up; 2 descending, down) at the right
+	// of the rectangle; answers the rectangle left for the title (the whole one for any other
+	// order).
+	static constexpr double kSortIndicatorRoom = 14;
+	static VRect DrawSortIndicator(VView& ioView, const VRect& inRect, sLONG inOrder);
 };
 
 } // namespace ulmo

@@ -1,6 +1,14 @@
 #include "forms/listbox/cells/VGridCellDisplayer.h"
 
+#include "forms/listbox/cells/VGridCellValue.h"
+
 #include "platform/base/VValueBag.h"
+#include "platform/paint/VFont.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VView.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace ulmo;
 
@@ -28,6 +36,42 @@ void SaveOwned(const std::unique_ptr<TStyle>& inStyle, const char* inElement, VV
 {
 	if (inStyle)
 		inStyle->SaveToBag(*ioBag.AddNewElement(inElement));
+}
+
+// Text is inset by this much from the cell on each side.
+constexpr double kTextInset = 2;
+
+VString Masked(const VString& inText)
+{
+	VString masked;
+	masked.AppendUniCharRepeat('*', inText.GetLength());
+	return masked;
+}
+
+// The text, or as much of it as fits the width followed by an ellipsis.
+VString Ellipsized(const VString& inText, double inWidth, const VFont& inFont)
+{
+	if (inFont.GetTextWidth(inText) <= inWidth)
+		return inText;
+	VString ellipsis;
+	ellipsis.AppendUniChar(0x2026);
+	VIndex fits = 0;
+	VIndex low = 1;
+	VIndex high = inText.GetLength();
+	while (low <= high) {
+		const VIndex middle = (low + high) / 2;
+		VString candidate = inText.GetSubString(1, middle);
+		candidate.AppendString(ellipsis);
+		if (inFont.GetTextWidth(candidate) <= inWidth) {
+			fits = middle;
+			low = middle + 1;
+		} else {
+			high = middle - 1;
+		}
+	}
+	VString cut = fits > 0 ? inText.GetSubString(1, fits) : VString();
+	cut.AppendString(ellipsis);
+	return cut;
 }
 
 } // namespace
@@ -68,4 +112,109 @@ void VGridCellDisplayer::LoadFromBag(const VValueBag& inBag)
 	LoadOwned(inBag, VGridFormat::kElementName, fFormat);
 	LoadOwned(inBag, VGridFont::kElementName, fFont);
 	LoadOwned(inBag, VGridColor::kElementName, fBackColor);
+}
+
+const VGridFormat& VGridCellDisplayer::GetDrawingFormat() const
+{
+	static const VGridFormat sDefault;
+	return fFormat ? *fFormat : sDefault;
+}
+
+std::vector<VString> VGridCellDisplayer::GetTextLines(const VString& inText, double inWidth, const VGridFont& inFont, const VGridFormat& inFormat)
+{
+	// A font named "%password" masks the text as the format's flag does (a font read from a
+	// description names it without setting the flag).
+	const bool password = inFormat.GetPassword() || inFont.GetName() == VString("%password");
+	const VString text = password ? Masked(inText) : inText;
+	const double width = std::max(0.0, inWidth - 2 * kTextInset);
+	const VFont font = inFont.RetainFont();
+	if (inFormat.GetWordwrap()) {
+		std::unique_ptr<VGraphicContext> measure = VGraphicContext::CreateForComputingMetrics(0);
+		if (!measure)
+			return { text };
+		measure->SetFont(font);
+		return measure->GetStyledTextBoxLines(text, width);
+	}
+	// Without wordwrap lines break only at line ends (a carriage return, a line feed or both).
+	std::vector<VString> lines(1);
+	for (VIndex i = 0; i < text.GetLength(); ++i) {
+		const UniChar c = text[i];
+		if (c == '\n' && i > 0 && text[i - 1] == '\r')
+			continue;
+		if (c == '\r' || c == '\n')
+			lines.emplace_back();
+		else
+			lines.back().AppendUniChar(c);
+	}
+	if (inFormat.GetTruncateWithEllipsis())
+		for (VString& line : lines)
+			line = Ellipsized(line, width, font);
+	return lines;
+}
+
+void VGridCellDisplayer::DrawText(VView& ioView, const VString& inText, const VRect& inRect, const VGridFont& inFont, const VGridFormat& inFormat, const VColor& inTextColor)
+{
+	VGraphicContext* context = VFrame::GetPaintContext();
+	if (!context || inText.IsEmpty())
+		return;
+	const VRect box = { inRect.fLeft + kTextInset, inRect.fTop + kTextInset, inRect.fRight - kTextInset, inRect.fBottom - kTextInset };
+	if (box.IsEmpty())
+		return;
+	const std::vector<VString> lines = GetTextLines(inText, inRect.GetWidth(), inFont, inFormat);
+	const VFont font = inFont.RetainFont();
+	const double lineHeight = font.MeasureText(VString()).fHeight;
+	const double height = lineHeight * double(lines.size());
+	const int32_t vertical = inFont.GetVerticalAlignment() == 7 ? 2 : inFont.GetVerticalAlignment();
+	double top = box.fTop;
+	if (vertical == 1)
+		top += std::floor((box.GetHeight() - height) / 2);
+	else if (vertical != 0)
+		top = box.fBottom - height;
+	// A text taller than the box starts at its top.
+	top = std::max(top, box.fTop);
+	const int32_t horizontal = inFont.GetHorizontalAlignment();
+	const sLONG align = horizontal == 1 ? VView::kAlignCenter : horizontal == 2 ? VView::kAlignRight : VView::kAlignLeft;
+	ioView.SetFont(font);
+	ioView.SetTextColor(inTextColor);
+	context->SaveState();
+	context->ClipRect(ioView.FrameToHwnd(VRect{ box.fLeft - 1, box.fTop - 1, box.fRight + 1, box.fBottom + 1 }));
+	for (const VString& line : lines) {
+		if (top >= box.fBottom + 1)
+			break;
+		ioView.DrawTextBox(line, align, 0, VRect{ box.fLeft, top, box.fRight, top + lineHeight }, 0);
+		top += lineHeight;
+	}
+	context->RestoreState();
+}
+
+void VGridCellDisplayer::DrawValue(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFont& inFont, const VColor& inTextColor) const
+{
+	const VGridFormat& format = GetDrawingFormat();
+	VString text;
+	switch (inValue.GetValueType()) {
+		case kGridBoolean:
+			if (format.GetBooleanKind() != VGridFormat::kBooleanTexts && format.GetBooleanKind() != VGridFormat::kBooleanCheckbox)
+				return;
+			break;
+		case kGridColor:
+			inValue.GetText(text);
+			if (text.IsEmpty()) {
+				ioView.SetFillColor(VColor::FromRGBColor(uint32_t(inValue.GetLong())));
+				ioView.FillRect(VRect{ inRect.fLeft + 2, inRect.fTop + 2, inRect.fRight - 2, inRect.fBottom - 2 });
+				return;
+			}
+			break;
+		case kGridText:
+		case kGridInteger:
+		case kGridLongInteger:
+		case kGridLong8:
+		case kGridReal:
+		case kGridDate:
+		case kGridTime:
+			break;
+		default:
+			return;
+	}
+	inValue.FormatForDisplay(text, format);
+	DrawText(ioView, text, inRect, inFont, format, inTextColor);
 }

@@ -10,10 +10,15 @@
 #include "forms/listbox/cells/VGridFormat.h"
 
 #include <memory>
+#include <vector>
 
 namespace ulmo {
 class VValueBag;
+class VView;
+struct VRect;
+struct VColor;
 }
+class VGridCellValue;
 
 class VGridCellDisplayer {
 public:
@@ -33,6 +38,23 @@ public:
 	void CopyStyle(const VGridCellDisplayer& inOther);
 	const ulmo::VString& GetEntryFilter() const { return fEntryFilter; }
 	void SetEntryFilter(const ulmo::VString& inFilter) { fEntryFilter = inFilter; }
+
+	// The format values are drawn and measured with: the displayer's own, else the default.
+	const VGridFormat& GetDrawingFormat() const;
+	// --- Drawing into a view during its paint, rectangles in the view's coordinates.
+	// The value by its grid type: texts, numbers, dates and times as the format shows them,
+	// booleans of the text and check box kinds as their texts, a colour as its text or, without
+	// one, a fill of the cell inset by 2. Other types draw nothing here.
+	void DrawValue(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFont& inFont, const ulmo::VColor& inTextColor) const;
+	// The text inset by 2 and clipped 1 wider, in the font and colour, aligned by the font
+	// (horizontally 1 centred, 2 right, else left; vertically 0 top, 1 middle, else bottom),
+	// as asterisks with the format's password flag or a font named "%password". With the
+	// format's wordwrap the lines wrap at the width; otherwise they break only at line ends and
+	// each is cut with an ellipsis when the format truncates that way.
+	static void DrawText(ulmo::VView& ioView, const ulmo::VString& inText, const ulmo::VRect& inRect, const VGridFont& inFont, const VGridFormat& inFormat,
+		const ulmo::VColor& inTextColor);
+	// The lines DrawText shows of the text in a rectangle of that width (before the inset).
+	static std::vector<ulmo::VString> GetTextLines(const ulmo::VString& inText, double inWidth, const VGridFont& inFont, const VGridFormat& inFormat);
 
 	// Each owned style in its element: format, font, back colour.
 	void SaveToBag(ulmo::VValueBag& ioBag) const;

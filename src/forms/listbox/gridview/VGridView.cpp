@@ -2,7 +2,9 @@
 
 #include "forms/listbox/VFormGridObject.h"
 #include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/VColHeaderScrolledView.h"
 #include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridColumnSizer.h"
 #include "forms/listbox/gridview/VGridDynamicHeight.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 
@@ -630,6 +632,47 @@ void VGridView::LinkColumnsToFrames()
 	SetRowHeaderWidth(lockedWidth);
 }
 
+VCellScrolledView* VGridView::CreateColHeaderFrame() { return new VColHeaderScrolledView(this, kCellVGroupMain); }
+
+VCellScrolledView* VGridView::CreateForeColHeaderFrame() { return new VColHeaderScrolledView(this, kCellVGroupLocked); }
+
+bool VGridView::BeginColumnResize(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, bool inResizableOnly, int32_t& outColumn)
+{
+	if (!IsColsSizeable())
+		return false;
+	const sLONG group = ioFrame.GetVGroup();
+	const double x = std::trunc(inEvent.fWhere.fX);
+	auto inGroup = [&](int32_t inColumn) { return GetCellColumn(inColumn)->GetVGroup() == group && IsColumnVisible(inColumn); };
+	// The visible column of the group before a position (and, with the flag, resizable).
+	auto previous = [&](int32_t inColumn) {
+		for (int32_t i = inColumn - 1; i >= 1; --i)
+			if (inGroup(i) && (!inResizableOnly || IsColumnResizable(i)))
+				return i;
+		return 0;
+	};
+	int32_t target = 0;
+	if (const int32_t column = FindCol(x, group); column > 0) {
+		bool first = true;
+		for (int32_t i = column - 1; i >= 1 && first; --i)
+			first = !inGroup(i);
+		if (!first && x - ioFrame.GetColLeft(column) <= kColumnEdgeSlop)
+			target = previous(column);
+		else if (ioFrame.GetColRight(column) - x <= kColumnEdgeSlop)
+			target = column;
+	} else if (x >= 0) {
+		// Past the group's columns: the edge of the last one.
+		const int32_t last = previous(GetColumnCount() + 1);
+		if (last > 0 && x - ioFrame.GetColRight(last) <= kColumnEdgeSlop)
+			target = last;
+	}
+	if (target <= 0 || (inResizableOnly && !IsColumnResizable(target)))
+		return false;
+	outColumn = target;
+	VGridColumnSizer sizer(this, &ioFrame, target);
+	(void)sizer.Run(inEvent);
+	return true;
+}
+
 void VGridView::DoFinalizeInit()
 {
 	for (int32_t i = 1; i <= std::min(fLockedColumns, GetColumnCount()); ++i)
@@ -917,9 +960,13 @@ void VGridView::DoPaintColHeaderContent(const VRegion& inRegion, VCellScrolledVi
 {
 	if (IsHandled(Ask([&](IGridViewController& inController) { return inController.PaintColHeaderContent(inRegion, ioFrame, inColumn, inRow, inRect, inFlags); })))
 		return;
-	// The title, centred.
-	if (const VGridHeader* header = GetGridHeader(inColumn); header && !header->GetTitle().IsEmpty())
-		ioFrame.DrawTextBox(header->GetTitle(), kAlignCenter, 1, inRect, 0);
+	// The sort indicator, and the title centred in what it leaves.
+	const VGridHeader* header = GetGridHeader(inColumn);
+	if (!header)
+		return;
+	const VRect title = VLookHelper::DrawSortIndicator(ioFrame, inRect, header->GetSortOrder());
+	if (!header->GetTitle().IsEmpty())
+		ioFrame.DrawTextBox(header->GetTitle(), kAlignCenter, 1, title, 0);
 }
 
 void VGridView::DoPaintColFooterBackground(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, uWORD inFlags)

@@ -90,6 +90,12 @@ public:
 	bool CanMoveColumn(int32_t inFrom, int32_t inTo) const;
 	// The column from one position to the other when it can move there; whether it moved.
 	bool MoveColumn(int32_t inFrom, int32_t inTo);
+	// A press on a column's edge in a pane (the event's point in the pane's content): within
+	// kColumnEdgeSlop right of a column's left edge it is the previous visible column's edge
+	// (with inResizableOnly, the previous resizable one), within it left of the right edge
+	// the column's own. Such a column (resizable, with inResizableOnly) is sized by the
+	// pointer until the button is released; whether one was, and which in outColumn.
+	bool BeginColumnResize(ulmo::VCellScrolledView& ioFrame, const ulmo::VMouseEvent& inEvent, bool inResizableOnly, int32_t& outColumn);
 
 	// --- The column layout a user changes, in the list box's JSON state: "lb_columns" (each
 	// column's "lb_colName", "lb_colWidth", "lb_colPos", "lb_colVisible" in order),
@@ -234,6 +240,9 @@ public:
 	void DoColsWidthChanged(ulmo::sLONG inMode) override;
 
 protected:
+	// Header panes carry list headers.
+	ulmo::VCellScrolledView* CreateColHeaderFrame() override;
+	ulmo::VCellScrolledView* CreateForeColHeaderFrame() override;
 	void DoFinalizeInit() override;
 	void DoSizeChangedBy(double inDX, double inDY, bool inFlag) override;
 	void DoPutOffDuty() override;

@@ -56,6 +56,10 @@ public:
 	sLONG GetVGroup() const { return fVGroup; }
 	void SetVGroup(sLONG inGroup) { fVGroup = inGroup; }
 
+	// The identifier of the column's item in its header pane's list header, -1 without one.
+	sLONG GetHeaderItemID() const { return fHeaderItemID; }
+	void SetHeaderItemID(sLONG inID) { fHeaderItemID = inID; }
+
 	VCell* GetHeaderVCell() const { return fHeader.get(); }
 	VCell* GetFooterVCell() const { return fFooter.get(); }
 	// Takes the cell (owned); the previous one is destroyed.
@@ -73,6 +77,7 @@ private:
 	double fMaxWidth = kMaxWidth;
 	bool fVisible = true;
 	sLONG fVGroup = 1;
+	sLONG fHeaderItemID = -1;
 	std::unique_ptr<VCell> fHeader;
 	std::unique_ptr<VCell> fFooter;
 };

@@ -42,7 +42,7 @@ public:
 	double GetRowBottom(sLONG inRow) const;
 	// The widths of the visible columns make the content's width.
 	double GetColumnsWidth() const;
-	void SetVirtualSizeTo(double inWidth, double inHeight) { SetVirtualSize(inWidth, inHeight); }
+	virtual void SetVirtualSizeTo(double inWidth, double inHeight) { SetVirtualSize(inWidth, inHeight); }
 
 	void DoMouseDown(const VMouseEvent& inEvent, const VPoint& inPoint) override;
 	void DoMouseMoved(const VMouseEvent& inEvent, const VPoint& inPoint) override;

@@ -378,39 +378,29 @@ bool VCellView::DoAllowTakeFocus(VFrame*) { return true; }
 
 // --- Painting
 
-void VCellView::PaintFrame(VCellScrolledView& ioFrame)
+void VCellView::PaintFrame(VCellScrolledView& ioFrame, bool inBandCells)
 {
 	const VRect area = VisibleContent(ioFrame);
 	const VRegion region(area);
 	const bool locked = ioFrame.GetVGroup() == kCellVGroupLocked;
 	const std::vector<VCellColumn*>& columns = ioFrame.GetColumns();
-	auto cellRect = [&](const VCellColumn* inColumn, sLONG inRow) {
-		const sLONG position = GetCellColumnPosition(inColumn);
-		return VRect::FromSize(ioFrame.GetColLeft(position), ioFrame.GetRowTop(inRow), GetCellWidth(position), ioFrame.GetRowBottom(inRow) - ioFrame.GetRowTop(inRow));
-	};
 	if (ioFrame.GetHGroup() != kCellHGroupCells) {
-		const bool headers = ioFrame.GetHGroup() == kCellHGroupHeaders;
 		if (!locked)
-			headers ? DoPaintColHeaderPrepare(region, ioFrame, area, 0) : DoPaintColFooterPrepare(region, ioFrame, area, 0);
+			ioFrame.GetHGroup() == kCellHGroupHeaders ? DoPaintColHeaderPrepare(region, ioFrame, area, 0) : DoPaintColFooterPrepare(region, ioFrame, area, 0);
+		if (!inBandCells)
+			return;
 		for (const VCellColumn* column : columns) {
 			if (!column->IsVisible())
 				continue;
 			const sLONG position = GetCellColumnPosition(column);
-			const VRect rect = cellRect(column, 0);
-			if (locked && headers)
-				DoPaintForeColHeader(region, ioFrame, position, 0, rect, false, 0);
-			else if (locked)
-				DoPaintForeColFooter(region, ioFrame, position, 0, rect, false, 0);
-			else if (headers) {
-				DoPaintColHeaderBackground(region, ioFrame, position, 0, rect, 0);
-				DoPaintColHeaderContent(region, ioFrame, position, 0, rect, 0);
-			} else {
-				DoPaintColFooterBackground(region, ioFrame, position, 0, rect, 0);
-				DoPaintColFooterContent(region, ioFrame, position, 0, rect, 0);
-			}
+			PaintBandCell(ioFrame, position, VRect::FromSize(ioFrame.GetColLeft(position), 0, GetCellWidth(position), ioFrame.GetRowBottom(0)));
 		}
 		return;
 	}
+	auto cellRect = [&](const VCellColumn* inColumn, sLONG inRow) {
+		const sLONG position = GetCellColumnPosition(inColumn);
+		return VRect::FromSize(ioFrame.GetColLeft(position), ioFrame.GetRowTop(inRow), GetCellWidth(position), ioFrame.GetRowBottom(inRow) - ioFrame.GetRowTop(inRow));
+	};
 	locked ? DoPaintRowHeaderPrepare(region, ioFrame, area, 0) : DoPaintCellPrepare(region, ioFrame, area, 0);
 	const sLONG first = std::max<sLONG>(1, FindRow(area.fTop));
 	std::vector<sLONG> rows;
@@ -443,6 +433,27 @@ void VCellView::PaintFrame(VCellScrolledView& ioFrame)
 		DoPaintCellRestore(region, ioFrame, area, 0);
 }
 
+void VCellView::PaintBandCell(VCellScrolledView& ioFrame, sLONG inColumn, const VRect& inRect)
+{
+	const VRegion region(VisibleContent(ioFrame));
+	const bool locked = ioFrame.GetVGroup() == kCellVGroupLocked;
+	if (ioFrame.GetHGroup() == kCellHGroupHeaders) {
+		if (locked) {
+			DoPaintForeColHeader(region, ioFrame, inColumn, 0, inRect, false, 0);
+		} else {
+			DoPaintColHeaderBackground(region, ioFrame, inColumn, 0, inRect, 0);
+			DoPaintColHeaderContent(region, ioFrame, inColumn, 0, inRect, 0);
+		}
+	} else if (ioFrame.GetHGroup() == kCellHGroupFooters) {
+		if (locked) {
+			DoPaintForeColFooter(region, ioFrame, inColumn, 0, inRect, false, 0);
+		} else {
+			DoPaintColFooterBackground(region, ioFrame, inColumn, 0, inRect, 0);
+			DoPaintColFooterContent(region, ioFrame, inColumn, 0, inRect, 0);
+		}
+	}
+}
+
 void VCellView::DoDrawOver() { DoPostDraw(VRegion(VRect::FromSize(0, 0, GetWidth(), GetHeight()))); }
 
 void VCellView::DoPaintCellPrepare(const VRegion&, VCellScrolledView& ioFrame, const VRect& inRect, uWORD)
@@ -468,6 +479,12 @@ void VCellView::DoPaintForeColHeader(const VRegion& inRegion, VCellScrolledView&
 
 void VCellView::MouseDownInFrame(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint)
 {
+	if (!PreMouseDownInFrame(ioFrame, inEvent, inPoint))
+		PressInFrame(ioFrame, inEvent, inPoint);
+}
+
+bool VCellView::PreMouseDownInFrame(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint)
+{
 	sLONG column = 0;
 	sLONG row = 0;
 	ioFrame.FindCell(inPoint.fX, inPoint.fY, column, row);
@@ -475,30 +492,38 @@ void VCellView::MouseDownInFrame(VCellScrolledView& ioFrame, const VMouseEvent& 
 	const bool past = column > GetCellColCount();
 	switch (ioFrame.GetHGroup()) {
 	case kCellHGroupCells:
-		if (locked) {
-			if (!DoPreMouseDownInRowHeader(ioFrame, inEvent, inPoint))
-				DoMouseDownInRowHeader(ioFrame, column, row, inEvent, inPoint);
-		} else if (!DoPreMouseDownInCell(ioFrame, inEvent, inPoint))
+		return locked ? DoPreMouseDownInRowHeader(ioFrame, inEvent, inPoint) : DoPreMouseDownInCell(ioFrame, inEvent, inPoint);
+	case kCellHGroupHeaders:
+		return locked ? DoPreMouseDownInForeColHeader(ioFrame, inEvent, inPoint)
+					  : (past ? DoPreMouseDownInAfterColHeader(ioFrame, inEvent, inPoint) : DoPreMouseDownInColHeader(ioFrame, inEvent, inPoint));
+	default:
+		return locked ? DoPreMouseDownInForeColFooter(ioFrame, inEvent, inPoint)
+					  : (past ? DoPreMouseDownInAfterColFooter(ioFrame, inEvent, inPoint) : DoPreMouseDownInColFooter(ioFrame, inEvent, inPoint));
+	}
+}
+
+void VCellView::PressInFrame(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint)
+{
+	sLONG column = 0;
+	sLONG row = 0;
+	ioFrame.FindCell(inPoint.fX, inPoint.fY, column, row);
+	const bool locked = ioFrame.GetVGroup() == kCellVGroupLocked;
+	switch (ioFrame.GetHGroup()) {
+	case kCellHGroupCells:
+		if (locked)
+			DoMouseDownInRowHeader(ioFrame, column, row, inEvent, inPoint);
+		else
 			DoMouseDownInCell(ioFrame, column, row, inEvent, inPoint);
 		break;
-	case kCellHGroupHeaders: {
-		const bool taken = locked ? DoPreMouseDownInForeColHeader(ioFrame, inEvent, inPoint)
-								  : (past ? DoPreMouseDownInAfterColHeader(ioFrame, inEvent, inPoint) : DoPreMouseDownInColHeader(ioFrame, inEvent, inPoint));
-		if (!taken)
-			DoMouseDownInColHeader(ioFrame, column, 0, inEvent, inPoint);
+	case kCellHGroupHeaders:
+		DoMouseDownInColHeader(ioFrame, column, 0, inEvent, inPoint);
 		break;
-	}
-	default: {
-		const bool taken = locked ? DoPreMouseDownInForeColFooter(ioFrame, inEvent, inPoint)
-								  : (past ? DoPreMouseDownInAfterColFooter(ioFrame, inEvent, inPoint) : DoPreMouseDownInColFooter(ioFrame, inEvent, inPoint));
-		if (taken)
-			break;
+	default:
 		if (locked)
 			DoMouseDownInForeColFooter(ioFrame, column, 0, inEvent, inPoint);
 		else
 			DoMouseDownInColFooter(ioFrame, column, 0, inEvent, inPoint);
 		break;
-	}
 	}
 }
 

@@ -140,9 +140,16 @@ public:
 	// The pane that shows the cell (a header or footer for row 0) is drawn again.
 	void RedrawCell(sLONG inColumn, sLONG inRow);
 
-	// Called by the panes.
-	void PaintFrame(VCellScrolledView& ioFrame);
+	// Called by the panes. A header or footer pane whose cells something else draws (a list
+	// header) is only prepared.
+	void PaintFrame(VCellScrolledView& ioFrame, bool inBandCells = true);
+	// One header or footer cell of the pane's band, at its rectangle in the pane's content.
+	void PaintBandCell(VCellScrolledView& ioFrame, sLONG inColumn, const VRect& inRect);
+	// A press: the pre-press hook of the pane's area, then, when it did not take the press,
+	// the area's press hook.
 	void MouseDownInFrame(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint);
+	bool PreMouseDownInFrame(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint);
+	void PressInFrame(VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint);
 	// Over a cells or footers pane the cell under the pointer is the hovered one.
 	void MouseMovedInFrame(VCellScrolledView& ioFrame, const VPoint& inPoint);
 	// The pointer left a cells or footers pane: no cell is hovered.

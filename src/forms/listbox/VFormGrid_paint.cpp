@@ -1,0 +1,129 @@
+// The list box's painting of its cells.
+
+#include "forms/listbox/VFormGridObject.h"
+
+#include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/model/VGridRowsHeights.h"
+#include "widgets/painters/VQzColor.h"
+
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VLookHelper.h"
+#include "platform/panes/cells/VCellScrolledView.h"
+
+#include <cmath>
+#include <memory>
+
+using namespace ulmo;
+
+namespace {
+
+// A font's horizontal alignment that follows the value.
+constexpr int32_t kAutomaticAlignment = 7;
+constexpr int32_t kAlignmentLeft = 0;
+constexpr int32_t kAlignmentRight = 2;
+
+// A colour of the form colour system: its own colour, none for the transparent one, the
+// fallback for the automatic and other symbolic ones.
+bool ResolveColor(const VGridDynamicColor& inColor, const VColor& inFallback, VColor& outColor)
+{
+	if (inColor.GetCode() == kColorCodeTransparent)
+		return false;
+	outColor = inColor.IsSymbolic() ? inFallback : inColor.GetColor();
+	return true;
+}
+
+// The row's look when it is selected: the active selection while the list box has the keys or
+// cannot take them, else the inactive one.
+sLONG SelectionState(const VGridView& inGrid) { return !inGrid.IsFocusable() || inGrid.IsOnDuty() ? kPaintStatusActive : kPaintStatusNormal; }
+
+// A pixel line, whole pixels filled without anti-aliasing.
+void FillLine(VCellScrolledView& ioFrame, const VColor& inColor, double inLeft, double inTop, double inWidth, double inHeight)
+{
+	if (inWidth <= 0 || inHeight <= 0)
+		return;
+	ioFrame.SetFillColor(inColor);
+	ioFrame.FillRect(VRect::FromSize(inLeft, inTop, inWidth, inHeight));
+}
+
+} // namespace
+
+int32_t VFormGrid::PaintCellBackground(const VRegion&, VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const VRect& inRect, bool, uint16_t)
+{
+	const VGridView* grid = GetGridView();
+	if (!grid || ioFrame.GetHGroup() != kCellHGroupCells)
+		return kGridAnswerHandled;
+	const bool emptyRow = !grid->IsRowIndexValid(inRow);
+	// Rows left out of the layout (hidden by the row control) take no room and show nothing.
+	if ((emptyRow && HidesEmptyRows()) || inRect.GetHeight() <= 0)
+		return kGridAnswerHandled;
+	const VGridColumn* column = grid->GetGridColumn(inColumn);
+	const bool horizontal = ShowsHorizontalGridLines();
+	const bool vertical = column && ShowsVerticalGridLines(inRow) && !(inColumn == grid->GetLastVisibleColumn() && grid->IsFillerEmpty());
+	// The alternation follows the rows shown, hidden ones left out.
+	const VGridRowsHeights& heights = grid->GetRowsHeights();
+	const int32_t position = heights.HasPerRowHeights() && !emptyRow ? heights.RowToPosition(inRow) - 1 : inRow - 1;
+	VGridColor colors;
+	if (const VGridColor* own = column ? column->GetCellDisplayer().GetBackColor() : nullptr)
+		colors = *own;
+	else
+		grid->GetBackColor(colors);
+	VColor fill;
+	const bool filled = ResolveColor(position % 2 == 0 ? colors.GetEvenColor() : colors.GetOddColor(), kWhiteColor, fill);
+	const bool selected = column && !emptyRow && IsRowSelected(inRow);
+	VGraphicContext* context = VFrame::GetPaintContext();
+	const bool antiAliasing = context && context->IsAntiAliasing();
+	if (context)
+		context->SetAntiAliasing(false);
+	const double left = std::trunc(inRect.fLeft);
+	const double top = std::trunc(inRect.fTop);
+	const double right = left + std::trunc(inRect.GetWidth()) - 1;
+	const double bottom = top + std::trunc(inRect.GetHeight()) - 1;
+	if (selected || !grid->IsTransparent()) {
+		const VRect area{ left, top, right + 1 - (vertical ? 1 : 0), bottom + 1 - (horizontal ? 1 : 0) };
+		if (selected) {
+			if (context)
+				VLookHelper::DrawItemBackground(*context, SelectionState(*grid), ioFrame.FrameToHwnd(area));
+		} else if (filled) {
+			ioFrame.SetFillColor(fill);
+			ioFrame.FillRect(area);
+		}
+	}
+	// Lines without a colour of their own take the view's default line colour.
+	const VColor defaultLine = VColor::FromRGB(VGridView::kDefaultLineRGBA & 0xFFFFFF);
+	VColor line;
+	if (vertical && ResolveColor(grid->GetVerticalLineColor(), defaultLine, line))
+		FillLine(ioFrame, line, right, top, 1, bottom + 1 - top);
+	if (horizontal && ResolveColor(grid->GetHorizontalLineColor(), defaultLine, line))
+		FillLine(ioFrame, line, left, bottom, right + (vertical ? 0 : 1) - left, 1);
+	if (context)
+		context->SetAntiAliasing(antiAliasing);
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const VRect& inRect, bool, uint16_t)
+{
+	const VGridView* grid = GetGridView();
+	if (!grid || ioFrame.GetHGroup() != kCellHGroupCells)
+		return kGridAnswerHandled;
+	const VGridColumn* column = grid->GetGridColumn(inColumn);
+	if (!column || !column->GetData() || !grid->IsRowIndexValid(inRow) || inRect.GetHeight() <= 0)
+		return kGridAnswerHandled;
+	const std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(inRow, 0));
+	if (!value)
+		return kGridAnswerHandled;
+	VGridFont font;
+	column->GetFont(font);
+	if (font.GetHorizontalAlignment() == kAutomaticAlignment)
+		font.SetHorizontalAlignment(value->IsNumeric() ? kAlignmentRight : kAlignmentLeft);
+	// Selected rows draw their texts in the selection's text colour.
+	VColor text = kBlackColor;
+	if (IsRowSelected(inRow))
+		text = VLookHelper::GetItemTextColor(SelectionState(*grid));
+	else if (!ResolveColor(font.GetColor(), kBlackColor, text))
+		return kGridAnswerHandled;
+	column->GetCellDisplayer().DrawValue(ioFrame, *value, inRect, font, text);
+	return kGridAnswerHandled;
+}

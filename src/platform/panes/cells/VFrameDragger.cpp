@@ -1,0 +1,121 @@
+#include "platform/panes/cells/VFrameDragger.h"
+
+#include "platform/panes/VModalEventSink.h"
+#include "platform/panes/VWindow.h"
+
+namespace ulmo {
+
+namespace {
+
+constexpr sLONG kDragWaitMilliseconds = 10;
+constexpr uint32_t kEscapeKey = 27;
+
+VFrameDragger* sTrackingDragger = nullptr;
+
+} // namespace
+
+class VFrameDragger::Sink : public VModalEventSink {
+public:
+	Sink(VFrameDragger& inDragger, IPaneEventSink* inPrevious)
+		: VModalEventSink(inPrevious)
+		, fDragger(inDragger)
+	{}
+
+private:
+	void HandleModalEvent(const VPaneEvent& inEvent) override { fDragger.HandleEvent(inEvent); }
+	VFrameDragger& fDragger;
+};
+
+VFrameDragger::VFrameDragger(VFrame* inFrame, sLONG inDragType)
+	: fFrame(inFrame)
+	, fDragType(inDragType)
+{}
+
+VFrameDragger::~VFrameDragger()
+{
+	if (sTrackingDragger == this)
+		sTrackingDragger = nullptr;
+}
+
+VFrameDragger* VFrameDragger::GetTracking() { return sTrackingDragger; }
+
+void VFrameDragger::Cancel()
+{
+	fCancelled = true;
+	fRunning = false;
+}
+
+VMouseEvent VFrameDragger::MakeEvent(const VPoint& inGlobal, uint32_t inModifiers) const
+{
+	VMouseEvent event;
+	event.fGlobal = inGlobal;
+	event.fWhere = fFrame ? fFrame->GlobalToFrame(inGlobal) : inGlobal;
+	event.fButton = fButton;
+	event.fModifiers = inModifiers;
+	return event;
+}
+
+bool VFrameDragger::Run(const VMouseEvent& inPress)
+{
+	VWindowMgr& server = VWindowMgr::Get();
+	if (sTrackingDragger || !fFrame || !server.IsButtonDown(VMouseButton::kLeft))
+		return false;
+	fButton = inPress.fButton;
+	fStart = inPress.fGlobal;
+	fPrevious = fStart;
+	fMouse = fStart;
+	fCancelled = false;
+	fReleased = false;
+	if (!DoStart(inPress))
+		return false;
+	sTrackingDragger = this;
+	fRunning = true;
+	fModifiers = inPress.fModifiers;
+	Sink sink(*this, server.GetEventSink());
+	// A release the server never saw (the button is up already) ends the drag where it is;
+	// the program's idle work taking the loop away cancels it.
+	sink.RunModalLoop(
+		server, fRunning, [&server]() { return !server.IsButtonDown(VMouseButton::kLeft); },
+		[this, &server]() {
+			if (server.IsButtonDown(VMouseButton::kLeft))
+				Cancel();
+			fRunning = false;
+		},
+		kDragWaitMilliseconds);
+	sTrackingDragger = nullptr;
+	Finish(fMouse, fModifiers);
+	// The release goes on to the sink the drag took the input from, which saw the press.
+	if (fReleased && sink.GetPrevious())
+		sink.GetPrevious()->PostPaneEvent(fRelease);
+	return true;
+}
+
+void VFrameDragger::Finish(const VPoint& inGlobal, uint32_t inModifiers)
+{
+	fPrevious = fMouse;
+	fMouse = inGlobal;
+	DoComplete(MakeEvent(inGlobal, inModifiers));
+}
+
+void VFrameDragger::HandleEvent(const VPaneEvent& inEvent)
+{
+	if (!fRunning)
+		return;
+	if (inEvent.fType == kMouseMovedEvent || inEvent.fType == kMouseUpEvent) {
+		fModifiers = inEvent.fModifiers;
+		if (inEvent.fWhere.fX != fMouse.fX || inEvent.fWhere.fY != fMouse.fY) {
+			fPrevious = fMouse;
+			fMouse = inEvent.fWhere;
+			DoMove(MakeEvent(fMouse, inEvent.fModifiers));
+		}
+		if (inEvent.fType == kMouseUpEvent && inEvent.fButton == fButton) {
+			fRelease = inEvent;
+			fReleased = true;
+			fRunning = false;
+		}
+	} else if (inEvent.fType == kKeyDownEvent && inEvent.fKey == kEscapeKey) {
+		Cancel();
+	}
+}
+
+} // namespace ulmo

@@ -1,0 +1,67 @@
+#pragma once
+
+// Follows the mouse from a press in a frame until the button is released. While a dragger
+// runs it has the mouse to itself: the window server's input goes to it (window updates and
+// close requests go on to the sink that had them), so every move reaches it wherever the
+// pointer is; the release goes on to that sink once the drag is over. Escape, or the program's idle work taking the loop away, ends the drag as
+// cancelled; a button found up without its release ends it where the pointer was last. One
+// dragger runs at a time. Main thread only.
+
+#include "platform/panes/VFrame.h"
+#include "platform/panes/VPaneEvent.h"
+
+namespace ulmo {
+
+class VFrameDragger {
+public:
+	// The frame the drag's points are given in (not owned); the type is the subclass's.
+	explicit VFrameDragger(VFrame* inFrame, sLONG inDragType = 0);
+	virtual ~VFrameDragger();
+	VFrameDragger(const VFrameDragger&) = delete;
+	VFrameDragger& operator=(const VFrameDragger&) = delete;
+
+	VFrame* GetFrame() const { return fFrame; }
+	sLONG GetDragType() const { return fDragType; }
+
+	// Runs from the press until the drag ends. False, with nothing called, when the left
+	// button is not down, another drag runs or DoStart refuses.
+	bool Run(const VMouseEvent& inPress);
+	// The pointer's global movement from the previous position to this move's.
+	VPoint GetMouseDelta() const { return { fMouse.fX - fPrevious.fX, fMouse.fY - fPrevious.fY }; }
+	// The pointer's global position now, and where the press was.
+	const VPoint& GetMousePosition() const { return fMouse; }
+	const VPoint& GetStartPosition() const { return fStart; }
+	bool IsCancelled() const { return fCancelled; }
+	// The dragger running, null when none.
+	static VFrameDragger* GetTracking();
+	// Ends the drag as cancelled (the next round of its loop).
+	void Cancel();
+
+protected:
+	// The press, in the frame's coordinates; false refuses the drag.
+	virtual bool DoStart(const VMouseEvent&) { return true; }
+	// Each move of the pointer that changed its position.
+	virtual void DoMove(const VMouseEvent&) {}
+	// Once, at the release (or when the drag was cancelled).
+	virtual void DoComplete(const VMouseEvent&) {}
+
+private:
+	class Sink;
+	void HandleEvent(const VPaneEvent& inEvent);
+	VMouseEvent MakeEvent(const VPoint& inGlobal, uint32_t inModifiers) const;
+	void Finish(const VPoint& inGlobal, uint32_t inModifiers);
+
+	VFrame* fFrame;
+	sLONG fDragType;
+	VPoint fStart;
+	VPoint fPrevious;
+	VPoint fMouse;
+	VMouseButton fButton = VMouseButton::kLeft;
+	uint32_t fModifiers = 0;
+	bool fRunning = false;
+	bool fCancelled = false;
+	bool fReleased = false;
+	VPaneEvent fRelease;
+};
+
+} // namespace ulmo

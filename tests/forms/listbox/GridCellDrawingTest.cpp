@@ -1,0 +1,220 @@
+// A cell displayer's drawing: the lines a text shows (masked, broken at line ends, wrapped or
+// cut with an ellipsis), where they are placed by the font's alignments inside the inset
+// rectangle, and what each grid value type draws.
+
+#include "forms/descriptions/VGridFont.h"
+#include "forms/listbox/cells/VGridCellDisplayer.h"
+#include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/cells/VGridFormat.h"
+
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+#include "platform/base/VValueBag.h"
+#include "platform/paint/VFont.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VView.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+std::unique_ptr<VGridCellValue> CellOfJSON(const char* inJSON)
+{
+	VJSONValue parsed;
+	EXPECT_EQ(VJSONImporter::ParseUTF8(inJSON, parsed), VE_OK) << inJSON;
+	return std::make_unique<VGridCellValue>(parsed.GetObject());
+}
+
+std::vector<std::string> UTF8(const std::vector<VString>& inLines)
+{
+	std::vector<std::string> lines;
+	for (const VString& line : inLines)
+		lines.push_back(line.ToUTF8());
+	return lines;
+}
+
+// A view that paints what it is given, recorded.
+class PaintingView : public VView {
+public:
+	PaintingView() { SetCoordsBy(0, 0, 300, 200); }
+	std::vector<VDrawCall> Paint(std::function<void(VView&)> inPaint)
+	{
+		fPaint = std::move(inPaint);
+		VRecordingGraphicContext context;
+		Draw(context);
+		return context.GetCalls();
+	}
+
+protected:
+	void DoDraw() override { fPaint(*this); }
+
+private:
+	std::function<void(VView&)> fPaint;
+};
+
+std::vector<const VDrawCall*> Texts(const std::vector<VDrawCall>& inCalls)
+{
+	std::vector<const VDrawCall*> texts;
+	for (const VDrawCall& call : inCalls)
+		if (call.fOperation == "DrawText")
+			texts.push_back(&call);
+	return texts;
+}
+
+} // namespace
+
+TEST(GridCellDrawingTest, TheLinesOfATextFollowTheFormat)
+{
+	const VGridFont font;
+	const VString sentence("The quick brown fox jumps over the lazy dog");
+	struct Case {
+		const char* fName;
+		const char* fText;
+		bool fPassword;
+		bool fWordwrap;
+		bool fEllipsis;
+		std::vector<std::string> fLines; // empty: checked below
+	};
+	const Case cases[] = {
+		{ "password", "abcd", true, false, true, { "****" } },
+		{ "short", "abc", false, false, true, { "abc" } },
+		{ "line ends", "one\rtwo", false, false, true, { "one", "two" } },
+	};
+	for (const Case& c : cases) {
+		VGridFormat format;
+		format.SetPassword(c.fPassword);
+		format.SetWordwrap(c.fWordwrap);
+		format.SetTruncateWithEllipsis(c.fEllipsis);
+		EXPECT_EQ(UTF8(VGridCellDisplayer::GetTextLines(VString(c.fText), 200, font, format)), c.fLines) << c.fName;
+	}
+	// A font named "%password" masks the text too.
+	VGridFont masking;
+	masking.SetName(VString("%password"));
+	EXPECT_EQ(UTF8(VGridCellDisplayer::GetTextLines(VString("xyz"), 200, masking, VGridFormat())), (std::vector<std::string>{ "***" }));
+	// A font without a name or a size is the standard one; a set one is kept.
+	EXPECT_EQ(font.RetainFont(), VFont::RetainStdFont(0));
+	VGridFont sized;
+	sized.SetSize(20);
+	EXPECT_EQ(sized.RetainFont().GetSize(), 20);
+	EXPECT_EQ(sized.RetainFont().GetFamily(), VFont::RetainStdFont(0).GetFamily());
+	// Too wide for 80 pixels: cut to what fits before an ellipsis, or kept whole without it.
+	VGridFormat format;
+	const std::vector<VString> cut = VGridCellDisplayer::GetTextLines(sentence, 80, font, format);
+	ASSERT_EQ(cut.size(), 1u);
+	const std::string text = cut[0].ToUTF8();
+	EXPECT_LT(cut[0].GetLength(), sentence.GetLength());
+	EXPECT_EQ(text.substr(text.size() - 3), "\xE2\x80\xA6");
+	EXPECT_EQ(sentence.ToUTF8().rfind(text.substr(0, text.size() - 3), 0), 0u);
+	EXPECT_LE(font.RetainFont().GetTextWidth(cut[0]), 76);
+	format.SetTruncateWithEllipsis(false);
+	EXPECT_EQ(UTF8(VGridCellDisplayer::GetTextLines(sentence, 80, font, format)), (std::vector<std::string>{ sentence.ToUTF8() }));
+	// Wrapped: several lines that hold every word.
+	format.SetWordwrap(true);
+	const std::vector<VString> wrapped = VGridCellDisplayer::GetTextLines(sentence, 80, font, format);
+	EXPECT_GT(wrapped.size(), 2u);
+	std::string joined;
+	for (const VString& line : wrapped) {
+		EXPECT_LE(font.RetainFont().GetTextWidth(line), 76) << line.ToUTF8();
+		joined += (joined.empty() ? "" : " ") + line.ToUTF8();
+	}
+	EXPECT_EQ(joined, sentence.ToUTF8());
+}
+
+TEST(GridCellDrawingTest, TextSitsInTheInsetRectangleByTheFontsAlignments)
+{
+	PaintingView view;
+	const VRect cell{ 10, 10, 110, 50 }; // inset: 12..108 across, 12..48 down
+	const VFont toolkitFont = VGridFont().RetainFont();
+	const double width = toolkitFont.GetTextWidth(VString("abc"));
+	const VTextMetrics line = toolkitFont.MeasureText(VString());
+	struct Case {
+		int32_t fHorizontal;
+		int32_t fVertical;
+		double fX;
+		double fTop;
+	};
+	const Case cases[] = {
+		{ 0, 0, 12, 12 },
+		{ 2, 0, std::round(108 - width), 12 },
+		{ 1, 1, std::round(12 + (96 - width) / 2), 12 + std::floor((36 - line.fHeight) / 2) },
+		{ 0, 2, 12, 48 - line.fHeight },
+		// Automatic vertical alignment is the bottom.
+		{ 0, 7, 12, 48 - line.fHeight },
+	};
+	for (const Case& c : cases) {
+		VGridFont font;
+		font.SetHorizontalAlignment(c.fHorizontal);
+		font.SetVerticalAlignment(c.fVertical);
+		const auto calls = view.Paint([&](VView& ioView) { VGridCellDisplayer::DrawText(ioView, VString("abc"), cell, font, VGridFormat(), kBlackColor); });
+		const auto texts = Texts(calls);
+		ASSERT_EQ(texts.size(), 1u) << c.fHorizontal << " " << c.fVertical;
+		EXPECT_EQ(texts[0]->fArguments[0], c.fX) << c.fHorizontal << " " << c.fVertical;
+		EXPECT_EQ(texts[0]->fArguments[1], std::round(c.fTop) + line.fAscent) << c.fHorizontal << " " << c.fVertical;
+	}
+	// Wrapped lines go down one line height at a time; an empty text draws nothing.
+	VGridFormat wrap;
+	wrap.SetWordwrap(true);
+	const auto wrapCalls = view.Paint([&](VView& ioView) { VGridCellDisplayer::DrawText(ioView, VString("aaaa bbbb cccc"), VRect{ 0, 0, 40, 100 }, VGridFont(), wrap, kBlackColor); });
+	const auto lines = Texts(wrapCalls);
+	ASSERT_GE(lines.size(), 2u);
+	EXPECT_NEAR(lines[1]->fArguments[1] - lines[0]->fArguments[1], line.fHeight, 1);
+	EXPECT_TRUE(Texts(view.Paint([&](VView& ioView) { VGridCellDisplayer::DrawText(ioView, VString(), cell, VGridFont(), VGridFormat(), kBlackColor); })).empty());
+}
+
+TEST(GridCellDrawingTest, EachValueTypeDrawsWhatItShows)
+{
+	struct Case {
+		const char* fJSON;
+		int32_t fBooleanKind;
+		const char* fText; // null: no text
+		bool fFill;
+	};
+	const Case cases[] = {
+		{ R"({"valueType":"text","value":"Ada"})", 1, "Ada", false },
+		{ R"({"valueType":"real","value":1234.5})", 1, "1,234.50", false },
+		{ R"({"valueType":"integer","value":36})", 1, "36.00", false },
+		{ R"({"valueType":"boolean","value":true})", 1, "Yes", false },
+		{ R"({"valueType":"boolean","value":false})", 2, "No", false },
+		// Booleans of another kind, empty dates and events draw no text.
+		{ R"({"valueType":"boolean","value":true})", 0, nullptr, false },
+		{ R"({"valueType":"date","value":"0000-00-00"})", 1, nullptr, false },
+		{ R"({"valueType":"event","label":"Go"})", 1, nullptr, false },
+		// A colour without a text fills the cell.
+		{ R"({"valueType":"color","value":255})", 1, nullptr, true },
+	};
+	PaintingView view;
+	for (const Case& c : cases) {
+		VGridFormat format;
+		format.SetNumericFormat(VString("###,##0.00"));
+		format.SetBooleanTexts(VString("Yes"), VString("No"));
+		format.SetBooleanKind(c.fBooleanKind);
+		const VGridFont font;
+		const std::unique_ptr<VGridCellValue> value = CellOfJSON(c.fJSON);
+		// The displayer's own format, read from its bag form.
+		VGridCellDisplayer styled;
+		VValueBag bag;
+		format.SaveToBag(*bag.AddNewElement(VGridFormat::kElementName));
+		styled.LoadFromBag(bag);
+		const auto calls = view.Paint([&](VView& ioView) { styled.DrawValue(ioView, *value, VRect{ 0, 0, 100, 20 }, font, kBlackColor); });
+		const auto texts = Texts(calls);
+		if (c.fText) {
+			ASSERT_EQ(texts.size(), 1u) << c.fJSON;
+			EXPECT_EQ(texts[0]->fText, c.fText) << c.fJSON;
+		} else {
+			EXPECT_TRUE(texts.empty()) << c.fJSON;
+		}
+		int fills = 0;
+		for (const VDrawCall& call : calls)
+			fills += call.fOperation == "FillRect" && call.fColor == VColor::FromRGB(0x0000FF);
+		EXPECT_EQ(fills, c.fFill ? 1 : 0) << c.fJSON;
+	}
+}

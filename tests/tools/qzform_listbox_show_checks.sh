@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# A list box's header on a real display: its own Xvfb, the SDL backend, the header edges
+# dragged with xdotool and the window read back with ImageMagick's import. Dragging column 2's
+# edge 40 to the right widens it by 40, a press 2 pixels right of column 1's edge sizes column
+# 1, dragging far left stops at the column's minimum width, and a header dragged onto another
+# moves its column there.
+# usage: qzform_listbox_show_checks.sh QZFORM FIXTURES_DIR
+set -euo pipefail
+QZFORM="$(realpath "$1")"
+FIXTURES="$(realpath "$2")"
+XVFB_RUN="$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qz_xvfb_run"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+
+cat >display.sh <<'INNER'
+set -uo pipefail
+QZFORM="$1"; FIXTURES="$2"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# The x of every header edge pixel on a row of the header above its titles: each header
+# cell is framed inside its rectangle, so a column from L to R shows edges at L and R - 2.
+edges() { import -window "$W" "$1"; convert "$1" -crop 420x1+0+12 -depth 8 txt:- | awk -F'[,:]' '/#B0B0B0/ { printf "%s ", $1 }'; }
+drag() { # from x to x along the header row, a few steps
+  xdotool mousemove --window "$W" "$1" 18 mousedown 1; sleep 0.2
+  for x in "${@:2}"; do xdotool mousemove --window "$W" "$x" 18; sleep 0.1; done
+  xdotool mouseup 1; sleep 0.4
+}
+
+# resize.json: a list box at (10, 10) of columns One (100, minimum 10), Two (120), Three (135).
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZFORM" show "$FIXTURES/resize.json" --wait-ms 30000 >out.jsonl 2>err.txt &
+tool=$!
+for _ in $(seq 200); do grep -q '"ready"' out.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+grep -q '"backend":"sdl"' out.jsonl || { fail "the tool did not show on the display: $(cat err.txt)"; exit 1; }
+W=""
+for _ in $(seq 100); do W="$(xdotool search --name Resize 2>/dev/null | head -1)"; [ -n "$W" ] && break; sleep 0.05; done
+[ -n "$W" ] || { fail "xdotool finds no window named Resize"; exit 1; }
+sleep 0.3
+before="$(edges before.png)"
+[ "$before" = "10 108 110 228 230 363 " ] || fail "header edges before: $before"
+# Column 2's right edge (x 230) dragged 40 to the right.
+drag 230 240 255 270
+after="$(edges wider.png)"
+case "$after" in "10 108 110 268 270 "*) ;; *) fail "after widening column 2 by 40: $after" ;; esac
+# 2 pixels right of column 1's edge (x 110): column 1 widens by 30.
+drag 112 122 142
+left="$(edges left.png)"
+case "$left" in "10 138 140 "*) ;; *) fail "a press right of column 1's edge did not size column 1: $left" ;; esac
+# Far left: column 1 stops at its minimum of 10.
+drag 140 100 40 0
+minimum="$(edges minimum.png)"
+case "$minimum" in "10 18 20 "*) ;; *) fail "column 1 dragged far left: $minimum" ;; esac
+# Column 3 (now 180 to 315) dragged by its header onto column 1: it goes first.
+drag 250 200 100 15
+moved="$(edges moved.png)"
+case "$moved" in "10 143 145 153 155 313 "*) ;; *) fail "column 3 dragged onto column 1: $moved" ;; esac
+kill $tool 2>/dev/null; wait $tool 2>/dev/null
+exit $failures
+INNER
+
+status=0
+"$XVFB_RUN" "-screen 0 1280x1024x24" bash display.sh "$QZFORM" "$FIXTURES" || status=$((status + $?))
+[ "$status" -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, $status failed"
+exit "$status"
