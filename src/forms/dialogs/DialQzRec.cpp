@@ -120,24 +120,24 @@ VWindow* DialQzRec::GetWindow() const
 	return fWindow && VWindowMgr::Get().IsWindow(fWindow.Get()) ? fWindow.Get() : nullptr;
 }
 
-bool DialQzRec::OpenWindow(int16_t inKind, sLONG inType, sLONG inHorizontal, sLONG inVertical, bool inStoredPlace)
+bool CreateDialogWindow(DialQzRec& ioRecord, int16_t inKind, sLONG inType, sLONG inHorizontal, sLONG inVertical, bool inStoredPlace)
 {
-	if (!fHasForm || !fContext)
+	if (!ioRecord.fHasForm || !ioRecord.fContext)
 		return false;
-	if (GetWindow())
+	if (ioRecord.GetWindow())
 		return true;
-	VWindowStack* stack = fContext->GetWindowStack();
-	fStackLevel = stack ? stack->GetCount() : 0;
-	const sLONG reference = FormWindowOpenerSlot().Get().OpenFormWindow(fContext.Get(), nullptr, fForm, inType, inHorizontal, inVertical, false);
+	VWindowStack* stack = ioRecord.fContext->GetWindowStack();
+	ioRecord.fStackLevel = stack ? stack->GetCount() : 0;
+	const sLONG reference = FormWindowOpenerSlot().Get().OpenFormWindow(ioRecord.fContext.Get(), nullptr, ioRecord.fForm, inType, inHorizontal, inVertical, false);
 	VWindow* window = reference != 0 ? GetWindowByReference(reference) : nullptr;
 	if (!window)
 		return false;
 	(void)SetWindowKindCode(window, kDialogKindCode);
-	fStoredGeometry = nullptr;
+	ioRecord.fStoredGeometry = nullptr;
 	if (inStoredPlace && !(VEventMgr::IsShiftKeyDown() && !VEventMgr::IsShortcutKeyDown()))
-		PlaceAtStoredRect(*window);
-	fHosted = false;
-	Adopt(inKind, window);
+		ioRecord.PlaceAtStoredRect(*window);
+	ioRecord.fHosted = false;
+	ioRecord.Adopt(inKind, window);
 	return true;
 }
 
@@ -190,7 +190,22 @@ void DialQzRec::PlaceAtStoredRect(VWindow& ioWindow)
 		(void)MaximizeWindow(&ioWindow);
 }
 
-void DialQzRec::StoreWindowBounds(saisierec& ioEntry) const { ioEntry.StoreWindowBounds(fGeometryOption != 0); }
+void ShowDialogWindow(DialQzRec& ioRecord, bool inShow)
+{
+	VWindow* window = ioRecord.GetWindow();
+	if (!window)
+		return;
+	if (inShow)
+		ShowAndSelectWindow(window);
+	else
+		HideWindowAndUpdate(window);
+}
+
+void StoreDialogWindowBounds(const DialQzRec& inRecord)
+{
+	if (saisierec* entry = inRecord.GetEntry())
+		entry->StoreWindowBounds(inRecord.GetGeometryOption() != 0);
+}
 
 bool DialQzRec::Run()
 {
@@ -205,14 +220,25 @@ bool DialQzRec::Run()
 	return true;
 }
 
-void DialQzRec::CloseWindow()
+void FinishDialogRecord(DialQzRec* inRecord)
 {
-	fFinished = true;
-	VWindowStack* stack = fContext ? fContext->GetWindowStack() : nullptr;
-	if (stack && GetWindow() && stack->GetCount() > fStackLevel)
-		stack->CloseWindowsDownTo(fStackLevel, true);
-	fWindow = nullptr;
-	fHosted = false;
+	if (!inRecord || inRecord->fFinished)
+		return;
+	if (VWindow* window = inRecord->GetWindow(); window && FindDialogRecordOfWindow(window) == inRecord)
+		UnregisterDialogRecord(inRecord);
+	inRecord->fFinished = true;
+}
+
+void FinishAndCloseDialogWindow(DialQzRec* inRecord)
+{
+	if (!inRecord)
+		return;
+	FinishDialogRecord(inRecord);
+	VWindowStack* stack = inRecord->fContext ? inRecord->fContext->GetWindowStack() : nullptr;
+	if (stack && inRecord->GetWindow() && stack->GetCount() > inRecord->fStackLevel)
+		stack->CloseWindowsDownTo(inRecord->fStackLevel, true);
+	inRecord->fWindow = nullptr;
+	inRecord->fHosted = false;
 }
 
 DialQzRec* CreateDialogRecord(VQzDatabase* inDatabase, VDBLanguageContext* inContext) { return new DialQzRec(inDatabase, inContext); }
@@ -231,9 +257,9 @@ void CloseDialog(DialQzRec* inRecord, bool inKeepWindow)
 	if (!inRecord)
 		return;
 	if (inKeepWindow)
-		inRecord->Finish();
+		FinishDialogRecord(inRecord);
 	else
-		inRecord->CloseWindow();
+		FinishAndCloseDialogWindow(inRecord);
 	delete inRecord;
 }
 

@@ -78,11 +78,6 @@ public:
 	void SetGeometryOption(uint8_t inOption) { fGeometryOption = inOption; }
 	uint8_t GetGeometryOption() const { return fGeometryOption; }
 
-	// The window of the language type on the process's window stack, placed by the
-	// language's position codes, its kind code "DLQz"; false when none opens. With
-	// inStoredPlace the bounds the form's geometry file keeps win, unless Shift is down
-	// without the shortcut key.
-	bool OpenWindow(int16_t inKind, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inStoredPlace = false);
 	// The form runs in a window that exists already, the front window of the language
 	// context's window stack; the record's end leaves it open (only the windows opened above
 	// it close). False when it is no window or not that front window.
@@ -91,16 +86,9 @@ public:
 	// The stored geometry read at opening for the form's context (one reference; null when
 	// none was read or the geometry flag did not ask for it); taken once.
 	VFormGeometry* TakeStoredGeometry() { return fStoredGeometry.Forget(); }
-	// The window's bounds into the form's geometry file, as the run's context (still holding
-	// the form) shows them; the objects too with the geometry flag.
-	void StoreWindowBounds(saisierec& ioEntry) const;
 	// The form runs in the window until it ends (accepted or cancelled), its runner told of
 	// each step; whether it ended. Virtual for the tests' scripted runs.
 	virtual bool Run();
-	// The record's window (unless it hosts the record) and those opened above it close; the
-	// record is finished.
-	void CloseWindow();
-	void Finish() { fFinished = true; }
 
 protected:
 	// A run's outcome, for the runs that do not go through the window.
@@ -113,6 +101,10 @@ protected:
 	void MarkOpen() { fFinished = false; }
 
 private:
+	friend bool CreateDialogWindow(DialQzRec& ioRecord, int16_t inKind, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inStoredPlace);
+	friend void FinishDialogRecord(DialQzRec* inRecord);
+	friend void FinishAndCloseDialogWindow(DialQzRec* inRecord);
+
 	// The window moved and sized to the stored bounds, maximized when they say so and the
 	// geometry flag asks for it.
 	void PlaceAtStoredRect(ulmo::VWindow& ioWindow);
@@ -148,6 +140,24 @@ DialQzRec* CreateDialogRecord(VQzDatabase* inDatabase, VDBLanguageContext* inCon
 DialQzRec* CreateDialogRecordForForm(VDBLanguageContext* inContext, const ulmo::VString& inFormName);
 // The record's window closes unless kept; the record is deleted.
 void CloseDialog(DialQzRec* inRecord, bool inKeepWindow);
+
+// --- Opening and closing
+// The window of the language type on the process's window stack, placed by the language's
+// position codes, its kind code "DLQz"; false when none opens. With inStoredPlace the bounds
+// the form's geometry file keeps win, unless Shift is down without the shortcut key.
+bool CreateDialogWindow(DialQzRec& ioRecord, int16_t inKind, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inStoredPlace = false);
+// Shown and brought to the front, or hidden with the next window made the active one; nothing
+// without a window.
+void ShowDialogWindow(DialQzRec& ioRecord, bool inShow);
+// The window's bounds into the form's geometry file, as the run's context (still holding the
+// form) shows them; the objects too with the geometry flag. Nothing outside a run.
+void StoreDialogWindowBounds(const DialQzRec& inRecord);
+// Nothing once finished; else the record leaves the registry when it is the one registered
+// for its window, and is finished. Its window stays.
+void FinishDialogRecord(DialQzRec* inRecord);
+// The record is finished; its window (unless it hosts the record) and those opened above it
+// close. The record stays.
+void FinishAndCloseDialogWindow(DialQzRec* inRecord);
 
 // --- The registry of shown records (the most recent first)
 void RegisterDialogRecord(DialQzRec* inRecord);

@@ -47,7 +47,7 @@ VQzDialog::~VQzDialog()
 {
 	if (fRecord) {
 		UnregisterDialogRecord(fRecord.get());
-		fRecord->CloseWindow();
+		FinishAndCloseDialogWindow(fRecord.get());
 		fRecord.reset();
 	}
 	if (IQzDialogDelegate* delegate = fDelegate) {
@@ -161,12 +161,11 @@ void VQzDialog::Close(bool inKeepWindow)
 	fClosed = true;
 	if (fDelegate)
 		fDelegate->OnDialogClosing(this);
-	const bool registered = IsDialogRecordRegistered(fRecord.get());
 	UnregisterDialogRecord(fRecord.get());
 	if (inKeepWindow)
-		fRecord->Finish();
+		FinishDialogRecord(fRecord.get());
 	else
-		fRecord->CloseWindow();
+		FinishAndCloseDialogWindow(fRecord.get());
 	if (fDelegate) {
 		if (fCancelled)
 			fDelegate->OnDialogCancelled(this);
@@ -174,7 +173,8 @@ void VQzDialog::Close(bool inKeepWindow)
 			fDelegate->OnDialogAccepted(this);
 		fDelegate->OnDialogClosed(this);
 	}
-	if (registered && fRegisteredReference) {
+	// Given back also when the record left the registry before (FinishDialogRecord).
+	if (fRegisteredReference) {
 		fRegisteredReference = false;
 		Release();
 	}
@@ -211,7 +211,7 @@ void VQzDialog::OnRunStarted(saisierec&)
 {
 	ApplyKeptObjectSettings();
 	if (fKeptTimerPeriod != -2) {
-		ApplyTimer(fKeptTimerPeriod, fKeptTimerStart);
+		(void)SetDialogTimer(*this, fKeptTimerPeriod, fKeptTimerStart);
 		fKeptTimerPeriod = -2;
 	}
 	if (fKeptPage > 0)
@@ -229,28 +229,27 @@ void VQzDialog::OnRunEnded(saisierec& ioEntry)
 {
 	// A modal dialog (kind 3) opens where its caller places it each time.
 	if (fSaveGeometryOnClose && fRecord->GetWindowKind() != 3)
-		fRecord->StoreWindowBounds(ioEntry);
+		StoreDialogWindowBounds(*fRecord);
 	ioEntry.SetDialogDelegate(nullptr, nullptr);
 	Finish();
 }
 
 // --- Timers
 
-void VQzDialog::SetTimer(sLONG inPeriod, uLONG inStartTick)
+uLONG SetDialogTimer(VQzDialog& ioDialog, sLONG inPeriod, uLONG inStartTick)
 {
-	if (IsFinished()) {
-		fKeptTimerPeriod = inPeriod;
-		fKeptTimerStart = inStartTick;
-		return;
+	if (ioDialog.IsFinished()) {
+		ioDialog.fKeptTimerPeriod = inPeriod;
+		ioDialog.fKeptTimerStart = inStartTick;
+		return inPeriod != 0 ? inStartTick : 0;
 	}
-	ApplyTimer(inPeriod, inStartTick);
-}
-
-void VQzDialog::ApplyTimer(sLONG inPeriod, uLONG inStartTick)
-{
-	VFormContext* form = fEntry->GetFormContext();
+	VFormContext* form = ioDialog.fEntry->GetFormContext();
 	form->SetTimerPeriod(inPeriod);
-	form->SetLastTimerTick(inStartTick != 0 ? inStartTick : VSystem::GetCurrentTicks());
+	if (inPeriod == 0)
+		return 0;
+	const uLONG start = inStartTick != 0 ? inStartTick : VSystem::GetCurrentTicks();
+	form->SetLastTimerTick(start);
+	return start;
 }
 
 void VQzDialog::SetGeometryOption(uBYTE inOption)

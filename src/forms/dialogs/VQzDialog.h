@@ -133,12 +133,9 @@ public:
 	void SetObjectsTitle(const char* inName, bool inByVariable, const ulmo::VString& inTitle);
 	void GetObjectTitle(const char* inName, bool inByVariable, ulmo::VString& outTitle) const;
 	void GotoObject(const char* inName);
-	// Pages count from 1. While the form runs the page shows at once (its objects validated
-	// first, then onPageChange; a page the form lacks is ignored); before, it is the page the
-	// form first shows.
-	void GotoPage(ulmo::sLONG inPage);
-	// The page shown while the form runs; before, the page asked for (0: none).
-	ulmo::sLONG GetCurrentPage() const;
+	// SetDialogPage, GetDialogPage.
+	void GotoPage(ulmo::sLONG inPage) { SetDialogPage(*this, inPage); }
+	ulmo::sLONG GetCurrentPage() const { return GetDialogPage(*this); }
 
 	// --- Window
 	ulmo::VWindow* GetWindow() const;
@@ -160,9 +157,8 @@ public:
 	// for the form as it is now.
 	bool ReadWindowGeometry(VStoredDialogRect& outRect) const;
 
-	// The form's own timer (onTimer): a period in ticks from the start tick (0: now); kept
-	// until the form runs when set before. A period of 0 stops it.
-	void SetTimer(ulmo::sLONG inPeriod, ulmo::uLONG inStartTick);
+	// The form's own timer (onTimer, SetDialogTimer).
+	void SetTimer(ulmo::sLONG inPeriod, ulmo::uLONG inStartTick) { (void)SetDialogTimer(*this, inPeriod, inStartTick); }
 	void StopTimer() { SetTimer(0, 0); }
 	// The option passed when the window's geometry is stored.
 	void SetGeometryOption(ulmo::uBYTE inOption);
@@ -200,6 +196,10 @@ public:
 	void SetActivatedName(const ulmo::VString& inName);
 
 private:
+	friend ulmo::uLONG SetDialogTimer(VQzDialog& ioDialog, ulmo::sLONG inPeriod, ulmo::uLONG inStartTick);
+	friend void SetDialogPage(VQzDialog& ioDialog, ulmo::sLONG inPage);
+	friend ulmo::sLONG GetDialogPage(const VQzDialog& inDialog);
+
 	enum { kSettingEnabled, kSettingVisible, kSettingTitle };
 	struct ObjectSetting {
 		std::string fName;
@@ -221,7 +221,6 @@ private:
 	void ApplyObjectSetting(const ObjectSetting& inSetting);
 	void ApplyKeptObjectSettings();
 	void ApplyResizable();
-	void ApplyTimer(ulmo::sLONG inPeriod, ulmo::uLONG inStartTick);
 	void KeepOrApply(ObjectSetting inSetting);
 	const ObjectSetting* FindKeptSetting(const char* inName, int inWhat) const;
 	std::vector<VFormObject*> MatchingObjects(const char* inName, bool inByVariable) const;
@@ -272,7 +271,18 @@ void CloseDialogOfWindow(const ulmo::VWindow* inWindow);
 // The pointed dialog (set to null) is closed and released.
 void CloseAndReleaseDialog(VQzDialog** ioDialog, bool inKeepWindow);
 
-// --- The dialog's routines; each does nothing once the dialog is finished.
+// --- The dialog's routines
+// The form's timer: the period in ticks (0 stops it) and, for a running one, its start tick
+// (0: now), which is answered (0 when stopped). Before the form runs both are kept for its
+// start and the start tick given is answered.
+ulmo::uLONG SetDialogTimer(VQzDialog& ioDialog, ulmo::sLONG inPeriod, ulmo::uLONG inStartTick);
+// Pages count from 1. While the form runs the page shows at once (its objects validated
+// first, then onPageChange; a page the form lacks is ignored); before, it is the page the
+// form first shows.
+void SetDialogPage(VQzDialog& ioDialog, ulmo::sLONG inPage);
+// The page shown while the form runs; before, the page asked for (0: none).
+ulmo::sLONG GetDialogPage(const VQzDialog& inDialog);
+// Each of the following does nothing once the dialog is finished.
 // The object of that name (at most 31 bytes) takes the focus: a request run at once by the
 // context's after-action work.
 void GotoDialogObject(VQzDialog& ioDialog, const char* inName);

@@ -114,21 +114,21 @@ void VQzDialog::GetObjectTitle(const char* inName, bool inByVariable, VString& o
 
 void VQzDialog::GotoObject(const char* inName) { GotoDialogObject(*this, inName); }
 
-void VQzDialog::GotoPage(sLONG inPage)
+void SetDialogPage(VQzDialog& ioDialog, sLONG inPage)
 {
 	if (inPage <= 0)
 		return;
-	if (IsFinished()) {
-		fKeptPage = inPage;
+	if (ioDialog.IsFinished()) {
+		ioDialog.fKeptPage = inPage;
 		return;
 	}
-	fEntry->RequestPage(inPage);
+	ioDialog.fEntry->RequestPage(inPage);
 }
 
-sLONG VQzDialog::GetCurrentPage() const
+sLONG GetDialogPage(const VQzDialog& inDialog)
 {
-	if (IsFinished())
-		return fKeptPage;
-	const VFormContext* form = fEntry->GetFormContext();
+	if (inDialog.IsFinished())
+		return inDialog.fKeptPage;
+	const VFormContext* form = inDialog.fEntry->GetFormContext();
 	return form ? form->GetCurrentPage() : 0;
 }

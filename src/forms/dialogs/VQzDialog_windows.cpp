@@ -101,14 +101,14 @@ bool VQzDialog::OpenWindow(VWindow* inHost, VWindow* inParent, const DialogWindo
 		const bool placed = inRect.GetWidth() > 0 && inRect.GetHeight() > 0;
 		const sLONG horizontal = placed ? sLONG(inRect.fLeft) : kCentredHorizontally;
 		const sLONG vertical = placed ? sLONG(inRect.fTop) : kCentredVertically;
-		const bool opened = inHost ? fRecord->HostInWindow(int16_t(inClass.fClass), inHost) : fRecord->OpenWindow(int16_t(inClass.fClass), GetLanguageTypeOfDialogClass(inClass), horizontal, vertical, !placed);
+		const bool opened = inHost ? fRecord->HostInWindow(int16_t(inClass.fClass), inHost) : CreateDialogWindow(*fRecord, int16_t(inClass.fClass), GetLanguageTypeOfDialogClass(inClass), horizontal, vertical, !placed);
 		if (!opened)
 			return false;
-		if (!IsDialogRecordRegistered(fRecord.get())) {
-			Retain(); // the open list's reference
+		if (!fRegisteredReference) {
+			Retain(); // the open list's reference, given back by Close
 			fRegisteredReference = true;
-			RegisterDialogRecord(fRecord.get());
 		}
+		RegisterDialogRecord(fRecord.get());
 		if (!fTitle.IsEmpty())
 			fRecord->GetWindow()->SetTitle(fTitle);
 		if (fDelegate)
@@ -120,7 +120,7 @@ bool VQzDialog::OpenWindow(VWindow* inHost, VWindow* inParent, const DialogWindo
 	RefreshIfChanged();
 	// A hidden host comes to the front; a visible one keeps its place.
 	if (window && inHost && !inHost->IsVisible())
-		ShowAndSelectWindow(window);
+		ShowDialogWindow(*fRecord, true);
 	return window != nullptr;
 }
 
@@ -149,8 +149,8 @@ void VQzDialog::Show()
 
 void VQzDialog::Hide()
 {
-	if (VWindow* window = GetWindow())
-		HideWindowAndUpdate(window);
+	if (fRecord)
+		ShowDialogWindow(*fRecord, false);
 }
 
 bool VQzDialog::IsVisible() const

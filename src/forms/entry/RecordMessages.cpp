@@ -51,10 +51,10 @@ bool RunMessageDialog(VDBLanguageContext* inContext, const VString& inFormName, 
 		return false;
 	for (const auto& [name, text] : inTexts)
 		dialog->GetVariables()->SetPropertyAsString(VString(name), text);
-	if (!dialog->OpenWindow(1, kModalDialogWindowType, kCentredHorizontally, kCentredVertically))
+	if (!CreateDialogWindow(*dialog, 1, kModalDialogWindowType, kCentredHorizontally, kCentredVertically))
 		return false;
 	(void)dialog->Run();
-	dialog->CloseWindow();
+	FinishAndCloseDialogWindow(dialog.get());
 	return !dialog->IsCancelled();
 }
 

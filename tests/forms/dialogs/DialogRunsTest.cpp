@@ -314,6 +314,74 @@ TEST_F(DialogRuns, ADialogsWindowShowsHidesAndComesToTheFront)
 	});
 }
 
+// Shown again, the record's window also comes in front of a window opened after it.
+TEST_F(DialogRuns, AShownRecordWindowComesToTheFront)
+{
+	RunInDialogTask([&](VQzTask* inProcess) {
+		VDBLanguageContext* context = inProcess->GetLanguageContext();
+		VQzDialog* dialog = OpenInternalDialogInContext(context, VString("attention"), nullptr, true);
+		ASSERT_TRUE(dialog);
+		DialQzRec& record = *dialog->GetDialogRecord();
+		ShowDialogWindow(record, true); // no window yet: nothing
+		ASSERT_TRUE(dialog->OpenDefault(1, 0));
+		VWindow* window = dialog->GetWindow();
+		ShowDialogWindow(record, false);
+		EXPECT_FALSE(window->IsVisible());
+		VWindow* later = OpenHostWindow(context, true);
+		ASSERT_TRUE(later);
+		EXPECT_EQ(VWindowMgr::Get().GetFrontWindow(), later);
+		ShowDialogWindow(record, true);
+		EXPECT_TRUE(window->IsVisible());
+		EXPECT_EQ(VWindowMgr::Get().GetFrontWindow(), window);
+		CloseAndReleaseDialog(&dialog, false);
+		context->GetWindowStack()->CloseAllWindows();
+	});
+}
+
+class DestroyedDelegate : public IQzDialogDelegate {
+public:
+	void OnDialogDestroyed(VQzDialog*) override { ++fDestroyed; }
+	int fDestroyed = 0;
+};
+
+// Finishing takes the record out of the registry once, its window kept; finishing and
+// closing also closes the window but keeps the record. A dialog whose record was finished so
+// still goes when it is closed and released.
+TEST_F(DialogRuns, FinishingARecordUnregistersItOnceAndClosingKeepsTheRecord)
+{
+	DestroyedDelegate delegate;
+	RunInDialogTask([&](VQzTask* inProcess) {
+		VDBLanguageContext* context = inProcess->GetLanguageContext();
+		VQzDialog* dialog = OpenInternalDialogInContext(context, VString("attention"), &delegate, true);
+		ASSERT_TRUE(dialog);
+		DialQzRec* record = dialog->GetDialogRecord();
+		EXPECT_TRUE(record->IsFinished()) << "finished until opened";
+		ASSERT_TRUE(dialog->OpenDefault(1, 0));
+		VWindow* window = dialog->GetWindow();
+		EXPECT_FALSE(record->IsFinished());
+		EXPECT_EQ(FindDialogRecordOfWindow(window), record);
+
+		FinishDialogRecord(record);
+		EXPECT_TRUE(record->IsFinished());
+		EXPECT_FALSE(IsDialogRecordRegistered(record));
+		EXPECT_EQ(record->GetWindow(), window) << "the window stays";
+		EXPECT_TRUE(window->IsVisible());
+		// A finished record is left as it is.
+		RegisterDialogRecord(record);
+		FinishDialogRecord(record);
+		EXPECT_TRUE(IsDialogRecordRegistered(record));
+		UnregisterDialogRecord(record);
+
+		FinishAndCloseDialogWindow(record);
+		EXPECT_FALSE(VWindowMgr::Get().IsWindow(window));
+		EXPECT_EQ(record->GetWindow(), nullptr);
+		EXPECT_EQ(dialog->GetDialogRecord(), record) << "the record stays";
+		CloseAndReleaseDialog(&dialog, false);
+		context->GetWindowStack()->CloseAllWindows();
+	});
+	EXPECT_EQ(delegate.fDestroyed, 1) << "the registry's reference is given back";
+}
+
 // The sizing a dialog's window class follows is that of the file as it was read: a form read
 // before the file changed keeps its own, a form read after takes the new one.
 TEST_F(DialogRuns, AShippedFormsSizingIsThatOfItsReadFile)

@@ -14,6 +14,7 @@
 #include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/base/VSystem.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,24 @@ TEST_F(VQzDialogRoutinesTest, AFinishedDialogIgnoresItsRoutines)
 	fDialog.Finish();
 	GotoDialogObject(fDialog, "a_name_of_thirty_one_characters");
 	EXPECT_EQ(fEntry.GetCurrentObject(), start);
+}
+
+// The timer's start tick is answered: the one given, now for 0, none once stopped.
+TEST_F(VQzDialogRoutinesTest, TheTimerAnswersItsStartTick)
+{
+	EXPECT_EQ(SetDialogTimer(fDialog, 30, 500), 500u) << "kept until the form runs";
+	EXPECT_EQ(fContext.GetTimerPeriod(), 0);
+	fDialog.Open(&fEntry);
+	EXPECT_EQ(SetDialogTimer(fDialog, 12, 700), 700u);
+	EXPECT_EQ(fContext.GetTimerPeriod(), 12);
+	EXPECT_EQ(SetDialogTimer(fDialog, 0, 900), 0u);
+	EXPECT_EQ(fContext.GetTimerPeriod(), 0);
+	const uLONG before = VSystem::GetCurrentTicks();
+	const uLONG start = SetDialogTimer(fDialog, 5, 0);
+	EXPECT_GE(start, before);
+	EXPECT_LE(start, VSystem::GetCurrentTicks());
+	EXPECT_EQ(fContext.GetTimerPeriod(), 5);
+	fDialog.Finish();
 }
 
 TEST_F(VQzDialogRoutinesTest, TheFocusGoesToTheObjectNamedInThirtyOneBytes)
