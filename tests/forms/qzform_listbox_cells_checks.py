@@ -4,7 +4,8 @@ cells through the columns' formats and fonts: texts left in the cell inset by 2 
 right and through the numeric format, one row below the other, a password font's cells as
 asterisks, a wrapped text cut at the row's bottom; grid lines on each cell's right and bottom
 edges, the bottom one a pixel longer without vertical lines; rows alternating their colours by
-their place among the rows shown.
+their place among the rows shown; check boxes, break rows, row styles and
+the scroll bars.
 
   qzform_listbox_cells_checks.py QZFORM FIXTURES
 """
@@ -76,6 +77,50 @@ _, hidden = drawn("hidden-alternate.json", values="hidden-alternate-vars.json")
 fills = [(c["args"][1], c["color"]) for c in hidden if c["op"] == "FillRect" and c["args"][0] == 10.0 and c["args"][2] == 129.0 and c["args"][3] - c["args"][1] > 1]
 check("alternation past a hidden row", [colour for _, colour in sorted(fills)], ["#ffffff", "#eeeeee", "#ffffff", "#eeeeee"])
 check("the hidden row's text", [c["text"] for c in hidden if c["op"] == "DrawText"], ["Name", "Ada", "Chloe", "Dora", "Emil"])
+
+# Check boxes: a boolean column (from x 10) and a three-state one (from x 110), rows from y 27,
+# 20 high. Each box is 12 pixels square, 2 in from the cell's left and centred; a ticked box
+# has its mark, a mixed one its bar, a negative three-state value no box; no texts in the cells.
+_, ticks = drawn("checks.json", values="checks-values.json")
+# Frames are stroked through pixel centres: a 12-pixel box from x to x + 11.5.
+boxes = sorted((c["args"][0] - 0.5, c["args"][1] - 0.5) for c in ticks if c["op"] == "FrameRect" and c["args"][2] - c["args"][0] == 11 and c["args"][3] - c["args"][1] == 11)
+check("check boxes", boxes, [(12.0, 31.0), (12.0, 51.0), (12.0, 71.0), (112.0, 31.0), (112.0, 71.0)])
+marks = [c["args"] for c in ticks if c["op"] == "DrawLine"]
+check("one check mark, in the ticked box", bool(marks) and all(12 <= a[0] <= 24 and 51 <= a[1] <= 63 for a in marks), True)
+check("the mixed state's bar", [c["args"] for c in ticks if c["op"] == "FillRect" and c["args"][0] == 115.0 and c["args"][3] - c["args"][1] == 2], [[115.0, 76.0, 121.0, 78.0]])
+check("check box cells draw no text", [c["text"] for c in ticks if c["op"] == "DrawText"], ["Done", "State", "Name", "one", "two", "three"])
+
+# The hierarchy: break rows x (row 1) and y (row 4) show their box and label; the leaves stand
+# 30 pixels in, the second column shows the data rows only, each in its display row.
+_, tree = drawn("hierarchy.json", values="hierarchy-values.json")
+# Texts by row, then from left to right (the first column's pane may paint before the others).
+tree_texts = sorted(((c["text"], c["args"][0], c["args"][1]) for c in tree if c["op"] == "DrawText" and c["text"] not in ("Tree", "Note")), key=lambda t: (t[2], t[1]))
+rows_at = {text: (x, y) for text, x, y in tree_texts}
+check("break row labels and leaves", [t for t, _, _ in tree_texts], ["x", "1", "one", "2", "two", "y", "3", "three"])
+check("a break box per break row", len([c for c in tree if c["op"] == "FillPolygon"]), 2)
+check("label beside the box", rows_at["x"][0] > 12 + 16 - 1, True)
+check("leaves indented by 30", rows_at["1"][0], 42.0)
+verticals = {c["args"][1] for c in tree if c["op"] == "FillRect" and c["args"][2] - c["args"][0] == 1 and c["color"] == "#aaaaaa" and c["args"][1] < 127}
+check("no vertical lines on break rows", sorted(verticals), [47.0, 67.0, 107.0])
+check("a note in its data row's display row", rows_at["one"][1] == rows_at["1"][1] and rows_at["three"][1] - rows_at["one"][1] == 60.0, True)
+
+# Row styles of the list box: row 3's background red in both columns, row 2's text blue.
+_, styled = drawn("styles.json", values="styles-vars.json")
+red = sorted(c["args"][0] for c in styled if c["op"] == "FillRect" and c["color"] == "#ff0000")
+check("row 3 red in each column", red, [10.0, 160.0])
+check("row 3 only", {c["args"][1] for c in styled if c["op"] == "FillRect" and c["color"] == "#ff0000"}, {67.0})
+blue = [c["text"] for c in styled if c["op"] == "DrawText" and c["color"] == "#0000ff"]
+check("row 2's texts blue", blue, ["Brian", "Lima"])
+
+# The vertical scroll bar of a list box 200 by 60 (x 10 to 210, y 10 to 70) over three rows of
+# 20 below a 17-pixel header: its track along the right edge, its thumb as long as the share of
+# the rows shown, at the top unscrolled and at the bottom scrolled to the end.
+for scroll, thumb in ((0, [197.0, 10.0, 208.0, 53.0]), (20, [197.0, 27.0, 208.0, 70.0])):
+	_, barred = drawn("styles.json", "--size", "200", "60", "--scroll", "0", str(scroll), values="styles-vars.json")
+	check(f"scroll bar track at {scroll}", [c["args"] for c in barred if c["op"] == "FillRect" and c["color"] == "#f0f0f0"], [[195.0, 10.0, 210.0, 70.0]])
+	check(f"scroll bar thumb at {scroll}", [c["args"] for c in barred if c["op"] == "FillRect" and c["color"] == "#c2c2c2"], [thumb])
+_, fits = drawn("styles.json", values="styles-vars.json")
+check("no thumb when every row shows", [c for c in fits if c["op"] == "FillRect" and c["color"] == "#c2c2c2"], [])
 
 print(f"{0 if failures else 1} passed, {failures} failed")
 sys.exit(1 if failures else 0)

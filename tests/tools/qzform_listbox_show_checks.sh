@@ -3,7 +3,7 @@
 # dragged with xdotool and the window read back with ImageMagick's import. Dragging column 2's
 # edge 40 to the right widens it by 40, a press 2 pixels right of column 1's edge sizes column
 # 1, dragging far left stops at the column's minimum width, and a header dragged onto another
-# moves its column there.
+# moves its column there. Clicks on a header sort the rows by its column, up and then down.
 # usage: qzform_listbox_show_checks.sh QZFORM FIXTURES_DIR
 set -euo pipefail
 QZFORM="$(realpath "$1")"
@@ -55,6 +55,30 @@ drag 250 200 100 15
 moved="$(edges moved.png)"
 case "$moved" in "10 143 145 153 155 313 "*) ;; *) fail "column 3 dragged onto column 1: $moved" ;; esac
 kill $tool 2>/dev/null; wait $tool 2>/dev/null
+
+# sort.json: Name and Age (x 160 to 310) of Chloe 31, Ada 45, Brian 27, Ada selected. Two clicks
+# on the Age header sort by age up, then down; the selection stays with Ada.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZFORM" show "$FIXTURES/sort.json" --values "$FIXTURES/sort-values.json" --events 4 --wait-ms 30000 >sort.jsonl 2>err.txt &
+tool=$!
+for _ in $(seq 200); do grep -q '"ready"' sort.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+W=""
+for _ in $(seq 100); do W="$(xdotool search --name Sorting 2>/dev/null | head -1)"; [ -n "$W" ] && break; sleep 0.05; done
+[ -n "$W" ] || { fail "xdotool finds no window named Sorting"; exit 1; }
+sleep 0.3
+xdotool mousemove --window "$W" 230 18 click 1; sleep 0.5
+import -window "$W" sorted-up.png
+xdotool mousemove --window "$W" 230 18 click 1; sleep 0.5
+for _ in $(seq 100); do kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+kill $tool 2>/dev/null; wait $tool 2>/dev/null
+events="$(jq -rc 'select(.event) | .event' sort.jsonl | tr '\n' ' ')"
+[ "$events" = "onHeaderClick onAfterSort onHeaderClick onAfterSort " ] || fail "header click events: $events"
+report="$(tail -1 sort.jsonl)"
+state="$(jq -c '.listboxes.lb | [.columns, .selection, .sortColumn]' <<<"$report")"
+[ "$state" = '[[["Ada","Chloe","Brian"],["45","31","27"]],[true,false,false],2]' ] || fail "after two clicks on Age: $state"
+# The first click's picture: Ada's row, selected, is the third (y 67 to 86) and shows the highlight.
+third="$(convert sorted-up.png -crop 1x1+100+76 -depth 8 txt:- | tail -1 | awk '{print $3}')"
+first="$(convert sorted-up.png -crop 1x1+100+36 -depth 8 txt:- | tail -1 | awk '{print $3}')"
+[ "$third" != "$first" ] || fail "the selected row did not move to the third row: $third $first"
 exit $failures
 INNER
 

@@ -15,6 +15,7 @@
 #include "language/datasources/VDataSource_null.h"
 #include "language/datasources/VDataSource_variable.h"
 #include "runtime/formats/DisplayFormats.h"
+#include "values/LanguageValue.h"
 #include "values/tokens/TokenFormat.h"
 
 #include "platform/base/VJSONObject.h"
@@ -540,6 +541,43 @@ bool VFormGrid::SortByColumns(const std::vector<GridSortKey>& inKeys)
 	return true;
 }
 
+bool VFormGrid::SortByColumn(int32_t inColumn, int32_t inOrder)
+{
+	VGridView* grid = GetGridView();
+	if (!grid || !grid->IsColumnIndexValid(inColumn))
+		return false;
+	VGridData* data = grid->GetGridColumn(inColumn)->GetData();
+	bool sortable = data != nullptr;
+	if (data)
+		switch (data->GetValueKind()) {
+			case lkLegacyPicture:
+			case lkUndefined:
+			case lkPicture:
+			case lkPictureArray:
+			case lkObject:
+			case lkObjectArray:
+			case lkPointer:
+			case lkPointerArray:
+				sortable = false;
+				break;
+			default:
+				break;
+		}
+	if (fEditColumn > 0)
+		(void)EndCellEdit(fEditColumn, true, false, true, true);
+	if (!sortable)
+		return false;
+	VGridHeader* header = grid->GetGridHeader(inColumn);
+	const int32_t order = inOrder == -1 ? (header->GetSortOrder() == 1 ? 2 : 1) : inOrder;
+	if (!SortByColumns({ GridSortKey{ inColumn, order } })) {
+		header->SetSortIndicator(0);
+		Invalidate();
+		return false;
+	}
+	SetCurrentRowNumbers(0);
+	return true;
+}
+
 namespace {
 
 VString GridColorHex(const VColor& inColor)
@@ -971,6 +1009,25 @@ int32_t VFormGrid::ViewColumnsDeleted(int32_t inFirst, int32_t inCount)
 int32_t VFormGrid::GetDatabase(VQzDatabase*& outDatabase)
 {
 	outDatabase = VFormObject::GetDatabase();
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::MouseDownInColHeader(VCellScrolledView&, int32_t inColumn, int32_t, const VMouseEvent& inEvent, const VPoint&)
+{
+	VGridView* grid = GetGridView();
+	if (!grid || !grid->IsColumnIndexValid(inColumn))
+		return kGridAnswerHandled;
+	if (inEvent.fButton == VMouseButton::kRight) {
+		(void)RaiseColumnEvent(kFormEventHeaderClick, inColumn);
+		return kGridAnswerHandled;
+	}
+	if (fEditColumn > 0)
+		(void)EndCellEdit(fEditColumn, true, false, true, true);
+	// A method answering other than 0 keeps the rows as they are.
+	if (RaiseColumnEvent(kFormEventHeaderClick, inColumn) == 0 && grid->IsSortable() && SortByColumn(inColumn, -1))
+		(void)RaiseColumnEvent(kFormEventAfterSort, inColumn);
+	(void)ClearColumnSelection();
+	Invalidate();
 	return kGridAnswerHandled;
 }
 

@@ -31,6 +31,25 @@ struct GridRowState {
 	double fScrollY = 0;
 };
 
+// No style, in every row style source and style answer.
+constexpr int32_t kGridNoStyle = -255;
+// The row styles of a cell by kind: font style bits (1 italic, 2 bold, 4 underline), font
+// colour and background colour (RGB, negative for the symbolic colours).
+enum : int32_t {
+	kGridStyleFontFace = 0,
+	kGridStyleFontColor = 1,
+	kGridStyleBackColor = 2
+};
+
+// A row of the hierarchical display as its first column shows it: a break row's group level,
+// state and label, or a data row's indentation below its group.
+struct GridHierarchyCell {
+	bool fBreakRow = false;
+	int32_t fLevel = 0;
+	bool fCollapsed = false;
+	ulmo::VString fLabel;
+};
+
 // A column number and its sort direction.
 struct GridSortKey {
 	int32_t fColumn = 0;
@@ -56,6 +75,9 @@ enum : int32_t {
 constexpr int32_t kFormEventColumnResize = 33;
 // The list box's form event for a press in its footers.
 constexpr int32_t kFormEventFooterClick = 57;
+// The list box's form events of a header click and of the sort it made.
+constexpr int32_t kFormEventHeaderClick = 42;
+constexpr int32_t kFormEventAfterSort = 30;
 // The list box's form event for its rows or columns scrolled by the mouse.
 constexpr int32_t kFormEventScroll = 59;
 // How a click or a key changes the row selection: the row alone, toggled, or the range from
@@ -184,6 +206,11 @@ public:
 	// the headers as they were) for a column outside the list box, another direction or a
 	// sort the kind refused.
 	bool SortByColumns(const std::vector<GridSortKey>& inKeys);
+	// The rows sorted by one column (order 1, 2, or -1 for the opposite of its header's), a
+	// pending entry ended first: false for a column outside the list box, without data or of a
+	// kind that does not sort (pictures, objects, pointers, undefined), or when the kind
+	// refused, which clears the column's indicator.
+	bool SortByColumn(int32_t inColumn, int32_t inOrder);
 	// No header shows a sort order any more.
 	void ClearSortIndicators();
 	const std::vector<GridSortKey>& GetSortKeys() const { return fSortKeys; }
@@ -272,6 +299,14 @@ public:
 	virtual int32_t DataRowToDisplayRow(int32_t inRow) const { return inRow; }
 	virtual int32_t DisplayRowToDataRow(int32_t inRow) const { return inRow; }
 	virtual bool IsBreakRow(int32_t) const { return false; }
+	// The first column's look of a row in the hierarchical display; false outside it.
+	virtual bool GetHierarchyCell(int32_t, GridHierarchyCell&) const { return false; }
+	// A break row's expand and collapse box in its cell: 2 pixels in, 30 more a level below
+	// the top, centred vertically.
+	static ulmo::VRect GetBreakBoxRect(const ulmo::VRect& inCell, int32_t inLevel);
+	// The row style of a cell (kGridStyle...): the column's, else the list box's; kGridNoStyle
+	// for none.
+	virtual int32_t GetCellStyle(int32_t, int32_t, int32_t) const { return kGridNoStyle; }
 	virtual int32_t GetDataRowCount() const = 0;
 	virtual int32_t GetDisplayRowCount() const { return GetDataRowCount(); }
 	// The current cell: the column and row a click, a key or an entry made current.
@@ -370,6 +405,10 @@ public:
 		uint16_t inFlags) override;
 	// A press on a column's footer, on a locked column's or in the footers past the last
 	// column raises the footer-click event.
+	// A header click (the header pane hands it on once the button is up and no column was
+	// dragged): "onHeaderClick" for the column; unless refused, a sortable list box sorts by
+	// the column the other way and raises "onAfterSort". A right press raises the click only.
+	int32_t MouseDownInColHeader(ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
 	int32_t MouseDownInColFooter(ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
 	int32_t MouseDownInForeColFooter(ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
 	int32_t InvalidateOwner() override;

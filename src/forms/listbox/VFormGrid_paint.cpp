@@ -3,6 +3,7 @@
 #include "forms/listbox/VFormGridObject.h"
 
 #include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
@@ -13,6 +14,7 @@
 #include "platform/panes/VLookHelper.h"
 #include "platform/panes/cells/VCellScrolledView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -48,7 +50,27 @@ void FillLine(VCellScrolledView& ioFrame, const VColor& inColor, double inLeft, 
 	ioFrame.FillRect(VRect::FromSize(inLeft, inTop, inWidth, inHeight));
 }
 
+// Each hierarchy level moves a first column's content right by this much.
+constexpr double kHierarchyIndent = 30;
+constexpr double kBreakBoxSize = 16;
+
+// A row style colour: its RGB value; none for no style and the symbolic colours.
+bool StyleColor(int32_t inStyle, VColor& outColor)
+{
+	if (inStyle == kGridNoStyle || inStyle < 0)
+		return false;
+	outColor = VColor::FromRGB(uint32_t(inStyle) & 0xFFFFFF);
+	return true;
+}
+
 } // namespace
+
+VRect VFormGrid::GetBreakBoxRect(const VRect& inCell, int32_t inLevel)
+{
+	const double left = inCell.fLeft + 2 + kHierarchyIndent * inLevel;
+	const double top = inCell.fTop + (inCell.GetHeight() - kBreakBoxSize) / 2;
+	return VRect::FromSize(left, top, kBreakBoxSize, kBreakBoxSize);
+}
 
 int32_t VFormGrid::PaintCellBackground(const VRegion&, VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const VRect& inRect, bool, uint16_t)
 {
@@ -71,8 +93,17 @@ int32_t VFormGrid::PaintCellBackground(const VRegion&, VCellScrolledView& ioFram
 	else
 		grid->GetBackColor(colors);
 	VColor fill;
-	const bool filled = ResolveColor(position % 2 == 0 ? colors.GetEvenColor() : colors.GetOddColor(), kWhiteColor, fill);
-	const bool selected = column && !emptyRow && IsRowSelected(inRow);
+	bool filled = ResolveColor(position % 2 == 0 ? colors.GetEvenColor() : colors.GetOddColor(), kWhiteColor, fill);
+	// A row's own background, unless it is selected.
+	VColor styled;
+	if (column && !emptyRow && StyleColor(GetCellStyle(kGridStyleBackColor, inRow, inColumn), styled)) {
+		fill = styled;
+		filled = true;
+	}
+	// The cell being edited shows its editor over its grid lines.
+	int32_t editedColumn = 0, editedRow = 0;
+	const bool edited = GetEditedCell(editedColumn, editedRow) && editedColumn == inColumn && editedRow == inRow;
+	const bool selected = column && !emptyRow && !edited && IsRowSelected(inRow);
 	VGraphicContext* context = VFrame::GetPaintContext();
 	const bool antiAliasing = context && context->IsAntiAliasing();
 	if (context)
@@ -81,7 +112,7 @@ int32_t VFormGrid::PaintCellBackground(const VRegion&, VCellScrolledView& ioFram
 	const double top = std::trunc(inRect.fTop);
 	const double right = left + std::trunc(inRect.GetWidth()) - 1;
 	const double bottom = top + std::trunc(inRect.GetHeight()) - 1;
-	if (selected || !grid->IsTransparent()) {
+	if (!edited && (selected || !grid->IsTransparent())) {
 		const VRect area{ left, top, right + 1 - (vertical ? 1 : 0), bottom + 1 - (horizontal ? 1 : 0) };
 		if (selected) {
 			if (context)
@@ -111,19 +142,61 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	const VGridColumn* column = grid->GetGridColumn(inColumn);
 	if (!column || !column->GetData() || !grid->IsRowIndexValid(inRow) || inRect.GetHeight() <= 0)
 		return kGridAnswerHandled;
-	const std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(inRow, 0));
-	if (!value)
+	int32_t editedColumn = 0, editedRow = 0;
+	if (GetEditedCell(editedColumn, editedRow) && editedColumn == inColumn && editedRow == inRow)
 		return kGridAnswerHandled;
 	VGridFont font;
 	column->GetFont(font);
-	if (font.GetHorizontalAlignment() == kAutomaticAlignment)
-		font.SetHorizontalAlignment(value->IsNumeric() ? kAlignmentRight : kAlignmentLeft);
-	// Selected rows draw their texts in the selection's text colour.
+	if (const int32_t face = GetCellStyle(kGridStyleFontFace, inRow, inColumn); face != kGridNoStyle && face >= 0)
+		font.SetFace(face);
+	// Selected rows draw their texts in the selection's text colour; a row's own font colour
+	// goes over both.
+	const bool selected = IsRowSelected(inRow);
 	VColor text = kBlackColor;
-	if (IsRowSelected(inRow))
+	if (selected)
 		text = VLookHelper::GetItemTextColor(SelectionState(*grid));
 	else if (!ResolveColor(font.GetColor(), kBlackColor, text))
 		return kGridAnswerHandled;
-	column->GetCellDisplayer().DrawValue(ioFrame, *value, inRect, font, text);
+	(void)StyleColor(GetCellStyle(kGridStyleFontColor, inRow, inColumn), text);
+	VRect rect = inRect;
+	int32_t level = 0;
+	GridHierarchyCell tree;
+	if (inColumn == 1 && GetHierarchyCell(inRow, tree)) {
+		if (tree.fBreakRow) {
+			// The box, then the group's label beside it.
+			const VRect box = GetBreakBoxRect(inRect, tree.fLevel);
+			if (VGraphicContext* context = VFrame::GetPaintContext())
+				VLookHelper::DrawCollapseExpand(*context, tree.fCollapsed ? kPaintStatusNormal : kPaintStatusActive, ioFrame.FrameToHwnd(box), selected,
+					SelectionState(*grid) == kPaintStatusActive);
+			if (font.GetHorizontalAlignment() == kAutomaticAlignment)
+				font.SetHorizontalAlignment(kAlignmentLeft);
+			VGridCellDisplayer::DrawText(ioFrame, tree.fLabel, VRect{ box.fRight, inRect.fTop, inRect.fRight, inRect.fBottom }, font,
+				column->GetCellDisplayer().GetDrawingFormat(), text);
+			return kGridAnswerHandled;
+		}
+		// The leaf is the first column's last level; a single level is a group level alone.
+		level = column->GetData()->GetLevelCount() - 1;
+		if (level < 1)
+			return kGridAnswerHandled;
+		rect.fLeft = std::min(rect.fRight, rect.fLeft + kHierarchyIndent * tree.fLevel);
+	}
+	const int32_t dataRow = DisplayRowToDataRow(inRow);
+	if (dataRow < 1)
+		return kGridAnswerHandled;
+	const std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(dataRow, level));
+	if (!value)
+		return kGridAnswerHandled;
+	if (font.GetHorizontalAlignment() == kAutomaticAlignment)
+		font.SetHorizontalAlignment(value->IsNumeric() ? kAlignmentRight : kAlignmentLeft);
+	if (const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn)) {
+		const int32_t state = box->GetState(*value);
+		VGridCheckBox::DrawBox(ioFrame, rect, state, text);
+		if (state >= 0 && !box->GetTitle().IsEmpty()) {
+			font.SetHorizontalAlignment(kAlignmentLeft);
+			VGridCellDisplayer::DrawText(ioFrame, box->GetTitle(), VGridCheckBox::GetTitleRect(rect), font, column->GetCellDisplayer().GetDrawingFormat(), text);
+		}
+		return kGridAnswerHandled;
+	}
+	column->GetCellDisplayer().DrawValue(ioFrame, *value, rect, font, text);
 	return kGridAnswerHandled;
 }

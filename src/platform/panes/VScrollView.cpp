@@ -140,26 +140,41 @@ VRect VScrollBar::GetThumbRect() const
 	VUserFrame* frame = fView->GetUserFrame();
 	if (!frame)
 		return VRect();
-	double shown = fVertical ? frame->GetHeight() : frame->GetWidth();
-	double content = fVertical ? frame->GetVirtualHeight() : frame->GetVirtualWidth();
-	double position = fVertical ? frame->GetVirtualY() : frame->GetVirtualX();
-	double track = fVertical ? GetHeight() : GetWidth();
-	if (content <= shown || track <= 0)
+	return fVertical ? ComputeThumbRect(true, GetHeight(), GetWidth(), frame->GetHeight(), frame->GetVirtualHeight(), frame->GetVirtualY())
+					 : ComputeThumbRect(false, GetWidth(), GetHeight(), frame->GetWidth(), frame->GetVirtualWidth(), frame->GetVirtualX());
+}
+
+VRect VScrollBar::ComputeThumbRect(bool inVertical, double inTrack, double inThickness, double inShown, double inContent, double inPosition)
+{
+	if (inContent <= inShown || inTrack <= 0)
 		return VRect();
-	double length = std::min(track, std::max(kMinThumb, track * shown / content));
-	double start = (track - length) * position / (content - shown);
-	return fVertical ? VRect::FromSize(2, start, GetWidth() - 4, length) : VRect::FromSize(start, 2, length, GetHeight() - 4);
+	const double length = std::min(inTrack, std::max(kMinThumb, inTrack * inShown / inContent));
+	const double start = (inTrack - length) * std::clamp(inPosition, 0.0, inContent - inShown) / (inContent - inShown);
+	return inVertical ? VRect::FromSize(2, start, inThickness - 4, length) : VRect::FromSize(start, 2, length, inThickness - 4);
+}
+
+void VScrollBar::DrawBar(VView& ioView, const VRect& inBar, bool inVertical, double inShown, double inContent, double inPosition)
+{
+	ioView.SetFillColor(kScrollTrack);
+	ioView.FillRect(inBar);
+	VRect thumb = ComputeThumbRect(inVertical, inVertical ? inBar.GetHeight() : inBar.GetWidth(), inVertical ? inBar.GetWidth() : inBar.GetHeight(), inShown, inContent, inPosition);
+	if (thumb.IsEmpty())
+		return;
+	ioView.SetFillColor(kScrollThumb);
+	ioView.FillRect(VRect::FromSize(inBar.fLeft + thumb.fLeft, inBar.fTop + thumb.fTop, thumb.GetWidth(), thumb.GetHeight()));
 }
 
 void VScrollBar::DoDraw()
 {
-	SetFillColor(kScrollTrack);
-	FillRect(VRect::FromSize(0, 0, GetWidth(), GetHeight()));
-	VRect thumb = GetThumbRect();
-	if (!thumb.IsEmpty()) {
-		SetFillColor(kScrollThumb);
-		FillRect(thumb);
-	}
+	// Without a frame the track shows alone.
+	const VUserFrame* frame = fView->GetUserFrame();
+	const VRect bar = VRect::FromSize(0, 0, GetWidth(), GetHeight());
+	if (!frame)
+		DrawBar(*this, bar, fVertical, 0, 0, 0);
+	else if (fVertical)
+		DrawBar(*this, bar, true, frame->GetHeight(), frame->GetVirtualHeight(), frame->GetVirtualY());
+	else
+		DrawBar(*this, bar, false, frame->GetWidth(), frame->GetVirtualWidth(), frame->GetVirtualX());
 }
 
 void VScrollBar::DoMouseDown(const VMouseEvent&, const VPoint& inPoint)

@@ -33,6 +33,11 @@ public:
 	bool IsVertical() const { return fVertical; }
 	// The thumb in the bar's coordinates; empty when everything shows.
 	VRect GetThumbRect() const;
+	// A bar's thumb in a track of that length and thickness for the part shown of a content
+	// at a position; empty when everything shows.
+	static VRect ComputeThumbRect(bool inVertical, double inTrack, double inThickness, double inShown, double inContent, double inPosition);
+	// A bar into a view during its paint: the track over the rectangle, then the thumb.
+	static void DrawBar(VView& ioView, const VRect& inBar, bool inVertical, double inShown, double inContent, double inPosition);
 	void DoMouseDown(const VMouseEvent& inEvent, const VPoint& inPoint) override;
 
 protected:

@@ -1,6 +1,7 @@
 // Using a list box: the row selection of clicks and arrow keys in each selection mode, the
 // click that opens a cell only once the double-click time has passed, typing into the cell's
-// editor with Return, Escape and Tab, and linked list boxes that select and scroll together.
+// editor with Return, Escape and Tab, linked list boxes that select and scroll together, and
+// header clicks that sort.
 
 #include "../descriptions/JSONFormTestSupport.h"
 
@@ -37,7 +38,7 @@ namespace {
 
 const char* const kForm = R"({"pages": [{"objects": {
 	"lb": {"type": "listbox", "left": 10, "top": 10, "width": 300, "height": 200,
-		"events": ["onClick", "onDoubleClick", "onSelectionChange", "onDataChange", "onDeleteAction", "onGettingFocus", "onLosingFocus"],
+		"events": ["onClick", "onDoubleClick", "onSelectionChange", "onDataChange", "onDeleteAction", "onGettingFocus", "onLosingFocus", "onHeaderClick", "onAfterSort"],
 		"columns": [{"name": "c1", "width": 100}, {"name": "c2", "width": 100}, {"name": "c3", "width": 80, "enterable": false}]},
 	"other": {"type": "listbox", "left": 10, "top": 250, "width": 300, "height": 200, "columns": [{"name": "o1", "width": 100}]}}}]})";
 
@@ -137,6 +138,54 @@ protected:
 constexpr int32_t kDeleteAction = 58;
 
 } // namespace
+
+TEST_F(GridInputTest, HeaderClicksSortByTheColumnUpThenDownAndEndAnEntry)
+{
+	// This form has no language: the sort keeps the rows where they are (the arrays moving
+	// along are checked on a display) and the headers show the order asked.
+	FillColumn(1, { "c", "a", "e", "b", "d" });
+	FillColumn(2, { "c2", "a2", "e2", "b2", "d2" });
+	VGridView* grid = fGrid->GetGridView();
+	const auto headerClick = [&](int32_t inColumn, VMouseButton inButton) {
+		VMouseEvent press;
+		press.fButton = inButton;
+		(void)fGrid->MouseDownInColHeader(*grid->GetUserFrame(), inColumn, 0, press, { 5, 5 });
+	};
+	struct Case {
+		VMouseButton fButton;
+		bool fSortable;
+		int32_t fIndicator; // column 1's after the click
+		long fSorts;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { VMouseButton::kLeft, true, 1, 1 },
+			 { VMouseButton::kLeft, true, 2, 2 },
+			 { VMouseButton::kRight, true, 2, 2 }, // a right press only raises the click
+			 { VMouseButton::kLeft, false, 2, 2 }, // a list box that does not sort
+			 { VMouseButton::kLeft, true, 1, 3 },
+		 }) {
+		grid->SetSortable(c.fSortable);
+		headerClick(1, c.fButton);
+		EXPECT_EQ(grid->GetGridHeader(1)->GetSortOrder(), c.fIndicator) << c.fSorts;
+		EXPECT_EQ(Count(kFormEventAfterSort, 1), c.fSorts) << c.fIndicator;
+	}
+	EXPECT_EQ(Count(kFormEventHeaderClick, 1), 5);
+	EXPECT_EQ(fGrid->GetSortColumn(), 1);
+	// A click while a cell is edited stores the entry first; the other header's order goes.
+	fGrid->BeginCellEdit(2, 3, false);
+	ASSERT_TRUE(Editing());
+	Type("zz");
+	headerClick(2, VMouseButton::kLeft);
+	EXPECT_FALSE(Editing());
+	EXPECT_EQ(CellText(2, 3), "zz");
+	EXPECT_EQ(Count(kFormEventDataChange, 2), 1);
+	EXPECT_EQ(grid->GetGridHeader(1)->GetSortOrder(), 0);
+	EXPECT_EQ(grid->GetGridHeader(2)->GetSortOrder(), 1);
+	EXPECT_EQ(fGrid->GetSortColumn(), 2);
+	// Sorting by a column outside the list box is refused and changes nothing.
+	EXPECT_FALSE(fGrid->SortByColumn(4, 1));
+	EXPECT_EQ(fGrid->GetSortColumn(), 2);
+}
 
 TEST_F(GridInputTest, ClicksSelectExtendAndToggleRowsInMultipleMode)
 {

@@ -7,6 +7,10 @@
 #include "platform/base/VString.h"
 #include "platform/panes/VGeometry.h"
 
+namespace ulmo {
+class VView;
+struct VColor;
+}
 class VGridCellValue;
 
 class VGridCheckBox {
@@ -30,6 +34,14 @@ public:
 	// The next state written into the value: two states invert; three go 0, 1, 2 (when mixed
 	// is allowed), 0. Whether the value changed (a negative three-state value does not).
 	bool ApplyToValue(VGridCellValue& ioValue) const;
+	// The state the value shows: 0 unchecked, 1 checked, 2 mixed; -1 for a negative
+	// three-state value, which shows no box.
+	int32_t GetState(const VGridCellValue& inValue) const;
+	// Into a view during its paint: the box framed in the mark colour, a check mark for the
+	// checked state and a bar for the mixed one. The title is the caller's to draw.
+	static void DrawBox(ulmo::VView& ioView, const ulmo::VRect& inCell, int32_t inState, const ulmo::VColor& inMarkColor);
+	// Where the title is drawn: the rest of the cell right of the box.
+	static ulmo::VRect GetTitleRect(const ulmo::VRect& inCell);
 
 private:
 	bool fThreeState;

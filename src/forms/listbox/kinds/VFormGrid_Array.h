@@ -11,7 +11,6 @@
 #include <memory>
 
 // A row-style element that sets no style.
-constexpr int32_t kGridNoStyle = -255;
 
 class VFOLinkManager;
 class VGridHierarchy;
@@ -69,7 +68,7 @@ public:
 	// Setting -255 creates no array; a row past the arrays does nothing.
 	void SetRowStyle(int32_t inKind, int32_t inDataRow, int32_t inValue, const VFormObjectRef* inRef);
 	// The style a cell shows: its column's when set, else the list box's; -255 without either.
-	int32_t GetCellStyle(int32_t inKind, int32_t inDisplayRow, int32_t inColumn) const;
+	int32_t GetCellStyle(int32_t inKind, int32_t inDisplayRow, int32_t inColumn) const override;
 
 	// --- Hierarchical display (the first column's arrays: group levels, then the leaf).
 	bool IsHierarchicalDisplay() const;
@@ -78,6 +77,9 @@ public:
 	void RebuildHierarchy(int32_t inDataRows);
 	VGridHierarchy* GetHierarchy() const { return fHierarchy.get(); }
 	bool IsBreakRow(int32_t inRow) const override;
+	bool GetHierarchyCell(int32_t inRow, GridHierarchyCell& outCell) const override;
+	// Break rows span their row without vertical lines.
+	bool ShowsVerticalGridLines(int32_t inRow) const override;
 	// The grid view's rows in the hierarchical display, break rows included.
 	int32_t GetDisplayRowCount() const override;
 	int32_t DisplayRowToDataRow(int32_t inRow) const override;

@@ -18,9 +18,6 @@ namespace {
 
 constexpr int32_t kFormEventExpand = 43;
 constexpr int32_t kFormEventCollapse = 44;
-// The expand and collapse box of a break row, and how far each level moves it right.
-constexpr double kBreakBoxSize = 16;
-constexpr double kBreakLevelIndent = 30;
 
 } // namespace
 
@@ -78,6 +75,24 @@ int32_t VFormGrid_Array::GetDisplayRowCount() const { return fHierarchy ? GetRow
 
 bool VFormGrid_Array::IsBreakRow(int32_t inRow) const { return fHierarchy && fHierarchy->IsBreakRow(inRow); }
 
+bool VFormGrid_Array::ShowsVerticalGridLines(int32_t inRow) const { return !IsBreakRow(inRow) && VFormGrid_Rows::ShowsVerticalGridLines(inRow); }
+
+bool VFormGrid_Array::GetHierarchyCell(int32_t inRow, GridHierarchyCell& outCell) const
+{
+	if (!fHierarchy)
+		return false;
+	if (const VGridHierarchyNode* node = fHierarchy->GetBreakNode(inRow)) {
+		outCell = { true, node->fLevel, node->fCollapsed, node->fLabel };
+		return true;
+	}
+	const VGridHierarchyNode* group = fHierarchy->GetEnclosingGroup(inRow);
+	if (!group)
+		return false;
+	// A data row's value stands below its group's label.
+	outCell = { false, group->fLevel + 1, false, VString() };
+	return true;
+}
+
 int32_t VFormGrid_Array::DisplayRowToDataRow(int32_t inRow) const { return fHierarchy ? fHierarchy->DisplayRowToDataRow(inRow) : inRow; }
 
 int32_t VFormGrid_Array::DataRowToDisplayRow(int32_t inRow) const { return fHierarchy ? fHierarchy->DataRowToDisplayRow(inRow) : inRow; }
@@ -103,9 +118,7 @@ bool VFormGrid_Array::ClickBreakRow(int32_t inRow, const VRect& inCell, const VP
 	const VGridHierarchyNode* node = fHierarchy ? fHierarchy->GetBreakNode(inRow) : nullptr;
 	if (!node)
 		return false;
-	const double left = inCell.fLeft + 2 + kBreakLevelIndent * node->fLevel;
-	const double top = inCell.fTop + (inCell.GetHeight() - kBreakBoxSize) / 2;
-	if (!VRect::FromSize(left, top, kBreakBoxSize, kBreakBoxSize).Contains(inPoint))
+	if (!GetBreakBoxRect(inCell, node->fLevel).Contains(inPoint))
 		return false;
 	return SetBreakRowCollapsed(inRow, !node->fCollapsed);
 }

@@ -118,6 +118,11 @@ VGridHierarchyNode* VGridHierarchy::GetBreakNode(int32_t inDisplayRow) const
 	return inDisplayRow >= 1 && inDisplayRow <= GetDisplayRowCount() ? fRowNodes[size_t(inDisplayRow - 1)] : nullptr;
 }
 
+VGridHierarchyNode* VGridHierarchy::GetEnclosingGroup(int32_t inDisplayRow) const
+{
+	return inDisplayRow >= 1 && inDisplayRow <= GetDisplayRowCount() ? fRowParents[size_t(inDisplayRow - 1)] : nullptr;
+}
+
 int32_t VGridHierarchy::DisplayRowToDataRow(int32_t inDisplayRow) const
 {
 	if (inDisplayRow < 1 || inDisplayRow > GetDisplayRowCount() || IsBreakRow(inDisplayRow))

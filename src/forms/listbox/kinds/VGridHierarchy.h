@@ -55,6 +55,8 @@ public:
 	// The break row's group; null for a data row or outside the rows.
 	VGridHierarchyNode* GetBreakNode(int32_t inDisplayRow) const;
 	bool IsBreakRow(int32_t inDisplayRow) const { return GetBreakNode(inDisplayRow) != nullptr; }
+	// The group a display row lies in (the root for rows outside every group); null outside the rows.
+	VGridHierarchyNode* GetEnclosingGroup(int32_t inDisplayRow) const;
 	// 0 for a break row and outside the rows.
 	int32_t DisplayRowToDataRow(int32_t inDisplayRow) const;
 	int32_t DataRowToDisplayRow(int32_t inDataRow) const;

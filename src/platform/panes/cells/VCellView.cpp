@@ -1,6 +1,7 @@
 #include "platform/panes/cells/VCellView.h"
 
 #include "platform/panes/VLookHelper.h"
+#include "platform/panes/VScrollView.h"
 #include "platform/panes/cells/VCellScrolledView.h"
 
 #include <algorithm>
@@ -454,7 +455,29 @@ void VCellView::PaintBandCell(VCellScrolledView& ioFrame, sLONG inColumn, const 
 	}
 }
 
-void VCellView::DoDrawOver() { DoPostDraw(VRegion(VRect::FromSize(0, 0, GetWidth(), GetHeight()))); }
+void VCellView::DoDrawOver()
+{
+	DrawScrollBars();
+	DoPostDraw(VRegion(VRect::FromSize(0, 0, GetWidth(), GetHeight())));
+}
+
+void VCellView::DrawScrollBars()
+{
+	const VCellScrolledView* cells = GetUserFrame();
+	if (!cells)
+		return;
+	const double vBar = IsVScrollBarsVisible() ? kScrollBarThickness : 0;
+	const double hBar = IsHScrollBarsVisible() ? kScrollBarThickness : 0;
+	// The bars take the bands the layout left them along the right and bottom edges.
+	if (vBar > 0)
+		VScrollBar::DrawBar(*this, VRect::FromSize(GetWidth() - vBar, 0, vBar, std::max(0.0, GetHeight() - hBar)), true, cells->GetHeight(), cells->GetVirtualHeight(),
+			cells->GetVirtualY());
+	if (hBar > 0)
+		VScrollBar::DrawBar(*this, VRect::FromSize(0, GetHeight() - hBar, std::max(0.0, GetWidth() - vBar), hBar), false, cells->GetWidth(), cells->GetVirtualWidth(),
+			cells->GetVirtualX());
+	if (vBar > 0 && hBar > 0)
+		VScrollBar::DrawBar(*this, VRect::FromSize(GetWidth() - vBar, GetHeight() - hBar, vBar, hBar), true, 0, 0, 0);
+}
 
 void VCellView::DoPaintCellPrepare(const VRegion&, VCellScrolledView& ioFrame, const VRect& inRect, uWORD)
 {

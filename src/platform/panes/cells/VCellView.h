@@ -219,9 +219,12 @@ protected:
 	virtual sLONG DoFindCursorInColHeader(VCellScrolledView& ioFrame, const VPoint& inPoint);
 	virtual sLONG DoFindCursorInColFooter(VCellScrolledView& ioFrame, const VPoint& inPoint);
 
+	// The scroll bars over their bands, then the controller's finishing touch.
 	void DoDrawOver() override;
 
 private:
+	// Track and thumb of each bar shown, the corner between two bars as a track.
+	void DrawScrollBars();
 	void LayoutPanes();
 	void UpdateVirtualSizes();
 	sLONG FindCursorAtEdge(const VCellScrolledView& inFrame, const VPoint& inPoint) const;
