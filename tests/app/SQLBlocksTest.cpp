@@ -214,7 +214,11 @@ TEST(SQLBlocks, FieldParametersRunOncePerRecordOfTheSelection)
 	// The last record's values stay in the INTO variable: the statement ran for each record in turn.
 	const std::string last = std::string(kSelectThirty) + "sql_block_begin\nSELECT Name FROM Customers WHERE ID = :[Invoices]Number + 8000 INTO :vName\nsql_block_end\n"
 		+ "selection_last([Invoices])\nSay(\"last \"+value_to_text(OK)+\" \"+value_to_text(vName=(\"of \"+value_to_text([Invoices]Total))))\n";
-	qztest::ShopApplication shop({ { "Fill", kFill }, { "Catch", kMethods.at("Catch") }, { "Per_record", perRecord }, { "None", none }, { "Last", last } }, "qz-sql-field-inputs");
+	// The statement deletes the record the selection's walk stands on.
+	const std::string deleted = "query_with_sql([Invoices];\"Number <= 30\")\nsql_block_begin\nDELETE FROM Invoices WHERE Number = :[Invoices]Number\nsql_block_end\n"
+								"selection_all_records([Invoices])\nSay(\"deleted \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Invoices])))\n";
+	qztest::ShopApplication shop({ { "Fill", kFill }, { "Catch", kMethods.at("Catch") }, { "Per_record", perRecord }, { "None", none }, { "Last", last }, { "Deleted", deleted } },
+		"qz-sql-field-inputs");
 	ASSERT_EQ(shop.Run("Fill").fSaid, Lines { "filled 1 2000" });
 
 	qztest::MethodRun run = shop.Run("Per_record");
@@ -230,6 +234,11 @@ TEST(SQLBlocks, FieldParametersRunOncePerRecordOfTheSelection)
 
 	qztest::MethodRun lastRun = shop.Run("Last");
 	EXPECT_EQ(lastRun.fSaid, Lines { "last 1 True" }) << lastRun.fOutput;
+
+	qztest::MethodRun deletedRun = shop.Run("Deleted");
+	EXPECT_EQ(deletedRun.fSaid, Lines { "deleted 1 1970" }) << deletedRun.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT count(*) FROM t2 WHERE f3 <= 30"), "0\n");
+	EXPECT_EQ(shop.SQL("PRAGMA integrity_check"), "ok\n");
 }
 
 TEST(SQLBlocks, ParametersOfIncompatibleKindsAreRefused)
