@@ -44,6 +44,7 @@ const std::map<std::string, std::string> kMethods = {
 	{ "Query_two", "error_method_set(\"Catch\")\nquery_with_sql([Invoices];\"Total > 0; DROP TABLE Invoices\")\nSay(\"two \"+value_to_text(OK))\n" },
 	{ "Query_escape", "error_method_set(\"Catch\")\nquery_with_sql([Invoices];\"1) UNION SELECT rec FROM main.t1 WHERE (1\")\nSay(\"escape \"+value_to_text(OK))\n" },
 	{ "Query_array", "error_method_set(\"Catch\")\narray_declare_long(aN;2)\nquery_with_sql([Invoices];\"Number = :aN\")\nSay(\"array \"+value_to_text(OK))\n" },
+	{ "Query_field", "error_method_set(\"Catch\")\nselection_all_records([Customers])\nquery_with_sql([Invoices];\"Customer_ID = :[Customers]ID\")\nSay(\"field \"+value_to_text(OK))\n" },
 	{ "Source", "Say(\"source \"+sql_current_data_source)\n" },
 	{ "Structure", "error_method_set(\"Catch\")\nsql_block_begin\nDROP TABLE Customers\nsql_block_end\nSay(\"structure \"+value_to_text(OK))\n" },
 	{ "Mixed", "error_method_set(\"Catch\")\nsql_block_begin\nSELECT Name, ID FROM Customers INTO :vName, :[Customers]ID\nsql_block_end\nSay(\"mixed \"+value_to_text(OK))\n" },
@@ -139,6 +140,8 @@ TEST(SQLBlocks, QueryBySQLSelectsTheRecordsOfItsCondition)
 
 	qztest::MethodRun array = shop.Run("Query_array");
 	EXPECT_EQ(array.fSaid, (Lines { "caught 1414/SQLS", "array 0" })) << array.fOutput;
+	qztest::MethodRun field = shop.Run("Query_field");
+	EXPECT_EQ(field.fSaid, (Lines { "caught 1414/SQLS", "field 0" })) << field.fOutput;
 }
 
 TEST(SQLBlocks, TheSQLCommandsRunOnALoginToTheLocalEngine)
@@ -162,6 +165,7 @@ TEST(SQLBlocks, ScriptFilesAndImmediateTextsRunTheirStatements)
 		+ "sql_script_file_execute(\"" + folder.Path("fill.sql") + "\";0;\"SQL_Use_Access_Rights\";\"1\")\nSay(\"rights \"+value_to_text(OK))\n"
 		+ "sql_script_file_execute(\"" + folder.Path("none.sql") + "\";0)\nSay(\"none \"+value_to_text(OK))\n";
 	const std::string immediate = "error_method_set(\"Catch\")\narray_declare_text(aTexts;2)\nsql_block_begin\nEXECUTE IMMEDIATE :aTexts;\nsql_block_end\nSay(\"array \"+value_to_text(OK))\n"
+								  "sql_block_begin\nEXECUTE IMMEDIATE :[Customers]Name;\nsql_block_end\nSay(\"field \"+value_to_text(OK))\n"
 								  "vText:=\"SELECT count(*) FROM Customers INTO :vCount; SELECT max(ID) FROM Customers INTO :vMax\"\n"
 								  "sql_block_begin\nEXECUTE IMMEDIATE :vText;\nSELECT min(ID) FROM Customers INTO :vMin;\nsql_block_end\n"
 								  "Say(\"counts \"+value_to_text(OK)+\" \"+value_to_text(vCount)+\" \"+value_to_text(vMax)+\" \"+value_to_text(vMin))\n";
@@ -171,7 +175,7 @@ TEST(SQLBlocks, ScriptFilesAndImmediateTextsRunTheirStatements)
 	EXPECT_EQ(shop.SQL("SELECT f1, f2 FROM t1 ORDER BY f1"), "9501|script; one\n9502|TWO\n9601|kept\n") << "a script stops at its first failure";
 
 	qztest::MethodRun texts = shop.Run("Immediate");
-	EXPECT_EQ(texts.fSaid, (Lines { "caught 1425/SQLS", "array 0", "counts 1 3 9601 9501" })) << texts.fOutput;
+	EXPECT_EQ(texts.fSaid, (Lines { "caught 1425/SQLS", "array 0", "caught 1426/SQLS", "field 0", "counts 1 3 9601 9501" })) << texts.fOutput;
 }
 
 TEST(SQLBlocks, RefusalsAreReported)
