@@ -44,6 +44,7 @@ const std::map<std::string, std::string> kMethods = {
 	{ "Query_two", "error_method_set(\"Catch\")\nquery_with_sql([Invoices];\"Total > 0; DROP TABLE Invoices\")\nSay(\"two \"+value_to_text(OK))\n" },
 	{ "Query_escape", "error_method_set(\"Catch\")\nquery_with_sql([Invoices];\"1) UNION SELECT rec FROM main.t1 WHERE (1\")\nSay(\"escape \"+value_to_text(OK))\n" },
 	{ "Query_array", "error_method_set(\"Catch\")\narray_declare_long(aN;2)\nquery_with_sql([Invoices];\"Number = :aN\")\nSay(\"array \"+value_to_text(OK))\n" },
+	{ "Query_field", "error_method_set(\"Catch\")\nselection_all_records([Customers])\nquery_with_sql([Invoices];\"Customer_ID = :[Customers]ID\")\nSay(\"field \"+value_to_text(OK))\n" },
 	{ "Source", "Say(\"source \"+sql_current_data_source)\n" },
 	{ "Structure", "error_method_set(\"Catch\")\nsql_block_begin\nDROP TABLE Customers\nsql_block_end\nSay(\"structure \"+value_to_text(OK))\n" },
 	{ "Mixed", "error_method_set(\"Catch\")\nsql_block_begin\nSELECT Name, ID FROM Customers INTO :vName, :[Customers]ID\nsql_block_end\nSay(\"mixed \"+value_to_text(OK))\n" },
@@ -139,6 +140,8 @@ TEST(SQLBlocks, QueryBySQLSelectsTheRecordsOfItsCondition)
 
 	qztest::MethodRun array = shop.Run("Query_array");
 	EXPECT_EQ(array.fSaid, (Lines { "caught 1414/SQLS", "array 0" })) << array.fOutput;
+	qztest::MethodRun field = shop.Run("Query_field");
+	EXPECT_EQ(field.fSaid, (Lines { "caught 1414/SQLS", "field 0" })) << field.fOutput;
 }
 
 TEST(SQLBlocks, TheSQLCommandsRunOnALoginToTheLocalEngine)
@@ -162,6 +165,7 @@ TEST(SQLBlocks, ScriptFilesAndImmediateTextsRunTheirStatements)
 		+ "sql_script_file_execute(\"" + folder.Path("fill.sql") + "\";0;\"SQL_Use_Access_Rights\";\"1\")\nSay(\"rights \"+value_to_text(OK))\n"
 		+ "sql_script_file_execute(\"" + folder.Path("none.sql") + "\";0)\nSay(\"none \"+value_to_text(OK))\n";
 	const std::string immediate = "error_method_set(\"Catch\")\narray_declare_text(aTexts;2)\nsql_block_begin\nEXECUTE IMMEDIATE :aTexts;\nsql_block_end\nSay(\"array \"+value_to_text(OK))\n"
+								  "sql_block_begin\nEXECUTE IMMEDIATE :[Customers]Name;\nsql_block_end\nSay(\"field \"+value_to_text(OK))\n"
 								  "vText:=\"SELECT count(*) FROM Customers INTO :vCount; SELECT max(ID) FROM Customers INTO :vMax\"\n"
 								  "sql_block_begin\nEXECUTE IMMEDIATE :vText;\nSELECT min(ID) FROM Customers INTO :vMin;\nsql_block_end\n"
 								  "Say(\"counts \"+value_to_text(OK)+\" \"+value_to_text(vCount)+\" \"+value_to_text(vMax)+\" \"+value_to_text(vMin))\n";
@@ -171,7 +175,7 @@ TEST(SQLBlocks, ScriptFilesAndImmediateTextsRunTheirStatements)
 	EXPECT_EQ(shop.SQL("SELECT f1, f2 FROM t1 ORDER BY f1"), "9501|script; one\n9502|TWO\n9601|kept\n") << "a script stops at its first failure";
 
 	qztest::MethodRun texts = shop.Run("Immediate");
-	EXPECT_EQ(texts.fSaid, (Lines { "caught 1425/SQLS", "array 0", "counts 1 3 9601 9501" })) << texts.fOutput;
+	EXPECT_EQ(texts.fSaid, (Lines { "caught 1425/SQLS", "array 0", "caught 1426/SQLS", "field 0", "counts 1 3 9601 9501" })) << texts.fOutput;
 }
 
 TEST(SQLBlocks, RefusalsAreReported)
@@ -197,6 +201,111 @@ TEST(SQLBlocks, RefusalsAreReported)
 	EXPECT_EQ(empty.fSaid, Lines { "empty 1 0" }) << empty.fOutput;
 	qztest::MethodRun source = shop.Run("Source");
 	EXPECT_EQ(source.fSaid, Lines { "source ;DBQz_SQL_LOCAL;" }) << source.fOutput;
+}
+
+// Thirty invoices selected; the one at position 5 is current while the blocks run.
+const char kSelectThirty[] = "query_with_sql([Invoices];\"Number <= 30\")\nselection_goto([Invoices];5)\n$before:=record_current_number([Invoices])\n";
+const char kSayCurrent[] = "Say(\"current \"+value_to_text(record_current_number([Invoices])=$before)+\" \"+value_to_text(selection_count([Invoices])))\n";
+
+TEST(SQLBlocks, FieldParametersRunOncePerRecordOfTheSelection)
+{
+	const std::string perRecord = std::string(kSelectThirty)
+		+ "sql_block_begin\nINSERT INTO Customers (ID, Name) VALUES (:[Invoices]Number + 8000, 'of ' || :[Invoices]Total);\n"
+		  "UPDATE Invoices SET Paid = 1 WHERE Number = :[Invoices]Number\nsql_block_end\nSay(\"per record \"+value_to_text(OK))\n"
+		+ kSayCurrent;
+	const std::string none = "query_with_sql([Invoices];\"Number < 0\")\nsql_block_begin\nINSERT INTO Customers (ID, Name) VALUES (:[Invoices]Number, 'never')\nsql_block_end\n"
+							 "Say(\"none \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Invoices])))\n";
+	// The last record's values stay in the INTO variable: the statement ran for each record in turn.
+	const std::string last = std::string(kSelectThirty) + "sql_block_begin\nSELECT Name FROM Customers WHERE ID = :[Invoices]Number + 8000 INTO :vName\nsql_block_end\n"
+		+ "selection_last([Invoices])\nSay(\"last \"+value_to_text(OK)+\" \"+value_to_text(vName=(\"of \"+value_to_text([Invoices]Total))))\n";
+	// The statement deletes the record the selection's walk stands on.
+	const std::string deleted = "query_with_sql([Invoices];\"Number <= 30\")\nsql_block_begin\nDELETE FROM Invoices WHERE Number = :[Invoices]Number\nsql_block_end\n"
+								"selection_all_records([Invoices])\nSay(\"deleted \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Invoices])))\n";
+	qztest::ShopApplication shop({ { "Fill", kFill }, { "Catch", kMethods.at("Catch") }, { "Per_record", perRecord }, { "None", none }, { "Last", last }, { "Deleted", deleted } },
+		"qz-sql-field-inputs");
+	ASSERT_EQ(shop.Run("Fill").fSaid, Lines { "filled 1 2000" });
+
+	qztest::MethodRun run = shop.Run("Per_record");
+	EXPECT_EQ(run.fSaid, (Lines { "per record 1", "current True 30" })) << "the current record is the one before the block" << run.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT count(*), min(f1), max(f1) FROM t1"), "30|8001|8030\n");
+	EXPECT_EQ(shop.SQL("SELECT count(*) FROM t1 JOIN t2 ON t1.f1 = t2.f3 + 8000 WHERE t1.f2 = 'of ' || t2.f6"), "30\n") << "each record's own values were bound";
+	EXPECT_EQ(shop.SQL("SELECT count(*), max(f3) FROM t2 WHERE f7 = 1"), "30|30\n") << "the UPDATE wrote each selected invoice";
+	EXPECT_EQ(shop.SQL("PRAGMA integrity_check"), "ok\n");
+
+	qztest::MethodRun empty = shop.Run("None");
+	EXPECT_EQ(empty.fSaid, Lines { "none 1 0" }) << empty.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT count(*) FROM t1 WHERE f2 = 'never'"), "0\n") << "an empty selection runs the statement no time";
+
+	qztest::MethodRun lastRun = shop.Run("Last");
+	EXPECT_EQ(lastRun.fSaid, Lines { "last 1 True" }) << lastRun.fOutput;
+
+	qztest::MethodRun deletedRun = shop.Run("Deleted");
+	EXPECT_EQ(deletedRun.fSaid, Lines { "deleted 1 1970" }) << deletedRun.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT count(*) FROM t2 WHERE f3 <= 30"), "0\n");
+	EXPECT_EQ(shop.SQL("PRAGMA integrity_check"), "ok\n");
+}
+
+TEST(SQLBlocks, ParametersOfIncompatibleKindsAreRefused)
+{
+	const std::string prefix = "error_method_set(\"Catch\")\narray_declare_long(aN;3)\narray_declare_long(aM;4)\nvN:=1\nselection_all_records([Invoices])\nselection_all_records([Customers])\n";
+	struct Case {
+		const char* fName;
+		const char* fValues;
+	} cases[] = {
+		{ "field_and_variable", ":[Invoices]Number, :vN" },
+		{ "fields_of_two_tables", ":[Invoices]Number, :[Customers]ID" },
+		{ "field_and_array", ":[Invoices]Number, :aN" },
+		{ "array_and_variable", ":aN, :vN" },
+		{ "arrays_of_two_sizes", ":aN, :aM" },
+	};
+	std::map<std::string, std::string> methods { { "Fill", kFill }, { "Catch", kMethods.at("Catch") } };
+	for (const Case& test : cases)
+		methods[std::string("M_") + test.fName] = prefix + "sql_block_begin\nINSERT INTO Customers (ID, Name) VALUES (" + test.fValues + ")\nsql_block_end\nSay(\"ok \"+value_to_text(OK))\n";
+	qztest::ShopApplication shop(methods, "qz-sql-field-kinds");
+	ASSERT_EQ(shop.Run("Fill").fSaid, Lines { "filled 1 2000" });
+	for (const Case& test : cases) {
+		qztest::MethodRun run = shop.Run(std::string("M_") + test.fName);
+		EXPECT_EQ(run.fSaid, (Lines { "caught 1414/SQLS", "ok 0" })) << test.fName << run.fOutput;
+	}
+	EXPECT_EQ(shop.SQL("SELECT count(*) FROM t1"), "0\n");
+}
+
+TEST(SQLBlocks, FieldTargetsTakeTheRowsAsNewRecords)
+{
+	const std::string into = "sql_block_begin\nSELECT Number + 5000, 'from ' || Number FROM Invoices WHERE Number <= 12 ORDER BY Number INTO :[Customers]ID, :[Customers]Name\nsql_block_end\n"
+							 "Say(\"into \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers]))+\" \"+value_to_text(record_is_new([Customers])))\n"
+							 "selection_first([Customers])\nSay(\"first \"+value_to_text([Customers]ID)+\" \"+[Customers]Name)\n"
+							 "sql_block_begin\nSELECT Number, 'none' FROM Invoices WHERE Number < 0 INTO :[Customers]ID, :[Customers]Name\nsql_block_end\n"
+							 "Say(\"no row \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n";
+	// The fourth row repeats the unique ID of the first.
+	const std::string repeated = "error_method_set(\"Catch\")\nselection_all_records([Customers])\n"
+								 "sql_block_begin\nSELECT 7000 + (Number % 3), 'x' FROM Invoices WHERE Number <= 5 ORDER BY Number INTO :[Customers]ID, :[Customers]Name\nsql_block_end\n"
+								 "Say(\"repeated \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n"
+								 "sql_block_begin\nSELECT Number, Total FROM Invoices INTO :[Customers]ID, :[Invoices]Total\nsql_block_end\nSay(\"two tables \"+value_to_text(OK))\n";
+	const std::string login = "error_method_set(\"Catch\")\nsql_data_source_login(\";DBQz_SQL_LOCAL;\")\n"
+							  "sql_statement_run(\"SELECT Number + 6000, 'login' FROM Invoices WHERE Number <= 5 ORDER BY Number\";[Customers]ID;[Customers]Name)\n"
+							  "sql_rows_load(2)\nSay(\"two \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers]))+\" \"+value_to_text(sql_end_of_result))\n"
+							  "sql_rows_load(-1)\nSay(\"rest \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers]))+\" \"+value_to_text(sql_end_of_result))\n"
+							  "sql_load_cancel\nsql_statement_run(\"SELECT ID FROM Customers\";[Customers]ID;[Invoices]Number)\nSay(\"two tables \"+value_to_text(OK))\nsql_data_source_logout\n";
+	qztest::ShopApplication shop({ { "Fill", kFill }, { "Catch", kMethods.at("Catch") }, { "Into", into }, { "Repeated", repeated }, { "Login", login } }, "qz-sql-field-targets");
+	ASSERT_EQ(shop.Run("Fill").fSaid, Lines { "filled 1 2000" });
+
+	qztest::MethodRun run = shop.Run("Into");
+	EXPECT_EQ(run.fSaid, (Lines { "into 1 12 False", "first 5001 from 1", "no row 1 12" })) << "a result of no row leaves the selection" << run.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT count(*), min(f1), max(f1), sum(f2 = 'from ' || (f1 - 5000)) FROM t1"), "12|5001|5012|12\n");
+	EXPECT_EQ(shop.SQL("PRAGMA integrity_check"), "ok\n");
+
+	qztest::MethodRun failed = shop.Run("Repeated");
+	ASSERT_EQ(failed.fSaid.size(), 4u) << failed.fOutput;
+	EXPECT_EQ(failed.fSaid[0], "caught 1406/SQLS") << failed.fOutput;
+	EXPECT_EQ(failed.fSaid[1], "repeated 0 0") << failed.fOutput;
+	EXPECT_EQ(failed.fSaid[2], "caught 1405/SQLS") << failed.fOutput;
+	EXPECT_EQ(failed.fSaid[3], "two tables 0") << failed.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT count(*) FROM t1 WHERE f1 BETWEEN 7000 AND 7002"), "0\n") << "the rows before the repeated value were undone";
+
+	qztest::MethodRun loaded = shop.Run("Login");
+	EXPECT_EQ(loaded.fSaid, (Lines { "two 1 2 False", "rest 1 3 True", "caught 1405/SQLS", "two tables 0" })) << loaded.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT group_concat(f1) FROM (SELECT f1 FROM t1 WHERE f2 = 'login' ORDER BY f1)"), "6001,6002,6003,6004,6005\n");
 }
 
 } // namespace

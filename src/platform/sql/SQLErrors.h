@@ -11,6 +11,7 @@ constexpr ulmo::VError MakeSQLError(ulmo::sLONG inNumber)
 	return ulmo::MakeVError(kSQLComponentKind, inNumber);
 }
 
+constexpr ulmo::VError kSQLErrorSelectionRecord = MakeSQLError(1002); // a record of the selection not loaded
 constexpr ulmo::VError kSQLErrorNoComponent = MakeSQLError(1007);
 constexpr ulmo::VError kSQLErrorNoNetworkServer = MakeSQLError(1008);
 constexpr ulmo::VError kSQLErrorNoEngineTable = MakeSQLError(1101);
@@ -28,8 +29,7 @@ constexpr ulmo::VError kSQLErrorNotExecuted = MakeSQLError(1409);
 constexpr ulmo::VError kSQLErrorPastLastRow = MakeSQLError(1410);
 constexpr ulmo::VError kSQLErrorResultOpen = MakeSQLError(1412);
 constexpr ulmo::VError kSQLErrorBadTarget = MakeSQLError(1413);
-constexpr ulmo::VError kSQLErrorArraysNotAllowed = MakeSQLError(1414);
-constexpr ulmo::VError kSQLErrorFieldTargets = MakeSQLError(1415);
+constexpr ulmo::VError kSQLErrorIncompatibleBindings = MakeSQLError(1414);
 constexpr ulmo::VError kSQLErrorTooManyTargets = MakeSQLError(1416);
 constexpr ulmo::VError kSQLErrorNoStatement = MakeSQLError(1417); // no failure
 constexpr ulmo::VError kSQLErrorNoTableReference = MakeSQLError(1419);

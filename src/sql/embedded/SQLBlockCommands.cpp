@@ -106,7 +106,7 @@ VError ExecuteImmediateStatement(VDBLanguageContext* inContext, CommandCallBlock
 		outText = VString("Array variable is not allowed as EXECUTE IMMEDIATE parameter.");
 		return kSQLErrorImmediateArray;
 	}
-	if (inStatement.fInputs.front().BeginsWith(VString("["))) {
+	if (bindings.HasFieldInputs()) {
 		outText = VString("Column reference is not allowed as EXECUTE IMMEDIATE parameter.");
 		return kSQLErrorImmediateColumn;
 	}
@@ -313,19 +313,14 @@ VError RunQuery(CommandCallBlock& ioBlock, VDBLanguageContext* inContext, VSQLCo
 	if (!statement->fIntos.empty())
 		return kSQLErrorQueryInto;
 	VSQLStatementBindings bindings(inContext);
-	if (bindings.BindInputs(ioBlock, statement->fInputs, outText) != VE_OK) {
+	if (VError err = bindings.BindInputs(ioBlock, statement->fInputs, outText)) {
 		outText = VString("Input parameter validation failed.");
-		return kSQLErrorBinding;
+		return err;
 	}
-	if (bindings.HasArrayInputs()) {
+	if (bindings.HasArrayInputs() || bindings.HasFieldInputs()) {
 		outText = VString("Columns and arrays as parameters are not allowed.");
-		return kSQLErrorArraysNotAllowed;
+		return kSQLErrorIncompatibleBindings;
 	}
-	for (const VString& name : statement->fInputs)
-		if (name.BeginsWith(VString("["))) {
-			outText = VString("Columns and arrays as parameters are not allowed.");
-			return kSQLErrorArraysNotAllowed;
-		}
 	if (VError err = bindings.Execute(inComponent, inID, 0, outText))
 		return err;
 	sLONG table = 0;

@@ -1,6 +1,11 @@
 #include "sql/embedded/VSQLStatementBindings.h"
 
+#include "database/access/VDBBaseContext.h"
+#include "database/access/VDBTableContext.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/datasources/VDataSource_field.h"
 #include "platform/base/VTask.h"
+#include "platform/engine/CDBQzBaseContext.h"
 
 #include <algorithm>
 
@@ -14,6 +19,14 @@ VError Fail(VString& outText, const VString& inText, VError inCode)
 	return inCode;
 }
 
+// The table context of a field in the context's process (made when missing).
+VDBTableContext* TableOfField(VDBLanguageContext* inContext, VDataSource* inSource)
+{
+	auto* field = dynamic_cast<VDataSource_field*>(inSource);
+	VDBBaseContext* base = inContext ? inContext->GetBaseContext() : nullptr;
+	return field && field->GetTableProxy() && base ? base->GetTableContext(field->GetTableProxy(), true) : nullptr;
+}
+
 } // namespace
 
 VSQLStatementBindings::VSQLStatementBindings(VDBLanguageContext* inContext)
@@ -22,65 +35,95 @@ VSQLStatementBindings::VSQLStatementBindings(VDBLanguageContext* inContext)
 
 VError VSQLStatementBindings::BindInputs(CommandCallBlock& ioBlock, const std::vector<VString>& inNames, VString& outText)
 {
+	bool scalars = false;
 	for (const VString& name : inNames) {
 		VRefPtr<VDataSource> source = ResolveReferenceName(fContext, ioBlock, name, false);
 		if (!source)
 			return Fail(outText, VString("Failed to bind the parameter ") + name + VString("."), kSQLErrorBinding);
 		auto bind = std::make_unique<VODBCBind>(fContext, source.Get(), int16_t(1));
-		if (bind->IsArray()) {
+		if (bind->IsField()) {
+			VDBTableContext* table = TableOfField(fContext, source.Get());
+			if (!table)
+				return Fail(outText, VString("Failed to bind the parameter ") + name + VString("."), kSQLErrorBinding);
+			if (fInputTable && table != fInputTable)
+				return Fail(outText, VString("The fields bound as parameters belong to two tables."), kSQLErrorIncompatibleBindings);
+			fInputTable = table;
+		} else if (bind->IsArray()) {
 			const int32_t size = bind->GetArraySize();
 			if (fArrayRows >= 0 && size != fArrayRows)
-				return Fail(outText, VString("The arrays bound as parameters have different sizes."), kSQLErrorBinding);
+				return Fail(outText, VString("The arrays bound as parameters have different sizes."), kSQLErrorIncompatibleBindings);
 			fArrayRows = size;
+		} else {
+			scalars = true;
 		}
 		fInputs.push_back(std::move(bind));
 	}
+	if (scalars && (fArrayRows >= 0 || fInputTable))
+		return Fail(outText, VString("Variables cannot be parameters together with arrays or fields."), kSQLErrorIncompatibleBindings);
+	if (fArrayRows >= 0 && fInputTable)
+		return Fail(outText, VString("Arrays and fields cannot be parameters together."), kSQLErrorIncompatibleBindings);
 	return VE_OK;
 }
 
-VError VSQLStatementBindings::AddTarget(VDataSource* inSource, bool& ioFields, bool& ioVariables)
+int32_t VSQLStatementBindings::CountRuns() const
+{
+	if (fArrayRows >= 0)
+		return fArrayRows;
+	return fInputTable ? fInputTable->CountRecordsInSelection() : 1;
+}
+
+VError VSQLStatementBindings::AddTarget(VDataSource* inSource, bool& ioFields, bool& ioVariables, bool& ioTables)
 {
 	auto bind = std::make_unique<VODBCBind>(fContext, inSource, int16_t(0));
-	(bind->IsField() ? ioFields : ioVariables) = true;
+	if (bind->IsField()) {
+		VDBTableContext* table = TableOfField(fContext, inSource);
+		if (!table)
+			return kSQLErrorBinding;
+		ioTables = ioTables || (fTargetTable && table != fTargetTable);
+		fTargetTable = table;
+		ioFields = true;
+	} else {
+		ioVariables = true;
+	}
 	fTargets.push_back(std::move(bind));
 	return VE_OK;
 }
 
-VError VSQLStatementBindings::CheckTargets(bool inFields, bool inVariables, VString& outText)
+VError VSQLStatementBindings::CheckTargets(bool inFields, bool inVariables, bool inTables, VString& outText)
 {
 	if (inFields && inVariables)
 		return Fail(outText, VString("Fields and variables cannot be INTO targets together."), kSQLErrorMixedTargets);
-	if (inFields)
-		return Fail(outText, VString("Fields as INTO targets are not supported."), kSQLErrorFieldTargets);
+	if (inTables)
+		return Fail(outText, VString("The fields of INTO targets belong to two tables."), kSQLErrorMixedTargets);
 	return VE_OK;
 }
 
 VError VSQLStatementBindings::BindTargets(CommandCallBlock& ioBlock, const std::vector<VString>& inNames, VString& outText)
 {
-	bool fields = false, variables = false;
+	bool fields = false, variables = false, tables = false;
 	for (const VString& name : inNames) {
 		VRefPtr<VDataSource> source = ResolveReferenceName(fContext, ioBlock, name, true);
-		if (!source)
+		if (!source || AddTarget(source.Get(), fields, variables, tables) != VE_OK)
 			return Fail(outText, VString("Failed to bind the INTO target ") + name + VString("."), kSQLErrorBinding);
-		(void)AddTarget(source.Get(), fields, variables);
 	}
-	return CheckTargets(fields, variables, outText);
+	return CheckTargets(fields, variables, tables, outText);
 }
 
 VError VSQLStatementBindings::BindTargetSources(const std::vector<VRefPtr<VDataSource>>& inSources, VString& outText)
 {
-	bool fields = false, variables = false;
+	bool fields = false, variables = false, tables = false;
 	for (const auto& source : inSources) {
-		if (!source)
+		if (!source || AddTarget(source.Get(), fields, variables, tables) != VE_OK)
 			return Fail(outText, VString("Failed to bind a result target."), kSQLErrorBinding);
-		(void)AddTarget(source.Get(), fields, variables);
 	}
-	return CheckTargets(fields, variables, outText);
+	return CheckTargets(fields, variables, tables, outText);
 }
 
 VError VSQLStatementBindings::ComputeValues(int32_t inRun, std::vector<std::unique_ptr<VValueSingle>>& outValues)
 {
 	outValues.clear();
+	if (fInputTable && !fInputTable->GoToSelectedRecord(inRun, 0))
+		return kSQLErrorSelectionRecord;
 	for (auto& input : fInputs) {
 		std::unique_ptr<VValueSingle> value = input->ReadValue(input->IsArray() ? inRun + 1 : 0);
 		if (!value)
@@ -96,20 +139,29 @@ VError VSQLStatementBindings::Run(VSQLComponent& inComponent, const SQLSessionID
 	outRows = 0;
 	outColumns = 0;
 	outRan = false;
+	// Field parameters walk the selection; the current record is the one before, after.
+	const sLONG position = fInputTable ? fInputTable->GetPositionInSelection() : -1;
 	std::vector<std::unique_ptr<VValueSingle>> values;
 	std::vector<const VValueSingle*> bound;
-	for (int32_t run = 0; run < runs; ++run) {
-		if (VError err = ComputeValues(run, values))
-			return Fail(outText, VString("Failed to compute the parameters."), err);
+	VError err = VE_OK;
+	for (int32_t run = 0; run < runs && err == VE_OK; ++run) {
+		if ((err = ComputeValues(run, values)) != VE_OK) {
+			outText = VString(err == kSQLErrorSelectionRecord ? "Invalid internal state." : "Failed to compute the parameters.");
+			break;
+		}
 		bound.clear();
 		for (const auto& value : values)
 			bound.push_back(value.get());
-		if (VError err = inComponent.ExecuteStatement(inSession, inIndex, bound, outRows, outColumns, outText))
-			return err;
+		if ((err = inComponent.ExecuteStatement(inSession, inIndex, bound, outRows, outColumns, outText)) != VE_OK)
+			break;
 		outRan = true;
 		if (run % 10 == 9)
 			VTask::Yield();
 	}
+	if (fInputTable && position >= 0 && position < fInputTable->CountRecordsInSelection())
+		(void)fInputTable->GoToSelectedRecord(position, 0);
+	if (err != VE_OK)
+		return err;
 	if (!outRan)
 		for (auto& target : fTargets)
 			target->ClearTargetArray();
@@ -140,6 +192,14 @@ VError VSQLStatementBindings::LoadRows(VSQLComponent& inComponent, const SQLSess
 		return VE_OK;
 	if (int64_t(fTargets.size()) > inColumns)
 		return Fail(outText, VString("There are more INTO targets than result columns."), kSQLErrorTooManyTargets);
+	if (fTargetTable) {
+		if (inCount == 0)
+			return VE_OK;
+		VSQLResultReader reader;
+		if (VError err = inComponent.OpenResult(inSession, reader, inFirst))
+			return err;
+		return LoadRowsIntoRecords(reader, inCount, outLoaded, outText);
+	}
 	bool arrays = true;
 	for (auto& target : fTargets)
 		arrays = arrays && target->IsArray();
@@ -168,5 +228,45 @@ VError VSQLStatementBindings::LoadRows(VSQLComponent& inComponent, const SQLSess
 	for (auto& target : fTargets)
 		if (target->FinishLoading() != 0 && err == VE_OK)
 			err = Fail(outText, VString("Failed to load a value into an INTO target."), kSQLErrorBinding);
+	return err;
+}
+
+VError VSQLStatementBindings::LoadRowsIntoRecords(VSQLResultReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
+{
+	CDBQzBaseContext* engine = fTargetTable->GetEngineContext();
+	if (!engine)
+		return Fail(outText, VString("Failed to get DBQz table."), kSQLErrorNoEngineTable);
+	// One level for the load: a row that cannot be saved undoes the rows before it.
+	VError err = engine->StartTransaction();
+	if (err != VE_OK)
+		return err;
+	fTargetTable->ReduceSelection(0);
+	while ((inCount < 0 || outLoaded < inCount) && ioReader.Next()) {
+		if (!fTargetTable->CreateRecord(0)) {
+			err = Fail(outText, VString("Failed to create a record for the INTO targets."), kSQLErrorBinding);
+			break;
+		}
+		for (size_t c = 0; c < fTargets.size() && err == VE_OK; ++c)
+			if (fTargets[c]->StoreColumnValue(ioReader.GetValue(int32_t(c))) != 0)
+				err = Fail(outText, VString("Failed to load a value into an INTO target."), kSQLErrorBinding);
+		if (err == VE_OK && !fTargetTable->SaveCurrentRecord(0))
+			err = Fail(outText, VString("Failed to save a record of the INTO targets."), kSQLErrorExecution);
+		if (err != VE_OK)
+			break;
+		fTargetTable->AddRecordToSelection(fTargetTable->GetCurrentRecordNumber());
+		++outLoaded;
+		if (outLoaded % 100 == 0)
+			VTask::Yield();
+	}
+	if (err == VE_OK)
+		err = ioReader.GetError();
+	if (err == VE_OK)
+		err = engine->ValidateTransaction();
+	if (err != VE_OK) {
+		(void)engine->CancelTransaction();
+		(void)fTargetTable->UnloadCurrentRecord(false);
+		fTargetTable->ReduceSelection(0);
+		outLoaded = 0;
+	}
 	return err;
 }

@@ -2,7 +2,9 @@
 
 // The bindings of one statement run on the SQL component: its parameters (variables, arrays
 // and fields, bound as the ODBC commands bind them) and its INTO targets. A statement bound
-// to arrays runs once per element; the result of its last run loads into the targets.
+// to arrays runs once per element, one bound to fields once per record of their table's
+// selection; the result of its last run loads into the targets: variables, arrays, or new
+// records of the fields' table.
 
 #include "sql/commands/ODBCCommands.h"
 
@@ -15,17 +17,21 @@ class VSQLStatementBindings {
 public:
 	explicit VSQLStatementBindings(VDBLanguageContext* inContext);
 
-	// Each name resolved, or the code with outText: 1404 for a name of no data, arrays of
-	// different sizes.
+	// Each name resolved, or the code with outText: 1404 for a name of no data; 1414 for
+	// arrays of different sizes, fields of two tables, or variables with arrays or fields,
+	// arrays with fields.
 	[[nodiscard]] ulmo::VError BindInputs(CommandCallBlock& ioBlock, const std::vector<ulmo::VString>& inNames, ulmo::VString& outText);
-	// 1404 for a name of no data, 1405 for fields and variables together, 1415 for fields.
+	// 1404 for a name of no data, 1405 for fields and variables together or fields of two
+	// tables.
 	[[nodiscard]] ulmo::VError BindTargets(CommandCallBlock& ioBlock, const std::vector<ulmo::VString>& inNames, ulmo::VString& outText);
 	// Targets given as data sources (the parameters of a command).
 	[[nodiscard]] ulmo::VError BindTargetSources(const std::vector<ulmo::VRefPtr<VDataSource>>& inSources, ulmo::VString& outText);
 	bool HasArrayInputs() const { return fArrayRows >= 0; }
-	// 1, or the elements of the array parameters.
-	int32_t CountRuns() const { return fArrayRows >= 0 ? fArrayRows : 1; }
-	// The values of run inRun (0-based); 1404 when one cannot be read.
+	bool HasFieldInputs() const { return fInputTable != nullptr; }
+	// 1, the elements of the array parameters, or the records of the field parameters' selection.
+	int32_t CountRuns() const;
+	// The values of run inRun (0-based), field parameters from record inRun of the selection;
+	// 1404 when one cannot be read, 1002 when the record cannot be loaded.
 	[[nodiscard]] ulmo::VError ComputeValues(int32_t inRun, std::vector<std::unique_ptr<ulmo::VValueSingle>>& outValues);
 
 	// Runs the statement once per run; the counts of the last run's result. Array targets are
@@ -36,16 +42,20 @@ public:
 	// Into array targets all rows, into variables the first; no row empties the arrays.
 	[[nodiscard]] ulmo::VError LoadResult(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inRows, int64_t inColumns, ulmo::VString& outText);
 	// Up to inCount rows (-1 all; variables take one) from row inFirst into the targets, the
-	// arrays emptied first: outLoaded of them.
+	// arrays emptied first: outLoaded of them. Into fields each row is a new record, and the
+	// new records of a load become the table's selection; a failing row undoes the load.
 	[[nodiscard]] ulmo::VError LoadRows(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inFirst, int64_t inCount, int64_t inColumns, int64_t& outLoaded, ulmo::VString& outText);
 	bool HasTargets() const { return !fTargets.empty(); }
 
 private:
-	[[nodiscard]] ulmo::VError AddTarget(VDataSource* inSource, bool& ioFields, bool& ioVariables);
-	[[nodiscard]] ulmo::VError CheckTargets(bool inFields, bool inVariables, ulmo::VString& outText);
+	[[nodiscard]] ulmo::VError AddTarget(VDataSource* inSource, bool& ioFields, bool& ioVariables, bool& ioTables);
+	[[nodiscard]] ulmo::VError CheckTargets(bool inFields, bool inVariables, bool inTables, ulmo::VString& outText);
+	[[nodiscard]] ulmo::VError LoadRowsIntoRecords(VSQLResultReader& ioReader, int64_t inCount, int64_t& outLoaded, ulmo::VString& outText);
 
 	VDBLanguageContext* fContext;
 	std::vector<std::unique_ptr<VODBCBind>> fInputs;
 	std::vector<std::unique_ptr<VODBCBind>> fTargets;
 	int32_t fArrayRows = -1;
+	VDBTableContext* fInputTable = nullptr; // of the field parameters
+	VDBTableContext* fTargetTable = nullptr; // of the field targets
 };
