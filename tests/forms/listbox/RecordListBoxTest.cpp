@@ -9,11 +9,13 @@
 #include "database/access/VNamedSelection.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/saisierec.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VFormGrid_Field.h"
 #include "forms/listbox/kinds/VGridSelectionContext.h"
+#include "forms/lists/VFormListContext.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +40,7 @@ const char* const kPeopleSQL =
 
 const char* const kForm = R"({"pages": [{"objects": {
 	"people": {"type": "listbox", "listboxType": "currentSelection", "table": 1, "left": 0, "top": 0, "width": 300, "height": 200,
-		"rowHeight": "20px", "showHeaders": false, "showFooters": false, "scrollbarHorizontal": "hidden",
+		"rowHeight": "20px", "showHeaders": false, "events": ["onDisplayDetail"], "showFooters": false, "scrollbarHorizontal": "hidden",
 		"columns": [{"name": "cName", "width": 100, "dataSource": "[People]Name", "header": {"name": "hName"}},
 			{"name": "cAge", "width": 60, "dataSource": "[People]Age", "header": {"name": "hAge"}},
 			{"name": "cTwice", "width": 60, "dataSource": "[People]Age*2", "header": {"name": "hTwice"}}]}}}]})";
@@ -54,8 +56,10 @@ protected:
 	}
 	const char* GetRecordsSQL() const override { return kPeopleSQL; }
 
-	// The body runs with the form loaded in the process and its list box.
-	void RunWithListBox(const std::function<void(VDBLanguageContext*, VDBTableContext&, VFormGrid_Field&)>& inBody)
+	// The body runs with the form loaded in the process and its list box; with inEntry the
+	// form takes input, its events going to inEvents.
+	void RunWithListBox(const std::function<void(VDBLanguageContext*, VDBTableContext&, VFormGrid_Field&)>& inBody,
+		const std::function<void(saisierec&, VFormGrid_Field&)>& inEntry = {})
 	{
 		RunInTableProcess(
 			[&](VDBLanguageContext* inContext, VDBQzTableProxy* inTable) {
@@ -70,6 +74,11 @@ protected:
 				VDBTableContext* table = inContext->GetBaseContext()->GetTableContext(inTable, true);
 				ASSERT_TRUE(table);
 				ASSERT_EQ(grid->GetGridView()->GetVisibleRowCapacity(), 11);
+				std::unique_ptr<saisierec> entry;
+				if (inEntry) {
+					entry = std::make_unique<saisierec>(&context);
+					inEntry(*entry, *grid);
+				}
 				inBody(inContext, *table, *grid);
 			},
 			false);
@@ -256,5 +265,59 @@ TEST_F(RecordListBox, AHeaderSortOrdersTheRecordsAsTheEngineCollates)
 		ASSERT_TRUE(ioGrid.SortByColumns({ { 2, 1 }, { 1, 2 } }));
 		Refresh(ioGrid);
 		EXPECT_EQ(WindowText(ioGrid, 1), SQL("SELECT f1 FROM t1 ORDER BY f3, f1 COLLATE " + Collation() + " DESC, rec LIMIT 22;"));
+	});
+}
+
+TEST_F(RecordListBox, EachLoadedRowSignalsDisplayDetailWithItsRecordCurrent)
+{
+	struct Shown {
+		int32_t fRow;
+		int32_t fRecord;
+	};
+	std::vector<Shown> shown;
+	VDBTableContext* table = nullptr;
+	RunWithListBox(
+		[&](VDBLanguageContext*, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+			table = &ioTable;
+			// A refresh pass that suppresses the event loads the rows silently.
+			bool redrawn = false;
+			(void)ioGrid.SynchronizeWithData(redrawn, 1);
+			EXPECT_EQ(ioGrid.GetLoadedRowCount(), 22);
+			EXPECT_TRUE(shown.empty());
+			// The rows entering the window, each once, in order, with its record current.
+			ScrollToRow(ioGrid, 101);
+			ASSERT_EQ(shown.size(), 22u);
+			for (size_t i = 0; i < shown.size(); ++i) {
+				EXPECT_EQ(shown[i].fRow, 96 + int32_t(i));
+				EXPECT_EQ(shown[i].fRecord, ioTable.GetRecordNumberAt(shown[i].fRow - 1)) << shown[i].fRow;
+			}
+		},
+		[&](saisierec& ioEntry, VFormGrid_Field&) {
+			ioEntry.SetEventListener([&, entry = &ioEntry](const FormEventLogEntry& inEntry) {
+				if (inEntry.fEvent == kFormEventDisplayDetail)
+					shown.push_back({ entry->GetDisplayedRow(), table ? table->GetCurrentRecordNumber() : -2 });
+			});
+		});
+}
+
+TEST_F(RecordListBox, ARowWhoseRecordIsGoneShowsNothing)
+{
+	RunWithListBox([&](VDBLanguageContext*, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+		Refresh(ioGrid);
+		ScrollToRow(ioGrid, 500);
+		// Row 3's record deleted behind the selection: when the window comes back, its slot is
+		// empty rather than another row's values.
+		const int32_t gone = ioTable.GetRecordNumberAt(2);
+		ASSERT_TRUE(ioTable.DeleteRecordByNumber(gone));
+		ASSERT_EQ(ioTable.GetRecordNumberAt(2), gone) << "the selection keeps the deleted record";
+		ScrollToRow(ioGrid, 1);
+		EXPECT_EQ(Window(ioGrid), std::make_pair(0, 21));
+		std::unique_ptr<VGridCellValue> cell(ioGrid.GetGridView()->GetGridColumn(1)->GetData()->GetCellValue(3, 0));
+		VString text;
+		cell->GetText(text);
+		EXPECT_EQ(text, VString());
+		std::unique_ptr<VGridCellValue> next(ioGrid.GetGridView()->GetGridColumn(1)->GetData()->GetCellValue(4, 0));
+		next->GetText(text);
+		EXPECT_EQ(text.ToUTF8() + "\n", SQL("SELECT f1 FROM t1 WHERE rec = " + std::to_string(ioTable.GetRecordNumberAt(3)) + ";"));
 	});
 }
