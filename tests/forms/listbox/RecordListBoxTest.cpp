@@ -321,3 +321,32 @@ TEST_F(RecordListBox, ARowWhoseRecordIsGoneShowsNothing)
 		EXPECT_EQ(text.ToUTF8() + "\n", SQL("SELECT f1 FROM t1 WHERE rec = " + std::to_string(ioTable.GetRecordNumberAt(3)) + ";"));
 	});
 }
+
+TEST_F(RecordListBox, AColumnGivenAnotherFormulaIsLoadedAgain)
+{
+	RunWithListBox([&](VDBLanguageContext*, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+		Refresh(ioGrid);
+		ScrollToRow(ioGrid, 101);
+		// As the column formula command does: new data, resolved, then a refresh pass.
+		VRefPtr<VGridData> city(MakeGridDataFromText(VString("[People]City"), false), false);
+		ASSERT_TRUE(city);
+		ASSERT_EQ(city->GetDataKind(), kGridDataField);
+		ioGrid.GetGridView()->GetGridColumn(2)->SetData(city.Get());
+		city->Resolve(&ioGrid);
+		Refresh(ioGrid);
+		EXPECT_EQ(Window(ioGrid), std::make_pair(95, 116));
+		EXPECT_EQ(WindowText(ioGrid, 2), SQL("SELECT f2 FROM t1 ORDER BY rec LIMIT 22 OFFSET 95;"));
+		EXPECT_EQ(WindowText(ioGrid, 1), NamesInRecordOrder(95, 22));
+		// A forced refresh reloads the window once; the next pass has nothing to do.
+		ioGrid.RefreshRows();
+		const int64_t loaded = ioGrid.GetLoadedRowCount();
+		bool redrawn = false;
+		EXPECT_TRUE(ioGrid.SynchronizeWithData(redrawn, 0));
+		EXPECT_EQ(ioGrid.GetLoadedRowCount(), loaded + 22);
+		EXPECT_FALSE(ioGrid.SynchronizeWithData(redrawn, 0));
+		// So does an empty selection, whose window stays empty.
+		ioTable.ReduceSelection(0);
+		EXPECT_TRUE(ioGrid.SynchronizeWithData(redrawn, 0));
+		EXPECT_FALSE(ioGrid.SynchronizeWithData(redrawn, 0));
+	});
+}

@@ -125,13 +125,21 @@ void VFormGrid_Field::FinishLoading()
 
 // --- Row window
 
+std::vector<VGridData*> VFormGrid_Field::GetColumnData() const
+{
+	std::vector<VGridData*> data;
+	const VGridView* grid = GetGridView();
+	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i)
+		data.push_back(grid->GetGridColumn(i)->GetData());
+	return data;
+}
+
 void VFormGrid_Field::MakeDataCache()
 {
 	fDataCache = std::make_unique<VGridDataCache>();
 	fDataCache->SetRowLoaded([this](int32_t inRow) { RowLoaded(inRow); });
-	const VGridView* grid = GetGridView();
-	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i)
-		fDataCache->AddColumnData(grid->GetGridColumn(i)->GetData());
+	for (VGridData* data : GetColumnData())
+		fDataCache->AddColumnData(data);
 }
 
 void VFormGrid_Field::RowLoaded(int32_t inRow)
@@ -222,8 +230,10 @@ bool VFormGrid_Field::SynchronizeWithData(bool& outRedrawn, int32_t inExtra)
 	if (!GetGridView() || !selection)
 		return VFormGrid_Rows::SynchronizeWithData(outRedrawn, inExtra);
 	FinishLoading();
-	if (!fDataCache)
+	if (!fDataCache || !fDataCache->ListsSources(GetColumnData())) {
 		MakeDataCache();
+		++fReloadRequests;
+	}
 	const int32_t count = selection->IsValid() ? selection->GetRowCount() : 0;
 	const uint32_t stamp = selection->IsValid() ? selection->GetStamp() : 0;
 	bool sourceModified = std::exchange(fForceRefresh, false);
@@ -237,7 +247,7 @@ bool VFormGrid_Field::SynchronizeWithData(bool& outRedrawn, int32_t inExtra)
 		DeselectAllRows();
 		sourceModified = true;
 	}
-	if (!sourceModified && fReloadRequests < 1 && !fDataCache->HasEmptyColumnCache())
+	if (!sourceModified && fReloadRequests < 1 && (count == 0 || !fDataCache->HasEmptyColumnCache()))
 		return false;
 	if (count > 0) {
 		fSuppressDisplayEvents = inExtra;

@@ -12,6 +12,7 @@
 #include "forms/listbox/kinds/VFormGrid_Rows.h"
 
 #include <memory>
+#include <vector>
 
 class VGridDataCache;
 class VGridSelectionContext;
@@ -65,7 +66,8 @@ public:
 	// --- Kind answers
 	// The refresh pass: when the source changed (another selection, its stamp, a forced
 	// refresh) the row count follows it, the highlighted rows are cleared and the window is
-	// loaded again; a pending reload (bounds or look changed) reloads the window alone.
+	// loaded again; a pending reload (bounds or look changed) or columns whose data changed
+	// (inserted, deleted, another formula) reload the window alone.
 	bool SynchronizeWithData(bool& outRedrawn, int32_t inExtra) override;
 	// The table's current record follows the row made current (read-write); a named
 	// selection keeps the position itself.
@@ -85,6 +87,8 @@ protected:
 
 private:
 	void MakeDataCache();
+	// The columns' data, in column order.
+	std::vector<VGridData*> GetColumnData() const;
 	// Sent for each loaded row while its record is current (onDisplayDetail).
 	void RowLoaded(int32_t inRow);
 

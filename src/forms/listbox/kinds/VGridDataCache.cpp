@@ -65,6 +65,19 @@ void VGridDataCache::AddColumnData(VGridData* inData)
 	fSources.push_back({ inData, cache });
 }
 
+bool VGridDataCache::ListsSources(const std::vector<VGridData*>& inData) const
+{
+	size_t listed = 0;
+	for (VGridData* data : inData) {
+		if (!data || !RowCacheOf(data))
+			continue;
+		if (listed == fSources.size() || fSources[listed].fData != data)
+			return false;
+		++listed;
+	}
+	return listed == fSources.size();
+}
+
 void VGridDataCache::RemoveColumnData(VGridData* inData)
 {
 	StBusy busy(fBusy);

@@ -29,6 +29,8 @@ public:
 	void AddColumnData(VGridData* inData);
 	void RemoveColumnData(VGridData* inData);
 	bool HasSources() const { return !fSources.empty(); }
+	// The listed sources are those of the list, in order, less those without a row cache.
+	bool ListsSources(const std::vector<VGridData*>& inData) const;
 	// Every listed cache gets that many slots (the window's row count).
 	void Resize(int32_t inCount);
 	// The window's first row (0-based) for every listed cache.
