@@ -337,12 +337,15 @@ TEST_F(RecordListBox, AColumnGivenAnotherFormulaIsLoadedAgain)
 		EXPECT_EQ(Window(ioGrid), std::make_pair(95, 116));
 		EXPECT_EQ(WindowText(ioGrid, 2), SQL("SELECT f2 FROM t1 ORDER BY rec LIMIT 22 OFFSET 95;"));
 		EXPECT_EQ(WindowText(ioGrid, 1), NamesInRecordOrder(95, 22));
-		// A forced refresh reloads the window once; the next pass has nothing to do.
+		// A refresh of the rows reloads the window once, the highlighted row kept; the next
+		// pass has nothing to do.
+		ioGrid.SelectRow(100);
 		ioGrid.RefreshRows();
 		const int64_t loaded = ioGrid.GetLoadedRowCount();
 		bool redrawn = false;
 		EXPECT_TRUE(ioGrid.SynchronizeWithData(redrawn, 0));
 		EXPECT_EQ(ioGrid.GetLoadedRowCount(), loaded + 22);
+		EXPECT_TRUE(ioGrid.IsRowSelected(100));
 		EXPECT_FALSE(ioGrid.SynchronizeWithData(redrawn, 0));
 		// So does an empty selection, whose window stays empty.
 		ioTable.ReduceSelection(0);

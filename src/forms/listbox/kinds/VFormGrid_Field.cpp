@@ -76,6 +76,7 @@ void VFormGrid_Field::SetTableSource(int32_t inKind, int32_t inTable, const VStr
 	fHighlightSet = inHighlightSet;
 	fSelectionStamp = 0;
 	fNamedPosition = 0;
+	fForceRefresh = true;
 	DeselectAllRows();
 	RefreshRows();
 }
@@ -93,7 +94,7 @@ bool VFormGrid_Field::SelectRecordRow(int32_t inRow, int32_t inScroll, const VFo
 void VFormGrid_Field::RefreshRows()
 {
 	++fRowRefreshes;
-	fForceRefresh = true;
+	++fReloadRequests;
 	Invalidate();
 }
 

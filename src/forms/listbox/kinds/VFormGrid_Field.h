@@ -38,7 +38,8 @@ public:
 	// Selects the record's row (1-based position in the records shown); with inScroll the
 	// view scrolls to show it. Whether the row exists.
 	bool SelectRecordRow(int32_t inRow, int32_t inScroll, const VFormObjectRef* inRef);
-	// The rows are read again at the next refresh pass (the field columns' refresh).
+	// The window's rows are read again at the next refresh pass (the field columns' refresh);
+	// the highlighted rows stay.
 	void RefreshRows();
 	int32_t GetRowRefreshCount() const { return fRowRefreshes; }
 	// The row count of a list box whose form has no language to read records with.
