@@ -1,7 +1,8 @@
 #pragma once
 
 // A small application of its own, opened as the program opens it, on the headless desk of the
-// dialog runs: [Customers] (Name, City) with three records and the list form "Forms/List.json"
+// dialog runs: [Customers] (Name, City) with three records (a derived fixture gives its own
+// structure and records) and the list form "Forms/List.json"
 // beside the structure. Bodies run in a language process whose contexts are those of the
 // application; its base context keeps [Customers]' table context with the list set as its
 // output form (as `table_output_form_set` sets it).
@@ -33,15 +34,11 @@ protected:
 		DialogProcessFixture::SetUp();
 		fPreviousSink = SetAlertSink([](const AlertRecord&) {});
 		VNewStructureResources::Install();
-		const char* definition =
-			"<base name=\"Lists\"><table name=\"Customers\" id=\"1\">"
-			"<field name=\"Name\" id=\"1\" kind=\"alpha\" limiting_length=\"40\"/>"
-			"<field name=\"City\" id=\"2\" kind=\"alpha\" limiting_length=\"40\"/></table></base>";
 		ulmo::VString message;
-		ulmo::VRefPtr<ulmo::VValueBag> bag(LoadBagFromXMLText(ulmo::VString(definition), ulmo::VString("base"), &message), false);
+		ulmo::VRefPtr<ulmo::VValueBag> bag(LoadBagFromXMLText(ulmo::VString(GetDefinition()), ulmo::VString("base"), &message), false);
 		ASSERT_TRUE(bag) << message.ToUTF8();
 		ASSERT_TRUE(CreateDatabaseFromDefinition(fFolder.Path("Lists.QzB"), fFolder.Path("Lists.QzD"), bag.Get(), nullptr, message)) << message.ToUTF8();
-		ASSERT_EQ(qztest::RunSQLite3(fFolder.Path("Lists.QzD"), "INSERT INTO t1(rec, f1, f2) VALUES (0, 'Ada', 'Lyon'), (1, 'Bob', 'Nice'), (2, 'Cy', 'Lille');"), "");
+		ASSERT_EQ(qztest::RunSQLite3(fFolder.Path("Lists.QzD"), GetRecordsSQL()), "");
 		std::filesystem::create_directories(fFolder.GetPath() / "Forms");
 		std::ofstream(fFolder.GetPath() / kListForm) << R"({"markerHeader": 30, "markerBody": 52, "markerBreak": 52, "markerFooter": 60,
 			"pages": [{"objects": {}}, {"objects": {
@@ -54,6 +51,15 @@ protected:
 		fDatabase.reset(OpenApplicationDatabase(parameters.Get(), false, false));
 		ASSERT_TRUE(fDatabase);
 	}
+	// The structure (table 1 first) and the SQL that fills its data file.
+	virtual const char* GetDefinition() const
+	{
+		return "<base name=\"Lists\"><table name=\"Customers\" id=\"1\">"
+			   "<field name=\"Name\" id=\"1\" kind=\"alpha\" limiting_length=\"40\"/>"
+			   "<field name=\"City\" id=\"2\" kind=\"alpha\" limiting_length=\"40\"/></table></base>";
+	}
+	virtual const char* GetRecordsSQL() const { return "INSERT INTO t1(rec, f1, f2) VALUES (0, 'Ada', 'Lyon'), (1, 'Bob', 'Nice'), (2, 'Cy', 'Lille');"; }
+
 	void TearDown() override
 	{
 		fDatabase.reset();

@@ -1,7 +1,7 @@
 #include "forms/context/VFOLinkManager.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/standins/VFormGrid.h"
+#include "forms/listbox/kinds/VFormGrid_Field.h"
 
 #include <algorithm>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObjectIterator.h"
-#include "forms/standins/VFormGrid.h"
+#include "forms/listbox/kinds/VFormGrid_Field.h"
 
 #include "resources/MacGeometry.h"
 #include "platform/base/VString.h"

@@ -19,7 +19,7 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "values/LanguageValue.h"
 #include "forms/records/FormRecords.h"
-#include "forms/standins/VFormGrid.h"
+#include "forms/listbox/kinds/VFormGrid_Field.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/memory/IEntryControlList.h"
 #include "runtime/memory/MemHandles.h"

@@ -23,7 +23,7 @@
 #include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/base/VValueBag.h"
-#include "forms/standins/VFormGrid.h"
+#include "forms/listbox/kinds/VFormGrid_Field.h"
 #include "widgets/painters/VIObj.h"
 #include "widgets/painters/VQzColor.h"
 

@@ -9,7 +9,7 @@
 #include "forms/context/VFormContext.h"
 #include "language/datasources/VDataSource_value.h"
 #include "forms/descriptions/JSONObjectReaders.h"
-#include "forms/standins/VFormGrid.h"
+#include "forms/listbox/kinds/VFormGrid_Field.h"
 #include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 

@@ -16,7 +16,7 @@
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VGridHierarchy.h"
 #include "forms/records/ObjectDescriptionRecord.h"
-#include "forms/standins/VFormGrid.h"
+#include "forms/listbox/kinds/VFormGrid_Field.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
 #include "platform/base/VNumbers.h"

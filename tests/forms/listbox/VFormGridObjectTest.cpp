@@ -11,7 +11,7 @@
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/objects/FormObjectsGeometry.h"
 #include "forms/records/ObjectDescriptionRecord.h"
-#include "forms/standins/VFormGrid.h"
+#include "forms/listbox/kinds/VFormGrid_Field.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"

@@ -6,7 +6,7 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
-#include "forms/standins/VFormGrid.h"
+#include "forms/listbox/kinds/VFormGrid_Field.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include <gtest/gtest.h>

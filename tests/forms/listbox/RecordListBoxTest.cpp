@@ -1,0 +1,355 @@
+// The record list box over a real database: [People] of 10,000 records, a list box of 11
+// visible rows over its current selection or a named selection. Only the window around the
+// rows shown is loaded, the rows follow the selection, a click makes the row's record current
+// and a header sort orders the records as SQLite does with the engine's collation.
+
+#include "../descriptions/JSONFormTestSupport.h"
+#include "support/TableFormProcessFixture.h"
+
+#include "database/access/VNamedSelection.h"
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/saisierec.h"
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/kinds/VFormGrid_Field.h"
+#include "forms/listbox/kinds/VGridSelectionContext.h"
+#include "forms/lists/VFormListContext.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kRecords = 10000;
+constexpr int32_t kRowHeight = 20;
+
+// Names in an order unlike the record numbers (7919 is prime to 10,000), mixed case so that
+// the collation, not the byte order, decides.
+const char* const kPeopleSQL =
+	"WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 9999) "
+	"INSERT INTO t1(rec, f1, f2, f3) SELECT x, CASE x % 2 WHEN 0 THEN 'p' ELSE 'P' END || printf('%05d', (x * 7919) % 10000), "
+	"'City' || (x % 7), x % 90 FROM n;";
+
+const char* const kForm = R"({"pages": [{"objects": {
+	"people": {"type": "listbox", "listboxType": "currentSelection", "table": 1, "left": 0, "top": 0, "width": 300, "height": 200,
+		"rowHeight": "20px", "showHeaders": false, "events": ["onDisplayDetail"], "showFooters": false, "scrollbarHorizontal": "hidden",
+		"columns": [{"name": "cName", "width": 100, "dataSource": "[People]Name", "header": {"name": "hName"}},
+			{"name": "cAge", "width": 60, "dataSource": "[People]Age", "header": {"name": "hAge"}},
+			{"name": "cTwice", "width": 60, "dataSource": "[People]Age*2", "header": {"name": "hTwice"}}]}}}]})";
+
+class RecordListBox : public TableFormProcessFixture {
+protected:
+	const char* GetDefinition() const override
+	{
+		return "<base name=\"Lists\"><table name=\"People\" id=\"1\">"
+			   "<field name=\"Name\" id=\"1\" kind=\"alpha\" limiting_length=\"40\"/>"
+			   "<field name=\"City\" id=\"2\" kind=\"alpha\" limiting_length=\"40\"/>"
+			   "<field name=\"Age\" id=\"3\" kind=\"long\"/></table></base>";
+	}
+	const char* GetRecordsSQL() const override { return kPeopleSQL; }
+
+	// The body runs with the form loaded in the process and its list box; with inEntry the
+	// form takes input, its events going to inEvents.
+	void RunWithListBox(const std::function<void(VDBLanguageContext*, VDBTableContext&, VFormGrid_Field&)>& inBody,
+		const std::function<void(saisierec&, VFormGrid_Field&)>& inEntry = {})
+	{
+		RunInTableProcess(
+			[&](VDBLanguageContext* inContext, VDBQzTableProxy* inTable) {
+				RegisterJSONFormObjectReaders();
+				VRefPtr<VJSONForm> form(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kForm).Get()), false);
+				VRefPtr<VFormInfo> info(form->MakeFormInfo(0), false);
+				ASSERT_TRUE(info);
+				VFormContext context(inContext->GetDatabase(), inContext, inTable, false);
+				ASSERT_TRUE(context.LoadForm(*info, VString(), true, false, 0));
+				auto* grid = dynamic_cast<VFormGrid_Field*>(context.FindReferencedFormObject("people"));
+				ASSERT_TRUE(grid);
+				VDBTableContext* table = inContext->GetBaseContext()->GetTableContext(inTable, true);
+				ASSERT_TRUE(table);
+				ASSERT_EQ(grid->GetGridView()->GetVisibleRowCapacity(), 11);
+				std::unique_ptr<saisierec> entry;
+				if (inEntry) {
+					entry = std::make_unique<saisierec>(&context);
+					inEntry(*entry, *grid);
+				}
+				inBody(inContext, *table, *grid);
+			},
+			false);
+	}
+
+	// The cached text of every row of the window, a line each.
+	static std::string WindowText(const VFormGrid_Field& inGrid, int32_t inColumn)
+	{
+		int32_t first = 0;
+		int32_t last = 0;
+		(void)inGrid.GetWindow(first, last);
+		std::ostringstream text;
+		VGridData* data = inGrid.GetGridView()->GetGridColumn(inColumn)->GetData();
+		for (int32_t row = first; row >= 0 && row <= last; ++row) {
+			std::unique_ptr<VGridCellValue> cell(data->GetCellValue(row + 1, 0));
+			VString value;
+			cell->GetText(value);
+			text << value.ToUTF8() << "\n";
+		}
+		return text.str();
+	}
+	std::string SQL(const std::string& inSQL) { return qztest::RunSQLite3(fFolder.Path("Lists.QzD"), inSQL); }
+	std::string Collation() const
+	{
+		std::string name = qztest::RunSQLite3(fFolder.Path("Lists.QzB"), "SELECT value FROM qz_info WHERE key = 'collation';");
+		while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+			name.pop_back();
+		return name;
+	}
+	// The names SQLite gives at that offset of the records in record order.
+	std::string NamesInRecordOrder(int32_t inOffset, int32_t inCount)
+	{
+		return SQL("SELECT f1 FROM t1 ORDER BY rec LIMIT " + std::to_string(inCount) + " OFFSET " + std::to_string(inOffset) + ";");
+	}
+	static void Refresh(VFormGrid_Field& ioGrid)
+	{
+		bool redrawn = false;
+		(void)ioGrid.SynchronizeWithData(redrawn, 0);
+	}
+	static void ScrollToRow(VFormGrid_Field& ioGrid, int32_t inTopRow) { ioGrid.ScrollView(-1, (inTopRow - 1) * kRowHeight, false); }
+	static std::pair<int32_t, int32_t> Window(const VFormGrid_Field& inGrid)
+	{
+		std::pair<int32_t, int32_t> window;
+		(void)inGrid.GetWindow(window.first, window.second);
+		return window;
+	}
+};
+
+} // namespace
+
+TEST_F(RecordListBox, OnlyTheWindowAroundTheShownRowsIsLoaded)
+{
+	RunWithListBox([&](VDBLanguageContext*, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+		ASSERT_TRUE(ioTable.GoToSelectedRecord(3, 2));
+		const int32_t current = ioTable.GetCurrentRecordNumber();
+		Refresh(ioGrid);
+		EXPECT_EQ(ioGrid.GetRowCount(), kRecords);
+		// Twice the 11 visible rows, from the first row: 22 of 10,000 records read.
+		EXPECT_EQ(Window(ioGrid), std::make_pair(0, 21));
+		EXPECT_EQ(ioGrid.GetLoadedRowCount(), 22);
+		EXPECT_EQ(WindowText(ioGrid, 1), NamesInRecordOrder(0, 22));
+		// The loads leave the table's record and position as they were.
+		EXPECT_EQ(ioTable.GetPositionInSelection(), 3);
+		EXPECT_EQ(ioTable.GetCurrentRecordNumber(), current);
+
+		// Row 101 at the top: rows 100 to 110 shown, the window centred on them.
+		ScrollToRow(ioGrid, 101);
+		EXPECT_EQ(Window(ioGrid), std::make_pair(95, 116));
+		EXPECT_EQ(ioGrid.GetLoadedRowCount(), 44);
+		EXPECT_EQ(WindowText(ioGrid, 1), NamesInRecordOrder(95, 22));
+		// An expression column is computed with each row's record current.
+		EXPECT_EQ(WindowText(ioGrid, 3), SQL("SELECT f3 * 2 FROM t1 ORDER BY rec LIMIT 22 OFFSET 95;"));
+		// Scrolls within the window load nothing; past it only the rows that entered load.
+		ScrollToRow(ioGrid, 107);
+		EXPECT_EQ(ioGrid.GetLoadedRowCount(), 44);
+		ScrollToRow(ioGrid, 108);
+		EXPECT_EQ(Window(ioGrid), std::make_pair(102, 123));
+		EXPECT_EQ(ioGrid.GetLoadedRowCount(), 51);
+		EXPECT_EQ(WindowText(ioGrid, 1), NamesInRecordOrder(102, 22));
+		ScrollToRow(ioGrid, 101);
+		EXPECT_EQ(Window(ioGrid), std::make_pair(95, 116));
+		EXPECT_EQ(ioGrid.GetLoadedRowCount(), 58);
+		EXPECT_EQ(WindowText(ioGrid, 2), SQL("SELECT f3 FROM t1 ORDER BY rec LIMIT 22 OFFSET 95;"));
+		// The last rows: the window ends with the selection.
+		ScrollToRow(ioGrid, kRecords);
+		EXPECT_EQ(Window(ioGrid), std::make_pair(kRecords - 22, kRecords - 1));
+		EXPECT_EQ(WindowText(ioGrid, 1), NamesInRecordOrder(kRecords - 22, 22));
+		EXPECT_EQ(ioTable.GetPositionInSelection(), 3);
+	});
+}
+
+TEST_F(RecordListBox, RowsFollowTheSelectionAndTheSourceGiven)
+{
+	RunWithListBox([&](VDBLanguageContext* inContext, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+		Refresh(ioGrid);
+		ioGrid.SelectRow(2);
+		// Three records in a view of eleven rows: a window of three rows.
+		ioTable.ReduceSelection(3);
+		Refresh(ioGrid);
+		EXPECT_EQ(ioGrid.GetRowCount(), 3);
+		EXPECT_EQ(Window(ioGrid), std::make_pair(0, 2));
+		EXPECT_EQ(WindowText(ioGrid, 1), NamesInRecordOrder(0, 3));
+		EXPECT_EQ(ioGrid.CountSelectedRows(), 0) << "another selection keeps no highlighted row";
+		// Nothing changed: the next pass reads nothing.
+		const int64_t loaded = ioGrid.GetLoadedRowCount();
+		Refresh(ioGrid);
+		EXPECT_EQ(ioGrid.GetLoadedRowCount(), loaded);
+		ioTable.ReduceSelection(0);
+		Refresh(ioGrid);
+		EXPECT_EQ(ioGrid.GetRowCount(), 0);
+		EXPECT_EQ(Window(ioGrid), std::make_pair(-1, -1));
+
+		// A named selection of five records, then the table's selection changes alone.
+		ioTable.SelectAllRecords(0);
+		ioTable.ReduceSelection(5);
+		ASSERT_EQ(CopyNamedSelection(inContext, VString("Chosen"), 1), 0);
+		ioTable.SelectAllRecords(0);
+		ioGrid.SetTableSource(1, 1, VString("Chosen"), VString());
+		Refresh(ioGrid);
+		EXPECT_EQ(ioGrid.GetRowCount(), 5);
+		EXPECT_EQ(WindowText(ioGrid, 1), NamesInRecordOrder(0, 5));
+		// A named selection is not sorted: the headers keep their order.
+		EXPECT_FALSE(ioGrid.SortByColumns({ { 1, 1 } }));
+		EXPECT_EQ(ioGrid.GetGridView()->GetGridHeader(1)->GetSortOrder(), 0);
+		// A click on its row keeps the position on the list box; the table's record stays.
+		const int32_t position = ioTable.GetPositionInSelection();
+		ioGrid.SetCurrentCell(1, 4, true);
+		EXPECT_EQ(ioGrid.GetCurrentPosition(), 3);
+		EXPECT_EQ(ioTable.GetPositionInSelection(), position);
+		// A name that names no selection shows no rows.
+		ioGrid.SetTableSource(1, 1, VString("Missing"), VString());
+		Refresh(ioGrid);
+		EXPECT_EQ(ioGrid.GetRowCount(), 0);
+		// Back to the table's selection.
+		ioGrid.SetTableSource(0, 1, VString(), VString());
+		Refresh(ioGrid);
+		EXPECT_EQ(ioGrid.GetRowCount(), kRecords);
+	});
+}
+
+TEST_F(RecordListBox, AClickedRowsRecordBecomesCurrent)
+{
+	RunWithListBox([&](VDBLanguageContext*, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+		Refresh(ioGrid);
+		VGridView* grid = ioGrid.GetGridView();
+		VMouseEvent press;
+		press.fButton = VMouseButton::kLeft;
+		grid->MouseDownInFrame(*grid->GetUserFrame(), press, { grid->GetCellLeft(1) + 10, 4 * kRowHeight + 5 });
+		EXPECT_TRUE(ioGrid.IsRowSelected(5));
+		EXPECT_EQ(ioTable.GetPositionInSelection(), 4);
+		EXPECT_EQ(std::to_string(ioTable.GetCurrentRecordNumber()) + "\n", SQL("SELECT rec FROM t1 ORDER BY rec LIMIT 1 OFFSET 4;"));
+		EXPECT_EQ(ioGrid.GetCurrentPosition(), 4);
+	});
+}
+
+TEST_F(RecordListBox, AHeaderSortOrdersTheRecordsAsTheEngineCollates)
+{
+	RunWithListBox([&](VDBLanguageContext*, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+		Refresh(ioGrid);
+		ioGrid.SelectRow(3);
+		const int32_t highlighted = ioTable.GetRecordNumberAt(2);
+		struct Case {
+			int32_t fDirection;
+			const char* fSQLDirection;
+		};
+		for (const Case& c : { Case{ 1, "" }, Case{ 2, " DESC" } }) {
+			ASSERT_TRUE(ioGrid.SortByColumns({ { 1, c.fDirection } })) << c.fDirection;
+			Refresh(ioGrid);
+			EXPECT_EQ(ioGrid.GetGridView()->GetGridHeader(1)->GetSortOrder(), c.fDirection);
+			const std::string sqlOrder = "ORDER BY f1 COLLATE " + Collation() + c.fSQLDirection + ", rec";
+			EXPECT_EQ(WindowText(ioGrid, 1), SQL("SELECT f1 FROM t1 " + sqlOrder + " LIMIT 22;")) << c.fDirection;
+			// The record highlighted before is highlighted at its new row, alone.
+			const int32_t row = ioTable.GetPositionOfRecord(highlighted) + 1;
+			EXPECT_TRUE(ioGrid.IsRowSelected(row)) << c.fDirection;
+			EXPECT_EQ(ioGrid.CountSelectedRows(), 1);
+			EXPECT_EQ(ioTable.GetPositionInSelection(), 0) << "the first sorted record is current";
+			EXPECT_EQ(ioTable.GetCurrentRecordNumber(), ioTable.GetRecordNumberAt(0));
+		}
+		// A column that shows no field alone sorts nothing; the indicators stay.
+		EXPECT_FALSE(ioGrid.SortByColumns({ { 3, 1 } }));
+		EXPECT_EQ(ioGrid.GetGridView()->GetGridHeader(1)->GetSortOrder(), 2);
+		EXPECT_EQ(ioGrid.GetGridView()->GetGridHeader(3)->GetSortOrder(), 0);
+		// Two keys: age, then name descending.
+		ASSERT_TRUE(ioGrid.SortByColumns({ { 2, 1 }, { 1, 2 } }));
+		Refresh(ioGrid);
+		EXPECT_EQ(WindowText(ioGrid, 1), SQL("SELECT f1 FROM t1 ORDER BY f3, f1 COLLATE " + Collation() + " DESC, rec LIMIT 22;"));
+	});
+}
+
+TEST_F(RecordListBox, EachLoadedRowSignalsDisplayDetailWithItsRecordCurrent)
+{
+	struct Shown {
+		int32_t fRow;
+		int32_t fRecord;
+	};
+	std::vector<Shown> shown;
+	VDBTableContext* table = nullptr;
+	RunWithListBox(
+		[&](VDBLanguageContext*, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+			table = &ioTable;
+			// A refresh pass that suppresses the event loads the rows silently.
+			bool redrawn = false;
+			(void)ioGrid.SynchronizeWithData(redrawn, 1);
+			EXPECT_EQ(ioGrid.GetLoadedRowCount(), 22);
+			EXPECT_TRUE(shown.empty());
+			// The rows entering the window, each once, in order, with its record current.
+			ScrollToRow(ioGrid, 101);
+			ASSERT_EQ(shown.size(), 22u);
+			for (size_t i = 0; i < shown.size(); ++i) {
+				EXPECT_EQ(shown[i].fRow, 96 + int32_t(i));
+				EXPECT_EQ(shown[i].fRecord, ioTable.GetRecordNumberAt(shown[i].fRow - 1)) << shown[i].fRow;
+			}
+		},
+		[&](saisierec& ioEntry, VFormGrid_Field&) {
+			ioEntry.SetEventListener([&, entry = &ioEntry](const FormEventLogEntry& inEntry) {
+				if (inEntry.fEvent == kFormEventDisplayDetail)
+					shown.push_back({ entry->GetDisplayedRow(), table ? table->GetCurrentRecordNumber() : -2 });
+			});
+		});
+}
+
+TEST_F(RecordListBox, ARowWhoseRecordIsGoneShowsNothing)
+{
+	RunWithListBox([&](VDBLanguageContext*, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+		Refresh(ioGrid);
+		ScrollToRow(ioGrid, 500);
+		// Row 3's record deleted behind the selection: when the window comes back, its slot is
+		// empty rather than another row's values.
+		const int32_t gone = ioTable.GetRecordNumberAt(2);
+		ASSERT_TRUE(ioTable.DeleteRecordByNumber(gone));
+		ASSERT_EQ(ioTable.GetRecordNumberAt(2), gone) << "the selection keeps the deleted record";
+		ScrollToRow(ioGrid, 1);
+		EXPECT_EQ(Window(ioGrid), std::make_pair(0, 21));
+		std::unique_ptr<VGridCellValue> cell(ioGrid.GetGridView()->GetGridColumn(1)->GetData()->GetCellValue(3, 0));
+		VString text;
+		cell->GetText(text);
+		EXPECT_EQ(text, VString());
+		std::unique_ptr<VGridCellValue> next(ioGrid.GetGridView()->GetGridColumn(1)->GetData()->GetCellValue(4, 0));
+		next->GetText(text);
+		EXPECT_EQ(text.ToUTF8() + "\n", SQL("SELECT f1 FROM t1 WHERE rec = " + std::to_string(ioTable.GetRecordNumberAt(3)) + ";"));
+	});
+}
+
+TEST_F(RecordListBox, AColumnGivenAnotherFormulaIsLoadedAgain)
+{
+	RunWithListBox([&](VDBLanguageContext*, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+		Refresh(ioGrid);
+		ScrollToRow(ioGrid, 101);
+		// As the column formula command does: new data, resolved, then a refresh pass.
+		VRefPtr<VGridData> city(MakeGridDataFromText(VString("[People]City"), false), false);
+		ASSERT_TRUE(city);
+		ASSERT_EQ(city->GetDataKind(), kGridDataField);
+		ioGrid.GetGridView()->GetGridColumn(2)->SetData(city.Get());
+		city->Resolve(&ioGrid);
+		Refresh(ioGrid);
+		EXPECT_EQ(Window(ioGrid), std::make_pair(95, 116));
+		EXPECT_EQ(WindowText(ioGrid, 2), SQL("SELECT f2 FROM t1 ORDER BY rec LIMIT 22 OFFSET 95;"));
+		EXPECT_EQ(WindowText(ioGrid, 1), NamesInRecordOrder(95, 22));
+		// A refresh of the rows reloads the window once, the highlighted row kept; the next
+		// pass has nothing to do.
+		ioGrid.SelectRow(100);
+		ioGrid.RefreshRows();
+		const int64_t loaded = ioGrid.GetLoadedRowCount();
+		bool redrawn = false;
+		EXPECT_TRUE(ioGrid.SynchronizeWithData(redrawn, 0));
+		EXPECT_EQ(ioGrid.GetLoadedRowCount(), loaded + 22);
+		EXPECT_TRUE(ioGrid.IsRowSelected(100));
+		EXPECT_FALSE(ioGrid.SynchronizeWithData(redrawn, 0));
+		// So does an empty selection, whose window stays empty.
+		ioTable.ReduceSelection(0);
+		EXPECT_TRUE(ioGrid.SynchronizeWithData(redrawn, 0));
+		EXPECT_FALSE(ioGrid.SynchronizeWithData(redrawn, 0));
+	});
+}
