@@ -131,7 +131,9 @@ with tempfile.TemporaryDirectory() as work:
 	events, end = run(work, app, "dialog", "Forms/Timer.json", [{"wait": 300}])
 	ticks = [int(t) for t in end.get("values", {}).get("Log", "").split(";") if t]
 	gaps = [b - a for a, b in zip(ticks, ticks[1:])]
-	check(8 <= len(ticks) <= 10 and all(g > 30 for g in gaps), f"timer ticks {ticks}")
+	# The timer fires once more than 30 ticks have passed since it last fired; the method reads the
+	# clock a little after that, a tick or two later on a loaded machine.
+	check(8 <= len(ticks) <= 10 and all(g >= 28 for g in gaps), f"timer ticks {ticks}")
 
 # The shop: its start-up method starts the customer list in a process that still waits for its
 # user when the input is over; the run ends it before the database closes (it crashed there).

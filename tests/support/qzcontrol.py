@@ -63,10 +63,13 @@ def write_mdi_bounds(env, bounds='{"bounds":{"left":10,"top":20,"width":1500,"he
 
 
 def run_client(code, *args, timeout=40, cwd=None):
-	"""Runs a client's source with python -c, this folder importable."""
+	"""Runs a client's source with python -c, this folder importable. A client still running a
+	few seconds before its timeout prints its stack and ends, so a stuck step names itself (the
+	source's line N is line N + 1 of "<string>")."""
 	env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
 	env["PYTHONPATH"] = SUPPORT + (os.pathsep + env["PYTHONPATH"] if env.get("PYTHONPATH") else "")
-	return subprocess.run([sys.executable, "-c", code, *args], capture_output=True, text=True, timeout=timeout, env=env, cwd=cwd)
+	watchdog = f"import faulthandler; faulthandler.dump_traceback_later({max(timeout - 3, 1)}, exit=True)\n"
+	return subprocess.run([sys.executable, "-c", watchdog + code, *args], capture_output=True, text=True, timeout=timeout, env=env, cwd=cwd)
 
 
 def run_with_client(checks, qz, base, work, client, timeout=90, edit_env=None):
@@ -190,7 +193,7 @@ class Channel:
 			assert self.ask(do="capture", path=shot, window=window["reference"])["ok"]
 			c = window["content"]
 			x, y = int(rect["left"] - c["left"]) + 4, int(rect["top"] - c["top"] + height * (row - 0.5))
-			if any(pixel(shot, x + dx, y + dy) not in ("srgb(255,255,255)", "white") for dx in range(0, 40, 2) for dy in (-2, 0, 2)):
+			if any(value != 255 for value in region(shot, x, y - 2, 40, 5)):
 				return
 			time.sleep(0.05)
 		raise AssertionError("no row %d" % row)
@@ -233,6 +236,11 @@ def wait_count(out, prefix, count, tries=1200):
 		time.sleep(0.05)
 	with open(out) as source:
 		raise AssertionError("no line " + prefix + ": " + source.read())
+
+
+def region(png, x, y, width, height):
+	"""The bytes of a rectangle of the picture, red, green and blue a pixel, read in one call."""
+	return subprocess.run(["convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"], capture_output=True).stdout
 
 
 def pixel(png, x, y):
