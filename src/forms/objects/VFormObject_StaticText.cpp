@@ -1,6 +1,7 @@
 #include "forms/objects/VFormObject_StaticText.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "widgets/painters/GCVI_Handler.h"
 #include "widgets/painters/VI_Manager.h"
@@ -46,15 +47,32 @@ double VFormObject_StaticText::LineTop(const VRect& inRect, double inLineHeight)
 void VFormObject_StaticText::Draw(VGraphicContext& inContext, sLONG inFlags)
 {
 	VIObj object = MakeWidgetPaintObject();
-	// The frame (a border style) first.
+	const VRect rect = object.GetRect();
+	// The text takes the object's foreground colour, an opaque text its fill behind it, both
+	// resolved by the widget painter (automatic and symbolic colours by its theme).
+	VColor textColor = kBlackColor;
+	GCVI_Handler* painter = object.fPainter ? object.fPainter : GetWidgetPainter(0);
+	const ObjectDescriptionRecord* record = GetRecord();
+	if (const VLayoutObjectDrawingSpec* drawing = record && record->fParts ? record->fParts->fDrawingSpec.get() : nullptr; drawing && painter) {
+		if (drawing->GetLineColor().GetCode() != kColorCodeTransparent)
+			painter->ResolveColor(drawing->GetLineColor(), textColor, object.IsPrinting(), object.fFontKind);
+		if (!object.fUseDefaultBack && object.fBackColor.GetCode() != kColorCodeTransparent) {
+			VColor back;
+			painter->ResolveColor(object.fBackColor, back, object.IsPrinting(), object.fFontKind);
+			inContext.SaveState();
+			inContext.SetFillColor(back);
+			inContext.FillRect(rect);
+			inContext.RestoreState();
+		}
+	}
+	// The frame (a border style) over the fill.
 	if (object.fBorderStyle != 0)
 		(void)object.Draw(inContext, inFlags, nullptr);
-	const VRect rect = object.GetRect();
 	const VFont font = StaticTextFont(*this, object);
 	inContext.SaveState();
 	inContext.ClipRect(rect);
 	inContext.SetFont(font);
-	inContext.SetTextColor(IsEnabled() ? kBlackColor : VColor::FromRGB(0x808080));
+	inContext.SetTextColor(IsEnabled() ? textColor : VColor::FromRGB(0x808080));
 	const double width = font.GetTextWidth(fTitle);
 	double left = rect.fLeft + 1;
 	// No alignment reads as left, which a mirrored window shows on the right.

@@ -210,6 +210,42 @@ TEST_F(FormObjectDrawingTest, StaticTextTakesItsSizeAndWeightWithoutAFamily)
 	EXPECT_EQ(recording.GetCalls().back().fArguments.back(), 24);
 }
 
+// A static text draws in its foreground colour over its fill; without either, in black over
+// what is below; disabled, in grey whatever its colour.
+TEST_F(FormObjectDrawingTest, StaticTextDrawsInItsColoursOverItsFill)
+{
+	Load(R"("plain": {"type": "text", "text": "Marrowin", "left": 10, "top": 10, "width": 200, "height": 30},
+		"coloured": {"type": "text", "text": "Marrowin", "stroke": "#FF0000", "fill": "#FFFF00", "left": 10, "top": 10, "width": 200, "height": 30},
+		"clear": {"type": "text", "text": "Marrowin", "stroke": "#0000FF", "fill": "transparent", "left": 10, "top": 10, "width": 200, "height": 30},
+		"disabled": {"type": "text", "text": "Marrowin", "stroke": "#FF0000", "fill": "#FFFF00", "left": 10, "top": 10, "width": 200, "height": 30})");
+	Object("disabled")->SetEnabled(false);
+	const struct {
+		const char* fName;
+		VColor fText;
+		bool fFilled;
+		VColor fFill;
+	} cases[] = {
+		{ "plain", kBlackColor, false, {} },
+		{ "coloured", VColor::FromRGB(0xFF0000), true, VColor::FromRGB(0xFFFF00) },
+		{ "clear", VColor::FromRGB(0x0000FF), false, {} },
+		{ "disabled", VColor::FromRGB(0x808080), true, VColor::FromRGB(0xFFFF00) },
+	};
+	for (const auto& test : cases) {
+		VRecordingGraphicContext recording;
+		Object(test.fName)->Draw(recording, 0);
+		const auto& calls = recording.GetCalls();
+		ASSERT_FALSE(calls.empty()) << test.fName;
+		EXPECT_EQ(calls.back().fOperation, "DrawText") << test.fName;
+		EXPECT_EQ(calls.back().fColor, test.fText) << test.fName;
+		const auto fill = std::find_if(calls.begin(), calls.end(), [](const VDrawCall& inCall) { return inCall.fOperation == "FillRect"; });
+		ASSERT_EQ(fill != calls.end(), test.fFilled) << test.fName;
+		if (test.fFilled) {
+			EXPECT_EQ(fill->fColor, test.fFill) << test.fName;
+			EXPECT_LT(fill - calls.begin(), calls.end() - 1 - calls.begin()) << test.fName;
+		}
+	}
+}
+
 // An input that cannot be entered shows the button face, one that can the window colour; a
 // fill of its own stands for either, and a transparent one leaves what is below.
 TEST_F(FormObjectDrawingTest, InputsFillByWhetherTheyCanBeEntered)
