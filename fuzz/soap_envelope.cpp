@@ -1,7 +1,7 @@
 // SOAP messages from untrusted bytes, as the SOAP server reads each request body. Never a
 // crash; the reader keeps its bounds: at most 100 argument slots, no array with more items
 // than the message has bytes, and a message with a document type is always an XML error
-// with no entity reported.
+// with no entity reported. The raw XML arguments then go through the second, DOM pass.
 #include "platform/base/VErrorContext.h"
 #include "web/soap/VSOAPContext.h"
 
@@ -28,5 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		__builtin_trap();
 	if (std::string_view(reinterpret_cast<const char*>(data), size).find("<!DOCTYPE") != std::string_view::npos && context->GetErrorState() != VSOAPContext::kXMLError)
 		__builtin_trap();
+	// The second pass over the raw XML arguments the scan met (no process: no references).
+	context->ParseComplexArguments(data, size, nullptr);
 	return 0;
 }

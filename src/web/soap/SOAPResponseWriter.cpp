@@ -5,12 +5,14 @@
 #include "platform/wire/http/IHTTPResponse.h"
 #include "values/LanguageConversions.h"
 #include "web/soap/SOAPFaultWriter.h"
+#include "web/soap/SOAPRawXML.h"
 #include "web/soap/SOAPTypes.h"
 #include "web/soap/StStringBuffer.h"
 #include "web/soap/VProcInfoManager.h"
 #include "web/soap/VSOAPContext.h"
 #include "web/soap/WSDLWriter.h"
 #include "values/tokens/TokenFormat.h"
+#include "xml/dom/ProcessXMLObjects.h"
 
 #include <algorithm>
 
@@ -218,9 +220,21 @@ void WriteSOAPResponse(VDBLanguageContext* inContext, VSOAPContext& inSOAP, cons
 			main.AppendBase64(value.fBytes.data(), value.fBytes.size());
 		} else if (hasValue) {
 			VString text = value.fText;
-			if (value.fIsBlob)
-				text.FromBlock(value.fBytes.data(), value.fBytes.size(), VTC_UTF_8);
-			main.AppendXMLEscaped(text);
+			if (value.fIsBlob) {
+				const CharSet charSet = argument.fKind == kSOAPKindXMLText ? GetXMLEncodingCharSet(value.fBytes.data(), value.fBytes.size(), VTC_MacOSAnsi_Stored) : VTC_MacOSAnsi_Stored;
+				if (!DecodeTextGuessingCharSet(value.fBytes.data(), value.fBytes.size(), charSet, text))
+					text.Clear();
+			}
+			if (argument.fKind == kSOAPKindXMLText || argument.fKind == kSOAPKindXMLElement) {
+				// Raw XML: the element's own text, or the value once it parses; else nothing.
+				VString xml;
+				const bool made = argument.fKind == kSOAPKindXMLElement ? GetXMLOfElementReference(text, xml, true, inContext ? GetXMLManager(*inContext) : nullptr) : CheckXMLText(inContext, &inSOAP, text, xml, true);
+				main.AppendCString("\n");
+				if (made)
+					main.AppendString(xml);
+			} else {
+				main.AppendXMLEscaped(text);
+			}
 		}
 		main.AppendCString(document ? "</ns1:" : "</");
 		main.AppendXMLEscaped(name);
@@ -231,6 +245,9 @@ void WriteSOAPResponse(VDBLanguageContext* inContext, VSOAPContext& inSOAP, cons
 	main.AppendCString("Response>\n");
 	main.AppendBuffer(references);
 	main.AppendCString("</SOAP-ENV:Body>\n</SOAP-ENV:Envelope>");
+	// An XML value that did not parse has answered a fault meanwhile: it stands.
+	if (!inResponse->GetResponseBody().empty())
+		return;
 	inResponse->SetResponseStatus(200);
 	inResponse->AllowCompression(IsCompressionWanted(inResponse), -1, -1);
 	inResponse->SetContentTypeHeader(VString(soap12 ? "application/soap+xml" : "text/xml"), VTC_UTF_8);

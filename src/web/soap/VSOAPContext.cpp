@@ -379,11 +379,17 @@ void VSOAPContext::ElementStarted(const VString& inURI, const VString& inLocalNa
 			VSOAPArgument& slot = fResult.fArguments[size_t(fCurrentArgument)];
 			// Document-style requests carry no types: an input the method declares as an
 			// array reads its child elements as items.
-			if (!slot.fArray && slot.fKind == lkUndefined && IsSOAPArrayKind(DeclaredInputKind(slot.fName))) {
-				slot.fArray = true;
-				slot.fKind = DeclaredInputKind(slot.fName);
-				slot.fHasValue = false;
-				slot.fValue.Clear();
+			if (!slot.fArray && slot.fKind == lkUndefined) {
+				const uBYTE declared = DeclaredInputKind(slot.fName);
+				if (IsSOAPArrayKind(declared)) {
+					slot.fArray = true;
+					slot.fKind = declared;
+					slot.fHasValue = false;
+					slot.fValue.Clear();
+				} else if (declared == kSOAPKindXMLText || declared == kSOAPKindXMLElement) {
+					// An input the method declares as XML takes its element whole.
+					slot.fKind = kSOAPKindXMLText;
+				}
 			}
 			// The argument's XML is taken whole, to the end of the argument's own element.
 			if (slot.fKind == kSOAPKindXMLText) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+class VDBLanguageContext;
 class VProcInfoCell;
 
 constexpr ulmo::sLONG kSOAPArgumentSlots = 100;
@@ -80,6 +81,12 @@ public:
 	const VSOAPParsingResult& GetResult() const { return fResult; }
 	// Raw XML arguments met: slot index to the qualified name of their element.
 	const std::map<ulmo::sLONG, ulmo::VString>& GetComplexArguments() const { return fComplexArguments; }
+	// The second pass, for the raw XML arguments the scan met (run when there are some and no
+	// error is recorded): over a DOM of the same bytes, each one's element becomes its value,
+	// as XML text (kind 36) or as a reference into inContext's XML documents (kind 37: the
+	// document stays there); a kind the published method declares for the input decides, any
+	// other kind empties the value. A parse error is recorded like the scan's.
+	void ParseComplexArguments(const void* inBytes, size_t inLength, VDBLanguageContext* inContext);
 	// Entity references the reader reported (none for a message it refused).
 	ulmo::sLONG GetEntityEventCount() const { return fEntityEvents; }
 

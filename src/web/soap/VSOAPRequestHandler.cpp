@@ -128,6 +128,8 @@ VError CheckAndCallSOAPRequest(VDBLanguageContext* inContext, IHTTPResponse* inR
 	soap->SetRequestHeaders(hasAction ? actionText : VString(), contentTypeText);
 	if (hasAction && URLBeginsWith(url, "/qzsoap/doc"))
 		soap->NameMethodBySOAPAction(actionText);
+	if (soap->GetErrorState() == VSOAPContext::kNoError && !soap->GetComplexArguments().empty())
+		soap->ParseComplexArguments(body.data(), body.size(), inContext);
 	if (soap->GetErrorState() != VSOAPContext::kNoError)
 		return WriteSOAPFaultOfKind(nullptr, kFaultClient, soap->GetErrorText().ToVString(), inResponse, 0);
 	if (!AreWebServiceRequestsAllowed())

@@ -2,6 +2,7 @@
 // refusal of document types among them), the fault envelope and the choice of the host the
 // WSDL points back at.
 
+#include "platform/base/VTextConverters.h"
 #include "platform/wire/http/HTTPErrors.h"
 #include "platform/wire/http/VHTTPResponse.h"
 #include "values/LanguageArray.h"
@@ -9,6 +10,7 @@
 #include "values/LanguageValue.h"
 #include "web/soap/SOAPConversions.h"
 #include "web/soap/SOAPFaultWriter.h"
+#include "web/soap/SOAPRawXML.h"
 #include "web/soap/SOAPTypes.h"
 #include "web/soap/StStringBuffer.h"
 #include "web/soap/VProcInfoManager.h"
@@ -221,6 +223,48 @@ TEST(SOAPMessageReader, RefusesDocumentTypes)
 		EXPECT_EQ(context->GetArgument(0).fValue.GetLength(), 0);
 		EXPECT_NE(context->GetErrorText().GetBytes().find("error at line 1"), std::string::npos) << context->GetErrorText().GetBytes();
 	}
+}
+
+// The character set of XML bytes, their text by byte order mark, and declarations removed.
+TEST(SOAPRawXMLTexts, CharacterSetsTextsAndDeclarations)
+{
+	const struct {
+		std::string fBytes;
+		CharSet fCharSet;
+	} encodings[] = {
+		{ "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", VTextConverters::GetCharSetFromName(VString("ISO-8859-1")) },
+		{ "<?xml version=\"1.0\" encoding=UTF-16 ?><a/>", VTextConverters::GetCharSetFromName(VString("UTF-16")) },
+		{ "<?xml version=\"1.0\"?><a/>", VTC_UTF_8 }, // none named
+		{ "encoding=\"ISO-8859-1\"", VTC_UTF_8 }, // at the very start
+		{ "<?xml encoding=\"\"?>", VTC_UTF_8 }, // an empty name
+	};
+	for (const auto& e : encodings)
+		EXPECT_EQ(GetXMLEncodingCharSet(e.fBytes.data(), e.fBytes.size(), VTC_UTF_8), e.fCharSet) << e.fBytes;
+	VString text;
+	const std::string utf16 = std::string("\xFF\xFE<\0a\0/\0>\0", 10);
+	EXPECT_TRUE(DecodeTextGuessingCharSet(utf16.data(), utf16.size(), VTC_UTF_8, text));
+	EXPECT_EQ(text.ToUTF8(), "<a/>");
+	const std::string latin = "<a>\xE9</a>";
+	EXPECT_TRUE(DecodeTextGuessingCharSet(latin.data(), latin.size(), VTC_ISO_8859_1, text));
+	EXPECT_EQ(text.ToUTF8(), "<a>\xC3\xA9</a>");
+	EXPECT_FALSE(DecodeTextGuessingCharSet("", 0, VTC_UTF_8, text));
+	const std::pair<const char*, const char*> declarations[] = {
+		{ "<?xml version=\"1.0\"?><a/>", "<a/>" },
+		{ "\n<?xml version=\"1.0\"?>\n<a/>", "\n\n<a/>" },
+		{ "<a/>", "<a/>" },
+		{ "<a>?></a><?xml x?>", "<a>?></a><?xml x?>" }, // the first "?>" comes before it
+	};
+	for (const auto& [in, out] : declarations) {
+		VString stripped(in);
+		StripXMLDeclaration(stripped);
+		EXPECT_EQ(stripped.ToUTF8(), out) << in;
+	}
+	// A method's XML: kept when it parses, refused when not; nothing external is read.
+	EXPECT_TRUE(CheckXMLText(nullptr, nullptr, VString("<?xml version=\"1.0\"?><a b=\"1\">t</a>"), text, true));
+	EXPECT_EQ(text.ToUTF8(), "<a b=\"1\">t</a>");
+	EXPECT_FALSE(CheckXMLText(nullptr, nullptr, VString("<a><b></a>"), text, true));
+	EXPECT_TRUE(text.IsEmpty());
+	EXPECT_TRUE(CheckXMLText(nullptr, nullptr, VString("<!DOCTYPE a SYSTEM \"http://127.0.0.1:9/x.dtd\"><a/>"), text, true));
 }
 
 TEST(SOAPFaults, EnvelopeStatusAndEscaping)

@@ -115,6 +115,40 @@ TEST_F(SOAPServer, CallsAndFaults)
 	EXPECT_NE(get.find("No XML was provided."), std::string::npos) << get;
 }
 
+// Raw XML both ways: an argument typed anyType (or declared as XML, in document style) is
+// its element's XML; one declared as a DOM element reaches the method as a reference the DOM
+// commands read; results declared as XML or as a reference are written unescaped, and an XML
+// result that does not parse answers a fault rather than an empty element.
+TEST_F(SOAPServer, RawXMLArgumentsAndResults)
+{
+	ASSERT_TRUE(sSite->IsServing());
+	struct Case {
+		const char* fLabel;
+		std::string fPath;
+		std::string fBody;
+		std::vector<std::string> fExpected;
+		std::vector<std::string> fAbsent;
+	};
+	const std::string tree = "<tree xsi:type=\"xsd:anyType\"><item/><item>x</item><other/><item a=\"1\"/></tree>";
+	const Case cases[] = {
+		{ "XML in, XML out", "/qzsoap", Call("Wrap", "<doc xsi:type=\"xsd:anyType\"><a x=\"1\">t &amp; u<b/></a></doc>"),
+			{ "HTTP/1.1 200", "<wrapped xsi:type=\"xsd:anyType\">\n<w><doc", "<a x=\"1\">t &amp; u<b/></a></doc></w></wrapped>" }, { "&lt;w&gt;", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w>" } },
+		{ "document style takes the declared kind", "/qzsoap/doc", "<e:Envelope xmlns:e=\"" + kEnvelope11 + "\"><e:Body><Wrap><doc><a>t</a></doc></Wrap></e:Body></e:Envelope>",
+			{ "<ns1:wrapped>\n<w><doc><a>t</a></doc></w></ns1:wrapped>" }, {} },
+		{ "a DOM reference in", "/qzsoap", Call("Count", tree), { "<count xsi:type=\"xsd:int\">3</count>" }, {} },
+		{ "a DOM reference out", "/qzsoap", Call("Tree", ""), { "<tree xsi:type=\"xsd:anyType\">\n<list><item/><other/></list></tree>" }, { "&lt;list" } },
+		{ "an XML result that does not parse", "/qzsoap", Call("Malformed", ""), { "HTTP/1.1 500", "<faultcode>SOAP-ENV:Client</faultcode>" }, { "MalformedResponse" } },
+	};
+	for (const Case& c : cases) {
+		const std::string answer = Post(c.fPath, c.fBody);
+		for (const std::string& expected : c.fExpected)
+			EXPECT_NE(answer.find(expected), std::string::npos) << c.fLabel << ": " << expected << "\n" << answer;
+		for (const std::string& absent : c.fAbsent)
+			EXPECT_EQ(answer.find(absent), std::string::npos) << c.fLabel << ": " << absent << "\n" << answer;
+		EXPECT_TRUE(IsWellFormed(Body(answer))) << c.fLabel << "\n" << answer;
+	}
+}
+
 TEST_F(SOAPServer, WSDLDescribesThePublishedMethods)
 {
 	ASSERT_TRUE(sSite->IsServing());
