@@ -56,6 +56,24 @@ protected:
 		return qztest::RunCommand("xmllint --noout " + qztest::Quote(file) + " 2>&1").fStatus == 0;
 	}
 
+	// The document is valid against the schema of tests/fixtures/soap (xmllint); the output
+	// when it is not.
+	static std::string Invalidity(const std::string& inXML, const std::string& inSchema)
+	{
+		qztest::TempFolder folder("qz-soap");
+		const std::string file = folder.Path("document.xml");
+		qztest::WriteFile(file, inXML);
+		const std::string schema = (fs::path(QZ_FIXTURES_DIR) / "soap" / inSchema).string();
+		const qztest::CommandResult run = qztest::RunCommand("xmllint --noout --schema " + qztest::Quote(schema) + " " + qztest::Quote(file) + " 2>&1");
+		return run.fStatus == 0 ? std::string() : run.fOutput;
+	}
+	// An answer or fault against its envelope's schema.
+	static std::string EnvelopeInvalidity(const std::string& inAnswer)
+	{
+		const std::string body = Body(inAnswer);
+		return Invalidity(body, body.find(kEnvelope12) != std::string::npos ? "soap-envelope-1.2.xsd" : "soap-envelope-1.1.xsd");
+	}
+
 	static qztest::ServedApplication* sSite;
 };
 
@@ -96,6 +114,7 @@ TEST_F(SOAPServer, CallsAndFaults)
 		for (const std::string& expected : c.fExpected)
 			EXPECT_NE(answer.find(expected), std::string::npos) << c.fLabel << ": " << expected << "\n" << answer;
 		EXPECT_TRUE(IsWellFormed(Body(answer))) << c.fLabel << "\n" << answer;
+		EXPECT_EQ(EnvelopeInvalidity(answer), "") << c.fLabel << "\n" << answer;
 	}
 	// The web authentication refusing: 401 without credentials, 403 with them, no SOAP body.
 	const std::pair<const char*, const char*> refusals[] = { { "", "HTTP/1.1 401" }, { "-u someone:secret", "HTTP/1.1 403" } };
@@ -146,6 +165,7 @@ TEST_F(SOAPServer, RawXMLArgumentsAndResults)
 		for (const std::string& absent : c.fAbsent)
 			EXPECT_EQ(answer.find(absent), std::string::npos) << c.fLabel << ": " << absent << "\n" << answer;
 		EXPECT_TRUE(IsWellFormed(Body(answer))) << c.fLabel << "\n" << answer;
+		EXPECT_EQ(EnvelopeInvalidity(answer), "") << c.fLabel << "\n" << answer;
 	}
 }
 
@@ -156,6 +176,7 @@ TEST_F(SOAPServer, WSDLDescribesThePublishedMethods)
 	EXPECT_NE(Post("/qzsoap", Call("Describe", "")).find("<ns1:DescribeResponse"), std::string::npos);
 	const std::string rpc = sSite->Curl("-H 'Host: evil\"<x>' " + qztest::Quote(sSite->URL("/qzwsdl")));
 	ASSERT_TRUE(IsWellFormed(rpc)) << rpc;
+	EXPECT_EQ(Invalidity(rpc, "wsdl-1.1.xsd"), "") << rpc;
 	for (const char* expected : { "<part name=\"Qz_arg1\" type=\"xsd:int\"/>\n\t\t<part name=\"Qz_arg2\" type=\"xsd:int\"/>", "<part name=\"Qz_arg0\" type=\"xsd:int\"/>",
 			 "<message name=\"EchoResponse\">\n\t\t<part name=\"Qz_arg0\" type=\"xsd:string\"/>", "<part name=\"items\" type=\"tns:ArrayOfstring\"/>",
 			 "<portType name=\"A_WebServiceRPC\">", "<binding name=\"A_WebServiceBinding\"", "<port name=\"A_WebServicePort\"", "soapAction=\"A_WebService#Add\"",
@@ -168,6 +189,7 @@ TEST_F(SOAPServer, WSDLDescribesThePublishedMethods)
 	EXPECT_EQ(rpc.find("evil"), std::string::npos);
 	const std::string document = sSite->Curl(qztest::Quote(sSite->URL("/qzwsdl/doc")));
 	ASSERT_TRUE(IsWellFormed(document)) << document;
+	EXPECT_EQ(Invalidity(document, "wsdl-1.1.xsd"), "") << document;
 	for (const std::string& expected : { std::string("<portType name=\"A_WebServiceDocument\">"), std::string("<part name=\"Qz_ArgIn\" element=\"tns:Add\"/>"),
 			 std::string("style=\"document\""), "<soap:address location=\"" + sSite->URL("/QzSOAP/DOC\"/>") })
 		EXPECT_NE(document.find(expected), std::string::npos) << expected;
