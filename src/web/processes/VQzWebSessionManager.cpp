@@ -232,7 +232,7 @@ void VQzWebProcess::RunLoop(VDBLanguageContext* inContext)
 		// Until its first message a process waits, unless its time was cut short (the pool
 		// stopped, or it was expired or evicted): a process never sent a message ends too.
 		// Afterwards it ends once idle past its expiry.
-		if ((served || fCutShort.load()) && fTimeout.load() != -1 && GetWebProcessClock() > fExpiry.load() && !task->IsAnyMessagePending())
+		if ((served || fCutShort.load()) && fTimeout.load() != -1 && GetWebProcessClock() >= fExpiry.load() && !task->IsAnyMessagePending())
 			break;
 	}
 	OnTaskEnded(inContext);
@@ -377,6 +377,10 @@ void VQzWebSessionManager::ReleaseWebProcess(VQzWebProcess* inProcess)
 	if ((timeout > 0 || timeout == -1) && !inProcess->IsExpired() && listed) {
 		fIdleProcesses.Push(inProcess);
 		inProcess->SetProcessKind(kPooledWebProcessType);
+	} else if (listed) {
+		// A process that serves no one again is ending: it leaves the count of processes now,
+		// not when its task gets round to ending (the live tasks keep it until then).
+		fProcesses.erase(std::find_if(fProcesses.begin(), fProcesses.end(), [inProcess](const VRefPtr<VQzWebProcess>& p) { return p.Get() == inProcess; }));
 	}
 	inProcess->SetUserUUID(VUUID());
 	inProcess->EndUse();

@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
+#include <string>
 #include <thread>
 
 using namespace ulmo;
@@ -116,6 +118,29 @@ TEST_F(WebProcessPool, ProcessesWithTimeLeftAreTakenAgainAndOthersEnd)
 		EXPECT_FALSE(running(onceNumber)) << "a process of time-out 0 serves one request";
 		EXPECT_EQ(VQzWebSessionManager::Get().CountLiveTasks(), 0);
 		EXPECT_EQ(VQzWebSessionManager::Get().CountProcessesByID(identifier), 0);
+	});
+}
+
+// Processes of time-out 0 serve one request each and leave the count as they are released:
+// requests one after another never find the pool full, however small.
+TEST_F(WebProcessPool, OneRequestProcessesNeverFillThePool)
+{
+	VWebSettings::Get().SetMaxConcurrentProcesses(1);
+	OnRequestWorker([&] {
+		std::set<std::string> identifiers;
+		for (int i = 0; i < 12; ++i) {
+			VQzWebProcess* process = VQzWebSessionManager::Get().AcquireWebProcess(0, VString(), VUUID(true), true);
+			ASSERT_TRUE(process) << "request " << i;
+			EXPECT_GT(RunIn(process), 0);
+			const VString identifier = process->GetIdentifier();
+			identifiers.insert(identifier.ToUTF8());
+			VQzWebSessionManager::Get().ReleaseWebProcess(process);
+			EXPECT_EQ(VQzWebSessionManager::Get().CountProcessesByID(identifier), 0) << "a released process of time-out 0 leaves the count at once";
+		}
+		EXPECT_EQ(identifiers.size(), 12u) << "each request has a process of its own";
+		for (int i = 0; i < 100 && VQzWebSessionManager::Get().CountLiveTasks() > 0; ++i)
+			VTask::Sleep(50);
+		EXPECT_EQ(VQzWebSessionManager::Get().CountLiveTasks(), 0);
 	});
 }
 
