@@ -1,6 +1,7 @@
 #include "platform/base/VMessage.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
+#include "platform/base/VTaskMgr.h"
 
 namespace ulmo {
 
@@ -177,6 +178,10 @@ void VTask::Wake()
 {
 	fWake.store(1);
 	fWakePoint.Notify();
+	// The main task may be waiting for system events rather than on its wake point: its
+	// scheduler wakes it there too.
+	if (IsMain())
+		VTaskMgr::Get()->WakeMainTask();
 }
 
 bool VTask::WaitForWake(sLONG inMilliseconds)

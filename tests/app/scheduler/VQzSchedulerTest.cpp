@@ -449,6 +449,24 @@ TEST_F(SchedulerTest, AWakeBeforeTheWaitIsNotLost)
 	EXPECT_EQ(fEvents->GetWakeCount(), 1);
 }
 
+// A message a thread posts to the main task wakes it out of its wait for system events (a
+// request thread asking it to make a process waited for the wait's end before).
+TEST_F(SchedulerTest, AMessageFromAThreadWakesTheMainTasksWait)
+{
+	std::atomic<bool> ran{ false };
+	std::thread([&] {
+		VRefPtr<VMessage> message(new VFunctionMessage([&] { ran.store(true); }), false);
+		EXPECT_EQ(message->PostTo(VTask::GetMain()), VE_OK);
+	}).join();
+	VSystemEvent event;
+	EXPECT_FALSE(fEvents->WaitForEvent(60, event));
+	EXPECT_EQ(fEvents->GetWaitCount(), 0) << "the wait slept";
+	EXPECT_EQ(fEvents->GetWakeCount(), 1);
+	EXPECT_FALSE(ran.load());
+	VTask::GetCurrent()->ExecuteMessages(true);
+	EXPECT_TRUE(ran.load());
+}
+
 TEST_F(SchedulerTest, ThreadsWakeProcessesWaitingOnValues)
 {
 	fScheduler->SetTimingSettings({ 0, 0, 30000 });

@@ -11,6 +11,7 @@
 #include "platform/panes/VWindow.h"
 #include "platform/panes/module/X11Clipboard.h"
 
+#include <atomic>
 #include <SDL.h>
 #include <X11/Xlib.h>
 
@@ -256,8 +257,11 @@ public:
 		bool any = false;
 		int got = inMilliseconds > 0 ? SDL_WaitEventTimeout(&event, inMilliseconds) : SDL_PollEvent(&event);
 		while (got) {
-			if (event.type == fWakeEvent)
+			if (event.type == fWakeEvent) {
+				// Cleared before the caller looks at what woke it: a later wake pushes again.
+				fWakePending.store(false);
 				break;
+			}
 			any = Handle(event) || any;
 			got = SDL_PollEvent(&event);
 		}
@@ -267,6 +271,9 @@ public:
 
 	void Wake() override
 	{
+		// One wake event waits in SDL's queue at a time, however many messages come.
+		if (fWakePending.exchange(true))
+			return;
 		SDL_Event event;
 		std::memset(&event, 0, sizeof(event));
 		event.type = fWakeEvent;
@@ -494,6 +501,7 @@ private:
 	}
 
 	const Uint32 fWakeEvent;
+	std::atomic<bool> fWakePending{ false };
 	std::map<uintptr_t, SDL_Window*> fShown; // by the server window's handle
 	std::map<Uint32, uintptr_t> fWindowsByID;
 	std::set<VWindow*> fDirty;
