@@ -88,19 +88,16 @@ def main():
             problems = walk_chunks(bytes_a)
             check(not problems, "%s: %s" % (kind, problems))
 
-            # The other byte order: "FORM", the same text; refused for bytes of no known layout
-            # (an entry control's), nothing stored.
+            # The other byte order: "FORM", the same text (entry controls and formulas too).
             swapped = store(number + 2, text, "--swap")
-            if any("bytes" in c for c in text["chunks"]):
-                check(swapped.returncode == 1 and stored_bytes(number + 2) == b"", "%s: bytes of no known layout are not swapped" % kind)
-                continue
+            check(not any("bytes" in c for c in text["chunks"]), "%s: a chunk kept as bytes" % kind)
             check(swapped.returncode == 0, "%s: layout --swap: %s" % (kind, swapped.stderr.decode()))
             check(stored_bytes(number + 2)[:4] == b"FORM", "%s: --swap stores FORM" % kind)
             check(dump(number + 2) == text, "%s: the other order dumps differently" % kind)
             compiled = [run(QZFORM, "compile", app, str(n)).stdout for n in (number, number + 2)]
             check(compiled[0] and compiled[0] == compiled[1], "%s: both orders compile alike" % kind)
 
-        missing = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "SATT", "DfSt", "draw", "font"} - seen
+        missing = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "SATT", "Calc", "DfSt", "draw", "font"} - seen
         check(not missing, "kinds without a fixture: %s" % sorted(missing))
 
         # A field's help tip and strings stay when another member changes, and through a copy.
@@ -205,6 +202,37 @@ def main():
                   "the routine names what differs: %s" % form_chunks.record_differences(changed, json_records[0], form_chunks.TWIN_ROLES))
         except (ValueError, KeyError, IndexError) as error:
             check(False, "the twins: %s" % error)
+
+        # Bytes of no known layout (a chunk kept after a shape) are stored in the program's
+        # order, refused in the other; nothing stored then.
+        with open(os.path.join(LAYOUTS, "shapes.json")) as f:
+            kept_text = json.load(f)
+        at = next(i for i, c in enumerate(kept_text["chunks"]) if c["id"] == "RECT")
+        kept_text["chunks"].insert(at + 1, {"id": "DfPr", "bytes": "01020304"})
+        check(store(360, kept_text).returncode == 0 and dump(360) == kept_text, "a kept chunk is stored: %s" % json.dumps(dump(360))[:300])
+        check(store(361, kept_text, "--swap").returncode == 1 and stored_bytes(361) == b"", "bytes of no known layout are not swapped")
+
+        # A formula: the variable of the compiled record, in either order; given by its tokens
+        # (high byte first) it stores the same bytes.
+        with open(os.path.join(LAYOUTS, "calc.json")) as f:
+            calc_text = json.load(f)
+        for n, options in ((362, ()), (363, ("--swap",))):
+            store(n, calc_text, *options)
+            try:
+                record = json.loads(run(QZFORM, "compile", app, str(n)).stdout)["records"][1][0]
+                check(record.get("variable") == "vA+(2*vB)", "the formula's record %s: %s" % (options, record))
+            except (ValueError, KeyError, IndexError) as error:
+                check(False, "the formula's record: %s" % error)
+        big = stored_bytes(363)
+        formula = next(c for c in calc_text["chunks"] if c["id"] == "Calc")["formula"]
+        at = big.find(b"Calc")
+        size = int.from_bytes(big[at + 4:at + 8], "big") if at >= 0 else 0
+        tokens_text = copy.deepcopy(calc_text)
+        next(c for c in tokens_text["chunks"] if c["id"] == "Calc")["formula"] = {"tokens": big[at + 8:at + 8 + size].hex()}
+        check(at >= 0 and store(364, tokens_text).returncode == 0 and stored_bytes(364) == stored_bytes(362), "a formula by its tokens stores the same bytes (%s)" % formula)
+        broken = copy.deepcopy(calc_text)
+        next(c for c in broken["chunks"] if c["id"] == "Calc")["formula"] = {"tokens": "00ff"}
+        check(store(365, broken).returncode == 1 and stored_bytes(365) == b"", "tokens that are no formula are refused")
 
         # Text that is no form: refused, nothing stored.
         for n, (case, text) in enumerate((("a member of the wrong kind", {"chunks": [{"id": "PAG#", "lastPage": "one"}]}),

@@ -12,6 +12,8 @@
 #include "runtime/text/MacText.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <bit>
 
 using namespace ulmo;
@@ -20,10 +22,6 @@ namespace {
 
 constexpr int32_t kLegacyTextHeader = 30;
 
-int16_t LegacyTextWord(const uint8_t* inData)
-{
-	return int16_t(inData[0] | (inData[1] << 8));
-}
 
 VRect ToVRect(const MacRect& inRect, int16_t inOffsetH, int16_t inOffsetV)
 {
@@ -326,20 +324,20 @@ int32_t TextObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
 	if (inRemaining < kLegacyTextHeader)
 		return kLegacyTextHeader;
-	const int32_t length = std::max<int32_t>(LegacyTextWord(inData + 28), 0);
+	const int32_t length = std::max<int32_t>(BinaryWord(inData + 28, IsForeignOrder()), 0);
 	const int32_t total = (kLegacyTextHeader + length + 1) & ~1;
 	if (total > inRemaining)
 		return total;
-	SetRect({ LegacyTextWord(inData), LegacyTextWord(inData + 2), LegacyTextWord(inData + 4), LegacyTextWord(inData + 6) });
+	SetRect({ BinaryWord(inData, IsForeignOrder()), BinaryWord(inData + 2, IsForeignOrder()), BinaryWord(inData + 4, IsForeignOrder()), BinaryWord(inData + 6, IsForeignOrder()) });
 	LegacyFontRecord font;
 	font.fFace = inData[16];
-	font.fFontNumber = uint16_t(LegacyTextWord(inData + 18));
-	font.fSize = uint16_t(LegacyTextWord(inData + 20));
-	font.fJustification = LegacyTextWord(inData + 22);
+	font.fFontNumber = uint16_t(BinaryWord(inData + 18, IsForeignOrder()));
+	font.fSize = uint16_t(BinaryWord(inData + 20, IsForeignOrder()));
+	font.fJustification = BinaryWord(inData + 22, IsForeignOrder());
 	SetFontSpecFromLegacyRecord(fFont, font);
 	VQzColor line, fill;
-	line.SetLongColor(LegacyColorNumberToRGB(uint16_t(LegacyTextWord(inData + 24))));
-	fill.SetLongColor(LegacyColorNumberToRGB(uint16_t(LegacyTextWord(inData + 26))));
+	line.SetLongColor(LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 24, IsForeignOrder()))));
+	fill.SetLongColor(LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 26, IsForeignOrder()))));
 	fDrawing.SetLineColor(line);
 	fDrawing.SetFillColor(fill);
 	CopyMacTextToString(inData + kLegacyTextHeader, length, fText);
@@ -492,11 +490,20 @@ int32_t GroupBoxObj::HasProperty(int32_t inNumber) const
 	return inNumber == 227 ? 0 : TextObject::HasProperty(inNumber);
 }
 
+void GroupBoxObj::GetTitleRect(MacRect& outRect) const
+{
+	const MacRect& r = GetRect();
+	const int32_t line = int32_t(std::ceil(FontOf(GetFontSpec()).GetLineHeight()));
+	outRect = { r.fTop, int16_t(r.fLeft + 7), int16_t(std::clamp<int32_t>(r.fTop + line, INT16_MIN, INT16_MAX)), int16_t(r.fRight - 7) };
+}
+
 void GroupBoxObj::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
 {
 	const VRect rect = ToVRect(GetRect(), inOffsetH, inOffsetV);
 	const VFont font = FontOf(GetFontSpec());
-	const double titleHeight = GetText().IsEmpty() ? 0 : font.GetAscent();
+	MacRect band;
+	GetTitleRect(band);
+	const double titleHeight = GetText().IsEmpty() ? 0 : double(band.fBottom - band.fTop);
 	ioContext.SaveState();
 	ioContext.ClipRect(rect);
 	ioContext.SetLineColor(GetDrawingSpec().GetLineColor().GetColor());
@@ -507,7 +514,7 @@ void GroupBoxObj::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t in
 	frame.fTop += titleHeight / 2;
 	ioContext.FrameRect(frame);
 	if (!GetText().IsEmpty()) {
-		VRect title{ rect.fLeft + 7, rect.fTop, rect.fRight - 7, rect.fTop + titleHeight + 2 };
+		const VRect title = ToVRect(band, inOffsetH, inOffsetV);
 		ioContext.SetFont(font);
 		const double width = font.GetTextWidth(GetText());
 		ioContext.EraseRect({ title.fLeft, title.fTop, std::min(title.fRight, title.fLeft + width + 4), title.fBottom }, kWhiteColor);

@@ -80,6 +80,9 @@ public:
 	bool FitsTitle() const { return fTitleFit != 0; }
 	void SetTitleFit(bool inFit) { fTitleFit = inFit ? 1 : 0; }
 	int32_t HasProperty(int32_t inNumber) const override;
+	// The title's band: the box's top, its left + 7 and right - 7, one line of its font high.
+	void GetTitleRect(MacRect& outRect) const;
+	// The frame through the middle of the title's band, the title on white in it.
 	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
 	void ResetForChunk() override;
 

@@ -26,8 +26,7 @@ bool VLayoutDocument::CompileOlderForm(MemHandle inData, MemHandle& outRecord)
 {
 	// An older description begins with its page count's marker or a record of a known type;
 	// other data is none.
-	const uint8_t first = GetMemHandleSize(inData) > 0 ? uint8_t((*inData)[0]) : 0;
-	if (first != 13 && !NewLayoutObjectForRecordType(first)) {
+	if (!IsOlderFormDescription(reinterpret_cast<const uint8_t*>(*inData), GetMemHandleSize(inData))) {
 		fLastError = kIFFNotIFF;
 		return false;
 	}

@@ -796,8 +796,12 @@ bool VLayoutDocument::ReadFormData(MemHandle inData, int32_t inMode)
 		fDefaultFont = context.fSpecs.fFont;
 		fPages = std::move(context.fPages);
 	} else {
-		// The older formats: their objects' records are read by the kinds.
-		bool recordFormat = bytes[0] == 13;
+		// The older formats: their objects' records are read by the kinds, in the order the
+		// first header gives.
+		bool swapped = false;
+		(void)IsOlderFormDescription(bytes, size, &swapped);
+		const uint8_t first = swapped && size >= 2 ? bytes[1] : bytes[0];
+		bool recordFormat = first == 13;
 		int32_t offset = 0;
 		int32_t pageCount = 1;
 		if (recordFormat) {
@@ -808,8 +812,7 @@ bool VLayoutDocument::ReadFormData(MemHandle inData, int32_t inMode)
 			fProperties.fEvents.fWords[0] = kFormHeaderDefaultOptions;
 			fProperties.fEvents.fWords[1] = 0;
 			fProperties.fSizing = fProperties.fSecondSizing = false;
-			// The page count, in the program's byte order.
-			pageCount = int16_t(bytes[2] | (bytes[3] << 8));
+			pageCount = BinaryWord(bytes + 2, swapped);
 			if (pageCount < 0)
 				pageCount = 0;
 			offset = 4;
@@ -819,7 +822,7 @@ bool VLayoutDocument::ReadFormData(MemHandle inData, int32_t inMode)
 		for (int32_t page = 1; page <= pageCount && remaining > 0; ++page) {
 			LayoutObject* last = nullptr;
 			int32_t before = remaining;
-			pages->GetPage(page) = ReadLegacyObjectChain(bytes + offset, remaining, *this, last);
+			pages->GetPage(page) = ReadLegacyObjectChain(bytes + offset, remaining, *this, last, swapped);
 			LinkLayoutChain(pages->GetPage(page));
 			if (remaining >= 0)
 				offset += before - remaining;
@@ -832,19 +835,39 @@ bool VLayoutDocument::ReadFormData(MemHandle inData, int32_t inMode)
 	return true;
 }
 
-LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemaining, VLayoutDocument& ioDocument, LayoutObject*& outLast)
+bool IsOlderFormDescription(const uint8_t* inData, int32_t inSize, bool* outSwapped)
+{
+	if (outSwapped)
+		*outSwapped = false;
+	if (!inData || inSize < 1)
+		return false;
+	auto known = [](uint8_t inType) { return inType == 13 || NewLayoutObjectForRecordType(inType) != nullptr; };
+	if (known(inData[0]))
+		return true;
+	// The other order: the header's word high byte first.
+	if (inData[0] == 0 && inSize >= 2 && known(inData[1])) {
+		if (outSwapped)
+			*outSwapped = true;
+		return true;
+	}
+	return false;
+}
+
+LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemaining, VLayoutDocument& ioDocument, LayoutObject*& outLast, bool inSwapped)
 {
 	LayoutObjectChain chain;
 	outLast = nullptr;
 	while (ioRemaining >= 2) {
-		std::unique_ptr<LayoutObject> object = NewLayoutObjectForRecordType(inData[0]);
+		std::unique_ptr<LayoutObject> object = NewLayoutObjectForRecordType(inData[inSwapped ? 1 : 0]);
 		if (!object) {
 			// Another type ends the chain; its header is consumed.
 			ioRemaining -= 2;
 			break;
 		}
 		object->SetDocument(&ioDocument);
+		object->SetForeignOrder(inSwapped);
 		int32_t length = object->ReadBinary(inData + 2, ioRemaining - 2);
+		object->SetForeignOrder(false);
 		if (length < 0 || length > ioRemaining - 2) {
 			ioRemaining = -1;
 			break;

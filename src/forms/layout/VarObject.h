@@ -81,6 +81,13 @@ public:
 	// area as its placeholder with that text.
 	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
 	ulmo::VString GetDrawnText() const;
+	// The title buttons, check boxes and radio buttons show, by the document's display mode:
+	// the variable in mode 2, else the display format's text.
+	void GetTitleText(ulmo::VString& outText) const;
+	// A tab control: one tab a line of the choice list (carriage-return separated), or one
+	// labelled with the title while the list is empty, the first selected, drawn by the
+	// object's painter (without one: the frame and the first tab's label).
+	void DrawTabControl(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inRect, const ulmo::VString& inTitle) const;
 	// The choice list's values, separated by carriage returns.
 	const ulmo::VString& GetChoiceListText() const { return fChoiceList; }
 	// A "DfSt" chunk holding a string list (a 16-bit count in either order, then length-prefixed

@@ -482,6 +482,43 @@ size_t DifferingPixels(VImage& inOne, VImage& inOther)
 	return count;
 }
 
+// The title of a button follows the document's display mode: its display format, the
+// variable in mode 2; drawn so: a button showing its variable in mode 2 is the button whose
+// format is that variable's name.
+TEST(VarDrawing, TitleTextByDisplayMode)
+{
+	const bool ownManager = VI_Manager::Get() == nullptr;
+	ASSERT_NE(VI_Manager::Create(), nullptr);
+	VarBytes b(false);
+	auto picture = [&](const std::string& inFormat, int32_t inMode, std::string* outTitle) {
+		VarData data(b.Form({ b.Full("", 2, inFormat) }));
+		VLayoutDocument document(nullptr, 0);
+		EXPECT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		document.SetDisplayMode(inMode);
+		VString title;
+		VarAt(document, 0).GetTitleText(title);
+		if (outTitle)
+			*outTitle = title.ToUTF8();
+		return document.RenderPicture(false, 1, true, true, nullptr, 0);
+	};
+	const struct {
+		int32_t fMode;
+		const char* fTitle;
+	} kCases[] = { { 0, "Go" }, { 1, "Go" }, { 2, "vTotal" }, { 7, "Go" } };
+	for (const auto& test : kCases) {
+		std::string title;
+		VRefPtr<VImage> shown = picture("Go", test.fMode, &title);
+		EXPECT_EQ(title, test.fTitle) << test.fMode;
+		VRefPtr<VImage> expected = picture(test.fTitle, 0, nullptr);
+		ASSERT_TRUE(shown && expected);
+		EXPECT_EQ(DifferingPixels(*shown, *expected), 0u) << test.fMode;
+	}
+	VRefPtr<VImage> go = picture("Go", 0, nullptr), variable = picture("vTotal", 0, nullptr);
+	EXPECT_GT(DifferingPixels(*go, *variable), 10u) << "the two titles draw apart";
+	if (ownManager)
+		VI_Manager::Destroy();
+}
+
 // Variables draw as their widgets: a button its title, a tab control one tab a choice (one for
 // its variable while the list is empty), a plug-in area its placeholder mark and its variable,
 // an input its variable.
