@@ -223,9 +223,18 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 	if (fBody.fKind == 5)
 		fBody.fKind = 26;
 	if (!fBody.fHasValueType)
-		TakeValueTypeOfKind();
+		SetKind(fBody.fKind, true);
 	CorrectShortChunk();
 	return 0;
+}
+
+void VarObject::SetKind(int32_t inKind, bool inForce)
+{
+	if (inKind == fBody.fKind && !inForce)
+		return;
+	// No plug-in host opens areas here: a kind change has no area state to release.
+	fBody.fKind = inKind == 15 ? 0 : inKind;
+	TakeValueTypeOfKind();
 }
 
 void VarObject::TakeValueTypeOfKind()
@@ -311,7 +320,7 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 	// The help tip onwards (a tip, an action, a shortcut for the record), and the kinds the
 	// reading corrects, are the object's to read.
 	if (ParseVarBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts)
-		|| (body.fRestAt != 0 && body.fRestAt < common.fBytes.size()) || body.fKind == 5 || body.fKind == 23 || body.fKind == kPluginAreaKind || body.fAction != 0)
+		|| (body.fRestAt != 0 && body.fRestAt < common.fBytes.size()) || body.fKind == 5 || body.fKind == 15 || body.fKind == 23 || body.fKind == kPluginAreaKind || body.fAction != 0)
 		return kCompileThroughObject;
 	TakeDefaultEvents(body);
 	// Without a stored value type, the kind's (the format lies after the common part's words).
@@ -460,7 +469,8 @@ int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	fShortcutCode = inData[38] != 0 ? MacKeyCodeToKeyCode(inData[39]) : 0;
 	fShortcutModifiers = inData[38] != 0 ? uint16_t(BinaryWord(inData + 40, IsForeignOrder())) : 0;
 	const int32_t length = ReadBinaryEnd(inData, inRemaining, kLegacyVarHeader);
-	TakeValueTypeOfKind();
+	// The kind through SetKind, the format read: its value type follows.
+	SetKind(fBody.fKind, true);
 	return length;
 }
 

@@ -98,6 +98,9 @@ public:
 	// as text: false, the text empty, for a buffer of a size no formula has, one whose tokens
 	// do not verify, or one that renders to nothing.
 	[[nodiscard]] static bool ReadCalcFormula(std::span<const uint8_t> inBytes, bool inSwap, ulmo::VString& outText);
+	// The kind stored (15 as 0) unless it is the current one and inForce is not set; the value
+	// type follows the kind as ValueTypeOfKind says.
+	void SetKind(int32_t inKind, bool inForce);
 	// The chunk's formula becomes the variable; a formula that does not verify changes nothing.
 	void ReadCalcChunk(std::span<const uint8_t> inBytes, bool inSwap);
 	// A plug-in area (kind 11) whose plug-in name (its display format) begins with "!": run by

@@ -665,6 +665,40 @@ TEST(VarChunks, ValueTypeOfTheKindWhenNoneIsStored)
 
 namespace {
 
+// Kind 15 taken through SetKind is an input (0): a chunk without its value type, an older
+// record; a chunk storing its value type keeps the kind as stored. Object and record agree.
+TEST(VarChunks, KindFifteenThroughSetKind)
+{
+	VarBytes b(false);
+	const struct {
+		const char* fCase;
+		std::string fChunk;
+		int32_t fKind;
+	} kCases[] = {
+		{ "without a value type", b.Chunk("VAR ", b.Common("#") + b.Block(15)), 0 },
+		{ "with a value type", b.Full("", 15), 15 },
+		{ "an input without a value type", b.Chunk("VAR ", b.Common("#") + b.Block(0)), 0 },
+	};
+	for (const auto& test : kCases) {
+		VarData data(b.Form({ test.fChunk }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		EXPECT_EQ(VarAt(document, 0).GetVariableKind(), test.fKind) << test.fCase;
+		MemHandle form = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+		EXPECT_EQ(GetObjectRecord(GetFormPage(form, 1)->fFirst)->fObjectType, test.fKind) << test.fCase << " compiled";
+		DisposeFormHeaderRecord(form);
+	}
+	auto word = [](int16_t inValue) { return std::string{ char(inValue & 0xFF), char(uint16_t(inValue) >> 8) }; };
+	for (const char kind : { '\x0F', '\x02' }) {
+		std::string record = word(40) + word(20) + word(60) + word(120) + std::string("\x04vSum", 5) + std::string(7, '\0') + word(3) + word(1) + word(10) + std::string("\x01\x00", 2)
+			+ word(0) + word(0) + std::string(1, kind) + std::string(1, '\0') + word(0) + std::string(1, '\x01') + std::string(1, '\0') + word(0) + word(0) + std::string("\x00\x00", 2) + word(0) + word(0);
+		VarObject v(*FindLayoutObjectKind(MakeIFFID("VAR ")));
+		ASSERT_EQ(v.ReadBinary(reinterpret_cast<const uint8_t*>(record.data()), int32_t(record.size())), int32_t(record.size()));
+		EXPECT_EQ(v.GetVariableKind(), kind == '\x0F' ? 0 : 2) << "an older record of kind " << int(kind);
+	}
+}
+
 // Variables whose chunk ends before the events react to their kind's newer default events, in
 // the object and in the compiled record; an older record's events flag chooses the set.
 TEST(VarChunks, DefaultEventsOfTheKind)
