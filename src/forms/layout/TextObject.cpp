@@ -9,12 +9,14 @@
 #include "forms/records/VFormRecordArena.h"
 #include "platform/paint/VFont.h"
 #include "platform/paint/VGraphicContext.h"
+#include "resources/VStyleSheetManager.h"
 #include "runtime/text/MacText.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <bit>
+#include <set>
 
 using namespace ulmo;
 
@@ -388,6 +390,21 @@ MemHandle TextObject::BuildRuntimeObject() const
 
 // --- Properties
 
+VString TextObject::GetStyleName() const
+{
+	if (fFont.HasTheme())
+		return GetAutomaticStyleName(fFont.fTheme);
+	if (fFont.fStyleSheet != -1) {
+		std::set<VString> names;
+		GetStyleSheetManager()->GetStyleSheetNames(names);
+		for (const VString& name : names) {
+			if (GetStyleSheetManager()->FindStyleSheetByName(name) == fFont.fStyleSheet)
+				return name;
+		}
+	}
+	return VString();
+}
+
 int32_t TextObject::HasProperty(int32_t inNumber) const
 {
 	int32_t state = LayoutObject::HasProperty(inNumber);
@@ -405,6 +422,12 @@ void TextObject::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) c
 {
 	switch (inNumber) {
 	case 227: outValue = VLayoutPropertyValue::Boolean(IsTransparent()); return;
+	case 230:
+	case 231:
+		outValue = VLayoutPropertyValue();
+		outValue.fKind = VLayoutPropertyValue::kString;
+		outValue.fString = inNumber == 230 ? GetStyleName() : fFont.fName;
+		return;
 	case 232: outValue = VLayoutPropertyValue::Long(fFont.fSize); return;
 	case 233: outValue = VLayoutPropertyValue::Boolean((fFont.fFace & 1) != 0); return;
 	case 234: outValue = VLayoutPropertyValue::Boolean((fFont.fFace & 2) != 0); return;
@@ -435,6 +458,27 @@ bool TextObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bo
 	};
 	switch (inNumber) {
 	case 223: outRelayout = true; return true;
+	case 230: {
+		// A style sheet of that name, else a theme font's name; another name is refused.
+		const sLONG sheet = GetStyleSheetManager()->FindStyleSheetByName(ioValue.fString);
+		const sLONG theme = sheet == -1 ? FindAutomaticStyle(ioValue.fString) : 0;
+		if (sheet == -1 && theme == 0)
+			return false;
+		if (sheet != -1)
+			fFont.SetStyleSheet(sheet);
+		else
+			fFont.SetFont(theme);
+		UpdateFontSpecName(fFont);
+		return done(true);
+	}
+	case 231:
+		// The platform names each font once: the name shown is the one stored.
+		if (ioValue.fString.IsEmpty())
+			return false;
+		fFont.fName = ioValue.fString;
+		fFont.fStyleSheet = -1;
+		fFont.fTheme = 0;
+		return done(true);
 	case 227:
 		SetTransparent(ioValue.fKind == VLayoutPropertyValue::kBoolean ? ioValue.fBoolean : ioValue.fLong != 0);
 		return done(true);

@@ -48,8 +48,12 @@ public:
 
 	// --- Properties: 227, 232 to 235, 237, 242 and 592 (TextObject.cpp).
 	int32_t HasProperty(int32_t inNumber) const override;
+	// 230 the style: the theme font's name, else the style sheet's, else empty (set by a style
+	// sheet's or a theme's name, another refused); 231 the font's name (set: the object's own
+	// font, no style sheet or theme).
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
 	bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
+	ulmo::VString GetStyleName() const;
 
 protected:
 	virtual uint8_t GetRecordKind() const;

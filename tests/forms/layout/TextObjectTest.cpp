@@ -407,3 +407,51 @@ TEST(TextDrawing, GroupBoxTitleBand)
 }
 
 } // namespace
+
+#include "runtime/RuntimeTestSupport.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
+
+namespace {
+
+// A text's style (230) and font name (231): a theme's name set makes the theme font, read back
+// by its name; a font name set leaves the theme; a name of no style sheet or theme is refused.
+class TextStyles : public RuntimeServicesTest {};
+
+TEST_F(TextStyles, StyleAndFontName)
+{
+	TextFormBytes b(false);
+	TextData data(b.Form(15, { b.Text("TEXT", b.Rect(10, 20, 30, 120), b.Units(u"Label"), "Label", 0, 0) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	auto& text = const_cast<TextObject&>(TextAt(document, 0));
+	auto get = [&](int32_t inNumber) {
+		VLayoutPropertyValue value;
+		text.GetProperty(inNumber, value);
+		return value.fString.ToUTF8();
+	};
+	auto set = [&](int32_t inNumber, const std::string& inText) {
+		VLayoutPropertyValue value;
+		value.fKind = VLayoutPropertyValue::kString;
+		value.fString.FromUTF8(inText);
+		bool relayout = false, refresh = false;
+		return text.SetProperty(inNumber, value, relayout, refresh);
+	};
+	EXPECT_EQ(get(230), "") << "the object's own font";
+	for (sLONG theme = 1; theme <= 3; ++theme) {
+		const std::string name = GetAutomaticStyleName(theme).ToUTF8();
+		ASSERT_FALSE(name.empty());
+		EXPECT_TRUE(set(230, name)) << name;
+		EXPECT_EQ(text.GetFontSpec().fTheme, theme);
+		EXPECT_EQ(get(230), name);
+	}
+	EXPECT_FALSE(set(230, "No such style")) << "neither a style sheet nor a theme";
+	EXPECT_EQ(text.GetFontSpec().fTheme, 3) << "a refused name changes nothing";
+	EXPECT_TRUE(set(231, "DejaVu Serif"));
+	EXPECT_EQ(get(231), "DejaVu Serif");
+	EXPECT_EQ(get(230), "") << "the font's own again";
+	EXPECT_FALSE(text.GetFontSpec().HasTheme());
+	EXPECT_FALSE(set(231, ""));
+	EXPECT_EQ(get(231), "DejaVu Serif");
+}
+
+} // namespace
