@@ -191,7 +191,7 @@ def main():
         try:
             stored_records = json.loads(run(QZFORM, "compile", app, "350").stdout)["records"][1]
             json_records = json.loads(run(QZFORM, "dump", os.path.join(TWIN, "form.json")).stdout)["records"][1]
-            check(len(stored_records) == len(json_records) == 4, "the twins' records: %d %d" % (len(stored_records), len(json_records)))
+            check(len(stored_records) == len(json_records) == 5, "the twins' records: %d %d" % (len(stored_records), len(json_records)))
             for a, b in zip(stored_records, json_records):
                 found = form_chunks.record_differences(a, b, form_chunks.TWIN_ROLES)
                 check(not found, "%s: %s" % (a.get("name"), found))
