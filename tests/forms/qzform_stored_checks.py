@@ -292,7 +292,7 @@ def main():
                 f.write(structure)
             check(run(QZAPP, "res", "put", app, "PRQz", number, scratch).returncode == 0, "PRQz " + number)
         with open(scratch, "wb") as f:
-            f.write(form_list(("Stored", 1), ("A", 40), ("B", 41)))
+            f.write(form_list(("Stored", 1), ("A", 40), ("B", 41), ("OlderLow", 63), ("OlderHigh", 67)))
         check(run(QZAPP, "res", "put", app, "TFQz", "300", scratch).returncode == 0, "TFQz 300")
         context = run(QZFORM, "context", "--app", app, "Stored")
         described = json.loads(context.stdout or b"{}")
@@ -300,6 +300,13 @@ def main():
         check(context.returncode == 0 and names == ["Rectangle1", "Text1", "Group1", "Oval1", "Line1", "Variable1"],
               "the stored form runs: %s %s" % (context.stdout[:300], context.stderr.decode()))
         check(described.get("extent") == {"width": 400, "height": 300}, "its size: %s" % described.get("extent"))
+        # Older binary descriptions of either order open at run time too: the field and the
+        # variable, where they were drawn.
+        for name in ("OlderLow", "OlderHigh"):
+            context = run(QZFORM, "context", "--app", app, name)
+            described = json.loads(context.stdout or b"{}")
+            objects = [(entry.get("name"), entry.get("page")) for entry in described.get("objects", [])]
+            check(context.returncode == 0 and len(objects) == 2 and all(page == 1 for _, page in objects), "%s runs: %s %s" % (name, context.stdout[:300], context.stderr.decode()))
 
         # A inherits B, which inherits A: the picture joins B once and ends.
         for number, inherited, left in ((40, "B", 10), (41, "A", 500)):
