@@ -18,7 +18,7 @@ import form_chunks  # noqa: E402
 QZAPP, QZFORM, FIXTURE, LAYOUTS, TWIN = sys.argv[1:6]
 
 KINDS = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "SATT", "Calc", "DfSt", "draw", "font"}
-FORM_CHUNKS = {"Vers", "KhPr", "Layr", "Rfor", "Nam#", "FLAG", "PAG#", "PAGE", "WBVW", "FORM", "OBJG", "LAYO"}
+FORM_CHUNKS = {"Vers", "KhPr", "Layr", "Rfor", "Nam#", "FLAG", "PAG#", "PAGE", "WBVW", "Thm#", "FORM", "OBJG", "LAYO"}
 
 
 def run(*args):
