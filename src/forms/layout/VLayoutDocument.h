@@ -405,9 +405,11 @@ ulmo::VString AppendNumberToName(const ulmo::VString& inName, int16_t inNumber);
 [[nodiscard]] int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, const FormProperties& inProperties, const int32_t* inNameCounters, const VLayoutObjectDrawingSpec& inDrawing, const VLayoutObjectFontSpec& inFont);
 
 // One chain of older object records (inSwapped: of the other byte order, each record's kind in
-// the second byte of its header and its numbers high byte first); the data advances, and the
-// remaining count becomes -1 when a record cannot be read.
-LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemaining, VLayoutDocument& ioDocument, LayoutObject*& outLast, bool inSwapped = false);
+// the second byte of its header and its numbers high byte first), ended by a record of no known
+// kind; a group's members are the chain that follows its record. The data advances, and the
+// remaining count becomes -1 when a record cannot be read or groups nest deeper than
+// kMaxLayoutGroupDepth.
+LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemaining, VLayoutDocument& ioDocument, LayoutObject*& outLast, bool inSwapped = false, int32_t inDepth = 0);
 // Whether data is an older binary description (its page count's marker or a record of a known
 // kind first, in either byte order); outSwapped: of the other byte order.
 bool IsOlderFormDescription(const uint8_t* inData, int32_t inSize, bool* outSwapped = nullptr);

@@ -853,7 +853,7 @@ bool IsOlderFormDescription(const uint8_t* inData, int32_t inSize, bool* outSwap
 	return false;
 }
 
-LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemaining, VLayoutDocument& ioDocument, LayoutObject*& outLast, bool inSwapped)
+LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemaining, VLayoutDocument& ioDocument, LayoutObject*& outLast, bool inSwapped, int32_t inDepth)
 {
 	LayoutObjectChain chain;
 	outLast = nullptr;
@@ -874,6 +874,23 @@ LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemain
 		}
 		inData += 2 + length;
 		ioRemaining -= 2 + length;
+		if (object->IsGroup()) {
+			// Its members follow, to their own end record; nested as deep as a stored form's.
+			if (inDepth >= kMaxLayoutGroupDepth) {
+				ioRemaining = -1;
+				break;
+			}
+			const int32_t before = ioRemaining;
+			LayoutObject* lastMember = nullptr;
+			LayoutObjectChain members = ReadLegacyObjectChain(inData, ioRemaining, ioDocument, lastMember, inSwapped, inDepth + 1);
+			if (ioRemaining < 0)
+				break;
+			inData += before - ioRemaining;
+			// A group without members is dropped.
+			if (members.empty())
+				continue;
+			object->AdoptMembers(std::move(members));
+		}
 		// A field of a table or field the structure lacks is dropped (the read asks no one).
 		if (const auto* field = dynamic_cast<const FieldObject*>(object.get()); field && field->NamesMissingField())
 			continue;

@@ -628,3 +628,57 @@ TEST(LegacyRecords, DescriptionsOfEitherByteOrder)
 }
 
 } // namespace
+
+#include "forms/layout/GroupObject.h"
+
+namespace {
+
+// An older group record: its rectangle, then its members up to their own end record; both
+// orders. Its record is followed by its members' in the compiled page; a group without members
+// goes; groups nested deeper than a stored form's are no form, 64 levels are.
+TEST(LegacyRecords, GroupsAndTheirMembers)
+{
+	for (const bool big : { false, true }) {
+		SCOPED_TRACE(big ? "high byte first" : "low byte first");
+		auto word = [big](int16_t inValue) {
+			const char high = char(uint16_t(inValue) >> 8), low = char(inValue & 0xFF);
+			return big ? std::string{ high, low } : std::string{ low, high };
+		};
+		auto head = [big](char inKind) { return big ? std::string{ '\0', inKind } : std::string{ inKind, '\0' }; };
+		auto rect = [&](int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight) { return word(inTop) + word(inLeft) + word(inBottom) + word(inRight); };
+		auto rectangle = [&](int16_t inTop, int16_t inLeft) { return head(2) + rect(inTop, inLeft, int16_t(inTop + 20), int16_t(inLeft + 40)) + word(1) + word(0) + std::string(18, '\0') + word(30) + word(30); };
+		const std::string form = head(18) + rect(10, 20, 60, 60) + rectangle(10, 20) + rectangle(40, 20) + head(0) + head(18) + rect(0, 0, 5, 5) + head(0) + rectangle(100, 100) + head(0);
+		FieldData data(form);
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		const auto& page = document.GetPageList()->GetPage(1);
+		ASSERT_EQ(page.size(), 2u) << "the group, the rectangle after it; the empty group gone";
+		ASSERT_TRUE(page[0]->IsGroup());
+		EXPECT_EQ(page[0]->GetRect().fBottom, 60);
+		ASSERT_EQ(page[0]->GetMembers().size(), 2u);
+		EXPECT_EQ(page[0]->GetMembers()[1]->GetRect().fTop, 40);
+		EXPECT_EQ(page[1]->GetRect().fLeft, 100);
+		MemHandle record = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, record)) << document.GetLastError();
+		std::vector<int> kinds;
+		for (MemHandle h = GetFormPage(record, 1)->fFirst; h; h = GetRecordHeader(h)->fNext)
+			kinds.push_back(GetRecordHeader(h)->fKind);
+		EXPECT_EQ(kinds, (std::vector<int>{ kRecordKindGroup, kRecordKindShape, kRecordKindShape, kRecordKindShape }));
+		DisposeFormHeaderRecord(record);
+
+		for (const int levels : { 64, 65, 10000 }) {
+			std::string nested;
+			for (int i = 0; i < levels; ++i)
+				nested += head(18) + rect(0, 0, 10, 10);
+			nested += rectangle(1, 1);
+			for (int i = 0; i <= levels; ++i)
+				nested += head(0);
+			FieldData deep(nested);
+			VLayoutDocument read(nullptr, 0);
+			ASSERT_TRUE(read.ReadFormData(deep.fHandle, -1));
+			EXPECT_EQ(read.GetPageList()->GetPage(1).size(), levels <= 64 ? 1u : 0u) << levels << " levels";
+		}
+	}
+}
+
+} // namespace
