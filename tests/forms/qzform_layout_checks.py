@@ -203,14 +203,39 @@ def main():
         except (ValueError, KeyError, IndexError) as error:
             check(False, "the twins: %s" % error)
 
-        # Bytes of no known layout (a chunk kept after a shape) are stored in the program's
-        # order, refused in the other; nothing stored then.
+        # Bytes of no known layout (an area that keeps its chunk) are stored in the program's
+        # order, refused in the other; nothing stored then. A plug-in area's data ("DfPr") is
+        # kept as it is in either order, an object method's code ("CCQz") turned: both swap.
         with open(os.path.join(LAYOUTS, "shapes.json")) as f:
             kept_text = json.load(f)
         at = next(i for i, c in enumerate(kept_text["chunks"]) if c["id"] == "RECT")
-        kept_text["chunks"].insert(at + 1, {"id": "DfPr", "bytes": "01020304"})
-        check(store(360, kept_text).returncode == 0 and dump(360) == kept_text, "a kept chunk is stored: %s" % json.dumps(dump(360))[:300])
+        area = {"id": "QUIL", "bytes": "0000000014001400" + "0001" + "000000000000" + "0000" + "abcd"}
+        kept_text["chunks"].insert(at + 1, area)
+        check(store(360, kept_text).returncode == 0 and dump(360) == kept_text, "a kept area is stored: %s" % json.dumps(dump(360))[:300])
         check(store(361, kept_text, "--swap").returncode == 1 and stored_bytes(361) == b"", "bytes of no known layout are not swapped")
+        kept_text["chunks"].remove(area)
+        kept_text["chunks"].insert(at + 1, {"id": "DfPr", "data": "01020304"})
+        # A method's code as the program stores it, after the shape as its bytes: the dump
+        # gives its tokens, which store the same bytes in the program's order and swap.
+        method_text = os.path.join(folder, "method.txt")
+        with open(method_text, "w") as f:
+            f.write("vA:=vB+1\n")
+        run(QZAPP, "method", "put", app, "m1", method_text)
+        listed = run(QZAPP, "res", "list", app).stdout.decode().splitlines()
+        code_id = next((line.split("\t")[1] for line in listed if line.startswith("CCQz\t")), None)
+        code = run(QZAPP, "res", "get", app, "CCQz", code_id).stdout if code_id else b""
+        check(len(code) > 10, "a method's code: %r" % listed)
+        kept_text["chunks"].insert(at + 2, {"id": "CCQz", "bytes": code.hex()})
+        check(store(366, kept_text).returncode == 0, "the kept chunks are stored")
+        dumped = dump(366)
+        try:
+            chunk = next(c for c in dumped["chunks"] if c["id"] == "CCQz")
+            check("tokens" in chunk and "bytes" not in chunk, "the code as its tokens: %s" % chunk)
+            check(next(c for c in dumped["chunks"] if c["id"] == "DfPr") == {"id": "DfPr", "data": "01020304"}, "the plug-in data kept")
+        except (TypeError, StopIteration) as error:
+            check(False, "the kept chunks: %s %s" % (error, dumped))
+        check(store(367, dumped, "--swap").returncode == 0 and stored_bytes(367)[:4] == b"FORM" and dump(367) == dumped, "the kept chunks swap")
+        check(store(368, dumped).returncode == 0 and code in stored_bytes(368), "the tokens store the program's bytes")
 
         # A formula: the variable of the compiled record, in either order; given by its tokens
         # (high byte first) it stores the same bytes.

@@ -56,6 +56,8 @@ enum class Stored : uint8_t {
 	            // a date three words and 4 bytes, anything else bytes kept as they are)
 	kFormula,   // a formula's token buffer to the end of the chunk: its text when the text
 	            // gives the same tokens again, else {"tokens": the buffer high byte first}
+	kStream,    // an object method's tokens stream to the end of the chunk, high byte first
+	kRest,      // bytes to the end of the chunk, kept as they are in either order
 };
 
 struct Member {
@@ -165,6 +167,9 @@ const std::vector<ChunkLayout>& ChunkLayouts()
 				{ "dropped", Stored::kWide }, { "byte42", Stored::kByte }, { "byte43", Stored::kByte }, { "padding", Stored::kBytes, 1 } } });
 		list.push_back({ "Calc", { { "formula", Stored::kFormula } } });
 		list.push_back({ "Thm#", { { "count", Stored::kLong }, { "themes", Stored::kLongs } } });
+		list.push_back({ "DfPr", { { "data", Stored::kRest } } });
+		list.push_back({ "CCQz", { { "tokens", Stored::kStream } } });
+		list.push_back({ "CCOM", { { "tokens", Stored::kStream } } });
 		list.push_back({ "WBVW", { { "settings", Stored::kBag } } });
 		list.push_back({ "draw", { { "bag", Stored::kBag } } });
 		list.push_back({ "font", { { "bag", Stored::kBag } } });
@@ -508,6 +513,18 @@ json ReadMember(const Member& inMember, DataReader& ioIn, const FormState& inSta
 		return ReadRange(ioIn);
 	case Stored::kFormula:
 		return ReadFormula(ioIn);
+	case Stored::kStream: {
+		// Null, the bytes left as hex, for a stream that does not turn.
+		std::vector<uint8_t> high(ioIn.fBytes + ioIn.fAt, ioIn.fBytes + ioIn.fSize);
+		if (high.size() > size_t(INT32_MAX) || (!ioIn.fBig && !SwapTokensStream(0, int32_t(high.size()), high.data())))
+			return nullptr;
+		(void)ioIn.Take(ioIn.Left());
+		return Hex(high.data(), high.size());
+	}
+	case Stored::kRest: {
+		const size_t count = ioIn.Left();
+		return Hex(ioIn.Take(count), count);
+	}
 	}
 	return nullptr;
 }
@@ -705,6 +722,17 @@ void WriteMember(const Member& inMember, const json& inValue, DataWriter& ioOut,
 		ioOut.Bytes(buffer);
 		return;
 	}
+	case Stored::kStream: {
+		const std::vector<uint8_t> stream = FromHex(inValue.get<std::string>());
+		std::vector<uint8_t> native = stream;
+		if (stream.size() > size_t(INT32_MAX) || !SwapTokensStream(1, int32_t(native.size()), native.data()))
+			throw LayoutError(std::string(role) + ": no tokens stream");
+		ioOut.Bytes(ioOut.fBig ? stream : native);
+		return;
+	}
+	case Stored::kRest:
+		ioOut.Bytes(FromHex(inValue.get<std::string>()));
+		return;
 	}
 }
 
@@ -740,7 +768,7 @@ json ReadChunks(const uint8_t* inBytes, size_t inSize, bool inBig, FormState& io
 				if (member.Left() == 0)
 					break;
 				json value = ReadMember(m, member, ioState);
-				if (value.is_null() && m.fStored == Stored::kFormula)
+				if (value.is_null() && (m.fStored == Stored::kFormula || m.fStored == Stored::kStream))
 					break;
 				chunk[m.fRole] = std::move(value);
 			}

@@ -176,6 +176,22 @@ int32_t KeepChunkOn(LayoutObject* inObject, IFFContext& ioChunk)
 	return err;
 }
 
+// An object method's code ("CCQz", "CCOM": a tokens stream) kept on the object read before it,
+// in the program's order as the form is written; a stream of the foreign order that cannot be
+// turned is no code, and goes.
+int32_t KeepMethodChunkOn(LayoutObject* inObject, IFFContext& ioChunk)
+{
+	if (!inObject)
+		return 0;
+	KeptChunk chunk;
+	chunk.fID = ioChunk.fChunkID;
+	chunk.fData.resize(size_t(IFFChunkBytesLeft(ioChunk)));
+	const int32_t err = IFFReadBytes(ioChunk, chunk.fData.data(), int32_t(chunk.fData.size()));
+	if (err == 0 && (!ioChunk.fSwap || SwapTokensStream(1, int32_t(chunk.fData.size()), chunk.fData.data())))
+		inObject->KeepChunk(std::move(chunk));
+	return err;
+}
+
 // A "Calc" chunk after a variable: read, its formula made the variable of the object or,
 // compiling, of the variable's record (the chunk of anything else is kept, or skipped).
 int32_t ReadCalcChunkAfter(LayoutReadingContext& ioContext, IFFContext& ioChunk)
@@ -564,6 +580,8 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 					static_cast<VarObject*>(ioContext.fLastObject)->ReadChoiceListChunk(chunk.fData, ioGroup.fSwap);
 					ioContext.fLastObject->KeepChunk(std::move(chunk));
 				}
+			} else if (id == MakeIFFID("CCQz") || id == MakeIFFID("CCOM")) {
+				err = KeepMethodChunkOn(ioContext.fLastObject, ioGroup);
 			} else {
 				err = KeepChunkOn(ioContext.fLastObject, ioGroup);
 			}

@@ -785,3 +785,44 @@ TEST_P(VarOrders, ChoiceListsWrittenBackInTheProgramsOrder)
 }
 
 } // namespace
+
+namespace {
+
+// An object method's code kept after its object ("CCQz", a tokens stream) is written back in the
+// program's order, whichever order it was read in; a stream of the other order that does not
+// turn goes, one of the program's order is kept as read.
+TEST_P(VarOrders, MethodCodeWrittenBackInTheProgramsOrder)
+{
+	int32_t result = 0;
+	VRefPtr<VQzTokens> tokens(TokenizeText(VString("vA:=vB+1"), 0, &result), false);
+	ASSERT_TRUE(tokens) << result;
+	VTokensStreamBuffer native, high;
+	ASSERT_TRUE(tokens->WriteToBuffer(native, true, false));
+	ASSERT_TRUE(tokens->WriteToBuffer(high, true, true));
+	const std::string nativeStream(static_cast<const char*>(native.GetDataPtr()), native.GetDataSize());
+	const std::string highStream(static_cast<const char*>(high.GetDataPtr()), high.GetDataSize());
+	ASSERT_NE(nativeStream, highStream);
+	VarBytes b(GetParam());
+	const std::string stored = GetParam() ? highStream : nativeStream;
+	std::string malformed = stored.substr(0, 12);
+	malformed[GetParam() ? 9 : 8] = 5; // five records announced, none there
+	const struct {
+		std::string fChunk;
+		bool fKept;
+		std::string fWritten;
+	} kCases[] = { { stored, true, nativeStream }, { malformed, !GetParam(), malformed } };
+	for (const auto& test : kCases) {
+		VarData data(b.Form({ b.Full(""), b.Chunk("CCQz", test.fChunk) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		VarData written("");
+		ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true));
+		const size_t at = written.Bytes().find("zQCC");
+		EXPECT_EQ(at != std::string::npos, test.fKept) << test.fChunk.size();
+		if (at != std::string::npos && test.fKept) {
+			EXPECT_EQ(written.Bytes().substr(at + 8, test.fWritten.size()), test.fWritten);
+		}
+	}
+}
+
+} // namespace
