@@ -27,7 +27,6 @@ namespace {
 
 constexpr int32_t kLegacyShapeLength = 34;
 
-
 inline MacRect Normalized(const MacRect& inRect)
 {
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -276,19 +275,20 @@ int32_t DrawingObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs
 
 int32_t DrawingObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
+	const bool swapped = IsForeignOrder();
 	const int32_t length = kLegacyShapeLength + GetLegacyExtra();
 	if (inRemaining < length)
 		return length;
 	ReadLegacyExtra(inData);
-	SetRect({ BinaryWord(inData, IsForeignOrder()), BinaryWord(inData + 2, IsForeignOrder()), BinaryWord(inData + 4, IsForeignOrder()), BinaryWord(inData + 6, IsForeignOrder()) });
+	SetRect({ BinaryWord(inData, swapped), BinaryWord(inData + 2, swapped), BinaryWord(inData + 4, swapped), BinaryWord(inData + 6, swapped) });
 	LegacyDrawingRecord record;
-	record.fLineWidth = std::max<int16_t>(BinaryWord(inData + 8, IsForeignOrder()), 1);
-	record.fIgnored = BinaryWord(inData + 10, IsForeignOrder());
+	record.fLineWidth = std::max<int16_t>(BinaryWord(inData + 8, swapped), 1);
+	record.fIgnored = BinaryWord(inData + 10, swapped);
 	record.fHairlineFlag = inData[13];
 	std::memcpy(record.fLinePattern, inData + 14, 8);
 	std::memcpy(record.fFillPattern, inData + 22, 8);
-	record.fForeground = LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 30, IsForeignOrder())));
-	record.fBackground = LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 32, IsForeignOrder())));
+	record.fForeground = LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 30, swapped)));
+	record.fBackground = LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 32, swapped)));
 	VLayoutObjectDrawingSpec_Reader reader;
 	reader.SetFromLegacyRecord(record, false);
 	reader.GetDrawingSpec(fDrawing, false);

@@ -270,19 +270,20 @@ MemHandle FieldObject::BuildRuntimeObject() const
 
 int32_t FieldObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
+	const bool swapped = IsForeignOrder();
 	constexpr int32_t kLegacyFieldHeader = 28;
 	if (inRemaining < kLegacyFieldHeader)
 		return kLegacyFieldHeader;
-	SetRect({ BinaryWord(inData, IsForeignOrder()), BinaryWord(inData + 2, IsForeignOrder()), BinaryWord(inData + 4, IsForeignOrder()), BinaryWord(inData + 6, IsForeignOrder()) });
-	SetLegacyFont(uint16_t(BinaryWord(inData + 10, IsForeignOrder())), inData[8], uint16_t(BinaryWord(inData + 12, IsForeignOrder())));
-	fBody.fField = BinaryWord(inData + 14, IsForeignOrder());
+	SetRect({ BinaryWord(inData, swapped), BinaryWord(inData + 2, swapped), BinaryWord(inData + 4, swapped), BinaryWord(inData + 6, swapped) });
+	SetLegacyFont(uint16_t(BinaryWord(inData + 10, swapped)), inData[8], uint16_t(BinaryWord(inData + 12, swapped)));
+	fBody.fField = BinaryWord(inData + 14, swapped);
 	fBody.fTable = inData[17];
 	fBody.fOldEventFlag = inData[18];
 	fBody.fEvents.fWords[0] = fBody.fOldEventFlag ? kFieldEventsWithFlag : kFieldEventsWithoutFlag;
 	fBody.fEvents.fWords[1] = 0;
 	TakeFormTableForNone();
 	SetPrologueBytes(inData[16], inData[20]);
-	SetMethodNumber(BinaryWord(inData + 26, IsForeignOrder()));
+	SetMethodNumber(BinaryWord(inData + 26, swapped));
 	return ReadBinaryEnd(inData, inRemaining, kLegacyFieldHeader);
 }
 

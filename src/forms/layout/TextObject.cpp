@@ -24,7 +24,6 @@ namespace {
 
 constexpr int32_t kLegacyTextHeader = 30;
 
-
 VRect ToVRect(const MacRect& inRect, int16_t inOffsetH, int16_t inOffsetV)
 {
 	return { double(inRect.fLeft + inOffsetH), double(inRect.fTop + inOffsetV), double(inRect.fRight + inOffsetH), double(inRect.fBottom + inOffsetV) };
@@ -324,22 +323,23 @@ int32_t TextObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) c
 
 int32_t TextObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
+	const bool swapped = IsForeignOrder();
 	if (inRemaining < kLegacyTextHeader)
 		return kLegacyTextHeader;
-	const int32_t length = std::max<int32_t>(BinaryWord(inData + 28, IsForeignOrder()), 0);
+	const int32_t length = std::max<int32_t>(BinaryWord(inData + 28, swapped), 0);
 	const int32_t total = (kLegacyTextHeader + length + 1) & ~1;
 	if (total > inRemaining)
 		return total;
-	SetRect({ BinaryWord(inData, IsForeignOrder()), BinaryWord(inData + 2, IsForeignOrder()), BinaryWord(inData + 4, IsForeignOrder()), BinaryWord(inData + 6, IsForeignOrder()) });
+	SetRect({ BinaryWord(inData, swapped), BinaryWord(inData + 2, swapped), BinaryWord(inData + 4, swapped), BinaryWord(inData + 6, swapped) });
 	LegacyFontRecord font;
 	font.fFace = inData[16];
-	font.fFontNumber = uint16_t(BinaryWord(inData + 18, IsForeignOrder()));
-	font.fSize = uint16_t(BinaryWord(inData + 20, IsForeignOrder()));
-	font.fJustification = BinaryWord(inData + 22, IsForeignOrder());
+	font.fFontNumber = uint16_t(BinaryWord(inData + 18, swapped));
+	font.fSize = uint16_t(BinaryWord(inData + 20, swapped));
+	font.fJustification = BinaryWord(inData + 22, swapped);
 	SetFontSpecFromLegacyRecord(fFont, font);
 	VQzColor line, fill;
-	line.SetLongColor(LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 24, IsForeignOrder()))));
-	fill.SetLongColor(LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 26, IsForeignOrder()))));
+	line.SetLongColor(LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 24, swapped))));
+	fill.SetLongColor(LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 26, swapped))));
 	fDrawing.SetLineColor(line);
 	fDrawing.SetFillColor(fill);
 	CopyMacTextToString(inData + kLegacyTextHeader, length, fText);

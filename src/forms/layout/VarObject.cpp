@@ -437,26 +437,26 @@ int16_t VarObject::TypeCodeOfVariableKind(int32_t inKind)
 
 namespace {
 
-
 } // namespace
 
 int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
+	const bool swapped = IsForeignOrder();
 	constexpr int32_t kLegacyVarHeader = 42;
 	if (inRemaining < kLegacyVarHeader)
 		return kLegacyVarHeader;
-	SetRect({ BinaryWord(inData, IsForeignOrder()), BinaryWord(inData + 2, IsForeignOrder()), BinaryWord(inData + 4, IsForeignOrder()), BinaryWord(inData + 6, IsForeignOrder()) });
+	SetRect({ BinaryWord(inData, swapped), BinaryWord(inData + 2, swapped), BinaryWord(inData + 4, swapped), BinaryWord(inData + 6, swapped) });
 	CopyMacTextToString(inData + 9, std::min<int32_t>(inData[8], 11), fVariable);
-	int16_t size = BinaryWord(inData + 24, IsForeignOrder());
+	int16_t size = BinaryWord(inData + 24, swapped);
 	if (size < 0) {
 		size = int16_t(-size);
 		fVariable.Insert(VString("<>"), 1);
 	}
-	SetLegacyFont(uint16_t(BinaryWord(inData + 20, IsForeignOrder())), uint16_t(inData[22]), uint16_t(size));
+	SetLegacyFont(uint16_t(BinaryWord(inData + 20, swapped)), uint16_t(inData[22]), uint16_t(size));
 	SetPrologueBytes(inData[26], inData[36]);
 	fBody.fKind = inData[32];
 	fBody.fAction = inData[33];
-	SetMethodNumber(BinaryWord(inData + 34, IsForeignOrder()));
+	SetMethodNumber(BinaryWord(inData + 34, swapped));
 	// The events flag chooses the older default events (set) or the newer ones.
 	fBody.fEvents = GetDefaultEventsOfKind(fBody.fKind, inData[37] == 0);
 	fActionName.Clear();
@@ -467,7 +467,7 @@ int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	if (inData[38] != 0)
 		CopyMacTextToString(inData + 38, 1, fShortcutKey);
 	fShortcutCode = inData[38] != 0 ? MacKeyCodeToKeyCode(inData[39]) : 0;
-	fShortcutModifiers = inData[38] != 0 ? uint16_t(BinaryWord(inData + 40, IsForeignOrder())) : 0;
+	fShortcutModifiers = inData[38] != 0 ? uint16_t(BinaryWord(inData + 40, swapped)) : 0;
 	const int32_t length = ReadBinaryEnd(inData, inRemaining, kLegacyVarHeader);
 	// The kind through SetKind, the format read: its value type follows.
 	SetKind(fBody.fKind, true);
