@@ -1,14 +1,19 @@
 // Stored forms: CompileFormResource of a 1,000-object FORM "LAYO" against sqlite3 reading the
 // bytes of the same row (target within 5x), of a 500-object form whose fields and variables
 // hold every member against python3's chunk module walking it (target at most 0.5x), and VLayoutDocument::RenderPicture of a
-// 300-object page against plain Cairo and Pango drawing the same rectangles, ovals and texts
-// (target within 2x). BM_ArenaRecordsAlone makes and disposes the records of that form
+// 300-object page against plain Cairo and Pango drawing the same rectangles, ovals and texts,
+// and of the 500-object form of every member against its recorded draw calls played straight
+// to Cairo and Pango (targets within 1.5x). BM_ArenaRecordsAlone makes and disposes the records of that form
 // without reading anything: what any compilation into these records costs at least.
 
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/layout/VLayoutDocumentView.h"
 #include "forms/records/VFormRecordArena.h"
+#include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
+#include "widgets/painters/VI_Manager.h"
+#include "CairoReplay.h"
 #include "PythonTiming.h"
 
 #include <benchmark/benchmark.h>
@@ -440,5 +445,65 @@ void BM_CairoReplaysTheCalls(benchmark::State& state)
 	pango_font_description_free(font);
 }
 BENCHMARK(BM_CairoReplaysTheCalls)->Unit(benchmark::kMicrosecond);
+
+// The picture of the form of every member (fields and variables drawn by their painters).
+void BM_RenderPictureOfEveryMember(benchmark::State& state)
+{
+	const bool ownManager = VI_Manager::Get() == nullptr;
+	VI_Manager::Create();
+	MemHandle data = HandleOf(MakeFormOfEveryMember(500));
+	VLayoutDocument document(nullptr, 0);
+	if (!document.ReadFormData(data, -1))
+		state.SkipWithError("the form does not read");
+	for (auto _ : state) {
+		ulmo::VRefPtr<ulmo::VImage> picture = document.RenderPicture(false, 1, true, true, nullptr, 0);
+		benchmark::DoNotOptimize(picture.Get());
+	}
+	DisposeMemHandle(data);
+	if (ownManager)
+		VI_Manager::Destroy();
+}
+BENCHMARK(BM_RenderPictureOfEveryMember)->Unit(benchmark::kMicrosecond);
+
+// The floor: the draw calls of that picture, recorded once, played on a Cairo surface of its
+// size.
+void BM_CairoReplaysEveryMember(benchmark::State& state)
+{
+	const bool ownManager = VI_Manager::Get() == nullptr;
+	VI_Manager::Create();
+	MemHandle data = HandleOf(MakeFormOfEveryMember(500));
+	VLayoutDocument document(nullptr, 0);
+	if (!document.ReadFormData(data, -1))
+		state.SkipWithError("the form does not read");
+	const ulmo::VRefPtr<ulmo::VImage> picture = document.RenderPicture(false, 1, true, true, nullptr, 0);
+	const int32_t width = picture ? picture->GetWidth() : 1, height = picture ? picture->GetHeight() : 1;
+	ulmo::VRecordingGraphicContext recording;
+	{
+		const ulmo::VRect frame = ulmo::VRect::FromSize(0, 0, width, height);
+		VLayoutDocumentView view(&document, &frame);
+		document.SetView(&view);
+		view.SetGraphicContext(&recording);
+		document.Draw(recording, false, 1, true, true, MacRect{ 0, 0, int16_t(height), int16_t(width) }, 0, 0, nullptr);
+		view.SetGraphicContext(nullptr);
+		document.SetView(nullptr);
+		view.ReleaseDocument();
+	}
+	const std::vector<ulmo::VDrawCall>& calls = recording.GetCalls();
+	CairoReplay replay;
+	for (auto _ : state) {
+		cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+		cairo_t* cr = cairo_create(surface);
+		replay.Play(cr, calls);
+		cairo_destroy(cr);
+		cairo_surface_flush(surface);
+		benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+		cairo_surface_destroy(surface);
+	}
+	state.counters["calls"] = double(calls.size());
+	DisposeMemHandle(data);
+	if (ownManager)
+		VI_Manager::Destroy();
+}
+BENCHMARK(BM_CairoReplaysEveryMember)->Unit(benchmark::kMicrosecond);
 
 } // namespace

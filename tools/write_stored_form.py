@@ -39,9 +39,9 @@ The cases make the shapes the readers must take or refuse:
   hostile-members    page 1: a variable whose entry filter counts 2147483647 units
   variables-drawn    page 1: a button "Go" (vOK), a tab control (vTab, empty choice list), a
                      plug-in area (vArea, plug-in "pl") and an input (vName)
-  older              an older binary description (no IFF; the program's byte order whatever
-                     --big says): field 1 of table 1 and button vOK with the tip 5, entry
-                     properties (not enterable) and the filter "&9"
+  older              an older binary description (no IFF; --big: words high byte first): field 1
+                     of table 1 and button vOK with the tip 5, entry properties (not enterable)
+                     and the filter "&9"
   older-cut          the same, its variable record cut after offset 42
   older-missing      the same, its field object naming table 9
 """
@@ -189,11 +189,15 @@ class Writer:
         return self.chunk(code, data)
 
 
-def older_records(cut=False, table=1):
-    # An older binary description: each record after its type byte and a pad byte, words low
-    # byte first; a record of type 0 ends the chain.
+def older_records(cut=False, table=1, big=False):
+    # An older binary description: each record after its header word (its type), words low
+    # byte first (--big: high byte first, the type then in the header's second byte); a record
+    # of type 0 ends the chain.
     def word(value):
-        return struct.pack("<h", value)
+        return struct.pack(">h" if big else "<h", value)
+
+    def head(kind):
+        return bytes([0, kind]) if big else bytes([kind, 0])
     # The end of a record: the format "##", the tip 5, entry properties (no lists, no range,
     # not enterable) and the filter "&9".
     end = bytes([2]) + b"##\0" + word(5) + word(1) + word(-1) + b"\0\0" + word(-1) + b"\0\0" + word(-1)
@@ -203,8 +207,8 @@ def older_records(cut=False, table=1):
     variable += bytes([0, 0]) + word(0) + word(0) + bytes([2, 1]) + word(0) + bytes([1, 0, 0, 0]) + word(0) + end
     if cut:
         variable = variable[:46]
-        return bytes([1, 0]) + field + bytes([9, 0]) + variable
-    return bytes([1, 0]) + field + bytes([9, 0]) + variable + bytes([0, 0])
+        return head(1) + field + head(9) + variable
+    return head(1) + field + head(9) + variable + head(0)
 
 
 def vers(w, version=6, marker=0, flags=15, short=False):
@@ -329,7 +333,7 @@ def make(case, big, depth, inherited="", left=10):
                  w.later("VAR ", (130, 10, 190, 210), "Area", "vArea", 11, display_format=b"pl"), w.later("VAR ", (200, 10, 220, 210), "Name", "vName", 0)]
         return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 230, 230)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + drawn + [w.chunk("PAGE", w.word(1))])
     if case in ("older", "older-cut", "older-missing"):
-        return older_records(case == "older-cut", 9 if case == "older-missing" else 1)
+        return older_records(case == "older-cut", 9 if case == "older-missing" else 1, big)
     if case == "empty":
         return w.group("LAYO", header(w, **automatic) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.chunk("PAGE", w.word(1))])
     raise SystemExit("unknown case " + case)

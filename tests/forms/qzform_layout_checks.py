@@ -18,7 +18,7 @@ import form_chunks  # noqa: E402
 QZAPP, QZFORM, FIXTURE, LAYOUTS, TWIN = sys.argv[1:6]
 
 KINDS = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "SATT", "Calc", "DfSt", "draw", "font"}
-FORM_CHUNKS = {"Vers", "KhPr", "Layr", "Rfor", "Nam#", "FLAG", "PAG#", "PAGE", "WBVW", "FORM", "OBJG", "LAYO"}
+FORM_CHUNKS = {"Vers", "KhPr", "Layr", "Rfor", "Nam#", "FLAG", "PAG#", "PAGE", "WBVW", "Thm#", "FORM", "OBJG", "LAYO"}
 
 
 def run(*args):
@@ -88,19 +88,16 @@ def main():
             problems = walk_chunks(bytes_a)
             check(not problems, "%s: %s" % (kind, problems))
 
-            # The other byte order: "FORM", the same text; refused for bytes of no known layout
-            # (an entry control's), nothing stored.
+            # The other byte order: "FORM", the same text (entry controls and formulas too).
             swapped = store(number + 2, text, "--swap")
-            if any("bytes" in c for c in text["chunks"]):
-                check(swapped.returncode == 1 and stored_bytes(number + 2) == b"", "%s: bytes of no known layout are not swapped" % kind)
-                continue
+            check(not any("bytes" in c for c in text["chunks"]), "%s: a chunk kept as bytes" % kind)
             check(swapped.returncode == 0, "%s: layout --swap: %s" % (kind, swapped.stderr.decode()))
             check(stored_bytes(number + 2)[:4] == b"FORM", "%s: --swap stores FORM" % kind)
             check(dump(number + 2) == text, "%s: the other order dumps differently" % kind)
             compiled = [run(QZFORM, "compile", app, str(n)).stdout for n in (number, number + 2)]
             check(compiled[0] and compiled[0] == compiled[1], "%s: both orders compile alike" % kind)
 
-        missing = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "SATT", "DfSt", "draw", "font"} - seen
+        missing = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "SATT", "Calc", "DfSt", "draw", "font"} - seen
         check(not missing, "kinds without a fixture: %s" % sorted(missing))
 
         # A field's help tip and strings stay when another member changes, and through a copy.
@@ -194,7 +191,7 @@ def main():
         try:
             stored_records = json.loads(run(QZFORM, "compile", app, "350").stdout)["records"][1]
             json_records = json.loads(run(QZFORM, "dump", os.path.join(TWIN, "form.json")).stdout)["records"][1]
-            check(len(stored_records) == len(json_records) == 4, "the twins' records: %d %d" % (len(stored_records), len(json_records)))
+            check(len(stored_records) == len(json_records) == 5, "the twins' records: %d %d" % (len(stored_records), len(json_records)))
             for a, b in zip(stored_records, json_records):
                 found = form_chunks.record_differences(a, b, form_chunks.TWIN_ROLES)
                 check(not found, "%s: %s" % (a.get("name"), found))
@@ -205,6 +202,62 @@ def main():
                   "the routine names what differs: %s" % form_chunks.record_differences(changed, json_records[0], form_chunks.TWIN_ROLES))
         except (ValueError, KeyError, IndexError) as error:
             check(False, "the twins: %s" % error)
+
+        # Bytes of no known layout (an area that keeps its chunk) are stored in the program's
+        # order, refused in the other; nothing stored then. A plug-in area's data ("DfPr") is
+        # kept as it is in either order, an object method's code ("CCQz") turned: both swap.
+        with open(os.path.join(LAYOUTS, "shapes.json")) as f:
+            kept_text = json.load(f)
+        at = next(i for i, c in enumerate(kept_text["chunks"]) if c["id"] == "RECT")
+        area = {"id": "QUIL", "bytes": "0000000014001400" + "0001" + "000000000000" + "0000" + "abcd"}
+        kept_text["chunks"].insert(at + 1, area)
+        check(store(360, kept_text).returncode == 0 and dump(360) == kept_text, "a kept area is stored: %s" % json.dumps(dump(360))[:300])
+        check(store(361, kept_text, "--swap").returncode == 1 and stored_bytes(361) == b"", "bytes of no known layout are not swapped")
+        kept_text["chunks"].remove(area)
+        kept_text["chunks"].insert(at + 1, {"id": "DfPr", "data": "01020304"})
+        # A method's code as the program stores it, after the shape as its bytes: the dump
+        # gives its tokens, which store the same bytes in the program's order and swap.
+        method_text = os.path.join(folder, "method.txt")
+        with open(method_text, "w") as f:
+            f.write("vA:=vB+1\n")
+        run(QZAPP, "method", "put", app, "m1", method_text)
+        listed = run(QZAPP, "res", "list", app).stdout.decode().splitlines()
+        code_id = next((line.split("\t")[1] for line in listed if line.startswith("CCQz\t")), None)
+        code = run(QZAPP, "res", "get", app, "CCQz", code_id).stdout if code_id else b""
+        check(len(code) > 10, "a method's code: %r" % listed)
+        kept_text["chunks"].insert(at + 2, {"id": "CCQz", "bytes": code.hex()})
+        check(store(366, kept_text).returncode == 0, "the kept chunks are stored")
+        dumped = dump(366)
+        try:
+            chunk = next(c for c in dumped["chunks"] if c["id"] == "CCQz")
+            check("tokens" in chunk and "bytes" not in chunk, "the code as its tokens: %s" % chunk)
+            check(next(c for c in dumped["chunks"] if c["id"] == "DfPr") == {"id": "DfPr", "data": "01020304"}, "the plug-in data kept")
+        except (TypeError, StopIteration) as error:
+            check(False, "the kept chunks: %s %s" % (error, dumped))
+        check(store(367, dumped, "--swap").returncode == 0 and stored_bytes(367)[:4] == b"FORM" and dump(367) == dumped, "the kept chunks swap")
+        check(store(368, dumped).returncode == 0 and code in stored_bytes(368), "the tokens store the program's bytes")
+
+        # A formula: the variable of the compiled record, in either order; given by its tokens
+        # (high byte first) it stores the same bytes.
+        with open(os.path.join(LAYOUTS, "calc.json")) as f:
+            calc_text = json.load(f)
+        for n, options in ((362, ()), (363, ("--swap",))):
+            store(n, calc_text, *options)
+            try:
+                record = json.loads(run(QZFORM, "compile", app, str(n)).stdout)["records"][1][0]
+                check(record.get("variable") == "vA+(2*vB)", "the formula's record %s: %s" % (options, record))
+            except (ValueError, KeyError, IndexError) as error:
+                check(False, "the formula's record: %s" % error)
+        big = stored_bytes(363)
+        formula = next(c for c in calc_text["chunks"] if c["id"] == "Calc")["formula"]
+        at = big.find(b"Calc")
+        size = int.from_bytes(big[at + 4:at + 8], "big") if at >= 0 else 0
+        tokens_text = copy.deepcopy(calc_text)
+        next(c for c in tokens_text["chunks"] if c["id"] == "Calc")["formula"] = {"tokens": big[at + 8:at + 8 + size].hex()}
+        check(at >= 0 and store(364, tokens_text).returncode == 0 and stored_bytes(364) == stored_bytes(362), "a formula by its tokens stores the same bytes (%s)" % formula)
+        broken = copy.deepcopy(calc_text)
+        next(c for c in broken["chunks"] if c["id"] == "Calc")["formula"] = {"tokens": "00ff"}
+        check(store(365, broken).returncode == 1 and stored_bytes(365) == b"", "tokens that are no formula are refused")
 
         # Text that is no form: refused, nothing stored.
         for n, (case, text) in enumerate((("a member of the wrong kind", {"chunks": [{"id": "PAG#", "lastPage": "one"}]}),

@@ -203,18 +203,19 @@ def main():
         else:
             check(False, "the picture is 230 by 230: %d, %d bytes" % (width, len(pixels)))
 
-        # Older binary descriptions: the field and the variable make their records; a record cut
-        # short leaves its page without objects.
-        for number, case in ((63, "older"), (64, "older-cut")):
-            path = os.path.join(folder, case + ".bin")
-            write(path, "--case", case)
+        # Older binary descriptions in either byte order: the field and the variable make their
+        # records; a record cut short leaves its page without objects.
+        for number, case, order in ((63, "older", ()), (64, "older-cut", ()), (67, "older", ("--big",)), (68, "older-cut", ("--big",))):
+            path = os.path.join(folder, case + "%d.bin" % number)
+            write(path, "--case", case, *order)
+            label = case + "".join(" " + o for o in order)
             run(QZAPP, "res", "put", app, "FOQz", str(number), path)
             result = run(QZFORM, "compile", app, str(number))
-            check(result.returncode == 0, "%s compiles: %s" % (case, result.stderr.decode()))
+            check(result.returncode == 0, "%s compiles: %s" % (label, result.stderr.decode()))
             try:
                 records = json.loads(result.stdout)["records"][1]
                 if case == "older":
-                    check([r["recordKind"] for r in records] == [9, 9] and records[0]["variable"] == "[Items]ID" and records[1]["variable"] == "vOK" and records[1]["action"] == "cancel", "older records: %s" % records)
+                    check([r["recordKind"] for r in records] == [9, 9] and records[0]["variable"] == "[Items]ID" and records[1]["variable"] == "vOK" and records[1]["action"] == "cancel", label + " records: %s" % records)
                     check(records[0]["entryFilter"] == "&9" and records[0]["entryControl"]["enterable"] is False and records[0]["tip"]["number"] == 5, "the older field: %s" % records[0])
                     # Its JSON twin makes the same records (but for the tip number, which a JSON
                     # form cannot give, and a button's entry filter, which it does not take).
@@ -225,9 +226,9 @@ def main():
                         check(not found, "the older %s against its twin: %s" % (stored_record["name"], found))
                     check(json.loads(twin.stdout)["records"][1][0]["entryFilter"] == records[0]["entryFilter"], "the twins' field filter")
                 else:
-                    check(records == [], "a cut older form: %s" % records)
+                    check(records == [], label + ": %s" % records)
             except (ValueError, KeyError, IndexError, TypeError) as error:
-                check(False, "%s records: %s" % (case, error))
+                check(False, "%s records: %s" % (label, error))
 
         # An older description whose field object names a missing table: the field is dropped,
         # no one is asked (nothing waits, nothing is printed), the variable stays.
@@ -291,7 +292,7 @@ def main():
                 f.write(structure)
             check(run(QZAPP, "res", "put", app, "PRQz", number, scratch).returncode == 0, "PRQz " + number)
         with open(scratch, "wb") as f:
-            f.write(form_list(("Stored", 1), ("A", 40), ("B", 41)))
+            f.write(form_list(("Stored", 1), ("A", 40), ("B", 41), ("OlderLow", 63), ("OlderHigh", 67)))
         check(run(QZAPP, "res", "put", app, "TFQz", "300", scratch).returncode == 0, "TFQz 300")
         context = run(QZFORM, "context", "--app", app, "Stored")
         described = json.loads(context.stdout or b"{}")
@@ -299,6 +300,13 @@ def main():
         check(context.returncode == 0 and names == ["Rectangle1", "Text1", "Group1", "Oval1", "Line1", "Variable1"],
               "the stored form runs: %s %s" % (context.stdout[:300], context.stderr.decode()))
         check(described.get("extent") == {"width": 400, "height": 300}, "its size: %s" % described.get("extent"))
+        # Older binary descriptions of either order open at run time too: the field and the
+        # variable, where they were drawn.
+        for name in ("OlderLow", "OlderHigh"):
+            context = run(QZFORM, "context", "--app", app, name)
+            described = json.loads(context.stdout or b"{}")
+            objects = [(entry.get("name"), entry.get("page")) for entry in described.get("objects", [])]
+            check(context.returncode == 0 and len(objects) == 2 and all(page == 1 for _, page in objects), "%s runs: %s %s" % (name, context.stdout[:300], context.stderr.decode()))
 
         # A inherits B, which inherits A: the picture joins B once and ends.
         for number, inherited, left in ((40, "B", 10), (41, "A", 500)):

@@ -10,11 +10,17 @@
 #include "StoredResources.h"
 
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/layout/VarObject.h"
+#include "language/context/FormulaEntryPoints.h"
+#include "values/LanguageConversions.h"
+#include "values/tokens/VQzTokens.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VProcess.h"
 #include "platform/base/VTime.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -46,6 +52,12 @@ enum class Stored : uint8_t {
 	kLayers,    // a word count, the current layer byte, then per layer two bytes and a name
 	kLongs,     // longs to the end of the chunk
 	kWords,     // words to the end of the chunk
+	kRange,     // an entry range cell: kind, pad, 10 bytes (a real or time as 80-bit extended,
+	            // a date three words and 4 bytes, anything else bytes kept as they are)
+	kFormula,   // a formula's token buffer to the end of the chunk: its text when the text
+	            // gives the same tokens again, else {"tokens": the buffer high byte first}
+	kStream,    // an object method's tokens stream to the end of the chunk, high byte first
+	kRest,      // bytes to the end of the chunk, kept as they are in either order
 };
 
 struct Member {
@@ -147,6 +159,17 @@ const std::vector<ChunkLayout>& ChunkLayouts()
 				EditableBack(),
 				{ { "shortcutKey", Stored::kWide }, { "shortcutKeyCode", Stored::kLong }, { "shortcutModifiers", Stored::kLong }, { "layoutByte590", Stored::kByte },
 					{ "rotation", Stored::kWord }, { "thirdString", Stored::kWide }, { "lastByte", Stored::kByte }, { "actionName", Stored::kWide } } }) });
+		list.push_back({ "SATT",
+			{ { "choiceList", Stored::kWord }, { "choiceListFlag", Stored::kByte }, { "flag3", Stored::kByte }, { "requiredList", Stored::kWord },
+				{ "flag6", Stored::kByte }, { "flag7", Stored::kByte }, { "excludedList", Stored::kWord }, { "minimum", Stored::kRange },
+				{ "maximum", Stored::kRange }, { "enterable", Stored::kByte }, { "byte35", Stored::kByte }, { "defaultValue", Stored::kName },
+				{ "entryFilter", Stored::kName }, { "byte37", Stored::kByte }, { "byte37High", Stored::kByte }, { "word38", Stored::kWord },
+				{ "dropped", Stored::kWide }, { "byte42", Stored::kByte }, { "byte43", Stored::kByte }, { "padding", Stored::kBytes, 1 } } });
+		list.push_back({ "Calc", { { "formula", Stored::kFormula } } });
+		list.push_back({ "Thm#", { { "count", Stored::kLong }, { "themes", Stored::kLongs } } });
+		list.push_back({ "DfPr", { { "data", Stored::kRest } } });
+		list.push_back({ "CCQz", { { "tokens", Stored::kStream } } });
+		list.push_back({ "CCOM", { { "tokens", Stored::kStream } } });
 		list.push_back({ "WBVW", { { "settings", Stored::kBag } } });
 		list.push_back({ "draw", { { "bag", Stored::kBag } } });
 		list.push_back({ "font", { { "bag", Stored::kBag } } });
@@ -311,6 +334,68 @@ struct FormState {
 	bool fUnicodeTexts = true;
 };
 
+constexpr uint8_t kRangeReal = 1;
+constexpr uint8_t kRangeDate = 4;
+constexpr uint8_t kRangeTime = 11;
+
+json ReadRange(DataReader& ioIn)
+{
+	json cell{ { "kind", ioIn.Byte() }, { "pad", ioIn.Byte() } };
+	const uint8_t kind = cell["kind"].get<uint8_t>();
+	if (kind == kRangeDate) {
+		json date = json::array();
+		for (int i = 0; i < 3; ++i)
+			date.push_back(ioIn.Word());
+		cell["date"] = date;
+		cell["rest"] = Hex(ioIn.Take(4), 4);
+		return cell;
+	}
+	const uint8_t* value = ioIn.Take(10);
+	if (kind == kRangeReal || kind == kRangeTime) {
+		// A number when it gives the same 10 bytes again.
+		const double number = ConvertExtended80ToDouble(value);
+		uBYTE again[10] = {};
+		ConvertDoubleToExtended80(number, again);
+		if (std::isfinite(number) && std::memcmp(again, value, 10) == 0) {
+			cell["real"] = number;
+			return cell;
+		}
+	}
+	cell["bytes"] = Hex(value, 10);
+	return cell;
+}
+
+// A token buffer in the program's order (this machine's) from bytes of the chunk's order;
+// false when it is no formula.
+bool NativeFormula(const uint8_t* inBytes, size_t inCount, bool inBig, std::vector<uint8_t>& outBuffer)
+{
+	outBuffer.assign(inBytes, inBytes + inCount);
+	if (inCount > size_t(INT32_MAX))
+		return false;
+	return !inBig || SwapFormulaBuffer(1, int32_t(inCount), outBuffer.data());
+}
+
+// A formula member: null when the bytes are no formula (the chunk then keeps them as hex).
+json ReadFormula(DataReader& ioIn)
+{
+	std::vector<uint8_t> native;
+	if (!NativeFormula(ioIn.fBytes + ioIn.fAt, ioIn.Left(), ioIn.fBig, native))
+		return nullptr;
+	VString text;
+	if (!VarObject::ReadCalcFormula(native, false, text))
+		return nullptr;
+	(void)ioIn.Take(ioIn.Left());
+	MemHandle parsed = ParseFormulaText(nullptr, text, nullptr, false, 0);
+	const bool same = parsed && size_t(GetMemHandleSize(parsed)) == native.size() && std::memcmp(*parsed, native.data(), native.size()) == 0;
+	DisposeMemHandle(parsed);
+	if (same)
+		return text.ToUTF8();
+	std::vector<uint8_t> high = native;
+	if (!SwapFormulaBuffer(0, int32_t(high.size()), high.data()))
+		return nullptr;
+	return json{ { "tokens", Hex(high.data(), high.size()) } };
+}
+
 json ReadMember(const Member& inMember, DataReader& ioIn, const FormState& inState)
 {
 	switch (inMember.fStored) {
@@ -423,6 +508,22 @@ json ReadMember(const Member& inMember, DataReader& ioIn, const FormState& inSta
 		while (ioIn.Left() >= size_t(size))
 			list.push_back(size == 4 ? json(ioIn.Long()) : json(ioIn.Word()));
 		return list;
+	}
+	case Stored::kRange:
+		return ReadRange(ioIn);
+	case Stored::kFormula:
+		return ReadFormula(ioIn);
+	case Stored::kStream: {
+		// Null, the bytes left as hex, for a stream that does not turn.
+		std::vector<uint8_t> high(ioIn.fBytes + ioIn.fAt, ioIn.fBytes + ioIn.fSize);
+		if (high.size() > size_t(INT32_MAX) || (!ioIn.fBig && !SwapTokensStream(0, int32_t(high.size()), high.data())))
+			return nullptr;
+		(void)ioIn.Take(ioIn.Left());
+		return Hex(high.data(), high.size());
+	}
+	case Stored::kRest: {
+		const size_t count = ioIn.Left();
+		return Hex(ioIn.Take(count), count);
 	}
 	}
 	return nullptr;
@@ -574,6 +675,64 @@ void WriteMember(const Member& inMember, const json& inValue, DataWriter& ioOut,
 		for (const json& value : inValue)
 			ioOut.Number(Integer<uint32_t>(value, role), inMember.fStored == Stored::kLongs ? 4 : 2);
 		return;
+	case Stored::kRange: {
+		const uint8_t kind = Integer<uint8_t>(inValue.at("kind"), role);
+		ioOut.Byte(kind);
+		ioOut.Byte(Integer<uint8_t>(inValue.at("pad"), role));
+		if (kind == kRangeDate && inValue.contains("date")) {
+			const json& date = inValue["date"];
+			if (!date.is_array() || date.size() != 3)
+				throw LayoutError(std::string(role) + ": a date wants three words");
+			for (const json& word : date)
+				ioOut.Number(Integer<uint16_t>(word, role), 2);
+			const std::vector<uint8_t> rest = FromHex(inValue.at("rest").get<std::string>());
+			if (rest.size() != 4)
+				throw LayoutError(std::string(role) + ": a date's rest wants 4 bytes");
+			ioOut.Bytes(rest);
+		} else if ((kind == kRangeReal || kind == kRangeTime) && inValue.contains("real")) {
+			uBYTE extended[10] = {};
+			ConvertDoubleToExtended80(inValue["real"].get<double>(), extended);
+			ioOut.fData.insert(ioOut.fData.end(), extended, extended + 10);
+		} else {
+			const std::vector<uint8_t> bytes = FromHex(inValue.at("bytes").get<std::string>());
+			if (bytes.size() != 10)
+				throw LayoutError(std::string(role) + ": a range value wants 10 bytes");
+			ioOut.Bytes(bytes);
+		}
+		return;
+	}
+	case Stored::kFormula: {
+		std::vector<uint8_t> buffer;
+		if (inValue.is_string()) {
+			VString text;
+			text.FromUTF8(inValue.get<std::string>());
+			MemHandle parsed = ParseFormulaText(nullptr, text, nullptr, false, 0);
+			if (!parsed)
+				throw LayoutError(std::string(role) + ": the formula does not parse");
+			buffer.assign(reinterpret_cast<const uint8_t*>(*parsed), reinterpret_cast<const uint8_t*>(*parsed) + GetMemHandleSize(parsed));
+			DisposeMemHandle(parsed);
+		} else {
+			buffer = FromHex(inValue.at("tokens").get<std::string>());
+			if (!SwapFormulaBuffer(1, int32_t(buffer.size()), buffer.data()))
+				throw LayoutError(std::string(role) + ": the tokens are no formula");
+		}
+		// The buffer is this machine's order now; the other order swaps it.
+		if (ioOut.fBig && !SwapFormulaBuffer(0, int32_t(buffer.size()), buffer.data()))
+			throw LayoutError(std::string(role) + ": the tokens are no formula");
+		ioOut.Bytes(buffer);
+		return;
+	}
+	case Stored::kStream: {
+		const std::vector<uint8_t> stream = FromHex(inValue.get<std::string>());
+		std::vector<uint8_t> native = stream;
+		if (stream.size() > size_t(INT32_MAX) || !SwapTokensStream(1, int32_t(native.size()), native.data()))
+			throw LayoutError(std::string(role) + ": no tokens stream");
+		ioOut.Bytes(ioOut.fBig ? stream : native);
+		return;
+	}
+	case Stored::kRest:
+		ioOut.Bytes(FromHex(inValue.get<std::string>()));
+		return;
 	}
 }
 
@@ -608,7 +767,10 @@ json ReadChunks(const uint8_t* inBytes, size_t inSize, bool inBig, FormState& io
 			for (const Member& m : layout->fMembers) {
 				if (member.Left() == 0)
 					break;
-				chunk[m.fRole] = ReadMember(m, member, ioState);
+				json value = ReadMember(m, member, ioState);
+				if (value.is_null() && (m.fStored == Stored::kFormula || m.fStored == Stored::kStream))
+					break;
+				chunk[m.fRole] = std::move(value);
 			}
 			if (id == "Vers" && chunk.contains("stringFlags"))
 				ioState.fUnicodeTexts = (chunk["stringFlags"].get<int>() & 1) != 0;

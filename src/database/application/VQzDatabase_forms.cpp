@@ -101,12 +101,10 @@ sLONG VQzDatabase::LoadFormLayout(sWORD, sLONG inFormID, sLONG inVariantID, MemH
 		return kLayoutMissing;
 	int16_t error = 0;
 	MemHandle data = container->GetResource(kFormLayoutResType, number, &error);
-	if (!data || GetMemHandleSize(data) < 4)
+	if (!data || GetMemHandleSize(data) <= 0)
 		return kLayoutMissing;
-	const char* tag = *data;
-	if (std::memcmp(tag, "FORM", 4) != 0 && std::memcmp(tag, "MROF", 4) != 0)
-		return kLayoutMissing;
-	// The container keeps the data it handed out while the record is built.
+	// The services tell a stored form (IFF in either order, or an older binary description)
+	// from other data. The container keeps the data it handed out while the record is built.
 	outLayout = FormServicesSlot().Get().BuildFormLayout(*this, container, number, data);
 	return outLayout ? 0 : kLayoutMissing;
 }

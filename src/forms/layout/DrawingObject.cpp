@@ -27,11 +27,6 @@ namespace {
 
 constexpr int32_t kLegacyShapeLength = 34;
 
-int16_t LegacyWord(const uint8_t* inData)
-{
-	return int16_t(inData[0] | (inData[1] << 8));
-}
-
 inline MacRect Normalized(const MacRect& inRect)
 {
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -280,19 +275,20 @@ int32_t DrawingObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs
 
 int32_t DrawingObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
+	const bool swapped = IsForeignOrder();
 	const int32_t length = kLegacyShapeLength + GetLegacyExtra();
 	if (inRemaining < length)
 		return length;
 	ReadLegacyExtra(inData);
-	SetRect({ LegacyWord(inData), LegacyWord(inData + 2), LegacyWord(inData + 4), LegacyWord(inData + 6) });
+	SetRect({ BinaryWord(inData, swapped), BinaryWord(inData + 2, swapped), BinaryWord(inData + 4, swapped), BinaryWord(inData + 6, swapped) });
 	LegacyDrawingRecord record;
-	record.fLineWidth = std::max<int16_t>(LegacyWord(inData + 8), 1);
-	record.fIgnored = LegacyWord(inData + 10);
+	record.fLineWidth = std::max<int16_t>(BinaryWord(inData + 8, swapped), 1);
+	record.fIgnored = BinaryWord(inData + 10, swapped);
 	record.fHairlineFlag = inData[13];
 	std::memcpy(record.fLinePattern, inData + 14, 8);
 	std::memcpy(record.fFillPattern, inData + 22, 8);
-	record.fForeground = LegacyColorNumberToRGB(uint16_t(LegacyWord(inData + 30)));
-	record.fBackground = LegacyColorNumberToRGB(uint16_t(LegacyWord(inData + 32)));
+	record.fForeground = LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 30, swapped)));
+	record.fBackground = LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 32, swapped)));
 	VLayoutObjectDrawingSpec_Reader reader;
 	reader.SetFromLegacyRecord(record, false);
 	reader.GetDrawingSpec(fDrawing, false);
@@ -513,7 +509,7 @@ int32_t MatrixObject::ReadKindWords(IFFContext& ioContext)
 
 void MatrixObject::ReadLegacyExtra(const uint8_t* inData)
 {
-	SetCounts(LegacyWord(inData + 34), LegacyWord(inData + 36));
+	SetCounts(BinaryWord(inData + 34, IsForeignOrder()), BinaryWord(inData + 36, IsForeignOrder()));
 }
 
 void MatrixObject::DrawShape(VGraphicContext& ioContext, const VRect& inRect, bool inFill, bool inStroke, double) const

@@ -244,7 +244,7 @@ int32_t EditableObject::ReadBinaryEnd(const uint8_t* inData, int32_t inSize, int
 	// The tip number and the entry properties' word.
 	if (at + 4 > bytes.size())
 		return -1;
-	const int16_t tip = int16_t(bytes[at] | (bytes[at + 1] << 8));
+	const int16_t tip = BinaryWord(bytes.data() + at, IsForeignOrder());
 	const bool hasEntry = (bytes[at + 2] | bytes[at + 3]) != 0;
 	at += 4;
 	fTip = tip > 0 ? NewTipRef(tip) : nullptr;
@@ -255,7 +255,7 @@ int32_t EditableObject::ReadBinaryEnd(const uint8_t* inData, int32_t inSize, int
 	const size_t filterLength = bytes[at + kStoredEntryPropertiesSize];
 	const size_t filterAt = at + kStoredEntryPropertiesSize + 1;
 	const size_t end = (filterAt + filterLength + 1) & ~size_t(1);
-	if (end > bytes.size() || !CopyEntryProperties(*this, bytes.data() + at))
+	if (end > bytes.size() || !CopyEntryProperties(*this, StoredEntryPropertiesInProgramOrder(bytes.data() + at, IsForeignOrder()).data()))
 		return -1;
 	fEntryFilter.Clear();
 	CopyMacTextToString(bytes.data() + filterAt, int32_t(filterLength), fEntryFilter);

@@ -268,30 +268,22 @@ MemHandle FieldObject::BuildRuntimeObject() const
 	return h;
 }
 
-namespace {
-
-int16_t LegacyFieldWord(const uint8_t* inData)
-{
-	return int16_t(inData[0] | (inData[1] << 8));
-}
-
-} // namespace
-
 int32_t FieldObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
+	const bool swapped = IsForeignOrder();
 	constexpr int32_t kLegacyFieldHeader = 28;
 	if (inRemaining < kLegacyFieldHeader)
 		return kLegacyFieldHeader;
-	SetRect({ LegacyFieldWord(inData), LegacyFieldWord(inData + 2), LegacyFieldWord(inData + 4), LegacyFieldWord(inData + 6) });
-	SetLegacyFont(uint16_t(LegacyFieldWord(inData + 10)), inData[8], uint16_t(LegacyFieldWord(inData + 12)));
-	fBody.fField = LegacyFieldWord(inData + 14);
+	SetRect({ BinaryWord(inData, swapped), BinaryWord(inData + 2, swapped), BinaryWord(inData + 4, swapped), BinaryWord(inData + 6, swapped) });
+	SetLegacyFont(uint16_t(BinaryWord(inData + 10, swapped)), inData[8], uint16_t(BinaryWord(inData + 12, swapped)));
+	fBody.fField = BinaryWord(inData + 14, swapped);
 	fBody.fTable = inData[17];
 	fBody.fOldEventFlag = inData[18];
 	fBody.fEvents.fWords[0] = fBody.fOldEventFlag ? kFieldEventsWithFlag : kFieldEventsWithoutFlag;
 	fBody.fEvents.fWords[1] = 0;
 	TakeFormTableForNone();
 	SetPrologueBytes(inData[16], inData[20]);
-	SetMethodNumber(LegacyFieldWord(inData + 26));
+	SetMethodNumber(BinaryWord(inData + 26, swapped));
 	return ReadBinaryEnd(inData, inRemaining, kLegacyFieldHeader);
 }
 

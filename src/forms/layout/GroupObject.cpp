@@ -1,5 +1,6 @@
 #include "forms/layout/GroupObject.h"
 
+#include "forms/layout/LayoutKindBytes.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
 #include <algorithm>
@@ -16,6 +17,16 @@ int32_t GroupObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) 
 	std::vector<uint8_t> data = MakeStandardChunk();
 	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
+}
+
+int32_t GroupObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
+{
+	constexpr int32_t kLegacyGroupLength = 8;
+	if (inRemaining > kLegacyGroupLength) {
+		const bool swapped = IsForeignOrder();
+		SetRect({ BinaryWord(inData, swapped), BinaryWord(inData + 2, swapped), BinaryWord(inData + 4, swapped), BinaryWord(inData + 6, swapped) });
+	}
+	return kLegacyGroupLength;
 }
 
 MemHandle GroupObject::BuildRuntimeObject() const

@@ -12,6 +12,9 @@ public:
 	[[nodiscard]] int32_t ReadIFF(IFFContext& ioContext) override;
 	// Nothing for a group without members.
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
+	// An older record: the rectangle (read when more than 8 bytes are left), 8 bytes; the
+	// members are the records that follow (ReadLegacyObjectChain).
+	int32_t ReadBinary(const uint8_t* inData, int32_t inRemaining) override;
 	// Kind 18: the rectangle, name, painter, border and layout flags.
 	MemHandle BuildRuntimeObject() const override;
 	// The union of the members' rectangles (nothing without members).

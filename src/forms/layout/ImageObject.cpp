@@ -210,13 +210,13 @@ int32_t ImageObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
 	if (inRemaining < 12)
 		return 12;
-	const uint32_t raw = uint32_t(inData[8]) | (uint32_t(inData[9]) << 8) | (uint32_t(inData[10]) << 16) | (uint32_t(inData[11]) << 24);
+	const uint32_t raw = BinaryLong(inData + 8, IsForeignOrder());
 	if (raw > uint32_t(inRemaining))
 		return -1;
 	const int32_t length = int32_t((raw + 1) & ~1u);
 	if (12 + length > inRemaining)
 		return -1;
-	auto word = [&](int inOffset) { return int16_t(inData[inOffset] | (inData[inOffset + 1] << 8)); };
+	auto word = [&](int inOffset) { return BinaryWord(inData + inOffset, IsForeignOrder()); };
 	SetRect({ word(0), word(2), word(4), word(6) });
 	fPicture = VPicture();
 	if (raw > 0)

@@ -24,6 +24,19 @@
 // pass, eight at a time.
 void SetStringFromStoredUTF8(std::span<const uint8_t> inBytes, ulmo::VString& outText);
 
+// A 16- or 32-bit number of an older binary record: low byte first, or high byte first when the
+// description is of the other byte order.
+inline int16_t BinaryWord(const uint8_t* inBytes, bool inSwapped)
+{
+	return inSwapped ? int16_t((inBytes[0] << 8) | inBytes[1]) : int16_t(inBytes[0] | (inBytes[1] << 8));
+}
+
+inline uint32_t BinaryLong(const uint8_t* inBytes, bool inSwapped)
+{
+	const uint32_t b0 = inBytes[0], b1 = inBytes[1], b2 = inBytes[2], b3 = inBytes[3];
+	return inSwapped ? (b0 << 24) | (b1 << 16) | (b2 << 8) | b3 : b0 | (b1 << 8) | (b2 << 16) | (b3 << 24);
+}
+
 namespace layout_bytes_detail {
 
 // Widens the eight (or four) ASCII bytes at inBytes into units; false when one is not ASCII.

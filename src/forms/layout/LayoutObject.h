@@ -235,6 +235,9 @@ public:
 	// Whether the kept bytes were read in the foreign byte order (they cannot be written
 	// back without knowing their layout).
 	bool IsForeignOrder() const { return fForeignOrder; }
+	// An older binary record's byte order: set by the chain reader around ReadBinary (whose
+	// numbers are then high byte first), cleared after it, the object holding no raw bytes.
+	void SetForeignOrder(bool inForeign) { fForeignOrder = inForeign; }
 	// True when this object or one of its members keeps bytes of the foreign order.
 	bool HoldsForeignBytes() const;
 	// Whether the object keeps chunk bytes it does not know the layout of.

@@ -47,6 +47,22 @@ VString DisplayFormatOfBytes(std::span<const uint8_t> inText, uint16_t inStringF
 	return format;
 }
 
+std::array<uint8_t, kStoredEntryPropertiesSize> StoredEntryPropertiesInProgramOrder(const uint8_t inRecord[kStoredEntryPropertiesSize], bool inSwapped)
+{
+	std::array<uint8_t, kStoredEntryPropertiesSize> bytes;
+	std::memcpy(bytes.data(), inRecord, bytes.size());
+	if (!inSwapped)
+		return bytes;
+	std::swap(bytes[4], bytes[5]);
+	for (size_t bound : { size_t(10), size_t(22) }) {
+		if (bytes[bound] != 4)
+			continue;
+		for (size_t word = bound + 2; word < bound + 8; word += 2)
+			std::swap(bytes[word], bytes[word + 1]);
+	}
+	return bytes;
+}
+
 bool CopyEntryProperties(EditableObject& ioObject, const uint8_t inRecord[kStoredEntryPropertiesSize])
 {
 	MemHandle record = ioObject.GetEntryControl() ? DuplicateEntryControlHandle(ioObject.GetEntryControl()) : NewEntryControlHandle();

@@ -6,6 +6,7 @@
 #include "forms/records/FormRecords.h"
 #include "platform/base/VString.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -32,3 +33,7 @@ ulmo::VString DisplayFormatOfBytes(std::span<const uint8_t> inText, uint16_t inS
 // default value, a Mac string of at most 31 bytes at 36. False when no record can be made.
 constexpr size_t kStoredEntryPropertiesSize = 68;
 bool CopyEntryProperties(EditableObject& ioObject, const uint8_t inRecord[kStoredEntryPropertiesSize]);
+// The 68 bytes as this program's older records hold them: a record of the other byte order has
+// its word at 4 and the words of its date bounds turned (the extended reals are high byte
+// first in either order).
+std::array<uint8_t, kStoredEntryPropertiesSize> StoredEntryPropertiesInProgramOrder(const uint8_t inRecord[kStoredEntryPropertiesSize], bool inSwapped);

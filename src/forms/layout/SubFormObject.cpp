@@ -352,7 +352,7 @@ int32_t SubFormObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
 	if (inRemaining < 48)
 		return 48;
-	auto word = [&](int inOffset) { return int16_t(inData[inOffset] | (inData[inOffset + 1] << 8)); };
+	auto word = [&](int inOffset) { return BinaryWord(inData + inOffset, IsForeignOrder()); };
 	SetRect({ word(0), word(2), word(4), word(6) });
 	fTable = word(12);
 	auto name = [&](int inOffset, VString& outName) { CopyMacTextToString(inData + inOffset + 1, std::min<int32_t>(inData[inOffset], 15), outName); };

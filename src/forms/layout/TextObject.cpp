@@ -9,21 +9,20 @@
 #include "forms/records/VFormRecordArena.h"
 #include "platform/paint/VFont.h"
 #include "platform/paint/VGraphicContext.h"
+#include "resources/VStyleSheetManager.h"
 #include "runtime/text/MacText.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <bit>
+#include <set>
 
 using namespace ulmo;
 
 namespace {
 
 constexpr int32_t kLegacyTextHeader = 30;
-
-int16_t LegacyTextWord(const uint8_t* inData)
-{
-	return int16_t(inData[0] | (inData[1] << 8));
-}
 
 VRect ToVRect(const MacRect& inRect, int16_t inOffsetH, int16_t inOffsetV)
 {
@@ -324,22 +323,23 @@ int32_t TextObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) c
 
 int32_t TextObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
+	const bool swapped = IsForeignOrder();
 	if (inRemaining < kLegacyTextHeader)
 		return kLegacyTextHeader;
-	const int32_t length = std::max<int32_t>(LegacyTextWord(inData + 28), 0);
+	const int32_t length = std::max<int32_t>(BinaryWord(inData + 28, swapped), 0);
 	const int32_t total = (kLegacyTextHeader + length + 1) & ~1;
 	if (total > inRemaining)
 		return total;
-	SetRect({ LegacyTextWord(inData), LegacyTextWord(inData + 2), LegacyTextWord(inData + 4), LegacyTextWord(inData + 6) });
+	SetRect({ BinaryWord(inData, swapped), BinaryWord(inData + 2, swapped), BinaryWord(inData + 4, swapped), BinaryWord(inData + 6, swapped) });
 	LegacyFontRecord font;
 	font.fFace = inData[16];
-	font.fFontNumber = uint16_t(LegacyTextWord(inData + 18));
-	font.fSize = uint16_t(LegacyTextWord(inData + 20));
-	font.fJustification = LegacyTextWord(inData + 22);
+	font.fFontNumber = uint16_t(BinaryWord(inData + 18, swapped));
+	font.fSize = uint16_t(BinaryWord(inData + 20, swapped));
+	font.fJustification = BinaryWord(inData + 22, swapped);
 	SetFontSpecFromLegacyRecord(fFont, font);
 	VQzColor line, fill;
-	line.SetLongColor(LegacyColorNumberToRGB(uint16_t(LegacyTextWord(inData + 24))));
-	fill.SetLongColor(LegacyColorNumberToRGB(uint16_t(LegacyTextWord(inData + 26))));
+	line.SetLongColor(LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 24, swapped))));
+	fill.SetLongColor(LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 26, swapped))));
 	fDrawing.SetLineColor(line);
 	fDrawing.SetFillColor(fill);
 	CopyMacTextToString(inData + kLegacyTextHeader, length, fText);
@@ -390,6 +390,21 @@ MemHandle TextObject::BuildRuntimeObject() const
 
 // --- Properties
 
+VString TextObject::GetStyleName() const
+{
+	if (fFont.HasTheme())
+		return GetAutomaticStyleName(fFont.fTheme);
+	if (fFont.fStyleSheet != -1) {
+		std::set<VString> names;
+		GetStyleSheetManager()->GetStyleSheetNames(names);
+		for (const VString& name : names) {
+			if (GetStyleSheetManager()->FindStyleSheetByName(name) == fFont.fStyleSheet)
+				return name;
+		}
+	}
+	return VString();
+}
+
 int32_t TextObject::HasProperty(int32_t inNumber) const
 {
 	int32_t state = LayoutObject::HasProperty(inNumber);
@@ -407,6 +422,12 @@ void TextObject::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) c
 {
 	switch (inNumber) {
 	case 227: outValue = VLayoutPropertyValue::Boolean(IsTransparent()); return;
+	case 230:
+	case 231:
+		outValue = VLayoutPropertyValue();
+		outValue.fKind = VLayoutPropertyValue::kString;
+		outValue.fString = inNumber == 230 ? GetStyleName() : fFont.fName;
+		return;
 	case 232: outValue = VLayoutPropertyValue::Long(fFont.fSize); return;
 	case 233: outValue = VLayoutPropertyValue::Boolean((fFont.fFace & 1) != 0); return;
 	case 234: outValue = VLayoutPropertyValue::Boolean((fFont.fFace & 2) != 0); return;
@@ -437,6 +458,27 @@ bool TextObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bo
 	};
 	switch (inNumber) {
 	case 223: outRelayout = true; return true;
+	case 230: {
+		// A style sheet of that name, else a theme font's name; another name is refused.
+		const sLONG sheet = GetStyleSheetManager()->FindStyleSheetByName(ioValue.fString);
+		const sLONG theme = sheet == -1 ? FindAutomaticStyle(ioValue.fString) : 0;
+		if (sheet == -1 && theme == 0)
+			return false;
+		if (sheet != -1)
+			fFont.SetStyleSheet(sheet);
+		else
+			fFont.SetFont(theme);
+		UpdateFontSpecName(fFont);
+		return done(true);
+	}
+	case 231:
+		// The platform names each font once: the name shown is the one stored.
+		if (ioValue.fString.IsEmpty())
+			return false;
+		fFont.fName = ioValue.fString;
+		fFont.fStyleSheet = -1;
+		fFont.fTheme = 0;
+		return done(true);
 	case 227:
 		SetTransparent(ioValue.fKind == VLayoutPropertyValue::kBoolean ? ioValue.fBoolean : ioValue.fLong != 0);
 		return done(true);
@@ -492,11 +534,20 @@ int32_t GroupBoxObj::HasProperty(int32_t inNumber) const
 	return inNumber == 227 ? 0 : TextObject::HasProperty(inNumber);
 }
 
+void GroupBoxObj::GetTitleRect(MacRect& outRect) const
+{
+	const MacRect& r = GetRect();
+	const int32_t line = int32_t(std::ceil(FontOf(GetFontSpec()).GetLineHeight()));
+	outRect = { r.fTop, int16_t(r.fLeft + 7), int16_t(std::clamp<int32_t>(r.fTop + line, INT16_MIN, INT16_MAX)), int16_t(r.fRight - 7) };
+}
+
 void GroupBoxObj::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const
 {
 	const VRect rect = ToVRect(GetRect(), inOffsetH, inOffsetV);
 	const VFont font = FontOf(GetFontSpec());
-	const double titleHeight = GetText().IsEmpty() ? 0 : font.GetAscent();
+	MacRect band;
+	GetTitleRect(band);
+	const double titleHeight = GetText().IsEmpty() ? 0 : double(band.fBottom - band.fTop);
 	ioContext.SaveState();
 	ioContext.ClipRect(rect);
 	ioContext.SetLineColor(GetDrawingSpec().GetLineColor().GetColor());
@@ -507,7 +558,7 @@ void GroupBoxObj::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t in
 	frame.fTop += titleHeight / 2;
 	ioContext.FrameRect(frame);
 	if (!GetText().IsEmpty()) {
-		VRect title{ rect.fLeft + 7, rect.fTop, rect.fRight - 7, rect.fTop + titleHeight + 2 };
+		const VRect title = ToVRect(band, inOffsetH, inOffsetV);
 		ioContext.SetFont(font);
 		const double width = font.GetTextWidth(GetText());
 		ioContext.EraseRect({ title.fLeft, title.fTop, std::min(title.fRight, title.fLeft + width + 4), title.fBottom }, kWhiteColor);

@@ -48,8 +48,12 @@ public:
 
 	// --- Properties: 227, 232 to 235, 237, 242 and 592 (TextObject.cpp).
 	int32_t HasProperty(int32_t inNumber) const override;
+	// 230 the style: the theme font's name, else the style sheet's, else empty (set by a style
+	// sheet's or a theme's name, another refused); 231 the font's name (set: the object's own
+	// font, no style sheet or theme).
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
 	bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
+	ulmo::VString GetStyleName() const;
 
 protected:
 	virtual uint8_t GetRecordKind() const;
@@ -80,6 +84,9 @@ public:
 	bool FitsTitle() const { return fTitleFit != 0; }
 	void SetTitleFit(bool inFit) { fTitleFit = inFit ? 1 : 0; }
 	int32_t HasProperty(int32_t inNumber) const override;
+	// The title's band: the box's top, its left + 7 and right - 7, one line of its font high.
+	void GetTitleRect(MacRect& outRect) const;
+	// The frame through the middle of the title's band, the title on white in it.
 	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
 	void ResetForChunk() override;
 

@@ -218,6 +218,10 @@ public:
 	// The number of the table the form belongs to (0 for a project form): a field object
 	// stored with table 0 reads as one of this table.
 	int16_t GetFormTable() const { return fFormTable; }
+	// How objects show their sources: 0 as they run, 1 references resolved, 2 the sources
+	// (a variable object's title becomes its variable).
+	int32_t GetDisplayMode() const { return fDisplayMode; }
+	void SetDisplayMode(int32_t inMode) { fDisplayMode = inMode >= 0 && inMode <= 2 ? inMode : 0; }
 	void SetFormTable(int16_t inTable) { fFormTable = inTable; }
 
 	// --- The scrap of layout objects (VLayoutDocument_scrap.cpp): a FORM "OBJS" under the
@@ -388,6 +392,7 @@ private:
 	ulmo::VString fDisplayText;
 	ulmo::VString fTableName;
 	int16_t fFormTable = 0;
+	int32_t fDisplayMode = 0;
 
 	LayoutObjectChain* CurrentChain() const;
 	int32_t ResolvePage(int32_t inPage) const { return inPage < 0 ? fCurrentPage : inPage; }
@@ -399,9 +404,15 @@ ulmo::VString AppendNumberToName(const ulmo::VString& inName, int16_t inNumber);
 // The writer itself: FORM "LAYO" of the pages and properties into the handle.
 [[nodiscard]] int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, const FormProperties& inProperties, const int32_t* inNameCounters, const VLayoutObjectDrawingSpec& inDrawing, const VLayoutObjectFontSpec& inFont);
 
-// One chain of older object records; the data advances, and the remaining count becomes -1
-// when a record cannot be read.
-LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemaining, VLayoutDocument& ioDocument, LayoutObject*& outLast);
+// One chain of older object records (inSwapped: of the other byte order, each record's kind in
+// the second byte of its header and its numbers high byte first), ended by a record of no known
+// kind; a group's members are the chain that follows its record. The data advances, and the
+// remaining count becomes -1 when a record cannot be read or groups nest deeper than
+// kMaxLayoutGroupDepth.
+LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemaining, VLayoutDocument& ioDocument, LayoutObject*& outLast, bool inSwapped = false, int32_t inDepth = 0);
+// Whether data is an older binary description (its page count's marker or a record of a known
+// kind first, in either byte order); outSwapped: of the other byte order.
+bool IsOlderFormDescription(const uint8_t* inData, int32_t inSize, bool* outSwapped = nullptr);
 
 // The union of the visible bounds of a chain's objects (groups entered), all or only the
 // selected ones; from (32767, 32767, 0, 0) for none.

@@ -8,6 +8,7 @@
 #include "resources/CPseudoResContainer.h"
 #include "runtime/text/MacText.h"
 
+#include <functional>
 #include <cstring>
 
 using namespace ulmo;
@@ -26,8 +27,7 @@ bool VLayoutDocument::CompileOlderForm(MemHandle inData, MemHandle& outRecord)
 {
 	// An older description begins with its page count's marker or a record of a known type;
 	// other data is none.
-	const uint8_t first = GetMemHandleSize(inData) > 0 ? uint8_t((*inData)[0]) : 0;
-	if (first != 13 && !NewLayoutObjectForRecordType(first)) {
+	if (!IsOlderFormDescription(reinterpret_cast<const uint8_t*>(*inData), GetMemHandleSize(inData))) {
 		fLastError = kIFFNotIFF;
 		return false;
 	}
@@ -39,21 +39,31 @@ bool VLayoutDocument::CompileOlderForm(MemHandle inData, MemHandle& outRecord)
 		fLastError = -108;
 		return false;
 	}
-	for (int32_t page = 0; page <= last; ++page) {
-		PageEntry* entry = GetFormPage(record, page);
-		for (const std::unique_ptr<LayoutObject>& object : fPages->GetPage(page)) {
-			MemHandle h = object->BuildRuntimeObject();
-			if (!h) {
-				DisposeFormHeaderRecord(record);
-				fLastError = -108;
-				return false;
-			}
-			if (entry->fLast)
-				GetRecordHeader(entry->fLast)->fNext = h;
-			else
-				entry->fFirst = h;
-			entry->fLast = h;
+	// Each object's record, a group's followed by its members'.
+	bool built = true;
+	std::function<void(PageEntry&, const LayoutObject&)> append = [&](PageEntry& ioEntry, const LayoutObject& inObject) {
+		MemHandle h = built ? inObject.BuildRuntimeObject() : nullptr;
+		if (!h) {
+			built = false;
+			return;
 		}
+		if (ioEntry.fLast)
+			GetRecordHeader(ioEntry.fLast)->fNext = h;
+		else
+			ioEntry.fFirst = h;
+		ioEntry.fLast = h;
+		for (const std::unique_ptr<LayoutObject>& member : inObject.GetMembers())
+			append(ioEntry, *member);
+	};
+	for (int32_t page = 0; page <= last && built; ++page) {
+		PageEntry* entry = GetFormPage(record, page);
+		for (const std::unique_ptr<LayoutObject>& object : fPages->GetPage(page))
+			append(*entry, *object);
+	}
+	if (!built) {
+		DisposeFormHeaderRecord(record);
+		fLastError = -108;
+		return false;
 	}
 	FormHeaderRecord& form = *GetFormHeader(record);
 	form.fEvents = fProperties.fEvents;

@@ -176,6 +176,22 @@ int32_t KeepChunkOn(LayoutObject* inObject, IFFContext& ioChunk)
 	return err;
 }
 
+// An object method's code ("CCQz", "CCOM": a tokens stream) kept on the object read before it,
+// in the program's order as the form is written; a stream of the foreign order that cannot be
+// turned is no code, and goes.
+int32_t KeepMethodChunkOn(LayoutObject* inObject, IFFContext& ioChunk)
+{
+	if (!inObject)
+		return 0;
+	KeptChunk chunk;
+	chunk.fID = ioChunk.fChunkID;
+	chunk.fData.resize(size_t(IFFChunkBytesLeft(ioChunk)));
+	const int32_t err = IFFReadBytes(ioChunk, chunk.fData.data(), int32_t(chunk.fData.size()));
+	if (err == 0 && (!ioChunk.fSwap || SwapTokensStream(1, int32_t(chunk.fData.size()), chunk.fData.data())))
+		inObject->KeepChunk(std::move(chunk));
+	return err;
+}
+
 // A "Calc" chunk after a variable: read, its formula made the variable of the object or,
 // compiling, of the variable's record (the chunk of anything else is kept, or skipped).
 int32_t ReadCalcChunkAfter(LayoutReadingContext& ioContext, IFFContext& ioChunk)
@@ -564,6 +580,8 @@ int32_t ReadFormGroup(LayoutReadingContext& ioContext, IFFContext& ioGroup, int3
 					static_cast<VarObject*>(ioContext.fLastObject)->ReadChoiceListChunk(chunk.fData, ioGroup.fSwap);
 					ioContext.fLastObject->KeepChunk(std::move(chunk));
 				}
+			} else if (id == MakeIFFID("CCQz") || id == MakeIFFID("CCOM")) {
+				err = KeepMethodChunkOn(ioContext.fLastObject, ioGroup);
 			} else {
 				err = KeepChunkOn(ioContext.fLastObject, ioGroup);
 			}
@@ -796,8 +814,12 @@ bool VLayoutDocument::ReadFormData(MemHandle inData, int32_t inMode)
 		fDefaultFont = context.fSpecs.fFont;
 		fPages = std::move(context.fPages);
 	} else {
-		// The older formats: their objects' records are read by the kinds.
-		bool recordFormat = bytes[0] == 13;
+		// The older formats: their objects' records are read by the kinds, in the order the
+		// first header gives.
+		bool swapped = false;
+		(void)IsOlderFormDescription(bytes, size, &swapped);
+		const uint8_t first = swapped && size >= 2 ? bytes[1] : bytes[0];
+		bool recordFormat = first == 13;
 		int32_t offset = 0;
 		int32_t pageCount = 1;
 		if (recordFormat) {
@@ -808,8 +830,7 @@ bool VLayoutDocument::ReadFormData(MemHandle inData, int32_t inMode)
 			fProperties.fEvents.fWords[0] = kFormHeaderDefaultOptions;
 			fProperties.fEvents.fWords[1] = 0;
 			fProperties.fSizing = fProperties.fSecondSizing = false;
-			// The page count, in the program's byte order.
-			pageCount = int16_t(bytes[2] | (bytes[3] << 8));
+			pageCount = BinaryWord(bytes + 2, swapped);
 			if (pageCount < 0)
 				pageCount = 0;
 			offset = 4;
@@ -819,7 +840,7 @@ bool VLayoutDocument::ReadFormData(MemHandle inData, int32_t inMode)
 		for (int32_t page = 1; page <= pageCount && remaining > 0; ++page) {
 			LayoutObject* last = nullptr;
 			int32_t before = remaining;
-			pages->GetPage(page) = ReadLegacyObjectChain(bytes + offset, remaining, *this, last);
+			pages->GetPage(page) = ReadLegacyObjectChain(bytes + offset, remaining, *this, last, swapped);
 			LinkLayoutChain(pages->GetPage(page));
 			if (remaining >= 0)
 				offset += before - remaining;
@@ -832,25 +853,62 @@ bool VLayoutDocument::ReadFormData(MemHandle inData, int32_t inMode)
 	return true;
 }
 
-LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemaining, VLayoutDocument& ioDocument, LayoutObject*& outLast)
+bool IsOlderFormDescription(const uint8_t* inData, int32_t inSize, bool* outSwapped)
+{
+	if (outSwapped)
+		*outSwapped = false;
+	if (!inData || inSize < 1)
+		return false;
+	auto known = [](uint8_t inType) { return inType == 13 || NewLayoutObjectForRecordType(inType) != nullptr; };
+	if (known(inData[0]))
+		return true;
+	// The other order: the header's word high byte first.
+	if (inData[0] == 0 && inSize >= 2 && known(inData[1])) {
+		if (outSwapped)
+			*outSwapped = true;
+		return true;
+	}
+	return false;
+}
+
+LayoutObjectChain ReadLegacyObjectChain(const uint8_t* inData, int32_t& ioRemaining, VLayoutDocument& ioDocument, LayoutObject*& outLast, bool inSwapped, int32_t inDepth)
 {
 	LayoutObjectChain chain;
 	outLast = nullptr;
 	while (ioRemaining >= 2) {
-		std::unique_ptr<LayoutObject> object = NewLayoutObjectForRecordType(inData[0]);
+		std::unique_ptr<LayoutObject> object = NewLayoutObjectForRecordType(inData[inSwapped ? 1 : 0]);
 		if (!object) {
 			// Another type ends the chain; its header is consumed.
 			ioRemaining -= 2;
 			break;
 		}
 		object->SetDocument(&ioDocument);
+		object->SetForeignOrder(inSwapped);
 		int32_t length = object->ReadBinary(inData + 2, ioRemaining - 2);
+		object->SetForeignOrder(false);
 		if (length < 0 || length > ioRemaining - 2) {
 			ioRemaining = -1;
 			break;
 		}
 		inData += 2 + length;
 		ioRemaining -= 2 + length;
+		if (object->IsGroup()) {
+			// Its members follow, to their own end record; nested as deep as a stored form's.
+			if (inDepth >= kMaxLayoutGroupDepth) {
+				ioRemaining = -1;
+				break;
+			}
+			const int32_t before = ioRemaining;
+			LayoutObject* lastMember = nullptr;
+			LayoutObjectChain members = ReadLegacyObjectChain(inData, ioRemaining, ioDocument, lastMember, inSwapped, inDepth + 1);
+			if (ioRemaining < 0)
+				break;
+			inData += before - ioRemaining;
+			// A group without members is dropped.
+			if (members.empty())
+				continue;
+			object->AdoptMembers(std::move(members));
+		}
 		// A field of a table or field the structure lacks is dropped (the read asks no one).
 		if (const auto* field = dynamic_cast<const FieldObject*>(object.get()); field && field->NamesMissingField())
 			continue;

@@ -223,9 +223,18 @@ int32_t VarObject::ReadKindBody(std::span<const uint8_t> inBytes, size_t inOffse
 	if (fBody.fKind == 5)
 		fBody.fKind = 26;
 	if (!fBody.fHasValueType)
-		TakeValueTypeOfKind();
+		SetKind(fBody.fKind, true);
 	CorrectShortChunk();
 	return 0;
+}
+
+void VarObject::SetKind(int32_t inKind, bool inForce)
+{
+	if (inKind == fBody.fKind && !inForce)
+		return;
+	// No plug-in host opens areas here: a kind change has no area state to release.
+	fBody.fKind = inKind == 15 ? 0 : inKind;
+	TakeValueTypeOfKind();
 }
 
 void VarObject::TakeValueTypeOfKind()
@@ -311,7 +320,7 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 	// The help tip onwards (a tip, an action, a shortcut for the record), and the kinds the
 	// reading corrects, are the object's to read.
 	if (ParseVarBody(common.fBytes, common.fKindAt, common.fSwap, body, sink) != 0 || !NameReadsAsStoredBytes(sink.fName, (inChunk.fStringFlags & 1) != 0, inChunk.fTexts)
-		|| (body.fRestAt != 0 && body.fRestAt < common.fBytes.size()) || body.fKind == 5 || body.fKind == 23 || body.fKind == kPluginAreaKind || body.fAction != 0)
+		|| (body.fRestAt != 0 && body.fRestAt < common.fBytes.size()) || body.fKind == 5 || body.fKind == 15 || body.fKind == 23 || body.fKind == kPluginAreaKind || body.fAction != 0)
 		return kCompileThroughObject;
 	TakeDefaultEvents(body);
 	// Without a stored value type, the kind's (the format lies after the common part's words).
@@ -428,30 +437,26 @@ int16_t VarObject::TypeCodeOfVariableKind(int32_t inKind)
 
 namespace {
 
-int16_t LegacyVarWord(const uint8_t* inData)
-{
-	return int16_t(inData[0] | (inData[1] << 8));
-}
-
 } // namespace
 
 int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 {
+	const bool swapped = IsForeignOrder();
 	constexpr int32_t kLegacyVarHeader = 42;
 	if (inRemaining < kLegacyVarHeader)
 		return kLegacyVarHeader;
-	SetRect({ LegacyVarWord(inData), LegacyVarWord(inData + 2), LegacyVarWord(inData + 4), LegacyVarWord(inData + 6) });
+	SetRect({ BinaryWord(inData, swapped), BinaryWord(inData + 2, swapped), BinaryWord(inData + 4, swapped), BinaryWord(inData + 6, swapped) });
 	CopyMacTextToString(inData + 9, std::min<int32_t>(inData[8], 11), fVariable);
-	int16_t size = LegacyVarWord(inData + 24);
+	int16_t size = BinaryWord(inData + 24, swapped);
 	if (size < 0) {
 		size = int16_t(-size);
 		fVariable.Insert(VString("<>"), 1);
 	}
-	SetLegacyFont(uint16_t(LegacyVarWord(inData + 20)), uint16_t(inData[22]), uint16_t(size));
+	SetLegacyFont(uint16_t(BinaryWord(inData + 20, swapped)), uint16_t(inData[22]), uint16_t(size));
 	SetPrologueBytes(inData[26], inData[36]);
 	fBody.fKind = inData[32];
 	fBody.fAction = inData[33];
-	SetMethodNumber(LegacyVarWord(inData + 34));
+	SetMethodNumber(BinaryWord(inData + 34, swapped));
 	// The events flag chooses the older default events (set) or the newer ones.
 	fBody.fEvents = GetDefaultEventsOfKind(fBody.fKind, inData[37] == 0);
 	fActionName.Clear();
@@ -462,9 +467,10 @@ int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	if (inData[38] != 0)
 		CopyMacTextToString(inData + 38, 1, fShortcutKey);
 	fShortcutCode = inData[38] != 0 ? MacKeyCodeToKeyCode(inData[39]) : 0;
-	fShortcutModifiers = inData[38] != 0 ? uint16_t(LegacyVarWord(inData + 40)) : 0;
+	fShortcutModifiers = inData[38] != 0 ? uint16_t(BinaryWord(inData + 40, swapped)) : 0;
 	const int32_t length = ReadBinaryEnd(inData, inRemaining, kLegacyVarHeader);
-	TakeValueTypeOfKind();
+	// The kind through SetKind, the format read: its value type follows.
+	SetKind(fBody.fKind, true);
 	return length;
 }
 
@@ -516,6 +522,50 @@ void DrawVariableTextLine(VGraphicContext& ioContext, const VString& inText, con
 
 } // namespace
 
+void VarObject::GetTitleText(VString& outText) const
+{
+	const VLayoutDocument* document = GetDocument();
+	if (document && document->GetDisplayMode() == 2)
+		outText = fVariable;
+	else
+		outText = GetDisplayFormatText();
+}
+
+void VarObject::DrawTabControl(VGraphicContext& ioContext, const VRect& inRect, const VString& inTitle) const
+{
+	const FormObjectKindRow* row = FindFormObjectKind(kRecordKindVariable, 16);
+	if (!row)
+		return;
+	VIObj info;
+	FillDrawInfo(info, 0, &inRect, 0, &inTitle);
+	info.SetWidgetKind(16, row->fAppearance);
+	const VLayoutObjectFontSpec& font = GetFontSpec();
+	SetDrawInfoFont(info, font.fName, int16_t(font.fSize), font.fFace);
+	VI_TabInfoBlock tabs;
+	if (fChoiceList.IsEmpty()) {
+		tabs.fTabs.push_back({ inTitle, false, true, true, {} });
+	} else {
+		VIndex start = 1;
+		for (VIndex i = 1; i <= fChoiceList.GetLength() + 1; ++i) {
+			if (i > fChoiceList.GetLength() || fChoiceList[i - 1] == 13) {
+				VString label;
+				fChoiceList.GetSubString(start, i - start, label);
+				tabs.fTabs.push_back({ label, false, true, tabs.fTabs.empty(), {} });
+				start = i + 1;
+			}
+		}
+	}
+	info.fTabInfo = &tabs;
+	if (!info.Draw(ioContext, 0, GetPainter())) {
+		ioContext.SetLineColor(kBlackColor);
+		ioContext.SetLineWidth(1);
+		ioContext.FrameRect(inRect);
+		ioContext.SetTextColor(kBlackColor);
+		DrawVariableTextLine(ioContext, tabs.fTabs.front().fLabel, GetFontSpec(), inRect);
+	}
+	info.fTabInfo = nullptr;
+}
+
 VString VarObject::GetDrawnText() const
 {
 	if (!fVariable.IsEmpty())
@@ -542,42 +592,27 @@ void VarObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOf
 	const FormObjectKindRow* row = FindFormObjectKind(kRecordKindVariable, kind);
 	const bool titled = kind == 2 || kind == 28 || kind == 3 || kind == 4 || (kind >= 18 && kind <= 20) || kind == 29;
 	const bool listed = kind == 5 || kind == 24 || kind == 21 || kind == 25 || kind == 26;
-	if (row && (titled || listed || kind == 16 || kind == 12 || kind == 13 || kind == 14 || kind == 22 || kind == 32)) {
+	if (kind == 16 && row) {
+		DrawTabControl(ioContext, rect, text);
+	} else if (row && (titled || listed || kind == 12 || kind == 13 || kind == 14 || kind == 22 || kind == 32)) {
 		VIObj info;
-		const VString title = titled ? GetDisplayFormatText() : text;
+		VString title = text;
+		if (titled)
+			GetTitleText(title);
 		FillDrawInfo(info, 0, &rect, 0, &title);
 		info.SetWidgetKind(sBYTE(kind), row->fAppearance);
 		const VLayoutObjectFontSpec& font = GetFontSpec();
 		SetDrawInfoFont(info, font.fName, int16_t(font.fSize), font.fFace);
 		if (kind == 28)
 			info.fFlags |= kVIObjDefault;
-		VI_TabInfoBlock tabs;
-		if (kind == 16) {
-			VString choices = fChoiceList;
-			if (choices.IsEmpty()) {
-				tabs.fTabs.push_back({ text, false, true, true, {} });
-			} else {
-				VIndex start = 1;
-				for (VIndex i = 1; i <= choices.GetLength() + 1; ++i) {
-					if (i > choices.GetLength() || choices[i - 1] == 13) {
-						VString label;
-						choices.GetSubString(start, i - start, label);
-						tabs.fTabs.push_back({ label, false, true, tabs.fTabs.empty(), {} });
-						start = i + 1;
-					}
-				}
-			}
-			info.fTabInfo = &tabs;
-		}
 		if (!info.Draw(ioContext, 0, GetPainter())) {
-			// No painter: the frame and the title (a tab control's first label).
+			// No painter: the frame and the title.
 			ioContext.SetLineColor(kBlackColor);
 			ioContext.SetLineWidth(1);
 			ioContext.FrameRect(rect);
 			ioContext.SetTextColor(kBlackColor);
-			DrawVariableTextLine(ioContext, kind == 16 ? tabs.fTabs.front().fLabel : title, GetFontSpec(), rect);
+			DrawVariableTextLine(ioContext, title, GetFontSpec(), rect);
 		}
-		info.fTabInfo = nullptr;
 	} else if (kind == kPluginAreaKind) {
 		// No plug-in host runs areas: every one is an uninstalled plug-in's placeholder, a
 		// framed area with the plug-in mark and its text.

@@ -81,6 +81,13 @@ public:
 	// area as its placeholder with that text.
 	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
 	ulmo::VString GetDrawnText() const;
+	// The title buttons, check boxes and radio buttons show, by the document's display mode:
+	// the variable in mode 2, else the display format's text.
+	void GetTitleText(ulmo::VString& outText) const;
+	// A tab control: one tab a line of the choice list (carriage-return separated), or one
+	// labelled with the title while the list is empty, the first selected, drawn by the
+	// object's painter (without one: the frame and the first tab's label).
+	void DrawTabControl(ulmo::VGraphicContext& ioContext, const ulmo::VRect& inRect, const ulmo::VString& inTitle) const;
 	// The choice list's values, separated by carriage returns.
 	const ulmo::VString& GetChoiceListText() const { return fChoiceList; }
 	// A "DfSt" chunk holding a string list (a 16-bit count in either order, then length-prefixed
@@ -91,6 +98,9 @@ public:
 	// as text: false, the text empty, for a buffer of a size no formula has, one whose tokens
 	// do not verify, or one that renders to nothing.
 	[[nodiscard]] static bool ReadCalcFormula(std::span<const uint8_t> inBytes, bool inSwap, ulmo::VString& outText);
+	// The kind stored (15 as 0) unless it is the current one and inForce is not set; the value
+	// type follows the kind as ValueTypeOfKind says.
+	void SetKind(int32_t inKind, bool inForce);
 	// The chunk's formula becomes the variable; a formula that does not verify changes nothing.
 	void ReadCalcChunk(std::span<const uint8_t> inBytes, bool inSwap);
 	// A plug-in area (kind 11) whose plug-in name (its display format) begins with "!": run by

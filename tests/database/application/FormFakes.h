@@ -149,10 +149,16 @@ public:
 	std::unique_ptr<IFormList> NewFormList(VQzDatabase&, bool) override { return std::make_unique<FakeFormList>(AddList(fNextID++, {})); }
 	std::unique_ptr<IFormLayoutDocument> OpenLayoutDocument(VQzDatabase&, ulmo::sWORD inTable, ulmo::sLONG inFormID) override { return std::make_unique<FakeLayout>(fLayouts, inTable, inFormID); }
 	bool LoadProjectForm(VQzDatabase&, VDBQzTableProxy*, const ulmo::VString&, VFormInfo&) override { return false; }
-	// A block standing for the record, for any data; what it was built from is noted.
+	// A block standing for the record, for data that compiles (here: beginning with an IFF
+	// form's tag in either order, or with an older description's field record header in
+	// either order); what it was built from is noted. Null for other data, as the services.
 	MemHandle BuildFormLayout(VQzDatabase&, CPseudoResContainer* inContainer, ulmo::sLONG inNumber, MemHandle inData) override
 	{
-		fBuilt.push_back({ inContainer, inNumber, std::string(*inData, size_t(GetMemHandleSize(inData))) });
+		const std::string data(*inData, size_t(GetMemHandleSize(inData)));
+		const bool compiles = data.starts_with("FORM") || data.starts_with("MROF") || data.starts_with(std::string("\x01\x00", 2)) || data.starts_with(std::string("\x00\x01", 2));
+		if (!compiles)
+			return nullptr;
+		fBuilt.push_back({ inContainer, inNumber, data });
 		return NewMemHandle(8);
 	}
 	struct BuiltLayout {

@@ -163,6 +163,18 @@ TEST_F(FormsTest, StoredLayoutsLoadFromTheFormOrItsVariant)
 	Put(kFOQz, 8, big);
 	Put(kFOQz, 9, { 'L', 'I', 'S', 'T', 0, 0 });
 	Put(kFOQz, 10, { 'F', 'O' });
+	// Older binary descriptions (a field record first) in either order are handed over too.
+	Put(kFOQz, 12, { 1, 0, 10, 0 });
+	Put(kFOQz, 13, { 0, 1, 0, 10 });
+	for (sLONG form : { 12, 13 }) {
+		MemHandle layout = nullptr;
+		EXPECT_EQ(fDatabase->LoadFormLayout(0, form, 0, layout), 0) << form;
+		EXPECT_NE(layout, nullptr);
+		DisposeMemHandle(layout);
+		ASSERT_FALSE(fServices.fBuilt.empty());
+		EXPECT_EQ(fServices.fBuilt.back().fNumber, form);
+	}
+	fServices.fBuilt.clear();
 	for (sLONG form : { 7, 8 }) {
 		MemHandle layout = nullptr;
 		EXPECT_EQ(fDatabase->LoadFormLayout(0, form, 0, layout), 0) << form;

@@ -567,3 +567,118 @@ TEST(FieldDrawing, OnlyBackgroundAndBorder)
 }
 
 } // namespace
+
+namespace {
+
+// An older description of either byte order: with its page count's marker (13) or without
+// it, the words of each record and of the count high byte first in the other order; the kinds
+// read the same objects from both. Data whose first header is of no known kind is no form.
+TEST(LegacyRecords, DescriptionsOfEitherByteOrder)
+{
+	for (const bool big : { false, true }) {
+		SCOPED_TRACE(big ? "high byte first" : "low byte first");
+		auto word = [big](int16_t inValue) {
+			const char high = char(uint16_t(inValue) >> 8), low = char(inValue & 0xFF);
+			return big ? std::string{ high, low } : std::string{ low, high };
+		};
+		auto head = [big](char inKind) { return big ? std::string{ '\0', inKind } : std::string{ inKind, '\0' }; };
+		// A rectangle: its rectangle, line width 3, the words at 10 and 12, patterns, colours.
+		auto rectangle = [&](int16_t inTop, int16_t inLeft) {
+			return head(2) + word(inTop) + word(inLeft) + word(int16_t(inTop + 20)) + word(int16_t(inLeft + 40)) + word(3) + word(0) + std::string(18, '\0') + word(30) + word(30);
+		};
+		const std::string paged = head(13) + word(2) + rectangle(10, 20) + head(0) + rectangle(100, 300) + head(0);
+		const std::string chained = rectangle(5, 600) + rectangle(50, 60) + head(0);
+		const struct {
+			const std::string* fData;
+			int32_t fPages;
+			std::vector<std::vector<MacRect>> fRects; // pages 1 on
+		} kCases[] = {
+			{ &paged, 2, { { { 10, 20, 30, 60 } }, { { 100, 300, 120, 340 } } } },
+			{ &chained, 1, { { { 5, 600, 25, 640 }, { 50, 60, 70, 100 } } } },
+		};
+		for (const auto& test : kCases) {
+			FieldData data(*test.fData);
+			bool swapped = !big;
+			EXPECT_TRUE(IsOlderFormDescription(reinterpret_cast<const uint8_t*>(test.fData->data()), int32_t(test.fData->size()), &swapped));
+			EXPECT_EQ(swapped, big);
+			VLayoutDocument document(nullptr, 0);
+			ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+			ASSERT_EQ(document.GetPageList()->GetPageCount(), test.fPages);
+			for (int32_t page = 1; page <= test.fPages; ++page) {
+				const auto& objects = document.GetPageList()->GetPage(page);
+				ASSERT_EQ(objects.size(), test.fRects[size_t(page - 1)].size()) << page;
+				for (size_t i = 0; i < objects.size(); ++i) {
+					const MacRect& r = objects[i]->GetRect(), &expected = test.fRects[size_t(page - 1)][i];
+					EXPECT_TRUE(r.fTop == expected.fTop && r.fLeft == expected.fLeft && r.fBottom == expected.fBottom && r.fRight == expected.fRight)
+						<< page << " " << i << ": " << r.fTop << "," << r.fLeft << "," << r.fBottom << "," << r.fRight;
+				}
+			}
+			MemHandle record = nullptr;
+			EXPECT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, record)) << document.GetLastError();
+			DisposeFormHeaderRecord(record);
+		}
+	}
+	for (const std::string& none : { std::string("\x00\x00\x01\x00", 4), std::string("\x07\x00", 2), std::string("\x00\x07", 2), std::string(1, '\0') }) {
+		EXPECT_FALSE(IsOlderFormDescription(reinterpret_cast<const uint8_t*>(none.data()), int32_t(none.size())));
+		FieldData data(none);
+		VLayoutDocument document(nullptr, 0);
+		MemHandle record = nullptr;
+		EXPECT_FALSE(document.BuildRuntimeFormRecord(data.fHandle, record));
+	}
+}
+
+} // namespace
+
+#include "forms/layout/GroupObject.h"
+
+namespace {
+
+// An older group record: its rectangle, then its members up to their own end record; both
+// orders. Its record is followed by its members' in the compiled page; a group without members
+// goes; groups nested deeper than a stored form's are no form, 64 levels are.
+TEST(LegacyRecords, GroupsAndTheirMembers)
+{
+	for (const bool big : { false, true }) {
+		SCOPED_TRACE(big ? "high byte first" : "low byte first");
+		auto word = [big](int16_t inValue) {
+			const char high = char(uint16_t(inValue) >> 8), low = char(inValue & 0xFF);
+			return big ? std::string{ high, low } : std::string{ low, high };
+		};
+		auto head = [big](char inKind) { return big ? std::string{ '\0', inKind } : std::string{ inKind, '\0' }; };
+		auto rect = [&](int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight) { return word(inTop) + word(inLeft) + word(inBottom) + word(inRight); };
+		auto rectangle = [&](int16_t inTop, int16_t inLeft) { return head(2) + rect(inTop, inLeft, int16_t(inTop + 20), int16_t(inLeft + 40)) + word(1) + word(0) + std::string(18, '\0') + word(30) + word(30); };
+		const std::string form = head(18) + rect(10, 20, 60, 60) + rectangle(10, 20) + rectangle(40, 20) + head(0) + head(18) + rect(0, 0, 5, 5) + head(0) + rectangle(100, 100) + head(0);
+		FieldData data(form);
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		const auto& page = document.GetPageList()->GetPage(1);
+		ASSERT_EQ(page.size(), 2u) << "the group, the rectangle after it; the empty group gone";
+		ASSERT_TRUE(page[0]->IsGroup());
+		EXPECT_EQ(page[0]->GetRect().fBottom, 60);
+		ASSERT_EQ(page[0]->GetMembers().size(), 2u);
+		EXPECT_EQ(page[0]->GetMembers()[1]->GetRect().fTop, 40);
+		EXPECT_EQ(page[1]->GetRect().fLeft, 100);
+		MemHandle record = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, record)) << document.GetLastError();
+		std::vector<int> kinds;
+		for (MemHandle h = GetFormPage(record, 1)->fFirst; h; h = GetRecordHeader(h)->fNext)
+			kinds.push_back(GetRecordHeader(h)->fKind);
+		EXPECT_EQ(kinds, (std::vector<int>{ kRecordKindGroup, kRecordKindShape, kRecordKindShape, kRecordKindShape }));
+		DisposeFormHeaderRecord(record);
+
+		for (const int levels : { 64, 65, 10000 }) {
+			std::string nested;
+			for (int i = 0; i < levels; ++i)
+				nested += head(18) + rect(0, 0, 10, 10);
+			nested += rectangle(1, 1);
+			for (int i = 0; i <= levels; ++i)
+				nested += head(0);
+			FieldData deep(nested);
+			VLayoutDocument read(nullptr, 0);
+			ASSERT_TRUE(read.ReadFormData(deep.fHandle, -1));
+			EXPECT_EQ(read.GetPageList()->GetPage(1).size(), levels <= 64 ? 1u : 0u) << levels << " levels";
+		}
+	}
+}
+
+} // namespace

@@ -365,3 +365,93 @@ TEST(GroupObjects, ResizeMoveAndMemberlessWriting)
 }
 
 } // namespace
+
+#include "platform/paint/VImage.h"
+
+namespace {
+
+// A group box's title band: the box's top, 7 in from each side, a line of its font high; the
+// frame runs through the band's middle, the band is white where the title stands.
+TEST(TextDrawing, GroupBoxTitleBand)
+{
+	TextFormBytes b(false);
+	TextData data(b.Form(15, { b.Text("GRPB", b.Rect(10, 10, 90, 210), b.Units(u"Options"), "Frame", 0, 0) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	const auto& box = dynamic_cast<const GroupBoxObj&>(TextAt(document, 0));
+	MacRect band{};
+	box.GetTitleRect(band);
+	EXPECT_EQ(band.fTop, 10);
+	EXPECT_EQ(band.fLeft, 17);
+	EXPECT_EQ(band.fRight, 203);
+	const int32_t line = band.fBottom - band.fTop;
+	ASSERT_GE(line, 8) << "a line of a 12-point font";
+	ASSERT_LE(line, 30);
+	VRefPtr<VImage> picture = document.RenderPicture(false, 1, true, true, nullptr, 0);
+	ASSERT_TRUE(picture);
+	ASSERT_GE(picture->GetHeight(), 90);
+	// Left of the band, the frame's top edge: its dark row at the band's middle.
+	int32_t row = -1;
+	for (int32_t y = 10; y < 10 + line && row < 0; ++y) {
+		const auto pixel = picture->GetPixel(12, y);
+		if (pixel.fAlpha > 0x80 && pixel.fRed < 0x80)
+			row = y;
+	}
+	ASSERT_GE(row, 0) << "no frame left of the title";
+	EXPECT_NEAR(row, 10 + line / 2.0, 1.0);
+	// Inside the band, past the title's first letter, the frame is covered.
+	for (int32_t y = 10; y < 10 + line; ++y) {
+		const auto pixel = picture->GetPixel(17, y);
+		EXPECT_FALSE(pixel.fAlpha > 0x80 && pixel.fRed < 0x80) << "the frame under the title at " << y;
+	}
+}
+
+} // namespace
+
+#include "runtime/RuntimeTestSupport.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
+
+namespace {
+
+// A text's style (230) and font name (231): a theme's name set makes the theme font, read back
+// by its name; a font name set leaves the theme; a name of no style sheet or theme is refused.
+class TextStyles : public RuntimeServicesTest {};
+
+TEST_F(TextStyles, StyleAndFontName)
+{
+	TextFormBytes b(false);
+	TextData data(b.Form(15, { b.Text("TEXT", b.Rect(10, 20, 30, 120), b.Units(u"Label"), "Label", 0, 0) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	auto& text = const_cast<TextObject&>(TextAt(document, 0));
+	auto get = [&](int32_t inNumber) {
+		VLayoutPropertyValue value;
+		text.GetProperty(inNumber, value);
+		return value.fString.ToUTF8();
+	};
+	auto set = [&](int32_t inNumber, const std::string& inText) {
+		VLayoutPropertyValue value;
+		value.fKind = VLayoutPropertyValue::kString;
+		value.fString.FromUTF8(inText);
+		bool relayout = false, refresh = false;
+		return text.SetProperty(inNumber, value, relayout, refresh);
+	};
+	EXPECT_EQ(get(230), "") << "the object's own font";
+	for (sLONG theme = 1; theme <= 3; ++theme) {
+		const std::string name = GetAutomaticStyleName(theme).ToUTF8();
+		ASSERT_FALSE(name.empty());
+		EXPECT_TRUE(set(230, name)) << name;
+		EXPECT_EQ(text.GetFontSpec().fTheme, theme);
+		EXPECT_EQ(get(230), name);
+	}
+	EXPECT_FALSE(set(230, "No such style")) << "neither a style sheet nor a theme";
+	EXPECT_EQ(text.GetFontSpec().fTheme, 3) << "a refused name changes nothing";
+	EXPECT_TRUE(set(231, "DejaVu Serif"));
+	EXPECT_EQ(get(231), "DejaVu Serif");
+	EXPECT_EQ(get(230), "") << "the font's own again";
+	EXPECT_FALSE(text.GetFontSpec().HasTheme());
+	EXPECT_FALSE(set(231, ""));
+	EXPECT_EQ(get(231), "DejaVu Serif");
+}
+
+} // namespace

@@ -482,6 +482,43 @@ size_t DifferingPixels(VImage& inOne, VImage& inOther)
 	return count;
 }
 
+// The title of a button follows the document's display mode: its display format, the
+// variable in mode 2; drawn so: a button showing its variable in mode 2 is the button whose
+// format is that variable's name.
+TEST(VarDrawing, TitleTextByDisplayMode)
+{
+	const bool ownManager = VI_Manager::Get() == nullptr;
+	ASSERT_NE(VI_Manager::Create(), nullptr);
+	VarBytes b(false);
+	auto picture = [&](const std::string& inFormat, int32_t inMode, std::string* outTitle) {
+		VarData data(b.Form({ b.Full("", 2, inFormat) }));
+		VLayoutDocument document(nullptr, 0);
+		EXPECT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		document.SetDisplayMode(inMode);
+		VString title;
+		VarAt(document, 0).GetTitleText(title);
+		if (outTitle)
+			*outTitle = title.ToUTF8();
+		return document.RenderPicture(false, 1, true, true, nullptr, 0);
+	};
+	const struct {
+		int32_t fMode;
+		const char* fTitle;
+	} kCases[] = { { 0, "Go" }, { 1, "Go" }, { 2, "vTotal" }, { 7, "Go" } };
+	for (const auto& test : kCases) {
+		std::string title;
+		VRefPtr<VImage> shown = picture("Go", test.fMode, &title);
+		EXPECT_EQ(title, test.fTitle) << test.fMode;
+		VRefPtr<VImage> expected = picture(test.fTitle, 0, nullptr);
+		ASSERT_TRUE(shown && expected);
+		EXPECT_EQ(DifferingPixels(*shown, *expected), 0u) << test.fMode;
+	}
+	VRefPtr<VImage> go = picture("Go", 0, nullptr), variable = picture("vTotal", 0, nullptr);
+	EXPECT_GT(DifferingPixels(*go, *variable), 10u) << "the two titles draw apart";
+	if (ownManager)
+		VI_Manager::Destroy();
+}
+
 // Variables draw as their widgets: a button its title, a tab control one tab a choice (one for
 // its variable while the list is empty), a plug-in area its placeholder mark and its variable,
 // an input its variable.
@@ -628,6 +665,40 @@ TEST(VarChunks, ValueTypeOfTheKindWhenNoneIsStored)
 
 namespace {
 
+// Kind 15 taken through SetKind is an input (0): a chunk without its value type, an older
+// record; a chunk storing its value type keeps the kind as stored. Object and record agree.
+TEST(VarChunks, KindFifteenThroughSetKind)
+{
+	VarBytes b(false);
+	const struct {
+		const char* fCase;
+		std::string fChunk;
+		int32_t fKind;
+	} kCases[] = {
+		{ "without a value type", b.Chunk("VAR ", b.Common("#") + b.Block(15)), 0 },
+		{ "with a value type", b.Full("", 15), 15 },
+		{ "an input without a value type", b.Chunk("VAR ", b.Common("#") + b.Block(0)), 0 },
+	};
+	for (const auto& test : kCases) {
+		VarData data(b.Form({ test.fChunk }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		EXPECT_EQ(VarAt(document, 0).GetVariableKind(), test.fKind) << test.fCase;
+		MemHandle form = nullptr;
+		ASSERT_TRUE(document.BuildRuntimeFormRecord(data.fHandle, form));
+		EXPECT_EQ(GetObjectRecord(GetFormPage(form, 1)->fFirst)->fObjectType, test.fKind) << test.fCase << " compiled";
+		DisposeFormHeaderRecord(form);
+	}
+	auto word = [](int16_t inValue) { return std::string{ char(inValue & 0xFF), char(uint16_t(inValue) >> 8) }; };
+	for (const char kind : { '\x0F', '\x02' }) {
+		std::string record = word(40) + word(20) + word(60) + word(120) + std::string("\x04vSum", 5) + std::string(7, '\0') + word(3) + word(1) + word(10) + std::string("\x01\x00", 2)
+			+ word(0) + word(0) + std::string(1, kind) + std::string(1, '\0') + word(0) + std::string(1, '\x01') + std::string(1, '\0') + word(0) + word(0) + std::string("\x00\x00", 2) + word(0) + word(0);
+		VarObject v(*FindLayoutObjectKind(MakeIFFID("VAR ")));
+		ASSERT_EQ(v.ReadBinary(reinterpret_cast<const uint8_t*>(record.data()), int32_t(record.size())), int32_t(record.size()));
+		EXPECT_EQ(v.GetVariableKind(), kind == '\x0F' ? 0 : 2) << "an older record of kind " << int(kind);
+	}
+}
+
 // Variables whose chunk ends before the events react to their kind's newer default events, in
 // the object and in the compiled record; an older record's events flag chooses the set.
 TEST(VarChunks, DefaultEventsOfTheKind)
@@ -711,6 +782,47 @@ TEST_P(VarOrders, ChoiceListsWrittenBackInTheProgramsOrder)
 	VLayoutDocument again(nullptr, 0);
 	ASSERT_TRUE(again.ReadFormData(out.fHandle, -1));
 	EXPECT_EQ(VarAt(again, 0).GetChoiceListText().ToUTF8(), "One\rTwo");
+}
+
+} // namespace
+
+namespace {
+
+// An object method's code kept after its object ("CCQz", a tokens stream) is written back in the
+// program's order, whichever order it was read in; a stream of the other order that does not
+// turn goes, one of the program's order is kept as read.
+TEST_P(VarOrders, MethodCodeWrittenBackInTheProgramsOrder)
+{
+	int32_t result = 0;
+	VRefPtr<VQzTokens> tokens(TokenizeText(VString("vA:=vB+1"), 0, &result), false);
+	ASSERT_TRUE(tokens) << result;
+	VTokensStreamBuffer native, high;
+	ASSERT_TRUE(tokens->WriteToBuffer(native, true, false));
+	ASSERT_TRUE(tokens->WriteToBuffer(high, true, true));
+	const std::string nativeStream(static_cast<const char*>(native.GetDataPtr()), native.GetDataSize());
+	const std::string highStream(static_cast<const char*>(high.GetDataPtr()), high.GetDataSize());
+	ASSERT_NE(nativeStream, highStream);
+	VarBytes b(GetParam());
+	const std::string stored = GetParam() ? highStream : nativeStream;
+	std::string malformed = stored.substr(0, 12);
+	malformed[GetParam() ? 9 : 8] = 5; // five records announced, none there
+	const struct {
+		std::string fChunk;
+		bool fKept;
+		std::string fWritten;
+	} kCases[] = { { stored, true, nativeStream }, { malformed, !GetParam(), malformed } };
+	for (const auto& test : kCases) {
+		VarData data(b.Form({ b.Full(""), b.Chunk("CCQz", test.fChunk) }));
+		VLayoutDocument document(nullptr, 0);
+		ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		VarData written("");
+		ASSERT_TRUE(document.WriteLayoutIFF(written.fHandle, true));
+		const size_t at = written.Bytes().find("zQCC");
+		EXPECT_EQ(at != std::string::npos, test.fKept) << test.fChunk.size();
+		if (at != std::string::npos && test.fKept) {
+			EXPECT_EQ(written.Bytes().substr(at + 8, test.fWritten.size()), test.fWritten);
+		}
+	}
 }
 
 } // namespace
