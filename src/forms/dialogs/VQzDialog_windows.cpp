@@ -108,7 +108,10 @@ bool VQzDialog::OpenWindow(VWindow* inHost, VWindow* inParent, const DialogWindo
 			Retain(); // the open list's reference, given back by Close
 			fRegisteredReference = true;
 		}
-		RegisterDialogRecord(fRecord.get());
+		RegisterDialogRecord(fRecord.get(), [](DialQzRec* inRecord, const VQzEvent* inEvent) {
+			VQzDialog* dialog = inRecord->GetOwnerDialog();
+			return dialog && dialog->OnFormObjectEvent(inRecord, inEvent);
+		});
 		if (!fTitle.IsEmpty())
 			fRecord->GetWindow()->SetTitle(fTitle);
 		if (fDelegate)
