@@ -7,11 +7,13 @@
 #include "forms/dialogs/DialogWindowRect.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"
+#include "forms/menus/MenuBarStateStack.h"
 #include "language/context/VDBLanguageContext.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/RuntimeHooks.h"
+#include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VQzEvent.h"
 #include "runtime/windows/WindowSeams.h"
 #include "runtime/windows/VWindowStack.h"
@@ -55,6 +57,15 @@ bool FindFormInDatabase(VQzDatabase* inDatabase, const VString& inName, VFormInf
 		if (VQzDatabase* component = inDatabase->GetComponent(i); component && component->FindFormInfo(nullptr, inName, outForm))
 			return true;
 	return false;
+}
+
+// The language context running code in the task, else the current process's.
+VDBLanguageContext* CurrentLanguageContext()
+{
+	if (VDBLanguageContext* running = GetRuntimeLanguage().GetCurrentDatabaseContext())
+		return running;
+	VQzTask* process = GetCurrentProcessContext();
+	return process ? process->GetLanguageContext() : nullptr;
 }
 
 // The records stepping, the innermost last: an outer one takes no event meanwhile.
@@ -133,7 +144,7 @@ VString NameOfBuffer(const uBYTE* inBuffer)
 } // namespace
 
 DialQzRec::DialQzRec(VQzDatabase* inDatabase, VDBLanguageContext* inContext)
-	: fContext(inContext ? inContext : GetRuntimeLanguage().GetCurrentDatabaseContext())
+	: fContext(inContext ? inContext : CurrentLanguageContext())
 	, fVariables(new VJSONObject, false)
 {
 	fDatabase = inDatabase ? inDatabase : fContext ? fContext->GetDatabase() : nullptr;
@@ -142,6 +153,7 @@ DialQzRec::DialQzRec(VQzDatabase* inDatabase, VDBLanguageContext* inContext)
 DialQzRec::~DialQzRec()
 {
 	(void)EndRun();
+	PopDialogMenuBar(*this);
 	UnregisterDialogRecord(this);
 }
 
@@ -235,6 +247,59 @@ void DialQzRec::PlaceAtStoredRect(VWindow& ioWindow)
 	fStoredGeometry = stored.fGeometry;
 	if (stored.fMaximized && fStoredGeometry)
 		(void)MaximizeWindow(&ioWindow);
+}
+
+DialQzRec* OpenDialogForm(const VString& inFormName, const DialogOpening& inOpening, DialQzRec* inRecord) { return OpenDialogFormForTable(inFormName, VString(), inOpening, inRecord); }
+
+DialQzRec* OpenDialogFormForTable(const VString& inFormName, const VString& inTableName, const DialogOpening& inOpening, DialQzRec* inRecord)
+{
+	VDBLanguageContext* current = inRecord ? nullptr : CurrentLanguageContext();
+	VQzDatabase* database = inRecord ? inRecord->GetDatabase() : current ? current->GetDatabase() : nullptr;
+	if (!database)
+		return nullptr;
+	DialQzRec* record = inRecord ? inRecord : CreateDialogRecord(database, current);
+	(void)OpenDialogRecord(*record, inFormName, inTableName, inOpening);
+	return record;
+}
+
+bool OpenDialogRecord(DialQzRec& ioRecord, const VString& inFormName, const VString& inTableName, const DialogOpening& inOpening)
+{
+	// A record holding a form opens on it; else the form is found by its name.
+	if (!ioRecord.HasForm() && (inFormName.IsEmpty() || !ioRecord.LoadForm(inFormName)))
+		return false;
+	const bool opened = inOpening.fHost ? ioRecord.HostInWindow(inOpening.fKind, inOpening.fHost) : CreateDialogWindow(ioRecord, inOpening.fKind, inOpening.fType, inOpening.fHorizontal, inOpening.fVertical, inOpening.fStoredPlace);
+	VWindow* window = opened ? ioRecord.GetWindow() : nullptr;
+	if (!window)
+		return false;
+	if (!inTableName.IsEmpty()) {
+		VString title;
+		window->GetTitle(title);
+		if (title.IsEmpty())
+			window->SetTitle(inTableName);
+	}
+	if (ioRecord.fWindowKind == 4) {
+		ioRecord.fModalMenu = false;
+		PushDialogMenuBar(ioRecord);
+	}
+	if (!inOpening.fDoNotShow)
+		ShowDialogWindow(ioRecord, true);
+	return true;
+}
+
+void PushDialogMenuBar(DialQzRec& ioRecord)
+{
+	if (ioRecord.fMenuBarPushed)
+		return;
+	MenuBarStateStackSlot().Get().PushMenuBarState(ioRecord.fModalMenu);
+	ioRecord.fMenuBarPushed = true;
+}
+
+void PopDialogMenuBar(DialQzRec& ioRecord)
+{
+	if (!ioRecord.fMenuBarPushed)
+		return;
+	MenuBarStateStackSlot().Get().PopMenuBarState();
+	ioRecord.fMenuBarPushed = false;
 }
 
 void ShowDialogWindow(DialQzRec& ioRecord, bool inShow)
@@ -393,6 +458,7 @@ bool RunDialogStep(DialQzRec* inRecord, uBYTE* ioName, uBYTE* outCancelled, cons
 			*outCancelled = 1;
 		return true;
 	}
+	PushDialogMenuBar(*inRecord);
 	auto entry = [inRecord]() { return inRecord->fRun ? inRecord->fRun->GetEntry() : nullptr; };
 	entry()->ClearEnd();
 	// A dialog opened by a task dying already (no abort under way) runs; one whose task
@@ -440,12 +506,14 @@ bool RunDialogStep(DialQzRec* inRecord, uBYTE* ioName, uBYTE* outCancelled, cons
 			break;
 	}
 	if (!entry()) {
+		PopDialogMenuBar(*inRecord);
 		if (outCancelled)
 			*outCancelled = 1;
 		return true;
 	}
 	if (!entry()->IsEndRequested() || !inRecord->fRun->ConfirmEnd())
 		return false;
+	PopDialogMenuBar(*inRecord);
 	if (outCancelled)
 		*outCancelled = entry()->IsEndCancel() ? 1 : 0;
 	return true;
@@ -455,6 +523,7 @@ void FinishDialogRecord(DialQzRec* inRecord)
 {
 	if (!inRecord || inRecord->fFinished)
 		return;
+	PopDialogMenuBar(*inRecord);
 	(void)inRecord->EndRun();
 	if (VWindow* window = inRecord->GetWindow(); window && FindDialogRecordOfWindow(window) == inRecord)
 		UnregisterDialogRecord(inRecord);

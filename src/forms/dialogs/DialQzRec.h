@@ -46,6 +46,21 @@ protected:
 
 class DialQzRec;
 
+// What an opening asks for: the window's kind (1 to 4: 3 keeps its bounds from being stored
+// at the end, 4 holds the menu bar state from the opening on), its language type and place
+// (position codes; with fStoredPlace the bounds the form's geometry file keeps win), or a
+// window that exists already to run in, and whether the window is left as it is instead of
+// shown and brought to the front.
+struct DialogOpening {
+	int16_t fKind = 1;
+	ulmo::sLONG fType = 1;
+	ulmo::sLONG fHorizontal = 0x10000; // centred
+	ulmo::sLONG fVertical = 0x40000; // centred
+	bool fStoredPlace = false;
+	ulmo::VWindow* fHost = nullptr;
+	bool fDoNotShow = false;
+};
+
 // A registered record's event handler: whether it took the event of the record's window; a
 // null event is the idle step of the record's process.
 using DialogEventHandler = std::function<bool(DialQzRec* inRecord, const VQzEvent* inEvent)>;
@@ -115,6 +130,7 @@ public:
 	// accepted. The record is not finished.
 	bool EndRun();
 	bool IsRunning() const;
+	bool IsMenuBarPushed() const { return fMenuBarPushed; }
 	// The process that opened the record's window.
 	ulmo::sLONG GetProcess() const { return fProcess; }
 	// The name of the last object activated in the run (its variable's, a list box's own; at
@@ -138,6 +154,9 @@ protected:
 private:
 	friend bool RunDialogEventStep(DialQzRec*, const VQzEvent*, ulmo::VString&, bool&, const DialogStepCallback&);
 	friend bool RunDialogStep(DialQzRec*, ulmo::uBYTE*, ulmo::uBYTE*, const DialogStepCallback&);
+	friend bool OpenDialogRecord(DialQzRec&, const ulmo::VString&, const ulmo::VString&, const DialogOpening&);
+	friend void PushDialogMenuBar(DialQzRec&);
+	friend void PopDialogMenuBar(DialQzRec&);
 	friend void RegisterDialogRecord(DialQzRec*, DialogEventHandler);
 	friend void UnregisterDialogRecord(DialQzRec*);
 	friend bool CallDialogStepCallback(DialQzRec*, const VQzEvent*);
@@ -175,6 +194,9 @@ private:
 	bool fCancelled = false;
 	ulmo::sLONG fActivations = 0;
 	ulmo::sLONG fProcess = 0;
+	// The menu bar state the record holds, and whether it disables the menus.
+	bool fModalMenu = true;
+	bool fMenuBarPushed = false;
 	std::unique_ptr<VFormDialogRun> fRun;
 	DialogEventHandler fHandler;
 	const DialogStepCallback* fCallback = nullptr; // the step's, while it lasts
@@ -185,13 +207,29 @@ private:
 
 // --- Records
 DialQzRec* CreateDialogRecord(VQzDatabase* inDatabase, VDBLanguageContext* inContext);
-// A record of the current process for the form of that name (see DialQzRec::LoadForm); null
-// when no form has the name.
+// A record of the current process for the form of that name (see DialQzRec::LoadForm), not yet
+// opened (OpenDialogRecord); null when no form has the name.
 DialQzRec* CreateDialogRecordForForm(VDBLanguageContext* inContext, const ulmo::VString& inFormName);
 // The record's window closes unless kept; the record is deleted.
 void CloseDialog(DialQzRec* inRecord, bool inKeepWindow);
 
 // --- Opening and closing
+// The record (a new one of the current database and process when null; null when there is no
+// database) opened on the form of that name, or on the form it has: see OpenDialogRecord. A
+// record that could not open is answered all the same, finished and without a window.
+DialQzRec* OpenDialogForm(const ulmo::VString& inFormName, const DialogOpening& inOpening, DialQzRec* inRecord);
+// The same with a table name, the window's title when the form gives none.
+DialQzRec* OpenDialogFormForTable(const ulmo::VString& inFormName, const ulmo::VString& inTableName, const DialogOpening& inOpening, DialQzRec* inRecord);
+// The record's form (the one of that name when it has none yet, see DialQzRec::LoadForm) in its
+// window: made (CreateDialogWindow) or the host taken, titled by the table name when the form
+// gives no title, shown and brought to the front unless asked not to; a kind 4 window takes
+// the menu bar state at once (leaving the menus as they are). The form starts at the first
+// step. False (the record finished, no window) when no form has the name or no window opens.
+bool OpenDialogRecord(DialQzRec& ioRecord, const ulmo::VString& inFormName, const ulmo::VString& inTableName, const DialogOpening& inOpening);
+// The menu bar state pushed for the record (the menus disabled unless the window is of kind 4)
+// unless it holds one; PopDialogMenuBar gives back the one it holds.
+void PushDialogMenuBar(DialQzRec& ioRecord);
+void PopDialogMenuBar(DialQzRec& ioRecord);
 // The window of the language type on the process's window stack, placed by the language's
 // position codes, its kind code "DLQz"; false when none opens. With inStoredPlace the bounds
 // the form's geometry file keeps win, unless Shift is down without the shortcut key.

@@ -2,7 +2,8 @@
 // an activation with the object's name, or at the end, accepted or cancelled; the step's
 // callback hears of the form events with the event being stepped and may end the run; two
 // registered records of one process, the events of each window going to its own record's
-// handler and the idle steps to both; a dialog's command reaching its controller.
+// handler and the idle steps to both; a dialog's command reaching its controller; the one
+// opening path and the menu bar state a record holds.
 
 #include "support/DialogProcessFixture.h"
 
@@ -10,6 +11,7 @@
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/saisierec.h"
+#include "forms/menus/MenuBarStateStack.h"
 #include "forms/objects/VFormObject.h"
 #include "runtime/windows/VQzCommand.h"
 #include "runtime/windows/WindowLayer.h"
@@ -274,4 +276,92 @@ TEST_F(DialogSteps, ADialogsCommandReachesItsController)
 		EXPECT_NE(window, 0);
 		EXPECT_EQ(command.fWindowReference, window);
 	}
+}
+
+namespace {
+
+// The menu bar states pushed (whether each disables the menus) and how many are held, for the
+// test's length.
+class CountingMenuBars final : public IMenuBarStateStack {
+public:
+	CountingMenuBars()
+		: fPrevious(MenuBarStateStackSlot().Install(this))
+	{}
+	~CountingMenuBars() { (void)MenuBarStateStackSlot().Install(fPrevious); }
+	CountingMenuBars(const CountingMenuBars&) = delete;
+	CountingMenuBars& operator=(const CountingMenuBars&) = delete;
+	void PushMenuBarState(bool inDisableMenus) override
+	{
+		fPushes.push_back(inDisableMenus);
+		++fHeld;
+	}
+	void PopMenuBarState() override { --fHeld; }
+
+	std::vector<bool> fPushes;
+	int fHeld = 0;
+
+private:
+	IMenuBarStateStack* fPrevious;
+};
+
+} // namespace
+
+// Opening by name makes the record and its window, titled by the table name when the form has
+// no title; a record holding its form opens on it with no name; an unknown name leaves a new
+// record finished without a window. A stepped run holds a menu bar state that disables the
+// menus from its first step to its end; a kind 4 window holds one leaving them, from its
+// opening until the record is finished.
+TEST_F(DialogSteps, OpeningsGoThroughOneRecordOpeningAndHoldTheMenuBar)
+{
+	const StepsShare share;
+	CountingMenuBars menus;
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		DialogOpening opening;
+		opening.fType = kModalType;
+		DialQzRec* unknown = OpenDialogForm(VString("No such form"), opening, nullptr);
+		ASSERT_TRUE(unknown);
+		EXPECT_TRUE(unknown->IsFinished());
+		EXPECT_FALSE(unknown->GetWindow());
+		CloseDialog(unknown, false);
+
+		DialQzRec* record = OpenDialogFormForTable(VString("Steps"), VString("People"), opening, nullptr);
+		ASSERT_TRUE(record && record->GetWindow());
+		EXPECT_EQ(record->GetFormName(), VString("Steps"));
+		EXPECT_EQ(record->GetLanguageContext(), inContext);
+		VString title;
+		record->GetWindow()->GetTitle(title);
+		EXPECT_EQ(title, VString("People"));
+		EXPECT_TRUE(record->GetWindow()->IsVisible());
+		EXPECT_FALSE(record->IsFinished());
+		EXPECT_EQ(menus.fHeld, 0) << "a kind 1 window holds nothing before its first step";
+		ASSERT_TRUE(record->StartRun());
+		uBYTE name[32] = { 0 };
+		uBYTE cancelled = 9;
+		Click(*record, "bGo");
+		EXPECT_FALSE(RunDialogStep(record, name, &cancelled, {}));
+		EXPECT_TRUE(record->IsMenuBarPushed());
+		Click(*record, "bGo");
+		EXPECT_FALSE(RunDialogStep(record, name, &cancelled, {}));
+		EXPECT_EQ(menus.fPushes, (std::vector<bool>{ true })) << "one state for the run, the menus disabled";
+		Click(*record, "bOK");
+		int steps = 1;
+		while (!RunDialogStep(record, name, &cancelled, {}) && steps < 5)
+			++steps;
+		EXPECT_EQ(menus.fHeld, 0) << "given back at the end";
+		CloseDialog(record, false);
+
+		// A record with its form, opened with no name, in a kind 4 window.
+		DialQzRec* floating = CreateDialogRecordForForm(inContext, VString("Steps"));
+		ASSERT_TRUE(floating);
+		opening.fKind = 4;
+		EXPECT_EQ(OpenDialogForm(VString(), opening, floating), floating);
+		EXPECT_TRUE(floating->GetWindow());
+		EXPECT_TRUE(floating->IsMenuBarPushed());
+		EXPECT_EQ(menus.fHeld, 1);
+		FinishDialogRecord(floating);
+		EXPECT_EQ(menus.fHeld, 0);
+		CloseDialog(floating, false);
+	});
+	EXPECT_EQ(menus.fPushes, (std::vector<bool>{ true, false }));
+	EXPECT_EQ(menus.fHeld, 0);
 }
