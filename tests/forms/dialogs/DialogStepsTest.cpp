@@ -7,6 +7,7 @@
 
 #include "support/DialogProcessFixture.h"
 
+#include "forms/context/VFormContext.h"
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/dialogs/VQzDialog.h"
@@ -224,6 +225,30 @@ TEST_F(DialogSteps, TheRegisteredRecordsOfAProcessTakeTheirOwnWindowsEvents)
 	EXPECT_GE(second.fEvents, 2) << "down and up on the other window";
 	EXPECT_GE(first.fIdle, 1);
 	EXPECT_GE(second.fIdle, 1);
+}
+
+// A resize of the window ends the step with "+++" when nothing was activated; an activation
+// keeps its own name.
+TEST_F(DialogSteps, AResizedWindowEndsTheStep)
+{
+	const StepsShare share;
+	std::vector<std::string> names;
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		DialQzRec* record = OpenSteps(inContext, 40, 60, kPlainType);
+		ASSERT_TRUE(record);
+		uBYTE name[32] = { 0 };
+		uBYTE cancelled = 9;
+		VWindowMgr::Get().InjectWindowResize(record->GetWindow(), 420, 200);
+		int steps = 0;
+		while (!RunDialogStep(record, name, &cancelled, {}) && ++steps < 5 && name[0] == 0) {
+		}
+		names.push_back(NameOf(name));
+		Click(*record, "bGo");
+		EXPECT_FALSE(RunDialogStep(record, name, &cancelled, {}));
+		names.push_back(NameOf(name));
+		CloseDialog(record, false);
+	});
+	EXPECT_EQ(names, (std::vector<std::string>{ "+++", "vGo" }));
 }
 
 namespace {
