@@ -251,6 +251,31 @@ TEST_F(DialogSteps, AResizedWindowEndsTheStep)
 	EXPECT_EQ(names, (std::vector<std::string>{ "+++", "vGo" }));
 }
 
+// A language context that starts aborting during a step ends the run cancelled, whatever the
+// object clicked would have done.
+TEST_F(DialogSteps, AnAbortDuringAStepEndsTheRunCancelled)
+{
+	const StepsShare share;
+	uBYTE cancelled = 9;
+	bool ended = false;
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		DialQzRec* record = OpenSteps(inContext, 40, 60);
+		ASSERT_TRUE(record);
+		const DialogStepCallback abortAtTheClick = [inContext](DialQzRec*, const VQzEvent*, uBYTE*, sLONG inCode, bool) {
+			if (inCode == kFormEventClick)
+				inContext->BeginAbort(false);
+		};
+		uBYTE name[32] = { 0 };
+		Click(*record, "bOK");
+		ended = RunDialogStep(record, name, &cancelled, abortAtTheClick);
+		inContext->EndAbort();
+		EXPECT_FALSE(record->EndRun()) << "not accepted";
+		CloseDialog(record, false);
+	});
+	EXPECT_TRUE(ended);
+	EXPECT_EQ(cancelled, 1);
+}
+
 namespace {
 
 struct CommandDelegate : IQzDialogDelegate {
