@@ -613,8 +613,9 @@ bool CallDialogStepCallback(DialQzRec* inRecord, const VQzEvent* inEvent)
 
 bool DispatchEventToDialogRecord(VWindow* inWindow, const VQzEvent& inEvent)
 {
+	// Only the process that opened the record steps it.
 	DialQzRec* record = FindDialogRecordOfWindow(inWindow);
-	if (!record)
+	if (!record || record->GetProcess() != CurrentProcessNumber.load())
 		return false;
 	// A record stepping under another's step takes nothing meanwhile: the inner one is modal.
 	const std::vector<DialQzRec*>& stepping = SteppingRecords();

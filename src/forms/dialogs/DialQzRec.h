@@ -269,8 +269,8 @@ void RegisterDialogRecord(DialQzRec* inRecord, DialogEventHandler inHandler);
 // The record's handler's answer; false without one.
 bool CallDialogStepCallback(DialQzRec* inRecord, const VQzEvent* inEvent);
 // The event of a registered record's window (its reference, else the window under a click or
-// the focused window for a key) to that record's handler, unless that record is stepping
-// under another's step; whether it took the event.
+// the focused window for a key) to that record's handler, unless that record is another
+// process's or is stepping under another's step; whether it took the event.
 bool DispatchEventToDialogRecord(ulmo::VWindow* inWindow, const VQzEvent& inEvent);
 // The registered records of the current process, collected first, each given a null event by
 // its handler when it is still registered at its turn.
