@@ -8,7 +8,7 @@
 #include "app/ProgramEntry.h"
 
 #include "app/application/VQzApplication.h"
-#include "app/application/VQzCommand.h"
+#include "runtime/windows/VQzCommand.h"
 #include "app/application/VStandardCommandStates.h"
 #include "forms/menus/VMenuBarStates.h"
 #include "app/menus/VModalMenuCommands.h"

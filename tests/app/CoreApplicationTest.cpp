@@ -1,7 +1,7 @@
 // The core application: its start-up and shutdown through the neighbouring areas, the quit
 // request, the core commands, the graphics mode, the cache size and the wind-down of tasks.
 
-#include "app/application/VQzCommand.h"
+#include "runtime/windows/VQzCommand.h"
 #include "app/application/VQzCoreApplication.h"
 #include "platform/engine/DBQzProgress.h"
 #include "runtime/progress/VQzProgressIndicator.h"

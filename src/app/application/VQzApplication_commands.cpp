@@ -6,7 +6,7 @@
 #include "app/application/VQzApplication.h"
 #include "forms/menus/DesignMenus.h"
 #include "forms/menus/WindowMenu.h"
-#include "app/application/VQzCommand.h"
+#include "runtime/windows/VQzCommand.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "runtime/tasks/BackgroundEventProcess.h"
@@ -108,12 +108,7 @@ bool ForwardCommandToProcess(sLONG inProcess, const VQzCommand& inCommand)
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	if (!scheduler || !scheduler->HasProcessRecord(inProcess))
 		return false;
-	VQzEvent event;
-	event.fKind = sLONG(kCommandEventKind);
-	event.fCommand = inCommand.fCode;
-	event.fMessage = inCommand.fLongParameter;
-	event.fText = inCommand.fText;
-	event.fWindowRef = inCommand.fWindowReference;
+	VQzEvent event = MakeCommandEvent(inCommand);
 	event.fProcess = inProcess;
 	scheduler->PostEventToProcess(inProcess, event);
 	return true;

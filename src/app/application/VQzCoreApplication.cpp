@@ -7,7 +7,7 @@
 
 #include "app/ProgramEntry.h"
 #include "app/application/ApplicationActions.h"
-#include "app/application/VQzCommand.h"
+#include "runtime/windows/VQzCommand.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "app/windows/ProgressFormDialogs.h"

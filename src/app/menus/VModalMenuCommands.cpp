@@ -1,7 +1,7 @@
 #include "app/menus/VModalMenuCommands.h"
 
 #include "app/application/VQzCoreApplication.h"
-#include "app/application/VQzCommand.h"
+#include "runtime/windows/VQzCommand.h"
 #include "app/windows/ApplicationMode.h"
 #include "forms/menus/MenuItemExecution.h"
 #include "forms/menus/VTreeMenu.h"

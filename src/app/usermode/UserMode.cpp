@@ -5,7 +5,7 @@
 #include "app/application/ApplicationActions.h"
 #include "app/application/UserQueries.h"
 #include "app/application/VQzApplication.h"
-#include "app/application/VQzCommand.h"
+#include "runtime/windows/VQzCommand.h"
 #include "forms/menus/DesignMenus.h"
 #include "forms/menus/ProcessMenuBars.h"
 #include "app/menus/TaskMenuStandIns.h"
@@ -632,11 +632,7 @@ bool DispatchUserModeCommand(const VQzCommand& inCommand)
 
 void HandleCommandEvent(const VQzEvent& inEvent)
 {
-	VQzCommand command;
-	command.fCode = inEvent.fCommand;
-	command.fLongParameter = inEvent.fMessage;
-	command.fText = inEvent.fText;
-	command.fWindowReference = inEvent.fWindowRef;
+	VQzCommand command = GetEventCommand(inEvent);
 	if (inEvent.fCommand == kMenuCommandCode) {
 		HiliteProcessMenu(0);
 		RedrawProcessMenuBar();

@@ -1,6 +1,6 @@
 #include "app/win32/QuitSignals.h"
 
-#include "app/application/VQzCommand.h"
+#include "runtime/windows/VQzCommand.h"
 #include "app/application/VQzCoreApplication.h"
 #include "platform/base/VMessage.h"
 #include "platform/base/VTask.h"

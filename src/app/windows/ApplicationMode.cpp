@@ -4,7 +4,7 @@
 #include "forms/menus/VMenuBarStates.h"
 #include "app/application/UserQueries.h"
 #include "app/application/VQzApplication.h"
-#include "app/application/VQzCommand.h"
+#include "runtime/windows/VQzCommand.h"
 #include "app/application/VQzCoreApplication.h"
 #include "forms/menus/HelpMenu.h"
 #include "app/menus/MenuBarView.h"

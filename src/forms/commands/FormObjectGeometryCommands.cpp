@@ -401,8 +401,9 @@ void ObjectTextHighlight(CommandCallBlock& ioBlock)
 		entry->RequestGotoObjectSelecting(reference.Get(), start, end);
 }
 
-// 192, 193: the state flag of the designated variable, or of the variables of the designated
-// buttons whose action is none, "cancel" or "accept"; those buttons take no click while it is off.
+// 192, 193: the lock of the designated variable (its state flag: set, its objects take no
+// input), or of the variables of the designated buttons whose action is none, "cancel" or
+// "accept"; 192 locks, 193 unlocks.
 void SetButtonsState(CommandCallBlock& ioBlock, bool inOn)
 {
 	int32_t index = 0;
@@ -412,7 +413,7 @@ void SetButtonsState(CommandCallBlock& ioBlock, bool inOn)
 		if (byName && !(action.IsEmpty() || action == "cancel" || action == "accept"))
 			return;
 		if (VDataSource* source = ioObject.GetDataSource())
-			source->SetStateFlag(inOn);
+			source->SetStateFlag(!inOn);
 		if (IsButtonKind(ioObject.GetObjectType()))
 			ioObject.SetEnabled(inOn);
 	});

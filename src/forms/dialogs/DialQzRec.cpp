@@ -7,16 +7,27 @@
 #include "forms/dialogs/DialogWindowRect.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"
+#include "forms/menus/MenuBarStateStack.h"
 #include "language/context/VDBLanguageContext.h"
+#include "forms/objects/VFormObject.h"
+#include "forms/records/ObjectDescriptionRecord.h"
+#include "runtime/ProcessNumbers.h"
 #include "runtime/RuntimeHooks.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/windows/VQzEvent.h"
+#include "runtime/windows/WindowSeams.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
 
 #include "platform/base/VJSONObject.h"
 #include "platform/panes/VFrame.h"
+#include "platform/base/VTask.h"
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
 
 using namespace ulmo;
 
@@ -48,47 +59,92 @@ bool FindFormInDatabase(VQzDatabase* inDatabase, const VString& inName, VFormInf
 	return false;
 }
 
-// The run's steps handed to the record's runner; the record follows the run's context.
-class StRecordRun {
+// The language context running code in the task, else the current process's.
+VDBLanguageContext* CurrentLanguageContext()
+{
+	if (VDBLanguageContext* running = GetRuntimeLanguage().GetCurrentDatabaseContext())
+		return running;
+	VQzTask* process = GetCurrentProcessContext();
+	return process ? process->GetLanguageContext() : nullptr;
+}
+
+// The records stepping, the innermost last: an outer one takes no event meanwhile.
+std::vector<DialQzRec*>& SteppingRecords()
+{
+	static std::vector<DialQzRec*> sRecords;
+	return sRecords;
+}
+
+class StStepping {
 public:
-	StRecordRun(IDialogRecordRunner* inRunner, saisierec*& ioEntry)
-		: fRunner(inRunner)
-		, fEntry(ioEntry)
-	{}
-	FormDialogHooks Hooks()
+	explicit StStepping(DialQzRec* inRecord)
+		: fRecord(inRecord)
 	{
-		FormDialogHooks hooks;
-		hooks.fLoading = [this](saisierec& ioEntry) {
-			fEntry = &ioEntry;
-			if (fRunner)
-				fRunner->OnRunLoading(ioEntry);
-		};
-		hooks.fEnded = [this](saisierec& ioEntry) {
-			if (fRunner)
-				fRunner->OnRunEnded(ioEntry);
-			fEntry = nullptr;
-		};
-		if (!fRunner)
-			return hooks;
-		hooks.fPrepared = [this](saisierec& ioEntry) { fRunner->OnRunPrepared(ioEntry); };
-		hooks.fStarted = [this](saisierec& ioEntry) { fRunner->OnRunStarted(ioEntry); };
-		hooks.fAfterEvent = [this](saisierec& ioEntry) { fRunner->OnRunEvent(ioEntry); };
-		hooks.fMayEnd = [this](saisierec& ioEntry) { return fRunner->MayRunEnd(ioEntry); };
-		return hooks;
+		SteppingRecords().push_back(inRecord);
 	}
-	~StRecordRun() { fEntry = nullptr; }
-	StRecordRun(const StRecordRun&) = delete;
-	StRecordRun& operator=(const StRecordRun&) = delete;
+	~StStepping()
+	{
+		std::vector<DialQzRec*>& records = SteppingRecords();
+		records.erase(std::remove(records.begin(), records.end(), fRecord), records.end());
+	}
+	StStepping(const StStepping&) = delete;
+	StStepping& operator=(const StStepping&) = delete;
 
 private:
-	IDialogRecordRunner* fRunner;
-	saisierec*& fEntry;
+	DialQzRec* fRecord;
 };
+
+// The step's callback and event for its length; the previous ones come back after.
+class StStepData {
+public:
+	StStepData(const DialogStepCallback*& ioCallbackSlot, const VQzEvent*& ioDataSlot, const DialogStepCallback* inCallback, const VQzEvent* inData)
+		: fCallbackSlot(ioCallbackSlot)
+		, fDataSlot(ioDataSlot)
+		, fCallback(std::exchange(ioCallbackSlot, inCallback))
+		, fData(std::exchange(ioDataSlot, inData))
+	{}
+	~StStepData()
+	{
+		fCallbackSlot = fCallback;
+		fDataSlot = fData;
+	}
+	StStepData(const StStepData&) = delete;
+	StStepData& operator=(const StStepData&) = delete;
+
+private:
+	const DialogStepCallback*& fCallbackSlot;
+	const VQzEvent*& fDataSlot;
+	const DialogStepCallback* fCallback;
+	const VQzEvent* fData;
+};
+
+constexpr size_t kActivatedNameLength = 31;
+
+// The name into a length-prefixed buffer of 32 bytes, cut at a character boundary.
+void CopyNameToBuffer(const VString& inName, uBYTE* outBuffer)
+{
+	std::string name = inName.ToUTF8();
+	if (name.size() > kActivatedNameLength) {
+		size_t cut = kActivatedNameLength;
+		while (cut > 0 && (uBYTE(name[cut]) & 0xC0) == 0x80)
+			--cut;
+		name.resize(cut);
+	}
+	outBuffer[0] = uBYTE(name.size());
+	std::memcpy(outBuffer + 1, name.data(), name.size());
+}
+
+VString NameOfBuffer(const uBYTE* inBuffer)
+{
+	VString name;
+	name.FromUTF8(std::string_view(reinterpret_cast<const char*>(inBuffer + 1), std::min<size_t>(inBuffer[0], kActivatedNameLength)));
+	return name;
+}
 
 } // namespace
 
 DialQzRec::DialQzRec(VQzDatabase* inDatabase, VDBLanguageContext* inContext)
-	: fContext(inContext ? inContext : GetRuntimeLanguage().GetCurrentDatabaseContext())
+	: fContext(inContext ? inContext : CurrentLanguageContext())
 	, fVariables(new VJSONObject, false)
 {
 	fDatabase = inDatabase ? inDatabase : fContext ? fContext->GetDatabase() : nullptr;
@@ -96,6 +152,8 @@ DialQzRec::DialQzRec(VQzDatabase* inDatabase, VDBLanguageContext* inContext)
 
 DialQzRec::~DialQzRec()
 {
+	(void)EndRun();
+	PopDialogMenuBar(*this);
 	UnregisterDialogRecord(this);
 }
 
@@ -159,6 +217,7 @@ bool DialQzRec::HostInWindow(int16_t inKind, VWindow* inHost)
 
 void DialQzRec::Adopt(int16_t inKind, VWindow* inWindow)
 {
+	fProcess = CurrentProcessNumber.load();
 	fWindow = VRefPtr<VWindow>(inWindow);
 	fWindowKind = inKind;
 	fFinished = false;
@@ -190,6 +249,59 @@ void DialQzRec::PlaceAtStoredRect(VWindow& ioWindow)
 		(void)MaximizeWindow(&ioWindow);
 }
 
+DialQzRec* OpenDialogForm(const VString& inFormName, const DialogOpening& inOpening, DialQzRec* inRecord) { return OpenDialogFormForTable(inFormName, VString(), inOpening, inRecord); }
+
+DialQzRec* OpenDialogFormForTable(const VString& inFormName, const VString& inTableName, const DialogOpening& inOpening, DialQzRec* inRecord)
+{
+	VDBLanguageContext* current = inRecord ? nullptr : CurrentLanguageContext();
+	VQzDatabase* database = inRecord ? inRecord->GetDatabase() : current ? current->GetDatabase() : nullptr;
+	if (!database)
+		return nullptr;
+	DialQzRec* record = inRecord ? inRecord : CreateDialogRecord(database, current);
+	(void)OpenDialogRecord(*record, inFormName, inTableName, inOpening);
+	return record;
+}
+
+bool OpenDialogRecord(DialQzRec& ioRecord, const VString& inFormName, const VString& inTableName, const DialogOpening& inOpening)
+{
+	// A record holding a form opens on it; else the form is found by its name.
+	if (!ioRecord.HasForm() && (inFormName.IsEmpty() || !ioRecord.LoadForm(inFormName)))
+		return false;
+	const bool opened = inOpening.fHost ? ioRecord.HostInWindow(inOpening.fKind, inOpening.fHost) : CreateDialogWindow(ioRecord, inOpening.fKind, inOpening.fType, inOpening.fHorizontal, inOpening.fVertical, inOpening.fStoredPlace);
+	VWindow* window = opened ? ioRecord.GetWindow() : nullptr;
+	if (!window)
+		return false;
+	if (!inTableName.IsEmpty()) {
+		VString title;
+		window->GetTitle(title);
+		if (title.IsEmpty())
+			window->SetTitle(inTableName);
+	}
+	if (ioRecord.fWindowKind == 4) {
+		ioRecord.fModalMenu = false;
+		PushDialogMenuBar(ioRecord);
+	}
+	if (!inOpening.fDoNotShow)
+		ShowDialogWindow(ioRecord, true);
+	return true;
+}
+
+void PushDialogMenuBar(DialQzRec& ioRecord)
+{
+	if (ioRecord.fMenuBarPushed)
+		return;
+	MenuBarStateStackSlot().Get().PushMenuBarState(ioRecord.fModalMenu);
+	ioRecord.fMenuBarPushed = true;
+}
+
+void PopDialogMenuBar(DialQzRec& ioRecord)
+{
+	if (!ioRecord.fMenuBarPushed)
+		return;
+	MenuBarStateStackSlot().Get().PopMenuBarState();
+	ioRecord.fMenuBarPushed = false;
+}
+
 void ShowDialogWindow(DialQzRec& ioRecord, bool inShow)
 {
 	VWindow* window = ioRecord.GetWindow();
@@ -209,14 +321,201 @@ void StoreDialogWindowBounds(const DialQzRec& inRecord)
 
 bool DialQzRec::Run()
 {
-	if (fFinished || !fHasForm || !GetWindow()) {
+	if (fFinished || !fHasForm || !GetWindow() || !StartRun()) {
 		fEnded = true;
 		fCancelled = true;
 		return true;
 	}
-	StRecordRun run(fRunner, fEntry);
-	fCancelled = !RunFormDialogWithHooks(fContext.Get(), nullptr, fForm, fVariables.Get(), run.Hooks());
+	uBYTE name[kActivatedNameLength + 1] = { 0 };
+	uBYTE cancelled = 0;
+	while (!RunDialogStep(this, name, &cancelled, nullptr)) {
+	}
+	fCancelled = !EndRun();
 	fEnded = true;
+	return true;
+}
+
+bool DialQzRec::StartRun()
+{
+	if (fRun)
+		return true;
+	if (fFinished || !fHasForm || !fContext || !GetWindow())
+		return false;
+	// The run takes the front window of the process's stack: it must be the record's.
+	if (VWindowStack* stack = fContext->GetWindowStack(); !stack || stack->GetFrontWindow() != GetWindow())
+		return false;
+	FormDialogHooks hooks;
+	hooks.fLoading = [this](saisierec& ioEntry) {
+		fEntry = &ioEntry;
+		ioEntry.SetDialogEventHook([this](int32_t inCode, VFormObject* inObject) { OnFormEvent(inCode, inObject); });
+		if (fRunner)
+			fRunner->OnRunLoading(ioEntry);
+	};
+	hooks.fPrepared = [this](saisierec& ioEntry) {
+		if (fRunner)
+			fRunner->OnRunPrepared(ioEntry);
+	};
+	hooks.fStarted = [this](saisierec& ioEntry) {
+		if (fRunner)
+			fRunner->OnRunStarted(ioEntry);
+	};
+	hooks.fAfterEvent = [this](saisierec& ioEntry) {
+		if (fRunner)
+			fRunner->OnRunEvent(ioEntry);
+	};
+	hooks.fMayEnd = [this](saisierec& ioEntry) { return !fRunner || fRunner->MayRunEnd(ioEntry); };
+	hooks.fEnded = [this](saisierec& ioEntry) {
+		if (fRunner)
+			fRunner->OnRunEnded(ioEntry);
+		ioEntry.SetDialogEventHook(nullptr);
+		fEntry = nullptr;
+	};
+	auto run = std::make_unique<VFormDialogRun>(fContext.Get(), nullptr, fVariables.Get(), std::move(hooks));
+	if (!run->Open(fForm)) {
+		fEntry = nullptr;
+		return false;
+	}
+	fRun = std::move(run);
+	fEnded = false;
+	fCancelled = false;
+	return true;
+}
+
+bool DialQzRec::EndRun()
+{
+	if (!fRun)
+		return false;
+	// Gone from the record first: what its end tells sees no run.
+	const std::unique_ptr<VFormDialogRun> run = std::move(fRun);
+	ClearActivated();
+	return run->Close();
+}
+
+bool DialQzRec::IsRunning() const { return fRun != nullptr; }
+
+void DialQzRec::ClearActivated()
+{
+	fActivatedName.Clear();
+	fActivatedObject = nullptr;
+}
+
+void DialQzRec::OnFormEvent(sLONG inCode, VFormObject* inObject)
+{
+	if (inObject && (inCode == kFormEventClick || inCode == kFormEventDoubleClick || inCode == kFormEventDataChange)) {
+		// Its variable's name without a scope marker; an object of no variable by its own.
+		VString name;
+		if (const ObjectDescriptionRecord* record = inObject->GetRecord(); record && record->fParts)
+			name = record->fParts->fVariableName;
+		std::string text = name.ToUTF8();
+		while (!text.empty() && (text[0] == '$' || text[0] == '<' || text[0] == '>'))
+			text.erase(0, 1);
+		if (text.empty())
+			text = inObject->GetName().ToUTF8();
+		name.FromUTF8(text);
+		uBYTE buffer[kActivatedNameLength + 1];
+		CopyNameToBuffer(name, buffer);
+		fActivatedName = NameOfBuffer(buffer);
+		fActivatedObject = inObject;
+	}
+	if (!fCallback || !*fCallback)
+		return;
+	uBYTE buffer[kActivatedNameLength + 1];
+	CopyNameToBuffer(fActivatedName, buffer);
+	const DialogStepCallback callback = *fCallback; // a copy: the step may end meanwhile
+	callback(this, fUserData, buffer, inCode, inObject && inObject->IsEnabled());
+	fActivatedName = NameOfBuffer(buffer);
+}
+
+bool RunDialogEventStep(DialQzRec* inRecord, const VQzEvent* inEvent, VString& outName, bool& outActivated, const DialogStepCallback& inCallback)
+{
+	outName.Clear();
+	outActivated = false;
+	if (!inRecord || !inRecord->fRun)
+		return false;
+	if (!inEvent) {
+		inRecord->fRun->Pass(nullptr);
+		return true;
+	}
+	const VQzEvent data = *inEvent;
+	StStepData step(inRecord->fCallback, inRecord->fUserData, &inCallback, &data);
+	inRecord->ClearActivated();
+	inRecord->fRun->Pass(&data);
+	outName = inRecord->fActivatedName;
+	outActivated = !outName.IsEmpty() || inRecord->fActivatedObject;
+	// An event that cancels the run (other than an update or an activation) counts too.
+	const saisierec* entry = inRecord->fRun ? inRecord->fRun->GetEntry() : nullptr;
+	if (entry && entry->IsEndRequested() && entry->IsEndCancel() && inEvent->fCode != kUpdateEventCode && inEvent->fCode != kActivateEventCode)
+		outActivated = true;
+	return true;
+}
+
+bool RunDialogStep(DialQzRec* inRecord, uBYTE* ioName, uBYTE* outCancelled, const DialogStepCallback& inCallback)
+{
+	if (outCancelled)
+		*outCancelled = 0;
+	if (!inRecord || !inRecord->StartRun()) {
+		if (outCancelled)
+			*outCancelled = 1;
+		return true;
+	}
+	PushDialogMenuBar(*inRecord);
+	auto entry = [inRecord]() { return inRecord->fRun ? inRecord->fRun->GetEntry() : nullptr; };
+	entry()->ClearEnd();
+	// A dialog opened by a task dying already (no abort under way) runs; one whose task
+	// starts dying, or whose context starts aborting, ends cancelled.
+	VTask* task = VTask::GetCurrent();
+	VDBLanguageContext* language = inRecord->GetLanguageContext();
+	const bool watch = !(task && task->IsDying() && !(language && language->IsAborting()));
+	const StStepping stepping(inRecord);
+	for (;;) {
+		const sLONG count = inRecord->fActivations;
+		VWindow* window = inRecord->GetWindow();
+		const VRect content = window ? window->GetContentRect() : VRect();
+		VQzEvent event;
+		if (ProcessEventsSlot().Get().GetNextProcessEvent(double(GetIdlePeriod()), event)) {
+			// The event of a registered record's window is its handler's, this record's too.
+			if (!DispatchEventToDialogDelegate(event)) {
+				VString name;
+				bool activated = false;
+				if (RunDialogEventStep(inRecord, &event, name, activated, inCallback) && activated)
+					++inRecord->fActivations;
+			}
+		} else {
+			inRecord->ClearActivated();
+			RefreshProcessWindows();
+			if (inRecord->fRun) {
+				const StStepData step(inRecord->fCallback, inRecord->fUserData, &inCallback, nullptr);
+				inRecord->fRun->Pass(nullptr);
+			}
+			if (!inRecord->fActivatedName.IsEmpty() || inRecord->fActivatedObject)
+				++inRecord->fActivations;
+		}
+		if (!entry())
+			break; // the run was ended meanwhile
+		if (ioName && inRecord->fActivations != count)
+			CopyNameToBuffer(inRecord->fActivatedName, ioName);
+		if (watch && ((task && task->IsDying()) || (language && language->IsAborting())))
+			entry()->SetEndFlags(kEndFlagsCancelled);
+		// The window was resized: the caller lays the dialog out again.
+		if (window && VWindowMgr::Get().IsWindow(window) && !(window->GetContentRect() == content)) {
+			if (ioName && ioName[0] == 0)
+				CopyNameToBuffer(VString("+++"), ioName);
+			break;
+		}
+		if (inRecord->fActivations != count || entry()->IsEndRequested())
+			break;
+	}
+	if (!entry()) {
+		PopDialogMenuBar(*inRecord);
+		if (outCancelled)
+			*outCancelled = 1;
+		return true;
+	}
+	if (!entry()->IsEndRequested() || !inRecord->fRun->ConfirmEnd())
+		return false;
+	PopDialogMenuBar(*inRecord);
+	if (outCancelled)
+		*outCancelled = entry()->IsEndCancel() ? 1 : 0;
 	return true;
 }
 
@@ -224,6 +523,8 @@ void FinishDialogRecord(DialQzRec* inRecord)
 {
 	if (!inRecord || inRecord->fFinished)
 		return;
+	PopDialogMenuBar(*inRecord);
+	(void)inRecord->EndRun();
 	if (VWindow* window = inRecord->GetWindow(); window && FindDialogRecordOfWindow(window) == inRecord)
 		UnregisterDialogRecord(inRecord);
 	inRecord->fFinished = true;
@@ -263,9 +564,12 @@ void CloseDialog(DialQzRec* inRecord, bool inKeepWindow)
 	delete inRecord;
 }
 
-void RegisterDialogRecord(DialQzRec* inRecord)
+void RegisterDialogRecord(DialQzRec* inRecord, DialogEventHandler inHandler)
 {
-	if (!inRecord || IsDialogRecordRegistered(inRecord))
+	if (!inRecord)
+		return;
+	inRecord->fHandler = std::move(inHandler);
+	if (IsDialogRecordRegistered(inRecord))
 		return;
 	DialogRegistry& registry = Registry();
 	registry.fRecords.insert(registry.fRecords.begin(), inRecord);
@@ -280,6 +584,7 @@ void UnregisterDialogRecord(DialQzRec* inRecord)
 		return;
 	records.erase(found);
 	++Registry().fChanges;
+	inRecord->fHandler = nullptr;
 }
 
 bool IsDialogRecordRegistered(const DialQzRec* inRecord)
@@ -296,6 +601,40 @@ DialQzRec* FindDialogRecordOfWindow(const VWindow* inWindow)
 		if (record->GetWindow() == inWindow)
 			return record;
 	return nullptr;
+}
+
+bool CallDialogStepCallback(DialQzRec* inRecord, const VQzEvent* inEvent)
+{
+	if (!inRecord || !inRecord->fHandler)
+		return false;
+	const DialogEventHandler handler = inRecord->fHandler; // a copy: the call may unregister it
+	return handler(inRecord, inEvent);
+}
+
+bool DispatchEventToDialogRecord(VWindow* inWindow, const VQzEvent& inEvent)
+{
+	// Only the process that opened the record steps it.
+	DialQzRec* record = FindDialogRecordOfWindow(inWindow);
+	if (!record || record->GetProcess() != CurrentProcessNumber.load())
+		return false;
+	// A record stepping under another's step takes nothing meanwhile: the inner one is modal.
+	const std::vector<DialQzRec*>& stepping = SteppingRecords();
+	if (std::find(stepping.begin(), stepping.end(), record) != stepping.end() && stepping.back() != record)
+		return false;
+	return CallDialogStepCallback(record, &inEvent);
+}
+
+void StepRegisteredDialogsOfProcess()
+{
+	const sLONG process = CurrentProcessNumber.load();
+	std::vector<DialQzRec*> collected;
+	for (DialQzRec* record : Registry().fRecords)
+		if (record->GetProcess() == process)
+			collected.push_back(record);
+	// A step may close or unregister records: each is looked for again at its turn.
+	for (DialQzRec* record : collected)
+		if (IsDialogRecordRegistered(record))
+			(void)CallDialogStepCallback(record, nullptr);
 }
 
 sLONG GetDialogRegistryChanges() { return Registry().fChanges; }

@@ -14,10 +14,16 @@
 #include "platform/base/VTypes.h"
 
 
+#include <functional>
+#include <memory>
+
 class VDBLanguageContext;
+class VFormDialogRun;
+class VFormObject;
 class VQzDatabase;
 class VQzDialog;
 class saisierec;
+struct VQzEvent;
 namespace ulmo {
 class VJSONObject;
 class VWindow;
@@ -37,6 +43,33 @@ public:
 protected:
 	~IDialogRecordRunner() = default;
 };
+
+class DialQzRec;
+
+// What an opening asks for: the window's kind (1 to 4: 3 keeps its bounds from being stored
+// at the end, 4 holds the menu bar state from the opening on), its language type and place
+// (position codes; with fStoredPlace the bounds the form's geometry file keeps win), or a
+// window that exists already to run in, and whether the window is left as it is instead of
+// shown and brought to the front.
+struct DialogOpening {
+	int16_t fKind = 1;
+	ulmo::sLONG fType = 1;
+	ulmo::sLONG fHorizontal = 0x10000; // centred
+	ulmo::sLONG fVertical = 0x40000; // centred
+	bool fStoredPlace = false;
+	ulmo::VWindow* fHost = nullptr;
+	bool fDoNotShow = false;
+};
+
+// A registered record's event handler: whether it took the event of the record's window; a
+// null event is the idle step of the record's process.
+using DialogEventHandler = std::function<bool(DialQzRec* inRecord, const VQzEvent* inEvent)>;
+// The callback of a step (RunDialogEventStep, RunDialogStep): every form event of the record's
+// run while the step lasts, with the event being stepped (null outside a step), the activated
+// name (the object's at the call, length-prefixed, at most 31 characters; the callback may
+// write another there, which counts as an activation), the event code and whether the object
+// takes entry.
+using DialogStepCallback = std::function<void(DialQzRec* inRecord, const VQzEvent* inUserData, ulmo::uBYTE* ioActivatedName, ulmo::sLONG inEventCode, bool inObjectFlag)>;
 
 class DialQzRec {
 public:
@@ -87,8 +120,26 @@ public:
 	// none was read or the geometry flag did not ask for it); taken once.
 	VFormGeometry* TakeStoredGeometry() { return fStoredGeometry.Forget(); }
 	// The form runs in the window until it ends (accepted or cancelled), its runner told of
-	// each step; whether it ended. Virtual for the tests' scripted runs.
+	// each step: RunDialogStep until it answers the end, then the run closes; whether it
+	// ended. Virtual for the tests' scripted runs.
 	virtual bool Run();
+	// The form's run in the window starts (loaded and shown, the runner told) unless it runs
+	// already; false when nothing shows. Run and the first RunDialogStep start it.
+	bool StartRun();
+	// The form's run (when one runs) ends: the runner told, the form unloaded; whether it was
+	// accepted. The record is not finished.
+	bool EndRun();
+	bool IsRunning() const;
+	bool IsMenuBarPushed() const { return fMenuBarPushed; }
+	// The process that opened the record's window.
+	ulmo::sLONG GetProcess() const { return fProcess; }
+	// The name of the last object activated in the run (its variable's, a list box's own; at
+	// most 31 characters) and the object; cleared by the steps before each event.
+	const ulmo::VString& GetActivatedName() const { return fActivatedName; }
+	VFormObject* GetActivatedObject() const { return fActivatedObject; }
+	void ClearActivated();
+	// The event being stepped (a copy; null outside a step).
+	const VQzEvent* GetUserData() const { return fUserData; }
 
 protected:
 	// A run's outcome, for the runs that do not go through the window.
@@ -101,6 +152,14 @@ protected:
 	void MarkOpen() { fFinished = false; }
 
 private:
+	friend bool RunDialogEventStep(DialQzRec*, const VQzEvent*, ulmo::VString&, bool&, const DialogStepCallback&);
+	friend bool RunDialogStep(DialQzRec*, ulmo::uBYTE*, ulmo::uBYTE*, const DialogStepCallback&);
+	friend bool OpenDialogRecord(DialQzRec&, const ulmo::VString&, const ulmo::VString&, const DialogOpening&);
+	friend void PushDialogMenuBar(DialQzRec&);
+	friend void PopDialogMenuBar(DialQzRec&);
+	friend void RegisterDialogRecord(DialQzRec*, DialogEventHandler);
+	friend void UnregisterDialogRecord(DialQzRec*);
+	friend bool CallDialogStepCallback(DialQzRec*, const VQzEvent*);
 	friend bool CreateDialogWindow(DialQzRec& ioRecord, int16_t inKind, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inStoredPlace);
 	friend void FinishDialogRecord(DialQzRec* inRecord);
 	friend void FinishAndCloseDialogWindow(DialQzRec* inRecord);
@@ -110,6 +169,9 @@ private:
 	void PlaceAtStoredRect(ulmo::VWindow& ioWindow);
 	// The window the form runs in from now, the run not yet ended.
 	void Adopt(int16_t inKind, ulmo::VWindow* inWindow);
+	// A form event of the run: an object's click, double click or data change activates it;
+	// the step's callback is told of every event.
+	void OnFormEvent(ulmo::sLONG inCode, VFormObject* inObject);
 
 	VQzDatabase* fDatabase;
 	ulmo::VRefPtr<VDBLanguageContext> fContext;
@@ -131,17 +193,43 @@ private:
 	bool fEnded = false;
 	bool fCancelled = false;
 	ulmo::sLONG fActivations = 0;
+	ulmo::sLONG fProcess = 0;
+	// The menu bar state the record holds, and whether it disables the menus.
+	bool fModalMenu = true;
+	bool fMenuBarPushed = false;
+	std::unique_ptr<VFormDialogRun> fRun;
+	DialogEventHandler fHandler;
+	const DialogStepCallback* fCallback = nullptr; // the step's, while it lasts
+	const VQzEvent* fUserData = nullptr;
+	ulmo::VString fActivatedName;
+	VFormObject* fActivatedObject = nullptr;
 };
 
 // --- Records
 DialQzRec* CreateDialogRecord(VQzDatabase* inDatabase, VDBLanguageContext* inContext);
-// A record of the current process for the form of that name (see DialQzRec::LoadForm); null
-// when no form has the name.
+// A record of the current process for the form of that name (see DialQzRec::LoadForm), not yet
+// opened (OpenDialogRecord); null when no form has the name.
 DialQzRec* CreateDialogRecordForForm(VDBLanguageContext* inContext, const ulmo::VString& inFormName);
 // The record's window closes unless kept; the record is deleted.
 void CloseDialog(DialQzRec* inRecord, bool inKeepWindow);
 
 // --- Opening and closing
+// The record (a new one of the current database and process when null; null when there is no
+// database) opened on the form of that name, or on the form it has: see OpenDialogRecord. A
+// record that could not open is answered all the same, finished and without a window.
+DialQzRec* OpenDialogForm(const ulmo::VString& inFormName, const DialogOpening& inOpening, DialQzRec* inRecord);
+// The same with a table name, the window's title when the form gives none.
+DialQzRec* OpenDialogFormForTable(const ulmo::VString& inFormName, const ulmo::VString& inTableName, const DialogOpening& inOpening, DialQzRec* inRecord);
+// The record's form (the one of that name when it has none yet, see DialQzRec::LoadForm) in its
+// window: made (CreateDialogWindow) or the host taken, titled by the table name when the form
+// gives no title, shown and brought to the front unless asked not to; a kind 4 window takes
+// the menu bar state at once (leaving the menus as they are). The form starts at the first
+// step. False (the record finished, no window) when no form has the name or no window opens.
+bool OpenDialogRecord(DialQzRec& ioRecord, const ulmo::VString& inFormName, const ulmo::VString& inTableName, const DialogOpening& inOpening);
+// The menu bar state pushed for the record (the menus disabled unless the window is of kind 4)
+// unless it holds one; PopDialogMenuBar gives back the one it holds.
+void PushDialogMenuBar(DialQzRec& ioRecord);
+void PopDialogMenuBar(DialQzRec& ioRecord);
 // The window of the language type on the process's window stack, placed by the language's
 // position codes, its kind code "DLQz"; false when none opens. With inStoredPlace the bounds
 // the form's geometry file keeps win, unless Shift is down without the shortcut key.
@@ -159,8 +247,34 @@ void FinishDialogRecord(DialQzRec* inRecord);
 // close. The record stays.
 void FinishAndCloseDialogWindow(DialQzRec* inRecord);
 
+// --- Steps
+// One event into the record's run (null: its idle pass) with the callback told of its form
+// events; outName takes the activated name and outActivated whether an object was activated
+// (also set for a cancelled run by an event other than an update or an activation). Whether
+// the run took the event (false when the record has no run).
+bool RunDialogEventStep(DialQzRec* inRecord, const VQzEvent* inEvent, ulmo::VString& outName, bool& outActivated, const DialogStepCallback& inCallback);
+// The run (started first when it is not yet) takes the process's events until an object is
+// activated, its window is resized ("+++" when nothing was activated) or it ends; the event of
+// a registered record's window goes to that record's handler. A dying task or an aborting
+// language context ends the run cancelled. ioName (32 bytes) takes the activated name
+// (length-prefixed, at most 31 characters), outCancelled whether the run was cancelled; the
+// answer is whether it ended (its end confirmed by the runner). A record that cannot run
+// ends cancelled at once.
+bool RunDialogStep(DialQzRec* inRecord, ulmo::uBYTE* ioName, ulmo::uBYTE* outCancelled, const DialogStepCallback& inCallback);
+
 // --- The registry of shown records (the most recent first)
-void RegisterDialogRecord(DialQzRec* inRecord);
+// The record enters the registry with its event handler (which may be empty); nothing for
+// null. A registered record's handler is replaced.
+void RegisterDialogRecord(DialQzRec* inRecord, DialogEventHandler inHandler);
+// The record's handler's answer; false without one.
+bool CallDialogStepCallback(DialQzRec* inRecord, const VQzEvent* inEvent);
+// The event of a registered record's window (its reference, else the window under a click or
+// the focused window for a key) to that record's handler, unless that record is another
+// process's or is stepping under another's step; whether it took the event.
+bool DispatchEventToDialogRecord(ulmo::VWindow* inWindow, const VQzEvent& inEvent);
+// The registered records of the current process, collected first, each given a null event by
+// its handler when it is still registered at its turn.
+void StepRegisteredDialogsOfProcess();
 void UnregisterDialogRecord(DialQzRec* inRecord);
 bool IsDialogRecordRegistered(const DialQzRec* inRecord);
 // The first registered record whose window is that one; null for none.

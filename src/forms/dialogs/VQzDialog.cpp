@@ -9,6 +9,7 @@
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/LoopFedDialogs.h"
 #include "forms/entry/saisierec.h"
+#include "runtime/windows/VQzCommand.h"
 #include "runtime/windows/VQzEvent.h"
 #include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowSeams.h"
@@ -91,6 +92,48 @@ bool VQzDialog::ProcessEventsOnce()
 		(void)DispatchEventToEntryContext(event);
 	IdleModelessWindows();
 	return IsDialogRunningInLoop(*this);
+}
+
+bool VQzDialog::OnFormObjectEvent(DialQzRec* inRecord, const VQzEvent* inEvent)
+{
+	if (!inRecord || inRecord != fRecord.get() || (!inEvent && fInEventLoop))
+		return false;
+	const VRefPtr<VQzDialog> held(this); // a close from here may let the last other reference go
+	if (inEvent && inEvent->fKind == sLONG(kCommandEventKind) && fDelegate && fDelegate->OnCommand(this, GetEventCommand(*inEvent))) {
+		RefreshIfChanged();
+		return true;
+	}
+	VString name;
+	bool activated = false;
+	if (!RunDialogEventStep(inRecord, inEvent, name, activated, nullptr))
+		return false;
+	if (activated) {
+		inRecord->CountActivation();
+		SetActivatedName(name);
+	}
+	RefreshIfChanged();
+	if (!fInEventLoop && !fClosingFromCallback && fEntry && fEntry->IsEndRequested()) {
+		fClosingFromCallback = true;
+		if (ConfirmClose()) {
+			(void)inRecord->EndRun();
+			Close(false);
+		}
+		fClosingFromCallback = false;
+	}
+	return true;
+}
+
+bool VQzDialog::SendCommand(OsType inCode, sWORD inParameter, sLONG inSecondParameter)
+{
+	if (!fRecord)
+		return false;
+	VQzCommand command;
+	command.fCode = inCode;
+	command.fShortParameter = inParameter;
+	command.fLongParameter = inSecondParameter;
+	command.fWindowReference = GetWindowReference(GetWindow());
+	const VQzEvent event = MakeCommandEvent(command);
+	return CallDialogStepCallback(fRecord.get(), &event);
 }
 
 bool VQzDialog::AskDelegateToClose()

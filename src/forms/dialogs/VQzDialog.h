@@ -20,6 +20,7 @@
 #include <vector>
 
 struct DateFields;
+struct VQzEvent;
 class IQzDialogDelegate;
 class VFormObject;
 class saisierec;
@@ -78,6 +79,17 @@ public:
 	// turn (idle work, timers, drawing). Whether its form still runs afterwards; false at
 	// once for a dialog not running so.
 	bool ProcessEventsOnce();
+	// A command (its code and two parameters, no text, the dialog's window) in a command
+	// event to the record's event handler, which offers it to the controller's OnCommand
+	// before the form; its answer (false without a record or a handler).
+	bool SendCommand(ulmo::OsType inCode, ulmo::sWORD inParameter, ulmo::sLONG inSecondParameter);
+	// The record's event handler while the dialog is shown (RegisterDialogRecord): the event
+	// into the record's run when the run is the record's own (a null event, the process's idle
+	// step, only outside the dialog's own loop; a command event goes to the controller's
+	// OnCommand first, which may take it); an activation is counted and the objects
+	// follow changed variables. Outside its loop, a close the event asked for is confirmed and
+	// done. Whether the run took the event.
+	bool OnFormObjectEvent(DialQzRec* inRecord, const VQzEvent* inEvent);
 	// Without a controller true; else the controller's answer to the pending request, both
 	// flags cleared when it refuses.
 	bool ConfirmClose();
@@ -233,6 +245,7 @@ private:
 	bool fCloseRequested = false;
 	bool fCancelled = false;
 	bool fClosed = false;
+	bool fClosingFromCallback = false;
 	bool fRegisteredReference = false;
 	ulmo::sLONG fRefreshes = 0;
 	ulmo::sLONG fIdlePeriod = 0;

@@ -99,16 +99,26 @@ bool VQzDialog::OpenWindow(VWindow* inHost, VWindow* inParent, const DialogWindo
 		fRecord->SetParentWindow(inParent);
 		// A rectangle given places the window at its origin; else it is centred.
 		const bool placed = inRect.GetWidth() > 0 && inRect.GetHeight() > 0;
-		const sLONG horizontal = placed ? sLONG(inRect.fLeft) : kCentredHorizontally;
-		const sLONG vertical = placed ? sLONG(inRect.fTop) : kCentredVertically;
-		const bool opened = inHost ? fRecord->HostInWindow(int16_t(inClass.fClass), inHost) : CreateDialogWindow(*fRecord, int16_t(inClass.fClass), GetLanguageTypeOfDialogClass(inClass), horizontal, vertical, !placed);
-		if (!opened)
+		DialogOpening opening;
+		opening.fKind = int16_t(inClass.fClass);
+		opening.fType = GetLanguageTypeOfDialogClass(inClass);
+		opening.fHorizontal = placed ? sLONG(inRect.fLeft) : kCentredHorizontally;
+		opening.fVertical = placed ? sLONG(inRect.fTop) : kCentredVertically;
+		opening.fStoredPlace = !placed;
+		opening.fHost = inHost;
+		// A new window shows as the form first draws; a hidden host comes to the front, a
+		// visible one keeps its place.
+		opening.fDoNotShow = !inHost || inHost->IsVisible();
+		if (!OpenDialogRecord(*fRecord, VString(), VString(), opening))
 			return false;
 		if (!fRegisteredReference) {
 			Retain(); // the open list's reference, given back by Close
 			fRegisteredReference = true;
 		}
-		RegisterDialogRecord(fRecord.get());
+		RegisterDialogRecord(fRecord.get(), [](DialQzRec* inRecord, const VQzEvent* inEvent) {
+			VQzDialog* dialog = inRecord->GetOwnerDialog();
+			return dialog && dialog->OnFormObjectEvent(inRecord, inEvent);
+		});
 		if (!fTitle.IsEmpty())
 			fRecord->GetWindow()->SetTitle(fTitle);
 		if (fDelegate)
@@ -118,7 +128,7 @@ bool VQzDialog::OpenWindow(VWindow* inHost, VWindow* inParent, const DialogWindo
 	if (window && inHost && inHost != window)
 		return false;
 	RefreshIfChanged();
-	// A hidden host comes to the front; a visible one keeps its place.
+	// A host hidden since the opening comes to the front again.
 	if (window && inHost && !inHost->IsVisible())
 		ShowDialogWindow(*fRecord, true);
 	return window != nullptr;

@@ -10,6 +10,7 @@
 
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec_list.h"
+#include "forms/dialogs/DialQzRec.h"
 
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
@@ -936,52 +937,128 @@ bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, cons
 
 bool RunFormDialogWithHooks(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, VJSONObject* inFormData, const FormDialogHooks& inHooks)
 {
-	if (!inContext)
+	VFormDialogRun run(inContext, inTable, inFormData, inHooks);
+	if (!run.Open(inForm))
 		return false;
-	VModalFormRun run(inContext, inTable);
-	saisierec& entry = run.GetEntry();
-	if (!run.AttachStackWindow(inContext))
+	while (!run.ConfirmEnd())
+		run.TakeEvent();
+	return run.Close();
+}
+
+struct VFormDialogRun::Run {
+	Run(VDBLanguageContext* inContext, VDBQzTableProxy* inTable)
+		: fRun(inContext, inTable)
+	{}
+	VModalFormRun fRun;
+	VRefPtr<VJSONObject> fData;
+	std::unique_ptr<StModalRun> fKnown;
+	VRefPtr<VWindow> fWindow;
+	bool fExclusive = false;
+};
+
+VFormDialogRun::VFormDialogRun(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, VJSONObject* inFormData, FormDialogHooks inHooks)
+	: fContext(inContext)
+	, fTable(inTable)
+	, fFormData(inFormData)
+	, fHooks(std::move(inHooks))
+{}
+
+VFormDialogRun::~VFormDialogRun() { (void)Close(); }
+
+bool VFormDialogRun::Open(const VFormInfo& inForm)
+{
+	if (!fContext || fRun)
 		return false;
-	VRefPtr<VJSONObject> data(inFormData ? inFormData : new VJSONObject, inFormData != nullptr);
+	auto run = std::make_unique<Run>(fContext, fTable);
+	saisierec& entry = run->fRun.GetEntry();
+	if (!run->fRun.AttachStackWindow(fContext))
+		return false;
+	run->fData = VRefPtr<VJSONObject>(fFormData ? fFormData : new VJSONObject, fFormData != nullptr);
 	entry.SetSkipRecordChecks(true);
-	StModalRun known(inContext, &entry, data.Get());
-	if (inHooks.fLoading)
-		inHooks.fLoading(entry);
-	if (!run.LoadAndStart(inForm, inHooks.fPrepared)) {
-		if (inHooks.fEnded)
-			inHooks.fEnded(entry);
+	run->fKnown = std::make_unique<StModalRun>(fContext, &entry, run->fData.Get());
+	if (fHooks.fLoading)
+		fHooks.fLoading(entry);
+	if (!run->fRun.LoadAndStart(inForm, fHooks.fPrepared)) {
+		if (fHooks.fEnded)
+			fHooks.fEnded(entry);
 		return false;
 	}
-	if (inHooks.fStarted)
-		inHooks.fStarted(entry);
-	run.DrawAtTurns();
-	VWindow* window = entry.GetWindow();
-	const bool exclusive = window && GetWindowKind(window) == kNeverActiveWindowKind;
-	if (exclusive)
-		SetExclusiveWindow(window);
-	for (;;) {
-		run.TakeEvents(inHooks.fAfterEvent);
-		if (inHooks.fMayEnd && !entry.IsEndedByQuit() && !inHooks.fMayEnd(entry)) {
-			entry.ClearEnd();
-			continue;
-		}
-		if (entry.IsEndCancel() || entry.GetEndingAction() != "accept" || inTable)
-			break;
-		// A project form validates once more; an object that keeps the focus keeps it open.
-		if (entry.ValidateForAccept())
-			break;
-		entry.ClearEnd();
+	fRun = std::move(run);
+	if (fHooks.fStarted)
+		fHooks.fStarted(entry);
+	fRun->fRun.DrawAtTurns();
+	fRun->fWindow = VRefPtr<VWindow>(entry.GetWindow());
+	fRun->fExclusive = fRun->fWindow && GetWindowKind(fRun->fWindow.Get()) == kNeverActiveWindowKind;
+	if (fRun->fExclusive)
+		SetExclusiveWindow(fRun->fWindow.Get());
+	return true;
+}
+
+bool VFormDialogRun::IsOpen() const { return fRun != nullptr; }
+
+saisierec* VFormDialogRun::GetEntry() const { return fRun ? &fRun->fRun.GetEntry() : nullptr; }
+
+void VFormDialogRun::Pass(const VQzEvent* inEvent)
+{
+	if (!fRun)
+		return;
+	saisierec& entry = fRun->fRun.GetEntry();
+	bool more = !entry.IsEndedByQuit();
+	if (more) {
+		if (inEvent)
+			fRun->fRun.HandleEvent(*inEvent);
+		more = fRun->fRun.Turn();
 	}
-	if (exclusive)
+	if (fHooks.fAfterEvent)
+		fHooks.fAfterEvent(entry);
+	// No more events (the application quits, the window is gone): a cancel.
+	if (!more && !entry.IsEndRequested())
+		entry.SetEndFlags(kEndFlagsCancelled);
+}
+
+void VFormDialogRun::TakeEvent()
+{
+	VQzEvent event;
+	const bool taken = fRun && !fRun->fRun.GetEntry().IsEndedByQuit() && ProcessEventsSlot().Get().GetNextProcessEvent(double(GetIdlePeriod()), event);
+	Pass(taken ? &event : nullptr);
+}
+
+bool VFormDialogRun::ConfirmEnd()
+{
+	if (!fRun)
+		return true;
+	saisierec& entry = fRun->fRun.GetEntry();
+	if (!entry.IsEndRequested())
+		return false;
+	if (fHooks.fMayEnd && !entry.IsEndedByQuit() && !fHooks.fMayEnd(entry)) {
+		entry.ClearEnd();
+		return false;
+	}
+	if (entry.IsEndCancel() || entry.GetEndingAction() != "accept" || fTable)
+		return true;
+	// A project form validates once more; an object that keeps the focus keeps it open.
+	if (entry.ValidateForAccept())
+		return true;
+	entry.ClearEnd();
+	return false;
+}
+
+bool VFormDialogRun::Close()
+{
+	if (!fRun)
+		return false;
+	std::unique_ptr<Run> run = std::move(fRun);
+	saisierec& entry = run->fRun.GetEntry();
+	if (run->fExclusive)
 		SetExclusiveWindow(nullptr);
-	const bool accepted = !entry.IsEndCancel();
-	if (inHooks.fEnded)
-		inHooks.fEnded(entry);
-	run.SaveWindowGeometry();
+	const bool accepted = entry.IsEndRequested() && !entry.IsEndCancel();
+	if (fHooks.fEnded)
+		fHooks.fEnded(entry);
+	run->fRun.SaveWindowGeometry();
 	entry.Unload();
-	if (window)
-		InvalidateWindowContent(window);
-	run.Finish();
+	if (run->fWindow && VWindowMgr::Get().IsWindow(run->fWindow.Get()))
+		InvalidateWindowContent(run->fWindow.Get());
+	run->fRun.Finish();
 	return accepted;
 }
 
@@ -1084,6 +1161,10 @@ void PumpEntryEvents()
 bool VModelessFormsService::HandleModelessEvent(const VQzEvent& inEvent) { return DispatchEventToEntryContext(inEvent); }
 
 void VModelessFormsService::ServeModelessForms() { PumpEntryEvents(); }
+
+bool VModelessFormsService::HandleDialogRecordEvent(VWindow* inWindow, const VQzEvent& inEvent) { return DispatchEventToDialogRecord(inWindow, inEvent); }
+
+void VModelessFormsService::StepProcessDialogRecords() { StepRegisteredDialogsOfProcess(); }
 
 VJSONObject* GetRunningFormData(VDBLanguageContext* inContext)
 {

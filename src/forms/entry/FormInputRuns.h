@@ -67,6 +67,45 @@ struct FormDialogHooks {
 	std::function<void(saisierec&)> fEnded;
 };
 bool RunFormDialogWithHooks(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::VJSONObject* inFormData, const FormDialogHooks& inHooks);
+// A form dialog's run that its owner drives a pass at a time (RunFormDialogWithHooks is its
+// loop): opened in the front window of the process's window stack, handed the process's
+// events and idle passes, its end confirmed, then closed. Modal like the whole run: the
+// run is known to the process and suspends a run shown in the same window.
+class VFormDialogRun {
+public:
+	VFormDialogRun(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, ulmo::VJSONObject* inFormData, FormDialogHooks inHooks);
+	// Closed first when still open.
+	~VFormDialogRun();
+	VFormDialogRun(const VFormDialogRun&) = delete;
+	VFormDialogRun& operator=(const VFormDialogRun&) = delete;
+
+	// The form loaded and shown (fLoading, fPrepared, fStarted); false when nothing shows:
+	// no window (fEnded not told) or a form that does not load (fEnded told).
+	bool Open(const VFormInfo& inForm);
+	bool IsOpen() const;
+	// Null once closed.
+	saisierec* GetEntry() const;
+	// One pass of the run's loop: the event (null: none came) to the form, then the run's
+	// turn (the outside call, refresh, timer, drawing), then fAfterEvent. A run that cannot go
+	// on (the application quits, its window is gone) is ended as a cancel.
+	void Pass(const VQzEvent* inEvent);
+	// The process's next event waited for up to the idle period, then its pass.
+	void TakeEvent();
+	// An end asked for stands (fMayEnd agreed; a project form's accept validated once more) or
+	// is withdrawn; whether the run ended. False without an end request.
+	bool ConfirmEnd();
+	// fEnded, the geometry, the form unloaded, the run gone; whether it was accepted (false
+	// for a run not open).
+	bool Close();
+
+private:
+	struct Run;
+	VDBLanguageContext* fContext;
+	VDBQzTableProxy* fTable;
+	ulmo::VJSONObject* fFormData;
+	FormDialogHooks fHooks;
+	std::unique_ptr<Run> fRun;
+};
 
 // The form shown modeless in the front window of the process's window stack with its form
 // data object (null: a new empty one), the window activated; returns at once. False when
@@ -105,6 +144,8 @@ class VModelessFormsService : public IModelessForms {
 public:
 	bool HandleModelessEvent(const VQzEvent& inEvent) override;
 	void ServeModelessForms() override;
+	bool HandleDialogRecordEvent(ulmo::VWindow* inWindow, const VQzEvent& inEvent) override;
+	void StepProcessDialogRecords() override;
 };
 
 // A form described by a file (which has no number in a form list) as the number a table

@@ -51,7 +51,12 @@ bool RunMessageDialog(VDBLanguageContext* inContext, const VString& inFormName, 
 		return false;
 	for (const auto& [name, text] : inTexts)
 		dialog->GetVariables()->SetPropertyAsString(VString(name), text);
-	if (!CreateDialogWindow(*dialog, 1, kModalDialogWindowType, kCentredHorizontally, kCentredVertically))
+	DialogOpening opening;
+	opening.fType = kModalDialogWindowType;
+	opening.fHorizontal = kCentredHorizontally;
+	opening.fVertical = kCentredVertically;
+	opening.fDoNotShow = true; // shown as the form first draws
+	if (!OpenDialogRecord(*dialog, VString(), VString(), opening))
 		return false;
 	(void)dialog->Run();
 	FinishAndCloseDialogWindow(dialog.get());

@@ -522,6 +522,9 @@ public:
 		fDialog = inDialog;
 	}
 	IQzDialogDelegate* GetDialogDelegate() const { return fDelegate; }
+	// Told of every form event of a dialog's run (its code and object, null for the form's
+	// own), before its controller.
+	void SetDialogEventHook(std::function<void(int32_t, VFormObject*)> inHook) { fDialogEventHook = std::move(inHook); }
 
 	// --- Drawing: the current list back to front.
 	void DrawObjects(ulmo::VGraphicContext& inContext);
@@ -862,6 +865,7 @@ private:
 	void DeliverKeyToObject(uint32_t inKey, uint32_t inModifiers);
 	IQzDialogDelegate* fDelegate = nullptr;
 	VQzDialog* fDialog = nullptr;
+	std::function<void(int32_t, VFormObject*)> fDialogEventHook;
 	std::function<void(const ulmo::VString&)> fAlert;
 	std::function<bool(const ulmo::VString&)> fQuestion;
 	bool fNewRecord = false;

@@ -123,6 +123,12 @@ uint16_t saisierec::DispatchFormEvent(const FormEventRequest& inRequest)
 		// Nothing ran: the objects are refreshed as if a method had run.
 		ActivateForm();
 	}
+	if (fDialogEventHook) {
+		const std::function<void(int32_t, VFormObject*)> hook = fDialogEventHook; // it may be replaced meanwhile
+		++fEventDepth;
+		hook(code, inRequest.fObject);
+		--fEventDepth;
+	}
 	if (fDelegate) {
 		// A click's controller hears of the modifier keys and the point it was made with.
 		VPaneEvent mouse;

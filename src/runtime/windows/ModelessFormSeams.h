@@ -1,7 +1,7 @@
 #pragma once
 
-// Forms shown modeless (a form dialog that returns at once) take the events of their
-// process's own loop: the forms area installs the service at start-up; without it no form is
+// Forms shown modeless (a form dialog that returns at once) and the registered dialog records
+// take the events of their process's own loop: the forms area installs the service at start-up; without it no form is
 // ever modeless and nothing waits.
 
 #include "runtime/ServiceSlot.h"
@@ -10,6 +10,9 @@
 #include <cstdint>
 
 struct VQzEvent;
+namespace ulmo {
+class VWindow;
+}
 
 class IModelessForms {
 public:
@@ -18,6 +21,11 @@ public:
 	virtual bool HandleModelessEvent(const VQzEvent& inEvent) = 0;
 	// The process's method is over: its events go to its modeless forms until they all end.
 	virtual void ServeModelessForms() = 0;
+	// The event of the window goes to the handler of the dialog record registered for it;
+	// false when none took it.
+	virtual bool HandleDialogRecordEvent(ulmo::VWindow* inWindow, const VQzEvent& inEvent) = 0;
+	// The idle step of the current process's registered dialog records.
+	virtual void StepProcessDialogRecords() = 0;
 
 protected:
 	~IModelessForms() = default;
@@ -27,6 +35,8 @@ class VNoModelessForms : public IModelessForms {
 public:
 	bool HandleModelessEvent(const VQzEvent&) override { return false; }
 	void ServeModelessForms() override {}
+	bool HandleDialogRecordEvent(ulmo::VWindow*, const VQzEvent&) override { return false; }
+	void StepProcessDialogRecords() override {}
 };
 
 VServiceSlot<IModelessForms>& ModelessFormsSlot();

@@ -49,6 +49,7 @@ struct VQzEvent {
 	ulmo::VPaneEvent fInput; // mouse, key and wheel events
 	ulmo::sLONG fWindowRef = 0; // update events; the target of command events
 	ulmo::OsType fCommand = 0; // command events
+	ulmo::sWORD fShortParameter = 0; // command events: the command's short parameter
 	ulmo::VString fText; // a command's text (the action string of 'StdA')
 
 	bool IsMouse() const { return fKind == ulmo::sLONG(kMouseEventKind); }

@@ -1,4 +1,5 @@
 #include "runtime/windows/WindowLayer.h"
+#include "runtime/windows/ModelessFormSeams.h"
 
 #include "platform/panes/VWindow.h"
 #include "runtime/ProcessNumbers.h"
@@ -266,8 +267,10 @@ bool DispatchEventToDialogDelegate(const VQzEvent& inEvent)
 		window = VWindowMgr::Get().FindWindowByHit(inEvent.fInput.fWhere);
 	else if (inEvent.IsKey())
 		window = GetFocusedManagedWindow();
-	VQzFormRecord* form = window ? manager->GetFormContext(window) : nullptr;
-	return form && form->HandleDialogEvent(inEvent);
+	if (!window)
+		return false;
+	VQzFormRecord* form = manager->GetFormContext(window);
+	return (form && form->HandleDialogEvent(inEvent)) || ModelessFormsSlot().Get().HandleDialogRecordEvent(window, inEvent);
 }
 
 void RefreshProcessWindows()
@@ -287,4 +290,5 @@ void RefreshProcessWindows()
 	}
 	for (const VRefPtr<VQzFormRecord>& form : dialogs)
 		form->StepDialog();
+	ModelessFormsSlot().Get().StepProcessDialogRecords();
 }

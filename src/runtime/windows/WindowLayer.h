@@ -243,9 +243,10 @@ ulmo::VString DescribeWindowForDump(const ulmo::VString& inPrefix, const ulmo::V
 ulmo::VString DumpWindowLists(bool inVisibleOnly);
 
 // Hands the event to the dialog delegate of the form it targets: the window its reference
-// names, else the window under a click or the focused window for a key. False when that
-// window shows no dialog or its delegate did not take the event.
+// names, else the window under a click or the focused window for a key; then to the handler
+// of the dialog record registered for that window. False when that window shows no dialog or
+// its delegate did not take the event.
 bool DispatchEventToDialogDelegate(const VQzEvent& inEvent);
 // Brings the current process's windows up to date while no event waits: each dialog it
-// shows gets its delegate's step.
+// shows gets its delegate's step, each dialog record it registered its handler's.
 void RefreshProcessWindows();

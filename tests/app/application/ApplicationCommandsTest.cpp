@@ -4,7 +4,7 @@
 #include "app/application/ApplicationActions.h"
 #include "app/application/UserQueries.h"
 #include "app/application/VQzApplication.h"
-#include "app/application/VQzCommand.h"
+#include "runtime/windows/VQzCommand.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "platform/emulation/MacMemory.h"

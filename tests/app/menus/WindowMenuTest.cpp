@@ -8,7 +8,7 @@
 
 #include "app/ProgramEntry.h"
 #include "app/application/VQzApplication.h"
-#include "app/application/VQzCommand.h"
+#include "runtime/windows/VQzCommand.h"
 #include "forms/menus/DesignMenus.h"
 #include "app/menus/MenuBarView.h"
 #include "forms/menus/WindowMenu.h"

@@ -367,7 +367,7 @@ TEST_F(DialogRuns, FinishingARecordUnregistersItOnceAndClosingKeepsTheRecord)
 		EXPECT_EQ(record->GetWindow(), window) << "the window stays";
 		EXPECT_TRUE(window->IsVisible());
 		// A finished record is left as it is.
-		RegisterDialogRecord(record);
+		RegisterDialogRecord(record, {});
 		FinishDialogRecord(record);
 		EXPECT_TRUE(IsDialogRecordRegistered(record));
 		UnregisterDialogRecord(record);

@@ -862,6 +862,41 @@ TEST_F(DialogObjectsTest, TheLockAttributeDisablesTheBoundObjectsAndIsWrittenOnl
 	EXPECT_TRUE(Object("eName")->IsEnabled());
 }
 
+// The button commands write the same lock the dialogs read: a variable disabled by the
+// language reads disabled in a dialog and one enabled again reads enabled, by the variable or
+// by the button's name.
+TEST_F(DialogObjectsTest, TheButtonCommandsWriteTheLockTheDialogsRead)
+{
+	DialQzRec* record = fRecord.get();
+	SetDialogVariableLong(record, "vGo", 0);
+	SetDialogVariableLong(record, "vStop", 0);
+	struct Row {
+		const char* fMethod;
+		const char* fCode;
+		const char* fVariable;
+		bool fEnabled;
+	};
+	const Row rows[] = {
+		{ "OffByVariable", "button_disable(vGo)", "vGo", false },
+		{ "OnByVariable", "button_enable(vGo)", "vGo", true },
+		{ "OffByName", "button_disable(*;\"bStop\")", "vStop", false },
+		{ "OnByName", "button_enable(*;\"bStop\")", "vStop", true },
+	};
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.fMethod);
+		fHost.AddMethodText(row.fMethod, row.fCode);
+		sLONG result = -1;
+		fEntry->RunForForm([&]() { result = fLanguage->ExecuteMethodByName(VString(row.fMethod), -1, nullptr, nullptr, nullptr, 0, 0); });
+		EXPECT_EQ(result, 0);
+		EXPECT_EQ(IsDialogObjectEnabled(record, row.fVariable), row.fEnabled);
+		// A dialog starting now shows the lock as the command left it.
+		for (VFormObject* object : fContext->GetAllObjects())
+			object->SetEnabled(true);
+		ApplyDialogVariableLocks(record);
+		EXPECT_EQ(Object(row.fVariable == std::string("vGo") ? "bGo" : "bStop")->IsEnabled(), row.fEnabled);
+	}
+}
+
 TEST_F(DialogObjectsTest, TitlesFromMacTextsUnlessTheyAreRawCodes)
 {
 	struct Row {
