@@ -121,6 +121,40 @@ TEST(CompiledConditions, ParametersAndCalls)
 	ExpectWalkAndCompiledAgree("qz_compiled_conditions_parameters", cases, called);
 }
 
+// A parameter alone compared with a constant, given as a long (a character code), a real, a
+// text, nothing and a pointer, under the tolerances a method may set: a long is widened to a
+// real against the constant, within the tolerance, as a real parameter is.
+TEST(CompiledConditions, ParameterAgainstConstantOfEachKind)
+{
+	std::string compare = "$0:=\"\"\n";
+	for (const char* op : { "<", ">", "=", "#", "<=", ">=" })
+		for (const char* constant : { "64", "65", "65.0005", "64.9995", "-65", "4294967361" })
+			compare += std::string("If ($1") + op + constant + ")\n$0:=$0+\"t\"\nElse\n$0:=$0+\"f\"\nEnd if\n";
+	const std::vector<CalledMethod> called = {
+		{ "compare", compare },
+		{ "near", "$0:=\"\"\nIf ($1=65.0005)\n$0:=$0+\"t\"\nElse\n$0:=$0+\"f\"\nEnd if\nIf ($1<65.0005)\n$0:=$0+\"t\"\nElse\n$0:=$0+\"f\"\nEnd if\nIf ($1>64.9995)\n$0:=$0+\"t\"\nElse\n$0:=$0+\"f\"\nEnd if\n" },
+	};
+	std::string text = "$s:=\"\"\n";
+	for (const char* tolerance : { "0", "0.0005", "0.001" }) {
+		text += std::string("real_comparison_tolerance_set(") + tolerance + ")\n";
+		// The same call sites given a long, then a real, then a long again.
+		text += "For ($k;1;3)\nIf ($k=2)\n$x:=65.0\nElse\n$x:=text_character_code(\"A\")\nEnd if\n$s:=$s+compare($x)+\"|\"\nEnd for\n";
+		for (const char* argument : { "text_character_code(\"@\")", "text_character_code(\"B\")", "64.9996", "-65" })
+			text += std::string("$s:=$s+compare(") + argument + ")+\"|\"\n";
+		text += "$s:=$s+near(text_character_code(\"A\"))+\",\"\n";
+	}
+	const std::string near = "$s:=\"\"\nFor ($k;1;2)\nIf ($k=1)\nreal_comparison_tolerance_set(0.001)\nElse\nreal_comparison_tolerance_set(0)\nEnd if\n$s:=$s+near(text_character_code(\"A\"))+near(65)+\",\"\nEnd for\n";
+	const std::vector<EdgeCase> cases = {
+		{ text.c_str(), {} },
+		// 65 is within 0.001 of 65.0005 and 64.9995, and apart from them exactly.
+		{ near.c_str(), { "$s=tfftff,fttftt," } },
+		// Kinds the comparison does not take fail as the walk fails them, with the line.
+		{ "$s:=compare(\"A\")\n$after:=1\n", {} },
+		{ "$s:=compare\n$t:=compare(->$s)\n$after:=1\n", {} },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_conditions_parameter_constant", cases, called);
+}
+
 // Assignments whose values read what only cells hold (an element of a collection, a character,
 // a dereference), the number path not tried on them: values of every kind, nested in
 // parentheses, an index past the end, and the lines after them with fewer registers.

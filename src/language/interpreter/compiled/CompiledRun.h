@@ -1023,16 +1023,26 @@ private:
 		if (!inAnswer)
 			fNext = inLine.fJump;
 	}
-	// A kIfParameter line whose parameter is a real, compared as Condition does it: true when
-	// its If goes on to the next line, false when the line must run as an If.
+	// A kIfParameter line whose parameter is a real or a long, compared as Condition does it:
+	// true when its If goes on to the next line (the result set, where the run goes set), false
+	// when the line must run as an If.
 	bool CompareParameter(const CompiledLine& inLine)
 	{
 		const CompiledOperation* operations = inLine.fValue.fOperations.data();
 		const LanguageValue* cell = ParameterCell(operations[0].fOperand.fIndex);
 		LanguageValue& result = fRun.fResult;
-		if (!cell || cell->fKind != lkReal || !IsPlainKind(result.fKind))
+		if (!cell || !IsPlainKind(result.fKind))
 			return false;
-		const bool answer = CompareReals(CellGet<double>(cell, kValueOffset), fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+		// The constant is a real (the shape takes no other): a long is widened to a real against
+		// it, as the operators widen it.
+		double value;
+		if (cell->fKind == lkReal)
+			value = CellGet<double>(cell, kValueOffset);
+		else if (cell->fKind == lkLongInteger)
+			value = double(CellGet<int32_t>(cell, kValueOffset));
+		else
+			return false;
+		const bool answer = CompareReals(value, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
 		SetIfAnswer(inLine, result, answer);
 		return true;
 	}
