@@ -271,6 +271,27 @@ bool IsLoneElement(const CompiledExpression& inExpression)
 		element.fTarget != 0;
 }
 
+bool IsQuickIndex(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
+{
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	const CompiledExpression::Shape shape = inExpression.fShape;
+	if (operations.empty() || inExpression.fHasCalls || (shape != CompiledExpression::Shape::kOperand && shape != CompiledExpression::Shape::kConstants))
+		return false;
+	const CompiledOperation& load = operations[0];
+	const CompiledSource source = load.fOperand.fSource;
+	if (load.fCode != Instruction::kLoad || load.fMinus || load.fLent || load.fTarget != 0 || load.fOperator != OpMultiply ||
+		(source != CompiledSource::kVariable && source != CompiledSource::kParameter && source != CompiledSource::kConstant))
+		return false;
+	for (size_t i = 1; i < operations.size(); ++i) {
+		const CompiledOperation& step = operations[i];
+		const uBYTE op = step.fOperator;
+		if (step.fCode != Instruction::kCombine || step.fMinus || step.fTarget != 0 || step.fOperand.fSource != CompiledSource::kConstant || (op != OpPlus && op != OpMinus && op != OpMultiply) ||
+			inMethod.GetConstant(step.fOperand.fIndex).fKind != lkReal)
+			return false;
+	}
+	return true;
+}
+
 // No operation of the expression can run code or change a variable: its calls are commands
 // that change nothing or only make a value, and it reads no property (an object of its own
 // implementation may run code to give one) nor a pointer's variable.

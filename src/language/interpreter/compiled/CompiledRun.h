@@ -1154,6 +1154,21 @@ private:
 	// numeric or boolean array; false, nothing evaluated that shows nor changed, for the cells.
 	template <bool kPointed>
 	bool StoreNumberElement(const CompiledLine& inLine, LanguageValue* ioPointed);
+	// StoreNumberElement's usual line, tried first: an index fQuickIndex reads, into a long or
+	// real array, of a lone element of a long or real array or of a number the value's road
+	// gives. False, nothing written, where a kind or a place is not the one it takes: the
+	// general steps then run the line.
+	bool QuickStoreNumberElement(const CompiledLine& inLine);
+	// An fQuickIndex expression's position, as the number path reads an index: its operand's
+	// real, or its long widened to a real, combined with the constants, then rounded. False,
+	// nothing read, for an operand of another kind (or missing) or a negative position.
+	bool QuickPosition(const CompiledExpression& inIndex, int32_t& outPosition);
+	// The real of a variable, a parameter or a constant, a long widened; false for another kind
+	// or none.
+	bool QuickOperandReal(const CompiledOperand& inOperand, double& outValue);
+	// An element of a long or real array with an element at inPosition, its storage made: the
+	// number into outWhole (a long, outLong) or outReal; false for another kind or place.
+	static bool QuickElement(const LanguageValue& inArray, int32_t inPosition, bool& outLong, int32_t& outWhole, double& outReal);
 	// A kAssignPointedElement line ("$p->{i}:=value", "$1->{i}:=value"), through a pointer to a
 	// whole array variable, as StoreElement writes; false, nothing written nor raised, for the
 	// rest (the walk's).
