@@ -121,6 +121,26 @@ TEST(CompiledConditions, ParametersAndCalls)
 	ExpectWalkAndCompiledAgree("qz_compiled_conditions_parameters", cases, called);
 }
 
+// Elements compared at indexes a local gives as a real that rounds (half away from zero), a
+// long, a negative real that rounds to 0, a place past the end and a text, in long, real,
+// integer and boolean arrays of different elements at each place.
+TEST(CompiledConditions, ElementsAtRoundedIndexes)
+{
+	std::string text = "variable_declare_long($n)\n$s:=\"\"\n";
+	for (const char* declare : { "array_declare_long", "array_declare_real", "array_declare_integer", "array_declare_boolean" }) {
+		text += std::string(declare) + "($a;4)\nFor ($i;0;4)\n$a{$i}:=($i*3)%5\nEnd for\n";
+		text += "For ($t;1;8)\nCase of\n: ($t=1)\n$x:=1.5\n: ($t=2)\n$x:=2.5\n: ($t=3)\n$x:=1.49\n: ($t=4)\n$x:=-0.4\n: ($t=5)\n$n:=3\n$x:=$n\n: ($t=6)\n$x:=3.5\n: ($t=7)\n$x:=9\nElse\n$x:=\"1\"\nEnd case\n";
+		text += "$v:=$a{2}\nIf ($x>=0) & ($a{$x}=$v) | ($a{$x}>$a{1})\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\nEnd for\n$s:=$s+\",\"\n";
+	}
+	const std::vector<EdgeCase> cases = {
+		{ text.c_str(), {} },
+		// -0.4 is place 0 (0), 1.49 place 1 (3), 2.5 place 3 (4), 3.5 place 4 (2).
+		{ "array_declare_long($a;4)\nFor ($i;0;4)\n$a{$i}:=($i*3)%5\nEnd for\n$s:=\"\"\nFor ($t;1;4)\n$x:=$t-0.5\nIf ($t=1)\n$x:=-0.4\nEnd if\nIf ($t=2)\n$x:=1.49\nEnd if\nIf ($a{$x}>=3) & ($a{$x}>0)\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\nEnd for\n",
+			{ "$s=fttf" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_conditions_rounded_indexes", cases);
+}
+
 // A parameter alone compared with a constant, given as a long (a character code), a real, a
 // text, nothing and a pointer, under the tolerances a method may set: a long is widened to a
 // real against the constant, within the tolerance, as a real parameter is.

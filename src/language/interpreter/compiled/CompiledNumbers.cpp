@@ -514,6 +514,14 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 	}
 	const uBYTE kind = cell->fKind;
 	if (inSide.fElement != kNoSlot) {
+		// A real or long index read at once, and a long or real array's element at its place;
+		// the number path's read for the rest.
+		if (kind == lkReal || kind == lkLongInteger) {
+			const int32_t position = kind == lkReal ? RoundToLong(CellGet<double>(cell, kValueOffset)) : CellGet<int32_t>(cell, kValueOffset);
+			const VQzVariable* const array = position >= 0 ? Bind(inLine.fValue.fOperations[inSide.fElement].fOperand.fIndex) : nullptr;
+			if (array && NumberElementAt(array->GetCell(), position, outLong, outWhole, outReal))
+				return true;
+		}
 		NumberValue index;
 		if (!NumberOfCell(*cell, index))
 			return false;
@@ -708,23 +716,6 @@ bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 	return outPosition >= 0;
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::QuickElement(const LanguageValue& inArray, int32_t inPosition, bool& outLong, int32_t& outWhole, double& outReal)
-{
-	const uBYTE kind = inArray.fKind;
-	if ((kind != lkLongArray && kind != lkRealArray) || inPosition > GetArrayCount(inArray))
-		return false;
-	const MemHandle handle = GetArrayHandle(inArray);
-	if (!handle)
-		return false;
-	const uBYTE* const storage = reinterpret_cast<const uBYTE*>(*handle);
-	outLong = kind == lkLongArray;
-	if (outLong)
-		outWhole = CellGet<int32_t>(storage, size_t(inPosition) * 4);
-	else
-		outReal = CellGet<double>(storage, size_t(inPosition) * 8);
-	return true;
-}
-
 bool CompiledRun::QuickStoreNumberElement(const CompiledLine& inLine)
 {
 	int32_t position;
@@ -749,7 +740,7 @@ bool CompiledRun::QuickStoreNumberElement(const CompiledLine& inLine)
 			return false;
 		const int32_t from = RoundToLong(index);
 		const VQzVariable* const source = Bind(operations[1].fOperand.fIndex);
-		if (from < 0 || !source || !QuickElement(source->GetCell(), from, isLong, whole, real))
+		if (from < 0 || !source || !NumberElementAt(source->GetCell(), from, isLong, whole, real))
 			return false;
 	} else {
 		NumberValue value;

@@ -1166,9 +1166,6 @@ private:
 	// The real of a variable, a parameter or a constant, a long widened; false for another kind
 	// or none.
 	bool QuickOperandReal(const CompiledOperand& inOperand, double& outValue);
-	// An element of a long or real array with an element at inPosition, its storage made: the
-	// number into outWhole (a long, outLong) or outReal; false for another kind or place.
-	static bool QuickElement(const LanguageValue& inArray, int32_t inPosition, bool& outLong, int32_t& outWhole, double& outReal);
 	// A kAssignPointedElement line ("$p->{i}:=value", "$1->{i}:=value"), through a pointer to a
 	// whole array variable, as StoreElement writes; false, nothing written nor raised, for the
 	// rest (the walk's).
