@@ -225,11 +225,21 @@ bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& i
 			continue;
 		}
 		if (operation.fCode == Instruction::kElement) {
-			// Combined next into another register: a long element meets a real there.
+			// Combined next into another register, or copied into one that a real constant is
+			// combined into next: a long element meets a real there, and is widened to one as the
+			// operators widen it.
 			if (operation.fMinus || operation.fOperand.fSource != CompiledSource::kVariable || i + 1 >= operations.size())
 				return false;
 			const CompiledOperation& next = operations[i + 1];
-			if (next.fCode != Instruction::kCombine || next.fOperand.fSource != CompiledSource::kRegister || next.fOperand.fIndex != operation.fTarget || next.fTarget == operation.fTarget)
+			if (next.fOperand.fSource != CompiledSource::kRegister || next.fOperand.fIndex != operation.fTarget || next.fTarget == operation.fTarget)
+				return false;
+			if (next.fCode == Instruction::kCombine)
+				continue;
+			if (next.fCode != Instruction::kLoad || next.fMinus || next.fLent || i + 2 >= operations.size())
+				return false;
+			const CompiledOperation& after = operations[i + 2];
+			if (after.fCode != Instruction::kCombine || after.fMinus || after.fTarget != next.fTarget || after.fOperand.fSource != CompiledSource::kConstant ||
+				inMethod.GetConstant(after.fOperand.fIndex).fKind != lkReal)
 				return false;
 			continue;
 		}
