@@ -767,9 +767,6 @@ template <bool kPointed>
 bool CompiledRun::StoreNumberElement(const CompiledLine& inLine, LanguageValue* ioPointed)
 {
 	int32_t position = -1;
-	if constexpr (!kPointed)
-		if (inLine.fEnd.fQuickIndex && QuickStoreNumberElement(inLine)) [[likely]]
-			return true;
 	if (NumberValue index; !EvaluateNumbers(inLine.fEnd, index) || !ElementPosition(index, position))
 		return false;
 	VQzVariable* variable = kPointed ? nullptr : Bind(inLine.fSlot);

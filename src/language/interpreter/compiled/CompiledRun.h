@@ -1154,10 +1154,10 @@ private:
 	// numeric or boolean array; false, nothing evaluated that shows nor changed, for the cells.
 	template <bool kPointed>
 	bool StoreNumberElement(const CompiledLine& inLine, LanguageValue* ioPointed);
-	// StoreNumberElement's usual line, tried first: an index fQuickIndex reads, into a long or
-	// real array, of a lone element of a long or real array or of a number the value's road
-	// gives. False, nothing written, where a kind or a place is not the one it takes: the
-	// general steps then run the line.
+	// StoreNumberElement's usual line, which the run's loop tries first: an index fQuickIndex
+	// reads, into a long or real array, of a lone element of a long or real array or of a
+	// number the value's road gives. False, nothing written, where a kind or a place is not the
+	// one it takes: the general steps then run the line.
 	bool QuickStoreNumberElement(const CompiledLine& inLine);
 	// An fQuickIndex expression's position, as the number path reads an index: its operand's
 	// real, or its long widened to a real, combined with the constants, then rounded. False,
