@@ -125,6 +125,33 @@ TEST(CompiledArrayStores, LoneElementsStoredAsNumbers)
 		{ "array_declare_long($a;2)\n$a{1}:=4\n$a{2}:=$a{3}\n$after:=1\n", changing });
 }
 
+// Stores at an index of each shape (an operand alone, with +, - and * constants, a constant, a
+// parameter) whose operand is a declared long, a real that rounds, a text, nothing, or places
+// 0, negative and past the end, into long, real, integer and boolean arrays, of numbers,
+// booleans, texts and lone elements of arrays of each kind; the index's operand changing kind
+// between turns of the same lines.
+TEST(CompiledArrayStores, IndexesOfEachShapeAndKind)
+{
+	const std::vector<qztest::CalledMethod> called = { { "put", "$1->{$2}:=$3\narray_declare_long($w;4)\n$w{$2}:=$3\n$w{$2+1}:=$3*2\n$0:=$w{1}+$w{2}+$w{3}+$w{4}\n" } };
+	std::string text = "variable_declare_long($n)\narray_declare_real($src;4)\n$src{1}:=1.5\n$src{2}:=-2.5\n$src{3}:=7\narray_declare_long($srl;4)\n$srl{1}:=9\n$srl{2}:=-4\n$s:=\"\"\n";
+	for (const char* declare : { "array_declare_long", "array_declare_real", "array_declare_integer", "array_declare_boolean" }) {
+		text += std::string(declare) + "($a;6)\n";
+		text += "For ($t;1;7)\nCase of\n: ($t=1)\n$n:=2\n$k:=$n\n: ($t=2)\n$k:=1.5\n: ($t=3)\n$k:=2.5\n: ($t=4)\n$k:=0.4\n: ($t=5)\n$k:=\"2\"\n: ($t=6)\nvariable_clear($k)\nElse\n$k:=-1\nEnd case\n";
+		text += "$a{$k}:=3\n$a{$k+1}:=$k\n$a{$k-1}:=$src{$k}\n$a{$k*2}:=$srl{$k}\n$a{$k*2+0.5}:=$src{3}\n$a{$k+5}:=8\n$a{2}:=$src{$t%4}\n$a{2.5}:=$srl{1}\n$a{$n}:=$a{$k}\n";
+		text += "$s:=$s+value_to_text($a{1})+\" \"+value_to_text($a{2})+\" \"+value_to_text($a{3})+\" \"+value_to_text($a{4})+\" \"+value_to_text($a{5})+\";\"\nEnd for\n";
+	}
+	text += "$s:=$s+value_to_text(put(->$srl;1;5))+value_to_text(put(->$srl;2.6;-1.5))+value_to_text(put(->$src;2;0.25))\n";
+	text += "$s:=$s+\"|\"+value_to_text($srl{1})+\" \"+value_to_text($srl{3})+\" \"+value_to_text($src{2})\n";
+	const std::vector<EdgeCase> cases = {
+		{ text.c_str(), {} },
+		// A real index rounds half away from zero, a long one is itself, the sum of a long and
+		// a real constant is a real.
+		{ "array_declare_long($a;5)\nvariable_declare_long($n)\n$n:=1\n$k:=1.5\n$a{$k}:=1\n$a{$k+1}:=2\n$a{$n+0.5}:=3\n$a{$n*4}:=4\n$s:=value_to_text($a{1})+value_to_text($a{2})+value_to_text($a{3})+value_to_text($a{4})\n",
+			{ "$s=0324" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_index_shapes", cases, called);
+}
+
 // A text shared into an element stays as it was when the variable, or the element, changes
 // after: appended to in place, replaced by a character, or the element read back and stored.
 TEST(CompiledArrayStores, TextsSharedIntoElements)

@@ -39,3 +39,46 @@ TEST_F(CompiledMethodTest, VariablesDeletedUnderABoundRunLeaveWhatTheWalkLeaves)
 	ExpectEachSameBothWays(texts);
 	fOnBlock = nullptr;
 }
+
+// An insertion sort's lines (a While over an element compared with a local, an element copied
+// to the next one, the local put back) while what they read changes under them: the compared
+// local changing kind between turns, the array resized smaller and declared again of another
+// kind inside the loop, and the array or the local deleted under the bound run.
+TEST_F(CompiledMethodTest, SortLinesWhoseOperandsChangeUnderTheRun)
+{
+	fOnBlock = [this](CommandCallBlock& ioBlock) {
+		VString which;
+		VString pattern;
+		if (ioBlock.count < 2 || !LanguageValueToString(*ioBlock.params[0], which) || !LanguageValueToString(*ioBlock.params[1], pattern) || which != VString("drop"))
+			return;
+		uBYTE pascal[256];
+		MakeVariableName(pattern, pascal);
+		VQzVariables* const table = fInterpreted->GetScopeVariables(kProcessScope, 0);
+		ASSERT_NE(table, nullptr);
+		table->RemoveVariables(fContext->GetCollator(), pascal);
+	};
+	// The sort's body, the array pa, the element in pv; BEFORE runs at the start of each outer
+	// turn, INSIDE at each step of the While.
+	auto sort = [](const std::string& inBefore, const std::string& inInside) {
+		return "array_declare_long(pa;8)\nFor ($i;1;8)\npa{$i}:=($i*7919)%13\nEnd for\n$steps:=0\nFor ($i;2;8)\n" + inBefore + "pv:=pa{$i}\n$j:=$i-1\nWhile ($j>0) & (pa{$j}>pv)\n" + inInside +
+			"pa{$j+1}:=pa{$j}\n$j:=$j-1\n$steps:=$steps+1\nEnd while\npa{$j+1}:=pv\nEnd for\n$s:=\"\"\nFor ($i;1;array_size(pa))\n$s:=$s+value_to_text(pa{$i})+\",\"\nEnd for\n";
+	};
+	// Unchanged, the sort sorts.
+	EXPECT_NE(RunOnce(sort("", ""), true, false).Text().find(" 1,2,3,4,6,8,10,12,"), std::string::npos);
+	const std::vector<std::string> texts = {
+		sort("", ""),
+		// The compared local a real, then a text (the comparison fails as in the walk), then a
+		// long again.
+		sort("If ($i=4)\npa{$i}:=pa{$i}+0.5\nEnd if\n", "If ($steps=3)\npv:=pv*1.5\nEnd if\nIf ($steps=6)\npv:=\"x\"\nEnd if\nIf ($steps=7)\npv:=2\nEnd if\n"),
+		// The array resized smaller inside the loop (later indexes past its end), then declared
+		// again as reals and as texts.
+		sort("If ($i=6)\narray_declare_long(pa;5)\nEnd if\n", ""),
+		sort("", "If ($steps=4)\narray_declare_real(pa;8)\nFor ($k;1;8)\npa{$k}:=9-$k+0.25\nEnd for\nEnd if\nIf ($steps=9)\narray_declare_text(pa;8)\nEnd if\n"),
+		// The array deleted under the loop and declared again; the local deleted and made again,
+		// then deleted and left missing.
+		sort("If ($i=5)\nalert_show(\"drop\";\"pa\")\narray_declare_long(pb;3)\narray_declare_long(pa;9)\npa{2}:=7\nEnd if\n", ""),
+		sort("", "If ($steps=2)\nalert_show(\"drop\";\"pv\")\npw:=1\npv:=3\nEnd if\nIf ($steps=8)\nalert_show(\"drop\";\"pv\")\nEnd if\n"),
+	};
+	ExpectEachSameBothWays(texts);
+	fOnBlock = nullptr;
+}

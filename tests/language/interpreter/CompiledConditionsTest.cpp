@@ -121,6 +121,60 @@ TEST(CompiledConditions, ParametersAndCalls)
 	ExpectWalkAndCompiledAgree("qz_compiled_conditions_parameters", cases, called);
 }
 
+// Elements compared at indexes a local gives as a real that rounds (half away from zero), a
+// long, a negative real that rounds to 0, a place past the end and a text, in long, real,
+// integer and boolean arrays of different elements at each place.
+TEST(CompiledConditions, ElementsAtRoundedIndexes)
+{
+	std::string text = "variable_declare_long($n)\n$s:=\"\"\n";
+	for (const char* declare : { "array_declare_long", "array_declare_real", "array_declare_integer", "array_declare_boolean" }) {
+		text += std::string(declare) + "($a;4)\nFor ($i;0;4)\n$a{$i}:=($i*3)%5\nEnd for\n";
+		text += "For ($t;1;8)\nCase of\n: ($t=1)\n$x:=1.5\n: ($t=2)\n$x:=2.5\n: ($t=3)\n$x:=1.49\n: ($t=4)\n$x:=-0.4\n: ($t=5)\n$n:=3\n$x:=$n\n: ($t=6)\n$x:=3.5\n: ($t=7)\n$x:=9\nElse\n$x:=\"1\"\nEnd case\n";
+		text += "$v:=$a{2}\nIf ($x>=0) & ($a{$x}=$v) | ($a{$x}>$a{1})\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\nEnd for\n$s:=$s+\",\"\n";
+	}
+	const std::vector<EdgeCase> cases = {
+		{ text.c_str(), {} },
+		// -0.4 is place 0 (0), 1.49 place 1 (3), 2.5 place 3 (4), 3.5 place 4 (2).
+		{ "array_declare_long($a;4)\nFor ($i;0;4)\n$a{$i}:=($i*3)%5\nEnd for\n$s:=\"\"\nFor ($t;1;4)\n$x:=$t-0.5\nIf ($t=1)\n$x:=-0.4\nEnd if\nIf ($t=2)\n$x:=1.49\nEnd if\nIf ($a{$x}>=3) & ($a{$x}>0)\n$s:=$s+\"t\"\nElse\n$s:=$s+\"f\"\nEnd if\nEnd for\n",
+			{ "$s=fttf" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_conditions_rounded_indexes", cases);
+}
+
+// A parameter alone compared with a constant, given as a long (a character code), a real, a
+// text, nothing and a pointer, under the tolerances a method may set: a long is widened to a
+// real against the constant, within the tolerance, as a real parameter is.
+TEST(CompiledConditions, ParameterAgainstConstantOfEachKind)
+{
+	std::string compare = "$0:=\"\"\n";
+	for (const char* op : { "<", ">", "=", "#", "<=", ">=" })
+		for (const char* constant : { "64", "65", "65.0005", "64.9995", "-65", "4294967361" })
+			compare += std::string("If ($1") + op + constant + ")\n$0:=$0+\"t\"\nElse\n$0:=$0+\"f\"\nEnd if\n";
+	const std::vector<CalledMethod> called = {
+		{ "compare", compare },
+		{ "near", "$0:=\"\"\nIf ($1=65.0005)\n$0:=$0+\"t\"\nElse\n$0:=$0+\"f\"\nEnd if\nIf ($1<65.0005)\n$0:=$0+\"t\"\nElse\n$0:=$0+\"f\"\nEnd if\nIf ($1>64.9995)\n$0:=$0+\"t\"\nElse\n$0:=$0+\"f\"\nEnd if\n" },
+	};
+	std::string text = "$s:=\"\"\n";
+	for (const char* tolerance : { "0", "0.0005", "0.001" }) {
+		text += std::string("real_comparison_tolerance_set(") + tolerance + ")\n";
+		// The same call sites given a long, then a real, then a long again.
+		text += "For ($k;1;3)\nIf ($k=2)\n$x:=65.0\nElse\n$x:=text_character_code(\"A\")\nEnd if\n$s:=$s+compare($x)+\"|\"\nEnd for\n";
+		for (const char* argument : { "text_character_code(\"@\")", "text_character_code(\"B\")", "64.9996", "-65" })
+			text += std::string("$s:=$s+compare(") + argument + ")+\"|\"\n";
+		text += "$s:=$s+near(text_character_code(\"A\"))+\",\"\n";
+	}
+	const std::string near = "$s:=\"\"\nFor ($k;1;2)\nIf ($k=1)\nreal_comparison_tolerance_set(0.001)\nElse\nreal_comparison_tolerance_set(0)\nEnd if\n$s:=$s+near(text_character_code(\"A\"))+near(65)+\",\"\nEnd for\n";
+	const std::vector<EdgeCase> cases = {
+		{ text.c_str(), {} },
+		// 65 is within 0.001 of 65.0005 and 64.9995, and apart from them exactly.
+		{ near.c_str(), { "$s=tfftff,fttftt," } },
+		// Kinds the comparison does not take fail as the walk fails them, with the line.
+		{ "$s:=compare(\"A\")\n$after:=1\n", {} },
+		{ "$s:=compare\n$t:=compare(->$s)\n$after:=1\n", {} },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_conditions_parameter_constant", cases, called);
+}
+
 // Assignments whose values read what only cells hold (an element of a collection, a character,
 // a dereference), the number path not tried on them: values of every kind, nested in
 // parentheses, an index past the end, and the lines after them with fewer registers.

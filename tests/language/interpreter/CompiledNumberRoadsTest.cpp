@@ -132,4 +132,26 @@ TEST(CompiledNumberRoads, ElementsStoredAtIndexesOfConstants)
 	ExpectWalkAndCompiledAgree("qz_compiled_numbers_element_stores", cases);
 }
 
+// An element first in an expression and combined with a real constant ("$a{$j}+1", "$a{$j}%3",
+// "$a{$j}>2"), of long, real, integer, boolean and text arrays, at real, long and text indexes:
+// the same values and kinds, stored into locals, into elements and compared under a tolerance.
+TEST(CompiledNumberRoads, ElementsFirstCombinedWithConstants)
+{
+	std::string text = "variable_declare_long($n)\n$s:=\"\"\n";
+	for (const char* declare : { "array_declare_long", "array_declare_real", "array_declare_integer", "array_declare_boolean", "array_declare_text" }) {
+		text += std::string(declare) + "($a;4)\nFor ($i;1;4)\n$a{$i}:=$i*7-13\nEnd for\nFor ($t;1;4)\nCase of\n: ($t=1)\n$k:=2\n: ($t=2)\n$n:=3\n$k:=$n\n: ($t=3)\n$k:=1.5\nElse\n$k:=\"1\"\nEnd case\n";
+		for (const char* expression : { "$a{$k}", "$a{$k}+1", "$a{$k}-0.5", "$a{$k}*3", "$a{$k}/4", "$a{$k}%3", "$a{$k}%-4", "$a{$k}*2+$a{1}", "$a{$k}*$a{1}", "$a{$k}+$n", "$a{$k}>1", "$a{$k}=1.0005", "$a{$k}<=-6" })
+			text += std::string("$v:=") + expression + "\n$s:=$s+value_to_text($v)+\":\"+value_to_text(value_type_code($v))+\" \"\n";
+		text += "real_comparison_tolerance_set(0.001)\n$v:=$a{$k}=1.0005\n$s:=$s+value_to_text($v)\nreal_comparison_tolerance_set(0.00001)\n$a{$k}:=$a{$k}+0.5\n$a{$k+1}:=$a{$k}%2\n";
+		text += "$s:=$s+value_to_text($a{$k})+\"|\"+value_to_text($a{3})+\",\"\nEnd for\n";
+	}
+	const std::vector<EdgeCase> cases = {
+		{ text.c_str(), {} },
+		// A long element widened to a real: the sum is a real; rounded back into the long array.
+		{ "array_declare_long($a;3)\n$a{2}:=7\n$j:=2\n$v:=$a{$j}+1\n$w:=$a{$j}%4\n$a{$j}:=$a{$j}+0.5\n$s:=value_to_text(value_type_code($v))+\" \"+value_to_text($v)+\" \"+value_to_text($w)+\" \"+value_to_text($a{2})\n",
+			{ "$s=1 8 3 8" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_numbers_elements_first", cases);
+}
+
 } // namespace

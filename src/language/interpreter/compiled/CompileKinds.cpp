@@ -225,11 +225,21 @@ bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& i
 			continue;
 		}
 		if (operation.fCode == Instruction::kElement) {
-			// Combined next into another register: a long element meets a real there.
+			// Combined next into another register, or copied into one that a real constant is
+			// combined into next: a long element meets a real there, and is widened to one as the
+			// operators widen it.
 			if (operation.fMinus || operation.fOperand.fSource != CompiledSource::kVariable || i + 1 >= operations.size())
 				return false;
 			const CompiledOperation& next = operations[i + 1];
-			if (next.fCode != Instruction::kCombine || next.fOperand.fSource != CompiledSource::kRegister || next.fOperand.fIndex != operation.fTarget || next.fTarget == operation.fTarget)
+			if (next.fOperand.fSource != CompiledSource::kRegister || next.fOperand.fIndex != operation.fTarget || next.fTarget == operation.fTarget)
+				return false;
+			if (next.fCode == Instruction::kCombine)
+				continue;
+			if (next.fCode != Instruction::kLoad || next.fMinus || next.fLent || i + 2 >= operations.size())
+				return false;
+			const CompiledOperation& after = operations[i + 2];
+			if (after.fCode != Instruction::kCombine || after.fMinus || after.fTarget != next.fTarget || after.fOperand.fSource != CompiledSource::kConstant ||
+				inMethod.GetConstant(after.fOperand.fIndex).fKind != lkReal)
 				return false;
 			continue;
 		}
@@ -269,6 +279,27 @@ bool IsLoneElement(const CompiledExpression& inExpression)
 		!element.fMinus && element.fOperand.fSource == CompiledSource::kVariable && element.fTarget == index.fTarget && copy.fCode == Instruction::kLoad && !copy.fMinus &&
 		copy.fOperator == OpMultiply && !copy.fLent && copy.fTarget == 0 && copy.fOperand.fSource == CompiledSource::kRegister && copy.fOperand.fIndex == element.fTarget &&
 		element.fTarget != 0;
+}
+
+bool IsQuickIndex(const CompiledMethod& inMethod, const CompiledExpression& inExpression)
+{
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	const CompiledExpression::Shape shape = inExpression.fShape;
+	if (operations.empty() || inExpression.fHasCalls || (shape != CompiledExpression::Shape::kOperand && shape != CompiledExpression::Shape::kConstants))
+		return false;
+	const CompiledOperation& load = operations[0];
+	const CompiledSource source = load.fOperand.fSource;
+	if (load.fCode != Instruction::kLoad || load.fMinus || load.fLent || load.fTarget != 0 || load.fOperator != OpMultiply ||
+		(source != CompiledSource::kVariable && source != CompiledSource::kParameter && source != CompiledSource::kConstant))
+		return false;
+	for (size_t i = 1; i < operations.size(); ++i) {
+		const CompiledOperation& step = operations[i];
+		const uBYTE op = step.fOperator;
+		if (step.fCode != Instruction::kCombine || step.fMinus || step.fTarget != 0 || step.fOperand.fSource != CompiledSource::kConstant || (op != OpPlus && op != OpMinus && op != OpMultiply) ||
+			inMethod.GetConstant(step.fOperand.fIndex).fKind != lkReal)
+			return false;
+	}
+	return true;
 }
 
 // No operation of the expression can run code or change a variable: its calls are commands

@@ -48,6 +48,25 @@ namespace compiled {
 	return h ? reinterpret_cast<const uBYTE*>(*h) : nullptr;
 }
 
+// The element at inPosition (>= 0) of a long or real array that has one, its storage made: a
+// long into outWhole (outLong set) or a real into outReal; false for another kind or place.
+[[gnu::always_inline]] inline bool NumberElementAt(const LanguageValue& inArray, int32_t inPosition, bool& outLong, int32_t& outWhole, double& outReal)
+{
+	const uBYTE kind = inArray.fKind;
+	if ((kind != lkLongArray && kind != lkRealArray) || inPosition > GetArrayCount(inArray))
+		return false;
+	const MemHandle handle = GetArrayHandle(inArray);
+	if (!handle)
+		return false;
+	const uBYTE* const storage = reinterpret_cast<const uBYTE*>(*handle);
+	outLong = kind == lkLongArray;
+	if (outLong)
+		outWhole = CellGet<int32_t>(storage, size_t(inPosition) * 4);
+	else
+		outReal = CellGet<double>(storage, size_t(inPosition) * 8);
+	return true;
+}
+
 // ReadElement's reading of an array's element at a position (>= 0) into ioTarget, which holds
 // a number or nothing until then.
 [[gnu::always_inline]] inline bool ReadElementAt(const LanguageValue& array, int32_t position, LanguageValue& ioTarget)

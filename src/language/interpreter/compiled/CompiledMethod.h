@@ -202,6 +202,10 @@ struct CompiledExpression {
 	// It takes a text constant (but as an index's key): the number roads decline it whatever the
 	// kinds of its operands, with calls too (a line with calls goes to the cells at once).
 	bool fTakesTextConstant : 1 = false;
+	// An operand alone (a variable, a parameter or a constant), or such an operand combined with
+	// constants by +, - and * only: as an index, its position is read at once
+	// (CompiledRun::QuickPosition).
+	bool fQuickIndex : 1 = false;
 	bool IsEmpty() const { return fOperations.empty(); }
 };
 

@@ -514,6 +514,14 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 	}
 	const uBYTE kind = cell->fKind;
 	if (inSide.fElement != kNoSlot) {
+		// A real or long index read at once, and a long or real array's element at its place;
+		// the number path's read for the rest.
+		if (kind == lkReal || kind == lkLongInteger) {
+			const int32_t position = kind == lkReal ? RoundToLong(CellGet<double>(cell, kValueOffset)) : CellGet<int32_t>(cell, kValueOffset);
+			const VQzVariable* const array = position >= 0 ? Bind(inLine.fValue.fOperations[inSide.fElement].fOperand.fIndex) : nullptr;
+			if (array && NumberElementAt(array->GetCell(), position, outLong, outWhole, outReal))
+				return true;
+		}
 		NumberValue index;
 		if (!NumberOfCell(*cell, index))
 			return false;
@@ -662,6 +670,97 @@ bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 		case lkIntegerArray: ioRegister = double(CellGet<int16_t>(storage, at * 2)); return true;
 		default: return false;
 	}
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::QuickOperandReal(const CompiledOperand& inOperand, double& outValue)
+{
+	const LanguageValue* cell;
+	if (inOperand.fSource == CompiledSource::kVariable) [[likely]] {
+		const VQzVariable* const variable = Bind(inOperand.fIndex);
+		if (!variable)
+			return false;
+		cell = &variable->GetCell();
+	} else if (inOperand.fSource == CompiledSource::kParameter) {
+		cell = ParameterCellInline(inOperand.fIndex);
+		if (!cell)
+			return false;
+	} else {
+		const CompiledConstant& constant = fMethod.GetConstant(inOperand.fIndex);
+		if (constant.fKind != lkReal && constant.fKind != lkLongInteger)
+			return false;
+		outValue = constant.fKind == lkReal ? constant.fReal : double(constant.fLong);
+		return true;
+	}
+	if (cell->fKind == lkReal) {
+		outValue = CellGet<double>(cell, kValueOffset);
+		return true;
+	}
+	if (cell->fKind == lkLongInteger) {
+		outValue = double(CellGet<int32_t>(cell, kValueOffset));
+		return true;
+	}
+	return false;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::QuickPosition(const CompiledExpression& inIndex, int32_t& outPosition)
+{
+	const CompiledOperation* operation = inIndex.fOperations.data();
+	const CompiledOperation* const end = operation + inIndex.fOperations.size();
+	double value;
+	if (!QuickOperandReal(operation->fOperand, value))
+		return false;
+	// A long and a real constant combine as reals, as the operators widen the long.
+	while (++operation != end)
+		operators::CombineReals(value, fMethod.GetConstant(operation->fOperand.fIndex).fReal, operation->fOperator);
+	outPosition = RoundToLong(value);
+	return outPosition >= 0;
+}
+
+bool CompiledRun::QuickStoreNumberElement(const CompiledLine& inLine)
+{
+	int32_t position;
+	if (!QuickPosition(inLine.fEnd, position))
+		return false;
+	VQzVariable* const variable = Bind(inLine.fSlot);
+	if (!variable)
+		return false;
+	LanguageValue& array = variable->GetRecord().fCell;
+	const uBYTE kind = array.fKind;
+	if ((kind != lkLongArray && kind != lkRealArray) || position > GetArrayCount(array) || !GetArrayHandle(array))
+		return false;
+	// The value as StoreNumberElement reads it: a lone element in its own kind, else the
+	// number the value's road gives.
+	bool isLong = false;
+	int32_t whole = 0;
+	double real = 0;
+	if (inLine.fValue.fLoneElement) {
+		const CompiledOperation* const operations = inLine.fValue.fOperations.data();
+		double index;
+		if (!QuickOperandReal(operations[0].fOperand, index))
+			return false;
+		const int32_t from = RoundToLong(index);
+		const VQzVariable* const source = Bind(operations[1].fOperand.fIndex);
+		if (from < 0 || !source || !NumberElementAt(source->GetCell(), from, isLong, whole, real))
+			return false;
+	} else {
+		NumberValue value;
+		if (!EvaluateNumbers(inLine.fValue, value) || (value.fKind != lkReal && value.fKind != lkLongInteger))
+			return false;
+		isLong = value.fKind == lkLongInteger;
+		whole = value.fLong;
+		real = value.fReal;
+	}
+	// Read again after the value: the handle is the array's, whatever the value's road did.
+	uBYTE* const storage = reinterpret_cast<uBYTE*>(*GetArrayHandle(array));
+	const size_t at = size_t(position);
+	// A real into a long element rounds as the general conversion rounds it; a long into a real
+	// element is exact.
+	if (kind == lkLongArray)
+		CellSet<int32_t>(storage, at * 4, isLong ? whole : RoundToLong(real));
+	else
+		CellSet<double>(storage, at * 8, isLong ? double(whole) : real);
+	EndCalls();
+	return true;
 }
 
 template <bool kPointed>

@@ -990,6 +990,8 @@ void CompiledRun::Run()
 		// line bound when something reads it (neither makes a call nor asks for a stop).
 		if (!line.fValue.fHasCalls) {
 			fBindPending = true;
+			if (line.fEnd.fQuickIndex && QuickStoreNumberElement(line)) [[likely]]
+				goto lineDone;
 			if (!line.fEnd.fHasCalls ? StoreNumberElement<false>(line, nullptr) : line.fEnd.fOneSize && line.fValue.fShape == CompiledExpression::Shape::kOperand && StoreTextAtOwnSize(line))
 				goto lineDone;
 		}

@@ -1023,16 +1023,26 @@ private:
 		if (!inAnswer)
 			fNext = inLine.fJump;
 	}
-	// A kIfParameter line whose parameter is a real, compared as Condition does it: true when
-	// its If goes on to the next line, false when the line must run as an If.
+	// A kIfParameter line whose parameter is a real or a long, compared as Condition does it:
+	// true when its If goes on to the next line (the result set, where the run goes set), false
+	// when the line must run as an If.
 	bool CompareParameter(const CompiledLine& inLine)
 	{
 		const CompiledOperation* operations = inLine.fValue.fOperations.data();
 		const LanguageValue* cell = ParameterCell(operations[0].fOperand.fIndex);
 		LanguageValue& result = fRun.fResult;
-		if (!cell || cell->fKind != lkReal || !IsPlainKind(result.fKind))
+		if (!cell || !IsPlainKind(result.fKind))
 			return false;
-		const bool answer = CompareReals(CellGet<double>(cell, kValueOffset), fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+		// The constant is a real (the shape takes no other): a long is widened to a real against
+		// it, as the operators widen it.
+		double value;
+		if (cell->fKind == lkReal)
+			value = CellGet<double>(cell, kValueOffset);
+		else if (cell->fKind == lkLongInteger)
+			value = double(CellGet<int32_t>(cell, kValueOffset));
+		else
+			return false;
+		const bool answer = CompareReals(value, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
 		SetIfAnswer(inLine, result, answer);
 		return true;
 	}
@@ -1144,6 +1154,18 @@ private:
 	// numeric or boolean array; false, nothing evaluated that shows nor changed, for the cells.
 	template <bool kPointed>
 	bool StoreNumberElement(const CompiledLine& inLine, LanguageValue* ioPointed);
+	// StoreNumberElement's usual line, which the run's loop tries first: an index fQuickIndex
+	// reads, into a long or real array, of a lone element of a long or real array or of a
+	// number the value's road gives. False, nothing written, where a kind or a place is not the
+	// one it takes: the general steps then run the line.
+	bool QuickStoreNumberElement(const CompiledLine& inLine);
+	// An fQuickIndex expression's position, as the number path reads an index: its operand's
+	// real, or its long widened to a real, combined with the constants, then rounded. False,
+	// nothing read, for an operand of another kind (or missing) or a negative position.
+	bool QuickPosition(const CompiledExpression& inIndex, int32_t& outPosition);
+	// The real of a variable, a parameter or a constant, a long widened; false for another kind
+	// or none.
+	bool QuickOperandReal(const CompiledOperand& inOperand, double& outValue);
 	// A kAssignPointedElement line ("$p->{i}:=value", "$1->{i}:=value"), through a pointer to a
 	// whole array variable, as StoreElement writes; false, nothing written nor raised, for the
 	// rest (the walk's).

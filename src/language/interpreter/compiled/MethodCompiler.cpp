@@ -397,6 +397,7 @@ void FinishLine(CompiledMethod& method, CompiledLine& line)
 		}
 		expression->fShape = ShapeOf(method, *expression);
 		expression->fLoneElement = IsLoneElement(*expression);
+		expression->fQuickIndex = IsQuickIndex(method, *expression);
 		expression->fTakesTextConstant = TakesTextConstant(method, *expression);
 		expression->fDeclinesNumbers = expression->fHasCalls || ReadsCells(method, *expression) || expression->fTakesTextConstant;
 		if (expression->fShape == CompiledExpression::Shape::kRemainderCompare) {

@@ -271,6 +271,7 @@ bool IsKernelStepCall(const CompiledMethod& inMethod, const CompiledOperation& i
 bool IsLentToKernel(const CompiledMethod& inMethod, const std::vector<CompiledOperation>& inOperations, size_t inAt);
 bool TakesRealsAlone(const CompiledMethod& inMethod, const CompiledExpression& inExpression);
 bool IsLoneElement(const CompiledExpression& inExpression);
+bool IsQuickIndex(const CompiledMethod& inMethod, const CompiledExpression& inExpression);
 bool OperationRunsNoCode(const CompiledMethod& inMethod, const CompiledOperation& inOperation);
 bool RunsNoCode(const CompiledMethod& inMethod, const CompiledExpression& inExpression);
 bool ReadsForBorrow(const CompiledMethod& inMethod, const CompiledExpression& inExpression, uint16_t inLoopSlot);
