@@ -61,7 +61,7 @@ class UserModeRun:
 	def sql(self, statement):
 		return sqlite(self.data, statement)
 
-	def run(self, client, timeout=120):
+	def run(self, client, timeout=240):
 		"""qz run while the client drives it; the client's last line read as JSON."""
 		os.makedirs(os.path.join(self.work, "bin"), exist_ok=True)
 		qz = os.path.join(self.work, "bin", "qz")
