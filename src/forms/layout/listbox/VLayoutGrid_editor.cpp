@@ -1,0 +1,436 @@
+// The list box in the form editor: a new list box's defaults, the conversion of a scrollable
+// area, column insertion, duplication, moves and deletion, the property list's answers and
+// edits, and the context menu's items.
+
+#include "forms/layout/listbox/VLayoutGrid.h"
+
+#include "forms/layout/VarObject.h"
+#include "forms/layout/listbox/VGridSubObject.h"
+#include "forms/listbox/cells/VGridColor.h"
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/model/VGridRowsHeights.h"
+#include "platform/base/VValueBag.h"
+
+#include <algorithm>
+#include <iterator>
+
+using namespace ulmo;
+
+namespace {
+
+// Grid lines of a new list box.
+constexpr uint32_t kNewGridLineRGB = 0xAAAAAA;
+
+VGridDynamicColor ColorOfRGB(uint32_t inRGB)
+{
+	return VGridDynamicColor(VColor::FromRGB(inRGB, 0xFF));
+}
+
+} // namespace
+
+// --- Conversion of a scrollable area
+
+VGridConversionSnapshot::VGridConversionSnapshot(const EditableObject& inArea)
+	: fFontNumber(-1)
+	, fFontName(inArea.GetFontSpec().fName)
+	, fFontSize(inArea.GetFontSpec().fSize)
+	, fFontFace(int16_t(inArea.GetFontSpec().fFace))
+	, fVariable(inArea.GetSourceName())
+	, fObjectName(inArea.GetName())
+	, fDisplayFormat(inArea.GetDisplayFormatText())
+	, fMethodNumber(inArea.GetMethodNumber())
+{
+}
+
+VLayoutGrid::VLayoutGrid(const LayoutObjectKind& inKind, const EditableObject& inArea)
+	: VLayoutFrame(inKind, inArea)
+{
+	InitFields();
+	MakeGridView();
+	VGridView* view = GetGridView();
+	const auto* variable = dynamic_cast<const VarObject*>(&inArea);
+	// A display-only area (an entry flag cleared) keeps its scroll bar and its mode.
+	const bool displayOnly = !inArea.GetEnterable();
+	fDrawScrollbarWhenLinked = !displayOnly;
+	fFromScrollArea = true;
+	fConversionSnapshot = std::make_unique<VGridConversionSnapshot>(inArea);
+	if (view) {
+		view->SetHScrollbarMode(0);
+		view->SetVScrollbarMode(0);
+		view->SetCellSelectionMode(kCellSelectionSingle);
+		VGridFont font;
+		view->GetFont(font);
+		font.SetName(inArea.GetFontSpec().fName);
+		if (inArea.GetFontSpec().fSize > 0)
+			font.SetSize(inArea.GetFontSpec().fSize);
+		const int32_t face = inArea.GetFontSpec().fFace;
+		font.SetBold((face & 1) != 0);
+		font.SetItalic((face & 2) != 0);
+		font.SetUnderline((face & 4) != 0);
+		view->ApplyFont(font, 0x3FF);
+		view->SetFocusable(false);
+		// The area's action: "gotoPage" before any "?".
+		if (variable) {
+			VString action = variable->GetActionName();
+			VIndex query = action.FindUniChar('?');
+			if (query > 0)
+				action.Truncate(query - 1);
+			view->SetGoToPage(action == VString("gotoPage"));
+		}
+	}
+	fSelectWithElement0 = true;
+	fExtendsSingleColumnVisible = true;
+	fDragColumn = true;
+	SyncColumnCount();
+	RebuildSubObjects(false);
+	FinishReading();
+}
+
+void VLayoutGrid::ApplyConversionSnapshot()
+{
+	std::unique_ptr<VGridConversionSnapshot> snapshot = std::move(fConversionSnapshot);
+	VGridView* view = GetGridView();
+	if (!snapshot || !view)
+		return;
+	fSuspendColumnSync = true;
+	view->InsertCols(1, 1);
+	fSuspendColumnSync = false;
+	VGridColumn* column = view->GetGridColumn(1);
+	column->SetScript(snapshot->fMethodNumber);
+	VGridFont font;
+	column->GetFont(font);
+	if (!snapshot->fFontName.IsEmpty())
+		font.SetName(snapshot->fFontName);
+	if (snapshot->fFontSize > 0)
+		font.SetSize(snapshot->fFontSize);
+	font.SetBold((snapshot->fFontFace & 1) != 0);
+	font.SetItalic((snapshot->fFontFace & 2) != 0);
+	font.SetUnderline((snapshot->fFontFace & 4) != 0);
+	column->ApplyFont(font, 0x3FF);
+	column->SetEnterable(false);
+	VGridDataArray* data = new VGridDataArray(snapshot->fVariable, kGridUnknownScope);
+	column->SetData(data);
+	data->Release();
+	VString name = snapshot->fObjectName;
+	name += VString("_Column1");
+	column->SetName(name);
+	SyncColumnCount();
+	RebuildSubObjects(false);
+}
+
+void VLayoutGrid::CompleteUpgrade(int32_t inFlags)
+{
+	fKeepSubObjectNames = (inFlags & 0x10) == 0;
+	ApplyConversionSnapshot();
+	if (fLegacyFootersPending && (inFlags & 0x10) != 0) {
+		for (int32_t i = 1; i <= fColumnCount; ++i) {
+			if (VGridSubObject* footer = FindSubObject(VGridSubObject::kFooter, i)) {
+				const VString name = footer->GetItemName();
+				footer->SetDefaults();
+				footer->SetItemName(name);
+			}
+		}
+		fKeepSubObjectNames = false;
+		RebuildSubObjects(false);
+		fLegacyFootersPending = false;
+	}
+	fKeepSubObjectNames = false;
+}
+
+// --- A new list box
+
+void VLayoutGrid::SetDefaults()
+{
+	VGridView* view = GetGridView();
+	fHighlightSetName = "$ListboxSet";
+	SetBorderStyle(6);
+	if (!view)
+		return;
+	view->ShowColHeaders(true);
+	view->ShowColFooters(false);
+	view->SetHScrollbarMode(1);
+	view->SetVScrollbarMode(1);
+	view->SetHorizontalLineColor(ColorOfRGB(kNewGridLineRGB));
+	view->SetVerticalLineColor(ColorOfRGB(kNewGridLineRGB));
+	if (view->GetColumnCount() > 0)
+		view->DelCols(1, view->GetColumnCount());
+	(void)InsertColumns(0, 1);
+}
+
+// --- Columns
+
+bool VLayoutGrid::InsertColumns(int32_t inAfter, int32_t inCount)
+{
+	VGridView* view = GetGridView();
+	if (!view || inCount <= 0)
+		return false;
+	const int32_t at = std::clamp(inAfter + 1, 1, view->GetColumnCount() + 1);
+	fSuspendColumnSync = true;
+	view->InsertCols(at, inCount);
+	fSuspendColumnSync = false;
+	// The new items' defaults, through sub-objects standing for them.
+	for (int32_t i = at; i < at + inCount; ++i)
+		for (int32_t kind : { VGridSubObject::kColumn, VGridSubObject::kHeader, VGridSubObject::kFooter })
+			NewGridSubObject(kind, GetDocument(), this, view, i)->SetDefaults();
+	SyncColumnCount();
+	RebuildSubObjects(false);
+	fCurrentColumn = at;
+	InvalidateContent();
+	return true;
+}
+
+bool VLayoutGrid::DuplicateColumn(int32_t inColumn)
+{
+	VGridView* view = GetGridView();
+	if (!view || !view->IsColumnIndexValid(inColumn))
+		return false;
+	fSuspendColumnSync = true;
+	view->InsertCols(inColumn, 1);
+	fSuspendColumnSync = false;
+	VGridColumn* source = view->GetGridColumn(inColumn + 1);
+	VGridColumn* copy = view->GetGridColumn(inColumn);
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	source->SaveToBag(*bag);
+	copy->LoadFromBag(*bag);
+	if (!copy->GetVisible())
+		view->SetColumnVisible(inColumn, fShowInvisibleColumns, false);
+	// The copy's column, header and footer are named anew.
+	copy->SetName(VString());
+	copy->GetHeader()->SetName(VString());
+	copy->GetFooter()->SetName(VString());
+	SyncColumnCount();
+	RebuildSubObjects(false);
+	fCurrentColumn = inColumn;
+	InvalidateContent();
+	return true;
+}
+
+bool VLayoutGrid::MoveColumn(int32_t inFrom, int32_t inTo)
+{
+	VGridView* view = GetGridView();
+	if (!view || !view->IsColumnIndexValid(inFrom) || !view->IsColumnIndexValid(inTo) || !view->MoveColumn(inFrom, inTo))
+		return false;
+	// The sub-objects follow their items.
+	SyncColumnCount();
+	RebuildSubObjects(false);
+	fCurrentColumn = inTo;
+	InvalidateContent();
+	return true;
+}
+
+bool VLayoutGrid::DeleteColumns(int32_t inColumn, int32_t inCount)
+{
+	VGridView* view = GetGridView();
+	if (!view || !view->IsColumnIndexValid(inColumn) || inCount <= 0)
+		return false;
+	view->DelCols(inColumn, inCount);
+	InvalidateContent();
+	return true;
+}
+
+// --- Properties
+
+int32_t VLayoutGrid::HasProperty(int32_t inNumber) const
+{
+	VGridView* view = GetGridView();
+	if (!view || IsEditingInPlace())
+		return 0;
+	if (inNumber == 408)
+		return 1;
+	// The list box's own properties, which the catalogue's list box kind does not list.
+	static constexpr int32_t kOwnProperties[] = { 431, 433, 434, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 457, 458, 459, 498, 526, 539, 545, 566, 567, 568, 569, 570 };
+	const bool own = std::find(std::begin(kOwnProperties), std::end(kOwnProperties), inNumber) != std::end(kOwnProperties);
+	const int32_t base = own ? 1 : VLayoutFrame::HasProperty(inNumber);
+	if (base != 1)
+		return base;
+	switch (inNumber) {
+	case 241: return fDataKind == kDataCollection ? 0 : 1;
+	case 244: return 0;
+	case 438: return view->HasVerticalLines() ? 1 : -1;
+	case 440: return view->HasHorizontalLines() ? 1 : -1;
+	case 442: case 443: return view->IsTransparent() ? -1 : 1;
+	case 445: case 446: case 447: case 539: case 545: case 615: return fDataKind == kDataArrays ? 1 : -1;
+	case 449: return fDataKind == kDataNamedSelection ? 1 : -1;
+	case 450: return fDataKind == kDataTable || fDataKind == kDataNamedSelection ? 1 : -1;
+	case 457: case 458: case 459: return fDataKind >= kDataTable && fDataKind <= kDataCollection ? 1 : 0;
+	case 498: return fDataKind != kDataArrays || view->IsHierarchical() ? -1 : 1;
+	case 567: case 569: return view->IsColHeadersVisible() ? 1 : -1;
+	case 568: case 570: return view->IsColFootersVisible() ? 1 : -1;
+	default: return 1;
+	}
+}
+
+namespace {
+
+void SetLongValue(VLayoutPropertyValue& outValue, int32_t inValue) { outValue = VLayoutPropertyValue::Long(inValue); }
+
+void SetTextValue(VLayoutPropertyValue& outValue, const VString& inText)
+{
+	outValue = VLayoutPropertyValue();
+	outValue.fKind = VLayoutPropertyValue::kString;
+	outValue.fString = inText;
+}
+
+// A height with its unit: a number, then "p" (pixels) or "L" (lines); without a unit the
+// given one stays. False for a text that does not begin with a number.
+bool ParseHeightWithUnit(const VString& inText, int32_t& outHeight, int32_t& ioUnit)
+{
+	const std::string text = inText.ToUTF8();
+	size_t at = 0;
+	while (at < text.size() && text[at] == ' ')
+		++at;
+	size_t digits = at;
+	while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+		++digits;
+	if (digits == at || digits - at > 9)
+		return false;
+	outHeight = std::stoi(text.substr(at, digits - at));
+	while (digits < text.size() && text[digits] == ' ')
+		++digits;
+	if (digits < text.size()) {
+		const char unit = text[digits];
+		if (unit == 'p' || unit == 'P')
+			ioUnit = VGridDynamicHeight::kPixels;
+		else if (unit == 'l' || unit == 'L')
+			ioUnit = VGridDynamicHeight::kLines;
+		else
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
+void VLayoutGrid::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const
+{
+	VGridView* view = GetGridView();
+	if (!view) {
+		VLayoutFrame::GetProperty(inNumber, outValue);
+		return;
+	}
+	switch (inNumber) {
+	case 431: outValue = VLayoutPropertyValue::Boolean(view->IsSortable()); return;
+	case 433: {
+		const VGridDynamicHeight& height = view->GetRowsDynamicHeight();
+		const bool lines = height.GetUnit() == VGridDynamicHeight::kLines;
+		VString text;
+		text.AppendLong(height.GetHeight(height.GetUnit()));
+		text += VString(lines ? "L" : "p");
+		SetTextValue(outValue, text);
+		return;
+	}
+	case 434: SetLongValue(outValue, view->GetColumnCount()); return;
+	case 437: outValue = VLayoutPropertyValue::Boolean(view->HasVerticalLines()); return;
+	case 439: outValue = VLayoutPropertyValue::Boolean(view->HasHorizontalLines()); return;
+	case 441: outValue = VLayoutPropertyValue::Choice(fDataKind + 1); return;
+	case 449: SetTextValue(outValue, fSelectionName); return;
+	case 450: SetTextValue(outValue, fHighlightSetName); return;
+	case 448: SetLongValue(outValue, view->GetFixedColumnCount()); return;
+	case 498: outValue = VLayoutPropertyValue::Boolean(view->CanMoveRows()); return;
+	case 526: SetLongValue(outValue, fTableNumber); return;
+	case 566: SetLongValue(outValue, view->GetLockedColumnCount()); return;
+	case 567: SetLongValue(outValue, view->IsColHeadersVisible() ? 0 : 1); return;
+	case 568: SetLongValue(outValue, view->IsColFootersVisible() ? 0 : 1); return;
+	default: VLayoutFrame::GetProperty(inNumber, outValue); return;
+	}
+}
+
+bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh)
+{
+	outRelayout = false;
+	outRefresh = false;
+	VGridView* view = GetGridView();
+	if (!view)
+		return VLayoutFrame::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
+	auto both = [&] {
+		outRelayout = true;
+		outRefresh = true;
+		InvalidateContent();
+		return true;
+	};
+	switch (inNumber) {
+	case 431: view->SetSortable(ioValue.fBoolean || ioValue.fLong != 0); return true;
+	case 433: {
+		int32_t unit = view->GetRowsDynamicHeight().GetUnit();
+		int32_t height = 0;
+		if (!ParseHeightWithUnit(ioValue.fString, height, unit))
+			return false;
+		view->SetRowHeightInUnit(std::clamp(height, 1, 32767), unit);
+		return both();
+	}
+	case 434: {
+		const int32_t count = std::max(0, ioValue.fLong);
+		if (count > fColumnCount)
+			(void)InsertColumns(fColumnCount, count - fColumnCount);
+		else if (count < fColumnCount)
+			(void)DeleteColumns(count + 1, fColumnCount - count);
+		return both();
+	}
+	case 437: view->SetVerticalLinesVisible(ioValue.fBoolean || ioValue.fLong != 0); return both();
+	case 439: view->SetHorizontalLinesVisible(ioValue.fBoolean || ioValue.fLong != 0); return both();
+	case 441: {
+		const int32_t kind = std::clamp(ioValue.fLong - 1, 0, 3);
+		fDataKind = kind;
+		if (kind == kDataCollection) {
+			SetVariable(VString(), kKindFromName);
+		} else {
+			fCollectionExpression.Clear();
+			fCurrentItemExpression.Clear();
+			fCurrentPositionExpression.Clear();
+			fSelectedItemsExpression.Clear();
+		}
+		return both();
+	}
+	case 448: view->SetFixedColumnCount(ioValue.fLong); return true;
+	case 449: fSelectionName = ioValue.fString; return true;
+	case 450: fHighlightSetName = ioValue.fString; return true;
+	case 498: view->SetMoveableRows(ioValue.fBoolean || ioValue.fLong != 0); return true;
+	case 526: {
+		const bool changed = fTableNumber != ioValue.fLong;
+		fTableNumber = ioValue.fLong;
+		if (changed)
+			both();
+		return true;
+	}
+	case 566:
+		view->SetLockedColumns(ioValue.fLong, true);
+		return both();
+	case 567: view->ShowColHeaders(ioValue.fLong == 0); return both();
+	case 568: view->ShowColFooters(ioValue.fLong == 0); return both();
+	default: return VLayoutFrame::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
+	}
+}
+
+std::vector<VString> VLayoutGrid::GetContextMenuItems() const
+{
+	std::vector<VString> items;
+	VGridView* view = GetGridView();
+	if (!view)
+		return items;
+	auto selected = [](const std::vector<bool>& inFlags, int32_t inIndex) { return inIndex >= 1 && size_t(inIndex) <= inFlags.size() && inFlags[size_t(inIndex - 1)]; };
+	auto count = [](const std::vector<bool>& inFlags) { return int32_t(std::count(inFlags.begin(), inFlags.end(), true)); };
+	const bool firstSelected = selected(fSelectedColumns, 1) || selected(fSelectedHeaders, 1);
+	const bool hierarchical = view->IsHierarchical();
+	const int32_t headers = count(fSelectedHeaders);
+	const int32_t footers = count(fSelectedFooters);
+	auto add = [&](const char* inID, bool inShown) {
+		if (inShown)
+			items.emplace_back(inID);
+	};
+	add("gridAddColumn", !(hierarchical && firstSelected));
+	add("gridAddColAfter", true);
+	add("gridAddColAtBegin", true);
+	add("gridAddColAtEnd", true);
+	add("gridDuplicateColumn", !(hierarchical && firstSelected));
+	add("gridDeleteColumn", !(hierarchical && firstSelected));
+	add(fShowInvisibleColumns ? "gridShowInvisibleCols*" : "gridShowInvisibleCols", true);
+	add("gridSetHierarchy", fDataKind == kDataArrays && !hierarchical && selected(fSelectedColumns, 1));
+	add("gridCancelHierarchy", fDataKind == kDataArrays && hierarchical && count(fSelectedColumns) == 1 && fCurrentColumn == 1);
+	add("gridMultiChooseCol", headers == 0);
+	add("gridSingleChooseForeCol", headers != 0);
+	add("gridChooseBackCol", headers == 0);
+	add("gridChooseAltBackCol", headers == 0 && footers == 0);
+	return items;
+}
