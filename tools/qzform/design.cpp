@@ -234,6 +234,7 @@ int Design(const std::vector<std::string>& inArgs, std::ostream& outStream)
 		grid->SetDefaults();
 	} else if (record && record->fHeader.fKind == kRecordKindListBox && record->fParts->fBag) {
 		grid->SetFrameRect(record->fRect);
+		grid->SetVariable(record->fParts->fVariableName, VLayoutFrame::kKindFromName);
 		(void)grid->ReadDescription(*record->fParts->fBag);
 		grid->SyncColumnCount();
 		grid->RebuildSubObjects(false);

@@ -388,27 +388,6 @@ int32_t VLayoutGrid::ReadDescription(const VValueBag& inBag)
 		fPlatform = sWORD(properties->GetLongOrDefault("platform", 0));
 		SetBorderStyle(properties->GetLongOrDefault("border_style", GetBorderStyle()));
 	}
-	if (const VValueBag* dimension = inBag.GetUniqueElement("dimension")) {
-		MacRect r = GetRect();
-		r.fLeft = sWORD(dimension->GetLongOrDefault("left", r.fLeft));
-		r.fTop = sWORD(dimension->GetLongOrDefault("top", r.fTop));
-		r.fRight = sWORD(dimension->GetLongOrDefault("right", r.fRight));
-		r.fBottom = sWORD(dimension->GetLongOrDefault("bottom", r.fBottom));
-		SetFrameRect(r);
-	}
-	if (const VValueBag* resizing = inBag.GetUniqueElement("resizing")) {
-		uint8_t options = GetResizingOptions() & uint8_t(~(kResizeGrowH | kResizeGrowV));
-		if (resizing->GetLongOrDefault("horizontal", 0) != 0)
-			options |= kResizeGrowH;
-		if (resizing->GetLongOrDefault("vertical", 0) != 0)
-			options |= kResizeGrowV;
-		SetResizingOptions(options);
-	}
-	if (const VValueBag* variable = inBag.GetUniqueElement(VGridVariable::kElementName)) {
-		VString name;
-		if (variable->GetString("name", name))
-			SetVariable(name, kKindFromName);
-	}
 	if (VGridView* view = GetGridView()) {
 		if (const VValueBag* settings = inBag.GetUniqueElement("view")) {
 			const bool building = fBuildingColumns;
