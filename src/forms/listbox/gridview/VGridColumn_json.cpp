@@ -11,6 +11,7 @@
 #include "forms/listbox/gridview/VGridView.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "resources/PictureFormats.h"
 
 using namespace ulmo;
 
@@ -57,7 +58,8 @@ void WriteFormat(VJSONObject& ioJSON, const VGridFormat& inFormat)
 	SetText(ioJSON, "numberFormat", inFormat.GetNumericFormat());
 	SetText(ioJSON, "dateFormat", DateFormatName(inFormat.GetDateFormat(), inFormat.GetBlankIfNull()));
 	SetText(ioJSON, "timeFormat", TimeFormatName(inFormat.GetTimeFormat(), inFormat.GetBlankIfNull()));
-	SetText(ioJSON, "pictureFormat", PictureFormatName(inFormat.GetPictureFormat()));
+	// The format keeps the picture's scale mode.
+	SetText(ioJSON, "pictureFormat", PictureFormatName(PictureFormatFromScaleMode(inFormat.GetPictureFormat())));
 }
 
 void WriteWrapping(VJSONObject& ioJSON, const VGridFormat& inFormat)
