@@ -188,6 +188,23 @@ std::string BagXML(const VLayoutGrid& inGrid)
 	return xml.ToUTF8();
 }
 
+// The "action" of the object of that name in the form's text; empty for none.
+std::string RawObjectAction(const std::string& inPath, const std::string& inName)
+{
+	std::ifstream file(inPath);
+	const json form = json::parse(file, nullptr, false);
+	if (!form.is_object() || !form.contains("pages") || !form["pages"].is_array())
+		return std::string();
+	for (const json& page : form["pages"]) {
+		if (!page.is_object() || !page.contains("objects") || !page["objects"].is_object())
+			continue;
+		const json& objects = page["objects"];
+		if (objects.contains(inName) && objects[inName].is_object() && objects[inName].contains("action") && objects[inName]["action"].is_string())
+			return objects[inName]["action"].get<std::string>();
+	}
+	return std::string();
+}
+
 // The form's record of that name; null for none.
 const ObjectDescriptionRecord* FindRecord(MemHandle inHeader, const std::string& inName)
 {
@@ -307,7 +324,11 @@ int Design(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			variable.SetName(VString(source.c_str()));
 			variable.SetRect(area->fRect);
 			variable.SetSourceName(area->fParts->fVariableName);
-			variable.SetActionName(area->fParts->GetAction());
+			// The form's reader keeps an action for buttons only: a list's comes from its text.
+			VString action = area->fParts->GetAction();
+			if (action.IsEmpty())
+				action = VString(RawObjectAction(inArgs[1], source).c_str());
+			variable.SetActionName(action);
 			grid = std::make_unique<VLayoutGrid>(VLayoutGrid::GetListBoxKind(), variable);
 			grid->SetDocument(&document);
 			grid->SetName(VString(name.c_str()));

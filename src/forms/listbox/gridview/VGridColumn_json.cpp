@@ -112,7 +112,10 @@ VJSONObject* VGridColumn::WriteJSON() const
 	} else {
 		SetText(*json, "dataSource", SourceText(fData));
 	}
-	SetText(*json, "dataSourceTypeHint", fData ? TypeHintOfValueType(fData->GetValueType()) : "undefined");
+	// An array source without a name is the list box's own dynamic array: no source of the
+	// column's.
+	const bool hasSource = fData && (!SourceText(fData).IsEmpty() || (array && array->GetLevelCount() > 1));
+	SetText(*json, "dataSourceTypeHint", hasSource ? TypeHintOfValueType(fData->GetValueType()) : "undefined");
 	SetText(*json, "name", fName);
 	VQzDatabase* database = fView ? fView->GetDatabase() : nullptr;
 	double minimum = 0, maximum = 0;
