@@ -12,6 +12,7 @@
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "resources/PictureFormats.h"
+#include "widgets/painters/VQzColor.h"
 
 using namespace ulmo;
 
