@@ -150,6 +150,11 @@ public:
 	int32_t HasProperty(int32_t inNumber) const override;
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
 	bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
+	// Action 200 records a change of the column count, 201 one of the data kind, in the open
+	// group of the document's undo history (nothing without a document or an open group).
+	void RecordUndo(int32_t inAction);
+	// The list box as the description says, its columns made anew (what undo and redo give).
+	void RestoreDescription(const ulmo::VValueBag& inBag);
 	// The context menu's items (their titles), for the selection as it is.
 	std::vector<ulmo::VString> GetContextMenuItems() const;
 

@@ -4,6 +4,8 @@
 
 #include "forms/layout/listbox/VLayoutGrid.h"
 
+#include "forms/layout/VLayoutDocument.h"
+#include "forms/layout/VUndoLayout.h"
 #include "forms/layout/VarObject.h"
 #include "forms/layout/listbox/VGridSubObject.h"
 #include "forms/listbox/cells/VGridColor.h"
@@ -137,6 +139,77 @@ void VLayoutGrid::CompleteUpgrade(int32_t inFlags)
 		fLegacyFootersPending = false;
 	}
 	fKeepSubObjectNames = false;
+}
+
+// --- Undo
+
+namespace {
+
+// A change of the list box's columns or data kind: the descriptions before and after it.
+class VUndoListBoxDescriptionCmd : public VLayoutCommand {
+public:
+	explicit VUndoListBoxDescriptionCmd(VLayoutGrid& inGrid)
+		: fGrid(inGrid)
+		, fBefore(new VValueBag, false)
+	{
+		VString kind;
+		(void)fGrid.WriteDescription(*fBefore, kind);
+	}
+	void Undo(VLayoutDocument&) override
+	{
+		fAfter.Adopt(new VValueBag);
+		VString kind;
+		(void)fGrid.WriteDescription(*fAfter, kind);
+		fGrid.RestoreDescription(*fBefore);
+	}
+	void Redo(VLayoutDocument&) override
+	{
+		if (fAfter)
+			fGrid.RestoreDescription(*fAfter);
+	}
+
+private:
+	VLayoutGrid& fGrid;
+	VRefPtr<VValueBag> fBefore;
+	VRefPtr<VValueBag> fAfter;
+};
+
+class VUndoListBoxColumnsCountCmd : public VUndoListBoxDescriptionCmd {
+public:
+	using VUndoListBoxDescriptionCmd::VUndoListBoxDescriptionCmd;
+};
+
+class VUndoListboxDataKindCmd : public VUndoListBoxDescriptionCmd {
+public:
+	using VUndoListBoxDescriptionCmd::VUndoListBoxDescriptionCmd;
+};
+
+} // namespace
+
+void VLayoutGrid::RecordUndo(int32_t inAction)
+{
+	VLayoutDocument* document = GetDocument();
+	if (!document)
+		return;
+	if (inAction == 200)
+		(void)document->GetUndoManager().AddCommand(std::make_unique<VUndoListBoxColumnsCountCmd>(*this));
+	else if (inAction == 201)
+		(void)document->GetUndoManager().AddCommand(std::make_unique<VUndoListboxDataKindCmd>(*this));
+}
+
+void VLayoutGrid::RestoreDescription(const VValueBag& inBag)
+{
+	VGridView* view = GetGridView();
+	if (!view)
+		return;
+	fBuildingColumns = true;
+	if (view->GetColumnCount() > 0)
+		view->DelCols(1, view->GetColumnCount());
+	(void)ReadDescription(inBag);
+	fBuildingColumns = false;
+	SyncColumnCount();
+	RebuildSubObjects(false);
+	InvalidateContent();
 }
 
 // --- A new list box
@@ -361,6 +434,7 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 		return both();
 	}
 	case 434: {
+		RecordUndo(200);
 		const int32_t count = std::max(0, ioValue.fLong);
 		if (count > fColumnCount)
 			(void)InsertColumns(fColumnCount, count - fColumnCount);
@@ -371,6 +445,7 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 	case 437: view->SetVerticalLinesVisible(ioValue.fBoolean || ioValue.fLong != 0); return both();
 	case 439: view->SetHorizontalLinesVisible(ioValue.fBoolean || ioValue.fLong != 0); return both();
 	case 441: {
+		RecordUndo(201);
 		const int32_t kind = std::clamp(ioValue.fLong - 1, 0, 3);
 		fDataKind = kind;
 		if (kind == kDataCollection) {

@@ -508,18 +508,19 @@ TEST_P(GridOrders, OlderRecordsRefuseBadCountsAndMissingColumns)
 	struct Case {
 		const char* fLabel;
 		std::string fForm;
+		int32_t fError;
 	};
 	const std::vector<Case> cases = {
-		{ "negative event count", OlderListBox(b, 1, 1, b.Long(uint32_t(-1))) },
-		{ "event count past the chunk", OlderListBox(b, 1, 1, b.Long(4000)) },
-		{ "fewer columns than announced", OlderListBox(b, 3, 2, b.Long(0)) },
+		{ "negative event count", OlderListBox(b, 1, 1, b.Long(uint32_t(-1))), kIFFClientError },
+		{ "event count past the chunk", OlderListBox(b, 1, 1, b.Long(4000)), kIFFChunkTooShort },
+		{ "fewer columns than announced", OlderListBox(b, 3, 2, b.Long(0)), kIFFBadIFF },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fLabel);
 		StoredFormData data(b.Form({ c.fForm }));
 		VLayoutDocument document(nullptr, 0);
 		EXPECT_FALSE(document.ReadFormData(data.fHandle, -1));
-		EXPECT_NE(document.GetLastError(), 0);
+		EXPECT_EQ(document.GetLastError(), c.fError);
 	}
 	// A column record cut after its enterable byte reads, the rest at its defaults.
 	std::string cut = OlderListBox(b, 1, 0, b.Long(0));
@@ -575,6 +576,31 @@ TEST(LayoutGridEditor, LockedColumnsColumnCountAndRowHeight)
 		EXPECT_EQ(grid->GetGridView()->GetDefaultRowHeight(), rows.GetHeight(VGridDynamicHeight::kPixels));
 	}
 	EXPECT_FALSE(Set(*grid, 433, Text("tall")));
+}
+
+TEST(LayoutGridEditor, ColumnCountAndDataKindEditsUndoAndRedo)
+{
+	VLayoutDocument document(nullptr, 0);
+	auto grid = ThreeColumns();
+	grid->SetDocument(&document);
+	grid->GetGridView()->GetGridColumn(2)->SetWidth(70);
+	const std::vector<std::string> before = SubObjectNames(*grid);
+	document.GetUndoManager().BeginGroup(1);
+	EXPECT_TRUE(Set(*grid, 434, VLayoutPropertyValue::Long(5)));
+	EXPECT_EQ(grid->GetColumnCount(), 5);
+	const std::vector<std::string> five = SubObjectNames(*grid);
+	ASSERT_TRUE(document.GetUndoManager().Undo(document));
+	EXPECT_EQ(grid->GetColumnCount(), 3);
+	EXPECT_EQ(SubObjectNames(*grid), before);
+	EXPECT_EQ(grid->GetGridView()->GetColumnWidth(2), 70);
+	ASSERT_TRUE(document.GetUndoManager().Redo(document));
+	EXPECT_EQ(SubObjectNames(*grid), five);
+	document.GetUndoManager().BeginGroup(1);
+	EXPECT_TRUE(Set(*grid, 441, VLayoutPropertyValue::Choice(4)));
+	EXPECT_EQ(grid->GetDataKind(), VLayoutGrid::kDataCollection);
+	ASSERT_TRUE(document.GetUndoManager().Undo(document));
+	EXPECT_EQ(grid->GetDataKind(), VLayoutGrid::kDataArrays);
+	EXPECT_EQ(grid->GetColumnCount(), 5);
 }
 
 TEST(LayoutGridEditor, InsertDuplicateMoveAndDeleteKeepTheSubObjectsInStep)
