@@ -22,6 +22,7 @@ class VValueBag;
 }
 class VGridView;
 class VGridSubObject;
+class VariableChecker;
 class EditableObject;
 
 // What a scrollable area converted into a list box gives its first column at the next upgrade
@@ -155,6 +156,15 @@ public:
 	void RecordUndo(int32_t inAction);
 	// The list box as the description says, its columns made anew (what undo and redo give).
 	void RestoreDescription(const ulmo::VValueBag& inBag);
+	// A variable the list box uses: part 0 the list box's own, 1 column inIndex's source, 2
+	// and 3 its header's and footer's variables, 4 to 6 the row style arrays, 8 the row
+	// control array, 9 the row heights array (7, a sort indicator's, has none here). The name
+	// (at most 255 characters), the field flag (the scope: 1 or 2), the type code and the
+	// entry-properties reference; false for a part without one.
+	bool GetVariableInfo(int32_t inPart, int32_t inIndex, ulmo::VString& outName, int32_t& outIsField, int32_t& outTypeCode, int32_t& outEntryReference) const;
+	// Each named variable to the checker, the list box's own first, then each column's header,
+	// footer and source, then the list-wide arrays; false when the checker stopped the walk.
+	bool ReportVariables(void* inContext, VariableChecker& ioChecker) const;
 	// The context menu's items (their titles), for the selection as it is.
 	std::vector<ulmo::VString> GetContextMenuItems() const;
 

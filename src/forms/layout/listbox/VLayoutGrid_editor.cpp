@@ -7,6 +7,8 @@
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/layout/VUndoLayout.h"
 #include "forms/layout/VarObject.h"
+#include "forms/layout/VariableChecker.h"
+#include "forms/listbox/gridview/GridVariable.h"
 #include "forms/layout/listbox/VGridSubObject.h"
 #include "forms/listbox/cells/VGridColor.h"
 #include "forms/listbox/gridview/GridData.h"
@@ -476,6 +478,131 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 	case 568: view->ShowColFooters(ioValue.fLong == 0); return both();
 	default: return VLayoutFrame::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
 	}
+}
+
+// --- Variables
+
+namespace {
+
+int32_t ArrayTypeCode(int32_t inType)
+{
+	switch (inType) {
+	case 0: return 5;
+	case 1: return 21;
+	case 2: return 18;
+	case 4: return 17;
+	case 6: return 19;
+	case 7: return 22;
+	case 8: return 39;
+	default: return 16;
+	}
+}
+
+// The name of a source's first level and its scope; false for no named array.
+bool ArrayOf(const VGridData* inData, VString& outName, int32_t& outScope, int32_t& outType)
+{
+	const auto* array = dynamic_cast<const VGridDataArray*>(inData);
+	if (!array)
+		return false;
+	array->GetLevelNameWithoutPrefix(outName, 0);
+	outScope = array->GetLevelScope(0) == kGridInterprocessScope ? 2 : 1;
+	outType = array->GetDeclaredType();
+	return !outName.IsEmpty();
+}
+
+} // namespace
+
+bool VLayoutGrid::GetVariableInfo(int32_t inPart, int32_t inIndex, VString& outName, int32_t& outIsField, int32_t& outTypeCode, int32_t& outEntryReference) const
+{
+	outName.Clear();
+	outIsField = 1;
+	outTypeCode = 5;
+	outEntryReference = 0;
+	VGridView* view = GetGridView();
+	int32_t scope = 1, type = 0;
+	switch (inPart) {
+	case 0:
+		outName = GetVariable();
+		outIsField = GetVariableKind() == kInterprocessVariable ? 2 : 1;
+		outTypeCode = fDataKind != kDataArrays ? 9 : 22;
+		break;
+	case 1:
+		if (VGridColumn* column = view ? view->GetGridColumn(inIndex) : nullptr; column && ArrayOf(column->GetData(), outName, scope, type)) {
+			outIsField = scope;
+			outTypeCode = ArrayTypeCode(type);
+		}
+		break;
+	case 2:
+	case 3: {
+		VGridVariable* variable = nullptr;
+		if (inPart == 2 && view && view->GetGridHeader(inIndex))
+			variable = view->GetGridHeader(inIndex)->GetVariable();
+		else if (inPart == 3 && view && view->GetGridFooter(inIndex))
+			variable = view->GetGridFooter(inIndex)->GetVariable();
+		if (variable) {
+			variable->GetStoredName(outName);
+			outIsField = variable->GetScope() == kGridInterprocessScope ? 2 : 1;
+			outTypeCode = inPart == 2 ? 9 : view->GetGridFooter(inIndex)->GetFooterValueKind();
+		}
+		break;
+	}
+	case 4:
+	case 5:
+	case 6:
+	case 8:
+		if (view && ArrayOf(view->GetStyleSources().Get(inPart == 8 ? 4 : size_t(inPart - 4)), outName, scope, type)) {
+			outIsField = scope;
+			outTypeCode = inPart == 8 ? 5 : 16;
+		}
+		break;
+	case 9:
+		if (view && ArrayOf(view->GetRowsHeights().GetHeightsArray(), outName, scope, type)) {
+			outIsField = scope;
+			outTypeCode = 16;
+		}
+		break;
+	default:
+		break;
+	}
+	if (outName.GetLength() > 255)
+		outName.Truncate(255);
+	return !outName.IsEmpty();
+}
+
+bool VLayoutGrid::ReportVariables(void* inContext, VariableChecker& ioChecker) const
+{
+	auto report = [&](int32_t inPart, int32_t inIndex, bool inFlag) {
+		VString name;
+		int32_t field = 1, code = 5, reference = 0;
+		// A part without a name is passed only with entry properties, which these have none of.
+		if (!GetVariableInfo(inPart, inIndex, name, field, code, reference))
+			return true;
+		int32_t type = 0, kind = 0;
+		switch (code) {
+		case 1: case 8: case 9: type = 3; break;
+		case 3: case 10: type = 6; break;
+		case 16: type = 2; kind = 4; break;
+		case 17: type = 4; kind = 4; break;
+		case 18: case 21: type = 8; kind = 4; break;
+		case 19: type = 6; kind = 4; break;
+		case 22: type = 7; kind = 4; break;
+		default: break;
+		}
+		if (!inFlag && code >= 16 && code <= 22)
+			type = 0;
+		return ioChecker.AddVariable(inContext, field == 2 ? 2 : 1, name, 0, 0, type, reference, GetName(), kind);
+	};
+	if (!report(0, 0, true))
+		return false;
+	for (int32_t i = 1; i <= fColumnCount; ++i) {
+		for (int32_t part : { 2, 3, 7, 1 })
+			if (!report(part, i, false))
+				return false;
+	}
+	for (int32_t part : { 4, 5, 6, 8, 9 })
+		if (!report(part, 0, true))
+			return false;
+	return true;
 }
 
 std::vector<VString> VLayoutGrid::GetContextMenuItems() const

@@ -4,6 +4,7 @@
 
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/layout/VarObject.h"
+#include "forms/layout/VariableChecker.h"
 #include "forms/layout/listbox/VGridSubObject.h"
 #include "forms/layout/listbox/VLayoutGrid.h"
 #include "forms/listbox/gridview/GridData.h"
@@ -682,6 +683,47 @@ TEST(LayoutGridEditor, ScrollableAreaConversion)
 		dynamic_cast<VGridDataArray*>(grid.GetGridView()->GetGridColumn(1)->GetData())->GetLevelName(name, 0);
 		EXPECT_EQ(name.ToUTF8(), "arrItems");
 	}
+}
+
+TEST(LayoutGridEditor, VariablesReportedInTheirOrderUntilTheCheckerStops)
+{
+	struct Checker : VariableChecker {
+		bool AddVariable(void*, int32_t inScope, const VString& inName, int32_t, int32_t, int32_t inType, int32_t, const VString& inObjectName, int32_t inKind) override
+		{
+			fSeen.push_back(std::to_string(inScope) + ":" + inName.ToUTF8() + ":" + std::to_string(inType) + ":" + std::to_string(inKind) + ":" + inObjectName.ToUTF8());
+			return int32_t(fSeen.size()) < fLimit;
+		}
+		std::vector<std::string> fSeen;
+		int32_t fLimit = 100;
+	};
+	auto grid = ThreeColumns();
+	grid->SetName(VString("LB"));
+	grid->SetVariable(VString("<>lbSel"), VLayoutFrame::kKindFromName);
+	VGridView* view = grid->GetGridView();
+	for (int32_t i : { 1, 3 }) {
+		VGridDataArray* data = new VGridDataArray(VString(("arr" + std::to_string(i)).c_str()), kGridProcessScope);
+		data->SetDeclaredType(2);
+		view->GetGridColumn(i)->SetData(data);
+		data->Release();
+	}
+	VGridDataArray* styles = new VGridDataArray(VString("styles"), kGridProcessScope);
+	view->GetStyleSources().Set(0, styles);
+	styles->Release();
+	Checker all;
+	EXPECT_TRUE(grid->ReportVariables(nullptr, all));
+	// The list box (an array list box, code 22: type 7, kind 4), the columns' arrays (text arrays: 18, of
+	// type 0 in a column's report), then the style array (16: type 2, kind 4).
+	EXPECT_EQ(all.fSeen, (std::vector<std::string>{ "2:lbSel:7:4:LB", "1:arr1:0:4:LB", "1:arr3:0:4:LB", "1:styles:2:4:LB" }));
+	Checker two;
+	two.fLimit = 2;
+	EXPECT_FALSE(grid->ReportVariables(nullptr, two));
+	EXPECT_EQ(two.fSeen.size(), 2u);
+	VString name;
+	int32_t field = 0, code = 0, reference = 0;
+	EXPECT_FALSE(grid->GetVariableInfo(1, 2, name, field, code, reference));
+	EXPECT_TRUE(grid->GetVariableInfo(0, 0, name, field, code, reference));
+	EXPECT_EQ(field, 2);
+	EXPECT_EQ(code, 22);
 }
 
 // --- The columns' JSON description
