@@ -9,6 +9,7 @@
 //   column insert AT COUNT | duplicate INDEX | move FROM TO | delete INDEX [COUNT]
 //   convert OBJECT             the scrollable area OBJECT of the form made a list box
 //   menu                       the context menu's items ("*" after a checked one)
+//   choose ITEM                the item chosen: its message sent to the grid view
 //   bag                        the description bag (WriteDescription) as XML
 //   iff OUT                    the list box's binary records (FORM "OBJS") written to OUT
 //   read-iff IN                the list box read again from such a file
@@ -340,6 +341,11 @@ int Design(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			for (const VString& item : grid->GetContextMenuItems())
 				items.push_back(item.ToUTF8());
 			outStream << items.dump() << "\n";
+		} else if (step == "choose") {
+			wants(1);
+			const std::string item = inArgs[at++];
+			const bool sent = grid->ChooseContextMenuItem(VString(item.c_str()));
+			outStream << json{ { "item", item }, { "message", VLayoutGrid::MessageOfMenuItem(VString(item.c_str())) }, { "handled", sent }, { "columns", grid->GetColumnCount() }, { "subObjects", SubObjectsOf(*grid) } }.dump() << "\n";
 		} else if (step == "bag") {
 			outStream << BagXML(*grid) << "\n";
 		} else if (step == "columns") {

@@ -167,6 +167,10 @@ public:
 	bool ReportVariables(void* inContext, VariableChecker& ioChecker) const;
 	// The context menu's items (their titles), for the selection as it is.
 	std::vector<ulmo::VString> GetContextMenuItems() const;
+	// The message a chosen item sends to the grid view (0 for an item that sends none).
+	static int32_t MessageOfMenuItem(const ulmo::VString& inItem);
+	// The grid view told the message the chosen item makes.
+	bool ChooseContextMenuItem(const ulmo::VString& inItem);
 
 	// --- The grid view's controller.
 	int32_t ViewColumnsInserted(int32_t inPosition, int32_t inCount) override;
@@ -174,6 +178,12 @@ public:
 	int32_t ConvertLegacySettings() override { return OnLegacyViewDescription(); }
 	int32_t OnLegacyViewDescription();
 	int32_t GetDatabase(VQzDatabase*& outDatabase) override;
+	// The column commands of the context menu: 101 a column at the current one, 102 the
+	// current one duplicated, 103 deleted, 104 the invisible columns shown or hidden, 107 a
+	// column after the current one, 108 at the front, 109 at the end, 113 the quick report
+	// features switched. The colour commands (110 to 112) and the hierarchy ones (105, 106)
+	// are not handled.
+	int32_t FrameMessage(int32_t inMessage) override;
 
 private:
 	void InitFields();

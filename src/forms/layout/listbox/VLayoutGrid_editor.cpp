@@ -636,3 +636,71 @@ std::vector<VString> VLayoutGrid::GetContextMenuItems() const
 	add("gridChooseAltBackCol", headers == 0 && footers == 0);
 	return items;
 }
+
+int32_t VLayoutGrid::MessageOfMenuItem(const VString& inItem)
+{
+	static constexpr std::pair<const char*, int32_t> kMessages[] = { { "gridAddColumn", 101 }, { "gridAddColAfter", 107 }, { "gridAddColAtBegin", 108 }, { "gridAddColAtEnd", 109 },
+		{ "gridDuplicateColumn", 102 }, { "gridDeleteColumn", 103 }, { "gridShowInvisibleCols", 104 }, { "gridSetHierarchy", 105 }, { "gridCancelHierarchy", 106 },
+		{ "gridSingleChooseForeCol", 110 }, { "gridChooseForeCol", 110 }, { "gridChooseBackCol", 111 }, { "gridChooseAltBackCol", 112 } };
+	for (const auto& [item, message] : kMessages)
+		if (inItem == VString(item))
+			return message;
+	return 0;
+}
+
+bool VLayoutGrid::ChooseContextMenuItem(const VString& inItem)
+{
+	const int32_t message = MessageOfMenuItem(inItem);
+	VGridView* view = GetGridView();
+	return message != 0 && view && view->DoFrameMessage(message);
+}
+
+int32_t VLayoutGrid::FrameMessage(int32_t inMessage)
+{
+	VGridView* view = GetGridView();
+	if (!view)
+		return kGridAnswerNotHandled;
+	const int32_t current = std::clamp(fCurrentColumn, 1, std::max(1, fColumnCount));
+	auto selectOnly = [&](int32_t inColumn) {
+		for (std::vector<bool>* flags : { &fSelectedHeaders, &fSelectedFooters, &fSelectedColumns })
+			flags->assign(size_t(fColumnCount), false);
+		SelectColumn(inColumn, true);
+	};
+	switch (inMessage) {
+	case 101:
+		(void)InsertColumns(current - 1, 1);
+		selectOnly(current);
+		return kGridAnswerHandled;
+	case 102:
+		if (!DuplicateColumn(current))
+			return kGridAnswerRefused;
+		selectOnly(current);
+		return kGridAnswerHandled;
+	case 103:
+		return DeleteColumns(current, 1) ? kGridAnswerHandled : kGridAnswerRefused;
+	case 104:
+		fShowInvisibleColumns = !fShowInvisibleColumns;
+		for (int32_t i = 1; i <= fColumnCount; ++i)
+			if (!view->GetGridColumn(i)->GetVisible())
+				view->SetColumnVisible(i, fShowInvisibleColumns, false);
+		InvalidateContent();
+		return kGridAnswerHandled;
+	case 107:
+		(void)InsertColumns(current, 1);
+		selectOnly(current + 1);
+		return kGridAnswerHandled;
+	case 108:
+		(void)InsertColumns(0, 1);
+		selectOnly(1);
+		return kGridAnswerHandled;
+	case 109:
+		(void)InsertColumns(fColumnCount, 1);
+		selectOnly(fColumnCount);
+		return kGridAnswerHandled;
+	case 113:
+		view->SetQuickReportFeaturesEnabled(!view->AreQuickReportFeaturesEnabled());
+		return kGridAnswerHandled;
+	default:
+		return kGridAnswerNotHandled;
+	}
+}

@@ -143,6 +143,7 @@ public:
 	bool IsValueMemorized() const { return fMemorizeValue; }
 	// The quick report features offered on the list box.
 	bool AreQuickReportFeaturesEnabled() const { return fQuickReportFeatures; }
+	void SetQuickReportFeaturesEnabled(bool inEnabled) { fQuickReportFeatures = inEnabled; }
 	bool IsTransparent() const { return fTransparent; }
 	// The controller learns of it.
 	void SetTransparent(bool inTransparent);

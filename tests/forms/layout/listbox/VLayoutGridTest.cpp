@@ -646,6 +646,59 @@ TEST(LayoutGridEditor, InsertDuplicateMoveAndDeleteKeepTheSubObjectsInStep)
 	EXPECT_EQ(selection->GetGridView()->GetGridColumn(1)->GetData(), nullptr);
 }
 
+TEST(LayoutGridEditor, ContextMenuItemsAndTheirColumnCommands)
+{
+	auto grid = ThreeColumns();
+	auto has = [&](const char* inItem) {
+		const std::vector<VString> items = grid->GetContextMenuItems();
+		return std::find(items.begin(), items.end(), VString(inItem)) != items.end();
+	};
+	EXPECT_TRUE(has("gridShowInvisibleCols*"));
+	EXPECT_FALSE(has("gridSetHierarchy"));
+	grid->SelectColumn(1, true);
+	EXPECT_TRUE(has("gridSetHierarchy"));
+	EXPECT_TRUE(has("gridDeleteColumn"));
+	grid->GetGridView()->SetHierarchical(true);
+	EXPECT_FALSE(has("gridDeleteColumn"));
+	EXPECT_FALSE(has("gridSetHierarchy"));
+	grid->GetGridView()->SetHierarchical(false);
+
+	struct Step {
+		const char* fItem;
+		int32_t fCurrent;
+		bool fHandled;
+		int32_t fColumns;
+		int32_t fSelected; // the column selected after it (0: not looked at)
+	};
+	const Step steps[] = {
+		{ "gridAddColumn", 2, true, 4, 2 },
+		{ "gridAddColAfter", 2, true, 5, 3 },
+		{ "gridAddColAtBegin", 3, true, 6, 1 },
+		{ "gridAddColAtEnd", 1, true, 7, 7 },
+		{ "gridDuplicateColumn", 4, true, 8, 4 },
+		{ "gridDeleteColumn", 8, true, 7, 0 },
+		{ "gridChooseBackCol", 1, false, 7, 0 },
+		{ "noSuchItem", 1, false, 7, 0 },
+	};
+	for (const Step& step : steps) {
+		SCOPED_TRACE(step.fItem);
+		grid->SelectColumn(step.fCurrent, true);
+		EXPECT_EQ(grid->ChooseContextMenuItem(VString(step.fItem)), step.fHandled);
+		EXPECT_EQ(grid->GetColumnCount(), step.fColumns);
+		EXPECT_EQ(grid->GetMembers().size(), size_t(step.fColumns) * 3);
+		if (step.fSelected != 0) {
+			EXPECT_TRUE(grid->IsColumnSelected(step.fSelected));
+			EXPECT_EQ(grid->GetCurrentColumn(), step.fSelected);
+		}
+	}
+	// The invisible columns shown or hidden.
+	grid->GetGridView()->GetGridColumn(2)->SetVisibleSetting(false);
+	EXPECT_TRUE(grid->ChooseContextMenuItem(VString("gridShowInvisibleCols")));
+	EXPECT_FALSE(grid->GetShowInvisibleColumns());
+	EXPECT_FALSE(grid->GetGridView()->IsColumnVisible(2));
+	EXPECT_TRUE(has("gridShowInvisibleCols"));
+}
+
 TEST(LayoutGridEditor, CollectionColumnsHaveTheItemTypeProperty)
 {
 	for (const auto& [kind, state] : { std::pair{ VLayoutGrid::kDataCollection, 1 }, std::pair{ VLayoutGrid::kDataArrays, 0 }, std::pair{ VLayoutGrid::kDataTable, 0 } }) {
