@@ -16,6 +16,7 @@
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "platform/base/VValueBag.h"
+#include "widgets/painters/VQzColor.h"
 
 #include <algorithm>
 #include <iterator>
@@ -406,6 +407,29 @@ void VLayoutGrid::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) 
 	case 498: outValue = VLayoutPropertyValue::Boolean(view->CanMoveRows()); return;
 	case 526: SetLongValue(outValue, fTableNumber); return;
 	case 566: SetLongValue(outValue, view->GetLockedColumnCount()); return;
+	case 442: case 443: {
+		VGridColor colors;
+		view->GetBackColor(colors);
+		const VColor& color = (inNumber == 442 ? colors.GetEvenColor() : colors.GetOddColor()).GetColor();
+		SetLongValue(outValue, int32_t((uint32_t(color.fRed) << 16) | (uint32_t(color.fGreen) << 8) | color.fBlue));
+		return;
+	}
+	case 444: {
+		const int32_t mode = view->GetCellSelectionMode();
+		outValue = VLayoutPropertyValue::Choice(mode == kCellSelectionNone ? 1 : mode == kCellSelectionMultiple ? 3 : 2);
+		return;
+	}
+	case 445: case 446: case 447: {
+		VString name;
+		if (auto* array = dynamic_cast<const VGridDataArray*>(view->GetStyleSources().Get(size_t(inNumber - 445))))
+			array->GetLevelName(name, 0);
+		SetTextValue(outValue, name);
+		return;
+	}
+	case 537: outValue = VLayoutPropertyValue::Choice(view->GetHScrollbarMode() == 2 ? 1 : view->GetHScrollbarMode() == 1 ? 2 : 3); return;
+	case 538: outValue = VLayoutPropertyValue::Choice(view->GetVScrollbarMode() == 2 ? 1 : view->GetVScrollbarMode() == 1 ? 2 : 3); return;
+	case 569: SetLongValue(outValue, int32_t(view->GetColHeaderHeight())); return;
+	case 570: SetLongValue(outValue, int32_t(view->GetColFooterHeight())); return;
 	case 567: SetLongValue(outValue, view->IsColHeadersVisible() ? 0 : 1); return;
 	case 568: SetLongValue(outValue, view->IsColFootersVisible() ? 0 : 1); return;
 	default: VLayoutFrame::GetProperty(inNumber, outValue); return;
@@ -461,6 +485,61 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 		return both();
 	}
 	case 448: view->SetFixedColumnCount(ioValue.fLong); return true;
+	case 442:
+	case 443: {
+		// A value above 0xFFFFFF whose low 24 bits are 1 is the automatic colour.
+		const uint32_t value = uint32_t(ioValue.fLong);
+		const VGridDynamicColor color = value > 0xFFFFFF && (value & 0xFFFFFF) == 1 ? VGridDynamicColor(VQzColor(kColorCodeAutomaticBackground, 0xFFFFFFFFu)) : VGridDynamicColor(VColor::FromRGB(value & 0xFFFFFF));
+		VGridColor colors;
+		view->GetBackColor(colors);
+		if (inNumber == 442)
+			colors.SetEvenColor(color);
+		else
+			colors.SetOddColor(color);
+		view->ApplyBackColor(colors, inNumber == 442 ? VGridColor::kCopyEven : VGridColor::kCopyOdd);
+		// The columns and footers take it too.
+		for (const auto& member : GetMembers()) {
+			auto* object = dynamic_cast<VGridSubObject*>(member.get());
+			if (!object || object->GetSubObjectKind() == VGridSubObject::kHeader)
+				continue;
+			const VQzColor qzColor(sWORD(color.GetCode()), color.GetColor());
+			if (inNumber == 442)
+				object->SetBackgroundColor(qzColor);
+			else
+				object->SetAlternateBackgroundColor(qzColor);
+		}
+		outRefresh = true;
+		InvalidateContent();
+		return true;
+	}
+	case 444: {
+		// Menu positions: 1 none, 3 multiple, any other single.
+		view->SetCellSelectionMode(ioValue.fLong == 1 ? kCellSelectionNone : ioValue.fLong == 3 ? kCellSelectionMultiple : kCellSelectionSingle);
+		return true;
+	}
+	case 445:
+	case 446:
+	case 447: {
+		VGridDataArray* array = ioValue.fString.IsEmpty() ? nullptr : new VGridDataArray(ioValue.fString, kGridUnknownScope);
+		view->GetStyleSources().Set(size_t(inNumber - 445), array);
+		if (array)
+			array->Release();
+		return true;
+	}
+	case 537:
+	case 538: {
+		// Menu positions: 1 shown when needed, 2 always, any other hidden.
+		const int32_t mode = ioValue.fLong == 1 ? 2 : ioValue.fLong == 2 ? 1 : 0;
+		if (inNumber == 537)
+			view->SetHScrollbarMode(mode);
+		else
+			view->SetVScrollbarMode(mode);
+		outRefresh = true;
+		InvalidateContent();
+		return true;
+	}
+	case 569: view->SetHeaderHeight(std::clamp(ioValue.fLong, 1, 32767)); return both();
+	case 570: view->SetFooterHeight(std::clamp(ioValue.fLong, 1, 32767)); return both();
 	case 449: fSelectionName = ioValue.fString; return true;
 	case 450: fHighlightSetName = ioValue.fString; return true;
 	case 498: view->SetMoveableRows(ioValue.fBoolean || ioValue.fLong != 0); return true;

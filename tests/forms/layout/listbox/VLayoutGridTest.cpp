@@ -7,6 +7,7 @@
 #include "forms/layout/VariableChecker.h"
 #include "forms/layout/listbox/VGridSubObject.h"
 #include "forms/layout/listbox/VLayoutGrid.h"
+#include "forms/listbox/cells/VGridColor.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
@@ -577,6 +578,48 @@ TEST(LayoutGridEditor, LockedColumnsColumnCountAndRowHeight)
 		EXPECT_EQ(grid->GetGridView()->GetDefaultRowHeight(), rows.GetHeight(VGridDynamicHeight::kPixels));
 	}
 	EXPECT_FALSE(Set(*grid, 433, Text("tall")));
+}
+
+TEST(LayoutGridEditor, ViewPropertiesReadBackAsSet)
+{
+	struct Case {
+		int32_t fNumber;
+		VLayoutPropertyValue fValue;
+		VLayoutPropertyValue fExpected;
+	};
+	const Case cases[] = {
+		{ 442, VLayoutPropertyValue::Long(0x102030), VLayoutPropertyValue::Long(0x102030) },
+		{ 443, VLayoutPropertyValue::Long(0x405060), VLayoutPropertyValue::Long(0x405060) },
+		{ 444, VLayoutPropertyValue::Choice(1), VLayoutPropertyValue::Choice(1) },
+		{ 444, VLayoutPropertyValue::Choice(3), VLayoutPropertyValue::Choice(3) },
+		{ 444, VLayoutPropertyValue::Choice(7), VLayoutPropertyValue::Choice(2) },
+		{ 445, Text("styles"), Text("styles") },
+		{ 447, Text(""), Text("") },
+		{ 537, VLayoutPropertyValue::Choice(1), VLayoutPropertyValue::Choice(1) },
+		{ 538, VLayoutPropertyValue::Choice(9), VLayoutPropertyValue::Choice(3) },
+		{ 569, VLayoutPropertyValue::Long(30), VLayoutPropertyValue::Long(30) },
+		{ 450, Text("$set"), Text("$set") },
+		{ 448, VLayoutPropertyValue::Long(2), VLayoutPropertyValue::Long(2) },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fNumber);
+		auto grid = ThreeColumns();
+		EXPECT_TRUE(Set(*grid, c.fNumber, c.fValue));
+		VLayoutPropertyValue value;
+		grid->GetProperty(c.fNumber, value);
+		EXPECT_EQ(value.fKind, c.fExpected.fKind);
+		EXPECT_EQ(value.fLong, c.fExpected.fLong);
+		EXPECT_EQ(value.fString.ToUTF8(), c.fExpected.fString.ToUTF8());
+	}
+	// The background reaches the columns and footers, not the headers.
+	auto grid = ThreeColumns();
+	EXPECT_TRUE(Set(*grid, 442, VLayoutPropertyValue::Long(0x102030)));
+	const VGridColor* column = grid->GetGridView()->GetGridColumn(2)->GetCellDisplayer().GetBackColor();
+	ASSERT_NE(column, nullptr);
+	EXPECT_EQ(column->GetEvenColor().GetColor(), VColor::FromRGB(0x102030));
+	const VGridColor* footer = grid->GetGridView()->GetGridFooter(3)->GetDisplayer().GetBackColor();
+	ASSERT_NE(footer, nullptr);
+	EXPECT_EQ(footer->GetEvenColor().GetColor(), VColor::FromRGB(0x102030));
 }
 
 TEST(LayoutGridEditor, ColumnCountAndDataKindEditsUndoAndRedo)
