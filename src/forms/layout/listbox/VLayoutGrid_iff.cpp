@@ -62,7 +62,10 @@ int32_t VLayoutGrid::ReadFromIFF(IFFContext& ioContext)
 			return err;
 	}
 	SyncColumnCount();
+	// What is read keeps its names, unnamed items too: the form is written back as it was.
+	fKeepSubObjectNames = true;
 	RebuildSubObjects(false);
+	fKeepSubObjectNames = false;
 	FinishReading();
 	return 0;
 }

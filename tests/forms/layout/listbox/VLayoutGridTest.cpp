@@ -351,6 +351,8 @@ TEST_P(GridOrders, DescriptionChunkReadsWritesAndCopiesByteForByte)
 	auto source = ThreeColumns();
 	source->SetName(VString("Box"));
 	source->GetGridView()->GetGridColumn(2)->SetWidth(77);
+	// An unnamed footer stays unnamed through a copy.
+	source->GetGridView()->GetGridFooter(3)->SetName(VString());
 	VRefPtr<VValueBag> bag(new VValueBag, false);
 	VString kind;
 	(void)source->WriteDescription(*bag, kind);
@@ -367,6 +369,7 @@ TEST_P(GridOrders, DescriptionChunkReadsWritesAndCopiesByteForByte)
 	EXPECT_EQ(grid->GetColumnCount(), 3);
 	EXPECT_EQ(grid->GetGridView()->GetColumnWidth(2), 77);
 	EXPECT_EQ(grid->GetMembers().size(), 9u);
+	EXPECT_EQ(grid->FindSubObject(VGridSubObject::kFooter, 3)->GetName().ToUTF8(), "");
 	EXPECT_GE(grid->GetGridView()->GetCellRowCount(), 1);
 	// Written back: "GDTL" then "LBOX" holding n and exactly n bytes; a second copy is the same.
 	StoredFormData written("");
