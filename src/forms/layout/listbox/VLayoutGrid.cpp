@@ -145,6 +145,65 @@ void VLayoutGrid::SelectColumn(int32_t inColumn, bool inSelected)
 	}
 }
 
+std::vector<bool>* VLayoutGrid::SelectionOfKind(int32_t inKind)
+{
+	switch (inKind) {
+	case VGridSubObject::kColumn: return &fSelectedColumns;
+	case VGridSubObject::kHeader: return &fSelectedHeaders;
+	case VGridSubObject::kFooter: return &fSelectedFooters;
+	default: return nullptr;
+	}
+}
+
+void VLayoutGrid::SelectSubObjectRange(int32_t inFirst, int32_t inCount, int32_t inMode, int32_t inKind)
+{
+	std::vector<bool>* selection = SelectionOfKind(inKind);
+	if (!selection)
+		return;
+	const int32_t first = std::max(1, inFirst);
+	const int32_t last = first + std::max(0, inCount) - 1;
+	for (const auto& member : GetMembers()) {
+		auto* object = dynamic_cast<VGridSubObject*>(member.get());
+		if (!object || object->GetSubObjectKind() != inKind)
+			continue;
+		const bool inside = object->GetColumnIndex() >= first && object->GetColumnIndex() <= last;
+		if (inside && inMode != 2)
+			object->SetSelected(true);
+		else if ((inside && inMode == 2) || (!inside && inMode == 0))
+			object->SetSelected(false);
+	}
+	for (int32_t i = 1; i <= int32_t(selection->size()); ++i) {
+		const bool inside = i >= first && i <= last;
+		if (inside)
+			(*selection)[size_t(i - 1)] = inMode != 2;
+		else if (inMode == 0)
+			(*selection)[size_t(i - 1)] = false;
+	}
+}
+
+void VLayoutGrid::DeselectAll(int32_t inKind)
+{
+	std::vector<bool>* selection = SelectionOfKind(inKind);
+	if (!selection)
+		return;
+	for (const auto& member : GetMembers())
+		if (auto* object = dynamic_cast<VGridSubObject*>(member.get()); object && object->GetSubObjectKind() == inKind)
+			object->SetSelected(false);
+	std::fill(selection->begin(), selection->end(), false);
+}
+
+bool VLayoutGrid::IsSubObjectSelected(int32_t inColumn, int32_t inKind) const
+{
+	const std::vector<bool>* selection = SelectionOfKind(inKind);
+	return selection && inColumn >= 1 && size_t(inColumn) <= selection->size() && (*selection)[size_t(inColumn - 1)];
+}
+
+int32_t VLayoutGrid::CountSelected(int32_t inKind) const
+{
+	const std::vector<bool>* selection = SelectionOfKind(inKind);
+	return selection ? int32_t(std::count(selection->begin(), selection->end(), true)) : 0;
+}
+
 namespace {
 
 const char* BaseNameOfKind(int32_t inKind)

@@ -107,6 +107,13 @@ public:
 	VGridSubObject* FindSubObject(IFFContext& ioContext, int32_t inTag) const;
 	bool IsColumnSelected(int32_t inColumn) const;
 	void SelectColumn(int32_t inColumn, bool inSelected);
+	// The editor's selection of one kind of sub-object (1 column, 2 header, 3 footer) over
+	// columns inFirst to inFirst + inCount - 1 (inFirst 0 or less counts as 1): mode 0 selects
+	// the range and deselects the others, 1 adds it, 2 removes it.
+	void SelectSubObjectRange(int32_t inFirst, int32_t inCount, int32_t inMode, int32_t inKind);
+	void DeselectAll(int32_t inKind);
+	bool IsSubObjectSelected(int32_t inColumn, int32_t inKind) const;
+	int32_t CountSelected(int32_t inKind) const;
 
 	// --- The description bag.
 	int32_t ReadDescription(const ulmo::VValueBag& inBag);
@@ -187,6 +194,8 @@ public:
 
 private:
 	void InitFields();
+	std::vector<bool>* SelectionOfKind(int32_t inKind);
+	const std::vector<bool>* SelectionOfKind(int32_t inKind) const { return const_cast<VLayoutGrid*>(this)->SelectionOfKind(inKind); }
 	void MakeGridView();
 	void SubObjectsInserted(int32_t inPosition, int32_t inCount);
 	void SubObjectsDeleted(int32_t inPosition, int32_t inCount);

@@ -745,6 +745,46 @@ TEST(LayoutGridEditor, ContextMenuItemsAndTheirColumnCommands)
 	EXPECT_TRUE(has("gridShowInvisibleCols"));
 }
 
+TEST(LayoutGridEditor, SelectionOfColumnsHeadersAndFooters)
+{
+	auto grid = ThreeColumns();
+	ASSERT_TRUE(grid->InsertColumns(3, 2));
+	struct Step {
+		int32_t fFirst, fCount, fMode, fKind;
+		std::vector<int32_t> fSelected;
+	};
+	const Step steps[] = {
+		{ 2, 2, 0, VGridSubObject::kHeader, { 2, 3 } },
+		{ 5, 3, 1, VGridSubObject::kHeader, { 2, 3, 5 } },
+		{ 3, 1, 2, VGridSubObject::kHeader, { 2, 5 } },
+		{ -4, 2, 0, VGridSubObject::kHeader, { 1, 2 } },
+		{ 1, 0, 0, VGridSubObject::kHeader, {} },
+	};
+	for (const Step& step : steps) {
+		SCOPED_TRACE(step.fFirst);
+		grid->SelectSubObjectRange(step.fFirst, step.fCount, step.fMode, step.fKind);
+		std::vector<int32_t> selected, objects;
+		for (int32_t i = 1; i <= 5; ++i) {
+			if (grid->IsSubObjectSelected(i, step.fKind))
+				selected.push_back(i);
+			if (grid->FindSubObject(step.fKind, i)->IsSelected())
+				objects.push_back(i);
+		}
+		EXPECT_EQ(selected, step.fSelected);
+		EXPECT_EQ(objects, step.fSelected);
+		EXPECT_EQ(grid->CountSelected(step.fKind), int32_t(step.fSelected.size()));
+		// The other kinds are left alone.
+		EXPECT_EQ(grid->CountSelected(VGridSubObject::kFooter), 0);
+	}
+	grid->SelectSubObjectRange(1, 5, 0, VGridSubObject::kFooter);
+	EXPECT_EQ(grid->CountSelected(VGridSubObject::kFooter), 5);
+	grid->DeselectAll(VGridSubObject::kFooter);
+	EXPECT_EQ(grid->CountSelected(VGridSubObject::kFooter), 0);
+	EXPECT_FALSE(grid->FindSubObject(VGridSubObject::kFooter, 4)->IsSelected());
+	EXPECT_FALSE(grid->IsSubObjectSelected(6, VGridSubObject::kColumn));
+	EXPECT_EQ(grid->CountSelected(7), 0);
+}
+
 TEST(LayoutGridEditor, CollectionColumnsHaveTheItemTypeProperty)
 {
 	for (const auto& [kind, state] : { std::pair{ VLayoutGrid::kDataCollection, 1 }, std::pair{ VLayoutGrid::kDataArrays, 0 }, std::pair{ VLayoutGrid::kDataTable, 0 } }) {
