@@ -10,6 +10,8 @@
 #include "forms/listbox/gridview/VGridView.h"
 #include "widgets/painters/VQzColor.h"
 
+#include <algorithm>
+
 using namespace ulmo;
 
 namespace {
@@ -60,7 +62,105 @@ int32_t VGridSubObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter&) const
 	return WriteChunk(ioContext, GetTag(), int32_t(data.size()), data.data());
 }
 
+bool VGridSubObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh)
+{
+	outRelayout = false;
+	outRefresh = false;
+	if (SetItemProperty(inNumber, ioValue, outRelayout, outRefresh)) {
+		if (fGrid)
+			fGrid->InvalidateContent();
+		return true;
+	}
+	return VarObject::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
+}
+
+void VGridSubObject::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const
+{
+	if (!GetItemProperty(inNumber, outValue))
+		VarObject::GetProperty(inNumber, outValue);
+}
+
+namespace {
+
+bool Flag(const VLayoutPropertyValue& inValue) { return inValue.fBoolean || inValue.fLong != 0; }
+
+VLayoutPropertyValue TextValue(const VString& inText)
+{
+	VLayoutPropertyValue value;
+	value.fKind = VLayoutPropertyValue::kString;
+	value.fString = inText;
+	return value;
+}
+
+// A colour of the property list: above 0xFFFFFF with low bits 1 the automatic one.
+VQzColor ColorOfValue(int32_t inValue)
+{
+	const uint32_t value = uint32_t(inValue);
+	if (value > 0xFFFFFF && (value & 0xFFFFFF) == 1)
+		return VQzColor(kColorCodeAutomaticBackground, 0xFFFFFFFFu);
+	return VQzColor(0, VColor::FromRGB(value & 0xFFFFFF));
+}
+
+} // namespace
+
 // --- Columns
+
+bool VGridSubObjectColumn::SetItemProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh)
+{
+	VGridColumn* column = GetGridColumn();
+	if (!column)
+		return false;
+	switch (inNumber) {
+	case 177:
+		fView->SetColumnVisible(fColumnIndex, ioValue.fLong < 1 || fGrid->GetShowInvisibleColumns(), false);
+		column->SetVisibleSetting(ioValue.fLong < 1);
+		outRefresh = true;
+		return true;
+	case 270: column->SetEnterable(Flag(ioValue)); return true;
+	case 273: column->GetCellDisplayerForEdit().SetEntryFilter(ioValue.fString); return true;
+	case 442: SetBackgroundColor(ColorOfValue(ioValue.fLong)); outRefresh = true; return true;
+	case 443: SetAlternateBackgroundColor(ColorOfValue(ioValue.fLong)); outRefresh = true; return true;
+	case 451:
+		fView->SetColumnWidth(fColumnIndex, ioValue.fLong, false, true);
+		outRelayout = outRefresh = true;
+		return true;
+	case 452:
+	case 453: {
+		double minimum = 0, maximum = 0;
+		column->GetLimits(minimum, maximum);
+		if (inNumber == 452)
+			minimum = std::clamp<double>(ioValue.fLong, 0, maximum);
+		else
+			maximum = std::max<double>(ioValue.fLong, minimum);
+		column->SetLimits(minimum, maximum);
+		column->ApplyWidthLimits();
+		outRelayout = outRefresh = true;
+		return true;
+	}
+	case 454: column->SetResizable(Flag(ioValue)); return true;
+	default: return false;
+	}
+}
+
+bool VGridSubObjectColumn::GetItemProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const
+{
+	VGridColumn* column = GetGridColumn();
+	if (!column)
+		return false;
+	double minimum = 0, maximum = 0;
+	column->GetLimits(minimum, maximum);
+	switch (inNumber) {
+	case 177: outValue = VLayoutPropertyValue::Long(column->GetVisible() ? 0 : 1); return true;
+	case 241: outValue = TextValue(GetItemVariableName()); return true;
+	case 270: outValue = VLayoutPropertyValue::Boolean(column->IsEnterable()); return true;
+	case 273: outValue = TextValue(column->GetCellDisplayer().GetEntryFilter()); return true;
+	case 451: outValue = VLayoutPropertyValue::Long(int32_t(column->GetWidth())); return true;
+	case 452: outValue = VLayoutPropertyValue::Long(int32_t(minimum)); return true;
+	case 453: outValue = VLayoutPropertyValue::Long(int32_t(maximum)); return true;
+	case 454: outValue = VLayoutPropertyValue::Boolean(column->IsResizable()); return true;
+	default: return false;
+	}
+}
 
 VGridSubObjectColumn::VGridSubObjectColumn(VLayoutDocument* inDocument, VLayoutGrid* inGrid, VGridView* inView, int32_t inIndex)
 	: VGridSubObject(kColumnKind, inDocument, inGrid, inView, inIndex)
@@ -164,6 +264,37 @@ int32_t VGridSubObjectColumn::HasProperty(int32_t inNumber) const
 
 // --- Headers
 
+bool VGridSubObjectHeader::SetItemProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh)
+{
+	VGridHeader* header = fView ? fView->GetGridHeader(fColumnIndex) : nullptr;
+	if (!header)
+		return false;
+	switch (inNumber) {
+	case 214:
+		fView->SetColumnWidth(fColumnIndex, ioValue.fLong, false, true);
+		outRefresh = true;
+		return true;
+	case 242:
+		header->SetTitle(ioValue.fString);
+		outRefresh = true;
+		return true;
+	default: return false;
+	}
+}
+
+bool VGridSubObjectHeader::GetItemProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const
+{
+	VGridHeader* header = fView ? fView->GetGridHeader(fColumnIndex) : nullptr;
+	if (!header)
+		return false;
+	switch (inNumber) {
+	case 214: outValue = VLayoutPropertyValue::Long(fView->GetColumnWidth(fColumnIndex)); return true;
+	case 241: outValue = TextValue(GetItemVariableName()); return true;
+	case 242: outValue = TextValue(header->GetTitle()); return true;
+	default: return false;
+	}
+}
+
 VGridSubObjectHeader::VGridSubObjectHeader(VLayoutDocument* inDocument, VLayoutGrid* inGrid, VGridView* inView, int32_t inIndex)
 	: VGridSubObject(kHeaderKind, inDocument, inGrid, inView, inIndex)
 {
@@ -218,6 +349,48 @@ void VGridSubObjectHeader::SetDefaults()
 }
 
 // --- Footers
+
+bool VGridSubObjectFooter::SetItemProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh)
+{
+	VGridFooter* footer = fView ? fView->GetGridFooter(fColumnIndex) : nullptr;
+	if (!footer)
+		return false;
+	switch (inNumber) {
+	case 204: {
+		// Menu positions 2 to 7 are the calculations 1 to 6, 8 the count; any other none.
+		const int32_t choice = ioValue.fLong;
+		(void)footer->SetFooterContent(choice >= 2 && choice <= 7 ? choice - 1 : choice == 8 ? 8 : 0, false);
+		outRelayout = outRefresh = true;
+		return true;
+	}
+	case 214:
+		fView->SetColumnWidth(fColumnIndex, ioValue.fLong, false, true);
+		outRefresh = true;
+		return true;
+	case 442:
+		SetBackgroundColor(ColorOfValue(ioValue.fLong));
+		outRefresh = true;
+		return true;
+	default: return false;
+	}
+}
+
+bool VGridSubObjectFooter::GetItemProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const
+{
+	VGridFooter* footer = fView ? fView->GetGridFooter(fColumnIndex) : nullptr;
+	if (!footer)
+		return false;
+	switch (inNumber) {
+	case 204: {
+		const int32_t content = footer->GetContentKind();
+		outValue = VLayoutPropertyValue::Choice(content >= 1 && content <= 6 ? content + 1 : content == 8 ? 8 : 1);
+		return true;
+	}
+	case 214: outValue = VLayoutPropertyValue::Long(fView->GetColumnWidth(fColumnIndex)); return true;
+	case 241: outValue = TextValue(GetItemVariableName()); return true;
+	default: return false;
+	}
+}
 
 VGridSubObjectFooter::VGridSubObjectFooter(VLayoutDocument* inDocument, VLayoutGrid* inGrid, VGridView* inView, int32_t inIndex)
 	: VGridSubObject(kFooterKind, inDocument, inGrid, inView, inIndex)

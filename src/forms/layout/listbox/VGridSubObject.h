@@ -47,17 +47,29 @@ public:
 	// What a new item of the kind gets.
 	virtual void SetDefaults() = 0;
 
+	// Property edits and values on the grid view's item (the others are the variable object's).
+	bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
+	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
+
 	// The record: a chunk of the kind's tag holding the 32-bit column index.
 	[[nodiscard]] int32_t WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const override;
 	int32_t GetTag() const;
 
 protected:
+	// The kind's own edits and values; false (nothing changed) for a number it does not take.
+	virtual bool SetItemProperty(int32_t, VLayoutPropertyValue&, bool&, bool&) { return false; }
+	virtual bool GetItemProperty(int32_t, VLayoutPropertyValue&) const { return false; }
+
 	VLayoutGrid* fGrid;
 	VGridView* fView;
 	int32_t fColumnIndex;
 };
 
 class VGridSubObjectColumn : public VGridSubObject {
+protected:
+	bool SetItemProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
+	bool GetItemProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
+
 public:
 	VGridSubObjectColumn(VLayoutDocument* inDocument, VLayoutGrid* inGrid, VGridView* inView, int32_t inIndex);
 	int32_t GetSubObjectKind() const override { return kColumn; }
@@ -78,6 +90,10 @@ public:
 };
 
 class VGridSubObjectHeader : public VGridSubObject {
+protected:
+	bool SetItemProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
+	bool GetItemProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
+
 public:
 	VGridSubObjectHeader(VLayoutDocument* inDocument, VLayoutGrid* inGrid, VGridView* inView, int32_t inIndex);
 	int32_t GetSubObjectKind() const override { return kHeader; }
@@ -93,6 +109,10 @@ public:
 };
 
 class VGridSubObjectFooter : public VGridSubObject {
+protected:
+	bool SetItemProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
+	bool GetItemProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
+
 public:
 	VGridSubObjectFooter(VLayoutDocument* inDocument, VLayoutGrid* inGrid, VGridView* inView, int32_t inIndex);
 	int32_t GetSubObjectKind() const override { return kFooter; }

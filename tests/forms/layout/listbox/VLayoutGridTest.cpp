@@ -785,6 +785,46 @@ TEST(LayoutGridEditor, SelectionOfColumnsHeadersAndFooters)
 	EXPECT_EQ(grid->CountSelected(7), 0);
 }
 
+TEST(LayoutGridEditor, SubObjectEditsReachTheGridViewsItems)
+{
+	auto grid = ThreeColumns();
+	VGridView* view = grid->GetGridView();
+	struct Case {
+		int32_t fKind;
+		int32_t fNumber;
+		VLayoutPropertyValue fValue;
+		std::function<bool()> fApplied;
+	};
+	const std::vector<Case> cases = {
+		{ VGridSubObject::kHeader, 214, VLayoutPropertyValue::Long(50), [&] { return view->GetColumnWidth(2) == 50; } },
+		{ VGridSubObject::kColumn, 451, VLayoutPropertyValue::Long(77), [&] { return view->GetColumnWidth(2) == 77; } },
+		{ VGridSubObject::kColumn, 453, VLayoutPropertyValue::Long(60), [&] { return view->GetColumnMaxWidth(2) == 60 && view->GetColumnWidth(2) == 60; } },
+		{ VGridSubObject::kColumn, 452, VLayoutPropertyValue::Long(90), [&] { return view->GetColumnMinWidth(2) == 60; } },
+		{ VGridSubObject::kColumn, 270, VLayoutPropertyValue::Boolean(false), [&] { return !view->GetGridColumn(2)->IsEnterable(); } },
+		{ VGridSubObject::kColumn, 454, VLayoutPropertyValue::Long(0), [&] { return !view->GetGridColumn(2)->IsResizable(); } },
+		{ VGridSubObject::kColumn, 273, Text("&9"), [&] { return view->GetGridColumn(2)->GetCellDisplayer().GetEntryFilter().ToUTF8() == "&9"; } },
+		{ VGridSubObject::kColumn, 177, VLayoutPropertyValue::Long(1), [&] { return !view->GetGridColumn(2)->GetVisible(); } },
+		{ VGridSubObject::kHeader, 242, Text("Amount"), [&] { return view->GetGridHeader(2)->GetTitle().ToUTF8() == "Amount"; } },
+		{ VGridSubObject::kFooter, 204, VLayoutPropertyValue::Choice(3), [&] { return view->GetGridFooter(2)->GetContentKind() == 2; } },
+		{ VGridSubObject::kFooter, 204, VLayoutPropertyValue::Choice(8), [&] { return view->GetGridFooter(2)->GetContentKind() == 8; } },
+		{ VGridSubObject::kFooter, 204, VLayoutPropertyValue::Choice(1), [&] { return view->GetGridFooter(2)->GetContentKind() == 0; } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fNumber);
+		VGridSubObject* object = grid->FindSubObject(c.fKind, 2);
+		ASSERT_NE(object, nullptr);
+		EXPECT_TRUE(Set(*object, c.fNumber, c.fValue));
+		EXPECT_TRUE(c.fApplied());
+		// The neighbour's item is untouched.
+		EXPECT_TRUE(view->GetGridColumn(1)->IsEnterable());
+	}
+	VLayoutPropertyValue title;
+	grid->FindSubObject(VGridSubObject::kHeader, 2)->GetProperty(242, title);
+	EXPECT_EQ(title.fString.ToUTF8(), "Amount");
+	// The description written holds the edits.
+	EXPECT_NE(DescriptionXML(*grid).find("Amount"), std::string::npos);
+}
+
 TEST(LayoutGridEditor, CollectionColumnsHaveTheItemTypeProperty)
 {
 	for (const auto& [kind, state] : { std::pair{ VLayoutGrid::kDataCollection, 1 }, std::pair{ VLayoutGrid::kDataArrays, 0 }, std::pair{ VLayoutGrid::kDataTable, 0 } }) {
