@@ -46,7 +46,8 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // The properties "props" lists.
-constexpr int32_t kListedProperties[] = { 241, 408, 431, 433, 434, 437, 438, 439, 440, 441, 442, 443, 445, 448, 449, 450, 457, 498, 526, 566, 567, 568, 569, 570, 626 };
+constexpr int32_t kListedProperties[] = { 177, 204, 214, 241, 242, 270, 273, 408, 431, 433, 434, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 451, 452, 453, 454, 457,
+	498, 526, 537, 538, 566, 567, 568, 569, 570, 626 };
 
 json ValueToJSON(const VLayoutPropertyValue& inValue)
 {

@@ -11,6 +11,7 @@
 #include "widgets/painters/VQzColor.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace ulmo;
 
@@ -61,6 +62,21 @@ int32_t VGridSubObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter&) const
 	AppendKindLong(data, uint32_t(fColumnIndex));
 	return WriteChunk(ioContext, GetTag(), int32_t(data.size()), data.data());
 }
+
+int32_t VGridSubObject::HasProperty(int32_t inNumber) const
+{
+	return IsItemProperty(inNumber) ? 1 : VarObject::HasProperty(inNumber);
+}
+
+bool VGridSubObjectColumn::IsItemProperty(int32_t inNumber) const
+{
+	static constexpr int32_t kNumbers[] = { 177, 270, 273, 442, 443, 451, 452, 453, 454 };
+	return std::find(std::begin(kNumbers), std::end(kNumbers), inNumber) != std::end(kNumbers);
+}
+
+bool VGridSubObjectHeader::IsItemProperty(int32_t inNumber) const { return inNumber == 214 || inNumber == 242; }
+
+bool VGridSubObjectFooter::IsItemProperty(int32_t inNumber) const { return inNumber == 204 || inNumber == 214 || inNumber == 442; }
 
 bool VGridSubObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh)
 {

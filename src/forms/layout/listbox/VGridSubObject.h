@@ -47,6 +47,9 @@ public:
 	// What a new item of the kind gets.
 	virtual void SetDefaults() = 0;
 
+	// The item's own properties (which the catalogue's sub-object kinds do not list) exist;
+	// the others as the catalogue says.
+	int32_t HasProperty(int32_t inNumber) const override;
 	// Property edits and values on the grid view's item (the others are the variable object's).
 	bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
@@ -59,6 +62,8 @@ protected:
 	// The kind's own edits and values; false (nothing changed) for a number it does not take.
 	virtual bool SetItemProperty(int32_t, VLayoutPropertyValue&, bool&, bool&) { return false; }
 	virtual bool GetItemProperty(int32_t, VLayoutPropertyValue&) const { return false; }
+	// The numbers SetItemProperty takes.
+	virtual bool IsItemProperty(int32_t) const { return false; }
 
 	VLayoutGrid* fGrid;
 	VGridView* fView;
@@ -67,6 +72,7 @@ protected:
 
 class VGridSubObjectColumn : public VGridSubObject {
 protected:
+	bool IsItemProperty(int32_t inNumber) const override;
 	bool SetItemProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
 	bool GetItemProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
 
@@ -91,6 +97,7 @@ public:
 
 class VGridSubObjectHeader : public VGridSubObject {
 protected:
+	bool IsItemProperty(int32_t inNumber) const override;
 	bool SetItemProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
 	bool GetItemProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
 
@@ -110,6 +117,7 @@ public:
 
 class VGridSubObjectFooter : public VGridSubObject {
 protected:
+	bool IsItemProperty(int32_t inNumber) const override;
 	bool SetItemProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
 	bool GetItemProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
 

@@ -818,6 +818,11 @@ TEST(LayoutGridEditor, SubObjectEditsReachTheGridViewsItems)
 		// The neighbour's item is untouched.
 		EXPECT_TRUE(view->GetGridColumn(1)->IsEnterable());
 	}
+	// Each kind lists its own numbers.
+	EXPECT_EQ(grid->FindSubObject(VGridSubObject::kColumn, 1)->HasProperty(451), 1);
+	EXPECT_EQ(grid->FindSubObject(VGridSubObject::kHeader, 1)->HasProperty(451), 0);
+	EXPECT_EQ(grid->FindSubObject(VGridSubObject::kHeader, 1)->HasProperty(242), 1);
+	EXPECT_EQ(grid->FindSubObject(VGridSubObject::kFooter, 1)->HasProperty(242), 0);
 	VLayoutPropertyValue title;
 	grid->FindSubObject(VGridSubObject::kHeader, 2)->GetProperty(242, title);
 	EXPECT_EQ(title.fString.ToUTF8(), "Amount");
