@@ -39,6 +39,13 @@ The cases make the shapes the readers must take or refuse:
   hostile-members    page 1: a variable whose entry filter counts 2147483647 units
   variables-drawn    page 1: a button "Go" (vOK), a tab control (vTab, empty choice list), a
                      plug-in area (vArea, plug-in "pl") and an input (vName)
+  listbox-older      page 1: list box Old (variable arr) in the record forms written before the
+                     description bag: the inline record (draggable, visibility 2, events 0 and
+                     4, dialect 3, method 900), a "GRID" record of 2 columns (row height 24,
+                     headers, fixed column 1, the style array "styles"), then per column a
+                     header h1/h2 ("Title 1"/"Title 2"), a font of size 11/12 in bold, the
+                     array arr1/arr2 and the column c1/c2 (width 50/100, limits 10 to 400,
+                     events 3 and 33, script 1001/1002)
   older              an older binary description (no IFF; --big: words high byte first): field 1
                      of table 1 and button vOK with the tip 5, entry properties (not enterable)
                      and the filter "&9"
@@ -148,6 +155,23 @@ class Writer:
             # name (empty) and nothing after it.
             return self.chunk(code, data + self.word(1) + self.word(1) + b"\0\0" + self.long(0) + self.word(0) + self.utf8(name))
         return self.chunk(code, data + tail)
+
+    def older_listbox(self, rect, name, variable, columns=2, written=None):
+        # The frame's head (rectangle, name, painter 6, border 2, layout flags, level, the
+        # variable and its kind), the inline record, the "GRID" record, the columns' chunks.
+        head = self.rect(*rect) + self.pascal(name) + self.word(6) + self.word(2) + b"\x0a\x00" + self.wide(variable) + b"\x01"
+        record = b"\x01\x00\x02" + self.long(8) + self.long(0x11) + self.long(0) + self.word(5) + b"\x00" + self.long(3) + self.long(900)
+        grid = self.long(columns) + self.word(24) + self.word(0) + b"\x01\x01\x00\x00\x01" + self.word(1) + b"\x01\x00" + self.long(0x00FF00FF) + self.long(0x0000FFFF)
+        grid += b"\x01" + self.wide("") + self.wide("styles") + self.wide("") + self.long(1) + b"\x00"
+        out = self.chunk("GDTL", head + record) + self.chunk("GRID", grid)
+        for i in range(1, (columns if written is None else written) + 1):
+            n = str(i)
+            out += self.chunk("GHDR", self.wide("h" + n) + self.wide("vh" + n) + b"\x00" + self.wide("Title " + n) + b"\x00\x02")
+            out += self.chunk("GFON", self.word(-1) + self.word(3) + self.word(10 + i) + b"\x01\x00" + self.long(0))
+            out += self.chunk("GVDT", self.wide("arr" + n) + b"\x02\x0c")
+            out += self.chunk("GCLM", self.wide("c" + n) + b"\x01" + self.word(50 * i) + self.word(10) + self.word(400) + b"\x01\x00" + self.wide("") + self.word(-1)
+                              + self.long(12) + self.long(8) + self.long(2) + self.long(-1) + self.word(4) + b"\x01" + self.long(1000 + i))
+        return out
 
     def wide(self, text, null=False):
         # A string of a 32-bit count (-1 a null string), the UTF-16 units and a 0 unit.
@@ -332,6 +356,8 @@ def make(case, big, depth, inherited="", left=10):
         drawn = [w.later("VAR ", (10, 10, 32, 110), "Go", "vOK", 2, display_format=b"Go"), w.later("VAR ", (40, 10, 120, 210), "Tab", "vTab", 16),
                  w.later("VAR ", (130, 10, 190, 210), "Area", "vArea", 11, display_format=b"pl"), w.later("VAR ", (200, 10, 220, 210), "Name", "vName", 0)]
         return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 230, 230)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + drawn + [w.chunk("PAGE", w.word(1))])
+    if case == "listbox-older":
+        return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.older_listbox((10, 20, 110, 220), "Old", "arr"), w.chunk("PAGE", w.word(1))])
     if case in ("older", "older-cut", "older-missing"):
         return older_records(case == "older-cut", 9 if case == "older-missing" else 1, big)
     if case == "empty":

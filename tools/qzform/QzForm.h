@@ -75,6 +75,9 @@ using OpenFormWork = std::function<int(VFormContext& ioContext, VDBLanguageConte
 // its draw calls to outCalls (when given), as JSON lines.
 int WithOpenForm(const std::string& inForm, const nlohmann::ordered_json& inArrays, const OpenFormWork& inWork, const std::string& inPNG = std::string(),
 	std::ostream* outCalls = nullptr);
+// qzform design FORM.json (NAME | --new NAME) STEP...: a list box of a form definition as the
+// form editor holds it (design.cpp). inArgs from "design" on.
+int Design(const std::vector<std::string>& inArgs, std::ostream& outStream);
 // qzform listbox FORM.json NAME ...: a list box of the running form as JSON (gridlistbox.cpp).
 int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream);
 

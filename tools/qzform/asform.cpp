@@ -10,6 +10,8 @@
 #include "forms/descriptions/VGridDynamicColor.h"
 #include "forms/descriptions/VGridFont.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridView.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "resources/VQzPictureProxy.h"
@@ -105,6 +107,27 @@ void WriteListBoxStyles(const VValueBag& inBag, VJSONObject& ioJSON)
 		if (stroke.GetCode() == 0)
 			WriteGridColor(ioJSON, "stroke", stroke, false);
 	}
+}
+
+// The list box's columns, each with its header and footer, from the grid view its description's
+// "view" element builds.
+void WriteListBoxColumns(const VValueBag& inBag, VJSONObject& ioJSON)
+{
+	const VValueBag* settings = inBag.GetUniqueElement("view");
+	if (!settings || settings->GetElementsCount("column") == 0)
+		return;
+	VGridView view(nullptr, nullptr, 0);
+	view.LoadFromBag(*settings);
+	VRefPtr<VJSONArray> columns(new VJSONArray, false);
+	for (int32_t i = 1; i <= view.GetColumnCount(); ++i) {
+		VRefPtr<VJSONObject> column(view.GetGridColumn(i)->WriteJSON(), false);
+		VRefPtr<VJSONObject> header(view.GetGridHeader(i)->WriteJSON(), false);
+		VRefPtr<VJSONObject> footer(view.GetGridFooter(i)->WriteJSON(), false);
+		column->SetProperty("header", VJSONValue(header.Get()));
+		column->SetProperty("footer", VJSONValue(footer.Get()));
+		columns->Push(VJSONValue(column.Get()));
+	}
+	ioJSON.SetProperty("columns", VJSONValue(columns.Get()));
 }
 
 // One record as a form object; null for a record without a type.
@@ -205,8 +228,10 @@ VRefPtr<VJSONObject> RecordToFormObject(VQzDatabase* inDatabase, MemHandle inRec
 				json->SetProperty(listProperty, value);
 		}
 	}
-	if (kind == kRecordKindListBox && parts.fBag)
+	if (kind == kRecordKindListBox && parts.fBag) {
 		WriteListBoxStyles(*parts.fBag, *json);
+		WriteListBoxColumns(*parts.fBag, *json);
+	}
 	if (kind == kRecordKindSubform) {
 		if (!parts.GetListForm().IsEmpty())
 			json->SetPropertyAsString("listForm", parts.GetListForm());

@@ -15,6 +15,7 @@
 #include "forms/layout/VarObject.h"
 #include "forms/layout/VEditInPlace.h"
 #include "forms/layout/VLayoutWebView.h"
+#include "forms/layout/listbox/VLayoutGrid.h"
 
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -45,7 +46,7 @@ const std::vector<LayoutObjectKind> kLayoutObjectKinds = {
 	{ MakeIFFID("GRUP"), "GroupObject", 18, 10 },
 	{ MakeIFFID("GRID"), "MatrixObject", 19, 9, &DrawingObject::CompileChunk },
 	{ MakeIFFID("GRPB"), "GroupBoxObj", 20, 8, &TextObject::CompileChunk },
-	{ MakeIFFID("GDTL"), "VLayoutGrid", 22, 37, &EditableObject::CompileChunk },
+	{ MakeIFFID("GDTL"), "VLayoutGrid", 22, 37 },
 	{ MakeIFFID("WEBV"), "VLayoutWebView", 23, 41 },
 	{ MakeIFFID("QUIL"), "VLayoutQuillon", 25, 42, &EditableObject::CompileChunk },
 	{ MakeIFFID("TABU"), "VLayoutTabulon", 26, 43, &EditableObject::CompileChunk },
@@ -556,7 +557,7 @@ LayoutObject* MakeLayoutObjectOfKind(const LayoutObjectKind* kind, Make&& inMake
 	case MakeIFFID("FILD"): return inMake.template operator()<FieldObject>(*kind);
 	case MakeIFFID("VAR "): return inMake.template operator()<VarObject>(*kind);
 	// The other editable objects: the areas.
-	case MakeIFFID("GDTL"):
+	case MakeIFFID("GDTL"): return inMake.template operator()<VLayoutGrid>(*kind);
 	case MakeIFFID("QUIL"):
 	case MakeIFFID("TABU"): return inMake.template operator()<EditableObject>(*kind);
 	case MakeIFFID("RECT"): return inMake.template operator()<RectObject>(*kind);

@@ -65,6 +65,12 @@ public:
 	bool KeepsRawBytes() const override { return !fRest.empty(); }
 	// The standard action (empty for none); the shortcut's key text, key code and modifiers.
 	const ulmo::VString& GetActionName() const { return fActionName; }
+	// The standard action by name (a conversion's source is built so).
+	void SetActionName(const ulmo::VString& inName)
+	{
+		fActionName = inName;
+		fHasActionName = !inName.IsEmpty();
+	}
 	const ulmo::VString& GetShortcutKey() const { return fShortcutKey; }
 	int32_t GetShortcutCode() const { return fShortcutCode; }
 	int32_t GetShortcutModifiers() const { return fShortcutModifiers; }

@@ -18,6 +18,7 @@
 #include "values/LanguageValue.h"
 #include "values/tokens/TokenFormat.h"
 
+#include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VValueBag.h"
@@ -639,6 +640,17 @@ void VFormGrid::GetDescriptionJSON(VJSONObject& ioJSON) const
 	setText("verticalLineStroke", grid->HasVerticalLines() ? GridColorHex(lineColor(grid->GetVerticalLineColor())) : VString("transparent"));
 	const int32_t mode = grid->GetCellSelectionMode();
 	setText("selectionMode", VString(mode == kCellSelectionNone ? "none" : mode == kCellSelectionSingle ? "single" : "multiple"));
+	// Each column with its header and footer.
+	VRefPtr<VJSONArray> columns(new VJSONArray, false);
+	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i) {
+		VRefPtr<VJSONObject> column(grid->GetGridColumn(i)->WriteJSON(), false);
+		VRefPtr<VJSONObject> header(grid->GetGridHeader(i)->WriteJSON(), false);
+		VRefPtr<VJSONObject> footer(grid->GetGridFooter(i)->WriteJSON(), false);
+		column->SetProperty(VString("header"), VJSONValue(header.Get()));
+		column->SetProperty(VString("footer"), VJSONValue(footer.Get()));
+		columns->Push(VJSONValue(column.Get()));
+	}
+	ioJSON.SetProperty(VString("columns"), VJSONValue(columns.Get()));
 }
 
 bool VFormGrid::LayoutPrintPage(int16_t inHeight)

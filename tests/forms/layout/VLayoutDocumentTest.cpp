@@ -81,6 +81,18 @@ public:
 			return Chunk(inCode, data + std::string("\x08\x01v\0\0\0\0\0\0", 9) + Long(0) + Long(0) + std::string(10, '\0'));
 		return Chunk(inCode, data + std::string("\x01\x02\x03\x04", 4));
 	}
+	// A list box: the frame's head (rectangle, name, painter, border, layout flags, level, the
+	// variable in UTF-16 with its count, its kind), then an "LBOX" chunk holding inBag's bytes.
+	std::string ListBox(int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight, const std::string& inName, const std::string& inVariable, const std::string& inBag = {}) const
+	{
+		std::string data = Word(inTop) + Word(inLeft) + Word(inBottom) + Word(inRight) + Short(inName) + Word(6) + Word(1) + std::string(2, '\0') + Long(uint32_t(inVariable.size()));
+		for (char c : inVariable)
+			data += Word(int16_t(c));
+		if (!inVariable.empty())
+			data += Word(0);
+		data += std::string(1, '\1');
+		return Chunk("GDTL", data) + Chunk("LBOX", Long(uint32_t(inBag.size())) + inBag);
+	}
 	static std::string Short(const std::string& inText) { return std::string(1, char(inText.size())) + inText; }
 	std::string Vers(int16_t inVersion, uint16_t inFlags) const
 	{
@@ -440,10 +452,13 @@ TEST_P(StoredFormOrders, EachKindReadsAfterAnyOtherAsItReadsAlone)
 		plain.emplace_back(code, b.Object(code, 10, 10, 30, 40));
 		full.emplace_back(code, text(code, "Hello", "Label", 2, 90));
 	}
-	for (const char* code : { "FILD", "VAR ", "GDTL", "QUIL", "TABU" }) {
+	for (const char* code : { "FILD", "VAR ", "QUIL", "TABU" }) {
 		plain.emplace_back(code, b.Editable(code, 10, 10, 30, 40, 0, ""));
 		full.emplace_back(code, b.Editable(code, 5, 6, 25, 46, 9, "###,##0.00"));
 	}
+	// List boxes: the frame's head, an empty description, then a named one with a variable.
+	plain.emplace_back("GDTL", b.ListBox(10, 10, 30, 40, "", ""));
+	full.emplace_back("GDTL", b.ListBox(5, 6, 25, 46, "Box", "<>arr"));
 	// Pictures: no picture data, then the name, options, a long, a word and five bytes.
 	auto pictureTail = [&](const std::string& inName) { return FormBytes::Short(inName) + std::string("\x01\x04\x02", 3) + b.Long(0) + b.Word(1) + std::string("\x03\x00\x00\x00\x05", 5); };
 	plain.emplace_back("PICT", b.Chunk("PICT", b.Word(10) + b.Word(10) + b.Word(30) + b.Word(40) + b.Long(0) + pictureTail("")));
@@ -497,7 +512,7 @@ TEST_P(StoredFormOrders, PlaceholdersDrawWhiteWithABlackLine)
 	FormBytes b(GetParam());
 	const std::string prefix = b.Vers(6, 15) + b.Chunk("PAG#", b.Word(1)) + b.Chunk("PAGE", b.Word(0));
 	VLayoutObjectDrawingSpec fresh;
-	for (const char* code : { "FILD", "GDTL", "QUIL", "TABU" }) {
+	for (const char* code : { "FILD", "QUIL", "TABU" }) {
 		for (const bool throughObjects : { false, true }) {
 			SCOPED_TRACE(std::string(code) + (throughObjects ? " through objects" : " direct"));
 			Data data(b.Group("LAYO", { prefix, b.Editable(code, 10, 10, 30, 40, 0, ""), b.Editable(code, 50, 10, 70, 40, 0, "##"), b.Chunk("PAGE", b.Word(1)) }));

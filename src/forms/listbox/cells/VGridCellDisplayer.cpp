@@ -100,6 +100,16 @@ void VGridCellDisplayer::CopyStyle(const VGridCellDisplayer& inOther)
 	fEntryFilter = inOther.fEntryFilter;
 }
 
+void VGridCellDisplayer::SetFormat(const VGridFormat& inFormat)
+{
+	fFormat = std::make_unique<VGridFormat>(inFormat);
+}
+
+void VGridCellDisplayer::SetBackColor(const VGridColor& inColor)
+{
+	fBackColor = std::make_unique<VGridColor>(inColor);
+}
+
 void VGridCellDisplayer::SaveToBag(VValueBag& ioBag) const
 {
 	SaveOwned(fFormat, VGridFormat::kElementName, ioBag);

@@ -30,6 +30,9 @@ public:
 	VGridFont* GetFont() const { return fFont.get(); }
 	VGridFormat* GetFormat() const { return fFormat.get(); }
 	VGridColor* GetBackColor() const { return fBackColor.get(); }
+	// Copies of the styles made the displayer's own.
+	void SetFormat(const VGridFormat& inFormat);
+	void SetBackColor(const VGridColor& inColor);
 	// A zero mask does nothing. A missing font is made from the base font (from the given one
 	// without a base) before the masked properties are copied. A font named "%password" makes
 	// the format a password one (a missing format made from the default one).

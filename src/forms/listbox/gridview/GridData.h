@@ -22,6 +22,7 @@ namespace ulmo {
 class VValueBag;
 class StPackedDictionaryKey;
 } // namespace ulmo
+struct IFFContext;
 class VDataSource;
 class VDataSource_field;
 class VDBQzTableProxy;
@@ -153,6 +154,9 @@ public:
 	// Retains the variable.
 	void AddLevel(VGridVariable* inVariable);
 	void AddFirstLevelOf(const VGridDataArray& inOther);
+	// The older record: a level's variable name and scope (1 or 2, another value 1), then,
+	// while bytes are left, its value kind (9 or more: 0) as the declared type.
+	[[nodiscard]] int32_t ReadLegacyRecord(IFFContext& ioContext);
 	void ClearLevels();
 	// The largest element count of the levels' arrays (-1 without levels), or the smallest
 	// (2147483647 without levels).

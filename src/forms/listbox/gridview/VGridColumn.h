@@ -15,13 +15,22 @@
 
 namespace ulmo {
 class VValueBag;
+class VJSONObject;
 }
+struct IFFContext;
 
 class VGridView;
 class VGridColumn;
 class VGridData;
 class VGridVariable;
 class VFormGrid;
+class VGridFormat;
+class VGridColor;
+
+// An older record's event mask: a 32-bit count n (checked against the chunk's bytes left: -6
+// below 0, -8 past them), then n bytes of which the first two longs are kept, the rest
+// skipped.
+[[nodiscard]] int32_t ReadLegacyEventMask(IFFContext& ioContext, uint64_t& outMask);
 
 // A data source as the element of that name: its "kind" and the element the source writes.
 void SaveGridDataElement(const VGridData* inData, const char* inKey, ulmo::VValueBag& ioBag);
@@ -92,6 +101,14 @@ public:
 	int32_t GetSortOrder() const { return fSortOrder; }
 	void SetSortIndicator(int32_t inOrder) { fSortOrder = inOrder; }
 	void CopySettingsFrom(const VGridHeader* inOther);
+	// The older record: name, variable name and scope (1 or 2, another value 1), title, a
+	// byte, icon location; while bytes are left the icon source and name, a byte, the tip
+	// number and two words. The first stream error.
+	[[nodiscard]] int32_t ReadLegacyRecord(IFFContext& ioContext);
+	// What another header read: its name, variable, title, icon and font.
+	void TakeLegacyHeader(const VGridHeader& inOther);
+	// The JSON form's description of the header, of the footer (new objects, the caller's).
+	ulmo::VJSONObject* WriteJSON() const;
 
 	void LoadFromBag(const ulmo::VValueBag& inBag);
 	void SaveToBag(ulmo::VValueBag& ioBag) const;
@@ -122,6 +139,8 @@ public:
 	// known scope its variable.
 	void ResolveVariables(const VFormGrid* inGrid);
 	const VGridCellDisplayer& GetDisplayer() const { return fDisplayer; }
+	// The form editor changes the footer's styles through it.
+	VGridCellDisplayer& GetDisplayerForEdit() { return fDisplayer; }
 	const ulmo::VString& GetName() const { return fName; }
 	void SetName(const ulmo::VString& inName) { fName = inName; }
 	int32_t GetContentKind() const { return fContentKind; }
@@ -137,6 +156,7 @@ public:
 	void GetFont(VGridFont& outFont) const;
 	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
 	void CopySettingsFrom(const VGridFooter* inOther);
+	ulmo::VJSONObject* WriteJSON() const;
 
 	void LoadFromBag(const ulmo::VValueBag& inBag);
 	void SaveToBag(ulmo::VValueBag& ioBag) const;
@@ -179,6 +199,7 @@ public:
 	void SetVisibleSetting(bool inVisible) { fVisibleSetting = inVisible; }
 	int32_t GetFormatKind() const { return fFormatKind; }
 	int32_t GetScript() const { return fScript; }
+	void SetScript(int32_t inScript) { fScript = inScript; }
 	// Bit n for event number n.
 	uint64_t GetEventMask() const { return fEventMask; }
 	bool IsEditing() const { return fEditing; }
@@ -195,6 +216,8 @@ public:
 	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
 	// The styles of the column's cells: font, format, background colours, entry filter.
 	const VGridCellDisplayer& GetCellDisplayer() const { return fDisplayer; }
+	// The form editor changes the column's styles through it.
+	VGridCellDisplayer& GetCellDisplayerForEdit() { return fDisplayer; }
 	// Where the values come from; null when unbound. Setting retains the source (the former
 	// one released).
 	VGridData* GetData() const { return fData; }
@@ -209,6 +232,15 @@ public:
 	// The width back within the limits; the view lays its panes out again when it moved.
 	void ApplyWidthLimits();
 	void CopySettingsFrom(const VGridColumn& inOther);
+	// The older record: name, visible, width and limits, resizable, enterable; while bytes
+	// are left the entry filter, the excluded list, the event mask (ReadLegacyEventMask) and
+	// the script word, the format kind, the script long. The first stream error.
+	[[nodiscard]] int32_t ReadLegacyRecord(IFFContext& ioContext);
+	// The attributes an older record gives before the column's own chunk, each whole when
+	// there is one: font, format, colour, data source, header and footer.
+	void TakeLegacyParts(const VGridFont* inFont, const VGridFormat* inFormat, const VGridColor* inColor, VGridData* inData, const VGridHeader* inHeader, const VGridFooter* inFooter);
+	// The column's JSON form's description (a new object, the caller's).
+	ulmo::VJSONObject* WriteJSON() const;
 
 	void LoadFromBag(const ulmo::VValueBag& inBag);
 	void SaveToBag(ulmo::VValueBag& ioBag) const;

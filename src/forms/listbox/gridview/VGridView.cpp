@@ -101,6 +101,12 @@ VGridView::VGridView(VFrame* inParent, IGridViewController* inController, int32_
 
 VGridView::~VGridView() = default;
 
+void VGridView::SetRowHeightInUnit(int32_t inHeight, int32_t inUnit)
+{
+	fRowsDynamicHeight.SetHeight(inHeight, inUnit);
+	SetRowHeight(std::clamp(fRowsDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
+}
+
 void VGridView::SetRowHeight(int32_t inHeight)
 {
 	if (inHeight != fRowsDynamicHeight.GetHeight(VGridDynamicHeight::kPixels))
@@ -446,9 +452,9 @@ void VGridView::RestoreColumnsLayoutJSON(const VJSONObject& inJSON)
 
 // --- Settings
 
-void VGridView::SetLockedColumnCount(int32_t inCount)
+void VGridView::SetLockedColumns(int32_t inCount, bool inAllColumns)
 {
-	fLockedColumns = std::clamp(inCount, 0, std::max(0, GetColumnCount() - 1));
+	fLockedColumns = std::clamp(inCount, 0, std::max(0, GetColumnCount() - (inAllColumns ? 0 : 1)));
 	SetHasRowHeaders(fLockedColumns != 0);
 	for (int32_t i = 1; i <= GetColumnCount(); ++i)
 		GetGridColumn(i)->SetVGroup(i <= fLockedColumns ? kCellVGroupLocked : kCellVGroupMain);

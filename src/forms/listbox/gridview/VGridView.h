@@ -21,6 +21,7 @@
 namespace ulmo {
 class VJSONObject;
 }
+struct IFFContext;
 class VGridColumn;
 class VGridHeader;
 class VGridFooter;
@@ -118,7 +119,9 @@ public:
 	void SetFixedColumnCount(int32_t inCount) { fFixedColumns = std::max(0, inCount); }
 	int32_t GetLockedColumnCount() const { return fLockedColumns; }
 	// Held within 0..count - 1; columns 1..count go to the locked panes.
-	void SetLockedColumnCount(int32_t inCount);
+	void SetLockedColumnCount(int32_t inCount) { SetLockedColumns(inCount, false); }
+	// The same within 0..count with inAllColumns, as the form editor sets it.
+	void SetLockedColumns(int32_t inCount, bool inAllColumns);
 	bool HasHorizontalLines() const { return fHorizontalLines; }
 	bool HasVerticalLines() const { return fVerticalLines; }
 	void SetHorizontalLinesVisible(bool inVisible) { fHorizontalLines = inVisible; }
@@ -140,6 +143,7 @@ public:
 	bool IsValueMemorized() const { return fMemorizeValue; }
 	// The quick report features offered on the list box.
 	bool AreQuickReportFeaturesEnabled() const { return fQuickReportFeatures; }
+	void SetQuickReportFeaturesEnabled(bool inEnabled) { fQuickReportFeatures = inEnabled; }
 	bool IsTransparent() const { return fTransparent; }
 	// The controller learns of it.
 	void SetTransparent(bool inTransparent);
@@ -171,6 +175,8 @@ public:
 	int32_t GetDefaultRowHeight() const { return int32_t(GetDefaultRowHeightPixels()); }
 	// The default height, which the row heights take too.
 	void SetRowHeight(int32_t inHeight);
+	// The rows' height in pixels (VGridDynamicHeight::kPixels) or lines, the unit kept.
+	void SetRowHeightInUnit(int32_t inHeight, int32_t inUnit);
 	// The rows' vertical geometry; with heights of their own, rows are placed by it.
 	VGridRowsHeights& GetRowsHeights() const { return *fRowsHeights; }
 	// The cell under the pointer in the cells or footers; (0, 0) for none.
@@ -229,6 +235,13 @@ public:
 	double IScrollable_GetStep(ulmo::sLONG inSpeed) const override;
 	void IScrollable_GetBounds(ulmo::VRect& outRect) const override;
 	void IScrollable_DoScroll(const ulmo::VMouseEvent* inEvent, double inDX, double inDY) override;
+
+	// --- The older binary record: the column count it announces (the columns follow in
+	// chunks of their own), row height, headers, scroll bars, sorting, selection, grid lines
+	// and colours; while bytes are left moveable rows, the three row style arrays, fixed
+	// columns and the style byte, after which a "GFON" and a "GCLR" chunk may follow. The
+	// first stream error.
+	[[nodiscard]] int32_t ReadLegacyRecord(IFFContext& ioContext, int32_t& outColumnCount);
 
 	// --- Value bag (the "view" element of a list box's description).
 	void LoadFromBag(const ulmo::VValueBag& inBag);

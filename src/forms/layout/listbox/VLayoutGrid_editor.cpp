@@ -1,0 +1,785 @@
+// The list box in the form editor: a new list box's defaults, the conversion of a scrollable
+// area, column insertion, duplication, moves and deletion, the property list's answers and
+// edits, and the context menu's items.
+
+#include "forms/layout/listbox/VLayoutGrid.h"
+
+#include "forms/layout/VLayoutDocument.h"
+#include "forms/layout/VUndoLayout.h"
+#include "forms/layout/VarObject.h"
+#include "forms/layout/VariableChecker.h"
+#include "forms/listbox/gridview/GridVariable.h"
+#include "forms/layout/listbox/VGridSubObject.h"
+#include "forms/listbox/cells/VGridColor.h"
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/model/VGridRowsHeights.h"
+#include "platform/base/VValueBag.h"
+#include "widgets/painters/VQzColor.h"
+
+#include <algorithm>
+#include <iterator>
+
+using namespace ulmo;
+
+namespace {
+
+// Grid lines of a new list box.
+constexpr uint32_t kNewGridLineRGB = 0xAAAAAA;
+
+VGridDynamicColor ColorOfRGB(uint32_t inRGB)
+{
+	return VGridDynamicColor(VColor::FromRGB(inRGB, 0xFF));
+}
+
+} // namespace
+
+// --- Conversion of a scrollable area
+
+VGridConversionSnapshot::VGridConversionSnapshot(const EditableObject& inArea)
+	: fFontNumber(-1)
+	, fFontName(inArea.GetFontSpec().fName)
+	, fFontSize(inArea.GetFontSpec().fSize)
+	, fFontFace(int16_t(inArea.GetFontSpec().fFace))
+	, fVariable(inArea.GetSourceName())
+	, fObjectName(inArea.GetName())
+	, fDisplayFormat(inArea.GetDisplayFormatText())
+	, fMethodNumber(inArea.GetMethodNumber())
+{
+}
+
+VLayoutGrid::VLayoutGrid(const LayoutObjectKind& inKind, const EditableObject& inArea)
+	: VLayoutFrame(inKind, inArea)
+{
+	InitFields();
+	MakeGridView();
+	VGridView* view = GetGridView();
+	const auto* variable = dynamic_cast<const VarObject*>(&inArea);
+	// A display-only area (an entry flag cleared) keeps its scroll bar and its mode.
+	const bool displayOnly = !inArea.GetEnterable();
+	fDrawScrollbarWhenLinked = !displayOnly;
+	fFromScrollArea = true;
+	fConversionSnapshot = std::make_unique<VGridConversionSnapshot>(inArea);
+	if (view) {
+		view->SetHScrollbarMode(0);
+		view->SetVScrollbarMode(0);
+		view->SetCellSelectionMode(kCellSelectionSingle);
+		VGridFont font;
+		view->GetFont(font);
+		font.SetName(inArea.GetFontSpec().fName);
+		if (inArea.GetFontSpec().fSize > 0)
+			font.SetSize(inArea.GetFontSpec().fSize);
+		const int32_t face = inArea.GetFontSpec().fFace;
+		font.SetBold((face & 1) != 0);
+		font.SetItalic((face & 2) != 0);
+		font.SetUnderline((face & 4) != 0);
+		view->ApplyFont(font, 0x3FF);
+		view->SetFocusable(false);
+		// The area's action: "gotoPage" before any "?".
+		if (variable) {
+			VString action = variable->GetActionName();
+			VIndex query = action.FindUniChar('?');
+			if (query > 0)
+				action.Truncate(query - 1);
+			view->SetGoToPage(action == VString("gotoPage"));
+		}
+	}
+	fSelectWithElement0 = true;
+	fExtendsSingleColumnVisible = true;
+	fDragColumn = true;
+	SyncColumnCount();
+	RebuildSubObjects(false);
+	FinishReading();
+}
+
+void VLayoutGrid::ApplyConversionSnapshot()
+{
+	std::unique_ptr<VGridConversionSnapshot> snapshot = std::move(fConversionSnapshot);
+	VGridView* view = GetGridView();
+	if (!snapshot || !view)
+		return;
+	fSuspendColumnSync = true;
+	view->InsertCols(1, 1);
+	fSuspendColumnSync = false;
+	VGridColumn* column = view->GetGridColumn(1);
+	column->SetScript(snapshot->fMethodNumber);
+	VGridFont font;
+	column->GetFont(font);
+	if (!snapshot->fFontName.IsEmpty())
+		font.SetName(snapshot->fFontName);
+	if (snapshot->fFontSize > 0)
+		font.SetSize(snapshot->fFontSize);
+	font.SetBold((snapshot->fFontFace & 1) != 0);
+	font.SetItalic((snapshot->fFontFace & 2) != 0);
+	font.SetUnderline((snapshot->fFontFace & 4) != 0);
+	column->ApplyFont(font, 0x3FF);
+	column->SetEnterable(false);
+	VGridDataArray* data = new VGridDataArray(snapshot->fVariable, kGridUnknownScope);
+	column->SetData(data);
+	data->Release();
+	VString name = snapshot->fObjectName;
+	name += VString("_Column1");
+	column->SetName(name);
+	SyncColumnCount();
+	RebuildSubObjects(false);
+}
+
+void VLayoutGrid::CompleteUpgrade(int32_t inFlags)
+{
+	fKeepSubObjectNames = (inFlags & 0x10) == 0;
+	ApplyConversionSnapshot();
+	if (fLegacyFootersPending && (inFlags & 0x10) != 0) {
+		for (int32_t i = 1; i <= fColumnCount; ++i) {
+			if (VGridSubObject* footer = FindSubObject(VGridSubObject::kFooter, i)) {
+				const VString name = footer->GetItemName();
+				footer->SetDefaults();
+				footer->SetItemName(name);
+			}
+		}
+		fKeepSubObjectNames = false;
+		RebuildSubObjects(false);
+		fLegacyFootersPending = false;
+	}
+	fKeepSubObjectNames = false;
+}
+
+// --- Undo
+
+namespace {
+
+// A change of the list box's columns or data kind: the descriptions before and after it.
+class VUndoListBoxDescriptionCmd : public VLayoutCommand {
+public:
+	explicit VUndoListBoxDescriptionCmd(VLayoutGrid& inGrid)
+		: fGrid(inGrid)
+		, fBefore(new VValueBag, false)
+	{
+		VString kind;
+		(void)fGrid.WriteDescription(*fBefore, kind);
+	}
+	void Undo(VLayoutDocument&) override
+	{
+		fAfter.Adopt(new VValueBag);
+		VString kind;
+		(void)fGrid.WriteDescription(*fAfter, kind);
+		fGrid.RestoreDescription(*fBefore);
+	}
+	void Redo(VLayoutDocument&) override
+	{
+		if (fAfter)
+			fGrid.RestoreDescription(*fAfter);
+	}
+
+private:
+	VLayoutGrid& fGrid;
+	VRefPtr<VValueBag> fBefore;
+	VRefPtr<VValueBag> fAfter;
+};
+
+class VUndoListBoxColumnsCountCmd : public VUndoListBoxDescriptionCmd {
+public:
+	using VUndoListBoxDescriptionCmd::VUndoListBoxDescriptionCmd;
+};
+
+class VUndoListboxDataKindCmd : public VUndoListBoxDescriptionCmd {
+public:
+	using VUndoListBoxDescriptionCmd::VUndoListBoxDescriptionCmd;
+};
+
+} // namespace
+
+void VLayoutGrid::RecordUndo(int32_t inAction)
+{
+	VLayoutDocument* document = GetDocument();
+	if (!document)
+		return;
+	if (inAction == 200)
+		(void)document->GetUndoManager().AddCommand(std::make_unique<VUndoListBoxColumnsCountCmd>(*this));
+	else if (inAction == 201)
+		(void)document->GetUndoManager().AddCommand(std::make_unique<VUndoListboxDataKindCmd>(*this));
+}
+
+void VLayoutGrid::RestoreDescription(const VValueBag& inBag)
+{
+	VGridView* view = GetGridView();
+	if (!view)
+		return;
+	fBuildingColumns = true;
+	if (view->GetColumnCount() > 0)
+		view->DelCols(1, view->GetColumnCount());
+	(void)ReadDescription(inBag);
+	fBuildingColumns = false;
+	SyncColumnCount();
+	RebuildSubObjects(false);
+	InvalidateContent();
+}
+
+// --- A new list box
+
+void VLayoutGrid::SetDefaults()
+{
+	VGridView* view = GetGridView();
+	fHighlightSetName = "$ListboxSet";
+	SetBorderStyle(6);
+	if (!view)
+		return;
+	view->ShowColHeaders(true);
+	view->ShowColFooters(false);
+	view->SetHScrollbarMode(1);
+	view->SetVScrollbarMode(1);
+	view->SetHorizontalLineColor(ColorOfRGB(kNewGridLineRGB));
+	view->SetVerticalLineColor(ColorOfRGB(kNewGridLineRGB));
+	if (view->GetColumnCount() > 0)
+		view->DelCols(1, view->GetColumnCount());
+	(void)InsertColumns(0, 1);
+}
+
+// --- Columns
+
+bool VLayoutGrid::InsertColumns(int32_t inAfter, int32_t inCount)
+{
+	VGridView* view = GetGridView();
+	if (!view || inCount <= 0)
+		return false;
+	const int32_t at = std::clamp(inAfter + 1, 1, view->GetColumnCount() + 1);
+	fSuspendColumnSync = true;
+	view->InsertCols(at, inCount);
+	fSuspendColumnSync = false;
+	// The new items' defaults, through sub-objects standing for them.
+	for (int32_t i = at; i < at + inCount; ++i)
+		for (int32_t kind : { VGridSubObject::kColumn, VGridSubObject::kHeader, VGridSubObject::kFooter })
+			NewGridSubObject(kind, GetDocument(), this, view, i)->SetDefaults();
+	SyncColumnCount();
+	RebuildSubObjects(false);
+	fCurrentColumn = at;
+	InvalidateContent();
+	return true;
+}
+
+bool VLayoutGrid::DuplicateColumn(int32_t inColumn)
+{
+	VGridView* view = GetGridView();
+	if (!view || !view->IsColumnIndexValid(inColumn))
+		return false;
+	fSuspendColumnSync = true;
+	view->InsertCols(inColumn, 1);
+	fSuspendColumnSync = false;
+	VGridColumn* source = view->GetGridColumn(inColumn + 1);
+	VGridColumn* copy = view->GetGridColumn(inColumn);
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	source->SaveToBag(*bag);
+	copy->LoadFromBag(*bag);
+	if (!copy->GetVisible())
+		view->SetColumnVisible(inColumn, fShowInvisibleColumns, false);
+	// The copy's column, header and footer are named anew.
+	copy->SetName(VString());
+	copy->GetHeader()->SetName(VString());
+	copy->GetFooter()->SetName(VString());
+	SyncColumnCount();
+	RebuildSubObjects(false);
+	fCurrentColumn = inColumn;
+	InvalidateContent();
+	return true;
+}
+
+bool VLayoutGrid::MoveColumn(int32_t inFrom, int32_t inTo)
+{
+	VGridView* view = GetGridView();
+	if (!view || !view->IsColumnIndexValid(inFrom) || !view->IsColumnIndexValid(inTo) || !view->MoveColumn(inFrom, inTo))
+		return false;
+	// The sub-objects follow their items.
+	SyncColumnCount();
+	RebuildSubObjects(false);
+	fCurrentColumn = inTo;
+	InvalidateContent();
+	return true;
+}
+
+bool VLayoutGrid::DeleteColumns(int32_t inColumn, int32_t inCount)
+{
+	VGridView* view = GetGridView();
+	if (!view || !view->IsColumnIndexValid(inColumn) || inCount <= 0)
+		return false;
+	view->DelCols(inColumn, inCount);
+	InvalidateContent();
+	return true;
+}
+
+// --- Properties
+
+int32_t VLayoutGrid::HasProperty(int32_t inNumber) const
+{
+	VGridView* view = GetGridView();
+	if (!view || IsEditingInPlace())
+		return 0;
+	if (inNumber == 408)
+		return 1;
+	// The list box's own properties, which the catalogue's list box kind does not list.
+	static constexpr int32_t kOwnProperties[] = { 431, 433, 434, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 457, 458, 459, 498, 526, 539, 545, 566, 567, 568, 569, 570 };
+	const bool own = std::find(std::begin(kOwnProperties), std::end(kOwnProperties), inNumber) != std::end(kOwnProperties);
+	const int32_t base = own ? 1 : VLayoutFrame::HasProperty(inNumber);
+	if (base != 1)
+		return base;
+	switch (inNumber) {
+	case 241: return fDataKind == kDataCollection ? 0 : 1;
+	case 244: return 0;
+	case 438: return view->HasVerticalLines() ? 1 : -1;
+	case 440: return view->HasHorizontalLines() ? 1 : -1;
+	case 442: case 443: return view->IsTransparent() ? -1 : 1;
+	case 445: case 446: case 447: case 539: case 545: case 615: return fDataKind == kDataArrays ? 1 : -1;
+	case 449: return fDataKind == kDataNamedSelection ? 1 : -1;
+	case 450: return fDataKind == kDataTable || fDataKind == kDataNamedSelection ? 1 : -1;
+	case 457: case 458: case 459: return fDataKind >= kDataTable && fDataKind <= kDataCollection ? 1 : 0;
+	case 498: return fDataKind != kDataArrays || view->IsHierarchical() ? -1 : 1;
+	case 567: case 569: return view->IsColHeadersVisible() ? 1 : -1;
+	case 568: case 570: return view->IsColFootersVisible() ? 1 : -1;
+	default: return 1;
+	}
+}
+
+namespace {
+
+void SetLongValue(VLayoutPropertyValue& outValue, int32_t inValue) { outValue = VLayoutPropertyValue::Long(inValue); }
+
+void SetTextValue(VLayoutPropertyValue& outValue, const VString& inText)
+{
+	outValue = VLayoutPropertyValue();
+	outValue.fKind = VLayoutPropertyValue::kString;
+	outValue.fString = inText;
+}
+
+// A height with its unit: a number, then "p" (pixels) or "L" (lines); without a unit the
+// given one stays. False for a text that does not begin with a number.
+bool ParseHeightWithUnit(const VString& inText, int32_t& outHeight, int32_t& ioUnit)
+{
+	const std::string text = inText.ToUTF8();
+	size_t at = 0;
+	while (at < text.size() && text[at] == ' ')
+		++at;
+	size_t digits = at;
+	while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+		++digits;
+	if (digits == at || digits - at > 9)
+		return false;
+	outHeight = std::stoi(text.substr(at, digits - at));
+	while (digits < text.size() && text[digits] == ' ')
+		++digits;
+	if (digits < text.size()) {
+		const char unit = text[digits];
+		if (unit == 'p' || unit == 'P')
+			ioUnit = VGridDynamicHeight::kPixels;
+		else if (unit == 'l' || unit == 'L')
+			ioUnit = VGridDynamicHeight::kLines;
+		else
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
+void VLayoutGrid::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const
+{
+	VGridView* view = GetGridView();
+	if (!view) {
+		VLayoutFrame::GetProperty(inNumber, outValue);
+		return;
+	}
+	switch (inNumber) {
+	case 431: outValue = VLayoutPropertyValue::Boolean(view->IsSortable()); return;
+	case 433: {
+		const VGridDynamicHeight& height = view->GetRowsDynamicHeight();
+		const bool lines = height.GetUnit() == VGridDynamicHeight::kLines;
+		VString text;
+		text.AppendLong(height.GetHeight(height.GetUnit()));
+		text += VString(lines ? "L" : "p");
+		SetTextValue(outValue, text);
+		return;
+	}
+	case 434: SetLongValue(outValue, view->GetColumnCount()); return;
+	case 437: outValue = VLayoutPropertyValue::Boolean(view->HasVerticalLines()); return;
+	case 439: outValue = VLayoutPropertyValue::Boolean(view->HasHorizontalLines()); return;
+	case 441: outValue = VLayoutPropertyValue::Choice(fDataKind + 1); return;
+	case 449: SetTextValue(outValue, fSelectionName); return;
+	case 450: SetTextValue(outValue, fHighlightSetName); return;
+	case 448: SetLongValue(outValue, view->GetFixedColumnCount()); return;
+	case 498: outValue = VLayoutPropertyValue::Boolean(view->CanMoveRows()); return;
+	case 526: SetLongValue(outValue, fTableNumber); return;
+	case 566: SetLongValue(outValue, view->GetLockedColumnCount()); return;
+	case 442: case 443: {
+		VGridColor colors;
+		view->GetBackColor(colors);
+		const VColor& color = (inNumber == 442 ? colors.GetEvenColor() : colors.GetOddColor()).GetColor();
+		SetLongValue(outValue, int32_t((uint32_t(color.fRed) << 16) | (uint32_t(color.fGreen) << 8) | color.fBlue));
+		return;
+	}
+	case 444: {
+		const int32_t mode = view->GetCellSelectionMode();
+		outValue = VLayoutPropertyValue::Choice(mode == kCellSelectionNone ? 1 : mode == kCellSelectionMultiple ? 3 : 2);
+		return;
+	}
+	case 445: case 446: case 447: {
+		VString name;
+		if (auto* array = dynamic_cast<const VGridDataArray*>(view->GetStyleSources().Get(size_t(inNumber - 445))))
+			array->GetLevelName(name, 0);
+		SetTextValue(outValue, name);
+		return;
+	}
+	case 537: outValue = VLayoutPropertyValue::Choice(view->GetHScrollbarMode() == 2 ? 1 : view->GetHScrollbarMode() == 1 ? 2 : 3); return;
+	case 538: outValue = VLayoutPropertyValue::Choice(view->GetVScrollbarMode() == 2 ? 1 : view->GetVScrollbarMode() == 1 ? 2 : 3); return;
+	case 569: SetLongValue(outValue, int32_t(view->GetColHeaderHeight())); return;
+	case 570: SetLongValue(outValue, int32_t(view->GetColFooterHeight())); return;
+	case 567: SetLongValue(outValue, view->IsColHeadersVisible() ? 0 : 1); return;
+	case 568: SetLongValue(outValue, view->IsColFootersVisible() ? 0 : 1); return;
+	default: VLayoutFrame::GetProperty(inNumber, outValue); return;
+	}
+}
+
+bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh)
+{
+	outRelayout = false;
+	outRefresh = false;
+	VGridView* view = GetGridView();
+	if (!view)
+		return VLayoutFrame::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
+	auto both = [&] {
+		outRelayout = true;
+		outRefresh = true;
+		InvalidateContent();
+		return true;
+	};
+	switch (inNumber) {
+	case 431: view->SetSortable(ioValue.fBoolean || ioValue.fLong != 0); return true;
+	case 433: {
+		int32_t unit = view->GetRowsDynamicHeight().GetUnit();
+		int32_t height = 0;
+		if (!ParseHeightWithUnit(ioValue.fString, height, unit))
+			return false;
+		view->SetRowHeightInUnit(std::clamp(height, 1, 32767), unit);
+		return both();
+	}
+	case 434: {
+		RecordUndo(200);
+		const int32_t count = std::max(0, ioValue.fLong);
+		if (count > fColumnCount)
+			(void)InsertColumns(fColumnCount, count - fColumnCount);
+		else if (count < fColumnCount)
+			(void)DeleteColumns(count + 1, fColumnCount - count);
+		return both();
+	}
+	case 437: view->SetVerticalLinesVisible(ioValue.fBoolean || ioValue.fLong != 0); return both();
+	case 439: view->SetHorizontalLinesVisible(ioValue.fBoolean || ioValue.fLong != 0); return both();
+	case 441: {
+		RecordUndo(201);
+		const int32_t kind = std::clamp(ioValue.fLong - 1, 0, 3);
+		fDataKind = kind;
+		if (kind == kDataCollection) {
+			SetVariable(VString(), kKindFromName);
+		} else {
+			fCollectionExpression.Clear();
+			fCurrentItemExpression.Clear();
+			fCurrentPositionExpression.Clear();
+			fSelectedItemsExpression.Clear();
+		}
+		return both();
+	}
+	case 448: view->SetFixedColumnCount(ioValue.fLong); return true;
+	case 442:
+	case 443: {
+		// A value above 0xFFFFFF whose low 24 bits are 1 is the automatic colour.
+		const uint32_t value = uint32_t(ioValue.fLong);
+		const VGridDynamicColor color = value > 0xFFFFFF && (value & 0xFFFFFF) == 1 ? VGridDynamicColor(VQzColor(kColorCodeAutomaticBackground, 0xFFFFFFFFu)) : VGridDynamicColor(VColor::FromRGB(value & 0xFFFFFF));
+		VGridColor colors;
+		view->GetBackColor(colors);
+		if (inNumber == 442)
+			colors.SetEvenColor(color);
+		else
+			colors.SetOddColor(color);
+		view->ApplyBackColor(colors, inNumber == 442 ? VGridColor::kCopyEven : VGridColor::kCopyOdd);
+		// The columns and footers take it too.
+		for (const auto& member : GetMembers()) {
+			auto* object = dynamic_cast<VGridSubObject*>(member.get());
+			if (!object || object->GetSubObjectKind() == VGridSubObject::kHeader)
+				continue;
+			const VQzColor qzColor(sWORD(color.GetCode()), color.GetColor());
+			if (inNumber == 442)
+				object->SetBackgroundColor(qzColor);
+			else
+				object->SetAlternateBackgroundColor(qzColor);
+		}
+		outRefresh = true;
+		InvalidateContent();
+		return true;
+	}
+	case 444: {
+		// Menu positions: 1 none, 3 multiple, any other single.
+		view->SetCellSelectionMode(ioValue.fLong == 1 ? kCellSelectionNone : ioValue.fLong == 3 ? kCellSelectionMultiple : kCellSelectionSingle);
+		return true;
+	}
+	case 445:
+	case 446:
+	case 447: {
+		VGridDataArray* array = ioValue.fString.IsEmpty() ? nullptr : new VGridDataArray(ioValue.fString, kGridUnknownScope);
+		view->GetStyleSources().Set(size_t(inNumber - 445), array);
+		if (array)
+			array->Release();
+		return true;
+	}
+	case 537:
+	case 538: {
+		// Menu positions: 1 shown when needed, 2 always, any other hidden.
+		const int32_t mode = ioValue.fLong == 1 ? 2 : ioValue.fLong == 2 ? 1 : 0;
+		if (inNumber == 537)
+			view->SetHScrollbarMode(mode);
+		else
+			view->SetVScrollbarMode(mode);
+		outRefresh = true;
+		InvalidateContent();
+		return true;
+	}
+	case 569: view->SetHeaderHeight(std::clamp(ioValue.fLong, 1, 32767)); return both();
+	case 570: view->SetFooterHeight(std::clamp(ioValue.fLong, 1, 32767)); return both();
+	case 449: fSelectionName = ioValue.fString; return true;
+	case 450: fHighlightSetName = ioValue.fString; return true;
+	case 498: view->SetMoveableRows(ioValue.fBoolean || ioValue.fLong != 0); return true;
+	case 526: {
+		const bool changed = fTableNumber != ioValue.fLong;
+		fTableNumber = ioValue.fLong;
+		if (changed)
+			both();
+		return true;
+	}
+	case 566:
+		view->SetLockedColumns(ioValue.fLong, true);
+		return both();
+	case 567: view->ShowColHeaders(ioValue.fLong == 0); return both();
+	case 568: view->ShowColFooters(ioValue.fLong == 0); return both();
+	default: return VLayoutFrame::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
+	}
+}
+
+// --- Variables
+
+namespace {
+
+int32_t ArrayTypeCode(int32_t inType)
+{
+	switch (inType) {
+	case 0: return 5;
+	case 1: return 21;
+	case 2: return 18;
+	case 4: return 17;
+	case 6: return 19;
+	case 7: return 22;
+	case 8: return 39;
+	default: return 16;
+	}
+}
+
+// The name of a source's first level and its scope; false for no named array.
+bool ArrayOf(const VGridData* inData, VString& outName, int32_t& outScope, int32_t& outType)
+{
+	const auto* array = dynamic_cast<const VGridDataArray*>(inData);
+	if (!array)
+		return false;
+	array->GetLevelNameWithoutPrefix(outName, 0);
+	outScope = array->GetLevelScope(0) == kGridInterprocessScope ? 2 : 1;
+	outType = array->GetDeclaredType();
+	return !outName.IsEmpty();
+}
+
+} // namespace
+
+bool VLayoutGrid::GetVariableInfo(int32_t inPart, int32_t inIndex, VString& outName, int32_t& outIsField, int32_t& outTypeCode, int32_t& outEntryReference) const
+{
+	outName.Clear();
+	outIsField = 1;
+	outTypeCode = 5;
+	outEntryReference = 0;
+	VGridView* view = GetGridView();
+	int32_t scope = 1, type = 0;
+	switch (inPart) {
+	case 0:
+		outName = GetVariable();
+		outIsField = GetVariableKind() == kInterprocessVariable ? 2 : 1;
+		outTypeCode = fDataKind != kDataArrays ? 9 : 22;
+		break;
+	case 1:
+		if (VGridColumn* column = view ? view->GetGridColumn(inIndex) : nullptr; column && ArrayOf(column->GetData(), outName, scope, type)) {
+			outIsField = scope;
+			outTypeCode = ArrayTypeCode(type);
+		}
+		break;
+	case 2:
+	case 3: {
+		VGridVariable* variable = nullptr;
+		if (inPart == 2 && view && view->GetGridHeader(inIndex))
+			variable = view->GetGridHeader(inIndex)->GetVariable();
+		else if (inPart == 3 && view && view->GetGridFooter(inIndex))
+			variable = view->GetGridFooter(inIndex)->GetVariable();
+		if (variable) {
+			variable->GetStoredName(outName);
+			outIsField = variable->GetScope() == kGridInterprocessScope ? 2 : 1;
+			outTypeCode = inPart == 2 ? 9 : view->GetGridFooter(inIndex)->GetFooterValueKind();
+		}
+		break;
+	}
+	case 4:
+	case 5:
+	case 6:
+	case 8:
+		if (view && ArrayOf(view->GetStyleSources().Get(inPart == 8 ? 4 : size_t(inPart - 4)), outName, scope, type)) {
+			outIsField = scope;
+			outTypeCode = inPart == 8 ? 5 : 16;
+		}
+		break;
+	case 9:
+		if (view && ArrayOf(view->GetRowsHeights().GetHeightsArray(), outName, scope, type)) {
+			outIsField = scope;
+			outTypeCode = 16;
+		}
+		break;
+	default:
+		break;
+	}
+	if (outName.GetLength() > 255)
+		outName.Truncate(255);
+	return !outName.IsEmpty();
+}
+
+bool VLayoutGrid::ReportVariables(void* inContext, VariableChecker& ioChecker) const
+{
+	auto report = [&](int32_t inPart, int32_t inIndex, bool inFlag) {
+		VString name;
+		int32_t field = 1, code = 5, reference = 0;
+		// A part without a name is passed only with entry properties, which these have none of.
+		if (!GetVariableInfo(inPart, inIndex, name, field, code, reference))
+			return true;
+		int32_t type = 0, kind = 0;
+		switch (code) {
+		case 1: case 8: case 9: type = 3; break;
+		case 3: case 10: type = 6; break;
+		case 16: type = 2; kind = 4; break;
+		case 17: type = 4; kind = 4; break;
+		case 18: case 21: type = 8; kind = 4; break;
+		case 19: type = 6; kind = 4; break;
+		case 22: type = 7; kind = 4; break;
+		default: break;
+		}
+		if (!inFlag && code >= 16 && code <= 22)
+			type = 0;
+		return ioChecker.AddVariable(inContext, field == 2 ? 2 : 1, name, 0, 0, type, reference, GetName(), kind);
+	};
+	if (!report(0, 0, true))
+		return false;
+	for (int32_t i = 1; i <= fColumnCount; ++i) {
+		for (int32_t part : { 2, 3, 7, 1 })
+			if (!report(part, i, false))
+				return false;
+	}
+	for (int32_t part : { 4, 5, 6, 8, 9 })
+		if (!report(part, 0, true))
+			return false;
+	return true;
+}
+
+std::vector<VString> VLayoutGrid::GetContextMenuItems() const
+{
+	std::vector<VString> items;
+	VGridView* view = GetGridView();
+	if (!view)
+		return items;
+	auto selected = [](const std::vector<bool>& inFlags, int32_t inIndex) { return inIndex >= 1 && size_t(inIndex) <= inFlags.size() && inFlags[size_t(inIndex - 1)]; };
+	auto count = [](const std::vector<bool>& inFlags) { return int32_t(std::count(inFlags.begin(), inFlags.end(), true)); };
+	const bool firstSelected = selected(fSelectedColumns, 1) || selected(fSelectedHeaders, 1);
+	const bool hierarchical = view->IsHierarchical();
+	const int32_t headers = count(fSelectedHeaders);
+	const int32_t footers = count(fSelectedFooters);
+	auto add = [&](const char* inID, bool inShown) {
+		if (inShown)
+			items.emplace_back(inID);
+	};
+	add("gridAddColumn", !(hierarchical && firstSelected));
+	add("gridAddColAfter", true);
+	add("gridAddColAtBegin", true);
+	add("gridAddColAtEnd", true);
+	add("gridDuplicateColumn", !(hierarchical && firstSelected));
+	add("gridDeleteColumn", !(hierarchical && firstSelected));
+	add(fShowInvisibleColumns ? "gridShowInvisibleCols*" : "gridShowInvisibleCols", true);
+	add("gridSetHierarchy", fDataKind == kDataArrays && !hierarchical && selected(fSelectedColumns, 1));
+	add("gridCancelHierarchy", fDataKind == kDataArrays && hierarchical && count(fSelectedColumns) == 1 && fCurrentColumn == 1);
+	add("gridMultiChooseCol", headers == 0);
+	add("gridSingleChooseForeCol", headers != 0);
+	add("gridChooseBackCol", headers == 0);
+	add("gridChooseAltBackCol", headers == 0 && footers == 0);
+	return items;
+}
+
+int32_t VLayoutGrid::MessageOfMenuItem(const VString& inItem)
+{
+	static constexpr std::pair<const char*, int32_t> kMessages[] = { { "gridAddColumn", 101 }, { "gridAddColAfter", 107 }, { "gridAddColAtBegin", 108 }, { "gridAddColAtEnd", 109 },
+		{ "gridDuplicateColumn", 102 }, { "gridDeleteColumn", 103 }, { "gridShowInvisibleCols", 104 }, { "gridSetHierarchy", 105 }, { "gridCancelHierarchy", 106 },
+		{ "gridSingleChooseForeCol", 110 }, { "gridChooseForeCol", 110 }, { "gridChooseBackCol", 111 }, { "gridChooseAltBackCol", 112 } };
+	for (const auto& [item, message] : kMessages)
+		if (inItem == VString(item))
+			return message;
+	return 0;
+}
+
+bool VLayoutGrid::ChooseContextMenuItem(const VString& inItem)
+{
+	const int32_t message = MessageOfMenuItem(inItem);
+	VGridView* view = GetGridView();
+	return message != 0 && view && view->DoFrameMessage(message);
+}
+
+int32_t VLayoutGrid::FrameMessage(int32_t inMessage)
+{
+	VGridView* view = GetGridView();
+	if (!view)
+		return kGridAnswerNotHandled;
+	const int32_t current = std::clamp(fCurrentColumn, 1, std::max(1, fColumnCount));
+	auto selectOnly = [&](int32_t inColumn) {
+		for (std::vector<bool>* flags : { &fSelectedHeaders, &fSelectedFooters, &fSelectedColumns })
+			flags->assign(size_t(fColumnCount), false);
+		SelectColumn(inColumn, true);
+	};
+	switch (inMessage) {
+	case 101:
+		(void)InsertColumns(current - 1, 1);
+		selectOnly(current);
+		return kGridAnswerHandled;
+	case 102:
+		if (!DuplicateColumn(current))
+			return kGridAnswerRefused;
+		selectOnly(current);
+		return kGridAnswerHandled;
+	case 103:
+		return DeleteColumns(current, 1) ? kGridAnswerHandled : kGridAnswerRefused;
+	case 104:
+		fShowInvisibleColumns = !fShowInvisibleColumns;
+		for (int32_t i = 1; i <= fColumnCount; ++i)
+			if (!view->GetGridColumn(i)->GetVisible())
+				view->SetColumnVisible(i, fShowInvisibleColumns, false);
+		InvalidateContent();
+		return kGridAnswerHandled;
+	case 107:
+		(void)InsertColumns(current, 1);
+		selectOnly(current + 1);
+		return kGridAnswerHandled;
+	case 108:
+		(void)InsertColumns(0, 1);
+		selectOnly(1);
+		return kGridAnswerHandled;
+	case 109:
+		(void)InsertColumns(fColumnCount, 1);
+		selectOnly(fColumnCount);
+		return kGridAnswerHandled;
+	case 113:
+		view->SetQuickReportFeaturesEnabled(!view->AreQuickReportFeaturesEnabled());
+		return kGridAnswerHandled;
+	default:
+		return kGridAnswerNotHandled;
+	}
+}
