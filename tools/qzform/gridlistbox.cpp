@@ -12,7 +12,9 @@
 // shows it in the list box), the filler column, the column resizing mode, the locked pane's
 // width and the scroll position. --describe adds the list box's description ("description").
 // --png writes the form's window as it shows then, --calls prints its draw calls after the JSON
-// (one JSON object a line).
+// (one JSON object a line). --sql FILE QUERY loads the query's result on the SQLite database
+// FILE into the list box first (given again, the next result after it); --elements adds each
+// language column's array ("elements": its kind and elements) and the headers' "titles".
 
 #include "QzForm.h"
 
@@ -58,6 +60,8 @@ struct ListBoxOptions {
 	std::string fSaveSettings;
 	std::string fPNG;
 	bool fCalls = false;
+	std::vector<std::pair<std::string, std::string>> fQueries;
+	bool fElements = false;
 };
 
 // The list box's rectangle takes the size, its top left corner staying; the grid view follows.
@@ -70,7 +74,7 @@ void ResizeListBox(VFormGrid& ioListBox, int16_t inWidth, int16_t inHeight)
 	ioListBox.BoundsChanged();
 }
 
-ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe)
+ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe, bool inElements)
 {
 	ojson out;
 	out["class"] = inListBox.GetClassName();
@@ -131,6 +135,20 @@ ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe)
 	out["rowGeometry"] = rows;
 	if (grid)
 		out["contentHeight"] = grid->GetCVRowTop(grid->GetCellRowCount() + 1);
+	if (inElements) {
+		ojson elements = ojson::array();
+		for (int32_t i = 1;; ++i) {
+			ojson column = ColumnElementsToJSON(inListBox, i);
+			if (column.is_null())
+				break;
+			elements.push_back(column);
+		}
+		out["elements"] = elements;
+		ojson titles = ojson::array();
+		for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i)
+			titles.push_back(grid->GetGridHeader(i)->GetTitle().ToUTF8());
+		out["titles"] = titles;
+	}
 	if (inDescribe) {
 		VRefPtr<VJSONObject> description(new VJSONObject, false);
 		inListBox.GetDescriptionJSON(*description);
@@ -173,6 +191,11 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			options.fPNG = inArgs[++i];
 		} else if (inArgs[i] == "--calls") {
 			options.fCalls = true;
+		} else if (inArgs[i] == "--sql" && i + 2 < inArgs.size()) {
+			options.fQueries.emplace_back(inArgs[i + 1], inArgs[i + 2]);
+			i += 2;
+		} else if (inArgs[i] == "--elements") {
+			options.fElements = true;
 		} else if (inArgs[i] == "--scroll" && i + 2 < inArgs.size()) {
 			options.fScroll = true;
 			options.fScrollX = number(i + 1);
@@ -210,6 +233,9 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			}
 			listBox->ReadSettingsJSON(*settings.GetObject());
 		}
+		for (const auto& [file, query] : options.fQueries)
+			if (LoadSQLResult(*listBox, file, query) != 0)
+				return 1;
 		if (options.fResize)
 			ResizeListBox(*listBox, options.fWidth, options.fHeight);
 		if (options.fScroll)
@@ -224,7 +250,7 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 				return 1;
 			}
 		}
-		outStream << ListBoxToJSON(*listBox, options.fDescribe).dump(1, '\t') << std::endl;
+		outStream << ListBoxToJSON(*listBox, options.fDescribe, options.fElements).dump(1, '\t') << std::endl;
 		return 0;
 	}, options.fPNG, options.fCalls ? &outStream : nullptr);
 }

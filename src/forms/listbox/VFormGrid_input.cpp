@@ -287,6 +287,13 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn,
 				changed = ClickRow(inRow, kGridClickPlain, true, true);
 			if (fCurrentDisplayRow > 0)
 				(void)RevealCell(fCurrentDisplayRow, false, 0);
+			// A drag ends the press: no click, the selection change still told.
+			if (TrackCellDrag(inColumn, inRow, inEvent)) {
+				Invalidate();
+				if (changed)
+					RaiseSelectionChange();
+				return kGridAnswerHandled;
+			}
 			if ((wasSelected || fSingleClickEdit) && (!wasEditing || fSingleClickEdit || inRow == editedRow) && accepts) {
 				fArmedTicks = GridClickClockSlot().Get().GetTicks();
 				grid->SetPendingActions(kGridPendingCellEdit);

@@ -152,6 +152,9 @@ public:
 	VGridVariable* GetLevelVariable(int32_t inLevel) const;
 	// Retains the variable.
 	void AddLevel(VGridVariable* inVariable);
+	// Index (from 0) inside the levels: that level removed and, for a name, a new level of
+	// that name and scope put there; past the levels a new last level of that name and scope.
+	void ReplaceLevel(const ulmo::VString& inName, uint8_t inScope, int32_t inIndex);
 	void AddFirstLevelOf(const VGridDataArray& inOther);
 	void ClearLevels();
 	// The largest element count of the levels' arrays (-1 without levels), or the smallest

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""qzform run: rows of array list boxes dragged with the mouse (press, moves past the drag
+threshold, release). Row 2 dropped on the lower half of row 5 is at 5 in every array, selected,
+with one onRowMove and the last row move 2 to 5; dropped on the lower half of row 2, the upper
+half of row 3 or below the last row, nothing moves and no onRowMove comes; row 2 dropped on the
+lower half of the last row goes last. A hierarchical list box starts no row drag. Over another
+list box that takes drops, the row is an ordinary drop: that box's onDragOver and onDrop, no
+row moved in either.
+
+  qzform_listbox_drag_checks.py QZFORM FIXTURES
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+QZFORM, FIXTURES = sys.argv[1], sys.argv[2]
+FORM = os.path.join(FIXTURES, "drag.json")
+VALUES = os.path.join(FIXTURES, "drag-values.json")
+failures = 0
+NAMES = ["r1", "r2", "r3", "r4", "r5", "r6"]
+
+
+# Rows 20 high below a header of 20, list boxes at x 10 (lb), 220 (other), 430 (tree), y 10.
+def point(left, row, fraction):
+	return [left + 50, 10 + 20 + (row - 1) * 20 + int(20 * fraction)]
+
+
+def drag(left, from_row, to_left, to_row, fraction):
+	start = point(left, from_row, 0.5)
+	end = point(to_left, to_row, fraction)
+	middle = [(start[0] + end[0]) // 2, (start[1] + end[1]) // 2]
+	return [{"drag": [start, [start[0], start[1] + 6], middle, end]}]
+
+
+def check(label, actual, expected):
+	global failures
+	if actual != expected:
+		print(f"FAIL {label}: {actual!r}, expected {expected!r}")
+		failures += 1
+
+
+def run(steps):
+	with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as script:
+		json.dump(steps, script)
+	try:
+		result = subprocess.run([QZFORM, "run", FORM, script.name, "--values", VALUES], capture_output=True, text=True)
+	finally:
+		os.unlink(script.name)
+	if result.returncode != 0:
+		print(f"FAIL qzform run {steps}: exit {result.returncode}: {result.stderr.strip()}")
+		sys.exit(1)
+	return json.loads(result.stdout.splitlines()[-1])
+
+
+def events_of(report, name):
+	return [e["event"] for e in report["events"] if e["object"] == name]
+
+
+moved = run(drag(10, 2, 10, 5, 0.75))
+lb = moved["listboxes"]["lb"]
+check("2 on the lower half of 5: names", lb["columns"][0], ["r1", "r3", "r4", "r5", "r2", "r6"])
+check("2 on the lower half of 5: numbers", lb["columns"][1], ["1", "3", "4", "5", "2", "6"])
+check("2 on the lower half of 5: events", [e for e in events_of(moved, "lb") if e != "onDragOver"], ["onRowMove"])
+check("2 on the lower half of 5: last move", lb["lastRowMove"], [2, 5])
+check("2 on the lower half of 5: selection", lb["selection"], [False, False, False, False, True, False])
+check("2 on the lower half of 5: selection array", lb["selectionArray"], [False, False, False, False, True, False])
+
+# Drops that leave the row where it is.
+for label, steps in [
+	("on the lower half of 2", drag(10, 2, 10, 2, 0.75)),
+	("on the upper half of 3", drag(10, 2, 10, 3, 0.25)),
+	("below the last row", drag(10, 2, 10, 8, 0.5)),
+]:
+	report = run(steps)
+	lb = report["listboxes"]["lb"]
+	check(f"{label}: names", lb["columns"][0], NAMES)
+	check(f"{label}: no onRowMove", "onRowMove" in events_of(report, "lb"), False)
+	check(f"{label}: last move", lb["lastRowMove"], [0, 0])
+
+last = run(drag(10, 2, 10, 6, 0.75))
+check("2 on the lower half of the last row", last["listboxes"]["lb"]["columns"][0], ["r1", "r3", "r4", "r5", "r6", "r2"])
+check("2 on the lower half of the last row: last move", last["listboxes"]["lb"]["lastRowMove"], [2, 6])
+
+# The hierarchical list box: rows g (break), a, b, h (break), c; no row drag starts.
+tree = run(drag(430, 2, 430, 5, 0.75))
+check("hierarchical: rows stay", tree["listboxes"]["tree"]["columns"][0], ["g", "g", "h"])
+check("hierarchical: no onRowMove", "onRowMove" in events_of(tree, "tree"), False)
+check("hierarchical: no drag over", "onDragOver" in events_of(tree, "tree"), False)
+
+# A row of lb over the other list box: an ordinary drop there.
+other = run(drag(10, 2, 220, 2, 0.75))
+check("over another list box: its events", [e for e in events_of(other, "other") if e in ("onDragOver", "onDrop")][-1:], ["onDrop"])
+check("over another list box: it had drag overs", "onDragOver" in events_of(other, "other"), True)
+check("over another list box: no row move there", "onRowMove" in events_of(other, "other"), False)
+check("over another list box: its rows", other["listboxes"]["other"]["columns"][0], ["o1", "o2", "o3"])
+check("over another list box: the dragged box's rows", other["listboxes"]["lb"]["columns"][0], NAMES)
+check("over another list box: no row move here", "onRowMove" in events_of(other, "lb"), False)
+
+print(f"{0 if failures else 1} passed, {failures} failed")
+sys.exit(1 if failures else 0)
