@@ -23,6 +23,9 @@
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VFormGrid_Array.h"
+#include "language/datasources/VDataSource_array.h"
+#include "values/LanguageValue.h"
+#include "forms/listbox/model/VGridRowsHeights.h"
 
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
@@ -84,10 +87,14 @@ ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe, bool inElements
 		ojson selection = ArrayDataToJSON(arrays->GetSelectionData());
 		if (!selection.is_null()) {
 			ojson elements = ojson::array();
+			// One read of the array for all its elements.
+			VDataSource_array array(arrays->GetSelectionData()->GetDataSource(0));
+			const bool booleans = array.GetValueKind(nullptr) == lkBooleanArray;
 			for (int32_t row = 1; row <= selection["size"].get<int32_t>(); ++row) {
-				bool value = false;
-				(void)arrays->GetSelectionData()->GetBooleanElement(row, value);
-				elements.push_back(value);
+				uBYTE value = 0;
+				if (booleans)
+					(void)array.GetElementBoolean(row, &value);
+				elements.push_back(value != 0);
 			}
 			selection["elements"] = elements;
 		}
@@ -130,8 +137,13 @@ ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe, bool inElements
 	out["visibleRowCapacity"] = grid ? grid->GetVisibleRowCapacity() : 0;
 	// The top and height of each row in the cells' content (a hidden row has no height).
 	ojson rows = ojson::array();
-	for (int32_t row = 1; grid && row <= grid->GetCellRowCount(); ++row)
-		rows.push_back({ grid->GetCVRowTop(row), grid->GetRowHeight(row) });
+	// Each top is the one before and its row's height, as the cell view sums them.
+	double top = grid ? grid->GetCVRowTop(1) : 0;
+	for (int32_t row = 1; grid && row <= grid->GetCellRowCount(); ++row) {
+		const double height = grid->GetRowHeight(row);
+		rows.push_back({ grid->GetRowsHeights().HasPerRowHeights() ? grid->GetCVRowTop(row) : top, height });
+		top += height;
+	}
 	out["rowGeometry"] = rows;
 	if (grid)
 		out["contentHeight"] = grid->GetCVRowTop(grid->GetCellRowCount() + 1);

@@ -104,6 +104,7 @@ int LoadSQLResult(VFormGrid& ioListBox, const std::string& inFile, const std::st
 	for (int32_t row = 1; (step = sqlite3_step(statement)) == SQLITE_ROW && row <= rows; ++row)
 		for (int column = 0; column < columns; ++column)
 			ioListBox.SetResultCell(column + 1, row, ColumnValue(statement, column), nullptr, true);
+	ioListBox.FlushResultArrays();
 	bool redrawn = false;
 	(void)ioListBox.SynchronizeWithData(redrawn, 0);
 	return 0;

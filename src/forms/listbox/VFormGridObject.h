@@ -23,6 +23,7 @@ class VQzPointer;
 class VDBQzTableProxy;
 class VFormObjectRef;
 class VDataSource;
+class VDataSource_array;
 class VGridColumn;
 class VGridCellValue;
 class VGridCheckBox;
@@ -360,6 +361,9 @@ public:
 	// elements); later values are converted to the array's kind, a text array taking their
 	// text, so no earlier row of the result is lost. The value is deleted with inDeleteValue.
 	void SetResultCell(int32_t inColumn, int32_t inRow, ulmo::VValueSingle* inValue, const VFormObjectRef* inRef, bool inDeleteValue);
+	// The arrays the result's values went into written back to their variables: done by the
+	// next result, the refresh pass and the list box's end, and by the loader once it is done.
+	void FlushResultArrays();
 	// The array a language column shows; null when it shows none.
 	virtual VDataSource* GetColumnArraySource(int32_t) const { return nullptr; }
 
@@ -574,6 +578,7 @@ private:
 	// The drop of the own row waiting for the drag's end.
 	ulmo::VRefPtr<ulmo::VDragAndDrop> fPendingRowDrop;
 	ulmo::VMouseEvent fPendingRowDropEvent;
-	// The arrays that took a value of the result being loaded.
-	std::vector<VDataSource*> fResultFilledArrays;
+	// The arrays a result's values go into, kept open while it loads (each with whether it
+	// took a value of the result).
+	std::vector<std::pair<std::unique_ptr<VDataSource_array>, bool>> fResultArrays;
 };

@@ -86,7 +86,7 @@ bool VFormGrid::SetResultColumnsAndRows(int32_t inColumns, int32_t inRows, const
 		return false;
 	const int32_t wanted = std::max(0, inColumns);
 	const int32_t rows = std::max(0, inRows);
-	fResultFilledArrays.clear();
+	FlushResultArrays();
 	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
 		grid->SetColumnVisible(i, true, false);
 	const int32_t gridColumns = grid->GetColumnCount();
@@ -161,16 +161,21 @@ void VFormGrid::SetResultCell(int32_t inColumn, int32_t inRow, VValueSingle* inV
 	VDataSource* source = GetColumnArraySource(inColumn);
 	if (!source)
 		return;
-	VDataSource_array array(source);
+	// The column's array stays open while the result loads: one read of it, one write back.
+	auto kept = std::find_if(fResultArrays.begin(), fResultArrays.end(), [&](const auto& inKept) { return inKept.first->GetDataSource() == source; });
+	if (kept == fResultArrays.end()) {
+		fResultArrays.emplace_back(std::make_unique<VDataSource_array>(source), false);
+		kept = fResultArrays.end() - 1;
+	}
+	VDataSource_array& array = *kept->first;
 	if (!array.IsArray() || !array.IsValidIndex(inRow))
 		return;
 	if (!inValue || inValue->IsNull()) {
-		if (array.ResetElement(inRow) == kDsOK)
-			(void)array.Flush();
+		(void)array.ResetElement(inRow);
 		return;
 	}
 	// Only the first value of the result an array takes may change the array's kind.
-	const bool filled = std::find(fResultFilledArrays.begin(), fResultFilledArrays.end(), source) != fResultFilledArrays.end();
+	const bool filled = kept->second;
 	const auto remake = [&](uBYTE inArrayKind) {
 		if (filled)
 			return false;
@@ -219,8 +224,15 @@ void VFormGrid::SetResultCell(int32_t inColumn, int32_t inRow, VValueSingle* inV
 			}
 		}
 	}
-	if (stored && array.Flush() == kDsOK && !filled)
-		fResultFilledArrays.push_back(source);
+	if (stored)
+		kept->second = true;
+}
+
+void VFormGrid::FlushResultArrays()
+{
+	for (auto& kept : fResultArrays)
+		(void)kept.first->Flush();
+	fResultArrays.clear();
 }
 
 VDataSource* VFormGrid_Array::GetColumnArraySource(int32_t inColumn) const
