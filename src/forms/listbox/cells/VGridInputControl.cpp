@@ -5,6 +5,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VFrame.h"
 #include "platform/panes/VPaneEvent.h"
+#include "forms/listbox/cells/VGridInputMSContextMenu.h"
 #include "platform/panes/VStyledTextEditView.h"
 
 #include <algorithm>
@@ -98,6 +99,15 @@ VGridInputTextBox::~VGridInputTextBox()
 {
 	// The view lets go of its delegate before the delegate goes.
 	fEditView->SetFilterDelegate(nullptr);
+}
+
+void VGridInputTextBox::SetStyled(bool inStyled)
+{
+	fEditView->SetProperty(VStyledTextEditView::kPropertyStyled, inStyled);
+	if (!inStyled)
+		fContextMenu.reset();
+	else if (!fContextMenu)
+		fContextMenu = std::make_unique<VGridInputMSContextMenu>(fEditView.get());
 }
 
 void VGridInputTextBox::SetEditValue(const VGridCellValue& inValue, const VGridFormat&, int32_t inStart, int32_t inEnd)
