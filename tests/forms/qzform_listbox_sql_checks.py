@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """qzform listbox --sql: a query's result loaded into an array list box of two columns. Four
 result columns add two columns named from "sql_column" and "sql_header" by position (a name the
-form holds already taking the next free number), titled from the result, their arrays equal to
+form holds already taking the stem's next free number), titled from the result, their arrays equal to
 what `sqlite3 -json` prints; a one-column result then hides the other columns and sizes every
 array to its rows; a column mixing a text, a real and NULL keeps all three rows; a column whose
 first value is a real becomes a real array; a PNG BLOB becomes a picture, other bytes stay a
@@ -72,9 +72,7 @@ with tempfile.TemporaryDirectory() as work:
 	columns = box["columns"]
 	check("four columns", len(columns), 4)
 	check("all shown", [c["visible"] for c in columns], [True] * 4)
-	# "sql_column4" is the name of a text object of the form: the stem's first free number
-	# from the form's counter is taken.
-	check("column names", [c["name"] for c in columns], ["colFirst", "colSecond", "sql_column3", "sql_column1"])
+	check("column names", [c["name"] for c in columns], ["colFirst", "colSecond", "sql_column3", "sql_column4"])
 	check("header names", [c["header"] for c in columns], ["hFirst", "hSecond", "sql_header3", "sql_header4"])
 	check("footer names", [c["footer"][:10] for c in columns[2:]], ["sql_footer", "sql_footer"])
 	check("rows", box["rows"], 3)
@@ -85,6 +83,13 @@ with tempfile.TemporaryDirectory() as work:
 	# reals, and the new column's text array, which texts keep.
 	check("array kinds", [col["kind"] for col in box["elements"]], [34, 26, 14, 18])
 	check("titles", box["titles"], keys)
+
+	# Then six columns: two more, at 5 and 6; "sql_header6" is the name of a text object of the
+	# form, so that header takes the stem's first free number from the form's counter.
+	box = listbox(database, query, "SELECT a, b, c, d, a || d, b * 2 FROM t", vars_path=vars_path)
+	check("six columns: names", [c["name"] for c in box["columns"]][4:], ["sql_column5", "sql_column6"])
+	check("six columns: headers", [c["header"] for c in box["columns"]][4:], ["sql_header5", "sql_header1"])
+	check("six columns: the last array", box["elements"][5]["elements"], [2, 44, 666])
 
 	# The same list box then given one column: four columns, three hidden; every array sized
 	# to the second result's rows.
