@@ -5,6 +5,7 @@
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "values/VQzPointer.h"
 
 #include <utility>
 
