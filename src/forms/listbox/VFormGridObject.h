@@ -322,6 +322,10 @@ public:
 	void GetDragCell(int32_t& outRow, int32_t& outColumn) const { (void)GetDropCell(outRow, outColumn); }
 	virtual bool GetDropCell(int32_t& outRow, int32_t& outColumn) const;
 	int32_t GetDropIndicator() const { return fDropIndicator; }
+	// After the whole grid view, a drag's drop indicator in navy: an insertion band 2 pixels
+	// high over the top edge of the drop row (over the last row's bottom past the rows) for
+	// the own row, a frame around the drop row for any other drag.
+	int32_t PostDraw(const ulmo::VRegion& inRegion) override;
 	// The drop settings take drops, or the drag is the list box's own row move.
 	bool AcceptsDrop() const;
 	// The list box while it has a grid view.

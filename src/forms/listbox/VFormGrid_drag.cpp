@@ -314,6 +314,34 @@ void VFormGrid::DropMovedRow(VFormGrid& ioGrid, const VMouseEvent& inEvent, VDra
 	ioGrid.fDropIndicator = kGridDropNone;
 }
 
+int32_t VFormGrid::PostDraw(const VRegion&)
+{
+	VGridView* grid = GetGridView();
+	if (!grid || fDropIndicator == kGridDropNone || fDropRow < 1)
+		return kGridAnswerHandled;
+	constexpr VColor kIndicator = VColor::FromRGB(0x000080);
+	if (fDropIndicator == kGridDropRowMove) {
+		const int32_t rows = grid->GetCellRowCount();
+		VRect band;
+		if (grid->IsRowIndexValid(fDropRow)) {
+			const VRect row = grid->GetRowRect(fDropRow);
+			band = VRect::FromSize(row.fLeft, row.fTop - 1, row.GetWidth(), 2);
+		} else if (rows > 0) {
+			const VRect last = grid->GetRowRect(rows);
+			band = VRect::FromSize(last.fLeft, last.fBottom - 2, last.GetWidth(), 2);
+		}
+		if (!band.IsEmpty()) {
+			grid->SetFillColor(kIndicator);
+			grid->FillRect(band);
+			grid->SetFillColor(kWhiteColor);
+		}
+	} else if (grid->IsRowIndexValid(fDropRow)) {
+		grid->SetLineColor(kIndicator);
+		grid->FrameRect(grid->GetRowRect(fDropRow));
+	}
+	return kGridAnswerHandled;
+}
+
 // --- Moves by the language
 
 bool VFormGrid::MoveColumnByRef(int32_t inTarget, const VFormObjectRef* inRef)

@@ -25,6 +25,7 @@
 #include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VWindow.h"
 #include "platform/panes/cells/VCellScrolledView.h"
+#include "platform/paint/VGraphicContext.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ namespace {
 const char* const kForm = R"({"pages": [{"objects": {
 	"lb": {"type": "listbox", "left": 10, "top": 10, "width": 300, "height": 200,
 		"columns": [{"name": "c1", "width": 100, "styledText": true}, {"name": "c2", "width": 100}, {"name": "c3", "width": 80}]},
-	"other": {"type": "listbox", "left": 10, "top": 250, "width": 300, "height": 200, "columns": [{"name": "o1", "width": 100}]}}}]})";
+	"other": {"type": "listbox", "dropping": "custom", "left": 10, "top": 250, "width": 300, "height": 200, "columns": [{"name": "o1", "width": 100}]}}}]})";
 
 class GridDragTest : public ::testing::Test {
 protected:
@@ -193,6 +194,51 @@ TEST_F(GridDragTest, AnotherDragsRowKindIsAnOrdinaryDrag)
 	int32_t row = 0, column = 0;
 	fGrid->GetDragCell(row, column);
 	EXPECT_EQ(std::make_pair(row, column), std::make_pair(-1, -1));
+}
+
+TEST_F(GridDragTest, ADragOverAListBoxThatTakesDropsFramesTheRowUnderThePointer)
+{
+	auto* other = dynamic_cast<VFormGrid_Array*>(fContext.FindReferencedFormObject("other"));
+	ASSERT_TRUE(other);
+	other->FinishLoading();
+	other->ApplyRowState({ 20, 3, 0 });
+	VGridView* grid = other->GetGridView();
+	VRefPtr<VSystemDragAndDrop> drag(new VSystemDragAndDrop(0), false);
+	VValueBag bag;
+	bag.SetVUUID("listbox_uuid", VUUID(true));
+	bag.SetLong("listbox_moved_row", 1);
+	drag->GetScrap()->PutBag(VString(kGridMovedRowKind), bag);
+	const VRect row = grid->GetRowRect(2);
+	VMouseEvent event;
+	event.fGlobal = grid->FrameToHwnd(VPoint{ row.fLeft + 20, row.fTop + row.GetHeight() * 0.75 });
+	sLONG effect = kDragEffectMove;
+	EXPECT_TRUE(other->DoCanAcceptDrag(event, drag.Get()));
+	other->DoDragEnter(event, drag.Get(), effect);
+	other->DoDragOver(event, drag.Get(), effect);
+	EXPECT_EQ(other->GetDropIndicator(), kGridDropFrame);
+	int32_t dropRow = 0, dropColumn = 0;
+	other->GetDragCell(dropRow, dropColumn);
+	// Another drag's row is not moved after the one under the pointer: the row itself.
+	EXPECT_EQ(std::make_pair(dropRow, dropColumn), std::make_pair(2, 1));
+	EXPECT_NE(effect, kDragEffectNone);
+	// The frame around that row, in navy, after the cells.
+	const auto navyCalls = [&] {
+		VRecordingGraphicContext context;
+		grid->Draw(context);
+		std::vector<std::pair<std::string, std::vector<double>>> calls;
+		for (const VDrawCall& call : context.GetCalls())
+			if (call.fColor == VColor::FromRGB(0x000080))
+				calls.emplace_back(call.fOperation, call.fArguments);
+		return calls;
+	};
+	const VRect framed = grid->FrameToHwnd(row);
+	const auto calls = navyCalls();
+	ASSERT_EQ(calls.size(), 1u);
+	EXPECT_EQ(calls[0].first, "FrameRect");
+	// A one-pixel line just inside the row's rectangle.
+	EXPECT_EQ(calls[0].second, (std::vector<double>{ framed.fLeft + 0.5, framed.fTop + 0.5, framed.fRight - 0.5, framed.fBottom - 0.5, 1 }));
+	other->DoDragLeave(event, drag.Get());
+	EXPECT_TRUE(navyCalls().empty());
 }
 
 TEST_F(GridDragTest, AContextClickInAStyledEditorShowsItsMenuOnly)
