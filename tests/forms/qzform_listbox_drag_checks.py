@@ -3,9 +3,10 @@
 threshold, release). Row 2 dropped on the lower half of row 5 is at 5 in every array, selected,
 with one onRowMove and the last row move 2 to 5; dropped on the lower half of row 2, the upper
 half of row 3 or below the last row, nothing moves and no onRowMove comes; row 2 dropped on the
-lower half of the last row goes last. A hierarchical list box starts no row drag. Over another
+lower half of the last row goes last; while over its rows the drag shows an insertion band
+at the drop row's top edge. A hierarchical list box starts no row drag. Over another
 list box that takes drops, the row is an ordinary drop: that box's onDragOver and onDrop, no
-row moved in either.
+row moved in either, and that box frames the row under the pointer.
 
   qzform_listbox_drag_checks.py QZFORM FIXTURES
 """
@@ -97,6 +98,26 @@ check("over another list box: no row move there", "onRowMove" in events_of(other
 check("over another list box: its rows", other["listboxes"]["other"]["columns"][0], ["o1", "o2", "o3"])
 check("over another list box: the dragged box's rows", other["listboxes"]["lb"]["columns"][0], NAMES)
 check("over another list box: no row move here", "onRowMove" in events_of(other, "lb"), False)
+
+# The window as the drag shows just before the release (the rows' tops 17 pixels below the
+# list box's, under the header): over the lower half of row 5, the insertion band straddles row
+# 6's top edge (y 127) in navy; over the other list box, a navy frame around its row 2 (its
+# top edge at y 47).
+def pixel(path, x, y):
+	out = subprocess.run(["convert", path, "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"], capture_output=True, text=True).stdout
+	return out.strip().splitlines()[-1].split()[2][:7].upper() if out.strip() else None
+
+
+with tempfile.TemporaryDirectory() as work:
+	for label, steps, x, y in [
+		("insertion band", drag(10, 2, 10, 5, 0.75), 60, 126),
+		("frame over the other list box", drag(10, 2, 220, 2, 0.75), 260, 47),
+	]:
+		path = os.path.join(work, "during.png")
+		steps[0]["drag"] = {"points": steps[0]["drag"], "capture": path}
+		run(steps)
+		check(f"{label}: navy while dragging", pixel(path, x, y), "#000080")
+		check(f"{label}: nothing navy half a row off", pixel(path, x, y + 10) == "#000080", False)
 
 print(f"{0 if failures else 1} passed, {failures} failed")
 sys.exit(1 if failures else 0)

@@ -31,6 +31,7 @@
 //   {"clickRow": ["NAME", ROW, "box"|"text"]}   a click on a row of a hierarchical list
 //   {"dragRow": ["NAME", FROM, TO]}             a row's text dragged onto another row's
 //   {"drag": [[X, Y], ..., [X, Y]]}             a press, moves through the points, a release
+//   {"drag": {"points": [...], "capture": PATH}} the same, the window written before the release
 // and prints one JSON object: "events" (object and event name, in order), "ending", "values"
 // (every control's value: a bound input's variable, another input's text; passwords left
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
@@ -793,18 +794,30 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 	} else if (verb == "drag") {
 		// A press at the first point, moves through the others (past the drag threshold) and
 		// the release at the last, played while a drag the press starts waits for input.
-		if (!argument.is_array() || argument.size() < 2)
-			throw UsageError("drag wants [[X, Y], ..., [X, Y]]");
+		// {"points": [...], "capture": "PATH"}: the window drawn and written just before the
+		// release, as the drag shows over its target.
+		const json& list = argument.is_object() ? argument.value("points", json()) : argument;
+		const std::string capture = argument.is_object() ? argument.value("capture", std::string()) : std::string();
+		if (!list.is_array() || list.size() < 2)
+			throw UsageError("drag wants [[X, Y], ..., [X, Y]] or {\"points\": [...], \"capture\": PATH}");
 		std::vector<VPoint> points;
-		for (const json& point : argument)
+		for (const json& point : list)
 			points.push_back(PointOf(ioForm, point));
+		bool captured = capture.empty();
 		size_t played = 1;
 		std::optional<StModalLoopIdle> modalIdle(std::in_place, [&] {
 			if (played > points.size())
 				return false;
 			if (played < points.size())
 				server.InjectMouseMoved(points[played]);
-			else
+			else if (!captured) {
+				// The last move has been taken: the window as it shows now, then the release.
+				captured = true;
+				ioForm.fHost->Redraw(true);
+				if (VWindowMgr::Get().WriteWindowPNG(ioForm.fWindow, VString(capture.c_str()), false) != VE_OK)
+					std::fprintf(stderr, "qzform: cannot write %s\n", capture.c_str());
+				return true;
+			} else
 				server.InjectMouseUp(points.back());
 			++played;
 			return true;
