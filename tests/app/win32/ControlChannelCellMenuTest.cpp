@@ -158,14 +158,14 @@ TEST_F(ControlChannelCellMenu, TheListingShowsTheMenuAndItsClicksStyleTheSelecti
 			styles = Listing();
 			ClickRow(styles.at(1).at(0));
 		} });
-	// Cut, Copy, Paste, a line, the font, then the style, size and two colour submenus.
+	// Cut, Copy, Paste, a line, then the font list, the style, size and two colour submenus.
 	ASSERT_EQ(first.size(), 1u);
 	ASSERT_EQ(first[0].size(), 9u);
 	EXPECT_TRUE(first[0][3].fSeparator);
 	std::vector<bool> submenus;
 	for (const Row& row : first[0])
 		submenus.push_back(row.fSubMenu);
-	EXPECT_EQ(submenus, (std::vector<bool>{ false, false, false, false, false, true, true, true, true }));
+	EXPECT_EQ(submenus, (std::vector<bool>{ false, false, false, false, true, true, true, true, true }));
 	for (size_t i : { 0, 1, 2, 4, 5, 6, 7, 8 })
 		EXPECT_FALSE(first[0][i].fText.empty()) << i;
 	// The style submenu opened: four styles, none checked on plain text.

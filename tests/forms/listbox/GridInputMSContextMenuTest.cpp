@@ -110,8 +110,10 @@ TEST_F(GridInputMSContextMenuTest, TheMenuIsBuiltOnceWithItsTitlesIdsAndValues)
 		sLONG fSubMenuID; // 0: none
 		sLONG fSubItems;
 	};
+	// The font item lists the system's fonts once shown.
+	const sLONG fonts = sLONG(VFont::GetFontNameListForContextualMenu().size());
 	for (const Item& c : std::initializer_list<Item>{ { 1, ":xliff:CommonMenuItemCut", 1, 0, 0 }, { 2, ":xliff:CommonMenuItemCopy", 2, 0, 0 },
-			 { 3, ":xliff:CommonMenuItemPaste", 3, 0, 0 }, { 5, ":xliff:AppCommonFont", 0, 0, 0 }, { 6, ":xliff:CommonStyle", 0, 5, 4 }, { 7, ":xliff:CommonSize", 0, 4, 18 },
+			 { 3, ":xliff:CommonMenuItemPaste", 3, 0, 0 }, { 5, ":xliff:AppCommonFont", 0, -1, fonts }, { 6, ":xliff:CommonStyle", 0, 5, 4 }, { 7, ":xliff:CommonSize", 0, 4, 18 },
 			 { 8, ":xliff:Color", 0, 7, 18 }, { 9, ":xliff:AppCommonBackgroundColor", 0, 9, 18 } }) {
 		VRefPtr<VTreeMenuItem> item = ItemAt(root, c.fPosition);
 		ASSERT_TRUE(item) << c.fTitle;
@@ -215,6 +217,30 @@ TEST_F(GridInputMSContextMenuTest, CutCopyAndPasteGoThroughTheClipboard)
 	EXPECT_EQ(WordStyle().fFontName.value_or(VString()).ToUTF8(), "DejaVu Serif");
 	fMenu.Apply(VGridInputMSContextMenu::kFontMenuID, 0, VString(), false, false, false, false);
 	EXPECT_EQ(WordStyle().fFontName.value_or(VString()).ToUTF8(), "DejaVu Serif");
+}
+
+TEST_F(GridInputMSContextMenuTest, TheFontItemListsTheSystemsFontsAndAChoiceSetsTheFont)
+{
+	const std::vector<VString> fonts = VFont::GetFontNameListForContextualMenu();
+	ASSERT_GE(fonts.size(), 2u) << "the machine has fonts";
+	std::vector<std::string> listed;
+	Script({ [] { ClickShown(0, 5); },
+		[&] {
+			const VMenu* shown = VContextualMenu::GetTracking()->GetOpenMenu(1);
+			for (sLONG i = 1; shown && i <= CountShownMenuItems(*shown); ++i)
+				listed.push_back(GetShownMenuItem(*shown, i)->GetTitle().ToUTF8());
+			ClickShown(1, 2);
+		} });
+	fMenu.ShowAndApply({ 100, 100 }, nullptr);
+	fModalIdle.reset();
+	ASSERT_EQ(listed.size(), fonts.size());
+	EXPECT_EQ(listed[1], fonts[1].ToUTF8());
+	EXPECT_EQ(WordStyle().fFontName.value_or(VString()).ToUTF8(), fonts[1].ToUTF8());
+	// The next showing checks the selection's font.
+	bool checked = false;
+	Script({ [] { ClickShown(0, 5); }, [&] { checked = GetShownMenuItem(*VContextualMenu::GetTracking()->GetOpenMenu(1), 2)->IsChecked(); } });
+	fMenu.ShowAndApply({ 100, 100 }, nullptr);
+	EXPECT_TRUE(checked);
 }
 
 TEST(GridInputTextBoxMenu, OnlyAStyledEditorHasTheMenu)
