@@ -190,6 +190,16 @@ TEST_F(ControlChannelCellMenu, TheListingShowsTheMenuAndItsClicksStyleTheSelecti
 	EXPECT_EQ(sizes[1].at(8).fText, "18");
 	EXPECT_EQ(fView->GetSelectionStyle().fFontSize.value_or(0), 18);
 	EXPECT_TRUE(fView->GetSelectionStyle().fBold.value_or(false));
+	// The entry ends: the element holds the styled span.
+	ASSERT_TRUE(fGrid->EndCellEdit(1, true, false, false, false));
+	VDataSource_array array(fGrid->GetGridView()->GetGridColumn(1)->GetData()->GetDataSource(0));
+	VString stored;
+	ASSERT_EQ(array.GetElementString(1, stored), 0);
+	const std::string span = stored.ToUTF8();
+	EXPECT_EQ(span.rfind("make this <span", 0), 0u) << span;
+	EXPECT_NE(span.find("bold</span>"), std::string::npos) << span;
+	EXPECT_NE(span.find("font-weight:bold"), std::string::npos) << span;
+	EXPECT_NE(span.find("18pt"), std::string::npos) << span;
 }
 
 TEST_F(ControlChannelCellMenu, TheLastColourOpensThePanelAndEscapeChangesNothing)

@@ -100,7 +100,8 @@ public:
 	void SetText(const ulmo::VString& inText) override;
 	ulmo::VString GetText() const override;
 	ulmo::VStyledTextEditView* GetEditView() const override { return fEditView.get(); }
-	// Styled text (a multistyle column's): runs over the text and the styles' context menu.
+	// Styled text (a multistyle column's): the value's span text shown with its styles, the
+	// edited value span text again, and the styles' context menu.
 	void SetStyled(bool inStyled);
 	VGridInputMSContextMenu* GetStyledTextMenu() override { return fContextMenu.get(); }
 	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inCell, bool inFocused) override;
