@@ -9,7 +9,7 @@ their colours (-1 a colour code); footer calculations read back as set, refused 
 kind with 18; rows inserted, deleted and selected with their arrays, row heights in pixels and
 lines, the automatic heights' limits; sorts that move every array and the selection along, a
 refused sort leaving the rows; the columns described in arrays; cell rectangles, the cell at a point and its description; row property arrays; the printing state; formula columns; the record list box's table and selection; and the neutral
-results of a designation that matches no list box.
+results of a designation that matches no list box; the last row a drag moved.
 
   listbox_commands_checks.py QZAPP QZFORM FIXTURE
 """
@@ -28,10 +28,10 @@ def check(condition, message):
 		failures.append(message)
 
 
-def log_of(work, app, button):
+def log_of(work, app, button, before=()):
 	script = os.path.join(work, "script.json")
 	with open(script, "w") as out:
-		json.dump([{"click": button}], out)
+		json.dump([*before, {"click": button}], out)
 	result = subprocess.run([QZFORM, "run", "--app", app, "--dialog", "Forms/Boxes.json", script], capture_output=True, text=True)
 	check(result.returncode == 0, f"{button}: run exited {result.returncode}: {result.stderr}")
 	lines = [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]
@@ -82,6 +82,13 @@ with tempfile.TemporaryDirectory() as work:
 	]:
 		got = log_of(work, app, button)
 		check(got == expected, f"{button}: {got!r}, expected {expected!r}")
+
+	# The last row move: none before a drag; row 2 dragged onto the lower half of row 4 (rows
+	# 20 high below a header of 20, the list box at (10, 10)) goes to 4.
+	got = log_of(work, app, "LastMove")
+	check(got == "0 0 N2 N4;", f"LastMove before a drag: {got!r}")
+	got = log_of(work, app, "LastMove", [{"drag": [[50, 60], [50, 66], [50, 85], [50, 105]]}])
+	check(got == "2 4 N3 N2;", f"LastMove after row 2 dragged to 4: {got!r}")
 
 	# Rows: the heights in pixels from lines follow (H + S) * n - S + 4, so the pixels of 1, 2
 	# and 3 lines step by the same H + S.

@@ -15,6 +15,7 @@ class VValueBag;
 class VDBLanguageContext;
 class VDBQzTableProxy;
 class VFormContext;
+class VFormGrid;
 class VGridData;
 class VQzDatabase;
 class VQzDatabase_application_impl;
@@ -79,6 +80,10 @@ int WithOpenForm(const std::string& inForm, const nlohmann::ordered_json& inArra
 // form editor holds it (design.cpp). inArgs from "design" on.
 int Design(const std::vector<std::string>& inArgs, std::ostream& outStream);
 // qzform listbox FORM.json NAME ...: a list box of the running form as JSON (gridlistbox.cpp).
+// --sql FILE QUERY loads a query's result into it first (sqlresult.cpp): 0 done, 1 when the
+// database, the query or the list box refused; --elements prints each column's array.
+int LoadSQLResult(VFormGrid& ioListBox, const std::string& inFile, const std::string& inQuery);
+nlohmann::ordered_json ColumnElementsToJSON(const VFormGrid& inListBox, int32_t inColumn);
 int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream);
 
 // The form's running objects drawn into a PNG (values written first), with the draw calls

@@ -12,7 +12,9 @@
 // shows it in the list box), the filler column, the column resizing mode, the locked pane's
 // width and the scroll position. --describe adds the list box's description ("description").
 // --png writes the form's window as it shows then, --calls prints its draw calls after the JSON
-// (one JSON object a line).
+// (one JSON object a line). --sql FILE QUERY loads the query's result on the SQLite database
+// FILE into the list box first (given again, the next result after it); --elements adds each
+// language column's array ("elements": its kind and elements) and the headers' "titles".
 
 #include "QzForm.h"
 
@@ -21,6 +23,9 @@
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VFormGrid_Array.h"
+#include "language/datasources/VDataSource_array.h"
+#include "values/LanguageValue.h"
+#include "forms/listbox/model/VGridRowsHeights.h"
 
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
@@ -58,6 +63,8 @@ struct ListBoxOptions {
 	std::string fSaveSettings;
 	std::string fPNG;
 	bool fCalls = false;
+	std::vector<std::pair<std::string, std::string>> fQueries;
+	bool fElements = false;
 };
 
 // The list box's rectangle takes the size, its top left corner staying; the grid view follows.
@@ -70,7 +77,7 @@ void ResizeListBox(VFormGrid& ioListBox, int16_t inWidth, int16_t inHeight)
 	ioListBox.BoundsChanged();
 }
 
-ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe)
+ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe, bool inElements)
 {
 	ojson out;
 	out["class"] = inListBox.GetClassName();
@@ -80,10 +87,14 @@ ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe)
 		ojson selection = ArrayDataToJSON(arrays->GetSelectionData());
 		if (!selection.is_null()) {
 			ojson elements = ojson::array();
+			// One read of the array for all its elements.
+			VDataSource_array array(arrays->GetSelectionData()->GetDataSource(0));
+			const bool booleans = array.GetValueKind(nullptr) == lkBooleanArray;
 			for (int32_t row = 1; row <= selection["size"].get<int32_t>(); ++row) {
-				bool value = false;
-				(void)arrays->GetSelectionData()->GetBooleanElement(row, value);
-				elements.push_back(value);
+				uBYTE value = 0;
+				if (booleans)
+					(void)array.GetElementBoolean(row, &value);
+				elements.push_back(value != 0);
 			}
 			selection["elements"] = elements;
 		}
@@ -126,11 +137,30 @@ ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe)
 	out["visibleRowCapacity"] = grid ? grid->GetVisibleRowCapacity() : 0;
 	// The top and height of each row in the cells' content (a hidden row has no height).
 	ojson rows = ojson::array();
-	for (int32_t row = 1; grid && row <= grid->GetCellRowCount(); ++row)
-		rows.push_back({ grid->GetCVRowTop(row), grid->GetRowHeight(row) });
+	// Each top is the one before and its row's height, as the cell view sums them.
+	double top = grid ? grid->GetCVRowTop(1) : 0;
+	for (int32_t row = 1; grid && row <= grid->GetCellRowCount(); ++row) {
+		const double height = grid->GetRowHeight(row);
+		rows.push_back({ grid->GetRowsHeights().HasPerRowHeights() ? grid->GetCVRowTop(row) : top, height });
+		top += height;
+	}
 	out["rowGeometry"] = rows;
 	if (grid)
 		out["contentHeight"] = grid->GetCVRowTop(grid->GetCellRowCount() + 1);
+	if (inElements) {
+		ojson elements = ojson::array();
+		for (int32_t i = 1;; ++i) {
+			ojson column = ColumnElementsToJSON(inListBox, i);
+			if (column.is_null())
+				break;
+			elements.push_back(column);
+		}
+		out["elements"] = elements;
+		ojson titles = ojson::array();
+		for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i)
+			titles.push_back(grid->GetGridHeader(i)->GetTitle().ToUTF8());
+		out["titles"] = titles;
+	}
 	if (inDescribe) {
 		VRefPtr<VJSONObject> description(new VJSONObject, false);
 		inListBox.GetDescriptionJSON(*description);
@@ -173,6 +203,11 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			options.fPNG = inArgs[++i];
 		} else if (inArgs[i] == "--calls") {
 			options.fCalls = true;
+		} else if (inArgs[i] == "--sql" && i + 2 < inArgs.size()) {
+			options.fQueries.emplace_back(inArgs[i + 1], inArgs[i + 2]);
+			i += 2;
+		} else if (inArgs[i] == "--elements") {
+			options.fElements = true;
 		} else if (inArgs[i] == "--scroll" && i + 2 < inArgs.size()) {
 			options.fScroll = true;
 			options.fScrollX = number(i + 1);
@@ -210,6 +245,9 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			}
 			listBox->ReadSettingsJSON(*settings.GetObject());
 		}
+		for (const auto& [file, query] : options.fQueries)
+			if (LoadSQLResult(*listBox, file, query) != 0)
+				return 1;
 		if (options.fResize)
 			ResizeListBox(*listBox, options.fWidth, options.fHeight);
 		if (options.fScroll)
@@ -224,7 +262,7 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 				return 1;
 			}
 		}
-		outStream << ListBoxToJSON(*listBox, options.fDescribe).dump(1, '\t') << std::endl;
+		outStream << ListBoxToJSON(*listBox, options.fDescribe, options.fElements).dump(1, '\t') << std::endl;
 		return 0;
 	}, options.fPNG, options.fCalls ? &outStream : nullptr);
 }

@@ -11,7 +11,8 @@
 //   qzform grid load VIEW.xml [--save OUT.xml] | qzform grid new [--save OUT.xml]   a list
 //                                           box's grid view as JSON (gridview.cpp)
 //   qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json]
-//                  [--size W H] [--scroll X Y] [--describe] [--png OUT.png] [--calls]   a list
+//                  [--size W H] [--scroll X Y] [--describe] [--png OUT.png] [--calls]
+//                  [--sql FILE QUERY] [--elements]   a list
 //                                           box of the form, opened with those arrays, as
 //                                           JSON, drawn (gridlistbox.cpp)
 //   qzform context --app APP.QzB [--table T] FORM [--page N] [--event CODE] [--at X,Y]
@@ -285,7 +286,7 @@ int main(int argc, char** argv)
 				throw qzform::UsageError("usage: qzform sheet OUT.png [--pdf OUT.pdf] [--calls]");
 			return qzform::Sheet(png, pdf, calls, std::cout);
 		}
-		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform grid cell JSON | qzform grid source [--array] [--structure S.QzB] TEXT | qzform design FORM.json (NAME | --new NAME) STEP... | qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json] [--size W H] [--scroll X Y] [--describe] [--png OUT.png] [--calls] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls] | qzform compile APP.QzB FORM | qzform copy APP.QzB FORM OUT | qzform layout LAYOUT.json APP.QzB FORM [--swap] | qzform layout --dump APP.QzB FORM");
+		throw qzform::UsageError("usage: qzform dump FORM.json [--project DIR] [--bags | --as-form] | qzform source METHOD EXPR [--write JSON] [--flags N] | qzform grid cell JSON | qzform grid source [--array] [--structure S.QzB] TEXT | qzform design FORM.json (NAME | --new NAME) STEP... | qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json] [--size W H] [--scroll X Y] [--describe] [--png OUT.png] [--calls] [--sql FILE QUERY] [--elements] | qzform convert TABLE VALUE | qzform sheet OUT.png [--pdf OUT.pdf] [--calls] | qzform compile APP.QzB FORM | qzform copy APP.QzB FORM OUT | qzform layout LAYOUT.json APP.QzB FORM [--swap] | qzform layout --dump APP.QzB FORM");
 	} catch (const qzform::UsageError& e) {
 		std::fprintf(stderr, "qzform: %s\n", e.what());
 		return 2;

@@ -30,13 +30,15 @@
 //   {"answer": true|false}                      the answer to the next question asked
 //   {"clickRow": ["NAME", ROW, "box"|"text"]}   a click on a row of a hierarchical list
 //   {"dragRow": ["NAME", FROM, TO]}             a row's text dragged onto another row's
+//   {"drag": [[X, Y], ..., [X, Y]]}             a press, moves through the points, a release
+//   {"drag": {"points": [...], "capture": PATH}} the same, the window written before the release
 // and prints one JSON object: "events" (object and event name, in order), "ending", "values"
 // (every control's value: a bound input's variable, another input's text; passwords left
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
 // dumpOrder's names), "clipboard", "page" (the current page) and "listboxes" (each list box's
 // selection by row, its selection array, its columns' cells as text, the edited cell and
-// its editor's text, the rows it hides, its break rows, its sort column and its row
-// arrays). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
+// its editor's text, the rows it hides, its break rows, its sort column, its row arrays and
+// its last row move). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
 // {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
 // and the final values and focus when N events came, the time is over or the window closed.
 
@@ -545,6 +547,14 @@ json TreeReports(RunningForm& ioForm)
 
 // An array list box as the user left it: its selection by row, each column's cells as text
 // and the cell being edited (null when none).
+// The list box's last row move, from and to.
+json LastRowMove(const VFormGrid& inGrid)
+{
+	int32_t from = 0, to = 0;
+	inGrid.GetLastMove(2, from, to, nullptr);
+	return json::array({ from, to });
+}
+
 json ListBoxState(VFormGrid& ioGrid)
 {
 	json selection = json::array();
@@ -605,7 +615,7 @@ json ListBoxState(VFormGrid& ioGrid)
 	const json editorText = ioGrid.GetCellEditor() ? json(ioGrid.GetCellEditor()->GetText().ToUTF8()) : json(nullptr);
 	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited }, { "editorText", editorText }, { "hiddenRows", hidden }, { "breakRows", breakRows },
 		{ "hierarchical", grid && grid->IsHierarchical() },
-		{ "sortColumn", ioGrid.GetSortColumn() }, { "rowArrays", rowArrays } };
+		{ "sortColumn", ioGrid.GetSortColumn() }, { "rowArrays", rowArrays }, { "lastRowMove", LastRowMove(ioGrid) } };
 }
 
 json Report(RunningForm& ioForm, const json& inOrders)
@@ -781,6 +791,45 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 			throw UsageError("clickRow wants [NAME, ROW] or [NAME, ROW, PART]");
 		VFormObject_Tree& tree = TreeOf(ioForm, argument[0]);
 		InjectClick(server, PointOfTreeRow(ioForm, tree, argument[1], argument.size() > 2 ? argument[2].get<std::string>() : std::string("text")));
+	} else if (verb == "drag") {
+		// A press at the first point, moves through the others (past the drag threshold) and
+		// the release at the last, played while a drag the press starts waits for input.
+		// {"points": [...], "capture": "PATH"}: the window drawn and written just before the
+		// release, as the drag shows over its target.
+		const json& list = argument.is_object() ? argument.value("points", json()) : argument;
+		const std::string capture = argument.is_object() ? argument.value("capture", std::string()) : std::string();
+		if (!list.is_array() || list.size() < 2)
+			throw UsageError("drag wants [[X, Y], ..., [X, Y]] or {\"points\": [...], \"capture\": PATH}");
+		std::vector<VPoint> points;
+		for (const json& point : list)
+			points.push_back(PointOf(ioForm, point));
+		bool captured = capture.empty();
+		size_t played = 1;
+		std::optional<StModalLoopIdle> modalIdle(std::in_place, [&] {
+			if (played > points.size())
+				return false;
+			if (played < points.size())
+				server.InjectMouseMoved(points[played]);
+			else if (!captured) {
+				// The last move has been taken: the window as it shows now, then the release.
+				captured = true;
+				ioForm.fHost->Redraw(true);
+				if (VWindowMgr::Get().WriteWindowPNG(ioForm.fWindow, VString(capture.c_str()), false) != VE_OK)
+					std::fprintf(stderr, "qzform: cannot write %s\n", capture.c_str());
+				return true;
+			} else
+				server.InjectMouseUp(points.back());
+			++played;
+			return true;
+		});
+		server.InjectMouseDown(points.front());
+		modalIdle.reset();
+		// A press that started no drag is released here.
+		if (played <= points.size()) {
+			for (; played < points.size(); ++played)
+				server.InjectMouseMoved(points[played]);
+			server.InjectMouseUp(points.back());
+		}
 	} else if (verb == "dragRow") {
 		if (!argument.is_array() || argument.size() != 3)
 			throw UsageError("dragRow wants [NAME, FROM, TO]");

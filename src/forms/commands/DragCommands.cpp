@@ -3,6 +3,7 @@
 // "onBeginDragOver" the picture the drag shows under the mouse (1272).
 
 #include "forms/context/VFormContext.h"
+#include "forms/listbox/VFormGridObject.h"
 #include "forms/objects/VDragContext.h"
 #include "forms/objects/VFormObject.h"
 #include "language/commands/CommandBodies.h"
@@ -29,7 +30,9 @@ void DragSourceGet(CommandCallBlock& ioBlock)
 {
 	VDragContext* drag = DropEventDragContext(ioBlock);
 	VFormObject* source = drag ? drag->GetSourceObject() : nullptr;
-	VRefPtr<VQzPointer> pointer(source ? source->GetDragSourcePointer() : nullptr, false);
+	// A list box answers by what its drag carries: the dragged column, or its own value.
+	auto* grid = dynamic_cast<VFormGrid*>(source);
+	VRefPtr<VQzPointer> pointer(grid && drag->GetScrap() ? grid->GetDragSourcePointer(*drag->GetScrap()) : source ? source->GetDragSourcePointer() : nullptr, false);
 	SetParamPointer(ioBlock, 1, pointer.Get());
 	SetParamLong(ioBlock, 2, source ? drag->GetSourceElement() : -1);
 	SetParamLong(ioBlock, 3, source ? drag->GetSourceProcess() : 0);

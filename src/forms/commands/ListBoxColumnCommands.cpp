@@ -269,11 +269,8 @@ void ListBoxColumnMove(CommandCallBlock& ioBlock)
 		VGridView* view = ioGrid.GetGridView();
 		if (item.fKind != 1 || !view)
 			return;
-		const int32_t target = std::clamp(position, 1, view->GetColumnCount());
-		if (view->MoveColumn(item.fColumn, target)) {
-			ioGrid.RecordColumnMove(item.fColumn, target);
+		if (ioGrid.MoveColumnByRef(position, &inRef))
 			ioGrid.RefreshView();
-		}
 	});
 }
 

@@ -10,6 +10,7 @@
 #include "database/access/VDBBaseContext.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
 #include "language/datasources/VDataSource_expression.h"
 #include "language/datasources/VDataSource_field.h"
 #include "language/datasources/VDataSource_null.h"
@@ -939,6 +940,7 @@ bool VFormGrid::IsColumnVisible(int32_t inColumn) const
 
 bool VFormGrid::FlushPendingOperations(bool inForce)
 {
+	FlushResultArrays();
 	if (!IsActivated())
 		return false;
 	bool redrawn = false;

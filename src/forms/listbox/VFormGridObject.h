@@ -9,14 +9,21 @@
 
 #include "forms/listbox/IGridViewController.h"
 #include "forms/objects/VFormFrame_Base.h"
+#include "platform/base/VUUID.h"
+#include "platform/panes/VDragAndDrop.h"
 
 #include <memory>
 #include <utility>
 #include <vector>
 
+namespace ulmo {
+class VValueSingle;
+}
+class VQzPointer;
 class VDBQzTableProxy;
 class VFormObjectRef;
 class VDataSource;
+class VDataSource_array;
 class VGridColumn;
 class VGridCellValue;
 class VGridCheckBox;
@@ -71,6 +78,19 @@ enum : int32_t {
 	kGridRowRemove = 2
 };
 
+// The list box's form event for a row the user dragged to another place.
+constexpr int32_t kFormEventRowMove = 34;
+// The drag kinds of a list box's own drags: the dragged column and the row dragged to move.
+// Private kinds: they never leave the process.
+constexpr const char* kGridDraggedColumnKind = "com.qz.private.listbox.extra_info";
+constexpr const char* kGridMovedRowKind = "com.qz.private.listbox.row";
+// How the drop target shows (dropIndicator): nothing, an insertion line for the list box's own
+// row, a frame around the drop row for any other drag.
+enum : int32_t {
+	kGridDropNone = 0,
+	kGridDropRowMove = 1,
+	kGridDropFrame = 2
+};
 // The list box's form event for a column's width change.
 constexpr int32_t kFormEventColumnResize = 33;
 // The list box's form event for a press in its footers.
@@ -92,6 +112,13 @@ enum : int32_t {
 constexpr uint32_t kGridPendingCellEdit = 8;
 // The standard action that selects the row of the form's page.
 constexpr int32_t kGridActionGotoPage = 15;
+
+// What a query result tells of its columns: the name of result column N (1-based).
+class IGridResultDescription {
+public:
+	virtual ~IGridResultDescription() = default;
+	virtual ulmo::VString GetResultColumnName(int32_t inColumn) const = 0;
+};
 
 class VFormGrid : public VFormFrame_Base, public IGridViewController {
 public:
@@ -279,6 +306,70 @@ public:
 	// Whether an object of the form, or a column, header or footer of one of its list boxes,
 	// bears the name.
 	bool IsItemNameTaken(const ulmo::VString& inName) const;
+
+	// --- Drags (VFormGrid_drag.cpp). Rows and columns here are the grid view's.
+	// The drag carries this list box's row drag, the one running now.
+	bool IsOwnRowDrag(ulmo::VDragAndDrop* inDrag) const;
+	bool DoCanAcceptDrag(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag) override;
+	void DoDragEnter(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
+	void DoDragOver(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
+	void DoDragLeave(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag) override;
+	void DoReceiveDrag(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
+	// "onDragOver" for the drop cell's column (for the list box without one), a drag context
+	// current with the drop cell; the method's answer. The context's action comes back.
+	int32_t DragOver(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioAction);
+	// The drop cell (-1 for none).
+	void GetDragCell(int32_t& outRow, int32_t& outColumn) const { (void)GetDropCell(outRow, outColumn); }
+	virtual bool GetDropCell(int32_t& outRow, int32_t& outColumn) const;
+	int32_t GetDropIndicator() const { return fDropIndicator; }
+	// After the whole grid view, a drag's drop indicator in navy: an insertion band 2 pixels
+	// high over the top edge of the drop row (over the last row's bottom past the rows) for
+	// the own row, a frame around the drop row for any other drag.
+	int32_t PostDraw(const ulmo::VRegion& inRegion) override;
+	// The drop settings take drops, or the drag is the list box's own row move.
+	bool AcceptsDrop() const;
+	// The list box while it has a grid view.
+	ulmo::IDropable* GetDropTarget();
+	ulmo::IDropable* GetDropableAt(int16_t inX, int16_t inY) override;
+	// What a drag from the list box carries: the dragged column's data when columns drag and
+	// the scrap names one that exists, else the list box's own (retained).
+	VQzPointer* GetDragSourcePointer(const ulmo::VScrap& inScrap) const;
+	using VFormObject::GetDragSourcePointer;
+	// The cell under the event's global point: the rows' panes first, then the header and
+	// footer bands (row -1 there); a row past the rows is -1. Whether a pane held the point.
+	bool FindDropCell(const ulmo::VMouseEvent& inEvent, int32_t& outRow, int32_t& outColumn) const;
+	// The row move of a drop of the list box's own row, once the drop is over: the dropped row
+	// goes where it was dropped (after the row for the lower half of a row), selected, the
+	// rows no longer sorted, "onRowMove" raised; the drop state is reset in every case.
+	static void DropMovedRow(VFormGrid& ioGrid, const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag);
+	// The first column the reference designates moved to the position (held within the
+	// columns) when it may go there; the sort column follows it. No event. Whether it moved.
+	bool MoveColumnByRef(int32_t inTarget, const VFormObjectRef* inRef);
+	// Kind 1 the last column move, 2 the last row move; 0 and 0 for another kind, a reference
+	// that does not designate the list box or no grid view.
+	void GetLastMove(int32_t inKind, int32_t& outFrom, int32_t& outTo, const VFormObjectRef* inRef) const;
+	// The cells of row from moved to row to in every array the rows show.
+	virtual void MoveRow(int32_t, int32_t) {}
+
+	// --- Query results (kinds/VFormGrid_result.cpp). Columns here are the language's: the
+	// levels of a hierarchical first column count as columns.
+	// Shapes the list box for a result of that many columns and rows: every column shown,
+	// columns the result lacks added ("sql_column" N, its header "sql_header" N and footer
+	// "sql_footer" N, names made unique; a text array, a long integer and a real variable),
+	// those beyond it hidden, every array sized to the rows and the headers titled by the
+	// description (may be null). False when the reference does not designate the list box.
+	bool SetResultColumnsAndRows(int32_t inColumns, int32_t inRows, const VFormObjectRef* inRef, const IGridResultDescription* inDescription);
+	// One value of the result into element inRow of the column's array; no value empties it.
+	// A BLOB holding a picture a codec reads is stored as that picture. The first value of
+	// the result an array takes may make it an array of its kind (an empty one, as many
+	// elements); later values are converted to the array's kind, a text array taking their
+	// text, so no earlier row of the result is lost. The value is deleted with inDeleteValue.
+	void SetResultCell(int32_t inColumn, int32_t inRow, ulmo::VValueSingle* inValue, const VFormObjectRef* inRef, bool inDeleteValue);
+	// The arrays the result's values went into written back to their variables: done by the
+	// next result, the refresh pass and the list box's end, and by the loader once it is done.
+	void FlushResultArrays();
+	// The array a language column shows; null when it shows none.
+	virtual VDataSource* GetColumnArraySource(int32_t) const { return nullptr; }
 
 	// --- What the kinds answer or override
 	// Scrolls the row into view (to the top with the flag); true when it scrolled.
@@ -480,4 +571,18 @@ private:
 	uint32_t fArmedTicks = 0;
 	int32_t fEventColumn = 0;
 	std::unique_ptr<VGridInputControl> fEditControl;
+	// Drags.
+	// A plain press on a cell may start a drag of its value and of its row; whether one ran.
+	bool TrackCellDrag(int32_t inColumn, int32_t inRow, const ulmo::VMouseEvent& inEvent);
+	std::unique_ptr<ulmo::VUUID> fDragId;
+	int32_t fDropRow = -1;
+	int32_t fDropColumn = -1;
+	int32_t fDropIndicator = kGridDropNone;
+	std::pair<int32_t, int32_t> fLastRowMove{ 0, 0 };
+	// The drop of the own row waiting for the drag's end.
+	ulmo::VRefPtr<ulmo::VDragAndDrop> fPendingRowDrop;
+	ulmo::VMouseEvent fPendingRowDropEvent;
+	// The arrays a result's values go into, kept open while it loads (each with whether it
+	// took a value of the result).
+	std::vector<std::pair<std::unique_ptr<VDataSource_array>, bool>> fResultArrays;
 };

@@ -3,6 +3,7 @@
 // editor's keys (Tab and Return between cells, Escape) and the storing of what was typed.
 
 #include "forms/listbox/VFormGridObject.h"
+#include "forms/listbox/cells/VGridInputMSContextMenu.h"
 
 #include "forms/context/VFormContext.h"
 #include "forms/listbox/GridClickClock.h"
@@ -215,6 +216,15 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn,
 		(void)SignalEvent(kFormEventClick);
 		return kGridAnswerHandled;
 	}
+	// A context click in a styled editor shows its menu of styles.
+	if (inEvent.fButton == VMouseButton::kRight && fEditControl && fEditColumn == inColumn && fEditRow == inRow)
+		if (VGridInputMSContextMenu* menu = fEditControl->GetStyledTextMenu()) {
+			VQzDatabase* host = nullptr;
+			(void)GetDatabase(host);
+			menu->ShowAndApply(inEvent.GetGlobalPos(), host);
+			Invalidate();
+			return kGridAnswerHandled;
+		}
 	// A value the column refuses keeps its editor open, and the press does nothing else.
 	const bool wasEditing = fEditColumn > 0;
 	const int32_t editedRow = fEditRow;
@@ -287,6 +297,13 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn,
 				changed = ClickRow(inRow, kGridClickPlain, true, true);
 			if (fCurrentDisplayRow > 0)
 				(void)RevealCell(fCurrentDisplayRow, false, 0);
+			// A drag ends the press: no click, the selection change still told.
+			if (TrackCellDrag(inColumn, inRow, inEvent)) {
+				Invalidate();
+				if (changed)
+					RaiseSelectionChange();
+				return kGridAnswerHandled;
+			}
 			if ((wasSelected || fSingleClickEdit) && (!wasEditing || fSingleClickEdit || inRow == editedRow) && accepts) {
 				fArmedTicks = GridClickClockSlot().Get().GetTicks();
 				grid->SetPendingActions(kGridPendingCellEdit);
@@ -360,6 +377,8 @@ bool VFormGrid::BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRe
 	VGridFont font;
 	column->GetFont(font);
 	auto editor = std::make_unique<VGridInputTextBox>(font.RetainFont());
+	if (const VGridFormat* format = column->GetCellDisplayer().GetFormat(); format && format->GetMultistyle())
+		editor->SetStyled(true);
 	VString filter;
 	value->GetEntryFilter(filter);
 	editor->SetEntryFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr, LanguageKindOfGridValueType(value->GetValueType()));

@@ -10,6 +10,10 @@
 class VTreeMenu;
 class VTreeMenuItem;
 
+// The menu id of a choice in the list of fonts a system font item shows: the chosen item is
+// then an item titled with the font's name, in a menu of that id.
+constexpr ulmo::sLONG kSystemFontMenuID = -1;
+
 class VTreeMenuContextualResults {
 public:
 	VTreeMenuContextualResults();

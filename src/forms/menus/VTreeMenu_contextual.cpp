@@ -34,6 +34,15 @@ VMenuItem* VTreeMenuItem::MakeVMenuItem(const VFont* inFont, const VQzLocalizati
 			title = resolved;
 	}
 	std::unique_ptr<VMenuItem> item;
+	// A system font item lists the system's fonts anew, the default one checked; a font
+	// chosen there comes back in a menu of id kSystemFontMenuID.
+	if (IsSystemFontItem()) {
+		VString defaultFont;
+		GetSystemFontDefault(defaultFont);
+		FillFontSubMenu(defaultFont);
+		if (VRefPtr<VTreeMenu> fonts(GetSubMenu(), false); fonts)
+			fonts->SetID(kSystemFontMenuID);
+	}
 	if (HasSubMenu()) {
 		item = std::make_unique<VMenuItem>(kMenuItemSubMenu, title);
 		if (VRefPtr<VTreeMenu> sub(GetSubMenu(), false); sub)

@@ -42,7 +42,6 @@ const CommandRow kUnwrittenRows[] = {
 	{ 782, &EmptyCommandBody, 0 }, { 785 }, { 786 }, { 787 }, { 788 }, { 789 }, { 790 }, { 791 },
 	{ 792 }, { 793 }, { 794 }, { 795 }, { 796 }, { 797 }, { 798 }, { 799 },
 	{ 826 },
-	{ 837 },
 	{ 845 }, { 846 }, { 847 }, { 849 }, { 850 }, { 887 }, { 888 }, { 889 }, { 900 }, { 901 },
 	{ 904 }, { 909, nullptr, kCommandPreemptive }, { 917 }, { 918 }, { 927, nullptr, kCommandPreemptive },
 	{ 937 }, { 939 }, { 956 }, { 958 }, { 975 }, { 976 }, { 987, nullptr, kCommandPreemptive }, { 988 },

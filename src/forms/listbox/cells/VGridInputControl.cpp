@@ -5,6 +5,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VFrame.h"
 #include "platform/panes/VPaneEvent.h"
+#include "forms/listbox/cells/VGridInputMSContextMenu.h"
 #include "platform/panes/VStyledTextEditView.h"
 
 #include <algorithm>
@@ -100,12 +101,23 @@ VGridInputTextBox::~VGridInputTextBox()
 	fEditView->SetFilterDelegate(nullptr);
 }
 
+void VGridInputTextBox::SetStyled(bool inStyled)
+{
+	fEditView->SetProperty(VStyledTextEditView::kPropertyStyled, inStyled);
+	if (!inStyled)
+		fContextMenu.reset();
+	else if (!fContextMenu)
+		fContextMenu = std::make_unique<VGridInputMSContextMenu>(fEditView.get());
+}
+
 void VGridInputTextBox::SetEditValue(const VGridCellValue& inValue, const VGridFormat&, int32_t inStart, int32_t inEnd)
 {
 	VString text;
 	if (!inValue.IsNull())
 		inValue.GetString(text);
-	fEditView->SetFilteredText(text, false);
+	// A styled editor shows the value's span text with its styles.
+	if (!fEditView->IsStyled() || !fEditView->SetSpanText(text))
+		fEditView->SetFilteredText(text, false);
 	const int32_t length = int32_t(fEditView->GetText().GetLength());
 	fEditView->SetSelection(std::clamp(inStart, 0, length), inEnd < 0 ? length : std::clamp(inEnd, 0, length));
 }
@@ -130,6 +142,11 @@ VGridCellValue* VGridInputTextBox::GetEditedValue()
 			value->SetReal(number);
 		else
 			value->SetLong(int32_t(std::clamp(std::trunc(number), -2147483648.0, 2147483647.0)));
+	} else if (fEditView->IsStyled()) {
+		// The styles set in the editor go with the text, as span text.
+		VString spanText;
+		fEditView->GetSpanText(spanText);
+		value->SetString(spanText);
 	} else
 		value->SetString(text);
 	return value.release();

@@ -19,6 +19,7 @@ struct VKeyEvent;
 } // namespace ulmo
 class VDBLanguageContext;
 class VGridFormat;
+class VGridInputMSContextMenu;
 class VQzTextFilterDelegate;
 
 // Key answers of cell controls and editors.
@@ -69,6 +70,8 @@ public:
 	virtual void SetText(const ulmo::VString& inText) = 0;
 	virtual ulmo::VString GetText() const = 0;
 	virtual ulmo::VStyledTextEditView* GetEditView() const { return nullptr; }
+	// The context menu of a styled editor; null for a plain one.
+	virtual VGridInputMSContextMenu* GetStyledTextMenu() { return nullptr; }
 	// Drawn over the cell's rectangle (window coordinates), with the caret when focused.
 	virtual void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inCell, bool inFocused) = 0;
 
@@ -97,6 +100,10 @@ public:
 	void SetText(const ulmo::VString& inText) override;
 	ulmo::VString GetText() const override;
 	ulmo::VStyledTextEditView* GetEditView() const override { return fEditView.get(); }
+	// Styled text (a multistyle column's): the value's span text shown with its styles, the
+	// edited value span text again, and the styles' context menu.
+	void SetStyled(bool inStyled);
+	VGridInputMSContextMenu* GetStyledTextMenu() override { return fContextMenu.get(); }
 	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inCell, bool inFocused) override;
 	// The text's rectangle in a cell: 2 pixels in from each side.
 	static ulmo::VRect GetTextRect(const ulmo::VRect& inCell);
@@ -104,5 +111,6 @@ public:
 private:
 	std::unique_ptr<ulmo::VStyledTextEditView> fEditView;
 	std::unique_ptr<VQzTextFilterDelegate> fFilter;
+	std::unique_ptr<VGridInputMSContextMenu> fContextMenu;
 	int32_t fCleanStamp = 0;
 };

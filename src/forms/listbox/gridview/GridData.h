@@ -153,6 +153,9 @@ public:
 	VGridVariable* GetLevelVariable(int32_t inLevel) const;
 	// Retains the variable.
 	void AddLevel(VGridVariable* inVariable);
+	// Index (from 0) inside the levels: that level removed and, for a name, a new level of
+	// that name and scope put there; past the levels a new last level of that name and scope.
+	void ReplaceLevel(const ulmo::VString& inName, uint8_t inScope, int32_t inIndex);
 	void AddFirstLevelOf(const VGridDataArray& inOther);
 	// The older record: a level's variable name and scope (1 or 2, another value 1), then,
 	// while bytes are left, its value kind (9 or more: 0) as the declared type.

@@ -118,6 +118,21 @@ void VGridDataArray::AddLevel(VGridVariable* inVariable)
 	fLevels.push_back(inVariable);
 }
 
+void VGridDataArray::ReplaceLevel(const VString& inName, uint8_t inScope, int32_t inIndex)
+{
+	if (inIndex < 0)
+		return;
+	if (size_t(inIndex) >= fLevels.size()) {
+		fLevels.push_back(new VGridVariable(inName, inScope));
+		return;
+	}
+	fLevels[size_t(inIndex)]->Release();
+	if (inName.IsEmpty())
+		fLevels.erase(fLevels.begin() + inIndex);
+	else
+		fLevels[size_t(inIndex)] = new VGridVariable(inName, inScope);
+}
+
 void VGridDataArray::AddFirstLevelOf(const VGridDataArray& inOther)
 {
 	if (!inOther.fLevels.empty())

@@ -53,6 +53,7 @@ VGridVariable::VGridVariable(const VGridVariable& inOther)
 	, fSource(inOther.fSource)
 	, fName(inOther.fName)
 	, fScope(inOther.fScope)
+	, fResult(inOther.fResult)
 {
 	if (fSource)
 		fSource->Retain();

@@ -58,6 +58,9 @@ public:
 	bool IsCurrent() const;
 	// The grid value type of the source's kind (of the undefined kind without a source).
 	virtual GridValueType GetValueType() const;
+	// Set on the variables a query result's columns were made with; a copy keeps it.
+	bool IsResultVariable() const { return fResult; }
+	void SetResultVariable(bool inResult) { fResult = inResult; }
 
 	void SaveToBag(ulmo::VValueBag& ioBag) const;
 	// The scope comes from the name's prefix.
@@ -71,4 +74,5 @@ private:
 	ulmo::VString fName;
 	uint8_t fScope = kGridProcessScope;
 	uint32_t fStamp = 0;
+	bool fResult = false;
 };

@@ -70,6 +70,13 @@ public:
 	// The style a cell shows: its column's when set, else the list box's; -255 without either.
 	int32_t GetCellStyle(int32_t inKind, int32_t inDisplayRow, int32_t inColumn) const override;
 
+	// Every column's arrays and row styles, the row control array and the list box's row styles
+	// move the element (the selection array stays); the current cell and each array's current
+	// element become the row's new place.
+	void MoveRow(int32_t inFrom, int32_t inTo) override;
+	// The levels of a hierarchical first column, then the other columns' arrays.
+	VDataSource* GetColumnArraySource(int32_t inColumn) const override;
+
 	// --- Hierarchical display (the first column's arrays: group levels, then the leaf).
 	bool IsHierarchicalDisplay() const;
 	// The break rows built again from the first column's group levels; the rows of collapsed
