@@ -1,18 +1,32 @@
 #include "forms/listbox/kinds/VFormGrid_Field.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/entry/RecordMessages.h"
 #include "forms/entry/saisierec.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VGridDataCache.h"
 #include "forms/listbox/kinds/VGridSelectionContext.h"
+#include "forms/listbox/kinds/VGridSetCache.h"
+#include "forms/listbox/kinds/VGridSetContext.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
+#include "database/access/NamedSets.h"
+#include "database/access/StructureAccess.h"
 #include "database/access/VDBTableContext.h"
+#include "database/access/VNamedSelection.h"
+#include "database/access/VNamedSet.h"
 #include "database/access/VSortLines.h"
+#include "language/datasources/VDataSource.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
+#include "platform/engine/CDBQzSelection.h"
+#include "platform/engine/DBQzErrors.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 
 #include <algorithm>
 #include <utility>
@@ -24,6 +38,8 @@ namespace {
 // The row made current by a click or a sort: loaded with its related one records, as a list
 // form's row is.
 constexpr sLONG kCurrentRowLoadMode = 2;
+// A record saved after one of its cells was written: as an entry saves it.
+constexpr sLONG kCellSaveMode = 2;
 // The description's data kind of a named selection source.
 constexpr sLONG kNamedSelectionDataKind = 2;
 
@@ -33,6 +49,22 @@ VString BagText(const VValueBag* inBag, const char* inName)
 	if (inBag)
 		(void)inBag->GetString(inName, text);
 	return text;
+}
+
+// The footer calculations the engine computes over a selection; the others keep their
+// variable's value.
+bool IsEngineFooterCalculation(int32_t inCode)
+{
+	switch (inCode) {
+		case 1: // sum
+		case 2: // average
+		case 3: // maximum
+		case 4: // minimum
+		case 8: // count
+			return true;
+		default:
+			return false;
+	}
 }
 
 } // namespace
@@ -53,6 +85,8 @@ VFormGrid_Field::VFormGrid_Field(VFormContext* inContext, MemHandle inDescriptio
 	fByName = root->GetLongOrDefault("data_kind", 0) == kNamedSelectionDataKind || (!hasTable && !fSelectionName.IsEmpty());
 	fTableNumber = database->GetLongOrDefault("table", -1);
 	fHighlightSet = BagText(database, "set_name");
+	fInputFormName = BagText(database, "inputform_name");
+	fDoubleClickActionName = BagText(database, "doubleclic_action_name");
 }
 
 VFormGrid_Field::~VFormGrid_Field() = default;
@@ -67,17 +101,51 @@ std::unique_ptr<VGridSelectionContext> VFormGrid_Field::MakeSelectionContext() c
 	return std::make_unique<VGridSelectionContext>(language, fTableNumber);
 }
 
+void VFormGrid_Field::GetDescriptionJSON(VJSONObject& ioJSON) const
+{
+	VFormGrid_Rows::GetDescriptionJSON(ioJSON);
+	const auto setText = [&](const char* inName, const VString& inText) { ioJSON.SetPropertyAsString(VString(inName), inText); };
+	setText("listboxType", VString(fByName ? "namedSelection" : "currentSelection"));
+	setText("doubleClickInRowAction", fDoubleClickActionName);
+	setText("detailForm", fInputFormName);
+	setText("selectionName", fSelectionName);
+	setText("highlightSet", fHighlightSet);
+	VString table;
+	VQzDatabase* database = GetContext() ? GetContext()->GetDatabase() : nullptr;
+	if (const VDBQzTableProxy* proxy = database && fTableNumber > 0 ? GetTableProxyOfDatabase(database, sWORD(fTableNumber)) : nullptr)
+		GetTableName(proxy, table);
+	setText("table", table);
+}
+
+std::unique_ptr<VGridSetContext> VFormGrid_Field::MakeSetContext(const VGridSelectionContext& inSelection) const
+{
+	if (fHighlightSet.IsEmpty() && inSelection.IsValid() && (!fOwnSet || fOwnSet->GetTableNumber() != inSelection.GetTableNumber()))
+		fOwnSet = VRefPtr<VNamedSet>(NewEmptyNamedSet(sWORD(inSelection.GetTableNumber()), VString()), false);
+	return std::make_unique<VGridSetContext>(inSelection.GetLanguageContext(), fHighlightSet, inSelection, fOwnSet.Get());
+}
+
 void VFormGrid_Field::SetTableSource(int32_t inKind, int32_t inTable, const VString& inSelectionName, const VString& inHighlightSet)
 {
 	fDataCache.reset();
+	fSetCache.reset();
 	fByName = inKind == 1;
 	fTableNumber = inTable;
 	fSelectionName = fByName ? inSelectionName : VString();
 	fHighlightSet = inHighlightSet;
 	fSelectionStamp = 0;
+	fSetStamp = 0;
 	fNamedPosition = 0;
 	fForceRefresh = true;
-	DeselectAllRows();
+	// A highlight set of another table cannot hold these rows: it goes.
+	VDBLanguageContext* language = GetContext() ? GetContext()->GetLanguageContext() : nullptr;
+	const std::unique_ptr<VGridSelectionContext> selection = MakeSelectionContext();
+	if (language && selection && !fHighlightSet.IsEmpty()) {
+		VRefPtr<VNamedSet> set(GetNamedSet(language, fHighlightSet), false);
+		if (set && set->GetTableNumber() != selection->GetTableNumber())
+			(void)ClearNamedSet(language, fHighlightSet);
+	}
+	if (!selection)
+		DeselectAllRows();
 	RefreshRows();
 }
 
@@ -218,7 +286,123 @@ int32_t VFormGrid_Field::PaneScrollDone(double, double)
 	if (fDataCache->GetRange(windowFirst, windowLast) > 0 && first >= windowFirst && last <= windowLast && !fDataCache->HasEmptyColumnCache())
 		return kGridAnswerHandled;
 	LoadWindowForRows(first, last, *selection);
+	const std::unique_ptr<VGridSetContext> set = MakeSetContext(*selection);
+	ReloadSetCache(*set, *selection, false);
 	return kGridAnswerHandled;
+}
+
+// --- Highlighted rows
+
+void VFormGrid_Field::ReloadSetCache(VGridSetContext& inSet, const VGridSelectionContext& inSelection, bool inClearFirst)
+{
+	if (!fSetCache)
+		fSetCache = std::make_unique<VGridSetCache>();
+	if (inClearFirst)
+		fSetCache->Empty();
+	int32_t first = 0;
+	int32_t last = 0;
+	if (fDataCache && fDataCache->GetRange(first, last) > 0)
+		fSetCache->LoadRange(first, last, inSet, inSelection);
+	else
+		fSetCache->Empty();
+}
+
+bool VFormGrid_Field::UpdateSetStamp(VGridSetContext& inSet)
+{
+	const uint32_t stamp = inSet.GetStamp();
+	const bool changed = stamp != fSetStamp || fSetCacheStale;
+	fSetStamp = stamp;
+	fSetCacheStale = false;
+	return changed;
+}
+
+void VFormGrid_Field::ClearSelection(bool inNotify)
+{
+	const std::unique_ptr<VGridSelectionContext> selection = MakeSelectionContext();
+	if (!selection) {
+		VFormGrid_Rows::ClearSelection(inNotify);
+		return;
+	}
+	const std::unique_ptr<VGridSetContext> set = MakeSetContext(*selection);
+	set->Clear();
+	if (fSetCache)
+		fSetCache->ClearAll();
+	(void)UpdateSetStamp(*set);
+	Invalidate();
+}
+
+void VFormGrid_Field::SelectRows(int32_t inFirst, int32_t inCount, int32_t inMode, bool inNotify)
+{
+	const std::unique_ptr<VGridSelectionContext> selection = MakeSelectionContext();
+	if (!selection) {
+		VFormGrid_Rows::SelectRows(inFirst, inCount, inMode, inNotify);
+		return;
+	}
+	const int32_t rows = GetRowCount();
+	const int32_t start = std::max(inFirst, 1);
+	if (start > rows || !selection->IsValid())
+		return;
+	const int32_t r0 = start - 1;
+	const int32_t count = std::min(inCount, rows + 1 - start);
+	const int32_t r1 = r0 + count - 1;
+	const std::unique_ptr<VGridSetContext> set = MakeSetContext(*selection);
+	// Rows chosen before the first refresh pass made the set are kept all the same.
+	(void)set->EnsureSet(true);
+	if (!fSetCache)
+		fSetCache = std::make_unique<VGridSetCache>();
+	switch (inMode) {
+		case kGridRowAdd:
+			for (int32_t row = r1; row >= r0; --row) {
+				set->Add(selection->RowToRecord(row));
+				fSetCache->SetRange(row, row, 1);
+			}
+			break;
+		case kGridRowRemove:
+			if (count == rows && r0 == 0) {
+				set->Clear();
+				fSetCache->ClearAll();
+				break;
+			}
+			for (int32_t row = r1; row >= r0; --row) {
+				set->Remove(selection->RowToRecord(row));
+				fSetCache->SetRange(row, row, 0);
+			}
+			break;
+		default:
+			set->Clear();
+			set->AddRange(r0, r1);
+			fSetCache->ClearAll();
+			fSetCache->SetRange(r0, r1, 1);
+			break;
+	}
+	(void)UpdateSetStamp(*set);
+	Invalidate();
+}
+
+bool VFormGrid_Field::IsRowSelected(int32_t inRow) const
+{
+	const std::unique_ptr<VGridSelectionContext> selection = MakeSelectionContext();
+	if (!selection)
+		return VFormGrid_Rows::IsRowSelected(inRow);
+	if (fSetCache && fSetCache->GetFirstRow() >= 0 && inRow - 1 >= fSetCache->GetFirstRow() && inRow - 1 < fSetCache->GetFirstRow() + fSetCache->GetCount())
+		return fSetCache->Get(inRow - 1) != 0;
+	if (inRow < 1 || inRow > GetRowCount())
+		return false;
+	return MakeSetContext(*selection)->Contains(selection->RowToRecord(inRow - 1));
+}
+
+int32_t VFormGrid_Field::CountSelectedRows() const
+{
+	const std::unique_ptr<VGridSelectionContext> selection = MakeSelectionContext();
+	if (!selection)
+		return VFormGrid_Rows::CountSelectedRows();
+	return selection->IsValid() ? MakeSetContext(*selection)->CountSelected() : 0;
+}
+
+int32_t VFormGrid_Field::GetSetWindow(int32_t& outFirst) const
+{
+	outFirst = fSetCache ? fSetCache->GetFirstRow() : -1;
+	return fSetCache ? fSetCache->GetCount() : 0;
 }
 
 // --- Refresh pass and current row
@@ -235,6 +419,9 @@ bool VFormGrid_Field::SynchronizeWithData(bool& outRedrawn, int32_t inExtra)
 		MakeDataCache();
 		++fReloadRequests;
 	}
+	if (!fSetCache)
+		fSetCache = std::make_unique<VGridSetCache>();
+	const std::unique_ptr<VGridSetContext> set = MakeSetContext(*selection);
 	const int32_t count = selection->IsValid() ? selection->GetRowCount() : 0;
 	const uint32_t stamp = selection->IsValid() ? selection->GetStamp() : 0;
 	bool sourceModified = std::exchange(fForceRefresh, false);
@@ -242,23 +429,48 @@ bool VFormGrid_Field::SynchronizeWithData(bool& outRedrawn, int32_t inExtra)
 		fSelectionStamp = stamp;
 		sourceModified = true;
 	}
-	if (sourceModified || count != GetRowCount()) {
+	sourceModified = sourceModified || count != GetRowCount();
+	bool setModified = UpdateSetStamp(*set);
+	if (sourceModified) {
+		int32_t editedColumn = 0;
+		int32_t editedRow = 0;
+		if (GetEditedCell(editedColumn, editedRow) && editedRow > count)
+			(void)CloseCellEditor(editedColumn, false, false, false);
 		SetRowCount(count);
-		// Another selection: its rows are not the ones highlighted.
-		DeselectAllRows();
-		sourceModified = true;
+		// Other rows: the highlight set is emptied, unless code changed it too.
+		if (!setModified && set->EnsureSet(true)) {
+			set->Clear();
+			fSetCache->ClearAll();
+			(void)UpdateSetStamp(*set);
+		}
 	}
-	if (!sourceModified && fReloadRequests < 1 && (count == 0 || !fDataCache->HasEmptyColumnCache()))
-		return false;
-	if (count > 0) {
-		fSuppressDisplayEvents = inExtra;
-		ReloadVisibleRows(*selection);
-		fSuppressDisplayEvents = 0;
-	} else {
-		fDataCache->Reset();
+	bool redrawAll = false;
+	if (fDataCache->HasSources() && (sourceModified || fReloadRequests > 0 || (count > 0 && fDataCache->HasEmptyColumnCache()))) {
+		if (count > 0) {
+			fSuppressDisplayEvents = inExtra;
+			ReloadVisibleRows(*selection);
+			fSuppressDisplayEvents = 0;
+		} else {
+			fDataCache->Reset();
+		}
+		ReloadSetCache(*set, *selection, true);
+		fReloadRequests = 0;
+		redrawAll = true;
+	} else if (setModified) {
+		// Only the highlighted records changed: their flags are read again, no row value.
+		fSetCache->ReloadAll(*set, *selection);
+		redrawAll = true;
 	}
-	fReloadRequests = 0;
-	return true;
+	redrawAll = redrawAll || sourceModified;
+	if ((redrawAll || fFootersPending) && GetGridView()->IsColFootersVisible()) {
+		fFootersPending = false;
+		for (int32_t column = 1; column <= GetGridView()->GetColumnCount(); ++column)
+			(void)ComputeFooter(column);
+		redrawAll = true;
+	}
+	if (redrawAll)
+		Invalidate();
+	return redrawAll;
 }
 
 void VFormGrid_Field::SetCurrentRow(int32_t inRow, bool)
@@ -301,24 +513,179 @@ bool VFormGrid_Field::DoSortRows(const std::vector<GridSortKey>& inKeys)
 	}
 	if (lines.CountLines() == 0)
 		return false;
-	// The highlighted records stay highlighted at their new rows.
-	std::vector<int32_t> highlighted;
-	const std::vector<bool>& selected = GetSelectedRows();
-	for (size_t row = 0; row < selected.size(); ++row)
-		if (selected[row])
-			highlighted.push_back(selection->RowToRecord(int32_t(row)));
 	const bool sorted = table->SortSelection(lines);
 	lines.Clear();
 	(void)table->GoToSelectedRecord(0, kCurrentRowLoadMode);
-	std::vector<bool> moved(selected.size(), false);
-	for (const int32_t record : highlighted) {
-		const int32_t position = record >= 0 ? table->GetPositionOfRecord(record) : -1;
-		if (position >= 0 && size_t(position) < moved.size())
-			moved[size_t(position)] = true;
-	}
-	TakeSelectedRows(std::move(moved));
+	// The highlight set keeps its records; their rows changed.
+	fSetCacheStale = true;
 	// The same records in another order: the window loads again, the highlight stays.
 	fSelectionStamp = selection->GetStamp();
 	++fReloadRequests;
 	return sorted;
+}
+
+// --- Field cells
+
+bool VFormGrid_Field::IsRowRecordCurrent(const VGridSelectionContext& inSelection, int32_t inRow) const
+{
+	const VDBTableContext* table = inSelection.GetTableContext();
+	if (!table || !table->HasCurrentRecord())
+		return false;
+	if (fByName)
+		return inSelection.RowToRecord(inRow) == table->GetCurrentRecordNumber();
+	return table->GetPositionInSelection() == inRow;
+}
+
+bool VFormGrid_Field::LoadRowRecordForWrite(const VGridSelectionContext& inSelection, int32_t inRow) const
+{
+	VDBTableContext* table = inSelection.GetTableContext();
+	if (!table)
+		return false;
+	if (fByName) {
+		const int32_t record = inSelection.RowToRecord(inRow);
+		return record >= 0 && table->GoToRecord(record, kCurrentRowLoadMode) && table->HasCurrentRecord();
+	}
+	return table->GoToSelectedRecord(inRow, kCurrentRowLoadMode) && table->HasCurrentRecord();
+}
+
+void VFormGrid_Field::AlertRecordLocked(VDBTableContext& ioTable, bool inAlert) const
+{
+	if (inAlert && !ioTable.IsReadOnlyState())
+		ShowRecordInUseMessage(&ioTable, GetContext() ? GetContext()->GetWindow() : nullptr);
+}
+
+bool VFormGrid_Field::LoadRowForEdit(int32_t inColumn, int32_t inRow, bool inAlert)
+{
+	const VGridView* grid = GetGridView();
+	const VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	const VGridData* data = column ? column->GetData() : nullptr;
+	if (!data || inRow < 1 || inRow > GetRowCount())
+		return false;
+	if (data->GetDataKind() != kGridDataField)
+		return !data->IsReadOnly();
+	const std::unique_ptr<VGridSelectionContext> selection = MakeSelectionContext();
+	if (!selection || !selection->IsValid())
+		return false;
+	VDBTableContext* table = selection->GetTableContext();
+	const int32_t row = inRow - 1;
+	const bool wasCurrent = IsRowRecordCurrent(*selection, row);
+	// Until the row's record is taken for the entry, the table's record is kept aside.
+	const bool pushed = !wasCurrent && table->PushRecord();
+	const bool loaded = wasCurrent || LoadRowRecordForWrite(*selection, row);
+	if (loaded && !table->IsCurrentRecordLocked()) {
+		if (pushed)
+			(void)table->DropPushedRecord();
+		fEditedRow = row;
+		return true;
+	}
+	if (loaded)
+		AlertRecordLocked(*table, inAlert);
+	// A record loaded for the entry and refused goes again; the table's comes back.
+	if (!wasCurrent)
+		(void)table->UnloadCurrentRecord(true);
+	if (pushed)
+		(void)table->PopRecord();
+	return false;
+}
+
+void VFormGrid_Field::ReleaseEditRow(int32_t, bool inSave)
+{
+	if (fEditedRow < 0)
+		return;
+	const std::unique_ptr<VGridSelectionContext> selection = MakeSelectionContext();
+	if (selection && selection->IsValid() && IsRowRecordCurrent(*selection, fEditedRow)) {
+		VDBTableContext* table = selection->GetTableContext();
+		if (inSave)
+			(void)table->SaveCurrentRecord(kCellSaveMode);
+		// The record's lock goes back; a named selection keeps the table's position.
+		(void)table->UnloadCurrentRecord(fByName);
+	}
+	fEditedRow = -1;
+}
+
+bool VFormGrid_Field::EnsureEditRow(int32_t inColumn, int32_t inRow)
+{
+	if (inRow == fEditedRow + 1)
+		return true;
+	ReleaseEditRow(fEditedRow + 1, false);
+	return LoadRowForEdit(inColumn, inRow, false);
+}
+
+bool VFormGrid_Field::SetCellValue(int32_t inColumn, int32_t inDataRow, const VGridCellValue& inValue)
+{
+	const VGridView* grid = GetGridView();
+	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	VGridData* data = column ? column->GetData() : nullptr;
+	const std::unique_ptr<VGridSelectionContext> selection = MakeSelectionContext();
+	if (!data || !selection || inDataRow < 1 || inDataRow > GetRowCount())
+		return VFormGrid_Rows::SetCellValue(inColumn, inDataRow, inValue);
+	bool stored = false;
+	if (data->GetDataKind() != kGridDataField) {
+		// Written through the row's This object; a refused write shows again as it was.
+		stored = data->SetCellValue(inDataRow, inValue, 0) != kGridCellRefused;
+		if (!stored)
+			fSetCacheStale = true;
+	} else if (selection->IsValid()) {
+		VDBTableContext* table = selection->GetTableContext();
+		const int32_t row = inDataRow - 1;
+		const bool wasCurrent = IsRowRecordCurrent(*selection, row);
+		// Another row's record is loaded for the write alone: the table's current record and
+		// position come back after it.
+		const bool pushed = !wasCurrent && table->PushRecord();
+		if (wasCurrent || LoadRowRecordForWrite(*selection, row)) {
+			if (!table->IsCurrentRecordLocked() && data->SetCellValue(inDataRow, inValue, 0) != kGridCellRefused) {
+				if (fDataCache)
+					fDataCache->ReloadRow(row);
+				stored = table->SaveCurrentRecord(kCellSaveMode);
+				fFootersPending = true;
+			}
+		}
+		if (!wasCurrent)
+			(void)table->UnloadCurrentRecord(true);
+		if (pushed)
+			(void)table->PopRecord();
+	}
+	Invalidate();
+	return stored;
+}
+
+// --- Footers
+
+bool VFormGrid_Field::ComputeFooter(int32_t inColumn)
+{
+	const VGridView* grid = GetGridView();
+	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	VGridFooter* footer = column ? grid->GetGridFooter(inColumn) : nullptr;
+	const int32_t code = footer ? footer->GetContentKind() : 0;
+	const auto* field = column ? dynamic_cast<const VGridDataField*>(column->GetData()) : nullptr;
+	if (code == 0 || !field)
+		return false;
+	const std::unique_ptr<VGridSelectionContext> selection = MakeSelectionContext();
+	if (!selection || !selection->IsValid())
+		return false;
+	if (!IsEngineFooterCalculation(code))
+		return true;
+	VDataSource* target = footer->GetVariable()->GetSource();
+	int16_t fieldNumber = -1;
+	if (!target || !field->GetTableAndField(fieldNumber))
+		return true;
+	VDBTableContext* table = selection->GetTableContext();
+	// A named selection's records, else the table's current selection.
+	VRefPtr<CDBQzSelection> named;
+	if (VNamedSelection* source = selection->GetNamedSelection())
+		named = VRefPtr<CDBQzSelection>(source->CloneSelection(nullptr), false);
+	CDBQzSelection* records = named ? named.Get() : table->GetCurrentSelection();
+	if (!records || selection->GetRowCount() == 0) {
+		(void)target->Clear();
+		return true;
+	}
+	// A computation the engine cannot make while a transaction is open is no error of the form.
+	StErrorContextInstaller silenced({ VE_DBQZ_IN_TRANSACTION });
+	StLanguageValue result;
+	double value = 0;
+	if (table->ComputeStatistic(fieldNumber, code, records, result.Get(), 0) && LanguageValueToReal(result.Get(), &value, false))
+		(void)target->SetReal(value);
+	else
+		(void)target->Clear();
+	return true;
 }

@@ -10,12 +10,17 @@
 
 #include "forms/listbox/kinds/VFormGrid_Array.h"
 #include "forms/listbox/kinds/VFormGrid_Rows.h"
+#include "platform/base/VRefCountable.h"
 
 #include <memory>
 #include <vector>
 
+class VDBTableContext;
 class VGridDataCache;
 class VGridSelectionContext;
+class VGridSetCache;
+class VGridSetContext;
+class VNamedSet;
 
 class VFormGrid_Field : public VFormGrid_Rows {
 public:
@@ -34,6 +39,9 @@ public:
 	const ulmo::VString& GetHighlightSetName() const { return fHighlightSet; }
 	// What the rows are now, in the form's language context; null without one.
 	std::unique_ptr<VGridSelectionContext> MakeSelectionContext() const;
+	// Which of those rows are highlighted: the records of the highlight set, or of the list
+	// box's own set when it names none.
+	std::unique_ptr<VGridSetContext> MakeSetContext(const VGridSelectionContext& inSelection) const;
 
 	// Selects the record's row (1-based position in the records shown); with inScroll the
 	// view scrolls to show it. Whether the row exists.
@@ -64,7 +72,22 @@ public:
 	int32_t GetWindow(int32_t& outFirst, int32_t& outLast) const;
 	int64_t GetLoadedRowCount() const;
 
+	// --- Highlighted rows (1-based): the records of the highlight set. The flags of the
+	// window's rows are kept as the window moves.
+	void ClearSelection(bool inNotify) override;
+	// The range from max(first, 1), cut at the last row; mode 0 replaces, 1 adds, 2 removes.
+	// The list box takes the set's new stamp, so the refresh pass sees no change by code.
+	void SelectRows(int32_t inFirst, int32_t inCount, int32_t inMode, bool inNotify) override;
+	bool IsRowSelected(int32_t inRow) const override;
+	int32_t CountSelectedRows() const override;
+	// The window of highlighted flags (-1 and 0 when empty).
+	int32_t GetSetWindow(int32_t& outFirst) const;
+
 	// --- Kind answers
+	// The description, then the source: "listboxType" ("namedSelection" or
+	// "currentSelection"), "selectionName", "highlightSet", "table" (its name), and the
+	// double-click action's name and detail form as the description gave them.
+	void GetDescriptionJSON(ulmo::VJSONObject& ioJSON) const override;
 	// The refresh pass: when the source changed (another selection, its stamp, a forced
 	// refresh) the row count follows it, the highlighted rows are cleared and the window is
 	// loaded again; a pending reload (bounds or look changed) or columns whose data changed
@@ -75,6 +98,25 @@ public:
 	void SetCurrentRow(int32_t inRow, bool inNotify) override;
 	// The current row, 0-based: the table's position or the named selection's kept one.
 	int32_t GetCurrentPosition() const;
+	// --- Field cells (data rows 1-based). An entry in a field column goes through the row's
+	// record: loaded for writing when it is not the current one, refused (with the record in
+	// use message when asked and the table is not read-only) while another process holds it.
+	bool LoadRowForEdit(int32_t inColumn, int32_t inRow, bool inAlert) override;
+	// The record loaded for the entry, when still current, is saved (with inSave) and unloaded.
+	void ReleaseEditRow(int32_t inRow, bool inSave) override;
+	// The row is the one loaded for entry, or becomes it.
+	bool EnsureEditRow(int32_t inColumn, int32_t inRow);
+	// A field cell is written into the row's record, which is saved: the answer is the save's;
+	// a record held elsewhere is not written. Other cells write through their data.
+	bool SetCellValue(int32_t inColumn, int32_t inDataRow, const VGridCellValue& inValue) override;
+	// The footer of the column (1-based) computed by the engine over every record shown: sum,
+	// average, maximum, minimum or count of a field column, into the footer's variable
+	// (cleared without records); the other calculations keep the variable's value. False for
+	// a column without calculation, a column that is no field or an invalid source.
+	bool ComputeFooter(int32_t inColumn);
+	// 0-based; -1 when no record is loaded for entry.
+	int32_t GetEditedRow() const { return fEditedRow; }
+
 	// After the panes scrolled, the window follows the visible rows.
 	int32_t PaneScrollDone(double inDX, double inDY) override;
 	// The next refresh pass reloads the window.
@@ -88,6 +130,16 @@ protected:
 
 private:
 	void MakeDataCache();
+	// Whether the row's record (0-based row) is the table's current record.
+	bool IsRowRecordCurrent(const VGridSelectionContext& inSelection, int32_t inRow) const;
+	// The row's record made current for writing; false when it cannot be loaded.
+	bool LoadRowRecordForWrite(const VGridSelectionContext& inSelection, int32_t inRow) const;
+	// The record in use message when asked and the table is not read-only.
+	void AlertRecordLocked(VDBTableContext& ioTable, bool inAlert) const;
+	// The set cache follows the data cache's window, or is emptied with it.
+	void ReloadSetCache(VGridSetContext& inSet, const VGridSelectionContext& inSelection, bool inClearFirst);
+	// Takes the set's stamp; whether it differed (or the flags were stale).
+	bool UpdateSetStamp(VGridSetContext& inSet);
 	// The columns' data, in column order.
 	std::vector<VGridData*> GetColumnData() const;
 	// Sent for each loaded row while its record is current (onDisplayDetail).
@@ -97,12 +149,22 @@ private:
 	int32_t fTableNumber = -1;
 	ulmo::VString fSelectionName;
 	ulmo::VString fHighlightSet;
+	ulmo::VString fInputFormName;
+	ulmo::VString fDoubleClickActionName;
 	int32_t fNamedPosition = 0;
 	uint32_t fSelectionStamp = 0;
 	bool fForceRefresh = true;
 	int32_t fReloadRequests = 0;
 	int32_t fSuppressDisplayEvents = 0;
 	std::unique_ptr<VGridDataCache> fDataCache;
+	std::unique_ptr<VGridSetCache> fSetCache;
+	uint32_t fSetStamp = 0;
+	bool fSetCacheStale = false;
+	int32_t fEditedRow = -1;
+	// A field cell was written: the footers are computed again at the next pass.
+	bool fFootersPending = false;
+	// The set of a list box that names no highlight set, made for its table when first asked.
+	mutable ulmo::VRefPtr<VNamedSet> fOwnSet;
 	int32_t fRowRefreshes = 0;
 	bool fLoaded = false;
 };

@@ -202,6 +202,15 @@ void VGridDataCache::LoadRows(int32_t inFirstSlot, int32_t inLastSlot, int32_t i
 		(void)table->PopRecord();
 }
 
+void VGridDataCache::ReloadRow(int32_t inRow)
+{
+	if (fRowCount == 0 || inRow < fFirstRow || inRow >= fFirstRow + fRowCount)
+		return;
+	if (fRowLoaded)
+		fRowLoaded(inRow);
+	StoreRow(inRow - fFirstRow);
+}
+
 void VGridDataCache::StoreRow(int32_t inSlot)
 {
 	StBusy busy(fBusy);

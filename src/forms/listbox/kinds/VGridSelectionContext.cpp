@@ -25,7 +25,7 @@ VGridSelectionContext::VGridSelectionContext(VDBLanguageContext* inContext, cons
 	, fByName(true)
 {
 	if (fContext && !inSelectionName.IsEmpty())
-		fNamedSelection = GetNamedSelection(fContext, inSelectionName);
+		fNamedSelection = ::GetNamedSelection(fContext, inSelectionName);
 	if (fNamedSelection)
 		fTable = fNamedSelection->GetTableNumber();
 }

@@ -23,6 +23,9 @@ public:
 	VGridSelectionContext& operator=(const VGridSelectionContext&) = delete;
 
 	bool IsByName() const { return fByName; }
+	VDBLanguageContext* GetLanguageContext() const { return fContext; }
+	// The named selection shown (borrowed); null for a table's selection.
+	VNamedSelection* GetNamedSelection() const { return fNamedSelection; }
 	int32_t GetTableNumber() const { return fTable; }
 	// An existing table that the process has a table context for; a named selection found.
 	bool IsValid() const;
