@@ -681,3 +681,41 @@ TEST_F(RecordListBox, EachColumnNamesItsDataAsWritten)
 		}
 	});
 }
+
+TEST_F(RecordListBox, RowStylesComeFromTheSourcesThenTheMetaInformation)
+{
+	RunWithListBox([&](VDBLanguageContext*, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+		VGridView* grid = ioGrid.GetGridView();
+		const auto source = [](const char* inText) {
+			VGridData* data = MakeGridDataFromText(VString(inText), false);
+			EXPECT_TRUE(data) << inText;
+			return VRefPtr<VGridData>(data, false);
+		};
+		grid->GetGridColumn(2)->GetStyleSources().Set(kGridStyleFontColor, source("[People]Age").Get());
+		grid->GetGridColumn(3)->GetStyleSources().Set(kGridStyleFontColor, source("-255").Get());
+		grid->GetStyleSources().Set(kGridStyleFontColor, source("[People]Age+1000").Get());
+		grid->GetStyleSources().Set(3, source(R"(json_text_to_value("{\"fill\":\"transparent\",\"fontWeight\":\"bold\",\"cell\":{\"cName\":{\"fontStyle\":\"italic\"}}}"))").Get());
+		Refresh(ioGrid);
+		ScrollToRow(ioGrid, 101);
+		const int32_t transparent = -16;
+		for (const int32_t row : { 96, 101, 116 }) {
+			const int32_t age = std::stoi(SQL("SELECT f3 FROM t1 WHERE rec = " + std::to_string(ioTable.GetRecordNumberAt(row - 1)) + ";"));
+			struct Case {
+				int32_t fKind, fColumn, fStyle;
+			};
+			const Case cases[] = {
+				{ kGridStyleFontColor, 2, age }, // the column's source
+				{ kGridStyleFontColor, 1, age + 1000 }, // the list box's, for a column without one
+				{ kGridStyleFontColor, 3, age + 1000 }, // past a column value of no style
+				{ kGridStyleBackColor, 1, transparent }, // the meta information's row
+				{ kGridStyleBackColor, 3, transparent },
+				{ kGridStyleFontFace, 1, 1 | 2 }, // bold for the row, italic for its cell
+				{ kGridStyleFontFace, 2, 1 },
+			};
+			for (const Case& c : cases)
+				EXPECT_EQ(ioGrid.GetCellStyle(c.fKind, row, c.fColumn), c.fStyle) << row << " " << c.fKind << " " << c.fColumn;
+		}
+		// Rows outside the window have no values yet, hence no style.
+		EXPECT_EQ(ioGrid.GetCellStyle(kGridStyleFontFace, 2, 1), kGridNoStyle);
+	});
+}

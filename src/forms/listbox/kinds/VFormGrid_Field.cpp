@@ -10,6 +10,7 @@
 #include "forms/listbox/kinds/VGridSelectionContext.h"
 #include "forms/listbox/kinds/VGridSetCache.h"
 #include "forms/listbox/kinds/VGridSetContext.h"
+#include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 
@@ -20,6 +21,7 @@
 #include "database/access/VNamedSet.h"
 #include "database/access/VSortLines.h"
 #include "language/datasources/VDataSource.h"
+#include "widgets/painters/VQzColor.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
@@ -40,6 +42,9 @@ namespace {
 constexpr sLONG kCurrentRowLoadMode = 2;
 // A record saved after one of its cells was written: as an entry saves it.
 constexpr sLONG kCellSaveMode = 2;
+// The list box's own row sources: font style, font colour, background colour, meta information.
+constexpr size_t kListBoxSourceKinds = 4;
+constexpr size_t kMetaInformationKind = 3;
 // The description's data kind of a named selection source.
 constexpr sLONG kNamedSelectionDataKind = 2;
 
@@ -166,6 +171,37 @@ void VFormGrid_Field::RefreshRows()
 	Invalidate();
 }
 
+namespace {
+
+// The data made again from its text in the list box's language, taking the old declared type;
+// null when the text makes none.
+VGridData* RemakeData(const VGridData& inOld, const VFormGrid& inGrid)
+{
+	// An expression keeps the text it was written with.
+	const auto* expression = dynamic_cast<const VGridDataExpression*>(&inOld);
+	VString text = expression ? expression->GetText() : VString();
+	if (text.IsEmpty())
+		inOld.GetDataName(text);
+	VGridData* data = MakeGridDataFromText(text, false);
+	if (!data)
+		return nullptr;
+	data->SetDeclaredType(inOld.GetDeclaredType());
+	data->Resolve(&inGrid);
+	return data;
+}
+
+void RemakeStyleSources(VGridStyleSources& ioSources, size_t inCount, const VFormGrid& inGrid)
+{
+	for (size_t kind = 0; kind < inCount; ++kind)
+		if (const VGridData* old = ioSources.Get(kind)) {
+			VRefPtr<VGridData> data(RemakeData(*old, inGrid), false);
+			if (data)
+				ioSources.Set(kind, data.Get());
+		}
+}
+
+} // namespace
+
 void VFormGrid_Field::FinishLoading()
 {
 	VGridView* grid = GetGridView();
@@ -173,23 +209,17 @@ void VFormGrid_Field::FinishLoading()
 		return;
 	fLoaded = true;
 	fDataCache.reset();
+	fSetCache.reset();
 	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i) {
 		VGridColumn* column = grid->GetGridColumn(i);
-		const VGridData* old = column->GetData();
-		if (!old)
-			continue;
-		// An expression keeps the text it was written with.
-		const auto* expression = dynamic_cast<const VGridDataExpression*>(old);
-		VString text = expression ? expression->GetText() : VString();
-		if (text.IsEmpty())
-			old->GetDataName(text);
-		VRefPtr<VGridData> data(MakeGridDataFromText(text, false), false);
-		if (!data)
-			continue;
-		data->SetDeclaredType(old->GetDeclaredType());
-		column->SetData(data.Get());
-		data->Resolve(this);
+		if (const VGridData* old = column->GetData()) {
+			VRefPtr<VGridData> data(RemakeData(*old, *this), false);
+			if (data)
+				column->SetData(data.Get());
+		}
+		RemakeStyleSources(column->GetStyleSources(), VGridStyleSources::kColumnCount, *this);
 	}
+	RemakeStyleSources(grid->GetStyleSources(), kListBoxSourceKinds, *this);
 }
 
 // --- Row window
@@ -198,8 +228,14 @@ std::vector<VGridData*> VFormGrid_Field::GetColumnData() const
 {
 	std::vector<VGridData*> data;
 	const VGridView* grid = GetGridView();
-	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i)
-		data.push_back(grid->GetGridColumn(i)->GetData());
+	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
+		const VGridColumn* column = grid->GetGridColumn(i);
+		data.push_back(column->GetData());
+		for (size_t kind = 0; kind < VGridStyleSources::kColumnCount; ++kind)
+			data.push_back(column->GetStyleSources().Get(kind));
+	}
+	for (size_t kind = 0; grid && kind < kListBoxSourceKinds; ++kind)
+		data.push_back(grid->GetStyleSources().Get(kind));
 	return data;
 }
 
@@ -688,4 +724,92 @@ bool VFormGrid_Field::ComputeFooter(int32_t inColumn)
 	else
 		(void)target->Clear();
 	return true;
+}
+
+// --- Drawing and row styles
+
+int32_t VFormGrid_Field::PaintCellContent(const VRegion& inRegion, VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const VRect& inRect, bool inRowHeader, uint16_t inFlags)
+{
+	if (inRow >= 1 && inRow <= GetRowCount() && fDataCache && fDataCache->HasSources()) {
+		int32_t first = 0;
+		int32_t last = 0;
+		if (fDataCache->GetRange(first, last) == 0 || inRow - 1 < first || inRow - 1 > last || fDataCache->HasEmptyColumnCache())
+			return kGridAnswerHandled;
+	}
+	return VFormGrid_Rows::PaintCellContent(inRegion, ioFrame, inColumn, inRow, inRect, inRowHeader, inFlags);
+}
+
+namespace {
+
+// A style source's value for the row: its long, kGridNoStyle without a value.
+int32_t SourceStyle(VGridData* inSource, int32_t inRow)
+{
+	if (!inSource)
+		return kGridNoStyle;
+	std::unique_ptr<VGridCellValue> cell(inSource->GetCellValue(inRow, 0));
+	if (!cell || cell->IsEmpty() || cell->GetKind() == VK_EMPTY)
+		return kGridNoStyle;
+	return cell->GetLong();
+}
+
+// The text of the property in the column's object when it has it, else in the row's.
+VString MetaText(const VJSONObject* inColumn, const VJSONObject& inRow, const char* inName)
+{
+	VJSONValue value = inColumn ? inColumn->GetProperty(VString(inName)) : VJSONValue();
+	if (value.IsUndefined())
+		value = inRow.GetProperty(VString(inName));
+	VString text;
+	if (value.IsString())
+		value.GetString(text);
+	return text;
+}
+
+// A colour of the meta information as a row style: RGB, or the symbolic code.
+int32_t MetaColor(const VJSONObject* inColumn, const VJSONObject& inRow, const char* inName, bool inForeground)
+{
+	VQzColor color(kColorCodePlain, kRGBABlack);
+	if (!(inColumn && ReadColor(*inColumn, VString(inName), inForeground, color)) && !ReadColor(inRow, VString(inName), inForeground, color))
+		return kGridNoStyle;
+	if (color.IsSymbolic())
+		return color.GetCode();
+	return int32_t(color.GetRGBA() >> 8);
+}
+
+} // namespace
+
+int32_t VFormGrid_Field::GetCellStyle(int32_t inKind, int32_t inRow, int32_t inColumn) const
+{
+	const VGridView* grid = GetGridView();
+	if (!grid || inKind < 0)
+		return kGridNoStyle;
+	const VGridColumn* column = grid->GetGridColumn(inColumn);
+	if (size_t(inKind) < VGridStyleSources::kColumnCount) {
+		if (column)
+			if (const int32_t style = SourceStyle(column->GetStyleSources().Get(size_t(inKind)), inRow); style != kGridNoStyle)
+				return style;
+		if (const int32_t style = SourceStyle(grid->GetStyleSources().Get(size_t(inKind)), inRow); style != kGridNoStyle)
+			return style;
+	}
+	VGridData* meta = grid->GetStyleSources().Get(kMetaInformationKind);
+	std::unique_ptr<VGridCellValue> cell(meta ? meta->GetCellValue(inRow, 0) : nullptr);
+	VJSONObject* row = cell ? cell->GetObject() : nullptr;
+	if (!row)
+		return kGridNoStyle;
+	VJSONObject* cells = row->GetProperty(VString("cell")).GetObject();
+	VJSONObject* own = cells && column ? cells->GetProperty(column->GetName()).GetObject() : nullptr;
+	switch (inKind) {
+		case kGridStyleFontColor: return MetaColor(own, *row, "stroke", true);
+		case kGridStyleBackColor: return MetaColor(own, *row, "fill", false);
+		case kGridStyleFontFace: {
+			int32_t face = 0;
+			if (MetaText(own, *row, "fontStyle") == VString("italic"))
+				face |= 2;
+			if (MetaText(own, *row, "fontWeight") == VString("bold"))
+				face |= 1;
+			if (MetaText(own, *row, "textDecoration") == VString("underline"))
+				face |= 4;
+			return face != 0 ? face : kGridNoStyle;
+		}
+		default: return kGridNoStyle;
+	}
 }

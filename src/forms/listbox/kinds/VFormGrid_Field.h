@@ -117,6 +117,14 @@ public:
 	// 0-based; -1 when no record is loaded for entry.
 	int32_t GetEditedRow() const { return fEditedRow; }
 
+	// A row of the view outside the window (or before the window is loaded) is not drawn: its
+	// values are not known yet.
+	int32_t PaintCellContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, bool inRowHeader,
+		uint16_t inFlags) override;
+	// The row style of a cell (kGridStyle...): the column's style source, else the list box's,
+	// else the row's meta information object ("stroke", "fill", "fontStyle", "fontWeight",
+	// "textDecoration", and under "cell" the same by column name); kGridNoStyle for none.
+	int32_t GetCellStyle(int32_t inKind, int32_t inRow, int32_t inColumn) const override;
 	// After the panes scrolled, the window follows the visible rows.
 	int32_t PaneScrollDone(double inDX, double inDY) override;
 	// The next refresh pass reloads the window.

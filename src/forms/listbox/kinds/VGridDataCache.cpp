@@ -5,7 +5,9 @@
 
 #include "database/access/VDBTableContext.h"
 #include "language/datasources/VDataSource.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VNumbers.h"
+#include "values/LanguageValue.h"
 
 #include <algorithm>
 #include <memory>
@@ -226,6 +228,14 @@ void VGridDataCache::StoreRow(int32_t inSlot)
 			if (expression) {
 				data->SetExecutionFrame(nullptr);
 				data->NotifyChanged();
+			}
+			// An object is kept as an object (a row's meta information is read by property).
+			if (data->GetKind(nullptr) == lkObject) {
+				VJSONValue object;
+				if (data->GetJSONValue(object) == 0 && object.GetObject()) {
+					source.fCache->StoreValueAt(inSlot, VGridCellValue(object.GetObject()));
+					continue;
+				}
 			}
 			if (data->GetVValue(value, owned) != 0)
 				value = nullptr;
