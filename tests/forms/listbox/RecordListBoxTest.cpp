@@ -21,6 +21,7 @@
 #include "forms/lists/VFormListContext.h"
 #include "language/datasources/VDataSource.h"
 #include "platform/base/VNumbers.h"
+#include "platform/paint/VGraphicContext.h"
 
 #include <gtest/gtest.h>
 
@@ -717,5 +718,31 @@ TEST_F(RecordListBox, RowStylesComeFromTheSourcesThenTheMetaInformation)
 		}
 		// Rows outside the window have no values yet, hence no style.
 		EXPECT_EQ(ioGrid.GetCellStyle(kGridStyleFontFace, 2, 1), kGridNoStyle);
+	});
+}
+
+TEST_F(RecordListBox, OnlyRowsOfTheWindowAreDrawn)
+{
+	RunWithListBox([&](VDBLanguageContext*, VDBTableContext&, VFormGrid_Field& ioGrid) {
+		const auto drawnTexts = [&] {
+			VRecordingGraphicContext context;
+			ioGrid.GetGridView()->Draw(context);
+			std::vector<std::string> texts;
+			for (const VDrawCall& call : context.GetCalls())
+				if (call.fOperation == "DrawText")
+					texts.push_back(call.fText);
+			return texts;
+		};
+		Refresh(ioGrid);
+		const std::vector<std::string> loaded = drawnTexts();
+		// The rows the view shows whole, three columns each, the first row's name first.
+		ASSERT_EQ(loaded.size(), 30u);
+		EXPECT_EQ(loaded[0] + "\n", NamesInRecordOrder(0, 1));
+		// Another source drops the window: until the next pass loads it, no row is drawn rather
+		// than values of rows that are not known.
+		ioGrid.SetTableSource(0, 1, VString(), VString("Other"));
+		EXPECT_TRUE(drawnTexts().empty());
+		Refresh(ioGrid);
+		EXPECT_EQ(drawnTexts(), loaded);
 	});
 }

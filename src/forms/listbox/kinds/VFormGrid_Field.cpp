@@ -730,10 +730,14 @@ bool VFormGrid_Field::ComputeFooter(int32_t inColumn)
 
 int32_t VFormGrid_Field::PaintCellContent(const VRegion& inRegion, VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const VRect& inRect, bool inRowHeader, uint16_t inFlags)
 {
-	if (inRow >= 1 && inRow <= GetRowCount() && fDataCache && fDataCache->HasSources()) {
+	const bool readsRecords = GetContext() && GetContext()->GetLanguageContext();
+	if (readsRecords && inRow >= 1 && inRow <= GetRowCount()) {
+		// Without a window (a new source), the columns' caches hold another source's rows.
+		if (!fDataCache)
+			return kGridAnswerHandled;
 		int32_t first = 0;
 		int32_t last = 0;
-		if (fDataCache->GetRange(first, last) == 0 || inRow - 1 < first || inRow - 1 > last || fDataCache->HasEmptyColumnCache())
+		if (fDataCache->HasSources() && (fDataCache->GetRange(first, last) == 0 || inRow - 1 < first || inRow - 1 > last || fDataCache->HasEmptyColumnCache()))
 			return kGridAnswerHandled;
 	}
 	return VFormGrid_Rows::PaintCellContent(inRegion, ioFrame, inColumn, inRow, inRect, inRowHeader, inFlags);

@@ -117,8 +117,8 @@ public:
 	// 0-based; -1 when no record is loaded for entry.
 	int32_t GetEditedRow() const { return fEditedRow; }
 
-	// A row of the view outside the window (or before the window is loaded) is not drawn: its
-	// values are not known yet.
+	// A row of the view outside the window, or before the window of a new source is loaded,
+	// is not drawn: its values are not known yet.
 	int32_t PaintCellContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, bool inRowHeader,
 		uint16_t inFlags) override;
 	// The row style of a cell (kGridStyle...): the column's style source, else the list box's,
