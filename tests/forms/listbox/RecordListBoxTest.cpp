@@ -20,6 +20,7 @@
 #include "forms/listbox/kinds/VGridSelectionContext.h"
 #include "forms/lists/VFormListContext.h"
 #include "language/datasources/VDataSource.h"
+#include "platform/base/VJSONArray.h"
 #include "platform/base/VNumbers.h"
 #include "platform/paint/VGraphicContext.h"
 
@@ -745,4 +746,104 @@ TEST_F(RecordListBox, OnlyRowsOfTheWindowAreDrawn)
 		Refresh(ioGrid);
 		EXPECT_EQ(drawnTexts(), loaded);
 	});
+}
+
+namespace {
+
+const char* const kCollectionForm = R"({"pages": [{"objects": {
+	"people": {"type": "listbox", "listboxType": "collection", "dataSource": "shown", "currentItemSource": "item",
+		"currentItemPositionSource": "position", "selectedItemsSource": "picked", "left": 0, "top": 0, "width": 300, "height": 200,
+		"rowHeight": "20px", "showHeaders": false, "showFooters": false, "scrollbarHorizontal": "hidden",
+		"columns": [{"name": "cName", "width": 100, "dataSource": "this_object_get.name", "header": {"name": "hName"}},
+			{"name": "cAge", "width": 60, "dataSource": "this_object_get.age*2", "header": {"name": "hAge"}},
+			{"name": "cValue", "width": 60, "dataSource": "this_object_get.value", "header": {"name": "hValue"}}]}}}]})";
+
+// A collection of objects {name, age} or of plain numbers.
+VRefPtr<VJSONArray> MakeCollection(int32_t inCount, bool inObjects)
+{
+	VRefPtr<VJSONArray> collection(new VJSONArray, false);
+	for (int32_t i = 0; i < inCount; ++i) {
+		if (!inObjects) {
+			collection->Push(VJSONValue(sLONG(100 + i)));
+			continue;
+		}
+		VRefPtr<VJSONObject> person(new VJSONObject, false);
+		person->SetPropertyAsString(VString("name"), VString(("n" + std::to_string(i)).c_str()));
+		person->SetProperty(VString("age"), VJSONValue(sLONG(i)));
+		collection->Push(VJSONValue(person.Get()));
+	}
+	return collection;
+}
+
+} // namespace
+
+TEST_F(RecordListBox, ACollectionsElementsAreItsRows)
+{
+	RunWithListBox(
+		[&](VDBLanguageContext*, VDBTableContext&, VFormGrid_Field& ioGrid) {
+			ASSERT_TRUE(ioGrid.IsCollectionList());
+			const auto variable = [&](const char* inName) { return VRefPtr<VDataSource>(ioGrid.MakeVariableSource(1, VString(inName)), false); };
+			ASSERT_EQ(variable("shown")->SetCollection(MakeCollection(30, true).Get()), 0);
+			Refresh(ioGrid);
+			EXPECT_EQ(ioGrid.GetRowCount(), 30);
+			EXPECT_EQ(Window(ioGrid), std::make_pair(0, 21));
+			std::string names, twice;
+			for (int32_t i = 0; i < 22; ++i) {
+				names += "n" + std::to_string(i) + "\n";
+				twice += std::to_string(2 * i) + "\n";
+			}
+			EXPECT_EQ(WindowText(ioGrid, 1), names);
+			EXPECT_EQ(WindowText(ioGrid, 2), twice);
+			VRefPtr<VJSONObject> json(new VJSONObject, false);
+			ioGrid.GetDescriptionJSON(*json);
+			VString type;
+			(void)json->GetPropertyAsString(VString("listboxType"), type);
+			EXPECT_EQ(type.ToUTF8(), "collection");
+
+			// A click makes the row's element the current item, at its 1-based position.
+			ioGrid.SetCurrentCell(1, 4, true);
+			EXPECT_EQ(ioGrid.GetCurrentPosition(), 3);
+			int32_t position = 0;
+			EXPECT_EQ(variable("position")->GetLong(position), 0);
+			EXPECT_EQ(position, 4);
+			VJSONValue item;
+			EXPECT_EQ(variable("item")->GetJSONValue(item), 0);
+			ASSERT_TRUE(item.GetObject());
+			VString name;
+			(void)item.GetObject()->GetPropertyAsString(VString("name"), name);
+			EXPECT_EQ(name.ToUTF8(), "n3");
+			// Highlighted rows are the selected items, published in order.
+			ioGrid.SelectRows(2, 3, kGridRowReplace, false);
+			ioGrid.SelectRows(10, 1, kGridRowAdd, false);
+			const auto picked = [&] {
+				VJSONArray* array = nullptr;
+				std::string text;
+				if (variable("picked")->GetCollection(array) != 0 || !array)
+					return std::string("none");
+				for (VSize i = 0; i < array->GetCount(); ++i) {
+					VString value;
+					if (VJSONObject* object = array->GetNth(i).GetObject())
+						(void)object->GetPropertyAsString(VString("name"), value);
+					text += value.ToUTF8() + " ";
+				}
+				array->Release();
+				return text;
+			};
+			EXPECT_EQ(picked(), "n1 n2 n3 n9 ");
+			EXPECT_EQ(ioGrid.CountSelectedRows(), 4);
+			EXPECT_TRUE(ioGrid.IsRowSelected(10));
+
+			// Another collection, of numbers: each is This's "value"; nothing is highlighted or
+			// current any more.
+			ASSERT_EQ(variable("shown")->SetCollection(MakeCollection(3, false).Get()), 0);
+			Refresh(ioGrid);
+			EXPECT_EQ(ioGrid.GetRowCount(), 3);
+			EXPECT_EQ(WindowText(ioGrid, 3), "100\n101\n102\n");
+			EXPECT_EQ(ioGrid.CountSelectedRows(), 0);
+			EXPECT_EQ(picked(), "");
+			EXPECT_EQ(ioGrid.GetCurrentItemRow(), -1);
+			EXPECT_EQ(variable("position")->GetLong(position), 0);
+			EXPECT_EQ(position, 0);
+		},
+		{}, kCollectionForm);
 }

@@ -20,7 +20,10 @@
 #include "database/access/VNamedSelection.h"
 #include "database/access/VNamedSet.h"
 #include "database/access/VSortLines.h"
+#include "language/context/FormulaEntryPoints.h"
+#include "values/tokens/TokenFormat.h"
 #include "language/datasources/VDataSource.h"
+#include "platform/base/VJSONArray.h"
 #include "widgets/painters/VQzColor.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONObject.h"
@@ -80,6 +83,10 @@ VFormGrid_Field::VFormGrid_Field(VFormContext* inContext, MemHandle inDescriptio
 	ObjectDescriptionRecord* record = GetRecord();
 	const VValueBag* root = record && record->fParts ? record->fParts->fBag.Get() : nullptr;
 	const VValueBag* database = root ? root->GetUniqueElement("database") : nullptr;
+	if (const VValueBag* collection = !database && root ? root->GetUniqueElement("collection") : nullptr) {
+		ReadCollectionSources(*collection);
+		return;
+	}
 	if (!database)
 		return;
 	fSelectionName = BagText(database, "selection_name");
@@ -96,11 +103,37 @@ VFormGrid_Field::VFormGrid_Field(VFormContext* inContext, MemHandle inDescriptio
 
 VFormGrid_Field::~VFormGrid_Field() = default;
 
+void VFormGrid_Field::ReadCollectionSources(const VValueBag& inCollection)
+{
+	fIsCollection = true;
+	const auto make = [&](const char* inKey) {
+		const VString text = BagText(&inCollection, inKey);
+		MemHandle formula = text.IsEmpty() ? nullptr : ParseFormulaText(nullptr, text, nullptr, false, 0);
+		VRefPtr<VDataSource> source(formula ? MakeExpressionSource(formula) : nullptr, false);
+		DisposeHandleAndClear(&formula);
+		return source;
+	};
+	fCollectionSource = make("collection_expr");
+	// Without a collection, none of the others.
+	if (!fCollectionSource)
+		return;
+	fCurrentItemSource = make("selected_expr");
+	fCurrentPositionSource = make("selected_pos_expr");
+	fSelectedItemsSource = make("multisel_expr");
+	fCollectionStamp = fCollectionSource->GetVariableInfo();
+	VJSONArray* collection = nullptr;
+	if (fCollectionSource->GetCollection(collection) == 0)
+		fCollection.Adopt(collection);
+	ResetCurrentItem();
+}
+
 std::unique_ptr<VGridSelectionContext> VFormGrid_Field::MakeSelectionContext() const
 {
 	VDBLanguageContext* language = GetContext() ? GetContext()->GetLanguageContext() : nullptr;
 	if (!language)
 		return nullptr;
+	if (fIsCollection)
+		return std::make_unique<VGridSelectionContext>(language, fCollection.Get(), fCollectionSource ? fCollectionSource->GetVariableInfo() : 0);
 	if (fByName)
 		return std::make_unique<VGridSelectionContext>(language, fSelectionName);
 	return std::make_unique<VGridSelectionContext>(language, fTableNumber);
@@ -110,7 +143,7 @@ void VFormGrid_Field::GetDescriptionJSON(VJSONObject& ioJSON) const
 {
 	VFormGrid_Rows::GetDescriptionJSON(ioJSON);
 	const auto setText = [&](const char* inName, const VString& inText) { ioJSON.SetPropertyAsString(VString(inName), inText); };
-	setText("listboxType", VString(fByName ? "namedSelection" : "currentSelection"));
+	setText("listboxType", VString(fIsCollection ? "collection" : fByName ? "namedSelection" : "currentSelection"));
 	setText("doubleClickInRowAction", fDoubleClickActionName);
 	setText("detailForm", fInputFormName);
 	setText("selectionName", fSelectionName);
@@ -124,9 +157,9 @@ void VFormGrid_Field::GetDescriptionJSON(VJSONObject& ioJSON) const
 
 std::unique_ptr<VGridSetContext> VFormGrid_Field::MakeSetContext(const VGridSelectionContext& inSelection) const
 {
-	if (fHighlightSet.IsEmpty() && inSelection.IsValid() && (!fOwnSet || fOwnSet->GetTableNumber() != inSelection.GetTableNumber()))
+	if (!inSelection.IsCollection() && fHighlightSet.IsEmpty() && inSelection.IsValid() && (!fOwnSet || fOwnSet->GetTableNumber() != inSelection.GetTableNumber()))
 		fOwnSet = VRefPtr<VNamedSet>(NewEmptyNamedSet(sWORD(inSelection.GetTableNumber()), VString()), false);
-	return std::make_unique<VGridSetContext>(inSelection.GetLanguageContext(), fHighlightSet, inSelection, fOwnSet.Get());
+	return std::make_unique<VGridSetContext>(inSelection.GetLanguageContext(), fHighlightSet, inSelection, fOwnSet.Get(), &fSelectedItems);
 }
 
 void VFormGrid_Field::SetTableSource(int32_t inKind, int32_t inTable, const VString& inSelectionName, const VString& inHighlightSet)
@@ -364,6 +397,7 @@ void VFormGrid_Field::ClearSelection(bool inNotify)
 	if (fSetCache)
 		fSetCache->ClearAll();
 	(void)UpdateSetStamp(*set);
+	PublishSelectedItems(*selection);
 	Invalidate();
 }
 
@@ -412,6 +446,7 @@ void VFormGrid_Field::SelectRows(int32_t inFirst, int32_t inCount, int32_t inMod
 			break;
 	}
 	(void)UpdateSetStamp(*set);
+	PublishSelectedItems(*selection);
 	Invalidate();
 }
 
@@ -446,6 +481,7 @@ int32_t VFormGrid_Field::GetSetWindow(int32_t& outFirst) const
 bool VFormGrid_Field::SynchronizeWithData(bool& outRedrawn, int32_t inExtra)
 {
 	outRedrawn = false;
+	const bool otherCollection = GetGridView() && CheckCollectionSource();
 	const std::unique_ptr<VGridSelectionContext> selection = MakeSelectionContext();
 	// Without a language to read records with, the rows are those the list box was given.
 	if (!GetGridView() || !selection)
@@ -458,6 +494,13 @@ bool VFormGrid_Field::SynchronizeWithData(bool& outRedrawn, int32_t inExtra)
 	if (!fSetCache)
 		fSetCache = std::make_unique<VGridSetCache>();
 	const std::unique_ptr<VGridSetContext> set = MakeSetContext(*selection);
+	if (otherCollection) {
+		// Another collection: none of its elements is highlighted or current.
+		set->Clear();
+		fSetCache->ClearAll();
+		ResetCurrentItem();
+		PublishSelectedItems(*selection);
+	}
 	const int32_t count = selection->IsValid() ? selection->GetRowCount() : 0;
 	const uint32_t stamp = selection->IsValid() ? selection->GetStamp() : 0;
 	bool sourceModified = std::exchange(fForceRefresh, false);
@@ -512,6 +555,23 @@ bool VFormGrid_Field::SynchronizeWithData(bool& outRedrawn, int32_t inExtra)
 void VFormGrid_Field::SetCurrentRow(int32_t inRow, bool)
 {
 	const std::unique_ptr<VGridSelectionContext> selection = MakeSelectionContext();
+	if (selection && selection->IsCollection()) {
+		const VJSONArray* collection = selection->GetCollection();
+		if (!collection || inRow < 1 || VSize(inRow) > collection->GetCount()) {
+			ResetCurrentItem();
+		} else {
+			fCurrentItemRow = inRow - 1;
+			if (fCurrentPositionSource)
+				(void)fCurrentPositionSource->SetLong(inRow);
+			if (fCurrentItemSource)
+				(void)fCurrentItemSource->SetJSONValue(collection->GetNth(VSize(inRow - 1)), kValueKindObject);
+		}
+		if (fCurrentPositionSource)
+			fCurrentPositionSource->NotifyChanged();
+		if (fCurrentItemSource)
+			fCurrentItemSource->NotifyChanged();
+		return;
+	}
 	if (!selection || !selection->IsValid() || inRow < 1 || inRow > selection->GetRowCount())
 		return;
 	if (fByName) {
@@ -528,6 +588,8 @@ int32_t VFormGrid_Field::GetCurrentPosition() const
 	const std::unique_ptr<VGridSelectionContext> selection = MakeSelectionContext();
 	if (!selection || !selection->IsValid())
 		return 0;
+	if (selection->IsCollection())
+		return fCurrentItemRow;
 	return fByName ? fNamedPosition : selection->GetCurrentPosition();
 }
 
@@ -816,4 +878,42 @@ int32_t VFormGrid_Field::GetCellStyle(int32_t inKind, int32_t inRow, int32_t inC
 		}
 		default: return kGridNoStyle;
 	}
+}
+
+// --- Collections
+
+bool VFormGrid_Field::CheckCollectionSource()
+{
+	if (!fCollectionSource || fCollectionSource->GetVariableInfo() == fCollectionStamp)
+		return false;
+	fCollectionStamp = fCollectionSource->GetVariableInfo();
+	VJSONArray* collection = nullptr;
+	VRefPtr<VJSONArray> now;
+	if (fCollectionSource->GetCollection(collection) == 0)
+		now.Adopt(collection);
+	const bool other = !now || now.Get() != fCollection.Get();
+	fCollection = now;
+	return other;
+}
+
+void VFormGrid_Field::ResetCurrentItem()
+{
+	if (fCurrentPositionSource)
+		(void)fCurrentPositionSource->SetLong(0);
+	if (fCurrentItemSource)
+		(void)fCurrentItemSource->SetJSONValue(VJSONValue::sNull, kValueKindObject);
+	fCurrentItemRow = -1;
+}
+
+void VFormGrid_Field::PublishSelectedItems(const VGridSelectionContext& inSelection)
+{
+	const VJSONArray* collection = inSelection.GetCollection();
+	if (!fSelectedItemsSource || !collection)
+		return;
+	VRefPtr<VJSONArray> selected(new VJSONArray, false);
+	for (const int32_t index : fSelectedItems.fIndexes)
+		if (index >= 0 && VSize(index) < collection->GetCount())
+			selected->Push(collection->GetNth(VSize(index)));
+	(void)fSelectedItemsSource->SetCollection(selected.Get());
+	fSelectedItemsSource->NotifyChanged();
 }

@@ -12,14 +12,21 @@
 #include "forms/listbox/kinds/VFormGrid_Rows.h"
 #include "platform/base/VRefCountable.h"
 
+#include "forms/listbox/kinds/VGridSetContext.h"
+
 #include <memory>
 #include <vector>
 
+namespace ulmo {
+class VJSONArray;
+class VValueBag;
+}
+
+class VDataSource;
 class VDBTableContext;
 class VGridDataCache;
 class VGridSelectionContext;
 class VGridSetCache;
-class VGridSetContext;
 class VNamedSet;
 
 class VFormGrid_Field : public VFormGrid_Rows {
@@ -34,6 +41,10 @@ public:
 	// at the next refresh pass; the highlighted rows are cleared.
 	void SetTableSource(int32_t inKind, int32_t inTable, const ulmo::VString& inSelectionName, const ulmo::VString& inHighlightSet);
 	int32_t GetSourceKind() const { return fByName ? 1 : 0; }
+	// The rows are the elements of the collection that "collection_expr" gives; the current
+	// item goes to "selected_expr" and its 1-based position to "selected_pos_expr", the
+	// highlighted elements to "multisel_expr" as a collection.
+	bool IsCollectionList() const { return fIsCollection; }
 	int32_t GetSourceTable() const { return fTableNumber; }
 	const ulmo::VString& GetSetName() const { return fSelectionName; }
 	const ulmo::VString& GetHighlightSetName() const { return fHighlightSet; }
@@ -98,6 +109,9 @@ public:
 	void SetCurrentRow(int32_t inRow, bool inNotify) override;
 	// The current row, 0-based: the table's position or the named selection's kept one.
 	int32_t GetCurrentPosition() const;
+	// The current row, 0-based, of a collection (-1 for none).
+	int32_t GetCurrentItemRow() const { return fCurrentItemRow; }
+
 	// --- Field cells (data rows 1-based). An entry in a field column goes through the row's
 	// record: loaded for writing when it is not the current one, refused (with the record in
 	// use message when asked and the table is not read-only) while another process holds it.
@@ -138,6 +152,16 @@ protected:
 
 private:
 	void MakeDataCache();
+	// The collection's expression and the sources of its current item, position and
+	// highlighted elements.
+	void ReadCollectionSources(const ulmo::VValueBag& inCollection);
+	// A collection expression's value read again when its stamp moved; whether the rows are
+	// another collection (the highlighted elements and the current item are reset).
+	bool CheckCollectionSource();
+	// The current item sources say there is none.
+	void ResetCurrentItem();
+	// The highlighted elements, in order, into the selected items source.
+	void PublishSelectedItems(const VGridSelectionContext& inSelection);
 	// Whether the row's record (0-based row) is the table's current record.
 	bool IsRowRecordCurrent(const VGridSelectionContext& inSelection, int32_t inRow) const;
 	// The row's record made current for writing; false when it cannot be loaded.
@@ -169,6 +193,16 @@ private:
 	uint32_t fSetStamp = 0;
 	bool fSetCacheStale = false;
 	int32_t fEditedRow = -1;
+	// A collection source.
+	bool fIsCollection = false;
+	ulmo::VRefPtr<VDataSource> fCollectionSource;
+	ulmo::VRefPtr<VDataSource> fCurrentItemSource;
+	ulmo::VRefPtr<VDataSource> fCurrentPositionSource;
+	ulmo::VRefPtr<VDataSource> fSelectedItemsSource;
+	ulmo::VRefPtr<ulmo::VJSONArray> fCollection;
+	uint32_t fCollectionStamp = 0;
+	int32_t fCurrentItemRow = -1;
+	mutable VGridSelectedItems fSelectedItems;
 	// A field cell was written: the footers are computed again at the next pass.
 	bool fFootersPending = false;
 	// The set of a list box that names no highlight set, made for its table when first asked.

@@ -54,6 +54,8 @@ public:
 	int64_t GetLoadedRowCount() const { return fLoadedRows; }
 
 private:
+	// The collection's elements of the rows, each This while the slot's values are taken.
+	void LoadElements(int32_t inFirstSlot, int32_t inLastSlot, int32_t inFirstRow, const VGridSelectionContext& inSelection);
 	// The current values of the sources stored at the slot.
 	void StoreRow(int32_t inSlot);
 	void ClearRow(int32_t inSlot);

@@ -14,10 +14,11 @@
 
 using namespace ulmo;
 
-VGridSetContext::VGridSetContext(VDBLanguageContext* inContext, const VString& inSetName, const VGridSelectionContext& inSelection, VNamedSet* inOwnSet)
+VGridSetContext::VGridSetContext(VDBLanguageContext* inContext, const VString& inSetName, const VGridSelectionContext& inSelection, VNamedSet* inOwnSet, VGridSelectedItems* inItems)
 	: fContext(inContext)
 	, fSetName(inSetName)
 	, fSelection(inSelection)
+	, fItems(inSelection.IsCollection() ? inItems : nullptr)
 {
 	if (fSetName.IsEmpty()) {
 		fSet = VRefPtr<VNamedSet>(inOwnSet);
@@ -41,24 +42,35 @@ VNamedSet* VGridSetContext::FindSet()
 
 int32_t VGridSetContext::CountSelected()
 {
+	if (fItems)
+		return int32_t(fItems->fIndexes.size());
 	const VNamedSet* set = FindSet();
 	return set ? set->CountRecords() : 0;
 }
 
 uint32_t VGridSetContext::GetStamp()
 {
+	if (fItems)
+		return fItems->fStamp;
 	const VNamedSet* set = FindSet();
 	return set ? uint32_t(set->GetStamp()) : 0;
 }
 
 bool VGridSetContext::Contains(int32_t inRecord)
 {
+	if (fItems)
+		return fItems->fIndexes.count(inRecord) != 0;
 	const VNamedSet* set = inRecord >= 0 ? FindSet() : nullptr;
 	return set && set->Contains(inRecord);
 }
 
 void VGridSetContext::Add(int32_t inRecord)
 {
+	if (fItems) {
+		if (inRecord >= 0 && fItems->fIndexes.insert(inRecord).second)
+			++fItems->fStamp;
+		return;
+	}
 	VNamedSet* set = inRecord >= 0 && fSelection.IsValid() ? FindSet() : nullptr;
 	if (set)
 		set->AddRecord(inRecord);
@@ -66,6 +78,11 @@ void VGridSetContext::Add(int32_t inRecord)
 
 void VGridSetContext::Remove(int32_t inRecord)
 {
+	if (fItems) {
+		if (fItems->fIndexes.erase(inRecord) != 0)
+			++fItems->fStamp;
+		return;
+	}
 	VNamedSet* set = inRecord >= 0 && fSelection.IsValid() ? FindSet() : nullptr;
 	if (set)
 		set->RemoveRecord(inRecord);
@@ -76,6 +93,12 @@ void VGridSetContext::AddRange(int32_t inFirst, int32_t inLast)
 	VNamedSet* set = fSelection.IsValid() ? FindSet() : nullptr;
 	inFirst = std::max(inFirst, 0);
 	inLast = std::min(inLast, fSelection.GetRowCount() - 1);
+	if (fItems) {
+		for (int32_t index = inFirst; index <= inLast; ++index)
+			fItems->fIndexes.insert(index);
+		++fItems->fStamp;
+		return;
+	}
 	if (!set || inLast < inFirst)
 		return;
 	if (VNamedSelection* named = fSelection.GetNamedSelection()) {
@@ -90,6 +113,11 @@ void VGridSetContext::AddRange(int32_t inFirst, int32_t inLast)
 
 void VGridSetContext::Clear()
 {
+	if (fItems) {
+		fItems->fIndexes.clear();
+		++fItems->fStamp;
+		return;
+	}
 	VNamedSet* set = fSelection.IsValid() ? FindSet() : nullptr;
 	if (set)
 		set->ClearRecords();
@@ -97,6 +125,8 @@ void VGridSetContext::Clear()
 
 bool VGridSetContext::EnsureSet(bool inCreate)
 {
+	if (fItems)
+		return true;
 	if (FindSet())
 		return true;
 	if (fSetName.IsEmpty() || !inCreate || !fSelection.IsValid())
