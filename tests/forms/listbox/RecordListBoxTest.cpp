@@ -847,3 +847,40 @@ TEST_F(RecordListBox, ACollectionsElementsAreItsRows)
 		},
 		{}, kCollectionForm);
 }
+
+TEST_F(RecordListBox, ACollectionSortsByThePropertiesItsColumnsRead)
+{
+	RunWithListBox(
+		[&](VDBLanguageContext*, VDBTableContext&, VFormGrid_Field& ioGrid) {
+			VRefPtr<VDataSource> shown(ioGrid.MakeVariableSource(1, VString("shown")), false);
+			// Values 0, 3, 6, ... 27 taken modulo 10: 0 3 6 9 2 5 8 1 4 7.
+			VRefPtr<VJSONArray> people = MakeCollection(10, true);
+			for (VSize i = 0; i < people->GetCount(); ++i)
+				people->GetNth(i).GetObject()->SetProperty(VString("value"), VJSONValue(sLONG((3 * i) % 10)));
+			ASSERT_EQ(shown->SetCollection(people.Get()), 0);
+			Refresh(ioGrid);
+			ioGrid.SelectRows(2, 1, kGridRowReplace, false); // n1, value 3
+			EXPECT_FALSE(ioGrid.SortByColumns({ { 2, 1 } })) << "no column reads a property";
+			struct Case {
+				int32_t fDirection;
+				const char* fNames;
+			};
+			for (const Case& c : { Case{ 1, "n0\nn7\nn4\nn1\nn8\nn5\nn2\nn9\nn6\nn3\n" }, Case{ 2, "n3\nn6\nn9\nn2\nn5\nn8\nn1\nn4\nn7\nn0\n" } }) {
+				// The age column computes with a property, it reads none: no key.
+				ASSERT_TRUE(ioGrid.SortByColumns({ { 2, c.fDirection }, { 3, c.fDirection } })) << c.fDirection;
+				Refresh(ioGrid);
+				EXPECT_EQ(WindowText(ioGrid, 1), c.fNames) << c.fDirection;
+				EXPECT_EQ(ioGrid.CountSelectedRows(), 1);
+				const std::string names = c.fNames;
+				const int32_t row = int32_t(std::count(names.begin(), names.begin() + int32_t(names.find("n1\n")), '\n')) + 1;
+				EXPECT_TRUE(ioGrid.IsRowSelected(row)) << "n1 stays highlighted at its new row " << row;
+			}
+			// Numbers have no property to sort by: they keep their order.
+			ASSERT_EQ(shown->SetCollection(MakeCollection(3, false).Get()), 0);
+			Refresh(ioGrid);
+			ASSERT_TRUE(ioGrid.SortByColumns({ { 1, 2 } }));
+			Refresh(ioGrid);
+			EXPECT_EQ(WindowText(ioGrid, 3), "100\n101\n102\n");
+		},
+		{}, kCollectionForm);
+}

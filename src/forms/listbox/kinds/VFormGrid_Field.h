@@ -160,6 +160,9 @@ private:
 	bool CheckCollectionSource();
 	// The current item sources say there is none.
 	void ResetCurrentItem();
+	// A collection sorted in place by the key columns that read a property of the row's element
+	// (the others are no keys); false without any such key.
+	bool SortCollection(const std::vector<GridSortKey>& inKeys, const VGridSelectionContext& inSelection);
 	// The highlighted elements, in order, into the selected items source.
 	void PublishSelectedItems(const VGridSelectionContext& inSelection);
 	// Whether the row's record (0-based row) is the table's current record.
