@@ -796,9 +796,16 @@ TEST_F(RecordListBox, ACollectionsElementsAreItsRows)
 			EXPECT_EQ(WindowText(ioGrid, 2), twice);
 			VRefPtr<VJSONObject> json(new VJSONObject, false);
 			ioGrid.GetDescriptionJSON(*json);
-			VString type;
-			(void)json->GetPropertyAsString(VString("listboxType"), type);
-			EXPECT_EQ(type.ToUTF8(), "collection");
+			const auto property = [&](const char* inName) {
+				VString text;
+				(void)json->GetPropertyAsString(VString(inName), text);
+				return text.ToUTF8();
+			};
+			EXPECT_EQ(property("listboxType"), "collection");
+			EXPECT_EQ(property("dataSource"), "shown");
+			EXPECT_EQ(property("currentItemSource"), "item");
+			EXPECT_EQ(property("currentItemPositionSource"), "position");
+			EXPECT_EQ(property("selectedItemsSource"), "picked");
 
 			// A click makes the row's element the current item, at its 1-based position.
 			ioGrid.SetCurrentCell(1, 4, true);

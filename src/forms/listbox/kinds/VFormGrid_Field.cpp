@@ -21,6 +21,7 @@
 #include "database/access/VNamedSet.h"
 #include "database/access/VSortLines.h"
 #include "language/context/FormulaEntryPoints.h"
+#include "language/context/VDBLanguageContext.h"
 #include "values/tokens/TokenFormat.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_ds.h"
@@ -36,6 +37,7 @@
 #include "values/LanguageValue.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 using namespace ulmo;
@@ -110,6 +112,7 @@ void VFormGrid_Field::ReadCollectionSources(const VValueBag& inCollection)
 	fIsCollection = true;
 	const auto make = [&](const char* inKey) {
 		const VString text = BagText(&inCollection, inKey);
+		fCollectionTexts.emplace_back(text);
 		MemHandle formula = text.IsEmpty() ? nullptr : ParseFormulaText(nullptr, text, nullptr, false, 0);
 		VRefPtr<VDataSource> source(formula ? MakeExpressionSource(formula) : nullptr, false);
 		DisposeHandleAndClear(&formula);
@@ -155,6 +158,10 @@ void VFormGrid_Field::GetDescriptionJSON(VJSONObject& ioJSON) const
 	if (const VDBQzTableProxy* proxy = database && fTableNumber > 0 ? GetTableProxyOfDatabase(database, sWORD(fTableNumber)) : nullptr)
 		GetTableName(proxy, table);
 	setText("table", table);
+	// A collection's expressions as they were written.
+	const char* const kCollectionProperties[] = { "dataSource", "currentItemSource", "currentItemPositionSource", "selectedItemsSource" };
+	for (size_t i = 0; i < fCollectionTexts.size() && i < std::size(kCollectionProperties); ++i)
+		setText(kCollectionProperties[i], fCollectionTexts[i]);
 }
 
 std::unique_ptr<VGridSetContext> VFormGrid_Field::MakeSetContext(const VGridSelectionContext& inSelection) const

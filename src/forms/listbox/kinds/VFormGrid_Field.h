@@ -96,8 +96,10 @@ public:
 
 	// --- Kind answers
 	// The description, then the source: "listboxType" ("namedSelection" or
-	// "currentSelection"), "selectionName", "highlightSet", "table" (its name), and the
-	// double-click action's name and detail form as the description gave them.
+	// "currentSelection" or "collection"), "selectionName", "highlightSet", "table" (its name),
+	// the double-click action's name and detail form as the description gave them, and a
+	// collection's "dataSource", "currentItemSource", "currentItemPositionSource" and
+	// "selectedItemsSource".
 	void GetDescriptionJSON(ulmo::VJSONObject& ioJSON) const override;
 	// The refresh pass: when the source changed (another selection, its stamp, a forced
 	// refresh) the row count follows it, the highlighted rows are cleared and the window is
@@ -198,6 +200,9 @@ private:
 	int32_t fEditedRow = -1;
 	// A collection source.
 	bool fIsCollection = false;
+	// The texts of the collection's expression and of the current item, position and selected
+	// items sources, in that order.
+	std::vector<ulmo::VString> fCollectionTexts;
 	ulmo::VRefPtr<VDataSource> fCollectionSource;
 	ulmo::VRefPtr<VDataSource> fCurrentItemSource;
 	ulmo::VRefPtr<VDataSource> fCurrentPositionSource;
