@@ -819,6 +819,15 @@ TEST_F(RecordListBox, ACollectionsElementsAreItsRows)
 			VString name;
 			(void)item.GetObject()->GetPropertyAsString(VString("name"), name);
 			EXPECT_EQ(name.ToUTF8(), "n3");
+			// No row: no current item, position 0.
+			ioGrid.SetCurrentRow(0, false);
+			EXPECT_EQ(ioGrid.GetCurrentItemRow(), -1);
+			EXPECT_EQ(variable("position")->GetLong(position), 0);
+			EXPECT_EQ(position, 0);
+			EXPECT_EQ(variable("item")->GetJSONValue(item), 0);
+			EXPECT_TRUE(item.IsNull());
+			ioGrid.SetCurrentCell(1, 4, true);
+			EXPECT_EQ(ioGrid.GetCurrentItemRow(), 3);
 			// Highlighted rows are the selected items, published in order.
 			ioGrid.SelectRows(2, 3, kGridRowReplace, false);
 			ioGrid.SelectRows(10, 1, kGridRowAdd, false);
