@@ -752,7 +752,7 @@ namespace {
 
 const char* const kCollectionForm = R"({"pages": [{"objects": {
 	"people": {"type": "listbox", "listboxType": "collection", "dataSource": "shown", "currentItemSource": "item",
-		"currentItemPositionSource": "position", "selectedItemsSource": "picked", "left": 0, "top": 0, "width": 300, "height": 200,
+		"currentItemPositionSource": "position", "selectedItemsSource": "picked", "metaSource": "this_object_get.look", "left": 0, "top": 0, "width": 300, "height": 200,
 		"rowHeight": "20px", "showHeaders": false, "showFooters": false, "scrollbarHorizontal": "hidden",
 		"columns": [{"name": "cName", "width": 100, "dataSource": "this_object_get.name", "header": {"name": "hName"}},
 			{"name": "cAge", "width": 60, "dataSource": "this_object_get.age*2", "header": {"name": "hAge"}},
@@ -769,6 +769,11 @@ VRefPtr<VJSONArray> MakeCollection(int32_t inCount, bool inObjects)
 		}
 		VRefPtr<VJSONObject> person(new VJSONObject, false);
 		person->SetPropertyAsString(VString("name"), VString(("n" + std::to_string(i)).c_str()));
+		if (i == 5) {
+			VRefPtr<VJSONObject> look(new VJSONObject, false);
+			look->SetPropertyAsString(VString("fontWeight"), VString("bold"));
+			person->SetProperty(VString("look"), VJSONValue(look.Get()));
+		}
 		person->SetProperty(VString("age"), VJSONValue(sLONG(i)));
 		collection->Push(VJSONValue(person.Get()));
 	}
@@ -806,6 +811,10 @@ TEST_F(RecordListBox, ACollectionsElementsAreItsRows)
 			EXPECT_EQ(property("currentItemSource"), "item");
 			EXPECT_EQ(property("currentItemPositionSource"), "position");
 			EXPECT_EQ(property("selectedItemsSource"), "picked");
+			EXPECT_EQ(property("metaSource"), "this_object_get.look");
+			// Each element's "look" is its row's meta information: only n5's row is bold.
+			for (const int32_t row : { 5, 6, 7 })
+				EXPECT_EQ(ioGrid.GetCellStyle(kGridStyleFontFace, row, 1), row == 6 ? 1 : kGridNoStyle) << row;
 
 			// A click makes the row's element the current item, at its 1-based position.
 			ioGrid.SetCurrentCell(1, 4, true);

@@ -160,6 +160,12 @@ void VFormGrid_Field::GetDescriptionJSON(VJSONObject& ioJSON) const
 	const char* const kCollectionProperties[] = { "dataSource", "currentItemSource", "currentItemPositionSource", "selectedItemsSource" };
 	for (size_t i = 0; i < fCollectionTexts.size() && i < std::size(kCollectionProperties); ++i)
 		setText(kCollectionProperties[i], fCollectionTexts[i]);
+	const VGridData* meta = fIsCollection && GetGridView() ? GetGridView()->GetStyleSources().Get(kMetaInformationKind) : nullptr;
+	if (meta) {
+		VString text;
+		meta->GetDataName(text);
+		setText("metaSource", text);
+	}
 }
 
 std::unique_ptr<VGridSetContext> VFormGrid_Field::MakeSetContext(const VGridSelectionContext& inSelection) const

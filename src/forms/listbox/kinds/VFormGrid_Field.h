@@ -99,7 +99,7 @@ public:
 	// "currentSelection" or "collection"), "selectionName", "highlightSet", "table" (its name),
 	// the double-click action's name and detail form as the description gave them, and a
 	// collection's "dataSource", "currentItemSource", "currentItemPositionSource" and
-	// "selectedItemsSource".
+	// "selectedItemsSource", and its "metaSource".
 	void GetDescriptionJSON(ulmo::VJSONObject& ioJSON) const override;
 	// The refresh pass: when the source changed (another selection, its stamp, a forced
 	// refresh) the row count follows it, the highlighted rows are cleared and the window is
