@@ -78,7 +78,7 @@ with tempfile.TemporaryDirectory() as work:
 		# form has refused; each column's formula or field as text (a header, or an array list
 		# box's column, has none); a new formula replaces the column's data, an array list
 		# box's column keeps its own.
-		("Formulas", "E-10534 3 rCalc r1 rField fField;[People]ID*2  [];[People]ID+1 [People]ID;"),
+		("Formulas", "E-10534 3 rCalc r1 rField fField;[People]ID*2 [People]ID [];[People]ID+1 [People]ID;[People]ID*3;"),
 	]:
 		got = log_of(work, app, button)
 		check(got == expected, f"{button}: {got!r}, expected {expected!r}")

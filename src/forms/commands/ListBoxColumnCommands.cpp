@@ -206,13 +206,16 @@ void ListBoxFormulaColumnInsert(CommandCallBlock& ioBlock)
 	});
 }
 
-// A record list box column's formula or field as text.
+// A column, header or footer designates its column (not the list box itself).
+bool DesignatesColumn(const GridItem& inItem) { return inItem.fKind >= 1 && inItem.fKind <= 3; }
+
+// A record list box column's formula or field as text; a header or footer gives its column's.
 void ListBoxColumnFormulaGet(CommandCallBlock& ioBlock)
 {
 	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
 	SetResultString(ioBlock, designation.First<VFormGrid_Field>(VString(), [](VFormGrid_Field& inGrid, const VFormObjectRef& inRef) {
 		const GridItem item = inGrid.FindDesignatedItem(inRef);
-		VGridData* data = item.fKind == 1 ? inGrid.GetGridView()->GetGridColumn(item.fColumn)->GetData() : nullptr;
+		VGridData* data = DesignatesColumn(item) ? inGrid.GetGridView()->GetGridColumn(item.fColumn)->GetData() : nullptr;
 		VString text;
 		if (data)
 			data->GetDataName(text);
@@ -230,7 +233,7 @@ void ListBoxColumnFormulaSet(CommandCallBlock& ioBlock)
 		return;
 	(void)designation.Every<VFormGrid_Field>([&](VFormGrid_Field& ioGrid, const VFormObjectRef& inRef) {
 		const GridItem item = ioGrid.FindDesignatedItem(inRef);
-		VRefPtr<VGridData> data(item.fKind == 1 ? MakeFormulaData(formula, valueKind) : nullptr, false);
+		VRefPtr<VGridData> data(DesignatesColumn(item) ? MakeFormulaData(formula, valueKind) : nullptr, false);
 		if (!data)
 			return;
 		VGridColumn* column = ioGrid.GetGridView()->GetGridColumn(item.fColumn);
