@@ -8,7 +8,7 @@ header and footer heights, locked columns held within the columns, fixed columns
 their colours (-1 a colour code); footer calculations read back as set, refused by a column's
 kind with 18; rows inserted, deleted and selected with their arrays, row heights in pixels and
 lines, the automatic heights' limits; sorts that move every array and the selection along, a
-refused sort leaving the rows; the columns described in arrays; cell rectangles, the cell at a point and its description; row property arrays; the printing state; formula columns; the record list box's table and selection; and the neutral
+refused sort leaving the rows; the columns described in arrays and a column's cell displayer as an object; cell rectangles, the cell at a point and its description; row property arrays; the printing state; formula columns; the record list box's table and selection; and the neutral
 results of a designation that matches no list box; the last row a drag moved.
 
   listbox_commands_checks.py QZAPP QZFORM FIXTURE
@@ -63,7 +63,7 @@ with tempfile.TemporaryDirectory() as work:
 		("None", "0 0 0 0 0 0 0 0 0 1 -1 [] 3;"),
 		# Three columns (c3 hidden), pointers to the columns' arrays, the four row property
 		# arrays; without footer arrays those are left; no list box empties every array.
-		("Desc", "3 c2 h3 f1 3 TrueFalse 4 30 1;3 3 1;0 0 1;"),
+		("Desc", "3 c2 h3 f1 3 TrueFalse 4 30 1;3 3 1;0 0 1;DejaVu Sans True undefined;"),
 		# Row property arrays: styles and font colours of the list box, background colours of
 		# c2, each element written and read back; a row past the array is neither (-255), nor
 		# is an array never bound; the pointer back to the styles; a header has no array; the
@@ -78,7 +78,7 @@ with tempfile.TemporaryDirectory() as work:
 		# form has refused; each column's formula or field as text (a header, or an array list
 		# box's column, has none); a new formula replaces the column's data, an array list
 		# box's column keeps its own.
-		("Formulas", "E-10534 3 rCalc r1 rField fField;[People]ID*2  [];[People]ID+1 [People]ID;"),
+		("Formulas", "E-10534 3 rCalc r1 rField fField;[People]ID*2 [People]ID [];[People]ID+1 [People]ID;[People]ID*3;"),
 	]:
 		got = log_of(work, app, button)
 		check(got == expected, f"{button}: {got!r}, expected {expected!r}")

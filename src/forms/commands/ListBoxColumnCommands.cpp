@@ -22,6 +22,8 @@
 #include "runtime/errors/VErrorQz.h"
 #include "values/VQzPointer.h"
 
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
 #include "values/LanguageValue.h"
 
@@ -206,13 +208,16 @@ void ListBoxFormulaColumnInsert(CommandCallBlock& ioBlock)
 	});
 }
 
-// A record list box column's formula or field as text.
+// A column, header or footer designates its column (not the list box itself).
+bool DesignatesColumn(const GridItem& inItem) { return inItem.fKind >= 1 && inItem.fKind <= 3; }
+
+// A record list box column's formula or field as text; a header or footer gives its column's.
 void ListBoxColumnFormulaGet(CommandCallBlock& ioBlock)
 {
 	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
 	SetResultString(ioBlock, designation.First<VFormGrid_Field>(VString(), [](VFormGrid_Field& inGrid, const VFormObjectRef& inRef) {
 		const GridItem item = inGrid.FindDesignatedItem(inRef);
-		VGridData* data = item.fKind == 1 ? inGrid.GetGridView()->GetGridColumn(item.fColumn)->GetData() : nullptr;
+		VGridData* data = DesignatesColumn(item) ? inGrid.GetGridView()->GetGridColumn(item.fColumn)->GetData() : nullptr;
 		VString text;
 		if (data)
 			data->GetDataName(text);
@@ -230,7 +235,7 @@ void ListBoxColumnFormulaSet(CommandCallBlock& ioBlock)
 		return;
 	(void)designation.Every<VFormGrid_Field>([&](VFormGrid_Field& ioGrid, const VFormObjectRef& inRef) {
 		const GridItem item = ioGrid.FindDesignatedItem(inRef);
-		VRefPtr<VGridData> data(item.fKind == 1 ? MakeFormulaData(formula, valueKind) : nullptr, false);
+		VRefPtr<VGridData> data(DesignatesColumn(item) ? MakeFormulaData(formula, valueKind) : nullptr, false);
 		if (!data)
 			return;
 		VGridColumn* column = ioGrid.GetGridView()->GetGridColumn(item.fColumn);
@@ -239,6 +244,60 @@ void ListBoxColumnFormulaSet(CommandCallBlock& ioBlock)
 		ioGrid.RefreshRows();
 		ioGrid.RefreshView();
 	});
+}
+
+// A bag as an object: each attribute a property (numbers and booleans as such, the rest as
+// texts), each element name an array of its bags as objects.
+VRefPtr<VJSONObject> BagAsObject(const VValueBag& inBag)
+{
+	VRefPtr<VJSONObject> object(new VJSONObject, false);
+	for (VIndex i = 1; i <= inBag.GetAttributesCount(); ++i) {
+		VString name;
+		const VValueSingle* value = inBag.GetNthAttribute(i, &name);
+		if (!value)
+			continue;
+		switch (value->GetValueKind()) {
+			case VK_BOOLEAN: (void)object->SetProperty(name, VJSONValue(value->GetBoolean())); break;
+			case VK_BYTE:
+			case VK_WORD:
+			case VK_LONG:
+			case VK_LONG8:
+			case VK_REAL: (void)object->SetProperty(name, VJSONValue(value->GetReal())); break;
+			default: {
+				VString text;
+				value->GetString(text);
+				(void)object->SetPropertyAsString(name, text);
+			}
+		}
+	}
+	for (VIndex i = 1; i <= inBag.GetElementNamesCount(); ++i) {
+		VString name;
+		const VBagArray* elements = inBag.GetNthElementName(i, &name);
+		VRefPtr<VJSONArray> array(new VJSONArray, false);
+		for (VIndex j = 1; elements && j <= elements->GetCount(); ++j)
+			if (const VValueBag* element = elements->GetNth(j))
+				array->Push(VJSONValue(BagAsObject(*element).Get()));
+		(void)object->SetProperty(name, VJSONValue(array.Get()));
+	}
+	return object;
+}
+
+// 1357: the designated column's cell displayer (its format, font and colours as the column
+// keeps them) as an object; null when no column is designated.
+void ListBoxColumnDisplayDump(CommandCallBlock& ioBlock)
+{
+	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	const VRefPtr<VJSONObject> dump = designation.First(VRefPtr<VJSONObject>(), [](VFormGrid& inGrid, const VFormObjectRef& inRef) {
+		const GridItem item = inGrid.FindDesignatedItem(inRef);
+		if (item.fKind != 1)
+			return VRefPtr<VJSONObject>();
+		VValueBag bag;
+		inGrid.GetGridView()->GetGridColumn(item.fColumn)->GetCellDisplayer().SaveToBag(bag);
+		return BagAsObject(bag);
+	});
+	SetResultObject(ioBlock, dump.Get());
 }
 
 // A copy of the designated column with its header's and footer's settings.
@@ -648,6 +707,7 @@ const CommandRow kListBoxColumnRows[] = {
 	{ 1273, &ListBoxColumnCopy, 0 },
 	{ 1274, &ListBoxColumnMove, 0 },
 	{ 1302, &ListBoxObjectNamesGet, 0 },
+	{ 1357, &ListBoxColumnDisplayDump, 0 },
 };
 
 QZ_REGISTER_COMMAND_ROWS(ListBoxColumnCommands, kListBoxColumnRows);

@@ -458,6 +458,11 @@ public:
 	std::unique_ptr<VGridCheckBox> MakeCellCheckBox(int32_t inColumn) const;
 	// Writes the cell of a data row through the column's data; whether it was written.
 	virtual bool SetCellValue(int32_t inColumn, int32_t inDataRow, const VGridCellValue& inValue);
+	// Before an entry opens in the cell of the data row: whether the kind lets it be edited
+	// now (a record list box loads the row's record for writing); with inAlert a refusal is
+	// told to the user. After the entry closed, the kind lets go of what it took for it.
+	virtual bool LoadRowForEdit(int32_t, int32_t, bool) { return true; }
+	virtual void ReleaseEditRow(int32_t, bool) {}
 	// The kind's current row follows the current cell.
 	virtual void SetCurrentRow(int32_t, bool) {}
 	// A list box takes the focus when its grid view may (its "focusable" setting).

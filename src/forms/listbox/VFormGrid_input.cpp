@@ -371,9 +371,13 @@ bool VFormGrid::BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRe
 	// A check box cell takes its clicks, not typing.
 	if (MakeCellCheckBox(inColumn))
 		return false;
-	std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0));
-	if (!value || value->IsEmpty())
+	if (!LoadRowForEdit(inColumn, DisplayRowToDataRow(inRow), true))
 		return false;
+	std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0));
+	if (!value || value->IsEmpty()) {
+		ReleaseEditRow(DisplayRowToDataRow(inRow), false);
+		return false;
+	}
 	VGridFont font;
 	column->GetFont(font);
 	auto editor = std::make_unique<VGridInputTextBox>(font.RetainFont());
@@ -466,7 +470,9 @@ bool VFormGrid::CloseCellEditor(int32_t inColumn, bool inValidate, bool, bool in
 	}
 	fEditControl.reset();
 	column->SetEditMode(false);
+	const int32_t row = fEditRow;
 	fEditColumn = fEditRow = 0;
+	ReleaseEditRow(DisplayRowToDataRow(row), false);
 	if (inRedraw)
 		Invalidate();
 	return stored;

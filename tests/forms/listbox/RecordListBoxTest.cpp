@@ -6,7 +6,10 @@
 #include "../descriptions/JSONFormTestSupport.h"
 #include "support/TableFormProcessFixture.h"
 
+#include "database/access/NamedSets.h"
+#include "database/application/VProcessContexts.h"
 #include "database/access/VNamedSelection.h"
+#include "database/access/VNamedSet.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
@@ -16,9 +19,14 @@
 #include "forms/listbox/kinds/VFormGrid_Field.h"
 #include "forms/listbox/kinds/VGridSelectionContext.h"
 #include "forms/lists/VFormListContext.h"
+#include "language/datasources/VDataSource.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VNumbers.h"
+#include "platform/paint/VGraphicContext.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -52,19 +60,20 @@ protected:
 		return "<base name=\"Lists\"><table name=\"People\" id=\"1\">"
 			   "<field name=\"Name\" id=\"1\" kind=\"alpha\" limiting_length=\"40\"/>"
 			   "<field name=\"City\" id=\"2\" kind=\"alpha\" limiting_length=\"40\"/>"
-			   "<field name=\"Age\" id=\"3\" kind=\"long\"/></table></base>";
+			   "<field name=\"Age\" id=\"3\" kind=\"long\"/></table>"
+			   "<table name=\"Towns\" id=\"2\"><field name=\"Label\" id=\"1\" kind=\"alpha\" limiting_length=\"40\"/></table></base>";
 	}
 	const char* GetRecordsSQL() const override { return kPeopleSQL; }
 
 	// The body runs with the form loaded in the process and its list box; with inEntry the
 	// form takes input, its events going to inEvents.
 	void RunWithListBox(const std::function<void(VDBLanguageContext*, VDBTableContext&, VFormGrid_Field&)>& inBody,
-		const std::function<void(saisierec&, VFormGrid_Field&)>& inEntry = {})
+		const std::function<void(saisierec&, VFormGrid_Field&)>& inEntry = {}, const std::string& inForm = kForm)
 	{
 		RunInTableProcess(
 			[&](VDBLanguageContext* inContext, VDBQzTableProxy* inTable) {
 				RegisterJSONFormObjectReaders();
-				VRefPtr<VJSONForm> form(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(kForm).Get()), false);
+				VRefPtr<VJSONForm> form(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(inForm.c_str()).Get()), false);
 				VRefPtr<VFormInfo> info(form->MakeFormInfo(0), false);
 				ASSERT_TRUE(info);
 				VFormContext context(inContext->GetDatabase(), inContext, inTable, false);
@@ -352,4 +361,551 @@ TEST_F(RecordListBox, AColumnGivenAnotherFormulaIsLoadedAgain)
 		EXPECT_TRUE(ioGrid.SynchronizeWithData(redrawn, 0));
 		EXPECT_FALSE(ioGrid.SynchronizeWithData(redrawn, 0));
 	});
+}
+
+namespace {
+
+// The list box of the form above with the highlight set "Picked".
+std::string FormWithHighlightSet()
+{
+	std::string form = kForm;
+	const std::string type = R"("listboxType": "currentSelection",)";
+	form.replace(form.find(type), type.size(), type + R"( "highlightSet": "Picked",)");
+	return form;
+}
+
+// The records of the named set in ascending order, a line each; "none" without the set.
+std::string SetRecords(VDBLanguageContext* inContext, const char* inName)
+{
+	VRefPtr<VNamedSet> set(GetNamedSet(inContext, VString(inName)), false);
+	if (!set)
+		return "none";
+	std::vector<sLONG> records(size_t(set->CountRecords()));
+	if (!records.empty() && set->GetRecordNumbers(records.data(), sLONG(records.size())) != VE_OK)
+		return "unreadable";
+	std::string text;
+	for (const sLONG record : records)
+		text += std::to_string(record) + "\n";
+	return text;
+}
+
+} // namespace
+
+TEST_F(RecordListBox, HighlightedRowsAreTheRecordsOfTheHighlightSet)
+{
+	RunWithListBox(
+		[&](VDBLanguageContext* inContext, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+			// The first pass makes the set, empty.
+			Refresh(ioGrid);
+			ASSERT_EQ(SetRecords(inContext, "Picked"), "");
+			const auto rowsRecords = [&](int32_t inFirstRow, int32_t inCount) {
+				return SQL("SELECT rec FROM t1 ORDER BY rec LIMIT " + std::to_string(inCount) + " OFFSET " + std::to_string(inFirstRow - 1) + ";");
+			};
+			struct Step {
+				int32_t fFirst, fCount, fMode;
+				std::string fRecords; // the set's records after the step, by rows
+			};
+			const std::vector<Step> steps = {
+				{ 3, 3, kGridRowReplace, rowsRecords(3, 3) },
+				{ 8, 1, kGridRowAdd, rowsRecords(3, 3) + rowsRecords(8, 1) },
+				{ 4, 1, kGridRowRemove, rowsRecords(3, 1) + rowsRecords(5, 1) + rowsRecords(8, 1) },
+				// A first row below 1 starts at the first row; a range past the end is cut there.
+				{ 0, 2, kGridRowReplace, rowsRecords(1, 2) },
+				{ kRecords - 1, 10, kGridRowReplace, rowsRecords(kRecords - 1, 2) },
+			};
+			for (const Step& step : steps) {
+				ioGrid.SelectRows(step.fFirst, step.fCount, step.fMode, false);
+				EXPECT_EQ(SetRecords(inContext, "Picked"), step.fRecords) << step.fFirst << " " << step.fMode;
+				EXPECT_EQ(ioGrid.CountSelectedRows(), int32_t(std::count(step.fRecords.begin(), step.fRecords.end(), '\n')));
+			}
+			// A first row past the rows changes nothing.
+			ioGrid.SelectRows(kRecords + 1, 1, kGridRowReplace, false);
+			EXPECT_EQ(ioGrid.CountSelectedRows(), 2);
+			// The list box's own changes are no change by code: the next pass reads nothing.
+			const int64_t loaded = ioGrid.GetLoadedRowCount();
+			bool redrawn = false;
+			EXPECT_FALSE(ioGrid.SynchronizeWithData(redrawn, 0));
+
+			// Code puts the record of row 10 in the set: the next pass shows it highlighted
+			// without reading any row again.
+			ioGrid.SelectRows(1, 3, kGridRowReplace, false);
+			ASSERT_EQ(AddOrRemoveRecordInNamedSet(inContext, VString("Picked"), 1, ioTable.GetRecordNumberAt(9), true), 0);
+			EXPECT_FALSE(ioGrid.IsRowSelected(10)) << "the window's flags wait for the refresh pass";
+			EXPECT_TRUE(ioGrid.SynchronizeWithData(redrawn, 0));
+			EXPECT_TRUE(ioGrid.IsRowSelected(10));
+			EXPECT_TRUE(ioGrid.IsRowSelected(2));
+			EXPECT_FALSE(ioGrid.IsRowSelected(4));
+			EXPECT_EQ(ioGrid.GetLoadedRowCount(), loaded);
+			// Rows outside the window ask the set; the flags follow the window as it moves.
+			ASSERT_EQ(AddOrRemoveRecordInNamedSet(inContext, VString("Picked"), 1, ioTable.GetRecordNumberAt(504), true), 0);
+			EXPECT_TRUE(ioGrid.IsRowSelected(505));
+			ScrollToRow(ioGrid, 500);
+			int32_t setFirst = -1;
+			EXPECT_EQ(ioGrid.GetSetWindow(setFirst), 22);
+			EXPECT_EQ(setFirst, Window(ioGrid).first);
+			EXPECT_TRUE(ioGrid.IsRowSelected(505));
+			EXPECT_FALSE(ioGrid.IsRowSelected(506));
+
+			// Every row removed at once empties the set.
+			ioGrid.SelectRows(1, kRecords, kGridRowRemove, false);
+			EXPECT_EQ(SetRecords(inContext, "Picked"), "");
+			// Every row, then a query in a method: the set is emptied, the query's records shown.
+			ioGrid.SelectRow(0);
+			EXPECT_EQ(ioGrid.CountSelectedRows(), kRecords);
+			ioTable.ReduceSelection(5);
+			Refresh(ioGrid);
+			EXPECT_EQ(ioGrid.GetRowCount(), 5);
+			EXPECT_EQ(SetRecords(inContext, "Picked"), "");
+			EXPECT_EQ(ioGrid.CountSelectedRows(), 0);
+			EXPECT_FALSE(ioGrid.IsRowSelected(1));
+		},
+		{}, FormWithHighlightSet());
+}
+
+TEST_F(RecordListBox, TheHighlightSetFollowsTheSourceGiven)
+{
+	RunWithListBox(
+		[&](VDBLanguageContext* inContext, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+			Refresh(ioGrid);
+			// A named selection of the records 100 to 109 in reverse order: its rows are those.
+			ioTable.ReduceSelection(0);
+			for (sLONG record = 109; record >= 100; --record)
+				ASSERT_TRUE(ioTable.AddRecordToSelection(record));
+			ASSERT_EQ(ioTable.GetRecordNumberAt(0), 109);
+			ASSERT_EQ(CopyNamedSelection(inContext, VString("Chosen"), 1), 0);
+			ioTable.SelectAllRecords(0);
+			// Code filled the set before the source changed: the new source shows it.
+			ASSERT_EQ(AddOrRemoveRecordInNamedSet(inContext, VString("Picked"), 1, 105, true), 0);
+			ioGrid.SetTableSource(1, 1, VString("Chosen"), VString("Picked"));
+			Refresh(ioGrid);
+			ASSERT_EQ(ioGrid.GetRowCount(), 10);
+			EXPECT_TRUE(ioGrid.IsRowSelected(5));
+			EXPECT_EQ(ioGrid.CountSelectedRows(), 1);
+			ioGrid.SelectRows(2, 2, kGridRowReplace, false);
+			EXPECT_EQ(SetRecords(inContext, "Picked"), "107\n108\n");
+			ioGrid.SelectRows(10, 1, kGridRowAdd, false);
+			EXPECT_EQ(SetRecords(inContext, "Picked"), "100\n107\n108\n");
+
+			// A source of another table: the set of the table before goes.
+			ASSERT_EQ(CreateEmptyNamedSet(inContext, VString("Towns picked"), 1), 0);
+			ioGrid.SetTableSource(0, 2, VString(), VString("Towns picked"));
+			EXPECT_EQ(SetRecords(inContext, "Towns picked"), "none");
+			EXPECT_EQ(SetRecords(inContext, "Picked"), "100\n107\n108\n") << "a set not named by the source stays";
+		},
+		{}, FormWithHighlightSet());
+}
+
+namespace {
+
+std::string CellText(const VFormGrid_Field& inGrid, int32_t inColumn, int32_t inRow)
+{
+	std::unique_ptr<VGridCellValue> cell(inGrid.GetGridView()->GetGridColumn(inColumn)->GetData()->GetCellValue(inRow, 0));
+	VString text;
+	cell->GetText(text);
+	return text.ToUTF8();
+}
+
+} // namespace
+
+TEST_F(RecordListBox, AFieldCellIsWrittenThroughItsRecordUnlessAnotherProcessHoldsIt)
+{
+	RunWithListBox([&](VDBLanguageContext* inContext, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+		Refresh(ioGrid);
+		ASSERT_TRUE(ioTable.GoToSelectedRecord(1, 2));
+		const int32_t current = ioTable.GetCurrentRecordNumber();
+		const std::string ageOf = "SELECT f3 FROM t1 WHERE rec = ";
+		// Age of row 5 entered as 42: in the data file, in the window (the expression column
+		// computed again), and the table's current record kept.
+		const int32_t fifth = ioTable.GetRecordNumberAt(4);
+		EXPECT_TRUE(ioGrid.SetCellValue(2, 5, VGridCellValue(VLong(42))));
+		EXPECT_EQ(SQL(ageOf + std::to_string(fifth) + ";"), "42\n");
+		EXPECT_EQ(CellText(ioGrid, 2, 5), "42");
+		EXPECT_EQ(CellText(ioGrid, 3, 5), "84");
+		EXPECT_EQ(ioTable.GetCurrentRecordNumber(), current);
+		EXPECT_EQ(ioTable.GetPositionInSelection(), 1);
+		// The current record's row is written in place and stays current.
+		EXPECT_TRUE(ioGrid.SetCellValue(2, 2, VGridCellValue(VLong(7))));
+		EXPECT_EQ(SQL(ageOf + std::to_string(current) + ";"), "7\n");
+		EXPECT_EQ(ioTable.GetCurrentRecordNumber(), current);
+		// An expression column takes no entry.
+		EXPECT_FALSE(ioGrid.SetCellValue(3, 5, VGridCellValue(VLong(1))));
+		EXPECT_FALSE(ioGrid.LoadRowForEdit(3, 5, false));
+
+		// The entry of a row loads its record for writing; the row already loaded is kept.
+		ASSERT_TRUE(ioGrid.LoadRowForEdit(2, 5, true));
+		EXPECT_EQ(ioGrid.GetEditedRow(), 4);
+		EXPECT_EQ(ioTable.GetCurrentRecordNumber(), fifth);
+		EXPECT_FALSE(ioTable.IsCurrentRecordLocked());
+		EXPECT_TRUE(ioGrid.EnsureEditRow(2, 5));
+		ioGrid.ReleaseEditRow(5, false);
+		EXPECT_EQ(ioGrid.GetEditedRow(), -1);
+		EXPECT_FALSE(ioTable.HasCurrentRecord()) << "the record and its lock are given back";
+
+		// Another process holds row 6's record for writing.
+		const int32_t sixth = ioTable.GetRecordNumberAt(5);
+		const std::string before = SQL(ageOf + std::to_string(sixth) + ";");
+		VRefPtr<VDBBaseContext> other(NewProcessBaseContext(inContext->GetDatabase(), nullptr), false);
+		ASSERT_TRUE(other);
+		VDBTableContext* holder = other->GetTableContextByNumber(1, true);
+		ASSERT_TRUE(holder && holder->GoToRecord(sixth, 0));
+		ASSERT_FALSE(holder->IsCurrentRecordLocked());
+		ASSERT_TRUE(ioTable.GoToSelectedRecord(1, 2));
+		EXPECT_FALSE(ioGrid.SetCellValue(2, 6, VGridCellValue(VLong(99))));
+		EXPECT_EQ(SQL(ageOf + std::to_string(sixth) + ";"), before);
+		EXPECT_EQ(ioTable.GetCurrentRecordNumber(), current);
+		// An entry there is refused, the record given back, the table's record kept.
+		EXPECT_FALSE(ioGrid.LoadRowForEdit(2, 6, true));
+		EXPECT_EQ(ioGrid.GetEditedRow(), -1);
+		EXPECT_EQ(ioTable.GetCurrentRecordNumber(), current);
+		EXPECT_EQ(ioTable.GetPositionInSelection(), 1);
+		EXPECT_FALSE(ioTable.IsCurrentRecordLocked());
+		// Once the holder is gone the same entry is taken.
+		(void)holder->UnloadCurrentRecord(false);
+		EXPECT_TRUE(ioGrid.SetCellValue(2, 6, VGridCellValue(VLong(99))));
+		EXPECT_EQ(SQL(ageOf + std::to_string(sixth) + ";"), "99\n");
+	});
+}
+
+TEST_F(RecordListBox, FootersAreComputedOverTheRecordsShown)
+{
+	// Footers shown under as many rows as before.
+	std::string form = kForm;
+	const std::string footers = R"("showFooters": false)";
+	form.replace(form.find(footers), footers.size(), R"("showFooters": true)");
+	const std::string height = R"("height": 200)";
+	form.replace(form.find(height), height.size(), R"("height": 220)");
+	RunWithListBox(
+		[&](VDBLanguageContext* inContext, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+			VGridFooter* footer = ioGrid.GetGridView()->GetGridFooter(2);
+			VDataSource* variable = footer->GetVariable()->GetSource();
+			ASSERT_TRUE(variable);
+			const auto footerText = [&] {
+				double value = 0;
+				EXPECT_EQ(variable->GetReal(value), 0);
+				std::ostringstream text;
+				text << value << "\n";
+				return text.str();
+			};
+			struct Case {
+				int32_t fCalculation;
+				const char* fSQL;
+			};
+			const Case cases[] = { { 1, "SUM(f3)" }, { 2, "AVG(f3)" }, { 3, "MAX(f3)" }, { 4, "MIN(f3)" }, { 8, "COUNT(*)" } };
+			const auto sqlValue = [&](const char* inAggregate, const std::string& inWhere) {
+				const std::string text = SQL(std::string("SELECT ") + inAggregate + " FROM t1" + inWhere + ";");
+				std::ostringstream value;
+				value << std::stod(text) << "\n";
+				return value.str();
+			};
+			for (const Case& c : cases) {
+				ASSERT_EQ(footer->SetFooterContent(c.fCalculation, false), 0);
+				ioGrid.RefreshRows();
+				Refresh(ioGrid);
+				EXPECT_EQ(footerText(), sqlValue(c.fSQL, "")) << c.fSQL;
+			}
+			// A query kept 400 records: the next pass computes over them.
+			ioTable.ReduceSelection(400);
+			Refresh(ioGrid);
+			EXPECT_EQ(footerText(), sqlValue("COUNT(*)", " WHERE rec < 400"));
+			ASSERT_EQ(footer->SetFooterContent(1, false), 0);
+			EXPECT_TRUE(ioGrid.ComputeFooter(2));
+			EXPECT_EQ(footerText(), sqlValue("SUM(f3)", " WHERE rec < 400"));
+			// A written cell counts at the next pass.
+			const std::string sumBefore = footerText();
+			ASSERT_TRUE(ioGrid.SetCellValue(2, 1, VGridCellValue(VLong(1000))));
+			Refresh(ioGrid);
+			EXPECT_NE(footerText(), sumBefore);
+			EXPECT_EQ(footerText(), sqlValue("SUM(f3)", " WHERE rec < 400"));
+			// A calculation the engine does not make keeps the variable's value.
+			ASSERT_EQ(footer->SetFooterContent(6, false), 0);
+			ASSERT_EQ(variable->SetReal(7.5), 0);
+			EXPECT_TRUE(ioGrid.ComputeFooter(2));
+			EXPECT_EQ(footerText(), "7.5\n");
+			// An expression column has no footer of the engine; no records clear the variable.
+			footer = ioGrid.GetGridView()->GetGridFooter(3);
+			ASSERT_EQ(footer->SetFooterContent(1, false), 0);
+			EXPECT_FALSE(ioGrid.ComputeFooter(3));
+			EXPECT_FALSE(ioGrid.ComputeFooter(1)) << "no calculation";
+			ioGrid.GetGridView()->GetGridFooter(2)->SetFooterContent(8, false);
+			ioTable.ReduceSelection(0);
+			Refresh(ioGrid);
+			EXPECT_EQ(footerText(), "0\n");
+			(void)inContext;
+		},
+		{}, form);
+}
+
+TEST_F(RecordListBox, TheDescriptionNamesTheSource)
+{
+	RunWithListBox(
+		[&](VDBLanguageContext*, VDBTableContext&, VFormGrid_Field& ioGrid) {
+			struct Case {
+				int32_t fKind;
+				int32_t fTable;
+				const char* fSelection;
+				const char* fType;
+				const char* fTableName;
+			};
+			for (const Case& c : { Case{ 0, 1, "", "currentSelection", "People" }, Case{ 1, 1, "Chosen", "namedSelection", "People" }, Case{ 0, 2, "", "currentSelection", "Towns" } }) {
+				ioGrid.SetTableSource(c.fKind, c.fTable, VString(c.fSelection), VString("Picked"));
+				VRefPtr<VJSONObject> json(new VJSONObject, false);
+				ioGrid.GetDescriptionJSON(*json);
+				const auto text = [&](const char* inName) {
+					VString value;
+					(void)json->GetPropertyAsString(VString(inName), value);
+					return value.ToUTF8();
+				};
+				EXPECT_EQ(text("listboxType"), c.fType);
+				EXPECT_EQ(text("selectionName"), c.fSelection);
+				EXPECT_EQ(text("highlightSet"), "Picked");
+				EXPECT_EQ(text("table"), c.fTableName);
+				EXPECT_EQ(text("showFooters"), "") << "the list box's own properties are written as booleans";
+				EXPECT_TRUE(json->GetProperty(VString("showFooters")).IsBool());
+			}
+		},
+		{}, FormWithHighlightSet());
+}
+
+TEST_F(RecordListBox, EachColumnNamesItsDataAsWritten)
+{
+	RunWithListBox([&](VDBLanguageContext*, VDBTableContext&, VFormGrid_Field& ioGrid) {
+		const char* const texts[] = { "[People]Name", "[People]Age", "[People]Age*2" };
+		// As the form made them, then once made again in the form's language.
+		for (const bool loaded : { false, true }) {
+			if (loaded)
+				Refresh(ioGrid);
+			ASSERT_EQ(ioGrid.IsLoadingFinished(), loaded);
+			for (int32_t column = 1; column <= 3; ++column) {
+				VString name;
+				ioGrid.GetGridView()->GetGridColumn(column)->GetData()->GetDataName(name);
+				EXPECT_EQ(name.ToUTF8(), texts[column - 1]) << column << (loaded ? " loaded" : "");
+			}
+		}
+	});
+}
+
+TEST_F(RecordListBox, RowStylesComeFromTheSourcesThenTheMetaInformation)
+{
+	RunWithListBox([&](VDBLanguageContext*, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+		VGridView* grid = ioGrid.GetGridView();
+		const auto source = [](const char* inText) {
+			VGridData* data = MakeGridDataFromText(VString(inText), false);
+			EXPECT_TRUE(data) << inText;
+			return VRefPtr<VGridData>(data, false);
+		};
+		grid->GetGridColumn(2)->GetStyleSources().Set(kGridStyleFontColor, source("[People]Age").Get());
+		grid->GetGridColumn(3)->GetStyleSources().Set(kGridStyleFontColor, source("-255").Get());
+		grid->GetStyleSources().Set(kGridStyleFontColor, source("[People]Age+1000").Get());
+		grid->GetStyleSources().Set(3, source(R"(json_text_to_value("{\"fill\":\"transparent\",\"fontWeight\":\"bold\",\"cell\":{\"cName\":{\"fontStyle\":\"italic\"}}}"))").Get());
+		Refresh(ioGrid);
+		ScrollToRow(ioGrid, 101);
+		const int32_t transparent = -16;
+		for (const int32_t row : { 96, 101, 116 }) {
+			const int32_t age = std::stoi(SQL("SELECT f3 FROM t1 WHERE rec = " + std::to_string(ioTable.GetRecordNumberAt(row - 1)) + ";"));
+			struct Case {
+				int32_t fKind, fColumn, fStyle;
+			};
+			const Case cases[] = {
+				{ kGridStyleFontColor, 2, age }, // the column's source
+				{ kGridStyleFontColor, 1, age + 1000 }, // the list box's, for a column without one
+				{ kGridStyleFontColor, 3, age + 1000 }, // past a column value of no style
+				{ kGridStyleBackColor, 1, transparent }, // the meta information's row
+				{ kGridStyleBackColor, 3, transparent },
+				{ kGridStyleFontFace, 1, 1 | 2 }, // bold for the row, italic for its cell
+				{ kGridStyleFontFace, 2, 1 },
+			};
+			for (const Case& c : cases)
+				EXPECT_EQ(ioGrid.GetCellStyle(c.fKind, row, c.fColumn), c.fStyle) << row << " " << c.fKind << " " << c.fColumn;
+		}
+		// Rows outside the window have no values yet, hence no style.
+		EXPECT_EQ(ioGrid.GetCellStyle(kGridStyleFontFace, 2, 1), kGridNoStyle);
+	});
+}
+
+TEST_F(RecordListBox, OnlyRowsOfTheWindowAreDrawn)
+{
+	RunWithListBox([&](VDBLanguageContext*, VDBTableContext&, VFormGrid_Field& ioGrid) {
+		const auto drawnTexts = [&] {
+			VRecordingGraphicContext context;
+			ioGrid.GetGridView()->Draw(context);
+			std::vector<std::string> texts;
+			for (const VDrawCall& call : context.GetCalls())
+				if (call.fOperation == "DrawText")
+					texts.push_back(call.fText);
+			return texts;
+		};
+		Refresh(ioGrid);
+		const std::vector<std::string> loaded = drawnTexts();
+		// The rows the view shows whole, three columns each, the first row's name first.
+		ASSERT_EQ(loaded.size(), 30u);
+		EXPECT_EQ(loaded[0] + "\n", NamesInRecordOrder(0, 1));
+		// Another source drops the window: until the next pass loads it, no row is drawn rather
+		// than values of rows that are not known.
+		ioGrid.SetTableSource(0, 1, VString(), VString("Other"));
+		EXPECT_TRUE(drawnTexts().empty());
+		Refresh(ioGrid);
+		EXPECT_EQ(drawnTexts(), loaded);
+	});
+}
+
+namespace {
+
+const char* const kCollectionForm = R"({"pages": [{"objects": {
+	"people": {"type": "listbox", "listboxType": "collection", "dataSource": "shown", "currentItemSource": "item",
+		"currentItemPositionSource": "position", "selectedItemsSource": "picked", "metaSource": "this_object_get.look", "left": 0, "top": 0, "width": 300, "height": 200,
+		"rowHeight": "20px", "showHeaders": false, "showFooters": false, "scrollbarHorizontal": "hidden",
+		"columns": [{"name": "cName", "width": 100, "dataSource": "this_object_get.name", "header": {"name": "hName"}},
+			{"name": "cAge", "width": 60, "dataSource": "this_object_get.age*2", "header": {"name": "hAge"}},
+			{"name": "cValue", "width": 60, "dataSource": "this_object_get.value", "header": {"name": "hValue"}}]}}}]})";
+
+// A collection of objects {name, age} or of plain numbers.
+VRefPtr<VJSONArray> MakeCollection(int32_t inCount, bool inObjects)
+{
+	VRefPtr<VJSONArray> collection(new VJSONArray, false);
+	for (int32_t i = 0; i < inCount; ++i) {
+		if (!inObjects) {
+			collection->Push(VJSONValue(sLONG(100 + i)));
+			continue;
+		}
+		VRefPtr<VJSONObject> person(new VJSONObject, false);
+		person->SetPropertyAsString(VString("name"), VString(("n" + std::to_string(i)).c_str()));
+		if (i == 5) {
+			VRefPtr<VJSONObject> look(new VJSONObject, false);
+			look->SetPropertyAsString(VString("fontWeight"), VString("bold"));
+			person->SetProperty(VString("look"), VJSONValue(look.Get()));
+		}
+		person->SetProperty(VString("age"), VJSONValue(sLONG(i)));
+		collection->Push(VJSONValue(person.Get()));
+	}
+	return collection;
+}
+
+} // namespace
+
+TEST_F(RecordListBox, ACollectionsElementsAreItsRows)
+{
+	RunWithListBox(
+		[&](VDBLanguageContext*, VDBTableContext&, VFormGrid_Field& ioGrid) {
+			ASSERT_TRUE(ioGrid.IsCollectionList());
+			const auto variable = [&](const char* inName) { return VRefPtr<VDataSource>(ioGrid.MakeVariableSource(1, VString(inName)), false); };
+			ASSERT_EQ(variable("shown")->SetCollection(MakeCollection(30, true).Get()), 0);
+			Refresh(ioGrid);
+			EXPECT_EQ(ioGrid.GetRowCount(), 30);
+			EXPECT_EQ(Window(ioGrid), std::make_pair(0, 21));
+			std::string names, twice;
+			for (int32_t i = 0; i < 22; ++i) {
+				names += "n" + std::to_string(i) + "\n";
+				twice += std::to_string(2 * i) + "\n";
+			}
+			EXPECT_EQ(WindowText(ioGrid, 1), names);
+			EXPECT_EQ(WindowText(ioGrid, 2), twice);
+			VRefPtr<VJSONObject> json(new VJSONObject, false);
+			ioGrid.GetDescriptionJSON(*json);
+			const auto property = [&](const char* inName) {
+				VString text;
+				(void)json->GetPropertyAsString(VString(inName), text);
+				return text.ToUTF8();
+			};
+			EXPECT_EQ(property("listboxType"), "collection");
+			EXPECT_EQ(property("dataSource"), "shown");
+			EXPECT_EQ(property("currentItemSource"), "item");
+			EXPECT_EQ(property("currentItemPositionSource"), "position");
+			EXPECT_EQ(property("selectedItemsSource"), "picked");
+			EXPECT_EQ(property("metaSource"), "this_object_get.look");
+			// Each element's "look" is its row's meta information: only n5's row is bold.
+			for (const int32_t row : { 5, 6, 7 })
+				EXPECT_EQ(ioGrid.GetCellStyle(kGridStyleFontFace, row, 1), row == 6 ? 1 : kGridNoStyle) << row;
+
+			// A click makes the row's element the current item, at its 1-based position.
+			ioGrid.SetCurrentCell(1, 4, true);
+			EXPECT_EQ(ioGrid.GetCurrentPosition(), 3);
+			int32_t position = 0;
+			EXPECT_EQ(variable("position")->GetLong(position), 0);
+			EXPECT_EQ(position, 4);
+			VJSONValue item;
+			EXPECT_EQ(variable("item")->GetJSONValue(item), 0);
+			ASSERT_TRUE(item.GetObject());
+			VString name;
+			(void)item.GetObject()->GetPropertyAsString(VString("name"), name);
+			EXPECT_EQ(name.ToUTF8(), "n3");
+			// No row: no current item, position 0.
+			ioGrid.SetCurrentRow(0, false);
+			EXPECT_EQ(ioGrid.GetCurrentItemRow(), -1);
+			EXPECT_EQ(variable("position")->GetLong(position), 0);
+			EXPECT_EQ(position, 0);
+			EXPECT_EQ(variable("item")->GetJSONValue(item), 0);
+			EXPECT_TRUE(item.IsNull());
+			ioGrid.SetCurrentCell(1, 4, true);
+			EXPECT_EQ(ioGrid.GetCurrentItemRow(), 3);
+			// Highlighted rows are the selected items, published in order.
+			ioGrid.SelectRows(2, 3, kGridRowReplace, false);
+			ioGrid.SelectRows(10, 1, kGridRowAdd, false);
+			const auto picked = [&] {
+				VJSONArray* array = nullptr;
+				std::string text;
+				if (variable("picked")->GetCollection(array) != 0 || !array)
+					return std::string("none");
+				for (VSize i = 0; i < array->GetCount(); ++i) {
+					VString value;
+					if (VJSONObject* object = array->GetNth(i).GetObject())
+						(void)object->GetPropertyAsString(VString("name"), value);
+					text += value.ToUTF8() + " ";
+				}
+				array->Release();
+				return text;
+			};
+			EXPECT_EQ(picked(), "n1 n2 n3 n9 ");
+			EXPECT_EQ(ioGrid.CountSelectedRows(), 4);
+			EXPECT_TRUE(ioGrid.IsRowSelected(10));
+
+			// Another collection, of numbers: each is This's "value"; nothing is highlighted or
+			// current any more.
+			ASSERT_EQ(variable("shown")->SetCollection(MakeCollection(3, false).Get()), 0);
+			Refresh(ioGrid);
+			EXPECT_EQ(ioGrid.GetRowCount(), 3);
+			EXPECT_EQ(WindowText(ioGrid, 3), "100\n101\n102\n");
+			EXPECT_EQ(ioGrid.CountSelectedRows(), 0);
+			EXPECT_EQ(picked(), "");
+			EXPECT_EQ(ioGrid.GetCurrentItemRow(), -1);
+			EXPECT_EQ(variable("position")->GetLong(position), 0);
+			EXPECT_EQ(position, 0);
+		},
+		{}, kCollectionForm);
+}
+
+TEST_F(RecordListBox, ACollectionSortsByThePropertiesItsColumnsRead)
+{
+	RunWithListBox(
+		[&](VDBLanguageContext*, VDBTableContext&, VFormGrid_Field& ioGrid) {
+			VRefPtr<VDataSource> shown(ioGrid.MakeVariableSource(1, VString("shown")), false);
+			// Values 0, 3, 6, ... 27 taken modulo 10: 0 3 6 9 2 5 8 1 4 7.
+			VRefPtr<VJSONArray> people = MakeCollection(10, true);
+			for (VSize i = 0; i < people->GetCount(); ++i)
+				people->GetNth(i).GetObject()->SetProperty(VString("value"), VJSONValue(sLONG((3 * i) % 10)));
+			ASSERT_EQ(shown->SetCollection(people.Get()), 0);
+			Refresh(ioGrid);
+			ioGrid.SelectRows(2, 1, kGridRowReplace, false); // n1, value 3
+			EXPECT_FALSE(ioGrid.SortByColumns({ { 2, 1 } })) << "no column reads a property";
+			struct Case {
+				int32_t fDirection;
+				const char* fNames;
+			};
+			for (const Case& c : { Case{ 1, "n0\nn7\nn4\nn1\nn8\nn5\nn2\nn9\nn6\nn3\n" }, Case{ 2, "n3\nn6\nn9\nn2\nn5\nn8\nn1\nn4\nn7\nn0\n" } }) {
+				// The age column computes with a property, it reads none: no key.
+				ASSERT_TRUE(ioGrid.SortByColumns({ { 2, c.fDirection }, { 3, c.fDirection } })) << c.fDirection;
+				Refresh(ioGrid);
+				EXPECT_EQ(WindowText(ioGrid, 1), c.fNames) << c.fDirection;
+				EXPECT_EQ(ioGrid.CountSelectedRows(), 1);
+				const std::string names = c.fNames;
+				const int32_t row = int32_t(std::count(names.begin(), names.begin() + int32_t(names.find("n1\n")), '\n')) + 1;
+				EXPECT_TRUE(ioGrid.IsRowSelected(row)) << "n1 stays highlighted at its new row " << row;
+			}
+			// Numbers have no property to sort by: they keep their order.
+			ASSERT_EQ(shown->SetCollection(MakeCollection(3, false).Get()), 0);
+			Refresh(ioGrid);
+			ASSERT_TRUE(ioGrid.SortByColumns({ { 1, 2 } }));
+			Refresh(ioGrid);
+			EXPECT_EQ(WindowText(ioGrid, 3), "100\n101\n102\n");
+		},
+		{}, kCollectionForm);
 }

@@ -336,10 +336,10 @@ bool VGridDataExpression::IsReadOnly() const
 
 void VGridDataExpression::GetDataName(VString& outName) const
 {
-	if (fFormula)
+	// The text it was written with; the tokens rendered only without one.
+	outName = fText;
+	if (outName.IsEmpty() && fFormula)
 		TokensToText(fFormula, GetTaskLanguageContext(), 0, outName);
-	else
-		outName = fText;
 }
 
 VGridData* VGridDataExpression::Clone() const

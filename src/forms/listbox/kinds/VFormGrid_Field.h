@@ -10,12 +10,24 @@
 
 #include "forms/listbox/kinds/VFormGrid_Array.h"
 #include "forms/listbox/kinds/VFormGrid_Rows.h"
+#include "platform/base/VRefCountable.h"
+
+#include "forms/listbox/kinds/VGridSetContext.h"
 
 #include <memory>
 #include <vector>
 
+namespace ulmo {
+class VJSONArray;
+class VValueBag;
+}
+
+class VDataSource;
+class VDBTableContext;
 class VGridDataCache;
 class VGridSelectionContext;
+class VGridSetCache;
+class VNamedSet;
 
 class VFormGrid_Field : public VFormGrid_Rows {
 public:
@@ -29,11 +41,18 @@ public:
 	// at the next refresh pass; the highlighted rows are cleared.
 	void SetTableSource(int32_t inKind, int32_t inTable, const ulmo::VString& inSelectionName, const ulmo::VString& inHighlightSet);
 	int32_t GetSourceKind() const { return fByName ? 1 : 0; }
+	// The rows are the elements of the collection that "collection_expr" gives; the current
+	// item goes to "selected_expr" and its 1-based position to "selected_pos_expr", the
+	// highlighted elements to "multisel_expr" as a collection.
+	bool IsCollectionList() const { return fIsCollection; }
 	int32_t GetSourceTable() const { return fTableNumber; }
 	const ulmo::VString& GetSetName() const { return fSelectionName; }
 	const ulmo::VString& GetHighlightSetName() const { return fHighlightSet; }
 	// What the rows are now, in the form's language context; null without one.
 	std::unique_ptr<VGridSelectionContext> MakeSelectionContext() const;
+	// Which of those rows are highlighted: the records of the highlight set, or of the list
+	// box's own set when it names none.
+	std::unique_ptr<VGridSetContext> MakeSetContext(const VGridSelectionContext& inSelection) const;
 
 	// Selects the record's row (1-based position in the records shown); with inScroll the
 	// view scrolls to show it. Whether the row exists.
@@ -64,7 +83,24 @@ public:
 	int32_t GetWindow(int32_t& outFirst, int32_t& outLast) const;
 	int64_t GetLoadedRowCount() const;
 
+	// --- Highlighted rows (1-based): the records of the highlight set. The flags of the
+	// window's rows are kept as the window moves.
+	void ClearSelection(bool inNotify) override;
+	// The range from max(first, 1), cut at the last row; mode 0 replaces, 1 adds, 2 removes.
+	// The list box takes the set's new stamp, so the refresh pass sees no change by code.
+	void SelectRows(int32_t inFirst, int32_t inCount, int32_t inMode, bool inNotify) override;
+	bool IsRowSelected(int32_t inRow) const override;
+	int32_t CountSelectedRows() const override;
+	// The window of highlighted flags (-1 and 0 when empty).
+	int32_t GetSetWindow(int32_t& outFirst) const;
+
 	// --- Kind answers
+	// The description, then the source: "listboxType" ("namedSelection" or
+	// "currentSelection" or "collection"), "selectionName", "highlightSet", "table" (its name),
+	// the double-click action's name and detail form as the description gave them, and a
+	// collection's "dataSource", "currentItemSource", "currentItemPositionSource" and
+	// "selectedItemsSource", and its "metaSource".
+	void GetDescriptionJSON(ulmo::VJSONObject& ioJSON) const override;
 	// The refresh pass: when the source changed (another selection, its stamp, a forced
 	// refresh) the row count follows it, the highlighted rows are cleared and the window is
 	// loaded again; a pending reload (bounds or look changed) or columns whose data changed
@@ -75,6 +111,36 @@ public:
 	void SetCurrentRow(int32_t inRow, bool inNotify) override;
 	// The current row, 0-based: the table's position or the named selection's kept one.
 	int32_t GetCurrentPosition() const;
+	// The current row, 0-based, of a collection (-1 for none).
+	int32_t GetCurrentItemRow() const { return fCurrentItemRow; }
+
+	// --- Field cells (data rows 1-based). An entry in a field column goes through the row's
+	// record: loaded for writing when it is not the current one, refused (with the record in
+	// use message when asked and the table is not read-only) while another process holds it.
+	bool LoadRowForEdit(int32_t inColumn, int32_t inRow, bool inAlert) override;
+	// The record loaded for the entry, when still current, is saved (with inSave) and unloaded.
+	void ReleaseEditRow(int32_t inRow, bool inSave) override;
+	// The row is the one loaded for entry, or becomes it.
+	bool EnsureEditRow(int32_t inColumn, int32_t inRow);
+	// A field cell is written into the row's record, which is saved: the answer is the save's;
+	// a record held elsewhere is not written. Other cells write through their data.
+	bool SetCellValue(int32_t inColumn, int32_t inDataRow, const VGridCellValue& inValue) override;
+	// The footer of the column (1-based) computed by the engine over every record shown: sum,
+	// average, maximum, minimum or count of a field column, into the footer's variable
+	// (cleared without records); the other calculations keep the variable's value. False for
+	// a column without calculation, a column that is no field or an invalid source.
+	bool ComputeFooter(int32_t inColumn);
+	// 0-based; -1 when no record is loaded for entry.
+	int32_t GetEditedRow() const { return fEditedRow; }
+
+	// A row of the view outside the window, or before the window of a new source is loaded,
+	// is not drawn: its values are not known yet.
+	int32_t PaintCellContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, bool inRowHeader,
+		uint16_t inFlags) override;
+	// The row style of a cell (kGridStyle...): the column's style source, else the list box's,
+	// else the row's meta information object ("stroke", "fill", "fontStyle", "fontWeight",
+	// "textDecoration", and under "cell" the same by column name); kGridNoStyle for none.
+	int32_t GetCellStyle(int32_t inKind, int32_t inRow, int32_t inColumn) const override;
 	// After the panes scrolled, the window follows the visible rows.
 	int32_t PaneScrollDone(double inDX, double inDY) override;
 	// The next refresh pass reloads the window.
@@ -88,6 +154,29 @@ protected:
 
 private:
 	void MakeDataCache();
+	// The collection's expression and the sources of its current item, position and
+	// highlighted elements.
+	void ReadCollectionSources(const ulmo::VValueBag& inCollection);
+	// A collection expression's value read again when its stamp moved; whether the rows are
+	// another collection (the highlighted elements and the current item are reset).
+	bool CheckCollectionSource();
+	// The current item sources say there is none.
+	void ResetCurrentItem();
+	// A collection sorted in place by the key columns that read a property of the row's element
+	// (the others are no keys); false without any such key.
+	bool SortCollection(const std::vector<GridSortKey>& inKeys, const VGridSelectionContext& inSelection);
+	// The highlighted elements, in order, into the selected items source.
+	void PublishSelectedItems(const VGridSelectionContext& inSelection);
+	// Whether the row's record (0-based row) is the table's current record.
+	bool IsRowRecordCurrent(const VGridSelectionContext& inSelection, int32_t inRow) const;
+	// The row's record made current for writing; false when it cannot be loaded.
+	bool LoadRowRecordForWrite(const VGridSelectionContext& inSelection, int32_t inRow) const;
+	// The record in use message when asked and the table is not read-only.
+	void AlertRecordLocked(VDBTableContext& ioTable, bool inAlert) const;
+	// The set cache follows the data cache's window, or is emptied with it.
+	void ReloadSetCache(VGridSetContext& inSet, const VGridSelectionContext& inSelection, bool inClearFirst);
+	// Takes the set's stamp; whether it differed (or the flags were stale).
+	bool UpdateSetStamp(VGridSetContext& inSet);
 	// The columns' data, in column order.
 	std::vector<VGridData*> GetColumnData() const;
 	// Sent for each loaded row while its record is current (onDisplayDetail).
@@ -97,12 +186,35 @@ private:
 	int32_t fTableNumber = -1;
 	ulmo::VString fSelectionName;
 	ulmo::VString fHighlightSet;
+	ulmo::VString fInputFormName;
+	ulmo::VString fDoubleClickActionName;
 	int32_t fNamedPosition = 0;
 	uint32_t fSelectionStamp = 0;
 	bool fForceRefresh = true;
 	int32_t fReloadRequests = 0;
 	int32_t fSuppressDisplayEvents = 0;
 	std::unique_ptr<VGridDataCache> fDataCache;
+	std::unique_ptr<VGridSetCache> fSetCache;
+	uint32_t fSetStamp = 0;
+	bool fSetCacheStale = false;
+	int32_t fEditedRow = -1;
+	// A collection source.
+	bool fIsCollection = false;
+	// The texts of the collection's expression and of the current item, position and selected
+	// items sources, in that order.
+	std::vector<ulmo::VString> fCollectionTexts;
+	ulmo::VRefPtr<VDataSource> fCollectionSource;
+	ulmo::VRefPtr<VDataSource> fCurrentItemSource;
+	ulmo::VRefPtr<VDataSource> fCurrentPositionSource;
+	ulmo::VRefPtr<VDataSource> fSelectedItemsSource;
+	ulmo::VRefPtr<ulmo::VJSONArray> fCollection;
+	uint32_t fCollectionStamp = 0;
+	int32_t fCurrentItemRow = -1;
+	mutable VGridSelectedItems fSelectedItems;
+	// A field cell was written: the footers are computed again at the next pass.
+	bool fFootersPending = false;
+	// The set of a list box that names no highlight set, made for its table when first asked.
+	mutable ulmo::VRefPtr<VNamedSet> fOwnSet;
 	int32_t fRowRefreshes = 0;
 	bool fLoaded = false;
 };

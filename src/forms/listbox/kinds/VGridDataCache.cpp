@@ -4,8 +4,12 @@
 #include "forms/listbox/kinds/VGridSelectionContext.h"
 
 #include "database/access/VDBTableContext.h"
+#include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VNumbers.h"
+#include "values/LanguageValue.h"
 
 #include <algorithm>
 #include <memory>
@@ -183,6 +187,10 @@ void VGridDataCache::LoadRows(int32_t inFirstSlot, int32_t inLastSlot, int32_t i
 	const int32_t lastSlot = std::min(inLastSlot, fRowCount - 1);
 	if (lastSlot < inFirstSlot || inFirstSlot < 0)
 		return;
+	if (inSelection.IsCollection()) {
+		LoadElements(inFirstSlot, lastSlot, inFirstRow, inSelection);
+		return;
+	}
 	VDBTableContext* table = inSelection.GetTableContext();
 	const bool pushed = table->PushRecord();
 	for (int32_t slot = inFirstSlot; slot <= lastSlot; ++slot) {
@@ -202,6 +210,45 @@ void VGridDataCache::LoadRows(int32_t inFirstSlot, int32_t inLastSlot, int32_t i
 		(void)table->PopRecord();
 }
 
+void VGridDataCache::LoadElements(int32_t inFirstSlot, int32_t inLastSlot, int32_t inFirstRow, const VGridSelectionContext& inSelection)
+{
+	VDBLanguageContext* language = inSelection.GetLanguageContext();
+	// The collection stays alive through the loads, whatever the rows' code does to it.
+	VRefPtr<VJSONArray> collection(inSelection.GetCollection());
+	if (!language || !collection)
+		return;
+	for (int32_t slot = inFirstSlot; slot <= inLastSlot; ++slot) {
+		const int32_t row = inFirstRow + (slot - inFirstSlot);
+		if (row < 0 || VSize(row) >= collection->GetCount()) {
+			ClearRow(slot);
+			continue;
+		}
+		// Each element is This for the columns' expressions; an element that is no object is
+		// the "value" of one.
+		const VJSONValue& element = collection->GetNth(VSize(row));
+		VRefPtr<VJSONObject> object(element.GetObject());
+		if (!object) {
+			object.Adopt(new VJSONObject);
+			object->SetProperty(VString("value"), element);
+		}
+		language->PushThisObject(object.Get());
+		++fLoadedRows;
+		if (fRowLoaded)
+			fRowLoaded(row);
+		StoreRow(slot);
+		language->PopThisObject();
+	}
+}
+
+void VGridDataCache::ReloadRow(int32_t inRow)
+{
+	if (fRowCount == 0 || inRow < fFirstRow || inRow >= fFirstRow + fRowCount)
+		return;
+	if (fRowLoaded)
+		fRowLoaded(inRow);
+	StoreRow(inRow - fFirstRow);
+}
+
 void VGridDataCache::StoreRow(int32_t inSlot)
 {
 	StBusy busy(fBusy);
@@ -217,6 +264,19 @@ void VGridDataCache::StoreRow(int32_t inSlot)
 			if (expression) {
 				data->SetExecutionFrame(nullptr);
 				data->NotifyChanged();
+				// A property path reads its parents' values: they are computed again too.
+				for (VRefPtr<VDataSource> parent(data->RetainParentSource(), false); parent; parent = VRefPtr<VDataSource>(parent->RetainParentSource(), false)) {
+					parent->SetExecutionFrame(nullptr);
+					parent->NotifyChanged();
+				}
+			}
+			// An object is kept as an object (a row's meta information is read by property).
+			if (data->GetKind(nullptr) == lkObject) {
+				VJSONValue object;
+				if (data->GetJSONValue(object) == 0 && object.GetObject()) {
+					source.fCache->StoreValueAt(inSlot, VGridCellValue(object.GetObject()));
+					continue;
+				}
 			}
 			if (data->GetVValue(value, owned) != 0)
 				value = nullptr;

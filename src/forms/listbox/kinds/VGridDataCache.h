@@ -47,10 +47,15 @@ public:
 	// Slots first to last take the rows from inFirstRow on; the table context's record and
 	// position are pushed before and popped after.
 	void LoadRows(int32_t inFirstSlot, int32_t inLastSlot, int32_t inFirstRow, const VGridSelectionContext& inSelection);
+	// The row's cached values taken again from its record, which is current (after a cell of
+	// it was written); nothing for a row outside the window.
+	void ReloadRow(int32_t inRow);
 	// The rows loaded since the cache was made, for the object query and the tests.
 	int64_t GetLoadedRowCount() const { return fLoadedRows; }
 
 private:
+	// The collection's elements of the rows, each This while the slot's values are taken.
+	void LoadElements(int32_t inFirstSlot, int32_t inLastSlot, int32_t inFirstRow, const VGridSelectionContext& inSelection);
 	// The current values of the sources stored at the slot.
 	void StoreRow(int32_t inSlot);
 	void ClearRow(int32_t inSlot);

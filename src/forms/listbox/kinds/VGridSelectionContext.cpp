@@ -5,6 +5,7 @@
 #include "database/access/VDBTableContext.h"
 #include "database/access/VNamedSelection.h"
 #include "language/context/VDBLanguageContext.h"
+#include "platform/base/VJSONArray.h"
 
 using namespace ulmo;
 
@@ -25,19 +26,33 @@ VGridSelectionContext::VGridSelectionContext(VDBLanguageContext* inContext, cons
 	, fByName(true)
 {
 	if (fContext && !inSelectionName.IsEmpty())
-		fNamedSelection = GetNamedSelection(fContext, inSelectionName);
+		fNamedSelection = ::GetNamedSelection(fContext, inSelectionName);
 	if (fNamedSelection)
 		fTable = fNamedSelection->GetTableNumber();
+}
+
+VGridSelectionContext::VGridSelectionContext(VDBLanguageContext* inContext, VJSONArray* inCollection, uint32_t inStamp)
+	: fContext(inContext)
+	, fIsCollection(true)
+	, fCollection(inCollection)
+	, fCollectionStamp(inStamp)
+{
+	if (fCollection)
+		fCollection->Retain();
 }
 
 VGridSelectionContext::~VGridSelectionContext()
 {
 	if (fNamedSelection)
 		fNamedSelection->Release();
+	if (fCollection)
+		fCollection->Release();
 }
 
 bool VGridSelectionContext::IsValid() const
 {
+	if (fIsCollection)
+		return true;
 	if (!fContext || fTable < 1 || !fContext->GetDatabase() || !GetTableProxyOfDatabase(fContext->GetDatabase(), sWORD(fTable)))
 		return false;
 	if (fByName && !fNamedSelection)
@@ -47,12 +62,16 @@ bool VGridSelectionContext::IsValid() const
 
 VDBTableContext* VGridSelectionContext::GetTableContext() const
 {
+	if (fIsCollection)
+		return nullptr;
 	VDBBaseContext* base = fContext && fTable >= 1 ? fContext->GetBaseContext() : nullptr;
 	return base ? base->GetTableContextByNumber(sWORD(fTable), true) : nullptr;
 }
 
 int32_t VGridSelectionContext::GetRowCount() const
 {
+	if (fIsCollection)
+		return fCollection ? int32_t(fCollection->GetCount()) : 0;
 	if (fByName)
 		return fNamedSelection ? fNamedSelection->CountRecords() : 0;
 	const VDBTableContext* table = GetTableContext();
@@ -63,6 +82,8 @@ int32_t VGridSelectionContext::RowToRecord(int32_t inRow) const
 {
 	if (inRow < 0 || inRow >= GetRowCount())
 		return -1;
+	if (fIsCollection)
+		return inRow;
 	if (fByName)
 		return fNamedSelection->GetRecordNumberAt(inRow);
 	const VDBTableContext* table = GetTableContext();
@@ -71,6 +92,8 @@ int32_t VGridSelectionContext::RowToRecord(int32_t inRow) const
 
 int32_t VGridSelectionContext::GetCurrentPosition() const
 {
+	if (fIsCollection)
+		return 0;
 	if (fByName)
 		return fNamedSelection ? fNamedSelection->GetPosition() : -1;
 	const VDBTableContext* table = GetTableContext();
@@ -79,6 +102,8 @@ int32_t VGridSelectionContext::GetCurrentPosition() const
 
 uint32_t VGridSelectionContext::GetStamp() const
 {
+	if (fIsCollection)
+		return fCollectionStamp;
 	if (fByName)
 		return fNamedSelection ? uint32_t(fNamedSelection->GetStamp()) : 0;
 	const VDBTableContext* table = GetTableContext();
