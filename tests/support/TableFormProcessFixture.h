@@ -69,8 +69,9 @@ protected:
 
 	// The body runs in a process of the application with [Customers]' proxy, its table context
 	// selecting all records, the list form as its output form unless inOutputForm is false; the
-	// windows of the process's stack close after it.
-	void RunInTableProcess(const std::function<void(VDBLanguageContext*, VDBQzTableProxy*)>& inBody, bool inOutputForm = true)
+	// windows of the process's stack close after it; inEachPass (when given) runs at every pass
+	// of the main loop meanwhile.
+	void RunInTableProcess(const std::function<void(VDBLanguageContext*, VDBQzTableProxy*)>& inBody, bool inOutputForm = true, const std::function<void()>& inEachPass = {})
 	{
 		bool done = false;
 		const ulmo::sLONG process = NewLanguageProcess(
@@ -96,7 +97,11 @@ protected:
 			},
 			0, ulmo::VString("Lists"), kNewProcessType, 0, nullptr);
 		ASSERT_GT(process, 0);
-		ASSERT_TRUE(RunUntil([&] { return done; }));
+		ASSERT_TRUE(RunUntil([&] {
+			if (inEachPass)
+				inEachPass();
+			return done;
+		}));
 	}
 
 	qztest::TempFolder fFolder{ "qz-lists" };

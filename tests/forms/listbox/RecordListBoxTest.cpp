@@ -23,11 +23,14 @@
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VNumbers.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VWindow.h"
+#include "platform/panes/KeyNames.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,7 +71,7 @@ protected:
 	// The body runs with the form loaded in the process and its list box; with inEntry the
 	// form takes input, its events going to inEvents.
 	void RunWithListBox(const std::function<void(VDBLanguageContext*, VDBTableContext&, VFormGrid_Field&)>& inBody,
-		const std::function<void(saisierec&, VFormGrid_Field&)>& inEntry = {}, const std::string& inForm = kForm)
+		const std::function<void(saisierec&, VFormGrid_Field&)>& inEntry = {}, const std::string& inForm = kForm, const std::function<void()>& inEachPass = {})
 	{
 		RunInTableProcess(
 			[&](VDBLanguageContext* inContext, VDBQzTableProxy* inTable) {
@@ -90,7 +93,7 @@ protected:
 				}
 				inBody(inContext, *table, *grid);
 			},
-			false);
+			false, inEachPass);
 	}
 
 	// The cached text of every row of the window, a line each.
@@ -509,6 +512,24 @@ std::string CellText(const VFormGrid_Field& inGrid, int32_t inColumn, int32_t in
 
 TEST_F(RecordListBox, AFieldCellIsWrittenThroughItsRecordUnlessAnotherProcessHoldsIt)
 {
+	// A refusal shows the record-in-use message; the main loop dismisses it with Escape.
+	int messages = 0;
+	VWindow* shown = nullptr;
+	auto dismiss = [&messages, &shown] {
+		VWindow* front = VWindowMgr::Get().GetFrontWindow();
+		if (!front || !front->IsVisible()) {
+			shown = nullptr;
+			return;
+		}
+		if (front == shown)
+			return;
+		shown = front;
+		++messages;
+		uint32_t key = 0, modifiers = 0;
+		ASSERT_TRUE(FindKeyOfName("Escape", key, modifiers));
+		VWindowMgr::Get().InjectKey(key, modifiers, true);
+		VWindowMgr::Get().InjectKey(key, modifiers, false);
+	};
 	RunWithListBox([&](VDBLanguageContext* inContext, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
 		Refresh(ioGrid);
 		ASSERT_TRUE(ioTable.GoToSelectedRecord(1, 2));
@@ -563,7 +584,8 @@ TEST_F(RecordListBox, AFieldCellIsWrittenThroughItsRecordUnlessAnotherProcessHol
 		(void)holder->UnloadCurrentRecord(false);
 		EXPECT_TRUE(ioGrid.SetCellValue(2, 6, VGridCellValue(VLong(99))));
 		EXPECT_EQ(SQL(ageOf + std::to_string(sixth) + ";"), "99\n");
-	});
+	}, {}, kForm, dismiss);
+	EXPECT_GE(messages, 1) << "a refusal shows the record-in-use message";
 }
 
 TEST_F(RecordListBox, FootersAreComputedOverTheRecordsShown)
