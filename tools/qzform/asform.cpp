@@ -12,6 +12,8 @@
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
+
+#include <iterator>
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "resources/VQzPictureProxy.h"
@@ -229,6 +231,11 @@ VRefPtr<VJSONObject> RecordToFormObject(VQzDatabase* inDatabase, MemHandle inRec
 		}
 	}
 	if (kind == kRecordKindListBox && parts.fBag) {
+		// The rows' source when they are not arrays: the columns' sources read by it.
+		static constexpr const char* kListBoxTypes[] = { nullptr, "currentSelection", "namedSelection", "collection" };
+		const sLONG dataKind = parts.fBag->GetLongOrDefault("data_kind", 0);
+		if (dataKind > 0 && dataKind < sLONG(std::size(kListBoxTypes)))
+			json->SetPropertyAsString(VString("listboxType"), VString(kListBoxTypes[dataKind]));
 		WriteListBoxStyles(*parts.fBag, *json);
 		WriteListBoxColumns(*parts.fBag, *json);
 	}
