@@ -1,5 +1,6 @@
 // qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json]
-// [--size W H] [--scroll X Y] [--describe] [--png OUT.png] [--calls]: the list box NAME of the
+// [--size W H] [--scroll X Y] [--prop N[=V]]... [--describe] [--png OUT.png] [--calls]: the list
+// box NAME of the
 // form, opened headless with the arrays of V.json set first as process variables (see
 // WithOpenForm), its settings member
 // S.json read (the bounds and the column layout), resized to W by H and scrolled to X, Y when
@@ -12,7 +13,9 @@
 // shows it in the list box), the filler column, the column resizing mode, the locked pane's
 // width and the scroll position. --describe adds the list box's description ("description").
 // --png writes the form's window as it shows then, --calls prints its draw calls after the JSON
-// (one JSON object a line).
+// (one JSON object a line). Each --prop N reads property N of the list box, --prop N=V sets it
+// to V (a number, else a text) and reads it back, in order, after the settings and before the
+// size: "props" lists each number, its "result" when set and its "value".
 
 #include "QzForm.h"
 
@@ -21,14 +24,19 @@
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VFormGrid_Array.h"
+#include "forms/listbox/model/VGridModel.h"
 
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
+#include "platform/base/VNumbers.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 
 using namespace ulmo;
 
@@ -58,7 +66,44 @@ struct ListBoxOptions {
 	std::string fSaveSettings;
 	std::string fPNG;
 	bool fCalls = false;
+	// Number, and the value to set when given.
+	std::vector<std::pair<int32_t, std::optional<std::string>>> fProps;
 };
+
+ojson PropertyValueToJSON(const VValueSingle* inValue)
+{
+	if (!inValue)
+		return nullptr;
+	if (const auto* text = dynamic_cast<const VString*>(inValue))
+		return text->ToUTF8();
+	return inValue->GetLong();
+}
+
+// Each property read, or set and read back.
+ojson ApplyProperties(VFormGrid& ioListBox, const ListBoxOptions& inOptions)
+{
+	ojson props = ojson::array();
+	VGridPropertiesList& list = ioListBox.GetModel().GetPropertiesList();
+	for (const auto& [number, value] : inOptions.fProps) {
+		ojson entry = { { "number", number } };
+		if (value) {
+			std::unique_ptr<VValueSingle> given;
+			try {
+				size_t used = 0;
+				const int32_t parsed = std::stoi(*value, &used);
+				if (used == value->size())
+					given = std::make_unique<VLong>(parsed);
+			} catch (const std::exception&) {
+			}
+			if (!given)
+				given = std::make_unique<VString>(value->c_str());
+			entry["result"] = list.SetProperty(number, nullptr, *given);
+		}
+		entry["value"] = PropertyValueToJSON(list.GetProperty(number, nullptr).get());
+		props.push_back(entry);
+	}
+	return props;
+}
 
 // The list box's rectangle takes the size, its top left corner staying; the grid view follows.
 void ResizeListBox(VFormGrid& ioListBox, int16_t inWidth, int16_t inHeight)
@@ -171,6 +216,22 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			options.fSaveSettings = inArgs[++i];
 		} else if (inArgs[i] == "--png" && i + 1 < inArgs.size()) {
 			options.fPNG = inArgs[++i];
+		} else if (inArgs[i] == "--prop" && i + 1 < inArgs.size()) {
+			const std::string& text = inArgs[++i];
+			const size_t equal = text.find('=');
+			std::string head = text.substr(0, equal);
+			int32_t property = 0;
+			try {
+				size_t used = 0;
+				property = std::stoi(head, &used);
+				if (used != head.size())
+					throw UsageError("not a property number: " + head);
+			} catch (const std::invalid_argument&) {
+				throw UsageError("not a property number: " + head);
+			} catch (const std::out_of_range&) {
+				throw UsageError("not a property number: " + head);
+			}
+			options.fProps.emplace_back(property, equal == std::string::npos ? std::nullopt : std::optional<std::string>(text.substr(equal + 1)));
 		} else if (inArgs[i] == "--calls") {
 			options.fCalls = true;
 		} else if (inArgs[i] == "--scroll" && i + 2 < inArgs.size()) {
@@ -210,6 +271,7 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			}
 			listBox->ReadSettingsJSON(*settings.GetObject());
 		}
+		const ojson props = ApplyProperties(*listBox, options);
 		if (options.fResize)
 			ResizeListBox(*listBox, options.fWidth, options.fHeight);
 		if (options.fScroll)
@@ -224,7 +286,10 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 				return 1;
 			}
 		}
-		outStream << ListBoxToJSON(*listBox, options.fDescribe).dump(1, '\t') << std::endl;
+		ojson out = ListBoxToJSON(*listBox, options.fDescribe);
+		if (!options.fProps.empty())
+			out["props"] = props;
+		outStream << out.dump(1, '\t') << std::endl;
 		return 0;
 	}, options.fPNG, options.fCalls ? &outStream : nullptr);
 }

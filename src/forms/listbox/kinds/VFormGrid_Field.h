@@ -32,6 +32,16 @@ public:
 	int32_t GetSourceTable() const { return fTableNumber; }
 	const ulmo::VString& GetSetName() const { return fSelectionName; }
 	const ulmo::VString& GetHighlightSetName() const { return fHighlightSet; }
+	// The names the language sets by property number: the set of highlighted records and the
+	// named selection shown (read again at the next refresh pass), the action of a double
+	// click ("", "editSubrecord" or "displaySubrecord") and the form records are entered in.
+	void SetHighlightSetName(const ulmo::VString& inName);
+	void SetSelectionName(const ulmo::VString& inName);
+	const ulmo::VString& GetSelectionName() const { return fSelectionName; }
+	const ulmo::VString& GetDoubleClickActionName() const { return fDoubleClickAction; }
+	void SetDoubleClickActionName(const ulmo::VString& inName) { fDoubleClickAction = inName; }
+	const ulmo::VString& GetInputFormName() const { return fInputForm; }
+	void SetInputFormName(const ulmo::VString& inName) { fInputForm = inName; }
 	// What the rows are now, in the form's language context; null without one.
 	std::unique_ptr<VGridSelectionContext> MakeSelectionContext() const;
 
@@ -97,6 +107,8 @@ private:
 	int32_t fTableNumber = -1;
 	ulmo::VString fSelectionName;
 	ulmo::VString fHighlightSet;
+	ulmo::VString fDoubleClickAction;
+	ulmo::VString fInputForm;
 	int32_t fNamedPosition = 0;
 	uint32_t fSelectionStamp = 0;
 	bool fForceRefresh = true;
