@@ -20,8 +20,7 @@
 #include "QzForm.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/listbox/gridview/GridData.h"
-#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/ListBoxStateJSON.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VFormGrid_Array.h"
 #include "forms/listbox/model/VGridModel.h"
@@ -45,16 +44,6 @@ namespace qzform {
 namespace {
 
 using ojson = nlohmann::ordered_json;
-
-ojson ArrayDataToJSON(const VGridData* inData)
-{
-	const auto* array = dynamic_cast<const VGridDataArray*>(inData);
-	if (!array || array->GetLevelCount() == 0)
-		return nullptr;
-	VString name;
-	array->GetDataName(name);
-	return { { "name", name.ToUTF8() }, { "size", std::max(0, array->GetElementCount(true)) } };
-}
 
 struct ListBoxOptions {
 	bool fDescribe = false;
@@ -117,73 +106,11 @@ void ResizeListBox(VFormGrid& ioListBox, int16_t inWidth, int16_t inHeight)
 
 ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe)
 {
-	ojson out;
-	out["class"] = inListBox.GetClassName();
-	out["rows"] = inListBox.GetRowCount();
-	out["dataRows"] = inListBox.GetDataRowCount();
-	if (const auto* arrays = dynamic_cast<const VFormGrid_Array*>(&inListBox)) {
-		ojson selection = ArrayDataToJSON(arrays->GetSelectionData());
-		if (!selection.is_null()) {
-			ojson elements = ojson::array();
-			for (int32_t row = 1; row <= selection["size"].get<int32_t>(); ++row) {
-				bool value = false;
-				(void)arrays->GetSelectionData()->GetBooleanElement(row, value);
-				elements.push_back(value);
-			}
-			selection["elements"] = elements;
-		}
-		out["selection"] = selection;
-		out["rowControl"] = ArrayDataToJSON(arrays->GetRowControlData());
-	}
-	const VGridView* grid = inListBox.GetGridView();
-	ojson columns = ojson::array();
-	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
-		const VGridColumn* column = grid->GetGridColumn(i);
-		double min = 0, max = 0;
-		column->GetLimits(min, max);
-		// Where its pane shows the column's first row, in the list box.
-		const VRect shown = grid->GetCellRect(i, 1);
-		columns.push_back({ { "position", i },
-			{ "name", column->GetName().ToUTF8() },
-			{ "header", column->GetHeader()->GetName().ToUTF8() },
-			{ "footer", column->GetFooter()->GetName().ToUTF8() },
-			{ "left", grid->GetCellLeft(i) },
-			{ "shownLeft", shown.IsEmpty() ? ojson(nullptr) : ojson(shown.fLeft) },
-			{ "width", column->GetWidth() },
-			{ "min", min },
-			{ "max", max },
-			{ "group", column->GetVGroup() },
-			{ "visible", grid->IsColVisible(i) },
-			{ "array", ArrayDataToJSON(column->GetData()) } });
-	}
-	out["columns"] = columns;
-	if (grid) {
-		const VCellColumn* filler = grid->GetCellColumn(grid->GetColumnCount() + 1);
-		out["filler"] = { { "width", filler ? filler->GetWidth() : 0 }, { "visible", filler && filler->IsVisible() } };
-		out["columnResizing"] = grid->GetColumnResizing();
-		out["lockedPaneWidth"] = grid->HasRowHeaders() ? grid->GetRowHeaderWidth() : 0;
-		out["scroll"] = { inListBox.GetScrollX(), inListBox.GetScrollY() };
-	}
-	out["headersShown"] = grid && grid->IsColHeadersVisible();
-	out["headerHeight"] = inListBox.GetHeaderHeight();
-	out["footerHeight"] = inListBox.GetFooterHeight();
-	out["rowHeight"] = inListBox.GetRowHeight();
-	out["visibleRowCapacity"] = grid ? grid->GetVisibleRowCapacity() : 0;
-	// The top and height of each row in the cells' content (a hidden row has no height).
-	ojson rows = ojson::array();
-	for (int32_t row = 1; grid && row <= grid->GetCellRowCount(); ++row)
-		rows.push_back({ grid->GetCVRowTop(row), grid->GetRowHeight(row) });
-	out["rowGeometry"] = rows;
-	if (grid)
-		out["contentHeight"] = grid->GetCVRowTop(grid->GetCellRowCount() + 1);
-	if (inDescribe) {
-		VRefPtr<VJSONObject> description(new VJSONObject, false);
-		inListBox.GetDescriptionJSON(*description);
-		VString text;
-		if (VJSONValue(description.Get()).Stringify(text) == VE_OK)
-			out["description"] = ojson::parse(text.ToUTF8());
-	}
-	return out;
+	VRefPtr<VJSONObject> state(DescribeListBoxState(inListBox, inDescribe), false);
+	VString text;
+	if (VJSONValue(state.Get()).Stringify(text) != VE_OK)
+		return nullptr;
+	return ojson::parse(text.ToUTF8());
 }
 
 } // namespace
