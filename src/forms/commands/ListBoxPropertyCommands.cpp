@@ -8,6 +8,7 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "values/LanguageValue.h"
+#include "values/VQzPointer.h"
 
 #include "platform/base/VNumbers.h"
 #include "platform/base/VString.h"
