@@ -61,6 +61,10 @@ with tempfile.TemporaryDirectory() as work:
 		# it selected.
 		("Moved", "FalseTrue N2 True N2;"),
 		("None", "0 0 0 0 0 0 0 0 0 1 -1 [] 3;"),
+		# Selection mode 2 (multiple) then 1; headers refused 2 stay shown; a column's maximum
+		# width set, its neighbour's kept; 40 unknown; a record list box's input form; no list
+		# box: an empty text and -1.
+		("Numbers", "2 1 1 150 32000 -1 Entry [] -1;"),
 		# Three columns (c3 hidden), pointers to the columns' arrays, the four row property
 		# arrays; without footer arrays those are left; no list box empties every array.
 		("Desc", "3 c2 h3 f1 3 TrueFalse 4 30 1;3 3 1;0 0 1;DejaVu Sans True undefined;"),

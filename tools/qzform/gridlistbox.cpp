@@ -1,5 +1,6 @@
 // qzform listbox FORM.json NAME [--vars V.json] [--settings S.json] [--save-settings OUT.json]
-// [--size W H] [--scroll X Y] [--describe] [--png OUT.png] [--calls]: the list box NAME of the
+// [--size W H] [--scroll X Y] [--prop N[=V]]... [--describe] [--png OUT.png] [--calls]: the list
+// box NAME of the
 // form, opened headless with the arrays of V.json set first as process variables (see
 // WithOpenForm), its settings member
 // S.json read (the bounds and the column layout), resized to W by H and scrolled to X, Y when
@@ -12,28 +13,34 @@
 // shows it in the list box), the filler column, the column resizing mode, the locked pane's
 // width and the scroll position. --describe adds the list box's description ("description").
 // --png writes the form's window as it shows then, --calls prints its draw calls after the JSON
-// (one JSON object a line). --sql FILE QUERY loads the query's result on the SQLite database
+// (one JSON object a line). Each --prop N reads property N of the list box, --prop N=V sets it
+// to V (a number, else a text) and reads it back, in order, after the settings and before the
+// size: "props" lists each number, its "result" when set and its "value".
+// --sql FILE QUERY loads the query's result on the SQLite database
 // FILE into the list box first (given again, the next result after it); --elements adds each
 // language column's array ("elements": its kind and elements) and the headers' "titles".
 
 #include "QzForm.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/listbox/gridview/GridData.h"
-#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/ListBoxStateJSON.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VFormGrid_Array.h"
+#include "forms/listbox/model/VGridModel.h"
 #include "language/datasources/VDataSource_array.h"
 #include "values/LanguageValue.h"
-#include "forms/listbox/model/VGridRowsHeights.h"
 
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
+#include "platform/base/VNumbers.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 
 using namespace ulmo;
 
@@ -42,16 +49,6 @@ namespace qzform {
 namespace {
 
 using ojson = nlohmann::ordered_json;
-
-ojson ArrayDataToJSON(const VGridData* inData)
-{
-	const auto* array = dynamic_cast<const VGridDataArray*>(inData);
-	if (!array || array->GetLevelCount() == 0)
-		return nullptr;
-	VString name;
-	array->GetDataName(name);
-	return { { "name", name.ToUTF8() }, { "size", std::max(0, array->GetElementCount(true)) } };
-}
 
 struct ListBoxOptions {
 	bool fDescribe = false;
@@ -65,7 +62,44 @@ struct ListBoxOptions {
 	bool fCalls = false;
 	std::vector<std::pair<std::string, std::string>> fQueries;
 	bool fElements = false;
+	// Number, and the value to set when given.
+	std::vector<std::pair<int32_t, std::optional<std::string>>> fProps;
 };
+
+ojson PropertyValueToJSON(const VValueSingle* inValue)
+{
+	if (!inValue)
+		return nullptr;
+	if (const auto* text = dynamic_cast<const VString*>(inValue))
+		return text->ToUTF8();
+	return inValue->GetLong();
+}
+
+// Each property read, or set and read back.
+ojson ApplyProperties(VFormGrid& ioListBox, const ListBoxOptions& inOptions)
+{
+	ojson props = ojson::array();
+	VGridPropertiesList& list = ioListBox.GetModel().GetPropertiesList();
+	for (const auto& [number, value] : inOptions.fProps) {
+		ojson entry = { { "number", number } };
+		if (value) {
+			std::unique_ptr<VValueSingle> given;
+			try {
+				size_t used = 0;
+				const int32_t parsed = std::stoi(*value, &used);
+				if (used == value->size())
+					given = std::make_unique<VLong>(parsed);
+			} catch (const std::exception&) {
+			}
+			if (!given)
+				given = std::make_unique<VString>(value->c_str());
+			entry["result"] = list.SetProperty(number, nullptr, *given);
+		}
+		entry["value"] = PropertyValueToJSON(list.GetProperty(number, nullptr).get());
+		props.push_back(entry);
+	}
+	return props;
+}
 
 // The list box's rectangle takes the size, its top left corner staying; the grid view follows.
 void ResizeListBox(VFormGrid& ioListBox, int16_t inWidth, int16_t inHeight)
@@ -79,74 +113,12 @@ void ResizeListBox(VFormGrid& ioListBox, int16_t inWidth, int16_t inHeight)
 
 ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe, bool inElements)
 {
-	ojson out;
-	out["class"] = inListBox.GetClassName();
-	out["rows"] = inListBox.GetRowCount();
-	out["dataRows"] = inListBox.GetDataRowCount();
-	if (const auto* arrays = dynamic_cast<const VFormGrid_Array*>(&inListBox)) {
-		ojson selection = ArrayDataToJSON(arrays->GetSelectionData());
-		if (!selection.is_null()) {
-			ojson elements = ojson::array();
-			// One read of the array for all its elements.
-			VDataSource_array array(arrays->GetSelectionData()->GetDataSource(0));
-			const bool booleans = array.GetValueKind(nullptr) == lkBooleanArray;
-			for (int32_t row = 1; row <= selection["size"].get<int32_t>(); ++row) {
-				uBYTE value = 0;
-				if (booleans)
-					(void)array.GetElementBoolean(row, &value);
-				elements.push_back(value != 0);
-			}
-			selection["elements"] = elements;
-		}
-		out["selection"] = selection;
-		out["rowControl"] = ArrayDataToJSON(arrays->GetRowControlData());
-	}
+	VRefPtr<VJSONObject> state(DescribeListBoxState(inListBox, inDescribe), false);
+	VString text;
+	if (VJSONValue(state.Get()).Stringify(text) != VE_OK)
+		return nullptr;
+	ojson out = ojson::parse(text.ToUTF8());
 	const VGridView* grid = inListBox.GetGridView();
-	ojson columns = ojson::array();
-	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
-		const VGridColumn* column = grid->GetGridColumn(i);
-		double min = 0, max = 0;
-		column->GetLimits(min, max);
-		// Where its pane shows the column's first row, in the list box.
-		const VRect shown = grid->GetCellRect(i, 1);
-		columns.push_back({ { "position", i },
-			{ "name", column->GetName().ToUTF8() },
-			{ "header", column->GetHeader()->GetName().ToUTF8() },
-			{ "footer", column->GetFooter()->GetName().ToUTF8() },
-			{ "left", grid->GetCellLeft(i) },
-			{ "shownLeft", shown.IsEmpty() ? ojson(nullptr) : ojson(shown.fLeft) },
-			{ "width", column->GetWidth() },
-			{ "min", min },
-			{ "max", max },
-			{ "group", column->GetVGroup() },
-			{ "visible", grid->IsColVisible(i) },
-			{ "array", ArrayDataToJSON(column->GetData()) } });
-	}
-	out["columns"] = columns;
-	if (grid) {
-		const VCellColumn* filler = grid->GetCellColumn(grid->GetColumnCount() + 1);
-		out["filler"] = { { "width", filler ? filler->GetWidth() : 0 }, { "visible", filler && filler->IsVisible() } };
-		out["columnResizing"] = grid->GetColumnResizing();
-		out["lockedPaneWidth"] = grid->HasRowHeaders() ? grid->GetRowHeaderWidth() : 0;
-		out["scroll"] = { inListBox.GetScrollX(), inListBox.GetScrollY() };
-	}
-	out["headersShown"] = grid && grid->IsColHeadersVisible();
-	out["headerHeight"] = inListBox.GetHeaderHeight();
-	out["footerHeight"] = inListBox.GetFooterHeight();
-	out["rowHeight"] = inListBox.GetRowHeight();
-	out["visibleRowCapacity"] = grid ? grid->GetVisibleRowCapacity() : 0;
-	// The top and height of each row in the cells' content (a hidden row has no height).
-	ojson rows = ojson::array();
-	// Each top is the one before and its row's height, as the cell view sums them.
-	double top = grid ? grid->GetCVRowTop(1) : 0;
-	for (int32_t row = 1; grid && row <= grid->GetCellRowCount(); ++row) {
-		const double height = grid->GetRowHeight(row);
-		rows.push_back({ grid->GetRowsHeights().HasPerRowHeights() ? grid->GetCVRowTop(row) : top, height });
-		top += height;
-	}
-	out["rowGeometry"] = rows;
-	if (grid)
-		out["contentHeight"] = grid->GetCVRowTop(grid->GetCellRowCount() + 1);
 	if (inElements) {
 		ojson elements = ojson::array();
 		for (int32_t i = 1;; ++i) {
@@ -160,13 +132,6 @@ ojson ListBoxToJSON(const VFormGrid& inListBox, bool inDescribe, bool inElements
 		for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i)
 			titles.push_back(grid->GetGridHeader(i)->GetTitle().ToUTF8());
 		out["titles"] = titles;
-	}
-	if (inDescribe) {
-		VRefPtr<VJSONObject> description(new VJSONObject, false);
-		inListBox.GetDescriptionJSON(*description);
-		VString text;
-		if (VJSONValue(description.Get()).Stringify(text) == VE_OK)
-			out["description"] = ojson::parse(text.ToUTF8());
 	}
 	return out;
 }
@@ -201,6 +166,22 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			options.fSaveSettings = inArgs[++i];
 		} else if (inArgs[i] == "--png" && i + 1 < inArgs.size()) {
 			options.fPNG = inArgs[++i];
+		} else if (inArgs[i] == "--prop" && i + 1 < inArgs.size()) {
+			const std::string& text = inArgs[++i];
+			const size_t equal = text.find('=');
+			std::string head = text.substr(0, equal);
+			int32_t property = 0;
+			try {
+				size_t used = 0;
+				property = std::stoi(head, &used);
+				if (used != head.size())
+					throw UsageError("not a property number: " + head);
+			} catch (const std::invalid_argument&) {
+				throw UsageError("not a property number: " + head);
+			} catch (const std::out_of_range&) {
+				throw UsageError("not a property number: " + head);
+			}
+			options.fProps.emplace_back(property, equal == std::string::npos ? std::nullopt : std::optional<std::string>(text.substr(equal + 1)));
 		} else if (inArgs[i] == "--calls") {
 			options.fCalls = true;
 		} else if (inArgs[i] == "--sql" && i + 2 < inArgs.size()) {
@@ -248,6 +229,7 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 		for (const auto& [file, query] : options.fQueries)
 			if (LoadSQLResult(*listBox, file, query) != 0)
 				return 1;
+		const ojson props = ApplyProperties(*listBox, options);
 		if (options.fResize)
 			ResizeListBox(*listBox, options.fWidth, options.fHeight);
 		if (options.fScroll)
@@ -262,7 +244,10 @@ int ListBox(const std::vector<std::string>& inArgs, std::ostream& outStream)
 				return 1;
 			}
 		}
-		outStream << ListBoxToJSON(*listBox, options.fDescribe, options.fElements).dump(1, '\t') << std::endl;
+		ojson out = ListBoxToJSON(*listBox, options.fDescribe, options.fElements);
+		if (!options.fProps.empty())
+			out["props"] = props;
+		outStream << out.dump(1, '\t') << std::endl;
 		return 0;
 	}, options.fPNG, options.fCalls ? &outStream : nullptr);
 }

@@ -10,6 +10,7 @@
 #include "forms/actions/VQzActionManager.h"
 #include "forms/actions/VQzUIState.h"
 #include "forms/entry/WindowFormObjects.h"
+#include "forms/listbox/ListBoxStateJSON.h"
 #include "forms/menus/MenuToJSON.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "runtime/dialogs/Alerts.h"
@@ -168,6 +169,25 @@ std::string Objects(const VJSONObject& inCommand)
 
 // The current process's menu bar with its actions' states refreshed (no form asking) and
 // applied, disabled items kept shown.
+// A list box of the form the window shows, as qzform listbox prints it.
+std::string ListBoxObject(const VJSONObject& inCommand)
+{
+	VWindow* window = FindCommandWindow(inCommand);
+	if (!window)
+		return Failure("no such window");
+	VString name;
+	if (!inCommand.GetPropertyAsString(Str("name"), name) || name.IsEmpty())
+		return Failure("no name");
+	const VFormGrid* listBox = FindWindowListBox(window, name);
+	if (!listBox)
+		return Failure("no such list box");
+	VRefPtr<VJSONObject> state(DescribeListBoxState(*listBox, false), false);
+	VRefPtr<VJSONObject> answer(new VJSONObject, false);
+	answer->SetPropertyAsBool(Str("ok"), true);
+	answer->SetProperty(Str("object"), VJSONValue(state.Get()));
+	return Stringify(answer.Get());
+}
+
 // The contextual menu being shown: each open level's items with their paths, titles,
 // states and global rectangles.
 std::string PopUp()
@@ -423,6 +443,8 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		return Windows();
 	} else if (verb == "objects") {
 		return Objects(command);
+	} else if (verb == "object") {
+		return ListBoxObject(command);
 	} else if (verb == "menubar") {
 		return MenuBar();
 	} else if (verb == "menus") {

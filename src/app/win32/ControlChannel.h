@@ -21,6 +21,10 @@
 //   {"do":"objects","window":REF}              the form objects the window shows: name, type,
 //                                               rect (global), title, value as text, enabled,
 //                                               visible, focused
+//   {"do":"object","window":REF,"name":N}     the list box N of the window's form as
+//                                               qzform listbox prints it: rows, columns
+//                                               (position, left, width, limits, group,
+//                                               visibility), heights, row geometry ...
 //   {"do":"maximize"|"restore","window":REF}  a window's zoom box (within its form's limits)
 // A window is named by the window layer's reference ("window") or by the server's handle
 // ("handle", for the windows the layer does not manage: the frame, open menus).

@@ -7,6 +7,7 @@
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VFormGrid_Array.h"
+#include "forms/listbox/model/VGridModel.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "language/commands/CommandBodies.h"
 #include "language/datasources/VDataSource.h"
@@ -401,13 +402,15 @@ void ListBoxPropertyArraySet(CommandCallBlock& ioBlock)
 	if (HasPendingLanguageError(ioBlock))
 		return;
 	(void)designation.Every([&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
+		if (which == kWhichRowHeights) {
+			ioGrid.GetModel().SetHeightsArrayFromSource(target.Get());
+			ioGrid.RefreshView();
+			return;
+		}
 		VRefPtr<VGridDataArray> data(target ? MakeArrayDataFromSource(target.Get()) : nullptr, false);
 		if (data)
 			data->ResolveAs(&ioGrid, lkLongArray);
-		if (which == kWhichRowHeights) {
-			if (VGridRowsHeights* heights = RowsHeightsOf(ioGrid))
-				heights->SetHeightsArray(data.Get());
-		} else if (VGridStyleSources* sources = StyleSourcesOf(ioGrid, inRef, StyleSourceOf(which))) {
+		if (VGridStyleSources* sources = StyleSourcesOf(ioGrid, inRef, StyleSourceOf(which))) {
 			sources->Set(StyleSourceOf(which), data.Get());
 		}
 		ioGrid.RefreshView();

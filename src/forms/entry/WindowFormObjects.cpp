@@ -5,6 +5,7 @@
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"
+#include "forms/listbox/VFormGridObject.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -104,4 +105,16 @@ VJSONArray* DescribeWindowFormObjects(const VWindow* inWindow)
 		(void)list->Push(VJSONValue(entryJSON.Get()));
 	}
 	return list;
+}
+
+const VFormGrid* FindWindowListBox(const VWindow* inWindow, const VString& inName)
+{
+	saisierec* entry = FindModalEntryOfWindow(inWindow);
+	VFormContext* form = entry && !entry->IsClosed() ? entry->GetFormContext() : nullptr;
+	if (!form)
+		return nullptr;
+	for (VFormObject* object : form->GetAllObjects())
+		if (const auto* listBox = dynamic_cast<const VFormGrid*>(object); listBox && object->GetName() == inName)
+			return listBox;
+	return nullptr;
 }

@@ -65,6 +65,9 @@ public:
 	virtual int32_t ScrollLater(int32_t, int32_t, int32_t) { return kGridAnswerNotHandled; }
 	virtual int32_t PaneScrollDone(double, double) { return kGridAnswerNotHandled; }
 	virtual int32_t SizeChanged(double, double) { return kGridAnswerNotHandled; }
+	// The rectangle's height becomes what the cell (column, display row) needs at the
+	// rectangle's width.
+	virtual int32_t MeasureCell(int32_t, int32_t, Rect&) { return kGridAnswerNotHandled; }
 	virtual int32_t AllowsStyledTextTools(bool& outAllows)
 	{
 		outAllows = false;

@@ -6,6 +6,9 @@
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/gridview/VGridEventRecorder.h"
+#include "forms/listbox/model/VGridModel.h"
+#include "forms/listbox/model/VGridRowsHeights.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "database/access/VDBBaseContext.h"
 #include "language/context/VDBLanguageContext.h"
@@ -55,10 +58,13 @@ constexpr int32_t kGridCursorPass = kGridAnswerUnsupported;
 
 VFormGrid::VFormGrid(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
 	: VFormFrame_Base(inContext, inDescription, inPage, inSource)
+	, fModel(std::make_unique<VGridModel>(*this))
 {
 	// A click armed for entry waits for the idle passes.
 	SetWantsIdle(true);
 	const VValueBag* root = DescriptionBag(GetRecord());
+	if (root)
+		fModel->GetPropertiesList().SetHighlightMode(root->GetBoolOrDefault("highlight_mode", true));
 	if (const VValueBag* common = root ? root->GetUniqueElement("common") : nullptr) {
 		fExtendsSingleColumnVisibility = common->GetBoolOrDefault("extends_single_col_vis", false);
 		fDragColumn = common->GetBoolOrDefault("drag_column", false);
@@ -93,6 +99,8 @@ void VFormGrid::BuildGridView()
 	SetHostedFrame(std::move(view));
 	// Finalized at once, so that its geometry answers before the form shows it.
 	grid->FinalizeInit();
+	fModel->AttachView(grid);
+	fEventRecorder = std::make_unique<VGridEventRecorder>(grid);
 	fColumnSelection.assign(size_t(grid->GetColumnCount()), false);
 	fGridViewReady = true;
 }
@@ -121,6 +129,7 @@ void VFormGrid::Activate()
 	grid->DoColsWidthChanged(1);
 	bool redrawn = false;
 	(void)SynchronizeWithData(redrawn, fActivatedOnce ? 0 : 1);
+	RefreshAutomaticRowHeights(true);
 	if (!fActivatedOnce) {
 		SelectionLookChanged();
 		fActivatedOnce = true;
@@ -158,6 +167,7 @@ void VFormGrid::Draw(VGraphicContext& inContext, sLONG inFlags)
 {
 	if (!IsActivated())
 		Activate();
+	RefreshAutomaticRowHeights(false);
 	const bool antiAliasing = inContext.IsAntiAliasing();
 	inContext.SetAntiAliasing(false);
 	VFormFrame_Base::Draw(inContext, inFlags);
@@ -389,6 +399,7 @@ void VFormGrid::ScrollView(int32_t inHorizontal, int32_t inVertical, bool inRedr
 	if (inVertical >= 0)
 		fScrollY = std::min(double(inVertical), maxY);
 	ApplyScrollToView();
+	RefreshAutomaticRowHeights(false);
 	if (inRedraw)
 		Invalidate();
 }
@@ -415,6 +426,8 @@ void VFormGrid::RefreshView()
 bool VFormGrid::RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode)
 {
 	VGridView* grid = GetGridView();
+	if (grid)
+		grid->GetRowsHeights().GetAutomaticCache().EnsureRowMeasured(inRow, inToTop);
 	if (!grid || !grid->RevealCell(inRow, inToTop, inRedrawMode))
 		return false;
 	fScrollY = grid->GetUserFrame()->GetVirtualY();
@@ -945,6 +958,7 @@ bool VFormGrid::FlushPendingOperations(bool inForce)
 		return false;
 	bool redrawn = false;
 	const bool changed = SynchronizeWithData(redrawn, 0);
+	RefreshAutomaticRowHeights(changed);
 	if (changed || inForce) {
 		Invalidate();
 		return true;
@@ -1009,6 +1023,8 @@ int32_t VFormGrid::ViewColumnsInserted(int32_t inFirst, int32_t inCount)
 {
 	const size_t at = size_t(std::clamp(inFirst, 1, int32_t(fColumnSelection.size()) + 1) - 1);
 	fColumnSelection.insert(fColumnSelection.begin() + std::ptrdiff_t(at), size_t(std::max(0, inCount)), false);
+	if (VGridRowsHeights* heights = fModel->GetRowsHeights())
+		heights->GetAutomaticCache().InsertColumns(inFirst, inCount);
 	return kGridAnswerHandled;
 }
 
@@ -1017,6 +1033,8 @@ int32_t VFormGrid::ViewColumnsDeleted(int32_t inFirst, int32_t inCount)
 	const int32_t size = int32_t(fColumnSelection.size());
 	if (inFirst >= 1 && inFirst <= size && inCount > 0)
 		fColumnSelection.erase(fColumnSelection.begin() + (inFirst - 1), fColumnSelection.begin() + std::min(size, inFirst - 1 + inCount));
+	if (VGridRowsHeights* heights = fModel->GetRowsHeights())
+		heights->GetAutomaticCache().RemoveColumns(inFirst, inCount);
 	return kGridAnswerHandled;
 }
 

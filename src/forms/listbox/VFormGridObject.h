@@ -29,6 +29,8 @@ class VGridCellValue;
 class VGridCheckBox;
 class VGridData;
 class VGridInputControl;
+class VGridEventRecorder;
+class VGridModel;
 class VGridView;
 
 // The row state linked list boxes share.
@@ -140,11 +142,15 @@ public:
 
 	VGridView* GetGridView() const;
 	bool IsGridViewReady() const { return fGridViewReady; }
+	// The list box's model: its row heights, its properties by number.
+	VGridModel& GetModel() const { return *fModel; }
 	bool ExtendsSingleColumnVisibility() const { return fExtendsSingleColumnVisibility; }
 	bool DrawsScrollbarWhenLinked() const { return fDrawScrollbarWhenLinked; }
 	bool DragsColumn() const { return fDragColumn; }
 	bool EditsOnSingleClick() const { return fSingleClickEdit; }
+	void SetSingleClickEdit(bool inOn) { fSingleClickEdit = inOn; }
 	bool HidesEmptyRows() const { return fHideEmptyRows; }
+	void SetHideEmptyRows(bool inOn) { fHideEmptyRows = inOn; }
 	bool HasBeenActivated() const { return fActivatedOnce; }
 
 	// --- Form object
@@ -509,6 +515,12 @@ public:
 	int32_t MouseDownInForeColFooter(ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
 	int32_t InvalidateOwner() override;
 	int32_t UpdateOwner() override;
+	// A body cell's text measured with the column's displayer in its font (a row's own font
+	// style applied); 0 high for a row without data (VFormGrid_measure.cpp).
+	int32_t MeasureCell(int32_t inColumn, int32_t inRow, ulmo::VRect& ioRect) override;
+	// The rows sized to their content follow the visible part, the columns' changes
+	// (inContentChanged: the data changed) and the automatic setting.
+	void RefreshAutomaticRowHeights(bool inContentChanged);
 	// A named format becomes its text through the form's language context.
 	int32_t ResolveCellFormat(ulmo::VString& ioFormat, int32_t inValueKind) override;
 
@@ -531,6 +543,7 @@ private:
 	void ApplyScrollToView();
 
 	bool fGridViewReady = false;
+	std::unique_ptr<VGridModel> fModel;
 	std::vector<bool> fColumnSelection; // by column - 1
 	bool fExtendsSingleColumnVisibility = false;
 	bool fDrawScrollbarWhenLinked = true;
@@ -571,9 +584,8 @@ private:
 	int32_t fEditColumn = 0;
 	int32_t fEditRow = 0;
 	bool fClickedWhileEditing = false;
-	int32_t fArmedColumn = 0;
-	int32_t fArmedRow = 0;
-	uint32_t fArmedTicks = 0;
+	// The last press in the cells, for the click that opens its cell once settled.
+	std::unique_ptr<VGridEventRecorder> fEventRecorder;
 	int32_t fEventColumn = 0;
 	std::unique_ptr<VGridInputControl> fEditControl;
 	// Drags.

@@ -7,6 +7,7 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/listbox/GridClickClock.h"
+#include "forms/listbox/gridview/VGridEventRecorder.h"
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/cells/VGridFormat.h"
@@ -235,8 +236,7 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn,
 	if (!column)
 		return kGridAnswerHandled;
 	grid->ClearAllPendingActions();
-	fArmedColumn = inColumn;
-	fArmedRow = inRow;
+	fEventRecorder->SetCell(inColumn, inRow);
 
 	// A press on a break row's box, or on the cell's control, is theirs alone.
 	if (validRow && inEvent.fButton == VMouseButton::kLeft && IsBreakRow(inRow)) {
@@ -305,7 +305,7 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn,
 				return kGridAnswerHandled;
 			}
 			if ((wasSelected || fSingleClickEdit) && (!wasEditing || fSingleClickEdit || inRow == editedRow) && accepts) {
-				fArmedTicks = GridClickClockSlot().Get().GetTicks();
+				fEventRecorder->SetClickTick();
 				grid->SetPendingActions(kGridPendingCellEdit);
 				fClickedWhileEditing = wasEditing;
 			}
@@ -324,13 +324,14 @@ void VFormGrid::Idle()
 	VGridView* grid = GetGridView();
 	if (!grid || !grid->HasPendingAction(kGridPendingCellEdit))
 		return;
-	IGridClickClock& clock = GridClickClockSlot().Get();
-	if (clock.GetTicks() - fArmedTicks <= clock.GetDoubleClickTicks())
+	if (!fEventRecorder->IsClickSettled())
 		return;
 	grid->ClearAllPendingActions();
-	if (grid->GetGridColumn(fArmedColumn) && IsRowSelectable(fArmedRow)) {
-		(void)RevealCell(fArmedRow, false, 0);
-		BeginCellEdit(fArmedColumn, fArmedRow, false);
+	const int32_t column = fEventRecorder->GetColumn();
+	const int32_t row = fEventRecorder->GetRow();
+	if (grid->GetGridColumn(column) && IsRowSelectable(row)) {
+		(void)RevealCell(row, false, 0);
+		BeginCellEdit(column, row, false);
 		Invalidate();
 	}
 }

@@ -677,6 +677,8 @@ int32_t VDataSource_cell::GetValue(LanguageValue& outCell)
 	return AssignLanguageValue(fCell, outCell) ? kLvOK : kLvNoMemory;
 }
 
+uBYTE VDataSource_cell::GetKind(int16_t* outLength) { return GetCellKindAndLength(fCell, outLength); }
+
 int32_t VDataSource_cell::SetValue(LanguageValue& ioCell, int32_t inMode)
 {
 	++fWrites;

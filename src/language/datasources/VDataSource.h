@@ -65,6 +65,9 @@ public:
 	virtual int32_t SetValue(LanguageValue& ioCell, int32_t inMode);
 	// The kind of the value and, for fixed-length text, its declared length.
 	virtual uBYTE GetKind(int16_t* outLength);
+	// The cell where the source keeps its value, to be read in place and not kept (no code
+	// may run meanwhile); null when the value is made or copied for each read.
+	virtual const LanguageValue* PeekValue() { return nullptr; }
 	// Whether the source holds no value (a null field): its cell reads as the kind's empty
 	// value, which a null is not.
 	virtual bool HoldsNull() { return false; }
@@ -206,6 +209,8 @@ public:
 	{}
 	int32_t GetValue(LanguageValue& outCell) override;
 	int32_t SetValue(LanguageValue& ioCell, int32_t inMode) override;
+	uBYTE GetKind(int16_t* outLength) override;
+	const LanguageValue* PeekValue() override { return &fCell; }
 	bool CanChangeKind() override { return true; }
 	int32_t GetWriteCount() const { return fWrites; }
 

@@ -33,6 +33,10 @@ public:
 	VDataSource_array(const VDataSource_array& inModel)
 		: VDataSource_proxy(inModel)
 	{}
+	// Works in the owner's cell (which outlives the accessor) and writes nothing back.
+	explicit VDataSource_array(LanguageValue& ioOwnersCell)
+		: VDataSource_proxy(ioOwnersCell)
+	{}
 	VDataSource_array& operator=(const VDataSource_array&) = delete;
 	~VDataSource_array() override = default;
 

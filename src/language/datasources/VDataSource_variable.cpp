@@ -180,8 +180,16 @@ int32_t VDataSource_variable::SetValue(LanguageValue& ioCell, int32_t inMode)
 	return WriteVariable(value.Get(), mode | int32_t(kHandOver));
 }
 
+const LanguageValue* VDataSource_variable::PeekValue()
+{
+	return !IsElement() && fContext && fName[0] != 0 ? fContext->GetVariableCellFor(fScope, fName, fOwnerID) : nullptr;
+}
+
 uBYTE VDataSource_variable::GetKind(int16_t* outLength)
 {
+	// The kind where the context keeps the variable, without a copy of its value.
+	if (const LanguageValue* kept = PeekValue())
+		return GetCellKindAndLength(*kept, outLength);
 	StLanguageValue cell;
 	if (GetValue(cell.Get()) != kDsOK) {
 		if (outLength)

@@ -24,6 +24,8 @@ public:
 	// Writing an element of a missing variable gives -1 and creates nothing.
 	int32_t SetValue(LanguageValue& ioCell, int32_t inMode) override;
 	uBYTE GetKind(int16_t* outLength) override;
+	// A whole variable's cell where its context keeps it; null for an element.
+	const LanguageValue* PeekValue() override;
 	// The variable's change counter (every write that changes it, every notification); 0
 	// without the variable or a context that counts.
 	uint32_t GetStamp() override;

@@ -228,3 +228,44 @@ void VGridCellDisplayer::DrawValue(VView& ioView, const VGridCellValue& inValue,
 	inValue.FormatForDisplay(text, format);
 	DrawText(ioView, text, inRect, inFont, format, inTextColor);
 }
+
+void VGridCellDisplayer::ApplyFormat(const VGridFormat& inFormat, uint32_t inMask)
+{
+	if (!fFormat)
+		fFormat = std::make_unique<VGridFormat>();
+	fFormat->CopyFrom(inFormat, inMask);
+}
+
+double VGridCellDisplayer::MeasureCell(const VGridCellValue& inValue, double inWidth, const VGridFont& inFont) const
+{
+	const VGridFormat& format = GetDrawingFormat();
+	VString text;
+	switch (inValue.GetValueType()) {
+		case kGridBoolean:
+			if (format.GetBooleanKind() != VGridFormat::kBooleanTexts && format.GetBooleanKind() != VGridFormat::kBooleanCheckbox)
+				return 0;
+			break;
+		case kGridColor:
+			// A colour without a text is a fill.
+			inValue.GetText(text);
+			if (text.IsEmpty())
+				return 0;
+			break;
+		case kGridText:
+		case kGridInteger:
+		case kGridLongInteger:
+		case kGridLong8:
+		case kGridReal:
+		case kGridDate:
+		case kGridTime:
+			break;
+		default:
+			return 0;
+	}
+	inValue.FormatForDisplay(text, format);
+	if (text.IsEmpty())
+		return 0;
+	const std::vector<VString> lines = GetTextLines(text, inWidth, inFont, format);
+	const double lineHeight = inFont.RetainFont().MeasureText(VString()).fHeight;
+	return lineHeight * double(lines.size()) + 2 * kTextInset;
+}

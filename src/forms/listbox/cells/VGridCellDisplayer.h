@@ -44,6 +44,12 @@ public:
 
 	// The format values are drawn and measured with: the displayer's own, else the default.
 	const VGridFormat& GetDrawingFormat() const;
+	// Copied under the mask into the displayer's own format (made from the default when
+	// missing).
+	void ApplyFormat(const VGridFormat& inFormat, uint32_t inMask);
+	// The height the value's text takes when drawn in a rectangle of that width: its lines in
+	// the font plus the insets above and below; 0 for a value that shows no text.
+	double MeasureCell(const VGridCellValue& inValue, double inWidth, const VGridFont& inFont) const;
 	// --- Drawing into a view during its paint, rectangles in the view's coordinates.
 	// The value by its grid type: texts, numbers, dates and times as the format shows them,
 	// booleans of the text and check box kinds as their texts, a colour as its text or, without

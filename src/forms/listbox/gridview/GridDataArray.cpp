@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 
 using namespace ulmo;
 
@@ -151,7 +152,16 @@ VGridCellValue* VGridDataArray::GetCellValue(int32_t inRow, int32_t inLevel)
 	VDataSource* source = GetDataSource(inLevel);
 	if (!source)
 		return nullptr;
-	VDataSource_array array(source);
+	// The array read where its source keeps it: a copy of the whole array for each cell made
+	// a page of cells cost as many copies of every array.
+	const LanguageValue* kept = source->PeekValue();
+	std::optional<VDataSource_array> inPlace;
+	if (kept)
+		inPlace.emplace(const_cast<LanguageValue&>(*kept));
+	std::optional<VDataSource_array> copied;
+	if (!kept)
+		copied.emplace(source);
+	VDataSource_array& array = kept ? *inPlace : *copied;
 	if (!array.IsValidIndex(inRow))
 		return nullptr;
 	if (array.GetValueKind(nullptr) == lkObjectArray) {

@@ -427,6 +427,7 @@ void VGridColumn::CopySettingsFrom(const VGridColumn& inOther)
 	SetVisible(inOther.IsVisible());
 	fVisibleSetting = inOther.fVisibleSetting;
 	fFormatKind = inOther.fFormatKind;
+	fColumnModel = inOther.fColumnModel;
 	fDisplayer.CopyStyle(inOther.fDisplayer);
 	fEnterable = inOther.fEnterable;
 	fContextualMenu = inOther.fContextualMenu;
@@ -447,6 +448,7 @@ void VGridColumn::LoadFromBag(const VValueBag& inBag)
 	// inside "sizing" instead, where a missing width or minimum is 0 and a missing maximum
 	// none.
 	if (const VValueBag* sizing = inBag.GetUniqueElement("sizing")) {
+		fColumnModel.LoadFromBag(*sizing);
 		const bool onColumn = inBag.AttributeExists("width") || inBag.AttributeExists("min_width") || inBag.AttributeExists("max_width") || inBag.AttributeExists("resizable");
 		const VValueBag& from = onColumn ? inBag : *sizing;
 		fResizable = from.GetBoolOrDefault("resizable", true);
@@ -506,7 +508,7 @@ void VGridColumn::SaveToBag(VValueBag& ioBag) const
 		ioBag.SetLong("min_width", sLONG(minWidth));
 	if (maxWidth != kDefaultMaxWidth)
 		ioBag.SetLong("max_width", sLONG(maxWidth));
-	ioBag.AddNewElement("sizing");
+	fColumnModel.SaveToBag(*ioBag.AddNewElement("sizing"));
 	if (!fEnterable || fContextualMenu || fExcludedList != -1 || !fDisplayer.GetEntryFilter().IsEmpty()) {
 		VValueBag* entry = ioBag.AddNewElement("enterability");
 		if (!fEnterable)

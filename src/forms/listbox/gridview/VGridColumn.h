@@ -8,6 +8,7 @@
 
 #include "forms/descriptions/VGridFont.h"
 #include "forms/listbox/cells/VGridCellDisplayer.h"
+#include "forms/listbox/model/VGridModel.h"
 #include "platform/panes/cells/VCellColumn.h"
 
 #include <memory>
@@ -198,6 +199,13 @@ public:
 	bool GetVisible() const { return fVisibleSetting; }
 	void SetVisibleSetting(bool inVisible) { fVisibleSetting = inVisible; }
 	int32_t GetFormatKind() const { return fFormatKind; }
+	void SetFormatKind(int32_t inKind) { fFormatKind = inKind; }
+	// The automatic row height flag ("automatic_row_height" of the "sizing" element).
+	VGridColumnModel& GetColumnModel() { return fColumnModel; }
+	const VGridColumnModel& GetColumnModel() const { return fColumnModel; }
+	// What the cells show or how they lay out changed: their heights are measured again.
+	bool IsContentChanged() const { return fContentChanged; }
+	void SetContentChanged(bool inChanged) { fContentChanged = inChanged; }
 	int32_t GetScript() const { return fScript; }
 	void SetScript(int32_t inScript) { fScript = inScript; }
 	// Bit n for event number n.
@@ -218,6 +226,7 @@ public:
 	const VGridCellDisplayer& GetCellDisplayer() const { return fDisplayer; }
 	// The form editor changes the column's styles through it.
 	VGridCellDisplayer& GetCellDisplayerForEdit() { return fDisplayer; }
+	void ApplyFormat(const VGridFormat& inFormat, uint32_t inMask) { fDisplayer.ApplyFormat(inFormat, inMask); }
 	// Where the values come from; null when unbound. Setting retains the source (the former
 	// one released).
 	VGridData* GetData() const { return fData; }
@@ -262,6 +271,8 @@ private:
 	VGridCellDisplayer fDisplayer;
 	VGridData* fData = nullptr;
 	VGridStyleSources fStyleSources{ VGridStyleSources::kColumnCount };
+	VGridColumnModel fColumnModel;
+	bool fContentChanged = false;
 };
 
 // The column that closes the list: no data, no settings of its own.

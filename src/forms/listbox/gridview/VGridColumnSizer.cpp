@@ -3,6 +3,8 @@
 #include "forms/listbox/IGridViewController.h"
 #include "forms/listbox/gridview/VGridView.h"
 
+#include "platform/panes/cells/VCellScrolledView.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,14 +24,14 @@ bool VGridColumnSizer::DoStart(const ulmo::VMouseEvent& inEvent)
 {
 	if (!fGrid->IsColumnIndexValid(fColumn))
 		return false;
-	fStartX = inEvent.fWhere.fX;
+	fStartX = inEvent.fWhere.fX + GetScrollX();
 	fStartWidth = fWidth;
 	return true;
 }
 
 void VGridColumnSizer::DoMove(const ulmo::VMouseEvent& inEvent)
 {
-	const double wanted = std::trunc(double(fStartWidth) + inEvent.fWhere.fX - fStartX);
+	const double wanted = std::trunc(double(fStartWidth) + inEvent.fWhere.fX + GetScrollX() - fStartX);
 	const int32_t width = int32_t(std::clamp(wanted, double(fMinWidth), double(fMaxWidth)));
 	if (width == fWidth || !fGrid->IsColumnIndexValid(fColumn))
 		return;
@@ -39,4 +41,10 @@ void VGridColumnSizer::DoMove(const ulmo::VMouseEvent& inEvent)
 	if (fGrid->IsTransparent())
 		if (IGridViewController* controller = fGrid->GetController())
 			(void)controller->InvalidateOwner();
+}
+
+double VGridColumnSizer::GetScrollX() const
+{
+	const auto* pane = dynamic_cast<const ulmo::VCellScrolledView*>(GetFrame());
+	return pane ? pane->GetVirtualX() : 0;
 }

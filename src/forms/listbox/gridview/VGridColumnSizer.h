@@ -3,7 +3,9 @@
 // Resizes a grid column while the user drags its header edge: the width follows the pointer
 // from where the press was, held within the column's limits (0 and 32000 when it has none),
 // so that a pointer dragged past a limit makes the column change again only once it is back.
-// The grid view takes each new width, without scrolling and without a new default width.
+// The grid view takes each new width, without scrolling and without a new default width. The
+// pointer counts in the pane's content, so that a pane scrolled while the drag goes on (the
+// pointer past its side) widens the column by the distance scrolled.
 
 #include "platform/panes/cells/VFrameDragger.h"
 
@@ -26,6 +28,8 @@ protected:
 	void DoMove(const ulmo::VMouseEvent& inEvent) override;
 
 private:
+	// The pane's horizontal scroll position (0 for a frame that does not scroll).
+	double GetScrollX() const;
 	VGridView* fGrid;
 	int32_t fColumn;
 	double fStartX = 0;

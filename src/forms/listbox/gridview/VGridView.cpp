@@ -675,6 +675,9 @@ bool VGridView::BeginColumnResize(VCellScrolledView& ioFrame, const VMouseEvent&
 		return false;
 	outColumn = target;
 	VGridColumnSizer sizer(this, &ioFrame, target);
+	// Dragged past the scrolling pane's side, the columns scroll towards the pointer.
+	if (ioFrame.GetVGroup() == kCellVGroupMain)
+		sizer.SetAutoScrollView(this, false, true);
 	(void)sizer.Run(inEvent);
 	return true;
 }

@@ -7,6 +7,7 @@
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VGridHierarchy.h"
+#include "forms/listbox/model/VGridModel.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource.h"
@@ -166,7 +167,7 @@ void VFormGrid_Array::FinishLoading()
 		VGridData* data = MakeGridDataFromBag(StPackedDictionaryKey("rows_heights_array"), *root);
 		if (auto* array = dynamic_cast<VGridDataArray*>(data)) {
 			array->ResolveAs(this, lkLongArray);
-			heights.SetHeightsArray(array);
+			GetModel().SetHeightsArray(array);
 		}
 		ReleaseRefCountable(&data);
 	}

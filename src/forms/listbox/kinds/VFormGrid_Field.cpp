@@ -200,6 +200,20 @@ void VFormGrid_Field::SetTableSource(int32_t inKind, int32_t inTable, const VStr
 	RefreshRows();
 }
 
+void VFormGrid_Field::SetHighlightSetName(const VString& inName)
+{
+	fHighlightSet = inName;
+	fForceRefresh = true;
+}
+
+void VFormGrid_Field::SetSelectionName(const VString& inName)
+{
+	fSelectionName = inName;
+	fSelectionStamp = 0;
+	fForceRefresh = true;
+	RefreshRows();
+}
+
 bool VFormGrid_Field::SelectRecordRow(int32_t inRow, int32_t inScroll, const VFormObjectRef* inRef)
 {
 	if (inRow < 1 || inRow > GetRowCount())

@@ -48,6 +48,16 @@ public:
 	int32_t GetSourceTable() const { return fTableNumber; }
 	const ulmo::VString& GetSetName() const { return fSelectionName; }
 	const ulmo::VString& GetHighlightSetName() const { return fHighlightSet; }
+	// The names the language sets by property number: the set of highlighted records and the
+	// named selection shown (read again at the next refresh pass), the action of a double
+	// click ("", "editSubrecord" or "displaySubrecord") and the form records are entered in.
+	void SetHighlightSetName(const ulmo::VString& inName);
+	void SetSelectionName(const ulmo::VString& inName);
+	const ulmo::VString& GetSelectionName() const { return fSelectionName; }
+	const ulmo::VString& GetDoubleClickActionName() const { return fDoubleClickActionName; }
+	void SetDoubleClickActionName(const ulmo::VString& inName) { fDoubleClickActionName = inName; }
+	const ulmo::VString& GetInputFormName() const { return fInputFormName; }
+	void SetInputFormName(const ulmo::VString& inName) { fInputFormName = inName; }
 	// What the rows are now, in the form's language context; null without one.
 	std::unique_ptr<VGridSelectionContext> MakeSelectionContext() const;
 	// Which of those rows are highlighted: the records of the highlight set, or of the list

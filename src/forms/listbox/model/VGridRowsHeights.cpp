@@ -80,25 +80,23 @@ int32_t VGridRowsHeights::GetViewRowCount() const { return fView ? fView->GetCel
 
 int32_t VGridRowsHeights::GetPastEndHeight() const { return std::max(1, GetDefaultRowHeightPixels()); }
 
-bool VGridRowsHeights::IsRowDisplayed(int32_t inRow) const
+bool VGridRowsHeights::IsRowDisplayed(int32_t inRow) const { return !fView || (fView->IsRowVisible(inRow + 1) && !IsRowHiddenByControl(inRow)); }
+
+bool VGridRowsHeights::IsRowHiddenByControl(int32_t inRow) const
 {
-	if (!fView)
-		return true;
-	if (!fView->IsRowVisible(inRow + 1))
-		return false;
-	VGridData* control = fView->GetStyleSources().Get(kRowControlSource);
+	VGridData* control = fView ? fView->GetStyleSources().Get(kRowControlSource) : nullptr;
 	VDataSource* source = control ? control->GetDataSource(0) : nullptr;
 	if (!source)
-		return true;
+		return false;
 	VDataSource_array array(source);
 	if (!array.IsArray() || inRow + 1 > array.GetArraySize())
-		return true;
+		return false;
 	if (array.GetValueKind(nullptr) == lkBooleanArray) {
 		uBYTE hidden = 0;
-		return array.GetElementBoolean(inRow + 1, &hidden) != 0 || hidden == 0;
+		return array.GetElementBoolean(inRow + 1, &hidden) == 0 && hidden != 0;
 	}
 	int32_t flags = 0;
-	return array.GetElementLong(inRow + 1, &flags) != 0 || (flags & 1) == 0;
+	return array.GetElementLong(inRow + 1, &flags) == 0 && (flags & 1) != 0;
 }
 
 int32_t VGridRowsHeights::ReadArrayHeight(int32_t inRow) const
@@ -184,12 +182,14 @@ void VGridRowsHeights::SetAutomaticMinimum(int32_t inValue, int32_t inUnit)
 {
 	fAutoMin = inValue;
 	fAutoMinUnit = inUnit;
+	fAutomatic.MarkAllDirty();
 }
 
 void VGridRowsHeights::SetAutomaticMaximum(int32_t inValue, int32_t inUnit)
 {
 	fAutoMax = inValue;
 	fAutoMaxUnit = inUnit;
+	fAutomatic.MarkAllDirty();
 }
 
 void VGridRowsHeights::SetMetrics(int32_t inDefaultHeight, int32_t inLineHeight, int32_t inLineGap, int32_t inUnit)

@@ -12,6 +12,7 @@
 // at an offset y >= T is n + (y - T) / h truncated, so that both directions stay monotonic
 // and invert each other.
 
+#include "forms/listbox/model/VGridAutomaticRowsHeightsCache.h"
 #include "platform/base/VBinaryTreeSum.h"
 
 #include <cstdint>
@@ -33,6 +34,10 @@ public:
 
 	VGridRowsHeights(VGridView* inView, int32_t inDefaultHeight, int32_t inUnit, int32_t inLineHeight);
 	~VGridRowsHeights();
+
+	VGridView* GetView() const { return fView; }
+	// The rows measured to their content.
+	VGridAutomaticRowsHeightsCache& GetAutomaticCache() { return fAutomatic; }
 
 	// --- Lines and pixels: n lines are n * (line height + gap) - gap + 4 pixels.
 	int32_t LinesToPixels(int32_t inLines) const;
@@ -64,6 +69,8 @@ public:
 	int32_t GetDisplayedCount() const { return int32_t(fPositionToRow.size()); }
 	// Whether the 0-based row takes part in the layout.
 	bool IsRowDisplayed(int32_t inRow) const;
+	// The 0-based row's row control element hides it (true, or bit 0 set).
+	bool IsRowHiddenByControl(int32_t inRow) const;
 
 	// --- Automatic heights' limits, asked in a unit (another unit gives 0).
 	int32_t GetAutomaticMinimum(int32_t inUnit) const { return InUnit(fAutoMin, fAutoMinUnit, inUnit); }
@@ -89,6 +96,9 @@ public:
 	void MoveRows(int32_t inFrom, int32_t inTo);
 	// Only with per-row heights: tree, heights array and maps follow the count.
 	void SetRowCount(int32_t inCount);
+	// Measured heights are taken as they are, array heights in the unit again (after
+	// automatic heights were turned off).
+	void SetUnitApplies(bool inApplies) { fUnitApplies = inApplies; }
 	// The heights array's size, with per-row heights.
 	void ResizeHeightsArray(int32_t inCount);
 	// True when the heights array reported a change and the heights were read again.
@@ -125,4 +135,5 @@ private:
 	int32_t fAutoMax = 1600;
 	int32_t fAutoMaxUnit = kGridUnitLines;
 	bool fUnitApplies = true;
+	VGridAutomaticRowsHeightsCache fAutomatic{ *this };
 };

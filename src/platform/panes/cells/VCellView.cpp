@@ -5,6 +5,7 @@
 #include "platform/panes/cells/VCellScrolledView.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ulmo {
 
@@ -103,6 +104,7 @@ void VCellView::SetCellRowCount(sLONG inCount)
 {
 	fRowCount = std::max<sLONG>(0, inCount);
 	fHiddenRows.resize(size_t(fRowCount), false);
+	fHiddenCount = sLONG(std::count(fHiddenRows.begin(), fHiddenRows.end(), true));
 	UpdateVirtualSizes();
 }
 
@@ -122,7 +124,10 @@ void VCellView::SetRowVisible(sLONG inRow, bool inVisible)
 {
 	if (inRow < 1 || inRow > fRowCount)
 		return;
+	if (fHiddenRows[size_t(inRow - 1)] == !inVisible)
+		return;
 	fHiddenRows[size_t(inRow - 1)] = !inVisible;
+	fHiddenCount += inVisible ? -1 : 1;
 	UpdateVirtualSizes();
 }
 
@@ -136,6 +141,10 @@ sLONG VCellView::FindRow(double inY) const
 {
 	if (inY < 0)
 		return 0;
+	if (fHiddenCount == 0) {
+		const double row = std::floor(inY / fRowHeight) + 1;
+		return row <= double(fRowCount) ? sLONG(row) : 0;
+	}
 	double top = 0;
 	for (sLONG row = 1; row <= fRowCount; ++row) {
 		top += GetRowHeight(row);
@@ -149,6 +158,8 @@ double VCellView::GetRowHeight(sLONG inRow) const { return IsRowVisible(inRow) ?
 
 double VCellView::GetCVRowTop(sLONG inRow) const
 {
+	if (fHiddenCount == 0)
+		return double(std::clamp<sLONG>(inRow - 1, 0, fRowCount)) * fRowHeight;
 	double top = 0;
 	for (sLONG row = 1; row < inRow && row <= fRowCount; ++row)
 		top += GetRowHeight(row);

@@ -74,7 +74,8 @@ public:
 	double GetDefaultRowHeightPixels() const { return fRowHeight; }
 	void SetDefaultRowHeightPixels(double inHeight);
 	// Row geometry in the cell panes' content: subclasses with rows of their own heights
-	// answer these. A hidden row has no height; FindRow answers 0 past the rows.
+	// answer all three. A hidden row has no height; FindRow answers 0 past the rows. While no
+	// row is hidden the view's own answers are worked out, not summed row by row.
 	virtual sLONG FindRow(double inY) const;
 	virtual double GetRowHeight(sLONG inRow) const;
 	virtual double GetCVRowTop(sLONG inRow) const;
@@ -233,6 +234,7 @@ private:
 	VCellScrolledView* fFrames[2][3] = {}; // children
 	sLONG fRowCount = 0;
 	std::vector<bool> fHiddenRows; // by row - 1
+	sLONG fHiddenCount = 0;
 	double fRowHeight = 20;
 	sLONG fSelectionMode = kCellSelectionSingle;
 	sLONG fPaintOrder = 0;

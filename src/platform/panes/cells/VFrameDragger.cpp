@@ -1,7 +1,10 @@
 #include "platform/panes/cells/VFrameDragger.h"
 
 #include "platform/panes/VModalEventSink.h"
+#include "platform/panes/VScrollView.h"
 #include "platform/panes/VWindow.h"
+
+#include <cmath>
 
 namespace ulmo {
 
@@ -106,6 +109,14 @@ void VFrameDragger::HandleEvent(const VPaneEvent& inEvent)
 		if (inEvent.fWhere.fX != fMouse.fX || inEvent.fWhere.fY != fMouse.fY) {
 			fPrevious = fMouse;
 			fMouse = inEvent.fWhere;
+			if (fAutoScrollView) {
+				VWindow* window = fFrame ? fFrame->GetWindow() : nullptr;
+				const auto [dx, dy] = GetAutoScrollAmounts(window ? window->GlobalToLocal(fMouse) : fMouse);
+				if (dx != 0 || dy != 0) {
+					const VMouseEvent event = MakeEvent(fMouse, inEvent.fModifiers);
+					fAutoScrollView->IScrollable_DoScroll(&event, dx, dy);
+				}
+			}
 			DoMove(MakeEvent(fMouse, inEvent.fModifiers));
 		}
 		if (inEvent.fType == kMouseUpEvent && inEvent.fButton == fButton) {
@@ -116,6 +127,39 @@ void VFrameDragger::HandleEvent(const VPaneEvent& inEvent)
 	} else if (inEvent.fType == kKeyDownEvent && inEvent.fKey == kEscapeKey) {
 		Cancel();
 	}
+}
+
+} // namespace ulmo
+
+namespace ulmo {
+
+void VFrameDragger::SetAutoScrollView(IScrollable* inView, bool inNoHorizontal, bool inNoVertical)
+{
+	fAutoScrollView = inView;
+	fNoHorizontalScroll = inNoHorizontal;
+	fNoVerticalScroll = inNoVertical;
+}
+
+std::pair<double, double> VFrameDragger::GetAutoScrollAmounts(const VPoint& inContentPoint) const
+{
+	if (!fAutoScrollView)
+		return { 0, 0 };
+	VRect bounds;
+	fAutoScrollView->IScrollable_GetBounds(bounds);
+	// The distance past the nearer edge (the left and top edges inside, the right and bottom
+	// outside), negative before the start.
+	const auto amount = [this](double inPosition, double inStart, double inEnd) {
+		double distance = 0;
+		if (inPosition < inStart)
+			distance = inPosition - inStart;
+		else if (inPosition > inEnd)
+			distance = inPosition - inEnd;
+		if (distance == 0)
+			return 0.0;
+		const double step = fAutoScrollView->IScrollable_GetStep(std::abs(distance) > kAutoScrollPageDistance ? kAutoScrollPageSpeed : kAutoScrollLineSpeed);
+		return distance < 0 ? -step : step;
+	};
+	return { fNoHorizontalScroll ? 0 : amount(inContentPoint.fX, bounds.fLeft, bounds.fRight), fNoVerticalScroll ? 0 : amount(inContentPoint.fY, bounds.fTop, bounds.fBottom) };
 }
 
 } // namespace ulmo

@@ -10,7 +10,11 @@
 #include "platform/panes/VFrame.h"
 #include "platform/panes/VPaneEvent.h"
 
+#include <utility>
+
 namespace ulmo {
+
+class IScrollable;
 
 class VFrameDragger {
 public:
@@ -37,6 +41,17 @@ public:
 	// Ends the drag as cancelled (the next round of its loop).
 	void Cancel();
 
+	// While the pointer is outside the view's visible part, each move first scrolls the view
+	// towards it: by the view's step of speed kAutoScrollLineSpeed within kAutoScrollPageDistance
+	// of the edge, of kAutoScrollPageSpeed past that; an axis can be left out. Null: none.
+	static constexpr sLONG kAutoScrollLineSpeed = 4;
+	static constexpr sLONG kAutoScrollPageSpeed = 8;
+	static constexpr double kAutoScrollPageDistance = 32;
+	void SetAutoScrollView(IScrollable* inView, bool inNoHorizontal, bool inNoVertical);
+	// The amounts a pointer at that point of the window's content scrolls the view by
+	// (negative towards the start); 0 and 0 inside it or without one.
+	std::pair<double, double> GetAutoScrollAmounts(const VPoint& inContentPoint) const;
+
 protected:
 	// The press, in the frame's coordinates; false refuses the drag.
 	virtual bool DoStart(const VMouseEvent&) { return true; }
@@ -62,6 +77,9 @@ private:
 	bool fCancelled = false;
 	bool fReleased = false;
 	VPaneEvent fRelease;
+	IScrollable* fAutoScrollView = nullptr;
+	bool fNoHorizontalScroll = false;
+	bool fNoVerticalScroll = false;
 };
 
 } // namespace ulmo

@@ -1,0 +1,122 @@
+#include "forms/listbox/ListBoxStateJSON.h"
+
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/kinds/VFormGrid_Array.h"
+
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
+#include "platform/panes/cells/VCellColumn.h"
+
+#include <algorithm>
+
+using namespace ulmo;
+
+namespace {
+
+VString Key(const char* inName) { return VString(inName); }
+
+VJSONValue Null() { return VJSONValue(JSON_null); }
+
+VJSONValue Number(double inValue) { return VJSONValue(Real(inValue)); }
+
+// The array's name and size; null for data that is no array.
+VJSONValue ArrayData(const VGridData* inData)
+{
+	const auto* array = dynamic_cast<const VGridDataArray*>(inData);
+	if (!array || array->GetLevelCount() == 0)
+		return Null();
+	VString name;
+	array->GetDataName(name);
+	VRefPtr<VJSONObject> out(new VJSONObject, false);
+	out->SetPropertyAsString(Key("name"), name);
+	out->SetPropertyAsLong(Key("size"), std::max(0, array->GetElementCount(true)));
+	return VJSONValue(out.Get());
+}
+
+VJSONValue Pair(double inFirst, double inSecond)
+{
+	VRefPtr<VJSONArray> pair(new VJSONArray, false);
+	pair->Push(Number(inFirst));
+	pair->Push(Number(inSecond));
+	return VJSONValue(pair.Get());
+}
+
+} // namespace
+
+VJSONObject* DescribeListBoxState(const VFormGrid& inListBox, bool inDescribe)
+{
+	auto* out = new VJSONObject;
+	out->SetPropertyAsString(Key("class"), VString(inListBox.GetClassName()));
+	out->SetPropertyAsLong(Key("rows"), inListBox.GetRowCount());
+	out->SetPropertyAsLong(Key("dataRows"), inListBox.GetDataRowCount());
+	if (const auto* arrays = dynamic_cast<const VFormGrid_Array*>(&inListBox)) {
+		VJSONValue selection = ArrayData(arrays->GetSelectionData());
+		if (VJSONObject* object = selection.GetObject()) {
+			VRefPtr<VJSONArray> elements(new VJSONArray, false);
+			const int32_t size = std::max(0, arrays->GetSelectionData()->GetElementCount(true));
+			for (int32_t row = 1; row <= size; ++row) {
+				bool value = false;
+				(void)arrays->GetSelectionData()->GetBooleanElement(row, value);
+				elements->Push(VJSONValue(value));
+			}
+			object->SetProperty(Key("elements"), VJSONValue(elements.Get()));
+		}
+		out->SetProperty(Key("selection"), selection);
+		out->SetProperty(Key("rowControl"), ArrayData(arrays->GetRowControlData()));
+	}
+	const VGridView* grid = inListBox.GetGridView();
+	VRefPtr<VJSONArray> columns(new VJSONArray, false);
+	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
+		const VGridColumn* column = grid->GetGridColumn(i);
+		double min = 0, max = 0;
+		column->GetLimits(min, max);
+		// Where its pane shows the column's first row, in the list box.
+		const VRect shown = grid->GetCellRect(i, 1);
+		VRefPtr<VJSONObject> entry(new VJSONObject, false);
+		entry->SetPropertyAsLong(Key("position"), i);
+		entry->SetPropertyAsString(Key("name"), column->GetName());
+		entry->SetPropertyAsString(Key("header"), column->GetHeader()->GetName());
+		entry->SetPropertyAsString(Key("footer"), column->GetFooter()->GetName());
+		entry->SetProperty(Key("left"), Number(grid->GetCellLeft(i)));
+		entry->SetProperty(Key("shownLeft"), shown.IsEmpty() ? Null() : Number(shown.fLeft));
+		entry->SetProperty(Key("width"), Number(column->GetWidth()));
+		entry->SetProperty(Key("min"), Number(min));
+		entry->SetProperty(Key("max"), Number(max));
+		entry->SetPropertyAsLong(Key("group"), column->GetVGroup());
+		entry->SetPropertyAsBool(Key("visible"), grid->IsColVisible(i));
+		entry->SetProperty(Key("array"), ArrayData(column->GetData()));
+		columns->Push(VJSONValue(entry.Get()));
+	}
+	out->SetProperty(Key("columns"), VJSONValue(columns.Get()));
+	if (grid) {
+		const VCellColumn* filler = grid->GetCellColumn(grid->GetColumnCount() + 1);
+		VRefPtr<VJSONObject> fillerJSON(new VJSONObject, false);
+		fillerJSON->SetProperty(Key("width"), Number(filler ? filler->GetWidth() : 0));
+		fillerJSON->SetPropertyAsBool(Key("visible"), filler && filler->IsVisible());
+		out->SetProperty(Key("filler"), VJSONValue(fillerJSON.Get()));
+		out->SetPropertyAsLong(Key("columnResizing"), grid->GetColumnResizing());
+		out->SetProperty(Key("lockedPaneWidth"), Number(grid->HasRowHeaders() ? grid->GetRowHeaderWidth() : 0));
+		out->SetProperty(Key("scroll"), Pair(inListBox.GetScrollX(), inListBox.GetScrollY()));
+	}
+	out->SetPropertyAsBool(Key("headersShown"), grid && grid->IsColHeadersVisible());
+	out->SetPropertyAsLong(Key("headerHeight"), inListBox.GetHeaderHeight());
+	out->SetPropertyAsLong(Key("footerHeight"), inListBox.GetFooterHeight());
+	out->SetPropertyAsLong(Key("rowHeight"), inListBox.GetRowHeight());
+	out->SetPropertyAsLong(Key("visibleRowCapacity"), grid ? grid->GetVisibleRowCapacity() : 0);
+	// The top and height of each row in the cells' content (a hidden row has no height).
+	VRefPtr<VJSONArray> rows(new VJSONArray, false);
+	for (int32_t row = 1; grid && row <= grid->GetCellRowCount(); ++row)
+		rows->Push(Pair(grid->GetCVRowTop(row), grid->GetRowHeight(row)));
+	out->SetProperty(Key("rowGeometry"), VJSONValue(rows.Get()));
+	if (grid)
+		out->SetProperty(Key("contentHeight"), Number(grid->GetCVRowTop(grid->GetCellRowCount() + 1)));
+	if (inDescribe) {
+		VRefPtr<VJSONObject> description(new VJSONObject, false);
+		inListBox.GetDescriptionJSON(*description);
+		out->SetProperty(Key("description"), VJSONValue(description.Get()));
+	}
+	return out;
+}

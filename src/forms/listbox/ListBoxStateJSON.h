@@ -1,0 +1,15 @@
+#pragma once
+
+// A list box's state as those who drive or check a run read it: its class, rows, selection
+// and row control arrays, each column (position, names, left, where its pane shows it, width,
+// limits, group, visibility, array), the filler, the resizing mode, the locked pane's width,
+// the scroll position, header, footer and row heights, the visible row capacity, each row's
+// top and height and the rows' content height; with inDescribe its description too.
+
+namespace ulmo {
+class VJSONObject;
+}
+class VFormGrid;
+
+// A new object (one reference).
+ulmo::VJSONObject* DescribeListBoxState(const VFormGrid& inListBox, bool inDescribe);

@@ -1,0 +1,79 @@
+// A cell view's rows of the default height: tops and rows at offsets worked out while no row
+// is hidden agree with the row-by-row sums used once rows are hidden, and come back when the
+// hidden rows are shown again or the row count changes.
+
+#include "platform/panes/cells/VCellView.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// The row-by-row answers, from the visible rows and the default height.
+double SummedTop(const VCellView& inView, sLONG inRow)
+{
+	double top = 0;
+	for (sLONG row = 1; row < inRow && row <= inView.GetCellRowCount(); ++row)
+		top += inView.IsRowVisible(row) ? inView.GetDefaultRowHeightPixels() : 0;
+	return top;
+}
+
+sLONG SummedRow(const VCellView& inView, double inY)
+{
+	if (inY < 0)
+		return 0;
+	double top = 0;
+	for (sLONG row = 1; row <= inView.GetCellRowCount(); ++row) {
+		top += inView.IsRowVisible(row) ? inView.GetDefaultRowHeightPixels() : 0;
+		if (inY < top)
+			return row;
+	}
+	return 0;
+}
+
+void ExpectGeometryAsSummed(const VCellView& inView, const char* inWhen)
+{
+	for (sLONG row = -1; row <= inView.GetCellRowCount() + 3; ++row)
+		EXPECT_EQ(inView.GetCVRowTop(row), SummedTop(inView, row)) << inWhen << " top of " << row;
+	for (double y : std::vector<double>{ -5, 0, 0.5, 19.99, 20, 21, 99, 100, 139.5, 140, 179, 180, 200, 1e6 })
+		EXPECT_EQ(inView.FindRow(y), SummedRow(inView, y)) << inWhen << " row at " << y;
+}
+
+} // namespace
+
+TEST(VCellViewRowsTest, RowsOfTheDefaultHeightAreFoundWithAndWithoutHiddenRows)
+{
+	VCellView view;
+	view.SetCellRowCount(9);
+	view.SetDefaultRowHeightPixels(20);
+	ExpectGeometryAsSummed(view, "all shown");
+	EXPECT_EQ(view.GetCVRowTop(10), 180);
+	EXPECT_EQ(view.FindRow(179), 9);
+	EXPECT_EQ(view.FindRow(180), 0);
+	view.SetRowVisible(3, false);
+	view.SetRowVisible(3, false); // hidden twice, shown once below: shown again
+	view.SetRowVisible(7, false);
+	ExpectGeometryAsSummed(view, "3 and 7 hidden");
+	EXPECT_EQ(view.GetCVRowTop(10), 140);
+	view.SetRowVisible(3, true);
+	ExpectGeometryAsSummed(view, "7 hidden");
+	// Showing a row that shows already changes nothing: the one hidden still takes no room.
+	view.SetRowVisible(7, true);
+	view.SetRowVisible(7, true);
+	view.SetRowVisible(4, false);
+	ExpectGeometryAsSummed(view, "4 hidden");
+	EXPECT_EQ(view.FindRow(60), 5);
+	view.SetRowVisible(4, true);
+	view.SetRowVisible(7, false);
+	// Fewer rows drop the hidden one; more rows come shown.
+	view.SetCellRowCount(5);
+	ExpectGeometryAsSummed(view, "five rows");
+	EXPECT_EQ(view.GetCVRowTop(6), 100);
+	view.AddRows(2, 3);
+	view.SetDefaultRowHeightPixels(17);
+	ExpectGeometryAsSummed(view, "eight rows of 17");
+	EXPECT_EQ(view.GetCVRowTop(9), 8 * 17);
+}
