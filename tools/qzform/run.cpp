@@ -78,6 +78,7 @@
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
+#include "forms/objects/IFormDropDownList.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/VFormObject_Tree.h"
 #include "platform/panes/VDragAndDrop.h"
@@ -721,11 +722,11 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 		if (VWindowMgr::Get().WriteWindowPNG(ioForm.fWindow, VString(argument.get<std::string>().c_str()), false) != VE_OK)
 			throw UsageError("cannot write " + argument.get<std::string>());
 	} else if (verb == "choose") {
-		auto* popUp = dynamic_cast<VFormObject_PopUpMenu*>(ioForm.fEntry->GetDropDownListener());
-		if (!popUp || !argument.is_number_integer())
+		auto* popUp = dynamic_cast<IFormDropDownList*>(ioForm.fEntry->GetDropDownListener());
+		if (!popUp || !popUp->GetPopUpWindow() || !argument.is_number_integer())
 			throw UsageError("choose wants an open drop-down and a row number");
 		const VRect list = popUp->GetPopUpWindow()->GetContentRect();
-		const VPoint where = { list.fLeft + 10, list.fTop + 1 + (argument.get<double>() - 0.5) * VFormObject_PopUpMenu::kPopUpRowHeight };
+		const VPoint where = { list.fLeft + 10, list.fTop + 1 + (argument.get<double>() - 0.5) * popUp->GetPopUpRowHeight() };
 		server.InjectMouseDown(where);
 		server.InjectMouseUp(where);
 	} else if (verb == "key") {

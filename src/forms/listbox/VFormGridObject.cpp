@@ -68,6 +68,7 @@ VFormGrid::VFormGrid(VFormContext* inContext, MemHandle inDescription, int32_t i
 
 VFormGrid::~VFormGrid()
 {
+	CloseCellDropDown();
 	if (IsActivated())
 		Deactivate();
 	fColumnResizeEventMode = 0;
@@ -88,6 +89,11 @@ void VFormGrid::BuildGridView()
 	if (const VValueBag* settings = root ? root->GetUniqueElement("view") : nullptr)
 		grid->LoadFromBag(*settings);
 	grid->ResolveSources(this);
+	// The lists the description gives its columns by number.
+	if (const ObjectDescriptionRecord* record = GetRecord(); record && record->fParts)
+		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
+			if (VGridListDataProvider* lists = grid->GetGridColumn(i)->GetCellDisplayer().GetListProvider())
+				lists->ResolveDescriptionLists(record->fParts->fLists);
 	SetHostedFrame(std::move(view));
 	// Finalized at once, so that its geometry answers before the form shows it.
 	grid->FinalizeInit();

@@ -8,7 +8,9 @@
 // the data) is asked of its kind: arrays or records.
 
 #include "forms/listbox/IGridViewController.h"
+#include "forms/objects/IFormDropDownList.h"
 #include "forms/objects/VFormFrame_Base.h"
+#include "platform/panes/VDropDown.h"
 
 #include <memory>
 #include <utility>
@@ -21,6 +23,7 @@ class VGridColumn;
 class VGridCellValue;
 class VGridCheckBox;
 class VGridData;
+class VGridDropDown;
 class VGridInputControl;
 class VGridView;
 
@@ -93,7 +96,7 @@ constexpr uint32_t kGridPendingCellEdit = 8;
 // The standard action that selects the row of the form's page.
 constexpr int32_t kGridActionGotoPage = 15;
 
-class VFormGrid : public VFormFrame_Base, public IGridViewController {
+class VFormGrid : public VFormFrame_Base, public IGridViewController, public IFormDropDownList, public ulmo::IDropDownListener {
 public:
 	struct Column {
 		ulmo::VString fName;
@@ -365,6 +368,27 @@ public:
 	// The check box a cell shows its value with: a boolean column's whose format shows check
 	// boxes, or a three-state one for an integer column shown as check boxes; null otherwise.
 	std::unique_ptr<VGridCheckBox> MakeCellCheckBox(int32_t inColumn) const;
+	// The drop-down a cell shows its value with: a boolean column's whose format shows its two
+	// texts, or one over the column's required or choice list for the other plain kinds; its
+	// items built for the column. Null otherwise.
+	std::unique_ptr<VGridDropDown> MakeCellDropDown(int32_t inColumn) const;
+	// Opens the list of the cell's drop-down below the cell (its current item the cell's);
+	// false when the cell has no drop-down with items or the list box is in no window. The
+	// input context hands the window's presses to the list while it is open.
+	bool OpenCellDropDown(int32_t inColumn, int32_t inRow);
+	void CloseCellDropDown();
+	ulmo::VDropDown* GetCellDropDown() const { return fDropDownList.get(); }
+	// The cell whose list is open; false when none.
+	bool GetDropDownCell(int32_t& outColumn, int32_t& outRow) const;
+	// An open list: a press on a row chooses it, elsewhere it closes.
+	void PopUpClick(const ulmo::VPoint& inGlobal) override;
+	void ClosePopUp() override { CloseCellDropDown(); }
+	ulmo::VWindow* GetPopUpWindow() const override;
+	double GetPopUpRowHeight() const override { return ulmo::VDropDown::kRowHeight; }
+	// The chosen item written into the cell (onDataChange when it changed the value).
+	void DropDownItemChosen(ulmo::sLONG inIndex) override;
+	void DropDownListClosed() override;
+	ulmo::VWindow* GetDropDownParentWindow() const override;
 	// Writes the cell of a data row through the column's data; whether it was written.
 	virtual bool SetCellValue(int32_t inColumn, int32_t inDataRow, const VGridCellValue& inValue);
 	// The kind's current row follows the current cell.
@@ -480,4 +504,11 @@ private:
 	uint32_t fArmedTicks = 0;
 	int32_t fEventColumn = 0;
 	std::unique_ptr<VGridInputControl> fEditControl;
+	// The open drop-down list, its cell and the drop-down it shows.
+	std::unique_ptr<ulmo::VDropDown> fDropDownList;
+	std::unique_ptr<VGridDropDown> fDropDownControl;
+	int32_t fDropDownColumn = 0;
+	int32_t fDropDownRow = 0;
+	// A stored text that the column's choice list gets when it inserts automatically.
+	void InsertIntoChoiceList(int32_t inColumn, const VGridCellValue& inValue);
 };

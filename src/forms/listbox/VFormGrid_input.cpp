@@ -8,6 +8,7 @@
 #include "forms/listbox/GridClickClock.h"
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridCheckBox.h"
+#include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/cells/VGridInputControl.h"
 #include "forms/listbox/gridview/GridData.h"
@@ -186,13 +187,27 @@ std::unique_ptr<VGridCheckBox> VFormGrid::MakeCellCheckBox(int32_t inColumn) con
 
 bool VFormGrid::ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_t inRow, const VCellScrolledView& inFrame, const VPoint& inPoint)
 {
-	const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn);
 	const VGridView* grid = GetGridView();
-	if (!box || !grid)
+	if (!grid)
 		return false;
 	// The cell in the pane's coordinates, as the press's point is.
 	VRect cell = grid->GetCellRect(inColumn, inRow);
 	cell = VRect::FromSize(cell.fLeft - inFrame.GetX(), cell.fTop - inFrame.GetY(), cell.GetWidth(), cell.GetHeight());
+	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn)) {
+		// A press on the drop-down selects its row and opens its list; a cell that takes no
+		// entry is a plain cell to the press.
+		if (!dropDown->GetControlRect(cell).Contains(inPoint) || !ioColumn.IsEnterable() || !CanEditCell(inColumn, inRow))
+			return false;
+		const bool changed = ClickRow(inRow, kGridClickPlain, true, true);
+		(void)RaiseColumnEvent(kFormEventClick, inColumn);
+		if (changed)
+			RaiseSelectionChange();
+		(void)OpenCellDropDown(inColumn, inRow);
+		return true;
+	}
+	const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn);
+	if (!box)
+		return false;
 	if (!box->HitTest(cell, inPoint))
 		return false;
 	if (!ioColumn.IsEnterable() || !CanEditCell(inColumn, inRow))
@@ -351,8 +366,11 @@ bool VFormGrid::BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRe
 	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
 	if (!column || fEditColumn > 0 || !IsRowSelectable(inRow) || !CanEditCell(inColumn, inRow))
 		return false;
-	// A check box cell takes its clicks, not typing.
+	// A check box cell takes its clicks, not typing, and a cell that must take a value of its
+	// list takes it from the list.
 	if (MakeCellCheckBox(inColumn))
+		return false;
+	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn); dropDown && dropDown->IsFullWidth())
 		return false;
 	std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0));
 	if (!value || value->IsEmpty())
@@ -418,8 +436,10 @@ bool VFormGrid::StoreEditedValue(bool& outError)
 		return false;
 	}
 	const bool stored = SetCellValue(fEditColumn, DisplayRowToDataRow(fEditRow), *value);
-	if (stored)
+	if (stored) {
 		fEditControl->SetInitialValue(*value);
+		InsertIntoChoiceList(fEditColumn, *value);
+	}
 	fEditControl->MarkClean(false);
 	return stored;
 }
@@ -524,6 +544,26 @@ bool VFormGrid::CanTakeFocus(int32_t, int32_t, const void*, bool inPageCheck) co
 int32_t VFormGrid::KeyDown(uint32_t inKey, uint32_t inModifiers)
 {
 	const VKeyEvent key = VKeyEvent::FromPaneKey(inKey, inModifiers);
+	// An open list takes the keys: Tab chooses its current item and goes on to the next
+	// enterable cell (Shift+Tab the previous one).
+	if (fDropDownList) {
+		if (key.fKeyCode == kFrameKeyTab) {
+			const int32_t column = fDropDownColumn, row = fDropDownRow;
+			const sLONG current = fDropDownList->GetCurrentIndex();
+			if (current >= 0)
+				DropDownItemChosen(current);
+			else
+				CloseCellDropDown();
+			int32_t nextColumn = -1, nextRow = -1;
+			if (FindNextEnterableCell(column, row, nextColumn, nextRow, (inModifiers & kShiftKey) != 0)) {
+				(void)RevealCell(nextRow, false, 0);
+				SetCurrentCell(nextColumn, nextRow, false);
+				BeginCellEdit(nextColumn, nextRow, true);
+			}
+		} else
+			(void)fDropDownList->HandleKey(key);
+		return kKeyHandled;
+	}
 	// Without a cell open for entry Tab leaves the list box.
 	if (key.fKeyCode == kFrameKeyTab && fEditColumn == 0)
 		return (inModifiers & kShiftKey) ? kKeyGotoPrevious : kKeyGotoNext;

@@ -4,6 +4,7 @@
 
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridCheckBox.h"
+#include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
@@ -195,6 +196,16 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 			font.SetHorizontalAlignment(kAlignmentLeft);
 			VGridCellDisplayer::DrawText(ioFrame, box->GetTitle(), VGridCheckBox::GetTitleRect(rect), font, column->GetCellDisplayer().GetDrawingFormat(), text);
 		}
+		return kGridAnswerHandled;
+	}
+	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn)) {
+		int32_t openColumn = 0, openRow = 0;
+		const bool open = GetDropDownCell(openColumn, openRow) && openColumn == inColumn && openRow == inRow;
+		if (dropDown->IsFullWidth())
+			dropDown->SetValue(*value);
+		else
+			column->GetCellDisplayer().DrawValue(ioFrame, *value, VGridDropDown::GetTextRect(rect), font, text);
+		dropDown->Draw(ioFrame, rect, font, column->GetCellDisplayer().GetDrawingFormat(), text, open);
 		return kGridAnswerHandled;
 	}
 	column->GetCellDisplayer().DrawValue(ioFrame, *value, rect, font, text);

@@ -195,6 +195,7 @@ public:
 	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
 	// The styles of the column's cells: font, format, background colours, entry filter.
 	const VGridCellDisplayer& GetCellDisplayer() const { return fDisplayer; }
+	VGridCellDisplayer& GetCellDisplayer() { return fDisplayer; }
 	// Where the values come from; null when unbound. Setting retains the source (the former
 	// one released).
 	VGridData* GetData() const { return fData; }
