@@ -35,7 +35,7 @@
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
 // dumpOrder's names), "clipboard", "page" (the current page) and "listboxes" (each list box's
 // selection by row, its selection array, its columns' cells as text, the edited cell and
-// its editor's text, the rows it hides, its break rows, its sort column and its row
+// its editor's text, its open drop-down list, the rows it hides, its break rows, its sort column and its row
 // arrays). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
 // {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
 // and the final values and focus when N events came, the time is over or the window closed.
@@ -604,7 +604,16 @@ json ListBoxState(VFormGrid& ioGrid)
 	int32_t editedColumn = 0, editedRow = 0;
 	const json edited = ioGrid.GetEditedCell(editedColumn, editedRow) ? json::array({ editedColumn, editedRow }) : json(nullptr);
 	const json editorText = ioGrid.GetCellEditor() ? json(ioGrid.GetCellEditor()->GetText().ToUTF8()) : json(nullptr);
-	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited }, { "editorText", editorText }, { "hiddenRows", hidden }, { "breakRows", breakRows },
+	// The open drop-down list: its cell, its items and its current one (0-based).
+	json dropDown = nullptr;
+	int32_t listColumn = 0, listRow = 0;
+	if (ioGrid.GetDropDownCell(listColumn, listRow)) {
+		json items = json::array();
+		for (const VString& item : ioGrid.GetCellDropDown()->GetItems())
+			items.push_back(item.ToUTF8());
+		dropDown = { { "cell", json::array({ listColumn, listRow }) }, { "items", items }, { "current", ioGrid.GetCellDropDown()->GetCurrentIndex() } };
+	}
+	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited }, { "editorText", editorText }, { "dropDown", dropDown }, { "hiddenRows", hidden }, { "breakRows", breakRows },
 		{ "hierarchical", grid && grid->IsHierarchical() },
 		{ "sortColumn", ioGrid.GetSortColumn() }, { "rowArrays", rowArrays } };
 }

@@ -377,6 +377,8 @@ public:
 	// input context hands the window's presses to the list while it is open.
 	bool OpenCellDropDown(int32_t inColumn, int32_t inRow);
 	void CloseCellDropDown();
+	// The cell Tab moved to opens: its list when it must take a value of it, else its editor.
+	void OpenCellForEntry(int32_t inColumn, int32_t inRow);
 	ulmo::VDropDown* GetCellDropDown() const { return fDropDownList.get(); }
 	// The cell whose list is open; false when none.
 	bool GetDropDownCell(int32_t& outColumn, int32_t& outRow) const;

@@ -90,6 +90,16 @@ bool VFormGrid::OpenCellDropDown(int32_t inColumn, int32_t inRow)
 	return true;
 }
 
+void VFormGrid::OpenCellForEntry(int32_t inColumn, int32_t inRow)
+{
+	(void)RevealCell(inRow, false, 0);
+	SetCurrentCell(inColumn, inRow, false);
+	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn); dropDown && dropDown->IsFullWidth())
+		(void)OpenCellDropDown(inColumn, inRow);
+	else
+		BeginCellEdit(inColumn, inRow, true);
+}
+
 void VFormGrid::CloseCellDropDown()
 {
 	if (!fDropDownList && !fDropDownControl)

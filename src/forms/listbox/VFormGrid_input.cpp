@@ -555,11 +555,8 @@ int32_t VFormGrid::KeyDown(uint32_t inKey, uint32_t inModifiers)
 			else
 				CloseCellDropDown();
 			int32_t nextColumn = -1, nextRow = -1;
-			if (FindNextEnterableCell(column, row, nextColumn, nextRow, (inModifiers & kShiftKey) != 0)) {
-				(void)RevealCell(nextRow, false, 0);
-				SetCurrentCell(nextColumn, nextRow, false);
-				BeginCellEdit(nextColumn, nextRow, true);
-			}
+			if (FindNextEnterableCell(column, row, nextColumn, nextRow, (inModifiers & kShiftKey) != 0))
+				OpenCellForEntry(nextColumn, nextRow);
 		} else
 			(void)fDropDownList->HandleKey(key);
 		return kKeyHandled;
@@ -602,11 +599,8 @@ int32_t VFormGrid::KeyDown(const VKeyEvent& inEvent, bool& outHandled)
 		if (answer == kGridKeyNextCell || answer == kGridKeyPreviousCell) {
 			if (EndCellEdit(column, true, false, false, true)) {
 				int32_t nextColumn = -1, nextRow = -1;
-				if (FindNextEnterableCell(column, row, nextColumn, nextRow, answer == kGridKeyPreviousCell) && !(nextColumn == column && nextRow == row)) {
-					(void)RevealCell(nextRow, false, 0);
-					SetCurrentCell(nextColumn, nextRow, false);
-					BeginCellEdit(nextColumn, nextRow, true);
-				}
+				if (FindNextEnterableCell(column, row, nextColumn, nextRow, answer == kGridKeyPreviousCell) && !(nextColumn == column && nextRow == row))
+					OpenCellForEntry(nextColumn, nextRow);
 			}
 			answer = kGridKeyHandled;
 		}

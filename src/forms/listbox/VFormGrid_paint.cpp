@@ -187,7 +187,8 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	const std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(dataRow, level));
 	if (!value)
 		return kGridAnswerHandled;
-	if (font.GetHorizontalAlignment() == kAutomaticAlignment)
+	const bool automatic = font.GetHorizontalAlignment() == kAutomaticAlignment;
+	if (automatic)
 		font.SetHorizontalAlignment(value->IsNumeric() ? kAlignmentRight : kAlignmentLeft);
 	if (const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn)) {
 		const int32_t state = box->GetState(*value);
@@ -201,9 +202,12 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn)) {
 		int32_t openColumn = 0, openRow = 0;
 		const bool open = GetDropDownCell(openColumn, openRow) && openColumn == inColumn && openRow == inRow;
-		if (dropDown->IsFullWidth())
+		if (dropDown->IsFullWidth()) {
+			// A list's item is a text, whatever the value it stands for.
 			dropDown->SetValue(*value);
-		else
+			if (automatic)
+				font.SetHorizontalAlignment(kAlignmentLeft);
+		} else
 			column->GetCellDisplayer().DrawValue(ioFrame, *value, VGridDropDown::GetTextRect(rect), font, text);
 		dropDown->Draw(ioFrame, rect, font, column->GetCellDisplayer().GetDrawingFormat(), text, open);
 		return kGridAnswerHandled;
