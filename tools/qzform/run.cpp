@@ -1146,6 +1146,8 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	out["focus"] = focus;
 	if (report.contains("lists"))
 		out["lists"] = report["lists"];
+	if (report.contains("listboxes"))
+		out["listboxes"] = report["listboxes"];
 	if (report.contains("web"))
 		out["web"] = report["web"];
 	out["page"] = form.fContext->GetCurrentPage();

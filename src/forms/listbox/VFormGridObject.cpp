@@ -936,7 +936,8 @@ bool VFormGrid::FlushPendingOperations(bool inForce)
 	if (!IsActivated())
 		return false;
 	bool redrawn = false;
-	const bool changed = SynchronizeWithData(redrawn, 0);
+	bool changed = SynchronizeWithData(redrawn, 0);
+	changed = RunQueuedOperations() || changed;
 	if (changed || inForce) {
 		Invalidate();
 		return true;

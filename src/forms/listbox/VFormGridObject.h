@@ -51,6 +51,8 @@ struct GridHierarchyCell {
 	int32_t fLevel = 0;
 	bool fCollapsed = false;
 	ulmo::VString fLabel;
+	// A break row marked selected.
+	bool fSelected = false;
 };
 
 // A column number and its sort direction.
@@ -307,6 +309,21 @@ public:
 	// A break row's expand and collapse box in its cell: 2 pixels in, 30 more a level below
 	// the top, centred vertically.
 	static ulmo::VRect GetBreakBoxRect(const ulmo::VRect& inCell, int32_t inLevel);
+	// --- Hierarchy (the array kind's hierarchical display; the base has none).
+	// The display on or off, when the reference designates the list box (or there is none);
+	// with levels, the first column's group levels and leaf become those arrays.
+	virtual void SetHierarchy(bool, const std::vector<VDataSource*>*, const VFormObjectRef*) {}
+	// Whether the display is on; outLevels (when given) receives the first column's arrays.
+	virtual bool GetHierarchy(std::vector<VDataSource*>*) const { return false; }
+	// Break rows collapsed or expanded: selector 0 every top group, 1 the break rows marked
+	// selected, 2 the group of a data row at a level (0 the deepest), 3 every group of a
+	// level; with inRecursive the groups inside follow. Whether a group changed.
+	virtual bool ExpandCollapse(bool, bool, int32_t, int32_t, int32_t) { return false; }
+	// The same, once the refresh pass has brought the list box in line with its arrays.
+	virtual bool QueueExpandCollapse(bool, bool, int32_t, int32_t, int32_t) { return false; }
+	// The break row of the data row's group at the level (1 the top) marked selected, or not
+	// with mode 2; modes other than 1 (add) and 2 (remove) clear the selection first.
+	virtual bool SelectBreakRow(int32_t, int32_t, int32_t, const VFormObjectRef*) { return false; }
 	// The row style of a cell (kGridStyle...): the column's, else the list box's; kGridNoStyle
 	// for none.
 	virtual int32_t GetCellStyle(int32_t, int32_t, int32_t) const { return kGridNoStyle; }
@@ -318,6 +335,8 @@ public:
 	virtual bool ShowsVerticalGridLines(int32_t inRow) const;
 	// The refresh pass: the kind brings the rows in line with its data.
 	virtual bool SynchronizeWithData(bool& outRedrawn, int32_t inExtra) = 0;
+	// The operations queued for after the refresh pass; whether one changed the rows.
+	virtual bool RunQueuedOperations() { return false; }
 	// The refresh pass after code ran, for an activated list box: the kind synchronises, and
 	// the list box is drawn again when something changed or when forced. Whether it changed.
 	bool FlushPendingOperations(bool inForce);

@@ -28,6 +28,8 @@ namespace {
 constexpr int32_t kFormEventAfterKeystroke = 28;
 constexpr int32_t kFormEventBeforeDataEntry = 41;
 constexpr int32_t kFormEventDeleteAction = 58;
+constexpr int32_t kFormEventExpand = 43;
+constexpr int32_t kFormEventCollapse = 44;
 // The frame message a frame sends when it takes the focus from the cell's editor.
 constexpr int32_t kGridMessageEndEntry = 1;
 // The frame message that stops the grid view's own handling.
@@ -630,6 +632,35 @@ int32_t VFormGrid::KeyDown(const VKeyEvent& inEvent, bool& outHandled)
 		ScrollView(-1, code == kFrameKeyHome ? 0 : INT32_MAX, true);
 		outHandled = true;
 		return kGridAnswerHandled;
+	case kFrameKeyLeft:
+	case kFrameKeyRight: {
+		// The current row's group (the break row's own) collapses or expands; with Alt the
+		// groups inside follow. Without a current row (none selected) the last one clicked.
+		const int32_t current = fCurrentDisplayRow >= 1 ? fCurrentDisplayRow : fAnchorRow;
+		GridHierarchyCell cell;
+		if (!grid->IsHierarchical() || !GetHierarchyCell(current, cell))
+			return kGridAnswerNotHandled;
+		int32_t dataRow = current;
+		while (dataRow <= rows && IsBreakRow(dataRow))
+			++dataRow;
+		const int32_t level = cell.fBreakRow ? cell.fLevel + 1 : cell.fLevel;
+		// The group's break row: the row itself, or the nearest one above of the group's level.
+		int32_t breakRow = current;
+		GridHierarchyCell above;
+		while (breakRow > 1 && !(IsBreakRow(breakRow) && GetHierarchyCell(breakRow, above) && above.fLevel == level - 1))
+			--breakRow;
+		const bool collapse = code == kFrameKeyLeft;
+		if (dataRow <= rows && ExpandCollapse(collapse, (inEvent.fModifiers & kAltKey) != 0, 2, DisplayRowToDataRow(dataRow), level)) {
+			// The row went out of sight with its group: the break row becomes the current one.
+			if (collapse) {
+				SetCurrentRowNumbers(breakRow);
+				fAnchorRow = breakRow;
+			}
+			(void)SignalEvent(collapse ? kFormEventCollapse : kFormEventExpand);
+		}
+		outHandled = true;
+		return kGridAnswerHandled;
+	}
 	case kFrameKeyUp:
 		if (fCurrentDisplayRow == 1 || rows == 0)
 			return kGridAnswerHandled;

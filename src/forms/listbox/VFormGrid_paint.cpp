@@ -104,7 +104,9 @@ int32_t VFormGrid::PaintCellBackground(const VRegion&, VCellScrolledView& ioFram
 	// The cell being edited shows its editor over its grid lines.
 	int32_t editedColumn = 0, editedRow = 0;
 	const bool edited = GetEditedCell(editedColumn, editedRow) && editedColumn == inColumn && editedRow == inRow;
-	const bool selected = column && !emptyRow && !edited && IsRowSelected(inRow);
+	GridHierarchyCell tree;
+	const bool markedBreak = !emptyRow && GetHierarchyCell(inRow, tree) && tree.fBreakRow && tree.fSelected;
+	const bool selected = column && !emptyRow && !edited && (IsRowSelected(inRow) || markedBreak);
 	VGraphicContext* context = VFrame::GetPaintContext();
 	const bool antiAliasing = context && context->IsAntiAliasing();
 	if (context)
@@ -152,7 +154,8 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		font.SetFace(face);
 	// Selected rows draw their texts in the selection's text colour; a row's own font colour
 	// goes over both.
-	const bool selected = IsRowSelected(inRow);
+	GridHierarchyCell marked;
+	const bool selected = IsRowSelected(inRow) || (IsBreakRow(inRow) && GetHierarchyCell(inRow, marked) && marked.fSelected);
 	VColor text = kBlackColor;
 	if (selected)
 		text = VLookHelper::GetItemTextColor(SelectionState(*grid));
