@@ -35,7 +35,7 @@
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
 // dumpOrder's names), "clipboard", "page" (the current page) and "listboxes" (each list box's
 // selection by row, its selection array, its columns' cells as text, the edited cell and
-// its editor's text, its open drop-down list, the rows it hides, its break rows, its sort column and its row
+// its editor's text, its open drop-down list, its footers' values, the rows it hides, its break rows, its sort column and its row
 // arrays). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
 // {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
 // and the final values and focus when N events came, the time is over or the window closed.
@@ -71,6 +71,7 @@
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridInputControl.h"
 #include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VFormGrid_Array.h"
@@ -604,6 +605,23 @@ json ListBoxState(VFormGrid& ioGrid)
 	int32_t editedColumn = 0, editedRow = 0;
 	const json edited = ioGrid.GetEditedCell(editedColumn, editedRow) ? json::array({ editedColumn, editedRow }) : json(nullptr);
 	const json editorText = ioGrid.GetCellEditor() ? json(ioGrid.GetCellEditor()->GetText().ToUTF8()) : json(nullptr);
+	// Each column's footer variable as text (null without one).
+	json footers = json::array();
+	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
+		const VGridFooter* footer = grid->GetGridColumn(i)->GetFooter();
+		VDataSource* source = footer ? footer->GetVariable()->GetSource() : nullptr;
+		VValueSingle* value = nullptr;
+		bool owned = false;
+		if (!source || source->GetVValue(value, owned) != 0 || !value) {
+			footers.push_back(nullptr);
+			continue;
+		}
+		VString text;
+		value->GetString(text);
+		if (owned)
+			delete value;
+		footers.push_back(text.ToUTF8());
+	}
 	// The open drop-down list: its cell, its items and its current one (0-based).
 	json dropDown = nullptr;
 	int32_t listColumn = 0, listRow = 0;
@@ -613,7 +631,7 @@ json ListBoxState(VFormGrid& ioGrid)
 			items.push_back(item.ToUTF8());
 		dropDown = { { "cell", json::array({ listColumn, listRow }) }, { "items", items }, { "current", ioGrid.GetCellDropDown()->GetCurrentIndex() } };
 	}
-	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited }, { "editorText", editorText }, { "dropDown", dropDown }, { "hiddenRows", hidden }, { "breakRows", breakRows },
+	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited }, { "editorText", editorText }, { "dropDown", dropDown }, { "footers", footers }, { "hiddenRows", hidden }, { "breakRows", breakRows },
 		{ "hierarchical", grid && grid->IsHierarchical() },
 		{ "sortColumn", ioGrid.GetSortColumn() }, { "rowArrays", rowArrays } };
 }

@@ -448,6 +448,10 @@ public:
 	// column's font (an automatic alignment is right for numbers, left for the rest).
 	int32_t PaintCellContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, bool inRowHeader,
 		uint16_t inFlags) override;
+	// A footer shows its variable's value through the footer's format, in its font (an
+	// automatic alignment right for numbers).
+	int32_t PaintColFooterContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect,
+		uint16_t inFlags) override;
 	// A press on a column's footer, on a locked column's or in the footers past the last
 	// column raises the footer-click event.
 	// A header click (the header pane hands it on once the button is up and no column was

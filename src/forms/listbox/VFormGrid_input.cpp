@@ -452,6 +452,9 @@ bool VFormGrid::SetCellValue(int32_t inColumn, int32_t inDataRow, const VGridCel
 	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
 	if (!column || !column->GetData() || column->GetData()->SetCellValue(inDataRow, inValue, 0) == kGridCellRefused)
 		return false;
+	// The column's footer computes again at the next refresh pass.
+	if (VGridFooter* footer = column->GetFooter())
+		footer->MarkForRecalculation(true);
 	Invalidate();
 	return true;
 }

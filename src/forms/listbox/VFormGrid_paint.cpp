@@ -6,9 +6,11 @@
 #include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
+#include "language/datasources/VDataSource.h"
 #include "widgets/painters/VQzColor.h"
 
 #include "platform/paint/VGraphicContext.h"
@@ -216,5 +218,31 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		return kGridAnswerHandled;
 	}
 	column->GetCellDisplayer().DrawValue(ioFrame, *value, rect, font, text);
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::PaintColFooterContent(const VRegion&, VCellScrolledView& ioFrame, int32_t inColumn, int32_t, const VRect& inRect, uint16_t)
+{
+	const VGridView* grid = GetGridView();
+	const VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	const VGridFooter* footer = column ? column->GetFooter() : nullptr;
+	VDataSource* source = footer ? footer->GetVariable()->GetSource() : nullptr;
+	if (!source || inRect.GetHeight() <= 0)
+		return kGridAnswerHandled;
+	VValueSingle* read = nullptr;
+	bool owned = false;
+	if (source->GetVValue(read, owned) != 0 || !read)
+		return kGridAnswerHandled;
+	const VGridCellValue value(*read);
+	if (owned)
+		delete read;
+	VGridFont font;
+	footer->GetFont(font);
+	if (font.GetHorizontalAlignment() == kAutomaticAlignment)
+		font.SetHorizontalAlignment(value.IsNumeric() ? kAlignmentRight : kAlignmentLeft);
+	VColor text = kBlackColor;
+	if (!ResolveColor(font.GetColor(), kBlackColor, text))
+		return kGridAnswerHandled;
+	footer->GetDisplayer().DrawValue(ioFrame, value, inRect, font, text);
 	return kGridAnswerHandled;
 }

@@ -17,6 +17,7 @@ class VFOLinkManager;
 class VGridHierarchy;
 class VGridData;
 class VGridDataArray;
+class VGridFooter;
 
 class VFormGrid_Array : public VFormGrid_Rows {
 public:
@@ -64,6 +65,10 @@ public:
 	bool CheckSelection(int32_t inCurrent);
 	bool CheckRowStyleArrays();
 	bool CheckRowControl();
+	// The footer's calculation over the array of the column's last level (the leaf of a
+	// hierarchical first column), stored into the footer's variable; whether it was computed.
+	// A footer without a calculation, or a column without an array, keeps its mark.
+	bool ComputeFooter(int32_t inColumn, VGridFooter& ioFooter);
 	// Row styles (kinds 0 font style, 1 font colour, 2 background colour; -255 none) of a data
 	// row: the list box's when the reference designates it, else of the columns it designates.
 	// Setting -255 creates no array; a row past the arrays does nothing.
