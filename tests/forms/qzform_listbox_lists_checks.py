@@ -109,4 +109,20 @@ check("inserted once", box["dropDown"], {"cell": [3, 3], "items": ["red", "green
 box, _ = run(typed(1, 1, "X"))
 check("a list cell opens no editor", (box["edited"], box["columns"][0]), (None, ORIGINAL[0]))
 
+# entry-short.json: row 4 (y 90 to 110) ends below the pane's bottom (the list box ends at 100).
+# The editor's text is clipped at the pane, above where the row's own text boxes end.
+with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as script:
+	json.dump([{"click": [85, 90]}, {"wait": 40}, {"click": [85, 90]}, {"wait": 40}, {"idle": 1}, {"text": "Z"}], script)
+try:
+	out = subprocess.run([QZFORM, "run", os.path.join(FIXTURES, "entry-short.json"), script.name, "--values", os.path.join(FIXTURES, "entry-values.json"), "--calls"],
+		capture_output=True, text=True)
+finally:
+	os.unlink(script.name)
+calls = [json.loads(line) for line in out.stdout.splitlines() if line.startswith('{"args"')]
+typed = [c["clip"][-1][3] for c in calls if c.get("op") == "DrawText" and c.get("text") == "Z"]
+row = [c["clip"][-1][3] for c in calls if c.get("op") == "DrawText" and c.get("text") == "Kyiv"]
+check("the editor drawn", len(typed) >= 1 and len(row) >= 1, True)
+if typed and row:
+	check("the editor cut at the pane", typed[-1] < row[-1], True)
+
 sys.exit(1 if failures else 0)

@@ -712,6 +712,11 @@ void VFormGrid::DrawCellEditor(VGraphicContext& inContext)
 	const VPoint offset = GetFormToWindowOffset();
 	inContext.SaveState();
 	inContext.Translate(-offset.fX, -offset.fY);
+	// Within the pane of cells that holds the column: a cell scrolled under the headers, the
+	// footers or the locked columns shows no editor there.
+	const bool locked = fEditColumn <= grid->GetLockedColumnCount();
+	if (const VCellScrolledView* pane = grid->GetFrame(locked ? kCellVGroupLocked : kCellVGroupMain, kCellHGroupCells))
+		inContext.ClipRect(pane->FrameToHwnd(VRect::FromSize(0, 0, pane->GetWidth(), pane->GetHeight())));
 	fEditControl->Draw(inContext, grid->FrameToHwnd(cell), HasFocus());
 	inContext.RestoreState();
 }
