@@ -109,6 +109,24 @@ check("inserted once", box["dropDown"], {"cell": [3, 3], "items": ["red", "green
 box, _ = run(typed(1, 1, "X"))
 check("a list cell opens no editor", (box["edited"], box["columns"][0]), (None, ORIGINAL[0]))
 
+# An object column: each row's value names its own lists. Row 1 a required list of texts, row 2
+# a required list of an integer saved by position ("saveAs" "reference"), row 3 a choice list
+# (the button at the cell's right, x 145 of the column).
+OBJECTS = os.path.join(FIXTURES, "objects.json")
+OBJECT_VALUES = os.path.join(FIXTURES, "objects-lists-values.json")
+for label, steps, column, items in [
+	("an object's required texts", [{"click": [85, 30]}, {"wait": 40}, {"choose": 3}], ["Pune", "2", "free"], ["Oslo", "Lima", "Pune"]),
+	("an object's position", [{"click": [85, 50]}, {"wait": 40}, {"choose": 3}], ["Oslo", "3", "free"], ["Low", "Mid", "High"]),
+	("an object's choice list", [{"click": [155, 70]}, {"wait": 40}, {"choose": 2}], ["Oslo", "2", "beta"], ["alpha", "beta"]),
+]:
+	FORM, VALUES = OBJECTS, OBJECT_VALUES
+	opened, _ = run(steps[:2])
+	check(label + ": items", (opened["dropDown"] or {}).get("items"), items)
+	box, events = run(steps)
+	check(label + ": stored", box["columns"][0], column)
+	check(label + ": data change", events.count("onDataChange"), 1)
+FORM, VALUES = os.path.join(FIXTURES, "lists.json"), os.path.join(FIXTURES, "lists-values.json")
+
 # entry-short.json: row 4 (y 90 to 110) ends below the pane's bottom (the list box ends at 100).
 # The editor's text is clipped at the pane, above where the row's own text boxes end.
 with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as script:

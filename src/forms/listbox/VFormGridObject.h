@@ -389,8 +389,9 @@ public:
 	std::unique_ptr<VGridCheckBox> MakeCellCheckBox(int32_t inColumn) const;
 	// The drop-down a cell shows its value with: a boolean column's whose format shows its two
 	// texts, or one over the column's required or choice list for the other plain kinds; its
-	// items built for the column. Null otherwise.
-	std::unique_ptr<VGridDropDown> MakeCellDropDown(int32_t inColumn) const;
+	// items built for the column. An object column's row (given) has the lists its value
+	// names. Null otherwise.
+	std::unique_ptr<VGridDropDown> MakeCellDropDown(int32_t inColumn, int32_t inRow = 0) const;
 	// Opens the list of the cell's drop-down below the cell (its current item the cell's);
 	// false when the cell has no drop-down with items or the list box is in no window. The
 	// input context hands the window's presses to the list while it is open.

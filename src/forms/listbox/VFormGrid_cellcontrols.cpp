@@ -4,6 +4,7 @@
 #include "forms/listbox/VFormGridObject.h"
 
 #include "forms/entry/saisierec.h"
+#include "forms/listbox/cells/VGridCellDisplayer.h"
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/cells/VGridFormat.h"
@@ -16,7 +17,7 @@
 
 using namespace ulmo;
 
-std::unique_ptr<VGridDropDown> VFormGrid::MakeCellDropDown(int32_t inColumn) const
+std::unique_ptr<VGridDropDown> VFormGrid::MakeCellDropDown(int32_t inColumn, int32_t inRow) const
 {
 	const VGridView* grid = GetGridView();
 	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
@@ -26,6 +27,22 @@ std::unique_ptr<VGridDropDown> VFormGrid::MakeCellDropDown(int32_t inColumn) con
 	const VGridCellDisplayer& displayer = column->GetCellDisplayer();
 	const VGridFormat* format = displayer.GetFormat();
 	const GridValueType type = data->GetValueType();
+	if (type == kGridObject) {
+		// The row's value names its own lists.
+		const int32_t dataRow = inRow > 0 ? DisplayRowToDataRow(inRow) : 0;
+		const std::unique_ptr<VGridCellValue> value(dataRow > 0 ? data->GetCellValue(dataRow, 0) : nullptr);
+		if (!value || !value->HasObject())
+			return nullptr;
+		VGridCellDisplayer own;
+		value->ConfigureDisplayer(grid, own);
+		const VGridListDataProvider* lists = own.GetListProvider();
+		if (!lists || !(lists->HasRequiredList() || lists->HasChoiceList()))
+			return nullptr;
+		std::vector<VString> items;
+		lists->GetListItems(grid, nullptr, value->GetValueType(), nullptr, items);
+		const int32_t kind = lists->GetSaveMode() == VGridListDataProvider::kSaveReference ? VGridDropDown::kListPosition : VGridDropDown::kListText;
+		return std::make_unique<VGridDropDown>(items, lists->HasRequiredList(), kind);
+	}
 	if (type == kGridBoolean) {
 		if (!format || format->GetBooleanKind() != VGridFormat::kBooleanTexts)
 			return nullptr;
@@ -67,7 +84,7 @@ bool VFormGrid::OpenCellDropDown(int32_t inColumn, int32_t inRow)
 	saisierec* entry = GetSaisierec();
 	if (!column || !entry || !IsRowSelectable(inRow))
 		return false;
-	std::unique_ptr<VGridDropDown> control = MakeCellDropDown(inColumn);
+	std::unique_ptr<VGridDropDown> control = MakeCellDropDown(inColumn, inRow);
 	if (!control || control->GetValueList().empty())
 		return false;
 	if (const std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0)); value)
@@ -94,7 +111,7 @@ void VFormGrid::OpenCellForEntry(int32_t inColumn, int32_t inRow)
 {
 	(void)RevealCell(inRow, false, 0);
 	SetCurrentCell(inColumn, inRow, false);
-	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn); dropDown && dropDown->IsFullWidth())
+	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn, inRow); dropDown && dropDown->IsFullWidth())
 		(void)OpenCellDropDown(inColumn, inRow);
 	else
 		BeginCellEdit(inColumn, inRow, true);

@@ -195,7 +195,7 @@ bool VFormGrid::ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_
 	// The cell in the pane's coordinates, as the press's point is.
 	VRect cell = grid->GetCellRect(inColumn, inRow);
 	cell = VRect::FromSize(cell.fLeft - inFrame.GetX(), cell.fTop - inFrame.GetY(), cell.GetWidth(), cell.GetHeight());
-	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn)) {
+	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn, inRow)) {
 		// A press on the drop-down selects its row and opens its list; a cell that takes no
 		// entry is a plain cell to the press.
 		if (!dropDown->GetControlRect(cell).Contains(inPoint) || !ioColumn.IsEnterable() || !CanEditCell(inColumn, inRow))
@@ -372,7 +372,7 @@ bool VFormGrid::BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRe
 	// list takes it from the list.
 	if (MakeCellCheckBox(inColumn))
 		return false;
-	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn); dropDown && dropDown->IsFullWidth())
+	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn, inRow); dropDown && dropDown->IsFullWidth())
 		return false;
 	std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0));
 	if (!value || value->IsEmpty())

@@ -204,7 +204,7 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		}
 		return kGridAnswerHandled;
 	}
-	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn)) {
+	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn, inRow)) {
 		int32_t openColumn = 0, openRow = 0;
 		const bool open = GetDropDownCell(openColumn, openRow) && openColumn == inColumn && openRow == inRow;
 		if (dropDown->IsFullWidth()) {

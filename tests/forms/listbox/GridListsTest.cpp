@@ -2,12 +2,14 @@
 // for the cell, the bag form, the retain a held list takes and gives back, automatic
 // insertion, and the drop-down that shows a value and stores a chosen item by its list kind.
 
+#include "forms/listbox/cells/VGridCellDisplayer.h"
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/gridview/VGridListDataProvider.h"
 #include "widgets/hierlist/VTree.h"
 
 #include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VString.h"
@@ -287,4 +289,43 @@ TEST(GridDropDownTest, AFullWidthDropDownCoversTheCellAChoiceListOnlyItsButton)
 	EXPECT_FALSE(button.GetControlRect(cell).Contains({ 15, 30 }));
 	EXPECT_TRUE(button.GetControlRect(cell).Contains({ 100, 30 }));
 	EXPECT_EQ(VGridDropDown::GetTextRect(cell).fRight, button.GetControlRect(cell).fLeft);
+}
+
+// --- The lists a JSON cell names
+
+TEST(GridCellValueListsTest, AJSONCellGivesItsListsToTheDisplayer)
+{
+	struct Case {
+		const char* fJSON;
+		bool fRequired, fChoice;
+		int32_t fSaveMode;
+		std::vector<std::string> fItems;
+	};
+	const Case cases[] = {
+		{ R"({"valueType": "text", "value": "a", "requiredList": ["a", "b"]})", true, false, 1, { "a", "b" } },
+		// Only numbers save references.
+		{ R"({"valueType": "text", "value": "a", "requiredList": ["a"], "saveAs": "reference"})", true, false, 1, { "a" } },
+		{ R"({"valueType": "integer", "value": 1, "requiredList": ["x", "y"], "saveAs": "reference"})", true, false, 2, { "x", "y" } },
+		{ R"({"valueType": "real", "value": 1, "requiredList": ["1"], "saveAs": "reference"})", true, false, 2, { "1" } },
+		// The required list wins; without one the choice list counts.
+		{ R"({"valueType": "text", "value": "a", "requiredList": ["r"], "choiceList": ["c"]})", true, false, 1, { "r" } },
+		{ R"({"valueType": "text", "value": "a", "choiceList": ["c", "d"]})", false, true, 1, { "c", "d" } },
+		// A list that is no array is no list.
+		{ R"({"valueType": "text", "value": "a", "requiredList": "r"})", false, false, 1, {} },
+		{ R"({"valueType": "text", "value": "a"})", false, false, 1, {} },
+	};
+	for (const Case& c : cases) {
+		VJSONValue parsed;
+		ASSERT_EQ(VJSONImporter::ParseUTF8(c.fJSON, parsed), VE_OK) << c.fJSON;
+		const VGridCellValue value(parsed.GetObject());
+		VGridCellDisplayer displayer;
+		value.ConfigureDisplayer(nullptr, displayer);
+		EXPECT_EQ(displayer.HasRequiredList(), c.fRequired) << c.fJSON;
+		EXPECT_EQ(displayer.HasChoiceList(), c.fChoice) << c.fJSON;
+		EXPECT_EQ(displayer.GetSaveMode(), c.fSaveMode) << c.fJSON;
+		std::vector<VString> items;
+		if (const VGridListDataProvider* provider = displayer.GetListProvider())
+			provider->GetListItems(nullptr, nullptr, value.GetValueType(), nullptr, items);
+		EXPECT_EQ(Texts(items), c.fItems) << c.fJSON;
+	}
 }
