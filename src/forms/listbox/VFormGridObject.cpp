@@ -1,6 +1,7 @@
 #include "forms/listbox/VFormGridObject.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/cells/VGridInputControl.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
