@@ -34,7 +34,7 @@
 // (every control's value: a bound input's variable, another input's text; passwords left
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
 // dumpOrder's names), "clipboard", "page" (the current page) and "listboxes" (each list box's
-// selection by row, its selection array, its columns' cells as text, the edited cell and
+// selection by row, its selection array, its columns' cells as text (the first 1000 rows), the edited cell and
 // its editor's text, its open drop-down list, its footers' values, the rows it hides, its break rows, its sort column and its row
 // arrays). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
 // {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
@@ -547,6 +547,8 @@ json TreeReports(RunningForm& ioForm)
 
 // An array list box as the user left it: its selection by row, each column's cells as text
 // and the cell being edited (null when none).
+constexpr int32_t kReportedCellRows = 1000;
+
 json ListBoxState(VFormGrid& ioGrid)
 {
 	json selection = json::array();
@@ -557,7 +559,8 @@ json ListBoxState(VFormGrid& ioGrid)
 	for (int32_t column = 1; grid && column <= grid->GetColumnCount(); ++column) {
 		json cells = json::array();
 		VGridData* data = grid->GetGridColumn(column)->GetData();
-		for (int32_t row = 1; data && row <= ioGrid.GetDataRowCount(); ++row) {
+		// The first rows only: each cell read loads its variable's array again.
+		for (int32_t row = 1; data && row <= std::min(ioGrid.GetDataRowCount(), kReportedCellRows); ++row) {
 			std::unique_ptr<VGridCellValue> value(data->GetCellValue(row, 0));
 			VString text;
 			if (value)
@@ -570,11 +573,10 @@ json ListBoxState(VFormGrid& ioGrid)
 	json array = nullptr;
 	if (auto* arrays = dynamic_cast<VFormGrid_Array*>(&ioGrid); arrays && arrays->GetSelectionData()) {
 		array = json::array();
-		for (int32_t element = 1; element <= arrays->GetSelectionData()->GetElementCount(false); ++element) {
-			bool selected = false;
-			(void)arrays->GetSelectionData()->GetBooleanElement(element, selected);
+		std::vector<bool> elements;
+		(void)arrays->GetSelectionData()->GetBooleanElements(arrays->GetSelectionData()->GetElementCount(false), elements);
+		for (const bool selected : elements)
 			array.push_back(selected);
-		}
 	}
 	// The rows the grid view hides, the sort column, and the row arrays of the list box (by
 	// the description's key: "font_face", "font_color", "back_color", "extra_properties") as

@@ -163,12 +163,16 @@ bool VFormGrid_Array::CheckSelection(int32_t inCurrent)
 	if (selection->HasVariableChanged()) {
 		// By display row: the data rows' elements, the break rows' groups.
 		std::vector<bool> rows(size_t(std::max(0, GetRowCount())), false);
+		// The array read once: a read of one element would load the whole variable again.
+		std::vector<bool> elements;
+		(void)selection->GetBooleanElements(GetDataRowCount(), elements);
 		int32_t first = 0;
 		for (int32_t row = 1; row <= int32_t(rows.size()); ++row) {
-			bool selected = false;
+			const int32_t dataRow = DisplayRowToDataRow(row);
+			const bool selected = dataRow >= 1 && size_t(dataRow) <= elements.size() && elements[size_t(dataRow - 1)];
 			if (const VGridHierarchyNode* node = fHierarchy ? fHierarchy->GetBreakNode(row) : nullptr)
 				rows[size_t(row - 1)] = node->fSelected;
-			else if (selection->GetBooleanElement(DisplayRowToDataRow(row), selected) && selected) {
+			else if (selected) {
 				rows[size_t(row - 1)] = true;
 				if (first == 0)
 					first = DisplayRowToDataRow(row);
