@@ -3,7 +3,8 @@
 # dragged with xdotool and the window read back with ImageMagick's import. Dragging column 2's
 # edge 40 to the right widens it by 40, a press 2 pixels right of column 1's edge sizes column
 # 1, dragging far left stops at the column's minimum width, and a header dragged onto another
-# moves its column there. Clicks on a header sort the rows by its column, up and then down.
+# moves its column there. Clicks on a header sort the rows by its column, up and then down. A
+# press on a cell of a required list opens the list below it; a press on a row chooses it.
 # usage: qzform_listbox_show_checks.sh QZFORM FIXTURES_DIR
 set -euo pipefail
 QZFORM="$(realpath "$1")"
@@ -79,6 +80,29 @@ state="$(jq -c '.listboxes.lb | [.columns, .selection, .sortColumn]' <<<"$report
 third="$(convert sorted-up.png -crop 1x1+100+76 -depth 8 txt:- | tail -1 | awk '{print $3}')"
 first="$(convert sorted-up.png -crop 1x1+100+36 -depth 8 txt:- | tail -1 | awk '{print $3}')"
 [ "$third" != "$first" ] || fail "the selected row did not move to the third row: $third $first"
+
+# lists.json: Fruit (x 10 to 120) of a required list; a press on row 2 (y 50 to 69) opens the
+# list in a window of its own just below the cell, the cell's item "Pear" highlighted; a press
+# on its third row stores "Plum".
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZFORM" show "$FIXTURES/lists.json" --values "$FIXTURES/lists-values.json" --events 3 --wait-ms 30000 >lists.jsonl 2>err.txt &
+tool=$!
+for _ in $(seq 200); do grep -q '"ready"' lists.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+W=""
+for _ in $(seq 100); do W="$(xdotool search --name Lists 2>/dev/null | head -1)"; [ -n "$W" ] && break; sleep 0.05; done
+[ -n "$W" ] || { fail "xdotool finds no window named Lists"; exit 1; }
+sleep 0.3
+xdotool mousemove --window "$W" 65 50 click 1; sleep 0.5
+import -window root list-open.png
+eval "$(xdotool getwindowgeometry --shell "$W")"
+pixel() { convert list-open.png -crop "1x1+$1+$2" -depth 8 txt:- | tail -1 | awk '{print $3}'; }
+# The list's rows are 18 high from 1 below the cell's bottom (y 70): Pear's is the second.
+[ "$(pixel $((X + 60)) $((Y + 70 + 1 + 18 + 3)))" = "#3874D8" ] || fail "the open list does not highlight Pear below the cell"
+[ "$(pixel $((X + 60)) $((Y + 70 + 1 + 36 + 3)))" = "#FFFFFF" ] || fail "the open list's third row is not white"
+xdotool mousemove "$((X + 40))" "$((Y + 70 + 1 + 36 + 9))" click 1; sleep 0.5
+for _ in $(seq 100); do kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+kill $tool 2>/dev/null; wait $tool 2>/dev/null
+fruits="$(tail -1 lists.jsonl | jq -c '.listboxes.lb.columns[0]')"
+[ "$fruits" = '["Apple","Plum","Plum"]' ] || fail "after choosing the list's third row: $fruits"
 exit $failures
 INNER
 

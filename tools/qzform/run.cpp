@@ -36,9 +36,9 @@
 // (every control's value: a bound input's variable, another input's text; passwords left
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
 // dumpOrder's names), "clipboard", "page" (the current page) and "listboxes" (each list box's
-// selection by row, its selection array, its columns' cells as text, the edited cell and
-// its editor's text, the rows it hides, its break rows, its sort column, its row arrays and
-// its last row move). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
+// selection by row, its selection array, its columns' cells as text (the first 1000 rows), the edited cell and
+// its editor's text, its open drop-down list, its footers' values, the rows it hides, its break rows, its sort column, its row
+// arrays and its last row move). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
 // {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
 // and the final values and focus when N events came, the time is over or the window closed.
 
@@ -73,6 +73,7 @@
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridInputControl.h"
 #include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VFormGrid_Array.h"
@@ -80,6 +81,7 @@
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
+#include "forms/objects/IFormDropDownList.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/VFormObject_Tree.h"
 #include "platform/panes/VDragAndDrop.h"
@@ -555,6 +557,8 @@ json LastRowMove(const VFormGrid& inGrid)
 	return json::array({ from, to });
 }
 
+constexpr int32_t kReportedCellRows = 1000;
+
 json ListBoxState(VFormGrid& ioGrid)
 {
 	json selection = json::array();
@@ -565,7 +569,8 @@ json ListBoxState(VFormGrid& ioGrid)
 	for (int32_t column = 1; grid && column <= grid->GetColumnCount(); ++column) {
 		json cells = json::array();
 		VGridData* data = grid->GetGridColumn(column)->GetData();
-		for (int32_t row = 1; data && row <= ioGrid.GetDataRowCount(); ++row) {
+		// The first rows only: each cell read loads its variable's array again.
+		for (int32_t row = 1; data && row <= std::min(ioGrid.GetDataRowCount(), kReportedCellRows); ++row) {
 			std::unique_ptr<VGridCellValue> value(data->GetCellValue(row, 0));
 			VString text;
 			if (value)
@@ -578,11 +583,10 @@ json ListBoxState(VFormGrid& ioGrid)
 	json array = nullptr;
 	if (auto* arrays = dynamic_cast<VFormGrid_Array*>(&ioGrid); arrays && arrays->GetSelectionData()) {
 		array = json::array();
-		for (int32_t element = 1; element <= arrays->GetSelectionData()->GetElementCount(false); ++element) {
-			bool selected = false;
-			(void)arrays->GetSelectionData()->GetBooleanElement(element, selected);
+		std::vector<bool> elements;
+		(void)arrays->GetSelectionData()->GetBooleanElements(arrays->GetSelectionData()->GetElementCount(false), elements);
+		for (const bool selected : elements)
 			array.push_back(selected);
-		}
 	}
 	// The rows the grid view hides, the sort column, and the row arrays of the list box (by
 	// the description's key: "font_face", "font_color", "back_color", "extra_properties") as
@@ -613,7 +617,33 @@ json ListBoxState(VFormGrid& ioGrid)
 	int32_t editedColumn = 0, editedRow = 0;
 	const json edited = ioGrid.GetEditedCell(editedColumn, editedRow) ? json::array({ editedColumn, editedRow }) : json(nullptr);
 	const json editorText = ioGrid.GetCellEditor() ? json(ioGrid.GetCellEditor()->GetText().ToUTF8()) : json(nullptr);
-	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited }, { "editorText", editorText }, { "hiddenRows", hidden }, { "breakRows", breakRows },
+	// Each column's footer variable as text (null without one).
+	json footers = json::array();
+	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
+		const VGridFooter* footer = grid->GetGridColumn(i)->GetFooter();
+		VDataSource* source = footer ? footer->GetVariable()->GetSource() : nullptr;
+		VValueSingle* value = nullptr;
+		bool owned = false;
+		if (!source || source->GetVValue(value, owned) != 0 || !value) {
+			footers.push_back(nullptr);
+			continue;
+		}
+		VString text;
+		value->GetString(text);
+		if (owned)
+			delete value;
+		footers.push_back(text.ToUTF8());
+	}
+	// The open drop-down list: its cell, its items and its current one (0-based).
+	json dropDown = nullptr;
+	int32_t listColumn = 0, listRow = 0;
+	if (ioGrid.GetDropDownCell(listColumn, listRow)) {
+		json items = json::array();
+		for (const VString& item : ioGrid.GetCellDropDown()->GetItems())
+			items.push_back(item.ToUTF8());
+		dropDown = { { "cell", json::array({ listColumn, listRow }) }, { "items", items }, { "current", ioGrid.GetCellDropDown()->GetCurrentIndex() } };
+	}
+	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited }, { "editorText", editorText }, { "dropDown", dropDown }, { "footers", footers }, { "hiddenRows", hidden }, { "breakRows", breakRows },
 		{ "hierarchical", grid && grid->IsHierarchical() },
 		{ "sortColumn", ioGrid.GetSortColumn() }, { "rowArrays", rowArrays }, { "lastRowMove", LastRowMove(ioGrid) } };
 }
@@ -731,11 +761,11 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 		if (VWindowMgr::Get().WriteWindowPNG(ioForm.fWindow, VString(argument.get<std::string>().c_str()), false) != VE_OK)
 			throw UsageError("cannot write " + argument.get<std::string>());
 	} else if (verb == "choose") {
-		auto* popUp = dynamic_cast<VFormObject_PopUpMenu*>(ioForm.fEntry->GetDropDownListener());
-		if (!popUp || !argument.is_number_integer())
+		auto* popUp = dynamic_cast<IFormDropDownList*>(ioForm.fEntry->GetDropDownListener());
+		if (!popUp || !popUp->GetPopUpWindow() || !argument.is_number_integer())
 			throw UsageError("choose wants an open drop-down and a row number");
 		const VRect list = popUp->GetPopUpWindow()->GetContentRect();
-		const VPoint where = { list.fLeft + 10, list.fTop + 1 + (argument.get<double>() - 0.5) * VFormObject_PopUpMenu::kPopUpRowHeight };
+		const VPoint where = { list.fLeft + 10, list.fTop + 1 + (argument.get<double>() - 0.5) * popUp->GetPopUpRowHeight() };
 		server.InjectMouseDown(where);
 		server.InjectMouseUp(where);
 	} else if (verb == "key") {
@@ -1185,6 +1215,8 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 	out["focus"] = focus;
 	if (report.contains("lists"))
 		out["lists"] = report["lists"];
+	if (report.contains("listboxes"))
+		out["listboxes"] = report["listboxes"];
 	if (report.contains("web"))
 		out["web"] = report["web"];
 	out["page"] = form.fContext->GetCurrentPage();

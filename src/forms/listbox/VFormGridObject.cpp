@@ -1,6 +1,7 @@
 #include "forms/listbox/VFormGridObject.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/cells/VGridInputControl.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
@@ -76,6 +77,7 @@ VFormGrid::VFormGrid(VFormContext* inContext, MemHandle inDescription, int32_t i
 
 VFormGrid::~VFormGrid()
 {
+	CloseCellDropDown();
 	if (IsActivated())
 		Deactivate();
 	fColumnResizeEventMode = 0;
@@ -96,6 +98,11 @@ void VFormGrid::BuildGridView()
 	if (const VValueBag* settings = root ? root->GetUniqueElement("view") : nullptr)
 		grid->LoadFromBag(*settings);
 	grid->ResolveSources(this);
+	// The lists the description gives its columns by number.
+	if (const ObjectDescriptionRecord* record = GetRecord(); record && record->fParts)
+		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
+			if (VGridListDataProvider* lists = grid->GetGridColumn(i)->GetCellDisplayer().GetListProvider())
+				lists->ResolveDescriptionLists(record->fParts->fLists);
 	SetHostedFrame(std::move(view));
 	// Finalized at once, so that its geometry answers before the form shows it.
 	grid->FinalizeInit();
@@ -957,7 +964,8 @@ bool VFormGrid::FlushPendingOperations(bool inForce)
 	if (!IsActivated())
 		return false;
 	bool redrawn = false;
-	const bool changed = SynchronizeWithData(redrawn, 0);
+	bool changed = SynchronizeWithData(redrawn, 0);
+	changed = RunQueuedOperations() || changed;
 	RefreshAutomaticRowHeights(changed);
 	if (changed || inForce) {
 		Invalidate();

@@ -8,9 +8,11 @@
 // the data) is asked of its kind: arrays or records.
 
 #include "forms/listbox/IGridViewController.h"
+#include "forms/objects/IFormDropDownList.h"
 #include "forms/objects/VFormFrame_Base.h"
 #include "platform/base/VUUID.h"
 #include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VDropDown.h"
 
 #include <memory>
 #include <utility>
@@ -28,6 +30,7 @@ class VGridColumn;
 class VGridCellValue;
 class VGridCheckBox;
 class VGridData;
+class VGridDropDown;
 class VGridInputControl;
 class VGridEventRecorder;
 class VGridModel;
@@ -57,6 +60,8 @@ struct GridHierarchyCell {
 	int32_t fLevel = 0;
 	bool fCollapsed = false;
 	ulmo::VString fLabel;
+	// A break row marked selected.
+	bool fSelected = false;
 };
 
 // A column number and its sort direction.
@@ -122,7 +127,7 @@ public:
 	virtual ulmo::VString GetResultColumnName(int32_t inColumn) const = 0;
 };
 
-class VFormGrid : public VFormFrame_Base, public IGridViewController {
+class VFormGrid : public VFormFrame_Base, public IGridViewController, public IFormDropDownList, public ulmo::IDropDownListener {
 public:
 	struct Column {
 		ulmo::VString fName;
@@ -401,6 +406,21 @@ public:
 	// A break row's expand and collapse box in its cell: 2 pixels in, 30 more a level below
 	// the top, centred vertically.
 	static ulmo::VRect GetBreakBoxRect(const ulmo::VRect& inCell, int32_t inLevel);
+	// --- Hierarchy (the array kind's hierarchical display; the base has none).
+	// The display on or off, when the reference designates the list box (or there is none);
+	// with levels, the first column's group levels and leaf become those arrays.
+	virtual void SetHierarchy(bool, const std::vector<VDataSource*>*, const VFormObjectRef*) {}
+	// Whether the display is on; outLevels (when given) receives the first column's arrays.
+	virtual bool GetHierarchy(std::vector<VDataSource*>*) const { return false; }
+	// Break rows collapsed or expanded: selector 0 every top group, 1 the break rows marked
+	// selected, 2 the group of a data row at a level (0 the deepest), 3 every group of a
+	// level; with inRecursive the groups inside follow. Whether a group changed.
+	virtual bool ExpandCollapse(bool, bool, int32_t, int32_t, int32_t) { return false; }
+	// The same, once the refresh pass has brought the list box in line with its arrays.
+	virtual bool QueueExpandCollapse(bool, bool, int32_t, int32_t, int32_t) { return false; }
+	// The break row of the data row's group at the level (1 the top) marked selected, or not
+	// with mode 2; modes other than 1 (add) and 2 (remove) clear the selection first.
+	virtual bool SelectBreakRow(int32_t, int32_t, int32_t, const VFormObjectRef*) { return false; }
 	// The row style of a cell (kGridStyle...): the column's, else the list box's; kGridNoStyle
 	// for none.
 	virtual int32_t GetCellStyle(int32_t, int32_t, int32_t) const { return kGridNoStyle; }
@@ -412,6 +432,8 @@ public:
 	virtual bool ShowsVerticalGridLines(int32_t inRow) const;
 	// The refresh pass: the kind brings the rows in line with its data.
 	virtual bool SynchronizeWithData(bool& outRedrawn, int32_t inExtra) = 0;
+	// The operations queued for after the refresh pass; whether one changed the rows.
+	virtual bool RunQueuedOperations() { return false; }
 	// The refresh pass after code ran, for an activated list box: the kind synchronises, and
 	// the list box is drawn again when something changed or when forced. Whether it changed.
 	bool FlushPendingOperations(bool inForce);
@@ -462,6 +484,30 @@ public:
 	// The check box a cell shows its value with: a boolean column's whose format shows check
 	// boxes, or a three-state one for an integer column shown as check boxes; null otherwise.
 	std::unique_ptr<VGridCheckBox> MakeCellCheckBox(int32_t inColumn) const;
+	// The drop-down a cell shows its value with: a boolean column's whose format shows its two
+	// texts, or one over the column's required or choice list for the other plain kinds; its
+	// items built for the column. An object column's row (given) has the lists its value
+	// names. Null otherwise.
+	std::unique_ptr<VGridDropDown> MakeCellDropDown(int32_t inColumn, int32_t inRow = 0) const;
+	// Opens the list of the cell's drop-down below the cell (its current item the cell's);
+	// false when the cell has no drop-down with items or the list box is in no window. The
+	// input context hands the window's presses to the list while it is open.
+	bool OpenCellDropDown(int32_t inColumn, int32_t inRow);
+	void CloseCellDropDown();
+	// The cell Tab moved to opens: its list when it must take a value of it, else its editor.
+	void OpenCellForEntry(int32_t inColumn, int32_t inRow);
+	ulmo::VDropDown* GetCellDropDown() const { return fDropDownList.get(); }
+	// The cell whose list is open; false when none.
+	bool GetDropDownCell(int32_t& outColumn, int32_t& outRow) const;
+	// An open list: a press on a row chooses it, elsewhere it closes.
+	void PopUpClick(const ulmo::VPoint& inGlobal) override;
+	void ClosePopUp() override { CloseCellDropDown(); }
+	ulmo::VWindow* GetPopUpWindow() const override;
+	double GetPopUpRowHeight() const override { return ulmo::VDropDown::kRowHeight; }
+	// The chosen item written into the cell (onDataChange when it changed the value).
+	void DropDownItemChosen(ulmo::sLONG inIndex) override;
+	void DropDownListClosed() override;
+	ulmo::VWindow* GetDropDownParentWindow() const override;
 	// Writes the cell of a data row through the column's data; whether it was written.
 	virtual bool SetCellValue(int32_t inColumn, int32_t inDataRow, const VGridCellValue& inValue);
 	// Before an entry opens in the cell of the data row: whether the kind lets it be edited
@@ -504,6 +550,10 @@ public:
 	// A body cell of a row with data shows its value through the column's displayer, in the
 	// column's font (an automatic alignment is right for numbers, left for the rest).
 	int32_t PaintCellContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, bool inRowHeader,
+		uint16_t inFlags) override;
+	// A footer shows its variable's value through the footer's format, in its font (an
+	// automatic alignment right for numbers).
+	int32_t PaintColFooterContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect,
 		uint16_t inFlags) override;
 	// A press on a column's footer, on a locked column's or in the footers past the last
 	// column raises the footer-click event.
@@ -602,4 +652,11 @@ private:
 	// The arrays a result's values go into, kept open while it loads (each with whether it
 	// took a value of the result).
 	std::vector<std::pair<std::unique_ptr<VDataSource_array>, bool>> fResultArrays;
+	// The open drop-down list, its cell and the drop-down it shows.
+	std::unique_ptr<ulmo::VDropDown> fDropDownList;
+	std::unique_ptr<VGridDropDown> fDropDownControl;
+	int32_t fDropDownColumn = 0;
+	int32_t fDropDownRow = 0;
+	// A stored text that the column's choice list gets when it inserts automatically.
+	void InsertIntoChoiceList(int32_t inColumn, const VGridCellValue& inValue);
 };

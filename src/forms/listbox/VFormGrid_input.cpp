@@ -10,6 +10,7 @@
 #include "forms/listbox/gridview/VGridEventRecorder.h"
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridCheckBox.h"
+#include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/cells/VGridInputControl.h"
 #include "forms/listbox/gridview/GridData.h"
@@ -29,6 +30,8 @@ namespace {
 constexpr int32_t kFormEventAfterKeystroke = 28;
 constexpr int32_t kFormEventBeforeDataEntry = 41;
 constexpr int32_t kFormEventDeleteAction = 58;
+constexpr int32_t kFormEventExpand = 43;
+constexpr int32_t kFormEventCollapse = 44;
 // The frame message a frame sends when it takes the focus from the cell's editor.
 constexpr int32_t kGridMessageEndEntry = 1;
 // The frame message that stops the grid view's own handling.
@@ -188,13 +191,27 @@ std::unique_ptr<VGridCheckBox> VFormGrid::MakeCellCheckBox(int32_t inColumn) con
 
 bool VFormGrid::ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_t inRow, const VCellScrolledView& inFrame, const VPoint& inPoint)
 {
-	const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn);
 	const VGridView* grid = GetGridView();
-	if (!box || !grid)
+	if (!grid)
 		return false;
 	// The cell in the pane's coordinates, as the press's point is.
 	VRect cell = grid->GetCellRect(inColumn, inRow);
 	cell = VRect::FromSize(cell.fLeft - inFrame.GetX(), cell.fTop - inFrame.GetY(), cell.GetWidth(), cell.GetHeight());
+	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn, inRow)) {
+		// A press on the drop-down selects its row and opens its list; a cell that takes no
+		// entry is a plain cell to the press.
+		if (!dropDown->GetControlRect(cell).Contains(inPoint) || !ioColumn.IsEnterable() || !CanEditCell(inColumn, inRow))
+			return false;
+		const bool changed = ClickRow(inRow, kGridClickPlain, true, true);
+		(void)RaiseColumnEvent(kFormEventClick, inColumn);
+		if (changed)
+			RaiseSelectionChange();
+		(void)OpenCellDropDown(inColumn, inRow);
+		return true;
+	}
+	const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn);
+	if (!box)
+		return false;
 	if (!box->HitTest(cell, inPoint))
 		return false;
 	if (!ioColumn.IsEnterable() || !CanEditCell(inColumn, inRow))
@@ -369,8 +386,11 @@ bool VFormGrid::BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRe
 	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
 	if (!column || fEditColumn > 0 || !IsRowSelectable(inRow) || !CanEditCell(inColumn, inRow))
 		return false;
-	// A check box cell takes its clicks, not typing.
+	// A check box cell takes its clicks, not typing, and a cell that must take a value of its
+	// list takes it from the list.
 	if (MakeCellCheckBox(inColumn))
+		return false;
+	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn, inRow); dropDown && dropDown->IsFullWidth())
 		return false;
 	if (!LoadRowForEdit(inColumn, DisplayRowToDataRow(inRow), true))
 		return false;
@@ -442,8 +462,10 @@ bool VFormGrid::StoreEditedValue(bool& outError)
 		return false;
 	}
 	const bool stored = SetCellValue(fEditColumn, DisplayRowToDataRow(fEditRow), *value);
-	if (stored)
+	if (stored) {
 		fEditControl->SetInitialValue(*value);
+		InsertIntoChoiceList(fEditColumn, *value);
+	}
 	fEditControl->MarkClean(false);
 	return stored;
 }
@@ -454,6 +476,9 @@ bool VFormGrid::SetCellValue(int32_t inColumn, int32_t inDataRow, const VGridCel
 	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
 	if (!column || !column->GetData() || column->GetData()->SetCellValue(inDataRow, inValue, 0) == kGridCellRefused)
 		return false;
+	// The column's footer computes again at the next refresh pass.
+	if (VGridFooter* footer = column->GetFooter())
+		footer->MarkForRecalculation(true);
 	Invalidate();
 	return true;
 }
@@ -550,6 +575,23 @@ bool VFormGrid::CanTakeFocus(int32_t, int32_t, const void*, bool inPageCheck) co
 int32_t VFormGrid::KeyDown(uint32_t inKey, uint32_t inModifiers)
 {
 	const VKeyEvent key = VKeyEvent::FromPaneKey(inKey, inModifiers);
+	// An open list takes the keys: Tab chooses its current item and goes on to the next
+	// enterable cell (Shift+Tab the previous one).
+	if (fDropDownList) {
+		if (key.fKeyCode == kFrameKeyTab) {
+			const int32_t column = fDropDownColumn, row = fDropDownRow;
+			const sLONG current = fDropDownList->GetCurrentIndex();
+			if (current >= 0)
+				DropDownItemChosen(current);
+			else
+				CloseCellDropDown();
+			int32_t nextColumn = -1, nextRow = -1;
+			if (FindNextEnterableCell(column, row, nextColumn, nextRow, (inModifiers & kShiftKey) != 0))
+				OpenCellForEntry(nextColumn, nextRow);
+		} else
+			(void)fDropDownList->HandleKey(key);
+		return kKeyHandled;
+	}
 	// Without a cell open for entry Tab leaves the list box.
 	if (key.fKeyCode == kFrameKeyTab && fEditColumn == 0)
 		return (inModifiers & kShiftKey) ? kKeyGotoPrevious : kKeyGotoNext;
@@ -588,11 +630,8 @@ int32_t VFormGrid::KeyDown(const VKeyEvent& inEvent, bool& outHandled)
 		if (answer == kGridKeyNextCell || answer == kGridKeyPreviousCell) {
 			if (EndCellEdit(column, true, false, false, true)) {
 				int32_t nextColumn = -1, nextRow = -1;
-				if (FindNextEnterableCell(column, row, nextColumn, nextRow, answer == kGridKeyPreviousCell) && !(nextColumn == column && nextRow == row)) {
-					(void)RevealCell(nextRow, false, 0);
-					SetCurrentCell(nextColumn, nextRow, false);
-					BeginCellEdit(nextColumn, nextRow, true);
-				}
+				if (FindNextEnterableCell(column, row, nextColumn, nextRow, answer == kGridKeyPreviousCell) && !(nextColumn == column && nextRow == row))
+					OpenCellForEntry(nextColumn, nextRow);
 			}
 			answer = kGridKeyHandled;
 		}
@@ -622,6 +661,35 @@ int32_t VFormGrid::KeyDown(const VKeyEvent& inEvent, bool& outHandled)
 		ScrollView(-1, code == kFrameKeyHome ? 0 : INT32_MAX, true);
 		outHandled = true;
 		return kGridAnswerHandled;
+	case kFrameKeyLeft:
+	case kFrameKeyRight: {
+		// The current row's group (the break row's own) collapses or expands; with Alt the
+		// groups inside follow. Without a current row (none selected) the last one clicked.
+		const int32_t current = fCurrentDisplayRow >= 1 ? fCurrentDisplayRow : fAnchorRow;
+		GridHierarchyCell cell;
+		if (!grid->IsHierarchical() || !GetHierarchyCell(current, cell))
+			return kGridAnswerNotHandled;
+		int32_t dataRow = current;
+		while (dataRow <= rows && IsBreakRow(dataRow))
+			++dataRow;
+		const int32_t level = cell.fBreakRow ? cell.fLevel + 1 : cell.fLevel;
+		// The group's break row: the row itself, or the nearest one above of the group's level.
+		int32_t breakRow = current;
+		GridHierarchyCell above;
+		while (breakRow > 1 && !(IsBreakRow(breakRow) && GetHierarchyCell(breakRow, above) && above.fLevel == level - 1))
+			--breakRow;
+		const bool collapse = code == kFrameKeyLeft;
+		if (dataRow <= rows && ExpandCollapse(collapse, (inEvent.fModifiers & kAltKey) != 0, 2, DisplayRowToDataRow(dataRow), level)) {
+			// The row went out of sight with its group: the break row becomes the current one.
+			if (collapse) {
+				SetCurrentRowNumbers(breakRow);
+				fAnchorRow = breakRow;
+			}
+			(void)SignalEvent(collapse ? kFormEventCollapse : kFormEventExpand);
+		}
+		outHandled = true;
+		return kGridAnswerHandled;
+	}
 	case kFrameKeyUp:
 		if (fCurrentDisplayRow == 1 || rows == 0)
 			return kGridAnswerHandled;
@@ -670,6 +738,11 @@ void VFormGrid::DrawCellEditor(VGraphicContext& inContext)
 	const VPoint offset = GetFormToWindowOffset();
 	inContext.SaveState();
 	inContext.Translate(-offset.fX, -offset.fY);
+	// Within the pane of cells that holds the column: a cell scrolled under the headers, the
+	// footers or the locked columns shows no editor there.
+	const bool locked = fEditColumn <= grid->GetLockedColumnCount();
+	if (const VCellScrolledView* pane = grid->GetFrame(locked ? kCellVGroupLocked : kCellVGroupMain, kCellHGroupCells))
+		inContext.ClipRect(pane->FrameToHwnd(VRect::FromSize(0, 0, pane->GetWidth(), pane->GetHeight())));
 	fEditControl->Draw(inContext, grid->FrameToHwnd(cell), HasFocus());
 	inContext.RestoreState();
 }

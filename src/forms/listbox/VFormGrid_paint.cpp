@@ -4,10 +4,13 @@
 
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridCheckBox.h"
+#include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
+#include "language/datasources/VDataSource.h"
 #include "widgets/painters/VQzColor.h"
 
 #include "platform/paint/VGraphicContext.h"
@@ -103,7 +106,9 @@ int32_t VFormGrid::PaintCellBackground(const VRegion&, VCellScrolledView& ioFram
 	// The cell being edited shows its editor over its grid lines.
 	int32_t editedColumn = 0, editedRow = 0;
 	const bool edited = GetEditedCell(editedColumn, editedRow) && editedColumn == inColumn && editedRow == inRow;
-	const bool selected = column && !emptyRow && !edited && IsRowSelected(inRow);
+	GridHierarchyCell tree;
+	const bool markedBreak = !emptyRow && GetHierarchyCell(inRow, tree) && tree.fBreakRow && tree.fSelected;
+	const bool selected = column && !emptyRow && !edited && (IsRowSelected(inRow) || markedBreak);
 	VGraphicContext* context = VFrame::GetPaintContext();
 	const bool antiAliasing = context && context->IsAntiAliasing();
 	if (context)
@@ -151,7 +156,8 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		font.SetFace(face);
 	// Selected rows draw their texts in the selection's text colour; a row's own font colour
 	// goes over both.
-	const bool selected = IsRowSelected(inRow);
+	GridHierarchyCell marked;
+	const bool selected = IsRowSelected(inRow) || (IsBreakRow(inRow) && GetHierarchyCell(inRow, marked) && marked.fSelected);
 	VColor text = kBlackColor;
 	if (selected)
 		text = VLookHelper::GetItemTextColor(SelectionState(*grid));
@@ -186,7 +192,8 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	const std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(dataRow, level));
 	if (!value)
 		return kGridAnswerHandled;
-	if (font.GetHorizontalAlignment() == kAutomaticAlignment)
+	const bool automatic = font.GetHorizontalAlignment() == kAutomaticAlignment;
+	if (automatic)
 		font.SetHorizontalAlignment(value->IsNumeric() ? kAlignmentRight : kAlignmentLeft);
 	if (const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn)) {
 		const int32_t state = box->GetState(*value);
@@ -197,6 +204,45 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		}
 		return kGridAnswerHandled;
 	}
+	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn, inRow)) {
+		int32_t openColumn = 0, openRow = 0;
+		const bool open = GetDropDownCell(openColumn, openRow) && openColumn == inColumn && openRow == inRow;
+		if (dropDown->IsFullWidth()) {
+			// A list's item is a text, whatever the value it stands for.
+			dropDown->SetValue(*value);
+			if (automatic)
+				font.SetHorizontalAlignment(kAlignmentLeft);
+		} else
+			column->GetCellDisplayer().DrawValue(ioFrame, *value, VGridDropDown::GetTextRect(rect), font, text);
+		dropDown->Draw(ioFrame, rect, font, column->GetCellDisplayer().GetDrawingFormat(), text, open);
+		return kGridAnswerHandled;
+	}
 	column->GetCellDisplayer().DrawValue(ioFrame, *value, rect, font, text);
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::PaintColFooterContent(const VRegion&, VCellScrolledView& ioFrame, int32_t inColumn, int32_t, const VRect& inRect, uint16_t)
+{
+	const VGridView* grid = GetGridView();
+	const VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	const VGridFooter* footer = column ? column->GetFooter() : nullptr;
+	VDataSource* source = footer ? footer->GetVariable()->GetSource() : nullptr;
+	if (!source || inRect.GetHeight() <= 0)
+		return kGridAnswerHandled;
+	VValueSingle* read = nullptr;
+	bool owned = false;
+	if (source->GetVValue(read, owned) != 0 || !read)
+		return kGridAnswerHandled;
+	const VGridCellValue value(*read);
+	if (owned)
+		delete read;
+	VGridFont font;
+	footer->GetFont(font);
+	if (font.GetHorizontalAlignment() == kAutomaticAlignment)
+		font.SetHorizontalAlignment(value.IsNumeric() ? kAlignmentRight : kAlignmentLeft);
+	VColor text = kBlackColor;
+	if (!ResolveColor(font.GetColor(), kBlackColor, text))
+		return kGridAnswerHandled;
+	footer->GetDisplayer().DrawValue(ioFrame, value, inRect, font, text);
 	return kGridAnswerHandled;
 }

@@ -7,6 +7,7 @@
 // on a row chooses it (onClick, then onDataChange when the value changed), a click elsewhere
 // closes the list.
 
+#include "forms/objects/IFormDropDownList.h"
 #include "forms/objects/VFormObject_Control.h"
 
 #include <vector>
@@ -16,7 +17,7 @@ class VWindow;
 struct VPoint;
 } // namespace ulmo
 
-class VFormObject_PopUpMenu : public VFormObject_Control {
+class VFormObject_PopUpMenu : public VFormObject_Control, public IFormDropDownList {
 public:
 	using VFormObject_Control::VFormObject_Control;
 	~VFormObject_PopUpMenu() override;
@@ -35,11 +36,12 @@ public:
 	// The pop-up list: opened below the object, one row of kPopUpRowHeight a choice.
 	static constexpr int32_t kPopUpRowHeight = 18;
 	void OpenPopUp();
-	void ClosePopUp();
+	void ClosePopUp() override;
 	bool IsPopUpOpen() const { return fPopUp != nullptr; }
-	ulmo::VWindow* GetPopUpWindow() const { return fPopUp; }
+	ulmo::VWindow* GetPopUpWindow() const override { return fPopUp; }
+	double GetPopUpRowHeight() const override { return kPopUpRowHeight; }
 	// A click at the global point while the list is open: a row chooses, elsewhere closes.
-	void PopUpClick(const ulmo::VPoint& inGlobal);
+	void PopUpClick(const ulmo::VPoint& inGlobal) override;
 
 	VIObj MakeWidgetPaintObject() const override;
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;

@@ -2,6 +2,7 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/context/VFormScroller.h"
+#include "forms/objects/IFormDropDownList.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/entry/saisierec.h"
 
@@ -83,7 +84,7 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 	int16_t x = int16_t(std::floor(local.fX));
 	int16_t y = int16_t(std::floor(local.fY));
 	context->ConvertPointFromWindow(x, y);
-	auto* popUp = dynamic_cast<VFormObject_PopUpMenu*>(fEntry.GetDropDownListener());
+	auto* popUp = dynamic_cast<IFormDropDownList*>(fEntry.GetDropDownListener());
 	if (!popUp && TrackScroller(inEvent, local)) {
 		DrawAfterEvent(true);
 		return;

@@ -635,3 +635,29 @@ TEST(GridDataBagTest, SourcesOfTheDatasourceElement)
 }
 
 } // namespace
+
+TEST(GridDataArrayTest, BooleanElementsReadInOnePass)
+{
+	ArrayCell flags(lkBooleanArray, [](VDataSource_array& ioArray) { AppendBooleans(ioArray, { true, false, false, true, true }); });
+	GridDataPtr column(MakeArrayDataFromSource(flags.Source()));
+	const auto& array = static_cast<const VGridDataArray&>(*column);
+	// As many as asked, never past the array; each as the element read alone gives it.
+	for (const int32_t count : { 0, 3, 5, 9 }) {
+		std::vector<bool> read;
+		ASSERT_TRUE(array.GetBooleanElements(count, read)) << count;
+		ASSERT_EQ(read.size(), size_t(std::min(count, 5))) << count;
+		for (int32_t i = 1; i <= int32_t(read.size()); ++i) {
+			bool one = false;
+			ASSERT_TRUE(array.GetBooleanElement(i, one));
+			EXPECT_EQ(read[size_t(i - 1)], one) << count << " " << i;
+		}
+	}
+	std::vector<bool> first;
+	ASSERT_TRUE(array.GetBooleanElements(5, first));
+	EXPECT_EQ(first, (std::vector<bool>{ true, false, false, true, true }));
+	// Another kind of array gives nothing.
+	ArrayCell longs(lkLongArray, [](VDataSource_array& ioArray) { (void)ioArray.AppendNumber(1); });
+	GridDataPtr numbers(MakeArrayDataFromSource(longs.Source()));
+	std::vector<bool> none{ true };
+	EXPECT_FALSE(static_cast<const VGridDataArray&>(*numbers).GetBooleanElements(1, none));
+}

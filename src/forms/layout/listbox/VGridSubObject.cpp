@@ -133,7 +133,7 @@ bool VGridSubObjectColumn::SetItemProperty(int32_t inNumber, VLayoutPropertyValu
 		outRefresh = true;
 		return true;
 	case 270: column->SetEnterable(Flag(ioValue)); return true;
-	case 273: column->GetCellDisplayerForEdit().SetEntryFilter(ioValue.fString); return true;
+	case 273: column->GetCellDisplayer().SetEntryFilter(ioValue.fString); return true;
 	case 442: SetBackgroundColor(ColorOfValue(ioValue.fLong)); outRefresh = true; return true;
 	case 443: SetAlternateBackgroundColor(ColorOfValue(ioValue.fLong)); outRefresh = true; return true;
 	case 451:
@@ -209,7 +209,7 @@ void VGridSubObjectColumn::SetBackgroundColor(const VQzColor& inColor)
 	if (VGridColumn* column = GetGridColumn()) {
 		VGridColor color = column->GetCellDisplayer().GetBackColor() ? *column->GetCellDisplayer().GetBackColor() : VGridView::GetDefaultBackColor();
 		color.SetEvenQzColor(inColor);
-		column->GetCellDisplayerForEdit().SetBackColor(color);
+		column->GetCellDisplayer().SetBackColor(color);
 	}
 }
 
@@ -218,7 +218,7 @@ void VGridSubObjectColumn::SetAlternateBackgroundColor(const VQzColor& inColor)
 	if (VGridColumn* column = GetGridColumn()) {
 		VGridColor color = column->GetCellDisplayer().GetBackColor() ? *column->GetCellDisplayer().GetBackColor() : VGridView::GetDefaultBackColor();
 		color.SetOddQzColor(inColor);
-		column->GetCellDisplayerForEdit().SetBackColor(color);
+		column->GetCellDisplayer().SetBackColor(color);
 	}
 }
 
@@ -236,7 +236,7 @@ void VGridSubObjectColumn::ResetToGridDefaults()
 	VGridColumn* column = GetGridColumn();
 	if (!column)
 		return;
-	VGridCellDisplayer& displayer = column->GetCellDisplayerForEdit();
+	VGridCellDisplayer& displayer = column->GetCellDisplayer();
 	displayer.SetFormat(VGridFormat());
 	column->ApplyFont(DefaultFont(fView), kAllFontProperties);
 	VGridColor back;

@@ -98,6 +98,7 @@ void VGridCellDisplayer::CopyStyle(const VGridCellDisplayer& inOther)
 	CopyOwned(inOther.fFormat, fFormat);
 	CopyOwned(inOther.fBackColor, fBackColor);
 	fEntryFilter = inOther.fEntryFilter;
+	CopyOwned(inOther.fListProvider, fListProvider);
 }
 
 void VGridCellDisplayer::SetFormat(const VGridFormat& inFormat)
@@ -110,11 +111,21 @@ void VGridCellDisplayer::SetBackColor(const VGridColor& inColor)
 	fBackColor = std::make_unique<VGridColor>(inColor);
 }
 
+VGridListDataProvider& VGridCellDisplayer::MakeListProvider()
+{
+	if (!fListProvider)
+		fListProvider = std::make_unique<VGridListDataProvider>();
+	return *fListProvider;
+}
+
+void VGridCellDisplayer::SetListProvider(const VGridListDataProvider& inProvider) { fListProvider = std::make_unique<VGridListDataProvider>(inProvider); }
+
 void VGridCellDisplayer::SaveToBag(VValueBag& ioBag) const
 {
 	SaveOwned(fFormat, VGridFormat::kElementName, ioBag);
 	SaveOwned(fFont, VGridFont::kElementName, ioBag);
 	SaveOwned(fBackColor, VGridColor::kElementName, ioBag);
+	SaveOwned(fListProvider, VGridListDataProvider::kElementName, ioBag);
 }
 
 void VGridCellDisplayer::LoadFromBag(const VValueBag& inBag)
@@ -122,6 +133,7 @@ void VGridCellDisplayer::LoadFromBag(const VValueBag& inBag)
 	LoadOwned(inBag, VGridFormat::kElementName, fFormat);
 	LoadOwned(inBag, VGridFont::kElementName, fFont);
 	LoadOwned(inBag, VGridColor::kElementName, fBackColor);
+	LoadOwned(inBag, VGridListDataProvider::kElementName, fListProvider);
 }
 
 const VGridFormat& VGridCellDisplayer::GetDrawingFormat() const

@@ -2,12 +2,13 @@
 
 // The styles a list box column body or footer shows its values with: a font, a format and
 // background colours, each owned or missing,
-// and the entry filter of its cells. Its bag form is the "display" element's "format", "font"
-// and "back_color" children.
+// the entry filter of its cells and the lists they offer. Its bag form is the "display"
+// element's "format", "font", "back_color" and "list_data_provider" children.
 
 #include "forms/descriptions/VGridFont.h"
 #include "forms/listbox/cells/VGridColor.h"
 #include "forms/listbox/cells/VGridFormat.h"
+#include "forms/listbox/gridview/VGridListDataProvider.h"
 
 #include <memory>
 #include <vector>
@@ -42,6 +43,26 @@ public:
 	const ulmo::VString& GetEntryFilter() const { return fEntryFilter; }
 	void SetEntryFilter(const ulmo::VString& inFilter) { fEntryFilter = inFilter; }
 
+	// --- Lists: the displayer's own list data provider, made by the first list setting.
+	VGridListDataProvider* GetListProvider() const { return fListProvider.get(); }
+	const VGridListDataProvider* FindListProvider() const { return fListProvider.get(); }
+	bool HasChoiceList() const { return fListProvider && fListProvider->HasChoiceList(); }
+	bool HasRequiredList() const { return fListProvider && fListProvider->HasRequiredList(); }
+	bool HasUnitsList() const { return fListProvider && fListProvider->HasUnitsList(); }
+	bool HasAnyList() const { return fListProvider && fListProvider->HasAnyList(); }
+	int32_t GetSaveMode() const { return fListProvider ? fListProvider->GetSaveMode() : VGridListDataProvider::kSaveValue; }
+	bool GetAutoInsert() const { return fListProvider && fListProvider->GetAutoInsert(); }
+	bool GetAllowDeletion() const { return fListProvider && fListProvider->GetAllowDeletion(); }
+	void AddDefaultValue(const ulmo::VString& inText) { MakeListProvider().AddValue(inText); }
+	void SetSaveMode(int32_t inMode) { MakeListProvider().SetSaveMode(inMode); }
+	void SetAutoInsert(bool inSet) { MakeListProvider().SetAutoInsert(inSet); }
+	void SetAllowDeletion(bool inSet) { MakeListProvider().SetAllowDeletion(inSet); }
+	void SetListMode(int32_t inMode) { MakeListProvider().SetListMode(inMode); }
+	void LoadListFromBag(const ulmo::VValueBag& inBag) { MakeListProvider().LoadFromBag(inBag); }
+	// All settings of the given provider copied into the displayer's own.
+	void SetListProvider(const VGridListDataProvider& inProvider);
+	VGridListDataProvider& MakeListProvider();
+
 	// The format values are drawn and measured with: the displayer's own, else the default.
 	const VGridFormat& GetDrawingFormat() const;
 	// Copied under the mask into the displayer's own format (made from the default when
@@ -75,4 +96,5 @@ private:
 	std::unique_ptr<VGridFormat> fFormat;
 	std::unique_ptr<VGridColor> fBackColor;
 	ulmo::VString fEntryFilter;
+	std::unique_ptr<VGridListDataProvider> fListProvider;
 };

@@ -1,6 +1,9 @@
 #include "forms/listbox/cells/VGridCellValue.h"
 
+#include "forms/listbox/cells/VGridCellDisplayer.h"
 #include "forms/listbox/cells/VGridFormat.h"
+#include "forms/listbox/gridview/VGridListDataProvider.h"
+#include "platform/base/VJSONArray.h"
 #include "platform/base/VCompareOptions.h"
 #include "platform/base/VJSONCloner.h"
 #include "platform/base/VJSONObject.h"
@@ -14,6 +17,7 @@
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -677,4 +681,74 @@ void VGridCellValue::GetEntryFilter(VString& outFilter) const
 		outFilter = VString(positive ? "&\"0-9\"" : "&\"0-9;-\"");
 	else
 		outFilter = VString(positive ? "&\"0-9;.\"" : "&\"0-9;.;-\"");
+}
+
+// --- The cell's lists
+
+namespace {
+
+// A JSON number as a list reference: truncated, held within 32 bits.
+int32_t ListReferenceOf(double inNumber)
+{
+	if (!std::isfinite(inNumber))
+		return 0;
+	return int32_t(std::clamp(std::trunc(inNumber), -2147483648.0, 2147483647.0));
+}
+
+} // namespace
+
+bool VGridCellValue::ApplyList(const VGridView* inView, VGridCellDisplayer& ioDisplayer, bool inRequired) const
+{
+	if (!fObject)
+		return false;
+	const VJSONValue list = GetProperty(inRequired ? "requiredList" : "choiceList");
+	if (!list.IsUndefined()) {
+		const VJSONArray* items = list.GetArray();
+		if (!items)
+			return false;
+		VGridListDataProvider& provider = ioDisplayer.MakeListProvider();
+		provider.ClearValues();
+		provider.SetListMode(inRequired ? VGridListDataProvider::kValuesRequired : VGridListDataProvider::kValuesChoice);
+		for (const VJSONValue& item : *items) {
+			VString text;
+			item.GetString(text);
+			provider.AddValue(text);
+		}
+		return true;
+	}
+	const VJSONValue reference = GetProperty(inRequired ? "requiredListReference" : "choiceListReference");
+	if (!reference.IsNumber() || ListReferenceOf(reference.GetNumber()) == 0)
+		return false;
+	VGridListDataProvider& provider = ioDisplayer.MakeListProvider();
+	if (inRequired)
+		provider.SetRequiredListReference(inView, ListReferenceOf(reference.GetNumber()));
+	else
+		provider.SetChoiceListReference(inView, ListReferenceOf(reference.GetNumber()));
+	return true;
+}
+
+bool VGridCellValue::ApplyRequiredList(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const
+{
+	if (!ApplyList(inView, ioDisplayer, true))
+		return false;
+	// Numbers may keep the chosen item's reference instead of its text.
+	const GridValueType type = GetValueType();
+	VString saveAs;
+	GetProperty("saveAs").GetString(saveAs);
+	if ((type == kGridInteger || type == kGridLongInteger || type == kGridReal) && saveAs == VString("reference"))
+		ioDisplayer.SetSaveMode(VGridListDataProvider::kSaveReference);
+	return true;
+}
+
+bool VGridCellValue::ApplyChoiceList(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const { return ApplyList(inView, ioDisplayer, false); }
+
+void VGridCellValue::ConfigureDisplayer(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const
+{
+	if (!fObject)
+		return;
+	if (!ApplyRequiredList(inView, ioDisplayer))
+		(void)ApplyChoiceList(inView, ioDisplayer);
+	VString filter;
+	GetEntryFilter(filter);
+	ioDisplayer.SetEntryFilter(filter);
 }

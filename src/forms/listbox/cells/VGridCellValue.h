@@ -14,7 +14,9 @@ class VJSONValue;
 class VCompareOptions;
 } // namespace ulmo
 struct LanguageValue;
+class VGridCellDisplayer;
 class VGridFormat;
+class VGridView;
 
 // Grid value types of a cell or a column (0 none).
 enum GridValueType : int32_t {
@@ -118,8 +120,17 @@ public:
 	// The entry filter the cell's displayer takes: by type and the minimum's sign for long
 	// integers and reals, empty for the others.
 	void GetEntryFilter(ulmo::VString& outFilter) const;
+	// The lists of a JSON cell given to a displayer's list data provider: the required list
+	// ("requiredList", "requiredListReference"; with "saveAs" "reference" a number cell saves
+	// the reference), else the choice list ("choiceList", "choiceListReference"). An array
+	// becomes the provider's values in the list's mode. Whether a list was applied.
+	bool ApplyRequiredList(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const;
+	bool ApplyChoiceList(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const;
+	// The displayer set up for the cell: its lists and its entry filter.
+	void ConfigureDisplayer(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const;
 
 private:
+	bool ApplyList(const VGridView* inView, VGridCellDisplayer& ioDisplayer, bool inRequired) const;
 	ulmo::VJSONValue GetProperty(const char* inName) const;
 	bool GetBound(const char* inName, ulmo::VValueSingle*& outValue) const;
 	int32_t CompareByKind(const VGridCellValue& inOther, const ulmo::VCompareOptions& inOptions) const;

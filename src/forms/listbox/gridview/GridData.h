@@ -171,6 +171,9 @@ public:
 	uint8_t GetLevelScope(int32_t inLevel) const;
 	// Element row of the first level's boolean array.
 	bool GetBooleanElement(int32_t inRow, bool& outValue) const;
+	// Elements 1 to inCount of a boolean array read in one pass (the array loaded once); false,
+	// nothing read, for another value.
+	bool GetBooleanElements(int32_t inCount, std::vector<bool>& outValues) const;
 	// The first level's array: every element of a boolean array takes the flag; element
 	// inIndex, when it exists, of a boolean array, or of a real, integer or long integer array.
 	void FillBooleans(bool inFlag);

@@ -343,6 +343,24 @@ bool VGridDataArray::GetBooleanElement(int32_t inRow, bool& outValue) const
 	return true;
 }
 
+bool VGridDataArray::GetBooleanElements(int32_t inCount, std::vector<bool>& outValues) const
+{
+	VDataSource* source = fLevels.empty() ? nullptr : fLevels.front()->GetSource();
+	if (!source)
+		return false;
+	VDataSource_array array(source);
+	if (array.GetValueKind(nullptr) != lkBooleanArray)
+		return false;
+	const int32_t count = std::min(inCount, array.GetArraySize());
+	outValues.assign(size_t(std::max(0, count)), false);
+	for (int32_t i = 1; i <= count; ++i) {
+		uBYTE value = 0;
+		if (array.GetElementBoolean(i, &value) == kDsOK)
+			outValues[size_t(i - 1)] = value != 0;
+	}
+	return true;
+}
+
 void VGridDataArray::FillBooleans(bool inFlag)
 {
 	VDataSource* source = GetDataSource(0);

@@ -145,12 +145,16 @@ public:
 	const ulmo::VString& GetName() const { return fName; }
 	void SetName(const ulmo::VString& inName) { fName = inName; }
 	int32_t GetContentKind() const { return fContentKind; }
-	// The calculation (0 none, 1 sum, 2 average, 3 maximum, 4 minimum, 5 standard deviation,
-	// 6 variance, 7 sum of squares, 8 count) stored when the column's and the variable's kinds
+	// The calculation (0 none, 1 sum, 2 average, 3 maximum, 4 minimum, 5 sum of squares,
+	// 6 standard deviation, 7 variance, 8 count) stored when the column's and the variable's kinds
 	// allow it (always without the check, and for 0): 0. Refused, nothing changes: 1 for a
 	// kind that takes no calculation or a variable of the wrong kind, 2 for a calculation the
 	// column's kind does not take.
 	int32_t SetFooterContent(int32_t inCalculation, bool inCheck);
+	// A calculation waits for the next refresh pass (from the start, and after an entry into
+	// the column).
+	bool IsMarkedForRecalculation() const { return fRecalculate; }
+	void MarkForRecalculation(bool inPending) { fRecalculate = inPending; }
 	// The kind of value the footer's variable holds (1 at construction).
 	int32_t GetFooterValueKind() const { return fValueKind; }
 	// The footer's font: its own, or the process-wide default footer font.
@@ -167,6 +171,7 @@ private:
 	VGridColumn* fColumn;
 	ulmo::VString fName;
 	int32_t fContentKind = 0;
+	bool fRecalculate = true;
 	uint8_t fValueKind = 1;
 	VGridVariable* fVariable;
 	VGridCellDisplayer fDisplayer;
@@ -224,8 +229,8 @@ public:
 	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
 	// The styles of the column's cells: font, format, background colours, entry filter.
 	const VGridCellDisplayer& GetCellDisplayer() const { return fDisplayer; }
-	// The form editor changes the column's styles through it.
-	VGridCellDisplayer& GetCellDisplayerForEdit() { return fDisplayer; }
+	// The form editor and the cells' controls change the column's styles through it.
+	VGridCellDisplayer& GetCellDisplayer() { return fDisplayer; }
 	void ApplyFormat(const VGridFormat& inFormat, uint32_t inMask) { fDisplayer.ApplyFormat(inFormat, inMask); }
 	// Where the values come from; null when unbound. Setting retains the source (the former
 	// one released).

@@ -9,6 +9,7 @@
 #include "forms/listbox/kinds/VFormGrid_Rows.h"
 
 #include <memory>
+#include <vector>
 
 // A row-style element that sets no style.
 
@@ -16,6 +17,7 @@ class VFOLinkManager;
 class VGridHierarchy;
 class VGridData;
 class VGridDataArray;
+class VGridFooter;
 
 class VFormGrid_Array : public VFormGrid_Rows {
 public:
@@ -63,6 +65,10 @@ public:
 	bool CheckSelection(int32_t inCurrent);
 	bool CheckRowStyleArrays();
 	bool CheckRowControl();
+	// The footer's calculation over the array of the column's last level (the leaf of a
+	// hierarchical first column), stored into the footer's variable; whether it was computed.
+	// A footer without a calculation, or a column without an array, keeps its mark.
+	bool ComputeFooter(int32_t inColumn, VGridFooter& ioFooter);
 	// Row styles (kinds 0 font style, 1 font colour, 2 background colour; -255 none) of a data
 	// row: the list box's when the reference designates it, else of the columns it designates.
 	// Setting -255 creates no array; a row past the arrays does nothing.
@@ -94,6 +100,14 @@ public:
 	// The break row collapsed or expanded: its rows hidden or shown, the hidden ones out of
 	// the selection, and onCollapse or onExpand. Whether it changed.
 	bool SetBreakRowCollapsed(int32_t inRow, bool inCollapsed);
+	void SetHierarchy(bool inOn, const std::vector<VDataSource*>* inLevels, const VFormObjectRef* inRef) override;
+	bool GetHierarchy(std::vector<VDataSource*>* outLevels) const override;
+	bool ExpandCollapse(bool inCollapse, bool inRecursive, int32_t inSelector, int32_t inRow, int32_t inLevel) override;
+	bool QueueExpandCollapse(bool inCollapse, bool inRecursive, int32_t inSelector, int32_t inRow, int32_t inLevel) override;
+	// Every group enclosing the display row expanded; whether one changed.
+	bool ExpandAncestors(int32_t inDisplayRow);
+	bool SelectBreakRow(int32_t inDataRow, int32_t inLevel, int32_t inMode, const VFormObjectRef* inRef) override;
+	bool RunQueuedOperations() override;
 	// A press on a break row's expand and collapse box toggles it.
 	bool ClickBreakRow(int32_t inRow, const ulmo::VRect& inCell, const ulmo::VPoint& inPoint) override;
 
@@ -131,6 +145,15 @@ private:
 	bool HidesDataRow(int32_t inDataRow) const;
 
 	std::unique_ptr<VGridHierarchy> fHierarchy;
+	// Expand and collapse requests waiting for the refresh pass, in order.
+	struct ExpandCollapseRequest {
+		bool fCollapse;
+		bool fRecursive;
+		int32_t fSelector, fRow, fLevel;
+	};
+	std::vector<ExpandCollapseRequest> fQueuedExpandCollapse;
+	// The rows shown again from the groups' states, hidden rows out of the selection.
+	void ApplyCollapsedStates();
 	int32_t fLinkKey = -1;
 	bool fSelectWithElement0 = false;
 	VGridDataArray* fSelectionData = nullptr; // owned reference

@@ -5,12 +5,15 @@
 
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VGridHierarchy.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace ulmo;
 
@@ -82,7 +85,7 @@ bool VFormGrid_Array::GetHierarchyCell(int32_t inRow, GridHierarchyCell& outCell
 	if (!fHierarchy)
 		return false;
 	if (const VGridHierarchyNode* node = fHierarchy->GetBreakNode(inRow)) {
-		outCell = { true, node->fLevel, node->fCollapsed, node->fLabel };
+		outCell = { true, node->fLevel, node->fCollapsed, node->fLabel, node->fSelected };
 		return true;
 	}
 	const VGridHierarchyNode* group = fHierarchy->GetEnclosingGroup(inRow);
@@ -121,4 +124,185 @@ bool VFormGrid_Array::ClickBreakRow(int32_t inRow, const VRect& inCell, const VP
 	if (!GetBreakBoxRect(inCell, node->fLevel).Contains(inPoint))
 		return false;
 	return SetBreakRowCollapsed(inRow, !node->fCollapsed);
+}
+
+// --- Expanding and collapsing by request
+
+namespace {
+
+// The group and, with inRecursive, every group inside it take the state; whether one changed.
+bool SetGroupCollapsed(VGridHierarchyNode& ioNode, bool inCollapsed, bool inRecursive)
+{
+	bool changed = ioNode.fCollapsed != inCollapsed;
+	ioNode.fCollapsed = inCollapsed;
+	if (inRecursive)
+		for (const auto& child : ioNode.fChildren)
+			changed = SetGroupCollapsed(*child, inCollapsed, true) || changed;
+	return changed;
+}
+
+// Each group of the tree the visitor takes (answering true) is not searched further.
+template <typename TVisit>
+void VisitGroups(VGridHierarchyNode& ioNode, TVisit&& inVisit)
+{
+	for (const auto& child : ioNode.fChildren)
+		if (!inVisit(*child))
+			VisitGroups(*child, inVisit);
+}
+
+} // namespace
+
+void VFormGrid_Array::ApplyCollapsedStates()
+{
+	ApplyRowVisibility();
+	// Rows that went out of sight leave the selection.
+	for (int32_t row = 1; row <= GetRowCount(); ++row)
+		if (!GetGridView()->IsRowVisible(row) && IsRowSelected(row))
+			SelectRows(row, 1, kGridRowRemove, true);
+	Invalidate();
+}
+
+bool VFormGrid_Array::ExpandAncestors(int32_t inDisplayRow)
+{
+	bool changed = false;
+	VGridHierarchyNode* root = fHierarchy ? &fHierarchy->GetRoot() : nullptr;
+	for (VGridHierarchyNode* group = fHierarchy ? fHierarchy->GetEnclosingGroup(inDisplayRow) : nullptr; group && group != root;
+		 group = fHierarchy->GetEnclosingGroup(group->fBreakRow)) {
+		changed = group->fCollapsed || changed;
+		group->fCollapsed = false;
+		if (group->fBreakRow < 1)
+			break;
+	}
+	return changed;
+}
+
+bool VFormGrid_Array::ExpandCollapse(bool inCollapse, bool inRecursive, int32_t inSelector, int32_t inRow, int32_t inLevel)
+{
+	if (!fHierarchy)
+		return false;
+	VGridHierarchyNode& root = fHierarchy->GetRoot();
+	bool changed = false;
+	switch (inSelector) {
+	case 0:
+		for (const auto& child : root.fChildren)
+			changed = SetGroupCollapsed(*child, inCollapse, inRecursive) || changed;
+		break;
+	case 1:
+		VisitGroups(root, [&](VGridHierarchyNode& ioNode) {
+			if (!ioNode.fSelected)
+				return false;
+			changed = SetGroupCollapsed(ioNode, inCollapse, inRecursive) || changed;
+			return true;
+		});
+		break;
+	case 2: {
+		VGridHierarchyNode* group = root.FindGroup(inRow, inLevel - 1);
+		if (!group || group == &root)
+			return false;
+		if (!inCollapse)
+			changed = ExpandAncestors(group->fBreakRow);
+		changed = SetGroupCollapsed(*group, inCollapse, inRecursive) || changed;
+		break;
+	}
+	case 3:
+		VisitGroups(root, [&](VGridHierarchyNode& ioNode) {
+			if (ioNode.fLevel != inLevel - 1)
+				return false;
+			if (SetGroupCollapsed(ioNode, inCollapse, inRecursive)) {
+				changed = true;
+				// The groups on the way down open, so that the expanded ones show.
+				if (!inCollapse)
+					(void)ExpandAncestors(ioNode.fBreakRow);
+			}
+			return true;
+		});
+		break;
+	default: return false;
+	}
+	if (changed)
+		ApplyCollapsedStates();
+	return changed;
+}
+
+bool VFormGrid_Array::QueueExpandCollapse(bool inCollapse, bool inRecursive, int32_t inSelector, int32_t inRow, int32_t inLevel)
+{
+	fQueuedExpandCollapse.push_back({ inCollapse, inRecursive, inSelector, inRow, inLevel });
+	return true;
+}
+
+bool VFormGrid_Array::RunQueuedOperations()
+{
+	bool changed = false;
+	const std::vector<ExpandCollapseRequest> requests = std::exchange(fQueuedExpandCollapse, {});
+	for (const ExpandCollapseRequest& request : requests)
+		changed = ExpandCollapse(request.fCollapse, request.fRecursive, request.fSelector, request.fRow, request.fLevel) || changed;
+	return changed;
+}
+
+bool VFormGrid_Array::SelectBreakRow(int32_t inDataRow, int32_t inLevel, int32_t inMode, const VFormObjectRef*)
+{
+	if (!IsHierarchicalDisplay())
+		return true;
+	RebuildHierarchy(GetDataRowCount());
+	if (!fHierarchy)
+		return true;
+	VGridHierarchyNode& root = fHierarchy->GetRoot();
+	if (inMode != kGridRowAdd && inMode != kGridRowRemove) {
+		ClearSelection(true);
+		VisitGroups(root, [](VGridHierarchyNode& ioNode) {
+			ioNode.fSelected = false;
+			return false;
+		});
+	}
+	if (VGridHierarchyNode* group = root.FindGroup(inDataRow, inLevel - 1); group && group != &root)
+		group->fSelected = inMode != kGridRowRemove;
+	Invalidate();
+	return true;
+}
+
+void VFormGrid_Array::SetHierarchy(bool inOn, const std::vector<VDataSource*>* inLevels, const VFormObjectRef* inRef)
+{
+	VGridView* grid = GetGridView();
+	if (!grid || !DesignatesListBox(inRef))
+		return;
+	if (grid->IsHierarchical() && !inOn)
+		(void)ExpandCollapse(false, true, 0, 0, 0);
+	grid->SetHierarchical(inOn);
+	auto* first = grid->GetColumnCount() > 0 ? dynamic_cast<VGridDataArray*>(grid->GetGridColumn(1)->GetData()) : nullptr;
+	// The former groups go; the break rows are built again from the levels.
+	fHierarchy.reset();
+	if (inOn && first) {
+		if (inLevels) {
+			first->ClearLevels();
+			for (VDataSource* source : *inLevels) {
+				if (!source)
+					continue;
+				VRefPtr<VGridVariable> level(new VGridVariable(source), false);
+				first->AddLevel(level.Get());
+			}
+		} else {
+			for (int32_t level = 0; level < first->GetLevelCount(); ++level)
+				if (VGridVariable* variable = first->GetLevelVariable(level))
+					(void)variable->Resolve(this);
+		}
+	}
+	RebuildHierarchy(GetDataRowCount());
+	if (!fHierarchy) {
+		SetRowCount(GetDataRowCount());
+		grid->GetRowsHeights().SetRowCount(GetDataRowCount());
+		ApplyRowVisibility();
+	}
+	Invalidate();
+}
+
+bool VFormGrid_Array::GetHierarchy(std::vector<VDataSource*>* outLevels) const
+{
+	const VGridView* grid = GetGridView();
+	if (!grid)
+		return false;
+	if (outLevels && grid->GetColumnCount() > 0)
+		if (const VGridData* first = grid->GetGridColumn(1)->GetData())
+			for (int32_t level = 0; level < first->GetLevelCount(); ++level)
+				outLevels->push_back(first->GetDataSource(level));
+	return grid->IsHierarchical();
 }

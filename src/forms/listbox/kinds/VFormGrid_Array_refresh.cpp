@@ -11,9 +11,12 @@
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "forms/context/VFormContext.h"
 #include "forms/listbox/kinds/VGridHierarchy.h"
+#include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
+#include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 
 #include <memory>
@@ -68,9 +71,39 @@ bool VFormGrid_Array::SynchronizeWithData(bool& outRedrawn, int32_t)
 	const bool selection = CheckSelection(current);
 	const bool styles = CheckRowStyleArrays();
 	const bool control = CheckRowControl();
+	// Footers shown compute again when the rows or a column's array changed, or after an entry.
+	bool footers = false;
+	VGridView* grid = GetGridView();
+	for (int32_t i = 1; GetFooterHeight() > 0 && i <= grid->GetColumnCount(); ++i)
+		if (VGridFooter* footer = grid->GetGridColumn(i)->GetFooter(); footer && (rows || columns || footer->IsMarkedForRecalculation()))
+			footers = ComputeFooter(i, *footer) || footers;
 	outRedrawn = rows;
 	Invalidate();
-	return rows || headers || columns || selection || styles || control;
+	return rows || headers || columns || selection || styles || control || footers;
+}
+
+bool VFormGrid_Array::ComputeFooter(int32_t inColumn, VGridFooter& ioFooter)
+{
+	const VGridView* grid = GetGridView();
+	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	VGridData* data = column ? column->GetData() : nullptr;
+	VDataSource* target = ioFooter.GetVariable()->GetSource();
+	if (ioFooter.GetContentKind() == 0 || !data || !target)
+		return false;
+	VDataSource* leaf = data->GetLevelCount() > 0 ? data->GetDataSource(data->GetLevelCount() - 1) : nullptr;
+	if (!leaf || !data->GetDataSource(0))
+		return false;
+	VDBLanguageContext* context = GetEffectiveLanguageContext(fContext ? fContext->GetLanguageContext() : nullptr);
+	VDataSource_array elements(leaf);
+	VValueSingle* result = nullptr;
+	bool computed = false;
+	if (elements.ComputeStatistic(ioFooter.GetContentKind(), context ? context->GetCollator() : nullptr, &result) == 0 && result) {
+		const std::unique_ptr<VValueSingle> owned(result);
+		StLanguageValue cell;
+		computed = SetLanguageValueFromVValue(*owned, cell.Get()) == 0 && target->SetValue(cell.Get(), int32_t(target->GetOptionFlags() | VDataSource::kConvert)) == kDsOK;
+	}
+	ioFooter.MarkForRecalculation(false);
+	return computed;
 }
 
 bool VFormGrid_Array::CheckHeaders()
@@ -130,12 +163,16 @@ bool VFormGrid_Array::CheckSelection(int32_t inCurrent)
 	if (selection->HasVariableChanged()) {
 		// By display row: the data rows' elements, the break rows' groups.
 		std::vector<bool> rows(size_t(std::max(0, GetRowCount())), false);
+		// The array read once: a read of one element would load the whole variable again.
+		std::vector<bool> elements;
+		(void)selection->GetBooleanElements(GetDataRowCount(), elements);
 		int32_t first = 0;
 		for (int32_t row = 1; row <= int32_t(rows.size()); ++row) {
-			bool selected = false;
+			const int32_t dataRow = DisplayRowToDataRow(row);
+			const bool selected = dataRow >= 1 && size_t(dataRow) <= elements.size() && elements[size_t(dataRow - 1)];
 			if (const VGridHierarchyNode* node = fHierarchy ? fHierarchy->GetBreakNode(row) : nullptr)
 				rows[size_t(row - 1)] = node->fSelected;
-			else if (selection->GetBooleanElement(DisplayRowToDataRow(row), selected) && selected) {
+			else if (selected) {
 				rows[size_t(row - 1)] = true;
 				if (first == 0)
 					first = DisplayRowToDataRow(row);
