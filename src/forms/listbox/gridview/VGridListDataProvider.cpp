@@ -134,8 +134,12 @@ void VGridListDataProvider::SetNumber(List& ioList, const VGridView* inView, int
 	Clear(ioList);
 	ioList.fNumber = inNumber;
 	if (VTree* list = inNumber > 0 ? ::GetChoiceListTree(inNumber, DatabaseOf(inView)) : nullptr) {
-		ioList.fTree = VRefPtr<VTree>(list);
 		ioList.fReference = list->GetListReference();
+		// The process's list registry holds the list it made; one no registry took (no process
+		// to hold it) is the provider's alone.
+		if (ioList.fReference == 0)
+			list->SetLanguageHeld(false);
+		ioList.fTree = VRefPtr<VTree>(list, ioList.fReference != 0);
 	}
 }
 
