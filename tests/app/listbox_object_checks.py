@@ -8,6 +8,7 @@ usage: listbox_object_checks.py QZ SHARE_DIR
 """
 import os
 import subprocess
+import time
 import sys
 import tempfile
 
@@ -67,8 +68,13 @@ def main():
 			x, y = rect["left"] + 219, rect["top"] + 8
 			checks.check(channel.ask(do="down", x=x, y=y).get("ok"), "the press")
 			checks.check(channel.ask(do="up", x=x + 40, y=y).get("ok"), "the release")
-			after = channel.ask(do="object", window=dialog["reference"], name="lb")
-			widths = [c["width"] for c in after.get("object", {}).get("columns", [])]
+			# The drag's end is handled as the run gets to it: a loaded machine may answer first.
+			for _ in range(200):
+				after = channel.ask(do="object", window=dialog["reference"], name="lb")
+				widths = [c["width"] for c in after.get("object", {}).get("columns", [])]
+				if widths != [100, 120, 135]:
+					break
+				time.sleep(0.05)
 			checks.check(widths == [100, 160, 135], "column 2 dragged 40 wider: %r" % widths)
 			# Refusals.
 			for command, error in (({"window": dialog["reference"], "name": "bOK"}, "no such list box"),

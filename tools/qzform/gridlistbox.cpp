@@ -24,6 +24,7 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/listbox/ListBoxStateJSON.h"
+#include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VFormGrid_Array.h"
 #include "forms/listbox/model/VGridModel.h"
