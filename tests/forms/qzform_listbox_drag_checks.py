@@ -10,16 +10,19 @@ row moved in either, and that box frames the row under the pointer.
 
   qzform_listbox_drag_checks.py QZFORM FIXTURES
 """
-import json
 import os
 import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
+from qzform_runs import Failures, play  # noqa: E402
+
 QZFORM, FIXTURES = sys.argv[1], sys.argv[2]
 FORM = os.path.join(FIXTURES, "drag.json")
 VALUES = os.path.join(FIXTURES, "drag-values.json")
-failures = 0
+failures = Failures()
+check = failures.check
 NAMES = ["r1", "r2", "r3", "r4", "r5", "r6"]
 
 
@@ -35,24 +38,10 @@ def drag(left, from_row, to_left, to_row, fraction):
 	return [{"drag": [start, [start[0], start[1] + 6], middle, end]}]
 
 
-def check(label, actual, expected):
-	global failures
-	if actual != expected:
-		print(f"FAIL {label}: {actual!r}, expected {expected!r}")
-		failures += 1
 
 
 def run(steps):
-	with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as script:
-		json.dump(steps, script)
-	try:
-		result = subprocess.run([QZFORM, "run", FORM, script.name, "--values", VALUES], capture_output=True, text=True)
-	finally:
-		os.unlink(script.name)
-	if result.returncode != 0:
-		print(f"FAIL qzform run {steps}: exit {result.returncode}: {result.stderr.strip()}")
-		sys.exit(1)
-	return json.loads(result.stdout.splitlines()[-1])
+	return play(QZFORM, FORM, VALUES, steps)
 
 
 def events_of(report, name):

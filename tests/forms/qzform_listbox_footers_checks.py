@@ -13,30 +13,20 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
+from qzform_runs import Failures, play  # noqa: E402
+
 QZFORM, FIXTURES = sys.argv[1], sys.argv[2]
 FORM = os.path.join(FIXTURES, "footers.json")
 VALUES = os.path.join(FIXTURES, "footers-values.json")
-failures = 0
+failures = Failures()
+check = failures.check
 
 
-def check(label, actual, expected):
-	global failures
-	if actual != expected:
-		print(f"FAIL {label}: {actual!r}, expected {expected!r}")
-		failures += 1
 
 
 def run(steps):
-	with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as script:
-		json.dump(steps, script)
-	try:
-		out = subprocess.run([QZFORM, "run", FORM, script.name, "--values", VALUES], capture_output=True, text=True)
-	finally:
-		os.unlink(script.name)
-	if out.returncode != 0:
-		print(f"FAIL qzform run: exit {out.returncode}: {out.stderr.strip()}")
-		sys.exit(1)
-	return json.loads(out.stdout)["listboxes"]["lb"]
+	return play(QZFORM, FORM, VALUES, steps)["listboxes"]["lb"]
 
 
 def numbers(footers):

@@ -16,11 +16,15 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
+from qzform_runs import Failures, play  # noqa: E402
+
 QZFORM, FIXTURES = sys.argv[1], sys.argv[2]
 FORM = os.path.join(FIXTURES, "lists.json")
 VALUES = os.path.join(FIXTURES, "lists-values.json")
 ORIGINAL = [["Apple", "Pear", "Plum"], ["10", "20", "30"], ["red", "green", "blue"], ["true", "false", "true"]]
-failures = 0
+failures = Failures()
+check = failures.check
 
 
 # Rows 20 high below a header of 20, the list box at (10, 10), columns 110 wide: a point of row
@@ -38,24 +42,10 @@ def typed(column, row, text):
 	return click(column, row) + click(column, row) + [{"idle": 1}, {"text": text}, {"key": "Return"}]
 
 
-def check(label, actual, expected):
-	global failures
-	if actual != expected:
-		print(f"FAIL {label}: {actual!r}, expected {expected!r}")
-		failures += 1
 
 
 def run(steps):
-	with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as script:
-		json.dump(steps, script)
-	try:
-		out = subprocess.run([QZFORM, "run", FORM, script.name, "--values", VALUES], capture_output=True, text=True)
-	finally:
-		os.unlink(script.name)
-	if out.returncode != 0:
-		print(f"FAIL qzform run: exit {out.returncode}: {out.stderr.strip()}")
-		sys.exit(1)
-	report = json.loads(out.stdout)
+	report = play(QZFORM, FORM, VALUES, steps)
 	events = [e["event"] for e in report["events"] if e["object"] == "lb"]
 	return report["listboxes"]["lb"], events
 
