@@ -5,6 +5,7 @@
 #include "forms/context/FormWindowServices.h"
 #include "forms/context/VFormContext.h"
 #include "forms/dialogs/DialogWindowRect.h"
+#include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"
 #include "forms/menus/MenuBarStateStack.h"
@@ -120,16 +121,12 @@ private:
 
 constexpr size_t kActivatedNameLength = 31;
 
+constexpr size_t kFocusNameLength = 255;
+
 // The name into a length-prefixed buffer of 32 bytes, cut at a character boundary.
 void CopyNameToBuffer(const VString& inName, uBYTE* outBuffer)
 {
-	std::string name = inName.ToUTF8();
-	if (name.size() > kActivatedNameLength) {
-		size_t cut = kActivatedNameLength;
-		while (cut > 0 && (uBYTE(name[cut]) & 0xC0) == 0x80)
-			--cut;
-		name.resize(cut);
-	}
+	const std::string name = CutDialogName(inName.ToUTF8().c_str(), kActivatedNameLength);
 	outBuffer[0] = uBYTE(name.size());
 	std::memcpy(outBuffer + 1, name.data(), name.size());
 }
@@ -220,6 +217,7 @@ void DialQzRec::Adopt(int16_t inKind, VWindow* inWindow)
 	fProcess = CurrentProcessNumber.load();
 	fWindow = VRefPtr<VWindow>(inWindow);
 	fWindowKind = inKind;
+	fUpdateNesting = 0;
 	fFinished = false;
 	fEnded = false;
 	fCancelled = false;
@@ -347,6 +345,7 @@ bool DialQzRec::StartRun()
 	FormDialogHooks hooks;
 	hooks.fLoading = [this](saisierec& ioEntry) {
 		fEntry = &ioEntry;
+		ioEntry.SetDialogRecord(this);
 		ioEntry.SetDialogEventHook([this](int32_t inCode, VFormObject* inObject) { OnFormEvent(inCode, inObject); });
 		if (fRunner)
 			fRunner->OnRunLoading(ioEntry);
@@ -368,6 +367,7 @@ bool DialQzRec::StartRun()
 		if (fRunner)
 			fRunner->OnRunEnded(ioEntry);
 		ioEntry.SetDialogEventHook(nullptr);
+		ioEntry.SetDialogRecord(nullptr);
 		fEntry = nullptr;
 	};
 	auto run = std::make_unique<VFormDialogRun>(fContext.Get(), nullptr, fVariables.Get(), std::move(hooks));
@@ -392,6 +392,111 @@ bool DialQzRec::EndRun()
 }
 
 bool DialQzRec::IsRunning() const { return fRun != nullptr; }
+
+DialQzRec* DialQzRec::BeginUpdate()
+{
+	++fUpdateNesting;
+	return this;
+}
+
+void DialQzRec::EndUpdate()
+{
+	if (fUpdateNesting > 0)
+		--fUpdateNesting;
+	ActivateAfterUpdate();
+}
+
+void DialQzRec::EndUpdateOutermost()
+{
+	if (fUpdateNesting != 1) {
+		if (fUpdateNesting > 0)
+			--fUpdateNesting;
+		return;
+	}
+	fUpdateNesting = 0;
+	ActivateAfterUpdate();
+}
+
+void DialQzRec::ActivateAfterUpdate()
+{
+	saisierec* entry = GetRunningDialogEntry(this);
+	if (!entry)
+		return;
+	if (fOwner && fUpdateNesting == 0)
+		fOwner->RefreshIfChanged();
+	entry->ActivateForm();
+}
+
+std::string CutDialogName(const char* inName, size_t inLimit)
+{
+	std::string name(inName ? inName : "", inName ? strnlen(inName, inLimit + 1) : 0);
+	if (name.size() <= inLimit)
+		return name;
+	size_t length = inLimit;
+	while (length > 0 && (uBYTE(name[length]) & 0xC0) == 0x80)
+		--length;
+	name.resize(length);
+	return name;
+}
+
+saisierec* GetRunningDialogEntry(const DialQzRec* inRecord)
+{
+	if (!inRecord)
+		return nullptr;
+	if (inRecord->GetEntry())
+		return inRecord->GetEntry();
+	const VQzDialog* dialog = inRecord->GetOwnerDialog();
+	return dialog && !dialog->IsFinished() ? dialog->GetEntryContext() : nullptr;
+}
+
+DialQzRec* GetDialogRecordOfWindow(const VWindow* inWindow)
+{
+	const auto* entry = inWindow ? dynamic_cast<const saisierec*>(FindLiveEntryOfWindow(inWindow)) : nullptr;
+	return entry ? entry->GetDialogRecord() : nullptr;
+}
+
+namespace {
+
+// The form of an open record, as it runs now; null otherwise.
+saisierec* OpenRecordEntry(const DialQzRec* inRecord) { return inRecord && !inRecord->IsFinished() ? GetRunningDialogEntry(inRecord) : nullptr; }
+
+} // namespace
+
+void RequestDialogObjectFocus(saisierec& ioEntry, const char* inName)
+{
+	if (!inName)
+		return;
+	VRefPtr<VFormObjectRef> reference(new VFormObjectRef(VString(CutDialogName(inName, kActivatedNameLength).c_str()), false), false);
+	(void)ioEntry.RequestGotoObject(reference.Get(), 0);
+	ioEntry.AfterAction();
+}
+
+void GotoDialogObject(DialQzRec* inRecord, const char* inName)
+{
+	if (saisierec* entry = OpenRecordEntry(inRecord))
+		RequestDialogObjectFocus(*entry, inName);
+}
+
+void GotoDialogObjectByString(DialQzRec* inRecord, const VString& inName)
+{
+	GotoDialogObject(inRecord, CutDialogName(inName.ToUTF8().c_str(), kFocusNameLength).c_str());
+}
+
+void RefreshDialog(DialQzRec* inRecord)
+{
+	saisierec* entry = OpenRecordEntry(inRecord);
+	if (!entry)
+		return;
+	entry->SignalOutsideCall();
+	if (VQzDialog* owner = inRecord->GetOwnerDialog())
+		owner->RefreshIfChanged();
+}
+
+void UpdateDialogActionStates(DialQzRec* inRecord)
+{
+	if (saisierec* entry = OpenRecordEntry(inRecord))
+		entry->RefreshActionStates();
+}
 
 void DialQzRec::ClearActivated()
 {
@@ -613,8 +718,8 @@ bool CallDialogStepCallback(DialQzRec* inRecord, const VQzEvent* inEvent)
 
 bool DispatchEventToDialogRecord(VWindow* inWindow, const VQzEvent& inEvent)
 {
-	// Only the process that opened the record steps it.
-	DialQzRec* record = FindDialogRecordOfWindow(inWindow);
+	// The record of the form the window runs; only the process that opened it steps it.
+	DialQzRec* record = GetDialogRecordOfWindow(inWindow);
 	if (!record || record->GetProcess() != CurrentProcessNumber.load())
 		return false;
 	// A record stepping under another's step takes nothing meanwhile: the inner one is modal.

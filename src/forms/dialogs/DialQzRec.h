@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class VDBLanguageContext;
 class VFormDialogRun;
@@ -141,6 +142,16 @@ public:
 	// The event being stepped (a copy; null outside a step).
 	const VQzEvent* GetUserData() const { return fUserData; }
 
+	// --- Update brackets, around many changes of the dialog's variables or objects at once:
+	// the owner dialog's refresh of changed variables waits while one is open. EndUpdate
+	// closes one and activates the form (its objects read their variables again, its menu bar,
+	// its entry state), the owner's changes refreshed as the last one closes;
+	// EndUpdateOutermost does all that only as the last one closes. None is open at opening.
+	DialQzRec* BeginUpdate();
+	void EndUpdate();
+	void EndUpdateOutermost();
+	int16_t GetUpdateNesting() const { return fUpdateNesting; }
+
 protected:
 	// A run's outcome, for the runs that do not go through the window.
 	void SetRunOutcome(bool inCancelled)
@@ -164,6 +175,7 @@ private:
 	friend void FinishDialogRecord(DialQzRec* inRecord);
 	friend void FinishAndCloseDialogWindow(DialQzRec* inRecord);
 
+	void ActivateAfterUpdate();
 	// The window moved and sized to the stored bounds, maximized when they say so and the
 	// geometry flag asks for it.
 	void PlaceAtStoredRect(ulmo::VWindow& ioWindow);
@@ -187,6 +199,7 @@ private:
 	size_t fStackLevel = 0;
 	saisierec* fEntry = nullptr;
 	int16_t fWindowKind = 0;
+	int16_t fUpdateNesting = 0;
 	uint8_t fGeometryOption = 0;
 	bool fFinished = true;
 	bool fHosted = false;
@@ -203,6 +216,24 @@ private:
 	const VQzEvent* fUserData = nullptr;
 	ulmo::VString fActivatedName;
 	VFormObject* fActivatedObject = nullptr;
+};
+
+// An update bracket of the record for the scope (BeginUpdate, EndUpdate); nothing for null.
+class StDialogUpdate {
+public:
+	explicit StDialogUpdate(DialQzRec* inRecord)
+		: fRecord(inRecord ? inRecord->BeginUpdate() : nullptr)
+	{}
+	~StDialogUpdate()
+	{
+		if (fRecord)
+			fRecord->EndUpdate();
+	}
+	StDialogUpdate(const StDialogUpdate&) = delete;
+	StDialogUpdate& operator=(const StDialogUpdate&) = delete;
+
+private:
+	DialQzRec* fRecord;
 };
 
 // --- Records
@@ -247,6 +278,31 @@ void FinishDialogRecord(DialQzRec* inRecord);
 // close. The record stays.
 void FinishAndCloseDialogWindow(DialQzRec* inRecord);
 
+// --- The running form
+// Up to inLimit bytes of the UTF-8 name (null: empty), cut back to a character boundary.
+std::string CutDialogName(const char* inName, size_t inLimit);
+// The data-entry context running the record's form: its own run's, or its owner dialog's run
+// fed by a loop; null when none runs.
+saisierec* GetRunningDialogEntry(const DialQzRec* inRecord);
+// The record whose form runs in the data-entry context shown in the window (registered or
+// not); null when none.
+DialQzRec* GetDialogRecordOfWindow(const ulmo::VWindow* inWindow);
+// Each of the following does nothing once the record is finished or while no form runs.
+// The object of that name (cut to 31 bytes at a character boundary) takes the focus: a
+// request the context's after-action work runs at once.
+void GotoDialogObject(DialQzRec* inRecord, const char* inName);
+// The focus request of GotoDialogObject, in the context (a dialog's running form).
+void RequestDialogObjectFocus(saisierec& ioEntry, const char* inName);
+// The same with the name in UTF-8, taken up to 255 bytes.
+void GotoDialogObjectByString(DialQzRec* inRecord, const ulmo::VString& inName);
+// The form shows what its variables hold now, its own code run meanwhile: onOutsideCall in
+// an action bracket (the standard actions' states refreshed at its start, the deferred page
+// change and focus request at its end), then the owner dialog's changed variables refreshed.
+void RefreshDialog(DialQzRec* inRecord);
+// The states of the standard actions that the current page's objects show (accept, cancel,
+// the page and record moves, the editing actions) asked again and applied to them.
+void UpdateDialogActionStates(DialQzRec* inRecord);
+
 // --- Steps
 // One event into the record's run (null: its idle pass) with the callback told of its form
 // events; outName takes the activated name and outActivated whether an object was activated
@@ -268,9 +324,10 @@ bool RunDialogStep(DialQzRec* inRecord, ulmo::uBYTE* ioName, ulmo::uBYTE* outCan
 void RegisterDialogRecord(DialQzRec* inRecord, DialogEventHandler inHandler);
 // The record's handler's answer; false without one.
 bool CallDialogStepCallback(DialQzRec* inRecord, const VQzEvent* inEvent);
-// The event of a registered record's window (its reference, else the window under a click or
-// the focused window for a key) to that record's handler, unless that record is another
-// process's or is stepping under another's step; whether it took the event.
+// The event of a window (its reference, else the window under a click or the focused window
+// for a key) to the handler of the record whose form the window runs (GetDialogRecordOfWindow),
+// unless that record is another process's or is stepping under another's step; whether it
+// took the event (false for a record without a handler: not registered).
 bool DispatchEventToDialogRecord(ulmo::VWindow* inWindow, const VQzEvent& inEvent);
 // The registered records of the current process, collected first, each given a null event by
 // its handler when it is still registered at its turn.

@@ -33,39 +33,15 @@ constexpr size_t kObjectNameLength = 31;
 constexpr size_t kExtraTextLength = 255;
 constexpr size_t kPascalLength = 255;
 
-// Up to inLimit bytes of the UTF-8 text, cut back to a character boundary.
-std::string CutUTF8(const char* inText, size_t inLimit)
-{
-	std::string text(inText ? inText : "", inText ? strnlen(inText, inLimit + 1) : 0);
-	if (text.size() <= inLimit)
-		return text;
-	size_t length = inLimit;
-	while (length > 0 && (uBYTE(text[length]) & 0xC0) == 0x80)
-		--length;
-	text.resize(length);
-	return text;
-}
-
 VString DesignationName(const char* inName, bool inByVariable)
 {
-	return VString(CutUTF8(inName, inByVariable ? kVariableNameLength : kObjectNameLength).c_str());
-}
-
-// The context running the record's form: its own run's, or its dialog's run in a loop.
-const saisierec* RunningEntry(const DialQzRec* inRecord)
-{
-	if (!inRecord)
-		return nullptr;
-	if (inRecord->GetEntry())
-		return inRecord->GetEntry();
-	const VQzDialog* dialog = inRecord->GetOwnerDialog();
-	return dialog && !dialog->IsFinished() ? dialog->GetEntryContext() : nullptr;
+	return VString(CutDialogName(inName, inByVariable ? kVariableNameLength : kObjectNameLength).c_str());
 }
 
 template <class Apply>
 void ForEachDialogObject(const DialQzRec* inRecord, const char* inName, bool inByVariable, Apply inApply)
 {
-	for (VFormObject* object : FindDialogObjects(RunningEntry(inRecord), inName, inByVariable))
+	for (VFormObject* object : FindDialogObjects(GetRunningDialogEntry(inRecord), inName, inByVariable))
 		inApply(*object);
 }
 
@@ -87,7 +63,7 @@ bool IsRawTitleCode(const uBYTE* inTitle)
 
 VFormObject_Control* FocusedControl(const DialQzRec* inRecord)
 {
-	const saisierec* entry = RunningEntry(inRecord);
+	const saisierec* entry = GetRunningDialogEntry(inRecord);
 	return entry && !entry->IsClosed() ? dynamic_cast<VFormObject_Control*>(entry->GetCurrentObject()) : nullptr;
 }
 
@@ -144,7 +120,7 @@ std::vector<VFormObject*> FindDialogObjects(const saisierec* inEntry, const char
 
 VFormObject* GetDialogObject(const DialQzRec* inRecord, const char* inName)
 {
-	std::vector<VFormObject*> found = FindDialogObjects(RunningEntry(inRecord), inName, false);
+	std::vector<VFormObject*> found = FindDialogObjects(GetRunningDialogEntry(inRecord), inName, false);
 	return found.empty() ? nullptr : found.front();
 }
 
@@ -235,7 +211,7 @@ void SetDialogObjectExtraText(DialQzRec* inRecord, const char* inVariable, const
 
 void SetDialogPageObjectsEnterable(DialQzRec* inRecord, sLONG inPage, bool inEnterable)
 {
-	const saisierec* entry = RunningEntry(inRecord);
+	const saisierec* entry = GetRunningDialogEntry(inRecord);
 	VFormContext* form = entry && !entry->IsClosed() ? entry->GetFormContext() : nullptr;
 	if (!form || inPage < 0 || inPage > form->GetPageCount())
 		return;
@@ -279,7 +255,7 @@ bool EnableDialogObject(DialQzRec* inRecord, const char* inVariable, bool inEnab
 
 void ApplyDialogVariableLocks(const DialQzRec* inRecord)
 {
-	const saisierec* entry = RunningEntry(inRecord);
+	const saisierec* entry = GetRunningDialogEntry(inRecord);
 	const VFormContext* form = entry && !entry->IsClosed() ? entry->GetFormContext() : nullptr;
 	if (!form)
 		return;
@@ -347,11 +323,11 @@ uBYTE* GetPreviousFocusedObjectName(const DialQzRec* inRecord, uBYTE* outBuffer)
 	if (!outBuffer)
 		return nullptr;
 	outBuffer[0] = 0;
-	const saisierec* entry = RunningEntry(inRecord);
+	const saisierec* entry = GetRunningDialogEntry(inRecord);
 	const VFormObject* previous = entry ? entry->GetPreviousObject() : nullptr;
 	if (!previous)
 		return outBuffer;
-	const std::string name = CutUTF8(previous->GetName().ToUTF8().c_str(), kObjectNameLength);
+	const std::string name = CutDialogName(previous->GetName().ToUTF8().c_str(), kObjectNameLength);
 	outBuffer[0] = uBYTE(name.size());
 	std::memcpy(outBuffer + 1, name.data(), name.size());
 	return outBuffer;
@@ -391,7 +367,7 @@ bool GetDialogHListSelection(const DialQzRec* inRecord, const char* inListName, 
 	if (outData)
 		*outData = { item->GetUserData(), GetItemX(item.Get()), GetItemXl(item.Get()) };
 	if (outText) {
-		const std::string text = CutUTF8(item->GetTextRef().ToUTF8().c_str(), kPascalLength);
+		const std::string text = CutDialogName(item->GetTextRef().ToUTF8().c_str(), kPascalLength);
 		outText[0] = uBYTE(text.size());
 		std::memcpy(outText + 1, text.data(), text.size());
 	}

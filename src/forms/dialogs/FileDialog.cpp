@@ -74,6 +74,8 @@ private:
 	void FillRows(VQzDialog* inDialog)
 	{
 		DialQzRec* record = inDialog->GetDialogRecord();
+		// The list, its row and the folder's path show together.
+		const StDialogUpdate update(record);
 		MakeDialogTextArray(record, kFilesArray);
 		for (const VString& row : ListFileDialogEntries(fFolder, fRequest.fFilter, fRequest.fMode == EFileDialogMode::kFolder))
 			SetDialogArrayString(record, kFilesArray, 0, row);

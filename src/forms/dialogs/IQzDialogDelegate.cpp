@@ -1,11 +1,26 @@
 #include "forms/dialogs/IQzDialogDelegate.h"
 
+#include "forms/objects/VDragContext.h"
+
 #include "platform/panes/VPaneEvent.h"
 
 using namespace ulmo;
 
 bool SendEventToDialogDelegate(IQzDialogDelegate& inDelegate, VQzDialog* inDialog, int32_t inEvent, VFormObject* inObject, const VPaneEvent* inMouseEvent)
 {
+	// The drag events carry the drag in progress, held for the call; none without a drag.
+	if (inEvent == 16 || inEvent == 21 || inEvent == 46) {
+		const VRefPtr<VDragContext> drag(VDragContext::GetCurrent());
+		if (!drag)
+			return true;
+		if (inEvent == 16)
+			inDelegate.OnDrop(inDialog, inObject, drag.Get());
+		else if (inEvent == 21)
+			inDelegate.OnDragOver(inDialog, inObject, drag.Get());
+		else
+			inDelegate.OnBeginDragOver(inDialog, inObject, drag.Get());
+		return true;
+	}
 	switch (inEvent) {
 	case 4:
 	case 13:
@@ -27,9 +42,7 @@ bool SendEventToDialogDelegate(IQzDialogDelegate& inDelegate, VQzDialog* inDialo
 	case 12: inDelegate.OnDeactivate(inDialog); return true;
 	case 14: inDelegate.OnLosingFocus(inDialog, inObject); return true;
 	case 15: inDelegate.OnGettingFocus(inDialog, inObject); return true;
-	case 16: inDelegate.OnDrop(inDialog, inObject, nullptr); return true;
 	case 20: inDelegate.OnDataChange(inDialog, inObject); return true;
-	case 21: inDelegate.OnDragOver(inDialog, inObject, nullptr); return true;
 	case 22: inDelegate.OnCloseBox(inDialog); return true;
 	case 27: inDelegate.OnTimer(inDialog); return true;
 	case 29: inDelegate.OnResize(inDialog); return true;
@@ -38,7 +51,6 @@ bool SendEventToDialogDelegate(IQzDialogDelegate& inDelegate, VQzDialog* inDialo
 	case 43: inDelegate.OnExpand(inDialog, inObject); return true;
 	case 44: inDelegate.OnCollapse(inDialog, inObject); return true;
 	case 45: inDelegate.OnAfterEdit(inDialog, inObject); return true;
-	case 46: inDelegate.OnBeginDragOver(inDialog, inObject, nullptr); return true;
 	case 58: inDelegate.OnDeleteAction(inDialog, inObject); return true;
 	default: return false;
 	}

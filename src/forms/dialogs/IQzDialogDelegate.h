@@ -63,6 +63,7 @@ public:
 	virtual void OnCollapse(VQzDialog*, VFormObject*) {}
 	virtual void OnDeleteAction(VQzDialog*, VFormObject*) {}
 	virtual void OnAfterEdit(VQzDialog*, VFormObject*) {}
+	// The drag in progress (a VDragContext, held for the call); not called without one.
 	virtual void OnBeginDragOver(VQzDialog*, VFormObject*, ulmo::IRefCountable* /*inDragData*/) {}
 	virtual void OnDragOver(VQzDialog*, VFormObject*, ulmo::IRefCountable* /*inDragData*/) {}
 	virtual void OnDrop(VQzDialog*, VFormObject*, ulmo::IRefCountable* /*inDragData*/) {}
@@ -88,8 +89,9 @@ protected:
 	~IQzDialogDelegate() = default;
 };
 
-// Hands a form event to the operation of its code (the mouse event for 4, 13 and 37); whether
-// the code has one. Codes without an operation reach nothing.
+// Hands a form event to the operation of its code (the mouse event for 4, 13 and 37, the drag
+// in progress for 16, 21 and 46, which reach nothing without one); whether the code has one.
+// Codes without an operation reach nothing.
 bool SendEventToDialogDelegate(IQzDialogDelegate& inDelegate, VQzDialog* inDialog, int32_t inEvent, VFormObject* inObject, const ulmo::VPaneEvent* inMouseEvent);
 
 // The edit command of a four-character code ('UNDO', 'REDO', 'CUT ', 'COPY', 'PAST', 'CLER',

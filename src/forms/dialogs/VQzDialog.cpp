@@ -229,6 +229,7 @@ void VQzDialog::OnRunLoading(saisierec& ioEntry)
 {
 	Open(&ioEntry);
 	ioEntry.SetDialogDelegate(fDelegate, this);
+	ioEntry.SetDialogRecord(fRecord.get());
 	if (VRefPtr<VFormGeometry> stored{ fRecord->TakeStoredGeometry(), false })
 		ioEntry.GetFormContext()->SetGeometry(stored.Get());
 }
@@ -274,6 +275,7 @@ void VQzDialog::OnRunEnded(saisierec& ioEntry)
 	if (fSaveGeometryOnClose && fRecord->GetWindowKind() != 3)
 		StoreDialogWindowBounds(*fRecord);
 	ioEntry.SetDialogDelegate(nullptr, nullptr);
+	ioEntry.SetDialogRecord(nullptr);
 	Finish();
 }
 
@@ -329,6 +331,9 @@ bool VQzDialog::TimerStep(uLONG inNow)
 	fLastIdleTick = inNow;
 	if (fDelegate)
 		fDelegate->OnIdleTick(this);
+	// Changed outside the form's events: the form's own code sees them too.
+	if (fVariablesChanged && fRecord)
+		RefreshDialog(fRecord.get());
 	RefreshIfChanged();
 	return true;
 }
@@ -344,13 +349,8 @@ void VQzDialog::SetActivatedName(const VString& inName)
 
 void GotoDialogObject(VQzDialog& ioDialog, const char* inName)
 {
-	if (ioDialog.IsFinished() || !inName)
-		return;
-	saisierec& entry = *ioDialog.GetEntryContext();
-	const std::string name(inName, std::min(std::strlen(inName), kDialogObjectNameLength));
-	VRefPtr<VFormObjectRef> reference(new VFormObjectRef(VString(name.c_str()), false), false);
-	entry.RequestGotoObject(reference.Get(), 0);
-	entry.AfterAction();
+	if (!ioDialog.IsFinished())
+		RequestDialogObjectFocus(*ioDialog.GetEntryContext(), inName);
 }
 
 bool ValidateDialogFocusedObject(VQzDialog& ioDialog, VString& outName)

@@ -112,7 +112,15 @@ void VQzDialog::GetObjectTitle(const char* inName, bool inByVariable, VString& o
 		outTitle = found.front()->GetTitle();
 }
 
-void VQzDialog::GotoObject(const char* inName) { GotoDialogObject(*this, inName); }
+void VQzDialog::GotoObject(const char* inName)
+{
+	if (!inName)
+		return;
+	if (fRecord)
+		GotoDialogObjectByString(fRecord.get(), VString(inName));
+	else
+		GotoDialogObject(*this, inName);
+}
 
 void SetDialogPage(VQzDialog& ioDialog, sLONG inPage)
 {
@@ -123,6 +131,8 @@ void SetDialogPage(VQzDialog& ioDialog, sLONG inPage)
 		return;
 	}
 	ioDialog.fEntry->RequestPage(inPage);
+	// The page moves' buttons follow the page the program chose.
+	UpdateDialogActionStates(ioDialog.GetDialogRecord());
 }
 
 sLONG GetDialogPage(const VQzDialog& inDialog)

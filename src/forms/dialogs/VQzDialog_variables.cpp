@@ -15,7 +15,8 @@ using namespace ulmo;
 
 void VQzDialog::RefreshIfChanged()
 {
-	if (!fVariablesChanged)
+	// An update bracket of the record refreshes them once, as it closes.
+	if (!fVariablesChanged || (fRecord && fRecord->GetUpdateNesting() > 0))
 		return;
 	fVariablesChanged = false;
 	if (IsFinished())

@@ -29,6 +29,7 @@ class VCurrentForm;
 struct VFormInfo;
 class VQzFormRecord;
 class VQzDialog;
+class DialQzRec;
 
 namespace ulmo {
 class VGraphicContext;
@@ -522,6 +523,10 @@ public:
 		fDialog = inDialog;
 	}
 	IQzDialogDelegate* GetDialogDelegate() const { return fDelegate; }
+	// The dialog record whose form runs in this context (null when none): the record of the
+	// context's window.
+	void SetDialogRecord(DialQzRec* inRecord) { fDialogRecord = inRecord; }
+	DialQzRec* GetDialogRecord() const { return fDialogRecord; }
 	// Told of every form event of a dialog's run (its code and object, null for the form's
 	// own), before its controller.
 	void SetDialogEventHook(std::function<void(int32_t, VFormObject*)> inHook) { fDialogEventHook = std::move(inHook); }
@@ -865,6 +870,7 @@ private:
 	void DeliverKeyToObject(uint32_t inKey, uint32_t inModifiers);
 	IQzDialogDelegate* fDelegate = nullptr;
 	VQzDialog* fDialog = nullptr;
+	DialQzRec* fDialogRecord = nullptr;
 	std::function<void(int32_t, VFormObject*)> fDialogEventHook;
 	std::function<void(const ulmo::VString&)> fAlert;
 	std::function<bool(const ulmo::VString&)> fQuestion;

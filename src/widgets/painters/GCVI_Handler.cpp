@@ -270,8 +270,18 @@ void GCVI_Handler::DrawTitle(VIObj& inObject, const VString& inText, const VRect
 		y = box.fTop + (box.GetHeight() - metrics.fHeight) / 2;
 	else if (inVertical == 2)
 		y = box.fBottom - metrics.fHeight;
-	// Unwrapped (no width): the text's own line ends break it.
-	context.DrawStyledText(inText, VRect::FromSize(std::round(x), std::round(y), 0, metrics.fHeight), VGraphicContext::kStyledTextLayout);
+	// Unwrapped (no width): the text's own line ends break it. A single line draws at once,
+	// its top at the box's as the styled text puts it, without laying it out again.
+	const VRect textBox = VRect::FromSize(std::round(x), std::round(y), 0, metrics.fHeight);
+	if (inText.FindUniChar(u'\r') > 0 || inText.FindUniChar(u'\n') > 0) {
+		context.DrawStyledText(inText, textBox, VGraphicContext::kStyledTextLayout);
+	} else {
+		sLONG length = inText.GetLength();
+		while (length > 0 && inText.GetUniChar(length) == u' ')
+			--length;
+		if (length > 0)
+			context.DrawText(length == inText.GetLength() ? inText : inText.GetSubString(1, length), { textBox.fLeft, textBox.fTop + metrics.fAscent });
+	}
 	rotate.End();
 	context.RestoreState();
 }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 using namespace ulmo;
 
@@ -22,6 +24,60 @@ void LoadLayoutStyledValue(VStyledTextEditView& ioView, const VString& inValue)
 	if (VDocRTF::IsRTF(inValue) ? ioView.SetRTFText(inValue) : ioView.SetSpanText(inValue))
 		return;
 	ioView.SetText(inValue);
+}
+
+// The extents of the texts laid out by an edit view (wrapped or styled), the most recent
+// first: the same text (or styled value) in the same font and wrap width (0: not wrapped)
+// measures the same, and the view's layout is the costly part of a drawing.
+class MeasuredTexts {
+public:
+	struct Key {
+		VString fText;
+		VFont fFont;
+		double fWrapWidth;
+		bool fStyled;
+		bool operator==(const Key& inOther) const
+		{
+			return fStyled == inOther.fStyled && fWrapWidth == inOther.fWrapWidth && fText.GetLength() == inOther.fText.GetLength() && fFont == inOther.fFont && fText == inOther.fText;
+		}
+	};
+
+	bool Find(const Key& inKey, double& outWidth, double& outHeight)
+	{
+		const std::lock_guard<std::mutex> lock(fMutex);
+		for (size_t i = 0; i < fEntries.size(); ++i) {
+			if (!(fEntries[i].fKey == inKey))
+				continue;
+			std::rotate(fEntries.begin(), fEntries.begin() + long(i), fEntries.begin() + long(i) + 1);
+			outWidth = fEntries.front().fWidth;
+			outHeight = fEntries.front().fHeight;
+			return true;
+		}
+		return false;
+	}
+	void Add(const Key& inKey, double inWidth, double inHeight)
+	{
+		const std::lock_guard<std::mutex> lock(fMutex);
+		if (fEntries.size() >= kCapacity)
+			fEntries.pop_back();
+		fEntries.insert(fEntries.begin(), Entry{ inKey, inWidth, inHeight });
+	}
+
+private:
+	static constexpr size_t kCapacity = 64;
+	struct Entry {
+		Key fKey;
+		double fWidth;
+		double fHeight;
+	};
+	std::mutex fMutex;
+	std::vector<Entry> fEntries;
+};
+
+MeasuredTexts& Measured()
+{
+	static MeasuredTexts sMeasured;
+	return sMeasured;
 }
 
 } // namespace
@@ -63,26 +119,24 @@ void VTextLayout::Compute(VGraphicContext* inContext)
 	const double runLength = IsQuarterTurn(fRotation) ? fMaxHeight : fMaxWidth;
 	const bool wraps = fMultiLine && runLength > 0 && (fMode & kLayoutNoWrap) == 0;
 	const double wrapWidth = std::max(1.0, runLength - kMarginLeft - kMarginRight);
-	if (fStyled) {
-		VStyledTextEditView view;
-		view.SetProperty(VStyledTextEditView::kPropertyStyled, true);
-		view.SetProperty(VStyledTextEditView::kPropertyMultiLine, wraps);
-		view.SetTextFont(fFont);
-		view.SetTextBox({ 0, 0, wraps ? wrapWidth : 32000.0, lineHeight });
-		LoadLayoutStyledValue(view, fStyledValue);
-		view.GetTextBoxSize(fTextWidth, fTextHeight);
-		if (view.GetText().IsEmpty())
-			fTextWidth = 0;
-	} else if (wraps) {
-		// Wrapped as the edit view wraps it.
-		VStyledTextEditView view;
-		view.SetProperty(VStyledTextEditView::kPropertyMultiLine, true);
-		view.SetTextFont(fFont);
-		view.SetTextBox({ 0, 0, wrapWidth, lineHeight });
-		view.SetText(fText);
-		view.GetTextBoxSize(fTextWidth, fTextHeight);
-		if (fText.IsEmpty())
-			fTextWidth = 0;
+	if (fStyled || wraps) {
+		// Runs, or lines wrapped, as the edit view lays them out.
+		const MeasuredTexts::Key key{ fStyled ? fStyledValue : fText, fFont, wraps ? wrapWidth : 0, fStyled };
+		if (!Measured().Find(key, fTextWidth, fTextHeight)) {
+			VStyledTextEditView view;
+			view.SetProperty(VStyledTextEditView::kPropertyStyled, fStyled);
+			view.SetProperty(VStyledTextEditView::kPropertyMultiLine, wraps);
+			view.SetTextFont(fFont);
+			view.SetTextBox({ 0, 0, wraps ? wrapWidth : 32000.0, lineHeight });
+			if (fStyled)
+				LoadLayoutStyledValue(view, fStyledValue);
+			else
+				view.SetText(fText);
+			view.GetTextBoxSize(fTextWidth, fTextHeight);
+			if (view.GetText().IsEmpty())
+				fTextWidth = 0;
+			Measured().Add(key, fTextWidth, fTextHeight);
+		}
 	} else if (fMultiLine) {
 		std::unique_ptr<VGraphicContext> measuring = inContext ? nullptr : VGraphicContext::CreateForComputingMetrics(0);
 		VGraphicContext* context = inContext ? inContext : measuring.get();

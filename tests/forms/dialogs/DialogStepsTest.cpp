@@ -3,7 +3,9 @@
 // callback hears of the form events with the event being stepped and may end the run; two
 // registered records of one process, the events of each window going to its own record's
 // handler and the idle steps to both; a dialog's command reaching its controller; the one
-// opening path and the menu bar state a record holds.
+// opening path and the menu bar state a record holds; the record a window leads to, the focus
+// by name, the update brackets, the refresh of changes made outside the form's events and the
+// states of the standard actions; the drag events of a dialog's controller.
 
 #include "support/DialogProcessFixture.h"
 
@@ -12,7 +14,10 @@
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/saisierec.h"
+#include "forms/actions/VQzActionManager.h"
+#include "forms/dialogs/DialogVariables.h"
 #include "forms/menus/MenuBarStateStack.h"
+#include "forms/objects/VDragContext.h"
 #include "forms/objects/VFormObject.h"
 #include "runtime/windows/VQzCommand.h"
 #include "runtime/windows/WindowLayer.h"
@@ -21,6 +26,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -45,6 +51,17 @@ public:
 			"bGo": {"type": "button", "text": "Go", "dataSource": "vGo", "left": 10, "top": 80, "width": 80, "height": 24},
 			"bCancel": {"type": "button", "text": "Cancel", "action": "cancel", "left": 100, "top": 80, "width": 80, "height": 24},
 			"bOK": {"type": "button", "text": "OK", "action": "accept", "left": 200, "top": 80, "width": 80, "height": 24}}}]})";
+		// Two pages under the page moves; the second input's name is 30 ASCII bytes, the third's 31.
+		std::ofstream(fFolder / "dialogs" / "Updates.json") << R"({"width": 300, "height": 160, "pages": [
+			{"objects": {
+				"bPrev": {"type": "button", "text": "Back", "action": "previousPage", "left": 10, "top": 120, "width": 80, "height": 24},
+				"bNext": {"type": "button", "text": "Next", "action": "nextPage", "left": 100, "top": 120, "width": 80, "height": 24}}},
+			{"objects": {
+				"eFirst": {"type": "input", "dataSource": "vFirst", "left": 10, "top": 10, "width": 120, "height": 20},
+				"abcdefghijklmnopqrstuvwxyz0123": {"type": "input", "dataSource": "vSecond", "left": 10, "top": 40, "width": 120, "height": 20},
+				"abcdefghijklmnopqrstuvwxyz01234": {"type": "input", "dataSource": "vThird", "left": 10, "top": 70, "width": 120, "height": 20}}},
+			{"objects": {
+				"eLast": {"type": "input", "dataSource": "vLast", "left": 10, "top": 10, "width": 120, "height": 20}}}]})";
 		const char* previous = ::getenv("QZ_SHARE_DIR");
 		fHadPrevious = previous != nullptr;
 		fPrevious = previous ? previous : "";
@@ -414,4 +431,254 @@ TEST_F(DialogSteps, OpeningsGoThroughOneRecordOpeningAndHoldTheMenuBar)
 	});
 	EXPECT_EQ(menus.fPushes, (std::vector<bool>{ true, false }));
 	EXPECT_EQ(menus.fHeld, 0);
+}
+
+// The window leads to the record whose form it runs, registered or not, while the form runs;
+// no record for a window without one or for no window.
+TEST_F(DialogSteps, TheWindowLeadsToTheRecordRunningItsForm)
+{
+	const StepsShare share;
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		DialQzRec* record = OpenSteps(inContext, 40, 60);
+		ASSERT_TRUE(record);
+		VWindow* window = record->GetWindow();
+		EXPECT_FALSE(FindDialogRecordOfWindow(window)) << "not registered";
+		EXPECT_EQ(GetDialogRecordOfWindow(window), record);
+		EXPECT_FALSE(GetDialogRecordOfWindow(nullptr));
+		VWindow* plain = OpenStackWindow(inContext, MacRect{ 300, 300, 400, 500 });
+		ASSERT_TRUE(plain);
+		EXPECT_FALSE(GetDialogRecordOfWindow(plain));
+		// The event of a window whose record has no handler goes nowhere.
+		VQzEvent event;
+		event.fWindowRef = GetWindowReference(window);
+		EXPECT_FALSE(DispatchEventToDialogRecord(window, event));
+		int handled = 0;
+		RegisterDialogRecord(record, [&handled](DialQzRec*, const VQzEvent*) { return ++handled > 0; });
+		EXPECT_TRUE(DispatchEventToDialogRecord(window, event));
+		EXPECT_EQ(handled, 1);
+		UnregisterDialogRecord(record);
+		(void)record->EndRun();
+		EXPECT_FALSE(GetDialogRecordOfWindow(window)) << "the run is over";
+		CloseDialog(record, false);
+	});
+}
+
+namespace {
+
+// A record of "Updates" in its own window, its form running on page 1.
+DialQzRec* OpenUpdates(VDBLanguageContext* inContext)
+{
+	DialQzRec* record = CreateDialogRecordForForm(inContext, VString("Updates"));
+	EXPECT_TRUE(record);
+	if (record && !(CreateDialogWindow(*record, 1, kModalType, 40, 60) && record->StartRun())) {
+		ADD_FAILURE() << "Updates does not run";
+		CloseDialog(record, false);
+		return nullptr;
+	}
+	return record;
+}
+
+std::string FocusedName(const DialQzRec& inRecord)
+{
+	const VFormObject* current = inRecord.GetEntry() ? inRecord.GetEntry()->GetCurrentObject() : nullptr;
+	return current ? current->GetName().ToUTF8() : "";
+}
+
+} // namespace
+
+// The focus goes to the object named: a name past 31 bytes is cut, at a character boundary
+// (a two-byte character across the limit goes whole); an unknown name leaves it where it is.
+TEST_F(DialogSteps, TheFocusGoesToTheObjectNamedCutAtACharacter)
+{
+	const StepsShare share;
+	struct Row {
+		const char* fName;
+		const char* fFocused;
+	};
+	const Row rows[] = {
+		{ "eFirst", "eFirst" },
+		{ "abcdefghijklmnopqrstuvwxyz01234 and more", "abcdefghijklmnopqrstuvwxyz01234" },
+		{ "abcdefghijklmnopqrstuvwxyz0123\u00e9", "abcdefghijklmnopqrstuvwxyz0123" },
+		{ "nothing", "abcdefghijklmnopqrstuvwxyz0123" },
+	};
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		DialQzRec* record = OpenUpdates(inContext);
+		ASSERT_TRUE(record);
+		GotoDialogObject(record, "abcdefghijklmnopqrstuvwxyz01234");
+		for (const Row& row : rows) {
+			SCOPED_TRACE(row.fName);
+			GotoDialogObjectByString(record, VString(row.fName));
+			EXPECT_EQ(FocusedName(*record), row.fFocused);
+		}
+		GotoDialogObject(record, nullptr);
+		EXPECT_EQ(FocusedName(*record), "abcdefghijklmnopqrstuvwxyz0123");
+		// A long UTF-8 name is cut within 255 bytes first, then to the object name's 31.
+		GotoDialogObjectByString(record, VString((std::string("abcdefghijklmnopqrstuvwxyz01234") + std::string(300, 'x')).c_str()));
+		EXPECT_EQ(FocusedName(*record), "abcdefghijklmnopqrstuvwxyz01234");
+		CloseDialog(record, false);
+	});
+}
+
+namespace {
+
+// Counts the outside calls the dialog's form hands on; at each idle tick writes a variable
+// when asked to.
+struct RefreshingDelegate : IQzDialogDelegate {
+	void OnOutsideCall(VQzDialog*) override { ++fOutsideCalls; }
+	void OnIdleTick(VQzDialog* inDialog) override
+	{
+		if (fWrites)
+			inDialog->SetTextVariable("vFirst", VString("ticked"));
+	}
+	bool fWrites = false;
+	int fOutsideCalls = 0;
+};
+
+// The dialog "Updates" shown modal, its form running (a first step taken), for the body.
+void WithRunningUpdates(VDBLanguageContext* inContext, IQzDialogDelegate* inDelegate, const std::function<void(VQzDialog&)>& inBody)
+{
+	VQzDialog* dialog = OpenInternalDialogInContext(inContext, VString("Updates"), inDelegate, true);
+	ASSERT_TRUE(dialog);
+	ASSERT_TRUE(dialog->OpenDefault(kModalType, 0));
+	ASSERT_TRUE(dialog->GetDialogRecord()->StartRun());
+	ASSERT_FALSE(dialog->IsFinished());
+	inBody(*dialog);
+	(void)dialog->GetDialogRecord()->EndRun();
+	CloseAndReleaseDialog(&dialog, false);
+}
+
+} // namespace
+
+// Variables written inside nested brackets refresh the objects once, as the last bracket
+// closes; EndUpdate activates the form at every close, EndUpdateOutermost only at the last.
+TEST_F(DialogSteps, UpdateBracketsRefreshTheObjectsOnceAtTheOutermostEnd)
+{
+	const StepsShare share;
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		WithRunningUpdates(inContext, nullptr, [](VQzDialog& ioDialog) {
+			DialQzRec* record = ioDialog.GetDialogRecord();
+			saisierec* entry = record->GetEntry();
+			ASSERT_TRUE(entry);
+			auto activated = [entry] { return entry->GetRefreshCounterCopy() == saisierec::GetRefreshCounter(); };
+			const sLONG refreshes = ioDialog.CountRefreshes();
+			EXPECT_EQ(record->GetUpdateNesting(), 0);
+			EXPECT_EQ(record->BeginUpdate(), record);
+			{
+				const StDialogUpdate inner(record);
+				EXPECT_EQ(record->GetUpdateNesting(), 2);
+				ioDialog.SetTextVariable("vFirst", VString("one"));
+				ioDialog.SetTextVariable("vSecond", VString("two"));
+				ioDialog.RefreshIfChanged();
+				EXPECT_EQ(ioDialog.CountRefreshes(), refreshes) << "held by the brackets";
+				saisierec::RaiseRefreshCounter();
+			}
+			EXPECT_TRUE(activated()) << "EndUpdate activates at every close";
+			EXPECT_EQ(ioDialog.CountRefreshes(), refreshes) << "one bracket still open";
+			record->EndUpdate();
+			EXPECT_EQ(record->GetUpdateNesting(), 0);
+			EXPECT_EQ(ioDialog.CountRefreshes(), refreshes + 1);
+			ioDialog.RefreshIfChanged();
+			EXPECT_EQ(ioDialog.CountRefreshes(), refreshes + 1) << "nothing left to refresh";
+
+			(void)record->BeginUpdate();
+			(void)record->BeginUpdate();
+			ioDialog.SetTextVariable("vFirst", VString("three"));
+			saisierec::RaiseRefreshCounter();
+			record->EndUpdateOutermost();
+			EXPECT_FALSE(activated()) << "not the last bracket";
+			EXPECT_EQ(record->GetUpdateNesting(), 1);
+			record->EndUpdateOutermost();
+			EXPECT_TRUE(activated());
+			EXPECT_EQ(record->GetUpdateNesting(), 0);
+			EXPECT_EQ(ioDialog.CountRefreshes(), refreshes + 2);
+			record->EndUpdateOutermost();
+			EXPECT_EQ(record->GetUpdateNesting(), 0) << "never below none";
+			VString first;
+			GetDialogVariableString(record, "vFirst", first);
+			EXPECT_EQ(first.ToUTF8(), "three");
+		});
+	});
+}
+
+// Variables the controller writes at an idle tick, outside the form's events, reach the form
+// as an outside call and refresh the objects; a tick that writes nothing calls nothing.
+TEST_F(DialogSteps, ChangesAtAnIdleTickRefreshTheDialogThroughItsForm)
+{
+	const StepsShare share;
+	struct Row {
+		bool fWrites;
+		int fOutsideCalls;
+		sLONG fRefreshes;
+	};
+	for (const Row& row : { Row{ true, 1, 1 }, Row{ false, 0, 0 } }) {
+		SCOPED_TRACE(row.fWrites);
+		RefreshingDelegate delegate;
+		delegate.fWrites = row.fWrites;
+		RunInDialogProcess([&](VDBLanguageContext* inContext) {
+			WithRunningUpdates(inContext, &delegate, [&](VQzDialog& ioDialog) {
+				ioDialog.SetIdlePeriod(-1, 0);
+				const sLONG refreshes = ioDialog.CountRefreshes();
+				const int calls = delegate.fOutsideCalls;
+				EXPECT_TRUE(ioDialog.TimerStep(10));
+				EXPECT_EQ(delegate.fOutsideCalls - calls, row.fOutsideCalls);
+				EXPECT_EQ(ioDialog.CountRefreshes() - refreshes, row.fRefreshes);
+			});
+		});
+	}
+}
+
+// The page moves' buttons take their states as the dialog's form starts, and again at each
+// page change by program.
+TEST_F(DialogSteps, TheStandardActionsStatesFollowThePage)
+{
+	const StepsShare share;
+	VQzActionManager manager(nullptr);
+	std::vector<std::string> states;
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		WithRunningUpdates(inContext, nullptr, [&](VQzDialog& ioDialog) {
+			auto read = [&] {
+				std::string text = std::to_string(ioDialog.GetCurrentPage());
+				for (const char* button : { "bPrev", "bNext" })
+					text += std::string(" ") + button + (ioDialog.IsObjectEnabled(button, false) ? "+" : "-");
+				states.push_back(text);
+			};
+			read();
+			ioDialog.GotoPage(2);
+			read();
+			ioDialog.GotoPage(1);
+			read();
+			// Asked directly, they stay as the page has them.
+			UpdateDialogActionStates(ioDialog.GetDialogRecord());
+			read();
+		});
+	});
+	EXPECT_EQ(states, (std::vector<std::string>{ "1 bPrev- bNext+", "2 bPrev+ bNext-", "1 bPrev- bNext+", "1 bPrev- bNext+" }));
+}
+
+namespace {
+
+struct DragDelegate : IQzDialogDelegate {
+	void OnDrop(VQzDialog*, VFormObject*, IRefCountable* inDrag) override { fDrags.push_back(inDrag); }
+	void OnDragOver(VQzDialog*, VFormObject*, IRefCountable* inDrag) override { fDrags.push_back(inDrag); }
+	void OnBeginDragOver(VQzDialog*, VFormObject*, IRefCountable* inDrag) override { fDrags.push_back(inDrag); }
+	std::vector<IRefCountable*> fDrags;
+};
+
+} // namespace
+
+// The drag events reach the controller with the drag in progress, and not at all without one.
+TEST(DialogDragEvents, CarryTheDragInProgress)
+{
+	VRefPtr<VDragContext> drag(new VDragContext(VMouseEvent(), nullptr, 0, nullptr), false);
+	for (const int code : { 16, 21, 46 }) {
+		SCOPED_TRACE(code);
+		DragDelegate delegate;
+		EXPECT_TRUE(SendEventToDialogDelegate(delegate, nullptr, code, nullptr, nullptr));
+		EXPECT_TRUE(delegate.fDrags.empty()) << "no drag in progress";
+		{
+			const StCurrentDragContext current(drag.Get());
+			EXPECT_TRUE(SendEventToDialogDelegate(delegate, nullptr, code, nullptr, nullptr));
+		}
+		EXPECT_EQ(delegate.fDrags, (std::vector<IRefCountable*>{ drag.Get() }));
+	}
 }

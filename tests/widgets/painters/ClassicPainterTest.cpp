@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,31 @@ TEST_F(ClassicPainterTest, DisabledPushButtonEmbossesItsTitle)
 	EXPECT_EQ(twice[0].fArguments[0], twice[1].fArguments[0] + 1);
 	EXPECT_EQ(twice[0].fArguments[1], twice[1].fArguments[1] + 1);
 	EXPECT_EQ(twice[1].fText, "OK");
+}
+
+// A push button's title draws as the styled text centred in its text rectangle would: one
+// line at the line's own baseline (trailing spaces left out), several lines broken at the
+// title's line ends.
+TEST_F(ClassicPainterTest, AButtonTitleDrawsAsItsStyledText)
+{
+	for (const char* title : { "OK", "Retry  ", "Two\rlines", "A\nB" }) {
+		SCOPED_TRACE(title);
+		VIObj button = MakeObject(kVIPushButton, 2, { 10, 10, 120, 50 }, title);
+		VRect box;
+		fPainter.GetTextRect(button, box);
+		const std::vector<VDrawCall> drawn = Texts(Draw(button));
+		fContext.ClearCalls();
+		const VTextMetrics metrics = fContext.GetFont().MeasureText(VString(title));
+		const VRect centred = VRect::FromSize(std::round(box.fLeft + (box.GetWidth() - metrics.fWidth) / 2), std::round(box.fTop + (box.GetHeight() - metrics.fHeight) / 2), 0, metrics.fHeight);
+		fContext.DrawStyledText(VString(title), centred, VGraphicContext::kStyledTextLayout);
+		const std::vector<VDrawCall> styled = Texts(fContext.GetCalls());
+		ASSERT_FALSE(styled.empty());
+		ASSERT_EQ(drawn.size(), styled.size());
+		for (size_t i = 0; i < drawn.size(); ++i) {
+			EXPECT_EQ(drawn[i].fText, styled[i].fText);
+			EXPECT_EQ(drawn[i].fArguments, styled[i].fArguments);
+		}
+	}
 }
 
 TEST_F(ClassicPainterTest, CurrentOrDefaultButtonIsFramedBlackAndShrunk)

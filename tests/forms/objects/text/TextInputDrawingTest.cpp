@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -95,6 +97,63 @@ protected:
 };
 
 } // namespace
+
+// Wrapped and styled texts keep their measures for the next layout of the same text, font and
+// width: each layout here measures as the edit view lays it out, whichever came before it.
+TEST(TextLayoutMeasures, EachTextFontAndWidthKeepsItsOwnMeasure)
+{
+	const VString text("one two three four five six seven eight nine ten");
+	const VString styled("<span style=\"font-size:30pt\">one two three four five six seven eight nine ten</span>");
+	struct Row {
+		const char* fName;
+		const VString* fText;
+		bool fStyled;
+		double fSize;
+		double fMaxWidth;
+	};
+	const Row rows[] = {
+		{ "wide", &text, false, 12, 600 },
+		{ "narrow", &text, false, 12, 80 },
+		{ "larger font", &text, false, 20, 80 },
+		{ "styled runs", &styled, true, 12, 80 },
+		{ "the same text as styled", &text, true, 12, 80 },
+	};
+	auto measureInView = [](const Row& inRow) {
+		VStyledTextEditView view;
+		view.SetProperty(VStyledTextEditView::kPropertyStyled, inRow.fStyled);
+		view.SetProperty(VStyledTextEditView::kPropertyMultiLine, true);
+		const VFont font("DejaVu Sans", inRow.fSize);
+		view.SetTextFont(font);
+		view.SetTextBox({ 0, 0, inRow.fMaxWidth - VTextLayout::kMarginLeft - VTextLayout::kMarginRight, font.GetLineHeight() });
+		if (inRow.fStyled)
+			(void)view.SetSpanText(*inRow.fText);
+		else
+			view.SetText(*inRow.fText);
+		double width = 0, height = 0;
+		view.GetTextBoxSize(width, height);
+		return std::max(height, font.GetLineHeight());
+	};
+	std::vector<double> heights;
+	for (int pass = 0; pass < 2; ++pass) {
+		for (const Row& row : rows) {
+			SCOPED_TRACE(std::string(row.fName) + (pass ? ", again" : ""));
+			VRefPtr<VTextLayout> layout(new VTextLayout(row.fStyled ? VString() : *row.fText, VFont("DejaVu Sans", row.fSize), 20), false);
+			if (row.fStyled)
+				layout->SetStyledValue(*row.fText);
+			layout->SetMultiLine(true);
+			layout->SetMaxWidth(row.fMaxWidth);
+			const double height = layout->GetTypographicBounds().GetHeight();
+			EXPECT_DOUBLE_EQ(height, measureInView(row));
+			if (pass == 0)
+				heights.push_back(height);
+		}
+	}
+	// The rows measure apart: a key mixing any two of them would fail above.
+	ASSERT_EQ(heights.size(), 5u);
+	EXPECT_LT(heights[0], heights[1]) << "the narrow box wraps to more lines";
+	EXPECT_LT(heights[1], heights[2]) << "the larger font is taller";
+	EXPECT_LT(heights[1], heights[3]) << "the styled runs are larger";
+}
 
 TEST(TextLayoutPlacement, ALayoutOfItsOwnSizeIsPlacedByItsAlignmentAndTurn)
 {
