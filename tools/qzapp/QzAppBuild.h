@@ -35,6 +35,8 @@ int CommandLegacyDump(const std::vector<std::string>& inArgs);
 int CommandQueryFile(const std::vector<std::string>& inArgs);
 // qzapp library FILE.QzB [--read-only]: the structure read as a library, as JSON (library.cpp).
 int CommandLibrary(const std::vector<std::string>& inArgs);
+// qzapp prefs FILE get PATH | set PATH VALUE: a value of an XML preference file (prefs.cpp).
+int CommandPrefs(const std::vector<std::string>& inArgs);
 
 namespace ulmo {
 class VValueBag;

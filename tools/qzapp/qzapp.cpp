@@ -93,7 +93,8 @@ int Usage()
 			   "       qzapp open --full APP.QzB [DATA]\n"
 			   "       qzapp verify APP.QzB [DATA]\n"
 			   "       qzapp locate PATH [--data DATA]\n"
-			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n",
+			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n"
+			   "       qzapp prefs FILE get PATH | set PATH VALUE\n",
 		stderr);
 	return 2;
 }
@@ -549,6 +550,7 @@ const Command kCommands[] = {
 	{ nullptr, "verify", CommandVerify },
 	{ nullptr, "locate", CommandLocate },
 	{ nullptr, "serve", CommandServe },
+	{ nullptr, "prefs", CommandPrefs },
 };
 
 } // namespace
