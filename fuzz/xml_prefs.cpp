@@ -1,6 +1,7 @@
 // A preference document and an element path from untrusted bytes (the path is the first line):
 // reads, array and record writes and serialization never crash, and a value written at a path
 // reads back from it.
+#include "platform/base/VTime.h"
 #include "platform/markup/VXmlPrefs.h"
 
 #include <cstddef>
