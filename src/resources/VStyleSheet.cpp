@@ -26,8 +26,16 @@ int PlatformIndex(sLONG inPlatform)
 	}
 }
 
+// The names of the special fonts (the current platform kind is never Mac OS X, whose list
+// they would come from otherwise).
 constexpr sLONG kSpecialFontNamesList = 805;
-constexpr sLONG kSpecialFontNamesListOSX = 808;
+
+VString SpecialFontListString(sLONG inItem)
+{
+	VString name;
+	(void)GetListStringOrId(kSpecialFontNamesList, inItem, name);
+	return name;
+}
 
 } // namespace
 
@@ -36,18 +44,7 @@ sLONG CurrentPlatformKind() { return kStyleSheetPlatformVista; }
 VString GetSpecialFontName(sWORD inSpecialFontID)
 {
 	// Read once for the process.
-	static const VString sNames[2] = {
-		[] {
-			VString name;
-			(void)GetListStringOrId(CurrentPlatformKind() == kStyleSheetPlatformOSX ? kSpecialFontNamesListOSX : kSpecialFontNamesList, 1, name);
-			return name;
-		}(),
-		[] {
-			VString name;
-			(void)GetListStringOrId(CurrentPlatformKind() == kStyleSheetPlatformOSX ? kSpecialFontNamesListOSX : kSpecialFontNamesList, 2, name);
-			return name;
-		}(),
-	};
+	static const VString sNames[2] = { SpecialFontListString(1), SpecialFontListString(2) };
 	return sNames[inSpecialFontID == -3 ? 1 : 0];
 }
 

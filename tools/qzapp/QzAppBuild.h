@@ -64,6 +64,8 @@ struct OpenStore {
 	bool fInUse = false; // the open failed because another process holds the file
 	~OpenStore();
 };
+// The reason on standard error; answers the exit status 1.
+int Fail(const std::string& inMessage);
 // A file this user may not write opens read-only.
 bool Open(const char* inPath, bool inReadOnly, OpenStore& outStore);
 std::string CannotOpenText(const std::string& inPath, const OpenStore& inStore);

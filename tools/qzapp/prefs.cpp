@@ -19,28 +19,20 @@ int CommandPrefs(const std::vector<std::string>& inArgs)
 	}
 	VRefPtr<VFile> file(new VFile(VString(inArgs[0].c_str())), false);
 	VXmlPrefsFile prefs(file.Get());
-	if (!prefs.Load(false)) {
-		std::fprintf(stderr, "qzapp: %s is not an XML file: %s\n", inArgs[0].c_str(), prefs.GetLastError().ToUTF8().c_str());
-		return 1;
-	}
+	if (!prefs.Load(false))
+		return qzapp::Fail(inArgs[0] + " is not an XML file: " + prefs.GetLastError().ToUTF8());
 	const VString path(inArgs[2].c_str());
 	if (get) {
 		VString value;
-		if (!prefs.GetString(path, &value)) {
-			std::fprintf(stderr, "qzapp: no element %s\n", inArgs[2].c_str());
-			return 1;
-		}
+		if (!prefs.GetString(path, &value))
+			return qzapp::Fail("no element " + inArgs[2]);
 		std::printf("%s\n", value.ToUTF8().c_str());
 		return 0;
 	}
-	if (!prefs.SetString(path, VString(inArgs[3].c_str()))) {
-		std::fprintf(stderr, "qzapp: cannot write %s\n", inArgs[2].c_str());
-		return 1;
-	}
+	if (!prefs.SetString(path, VString(inArgs[3].c_str())))
+		return qzapp::Fail("cannot write " + inArgs[2]);
 	prefs.Save();
-	if (!file->Exists()) {
-		std::fprintf(stderr, "qzapp: cannot save %s\n", inArgs[0].c_str());
-		return 1;
-	}
+	if (!file->Exists())
+		return qzapp::Fail("cannot save " + inArgs[0]);
 	return 0;
 }

@@ -101,11 +101,7 @@ int Usage()
 	return 2;
 }
 
-int Fail(const std::string& inMessage)
-{
-	std::fprintf(stderr, "qzapp: %s\n", inMessage.c_str());
-	return 1;
-}
+using qzapp::Fail;
 
 bool ParseType(const std::string& inText, ResType* outType)
 {
@@ -524,6 +520,12 @@ const Command kCommands[] = {
 };
 
 } // namespace
+
+int qzapp::Fail(const std::string& inMessage)
+{
+	std::fprintf(stderr, "qzapp: %s\n", inMessage.c_str());
+	return 1;
+}
 
 qzapp::OpenStore::~OpenStore()
 {

@@ -36,12 +36,6 @@ int StylesUsage()
 	return 2;
 }
 
-int StylesFail(const std::string& inMessage)
-{
-	std::fprintf(stderr, "qzapp: %s\n", inMessage.c_str());
-	return 1;
-}
-
 bool ParseNumber(const std::string& inText, sLONG& outValue)
 {
 	try {
@@ -81,7 +75,7 @@ int CommandStyles(const std::vector<std::string>& inArgs)
 		return StylesUsage();
 	qzapp::OpenStore store;
 	if (!qzapp::Open(inArgs[0].c_str(), false, store))
-		return StylesFail(qzapp::CannotOpenText(inArgs[0], store));
+		return qzapp::Fail(qzapp::CannotOpenText(inArgs[0], store));
 	// The default fonts and the special fonts' names are localized texts.
 	if (!GetApplicationLocalizationManager())
 		(void)InitApplicationLocalization();
@@ -102,7 +96,7 @@ int CommandStyles(const std::vector<std::string>& inArgs)
 			sheet.SetFont(platform, VString(inArgs[4].c_str()), size, face, false);
 		sLONG id = 0;
 		if (!sheets.AddStyleSheetFromMutable(sheet, &id))
-			return StylesFail("cannot save the style sheets of " + inArgs[0]);
+			return qzapp::Fail("cannot save the style sheets of " + inArgs[0]);
 		std::printf("%d\n", int(id));
 		return 0;
 	}
@@ -110,18 +104,18 @@ int CommandStyles(const std::vector<std::string>& inArgs)
 	if ((rename || remove) && !ParseNumber(inArgs[2], id))
 		return StylesUsage();
 	if (rename)
-		return sheets.RenameStyleSheet(id, VString(inArgs[3].c_str())) ? 0 : StylesFail("no style sheet " + inArgs[2]);
+		return sheets.RenameStyleSheet(id, VString(inArgs[3].c_str())) ? 0 : qzapp::Fail("no style sheet " + inArgs[2]);
 	if (remove) {
 		if (!sheets.Exists(id))
-			return StylesFail("no style sheet " + inArgs[2]);
+			return qzapp::Fail("no style sheet " + inArgs[2]);
 		sheets.RemoveStyleSheet(id);
-		return sheets.Save() ? 0 : StylesFail("cannot save the style sheets of " + inArgs[0]);
+		return sheets.Save() ? 0 : qzapp::Fail("cannot save the style sheets of " + inArgs[0]);
 	}
 	std::ifstream in(inArgs[2], std::ios::binary);
 	if (!in)
-		return StylesFail("cannot read " + inArgs[2]);
+		return qzapp::Fail("cannot read " + inArgs[2]);
 	const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	if (!sheets.ImportBinaryStyleSheets(bytes.data(), bytes.size()))
-		return StylesFail(inArgs[2] + " holds no style sheet records");
-	return sheets.Save() ? 0 : StylesFail("cannot save the style sheets of " + inArgs[0]);
+		return qzapp::Fail(inArgs[2] + " holds no style sheet records");
+	return sheets.Save() ? 0 : qzapp::Fail("cannot save the style sheets of " + inArgs[0]);
 }
