@@ -99,6 +99,9 @@ with tempfile.TemporaryDirectory() as work:
 		print(built.stderr)
 		sys.exit(1)
 	app = os.path.join(work, "Objects.qzbase", "Objects.QzB")
+	# One style sheet beside the default one.
+	styled = subprocess.run([QZAPP, "styles", app, "add", "Title", "--font", "DejaVu Serif", "--size", "18", "--face", "1"], capture_output=True, text=True)
+	check(styled.returncode == 0 and styled.stdout == "1\n", f"styles add: {styled.stdout} {styled.stderr}")
 
 	end = run(work, app, [{"click": "Types"}])
 	check(log(end) == "1 3 25 30 33 32 12 39 0;input in1", f"types {log(end)}")
@@ -147,10 +150,12 @@ with tempfile.TemporaryDirectory() as work:
 
 	# Lists by name (a name no list has gives list 0: an empty list) and by reference, the
 	# keyboard language, indicator modes, the vertical alignment, styles (an unknown style
-	# sheet raises 82), the display format and the legacy colour codes.
+	# sheet raises 82; the style sheets listed after the automatic style, one set and its font
+	# read, an unknown one not found, an automatic one's font), the display format and the
+	# legacy colour codes.
 	end = run(work, app, [{"click": "Kinds"}])
 	check(log(end) == "Cities True [] True [] 0 Cities[][];True True 0 0;fr-CA fr-CA [][];1 3 2 0;4 0 0 1 4;"
-		"__automatic_main_text__ E82 __automatic_main_text__ [];###.00[];32785 16777215 16777215 32785 16777215 153;",
+		"__automatic_main_text__ E82 __automatic_main_text__ [];3 __automatic__ Default Title Title DejaVu Serif 18 DejaVu Serif 18 1 1 0 1 True;###.00[];32785 16777215 16777215 32785 16777215 153;",
 		f"kinds {log(end)}")
 	# The choice list set by name is what the drop-down offers: two steps down choose its second
 	# item.

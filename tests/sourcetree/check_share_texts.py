@@ -156,6 +156,11 @@ COMPUTED = {
 	# The legacy data import's log: its templates and titles, and the messages of its errors.
 	("src/database/legacy/VImportLog.cpp", "GetListString", "inList"):
 		lambda: [("list", 1200, i) for i in range(1, 12)] + [("list", 1201, n) for n in (1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 23, 24, 25, 26, 27, 31, 35, 36)],
+	# The names of the two special fonts of style sheets.
+	("src/resources/VStyleSheet.cpp", "GetListStringOrId", "inItem"): lambda: [("list", 805, 1), ("list", 805, 2)],
+	# The default font and size of each platform a new style sheet gets.
+	("src/resources/VStyleSheetManager.cpp", "LocalizeXliffKeyC", "inFontKey"): lambda: [("key", f"k_Default_{p}_Font") for p in ("OSX", "WXP", "W2K", "WinVista")],
+	("src/resources/VStyleSheetManager.cpp", "LocalizeXliffKeyC", "inSizeKey"): lambda: [("key", f"k_Default_{p}_Size") for p in ("OSX", "WXP", "W2K", "WinVista")],
 	# The text commands' title keys, and the colours of the text context menu.
 	("src/forms/objects/text/TextCommands.cpp", "LocalizeXliffKey", "keyText"): text_command_keys,
 	("src/forms/objects/text/VFormObjectTextEdit_ContextMenu.cpp", "LocalizeXliffKeyC", "inBackground ? entry.fBackKey : entry.fTextKey"): text_color_keys,

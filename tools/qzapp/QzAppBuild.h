@@ -7,6 +7,7 @@
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "resources/CPseudoResManager.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +36,10 @@ int CommandLegacyDump(const std::vector<std::string>& inArgs);
 int CommandQueryFile(const std::vector<std::string>& inArgs);
 // qzapp library FILE.QzB [--read-only]: the structure read as a library, as JSON (library.cpp).
 int CommandLibrary(const std::vector<std::string>& inArgs);
+// qzapp prefs FILE get PATH | set PATH VALUE: a value of an XML preference file (prefs.cpp).
+int CommandPrefs(const std::vector<std::string>& inArgs);
+// qzapp styles APP.QzB list|add|rename|rm|import-stlx: the structure's style sheets (styles.cpp).
+int CommandStyles(const std::vector<std::string>& inArgs);
 
 namespace ulmo {
 class VValueBag;
@@ -49,6 +54,21 @@ class VQzTokens;
 #include <filesystem>
 
 namespace qzapp {
+
+// A structure's resource store opened on its own, closed cleanly (counter and deletion log
+// written) when it goes.
+struct OpenStore {
+	CPseudoResManager fManager;
+	CPseudoResDBQz* fStore = nullptr;
+	bool fFlush = false;
+	bool fInUse = false; // the open failed because another process holds the file
+	~OpenStore();
+};
+// The reason on standard error; answers the exit status 1.
+int Fail(const std::string& inMessage);
+// A file this user may not write opens read-only.
+bool Open(const char* inPath, bool inReadOnly, OpenStore& outStore);
+std::string CannotOpenText(const std::string& inPath, const OpenStore& inStore);
 
 // The menus of a source folder's menus.xml stored in a structure: given numbers kept, missing
 // ones new, links renumbered; and the structure's menus written back as menus.xml (nothing

@@ -93,16 +93,15 @@ int Usage()
 			   "       qzapp open --full APP.QzB [DATA]\n"
 			   "       qzapp verify APP.QzB [DATA]\n"
 			   "       qzapp locate PATH [--data DATA]\n"
-			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n",
+			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n"
+			   "       qzapp prefs FILE get PATH | set PATH VALUE\n"
+			   "       qzapp styles FILE.QzB list | rm ID | rename ID NAME | import-stlx FILE\n"
+			   "       qzapp styles FILE.QzB add NAME --font FONT --size N --face N\n",
 		stderr);
 	return 2;
 }
 
-int Fail(const std::string& inMessage)
-{
-	std::fprintf(stderr, "qzapp: %s\n", inMessage.c_str());
-	return 1;
-}
+using qzapp::Fail;
 
 bool ParseType(const std::string& inText, ResType* outType)
 {
@@ -139,43 +138,10 @@ VRefPtr<VFile> FileOf(const char* inPath)
 	return VRefPtr<VFile>(new VFile(VString(inPath)), false);
 }
 
-// The structure's store, closed cleanly (counter and deletion log written) when it goes.
-struct OpenStore {
-	CPseudoResManager fManager;
-	CPseudoResDBQz* fStore = nullptr;
-	bool fFlush = false;
-	bool fInUse = false; // the open failed because another process holds the file
-	~OpenStore()
-	{
-		if (fStore)
-			fStore->CloseAndDelete(fFlush);
-	}
-};
+using qzapp::CannotOpenText;
+using qzapp::Open;
+using qzapp::OpenStore;
 
-bool Open(const char* inPath, bool inReadOnly, OpenStore& outStore)
-{
-	VRefPtr<VFile> file = FileOf(inPath);
-	if (!file->Exists())
-		return false;
-	outStore.fStore = outStore.fManager.OpenDBQz(file.Get(), nullptr, inReadOnly);
-	outStore.fFlush = !inReadOnly;
-	// A file this user may not write opens read-only: each change then answers the store's
-	// own refusal (-8) rather than no store at all.
-	if (!outStore.fStore && !inReadOnly && access(inPath, W_OK) != 0) {
-		outStore.fStore = outStore.fManager.OpenDBQz(file.Get(), nullptr, true);
-		outStore.fFlush = false;
-	}
-	outStore.fInUse = !outStore.fStore && DBQzFileLock::IsInUse(inPath, inReadOnly);
-	return outStore.fStore != nullptr;
-}
-
-std::string CannotOpenText(const std::string& inPath, const OpenStore& inStore)
-{
-	std::string text = "cannot open the resources of " + inPath;
-	if (inStore.fInUse)
-		text += ": the file is in use by another process (engine error 1508)";
-	return text;
-}
 
 int CommandNew(const std::vector<std::string>& inArgs)
 {
@@ -549,9 +515,48 @@ const Command kCommands[] = {
 	{ nullptr, "verify", CommandVerify },
 	{ nullptr, "locate", CommandLocate },
 	{ nullptr, "serve", CommandServe },
+	{ nullptr, "prefs", CommandPrefs },
+	{ nullptr, "styles", CommandStyles },
 };
 
 } // namespace
+
+int qzapp::Fail(const std::string& inMessage)
+{
+	std::fprintf(stderr, "qzapp: %s\n", inMessage.c_str());
+	return 1;
+}
+
+qzapp::OpenStore::~OpenStore()
+{
+	if (fStore)
+		fStore->CloseAndDelete(fFlush);
+}
+
+bool qzapp::Open(const char* inPath, bool inReadOnly, OpenStore& outStore)
+{
+	VRefPtr<VFile> file(new VFile(VString(inPath)), false);
+	if (!file->Exists())
+		return false;
+	outStore.fStore = outStore.fManager.OpenDBQz(file.Get(), nullptr, inReadOnly);
+	outStore.fFlush = !inReadOnly;
+	// A file this user may not write opens read-only: each change then answers the store's
+	// own refusal (-8) rather than no store at all.
+	if (!outStore.fStore && !inReadOnly && access(inPath, W_OK) != 0) {
+		outStore.fStore = outStore.fManager.OpenDBQz(file.Get(), nullptr, true);
+		outStore.fFlush = false;
+	}
+	outStore.fInUse = !outStore.fStore && DBQzFileLock::IsInUse(inPath, inReadOnly);
+	return outStore.fStore != nullptr;
+}
+
+std::string qzapp::CannotOpenText(const std::string& inPath, const OpenStore& inStore)
+{
+	std::string text = "cannot open the resources of " + inPath;
+	if (inStore.fInUse)
+		text += ": the file is in use by another process (engine error 1508)";
+	return text;
+}
 
 bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure, bool inDotSyntax)
 {

@@ -16,6 +16,7 @@
 #include "platform/base/VStorageLocker.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "resources/SpecialFolders.h"
+#include "resources/VStyleSheetManager.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
 #include <atomic>
@@ -27,6 +28,28 @@ namespace {
 std::atomic<VQzDatabase*> sHostDatabase{ nullptr };
 
 } // namespace
+
+// What the style sheets ask of the database they belong to.
+class VQzDatabase::StyleSheetOwner final : public VStyleSheetManager::IOwner {
+public:
+	explicit StyleSheetOwner(VQzDatabase& inDatabase)
+		: fDatabase(inDatabase)
+	{}
+	CPseudoResContainer* GetStyleSheetContainer() override { return fDatabase.GetResourceContainer(); }
+	bool IsStyleSheetClient() override { return fDatabase.IsApplicationRemote(); }
+	VQzUserLockManager* GetStyleSheetLockManager() override { return fDatabase.GetUserLockManager(); }
+
+private:
+	VQzDatabase& fDatabase;
+};
+
+bool VQzDatabase::LoadStyleSheets()
+{
+	if (!fStyleSheetOwner)
+		fStyleSheetOwner = std::make_unique<StyleSheetOwner>(*this);
+	fStyleSheets = std::make_unique<VStyleSheetManager_resource>(fStyleSheetOwner.get());
+	return fStyleSheets->LoadStyleSheets();
+}
 
 VQzDatabase::VQzDatabase(CDBQzDatabase* inEngineDatabase)
 	: fEngineDatabase(inEngineDatabase)

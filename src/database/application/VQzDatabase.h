@@ -37,6 +37,7 @@ class VMethodList_resource;
 class ObjectQzGroupManager;
 class VEnumManager;
 class VFilterManager_resource;
+class VStyleSheetManager_resource;
 class VQzUserLockManager;
 class VDBBaseContext;
 class VDBLanguageContext;
@@ -143,6 +144,11 @@ public:
 
 	// The manager of the design locks of this database (borrowed; made with the database).
 	VQzUserLockManager* GetUserLockManager() const { return fUserLocks.Get(); }
+
+	// The style sheets of the structure; empty until LoadStyleSheets.
+	VStyleSheetManager_resource* GetStyleSheetManager() const { return fStyleSheets.get(); }
+	// Reads them from the database's resources (the default one made and saved when none).
+	bool LoadStyleSheets();
 	// Removes a project method: its entry, then its code, under the locks of the method, its
 	// comment and the method list. False when there is no such method, a lock is refused or
 	// the code cannot be removed.
@@ -366,6 +372,9 @@ private:
 	ulmo::VRefPtr<VEnumManager> fChoiceLists;
 	mutable ulmo::VCriticalSection fDatabaseLock; // guards the filter manager's exchange
 	ulmo::VRefPtr<VFilterManager_resource> fFilters;
+	class StyleSheetOwner;
+	std::unique_ptr<StyleSheetOwner> fStyleSheetOwner;
+	std::unique_ptr<VStyleSheetManager_resource> fStyleSheets;
 
 public:
 	// --- Trigger methods: a table's trigger is the method the database holds under the

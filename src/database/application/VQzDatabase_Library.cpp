@@ -240,7 +240,7 @@ bool VQzDatabase_Library::Open(bool inReadOnly)
 	VRefPtr<VValueBag> settings(new VValueBag, false);
 	SetSettings(settings.Get());
 	SetUnicodeMode(true);
-	if (!VOpenSequenceStandIns::LoadStyleSheets(*this))
+	if (!LoadStyleSheets())
 		return false;
 
 	if (!BuildTableProxies() || !MatchStructureResource())

@@ -109,11 +109,9 @@ private:
 
 // The managers the open sequence calls required. Each answers true: its area keeps nothing
 // yet, so there is nothing it could fail to load.
-//  - style sheets (VStyleSheetManager_resource): replaced by the forms issue (style sheets);
-//  - tips (VTipsManager_resource): replaced by the forms issue (help tips);
+//  - tips (VTipsManager_resource): help tips are not kept yet;
 //  - the Explorer (VExplorer): replaced by the design environment issue.
 struct VOpenSequenceStandIns {
-	static bool LoadStyleSheets(VQzDatabase&) { return true; }
 	static bool LoadTips(VQzDatabase&) { return true; }
 	static bool CreateExplorer(VQzDatabase&) { return true; }
 };

@@ -177,7 +177,7 @@ bool RunStartUpSteps(VQzDatabase_application_impl& ioDatabase)
 		return false;
 	if (!InitTableProxies(ioDatabase) || !InitMethodListWithOrphans(ioDatabase) || !InitFormLists(ioDatabase))
 		return false;
-	if (!VOpenSequenceStandIns::LoadStyleSheets(ioDatabase) || !VOpenSequenceStandIns::LoadTips(ioDatabase))
+	if (!ioDatabase.LoadStyleSheets() || !VOpenSequenceStandIns::LoadTips(ioDatabase))
 		return false;
 	if (!CreateFilterManager(ioDatabase) || !ioDatabase.LoadDatabaseMethodTable() || !ioDatabase.RegisterStructureGenerator())
 		return false;
@@ -276,7 +276,7 @@ bool OpenForMaintenance(VQzDatabase_application_impl& ioDatabase, VMaintenanceLo
 		{ "Init_CritHandles", [&] { return InitTableProxies(ioDatabase); } },
 		{ "Init_MethodList", [&] { return InitMethodListWithOrphans(ioDatabase); } },
 		{ "Init_FormLists", [&] { return InitFormLists(ioDatabase); } },
-		{ "Init_StyleSheetManager", [&] { return VOpenSequenceStandIns::LoadStyleSheets(ioDatabase); } },
+		{ "Init_StyleSheetManager", [&] { return ioDatabase.LoadStyleSheets(); } },
 		{ "Init_Filters", [&] { return CreateFilterManager(ioDatabase); } },
 		{ "Init_DatabaseMethods", [&] { return ioDatabase.LoadDatabaseMethodTable() && ioDatabase.RegisterStructureGenerator(); } },
 		{ "Init_LanguageRuntime", [&] {

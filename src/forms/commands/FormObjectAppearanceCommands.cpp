@@ -4,13 +4,17 @@
 
 #include "forms/commands/FormObjectParams.h"
 #include "forms/commands/LegacyColorCodes.h"
+#include "forms/context/StyleSheetAccess.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "language/commands/BlobParameters.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/SystemCommands.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "resources/MacFontNames.h"
 #include "resources/VStyleSheetManager.h"
+#include "widgets/painters/VI_Manager.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/formats/DisplayFormats.h"
 #include "values/tokens/TokenFormat.h"
@@ -236,21 +240,10 @@ sLONG AutomaticStyleIndex(const VString& inName)
 	return 0;
 }
 
-// The application's style sheets: the database keeps none yet, so its manager knows none.
-const VStyleSheetManager& StyleSheets()
-{
-	static const VStyleSheetManager sManager;
-	return sManager;
-}
-
 VString StyleSheetName(sLONG inID)
 {
-	std::set<VString> names;
-	StyleSheets().GetStyleSheetNames(names);
-	for (const VString& name : names)
-		if (StyleSheets().FindStyleSheetByName(name) == inID)
-			return name;
-	return VString();
+	VRefPtr<VStyleSheet> sheet(GetCurrentStyleSheetManager()->RetainStyleSheetByID(inID), false);
+	return sheet ? sheet->GetName() : VString();
 }
 
 void ObjectStyleSheetGet(CommandCallBlock& ioBlock)
@@ -274,12 +267,51 @@ void ObjectStyleSheetSet(CommandCallBlock& ioBlock)
 		ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetAutomaticStyle(automatic); });
 		return;
 	}
-	sLONG id = -1;
-	if (!name.IsEmpty() && (id = StyleSheets().FindStyleSheetByName(name)) == -1) {
+	VRefPtr<VStyleSheet> sheet(name.IsEmpty() ? nullptr : GetCurrentStyleSheetManager()->RetainStyleSheetByName(name), false);
+	const sLONG id = sheet ? sheet->GetID() : -1;
+	if (!name.IsEmpty() && !sheet) {
 		RaiseCommandError(kErrorStyleSheetNotFound, ioBlock);
 		return;
 	}
 	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetStyleSheetID(id); });
+}
+
+// --- The application's style sheets
+
+// The automatic style first, then the style sheets in name order.
+void StyleSheetsList(CommandCallBlock& ioBlock)
+{
+	std::vector<VString> names;
+	GetCurrentStyleSheetManager()->ListStyleSheetNames(names);
+	names.insert(names.begin(), VString(kAutomaticStyleNames[0]));
+	(void)SetParamTextArray(ioBlock, 1, names);
+}
+
+// The font of a style: an automatic one's as the painters draw it, a style sheet's by name.
+void StyleSheetInfoGet(CommandCallBlock& ioBlock)
+{
+	VString style;
+	(void)GetParamString(ioBlock, 1, style);
+	VString name;
+	sLONG size = 0, face = 0;
+	bool found = false;
+	if (const sLONG automatic = AutomaticStyleIndex(style); automatic != 0) {
+		VFont font;
+		if ((found = RetainThemeFont(nullptr, automatic, font))) {
+			name = font.GetFamily();
+			size = sLONG(font.GetSize());
+			face = FontFaceToMacStyle(uint16_t(font.GetStyle()));
+		}
+	} else if (VRefPtr<VStyleSheet> sheet(GetCurrentStyleSheetManager()->RetainStyleSheetByName(style), false); sheet) {
+		sheet->GetCurrentFontName(name);
+		size = sheet->GetCurrentSize();
+		face = sheet->GetCurrentFace();
+		found = true;
+	}
+	SetParamString(ioBlock, 2, name);
+	SetParamLong(ioBlock, 3, size);
+	SetParamLong(ioBlock, 4, face);
+	SetSuccessFlag(ioBlock, found ? 1 : 0);
 }
 
 // --- Display format: the last matching object's. A legacy coded format is typed first; a
@@ -487,6 +519,8 @@ const CommandRow kFormObjectAppearanceRows[] = {
 	{ 1188, &ObjectVerticalAlignmentGet, 0 },
 	{ 1240, &ObjectPrintFrameSet, 0 },
 	{ 1241, &ObjectPrintFrameGet, 0 },
+	{ 1255, &StyleSheetsList, 0 },
+	{ 1256, &StyleSheetInfoGet, 0 },
 	{ 1257, &ObjectStyleSheetSet, 0 },
 	{ 1258, &ObjectStyleSheetGet, 0 },
 	{ 1262, &ObjectBorderStyleSet, 0 },

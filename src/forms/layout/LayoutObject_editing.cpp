@@ -10,6 +10,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/MacFontNames.h"
+#include "forms/context/StyleSheetAccess.h"
 #include "resources/VStyleSheetManager.h"
 #include "runtime/text/MacText.h"
 #include "widgets/painters/VI_Manager.h"
@@ -267,12 +268,7 @@ GCVI_Handler* LayoutObject::GetPainter(bool inOrNull) const
 	return inOrNull ? nullptr : GetWidgetPainter(0);
 }
 
-const VStyleSheetManager* LayoutObject::GetStyleSheetManager() const
-{
-	// The database keeps no style sheets yet: a manager that knows none.
-	static const VStyleSheetManager sNone;
-	return &sNone;
-}
+const VStyleSheetManager* LayoutObject::GetStyleSheetManager() const { return GetCurrentStyleSheetManager(); }
 
 void LayoutObject::UpdateFontSpecName(VLayoutObjectFontSpec& ioSpec) const
 {

@@ -395,12 +395,8 @@ VString TextObject::GetStyleName() const
 	if (fFont.HasTheme())
 		return GetAutomaticStyleName(fFont.fTheme);
 	if (fFont.fStyleSheet != -1) {
-		std::set<VString> names;
-		GetStyleSheetManager()->GetStyleSheetNames(names);
-		for (const VString& name : names) {
-			if (GetStyleSheetManager()->FindStyleSheetByName(name) == fFont.fStyleSheet)
-				return name;
-		}
+		if (VRefPtr<VStyleSheet> sheet(GetStyleSheetManager()->RetainStyleSheetByID(fFont.fStyleSheet), false); sheet)
+			return sheet->GetName();
 	}
 	return VString();
 }
@@ -460,7 +456,8 @@ bool TextObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bo
 	case 223: outRelayout = true; return true;
 	case 230: {
 		// A style sheet of that name, else a theme font's name; another name is refused.
-		const sLONG sheet = GetStyleSheetManager()->FindStyleSheetByName(ioValue.fString);
+		const VRefPtr<VStyleSheet> named(GetStyleSheetManager()->RetainStyleSheetByName(ioValue.fString), false);
+		const sLONG sheet = named ? named->GetID() : -1;
 		const sLONG theme = sheet == -1 ? FindAutomaticStyle(ioValue.fString) : 0;
 		if (sheet == -1 && theme == 0)
 			return false;

@@ -146,8 +146,8 @@ void BuildStyleSheetChoiceList(const VStyleSheetManager* inManager, std::vector<
 		outChoices.push_back(GetAutomaticStyleName(3));
 	}
 	if (inManager) {
-		std::set<VString> names;
-		inManager->GetStyleSheetNames(names);
+		std::vector<VString> names;
+		inManager->ListStyleSheetNames(names);
 		outChoices.insert(outChoices.end(), names.begin(), names.end());
 	}
 }

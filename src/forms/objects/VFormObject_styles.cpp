@@ -4,6 +4,7 @@
 
 #include "forms/objects/VFormObject.h"
 
+#include "forms/context/StyleSheetAccess.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "values/tokens/TokenFormat.h"
 
@@ -98,6 +99,8 @@ void VFormObject::SetStyleSheetID(sLONG inID)
 {
 	if (VLayoutObjectFontSpec* font = FontSpecToChange(GetRecord())) {
 		font->SetStyleSheet(inID);
+		// The object draws with the style sheet's font.
+		font->ResolveFont(GetContext(), GetCurrentStyleSheetManager(), true);
 		InvalidateCache();
 		Invalidate();
 	}

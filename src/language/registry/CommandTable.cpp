@@ -55,7 +55,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 1135, nullptr, kCommandPreemptive }, { 1136 },
 	{ 1171, nullptr, kCommandPreemptive }, { 1172, nullptr, kCommandPreemptive }, 
 	{ 1196, nullptr, kCommandPreemptive }, { 1197 }, { 1198 },
-	{ 1204 }, { 1205 }, { 1214 }, { 1215 }, { 1255 }, { 1256 }, 
+	{ 1204 }, { 1205 }, { 1214 }, { 1215 }, 
 	{ 1280 }, { 1281 }, { 1282 }, { 1285 }, { 1286 }, { 1287 }, { 1288 }, { 1289 }, { 1290 },
 	{ 1299 }, { 1303 }, { 1304 }, { 1305 }, { 1312, nullptr, kCommandPreemptive },
 	{ 1317, nullptr, kCommandPreemptive }, { 1318, nullptr, kCommandPreemptive },

@@ -103,6 +103,8 @@ public:
 	virtual XMLDomNode GetNextSibling(XMLDomNode inNode) = 0;
 	virtual XMLDomNode GetPreviousSibling(XMLDomNode inNode) = 0;
 	virtual VString GetNodeName(XMLDomNode inNode) = 0;
+	// The name without its prefix for a node of a namespace-aware parse; empty otherwise.
+	virtual VString GetLocalName(XMLDomNode inNode) = 0;
 	// Texts, CDATA sections, comments, attributes and instructions (their data).
 	virtual VString GetNodeValue(XMLDomNode inNode) = 0;
 	virtual VString GetProcessingTarget(XMLDomNode inNode) = 0;

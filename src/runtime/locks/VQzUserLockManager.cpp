@@ -162,6 +162,11 @@ VQzUserLock* VQzUserLockManager::LockFilters(sLONG inFlags, VQzUserLock* inExist
 	return LockObject("filters", 0, inExisting, "LOCKED_CS_Filters", "LOCKED_CS_ExplainCantEdit", nullptr, inFlags);
 }
 
+VQzUserLock* VQzUserLockManager::LockStyleSheets(sLONG inFlags, VQzUserLock* inExisting)
+{
+	return LockObject("style_sheets", 0, inExisting, "LOCKED_CS_StyleSheets", "LOCKED_CS_ExplainCantEdit", nullptr, inFlags);
+}
+
 VQzUserLock* VQzUserLockManager::LockChoiceLists(sLONG inFlags, VQzUserLock* inExisting)
 {
 	return LockObject("enumerations", 0, inExisting, "LOCKED_CS_Lists", "LOCKED_CS_ExplainCantEdit", nullptr, inFlags);

@@ -71,6 +71,8 @@ public:
 	VQzUserLock* LockFilters(ulmo::sLONG inFlags, VQzUserLock* inExisting);
 	// The design lock on every choice list ("enumerations").
 	VQzUserLock* LockChoiceLists(ulmo::sLONG inFlags, VQzUserLock* inExisting);
+	// The design lock on the style sheets.
+	VQzUserLock* LockStyleSheets(ulmo::sLONG inFlags, VQzUserLock* inExisting);
 
 protected:
 	~VQzUserLockManager() override = default;

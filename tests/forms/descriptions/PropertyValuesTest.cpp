@@ -151,7 +151,7 @@ TEST_F(FontThemes, LabelsChoicesAndRules)
 	}
 	EXPECT_EQ(FindAutomaticStyle("Helvetica"), 0);
 	std::vector<VString> choices;
-	VStyleSheetManager none;
+	VStyleSheetManager_resource none(nullptr);
 	BuildStyleSheetChoiceList(&none, choices, 2);
 	EXPECT_EQ(choices.size(), 1u);
 	BuildStyleSheetChoiceList(&none, choices, 12);

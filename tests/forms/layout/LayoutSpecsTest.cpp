@@ -293,7 +293,7 @@ TEST(LayoutSpecChunks, BagChunksReadBackAndLengthsAreChecked)
 TEST(LayoutFontSpec, ResolvedFromTheThemeFontOrTheStyleSheet)
 {
 	VI_Manager::Create();
-	VStyleSheetManager sheets; // knows no style sheet
+	VStyleSheetManager_resource sheets(nullptr); // knows no style sheet
 	struct Case {
 		sLONG fTheme;
 		sLONG fStyleSheet;
@@ -356,7 +356,7 @@ TEST(LayoutFontSpec, PainterThemeAndFontNames)
 	EXPECT_EQ(width, 1);
 	EXPECT_EQ(height, 1);
 	ASSERT_NE(field.GetStyleSheetManager(), nullptr);
-	EXPECT_EQ(field.GetStyleSheetManager()->FindStyleSheetByName(VString("Any")), -1);
+	EXPECT_EQ(VRefPtr<VStyleSheet>(field.GetStyleSheetManager()->RetainStyleSheetByName(VString("Any")), false), nullptr) << "outside a database none";
 
 	// A theme: its font's name and size, the face kept.
 	VLayoutObjectFontSpec& font = field.GetFontSpec();

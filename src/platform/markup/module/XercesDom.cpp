@@ -248,6 +248,10 @@ public:
 	{
 		return Guard<VString>(VString(), [&] { return V(N(inNode)->getNodeName()); });
 	}
+	VString GetLocalName(XMLDomNode inNode) override
+	{
+		return Guard<VString>(VString(), [&] { return V(N(inNode)->getLocalName()); });
+	}
 	VString GetNodeValue(XMLDomNode inNode) override
 	{
 		return Guard<VString>(VString(), [&] { return V(N(inNode)->getNodeValue()); });
