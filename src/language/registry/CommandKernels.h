@@ -161,10 +161,42 @@ inline bool BodiesRunKernels()
 // nothing answered, when the search needs ICU or there is no context or collator.
 bool FindTextPlainly(VDBLanguageContext* inContext, std::u16string_view inPattern, std::u16string_view inText, int32_t inStart, int32_t& outPosition);
 
+// inCount units copied from inFrom to outTo (not overlapping): up to sixteen by two moves each,
+// overlapping as much as the count asks, without a call; more by memcpy.
+[[gnu::always_inline]] inline void CopyTextUnits(ulmo::UniChar* outTo, const ulmo::UniChar* inFrom, size_t inCount)
+{
+	// Each pair of moves reads both before writing: one move of a size known, no call.
+	if (inCount >= 4) {
+		if (inCount <= 8) {
+			char head[8], tail[8];
+			std::memcpy(head, inFrom, 8);
+			std::memcpy(tail, inFrom + inCount - 4, 8);
+			std::memcpy(outTo, head, 8);
+			std::memcpy(outTo + inCount - 4, tail, 8);
+		} else if (inCount <= 16) {
+			char head[16], tail[16];
+			std::memcpy(head, inFrom, 16);
+			std::memcpy(tail, inFrom + inCount - 8, 16);
+			std::memcpy(outTo, head, 16);
+			std::memcpy(outTo + inCount - 8, tail, 16);
+		} else {
+			std::memcpy(outTo, inFrom, inCount * sizeof(ulmo::UniChar));
+		}
+	} else if (inCount >= 2) {
+		char head[4], tail[4];
+		std::memcpy(head, inFrom, 4);
+		std::memcpy(tail, inFrom + inCount - 2, 4);
+		std::memcpy(outTo, head, 4);
+		std::memcpy(outTo + inCount - 2, tail, 4);
+	} else if (inCount == 1) {
+		*outTo = *inFrom;
+	}
+}
+
 // A text result made in a buffer of its own, of exactly the text's length (the empty text
 // without one). False, outResult left undefined, when the buffer cannot be had.
 // A buffer of inSpares (when given) serves if one fits.
-inline bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult, KernelTextSpares* inSpares = nullptr);
+[[gnu::always_inline]] inline bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult, KernelTextSpares* inSpares = nullptr);
 // A buffer for a text result of room inCapacity: a spare's when one serves, else a new one
 // (null when it cannot be had).
 inline ulmo::UniChar* NewTextResultBuffer(ulmo::VIndex inCapacity, KernelTextSpares* inSpares)
@@ -175,7 +207,7 @@ inline ulmo::UniChar* NewTextResultBuffer(ulmo::VIndex inCapacity, KernelTextSpa
 	return ulmo::VInlineString::NewBuffer(inCapacity);
 }
 
-inline bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult, KernelTextSpares* inSpares)
+[[gnu::always_inline]] inline bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult, KernelTextSpares* inSpares)
 {
 	uBYTE* const record = CellBytes(outResult) + kInlineStringOffset;
 	if (inUnits.empty()) {
@@ -187,13 +219,7 @@ inline bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& out
 	ulmo::UniChar* const buffer = NewTextResultBuffer(ulmo::VIndex(count), inSpares);
 	if (!buffer) [[unlikely]]
 		return false;
-	// Most results are a few units: moved without a call.
-	if (count <= 4) {
-		for (size_t i = 0; i < count; ++i)
-			buffer[i] = inUnits[i];
-	} else {
-		std::memcpy(buffer, inUnits.data(), count * sizeof(ulmo::UniChar));
-	}
+	CopyTextUnits(buffer, inUnits.data(), count);
 	buffer[count] = 0;
 	outResult.fKind = lkUnicodeText;
 	ulmo::VInlineString::InitWithBuffer(record, buffer, ulmo::sLONG(count));

@@ -782,6 +782,33 @@ TEST_F(CommandKernelsTest, TextResultsMadeInTheBuffersOfEarlierOnesLeaveWhatTheW
 	}
 }
 
+// Patterns of 1 to 17 units cut from texts of 8 to 65 (both sides of the longest short
+// pattern and text), searched and replaced from every place: matching there in the other
+// case, failing only at their last unit, matching only after a near miss, a control at their
+// first or last unit; the answers the bodies' collator search gives.
+TEST_F(CommandKernelsTest, ShortPatternsAtEveryPlaceLeaveWhatTheCollatorLeaves)
+{
+	const std::string base = "$w:=\"abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-=.,;\"\n$tab:=text_from_character_code(9)\n";
+	const std::string texts[] = {
+		base + "$all:=\"\"\nFor ($len;1;17)\nFor ($n;8;65;3)\n$t:=text_substring($w;1;$n)\nFor ($at;1;$n-$len+2)\n"
+			   "$p:=text_uppercase(text_substring($t;$at;$len))\n$q:=text_substring($p;1;$len-1)+\"#\"\n"
+			   "$all:=$all+value_to_text(text_find($p;$t))+\".\"+value_to_text(text_find($q;$t))+\".\"+value_to_text(text_find($p;$t;$at+1))+\",\"\n"
+			   "End for\nEnd for\nEnd for",
+		// The pattern's first unit standing many times before its match; repeated matches.
+		"$all:=\"\"\nFor ($len;2;16)\n$p:=\"\"\nFor ($k;1;$len-1)\n$p:=$p+\"a\"\nEnd for\n$p:=$p+\"B\"\n$t:=\"\"\nFor ($n;1;50)\n$t:=$t+\"A\"\n"
+		"If ($n>=$len)\n$all:=$all+value_to_text(text_find($p;$t+\"b\"))+\":\"+text_replace($t+\"b\"+$t+\"b\";$p;\"-\")+\",\"\nEnd if\nEnd for\nEnd for",
+		// A control at a pattern's first or last unit, patterns of 4 to 16 units.
+		base + "$all:=\"\"\nFor ($len;4;16)\n$t:=text_substring($w;1;20)+$tab+text_substring($w;1;20)+$tab\n"
+			   "$head:=$tab+text_substring($w;1;$len-1)\n$tail:=text_substring($w;21-$len+1;$len-1)+$tab\n"
+			   "$all:=$all+value_to_text(text_find($head;$t))+\".\"+value_to_text(text_find($tail;$t))+\".\"+text_replace($t;$tail;\"+\")+\",\"\nEnd for",
+	};
+	for (const std::string& text : texts) {
+		ExpectKernelsLeaveWhatBodiesLeave(text);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 namespace {
 
 // The kernel commands' syntaxes with text_length made unavailable.
