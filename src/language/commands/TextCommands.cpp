@@ -221,7 +221,7 @@ bool MakeJoinedKernelResult(std::initializer_list<std::u16string_view> inPieces,
 		return false;
 	UniChar* to = buffer;
 	for (const std::u16string_view piece : inPieces) {
-		CopyTextUnits(to, piece.data(), piece.size());
+		VInlineString::CopyUnits(to, piece.data(), piece.size());
 		to += piece.size();
 	}
 	*to = 0;
@@ -477,7 +477,7 @@ void WriteReplaced(std::u16string_view inText, std::u16string_view inNew, const 
 {
 	UniChar* to = outBuffer;
 	auto put = [&to](const char16_t* inUnits, size_t inCount) {
-		CopyTextUnits(to, inUnits, inCount);
+		VInlineString::CopyUnits(to, inUnits, inCount);
 		to += inCount;
 	};
 	size_t from = 0;

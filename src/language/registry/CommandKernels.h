@@ -161,38 +161,6 @@ inline bool BodiesRunKernels()
 // nothing answered, when the search needs ICU or there is no context or collator.
 bool FindTextPlainly(VDBLanguageContext* inContext, std::u16string_view inPattern, std::u16string_view inText, int32_t inStart, int32_t& outPosition);
 
-// inCount units copied from inFrom to outTo (not overlapping): up to sixteen by two moves each,
-// overlapping as much as the count asks, without a call; more by memcpy.
-[[gnu::always_inline]] inline void CopyTextUnits(ulmo::UniChar* outTo, const ulmo::UniChar* inFrom, size_t inCount)
-{
-	// Each pair of moves reads both before writing: one move of a size known, no call.
-	if (inCount >= 4) {
-		if (inCount <= 8) {
-			char head[8], tail[8];
-			std::memcpy(head, inFrom, 8);
-			std::memcpy(tail, inFrom + inCount - 4, 8);
-			std::memcpy(outTo, head, 8);
-			std::memcpy(outTo + inCount - 4, tail, 8);
-		} else if (inCount <= 16) {
-			char head[16], tail[16];
-			std::memcpy(head, inFrom, 16);
-			std::memcpy(tail, inFrom + inCount - 8, 16);
-			std::memcpy(outTo, head, 16);
-			std::memcpy(outTo + inCount - 8, tail, 16);
-		} else {
-			std::memcpy(outTo, inFrom, inCount * sizeof(ulmo::UniChar));
-		}
-	} else if (inCount >= 2) {
-		char head[4], tail[4];
-		std::memcpy(head, inFrom, 4);
-		std::memcpy(tail, inFrom + inCount - 2, 4);
-		std::memcpy(outTo, head, 4);
-		std::memcpy(outTo + inCount - 2, tail, 4);
-	} else if (inCount == 1) {
-		*outTo = *inFrom;
-	}
-}
-
 // A text result made in a buffer of its own, of exactly the text's length (the empty text
 // without one). False, outResult left undefined, when the buffer cannot be had.
 // A buffer of inSpares (when given) serves if one fits.
@@ -219,7 +187,7 @@ inline ulmo::UniChar* NewTextResultBuffer(ulmo::VIndex inCapacity, KernelTextSpa
 	ulmo::UniChar* const buffer = NewTextResultBuffer(ulmo::VIndex(count), inSpares);
 	if (!buffer) [[unlikely]]
 		return false;
-	CopyTextUnits(buffer, inUnits.data(), count);
+	ulmo::VInlineString::CopyUnits(buffer, inUnits.data(), count);
 	buffer[count] = 0;
 	outResult.fKind = lkUnicodeText;
 	ulmo::VInlineString::InitWithBuffer(record, buffer, ulmo::sLONG(count));

@@ -235,7 +235,7 @@ bool CompiledRun::MoveJoined(uBYTE* ioRecord, size_t inLength, const JoinPiece* 
 		return false;
 	UniChar* at = moved + inLength;
 	for (size_t i = 0; i < inCount; ++i) {
-		CopyTextUnits(at, inPieces[i].fUnits, inPieces[i].fCount);
+		VInlineString::CopyUnits(at, inPieces[i].fUnits, inPieces[i].fCount);
 		at += inPieces[i].fCount;
 	}
 	*at = 0;
@@ -286,10 +286,10 @@ template <class Piece, class MoveJoined>
 	}
 	// An empty view may have no characters at all to copy from.
 	UniChar* at = chars;
-	CopyTextUnits(at, left.data(), left.size());
+	VInlineString::CopyUnits(at, left.data(), left.size());
 	at += left.size();
 	for (size_t i = 0; i < inCount; ++i) {
-		CopyTextUnits(at, inPieces[i].fUnits, inPieces[i].fCount);
+		VInlineString::CopyUnits(at, inPieces[i].fUnits, inPieces[i].fCount);
 		at += inPieces[i].fCount;
 	}
 	*at = 0;
@@ -320,7 +320,7 @@ bool CompiledRun::StartText(LanguageValue& outTarget, const LanguageValue& inTex
 	UniChar* const chars = text.size() > kLongest ? nullptr : NewTextResultBuffer(VIndex(std::max<size_t>(units + units / 2, 15)), &fOuter->fTextSpares);
 	if (!chars)
 		return LoadOperand(outTarget, inText);
-	CopyTextUnits(chars, text.data(), text.size());
+	VInlineString::CopyUnits(chars, text.data(), text.size());
 	chars[text.size()] = 0;
 	outTarget.fKind = lkUnicodeText;
 	outTarget.fMode = 0;
