@@ -115,6 +115,18 @@ protected:
 		}
 	}
 
+	// Each text as ExpectKernelsLeaveWhatBodiesLeave; false at the first fatal failure.
+	template <class Texts>
+	bool ExpectEachLeavesWhatBodiesLeave(const Texts& inTexts)
+	{
+		for (const std::string& text : inTexts) {
+			ExpectKernelsLeaveWhatBodiesLeave(text);
+			if (HasFatalFailure())
+				return false;
+		}
+		return true;
+	}
+
 	// The call assigned, compared with what it gave, joined (a text) or counted with (a number),
 	// then a line after it; twice, the second turn at sites whose calls matched before.
 	void ExpectCallSameBothWays(const std::string& inCall, bool inText, bool inDate = false)
@@ -262,11 +274,8 @@ TEST_F(CommandKernelsTest, CallsInMakersAndMembersArgumentsLeaveWhatTheWalkLeave
 		"$o:=object_create(\"items\";collection_create)\nFor ($i;1;3)\n$o.items.push(object_create(\"sku\";\"p\"+value_to_text($i%2);\"n\";text_length(\"abcdef\"+$o.items.length)))\nEnd for\n"
 		"$s:=$o.items[2].sku+value_to_text($o.items[2].n)+value_to_text($o.items.length)",
 	};
-	for (const std::string& text : texts) {
-		ExpectKernelsLeaveWhatBodiesLeave(text);
-		if (HasFatalFailure())
-			return;
-	}
+	if (!ExpectEachLeavesWhatBodiesLeave(texts))
+		return;
 	// The lines with calls in makers and members' arguments stay compiled.
 	for (const std::string& text : { texts[0], texts[1], texts[12], texts[15], texts[21] })
 		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{}) << text;
@@ -415,11 +424,8 @@ TEST_F(CommandKernelsTest, ObjectsMadeOfSharedValuesLeaveWhatTheWalkLeaves)
 		"variable_declare_long($l)\n$all:=collection_create\n$t:=\"\"\nFor ($i;1;5)\n$l:=$i*$i\n$t:=$t+\"y\"\n$all.push(object_create(\"n\";$l;\"t\";$t;\"b\";$i>2))\nEnd for",
 		"$sh:=shared_object_create(\"x\";1)\n$all:=collection_create\nFor ($i;1;3)\n$all.push(object_create(\"sh\";$sh;\"i\";$i))\nEnd for\nUse ($sh)\n$sh.x:=2\nEnd use",
 	};
-	for (const std::string& text : texts) {
-		ExpectKernelsLeaveWhatBodiesLeave(text);
-		if (HasFatalFailure())
-			return;
-	}
+	if (!ExpectEachLeavesWhatBodiesLeave(texts))
+		return;
 	for (const std::string& text : { texts[0], texts[4] })
 		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{}) << text;
 	SetMethodCompilationEnabled(true);
@@ -775,11 +781,7 @@ TEST_F(CommandKernelsTest, TextResultsMadeInTheBuffersOfEarlierOnesLeaveWhatTheW
 		// A kind the site refuses mid-loop after texts were made: the error and what was left.
 		letters + "$all:=\"\"\nFor ($i;1;9)\nIf ($i=6)\n$v:=boolean_true\nElse\n$v:=text_substring($w;$i;$i*3)\nEnd if\n$all:=$all+text_substring($v;2)+value_to_text(text_length($v))\nEnd for\n$after:=1",
 	};
-	for (const std::string& text : texts) {
-		ExpectKernelsLeaveWhatBodiesLeave(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ExpectEachLeavesWhatBodiesLeave(texts);
 }
 
 // Patterns of 1 to 17 units cut from texts of 8 to 65 (both sides of the longest short
@@ -802,11 +804,7 @@ TEST_F(CommandKernelsTest, ShortPatternsAtEveryPlaceLeaveWhatTheCollatorLeaves)
 			   "$head:=$tab+text_substring($w;1;$len-1)\n$tail:=text_substring($w;21-$len+1;$len-1)+$tab\n"
 			   "$all:=$all+value_to_text(text_find($head;$t))+\".\"+value_to_text(text_find($tail;$t))+\".\"+text_replace($t;$tail;\"+\")+\",\"\nEnd for",
 	};
-	for (const std::string& text : texts) {
-		ExpectKernelsLeaveWhatBodiesLeave(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ExpectEachLeavesWhatBodiesLeave(texts);
 }
 
 namespace {
