@@ -220,15 +220,9 @@ bool MakeJoinedKernelResult(std::initializer_list<std::u16string_view> inPieces,
 	if (!buffer)
 		return false;
 	UniChar* to = buffer;
-	// Most pieces are a few units: moved without a call.
 	for (const std::u16string_view piece : inPieces) {
-		if (piece.size() <= 8) {
-			for (const UniChar unit : piece)
-				*to++ = unit;
-		} else {
-			std::memcpy(to, piece.data(), piece.size() * sizeof(UniChar));
-			to += piece.size();
-		}
+		VInlineString::CopyUnits(to, piece.data(), piece.size());
+		to += piece.size();
 	}
 	*to = 0;
 	outResult.fKind = lkUnicodeText;
@@ -352,11 +346,35 @@ public:
 		const size_t count = inPattern.size();
 		if (count == 0 || count > kLongestPattern)
 			return false;
-		for (size_t k = 0; k < count; ++k) {
-			const UniChar c = inPattern[k];
-			if (unsigned(c) - 0x20u >= 0x5Fu)
+		const UniChar* const units = inPattern.data();
+		UniChar* const folded = fUnits + kPad;
+#if defined(__SSE2__)
+		// Eight units at a time, the last block ending at the pattern's end; four and four for
+		// a pattern of four to seven.
+		using namespace plain_ascii_detail;
+		if (count >= 8) {
+			const __m128i head = Load8(units);
+			const __m128i tail = Load8(units + count - 8);
+			if (!AllZero(_mm_or_si128(NotPrintable(head), NotPrintable(tail))))
 				return false;
-			fFolded[k] = FoldASCIIUnit(c);
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(folded), Folded(head));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(folded + count - 8), Folded(tail));
+		} else if (count >= 4) {
+			const __m128i ends = LoadEnds4(units, count);
+			if (!AllZero(NotPrintable(ends)))
+				return false;
+			const __m128i made = Folded(ends);
+			_mm_storel_epi64(reinterpret_cast<__m128i*>(folded), made);
+			_mm_storel_epi64(reinterpret_cast<__m128i*>(folded + count - 4), _mm_unpackhi_epi64(made, made));
+		} else
+#endif
+		{
+			for (size_t k = 0; k < count; ++k) {
+				const UniChar c = units[k];
+				if (unsigned(c) - 0x20u >= 0x5Fu)
+					return false;
+				folded[k] = FoldASCIIUnit(c);
+			}
 		}
 		fCount = count;
 		return inCollator.FoldsPrintableASCIIByCase();
@@ -370,45 +388,71 @@ public:
 		if (inFrom + fCount > size)
 			return -1;
 		const size_t last = size - fCount; // the last place a match may start
-		const UniChar first = fFolded[0];
-		auto restAt = [&](size_t inAt) {
-			size_t k = 1;
-			while (k < fCount && FoldASCIIUnit(inText[inAt + k]) == fFolded[k])
-				++k;
-			return k == fCount;
-		};
+		const UniChar* const folded = fUnits + kPad;
+		const UniChar first = folded[0];
 		size_t i = inFrom;
 #if defined(__SSE2__)
 		// Eight places at a time where the first unit stands folded, the last eight units of the
 		// text read again for the places left (those before i and past the last dropped).
 		if (size >= 8) {
+			using namespace plain_ascii_detail;
 			const __m128i firsts = _mm_set1_epi16(short(first));
 			while (i <= last) {
 				const size_t at = std::min(i, size - 8);
-				const __m128i found = _mm_cmpeq_epi16(plain_ascii_detail::Folded(plain_ascii_detail::Load8(inText.data() + at)), firsts);
+				const __m128i found = _mm_cmpeq_epi16(Folded(Load8(inText.data() + at)), firsts);
 				unsigned places = unsigned(_mm_movemask_epi8(_mm_packs_epi16(found, _mm_setzero_si128()))) & (0xFFu << (i - at));
 				if (last < at + 7)
 					places &= (1u << (last - at + 1)) - 1;
 				for (; places != 0; places &= places - 1)
-					if (const size_t place = at + size_t(__builtin_ctz(places)); restAt(place))
+					if (const size_t place = at + size_t(__builtin_ctz(places)); MatchesAt(inText, place))
 						return sLONG(place);
 				i = at + 8;
 			}
 			return -1;
 		}
 #endif
-		for (; i <= last; ++i)
-			if (FoldASCIIUnit(inText[i]) == first && restAt(i))
+		for (; i <= last; ++i) {
+			if (FoldASCIIUnit(inText[i]) != first)
+				continue;
+			size_t k = 1;
+			while (k < fCount && FoldASCIIUnit(inText[i + k]) == folded[k])
+				++k;
+			if (k == fCount)
 				return sLONG(i);
+		}
 		return -1;
 	}
 	size_t Count() const { return fCount; }
 
 private:
-	UniChar fFolded[kLongestPattern];
+#if defined(__SSE2__)
+	// Whether the pattern stands folded at inAt of a text of at least eight units (inAt plus the
+	// pattern's length within it), its units compared eight at a time: a short pattern against
+	// the text's eight units from inAt, or its last eight when fewer are left, the pattern
+	// read as far before its start as inAt is into them (the zeros there not compared).
+	[[gnu::always_inline]] bool MatchesAt(std::u16string_view inText, size_t inAt) const
+	{
+		using namespace plain_ascii_detail;
+		const UniChar* const text = inText.data();
+		const UniChar* const folded = fUnits + kPad;
+		if (fCount > 8) {
+			const __m128i head = _mm_cmpeq_epi16(Folded(Load8(text + inAt)), Load8(folded));
+			const __m128i tail = _mm_cmpeq_epi16(Folded(Load8(text + inAt + fCount - 8)), Load8(folded + fCount - 8));
+			return _mm_movemask_epi8(_mm_and_si128(head, tail)) == 0xFFFF;
+		}
+		const size_t from = std::min(inAt, inText.size() - 8);
+		const size_t into = inAt - from;
+		const unsigned lanes = ((1u << (2 * fCount)) - 1) << (2 * into);
+		const __m128i same = _mm_cmpeq_epi16(Folded(Load8(text + from)), Load8(folded - into));
+		return (unsigned(_mm_movemask_epi8(same)) & lanes) == lanes;
+	}
+#endif
+
+	// The folded pattern at kPad, zeros before and after it (read, never compared, by MatchesAt).
+	static constexpr size_t kPad = 8;
+	UniChar fUnits[kPad + kLongestPattern + 8] = {};
 	size_t fCount = 0;
 };
-
 
 // The matches a replacement takes, given left to right as 0-based (position, length) pairs:
 // in order, each past the one before, none empty (an empty match would be replaced forever);
@@ -433,9 +477,7 @@ void WriteReplaced(std::u16string_view inText, std::u16string_view inNew, const 
 {
 	UniChar* to = outBuffer;
 	auto put = [&to](const char16_t* inUnits, size_t inCount) {
-		if (inCount == 0)
-			return; // an empty view's data may be null, which memcpy may not be given
-		std::memcpy(to, inUnits, inCount * sizeof(UniChar));
+		VInlineString::CopyUnits(to, inUnits, inCount);
 		to += inCount;
 	};
 	size_t from = 0;

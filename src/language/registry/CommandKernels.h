@@ -164,7 +164,7 @@ bool FindTextPlainly(VDBLanguageContext* inContext, std::u16string_view inPatter
 // A text result made in a buffer of its own, of exactly the text's length (the empty text
 // without one). False, outResult left undefined, when the buffer cannot be had.
 // A buffer of inSpares (when given) serves if one fits.
-inline bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult, KernelTextSpares* inSpares = nullptr);
+[[gnu::always_inline]] inline bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult, KernelTextSpares* inSpares = nullptr);
 // A buffer for a text result of room inCapacity: a spare's when one serves, else a new one
 // (null when it cannot be had).
 inline ulmo::UniChar* NewTextResultBuffer(ulmo::VIndex inCapacity, KernelTextSpares* inSpares)
@@ -175,7 +175,7 @@ inline ulmo::UniChar* NewTextResultBuffer(ulmo::VIndex inCapacity, KernelTextSpa
 	return ulmo::VInlineString::NewBuffer(inCapacity);
 }
 
-inline bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult, KernelTextSpares* inSpares)
+[[gnu::always_inline]] inline bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& outResult, KernelTextSpares* inSpares)
 {
 	uBYTE* const record = CellBytes(outResult) + kInlineStringOffset;
 	if (inUnits.empty()) {
@@ -187,13 +187,7 @@ inline bool MakeTextKernelResult(std::u16string_view inUnits, LanguageValue& out
 	ulmo::UniChar* const buffer = NewTextResultBuffer(ulmo::VIndex(count), inSpares);
 	if (!buffer) [[unlikely]]
 		return false;
-	// Most results are a few units: moved without a call.
-	if (count <= 4) {
-		for (size_t i = 0; i < count; ++i)
-			buffer[i] = inUnits[i];
-	} else {
-		std::memcpy(buffer, inUnits.data(), count * sizeof(ulmo::UniChar));
-	}
+	ulmo::VInlineString::CopyUnits(buffer, inUnits.data(), count);
 	buffer[count] = 0;
 	outResult.fKind = lkUnicodeText;
 	ulmo::VInlineString::InitWithBuffer(record, buffer, ulmo::sLONG(count));

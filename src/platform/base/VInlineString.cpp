@@ -76,34 +76,6 @@ bool VInlineString::CopyBuffer(void* ioRecord)
 	return true;
 }
 
-namespace {
-
-// Copies units between buffers that do not overlap: the short pieces the interpreter appends
-// by a few moves, the rest by memcpy.
-inline void CopyUnits(UniChar* outTo, const UniChar* inFrom, size_t inCount)
-{
-	unsigned char* to = reinterpret_cast<unsigned char*>(outTo);
-	const unsigned char* from = reinterpret_cast<const unsigned char*>(inFrom);
-	const size_t bytes = inCount * sizeof(UniChar);
-	if (bytes > 32) {
-		std::memcpy(to, from, bytes);
-	} else if (bytes >= 16) {
-		// Two moves of 16 overlapping in the middle, and so for 8, 4.
-		std::memcpy(to, from, 16);
-		std::memcpy(to + bytes - 16, from + bytes - 16, 16);
-	} else if (bytes >= 8) {
-		std::memcpy(to, from, 8);
-		std::memcpy(to + bytes - 8, from + bytes - 8, 8);
-	} else if (bytes >= 4) {
-		std::memcpy(to, from, 4);
-		std::memcpy(to + bytes - 4, from + bytes - 4, 4);
-	} else if (bytes) {
-		std::memcpy(to, from, 2);
-	}
-}
-
-} // namespace
-
 // The two appends read and write the record's fields directly: they run once per text
 // appended by the interpreter.
 bool VInlineString::AppendInPlace(void* ioRecord, std::u16string_view inChars)

@@ -46,6 +46,31 @@ public:
 		return (buffer && length > 0) ? std::u16string_view(buffer, size_t(length)) : std::u16string_view();
 	}
 
+	// Copies units between buffers that do not overlap: up to sixteen by two moves of a size
+	// known each (overlapping as much as the count asks), without a call; more by memcpy.
+	[[gnu::always_inline]] static void CopyUnits(UniChar* outTo, const UniChar* inFrom, size_t inCount)
+	{
+		unsigned char* const to = reinterpret_cast<unsigned char*>(outTo);
+		const unsigned char* const from = reinterpret_cast<const unsigned char*>(inFrom);
+		const size_t bytes = inCount * sizeof(UniChar);
+		if (bytes >= 8) {
+			if (bytes > 32) {
+				std::memcpy(to, from, bytes);
+			} else if (bytes >= 16) {
+				std::memcpy(to, from, 16);
+				std::memcpy(to + bytes - 16, from + bytes - 16, 16);
+			} else {
+				std::memcpy(to, from, 8);
+				std::memcpy(to + bytes - 8, from + bytes - 8, 8);
+			}
+		} else if (bytes >= 4) {
+			std::memcpy(to, from, 4);
+			std::memcpy(to + bytes - 4, from + bytes - 4, 4);
+		} else if (bytes != 0) {
+			std::memcpy(to, from, 2);
+		}
+	}
+
 	// Length 0, no buffer, capacity 0, a fresh tag.
 	static void InitEmpty(void* outRecord);
 	// Retains the string's buffer; a fresh tag.
@@ -66,7 +91,9 @@ public:
 	// RefitBuffer's answer for a buffer of room inNow, without the call.
 	static constexpr bool Refits(VIndex inNow, VIndex inCapacity)
 	{
-		return inNow == inCapacity || (inCapacity >= 0 && inNow < kRefitLimit && inCapacity < kRefitLimit && (inNow >> 3) == (inCapacity >> 3));
+		// Of one class: the same bits above the low three (a negative room differs in its sign),
+		// the room now below the limit (and so the one asked).
+		return inNow == inCapacity || (uint32_t(inNow ^ inCapacity) < 8u && uint32_t(inNow) < uint32_t(kRefitLimit));
 	}
 	// The rooms below it come in classes of eight whose blocks serve any room of the class
 	// (none without the buffer cache).

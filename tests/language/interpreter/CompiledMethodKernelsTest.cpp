@@ -115,6 +115,18 @@ protected:
 		}
 	}
 
+	// Each text as ExpectKernelsLeaveWhatBodiesLeave; false at the first fatal failure.
+	template <class Texts>
+	bool ExpectEachLeavesWhatBodiesLeave(const Texts& inTexts)
+	{
+		for (const std::string& text : inTexts) {
+			ExpectKernelsLeaveWhatBodiesLeave(text);
+			if (HasFatalFailure())
+				return false;
+		}
+		return true;
+	}
+
 	// The call assigned, compared with what it gave, joined (a text) or counted with (a number),
 	// then a line after it; twice, the second turn at sites whose calls matched before.
 	void ExpectCallSameBothWays(const std::string& inCall, bool inText, bool inDate = false)
@@ -262,11 +274,8 @@ TEST_F(CommandKernelsTest, CallsInMakersAndMembersArgumentsLeaveWhatTheWalkLeave
 		"$o:=object_create(\"items\";collection_create)\nFor ($i;1;3)\n$o.items.push(object_create(\"sku\";\"p\"+value_to_text($i%2);\"n\";text_length(\"abcdef\"+$o.items.length)))\nEnd for\n"
 		"$s:=$o.items[2].sku+value_to_text($o.items[2].n)+value_to_text($o.items.length)",
 	};
-	for (const std::string& text : texts) {
-		ExpectKernelsLeaveWhatBodiesLeave(text);
-		if (HasFatalFailure())
-			return;
-	}
+	if (!ExpectEachLeavesWhatBodiesLeave(texts))
+		return;
 	// The lines with calls in makers and members' arguments stay compiled.
 	for (const std::string& text : { texts[0], texts[1], texts[12], texts[15], texts[21] })
 		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{}) << text;
@@ -415,11 +424,8 @@ TEST_F(CommandKernelsTest, ObjectsMadeOfSharedValuesLeaveWhatTheWalkLeaves)
 		"variable_declare_long($l)\n$all:=collection_create\n$t:=\"\"\nFor ($i;1;5)\n$l:=$i*$i\n$t:=$t+\"y\"\n$all.push(object_create(\"n\";$l;\"t\";$t;\"b\";$i>2))\nEnd for",
 		"$sh:=shared_object_create(\"x\";1)\n$all:=collection_create\nFor ($i;1;3)\n$all.push(object_create(\"sh\";$sh;\"i\";$i))\nEnd for\nUse ($sh)\n$sh.x:=2\nEnd use",
 	};
-	for (const std::string& text : texts) {
-		ExpectKernelsLeaveWhatBodiesLeave(text);
-		if (HasFatalFailure())
-			return;
-	}
+	if (!ExpectEachLeavesWhatBodiesLeave(texts))
+		return;
 	for (const std::string& text : { texts[0], texts[4] })
 		EXPECT_EQ(WalkedLinesOf(text), std::vector<std::string>{}) << text;
 	SetMethodCompilationEnabled(true);
@@ -775,11 +781,30 @@ TEST_F(CommandKernelsTest, TextResultsMadeInTheBuffersOfEarlierOnesLeaveWhatTheW
 		// A kind the site refuses mid-loop after texts were made: the error and what was left.
 		letters + "$all:=\"\"\nFor ($i;1;9)\nIf ($i=6)\n$v:=boolean_true\nElse\n$v:=text_substring($w;$i;$i*3)\nEnd if\n$all:=$all+text_substring($v;2)+value_to_text(text_length($v))\nEnd for\n$after:=1",
 	};
-	for (const std::string& text : texts) {
-		ExpectKernelsLeaveWhatBodiesLeave(text);
-		if (HasFatalFailure())
-			return;
-	}
+	ExpectEachLeavesWhatBodiesLeave(texts);
+}
+
+// Patterns of 1 to 17 units cut from texts of 8 to 65 (both sides of the longest short
+// pattern and text), searched and replaced from every place: matching there in the other
+// case, failing only at their last unit, matching only after a near miss, a control at their
+// first or last unit; the answers the bodies' collator search gives.
+TEST_F(CommandKernelsTest, ShortPatternsAtEveryPlaceLeaveWhatTheCollatorLeaves)
+{
+	const std::string base = "$w:=\"abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-=.,;\"\n$tab:=text_from_character_code(9)\n";
+	const std::string texts[] = {
+		base + "$all:=\"\"\nFor ($len;1;17)\nFor ($n;8;65;3)\n$t:=text_substring($w;1;$n)\nFor ($at;1;$n-$len+2)\n"
+			   "$p:=text_uppercase(text_substring($t;$at;$len))\n$q:=text_substring($p;1;$len-1)+\"#\"\n"
+			   "$all:=$all+value_to_text(text_find($p;$t))+\".\"+value_to_text(text_find($q;$t))+\".\"+value_to_text(text_find($p;$t;$at+1))+\",\"\n"
+			   "End for\nEnd for\nEnd for",
+		// The pattern's first unit standing many times before its match; repeated matches.
+		"$all:=\"\"\nFor ($len;2;16)\n$p:=\"\"\nFor ($k;1;$len-1)\n$p:=$p+\"a\"\nEnd for\n$p:=$p+\"B\"\n$t:=\"\"\nFor ($n;1;50)\n$t:=$t+\"A\"\n"
+		"If ($n>=$len)\n$all:=$all+value_to_text(text_find($p;$t+\"b\"))+\":\"+text_replace($t+\"b\"+$t+\"b\";$p;\"-\")+\",\"\nEnd if\nEnd for\nEnd for",
+		// A control at a pattern's first or last unit, patterns of 4 to 16 units.
+		base + "$all:=\"\"\nFor ($len;4;16)\n$t:=text_substring($w;1;20)+$tab+text_substring($w;1;20)+$tab\n"
+			   "$head:=$tab+text_substring($w;1;$len-1)\n$tail:=text_substring($w;21-$len+1;$len-1)+$tab\n"
+			   "$all:=$all+value_to_text(text_find($head;$t))+\".\"+value_to_text(text_find($tail;$t))+\".\"+text_replace($t;$tail;\"+\")+\",\"\nEnd for",
+	};
+	ExpectEachLeavesWhatBodiesLeave(texts);
 }
 
 namespace {

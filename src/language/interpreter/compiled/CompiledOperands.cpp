@@ -212,23 +212,6 @@ bool CompiledRun::AppendToSharedText(LanguageValue& ioAccumulated, const Languag
 	return JoinInNewBuffer(ioAccumulated, &piece, 1);
 }
 
-// The units of a piece of a join: the short ones (most of them) by a few moves, without a call.
-[[gnu::always_inline]] inline void CopyUnits(UniChar* outTo, const UniChar* inFrom, size_t inCount)
-{
-	if (inCount > 8) {
-		std::memcpy(outTo, inFrom, inCount * sizeof(UniChar));
-	} else if (inCount >= 4) {
-		// Two moves of four units, overlapping as much as the count asks.
-		std::memcpy(outTo, inFrom, 8);
-		std::memcpy(outTo + inCount - 4, inFrom + inCount - 4, 8);
-	} else if (inCount >= 2) {
-		std::memcpy(outTo, inFrom, 4);
-		std::memcpy(outTo + inCount - 2, inFrom + inCount - 2, 4);
-	} else if (inCount == 1) {
-		*outTo = *inFrom;
-	}
-}
-
 bool CompiledRun::MoveJoined(uBYTE* ioRecord, size_t inLength, const JoinPiece* inPieces, size_t inCount, VIndex inRoom)
 {
 	// Every holder of the buffer must be known, to follow it where it moves: this register
@@ -252,7 +235,7 @@ bool CompiledRun::MoveJoined(uBYTE* ioRecord, size_t inLength, const JoinPiece* 
 		return false;
 	UniChar* at = moved + inLength;
 	for (size_t i = 0; i < inCount; ++i) {
-		CopyUnits(at, inPieces[i].fUnits, inPieces[i].fCount);
+		VInlineString::CopyUnits(at, inPieces[i].fUnits, inPieces[i].fCount);
 		at += inPieces[i].fCount;
 	}
 	*at = 0;
@@ -303,10 +286,10 @@ template <class Piece, class MoveJoined>
 	}
 	// An empty view may have no characters at all to copy from.
 	UniChar* at = chars;
-	CopyUnits(at, left.data(), left.size());
+	VInlineString::CopyUnits(at, left.data(), left.size());
 	at += left.size();
 	for (size_t i = 0; i < inCount; ++i) {
-		CopyUnits(at, inPieces[i].fUnits, inPieces[i].fCount);
+		VInlineString::CopyUnits(at, inPieces[i].fUnits, inPieces[i].fCount);
 		at += inPieces[i].fCount;
 	}
 	*at = 0;
@@ -337,7 +320,7 @@ bool CompiledRun::StartText(LanguageValue& outTarget, const LanguageValue& inTex
 	UniChar* const chars = text.size() > kLongest ? nullptr : NewTextResultBuffer(VIndex(std::max<size_t>(units + units / 2, 15)), &fOuter->fTextSpares);
 	if (!chars)
 		return LoadOperand(outTarget, inText);
-	CopyUnits(chars, text.data(), text.size());
+	VInlineString::CopyUnits(chars, text.data(), text.size());
 	chars[text.size()] = 0;
 	outTarget.fKind = lkUnicodeText;
 	outTarget.fMode = 0;
