@@ -11,6 +11,7 @@
 //   menu                       the context menu's items ("*" after a checked one)
 //   choose ITEM                the item chosen: its message sent to the grid view
 //   bag                        the description bag (WriteDescription) as XML
+//   record                     the list box's run-time record, as qzform dump prints records
 //   iff OUT                    the list box's binary records (FORM "OBJS") written to OUT
 //   read-iff IN                the list box read again from such a file
 //   columns                    the sub-objects: kind, index and name
@@ -253,6 +254,7 @@ int Design(const std::vector<std::string>& inArgs, std::ostream& outStream)
 		grid->SetDefaults();
 	} else if (record && record->fHeader.fKind == kRecordKindListBox && record->fParts->fBag) {
 		grid->SetFrameRect(record->fRect);
+		grid->SetResizingOptions(record->fSizing);
 		grid->SetVariable(record->fParts->fVariableName, VLayoutFrame::kKindFromName);
 		(void)grid->ReadDescription(*record->fParts->fBag);
 		grid->SyncColumnCount();
@@ -349,6 +351,11 @@ int Design(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			outStream << json{ { "item", item }, { "message", VLayoutGrid::MessageOfMenuItem(VString(item.c_str())) }, { "handled", sent }, { "columns", grid->GetColumnCount() }, { "subObjects", SubObjectsOf(*grid) } }.dump() << "\n";
 		} else if (step == "bag") {
 			outStream << BagXML(*grid) << "\n";
+		} else if (step == "record") {
+			MemHandle built = grid->BuildRuntimeObject();
+			outStream << (built ? RecordToJSON(built) : json()).dump() << "\n";
+			if (built)
+				DisposeDescriptionRecord(built);
 		} else if (step == "columns") {
 			outStream << SubObjectsOf(*grid).dump() << "\n";
 		} else if (step == "iff") {

@@ -133,9 +133,26 @@ public:
 	// chunks of the columns.
 	[[nodiscard]] int32_t ReadOlderRecord(IFFContext& ioContext);
 	bool KeepsRawBytes() const override { return false; }
-	// The record of a list box: its rectangle, name, variable, method, events and the
-	// description bag.
-	MemHandle BuildRuntimeObject() const override;
+	// The record of a list box: its rectangle, name, variable, method, events, drag and drop
+	// flags, list kind (34 arrays, 35 the others) and the description bag; a pending
+	// conversion is applied first (the upgrade pass with flags -17). Null without a grid view.
+	MemHandle MakeLegacyRecord() const;
+	MemHandle BuildRuntimeObject() const override { return MakeLegacyRecord(); }
+
+	// --- Copies.
+	// The settings of another list box (null: of the editor's default list box): data kind,
+	// the common flags, element 0 selection for arrays, visibility and the grid view's
+	// settings; false for a source that is no list box.
+	bool CopyFrom(const LayoutObject* inSource);
+	// A copy of this list box, without its method, becomes the editor's default list box.
+	bool MakeDefaultTemplate() const;
+	// The sub-objects put into the document: their names made unique there, a column's method
+	// kept only when the document's resources hold it.
+	void RegisterSubObjects(VLayoutDocument* inDocument);
+	// The grid view's font becomes the object's font (its style sheet, or name, size and
+	// face); the grid font's colour then follows the object's text colour (an older
+	// description's grid font colour having become that colour first).
+	void SyncGridFont();
 
 	// --- The editor.
 	// A new list box's defaults: highlight set "$ListboxSet", border 6, headers shown, no
@@ -186,11 +203,22 @@ public:
 	int32_t OnLegacyViewDescription();
 	int32_t GetDatabase(VQzDatabase*& outDatabase) override;
 	// The column commands of the context menu: 101 a column at the current one, 102 the
-	// current one duplicated, 103 deleted, 104 the invisible columns shown or hidden, 107 a
-	// column after the current one, 108 at the front, 109 at the end, 113 the quick report
-	// features switched. The colour commands (110 to 112) and the hierarchy ones (105, 106)
-	// are not handled.
+	// current one duplicated, 103 deleted, 104 the invisible columns shown or hidden, 105 the
+	// selected columns made levels of the first, 106 the current hierarchical column split,
+	// 107 a column after the current one, 108 at the front, 109 at the end, 110 to 112 a
+	// colour asked for and given to the selected parts, 113 the quick report features
+	// switched.
 	int32_t FrameMessage(int32_t inMessage) override;
+	// An array list box whose first column is selected: the sources of the other selected
+	// columns become further levels of column 1, which takes their widths; they go.
+	bool MakeFirstColumnHierarchical();
+	// The hierarchical column's levels after the first become columns after it, the width
+	// shared out among them.
+	bool SplitHierarchicalColumn(int32_t inColumn);
+	// A colour from the colour panel (white to start with) given to every selected sub-object:
+	// 0 as its text colour, 1 its background, 2 its alternate background; false when none
+	// was chosen.
+	bool ChooseSelectionColor(int32_t inWhich);
 
 private:
 	void InitFields();

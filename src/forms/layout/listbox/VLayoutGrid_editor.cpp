@@ -16,6 +16,7 @@
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "platform/base/VValueBag.h"
+#include "platform/panes/VColorPanel.h"
 #include "widgets/painters/VQzColor.h"
 
 #include <algorithm>
@@ -90,6 +91,7 @@ VLayoutGrid::VLayoutGrid(const LayoutObjectKind& inKind, const EditableObject& i
 	fDragColumn = true;
 	SyncColumnCount();
 	RebuildSubObjects(false);
+	SyncGridFont();
 	FinishReading();
 }
 
@@ -776,10 +778,126 @@ int32_t VLayoutGrid::FrameMessage(int32_t inMessage)
 		(void)InsertColumns(fColumnCount, 1);
 		selectOnly(fColumnCount);
 		return kGridAnswerHandled;
+	case 105:
+		return MakeFirstColumnHierarchical() ? kGridAnswerHandled : kGridAnswerRefused;
+	case 106:
+		return SplitHierarchicalColumn(current) ? kGridAnswerHandled : kGridAnswerRefused;
+	case 110:
+	case 111:
+	case 112:
+		return ChooseSelectionColor(inMessage - 110) ? kGridAnswerHandled : kGridAnswerRefused;
 	case 113:
 		view->SetQuickReportFeaturesEnabled(!view->AreQuickReportFeaturesEnabled());
 		return kGridAnswerHandled;
 	default:
 		return kGridAnswerNotHandled;
 	}
+}
+
+// --- Hierarchy
+
+bool VLayoutGrid::MakeFirstColumnHierarchical()
+{
+	VGridView* view = GetGridView();
+	auto* first = view && fDataKind == kDataArrays && !view->IsHierarchical() && IsColumnSelected(1) ? dynamic_cast<VGridDataArray*>(view->GetGridColumn(1)->GetData()) : nullptr;
+	if (!first)
+		return false;
+	std::vector<int32_t> others;
+	int32_t width = view->GetColumnWidth(1);
+	for (int32_t i = 2; i <= fColumnCount; ++i) {
+		if (!IsColumnSelected(i))
+			continue;
+		others.push_back(i);
+		width += view->GetColumnWidth(i);
+		// Each level of the other column's array becomes a further level of the first.
+		if (const auto* data = dynamic_cast<const VGridDataArray*>(view->GetGridColumn(i)->GetData())) {
+			for (int32_t level = 0; level < std::max<int32_t>(1, int32_t(data->GetLevelCount())); ++level)
+				if (VGridVariable* variable = data->GetLevelVariable(level))
+					first->AddLevel(variable);
+		}
+	}
+	first->SetHierarchical(true);
+	view->SetHierarchical(true);
+	for (auto it = others.rbegin(); it != others.rend(); ++it)
+		view->DelCols(*it, 1);
+	view->SetColumnWidth(1, width, false, true);
+	SyncColumnCount();
+	RebuildSubObjects(false);
+	SelectColumn(1, true);
+	InvalidateContent();
+	return true;
+}
+
+bool VLayoutGrid::SplitHierarchicalColumn(int32_t inColumn)
+{
+	VGridView* view = GetGridView();
+	auto* data = view && fDataKind == kDataArrays && view->IsHierarchical() && view->IsColumnIndexValid(inColumn) ? dynamic_cast<VGridDataArray*>(view->GetGridColumn(inColumn)->GetData()) : nullptr;
+	if (!data)
+		return false;
+	const int32_t levels = data->GetLevelCount();
+	std::vector<VRefPtr<VGridVariable>> later;
+	for (int32_t level = 1; level < levels; ++level)
+		later.emplace_back(data->GetLevelVariable(level));
+	const int32_t width = view->GetColumnWidth(inColumn) / std::max(1, levels);
+	// The first level stays the column's; the hierarchy ends.
+	data->SetHierarchical(false);
+	data->DropExtraLevels();
+	view->SetHierarchical(false);
+	view->SetColumnWidth(inColumn, width, false, true);
+	fSuspendColumnSync = true;
+	view->InsertCols(inColumn + 1, int32_t(later.size()));
+	fSuspendColumnSync = false;
+	for (size_t i = 0; i < later.size(); ++i) {
+		const int32_t at = inColumn + 1 + int32_t(i);
+		for (int32_t kind : { VGridSubObject::kColumn, VGridSubObject::kHeader, VGridSubObject::kFooter })
+			NewGridSubObject(kind, GetDocument(), this, view, at)->SetDefaults();
+		VString name;
+		later[i]->GetName(name);
+		VGridDataArray* level = new VGridDataArray(name, kGridUnknownScope);
+		view->GetGridColumn(at)->SetData(level);
+		level->Release();
+		view->SetColumnWidth(at, width, false, true);
+	}
+	SyncColumnCount();
+	RebuildSubObjects(false);
+	SelectSubObjectRange(inColumn, int32_t(later.size()) + 1, 0, VGridSubObject::kColumn);
+	fCurrentColumn = inColumn;
+	InvalidateContent();
+	return true;
+}
+
+// --- Colours of the selection
+
+namespace {
+
+// The swatches the colour panel offers for list box parts.
+constexpr uint32_t kPanelColors[] = { 0xFFFFFF, 0xC0C0C0, 0x808080, 0x000000, 0xFF0000, 0x800000, 0xFFFF00, 0x808000, 0x00FF00, 0x008000, 0x00FFFF, 0x008080,
+	0x0000FF, 0x000080, 0xFF00FF, 0x800080, 0xAAAAAA, 0xF0F0F0 };
+
+} // namespace
+
+bool VLayoutGrid::ChooseSelectionColor(int32_t inWhich)
+{
+	VColorPanel& panel = VColorPanel::Get();
+	std::vector<VColor> palette;
+	for (uint32_t rgb : kPanelColors)
+		palette.push_back(VColor::FromRGB(rgb, 0xFF));
+	panel.SetPalette(palette);
+	VColor chosen;
+	if (!panel.RunModal(kWhiteColor, VPoint{}, nullptr, chosen))
+		return false;
+	const VQzColor color(kColorCodePlain, chosen);
+	for (const auto& member : GetMembers()) {
+		auto* object = dynamic_cast<VGridSubObject*>(member.get());
+		if (!object || !IsSubObjectSelected(object->GetColumnIndex(), object->GetSubObjectKind()))
+			continue;
+		if (inWhich == 0)
+			object->SetForegroundColor(color);
+		else if (inWhich == 1)
+			object->SetBackgroundColor(color);
+		else
+			object->SetAlternateBackgroundColor(color);
+	}
+	InvalidateContent();
+	return true;
 }
