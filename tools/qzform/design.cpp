@@ -9,7 +9,9 @@
 //   column insert AT COUNT | duplicate INDEX | move FROM TO | delete INDEX [COUNT]
 //   convert OBJECT             the scrollable area OBJECT of the form made a list box
 //   menu                       the context menu's items ("*" after a checked one)
-//   choose ITEM                the item chosen: its message sent to the grid view
+//   select KIND FIRST COUNT    the columns', headers' or footers' range selected alone
+//   choose ITEM [#RRGGBB]      the item chosen: its message sent to the grid view (a colour
+//                              item's panel given the colour, or dismissed without one)
 //   bag                        the description bag (WriteDescription) as XML
 //   record                     the list box's run-time record, as qzform dump prints records
 //   iff OUT                    the list box's binary records (FORM "OBJS") written to OUT
@@ -31,6 +33,8 @@
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VValueBag.h"
+#include "platform/panes/VModalEventSink.h"
+#include "platform/panes/VWindow.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <filesystem>
@@ -344,9 +348,33 @@ int Design(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			for (const VString& item : grid->GetContextMenuItems())
 				items.push_back(item.ToUTF8());
 			outStream << items.dump() << "\n";
+		} else if (step == "select") {
+			wants(3);
+			const std::string kind = inArgs[at];
+			const int32_t first = std::stoi(inArgs[at + 1]), count = std::stoi(inArgs[at + 2]);
+			at += 3;
+			const int32_t code = kind == "column" ? VGridSubObject::kColumn : kind == "header" ? VGridSubObject::kHeader : kind == "footer" ? VGridSubObject::kFooter : 0;
+			if (code == 0)
+				throw UsageError("select wants column, header or footer");
+			grid->SelectSubObjectRange(first, count, 0, code);
+			outStream << json{ { "selected", grid->CountSelected(code) }, { "current", grid->GetCurrentColumn() } }.dump() << "\n";
 		} else if (step == "choose") {
 			wants(1);
 			const std::string item = inArgs[at++];
+			// A colour item runs the colour panel: a "#RRGGBB" after the item is typed into it
+			// and confirmed, else the panel is dismissed with Escape.
+			std::string typed;
+			if (at < inArgs.size() && inArgs[at].size() == 7 && inArgs[at][0] == '#')
+				typed = inArgs[at++].substr(1);
+			bool answered = false;
+			StModalLoopIdle panel([&] {
+				if (std::exchange(answered, true))
+					return false;
+				for (char key : typed)
+					VWindowMgr::Get().InjectKey(uint32_t(key));
+				VWindowMgr::Get().InjectKey(typed.empty() ? 27u : 13u);
+				return true;
+			});
 			const bool sent = grid->ChooseContextMenuItem(VString(item.c_str()));
 			outStream << json{ { "item", item }, { "message", VLayoutGrid::MessageOfMenuItem(VString(item.c_str())) }, { "handled", sent }, { "columns", grid->GetColumnCount() }, { "subObjects", SubObjectsOf(*grid) } }.dump() << "\n";
 		} else if (step == "bag") {

@@ -19,6 +19,7 @@
 
 namespace ulmo {
 class VValueBag;
+class VWindow;
 }
 class VGridView;
 class VGridSubObject;
@@ -195,6 +196,12 @@ public:
 	static int32_t MessageOfMenuItem(const ulmo::VString& inItem);
 	// The grid view told the message the chosen item makes.
 	bool ChooseContextMenuItem(const ulmo::VString& inItem);
+	// The context menu ("LayoutGridContextualMenu") of those items shown at the point (the
+	// window's content coordinates; global without one); the chosen item's message sent.
+	// False when nothing was chosen or the item was not handled.
+	bool ShowContextMenu(const ulmo::VPoint& inWhere, const ulmo::VWindow* inWindow);
+	// A right-button press shows the context menu; the others go to the grid view.
+	void FrameMouseDown(const ulmo::VPoint& inPoint, const ulmo::VMouseEvent& inEvent) override;
 
 	// --- The grid view's controller.
 	int32_t ViewColumnsInserted(int32_t inPosition, int32_t inCount) override;

@@ -17,6 +17,8 @@
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "platform/base/VValueBag.h"
 #include "platform/panes/VColorPanel.h"
+#include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VMenu.h"
 #include "widgets/painters/VQzColor.h"
 
 #include <algorithm>
@@ -727,6 +729,71 @@ int32_t VLayoutGrid::MessageOfMenuItem(const VString& inItem)
 		if (inItem == VString(item))
 			return message;
 	return 0;
+}
+
+namespace {
+
+// The titles of the context menu's items; the colour items of several parts go in a sub-menu.
+constexpr std::pair<const char*, const char*> kMenuTitles[] = { { "gridAddColumn", "Insert Column" }, { "gridAddColAfter", "Add Column After" },
+	{ "gridAddColAtBegin", "Add Column at Beginning" }, { "gridAddColAtEnd", "Add Column at End" }, { "gridDuplicateColumn", "Duplicate Column" },
+	{ "gridDeleteColumn", "Delete Column" }, { "gridShowInvisibleCols", "Show Invisible Columns" }, { "gridSetHierarchy", "Make Hierarchical" },
+	{ "gridCancelHierarchy", "Cancel Hierarchy" }, { "gridMultiChooseCol", "Colours" }, { "gridSingleChooseForeCol", "Text Colour..." },
+	{ "gridChooseForeCol", "Text Colour..." }, { "gridChooseBackCol", "Background Colour..." }, { "gridChooseAltBackCol", "Alternate Background Colour..." } };
+
+VMenuItem* NewMenuItem(const VString& inID)
+{
+	VString id = inID;
+	const bool checked = !id.IsEmpty() && id[id.GetLength() - 1] == '*';
+	if (checked)
+		id.Truncate(id.GetLength() - 1);
+	VString title = id;
+	for (const auto& [item, text] : kMenuTitles)
+		if (id == VString(item))
+			title = VString(text);
+	auto* item = new VMenuItem(kMenuItemCommand, title);
+	item->SetCommandID(id);
+	item->SetChecked(checked);
+	return item;
+}
+
+} // namespace
+
+bool VLayoutGrid::ShowContextMenu(const VPoint& inWhere, const VWindow* inWindow)
+{
+	if (!GetGridView())
+		return false;
+	const std::vector<VString> items = GetContextMenuItems();
+	auto isColour = [](const VString& inID) { return inID == VString("gridChooseBackCol") || inID == VString("gridChooseAltBackCol"); };
+	const VString menuName("LayoutGridContextualMenu");
+	auto* menu = new VMenu;
+	for (const VString& id : items) {
+		if (id == VString("gridMultiChooseCol")) {
+			auto* colours = new VMenu;
+			colours->AppendItem(NewMenuItem(VString("gridChooseForeCol")));
+			for (const VString& other : items)
+				if (isColour(other))
+					colours->AppendItem(NewMenuItem(other));
+			VMenuItem* parent = NewMenuItem(id);
+			parent->SetSubMenu(colours);
+			menu->AppendItem(parent);
+		} else if (!isColour(id) || std::find(items.begin(), items.end(), VString("gridMultiChooseCol")) == items.end()) {
+			menu->AppendItem(NewMenuItem(id));
+		}
+	}
+	VContextualMenu contextual(menuName);
+	contextual.AddMenu(menuName, menu);
+	if (!contextual.Show(inWhere, inWindow, -1))
+		return false;
+	return ChooseContextMenuItem(contextual.GetSelectedCommandID());
+}
+
+void VLayoutGrid::FrameMouseDown(const VPoint& inPoint, const VMouseEvent& inEvent)
+{
+	if (inEvent.fButton == VMouseButton::kRight) {
+		(void)ShowContextMenu(inEvent.fGlobal, nullptr);
+		return;
+	}
+	VLayoutFrame::FrameMouseDown(inPoint, inEvent);
 }
 
 bool VLayoutGrid::ChooseContextMenuItem(const VString& inItem)

@@ -20,6 +20,8 @@
 #include "platform/base/VValueBag.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VColorPanel.h"
+#include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VMenu.h"
 #include "platform/panes/VScrap.h"
 #include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VWindow.h"
@@ -1050,6 +1052,61 @@ TEST(LayoutGridEditor, ColourCommandsGiveThePanelsColourToTheSelectedParts)
 			EXPECT_EQ(rgbOf(got) == rgb, i == 2);
 		}
 	}
+}
+
+TEST(LayoutGridEditor, RightPressShowsTheContextMenuAndRunsTheChosenItem)
+{
+	auto grid = ThreeColumns();
+	grid->SelectColumn(2, true);
+	std::vector<std::string> shown;
+	std::string colours;
+	// Chooses the item of that title in the menu shown (its colour sub-menu listed too).
+	auto choose = [&](const std::string& inTitle) {
+		bool done = false;
+		return StModalLoopIdle([&, inTitle, done]() mutable {
+			VContextualMenu* menu = VContextualMenu::GetTracking();
+			if (std::exchange(done, true) || !menu)
+				return false;
+			EXPECT_EQ(menu->GetName().ToUTF8(), "LayoutGridContextualMenu");
+			shown.clear();
+			const VMenu* main = menu->GetOpenMenu(0);
+			for (sLONG i = 1; main && i <= main->CountItems(); ++i) {
+				const VMenuItem* item = main->GetItem(i);
+				shown.push_back(item->GetCommandID().ToUTF8() + (item->IsChecked() ? "*" : ""));
+				if (const VMenu* sub = item->GetSubMenu())
+					for (sLONG j = 1; j <= sub->CountItems(); ++j)
+						colours += sub->GetItem(j)->GetCommandID().ToUTF8() + " ";
+			}
+			const auto at = std::find(shown.begin(), shown.end(), inTitle);
+			if (at == shown.end())
+				return false;
+			const VRect row = menu->GetShownItemRect(0, sLONG(at - shown.begin()) + 1);
+			const VPoint center{ row.fLeft + row.GetWidth() / 2, row.fTop + row.GetHeight() / 2 };
+			VWindowMgr::Get().InjectMouseDown(center);
+			VWindowMgr::Get().InjectMouseUp(center);
+			return true;
+		});
+	};
+	{
+		auto idle = choose("gridAddColAtEnd");
+		VMouseEvent press;
+		press.fButton = VMouseButton::kRight;
+		press.fGlobal = VPoint{ 40, 40 };
+		grid->FrameMouseDown(VPoint{ 40, 40 }, press);
+	}
+	VWindowMgr::Get().Reset();
+	EXPECT_EQ(grid->GetColumnCount(), 4);
+	EXPECT_EQ(grid->GetMembers().size(), 12u);
+	EXPECT_EQ(shown, (std::vector<std::string>{ "gridAddColumn", "gridAddColAfter", "gridAddColAtBegin", "gridAddColAtEnd", "gridDuplicateColumn",
+					  "gridDeleteColumn", "gridShowInvisibleCols*", "gridMultiChooseCol" }));
+	EXPECT_EQ(colours, "gridChooseForeCol gridChooseBackCol gridChooseAltBackCol ");
+	// Dismissed: nothing runs.
+	{
+		auto idle = choose("noSuchItem");
+		EXPECT_FALSE(grid->ShowContextMenu(VPoint{ 40, 40 }, nullptr));
+	}
+	VWindowMgr::Get().Reset();
+	EXPECT_EQ(grid->GetColumnCount(), 4);
 }
 
 TEST(LayoutGridEditor, SelectionOfColumnsHeadersAndFooters)
