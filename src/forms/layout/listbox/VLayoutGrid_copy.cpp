@@ -114,13 +114,10 @@ MemHandle VLayoutGrid::MakeLegacyRecord() const
 		return nullptr;
 	// A conversion still pending reaches the first column before the description is taken.
 	const_cast<VLayoutGrid*>(this)->CompleteUpgrade(-17);
-	MemHandle h = NewObjectDescriptionRecord(kRecordKindListBox);
+	MemHandle h = NewPlacedRecord(kRecordKindListBox);
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	CopyNameToRecord(h);
-	record.fRect = GetRect();
-	record.fSizing = GetResizingOptions();
 	record.fMethodReference = GetMethodNumber();
 	record.fEvents = fEvents;
 	record.fBorder = int16_t(GetBorderStyle());
