@@ -163,6 +163,8 @@ check("background colour of the selected column", [b is not None and b.get("colo
 dismissed = run("lb", "select", "column", "2", "1", "choose", "gridChooseBackCol", "bag").split("\n", 2)
 check("colour panel dismissed: not handled", json.loads(dismissed[1])["handled"], False)
 check("colour panel dismissed: nothing changed", dismissed[2], run("lb", "bag"))
+for first, count, expected in [("1", "3", {"value": 120, "mixed": True}), ("2", "1", {"value": 80, "mixed": False})]:
+	check(f"width over columns {first}+{count}", lines("lb", "select", "column", first, count, "common", "451")[1]["columns"], expected)
 converted = lines("--new", "X", "convert", "sa")[0]
 check("convert: gotoPage", (converted["fromScrollArea"], converted["gotoPage"]), (True, True))
 check("convert: the area's column", sub_objects(converted)[0], ("column", 1, "sa_Column1"))

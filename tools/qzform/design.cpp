@@ -10,6 +10,8 @@
 //   convert OBJECT             the scrollable area OBJECT of the form made a list box
 //   menu                       the context menu's items ("*" after a checked one)
 //   select KIND FIRST COUNT    the columns', headers' or footers' range selected alone
+//   common NUMBER              the property over the selected columns, headers and footers:
+//                              the first value, and whether another differs ("mixed")
 //   choose ITEM [#RRGGBB]      the item chosen: its message sent to the grid view (a colour
 //                              item's panel given the colour, or dismissed without one)
 //   bag                        the description bag (WriteDescription) as XML
@@ -358,6 +360,18 @@ int Design(const std::vector<std::string>& inArgs, std::ostream& outStream)
 				throw UsageError("select wants column, header or footer");
 			grid->SelectSubObjectRange(first, count, 0, code);
 			outStream << json{ { "selected", grid->CountSelected(code) }, { "current", grid->GetCurrentColumn() } }.dump() << "\n";
+		} else if (step == "common") {
+			wants(1);
+			const int32_t number = std::stoi(inArgs[at++]);
+			json out = json::object();
+			using Reader = void (VLayoutGrid::*)(int32_t, PropertyValueHolder&, bool) const;
+			for (const auto& [kind, reader] : { std::pair<const char*, Reader>{ "columns", &VLayoutGrid::GetColumnsPropertyValue },
+					 std::pair<const char*, Reader>{ "headers", &VLayoutGrid::GetHeadersPropertyValue }, std::pair<const char*, Reader>{ "footers", &VLayoutGrid::GetFootersPropertyValue } }) {
+				PropertyValueHolder holder;
+				((*grid).*reader)(number, holder, true);
+				out[kind] = holder.HasValue() ? json{ { "value", ValueToJSON(holder.GetValue()) }, { "mixed", holder.IsMixed() } } : json();
+			}
+			outStream << out.dump() << "\n";
 		} else if (step == "choose") {
 			wants(1);
 			const std::string item = inArgs[at++];

@@ -205,6 +205,45 @@ int32_t VLayoutGrid::CountSelected(int32_t inKind) const
 	return selection ? int32_t(std::count(selection->begin(), selection->end(), true)) : 0;
 }
 
+bool PropertyValueHolder::Take(const VLayoutPropertyValue& inValue)
+{
+	if (fCount++ == 0) {
+		fValue = inValue;
+		return true;
+	}
+	const bool same = inValue.fKind == fValue.fKind && inValue.fLong == fValue.fLong && inValue.fBoolean == fValue.fBoolean && inValue.fString == fValue.fString;
+	fMixed = fMixed || !same;
+	return !fMixed;
+}
+
+void VLayoutGrid::GetSubObjectsPropertyValue(int32_t inKind, int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const
+{
+	for (const auto& member : GetMembers()) {
+		const auto* object = dynamic_cast<const VGridSubObject*>(member.get());
+		if (!object || object->GetSubObjectKind() != inKind || (inOnlySelected && !IsSubObjectSelected(object->GetColumnIndex(), inKind)) || object->HasProperty(inNumber) == 0)
+			continue;
+		VLayoutPropertyValue value;
+		object->GetProperty(inNumber, value);
+		if (!ioHolder.Take(value))
+			return;
+	}
+}
+
+void VLayoutGrid::GetColumnsPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const
+{
+	GetSubObjectsPropertyValue(VGridSubObject::kColumn, inNumber, ioHolder, inOnlySelected);
+}
+
+void VLayoutGrid::GetHeadersPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const
+{
+	GetSubObjectsPropertyValue(VGridSubObject::kHeader, inNumber, ioHolder, inOnlySelected);
+}
+
+void VLayoutGrid::GetFootersPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const
+{
+	GetSubObjectsPropertyValue(VGridSubObject::kFooter, inNumber, ioHolder, inOnlySelected);
+}
+
 namespace {
 
 const char* BaseNameOfKind(int32_t inKind)

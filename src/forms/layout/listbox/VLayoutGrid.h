@@ -40,6 +40,23 @@ struct VGridConversionSnapshot {
 	int32_t fMethodNumber = 0;
 };
 
+// A property read over several objects: the first value, and whether a later one differed.
+class PropertyValueHolder {
+public:
+	// The value taken: kept when it is the first, else compared with the first; false once
+	// the values are mixed.
+	bool Take(const VLayoutPropertyValue& inValue);
+	bool HasValue() const { return fCount > 0; }
+	bool IsMixed() const { return fMixed; }
+	int32_t GetCount() const { return fCount; }
+	const VLayoutPropertyValue& GetValue() const { return fValue; }
+
+private:
+	VLayoutPropertyValue fValue;
+	int32_t fCount = 0;
+	bool fMixed = false;
+};
+
 class VLayoutGrid : public VLayoutFrame, public IGridViewController {
 public:
 	// Data kinds: arrays, a table's selection, a named selection, a collection.
@@ -115,6 +132,12 @@ public:
 	void DeselectAll(int32_t inKind);
 	bool IsSubObjectSelected(int32_t inColumn, int32_t inKind) const;
 	int32_t CountSelected(int32_t inKind) const;
+	// A property of the columns (headers, footers), of the selected ones only when asked, in
+	// the holder: their first value, mixed at the first that differs. Parts without the
+	// property give none.
+	void GetColumnsPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
+	void GetHeadersPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
+	void GetFootersPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
 
 	// --- The description bag.
 	int32_t ReadDescription(const ulmo::VValueBag& inBag);
@@ -229,6 +252,7 @@ public:
 
 private:
 	void InitFields();
+	void GetSubObjectsPropertyValue(int32_t inKind, int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
 	std::vector<bool>* SelectionOfKind(int32_t inKind);
 	const std::vector<bool>* SelectionOfKind(int32_t inKind) const { return const_cast<VLayoutGrid*>(this)->SelectionOfKind(inKind); }
 	void MakeGridView();

@@ -1109,6 +1109,43 @@ TEST(LayoutGridEditor, RightPressShowsTheContextMenuAndRunsTheChosenItem)
 	EXPECT_EQ(grid->GetColumnCount(), 4);
 }
 
+TEST(LayoutGridEditor, PropertyReadOverSeveralColumnsShowsMixedValues)
+{
+	auto grid = ThreeColumns();
+	VGridView* view = grid->GetGridView();
+	for (const auto& [column, width] : { std::pair{ 1, 50 }, std::pair{ 2, 50 }, std::pair{ 3, 70 } })
+		view->SetColumnWidth(column, width, false, true);
+	struct Case {
+		int32_t fFirst, fCount;
+		bool fOnlySelected;
+		int32_t fRead; // sub-objects read before the reading ends
+		bool fMixed;
+	};
+	for (const Case& c : { Case { 1, 3, false, 3, true }, Case { 1, 2, true, 2, false }, Case { 2, 2, true, 2, true }, Case { 3, 1, true, 1, false } }) {
+		SCOPED_TRACE(c.fFirst * 10 + c.fCount);
+		grid->SelectSubObjectRange(c.fFirst, c.fCount, 0, VGridSubObject::kColumn);
+		PropertyValueHolder holder;
+		grid->GetColumnsPropertyValue(451, holder, c.fOnlySelected);
+		EXPECT_EQ(holder.GetCount(), c.fRead);
+		EXPECT_EQ(holder.IsMixed(), c.fMixed);
+		EXPECT_EQ(holder.GetValue().fLong, view->GetColumnWidth(c.fFirst));
+	}
+	// None selected: no value; the headers' own property read alike.
+	grid->DeselectAll(VGridSubObject::kColumn);
+	PropertyValueHolder none;
+	grid->GetColumnsPropertyValue(451, none, true);
+	EXPECT_FALSE(none.HasValue());
+	for (int32_t i = 1; i <= 3; ++i)
+		view->GetGridHeader(i)->SetTitle(VString(i == 3 ? "Other" : "Title"));
+	grid->SelectSubObjectRange(1, 2, 0, VGridSubObject::kHeader);
+	for (const auto& [onlySelected, mixed] : { std::pair{ true, false }, std::pair{ false, true } }) {
+		PropertyValueHolder titles;
+		grid->GetHeadersPropertyValue(242, titles, onlySelected);
+		EXPECT_EQ(titles.GetValue().fString.ToUTF8(), "Title");
+		EXPECT_EQ(titles.IsMixed(), mixed);
+	}
+}
+
 TEST(LayoutGridEditor, SelectionOfColumnsHeadersAndFooters)
 {
 	auto grid = ThreeColumns();
