@@ -9,6 +9,8 @@
 //   column insert AT COUNT | duplicate INDEX | move FROM TO | delete INDEX [COUNT]
 //   convert OBJECT             the scrollable area OBJECT of the form made a list box
 //   menu                       the context menu's items ("*" after a checked one)
+//   context X Y                the context menu shown at the screen point (QZ_DISPLAY=sdl),
+//                              the chosen item's command run
 //   select KIND FIRST COUNT    the columns', headers' or footers' range selected alone
 //   common NUMBER              the property over the selected columns, headers and footers:
 //                              the first value, and whether another differs ("mixed")
@@ -391,6 +393,17 @@ int Design(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			});
 			const bool sent = grid->ChooseContextMenuItem(VString(item.c_str()));
 			outStream << json{ { "item", item }, { "message", VLayoutGrid::MessageOfMenuItem(VString(item.c_str())) }, { "handled", sent }, { "columns", grid->GetColumnCount() }, { "subObjects", SubObjectsOf(*grid) } }.dump() << "\n";
+		} else if (step == "context") {
+			wants(2);
+			const VPoint where{ double(std::stoi(inArgs[at])), double(std::stoi(inArgs[at + 1])) };
+			at += 2;
+			// The menu waits for a user: only on a display.
+			VWindowMgr& server = VWindowMgr::Get();
+			server.StartBackend(nullptr);
+			if (server.GetBackend().GetName() != "sdl")
+				throw UsageError("context wants a display (QZ_DISPLAY=sdl)");
+			const bool chosen = grid->ShowContextMenu(where, nullptr);
+			outStream << json{ { "chosen", chosen }, { "columns", grid->GetColumnCount() }, { "subObjects", SubObjectsOf(*grid) } }.dump() << "\n";
 		} else if (step == "bag") {
 			outStream << BagXML(*grid) << "\n";
 		} else if (step == "record") {
