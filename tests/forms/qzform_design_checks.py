@@ -165,6 +165,9 @@ check("colour panel dismissed: not handled", json.loads(dismissed[1])["handled"]
 check("colour panel dismissed: nothing changed", dismissed[2], run("lb", "bag"))
 for first, count, expected in [("1", "3", {"value": 120, "mixed": True}), ("2", "1", {"value": 80, "mixed": False})]:
 	check(f"width over columns {first}+{count}", lines("lb", "select", "column", first, count, "common", "451")[1]["columns"], expected)
+step = lines("lb", "set", "valid", "171", "#,##0.00", "set", "fValid", "593", "1", "props")
+check("number format of a column", (step[0]["taken"], step[2]["objects"]["valid"]["171"]["value"]), (True, "#,##0.00"))
+check("word wrap of a footer", (step[1]["refresh"], step[2]["objects"]["fValid"]["593"]["value"]), (True, True))
 converted = lines("--new", "X", "convert", "sa")[0]
 check("convert: gotoPage", (converted["fromScrollArea"], converted["gotoPage"]), (True, True))
 check("convert: the area's column", sub_objects(converted)[0], ("column", 1, "sa_Column1"))

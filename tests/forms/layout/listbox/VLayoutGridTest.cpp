@@ -1146,6 +1146,58 @@ TEST(LayoutGridEditor, PropertyReadOverSeveralColumnsShowsMixedValues)
 	}
 }
 
+TEST(LayoutGridEditor, FormatEditsOfColumnsAndFooters)
+{
+	struct Case {
+		int32_t fNumber;
+		VLayoutPropertyValue fValue;
+		bool fRefresh;
+		std::function<bool(const VGridFormat&)> fApplied;
+	};
+	const Case cases[] = {
+		{ 170, Text("###"), false, [](const VGridFormat& f) { return f.GetAlphaFormat().ToUTF8() == "###"; } },
+		{ 171, Text("#,##0.00"), false, [](const VGridFormat& f) { return f.GetNumericFormat().ToUTF8() == "#,##0.00"; } },
+		{ 172, VLayoutPropertyValue::Choice(4), false, [](const VGridFormat& f) { return f.GetDateFormat() == 4; } },
+		{ 173, VLayoutPropertyValue::Choice(3), false, [](const VGridFormat& f) { return f.GetTimeFormat() == 3; } },
+		{ 174, Text("Yes"), false, [](const VGridFormat& f) { return f.GetTrueText().ToUTF8() == "Yes"; } },
+		{ 178, VLayoutPropertyValue::Choice(2), true, [](const VGridFormat& f) { return f.GetBooleanKind() == 2; } },
+		{ 514, Text("Done"), false, [](const VGridFormat& f) { return f.GetCheckboxTitle().ToUTF8() == "Done"; } },
+		{ 522, VLayoutPropertyValue::Boolean(true), true, [](const VGridFormat& f) { return f.GetMultistyle(); } },
+		{ 593, VLayoutPropertyValue::Boolean(true), true, [](const VGridFormat& f) { return f.GetWordwrap(); } },
+		{ 599, VLayoutPropertyValue::Boolean(false), true, [](const VGridFormat& f) { return !f.GetTruncateWithEllipsis(); } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fNumber);
+		auto grid = ThreeColumns();
+		VGridView* view = grid->GetGridView();
+		VGridSubObject* column = grid->FindSubObject(VGridSubObject::kColumn, 2);
+		ASSERT_EQ(column->HasProperty(c.fNumber), 1);
+		VLayoutPropertyValue value = c.fValue;
+		bool relayout = false, refresh = false;
+		ASSERT_TRUE(column->SetProperty(c.fNumber, value, relayout, refresh));
+		EXPECT_EQ(refresh, c.fRefresh);
+		const VGridFormat* format = view->GetGridColumn(2)->GetCellDisplayer().GetFormat();
+		ASSERT_NE(format, nullptr);
+		EXPECT_TRUE(c.fApplied(*format));
+		// Only this column's; read back as set.
+		const VGridFormat* other = view->GetGridColumn(1)->GetCellDisplayer().GetFormat();
+		EXPECT_FALSE(other && c.fApplied(*other));
+		VLayoutPropertyValue read;
+		column->GetProperty(c.fNumber, read);
+		EXPECT_EQ(read.fKind, c.fValue.fKind);
+		EXPECT_EQ(read.fString, c.fValue.fString);
+		EXPECT_EQ(read.fLong, c.fValue.fLong);
+		EXPECT_EQ(read.fBoolean, c.fValue.fBoolean);
+		// A footer takes the formats it shows; the boolean texts and styles it does not.
+		VGridSubObject* footer = grid->FindSubObject(VGridSubObject::kFooter, 2);
+		value = c.fValue;
+		ASSERT_TRUE(footer->SetProperty(c.fNumber, value, relayout, refresh));
+		const VGridFormat* footerFormat = view->GetGridFooter(2)->GetDisplayer().GetFormat();
+		const bool shown = c.fNumber != 174 && c.fNumber != 514 && c.fNumber != 522;
+		EXPECT_EQ(footerFormat && c.fApplied(*footerFormat), shown);
+	}
+}
+
 TEST(LayoutGridEditor, SelectionOfColumnsHeadersAndFooters)
 {
 	auto grid = ThreeColumns();
