@@ -164,7 +164,7 @@ int32_t VGridSubObject::HasProperty(int32_t inNumber) const
 
 bool VGridSubObjectColumn::IsItemProperty(int32_t inNumber) const
 {
-	static constexpr int32_t kNumbers[] = { 177, 270, 273, 442, 443, 451, 452, 453, 454 };
+	static constexpr int32_t kNumbers[] = { 177, 270, 273, 442, 443, 445, 446, 447, 451, 452, 453, 454 };
 	return std::find(std::begin(kNumbers), std::end(kNumbers), inNumber) != std::end(kNumbers) || FindFormatProperty(inNumber);
 }
 
@@ -247,6 +247,15 @@ bool VGridSubObjectColumn::SetItemProperty(int32_t inNumber, VLayoutPropertyValu
 		return true;
 	}
 	case 454: column->SetResizable(Flag(ioValue)); return true;
+	case 445:
+	case 446:
+	case 447: {
+		// The font face, font colour and background colour arrays of the column's rows.
+		VGridDataArray* source = ioValue.fString.IsEmpty() ? nullptr : new VGridDataArray(ioValue.fString, kGridUnknownScope);
+		column->GetStyleSources().Set(size_t(inNumber - 445), source);
+		ReleaseRefCountable(&source);
+		return true;
+	}
 	default: {
 		VGridFormat format = FormatOf(column->GetCellDisplayer());
 		const uint32_t mask = EditFormat(inNumber, ioValue, format, outRefresh);
@@ -274,6 +283,15 @@ bool VGridSubObjectColumn::GetItemProperty(int32_t inNumber, VLayoutPropertyValu
 	case 452: outValue = VLayoutPropertyValue::Long(int32_t(minimum)); return true;
 	case 453: outValue = VLayoutPropertyValue::Long(int32_t(maximum)); return true;
 	case 454: outValue = VLayoutPropertyValue::Boolean(column->IsResizable()); return true;
+	case 445:
+	case 446:
+	case 447: {
+		VString name;
+		if (const auto* array = dynamic_cast<const VGridDataArray*>(column->GetStyleSources().Get(size_t(inNumber - 445))))
+			array->GetLevelName(name, 0);
+		outValue = TextValue(name);
+		return true;
+	}
 	default: return ReadFormat(inNumber, FormatOf(column->GetCellDisplayer()), outValue);
 	}
 }

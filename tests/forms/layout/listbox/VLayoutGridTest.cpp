@@ -1198,6 +1198,28 @@ TEST(LayoutGridEditor, FormatEditsOfColumnsAndFooters)
 	}
 }
 
+TEST(LayoutGridEditor, RowStyleArraysOfAColumn)
+{
+	auto grid = ThreeColumns();
+	VGridSubObject* column = grid->FindSubObject(VGridSubObject::kColumn, 3);
+	const VGridStyleSources& sources = grid->GetGridView()->GetGridColumn(3)->GetStyleSources();
+	for (const auto& [number, name] : { std::pair{ 445, "aFaces" }, std::pair{ 446, "aInks" }, std::pair{ 447, "aFills" } }) {
+		SCOPED_TRACE(number);
+		ASSERT_TRUE(Set(*column, number, Text(name)));
+		VLayoutPropertyValue read;
+		column->GetProperty(number, read);
+		EXPECT_EQ(read.fString.ToUTF8(), name);
+		const auto* array = dynamic_cast<const VGridDataArray*>(sources.Get(size_t(number - 445)));
+		ASSERT_NE(array, nullptr);
+		EXPECT_EQ(grid->GetGridView()->GetGridColumn(2)->GetStyleSources().Get(size_t(number - 445)), nullptr);
+	}
+	// Stored with the column; an empty name takes the array away.
+	EXPECT_NE(DescriptionXML(*grid).find("aInks"), std::string::npos);
+	ASSERT_TRUE(Set(*column, 446, Text("")));
+	EXPECT_EQ(sources.Get(1), nullptr);
+	EXPECT_EQ(DescriptionXML(*grid).find("aInks"), std::string::npos);
+}
+
 TEST(LayoutGridEditor, SelectionOfColumnsHeadersAndFooters)
 {
 	auto grid = ThreeColumns();
