@@ -146,6 +146,28 @@ check("insert 2 2: old columns 2 and 3 at 4 and 5", sorted({i for _, i in moved}
 check("insert 2 2: six new sub-objects", len([n for _, _, n in after if n not in {n for _, _, n in before}]), 6)
 check("626 of a collection column", lines("coll", "props")[0]["objects"]["item"]["626"]["state"], 1)
 check("626 of an array column", "626" in lines("lb", "props")[0]["objects"]["valid"], False)
+# Hierarchy and colours through the context menu's commands.
+def arrays(xml):
+	return [[v.get("name") for v in c.findall("datasource/array/variable")] or [c.find("datasource/array").get("name")] for c in ET.fromstring(xml).findall("./view/column")]
+
+
+out = run("lb", "select", "column", "1", "1", "choose", "gridCancelHierarchy", "bag").split("\n")
+check("cancel hierarchy: handled", (json.loads(out[1])["handled"], json.loads(out[1])["columns"]), (True, 5))
+check("cancel hierarchy: a column a level", arrays("\n".join(out[2:])), [["a1"], ["a2"], ["a3"], ["arrValid"], [""]])
+out = run("lb", "select", "column", "1", "1", "choose", "gridCancelHierarchy", "select", "column", "1", "3", "choose", "gridSetHierarchy", "bag").split("\n")
+check("set hierarchy: handled", (json.loads(out[3])["handled"], json.loads(out[3])["columns"]), (True, 3))
+check("set hierarchy: the levels again", arrays("\n".join(out[4:]))[0], ["a1", "a2", "a3"])
+colour = run("lb", "select", "column", "2", "1", "choose", "gridChooseBackCol", "#C0FFEE", "bag").split("\n", 2)[2]
+backs = [c.find("display/back_color/even_ulmo") for c in ET.fromstring(colour).findall("./view/column")]
+check("background colour of the selected column", [b is not None and b.get("color") == str(0xC0FFEEFF) for b in backs], [False, True, False])
+dismissed = run("lb", "select", "column", "2", "1", "choose", "gridChooseBackCol", "bag").split("\n", 2)
+check("colour panel dismissed: not handled", json.loads(dismissed[1])["handled"], False)
+check("colour panel dismissed: nothing changed", dismissed[2], run("lb", "bag"))
+for first, count, expected in [("1", "3", {"value": 120, "mixed": True}), ("2", "1", {"value": 80, "mixed": False})]:
+	check(f"width over columns {first}+{count}", lines("lb", "select", "column", first, count, "common", "451")[1]["columns"], expected)
+step = lines("lb", "set", "valid", "171", "#,##0.00", "set", "fValid", "593", "1", "props")
+check("number format of a column", (step[0]["taken"], step[2]["objects"]["valid"]["171"]["value"]), (True, "#,##0.00"))
+check("word wrap of a footer", (step[1]["refresh"], step[2]["objects"]["fValid"]["593"]["value"]), (True, True))
 converted = lines("--new", "X", "convert", "sa")[0]
 check("convert: gotoPage", (converted["fromScrollArea"], converted["gotoPage"]), (True, True))
 check("convert: the area's column", sub_objects(converted)[0], ("column", 1, "sa_Column1"))

@@ -113,6 +113,8 @@ int RunEntry(const RunEntryOptions& inOptions, std::ostream& outStream);
 int Show(const std::string& inForm, const std::string& inValues, const std::string& inCapture, long inEvents, long inWaitMs, std::ostream& outStream);
 // A form header and its records as qzform dump prints them ("header", "records").
 nlohmann::ordered_json FormRecordToJSON(char** inHeader);
+// Every field of an object description record; a bare header gives its kind and name.
+nlohmann::ordered_json RecordToJSON(char** inRecord);
 
 // Stored forms ("FOQz" resources of an application's structure, FORM the resource number):
 // compiled and printed as dump prints them, or written back as FORM "LAYO" into a file.

@@ -9,8 +9,15 @@
 //   column insert AT COUNT | duplicate INDEX | move FROM TO | delete INDEX [COUNT]
 //   convert OBJECT             the scrollable area OBJECT of the form made a list box
 //   menu                       the context menu's items ("*" after a checked one)
-//   choose ITEM                the item chosen: its message sent to the grid view
+//   context X Y                the context menu shown at the screen point (QZ_DISPLAY=sdl),
+//                              the chosen item's command run
+//   select KIND FIRST COUNT    the columns', headers' or footers' range selected alone
+//   common NUMBER              the property over the selected columns, headers and footers:
+//                              the first value, and whether another differs ("mixed")
+//   choose ITEM [#RRGGBB]      the item chosen: its message sent to the grid view (a colour
+//                              item's panel given the colour, or dismissed without one)
 //   bag                        the description bag (WriteDescription) as XML
+//   record                     the list box's run-time record, as qzform dump prints records
 //   iff OUT                    the list box's binary records (FORM "OBJS") written to OUT
 //   read-iff IN                the list box read again from such a file
 //   columns                    the sub-objects: kind, index and name
@@ -30,6 +37,8 @@
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VValueBag.h"
+#include "platform/panes/VModalEventSink.h"
+#include "platform/panes/VWindow.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <filesystem>
@@ -46,8 +55,8 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // The properties "props" lists.
-constexpr int32_t kListedProperties[] = { 177, 204, 214, 241, 242, 270, 273, 408, 431, 433, 434, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 451, 452, 453, 454, 457,
-	498, 526, 537, 538, 566, 567, 568, 569, 570, 626 };
+constexpr int32_t kListedProperties[] = { 170, 171, 172, 173, 174, 175, 176, 177, 178, 204, 214, 241, 242, 270, 273, 408, 431, 433, 434, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 451, 452, 453, 454, 457,
+	498, 514, 522, 526, 537, 538, 559, 566, 567, 568, 569, 570, 593, 599, 626 };
 
 json ValueToJSON(const VLayoutPropertyValue& inValue)
 {
@@ -253,6 +262,7 @@ int Design(const std::vector<std::string>& inArgs, std::ostream& outStream)
 		grid->SetDefaults();
 	} else if (record && record->fHeader.fKind == kRecordKindListBox && record->fParts->fBag) {
 		grid->SetFrameRect(record->fRect);
+		grid->SetResizingOptions(record->fSizing);
 		grid->SetVariable(record->fParts->fVariableName, VLayoutFrame::kKindFromName);
 		(void)grid->ReadDescription(*record->fParts->fBag);
 		grid->SyncColumnCount();
@@ -342,13 +352,65 @@ int Design(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			for (const VString& item : grid->GetContextMenuItems())
 				items.push_back(item.ToUTF8());
 			outStream << items.dump() << "\n";
+		} else if (step == "select") {
+			wants(3);
+			const std::string kind = inArgs[at];
+			const int32_t first = std::stoi(inArgs[at + 1]), count = std::stoi(inArgs[at + 2]);
+			at += 3;
+			const int32_t code = kind == "column" ? VGridSubObject::kColumn : kind == "header" ? VGridSubObject::kHeader : kind == "footer" ? VGridSubObject::kFooter : 0;
+			if (code == 0)
+				throw UsageError("select wants column, header or footer");
+			grid->SelectSubObjectRange(first, count, 0, code);
+			outStream << json{ { "selected", grid->CountSelected(code) }, { "current", grid->GetCurrentColumn() } }.dump() << "\n";
+		} else if (step == "common") {
+			wants(1);
+			const int32_t number = std::stoi(inArgs[at++]);
+			json out = json::object();
+			using Reader = void (VLayoutGrid::*)(int32_t, PropertyValueHolder&, bool) const;
+			for (const auto& [kind, reader] : { std::pair<const char*, Reader>{ "columns", &VLayoutGrid::GetColumnsPropertyValue },
+					 std::pair<const char*, Reader>{ "headers", &VLayoutGrid::GetHeadersPropertyValue }, std::pair<const char*, Reader>{ "footers", &VLayoutGrid::GetFootersPropertyValue } }) {
+				PropertyValueHolder holder;
+				((*grid).*reader)(number, holder, true);
+				out[kind] = holder.HasValue() ? json{ { "value", ValueToJSON(holder.GetValue()) }, { "mixed", holder.IsMixed() } } : json();
+			}
+			outStream << out.dump() << "\n";
 		} else if (step == "choose") {
 			wants(1);
 			const std::string item = inArgs[at++];
+			// A colour item runs the colour panel: a "#RRGGBB" after the item is typed into it
+			// and confirmed, else the panel is dismissed with Escape.
+			std::string typed;
+			if (at < inArgs.size() && inArgs[at].size() == 7 && inArgs[at][0] == '#')
+				typed = inArgs[at++].substr(1);
+			bool answered = false;
+			StModalLoopIdle panel([&] {
+				if (std::exchange(answered, true))
+					return false;
+				for (char key : typed)
+					VWindowMgr::Get().InjectKey(uint32_t(key));
+				VWindowMgr::Get().InjectKey(typed.empty() ? 27u : 13u);
+				return true;
+			});
 			const bool sent = grid->ChooseContextMenuItem(VString(item.c_str()));
 			outStream << json{ { "item", item }, { "message", VLayoutGrid::MessageOfMenuItem(VString(item.c_str())) }, { "handled", sent }, { "columns", grid->GetColumnCount() }, { "subObjects", SubObjectsOf(*grid) } }.dump() << "\n";
+		} else if (step == "context") {
+			wants(2);
+			const VPoint where{ double(std::stoi(inArgs[at])), double(std::stoi(inArgs[at + 1])) };
+			at += 2;
+			// The menu waits for a user: only on a display.
+			VWindowMgr& server = VWindowMgr::Get();
+			server.StartBackend(nullptr);
+			if (server.GetBackend().GetName() != "sdl")
+				throw UsageError("context wants a display (QZ_DISPLAY=sdl)");
+			const bool chosen = grid->ShowContextMenu(where, nullptr);
+			outStream << json{ { "chosen", chosen }, { "columns", grid->GetColumnCount() }, { "subObjects", SubObjectsOf(*grid) } }.dump() << "\n";
 		} else if (step == "bag") {
 			outStream << BagXML(*grid) << "\n";
+		} else if (step == "record") {
+			MemHandle built = grid->BuildRuntimeObject();
+			outStream << (built ? RecordToJSON(built) : json()).dump() << "\n";
+			if (built)
+				DisposeDescriptionRecord(built);
 		} else if (step == "columns") {
 			outStream << SubObjectsOf(*grid).dump() << "\n";
 		} else if (step == "iff") {

@@ -89,7 +89,8 @@ nlohmann::ordered_json LimitToJSON(const EntryLimit& inLimit)
 	return { { "kind", inLimit.fKind }, { "value", inLimit.fNumber } };
 }
 
-// Every field of an object description record; a bare header gives its kind and name.
+} // namespace
+
 nlohmann::ordered_json RecordToJSON(MemHandle inRecord)
 {
 	const RecordHeader* header = GetRecordHeader(inRecord);
@@ -171,8 +172,6 @@ nlohmann::ordered_json RecordToJSON(MemHandle inRecord)
 		out["bag"] = BagToJSON(*parts.fBag);
 	return out;
 }
-
-} // namespace
 
 nlohmann::ordered_json FormRecordToJSON(MemHandle inHeader)
 {

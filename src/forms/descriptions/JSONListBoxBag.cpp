@@ -68,6 +68,16 @@ void AddAndRelease(VValueBag& ioBag, const char* inName, VValueBag* inElement)
 	inElement->Release();
 }
 
+// The same for an element that holds something; an empty one is dropped.
+void AddUnlessEmpty(VValueBag& ioBag, const char* inName, VValueBag* inElement)
+{
+	if (inElement && inElement->IsEmpty()) {
+		inElement->Release();
+		return;
+	}
+	AddAndRelease(ioBag, inName, inElement);
+}
+
 bool ReadJSONText(const VJSONObject& inObject, const char* inName, VString& outValue)
 {
 	VJSONValue value = inObject.GetProperty(inName);
@@ -278,7 +288,7 @@ VValueBag* VJSONForm::ReadHeaderBag(const VJSONObject& inHeader, const VJSONObje
 		bag->SetString("object_name", text);
 	AddVariableName(*bag, inHeader);
 	AddTip(*bag, inHeader);
-	VValueBag* icon = bag->AddNewElement("icon");
+	VRefPtr<VValueBag> icon(new VValueBag, false);
 	VString reference;
 	if (ReadPictureReference(inHeader, "icon", reference)) {
 		icon->SetLong("source", 7);
@@ -286,6 +296,9 @@ VValueBag* VJSONForm::ReadHeaderBag(const VJSONObject& inHeader, const VJSONObje
 	}
 	if (ReadJSONText(inHeader, "iconPlacement", text))
 		SetLongOrRemove(*icon, "location", text == "left" ? 1 : text == "right" ? 2 : 0, 1);
+	// Written only when it holds something, as the grid view writes it.
+	if (!icon->IsEmpty())
+		bag->AddElement("icon", icon.Get());
 	AddAndRelease(*bag, "font", ReadFontBag(inHeader, &inListBox));
 	return bag;
 }
@@ -415,7 +428,7 @@ VValueBag* VJSONForm::ReadColumnBag(const VJSONObject* inColumn, int32_t inDataK
 	AddAndRelease(*bag, "header", header ? ReadHeaderBag(*header, inListBox) : new VValueBag);
 	if (const VJSONObject* footer = column.GetProperty("footer").GetObject())
 		AddAndRelease(*bag, "footer", ReadFooterBag(*footer, inListBox));
-	AddAndRelease(*bag, "data_style", ReadRowStyleBag(column, inDataKind));
+	AddUnlessEmpty(*bag, "data_style", ReadRowStyleBag(column, inDataKind));
 	return bag;
 }
 
@@ -489,7 +502,8 @@ VValueBag* VJSONForm::ReadListBoxViewBag(const VJSONObject& inObject, int32_t in
 		backColor->AddElement("odd_ulmo", even);
 	even->Release();
 	SetBoolOrRemove(*view, "transparent", ReadJSONText(inObject, "fill", text) && text == "transparent", false);
-	AddAndRelease(*view, "data_style", ReadRowStyleBag(inObject, inDataKind));
+	AddUnlessEmpty(*view, "data_style", ReadRowStyleBag(inObject, inDataKind));
+	SetBoolOrRemove(*view, "memorize_value", BoolOr(inObject, "memorizeValue", false), false);
 	return view;
 }
 
@@ -505,18 +519,16 @@ VValueBag* VJSONForm::ReadListBoxBag(const VString& inObjectName, const VJSONObj
 	VRefPtr<VValueBag> variable(new VValueBag, false);
 	if (dataKind != 3 && ReadJSONText(inObject, "dataSource", text))
 		variable->SetString("name", text);
-	VRefPtr<VValueBag> dragDrop(new VValueBag, false);
-	SetBoolOrRemove(*dragDrop, "draggable", ReadJSONText(inObject, "dragging", text) && text == "custom", false);
-	SetBoolOrRemove(*dragDrop, "droppable", ReadJSONText(inObject, "dropping", text) && text == "custom", false);
 	bool hide = false;
 	SetBoolOrRemove(*root, "highlight_mode", !(ReadJSONBool(inObject, "hideSystemHighlight", hide) && hide), true);
 	VRefPtr<VValueBag> common(new VValueBag, false);
-	if (inObject.GetProperty("borderStyle").IsString())
-		SetLongOrRemove(*common, "border_style", sWORD(MapBorderStyleName(inObject.GetProperty("borderStyle"))), 0);
 	SetBoolOrRemove(*common, "hide_empty_rows", BoolOr(inObject, "hideExtraBlankRows", false), false);
-	SetBoolOrRemove(*common, "memorize_value", BoolOr(inObject, "memorizeValue", false), false);
-	if (ReadJSONText(inObject, "rowHeightSource", text))
-		root->AddNewElement("rows_heights_array")->AddNewElement("array")->AddNewElement("variable")->SetString("name", text);
+	if (ReadJSONText(inObject, "rowHeightSource", text)) {
+		// A data source element of kind 0 (an array), as the grid view writes it.
+		VValueBag* heights = root->AddNewElement("rows_heights_array");
+		heights->SetLong("kind", 0);
+		heights->AddNewElement("array")->AddNewElement("variable")->SetString("name", text);
+	}
 	struct AutomaticHeight {
 		const char* fProperty;
 		const char* fElement;
@@ -524,46 +536,57 @@ VValueBag* VJSONForm::ReadListBoxBag(const VString& inObjectName, const VJSONObj
 	};
 	for (const AutomaticHeight& height : { AutomaticHeight { "rowHeightAutoMin", "automaticMin", 1 }, AutomaticHeight { "rowHeightAutoMax", "automaticMax", 1600 } }) {
 		if (ReadJSONText(inObject, height.fProperty, text)) {
-			AddAndRelease(*root, height.fElement, ReadDynamicHeightBag(text));
+			// A selection list box's limit at its default is left out.
+			if (dataKind == 0)
+				AddAndRelease(*root, height.fElement, ReadDynamicHeightBag(text));
+			else
+				AddUnlessEmpty(*root, height.fElement, ReadDynamicHeightBag(text));
 		} else if (dataKind == 0) {
 			VValueBag* bag = root->AddNewElement(height.fElement);
 			bag->SetLong("dh_unit", 2);
 			SetLongOrRemove(*bag, "dh_line", height.fLines, 1);
 		}
 	}
-	if (ReadJSONText(inObject, "selectionName", text))
-		SetStringOrRemove(*root, "selection_name", text);
-	VRefPtr<VValueBag> collection;
+	// Each expression of a collection in an element of its own ("collection" the collection's).
+	std::vector<std::pair<const char*, VRefPtr<VValueBag>>> collection;
 	if (dataKind == 3) {
-		collection.Adopt(new VValueBag);
-		static constexpr const char* kExpressions[][2] = { { "collection_expr", "dataSource" }, { "selected_expr", "currentItemSource" }, { "selected_pos_expr", "currentItemPositionSource" }, { "multisel_expr", "selectedItemsSource" } };
+		static constexpr const char* kExpressions[][3] = { { "collection", "collection_expr", "dataSource" }, { "selected_expr", "selected_expr", "currentItemSource" },
+			{ "selected_pos_expr", "selected_pos_expr", "currentItemPositionSource" }, { "multisel_expr", "multisel_expr", "selectedItemsSource" } };
 		for (const auto& expression : kExpressions) {
 			VString value;
-			ReadJSONText(inObject, expression[1], value);
-			SetStringOrRemove(*collection, expression[0], value);
+			ReadJSONText(inObject, expression[2], value);
+			VRefPtr<VValueBag> element(new VValueBag, false);
+			SetStringOrRemove(*element, expression[1], value);
+			collection.emplace_back(expression[0], element);
 		}
 	}
 	SetBoolOrRemove(*common, "single_click_edit", BoolOr(inObject, "singleClickEdit", false), false);
 	VRefPtr<VValueBag> database;
 	if (dataKind == 1 || dataKind == 2) {
 		database.Adopt(new VValueBag);
-		if (ReadJSONText(inObject, "highlightSet", text))
-			database->SetString("set_name", text);
+		text.Clear();
+		ReadJSONText(inObject, "highlightSet", text);
+		database->SetString("set_name", text);
 		if (ReadJSONText(inObject, "doubleClickInRowAction", text))
 			database->SetString("doubleclic_action_name", text);
-		if (ReadJSONText(inObject, "detailForm", text))
-			database->SetString("inputform_name", text);
+		text.Clear();
+		ReadJSONText(inObject, "detailForm", text);
+		database->SetString("inputform_name", text);
+		if (dataKind == 2 && ReadJSONText(inObject, "selectionName", text))
+			SetStringOrRemove(*database, "selection_name", text);
 		VJSONValue table = inObject.GetProperty("table");
 		database->SetLong("table", table.IsNumber() ? TruncatedNumber(inObject, "table", 0) : sLONG(FindTableNumber(inObject, "table")));
 	}
 	VValueBag* view = ReadListBoxViewBag(inObject, dataKind, ioLists);
 	if (database)
 		root->AddElement("database", database.Get());
-	if (collection)
-		root->AddElement("collection", collection.Get());
+	for (const auto& [name, element] : collection)
+		root->AddElement(name, element.Get());
+	if (dataKind == 0)
+		root->AddNewElement("arrays");
 	AddAndRelease(*root, "view", view);
 	root->AddElement("common", common.Get());
-	root->AddElement("variable", variable.Get());
-	root->AddElement("drag_and_drop", dragDrop.Get());
+	if (!variable->IsEmpty())
+		root->AddElement("variable", variable.Get());
 	return root;
 }

@@ -5,6 +5,7 @@
 #include "forms/descriptions/JSONPropertyReaders.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/descriptions/FormEvents.h"
+#include "forms/layout/listbox/ListBoxObjectElements.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "platform/base/VJSONObject.h"
@@ -169,6 +170,18 @@ MemHandle VJSONForm::ReadListBox(const VString& inName, const VJSONObject& inObj
 		return nullptr;
 	ObjectDescriptionRecord& record = *GetObjectRecord(h);
 	record.fParts->fBag.Adopt(ReadListBoxBag(inName, inObject, record.fListBoxKind, record.fParts->fLists));
+	// The object's own settings in the description, as a stored list box writes them.
+	ListBoxObjectElements settings;
+	settings.fRect = record.fRect;
+	settings.fResizing = record.fSizing;
+	VString mode;
+	settings.fDraggable = inObject.GetPropertyAsString("dragging", mode) && mode == "custom";
+	settings.fDroppable = inObject.GetPropertyAsString("dropping", mode) && mode == "custom";
+	settings.fMethod = record.fMethodReference;
+	settings.fEvents = record.fEvents;
+	settings.fHidden = (record.fHeader.fFlags & kRecordFlagHidden) != 0;
+	settings.fBorderStyle = record.fBorder;
+	WriteListBoxObjectElements(*record.fParts->fBag, settings);
 	record.fDragDrop = ReadDragDropSettings(inObject, true, true);
 	record.fPainterLook = kScreenPainterLook;
 	return h;

@@ -31,15 +31,12 @@ int32_t GroupObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 
 MemHandle GroupObject::BuildRuntimeObject() const
 {
-	MemHandle h = NewObjectDescriptionRecord(kRecordKindGroup);
+	MemHandle h = NewPlacedRecord(kRecordKindGroup);
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	CopyNameToRecord(h);
-	record.fRect = GetRect();
 	record.fBorder = GetBorderStyle();
 	record.fPainterLook = GetLookCode();
-	record.fSizing = GetResizingOptions();
 	return h;
 }
 

@@ -235,6 +235,18 @@ void LayoutObject::CopyNameToRecord(MemHandle inRecord) const
 		CopyStoredNameToRecord(fNameBytes, inRecord);
 }
 
+MemHandle LayoutObject::NewPlacedRecord(uint8_t inKind) const
+{
+	MemHandle h = NewObjectDescriptionRecord(inKind);
+	if (!h)
+		return nullptr;
+	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
+	CopyNameToRecord(h);
+	record.fRect = GetRect();
+	record.fSizing = GetResizingOptions();
+	return h;
+}
+
 void LayoutObject::CopyStoredNameToRecord(std::span<const uint8_t> inBytes, MemHandle inRecord)
 {
 	CopyStoredNameBytesToRecord(inBytes, inRecord);

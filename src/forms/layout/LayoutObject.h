@@ -160,6 +160,9 @@ public:
 	// The name into the record's (SetRecordName): made there from the stored bytes when they
 	// are still kept, which spares the object a string of its own.
 	void CopyNameToRecord(MemHandle inRecord) const;
+	// A new object description record of the kind holding the object's name, rectangle and
+	// resizing; null when memory runs out.
+	MemHandle NewPlacedRecord(uint8_t inKind) const;
 	// Stored UTF-8 name bytes (not empty) as the record's name.
 	static void CopyStoredNameToRecord(std::span<const uint8_t> inBytes, MemHandle inRecord);
 	// Whether a compile-only reader names the record from stored name bytes (none, or absent:

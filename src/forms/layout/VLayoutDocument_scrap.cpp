@@ -5,6 +5,7 @@
 
 #include "forms/layout/EditableObject.h"
 #include "forms/layout/NewObjectSettings.h"
+#include "forms/layout/listbox/VLayoutGrid.h"
 
 #include "platform/panes/VScrap.h"
 #include "runtime/dialogs/Alerts.h"
@@ -134,6 +135,10 @@ LayoutObjectChain VLayoutDocument::ReadObjectsFromScrap(const VScrap& inScrap)
 		for (const auto& object : chain)
 			SetThemesInTree(*object);
 	}
+	// A pasted list box's columns, headers and footers take names the form does not have.
+	for (const auto& object : chain)
+		if (auto* grid = dynamic_cast<VLayoutGrid*>(object.get()))
+			grid->RegisterSubObjects(this);
 	LinkLayoutChain(chain);
 	return chain;
 }

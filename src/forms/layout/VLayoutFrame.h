@@ -70,7 +70,7 @@ public:
 	void GetVisibleRect(ulmo::VRect& outRect) const;
 	// The point in the form's coordinates given to the hosted frame in its own; nothing
 	// without one.
-	void FrameMouseDown(const ulmo::VPoint& inPoint, const ulmo::VMouseEvent& inEvent);
+	virtual void FrameMouseDown(const ulmo::VPoint& inPoint, const ulmo::VMouseEvent& inEvent);
 	void FrameMouseUp(const ulmo::VPoint& inPoint, const ulmo::VMouseEvent& inEvent);
 	void FrameMouseMoved(const ulmo::VPoint& inPoint, const ulmo::VMouseEvent& inEvent);
 	// The cursor over the frame: the standard one.

@@ -125,13 +125,10 @@ int32_t VLayoutWebView::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpec
 
 MemHandle VLayoutWebView::BuildRuntimeObject() const
 {
-	MemHandle h = NewObjectDescriptionRecord(kRecordKindWebArea);
+	MemHandle h = NewPlacedRecord(kRecordKindWebArea);
 	if (!h)
 		return nullptr;
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	CopyNameToRecord(h);
-	record.fRect = GetRect();
-	record.fSizing = GetResizingOptions();
 	record.fMethodReference = fMethod;
 	record.fEvents = fEvents;
 	record.fBorder = fPainterVariant;

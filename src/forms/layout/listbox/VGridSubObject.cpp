@@ -2,6 +2,7 @@
 
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/listbox/VLayoutGrid.h"
+#include "forms/listbox/cells/VGridCellDisplayer.h"
 #include "forms/listbox/cells/VGridColor.h"
 #include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/gridview/GridData.h"
@@ -30,6 +31,99 @@ VGridFont DefaultFont(const VGridView* inView)
 	if (inView)
 		inView->GetFont(font);
 	return font;
+}
+
+bool Flag(const VLayoutPropertyValue& inValue) { return inValue.fBoolean || inValue.fLong != 0; }
+
+// The format properties of columns and footers: how the value is given, the format
+// attribute's copy mask, and whether the property list shows other properties after it.
+struct FormatProperty {
+	int32_t fNumber;
+	VLayoutPropertyValue::Kind fKind;
+	uint32_t fMask;
+	bool fRefresh;
+};
+
+constexpr FormatProperty kFormatProperties[] = {
+	{ 170, VLayoutPropertyValue::kString, VGridFormat::kCopyAlpha, false },
+	{ 171, VLayoutPropertyValue::kString, VGridFormat::kCopyNumeric, false },
+	{ 172, VLayoutPropertyValue::kChoice, VGridFormat::kCopyDate, false },
+	{ 173, VLayoutPropertyValue::kChoice, VGridFormat::kCopyTime, false },
+	{ 174, VLayoutPropertyValue::kString, VGridFormat::kCopyTrueText, false },
+	{ 175, VLayoutPropertyValue::kString, VGridFormat::kCopyFalseText, false },
+	{ 176, VLayoutPropertyValue::kChoice, VGridFormat::kCopyPicture, false },
+	{ 178, VLayoutPropertyValue::kChoice, VGridFormat::kCopyBooleanKind, true },
+	{ 514, VLayoutPropertyValue::kString, VGridFormat::kCopyCheckboxTitle, false },
+	{ 522, VLayoutPropertyValue::kBoolean, VGridFormat::kCopyMultistyle, true },
+	{ 559, VLayoutPropertyValue::kBoolean, VGridFormat::kCopyStoreWithDefault, false },
+	{ 593, VLayoutPropertyValue::kBoolean, VGridFormat::kCopyWordwrap, true },
+	{ 599, VLayoutPropertyValue::kBoolean, VGridFormat::kCopyTruncateWithEllipsis, true },
+};
+
+const FormatProperty* FindFormatProperty(int32_t inNumber)
+{
+	for (const FormatProperty& property : kFormatProperties)
+		if (property.fNumber == inNumber)
+			return &property;
+	return nullptr;
+}
+
+// The edit on a copy of the format; its mask (0: no format property).
+uint32_t EditFormat(int32_t inNumber, const VLayoutPropertyValue& inValue, VGridFormat& ioFormat, bool& outRefresh)
+{
+	const FormatProperty* property = FindFormatProperty(inNumber);
+	if (!property)
+		return 0;
+	const VString& text = inValue.fString;
+	switch (inNumber) {
+	case 170: ioFormat.SetAlphaFormat(text); break;
+	case 171: ioFormat.SetNumericFormat(text); break;
+	case 172: ioFormat.SetDateFormat(inValue.fLong); break;
+	case 173: ioFormat.SetTimeFormat(inValue.fLong); break;
+	case 174: ioFormat.SetBooleanTexts(text, ioFormat.GetFalseText()); break;
+	case 175: ioFormat.SetBooleanTexts(ioFormat.GetTrueText(), text); break;
+	case 176: ioFormat.SetPictureFormat(inValue.fLong); break;
+	case 178: ioFormat.SetBooleanKind(inValue.fLong); break;
+	case 514: ioFormat.SetCheckboxTitle(text); break;
+	case 522: ioFormat.SetMultistyle(Flag(inValue)); break;
+	case 559: ioFormat.SetStoreWithDefault(Flag(inValue)); break;
+	case 593: ioFormat.SetWordwrap(Flag(inValue)); break;
+	default: ioFormat.SetTruncateWithEllipsis(Flag(inValue)); break;
+	}
+	outRefresh = outRefresh || property->fRefresh;
+	return property->fMask;
+}
+
+// The format property's value; false for no format property.
+bool ReadFormat(int32_t inNumber, const VGridFormat& inFormat, VLayoutPropertyValue& outValue)
+{
+	const FormatProperty* property = FindFormatProperty(inNumber);
+	if (!property)
+		return false;
+	outValue = VLayoutPropertyValue();
+	outValue.fKind = property->fKind;
+	switch (inNumber) {
+	case 170: outValue.fString = inFormat.GetAlphaFormat(); break;
+	case 171: outValue.fString = inFormat.GetNumericFormat(); break;
+	case 172: outValue.fLong = inFormat.GetDateFormat(); break;
+	case 173: outValue.fLong = inFormat.GetTimeFormat(); break;
+	case 174: outValue.fString = inFormat.GetTrueText(); break;
+	case 175: outValue.fString = inFormat.GetFalseText(); break;
+	case 176: outValue.fLong = inFormat.GetPictureFormat(); break;
+	case 178: outValue.fLong = inFormat.GetBooleanKind(); break;
+	case 514: outValue.fString = inFormat.GetCheckboxTitle(); break;
+	case 522: outValue.fBoolean = inFormat.GetMultistyle(); break;
+	case 559: outValue.fBoolean = inFormat.GetStoreWithDefault(); break;
+	case 593: outValue.fBoolean = inFormat.GetWordwrap(); break;
+	default: outValue.fBoolean = inFormat.GetTruncateWithEllipsis(); break;
+	}
+	return true;
+}
+
+// A copy of the displayer's format (a new one when it has none).
+VGridFormat FormatOf(const VGridCellDisplayer& inDisplayer)
+{
+	return inDisplayer.GetFormat() ? *inDisplayer.GetFormat() : VGridFormat();
 }
 
 } // namespace
@@ -70,13 +164,13 @@ int32_t VGridSubObject::HasProperty(int32_t inNumber) const
 
 bool VGridSubObjectColumn::IsItemProperty(int32_t inNumber) const
 {
-	static constexpr int32_t kNumbers[] = { 177, 270, 273, 442, 443, 451, 452, 453, 454 };
-	return std::find(std::begin(kNumbers), std::end(kNumbers), inNumber) != std::end(kNumbers);
+	static constexpr int32_t kNumbers[] = { 177, 270, 273, 442, 443, 445, 446, 447, 451, 452, 453, 454 };
+	return std::find(std::begin(kNumbers), std::end(kNumbers), inNumber) != std::end(kNumbers) || FindFormatProperty(inNumber);
 }
 
 bool VGridSubObjectHeader::IsItemProperty(int32_t inNumber) const { return inNumber == 214 || inNumber == 242; }
 
-bool VGridSubObjectFooter::IsItemProperty(int32_t inNumber) const { return inNumber == 204 || inNumber == 214 || inNumber == 442; }
+bool VGridSubObjectFooter::IsItemProperty(int32_t inNumber) const { return inNumber == 204 || inNumber == 214 || inNumber == 442 || FindFormatProperty(inNumber); }
 
 bool VGridSubObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh)
 {
@@ -98,7 +192,6 @@ void VGridSubObject::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValu
 
 namespace {
 
-bool Flag(const VLayoutPropertyValue& inValue) { return inValue.fBoolean || inValue.fLong != 0; }
 
 VLayoutPropertyValue TextValue(const VString& inText)
 {
@@ -154,7 +247,23 @@ bool VGridSubObjectColumn::SetItemProperty(int32_t inNumber, VLayoutPropertyValu
 		return true;
 	}
 	case 454: column->SetResizable(Flag(ioValue)); return true;
-	default: return false;
+	case 445:
+	case 446:
+	case 447: {
+		// The font face, font colour and background colour arrays of the column's rows.
+		VGridDataArray* source = ioValue.fString.IsEmpty() ? nullptr : new VGridDataArray(ioValue.fString, kGridUnknownScope);
+		column->GetStyleSources().Set(size_t(inNumber - 445), source);
+		ReleaseRefCountable(&source);
+		return true;
+	}
+	default: {
+		VGridFormat format = FormatOf(column->GetCellDisplayer());
+		const uint32_t mask = EditFormat(inNumber, ioValue, format, outRefresh);
+		if (mask == 0)
+			return false;
+		column->ApplyFormat(format, mask);
+		return true;
+	}
 	}
 }
 
@@ -174,7 +283,16 @@ bool VGridSubObjectColumn::GetItemProperty(int32_t inNumber, VLayoutPropertyValu
 	case 452: outValue = VLayoutPropertyValue::Long(int32_t(minimum)); return true;
 	case 453: outValue = VLayoutPropertyValue::Long(int32_t(maximum)); return true;
 	case 454: outValue = VLayoutPropertyValue::Boolean(column->IsResizable()); return true;
-	default: return false;
+	case 445:
+	case 446:
+	case 447: {
+		VString name;
+		if (const auto* array = dynamic_cast<const VGridDataArray*>(column->GetStyleSources().Get(size_t(inNumber - 445))))
+			array->GetLevelName(name, 0);
+		outValue = TextValue(name);
+		return true;
+	}
+	default: return ReadFormat(inNumber, FormatOf(column->GetCellDisplayer()), outValue);
 	}
 }
 
@@ -387,7 +505,21 @@ bool VGridSubObjectFooter::SetItemProperty(int32_t inNumber, VLayoutPropertyValu
 		SetBackgroundColor(ColorOfValue(ioValue.fLong));
 		outRefresh = true;
 		return true;
-	default: return false;
+	// A footer shows no boolean texts, check box title or styles: nothing to change.
+	case 174:
+	case 175:
+	case 514:
+	case 522:
+	case 559:
+		return true;
+	default: {
+		VGridFormat format = FormatOf(footer->GetDisplayer());
+		const uint32_t mask = EditFormat(inNumber, ioValue, format, outRefresh);
+		if (mask == 0)
+			return false;
+		footer->GetDisplayerForEdit().ApplyFormat(format, mask);
+		return true;
+	}
 	}
 }
 
@@ -404,7 +536,7 @@ bool VGridSubObjectFooter::GetItemProperty(int32_t inNumber, VLayoutPropertyValu
 	}
 	case 214: outValue = VLayoutPropertyValue::Long(fView->GetColumnWidth(fColumnIndex)); return true;
 	case 241: outValue = TextValue(GetItemVariableName()); return true;
-	default: return false;
+	default: return ReadFormat(inNumber, FormatOf(footer->GetDisplayer()), outValue);
 	}
 }
 

@@ -2,6 +2,7 @@
 
 #include "forms/layout/LayoutObjectUtilities.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/layout/listbox/ListBoxObjectElements.h"
 #include "forms/layout/listbox/VGridSubObject.h"
 #include "forms/actions/ActionCodes.h"
 #include "forms/listbox/gridview/GridData.h"
@@ -204,6 +205,45 @@ int32_t VLayoutGrid::CountSelected(int32_t inKind) const
 	return selection ? int32_t(std::count(selection->begin(), selection->end(), true)) : 0;
 }
 
+bool PropertyValueHolder::Take(const VLayoutPropertyValue& inValue)
+{
+	if (fCount++ == 0) {
+		fValue = inValue;
+		return true;
+	}
+	const bool same = inValue.fKind == fValue.fKind && inValue.fLong == fValue.fLong && inValue.fBoolean == fValue.fBoolean && inValue.fString == fValue.fString;
+	fMixed = fMixed || !same;
+	return !fMixed;
+}
+
+void VLayoutGrid::GetSubObjectsPropertyValue(int32_t inKind, int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const
+{
+	for (const auto& member : GetMembers()) {
+		const auto* object = dynamic_cast<const VGridSubObject*>(member.get());
+		if (!object || object->GetSubObjectKind() != inKind || (inOnlySelected && !IsSubObjectSelected(object->GetColumnIndex(), inKind)) || object->HasProperty(inNumber) == 0)
+			continue;
+		VLayoutPropertyValue value;
+		object->GetProperty(inNumber, value);
+		if (!ioHolder.Take(value))
+			return;
+	}
+}
+
+void VLayoutGrid::GetColumnsPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const
+{
+	GetSubObjectsPropertyValue(VGridSubObject::kColumn, inNumber, ioHolder, inOnlySelected);
+}
+
+void VLayoutGrid::GetHeadersPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const
+{
+	GetSubObjectsPropertyValue(VGridSubObject::kHeader, inNumber, ioHolder, inOnlySelected);
+}
+
+void VLayoutGrid::GetFootersPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const
+{
+	GetSubObjectsPropertyValue(VGridSubObject::kFooter, inNumber, ioHolder, inOnlySelected);
+}
+
 namespace {
 
 const char* BaseNameOfKind(int32_t inKind)
@@ -400,7 +440,7 @@ int32_t VLayoutGrid::ReadDescription(const VValueBag& inBag)
 			if (fDataKind == kDataTable && database->GetLong("table", table))
 				fTableNumber = table;
 			if (fDataKind == kDataNamedSelection)
-				fSelectionName = database->GetStringOrDefault("selection_name", VString());
+				fSelectionName = database->GetStringOrDefault("selection_name", inBag.GetStringOrDefault("selection_name", VString()));
 			VString text;
 			if (database->GetString("set_name", text))
 				fHighlightSetName = text;
@@ -415,9 +455,13 @@ int32_t VLayoutGrid::ReadDescription(const VValueBag& inBag)
 	} else if (fDataKind == kDataCollection) {
 		const std::pair<const char*, VString*> expressions[] = { { "collection_expr", &fCollectionExpression }, { "selected_expr", &fCurrentItemExpression },
 			{ "selected_pos_expr", &fCurrentPositionExpression }, { "multisel_expr", &fSelectedItemsExpression } };
+		// Each in its own element ("collection" for the collection's), or all four in
+		// "collection" as older JSON descriptions had them.
+		const VValueBag* collection = inBag.GetUniqueElement("collection");
 		for (const auto& [name, target] : expressions) {
-			const char* element = target == &fCollectionExpression ? "collection" : name;
-			const VValueBag* bag = inBag.GetUniqueElement(element);
+			const VValueBag* bag = inBag.GetUniqueElement(target == &fCollectionExpression ? "collection" : name);
+			if (!bag || !bag->AttributeExists(name))
+				bag = collection;
 			*target = bag ? bag->GetStringOrDefault(name, VString()) : VString();
 		}
 	} else if (fDataKind == kDataArrays) {
@@ -512,36 +556,31 @@ int64_t VLayoutGrid::WriteDescription(VValueBag& ioBag, VString& outKindName) co
 		PutBool(*ioBag.AddNewElement("arrays"), "select_with_elem0", fSelectWithElement0);
 		break;
 	}
-	const MacRect& r = GetRect();
-	VValueBag& dimension = *ioBag.AddNewElement("dimension");
-	dimension.SetLong("left", r.fLeft);
-	dimension.SetLong("top", r.fTop);
-	dimension.SetLong("right", r.fRight);
-	dimension.SetLong("bottom", r.fBottom);
-	VValueBag& resizing = *ioBag.AddNewElement("resizing");
-	PutLong(resizing, "horizontal", (GetResizingOptions() & kResizeGrowH) ? 1 : 0);
-	PutLong(resizing, "vertical", (GetResizingOptions() & kResizeGrowV) ? 1 : 0);
-	VValueBag& dragDrop = *ioBag.AddNewElement("drag_and_drop");
-	PutBool(dragDrop, "draggable", fDraggable);
-	PutBool(dragDrop, "droppable", fDroppable);
-	VValueBag& language = *ioBag.AddNewElement("language");
-	PutLong(language, "script", GetMethodNumber());
-	VString flags;
-	EventMaskToText(fEvents, flags);
-	language.SetString("script_flags", flags);
-	VValueBag& properties = *ioBag.AddNewElement("object_properties");
-	PutBool(properties, "visible", !fHidden, true);
-	PutLong(properties, "platform", fPlatform);
-	PutLong(properties, "border_style", GetBorderStyle());
-	PutLong(properties, "visibility_mode", fVisibilityMode);
-	properties.SetLong("dialect", fDialect);
-	PutBool(properties, "hide_focus_ring", fHideFocusRing);
-	PutLong(properties, "linkID", fLinkID);
+	ListBoxObjectElements object;
+	object.fRect = GetRect();
+	object.fResizing = GetResizingOptions();
+	object.fDraggable = fDraggable;
+	object.fDroppable = fDroppable;
+	object.fMethod = GetMethodNumber();
+	object.fEvents = fEvents;
+	object.fHidden = fHidden;
+	object.fPlatform = fPlatform;
+	object.fBorderStyle = GetBorderStyle();
+	object.fVisibilityMode = fVisibilityMode;
+	object.fDialect = fDialect;
+	object.fHideFocusRing = fHideFocusRing;
+	object.fLinkID = fLinkID;
+	WriteListBoxObjectElements(ioBag, object);
 	if (VGridView* view = GetGridView()) {
 		view->SaveToBag(*ioBag.AddNewElement("view"));
 		const VGridRowsHeights& heights = view->GetRowsHeights();
 		SaveGridDataElement(heights.GetHeightsArray(), "rows_heights_array", ioBag);
 		heights.SaveToBag(ioBag);
+		// Only an array list box's row height limits are written when they are the defaults.
+		if (fDataKind != kDataArrays)
+			for (const char* limit : { "automaticMin", "automaticMax" })
+				if (const VValueBag* element = ioBag.GetUniqueElement(limit); element && element->IsEmpty())
+					ioBag.RemoveElements(limit);
 	}
 	PutBool(ioBag, "highlight_mode", fHighlightMode, true);
 	return 0;

@@ -19,6 +19,7 @@
 
 namespace ulmo {
 class VValueBag;
+class VWindow;
 }
 class VGridView;
 class VGridSubObject;
@@ -37,6 +38,23 @@ struct VGridConversionSnapshot {
 	ulmo::VString fObjectName;
 	ulmo::VString fDisplayFormat;
 	int32_t fMethodNumber = 0;
+};
+
+// A property read over several objects: the first value, and whether a later one differed.
+class PropertyValueHolder {
+public:
+	// The value taken: kept when it is the first, else compared with the first; false once
+	// the values are mixed.
+	bool Take(const VLayoutPropertyValue& inValue);
+	bool HasValue() const { return fCount > 0; }
+	bool IsMixed() const { return fMixed; }
+	int32_t GetCount() const { return fCount; }
+	const VLayoutPropertyValue& GetValue() const { return fValue; }
+
+private:
+	VLayoutPropertyValue fValue;
+	int32_t fCount = 0;
+	bool fMixed = false;
 };
 
 class VLayoutGrid : public VLayoutFrame, public IGridViewController {
@@ -114,6 +132,12 @@ public:
 	void DeselectAll(int32_t inKind);
 	bool IsSubObjectSelected(int32_t inColumn, int32_t inKind) const;
 	int32_t CountSelected(int32_t inKind) const;
+	// A property of the columns (headers, footers), of the selected ones only when asked, in
+	// the holder: their first value, mixed at the first that differs. Parts without the
+	// property give none.
+	void GetColumnsPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
+	void GetHeadersPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
+	void GetFootersPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
 
 	// --- The description bag.
 	int32_t ReadDescription(const ulmo::VValueBag& inBag);
@@ -133,9 +157,26 @@ public:
 	// chunks of the columns.
 	[[nodiscard]] int32_t ReadOlderRecord(IFFContext& ioContext);
 	bool KeepsRawBytes() const override { return false; }
-	// The record of a list box: its rectangle, name, variable, method, events and the
-	// description bag.
-	MemHandle BuildRuntimeObject() const override;
+	// The record of a list box: its rectangle, name, variable, method, events, drag and drop
+	// flags, list kind (34 arrays, 35 the others) and the description bag; a pending
+	// conversion is applied first (the upgrade pass with flags -17). Null without a grid view.
+	MemHandle MakeLegacyRecord() const;
+	MemHandle BuildRuntimeObject() const override { return MakeLegacyRecord(); }
+
+	// --- Copies.
+	// The settings of another list box (null: of the editor's default list box): data kind,
+	// the common flags, element 0 selection for arrays, visibility and the grid view's
+	// settings; false for a source that is no list box.
+	bool CopyFrom(const LayoutObject* inSource);
+	// A copy of this list box, without its method, becomes the editor's default list box.
+	bool MakeDefaultTemplate() const;
+	// The sub-objects put into the document: their names made unique there, a column's method
+	// kept only when the document's resources hold it.
+	void RegisterSubObjects(VLayoutDocument* inDocument);
+	// The grid view's font becomes the object's font (its style sheet, or name, size and
+	// face); the grid font's colour then follows the object's text colour (an older
+	// description's grid font colour having become that colour first).
+	void SyncGridFont();
 
 	// --- The editor.
 	// A new list box's defaults: highlight set "$ListboxSet", border 6, headers shown, no
@@ -178,6 +219,12 @@ public:
 	static int32_t MessageOfMenuItem(const ulmo::VString& inItem);
 	// The grid view told the message the chosen item makes.
 	bool ChooseContextMenuItem(const ulmo::VString& inItem);
+	// The context menu ("LayoutGridContextualMenu") of those items shown at the point (the
+	// window's content coordinates; global without one); the chosen item's message sent.
+	// False when nothing was chosen or the item was not handled.
+	bool ShowContextMenu(const ulmo::VPoint& inWhere, const ulmo::VWindow* inWindow);
+	// A right-button press shows the context menu; the others go to the grid view.
+	void FrameMouseDown(const ulmo::VPoint& inPoint, const ulmo::VMouseEvent& inEvent) override;
 
 	// --- The grid view's controller.
 	int32_t ViewColumnsInserted(int32_t inPosition, int32_t inCount) override;
@@ -186,14 +233,26 @@ public:
 	int32_t OnLegacyViewDescription();
 	int32_t GetDatabase(VQzDatabase*& outDatabase) override;
 	// The column commands of the context menu: 101 a column at the current one, 102 the
-	// current one duplicated, 103 deleted, 104 the invisible columns shown or hidden, 107 a
-	// column after the current one, 108 at the front, 109 at the end, 113 the quick report
-	// features switched. The colour commands (110 to 112) and the hierarchy ones (105, 106)
-	// are not handled.
+	// current one duplicated, 103 deleted, 104 the invisible columns shown or hidden, 105 the
+	// selected columns made levels of the first, 106 the current hierarchical column split,
+	// 107 a column after the current one, 108 at the front, 109 at the end, 110 to 112 a
+	// colour asked for and given to the selected parts, 113 the quick report features
+	// switched.
 	int32_t FrameMessage(int32_t inMessage) override;
+	// An array list box whose first column is selected: the sources of the other selected
+	// columns become further levels of column 1, which takes their widths; they go.
+	bool MakeFirstColumnHierarchical();
+	// The hierarchical column's levels after the first become columns after it, the width
+	// shared out among them.
+	bool SplitHierarchicalColumn(int32_t inColumn);
+	// A colour from the colour panel (white to start with) given to every selected sub-object:
+	// 0 as its text colour, 1 its background, 2 its alternate background; false when none
+	// was chosen.
+	bool ChooseSelectionColor(int32_t inWhich);
 
 private:
 	void InitFields();
+	void GetSubObjectsPropertyValue(int32_t inKind, int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
 	std::vector<bool>* SelectionOfKind(int32_t inKind);
 	const std::vector<bool>* SelectionOfKind(int32_t inKind) const { return const_cast<VLayoutGrid*>(this)->SelectionOfKind(inKind); }
 	void MakeGridView();

@@ -16,6 +16,9 @@
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "platform/base/VValueBag.h"
+#include "platform/panes/VColorPanel.h"
+#include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VMenu.h"
 #include "widgets/painters/VQzColor.h"
 
 #include <algorithm>
@@ -90,6 +93,7 @@ VLayoutGrid::VLayoutGrid(const LayoutObjectKind& inKind, const EditableObject& i
 	fDragColumn = true;
 	SyncColumnCount();
 	RebuildSubObjects(false);
+	SyncGridFont();
 	FinishReading();
 }
 
@@ -727,6 +731,71 @@ int32_t VLayoutGrid::MessageOfMenuItem(const VString& inItem)
 	return 0;
 }
 
+namespace {
+
+// The titles of the context menu's items; the colour items of several parts go in a sub-menu.
+constexpr std::pair<const char*, const char*> kMenuTitles[] = { { "gridAddColumn", "Insert Column" }, { "gridAddColAfter", "Add Column After" },
+	{ "gridAddColAtBegin", "Add Column at Beginning" }, { "gridAddColAtEnd", "Add Column at End" }, { "gridDuplicateColumn", "Duplicate Column" },
+	{ "gridDeleteColumn", "Delete Column" }, { "gridShowInvisibleCols", "Show Invisible Columns" }, { "gridSetHierarchy", "Make Hierarchical" },
+	{ "gridCancelHierarchy", "Cancel Hierarchy" }, { "gridMultiChooseCol", "Colours" }, { "gridSingleChooseForeCol", "Text Colour..." },
+	{ "gridChooseForeCol", "Text Colour..." }, { "gridChooseBackCol", "Background Colour..." }, { "gridChooseAltBackCol", "Alternate Background Colour..." } };
+
+VMenuItem* NewMenuItem(const VString& inID)
+{
+	VString id = inID;
+	const bool checked = !id.IsEmpty() && id[id.GetLength() - 1] == '*';
+	if (checked)
+		id.Truncate(id.GetLength() - 1);
+	VString title = id;
+	for (const auto& [item, text] : kMenuTitles)
+		if (id == VString(item))
+			title = VString(text);
+	auto* item = new VMenuItem(kMenuItemCommand, title);
+	item->SetCommandID(id);
+	item->SetChecked(checked);
+	return item;
+}
+
+} // namespace
+
+bool VLayoutGrid::ShowContextMenu(const VPoint& inWhere, const VWindow* inWindow)
+{
+	if (!GetGridView())
+		return false;
+	const std::vector<VString> items = GetContextMenuItems();
+	auto isColour = [](const VString& inID) { return inID == VString("gridChooseBackCol") || inID == VString("gridChooseAltBackCol"); };
+	const VString menuName("LayoutGridContextualMenu");
+	auto* menu = new VMenu;
+	for (const VString& id : items) {
+		if (id == VString("gridMultiChooseCol")) {
+			auto* colours = new VMenu;
+			colours->AppendItem(NewMenuItem(VString("gridChooseForeCol")));
+			for (const VString& other : items)
+				if (isColour(other))
+					colours->AppendItem(NewMenuItem(other));
+			VMenuItem* parent = NewMenuItem(id);
+			parent->SetSubMenu(colours);
+			menu->AppendItem(parent);
+		} else if (!isColour(id) || std::find(items.begin(), items.end(), VString("gridMultiChooseCol")) == items.end()) {
+			menu->AppendItem(NewMenuItem(id));
+		}
+	}
+	VContextualMenu contextual(menuName);
+	contextual.AddMenu(menuName, menu);
+	if (!contextual.Show(inWhere, inWindow, -1))
+		return false;
+	return ChooseContextMenuItem(contextual.GetSelectedCommandID());
+}
+
+void VLayoutGrid::FrameMouseDown(const VPoint& inPoint, const VMouseEvent& inEvent)
+{
+	if (inEvent.fButton == VMouseButton::kRight) {
+		(void)ShowContextMenu(inEvent.fGlobal, nullptr);
+		return;
+	}
+	VLayoutFrame::FrameMouseDown(inPoint, inEvent);
+}
+
 bool VLayoutGrid::ChooseContextMenuItem(const VString& inItem)
 {
 	const int32_t message = MessageOfMenuItem(inItem);
@@ -776,10 +845,126 @@ int32_t VLayoutGrid::FrameMessage(int32_t inMessage)
 		(void)InsertColumns(fColumnCount, 1);
 		selectOnly(fColumnCount);
 		return kGridAnswerHandled;
+	case 105:
+		return MakeFirstColumnHierarchical() ? kGridAnswerHandled : kGridAnswerRefused;
+	case 106:
+		return SplitHierarchicalColumn(current) ? kGridAnswerHandled : kGridAnswerRefused;
+	case 110:
+	case 111:
+	case 112:
+		return ChooseSelectionColor(inMessage - 110) ? kGridAnswerHandled : kGridAnswerRefused;
 	case 113:
 		view->SetQuickReportFeaturesEnabled(!view->AreQuickReportFeaturesEnabled());
 		return kGridAnswerHandled;
 	default:
 		return kGridAnswerNotHandled;
 	}
+}
+
+// --- Hierarchy
+
+bool VLayoutGrid::MakeFirstColumnHierarchical()
+{
+	VGridView* view = GetGridView();
+	auto* first = view && fDataKind == kDataArrays && !view->IsHierarchical() && IsColumnSelected(1) ? dynamic_cast<VGridDataArray*>(view->GetGridColumn(1)->GetData()) : nullptr;
+	if (!first)
+		return false;
+	std::vector<int32_t> others;
+	int32_t width = view->GetColumnWidth(1);
+	for (int32_t i = 2; i <= fColumnCount; ++i) {
+		if (!IsColumnSelected(i))
+			continue;
+		others.push_back(i);
+		width += view->GetColumnWidth(i);
+		// Each level of the other column's array becomes a further level of the first.
+		if (const auto* data = dynamic_cast<const VGridDataArray*>(view->GetGridColumn(i)->GetData())) {
+			for (int32_t level = 0; level < std::max<int32_t>(1, int32_t(data->GetLevelCount())); ++level)
+				if (VGridVariable* variable = data->GetLevelVariable(level))
+					first->AddLevel(variable);
+		}
+	}
+	first->SetHierarchical(true);
+	view->SetHierarchical(true);
+	for (auto it = others.rbegin(); it != others.rend(); ++it)
+		view->DelCols(*it, 1);
+	view->SetColumnWidth(1, width, false, true);
+	SyncColumnCount();
+	RebuildSubObjects(false);
+	SelectColumn(1, true);
+	InvalidateContent();
+	return true;
+}
+
+bool VLayoutGrid::SplitHierarchicalColumn(int32_t inColumn)
+{
+	VGridView* view = GetGridView();
+	auto* data = view && fDataKind == kDataArrays && view->IsHierarchical() && view->IsColumnIndexValid(inColumn) ? dynamic_cast<VGridDataArray*>(view->GetGridColumn(inColumn)->GetData()) : nullptr;
+	if (!data)
+		return false;
+	const int32_t levels = data->GetLevelCount();
+	std::vector<VRefPtr<VGridVariable>> later;
+	for (int32_t level = 1; level < levels; ++level)
+		later.emplace_back(data->GetLevelVariable(level));
+	const int32_t width = view->GetColumnWidth(inColumn) / std::max(1, levels);
+	// The first level stays the column's; the hierarchy ends.
+	data->SetHierarchical(false);
+	data->DropExtraLevels();
+	view->SetHierarchical(false);
+	view->SetColumnWidth(inColumn, width, false, true);
+	fSuspendColumnSync = true;
+	view->InsertCols(inColumn + 1, int32_t(later.size()));
+	fSuspendColumnSync = false;
+	for (size_t i = 0; i < later.size(); ++i) {
+		const int32_t at = inColumn + 1 + int32_t(i);
+		for (int32_t kind : { VGridSubObject::kColumn, VGridSubObject::kHeader, VGridSubObject::kFooter })
+			NewGridSubObject(kind, GetDocument(), this, view, at)->SetDefaults();
+		VString name;
+		later[i]->GetName(name);
+		VGridDataArray* level = new VGridDataArray(name, kGridUnknownScope);
+		view->GetGridColumn(at)->SetData(level);
+		level->Release();
+		view->SetColumnWidth(at, width, false, true);
+	}
+	SyncColumnCount();
+	RebuildSubObjects(false);
+	SelectSubObjectRange(inColumn, int32_t(later.size()) + 1, 0, VGridSubObject::kColumn);
+	fCurrentColumn = inColumn;
+	InvalidateContent();
+	return true;
+}
+
+// --- Colours of the selection
+
+namespace {
+
+// The swatches the colour panel offers for list box parts.
+constexpr uint32_t kPanelColors[] = { 0xFFFFFF, 0xC0C0C0, 0x808080, 0x000000, 0xFF0000, 0x800000, 0xFFFF00, 0x808000, 0x00FF00, 0x008000, 0x00FFFF, 0x008080,
+	0x0000FF, 0x000080, 0xFF00FF, 0x800080, 0xAAAAAA, 0xF0F0F0 };
+
+} // namespace
+
+bool VLayoutGrid::ChooseSelectionColor(int32_t inWhich)
+{
+	VColorPanel& panel = VColorPanel::Get();
+	std::vector<VColor> palette;
+	for (uint32_t rgb : kPanelColors)
+		palette.push_back(VColor::FromRGB(rgb, 0xFF));
+	panel.SetPalette(palette);
+	VColor chosen;
+	if (!panel.RunModal(kWhiteColor, VPoint{}, nullptr, chosen))
+		return false;
+	const VQzColor color(kColorCodePlain, chosen);
+	for (const auto& member : GetMembers()) {
+		auto* object = dynamic_cast<VGridSubObject*>(member.get());
+		if (!object || !IsSubObjectSelected(object->GetColumnIndex(), object->GetSubObjectKind()))
+			continue;
+		if (inWhich == 0)
+			object->SetForegroundColor(color);
+		else if (inWhich == 1)
+			object->SetBackgroundColor(color);
+		else
+			object->SetAlternateBackgroundColor(color);
+	}
+	InvalidateContent();
+	return true;
 }

@@ -228,26 +228,3 @@ int32_t VLayoutGrid::ReadOlderRecord(IFFContext& ioContext)
 	fBuildingColumns = false;
 	return err;
 }
-
-MemHandle VLayoutGrid::BuildRuntimeObject() const
-{
-	MemHandle h = NewObjectDescriptionRecord(kRecordKindListBox);
-	if (!h)
-		return nullptr;
-	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	CopyNameToRecord(h);
-	record.fRect = GetRect();
-	record.fSizing = GetResizingOptions();
-	record.fMethodReference = GetMethodNumber();
-	record.fEvents = fEvents;
-	record.fBorder = int16_t(GetBorderStyle());
-	record.fListBoxKind = fDataKind == kDataArrays ? 34 : 35;
-	if (fHidden)
-		record.fHeader.fFlags |= kRecordFlagHidden;
-	record.fParts->fVariableName = GetVariableText();
-	VValueBag* bag = new VValueBag;
-	VString kind;
-	(void)WriteDescription(*bag, kind);
-	record.fParts->fBag.Adopt(bag);
-	return h;
-}

@@ -86,7 +86,7 @@ VFormGrid_Field::VFormGrid_Field(VFormContext* inContext, MemHandle inDescriptio
 	const VValueBag* root = record && record->fParts ? record->fParts->fBag.Get() : nullptr;
 	const VValueBag* database = root ? root->GetUniqueElement("database") : nullptr;
 	if (const VValueBag* collection = !database && root ? root->GetUniqueElement("collection") : nullptr) {
-		ReadCollectionSources(*collection);
+		ReadCollectionSources(*root, *collection);
 		return;
 	}
 	if (!database)
@@ -105,11 +105,12 @@ VFormGrid_Field::VFormGrid_Field(VFormContext* inContext, MemHandle inDescriptio
 
 VFormGrid_Field::~VFormGrid_Field() = default;
 
-void VFormGrid_Field::ReadCollectionSources(const VValueBag& inCollection)
+void VFormGrid_Field::ReadCollectionSources(const VValueBag& inRoot, const VValueBag& inCollection)
 {
 	fIsCollection = true;
 	const auto make = [&](const char* inKey) {
-		const VString text = BagText(&inCollection, inKey);
+		const VValueBag* own = inRoot.GetUniqueElement(inKey);
+		const VString text = BagText(own && own->AttributeExists(inKey) ? own : &inCollection, inKey);
 		fCollectionTexts.emplace_back(text);
 		MemHandle formula = text.IsEmpty() ? nullptr : ParseFormulaText(nullptr, text, nullptr, false, 0);
 		VRefPtr<VDataSource> source(formula ? MakeExpressionSource(formula) : nullptr, false);

@@ -165,8 +165,9 @@ protected:
 private:
 	void MakeDataCache();
 	// The collection's expression and the sources of its current item, position and
-	// highlighted elements.
-	void ReadCollectionSources(const ulmo::VValueBag& inCollection);
+	// highlighted elements: each in an element of its name (the collection's in
+	// "collection"), or as an attribute of "collection".
+	void ReadCollectionSources(const ulmo::VValueBag& inRoot, const ulmo::VValueBag& inCollection);
 	// A collection expression's value read again when its stamp moved; whether the rows are
 	// another collection (the highlighted elements and the current item are reset).
 	bool CheckCollectionSource();

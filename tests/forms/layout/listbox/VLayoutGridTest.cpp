@@ -2,6 +2,7 @@
 // description bag, the "LBOX" chunk and the older records in both byte orders, the editor's
 // edits and conversions, and the columns' JSON description.
 
+#include "forms/layout/LayoutObjectDefaults.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/layout/VarObject.h"
 #include "forms/layout/VariableChecker.h"
@@ -18,6 +19,12 @@
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VValueBag.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VColorPanel.h"
+#include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VMenu.h"
+#include "platform/panes/VScrap.h"
+#include "platform/panes/VModalEventSink.h"
+#include "platform/panes/VWindow.h"
 #include "../StoredFormBytes.h"
 
 #include <gtest/gtest.h>
@@ -339,6 +346,173 @@ TEST(LayoutGrid, CopyHasItsOwnSubObjectsNamedUniquely)
 	EXPECT_EQ(copy.FindSubObject(VGridSubObject::kHeader, 2)->GetSubObjectKind(), VGridSubObject::kHeader);
 	EXPECT_EQ(copy.FindSubObject(VGridSubObject::kHeader, 2)->GetColumnIndex(), 2);
 	EXPECT_EQ(copy.FindSubObject(VGridSubObject::kFooter, 4), nullptr);
+}
+
+TEST(LayoutGrid, CopyFromAnotherListBoxOrTheEditorsDefault)
+{
+	auto source = ThreeColumns();
+	VRefPtr<VValueBag> settings(new VValueBag, false);
+	VValueBag* common = settings->AddNewElement("common");
+	common->SetBool("hide_empty_rows", true);
+	common->SetBool("single_click_edit", true);
+	common->SetBool("drag_column", true);
+	settings->AddNewElement("arrays")->SetBool("select_with_elem0", true);
+	settings->AddNewElement("object_properties")->SetBool("visible", false);
+	(void)source->ReadDescription(*settings);
+	ASSERT_TRUE(source->GetSelectWithElement0());
+	source->GetGridView()->SetSortable(false);
+	// Element 0 selection only for arrays; the target keeps its own columns.
+	for (const auto& [kind, elementZero] : { std::pair{ VLayoutGrid::kDataArrays, true }, std::pair{ VLayoutGrid::kDataTable, false } }) {
+		SCOPED_TRACE(kind);
+		source->SetDataKind(kind);
+		auto target = NewGrid();
+		target->SetDefaults();
+		ASSERT_TRUE(target->CopyFrom(source.get()));
+		EXPECT_EQ(target->GetDataKind(), kind);
+		EXPECT_TRUE(target->GetHideEmptyRows());
+		EXPECT_TRUE(target->GetSingleClickEdit());
+		EXPECT_TRUE(target->GetDragColumn());
+		EXPECT_TRUE(target->IsHidden());
+		EXPECT_FALSE(target->GetGridView()->IsSortable());
+		EXPECT_EQ(target->GetSelectWithElement0(), elementZero);
+		EXPECT_EQ(target->GetColumnCount(), 1);
+	}
+	auto target = NewGrid();
+
+	// Another kind of object is refused; without a source, the editor's default list box,
+	// which has no method.
+	VarObject variable(*FindLayoutObjectKind(MakeIFFID("VAR ")));
+	EXPECT_FALSE(target->CopyFrom(&variable));
+	source->SetMethodNumber(12);
+	ASSERT_TRUE(source->MakeDefaultTemplate());
+	const auto* stored = dynamic_cast<const VLayoutGrid*>(GetObjectDefault(kIFF_GDTL));
+	ASSERT_NE(stored, nullptr);
+	EXPECT_EQ(stored->GetMethodNumber(), 0);
+	EXPECT_EQ(stored->GetColumnCount(), 3);
+	auto fresh = NewGrid();
+	fresh->SetDefaults();
+	ASSERT_TRUE(fresh->CopyFrom(nullptr));
+	EXPECT_EQ(fresh->GetDataKind(), VLayoutGrid::kDataTable);
+	EXPECT_TRUE(fresh->GetHideEmptyRows());
+	EXPECT_FALSE(fresh->GetGridView()->IsSortable());
+	(void)LoadObjectDefaults(nullptr);
+	EXPECT_FALSE(fresh->CopyFrom(nullptr));
+}
+
+TEST(LayoutGrid, RecordOfTheListBox)
+{
+	struct Case {
+		int32_t fKind;
+		bool fDraggable;
+		bool fDroppable;
+		uint8_t fListKind;
+	};
+	for (const Case& c : { Case { 0, true, false, 34 }, Case { 1, false, true, 35 }, Case { 3, false, false, 35 } }) {
+		SCOPED_TRACE(c.fKind);
+		auto grid = ThreeColumns();
+		grid->SetName(VString("LB"));
+		VRefPtr<VValueBag> settings(new VValueBag, false);
+		settings->SetLong("data_kind", c.fKind);
+		VValueBag* dragDrop = settings->AddNewElement("drag_and_drop");
+		dragDrop->SetBool("draggable", c.fDraggable);
+		dragDrop->SetBool("droppable", c.fDroppable);
+		(void)grid->ReadDescription(*settings);
+		MemHandle h = grid->MakeLegacyRecord();
+		ASSERT_NE(h, nullptr);
+		const ObjectDescriptionRecord* record = GetObjectRecord(h);
+		EXPECT_EQ(record->fHeader.fKind, kRecordKindListBox);
+		EXPECT_EQ(record->fListBoxKind, c.fListKind);
+		EXPECT_EQ(record->fDragDrop.fDragEnabled, c.fDraggable);
+		EXPECT_EQ(record->fDragDrop.fDropEnabled, c.fDroppable);
+		ASSERT_TRUE(record->fParts->fBag);
+		EXPECT_EQ(BagXML(*record->fParts->fBag), DescriptionXML(*grid));
+		DisposeDescriptionRecord(h);
+	}
+	// A converted area's column reaches the record, which the first build makes.
+	VarObject area(*FindLayoutObjectKind(MakeIFFID("VAR ")));
+	area.SetName(VString("Area"));
+	area.SetSourceName(VString("arrArea"));
+	VLayoutGrid converted(VLayoutGrid::GetListBoxKind(), area);
+	MemHandle h = converted.BuildRuntimeObject();
+	ASSERT_NE(h, nullptr);
+	const VValueBag* view = GetObjectRecord(h)->fParts->fBag->GetUniqueElement("view");
+	ASSERT_NE(view, nullptr);
+	ASSERT_EQ(view->GetElementsCount("column"), 1);
+	EXPECT_EQ(view->GetNthElement("column", 1)->GetStringOrDefault("object_name", VString()).ToUTF8(), "Area_Column1");
+	DisposeDescriptionRecord(h);
+}
+
+TEST(LayoutGrid, GridFontBecomesTheObjectsFont)
+{
+	auto grid = ThreeColumns();
+	VGridView* view = grid->GetGridView();
+	VGridFont font;
+	font.SetName(VString("Courier"));
+	font.SetSize(15);
+	font.SetBold(true);
+	font.SetUnderline(true);
+	font.SetColor(VGridDynamicColor(VQzColor(kColorCodePlain, 0x336699FF)));
+	view->ApplyFont(font, 0x3FF);
+	grid->GetDrawingSpec().SetLineColor(VQzColor(kColorCodePlain, 0xAA0000FF));
+	grid->SyncGridFont();
+	EXPECT_EQ(grid->GetFontSpec().fName.ToUTF8(), "Courier");
+	EXPECT_EQ(grid->GetFontSpec().fSize, 15);
+	EXPECT_EQ(grid->GetFontSpec().fFace & 7, 1 | 4);
+	// The object's text colour is the grid font's colour.
+	VGridFont now;
+	view->GetFont(now);
+	EXPECT_EQ(now.GetRGBAColor(), sLONG(0xAA0000FF));
+	// A style sheet is taken as it is.
+	font.SetStyleSheet(3);
+	view->ApplyFont(font, VGridFont::kCopyStyleSheet);
+	grid->SyncGridFont();
+	EXPECT_EQ(grid->GetFontSpec().fStyleSheet, 3);
+
+	// An older description's grid font colour becomes the object's colour first.
+	auto older = ThreeColumns();
+	older->OnLegacyViewDescription();
+	older->GetGridView()->ApplyFont(font, 0x3FF);
+	older->SyncGridFont();
+	EXPECT_EQ(older->GetDrawingSpec().GetLineColor().GetRGBA(), 0x336699FFu);
+	older->GetGridView()->GetFont(now);
+	EXPECT_EQ(now.GetRGBAColor(), sLONG(0x336699FF));
+}
+
+TEST(LayoutGrid, PastedListBoxTakesNamesTheFormDoesNotHave)
+{
+	GridBytes b(false);
+	auto source = ThreeColumns();
+	source->SetName(VString("Box"));
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	VString kind;
+	(void)source->WriteDescription(*bag, kind);
+	const std::string bytes = BagBytes(*bag);
+	StoredFormData data(b.Form({ b.Chunk("GDTL", b.Head("Box", "arr")) + b.Chunk("LBOX", b.Long(uint32_t(bytes.size())) + bytes) }));
+	VLayoutDocument document(nullptr, 0);
+	ASSERT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+	VLayoutGrid* original = FirstGrid(document);
+	ASSERT_NE(original, nullptr);
+	original->FindSubObject(VGridSubObject::kColumn, 2)->SetMethodNumber(5);
+	original->GetGridView()->GetGridColumn(2)->SetScript(5);
+	VScrap scrap;
+	ASSERT_EQ(document.WriteObjectsToScrap(scrap, false), 0);
+	LayoutObjectChain pasted = document.ReadObjectsFromScrap(scrap);
+	ASSERT_EQ(pasted.size(), 1u);
+	auto* copy = dynamic_cast<VLayoutGrid*>(pasted.front().get());
+	ASSERT_NE(copy, nullptr);
+	ASSERT_EQ(copy->GetMembers().size(), 9u);
+	const std::vector<std::string> before = SubObjectNames(*original), after = SubObjectNames(*copy);
+	for (const std::string& name : after) {
+		SCOPED_TRACE(name);
+		EXPECT_FALSE(name.empty());
+		EXPECT_EQ(std::count(before.begin(), before.end(), name), 0);
+		EXPECT_EQ(std::count(after.begin(), after.end(), name), 1);
+	}
+	// The grid view's items carry the names; a method the document's resources do not hold
+	// is not the pasted column's.
+	EXPECT_EQ(copy->GetGridView()->GetGridColumn(1)->GetName().ToUTF8(), after[0]);
+	EXPECT_EQ(copy->FindSubObject(VGridSubObject::kColumn, 2)->GetMethodNumber(), 0);
+	EXPECT_EQ(copy->GetGridView()->GetGridColumn(2)->GetScript(), 0);
 }
 
 // --- Stored forms
@@ -723,7 +897,6 @@ TEST(LayoutGridEditor, ContextMenuItemsAndTheirColumnCommands)
 		{ "gridAddColAtEnd", 1, true, 7, 7 },
 		{ "gridDuplicateColumn", 4, true, 8, 4 },
 		{ "gridDeleteColumn", 8, true, 7, 0 },
-		{ "gridChooseBackCol", 1, false, 7, 0 },
 		{ "noSuchItem", 1, false, 7, 0 },
 	};
 	for (const Step& step : steps) {
@@ -743,6 +916,308 @@ TEST(LayoutGridEditor, ContextMenuItemsAndTheirColumnCommands)
 	EXPECT_FALSE(grid->GetShowInvisibleColumns());
 	EXPECT_FALSE(grid->GetGridView()->IsColumnVisible(2));
 	EXPECT_TRUE(has("gridShowInvisibleCols"));
+}
+
+namespace {
+
+// An array list box of columns showing the arrays named, each as wide as given.
+std::unique_ptr<VLayoutGrid> ArrayColumns(const std::vector<std::pair<const char*, int32_t>>& inColumns)
+{
+	auto grid = NewGrid();
+	grid->SetDefaults();
+	EXPECT_TRUE(grid->InsertColumns(1, int32_t(inColumns.size()) - 1));
+	VGridView* view = grid->GetGridView();
+	for (size_t i = 0; i < inColumns.size(); ++i) {
+		VGridDataArray* data = new VGridDataArray(VString(inColumns[i].first), kGridUnknownScope);
+		view->GetGridColumn(int32_t(i) + 1)->SetData(data);
+		data->Release();
+		view->SetColumnWidth(int32_t(i) + 1, inColumns[i].second, false, true);
+	}
+	return grid;
+}
+
+// The array names of each column (a hierarchical column's levels in order).
+std::vector<std::vector<std::string>> ColumnArrays(const VLayoutGrid& inGrid)
+{
+	std::vector<std::vector<std::string>> out;
+	VGridView* view = inGrid.GetGridView();
+	for (int32_t i = 1; i <= view->GetColumnCount(); ++i) {
+		std::vector<std::string> levels;
+		if (const auto* data = dynamic_cast<const VGridDataArray*>(view->GetGridColumn(i)->GetData())) {
+			for (int32_t level = 0; level < data->GetLevelCount(); ++level) {
+				VString name;
+				data->GetLevelName(name, level);
+				levels.push_back(name.ToUTF8());
+			}
+		}
+		out.push_back(levels);
+	}
+	return out;
+}
+
+using Levels = std::vector<std::vector<std::string>>;
+
+} // namespace
+
+TEST(LayoutGridEditor, HierarchyMadeOfTheSelectedColumnsAndSplitAgain)
+{
+	auto grid = ArrayColumns({ { "aCountry", 100 }, { "aPrice", 60 }, { "aCity", 80 } });
+	VGridView* view = grid->GetGridView();
+	// Without column 1 selected, nothing.
+	grid->SelectColumn(3, true);
+	EXPECT_FALSE(grid->ChooseContextMenuItem(VString("gridSetHierarchy")));
+	EXPECT_EQ(grid->GetColumnCount(), 3);
+	grid->SelectColumn(1, true);
+	ASSERT_TRUE(grid->ChooseContextMenuItem(VString("gridSetHierarchy")));
+	EXPECT_TRUE(view->IsHierarchical());
+	EXPECT_EQ(ColumnArrays(*grid), (Levels{ { "aCountry", "aCity" }, { "aPrice" } }));
+	EXPECT_EQ(view->GetColumnWidth(1), 180);
+	EXPECT_EQ(grid->GetMembers().size(), 6u);
+	EXPECT_TRUE(grid->IsColumnSelected(1));
+	EXPECT_EQ(grid->CountSelected(VGridSubObject::kHeader), 0);
+	// The description says it: a reader makes the same levels.
+	const std::string xml = DescriptionXML(*grid);
+	EXPECT_NE(xml.find("hierarchical=\"true\""), std::string::npos);
+
+	// Split again: the later level becomes a column right after it, the width shared.
+	grid->DeselectAll(VGridSubObject::kColumn);
+	grid->SelectColumn(1, true);
+	ASSERT_TRUE(grid->ChooseContextMenuItem(VString("gridCancelHierarchy")));
+	EXPECT_FALSE(view->IsHierarchical());
+	EXPECT_EQ(ColumnArrays(*grid), (Levels{ { "aCountry" }, { "aCity" }, { "aPrice" } }));
+	EXPECT_EQ(view->GetColumnWidth(1), 90);
+	EXPECT_EQ(view->GetColumnWidth(2), 90);
+	EXPECT_EQ(grid->GetMembers().size(), 9u);
+	EXPECT_TRUE(grid->IsColumnSelected(1));
+	EXPECT_TRUE(grid->IsColumnSelected(2));
+	EXPECT_FALSE(grid->IsColumnSelected(3));
+	// Not hierarchical any more: nothing to split.
+	EXPECT_FALSE(grid->SplitHierarchicalColumn(1));
+}
+
+TEST(LayoutGridEditor, ColourCommandsGiveThePanelsColourToTheSelectedParts)
+{
+	struct Case {
+		const char* fItem;
+		const char* fTyped; // hex digits typed into the panel; empty: Escape
+		int32_t fKind;
+	};
+	const Case cases[] = {
+		{ "gridChooseForeCol", "12AB34", VGridSubObject::kColumn },
+		{ "gridChooseBackCol", "C0FFEE", VGridSubObject::kColumn },
+		{ "gridChooseAltBackCol", "0000FF", VGridSubObject::kColumn },
+		{ "gridSingleChooseForeCol", "FF8800", VGridSubObject::kHeader },
+		{ "gridChooseBackCol", "", VGridSubObject::kFooter },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.fItem) + " " + c.fTyped);
+		auto grid = ThreeColumns();
+		VGridView* view = grid->GetGridView();
+		grid->SelectSubObjectRange(2, 1, 0, c.fKind);
+		const std::string before = DescriptionXML(*grid);
+		bool typed = false;
+		StModalLoopIdle idle([&] {
+			if (std::exchange(typed, true))
+				return false;
+			EXPECT_EQ(VColorPanel::Get().GetHexText().ToUTF8(), "#ffffff") << "white to start with";
+			for (const char* key = c.fTyped; *key; ++key)
+				VWindowMgr::Get().InjectKey(uint32_t(*key));
+			VWindowMgr::Get().InjectKey(*c.fTyped ? 13u : 27u);
+			return true;
+		});
+		const bool chosen = grid->ChooseContextMenuItem(VString(c.fItem));
+		VWindowMgr::Get().Reset();
+		ASSERT_EQ(chosen, *c.fTyped != 0);
+		if (!chosen) {
+			EXPECT_EQ(DescriptionXML(*grid), before);
+			continue;
+		}
+		const uint32_t rgb = uint32_t(std::stoul(c.fTyped, nullptr, 16));
+		auto rgbOf = [](const VColor& inColor) { return (uint32_t(inColor.fRed) << 16) | (uint32_t(inColor.fGreen) << 8) | inColor.fBlue; };
+		for (int32_t i = 1; i <= 3; ++i) {
+			SCOPED_TRACE(i);
+			VGridFont font;
+			VGridColor colors;
+			if (c.fKind == VGridSubObject::kHeader) {
+				view->GetGridHeader(i)->GetFont(font);
+				EXPECT_EQ(rgbOf(font.GetColor().GetColor()) == rgb, i == 2);
+				continue;
+			}
+			VGridColumn* column = view->GetGridColumn(i);
+			column->GetFont(font);
+			colors = column->GetCellDisplayer().GetBackColor() ? *column->GetCellDisplayer().GetBackColor() : VGridView::GetDefaultBackColor();
+			const VColor& got = std::string(c.fItem) == "gridChooseForeCol" ? font.GetColor().GetColor()
+				: std::string(c.fItem) == "gridChooseBackCol"              ? colors.GetEvenColor().GetColor()
+																		   : colors.GetOddColor().GetColor();
+			EXPECT_EQ(rgbOf(got) == rgb, i == 2);
+		}
+	}
+}
+
+TEST(LayoutGridEditor, RightPressShowsTheContextMenuAndRunsTheChosenItem)
+{
+	auto grid = ThreeColumns();
+	grid->SelectColumn(2, true);
+	std::vector<std::string> shown;
+	std::string colours;
+	// Chooses the item of that title in the menu shown (its colour sub-menu listed too).
+	auto choose = [&](const std::string& inTitle) {
+		bool done = false;
+		return StModalLoopIdle([&, inTitle, done]() mutable {
+			VContextualMenu* menu = VContextualMenu::GetTracking();
+			if (std::exchange(done, true) || !menu)
+				return false;
+			EXPECT_EQ(menu->GetName().ToUTF8(), "LayoutGridContextualMenu");
+			shown.clear();
+			const VMenu* main = menu->GetOpenMenu(0);
+			for (sLONG i = 1; main && i <= main->CountItems(); ++i) {
+				const VMenuItem* item = main->GetItem(i);
+				shown.push_back(item->GetCommandID().ToUTF8() + (item->IsChecked() ? "*" : ""));
+				if (const VMenu* sub = item->GetSubMenu())
+					for (sLONG j = 1; j <= sub->CountItems(); ++j)
+						colours += sub->GetItem(j)->GetCommandID().ToUTF8() + " ";
+			}
+			const auto at = std::find(shown.begin(), shown.end(), inTitle);
+			if (at == shown.end())
+				return false;
+			const VRect row = menu->GetShownItemRect(0, sLONG(at - shown.begin()) + 1);
+			const VPoint center{ row.fLeft + row.GetWidth() / 2, row.fTop + row.GetHeight() / 2 };
+			VWindowMgr::Get().InjectMouseDown(center);
+			VWindowMgr::Get().InjectMouseUp(center);
+			return true;
+		});
+	};
+	{
+		auto idle = choose("gridAddColAtEnd");
+		VMouseEvent press;
+		press.fButton = VMouseButton::kRight;
+		press.fGlobal = VPoint{ 40, 40 };
+		grid->FrameMouseDown(VPoint{ 40, 40 }, press);
+	}
+	VWindowMgr::Get().Reset();
+	EXPECT_EQ(grid->GetColumnCount(), 4);
+	EXPECT_EQ(grid->GetMembers().size(), 12u);
+	EXPECT_EQ(shown, (std::vector<std::string>{ "gridAddColumn", "gridAddColAfter", "gridAddColAtBegin", "gridAddColAtEnd", "gridDuplicateColumn",
+					  "gridDeleteColumn", "gridShowInvisibleCols*", "gridMultiChooseCol" }));
+	EXPECT_EQ(colours, "gridChooseForeCol gridChooseBackCol gridChooseAltBackCol ");
+	// Dismissed: nothing runs.
+	{
+		auto idle = choose("noSuchItem");
+		EXPECT_FALSE(grid->ShowContextMenu(VPoint{ 40, 40 }, nullptr));
+	}
+	VWindowMgr::Get().Reset();
+	EXPECT_EQ(grid->GetColumnCount(), 4);
+}
+
+TEST(LayoutGridEditor, PropertyReadOverSeveralColumnsShowsMixedValues)
+{
+	auto grid = ThreeColumns();
+	VGridView* view = grid->GetGridView();
+	for (const auto& [column, width] : { std::pair{ 1, 50 }, std::pair{ 2, 50 }, std::pair{ 3, 70 } })
+		view->SetColumnWidth(column, width, false, true);
+	struct Case {
+		int32_t fFirst, fCount;
+		bool fOnlySelected;
+		int32_t fRead; // sub-objects read before the reading ends
+		bool fMixed;
+	};
+	for (const Case& c : { Case { 1, 3, false, 3, true }, Case { 1, 2, true, 2, false }, Case { 2, 2, true, 2, true }, Case { 3, 1, true, 1, false } }) {
+		SCOPED_TRACE(c.fFirst * 10 + c.fCount);
+		grid->SelectSubObjectRange(c.fFirst, c.fCount, 0, VGridSubObject::kColumn);
+		PropertyValueHolder holder;
+		grid->GetColumnsPropertyValue(451, holder, c.fOnlySelected);
+		EXPECT_EQ(holder.GetCount(), c.fRead);
+		EXPECT_EQ(holder.IsMixed(), c.fMixed);
+		EXPECT_EQ(holder.GetValue().fLong, view->GetColumnWidth(c.fFirst));
+	}
+	// None selected: no value; the headers' own property read alike.
+	grid->DeselectAll(VGridSubObject::kColumn);
+	PropertyValueHolder none;
+	grid->GetColumnsPropertyValue(451, none, true);
+	EXPECT_FALSE(none.HasValue());
+	for (int32_t i = 1; i <= 3; ++i)
+		view->GetGridHeader(i)->SetTitle(VString(i == 3 ? "Other" : "Title"));
+	grid->SelectSubObjectRange(1, 2, 0, VGridSubObject::kHeader);
+	for (const auto& [onlySelected, mixed] : { std::pair{ true, false }, std::pair{ false, true } }) {
+		PropertyValueHolder titles;
+		grid->GetHeadersPropertyValue(242, titles, onlySelected);
+		EXPECT_EQ(titles.GetValue().fString.ToUTF8(), "Title");
+		EXPECT_EQ(titles.IsMixed(), mixed);
+	}
+}
+
+TEST(LayoutGridEditor, FormatEditsOfColumnsAndFooters)
+{
+	struct Case {
+		int32_t fNumber;
+		VLayoutPropertyValue fValue;
+		bool fRefresh;
+		std::function<bool(const VGridFormat&)> fApplied;
+	};
+	const Case cases[] = {
+		{ 170, Text("###"), false, [](const VGridFormat& f) { return f.GetAlphaFormat().ToUTF8() == "###"; } },
+		{ 171, Text("#,##0.00"), false, [](const VGridFormat& f) { return f.GetNumericFormat().ToUTF8() == "#,##0.00"; } },
+		{ 172, VLayoutPropertyValue::Choice(4), false, [](const VGridFormat& f) { return f.GetDateFormat() == 4; } },
+		{ 173, VLayoutPropertyValue::Choice(3), false, [](const VGridFormat& f) { return f.GetTimeFormat() == 3; } },
+		{ 174, Text("Yes"), false, [](const VGridFormat& f) { return f.GetTrueText().ToUTF8() == "Yes"; } },
+		{ 178, VLayoutPropertyValue::Choice(2), true, [](const VGridFormat& f) { return f.GetBooleanKind() == 2; } },
+		{ 514, Text("Done"), false, [](const VGridFormat& f) { return f.GetCheckboxTitle().ToUTF8() == "Done"; } },
+		{ 522, VLayoutPropertyValue::Boolean(true), true, [](const VGridFormat& f) { return f.GetMultistyle(); } },
+		{ 593, VLayoutPropertyValue::Boolean(true), true, [](const VGridFormat& f) { return f.GetWordwrap(); } },
+		{ 599, VLayoutPropertyValue::Boolean(false), true, [](const VGridFormat& f) { return !f.GetTruncateWithEllipsis(); } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fNumber);
+		auto grid = ThreeColumns();
+		VGridView* view = grid->GetGridView();
+		VGridSubObject* column = grid->FindSubObject(VGridSubObject::kColumn, 2);
+		ASSERT_EQ(column->HasProperty(c.fNumber), 1);
+		VLayoutPropertyValue value = c.fValue;
+		bool relayout = false, refresh = false;
+		ASSERT_TRUE(column->SetProperty(c.fNumber, value, relayout, refresh));
+		EXPECT_EQ(refresh, c.fRefresh);
+		const VGridFormat* format = view->GetGridColumn(2)->GetCellDisplayer().GetFormat();
+		ASSERT_NE(format, nullptr);
+		EXPECT_TRUE(c.fApplied(*format));
+		// Only this column's; read back as set.
+		const VGridFormat* other = view->GetGridColumn(1)->GetCellDisplayer().GetFormat();
+		EXPECT_FALSE(other && c.fApplied(*other));
+		VLayoutPropertyValue read;
+		column->GetProperty(c.fNumber, read);
+		EXPECT_EQ(read.fKind, c.fValue.fKind);
+		EXPECT_EQ(read.fString, c.fValue.fString);
+		EXPECT_EQ(read.fLong, c.fValue.fLong);
+		EXPECT_EQ(read.fBoolean, c.fValue.fBoolean);
+		// A footer takes the formats it shows; the boolean texts and styles it does not.
+		VGridSubObject* footer = grid->FindSubObject(VGridSubObject::kFooter, 2);
+		value = c.fValue;
+		ASSERT_TRUE(footer->SetProperty(c.fNumber, value, relayout, refresh));
+		const VGridFormat* footerFormat = view->GetGridFooter(2)->GetDisplayer().GetFormat();
+		const bool shown = c.fNumber != 174 && c.fNumber != 514 && c.fNumber != 522;
+		EXPECT_EQ(footerFormat && c.fApplied(*footerFormat), shown);
+	}
+}
+
+TEST(LayoutGridEditor, RowStyleArraysOfAColumn)
+{
+	auto grid = ThreeColumns();
+	VGridSubObject* column = grid->FindSubObject(VGridSubObject::kColumn, 3);
+	const VGridStyleSources& sources = grid->GetGridView()->GetGridColumn(3)->GetStyleSources();
+	for (const auto& [number, name] : { std::pair{ 445, "aFaces" }, std::pair{ 446, "aInks" }, std::pair{ 447, "aFills" } }) {
+		SCOPED_TRACE(number);
+		ASSERT_TRUE(Set(*column, number, Text(name)));
+		VLayoutPropertyValue read;
+		column->GetProperty(number, read);
+		EXPECT_EQ(read.fString.ToUTF8(), name);
+		const auto* array = dynamic_cast<const VGridDataArray*>(sources.Get(size_t(number - 445)));
+		ASSERT_NE(array, nullptr);
+		EXPECT_EQ(grid->GetGridView()->GetGridColumn(2)->GetStyleSources().Get(size_t(number - 445)), nullptr);
+	}
+	// Stored with the column; an empty name takes the array away.
+	EXPECT_NE(DescriptionXML(*grid).find("aInks"), std::string::npos);
+	ASSERT_TRUE(Set(*column, 446, Text("")));
+	EXPECT_EQ(sources.Get(1), nullptr);
+	EXPECT_EQ(DescriptionXML(*grid).find("aInks"), std::string::npos);
 }
 
 TEST(LayoutGridEditor, SelectionOfColumnsHeadersAndFooters)

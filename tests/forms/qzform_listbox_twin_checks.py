@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Every list box of the list box fixtures, stored: `qzform design FORM NAME iff` writes its
+records, a stored form holding them is made with `qzform layout`, and `qzform compile` of that
+form prints the record `qzform dump` prints of the JSON form (its description's own settings
+included), and every member of the record of the list box `qzform design` held.
+
+  qzform_listbox_twin_checks.py QZAPP QZFORM STORED_FIXTURE LAYOUTS LISTBOX_FIXTURES...
+"""
+import glob
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+import form_chunks
+
+QZAPP, QZFORM, STORED, LAYOUTS = sys.argv[1:5]
+FOLDERS = sys.argv[5:]
+# The members a stored list box and a JSON one both describe.
+ROLES = ["name", "recordKind", "flags", "rect", "sizing", "events", "methodReference", "variable", "border", "listBoxKind", "bag"]
+
+
+def run(*args):
+    return subprocess.run(list(args), capture_output=True)
+
+
+def chunks_of(data):
+    """The chunks of a FORM "OBJS" file (this machine's order) as layout text entries."""
+    out, at = [], 12
+    while at + 8 <= len(data):
+        ident = data[at:at + 4][::-1].decode("latin-1")
+        size = struct.unpack("<I", data[at + 4:at + 8])[0]
+        body = data[at + 8:at + 8 + size].hex()
+        out.append({"id": ident, "bag": body} if ident in ("draw", "font") else {"id": ident, "bytes": body})
+        at += 8 + size + (size & 1)
+    return out
+
+
+def list_boxes(path):
+    with open(path) as f:
+        form = json.load(f)
+    for page in form.get("pages") or []:
+        for name, item in ((page or {}).get("objects") or {}).items():
+            if isinstance(item, dict) and item.get("type") == "listbox":
+                yield name
+
+
+def main():
+    failures, compared = [], 0
+    with open(os.path.join(LAYOUTS, "shapes.json")) as f:
+        base = json.load(f)
+    # The form's chunks up to its first page, without that page's objects.
+    head = base["chunks"][:next(i for i, c in enumerate(base["chunks"]) if c["id"] == "PAGE") + 1]
+    with tempfile.TemporaryDirectory() as folder:
+        app = form_chunks.build_application(QZAPP, STORED, folder)
+        if app is None:
+            return 1
+        number = 400
+        for form in sorted(p for d in FOLDERS for p in glob.glob(os.path.join(d, "*.json"))):
+            dumped = run(QZFORM, "dump", form)
+            pages = json.loads(dumped.stdout).get("records") if dumped.returncode == 0 else None
+            if not isinstance(pages, list):
+                continue
+            records = {r.get("name"): r for page in pages for r in page}
+            for name in list_boxes(form):
+                label = "%s %s" % (os.path.basename(form), name)
+                record_file = os.path.join(folder, "lb.bin")
+                written = run(QZFORM, "design", form, name, "iff", record_file)
+                if written.returncode != 0:
+                    failures.append("%s: design iff: %s" % (label, written.stderr.decode().strip()))
+                    continue
+                with open(record_file, "rb") as f:
+                    listbox_chunks = chunks_of(f.read())
+                # A page's objects come before the mark of the next page.
+                text = {"chunks": head + listbox_chunks + [{"id": "PAGE", "page": 1}]}
+                path = os.path.join(folder, "layout%d.json" % number)
+                with open(path, "w") as f:
+                    json.dump(text, f)
+                stored = run(QZFORM, "layout", path, app, str(number))
+                if stored.returncode != 0:
+                    failures.append("%s: layout: %s" % (label, stored.stderr.decode().strip()))
+                    continue
+                compiled = run(QZFORM, "compile", app, str(number))
+                number += 1
+                try:
+                    stored_record = json.loads(compiled.stdout)["records"][1][0]
+                except (ValueError, KeyError, IndexError) as error:
+                    failures.append("%s: compile: %s %s" % (label, error, compiled.stderr.decode().strip()))
+                    continue
+                # Against the JSON twin: the members both describe, the description's own
+                # settings (its grid view's are the view's, which writes them in its shape).
+                twin = dict(records[name])
+                twin["bag"] = {k: v for k, v in twin.get("bag", {}).items() if k != "view"}
+                stored = dict(stored_record)
+                stored["bag"] = {k: v for k, v in stored.get("bag", {}).items() if k != "view"}
+                found = form_chunks.record_differences(stored, twin, ROLES)
+                # Against the list box the editor held before storing it: every member.
+                held = run(QZFORM, "design", form, name, "record")
+                found += form_chunks.record_differences(stored_record, json.loads(held.stdout) if held.returncode == 0 else {})
+                if found:
+                    failures.append("%s: %s" % (label, "; ".join(found)[:2000]))
+                compared += 1
+    if compared < 20:
+        failures.append("only %d list boxes compared" % compared)
+    for failure in failures:
+        print("FAIL", failure)
+    print("%d list boxes compared, %d failed" % (compared, len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
