@@ -3,6 +3,7 @@
 #include "forms/listbox/VFormGridObject.h"
 
 #include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/cells/VGridCellButton.h"
 #include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/gridview/GridData.h"
@@ -51,6 +52,31 @@ void FillLine(VCellScrolledView& ioFrame, const VColor& inColor, double inLeft, 
 		return;
 	ioFrame.SetFillColor(inColor);
 	ioFrame.FillRect(VRect::FromSize(inLeft, inTop, inWidth, inHeight));
+}
+
+// A cell's area in whole pixels and without anti-aliasing: the fill (given the area less the
+// right pixel column for a vertical line and the bottom row for a horizontal one), then the
+// lines, those without a colour of their own in the view's default line colour.
+template <typename TFill>
+void PaintCellArea(VCellScrolledView& ioFrame, const VGridView& inGrid, const VRect& inRect, bool inVertical, bool inHorizontal, TFill&& inFill)
+{
+	VGraphicContext* context = VFrame::GetPaintContext();
+	const bool antiAliasing = context && context->IsAntiAliasing();
+	if (context)
+		context->SetAntiAliasing(false);
+	const double left = std::trunc(inRect.fLeft);
+	const double top = std::trunc(inRect.fTop);
+	const double right = left + std::trunc(inRect.GetWidth()) - 1;
+	const double bottom = top + std::trunc(inRect.GetHeight()) - 1;
+	inFill(VRect{ left, top, right + 1 - (inVertical ? 1 : 0), bottom + 1 - (inHorizontal ? 1 : 0) });
+	const VColor defaultLine = VColor::FromRGB(VGridView::kDefaultLineRGBA & 0xFFFFFF);
+	VColor line;
+	if (inVertical && ResolveColor(inGrid.GetVerticalLineColor(), defaultLine, line))
+		FillLine(ioFrame, line, right, top, 1, bottom + 1 - top);
+	if (inHorizontal && ResolveColor(inGrid.GetHorizontalLineColor(), defaultLine, line))
+		FillLine(ioFrame, line, left, bottom, right + (inVertical ? 0 : 1) - left, 1);
+	if (context)
+		context->SetAntiAliasing(antiAliasing);
 }
 
 // Each hierarchy level moves a first column's content right by this much.
@@ -109,33 +135,17 @@ int32_t VFormGrid::PaintCellBackground(const VRegion&, VCellScrolledView& ioFram
 	GridHierarchyCell tree;
 	const bool markedBreak = !emptyRow && GetHierarchyCell(inRow, tree) && tree.fBreakRow && tree.fSelected;
 	const bool selected = column && !emptyRow && !edited && (IsRowSelected(inRow) || markedBreak);
-	VGraphicContext* context = VFrame::GetPaintContext();
-	const bool antiAliasing = context && context->IsAntiAliasing();
-	if (context)
-		context->SetAntiAliasing(false);
-	const double left = std::trunc(inRect.fLeft);
-	const double top = std::trunc(inRect.fTop);
-	const double right = left + std::trunc(inRect.GetWidth()) - 1;
-	const double bottom = top + std::trunc(inRect.GetHeight()) - 1;
-	if (!edited && (selected || !grid->IsTransparent())) {
-		const VRect area{ left, top, right + 1 - (vertical ? 1 : 0), bottom + 1 - (horizontal ? 1 : 0) };
+	PaintCellArea(ioFrame, *grid, inRect, vertical, horizontal, [&](const VRect& inArea) {
+		if (edited || !(selected || !grid->IsTransparent()))
+			return;
 		if (selected) {
-			if (context)
-				VLookHelper::DrawItemBackground(*context, SelectionState(*grid), ioFrame.FrameToHwnd(area));
+			if (VGraphicContext* context = VFrame::GetPaintContext())
+				VLookHelper::DrawItemBackground(*context, SelectionState(*grid), ioFrame.FrameToHwnd(inArea));
 		} else if (filled) {
 			ioFrame.SetFillColor(fill);
-			ioFrame.FillRect(area);
+			ioFrame.FillRect(inArea);
 		}
-	}
-	// Lines without a colour of their own take the view's default line colour.
-	const VColor defaultLine = VColor::FromRGB(VGridView::kDefaultLineRGBA & 0xFFFFFF);
-	VColor line;
-	if (vertical && ResolveColor(grid->GetVerticalLineColor(), defaultLine, line))
-		FillLine(ioFrame, line, right, top, 1, bottom + 1 - top);
-	if (horizontal && ResolveColor(grid->GetHorizontalLineColor(), defaultLine, line))
-		FillLine(ioFrame, line, left, bottom, right + (vertical ? 0 : 1) - left, 1);
-	if (context)
-		context->SetAntiAliasing(antiAliasing);
+	});
 	return kGridAnswerHandled;
 }
 
@@ -195,6 +205,11 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	const bool automatic = font.GetHorizontalAlignment() == kAutomaticAlignment;
 	if (automatic)
 		font.SetHorizontalAlignment(value->IsNumeric() ? kAlignmentRight : kAlignmentLeft);
+	// A button beside the text takes the cell's right.
+	if (const std::unique_ptr<VGridCellButton> button = MakeCellButton(inColumn, inRow)) {
+		button->Draw(ioFrame, rect, font, column->GetCellDisplayer().GetDrawingFormat(), *value, text);
+		rect = button->ExcludeButton(rect, font);
+	}
 	if (const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn)) {
 		const int32_t state = box->GetState(*value);
 		VGridCheckBox::DrawBox(ioFrame, rect, state, text);
@@ -218,6 +233,31 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		return kGridAnswerHandled;
 	}
 	column->GetCellDisplayer().DrawValue(ioFrame, *value, rect, font, text);
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::PaintColFooterBackground(const VRegion&, VCellScrolledView& ioFrame, int32_t inColumn, int32_t, const VRect& inRect, uint16_t)
+{
+	const VGridView* grid = GetGridView();
+	if (!grid || inRect.GetHeight() <= 0)
+		return kGridAnswerHandled;
+	// Beyond the last column: the grid view's own colour and only the horizontal line.
+	const VGridColumn* column = grid->GetGridColumn(inColumn);
+	const VGridFooter* footer = column ? column->GetFooter() : nullptr;
+	VGridColor colors;
+	if (const VGridColor* own = footer ? footer->GetDisplayer().GetBackColor() : nullptr)
+		colors = *own;
+	else
+		grid->GetBackColor(colors);
+	VColor fill;
+	const bool filled = ResolveColor(colors.GetEvenColor(), kWhiteColor, fill);
+	const bool vertical = column && ShowsVerticalGridLines(0) && !(inColumn == grid->GetLastVisibleColumn() && grid->IsFillerEmpty());
+	PaintCellArea(ioFrame, *grid, inRect, vertical, ShowsHorizontalGridLines(), [&](const VRect& inArea) {
+		if (!filled)
+			return;
+		ioFrame.SetFillColor(fill);
+		ioFrame.FillRect(inArea);
+	});
 	return kGridAnswerHandled;
 }
 
