@@ -496,6 +496,8 @@ public:
 	// alternate button when it has one (the column's, or for an object column the row's value
 	// names them); null otherwise.
 	std::unique_ptr<VGridCellButton> MakeCellButton(int32_t inColumn, int32_t inRow) const;
+	// The column at the position when it has data; null otherwise.
+	VGridColumn* GetColumnWithData(int32_t inColumn) const;
 	// An object column's value at a shown row; null for another value or row.
 	std::unique_ptr<VGridCellValue> GetObjectCellValue(VGridData& inData, int32_t inRow) const;
 	// Opens the list of the cell's drop-down below the cell (its current item the cell's);

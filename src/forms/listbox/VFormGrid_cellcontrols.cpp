@@ -19,13 +19,20 @@
 
 using namespace ulmo;
 
-std::unique_ptr<VGridDropDown> VFormGrid::MakeCellDropDown(int32_t inColumn, int32_t inRow) const
+VGridColumn* VFormGrid::GetColumnWithData(int32_t inColumn) const
 {
 	const VGridView* grid = GetGridView();
 	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
-	VGridData* data = column ? column->GetData() : nullptr;
-	if (!data)
+	return column && column->GetData() ? column : nullptr;
+}
+
+std::unique_ptr<VGridDropDown> VFormGrid::MakeCellDropDown(int32_t inColumn, int32_t inRow) const
+{
+	const VGridView* grid = GetGridView();
+	VGridColumn* column = GetColumnWithData(inColumn);
+	if (!column)
 		return nullptr;
+	VGridData* data = column->GetData();
 	const VGridCellDisplayer& displayer = column->GetCellDisplayer();
 	const VGridFormat* format = displayer.GetFormat();
 	const GridValueType type = data->GetValueType();
@@ -72,10 +79,10 @@ std::unique_ptr<VGridCellValue> VFormGrid::GetObjectCellValue(VGridData& inData,
 std::unique_ptr<VGridCellButton> VFormGrid::MakeCellButton(int32_t inColumn, int32_t inRow) const
 {
 	const VGridView* grid = GetGridView();
-	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
-	VGridData* data = column ? column->GetData() : nullptr;
-	if (!data)
+	VGridColumn* column = GetColumnWithData(inColumn);
+	if (!column)
 		return nullptr;
+	VGridData* data = column->GetData();
 	const VGridCellDisplayer* displayer = &column->GetCellDisplayer();
 	VGridCellDisplayer own;
 	if (data->GetValueType() == kGridObject) {

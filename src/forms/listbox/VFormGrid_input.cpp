@@ -168,11 +168,10 @@ int32_t VFormGrid::RaiseColumnEvent(int32_t inEvent, int32_t inColumn)
 
 std::unique_ptr<VGridCheckBox> VFormGrid::MakeCellCheckBox(int32_t inColumn) const
 {
-	const VGridView* grid = GetGridView();
-	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
-	VGridData* data = column ? column->GetData() : nullptr;
-	if (!data)
+	VGridColumn* column = GetColumnWithData(inColumn);
+	if (!column)
 		return nullptr;
+	VGridData* data = column->GetData();
 	const VGridFormat* format = column->GetCellDisplayer().GetFormat();
 	const GridValueType type = data->GetValueType();
 	// Three-state boxes may show the mixed state; a new displayer allows it.

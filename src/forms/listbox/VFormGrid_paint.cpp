@@ -79,6 +79,16 @@ void PaintCellArea(VCellScrolledView& ioFrame, const VGridView& inGrid, const VR
 		context->SetAntiAliasing(antiAliasing);
 }
 
+// The background colours of a displayer: its own, else the grid view's.
+VGridColor BackColorsOf(const VGridView& inGrid, const VGridCellDisplayer* inDisplayer)
+{
+	if (const VGridColor* own = inDisplayer ? inDisplayer->GetBackColor() : nullptr)
+		return *own;
+	VGridColor colors;
+	inGrid.GetBackColor(colors);
+	return colors;
+}
+
 // Each hierarchy level moves a first column's content right by this much.
 constexpr double kHierarchyIndent = 30;
 constexpr double kBreakBoxSize = 16;
@@ -116,11 +126,7 @@ int32_t VFormGrid::PaintCellBackground(const VRegion&, VCellScrolledView& ioFram
 	// The alternation follows the rows shown, hidden ones left out.
 	const VGridRowsHeights& heights = grid->GetRowsHeights();
 	const int32_t position = heights.HasPerRowHeights() && !emptyRow ? heights.RowToPosition(inRow) - 1 : inRow - 1;
-	VGridColor colors;
-	if (const VGridColor* own = column ? column->GetCellDisplayer().GetBackColor() : nullptr)
-		colors = *own;
-	else
-		grid->GetBackColor(colors);
+	const VGridColor colors = BackColorsOf(*grid, column ? &column->GetCellDisplayer() : nullptr);
 	VColor fill;
 	bool filled = ResolveColor(position % 2 == 0 ? colors.GetEvenColor() : colors.GetOddColor(), kWhiteColor, fill);
 	// A row's own background, unless it is selected.
@@ -244,13 +250,8 @@ int32_t VFormGrid::PaintColFooterBackground(const VRegion&, VCellScrolledView& i
 	// Beyond the last column: the grid view's own colour and only the horizontal line.
 	const VGridColumn* column = grid->GetGridColumn(inColumn);
 	const VGridFooter* footer = column ? column->GetFooter() : nullptr;
-	VGridColor colors;
-	if (const VGridColor* own = footer ? footer->GetDisplayer().GetBackColor() : nullptr)
-		colors = *own;
-	else
-		grid->GetBackColor(colors);
 	VColor fill;
-	const bool filled = ResolveColor(colors.GetEvenColor(), kWhiteColor, fill);
+	const bool filled = ResolveColor(BackColorsOf(*grid, footer ? &footer->GetDisplayer() : nullptr).GetEvenColor(), kWhiteColor, fill);
 	const bool vertical = column && ShowsVerticalGridLines(0) && !(inColumn == grid->GetLastVisibleColumn() && grid->IsFillerEmpty());
 	PaintCellArea(ioFrame, *grid, inRect, vertical, ShowsHorizontalGridLines(), [&](const VRect& inArea) {
 		if (!filled)
