@@ -4,7 +4,8 @@
 # edge 40 to the right widens it by 40, a press 2 pixels right of column 1's edge sizes column
 # 1, dragging far left stops at the column's minimum width, and a header dragged onto another
 # moves its column there. Clicks on a header sort the rows by its column, up and then down. A
-# press on a cell of a required list opens the list below it; a press on a row chooses it.
+# press on a cell of a required list opens the list below it; a press on a row chooses it. A
+# press on a cell's toggle button moves it to its next unit.
 # usage: qzform_listbox_show_checks.sh QZFORM FIXTURES_DIR
 set -euo pipefail
 QZFORM="$(realpath "$1")"
@@ -103,6 +104,25 @@ for _ in $(seq 100); do kill -0 $tool 2>/dev/null || break; sleep 0.05; done
 kill $tool 2>/dev/null; wait $tool 2>/dev/null
 fruits="$(tail -1 lists.jsonl | jq -c '.listboxes.lb.columns[0]')"
 [ "$fruits" = '["Apple","Plum","Plum"]' ] || fail "after choosing the list's third row: $fruits"
+
+# buttons.json: the value column (x 10 to 210) of row 1 (y 30 to 49) shows "kg" on a toggle
+# button at its right, row 4 no button. Two presses on the button go to "t", each one change.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZFORM" show "$FIXTURES/buttons.json" --values "$FIXTURES/buttons-values.json" --events 2 --wait-ms 30000 >buttons.jsonl 2>err.txt &
+tool=$!
+for _ in $(seq 200); do grep -q '"ready"' buttons.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+W=""
+for _ in $(seq 100); do W="$(xdotool search --name Buttons 2>/dev/null | head -1)"; [ -n "$W" ] && break; sleep 0.05; done
+[ -n "$W" ] || { fail "xdotool finds no window named Buttons"; exit 1; }
+sleep 0.3
+import -window "$W" buttons.png
+face() { convert buttons.png -crop "1x1+$1+$2" -depth 8 txt:- | tail -1 | awk '{print $3}'; }
+[ "$(face 206 34)" = "#E8E8E8" ] || fail "no button face at the right of row 1: $(face 206 34)"
+[ "$(face 206 94)" = "#E8E8E8" ] && fail "a button at the right of row 4, which has no units"
+for _ in 1 2; do xdotool mousemove --window "$W" 205 40 click 1; sleep 0.5; done
+for _ in $(seq 100); do kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+kill $tool 2>/dev/null; wait $tool 2>/dev/null
+units="$(tail -1 buttons.jsonl | jq -c '[.listboxes.lb.units[0][0], ([.events[] | select(.event == "onDataChange")] | length)]')"
+[ "$units" = '[3,2]' ] || fail "after two presses on the toggle button (unit, changes): $units"
 exit $failures
 INNER
 
