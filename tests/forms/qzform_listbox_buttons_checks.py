@@ -5,11 +5,14 @@ to the first (a unit outside the list to the first), with one data change and no
 touched. A cell with "alternateButton" shows "..."; a press on it raises onAlternateClick for
 the column and changes nothing. Units win over the alternate button. A press on the text part
 of such a cell, or where a cell without a button would have one, is a plain press on the row.
+While such a cell's text is edited, its button still shows beside the editor.
 
   qzform_listbox_buttons_checks.py QZFORM FIXTURES
 """
 import os
+import subprocess
 import sys
+import tempfile
 
 sys.dont_write_bytecode = True
 from qzform_runs import Failures, play  # noqa: E402
@@ -60,6 +63,22 @@ for label, steps, after, changes, alternates, selected in CASES:
 	check(label + ": data changes", events.count("onDataChange"), changes)
 	check(label + ": alternate clicks", events.count("onAlternateClick"), alternates)
 	check(label + ": selection", [row for row, on in enumerate(box["selection"], 1) if on], selected)
+
+# While the text of a cell with a button is edited, the button still shows beside the editor:
+# two presses on row 2's text open its editor, and the window's capture has the button's face
+# at the cell's right.
+def pixel(path, x, y):
+	run = subprocess.run(["convert", path, "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"], capture_output=True, text=True)
+	# The last line: "0,0: (R,G,B,A)  #RRGGBBAA  srgba(...)", its colour without the alpha.
+	return run.stdout.splitlines()[-1].split()[2][:7] if run.returncode == 0 else run.stderr.strip()
+
+
+with tempfile.TemporaryDirectory() as work:
+	shot = os.path.join(work, "editing.png")
+	box, _ = run(press(2, x=40, times=2) + [{"idle": 1}, {"capture": shot}])
+	check("the text cell edited", box["edited"], [1, 2])
+	check("the button beside the editor", pixel(shot, 206, 54), "#E8E8E8")
+	check("the editor left of the button", pixel(shot, 60, 54) != "#E8E8E8", True)
 
 if failures:
 	print(f"{failures} failure(s)")

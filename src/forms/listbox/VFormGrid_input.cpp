@@ -814,9 +814,15 @@ void VFormGrid::DrawCellEditor(VGraphicContext& inContext)
 	const VGridView* grid = GetGridView();
 	if (!fEditControl || !grid)
 		return;
-	const VRect cell = grid->GetCellRect(fEditColumn, fEditRow);
+	VRect cell = grid->GetCellRect(fEditColumn, fEditRow);
 	if (cell.IsEmpty())
 		return;
+	// A button beside the text keeps its room.
+	if (const std::unique_ptr<VGridCellButton> button = MakeCellButton(fEditColumn, fEditRow)) {
+		VGridFont font;
+		grid->GetGridColumn(fEditColumn)->GetFont(font);
+		cell = button->ExcludeButton(cell, font);
+	}
 	const VPoint offset = GetFormToWindowOffset();
 	inContext.SaveState();
 	inContext.Translate(-offset.fX, -offset.fY);

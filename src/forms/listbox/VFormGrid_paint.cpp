@@ -164,10 +164,17 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	if (!column || !column->GetData() || !grid->IsRowIndexValid(inRow) || inRect.GetHeight() <= 0)
 		return kGridAnswerHandled;
 	int32_t editedColumn = 0, editedRow = 0;
-	if (GetEditedCell(editedColumn, editedRow) && editedColumn == inColumn && editedRow == inRow)
-		return kGridAnswerHandled;
+	const bool edited = GetEditedCell(editedColumn, editedRow) && editedColumn == inColumn && editedRow == inRow;
 	VGridFont font;
 	column->GetFont(font);
+	if (edited) {
+		// The editor takes the cell but for its button.
+		const std::unique_ptr<VGridCellButton> button = MakeCellButton(inColumn, inRow);
+		const std::unique_ptr<VGridCellValue> value(button ? column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0) : nullptr);
+		if (value)
+			button->Draw(ioFrame, inRect, font, column->GetCellDisplayer().GetDrawingFormat(), *value, kBlackColor);
+		return kGridAnswerHandled;
+	}
 	if (const int32_t face = GetCellStyle(kGridStyleFontFace, inRow, inColumn); face != kGridNoStyle && face >= 0)
 		font.SetFace(face);
 	// Selected rows draw their texts in the selection's text colour; a row's own font colour
