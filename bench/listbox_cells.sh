@@ -9,7 +9,9 @@
 #    repainted), by qzform run over a built application, against qzlang appending the same
 #    elements to the same arrays alone (target: within 1.5x).
 # Each cost is the time of a run with the work less the time of the same run without it (the
-# least of ROUNDS runs each), so that start-up and the arrays' filling fall out.
+# least of ROUNDS runs each), so that start-up and the arrays' filling fall out; the refresh's
+# run without the work presses as often a button whose method changes nothing, so that the
+# press and the window's repaint fall out too.
 #   bench/listbox_cells.sh            (tools from ${BUILD_DIR:-build}/tools)
 set -euo pipefail
 
@@ -20,7 +22,7 @@ QZAPP="$BUILD/tools/qzapp"
 QZLANG="$BUILD/tools/qzlang"
 KEYS="${KEYS:-2000}"
 ROWS="${ROWS:-1000000}"
-APPENDS="${APPENDS:-20}"
+APPENDS="${APPENDS:-200}"
 ROUNDS="${ROUNDS:-3}"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
@@ -120,16 +122,18 @@ append() { # the method body appending to each array
   for i in $(seq 10); do echo "array_elements_insert(a$i;array_size(a$i)+1)"; echo "a$i{array_size(a$i)}:=7"; done
 }
 append > app/methods/On_append.qzm
+echo '$unused:=0' > app/methods/On_nothing.qzm
 python3 - <<'PY'
 import json
 columns = [{"name": "c%d" % i, "dataSource": "a%d" % i, "width": 60, "header": {"text": "A%d" % i}} for i in range(1, 11)]
 form = {"windowTitle": "Big", "width": 680, "height": 300, "pages": [{"objects": {
 	"lb": {"type": "listbox", "dataSource": "lbSel", "left": 10, "top": 10, "width": 660, "height": 240, "columns": columns},
-	"Append": {"type": "button", "text": "Append", "focusable": False, "left": 10, "top": 260, "width": 80, "height": 24, "method": "On_append", "events": ["onClick"]}}}]}
+	"Append": {"type": "button", "text": "Append", "focusable": False, "left": 10, "top": 260, "width": 80, "height": 24, "method": "On_append", "events": ["onClick"]},
+	"Nothing": {"type": "button", "text": "Nothing", "focusable": False, "left": 100, "top": 260, "width": 80, "height": 24, "method": "On_nothing", "events": ["onClick"]}}}]}
 json.dump(form, open("app/Forms/Big.json", "w"))
 PY
 "$QZAPP" build app out >/dev/null
-python3 -c "import json; json.dump([{'click': 'Append'}] * $APPENDS, open('appends.json', 'w')); json.dump([], open('none.json', 'w'))"
+python3 -c "import json; json.dump([{'click': 'Append'}] * $APPENDS, open('appends.json', 'w')); json.dump([{'click': 'Nothing'}] * $APPENDS, open('none.json', 'w'))"
 "$QZFORM" run --app out/Big.qzbase/Big.QzB --dialog Forms/Big.json appends.json >/dev/null
 clicked="$(least "$QZFORM" run --app out/Big.qzbase/Big.QzB --dialog Forms/Big.json appends.json)"
 idle="$(least "$QZFORM" run --app out/Big.qzbase/Big.QzB --dialog Forms/Big.json none.json)"

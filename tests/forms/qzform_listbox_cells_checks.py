@@ -4,8 +4,8 @@ cells through the columns' formats and fonts: texts left in the cell inset by 2 
 right and through the numeric format, one row below the other, a password font's cells as
 asterisks, a wrapped text cut at the row's bottom; grid lines on each cell's right and bottom
 edges, the bottom one a pixel longer without vertical lines; rows alternating their colours by
-their place among the rows shown; check boxes, break rows, row styles and
-the scroll bars.
+their place among the rows shown; check boxes, break rows, row styles,
+the scroll bars and the footers' fills and grid lines.
 
   qzform_listbox_cells_checks.py QZFORM FIXTURES
 """
@@ -121,6 +121,16 @@ for scroll, thumb in ((0, [197.0, 10.0, 208.0, 53.0]), (20, [197.0, 27.0, 208.0,
 	check(f"scroll bar thumb at {scroll}", [c["args"] for c in barred if c["op"] == "FillRect" and c["color"] == "#c2c2c2"], [thumb])
 _, fits = drawn("styles.json", values="styles-vars.json")
 check("no thumb when every row shows", [c for c in fits if c["op"] == "FillRect" and c["color"] == "#c2c2c2"], [])
+
+# Footers 19 high at the list box's bottom (y 111 to 130): each fills with its own colour (the
+# first "#ffcc00", the second the grid's white) less its right and bottom pixels, where its grid
+# lines go.
+_, footed = drawn("footers-fill.json")
+in_footers = [(c["args"], c["color"]) for c in footed if c["op"] == "FillRect" and c["args"][1] >= 111 and c["args"][2] - c["args"][0] < 200]
+check("footer fills", [args for args, color in in_footers if color in ("#ffcc00", "#ffffff")], [[10.0, 111.0, 99.0, 129.0], [100.0, 111.0, 189.0, 129.0]])
+check("footer fill colours", [color for args, color in in_footers if color in ("#ffcc00", "#ffffff")], ["#ffcc00", "#ffffff"])
+check("footer grid lines", sorted(args for args, color in in_footers if color == "#aaaaaa"),
+	[[10.0, 129.0, 99.0, 130.0], [99.0, 111.0, 100.0, 130.0], [100.0, 129.0, 189.0, 130.0], [189.0, 111.0, 190.0, 130.0]])
 
 print(f"{0 if failures else 1} passed, {failures} failed")
 sys.exit(1 if failures else 0)

@@ -145,6 +145,20 @@ check("expanded again", (box["hiddenRows"], events.count("onExpand")), ([], 1))
 # A click on a data row selects its element.
 box, _ = run(click(2, 5), TREE, TREE_VALUES)
 check("data row of group y", box["selectionArray"], [False, False, True])
+# Two group levels: p (row 1) holds a (2) and b (4). With Alt the box's group and the groups
+# inside it collapse, and opening p again leaves a and b closed; without Alt they stay open.
+LEVELS, LEVEL_VALUES = os.path.join(FIXTURES, "hierarchy-levels.json"), os.path.join(FIXTURES, "hierarchy-levels-values.json")
+p_box = [20, 40]
+for label, steps, hidden, collapses in [
+	("the group alone", [{"click": p_box}, {"wait": 40}], [2, 3, 4, 5], 1),
+	("the group and its inner groups", [{"altClick": p_box}, {"wait": 40}], [2, 3, 4, 5], 1),
+	("reopened without Alt", [{"click": p_box}, {"wait": 40}] * 2, [], 1),
+	("reopened after Alt", [{"altClick": p_box}, {"wait": 40}, {"click": p_box}, {"wait": 40}], [3, 5], 1),
+	("reopened with Alt", [{"altClick": p_box}, {"wait": 40}] * 2, [], 1),
+]:
+	box, events = run(steps, LEVELS, LEVEL_VALUES)
+	check(label + ": rows", (box["breakRows"], box["hiddenRows"]), ([1, 2, 4, 6, 7], hidden))
+	check(label + ": collapse events", events.count("onCollapse"), collapses)
 
 # The refresh pass after code changed the arrays.
 REFRESH, REFRESH_VALUES = os.path.join(FIXTURES, "refresh.json"), os.path.join(FIXTURES, "refresh-values.json")

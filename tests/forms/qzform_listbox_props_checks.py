@@ -73,4 +73,15 @@ if len(heights) == 5:
 off = listbox("autoheights.json", "lb", "--vars", auto_vars, "--prop", "31=0", "--prop", "31")
 check("turned off", props(off), [(31, 0, 0), (31, None, 0)])
 check("default heights again", [h for _t, h in off["rowGeometry"]], [20] * 5)
+# Beside buttons and check boxes: the same one-line text wraps in what a units button leaves it
+# (two lines) and not in what the narrower "..." leaves; a check box cell is as high as its box
+# (12 and 4), though its column's 24-pixel font would make a text line 31 high.
+buttons = listbox("autoheights-buttons.json", "lb", "--vars", os.path.join(FIXTURES, "autoheights-buttons-vars.json"))
+heights = [h for _top, h in buttons["rowGeometry"]]
+check("rows beside buttons", len(heights), 4)
+if len(heights) == 4:
+	plain, units, alternate, empty = heights
+	check("a text beside units wraps", units > plain, True)
+	check("a text beside the alternate button", alternate, plain)
+	check("a check box's height", empty, 16)
 sys.exit(1 if failures else 0)

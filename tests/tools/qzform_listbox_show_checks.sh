@@ -4,7 +4,8 @@
 # edge 40 to the right widens it by 40, a press 2 pixels right of column 1's edge sizes column
 # 1, dragging far left stops at the column's minimum width, and a header dragged onto another
 # moves its column there. Clicks on a header sort the rows by its column, up and then down. A
-# press on a cell of a required list opens the list below it; a press on a row chooses it.
+# press on a cell of a required list opens the list below it; a press on a row chooses it. A
+# press on a cell's toggle button moves it to its next unit.
 # usage: qzform_listbox_show_checks.sh QZFORM FIXTURES_DIR
 set -euo pipefail
 QZFORM="$(realpath "$1")"
@@ -22,6 +23,16 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # The x of every header edge pixel on a row of the header above its titles: each header
 # cell is framed inside its rectangle, so a column from L to R shows edges at L and R - 2.
 edges() { import -window "$W" "$1"; convert "$1" -crop 420x1+0+12 -depth 8 txt:- | awk -F'[,:]' '/#B0B0B0/ { printf "%s ", $1 }'; }
+# The form (its values and event count after it) shown on the display, its window found by its
+# title: the tool's pid in tool, the window in W, the output in OUT.
+show() { # OUT TITLE FORM.json VALUES.json EVENTS
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZFORM" show "$FIXTURES/$3" --values "$FIXTURES/$4" --events "$5" --wait-ms 30000 >"$1" 2>err.txt &
+  tool=$!
+  for _ in $(seq 200); do grep -q '"ready"' "$1" 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+  W=""
+  for _ in $(seq 100); do W="$(xdotool search --name "$2" 2>/dev/null | head -1)"; [ -n "$W" ] && break; sleep 0.05; done
+  [ -n "$W" ] || { fail "xdotool finds no window named $2"; exit 1; }
+}
 drag() { # from x to x along the header row, a few steps
   xdotool mousemove --window "$W" "$1" 18 mousedown 1; sleep 0.2
   for x in "${@:2}"; do xdotool mousemove --window "$W" "$x" 18; sleep 0.1; done
@@ -59,12 +70,7 @@ kill $tool 2>/dev/null; wait $tool 2>/dev/null
 
 # sort.json: Name and Age (x 160 to 310) of Chloe 31, Ada 45, Brian 27, Ada selected. Two clicks
 # on the Age header sort by age up, then down; the selection stays with Ada.
-ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZFORM" show "$FIXTURES/sort.json" --values "$FIXTURES/sort-values.json" --events 4 --wait-ms 30000 >sort.jsonl 2>err.txt &
-tool=$!
-for _ in $(seq 200); do grep -q '"ready"' sort.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
-W=""
-for _ in $(seq 100); do W="$(xdotool search --name Sorting 2>/dev/null | head -1)"; [ -n "$W" ] && break; sleep 0.05; done
-[ -n "$W" ] || { fail "xdotool finds no window named Sorting"; exit 1; }
+show sort.jsonl Sorting sort.json sort-values.json 4
 sleep 0.3
 xdotool mousemove --window "$W" 230 18 click 1; sleep 0.5
 import -window "$W" sorted-up.png
@@ -84,12 +90,7 @@ first="$(convert sorted-up.png -crop 1x1+100+36 -depth 8 txt:- | tail -1 | awk '
 # lists.json: Fruit (x 10 to 120) of a required list; a press on row 2 (y 50 to 69) opens the
 # list in a window of its own just below the cell, the cell's item "Pear" highlighted; a press
 # on its third row stores "Plum".
-ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" QZ_DISPLAY=sdl "$QZFORM" show "$FIXTURES/lists.json" --values "$FIXTURES/lists-values.json" --events 3 --wait-ms 30000 >lists.jsonl 2>err.txt &
-tool=$!
-for _ in $(seq 200); do grep -q '"ready"' lists.jsonl 2>/dev/null && break; kill -0 $tool 2>/dev/null || break; sleep 0.05; done
-W=""
-for _ in $(seq 100); do W="$(xdotool search --name Lists 2>/dev/null | head -1)"; [ -n "$W" ] && break; sleep 0.05; done
-[ -n "$W" ] || { fail "xdotool finds no window named Lists"; exit 1; }
+show lists.jsonl Lists lists.json lists-values.json 3
 sleep 0.3
 xdotool mousemove --window "$W" 65 50 click 1; sleep 0.5
 import -window root list-open.png
@@ -103,6 +104,20 @@ for _ in $(seq 100); do kill -0 $tool 2>/dev/null || break; sleep 0.05; done
 kill $tool 2>/dev/null; wait $tool 2>/dev/null
 fruits="$(tail -1 lists.jsonl | jq -c '.listboxes.lb.columns[0]')"
 [ "$fruits" = '["Apple","Plum","Plum"]' ] || fail "after choosing the list's third row: $fruits"
+
+# buttons.json: the value column (x 10 to 210) of row 1 (y 30 to 49) shows "kg" on a toggle
+# button at its right, row 4 no button. Two presses on the button go to "t", each one change.
+show buttons.jsonl Buttons buttons.json buttons-values.json 2
+sleep 0.3
+import -window "$W" buttons.png
+face() { convert buttons.png -crop "1x1+$1+$2" -depth 8 txt:- | tail -1 | awk '{print $3}'; }
+[ "$(face 206 34)" = "#E8E8E8" ] || fail "no button face at the right of row 1: $(face 206 34)"
+[ "$(face 206 94)" = "#E8E8E8" ] && fail "a button at the right of row 4, which has no units"
+for _ in 1 2; do xdotool mousemove --window "$W" 205 40 click 1; sleep 0.5; done
+for _ in $(seq 100); do kill -0 $tool 2>/dev/null || break; sleep 0.05; done
+kill $tool 2>/dev/null; wait $tool 2>/dev/null
+units="$(tail -1 buttons.jsonl | jq -c '[.listboxes.lb.units[0][0], ([.events[] | select(.event == "onDataChange")] | length)]')"
+[ "$units" = '[3,2]' ] || fail "after two presses on the toggle button (unit, changes): $units"
 exit $failures
 INNER
 

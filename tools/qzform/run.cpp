@@ -10,6 +10,7 @@
 // calls as JSON lines. "run" plays the script, a JSON array of steps:
 //   {"click": "NAME"} or {"click": [X, Y]}     a click at the object's centre or a form point
 //   {"doubleClick": ...}, {"move": ...}         likewise
+//   {"altClick": ...}                           a click with the Alt key down
 //   {"down": ...}, {"up": ...}                  the button alone: a drag is down, moves, up
 //   {"capture": "PATH"}                         the window's back buffer as a PNG
 //   {"resize": [W, H]}                          the user resizes the window's content
@@ -36,8 +37,9 @@
 // (every control's value: a bound input's variable, another input's text; passwords left
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
 // dumpOrder's names), "clipboard", "page" (the current page) and "listboxes" (each list box's
-// selection by row, its selection array, its columns' cells as text (the first 1000 rows), the edited cell and
-// its editor's text, its open drop-down list, its footers' values, the rows it hides, its break rows, its sort column, its row
+// selection by row, its selection array, its columns' cells as text (the first 1000 rows), an object
+// column's cells' units, the edited cell and
+// its editor's text, its open drop-down list, its footers' values, the rows it hides, its break rows, where its cells are scrolled to, its sort column, its row
 // arrays and its last row move). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
 // {"ready": ...} once it shows, each event as it comes (with the value after onDataChange),
 // and the final values and focus when N events came, the time is over or the window closed.
@@ -114,6 +116,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VRegion.h"
 #include "platform/panes/VWindow.h"
+#include "platform/panes/cells/VCellScrolledView.h"
 
 #include <algorithm>
 #include <cctype>
@@ -559,25 +562,37 @@ json LastRowMove(const VFormGrid& inGrid)
 
 constexpr int32_t kReportedCellRows = 1000;
 
+// Where the cells pane shows its content from, [x, y].
+json Scroll(const VGridView* inGrid)
+{
+	const VCellScrolledView* cells = inGrid ? inGrid->GetUserFrame() : nullptr;
+	return cells ? json::array({ cells->GetVirtualX(), cells->GetVirtualY() }) : json(nullptr);
+}
+
 json ListBoxState(VFormGrid& ioGrid)
 {
 	json selection = json::array();
 	for (int32_t row = 1; row <= ioGrid.GetDisplayRowCount(); ++row)
 		selection.push_back(ioGrid.IsRowSelected(row));
 	json columns = json::array();
+	// An object column's cells' units ("unitReference"), null for other columns.
+	json units = json::array();
 	const VGridView* grid = ioGrid.GetGridView();
 	for (int32_t column = 1; grid && column <= grid->GetColumnCount(); ++column) {
 		json cells = json::array();
+		json cellUnits = json::array();
 		VGridData* data = grid->GetGridColumn(column)->GetData();
-		// The first rows only: each cell read loads its variable's array again.
+		// The first rows only.
 		for (int32_t row = 1; data && row <= std::min(ioGrid.GetDataRowCount(), kReportedCellRows); ++row) {
 			std::unique_ptr<VGridCellValue> value(data->GetCellValue(row, 0));
 			VString text;
 			if (value)
 				value->GetString(text);
 			cells.push_back(text.ToUTF8());
+			cellUnits.push_back(value && value->HasObject() ? value->GetUnitReference() : 0);
 		}
 		columns.push_back(cells);
+		units.push_back(data && data->GetValueType() == kGridObject ? cellUnits : json(nullptr));
 	}
 	// The array kind's selection array, element by element.
 	json array = nullptr;
@@ -643,8 +658,8 @@ json ListBoxState(VFormGrid& ioGrid)
 			items.push_back(item.ToUTF8());
 		dropDown = { { "cell", json::array({ listColumn, listRow }) }, { "items", items }, { "current", ioGrid.GetCellDropDown()->GetCurrentIndex() } };
 	}
-	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "edited", edited }, { "editorText", editorText }, { "dropDown", dropDown }, { "footers", footers }, { "hiddenRows", hidden }, { "breakRows", breakRows },
-		{ "hierarchical", grid && grid->IsHierarchical() },
+	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "units", units }, { "edited", edited }, { "editorText", editorText }, { "dropDown", dropDown }, { "footers", footers }, { "hiddenRows", hidden }, { "breakRows", breakRows },
+		{ "hierarchical", grid && grid->IsHierarchical() }, { "scroll", Scroll(grid) },
 		{ "sortColumn", ioGrid.GetSortColumn() }, { "rowArrays", rowArrays }, { "lastRowMove", LastRowMove(ioGrid) } };
 }
 
@@ -694,20 +709,20 @@ json Report(RunningForm& ioForm, const json& inOrders)
 
 // A press and its release. A press that waits to see whether it starts a drag (on a row of a
 // list that allows dragging) gets its release while it waits.
-void InjectClick(VWindowMgr& ioServer, const VPoint& inWhere)
+void InjectClick(VWindowMgr& ioServer, const VPoint& inWhere, uint32_t inModifiers = 0)
 {
 	bool released = false;
 	std::optional<StModalLoopIdle> modalIdle(std::in_place, [&] {
 		if (released)
 			return false;
 		released = true;
-		ioServer.InjectMouseUp(inWhere);
+		ioServer.InjectMouseUp(inWhere, VMouseButton::kLeft, inModifiers);
 		return true;
 	});
-	ioServer.InjectMouseDown(inWhere);
+	ioServer.InjectMouseDown(inWhere, VMouseButton::kLeft, inModifiers);
 	modalIdle.reset();
 	if (!released)
-		ioServer.InjectMouseUp(inWhere);
+		ioServer.InjectMouseUp(inWhere, VMouseButton::kLeft, inModifiers);
 }
 
 void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
@@ -740,6 +755,8 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 		const VPoint where = PointOf(ioForm, argument);
 		for (int i = 0; i < (verb == "click" ? 1 : 2); ++i)
 			InjectClick(server, where);
+	} else if (verb == "altClick") {
+		InjectClick(server, PointOf(ioForm, argument), kAltKey);
 	} else if (verb == "move") {
 		server.InjectMouseMoved(PointOf(ioForm, argument));
 	} else if (verb == "down") {

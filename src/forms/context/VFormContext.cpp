@@ -323,12 +323,15 @@ void VFormContext::UpdateObjects()
 	int32_t state = GetTableRecordState();
 	for (VFormObject* object : GetAllObjects()) {
 		// The next read evaluates again, for the current record. A field is read from the
-		// record each time: its change notice would mark the record changed.
-		if (VDataSource* source = object->GetDataSource(); source && !dynamic_cast<VDataSource_field*>(source))
+		// record each time: its change notice would mark the record changed. A list box
+		// follows the changes code makes to its arrays by their change counts, which such a
+		// notice would move for nothing (its whole selection read again each time).
+		auto* grid = dynamic_cast<VFormGrid*>(object);
+		if (VDataSource* source = object->GetDataSource(); source && !grid && !dynamic_cast<VDataSource_field*>(source))
 			source->NotifyChanged();
 		object->SetRecordState(state);
 		// A list box takes over what code changed in its arrays.
-		if (auto* grid = dynamic_cast<VFormGrid*>(object))
+		if (grid)
 			(void)grid->FlushPendingOperations(false);
 	}
 	if (IsExtentOutdated())

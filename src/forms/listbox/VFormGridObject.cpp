@@ -202,6 +202,8 @@ void VFormGrid::NotifyScrollAround(THandling&& inHandling)
 void VFormGrid::MouseMove(int16_t inX, int16_t inY)
 {
 	NotifyScrollAround([&] {
+		if (DragScrollThumb(MakeMouseEvent(inX, inY, 0, 0).fWhere))
+			return;
 		fColumnResizeEventMode = 1;
 		VFormFrame_Base::MouseMove(inX, inY);
 		fColumnResizeEventMode = 0;
@@ -210,12 +212,26 @@ void VFormGrid::MouseMove(int16_t inX, int16_t inY)
 
 void VFormGrid::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
 {
-	NotifyScrollAround([&] { VFormFrame_Base::MouseDown(inX, inY, inModifiers, inClickCount); });
+	NotifyScrollAround([&] {
+		// The scroll bars are drawn by the grid view, not views of their own: it takes their
+		// presses before its panes do.
+		if (PressScrollBar(MakeMouseEvent(inX, inY, inModifiers, inClickCount).fWhere)) {
+			Invalidate();
+			return;
+		}
+		VFormFrame_Base::MouseDown(inX, inY, inModifiers, inClickCount);
+	});
 }
 
 void VFormGrid::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
 {
-	NotifyScrollAround([&] { VFormFrame_Base::MouseUp(inX, inY, inModifiers); });
+	NotifyScrollAround([&] {
+		if (DragScrollThumb(MakeMouseEvent(inX, inY, inModifiers, 0).fWhere)) {
+			fThumbDrag.fActive = false;
+			return;
+		}
+		VFormFrame_Base::MouseUp(inX, inY, inModifiers);
+	});
 }
 
 bool VFormGrid::MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth)

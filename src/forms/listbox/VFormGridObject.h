@@ -28,6 +28,7 @@ class VDataSource;
 class VDataSource_array;
 class VGridColumn;
 class VGridCellValue;
+class VGridCellButton;
 class VGridCheckBox;
 class VGridData;
 class VGridDropDown;
@@ -102,6 +103,8 @@ enum : int32_t {
 constexpr int32_t kFormEventColumnResize = 33;
 // The list box's form event for a press in its footers.
 constexpr int32_t kFormEventFooterClick = 57;
+// The list box's form event for a press on a cell's alternate button.
+constexpr int32_t kFormEventAlternateClick = 38;
 // The list box's form events of a header click and of the sort it made.
 constexpr int32_t kFormEventHeaderClick = 42;
 constexpr int32_t kFormEventAfterSort = 30;
@@ -478,9 +481,9 @@ public:
 	int32_t GetEventColumn() const { return fEventColumn; }
 	// The event raised for a column (its code is the list box's); the method's answer.
 	int32_t RaiseColumnEvent(int32_t inEvent, int32_t inColumn);
-	// A press on a break row offered to its expand and collapse box (the hierarchical display);
-	// whether the box took it.
-	virtual bool ClickBreakRow(int32_t, const ulmo::VRect&, const ulmo::VPoint&) { return false; }
+	// A press on a break row offered to its expand and collapse box (the hierarchical display),
+	// the group's inner groups following with inRecursive; whether the box took it.
+	virtual bool ClickBreakRow(int32_t, const ulmo::VRect&, const ulmo::VPoint&, bool) { return false; }
 	// The check box a cell shows its value with: a boolean column's whose format shows check
 	// boxes, or a three-state one for an integer column shown as check boxes; null otherwise.
 	std::unique_ptr<VGridCheckBox> MakeCellCheckBox(int32_t inColumn) const;
@@ -489,6 +492,14 @@ public:
 	// items built for the column. An object column's row (given) has the lists its value
 	// names. Null otherwise.
 	std::unique_ptr<VGridDropDown> MakeCellDropDown(int32_t inColumn, int32_t inRow = 0) const;
+	// The button a cell shows beside its text: a toggle button over its units, else an
+	// alternate button when it has one (the column's, or for an object column the row's value
+	// names them); null otherwise.
+	std::unique_ptr<VGridCellButton> MakeCellButton(int32_t inColumn, int32_t inRow) const;
+	// The column at the position when it has data; null otherwise.
+	VGridColumn* GetColumnWithData(int32_t inColumn) const;
+	// An object column's value at a shown row; null for another value or row.
+	std::unique_ptr<VGridCellValue> GetObjectCellValue(VGridData& inData, int32_t inRow) const;
 	// Opens the list of the cell's drop-down below the cell (its current item the cell's);
 	// false when the cell has no drop-down with items or the list box is in no window. The
 	// input context hands the window's presses to the list while it is open.
@@ -553,6 +564,8 @@ public:
 		uint16_t inFlags) override;
 	// A footer shows its variable's value through the footer's format, in its font (an
 	// automatic alignment right for numbers).
+	int32_t PaintColFooterBackground(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect,
+		uint16_t inFlags) override;
 	int32_t PaintColFooterContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect,
 		uint16_t inFlags) override;
 	// A press on a column's footer, on a locked column's or in the footers past the last
@@ -626,6 +639,15 @@ private:
 	void RaiseSelectionChange();
 	// A press on a cell's check box: the value takes its next state (onDataChange).
 	bool ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_t inRow, const ulmo::VCellScrolledView& inFrame, const ulmo::VPoint& inPoint);
+	// A press (in the grid view's coordinates) on a scroll bar the grid view draws: on the
+	// track before or after the thumb the content moves a page; on the thumb a drag begins,
+	// which DragScrollThumb follows until the release. Whether the press was on a bar.
+	bool PressScrollBar(const ulmo::VPoint& inPoint);
+	// The content placed where the dragged thumb puts it; false when no thumb is dragged.
+	bool DragScrollThumb(const ulmo::VPoint& inPoint);
+	// A press on a cell's button: a toggle button's next unit stored (onDataChange), an
+	// alternate button's onAlternateClick.
+	void ClickCellButton(const VGridCellButton& inButton, VGridColumn& ioColumn, int32_t inColumn, int32_t inRow);
 	// The row selected alone and brought into view.
 	void SelectRowAlone(int32_t inRow);
 	int32_t fAnchorRow = 0;
@@ -657,6 +679,15 @@ private:
 	std::unique_ptr<VGridDropDown> fDropDownControl;
 	int32_t fDropDownColumn = 0;
 	int32_t fDropDownRow = 0;
+	// The scroll bar thumb being dragged: its bar, the pointer's and the content's positions
+	// at the press, and the content's pixels per pixel of track.
+	struct ThumbDrag {
+		bool fActive = false;
+		bool fVertical = false;
+		double fPressedAt = 0;
+		double fPressedPosition = 0;
+		double fScale = 0;
+	} fThumbDrag;
 	// A stored text that the column's choice list gets when it inserts automatically.
 	void InsertIntoChoiceList(int32_t inColumn, const VGridCellValue& inValue);
 };

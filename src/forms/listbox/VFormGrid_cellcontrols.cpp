@@ -1,9 +1,11 @@
-// The list box's drop-down cells: the drop-down a cell shows, its list opened below the cell,
-// the chosen item stored in the cell, and the choice lists that take typed values in.
+// The list box's cell controls: the drop-down a cell shows, its list opened below the cell,
+// the chosen item stored in the cell, the choice lists that take typed values in, and the
+// buttons beside a cell's text.
 
 #include "forms/listbox/VFormGridObject.h"
 
 #include "forms/entry/saisierec.h"
+#include "forms/listbox/cells/VGridCellButton.h"
 #include "forms/listbox/cells/VGridCellDisplayer.h"
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridDropDown.h"
@@ -17,21 +19,27 @@
 
 using namespace ulmo;
 
-std::unique_ptr<VGridDropDown> VFormGrid::MakeCellDropDown(int32_t inColumn, int32_t inRow) const
+VGridColumn* VFormGrid::GetColumnWithData(int32_t inColumn) const
 {
 	const VGridView* grid = GetGridView();
 	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
-	VGridData* data = column ? column->GetData() : nullptr;
-	if (!data)
+	return column && column->GetData() ? column : nullptr;
+}
+
+std::unique_ptr<VGridDropDown> VFormGrid::MakeCellDropDown(int32_t inColumn, int32_t inRow) const
+{
+	const VGridView* grid = GetGridView();
+	VGridColumn* column = GetColumnWithData(inColumn);
+	if (!column)
 		return nullptr;
+	VGridData* data = column->GetData();
 	const VGridCellDisplayer& displayer = column->GetCellDisplayer();
 	const VGridFormat* format = displayer.GetFormat();
 	const GridValueType type = data->GetValueType();
 	if (type == kGridObject) {
 		// The row's value names its own lists.
-		const int32_t dataRow = inRow > 0 ? DisplayRowToDataRow(inRow) : 0;
-		const std::unique_ptr<VGridCellValue> value(dataRow > 0 ? data->GetCellValue(dataRow, 0) : nullptr);
-		if (!value || !value->HasObject())
+		const std::unique_ptr<VGridCellValue> value = GetObjectCellValue(*data, inRow);
+		if (!value)
 			return nullptr;
 		VGridCellDisplayer own;
 		value->ConfigureDisplayer(grid, own);
@@ -59,6 +67,39 @@ std::unique_ptr<VGridDropDown> VFormGrid::MakeCellDropDown(int32_t inColumn, int
 	auto dropDown = std::make_unique<VGridDropDown>(lists);
 	dropDown->BuildChoiceList(grid, format, type);
 	return dropDown;
+}
+
+std::unique_ptr<VGridCellValue> VFormGrid::GetObjectCellValue(VGridData& inData, int32_t inRow) const
+{
+	const int32_t dataRow = inRow > 0 ? DisplayRowToDataRow(inRow) : 0;
+	std::unique_ptr<VGridCellValue> value(dataRow > 0 ? inData.GetCellValue(dataRow, 0) : nullptr);
+	return value && value->HasObject() ? std::move(value) : nullptr;
+}
+
+std::unique_ptr<VGridCellButton> VFormGrid::MakeCellButton(int32_t inColumn, int32_t inRow) const
+{
+	const VGridView* grid = GetGridView();
+	VGridColumn* column = GetColumnWithData(inColumn);
+	if (!column)
+		return nullptr;
+	VGridData* data = column->GetData();
+	const VGridCellDisplayer* displayer = &column->GetCellDisplayer();
+	VGridCellDisplayer own;
+	if (data->GetValueType() == kGridObject) {
+		const std::unique_ptr<VGridCellValue> value = GetObjectCellValue(*data, inRow);
+		if (!value)
+			return nullptr;
+		value->ConfigureDisplayer(grid, own);
+		displayer = &own;
+	}
+	if (const VGridListDataProvider* lists = displayer->FindListProvider(); lists && lists->HasUnitsList()) {
+		std::vector<VString> labels;
+		lists->GetUnitsItems(grid, displayer->GetFormat(), labels);
+		return std::make_unique<VGridToggleButton>(std::move(labels));
+	}
+	if (displayer->HasAlternateButton())
+		return std::make_unique<VGridAlternateButton>(displayer->GetAlternateButtonText());
+	return nullptr;
 }
 
 bool VFormGrid::GetDropDownCell(int32_t& outColumn, int32_t& outRow) const

@@ -9,6 +9,7 @@
 #include "forms/listbox/GridClickClock.h"
 #include "forms/listbox/gridview/VGridEventRecorder.h"
 #include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/cells/VGridCellButton.h"
 #include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/cells/VGridFormat.h"
@@ -19,6 +20,7 @@
 #include "platform/base/VCompareOptions.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneEvent.h"
+#include "platform/panes/VScrollView.h"
 #include "platform/panes/cells/VCellScrolledView.h"
 
 #include <algorithm>
@@ -166,11 +168,10 @@ int32_t VFormGrid::RaiseColumnEvent(int32_t inEvent, int32_t inColumn)
 
 std::unique_ptr<VGridCheckBox> VFormGrid::MakeCellCheckBox(int32_t inColumn) const
 {
-	const VGridView* grid = GetGridView();
-	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
-	VGridData* data = column ? column->GetData() : nullptr;
-	if (!data)
+	VGridColumn* column = GetColumnWithData(inColumn);
+	if (!column)
 		return nullptr;
+	VGridData* data = column->GetData();
 	const VGridFormat* format = column->GetCellDisplayer().GetFormat();
 	const GridValueType type = data->GetValueType();
 	// Three-state boxes may show the mixed state; a new displayer allows it.
@@ -197,6 +198,18 @@ bool VFormGrid::ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_
 	// The cell in the pane's coordinates, as the press's point is.
 	VRect cell = grid->GetCellRect(inColumn, inRow);
 	cell = VRect::FromSize(cell.fLeft - inFrame.GetX(), cell.fTop - inFrame.GetY(), cell.GetWidth(), cell.GetHeight());
+	// The button beside the text first; the rest of the cell is the value's.
+	if (const std::unique_ptr<VGridCellButton> button = MakeCellButton(inColumn, inRow)) {
+		VGridFont font;
+		ioColumn.GetFont(font);
+		if (button->GetControlRect(cell, font).Contains(inPoint)) {
+			ClickCellButton(*button, ioColumn, inColumn, inRow);
+			return true;
+		}
+		cell = button->ExcludeButton(cell, font);
+		if (!cell.Contains(inPoint))
+			return false;
+	}
 	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn, inRow)) {
 		// A press on the drop-down selects its row and opens its list; a cell that takes no
 		// entry is a plain cell to the press.
@@ -220,6 +233,74 @@ bool VFormGrid::ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_
 	std::unique_ptr<VGridCellValue> value(ioColumn.GetData()->GetCellValue(dataRow, 0));
 	if (value && box->ApplyToValue(*value) && SetCellValue(inColumn, dataRow, *value))
 		(void)RaiseColumnEvent(kFormEventDataChange, inColumn);
+	return true;
+}
+
+void VFormGrid::ClickCellButton(const VGridCellButton& inButton, VGridColumn& ioColumn, int32_t inColumn, int32_t inRow)
+{
+	const auto* toggle = dynamic_cast<const VGridToggleButton*>(&inButton);
+	if (!toggle) {
+		(void)RaiseColumnEvent(kFormEventAlternateClick, inColumn);
+		return;
+	}
+	// The next unit is stored as a chosen item is.
+	if (!ioColumn.IsEnterable() || !CanEditCell(inColumn, inRow))
+		return;
+	const int32_t dataRow = DisplayRowToDataRow(inRow);
+	std::unique_ptr<VGridCellValue> value(ioColumn.GetData()->GetCellValue(dataRow, 0));
+	if (value && toggle->ApplyToValue(*value) && SetCellValue(inColumn, dataRow, *value))
+		(void)RaiseColumnEvent(kFormEventDataChange, inColumn);
+}
+
+bool VFormGrid::PressScrollBar(const VPoint& inPoint)
+{
+	fThumbDrag.fActive = false;
+	VGridView* grid = GetGridView();
+	const VCellScrolledView* cells = grid ? grid->GetUserFrame() : nullptr;
+	if (!cells)
+		return false;
+	// The bands the grid view draws its bars in, along its right and bottom edges.
+	const double thickness = VPaneSplitter::kScrollBarThickness;
+	const double vBar = grid->IsVScrollBarsVisible() ? thickness : 0;
+	const double hBar = grid->IsHScrollBarsVisible() ? thickness : 0;
+	const VRect vertical = VRect::FromSize(grid->GetWidth() - vBar, 0, vBar, std::max(0.0, grid->GetHeight() - hBar));
+	const VRect horizontal = VRect::FromSize(0, grid->GetHeight() - hBar, std::max(0.0, grid->GetWidth() - vBar), hBar);
+	const bool onVertical = vBar > 0 && vertical.Contains(inPoint);
+	if (!onVertical && !(hBar > 0 && horizontal.Contains(inPoint)))
+		// The corner between two bars takes the press and does nothing.
+		return vBar > 0 && hBar > 0 && inPoint.fX >= vertical.fLeft && inPoint.fY >= horizontal.fTop;
+	const VRect& bar = onVertical ? vertical : horizontal;
+	const double track = onVertical ? bar.GetHeight() : bar.GetWidth();
+	const double shown = onVertical ? cells->GetHeight() : cells->GetWidth();
+	const double content = onVertical ? cells->GetVirtualHeight() : cells->GetVirtualWidth();
+	const double position = onVertical ? cells->GetVirtualY() : cells->GetVirtualX();
+	const VRect thumb = VScrollBar::ComputeThumbRect(onVertical, track, thickness, shown, content, position);
+	if (thumb.IsEmpty())
+		return true;
+	const double at = onVertical ? inPoint.fY - bar.fTop : inPoint.fX - bar.fLeft;
+	const double start = onVertical ? thumb.fTop : thumb.fLeft;
+	const double length = onVertical ? thumb.GetHeight() : thumb.GetWidth();
+	if (at >= start && at < start + length) {
+		fThumbDrag = { true, onVertical, onVertical ? inPoint.fY : inPoint.fX, position, track > length ? (content - shown) / (track - length) : 0 };
+		return true;
+	}
+	const sLONG pages = at < start ? -1 : 1;
+	(void)grid->Scroll(kScrollUnitPage, onVertical ? 0 : pages, onVertical ? pages : 0, true);
+	return true;
+}
+
+bool VFormGrid::DragScrollThumb(const VPoint& inPoint)
+{
+	VGridView* grid = GetGridView();
+	const VCellScrolledView* cells = grid ? grid->GetUserFrame() : nullptr;
+	if (!fThumbDrag.fActive || !cells)
+		return false;
+	const double at = fThumbDrag.fVertical ? inPoint.fY : inPoint.fX;
+	const double wanted = fThumbDrag.fPressedPosition + (at - fThumbDrag.fPressedAt) * fThumbDrag.fScale;
+	const double now = fThumbDrag.fVertical ? cells->GetVirtualY() : cells->GetVirtualX();
+	const sLONG delta = sLONG(std::lround(wanted - now));
+	if (delta != 0)
+		(void)grid->Scroll(kScrollUnitPixel, fThumbDrag.fVertical ? 0 : delta, fThumbDrag.fVertical ? delta : 0, true);
 	return true;
 }
 
@@ -255,11 +336,12 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn,
 	grid->ClearAllPendingActions();
 	fEventRecorder->SetCell(inColumn, inRow);
 
-	// A press on a break row's box, or on the cell's control, is theirs alone.
+	// A press on a break row's box, or on the cell's control, is theirs alone. The box's
+	// group and, with Alt, every group inside it collapse or expand.
 	if (validRow && inEvent.fButton == VMouseButton::kLeft && IsBreakRow(inRow)) {
 		VRect cell = grid->GetCellRect(inColumn, inRow);
 		cell = VRect::FromSize(cell.fLeft - ioFrame.GetX(), cell.fTop - ioFrame.GetY(), cell.GetWidth(), cell.GetHeight());
-		if (ClickBreakRow(inRow, cell, inPoint)) {
+		if (ClickBreakRow(inRow, cell, inPoint, (inEvent.fModifiers & kAltKey) != 0)) {
 			Invalidate();
 			return kGridAnswerHandled;
 		}
@@ -732,9 +814,15 @@ void VFormGrid::DrawCellEditor(VGraphicContext& inContext)
 	const VGridView* grid = GetGridView();
 	if (!fEditControl || !grid)
 		return;
-	const VRect cell = grid->GetCellRect(fEditColumn, fEditRow);
+	VRect cell = grid->GetCellRect(fEditColumn, fEditRow);
 	if (cell.IsEmpty())
 		return;
+	// A button beside the text keeps its room.
+	if (const std::unique_ptr<VGridCellButton> button = MakeCellButton(fEditColumn, fEditRow)) {
+		VGridFont font;
+		grid->GetGridColumn(fEditColumn)->GetFont(font);
+		cell = button->ExcludeButton(cell, font);
+	}
 	const VPoint offset = GetFormToWindowOffset();
 	inContext.SaveState();
 	inContext.Translate(-offset.fX, -offset.fY);

@@ -3,6 +3,7 @@
 #include "forms/listbox/VFormGridObject.h"
 
 #include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/cells/VGridCellButton.h"
 #include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/gridview/GridData.h"
@@ -53,6 +54,41 @@ void FillLine(VCellScrolledView& ioFrame, const VColor& inColor, double inLeft, 
 	ioFrame.FillRect(VRect::FromSize(inLeft, inTop, inWidth, inHeight));
 }
 
+// A cell's area in whole pixels and without anti-aliasing: the fill (given the area less the
+// right pixel column for a vertical line and the bottom row for a horizontal one), then the
+// lines, those without a colour of their own in the view's default line colour.
+template <typename TFill>
+void PaintCellArea(VCellScrolledView& ioFrame, const VGridView& inGrid, const VRect& inRect, bool inVertical, bool inHorizontal, TFill&& inFill)
+{
+	VGraphicContext* context = VFrame::GetPaintContext();
+	const bool antiAliasing = context && context->IsAntiAliasing();
+	if (context)
+		context->SetAntiAliasing(false);
+	const double left = std::trunc(inRect.fLeft);
+	const double top = std::trunc(inRect.fTop);
+	const double right = left + std::trunc(inRect.GetWidth()) - 1;
+	const double bottom = top + std::trunc(inRect.GetHeight()) - 1;
+	inFill(VRect{ left, top, right + 1 - (inVertical ? 1 : 0), bottom + 1 - (inHorizontal ? 1 : 0) });
+	const VColor defaultLine = VColor::FromRGB(VGridView::kDefaultLineRGBA & 0xFFFFFF);
+	VColor line;
+	if (inVertical && ResolveColor(inGrid.GetVerticalLineColor(), defaultLine, line))
+		FillLine(ioFrame, line, right, top, 1, bottom + 1 - top);
+	if (inHorizontal && ResolveColor(inGrid.GetHorizontalLineColor(), defaultLine, line))
+		FillLine(ioFrame, line, left, bottom, right + (inVertical ? 0 : 1) - left, 1);
+	if (context)
+		context->SetAntiAliasing(antiAliasing);
+}
+
+// The background colours of a displayer: its own, else the grid view's.
+VGridColor BackColorsOf(const VGridView& inGrid, const VGridCellDisplayer* inDisplayer)
+{
+	if (const VGridColor* own = inDisplayer ? inDisplayer->GetBackColor() : nullptr)
+		return *own;
+	VGridColor colors;
+	inGrid.GetBackColor(colors);
+	return colors;
+}
+
 // Each hierarchy level moves a first column's content right by this much.
 constexpr double kHierarchyIndent = 30;
 constexpr double kBreakBoxSize = 16;
@@ -90,11 +126,7 @@ int32_t VFormGrid::PaintCellBackground(const VRegion&, VCellScrolledView& ioFram
 	// The alternation follows the rows shown, hidden ones left out.
 	const VGridRowsHeights& heights = grid->GetRowsHeights();
 	const int32_t position = heights.HasPerRowHeights() && !emptyRow ? heights.RowToPosition(inRow) - 1 : inRow - 1;
-	VGridColor colors;
-	if (const VGridColor* own = column ? column->GetCellDisplayer().GetBackColor() : nullptr)
-		colors = *own;
-	else
-		grid->GetBackColor(colors);
+	const VGridColor colors = BackColorsOf(*grid, column ? &column->GetCellDisplayer() : nullptr);
 	VColor fill;
 	bool filled = ResolveColor(position % 2 == 0 ? colors.GetEvenColor() : colors.GetOddColor(), kWhiteColor, fill);
 	// A row's own background, unless it is selected.
@@ -109,33 +141,17 @@ int32_t VFormGrid::PaintCellBackground(const VRegion&, VCellScrolledView& ioFram
 	GridHierarchyCell tree;
 	const bool markedBreak = !emptyRow && GetHierarchyCell(inRow, tree) && tree.fBreakRow && tree.fSelected;
 	const bool selected = column && !emptyRow && !edited && (IsRowSelected(inRow) || markedBreak);
-	VGraphicContext* context = VFrame::GetPaintContext();
-	const bool antiAliasing = context && context->IsAntiAliasing();
-	if (context)
-		context->SetAntiAliasing(false);
-	const double left = std::trunc(inRect.fLeft);
-	const double top = std::trunc(inRect.fTop);
-	const double right = left + std::trunc(inRect.GetWidth()) - 1;
-	const double bottom = top + std::trunc(inRect.GetHeight()) - 1;
-	if (!edited && (selected || !grid->IsTransparent())) {
-		const VRect area{ left, top, right + 1 - (vertical ? 1 : 0), bottom + 1 - (horizontal ? 1 : 0) };
+	PaintCellArea(ioFrame, *grid, inRect, vertical, horizontal, [&](const VRect& inArea) {
+		if (edited || !(selected || !grid->IsTransparent()))
+			return;
 		if (selected) {
-			if (context)
-				VLookHelper::DrawItemBackground(*context, SelectionState(*grid), ioFrame.FrameToHwnd(area));
+			if (VGraphicContext* context = VFrame::GetPaintContext())
+				VLookHelper::DrawItemBackground(*context, SelectionState(*grid), ioFrame.FrameToHwnd(inArea));
 		} else if (filled) {
 			ioFrame.SetFillColor(fill);
-			ioFrame.FillRect(area);
+			ioFrame.FillRect(inArea);
 		}
-	}
-	// Lines without a colour of their own take the view's default line colour.
-	const VColor defaultLine = VColor::FromRGB(VGridView::kDefaultLineRGBA & 0xFFFFFF);
-	VColor line;
-	if (vertical && ResolveColor(grid->GetVerticalLineColor(), defaultLine, line))
-		FillLine(ioFrame, line, right, top, 1, bottom + 1 - top);
-	if (horizontal && ResolveColor(grid->GetHorizontalLineColor(), defaultLine, line))
-		FillLine(ioFrame, line, left, bottom, right + (vertical ? 0 : 1) - left, 1);
-	if (context)
-		context->SetAntiAliasing(antiAliasing);
+	});
 	return kGridAnswerHandled;
 }
 
@@ -148,10 +164,17 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	if (!column || !column->GetData() || !grid->IsRowIndexValid(inRow) || inRect.GetHeight() <= 0)
 		return kGridAnswerHandled;
 	int32_t editedColumn = 0, editedRow = 0;
-	if (GetEditedCell(editedColumn, editedRow) && editedColumn == inColumn && editedRow == inRow)
-		return kGridAnswerHandled;
+	const bool edited = GetEditedCell(editedColumn, editedRow) && editedColumn == inColumn && editedRow == inRow;
 	VGridFont font;
 	column->GetFont(font);
+	if (edited) {
+		// The editor takes the cell but for its button.
+		const std::unique_ptr<VGridCellButton> button = MakeCellButton(inColumn, inRow);
+		const std::unique_ptr<VGridCellValue> value(button ? column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0) : nullptr);
+		if (value)
+			button->Draw(ioFrame, inRect, font, column->GetCellDisplayer().GetDrawingFormat(), *value, kBlackColor);
+		return kGridAnswerHandled;
+	}
 	if (const int32_t face = GetCellStyle(kGridStyleFontFace, inRow, inColumn); face != kGridNoStyle && face >= 0)
 		font.SetFace(face);
 	// Selected rows draw their texts in the selection's text colour; a row's own font colour
@@ -195,6 +218,11 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	const bool automatic = font.GetHorizontalAlignment() == kAutomaticAlignment;
 	if (automatic)
 		font.SetHorizontalAlignment(value->IsNumeric() ? kAlignmentRight : kAlignmentLeft);
+	// A button beside the text takes the cell's right.
+	if (const std::unique_ptr<VGridCellButton> button = MakeCellButton(inColumn, inRow)) {
+		button->Draw(ioFrame, rect, font, column->GetCellDisplayer().GetDrawingFormat(), *value, text);
+		rect = button->ExcludeButton(rect, font);
+	}
 	if (const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn)) {
 		const int32_t state = box->GetState(*value);
 		VGridCheckBox::DrawBox(ioFrame, rect, state, text);
@@ -218,6 +246,26 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		return kGridAnswerHandled;
 	}
 	column->GetCellDisplayer().DrawValue(ioFrame, *value, rect, font, text);
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::PaintColFooterBackground(const VRegion&, VCellScrolledView& ioFrame, int32_t inColumn, int32_t, const VRect& inRect, uint16_t)
+{
+	const VGridView* grid = GetGridView();
+	if (!grid || inRect.GetHeight() <= 0)
+		return kGridAnswerHandled;
+	// Beyond the last column: the grid view's own colour and only the horizontal line.
+	const VGridColumn* column = grid->GetGridColumn(inColumn);
+	const VGridFooter* footer = column ? column->GetFooter() : nullptr;
+	VColor fill;
+	const bool filled = ResolveColor(BackColorsOf(*grid, footer ? &footer->GetDisplayer() : nullptr).GetEvenColor(), kWhiteColor, fill);
+	const bool vertical = column && ShowsVerticalGridLines(0) && !(inColumn == grid->GetLastVisibleColumn() && grid->IsFillerEmpty());
+	PaintCellArea(ioFrame, *grid, inRect, vertical, ShowsHorizontalGridLines(), [&](const VRect& inArea) {
+		if (!filled)
+			return;
+		ioFrame.SetFillColor(fill);
+		ioFrame.FillRect(inArea);
+	});
 	return kGridAnswerHandled;
 }
 

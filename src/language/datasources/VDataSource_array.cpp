@@ -48,11 +48,30 @@ void WriteElement(uBYTE* outElement, T inValue)
 	std::memcpy(outElement, &inValue, sizeof(T));
 }
 
+int32_t IndexCheck(const LanguageValue& inCell, int32_t inIndex)
+{
+	if (!IsArrayValue(inCell))
+		return kLvWrongKind;
+	return (inIndex < 0 || inIndex > GetArrayCount(inCell)) ? kLvOutOfRange : kLvOK;
+}
+
+// The storage of element N of an array of one of the kinds; null with the answer (-2 or -7)
+// otherwise.
+const uBYTE* ElementOfKinds(const LanguageValue& inCell, int32_t inIndex, std::initializer_list<uBYTE> inKinds, int32_t& outError)
+{
+	if (std::find(inKinds.begin(), inKinds.end(), inCell.fKind) == inKinds.end()) {
+		outError = kLvWrongKind;
+		return nullptr;
+	}
+	outError = IndexCheck(inCell, inIndex);
+	return outError == kLvOK ? GetArrayElementAddress(inCell, inIndex) : nullptr;
+}
+
 } // namespace
 
 bool VDataSource_array::IsArray()
 {
-	return IsArrayValue(*Loaded());
+	return IsArrayValue(Read());
 }
 
 bool VDataSource_array::IsValidIndex(int32_t inIndex)
@@ -62,20 +81,17 @@ bool VDataSource_array::IsValidIndex(int32_t inIndex)
 
 int32_t VDataSource_array::CheckIndex(int32_t inIndex)
 {
-	LanguageValue* cell = Loaded();
-	if (!IsArrayValue(*cell))
-		return kLvWrongKind;
-	return (inIndex < 0 || inIndex > GetArrayCount(*cell)) ? kLvOutOfRange : kLvOK;
+	return IndexCheck(Read(), inIndex);
 }
 
 int32_t VDataSource_array::GetArraySize()
 {
-	return GetLanguageArraySize(*Loaded());
+	return GetLanguageArraySize(Read());
 }
 
 int32_t VDataSource_array::GetElementString(int32_t inIndex, VString& outText)
 {
-	return GetTextArrayElement(*Loaded(), inIndex, outText);
+	return GetTextArrayElement(Read(), inIndex, outText);
 }
 
 int32_t VDataSource_array::GetElementLong(int32_t inIndex, int32_t* outValue)
@@ -83,7 +99,7 @@ int32_t VDataSource_array::GetElementLong(int32_t inIndex, int32_t* outValue)
 	int64_t value = 0;
 	*outValue = 0;
 	int32_t err = GetElementLong8(inIndex, &value);
-	if (err == kLvOK && Cache().fKind == lkInt64Array)
+	if (err == kLvOK && Read().fKind == lkInt64Array)
 		return kLvWrongKind; // 64-bit integers are no long reading
 	*outValue = int32_t(uint32_t(uint64_t(value) & 0xFFFFFFFF));
 	return err;
@@ -92,29 +108,29 @@ int32_t VDataSource_array::GetElementLong(int32_t inIndex, int32_t* outValue)
 int32_t VDataSource_array::GetElementBoolean(int32_t inIndex, uBYTE* outValue)
 {
 	*outValue = 0;
-	LanguageValue* cell = Loaded();
-	if (cell->fKind != lkBooleanArray)
+	const LanguageValue& cell = Read();
+	if (cell.fKind != lkBooleanArray)
 		return kLvWrongKind;
-	if (CheckIndex(inIndex) != kLvOK)
+	if (IndexCheck(cell, inIndex) != kLvOK)
 		return kLvOutOfRange;
-	*outValue = GetBooleanArrayElement(*cell, inIndex) ? 1 : 0;
+	*outValue = GetBooleanArrayElement(cell, inIndex) ? 1 : 0;
 	return kLvOK;
 }
 
 int32_t VDataSource_array::GetElementValue(int32_t inIndex, LanguageValue& outValue)
 {
-	return GetLanguageArrayElement(*Loaded(), inIndex, -1, outValue, nullptr, false);
+	return GetLanguageArrayElement(Read(), inIndex, -1, outValue, nullptr, false);
 }
 
 int32_t VDataSource_array::GetElementObject(int32_t inIndex, VJSONObject*& outObject)
 {
 	outObject = nullptr;
-	LanguageValue* cell = Loaded();
-	if (cell->fKind != lkObjectArray)
+	const LanguageValue& cell = Read();
+	if (cell.fKind != lkObjectArray)
 		return kLvWrongKind;
 	LanguageValue element;
 	bool owned = false;
-	if (int32_t err = GetLanguageArrayElement(*cell, inIndex, -1, element, &owned, false); err != kLvOK)
+	if (int32_t err = GetLanguageArrayElement(cell, inIndex, -1, element, &owned, false); err != kLvOK)
 		return err;
 	// The element came retained: the caller takes that reference.
 	outObject = static_cast<VJSONObject*>(GetCellReference(element));
@@ -131,12 +147,12 @@ int32_t VDataSource_array::SetElementObject(int32_t inIndex, VJSONObject* inObje
 
 int32_t VDataSource_array::GetElementPointer(int32_t inIndex, VQzPointer** ioSlot)
 {
-	LanguageValue* cell = Loaded();
-	if (cell->fKind != lkPointerArray && cell->fKind != lkPointerRecordArray) {
+	const LanguageValue& cell = Read();
+	if (cell.fKind != lkPointerArray && cell.fKind != lkPointerRecordArray) {
 		ReleaseRefCountable(ioSlot);
 		return kLvWrongKind;
 	}
-	return GetPointerArrayElement(*cell, inIndex, ioSlot);
+	return GetPointerArrayElement(cell, inIndex, ioSlot);
 }
 
 int32_t VDataSource_array::SetElementPointer(int32_t inIndex, VQzPointer* inPointer)
@@ -315,12 +331,12 @@ int32_t VDataSource_array::EnsureArrayKind(uBYTE inArrayKind, int32_t inWidth)
 
 int32_t VDataSource_array::FindString(const VString& inText, int32_t inStart)
 {
-	return FindTextInArray(*Loaded(), inText, inStart, nullptr);
+	return FindTextInArray(Read(), inText, inStart, nullptr);
 }
 
 int32_t VDataSource_array::GetCurrentElement()
 {
-	return GetArrayCurrentElement(*Loaded());
+	return GetArrayCurrentElement(Read());
 }
 
 void VDataSource_array::SetCurrentElement(int32_t inIndex)
@@ -336,7 +352,7 @@ int32_t VDataSource_array::GetElementVValue(int32_t inIndex, VValueSingle** outV
 {
 	*outValue = nullptr;
 	StLanguageValue element;
-	int32_t err = GetLanguageArrayElement(*Loaded(), inIndex, inColumn, *element, nullptr, false);
+	int32_t err = GetLanguageArrayElement(Read(), inIndex, inColumn, *element, nullptr, false);
 	if (err != kLvOK)
 		return err;
 	if (inLongsAsTimes && element->fKind == lkLongInteger) {
@@ -375,23 +391,19 @@ int32_t VDataSource_array::ClearElement(int32_t inIndex)
 
 uBYTE* VDataSource_array::TypedElement(int32_t inIndex, std::initializer_list<uBYTE> inKinds, int32_t& outError)
 {
-	LanguageValue* cell = Loaded();
-	if (std::find(inKinds.begin(), inKinds.end(), cell->fKind) == inKinds.end()) {
-		outError = kLvWrongKind;
-		return nullptr;
-	}
-	outError = CheckIndex(inIndex);
-	return outError == kLvOK ? GetArrayElementAddress(*cell, inIndex) : nullptr;
+	// The cache's own storage, which the caller changes.
+	return const_cast<uBYTE*>(ElementOfKinds(*Loaded(), inIndex, inKinds, outError));
 }
 
 int32_t VDataSource_array::GetElementWord(int32_t inIndex, int16_t* outValue)
 {
 	*outValue = 0;
 	int32_t err = kLvOK;
-	const uBYTE* element = TypedElement(inIndex, { lkRealArray, lkIntegerArray, lkLongArray }, err);
+	const LanguageValue& cell = Read();
+	const uBYTE* element = ElementOfKinds(cell, inIndex, { lkRealArray, lkIntegerArray, lkLongArray }, err);
 	if (!element)
 		return err;
-	switch (Cache().fKind) {
+	switch (cell.fKind) {
 		case lkRealArray: *outValue = int16_t(uint16_t(uint64_t(CutReal(ReadElement<double>(element))) & 0xFFFF)); break;
 		case lkIntegerArray: *outValue = ReadElement<int16_t>(element); break;
 		default: *outValue = int16_t(uint16_t(uint32_t(ReadElement<int32_t>(element)) & 0xFFFF)); break;
@@ -403,10 +415,11 @@ int32_t VDataSource_array::GetElementLong8(int32_t inIndex, int64_t* outValue)
 {
 	*outValue = 0;
 	int32_t err = kLvOK;
-	const uBYTE* element = TypedElement(inIndex, { lkRealArray, lkIntegerArray, lkLongArray, lkInt64Array }, err);
+	const LanguageValue& cell = Read();
+	const uBYTE* element = ElementOfKinds(cell, inIndex, { lkRealArray, lkIntegerArray, lkLongArray, lkInt64Array }, err);
 	if (!element)
 		return err;
-	switch (Cache().fKind) {
+	switch (cell.fKind) {
 		case lkRealArray: *outValue = CutReal(ReadElement<double>(element)); break;
 		case lkIntegerArray: *outValue = ReadElement<int16_t>(element); break;
 		case lkLongArray: *outValue = ReadElement<int32_t>(element); break;
@@ -419,10 +432,11 @@ int32_t VDataSource_array::GetElementReal(int32_t inIndex, double* outValue)
 {
 	*outValue = 0;
 	int32_t err = kLvOK;
-	const uBYTE* element = TypedElement(inIndex, { lkRealArray, lkIntegerArray, lkLongArray }, err);
+	const LanguageValue& cell = Read();
+	const uBYTE* element = ElementOfKinds(cell, inIndex, { lkRealArray, lkIntegerArray, lkLongArray }, err);
 	if (!element)
 		return err;
-	switch (Cache().fKind) {
+	switch (cell.fKind) {
 		case lkRealArray: *outValue = ReadElement<double>(element); break;
 		case lkIntegerArray: *outValue = ReadElement<int16_t>(element); break;
 		default: *outValue = ReadElement<int32_t>(element); break;
@@ -434,7 +448,7 @@ int32_t VDataSource_array::GetElementDate(int32_t inIndex, int16_t* outDay, int1
 {
 	*outDay = *outMonth = *outYear = 0;
 	int32_t err = kLvOK;
-	const uBYTE* element = TypedElement(inIndex, { lkDateArray }, err);
+	const uBYTE* element = ElementOfKinds(Read(), inIndex, { lkDateArray }, err);
 	if (!element)
 		return err;
 	*outDay = ReadElement<int16_t>(element);
@@ -447,7 +461,7 @@ int32_t VDataSource_array::GetElementTime(int32_t inIndex, int32_t* outSeconds)
 {
 	*outSeconds = 0;
 	int32_t err = kLvOK;
-	const uBYTE* element = TypedElement(inIndex, { lkLongArray, lkTimeArray }, err);
+	const uBYTE* element = ElementOfKinds(Read(), inIndex, { lkLongArray, lkTimeArray }, err);
 	if (!element)
 		return err;
 	*outSeconds = ReadElement<int32_t>(element);
@@ -511,9 +525,10 @@ int32_t VDataSource_array::GetElementPascalString(int32_t inIndex, uBYTE* outPas
 		return kDsBadArgument;
 	outPascal[0] = 0;
 	int32_t err = kLvOK;
-	if (!TypedElement(inIndex, { lkTextArray, lkFixedTextArray, lkUnicodeTextArray }, err))
+	const LanguageValue& cell = Read();
+	if (!ElementOfKinds(cell, inIndex, { lkTextArray, lkFixedTextArray, lkUnicodeTextArray }, err))
 		return err;
-	return GetTextArrayElementPascal(Cache(), inIndex, outPascal, inSize);
+	return GetTextArrayElementPascal(cell, inIndex, outPascal, inSize);
 }
 
 int32_t VDataSource_array::SetElementPascalString(int32_t inIndex, const uBYTE* inPascal)
@@ -657,8 +672,8 @@ int32_t VDataSource_array::ResizeRows(int32_t inCount)
 
 bool VDataSource_array::AcceptsElementKind(uBYTE inKind)
 {
-	LanguageValue* cell = Loaded();
-	return IsArrayValue(*cell) && ArrayAcceptsValueKind(cell->fKind, inKind);
+	const LanguageValue& cell = Read();
+	return IsArrayValue(cell) && ArrayAcceptsValueKind(cell.fKind, inKind);
 }
 
 int32_t VDataSource_array::FindLong(int32_t inValue, int32_t inStart, int32_t* outFound)
@@ -674,7 +689,7 @@ int32_t VDataSource_array::FindValue(const LanguageValue& inValue, int32_t inSta
 {
 	*outFound = -1;
 	VDataSource* source = GetDataSource();
-	return FindInLanguageArray(*Loaded(), inValue, inStart, outFound, nullptr, source ? source->GetLanguageContext() : nullptr, false, true, nullptr);
+	return FindInLanguageArray(Read(), inValue, inStart, outFound, nullptr, source ? source->GetLanguageContext() : nullptr, false, true, nullptr);
 }
 
 int32_t VDataSource_array::Sort(bool inAscending, VCollator* inCollator)
@@ -699,10 +714,10 @@ int32_t VDataSource_array::SortTogether(VDataSource_array& ioOther, bool inAscen
 int32_t VDataSource_array::ComputeStatistic(int32_t inOperation, VCollator* inCollator, VValueSingle** outValue)
 {
 	*outValue = nullptr;
-	LanguageValue* cell = Loaded();
-	if (!IsArrayValue(*cell))
+	const LanguageValue& cell = Read();
+	if (!IsArrayValue(cell))
 		return kLvWrongKind;
-	return ComputeArrayAggregate(*cell, inOperation, inCollator, outValue);
+	return ComputeArrayAggregate(cell, inOperation, inCollator, outValue);
 }
 
 void VDataSource_array::SetBooleanElement(int32_t inIndex, bool inValue)
@@ -811,10 +826,10 @@ int32_t VDataSource_array::ResetElement(int32_t inIndex)
 int32_t VDataSource_array::Scan(uBYTE inKind, ElementScan inScan, void* inUserData, int16_t* outResult)
 {
 	*outResult = 0;
-	LanguageValue* cell = Loaded();
-	if (cell->fKind != inKind || !inScan)
+	const LanguageValue& cell = Read();
+	if (cell.fKind != inKind || !inScan)
 		return kLvWrongKind;
-	*outResult = inScan(GetArrayElementAddress(*cell, 0), GetArrayCount(*cell) + 1, inUserData);
+	*outResult = inScan(GetArrayElementAddress(cell, 0), GetArrayCount(cell) + 1, inUserData);
 	return kLvOK;
 }
 

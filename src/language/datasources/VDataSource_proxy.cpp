@@ -122,6 +122,14 @@ LanguageValue* VDataSource_proxy::Loaded()
 	return fValue;
 }
 
+const LanguageValue& VDataSource_proxy::Read()
+{
+	if (!fLoaded && fSource)
+		if (const LanguageValue* kept = fSource->PeekValue())
+			return *kept;
+	return *Loaded();
+}
+
 int32_t VDataSource_proxy::Flush()
 {
 	if (fOwnsValue || fOwnersCell)

@@ -1,10 +1,11 @@
 #pragma once
 
-// A short-lived accessor, usually on the stack, over the value of a data source: the value is
-// loaded once into the accessor's cache, worked on there, and written back when the accessor
-// is flushed or ends. Reads of the sources here are copies, so anything changed in the cache
-// (modified, or its contents changed in place) goes back whole with notify and hand-over
-// (mode 3). An accessor made from a kind owns its value and is never written anywhere; one made
+// A short-lived accessor, usually on the stack, over the value of a data source: a read works
+// in the cell where the source keeps the value when it keeps one (PeekValue), else on a copy
+// loaded once into the accessor's cache; a change works on the cache, loaded first, which is
+// written back when the accessor is flushed or ends. The loaded cache is a copy, so anything
+// changed in it (modified, or its contents changed in place) goes back whole with notify and
+// hand-over (mode 3). An accessor made from a kind owns its value and is never written anywhere; one made
 // over a cell its owner keeps works in that cell and writes nothing back.
 
 #include "language/datasources/VDataSource.h"
@@ -55,6 +56,10 @@ public:
 protected:
 	// The cache, loaded first when it is not (kind 5 when the load fails).
 	LanguageValue* Loaded();
+	// The value for a read, never written: the cache when loaded; else the cell where the
+	// source keeps the value, looked up for each read (no code may run between the look-up and
+	// the read), so that reading an element copies no array; else the cache, loaded first.
+	const LanguageValue& Read();
 	// The cache without loading.
 	LanguageValue& Cache() { return *fValue; }
 	const LanguageValue& Cache() const { return *fValue; }

@@ -6,12 +6,15 @@
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/gridview/VGridListDataProvider.h"
+#include "language/datasources/VDataSource.h"
+#include "language/datasources/VDataSource_array.h"
 #include "widgets/hierlist/VTree.h"
 
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VNumbers.h"
+#include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"
 #include "platform/base/VValueBag.h"
 #include "runtime/formats/NumberText.h"
@@ -289,6 +292,86 @@ TEST(GridDropDownTest, AFullWidthDropDownCoversTheCellAChoiceListOnlyItsButton)
 	EXPECT_FALSE(button.GetControlRect(cell).Contains({ 15, 30 }));
 	EXPECT_TRUE(button.GetControlRect(cell).Contains({ 100, 30 }));
 	EXPECT_EQ(VGridDropDown::GetTextRect(cell).fRight, button.GetControlRect(cell).fLeft);
+}
+
+// --- The values into an array, and the older form format
+
+TEST(GridListDataProviderTest, FillArrayMakesTheValuesATextArrayKeepingItsCurrentElement)
+{
+	struct Case {
+		const char* fName;
+		std::vector<const char*> fValues;
+		uBYTE fKind; // of the array before (elements 1 to the count), lkUndefined for no value
+		int32_t fCount, fCurrent; // before
+		uBYTE fKindAfter;
+		std::vector<std::string> fAfter;
+		int32_t fCurrentAfter;
+	};
+	const Case cases[] = {
+		{ "a current element past the values", { "a", "b", "c" }, lkLongArray, 6, 5, lkUnicodeTextArray, { "a", "b", "c" }, 1 },
+		{ "a current element still there", { "a", "b", "c" }, lkLongArray, 6, 2, lkUnicodeTextArray, { "a", "b", "c" }, 2 },
+		{ "over a text array", { "a", "b" }, lkUnicodeTextArray, 1, 1, lkUnicodeTextArray, { "a", "b" }, 1 },
+		{ "no value before", { "x" }, lkUndefined, 0, 0, lkUnicodeTextArray, { "x" }, 1 },
+		{ "no values over no value", {}, lkUndefined, 0, 0, lkUnicodeTextArray, {}, 0 },
+		// No values over an array: the array is left alone.
+		{ "no values over an array", {}, lkLongArray, 2, 2, lkLongArray, { "1", "2" }, 2 },
+	};
+	for (const Case& c : cases) {
+		StLanguageValue kept;
+		VRefPtr<VDataSource_cell> source(new VDataSource_cell(kept.Get()), false);
+		if (c.fKind != lkUndefined) {
+			VDataSource_array before(source.Get());
+			ASSERT_EQ(before.Resize(c.fCount, c.fKind, 0, true), 0) << c.fName;
+			for (int32_t i = 1; i <= c.fCount; ++i)
+				ASSERT_EQ(c.fKind == lkLongArray ? before.SetElementLong(i, i) : before.SetElementString(i, VString(std::to_string(i).c_str())), 0) << c.fName;
+			before.SetCurrentElement(c.fCurrent);
+		}
+		VGridListDataProvider provider;
+		for (const char* value : c.fValues)
+			provider.AddValue(VString(value));
+		provider.FillArray(source.Get());
+		VDataSource_array after(source.Get());
+		EXPECT_EQ(after.GetValueKind(nullptr), c.fKindAfter) << c.fName;
+		std::vector<std::string> texts;
+		for (int32_t i = 1; i <= after.GetArraySize(); ++i) {
+			VString text;
+			EXPECT_EQ(after.GetElementText(i, text, false), 0) << c.fName;
+			texts.push_back(text.ToUTF8());
+		}
+		EXPECT_EQ(texts, c.fAfter) << c.fName;
+		EXPECT_EQ(after.GetCurrentElement(), c.fCurrentAfter) << c.fName;
+	}
+	// Without a source nothing happens.
+	VGridListDataProvider provider;
+	provider.AddValue(VString("a"));
+	provider.FillArray(nullptr);
+}
+
+TEST(GridListDataProviderTest, TheOlderFormFormatGivesTheTwoListNumbers)
+{
+	struct Case {
+		const char* fName;
+		std::vector<uBYTE> fBytes;
+		bool fSwap;
+		int16_t fChoice, fRequired;
+	};
+	const Case cases[] = {
+		{ "both, little-endian", { 0x07, 0x00, 0x2A, 0x01 }, false, 7, 298 },
+		{ "both, swapped", { 0x00, 0x07, 0x01, 0x2A }, true, 7, 298 },
+		{ "the choice list only", { 0x03, 0x00 }, false, 3, -1 },
+		{ "a byte short of the first", { 0x03 }, false, -1, -1 },
+		{ "none", { 0xFF, 0xFF, 0xFF, 0xFF }, false, -1, -1 },
+	};
+	for (const Case& c : cases) {
+		VConstPtrStream stream(c.fBytes.data(), VSize(c.fBytes.size()));
+		ASSERT_EQ(stream.OpenReading(), VE_OK) << c.fName;
+		stream.SetNeedSwap(c.fSwap);
+		VGridListDataProvider provider;
+		provider.ReadFromLegacyStream(stream);
+		EXPECT_EQ(provider.GetChoiceListNumber(), c.fChoice) << c.fName;
+		EXPECT_EQ(provider.GetRequiredListNumber(), c.fRequired) << c.fName;
+		(void)stream.CloseReading();
+	}
 }
 
 // --- The lists a JSON cell names

@@ -98,6 +98,7 @@ void VGridCellDisplayer::CopyStyle(const VGridCellDisplayer& inOther)
 	CopyOwned(inOther.fFormat, fFormat);
 	CopyOwned(inOther.fBackColor, fBackColor);
 	fEntryFilter = inOther.fEntryFilter;
+	fAlternateButtonText = inOther.fAlternateButtonText;
 	CopyOwned(inOther.fListProvider, fListProvider);
 }
 

@@ -42,6 +42,10 @@ public:
 	void CopyStyle(const VGridCellDisplayer& inOther);
 	const ulmo::VString& GetEntryFilter() const { return fEntryFilter; }
 	void SetEntryFilter(const ulmo::VString& inFilter) { fEntryFilter = inFilter; }
+	// The caption of the cells' alternate button; none when empty.
+	const ulmo::VString& GetAlternateButtonText() const { return fAlternateButtonText; }
+	void SetAlternateButtonText(const ulmo::VString& inText) { fAlternateButtonText = inText; }
+	bool HasAlternateButton() const { return !fAlternateButtonText.IsEmpty(); }
 
 	// --- Lists: the displayer's own list data provider, made by the first list setting.
 	VGridListDataProvider* GetListProvider() const { return fListProvider.get(); }
@@ -96,5 +100,6 @@ private:
 	std::unique_ptr<VGridFormat> fFormat;
 	std::unique_ptr<VGridColor> fBackColor;
 	ulmo::VString fEntryFilter;
+	ulmo::VString fAlternateButtonText;
 	std::unique_ptr<VGridListDataProvider> fListProvider;
 };

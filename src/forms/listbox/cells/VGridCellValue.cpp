@@ -697,18 +697,29 @@ int32_t ListReferenceOf(double inNumber)
 
 } // namespace
 
-bool VGridCellValue::ApplyList(const VGridView* inView, VGridCellDisplayer& ioDisplayer, bool inRequired) const
+bool VGridCellValue::ApplyList(const VGridView* inView, VGridCellDisplayer& ioDisplayer, int32_t inListMode) const
 {
 	if (!fObject)
 		return false;
-	const VJSONValue list = GetProperty(inRequired ? "requiredList" : "choiceList");
+	struct Names {
+		const char* fList;
+		const char* fReference;
+	};
+	static constexpr Names kNames[] = {
+		{ "choiceList", "choiceListReference" },
+		{ "requiredList", "requiredListReference" },
+		{ "unitsList", "unitsListReference" },
+	};
+	static_assert(VGridListDataProvider::kValuesChoice == 0 && VGridListDataProvider::kValuesRequired == 1 && VGridListDataProvider::kValuesUnits == 2);
+	const Names& names = kNames[inListMode];
+	const VJSONValue list = GetProperty(names.fList);
 	if (!list.IsUndefined()) {
 		const VJSONArray* items = list.GetArray();
 		if (!items)
 			return false;
 		VGridListDataProvider& provider = ioDisplayer.MakeListProvider();
 		provider.ClearValues();
-		provider.SetListMode(inRequired ? VGridListDataProvider::kValuesRequired : VGridListDataProvider::kValuesChoice);
+		provider.SetListMode(inListMode);
 		for (const VJSONValue& item : *items) {
 			VString text;
 			item.GetString(text);
@@ -716,20 +727,22 @@ bool VGridCellValue::ApplyList(const VGridView* inView, VGridCellDisplayer& ioDi
 		}
 		return true;
 	}
-	const VJSONValue reference = GetProperty(inRequired ? "requiredListReference" : "choiceListReference");
+	const VJSONValue reference = GetProperty(names.fReference);
 	if (!reference.IsNumber() || ListReferenceOf(reference.GetNumber()) == 0)
 		return false;
 	VGridListDataProvider& provider = ioDisplayer.MakeListProvider();
-	if (inRequired)
-		provider.SetRequiredListReference(inView, ListReferenceOf(reference.GetNumber()));
-	else
-		provider.SetChoiceListReference(inView, ListReferenceOf(reference.GetNumber()));
+	const int32_t number = ListReferenceOf(reference.GetNumber());
+	switch (inListMode) {
+	case VGridListDataProvider::kValuesRequired: provider.SetRequiredListReference(inView, number); break;
+	case VGridListDataProvider::kValuesUnits: provider.SetUnitsListReference(inView, number); break;
+	default: provider.SetChoiceListReference(inView, number); break;
+	}
 	return true;
 }
 
 bool VGridCellValue::ApplyRequiredList(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const
 {
-	if (!ApplyList(inView, ioDisplayer, true))
+	if (!ApplyList(inView, ioDisplayer, VGridListDataProvider::kValuesRequired))
 		return false;
 	// Numbers may keep the chosen item's reference instead of its text.
 	const GridValueType type = GetValueType();
@@ -740,7 +753,15 @@ bool VGridCellValue::ApplyRequiredList(const VGridView* inView, VGridCellDisplay
 	return true;
 }
 
-bool VGridCellValue::ApplyChoiceList(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const { return ApplyList(inView, ioDisplayer, false); }
+bool VGridCellValue::ApplyChoiceList(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const
+{
+	return ApplyList(inView, ioDisplayer, VGridListDataProvider::kValuesChoice);
+}
+
+bool VGridCellValue::ApplyUnitsList(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const
+{
+	return ApplyList(inView, ioDisplayer, VGridListDataProvider::kValuesUnits);
+}
 
 void VGridCellValue::ConfigureDisplayer(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const
 {
@@ -748,6 +769,8 @@ void VGridCellValue::ConfigureDisplayer(const VGridView* inView, VGridCellDispla
 		return;
 	if (!ApplyRequiredList(inView, ioDisplayer))
 		(void)ApplyChoiceList(inView, ioDisplayer);
+	(void)ApplyUnitsList(inView, ioDisplayer);
+	ioDisplayer.SetAlternateButtonText(GetProperty("alternateButton").IsTrue() ? VString("...") : VString());
 	VString filter;
 	GetEntryFilter(filter);
 	ioDisplayer.SetEntryFilter(filter);

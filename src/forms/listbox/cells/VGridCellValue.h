@@ -122,15 +122,19 @@ public:
 	void GetEntryFilter(ulmo::VString& outFilter) const;
 	// The lists of a JSON cell given to a displayer's list data provider: the required list
 	// ("requiredList", "requiredListReference"; with "saveAs" "reference" a number cell saves
-	// the reference), else the choice list ("choiceList", "choiceListReference"). An array
-	// becomes the provider's values in the list's mode. Whether a list was applied.
+	// the reference), else the choice list ("choiceList", "choiceListReference"), and the
+	// units ("unitsList", "unitsListReference"). An array becomes the provider's values in
+	// the list's mode. Whether a list was applied.
 	bool ApplyRequiredList(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const;
 	bool ApplyChoiceList(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const;
-	// The displayer set up for the cell: its lists and its entry filter.
+	bool ApplyUnitsList(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const;
+	// The displayer set up for the cell: its lists, its alternate button ("..." when
+	// "alternateButton" is true, none otherwise) and its entry filter.
 	void ConfigureDisplayer(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const;
 
 private:
-	bool ApplyList(const VGridView* inView, VGridCellDisplayer& ioDisplayer, bool inRequired) const;
+	// The list of the provider's values mode (choice, required, units).
+	bool ApplyList(const VGridView* inView, VGridCellDisplayer& ioDisplayer, int32_t inListMode) const;
 	ulmo::VJSONValue GetProperty(const char* inName) const;
 	bool GetBound(const char* inName, ulmo::VValueSingle*& outValue) const;
 	int32_t CompareByKind(const VGridCellValue& inOther, const ulmo::VCompareOptions& inOptions) const;

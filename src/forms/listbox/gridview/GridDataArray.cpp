@@ -353,12 +353,16 @@ bool VGridDataArray::GetBooleanElements(int32_t inCount, std::vector<bool>& outV
 		return false;
 	const int32_t count = std::min(inCount, array.GetArraySize());
 	outValues.assign(size_t(std::max(0, count)), false);
-	for (int32_t i = 1; i <= count; ++i) {
-		uBYTE value = 0;
-		if (array.GetElementBoolean(i, &value) == kDsOK)
-			outValues[size_t(i - 1)] = value != 0;
-	}
-	return true;
+	// In one pass over the bits (bit i of byte i / 8 is element i).
+	const auto copy = [](const void* inBits, int32_t inCount, void* ioValues) -> int16_t {
+		auto& values = *static_cast<std::vector<bool>*>(ioValues);
+		const auto* bits = static_cast<const uBYTE*>(inBits);
+		for (size_t i = 1; i <= values.size() && int32_t(i) < inCount; ++i)
+			values[i - 1] = ((bits[i / 8] >> (i % 8)) & 1) != 0;
+		return 0;
+	};
+	int16_t result = 0;
+	return array.ScanBooleans(copy, &outValues, &result) == kDsOK;
 }
 
 void VGridDataArray::FillBooleans(bool inFlag)

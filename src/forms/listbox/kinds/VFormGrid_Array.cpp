@@ -221,12 +221,18 @@ bool VFormGrid_Array::SynchronizeRowCount()
 		VDataSource* source = fSelectionData->GetDataSource(0);
 		const int32_t size = ArraySizeOf(source);
 		if (size >= 0 && size != count) {
+			// Rows added or taken away change no row's selection: when code did not change
+			// the array meanwhile, the refresh pass need not read it again after this write.
+			VGridVariable* variable = fSelectionData->GetLevelVariable(0);
+			const bool readSince = variable && variable->IsCurrent();
 			VDataSource_array array(source);
 			if (array.Resize(count, lkBooleanArray, 0, false) == 0) {
 				for (int32_t i = std::max(size, 0) + 1; i <= count; ++i)
 					(void)array.SetElementBoolean(i, false);
 				(void)array.Flush();
 				fSelectionData->NotifyDataChanged();
+				if (readSince)
+					(void)variable->HasChanged();
 			}
 		}
 	}

@@ -97,9 +97,10 @@ public:
 	int32_t GetDisplayRowCount() const override;
 	int32_t DisplayRowToDataRow(int32_t inRow) const override;
 	int32_t DataRowToDisplayRow(int32_t inRow) const override;
-	// The break row collapsed or expanded: its rows hidden or shown, the hidden ones out of
-	// the selection, and onCollapse or onExpand. Whether it changed.
-	bool SetBreakRowCollapsed(int32_t inRow, bool inCollapsed);
+	// The break row collapsed or expanded (with inRecursive its inner groups too): its rows
+	// hidden or shown, the hidden ones out of the selection, and onCollapse or onExpand.
+	// Whether it changed.
+	bool SetBreakRowCollapsed(int32_t inRow, bool inCollapsed, bool inRecursive);
 	void SetHierarchy(bool inOn, const std::vector<VDataSource*>* inLevels, const VFormObjectRef* inRef) override;
 	bool GetHierarchy(std::vector<VDataSource*>* outLevels) const override;
 	bool ExpandCollapse(bool inCollapse, bool inRecursive, int32_t inSelector, int32_t inRow, int32_t inLevel) override;
@@ -109,7 +110,7 @@ public:
 	bool SelectBreakRow(int32_t inDataRow, int32_t inLevel, int32_t inMode, const VFormObjectRef* inRef) override;
 	bool RunQueuedOperations() override;
 	// A press on a break row's expand and collapse box toggles it.
-	bool ClickBreakRow(int32_t inRow, const ulmo::VRect& inCell, const ulmo::VPoint& inPoint) override;
+	bool ClickBreakRow(int32_t inRow, const ulmo::VRect& inCell, const ulmo::VPoint& inPoint, bool inRecursive) override;
 
 	// --- Link group: a click selects its row alone in every list box of the group, clearing
 	// clears them all, and a wheel turn scrolls them all to the same position.

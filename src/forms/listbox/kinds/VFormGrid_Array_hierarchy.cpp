@@ -100,34 +100,6 @@ int32_t VFormGrid_Array::DisplayRowToDataRow(int32_t inRow) const { return fHier
 
 int32_t VFormGrid_Array::DataRowToDisplayRow(int32_t inRow) const { return fHierarchy ? fHierarchy->DataRowToDisplayRow(inRow) : inRow; }
 
-bool VFormGrid_Array::SetBreakRowCollapsed(int32_t inRow, bool inCollapsed)
-{
-	VGridHierarchyNode* node = fHierarchy ? fHierarchy->GetBreakNode(inRow) : nullptr;
-	if (!node || node->fCollapsed == inCollapsed)
-		return false;
-	node->fCollapsed = inCollapsed;
-	ApplyRowVisibility();
-	// Rows that went out of sight leave the selection.
-	for (int32_t row = node->fBreakRow + 1; row <= node->fLastRow; ++row)
-		if (!IsRowVisible(row) && IsRowSelected(row))
-			SelectRows(row, 1, kGridRowRemove, true);
-	Invalidate();
-	(void)SignalEvent(inCollapsed ? kFormEventCollapse : kFormEventExpand);
-	return true;
-}
-
-bool VFormGrid_Array::ClickBreakRow(int32_t inRow, const VRect& inCell, const VPoint& inPoint)
-{
-	const VGridHierarchyNode* node = fHierarchy ? fHierarchy->GetBreakNode(inRow) : nullptr;
-	if (!node)
-		return false;
-	if (!GetBreakBoxRect(inCell, node->fLevel).Contains(inPoint))
-		return false;
-	return SetBreakRowCollapsed(inRow, !node->fCollapsed);
-}
-
-// --- Expanding and collapsing by request
-
 namespace {
 
 // The group and, with inRecursive, every group inside it take the state; whether one changed.
@@ -140,6 +112,33 @@ bool SetGroupCollapsed(VGridHierarchyNode& ioNode, bool inCollapsed, bool inRecu
 			changed = SetGroupCollapsed(*child, inCollapsed, true) || changed;
 	return changed;
 }
+
+} // namespace
+
+bool VFormGrid_Array::SetBreakRowCollapsed(int32_t inRow, bool inCollapsed, bool inRecursive)
+{
+	VGridHierarchyNode* node = fHierarchy ? fHierarchy->GetBreakNode(inRow) : nullptr;
+	if (!node || !SetGroupCollapsed(*node, inCollapsed, inRecursive))
+		return false;
+	// Rows that went out of sight leave the selection.
+	ApplyCollapsedStates();
+	(void)SignalEvent(inCollapsed ? kFormEventCollapse : kFormEventExpand);
+	return true;
+}
+
+bool VFormGrid_Array::ClickBreakRow(int32_t inRow, const VRect& inCell, const VPoint& inPoint, bool inRecursive)
+{
+	const VGridHierarchyNode* node = fHierarchy ? fHierarchy->GetBreakNode(inRow) : nullptr;
+	if (!node)
+		return false;
+	if (!GetBreakBoxRect(inCell, node->fLevel).Contains(inPoint))
+		return false;
+	return SetBreakRowCollapsed(inRow, !node->fCollapsed, inRecursive);
+}
+
+// --- Expanding and collapsing by request
+
+namespace {
 
 // Each group of the tree the visitor takes (answering true) is not searched further.
 template <typename TVisit>

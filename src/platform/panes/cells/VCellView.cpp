@@ -103,8 +103,10 @@ std::unique_ptr<VCellColumn> VCellView::_RemoveColumn(sLONG inPosition)
 void VCellView::SetCellRowCount(sLONG inCount)
 {
 	fRowCount = std::max<sLONG>(0, inCount);
+	// Rows taken away take their hidden ones along; rows added show: no count of every row.
+	if (size_t(fRowCount) < fHiddenRows.size())
+		fHiddenCount -= sLONG(std::count(fHiddenRows.begin() + std::ptrdiff_t(fRowCount), fHiddenRows.end(), true));
 	fHiddenRows.resize(size_t(fRowCount), false);
-	fHiddenCount = sLONG(std::count(fHiddenRows.begin(), fHiddenRows.end(), true));
 	UpdateVirtualSizes();
 }
 

@@ -77,3 +77,22 @@ TEST(VCellViewRowsTest, RowsOfTheDefaultHeightAreFoundWithAndWithoutHiddenRows)
 	ExpectGeometryAsSummed(view, "eight rows of 17");
 	EXPECT_EQ(view.GetCVRowTop(9), 8 * 17);
 }
+
+TEST(VCellViewRowsTest, ARowCountChangeKeepsTheHiddenRowsThatStay)
+{
+	VCellView view;
+	view.SetDefaultRowHeightPixels(20);
+	view.SetCellRowCount(9);
+	view.SetRowVisible(2, false);
+	view.SetRowVisible(7, false);
+	// Row 7 goes, row 2 stays hidden, and the rows added show.
+	view.SetCellRowCount(5);
+	ExpectGeometryAsSummed(view, "five rows, 2 hidden");
+	EXPECT_EQ(view.GetCVRowTop(6), 80);
+	view.SetCellRowCount(9);
+	ExpectGeometryAsSummed(view, "nine rows, 2 hidden");
+	EXPECT_EQ(view.GetCVRowTop(10), 160);
+	view.SetRowVisible(2, true);
+	ExpectGeometryAsSummed(view, "nine rows shown");
+	EXPECT_EQ(view.GetCVRowTop(10), 180);
+}
