@@ -54,7 +54,7 @@ const std::string RawBytesOf(const SOAPArgumentNode& inNode)
 
 // The XML of an element reference held by the value, its declaration removed; false when the
 // value is no reference of the manager's documents.
-bool ResolveReference(const std::string& inBytes, VXMLMgr* inManager, VString& outXML)
+bool ResolveElementReference(const std::string& inBytes, VXMLMgr* inManager, VString& outXML)
 {
 	if (inBytes.size() != size_t(kReferenceLength) || !inManager)
 		return false;
@@ -256,7 +256,7 @@ void VSOAPClient::WriteRawParameter(StStringBuffer& ioBuffer, const SOAPArgument
 	if (bytes.empty())
 		return;
 	VString xml;
-	if (ResolveReference(bytes, inManager, xml)) {
+	if (ResolveElementReference(bytes, inManager, xml)) {
 		ioBuffer.AppendString(xml);
 		return;
 	}
@@ -286,7 +286,7 @@ void VSOAPClient::WriteRequestEnvelope(StStringBuffer& ioBuffer, const VString& 
 		ioBuffer.AppendCString("<SOAP-ENV:Header>\n");
 		for (const VString& entry : *fHeaders) {
 			VString xml;
-			if (ResolveReference(entry.ToUTF8(), inManager, xml))
+			if (ResolveElementReference(entry.ToUTF8(), inManager, xml))
 				ioBuffer.AppendString(xml);
 		}
 		ioBuffer.AppendCString("</SOAP-ENV:Header>\n");

@@ -222,3 +222,22 @@ TEST(SOAPClient, AnUnverifiedCertificateIsRefused)
 	const std::string output = runs.Run("Case_TLS");
 	EXPECT_NE(output.find("tls 9913|0"), std::string::npos) << output;
 }
+
+// The exchange runs beside the processes: while one waits for an answer the echo server holds
+// back, another counts 25 steps of 100 ms and only then has the server release it. Were the
+// call to block the others, the count would stop until the server gives up holding (20 s).
+TEST(SOAPClient, OthersRunWhileACallWaits)
+{
+	qztest::EchoServer echo;
+	ASSERT_GT(echo.Port(), 0);
+	const std::string base = Quoted(echo.URL(""));
+	MethodRuns runs({
+		{ "Counter", "For ($i;1;25)\n<>steps:=<>steps+1\nprocess_delay(process_current;6)\nEnd for\n$s:=http_get_send(" + base + "+\"/release?name=slow\";$r)\n" },
+		{ "Case_Wait", "<>steps:=0\n$p:=process_start(\"Counter\";0;\"counter\")\nsoap_client_call(" + base + "+\"/hold?name=slow\";\"\";\"Ping\";\"urn:test\")\n"
+			"event_log_write(1;\"answered \"+soap_client_info_get(2)+\" after \"+value_to_text(<>steps))\n"
+			"While (process_find_by_name(\"counter\")#0)\nprocess_delay(process_current;1)\nEnd while\n" },
+	});
+	ASSERT_TRUE(runs.IsBuilt()) << runs.BuildOutput();
+	const std::string output = runs.Run("Case_Wait");
+	EXPECT_NE(output.find("answered 200 after 25\n"), std::string::npos) << output;
+}
