@@ -141,6 +141,9 @@ TEST(SOAPClient, RequestsAsTheServerReceivesThem)
 		{ "Case_Keep", "soap_client_call(" + echoURL("keep1") + ";\"\";\"Ping\";\"urn:test\";*)\nsoap_client_call(" + echoURL("keep2") + ";\"\";\"Ping\";\"urn:test\";0;*)\n"
 			"soap_client_call(" + echoURL("keep3") + ";\"\";\"Ping\";\"urn:test\")\nsoap_client_call(" + echoURL("keep4") + ";\"\";\"Ping\";\"urn:test\";*)\n"
 			"soap_client_authentication_set(\"user\";\"pw\";1)\nsoap_client_call(" + Quoted("http://localhost:" + std::to_string(echo.Port()) + "/echo?case=elsewhere") + ";\"\";\"Ping\";\"urn:test\";*)\n" },
+		{ "Case_References", "$root:=xml_root_create(\"Auth\")\n$token:=xml_element_create($root;\"Token\")\nxml_element_value_set($token;\"abc\")\n"
+			"soap_client_option_set(2;$root)\nsoap_client_option_set(2;\"no reference\")\nsoap_client_call(" + echoURL("header") + ";\"\";\"Ping\";\"urn:test\")\n"
+			"soap_client_parameter_set(\"x\";$token)\n$raw:=\"<Raw>&amp;</Raw>\"\nsoap_client_parameter_set(\"y\";$raw)\nsoap_client_call(" + echoURL("rawref") + ";\"\";\"\";\"\";1)\n" },
 		{ "Case_Closed", "soap_client_call(\"http://127.0.0.1:" + std::to_string(qztest::FreePort()) + "/\";\"\";\"Ping\";\"urn:test\")\nevent_log_write(1;\"closed \"+soap_client_info_get(0)+\"|\"+soap_client_info_get(2))\n" },
 	});
 	ASSERT_TRUE(runs.IsBuilt()) << runs.BuildOutput();
@@ -177,6 +180,18 @@ TEST(SOAPClient, RequestsAsTheServerReceivesThem)
 	const std::vector<std::string> elsewhere = RequestsMarked(echo, "elsewhere");
 	ASSERT_EQ(elsewhere.size(), 1u);
 	EXPECT_EQ(elsewhere[0].find("Authorization"), std::string::npos) << elsewhere[0];
+
+	// Header entries and raw parameters that are XML element references are their element's
+	// XML; an entry that is no reference writes nothing.
+	(void)runs.Run("Case_References");
+	const std::vector<std::string> header = RequestsMarked(echo, "header"), rawref = RequestsMarked(echo, "rawref");
+	ASSERT_EQ(header.size(), 1u);
+	ASSERT_EQ(rawref.size(), 1u);
+	const size_t open = header[0].find("<SOAP-ENV:Header>\\n<Auth>"), token = header[0].find("<Token>abc</Token>"), close = header[0].find("</SOAP-ENV:Header>\\n<SOAP-ENV:Body>");
+	EXPECT_TRUE(open != std::string::npos && token > open && close != std::string::npos && token < close) << header[0];
+	EXPECT_EQ(header[0].find("no reference"), std::string::npos) << header[0];
+	EXPECT_NE(rawref[0].find("<SOAP-ENV:Body>\\n<Token>abc</Token><Raw>&amp;</Raw></SOAP-ENV:Body>"), std::string::npos) << rawref[0];
+	EXPECT_EQ(rawref[0].find("<mns:"), std::string::npos) << rawref[0];
 
 	(void)runs.Run("Case_Versions");
 	const std::vector<std::string> v11 = RequestsMarked(echo, "v11"), v12 = RequestsMarked(echo, "v12");
