@@ -429,6 +429,11 @@ sLONG VSOAPClient::ReadAnswer(VHTTPClient& ioClient, VDBLanguageContext* inConte
 		ReportError(kSOAPClientBadAnswer, kMessageBadAnswer, ioClient.GetStatusLineString());
 		return 1;
 	}
+	// A server error without a body is no success, whatever it did not say.
+	if (body.empty() && fHTTPStatus == 500) {
+		ReportError(kSOAPClientBadAnswer, kMessageBadAnswer, ioClient.GetStatusLineString());
+		return 1;
+	}
 	if (body.empty())
 		return 0;
 	VRefPtr<VSOAPContext> answer = ParseSOAPMessage(body.data(), body.size());

@@ -24,6 +24,10 @@ class Service {
 	function Echo($t) { return $t; }
 	function Fails() { throw new SoapFault("Client", "Client said no"); }
 }
+if ($_SERVER["REQUEST_URI"] === "/empty500") {
+	http_response_code(500);
+	exit;
+}
 if ($_SERVER["REQUEST_URI"] === "/moved") {
 	header("Location: http://127.0.0.1:9/elsewhere", true, 301);
 	exit;
@@ -97,6 +101,7 @@ TEST(SOAPClient, CallsOfAPHPSoapServer)
 	ASSERT_TRUE(qztest::WaitUntil([&] { return qztest::IsListening(port); }));
 	const std::string url = Quoted("http://127.0.0.1:" + std::to_string(port) + "/soap");
 	const std::string moved = Quoted("http://127.0.0.1:" + std::to_string(port) + "/moved");
+	const std::string empty = Quoted("http://127.0.0.1:" + std::to_string(port) + "/empty500");
 	const std::string info = "soap_client_info_get(0)+\"|\"+soap_client_info_get(1)+\"|\"+soap_client_info_get(2)+\"|\"+soap_client_info_get(3)";
 	MethodRuns runs({
 		{ "Case_Add", "$a:=2\n$b:=3\nsoap_client_parameter_set(\"a\";$a)\nsoap_client_parameter_set(\"b\";$b)\nsoap_client_call(" + url + ";\"urn:test#Add\";\"Add\";\"urn:test\")\n$r:=0\nsoap_client_result_get($r)\nevent_log_write(1;\"add \"+value_to_text($r)+\"|\"+" + info + ")\n" },
@@ -105,6 +110,7 @@ TEST(SOAPClient, CallsOfAPHPSoapServer)
 			"soap_client_option_set(3;1)\nsoap_client_call(" + url + ";\"urn:test#Fails\";\"Fails\";\"urn:test\")\nevent_log_write(1;\"fault12 \"+" + info + ")\n"
 			"$r:=0\nsoap_client_result_get($r)\nevent_log_write(1;\"after fault \"+soap_client_info_get(0))\n" },
 		{ "Case_Moved", "soap_client_call(" + moved + ";\"urn:test#Add\";\"Add\";\"urn:test\")\nevent_log_write(1;\"moved \"+" + info + ")\n" },
+		{ "Case_Empty", "soap_client_call(" + empty + ";\"urn:test#Add\";\"Add\";\"urn:test\")\nevent_log_write(1;\"empty \"+soap_client_info_get(0)+\"|\"+soap_client_info_get(2)+\"|\"+value_to_text(OK))\n" },
 	});
 	ASSERT_TRUE(runs.IsBuilt()) << runs.BuildOutput();
 	const std::pair<const char*, std::vector<std::string>> cases[] = {
@@ -112,6 +118,8 @@ TEST(SOAPClient, CallsOfAPHPSoapServer)
 		{ "Case_Echo", { "echo [\xc3\xa9<&>]" } },
 		{ "Case_Fault", { "fault11 9910|Client said no|500|Client Fault", "fault12 9910|Client said no|500|Sender Fault", "after fault 9910" } },
 		{ "Case_Moved", { "moved 9912|http://127.0.0.1:9/elsewhere|301|" } },
+		// A server error without a body is no success.
+		{ "Case_Empty", { "empty 9912|500|0" } },
 	};
 	for (const auto& [method, expected] : cases) {
 		const std::string output = runs.Run(method);
