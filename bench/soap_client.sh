@@ -7,6 +7,7 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$ROOT/bench/lib/php_fpm.sh"
 QZLANG="${1:-${BUILD_DIR:-$ROOT/build}/tools/qzlang}"
 CALLS="${CALLS:-1000}"
 for tool in nginx php-fpm8.2 php curl; do
@@ -40,22 +41,9 @@ $server->addFunction("Add");
 $server->handle();
 PHP
 chmod -R a+rX "$WORK/php"
-cat > "$WORK/php-fpm.conf" <<CONF
-[global]
-error_log = $WORK/php-fpm.log
-daemonize = no
-[bench]
-listen = $WORK/php-fpm.sock
-listen.mode = 0666
-pm = static
-pm.max_children = 4
-CONF
-php-fpm8.2 -R -F -y "$WORK/php-fpm.conf" -p "$WORK" &
-PIDS+=($!)
+start_php_fpm "$WORK"
 PORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')"
-sed -e "s|@WORK@|$WORK|g" -e "s|@PORT@|$PORT|g" "$ROOT/bench/soap_nginx.conf" > "$WORK/nginx.conf"
-nginx -c "$WORK/nginx.conf" -p "$WORK" -e "$WORK/nginx-error.log" &
-PIDS+=($!)
+start_soap_nginx "$WORK" "$PORT"
 URL="http://127.0.0.1:$PORT/soap.php"
 for _ in $(seq 100); do curl -s -o /dev/null "$URL" && break; sleep 0.1; done
 
