@@ -11,6 +11,7 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$ROOT/bench/lib/php_fpm.sh"
 QZAPP="${1:-${BUILD_DIR:-$ROOT/build}/tools/qzapp}"
 DURATION="${DURATION:-10s}"
 for tool in wrk nginx php-fpm8.2 curl; do
@@ -57,22 +58,9 @@ $server->addFunction(["Add", "Many"]);
 $server->handle();
 PHP
 chmod -R a+rX "$WORK/php"
-cat > "$WORK/php-fpm.conf" <<CONF
-[global]
-error_log = $WORK/php-fpm.log
-daemonize = no
-[bench]
-listen = $WORK/php-fpm.sock
-listen.mode = 0666
-pm = static
-pm.max_children = 4
-CONF
-php-fpm8.2 -R -F -y "$WORK/php-fpm.conf" -p "$WORK" &
-PIDS+=($!)
+start_php_fpm "$WORK"
 NGINX_PORT="$(free_port)"
-sed -e "s|@WORK@|$WORK|g" -e "s|@PORT@|$NGINX_PORT|g" "$ROOT/bench/soap_nginx.conf" > "$WORK/nginx.conf"
-nginx -c "$WORK/nginx.conf" -p "$WORK" -e "$WORK/nginx-error.log" &
-PIDS+=($!)
+start_soap_nginx "$WORK" "$NGINX_PORT"
 
 envelope() {
   printf '<?xml version="1.0" encoding="UTF-8"?><e:Envelope xmlns:e="http://schemas.xmlsoap.org/soap/envelope/" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns:xsd="http://www.w3.org/2001/XMLSchema"><e:Body><m:%s xmlns:m="urn:test">%s</m:%s></e:Body></e:Envelope>' "$1" "$2" "$1"

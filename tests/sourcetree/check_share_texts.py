@@ -172,6 +172,9 @@ COMPUTED = {
 	# The title keys of the value lists and colour lists.
 	("src/forms/actions/VQzActionManager_values.cpp", "LocalizeXliffKeyC", "inEntries[index].fKey"): action_value_keys,
 	("src/forms/actions/VQzActionManager_values.cpp", "LocalizeXliffKeyC", "inKey"): action_value_keys,
+	# The SOAP client's messages, one for each failure it reports.
+	("src/web/soap/VSOAPClient.cpp", "GetListStringOrId", "inMessage"):
+		lambda: [("list", 94, i) for i in (1, 2, 3, 5, 6, 7, 8, 9, 10, 11)],
 	# XML command errors: 1 parse problems, 2 every other.
 	("src/xml/dom/VXMLMgr.cpp", "ThrowLocalizedError", "inDescriptionIndex"):
 		lambda: [("list", 93, 1), ("list", 93, 2)],

@@ -81,7 +81,8 @@ private:
 // language layer only keeps and releases them.
 // The SOAP request a process serves: the web layer's VSOAPContext.
 class VSOAPRequestContext : public ulmo::IRefCountable {};
-class VSOAPClient : public ulmo::IRefCountable {};
+// The SOAP client of a process: the web layer's VSOAPClient.
+class VSOAPClientObject : public ulmo::IRefCountable {};
 class VBeginEndSQLSession : public ulmo::IRefCountable {};
 class VDirectoryConnection : public ulmo::IRefCountable {};
 class VPHPContext : public ulmo::IRefCountable {};

@@ -407,8 +407,8 @@ public:
 	VSOAPRequestContext* GetSoapContext(); // retained
 	bool HasSoapContext();
 	void SetSoapContext(VSOAPRequestContext* inContext);
-	VSOAPClient* GetSoapClient(); // retained
-	void SetSoapClient(VSOAPClient* inClient);
+	VSOAPClientObject* GetSoapClient(); // retained
+	void SetSoapClient(VSOAPClientObject* inClient);
 	VBeginEndSQLSession* GetSQLSession(); // retained
 	void SetSQLSession(VBeginEndSQLSession* inSession);
 	VSQLConnection* GetSQLConnection(); // retained
@@ -554,7 +554,7 @@ private:
 	// A preemptive process's own managers, made once by compare-exchange.
 	std::atomic<VQzFileManager*> fPreemptiveFileManager{ nullptr };
 	std::atomic<ulmo::IRefCountable*> fPreemptiveXMLManager{ nullptr };
-	ulmo::VRefPtr<VSOAPClient> fSoapClient;
+	ulmo::VRefPtr<VSOAPClientObject> fSoapClient;
 	ulmo::VRefPtr<VSOAPRequestContext> fSoapContext;
 	ulmo::VRefPtr<ulmo::IHTTPResponse> fWebRequest;
 };

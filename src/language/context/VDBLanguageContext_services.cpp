@@ -195,12 +195,12 @@ void VDBLanguageContext::SetSoapContext(VSOAPRequestContext* inContext)
 	Replace(Effective()->fSoapContext, inContext);
 }
 
-VSOAPClient* VDBLanguageContext::GetSoapClient()
+VSOAPClientObject* VDBLanguageContext::GetSoapClient()
 {
 	return RetainOf(Effective()->fSoapClient);
 }
 
-void VDBLanguageContext::SetSoapClient(VSOAPClient* inClient)
+void VDBLanguageContext::SetSoapClient(VSOAPClientObject* inClient)
 {
 	Replace(Effective()->fSoapClient, inClient);
 }

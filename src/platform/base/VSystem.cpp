@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <random>
 #include <string>
@@ -23,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 // Taken at load time so that every clock of the toolkit counts from the same start.
 const Clock::time_point sStart = Clock::now();
 
-VString PasswdField(bool inFullName)
+VString ReadPasswdField(bool inFullName)
 {
 	long bufSize = sysconf(_SC_GETPW_R_SIZE_MAX);
 	std::string buffer(size_t(bufSize > 0 ? bufSize : 16384), '\0');
@@ -44,6 +45,24 @@ VString PasswdField(bool inFullName)
 			return VString(value);
 	}
 	return VString();
+}
+
+// The user database is read once for each user the process runs as: every new process's
+// contexts ask for the login name.
+VString PasswdField(bool inFullName)
+{
+	struct Known {
+		uid_t fUser;
+		VString fName;
+	};
+	static std::mutex sLock;
+	static std::optional<Known> sKnown[2];
+	const uid_t user = getuid();
+	std::lock_guard<std::mutex> lock(sLock);
+	std::optional<Known>& known = sKnown[inFullName ? 1 : 0];
+	if (!known || known->fUser != user)
+		known = Known{ user, ReadPasswdField(inFullName) };
+	return known->fName;
 }
 
 sLONG8 ReadStatusKiB(const char* inKey)

@@ -245,22 +245,76 @@ inline void FinishSwitch(void* inFakeStack)
 // Fiber stacks with a guard page below. Under the sanitizer a stack's shadow is cleared before
 // it is unmapped: the redzones of the frames it held would otherwise stay poisoned for whatever
 // is mapped there next (SQLite's shared-memory index, whose first memset was then reported).
+// The stacks of fibers that ended are kept, a few, for the next fibers of their size: a
+// process made for each request would otherwise map, protect, fault in and unmap one each time.
+class FiberStackPool {
+public:
+	static FiberStackPool& Get()
+	{
+		// Never destroyed: a fiber may end during the program's exit.
+		static FiberStackPool* sPool = new FiberStackPool;
+		return *sPool;
+	}
+	bool Take(VSize inSize, ctx::stack_context& outStack)
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		for (auto it = fStacks.begin(); it != fStacks.end(); ++it)
+			if (it->size == inSize) {
+				outStack = *it;
+				fStacks.erase(it);
+				return true;
+			}
+		return false;
+	}
+	// False when the pool is full: the caller unmaps the stack.
+	bool Keep(const ctx::stack_context& inStack)
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (fStacks.size() >= kMostKept)
+			return false;
+		fStacks.push_back(inStack);
+		return true;
+	}
+private:
+	static constexpr size_t kMostKept = 32;
+	std::mutex fLock;
+	std::vector<ctx::stack_context> fStacks;
+};
+
 class FiberStackAllocator {
 public:
 	explicit FiberStackAllocator(VSize inSize)
 		: fStacks(inSize)
+		, fSize(inSize)
 	{}
-	ctx::stack_context allocate() { return fStacks.allocate(); }
+	ctx::stack_context allocate()
+	{
+		ctx::stack_context stack;
+		if (FiberStackPool::Get().Take(StackSize(), stack))
+			return stack;
+		return fStacks.allocate();
+	}
 	void deallocate(ctx::stack_context& ioStack) noexcept
 	{
 #if defined(QZ_SANITIZE)
 		__asan_unpoison_memory_region(static_cast<char*>(ioStack.sp) - ioStack.size, ioStack.size);
 #endif
-		fStacks.deallocate(ioStack);
+		if (!FiberStackPool::Get().Keep(ioStack))
+			fStacks.deallocate(ioStack);
 	}
 
 private:
+	// The size of the stacks protected_fixedsize_stack maps for fSize: whole pages, a guard
+	// page included.
+	VSize StackSize() const
+	{
+		const VSize page = ctx::stack_traits::page_size();
+		const VSize pages = (fSize + page - 1) / page;
+		return (pages + 1) * page;
+	}
+
 	ctx::protected_fixedsize_stack fStacks;
+	VSize fSize;
 };
 
 class VTaskErrorContexts final : public IErrorTaskContextProvider {

@@ -173,19 +173,23 @@ void VQzWebProcess::EndUse()
 VError VQzWebProcess::StartTask()
 {
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
-	// The main task makes the process, and the process attaches itself, as other processes let
-	// them: a request worker waits for them apart.
+	// The main task makes the process as other processes let it: a request worker waits for
+	// it apart.
 	StHTTPWorkerWait wait;
 	VRefPtr<VCreateWebProcessMessage> create(new VCreateWebProcessMessage(this, database), false);
 	if (create->SendTo(VTask::GetMain(), kCreateTimeout) != VE_OK || create->fNumber.load() < 1)
 		return vThrowError(VE_VALUE_CANNOT_BE_SERIALIZED); // 100 'ulmo': the object could not be made
+	// The task takes messages from now on: the first one waits in its queue until the task
+	// runs and attaches itself, so the request goes on without a wait for that.
 	const sLONG number = create->fNumber.load();
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCreateTimeout);
-	while (!fStarted.Lock(50)) {
-		// A process that failed to start never attaches itself.
-		VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
-		if (!process || process->GetStartState() == kProcessStartFailed || std::chrono::steady_clock::now() > deadline)
-			return vThrowError(VE_VALUE_CANNOT_BE_SERIALIZED);
+	VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+	VTask* task = process ? process->GetTask() : nullptr;
+	if (!task || process->GetStartState() == kProcessStartFailed)
+		return vThrowError(VE_VALUE_CANNOT_BE_SERIALIZED);
+	StLocker<VCriticalSection> lock(fProcessLock);
+	if (!fTask) {
+		fTask.Set(task);
+		fProcessNumber.store(number);
 	}
 	return VE_OK;
 }
@@ -212,7 +216,6 @@ void VQzWebProcess::AttachTask(VTask* inTask, sLONG inProcessNumber)
 		fProcessNumber.store(inProcessNumber);
 	}
 	VQzWebSessionManager::Get().AddLiveTask(inTask, this);
-	fStarted.Unlock();
 }
 
 void VQzWebProcess::RunLoop(VDBLanguageContext* inContext)

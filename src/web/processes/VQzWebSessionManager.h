@@ -11,7 +11,6 @@
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
-#include "platform/base/VSyncEvent.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VUUID.h"
 
@@ -80,7 +79,8 @@ public:
 	void IncrementUseCount() { ++fUseCount; }
 	void DecrementUseCount() { --fUseCount; }
 
-	// Starts the task and waits until it attached itself: 100 'ulmo' when it cannot be made.
+	// Starts the task, which takes messages once made (it attaches itself at its first run):
+	// 100 'ulmo' when it cannot be made.
 	[[nodiscard]] ulmo::VError StartTask();
 	[[nodiscard]] ulmo::VError StartTaskWithDefaultName();
 	// -3 while serving, -32 while pooled.
@@ -100,7 +100,6 @@ protected:
 private:
 	ulmo::VRefPtr<ulmo::VTask> fTask;
 	ulmo::VString fName;
-	ulmo::VSyncEvent fStarted;
 	std::atomic<ulmo::sLONG> fTimeout;
 	std::atomic<ulmo::sLONG8> fExpiry{ 0 };
 	std::atomic<ulmo::sLONG8> fLastUse{ 0 };

@@ -37,6 +37,7 @@ public:
 	void AppendBuffer(const StStringBuffer& inOther);
 	void AppendBase64(const void* inBytes, size_t inLength);
 
+	void Clear() { fBytes.clear(); }
 	void AssignString(const ulmo::VString& inText);
 	void AssignXMLEscaped(const ulmo::VString& inText);
 

@@ -264,7 +264,7 @@ TEST_F(ServicesTest, SettersKeepOneReferenceAndRetainedGettersHandOneOut)
 	EXPECT_EQ(b->GetRefCount(), 2);
 
 	// The other retained getters and the plain ones.
-	VRefPtr<VSOAPClient> client(new VSOAPClient, false);
+	VRefPtr<VSOAPClientObject> client(new VSOAPClientObject, false);
 	VRefPtr<VBeginEndSQLSession> session(new VBeginEndSQLSession, false);
 	VRefPtr<VDirectoryConnection> directory(new VDirectoryConnection, false);
 	VRefPtr<VHTTPResponse> request(new VHTTPResponse(std::make_unique<VHTTPRequest>("GET", "/", 11, VHTTPHeader(), std::string()), nullptr), false);
@@ -278,7 +278,7 @@ TEST_F(ServicesTest, SettersKeepOneReferenceAndRetainedGettersHandOneOut)
 	component->SetWebRequest(request.Get());
 	component->SetUserLock(lock.Get());
 	component->SetPHPContext(php.Get());
-	VRefPtr<VSOAPClient> gotClient(process->GetSoapClient(), false);
+	VRefPtr<VSOAPClientObject> gotClient(process->GetSoapClient(), false);
 	VRefPtr<VBeginEndSQLSession> gotSession(process->GetSQLSession(), false);
 	VRefPtr<VDirectoryConnection> gotDirectory(process->GetDirectoryConnection(), false);
 	VRefPtr<IHTTPResponse> gotRequest(process->RetainWebRequest(), false);
@@ -510,7 +510,7 @@ TEST_F(ServicesTest, TopLevelEndAndResetCloseWindowsAndDropObjects)
 	GetXMLSettings(*process.Get())->SetEncoding(VString("ISO-8859-1"));
 	process->GetEnvironmentVariables()->Set(VString("PATH"), VString("/bin"));
 	process->GetSVGStyleSheet();
-	VRefPtr<VSOAPClient> client(new VSOAPClient, false);
+	VRefPtr<VSOAPClientObject> client(new VSOAPClientObject, false);
 	process->SetSoapClient(client.Get());
 	process->SetHTTPClient(new VHTTPClient);
 	process->SetSettingsBuffer(0, "ab", 2);

@@ -177,14 +177,18 @@ public:
 	void fatalError(const SAXParseException& inProblem) override { Report(3, inProblem); }
 	void resetErrors() override {}
 
+	bool SawFatalError() const { return fSawFatal; }
+
 private:
 	void Report(int32_t inSeverity, const SAXParseException& inProblem)
 	{
+		fSawFatal = fSawFatal || inSeverity == 3;
 		fEvents->Problem(inSeverity, SaxText(inProblem.getMessage()), uint64_t(inProblem.getLineNumber()), uint64_t(inProblem.getColumnNumber()));
 	}
 
 	IXMLSaxEvents* fEvents;
 	const bool fQualifiedNames;
+	bool fSawFatal = false;
 	std::vector<VString> fNames;
 	std::vector<VString> fValues;
 };
@@ -202,8 +206,12 @@ public:
 // A parser whose scanner can be told that a document type declaration is a fatal error.
 class DoctypeRefusingParser final : public SAXParser {
 public:
-	void RefuseDocumentType() { const_cast<XMLScanner&>(getScanner()).setDisallowDTD(true); }
+	void SetRefuseDocumentType(bool inRefuse) { const_cast<XMLScanner&>(getScanner()).setDisallowDTD(inRefuse); }
 };
+
+// The parser a thread keeps between two scans that ended cleanly: making one builds its
+// scanner, memory pools and grammar, which costs more than scanning a small message.
+thread_local std::unique_ptr<DoctypeRefusingParser> tSpareParser;
 
 class XercesSaxScanner final : public IXMLSaxScanner {
 public:
@@ -211,7 +219,8 @@ public:
 		: fInput(inRequest.fSource, inRequest.fSystemId)
 		, fAdapter(inRequest.fEvents, inRequest.fQualifiedAttributeNames)
 	{
-		fParser = std::make_unique<DoctypeRefusingParser>();
+		// A scan inside another one's events finds no spare and makes its own.
+		fParser = tSpareParser ? std::move(tSpareParser) : std::make_unique<DoctypeRefusingParser>();
 		fParser->installAdvDocHandler(&fAdapter);
 		fParser->setErrorHandler(&fAdapter);
 		fParser->setValidationScheme(SAXParser::Val_Never);
@@ -219,12 +228,10 @@ public:
 		fParser->setDoNamespaces(true);
 		fParser->setLoadExternalDTD(false);
 		fParser->setDisableDefaultEntityResolution(!inRequest.fResolveExternalEntities);
-		if (!inRequest.fResolveExternalEntities)
-			fParser->setEntityResolver(&fNothing);
+		fParser->setEntityResolver(inRequest.fResolveExternalEntities ? nullptr : &fNothing);
 		fSecurity.setEntityExpansionLimit(kSaxEntityExpansionLimit);
 		fParser->setSecurityManager(&fSecurity);
-		if (inRequest.fRefuseDocumentType)
-			fParser->RefuseDocumentType();
+		fParser->SetRefuseDocumentType(inRequest.fRefuseDocumentType);
 	}
 
 	~XercesSaxScanner() override
@@ -232,6 +239,13 @@ public:
 		try {
 			if (fScanning)
 				fParser->parseReset(fToken);
+			// What this scan installed goes with it; a parser that saw no failure is kept.
+			fParser->removeAdvDocHandler(&fAdapter);
+			fParser->setErrorHandler(nullptr);
+			fParser->setEntityResolver(nullptr);
+			fParser->setSecurityManager(nullptr);
+			if (fEnded && !fFailed && !fAdapter.SawFatalError() && !tSpareParser)
+				tSpareParser = std::move(fParser);
 			fParser.reset();
 		} catch (...) {
 		}
@@ -254,12 +268,15 @@ public:
 			}
 		} catch (const XMLException& e) {
 			outException = true;
+			fFailed = true;
 			outMessage = SaxText(e.getMessage());
 		} catch (const SAXParseException& e) {
 			// The error handler saw it first.
+			fFailed = true;
 			outMessage = SaxText(e.getMessage());
 		} catch (...) {
 			outException = true;
+			fFailed = true;
 		}
 		if (!going) {
 			fEnded = true;
@@ -278,6 +295,7 @@ private:
 	bool fStarted = false;
 	bool fScanning = false;
 	bool fEnded = false;
+	bool fFailed = false;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/wire/client/VHTTPClient.h"
 
 #include "platform/wire/client/IHTTPTransport.h"
+#include "platform/wire/http/HTTPCompression.h"
 
 #include <cstring>
 
@@ -182,24 +183,97 @@ VString VHTTPClient::GetStatusLineString() const
 	return line;
 }
 
-VString VHTTPClient::GetDomain() const
+namespace {
+
+// The authority of the URL without user information: host (brackets of an IPv6 address
+// removed) and the port's text, empty when none is written.
+void SplitAuthority(std::string_view inURL, std::string_view& outHost, std::string_view& outPort)
 {
-	std::string_view url(fURL);
-	size_t scheme = url.find("://");
-	std::string_view rest = scheme == std::string_view::npos ? url : url.substr(scheme + 3);
+	size_t scheme = inURL.find("://");
+	std::string_view rest = scheme == std::string_view::npos ? inURL : inURL.substr(scheme + 3);
 	rest = rest.substr(0, rest.find_first_of("/?#"));
 	size_t at = rest.rfind('@');
 	if (at != std::string_view::npos)
 		rest = rest.substr(at + 1);
+	outPort = {};
 	if (!rest.empty() && rest.front() == '[') {
 		size_t close = rest.find(']');
-		rest = rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+		outHost = rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+		if (close != std::string_view::npos && close + 1 < rest.size() && rest[close + 1] == ':')
+			outPort = rest.substr(close + 2);
 	} else {
-		rest = rest.substr(0, rest.find(':'));
+		size_t colon = rest.find(':');
+		outHost = rest.substr(0, colon);
+		if (colon != std::string_view::npos)
+			outPort = rest.substr(colon + 1);
 	}
+}
+
+} // namespace
+
+bool VHTTPClient::ParseURL(const VString& inURL, VString& outHost, sLONG& outPort)
+{
+	const std::string url = inURL.ToUTF8();
+	outHost.Clear();
+	outPort = 0;
+	if (!IsHTTPURL(url))
+		return false;
+	std::string_view host, port;
+	SplitAuthority(url, host, port);
+	if (host.empty())
+		return false;
+	if (port.empty()) {
+		outPort = IsSecureURL(url) ? 443 : 80;
+	} else {
+		sLONG value = 0;
+		for (char c : port) {
+			if (c < '0' || c > '9' || value > 65535)
+				return false;
+			value = value * 10 + (c - '0');
+		}
+		if (value < 1 || value > 65535)
+			return false;
+		outPort = value;
+	}
+	outHost.FromUTF8(host);
+	return true;
+}
+
+VString VHTTPClient::GetDomain() const
+{
+	std::string_view host, port;
+	SplitAuthority(fURL, host, port);
 	VString domain;
-	domain.FromUTF8(rest);
+	domain.FromUTF8(host);
 	return domain;
+}
+
+void VHTTPClient::AppendToRequestBody(const void* inBytes, VSize inLength)
+{
+	fRequestBody.append(static_cast<const char*>(inBytes), inLength);
+	fHasRequestBody = true;
+}
+
+bool VHTTPClient::CompressRequestBody(sLONG inLevel)
+{
+	std::string compressed;
+	if (!CompressHTTPBody(fRequestBody, EHTTPCompression::kDeflate, inLevel, compressed))
+		return false;
+	fRequestBody.swap(compressed);
+	return true;
+}
+
+bool VHTTPClient::AddAuthorizationHeader(const VAuthInfos& inInfos, sLONG inMethodCode, bool inProxy)
+{
+	constexpr sLONG kBasicCode = 2;
+	if (inMethodCode != kBasicCode || !inInfos.IsValid() || inInfos.GetUserName().FindUniChar(':') > 0)
+		return false;
+	const std::string pair = inInfos.GetUserName().ToUTF8() + ":" + inInfos.GetPassword().ToUTF8();
+	VString encoded;
+	encoded.EncodeBase64(pair.data(), pair.size());
+	VString value("Basic ");
+	value.AppendString(encoded);
+	return AddHeader(VString(inProxy ? "Proxy-Authorization" : "Authorization"), value);
 }
 
 void VHTTPClient::CloseConnection()

@@ -80,6 +80,18 @@ public:
 	bool GetContentType(VString& outMediaType, VString& outCharSet) const;
 	void SetContentType(const VString& inContentType);
 	void SetRequestBody(const void* inBytes, VSize inLength);
+	void AppendToRequestBody(const void* inBytes, VSize inLength);
+	const std::string& GetRequestBody() const { return fRequestBody; }
+	// The request body deflated (the zlib format) at the level (-1 zlib's default, 1 to 9):
+	// false, the body unchanged, when zlib fails. The caller names the coding.
+	bool CompressRequestBody(sLONG inLevel);
+	// An Authorization (or, with inProxy, Proxy-Authorization) header of the credentials sent
+	// with the request, ahead of any challenge: inMethodCode 2 is Basic, the only one that can
+	// be sent ahead. False, nothing added, for another code, invalid credentials or a user
+	// name holding ":" (Basic cannot carry it).
+	bool AddAuthorizationHeader(const VAuthInfos& inInfos, sLONG inMethodCode, bool inProxy);
+	void SetConnectionKeepAlive(bool inKeepAlive) { fKeepAlive = inKeepAlive; }
+	bool GetConnectionKeepAlive() const { return fKeepAlive; }
 	// False for a name that is no token (RFC 9110); the name goes out as written.
 	bool SetCustomRequestMethod(const VString& inMethod);
 
@@ -96,6 +108,9 @@ public:
 	VString GetStatusLineString() const;
 	// The host of the request's URL.
 	VString GetDomain() const;
+	// The host and port of an http or https URL (the scheme's port when none is written);
+	// false for another URL or a port that is no number from 1 to 65535.
+	static bool ParseURL(const VString& inURL, VString& outHost, sLONG& outPort);
 	// What the transport said of the last failure; empty after a success.
 	const std::string& GetErrorText() const { return fErrorText; }
 	void CloseConnection();

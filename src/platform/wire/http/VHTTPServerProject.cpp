@@ -216,7 +216,8 @@ struct VHTTPServerProject::Impl {
 	std::deque<VHTTPJob> fQueue;
 	bool fStopping = false;
 	// The settings' count of workers, and those not in a wait: while fewer are available,
-	// workers are started; a worker more than wanted leaves once idle (under the queue lock).
+	// workers are started; a worker more than wanted leaves once idle for a while (under the
+	// queue lock).
 	sLONG fWantedWorkers = 0;
 	sLONG fAvailableWorkers = 0;
 	std::list<std::thread> fWorkers;
@@ -567,6 +568,9 @@ thread_local VHTTPServerProject::Impl* tWorkerPool = nullptr;
 thread_local int tWorkerWaitDepth = 0;
 // Workers started beyond the settings' count while others wait, at most.
 constexpr size_t kMostExtraWorkers = 256;
+// How long a worker beyond the settings' count stays idle before it leaves: the waits of a
+// busy server begin and end at every request, and would otherwise start a thread each time.
+constexpr std::chrono::seconds kSpareWorkerLinger{ 10 };
 
 } // namespace
 
@@ -593,11 +597,8 @@ void VHTTPServerProject::Impl::BeginWorkerWait()
 
 void VHTTPServerProject::Impl::EndWorkerWait()
 {
-	{
-		std::lock_guard<std::mutex> lock(fQueueLock);
-		++fAvailableWorkers;
-	}
-	fQueueWake.notify_all(); // a worker more than wanted leaves
+	std::lock_guard<std::mutex> lock(fQueueLock);
+	++fAvailableWorkers;
 }
 
 StHTTPWorkerWait::StHTTPWorkerWait()
@@ -624,13 +625,15 @@ void VHTTPServerProject::Impl::WorkerLoop(std::list<std::thread>::iterator inSel
 		VHTTPJob job;
 		{
 			std::unique_lock<std::mutex> lock(fQueueLock);
-			fQueueWake.wait(lock, [this] { return fStopping || !fQueue.empty() || fAvailableWorkers > fWantedWorkers; });
-			if (!fStopping && fAvailableWorkers > fWantedWorkers) {
-				// One worker too many now that a wait is over: this idle one leaves.
-				--fAvailableWorkers;
-				fLeftWorkers.push_back(std::move(*inSelf));
-				fWorkers.erase(inSelf);
-				return;
+			if (!fQueueWake.wait_for(lock, kSpareWorkerLinger, [this] { return fStopping || !fQueue.empty(); })) {
+				// Idle for the whole linger: a worker too many leaves, the others wait on.
+				if (fAvailableWorkers > fWantedWorkers) {
+					--fAvailableWorkers;
+					fLeftWorkers.push_back(std::move(*inSelf));
+					fWorkers.erase(inSelf);
+					return;
+				}
+				continue;
 			}
 			if (fQueue.empty())
 				return;

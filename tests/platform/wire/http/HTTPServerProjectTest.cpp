@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/wire/http/HTTPErrors.h"
+#include "platform/wire/http/HTTPWorkerWait.h"
 #include "platform/wire/http/IHTTPRequestHandler.h"
 #include "platform/wire/http/IHTTPResponse.h"
 #include "platform/wire/http/IHTTPServerComponent.h"
@@ -15,13 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 using namespace ulmo;
 
 namespace {
 
 // Answers "handler PATH"; /api/fail fails with a code of another component, /api/inject tries
-// to split a header, /api/big answers a compressible text.
+// to split a header, /api/big answers a compressible text, /api/wait waits a little for
+// something other than its client.
 class EchoHandler : public IHTTPRequestHandler {
 public:
 	VError GetPatterns(std::vector<VString>* outPatterns) const override
@@ -35,6 +38,10 @@ public:
 		if (path == "/api/fail") {
 			inResponse->SetResponseBody("partial", 7);
 			return VE_UNKNOWN_ERROR;
+		}
+		if (path == "/api/wait") {
+			StHTTPWorkerWait wait;
+			std::this_thread::sleep_for(std::chrono::milliseconds(30));
 		}
 		if (path == "/api/inject") {
 			EXPECT_FALSE(inResponse->SetResponseHeader(VString("X-Evil"), VString("a\r\nSet-Cookie: stolen=1")));
@@ -219,3 +226,34 @@ TEST_F(HTTPServerProject, PipelinedRequestsKeepTheirOrderAndTheQuota)
 }
 
 } // namespace
+
+namespace {
+
+std::set<std::string> ThreadsOfTheProcess()
+{
+	std::set<std::string> threads;
+	for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+		threads.insert(entry.path().filename().string());
+	return threads;
+}
+
+} // namespace
+
+// Requests that wait for something else have workers started beside them; those workers are
+// kept for the next waits instead of a thread started and ended at each one.
+TEST_F(HTTPServerProject, WorkersStartedForWaitsServeTheNextWaits)
+{
+	std::string urls;
+	for (int i = 0; i < 6; ++i)
+		urls += " " + qztest::Quote(URL("/api/wait"));
+	const std::string expected = "handler /api/waithandler /api/waithandler /api/waithandler /api/waithandler /api/waithandler /api/wait";
+	ASSERT_EQ(Curl("--no-progress-meter --parallel --parallel-immediate --parallel-max 6" + urls), expected);
+	const std::set<std::string> before = ThreadsOfTheProcess();
+	for (int round = 0; round < 3; ++round)
+		ASSERT_EQ(Curl("--no-progress-meter --parallel --parallel-immediate --parallel-max 6" + urls), expected) << round;
+	std::vector<std::string> started;
+	for (const std::string& thread : ThreadsOfTheProcess())
+		if (!before.count(thread))
+			started.push_back(thread);
+	EXPECT_TRUE(started.empty()) << started.size() << " threads started by the later rounds";
+}
