@@ -75,7 +75,8 @@ public:
 	void SetDefaultRowHeightPixels(double inHeight);
 	// Row geometry in the cell panes' content: subclasses with rows of their own heights
 	// answer all three. A hidden row has no height; FindRow answers 0 past the rows. While no
-	// row is hidden the view's own answers are worked out, not summed row by row.
+	// row is hidden the view's own answers are worked out; with hidden rows they come from the
+	// count of shown rows before each row, kept from the first row changed on.
 	virtual sLONG FindRow(double inY) const;
 	virtual double GetRowHeight(sLONG inRow) const;
 	virtual double GetCVRowTop(sLONG inRow) const;
@@ -228,6 +229,11 @@ private:
 	void DrawScrollBars();
 	void LayoutPanes();
 	void UpdateVirtualSizes();
+	// The shown rows among rows 1 to the 1-based row (0 for row 0 and below), from the counts
+	// kept while rows are hidden.
+	sLONG CountShownThrough(sLONG inRow) const;
+	// The counts are not known from the row on (1-based).
+	void ForgetShownFrom(sLONG inRow);
 	sLONG FindCursorAtEdge(const VCellScrolledView& inFrame, const VPoint& inPoint) const;
 
 	std::vector<std::unique_ptr<VCellColumn>> fColumns;
@@ -235,6 +241,10 @@ private:
 	sLONG fRowCount = 0;
 	std::vector<bool> fHiddenRows; // by row - 1
 	sLONG fHiddenCount = 0;
+	// While rows are hidden: fShownThrough[i] the shown rows among rows 1 to i + 1, known for
+	// i below fShownKnown.
+	mutable std::vector<sLONG> fShownThrough;
+	mutable size_t fShownKnown = 0;
 	double fRowHeight = 20;
 	sLONG fSelectionMode = kCellSelectionSingle;
 	sLONG fPaintOrder = 0;
