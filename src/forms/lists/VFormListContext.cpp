@@ -12,7 +12,6 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "language/context/VDBLanguageContext.h"
-#include "platform/engine/CDBQzSet.h"
 #include "platform/engine/DBQzErrors.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/dialogs/Alerts.h"
@@ -25,11 +24,7 @@
 
 using namespace ulmo;
 
-namespace {
-
-// The confirmation of a deletion: item 11 of string list 27 for one record, item 10 for
-// several, with "%d" given the number.
-VString DeletionQuestion(int32_t inCount)
+VString RecordDeletionQuestion(int32_t inCount)
 {
 	VString text;
 	if (inCount == 1)
@@ -42,8 +37,6 @@ VString DeletionQuestion(int32_t inCount)
 		utf8 = utf8.substr(0, mark) + std::to_string(inCount) + utf8.substr(mark + 2);
 	return VString(utf8.c_str());
 }
-
-} // namespace
 
 VFormListContext::VFormListContext(VQzDatabase* inDatabase, VDBLanguageContext* inLanguageContext, VDBQzTableProxy* inTable)
 	: VFormContext(inDatabase, inLanguageContext, inTable, true)
@@ -525,7 +518,7 @@ bool VFormListContext::DeleteHighlighted(bool inConfirm)
 	const int32_t edited = fEditedRow;
 	if (!EndRowEditing(true))
 		return false;
-	if (inConfirm && !AskYesNo(VString(), DeletionQuestion(count)))
+	if (inConfirm && !AskYesNo(VString(), RecordDeletionQuestion(count)))
 		return false;
 	bool deleted = false;
 	if (fHighlightMode == 1)
@@ -567,20 +560,8 @@ bool VFormListContext::DeleteRecordsOfSet(VUserSet* inSet)
 	if (!table || !inSet)
 		return false;
 	const sLONG before = inSet->CountRecords();
-	CDBQzSet* engineSet = inSet->TakeEngineSet();
-	if (!engineSet)
-		return false;
-	CDBQzSet* locked = nullptr;
-	const bool done = table->DeleteRecordsOfSet(engineSet, &locked);
-	inSet->ReplaceEngineSet(engineSet);
-	ReleaseRefCountable(&engineSet);
 	sLONG remaining = 0;
-	if (locked) {
-		inSet->ReplaceEngineSet(locked);
-		remaining = inSet->CountRecords();
-		ReleaseRefCountable(&locked);
-	} else if (done)
-		inSet->ClearRecords();
+	const bool done = table->DeleteRecordsOfNamedSet(*inSet, remaining);
 	if (remaining > 0)
 		ShowAlertFromList(GetWindow(), 154, before == 1 ? 2 : 1);
 	return done && remaining < before;

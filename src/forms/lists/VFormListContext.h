@@ -49,6 +49,10 @@ constexpr int32_t kFormEventLoadRecord = 40;
 // Ticks (1/60 s) within which typed characters make one type-ahead text.
 constexpr uint32_t kTypeAheadTicks = 45;
 
+// The confirmation of a deletion: item 11 of string list 27 for one record, item 10 for
+// several, with "%d" given the number.
+ulmo::VString RecordDeletionQuestion(int32_t inCount);
+
 class VFormListContext : public IListContext, public virtual VFormContext {
 public:
 	// The most derived class constructs the VFormContext base (in list mode).
