@@ -532,27 +532,28 @@ bool VFormListContext::DeleteHighlighted(bool inConfirm)
 	return deleted;
 }
 
-bool VFormListContext::DeleteRecordAt(int32_t inRow)
+bool DeleteListRecordAt(VDBTableContext* inTable, int32_t inRow, VWindow* inWindow, VDBLanguageContext* inContext)
 {
-	VDBTableContext* table = GetTableContext();
-	if (!table || inRow < 0)
+	if (!inTable || inRow < 0)
 		return false;
-	if (table->DeleteRecordAt(inRow, 1))
+	if (inTable->DeleteRecordAt(inRow, 1))
 		return true;
 	// A record another process holds gets its alert; any other failure goes through the
 	// task's error handling, so that it is not lost, before the errors are cleared.
 	VErrorTaskContext* task = VErrorTaskContext::GetCurrent();
 	const VError error = task ? task->GetLastError() : VE_OK;
 	if (error == VE_DBQZ_RECORD_LOCKED || error == VE_OK)
-		ShowAlertFromList(GetWindow(), 154, 2);
+		ShowAlertFromList(inWindow, 154, 2);
 	else
-		GetRuntimeLanguage().HandleTaskErrors(GetLanguageContext());
+		GetRuntimeLanguage().HandleTaskErrors(inContext);
 	if (task)
 		task->FlushErrors();
-	if (VDBLanguageContext* language = GetLanguageContext())
-		language->SetOwnErrorCode(0);
+	if (inContext)
+		inContext->SetOwnErrorCode(0);
 	return false;
 }
+
+bool VFormListContext::DeleteRecordAt(int32_t inRow) { return DeleteListRecordAt(GetTableContext(), inRow, GetWindow(), GetLanguageContext()); }
 
 bool VFormListContext::DeleteRecordsOfSet(VUserSet* inSet)
 {

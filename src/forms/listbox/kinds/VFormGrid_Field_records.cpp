@@ -18,10 +18,8 @@
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/dialogs/Alerts.h"
 
-#include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
-#include "platform/engine/DBQzErrors.h"
 
 using namespace ulmo;
 
@@ -88,19 +86,7 @@ bool VFormGrid_Field::Refresh(bool inTakeFocus)
 
 bool VFormGrid_Field::DeleteRowRecord(int32_t inRow)
 {
-	VDBTableContext* table = GetTableContext();
-	if (!table || inRow < 0)
-		return false;
-	const bool deleted = table->DeleteRecordAt(inRow, 1);
-	VErrorTaskContext* task = VErrorTaskContext::GetCurrent();
-	if (!deleted && task && task->GetLastError() == VE_DBQZ_RECORD_LOCKED)
-		ShowAlertFromList(GetAlertWindow(), 154, 2);
-	// The deletion's error is the list box's to tell, not the method's.
-	if (task)
-		task->FlushErrors();
-	if (VDBLanguageContext* language = GetContext() ? GetContext()->GetLanguageContext() : nullptr)
-		language->SetOwnErrorCode(0);
-	return deleted;
+	return DeleteListRecordAt(GetTableContext(), inRow, GetAlertWindow(), GetContext() ? GetContext()->GetLanguageContext() : nullptr);
 }
 
 int32_t VFormGrid_Field::NotifyOpenDetail() { return SignalEvent(kFormEventOpenDetail); }
