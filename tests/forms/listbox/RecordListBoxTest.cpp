@@ -1056,3 +1056,33 @@ TEST_F(RecordListBox, AMouseEventOnACollectionRowCarriesItsElement)
 		},
 		{}, kCollectionForm);
 }
+
+TEST_F(RecordListBox, SubrecordActionsAreEnabledWhileTheListBoxHasTheFocus)
+{
+	saisierec* form = nullptr;
+	RunWithListBox(
+		[&](VDBLanguageContext*, VDBTableContext&, VFormGrid_Field& ioGrid) {
+			Refresh(ioGrid);
+			const char* const kActions[] = { "addSubrecord", "editSubrecord", "displaySubrecord", "deleteSubrecord" };
+			// Each action's enabled state, a letter each (1 or 0, - when not answered).
+			const auto states = [&] {
+				VQzActionUIStateCollection collection;
+				for (const char* action : kActions)
+					(void)collection.AddAction(VString(action));
+				ioGrid.UpdateActionStates(collection);
+				std::string text;
+				for (const char* action : kActions) {
+					const auto found = collection.Find(VString(action));
+					text += found == collection.end() ? '?' : (found->GetUIState().IsUndetermined() ? '-' : (found->GetUIState().IsEnabled() ? '1' : '0'));
+				}
+				return text;
+			};
+			EXPECT_EQ(states(), "----") << "without the focus the list box answers nothing";
+			ASSERT_TRUE(form->GotoObject(&ioGrid));
+			ASSERT_TRUE(ioGrid.HasFocus());
+			EXPECT_EQ(states(), "1000");
+			ioGrid.SelectRows(2, 1, kGridRowReplace, false);
+			EXPECT_EQ(states(), "1111");
+		},
+		[&](saisierec& ioEntry, VFormGrid_Field&) { form = &ioEntry; }, FormWithHighlightSet());
+}
