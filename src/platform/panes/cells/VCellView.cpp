@@ -221,6 +221,16 @@ void VCellView::ShowColHeaders(bool inShow)
 {
 	fHeadersShown = inShow;
 	LayoutPanes();
+	DoColHeadersShown();
+}
+
+void VCellView::SetVScrollBarForeView(std::unique_ptr<VView> inView)
+{
+	if (fVBarForeView)
+		(void)RemoveChild(fVBarForeView);
+	fVBarForeView = inView.release();
+	AddChild(fVBarForeView);
+	LayoutPanes();
 }
 
 void VCellView::ShowColFooters(bool inShow)
@@ -333,6 +343,8 @@ void VCellView::LayoutPanes()
 		fFrames[kCellVGroupLocked][h]->SetCoordsBy(0, tops[h], locked, heights[h]);
 		fFrames[kCellVGroupMain][h]->SetCoordsBy(locked, tops[h], mainWidth, heights[h]);
 	}
+	if (fVBarForeView)
+		fVBarForeView->SetCoordsBy(GetWidth() - vBar, 0, vBar, vBar > 0 ? header : 0);
 	UpdateVirtualSizes();
 }
 
@@ -502,9 +514,11 @@ void VCellView::DrawScrollBars()
 		return;
 	const double vBar = IsVScrollBarsVisible() ? kScrollBarThickness : 0;
 	const double hBar = IsHScrollBarsVisible() ? kScrollBarThickness : 0;
-	// The bars take the bands the layout left them along the right and bottom edges.
+	// The bars take the bands the layout left them along the right and bottom edges, the
+	// vertical one below the view above it.
+	const double top = fVBarForeView ? fVBarForeView->GetHeight() : 0;
 	if (vBar > 0)
-		VScrollBar::DrawBar(*this, VRect::FromSize(GetWidth() - vBar, 0, vBar, std::max(0.0, GetHeight() - hBar)), true, cells->GetHeight(), cells->GetVirtualHeight(),
+		VScrollBar::DrawBar(*this, VRect::FromSize(GetWidth() - vBar, top, vBar, std::max(0.0, GetHeight() - hBar - top)), true, cells->GetHeight(), cells->GetVirtualHeight(),
 			cells->GetVirtualY());
 	if (hBar > 0)
 		VScrollBar::DrawBar(*this, VRect::FromSize(0, GetHeight() - hBar, std::max(0.0, GetWidth() - vBar), hBar), false, cells->GetWidth(), cells->GetVirtualWidth(),

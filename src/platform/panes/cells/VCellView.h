@@ -103,6 +103,10 @@ public:
 	double GetColHeaderHeight() const { return fHeaderHeight; }
 	void SetColFooterHeight(double inHeight);
 	double GetColFooterHeight() const { return fFooterHeight; }
+	// A view above the vertical scroll bar, over the headers' band (owned; null removes the one
+	// there): the bar then begins below the headers.
+	void SetVScrollBarForeView(std::unique_ptr<VView> inView);
+	VView* GetVScrollBarForeView() const { return fVBarForeView; }
 	void SetHasRowHeaders(bool inHas);
 	bool HasRowHeaders() const { return fHasRowHeaders; }
 	// The locked panes' width, and the content width of the main cells pane.
@@ -183,6 +187,8 @@ protected:
 	// them), or (0, 0) when the pointer left such a pane.
 	virtual void DoHoverCell(sLONG, sLONG) {}
 	virtual void DoPutOffDuty() {}
+	// The column headers were shown or hidden.
+	virtual void DoColHeadersShown() {}
 
 	// Paint hooks, with the area being drawn in the frame's content coordinates.
 	virtual void DoPaintCellPrepare(const VRegion& inRegion, VCellScrolledView& ioFrame, const VRect& inRect, uWORD inFlags);
@@ -259,6 +265,7 @@ private:
 	sLONG fSkipResets = 0;
 	bool fColsSizeable = true;
 	sLONG fCursor = kCellCursorStandard;
+	VView* fVBarForeView = nullptr; // a child
 };
 
 } // namespace ulmo
