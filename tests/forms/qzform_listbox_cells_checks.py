@@ -113,11 +113,12 @@ blue = [c["text"] for c in styled if c["op"] == "DrawText" and c["color"] == "#0
 check("row 2's texts blue", blue, ["Brian", "Lima"])
 
 # The vertical scroll bar of a list box 200 by 60 (x 10 to 210, y 10 to 70) over three rows of
-# 20 below a 17-pixel header: its track along the right edge, its thumb as long as the share of
-# the rows shown, at the top unscrolled and at the bottom scrolled to the end.
-for scroll, thumb in ((0, [197.0, 10.0, 208.0, 53.0]), (20, [197.0, 27.0, 208.0, 70.0])):
+# 20 below a 17-pixel header: its track along the right edge below the header piece that
+# stands above it (y 27 to 70, 43 pixels), its thumb as long as the share of the rows shown
+# (43 of 60: 30.8 pixels), at the top unscrolled and at the bottom scrolled to the end.
+for scroll, thumb in ((0, [197.0, 27.0, 208.0, 27.0 + 43.0 * 43.0 / 60.0]), (20, [197.0, 70.0 - 43.0 * 43.0 / 60.0, 208.0, 70.0])):
 	_, barred = drawn("styles.json", "--size", "200", "60", "--scroll", "0", str(scroll), values="styles-vars.json")
-	check(f"scroll bar track at {scroll}", [c["args"] for c in barred if c["op"] == "FillRect" and c["color"] == "#f0f0f0"], [[195.0, 10.0, 210.0, 70.0]])
+	check(f"scroll bar track at {scroll}", [c["args"] for c in barred if c["op"] == "FillRect" and c["color"] == "#f0f0f0"], [[195.0, 27.0, 210.0, 70.0]])
 	check(f"scroll bar thumb at {scroll}", [c["args"] for c in barred if c["op"] == "FillRect" and c["color"] == "#c2c2c2"], [thumb])
 _, fits = drawn("styles.json", values="styles-vars.json")
 check("no thumb when every row shows", [c for c in fits if c["op"] == "FillRect" and c["color"] == "#c2c2c2"], [])

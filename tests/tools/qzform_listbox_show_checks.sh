@@ -49,7 +49,8 @@ for _ in $(seq 100); do W="$(xdotool search --name Resize 2>/dev/null | head -1)
 [ -n "$W" ] || { fail "xdotool finds no window named Resize"; exit 1; }
 sleep 0.3
 before="$(edges before.png)"
-[ "$before" = "10 108 110 228 230 363 " ] || fail "header edges before: $before"
+# The three columns, then the header piece above the vertical scroll bar (395 to 410).
+[ "$before" = "10 108 110 228 230 363 395 408 " ] || fail "header edges before: $before"
 # Column 2's right edge (x 230) dragged 40 to the right.
 drag 230 240 255 270
 after="$(edges wider.png)"

@@ -944,6 +944,25 @@ bool VDBTableContext_dbqz_Table::DeleteRecordsOfSet(CDBQzSet* ioSet, CDBQzSet** 
 	return err == VE_OK;
 }
 
+bool VDBTableContext_dbqz_Table::DeleteRecordsOfNamedSet(VNamedSet& ioSet, sLONG& outLeft)
+{
+	outLeft = 0;
+	CDBQzSet* engineSet = ioSet.TakeEngineSet();
+	if (!engineSet)
+		return false;
+	CDBQzSet* locked = nullptr;
+	const bool done = DeleteRecordsOfSet(engineSet, &locked);
+	ioSet.ReplaceEngineSet(engineSet);
+	ReleaseRefCountable(&engineSet);
+	if (locked) {
+		ioSet.ReplaceEngineSet(locked);
+		outLeft = ioSet.CountRecords();
+		ReleaseRefCountable(&locked);
+	} else if (done)
+		ioSet.ClearRecords();
+	return done;
+}
+
 bool VDBTableContext_dbqz_Table::DeleteAllRecords()
 {
 	UnloadCurrentRecord(false);

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CDBQzField;
+class VNamedSet;
 class CDBQzQuery;
 class CDBQzRecord;
 class CDBQzRelation;
@@ -109,6 +110,9 @@ public:
 	// Deletes the records of the set that it can; *outLocked (retained) gets those another
 	// process holds, and the set keeps only them. False when the task has an error.
 	bool DeleteRecordsOfSet(CDBQzSet* ioSet, CDBQzSet** outLocked);
+	// The same over a named set of the table: afterwards it holds the records left, whose
+	// count goes to outLeft. False when nothing was done.
+	bool DeleteRecordsOfNamedSet(VNamedSet& ioSet, ulmo::sLONG& outLeft);
 	bool DeleteAllRecords() override;
 
 	bool IsReadOnly() const override;

@@ -21,7 +21,6 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
 #include "platform/paint/VRect.h"
-#include "platform/panes/cells/VCellScrolledView.h"
 
 #include <algorithm>
 #include <vector>
@@ -229,12 +228,6 @@ void ListBoxAutomaticRowHeightGet(CommandCallBlock& ioBlock)
 
 // --- Cells: form coordinates, the list box's rectangle the view's origin.
 
-VPoint ViewOrigin(const VFormGrid& inGrid)
-{
-	const MacRect rect = inGrid.GetRect();
-	return VPoint{ double(rect.fLeft), double(rect.fTop) };
-}
-
 // The pointer parameter receives a pointer to the column's variable (nil for none).
 void SetParamColumnPointer(CommandCallBlock& ioBlock, int32_t inNumber, const VFormGrid* inGrid, int32_t inColumn)
 {
@@ -272,7 +265,7 @@ void ListBoxCellPositionGet(CommandCallBlock& ioBlock)
 			return 0;
 		}
 		const VGridView* view = inGrid.GetGridView();
-		const VPoint origin = ViewOrigin(inGrid);
+		const VPoint origin = inGrid.GetViewOrigin();
 		sLONG hitColumn = 0, hitRow = 0;
 		if (view && view->FindCellAtPos(VPoint{ point.fX - origin.fX, point.fY - origin.fY }, hitColumn, hitRow)) {
 			column = view->IsColumnIndexValid(hitColumn) ? hitColumn : 0;
@@ -300,7 +293,7 @@ void ListBoxCellRectangleGet(CommandCallBlock& ioBlock)
 		const VRect cell = view->GetCellRect(column, row);
 		if (cell.IsEmpty())
 			return 0;
-		const VPoint origin = ViewOrigin(inGrid);
+		const VPoint origin = inGrid.GetViewOrigin();
 		rect = cell.Offset(origin.fX, origin.fY);
 		return 0;
 	});
@@ -311,30 +304,10 @@ void ListBoxCellRectangleGet(CommandCallBlock& ioBlock)
 	SetParamLong(ioBlock, next + 3, int32_t(rect.fBottom));
 }
 
-// The cells' panes, the locked one and the scrolling one, in the view's coordinates.
-VRect GridCellsRect(const VGridView& inView)
-{
-	const VCellScrolledView* user = inView.GetUserFrame();
-	if (!user)
-		return {};
-	const VCellScrolledView* locked = inView.GetFrame(kCellVGroupLocked, kCellHGroupCells);
-	const double lockedWidth = inView.GetLockedColumnCount() > 0 && locked ? locked->GetWidth() : 0;
-	return VRect::FromSize(0, user->GetY(), lockedWidth + user->GetWidth(), user->GetHeight());
-}
-
-VRefPtr<VJSONObject> RectObject(const VRect& inRect)
-{
-	VRefPtr<VJSONObject> rect(new VJSONObject, false);
-	rect->SetPropertyAsLong(VString("left"), sLONG(inRect.fLeft));
-	rect->SetPropertyAsLong(VString("top"), sLONG(inRect.fTop));
-	rect->SetPropertyAsLong(VString("right"), sLONG(inRect.fRight));
-	rect->SetPropertyAsLong(VString("bottom"), sLONG(inRect.fBottom));
-	return rect;
-}
-
 // The form point X, Y: "mouseX", "mouseY", the "cell" (column) and "row" under it (0 for
 // none), and the rectangles of that cell, of the cells' panes and of the row ("cellRect",
-// "gridRect", "rowRect", each with "left", "top", "right" and "bottom"), in form coordinates.
+// "gridRect", "rowRect", each with "left", "top", "right" and "bottom"), in form coordinates;
+// the kind adds its own (a collection's "element").
 void ListBoxPointInfo(CommandCallBlock& ioBlock)
 {
 	const ListBoxDesignation designation = ReadListBoxDesignation(ioBlock);
@@ -344,23 +317,7 @@ void ListBoxPointInfo(CommandCallBlock& ioBlock)
 		return;
 	VRefPtr<VJSONObject> info(new VJSONObject, false);
 	(void)designation.First(0, [&](VFormGrid& inGrid, const VFormObjectRef&) {
-		const VGridView* view = inGrid.GetGridView();
-		if (!view)
-			return 0;
-		const VPoint origin = ViewOrigin(inGrid);
-		sLONG column = 0, row = 0;
-		if (!view->FindCellAtPos(VPoint{ x - origin.fX, y - origin.fY }, column, row) || !view->IsColumnIndexValid(column) || row < 1 || row > inGrid.GetRowCount())
-			column = row = 0;
-		info->SetPropertyAsLong(VString("mouseX"), x);
-		info->SetPropertyAsLong(VString("mouseY"), y);
-		info->SetPropertyAsLong(VString("cell"), column);
-		info->SetPropertyAsLong(VString("row"), row != 0 ? inGrid.DisplayRowToDataRow(row) : 0);
-		const VRect cell = column != 0 ? view->GetCellRect(column, row) : VRect{};
-		const VRect rowRect = row != 0 ? view->GetRowRect(row) : VRect{};
-		for (const auto& [name, rect] : { std::pair{ "cellRect", cell }, std::pair{ "gridRect", GridCellsRect(*view) }, std::pair{ "rowRect", rowRect } }) {
-			VRefPtr<VJSONObject> part = RectObject(rect.IsEmpty() ? VRect{} : rect.Offset(origin.fX, origin.fY));
-			info->SetProperty(VString(name), VJSONValue(part.Get()));
-		}
+		inGrid.FillEventInfo(x, y, *info);
 		return 0;
 	});
 	SetResultObject(ioBlock, info.Get());

@@ -25,6 +25,7 @@
 #include "forms/entry/ModalRunCommands.h"
 #include "forms/entry/RecordMessages.h"
 #include "forms/entry/saisierec.h"
+#include "forms/lists/IListContext.h"
 #include "forms/lists/sousrec.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormWindowHost.h"
@@ -878,6 +879,36 @@ bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, sLO
 			return true;
 		isNew = false;
 	}
+}
+
+bool OpenDetailForm(IListContext& ioList, bool inAdd, int32_t inRow, bool inEdit, bool inScrollBars)
+{
+	saisierec* entry = ioList.GetSaisierec();
+	if (VFormObject* current = entry ? entry->GetCurrentObject() : nullptr; current && !current->OnFocusLost())
+		return false;
+	VDBTableContext* table = ioList.GetTableContext();
+	VFormContext* form = entry ? entry->GetFormContext() : nullptr;
+	VDBLanguageContext* language = form ? form->GetLanguageContext() : nullptr;
+	if (!table || !language)
+		return false;
+	sLONG number = kNewInputRecord;
+	bool modify = true;
+	if (inAdd) {
+		(void)ioList.NotifyOpenDetail();
+	} else {
+		if (!ioList.LoadRowRecord(inRow, inEdit, true))
+			return false;
+		number = table->GetCurrentRecordNumber();
+		modify = inEdit;
+		if (modify && table->IsCurrentRecordLocked()) {
+			ShowRecordInUseMessage(table, entry->GetWindow());
+			modify = false;
+		}
+	}
+	const bool accepted = RunRecordInput(language, table->GetTableProxy(), number, modify, true, inScrollBars);
+	(void)ioList.NotifyCloseDetail();
+	(void)ioList.Refresh(true);
+	return accepted;
 }
 
 bool CancelSubrecordInput(VDBLanguageContext* inContext)

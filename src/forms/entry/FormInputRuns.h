@@ -20,6 +20,7 @@ class VWindow;
 } // namespace ulmo
 class VDBLanguageContext;
 class VDBQzTableProxy;
+class IListContext;
 class VFormContext;
 class VFormListContext;
 class saisierec;
@@ -36,6 +37,12 @@ constexpr ulmo::sLONG kNewInputRecord = -3;
 // was saved under (-1 when none was): the window's previous form may draw meanwhile and let
 // the record go when it is not in the selection.
 bool RunRecordInput(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, ulmo::sLONG inRecordNumber, bool inModify, bool inNoNavigation, bool inScrollBars, ulmo::sLONG* outSavedNew = nullptr);
+// The detail form of a list's row: the record input form's current object commits, the row's
+// record becomes current through the list (onOpenDetail), then the table's input form runs on
+// it, modifiable with inEdit unless another process holds it (its message is shown and the
+// record is displayed only). With inAdd a new record is entered instead. Once the input ends
+// the list is told (onCloseDetail, its refresh). True when the input was accepted.
+bool OpenDetailForm(IListContext& ioList, bool inAdd, int32_t inRow, bool inEdit, bool inScrollBars);
 // The record input's end by an accept or a navigation: the current object commits and the
 // record checks run; a changed record of an input that modifies is then saved (a new one once
 // onValidate went out; an existing one unless a method loaded another record meanwhile).

@@ -528,6 +528,17 @@ public:
 	virtual void ReleaseEditRow(int32_t, bool) {}
 	// The kind's current row follows the current cell.
 	virtual void SetCurrentRow(int32_t, bool) {}
+	// A double press on a row: the kind's action for it; whether it ran one.
+	virtual bool RunDoubleClickAction() { return false; }
+	// The list box's rectangle's top left corner in the form: the origin of the view.
+	ulmo::VPoint GetViewOrigin() const;
+	// The row (1-based, of the view) and column under a form point, both 0 unless the point is
+	// on a cell of a row.
+	int32_t FindDataCellAt(int32_t inX, int32_t inY, int32_t& outColumn) const;
+	// The event information of a mouse event at the form point: "mouseX", "mouseY", "cell"
+	// and "row" under it (0 for none), and "cellRect", "gridRect" (the cells' panes) and
+	// "rowRect", in form coordinates. The kinds add their own.
+	virtual void FillEventInfo(int32_t inX, int32_t inY, ulmo::VJSONObject& ioInfo) const;
 	// A list box takes the focus when its grid view may (its "focusable" setting).
 	bool CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const override;
 	// The form's keys reach the grid view's handling below; Tab with no cell open moves on.

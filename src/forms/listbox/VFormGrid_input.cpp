@@ -374,6 +374,8 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn,
 			(void)RevealCell(inRow, false, 0);
 		}
 		(void)RaiseColumnEvent(kFormEventDoubleClick, inColumn);
+		if (validRow)
+			(void)RunDoubleClickAction();
 	} else if (!validRow) {
 		changed = deselectAll();
 		SetCurrentRowNumbers(0);

@@ -12,7 +12,6 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "language/context/VDBLanguageContext.h"
-#include "platform/engine/CDBQzSet.h"
 #include "platform/engine/DBQzErrors.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/dialogs/Alerts.h"
@@ -25,11 +24,7 @@
 
 using namespace ulmo;
 
-namespace {
-
-// The confirmation of a deletion: item 11 of string list 27 for one record, item 10 for
-// several, with "%d" given the number.
-VString DeletionQuestion(int32_t inCount)
+VString RecordDeletionQuestion(int32_t inCount)
 {
 	VString text;
 	if (inCount == 1)
@@ -42,8 +37,6 @@ VString DeletionQuestion(int32_t inCount)
 		utf8 = utf8.substr(0, mark) + std::to_string(inCount) + utf8.substr(mark + 2);
 	return VString(utf8.c_str());
 }
-
-} // namespace
 
 VFormListContext::VFormListContext(VQzDatabase* inDatabase, VDBLanguageContext* inLanguageContext, VDBQzTableProxy* inTable)
 	: VFormContext(inDatabase, inLanguageContext, inTable, true)
@@ -525,7 +518,7 @@ bool VFormListContext::DeleteHighlighted(bool inConfirm)
 	const int32_t edited = fEditedRow;
 	if (!EndRowEditing(true))
 		return false;
-	if (inConfirm && !AskYesNo(VString(), DeletionQuestion(count)))
+	if (inConfirm && !AskYesNo(VString(), RecordDeletionQuestion(count)))
 		return false;
 	bool deleted = false;
 	if (fHighlightMode == 1)
@@ -539,27 +532,28 @@ bool VFormListContext::DeleteHighlighted(bool inConfirm)
 	return deleted;
 }
 
-bool VFormListContext::DeleteRecordAt(int32_t inRow)
+bool DeleteListRecordAt(VDBTableContext* inTable, int32_t inRow, VWindow* inWindow, VDBLanguageContext* inContext)
 {
-	VDBTableContext* table = GetTableContext();
-	if (!table || inRow < 0)
+	if (!inTable || inRow < 0)
 		return false;
-	if (table->DeleteRecordAt(inRow, 1))
+	if (inTable->DeleteRecordAt(inRow, 1))
 		return true;
 	// A record another process holds gets its alert; any other failure goes through the
 	// task's error handling, so that it is not lost, before the errors are cleared.
 	VErrorTaskContext* task = VErrorTaskContext::GetCurrent();
 	const VError error = task ? task->GetLastError() : VE_OK;
 	if (error == VE_DBQZ_RECORD_LOCKED || error == VE_OK)
-		ShowAlertFromList(GetWindow(), 154, 2);
+		ShowAlertFromList(inWindow, 154, 2);
 	else
-		GetRuntimeLanguage().HandleTaskErrors(GetLanguageContext());
+		GetRuntimeLanguage().HandleTaskErrors(inContext);
 	if (task)
 		task->FlushErrors();
-	if (VDBLanguageContext* language = GetLanguageContext())
-		language->SetOwnErrorCode(0);
+	if (inContext)
+		inContext->SetOwnErrorCode(0);
 	return false;
 }
+
+bool VFormListContext::DeleteRecordAt(int32_t inRow) { return DeleteListRecordAt(GetTableContext(), inRow, GetWindow(), GetLanguageContext()); }
 
 bool VFormListContext::DeleteRecordsOfSet(VUserSet* inSet)
 {
@@ -567,20 +561,8 @@ bool VFormListContext::DeleteRecordsOfSet(VUserSet* inSet)
 	if (!table || !inSet)
 		return false;
 	const sLONG before = inSet->CountRecords();
-	CDBQzSet* engineSet = inSet->TakeEngineSet();
-	if (!engineSet)
-		return false;
-	CDBQzSet* locked = nullptr;
-	const bool done = table->DeleteRecordsOfSet(engineSet, &locked);
-	inSet->ReplaceEngineSet(engineSet);
-	ReleaseRefCountable(&engineSet);
 	sLONG remaining = 0;
-	if (locked) {
-		inSet->ReplaceEngineSet(locked);
-		remaining = inSet->CountRecords();
-		ReleaseRefCountable(&locked);
-	} else if (done)
-		inSet->ClearRecords();
+	const bool done = table->DeleteRecordsOfNamedSet(*inSet, remaining);
 	if (remaining > 0)
 		ShowAlertFromList(GetWindow(), 154, before == 1 ? 2 : 1);
 	return done && remaining < before;

@@ -49,6 +49,14 @@ constexpr int32_t kFormEventLoadRecord = 40;
 // Ticks (1/60 s) within which typed characters make one type-ahead text.
 constexpr uint32_t kTypeAheadTicks = 45;
 
+// The confirmation of a deletion: item 11 of string list 27 for one record, item 10 for
+// several, with "%d" given the number.
+ulmo::VString RecordDeletionQuestion(int32_t inCount);
+// The record at the 0-based position of the table's selection deleted: a record another
+// process holds gets the alert of string list 154 item 2 on the window, any other failure goes
+// through the task's error handling; the errors are then cleared. Whether it was deleted.
+bool DeleteListRecordAt(VDBTableContext* inTable, int32_t inRow, ulmo::VWindow* inWindow, VDBLanguageContext* inContext);
+
 class VFormListContext : public IListContext, public virtual VFormContext {
 public:
 	// The most derived class constructs the VFormContext base (in list mode).

@@ -170,19 +170,19 @@ VError CDBQzSortingCriteria::SortBySQL(CDBQzBaseContext* inContext, CDBQzSelecti
 	if (numbers.empty())
 		return VE_OK;
 	VError err = VE_OK;
-	// A selection that holds a fair part of the table, sorted by fields that lead an index:
-	// the index holds the answer in its order, and walking it beats sorting.
-	if (HasIndexInOrder()) {
-		sLONG8 last = -1;
-		err = LastRecordNumber(inContext, &last);
-		if (err != VE_OK)
+	// A selection that holds a fair part of the table: sorted by fields that lead an index,
+	// the index holds the answer in its order, and walking it beats sorting; without one, a
+	// scan of the table beats looking each member up.
+	const bool indexed = HasIndexInOrder();
+	sLONG8 last = -1;
+	err = LastRecordNumber(inContext, &last);
+	if (err != VE_OK)
+		return err;
+	if (last >= 0 && sLONG8(numbers.size()) * (indexed ? kWalkRatio : kScanRatio) >= last + 1) {
+		bool walked = false;
+		err = SortByWalk(inContext, ioSelection, last, indexed, &walked);
+		if (err != VE_OK || walked)
 			return err;
-		if (last >= 0 && sLONG8(numbers.size()) * kWalkRatio >= last + 1) {
-			bool walked = false;
-			err = SortByIndex(inContext, ioSelection, last, &walked);
-			if (err != VE_OK || walked)
-				return err;
-		}
 	}
 	std::vector<std::string> paths;
 	std::string sql = "SELECT m.value FROM qz_members(?1) AS m JOIN main." + DBQzSQL::TableName(fTable->GetNumber()) + " AS q ON q.rowid = m.value ORDER BY "
@@ -221,17 +221,19 @@ VError CDBQzSortingCriteria::LastRecordNumber(CDBQzBaseContext* inContext, sLONG
 	return err;
 }
 
-VError CDBQzSortingCriteria::SortByIndex(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection, sLONG8 inLast, bool* outWalked) const
+VError CDBQzSortingCriteria::SortByWalk(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection, sLONG8 inLast, bool inIndexed, bool* outWalked) const
 {
 	*outWalked = false;
 	const std::vector<sLONG>& numbers = ioSelection->GetRecordNumbers();
-	// In number order, ties in the index's order are in the selection's: members as bits.
-	// Otherwise each member's position breaks the ties. Numbers past the table's last
-	// record cannot be met; a number held twice needs the join.
-	bool inOrder = std::adjacent_find(numbers.begin(), numbers.end(), std::greater_equal<sLONG>()) == numbers.end();
+	// An index walked in number order: ties in the index's order are in the selection's, and
+	// the members, as bits, are picked as the rows come. Otherwise the members are filtered
+	// before the sort, by position, which breaks the ties unless the numbers are in order.
+	// Numbers past the table's last record cannot be met; a number held twice needs the join.
+	const bool inOrder = std::adjacent_find(numbers.begin(), numbers.end(), std::greater_equal<sLONG>()) == numbers.end();
+	const bool bits = inOrder && inIndexed;
 	std::vector<uint64_t> members;
 	std::vector<int32_t> positions;
-	if (inOrder)
+	if (bits)
 		members.assign(size_t(inLast / 64 + 1), 0);
 	else
 		positions.assign(size_t(inLast + 1), -1);
@@ -240,7 +242,7 @@ VError CDBQzSortingCriteria::SortByIndex(CDBQzBaseContext* inContext, CDBQzSelec
 		sLONG number = numbers[i];
 		if (number < 0 || number > inLast)
 			continue;
-		if (inOrder) {
+		if (bits) {
 			members[size_t(number) / 64] |= uint64_t(1) << (number % 64);
 		} else {
 			if (positions[size_t(number)] >= 0)
@@ -251,8 +253,9 @@ VError CDBQzSortingCriteria::SortByIndex(CDBQzBaseContext* inContext, CDBQzSelec
 	}
 	std::vector<std::string> paths;
 	std::string table = "main." + DBQzSQL::TableName(fTable->GetNumber());
-	std::string sql = inOrder ? "SELECT rowid FROM " + table + " ORDER BY " + OrderTerms("", &paths) + "rowid"
-							  : "SELECT rowid FROM " + table + " WHERE qz_position(?1, rowid) IS NOT NULL ORDER BY " + OrderTerms("", &paths) + "qz_position(?1, rowid)";
+	std::string sql = bits ? "SELECT rowid FROM " + table + " ORDER BY " + OrderTerms("", &paths) + "rowid"
+						   : "SELECT rowid FROM " + table + " WHERE qz_position(?1, rowid) IS NOT NULL ORDER BY " + OrderTerms("", &paths)
+			+ (inOrder ? "rowid" : "qz_position(?1, rowid)");
 	fLastSQL = sql;
 	VError err = VE_OK;
 	DBQzStatement* select = inContext->GetStatement(sql, &err);
@@ -260,14 +263,14 @@ VError CDBQzSortingCriteria::SortByIndex(CDBQzBaseContext* inContext, CDBQzSelec
 		return err;
 	DBQzStatementUse use{ select };
 	DBQzPositionMap map{ positions.data(), positions.size() };
-	if (!inOrder)
+	if (!bits)
 		select->BindPointer(1, &map, kDBQzPositionsPointer);
 	std::vector<sLONG> sorted;
 	sorted.reserve(wanted);
 	bool hasRow = false;
 	while (sorted.size() < wanted && (err = select->Step(&hasRow)) == VE_OK && hasRow) {
 		sLONG8 number = select->GetLong8(0);
-		if (!inOrder || (number >= 0 && number <= inLast && (members[size_t(number) / 64] >> (number % 64) & 1)))
+		if (!bits || (number >= 0 && number <= inLast && (members[size_t(number) / 64] >> (number % 64) & 1)))
 			sorted.push_back(sLONG(number));
 	}
 	if (err == VE_OK) {

@@ -54,10 +54,16 @@ private:
 	// table's numbers; a smaller one sorts through a join. About where the two cost the
 	// same (texts a little further, numbers a little nearer).
 	static constexpr ulmo::sLONG8 kWalkRatio = 32;
+	// Without such an index the table is scanned, its members kept and sorted, when the
+	// selection holds at least one record in kScanRatio: a scan reads the rows in their
+	// order where the join looks each member up.
+	static constexpr ulmo::sLONG8 kScanRatio = 4;
 
 	[[nodiscard]] ulmo::VError SortBySQL(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection) const;
-	// *outWalked false: the selection holds a number twice, and was left for the join.
-	[[nodiscard]] ulmo::VError SortByIndex(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection, ulmo::sLONG8 inLast, bool* outWalked) const;
+	// The table's rows in the criteria's order, the selection's kept: an index that leads with
+	// the fields is walked, else the members are sorted. *outWalked false: the selection holds
+	// a number twice, and was left for the join.
+	[[nodiscard]] ulmo::VError SortByWalk(CDBQzBaseContext* inContext, CDBQzSelection* ioSelection, ulmo::sLONG8 inLast, bool inIndexed, bool* outWalked) const;
 	[[nodiscard]] ulmo::VError LastRecordNumber(CDBQzBaseContext* inContext, ulmo::sLONG8* outNumber) const;
 	// An index of the table whose first keys are the criteria's fields.
 	bool HasIndexInOrder() const;

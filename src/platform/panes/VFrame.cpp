@@ -3,6 +3,8 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VWindow.h"
 
+#include <algorithm>
+
 namespace ulmo {
 
 namespace {
@@ -72,6 +74,17 @@ void VFrame::AddChild(VFrame* inChild)
 		return;
 	inChild->fParent = this;
 	fChildren.emplace_back(inChild);
+}
+
+std::unique_ptr<VFrame> VFrame::RemoveChild(VFrame* inChild)
+{
+	const auto found = std::find_if(fChildren.begin(), fChildren.end(), [inChild](const std::unique_ptr<VFrame>& inOwned) { return inOwned.get() == inChild; });
+	if (!inChild || found == fChildren.end())
+		return nullptr;
+	std::unique_ptr<VFrame> child = std::move(*found);
+	fChildren.erase(found);
+	child->fParent = nullptr;
+	return child;
 }
 
 VWindow* VFrame::GetWindow() const

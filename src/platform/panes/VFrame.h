@@ -83,6 +83,8 @@ public:
 
 	// Takes the child (owned from then on); null does nothing.
 	void AddChild(VFrame* inChild);
+	// Gives the child back, without a parent; null when it is not a child of this frame.
+	std::unique_ptr<VFrame> RemoveChild(VFrame* inChild);
 	VFrame* GetParent() const { return fParent; }
 	// The top frame sits in a window, its coordinates being the window's content's.
 	void SetWindow(VWindow* inWindow) { fWindow = inWindow; }

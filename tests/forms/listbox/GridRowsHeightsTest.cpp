@@ -76,6 +76,38 @@ TEST_F(RowsHeightsTest, MeasuredHeightsPlaceTheRowsAndSkipHiddenOnes)
 	EXPECT_FALSE(Heights().HasPerRowHeights());
 }
 
+// With nothing hidden the maps are the identity, kept without room; hiding rows and
+// rebuilding brings the maps back, and showing them all again drops them.
+TEST_F(RowsHeightsTest, RowsMapToThemselvesUntilARowIsHidden)
+{
+	fView.SetCellRowCount(6);
+	EXPECT_TRUE(Heights().SetRowHeight(2, 45, true));
+	EXPECT_EQ(Heights().GetRowToPosition(), (std::vector<int32_t>{ 0, 1, 2, 3, 4, 5 }));
+	EXPECT_EQ(Heights().GetPositionToRow(), (std::vector<int32_t>{ 0, 1, 2, 3, 4, 5 }));
+	EXPECT_EQ(Heights().GetDisplayedCount(), 6);
+	EXPECT_EQ(fView.GetCVRowTop(4), 85);
+	EXPECT_EQ(fView.FindRow(84), 3);
+	EXPECT_EQ(Heights().RowToPosition(8), 8);
+	// Two rows come before the first, in the view then in the heights.
+	fView.SetCellRowCount(8);
+	Heights().InsertRows(0, 2);
+	EXPECT_EQ(Heights().GetDisplayedCount(), 8);
+	EXPECT_EQ(Heights().GetRowHeight(4, false), 45);
+	EXPECT_EQ(Heights().GetTotalHeight(), 8u * 20u + 25u);
+	// A row is hidden and the maps are made again.
+	fView.SetRowVisible(2, false);
+	Heights().RebuildRowMaps(false);
+	EXPECT_EQ(Heights().GetRowToPosition(), (std::vector<int32_t>{ 0, 1, 1, 2, 3, 4, 5, 6 }));
+	EXPECT_EQ(Heights().GetPositionToRow(), (std::vector<int32_t>{ 0, 2, 3, 4, 5, 6, 7 }));
+	EXPECT_EQ(Heights().PositionToRow(7), 8);
+	EXPECT_EQ(Heights().RowToPosition(8), 7);
+	fView.SetRowVisible(2, true);
+	Heights().RebuildRowMaps(false);
+	EXPECT_EQ(Heights().GetDisplayedCount(), 8);
+	EXPECT_EQ(Heights().PositionToRow(5), 5);
+	EXPECT_EQ(Heights().RowToPosition(9), 9);
+}
+
 TEST_F(RowsHeightsTest, LinesPixelsAndTheBagFormOfTheLimits)
 {
 	VGridRowsHeights& heights = Heights();

@@ -25,6 +25,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VWindow.h"
 #include "platform/panes/KeyNames.h"
+#include "runtime/dialogs/Alerts.h"
 
 #include <gtest/gtest.h>
 
@@ -930,4 +931,158 @@ TEST_F(RecordListBox, ACollectionSortsByThePropertiesItsColumnsRead)
 			EXPECT_EQ(WindowText(ioGrid, 3), "100\n101\n102\n");
 		},
 		{}, kCollectionForm);
+}
+
+TEST_F(RecordListBox, HighlightedRecordsAreDeletedButThoseAnotherProcessHolds)
+{
+	std::vector<std::pair<sLONG, sLONG>> alerts; // list and item
+	const AlertSink previous = SetAlertSink([&](const AlertRecord& inRecord) { alerts.emplace_back(inRecord.fList, inRecord.fItem); });
+	RunWithListBox(
+		[&](VDBLanguageContext* inContext, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+			Refresh(ioGrid);
+			EXPECT_FALSE(ioGrid.DeleteSelectedRecords(false)) << "nothing highlighted";
+			const auto recordAt = [&](int32_t inRow) { return std::to_string(ioTable.GetRecordNumberAt(inRow - 1)); };
+			const std::string third = recordAt(3), fourth = recordAt(4), fifth = recordAt(5);
+			ioGrid.SelectRows(3, 3, kGridRowReplace, false);
+			ASSERT_TRUE(ioGrid.DeleteSelectedRecords(false));
+			EXPECT_TRUE(alerts.empty());
+			EXPECT_EQ(SQL("SELECT count(*) FROM t1;"), std::to_string(kRecords - 3) + "\n");
+			EXPECT_EQ(SQL("SELECT count(*) FROM t1 WHERE rec IN (" + third + "," + fourth + "," + fifth + ");"), "0\n");
+			EXPECT_EQ(SetRecords(inContext, "Picked"), "");
+			Refresh(ioGrid);
+			EXPECT_EQ(ioGrid.GetRowCount(), kRecords - 3);
+			EXPECT_EQ(ioGrid.CountSelectedRows(), 0);
+			EXPECT_EQ(recordAt(3), SQL("SELECT rec FROM t1 ORDER BY rec LIMIT 1 OFFSET 2;").substr(0, recordAt(3).size()));
+
+			// Another process holds the second of two highlighted records: it stays, alone in the
+			// set, with the alert; the first is deleted.
+			const std::string first = recordAt(1), second = recordAt(2);
+			VRefPtr<VDBBaseContext> other(NewProcessBaseContext(inContext->GetDatabase(), nullptr), false);
+			ASSERT_TRUE(other);
+			VDBTableContext* holder = other->GetTableContextByNumber(1, true);
+			ASSERT_TRUE(holder && holder->GoToRecord(std::stoi(second), 0));
+			ioGrid.SelectRows(1, 2, kGridRowReplace, false);
+			ASSERT_TRUE(ioGrid.DeleteSelectedRecords(false));
+			EXPECT_EQ(SQL("SELECT count(*) FROM t1 WHERE rec = " + first + ";"), "0\n");
+			EXPECT_EQ(SQL("SELECT count(*) FROM t1 WHERE rec = " + second + ";"), "1\n");
+			EXPECT_EQ(SetRecords(inContext, "Picked"), second + "\n");
+			(void)holder->UnloadCurrentRecord(false);
+		},
+		{}, FormWithHighlightSet());
+	(void)SetAlertSink(previous);
+	// Two records were highlighted, one is left: the alert of several.
+	EXPECT_EQ(alerts, (std::vector<std::pair<sLONG, sLONG>>{ { 154, 1 } }));
+}
+
+TEST_F(RecordListBox, SubrecordActionsOpenTheCurrentRecordOrDoNothing)
+{
+	std::string form = kForm;
+	const std::string listed = R"("events": ["onDisplayDetail"])";
+	form.replace(form.find(listed), listed.size(), R"("events": ["onDisplayDetail", "onOpenDetail", "onCloseDetail"])");
+	std::vector<int32_t> events;
+	RunWithListBox(
+		[&](VDBLanguageContext* inContext, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+			Refresh(ioGrid);
+			EXPECT_FALSE(ioGrid.HandleSubrecordAction(VString("selectAll")));
+			EXPECT_FALSE(ioGrid.RunDoubleClickAction()) << "no double-click action named";
+			// No current record: edit and display do nothing, yet the action is taken.
+			ioTable.UnloadCurrentRecord(false);
+			ASSERT_LT(ioGrid.GetCurrentPosition(), 0);
+			ioGrid.SetOpenEditable(true);
+			EXPECT_TRUE(ioGrid.HandleSubrecordAction(VString("displaySubrecord")));
+			EXPECT_TRUE(ioGrid.IsOpenEditable());
+			EXPECT_TRUE(events.empty());
+			EXPECT_TRUE(ioGrid.HandleSubrecordAction(VString("deleteSubrecord"))) << "nothing highlighted, still taken";
+			EXPECT_EQ(SQL("SELECT count(*) FROM t1;"), std::to_string(kRecords) + "\n");
+
+			// Row 6 current: display opens its record read-only. The detail form cannot show
+			// here (no window), and the list is told before and after.
+			ASSERT_TRUE(ioTable.GoToSelectedRecord(5, 2));
+			ioGrid.SetDoubleClickActionName(VString("displaySubrecord"));
+			EXPECT_TRUE(ioGrid.RunDoubleClickAction());
+			EXPECT_FALSE(ioGrid.IsOpenEditable());
+			EXPECT_EQ(ioTable.GetCurrentRecordNumber(), ioTable.GetRecordNumberAt(5));
+			EXPECT_EQ(events, (std::vector<int32_t>{ kFormEventOpenDetail, kFormEventCloseDetail }));
+			EXPECT_TRUE(ioGrid.HandleSubrecordAction(VString("editSubrecord")));
+			EXPECT_TRUE(ioGrid.IsOpenEditable());
+			// The list of records answers for the table source.
+			EXPECT_EQ(ioGrid.GetTableContext(), &ioTable);
+			EXPECT_EQ(ioGrid.GetSubformObject(), nullptr);
+			EXPECT_TRUE(ioGrid.LoadRowRecord(9, false, false));
+			EXPECT_EQ(ioTable.GetCurrentRecordNumber(), ioTable.GetRecordNumberAt(9));
+			EXPECT_FALSE(ioGrid.DeleteRowRecord(-1));
+			const std::string tenth = std::to_string(ioTable.GetRecordNumberAt(9));
+			EXPECT_TRUE(ioGrid.DeleteRowRecord(9));
+			EXPECT_EQ(SQL("SELECT count(*) FROM t1 WHERE rec = " + tenth + ";"), "0\n");
+			EXPECT_EQ(inContext->PeekOwnErrorCode(), 0) << "the deletion leaves no error to the method";
+		},
+		[&](saisierec& ioEntry, VFormGrid_Field&) {
+			ioEntry.SetEventListener([&](const FormEventLogEntry& inEntry) {
+				if (inEntry.fEvent == kFormEventOpenDetail || inEntry.fEvent == kFormEventCloseDetail)
+					events.push_back(inEntry.fEvent);
+			});
+		},
+		form);
+}
+
+TEST_F(RecordListBox, AMouseEventOnACollectionRowCarriesItsElement)
+{
+	RunWithListBox(
+		[&](VDBLanguageContext*, VDBTableContext&, VFormGrid_Field& ioGrid) {
+			VRefPtr<VDataSource> shown(ioGrid.MakeVariableSource(1, VString("shown")), false);
+			ASSERT_EQ(shown->SetCollection(MakeCollection(5, true).Get()), 0);
+			Refresh(ioGrid);
+			struct Case {
+				int32_t fY;
+				int32_t fRow;
+				const char* fName; // of the element; null for none
+			};
+			for (const Case& c : { Case{ 3 * kRowHeight + 5, 4, "n3" }, Case{ 5, 1, "n0" }, Case{ 7 * kRowHeight + 5, 0, nullptr } }) {
+				VRefPtr<VJSONObject> info(new VJSONObject, false);
+				ioGrid.FillEventInfo(30, c.fY, *info);
+				sLONG row = -1;
+				(void)info->GetPropertyAsLong(VString("row"), row);
+				EXPECT_EQ(row, c.fRow) << c.fY;
+				const VJSONValue element = info->GetProperty(VString("element"));
+				if (!c.fName) {
+					EXPECT_TRUE(element.IsUndefined()) << "below the last row there is no element";
+					continue;
+				}
+				ASSERT_TRUE(element.GetObject()) << c.fY;
+				VString name;
+				(void)element.GetObject()->GetPropertyAsString(VString("name"), name);
+				EXPECT_EQ(name.ToUTF8(), c.fName);
+			}
+		},
+		{}, kCollectionForm);
+}
+
+TEST_F(RecordListBox, SubrecordActionsAreEnabledWhileTheListBoxHasTheFocus)
+{
+	saisierec* form = nullptr;
+	RunWithListBox(
+		[&](VDBLanguageContext*, VDBTableContext&, VFormGrid_Field& ioGrid) {
+			Refresh(ioGrid);
+			const char* const kActions[] = { "addSubrecord", "editSubrecord", "displaySubrecord", "deleteSubrecord" };
+			// Each action's enabled state, a letter each (1 or 0, - when not answered).
+			const auto states = [&] {
+				VQzActionUIStateCollection collection;
+				for (const char* action : kActions)
+					(void)collection.AddAction(VString(action));
+				ioGrid.UpdateActionStates(collection);
+				std::string text;
+				for (const char* action : kActions) {
+					const auto found = collection.Find(VString(action));
+					text += found == collection.end() ? '?' : (found->GetUIState().IsUndetermined() ? '-' : (found->GetUIState().IsEnabled() ? '1' : '0'));
+				}
+				return text;
+			};
+			EXPECT_EQ(states(), "----") << "without the focus the list box answers nothing";
+			ASSERT_TRUE(form->GotoObject(&ioGrid));
+			ASSERT_TRUE(ioGrid.HasFocus());
+			EXPECT_EQ(states(), "1000");
+			ioGrid.SelectRows(2, 1, kGridRowReplace, false);
+			EXPECT_EQ(states(), "1111");
+		},
+		[&](saisierec& ioEntry, VFormGrid_Field&) { form = &ioEntry; }, FormWithHighlightSet());
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -537,4 +538,66 @@ TEST(VGridViewTest, TheHoveredCellFollowsThePointerOverTheCells)
 	cells->DoMouseMoved(VMouseEvent{}, VPoint{ 10, 45 });
 	view.DelCols(2, 1);
 	EXPECT_EQ(hovered(), std::make_pair(1, 3));
+}
+
+// Above the vertical scroll bar the header band goes on as an empty header piece while the
+// headers show; the bar then begins below it. Without headers the bar takes the whole edge.
+TEST(VGridViewTest, AHeaderPieceStandsAboveTheVerticalBarWhileHeadersShow)
+{
+	constexpr double kWidth = 200;
+	const VColor headerFill = VColor::FromRGB(0xE8E8E8);
+	VGridView view(nullptr, nullptr, 0);
+	view.InsertCols(1, 1);
+	view.SetCellRowCount(30);
+	view.SetCoordsBy(0, 0, kWidth, 100);
+	view.FinalizeInit();
+	view.SetVScrollbarMode(1);
+	// The header pieces filled where the bar stands, in device space (left, top, right, bottom),
+	// and the highest top of the bar's own fills there.
+	double barTop = 0;
+	const auto piecesOverTheBar = [&] {
+		VRecordingGraphicContext context;
+		view.Draw(context);
+		std::vector<std::vector<double>> pieces;
+		barTop = 1e9;
+		for (const VDrawCall& call : context.GetCalls()) {
+			if (call.fOperation != "FillRect" || call.fArguments.size() < 4)
+				continue;
+			const VPoint from = call.fTransform.TransformPoint({ call.fArguments[0], call.fArguments[1] });
+			const VPoint to = call.fTransform.TransformPoint({ call.fArguments[2], call.fArguments[3] });
+			if (from.fX < kWidth - VGridView::kScrollBarThickness)
+				continue;
+			if (call.fColor == headerFill)
+				pieces.push_back({ from.fX, from.fY, to.fX, to.fY });
+			else
+				barTop = std::min(barTop, from.fY);
+		}
+		return pieces;
+	};
+	struct Step {
+		bool fHeaders;
+		double fHeaderHeight;
+	};
+	for (const Step& step : { Step{ true, 20 }, Step{ false, 0 }, Step{ true, 30 } }) {
+		view.ShowColHeaders(step.fHeaders);
+		if (step.fHeaders)
+			view.SetHeaderHeight(int32_t(step.fHeaderHeight));
+		ASSERT_EQ(view.GetVScrollBarForeView() != nullptr, step.fHeaders) << step.fHeaderHeight;
+		if (!step.fHeaders) {
+			EXPECT_TRUE(piecesOverTheBar().empty());
+			EXPECT_EQ(barTop, 0) << "the bar takes the whole edge";
+			continue;
+		}
+		const VFrame* piece = view.GetVScrollBarForeView();
+		EXPECT_EQ(piece->GetX(), kWidth - VGridView::kScrollBarThickness);
+		EXPECT_EQ(piece->GetY(), 0);
+		EXPECT_EQ(piece->GetHeight(), step.fHeaderHeight);
+		EXPECT_EQ(piecesOverTheBar(), (std::vector<std::vector<double>>{ { kWidth - VGridView::kScrollBarThickness, 0, kWidth, step.fHeaderHeight } }));
+		EXPECT_EQ(barTop, step.fHeaderHeight) << "the bar begins below the piece";
+	}
+	// Without a vertical bar nothing changes with the headers, and nothing is drawn there.
+	view.SetVScrollbarMode(0);
+	view.ShowColHeaders(false);
+	EXPECT_NE(view.GetVScrollBarForeView(), nullptr);
+	EXPECT_EQ(view.GetVScrollBarForeView()->GetWidth(), 0);
 }

@@ -733,8 +733,8 @@ TEST_F(EngineQuery, SortsAgreeWithTheCollator)
 	}
 }
 
-// Selections that hold a fair part of the table walk an index; the others sort through the
-// join. Either way: the collator's order, ties in the selection's order,
+// Selections that hold a fair part of the table walk an index, or without one a larger part
+// scans the table; the others sort through the join. Either way: the collator's order, ties in the selection's order,
 // records deleted meanwhile gone.
 TEST_F(EngineQuery, SortsWalkingAnIndexOrJoiningAgree)
 {
@@ -765,9 +765,11 @@ TEST_F(EngineQuery, SortsWalkingAnIndexOrJoiningAgree)
 		const char* name;
 		Numbers numbers;
 		bool walks; // when an index leads with the fields
+		bool scans; // without such an index
 	};
-	const Shape kShapes[] = { { "all", all, true }, { "reversed", reversed, true }, { "past the last", beyond, true }, { "every second", every(2), true },
-		{ "every fortieth", every(40), false }, { "a number twice", doubled, false } };
+	const Shape kShapes[] = { { "all", all, true, true }, { "reversed", reversed, true, true }, { "past the last", beyond, true, true },
+		{ "every second", every(2), true, true }, { "every eighth", every(8), true, false }, { "every fortieth", every(40), false, false },
+		{ "a number twice", doubled, false, false } };
 	struct Key {
 		sLONG field;
 		bool ascending;
@@ -810,7 +812,7 @@ TEST_F(EngineQuery, SortsWalkingAnIndexOrJoiningAgree)
 			});
 			EXPECT_EQ(selection->GetRecordNumbers(), expected) << o.name << ", " << shape.name;
 			bool walked = criteria->GetLastSQL().find("qz_members") == std::string::npos;
-			EXPECT_EQ(walked, shape.walks && o.indexed) << o.name << ", " << shape.name << ": " << criteria->GetLastSQL();
+			EXPECT_EQ(walked, o.indexed ? shape.walks : shape.scans) << o.name << ", " << shape.name << ": " << criteria->GetLastSQL();
 		}
 	}
 }

@@ -6,6 +6,7 @@
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridColumnSizer.h"
 #include "forms/listbox/gridview/VGridDynamicHeight.h"
+#include "forms/listbox/gridview/VGridRightGadget.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 
 #include "platform/base/VJSONArray.h"
@@ -480,7 +481,15 @@ void VGridView::ApplyScrollbarModes()
 	SetAutoHideVScrollbars(fVScrollbarMode == 2);
 	ShowHScrollBars(fHScrollbarMode != 0);
 	SetAutoHideHScrollbars(fHScrollbarMode == 2);
+	UpdateRightGadget();
 	DoColsWidthChanged(0);
+}
+
+void VGridView::UpdateRightGadget()
+{
+	if (!IsVScrollBarsShown())
+		return;
+	SetVScrollBarForeView(IsColHeadersVisible() ? std::make_unique<VGridRightGadget>() : nullptr);
 }
 
 void VGridView::SetTransparent(bool inTransparent)

@@ -138,6 +138,9 @@ public:
 	// 0 hidden, 1 shown, 2 shown when needed.
 	int32_t GetVScrollbarMode() const { return fVScrollbarMode; }
 	int32_t GetHScrollbarMode() const { return fHScrollbarMode; }
+	// The header piece above the vertical scroll bar follows the headers: made while they show,
+	// removed while they do not; nothing while the vertical bar is hidden.
+	void UpdateRightGadget();
 	void SetVScrollbarMode(int32_t inMode);
 	void SetHScrollbarMode(int32_t inMode);
 	bool IsValueMemorized() const { return fMemorizeValue; }
@@ -263,6 +266,7 @@ protected:
 	void _DoScrollDone(double inDX, double inDY) override;
 	// The cells left and reached are drawn again (a column 0 or a row 0 of the cells is none).
 	void DoHoverCell(ulmo::sLONG inColumn, ulmo::sLONG inRow) override;
+	void DoColHeadersShown() override { UpdateRightGadget(); }
 
 private:
 	double GetBodyWidth() const;

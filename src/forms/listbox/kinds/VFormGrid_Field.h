@@ -10,6 +10,7 @@
 
 #include "forms/listbox/kinds/VFormGrid_Array.h"
 #include "forms/listbox/kinds/VFormGrid_Rows.h"
+#include "forms/lists/IListContext.h"
 #include "platform/base/VRefCountable.h"
 
 #include "forms/listbox/kinds/VGridSetContext.h"
@@ -20,7 +21,9 @@
 namespace ulmo {
 class VJSONArray;
 class VValueBag;
+class VWindow;
 }
+class VQzActionUIStateCollection;
 
 class VDataSource;
 class VDBTableContext;
@@ -29,7 +32,7 @@ class VGridSelectionContext;
 class VGridSetCache;
 class VNamedSet;
 
-class VFormGrid_Field : public VFormGrid_Rows {
+class VFormGrid_Field : public VFormGrid_Rows, public IListContext {
 public:
 	VFormGrid_Field(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource, const GridMakeOption& inOption);
 	~VFormGrid_Field() override;
@@ -143,6 +146,46 @@ public:
 	// 0-based; -1 when no record is loaded for entry.
 	int32_t GetEditedRow() const { return fEditedRow; }
 
+	// --- The list of records the record input form works with (rows 0-based positions of
+	// the table source; a collection source has no table context and answers false).
+	// The row's record current, for writing or read-only; with inNotify onOpenDetail.
+	bool LoadRowRecord(int32_t inRow, bool inModifiable, bool inNotify) override;
+	// A new current record of the table; with inNotify onOpenDetail.
+	bool CreateRecord(bool inNotify) override;
+	saisierec* GetSaisierec() const override { return VFormGrid_Rows::GetSaisierec(); }
+	// The source table's context while the source is valid.
+	VDBTableContext* GetTableContext() const override;
+	VFormObject* GetSubformObject() const override { return nullptr; }
+	// The detail form on the row's record, modifiable while the list opens records editable.
+	bool OpenRowRecord(int32_t inRow, int32_t inExtra) override;
+	// The detail form on a new record.
+	bool OpenNewRecord(int32_t inExtra) override;
+	// The detail form closed: the rows are read again, the form activated again and, with
+	// inTakeFocus, the list box takes the focus and the current row is selected and revealed.
+	bool Refresh(bool inTakeFocus) override;
+	// The record at the position deleted; a record another process holds gets its alert.
+	// The deletion's language error is cleared in every case.
+	bool DeleteRowRecord(int32_t inRow) override;
+	int32_t NotifyOpenDetail() override;
+	int32_t NotifyCloseDetail() override;
+
+	// --- Subrecord actions: "editSubrecord" and "displaySubrecord" open the current row's
+	// record (when there is one) modifiable or for display, "deleteSubrecord" deletes the
+	// highlighted records after a confirmation, "addSubrecord" opens a new record. True for
+	// those four names even when nothing could be done; false for any other.
+	bool HandleSubrecordAction(const ulmo::VString& inName);
+	// The highlighted records deleted (the confirmation asked with inConfirm; a refusal, or no
+	// record highlighted, answers false); records another process holds stay, with an alert.
+	bool DeleteSelectedRecords(bool inConfirm);
+	// The double-click action named by the list box.
+	bool RunDoubleClickAction() override;
+	bool HandleAction(const ulmo::VString& inAction) override;
+	// While the list box has the focus: adding enabled, editing, displaying and deleting while
+	// a row of the window is highlighted.
+	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;
+	// A collection's row under the point adds its element as "element".
+	void FillEventInfo(int32_t inX, int32_t inY, ulmo::VJSONObject& ioInfo) const override;
+
 	// A row of the view outside the window, or before the window of a new source is loaded,
 	// is not drawn: its values are not known yet.
 	int32_t PaintCellContent(const ulmo::VRegion& inRegion, ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VRect& inRect, bool inRowHeader,
@@ -188,6 +231,8 @@ private:
 	void ReloadSetCache(VGridSetContext& inSet, const VGridSelectionContext& inSelection, bool inClearFirst);
 	// Takes the set's stamp; whether it differed (or the flags were stale).
 	bool UpdateSetStamp(VGridSetContext& inSet);
+	// The window alerts are shown on.
+	ulmo::VWindow* GetAlertWindow() const;
 	// The columns' data, in column order.
 	std::vector<VGridData*> GetColumnData() const;
 	// Sent for each loaded row while its record is current (onDisplayDetail).

@@ -4,6 +4,7 @@
 
 #include "database/access/NamedSets.h"
 #include "database/access/VDBBaseContext.h"
+#include "database/access/VDBTableContext_dbqz.h"
 #include "database/access/VNamedSelection.h"
 #include "database/access/VNamedSet.h"
 #include "language/context/VDBLanguageContext.h"
@@ -38,6 +39,18 @@ VNamedSet* VGridSetContext::FindSet()
 		fLookedUp = fSet.Get() != nullptr;
 	}
 	return fSet.Get();
+}
+
+bool VGridSetContext::DeleteRecords(VDBTableContext& ioTable, int32_t& outLeft)
+{
+	outLeft = 0;
+	auto* table = dynamic_cast<VDBTableContext_dbqz_Table*>(&ioTable);
+	VNamedSet* set = !fItems && table ? FindSet() : nullptr;
+	sLONG left = 0;
+	if (!set || !table->DeleteRecordsOfNamedSet(*set, left))
+		return false;
+	outLeft = int32_t(left);
+	return true;
 }
 
 int32_t VGridSetContext::CountSelected()

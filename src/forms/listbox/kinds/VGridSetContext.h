@@ -12,6 +12,7 @@
 #include <set>
 
 class VDBLanguageContext;
+class VDBTableContext;
 class VGridSelectionContext;
 class VNamedSet;
 
@@ -42,6 +43,10 @@ public:
 	// The records of the rows inFirst to inLast (0-based) of the selection context.
 	void AddRange(int32_t inFirst, int32_t inLast);
 	void Clear();
+	// The set's records deleted from the table (the table context of the selection); the set
+	// keeps those left, another process holding them, and outLeft counts them. False without a
+	// set or when nothing could be done.
+	bool DeleteRecords(VDBTableContext& ioTable, int32_t& outLeft);
 	// Whether the set exists now; with inCreate a named set missing is made empty, for the
 	// selection's table.
 	bool EnsureSet(bool inCreate);

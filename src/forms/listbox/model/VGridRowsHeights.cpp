@@ -129,8 +129,8 @@ int32_t VGridRowsHeights::GetRowHeight(int32_t inRow, bool inExtend) const
 			return GetDefaultRowHeightPixels();
 		return fUnit == kGridUnitLines && height != 0 ? std::min(LinesToPixels(height), kMaxRowHeight) : height;
 	}
-	if (inRow >= 0 && size_t(inRow) < fRowToPosition.size())
-		return IsRowDisplayed(inRow) ? int32_t(GetLeaf(uint32_t(fRowToPosition[size_t(inRow)]))) : 0;
+	if (inRow >= 0 && inRow < fMappedRows)
+		return IsRowDisplayed(inRow) ? int32_t(GetLeaf(uint32_t(RowToPosition(inRow)))) : 0;
 	return inExtend ? GetDefaultRowHeightPixels() : fDefaultHeight;
 }
 
@@ -162,20 +162,36 @@ int32_t VGridRowsHeights::GetPositionAtOffset(double inOffset) const
 
 int32_t VGridRowsHeights::PositionToRow(int32_t inPosition) const
 {
-	if (inPosition >= 0 && size_t(inPosition) < fPositionToRow.size())
-		return fPositionToRow[size_t(inPosition)];
-	const int32_t rows = fPerRow ? int32_t(fRowToPosition.size()) : GetViewRowCount();
-	const int32_t shown = fPerRow ? GetDisplayedCount() : rows;
+	if (inPosition >= 0 && inPosition < fDisplayedCount)
+		return fPositionToRow.empty() ? inPosition : fPositionToRow[size_t(inPosition)];
+	const int32_t rows = fPerRow ? fMappedRows : GetViewRowCount();
+	const int32_t shown = fPerRow ? fDisplayedCount : rows;
 	return rows + (inPosition - shown);
 }
 
 int32_t VGridRowsHeights::RowToPosition(int32_t inRow) const
 {
-	if (inRow >= 0 && size_t(inRow) < fRowToPosition.size())
-		return fRowToPosition[size_t(inRow)];
-	const int32_t rows = fPerRow ? int32_t(fRowToPosition.size()) : GetViewRowCount();
-	const int32_t shown = fPerRow ? GetDisplayedCount() : rows;
+	if (inRow >= 0 && inRow < fMappedRows)
+		return fRowToPosition.empty() ? inRow : fRowToPosition[size_t(inRow)];
+	const int32_t rows = fPerRow ? fMappedRows : GetViewRowCount();
+	const int32_t shown = fPerRow ? fDisplayedCount : rows;
 	return shown + (inRow - rows);
+}
+
+std::vector<int32_t> VGridRowsHeights::GetRowToPosition() const
+{
+	std::vector<int32_t> map(static_cast<size_t>(fMappedRows));
+	for (int32_t row = 0; row < fMappedRows; ++row)
+		map[size_t(row)] = RowToPosition(row);
+	return map;
+}
+
+std::vector<int32_t> VGridRowsHeights::GetPositionToRow() const
+{
+	std::vector<int32_t> map(static_cast<size_t>(fDisplayedCount));
+	for (int32_t position = 0; position < fDisplayedCount; ++position)
+		map[size_t(position)] = PositionToRow(position);
+	return map;
 }
 
 void VGridRowsHeights::SetAutomaticMinimum(int32_t inValue, int32_t inUnit)
@@ -256,7 +272,7 @@ bool VGridRowsHeights::SetRowHeight(int32_t inRow, int32_t inHeight, bool inMeas
 		SetLeafCount(uint32_t(GetDisplayedCount()), uint32_t(std::max(0, GetDefaultRowHeightPixels())), true);
 	}
 	fUnitApplies = !inMeasured;
-	if (inRow < 0 || size_t(inRow) >= fRowToPosition.size() || !IsRowDisplayed(inRow))
+	if (inRow < 0 || inRow >= fMappedRows || !IsRowDisplayed(inRow))
 		return false;
 	const int32_t height = std::clamp(inHeight, 0, kMaxRowHeight);
 	if (!inMeasured && fArray)
@@ -268,7 +284,7 @@ bool VGridRowsHeights::SetRowHeight(int32_t inRow, int32_t inHeight, bool inMeas
 			}
 		}
 	const int32_t pixels = !inMeasured && fUnit == kGridUnitLines ? std::min(LinesToPixels(height), kMaxRowHeight) : height;
-	return SetLeaf(uint32_t(fRowToPosition[size_t(inRow)]), uint32_t(pixels), true);
+	return SetLeaf(uint32_t(RowToPosition(inRow)), uint32_t(pixels), true);
 }
 
 void VGridRowsHeights::InsertRows(int32_t inRow, int32_t inCount)
@@ -300,8 +316,7 @@ void VGridRowsHeights::SetRowCount(int32_t inCount)
 		return;
 	if (inCount <= 0) {
 		Clear();
-		fRowToPosition.clear();
-		fPositionToRow.clear();
+		ClearRowMaps();
 		return;
 	}
 	ResizeHeightsArray(inCount);
@@ -339,15 +354,13 @@ void VGridRowsHeights::Reset()
 		return;
 	}
 	Clear();
-	fRowToPosition.clear();
-	fPositionToRow.clear();
+	ClearRowMaps();
 	fPerRow = false;
 }
 
 void VGridRowsHeights::Rebuild()
 {
-	fRowToPosition.clear();
-	fPositionToRow.clear();
+	ClearRowMaps();
 	if (!fPerRow) {
 		Clear();
 		return;
@@ -355,25 +368,40 @@ void VGridRowsHeights::Rebuild()
 	RebuildRowMaps(false);
 	Clear();
 	if (fArray) {
-		for (int32_t row : fPositionToRow)
-			AppendLeaf(uint32_t(std::max(0, GetRowHeight(row, true))), false);
+		for (int32_t position = 0; position < fDisplayedCount; ++position)
+			AppendLeaf(uint32_t(std::max(0, GetRowHeight(PositionToRow(position), true))), false);
 	} else {
 		SetLeafCount(uint32_t(GetDisplayedCount()), uint32_t(std::max(0, fDefaultHeight)), false);
 	}
 	VBinaryTreeSum::Rebuild();
 }
 
+void VGridRowsHeights::ClearRowMaps()
+{
+	fRowToPosition = {};
+	fPositionToRow = {};
+	fMappedRows = 0;
+	fDisplayedCount = 0;
+}
+
 void VGridRowsHeights::RebuildRowMaps(bool inFromTree)
 {
-	fRowToPosition.clear();
-	fPositionToRow.clear();
-	const int32_t rows = inFromTree ? int32_t(GetLeafCount()) : GetViewRowCount();
-	fRowToPosition.reserve(size_t(std::max(0, rows)));
+	ClearRowMaps();
+	const int32_t rows = std::max(0, inFromTree ? int32_t(GetLeafCount()) : GetViewRowCount());
+	fMappedRows = rows;
+	int32_t firstHidden = 0;
+	while (firstHidden < rows && IsRowDisplayed(firstHidden))
+		++firstHidden;
+	fDisplayedCount = firstHidden;
+	if (firstHidden == rows)
+		return;
+	fRowToPosition.reserve(size_t(rows));
 	for (int32_t row = 0; row < rows; ++row) {
 		fRowToPosition.push_back(int32_t(fPositionToRow.size()));
-		if (IsRowDisplayed(row))
+		if (row < firstHidden || IsRowDisplayed(row))
 			fPositionToRow.push_back(row);
 	}
+	fDisplayedCount = int32_t(fPositionToRow.size());
 }
 
 void VGridRowsHeights::SaveToBag(VValueBag& ioBag) const

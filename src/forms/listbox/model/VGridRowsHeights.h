@@ -66,7 +66,7 @@ public:
 	// Past the maps: the row count (displayed count) plus the distance past them.
 	int32_t PositionToRow(int32_t inPosition) const;
 	int32_t RowToPosition(int32_t inRow) const;
-	int32_t GetDisplayedCount() const { return int32_t(fPositionToRow.size()); }
+	int32_t GetDisplayedCount() const { return fDisplayedCount; }
 	// Whether the 0-based row takes part in the layout.
 	bool IsRowDisplayed(int32_t inRow) const;
 	// The 0-based row's row control element hides it (true, or bit 0 set).
@@ -106,9 +106,10 @@ public:
 	void Reset();
 	// The maps from the view's rows, then the tree from the array or the default height.
 	void Rebuild();
+	// While no row is hidden the maps are the identity and take no room.
 	void RebuildRowMaps(bool inFromTree);
-	const std::vector<int32_t>& GetRowToPosition() const { return fRowToPosition; }
-	const std::vector<int32_t>& GetPositionToRow() const { return fPositionToRow; }
+	std::vector<int32_t> GetRowToPosition() const;
+	std::vector<int32_t> GetPositionToRow() const;
 
 	// "automaticMin" and "automaticMax", each with "dh_unit" and "dh_pixel"/"dh_height" or
 	// "dh_line".
@@ -120,10 +121,15 @@ private:
 	int32_t ReadArrayHeight(int32_t inRow) const;
 	int32_t GetViewRowCount() const;
 	int32_t GetPastEndHeight() const;
+	void ClearRowMaps();
 
 	VGridView* fView;
 	int32_t fDefaultHeight;
 	VGridDataArray* fArray = nullptr; // retained
+	// The rows mapped and the positions they take; both maps are empty while every mapped row
+	// is displayed.
+	int32_t fMappedRows = 0;
+	int32_t fDisplayedCount = 0;
 	std::vector<int32_t> fRowToPosition;
 	std::vector<int32_t> fPositionToRow;
 	int32_t fUnit;

@@ -107,6 +107,7 @@ void VCellView::SetCellRowCount(sLONG inCount)
 	if (size_t(fRowCount) < fHiddenRows.size())
 		fHiddenCount -= sLONG(std::count(fHiddenRows.begin() + std::ptrdiff_t(fRowCount), fHiddenRows.end(), true));
 	fHiddenRows.resize(size_t(fRowCount), false);
+	ForgetShownFrom(fRowCount + 1);
 	UpdateVirtualSizes();
 }
 
@@ -117,6 +118,7 @@ void VCellView::AddRows(sLONG inRow, sLONG inCount)
 	const size_t at = size_t(std::clamp<sLONG>(inRow, 1, fRowCount + 1) - 1);
 	fHiddenRows.insert(fHiddenRows.begin() + std::ptrdiff_t(at), size_t(inCount), false);
 	fRowCount += inCount;
+	ForgetShownFrom(sLONG(at) + 1);
 	UpdateVirtualSizes();
 }
 
@@ -130,6 +132,7 @@ void VCellView::SetRowVisible(sLONG inRow, bool inVisible)
 		return;
 	fHiddenRows[size_t(inRow - 1)] = !inVisible;
 	fHiddenCount += inVisible ? -1 : 1;
+	ForgetShownFrom(inRow);
 	UpdateVirtualSizes();
 }
 
@@ -139,34 +142,54 @@ void VCellView::SetDefaultRowHeightPixels(double inHeight)
 	UpdateVirtualSizes();
 }
 
+void VCellView::ForgetShownFrom(sLONG inRow)
+{
+	fShownKnown = std::min(fShownKnown, size_t(std::max<sLONG>(inRow, 1) - 1));
+	if (fHiddenCount == 0) {
+		// Worked out again while nothing is hidden: the counts take no room.
+		fShownThrough = {};
+		fShownKnown = 0;
+	}
+}
+
+sLONG VCellView::CountShownThrough(sLONG inRow) const
+{
+	const sLONG row = std::min(inRow, fRowCount);
+	if (row <= 0)
+		return 0;
+	if (fHiddenCount == 0)
+		return row;
+	if (fShownThrough.size() != size_t(fRowCount))
+		fShownThrough.resize(size_t(fRowCount));
+	for (size_t i = fShownKnown; i < size_t(row); ++i)
+		fShownThrough[i] = (i > 0 ? fShownThrough[i - 1] : 0) + (fHiddenRows[i] ? 0 : 1);
+	fShownKnown = std::max(fShownKnown, size_t(row));
+	return fShownThrough[size_t(row - 1)];
+}
+
 sLONG VCellView::FindRow(double inY) const
 {
 	if (inY < 0)
 		return 0;
-	if (fHiddenCount == 0) {
-		const double row = std::floor(inY / fRowHeight) + 1;
-		return row <= double(fRowCount) ? sLONG(row) : 0;
-	}
-	double top = 0;
-	for (sLONG row = 1; row <= fRowCount; ++row) {
-		top += GetRowHeight(row);
-		if (inY < top)
-			return row;
-	}
-	return 0;
+	// The shown row of that rank, counted from 1.
+	const double rank = std::floor(inY / fRowHeight) + 1;
+	if (rank > double(fRowCount - fHiddenCount))
+		return 0;
+	if (fHiddenCount == 0)
+		return sLONG(rank);
+	// The row is at least the rank: count that far, then on until the rank is reached.
+	const sLONG wanted = sLONG(rank);
+	sLONG row = wanted;
+	for (sLONG counted = CountShownThrough(row); counted < wanted && row < fRowCount; counted = CountShownThrough(row))
+		row = std::min(fRowCount, row + wanted - counted);
+	// The first row whose count reaches the rank: its own count rose there, so it is shown.
+	const auto first = std::lower_bound(fShownThrough.begin(), fShownThrough.begin() + row, wanted);
+	return sLONG(first - fShownThrough.begin()) + 1;
 }
 
 double VCellView::GetRowHeight(sLONG inRow) const { return IsRowVisible(inRow) ? fRowHeight : 0; }
 
-double VCellView::GetCVRowTop(sLONG inRow) const
-{
-	if (fHiddenCount == 0)
-		return double(std::clamp<sLONG>(inRow - 1, 0, fRowCount)) * fRowHeight;
-	double top = 0;
-	for (sLONG row = 1; row < inRow && row <= fRowCount; ++row)
-		top += GetRowHeight(row);
-	return top;
-}
+double VCellView::GetCVRowTop(sLONG inRow) const { return double(CountShownThrough(inRow - 1)) * fRowHeight; }
 
 double VCellView::GetCellLeft(sLONG inColumn) const
 {
@@ -199,6 +222,16 @@ sLONG VCellView::GetPaneTopRow() const
 void VCellView::ShowColHeaders(bool inShow)
 {
 	fHeadersShown = inShow;
+	LayoutPanes();
+	DoColHeadersShown();
+}
+
+void VCellView::SetVScrollBarForeView(std::unique_ptr<VView> inView)
+{
+	if (fVBarForeView)
+		(void)RemoveChild(fVBarForeView);
+	fVBarForeView = inView.release();
+	AddChild(fVBarForeView);
 	LayoutPanes();
 }
 
@@ -312,6 +345,8 @@ void VCellView::LayoutPanes()
 		fFrames[kCellVGroupLocked][h]->SetCoordsBy(0, tops[h], locked, heights[h]);
 		fFrames[kCellVGroupMain][h]->SetCoordsBy(locked, tops[h], mainWidth, heights[h]);
 	}
+	if (fVBarForeView)
+		fVBarForeView->SetCoordsBy(GetWidth() - vBar, 0, vBar, vBar > 0 ? header : 0);
 	UpdateVirtualSizes();
 }
 
@@ -481,9 +516,11 @@ void VCellView::DrawScrollBars()
 		return;
 	const double vBar = IsVScrollBarsVisible() ? kScrollBarThickness : 0;
 	const double hBar = IsHScrollBarsVisible() ? kScrollBarThickness : 0;
-	// The bars take the bands the layout left them along the right and bottom edges.
+	// The bars take the bands the layout left them along the right and bottom edges, the
+	// vertical one below the view above it.
+	const double top = fVBarForeView ? fVBarForeView->GetHeight() : 0;
 	if (vBar > 0)
-		VScrollBar::DrawBar(*this, VRect::FromSize(GetWidth() - vBar, 0, vBar, std::max(0.0, GetHeight() - hBar)), true, cells->GetHeight(), cells->GetVirtualHeight(),
+		VScrollBar::DrawBar(*this, VRect::FromSize(GetWidth() - vBar, top, vBar, std::max(0.0, GetHeight() - hBar - top)), true, cells->GetHeight(), cells->GetVirtualHeight(),
 			cells->GetVirtualY());
 	if (hBar > 0)
 		VScrollBar::DrawBar(*this, VRect::FromSize(0, GetHeight() - hBar, std::max(0.0, GetWidth() - vBar), hBar), false, cells->GetWidth(), cells->GetVirtualWidth(),

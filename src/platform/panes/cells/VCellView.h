@@ -75,7 +75,8 @@ public:
 	void SetDefaultRowHeightPixels(double inHeight);
 	// Row geometry in the cell panes' content: subclasses with rows of their own heights
 	// answer all three. A hidden row has no height; FindRow answers 0 past the rows. While no
-	// row is hidden the view's own answers are worked out, not summed row by row.
+	// row is hidden the view's own answers are worked out; with hidden rows they come from the
+	// count of shown rows before each row, kept from the first row changed on.
 	virtual sLONG FindRow(double inY) const;
 	virtual double GetRowHeight(sLONG inRow) const;
 	virtual double GetCVRowTop(sLONG inRow) const;
@@ -102,6 +103,10 @@ public:
 	double GetColHeaderHeight() const { return fHeaderHeight; }
 	void SetColFooterHeight(double inHeight);
 	double GetColFooterHeight() const { return fFooterHeight; }
+	// A view above the vertical scroll bar, over the headers' band (owned; null removes the one
+	// there): the bar then begins below the headers.
+	void SetVScrollBarForeView(std::unique_ptr<VView> inView);
+	VView* GetVScrollBarForeView() const { return fVBarForeView; }
 	void SetHasRowHeaders(bool inHas);
 	bool HasRowHeaders() const { return fHasRowHeaders; }
 	// The locked panes' width, and the content width of the main cells pane.
@@ -182,6 +187,8 @@ protected:
 	// them), or (0, 0) when the pointer left such a pane.
 	virtual void DoHoverCell(sLONG, sLONG) {}
 	virtual void DoPutOffDuty() {}
+	// The column headers were shown or hidden.
+	virtual void DoColHeadersShown() {}
 
 	// Paint hooks, with the area being drawn in the frame's content coordinates.
 	virtual void DoPaintCellPrepare(const VRegion& inRegion, VCellScrolledView& ioFrame, const VRect& inRect, uWORD inFlags);
@@ -228,6 +235,11 @@ private:
 	void DrawScrollBars();
 	void LayoutPanes();
 	void UpdateVirtualSizes();
+	// The shown rows among rows 1 to the 1-based row (0 for row 0 and below), from the counts
+	// kept while rows are hidden.
+	sLONG CountShownThrough(sLONG inRow) const;
+	// The counts are not known from the row on (1-based).
+	void ForgetShownFrom(sLONG inRow);
 	sLONG FindCursorAtEdge(const VCellScrolledView& inFrame, const VPoint& inPoint) const;
 
 	std::vector<std::unique_ptr<VCellColumn>> fColumns;
@@ -235,6 +247,10 @@ private:
 	sLONG fRowCount = 0;
 	std::vector<bool> fHiddenRows; // by row - 1
 	sLONG fHiddenCount = 0;
+	// While rows are hidden: fShownThrough[i] the shown rows among rows 1 to i + 1, known for
+	// i below fShownKnown.
+	mutable std::vector<sLONG> fShownThrough;
+	mutable size_t fShownKnown = 0;
 	double fRowHeight = 20;
 	sLONG fSelectionMode = kCellSelectionSingle;
 	sLONG fPaintOrder = 0;
@@ -249,6 +265,7 @@ private:
 	sLONG fSkipResets = 0;
 	bool fColsSizeable = true;
 	sLONG fCursor = kCellCursorStandard;
+	VView* fVBarForeView = nullptr; // a child
 };
 
 } // namespace ulmo

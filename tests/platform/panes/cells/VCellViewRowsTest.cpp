@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace ulmo;
@@ -95,4 +96,41 @@ TEST(VCellViewRowsTest, ARowCountChangeKeepsTheHiddenRowsThatStay)
 	view.SetRowVisible(2, true);
 	ExpectGeometryAsSummed(view, "nine rows shown");
 	EXPECT_EQ(view.GetCVRowTop(10), 180);
+}
+
+// Counts kept from one change are taken up again after the next: each step changes the rows
+// below the ones already counted by the step before, and every answer must still be the
+// summed one.
+TEST(VCellViewRowsTest, KeptCountsFollowEveryChangeBelowTheRowsAlreadyCounted)
+{
+	enum Op { kHide, kShow, kAdd, kCount };
+	struct Step {
+		Op fOp;
+		sLONG fRow, fCount;
+	};
+	VCellView view;
+	view.SetCellRowCount(60);
+	const std::vector<Step> steps = { { kHide, 50, 0 }, { kHide, 2, 0 }, { kHide, 30, 0 }, { kShow, 50, 0 }, { kAdd, 10, 4 }, { kHide, 11, 0 },
+		{ kCount, 40, 0 }, { kAdd, 1, 3 }, { kHide, 43, 0 }, { kShow, 5, 0 }, { kCount, 90, 0 }, { kHide, 89, 0 }, { kShow, 2, 0 } };
+	for (const Step& step : steps) {
+		// Everything counted first, so that the change falls inside the kept counts.
+		(void)view.FindRow(1e9);
+		(void)view.GetCVRowTop(view.GetCellRowCount() + 1);
+		switch (step.fOp) {
+		case kHide: view.SetRowVisible(step.fRow, false); break;
+		case kShow: view.SetRowVisible(step.fRow, true); break;
+		case kAdd: view.AddRows(step.fRow, step.fCount); break;
+		case kCount: view.SetCellRowCount(step.fRow); break;
+		}
+		const std::string when = "after step at row " + std::to_string(step.fRow);
+		for (sLONG row = 0; row <= view.GetCellRowCount() + 1; ++row)
+			ASSERT_EQ(view.GetCVRowTop(row), SummedTop(view, row)) << when << ", top of " << row;
+		for (double y = -1; y < 20.0 * (view.GetCellRowCount() + 2); y += 7)
+			ASSERT_EQ(view.FindRow(y), SummedRow(view, y)) << when << ", row at " << y;
+	}
+	// The rows counted out of order (a top far down, then rows near the start) agree too.
+	view.SetRowVisible(3, false);
+	EXPECT_EQ(view.GetCVRowTop(80), SummedTop(view, 80));
+	EXPECT_EQ(view.FindRow(41), SummedRow(view, 41));
+	EXPECT_EQ(view.FindRow(20.0 * 70), SummedRow(view, 20.0 * 70));
 }
