@@ -163,16 +163,19 @@ public:
 		fErrorURL.Clear();
 		fErrorText.Clear();
 		fErrorCode = 0;
+		fLoading = true;
 		if (fCallback)
 			fCallback->OnBeginURLLoading();
 	}
 	void OnLoadProgress(double inProgress) override
 	{
-		if (fCallback)
+		// The engine tells of a load's first part before its start: the start comes first.
+		if (fCallback && fLoading)
 			fCallback->OnURLResourceLoading(inProgress);
 	}
 	void OnLoadEnd() override
 	{
+		fLoading = false;
 		if (fCallback)
 			fCallback->OnEndURLLoading();
 	}
@@ -181,6 +184,7 @@ public:
 		fErrorURL = FromUTF8(inURL);
 		fErrorText = FromUTF8(inText);
 		fErrorCode = inCode;
+		fLoading = false;
 		if (fCallback)
 			fCallback->OnURLLoadingError(fErrorURL, fErrorText, inCode);
 	}
@@ -279,6 +283,7 @@ private:
 	VString fErrorURL;
 	VString fErrorText;
 	int32_t fErrorCode = 0;
+	bool fLoading = false;
 	VRefPtr<VImage> fImage;
 };
 

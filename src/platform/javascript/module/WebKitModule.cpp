@@ -10,12 +10,23 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 namespace ulmo {
 
 namespace {
 
 int32_t sViewCount = 0;
+
+// What the owner asks from a process's fiber and touches the engine's JavaScript (which must
+// run on the thread's own stack): done at the next pump, on the main task's.
+std::deque<std::function<void()>>& Deferred()
+{
+	static std::deque<std::function<void()>> deferred;
+	return deferred;
+}
+
+void Defer(std::function<void()> inStep) { Deferred().push_back(std::move(inStep)); }
 
 bool StartGTK(std::string& outWhy)
 {
@@ -107,19 +118,27 @@ public:
 	{
 		auto* pending = new PendingScript{ this, std::move(inDone) };
 		fPendingScripts.push_back(pending);
-		webkit_web_view_evaluate_javascript(fView, inScript.c_str(), gssize(inScript.size()), nullptr, nullptr, nullptr, OnScriptDone, pending);
+		Defer([pending, script = inScript] {
+			if (!pending->fView)
+				return Finish(pending, nullptr, nullptr);
+			webkit_web_view_evaluate_javascript(pending->fView->fView, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr, OnScriptDone, pending);
+		});
 	}
 
 	void CallFunction(const std::string& inName, const std::string& inArgumentsJSON, std::function<void(const std::string&, bool)> inDone) override
 	{
 		auto* pending = new PendingScript{ this, std::move(inDone) };
 		fPendingScripts.push_back(pending);
-		GVariantBuilder arguments;
-		g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
-		g_variant_builder_add(&arguments, "{sv}", "qzName", g_variant_new_string(inName.c_str()));
-		g_variant_builder_add(&arguments, "{sv}", "qzArguments", g_variant_new_string(inArgumentsJSON.c_str()));
-		static const char kBody[] = "const f = window[qzName]; if (typeof f !== 'function') throw new TypeError('no function ' + qzName); return f.apply(window, JSON.parse(qzArguments));";
-		webkit_web_view_call_async_javascript_function(fView, kBody, -1, g_variant_builder_end(&arguments), nullptr, nullptr, nullptr, OnFunctionDone, pending);
+		Defer([pending, name = inName, values = inArgumentsJSON] {
+			if (!pending->fView)
+				return Finish(pending, nullptr, nullptr);
+			GVariantBuilder arguments;
+			g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+			g_variant_builder_add(&arguments, "{sv}", "qzName", g_variant_new_string(name.c_str()));
+			g_variant_builder_add(&arguments, "{sv}", "qzArguments", g_variant_new_string(values.c_str()));
+			static const char kBody[] = "const f = window[qzName]; if (typeof f !== 'function') throw new TypeError('no function ' + qzName); return f.apply(window, JSON.parse(qzArguments));";
+			webkit_web_view_call_async_javascript_function(pending->fView->fView, kBody, -1, g_variant_builder_end(&arguments), nullptr, nullptr, nullptr, OnFunctionDone, pending);
+		});
 	}
 
 	void SetSetting(WebKitSetting inSetting, bool inValue) override
@@ -150,6 +169,8 @@ public:
 			return;
 		fWidth = inWidth;
 		fHeight = inHeight;
+		// An offscreen window takes the size its child asks.
+		gtk_widget_set_size_request(GTK_WIDGET(fView), std::max(inWidth, 1), std::max(inHeight, 1));
 		gtk_window_resize(GTK_WINDOW(fWindow), std::max(inWidth, 1), std::max(inHeight, 1));
 	}
 
@@ -351,8 +372,10 @@ private:
 			return FALSE;
 		g_object_ref(inMessage);
 		static_cast<VWebKitView*>(inSelf)->fOwner->OnBridgeCall(g_variant_get_string(parameters, nullptr), TextOf(webkit_web_view_get_uri(inView)), true, [inMessage](const std::string& inAnswer) {
-			webkit_user_message_send_reply(inMessage, webkit_user_message_new("qz.reply", g_variant_new_string(inAnswer.c_str())));
-			g_object_unref(inMessage);
+			Defer([inMessage, inAnswer] {
+				webkit_user_message_send_reply(inMessage, webkit_user_message_new("qz.reply", g_variant_new_string(inAnswer.c_str())));
+				g_object_unref(inMessage);
+			});
 		});
 		return TRUE;
 	}
@@ -376,13 +399,15 @@ private:
 		JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(inValue)));
 		webkit_script_message_reply_ref(inReply);
 		self->fOwner->OnBridgeCall(payload, self->GetURI(), true, [context, inReply](const std::string& inAnswer) {
-			JSCValue* answer = jsc_value_new_from_json(context, inAnswer.c_str());
-			if (!answer)
-				answer = jsc_value_new_null(context);
-			webkit_script_message_reply_return_value(inReply, answer);
-			g_object_unref(answer);
-			webkit_script_message_reply_unref(inReply);
-			g_object_unref(context);
+			Defer([context, inReply, inAnswer] {
+				JSCValue* answer = jsc_value_new_from_json(context, inAnswer.c_str());
+				if (!answer)
+					answer = jsc_value_new_null(context);
+				webkit_script_message_reply_return_value(inReply, answer);
+				g_object_unref(answer);
+				webkit_script_message_reply_unref(inReply);
+				g_object_unref(context);
+			});
 		});
 		return TRUE;
 	}
@@ -442,6 +467,10 @@ IWebKitView* MakeView(IWebKitViewOwner* inOwner, const WebKitBridgeSetup& inBrid
 
 void Pump()
 {
+	std::deque<std::function<void()>> steps;
+	steps.swap(Deferred());
+	for (; !steps.empty(); steps.pop_front())
+		steps.front()();
 	// A bounded run: a page that keeps the engine busy does not hold the main task.
 	for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
 	}
