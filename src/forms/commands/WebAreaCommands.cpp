@@ -259,12 +259,12 @@ void GetWebAreaLastFilteredURL(CommandCallBlock& ioBlock)
 	SetResultString(ioBlock, area ? area->GetLastFilteredURL() : VString());
 }
 
-// The engine's JSON answer as a value; undefined when it is none.
+// The engine's JSON answer as a value; null when it is none.
 VJSONValue ParseAnswer(const VString& inJSON)
 {
 	VJSONValue value;
-	if (VJSONImporter::ParseString(inJSON, value) != VE_OK)
-		value = VJSONValue();
+	if (VJSONImporter::ParseString(inJSON, value) != VE_OK || value.IsUndefined())
+		value = VJSONValue(JSON_null);
 	return value;
 }
 
@@ -277,7 +277,11 @@ void EvaluateWebAreaScript(CommandCallBlock& ioBlock)
 	(void)GetParamString(ioBlock, next, script);
 	int32_t kind = lkUnicodeText;
 	(void)GetOptionalParamLong(ioBlock, next + 1, kind);
-	SetResultJSON(ioBlock, engine ? ParseAnswer(engine->EvaluateScript(script)) : VJSONValue(), uBYTE(kind));
+	VJSONValue value = engine ? ParseAnswer(engine->EvaluateScript(script)) : VJSONValue(JSON_null);
+	// No value is an empty text, not "null".
+	if (value.IsNull() && IsTextKind(uBYTE(kind)))
+		value = VJSONValue(VString());
+	SetResultJSON(ioBlock, value, uBYTE(kind));
 }
 
 // 1043: function name; the result's variable, or * to drop it; the arguments as JSON values.
