@@ -79,3 +79,49 @@ TEST_F(FormObjectWebViewTest, NoticesWaitForTheIdleAndAClosedFormEndsTheRun)
 	EXPECT_EQ(document->GetOwner(), nullptr) << "the area gone, its document has no owner";
 	EXPECT_TRUE(document->TakeFirst()) << "the second call stays unrun";
 }
+
+// The filter lists: "*" runs, the last matching pattern deciding, a pattern past the flags
+// given refusing; the link list hands over only what it allows.
+TEST(WebAreaFiltersTest, TheLastMatchingPatternDecides)
+{
+	const struct {
+		const char* fPattern;
+		const char* fText;
+		bool fMatches;
+	} matches[] = {
+		{ "*", "", true },
+		{ "", "", true },
+		{ "", "a", false },
+		{ "*evil*", "http://evil.example/", true },
+		{ "*evil*", "http://good.example/", false },
+		{ "http://*.example/", "http://a.b.example/", true },
+		{ "http://*.example/", "http://a.example/x", false },
+		{ "a*b*c", "axxbyyc", true },
+		{ "a*b*c", "axxcyyb", false },
+		{ "**a", "ba", true },
+		{ "*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false },
+	};
+	for (const auto& m : matches)
+		EXPECT_EQ(VWebAreaFilters::Matches(m.fPattern, m.fText), m.fMatches) << m.fPattern << " / " << m.fText;
+
+	VWebAreaFilters filters;
+	filters.Set(IWebEngineArea::kURLFilters, { VString("*"), VString("*good*"), VString("*bad*") }, { false, true });
+	const struct {
+		const char* fURL;
+		bool fRefused;
+	} decisions[] = {
+		{ "http://good.example/", false },
+		{ "http://bad.example/", true },
+		{ "http://other.example/", true },
+		{ "http://good.bad.example/", true },
+	};
+	for (const auto& d : decisions)
+		EXPECT_EQ(filters.Refuses(VString(d.fURL)), d.fRefused) << d.fURL;
+	EXPECT_FALSE(filters.IsExternal(VString("http://good.example/"))) << "the link list is a list of its own";
+	std::vector<VString> patterns;
+	std::vector<bool> flags;
+	filters.Get(IWebEngineArea::kURLFilters, patterns, flags);
+	EXPECT_EQ(patterns.size(), 3u);
+	EXPECT_EQ(flags.size(), 2u) << "read back as given";
+	EXPECT_FALSE(VWebAreaFilters().Refuses(VString("http://any.example/"))) << "no filter refuses nothing";
+}
