@@ -7,7 +7,8 @@ answers null, and $qz lists only the published methods; web_area_script_evaluate
 the long kind gives 2 and web_area_title_get the page's title. A click on the page's link (the
 mouse forwarded to the engine) opens a page of a second server on another port, which finds
 $qz undefined and whose post answers null: the second server's log shows /nobridge and
-/post-null. The page is drawn in the area (its colour in a capture).
+/post-null. Keys typed after a click in the page's field reach it. The page is drawn in the
+area (its colour in a capture).
 
   web_area_engine_checks.py QZ QZAPP FIXTURES
 """
@@ -29,8 +30,10 @@ check = checks.check
 
 PAGE = """<html><head><title>Bridge page</title></head>
 <body style="margin:0;background:#00c000">
-<a id="away" href="http://127.0.0.1:{other}/other.html" style="display:block;width:100%;height:180px">away</a>
+<a id="away" href="http://127.0.0.1:{other}/other.html" style="display:block;width:100%;height:150px">away</a>
+<input id="field" style="display:block;height:30px;width:100%;margin:0;border:0;padding:0">
 <script>
+document.getElementById("field").addEventListener("input", e => {{ if (e.target.value == "hi") $qz.Record("typed hi"); }});
 $qz.Add(2, 3, r => $qz.Record(r));
 window.webkit.messageHandlers.qz.postMessage({{method: "Add", parameters: [20, 3]}}).then(r => $qz.Record("posted " + r));
 window.webkit.messageHandlers.qz.postMessage({{method: "Hidden", parameters: []}}).then(r => $qz.Record("hidden " + r));
@@ -127,6 +130,12 @@ with tempfile.TemporaryDirectory() as work:
 				if len(green) == 3 and green[1] > 150 and green[0] < 80:
 					break
 				time.sleep(0.05)
+			# The keys typed after a click in the page's field reach it; a click on its link
+			# follows it.
+			channel.ask(do="click", x=content["left"] + 60, y=content["top"] + 10 + 165)
+			for key in "hi":
+				channel.ask(do="key", key=ord(key))
+			qzcontrol.wait_line(run_out, "Record typed hi")
 			channel.ask(do="click", x=content["left"] + 60, y=content["top"] + 60)
 			check(wait_for(os.path.join(work, "two.log"), "/post-null"), "the other page's post got an answer other than null")
 			channel.ask(do="quit")

@@ -472,9 +472,10 @@ void VFormObject_WebView::Draw(VGraphicContext& inContext, sLONG inFlags)
 		inContext.DrawImage(*picture, { double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) });
 }
 
-bool VFormObject_WebView::CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const
+bool VFormObject_WebView::CanTakeFocus(int32_t, int32_t, const void*, bool inPageCheck) const
 {
-	return fEngine && VFormObject::CanTakeFocus(inMode, inRow, inEvent, inPageCheck);
+	// The page takes the keys whatever the area's kind: it is no variable's input.
+	return fEngine && !IsInactive() && (!inPageCheck || fPage == 0 || !fContext || fPage == fContext->GetCurrentPage());
 }
 
 void VFormObject_WebView::OnFocusGained()

@@ -4,6 +4,7 @@
 
 #include "platform/javascript/IWebKitView.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -35,6 +36,8 @@ bool StartGTK(std::string& outWhy)
 		// Under a display without GL (Xvfb) the accelerated compositing draws nothing into an
 		// offscreen window.
 		setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+		// The X input method reads X windows, which offscreen ones are not.
+		setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
 		sStarted = gtk_init_check(nullptr, nullptr) ? 1 : 0;
 	}
 	if (sStarted == 0)
@@ -261,9 +264,17 @@ public:
 			return;
 		GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
 		event->focus_change.window = GDK_WINDOW(g_object_ref(window));
+		event->focus_change.send_event = TRUE;
 		event->focus_change.in = inFocused ? 1 : 0;
-		gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+		// GTK asks the X server about the pointer over the window, which an offscreen one does
+		// not have there: that error is no fault of the page's.
+		GdkDisplay* display = gdk_window_get_display(window);
+		const bool x11 = GDK_IS_X11_DISPLAY(display);
+		if (x11)
+			gdk_x11_display_error_trap_push(display);
 		gtk_widget_send_focus_change(fWindow, event);
+		if (x11)
+			gdk_x11_display_error_trap_pop_ignored(display);
 		gdk_event_free(event);
 		if (inFocused)
 			gtk_widget_grab_focus(GTK_WIDGET(fView));
