@@ -99,6 +99,8 @@ with tempfile.TemporaryDirectory() as work:
 			"52@ http://outside.example/ http://inside.example/ ", []),
 	]
 	for name, steps, log, given in cases:
+		# The area is the form's first object that takes the focus: its engine has it.
+		given = ["focus"] + given
 		end, errors = run(work, app, steps)
 		web = end.get("web", {}).get("web", {})
 		check(end.get("texts", {}).get("log") == log, f"{name}: logged {end.get('texts', {}).get('log')!r}, not {log!r} {errors}")

@@ -33,6 +33,7 @@ PAGE = """<html><head><title>Bridge page</title></head>
 <a id="away" href="http://127.0.0.1:{other}/other.html" style="display:block;width:100%;height:150px">away</a>
 <input id="field" style="display:block;height:30px;width:100%;margin:0;border:0;padding:0">
 <script>
+document.getElementById("field").addEventListener("focus", () => $qz.Record("field focused"));
 document.getElementById("field").addEventListener("input", e => {{ if (e.target.value == "hi") $qz.Record("typed hi"); }});
 $qz.Add(2, 3, r => $qz.Record(r));
 window.webkit.messageHandlers.qz.postMessage({{method: "Add", parameters: [20, 3]}}).then(r => $qz.Record("posted " + r));
@@ -133,6 +134,7 @@ with tempfile.TemporaryDirectory() as work:
 			# The keys typed after a click in the page's field reach it; a click on its link
 			# follows it.
 			channel.ask(do="click", x=content["left"] + 60, y=content["top"] + 10 + 165)
+			qzcontrol.wait_line(run_out, "Record field focused")
 			for key in "hi":
 				channel.ask(do="key", key=ord(key))
 			qzcontrol.wait_line(run_out, "Record typed hi")
