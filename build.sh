@@ -36,6 +36,7 @@ PACKAGES=(
   json-schema-test-suite python3-jsonschema libgumbo-dev libhunspell-dev libmimalloc-dev
   unixodbc-dev unixodbc odbcinst libsqliteodbc postgresql odbc-postgresql
   python3-zeep php-cli php-soap
+  libwebkit2gtk-4.1-dev libjavascriptcoregtk-4.1-dev
 )
 
 # ccache keys on paths relative to the base directory, so a clone elsewhere hits the cache.

@@ -107,7 +107,8 @@ TEST_F(RunApplicationTest, TheExamplePrintsItsExpectedOutputFromEachFormOfPath)
 }
 
 // The start reads the localized texts and settings, which are plain XML: the XML parsers'
-// module (and the thirty libraries behind it) stays unloaded, and the texts are the same.
+// module (and the thirty libraries behind it) stays unloaded, and the texts are the same. So
+// does the web engine's (GTK and WebKit), opened by a web area's first page only.
 TEST_F(RunApplicationTest, RunsWithoutLoadingTheXMLParsers)
 {
 	fs::path package = BuildShop("plain");
@@ -117,6 +118,8 @@ TEST_F(RunApplicationTest, RunsWithoutLoadingTheXMLParsers)
 	ASSERT_NE(run.fErr.find("libqzrt.so"), std::string::npos) << "the loader's trace is missing";
 	EXPECT_EQ(run.fErr.find("libqzxmlparsers"), std::string::npos);
 	EXPECT_EQ(run.fErr.find("libxerces"), std::string::npos);
+	EXPECT_EQ(run.fErr.find("libqzwebkit"), std::string::npos);
+	EXPECT_EQ(run.fErr.find("libgtk"), std::string::npos);
 }
 
 TEST_F(RunApplicationTest, MethodsMakeSaveAndReadRecordsOfTheDataFile)

@@ -82,6 +82,36 @@ with tempfile.TemporaryDirectory() as work:
 		check(web.get("opened") == opened, f"{name}: opened {web.get('opened')}, not {opened}")
 		check(end.get("texts", {}).get("log") == log, f"{name}: logged {end.get('texts', {}).get('log')!r}, not {log!r}")
 
+	# The other commands: each case's steps, what the area logged, what the engine was given.
+	cases = [
+		("the filter lists", [{"click": "open1"}, {"idle": 1}, {"click": "filters"}, {"idle": 1}],
+			"3 2 *bad* True 1 *outside* True http://good.example/ http://bad.example/ 51@ ", []),
+		("the history", [{"click": "open1"}, {"idle": 1}, {"webTitle": ["web", "The first"]}, {"click": "history"}, {"idle": 1}],
+			"back 1 http://one.example/ forward 1 http://three.example/ [] all 3 http://one.example/ http://three.example/ [The first] "
+			"menu 1 The first http://one.example/ title [] ", []),
+		("scripts and functions", [{"click": "open1"}, {"idle": 1}, {"webAnswer": ["web", "1+1", "2"]}, {"webAnswer": ["web", "obj", '{"a": "b"}']},
+			{"webAnswer": ["web", "sum", "9"]}, {"click": "script"}, {"idle": 1}],
+			"2 3 b [] 9 ", ["script 1+1", "script 1+1", "script obj", 'call sum [2,"three",{"x":4}]', "call sum [5]"]),
+		("the options", [{"click": "open1"}, {"idle": 1}, {"click": "options"}, {"idle": 1}], "False True False False ", []),
+		("the two actions", [{"click": "open1"}, {"idle": 1}, {"click": "actions"}, {"idle": 1}], "http://one.example/ True ", ["reloadFromOrigin"]),
+		("a link handed to the form", [{"click": "open1"}, {"idle": 1}, {"click": "links"}, {"webGo": ["web", "http://outside.example/"]},
+			{"webGo": ["web", "http://inside.example/"]}, {"idle": 1}],
+			"52@ http://outside.example/ http://inside.example/ ", []),
+	]
+	for name, steps, log, given in cases:
+		# The area is the form's first object that takes the focus: its engine has it.
+		given = ["focus"] + given
+		end, errors = run(work, app, steps)
+		web = end.get("web", {}).get("web", {})
+		check(end.get("texts", {}).get("log") == log, f"{name}: logged {end.get('texts', {}).get('log')!r}, not {log!r} {errors}")
+		check(web.get("log") == given, f"{name}: the engine was given {web.get('log')}, not {given}")
+
+	# What the bridge offers page script: the methods published to the web, on an area that
+	# allows access only.
+	end, _ = run(work, app, [])
+	check(end.get("web", {}).get("web", {}).get("bridge") == ["Add", "Record"], f"the bridge offers {end.get('web', {}).get('web', {}).get('bridge')}")
+	check(end.get("web", {}).get("closed", {}).get("bridge") == [], f"the closed area offers {end.get('web', {}).get('closed', {}).get('bridge')}")
+
 	# The bridge: each case's steps before the idle pass, the answers, what the methods logged.
 	cases = [
 		("a published method", [call("web", page, "Add", [2, 3])], [5], "Add "),

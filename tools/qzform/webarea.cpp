@@ -1,11 +1,11 @@
-// Web areas under QZ_WEBENGINE=fake: an engine that loads nothing, keeps its history and what
+// Web areas under QZ_WEBENGINE=fake: the engine that loads nothing, keeps its history and what
 // it was asked, and gives the notices and bridge calls the script plays.
 
 #include "QzForm.h"
 
 #include "forms/context/VFormContext.h"
-#include "forms/objects/IWebEngineArea.h"
 #include "forms/objects/VFormObject_WebView.h"
+#include "forms/objects/VFormObject_WebViewEngines.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -19,96 +19,6 @@ namespace qzform {
 
 namespace {
 
-class VFakeWebEngine final : public IWebEngineArea {
-public:
-	void SetCallback(IWebViewCallback* inCallback) override { fCallback = inCallback; }
-	void OpenURL(const VString& inURL) override
-	{
-		if (!IsAllowed(inURL.ToUTF8())) {
-			fLastFiltered = inURL;
-			if (fCallback)
-				fCallback->OnURLFiltering(inURL);
-			return;
-		}
-		fOpened.push_back(inURL.ToUTF8());
-		GoTo(inURL);
-	}
-	void SetURLFilters(const std::vector<VString>& inPatterns, const std::vector<bool>& inAllowed) override
-	{
-		fFilters.clear();
-		for (size_t i = 0; i < inPatterns.size(); ++i)
-			fFilters.emplace_back(inPatterns[i].ToUTF8(), i < inAllowed.size() && inAllowed[i]);
-	}
-	VString GetLastFilteredURL() const override { return fLastFiltered; }
-	void WillOpenURL(const VString&) override { fLastFiltered.Clear(); }
-	// It loads nothing, so nothing fails.
-	void GetLastError(VString& outURL, VString& outText, int32_t& outCode) const override
-	{
-		outURL.Clear();
-		outText.Clear();
-		outCode = 0;
-	}
-	void LoadContent(const VString& inContent, const VString& inBaseURL) override
-	{
-		fContentURL = inBaseURL.ToUTF8();
-		fContent = inContent;
-		GoTo(inBaseURL);
-	}
-	VString GetContent() const override { return GetCurrentURL().ToUTF8() == fContentURL ? fContent : VString(); }
-	VString GetCurrentURL() const override { return fIndex < fHistory.size() ? VString(fHistory[fIndex].c_str()) : VString(); }
-	void GoBack() override
-	{
-		if (CanGoBack())
-			--fIndex;
-	}
-	void GoForward() override
-	{
-		if (CanGoForward())
-			++fIndex;
-	}
-	void Reload() override {}
-	void StopLoading() override {}
-	bool CanGoBack() const override { return fIndex > 0 && fIndex < fHistory.size(); }
-	bool CanGoForward() const override { return fIndex + 1 < fHistory.size(); }
-	bool IsLoading() const override { return false; }
-
-	// A page shown: what was ahead of it in the history is gone.
-	void GoTo(const VString& inURL)
-	{
-		if (!fHistory.empty())
-			fHistory.resize(fIndex + 1);
-		fHistory.push_back(inURL.ToUTF8());
-		fIndex = fHistory.size() - 1;
-	}
-	// The last matching filter decides; none matching allows.
-	bool IsAllowed(const std::string& inURL) const
-	{
-		bool allowed = true;
-		for (const auto& [pattern, allows] : fFilters)
-			if (Matches(pattern, inURL))
-				allowed = allows;
-		return allowed;
-	}
-	static bool Matches(std::string_view inPattern, std::string_view inText)
-	{
-		if (inPattern.empty())
-			return inText.empty();
-		if (inPattern.front() == '*')
-			return Matches(inPattern.substr(1), inText) || (!inText.empty() && Matches(inPattern, inText.substr(1)));
-		return !inText.empty() && inPattern.front() == inText.front() && Matches(inPattern.substr(1), inText.substr(1));
-	}
-
-	IWebViewCallback* fCallback = nullptr;
-	std::vector<std::pair<std::string, bool>> fFilters;
-	std::string fContentURL;
-	VString fContent;
-	VString fLastFiltered;
-	std::vector<std::string> fOpened;
-	std::vector<std::string> fHistory;
-	size_t fIndex = 0;
-	json fReplies = json::array();
-};
-
 VFakeWebEngine& EngineOf(VFormContext& ioContext, const json& inName)
 {
 	if (!inName.is_string())
@@ -121,31 +31,49 @@ VFakeWebEngine& EngineOf(VFormContext& ioContext, const json& inName)
 
 void CallBridge(VFakeWebEngine& ioEngine, const std::string& inPage, const std::string& inPayload, bool inTopFrame)
 {
-	json& replies = ioEngine.fReplies;
-	ioEngine.fCallback->CallBridge(VString(inPayload.c_str()), VString(inPage.c_str()), inTopFrame, [&replies](const VString& inAnswer) { replies.push_back(json::parse(inAnswer.ToUTF8(), nullptr, false)); });
+	ioEngine.PlayBridgeCall(VString(inPayload.c_str()), VString(inPage.c_str()), inTopFrame);
+}
+
+// [NAME, TEXT] or [NAME, TEXT, TEXT]: the engine and the texts.
+VFakeWebEngine& EngineAndTexts(VFormContext& ioContext, const std::string& inVerb, const json& inArgument, size_t inTexts, std::vector<VString>& outTexts)
+{
+	if (!inArgument.is_array() || inArgument.size() != inTexts + 1)
+		throw UsageError(inVerb + " wants [NAME" + std::string(inTexts == 1 ? ", TEXT]" : ", TEXT, TEXT]"));
+	for (size_t i = 1; i <= inTexts; ++i) {
+		if (!inArgument[i].is_string())
+			throw UsageError(inVerb + " wants texts after the name");
+		outTexts.emplace_back(inArgument[i].get<std::string>().c_str());
+	}
+	return EngineOf(ioContext, inArgument[0]);
 }
 
 } // namespace
 
 void InstallWebEngineForTests()
 {
+	// Only the fake engine: qzform shows no page.
 	const char* engine = std::getenv("QZ_WEBENGINE");
-	if (engine && std::string_view(engine) == "fake")
-		SetWebEngineMaker([](const VString&) { return std::make_unique<VFakeWebEngine>(); });
+	InstallWebEngine(engine && std::string_view(engine) == "fake" ? "fake" : "none", false);
 }
 
 bool PlayWebStep(VFormContext& ioContext, const std::string& inVerb, const json& inArgument)
 {
 	if (inVerb == "webLoad") {
-		VFakeWebEngine& engine = EngineOf(ioContext, inArgument);
-		engine.fCallback->OnBeginURLLoading();
-		engine.fCallback->OnURLResourceLoading(0.5);
-		engine.fCallback->OnURLResourceLoading(1);
-		engine.fCallback->OnEndURLLoading();
-	} else if (inVerb == "webGo") {
-		if (!inArgument.is_array() || inArgument.size() != 2 || !inArgument[1].is_string())
-			throw UsageError("webGo wants [NAME, URL]");
-		EngineOf(ioContext, inArgument[0]).GoTo(VString(inArgument[1].get<std::string>().c_str()));
+		IWebViewCallback* callback = EngineOf(ioContext, inArgument).GetCallback();
+		callback->OnBeginURLLoading();
+		callback->OnURLResourceLoading(0.5);
+		callback->OnURLResourceLoading(1);
+		callback->OnEndURLLoading();
+	} else if (inVerb == "webGo" || inVerb == "webTitle") {
+		std::vector<VString> texts;
+		VFakeWebEngine& engine = EngineAndTexts(ioContext, inVerb, inArgument, 1, texts);
+		if (inVerb == "webGo")
+			engine.FollowLink(texts[0]);
+		else
+			engine.SetTitle(texts[0]);
+	} else if (inVerb == "webAnswer") {
+		std::vector<VString> texts;
+		EngineAndTexts(ioContext, inVerb, inArgument, 2, texts).SetAnswer(texts[0], texts[1]);
 	} else if (inVerb == "webCall") {
 		if (!inArgument.is_array() || inArgument.size() != 4 || !inArgument[1].is_string() || !inArgument[2].is_string() || !inArgument[3].is_boolean())
 			throw UsageError("webCall wants [NAME, PAGE, PAYLOAD, TOP]");
@@ -173,10 +101,18 @@ json WebReports(VFormContext& inContext)
 		auto* engine = static_cast<VFakeWebEngine*>(area->GetEngine());
 		json report = { { "engine", engine != nullptr } };
 		if (engine) {
-			report["opened"] = engine->fOpened;
+			report["opened"] = engine->GetOpened();
 			report["current"] = engine->GetCurrentURL().ToUTF8();
 			report["canGoBack"] = engine->CanGoBack();
-			report["replies"] = engine->fReplies;
+			json replies = json::array();
+			for (const std::string& reply : engine->GetBridgeReplies())
+				replies.push_back(json::parse(reply, nullptr, false));
+			report["replies"] = replies;
+			report["log"] = engine->GetLog();
+			json methods = json::array();
+			for (const VString& method : engine->GetBridge().fMethods)
+				methods.push_back(method.ToUTF8());
+			report["bridge"] = methods;
 		}
 		reports[area->GetName().ToUTF8()] = report;
 	}

@@ -2,6 +2,7 @@
 
 #include "forms/actions/StandardActions.h"
 #include "forms/actions/VQzUIState.h"
+#include "forms/objects/VFormObject_WebViewEngines.h"
 
 #include "platform/panes/VWindow.h"
 
@@ -171,6 +172,8 @@ void VQzCoreApplication::StartMainTaskScheduler()
 	VWindowMgr::Get().StartBackend(&noDisplay);
 	if (!noDisplay.IsEmpty())
 		std::fprintf(stderr, "qz: %s: the run goes on without one\n", noDisplay.ToUTF8().c_str());
+	// Web areas' engine: the integrated one on a display, loaded at the first area's page.
+	InstallWebEngine(std::getenv("QZ_WEBENGINE"), VWindowMgr::Get().GetBackend().GetName() != "headless");
 	fSystemEvents = new VPaneEventSource;
 	fSchedulerStarted = VQzScheduler::InstallMainTaskScheduler(fSystemEvents);
 }

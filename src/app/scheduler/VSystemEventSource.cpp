@@ -1,8 +1,10 @@
 #include "app/scheduler/VSystemEventSource.h"
 
+#include "platform/javascript/IWebKitView.h"
 #include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VWindow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -58,6 +60,13 @@ sLONG VHeadlessEventSource::GetWakeCount() const
 	return fWakes;
 }
 
+namespace {
+
+// 2 ms.
+constexpr double kWebKitWaitTicks = 0.12;
+
+} // namespace
+
 VPaneEventSource::VPaneEventSource() { VWindowMgr::Get().SetEventSink(this); }
 
 VPaneEventSource::~VPaneEventSource()
@@ -73,6 +82,10 @@ void VPaneEventSource::PostEvent(const VSystemEvent& inEvent)
 
 bool VPaneEventSource::WaitForEvent(double inTicks, VSystemEvent& outEvent)
 {
+	// The web engine's events run here, in the main task, between short waits while a page
+	// lives (its own sources are GLib's, which no wait of ours polls).
+	if (PumpWebKit() && HasWebKitViews())
+		inTicks = std::min(inTicks, kWebKitWaitTicks);
 	VWindowMgr& server = VWindowMgr::Get();
 	if (server.GetBackend().GetName() == "headless")
 		return VHeadlessEventSource::WaitForEvent(inTicks, outEvent);

@@ -39,7 +39,8 @@ enum : int32_t {
 	kWebEventResourceLoading = 48,
 	kWebEventEndLoading = 49,
 	kWebEventLoadingError = 50,
-	kWebEventFiltering = 51
+	kWebEventFiltering = 51,
+	kWebEventExternalLink = 52
 };
 
 WebEngineMaker& EngineMaker()
@@ -96,9 +97,9 @@ bool IsFileURLInside(const std::string& inURL, const std::filesystem::path& inFo
 
 void SetWebEngineMaker(WebEngineMaker inMaker) { EngineMaker() = std::move(inMaker); }
 
-std::unique_ptr<IWebEngineArea> MakeWebEngineArea(const VString& inType)
+std::unique_ptr<IWebEngineArea> MakeWebEngineArea(const VString& inType, const WebAreaBridgeSetup& inBridge)
 {
-	return EngineMaker() ? EngineMaker()(inType) : nullptr;
+	return EngineMaker() ? EngineMaker()(inType, inBridge) : nullptr;
 }
 
 // --- The document
@@ -151,6 +152,7 @@ void VWebDocument::OnURLResourceLoading(double inProgress) { Queue(kWebEventReso
 void VWebDocument::OnEndURLLoading() { Queue(kWebEventEndLoading, 0, VString(), VString(), 0); }
 void VWebDocument::OnURLLoadingError(const VString& inURL, const VString& inText, int32_t inCode) { Queue(kWebEventLoadingError, 0, inURL, inText, inCode); }
 void VWebDocument::OnURLFiltering(const VString& inURL) { Queue(kWebEventFiltering, 0, inURL, VString(), 0); }
+void VWebDocument::OnOpenExternalLink(const VString& inURL) { Queue(kWebEventExternalLink, 0, inURL, VString(), 0); }
 
 void VWebDocument::CallBridge(const VString& inPayload, const VString& inPageURL, bool inTopFrame, std::function<void(const VString&)> inReply)
 {
@@ -202,7 +204,7 @@ void VFormObject_WebView::LoadEngine()
 	const ObjectDescriptionRecord* record = GetRecord();
 	const VString name = record && record->fParts ? record->fParts->GetEngineName() : VString();
 	// "!webk" or "!webv": the engine's type follows the mark.
-	fEngine = MakeWebEngineArea(name.GetLength() > 1 ? name.GetSubString(2, name.GetLength() - 1) : VString());
+	fEngine = MakeWebEngineArea(name.GetLength() > 1 ? name.GetSubString(2, name.GetLength() - 1) : VString(), MakeBridgeSetup());
 	if (!fEngine)
 		return;
 	fDocument.Adopt(new VWebDocument(this));
@@ -210,6 +212,47 @@ void VFormObject_WebView::LoadEngine()
 	const VValueBag* settings = SettingsOf(record);
 	fURLVariable.Adopt(MakeNamedVariable(BagString(settings, "url")));
 	fProgressVariable.Adopt(MakeNamedVariable(BagString(settings, "progression")));
+}
+
+WebAreaBridgeSetup VFormObject_WebView::MakeBridgeSetup() const
+{
+	WebAreaBridgeSetup bridge;
+	VQzDatabase* database = GetDatabase();
+	if (!fAllowMethodAccess || !database)
+		return bridge;
+	std::vector<VRefPtr<VMethodInfo_resource>> methods;
+	database->GetMethods(methods);
+	for (const auto& method : methods)
+		if (method && method->IsPublishedWeb())
+			bridge.fMethods.push_back(method->GetName());
+	if (!database->GetStructureFilePath().IsEmpty()) {
+		std::error_code error;
+		const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(database->GetStructureFilePath().ToUTF8()).parent_path(), error).lexically_normal();
+		bridge.fAllowedPrefixes.emplace_back(("file://" + (folder / "").string()).c_str());
+	}
+	for (const VString& origin : GetAllowedOrigins())
+		bridge.fAllowedPrefixes.push_back(origin + VString("/"));
+	return bridge;
+}
+
+std::vector<VString> VFormObject_WebView::GetAllowedOrigins() const
+{
+	std::vector<VString> origins;
+	VQzDatabase* database = GetDatabase();
+	const VValueBag* settings = database && database->GetSettings() ? database->GetSettings()->GetUniqueElementByPath(VString("com.qz/web_area")) : nullptr;
+	const std::string text = BagString(settings, "bridge_origins").ToUTF8();
+	size_t start = 0;
+	while (start < text.size()) {
+		const size_t end = std::min(text.find_first_of("; \t\n", start), text.size());
+		std::string origin = text.substr(start, end - start);
+		while (!origin.empty() && origin.back() == '/')
+			origin.pop_back();
+		// An origin is a scheme and a host: "file:" pages have their own rule.
+		if (origin.find("://") != std::string::npos && !origin.starts_with("file:"))
+			origins.emplace_back(origin.c_str());
+		start = end + 1;
+	}
+	return origins;
 }
 
 uint32_t VFormObject_WebView::GetURLStamp() const { return fURLVariable ? fURLVariable->GetVariableInfo() : 0; }
@@ -326,6 +369,13 @@ void VFormObject_WebView::GetLastLoadError(VString& outURL, VString& outText, in
 	}
 }
 
+VString VFormObject_WebView::GetLastFilteredURL() const
+{
+	if (fCurrentEvent && (fCurrentEvent->fKind == kWebEventFiltering || fCurrentEvent->fKind == kWebEventExternalLink))
+		return fCurrentEvent->fURL;
+	return fEngine ? fEngine->GetLastFilteredURL() : VString();
+}
+
 void VFormObject_WebView::LoadContent(const VString& inContent, const VString& inBaseURL)
 {
 	if (!fEngine)
@@ -340,6 +390,12 @@ bool VFormObject_WebView::IsBridgePageAllowed(const VString& inPageURL) const
 {
 	if (!fContentPageURL.IsEmpty() && inPageURL == fContentPageURL)
 		return true;
+	const std::string page = inPageURL.ToUTF8();
+	for (const VString& origin : GetAllowedOrigins()) {
+		const std::string prefix = origin.ToUTF8();
+		if (page.starts_with(prefix) && (page.size() == prefix.size() || page[prefix.size()] == '/'))
+			return true;
+	}
 	VQzDatabase* database = GetDatabase();
 	return database && !database->GetStructureFilePath().IsEmpty()
 		&& IsFileURLInside(inPageURL.ToUTF8(), std::filesystem::path(database->GetStructureFilePath().ToUTF8()).parent_path());
@@ -396,11 +452,15 @@ void VFormObject_WebView::Idle()
 		return;
 	(void)RefreshAfterChange();
 	ProcessPendingWebEvents();
+	if (fDocument && fDocument->TakeDamage())
+		Invalidate();
 }
 
 void VFormObject_WebView::Draw(VGraphicContext& inContext, sLONG inFlags)
 {
 	if (IsHidden())
+		return;
+	if (fEngine && fEngine->DrawPage(inContext, fRect.fLeft, fRect.fTop, fRect.fRight - fRect.fLeft, fRect.fBottom - fRect.fTop))
 		return;
 	if (fEngine || !fLoaded) {
 		VFormObject_CPlugin::Draw(inContext, inFlags);
@@ -410,6 +470,83 @@ void VFormObject_WebView::Draw(VGraphicContext& inContext, sLONG inFlags)
 	VRefPtr<VImage> picture = GetPictureProxyByName(VString("file:Images/WebViewer/WV_Forbidden.png"));
 	if (picture && picture->GetWidth() > 0)
 		inContext.DrawImage(*picture, { double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) });
+}
+
+bool VFormObject_WebView::CanTakeFocus(int32_t, int32_t, const void*, bool inPageCheck) const
+{
+	// The page takes the keys whatever the area's kind: it is no variable's input.
+	return fEngine && !IsInactive() && (!inPageCheck || fPage == 0 || !fContext || fPage == fContext->GetCurrentPage());
+}
+
+void VFormObject_WebView::OnFocusGained()
+{
+	if (fEngine)
+		fEngine->SetFocus(true);
+}
+
+bool VFormObject_WebView::OnFocusLost()
+{
+	if (fEngine)
+		fEngine->SetFocus(false);
+	return VFormObject_CPlugin::OnFocusLost();
+}
+
+void VFormObject_WebView::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	if (!fEngine) {
+		VFormObject_CPlugin::MouseDown(inX, inY, inModifiers, inClickCount);
+		return;
+	}
+	if (!HasFocus())
+		(void)TakeFocus();
+	fEngine->SendMouse(1, inX - fRect.fLeft, inY - fRect.fTop, inClickCount);
+}
+
+void VFormObject_WebView::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
+{
+	if (fEngine)
+		fEngine->SendMouse(2, inX - fRect.fLeft, inY - fRect.fTop, 1);
+	else
+		VFormObject_CPlugin::MouseUp(inX, inY, inModifiers);
+}
+
+void VFormObject_WebView::MouseMove(int16_t inX, int16_t inY)
+{
+	if (fEngine)
+		fEngine->SendMouse(0, inX - fRect.fLeft, inY - fRect.fTop, 0);
+	else
+		VFormObject_CPlugin::MouseMove(inX, inY);
+}
+
+bool VFormObject_WebView::MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth)
+{
+	if (!fEngine)
+		return false;
+	// A notch scrolls the page as GTK's wheel steps do.
+	const double step = inSmooth ? 1.0 / 12 : 1;
+	fEngine->SendWheel((fRect.fRight - fRect.fLeft) / 2, (fRect.fBottom - fRect.fTop) / 2, -inDeltaX * step, -inDeltaY * step);
+	return true;
+}
+
+int32_t VFormObject_WebView::KeyDown(uint32_t inKey, uint32_t inModifiers)
+{
+	if (!fEngine)
+		return VFormObject_CPlugin::KeyDown(inKey, inModifiers);
+	// The keys that type no character, as X key symbols.
+	static constexpr std::pair<uint32_t, uint32_t> kNamedKeys[] = {
+		{ 8, 0xff08 }, { 9, 0xff09 }, { 13, 0xff0d }, { 27, 0xff1b }, { 28, 0xff51 }, { 29, 0xff53 }, { 30, 0xff52 }, { 31, 0xff54 }, { 127, 0xffff },
+	};
+	uint32_t character = inKey, code = 0;
+	for (const auto& [key, symbol] : kNamedKeys)
+		if (key == inKey) {
+			character = 0;
+			code = symbol;
+		}
+	if (character == 0 && code == 0)
+		return kKeyNotHandled;
+	fEngine->SendKey(true, character, code);
+	fEngine->SendKey(false, character, code);
+	return kKeyHandled;
 }
 
 bool VFormObject_WebView::HandleAction(const VString& inAction)

@@ -16,6 +16,7 @@
 
 #include "platform/base/VRefCountable.h"
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -23,7 +24,7 @@
 
 class VFormObject_WebView;
 
-// An engine notice waiting to run in the form's process: a form event (47 to 51) or a bridge
+// An engine notice waiting to run in the form's process: a form event (47 to 52) or a bridge
 // call (kind 0).
 struct VWebViewEvent {
 	int32_t fKind = 0;
@@ -56,6 +57,8 @@ public:
 	// The first waiting event; null when none waits.
 	std::unique_ptr<VWebViewEvent> TakeFirst();
 	size_t GetDroppedCount() const;
+	// Whether the engine's pixels changed since the last look (the flag cleared).
+	bool TakeDamage() { return fDamaged.exchange(false); }
 
 	// --- IWebViewCallback: each notice queued.
 	void OnBeginURLLoading() override;
@@ -63,6 +66,8 @@ public:
 	void OnEndURLLoading() override;
 	void OnURLLoadingError(const ulmo::VString& inURL, const ulmo::VString& inText, int32_t inCode) override;
 	void OnURLFiltering(const ulmo::VString& inURL) override;
+	void OnOpenExternalLink(const ulmo::VString& inURL) override;
+	void OnDamage() override { fDamaged.store(true); }
 	void CallBridge(const ulmo::VString& inPayload, const ulmo::VString& inPageURL, bool inTopFrame, std::function<void(const ulmo::VString&)> inReply) override;
 
 private:
@@ -72,6 +77,7 @@ private:
 	mutable std::mutex fLock;
 	std::deque<std::unique_ptr<VWebViewEvent>> fEvents;
 	size_t fDropped = 0;
+	std::atomic<bool> fDamaged{ false };
 };
 
 class VFormObject_WebView final : public VFormObject_CPlugin {
@@ -99,11 +105,18 @@ public:
 	void ProcessPendingWebEvents();
 	// The loading error: while the error's event runs, that event's; else the engine's last.
 	void GetLastLoadError(ulmo::VString& outURL, ulmo::VString& outText, int32_t& outCode) const;
+	// The URL kept from the area: while its filtering or external link event runs, that
+	// event's; else the engine's last.
+	ulmo::VString GetLastFilteredURL() const;
 	// The HTML text shown as the page of the base URL; its script may call the bridge.
 	void LoadContent(const ulmo::VString& inContent, const ulmo::VString& inBaseURL);
-	// Whether the page may call the bridge: a file page inside the application's folder, or
-	// the page of the content the area loaded.
+	// Whether the page may call the bridge: a file page inside the application's folder, a
+	// page of an origin the database's setting allows, or the page of the content the area
+	// loaded.
 	bool IsBridgePageAllowed(const ulmo::VString& inPageURL) const;
+	// The origins of the setting ("com.qz/web_area", "bridge_origins": origins split by ";"
+	// or spaces, none by default).
+	std::vector<ulmo::VString> GetAllowedOrigins() const;
 	// The JSON answer of a bridge call ("null" when it is refused or the method fails).
 	ulmo::VString RunBridgeCall(const VWebViewEvent& inCall);
 
@@ -111,6 +124,15 @@ public:
 	void Activate() override;
 	void Idle() override;
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
+	// The engine's page takes the mouse, the wheel and the keys when the area has the focus.
+	bool CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const override;
+	void OnFocusGained() override;
+	bool OnFocusLost() override;
+	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
+	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
+	void MouseMove(int16_t inX, int16_t inY) override;
+	bool MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth) override;
+	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
 	bool HandleAction(const ulmo::VString& inAction) override;
 	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;
 	void GetDescriptionJSONBase(ulmo::VJSONObject& ioJSON) const override;
@@ -118,6 +140,8 @@ public:
 private:
 	// The engine and the variables, once.
 	void LoadEngine();
+	// What the engine's bridge offers: the published methods when the area allows access.
+	WebAreaBridgeSetup MakeBridgeSetup() const;
 	void ExecuteEvent(const VWebViewEvent& inEvent);
 	VDataSource* MakeNamedVariable(const ulmo::VString& inName) const;
 	uint32_t GetURLStamp() const;

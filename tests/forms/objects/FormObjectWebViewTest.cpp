@@ -5,6 +5,7 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/objects/VFormObject_WebView.h"
+#include "forms/objects/VFormObject_WebViewEngines.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include <gtest/gtest.h>
@@ -19,42 +20,15 @@ namespace {
 const char* const kWebForm = R"({"pages": [{"objects": {}}, {"objects": {
 	"web": {"type": "webArea", "left": 10, "top": 10, "width": 200, "height": 100, "methodsAccessibility": "all"}}}]})";
 
-// Shows one page and keeps the callback the area gives it.
-class ShownPageEngine final : public IWebEngineArea {
-public:
-	void SetCallback(IWebViewCallback* inCallback) override { fCallback = inCallback; }
-	void OpenURL(const VString& inURL) override { fURL = inURL; }
-	void LoadContent(const VString&, const VString& inBaseURL) override { fURL = inBaseURL; }
-	VString GetContent() const override { return VString(); }
-	VString GetCurrentURL() const override { return fURL; }
-	void GoBack() override {}
-	void GoForward() override {}
-	void Reload() override {}
-	void StopLoading() override {}
-	bool CanGoBack() const override { return false; }
-	bool CanGoForward() const override { return false; }
-	bool IsLoading() const override { return false; }
-	void SetURLFilters(const std::vector<VString>&, const std::vector<bool>&) override {}
-	VString GetLastFilteredURL() const override { return VString(); }
-	void WillOpenURL(const VString&) override {}
-	void GetLastError(VString& outURL, VString& outText, int32_t& outCode) const override
-	{
-		outURL.Clear();
-		outText.Clear();
-		outCode = 0;
-	}
-
-	IWebViewCallback* fCallback = nullptr;
-	VString fURL{ "file:///nowhere/page.html" };
-};
+const VString kPage("file:///nowhere/page.html");
 
 class FormObjectWebViewTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
 		VI_Manager::Create();
-		SetWebEngineMaker([this](const VString&) {
-			auto engine = std::make_unique<ShownPageEngine>();
+		SetWebEngineMaker([this](const VString&, const WebAreaBridgeSetup& inBridge) {
+			auto engine = std::make_unique<VFakeWebEngine>(inBridge);
 			fEngine = engine.get();
 			return engine;
 		});
@@ -67,7 +41,8 @@ protected:
 		fArea = dynamic_cast<VFormObject_WebView*>(fContext->FindReferencedFormObject("web"));
 		ASSERT_TRUE(fArea);
 		fArea->Activate();
-		ASSERT_TRUE(fEngine && fEngine->fCallback);
+		ASSERT_TRUE(fEngine && fEngine->GetCallback());
+		fEngine->FollowLink(kPage);
 	}
 	void TearDown() override
 	{
@@ -80,7 +55,7 @@ protected:
 	VRefPtr<VFormInfo> fInfo;
 	std::unique_ptr<VFormContext> fContext;
 	VFormObject_WebView* fArea = nullptr;
-	ShownPageEngine* fEngine = nullptr;
+	VFakeWebEngine* fEngine = nullptr;
 };
 
 } // namespace
@@ -88,13 +63,13 @@ protected:
 TEST_F(FormObjectWebViewTest, NoticesWaitForTheIdleAndAClosedFormEndsTheRun)
 {
 	std::vector<VString> answers;
-	IWebViewCallback* callback = fEngine->fCallback;
+	IWebViewCallback* callback = fEngine->GetCallback();
 	// The first call's answer closes the form (as a method may); the second never runs.
-	callback->CallBridge("{\"method\": \"Add\"}", fEngine->fURL, true, [&](const VString& inAnswer) {
+	callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VString& inAnswer) {
 		answers.push_back(inAnswer);
 		fContext.reset();
 	});
-	callback->CallBridge("{\"method\": \"Add\"}", fEngine->fURL, true, [&](const VString& inAnswer) { answers.push_back(inAnswer); });
+	callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VString& inAnswer) { answers.push_back(inAnswer); });
 	EXPECT_TRUE(answers.empty()) << "the engine's call only queues";
 	VRefPtr<VWebDocument> document(fArea->GetDocument());
 	fArea->ProcessPendingWebEvents();
@@ -103,4 +78,50 @@ TEST_F(FormObjectWebViewTest, NoticesWaitForTheIdleAndAClosedFormEndsTheRun)
 	EXPECT_EQ(answers[0], VString("null"));
 	EXPECT_EQ(document->GetOwner(), nullptr) << "the area gone, its document has no owner";
 	EXPECT_TRUE(document->TakeFirst()) << "the second call stays unrun";
+}
+
+// The filter lists: "*" runs, the last matching pattern deciding, a pattern past the flags
+// given refusing; the link list hands over only what it allows.
+TEST(WebAreaFiltersTest, TheLastMatchingPatternDecides)
+{
+	const struct {
+		const char* fPattern;
+		const char* fText;
+		bool fMatches;
+	} matches[] = {
+		{ "*", "", true },
+		{ "", "", true },
+		{ "", "a", false },
+		{ "*evil*", "http://evil.example/", true },
+		{ "*evil*", "http://good.example/", false },
+		{ "http://*.example/", "http://a.b.example/", true },
+		{ "http://*.example/", "http://a.example/x", false },
+		{ "a*b*c", "axxbyyc", true },
+		{ "a*b*c", "axxcyyb", false },
+		{ "**a", "ba", true },
+		{ "*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false },
+	};
+	for (const auto& m : matches)
+		EXPECT_EQ(VWebAreaFilters::Matches(m.fPattern, m.fText), m.fMatches) << m.fPattern << " / " << m.fText;
+
+	VWebAreaFilters filters;
+	filters.Set(IWebEngineArea::kURLFilters, { VString("*"), VString("*good*"), VString("*bad*") }, { false, true });
+	const struct {
+		const char* fURL;
+		bool fRefused;
+	} decisions[] = {
+		{ "http://good.example/", false },
+		{ "http://bad.example/", true },
+		{ "http://other.example/", true },
+		{ "http://good.bad.example/", true },
+	};
+	for (const auto& d : decisions)
+		EXPECT_EQ(filters.Refuses(VString(d.fURL)), d.fRefused) << d.fURL;
+	EXPECT_FALSE(filters.IsExternal(VString("http://good.example/"))) << "the link list is a list of its own";
+	std::vector<VString> patterns;
+	std::vector<bool> flags;
+	filters.Get(IWebEngineArea::kURLFilters, patterns, flags);
+	EXPECT_EQ(patterns.size(), 3u);
+	EXPECT_EQ(flags.size(), 2u) << "read back as given";
+	EXPECT_FALSE(VWebAreaFilters().Refuses(VString("http://any.example/"))) << "no filter refuses nothing";
 }

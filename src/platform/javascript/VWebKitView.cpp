@@ -1,0 +1,54 @@
+#include "platform/javascript/IWebKitView.h"
+
+#include "platform/base/RuntimeModules.h"
+
+#include <atomic>
+
+namespace ulmo {
+
+namespace {
+
+constexpr const char* kWebKitModuleName = "libqzwebkit.so";
+constexpr const char* kWebKitModuleEntry = "QzWebKitModule";
+// The web process extension's folder beside the runtime library.
+constexpr const char* kBridgeExtensionFolder = "qzwebextension";
+
+std::atomic<const WebKitModuleEntry*> sModule{ nullptr };
+
+const WebKitModuleEntry* LoadModule(std::string& outWhy)
+{
+	if (const WebKitModuleEntry* module = sModule.load())
+		return module;
+	using Entry = const WebKitModuleEntry* (*)();
+	auto entry = reinterpret_cast<Entry>(LoadRuntimeModuleEntry(kWebKitModuleName, kWebKitModuleEntry, outWhy));
+	const WebKitModuleEntry* module = entry ? entry() : nullptr;
+	sModule.store(module);
+	return module;
+}
+
+} // namespace
+
+std::unique_ptr<IWebKitView> MakeWebKitView(IWebKitViewOwner* inOwner, const WebKitBridgeSetup& inBridge, std::string& outWhy)
+{
+	const WebKitModuleEntry* module = LoadModule(outWhy);
+	if (!module)
+		return nullptr;
+	return std::unique_ptr<IWebKitView>(module->fMakeView(inOwner, inBridge, GetRuntimeModulePath(kBridgeExtensionFolder).c_str(), outWhy));
+}
+
+bool PumpWebKit()
+{
+	const WebKitModuleEntry* module = sModule.load();
+	if (!module)
+		return false;
+	module->fPump();
+	return true;
+}
+
+bool HasWebKitViews()
+{
+	const WebKitModuleEntry* module = sModule.load();
+	return module && module->fCountViews() > 0;
+}
+
+} // namespace ulmo
