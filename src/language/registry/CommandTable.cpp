@@ -47,7 +47,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 937 }, { 939 }, { 956 }, { 958 }, { 975 }, { 976 }, { 987, nullptr, kCommandPreemptive }, { 988 },
 	{ 992, nullptr, kCommandPreemptive }, { 995 }, { 996 }, { 1002, nullptr, kCommandPreemptive }, { 1008 },
 	{ 1017 }, { 1018 }, { 1029 }, { 1031 }, { 1032 }, { 1033 }, { 1038 }, { 1039 }, { 1040 }, { 1041 }, { 1042 },
-	{ 1043 }, { 1047 }, { 1048 }, { 1049 }, { 1054 }, { 1055 }, { 1056 }, { 1058 }, { 1059 }, { 1060 }, { 1061 },
+	{ 1043 }, { 1047 }, { 1048 }, { 1049 }, { 1054 }, { 1055 }, { 1056 },
 	{ 1092 }, { 1093 }, { 1094 }, { 1095 }, { 1103 }, { 1108 }, { 1109 },
 	{ 1113, nullptr, kCommandPreemptive }, { 1115 }, { 1116 },
 	{ 1121, nullptr, kCommandPreemptive }, { 1122, nullptr, kCommandPreemptive },

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -246,7 +247,12 @@ int VProcessLauncher::Start()
 		sigemptyset(&none);
 		posix_spawnattr_setsigdefault(&setup.fAttributes, &all);
 		posix_spawnattr_setsigmask(&setup.fAttributes, &none);
-		err = posix_spawnattr_setflags(&setup.fAttributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+		short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+		if (fNewProcessGroup) {
+			posix_spawnattr_setpgroup(&setup.fAttributes, 0);
+			flags |= POSIX_SPAWN_SETPGROUP;
+		}
+		err = posix_spawnattr_setflags(&setup.fAttributes, flags);
 	}
 	if (err != 0) {
 		closeAll();
@@ -342,6 +348,84 @@ sLONG VProcessLauncher::Shutdown()
 		return -1;
 	}
 	return WIFEXITED(fWaitStatus) ? WEXITSTATUS(fWaitStatus) : -1;
+}
+
+void VProcessLauncher::KillProcessTree(sLONG inMilliseconds)
+{
+	if (!fStarted || fReaped || fPID <= 0)
+		return;
+	pid_t target = fNewProcessGroup ? -fPID : fPID;
+	::kill(target, SIGTERM);
+	Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(inMilliseconds > 0 ? inMilliseconds : 0);
+	for (;;) {
+		int status = 0;
+		pid_t done = ::waitpid(fPID, &status, WNOHANG);
+		if (done == fPID || (done < 0 && errno != EINTR)) {
+			fReaped = true;
+			fWaitStatus = done == fPID ? status : -1;
+			break;
+		}
+		if (Clock::now() >= deadline) {
+			::kill(target, SIGKILL);
+			if (::waitpid(fPID, &status, 0) == fPID)
+				fWaitStatus = status;
+			fReaped = true;
+			break;
+		}
+		::poll(nullptr, 0, 5);
+	}
+	// What the group leader started may outlive it by a moment.
+	if (fNewProcessGroup)
+		::kill(target, SIGKILL);
+	CloseDescriptors();
+}
+
+std::string VProcessLauncher::GetProcessPath(pid_t inPID)
+{
+	if (inPID <= 0)
+		return std::string();
+	char path[4096];
+	std::string link = "/proc/" + std::to_string(inPID) + "/exe";
+	ssize_t length = ::readlink(link.c_str(), path, sizeof(path));
+	return length > 0 && size_t(length) < sizeof(path) ? std::string(path, size_t(length)) : std::string();
+}
+
+uint64_t VProcessLauncher::GetProcessStartTime(pid_t inPID)
+{
+	if (inPID <= 0)
+		return 0;
+	std::string stat;
+	std::string name = "/proc/" + std::to_string(inPID) + "/stat";
+	int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return 0;
+	char buffer[1024];
+	ssize_t count = ::read(fd, buffer, sizeof(buffer) - 1);
+	::close(fd);
+	if (count <= 0)
+		return 0;
+	stat.assign(buffer, size_t(count));
+	// The command name may hold spaces and parentheses: the fields follow its last ")".
+	size_t at = stat.rfind(')');
+	if (at == std::string::npos)
+		return 0;
+	// Field 22 (starttime) is the 20th after the name.
+	int field = 2;
+	for (size_t i = at + 1; i < stat.size(); ++i) {
+		if (stat[i] != ' ')
+			continue;
+		if (++field == 22)
+			return std::strtoull(stat.c_str() + i + 1, nullptr, 10);
+	}
+	return 0;
+}
+
+bool VProcessLauncher::KillProcess(pid_t inPID)
+{
+	if (inPID <= 0)
+		return false;
+	bool leader = ::getpgid(inPID) == inPID;
+	return ::kill(leader ? -inPID : inPID, SIGTERM) == 0;
 }
 
 void VProcessLauncher::CloseDescriptors()
