@@ -200,6 +200,14 @@ bool ProbeInterpreter(VFastCGI& ioClient)
 	return ioClient.SendRequest(&out, &err, nullptr, nullptr) == 0 && !out.empty() && err.empty();
 }
 
+VString GetPHPPidFolder(VQzDatabase* inDatabase)
+{
+	VString folder = inDatabase ? FolderPath(inDatabase, kDatabaseFolderKind, true) : VString();
+	if (!folder.IsEmpty())
+		folder.FromUTF8(folder.ToUTF8() + "/php");
+	return folder;
+}
+
 void ClearPhpIniPrepared()
 {
 	Registry& registry = TheRegistry();
@@ -290,9 +298,7 @@ PHPCallSite VCallScriptPHP::MakeSite() const
 	PHPCallSite site;
 	site.fSettings = fDatabase ? fDatabase->GetSettings() : nullptr;
 	if (fDatabase) {
-		VString folder = FolderPath(fDatabase, kDatabaseFolderKind, true);
-		if (!folder.IsEmpty())
-			site.fPidFolder.FromUTF8(folder.ToUTF8() + "/php");
+		site.fPidFolder = GetPHPPidFolder(fDatabase);
 		site.fResourcesFolder = FolderPath(fDatabase, kResourcesFolderKind, true);
 	}
 	site.fEnvironment = fContext ? fContext->GetEnvironmentVariables() : nullptr;

@@ -97,6 +97,8 @@ bool ProbeInterpreter(VFastCGI& ioClient);
 // Stops every interpreter: false when a call was running (and nothing is stopped without
 // inForce). The application quits with (true, true).
 bool QuitPHPInterpreters(bool inForce, bool inResetOverrides);
+// POSIX path of the database's folder of interpreter pid files ("php" in its per-user folder).
+ulmo::VString GetPHPPidFolder(VQzDatabase* inDatabase);
 // The next php.ini preparation runs again (a database was opened).
 void ClearPhpIniPrepared();
 // The process numbers of the calls running now.
