@@ -234,6 +234,11 @@ int VProcessLauncher::Start()
 	if (err == 0 && fCollectError) {
 		err = ::pipe2(errorPipe, O_CLOEXEC) == 0 ? posix_spawn_file_actions_adddup2(&setup.fActions, errorPipe[1], STDERR_FILENO) : errno;
 	}
+	// A child that outlives us must not hold our output open (a pipe's reader would wait).
+	if (err == 0 && fDiscardOutput && !fCollectOutput)
+		err = posix_spawn_file_actions_addopen(&setup.fActions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+	if (err == 0 && fDiscardOutput && !fCollectError)
+		err = posix_spawn_file_actions_addopen(&setup.fActions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 	// Whatever descriptor of ours lacks close-on-exec, the child does not get it.
 	if (err == 0)
 		err = posix_spawn_file_actions_addclosefrom_np(&setup.fActions, STDERR_FILENO + 1);

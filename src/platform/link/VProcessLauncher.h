@@ -81,6 +81,8 @@ public:
 	void SetInput(std::string inBytes) { fInput = std::move(inBytes); }
 	void SetCollectOutput(bool inCollect) { fCollectOutput = inCollect; }
 	void SetCollectError(bool inCollect) { fCollectError = inCollect; }
+	// Standard output and error not collected go to /dev/null instead of ours.
+	void SetDiscardOutput(bool inOn) { fDiscardOutput = inOn; }
 	// The child leads a process group of its own, so that KillProcessTree reaches the
 	// processes it starts in turn.
 	void SetProcessTreeKill(bool inOn) { fNewProcessGroup = inOn; }
@@ -133,6 +135,7 @@ private:
 	bool fCollectOutput = false;
 	bool fCollectError = false;
 	bool fNewProcessGroup = false;
+	bool fDiscardOutput = false;
 
 	pid_t fPID = -1;
 	int fPidFD = -1;

@@ -76,9 +76,6 @@ public:
 	// Drops the request's state; the outputs and statuses too unless inKeep.
 	void Reset(bool inKeep);
 
-	// The records of the request last built (kept until the next Reset).
-	const std::string& GetRequestBytes() const { return fRequest; }
-
 private:
 	struct AnswerWalk;
 

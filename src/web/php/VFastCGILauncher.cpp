@@ -86,6 +86,7 @@ bool VFastCGILauncher::Launch()
 	fServed = 0;
 	auto process = std::make_unique<VProcessLauncher>();
 	process->SetProcessTreeKill(true);
+	process->SetDiscardOutput(true);
 	process->SetEnvironmentVariables(fEnvironment);
 	process->SetWaitClosingChildProcess(0);
 	std::vector<std::string> arguments{ executable };

@@ -100,7 +100,13 @@ VPHPFastCGIHandler& VPHPFastCGIHandler::Get()
 {
 	// Kept to the program's end: interpreters are stopped by the quit sequence, not by a
 	// static destructor running after the tasks are gone.
-	static auto* sPool = new VPHPFastCGIHandler;
+	static auto* sPool = [] {
+		auto* pool = new VPHPFastCGIHandler;
+		// A program that ends without the quit sequence (a tool, an exit) takes its
+		// interpreters with it all the same.
+		std::atexit([] { Get().KillAtExit(); });
+		return pool;
+	}();
 	return *sPool;
 }
 
@@ -358,6 +364,13 @@ void VPHPFastCGIHandler::SetClientTimeout(sLONG inMilliseconds)
 		client->SetConnectTimeout(fClientTimeout);
 		client->SetReadTimeout(fClientTimeout);
 	}
+}
+
+void VPHPFastCGIHandler::KillAtExit()
+{
+	// No lock: the tasks are gone, and a task holding it would never give it back.
+	for (auto& [port, launcher] : fLaunchers)
+		launcher->Stop();
 }
 
 pid_t VPHPFastCGIHandler::GetInterpreterProcessID(uint16_t inPort)

@@ -61,7 +61,8 @@ public:
 	// The pid of the interpreter of a port, -1 when none runs there.
 	pid_t GetInterpreterProcessID(uint16_t inPort);
 
-	ulmo::VCriticalSection& GetLock() { return fLock; }
+	// At the program's exit: every interpreter process is ended.
+	void KillAtExit();
 
 private:
 	VPHPFastCGIHandler() = default;
