@@ -35,7 +35,7 @@ PACKAGES=(
   adwaita-icon-theme hicolor-icon-theme shared-mime-info
   json-schema-test-suite python3-jsonschema libgumbo-dev libhunspell-dev libmimalloc-dev
   unixodbc-dev unixodbc odbcinst libsqliteodbc postgresql odbc-postgresql
-  python3-zeep php-cli php-soap
+  python3-zeep php-cli php-soap php-cgi python3-ntlm-auth
 )
 
 # ccache keys on paths relative to the base directory, so a clone elsewhere hits the cache.
