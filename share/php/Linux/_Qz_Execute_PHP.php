@@ -8,17 +8,16 @@ if (defined('QZ_EXECUTE_PHP_RAN')) {
 }
 define('QZ_EXECUTE_PHP_RAN', true);
 
-function qz_php_param($name)
-{
+// Closures, not functions: a file both prepended and run would declare a function twice.
+$qz_php_param = function ($name) {
 	if (isset($_SERVER[$name])) {
 		return $_SERVER[$name];
 	}
 	$value = getenv($name);
 	return $value === false ? '' : $value;
-}
+};
 
-function qz_php_report($severity, $message, $file, $line, $code = 0, $trace = '')
-{
+$qz_php_report = function ($severity, $message, $file, $line, $code = 0, $trace = '') {
 	static $count = 0;
 	$count++;
 	$suffix = $count > 1 ? '-' . $count : '';
@@ -31,30 +30,30 @@ function qz_php_report($severity, $message, $file, $line, $code = 0, $trace = ''
 	if ($trace !== '') {
 		header('X-QzPHP-Error-Trace' . $suffix . ': ' . $clean($trace), false);
 	}
-}
+};
 
-if (qz_php_param('_Qz_IsCalledFromQz') !== 'yes') {
+if ($qz_php_param('_Qz_IsCalledFromQz') !== 'yes') {
 	return;
 }
 
-set_error_handler(function ($severity, $message, $file, $line) {
+set_error_handler(function ($severity, $message, $file, $line) use ($qz_php_report) {
 	if (!(error_reporting() & $severity)) {
 		return false;
 	}
-	qz_php_report($severity, $message, $file, $line);
+	$qz_php_report($severity, $message, $file, $line);
 	return true;
 });
 
 ob_start();
 try {
-	$script = qz_php_param('_Qz_ScriptPath');
-	$function = qz_php_param('_Qz_FunctionName');
+	$script = $qz_php_param('_Qz_ScriptPath');
+	$function = $qz_php_param('_Qz_FunctionName');
 	if ($script !== '' && $script !== 'php_command') {
 		chdir(dirname($script));
 		include $script;
 	}
 	if ($function !== '') {
-		$text = qz_php_param('_Qz_FunctionParams');
+		$text = $qz_php_param('_Qz_FunctionParams');
 		$arguments = $text === '' ? array() : json_decode($text, true);
 		if (!is_array($arguments)) {
 			throw new InvalidArgumentException('the arguments are no JSON array');
@@ -71,7 +70,7 @@ try {
 		header('X-Qz-FunctionResult: ' . base64_encode((string) $result));
 	}
 } catch (Throwable $caught) {
-	qz_php_report(E_ERROR, $caught->getMessage(), $caught->getFile(), $caught->getLine(), $caught->getCode(), $caught->getTraceAsString());
+	$qz_php_report(E_ERROR, $caught->getMessage(), $caught->getFile(), $caught->getLine(), $caught->getCode(), $caught->getTraceAsString());
 }
 ob_end_flush();
 exit(0);

@@ -335,7 +335,7 @@ VError VCallScriptPHP::Execute()
 			return vThrowError(kPHPQuitting);
 	}
 	PHPCallSite site = MakeSite();
-	PreparePhpIni(site);
+	PreparePhpIni(site.fResourcesFolder);
 	fRunning = true;
 	fErrorFlag = false;
 	fStdout.clear();
@@ -565,7 +565,7 @@ void VCallScriptPHP::GetOption(sLONG inOption, VString& outText, sLONG& outNumbe
 		outText.FromUTF8(std::to_string(outNumber));
 }
 
-void VCallScriptPHP::PreparePhpIni(const PHPCallSite& inSite)
+void PreparePhpIni(const VString& inResourcesFolder)
 {
 	Registry& registry = TheRegistry();
 	StLocker<VCriticalSection> lock(&registry.fLock);
@@ -573,9 +573,9 @@ void VCallScriptPHP::PreparePhpIni(const PHPCallSite& inSite)
 		return;
 	registry.fPhpIniPrepared = true;
 	VString phpFolder = GetPHPFolderPath();
-	if (inSite.fResourcesFolder.IsEmpty() || phpFolder.IsEmpty())
+	if (inResourcesFolder.IsEmpty() || phpFolder.IsEmpty())
 		return;
-	std::string ini = inSite.fResourcesFolder.ToUTF8() + "/php.ini";
+	std::string ini = inResourcesFolder.ToUTF8() + "/php.ini";
 	std::string text;
 	if (!IsFile(ini)) {
 		std::string shipped;

@@ -55,7 +55,6 @@ private:
 	bool EnsureInterpreters(const PHPCallSite& inSite);
 	void ConnectExternalInterpreter(const PHPCallSite& inSite);
 	void SetRequestParams(VFastCGI& ioClient);
-	void PreparePhpIni(const PHPCallSite& inSite);
 	PHPCallSite MakeSite() const;
 	bool IsRawResult() const { return fNextRawResultPending ? fNextRawResult : fRawResult; }
 
@@ -99,6 +98,9 @@ bool ProbeInterpreter(VFastCGI& ioClient);
 bool QuitPHPInterpreters(bool inForce, bool inResetOverrides);
 // POSIX path of the database's folder of interpreter pid files ("php" in its per-user folder).
 ulmo::VString GetPHPPidFolder(VQzDatabase* inDatabase);
+// Once until ClearPhpIniPrepared: the folder's php.ini (the shipped one copied there when it
+// has none) gets the line that prepends the bootstrap, earlier such settings commented out.
+void PreparePhpIni(const ulmo::VString& inResourcesFolder);
 // The next php.ini preparation runs again (a database was opened).
 void ClearPhpIniPrepared();
 // The process numbers of the calls running now.

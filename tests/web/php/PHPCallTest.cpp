@@ -186,6 +186,63 @@ TEST_F(PHPCallTest, AddressThatIsNoLoopbackStartsNothing)
 	EXPECT_TRUE(call->GetBody().empty());
 }
 
+TEST_F(PHPCallTest, PreparedPhpIniPrependsTheBootstrapOnce)
+{
+	VString resources;
+	resources.FromUTF8(fFolder.GetPath().string());
+	std::string bootstrap = GetBootstrapScriptPath(true).ToUTF8();
+	ASSERT_FALSE(bootstrap.empty());
+	std::string line = "auto_prepend_file = \"" + bootstrap + "\"";
+	std::filesystem::path ini = fFolder.GetPath() / "php.ini";
+	struct Case {
+		const char* fName;
+		std::string fBefore; // empty: no php.ini yet
+		bool fRewritten;
+	};
+	const Case cases[] = {
+		{ "an earlier setting at a line's start", "memory_limit = 64M\n  auto_prepend_file = \"/other.php\"\n", true },
+		{ "the line already at a line's start", "memory_limit = 64M\n\t" + line + "\n", false },
+		{ "no php.ini", "", true },
+	};
+	for (const Case& c : cases) {
+		std::filesystem::remove(ini);
+		if (!c.fBefore.empty())
+			qztest::WriteFile(ini, c.fBefore);
+		ClearPhpIniPrepared();
+		PreparePhpIni(resources);
+		std::string after = qztest::ReadFile(ini);
+		if (!c.fRewritten) {
+			EXPECT_EQ(after, c.fBefore) << c.fName;
+			continue;
+		}
+		EXPECT_EQ(after.substr(after.size() - line.size() - 1), line + "\r") << c.fName;
+		EXPECT_EQ(after.find("\n  auto_prepend_file"), std::string::npos) << c.fName;
+		if (!c.fBefore.empty()) {
+			EXPECT_NE(after.find(";auto_prepend_file = \"/other.php\""), std::string::npos) << c.fName;
+		}
+	}
+
+	// An interpreter started with it runs the bootstrap both prepended and as the script.
+	PHPCallSite site;
+	site.fResourcesFolder = resources;
+	VPHPFastCGIHandler& pool = VPHPFastCGIHandler::Get();
+	ASSERT_TRUE(pool.StartInterpreters(site));
+	VFastCGI* client = pool.AcquireClient(site);
+	ASSERT_NE(client, nullptr);
+	client->BeginRequest(1, VFastCGI::kRoleResponder);
+	client->SetExtraParam("SCRIPT_FILENAME", bootstrap);
+	client->SetExtraParam("_Qz_IsCalledFromQz", "yes");
+	client->SetExtraParam("_Qz_FunctionName", "strrev");
+	client->SetExtraParam("_Qz_FunctionParams", "[\"abc\"]");
+	std::string out, err;
+	EXPECT_EQ(client->SendRequest(&out, &err, nullptr, nullptr), 0);
+	EXPECT_EQ(err, "");
+	EXPECT_NE(out.find("X-Qz-FunctionResult: Y2Jh"), std::string::npos) << out;
+	pool.ReleaseClient(client);
+	client->Release();
+	ClearPhpIniPrepared();
+}
+
 TEST(PHPStaleInterpretersTest, KillsOnlyTheProcessBothPathAndStartTimeMatch)
 {
 	qztest::TempFolder folder("qz-php-pids");
