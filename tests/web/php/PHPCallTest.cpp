@@ -229,6 +229,8 @@ TEST_F(PHPCallTest, PreparedPhpIniPrependsTheBootstrapOnce)
 	ASSERT_TRUE(pool.StartInterpreters(site));
 	VFastCGI* client = pool.AcquireClient(site);
 	ASSERT_NE(client, nullptr);
+	// The probe's request is not one of ours: the prepended bootstrap leaves it to the script.
+	EXPECT_TRUE(ProbeInterpreter(*client));
 	client->BeginRequest(1, VFastCGI::kRoleResponder);
 	client->SetExtraParam("SCRIPT_FILENAME", bootstrap);
 	client->SetExtraParam("_Qz_IsCalledFromQz", "yes");
