@@ -319,6 +319,10 @@ VError VFastCGI::Exchange(bool inManagement, std::vector<VError>& outErrors)
 		fail(MakePosixError(err));
 		return fail(kFastCGINoConnection);
 	};
+	// A kept connection may have been closed by the server since the last answer (an
+	// interpreter's process that ended): that shows as a failed write, or as a close before
+	// any byte of the answer, and the request goes once more on a new connection.
+	bool reused = fEndPoint != nullptr;
 	if (!fEndPoint) {
 		VError err = connect();
 		if (err != 0)
@@ -328,32 +332,62 @@ VError VFastCGI::Exchange(bool inManagement, std::vector<VError>& outErrors)
 		return fail(kFastCGINothing);
 	if (fRequest.size() > kMaxRequestSize)
 		return fail(kFastCGIRequestTooLarge);
-	int written = fEndPoint->WriteAll(fRequest.data(), fRequest.size(), fReadTimeout);
-	if (written != 0) {
-		// The server may have closed a kept connection meanwhile: once more on a new one.
+	auto write = [&]() -> VError {
+		int written = fEndPoint->WriteAll(fRequest.data(), fRequest.size(), fReadTimeout);
+		if (written == 0)
+			return 0;
 		fEndPoint.reset();
 		VError err = connect();
 		if (err != 0)
 			return err;
+		reused = false;
 		written = fEndPoint->WriteAll(fRequest.data(), fRequest.size(), fReadTimeout);
-		if (written != 0) {
-			fEndPoint.reset();
-			fail(MakePosixError(written));
-			fail(kFastCGIBadAnswer);
-			return MakePosixError(written);
-		}
-	}
+		if (written == 0)
+			return 0;
+		fEndPoint.reset();
+		fail(MakePosixError(written));
+		fail(kFastCGIBadAnswer);
+		return MakePosixError(written);
+	};
 
 	AnswerWalk exchange{ fRequestID, inManagement, fReceived, fStdout, fStderr, fExtraParams };
+	VError err = write();
+	bool closedAtOnce = false;
+	if (err == 0)
+		err = Receive(exchange, outErrors, closedAtOnce);
+	if (err != 0 && closedAtOnce && reused) {
+		outErrors.clear();
+		reused = false;
+		err = connect();
+		if (err == 0)
+			err = write();
+		if (err == 0)
+			err = Receive(exchange, outErrors, closedAtOnce);
+	}
+	fAppStatus = exchange.fAppStatus;
+	fProtocolStatus = exchange.fProtocolStatus;
+	return err;
+}
+
+// Reads the answer's records until its end; outClosedAtOnce: the server closed the connection
+// before sending any byte of it.
+VError VFastCGI::Receive(AnswerWalk& ioWalk, std::vector<VError>& outErrors, bool& outClosedAtOnce)
+{
+	auto fail = [&](VError inError) {
+		outErrors.push_back(inError);
+		return inError;
+	};
 	fReceived.clear();
 	fStdout.clear();
 	fStderr.clear();
-	if (inManagement)
+	if (ioWalk.fManagement)
 		fExtraParams.clear();
+	ioWalk.fWalked = 0;
+	outClosedAtOnce = false;
 	Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(fReadTimeout);
 	char chunk[kChunkSize];
 	VError err = 0;
-	while (err == 0 && !exchange.fDone) {
+	while (err == 0 && !ioWalk.fDone) {
 		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
 		if (left <= 0) {
 			fail(kFastCGITimeout);
@@ -364,17 +398,16 @@ VError VFastCGI::Exchange(bool inManagement, std::vector<VError>& outErrors)
 		long count = fEndPoint->ReadSome(chunk, sizeof(chunk), sLONG(left));
 		if (count > 0) {
 			fReceived.append(chunk, size_t(count));
-			err = exchange.Walk();
+			err = ioWalk.Walk();
 			if (err != 0)
 				fail(err);
 		} else if (count < 0) {
+			outClosedAtOnce = fReceived.empty();
 			if (errno != 0)
 				fail(MakePosixError(errno));
 			err = fail(kFastCGIBadAnswer); // closed or failed before the answer's end
 		}
 	}
-	fAppStatus = exchange.fAppStatus;
-	fProtocolStatus = exchange.fProtocolStatus;
 	// After a broken answer the rest of it would come ahead of the next one.
 	if (err != 0)
 		fEndPoint.reset();

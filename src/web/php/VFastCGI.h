@@ -82,6 +82,7 @@ private:
 	void BuildRequest();
 	void AppendPairsRecord(uint8_t inType, const ParamMap& inPairs);
 	ulmo::VError Exchange(bool inManagement, std::vector<ulmo::VError>& outErrors);
+	ulmo::VError Receive(AnswerWalk& ioWalk, std::vector<ulmo::VError>& outErrors, bool& outClosedAtOnce);
 	ulmo::VError PushContextError(ulmo::VError inError, const char* inContext, const std::vector<ulmo::VError>& inErrors);
 
 	std::string fAddress;

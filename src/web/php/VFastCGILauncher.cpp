@@ -1,9 +1,11 @@
 #include "web/php/VFastCGILauncher.h"
 
 #include "platform/base/VTask.h"
+#include "platform/wire/tcp/VTCPClientEndPoint.h"
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,8 +19,8 @@ namespace {
 constexpr sLONG kLeastQuota = 50;
 constexpr sLONG kQuotaMargin = 10;
 constexpr sLONG kStopWaitMs = 2000;
-constexpr sLONG kSettleMs = 250;
-constexpr sLONG kRestartPauseMs = 500;
+constexpr sLONG kListenWaitMs = 10000;
+constexpr sLONG kListenPollMs = 5;
 constexpr size_t kMaxPathBytes = 2048;
 
 std::string ReadSmallFile(const std::string& inPath)
@@ -100,7 +102,15 @@ bool VFastCGILauncher::Launch()
 	fRunning = true;
 	// posix_spawn answers once the program runs: /proc shows its executable from here on.
 	WritePidFile();
-	Pause(kSettleMs);
+	// Started once it listens: then its first request finds it (a process that ends or
+	// never listens within the time is left to the calls' connection attempts).
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kListenWaitMs);
+	while (std::chrono::steady_clock::now() < deadline && ::kill(fProcess->GetProcessID(), 0) == 0) {
+		VTCPClientEndPoint probe;
+		if (probe.Connect(fAddress, fPort, kListenWaitMs) == 0)
+			break;
+		Pause(kListenPollMs);
+	}
 	return fRunning;
 }
 
@@ -126,8 +136,7 @@ bool VFastCGILauncher::Restart()
 {
 	if (!fRunning)
 		return false;
-	Stop();
-	Pause(kRestartPauseMs);
+	Stop(); // the old process group has ended when it returns: its port is free
 	return Launch();
 }
 
