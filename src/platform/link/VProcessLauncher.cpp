@@ -379,9 +379,14 @@ void VProcessLauncher::KillProcessTree(sLONG inMilliseconds)
 		}
 		::poll(nullptr, 0, 5);
 	}
-	// What the group leader started may outlive it by a moment.
-	if (fNewProcessGroup)
+	// What the group leader started may outlive it by a moment, holding what it inherited
+	// (a listening socket a successor would bind): gone when this returns.
+	if (fNewProcessGroup) {
 		::kill(target, SIGKILL);
+		Clock::time_point groupDeadline = Clock::now() + std::chrono::milliseconds(inMilliseconds > 0 ? inMilliseconds : 0);
+		while (::kill(target, 0) == 0 && Clock::now() < groupDeadline)
+			::poll(nullptr, 0, 2);
+	}
 	CloseDescriptors();
 }
 
