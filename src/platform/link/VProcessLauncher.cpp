@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -355,6 +357,40 @@ sLONG VProcessLauncher::Shutdown()
 	return WIFEXITED(fWaitStatus) ? WEXITSTATUS(fWaitStatus) : -1;
 }
 
+// Whether a process of the group runs still: its ended members stay zombies until whoever
+// adopted them reaps them, which a container's first process may never do.
+static bool GroupHasLiveProcess(pid_t inGroup)
+{
+	DIR* proc = ::opendir("/proc");
+	if (!proc)
+		return false;
+	bool live = false;
+	while (dirent* entry = ::readdir(proc)) {
+		if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+			continue;
+		std::string path = std::string("/proc/") + entry->d_name + "/stat";
+		int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		if (fd < 0)
+			continue;
+		char buffer[512];
+		ssize_t count = ::read(fd, buffer, sizeof(buffer) - 1);
+		::close(fd);
+		if (count <= 0)
+			continue;
+		buffer[count] = 0;
+		// After the name's last ")": the state, the parent, the group.
+		const char* after = std::strrchr(buffer, ')');
+		char state = 0;
+		int parent = 0, group = 0;
+		if (after && std::sscanf(after + 1, " %c %d %d", &state, &parent, &group) == 3 && group == inGroup && state != 'Z' && state != 'X') {
+			live = true;
+			break;
+		}
+	}
+	::closedir(proc);
+	return live;
+}
+
 void VProcessLauncher::KillProcessTree(sLONG inMilliseconds)
 {
 	if (!fStarted || fReaped || fPID <= 0)
@@ -384,7 +420,7 @@ void VProcessLauncher::KillProcessTree(sLONG inMilliseconds)
 	if (fNewProcessGroup) {
 		::kill(target, SIGKILL);
 		Clock::time_point groupDeadline = Clock::now() + std::chrono::milliseconds(inMilliseconds > 0 ? inMilliseconds : 0);
-		while (::kill(target, 0) == 0 && Clock::now() < groupDeadline)
+		while (::kill(target, 0) == 0 && GroupHasLiveProcess(fPID) && Clock::now() < groupDeadline)
 			::poll(nullptr, 0, 2);
 	}
 	CloseDescriptors();
