@@ -128,7 +128,7 @@ struct Exchanged {
 	ulmo::VError fError = 0;
 	std::string fStdout;
 	std::string fStderr;
-	sLONG fAppStatus = -1;
+	ulmo::sLONG fAppStatus = -1;
 };
 
 // inSetup fills the request once it has begun.
