@@ -79,6 +79,7 @@ public:
 	uint16_t Port() const { return fPort; }
 	// What the peer received (read once the exchange is over).
 	const std::string& Received() const { return fReceived; }
+	int Connections() const { return fConnections.load(); }
 
 private:
 	static bool IsComplete(const std::string& inBytes)
@@ -91,28 +92,36 @@ private:
 
 	void Serve()
 	{
-		pollfd listening = { fListener, POLLIN, 0 };
-		while (!fStop && ::poll(&listening, 1, 50) <= 0) {
+		// A peer that closes after its answer takes the next connection the same way.
+		for (;;) {
+			pollfd listening = { fListener, POLLIN, 0 };
+			while (!fStop && ::poll(&listening, 1, 50) <= 0) {
+			}
+			if (fStop)
+				return;
+			int connection = ::accept(fListener, nullptr, nullptr);
+			++fConnections;
+			std::string request;
+			char buffer[65536];
+			while (!fStop && !IsComplete(request)) {
+				pollfd fd = { connection, POLLIN, 0 };
+				if (::poll(&fd, 1, 50) <= 0)
+					continue;
+				ssize_t count = ::read(connection, buffer, sizeof(buffer));
+				if (count <= 0)
+					break;
+				request.append(buffer, size_t(count));
+			}
+			fReceived += request;
+			if (!fStop && IsComplete(request))
+				(void)::write(connection, fAnswer.data(), fAnswer.size());
+			if (!fCloseAfter)
+				while (!fStop)
+					::poll(nullptr, 0, 20);
+			::close(connection);
+			if (!fCloseAfter)
+				return;
 		}
-		if (fStop)
-			return;
-		int connection = ::accept(fListener, nullptr, nullptr);
-		char buffer[65536];
-		while (!fStop && !IsComplete(fReceived)) {
-			pollfd fd = { connection, POLLIN, 0 };
-			if (::poll(&fd, 1, 50) <= 0)
-				continue;
-			ssize_t count = ::read(connection, buffer, sizeof(buffer));
-			if (count <= 0)
-				break;
-			fReceived.append(buffer, size_t(count));
-		}
-		if (!fStop && IsComplete(fReceived))
-			(void)::write(connection, fAnswer.data(), fAnswer.size());
-		if (!fCloseAfter)
-			while (!fStop)
-				::poll(nullptr, 0, 20);
-		::close(connection);
 	}
 
 	std::string fAnswer;
@@ -121,6 +130,7 @@ private:
 	uint16_t fPort = 0;
 	std::thread fThread;
 	std::atomic<bool> fStop{ false };
+	std::atomic<int> fConnections{ 0 };
 	std::string fReceived;
 };
 
@@ -178,6 +188,17 @@ TEST(VFastCGITest, ReadsAnswersRecordByRecord)
 			EXPECT_EQ(result.fAppStatus, 9) << c.fName;
 		}
 	}
+}
+
+TEST(VFastCGITest, KeptConnectionClosedByTheServerIsOpenedAgain)
+{
+	ScriptedPeer peer(Record(6, 7, "ok") + EndRequest(7), true);
+	VFastCGI client;
+	EXPECT_EQ(Exchange(client, peer).fStdout, "ok");
+	Exchanged second = Exchange(client, peer);
+	EXPECT_EQ(second.fError, 0);
+	EXPECT_EQ(second.fStdout, "ok");
+	EXPECT_EQ(peer.Connections(), 2);
 }
 
 TEST(VFastCGITest, AnswerWithoutItsEndTimesOut)
