@@ -277,7 +277,7 @@ FolderRef Build(sLONG inKind, bool inCreate, const ISpecialFolderDatabase* inDat
 		case 45:
 			return ProductFolder(eFK_UserCache, inCreate);
 		case 46:
-			return Sub(Sub(Kind(34, false, inDatabase), "php"), "Windows");
+			return Sub(Sub(Kind(34, false, inDatabase), "php"), "Linux");
 		case 47: {
 			StErrorContextInstaller silent(false);
 			return Adopt(VFolder::RetainSystemFolder(eFK_CommonApplicationData, false));

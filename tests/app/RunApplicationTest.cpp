@@ -294,6 +294,28 @@ TEST_F(RunApplicationTest, SigtermOnAnEndlessStartRunsTheQuitSequence)
 	}
 }
 
+// The PHP interpreters a run started end with it: after SIGTERM no process of their groups is
+// left (php-cgi's own children included).
+TEST_F(RunApplicationTest, SigtermEndsThePHPInterpreters)
+{
+	fs::path package = BuildShop("php", "$ok:=php_script_run(\"\";\"strtoupper\";$up;\"x\")\nevent_log_write(1;\"php \"+$up)\n$i:=0\nWhile ($i>=0)\n$i:=$i+1\nEnd while\n");
+	fs::path out = fTemp.GetPath() / "outPHP.txt";
+	fs::path err = fTemp.GetPath() / "errPHP.txt";
+	std::string script = Environment() + Quote(QZ_QZ_PATH) + " " + Quote(package.string()) + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " & pid=$!\n"
+		+ "for i in $(seq 1 400); do grep -q 'php X' " + Quote(out.string()) + " && break; sleep 0.05; done\n"
+		+ "leaders=$(pgrep -P $pid -x php-cgi)\n"
+		+ "echo leaders $(echo $leaders | wc -w)\n"
+		+ "kill -TERM $pid\n"
+		+ "( sleep 15; kill -KILL $pid ) >/dev/null 2>&1 & guard=$!\n"
+		+ "wait $pid; echo status $?\n"
+		+ "kill $guard 2>/dev/null\n"
+		// Processes of the groups that still run (zombies wait for init to reap them).
+		+ "left=0; for l in $leaders; do for p in $(pgrep -g $l); do case $(ps -o stat= -p $p) in Z*|'') ;; *) left=$((left + 1)) ;; esac; done; done\n"
+		+ "echo left $left\n";
+	qztest::CommandResult run = qztest::RunCommand("bash -c " + Quote(script));
+	EXPECT_EQ(run.fOutput, "leaders 2\nstatus 0\nleft 0\n") << ReadFile(out) << ReadFile(err);
+}
+
 // A display run started while another runs from the same installation hands its command
 // line to the first and ends with status 1 at once; the first goes on (a database is open
 // there, so what it was handed is reported, not opened). Headless runs never hand over.

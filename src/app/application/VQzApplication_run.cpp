@@ -37,6 +37,7 @@
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzWorker.h"
+#include "web/php/VCallScriptPHP.h"
 #include "web/processes/VQzWebSessionManager.h"
 #include "web/server/VWebServer.h"
 #include "platform/win/EventLog.h"
@@ -213,6 +214,10 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 				SetExitStatus(kQzExitFailure);
 			} else {
 				SetExitStatus(kQzExitOK);
+				// Interpreters an earlier run left behind go; the first PHP call prepares
+				// this database's php.ini.
+				KillStaleInterpreters(GetPHPPidFolder(fOpened->GetDatabase()));
+				ClearPhpIniPrepared();
 				if (fBuiltApplication && fLookupMode != kDataFileInStructure)
 					RecordLastDataPath(GetLastDataPathFile(), GetExecutablePath().GetPath(), GetOpenedDataFile(*request).GetPath(), VTime::Now());
 				(void)StartWebServerAtLaunch(fOpened->GetDatabase());
@@ -403,6 +408,7 @@ void VQzApplication::RunQuitSequence(bool inFinal)
 		WaitForDatabaseIdle([this] { return fOpened->IsBusy(); }, fLimits.fDatabaseIdleMilliseconds);
 	// Process 1 ends before the database closes under it: its contexts go with it.
 	StopProcesses(inFinal, ok);
+	(void)QuitPHPInterpreters(true, true);
 	// Saved and closed whatever the processes did: nothing of the run is lost.
 	if (fOpened)
 		fOpened->SaveAndClose();

@@ -54,6 +54,8 @@ public:
 	VQzDialog& operator=(const VQzDialog&) = delete;
 
 	IQzDialogDelegate* GetDelegate() const { return fDelegate; }
+	// The delegate hears nothing more, its destruction included.
+	void DetachDelegate() { fDelegate = nullptr; }
 	DialQzRec* GetDialogRecord() const { return fRecord.get(); }
 
 	// --- Showing: true when the dialog has a window afterwards.

@@ -46,7 +46,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 904 }, { 909, nullptr, kCommandPreemptive }, { 918 }, { 927, nullptr, kCommandPreemptive },
 	{ 937 }, { 939 }, { 956 }, { 958 }, { 975 }, { 976 }, { 987, nullptr, kCommandPreemptive }, { 988 },
 	{ 992, nullptr, kCommandPreemptive }, { 995 }, { 996 }, { 1002, nullptr, kCommandPreemptive }, { 1008 },
-	{ 1017 }, { 1018 }, { 1047 }, { 1054 }, { 1055 }, { 1056 }, { 1058 }, { 1059 }, { 1060 }, { 1061 },
+	{ 1017 }, { 1018 }, { 1047 }, { 1054 }, { 1055 }, { 1056 },
 	{ 1092 }, { 1093 }, { 1094 }, { 1095 }, { 1103 }, { 1108 }, { 1109 },
 	{ 1113, nullptr, kCommandPreemptive }, { 1115 }, { 1116 },
 	{ 1121, nullptr, kCommandPreemptive }, { 1122, nullptr, kCommandPreemptive },

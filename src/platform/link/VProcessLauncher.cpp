@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -233,6 +236,11 @@ int VProcessLauncher::Start()
 	if (err == 0 && fCollectError) {
 		err = ::pipe2(errorPipe, O_CLOEXEC) == 0 ? posix_spawn_file_actions_adddup2(&setup.fActions, errorPipe[1], STDERR_FILENO) : errno;
 	}
+	// A child that outlives us must not hold our output open (a pipe's reader would wait).
+	if (err == 0 && fDiscardOutput && !fCollectOutput)
+		err = posix_spawn_file_actions_addopen(&setup.fActions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+	if (err == 0 && fDiscardOutput && !fCollectError)
+		err = posix_spawn_file_actions_addopen(&setup.fActions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 	// Whatever descriptor of ours lacks close-on-exec, the child does not get it.
 	if (err == 0)
 		err = posix_spawn_file_actions_addclosefrom_np(&setup.fActions, STDERR_FILENO + 1);
@@ -246,7 +254,12 @@ int VProcessLauncher::Start()
 		sigemptyset(&none);
 		posix_spawnattr_setsigdefault(&setup.fAttributes, &all);
 		posix_spawnattr_setsigmask(&setup.fAttributes, &none);
-		err = posix_spawnattr_setflags(&setup.fAttributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+		short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+		if (fNewProcessGroup) {
+			posix_spawnattr_setpgroup(&setup.fAttributes, 0);
+			flags |= POSIX_SPAWN_SETPGROUP;
+		}
+		err = posix_spawnattr_setflags(&setup.fAttributes, flags);
 	}
 	if (err != 0) {
 		closeAll();
@@ -342,6 +355,123 @@ sLONG VProcessLauncher::Shutdown()
 		return -1;
 	}
 	return WIFEXITED(fWaitStatus) ? WEXITSTATUS(fWaitStatus) : -1;
+}
+
+// Whether a process of the group runs still: its ended members stay zombies until whoever
+// adopted them reaps them, which a container's first process may never do.
+static bool GroupHasLiveProcess(pid_t inGroup)
+{
+	DIR* proc = ::opendir("/proc");
+	if (!proc)
+		return false;
+	bool live = false;
+	while (dirent* entry = ::readdir(proc)) {
+		if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+			continue;
+		std::string path = std::string("/proc/") + entry->d_name + "/stat";
+		int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		if (fd < 0)
+			continue;
+		char buffer[512];
+		ssize_t count = ::read(fd, buffer, sizeof(buffer) - 1);
+		::close(fd);
+		if (count <= 0)
+			continue;
+		buffer[count] = 0;
+		// After the name's last ")": the state, the parent, the group.
+		const char* after = std::strrchr(buffer, ')');
+		char state = 0;
+		int parent = 0, group = 0;
+		if (after && std::sscanf(after + 1, " %c %d %d", &state, &parent, &group) == 3 && group == inGroup && state != 'Z' && state != 'X') {
+			live = true;
+			break;
+		}
+	}
+	::closedir(proc);
+	return live;
+}
+
+void VProcessLauncher::KillProcessTree(sLONG inMilliseconds)
+{
+	if (!fStarted || fReaped || fPID <= 0)
+		return;
+	pid_t target = fNewProcessGroup ? -fPID : fPID;
+	::kill(target, SIGTERM);
+	Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(inMilliseconds > 0 ? inMilliseconds : 0);
+	for (;;) {
+		int status = 0;
+		pid_t done = ::waitpid(fPID, &status, WNOHANG);
+		if (done == fPID || (done < 0 && errno != EINTR)) {
+			fReaped = true;
+			fWaitStatus = done == fPID ? status : -1;
+			break;
+		}
+		if (Clock::now() >= deadline) {
+			::kill(target, SIGKILL);
+			if (::waitpid(fPID, &status, 0) == fPID)
+				fWaitStatus = status;
+			fReaped = true;
+			break;
+		}
+		::poll(nullptr, 0, 5);
+	}
+	// What the group leader started may outlive it by a moment, holding what it inherited
+	// (a listening socket a successor would bind): gone when this returns.
+	if (fNewProcessGroup) {
+		::kill(target, SIGKILL);
+		Clock::time_point groupDeadline = Clock::now() + std::chrono::milliseconds(inMilliseconds > 0 ? inMilliseconds : 0);
+		while (::kill(target, 0) == 0 && GroupHasLiveProcess(fPID) && Clock::now() < groupDeadline)
+			::poll(nullptr, 0, 2);
+	}
+	CloseDescriptors();
+}
+
+std::string VProcessLauncher::GetProcessPath(pid_t inPID)
+{
+	if (inPID <= 0)
+		return std::string();
+	char path[4096];
+	std::string link = "/proc/" + std::to_string(inPID) + "/exe";
+	ssize_t length = ::readlink(link.c_str(), path, sizeof(path));
+	return length > 0 && size_t(length) < sizeof(path) ? std::string(path, size_t(length)) : std::string();
+}
+
+uint64_t VProcessLauncher::GetProcessStartTime(pid_t inPID)
+{
+	if (inPID <= 0)
+		return 0;
+	std::string stat;
+	std::string name = "/proc/" + std::to_string(inPID) + "/stat";
+	int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return 0;
+	char buffer[1024];
+	ssize_t count = ::read(fd, buffer, sizeof(buffer) - 1);
+	::close(fd);
+	if (count <= 0)
+		return 0;
+	stat.assign(buffer, size_t(count));
+	// The command name may hold spaces and parentheses: the fields follow its last ")".
+	size_t at = stat.rfind(')');
+	if (at == std::string::npos)
+		return 0;
+	// Field 22 (starttime) is the 20th after the name.
+	int field = 2;
+	for (size_t i = at + 1; i < stat.size(); ++i) {
+		if (stat[i] != ' ')
+			continue;
+		if (++field == 22)
+			return std::strtoull(stat.c_str() + i + 1, nullptr, 10);
+	}
+	return 0;
+}
+
+bool VProcessLauncher::KillProcess(pid_t inPID)
+{
+	if (inPID <= 0)
+		return false;
+	bool leader = ::getpgid(inPID) == inPID;
+	return ::kill(leader ? -inPID : inPID, SIGTERM) == 0;
 }
 
 void VProcessLauncher::CloseDescriptors()

@@ -18,6 +18,7 @@
 #include "platform/base/VString.h"
 #include "platform/link/VEnvironmentVariables.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,6 +81,11 @@ public:
 	void SetInput(std::string inBytes) { fInput = std::move(inBytes); }
 	void SetCollectOutput(bool inCollect) { fCollectOutput = inCollect; }
 	void SetCollectError(bool inCollect) { fCollectError = inCollect; }
+	// Standard output and error not collected go to /dev/null instead of ours.
+	void SetDiscardOutput(bool inOn) { fDiscardOutput = inOn; }
+	// The child leads a process group of its own, so that KillProcessTree reaches the
+	// processes it starts in turn.
+	void SetProcessTreeKill(bool inOn) { fNewProcessGroup = inOn; }
 
 	// 0, or the errno of the failure (ENOENT for a program not found, EINVAL without
 	// arguments, ...). Once only.
@@ -96,6 +102,18 @@ public:
 	int GetWaitStatus() const { return fWaitStatus; }
 	const VCollectedBytes& GetOutput() const { return fOutput; }
 	const VCollectedBytes& GetError() const { return fError; }
+
+	// Ends the child (and its group when it leads one): SIGTERM, then SIGKILL when it has not
+	// ended within inMilliseconds; the child is reaped. Nothing for a child that ended.
+	void KillProcessTree(sLONG inMilliseconds);
+
+	// The executable of a running process ("" when there is none or it cannot be read) and
+	// its start time (clock ticks since boot; 0 when unknown): the two together tell a process
+	// from a later one given the same number.
+	static std::string GetProcessPath(pid_t inPID);
+	static uint64_t GetProcessStartTime(pid_t inPID);
+	// SIGTERM to the process, and to its group when it leads one.
+	static bool KillProcess(pid_t inPID);
 
 	// Waits at most inMilliseconds (0: only looks) for a child kept in the table. Answers
 	// eProcessEnded once (the child is reaped and forgotten), eProcessRunning while it runs,
@@ -116,6 +134,8 @@ private:
 	std::string fInput;
 	bool fCollectOutput = false;
 	bool fCollectError = false;
+	bool fNewProcessGroup = false;
+	bool fDiscardOutput = false;
 
 	pid_t fPID = -1;
 	int fPidFD = -1;

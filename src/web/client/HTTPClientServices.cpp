@@ -1,4 +1,5 @@
 #include "web/client/HTTPClientServices.h"
+#include "web/auth/VHTTPAuthenticationDialog.h"
 
 #include "platform/base/VTextConverters.h"
 #include "web/server/VWebSettings.h"
@@ -104,4 +105,4 @@ VString GetWebRootFolder() { return VWebSettings::Get().GetHTMLRoot(); }
 
 void SetWebRootFolder(const VString& inFolderPath) { VWebSettings::Get().SetHTMLRoot(inFolderPath, true); }
 
-bool HTTPAuthenticationDialogCallback(VAuthInfos&, void*) { return false; }
+bool HTTPAuthenticationDialogCallback(VAuthInfos& ioInfos, void* inParent) { return AskHTTPCredentials(ioInfos, inParent); }

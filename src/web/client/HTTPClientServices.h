@@ -14,6 +14,6 @@ ulmo::CharSet DetectCharSetFromBytes(const void* inBytes, ulmo::VSize inLength);
 ulmo::VString GetWebRootFolder();
 void SetWebRootFolder(const ulmo::VString& inFolderPath);
 
-// The dialog the HTTP client shows for credentials after a refusal. Without a screen there is
-// none to show: it declines and leaves the infos as they are.
+// The dialog the HTTP client shows for credentials after a refusal (AskHTTPCredentials). Without
+// its form there is none to show: it declines and leaves the infos as they are.
 bool HTTPAuthenticationDialogCallback(ulmo::VAuthInfos& ioInfos, void* inParent);

@@ -30,12 +30,19 @@ public:
 	void SetPassword(const VString& inPassword) { fPassword = inPassword; }
 	// A number outside the methods above becomes kAuthAny.
 	void SetAuthenticationMethod(sLONG inMethod);
+	// The realm and the domain of the server's challenge, for the credentials dialog.
+	const VString& GetRealm() const { return fRealm; }
+	const VString& GetDomain() const { return fDomain; }
+	void SetRealm(const VString& inRealm) { fRealm = inRealm; }
+	void SetDomain(const VString& inDomain) { fDomain = inDomain; }
 	// Forgets the user name and the password.
 	void Clear();
 
 private:
 	VString fUserName;
 	VString fPassword;
+	VString fRealm;
+	VString fDomain;
 	sLONG fMethod = kAuthAny;
 };
 

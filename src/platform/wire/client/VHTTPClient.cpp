@@ -3,6 +3,7 @@
 #include "platform/wire/client/IHTTPTransport.h"
 #include "platform/wire/http/HTTPCompression.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace ulmo {
@@ -62,6 +63,25 @@ const std::string* FindHeader(const std::vector<VHTTPHeader::Field>& inFields, s
 		if (EqualsNoCase(field.first, inName))
 			return &field.second;
 	return nullptr;
+}
+
+// A quoted parameter of a challenge ("realm", "domain"), empty when it has none.
+VString ChallengeParameter(const std::string* inChallenge, const std::string& inName)
+{
+	VString value;
+	if (!inChallenge)
+		return value;
+	std::string lower = *inChallenge;
+	for (char& c : lower)
+		c = char(std::tolower(static_cast<unsigned char>(c)));
+	size_t at = lower.find(inName + "=\"");
+	if (at == std::string::npos)
+		return value;
+	at += inName.size() + 2;
+	size_t end = inChallenge->find('"', at);
+	if (end != std::string::npos)
+		value.FromUTF8(inChallenge->substr(at, end - at));
+	return value;
 }
 
 } // namespace
@@ -386,6 +406,9 @@ sLONG VHTTPClient::Send(sLONG inMethod)
 	// Asked for credentials the client has none of (or refused): the dialog may give some.
 	if (error == 0 && result.fStatus == 401 && fShowAuthenticationDialog && fDialogCallBack) {
 		VAuthInfos infos = fServerInfos;
+		const std::string* challenge = FindHeader(result.fHeaders, "WWW-Authenticate");
+		infos.SetRealm(ChallengeParameter(challenge, "realm"));
+		infos.SetDomain(ChallengeParameter(challenge, "domain"));
 		if (fDialogCallBack(infos, fDialogParent) && infos.IsValid()) {
 			fServerInfos = infos;
 			FillTransferRequest(request, method);
