@@ -10,6 +10,7 @@
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "values/LanguageArray.h"
 #include "web/auth/ContentTypeClasses.h"
+#include "web/client/HTTPClientServices.h"
 #include "web/server/VWebSettings.h"
 #include "web/soap/SOAPRawXML.h"
 #include "web/soap/SOAPTypes.h"
@@ -358,6 +359,8 @@ sLONG VSOAPClient::PrepareRequest(VHTTPClient& ioClient, const VString& inSOAPAc
 			return 1;
 	}
 	ioClient.SetShowAuthenticationDialog(fShowDialog && !(fHTTPCredentials.IsValid() && fProxyCredentials.IsValid()));
+	// Option 4: a refusal asks the user for credentials, as the HTTP client commands do.
+	ioClient.SetAuthenticationDialogCallBack(ioClient.GetShowAuthenticationDialog() ? HTTPAuthenticationDialogCallback : nullptr, nullptr);
 	if (ioClient.GetShowAuthenticationDialog())
 		ioClient.SetUseAuthentication(true);
 	for (bool proxy : { false, true }) {
