@@ -48,6 +48,16 @@ bool NextSegment(VString& ioPath, VString& outSegment)
 	return true;
 }
 
+// The most elements one write makes in front of an index ("a[100000000]" from outside would
+// otherwise fill memory).
+constexpr sLONG kMaxFillers = 100000;
+
+bool IsElementName(const VString& inName)
+{
+	IXMLDomWrapper* dom = GetXMLDomWrapper();
+	return dom && dom->IsValidXmlName(inName);
+}
+
 } // namespace
 
 XMLDomNode VXmlPrefs::FindNodes(XMLDomNode inParent, const VString& inSegment, bool inCreate, std::vector<XMLDomNode>& ioList, bool inFirstSegment, bool inLastSegment, bool inFirstOnly, bool inAppend)
@@ -57,7 +67,7 @@ XMLDomNode VXmlPrefs::FindNodes(XMLDomNode inParent, const VString& inSegment, b
 	SplitSegment(inSegment, name, index);
 	const bool prefixed = name.FindUniChar(':') > 0;
 	if (!fDocument) {
-		if (!inCreate || inParent || !CreateDocument(name))
+		if (!inCreate || inParent || !IsElementName(name) || !CreateDocument(name))
 			return nullptr;
 		XMLDomNode root = fDocument->GetDocumentElement();
 		if (root)
@@ -90,6 +100,9 @@ XMLDomNode VXmlPrefs::FindNodes(XMLDomNode inParent, const VString& inSegment, b
 			ioList.push_back(child);
 	}
 	if (inCreate && (ioList.empty() || (inAppend && inLastSegment))) {
+		// Only a name an element can have is made (a path from outside may hold anything).
+		if (!IsElementName(name) || index - 1 - matches > kMaxFillers)
+			return nullptr;
 		if (single)
 			ioList.clear();
 		for (; matches < index - 1; ++matches) {

@@ -279,11 +279,9 @@ VCallScriptPHP::~VCallScriptPHP()
 	StLocker<VCriticalSection> lock(&registry.fLock);
 	registry.fCalls.erase(std::remove(registry.fCalls.begin(), registry.fCalls.end(), this), registry.fCalls.end());
 	DisconnectOwnClient();
-	if (registry.fCalls.empty() && !registry.fQuitting) {
-		PHPCallSite site = MakeSite();
-		if (VPHPFastCGIHandler::Get().GetSettingBoolean(kPHPDynamicInterpreter, site.fSettings))
-			VPHPFastCGIHandler::Get().StopAll();
-	}
+	// The language context may be going with this object: only the database's settings are read.
+	if (registry.fCalls.empty() && !registry.fQuitting && VPHPFastCGIHandler::Get().GetSettingBoolean(kPHPDynamicInterpreter, fDatabase ? fDatabase->GetSettings() : nullptr))
+		VPHPFastCGIHandler::Get().StopAll();
 }
 
 void VCallScriptPHP::DisconnectOwnClient()

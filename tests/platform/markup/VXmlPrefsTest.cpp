@@ -89,6 +89,11 @@ TEST(VXmlPrefs, WritesCreateTheDocumentAndTheElementsOfThePath)
 	sLONG value = 0;
 	EXPECT_TRUE(prefs.GetLong("/Prefs/List/Entry[3]", value));
 	EXPECT_EQ(value, 30);
+	// Only names an element can have are made.
+	EXPECT_FALSE(prefs.SetString("/Prefs/A b", "x"));
+	EXPECT_FALSE(prefs.SetString(VString(std::u16string_view(u"/Prefs/A\0B", 11)), "x"));
+	EXPECT_FALSE(VXmlPrefs().SetString("/1st/A", "x")) << "nor a root of such a name";
+	EXPECT_FALSE(prefs.SetString("/Prefs/Many[100000000]", "x")) << "nor a hundred million fillers";
 	// A namespace set before the first write is the root's.
 	VXmlPrefs spaced;
 	spaced.SetNamespaceURI("http://example.com/reserved/2004/keyboardmapping");
