@@ -93,16 +93,19 @@ def blocks(shot):
     track = row[-1]
     return [i for i, p in enumerate(row) if p != track]
 if bar.get("rect"):
-    # Shots until two show the blocks at different places (a sweep is out of sight for a
-    # while past the track's end).
+    # Shots until two show the blocks at different places, for at most a sweep's round (its
+    # steps are paced, and it is out of sight for a while past the track's end).
     seen = []
-    for shot in range(6):
+    shot = 0
+    deadline = time.time() + 5
+    while time.time() < deadline:
         found = blocks("shot%d.png" % shot)
+        shot += 1
         if found:
             seen.append(found)
         if len(seen) >= 2 and seen[0] != seen[-1]:
             break
-        time.sleep(0.15)
+        time.sleep(0.1)
     check(len(seen) >= 2 and seen[0] != seen[-1], "the bar is drawn and sweeps on: %s" % [s[:2] for s in seen])
 if stop.get("rect"):
     r = stop["rect"]

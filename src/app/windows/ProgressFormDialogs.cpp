@@ -231,10 +231,15 @@ void VProgressFormDialog::Idle()
 	if (fLayoutChanged)
 		ApplyLayout();
 	fDialog->RefreshIfChanged();
-	// The bars of levels whose end is not known sweep on: the work goes on.
-	for (const VProgressLevelNames& level : kProgressLevelNames)
-		if (VFormObject* bar = fDialog->IsObjectVisible(level.fThermometer, false) ? fDialog->FindFormObject(level.fThermometer) : nullptr)
-			(void)bar->AnimateIndicator();
+	// The bars of levels whose end is not known sweep on, a step each painter's interval
+	// however often the work looks in: the work goes on.
+	if (const uLONG now = fTicks(); sLONG(now - fNextSweep) >= 0) {
+		sLONG interval = 0;
+		for (const VProgressLevelNames& level : kProgressLevelNames)
+			if (VFormObject* bar = fDialog->IsObjectVisible(level.fThermometer, false) ? fDialog->FindFormObject(level.fThermometer) : nullptr)
+				(void)bar->AnimateIndicator(interval);
+		fNextSweep = now + uLONG(std::max<sLONG>(1, interval * 60 / 1000));
+	}
 	if (std::exchange(fRedraw, false))
 		if (saisierec* entry = fDialog->GetEntryContext())
 			entry->Invalidate();

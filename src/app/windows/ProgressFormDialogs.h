@@ -90,6 +90,7 @@ private:
 
 	ulmo::VRefPtr<VQzProgressIndicatorDelegate> fDelegate;
 	std::function<ulmo::uLONG()> fTicks;
+	ulmo::uLONG fNextSweep = 0; // the tick of the sweeping bars' next step
 	ulmo::VRefPtr<VQzDialog> fDialog;
 	VQzDialog* fCreated = nullptr; // while the dialog is being made
 	VProgressDialogVariables fVariables;

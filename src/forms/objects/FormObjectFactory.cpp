@@ -39,11 +39,10 @@ public:
 		object.fScrollInfo = &fScroll;
 		return object;
 	}
-	bool AnimateIndicator() override
+	bool AnimateIndicator(ulmo::sLONG& outInterval) override
 	{
 		VI_Manager* painters = VI_Manager::Get();
-		ulmo::sLONG interval = 0;
-		if (GetIndicatorMode() < 2 || !painters || !painters->GetScreenPainter().NextAnimationStep(fThermo, interval))
+		if (GetIndicatorMode() < 2 || !painters || !painters->GetScreenPainter().NextAnimationStep(fThermo, outInterval))
 			return false;
 		// The painter starts a sweep again once it has left the track when the object's value
 		// is above 0; one at 0 goes round all the same once far past the end.

@@ -264,8 +264,13 @@ public:
 	bool GetIndicatorRange(double& outMinimum, double& outMaximum) const;
 	void SetIndicatorMaximum(ulmo::sLONG inMaximum);
 	// A sweeping or spinning indicator moves one step on, as the screen's painter moves it,
-	// and draws again; false for other objects, or when the painter does not animate.
-	virtual bool AnimateIndicator() { return false; }
+	// and draws again; outInterval is the painter's time in milliseconds until the next step.
+	// False for other objects, or when the painter does not animate.
+	virtual bool AnimateIndicator(ulmo::sLONG& outInterval)
+	{
+		(void)outInterval;
+		return false;
+	}
 	// Whether the object is a progress indicator (the kinds that show an indicator mode).
 	bool IsProgressIndicator() const;
 

@@ -360,7 +360,8 @@ TEST_F(FormObjectDrawingTest, SweepingBarsGoRound)
 	VFormObject* sweep = Object("sweep");
 	ASSERT_NE(sweep, nullptr);
 	sweep->SetIndicatorMode(2);
-	EXPECT_FALSE(Object("bar")->AnimateIndicator());
+	sLONG interval = 0;
+	EXPECT_FALSE(Object("bar")->AnimateIndicator(interval));
 	// The columns of the bar's middle row that differ from its right end (the track).
 	auto blocks = [&] {
 		VRefPtr<VImage> image = Drawn("sweep");
@@ -372,17 +373,18 @@ TEST_F(FormObjectDrawingTest, SweepingBarsGoRound)
 		return found;
 	};
 	const std::vector<sLONG> first = blocks();
-	ASSERT_TRUE(sweep->AnimateIndicator());
-	ASSERT_TRUE(sweep->AnimateIndicator());
+	ASSERT_TRUE(sweep->AnimateIndicator(interval));
+	EXPECT_GT(interval, 0) << "the painter paces its steps";
+	ASSERT_TRUE(sweep->AnimateIndicator(interval));
 	const std::vector<sLONG> moved = blocks();
 	ASSERT_FALSE(moved.empty());
 	EXPECT_GT(moved.back(), first.empty() ? 0 : first.back()) << "its head moves right";
 	int steps = 0;
 	while (!blocks().empty() && steps < 100)
-		(void)sweep->AnimateIndicator(), ++steps;
+		(void)sweep->AnimateIndicator(interval), ++steps;
 	ASSERT_LT(steps, 100) << "it leaves the track";
 	while (blocks().empty() && steps < 200)
-		(void)sweep->AnimateIndicator(), ++steps;
+		(void)sweep->AnimateIndicator(interval), ++steps;
 	ASSERT_LT(steps, 200) << "and comes round";
 	EXPECT_LT(blocks().front(), 20) << "from the left";
 }
