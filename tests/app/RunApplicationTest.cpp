@@ -316,6 +316,36 @@ TEST_F(RunApplicationTest, SigtermEndsThePHPInterpreters)
 	EXPECT_EQ(run.fOutput, "leaders 2\nstatus 0\nleft 0\n") << ReadFile(out) << ReadFile(err);
 }
 
+// The open kills the interpreters an earlier run left behind as their pid files tell, and only
+// those: a process whose executable path matches its file but whose start time does not is
+// another program and goes on; both files are deleted.
+TEST_F(RunApplicationTest, TheOpenKillsOnlyTheInterpretersItsPidFilesName)
+{
+	fs::path package = BuildShop("stale", "$ok:=php_script_run(\"\";\"strtoupper\";$up;\"x\")\nevent_log_write(1;\"php \"+$up)\n");
+	const std::string run = Environment() + Quote(QZ_QZ_PATH) + " " + Quote(package.string()) + " 2>&1";
+	qztest::CommandResult first = qztest::RunCommand(run);
+	ASSERT_NE(first.fOutput.find("php X"), std::string::npos) << first.fOutput;
+	// The interpreters' pid folder, made by the first run's call (its files gone with them).
+	std::vector<fs::path> folders;
+	for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fTemp.GetPath()))
+		if (entry.is_directory() && entry.path().filename() == "php" && entry.path().string().find("-src") == std::string::npos && entry.path().string().find(package.string()) != 0)
+			folders.push_back(entry.path());
+	ASSERT_EQ(folders.size(), 1u) << "the pid folder";
+	const std::string folder = folders.front().string();
+	std::string script = "sleep 60 & other=$!\nsleep 60 & stale=$!\nsleep 0.2\n"
+						 "path=$(readlink /proc/$stale/exe)\n"
+						 "printf '%s\\n%s' \"$path\" 12345 >" + Quote(folder) + "/w$other.pid\n"
+						 "printf '%s\\n%s' \"$path\" \"$(sed 's/.*) //' /proc/$stale/stat | cut -d' ' -f20)\" >" + Quote(folder) + "/w$stale.pid\n"
+						 + run + " >/dev/null\n"
+						 "sleep 0.2\n"
+						 "kill -0 $other 2>/dev/null && echo other runs\n"
+						 "kill -0 $stale 2>/dev/null && echo stale runs\n"
+						 "ls " + Quote(folder) + " | grep -c 'pid$'\n"
+						 "kill $other $stale 2>/dev/null\n";
+	qztest::CommandResult second = qztest::RunCommand("bash -c " + Quote(script));
+	EXPECT_EQ(second.fOutput, "other runs\n0\n");
+}
+
 // A display run started while another runs from the same installation hands its command
 // line to the first and ends with status 1 at once; the first goes on (a database is open
 // there, so what it was handed is reported, not opened). Headless runs never hand over.

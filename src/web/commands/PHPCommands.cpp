@@ -13,6 +13,8 @@
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
+#include "platform/base/VTime.h"
+#include "runtime/formats/DateTimeText.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "web/php/VCallScriptPHP.h"
 
@@ -49,6 +51,46 @@ std::string TimeText(sLONG inSeconds)
 	return text;
 }
 
+// A date as PHP gets it: the toolkit's JSON form of its local midnight.
+std::string DateJSON(sWORD inYear, sWORD inMonth, sWORD inDay)
+{
+	VTime time;
+	VString text;
+	if (!time.FromLocalTime(inYear, inMonth, inDay))
+		time.SetNull(true);
+	time.GetJSONString(text);
+	return UTF8(text);
+}
+
+// The UTC day of an XML date-time text; false when the text is none.
+bool DateFromXML(const std::string& inText, DateFields& outDate)
+{
+	VTime time;
+	if (!time.FromXMLString(Text(inText)))
+		return false;
+	sWORD hour, minute, second, millisecond;
+	time.GetUTCTime(outDate.fYear, outDate.fMonth, outDate.fDay, hour, minute, second, millisecond);
+	return true;
+}
+
+// A time of day from an XML date-time (its local hours, minutes and seconds) or from the
+// "%02d:%02d:%02d" text times go to PHP as; false for any other text.
+bool TimeFromText(const std::string& inText, sLONG& outSeconds)
+{
+	if (VTime time; time.FromXMLString(Text(inText))) {
+		sWORD year, month, day, hour, minute, second, millisecond;
+		time.GetLocalTime(year, month, day, hour, minute, second, millisecond);
+		outSeconds = hour * 3600 + minute * 60 + second;
+		return true;
+	}
+	unsigned hours = 0, minutes = 0, seconds = 0;
+	int length = 0;
+	if (std::sscanf(inText.c_str(), "%7u:%2u:%2u%n", &hours, &minutes, &seconds, &length) != 3 || size_t(length) != inText.size() || minutes > 59 || seconds > 59)
+		return false;
+	outSeconds = sLONG(hours * 3600 + minutes * 60 + seconds);
+	return true;
+}
+
 // An array as a JSON array; false for an array kind that does not go to PHP.
 bool ArrayToJSON(VDataSource* inSource, json& outArray)
 {
@@ -73,6 +115,10 @@ bool ArrayToJSON(VDataSource* inSource, json& outArray)
 			uBYTE value = 0;
 			array.GetElementBoolean(i, &value);
 			outArray.push_back(value != 0);
+		} else if (kind == lkDateArray) {
+			sWORD day = 0, month = 0, year = 0;
+			array.GetElementDate(i, &day, &month, &year);
+			outArray.push_back(DateJSON(year, month, day));
 		} else if (kind == lkTimeArray) {
 			int32_t seconds = 0;
 			array.GetElementTime(i, &seconds);
@@ -84,39 +130,103 @@ bool ArrayToJSON(VDataSource* inSource, json& outArray)
 	return true;
 }
 
+// A parameter's value, read from the call's parameter itself.
+struct ParameterValue {
+	CommandCallBlock& fBlock;
+	int32_t fNumber;
+	bool Text(VString& outText) { return GetParamString(fBlock, fNumber, outText); }
+	double Real() { return GetParamReal(fBlock, fNumber); }
+	sLONG Long() { return GetParamLong(fBlock, fNumber); }
+	bool Boolean() { return GetParamBoolean(fBlock, fNumber); }
+	DateFields Date()
+	{
+		DateFields date;
+		GetParamDate(fBlock, fNumber, date);
+		return date;
+	}
+	sLONG Time() { return GetParamTime(fBlock, fNumber); }
+};
+
+// A value read from what a pointer parameter leads to.
+struct TargetValue {
+	VDataSource* fSource;
+	bool Text(VString& outText) { return fSource->GetString(outText) == 0; }
+	double Real()
+	{
+		double value = 0;
+		return fSource->GetReal(value) == 0 ? value : 0;
+	}
+	sLONG Long()
+	{
+		int32_t value = 0;
+		return fSource->GetLong(value) == 0 ? value : 0;
+	}
+	bool Boolean()
+	{
+		bool value = false;
+		return fSource->GetBoolean(value) == 0 && value;
+	}
+	DateFields Date()
+	{
+		DateFields date;
+		return fSource->GetDateFields(date) == 0 ? date : DateFields();
+	}
+	sLONG Time()
+	{
+		int32_t seconds = 0;
+		return fSource->GetTime(seconds) == 0 ? seconds : 0;
+	}
+};
+
+// One value of kind inKind as a JSON value; false for a kind that does not go to PHP.
+template <class Value>
+bool ValueToJSON(uBYTE inKind, Value inValue, json& outValue)
+{
+	if (IsTextKind(inKind)) {
+		VString text;
+		if (!inValue.Text(text))
+			return false;
+		outValue = UTF8(text);
+	} else if (inKind == lkReal) {
+		outValue = inValue.Real();
+	} else if (inKind == lkInteger || inKind == lkLongInteger) {
+		outValue = inValue.Long();
+	} else if (inKind == lkBoolean) {
+		outValue = inValue.Boolean();
+	} else if (inKind == lkDate) {
+		const DateFields date = inValue.Date();
+		outValue = DateJSON(date.fYear, date.fMonth, date.fDay);
+	} else if (inKind == lkTime) {
+		outValue = TimeText(inValue.Time());
+	} else {
+		return false;
+	}
+	return true;
+}
+
 // The arguments from parameter inFirst on as a JSON array: 0, or 2 'PHP_' for a parameter
-// that does not go to PHP (a direct array among them: arrays go through pointers).
+// that does not go to PHP (a direct array among them: arrays go through pointers). A pointer
+// is followed to what it designates, whose kind counts.
 VError BuildFunctionParams(CommandCallBlock& ioBlock, int32_t inFirst, std::string& outText)
 {
 	json arguments = json::array();
 	outText.clear();
 	for (int32_t n = inFirst; n <= ioBlock.count; ++n) {
 		uBYTE kind = GetParamKind(ioBlock, n);
+		json value;
+		bool done = false;
 		if (kind == lkPointer) {
 			VDataSource* target = GetParamPointerTarget(ioBlock, n);
-			json array;
-			bool done = target && IsArrayKind(target->GetKind(nullptr)) && ArrayToJSON(target, array);
+			const uBYTE targetKind = target ? target->GetKind(nullptr) : uBYTE(lkUndefined);
+			done = target && (IsArrayKind(targetKind) ? ArrayToJSON(target, value) : ValueToJSON(targetKind, TargetValue{ target }, value));
 			if (target)
 				target->Release();
-			if (!done)
-				return kPHPBadArgument;
-			arguments.push_back(std::move(array));
-		} else if (IsTextKind(kind)) {
-			VString text;
-			if (!GetParamString(ioBlock, n, text))
-				return kPHPBadArgument;
-			arguments.push_back(UTF8(text));
-		} else if (kind == lkReal) {
-			arguments.push_back(GetParamReal(ioBlock, n));
-		} else if (kind == lkInteger || kind == lkLongInteger) {
-			arguments.push_back(GetParamLong(ioBlock, n));
-		} else if (kind == lkBoolean) {
-			arguments.push_back(GetParamBoolean(ioBlock, n));
-		} else if (kind == lkTime) {
-			arguments.push_back(TimeText(GetParamLong(ioBlock, n)));
 		} else {
-			return kPHPBadArgument;
+			done = ValueToJSON(kind, ParameterValue{ ioBlock, n }, value);
 		}
+		if (!done || HasPendingLanguageError(ioBlock))
+			return kPHPBadArgument;
+		arguments.push_back(std::move(value));
 	}
 	outText = arguments.dump();
 	return 0;
@@ -151,6 +261,8 @@ bool StoreResultInParameter(CommandCallBlock& ioBlock, int32_t inNumber, const s
 				array.SetElementLong(i, int32_t(element.get<double>()));
 			else if (kind == lkBooleanArray && element.is_boolean())
 				array.SetElementBoolean(i, element.get<bool>());
+			else if (DateFields date; kind == lkDateArray && element.is_string() && DateFromXML(element.get<std::string>(), date))
+				array.SetElementDate(i, date.fDay, date.fMonth, date.fYear);
 		}
 		return !HasPendingLanguageError(ioBlock);
 	}
@@ -160,6 +272,10 @@ bool StoreResultInParameter(CommandCallBlock& ioBlock, int32_t inNumber, const s
 		SetParamLong(ioBlock, inNumber, int32_t(std::strtod(inBytes.c_str(), nullptr)));
 	else if (kind == lkBoolean)
 		SetParamBoolean(ioBlock, inNumber, inBytes == "true" || std::strtod(inBytes.c_str(), nullptr) != 0);
+	else if (DateFields date; kind == lkDate && DateFromXML(inBytes, date))
+		SetParamDate(ioBlock, inNumber, date);
+	else if (sLONG seconds = 0; kind == lkTime && TimeFromText(inBytes, seconds))
+		SetParamTime(ioBlock, inNumber, seconds);
 	else
 		SetParamString(ioBlock, inNumber, Text(inBytes));
 	return !HasPendingLanguageError(ioBlock);
