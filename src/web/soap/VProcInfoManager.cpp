@@ -381,12 +381,8 @@ ProcInfoCellRef VProcInfoManager::FindPublishedMethodByName(const VString& inNam
 {
 	if (inName.GetLength() < 1 || inName.GetLength() > 31 || !fDatabase)
 		return nullptr;
-	std::vector<VRefPtr<VMethodInfo_resource>> methods;
-	fDatabase->GetMethods(methods);
-	for (const VRefPtr<VMethodInfo_resource>& method : methods)
-		if (method->GetEntry().Flag(kEntrySoap) && method->GetName().EqualToString(inName, false))
-			return FindCell(method->GetDatabase(), method->GetMethodID());
-	return nullptr;
+	VRefPtr<VMethodInfo_resource> method(fDatabase->FindOwnMethodByName(inName), false);
+	return method && method->GetEntry().Flag(kEntrySoap) ? FindCell(method->GetDatabase(), method->GetMethodID()) : nullptr;
 }
 
 std::vector<ProcInfoCellRef> VProcInfoManager::GetWSDLMethods()
