@@ -57,10 +57,10 @@ int16_t VODBCRecordSet::Prepare(const VString& inText)
 	SQLRETURN result;
 	if (wide) {
 		auto* text = reinterpret_cast<SQLWCHAR*>(fText.data());
-		result = CallWithRetry([&] { return direct ? SQLExecDirectW(statement, text, SQL_NTS) : SQLPrepareW(statement, text, SQL_NTS); });
+		result = CallBesideTask([&] { return direct ? SQLExecDirectW(statement, text, SQL_NTS) : SQLPrepareW(statement, text, SQL_NTS); });
 	} else {
 		auto* text = reinterpret_cast<SQLCHAR*>(fText.data());
-		result = CallWithRetry([&] { return direct ? SQLExecDirect(statement, text, SQL_NTS) : SQLPrepare(statement, text, SQL_NTS); });
+		result = CallBesideTask([&] { return direct ? SQLExecDirect(statement, text, SQL_NTS) : SQLPrepare(statement, text, SQL_NTS); });
 	}
 	if (SQL_SUCCEEDED(result) || result == SQL_NO_DATA) {
 		fPrepared = true;
@@ -79,11 +79,11 @@ int16_t VODBCRecordSet::Execute()
 	SQLHSTMT statement = fStatement;
 	for (const auto& [number, parameter] : fParameters)
 		parameter->PrepareExecution();
-	SQLRETURN result = fExecuteDirectly ? SQL_SUCCESS : CallWithRetry([&] { return SQLExecute(statement); });
+	SQLRETURN result = fExecuteDirectly ? SQL_SUCCESS : CallBesideTask([&] { return SQLExecute(statement); });
 	if (result == SQL_NEED_DATA) {
 		for (;;) {
 			SQLPOINTER token = nullptr;
-			result = CallWithRetry([&] { return SQLParamData(statement, &token); });
+			result = CallBesideTask([&] { return SQLParamData(statement, &token); });
 			if (result != SQL_NEED_DATA)
 				break;
 			if (VODBCParameter* parameter = GetParameter(int32_t(reinterpret_cast<uintptr_t>(token))))
@@ -103,7 +103,7 @@ int16_t VODBCRecordSet::Execute()
 	if (!fHasResult)
 		fRowCount = GetRowCount();
 	while (!fHasResult && SQL_SUCCEEDED(result)) {
-		result = CallWithRetry([&] { return SQLMoreResults(statement); });
+		result = CallBesideTask([&] { return SQLMoreResults(statement); });
 		if (!SQL_SUCCEEDED(result))
 			break;
 		fHasResult = CountResultColumns() > 0;
@@ -125,7 +125,7 @@ int16_t VODBCRecordSet::Fetch()
 			piece = packet < 4096 ? 520 : (packet > 1048576 ? 1048576 : int32_t(packet));
 		fPieceSize = piece;
 		SQLHSTMT statement = fStatement;
-		result = CallWithRetry([&] { return SQLFetch(statement); });
+		result = CallBesideTask([&] { return SQLFetch(statement); });
 	} else if (!fRowCountDelivered && fExecuted) {
 		fRowCountDelivered = true;
 		result = SQL_SUCCESS;
@@ -151,7 +151,7 @@ int16_t VODBCRecordSet::MoreResults()
 	if (!fStatement)
 		return 0;
 	SQLHSTMT statement = fStatement;
-	const SQLRETURN result = CallWithRetry([&] { return SQLMoreResults(statement); });
+	const SQLRETURN result = CallBesideTask([&] { return SQLMoreResults(statement); });
 	if (SQL_SUCCEEDED(result)) {
 		fEndOfData = false;
 		return 0;
