@@ -39,7 +39,7 @@ TEST(ODBCSlowSource, AnotherProcessRunsWhileAStatementWaits)
 
 	// The count comes once the holder has taken all its steps and committed its row.
 	qztest::MethodRun waited = shop.Run("Wait_for_lock");
-	EXPECT_EQ(waited.fSaid, Lines { "1 2 after 20" }) << waited.fOutput;
+	EXPECT_EQ(waited.fSaid, Lines{ "1 2 after 20" }) << waited.fOutput;
 	EXPECT_EQ(source.Sqlite("SELECT count(*) FROM people"), "2\n");
 }
 

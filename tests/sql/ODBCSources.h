@@ -49,7 +49,8 @@ public:
 			instOut << "[ODBC]\nTrace=Yes\nTraceFile=" << Trace() << "\n\n";
 		instOut << "[SQLite3]\nDescription=SQLite3\nDriver=" << fDriver << "\n";
 		instOut.close();
-		std::ofstream(fFolder.Path("odbc.ini")) << "[shop]\nDriver=SQLite3\nDatabase=" << Database() << "\n" << inOptions;
+		std::ofstream(fFolder.Path("odbc.ini")) << "[shop]\nDriver=SQLite3\nDatabase=" << Database() << "\n"
+												<< inOptions;
 		setenv("ODBCSYSINI", fFolder.GetPath().c_str(), 1);
 		setenv("ODBCINI", fFolder.Path("odbc.ini").c_str(), 1);
 		// The SQLite ODBC driver keeps blocks of each connection it never frees, allocated where

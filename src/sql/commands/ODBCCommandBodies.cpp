@@ -4,6 +4,7 @@
 #include "sql/commands/ODBCCommands.h"
 #include "sql/embedded/SQLLoginCommands.h"
 #include "sql/embedded/VSQLBlockSession.h"
+#include "sql/odbc/SQLConnectDelegate.h"
 
 #include "forms/commands/FormObjectParams.h"
 #include "language/commands/CommandBodies.h"
@@ -91,6 +92,9 @@ void LoginToDataSource(CommandCallBlock& ioBlock)
 	if (ODBCCommands* current = ODBCCommands::Get(context, false); current && current->GetConnection())
 		ODBCCommands::Drop(context);
 	context->SetSQLConnection(nullptr);
+	// No source: the user chooses one, a server among them.
+	if (source.IsEmpty() && ShowODBCLoginDialog(source, user, password, true) != 0)
+		return;
 	if (SQLLocalLogin::IsLocalDataSource(source)) {
 		SQLLocalLogin::Login(ioBlock, user, password);
 		return;
@@ -100,10 +104,8 @@ void LoginToDataSource(CommandCallBlock& ioBlock)
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
-	if (source.IsEmpty()) {
-		// The data source dialog has no one to answer it: the login is cancelled.
+	if (source.IsEmpty())
 		return;
-	}
 	ODBCCommands* session = ODBCCommands::Get(context, true);
 	const bool failed = session->Login(source, user, password) != 0;
 	SetSuccessFlag(ioBlock, failed ? 0 : 1);

@@ -41,7 +41,7 @@ SQLRETURN CallWithRetry(Call&& inCall)
 // meanwhile, so that a slow data source holds up no other process; repeated as CallWithRetry
 // does. The handles are used by one thread at a time: the caller waits for each call.
 SQLRETURN RunODBCCallBesideTask(const std::function<SQLRETURN()>& inCall);
-template<typename Call>
+template <typename Call>
 SQLRETURN CallBesideTask(Call&& inCall)
 {
 	return RunODBCCallBesideTask(std::function<SQLRETURN()>(std::forward<Call>(inCall)));
