@@ -3,8 +3,9 @@
 // The connection to one ODBC data source through unixODBC, and the one statement through which
 // all of its SQL runs. Calls the driver may answer "still executing" are repeated every 33 ms,
 // the task sleeping meanwhile so that the other processes run. The calls that wait on the data
-// source (connecting, preparing, executing, fetching, ending a transaction) run on a worker
-// thread while the calling task waits, its fiber yielding.
+// source (connecting, preparing, executing, a result's first fetch and those after a slow
+// one, ending a transaction) run on a worker thread while the calling task waits, its fiber
+// yielding.
 
 #include "sql/odbc/VODBCBuffer.h"
 
@@ -134,6 +135,8 @@ private:
 	std::map<int32_t, std::unique_ptr<VODBCParameter>> fParameters;
 	std::vector<uint8_t> fText;
 	int16_t fExecuted = 0;
+	// The next fetch runs beside the task (the first of a result, or one after a slow one).
+	bool fFetchBeside = true;
 	bool fHasResult = false;
 	bool fRowCountDelivered = true;
 	int32_t fRowCount = 0;

@@ -5,6 +5,7 @@
 #include "platform/base/VTime.h"
 #include "sql/odbc/ODBCErrors.h"
 
+#include <chrono>
 #include <cstring>
 
 using namespace ulmo;
@@ -13,6 +14,8 @@ namespace {
 
 constexpr size_t kScratchStart = 520;
 constexpr size_t kScratchKeep = 1039;
+// A fetch that takes this long on the task's thread sends the next ones beside the task.
+constexpr auto kSlowFetch = std::chrono::milliseconds(2);
 
 } // namespace
 
@@ -98,6 +101,7 @@ int16_t VODBCRecordSet::Execute()
 		return 1;
 	}
 	fExecuted = 1;
+	fFetchBeside = true;
 	fHasResult = CountResultColumns() > 0;
 	// The row count is read before the next results are asked for: some drivers forget it then.
 	if (!fHasResult)
@@ -125,7 +129,17 @@ int16_t VODBCRecordSet::Fetch()
 			piece = packet < 4096 ? 520 : (packet > 1048576 ? 1048576 : int32_t(packet));
 		fPieceSize = piece;
 		SQLHSTMT statement = fStatement;
-		result = CallBesideTask([&] { return SQLFetch(statement); });
+		// The first fetch of a result, and any after a slow one, run beside the task: most
+		// drivers do a result's work by then, and the rows after come from memory, where a
+		// worker thread's hand-over would cost more than the fetch.
+		const auto start = std::chrono::steady_clock::now();
+		if (fFetchBeside) {
+			result = CallBesideTask([&] { return SQLFetch(statement); });
+			fFetchBeside = std::chrono::steady_clock::now() - start >= kSlowFetch;
+		} else {
+			result = CallWithRetry([&] { return SQLFetch(statement); });
+			fFetchBeside = std::chrono::steady_clock::now() - start >= kSlowFetch;
+		}
 	} else if (!fRowCountDelivered && fExecuted) {
 		fRowCountDelivered = true;
 		result = SQL_SUCCESS;
@@ -154,6 +168,7 @@ int16_t VODBCRecordSet::MoreResults()
 	const SQLRETURN result = CallBesideTask([&] { return SQLMoreResults(statement); });
 	if (SQL_SUCCEEDED(result)) {
 		fEndOfData = false;
+		fFetchBeside = true;
 		return 0;
 	}
 	fEndOfData = true;
