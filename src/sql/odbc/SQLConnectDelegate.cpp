@@ -33,16 +33,6 @@ struct ToolkitOrder {
 	bool operator()(const VString& inLeft, const VString& inRight) const { return inLeft.CompareToString(inRight) == CR_SMALLER; }
 };
 
-// The text array emptied, then the names appended and element 1 selected.
-void FillTextArray(VQzDialog* inDialog, const char* inName, const std::vector<VString>& inNames)
-{
-	DialQzRec* record = inDialog->GetDialogRecord();
-	MakeDialogTextArray(record, inName);
-	for (const VString& name : inNames)
-		SetDialogArrayString(record, inName, 0, name);
-	SetDialogArrayCurrentElement(record, inName, inNames.empty() ? 0 : 1);
-}
-
 // The selected element of a text array; empty without one.
 VString SelectedElement(VQzDialog* inDialog, const char* inName)
 {
@@ -83,7 +73,7 @@ int16_t SQLConnectDelegate::FillDataSourceList(VQzDialog* inDialog, uint16_t inD
 		result = SQLDataSourcesW(environment, SQL_FETCH_NEXT, name, kNameUnits + 1, &length, nullptr, 0, nullptr);
 	}
 	SQLFreeHandle(SQL_HANDLE_ENV, environment);
-	FillTextArray(inDialog, inArrayName, std::vector<VString>(names.begin(), names.end()));
+	FillDialogTextArray(inDialog->GetDialogRecord(), inArrayName, std::vector<VString>(names.begin(), names.end()));
 	return result == SQL_NO_DATA ? 0 : result;
 }
 
@@ -109,7 +99,7 @@ int16_t SQLConnectDelegate::FillServerList(VQzDialog* inDialog, const char* inAr
 	std::vector<VString> names;
 	for (const auto& [name, address] : fServers)
 		names.emplace_back(name.data(), VIndex(name.size()));
-	FillTextArray(inDialog, inArrayName, names);
+	FillDialogTextArray(inDialog->GetDialogRecord(), inArrayName, names);
 	return 0;
 }
 
