@@ -8,7 +8,12 @@
 #include "support/DialogProcessFixture.h"
 #include "support/TempFolder.h"
 
+#include "sql/ODBCSources.h"
+
 #include "forms/dialogs/DialogVariables.h"
+#include "language/context/FormulaEntryPoints.h"
+#include "sql/commands/ODBCCommands.h"
+#include "values/LanguageValue.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "runtime/windows/VWindowStack.h"
 #include "sql/odbc/SQLConnectDelegate.h"
@@ -48,9 +53,11 @@ protected:
 	{
 		GTEST_FLAG_SET(death_test_style, "threadsafe");
 		DialogProcessFixture::SetUp();
-		std::ofstream(fConfig.Path("odbcinst.ini")) << "[SQLite3]\nDriver=libsqlite3odbc.so\n";
+		const std::string driver = qztest::FindSQLiteODBCDriver();
+		std::ofstream(fConfig.Path("odbcinst.ini")) << "[SQLite3]\nDriver=" << (driver.empty() ? "libsqlite3odbc.so" : driver) << "\n";
 		std::ofstream(fConfig.Path("odbc.ini")) << "[sysone]\nDriver=SQLite3\n";
-		std::ofstream(fConfig.Path("user.ini")) << "[zeta]\nDriver=SQLite3\n[Alpha]\nDriver=SQLite3\n[shop]\nDriver=SQLite3\n[zeta]\nDriver=SQLite3\n";
+		std::ofstream(fConfig.Path("user.ini")) << "[zeta]\nDriver=SQLite3\n[Alpha]\nDriver=SQLite3\n[shop]\nDriver=SQLite3\nDatabase=" << fConfig.Path("shop.db")
+												<< "\n[zeta]\nDriver=SQLite3\n";
 		setenv("ODBCSYSINI", fConfig.GetPath().c_str(), 1);
 		setenv("ODBCINI", fConfig.Path("user.ini").c_str(), 1);
 		fFavorites = fConfig.GetPath() / "Favorites v17" / "Remote";
@@ -193,5 +200,45 @@ TEST_F(ODBCLoginDialog, AnAcceptedRunGivesTheChoiceACancelledOneNothing)
 		EXPECT_EQ(answers[1], 100);
 		EXPECT_EQ(sources[1].ToUTF8(), "kept");
 		EXPECT_TRUE(users[1].IsEmpty());
+	});
+}
+
+// The login command without a source asks for one: the source chosen in the dialog is the one
+// the process's session connects to.
+TEST_F(ODBCLoginDialog, ALoginWithoutASourceConnectsToTheOneChosen)
+{
+	if (qztest::FindSQLiteODBCDriver().empty())
+		GTEST_SKIP() << "no SQLite ODBC driver is installed (libsqliteodbc): the login needs one";
+	InOwnProcess([&] {
+		std::atomic<VDBLanguageContext*> running{ nullptr };
+		VString connected;
+		RunInDialogTask(
+			[&](VQzTask* inProcess) {
+				VDBLanguageContext* context = inProcess->GetLanguageContext();
+				running = context;
+				MemHandle tokens = ParseFormulaText(nullptr, VString("sql_data_source_login(\"\")"), context->GetDatabase(), false, 0);
+				ASSERT_TRUE(tokens);
+				LanguageValue result{};
+				(void)ExecuteFormulaInContextQuietly(context, nullptr, nullptr, tokens, result);
+				DisposeMemHandle(tokens);
+				running = nullptr;
+				ODBCCommands* session = ODBCCommands::Get(context, false);
+				if (session && session->GetConnection() && session->GetConnection()->IsConnected())
+					session->GetConnection()->GetDataSourceName(connected);
+				ODBCCommands::Drop(context);
+			},
+			[&] {
+				VDBLanguageContext* context = running.load();
+				VWindow* front = context ? context->GetWindowStack()->GetFrontWindow() : nullptr;
+				VRefPtr<VQzDialog> dialog(front ? GetDialogOfWindow(front) : nullptr, false);
+				if (!dialog || !dialog->IsInEventLoop() || dialog->IsAccepted() || dialog->IsCancelled())
+					return;
+				EXPECT_EQ(dialog->GetLongVariable("ODBC_W_DisplayTCPIP"), 1) << "the login command offers servers";
+				dialog->SetLongVariable("ODBC_R_vOnglet", 2);
+				dialog->GetDelegate()->OnObjectCommand(dialog.Get(), nullptr, VString("ODBC_R_vOnglet"));
+				SetDialogArrayCurrentElement(dialog->GetDialogRecord(), "aODBCUserDSN", 2);
+				dialog->Accept();
+			});
+		EXPECT_EQ(connected.ToUTF8(), "shop");
 	});
 }
