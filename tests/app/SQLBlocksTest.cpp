@@ -64,6 +64,12 @@ const std::map<std::string, std::string> kMethods = {
 			   "sql_data_source_logout\nsql_data_source_login(\";DBQz_SQL_LOCAL;\";\"Designer\";\"\")\nSay(\"named \"+value_to_text(OK))\n" },
 	{ "Transaction", "sql_block_begin\nBEGIN;\nINSERT INTO Customers (ID, Name) VALUES (9401, 'gone');\nROLLBACK;\nsql_block_end\n"
 					 "sql_block_begin\nSELECT count(*) FROM Customers WHERE ID = 9401 INTO :vCount\nsql_block_end\nSay(\"transaction \"+value_to_text(OK)+\" \"+value_to_text(vCount))\n" },
+	// A transaction begun by one block holds the statements of the next ones until a block ends it.
+	{ "Transaction_blocks", "sql_block_begin\nBEGIN;\nsql_block_end\nsql_block_begin\nINSERT INTO Customers (ID, Name) VALUES (9402, 'held');\nsql_block_end\n"
+							"sql_block_begin\nSELECT count(*) FROM Customers WHERE ID = 9402 INTO :vInside;\nsql_block_end\n"
+							"sql_block_begin\nROLLBACK;\nsql_block_end\nsql_block_begin\nSELECT count(*) FROM Customers WHERE ID = 9402 INTO :vAfter;\nsql_block_end\n"
+							"sql_block_begin\nBEGIN;\nsql_block_end\nsql_block_begin\nINSERT INTO Customers (ID, Name) VALUES (9403, 'kept');\nsql_block_end\nsql_block_begin\nCOMMIT;\nsql_block_end\n"
+							"Say(\"blocks \"+value_to_text(OK)+\" \"+value_to_text(vInside)+\" \"+value_to_text(vAfter))\n" },
 };
 
 // sqlite3's rows of the query for a case, as the method says them.
@@ -121,6 +127,9 @@ TEST(SQLBlocks, ValuesStayDataAndAFailingStatementChangesNothing)
 
 	qztest::MethodRun transaction = shop.Run("Transaction");
 	EXPECT_EQ(transaction.fSaid, Lines { "transaction 1 0" }) << transaction.fOutput;
+	qztest::MethodRun blocks = shop.Run("Transaction_blocks");
+	EXPECT_EQ(blocks.fSaid, Lines { "blocks 1 1 0" }) << blocks.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT group_concat(f1) FROM t1 WHERE f1 IN (9402, 9403)"), "9403\n") << "the rolled back row is not on the file, the committed one is";
 }
 
 TEST(SQLBlocks, QueryBySQLSelectsTheRecordsOfItsCondition)

@@ -68,4 +68,39 @@ TEST(SQLPassThrough, BlocksRunOnTheSourceUntilLogout)
 	EXPECT_EQ(sources.fSaid, (Lines { "0 1 shop=SQLite3", "1 1 shop=SQLite3", "2 1 shop=SQLite3" })) << sources.fOutput;
 }
 
+// Fields as the INTO targets of a block sent to the source: the table's selection is emptied and
+// each row becomes a new record, which the data file holds (sqlite3 counts them); a variable
+// after a field, and fields of two tables, are refused with the ODBC commands' errors.
+TEST(SQLPassThrough, FieldTargetsTakeTheRowsAsNewRecords)
+{
+	qztest::SQLiteODBCSource source;
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(source);
+	ASSERT_EQ(source.Sqlite("CREATE TABLE people (name text, email text); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+							"INSERT INTO people SELECT 'Person ' || i, 'p' || i || '@example.com' FROM n;"),
+		"");
+	const std::string expected = source.Sqlite("SELECT count(*), min(email) FROM people WHERE name LIKE 'Person 1%'");
+	const std::string block = "sql_block_begin\nSELECT name, email FROM people WHERE name LIKE 'Person 1%' INTO :[Customers]Name, :[Customers]Email;\nsql_block_end\n";
+	qztest::ShopApplication shop(
+		{
+			{ "Catch", kCatch },
+			{ "Star_fields", "error_method_set(\"Catch\")\nselection_all_records([Customers])\n$before:=selection_count([Customers])\nsql_data_source_login(\"shop\";\"\";\"\";*)\n" + block
+								 + "Say(\"fields \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers]))+\" \"+value_to_text(table_record_count([Customers])-$before))\nsql_data_source_logout\n" },
+			{ "Pass_fields", "error_method_set(\"Catch\")\nsql_pass_through_login(\"shop\")\n" + block + "Say(\"fields \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\nsql_pass_through_logout\n" },
+			{ "Variable_after_field", "error_method_set(\"Catch\")\nsql_pass_through_login(\"shop\")\nsql_block_begin\nSELECT name, email FROM people INTO :[Customers]Name, :vEmail;\nsql_block_end\n"
+										  "Say(\"after \"+value_to_text(OK))\nsql_pass_through_logout\n" },
+		},
+		"qz-sql-pass-fields");
+	const std::string count = expected.substr(0, expected.find('|'));
+	qztest::MethodRun star = shop.Run("Star_fields");
+	EXPECT_EQ(star.fSaid, (Lines { "fields 1 " + count + " " + count })) << star.fOutput;
+	qztest::MethodRun pass = shop.Run("Pass_fields");
+	EXPECT_EQ(pass.fSaid, (Lines { "fields 1 " + count })) << pass.fOutput;
+	// Both runs' records are on the data file.
+	EXPECT_EQ(shop.SQL("SELECT count(*), min(f3) FROM t1 WHERE f2 LIKE 'Person 1%'"), std::to_string(2 * std::stoi(count)) + expected.substr(expected.find('|')));
+	qztest::MethodRun refused = shop.Run("Variable_after_field");
+	ASSERT_EQ(refused.fSaid.size(), 2u) << refused.fOutput;
+	EXPECT_NE(refused.fSaid[0].find("9910/"), std::string::npos) << refused.fOutput;
+	EXPECT_EQ(refused.fSaid[1], "after 0");
+}
+
 } // namespace

@@ -36,8 +36,9 @@ inline std::string FindSQLiteODBCDriver()
 
 class SQLiteODBCSource {
 public:
-	// inTrace: the driver manager traces every call into Trace().
-	explicit SQLiteODBCSource(bool inTrace = false)
+	// inTrace: the driver manager traces every call into Trace(); inOptions: lines added to
+	// the DSN's section ("Timeout=2000\n").
+	explicit SQLiteODBCSource(bool inTrace = false, const std::string& inOptions = "")
 		: fFolder("qz-odbc")
 		, fDriver(FindSQLiteODBCDriver())
 	{
@@ -48,7 +49,8 @@ public:
 			instOut << "[ODBC]\nTrace=Yes\nTraceFile=" << Trace() << "\n\n";
 		instOut << "[SQLite3]\nDescription=SQLite3\nDriver=" << fDriver << "\n";
 		instOut.close();
-		std::ofstream(fFolder.Path("odbc.ini")) << "[shop]\nDriver=SQLite3\nDatabase=" << Database() << "\n";
+		std::ofstream(fFolder.Path("odbc.ini")) << "[shop]\nDriver=SQLite3\nDatabase=" << Database() << "\n"
+												<< inOptions;
 		setenv("ODBCSYSINI", fFolder.GetPath().c_str(), 1);
 		setenv("ODBCINI", fFolder.Path("odbc.ini").c_str(), 1);
 		// The SQLite ODBC driver keeps blocks of each connection it never frees, allocated where

@@ -37,7 +37,7 @@
 // (every control's value: a bound input's variable, another input's text; passwords left
 // out), "texts" (what each input shows through its display format), "focus", "orders" (each
 // dumpOrder's names), "clipboard", "page" (the current page) and "listboxes" (each list box's
-// selection by row, its selection array, its columns' cells as text (the first 1000 rows), an object
+// selection by row, its selection array, its columns' cells as text (the first 1000 rows), its headers' titles, an object
 // column's cells' units, the edited cell and
 // its editor's text, its open drop-down list, its footers' values, the rows it hides, its break rows, where its cells are scrolled to, its sort column, its row
 // arrays and its last row move). "show" opens the form in a titled window on the display (QZ_DISPLAY=sdl), prints
@@ -577,6 +577,8 @@ json ListBoxState(VFormGrid& ioGrid)
 	json columns = json::array();
 	// An object column's cells' units ("unitReference"), null for other columns.
 	json units = json::array();
+	// Each column's header title.
+	json titles = json::array();
 	const VGridView* grid = ioGrid.GetGridView();
 	for (int32_t column = 1; grid && column <= grid->GetColumnCount(); ++column) {
 		json cells = json::array();
@@ -593,6 +595,8 @@ json ListBoxState(VFormGrid& ioGrid)
 		}
 		columns.push_back(cells);
 		units.push_back(data && data->GetValueType() == kGridObject ? cellUnits : json(nullptr));
+		const VGridHeader* header = grid->GetGridHeader(column);
+		titles.push_back(header ? header->GetTitle().ToUTF8() : std::string());
 	}
 	// The array kind's selection array, element by element.
 	json array = nullptr;
@@ -658,7 +662,7 @@ json ListBoxState(VFormGrid& ioGrid)
 			items.push_back(item.ToUTF8());
 		dropDown = { { "cell", json::array({ listColumn, listRow }) }, { "items", items }, { "current", ioGrid.GetCellDropDown()->GetCurrentIndex() } };
 	}
-	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "units", units }, { "edited", edited }, { "editorText", editorText }, { "dropDown", dropDown }, { "footers", footers }, { "hiddenRows", hidden }, { "breakRows", breakRows },
+	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "titles", titles }, { "units", units }, { "edited", edited }, { "editorText", editorText }, { "dropDown", dropDown }, { "footers", footers }, { "hiddenRows", hidden }, { "breakRows", breakRows },
 		{ "hierarchical", grid && grid->IsHierarchical() }, { "scroll", Scroll(grid) },
 		{ "sortColumn", ioGrid.GetSortColumn() }, { "rowArrays", rowArrays }, { "lastRowMove", LastRowMove(ioGrid) } };
 }

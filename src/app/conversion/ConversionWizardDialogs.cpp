@@ -22,15 +22,6 @@ constexpr const char* kNestedList = "STC_SecondLevelSubTables";
 std::string PathOf(const VString& inText) { return inText.ToUTF8(); }
 VString TextOf(const std::string& inPath) { return VString(inPath.c_str()); }
 
-void FillTextArray(VQzDialog* inDialog, const char* inName, const std::vector<VString>& inTexts)
-{
-	DialQzRec* record = inDialog->GetDialogRecord();
-	MakeDialogTextArray(record, inName);
-	for (const VString& text : inTexts)
-		SetDialogArrayString(record, inName, 0, text);
-	SetDialogArrayCurrentElement(record, inName, inTexts.empty() ? 0 : 1);
-}
-
 } // namespace
 
 [[maybe_unused]] const bool sConversionDialogsInstalled = [] {
@@ -45,7 +36,7 @@ void VConversionWizardDelegate::OnDialogCreated(VQzDialog* inDialog)
 	inDialog->SetTextVariable("STC_Path", TextOf(fChoices.GetStructureFile()));
 	inDialog->SetLongVariable("STC_W_StructureConverted", fChoices.IsExpectedFromCatalog() ? 0 : 1);
 	inDialog->SetTextVariable("DTC_Path", VString());
-	FillTextArray(inDialog, kNestedList, fChoices.ListNestedSubtables());
+	FillDialogTextArray(inDialog->GetDialogRecord(), kNestedList, fChoices.ListNestedSubtables());
 	if (!fChoices.GetContainer())
 		fChoices.ExpectDataFileIdentifier();
 	// The proposals, which the user may change.
@@ -72,7 +63,7 @@ void VConversionWizardDelegate::RefreshDataFile(VQzDialog* inDialog)
 	std::vector<VString> segments;
 	for (const std::string& segment : info.fSegments)
 		segments.push_back(TextOf(segment));
-	FillTextArray(inDialog, kSegmentsList, segments);
+	FillDialogTextArray(inDialog->GetDialogRecord(), kSegmentsList, segments);
 	inDialog->SetLongVariable("DTC_C_Valid", info.fValid ? 1 : 0);
 	inDialog->SetLongVariable("DTC_C_Data_Version", info.fVersion);
 	if (info.fVersion == kDataVersionCurrent)

@@ -435,6 +435,14 @@ void FillDialogArrayFromStringList(DialQzRec* inRecord, const char* inName, sLON
 			(void)array->AppendString(text);
 }
 
+void FillDialogTextArray(DialQzRec* inRecord, const char* inName, const std::vector<VString>& inTexts)
+{
+	MakeDialogTextArray(inRecord, inName);
+	for (const VString& text : inTexts)
+		SetDialogArrayString(inRecord, inName, 0, text);
+	SetDialogArrayCurrentElement(inRecord, inName, inTexts.empty() ? 0 : 1);
+}
+
 void FillDialogPictureArray(DialQzRec* inRecord, const char* inName, sLONG inCount, const uWORD* inNumbers)
 {
 	StDialogVariable variable(inRecord, inName, kReadFlags);

@@ -103,6 +103,8 @@ void SortDialogArray(DialQzRec* inRecord, const char* inName, bool inAscending);
 // A text array of the strings 1, 2 ... of the list up to the first missing or empty one, from
 // the application's localization (inFromApplication) or the record's database's.
 void FillDialogArrayFromStringList(DialQzRec* inRecord, const char* inName, ulmo::sLONG inList, bool inFromApplication);
+// A text array of the texts, in order, element 1 selected (none when there are no texts).
+void FillDialogTextArray(DialQzRec* inRecord, const char* inName, const std::vector<ulmo::VString>& inTexts);
 // A picture array of the pictures of those numbers in the database's picture library, in
 // order; a number the library lacks is passed over.
 void FillDialogPictureArray(DialQzRec* inRecord, const char* inName, ulmo::sLONG inCount, const ulmo::uWORD* inNumbers);

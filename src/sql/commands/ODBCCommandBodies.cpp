@@ -4,7 +4,9 @@
 #include "sql/commands/ODBCCommands.h"
 #include "sql/embedded/SQLLoginCommands.h"
 #include "sql/embedded/VSQLBlockSession.h"
+#include "sql/odbc/SQLConnectDelegate.h"
 
+#include "forms/commands/FormObjectParams.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TextCommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
@@ -25,6 +27,23 @@ constexpr OsType kComponentSQLS = MakeOsType("SQLS");
 constexpr int16_t kSQLCommandError = 9918;
 constexpr int16_t kODBCCommandError = 9922;
 constexpr const char* kLocalSQLServer = ";DBQZ_SQL_LOCAL;";
+
+// The form of the command's method is the session's while the command runs: its list boxes
+// may take the result.
+class StCommandForm {
+public:
+	StCommandForm(ODBCCommands& ioSession, CommandCallBlock& ioBlock)
+		: fSession(ioSession)
+	{
+		fSession.SetFormContext(GetCommandFormContext(ioBlock));
+	}
+	~StCommandForm() { fSession.SetFormContext(nullptr); }
+	StCommandForm(const StCommandForm&) = delete;
+	StCommandForm& operator=(const StCommandForm&) = delete;
+
+private:
+	ODBCCommands& fSession;
+};
 
 // The success flag of an ODBC command: left alone without a session.
 void FinishODBCCommand(CommandCallBlock& ioBlock)
@@ -73,6 +92,9 @@ void LoginToDataSource(CommandCallBlock& ioBlock)
 	if (ODBCCommands* current = ODBCCommands::Get(context, false); current && current->GetConnection())
 		ODBCCommands::Drop(context);
 	context->SetSQLConnection(nullptr);
+	// No source: the user chooses one, a server among them.
+	if (source.IsEmpty() && ShowODBCLoginDialog(source, user, password, true) != 0)
+		return;
 	if (SQLLocalLogin::IsLocalDataSource(source)) {
 		SQLLocalLogin::Login(ioBlock, user, password);
 		return;
@@ -82,10 +104,8 @@ void LoginToDataSource(CommandCallBlock& ioBlock)
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
-	if (source.IsEmpty()) {
-		// The data source dialog has no one to answer it: the login is cancelled.
+	if (source.IsEmpty())
 		return;
-	}
 	ODBCCommands* session = ODBCCommands::Get(context, true);
 	const bool failed = session->Login(source, user, password) != 0;
 	SetSuccessFlag(ioBlock, failed ? 0 : 1);
@@ -152,6 +172,7 @@ void RunStatement(CommandCallBlock& ioBlock)
 	std::vector<VRefPtr<VDataSource>> targets;
 	for (int32_t i = 2; i <= ioBlock.count; ++i)
 		targets.emplace_back(GetParamDataSource(ioBlock, i, false), false);
+	const StCommandForm form(*session, ioBlock);
 	session->ExecuteStatement(text, targets, ioBlock);
 	FinishODBCCommand(ioBlock);
 }
@@ -186,6 +207,7 @@ void LoadResultRows(CommandCallBlock& ioBlock)
 		FinishODBCCommand(ioBlock);
 		return;
 	}
+	const StCommandForm form(*session, ioBlock);
 	const bool loaded = session->LoadRows(count);
 	SetSuccessFlag(ioBlock, loaded && session->Succeeded() ? 1 : 0);
 }

@@ -3,6 +3,10 @@
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
+#include "forms/context/VFormContext.h"
+#include "forms/listbox/kinds/VFormGrid_Array.h"
+#include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObjectIterator.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource_array.h"
 #include "language/datasources/VDataSource_field.h"
@@ -104,6 +108,34 @@ VDataSource* MakeFieldSource(VDBLanguageContext* inContext, const VString& inNam
 	}
 	return nullptr;
 }
+
+// A process or interprocess variable (a whole one): what may designate a list box by the
+// variable it shows.
+bool DesignatesObjectsByVariable(VDataSource* inSource)
+{
+	auto* variable = dynamic_cast<VDataSource_variable*>(inSource);
+	return variable && variable->GetScope() != 0 && !variable->IsElement();
+}
+
+// The titles of a result's columns: their names, or "Rows count" for a statement without
+// result columns.
+class ResultTitles final : public IGridResultDescription {
+public:
+	explicit ResultTitles(VODBCRecordSet* inStatement)
+		: fStatement(inStatement)
+	{}
+	VString GetResultColumnName(int32_t inColumn) const override
+	{
+		if (!fStatement->HasResult())
+			return VString("Rows count");
+		VString name;
+		fStatement->GetColumnName(uint16_t(inColumn), name);
+		return name;
+	}
+
+private:
+	VODBCRecordSet* fStatement;
+};
 
 } // namespace
 
@@ -689,11 +721,20 @@ int16_t ODBCCommands::ExecuteStatement(const VString& inText, const std::vector<
 		RaiseODBCError(kODBCErrorStatement, fConnection.get());
 		return 1;
 	}
-	int32_t column = 0;
 	ResetResultState();
-	for (const auto& target : inTargets)
-		if (AddResultBinding(++column, target.Get()) != 0)
-			return 1;
+	if (inTargets.size() == 1 && fFormContext && DesignatesObjectsByVariable(inTargets[0].Get())) {
+		VDBLanguageContext* formLanguage = fFormContext->GetLanguageContext() ? fFormContext->GetLanguageContext() : fContext;
+		VRefPtr<VQzPointer> pointer(inTargets[0]->MakePointer(), false);
+		if (pointer) {
+			fListBoxTarget = VRefPtr<VFormObjectRef>(new VFormObjectRef(pointer.Get(), VString(), formLanguage), false);
+			(void)FindTargetListBox();
+		}
+	}
+	int32_t column = 0;
+	if (!fListBoxTarget)
+		for (const auto& target : inTargets)
+			if (AddResultBinding(++column, target.Get()) != 0)
+				return 1;
 	if (hasReferences) {
 		ClearParameterState(true);
 		for (const auto& source : resolution.fSources)
@@ -768,11 +809,59 @@ int16_t ODBCCommands::RunExecutionLoop()
 	}
 	for (const auto& [key, bind] : fParameters)
 		bind->FinishLoading();
+	if (result == 0 && fListBoxTarget)
+		SetUpListBoxColumns();
 	fBindingsStale = true;
 	return result;
 }
 
-int16_t ODBCCommands::LoadRow()
+VFormGrid_Array* ODBCCommands::FindTargetListBox()
+{
+	if (!fListBoxTarget)
+		return nullptr;
+	if (fFormContext)
+		for (VFormObjectIterator it(fFormContext, fListBoxTarget.Get()); it.Current(); it.NextFormObject())
+			if (auto* listBox = dynamic_cast<VFormGrid_Array*>(it.CurrentObject()))
+				return listBox;
+	fListBoxTarget = nullptr;
+	return nullptr;
+}
+
+void ODBCCommands::SetUpListBoxColumns()
+{
+	VODBCRecordSet* statement = GetStatement();
+	VFormGrid_Array* listBox = statement ? FindTargetListBox() : nullptr;
+	if (!listBox)
+		return;
+	fListBoxColumns = statement->HasResult() ? std::max<int32_t>(1, statement->CountResultColumns()) : 1;
+	fListBoxRows = 0;
+	fListBoxCapacity = 0;
+	const ResultTitles titles(statement);
+	if (!listBox->SetResultColumnsAndRows(fListBoxColumns, 0, fListBoxTarget.Get(), &titles))
+		fListBoxTarget = nullptr;
+}
+
+bool ODBCCommands::ReserveListBoxRows(VFormGrid_Array& ioListBox, int32_t inRow)
+{
+	if (inRow <= fListBoxCapacity)
+		return true;
+	const int32_t capacity = std::max({ inRow, int32_t(64), fListBoxCapacity + fListBoxCapacity / 2 });
+	if (!ioListBox.SetResultColumnsAndRows(fListBoxColumns, capacity, fListBoxTarget.Get(), nullptr))
+		return false;
+	fListBoxCapacity = capacity;
+	return true;
+}
+
+void ODBCCommands::FinishListBoxRows(VFormGrid_Array& ioListBox)
+{
+	if (fListBoxCapacity != fListBoxRows && ioListBox.SetResultColumnsAndRows(fListBoxColumns, fListBoxRows, fListBoxTarget.Get(), nullptr))
+		fListBoxCapacity = fListBoxRows;
+	ioListBox.FlushResultArrays();
+	bool redrawn = false;
+	(void)ioListBox.SynchronizeWithData(redrawn, 0);
+}
+
+int16_t ODBCCommands::LoadRow(VFormGrid_Array* inListBox)
 {
 	ResetErrorFlag();
 	VODBCRecordSet* statement = GetStatement();
@@ -790,6 +879,19 @@ int16_t ODBCCommands::LoadRow()
 		int16_t result = 0;
 		if (fTargetTable && !fTargetTable->CreateRecord(0))
 			return 1;
+		if (inListBox && fListBoxTarget) {
+			const int32_t row = fListBoxRows + 1;
+			if (!ReserveListBoxRows(*inListBox, row))
+				return 1;
+			fListBoxRows = row;
+			for (int32_t column = 1; column <= fListBoxColumns; ++column) {
+				VValueSingle* value = statement->GetColumnValue(uint16_t(column), false);
+				if (fConnection->GetLastErrorFlag())
+					result = 1;
+				inListBox->SetResultCell(column, row, value, fListBoxTarget.Get(), true);
+			}
+			return result;
+		}
 		for (const auto& [column, bind] : fResults) {
 			std::unique_ptr<VValueSingle> value(statement->GetColumnValue(uint16_t(column), false));
 			if (fConnection->GetLastErrorFlag() || bind->StoreColumnValue(value.get()))
@@ -810,12 +912,15 @@ int16_t ODBCCommands::LoadRow()
 
 bool ODBCCommands::LoadRows(int32_t inCount)
 {
+	VFormGrid_Array* listBox = FindTargetListBox();
 	bool loaded = true;
 	for (VODBCRecordSet* statement = GetStatement(); statement && !statement->IsEndOfData() && loaded && inCount != 0; statement = GetStatement()) {
-		loaded = LoadRow() == 0;
+		loaded = LoadRow(listBox) == 0;
 		if (inCount > 0)
 			--inCount;
 	}
+	if (listBox && fListBoxTarget)
+		FinishListBoxRows(*listBox);
 	for (const auto& [column, bind] : fResults)
 		loaded = bind->FinishLoading() == 0 && loaded;
 	return loaded;
@@ -851,6 +956,10 @@ void ODBCCommands::CloseStatement()
 void ODBCCommands::ResetResultState()
 {
 	fResults.clear();
+	fListBoxTarget = nullptr;
+	fListBoxColumns = 0;
+	fListBoxRows = 0;
+	fListBoxCapacity = 0;
 	fFieldTargets = 0;
 	fTargetTable = nullptr;
 }

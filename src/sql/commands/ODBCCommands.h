@@ -19,6 +19,9 @@
 
 class VDBLanguageContext;
 class VDBTableContext;
+class VFormContext;
+class VFormGrid_Array;
+class VFormObjectRef;
 struct CommandCallBlock;
 struct ODBCTextReference;
 
@@ -115,13 +118,22 @@ public:
 	int16_t TransferParameters(bool inInput, int32_t inElement);
 
 	// --- Execution
+	// The form whose method runs the command: the list box targets are looked for in it.
+	void SetFormContext(VFormContext* inContext) { fFormContext = inContext; }
 	// Runs the statement, its references bound as parameters, its results going to the
-	// targets: 0 or 1 (the error raised).
+	// targets: 0 or 1 (the error raised). A single process or interprocess variable target
+	// that an array list box of the form shows sends the result into that list box instead.
 	int16_t ExecuteStatement(const ulmo::VString& inText, const std::vector<ulmo::VRefPtr<VDataSource>>& inTargets, CommandCallBlock& ioBlock);
 	int16_t RunExecutionLoop();
-	int16_t LoadRow();
-	// Loads up to inCount rows (-1 all): true when the last loaded without failure.
+	// One row into the list box (a row added, its cells set) when given with a list box
+	// target, else into the targets.
+	int16_t LoadRow(VFormGrid_Array* inListBox);
+	// Loads up to inCount rows (-1 all): true when the last loaded without failure. The rows
+	// of a list box target go into it, its arrays written back at the end.
 	bool LoadRows(int32_t inCount);
+	// The first array list box of the form the list box target designates; with none the
+	// target is forgotten.
+	VFormGrid_Array* FindTargetListBox();
 	bool IsEndOfResult();
 	void CloseStatement();
 	void ResetResultState();
@@ -141,6 +153,14 @@ public:
 
 private:
 	void ResetStaleBindings();
+	// The list box target's columns made for the result: its column names, or "Rows count"
+	// for a statement without result columns.
+	void SetUpListBoxColumns();
+	// The list box target's arrays sized to hold row inRow (grown by halves, so that a load
+	// resizes them a logarithmic number of times).
+	bool ReserveListBoxRows(VFormGrid_Array& ioListBox, int32_t inRow);
+	// The list box target's arrays cut to the rows loaded and written back.
+	void FinishListBoxRows(VFormGrid_Array& ioListBox);
 	VODBCRecordSet* GetStatement() const { return fConnection ? fConnection->GetRecordSet() : nullptr; }
 
 	struct StoredParameter {
@@ -160,4 +180,9 @@ private:
 	VDBTableContext* fTargetTable = nullptr; // of the field targets
 	std::map<int16_t, StoredParameter> fStored;
 	VDBLanguageContext* fContext;
+	VFormContext* fFormContext = nullptr; // of the command running
+	ulmo::VRefPtr<VFormObjectRef> fListBoxTarget;
+	int32_t fListBoxColumns = 0;
+	int32_t fListBoxRows = 0; // loaded
+	int32_t fListBoxCapacity = 0; // the rows its arrays hold
 };

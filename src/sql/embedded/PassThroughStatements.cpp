@@ -97,6 +97,14 @@ bool TakeTrailingReference(std::u16string& ioText, std::u16string& outName)
 		work.pop_back();
 		// As the ODBC commands name a field: "[Table]Field".
 		outName = u"[" + table + u"]" + name;
+	} else if (!bracketed && work.back() == u']') {
+		// ":[Table]Field", as the language names a field.
+		bool tableBracketed = false;
+		const std::u16string table = TakeTrailingName(work, tableBracketed);
+		if (!tableBracketed || table.empty() || work.empty() || work.back() != u':')
+			return false;
+		work.pop_back();
+		outName = u"[" + table + u"]" + name;
 	} else {
 		return false;
 	}

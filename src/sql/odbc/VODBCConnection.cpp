@@ -1,6 +1,7 @@
 #include "sql/odbc/VODBCConnection.h"
 
 #include "platform/base/VTask.h"
+#include "platform/wire/tcp/VTCPClientEndPoint.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include <algorithm>
@@ -20,6 +21,18 @@ const SQLWCHAR* WideText(const std::vector<SQLWCHAR>& inBuffer, size_t inOffset)
 void ODBCWaitStillExecuting()
 {
 	VTask::Sleep(33);
+}
+
+SQLRETURN RunODBCCallBesideTask(const std::function<SQLRETURN()>& inCall)
+{
+	SQLRETURN result = SQL_ERROR;
+	const std::function<void()> work = [&] { result = inCall(); };
+	for (;;) {
+		RunBesideTask(work);
+		if (result != SQL_STILL_EXECUTING)
+			return result;
+		ODBCWaitStillExecuting();
+	}
 }
 
 VString StripDiagnosticPrefixes(const VString& inMessage)
@@ -142,7 +155,7 @@ int16_t VODBCConnection::Connect(const VString& inSource, const VString& inUser,
 	// The lengths are given: converting a zero-terminated wide text for a driver, the driver
 	// manager reads past its end.
 	auto length = [](const VString& inText) { return SQLSMALLINT(std::min<VIndex>(inText.GetLength(), 32767)); };
-	const SQLRETURN result = CallWithRetry([&] {
+	const SQLRETURN result = CallBesideTask([&] {
 		return SQLConnectW(connection, const_cast<SQLWCHAR*>(WideText(buffer, nameAt)), length(name), const_cast<SQLWCHAR*>(WideText(buffer, userAt)), length(inUser),
 			const_cast<SQLWCHAR*>(WideText(buffer, passwordAt)), length(inPassword));
 	});
@@ -216,7 +229,8 @@ int16_t VODBCConnection::EndTransaction(SQLSMALLINT inCompletion)
 {
 	if (fAutoCommit || fConnection == SQL_NULL_HDBC)
 		return 0;
-	if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, fConnection, inCompletion))) {
+	SQLHDBC connection = fConnection;
+	if (!SQL_SUCCEEDED(CallBesideTask([&] { return SQLEndTran(SQL_HANDLE_DBC, connection, inCompletion); }))) {
 		CollectErrors();
 		return 1;
 	}

@@ -2,7 +2,10 @@
 
 // The connection to one ODBC data source through unixODBC, and the one statement through which
 // all of its SQL runs. Calls the driver may answer "still executing" are repeated every 33 ms,
-// the task sleeping meanwhile so that the other processes run.
+// the task sleeping meanwhile so that the other processes run. The calls that wait on the data
+// source (connecting, preparing, executing, a result's first fetch and those after a slow
+// one, ending a transaction) run on a worker thread while the calling task waits, its fiber
+// yielding.
 
 #include "sql/odbc/VODBCBuffer.h"
 
@@ -12,6 +15,7 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -32,6 +36,16 @@ SQLRETURN CallWithRetry(Call&& inCall)
 	while ((result = inCall()) == SQL_STILL_EXECUTING)
 		ODBCWaitStillExecuting();
 	return result;
+}
+
+// Runs the call on a worker thread and waits for its end, the calling task's fiber yielding
+// meanwhile, so that a slow data source holds up no other process; repeated as CallWithRetry
+// does. The handles are used by one thread at a time: the caller waits for each call.
+SQLRETURN RunODBCCallBesideTask(const std::function<SQLRETURN()>& inCall);
+template <typename Call>
+SQLRETURN CallBesideTask(Call&& inCall)
+{
+	return RunODBCCallBesideTask(std::function<SQLRETURN()>(std::forward<Call>(inCall)));
 }
 
 // The statement of a connection.
@@ -121,6 +135,8 @@ private:
 	std::map<int32_t, std::unique_ptr<VODBCParameter>> fParameters;
 	std::vector<uint8_t> fText;
 	int16_t fExecuted = 0;
+	// The next fetch runs beside the task (the first of a result, or one after a slow one).
+	bool fFetchBeside = true;
 	bool fHasResult = false;
 	bool fRowCountDelivered = true;
 	int32_t fRowCount = 0;

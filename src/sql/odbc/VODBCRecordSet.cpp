@@ -5,6 +5,7 @@
 #include "platform/base/VTime.h"
 #include "sql/odbc/ODBCErrors.h"
 
+#include <chrono>
 #include <cstring>
 
 using namespace ulmo;
@@ -13,6 +14,8 @@ namespace {
 
 constexpr size_t kScratchStart = 520;
 constexpr size_t kScratchKeep = 1039;
+// A fetch that takes this long on the task's thread sends the next ones beside the task.
+constexpr auto kSlowFetch = std::chrono::milliseconds(2);
 
 } // namespace
 
@@ -57,10 +60,10 @@ int16_t VODBCRecordSet::Prepare(const VString& inText)
 	SQLRETURN result;
 	if (wide) {
 		auto* text = reinterpret_cast<SQLWCHAR*>(fText.data());
-		result = CallWithRetry([&] { return direct ? SQLExecDirectW(statement, text, SQL_NTS) : SQLPrepareW(statement, text, SQL_NTS); });
+		result = CallBesideTask([&] { return direct ? SQLExecDirectW(statement, text, SQL_NTS) : SQLPrepareW(statement, text, SQL_NTS); });
 	} else {
 		auto* text = reinterpret_cast<SQLCHAR*>(fText.data());
-		result = CallWithRetry([&] { return direct ? SQLExecDirect(statement, text, SQL_NTS) : SQLPrepare(statement, text, SQL_NTS); });
+		result = CallBesideTask([&] { return direct ? SQLExecDirect(statement, text, SQL_NTS) : SQLPrepare(statement, text, SQL_NTS); });
 	}
 	if (SQL_SUCCEEDED(result) || result == SQL_NO_DATA) {
 		fPrepared = true;
@@ -79,11 +82,11 @@ int16_t VODBCRecordSet::Execute()
 	SQLHSTMT statement = fStatement;
 	for (const auto& [number, parameter] : fParameters)
 		parameter->PrepareExecution();
-	SQLRETURN result = fExecuteDirectly ? SQL_SUCCESS : CallWithRetry([&] { return SQLExecute(statement); });
+	SQLRETURN result = fExecuteDirectly ? SQL_SUCCESS : CallBesideTask([&] { return SQLExecute(statement); });
 	if (result == SQL_NEED_DATA) {
 		for (;;) {
 			SQLPOINTER token = nullptr;
-			result = CallWithRetry([&] { return SQLParamData(statement, &token); });
+			result = CallBesideTask([&] { return SQLParamData(statement, &token); });
 			if (result != SQL_NEED_DATA)
 				break;
 			if (VODBCParameter* parameter = GetParameter(int32_t(reinterpret_cast<uintptr_t>(token))))
@@ -98,12 +101,13 @@ int16_t VODBCRecordSet::Execute()
 		return 1;
 	}
 	fExecuted = 1;
+	fFetchBeside = true;
 	fHasResult = CountResultColumns() > 0;
 	// The row count is read before the next results are asked for: some drivers forget it then.
 	if (!fHasResult)
 		fRowCount = GetRowCount();
 	while (!fHasResult && SQL_SUCCEEDED(result)) {
-		result = CallWithRetry([&] { return SQLMoreResults(statement); });
+		result = CallBesideTask([&] { return SQLMoreResults(statement); });
 		if (!SQL_SUCCEEDED(result))
 			break;
 		fHasResult = CountResultColumns() > 0;
@@ -125,7 +129,17 @@ int16_t VODBCRecordSet::Fetch()
 			piece = packet < 4096 ? 520 : (packet > 1048576 ? 1048576 : int32_t(packet));
 		fPieceSize = piece;
 		SQLHSTMT statement = fStatement;
-		result = CallWithRetry([&] { return SQLFetch(statement); });
+		// The first fetch of a result, and any after a slow one, run beside the task: most
+		// drivers do a result's work by then, and the rows after come from memory, where a
+		// worker thread's hand-over would cost more than the fetch.
+		const auto start = std::chrono::steady_clock::now();
+		if (fFetchBeside) {
+			result = CallBesideTask([&] { return SQLFetch(statement); });
+			fFetchBeside = std::chrono::steady_clock::now() - start >= kSlowFetch;
+		} else {
+			result = CallWithRetry([&] { return SQLFetch(statement); });
+			fFetchBeside = std::chrono::steady_clock::now() - start >= kSlowFetch;
+		}
 	} else if (!fRowCountDelivered && fExecuted) {
 		fRowCountDelivered = true;
 		result = SQL_SUCCESS;
@@ -151,9 +165,10 @@ int16_t VODBCRecordSet::MoreResults()
 	if (!fStatement)
 		return 0;
 	SQLHSTMT statement = fStatement;
-	const SQLRETURN result = CallWithRetry([&] { return SQLMoreResults(statement); });
+	const SQLRETURN result = CallBesideTask([&] { return SQLMoreResults(statement); });
 	if (SQL_SUCCEEDED(result)) {
 		fEndOfData = false;
+		fFetchBeside = true;
 		return 0;
 	}
 	fEndOfData = true;
