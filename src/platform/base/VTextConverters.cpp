@@ -284,7 +284,21 @@ void DecodeWithICU(UConverter* inConverter, const char* inBytes, size_t inCount,
 // Unpaired surrogates become U+FFFD so that every string stays well-formed.
 void RepairSurrogates(UniChar* p, size_t n)
 {
-	for (size_t i = 0; i < n; ++i) {
+	// Most texts hold no surrogate at all: a pass four units at a time tells so. A unit is a
+	// surrogate when its top five bits are 11011, that is when (unit & F800) ^ D800 is zero.
+	constexpr uint64_t kTop = 0xF800F800F800F800ull, kSurrogate = 0xD800D800D800D800ull;
+	constexpr uint64_t kOnes = 0x0001000100010001ull, kHighs = 0x8000800080008000ull;
+	size_t first = 0;
+	for (; first + 4 <= n; first += 4) {
+		uint64_t units;
+		std::memcpy(&units, p + first, sizeof(units));
+		const uint64_t marked = (units & kTop) ^ kSurrogate;
+		if (((marked - kOnes) & ~marked & kHighs) != 0)
+			break;
+	}
+	while (first < n && (p[first] & 0xF800) != 0xD800)
+		++first;
+	for (size_t i = first; i < n; ++i) {
 		if (U16_IS_LEAD(p[i]) && i + 1 < n && U16_IS_TRAIL(p[i + 1]))
 			++i;
 		else if (U16_IS_SURROGATE(p[i]))

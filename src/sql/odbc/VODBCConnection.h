@@ -137,6 +137,7 @@ private:
 	int16_t fExecuted = 0;
 	// The next fetch runs beside the task (the first of a result, or one after a slow one).
 	bool fFetchBeside = true;
+	bool fPieceSizeRead = false; // for the result being fetched
 	bool fHasResult = false;
 	bool fRowCountDelivered = true;
 	int32_t fRowCount = 0;

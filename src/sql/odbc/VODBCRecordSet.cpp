@@ -14,6 +14,9 @@ namespace {
 
 constexpr size_t kScratchStart = 520;
 constexpr size_t kScratchKeep = 1039;
+// The largest fixed-size value a column reads into the scratch buffer (an interval).
+constexpr size_t kFixedValueRoom = 64;
+static_assert(sizeof(SQL_INTERVAL_STRUCT) <= kFixedValueRoom && sizeof(SQL_TIMESTAMP_STRUCT) <= kFixedValueRoom && kFixedValueRoom <= kScratchStart);
 // A fetch that takes this long on the task's thread sends the next ones beside the task.
 constexpr auto kSlowFetch = std::chrono::milliseconds(2);
 
@@ -102,6 +105,7 @@ int16_t VODBCRecordSet::Execute()
 	}
 	fExecuted = 1;
 	fFetchBeside = true;
+	fPieceSizeRead = false;
 	fHasResult = CountResultColumns() > 0;
 	// The row count is read before the next results are asked for: some drivers forget it then.
 	if (!fHasResult)
@@ -123,11 +127,16 @@ int16_t VODBCRecordSet::Fetch()
 {
 	SQLRETURN result;
 	if (fHasResult) {
-		SQLUINTEGER packet = 0;
-		int32_t piece = 131072;
-		if (SQL_SUCCEEDED(SQLGetConnectAttr(fConnection->GetConnectionHandle(), SQL_ATTR_PACKET_SIZE, &packet, SQL_IS_UINTEGER, nullptr)))
-			piece = packet < 4096 ? 520 : (packet > 1048576 ? 1048576 : int32_t(packet));
-		fPieceSize = piece;
+		// The piece size follows the packet size, read once a result: it does not change
+		// between rows, and the call costs as much as a column's read.
+		if (!fPieceSizeRead) {
+			SQLUINTEGER packet = 0;
+			int32_t piece = 131072;
+			if (SQL_SUCCEEDED(SQLGetConnectAttr(fConnection->GetConnectionHandle(), SQL_ATTR_PACKET_SIZE, &packet, SQL_IS_UINTEGER, nullptr)))
+				piece = packet < 4096 ? 520 : (packet > 1048576 ? 1048576 : int32_t(packet));
+			fPieceSize = piece;
+			fPieceSizeRead = true;
+		}
 		SQLHSTMT statement = fStatement;
 		// The first fetch of a result, and any after a slow one, run beside the task: most
 		// drivers do a result's work by then, and the rows after come from memory, where a
@@ -169,6 +178,7 @@ int16_t VODBCRecordSet::MoreResults()
 	if (SQL_SUCCEEDED(result)) {
 		fEndOfData = false;
 		fFetchBeside = true;
+		fPieceSizeRead = false;
 		return 0;
 	}
 	fEndOfData = true;
@@ -331,10 +341,11 @@ VValueSingle* VODBCRecordSet::GetColumnValue(uint16_t inNumber, bool inPicture)
 {
 	if (!fHasResult)
 		return new VLong(fRowCount);
-	if (!fScratch.empty())
-		std::fill(fScratch.begin(), fScratch.end(), 0);
 	if (!EnsureScratch(kScratchStart))
 		return nullptr;
+	// A fixed-size value the driver writes shorter (a bit, a small integer) reads as zeros
+	// past it; texts and bytes are read only as far as their length.
+	std::fill_n(fScratch.begin(), kFixedValueRoom, 0);
 	SQLHSTMT statement = fStatement;
 	auto known = fCTypes.find(inNumber);
 	if (known == fCTypes.end()) {

@@ -325,6 +325,39 @@ TEST(VTextConverters, MalformedInputGivesReplacementCharacters)
 	EXPECT_FALSE(VTextConverters::ConvertFromString(u"abc", 3, CharSet(4242), bytes));
 }
 
+// UTF-16 decoded from its native bytes: a lone surrogate at any place of a text of any length
+// (the decoder looks at several units at once) becomes U+FFFD, a pair stays, and the other
+// units, surrogate-like ones included (U+D7FF, U+E000, U+F800), stay as they were.
+TEST(VTextConverters, LoneSurrogatesAtEveryPlaceOfUTF16)
+{
+	const std::u16string plains[] = { u"abcdefghijklm", u"\uD7FF\uE000\uF800\uFFFF\uD7FF\uE000\uF800\uFFFF\uD7FF\uE000\uF800\uFFFF\uD7FF" };
+	for (const std::u16string& plain : plains) {
+		for (size_t length = 1; length <= plain.size(); ++length) {
+			const std::u16string base = plain.substr(0, length);
+			auto decoded = [](const std::u16string& inUnits) {
+				VString s;
+				EXPECT_TRUE(s.FromBlock(inUnits.data(), inUnits.size() * 2, VTC_UTF_16));
+				return std::u16string(s.View());
+			};
+			ASSERT_EQ(decoded(base), base);
+			for (size_t at = 0; at < length; ++at) {
+				for (char16_t lone : { u'\xD800', u'\xDBFF', u'\xDC00', u'\xDFFF' }) {
+					std::u16string units = base, expected = base;
+					units[at] = lone;
+					expected[at] = u'\xFFFD';
+					EXPECT_EQ(decoded(units), expected) << length << " " << at << " " << int(lone);
+				}
+				if (at + 1 < length) {
+					std::u16string pair = base;
+					pair[at] = u'\xD83D';
+					pair[at + 1] = u'\xDE00';
+					EXPECT_EQ(decoded(pair), pair) << length << " " << at;
+				}
+			}
+		}
+	}
+}
+
 TEST(VTextConverters, ToBlockFitsWholeCharacters)
 {
 	VString text(Text(u"a\u00E9\U0001F600"));
