@@ -178,6 +178,10 @@ public:
 	// description's grid font colour having become that colour first).
 	void SyncGridFont();
 
+	// The sub-object of the kind at the index (0 or less: 1) takes the settings of the other
+	// list box's first sub-object of that kind; false when either is missing.
+	bool CopySubObjectAttributes(const VLayoutGrid& inOther, int32_t inKind, int32_t inIndex);
+
 	// --- The editor.
 	// A new list box's defaults: highlight set "$ListboxSet", border 6, headers shown, no
 	// footers, both scroll bars, grid lines 0xAAAAAA, one column.
@@ -194,9 +198,21 @@ public:
 	bool MoveColumn(int32_t inFrom, int32_t inTo);
 	// inCount columns from inColumn on.
 	bool DeleteColumns(int32_t inColumn, int32_t inCount);
+	// The object scaled by the percentage (LayoutObject::ScaleBy), and every column's width
+	// with it (integer division).
+	void ScaleColumnWidths(int16_t inPercent);
+	// The new rectangle; when its size changed, each column with a width to go back to takes
+	// it and the widths are laid out again.
+	void BoundsChanged(const MacRect& inBounds);
 	// Property numbers of the list box (433 row height, 434 column count, 566 locked
 	// columns, 626 ...) and the base's.
 	int32_t HasProperty(int32_t inNumber) const override;
+	// The property list's state of a property: 0 not shown, 1 editable, -1 shown disabled.
+	int32_t GetPropertyState(int32_t inNumber) const;
+	// Some column sizes its rows to their content.
+	bool HasAutomaticRowHeights() const;
+	// The levels of a hierarchical list box (0 for another).
+	int32_t GetHierarchyLevelCount() const;
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
 	bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
 	// Action 200 records a change of the column count, 201 one of the data kind, in the open

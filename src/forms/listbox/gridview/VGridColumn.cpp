@@ -208,6 +208,33 @@ void VGridHeader::ResolveVariables(const VFormGrid* inGrid)
 	InitUndefinedValue(*fIconVariable, lkPicture);
 }
 
+namespace {
+
+void ReplaceVariable(VGridVariable*& ioVariable, const VString& inName)
+{
+	ReleaseRefCountable(&ioVariable);
+	ioVariable = new VGridVariable(inName, kGridUnknownScope);
+}
+
+} // namespace
+
+void VGridHeader::SetVariableName(const VString& inName) { ReplaceVariable(fVariable, inName); }
+
+void VGridHeader::SetIconSource(int32_t inSource)
+{
+	const uint8_t source = uint8_t(std::clamp(inSource, 0, 7));
+	if (source != fIconSource)
+		++fChangeCount;
+	fIconSource = source;
+}
+
+void VGridHeader::SetIconName(const VString& inName)
+{
+	if (inName != fIconName)
+		++fChangeCount;
+	fIconName = inName;
+}
+
 void VGridHeader::GetFont(VGridFont& outFont) const { outFont = fFont ? *fFont : VGridView::GetDefaultHeaderFont(); }
 
 void VGridHeader::ApplyFont(const VGridFont& inFont, uint32_t inMask) { ApplyFontTo(fFont, VGridView::GetDefaultHeaderFont(), inFont, inMask); }
@@ -269,6 +296,8 @@ VGridFooter::VGridFooter(VGridColumn* inColumn)
 {}
 
 VGridFooter::~VGridFooter() { ReleaseRefCountable(&fVariable); }
+
+void VGridFooter::SetVariableName(const VString& inName) { ReplaceVariable(fVariable, inName); }
 
 void VGridFooter::ResolveVariables(const VFormGrid* inGrid) { ResolveVariable(*fVariable, inGrid, fValueKind); }
 
