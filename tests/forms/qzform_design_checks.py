@@ -168,6 +168,26 @@ for first, count, expected in [("1", "3", {"value": 120, "mixed": True}), ("2", 
 step = lines("lb", "set", "valid", "171", "#,##0.00", "set", "fValid", "593", "1", "props")
 check("number format of a column", (step[0]["taken"], step[2]["objects"]["valid"]["171"]["value"]), (True, "#,##0.00"))
 check("word wrap of a footer", (step[1]["refresh"], step[2]["objects"]["fValid"]["593"]["value"]), (True, True))
+# The property list's states follow the column: a hierarchy's column is not hidden, a text
+# array takes no number format until its type is real.
+states = lines("lb", "props", "set", "valid", "512", "3", "props")
+check("hierarchy's column: 177 disabled", (states[0]["objects"]["tree"]["177"]["state"], states[0]["objects"]["valid"]["177"]["state"]), (-1, 1))
+check("number format of a text array: disabled", states[0]["objects"]["valid"]["171"]["state"], -1)
+check("array type real: number format enabled", (states[1]["value"], states[2]["objects"]["valid"]["171"]["state"]), ({"choice": 3}, 1))
+check("collection column: item type shown", lines("coll", "props")[0]["objects"]["item"]["626"]["state"], 1)
+menus = lines("lb", "font", "hValid", "Courier", "14", "5", "9", "colors", "valid", "#102030", "#F0E0D0", "#A0B0C0")
+check("font of a header", (menus[0]["name"], menus[0]["size"], menus[0]["bold"], menus[0]["underline"], menus[0]["alignment"]), ("Courier", 14, True, True, 2))
+check("colours of a column", menus[1]["textColor"], 0x102030)
+stored = run("lb", "font", "hValid", "Courier", "14", "5", "9", "colors", "valid", "#102030", "#F0E0D0", "#A0B0C0", "bag").split("\n", 2)[2]
+view_columns = ET.fromstring(stored).findall("./view/column")
+check("header font stored", view_columns[1].find("header/font").get("name"), "Courier")
+check("column background stored", view_columns[1].find("display/back_color/even_ulmo").get("color"), str(0xF0E0D0FF))
+geometry = lines("lb", "scale", "50", "bounds", "10", "10", "110", "300", "scale", "100")
+check("scaled: rectangle and widths", (geometry[0]["rect"], geometry[0]["widths"]), ([5, 5, 105, 205], [60, 40, 45]))
+check("new bounds: widths kept", (geometry[1]["rect"], geometry[1]["widths"]), ([10, 10, 110, 300], [60, 40, 45]))
+check("100 %: nothing moves", geometry[2]["rect"], [10, 10, 110, 300])
+copied = run("lb", "copy-attributes", "coll", "header", "3", "bag").split("\n", 1)
+check("copy-attributes: copied", json.loads(copied[0])["copied"], True)
 converted = lines("--new", "X", "convert", "sa")[0]
 check("convert: gotoPage", (converted["fromScrollArea"], converted["gotoPage"]), (True, True))
 check("convert: the area's column", sub_objects(converted)[0], ("column", 1, "sa_Column1"))

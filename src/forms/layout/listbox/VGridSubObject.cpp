@@ -5,6 +5,7 @@
 #include "forms/layout/listbox/GridPropertyEdits.h"
 #include "forms/layout/listbox/VLayoutGrid.h"
 #include "forms/listbox/cells/VGridCellDisplayer.h"
+#include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridColor.h"
 #include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/gridview/GridData.h"
@@ -193,7 +194,7 @@ bool VGridSubObjectHeader::IsItemProperty(int32_t inNumber) const
 
 bool VGridSubObjectFooter::IsItemProperty(int32_t inNumber) const
 {
-	static constexpr int32_t kNumbers[] = { 204, 214, 241, 442, 565 };
+	static constexpr int32_t kNumbers[] = { 182, 183, 204, 214, 241, 442, 565 };
 	return std::find(std::begin(kNumbers), std::end(kNumbers), inNumber) != std::end(kNumbers) || FindFormatProperty(inNumber) || IsFontProperty(inNumber);
 }
 
@@ -442,8 +443,9 @@ bool VGridSubObjectColumn::GetItemProperty(int32_t inNumber, VLayoutPropertyValu
 	case 512:
 	case 529:
 	case 626: {
+		// An array's type shows through the value types' menu.
 		const VGridData* data = column->GetData();
-		outValue = VLayoutPropertyValue::Choice(MenuIndexFromValue(529, data ? data->GetDeclaredType() : kDefaultDeclaredType));
+		outValue = VLayoutPropertyValue::Choice(MenuIndexFromValue(inNumber == 626 ? 626 : 529, data ? data->GetDeclaredType() : kDefaultDeclaredType));
 		return true;
 	}
 	case 523: outValue = VLayoutPropertyValue::Boolean(column->HasContextualMenu()); return true;
@@ -572,7 +574,11 @@ int32_t VGridSubObjectColumn::GetValueKind() const
 {
 	VGridColumn* column = GetGridColumn();
 	VGridData* data = column ? column->GetData() : nullptr;
-	return data ? int32_t(data->GetValueType()) : int32_t(kGridText);
+	if (!data)
+		return kGridText;
+	// An unbound source (the editor binds none) is of its declared type.
+	const GridValueType bound = data->GetValueType();
+	return bound != kGridNoType ? bound : GridValueTypeOfLanguageKind(ValueKindOfDeclaredType(data->GetDeclaredType()));
 }
 
 int32_t VGridSubObjectColumn::GetPropertyState(int32_t inNumber) const
