@@ -24,6 +24,7 @@ class VWindow;
 class VGridView;
 class VGridSubObject;
 class VariableChecker;
+class VQzColor;
 class EditableObject;
 
 // What a scrollable area converted into a list box gives its first column at the next upgrade
@@ -198,6 +199,15 @@ public:
 	bool MoveColumn(int32_t inFrom, int32_t inTo);
 	// inCount columns from inColumn on.
 	bool DeleteColumns(int32_t inColumn, int32_t inCount);
+	// The list box's background (its own fill, the grid view's first colour, then every
+	// sub-object's), alternate background and text colour (its own line colour, the grid
+	// font's, then every sub-object's).
+	void SetBackgroundColor(const VQzColor& inColor);
+	void SetAlternateBackgroundColor(const VQzColor& inColor);
+	void SetForegroundColor(const VQzColor& inColor);
+	// The list-wide sources made from the text (none for an empty one): 1 the rows' font
+	// faces, 2 their font colours, 3 their background colours, 4 their meta information.
+	void SetListBoxDataExpression(int32_t inKind, const ulmo::VString& inText);
 	// The object scaled by the percentage (LayoutObject::ScaleBy), and every column's width
 	// with it (integer division).
 	void ScaleColumnWidths(int16_t inPercent);
@@ -268,6 +278,7 @@ public:
 
 private:
 	void InitFields();
+	void SpreadBackColor(const VQzColor& inColor, bool inFirst);
 	void GetSubObjectsPropertyValue(int32_t inKind, int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
 	std::vector<bool>* SelectionOfKind(int32_t inKind);
 	const std::vector<bool>* SelectionOfKind(int32_t inKind) const { return const_cast<VLayoutGrid*>(this)->SelectionOfKind(inKind); }

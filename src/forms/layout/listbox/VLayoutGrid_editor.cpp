@@ -9,6 +9,7 @@
 #include "forms/layout/VarObject.h"
 #include "forms/layout/VariableChecker.h"
 #include "forms/listbox/gridview/GridVariable.h"
+#include "forms/layout/listbox/GridPropertyEdits.h"
 #include "forms/layout/listbox/VGridSubObject.h"
 #include "forms/listbox/cells/VGridColor.h"
 #include "forms/listbox/gridview/GridData.h"
@@ -487,6 +488,19 @@ void VLayoutGrid::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) 
 		SetTextValue(outValue, name);
 		return;
 	}
+	case 457: case 458: case 459: case 625: {
+		VString text;
+		if (const VGridData* data = view->GetStyleSources().Get(size_t(inNumber == 625 ? 3 : inNumber - 457)))
+			data->GetDataName(text);
+		SetTextValue(outValue, text);
+		return;
+	}
+	case 230: case 231: case 232: case 233: case 234: case 235: case 236: case 237: case 580: {
+		VGridFont font;
+		view->GetFont(font);
+		(void)ReadFontProperty(GetStyleSheetManager(), inNumber, font, outValue);
+		return;
+	}
 	case 537: outValue = VLayoutPropertyValue::Choice(view->GetHScrollbarMode() == 2 ? 1 : view->GetHScrollbarMode() == 1 ? 2 : 3); return;
 	case 538: outValue = VLayoutPropertyValue::Choice(view->GetVScrollbarMode() == 2 ? 1 : view->GetVScrollbarMode() == 1 ? 2 : 3); return;
 	case 569: SetLongValue(outValue, int32_t(view->GetColHeaderHeight())); return;
@@ -548,31 +562,41 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 	case 448: view->SetFixedColumnCount(ioValue.fLong); return true;
 	case 442:
 	case 443: {
-		// A value above 0xFFFFFF whose low 24 bits are 1 is the automatic colour.
-		const uint32_t value = uint32_t(ioValue.fLong);
-		const VGridDynamicColor color = value > 0xFFFFFF && (value & 0xFFFFFF) == 1 ? VGridDynamicColor(VQzColor(kColorCodeAutomaticBackground, 0xFFFFFFFFu)) : VGridDynamicColor(VColor::FromRGB(value & 0xFFFFFF));
-		VGridColor colors;
-		view->GetBackColor(colors);
+		const VQzColor color = ColorOfPropertyValue(ioValue.fLong, kColorCodeAutomaticBackground);
 		if (inNumber == 442)
-			colors.SetEvenColor(color);
+			SetBackgroundColor(color);
 		else
-			colors.SetOddColor(color);
-		view->ApplyBackColor(colors, inNumber == 442 ? VGridColor::kCopyEven : VGridColor::kCopyOdd);
-		// The columns and footers take it too.
-		for (const auto& member : GetMembers()) {
-			auto* object = dynamic_cast<VGridSubObject*>(member.get());
-			if (!object || object->GetSubObjectKind() == VGridSubObject::kHeader)
-				continue;
-			const VQzColor qzColor(sWORD(color.GetCode()), color.GetColor());
-			if (inNumber == 442)
-				object->SetBackgroundColor(qzColor);
-			else
-				object->SetAlternateBackgroundColor(qzColor);
-		}
+			SetAlternateBackgroundColor(color);
 		outRefresh = true;
-		InvalidateContent();
 		return true;
 	}
+	case 230: case 231: case 232: case 233: case 234: case 235: case 236: case 237: case 580: {
+		// The grid font, then every column, header and footer.
+		VGridFont font;
+		view->GetFont(font);
+		const uint32_t mask = ApplyFontPropertyEdit(GetStyleSheetManager(), inNumber, ioValue, font);
+		if (mask == 0)
+			return true;
+		if (inNumber == 236) {
+			SetForegroundColor(ColorOfPropertyValue(ioValue.fLong, kColorCodeAutomaticForeground));
+			return both();
+		}
+		view->ApplyFont(font, mask);
+		if (inNumber == 230)
+			(void)VLayoutFrame::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
+		for (const auto& member : GetMembers()) {
+			bool relayout = false, refresh = false;
+			VLayoutPropertyValue value = ioValue;
+			(void)member->SetProperty(inNumber, value, relayout, refresh);
+		}
+		return both();
+	}
+	case 457:
+	case 458:
+	case 459:
+	case 625:
+		SetListBoxDataExpression(inNumber == 625 ? 4 : inNumber - 456, ioValue.fString);
+		return true;
 	case 444: {
 		// Menu positions: 1 none, 3 multiple, any other single.
 		view->SetCellSelectionMode(ioValue.fLong == 1 ? kCellSelectionNone : ioValue.fLong == 3 ? kCellSelectionMultiple : kCellSelectionSingle);
@@ -618,6 +642,64 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 	case 568: view->ShowColFooters(ioValue.fLong == 0); return both();
 	default: return VLayoutFrame::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
 	}
+}
+
+// --- Colours and sources of the whole list box
+
+void VLayoutGrid::SetBackgroundColor(const VQzColor& inColor)
+{
+	GetDrawingSpec().SetFillColor(inColor);
+	SpreadBackColor(inColor, true);
+}
+
+void VLayoutGrid::SetAlternateBackgroundColor(const VQzColor& inColor) { SpreadBackColor(inColor, false); }
+
+void VLayoutGrid::SpreadBackColor(const VQzColor& inColor, bool inFirst)
+{
+	VGridView* view = GetGridView();
+	if (!view)
+		return;
+	VGridColor colors;
+	view->GetBackColor(colors);
+	if (inFirst)
+		colors.SetEvenQzColor(inColor);
+	else
+		colors.SetOddQzColor(inColor);
+	view->ApplyBackColor(colors, inFirst ? VGridColor::kCopyEven : VGridColor::kCopyOdd);
+	for (const auto& member : GetMembers()) {
+		if (auto* object = dynamic_cast<VGridSubObject*>(member.get())) {
+			if (inFirst)
+				object->SetBackgroundColor(inColor);
+			else
+				object->SetAlternateBackgroundColor(inColor);
+		}
+	}
+	InvalidateContent();
+}
+
+void VLayoutGrid::SetForegroundColor(const VQzColor& inColor)
+{
+	GetDrawingSpec().SetLineColor(inColor);
+	if (VGridView* view = GetGridView()) {
+		VGridFont font;
+		font.SetColor(VGridDynamicColor(inColor));
+		view->ApplyFont(font, VGridFont::kCopyColor);
+	}
+	for (const auto& member : GetMembers())
+		if (auto* object = dynamic_cast<VGridSubObject*>(member.get()))
+			object->SetForegroundColor(inColor);
+	InvalidateContent();
+}
+
+void VLayoutGrid::SetListBoxDataExpression(int32_t inKind, const VString& inText)
+{
+	VGridView* view = GetGridView();
+	if (!view || inKind < 1 || inKind > 4)
+		return;
+	VGridData* made = MakeGridDataFromText(inText, false);
+	view->GetStyleSources().Set(size_t(inKind - 1), made);
+	ReleaseRefCountable(&made);
+	InvalidateContent();
 }
 
 // --- Variables

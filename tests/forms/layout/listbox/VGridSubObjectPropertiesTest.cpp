@@ -556,3 +556,72 @@ TEST(LayoutGridGeometry, ScaledBoundsAndCopiedSubObjects)
 	auto empty = std::make_unique<VLayoutGrid>(VLayoutGrid::GetListBoxKind());
 	EXPECT_FALSE(grid->CopySubObjectAttributes(*empty, VGridSubObject::kColumn, 1));
 }
+
+TEST(GridSubObjectEdits, ListBoxFontColoursAndSourcesReachEveryPart)
+{
+	struct Case {
+		const char* fWhat;
+		int32_t fNumber;
+		VLayoutPropertyValue fValue;
+		// Whether the view and each column, header and footer hold the edit.
+		std::function<bool(const VGridFont&)> fFont;
+	};
+	const Case cases[] = {
+		{ "size", 232, VLayoutPropertyValue::Long(17), [](const VGridFont& f) { return f.GetSize() == 17; } },
+		{ "italic", 234, VLayoutPropertyValue::Boolean(true), [](const VGridFont& f) { return f.IsItalic(); } },
+		{ "centred", 237, VLayoutPropertyValue::Choice(3), [](const VGridFont& f) { return f.GetHorizontalAlignment() == 1; } },
+		{ "text colour", 236, VLayoutPropertyValue::Long(0x405060), [](const VGridFont& f) { return f.GetColor().GetColor() == VColor::FromRGB(0x405060); } },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		auto grid = GridOfKind(VLayoutGrid::kDataArrays);
+		VLayoutPropertyValue value = c.fValue;
+		bool relayout = false, refresh = false;
+		ASSERT_TRUE(grid->SetProperty(c.fNumber, value, relayout, refresh));
+		VGridFont font;
+		grid->GetGridView()->GetFont(font);
+		EXPECT_TRUE(c.fFont(font));
+		for (const auto& member : grid->GetMembers()) {
+			const auto* object = dynamic_cast<const VGridSubObject*>(member.get());
+			ASSERT_NE(object, nullptr);
+			ASSERT_TRUE(object->GetItemFont(font));
+			EXPECT_TRUE(c.fFont(font)) << object->GetName().ToUTF8();
+		}
+		VLayoutPropertyValue read;
+		grid->GetProperty(c.fNumber, read);
+		EXPECT_TRUE(SameValue(read, c.fValue));
+		// Kept where the form stores it.
+		auto again = StoredAndReadAgain(*grid);
+		ASSERT_TRUE(again->FindSubObject(VGridSubObject::kFooter, 3)->GetItemFont(font));
+		EXPECT_TRUE(c.fFont(font));
+	}
+	// The text colour is the object's own too.
+	auto grid = GridOfKind(VLayoutGrid::kDataArrays);
+	grid->SetForegroundColor(VQzColor(kColorCodePlain, VColor::FromRGB(0x0A0B0C)));
+	EXPECT_EQ(grid->GetDrawingSpec().GetLineColor().GetColor(), VColor::FromRGB(0x0A0B0C));
+
+	// Backgrounds: the columns and footers take them, the alternate one only columns.
+	VLayoutPropertyValue back = VLayoutPropertyValue::Long(0xCCDDEE), alternate = VLayoutPropertyValue::Long(0x112211);
+	bool relayout = false, refresh = false;
+	ASSERT_TRUE(grid->SetProperty(442, back, relayout, refresh));
+	ASSERT_TRUE(grid->SetProperty(443, alternate, relayout, refresh));
+	VGridView* view = grid->GetGridView();
+	EXPECT_EQ(view->GetGridColumn(3)->GetCellDisplayer().GetBackColor()->GetEvenColor().GetColor(), VColor::FromRGB(0xCCDDEE));
+	EXPECT_EQ(view->GetGridColumn(3)->GetCellDisplayer().GetBackColor()->GetOddColor().GetColor(), VColor::FromRGB(0x112211));
+	EXPECT_EQ(view->GetGridFooter(3)->GetDisplayer().GetBackColor()->GetEvenColor().GetColor(), VColor::FromRGB(0xCCDDEE));
+	EXPECT_EQ(grid->GetDrawingSpec().GetFillColor().GetColor(), VColor::FromRGB(0xCCDDEE));
+
+	// The list-wide sources by position: 457 to 459, then 625.
+	for (const auto& [number, text, index] : { std::tuple{ 457, "vFaces", 0 }, std::tuple{ 459, "vFills", 2 }, std::tuple{ 625, "vMeta", 3 } }) {
+		SCOPED_TRACE(number);
+		VLayoutPropertyValue source = Text(text);
+		ASSERT_TRUE(grid->SetProperty(number, source, relayout, refresh));
+		ASSERT_NE(view->GetStyleSources().Get(size_t(index)), nullptr);
+		VLayoutPropertyValue read;
+		StoredAndReadAgain(*grid)->GetProperty(number, read);
+		EXPECT_EQ(read.fString.ToUTF8(), text);
+	}
+	VLayoutPropertyValue cleared = Text("");
+	ASSERT_TRUE(grid->SetProperty(457, cleared, relayout, refresh));
+	EXPECT_EQ(view->GetStyleSources().Get(0), nullptr);
+}
