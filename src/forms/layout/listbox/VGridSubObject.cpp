@@ -307,6 +307,38 @@ VQzColor ColorOfValue(int32_t inValue)
 	return ColorOfPropertyValue(inValue, kColorCodeAutomaticBackground);
 }
 
+// A header's or footer's variable named anew, then the list box redrawn.
+template <class Item>
+void NameItemVariable(Item* ioItem, const VString& inText, VLayoutGrid* ioGrid)
+{
+	if (ioItem)
+		ioItem->SetVariableName(inText);
+	if (ioGrid)
+		ioGrid->InvalidateContent();
+}
+
+template <class Item>
+void CopyItemSettings(Item* ioItem, const Item* inOther)
+{
+	if (ioItem && inOther && ioItem != inOther)
+		ioItem->CopySettingsFrom(inOther);
+}
+
+template <class Item>
+void ApplyFontOf(Item* ioItem, const VGridFont& inFont, uint32_t inMask)
+{
+	if (ioItem)
+		ioItem->ApplyFont(inFont, inMask);
+}
+
+template <class Item>
+bool ReadFontOf(const Item* inItem, VGridFont& outFont)
+{
+	if (inItem)
+		inItem->GetFont(outFont);
+	return inItem != nullptr;
+}
+
 } // namespace
 
 // --- Columns
@@ -746,19 +778,9 @@ void VGridSubObjectColumn::SetDefaultValuesText(const VString& inText)
 	}
 }
 
-void VGridSubObjectColumn::ApplyItemFont(const VGridFont& inFont, uint32_t inMask)
-{
-	if (VGridColumn* column = GetGridColumn())
-		column->ApplyFont(inFont, inMask);
-}
+void VGridSubObjectColumn::ApplyItemFont(const VGridFont& inFont, uint32_t inMask) { ApplyFontOf(GetGridColumn(), inFont, inMask); }
 
-bool VGridSubObjectColumn::ReadItemFont(VGridFont& outFont) const
-{
-	VGridColumn* column = GetGridColumn();
-	if (column)
-		column->GetFont(outFont);
-	return column != nullptr;
-}
+bool VGridSubObjectColumn::ReadItemFont(VGridFont& outFont) const { return ReadFontOf(GetGridColumn(), outFont); }
 
 void VGridSubObjectColumn::CopyFrom(const VGridSubObject& inOther)
 {
@@ -826,37 +848,19 @@ int32_t VGridSubObjectHeader::GetPropertyState(int32_t inNumber) const
 	return HasProperty(inNumber) != 0 ? 1 : 0;
 }
 
-void VGridSubObjectHeader::SetVariableText(const VString& inText)
-{
-	if (VGridHeader* header = fView ? fView->GetGridHeader(fColumnIndex) : nullptr)
-		header->SetVariableName(inText);
-	if (fGrid)
-		fGrid->InvalidateContent();
-}
+void VGridSubObjectHeader::SetVariableText(const VString& inText) { NameItemVariable(fView ? fView->GetGridHeader(fColumnIndex) : nullptr, inText, fGrid); }
 
 void VGridSubObjectHeader::CopyFrom(const VGridSubObject& inOther)
 {
-	VGridHeader* header = fView ? fView->GetGridHeader(fColumnIndex) : nullptr;
 	const VGridColumn* other = inOther.GetSubObjectKind() == kHeader ? inOther.GetGridColumn() : nullptr;
-	if (header && other && other->GetHeader() != header)
-		header->CopySettingsFrom(other->GetHeader());
+	CopyItemSettings(fView ? fView->GetGridHeader(fColumnIndex) : nullptr, other ? other->GetHeader() : nullptr);
 }
 
 bool VGridSubObjectHeader::HasItem() const { return fView && fView->GetGridHeader(fColumnIndex); }
 
-void VGridSubObjectHeader::ApplyItemFont(const VGridFont& inFont, uint32_t inMask)
-{
-	if (VGridHeader* header = fView ? fView->GetGridHeader(fColumnIndex) : nullptr)
-		header->ApplyFont(inFont, inMask);
-}
+void VGridSubObjectHeader::ApplyItemFont(const VGridFont& inFont, uint32_t inMask) { ApplyFontOf(fView ? fView->GetGridHeader(fColumnIndex) : nullptr, inFont, inMask); }
 
-bool VGridSubObjectHeader::ReadItemFont(VGridFont& outFont) const
-{
-	VGridHeader* header = fView ? fView->GetGridHeader(fColumnIndex) : nullptr;
-	if (header)
-		header->GetFont(outFont);
-	return header != nullptr;
-}
+bool VGridSubObjectHeader::ReadItemFont(VGridFont& outFont) const { return ReadFontOf(fView ? fView->GetGridHeader(fColumnIndex) : nullptr, outFont); }
 
 VGridSubObjectHeader::VGridSubObjectHeader(VLayoutDocument* inDocument, VLayoutGrid* inGrid, VGridView* inView, int32_t inIndex)
 	: VGridSubObject(kHeaderKind, inDocument, inGrid, inView, inIndex)
@@ -1001,37 +1005,19 @@ int32_t VGridSubObjectFooter::GetPropertyState(int32_t inNumber) const
 	}
 }
 
-void VGridSubObjectFooter::SetVariableText(const VString& inText)
-{
-	if (VGridFooter* footer = fView ? fView->GetGridFooter(fColumnIndex) : nullptr)
-		footer->SetVariableName(inText);
-	if (fGrid)
-		fGrid->InvalidateContent();
-}
+void VGridSubObjectFooter::SetVariableText(const VString& inText) { NameItemVariable(fView ? fView->GetGridFooter(fColumnIndex) : nullptr, inText, fGrid); }
 
 void VGridSubObjectFooter::CopyFrom(const VGridSubObject& inOther)
 {
-	VGridFooter* footer = fView ? fView->GetGridFooter(fColumnIndex) : nullptr;
 	const VGridColumn* other = inOther.GetSubObjectKind() == kFooter ? inOther.GetGridColumn() : nullptr;
-	if (footer && other && other->GetFooter() != footer)
-		footer->CopySettingsFrom(other->GetFooter());
+	CopyItemSettings(fView ? fView->GetGridFooter(fColumnIndex) : nullptr, other ? other->GetFooter() : nullptr);
 }
 
 bool VGridSubObjectFooter::HasItem() const { return fView && fView->GetGridFooter(fColumnIndex); }
 
-void VGridSubObjectFooter::ApplyItemFont(const VGridFont& inFont, uint32_t inMask)
-{
-	if (VGridFooter* footer = fView ? fView->GetGridFooter(fColumnIndex) : nullptr)
-		footer->ApplyFont(inFont, inMask);
-}
+void VGridSubObjectFooter::ApplyItemFont(const VGridFont& inFont, uint32_t inMask) { ApplyFontOf(fView ? fView->GetGridFooter(fColumnIndex) : nullptr, inFont, inMask); }
 
-bool VGridSubObjectFooter::ReadItemFont(VGridFont& outFont) const
-{
-	VGridFooter* footer = fView ? fView->GetGridFooter(fColumnIndex) : nullptr;
-	if (footer)
-		footer->GetFont(outFont);
-	return footer != nullptr;
-}
+bool VGridSubObjectFooter::ReadItemFont(VGridFont& outFont) const { return ReadFontOf(fView ? fView->GetGridFooter(fColumnIndex) : nullptr, outFont); }
 
 VGridSubObjectFooter::VGridSubObjectFooter(VLayoutDocument* inDocument, VLayoutGrid* inGrid, VGridView* inView, int32_t inIndex)
 	: VGridSubObject(kFooterKind, inDocument, inGrid, inView, inIndex)
