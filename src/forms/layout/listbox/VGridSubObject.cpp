@@ -188,13 +188,13 @@ bool VGridSubObjectColumn::IsItemProperty(int32_t inNumber) const
 
 bool VGridSubObjectHeader::IsItemProperty(int32_t inNumber) const
 {
-	static constexpr int32_t kNumbers[] = { 214, 241, 242, 354, 460, 461, 590 };
+	static constexpr int32_t kNumbers[] = { 214, 241, 242, 246, 354, 460, 461, 590 };
 	return std::find(std::begin(kNumbers), std::end(kNumbers), inNumber) != std::end(kNumbers) || IsFontProperty(inNumber);
 }
 
 bool VGridSubObjectFooter::IsItemProperty(int32_t inNumber) const
 {
-	static constexpr int32_t kNumbers[] = { 182, 183, 204, 214, 241, 442, 565 };
+	static constexpr int32_t kNumbers[] = { 182, 183, 204, 214, 241, 246, 442, 565 };
 	return std::find(std::begin(kNumbers), std::end(kNumbers), inNumber) != std::end(kNumbers) || FindFormatProperty(inNumber) || IsFontProperty(inNumber);
 }
 
@@ -305,6 +305,26 @@ bool IsNumericValueKind(int32_t inKind) { return inKind == kGridInteger || inKin
 VQzColor ColorOfValue(int32_t inValue)
 {
 	return ColorOfPropertyValue(inValue, kColorCodeAutomaticBackground);
+}
+
+// A tip edit: a position below 1 makes the tip of the text (none for an empty one); a
+// position in the editor's list of tips names that tip, and without such a list nothing
+// changes.
+template <class Item>
+bool SetItemTip(Item& ioItem, const VLayoutPropertyValue& inValue)
+{
+	if (inValue.fLong >= 1)
+		return true;
+	ioItem.SetTip(inValue.fString.IsEmpty() ? nullptr : VRefPtr<VTipRef>(new VTipRef(-1, 0, 0, inValue.fString), false).Get());
+	return true;
+}
+
+// A tip's own text, else its number.
+VLayoutPropertyValue TipValue(const VTipRef* inTip)
+{
+	if (inTip && inTip->GetNumber() > 0)
+		return VLayoutPropertyValue::Long(inTip->GetNumber());
+	return TextValue(inTip ? inTip->GetTipText() : VString());
 }
 
 // A header's or footer's variable named anew, then the list box redrawn.
@@ -807,6 +827,7 @@ bool VGridSubObjectHeader::SetItemProperty(int32_t inNumber, VLayoutPropertyValu
 		header->SetTitle(ioValue.fString);
 		outRefresh = true;
 		return true;
+	case 246: return SetItemTip(*header, ioValue);
 	case 354: header->SetIconName(ioValue.fString); return true;
 	case 460: header->SetIconSource(ioValue.fLong); return true;
 	case 461: header->SetIconLocation(ioValue.fLong); return true;
@@ -828,6 +849,7 @@ bool VGridSubObjectHeader::GetItemProperty(int32_t inNumber, VLayoutPropertyValu
 	case 214: outValue = VLayoutPropertyValue::Long(fView->GetColumnWidth(fColumnIndex)); return true;
 	case 241: outValue = TextValue(GetItemVariableName()); return true;
 	case 242: outValue = TextValue(header->GetTitle()); return true;
+	case 246: outValue = TipValue(header->GetTip()); return true;
 	case 354: {
 		VString name;
 		header->GetIconName(name);
@@ -939,6 +961,7 @@ bool VGridSubObjectFooter::SetItemProperty(int32_t inNumber, VLayoutPropertyValu
 		SetBackgroundColor(ColorOfValue(ioValue.fLong));
 		outRefresh = true;
 		return true;
+	case 246: return SetItemTip(*footer, ioValue);
 	case 565:
 		footer->SetFooterValueKind(ChoiceToPropertyCode(565, ioValue.fLong));
 		outRelayout = outRefresh = true;
@@ -975,6 +998,7 @@ bool VGridSubObjectFooter::GetItemProperty(int32_t inNumber, VLayoutPropertyValu
 	}
 	case 214: outValue = VLayoutPropertyValue::Long(fView->GetColumnWidth(fColumnIndex)); return true;
 	case 241: outValue = TextValue(GetItemVariableName()); return true;
+	case 246: outValue = TipValue(footer->GetTip()); return true;
 	case 565: outValue = VLayoutPropertyValue::Choice(MenuIndexFromValue(565, footer->GetFooterValueKind())); return true;
 	default: return ReadFormat(inNumber, FormatOf(footer->GetDisplayer()), outValue);
 	}

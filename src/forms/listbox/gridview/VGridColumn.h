@@ -9,6 +9,7 @@
 #include "forms/descriptions/VGridFont.h"
 #include "forms/listbox/cells/VGridCellDisplayer.h"
 #include "forms/listbox/model/VGridModel.h"
+#include "forms/records/VTipRef.h"
 #include "platform/panes/cells/VCellColumn.h"
 
 #include <algorithm>
@@ -99,6 +100,9 @@ public:
 	void GetIconName(ulmo::VString& outName) const { outName = fIconName; }
 	int32_t GetIconLocation() const { return fIconLocation; }
 	int32_t GetChangeCount() const { return fChangeCount; }
+	// The help tip (the shared empty one when none); setting replaces it (null: none).
+	VTipRef* GetTip() const { return fTip.Get(); }
+	void SetTip(VTipRef* inTip);
 	// A changed source or name counts as a change of the icon.
 	void SetIconSource(int32_t inSource);
 	void SetIconName(const ulmo::VString& inName);
@@ -134,6 +138,7 @@ private:
 	int32_t fChangeCount = 0;
 	int32_t fState = kStateNormal;
 	int32_t fSortOrder = 0;
+	ulmo::VRefPtr<VTipRef> fTip;
 };
 
 class VGridFooter : public ulmo::VCell {
@@ -166,6 +171,8 @@ public:
 	// The kind of value the footer's variable holds (1 at construction).
 	int32_t GetFooterValueKind() const { return fValueKind; }
 	void SetFooterValueKind(int32_t inKind) { fValueKind = uint8_t(std::clamp(inKind, 0, 255)); }
+	VTipRef* GetTip() const { return fTip.Get(); }
+	void SetTip(VTipRef* inTip);
 	// The footer's font: its own, or the process-wide default footer font.
 	void GetFont(VGridFont& outFont) const;
 	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
@@ -184,6 +191,7 @@ private:
 	uint8_t fValueKind = 1;
 	VGridVariable* fVariable;
 	VGridCellDisplayer fDisplayer;
+	ulmo::VRefPtr<VTipRef> fTip;
 };
 
 class VGridColumn : public ulmo::VCellColumn {

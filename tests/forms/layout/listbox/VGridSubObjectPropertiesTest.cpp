@@ -358,6 +358,10 @@ TEST(GridSubObjectEdits, EditsReadBackAndStayInTheStoredDescription)
 				v.GetGridFooter(2)->GetVariable()->GetName(name);
 				return name.ToUTF8() == "vFoot";
 			} },
+		{ "header tip", arrays, header, 246, Text("Sorts the list"),
+			[](VGridView& v) { return v.GetGridHeader(2)->GetTip() && v.GetGridHeader(2)->GetTip()->GetTipText().ToUTF8() == "Sorts the list"; } },
+		{ "footer tip", arrays, footer, 246, Text("The total"),
+			[](VGridView& v) { return v.GetGridFooter(2)->GetTip() && v.GetGridFooter(2)->GetTip()->GetTipText().ToUTF8() == "The total"; } },
 		{ "footer value kind", arrays, footer, 565, VLayoutPropertyValue::Choice(6), [](VGridView& v) { return v.GetGridFooter(2)->GetFooterValueKind() == 2; } },
 	};
 	for (const Case& c : cases) {
