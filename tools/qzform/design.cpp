@@ -21,6 +21,13 @@
 //   iff OUT                    the list box's binary records (FORM "OBJS") written to OUT
 //   read-iff IN                the list box read again from such a file
 //   columns                    the sub-objects: kind, index and name
+//   font OBJECT NAME SIZE FACES JUSTIFICATION   a column's, header's or footer's font (faces:
+//                              1 bold, 2 italic, 4 underline; the layout justification code)
+//   colors OBJECT #TEXT #BACK #ALT   its colours; stylesheet OBJECT N   its style sheet
+//   scale PERCENT              the list box and its column widths scaled
+//   bounds TOP LEFT BOTTOM RIGHT   the list box given a new rectangle
+//   copy-attributes OTHER KIND INDEX   the sub-object takes the settings of the first of its
+//                              kind in the form's list box OTHER
 
 #include "QzForm.h"
 
@@ -29,6 +36,7 @@
 #include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/layout/VarObject.h"
+#include "forms/layout/listbox/GridPropertyEdits.h"
 #include "forms/layout/listbox/VGridSubObject.h"
 #include "forms/layout/listbox/VLayoutGrid.h"
 #include "forms/listbox/gridview/VGridColumn.h"
@@ -40,6 +48,7 @@
 #include "platform/panes/VModalEventSink.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/memory/MemHandles.h"
+#include "widgets/painters/VQzColor.h"
 
 #include <filesystem>
 #include <fstream>
@@ -55,8 +64,9 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // The properties "props" lists.
-constexpr int32_t kListedProperties[] = { 170, 171, 172, 173, 174, 175, 176, 177, 178, 204, 214, 241, 242, 270, 273, 408, 431, 433, 434, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 451, 452, 453, 454, 457,
-	498, 514, 522, 526, 537, 538, 559, 566, 567, 568, 569, 570, 593, 599, 626 };
+constexpr int32_t kListedProperties[] = { 170, 171, 172, 173, 174, 175, 176, 177, 178, 182, 183, 204, 214, 230, 231, 232, 233, 234, 235, 236, 237, 241, 242, 246, 270, 273, 277, 278, 279, 354, 408, 431,
+	433, 434, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 451, 452, 453, 454, 455, 457, 458, 459, 460, 461, 498, 512, 514, 522, 523, 526, 529, 537, 538, 546, 547, 548,
+	559, 565, 566, 567, 568, 569, 570, 579, 580, 581, 585, 587, 588, 590, 593, 599, 601, 616, 620, 621, 626 };
 
 json ValueToJSON(const VLayoutPropertyValue& inValue)
 {
@@ -69,11 +79,21 @@ json ValueToJSON(const VLayoutPropertyValue& inValue)
 	}
 }
 
+// The property list's state of a property of the list box or of a sub-object.
+int32_t StateOf(const LayoutObject& inObject, int32_t inNumber)
+{
+	if (const auto* object = dynamic_cast<const VGridSubObject*>(&inObject))
+		return object->GetPropertyState(inNumber);
+	if (const auto* grid = dynamic_cast<const VLayoutGrid*>(&inObject))
+		return grid->GetPropertyState(inNumber);
+	return inObject.HasProperty(inNumber);
+}
+
 json PropertiesOf(const LayoutObject& inObject)
 {
 	json out = json::object();
 	for (int32_t number : kListedProperties) {
-		const int32_t state = inObject.HasProperty(number);
+		const int32_t state = StateOf(inObject, number);
 		if (state == 0)
 			continue;
 		VLayoutPropertyValue value;
@@ -296,10 +316,13 @@ int Design(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			const int32_t property = std::stoi(number);
 			VLayoutPropertyValue value = ValueOfText(property, text);
 			bool relayout = false, refresh = false;
+			// The state the property list shows the property in, with the edit's answer.
+			const int32_t state = StateOf(*target, property);
 			const bool taken = target->SetProperty(property, value, relayout, refresh);
 			VLayoutPropertyValue now;
 			target->GetProperty(property, now);
-			json out = { { "taken", taken }, { "relayout", relayout }, { "refresh", refresh }, { "value", ValueToJSON(now) }, { "columns", grid->GetColumnCount() }, { "subObjects", SubObjectsOf(*grid) } };
+			json out = { { "taken", taken }, { "state", state }, { "relayout", relayout }, { "refresh", refresh }, { "value", ValueToJSON(now) }, { "columns", grid->GetColumnCount() },
+				{ "subObjects", SubObjectsOf(*grid) } };
 			if (VGridView* view = grid->GetGridView()) {
 				const VGridDynamicHeight& rows = view->GetRowsDynamicHeight();
 				out["view"] = { { "lockedColumns", view->GetLockedColumnCount() }, { "rowHeaders", view->HasRowHeaders() }, { "rowHeight", rows.GetHeight(rows.GetUnit()) },
@@ -404,6 +427,57 @@ int Design(const std::vector<std::string>& inArgs, std::ostream& outStream)
 				throw UsageError("context wants a display (QZ_DISPLAY=sdl)");
 			const bool chosen = grid->ShowContextMenu(where, nullptr);
 			outStream << json{ { "chosen", chosen }, { "columns", grid->GetColumnCount() }, { "subObjects", SubObjectsOf(*grid) } }.dump() << "\n";
+		} else if (step == "font" || step == "colors" || step == "stylesheet") {
+			wants(step == "font" ? 5 : step == "colors" ? 4 : 2);
+			auto* object = dynamic_cast<VGridSubObject*>(FindObject(*grid, inArgs[at]));
+			if (!object)
+				throw UsageError("no column, header or footer " + inArgs[at]);
+			if (step == "font") {
+				object->SetFont(VString(inArgs[at + 1].c_str()), std::stoi(inArgs[at + 4]), std::stoi(inArgs[at + 2]), std::stoi(inArgs[at + 3]));
+				at += 5;
+			} else if (step == "colors") {
+				auto color = [](const std::string& inText) { return VQzColor(kColorCodePlain, VColor::FromRGB(uint32_t(std::stoul(inText.substr(inText[0] == '#' ? 1 : 0), nullptr, 16)))); };
+				object->SetColors(color(inArgs[at + 1]), color(inArgs[at + 2]), color(inArgs[at + 3]));
+				at += 4;
+			} else {
+				object->SetStyleSheetNumber(std::stoi(inArgs[at + 1]));
+				at += 2;
+			}
+			VGridFont font;
+			(void)object->GetItemFont(font);
+			VQzColor text;
+			font.GetQzColor(text);
+			outStream << json{ { "name", font.GetName().ToUTF8() }, { "size", font.GetSize() }, { "bold", font.IsBold() }, { "italic", font.IsItalic() }, { "underline", font.IsUnderline() },
+				{ "alignment", font.GetHorizontalAlignment() }, { "styleSheet", font.GetStyleSheet() }, { "textColor", PropertyValueOfColor(text) } }
+							 .dump()
+					  << "\n";
+		} else if (step == "scale" || step == "bounds") {
+			wants(step == "scale" ? 1 : 4);
+			if (step == "scale") {
+				grid->ScaleColumnWidths(int16_t(std::stoi(inArgs[at++])));
+			} else {
+				grid->BoundsChanged({ int16_t(std::stoi(inArgs[at])), int16_t(std::stoi(inArgs[at + 1])), int16_t(std::stoi(inArgs[at + 2])), int16_t(std::stoi(inArgs[at + 3])) });
+				at += 4;
+			}
+			json widths = json::array();
+			for (int32_t i = 1; grid->GetGridView() && i <= grid->GetColumnCount(); ++i)
+				widths.push_back(grid->GetGridView()->GetColumnWidth(i));
+			const MacRect rect = grid->GetRect();
+			outStream << json{ { "rect", { rect.fTop, rect.fLeft, rect.fBottom, rect.fRight } }, { "widths", widths } }.dump() << "\n";
+		} else if (step == "copy-attributes") {
+			wants(3);
+			const std::string other = inArgs[at], kind = inArgs[at + 1];
+			const int32_t index = std::stoi(inArgs[at + 2]);
+			at += 3;
+			const ObjectDescriptionRecord* source = FindRecord(header, other);
+			if (!source || source->fHeader.fKind != kRecordKindListBox || !source->fParts->fBag)
+				throw UsageError("no list box " + other);
+			VLayoutGrid from(VLayoutGrid::GetListBoxKind());
+			(void)from.ReadDescription(*source->fParts->fBag);
+			from.SyncColumnCount();
+			from.RebuildSubObjects(false);
+			const int32_t code = kind == "column" ? VGridSubObject::kColumn : kind == "header" ? VGridSubObject::kHeader : kind == "footer" ? VGridSubObject::kFooter : 0;
+			outStream << json{ { "copied", grid->CopySubObjectAttributes(from, code, index) } }.dump() << "\n";
 		} else if (step == "bag") {
 			outStream << BagXML(*grid) << "\n";
 		} else if (step == "record") {

@@ -164,9 +164,9 @@ void AddTip(VValueBag& ioBag, const VJSONObject& inObject)
 	VRefPtr<VTipRef> tip(VJSONForm::ReadTooltip(inObject), false);
 	if (!tip)
 		return;
-	VValueBag* element = ioBag.AddNewElement("tip");
-	element->SetLong("number", tip->GetNumber());
-	element->SetString("text", tip->GetTipText());
+	// The tip reference's own element: a tooltip is the tip's own text.
+	if (!tip->GetTipText().IsEmpty())
+		ioBag.AddNewElement("help_tip")->SetString("name", tip->GetTipText());
 }
 
 } // namespace

@@ -490,7 +490,8 @@ void LayoutObject::FillPlaceholderRecord(MemHandle inRecord, const MacRect& inRe
 
 void LayoutObject::ScaleBy(int16_t inPercent)
 {
-	auto scale = [&](int16_t& ioValue) { ioValue = int16_t(int16_t(ioValue * inPercent) / 100); };
+	// The product in 32 bits: a 16-bit one wraps for coordinates above 327 at 100 %.
+	auto scale = [&](int16_t& ioValue) { ioValue = int16_t(std::clamp<int32_t>(int32_t(ioValue) * inPercent / 100, INT16_MIN, INT16_MAX)); };
 	scale(fRect.fTop);
 	scale(fRect.fLeft);
 	scale(fRect.fBottom);

@@ -278,7 +278,7 @@ public:
 		fFlag180 = inBytes[1];
 		fFlag590 = inBytes[2];
 	}
-	// Each coordinate times the percentage divided by 100, in 16-bit arithmetic.
+	// Each coordinate times the percentage divided by 100, held within 16 bits.
 	void ScaleBy(int16_t inPercent);
 	// The theme set: property numbers 470 to 483 the object takes from its theme ("Thm#").
 	const std::vector<int32_t>& GetThemeSet() const { return fThemes; }

@@ -220,7 +220,7 @@ void VLayoutGrid::GetSubObjectsPropertyValue(int32_t inKind, int32_t inNumber, P
 {
 	for (const auto& member : GetMembers()) {
 		const auto* object = dynamic_cast<const VGridSubObject*>(member.get());
-		if (!object || object->GetSubObjectKind() != inKind || (inOnlySelected && !IsSubObjectSelected(object->GetColumnIndex(), inKind)) || object->HasProperty(inNumber) == 0)
+		if (!object || object->GetSubObjectKind() != inKind || (inOnlySelected && !IsSubObjectSelected(object->GetColumnIndex(), inKind)) || object->GetPropertyState(inNumber) == 0)
 			continue;
 		VLayoutPropertyValue value;
 		object->GetProperty(inNumber, value);

@@ -24,6 +24,7 @@ class VWindow;
 class VGridView;
 class VGridSubObject;
 class VariableChecker;
+class VQzColor;
 class EditableObject;
 
 // What a scrollable area converted into a list box gives its first column at the next upgrade
@@ -178,6 +179,10 @@ public:
 	// description's grid font colour having become that colour first).
 	void SyncGridFont();
 
+	// The sub-object of the kind at the index (0 or less: 1) takes the settings of the other
+	// list box's first sub-object of that kind; false when either is missing.
+	bool CopySubObjectAttributes(const VLayoutGrid& inOther, int32_t inKind, int32_t inIndex);
+
 	// --- The editor.
 	// A new list box's defaults: highlight set "$ListboxSet", border 6, headers shown, no
 	// footers, both scroll bars, grid lines 0xAAAAAA, one column.
@@ -194,9 +199,30 @@ public:
 	bool MoveColumn(int32_t inFrom, int32_t inTo);
 	// inCount columns from inColumn on.
 	bool DeleteColumns(int32_t inColumn, int32_t inCount);
+	// The list box's background (its own fill, the grid view's first colour, then every
+	// sub-object's), alternate background and text colour (its own line colour, the grid
+	// font's, then every sub-object's).
+	void SetBackgroundColor(const VQzColor& inColor);
+	void SetAlternateBackgroundColor(const VQzColor& inColor);
+	void SetForegroundColor(const VQzColor& inColor);
+	// The list-wide sources made from the text (none for an empty one): 1 the rows' font
+	// faces, 2 their font colours, 3 their background colours, 4 their meta information.
+	void SetListBoxDataExpression(int32_t inKind, const ulmo::VString& inText);
+	// The object scaled by the percentage (LayoutObject::ScaleBy), and every column's width
+	// with it (integer division).
+	void ScaleColumnWidths(int16_t inPercent);
+	// The new rectangle; when its size changed, each column with a width to go back to takes
+	// it and the widths are laid out again.
+	void BoundsChanged(const MacRect& inBounds);
 	// Property numbers of the list box (433 row height, 434 column count, 566 locked
 	// columns, 626 ...) and the base's.
 	int32_t HasProperty(int32_t inNumber) const override;
+	// The property list's state of a property: 0 not shown, 1 editable, -1 shown disabled.
+	int32_t GetPropertyState(int32_t inNumber) const;
+	// Some column sizes its rows to their content.
+	bool HasAutomaticRowHeights() const;
+	// The levels of a hierarchical list box (0 for another).
+	int32_t GetHierarchyLevelCount() const;
 	void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const override;
 	bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh) override;
 	// Action 200 records a change of the column count, 201 one of the data kind, in the open
@@ -252,6 +278,7 @@ public:
 
 private:
 	void InitFields();
+	void SpreadBackColor(const VQzColor& inColor, bool inFirst);
 	void GetSubObjectsPropertyValue(int32_t inKind, int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
 	std::vector<bool>* SelectionOfKind(int32_t inKind);
 	const std::vector<bool>* SelectionOfKind(int32_t inKind) const { return const_cast<VLayoutGrid*>(this)->SelectionOfKind(inKind); }

@@ -13,6 +13,8 @@
 #include "platform/base/VValueBag.h"
 #include "resources/CPseudoResContainer.h"
 
+#include <algorithm>
+
 using namespace ulmo;
 
 bool VLayoutGrid::CopyFrom(const LayoutObject* inSource)
@@ -34,6 +36,17 @@ bool VLayoutGrid::CopyFrom(const LayoutObject* inSource)
 	fVisibilityMode = source->fVisibilityMode;
 	if (VGridView* other = source->GetGridView())
 		view->CopySettingsFrom(*other);
+	InvalidateContent();
+	return true;
+}
+
+bool VLayoutGrid::CopySubObjectAttributes(const VLayoutGrid& inOther, int32_t inKind, int32_t inIndex)
+{
+	VGridSubObject* target = FindSubObject(inKind, std::max(1, inIndex));
+	const VGridSubObject* source = inOther.FindSubObject(inKind, 1);
+	if (!target || !source)
+		return false;
+	target->CopyFrom(*source);
 	InvalidateContent();
 	return true;
 }

@@ -9,6 +9,7 @@
 #include "forms/layout/VarObject.h"
 #include "forms/layout/VariableChecker.h"
 #include "forms/listbox/gridview/GridVariable.h"
+#include "forms/layout/listbox/GridPropertyEdits.h"
 #include "forms/layout/listbox/VGridSubObject.h"
 #include "forms/listbox/cells/VGridColor.h"
 #include "forms/listbox/gridview/GridData.h"
@@ -310,9 +311,54 @@ bool VLayoutGrid::DeleteColumns(int32_t inColumn, int32_t inCount)
 	return true;
 }
 
+// --- Geometry
+
+void VLayoutGrid::ScaleColumnWidths(int16_t inPercent)
+{
+	ScaleBy(inPercent);
+	SetFrameRect(GetRect());
+	VGridView* view = GetGridView();
+	for (int32_t i = 1; view && i <= fColumnCount; ++i)
+		view->SetColumnWidth(i, view->GetColumnWidth(i) * inPercent / 100, false, true);
+	InvalidateContent();
+}
+
+void VLayoutGrid::BoundsChanged(const MacRect& inBounds)
+{
+	const MacRect old = GetRect();
+	SetFrameRect(inBounds);
+	VGridView* view = GetGridView();
+	const bool resized = inBounds.fRight - inBounds.fLeft != old.fRight - old.fLeft || inBounds.fBottom - inBounds.fTop != old.fBottom - old.fTop;
+	if (!view || !resized)
+		return;
+	for (int32_t i = 1; i <= fColumnCount; ++i)
+		if (VGridColumn* column = view->GetGridColumn(i); column->GetDefaultWidth() > 0)
+			column->SetWidth(column->GetDefaultWidth());
+	view->DoColsWidthChanged(1);
+}
+
 // --- Properties
 
-int32_t VLayoutGrid::HasProperty(int32_t inNumber) const
+int32_t VLayoutGrid::HasProperty(int32_t inNumber) const { return GetPropertyState(inNumber); }
+
+bool VLayoutGrid::HasAutomaticRowHeights() const
+{
+	VGridView* view = GetGridView();
+	for (int32_t i = 1; view && i <= view->GetColumnCount(); ++i)
+		if (view->GetGridColumn(i)->GetColumnModel().GetAutomaticRowHeight())
+			return true;
+	return false;
+}
+
+int32_t VLayoutGrid::GetHierarchyLevelCount() const
+{
+	VGridView* view = GetGridView();
+	const VGridColumn* first = view && view->IsHierarchical() ? view->GetGridColumn(1) : nullptr;
+	const auto* array = first ? dynamic_cast<const VGridDataArray*>(first->GetData()) : nullptr;
+	return array ? std::max<int32_t>(1, int32_t(array->GetLevelCount())) : 0;
+}
+
+int32_t VLayoutGrid::GetPropertyState(int32_t inNumber) const
 {
 	VGridView* view = GetGridView();
 	if (!view || IsEditingInPlace())
@@ -320,24 +366,36 @@ int32_t VLayoutGrid::HasProperty(int32_t inNumber) const
 	if (inNumber == 408)
 		return 1;
 	// The list box's own properties, which the catalogue's list box kind does not list.
-	static constexpr int32_t kOwnProperties[] = { 431, 433, 434, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 457, 458, 459, 498, 526, 539, 545, 566, 567, 568, 569, 570 };
+	static constexpr int32_t kOwnProperties[] = { 431, 433, 434, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 457, 458, 459, 498, 526, 539, 545, 546, 547, 548, 549,
+		550, 551, 552, 553, 554, 555, 566, 567, 568, 569, 570, 579, 581, 601, 616, 617, 618, 619, 620, 621, 622, 623, 624, 625 };
 	const bool own = std::find(std::begin(kOwnProperties), std::end(kOwnProperties), inNumber) != std::end(kOwnProperties);
 	const int32_t base = own ? 1 : VLayoutFrame::HasProperty(inNumber);
 	if (base != 1)
 		return base;
+	const bool arrays = fDataKind == kDataArrays;
+	// The automatic row heights of the columns (the list box's property 31).
+	const bool automaticHeights = HasAutomaticRowHeights();
+	auto when = [](bool inCondition) { return inCondition ? 1 : -1; };
 	switch (inNumber) {
 	case 241: return fDataKind == kDataCollection ? 0 : 1;
 	case 244: return 0;
-	case 438: return view->HasVerticalLines() ? 1 : -1;
-	case 440: return view->HasHorizontalLines() ? 1 : -1;
-	case 442: case 443: return view->IsTransparent() ? -1 : 1;
-	case 445: case 446: case 447: case 539: case 545: case 615: return fDataKind == kDataArrays ? 1 : -1;
-	case 449: return fDataKind == kDataNamedSelection ? 1 : -1;
-	case 450: return fDataKind == kDataTable || fDataKind == kDataNamedSelection ? 1 : -1;
+	case 433: case 579: return when(!automaticHeights);
+	case 438: return when(view->HasVerticalLines());
+	case 440: return when(view->HasHorizontalLines());
+	case 442: case 443: return when(!view->IsTransparent());
+	case 445: case 446: case 447: case 539: case 545: case 615: return when(arrays);
+	case 449: return when(fDataKind == kDataNamedSelection);
+	case 450: case 594: case 595: return when(fDataKind == kDataTable || fDataKind == kDataNamedSelection);
 	case 457: case 458: case 459: return fDataKind >= kDataTable && fDataKind <= kDataCollection ? 1 : 0;
-	case 498: return fDataKind != kDataArrays || view->IsHierarchical() ? -1 : 1;
-	case 567: case 569: return view->IsColHeadersVisible() ? 1 : -1;
-	case 568: case 570: return view->IsColFootersVisible() ? 1 : -1;
+	case 498: case 620: return when(arrays && !view->IsHierarchical());
+	case 546: case 547: case 548: case 549: case 550: case 551: case 552: case 553: case 554: case 555:
+		return when(view->IsHierarchical() && GetHierarchyLevelCount() >= inNumber - 546);
+	case 567: case 569: return when(view->IsColHeadersVisible());
+	case 568: case 570: return when(view->IsColFootersVisible());
+	case 581: return fFromScrollArea && arrays ? 1 : 0;
+	case 601: return when(arrays && !automaticHeights);
+	case 616: case 617: case 618: case 619: case 625: return when(fDataKind == kDataCollection);
+	case 621: case 622: case 623: case 624: return when(arrays && automaticHeights);
 	default: return 1;
 	}
 }
@@ -430,6 +488,19 @@ void VLayoutGrid::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) 
 		SetTextValue(outValue, name);
 		return;
 	}
+	case 457: case 458: case 459: case 625: {
+		VString text;
+		if (const VGridData* data = view->GetStyleSources().Get(size_t(inNumber == 625 ? 3 : inNumber - 457)))
+			data->GetDataName(text);
+		SetTextValue(outValue, text);
+		return;
+	}
+	case 230: case 231: case 232: case 233: case 234: case 235: case 236: case 237: case 580: {
+		VGridFont font;
+		view->GetFont(font);
+		(void)ReadFontProperty(GetStyleSheetManager(), inNumber, font, outValue);
+		return;
+	}
 	case 537: outValue = VLayoutPropertyValue::Choice(view->GetHScrollbarMode() == 2 ? 1 : view->GetHScrollbarMode() == 1 ? 2 : 3); return;
 	case 538: outValue = VLayoutPropertyValue::Choice(view->GetVScrollbarMode() == 2 ? 1 : view->GetVScrollbarMode() == 1 ? 2 : 3); return;
 	case 569: SetLongValue(outValue, int32_t(view->GetColHeaderHeight())); return;
@@ -491,31 +562,41 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 	case 448: view->SetFixedColumnCount(ioValue.fLong); return true;
 	case 442:
 	case 443: {
-		// A value above 0xFFFFFF whose low 24 bits are 1 is the automatic colour.
-		const uint32_t value = uint32_t(ioValue.fLong);
-		const VGridDynamicColor color = value > 0xFFFFFF && (value & 0xFFFFFF) == 1 ? VGridDynamicColor(VQzColor(kColorCodeAutomaticBackground, 0xFFFFFFFFu)) : VGridDynamicColor(VColor::FromRGB(value & 0xFFFFFF));
-		VGridColor colors;
-		view->GetBackColor(colors);
+		const VQzColor color = ColorOfPropertyValue(ioValue.fLong, kColorCodeAutomaticBackground);
 		if (inNumber == 442)
-			colors.SetEvenColor(color);
+			SetBackgroundColor(color);
 		else
-			colors.SetOddColor(color);
-		view->ApplyBackColor(colors, inNumber == 442 ? VGridColor::kCopyEven : VGridColor::kCopyOdd);
-		// The columns and footers take it too.
-		for (const auto& member : GetMembers()) {
-			auto* object = dynamic_cast<VGridSubObject*>(member.get());
-			if (!object || object->GetSubObjectKind() == VGridSubObject::kHeader)
-				continue;
-			const VQzColor qzColor(sWORD(color.GetCode()), color.GetColor());
-			if (inNumber == 442)
-				object->SetBackgroundColor(qzColor);
-			else
-				object->SetAlternateBackgroundColor(qzColor);
-		}
+			SetAlternateBackgroundColor(color);
 		outRefresh = true;
-		InvalidateContent();
 		return true;
 	}
+	case 230: case 231: case 232: case 233: case 234: case 235: case 236: case 237: case 580: {
+		// The grid font, then every column, header and footer.
+		VGridFont font;
+		view->GetFont(font);
+		const uint32_t mask = ApplyFontPropertyEdit(GetStyleSheetManager(), inNumber, ioValue, font);
+		if (mask == 0)
+			return true;
+		if (inNumber == 236) {
+			SetForegroundColor(ColorOfPropertyValue(ioValue.fLong, kColorCodeAutomaticForeground));
+			return both();
+		}
+		view->ApplyFont(font, mask);
+		if (inNumber == 230)
+			(void)VLayoutFrame::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
+		for (const auto& member : GetMembers()) {
+			bool relayout = false, refresh = false;
+			VLayoutPropertyValue value = ioValue;
+			(void)member->SetProperty(inNumber, value, relayout, refresh);
+		}
+		return both();
+	}
+	case 457:
+	case 458:
+	case 459:
+	case 625:
+		SetListBoxDataExpression(inNumber == 625 ? 4 : inNumber - 456, ioValue.fString);
+		return true;
 	case 444: {
 		// Menu positions: 1 none, 3 multiple, any other single.
 		view->SetCellSelectionMode(ioValue.fLong == 1 ? kCellSelectionNone : ioValue.fLong == 3 ? kCellSelectionMultiple : kCellSelectionSingle);
@@ -561,6 +642,64 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 	case 568: view->ShowColFooters(ioValue.fLong == 0); return both();
 	default: return VLayoutFrame::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
 	}
+}
+
+// --- Colours and sources of the whole list box
+
+void VLayoutGrid::SetBackgroundColor(const VQzColor& inColor)
+{
+	GetDrawingSpec().SetFillColor(inColor);
+	SpreadBackColor(inColor, true);
+}
+
+void VLayoutGrid::SetAlternateBackgroundColor(const VQzColor& inColor) { SpreadBackColor(inColor, false); }
+
+void VLayoutGrid::SpreadBackColor(const VQzColor& inColor, bool inFirst)
+{
+	VGridView* view = GetGridView();
+	if (!view)
+		return;
+	VGridColor colors;
+	view->GetBackColor(colors);
+	if (inFirst)
+		colors.SetEvenQzColor(inColor);
+	else
+		colors.SetOddQzColor(inColor);
+	view->ApplyBackColor(colors, inFirst ? VGridColor::kCopyEven : VGridColor::kCopyOdd);
+	for (const auto& member : GetMembers()) {
+		if (auto* object = dynamic_cast<VGridSubObject*>(member.get())) {
+			if (inFirst)
+				object->SetBackgroundColor(inColor);
+			else
+				object->SetAlternateBackgroundColor(inColor);
+		}
+	}
+	InvalidateContent();
+}
+
+void VLayoutGrid::SetForegroundColor(const VQzColor& inColor)
+{
+	GetDrawingSpec().SetLineColor(inColor);
+	if (VGridView* view = GetGridView()) {
+		VGridFont font;
+		font.SetColor(VGridDynamicColor(inColor));
+		view->ApplyFont(font, VGridFont::kCopyColor);
+	}
+	for (const auto& member : GetMembers())
+		if (auto* object = dynamic_cast<VGridSubObject*>(member.get()))
+			object->SetForegroundColor(inColor);
+	InvalidateContent();
+}
+
+void VLayoutGrid::SetListBoxDataExpression(int32_t inKind, const VString& inText)
+{
+	VGridView* view = GetGridView();
+	if (!view || inKind < 1 || inKind > 4)
+		return;
+	VGridData* made = MakeGridDataFromText(inText, false);
+	view->GetStyleSources().Set(size_t(inKind - 1), made);
+	ReleaseRefCountable(&made);
+	InvalidateContent();
 }
 
 // --- Variables

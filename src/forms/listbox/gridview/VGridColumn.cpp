@@ -208,6 +208,59 @@ void VGridHeader::ResolveVariables(const VFormGrid* inGrid)
 	InitUndefinedValue(*fIconVariable, lkPicture);
 }
 
+namespace {
+
+void ReplaceVariable(VGridVariable*& ioVariable, const VString& inName)
+{
+	ReleaseRefCountable(&ioVariable);
+	ioVariable = new VGridVariable(inName, kGridUnknownScope);
+}
+
+// A tip in a bag: its "help_tip" element, "id" for a tip of the index, "name" for a tip's own
+// text (id -1); an empty tip writes none.
+void SaveTipToBag(const VTipRef* inTip, VValueBag& ioBag)
+{
+	ioBag.RemoveElements("help_tip");
+	if (!inTip || (inTip->GetNumber() == 0 && inTip->GetTipText().IsEmpty()))
+		return;
+	VValueBag* element = ioBag.AddNewElement("help_tip");
+	if (inTip->GetNumber() == -1)
+		element->SetString("name", inTip->GetTipText());
+	else
+		element->SetLong("id", std::max(0, inTip->GetNumber()));
+}
+
+// The single "help_tip" element's tip; the shared empty one without it.
+VRefPtr<VTipRef> NewTipRefFromBag(const VValueBag& inBag)
+{
+	const VValueBag* element = inBag.GetUniqueElement("help_tip");
+	VString text;
+	if (element && element->GetString("name", text))
+		return VRefPtr<VTipRef>(new VTipRef(-1, 0, 0, text), false);
+	return NewTipRef(element ? element->GetLongOrDefault("id", 0) : 0);
+}
+
+} // namespace
+
+void VGridHeader::SetVariableName(const VString& inName) { ReplaceVariable(fVariable, inName); }
+
+void VGridHeader::SetTip(VTipRef* inTip) { fTip = VRefPtr<VTipRef>(inTip); }
+
+void VGridHeader::SetIconSource(int32_t inSource)
+{
+	const uint8_t source = uint8_t(std::clamp(inSource, 0, 7));
+	if (source != fIconSource)
+		++fChangeCount;
+	fIconSource = source;
+}
+
+void VGridHeader::SetIconName(const VString& inName)
+{
+	if (inName != fIconName)
+		++fChangeCount;
+	fIconName = inName;
+}
+
 void VGridHeader::GetFont(VGridFont& outFont) const { outFont = fFont ? *fFont : VGridView::GetDefaultHeaderFont(); }
 
 void VGridHeader::ApplyFont(const VGridFont& inFont, uint32_t inMask) { ApplyFontTo(fFont, VGridView::GetDefaultHeaderFont(), inFont, inMask); }
@@ -235,6 +288,7 @@ void VGridHeader::LoadFromBag(const VValueBag& inBag)
 	ReleaseRefCountable(&fVariable);
 	fVariable = LoadVariable(inBag);
 	LoadFontIfAny(inBag, fFont);
+	fTip = NewTipRefFromBag(inBag);
 	if (const VValueBag* icon = inBag.GetUniqueElement("icon")) {
 		fIconSource = uint8_t(std::clamp<sLONG>(icon->GetLongOrDefault("source", 0), 0, 7));
 		fIconLocation = uint8_t(std::clamp<sLONG>(icon->GetLongOrDefault("location", 1), 0, 255));
@@ -259,6 +313,7 @@ void VGridHeader::SaveToBag(VValueBag& ioBag) const
 			icon->SetLong("location", fIconLocation);
 		icon->SetString("name_id", fIconName);
 	}
+	SaveTipToBag(fTip.Get(), ioBag);
 }
 
 // --- Footer
@@ -269,6 +324,10 @@ VGridFooter::VGridFooter(VGridColumn* inColumn)
 {}
 
 VGridFooter::~VGridFooter() { ReleaseRefCountable(&fVariable); }
+
+void VGridFooter::SetVariableName(const VString& inName) { ReplaceVariable(fVariable, inName); }
+
+void VGridFooter::SetTip(VTipRef* inTip) { fTip = VRefPtr<VTipRef>(inTip); }
 
 void VGridFooter::ResolveVariables(const VFormGrid* inGrid) { ResolveVariable(*fVariable, inGrid, fValueKind); }
 
@@ -330,6 +389,7 @@ void VGridFooter::LoadFromBag(const VValueBag& inBag)
 	fVariable = LoadVariable(inBag);
 	if (const VValueBag* display = inBag.GetUniqueElement("display"))
 		fDisplayer.LoadFromBag(*display);
+	fTip = NewTipRefFromBag(inBag);
 }
 
 void VGridFooter::SaveToBag(VValueBag& ioBag) const
@@ -345,6 +405,7 @@ void VGridFooter::SaveToBag(VValueBag& ioBag) const
 	fDisplayer.SaveToBag(*display);
 	if (!display->IsEmpty())
 		ioBag.AddElement("display", display.Get());
+	SaveTipToBag(fTip.Get(), ioBag);
 }
 
 // --- Column

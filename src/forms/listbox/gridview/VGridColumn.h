@@ -9,8 +9,10 @@
 #include "forms/descriptions/VGridFont.h"
 #include "forms/listbox/cells/VGridCellDisplayer.h"
 #include "forms/listbox/model/VGridModel.h"
+#include "forms/records/VTipRef.h"
 #include "platform/panes/cells/VCellColumn.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -74,6 +76,8 @@ public:
 	VGridColumn* GetGridColumn() const { return fColumn; }
 	// The header's variable (its "variable" child); never null.
 	VGridVariable* GetVariable() const { return fVariable; }
+	// A variable of that name (its scope from the name's prefix) replaces the header's.
+	void SetVariableName(const ulmo::VString& inName);
 	// The variable of an icon taken from a picture variable; null until resolved.
 	VGridVariable* GetIconVariable() const { return fIconVariable; }
 	// Binds the variable (an unnamed one to a new dynamic variable) and sets it to the long
@@ -96,6 +100,13 @@ public:
 	void GetIconName(ulmo::VString& outName) const { outName = fIconName; }
 	int32_t GetIconLocation() const { return fIconLocation; }
 	int32_t GetChangeCount() const { return fChangeCount; }
+	// The help tip (the shared empty one when none); setting replaces it (null: none).
+	VTipRef* GetTip() const { return fTip.Get(); }
+	void SetTip(VTipRef* inTip);
+	// A changed source or name counts as a change of the icon.
+	void SetIconSource(int32_t inSource);
+	void SetIconName(const ulmo::VString& inName);
+	void SetIconLocation(int32_t inLocation) { fIconLocation = uint8_t(std::clamp(inLocation, 0, 255)); }
 	int32_t GetState() const { return fState; }
 	void SetState(int32_t inState) { fState = inState; }
 	// 0 not sorted, else 1 or 2.
@@ -127,6 +138,7 @@ private:
 	int32_t fChangeCount = 0;
 	int32_t fState = kStateNormal;
 	int32_t fSortOrder = 0;
+	ulmo::VRefPtr<VTipRef> fTip;
 };
 
 class VGridFooter : public ulmo::VCell {
@@ -136,6 +148,7 @@ public:
 	VGridColumn* GetGridColumn() const { return fColumn; }
 	// The footer's variable (its "variable" child); never null.
 	VGridVariable* GetVariable() const { return fVariable; }
+	void SetVariableName(const ulmo::VString& inName);
 	// An unnamed variable gets a dynamic variable of the footer's value kind, a named one of a
 	// known scope its variable.
 	void ResolveVariables(const VFormGrid* inGrid);
@@ -157,6 +170,9 @@ public:
 	void MarkForRecalculation(bool inPending) { fRecalculate = inPending; }
 	// The kind of value the footer's variable holds (1 at construction).
 	int32_t GetFooterValueKind() const { return fValueKind; }
+	void SetFooterValueKind(int32_t inKind) { fValueKind = uint8_t(std::clamp(inKind, 0, 255)); }
+	VTipRef* GetTip() const { return fTip.Get(); }
+	void SetTip(VTipRef* inTip);
 	// The footer's font: its own, or the process-wide default footer font.
 	void GetFont(VGridFont& outFont) const;
 	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
@@ -175,6 +191,7 @@ private:
 	uint8_t fValueKind = 1;
 	VGridVariable* fVariable;
 	VGridCellDisplayer fDisplayer;
+	ulmo::VRefPtr<VTipRef> fTip;
 };
 
 class VGridColumn : public ulmo::VCellColumn {
@@ -200,6 +217,7 @@ public:
 	bool IsEnterable() const { return fEnterable; }
 	void SetEnterable(bool inEnterable) { fEnterable = inEnterable; }
 	bool HasContextualMenu() const { return fContextualMenu; }
+	void SetContextualMenu(bool inOn) { fContextualMenu = inOn; }
 	// The column's own visible setting (the view's shown state follows it at activation).
 	bool GetVisible() const { return fVisibleSetting; }
 	void SetVisibleSetting(bool inVisible) { fVisibleSetting = inVisible; }
@@ -224,6 +242,9 @@ public:
 	void GetDefaultValuesText(ulmo::VString& outText) const;
 	// The reference number of the list of values the column refuses (0 none).
 	int32_t GetExcludedListRef() const { return fExcludedListRef; }
+	// The choice list number of the values refused (-1 none).
+	int16_t GetExcludedList() const { return int16_t(fExcludedList); }
+	void SetExcludedList(int16_t inNumber) { fExcludedList = inNumber; }
 	// The column's font (the process-wide default cell font when it has none).
 	void GetFont(VGridFont& outFont) const;
 	void ApplyFont(const VGridFont& inFont, uint32_t inMask);

@@ -171,7 +171,7 @@ VJSONObject* VGridFooter::WriteJSON() const
 	VString variable;
 	fVariable->GetStoredName(variable);
 	SetText(*json, "dataSource", variable);
-	SetText(*json, "tooltip", VString());
+	SetText(*json, "tooltip", fTip && fTip->GetNumber() == -1 ? fTip->GetTipText() : VString());
 	if (const char* hint = TypeHintOfFooterKind(fValueKind))
 		SetText(*json, "dataSourceTypeHint", hint);
 	if (const char* calculation = CalculationName(fContentKind))
@@ -201,7 +201,7 @@ VJSONObject* VGridHeader::WriteJSON() const
 	static constexpr const char* kPlacements[] = { "", "left", "right" };
 	if (fIconLocation <= 2)
 		SetText(*json, "iconPlacement", kPlacements[fIconLocation]);
-	SetText(*json, "tooltip", VString());
+	SetText(*json, "tooltip", fTip && fTip->GetNumber() == -1 ? fTip->GetTipText() : VString());
 	VGridFont font;
 	GetFont(font);
 	WriteFontAndStroke(*json, font, false);

@@ -144,6 +144,7 @@ public:
 	void SetVScrollbarMode(int32_t inMode);
 	void SetHScrollbarMode(int32_t inMode);
 	bool IsValueMemorized() const { return fMemorizeValue; }
+	void SetValueMemorized(bool inOn) { fMemorizeValue = inOn; }
 	// The quick report features offered on the list box.
 	bool AreQuickReportFeaturesEnabled() const { return fQuickReportFeatures; }
 	void SetQuickReportFeaturesEnabled(bool inEnabled) { fQuickReportFeatures = inEnabled; }

@@ -220,10 +220,11 @@ int32_t VGridHeader::ReadLegacyRecord(IFFContext& ioContext)
 		fIconSource = source;
 		fIconName = icon;
 		if (More(ioContext)) {
-			// The tip's number and two words no reader keeps.
+			// The tip's number, then two words no reader keeps.
 			int16_t tip[3] = {};
 			if ((err = IFFReadWords(ioContext, tip, 6)) != 0)
 				return err;
+			fTip = NewTipRef(tip[0]);
 		}
 	}
 	++fChangeCount;
@@ -258,6 +259,7 @@ void VGridHeader::TakeLegacyHeader(const VGridHeader& inOther)
 	inOther.fVariable->Retain();
 	fVariable->Release();
 	fVariable = inOther.fVariable;
+	fTip = inOther.fTip;
 	++fChangeCount;
 }
 

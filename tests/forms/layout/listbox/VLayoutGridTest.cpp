@@ -616,7 +616,9 @@ std::string OlderListBox(const GridBytes& b, int32_t inColumns, int32_t inColumn
 	for (int32_t i = 1; i <= inColumnsWritten; ++i) {
 		const std::string n = std::to_string(i);
 		// Header: name, variable and scope 0 (counts as 1), title, a byte, icon location.
-		out += b.Chunk("GHDR", b.Wide("h" + n) + b.Wide("vh" + n) + std::string(1, '\0') + b.Wide("Title " + n) + std::string("\x00\x02", 2));
+		// The second also has its icon (source, name, a byte) and its tip (number, two words).
+		const std::string iconAndTip = i == 2 ? std::string(1, '\x03') + b.Wide("pIcon") + std::string(1, '\0') + b.Word(7) + b.Word(0) + b.Word(0) : std::string();
+		out += b.Chunk("GHDR", b.Wide("h" + n) + b.Wide("vh" + n) + std::string(1, '\0') + b.Wide("Title " + n) + std::string("\x00\x02", 2) + iconAndTip);
 		// Font: style sheet, Mac font number, size 10 + i, bold, alignment, colour.
 		out += b.Chunk("GFON", b.Word(-1) + b.Word(3) + b.Word(int16_t(10 + i)) + std::string("\x01\x00", 2) + b.Long(0));
 		out += b.Chunk("GVDT", b.Wide("arr" + n) + std::string("\x02\x0C", 2));
@@ -669,6 +671,9 @@ TEST_P(GridOrders, OlderRecordsReadToTheirColumns)
 		EXPECT_EQ(column->GetHeader()->GetTitle().ToUTF8(), "Title " + std::to_string(i));
 		EXPECT_EQ(column->GetHeader()->GetIconLocation(), 2);
 		EXPECT_EQ(column->GetHeader()->GetVariable()->GetScope(), 1);
+		const VTipRef* tip = column->GetHeader()->GetTip();
+		EXPECT_EQ(tip ? tip->GetNumber() : 0, i == 2 ? 7 : 0);
+		EXPECT_EQ(column->GetHeader()->GetIconSource(), i == 2 ? 3 : 0);
 		auto* array = dynamic_cast<VGridDataArray*>(column->GetData());
 		ASSERT_NE(array, nullptr);
 		VString name;
