@@ -1025,8 +1025,8 @@ private:
 	}
 	// A kIfParameter line whose parameter is a real or a long, compared as Condition does it:
 	// true when its If goes on to the next line (the result set, where the run goes set), false
-	// when the line must run as an If.
-	bool CompareParameter(const CompiledLine& inLine)
+	// when the line must run as an If. In the line loop's body: its one caller.
+	[[gnu::always_inline]] inline bool CompareParameter(const CompiledLine& inLine)
 	{
 		const CompiledOperation* operations = inLine.fValue.fOperations.data();
 		const LanguageValue* cell = ParameterCell(operations[0].fOperand.fIndex);
