@@ -94,4 +94,27 @@ TEST(CompiledKernelCalls, PlannedCallsTakeWhatTheWalkTakes)
 	EXPECT_NE(run.fWalked.find("error 8\n"), std::string::npos) << run.fWalked;
 }
 
+// A boolean, however it is made (a command, a comparison, a variable), passed to parameters of
+// any kind: each command takes it as the boolean it is, on every turn of a compiled line.
+TEST(CompiledKernelCalls, BooleansReachParametersOfAnyKind)
+{
+	struct Source {
+		const char* fArgument;
+		bool fTrue;
+	};
+	const Source sources[] = { { "boolean_true", true }, { "boolean_false", false }, { "1=1", true }, { "1=2", false }, { "$b", true }, { "$nb", false } };
+	std::vector<EdgeCase> cases;
+	for (const Source& source : sources) {
+		const std::string x = source.fArgument;
+		const std::string text = "$b:=boolean_true\n$nb:=boolean_false\narray_declare_boolean($ab;3)\n$ab{2}:=boolean_true\n$o:=object_create\n$s:=\"\"\n"
+								 "For ($i;1;2)\nobject_properties_set($o;\"k\";" + x + ")\nvariable_typed_assign($x;" + x + ")\nphp_option_set(2;" + x + ")\n"
+								 "$s:=$s+value_to_text(value_type_code(" + x + "))+value_to_text(value_is_undefined(" + x + "))+value_to_text(" + x + ")+json_text_from_value(" + x + ")"
+								 "+value_to_text(value_choose(0;" + x + ";\"z\"))+value_to_text(array_find($ab;" + x + "))+value_to_text(array_match_count($ab;" + x + "))"
+								 "+value_to_text(value_type_code(object_property_get($o;\"k\")))+value_to_text($x)+\";\"\nEnd for\n$after:=1\n";
+		const std::string turn = std::string("6False") + (source.fTrue ? "TruetrueTrue21" : "FalsefalseFalse12") + "6" + (source.fTrue ? "True" : "False") + ";";
+		cases.push_back({ qztest::Made(text), { "$s=" + turn + turn, "$after=1", "<>lines=" } });
+	}
+	ExpectWalkAndCompiledAgree("qz-kernel-calls-booleans", cases);
+}
+
 } // namespace

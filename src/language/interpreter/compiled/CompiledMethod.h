@@ -460,7 +460,9 @@ struct CompiledLine {
 	// a constant), from the flags above: one dispatch where the run would test each.
 	// kOperandKernel: a kernel call's value compared with a constant, answered where the call's
 	// arguments are (CompiledRun::ConditionOfOperandKernel), else kWithCalls's road.
-	enum class ConditionRoad : uint8_t { kOtherwise, kTwoOperands, kTextConstant, kNumbersFirst, kWithCalls, kComparisons, kOperandKernel };
+	// kConstantComparisons: kComparisons whose comparisons all compare a variable with a number
+	// constant, answered where the condition is read (CompiledRun::ConditionOfConstantComparisons).
+	enum class ConditionRoad : uint8_t { kOtherwise, kTwoOperands, kTextConstant, kNumbersFirst, kWithCalls, kComparisons, kConstantComparisons, kOperandKernel };
 	ConditionRoad fConditionRoad = ConditionRoad::kOtherwise;
 	// A kCommand line whose command has a direct body (those are registered before any code is
 	// compiled): one test tells the run's dispatch and ExecuteCommand to try that road.

@@ -559,22 +559,10 @@ int CompiledRun::ConditionOfTwoOperands(const CompiledLine& inLine)
 		const CompiledComparison& comparison = *at;
 		bool compared;
 		if (comparison.fVariableWithConstant) [[likely]] {
-			const VQzVariable* variable = Bind(comparison.fLeft.fOperand.fIndex);
-			if (!variable)
+			const int answered = CompareVariableWithConstant(comparison, precision);
+			if (answered < 0)
 				return -1;
-			const LanguageValue& cell = variable->GetCell();
-			const CompiledComparison::Side& constant = comparison.fRight;
-			if (cell.fKind == lkLongInteger) {
-				const int32_t whole = CellGet<int32_t>(&cell, kValueOffset);
-				// Two whole numbers under a precision from 0 up to 1 compare as they are
-				// (CompareToConstant).
-				const bool exact = constant.fLong || (constant.fWholeReal && std::bit_cast<uint64_t>(precision) < std::bit_cast<uint64_t>(1.0));
-				compared = exact ? operators::CompareOrdered(whole, constant.fWhole, comparison.fOperator) : operators::CompareReals(double(whole), constant.fReal, comparison.fOperator, precision);
-			} else if (cell.fKind == lkReal) {
-				compared = operators::CompareReals(CellGet<double>(&cell, kValueOffset), constant.fLong ? double(constant.fWhole) : constant.fReal, comparison.fOperator, precision);
-			} else {
-				return -1;
-			}
+			compared = answered != 0;
 			answer = comparison.fJoin == OpAnd ? answer & compared : answer | compared;
 			continue;
 		}
@@ -596,8 +584,7 @@ int CompiledRun::ConditionOfComparisons(const CompiledLine& inLine)
 {
 	if (IsPlainKind(fRun.fResult.fKind)) [[likely]]
 		if (const int answer = AnswerComparisons(inLine); answer >= 0) {
-			fBindPending = true;
-			operators::SetBoolean(fRun.fResult, answer != 0);
+			SetComparisonsAnswer(answer);
 			return answer;
 		}
 	switch (inLine.fRoadPastComparisons) {

@@ -887,6 +887,10 @@ private:
 			case CompiledLine::ConditionRoad::kTextConstant: return ConditionOfTextConstant(inLine);
 			case CompiledLine::ConditionRoad::kNumbersFirst: return ConditionNumbersFirst(inLine);
 			case CompiledLine::ConditionRoad::kWithCalls: return ConditionWithCalls(inLine);
+			case CompiledLine::ConditionRoad::kConstantComparisons:
+				if (const int answer = ConditionOfConstantComparisons(inLine); answer >= 0)
+					return answer;
+				return ConditionOfComparisons(inLine);
 			case CompiledLine::ConditionRoad::kComparisons: return ConditionOfComparisons(inLine);
 			case CompiledLine::ConditionRoad::kOperandKernel: return ConditionOfOperandKernel(inLine);
 			default: return ConditionOtherwise(inLine);
@@ -898,6 +902,18 @@ private:
 	[[gnu::noinline]] int ConditionOfComparisons(const CompiledLine& inLine);
 	// The answer of the comparisons (1 true, 0 false), -1, nothing written, for the road past.
 	int AnswerComparisons(const CompiledLine& inLine);
+	// A kConstantComparisons condition answered as ConditionOfComparisons answers it, without a
+	// call; -1, nothing written, for ConditionOfComparisons (a variable holding no number).
+	[[gnu::always_inline]] inline int ConditionOfConstantComparisons(const CompiledLine& inLine);
+	// A variable compared with a number constant (CompiledComparison::fVariableWithConstant): 1
+	// true, 0 false, -1 when the variable holds no long or real.
+	[[gnu::always_inline]] inline int CompareVariableWithConstant(const CompiledComparison& inComparison, double inPrecision);
+	// The answer of kComparisons in the result, as the number path leaves it.
+	[[gnu::always_inline]] void SetComparisonsAnswer(int inAnswer)
+	{
+		fBindPending = true;
+		operators::SetBoolean(fRun.fResult, inAnswer != 0);
+	}
 	bool ComparedSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, bool& outLong, int32_t& outWhole, double& outReal);
 	bool ElementSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, NumberValue& ioIndex, bool& outLong, int32_t& outWhole, double& outReal);
 	// The value of a condition with calls into ioResult, no error method on: a call that failed
@@ -1025,8 +1041,8 @@ private:
 	}
 	// A kIfParameter line whose parameter is a real or a long, compared as Condition does it:
 	// true when its If goes on to the next line (the result set, where the run goes set), false
-	// when the line must run as an If.
-	bool CompareParameter(const CompiledLine& inLine)
+	// when the line must run as an If. In the line loop's body: its one caller.
+	[[gnu::always_inline]] inline bool CompareParameter(const CompiledLine& inLine)
 	{
 		const CompiledOperation* operations = inLine.fValue.fOperations.data();
 		const LanguageValue* cell = ParameterCell(operations[0].fOperand.fIndex);

@@ -213,6 +213,42 @@ inline void CompiledRun::DoEndFor()
 	return CallKernelOf<false>(inCall, inIndex, inCount, ioArguments);
 }
 
+[[gnu::always_inline]] inline int CompiledRun::CompareVariableWithConstant(const CompiledComparison& inComparison, double inPrecision)
+{
+	const VQzVariable* variable = Bind(inComparison.fLeft.fOperand.fIndex);
+	if (!variable)
+		return -1;
+	const LanguageValue& cell = variable->GetCell();
+	const CompiledComparison::Side& constant = inComparison.fRight;
+	if (cell.fKind == lkLongInteger) {
+		const int32_t whole = CellGet<int32_t>(&cell, kValueOffset);
+		// Two whole numbers under a precision from 0 up to 1 compare as they are
+		// (CompareToConstant).
+		const bool exact = constant.fLong || (constant.fWholeReal && std::bit_cast<uint64_t>(inPrecision) < std::bit_cast<uint64_t>(1.0));
+		return exact ? operators::CompareOrdered(whole, constant.fWhole, inComparison.fOperator) : operators::CompareReals(double(whole), constant.fReal, inComparison.fOperator, inPrecision);
+	}
+	if (cell.fKind == lkReal)
+		return operators::CompareReals(CellGet<double>(&cell, kValueOffset), constant.fLong ? double(constant.fWhole) : constant.fReal, inComparison.fOperator, inPrecision);
+	return -1;
+}
+
+[[gnu::always_inline]] inline int CompiledRun::ConditionOfConstantComparisons(const CompiledLine& inLine)
+{
+	if (!IsPlainKind(fRun.fResult.fKind)) [[unlikely]]
+		return -1;
+	const double precision = Precision();
+	bool answer = false;
+	const CompiledComparison* const first = fMethod.fComparisons.data() + inLine.fComparisonsAt;
+	for (const CompiledComparison *at = first, *end = first + inLine.fComparisonCount; at != end; ++at) {
+		const int compared = CompareVariableWithConstant(*at, precision);
+		if (compared < 0) [[unlikely]]
+			return -1;
+		answer = at->fJoin == OpAnd ? answer & (compared != 0) : answer | (compared != 0);
+	}
+	SetComparisonsAnswer(answer);
+	return answer ? 1 : 0;
+}
+
 [[gnu::always_inline]] inline bool CompiledRun::CompareReals(double a, double b, uBYTE inOperator)
 {
 	return operators::CompareReals(a, b, inOperator, Precision());

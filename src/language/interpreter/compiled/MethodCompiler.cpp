@@ -3,6 +3,8 @@
 #include "language/interpreter/compiled/MethodCompiler.h"
 #include "language/interpreter/compiled/CompilePeephole.h"
 
+#include <algorithm>
+
 namespace compiled::compiler {
 
 LineTokens ReadLine(MemHandle inLine)
@@ -467,7 +469,8 @@ void DecideLineSteps(CompiledMethod& method)
 		std::vector<CompiledComparison> comparisons;
 		if ((line.fKind == CompiledLineKind::kIf || line.fKind == CompiledLineKind::kWhile || line.fKind == CompiledLineKind::kUntil) && !CompiledExpression::ComparesConstant(line.fValue.fShape) && line.fValue.fShape != CompiledExpression::Shape::kMembers && ComparisonsOf(method, line.fValue, comparisons) && comparisons.size() <= 0xFF && method.fComparisons.size() + comparisons.size() <= 0xFFFF) {
 			line.fRoadPastComparisons = line.fConditionRoad;
-			line.fConditionRoad = Road::kComparisons;
+			const bool constants = std::all_of(comparisons.begin(), comparisons.end(), [](const CompiledComparison& inComparison) { return inComparison.fVariableWithConstant; });
+			line.fConditionRoad = constants ? Road::kConstantComparisons : Road::kComparisons;
 			line.fComparisonsAt = uint16_t(method.fComparisons.size());
 			line.fComparisonCount = uint8_t(comparisons.size());
 			method.fComparisons.insert(method.fComparisons.end(), comparisons.begin(), comparisons.end());
