@@ -333,7 +333,7 @@ bool DialQzRec::Run()
 	return true;
 }
 
-bool DialQzRec::StartRun()
+bool DialQzRec::StartRun(bool inFedByLoop)
 {
 	if (fRun)
 		return true;
@@ -343,8 +343,10 @@ bool DialQzRec::StartRun()
 	if (VWindowStack* stack = fContext->GetWindowStack(); !stack || stack->GetFrontWindow() != GetWindow())
 		return false;
 	FormDialogHooks hooks;
-	hooks.fLoading = [this](saisierec& ioEntry) {
+	hooks.fLoading = [this, inFedByLoop](saisierec& ioEntry) {
 		fEntry = &ioEntry;
+		if (inFedByLoop)
+			ioEntry.SetModeless(true);
 		ioEntry.SetDialogRecord(this);
 		ioEntry.SetDialogEventHook([this](int32_t inCode, VFormObject* inObject) { OnFormEvent(inCode, inObject); });
 		if (fRunner)
@@ -376,9 +378,16 @@ bool DialQzRec::StartRun()
 		return false;
 	}
 	fRun = std::move(run);
+	fFedByLoop = inFedByLoop;
 	fEnded = false;
 	fCancelled = false;
 	return true;
+}
+
+bool DialQzRec::ConfirmRunEnd()
+{
+	const saisierec* entry = fRun ? fRun->GetEntry() : nullptr;
+	return entry && entry->IsEndRequested() && fRun->ConfirmEnd();
 }
 
 bool DialQzRec::EndRun()
@@ -554,6 +563,32 @@ bool RunDialogEventStep(DialQzRec* inRecord, const VQzEvent* inEvent, VString& o
 	return true;
 }
 
+void RunDialogPass(DialQzRec* inRecord, const DialogStepCallback& inCallback)
+{
+	if (!inRecord || !inRecord->fRun)
+		return;
+	const StStepping stepping(inRecord);
+	VQzEvent event;
+	if (ProcessEventsSlot().Get().GetNextProcessEvent(double(GetIdlePeriod()), event)) {
+		// The event of a registered record's window is its handler's, this record's too.
+		if (!DispatchEventToDialogDelegate(event)) {
+			VString name;
+			bool activated = false;
+			if (RunDialogEventStep(inRecord, &event, name, activated, inCallback) && activated)
+				++inRecord->fActivations;
+		}
+		return;
+	}
+	inRecord->ClearActivated();
+	RefreshProcessWindows();
+	if (inRecord->fRun) {
+		const StStepData step(inRecord->fCallback, inRecord->fUserData, &inCallback, nullptr);
+		inRecord->fRun->Pass(nullptr);
+	}
+	if (!inRecord->fActivatedName.IsEmpty() || inRecord->fActivatedObject)
+		++inRecord->fActivations;
+}
+
 bool RunDialogStep(DialQzRec* inRecord, uBYTE* ioName, uBYTE* outCancelled, const DialogStepCallback& inCallback)
 {
 	if (outCancelled)
@@ -571,30 +606,11 @@ bool RunDialogStep(DialQzRec* inRecord, uBYTE* ioName, uBYTE* outCancelled, cons
 	VTask* task = VTask::GetCurrent();
 	VDBLanguageContext* language = inRecord->GetLanguageContext();
 	const bool watch = !(task && task->IsDying() && !(language && language->IsAborting()));
-	const StStepping stepping(inRecord);
 	for (;;) {
 		const sLONG count = inRecord->fActivations;
 		VWindow* window = inRecord->GetWindow();
 		const VRect content = window ? window->GetContentRect() : VRect();
-		VQzEvent event;
-		if (ProcessEventsSlot().Get().GetNextProcessEvent(double(GetIdlePeriod()), event)) {
-			// The event of a registered record's window is its handler's, this record's too.
-			if (!DispatchEventToDialogDelegate(event)) {
-				VString name;
-				bool activated = false;
-				if (RunDialogEventStep(inRecord, &event, name, activated, inCallback) && activated)
-					++inRecord->fActivations;
-			}
-		} else {
-			inRecord->ClearActivated();
-			RefreshProcessWindows();
-			if (inRecord->fRun) {
-				const StStepData step(inRecord->fCallback, inRecord->fUserData, &inCallback, nullptr);
-				inRecord->fRun->Pass(nullptr);
-			}
-			if (!inRecord->fActivatedName.IsEmpty() || inRecord->fActivatedObject)
-				++inRecord->fActivations;
-		}
+		RunDialogPass(inRecord, inCallback);
 		if (!entry())
 			break; // the run was ended meanwhile
 		if (ioName && inRecord->fActivations != count)
