@@ -343,10 +343,9 @@ bool DialQzRec::StartRun(bool inFedByLoop)
 	if (VWindowStack* stack = fContext->GetWindowStack(); !stack || stack->GetFrontWindow() != GetWindow())
 		return false;
 	FormDialogHooks hooks;
-	hooks.fLoading = [this, inFedByLoop](saisierec& ioEntry) {
+	hooks.fBeside = inFedByLoop;
+	hooks.fLoading = [this](saisierec& ioEntry) {
 		fEntry = &ioEntry;
-		if (inFedByLoop)
-			ioEntry.SetModeless(true);
 		ioEntry.SetDialogRecord(this);
 		ioEntry.SetDialogEventHook([this](int32_t inCode, VFormObject* inObject) { OnFormEvent(inCode, inObject); });
 		if (fRunner)

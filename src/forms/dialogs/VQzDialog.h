@@ -236,8 +236,8 @@ private:
 	void OnRunEnded(saisierec& ioEntry) override;
 
 	bool AskDelegateToClose();
-	// Outside the dialog's loop and its run's events, an end asked for is confirmed: a
-	// loop-fed run ends, a modal dialog shown beside closes.
+	// Outside the dialog's loop and its run's events, an end asked for is confirmed: a run fed
+	// by its process's loop then ends, any other run ends and the dialog closes.
 	void EndRunIfConfirmed();
 	void ApplyObjectSetting(const ObjectSetting& inSetting);
 	void ApplyKeptObjectSettings();

@@ -11,6 +11,7 @@
 #include "forms/entry/LoopFedDialogs.h"
 #include "forms/entry/saisierec.h"
 #include "platform/panes/KeyNames.h"
+#include "runtime/ProcessNumbers.h"
 #include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowSeams.h"
 
@@ -291,4 +292,25 @@ TEST_F(LoopFedDialogs, ItKeepsItsTickWhileAModalDialogOfItsProcessRuns)
 	});
 	EXPECT_GE(fedTicksDuringModal, 3) << "the modal run's idle passes step the registered records";
 	EXPECT_EQ(modal.fAccepted, 1);
+}
+
+TEST_F(LoopFedDialogs, InAWindowThatIsNeverActiveItLeavesTheMouseToTheOtherWindows)
+{
+	CountingDelegate delegate;
+	VWindow* exclusive = nullptr;
+	bool running = false;
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		// The application window's kind: a modal run there takes every mouse event.
+		VWindow* host = OpenHostWindow(inContext);
+		ASSERT_TRUE(host && CreateWindowState(host, CurrentProcessNumber.load(), kNeverActiveWindowKind));
+		ASSERT_EQ(GetWindowKind(host), kNeverActiveWindowKind);
+		VQzDialog* dialog = OpenInternalDialogInContext(inContext, VString("attention"), &delegate, true);
+		ASSERT_TRUE(dialog && dialog->OpenInWindow(host) && StartDialogInLoop(*dialog));
+		running = IsDialogRunningInLoop(*dialog);
+		exclusive = GetExclusiveWindow();
+		EndDialogInLoop(*dialog, true);
+		dialog->Release();
+	});
+	EXPECT_TRUE(running);
+	EXPECT_EQ(exclusive, nullptr);
 }
