@@ -393,6 +393,13 @@ bool DialQzRec::EndRun()
 {
 	if (!fRun)
 		return false;
+	// Asked from inside a pass (a controller's tick, an object's event): the run's context is
+	// at work under this call, so the run goes once the pass is over.
+	if (fPassDepth > 0) {
+		fEndAfterPass = true;
+		const saisierec* entry = fRun->GetEntry();
+		return entry && entry->IsEndRequested() && !entry->IsEndCancel();
+	}
 	// Gone from the record first: what its end tells sees no run.
 	const std::unique_ptr<VFormDialogRun> run = std::move(fRun);
 	ClearActivated();
@@ -400,6 +407,14 @@ bool DialQzRec::EndRun()
 }
 
 bool DialQzRec::IsRunning() const { return fRun != nullptr; }
+
+void DialQzRec::PassRun(const VQzEvent* inEvent)
+{
+	++fPassDepth;
+	fRun->Pass(inEvent);
+	if (--fPassDepth == 0 && std::exchange(fEndAfterPass, false))
+		(void)EndRun();
+}
 
 DialQzRec* DialQzRec::BeginUpdate()
 {
@@ -546,13 +561,13 @@ bool RunDialogEventStep(DialQzRec* inRecord, const VQzEvent* inEvent, VString& o
 	if (!inRecord || !inRecord->fRun)
 		return false;
 	if (!inEvent) {
-		inRecord->fRun->Pass(nullptr);
+		inRecord->PassRun(nullptr);
 		return true;
 	}
 	const VQzEvent data = *inEvent;
 	StStepData step(inRecord->fCallback, inRecord->fUserData, &inCallback, &data);
 	inRecord->ClearActivated();
-	inRecord->fRun->Pass(&data);
+	inRecord->PassRun(&data);
 	outName = inRecord->fActivatedName;
 	outActivated = !outName.IsEmpty() || inRecord->fActivatedObject;
 	// An event that cancels the run (other than an update or an activation) counts too.
@@ -582,7 +597,7 @@ void RunDialogPass(DialQzRec* inRecord, const DialogStepCallback& inCallback)
 	RefreshProcessWindows();
 	if (inRecord->fRun) {
 		const StStepData step(inRecord->fCallback, inRecord->fUserData, &inCallback, nullptr);
-		inRecord->fRun->Pass(nullptr);
+		inRecord->PassRun(nullptr);
 	}
 	if (!inRecord->fActivatedName.IsEmpty() || inRecord->fActivatedObject)
 		++inRecord->fActivations;

@@ -133,7 +133,8 @@ public:
 	// once more) or is withdrawn; whether it stands (false without a run or a request).
 	bool ConfirmRunEnd();
 	// The form's run (when one runs) ends: the runner told, the form unloaded; whether it was
-	// accepted. The record is not finished.
+	// accepted. The record is not finished. Asked for during one of the run's passes, the run
+	// ends as that pass is over.
 	bool EndRun();
 	bool IsRunning() const;
 	// The run under way is fed by its process's loop (StartRun).
@@ -184,6 +185,9 @@ private:
 	friend void FinishAndCloseDialogWindow(DialQzRec* inRecord);
 
 	void ActivateAfterUpdate();
+	// One pass of the run (an event, or none for its idle work); an end asked for meanwhile is
+	// done after it.
+	void PassRun(const VQzEvent* inEvent);
 	// The window moved and sized to the stored bounds, maximized when they say so and the
 	// geometry flag asks for it.
 	void PlaceAtStoredRect(ulmo::VWindow& ioWindow);
@@ -214,6 +218,8 @@ private:
 	bool fEnded = false;
 	bool fCancelled = false;
 	bool fFedByLoop = false;
+	int16_t fPassDepth = 0;
+	bool fEndAfterPass = false;
 	ulmo::sLONG fActivations = 0;
 	ulmo::sLONG fProcess = 0;
 	// The menu bar state the record holds, and whether it disables the menus.

@@ -314,3 +314,29 @@ TEST_F(LoopFedDialogs, InAWindowThatIsNeverActiveItLeavesTheMouseToTheOtherWindo
 	EXPECT_TRUE(running);
 	EXPECT_EQ(exclusive, nullptr);
 }
+
+TEST_F(LoopFedDialogs, AControllerMayEndTheDialogFromItsOwnTick)
+{
+	CountingDelegate delegate;
+	bool runningAfter = true, closedAfter = false;
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		VQzDialog* dialog = StartInHost(inContext, delegate);
+		ASSERT_TRUE(dialog);
+		VWindow* host = dialog->GetWindow();
+		// Ended from inside the form's idle work: the run goes once that work is over.
+		delegate.fOnTick = [](VQzDialog* inDialog) { EndDialogInLoop(*inDialog, true); };
+		dialog->SetIdlePeriod(-1, 0);
+		int taken = 0;
+		EXPECT_TRUE(FeedThroughRegistry([&] { return delegate.fTicks > 0; }, taken));
+		runningAfter = IsDialogRunningInLoop(*dialog);
+		closedAfter = dialog->IsClosed();
+		EXPECT_EQ(GetWindowFormRecord(host), nullptr);
+		EXPECT_TRUE(VWindowMgr::Get().IsWindow(host));
+		dialog->Release();
+	});
+	EXPECT_FALSE(runningAfter);
+	EXPECT_TRUE(closedAfter);
+	EXPECT_EQ(delegate.fTicks, 1);
+	EXPECT_EQ(delegate.fCancelled, 1);
+	EXPECT_EQ(delegate.fClosed, 1);
+}
