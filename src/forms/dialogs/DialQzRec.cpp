@@ -752,6 +752,10 @@ bool DispatchEventToDialogRecord(VWindow* inWindow, const VQzEvent& inEvent)
 	DialQzRec* record = GetDialogRecordOfWindow(inWindow);
 	if (!record || record->GetProcess() != CurrentProcessNumber.load())
 		return false;
+	// Nor does one whose window a modal window covers take its clicks: the modal one's run
+	// has them.
+	if (inEvent.IsMouse() && !IsWindowNotBehindModal(inWindow))
+		return false;
 	// A record stepping under another's step takes nothing meanwhile: the inner one is modal.
 	const std::vector<DialQzRec*>& stepping = SteppingRecords();
 	if (std::find(stepping.begin(), stepping.end(), record) != stepping.end() && stepping.back() != record)

@@ -347,8 +347,9 @@ void RegisterDialogRecord(DialQzRec* inRecord, DialogEventHandler inHandler);
 bool CallDialogStepCallback(DialQzRec* inRecord, const VQzEvent* inEvent);
 // The event of a window (its reference, else the window under a click or the focused window
 // for a key) to the handler of the record whose form the window runs (GetDialogRecordOfWindow),
-// unless that record is another process's or is stepping under another's step; whether it
-// took the event (false for a record without a handler: not registered).
+// unless that record is another process's or is stepping under another's step, or the event
+// is a click on a window behind a modal one; whether it took the event (false for a record
+// without a handler: not registered).
 bool DispatchEventToDialogRecord(ulmo::VWindow* inWindow, const VQzEvent& inEvent);
 // The registered records of the current process, collected first, each given a null event by
 // its handler when it is still registered at its turn.

@@ -11,6 +11,7 @@
 #include "forms/entry/LoopFedDialogs.h"
 #include "forms/entry/saisierec.h"
 #include "platform/panes/KeyNames.h"
+#include "platform/panes/VPaneEvent.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowSeams.h"
@@ -339,4 +340,37 @@ TEST_F(LoopFedDialogs, AControllerMayEndTheDialogFromItsOwnTick)
 	EXPECT_EQ(delegate.fTicks, 1);
 	EXPECT_EQ(delegate.fCancelled, 1);
 	EXPECT_EQ(delegate.fClosed, 1);
+}
+
+TEST_F(LoopFedDialogs, AModalDialogInFrontKeepsItsClicksFromTheDialogBehind)
+{
+	CountingDelegate fed, modal;
+	bool behindTakes = true, frontTakes = false, freedTakes = false;
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		VQzDialog* dialog = StartInHost(inContext, fed);
+		ASSERT_TRUE(dialog);
+		VWindow* host = dialog->GetWindow();
+		const VRect content = host->GetContentRect();
+		VPaneEvent click;
+		click.fType = kMouseDownEvent;
+		click.fButton = VMouseButton::kLeft;
+		click.fWhere = { content.fLeft + 3, content.fTop + 3 };
+		VQzDialog* alert = OpenInternalDialogInContext(inContext, VString("attention"), &modal, true);
+		ASSERT_TRUE(alert && alert->OpenDefault(1, 0) && StartDialogInLoop(*alert));
+		ASSERT_NE(VWindowMgr::Get().FindWindowByHit(click.fWhere), alert->GetWindow()) << "the click is outside the alert";
+		ASSERT_FALSE(IsWindowNotBehindModal(host));
+		behindTakes = DispatchEventToDialogDelegate(MakeInputEvent(click));
+		const VRect alertContent = alert->GetWindow()->GetContentRect();
+		VPaneEvent inAlert = click;
+		inAlert.fWhere = { alertContent.fLeft + 3, alertContent.fTop + 3 };
+		frontTakes = DispatchEventToDialogDelegate(MakeInputEvent(inAlert));
+		EndDialogInLoop(*alert, false);
+		alert->Release();
+		freedTakes = DispatchEventToDialogDelegate(MakeInputEvent(click));
+		EndDialogInLoop(*dialog, true);
+		dialog->Release();
+	});
+	EXPECT_FALSE(behindTakes);
+	EXPECT_TRUE(frontTakes);
+	EXPECT_TRUE(freedTakes) << "once the modal one is gone";
 }
