@@ -10,6 +10,7 @@
 #include "app/win32/ShellTraps.h"
 #include "database/application/VQzDatabase_dialqz.h"
 #include "forms/context/FormWindowServices.h"
+#include "forms/dialogs/DialQzRec.h"
 #include "forms/entry/FormInputRuns.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/tasks/ProcessSeams.h"
@@ -84,11 +85,16 @@ protected:
 		for (int pass = 0; pass < inPasses; ++pass) {
 			if (inUntil())
 				return true;
+			// As a process's loop: events to the registered dialogs, then to the modeless
+			// forms; idle passes turn both.
 			VQzEvent event;
-			if (ProcessEventsSlot().Get().GetNextProcessEvent(1, event))
-				(void)DispatchEventToEntryContext(event);
-			else
+			if (ProcessEventsSlot().Get().GetNextProcessEvent(1, event)) {
+				if (!DispatchEventToDialogDelegate(event))
+					(void)DispatchEventToEntryContext(event);
+			} else {
 				IdleModelessWindows();
+				StepRegisteredDialogsOfProcess();
+			}
 		}
 		return inUntil();
 	}

@@ -27,7 +27,8 @@ bool IsEditCommand(ulmo::OsType inCode);
 // Posts a command event to a process: -1 for the process of the active window (an edit
 // command, nothing posted without one) or of the front document window (any other command,
 // the front process without one), the window named by the event; process 1 when the number
-// names none. False when nothing was posted.
+// names none. The command carries both parameters as given and names no window for a process
+// named. False when nothing was posted.
 bool PostCommandToProcess(ulmo::sLONG inProcess, ulmo::OsType inCode, ulmo::sLONG inShortParameter, ulmo::sLONG inLongParameter);
 // The command is queued as an event of the process and executed there; a process that does
 // not exist drops it (false).

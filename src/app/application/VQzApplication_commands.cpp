@@ -92,11 +92,12 @@ bool PostCommandToProcess(sLONG inProcess, OsType inCode, sLONG inShortParameter
 		process = 1;
 	if (!scheduler->HasProcessRecord(process))
 		return false;
-	VQzEvent event;
-	event.fKind = sLONG(kCommandEventKind);
-	event.fCommand = inCode;
-	event.fMessage = inLongParameter;
-	event.fWindowRef = target != 0 ? target : inShortParameter;
+	VQzCommand command;
+	command.fCode = inCode;
+	command.fShortParameter = sWORD(inShortParameter);
+	command.fLongParameter = inLongParameter;
+	command.fWindowReference = target;
+	VQzEvent event = MakeCommandEvent(command);
 	event.fProcess = process;
 	scheduler->PostEventToProcess(process, event);
 	return true;

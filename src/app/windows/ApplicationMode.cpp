@@ -15,6 +15,7 @@
 #include "app/windows/SplashScreen.h"
 #include "app/windows/VServerWindowRef.h"
 #include "app/windows/WindowPlacement.h"
+#include "forms/dialogs/DialQzRec.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/menus/MenuItemExecution.h"
 #include "forms/menus/VTreeMenuManager.h"
@@ -370,12 +371,15 @@ void RunApplicationMode(bool inTest, bool inSplash)
 		VSystemEvent event;
 		if (!scheduler->GetNextProcessEvent(kEventWaitTicks, event)) {
 			task->ExecuteMessages(false);
-			// The forms this loop feeds (the splash form) take their turns.
+			// The forms this loop feeds take their turns, the registered dialogs (the splash
+			// form) their idle steps.
 			IdleModelessWindows();
+			StepRegisteredDialogsOfProcess();
 			continue;
 		}
-		// The forms the process shows modeless take their windows' events.
-		if (ModelessFormsSlot().Get().HandleModelessEvent(event))
+		// The registered dialogs and the forms the process shows modeless take their windows'
+		// events.
+		if (DispatchEventToDialogDelegate(event) || ModelessFormsSlot().Get().HandleModelessEvent(event))
 			continue;
 		if (event.fKind == sLONG(kCommandEventKind)) {
 			if (event.fCommand == kLeaveForDesignCode || event.fCommand == kLeaveForUserModeCode) {

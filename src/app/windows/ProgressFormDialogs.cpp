@@ -5,7 +5,6 @@
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_dialqz.h"
 #include "forms/dialogs/VQzDialog.h"
-#include "forms/entry/FormInputRuns.h"
 #include "forms/entry/LoopFedDialogs.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
@@ -217,7 +216,7 @@ void VProgressFormDialog::HandleClick(VWindow* inWindow, const VPaneEvent& inEve
 		return;
 	const VRefPtr<IProgressDialog> self(this);
 	StNoProcessForms noProcess;
-	(void)DispatchEventToEntryContext(MakeInputEvent(inEvent));
+	(void)DispatchEventToDialogRecord(inWindow, MakeInputEvent(inEvent));
 }
 
 void VProgressFormDialog::Idle()
@@ -243,8 +242,9 @@ void VProgressFormDialog::Idle()
 	if (std::exchange(fRedraw, false))
 		if (saisierec* entry = fDialog->GetEntryContext())
 			entry->Invalidate();
-	// The form's turn: its idle work and the drawing of what changed.
-	IdleModelessWindows();
+	// The form's turn, the registered record's idle step: its idle work and the drawing of
+	// what changed.
+	(void)CallDialogStepCallback(fDialog->GetDialogRecord(), nullptr);
 }
 
 void VProgressFormDialog::ReadFormPlaces()

@@ -3,10 +3,10 @@
 // The progress dialogs as internal dialog forms ("Cadran_1" and the other forms indicators
 // name), run in a language context of their own over the internal dialogs' database: they
 // belong to no process, their forms are made and turned as the main task's own. Each form
-// runs fed by a loop (StartDialogInLoop); the dialog turns it itself at the manager's idle
-// passes, so that it draws while the task that runs the dialogs is inside one long piece of
-// work, and its window takes its own clicks from the window server (the Stop button "bCancel"
-// among them) and hands them to the form. The layout variables ("cadran_W_Number",
+// runs fed by a loop (StartDialogInLoop); the dialog gives its registered record its idle
+// step itself at the manager's idle passes, so that it draws while the task that runs the
+// dialogs is inside one long piece of work, and its window takes its own clicks from the
+// window server (the Stop button "bCancel" among them) and hands them to the record. The layout variables ("cadran_W_Number",
 // "Cadran_W_HideFirst", "cadran_W_Mode", "cadran_W_ShowButton") show the levels in use, one
 // under the other, their thermometers or counters, and the Stop button under the last one;
 // the window follows their height. A form that does not load shows the painted progress

@@ -5,7 +5,6 @@
 #include "database/application/VQzDatabase.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
-#include "forms/entry/FormInputRuns.h"
 #include "forms/entry/LoopFedDialogs.h"
 #include "forms/entry/saisierec.h"
 #include "forms/menus/VTreeMenu.h"
@@ -186,9 +185,9 @@ bool ShowSplashScreen(VWindowStack* inStack)
 	dialog->Retain();
 	if (VQzDialog* previous = std::exchange(ShownSplashDialog(), dialog.Get()))
 		previous->Release();
-	// Its objects exist now: the picture takes its place, shown at once.
+	// Its objects exist now: the picture takes its place, shown at once by the record's step.
 	SetSplashPicture(*dialog);
-	IdleModelessWindows();
+	(void)CallDialogStepCallback(dialog->GetDialogRecord(), nullptr);
 	return true;
 }
 

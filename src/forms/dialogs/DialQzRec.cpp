@@ -333,7 +333,7 @@ bool DialQzRec::Run()
 	return true;
 }
 
-bool DialQzRec::StartRun()
+bool DialQzRec::StartRun(bool inFedByLoop)
 {
 	if (fRun)
 		return true;
@@ -343,6 +343,7 @@ bool DialQzRec::StartRun()
 	if (VWindowStack* stack = fContext->GetWindowStack(); !stack || stack->GetFrontWindow() != GetWindow())
 		return false;
 	FormDialogHooks hooks;
+	hooks.fBeside = inFedByLoop;
 	hooks.fLoading = [this](saisierec& ioEntry) {
 		fEntry = &ioEntry;
 		ioEntry.SetDialogRecord(this);
@@ -376,15 +377,29 @@ bool DialQzRec::StartRun()
 		return false;
 	}
 	fRun = std::move(run);
+	fFedByLoop = inFedByLoop;
 	fEnded = false;
 	fCancelled = false;
 	return true;
+}
+
+bool DialQzRec::ConfirmRunEnd()
+{
+	const saisierec* entry = fRun ? fRun->GetEntry() : nullptr;
+	return entry && entry->IsEndRequested() && fRun->ConfirmEnd();
 }
 
 bool DialQzRec::EndRun()
 {
 	if (!fRun)
 		return false;
+	// Asked from inside a pass (a controller's tick, an object's event): the run's context is
+	// at work under this call, so the run goes once the pass is over.
+	if (fPassDepth > 0) {
+		fEndAfterPass = true;
+		const saisierec* entry = fRun->GetEntry();
+		return entry && entry->IsEndRequested() && !entry->IsEndCancel();
+	}
 	// Gone from the record first: what its end tells sees no run.
 	const std::unique_ptr<VFormDialogRun> run = std::move(fRun);
 	ClearActivated();
@@ -392,6 +407,14 @@ bool DialQzRec::EndRun()
 }
 
 bool DialQzRec::IsRunning() const { return fRun != nullptr; }
+
+void DialQzRec::PassRun(const VQzEvent* inEvent)
+{
+	++fPassDepth;
+	fRun->Pass(inEvent);
+	if (--fPassDepth == 0 && std::exchange(fEndAfterPass, false))
+		(void)EndRun();
+}
 
 DialQzRec* DialQzRec::BeginUpdate()
 {
@@ -538,13 +561,13 @@ bool RunDialogEventStep(DialQzRec* inRecord, const VQzEvent* inEvent, VString& o
 	if (!inRecord || !inRecord->fRun)
 		return false;
 	if (!inEvent) {
-		inRecord->fRun->Pass(nullptr);
+		inRecord->PassRun(nullptr);
 		return true;
 	}
 	const VQzEvent data = *inEvent;
 	StStepData step(inRecord->fCallback, inRecord->fUserData, &inCallback, &data);
 	inRecord->ClearActivated();
-	inRecord->fRun->Pass(&data);
+	inRecord->PassRun(&data);
 	outName = inRecord->fActivatedName;
 	outActivated = !outName.IsEmpty() || inRecord->fActivatedObject;
 	// An event that cancels the run (other than an update or an activation) counts too.
@@ -552,6 +575,32 @@ bool RunDialogEventStep(DialQzRec* inRecord, const VQzEvent* inEvent, VString& o
 	if (entry && entry->IsEndRequested() && entry->IsEndCancel() && inEvent->fCode != kUpdateEventCode && inEvent->fCode != kActivateEventCode)
 		outActivated = true;
 	return true;
+}
+
+void RunDialogPass(DialQzRec* inRecord, const DialogStepCallback& inCallback)
+{
+	if (!inRecord || !inRecord->fRun)
+		return;
+	const StStepping stepping(inRecord);
+	VQzEvent event;
+	if (ProcessEventsSlot().Get().GetNextProcessEvent(double(GetIdlePeriod()), event)) {
+		// The event of a registered record's window is its handler's, this record's too.
+		if (!DispatchEventToDialogDelegate(event)) {
+			VString name;
+			bool activated = false;
+			if (RunDialogEventStep(inRecord, &event, name, activated, inCallback) && activated)
+				++inRecord->fActivations;
+		}
+		return;
+	}
+	inRecord->ClearActivated();
+	RefreshProcessWindows();
+	if (inRecord->fRun) {
+		const StStepData step(inRecord->fCallback, inRecord->fUserData, &inCallback, nullptr);
+		inRecord->PassRun(nullptr);
+	}
+	if (!inRecord->fActivatedName.IsEmpty() || inRecord->fActivatedObject)
+		++inRecord->fActivations;
 }
 
 bool RunDialogStep(DialQzRec* inRecord, uBYTE* ioName, uBYTE* outCancelled, const DialogStepCallback& inCallback)
@@ -571,30 +620,11 @@ bool RunDialogStep(DialQzRec* inRecord, uBYTE* ioName, uBYTE* outCancelled, cons
 	VTask* task = VTask::GetCurrent();
 	VDBLanguageContext* language = inRecord->GetLanguageContext();
 	const bool watch = !(task && task->IsDying() && !(language && language->IsAborting()));
-	const StStepping stepping(inRecord);
 	for (;;) {
 		const sLONG count = inRecord->fActivations;
 		VWindow* window = inRecord->GetWindow();
 		const VRect content = window ? window->GetContentRect() : VRect();
-		VQzEvent event;
-		if (ProcessEventsSlot().Get().GetNextProcessEvent(double(GetIdlePeriod()), event)) {
-			// The event of a registered record's window is its handler's, this record's too.
-			if (!DispatchEventToDialogDelegate(event)) {
-				VString name;
-				bool activated = false;
-				if (RunDialogEventStep(inRecord, &event, name, activated, inCallback) && activated)
-					++inRecord->fActivations;
-			}
-		} else {
-			inRecord->ClearActivated();
-			RefreshProcessWindows();
-			if (inRecord->fRun) {
-				const StStepData step(inRecord->fCallback, inRecord->fUserData, &inCallback, nullptr);
-				inRecord->fRun->Pass(nullptr);
-			}
-			if (!inRecord->fActivatedName.IsEmpty() || inRecord->fActivatedObject)
-				++inRecord->fActivations;
-		}
+		RunDialogPass(inRecord, inCallback);
 		if (!entry())
 			break; // the run was ended meanwhile
 		if (ioName && inRecord->fActivations != count)
@@ -721,6 +751,10 @@ bool DispatchEventToDialogRecord(VWindow* inWindow, const VQzEvent& inEvent)
 	// The record of the form the window runs; only the process that opened it steps it.
 	DialQzRec* record = GetDialogRecordOfWindow(inWindow);
 	if (!record || record->GetProcess() != CurrentProcessNumber.load())
+		return false;
+	// Nor does one whose window a modal window covers take its clicks: the modal one's run
+	// has them.
+	if (inEvent.IsMouse() && !IsWindowNotBehindModal(inWindow))
 		return false;
 	// A record stepping under another's step takes nothing meanwhile: the inner one is modal.
 	const std::vector<DialQzRec*>& stepping = SteppingRecords();

@@ -125,12 +125,20 @@ public:
 	// ended. Virtual for the tests' scripted runs.
 	virtual bool Run();
 	// The form's run in the window starts (loaded and shown, the runner told) unless it runs
-	// already; false when nothing shows. Run and the first RunDialogStep start it.
-	bool StartRun();
+	// already; false when nothing shows. Run and the first RunDialogStep start it. A run fed
+	// by its process's loop runs beside the application: its context is modeless (its idle
+	// work a user action of its own) and its end leaves the record as it is.
+	bool StartRun(bool inFedByLoop = false);
+	// An end asked for in the run stands (the runner agreed, a project form's accept validated
+	// once more) or is withdrawn; whether it stands (false without a run or a request).
+	bool ConfirmRunEnd();
 	// The form's run (when one runs) ends: the runner told, the form unloaded; whether it was
-	// accepted. The record is not finished.
+	// accepted. The record is not finished. Asked for during one of the run's passes, the run
+	// ends as that pass is over.
 	bool EndRun();
 	bool IsRunning() const;
+	// The run under way is fed by its process's loop (StartRun).
+	bool IsFedByLoop() const { return fRun && fFedByLoop; }
 	bool IsMenuBarPushed() const { return fMenuBarPushed; }
 	// The process that opened the record's window.
 	ulmo::sLONG GetProcess() const { return fProcess; }
@@ -165,6 +173,7 @@ protected:
 private:
 	friend bool RunDialogEventStep(DialQzRec*, const VQzEvent*, ulmo::VString&, bool&, const DialogStepCallback&);
 	friend bool RunDialogStep(DialQzRec*, ulmo::uBYTE*, ulmo::uBYTE*, const DialogStepCallback&);
+	friend void RunDialogPass(DialQzRec*, const DialogStepCallback&);
 	friend bool OpenDialogRecord(DialQzRec&, const ulmo::VString&, const ulmo::VString&, const DialogOpening&);
 	friend void PushDialogMenuBar(DialQzRec&);
 	friend void PopDialogMenuBar(DialQzRec&);
@@ -176,6 +185,9 @@ private:
 	friend void FinishAndCloseDialogWindow(DialQzRec* inRecord);
 
 	void ActivateAfterUpdate();
+	// One pass of the run (an event, or none for its idle work); an end asked for meanwhile is
+	// done after it.
+	void PassRun(const VQzEvent* inEvent);
 	// The window moved and sized to the stored bounds, maximized when they say so and the
 	// geometry flag asks for it.
 	void PlaceAtStoredRect(ulmo::VWindow& ioWindow);
@@ -205,6 +217,9 @@ private:
 	bool fHosted = false;
 	bool fEnded = false;
 	bool fCancelled = false;
+	bool fFedByLoop = false;
+	int16_t fPassDepth = 0;
+	bool fEndAfterPass = false;
 	ulmo::sLONG fActivations = 0;
 	ulmo::sLONG fProcess = 0;
 	// The menu bar state the record holds, and whether it disables the menus.
@@ -309,6 +324,12 @@ void UpdateDialogActionStates(DialQzRec* inRecord);
 // (also set for a cancelled run by an event other than an update or an activation). Whether
 // the run took the event (false when the record has no run).
 bool RunDialogEventStep(DialQzRec* inRecord, const VQzEvent* inEvent, ulmo::VString& outName, bool& outActivated, const DialogStepCallback& inCallback);
+// One pass of a running record's loop: the process's next event, waited for up to the idle
+// period, to the registered record of its window (this one included,
+// DispatchEventToDialogDelegate), else into the record's run; without one, the process's
+// windows refreshed (every registered record of the process given its null step) and the
+// run's idle pass. An activation meanwhile is counted. Nothing when the record has no run.
+void RunDialogPass(DialQzRec* inRecord, const DialogStepCallback& inCallback);
 // The run (started first when it is not yet) takes the process's events until an object is
 // activated, its window is resized ("+++" when nothing was activated) or it ends; the event of
 // a registered record's window goes to that record's handler. A dying task or an aborting
@@ -326,8 +347,9 @@ void RegisterDialogRecord(DialQzRec* inRecord, DialogEventHandler inHandler);
 bool CallDialogStepCallback(DialQzRec* inRecord, const VQzEvent* inEvent);
 // The event of a window (its reference, else the window under a click or the focused window
 // for a key) to the handler of the record whose form the window runs (GetDialogRecordOfWindow),
-// unless that record is another process's or is stepping under another's step; whether it
-// took the event (false for a record without a handler: not registered).
+// unless that record is another process's or is stepping under another's step, or the event
+// is a click on a window behind a modal one; whether it took the event (false for a record
+// without a handler: not registered).
 bool DispatchEventToDialogRecord(ulmo::VWindow* inWindow, const VQzEvent& inEvent);
 // The registered records of the current process, collected first, each given a null event by
 // its handler when it is still registered at its turn.

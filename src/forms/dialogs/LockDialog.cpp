@@ -47,7 +47,7 @@ void VQzUserLockDelegate::SetRetry(const LockRetry& inRetry, bool inRetryByItsel
 
 bool VQzUserLockDelegate::Step()
 {
-	if (!fDialog || !fDialog->ProcessEventsOnce())
+	if (!fDialog || !fDialog->RunOneStep())
 		return false;
 	return !fGranted && IsDialogRunningInLoop(*fDialog);
 }

@@ -38,8 +38,8 @@ public:
 	}
 	void SetRetry(const LockRetry& inRetry, bool inRetryByItself);
 	bool IsGranted() const { return fGranted; }
-	// The dialog processes the process's events once (ProcessEventsOnce) and, once Retry was
-	// clicked, tries the lock; whether it is still open.
+	// The dialog takes one step (RunOneStep), which, once Retry was clicked, tries the lock;
+	// whether it is still open.
 	bool Step();
 
 	void OnDialogShown(VQzDialog* inDialog) override;

@@ -6,7 +6,6 @@
 #include "forms/context/VFormContext.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/dialogs/DialogObjects.h"
-#include "forms/entry/FormInputRuns.h"
 #include "forms/entry/LoopFedDialogs.h"
 #include "forms/entry/saisierec.h"
 #include "runtime/windows/VQzCommand.h"
@@ -82,16 +81,38 @@ void VQzDialog::RunModal()
 	}
 }
 
-bool VQzDialog::ProcessEventsOnce()
+bool VQzDialog::RunOneStep()
 {
 	if (!IsDialogRunningInLoop(*this))
 		return false;
 	const VRefPtr<VQzDialog> held(this); // its end may let the last other reference go
-	VQzEvent event;
-	if (ProcessEventsSlot().Get().GetNextProcessEvent(double(::GetIdlePeriod()), event) && !DispatchEventToDialogDelegate(event))
-		(void)DispatchEventToEntryContext(event);
-	IdleModelessWindows();
+	(void)VTask::GetCurrent()->ExecuteMessages(false);
+	if (fInEventLoop || !IsDialogRunningInLoop(*this))
+		return IsDialogRunningInLoop(*this);
+	if (!fEntry->IsEndRequested()) {
+		fInEventLoop = true;
+		RunDialogPass(fRecord.get(), nullptr);
+		fInEventLoop = false;
+		RefreshIfChanged();
+	}
+	EndRunIfConfirmed();
 	return IsDialogRunningInLoop(*this);
+}
+
+void VQzDialog::EndRunIfConfirmed()
+{
+	// Not from inside the run's own events: the context is still at work there.
+	if (fInEventLoop || fClosingFromCallback || !fEntry || !fEntry->IsEndRequested() || fEntry->GetEventDepth() > 0)
+		return;
+	fClosingFromCallback = true;
+	if (fRecord->IsFedByLoop()) {
+		if (fRecord->ConfirmRunEnd())
+			(void)fRecord->EndRun();
+	} else if (ConfirmClose()) {
+		(void)fRecord->EndRun();
+		Close(false);
+	}
+	fClosingFromCallback = false;
 }
 
 bool VQzDialog::OnFormObjectEvent(DialQzRec* inRecord, const VQzEvent* inEvent)
@@ -112,14 +133,7 @@ bool VQzDialog::OnFormObjectEvent(DialQzRec* inRecord, const VQzEvent* inEvent)
 		SetActivatedName(name);
 	}
 	RefreshIfChanged();
-	if (!fInEventLoop && !fClosingFromCallback && fEntry && fEntry->IsEndRequested()) {
-		fClosingFromCallback = true;
-		if (ConfirmClose()) {
-			(void)inRecord->EndRun();
-			Close(false);
-		}
-		fClosingFromCallback = false;
-	}
+	EndRunIfConfirmed();
 	return true;
 }
 

@@ -76,21 +76,25 @@ public:
 	// refused request is cleared and the run goes on. The dialog is not closed here. On a dying
 	// task it does not run and ends cancelled.
 	void RunModal();
-	// A dialog fed by its process's loop (StartDialogInLoop): the process's next event,
-	// waited for up to the idle period, goes to its form, then the loop's forms take their
-	// turn (idle work, timers, drawing). Whether its form still runs afterwards; false at
-	// once for a dialog not running so.
-	bool ProcessEventsOnce();
+	// One step of a dialog fed by its process's loop (StartDialogInLoop), for a loop of its
+	// own: the task's pending messages, then, unless the dialog is inside a step already or an
+	// end is asked for, one pass of its record (RunDialogPass: the next event to the registry
+	// or the form, else every registered record's idle step and the form's); an end asked for
+	// is then confirmed (CanAccept, CanCancel) and, agreed, ends the run, the dialog left
+	// open for its owner to close. Whether its form still runs; false at once for a dialog
+	// not running so.
+	bool RunOneStep();
 	// A command (its code and two parameters, no text, the dialog's window) in a command
 	// event to the record's event handler, which offers it to the controller's OnCommand
 	// before the form; its answer (false without a record or a handler).
 	bool SendCommand(ulmo::OsType inCode, ulmo::sWORD inParameter, ulmo::sLONG inSecondParameter);
 	// The record's event handler while the dialog is shown (RegisterDialogRecord): the event
-	// into the record's run when the run is the record's own (a null event, the process's idle
-	// step, only outside the dialog's own loop; a command event goes to the controller's
-	// OnCommand first, which may take it); an activation is counted and the objects
-	// follow changed variables. Outside its loop, a close the event asked for is confirmed and
-	// done. Whether the run took the event.
+	// into the record's run (a null event, the process's idle step, only outside the dialog's
+	// own loop; a command event goes to the controller's OnCommand first, which may take it);
+	// an activation is counted and the objects follow changed variables. Outside its loop and
+	// the run's own events, an end the event asked for is confirmed: a modal dialog then
+	// closes, a dialog fed by its process's loop only ends its run. Whether the run took the
+	// event.
 	bool OnFormObjectEvent(DialQzRec* inRecord, const VQzEvent* inEvent);
 	// Without a controller true; else the controller's answer to the pending request, both
 	// flags cleared when it refuses.
@@ -232,6 +236,9 @@ private:
 	void OnRunEnded(saisierec& ioEntry) override;
 
 	bool AskDelegateToClose();
+	// Outside the dialog's loop and its run's events, an end asked for is confirmed: a run fed
+	// by its process's loop then ends, any other run ends and the dialog closes.
+	void EndRunIfConfirmed();
 	void ApplyObjectSetting(const ObjectSetting& inSetting);
 	void ApplyKeptObjectSettings();
 	void ApplyResizable();

@@ -557,8 +557,6 @@ struct VModelessFormRun {
 	bool fProjectForm = false;
 	// Fed by its process's own loop: the end of a method does not wait for it.
 	bool fServedByLoop = false;
-	// A dialog engine's steps (OpenHookedFormInFrontWindow).
-	FormDialogHooks fHooks;
 };
 
 std::vector<std::unique_ptr<VModelessFormRun>>& ModelessRuns()
@@ -617,8 +615,6 @@ void TurnModelessRuns(sLONG inProcess)
 			entry.SetEndFlags(kEndFlagsCancelled);
 		if (entry.IsEndRequested() && !entry.IsEndCancel() && modeless.fProjectForm && entry.GetEndingAction() == "accept" && !entry.ValidateForAccept())
 			entry.ClearEnd();
-		if (entry.IsEndRequested() && modeless.fHooks.fMayEnd && !entry.IsEndedByQuit() && !modeless.fHooks.fMayEnd(entry))
-			entry.ClearEnd();
 		if (!entry.IsEndRequested() || entry.GetEventDepth() > 0) {
 			++i;
 			continue;
@@ -646,8 +642,6 @@ void CloseModelessContext(saisierec* inEntry)
 	runs.erase(found);
 	if (!run->fServedByLoop)
 		OpenModelessFormCount.fetch_sub(1, std::memory_order_release);
-	if (run->fHooks.fEnded)
-		run->fHooks.fEnded(*inEntry);
 	run->fRun.SaveWindowGeometry();
 	inEntry->TellPluginsOfClose();
 	inEntry->Unload();
@@ -1006,6 +1000,7 @@ bool VFormDialogRun::Open(const VFormInfo& inForm)
 		return false;
 	run->fData = VRefPtr<VJSONObject>(fFormData ? fFormData : new VJSONObject, fFormData != nullptr);
 	entry.SetSkipRecordChecks(true);
+	entry.SetModeless(fHooks.fBeside);
 	run->fKnown = std::make_unique<StModalRun>(fContext, &entry, run->fData.Get());
 	if (fHooks.fLoading)
 		fHooks.fLoading(entry);
@@ -1019,7 +1014,7 @@ bool VFormDialogRun::Open(const VFormInfo& inForm)
 		fHooks.fStarted(entry);
 	fRun->fRun.DrawAtTurns();
 	fRun->fWindow = VRefPtr<VWindow>(entry.GetWindow());
-	fRun->fExclusive = fRun->fWindow && GetWindowKind(fRun->fWindow.Get()) == kNeverActiveWindowKind;
+	fRun->fExclusive = !fHooks.fBeside && fRun->fWindow && GetWindowKind(fRun->fWindow.Get()) == kNeverActiveWindowKind;
 	if (fRun->fExclusive)
 		SetExclusiveWindow(fRun->fWindow.Get());
 	return true;
@@ -1131,30 +1126,6 @@ saisierec_list* OpenListFormInFrontWindow(VDBLanguageContext* inContext, std::un
 	return &list;
 }
 
-saisierec* OpenHookedFormInFrontWindow(VDBLanguageContext* inContext, const VFormInfo& inForm, VJSONObject* inFormData, FormDialogHooks inHooks)
-{
-	VWindowStack* stack = inContext ? inContext->GetWindowStack() : nullptr;
-	VWindow* window = stack ? stack->GetFrontWindow() : nullptr;
-	if (!window || VModalFormRun::FindRunOfWindow(window))
-		return nullptr;
-	auto modeless = std::make_unique<VModelessFormRun>(inContext, nullptr, inFormData);
-	modeless->fServedByLoop = true;
-	saisierec& entry = modeless->fRun.GetEntry();
-	entry.SetSkipRecordChecks(true);
-	if (inHooks.fLoading)
-		inHooks.fLoading(entry);
-	if (!modeless->fRun.AttachStackWindow(inContext) || !modeless->fRun.LoadAndStart(inForm, inHooks.fPrepared)) {
-		if (inHooks.fEnded)
-			inHooks.fEnded(entry);
-		return nullptr;
-	}
-	if (inHooks.fStarted)
-		inHooks.fStarted(entry);
-	modeless->fHooks = std::move(inHooks);
-	ModelessRuns().push_back(std::move(modeless));
-	return &entry;
-}
-
 // --- Events, running forms and the process's forms
 
 bool DispatchEventToEntryContext(const VQzEvent& inEvent)
@@ -1163,8 +1134,6 @@ bool DispatchEventToEntryContext(const VQzEvent& inEvent)
 	if (!run)
 		return false;
 	run->fRun.HandleEvent(inEvent);
-	if (run->fHooks.fAfterEvent)
-		run->fHooks.fAfterEvent(run->fRun.GetEntry());
 	IdleModelessWindows();
 	return true;
 }

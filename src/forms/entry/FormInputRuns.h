@@ -64,8 +64,11 @@ bool RunFormDialog(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, cons
 // context made, its window attached), fPrepared once its objects exist (before onLoad, the
 // focus and the first drawing), fStarted once it shows, fAfterEvent after each event taken,
 // fMayEnd when the run is asked to end (false: the end is withdrawn and the run goes on; not
-// asked when the application quits), fEnded before the form unloads.
+// asked when the application quits), fEnded before the form unloads. With fBeside the run
+// goes on beside the application, fed by its process's loop: its context is modeless (its
+// idle work a user action of its own) and its window never takes every mouse event.
 struct FormDialogHooks {
+	bool fBeside = false;
 	std::function<void(saisierec&)> fLoading;
 	std::function<void(saisierec&)> fPrepared;
 	std::function<void(saisierec&)> fStarted;
@@ -119,13 +122,6 @@ private:
 // there is no such window or it shows a form already. The process's loop feeds it: the end of
 // the process's method waits for it (PumpEntryEvents), application mode hands it its events.
 bool OpenFormInFrontWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::VJSONObject* inFormData);
-// The form shown modeless in the front window of the process's window stack with a dialog
-// engine's hooks, fed by the caller's loop as a list is (the end of a method does not wait
-// for it; the window stays when it ends): fLoading, fPrepared and fStarted as it opens,
-// fAfterEvent after each event it takes, fMayEnd when it is asked to end, fEnded before it
-// unloads. Its context, owned by its run until CloseModelessContext; null (fEnded told once
-// the context was made) when nothing shows.
-saisierec* OpenHookedFormInFrontWindow(VDBLanguageContext* inContext, const VFormInfo& inForm, ulmo::VJSONObject* inFormData, FormDialogHooks inHooks);
 // The list (of its table's output form, made by the caller) shown modeless in the front window
 // of the process's window stack, fed by the caller's loop (DispatchEventToEntryContext,
 // IdleModelessWindows): the end of a method does not wait for it, and the window stays when it

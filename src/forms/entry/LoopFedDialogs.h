@@ -1,12 +1,14 @@
 #pragma once
 
-// A dialog fed by its process's own loop instead of a modal run of its own: its form starts in
-// the window the dialog opened and the start returns at once. The loop hands the form its
-// events (DispatchEventToEntryContext) and its turns (IdleModelessWindows); the dialog and its
-// controller hear of each step as in a modal run (the form's events and menu choices, the
-// periodic tick, the close box, the requests to end). The end of a method does not wait for
-// it. A run that ends by itself (an end the controller agreed to, its window gone) leaves the
-// dialog open until EndDialogInLoop or VQzDialog::Close.
+// A dialog fed by its process's own loop instead of a modal run of its own: its record runs
+// the form in the window the dialog opened and the start returns at once. The record is
+// registered as its dialog shows, so the process's dispatch hands it its window's events
+// (DispatchEventToDialogDelegate) and each idle pass its null step (RefreshProcessWindows,
+// StepRegisteredDialogsOfProcess), or a loop of the dialog's own steps it (RunOneStep); the
+// dialog and its controller hear of each step as in a modal run (the form's events and menu
+// choices, the periodic tick, the close box, the requests to end). The end of a method does
+// not wait for it. A run that ends by itself (an end the controller agreed to, its window
+// gone) leaves the dialog open until EndDialogInLoop or VQzDialog::Close.
 
 class VQzDialog;
 

@@ -42,13 +42,15 @@ constexpr sLONG kModalDialogWindowType = 1;
 constexpr sLONG kCentredHorizontally = 0x10000;
 constexpr sLONG kCentredVertically = 0x40000;
 
-// The shipped dialog form run modally with its texts; whether it was accepted (false when it
-// does not show).
-bool RunMessageDialog(VDBLanguageContext* inContext, const VString& inFormName, const std::vector<std::pair<const char*, VString>>& inTexts)
+enum class MessageDialogOutcome { kNotShown, kCancelled, kAccepted };
+
+// The shipped dialog form run modally with its texts (in the language context, else the
+// current process's).
+MessageDialogOutcome RunMessageDialog(VDBLanguageContext* inContext, const VString& inFormName, const std::vector<std::pair<const char*, VString>>& inTexts)
 {
 	std::unique_ptr<DialQzRec> dialog(CreateDialogRecordForForm(inContext, inFormName));
 	if (!dialog)
-		return false;
+		return MessageDialogOutcome::kNotShown;
 	for (const auto& [name, text] : inTexts)
 		dialog->GetVariables()->SetPropertyAsString(VString(name), text);
 	DialogOpening opening;
@@ -57,10 +59,10 @@ bool RunMessageDialog(VDBLanguageContext* inContext, const VString& inFormName, 
 	opening.fVertical = kCentredVertically;
 	opening.fDoNotShow = true; // shown as the form first draws
 	if (!OpenDialogRecord(*dialog, VString(), VString(), opening))
-		return false;
+		return MessageDialogOutcome::kNotShown;
 	(void)dialog->Run();
 	FinishAndCloseDialogWindow(dialog.get());
-	return !dialog->IsCancelled();
+	return dialog->IsCancelled() ? MessageDialogOutcome::kCancelled : MessageDialogOutcome::kAccepted;
 }
 
 // A field with a relation that a control shows, and its table's context in the process.
@@ -149,7 +151,20 @@ void ShowRecordInUseMessage(VDBTableContext* inTableContext, VWindow* inWindow)
 	VQzDatabase* database = language ? language->GetDatabase() : nullptr;
 	VString message;
 	(void)GetListStringOrId(176, 3, message);
-	(void)RunMessageDialog(language, GetRecordInUseFormName(database && database->IsApplicationRemote()), { { "mess0", message }, { "mess1", userName }, { "mess2", hostName }, { "mess3", processName } });
+	const std::vector<std::pair<const char*, VString>> texts = { { "mess0", message }, { "mess1", userName }, { "mess2", hostName }, { "mess3", processName } };
+	if (RunMessageDialog(language, GetRecordInUseFormName(database && database->IsApplicationRemote()), texts) != MessageDialogOutcome::kNotShown)
+		return;
+	// No dialog to show it in (no process, no form): the same texts as a plain alert, one a
+	// line.
+	VString alert;
+	for (const auto& [name, text] : texts) {
+		if (text.IsEmpty())
+			continue;
+		if (!alert.IsEmpty())
+			alert.AppendString(VString("\n"));
+		alert.AppendString(text);
+	}
+	ShowPlainAlert(alert, inWindow);
 }
 
 bool AskCreateLinkedRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, VWindow*)
@@ -157,7 +172,7 @@ bool AskCreateLinkedRecord(VDBLanguageContext* inContext, VDBQzTableProxy* inTab
 	VString name;
 	if (inTable)
 		GetTableName(inTable, name);
-	return RunMessageDialog(inContext, VString("CreateLinkedRecord"), { { "mess0", name } });
+	return RunMessageDialog(inContext, VString("CreateLinkedRecord"), { { "mess0", name } }) == MessageDialogOutcome::kAccepted;
 }
 
 bool CheckUniqueValue(VFormObject* inControl, const VString& inValue, sLONG inRecordNumber)

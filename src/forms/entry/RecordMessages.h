@@ -21,7 +21,8 @@ class VWindow;
 } // namespace ulmo
 
 // The record-in-use message about the table context's current record: an alert when its
-// holder cannot be told (status 0, 5 or 6), else the dialog naming the holder.
+// holder cannot be told (status 0, 5 or 6), else the dialog naming the holder, or, when no
+// dialog can show (no language context, no form), a plain alert with its texts.
 void ShowRecordInUseMessage(VDBTableContext* inTableContext, ulmo::VWindow* inWindow);
 // The name of the record-in-use dialog form, chosen once per run: "messdejaoccupe" for a
 // client of a server, "messdejaoccupe2" for a local application.

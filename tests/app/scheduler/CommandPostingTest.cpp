@@ -5,6 +5,7 @@
 #include "support/WindowEventsFixture.h"
 
 #include "app/application/ApplicationActions.h"
+#include "runtime/windows/VQzCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,14 @@ protected:
 		return commands;
 	}
 	// The window the process's first command named.
-	sLONG FirstCommandWindow(sLONG inProcess) const
+	sLONG FirstCommandWindow(sLONG inProcess) const { return FirstCommand(inProcess).fWindowReference; }
+	// The process's first command as it took it.
+	VQzCommand FirstCommand(sLONG inProcess) const
 	{
 		for (const Taken& taken : TakenBy(inProcess, false))
 			if (taken.fEvent.fKind == sLONG(kCommandEventKind))
-				return taken.fEvent.fWindowRef;
-		return 0;
+				return GetEventCommand(taken.fEvent);
+		return {};
 	}
 };
 
@@ -72,4 +75,36 @@ TEST_F(CommandPosting, AnotherCommandGoesToTheFrontDocumentWindowsProcess)
 	// A process named is taken as it is.
 	EXPECT_TRUE(PostCommandToProcess(b, MakeOsType("MENU"), 0, 8));
 	ASSERT_TRUE(RunUntil([&] { return Commands(b).size() == 1; }));
+}
+
+TEST_F(CommandPosting, TheCommandCarriesBothParametersAndNamesOnlyItsTargetWindow)
+{
+	const sLONG a = StartListener();
+	VWindow* window = NewWindow(a, { 0, 0, 100, 100 });
+	UpdateActiveWindow(false);
+	ASSERT_EQ(GetActiveManagedWindow(), window);
+	struct Case {
+		const char* fWhat;
+		sLONG fProcess; // 0: the listener named
+		OsType fCode;
+		sLONG fShort;
+		sLONG fLong;
+		bool fNamesWindow;
+	};
+	const Case cases[] = {
+		{ "a process named: no window", 0, MakeOsType("MENU"), 5, 9, false },
+		{ "the active window's process", -1, MakeOsType("COPY"), 7, -3, true },
+		{ "the front document window's process", -1, MakeOsType("HELP"), -2, 40, true },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		fTaken.clear();
+		ASSERT_TRUE(PostCommandToProcess(c.fProcess == 0 ? a : c.fProcess, c.fCode, c.fShort, c.fLong));
+		ASSERT_TRUE(RunUntil([&] { return FirstCommand(a).fCode != 0; }));
+		const VQzCommand command = FirstCommand(a);
+		EXPECT_EQ(command.fCode, c.fCode);
+		EXPECT_EQ(command.fShortParameter, c.fShort);
+		EXPECT_EQ(command.fLongParameter, c.fLong);
+		EXPECT_EQ(command.fWindowReference, c.fNamesWindow ? GetWindowReference(window) : 0);
+	}
 }

@@ -210,7 +210,7 @@ TEST_F(SplashForm, TheCloseBoxLeavesApplicationModeAndTheFormStays)
 		close.fKind = sLONG(kCommandEventKind);
 		close.fCommand = kCloseWindowCommand;
 		close.fWindowRef = GetWindowReference(inWindow);
-		EXPECT_TRUE(DispatchEventToEntryContext(close));
+		EXPECT_TRUE(DispatchEventToDialogDelegate(close));
 		EXPECT_TRUE(IsLeavingApplicationMode());
 		EXPECT_FALSE(inWindow->IsVisible());
 		// The close was withdrawn: the form goes on until application mode closes it.

@@ -5,11 +5,16 @@
 
 #include "support/DialogProcessFixture.h"
 
+#include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/LoopFedDialogs.h"
 #include "forms/entry/saisierec.h"
 #include "platform/panes/KeyNames.h"
+#include "platform/panes/VPaneEvent.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/windows/WindowLayer.h"
+#include "runtime/windows/WindowSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +28,12 @@ namespace {
 class CountingDelegate : public IQzDialogDelegate {
 public:
 	void OnDialogShown(VQzDialog*) override { ++fShown; }
-	void OnIdleTick(VQzDialog*) override { ++fTicks; }
+	void OnIdleTick(VQzDialog* inDialog) override
+	{
+		++fTicks;
+		if (fOnTick)
+			fOnTick(inDialog);
+	}
 	bool CanAccept(VQzDialog*) override { return ++fAcceptAsked > fRefusals; }
 	void OnDialogAccepted(VQzDialog*) override { ++fAccepted; }
 	void OnDialogCancelled(VQzDialog*) override { ++fCancelled; }
@@ -31,11 +41,41 @@ public:
 
 	int fRefusals = 0;
 	int fShown = 0, fTicks = 0, fAcceptAsked = 0, fAccepted = 0, fCancelled = 0, fClosed = 0;
+	std::function<void(VQzDialog*)> fOnTick;
 };
 
 class LoopFedDialogs : public DialogProcessFixture {
 protected:
 	static VWindow* OpenHostWindow(VDBLanguageContext* inContext) { return OpenStackWindow(inContext, MacRect{ 100, 100, 400, 600 }); }
+
+	// Fed as the application's loops feed the dialogs of no loop of their own: each event to
+	// the registered dialogs only (counted when one took it), each idle pass the registry's
+	// step.
+	static bool FeedThroughRegistry(const std::function<bool()>& inUntil, int& ioTaken)
+	{
+		for (int pass = 0; pass < 200; ++pass) {
+			if (inUntil())
+				return true;
+			VQzEvent event;
+			if (!ProcessEventsSlot().Get().GetNextProcessEvent(1, event))
+				StepRegisteredDialogsOfProcess();
+			else if (DispatchEventToDialogDelegate(event))
+				++ioTaken;
+		}
+		return inUntil();
+	}
+
+	// The dialog shown in a host window of the context's stack and started in the loop.
+	static VQzDialog* StartInHost(VDBLanguageContext* inContext, IQzDialogDelegate& ioDelegate)
+	{
+		VWindow* host = OpenHostWindow(inContext);
+		VQzDialog* dialog = host ? OpenInternalDialogInContext(inContext, VString("attention"), &ioDelegate, true) : nullptr;
+		if (dialog && (!dialog->OpenInWindow(host) || !StartDialogInLoop(*dialog))) {
+			dialog->Release();
+			return nullptr;
+		}
+		return dialog;
+	}
 
 	static void TypeReturn()
 	{
@@ -135,4 +175,202 @@ TEST_F(LoopFedDialogs, ADialogWithoutAWindowOrClosedDoesNotStart)
 		EXPECT_EQ(delegate.fClosed, 1);
 		dialog->Release();
 	});
+}
+
+TEST_F(LoopFedDialogs, TheRegisteredRecordTakesItsWindowsEventsAndIdleStepsWithoutALoopOfItsOwn)
+{
+	CountingDelegate delegate;
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		VQzDialog* dialog = StartInHost(inContext, delegate);
+		ASSERT_TRUE(dialog);
+		VWindow* host = dialog->GetWindow();
+		EXPECT_EQ(FindDialogRecordOfWindow(host), dialog->GetDialogRecord()) << "registered for its window";
+		EXPECT_EQ(GetDialogRecordOfWindow(host), dialog->GetDialogRecord());
+
+		// The registry's idle steps give the controller its tick.
+		int taken = 0;
+		dialog->SetIdlePeriod(-1, 0);
+		EXPECT_TRUE(FeedThroughRegistry([&] { return delegate.fTicks >= 3; }, taken));
+		dialog->StopIdleTimer();
+		// The process's dispatch hands the record the key: the run ends, accepted, and the
+		// dialog stays open for its owner.
+		TypeReturn();
+		EXPECT_TRUE(FeedThroughRegistry([&] { return !IsDialogRunningInLoop(*dialog); }, taken));
+		EXPECT_GT(taken, 0) << "the dispatch took the key";
+		EXPECT_TRUE(dialog->IsAccepted());
+		EXPECT_FALSE(dialog->IsClosed());
+		EXPECT_EQ(delegate.fClosed, 0);
+		EXPECT_EQ(GetWindowFormRecord(host), nullptr) << "the form left the host";
+		EndDialogInLoop(*dialog, true);
+		EXPECT_TRUE(VWindowMgr::Get().IsWindow(host));
+		dialog->Release();
+	});
+	EXPECT_EQ(delegate.fAcceptAsked, 1);
+	EXPECT_EQ(delegate.fAccepted, 1);
+	EXPECT_EQ(delegate.fClosed, 1);
+}
+
+TEST_F(LoopFedDialogs, RunOneStepStepsTheRecordAndConfirmsTheEndsAskedFor)
+{
+	struct Case {
+		const char* fWhat;
+		int fRefusals;
+		bool fCloseAtTick; // the controller closes the dialog from inside the step
+		bool fAcceptBetweenSteps; // the end is asked for outside any step
+	};
+	const Case cases[] = {
+		{ "an end refused, then agreed", 1, false, false },
+		{ "a close from inside the step does nothing", 0, true, false },
+		{ "an end asked for between steps", 0, false, true },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		CountingDelegate delegate;
+		delegate.fRefusals = c.fRefusals;
+		bool runningAfterClose = false;
+		RunInDialogProcess([&](VDBLanguageContext* inContext) {
+			VQzDialog* dialog = StartInHost(inContext, delegate);
+			ASSERT_TRUE(dialog);
+			if (c.fCloseAtTick) {
+				delegate.fOnTick = [](VQzDialog* inDialog) { inDialog->Close(false); };
+				dialog->SetIdlePeriod(-1, 0);
+				for (int pass = 0; pass < 200 && delegate.fTicks == 0; ++pass)
+					ASSERT_TRUE(dialog->RunOneStep());
+				dialog->StopIdleTimer();
+				runningAfterClose = IsDialogRunningInLoop(*dialog) && !dialog->IsClosed();
+			}
+			if (c.fAcceptBetweenSteps) {
+				dialog->Accept();
+				EXPECT_FALSE(dialog->RunOneStep()) << "confirmed at once";
+			} else {
+				for (int end = 0; end <= c.fRefusals; ++end) {
+					TypeReturn();
+					const int asked = delegate.fAcceptAsked;
+					for (int pass = 0; pass < 200 && delegate.fAcceptAsked == asked; ++pass)
+						(void)dialog->RunOneStep();
+					EXPECT_EQ(IsDialogRunningInLoop(*dialog), end < c.fRefusals) << "end " << end;
+				}
+			}
+			EXPECT_FALSE(IsDialogRunningInLoop(*dialog));
+			EXPECT_TRUE(dialog->IsAccepted());
+			EXPECT_FALSE(dialog->IsClosed()) << "left open for its owner";
+			EXPECT_FALSE(dialog->RunOneStep()) << "no run, no step";
+			EndDialogInLoop(*dialog, true);
+			dialog->Release();
+		});
+		EXPECT_EQ(delegate.fAcceptAsked, c.fRefusals + 1);
+		EXPECT_EQ(delegate.fAccepted, 1);
+		EXPECT_EQ(delegate.fClosed, 1);
+		EXPECT_EQ(runningAfterClose, c.fCloseAtTick);
+	}
+}
+
+TEST_F(LoopFedDialogs, ItKeepsItsTickWhileAModalDialogOfItsProcessRuns)
+{
+	CountingDelegate fed;
+	CountingDelegate modal;
+	int fedTicksDuringModal = 0;
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		VQzDialog* dialog = StartInHost(inContext, fed);
+		ASSERT_TRUE(dialog);
+		dialog->SetIdlePeriod(-1, 0);
+		VQzDialog* alert = OpenInternalDialogInContext(inContext, VString("attention"), &modal, true);
+		ASSERT_TRUE(alert && alert->OpenDefault(1, 0));
+		// The modal run ends once the loop-fed dialog ticked a few times meanwhile.
+		const int before = fed.fTicks;
+		alert->SetIdlePeriod(-1, 0);
+		modal.fOnTick = [&](VQzDialog* inAlert) {
+			if (modal.fTicks > 200 || fed.fTicks - before >= 3)
+				inAlert->Accept();
+		};
+		alert->RunModal();
+		fedTicksDuringModal = fed.fTicks - before;
+		alert->Close(false);
+		alert->Release();
+		EXPECT_TRUE(IsDialogRunningInLoop(*dialog));
+		EndDialogInLoop(*dialog, true);
+		dialog->Release();
+	});
+	EXPECT_GE(fedTicksDuringModal, 3) << "the modal run's idle passes step the registered records";
+	EXPECT_EQ(modal.fAccepted, 1);
+}
+
+TEST_F(LoopFedDialogs, InAWindowThatIsNeverActiveItLeavesTheMouseToTheOtherWindows)
+{
+	CountingDelegate delegate;
+	VWindow* exclusive = nullptr;
+	bool running = false;
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		// The application window's kind: a modal run there takes every mouse event.
+		VWindow* host = OpenHostWindow(inContext);
+		ASSERT_TRUE(host && CreateWindowState(host, CurrentProcessNumber.load(), kNeverActiveWindowKind));
+		ASSERT_EQ(GetWindowKind(host), kNeverActiveWindowKind);
+		VQzDialog* dialog = OpenInternalDialogInContext(inContext, VString("attention"), &delegate, true);
+		ASSERT_TRUE(dialog && dialog->OpenInWindow(host) && StartDialogInLoop(*dialog));
+		running = IsDialogRunningInLoop(*dialog);
+		exclusive = GetExclusiveWindow();
+		EndDialogInLoop(*dialog, true);
+		dialog->Release();
+	});
+	EXPECT_TRUE(running);
+	EXPECT_EQ(exclusive, nullptr);
+}
+
+TEST_F(LoopFedDialogs, AControllerMayEndTheDialogFromItsOwnTick)
+{
+	CountingDelegate delegate;
+	bool runningAfter = true, closedAfter = false;
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		VQzDialog* dialog = StartInHost(inContext, delegate);
+		ASSERT_TRUE(dialog);
+		VWindow* host = dialog->GetWindow();
+		// Ended from inside the form's idle work: the run goes once that work is over.
+		delegate.fOnTick = [](VQzDialog* inDialog) { EndDialogInLoop(*inDialog, true); };
+		dialog->SetIdlePeriod(-1, 0);
+		int taken = 0;
+		EXPECT_TRUE(FeedThroughRegistry([&] { return delegate.fTicks > 0; }, taken));
+		runningAfter = IsDialogRunningInLoop(*dialog);
+		closedAfter = dialog->IsClosed();
+		EXPECT_EQ(GetWindowFormRecord(host), nullptr);
+		EXPECT_TRUE(VWindowMgr::Get().IsWindow(host));
+		dialog->Release();
+	});
+	EXPECT_FALSE(runningAfter);
+	EXPECT_TRUE(closedAfter);
+	EXPECT_EQ(delegate.fTicks, 1);
+	EXPECT_EQ(delegate.fCancelled, 1);
+	EXPECT_EQ(delegate.fClosed, 1);
+}
+
+TEST_F(LoopFedDialogs, AModalDialogInFrontKeepsItsClicksFromTheDialogBehind)
+{
+	CountingDelegate fed, modal;
+	bool behindTakes = true, frontTakes = false, freedTakes = false;
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		VQzDialog* dialog = StartInHost(inContext, fed);
+		ASSERT_TRUE(dialog);
+		VWindow* host = dialog->GetWindow();
+		const VRect content = host->GetContentRect();
+		VPaneEvent click;
+		click.fType = kMouseDownEvent;
+		click.fButton = VMouseButton::kLeft;
+		click.fWhere = { content.fLeft + 3, content.fTop + 3 };
+		VQzDialog* alert = OpenInternalDialogInContext(inContext, VString("attention"), &modal, true);
+		ASSERT_TRUE(alert && alert->OpenDefault(1, 0) && StartDialogInLoop(*alert));
+		ASSERT_NE(VWindowMgr::Get().FindWindowByHit(click.fWhere), alert->GetWindow()) << "the click is outside the alert";
+		ASSERT_FALSE(IsWindowNotBehindModal(host));
+		behindTakes = DispatchEventToDialogDelegate(MakeInputEvent(click));
+		const VRect alertContent = alert->GetWindow()->GetContentRect();
+		VPaneEvent inAlert = click;
+		inAlert.fWhere = { alertContent.fLeft + 3, alertContent.fTop + 3 };
+		frontTakes = DispatchEventToDialogDelegate(MakeInputEvent(inAlert));
+		EndDialogInLoop(*alert, false);
+		alert->Release();
+		freedTakes = DispatchEventToDialogDelegate(MakeInputEvent(click));
+		EndDialogInLoop(*dialog, true);
+		dialog->Release();
+	});
+	EXPECT_FALSE(behindTakes);
+	EXPECT_TRUE(frontTakes);
+	EXPECT_TRUE(freedTakes) << "once the modal one is gone";
 }
