@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# A stored form whose static text and input name a style sheet, in a window of qz on a display
+# (its own Xvfb, the SDL backend): the structure is given the style sheet "Title" (bold
+# "DejaVu Serif" 18) and the form, and the start-up method shows it with the input's variable
+# set. The screenshot of the frame shows the text and the input's value drawn in the style
+# sheet's font (as wide as each other, far wider than the same text under a plain font of size
+# 12 below them), from the moment the form is shown.
+# usage: stylesheet_display_checks.sh QZ QZAPP WRITER FIXTURE
+set -euo pipefail
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
+QZ="$(realpath "$1")"
+QZAPP="$(realpath "$2")"
+WRITER="$(realpath "$3")"
+FIXTURE="$(realpath "$4")"
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v import >/dev/null; then
+  echo "skipped: Xvfb, xdotool or imagemagick is missing"; exit 0
+fi
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+"$QZAPP" build "$FIXTURE" out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }
+APP="$WORK/out/Styled.qzbase/Styled.QzB"
+[ "$("$QZAPP" styles "$APP" add Title --font "DejaVu Serif" --size 18 --face 1)" = 1 ] || { echo "FAIL: the style sheet is not id 1"; exit 1; }
+/usr/bin/python3 "$WRITER" styled.bin --case styled
+"$QZAPP" res put "$APP" FOQz 70 styled.bin
+# Listed in the project's form list (list 300, named by the structure resource).
+/usr/bin/python3 - "$QZAPP" "$APP" <<'PYEOF'
+import struct, subprocess, sys
+qzapp, app = sys.argv[1:3]
+for number in ("0", "1"):
+    structure = bytearray(subprocess.run([qzapp, "res", "get", app, "PRQz", number], capture_output=True, check=True).stdout)
+    struct.pack_into("<i", structure, 16, 300)
+    open("scratch.bin", "wb").write(structure)
+    subprocess.run([qzapp, "res", "put", app, "PRQz", number, "scratch.bin"], check=True)
+record = bytearray(282)
+record[0] = 6
+record[1:7] = b"Styled"
+struct.pack_into("<i", record, 32, 70)
+open("scratch.bin", "wb").write(struct.pack("<iii", 1, 1, 1) + bytes(record))
+subprocess.run([qzapp, "res", "put", app, "TFQz", "300", "scratch.bin"], check=True)
+PYEOF
+
+cat >display.sh <<'INNER'
+set -uo pipefail
+QZ="$1"; APP="$2"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+source "$QZ_SUPPORT/qzcontrol.sh"
+qz_display_env '{"bounds":{"left":0,"top":0,"width":1000,"height":700}}'
+QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c.sock" "$QZ" "$APP" >qz.out 2>qz.err &
+pid=$!
+# The form window's content in the frame: X, Y.
+read -r X Y < <(/usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
+import sys, time
+from qzcontrol import connect
+ask = connect(sys.argv[1]).ask
+for _ in range(1200):
+    windows = ask(do="windows")["windows"]
+    found = [w for w in windows if w["title"] == "Stored form" and w["visible"] and not w["frame_window"]]
+    frames = [w for w in windows if w["frame_window"]]
+    if found and frames:
+        c, f = found[0]["content"], frames[0]["content"]
+        print(int(c["left"] - f["left"]), int(c["top"] - f["top"]))
+        break
+    time.sleep(0.05)
+PYEOF
+)
+sleep 0.8
+shown="$(xdotool search --onlyvisible --name '^Styled$' | head -1)"
+if [ -z "${X:-}" ] || [ -z "$shown" ]; then
+  fail "no form window: $(cat qz.err)"
+else
+  import -window "$shown" frame.png
+  # The ink of each row of the form: Sheet (10 to 40), vIn (50 to 80), Plain (90 to 120).
+  convert frame.png -crop "320x130+$X+$Y" +repage -depth 8 rgb:form.rgb
+  /usr/bin/python3 - form.rgb <<'PYEOF' || fail "the widths drawn"
+import sys
+pixels = open(sys.argv[1], "rb").read()
+def ink(top, bottom):
+    xs = [x for y in range(top, bottom) for x in range(12, 298) if sum(pixels[3 * (y * 320 + x):3 * (y * 320 + x) + 3]) < 300]
+    return max(xs) - min(xs) + 1 if xs else 0
+sheet, entry, plain = ink(12, 38), ink(52, 78), ink(92, 118)
+assert plain > 20, (sheet, entry, plain)
+assert sheet > 1.35 * plain and abs(sheet - entry) <= 3, (sheet, entry, plain)
+PYEOF
+fi
+/usr/bin/python3 -c "from qzcontrol import connect; connect('$PWD/c.sock').ask(do='quit')" >/dev/null 2>&1
+qz_finish $pid
+exit $failures
+INNER
+
+status=0
+"$QZ_SUPPORT/qz_xvfb_run" "-screen 0 1280x1024x24" bash display.sh "$QZ" "$APP" || status=$?
+[ "$status" -eq 0 ] && echo "a stored form in its style sheet's font: all checks passed" || echo "a stored form in its style sheet's font: $status failed"
+exit "$status"
