@@ -5,6 +5,7 @@
 // xml.etree.ElementTree parse and find of the same paths; one run each, target at most its time.
 
 #include "PythonTiming.h"
+#include "ResourceStoreBench.h"
 
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
@@ -13,7 +14,6 @@
 #include "resources/CPseudoResManager.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -36,7 +36,7 @@ constexpr int kSections = 200;
 constexpr int kValuesPerSection = 120; // about 1 MB of preferences
 constexpr int kLookups = 10000;
 
-ResType TypeOf(sLONG inIndex) { return MakeOsType("RB00") + ResType(inIndex); }
+ResType TypeOf(sLONG inIndex) { return qzbench::BenchResourceType(inIndex); }
 
 fs::path Folder()
 {
@@ -48,38 +48,12 @@ fs::path Folder()
 	return folder;
 }
 
-VRefPtr<VFile> FileAt(const fs::path& inPath) { return VRefPtr<VFile>(new VFile(VString(inPath.string().c_str())), false); }
+VRefPtr<VFile> FileAt(const fs::path& inPath) { return qzbench::BenchFileAt(inPath.string()); }
 
-// A closed store of 20,000 resources of 5,000 bytes, filled by SQLite.
+// A closed store of 20,000 resources of 5,000 random bytes.
 std::string FilledStore()
 {
-	static std::string path = [] {
-		const std::string file = (Folder() / "Export.QzB").string();
-		CPseudoResManager manager;
-		CPseudoResDBQz* store = manager.CreateDBContainer(FileAt(file).Get(), 0, 0, false);
-		if (!store)
-			return std::string();
-		store->CloseAndDelete(true);
-		sqlite3* db = nullptr;
-		sqlite3_open(file.c_str(), &db);
-		sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-		sqlite3_stmt* insert = nullptr;
-		sqlite3_prepare_v2(db, "INSERT INTO t1(f1, f2, f3, f4, f5, f9) VALUES(?1, ?2, randomblob(?3), 1, ?4, '2026-01-01T00:00:00Z')", -1, &insert, nullptr);
-		sLONG stamp = 0;
-		for (sLONG t = 0; t < kTypes; ++t)
-			for (sLONG id = 1; id <= kPerType; ++id) {
-				sqlite3_bind_int64(insert, 1, sLONG(TypeOf(t)));
-				sqlite3_bind_int64(insert, 2, id);
-				sqlite3_bind_int64(insert, 3, sqlite3_int64(kBlobSize));
-				sqlite3_bind_int64(insert, 4, ++stamp);
-				sqlite3_step(insert);
-				sqlite3_reset(insert);
-			}
-		sqlite3_finalize(insert);
-		sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-		sqlite3_close(db);
-		return file;
-	}();
+	static std::string path = qzbench::FillResourceStore((Folder() / "Export.QzB").string(), kTypes, kPerType, int(kBlobSize), true);
 	return path;
 }
 

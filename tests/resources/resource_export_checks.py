@@ -14,21 +14,14 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
+from resource_checks import check, finish, xpath  # noqa: E402
+
 QZAPP = sys.argv[1]
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
 
 
 def qzapp(*args):
     return subprocess.run([QZAPP, *args], capture_output=True, timeout=300)
-
-
-def xpath(path, expression):
-    return subprocess.run(["xmllint", "--xpath", expression, path], capture_output=True, text=True, timeout=60).stdout.rstrip("\n")
 
 
 def write_list(folder, texts):
@@ -104,9 +97,4 @@ with tempfile.TemporaryDirectory() as work:
     check(qzapp("res", "import", third, os.path.join(linked, "AllResources.xml")).returncode == 0, "import of a linked blob")
     check(qzapp("res", "get", third, "TEXT", "1").stdout != b"outside", "a linked blob was read")
 
-if failures:
-    for failure in failures:
-        print("FAIL:", failure)
-    print("0 passed, %d failed" % len(failures))
-    sys.exit(1)
-print("1 passed, 0 failed")
+finish()

@@ -24,20 +24,13 @@ APP="$WORK/out/Styled.qzbase/Styled.QzB"
 /usr/bin/python3 "$WRITER" styled.bin --case styled
 "$QZAPP" res put "$APP" FOQz 70 styled.bin
 # Listed in the project's form list (list 300, named by the structure resource).
-/usr/bin/python3 - "$QZAPP" "$APP" <<'PYEOF'
-import struct, subprocess, sys
-qzapp, app = sys.argv[1:3]
-for number in ("0", "1"):
-    structure = bytearray(subprocess.run([qzapp, "res", "get", app, "PRQz", number], capture_output=True, check=True).stdout)
-    struct.pack_into("<i", structure, 16, 300)
-    open("scratch.bin", "wb").write(structure)
-    subprocess.run([qzapp, "res", "put", app, "PRQz", number, "scratch.bin"], check=True)
-record = bytearray(282)
-record[0] = 6
-record[1:7] = b"Styled"
-struct.pack_into("<i", record, 32, 70)
-open("scratch.bin", "wb").write(struct.pack("<iii", 1, 1, 1) + bytes(record))
-subprocess.run([qzapp, "res", "put", app, "TFQz", "300", "scratch.bin"], check=True)
+FORMS="$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../forms"
+/usr/bin/python3 - "$QZAPP" "$APP" "$FORMS" <<'PYEOF'
+import sys
+sys.path.insert(0, sys.argv[3])
+import form_chunks
+listed = form_chunks.list_stored_forms(sys.argv[1], sys.argv[2], "scratch.bin", [("Styled", 70)])
+sys.exit("the form list: %s" % listed if listed else 0)
 PYEOF
 
 cat >display.sh <<'INNER'

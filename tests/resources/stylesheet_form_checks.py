@@ -11,18 +11,17 @@ sheet (an unknown id after its removal) the text falls back to the standard font
 
 import json
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "forms"))
+import form_chunks  # noqa: E402
+
+from resource_checks import check, failures, finish  # noqa: E402
+
 QZAPP, QZFORM, QZPANES, WRITER, FIXTURE = sys.argv[1:6]
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
 
 
 def run(*args):
@@ -42,24 +41,6 @@ def ink(png, top, bottom):
     return (min(columns), max(columns) + 1) if columns else (0, 0)
 
 
-def list_form(app, folder, name, number):
-    """The stored form listed in the project's form list (list 300, named by the structure)."""
-    scratch = os.path.join(folder, "scratch.bin")
-    for structure_id in ("0", "1"):
-        structure = bytearray(run(QZAPP, "res", "get", app, "PRQz", structure_id).stdout)
-        struct.pack_into("<i", structure, 16, 300)
-        with open(scratch, "wb") as f:
-            f.write(structure)
-        check(run(QZAPP, "res", "put", app, "PRQz", structure_id, scratch).returncode == 0, "PRQz " + structure_id)
-    raw = bytearray(282)
-    raw[0] = len(name)
-    raw[1:1 + len(name)] = name.encode("mac_roman")
-    struct.pack_into("<i", raw, 32, number)
-    with open(scratch, "wb") as f:
-        f.write(struct.pack("<iii", 1, 1, 1) + bytes(raw))
-    check(run(QZAPP, "res", "put", app, "TFQz", "300", scratch).returncode == 0, "TFQz 300")
-
-
 def shown(app, folder, png):
     script = os.path.join(folder, "script.json")
     with open(script, "w") as f:
@@ -77,7 +58,8 @@ with tempfile.TemporaryDirectory() as folder:
     form = os.path.join(folder, "styled.bin")
     subprocess.run([sys.executable, WRITER, form, "--case", "styled"], check=True)
     check(run(QZAPP, "res", "put", app, "FOQz", "70", form).returncode == 0, "FOQz 70")
-    list_form(app, folder, "Styled", 70)
+    listed = form_chunks.list_stored_forms(QZAPP, app, os.path.join(folder, "scratch.bin"), [("Styled", 70)])
+    check(not listed, "the form list: %s" % listed)
 
     png = os.path.join(folder, "styled.png")
     shown(app, folder, png)
@@ -97,9 +79,4 @@ with tempfile.TemporaryDirectory() as folder:
         sheet, plain = ink(png, 10, 40), ink(png, 90, 120)
         check(abs((sheet[1] - sheet[0]) - (plain[1] - plain[0])) <= 2, "an unknown style sheet draws as the standard font at 12: %s %s" % (sheet, plain))
 
-if failures:
-    for failure in failures:
-        print("FAIL:", failure)
-    print("0 passed, %d failed" % len(failures))
-    sys.exit(1)
-print("1 passed, 0 failed")
+finish()
