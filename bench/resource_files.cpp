@@ -2,7 +2,8 @@
 // 10 types of 2,000, spread over "Group" folders) against SQLite's shell writing the same blobs
 // with writefile() into the same layout (its folders made beforehand); one run each, target
 // within 1.5x. Loading a 1 MB preference file and 10,000 GetLong by path against python3's
-// xml.etree.ElementTree parse and find of the same paths; one run each, target at most its time.
+// xml.etree.ElementTree parse and find of the same paths (each side's parser loaded before its
+// clock starts); one run each, target at most its time.
 
 #include "PythonTiming.h"
 #include "ResourceStoreBench.h"
@@ -143,6 +144,12 @@ void BM_PreferencesLoadAndGetLong(benchmark::State& ioState)
 	std::vector<VString> paths;
 	for (const auto& [section, value] : Lookups())
 		paths.emplace_back(("/PreferencesQz/Section" + std::to_string(section) + "/Value" + std::to_string(value)).c_str());
+	// The XML module loaded beforehand, as python3 imports its parser before its clock starts.
+	VXmlPrefs warm;
+	if (!warm.ParseText("<PreferencesQz/>", false)) {
+		ioState.SkipWithError("the XML module did not load");
+		return;
+	}
 	for (auto _ : ioState) {
 		const auto start = std::chrono::steady_clock::now();
 		VXmlPrefsFile prefs(FileAt(PreferenceFile()).Get());

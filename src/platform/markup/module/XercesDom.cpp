@@ -252,10 +252,12 @@ public:
 	{
 		return Guard<VString>(VString(), [&] { return V(N(inNode)->getLocalName()); });
 	}
-	bool IsNamed(XMLDomNode inNode, const VString& inName, bool inWholeName) override
+	bool IsElementNamed(XMLDomNode inNode, const VString& inName, bool inWholeName) override
 	{
 		return Guard<bool>(false, [&] {
 			const DOMNode* node = N(inNode);
+			if (node->getNodeType() != DOMNode::ELEMENT_NODE)
+				return false;
 			const XMLCh* name = inWholeName ? nullptr : node->getLocalName();
 			if (!name || !*name)
 				name = node->getNodeName();
