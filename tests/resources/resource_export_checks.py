@@ -6,8 +6,8 @@ as "<type folder>/<id>.blob": "PICT_0x54434950/128.blob" holds what qzapp res ge
 with a space gets its hexadecimal name alone, 1,001 'TEXT' resources spread over Group0 (999)
 and Group1 (2). Imported into a new structure and exported again, the tree is the same (diff -r);
 a name with "<" and "&" comes back unchanged. A folder holding other files is refused and kept;
-a link in a folder exported before is removed, never followed; a ".blob" that is a link is not
-read by the import."""
+a link in a folder exported before is removed, never followed; a ".blob" that is a link, or one
+above 1 GiB, is not read by the import."""
 
 import os
 import subprocess
@@ -96,5 +96,14 @@ with tempfile.TemporaryDirectory() as work:
     check(qzapp("new", third).returncode == 0, "new third")
     check(qzapp("res", "import", third, os.path.join(linked, "AllResources.xml")).returncode == 0, "import of a linked blob")
     check(qzapp("res", "get", third, "TEXT", "1").stdout != b"outside", "a linked blob was read")
+
+    # A blob above 1 GiB (a sparse file) is refused, and nothing of it stored.
+    huge = os.path.join(work, "huge")
+    write_list(huge, 1)
+    os.truncate(os.path.join(huge, "TEXT_0x54584554", "1.blob"), (1 << 30) + 1)
+    fourth = os.path.join(work, "Fourth.QzB")
+    check(qzapp("new", fourth).returncode == 0, "new fourth")
+    check(qzapp("res", "import", fourth, os.path.join(huge, "AllResources.xml")).returncode == 1, "a blob above 1 GiB is refused")
+    check(qzapp("res", "get", fourth, "TEXT", "1").returncode == 1, "and its resource not stored")
 
 finish()
