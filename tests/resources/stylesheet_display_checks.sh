@@ -8,6 +8,7 @@
 # usage: stylesheet_display_checks.sh QZ QZAPP WRITER FIXTURE
 set -euo pipefail
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../support/qzcontrol.sh"
+FORMS="$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../forms"
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 WRITER="$(realpath "$3")"
@@ -24,7 +25,6 @@ APP="$WORK/out/Styled.qzbase/Styled.QzB"
 /usr/bin/python3 "$WRITER" styled.bin --case styled
 "$QZAPP" res put "$APP" FOQz 70 styled.bin
 # Listed in the project's form list (list 300, named by the structure resource).
-FORMS="$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../forms"
 /usr/bin/python3 - "$QZAPP" "$APP" "$FORMS" <<'PYEOF'
 import sys
 sys.path.insert(0, sys.argv[3])
@@ -43,21 +43,7 @@ qz_display_env '{"bounds":{"left":0,"top":0,"width":1000,"height":700}}'
 QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c.sock" "$QZ" "$APP" >qz.out 2>qz.err &
 pid=$!
 # The form window's content in the frame: X, Y.
-read -r X Y < <(/usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
-import sys, time
-from qzcontrol import connect
-ask = connect(sys.argv[1]).ask
-for _ in range(1200):
-    windows = ask(do="windows")["windows"]
-    found = [w for w in windows if w["title"] == "Stored form" and w["visible"] and not w["frame_window"]]
-    frames = [w for w in windows if w["frame_window"]]
-    if found and frames:
-        c, f = found[0]["content"], frames[0]["content"]
-        print(int(c["left"] - f["left"]), int(c["top"] - f["top"]))
-        break
-    time.sleep(0.05)
-PYEOF
-)
+read -r X Y _ _ < <(qz_form_content "Stored form" "$PWD/c.sock")
 sleep 0.8
 shown="$(xdotool search --onlyvisible --name '^Styled$' | head -1)"
 if [ -z "${X:-}" ] || [ -z "$shown" ]; then
