@@ -3,6 +3,8 @@
 // against a prepared SELECT by type and id, additions against raw inserts, and opening a
 // store of 50,000 resources after a clean close and after a crash (the counter recomputed).
 
+#include "ResourceStoreBench.h"
+
 #include "platform/base/VFile.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
@@ -23,10 +25,7 @@ namespace {
 constexpr sLONG kTypes = 10;
 constexpr sLONG kPerType = 5000; // 50,000 resources
 
-ResType TypeOf(sLONG inIndex)
-{
-	return MakeOsType("RB00") + ResType(inIndex);
-}
+ResType TypeOf(sLONG inIndex) { return qzbench::BenchResourceType(inIndex); }
 
 std::string Folder()
 {
@@ -38,41 +37,12 @@ std::string Folder()
 	return folder;
 }
 
-VRefPtr<VFile> FileAt(const std::string& inPath)
-{
-	return VRefPtr<VFile>(new VFile(VString(inPath.c_str())), false);
-}
+VRefPtr<VFile> FileAt(const std::string& inPath) { return qzbench::BenchFileAt(inPath); }
 
 // A closed store of 50,000 resources of 64 bytes, filled in one transaction by SQLite.
 std::string FilledStore()
 {
-	static std::string path = [] {
-		std::string file = Folder() + "/Filled.QzB";
-		CPseudoResManager manager;
-		CPseudoResDBQz* store = manager.CreateDBContainer(FileAt(file).Get(), 0, 0, false);
-		if (!store)
-			return std::string();
-		store->CloseAndDelete(true);
-		sqlite3* db = nullptr;
-		sqlite3_open(file.c_str(), &db);
-		sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-		sqlite3_stmt* insert = nullptr;
-		sqlite3_prepare_v2(db, "INSERT INTO t1(f1, f2, f3, f4, f5) VALUES(?1, ?2, zeroblob(64), 1, ?3)", -1, &insert, nullptr);
-		sLONG stamp = 0;
-		for (sLONG t = 0; t < kTypes; ++t) {
-			for (sLONG id = 1; id <= kPerType; ++id) {
-				sqlite3_bind_int64(insert, 1, sLONG(TypeOf(t)));
-				sqlite3_bind_int64(insert, 2, id);
-				sqlite3_bind_int64(insert, 3, ++stamp);
-				sqlite3_step(insert);
-				sqlite3_reset(insert);
-			}
-		}
-		sqlite3_finalize(insert);
-		sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-		sqlite3_close(db);
-		return file;
-	}();
+	static std::string path = qzbench::FillResourceStore(Folder() + "/Filled.QzB", kTypes, kPerType, 64, false);
 	return path;
 }
 

@@ -46,6 +46,9 @@ The cases make the shapes the readers must take or refuse:
                      header h1/h2 ("Title 1"/"Title 2"), a font of size 11/12 in bold, the
                      array arr1/arr2 and the column c1/c2 (width 50/100, limits 10 to 400,
                      events 3 and 33, script 1001/1002)
+  styled             page 1: under an older font record naming style sheet 1, the static text
+                     Sheet ("Wide text") and the input vIn; then, under a font of size 12 and no
+                     style sheet, the static text Plain ("Wide text")
   older              an older binary description (no IFF; --big: words high byte first): field 1
                      of table 1 and button vOK with the tip 5, entry properties (not enterable)
                      and the filter "&9"
@@ -356,6 +359,12 @@ def make(case, big, depth, inherited="", left=10):
         drawn = [w.later("VAR ", (10, 10, 32, 110), "Go", "vOK", 2, display_format=b"Go"), w.later("VAR ", (40, 10, 120, 210), "Tab", "vTab", 16),
                  w.later("VAR ", (130, 10, 190, 210), "Area", "vArea", 11, display_format=b"pl"), w.later("VAR ", (200, 10, 220, 210), "Name", "vName", 0)]
         return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 230, 230)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + drawn + [w.chunk("PAGE", w.word(1))])
+    if case == "styled":
+        def font(sheet, size):
+            return w.chunk("FONT", b"".join(w.word(v) for v in (1, size, 0, 0, sheet, 0)))
+        styled = [font(1, 0), w.text("TEXT", (10, 10, 40, 300), "Wide text", "Sheet"), w.editable("VAR ", (50, 10, 80, 300), name="vIn"),
+                  font(-1, 12), w.text("TEXT", (90, 10, 120, 300), "Wide text", "Plain")]
+        return w.group("LAYO", header(w, sizes=(0, 32767, 0, 32767, 320, 130)) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0))] + styled + [w.chunk("PAGE", w.word(1))])
     if case == "listbox-older":
         return w.group("LAYO", header(w) + [w.chunk("PAG#", w.word(1)), w.chunk("PAGE", w.word(0)), w.older_listbox((10, 20, 110, 220), "Old", "arr"), w.chunk("PAGE", w.word(1))])
     if case in ("older", "older-cut", "older-missing"):

@@ -40,11 +40,6 @@ std::string TypeText(ResType inType)
 
 } // namespace
 
-bool RefuseResourceSwap(bool, ResType, sLONG, void*)
-{
-	return false;
-}
-
 int16_t AllocateContainerRefNum(CPseudoResContainer* inContainer)
 {
 	std::lock_guard<std::mutex> guard(RefNumMutex());

@@ -9,6 +9,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTime.h"
+#include "resources/ResourceSwapper.h"
 #include "runtime/memory/MemHandles.h"
 
 #include <vector>
@@ -61,9 +62,6 @@ constexpr ulmo::OsType kContainerKindAlternate = ulmo::MakeOsType("BASA");
 // (reading: stored to native). False when it cannot.
 using ResourceSwapProc = bool (*)(bool inReading, ResType inType, ulmo::sLONG inSize, void* ioBytes);
 
-// The swap procedure containers start with: it refuses until the byte-order swapper of
-// Mac-era resources exists, so that bytes in the foreign order are never handed out.
-bool RefuseResourceSwap(bool inReading, ResType inType, ulmo::sLONG inSize, void* ioBytes);
 
 // The name and date given with a resource to add.
 class VResourceInfo {
@@ -199,7 +197,7 @@ protected:
 	const bool fReadOnly;
 	bool fShared = false;
 	int16_t fRefNum = 0;
-	ResourceSwapProc fSwapProc = RefuseResourceSwap;
+	ResourceSwapProc fSwapProc = SwapResourceData; // the byte-order swapper of Mac-era resources
 };
 
 // A group of changes of one container for the length of a scope (see BeginChanges). When

@@ -20,9 +20,12 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace ulmo {
+class VFile;
+class VFolder;
 class VValueBag;
 }
 class CDBQzBaseContext;
@@ -32,6 +35,12 @@ class CDBQzRecord;
 class CDBQzSelection;
 class CDBQzTable;
 class CResEntry;
+
+// A type's folder in an export: "0x" and the type's bytes reversed in hexadecimal, after the
+// four characters and "_" when each is a letter, a digit, '!' or '#' ("PICT_0x54434950").
+std::string GetResourceTypeFolderName(ResType inType);
+// Either form of such a name; false for another text.
+bool ParseResourceTypeFolderName(const ulmo::VString& inName, ResType& outType);
 
 // Fields of the table "Resources".
 enum : ulmo::sLONG {
@@ -80,6 +89,16 @@ public:
 	std::vector<std::array<ulmo::uLONG, 3>> GetDeletionLog() const;
 	std::vector<ulmo::sLONG8> GetOpenHistory() const;
 	CDBQzDatabase* GetResourceDatabase() const { return fDatabase; }
+
+	// Every resource into the folder: "AllResources.xml" and "<type folder>/<id>.blob" of the
+	// stored bytes ("Group<n>" sub-folders past 1000 resources of a type). The folder is
+	// emptied first; one that holds other files and no "AllResources.xml" is refused. True when
+	// the list was written whole.
+	bool ExportResources(const ulmo::VFolder& inFolder);
+	// The resources of such a list (a resource of the same type and id replaced), each with the
+	// ".blob" found under its type folder beside the list (none: no data). False when the list
+	// is missing or not well formed, or a resource could not be stored.
+	bool ImportResources(const ulmo::VFile& inList);
 	// The stored forms of the two internal records, sizes checked before use: false (and
 	// an empty result) for bytes that are not whole entries.
 	static bool DecodeDeletionLog(const std::vector<ulmo::uBYTE>& inBytes, bool inNative, ulmo::sLONG8 inOldest, std::deque<std::array<ulmo::uLONG, 3>>& outLog, ulmo::sLONG8& outOldest);

@@ -1,6 +1,7 @@
 #include "resources/VStyleSheetManager.h"
 
 #include "platform/base/VPtrStream.h"
+#include "platform/paint/VGraphicContext.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/MacFontNames.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -169,6 +170,11 @@ VFont VStyleSheetManager::RetainStyleSheetVFont(sLONG inID, uint32_t inExtraFace
 	if (inScale != 0)
 		points *= inScale;
 	return VFont::RetainFont(name, MacStyleToFontFace(uint8_t(face)) | inExtraFace, points);
+}
+
+void VStyleSheetManager::SetStyleSheetFontInContext(VGraphicContext& ioContext, sLONG inID, uint32_t inExtraFace) const
+{
+	ioContext.SetFont(RetainStyleSheetVFont(inID, inExtraFace, 1.0));
 }
 
 sWORD VStyleSheetManager::GetStyleSheetLineHeight(sLONG inID) const

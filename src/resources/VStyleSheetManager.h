@@ -13,6 +13,7 @@ class CPseudoResContainer;
 class VQzUserLock;
 class VQzUserLockManager;
 namespace ulmo {
+class VGraphicContext;
 class VWindow;
 }
 
@@ -66,6 +67,9 @@ public:
 	bool GetStyleSheetFont(ulmo::sLONG inID, ulmo::VString& outName, uint16_t& outSize, uint16_t& outFace) const;
 	// The style sheet's font at the scale (0: its size), its face with inExtraFace added.
 	ulmo::VFont RetainStyleSheetVFont(ulmo::sLONG inID, uint32_t inExtraFace, double inScale) const;
+	// The same font set on the context. The contexts here have no printer scale: the
+	// style sheet's size is drawn as it is.
+	void SetStyleSheetFontInContext(ulmo::VGraphicContext& ioContext, ulmo::sLONG inID, uint32_t inExtraFace) const;
 	// The font's text height plus 1; 12 when the style sheet gives no font.
 	ulmo::sWORD GetStyleSheetLineHeight(ulmo::sLONG inID) const;
 

@@ -39,21 +39,7 @@ shoot() {
     QZ_DISPLAY=sdl QZ_CONTROL="$PWD/c.sock" "$QZ" "$APP" >"$2.out" 2>"$2.err" &
   fi
   local pid=$!
-  read -r X Y W H < <(/usr/bin/python3 - "$PWD/c.sock" <<'PYEOF'
-import sys, time
-from qzcontrol import connect
-ask = connect(sys.argv[1]).ask
-for _ in range(1200):
-    windows = ask(do="windows")["windows"]
-    found = [w for w in windows if w["title"] == "Mirror" and w["visible"] and not w["frame_window"]]
-    frames = [w for w in windows if w["frame_window"]]
-    if found and frames:
-        c, f = found[0]["content"], frames[0]["content"]
-        print(int(c["left"] - f["left"]), int(c["top"] - f["top"]), int(c["width"]), int(c["height"]))
-        break
-    time.sleep(0.05)
-PYEOF
-)
+  read -r X Y W H < <(qz_form_content "Mirror" "$PWD/c.sock")
   sleep 0.8
   local shown
   shown="$(xdotool search --onlyvisible --name '^Mirror$' | head -1)"

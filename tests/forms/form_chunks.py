@@ -1,9 +1,11 @@
-"""For the stored-form checks: the application built of a fixture, the chunks of a stored form the program wrote ("MROF":
+"""For the stored-form checks: the application built of a fixture, its stored forms listed in the
+project's form list, the chunks of a stored form the program wrote ("MROF":
 little-endian, IDs reversed) walked with the standard chunk module, and two run-time records
 compared member by member."""
 
 import io
 import os
+import struct
 import subprocess
 import warnings
 
@@ -16,6 +18,35 @@ def build_application(qzapp, fixture, folder):
         print(built.stderr.decode())
         return None
     return os.path.join(folder, "Stored.qzbase", "Stored.QzB")
+
+
+def list_stored_forms(qzapp, app, scratch, forms):
+    """Lists the stored forms ((name, FOQz number) pairs) in the project's form list: list 300,
+    named by both structure resources. What went wrong, empty when nothing did."""
+    problems = []
+
+    def run(*args):
+        return subprocess.run([qzapp, *args], capture_output=True)
+
+    for number in ("0", "1"):
+        structure = bytearray(run("res", "get", app, "PRQz", number).stdout)
+        struct.pack_into("<i", structure, 16, 300)
+        with open(scratch, "wb") as f:
+            f.write(structure)
+        if run("res", "put", app, "PRQz", number, scratch).returncode != 0:
+            problems.append("PRQz " + number)
+    records = b""
+    for name, form_id in forms:
+        raw = bytearray(282)
+        raw[0] = len(name)
+        raw[1:1 + len(name)] = name.encode("mac_roman")
+        struct.pack_into("<i", raw, 32, form_id)
+        records += bytes(raw)
+    with open(scratch, "wb") as f:
+        f.write(struct.pack("<iii", len(forms), 1, 1) + records)
+    if run("res", "put", app, "TFQz", "300", scratch).returncode != 0:
+        problems.append("TFQz 300")
+    return problems
 
 
 def walk_chunks(data, known):

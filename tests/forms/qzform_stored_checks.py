@@ -7,7 +7,6 @@ list opens in a form context."""
 
 import json
 import os
-import struct
 import subprocess
 import sys
 import tempfile
@@ -24,17 +23,6 @@ def run(*args):
 
 def write(path, *options):
     subprocess.run([sys.executable, WRITER, path, *options], check=True)
-
-
-def form_list(*forms):
-    records = b""
-    for name, form_id in forms:
-        raw = bytearray(282)
-        raw[0] = len(name)
-        raw[1 : 1 + len(name)] = name.encode("mac_roman")
-        struct.pack_into("<i", raw, 32, form_id)
-        records += bytes(raw)
-    return struct.pack("<iii", len(forms), 1, 1) + records
 
 
 KNOWN_CHUNKS = {"FILD", "VAR ", "TEXT", "GRUP", "GRPB", "PICT", "SPIC", "RECT", "RRCT", "OVAL", "LINE", "GRID", "MULT", "WEBV", "WBVW",
@@ -285,15 +273,8 @@ def main():
         # Listed in the project's form list (list 300, named by the structure resource), the
         # stored form opens in a form context with its objects as placeholders.
         scratch = os.path.join(folder, "scratch.bin")
-        for number in ("0", "1"):
-            structure = bytearray(run(QZAPP, "res", "get", app, "PRQz", number).stdout)
-            struct.pack_into("<i", structure, 16, 300)
-            with open(scratch, "wb") as f:
-                f.write(structure)
-            check(run(QZAPP, "res", "put", app, "PRQz", number, scratch).returncode == 0, "PRQz " + number)
-        with open(scratch, "wb") as f:
-            f.write(form_list(("Stored", 1), ("A", 40), ("B", 41), ("OlderLow", 63), ("OlderHigh", 67)))
-        check(run(QZAPP, "res", "put", app, "TFQz", "300", scratch).returncode == 0, "TFQz 300")
+        listed = form_chunks.list_stored_forms(QZAPP, app, scratch, [("Stored", 1), ("A", 40), ("B", 41), ("OlderLow", 63), ("OlderHigh", 67)])
+        check(not listed, "the form list: %s" % listed)
         context = run(QZFORM, "context", "--app", app, "Stored")
         described = json.loads(context.stdout or b"{}")
         names = [entry["name"] for entry in described.get("objects", [])]

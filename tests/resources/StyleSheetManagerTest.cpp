@@ -5,10 +5,12 @@
 #include "ResourceTestSupport.h"
 
 #include "platform/base/VPtrStream.h"
+#include "platform/paint/VGraphicContext.h"
 #include "resources/VStyleSheetManager.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace ulmo;
@@ -108,6 +110,16 @@ TEST_F(StyleSheetTest, ANewStructureGetsTheDefaultStyleSheetSaved)
 	EXPECT_EQ(name.ToUTF8(), "DejaVu Sans") << "the default font keys";
 	EXPECT_EQ(size, 12);
 	EXPECT_EQ(again.RetainStyleSheetVFont(1, 0, 2.0).GetSize(), 36);
+	// On a context: the style sheet's size as it is, its bold and the extra italic.
+	std::unique_ptr<VGraphicContext> context = VGraphicContext::CreateForComputingMetrics(0);
+	ASSERT_NE(context, nullptr);
+	again.SetStyleSheetFontInContext(*context, 1, kFontItalic);
+	EXPECT_EQ(context->GetFont().GetFamily().ToUTF8(), "DejaVu Serif");
+	EXPECT_EQ(context->GetFont().GetSize(), 18);
+	EXPECT_EQ(context->GetFont().GetStyle(), uint32_t(kFontBold | kFontItalic));
+	again.SetStyleSheetFontInContext(*context, 77, 0);
+	EXPECT_EQ(context->GetFont().GetSize(), 12) << "an unknown style sheet: the standard font at 12";
+	EXPECT_EQ(context->GetFont().GetFamily().ToUTF8(), VFont::RetainStdFont(2).GetFamily().ToUTF8());
 	EXPECT_GT(again.GetStyleSheetLineHeight(1), again.GetStyleSheetLineHeight(0));
 	// A client reloads; a local owner does not.
 	EXPECT_FALSE(again.Reload());

@@ -14,21 +14,14 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
+from resource_checks import check, finish, xpath  # noqa: E402
+
 QZAPP = sys.argv[1]
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
 
 
 def qzapp(*args):
     return subprocess.run([QZAPP, *args], capture_output=True, text=True, timeout=60)
-
-
-def xpath(path, expression):
-    return subprocess.run(["xmllint", "--xpath", expression, path], capture_output=True, text=True, timeout=60).stdout.rstrip("\n")
 
 
 def listed(app):
@@ -97,6 +90,4 @@ with tempfile.TemporaryDirectory() as folder:
         check(f.read() == "<a><b></a>", "and left as it was")
     check(qzapp("prefs", broken, "frob").returncode == 2, "a wrong command line")
 
-for failure in failures:
-    print("FAIL:", failure)
-sys.exit(1 if failures else 0)
+finish()

@@ -35,6 +35,26 @@ qz_wait_frame() {
   done
 }
 
+# The content of the visible form window titled $1 in the frame of the run whose control
+# channel is $2, once both show: "X Y W H" (its left and top in the frame's content, its width
+# and height) on standard output; nothing when it never shows.
+qz_form_content() {
+  /usr/bin/python3 - "$1" "$2" <<'PYEOF'
+import sys, time
+from qzcontrol import connect
+ask = connect(sys.argv[2]).ask
+for _ in range(1200):
+    windows = ask(do="windows")["windows"]
+    found = [w for w in windows if w["title"] == sys.argv[1] and w["visible"] and not w["frame_window"]]
+    frames = [w for w in windows if w["frame_window"]]
+    if found and frames:
+        c, f = found[0]["content"], frames[0]["content"]
+        print(int(c["left"] - f["left"]), int(c["top"] - f["top"]), int(c["width"]), int(c["height"]))
+        break
+    time.sleep(0.05)
+PYEOF
+}
+
 # Waits (bounded) for the run of pid $1 to end; sets STATUS (137 when it had to be killed).
 qz_finish() {
   ( sleep 40; kill -KILL "$1" ) >/dev/null 2>&1 &

@@ -47,6 +47,7 @@
 #include "values/tokens/VQzTokens.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VFile.h"
+#include "platform/base/VFolder.h"
 #include "platform/base/VProcess.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
@@ -76,6 +77,7 @@ int Usage()
 			   "       qzapp res get|rm FILE.QzB TYPE ID\n"
 			   "       qzapp res put FILE.QzB TYPE ID DATAFILE [NAME]\n"
 			   "       qzapp res rename FILE.QzB TYPE ID NAME\n"
+			   "       qzapp res export FILE.QzB FOLDER | import FILE.QzB FOLDER/AllResources.xml\n"
 			   "       qzapp method put FILE.QzB NAME TEXTFILE\n"
 			   "       qzapp method get|rm FILE.QzB NAME\n"
 			   "       qzapp method list FILE.QzB\n"
@@ -235,6 +237,31 @@ int CommandPut(const std::vector<std::string>& inArgs)
 	int16_t err = store.fStore->AddResourceData(bytes.data(), sLONG(bytes.size()), type, id, &info, &stamp, true);
 	if (err != kPseudoResOK)
 		return Fail("cannot add the resource (" + std::to_string(err) + ")");
+	return 0;
+}
+
+int CommandExport(const std::vector<std::string>& inArgs)
+{
+	if (inArgs.size() != 2)
+		return Usage();
+	OpenStore store;
+	if (!Open(inArgs[0].c_str(), true, store))
+		return Fail(CannotOpenText(inArgs[0], store));
+	VRefPtr<VFolder> folder(new VFolder(VString(inArgs[1].c_str())), false);
+	if (!store.fStore->ExportResources(*folder))
+		return Fail("cannot export into " + inArgs[1] + " (a folder holding other files is left as it is)");
+	return 0;
+}
+
+int CommandImport(const std::vector<std::string>& inArgs)
+{
+	if (inArgs.size() != 2)
+		return Usage();
+	OpenStore store;
+	if (!Open(inArgs[0].c_str(), false, store))
+		return Fail(CannotOpenText(inArgs[0], store));
+	if (!store.fStore->ImportResources(*FileOf(inArgs[1].c_str())))
+		return Fail("cannot import " + inArgs[1]);
 	return 0;
 }
 
@@ -496,6 +523,8 @@ const Command kCommands[] = {
 	{ "res", "rm", CommandRemove },
 	{ "res", "rename", CommandRename },
 	{ "res", "check", CommandCheck },
+	{ "res", "export", CommandExport },
+	{ "res", "import", CommandImport },
 	{ "method", "put", CommandMethodPut },
 	{ "method", "get", CommandMethodGet },
 	{ "method", "list", CommandMethodList },

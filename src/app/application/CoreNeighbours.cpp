@@ -2,6 +2,7 @@
 
 #include "app/application/VQzApplicationWindows.h"
 #include "forms/menus/VTreeMenuManager.h"
+#include "resources/VSwapMgr.h"
 #include "widgets/painters/VI_Manager.h"
 
 namespace {
@@ -33,8 +34,7 @@ public:
 	}
 	void DeletePainterManager() override { VI_Manager::Destroy(); }
 	void LoadSystemColors() override {}
-	// No resource is converted yet: no template is needed.
-	ulmo::VError LoadByteSwapTemplates() override { return ulmo::VE_OK; }
+	ulmo::VError LoadByteSwapTemplates() override { return ::LoadByteSwapTemplates(); }
 	void CreatePseudoResManager() override {}
 	void DeleteTreeMenuManager() override { ::DeleteTreeMenuManager(); }
 	void DeleteFloatingToolbar() override {}

@@ -4,6 +4,7 @@
 #include "forms/context/VFormComposition.h"
 
 #include "forms/context/FormPageObjects.h"
+#include "forms/context/StyleSheetAccess.h"
 #include "forms/listbox/VFormGridObject.h"
 #include "language/datasources/VDataSource.h"
 #include "values/LanguageArray.h"
@@ -297,6 +298,8 @@ VDataSource* VFormContext::MakeDataSource(MemHandle inDescription)
 
 void VFormContext::CreateFormObject(MemHandle inDescription, int32_t inPage, int32_t)
 {
+	// An object whose font names a style sheet draws with it from the start.
+	ResolveDescriptionStyleSheet(GetObjectRecord(inDescription), *GetFormStyleSheetManager(this));
 	// Every description carries its object: a list box of an unknown source gets one too, inert.
 	fObjects[inDescription] = MakeFormObject(this, inDescription, inPage, MakeDataSource(inDescription));
 }

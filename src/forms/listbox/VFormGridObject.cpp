@@ -103,6 +103,7 @@ void VFormGrid::BuildGridView()
 		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
 			if (VGridListDataProvider* lists = grid->GetGridColumn(i)->GetCellDisplayer().GetListProvider())
 				lists->ResolveDescriptionLists(record->fParts->fLists);
+	CompleteStyleSheetFonts(*grid);
 	SetHostedFrame(std::move(view));
 	// Finalized at once, so that its geometry answers before the form shows it.
 	grid->FinalizeInit();

@@ -597,10 +597,16 @@ public:
 	void RefreshAutomaticRowHeights(bool inContentChanged);
 	// A named format becomes its text through the form's language context.
 	int32_t ResolveCellFormat(ulmo::VString& ioFormat, int32_t inValueKind) override;
+	// A font's style sheet as the database's style sheets give it: name, size and face bits
+	// (VGridFont's); refused without a database or for a font naming no style sheet
+	// (VFormGrid_styles.cpp).
+	int32_t ResolveStyleSheetFont(const VGridFont& inFont, ulmo::VString& outName, double& outSize, int32_t& outFace) override;
 
 protected:
 	// The grid view from the description's "view" element, once.
 	void BuildGridView();
+	// The columns', headers', footers' and the view's fonts completed from their style sheets.
+	void CompleteStyleSheetFonts(VGridView& ioGrid) const;
 	bool DesignatesListBox(const VFormObjectRef* inRef) const;
 	void SetRowCount(int32_t inCount);
 	// The grid view's row count changed.

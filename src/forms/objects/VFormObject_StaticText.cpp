@@ -1,5 +1,6 @@
 #include "forms/objects/VFormObject_StaticText.h"
 
+#include "forms/context/StyleSheetAccess.h"
 #include "forms/context/VFormContext.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
@@ -14,12 +15,19 @@ using namespace ulmo;
 
 namespace {
 
-// The description's font: its own family, else the painter's (a theme's, or none named);
-// the description's size and face either way.
-VFont StaticTextFont(const VFormObject& inObject, const VIObj& inPaint)
+const VLayoutObjectFontSpec* FontSpecOf(const VFormObject& inObject)
 {
 	ObjectDescriptionRecord* record = inObject.GetRecord();
-	const VLayoutObjectFontSpec* spec = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
+	return record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
+}
+
+// The description's font: its style sheet's, else its own family or the painter's (a
+// theme's, or none named) with the description's size and face.
+VFont StaticTextFont(const VFormObject& inObject, const VIObj& inPaint)
+{
+	const VLayoutObjectFontSpec* spec = FontSpecOf(inObject);
+	if (VFont sheet; RetainDescriptionStyleSheetFont(inObject.GetContext(), spec, 0, sheet))
+		return sheet;
 	GCVI_Handler* painter = inPaint.fPainter ? inPaint.fPainter : GetWidgetPainter(0);
 	const VFont painterFont = painter ? painter->RetainObjectFont(inPaint, 1) : VFont::RetainStdFont(2);
 	if (!spec)
@@ -68,10 +76,11 @@ void VFormObject_StaticText::Draw(VGraphicContext& inContext, sLONG inFlags)
 	// The frame (a border style) over the fill.
 	if (object.fBorderStyle != 0)
 		(void)object.Draw(inContext, inFlags, nullptr);
-	const VFont font = StaticTextFont(*this, object);
 	inContext.SaveState();
 	inContext.ClipRect(rect);
-	inContext.SetFont(font);
+	if (!SetDescriptionStyleSheetFontInContext(inContext, fContext, FontSpecOf(*this)))
+		inContext.SetFont(StaticTextFont(*this, object));
+	const VFont font = inContext.GetFont();
 	inContext.SetTextColor(IsEnabled() ? textColor : VColor::FromRGB(0x808080));
 	const double width = font.GetTextWidth(fTitle);
 	double left = rect.fLeft + 1;

@@ -100,7 +100,7 @@ void VFormObject::SetStyleSheetID(sLONG inID)
 	if (VLayoutObjectFontSpec* font = FontSpecToChange(GetRecord())) {
 		font->SetStyleSheet(inID);
 		// The object draws with the style sheet's font.
-		font->ResolveFont(GetContext(), GetCurrentStyleSheetManager(), true);
+		font->ResolveFont(GetContext(), GetFormStyleSheetManager(GetContext()), true);
 		InvalidateCache();
 		Invalidate();
 	}

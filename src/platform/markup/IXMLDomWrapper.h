@@ -105,6 +105,9 @@ public:
 	virtual VString GetNodeName(XMLDomNode inNode) = 0;
 	// The name without its prefix for a node of a namespace-aware parse; empty otherwise.
 	virtual VString GetLocalName(XMLDomNode inNode) = 0;
+	// Whether the node is an element whose local name (its name when it has none), or with
+	// inWholeName its whole name, is inName; compared without making a string of the node's.
+	virtual bool IsElementNamed(XMLDomNode inNode, const VString& inName, bool inWholeName) = 0;
 	// Texts, CDATA sections, comments, attributes and instructions (their data).
 	virtual VString GetNodeValue(XMLDomNode inNode) = 0;
 	virtual VString GetProcessingTarget(XMLDomNode inNode) = 0;

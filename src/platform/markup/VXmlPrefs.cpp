@@ -76,7 +76,7 @@ XMLDomNode VXmlPrefs::FindNodes(XMLDomNode inParent, const VString& inSegment, b
 	}
 	if (!inParent || inFirstSegment) {
 		XMLDomNode self = inParent ? inParent : fDocument->GetDocumentElement();
-		if (self && fDocument->GetNodeType(self) == kXMLElementNode && GetNodeName(self, prefixed) == name) {
+		if (self && fDocument->IsElementNamed(self, name, prefixed)) {
 			ioList.push_back(self);
 			return self;
 		}
@@ -88,7 +88,7 @@ XMLDomNode VXmlPrefs::FindNodes(XMLDomNode inParent, const VString& inSegment, b
 	sLONG matches = 0;
 	XMLDomNode result = nullptr;
 	for (XMLDomNode child = fDocument->GetFirstChild(inParent); child; child = fDocument->GetNextSibling(child)) {
-		if (fDocument->GetNodeType(child) != kXMLElementNode || GetNodeName(child, prefixed) != name)
+		if (!fDocument->IsElementNamed(child, name, prefixed))
 			continue;
 		if (single) {
 			if (++matches == index) {

@@ -54,7 +54,7 @@ bool FindPlistKey(VXmlPrefs& inPrefs, const VString& inKey, XMLDomNode* outKey, 
 	XMLDomNode key = nullptr, value = nullptr, firstDict = nullptr;
 	IXMLDomDocument* dom = inPrefs.GetDocument();
 	XMLDomNode root = dom ? dom->GetDocumentElement() : nullptr;
-	auto isElement = [&](XMLDomNode inNode, const char* inName) { return dom->GetNodeType(inNode) == kXMLElementNode && dom->GetNodeName(inNode) == VString(inName); };
+	auto isElement = [&](XMLDomNode inNode, const char* inName) { return dom->GetNodeType(inNode) == kXMLElementNode && inPrefs.GetNodeName(inNode, false) == VString(inName); };
 	if (root && isElement(root, "plist")) {
 		for (XMLDomNode dict = dom->GetFirstChild(root); dict && !value; dict = dom->GetNextSibling(dict)) {
 			if (!isElement(dict, "dict") || !dom->GetFirstChild(dict))
@@ -66,7 +66,7 @@ bool FindPlistKey(VXmlPrefs& inPrefs, const VString& inKey, XMLDomNode* outKey, 
 				if (dom->GetNodeType(child) != kXMLElementNode)
 					continue;
 				if (key) {
-					if (dom->GetNodeName(child) == VString("string"))
+					if (inPrefs.GetNodeName(child, false) == VString("string"))
 						value = child;
 					else
 						key = nullptr;

@@ -974,6 +974,36 @@ void VGridView::DoPaintColHeaderBackground(const VRegion& inRegion, VCellScrolle
 	VLookHelper::DrawListHeader(ioFrame, inRect, header ? header->GetState() : VGridHeader::kStateNormal);
 }
 
+uint32_t VGridView::CompleteFontFromStyle(VGridFont& ioFont) const
+{
+	if (ioFont.GetStyleSheet() == VGridFont::kNoStyleSheet)
+		return 0;
+	VString name;
+	double size = 0;
+	int32_t face = 0;
+	if (Ask([&](IGridViewController& inController) { return inController.ResolveStyleSheetFont(ioFont, name, size, face); }) != kGridAnswerHandled)
+		return 0;
+	uint32_t mask = 0;
+	static constexpr struct {
+		int32_t fFace;
+		uint32_t fMask;
+	} kFaces[] = { { VGridFont::kBold, VGridFont::kCopyBold }, { VGridFont::kItalic, VGridFont::kCopyItalic }, { VGridFont::kUnderline, VGridFont::kCopyUnderline } };
+	for (const auto& bit : kFaces)
+		if ((face & bit.fFace) != 0 && (ioFont.GetFace() & bit.fFace) == 0) {
+			ioFont.SetFace(ioFont.GetFace() | bit.fFace);
+			mask |= bit.fMask;
+		}
+	if (!name.EqualToStringRaw(ioFont.GetName())) {
+		ioFont.SetName(name);
+		mask |= VGridFont::kCopyName;
+	}
+	if (const int16_t points = int16_t(std::clamp(size, 0.0, 32767.0)); points != ioFont.GetSize()) {
+		ioFont.SetSize(points);
+		mask |= VGridFont::kCopySize;
+	}
+	return mask;
+}
+
 void VGridView::DoPaintColHeaderContent(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, uWORD inFlags)
 {
 	if (IsHandled(Ask([&](IGridViewController& inController) { return inController.PaintColHeaderContent(inRegion, ioFrame, inColumn, inRow, inRect, inFlags); })))
@@ -983,8 +1013,20 @@ void VGridView::DoPaintColHeaderContent(const VRegion& inRegion, VCellScrolledVi
 	if (!header)
 		return;
 	const VRect title = VLookHelper::DrawSortIndicator(ioFrame, inRect, header->GetSortOrder());
-	if (!header->GetTitle().IsEmpty())
+	if (header->GetTitle().IsEmpty())
+		return;
+	// A header font of a style sheet (completed when the list box was built) draws the title;
+	// the frame's font stays.
+	VGridFont font;
+	header->GetFont(font);
+	if (font.GetStyleSheet() == VGridFont::kNoStyleSheet || font.GetName().IsEmpty()) {
 		ioFrame.DrawTextBox(header->GetTitle(), kAlignCenter, 1, title, 0);
+		return;
+	}
+	const VFont frameFont = ioFrame.GetFont();
+	ioFrame.SetFont(font.RetainFont());
+	ioFrame.DrawTextBox(header->GetTitle(), kAlignCenter, 1, title, 0);
+	ioFrame.SetFont(frameFont);
 }
 
 void VGridView::DoPaintColFooterBackground(const VRegion& inRegion, VCellScrolledView& ioFrame, sLONG inColumn, sLONG inRow, const VRect& inRect, uWORD inFlags)

@@ -132,6 +132,11 @@ public:
 	void SetVerticalLineColor(const VGridDynamicColor& inColor) { fVerticalColor = inColor; }
 	void GetFont(VGridFont& outFont) const { outFont = fFont; }
 	void ApplyFont(const VGridFont& inFont, uint32_t inMask) { fFont.CopyFrom(inFont, inMask); }
+	// A font naming a style sheet takes, through the controller, the style sheet's name and
+	// size where they differ and the bold, italic and underline it lacks; the answer is the
+	// copy mask of what changed (0 for a font without a style sheet, or when the controller
+	// knows no style sheets).
+	uint32_t CompleteFontFromStyle(VGridFont& ioFont) const;
 	// The rows' alternate background: the even and the odd rows' colours.
 	void GetBackColor(VGridColor& outColor) const { outColor = fBackColor; }
 	void ApplyBackColor(const VGridColor& inColor, uint32_t inMask) { fBackColor.CopyFrom(inColor, inMask); }

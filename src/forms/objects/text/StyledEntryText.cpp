@@ -3,8 +3,8 @@
 #include "language/datasources/VDataSource.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/panes/VStyledTextEditView.h"
-#include "platform/scribe/VDocHTMLParserSerializer.h"
 #include "platform/scribe/VDocRTF.h"
+#include "resources/VStyledTextHelpers.h"
 
 #include <cstring>
 #include <string>
@@ -47,12 +47,9 @@ VString GetStyledStorageText(const VStyledTextEditView& inView, bool inRTF)
 
 VString GetStyledPlainText(const VString& inValue)
 {
-	VDocParagraph content;
-	if (VDocRTF::IsRTF(inValue))
-		(void)VDocRTF::ReadRTF(inValue, content);
-	else if (!VDocHTMLParserSerializer::ParseSpanText(inValue, content))
-		return inValue;
-	return content.GetText();
+	VString plain;
+	ConvertSpanTextToPlainText(inValue, plain, nullptr);
+	return plain;
 }
 
 int32_t CommitStyledBlob(VDataSource& ioSource, const VString& inStored)

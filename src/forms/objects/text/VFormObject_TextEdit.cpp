@@ -15,6 +15,7 @@
 #include "forms/objects/text/VFormObject_TextEdit.h"
 
 #include "forms/actions/VQzUIState.h"
+#include "forms/context/StyleSheetAccess.h"
 #include "forms/context/VFormContext.h"
 #include "language/datasources/VDataSource.h"
 #include "forms/descriptions/JSONPropertyValues.h"
@@ -328,10 +329,12 @@ VFont VFormObject_TextEdit::GetEntryFont() const
 
 VFont VFormObject_TextEdit::OwnFontOr(const VFont& inPainterFont) const
 {
-	// A font of the description's own (no theme, no style sheet): its family, size and face;
-	// a password keeps the painter's family for its bullets.
+	// A style sheet's font, or a font of the description's own (no theme): its family, size
+	// and face; a password keeps the painter's family for its bullets.
 	const ObjectDescriptionRecord* record = GetRecord();
 	const VLayoutObjectFontSpec* fontSpec = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
+	if (VFont sheet; RetainDescriptionStyleSheetFont(fContext, fontSpec, 0, sheet))
+		return IsPassword() ? VFont(inPainterFont.GetFamily(), sheet.GetSize(), sheet.GetStyle()) : sheet;
 	if (!fontSpec || !fontSpec->UsesOwnFont() || fontSpec->GetFontName().IsEmpty())
 		return inPainterFont;
 	const VString family = IsPassword() ? inPainterFont.GetFamily() : fontSpec->GetFontName();

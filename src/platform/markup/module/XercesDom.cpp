@@ -252,6 +252,20 @@ public:
 	{
 		return Guard<VString>(VString(), [&] { return V(N(inNode)->getLocalName()); });
 	}
+	bool IsElementNamed(XMLDomNode inNode, const VString& inName, bool inWholeName) override
+	{
+		return Guard<bool>(false, [&] {
+			const DOMNode* node = N(inNode);
+			if (node->getNodeType() != DOMNode::ELEMENT_NODE)
+				return false;
+			const XMLCh* name = inWholeName ? nullptr : node->getLocalName();
+			if (!name || !*name)
+				name = node->getNodeName();
+			const std::u16string_view wanted = inName.View();
+			const size_t length = name ? XMLString::stringLen(name) : 0;
+			return length == wanted.size() && std::equal(wanted.begin(), wanted.end(), name, [](char16_t inA, XMLCh inB) { return inA == char16_t(inB); });
+		});
+	}
 	VString GetNodeValue(XMLDomNode inNode) override
 	{
 		return Guard<VString>(VString(), [&] { return V(N(inNode)->getNodeValue()); });

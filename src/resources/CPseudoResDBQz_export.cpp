@@ -1,0 +1,261 @@
+// The database container's resources as a folder: "AllResources.xml" listing every resource,
+// and each resource's stored bytes in "<type folder>/<id>.blob" ("Group<n>" sub-folders for a
+// type of more than 1000 resources); read back into the table.
+
+#include "resources/CPseudoResDBQz.h"
+
+#include "platform/base/VFile.h"
+#include "platform/base/VFolder.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzSelection.h"
+#include "platform/engine/CDBQzTable.h"
+#include "platform/markup/VXMLElementTree.h"
+#include "resources/PseudoResRecordFields.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+using namespace ulmo;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kListName = "AllResources.xml";
+// Types of more than this many resources are spread over "Group<n>" sub-folders.
+constexpr sLONG kResourcesPerGroup = 1000;
+// The largest ".blob" the import reads.
+constexpr uintmax_t kMaxImportedBlob = uintmax_t(1) << 30;
+
+bool IsReservedRecord(ResType inType, sLONG inID) { return (inType == 0 && inID == 0) || (inType == 1 && inID == 1); }
+
+std::string Escaped(const VString& inText)
+{
+	std::string out;
+	for (const char c : inText.ToUTF8()) {
+		switch (c) {
+		case '&': out += "&amp;"; break;
+		case '<': out += "&lt;"; break;
+		case '>': out += "&gt;"; break;
+		case '"': out += "&quot;"; break;
+		case '\t': out += "&#9;"; break;
+		case '\n': out += "&#10;"; break;
+		case '\r': out += "&#13;"; break;
+		default: out += c;
+		}
+	}
+	return out;
+}
+
+bool IsNullField(CDBQzRecord* inRecord, sLONG inField)
+{
+	const VValueSingle* value = inRecord->GetFieldValue(inField).ValueOr(nullptr);
+	return !value || value->IsNull();
+}
+
+// "<id>.blob" of the type folder (or of one of its sub-folders, links not followed).
+fs::path FindBlob(const fs::path& inTypeFolder, sLONG inID)
+{
+	const std::string name = std::to_string(inID) + ".blob";
+	std::error_code error;
+	if (fs::is_regular_file(fs::symlink_status(inTypeFolder / name, error)))
+		return inTypeFolder / name;
+	for (const fs::directory_entry& entry : fs::directory_iterator(inTypeFolder, error)) {
+		if (!fs::is_directory(entry.symlink_status(error)))
+			continue;
+		if (fs::is_regular_file(fs::symlink_status(entry.path() / name, error)))
+			return entry.path() / name;
+	}
+	return fs::path();
+}
+
+bool ReadBlob(const fs::path& inPath, std::vector<uBYTE>& outBytes)
+{
+	std::error_code error;
+	const uintmax_t size = fs::file_size(inPath, error);
+	if (error || size > kMaxImportedBlob)
+		return false;
+	std::ifstream input(inPath, std::ios::binary);
+	outBytes.resize(size_t(size));
+	return input && (size == 0 || input.read(reinterpret_cast<char*>(outBytes.data()), std::streamsize(size)));
+}
+
+} // namespace
+
+std::string GetResourceTypeFolderName(ResType inType)
+{
+	char hex[16];
+	std::snprintf(hex, sizeof(hex), "0x%08x", unsigned(__builtin_bswap32(inType)));
+	std::string code;
+	for (int shift = 24; shift >= 0; shift -= 8) {
+		const char c = char((inType >> shift) & 0xFF);
+		if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' || c == '#'))
+			return hex;
+		code += c;
+	}
+	return code + "_" + hex;
+}
+
+bool ParseResourceTypeFolderName(const VString& inName, ResType& outType)
+{
+	std::string text = inName.ToUTF8();
+	if (text.size() == 15 && text[4] == '_')
+		text = text.substr(5);
+	if (text.size() != 10 || text.compare(0, 2, "0x") != 0 || text.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos)
+		return false;
+	outType = __builtin_bswap32(ResType(std::stoul(text.substr(2), nullptr, 16)));
+	return true;
+}
+
+bool CPseudoResDBQz::ExportResources(const VFolder& inFolder)
+{
+	StLocker<VCriticalSection> locker(fLock);
+	if (!fContext)
+		return false;
+	VString folderPath;
+	inFolder.GetPath(folderPath);
+	const fs::path folder(folderPath.ToUTF8());
+	std::error_code error;
+	const fs::file_status status = fs::symlink_status(folder, error);
+	if (fs::exists(status)) {
+		// Emptied first, but only a folder the export wrote before (or an empty one): a wrong
+		// path never loses its files. Links inside are removed, not followed.
+		if (!fs::is_directory(status) || (!fs::is_empty(folder, error) && !fs::exists(fs::symlink_status(folder / kListName, error))))
+			return false;
+		for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+			fs::remove_all(entry.path(), error);
+	} else if (!fs::create_directories(folder, error)) {
+		return false;
+	}
+	std::ofstream list(folder / kListName, std::ios::binary);
+	if (!list)
+		return false;
+	list << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\r\n<database>\r\n";
+	VRefPtr<CDBQzSelection> all(SelectAll(), false);
+	if (!all || all->SortByFields(fContext, { { kResFieldType, true }, { kResFieldID, true } }) != VE_OK)
+		return false;
+	ResType currentType = 0;
+	bool first = true;
+	sLONG position = 1, typeCount = 0;
+	for (const sLONG number : all->GetRecordNumbers()) {
+		VRefPtr<CDBQzRecord> record(fTable->LoadRecord(fContext, number, false).ValueOr(nullptr).Forget(), false);
+		if (!record)
+			continue;
+		const auto type = ResType(PseudoResRecordFields::GetLong(record.Get(), kResFieldType));
+		const auto id = sLONG(PseudoResRecordFields::GetLong(record.Get(), kResFieldID));
+		if (IsReservedRecord(type, id))
+			continue;
+		const std::string typeName = GetResourceTypeFolderName(type);
+		if (first || type != currentType) {
+			first = false;
+			currentType = type;
+			typeCount = CountResources(type);
+			position = 1;
+			fs::create_directory(folder / typeName, error);
+		}
+		fs::path target = folder / typeName;
+		if (typeCount > kResourcesPerGroup) {
+			target /= "Group" + std::to_string(position / kResourcesPerGroup);
+			fs::create_directory(target, error);
+		}
+		std::vector<uBYTE> bytes;
+		(void)PseudoResRecordFields::GetBytes(record.Get(), kResFieldData, bytes);
+		std::ofstream blob(target / (std::to_string(id) + ".blob"), std::ios::binary);
+		if (!bytes.empty())
+			blob.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+		VString name, attributes, date;
+		VTime modified;
+		PseudoResRecordFields::GetDate(record.Get(), kResFieldDate, modified);
+		modified.GetXMLString(date);
+		list << "<ressource type=\"" << typeName << "\" id=\"" << id << "\" ";
+		if (!IsNullField(record.Get(), kResFieldName)) {
+			PseudoResRecordFields::GetText(record.Get(), kResFieldName, name);
+			list << "name=\"" << Escaped(name) << "\" ";
+		}
+		list << "little_endian=\"" << (PseudoResRecordFields::GetBoolean(record.Get(), kResFieldNative) ? "true" : "false") << "\" ";
+		list << "stamp=\"" << PseudoResRecordFields::GetLong(record.Get(), kResFieldStamp) << "\" ";
+		if (const sLONG8 options = PseudoResRecordFields::GetLong(record.Get(), kResFieldOptions); options != 0)
+			list << "options=\"" << options << "\" ";
+		if (!IsNullField(record.Get(), kResFieldAttributes)) {
+			PseudoResRecordFields::GetText(record.Get(), kResFieldAttributes, attributes);
+			list << "attributes=\"" << Escaped(attributes) << "\" ";
+		}
+		list << "modification_time=\"" << Escaped(date) << "\" />\r\n";
+		++position;
+	}
+	list << "</database>";
+	list.close();
+	return !list.fail();
+}
+
+bool CPseudoResDBQz::ImportResources(const VFile& inList)
+{
+	VString listPath;
+	inList.GetPath(listPath);
+	const fs::path path(listPath.ToUTF8());
+	std::error_code error;
+	if (!fs::is_regular_file(path, error))
+		return false;
+	VXMLElement root;
+	if (!ReadXMLElementTree(inList.GetPath(), root, false) || root.fName != VString("database"))
+		return false;
+	const fs::path folder = path.parent_path();
+	StLocker<VCriticalSection> locker(fLock);
+	if (!fContext || fReadOnly)
+		return false;
+	bool stored = true;
+	for (const VXMLElement& element : root.fChildren) {
+		if (element.fName != VString("ressource"))
+			continue;
+		VString typeText, idText, name, endian, stamp, options, attributes, date;
+		ResType type = 0;
+		if (!element.GetAttribute("type", typeText) || !ParseResourceTypeFolderName(typeText, type) || !element.GetAttribute("id", idText)) {
+			stored = false;
+			continue;
+		}
+		const sLONG id = idText.GetLong();
+		if (IsReservedRecord(type, id))
+			continue;
+		// A resource of the same type and id is replaced.
+		VRefPtr<CDBQzRecord> record(LoadRecord(type, id, false), false);
+		if (!record)
+			record = VRefPtr<CDBQzRecord>(fTable->NewRecord(fContext).ValueOr(nullptr).Forget(), false);
+		if (!record) {
+			stored = false;
+			continue;
+		}
+		PseudoResRecordFields::SetLong(record.Get(), kResFieldType, sLONG(type));
+		PseudoResRecordFields::SetLong(record.Get(), kResFieldID, id);
+		if (element.GetAttribute("name", name))
+			PseudoResRecordFields::SetText(record.Get(), kResFieldName, name);
+		else
+			PseudoResRecordFields::SetNull(record.Get(), kResFieldName);
+		PseudoResRecordFields::SetBoolean(record.Get(), kResFieldNative, element.GetAttribute("little_endian", endian) && endian == VString("true"));
+		PseudoResRecordFields::SetLong(record.Get(), kResFieldStamp, element.GetAttribute("stamp", stamp) ? stamp.GetLong8() : 0);
+		PseudoResRecordFields::SetLong(record.Get(), kResFieldOptions, element.GetAttribute("options", options) ? options.GetLong8() : 0);
+		if (element.GetAttribute("attributes", attributes))
+			PseudoResRecordFields::SetText(record.Get(), kResFieldAttributes, attributes);
+		else
+			PseudoResRecordFields::SetNull(record.Get(), kResFieldAttributes);
+		VTime modified;
+		if (element.GetAttribute("modification_time", date) && modified.FromXMLString(date))
+			PseudoResRecordFields::SetDate(record.Get(), kResFieldDate, modified);
+		// The bytes only from below the list's folder, under the folder the type names.
+		const fs::path typeFolder = folder / GetResourceTypeFolderName(type);
+		std::vector<uBYTE> bytes;
+		if (fs::is_directory(fs::symlink_status(typeFolder, error))) {
+			if (const fs::path blob = FindBlob(typeFolder, id); !blob.empty()) {
+				if (!ReadBlob(blob, bytes)) {
+					stored = false;
+					continue;
+				}
+				PseudoResRecordFields::SetBytes(record.Get(), kResFieldData, bytes.data(), bytes.size());
+			}
+		}
+		stored = record->Save() == VE_OK && stored;
+	}
+	// What the cache holds of the resources replaced is read again.
+	ReloadCachedEntries();
+	return stored;
+}
