@@ -47,6 +47,10 @@ with tempfile.TemporaryDirectory() as work:
 		sys.exit(1)
 	app = os.path.join(work, "Level.qzbase", "Level.QzB")
 
+	# A step's values are written into the application's process, the form showing them.
+	end = run(work, app, [{"set": {"vLog": "written"}}])
+	check(log(end) == "written", f"the value set by a step: {end}")
+
 	end = run(work, app, [{"click": "Order"}, {"click": "Third"}, {"key": "Tab"}])
 	entries = log(end) or ""
 	check("order Third,First,Second," in entries, f"the order read back: {entries}")

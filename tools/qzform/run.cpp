@@ -259,6 +259,65 @@ std::string EventName(int32_t inEvent)
 	return GetEventName(inEvent, name) ? name.ToUTF8() : std::to_string(inEvent);
 }
 
+// Writes values into variables through their data sources, in a database's language context
+// and a frame of it.
+struct FormValueWriter {
+	VQzDatabase* fDatabase = nullptr;
+	VDBLanguageContext* fContext = nullptr;
+	calcblock* fFrame = nullptr;
+
+	// Writes a JSON value through the data source of the expression (a variable name).
+	bool Write(const std::string& inExpression, const json& inValue) const
+	{
+		uint32_t flags = 0;
+		VRefPtr<VDataSource> source = SourceOf(inExpression, flags);
+		VJSONValue value;
+		if (!source || VJSONImporter::ParseUTF8(inValue.dump(), value) != VE_OK)
+			return false;
+		LanguageValue cell;
+		cell.fKind = lkUndefined;
+		cell.fMode = 0;
+		bool owned = false;
+		if (SetLanguageValueFromJSON(value, cell, 0, &owned) != 0)
+			return false;
+		return source->SetValue(cell, int32_t(flags | VDataSource::kHandOver)) == 0;
+	}
+	// Writes a language array of the kind filled from a JSON array.
+	bool WriteArray(const std::string& inName, uint8_t inArrayKind, const json& inValues) const
+	{
+		uint32_t flags = 0;
+		VRefPtr<VDataSource> source = SourceOf(inName, flags);
+		VJSONValue value;
+		if (!source || !inValues.is_array() || VJSONImporter::ParseUTF8(inValues.dump(), value) != VE_OK)
+			return false;
+		LanguageValue cell;
+		cell.fKind = lkUndefined;
+		cell.fMode = 0;
+		if (MakeLanguageArrayValue(cell, inArrayKind, 0, 0) != kLvOK)
+			return false;
+		bool owned = true;
+		if (SetLanguageValueFromJSON(value, cell, 0, &owned) != 0) {
+			ClearLanguageValue(cell);
+			return false;
+		}
+		return source->SetValue(cell, int32_t(flags | VDataSource::kHandOver)) == 0;
+	}
+
+private:
+	// The data source of an expression and the flags writes through it take; null without a
+	// language context or for text that is no expression.
+	VRefPtr<VDataSource> SourceOf(const std::string& inExpression, uint32_t& outFlags) const
+	{
+		if (!fContext)
+			return nullptr;
+		MemHandle tokens = ParseFormulaText(nullptr, VString(inExpression.c_str()), fDatabase, false, 0);
+		outFlags = fContext->GetDataSourceModeFlags() | VDataSource::kConvert;
+		VRefPtr<VDataSource> source(tokens ? MakeExpressionSource(fContext, tokens, 0, -1, outFlags, fFrame) : nullptr, false);
+		DisposeMemHandleAndClear(&tokens);
+		return source;
+	}
+};
+
 // The bare database, its language context and the frame the form's sources read in.
 class FormSession {
 public:
@@ -301,46 +360,8 @@ public:
 	bool IsValid() const { return fFrame != nullptr; }
 	VQzDatabase* GetDatabase() { return &fDatabase; }
 	VDBLanguageContext* GetContext() const { return fContext.Get(); }
-	// Writes a JSON value through the data source of the expression (a variable name).
-	bool Write(const std::string& inExpression, const json& inValue)
-	{
-		MemHandle tokens = ParseFormulaText(nullptr, VString(inExpression.c_str()), &fDatabase, false, 0);
-		uint32_t flags = fContext->GetDataSourceModeFlags() | VDataSource::kConvert;
-		VRefPtr<VDataSource> source(tokens ? MakeExpressionSource(fContext.Get(), tokens, 0, -1, flags, fFrame.get()) : nullptr, false);
-		DisposeMemHandleAndClear(&tokens);
-		VJSONValue value;
-		if (!source || VJSONImporter::ParseUTF8(inValue.dump(), value) != VE_OK)
-			return false;
-		LanguageValue cell;
-		cell.fKind = lkUndefined;
-		cell.fMode = 0;
-		bool owned = false;
-		if (SetLanguageValueFromJSON(value, cell, 0, &owned) != 0)
-			return false;
-		return source->SetValue(cell, int32_t(flags | VDataSource::kHandOver)) == 0;
-	}
-	// Writes a language array of the kind filled from a JSON array.
-	bool WriteArray(const std::string& inName, uint8_t inArrayKind, const json& inValues)
-	{
-		MemHandle tokens = ParseFormulaText(nullptr, VString(inName.c_str()), &fDatabase, false, 0);
-		uint32_t flags = fContext->GetDataSourceModeFlags() | VDataSource::kConvert;
-		VRefPtr<VDataSource> source(tokens ? MakeExpressionSource(fContext.Get(), tokens, 0, -1, flags, fFrame.get()) : nullptr, false);
-		DisposeMemHandleAndClear(&tokens);
-		VJSONValue value;
-		if (!source || !inValues.is_array() || VJSONImporter::ParseUTF8(inValues.dump(), value) != VE_OK)
-			return false;
-		LanguageValue cell;
-		cell.fKind = lkUndefined;
-		cell.fMode = 0;
-		if (MakeLanguageArrayValue(cell, inArrayKind, 0, 0) != kLvOK)
-			return false;
-		bool owned = true;
-		if (SetLanguageValueFromJSON(value, cell, 0, &owned) != 0) {
-			ClearLanguageValue(cell);
-			return false;
-		}
-		return source->SetValue(cell, int32_t(flags | VDataSource::kHandOver)) == 0;
-	}
+	// Writes values into the session's variables.
+	FormValueWriter GetWriter() { return { &fDatabase, fContext.Get(), fFrame.get() }; }
 
 private:
 	VQzDatabase fDatabase;
@@ -355,11 +376,11 @@ private:
 // The form loaded and shown in a headless window with its content at the origin.
 // A value of the values file: {"array": KIND, "values": [...]} (or a bare array of numbers,
 // booleans or texts) makes a language array of that kind, anything else a value.
-bool WriteNamedValue(FormSession& ioSession, const std::string& inName, const json& inItem)
+bool WriteNamedValue(const FormValueWriter& inWriter, const std::string& inName, const json& inItem)
 {
 	const bool declared = inItem.is_object() && inItem.contains("array");
 	if (!declared && !inItem.is_array())
-		return ioSession.Write(inName, inItem);
+		return inWriter.Write(inName, inItem);
 	const json& values = declared ? inItem.value("values", json::array()) : inItem;
 	uint8_t kind = lkTextArray;
 	const std::string type = declared ? inItem.value("array", std::string()) : std::string();
@@ -375,7 +396,7 @@ bool WriteNamedValue(FormSession& ioSession, const std::string& inName, const js
 		kind = lkLongArray;
 	else if (type == "boolean" || (type.empty() && !values.empty() && values[0].is_boolean()))
 		kind = lkBooleanArray;
-	return ioSession.WriteArray(inName, kind, values);
+	return inWriter.WriteArray(inName, kind, values);
 }
 
 struct RunningForm {
@@ -385,12 +406,12 @@ struct RunningForm {
 	std::unique_ptr<saisierec> fEntry;
 	std::unique_ptr<VFormWindowHost> fHost;
 	VWindow* fWindow = nullptr;
-	FormSession* fSession = nullptr;
+	FormValueWriter fWriter; // the variables the form's objects show
 
 	// Framed: a document window whose content is at (41, 82) on the screen, titled by the form.
 	bool Open(const std::string& inPath, FormSession& inSession, int32_t inPage, const json* inValues, bool inFramed = false)
 	{
-		fSession = &inSession;
+		fWriter = inSession.GetWriter();
 		json form = ReadJSONFile(inPath);
 		VJSONValue value;
 		if (VJSONImporter::ParseUTF8(form.dump(), value) != VE_OK || !value.IsObject())
@@ -398,7 +419,7 @@ struct RunningForm {
 		// Values first: the sources find their variables with their kinds.
 		if (inValues)
 			for (const auto& [name, item] : inValues->items())
-				if (!WriteNamedValue(inSession, name, item))
+				if (!WriteNamedValue(fWriter, name, item))
 					std::fprintf(stderr, "qzform: cannot write %s\n", name.c_str());
 		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, value.GetObject()));
 		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
@@ -743,7 +764,7 @@ void PlayStep(RunningForm& ioForm, const json& inStep, json& ioOrders)
 		if (!argument.is_object())
 			throw UsageError("set wants an object of names and values");
 		for (const auto& [name, item] : argument.items())
-			if (!WriteNamedValue(*ioForm.fSession, name, item))
+			if (!WriteNamedValue(ioForm.fWriter, name, item))
 				throw UsageError("cannot write " + name);
 		ioForm.fContext->UpdateObjects();
 		return;
@@ -991,7 +1012,7 @@ int WithOpenForm(const std::string& inForm, const json& inArrays, const OpenForm
 	if (!session.IsValid())
 		return 1;
 	for (const auto& [name, item] : inArrays.items())
-		if (!WriteNamedValue(session, name, item))
+		if (!WriteNamedValue(session.GetWriter(), name, item))
 			std::fprintf(stderr, "qzform: cannot write %s\n", name.c_str());
 	RunningForm form;
 	if (!form.Open(inForm, session, 1, nullptr)) {
@@ -1146,6 +1167,7 @@ json RunEntryInProcess(const RunEntryOptions& inOptions, const json& inScript, V
 {
 	RunningForm form;
 	const bool dialog = inOptions.fMode == "dialog";
+	form.fWriter = { inDatabase, inLanguage, inLanguage->GetCurrentFrame() };
 	form.fContext = std::make_unique<VFormContext>(inDatabase, inLanguage, inTable, false);
 	form.fEntry = std::make_unique<saisierec>(form.fContext.get());
 	saisierec& entry = *form.fEntry;
