@@ -31,7 +31,7 @@ constexpr int32_t kFieldPaperSize = 0x4 | 0x8;
 constexpr int32_t kFieldScale = 0x10;
 constexpr int32_t kCustomPaper = 256;
 
-constexpr double kPointsPerTenthMillimetre = 72.0 / 254.0;
+constexpr double kPointsPerMicrometre = 72.0 / 25400.0;
 
 struct PaperCode {
 	int32_t fCode;
@@ -338,9 +338,9 @@ VRefPtr<VPrintSettings> PrintSettingsFromPrintRecord(const uBYTE* inRecord, cons
 		else if ((fields & kFieldPaperSize) == kFieldPaperSize) {
 			const int32_t length = ReadPrintRecordLong(inRecord, kDevicePaperLength);
 			const int32_t width = ReadPrintRecordLong(inRecord, kDevicePaperWidth);
-			// Up to about 3.3 m each way: beyond that the record is not one of ours.
-			if (width > 0 && length > 0 && width <= 32767 && length <= 32767)
-				settings->SetPaper({ VString("Custom"), width * kPointsPerTenthMillimetre, length * kPointsPerTenthMillimetre });
+			// Up to about 5 m each way: beyond that the record is not one of ours.
+			if (width > 0 && length > 0 && width <= 5000000 && length <= 5000000)
+				settings->SetPaper({ VString("Custom"), width * kPointsPerMicrometre, length * kPointsPerMicrometre });
 		}
 		if (fields & kFieldScale)
 			settings->SetScale(ReadPrintRecordLong(inRecord, kDeviceScale));
@@ -370,8 +370,8 @@ void PrintRecordFromPrintSettings(const VPrintSettings& inSettings, uBYTE* outRe
 	WritePrintRecordLong(outRecord, kDeviceFields, kFieldOrientation | kFieldScale | (code == kCustomPaper ? kFieldPaperSize : kFieldPaperCode));
 	WritePrintRecordLong(outRecord, kDeviceOrientation, inSettings.IsLandscape() ? 2 : 1);
 	WritePrintRecordLong(outRecord, kDevicePaperCode, code);
-	WritePrintRecordLong(outRecord, kDevicePaperLength, int32_t(std::lround(inSettings.GetPaper().fHeight / kPointsPerTenthMillimetre)));
-	WritePrintRecordLong(outRecord, kDevicePaperWidth, int32_t(std::lround(inSettings.GetPaper().fWidth / kPointsPerTenthMillimetre)));
+	WritePrintRecordLong(outRecord, kDevicePaperLength, int32_t(std::lround(inSettings.GetPaper().fHeight / kPointsPerMicrometre)));
+	WritePrintRecordLong(outRecord, kDevicePaperWidth, int32_t(std::lround(inSettings.GetPaper().fWidth / kPointsPerMicrometre)));
 	WritePrintRecordLong(outRecord, kDeviceScale, inSettings.GetScale());
 }
 

@@ -7,7 +7,7 @@
 //   rectangle (top, left, bottom, right); 50 scale; 62 first page, 64 last page (0 or 32767:
 //   no bound), 66 copies; 82-85 the marker that says bytes 94-117 hold our device settings:
 //   94 the fields set, 98 orientation (1 portrait, 2 landscape), 102 paper code, 106 and 110
-//   paper length and width (tenths of a millimetre), 114 scale, all 32-bit.
+//   paper length and width (micrometres), 114 scale, all 32-bit.
 
 #include "runtime/memory/MemHandles.h"
 

@@ -60,6 +60,14 @@ bool VQzPrintManager_Legacy::IsPreviewRequested() const
 	return state && state->fPreviewRequested;
 }
 
+bool VQzPrintManager_Legacy::IsPreviewInEffect() const
+{
+	if (fPrintJob && IsOpenForCurrentProcess())
+		return fPrintJob->GetSettings().IsPrintPreview();
+	const ProcessState* state = FindCurrent();
+	return state && state->fPreviewForJob;
+}
+
 void VQzPrintManager_Legacy::SetPrintCommandRunning(bool inRunning)
 {
 	Current().fPrintCommandRunning = inRunning;

@@ -80,6 +80,7 @@ public:
 	// The next document's name (used once); the job name overrides it until changed.
 	void SetDocumentName(const ulmo::VString& inName) { fDocumentName = inName; }
 	void SetJobName(const ulmo::VString& inName) { fJobName = inName; }
+	const ulmo::VString& GetDocumentName() const { return fDocumentName; }
 
 	// --- Drawing: the open page's context (the job's; valid until the page ends), else null.
 	ulmo::VGraphicContext* GetGraphicContext() const;
@@ -113,6 +114,10 @@ public:
 	// --- The current process's choices
 	void SetPreviewRequested(bool inPreview);
 	bool IsPreviewRequested() const;
+	// The current document, or else the next one, goes to the preview.
+	bool IsPreviewInEffect() const;
+	// A print job is open or held: the settings stay as they are.
+	bool IsPrintJobOpen() const { return fJobHeld || fPrintJob; }
 	void SetPrintCommandRunning(bool inRunning);
 	bool IsDocumentOpen() const;
 	// The process ended: its state goes.

@@ -26,7 +26,7 @@ const Library* OpenLibrary()
 		&& Bind(handle, "cupsStartDestDocument", library.fStartDestDocument) && Bind(handle, "cupsWriteRequestData", library.fWriteRequestData)
 		&& Bind(handle, "cupsFinishDestDocument", library.fFinishDestDocument) && Bind(handle, "cupsCancelDestJob", library.fCancelDestJob)
 		&& Bind(handle, "cupsAddOption", library.fAddOption) && Bind(handle, "cupsFreeOptions", library.fFreeOptions)
-		&& Bind(handle, "cupsLastErrorString", library.fLastErrorString);
+		&& Bind(handle, "cupsLastErrorString", library.fLastErrorString) && Bind(handle, "cupsGetOption", library.fGetOption);
 	return bound ? &library : nullptr;
 }
 

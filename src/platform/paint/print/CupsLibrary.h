@@ -23,6 +23,7 @@ struct Library {
 	decltype(&::cupsAddOption) fAddOption = nullptr;
 	decltype(&::cupsFreeOptions) fFreeOptions = nullptr;
 	decltype(&::cupsLastErrorString) fLastErrorString = nullptr;
+	decltype(&::cupsGetOption) fGetOption = nullptr;
 };
 
 // Null when the library or one of its functions is missing.

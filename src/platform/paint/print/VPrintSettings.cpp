@@ -60,6 +60,9 @@ std::vector<VRefPtr<VPrinter>> ListQueues()
 		if (dests[i].instance)
 			continue; // an instance is its queue with other options
 		auto printer = VRefPtr<VPrinter>::Make(VString(dests[i].name), EPrinterKind::kQueue, ReadQueuePapers(*library, &dests[i]));
+		const char* location = library->fGetOption("printer-location", dests[i].num_options, dests[i].options);
+		const char* model = library->fGetOption("printer-make-and-model", dests[i].num_options, dests[i].options);
+		printer->SetDescription(VString(location ? location : ""), VString(model ? model : ""));
 		if (dests[i].is_default)
 			printers.insert(printers.begin(), printer);
 		else
@@ -100,12 +103,20 @@ VPrinter::VPrinter(const VString& inName, EPrinterKind inKind, std::vector<VPape
 		fPapers.push_back(GetDefaultPaper());
 }
 
+void VPrinter::SetDescription(const VString& inLocation, const VString& inModel)
+{
+	fLocation = inLocation;
+	fModel = inModel;
+}
+
 VRefPtr<VPrinter> VPrinter::GetDocumentWriter()
 {
 	std::vector<VPaper> papers;
 	for (const StandardPaper& paper : kStandardPapers)
 		papers.push_back({ VString(paper.fName), paper.fWidth, paper.fHeight });
-	return VRefPtr<VPrinter>::Make(VString("Document Writer"), EPrinterKind::kDocumentWriter, std::move(papers));
+	auto writer = VRefPtr<VPrinter>::Make(VString("Document Writer"), EPrinterKind::kDocumentWriter, std::move(papers));
+	writer->SetDescription(VString(), VString("PDF files"));
+	return writer;
 }
 
 std::vector<VRefPtr<VPrinter>> VPrinter::ListPrinters()

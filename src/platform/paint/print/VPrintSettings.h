@@ -1,9 +1,8 @@
 #pragma once
 
-// What a print job prints to and how: the printer (a CUPS destination, the document writer,
-// which writes PDF files, or the PDF printer, a virtual printer whose server writes the
-// files), the paper and its orientation, the scale, the copies and the page range, the job's
-// name and where the document goes (the printer, or a PDF file).
+// What a print job prints to and how: the printer (a CUPS destination, or the document
+// writer, which writes PDF files), the paper and its orientation, the scale, the copies and
+// the page range, the job's name and where the document goes (the printer, or a PDF file).
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
@@ -28,7 +27,6 @@ bool FindStandardPaper(const VString& inName, VPaper& outPaper);
 enum class EPrinterKind {
 	kQueue,          // a CUPS destination: the document goes to the print server
 	kDocumentWriter, // writes the document as a PDF file
-	kPDFPrinter,     // a virtual printer: its server writes the file in the format it is set to
 };
 
 class VPrinter : public IRefCountable {
@@ -37,9 +35,12 @@ public:
 
 	const VString& GetName() const { return fName; }
 	EPrinterKind GetKind() const { return fKind; }
-	bool IsGenericPDFPrinter() const { return fKind == EPrinterKind::kPDFPrinter; }
 	// Never empty: a printer that lists none has the default paper.
 	const std::vector<VPaper>& GetPapers() const { return fPapers; }
+	// Where it is and what it is, as its server describes it; empty when it does not.
+	const VString& GetLocation() const { return fLocation; }
+	const VString& GetModel() const { return fModel; }
+	void SetDescription(const VString& inLocation, const VString& inModel);
 
 	// The printers of the machine: the CUPS destinations (of the server CUPS_SERVER names,
 	// else the local one; none when CUPS cannot be reached), then the document writer.
@@ -54,6 +55,8 @@ private:
 	VString fName;
 	EPrinterKind fKind;
 	std::vector<VPaper> fPapers;
+	VString fLocation;
+	VString fModel;
 };
 
 enum class EPrintDestination {
