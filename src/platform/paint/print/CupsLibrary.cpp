@@ -26,7 +26,8 @@ const Library* OpenLibrary()
 		&& Bind(handle, "cupsStartDestDocument", library.fStartDestDocument) && Bind(handle, "cupsWriteRequestData", library.fWriteRequestData)
 		&& Bind(handle, "cupsFinishDestDocument", library.fFinishDestDocument) && Bind(handle, "cupsCancelDestJob", library.fCancelDestJob)
 		&& Bind(handle, "cupsAddOption", library.fAddOption) && Bind(handle, "cupsFreeOptions", library.fFreeOptions)
-		&& Bind(handle, "cupsLastErrorString", library.fLastErrorString) && Bind(handle, "cupsGetOption", library.fGetOption);
+		&& Bind(handle, "cupsLastErrorString", library.fLastErrorString) && Bind(handle, "cupsGetOption", library.fGetOption)
+		&& Bind(handle, "cupsSetServer", library.fSetServer);
 	return bound ? &library : nullptr;
 }
 
@@ -35,6 +36,9 @@ const Library* OpenLibrary()
 const Library* GetLibrary()
 {
 	static const Library* sLibrary = OpenLibrary();
+	// The library keeps the server it found first; the default is looked up again.
+	if (sLibrary)
+		sLibrary->fSetServer(nullptr);
 	return sLibrary;
 }
 

@@ -24,9 +24,11 @@ struct Library {
 	decltype(&::cupsFreeOptions) fFreeOptions = nullptr;
 	decltype(&::cupsLastErrorString) fLastErrorString = nullptr;
 	decltype(&::cupsGetOption) fGetOption = nullptr;
+	decltype(&::cupsSetServer) fSetServer = nullptr;
 };
 
-// Null when the library or one of its functions is missing.
+// Null when the library or one of its functions is missing. The calling thread's calls that
+// follow go to the server CUPS_SERVER names now (else the local one).
 const Library* GetLibrary();
 
 } // namespace ulmo::cups
