@@ -83,6 +83,20 @@ void Swap32At(uBYTE* ioRecord, size_t inOffset)
 	std::swap(ioRecord[inOffset + 1], ioRecord[inOffset + 2]);
 }
 
+template<class T>
+T ReadField(const uBYTE* inRecord, size_t inOffset)
+{
+	T value;
+	std::memcpy(&value, inRecord + inOffset, sizeof value);
+	return value;
+}
+
+template<class T>
+void WriteField(uBYTE* ioRecord, size_t inOffset, T inValue)
+{
+	std::memcpy(ioRecord + inOffset, &inValue, sizeof inValue);
+}
+
 uBYTE* BytesOf(MemHandle inHandle)
 {
 	return reinterpret_cast<uBYTE*>(*inHandle);
@@ -129,26 +143,22 @@ void ReplaceCurrentRecord(MemHandle inCopy)
 
 int16_t ReadPrintRecordWord(const uBYTE* inRecord, size_t inOffset)
 {
-	int16_t value;
-	std::memcpy(&value, inRecord + inOffset, sizeof value);
-	return value;
+	return ReadField<int16_t>(inRecord, inOffset);
 }
 
 void WritePrintRecordWord(uBYTE* ioRecord, size_t inOffset, int16_t inValue)
 {
-	std::memcpy(ioRecord + inOffset, &inValue, sizeof inValue);
+	WriteField(ioRecord, inOffset, inValue);
 }
 
 int32_t ReadPrintRecordLong(const uBYTE* inRecord, size_t inOffset)
 {
-	int32_t value;
-	std::memcpy(&value, inRecord + inOffset, sizeof value);
-	return value;
+	return ReadField<int32_t>(inRecord, inOffset);
 }
 
 void WritePrintRecordLong(uBYTE* ioRecord, size_t inOffset, int32_t inValue)
 {
-	std::memcpy(ioRecord + inOffset, &inValue, sizeof inValue);
+	WriteField(ioRecord, inOffset, inValue);
 }
 
 // --- The current print record

@@ -109,6 +109,8 @@ std::string VPrintPreviewMgr::TakeNextJobFolder()
 
 VString VPrintPreviewMgr::MakePreviewPath(const VString& inDocumentName)
 {
+	if (!IsViewerInstalled())
+		return VString();
 	const std::string folder = TakeNextJobFolder();
 	if (folder.empty())
 		return VString();

@@ -22,7 +22,8 @@ public:
 	// The next job folder, emptied or made (without following links); empty on failure.
 	std::string TakeNextJobFolder();
 	// Where a preview of that document is written while it prints (a folder of its own in
-	// the next job folder, the name cleaned, extension "QzPreview"); empty on failure.
+	// the next job folder, the name cleaned, extension "QzPreview"); empty on failure and
+	// when no viewer could show it.
 	ulmo::VString MakePreviewPath(const ulmo::VString& inDocumentName);
 	// The written preview gets the extension "pdf" and opens in the viewer; the result code
 	// of the shell (0 done, -43 no file or viewer).

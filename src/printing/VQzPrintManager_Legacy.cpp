@@ -79,12 +79,6 @@ bool VQzPrintManager_Legacy::IsDocumentOpen() const
 	return state && state->fDocumentOpen;
 }
 
-VString VQzPrintManager_Legacy::GetLastOutputPath() const
-{
-	const ProcessState* state = FindCurrent();
-	return state ? state->fLastOutput : VString();
-}
-
 void VQzPrintManager_Legacy::ForgetProcess(sLONG inNumber)
 {
 	fStates.erase(inNumber);
@@ -333,12 +327,6 @@ void VQzPrintManager_Legacy::StopPrinting()
 	Current().fPreviewForJob = false;
 }
 
-void VQzPrintManager_Legacy::StopPrintingIfPageOpen()
-{
-	if (!fPageClosed)
-		StopPrinting();
-}
-
 bool VQzPrintManager_Legacy::OpenPrintingJob()
 {
 	ProcessState& state = Current();
@@ -445,20 +433,9 @@ VQzPrintManager_Legacy& GetLegacyPrintManager()
 	return *sManager;
 }
 
-void CreateLegacyPrintManager()
-{
-	(void)GetLegacyPrintManager();
-	InitDefaultPrintRecord();
-}
-
 void StopPrintingIfOwner()
 {
 	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
 	if (manager.IsOpenForCurrentProcess())
 		manager.StopPrinting();
-}
-
-void CancelPrinting()
-{
-	GetLegacyPrintManager().SetPrintError(kPrintErrorCancelled);
 }

@@ -60,7 +60,6 @@ public:
 	void OpenPrinter();
 	void ClosePrinter();
 	bool IsOpenForCurrentProcess() const;
-	void SetPrinterOwner(int16_t inOwner) { fPrinterOwner = inOwner; }
 	int16_t GetPrinterOwner() const { return fPrinterOwner; }
 	void WaitForPrinter() { WaitForOwnerRelease(fPrinterOwner); }
 	void WaitForPrintingJob() { WaitForOwnerRelease(fJobOwner); }
@@ -73,7 +72,6 @@ public:
 	void ClosePrintDocument();
 	// Ends all the current process has open here, a held job too.
 	void StopPrinting();
-	void StopPrintingIfPageOpen();
 	// Several print commands of one process into one document.
 	bool OpenPrintingJob();
 	void ClosePrintingJob();
@@ -108,8 +106,6 @@ public:
 	void SetUsedHeight(ulmo::sLONG inHeight) { fUsedHeight = inHeight; }
 	bool IsDrawnOutsidePages() const { return fDrawnOutsidePages; }
 	void SetDrawnOutsidePages(bool inDrawn) { fDrawnOutsidePages = inDrawn; }
-	// Where the current process's last document went as a file (a preview's too).
-	ulmo::VString GetLastOutputPath() const;
 
 	// --- The current process's choices
 	void SetPreviewRequested(bool inPreview);
@@ -166,9 +162,5 @@ private:
 
 // Made on first use over the runtime's processes; never destroyed.
 VQzPrintManager_Legacy& GetLegacyPrintManager();
-// Start-up: makes the manager and the default print record.
-void CreateLegacyPrintManager();
 // When a language process runs and owns the printer: StopPrinting.
 void StopPrintingIfOwner();
-// The current process's printing error becomes 128.
-void CancelPrinting();

@@ -95,21 +95,24 @@ TEST(PrintPreview, AWrittenPreviewOpensAsPDF)
 {
 	TempFolder folder("qz-preview");
 	VPrintPreviewMgr previews(folder.Path("root"));
-	const VString path = previews.MakePreviewPath(VString("Report: May"));
-	ASSERT_FALSE(path.IsEmpty());
-	const fs::path written(path.ToUTF8());
-	EXPECT_EQ(written.filename().string(), "Report  May.QzPreview");
-	EXPECT_EQ(written.parent_path().parent_path().string(), folder.Path("root/1")) << "a folder of its own in the job folder";
-	std::ofstream(written) << "%PDF-1.4\n";
+	const std::string path0 = std::getenv("PATH") ? std::getenv("PATH") : "";
+	setenv("PATH", folder.Path("bin").c_str(), 1);
+	EXPECT_FALSE(VPrintPreviewMgr::IsViewerInstalled());
+	EXPECT_TRUE(previews.MakePreviewPath(VString("Report")).IsEmpty()) << "no viewer: no preview";
 
 	// An opener that records what it is given, first on PATH.
 	fs::create_directories(folder.Path("bin"));
 	const std::string opener = folder.Path("bin/xdg-open");
 	std::ofstream(opener) << "#!/bin/sh\necho \"$1\" > " << Quote(folder.Path("opened.txt")) << "\n";
 	fs::permissions(opener, fs::perms::owner_all);
-	const std::string path0 = std::getenv("PATH") ? std::getenv("PATH") : "";
 	setenv("PATH", (folder.Path("bin") + ":" + path0).c_str(), 1);
 	EXPECT_TRUE(VPrintPreviewMgr::IsViewerInstalled());
+	const VString path = previews.MakePreviewPath(VString("Report: May"));
+	ASSERT_FALSE(path.IsEmpty());
+	const fs::path written(path.ToUTF8());
+	EXPECT_EQ(written.filename().string(), "Report  May.QzPreview");
+	EXPECT_EQ(written.parent_path().parent_path().string(), folder.Path("root/1")) << "a folder of its own in the job folder";
+	std::ofstream(written) << "%PDF-1.4\n";
 	const int16_t result = previews.ShowPreview(path);
 	setenv("PATH", path0.c_str(), 1);
 	EXPECT_EQ(result, 0);

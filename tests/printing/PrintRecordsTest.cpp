@@ -180,6 +180,18 @@ TEST(PrintRecords, TheCurrentRecordIsReplacedByCopiesOfWholeRecords)
 	EXPECT_FALSE(SetCurrentPrintRecord(nullptr, false));
 	EXPECT_EQ(GetCurrentPrintRecord(), kept);
 
+	HandleOwner duplicate{ DuplicatePrintRecord(given.fHandle) };
+	ASSERT_NE(duplicate.fHandle, nullptr);
+	EXPECT_EQ(std::memcmp(*duplicate.fHandle, record.data(), kPrintRecordSize), 0);
+	EXPECT_EQ(DuplicatePrintRecord(shortOne.fHandle), nullptr);
+
+	ASSERT_TRUE(SetCurrentPrintRecord(given.fHandle, false));
+	ResetPrintPageRange();
+	VRefPtr<VPrintSettings> reset = CreatePrintSettingsFromPrintRecord();
+	EXPECT_EQ(reset->GetFirstPage(), 1);
+	EXPECT_EQ(reset->GetLastPage(), -1) << "every page";
+	EXPECT_EQ(reset->GetCopies(), 6) << "the copies stay";
+
 	std::vector<uBYTE> stored;
 	PrintRecordToBuffer(given.fHandle, stored);
 	EXPECT_EQ(stored, record);

@@ -17,6 +17,8 @@
 #include "platform/base/VMemoryBuffer.h"
 
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 
 using namespace ulmo;
 
@@ -39,6 +41,20 @@ bool RefusedDuringPrintJob(CommandCallBlock& ioBlock)
 	if (!GetLegacyPrintManager().IsPrintJobOpen())
 		return false;
 	(void)ThrowSyntaxError(GetCommandContext(ioBlock), kErrorDuringPrintJob, 0);
+	return true;
+}
+
+// Array parameters from N on: the first always, each one after it when it is given, until one
+// fails. False when one failed.
+bool WriteArrayParams(CommandCallBlock& ioBlock, int32_t inFirst, std::initializer_list<std::function<bool(int32_t)>> inWriters)
+{
+	int32_t number = inFirst;
+	for (const std::function<bool(int32_t)>& write : inWriters) {
+		if (number > inFirst && ioBlock.count < number)
+			break;
+		if (!write(number++))
+			return false;
+	}
 	return true;
 }
 
@@ -70,11 +86,10 @@ void PrinterListsGet(CommandCallBlock& ioBlock)
 		locations.push_back(printer->GetLocation());
 		models.push_back(printer->GetModel());
 	}
-	bool written = SetParamTextArray(ioBlock, 1, names);
-	if (written && ioBlock.count >= 2)
-		written = SetParamTextArray(ioBlock, 2, locations);
-	if (written && ioBlock.count >= 3)
-		written = SetParamTextArray(ioBlock, 3, models);
+	const bool written = WriteArrayParams(ioBlock, 1,
+		{ [&](int32_t inNumber) { return SetParamTextArray(ioBlock, inNumber, names); },
+			[&](int32_t inNumber) { return SetParamTextArray(ioBlock, inNumber, locations); },
+			[&](int32_t inNumber) { return SetParamTextArray(ioBlock, inNumber, models); } });
 	SetSuccessFlag(ioBlock, written ? 1 : 0);
 }
 
@@ -92,11 +107,10 @@ void PrinterPaperListGet(CommandCallBlock& ioBlock)
 		widths.push_back(InHundredths(paper.fWidth));
 		heights.push_back(InHundredths(paper.fHeight));
 	}
-	bool written = SetParamTextArray(ioBlock, 2, names);
-	if (written && ioBlock.count >= 3)
-		written = SetParamRealArray(ioBlock, 3, widths);
-	if (written && ioBlock.count >= 4)
-		written = SetParamRealArray(ioBlock, 4, heights);
+	const bool written = WriteArrayParams(ioBlock, 2,
+		{ [&](int32_t inNumber) { return SetParamTextArray(ioBlock, inNumber, names); },
+			[&](int32_t inNumber) { return SetParamRealArray(ioBlock, inNumber, widths); },
+			[&](int32_t inNumber) { return SetParamRealArray(ioBlock, inNumber, heights); } });
 	SetSuccessFlag(ioBlock, written ? 1 : 0);
 }
 
