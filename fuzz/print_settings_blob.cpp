@@ -2,6 +2,7 @@
 // byte order) and anything else. Each answers 1, 2 or -1, reads nothing past the BLOB and
 // leaves settings within their bounds.
 #include "printing/PrintOptions.h"
+#include "printing/PrintRecords.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size > (1 << 12))
 		return 0;
+	// The document writer: no print server is asked for each input.
+	static const bool sWriter = SetPrinterName(VString("Document Writer"));
+	(void)sWriter;
 	// An exact copy: a read past it is the sanitizer's to see.
 	std::vector<uBYTE> blob(data, data + size);
 	const sLONG result = LoadPrintSettingsBlob(blob.data(), blob.size(), size % 2 == 1);

@@ -128,7 +128,11 @@ std::vector<VRefPtr<VPrinter>> VPrinter::ListPrinters()
 
 VRefPtr<VPrinter> VPrinter::FindPrinter(const VString& inName)
 {
-	for (VRefPtr<VPrinter>& printer : ListPrinters())
+	// The document writer is known without asking the print server.
+	VRefPtr<VPrinter> writer = GetDocumentWriter();
+	if (writer->GetName().EqualToStringRaw(inName))
+		return writer;
+	for (VRefPtr<VPrinter>& printer : ListQueues())
 		if (printer->GetName().EqualToStringRaw(inName))
 			return printer;
 	return nullptr;
