@@ -1,7 +1,8 @@
 // The printer and print-setting commands: 788 and 787 read and choose the current printer,
 // 789 lists the printers, 785 the current printer's papers, 734 and 733 read and change a
 // print option, 1433 and 1434 keep the settings in a BLOB, 364, 1197 and 1198 set and read
-// the process's print preview. The changes are refused while a print job is open.
+// the process's print preview, 1435 chooses the virtual printer. The changes are refused while
+// a print job is open.
 
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
@@ -239,6 +240,20 @@ void PrintPreviewIsActive(CommandCallBlock& ioBlock)
 	SetResultBoolean(ioBlock, GetLegacyPrintManager().IsPreviewInEffect());
 }
 
+// 1435: the virtual printer (the document writer) becomes current; with true, with its
+// defaults. True when it was made current.
+void UseVirtualPrinter(CommandCallBlock& ioBlock)
+{
+	if (RefusedDuringPrintJob(ioBlock))
+		return;
+	bool defaults = false;
+	(void)GetOptionalParamBoolean(ioBlock, 1, defaults);
+	const bool chosen = SetPrinterName(VPrinter::GetDocumentWriter()->GetName());
+	if (chosen && defaults)
+		(void)SetPrintOptionValues(kPrintOptionDefaults, 0, 0);
+	SetResultBoolean(ioBlock, chosen);
+}
+
 } // namespace
 
 const CommandRow kPrintRows[] = {
@@ -253,6 +268,7 @@ const CommandRow kPrintRows[] = {
 	{ 364, &PrintPreviewSet, 0 },
 	{ 1197, &PrintPreviewGet, kCommandSideEffectFree },
 	{ 1198, &PrintPreviewIsActive, kCommandSideEffectFree },
+	{ 1435, &UseVirtualPrinter, 0 },
 };
 
 QZ_REGISTER_COMMAND_ROWS(PrintCommands, kPrintRows);

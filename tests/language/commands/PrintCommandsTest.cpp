@@ -1,6 +1,6 @@
 // The printer and print-setting commands as methods call them: the current printer chosen by
 // name, the printers and papers listed, options set and read back within their bounds,
-// settings kept in a BLOB and loaded again, the process's preview choice.
+// settings kept in a BLOB and loaded again, the process's preview choice, the virtual printer.
 
 #include "language/commands/MethodRun.h"
 
@@ -28,6 +28,11 @@ TEST(PrintCommands, PrintersAreChosenByName)
 			"printer_current_set(\"Document Writer\")\nprinter_paper_list_get(1;$p;$w;$h)\n$ok:=OK\n$first:=$p{1}\n$w1:=$w{1}\n$h1:=$h{1}",
 			{ "$ok=1", "$first=A4", "$w1=595.28", "$h1=841.89" } },
 		{ "a selector other than papers fails", "printer_paper_list_get(7;$p)\n$ok:=OK", { "$ok=0" } },
+		{ "the virtual printer, with its defaults",
+			"print_option_set(4;3)\n$chosen:=_Qz USE VIRTUAL PRINTER(boolean_true)\n$n:=printer_current_get\nprint_option_get(4;$copies)",
+			{ "$chosen=True", "$n=Document Writer", "$copies=1" } },
+		{ "the virtual printer, settings kept", "print_option_set(4;3)\n$chosen:=_Qz USE VIRTUAL PRINTER(boolean_false)\nprint_option_get(4;$copies)",
+			{ "$chosen=True", "$copies=3" } },
 	};
 	qztest::RunMethodCases(cases);
 }
