@@ -1,23 +1,26 @@
 // The printer and print-setting commands: 788 and 787 read and choose the current printer,
 // 789 lists the printers, 785 the current printer's papers, 734 and 733 read and change a
 // print option, 1433 and 1434 keep the settings in a BLOB, 364, 1197 and 1198 set and read
-// the process's print preview, 1435 chooses the virtual printer. The changes are refused while
-// a print job is open.
+// the process's print preview, 1435 chooses the virtual printer, 1388 compares two PDF
+// documents. The changes are refused while a print job is open.
 
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "printing/PDFComparison.h"
 #include "printing/PrintOptions.h"
 #include "printing/PrintRecords.h"
 #include "printing/VQzPrintManager_Legacy.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 
+#include "platform/base/VFileError.h"
 #include "platform/base/VMemoryBuffer.h"
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 
@@ -29,6 +32,7 @@ constexpr sLONG kPaperList = 1;
 constexpr sLONG kFirstRefusedOption = 10001;
 constexpr sLONG kLastRefusedOption = 10003;
 constexpr sLONG kDocumentNameOption = 12;
+constexpr int32_t kQuietMissingFile = 8;
 
 // Sizes in points as methods see them: to the hundredth.
 double InHundredths(double inPoints)
@@ -254,6 +258,31 @@ void UseVirtualPrinter(CommandCallBlock& ioBlock)
 	SetResultBoolean(ioBlock, chosen);
 }
 
+// 1388: path; path; optional options (7: sizes, text and pixels; 8: no error for a missing
+// file). The comparison of two PDF documents, or {"fileError": "file not found: <path>"}.
+void ComparePDFDocuments(CommandCallBlock& ioBlock)
+{
+	int32_t options = kPDFCompareSizes | kPDFCompareText | kPDFComparePixels;
+	(void)GetOptionalParamLong(ioBlock, 3, options);
+	VString paths[2];
+	for (int32_t number = 1; number <= 2; ++number) {
+		VString& path = paths[number - 1];
+		(void)GetParamString(ioBlock, number, path);
+		std::error_code ec;
+		if (std::filesystem::is_regular_file(path.ToUTF8(), ec))
+			continue;
+		if (!(options & kQuietMissingFile))
+			(void)vThrowFileError(VE_FILE_NOT_FOUND, 0, VFilePath(path, FPS_POSIX));
+		auto answer = VRefPtr<VJSONObject>::Make();
+		VString message("file not found: ");
+		message += path;
+		answer->SetPropertyAsString(VString("fileError"), message);
+		SetResultObject(ioBlock, answer.Get());
+		return;
+	}
+	SetResultObject(ioBlock, ComparePDFFiles(paths[0], paths[1], options).Get());
+}
+
 } // namespace
 
 const CommandRow kPrintRows[] = {
@@ -269,6 +298,7 @@ const CommandRow kPrintRows[] = {
 	{ 1197, &PrintPreviewGet, kCommandSideEffectFree },
 	{ 1198, &PrintPreviewIsActive, kCommandSideEffectFree },
 	{ 1435, &UseVirtualPrinter, 0 },
+	{ 1388, &ComparePDFDocuments, 0 },
 };
 
 QZ_REGISTER_COMMAND_ROWS(PrintCommands, kPrintRows);

@@ -1,10 +1,17 @@
 // The printer and print-setting commands as methods call them: the current printer chosen by
 // name, the printers and papers listed, options set and read back within their bounds,
-// settings kept in a BLOB and loaded again, the process's preview choice, the virtual printer.
+// settings kept in a BLOB and loaded again, the process's preview choice, the virtual printer,
+// two PDF documents compared.
 
 #include "language/commands/MethodRun.h"
+#include "support/TempFolder.h"
+
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/print/VPrintJob.h"
 
 #include <gtest/gtest.h>
+
+using namespace ulmo;
 
 namespace {
 
@@ -77,6 +84,32 @@ TEST(PrintCommands, SettingsComeBackFromTheirBLOB)
 		{ "an empty BLOB answers -1", "blob_size_set($b;0)\n$r:=print_settings_from_blob($b)", { "$r=-1" }, { "<>err=" } },
 	};
 	qztest::RunMethodCases(cases);
+}
+
+TEST(PrintCommands, DocumentsAreComparedAndAMissingOneNamed)
+{
+	qztest::TempFolder folder("qz-print-commands");
+	auto write = [&](const std::string& inName, const char* inText) {
+		VPrintSettings settings(VPrinter::GetDocumentWriter().Get());
+		const std::string path = folder.Path(inName);
+		settings.SetPrintDestination(EPrintDestination::kFile, VString(std::string_view(path)));
+		VPrintJob job(settings);
+		EXPECT_EQ(job.BeginDocument(), VE_OK);
+		EXPECT_EQ(job.BeginPage(), VE_OK);
+		job.GetGraphicContext()->DrawText(VString(inText), VPoint{ 72, 72 });
+		EXPECT_EQ(job.EndDocument(false), VE_OK);
+		return path;
+	};
+	const std::string a = write("a.pdf", "one"), b = write("b.pdf", "one"), c = write("c.pdf", "two");
+	const std::string compare = "$o:=_Qz XPS COMPARE(\"" + a + "\";\"" + b + "\")\n$same:=$o.equal\n$o:=_Qz XPS COMPARE(\"" + a + "\";\"" + c + "\")\n$other:=$o.equal";
+	const std::vector<Case> cases = {
+		{ "a missing file raises its error", "$o:=_Qz XPS COMPARE(\"/nonexistent/a.pdf\";\"/nonexistent/b.pdf\")", { "<>err=-1" } },
+		{ "with option 8 the answer names it, nothing raised",
+			"$o:=_Qz XPS COMPARE(\"/nonexistent/a.pdf\";\"/nonexistent/b.pdf\";15)\n$t:=$o.fileError",
+			{ "$t=file not found: /nonexistent/a.pdf" }, { "<>err=" } },
+		{ "two documents compared", compare.c_str(), { "$same=True", "$other=False" }, { "<>err=" } },
+	};
+	qztest::RunMethodCases(cases, "--dot");
 }
 
 TEST(PrintCommands, ThePreviewIsTheProcesssChoice)

@@ -1,17 +1,12 @@
 #include "platform/paint/print/CupsLibrary.h"
 
+#include "platform/base/RuntimeModules.h"
+
 #include <dlfcn.h>
 
 namespace ulmo::cups {
 
 namespace {
-
-template<class F>
-bool Bind(void* inLibrary, const char* inName, F& outFunction)
-{
-	outFunction = reinterpret_cast<F>(::dlsym(inLibrary, inName));
-	return outFunction != nullptr;
-}
 
 const Library* OpenLibrary()
 {
@@ -19,15 +14,15 @@ const Library* OpenLibrary()
 	void* handle = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
 	if (!handle)
 		return nullptr;
-	const bool bound = Bind(handle, "cupsGetDests2", library.fGetDests2) && Bind(handle, "cupsFreeDests", library.fFreeDests)
-		&& Bind(handle, "cupsGetDest", library.fGetDest) && Bind(handle, "cupsCopyDestInfo", library.fCopyDestInfo)
-		&& Bind(handle, "cupsFreeDestInfo", library.fFreeDestInfo) && Bind(handle, "cupsGetDestMediaCount", library.fGetDestMediaCount)
-		&& Bind(handle, "cupsGetDestMediaByIndex", library.fGetDestMediaByIndex) && Bind(handle, "cupsCreateDestJob", library.fCreateDestJob)
-		&& Bind(handle, "cupsStartDestDocument", library.fStartDestDocument) && Bind(handle, "cupsWriteRequestData", library.fWriteRequestData)
-		&& Bind(handle, "cupsFinishDestDocument", library.fFinishDestDocument) && Bind(handle, "cupsCancelDestJob", library.fCancelDestJob)
-		&& Bind(handle, "cupsAddOption", library.fAddOption) && Bind(handle, "cupsFreeOptions", library.fFreeOptions)
-		&& Bind(handle, "cupsLastErrorString", library.fLastErrorString) && Bind(handle, "cupsGetOption", library.fGetOption)
-		&& Bind(handle, "cupsSetServer", library.fSetServer);
+	const bool bound = ResolveLibraryFunction(handle, "cupsGetDests2", library.fGetDests2) && ResolveLibraryFunction(handle, "cupsFreeDests", library.fFreeDests)
+		&& ResolveLibraryFunction(handle, "cupsGetDest", library.fGetDest) && ResolveLibraryFunction(handle, "cupsCopyDestInfo", library.fCopyDestInfo)
+		&& ResolveLibraryFunction(handle, "cupsFreeDestInfo", library.fFreeDestInfo) && ResolveLibraryFunction(handle, "cupsGetDestMediaCount", library.fGetDestMediaCount)
+		&& ResolveLibraryFunction(handle, "cupsGetDestMediaByIndex", library.fGetDestMediaByIndex) && ResolveLibraryFunction(handle, "cupsCreateDestJob", library.fCreateDestJob)
+		&& ResolveLibraryFunction(handle, "cupsStartDestDocument", library.fStartDestDocument) && ResolveLibraryFunction(handle, "cupsWriteRequestData", library.fWriteRequestData)
+		&& ResolveLibraryFunction(handle, "cupsFinishDestDocument", library.fFinishDestDocument) && ResolveLibraryFunction(handle, "cupsCancelDestJob", library.fCancelDestJob)
+		&& ResolveLibraryFunction(handle, "cupsAddOption", library.fAddOption) && ResolveLibraryFunction(handle, "cupsFreeOptions", library.fFreeOptions)
+		&& ResolveLibraryFunction(handle, "cupsLastErrorString", library.fLastErrorString) && ResolveLibraryFunction(handle, "cupsGetOption", library.fGetOption)
+		&& ResolveLibraryFunction(handle, "cupsSetServer", library.fSetServer);
 	return bound ? &library : nullptr;
 }
 
