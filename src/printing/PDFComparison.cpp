@@ -1,77 +1,20 @@
 #include "printing/PDFComparison.h"
 
-#include "platform/base/RuntimeModules.h"
 #include "platform/base/VJSONArray.h"
+#include "platform/paint/print/PopplerLibrary.h"
 
-#include <cairo.h>
-#include <glib-object.h>
-
+#include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <dlfcn.h>
-#include <filesystem>
-#include <memory>
 
 using namespace ulmo;
 
 namespace {
 
-typedef struct _PopplerDocument PopplerDocument;
-typedef struct _PopplerPage PopplerPage;
-
-struct Poppler {
-	PopplerDocument* (*fNewFromFile)(const char* inURI, const char* inPassword, GError** outError) = nullptr;
-	int (*fPageCount)(PopplerDocument* inDocument) = nullptr;
-	PopplerPage* (*fGetPage)(PopplerDocument* inDocument, int inIndex) = nullptr;
-	void (*fGetSize)(PopplerPage* inPage, double* outWidth, double* outHeight) = nullptr;
-	char* (*fGetText)(PopplerPage* inPage) = nullptr;
-	void (*fRender)(PopplerPage* inPage, cairo_t* inCairo) = nullptr;
-};
-
-const Poppler* OpenPoppler()
-{
-	static Poppler poppler;
-	void* handle = ::dlopen("libpoppler-glib.so.8", RTLD_NOW | RTLD_LOCAL);
-	if (!handle)
-		return nullptr;
-	const bool bound = ResolveLibraryFunction(handle, "poppler_document_new_from_file", poppler.fNewFromFile) && ResolveLibraryFunction(handle, "poppler_document_get_n_pages", poppler.fPageCount)
-		&& ResolveLibraryFunction(handle, "poppler_document_get_page", poppler.fGetPage) && ResolveLibraryFunction(handle, "poppler_page_get_size", poppler.fGetSize)
-		&& ResolveLibraryFunction(handle, "poppler_page_get_text", poppler.fGetText) && ResolveLibraryFunction(handle, "poppler_page_render", poppler.fRender);
-	return bound ? &poppler : nullptr;
-}
-
-const Poppler* GetPoppler()
-{
-	static const Poppler* sPoppler = OpenPoppler();
-	return sPoppler;
-}
-
-struct GObjectRelease {
-	void operator()(void* inObject) const
-	{
-		if (inObject)
-			g_object_unref(inObject);
-	}
-};
-using Document = std::unique_ptr<PopplerDocument, GObjectRelease>;
-using Page = std::unique_ptr<PopplerPage, GObjectRelease>;
-
-Document OpenDocument(const Poppler& inPoppler, const VString& inPath)
-{
-	std::error_code ec;
-	const std::filesystem::path path = std::filesystem::absolute(inPath.ToUTF8(), ec);
-	if (ec || !std::filesystem::is_regular_file(path, ec))
-		return nullptr;
-	GError* error = nullptr;
-	gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
-	if (!uri) {
-		g_clear_error(&error);
-		return nullptr;
-	}
-	Document document(inPoppler.fNewFromFile(uri, nullptr, &error));
-	g_free(uri);
-	g_clear_error(&error);
-	return document;
-}
+using Poppler = poppler::Library;
+using poppler::Document;
+using poppler::Page;
+using poppler::PopplerPage;
 
 std::string PageText(const Poppler& inPoppler, PopplerPage* inPage)
 {
@@ -133,32 +76,32 @@ VRefPtr<VJSONObject> ErrorAnswer(const VString& inPath)
 
 VRefPtr<VJSONObject> ComparePDFFiles(const VString& inPath1, const VString& inPath2, sLONG inOptions)
 {
-	const Poppler* poppler = GetPoppler();
-	if (!poppler)
+	const Poppler* library = poppler::GetLibrary();
+	if (!library)
 		return ErrorAnswer(inPath1);
-	Document first = OpenDocument(*poppler, inPath1);
+	Document first = poppler::OpenDocument(*library, inPath1.ToUTF8());
 	if (!first)
 		return ErrorAnswer(inPath1);
-	Document second = OpenDocument(*poppler, inPath2);
+	Document second = poppler::OpenDocument(*library, inPath2.ToUTF8());
 	if (!second)
 		return ErrorAnswer(inPath2);
-	const int count1 = poppler->fPageCount(first.get());
-	const int count2 = poppler->fPageCount(second.get());
+	const int count1 = library->fPageCount(first.get());
+	const int count2 = library->fPageCount(second.get());
 	bool equal = count1 == count2;
 	auto counts = VRefPtr<VJSONArray>::Make();
 	counts->Push(VJSONValue(sLONG(count1)));
 	counts->Push(VJSONValue(sLONG(count2)));
 	auto pages = VRefPtr<VJSONArray>::Make();
 	for (int i = 0; i < std::min(count1, count2); ++i) {
-		Page a(poppler->fGetPage(first.get(), i));
-		Page b(poppler->fGetPage(second.get(), i));
+		Page a(library->fGetPage(first.get(), i));
+		Page b(library->fGetPage(second.get(), i));
 		if (!a || !b) {
 			equal = false;
 			continue;
 		}
 		double w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-		poppler->fGetSize(a.get(), &w1, &h1);
-		poppler->fGetSize(b.get(), &w2, &h2);
+		library->fGetSize(a.get(), &w1, &h1);
+		library->fGetSize(b.get(), &w2, &h2);
 		const bool sameSize = std::abs(w1 - w2) < 0.01 && std::abs(h1 - h2) < 0.01;
 		auto page = VRefPtr<VJSONObject>::Make();
 		page->SetPropertyAsLong(VString("page"), i + 1);
@@ -167,12 +110,12 @@ VRefPtr<VJSONObject> ComparePDFFiles(const VString& inPath1, const VString& inPa
 			equal = equal && sameSize;
 		}
 		if (inOptions & kPDFCompareText) {
-			const bool sameText = PageText(*poppler, a.get()) == PageText(*poppler, b.get());
+			const bool sameText = PageText(*library, a.get()) == PageText(*library, b.get());
 			page->SetPropertyAsBool(VString("text"), sameText);
 			equal = equal && sameText;
 		}
 		if (inOptions & kPDFComparePixels) {
-			const bool samePixels = sameSize && SamePixels(*poppler, a.get(), b.get(), w1, h1);
+			const bool samePixels = sameSize && SamePixels(*library, a.get(), b.get(), w1, h1);
 			page->SetPropertyAsBool(VString("pixels"), samePixels);
 			equal = equal && samePixels;
 		}

@@ -1,6 +1,7 @@
 #include "printing/PrintOptions.h"
 
 #include "printing/LegacyPrintSettings.h"
+#include "printing/PDFPrinter.h"
 #include "printing/PrintRecords.h"
 
 #include <algorithm>
@@ -110,7 +111,7 @@ bool SetCurrentDestination(sLONG inKind, const VString& inPath)
 		SetPrintDestinationFile(inPath);
 		return true;
 	}
-	return false;
+	return inKind == 3 && RequestPDFFileOutput(inPath);
 }
 
 bool GetPrintOptionValues(sLONG inOption, sLONG& outFirst, sLONG& outSecond)
@@ -123,7 +124,7 @@ bool GetPrintOptionValues(sLONG inOption, sLONG& outFirst, sLONG& outSecond)
 		case kPrintOptionCopies: outFirst = settings->GetCopies(); return true;
 		case kPrintOptionFirstPage: outFirst = settings->GetFirstPage(); return true;
 		case kPrintOptionLastPage: outFirst = settings->GetLastPage(); return true;
-		case kPrintOptionDestination: outFirst = GetPrintDestinationFile().IsEmpty() ? 1 : 2; return true;
+		case kPrintOptionDestination: outFirst = IsPDFFileOutputRequested() ? 3 : GetPrintDestinationFile().IsEmpty() ? 1 : 2; return true;
 		case kPrintOptionPageRange:
 			outFirst = settings->GetFirstPage();
 			outSecond = settings->GetLastPage();

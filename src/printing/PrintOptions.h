@@ -16,7 +16,8 @@ enum EPrintOption : ulmo::sLONG {
 	kPrintOptionCopies = 4,       // 1 to 999 (0 is 1)
 	kPrintOptionFirstPage = 6,
 	kPrintOptionLastPage = 7,     // -1: to the end
-	kPrintOptionDestination = 9,  // 1 the printer, 2 a file whose path is the second value
+	kPrintOptionDestination = 9,  // 1 the printer, 2 a file whose path is the second value, 3 the
+	                              // PDF printer's file output there (printing/PDFPrinter.h)
 	kPrintOptionPageRange = 15,   // first and last page
 	kPrintOptionNothing = 16,     // accepted, changes nothing
 	kPrintOptionDefaults = 1002,  // the printer's defaults, every page
@@ -37,7 +38,7 @@ ulmo::VPaper GetCurrentPaper();
 // name the printer does not list or a size of nothing.
 bool SetCurrentPaperByName(const ulmo::VString& inName);
 bool SetCurrentPaperBySize(double inWidth, double inHeight);
-// The destination file: empty for the printer.
+// 1 the printer, 2 a file at the path, 3 the PDF printer's output to the path.
 bool SetCurrentDestination(ulmo::sLONG inKind, const ulmo::VString& inPath);
 
 // The current printer's papers.

@@ -1,5 +1,6 @@
 #include "printing/VQzPrintManager_Legacy.h"
 
+#include "printing/PDFPrinter.h"
 #include "printing/PrintRecords.h"
 
 #include "platform/base/VErrorContext.h"
@@ -197,6 +198,8 @@ bool VQzPrintManager_Legacy::MakePrintJob()
 		if (path.IsEmpty())
 			return false;
 		settings->SetPrintDestination(EPrintDestination::kFile, path);
+	} else {
+		PdfPrinterBeforeDocument(*settings);
 	}
 	fPrintJob = VRefPtr<VPrintJob>::Make(*settings);
 	fPageNumber = 0;
@@ -218,6 +221,7 @@ bool VQzPrintManager_Legacy::OpenPrintDocument()
 	const VError error = fPrintJob->BeginDocument();
 	if (error != VE_OK) {
 		ReportPrintJobError(error);
+		PdfPrinterAfterFailure();
 		fPrintJob = nullptr;
 		return false;
 	}
@@ -290,9 +294,13 @@ void VQzPrintManager_Legacy::ClosePrintJobDocument()
 		} else {
 			ReportPrintJobError(job->EndDocument(fDrawnOutsidePages));
 			state.fLastOutput = job->GetOutputPath();
-			if (job->GetSettings().IsPrintPreview() && state.fPrintError == 0 && !state.fLastOutput.IsEmpty())
+			const bool preview = job->GetSettings().IsPrintPreview();
+			if (preview && state.fPrintError == 0 && !state.fLastOutput.IsEmpty())
 				fProcesses.ShowPreview(state.fLastOutput);
+			if (!preview && state.fPrintError == 0)
+				ReportPrintJobError(PdfPrinterAfterDocument());
 		}
+		PdfPrinterAfterFailure(); // the request served, or failed
 		fProcesses.LogPageRange(Format("printed pages : ", fPrintedPages));
 	}
 	if (fProgress) {
@@ -319,6 +327,7 @@ void VQzPrintManager_Legacy::StopPrinting()
 	fJobOwner = 0;
 	if (fPrintJob)
 		ClosePrintJobDocument();
+	PdfPrinterAfterFailure();
 	fPageClosed = true;
 	fUsedHeight = 0;
 	fPrinterOwner = 0;

@@ -66,5 +66,19 @@ status=0
 XDG_CACHE_HOME="$WORK/cache" PATH="$WORK/bin:$PATH" "$QZAPP" print --preview --pages 2 --range 5-6 >/dev/null || status=$?
 [ "$(wc -l < "$WORK/opened.txt")" = "2" ] || fail "an empty preview was shown"
 
+# The PDF printer: the file it is asked for, in its format, and no work file left beside it.
+mkdir -p "$WORK/pdfp"
+"$QZAPP" print --to "$WORK/pdfp/Out.pdf" --pages 2 --autosave 0 >/dev/null
+[ "$(pages "$WORK/pdfp/Out.pdf")" = "2" ] || fail "the PDF printer's PDF has $(pages "$WORK/pdfp/Out.pdf") pages"
+"$QZAPP" print --to "$WORK/pdfp/Out.pdf" --pages 2 --autosave 1 >/dev/null
+[ "$(identify -format '%m %wx%h' "$WORK/pdfp/Out.png" 2>/dev/null)" = "PNG 595x842" ] || fail "format 1 is no A4 PNG"
+"$QZAPP" print --to "$WORK/pdfp/Out.pdf" --pages 2 --autosave 14 >/dev/null
+xmllint --noout "$WORK/pdfp/Out.svg" 2>/dev/null || fail "format 14 is no SVG xmllint reads"
+"$QZAPP" print --to "$WORK/pdfp/Out.pdf" --pages 2 --autosave 6 >/dev/null
+[ "$(head -c 4 "$WORK/pdfp/Out.ps")" = "%!PS" ] || fail "format 6 does not start %!PS"
+out="$("$QZAPP" print --to "$WORK/pdfp/Bad.pdf" --pages 1 --autosave 3)" || true
+grep -q "refuses format 3" <<<"$out" || fail "format 3 was not refused"
+[ -z "$(ls "$WORK/pdfp" | grep 'printing' || true)" ] || fail "work files left beside the outputs: $(ls "$WORK/pdfp")"
+
 [ "$failures" = 0 ] || { echo "$failures failures" >&2; exit 1; }
 echo "qzapp print checks passed"

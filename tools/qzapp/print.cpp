@@ -1,11 +1,12 @@
 // qzapp print [--to PATH] [--pages N] [--range A-B] [--processes N] [--job] [--runs N]
-//             [--preview]
+//             [--preview] [--autosave FORMAT]
 // Prints through the print manager in language processes, as printing commands do: each
 // process prints N pages (5 by default; each reads "page K" and its process), yielding to the
 // others between pages, to the document writer's file PATH (with several processes PATH is a
 // folder and each writes "process-<n>.pdf" in it). --range sets the current record's page
 // range (0-0: every page); --job puts the process's --runs print-outs (1 by default) into one
-// held job; --preview sends them to the preview instead. Prints the page-range log, each wait
+// held job; --preview sends them to the preview instead; --autosave asks the PDF printer for
+// the document at PATH in that format (1 PNG, 6 PostScript, 14 SVG, ...). Prints the page-range log, each wait
 // for the printer, and each process's printing error; exit status 0 when no process ended
 // with an error, 1 otherwise, 2 for a wrong command line.
 
@@ -14,6 +15,7 @@
 #include "app/ProgramEntry.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
+#include "printing/PDFPrinter.h"
 #include "printing/PrintRecords.h"
 #include "printing/VQzPrintManager_Legacy.h"
 #include "runtime/tasks/ProcessSeams.h"
@@ -42,6 +44,7 @@ struct PrintOptions {
 	bool fJob = false;
 	int fRuns = 1;
 	bool fPreview = false;
+	std::string fAutosave;
 };
 
 // The page-range log on standard output.
@@ -81,6 +84,8 @@ bool ReadOptions(const std::vector<std::string>& inArgs, PrintOptions& outOption
 			outOptions.fJob = true;
 		else if (arg == "--preview")
 			outOptions.fPreview = true;
+		else if (arg == "--autosave" && hasValue)
+			outOptions.fAutosave = inArgs[++i];
 		else
 			return false;
 	}
@@ -130,6 +135,8 @@ void RunProcess(const PrintOptions& inOptions, sLONG inProcess, bool& ioFailed)
 	if (inOptions.fProcesses > 1 && !to.empty())
 		to = (std::filesystem::path(to) / ("process-" + std::to_string(inProcess) + ".pdf")).string();
 	SetPrintDestinationFile(VString(std::string_view(to)));
+	if (!inOptions.fAutosave.empty() && !(SetPDFPrinterOption(VString("AutosaveFormat"), VString(std::string_view(inOptions.fAutosave))) && RequestPDFFileOutput(VString(std::string_view(to)))))
+		std::cout << "process " << inProcess << ": the PDF printer refuses format " << inOptions.fAutosave << "\n";
 	manager.SetPreviewRequested(inOptions.fPreview);
 	if (inOptions.fJob && !manager.OpenPrintingJob())
 		std::cout << "process " << inProcess << ": no printing job\n";
@@ -148,7 +155,7 @@ int CommandPrint(const std::vector<std::string>& inArgs)
 {
 	PrintOptions options;
 	if (!ReadOptions(inArgs, options)) {
-		std::cerr << "usage: qzapp print [--to PATH] [--pages N] [--range A-B] [--processes N] [--job] [--runs N] [--preview]\n";
+		std::cerr << "usage: qzapp print [--to PATH] [--pages N] [--range A-B] [--processes N] [--job] [--runs N] [--preview] [--autosave FORMAT]\n";
 		return 2;
 	}
 	VProcess program;

@@ -96,7 +96,7 @@ int Usage()
 			   "       qzapp verify APP.QzB [DATA]\n"
 			   "       qzapp locate PATH [--data DATA]\n"
 			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n"
-			   "       qzapp print [--to PATH] [--pages N] [--range A-B] [--processes N] [--job] [--runs N] [--preview]\n"
+			   "       qzapp print [--to PATH] [--pages N] [--range A-B] [--processes N] [--job] [--runs N] [--preview] [--autosave FORMAT]\n"
 			   "       qzapp prefs FILE get PATH | set PATH VALUE\n"
 			   "       qzapp styles FILE.QzB list | rm ID | rename ID NAME | import-stlx FILE\n"
 			   "       qzapp styles FILE.QzB add NAME --font FONT --size N --face N\n",

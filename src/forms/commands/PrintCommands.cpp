@@ -10,6 +10,7 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "printing/PDFComparison.h"
+#include "printing/PDFPrinter.h"
 #include "printing/PrintOptions.h"
 #include "printing/PrintRecords.h"
 #include "printing/VQzPrintManager_Legacy.h"
@@ -119,18 +120,37 @@ void PrinterPaperListGet(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, written ? 1 : 0);
 }
 
-// True when the option is given by name: no named option is known here.
-bool IsNamedOption(CommandCallBlock& ioBlock)
+// The option given by name: true with the PDF printer's option name after "PDFOptions:" (empty
+// for any other name); false for an option given by number.
+bool GetNamedOption(CommandCallBlock& ioBlock, VString& outPDFOption)
 {
 	VString name;
-	return GetParamStringIfText(ioBlock, 1, name);
+	if (!GetParamStringIfText(ioBlock, 1, name))
+		return false;
+	const VString prefix("PDFOptions:");
+	outPDFOption.Clear();
+	if (name.GetLength() > prefix.GetLength() && name.BeginsWith(prefix))
+		name.GetSubString(prefix.GetLength() + 1, name.GetLength() - prefix.GetLength(), outPDFOption);
+	return true;
 }
 
 // 734: option; value (out); optional second value (out).
 void PrintOptionGet(CommandCallBlock& ioBlock)
 {
-	if (IsNamedOption(ioBlock)) {
-		SetSuccessFlag(ioBlock, 0);
+	VString pdfOption;
+	if (GetNamedOption(ioBlock, pdfOption)) {
+		VString value;
+		const bool known = !pdfOption.IsEmpty() && GetPDFPrinterOption(pdfOption, value);
+		if (known) {
+			const std::string text = value.ToUTF8();
+			char* end = nullptr;
+			const long number = std::strtol(text.c_str(), &end, 10);
+			if (!text.empty() && *end == '\0')
+				SetParamLong(ioBlock, 2, int32_t(number));
+			else
+				SetParamString(ioBlock, 2, value);
+		}
+		SetSuccessFlag(ioBlock, known ? 1 : 0);
 		return;
 	}
 	const sLONG option = GetParamLong(ioBlock, 1);
@@ -166,8 +186,12 @@ void PrintOptionGet(CommandCallBlock& ioBlock)
 // 733: option; value; optional second value. 10001 to 10003 answer false, job or not.
 void PrintOptionSet(CommandCallBlock& ioBlock)
 {
-	if (IsNamedOption(ioBlock)) {
-		SetSuccessFlag(ioBlock, 0);
+	VString pdfOption;
+	if (GetNamedOption(ioBlock, pdfOption)) {
+		VString value;
+		if (!GetParamStringIfText(ioBlock, 2, value))
+			value.FromLong(GetParamLong(ioBlock, 2));
+		SetSuccessFlag(ioBlock, !pdfOption.IsEmpty() && SetPDFPrinterOption(pdfOption, value) ? 1 : 0);
 		return;
 	}
 	const sLONG option = GetParamLong(ioBlock, 1);

@@ -62,9 +62,15 @@ TEST(PrintCommands, OptionsReadBackWithinTheirBounds)
 		{ "the destination file", "print_option_set(9;2;\"/tmp/x.pdf\")\nprint_option_get(9;$kind;$path)\nprint_option_set(9;1)\nprint_option_get(9;$back)",
 			{ "$kind=2", "$path=/tmp/x.pdf", "$back=1" } },
 		{ "the document name", "print_option_set(12;\"Invoices\")\nprint_option_get(12;$n)", { "$n=Invoices" } },
-		{ "10002 and named options are refused without an error",
-			"print_option_set(10002;1)\n$reserved:=OK\nprint_option_set(\"PDFOptions:Nothing\";1)\n$named:=OK\nprint_option_get(99;$v)\n$unknown:=OK",
-			{ "$reserved=0", "$named=0", "$unknown=0" }, { "<>err=" } },
+		{ "10002, unknown names and numbers are refused without an error",
+			"print_option_set(10002;1)\n$reserved:=OK\nprint_option_set(\"PDFOptions:Nothing\";1)\n$named:=OK\nprint_option_set(\"Other\";1)\n$other:=OK\n"
+			"print_option_get(99;$v)\n$unknown:=OK",
+			{ "$reserved=0", "$named=0", "$other=0", "$unknown=0" }, { "<>err=" } },
+		{ "the PDF printer's options by name",
+			"print_option_set(\"PDFOptions:AutosaveFormat\";14)\n$set:=OK\nprint_option_get(\"PDFOptions:AutosaveFormat\";$f)\n"
+			"print_option_set(\"PDFOptions:AutosaveFormat\";3)\n$three:=OK\nprint_option_get(\"PDFOptions:AutosaveFormat\";$after)\n"
+			"print_option_set(9;3;\"/tmp/qz-pdf/Out.pdf\")\n$asked:=OK\nprint_option_get(9;$kind)\nprint_option_get(\"PDFOptions:AutosaveFilename\";$name)",
+			{ "$set=1", "$f=14", "$three=0", "$after=14", "$asked=1", "$kind=3", "$name=Out" } },
 		{ "the defaults print every page once",
 			"print_option_set(4;7)\nprint_option_set(15;2;3)\nprint_option_set(1002;0)\n$ok:=OK\nprint_option_get(4;$copies)\nprint_option_get(15;$a;$b)",
 			{ "$ok=1", "$copies=1", "$a=1", "$b=-1" } },
