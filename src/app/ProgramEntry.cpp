@@ -38,6 +38,7 @@
 #include "web/processes/VSecurityManager.h"
 #include "web/server/WebOpeningServices.h"
 #include "forms/lists/VFormServices_resource.h"
+#include "printing/PrintingProcessEnd.h"
 #include "forms/listbox/GridClickClock.h"
 #include "app/windows/FormWindows.h"
 #include "database/application/ServerRequests.h"
@@ -123,7 +124,6 @@ void NameServiceStandIns()
 	FormHelpSlot().InstallStandIn("no help viewer: the F1 and Help keys of a form show nothing");
 	FormPluginAreasSlot().InstallStandIn("no plug-ins: no plug-in area of a form is told of its end or edited in the whole window");
 	StandardCommandStatesSlot().InstallStandIn("no application menus: every standard command answers disabled until the application installs its states");
-	ProcessEndServicesSlot().InstallStandIn("no maintenance dialog, print job or server connection to end");
 	ProcessWebSettingsSlot().InstallStandIn("no web server");
 	ProgressDialogsSlot().InstallStandIn("no progress dialog shows until the application shows them as windows at the end of its start-up");
 	ProcessEventsSlot().InstallStandIn("the waiting process gets its turn at once until the scheduler posts events");
@@ -277,6 +277,7 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	if (!OpeningWebServerSlot().IsInstalled())
 		OpeningWebServerSlot().Install(&VWebOpeningServices::Get());
 	VQzModalLoopIdle::Install();
+	VPrintingProcessEnd::Install();
 	if (!ulmo::SpanTextRefDelegateSlot().IsInstalled())
 		ulmo::VSpanTextRef::SetDelegate(&GetSpanTextRefDelegate());
 	NameServiceStandIns();

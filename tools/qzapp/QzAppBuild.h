@@ -20,6 +20,7 @@ int CommandExtract(const std::vector<std::string>& inArgs);
 // qzapp open STRUCTURE [DATA]: opens the application's files and tells what was decided (open.cpp).
 int CommandOpen(const std::vector<std::string>& inArgs);
 int CommandOpenFull(const std::vector<std::string>& inArgs);
+int CommandPrint(const std::vector<std::string>& inArgs);
 // qzapp locate PATH [--data DATA]: the files the start-up would open (locate.cpp).
 int CommandLocate(const std::vector<std::string>& inArgs);
 int CommandVerify(const std::vector<std::string>& inArgs);

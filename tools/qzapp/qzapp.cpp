@@ -30,6 +30,8 @@
 //   qzapp verify APP.QzB [DATA]                  the maintenance open and its log (startup.cpp)
 //   qzapp serve APP.QzB [DATA] [--listen A:P]    serves the application over HTTP until SIGTERM
 //                                                (serve.cpp)
+//   qzapp print [--to PATH] [--pages N] ...      prints pages through the print manager in
+//                                                language processes (print.cpp)
 // TYPE is four characters, ID a number. Exit status: 0 done, 1 the command failed (the
 // reason on standard error), 2 a command-line error.
 
@@ -96,6 +98,7 @@ int Usage()
 			   "       qzapp verify APP.QzB [DATA]\n"
 			   "       qzapp locate PATH [--data DATA]\n"
 			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n"
+			   "       qzapp print [--to PATH] [--pages N] [--range A-B] [--processes N] [--job] [--runs N] [--preview] [--autosave FORMAT]\n"
 			   "       qzapp prefs FILE get PATH | set PATH VALUE\n"
 			   "       qzapp styles FILE.QzB list | rm ID | rename ID NAME | import-stlx FILE\n"
 			   "       qzapp styles FILE.QzB add NAME --font FONT --size N --face N\n",
@@ -542,6 +545,7 @@ const Command kCommands[] = {
 	{ "open", "--full", CommandOpenFull },
 	{ nullptr, "open", CommandOpen },
 	{ nullptr, "verify", CommandVerify },
+	{ nullptr, "print", CommandPrint },
 	{ nullptr, "locate", CommandLocate },
 	{ nullptr, "serve", CommandServe },
 	{ nullptr, "prefs", CommandPrefs },

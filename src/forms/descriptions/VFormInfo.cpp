@@ -238,9 +238,5 @@ bool VFormInfo::MakeCurrentPrintRecord() const
 	const auto* list = dynamic_cast<const VFormList_resource*>(fFormList);
 	const int32_t position = list ? list->FindRecordByID(fID) : -1;
 	const uBYTE* record = position > 0 ? list->GetRecordAt(position) : nullptr;
-	MemHandle handle = record ? MakePrintRecordHandle(record + kFormRecordPrintOffset, fID) : nullptr;
-	if (!handle)
-		return false;
-	SetCurrentPrintRecord(handle, fID);
-	return true;
+	return record && MakeFormPrintRecordCurrent(record + kFormRecordPrintOffset, fID);
 }

@@ -27,7 +27,7 @@
 #include "runtime/ProcessNumbers.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/EventProcessSeams.h"
-#include "runtime/tasks/ProcessNotices.h"
+#include "printing/VQzPrintManager_Legacy.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/windows/VWindowStack.h"
 #include "runtime/windows/WindowLayer.h"
@@ -659,7 +659,7 @@ void saisierec::ClosePrintJobOfAction()
 {
 	// A print job a method opened during the action ends with it; one open before stays.
 	if (!fPrintJobOpenAtStart)
-		ProcessEndServicesSlot().Get().EndPrintJob(GetCurrentProcessContext());
+		StopPrintingIfOwner();
 }
 
 void saisierec::GotoPage(int32_t inPage)

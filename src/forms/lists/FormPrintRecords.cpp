@@ -1,51 +1,29 @@
 #include "forms/lists/FormPrintRecords.h"
 
-#include "forms/lists/FormListBlock.h"
-
-#include <cstring>
 #include <mutex>
 
 using namespace ulmo;
 
 namespace {
 
-std::mutex sPrintRecordLock;
-MemHandle sCurrentPrintRecord = nullptr;
-sLONG sCurrentPrintRecordForm = 0;
+std::mutex sFormLock;
+uint64_t sFormRecordSerial = 0; // the current record's serial when the form's became current
+sLONG sForm = 0;
 
 } // namespace
 
-MemHandle MakePrintRecordHandle(const uBYTE* inPrintRecord, sLONG)
+bool MakeFormPrintRecordCurrent(const uBYTE* inPrintRecord, sLONG inFormID)
 {
-	if (!inPrintRecord)
-		return nullptr;
-	MemHandle handle = NewMemHandle(int32_t(kFormRecordPrintSize));
-	if (handle)
-		std::memcpy(*handle, inPrintRecord, kFormRecordPrintSize);
-	return handle;
-}
-
-MemHandle GetCurrentPrintRecord()
-{
-	std::lock_guard<std::mutex> lock(sPrintRecordLock);
-	return sCurrentPrintRecord;
+	if (!SetCurrentPrintRecordBytes(inPrintRecord, true))
+		return false;
+	std::lock_guard<std::mutex> lock(sFormLock);
+	sFormRecordSerial = GetCurrentPrintRecordSerial();
+	sForm = inFormID;
+	return true;
 }
 
 sLONG GetCurrentPrintRecordForm()
 {
-	std::lock_guard<std::mutex> lock(sPrintRecordLock);
-	return sCurrentPrintRecordForm;
-}
-
-void SetCurrentPrintRecord(MemHandle inRecord, sLONG inFormID)
-{
-	MemHandle previous = nullptr;
-	{
-		std::lock_guard<std::mutex> lock(sPrintRecordLock);
-		previous = sCurrentPrintRecord;
-		sCurrentPrintRecord = inRecord;
-		sCurrentPrintRecordForm = inRecord ? inFormID : 0;
-	}
-	if (previous && previous != inRecord)
-		DisposeMemHandle(previous);
+	std::lock_guard<std::mutex> lock(sFormLock);
+	return sFormRecordSerial != 0 && sFormRecordSerial == GetCurrentPrintRecordSerial() ? sForm : 0;
 }

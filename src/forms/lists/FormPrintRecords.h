@@ -1,19 +1,12 @@
 #pragma once
 
-// Print records as the form lists keep them: 120 bytes in the Mac print-record layout per
-// form. The process-wide current print record is the one printing starts from; the print
-// layer that reads it is not here, so the record is carried as it is stored.
+// The form lists' print records: 120 bytes per form, the form's page setup, which becomes the
+// process-wide current print record (printing/PrintRecords.h) when the form prints.
 
-#include "runtime/memory/MemHandles.h"
+#include "printing/PrintRecords.h"
 
-#include "platform/base/VTypes.h"
-
-// A new handle holding the 120 bytes of the record (the caller disposes of it); null when
-// memory runs out or for a null record. The form identifier names the record's form.
-MemHandle MakePrintRecordHandle(const ulmo::uBYTE* inPrintRecord, ulmo::sLONG inFormID);
-
-// The current print record: replaced (the previous one disposed of) by SetCurrentPrintRecord,
-// which takes the handle; null when none is set. The form identifier of the record set.
-MemHandle GetCurrentPrintRecord();
+// A copy of the form's stored record becomes the current print record, printing every page
+// once; false for a null record or when memory runs out.
+bool MakeFormPrintRecordCurrent(const ulmo::uBYTE* inPrintRecord, ulmo::sLONG inFormID);
+// The form whose record is current; 0 once another record replaced it.
 ulmo::sLONG GetCurrentPrintRecordForm();
-void SetCurrentPrintRecord(MemHandle inRecord, ulmo::sLONG inFormID);

@@ -690,4 +690,9 @@ bool SetParamTextArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::v
 	return WriteArrayParam(ioBlock, inNumber, array, lkTextArray);
 }
 
+bool SetParamRealArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::vector<double>& inValues)
+{
+	return WriteRealArrayParam(ioBlock, inNumber, inValues);
+}
+
 QZ_REGISTER_COMMAND_ROWS(SystemInfoCommands, kSystemInfoRows);

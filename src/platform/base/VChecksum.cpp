@@ -1,5 +1,7 @@
 #include "platform/base/VChecksum.h"
 
+#include "platform/base/RuntimeModules.h"
+
 #include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
@@ -26,13 +28,6 @@ struct DigestLibrary {
 	decltype(&EVP_sha512) fSHA512 = nullptr;
 };
 
-template <typename F>
-bool Resolve(void* inLibrary, const char* inName, F& outFunction)
-{
-	outFunction = reinterpret_cast<F>(::dlsym(inLibrary, inName));
-	return outFunction != nullptr;
-}
-
 // Loaded once per process and kept; all null when the library or one of its entries is missing.
 const DigestLibrary& GetDigestLibrary()
 {
@@ -41,9 +36,9 @@ const DigestLibrary& GetDigestLibrary()
 		void* handle = ::dlopen(kCryptoLibrary, RTLD_NOW | RTLD_LOCAL);
 		if (!handle)
 			return functions;
-		if (Resolve(handle, "EVP_Digest", functions.fDigest) && Resolve(handle, "EVP_md5", functions.fMD5)
-			&& Resolve(handle, "EVP_sha1", functions.fSHA1) && Resolve(handle, "EVP_sha256", functions.fSHA256)
-			&& Resolve(handle, "EVP_sha512", functions.fSHA512))
+		if (ResolveLibraryFunction(handle, "EVP_Digest", functions.fDigest) && ResolveLibraryFunction(handle, "EVP_md5", functions.fMD5)
+			&& ResolveLibraryFunction(handle, "EVP_sha1", functions.fSHA1) && ResolveLibraryFunction(handle, "EVP_sha256", functions.fSHA256)
+			&& ResolveLibraryFunction(handle, "EVP_sha512", functions.fSHA512))
 			return functions;
 		::dlclose(handle);
 		return DigestLibrary();

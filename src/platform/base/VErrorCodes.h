@@ -103,4 +103,8 @@ constexpr VError VE_PICTURE_CANNOT_ENCODE = MakeVError(kCOMPONENT_ULMO, 1404);
 constexpr VError VE_PAINT_SURFACE_FAILED = MakeVError(kCOMPONENT_ULMO, 1410); // a drawing surface could not be made or finished
 constexpr VError VE_PAINT_NO_FONTS = MakeVError(kCOMPONENT_ULMO, 1411); // the font configuration file could not be loaded
 
+// Print jobs (1420..1429).
+constexpr VError VE_PRINT_NO_DOCUMENT = MakeVError(kCOMPONENT_ULMO, 1420); // a page or end without an open document
+constexpr VError VE_PRINT_QUEUE_FAILED = MakeVError(kCOMPONENT_ULMO, 1421); // the print server refused or lost the job
+
 } // namespace ulmo

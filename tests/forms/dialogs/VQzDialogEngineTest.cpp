@@ -666,7 +666,7 @@ TEST_F(DialogVariables, ArraysSortByTheCollatorAndFillFromAStringList)
 
 	std::vector<VString> expected;
 	ASSERT_TRUE(GetApplicationLocalizationManager()->GetListStrings(35, expected));
-	ASSERT_EQ(expected.size(), 8u) << "items 1 to 8; 412 is past the first missing one";
+	ASSERT_EQ(expected.size(), 9u) << "items 1 to 9; 412 is past the first missing one";
 	FillDialogArrayFromStringList(&record, "aWords", 35, true);
 	FillDialogArrayFromStringList(&record, "aWords", 35, true);
 	const std::vector<std::string> filled = elements("aWords");

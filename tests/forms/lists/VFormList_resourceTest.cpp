@@ -160,7 +160,7 @@ TEST(FormLists, ListOptionFromTheRecord)
 }
 
 // A stored form's page setup becomes the current print record, replacing the one before; a
-// form without a stored record (a JSON form) leaves it.
+// form without a stored record (a JSON form) leaves it, and so does a null record.
 TEST(FormLists, TheStoredPageSetupBecomesTheCurrentPrintRecord)
 {
 	std::vector<uBYTE> block = MakeBlock(kThreeForms, 1, 2);
@@ -190,6 +190,9 @@ TEST(FormLists, TheStoredPageSetupBecomesTheCurrentPrintRecord)
 	loose.fID = 5;
 	EXPECT_FALSE(loose.MakeCurrentPrintRecord()) << "no list record";
 	EXPECT_EQ(GetCurrentPrintRecordForm(), 6);
-	SetCurrentPrintRecord(nullptr, 0);
-	EXPECT_EQ(GetCurrentPrintRecord(), nullptr);
+	EXPECT_FALSE(SetCurrentPrintRecord(nullptr, false)) << "no record replaces the current one";
+	EXPECT_EQ(GetCurrentPrintRecordForm(), 6);
+	InitDefaultPrintRecord();
+	EXPECT_EQ(GetCurrentPrintRecordForm(), 0) << "another record is current";
+	EXPECT_NE(GetCurrentPrintRecord(), nullptr);
 }

@@ -166,10 +166,11 @@ TEST(FormulaCheck, SideEffectFreeCommandsAreThoseWhoseRowsSaySoForEveryNumber)
 		free += flagged ? 1 : 0;
 		ASSERT_EQ(IsSideEffectFreeCommand(command), flagged) << command;
 	}
-	EXPECT_EQ(free, 157) << "a row lost or gained the flag";
-	// text_length, math_sine and form_data_get change nothing; the text edits and the text
-	// split make values only, outside the formulas' list; the match writes its variables.
-	for (const int32_t command : { 16, 17, 1466 })
+	EXPECT_EQ(free, 159) << "a row lost or gained the flag";
+	// text_length, math_sine, form_data_get and the two print preview readers change nothing;
+	// the text edits and the text split make values only, outside the formulas' list; the
+	// match writes its variables.
+	for (const int32_t command : { 16, 17, 1466, 1197, 1198 })
 		EXPECT_TRUE(IsSideEffectFreeCommand(command)) << command;
 	for (const int32_t command : { 231, 233, 1554, 1019, 0, -1 })
 		EXPECT_FALSE(IsSideEffectFreeCommand(command)) << command;

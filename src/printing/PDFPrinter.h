@@ -1,0 +1,30 @@
+#pragma once
+
+// The PDF printer's file output: a print job whose document is asked for as a file ("PDF
+// printer" destination, print option 9 with 3) is written where its options say, in the
+// format "AutosaveFormat" names: 0, 9 and 10 PDF, 1 PNG, 2 JPEG, 5 TIFF, 6 PostScript, 7 EPS,
+// 14 SVG. The options are named: "AutosaveFormat", "AutosaveDirectory", "AutosaveFilename",
+// "UseAutosave", "UseAutosaveDirectory". A request serves the next document only.
+
+#include "platform/base/VString.h"
+#include "platform/paint/print/VPrintSettings.h"
+
+// The next document goes to that file (its folder and its name without a final ".pdf" become
+// the options), in the format the options give. False for an empty path or one without a name.
+bool RequestPDFFileOutput(const ulmo::VString& inPath);
+bool IsPDFFileOutputRequested();
+// The file the next document is written to: folder, name and the format's extension.
+ulmo::VString GetExpectedPDFOutputPath();
+
+// Options by name; false for a name that is none of the options, or a format number no
+// format has. Numbers and texts are kept as given.
+bool SetPDFPrinterOption(const ulmo::VString& inName, const ulmo::VString& inValue);
+bool GetPDFPrinterOption(const ulmo::VString& inName, ulmo::VString& outValue);
+
+// Print manager hooks. Before a document: a requested output makes the settings print to a
+// file beside the expected one. After it, written without error: that file becomes the
+// expected one in its format (the conversion's error when it could not be). After a failure (or a document that was not output): the file
+// and the request go.
+void PdfPrinterBeforeDocument(ulmo::VPrintSettings& ioSettings);
+[[nodiscard]] ulmo::VError PdfPrinterAfterDocument();
+void PdfPrinterAfterFailure();

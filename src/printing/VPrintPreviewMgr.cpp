@@ -1,0 +1,144 @@
+#include "printing/VPrintPreviewMgr.h"
+
+#include "platform/base/VFile.h"
+#include "platform/base/VFolder.h"
+#include "platform/base/VProcess.h"
+#include "platform/base/VUUID.h"
+#include "platform/link/VShellServices.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace ulmo;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMaxNameBytes = 200;
+constexpr int kJobFolders = 9;
+
+// Made with its parents; the root and what is made in it are the user's alone.
+bool MakePrivateFolder(const fs::path& inPath)
+{
+	std::error_code ec;
+	fs::create_directories(inPath, ec);
+	if (ec || !fs::is_directory(inPath, ec))
+		return false;
+	fs::permissions(inPath, fs::perms::owner_all, fs::perm_options::replace, ec);
+	return !ec;
+}
+
+// The number after the one in the counter file (1 when it is missing or holds something
+// outside 1 to 9), written back.
+int NextCounter(const fs::path& inFile)
+{
+	int last = 0;
+	{
+		std::ifstream in(inFile, std::ios::binary);
+		char byte = 0;
+		if (in.get(byte))
+			last = static_cast<unsigned char>(byte);
+	}
+	const int next = (last >= 1 && last < kJobFolders) ? last + 1 : 1;
+	std::ofstream out(inFile, std::ios::binary | std::ios::trunc);
+	out.put(char(next));
+	return out ? next : 0;
+}
+
+std::string DefaultRoot()
+{
+	VFilePath cache;
+	if (!VFolder::GetSystemFolderPath(eFK_UserCache, cache))
+		return {};
+	VString product("Qz");
+	if (VProcess* process = VProcess::Get())
+		process->GetProductFolderName(product);
+	return (fs::path(cache.GetPath().ToUTF8()) / "qz" / product.ToUTF8() / "PrintPreview").string();
+}
+
+} // namespace
+
+VPrintPreviewMgr::VPrintPreviewMgr(std::string inRoot)
+	: fRoot(std::move(inRoot))
+{}
+
+bool VPrintPreviewMgr::IsViewerInstalled()
+{
+	return !FindExecutableOnPath("xdg-open", std::getenv("PATH")).empty();
+}
+
+std::string VPrintPreviewMgr::CleanDocumentName(const VString& inName)
+{
+	std::string name;
+	for (char c : inName.ToUTF8()) {
+		const unsigned char byte = static_cast<unsigned char>(c);
+		if (byte < 0x20 || byte == 0x7F)
+			continue;
+		name += std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos ? ' ' : c;
+	}
+	if (name.size() > kMaxNameBytes) {
+		size_t end = kMaxNameBytes;
+		while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+			--end; // not inside a character
+		name.resize(end);
+	}
+	if (name.find_first_not_of(" .") == std::string::npos)
+		name = "Preview";
+	return name;
+}
+
+std::string VPrintPreviewMgr::TakeNextJobFolder()
+{
+	if (fRoot.empty() || !MakePrivateFolder(fRoot))
+		return {};
+	const int number = NextCounter(fs::path(fRoot) / "current.dat");
+	if (number == 0)
+		return {};
+	const fs::path folder = fs::path(fRoot) / std::to_string(number);
+	std::error_code ec;
+	if (fs::is_symlink(folder, ec))
+		fs::remove(folder, ec); // a link in its place is dropped, never followed
+	if (fs::is_directory(folder, ec)) {
+		for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+			fs::remove_all(entry.path(), ec); // removes links themselves, not their targets
+	}
+	return MakePrivateFolder(folder) ? folder.string() : std::string();
+}
+
+VString VPrintPreviewMgr::MakePreviewPath(const VString& inDocumentName)
+{
+	if (!IsViewerInstalled())
+		return VString();
+	const std::string folder = TakeNextJobFolder();
+	if (folder.empty())
+		return VString();
+	VString uuid;
+	VUUID::Generate().GetString(uuid);
+	const fs::path jobFolder = fs::path(folder) / uuid.ToUTF8();
+	std::error_code ec;
+	if (!fs::create_directory(jobFolder, ec))
+		return VString();
+	const fs::path file = jobFolder / (CleanDocumentName(inDocumentName) + ".QzPreview");
+	return VString(std::string_view(file.string()));
+}
+
+int16_t VPrintPreviewMgr::ShowPreview(const VString& inPath)
+{
+	const fs::path written(inPath.ToUTF8());
+	fs::path shown = written;
+	shown.replace_extension(".pdf");
+	std::error_code ec;
+	fs::rename(written, shown, ec);
+	if (ec)
+		return ShellResultToError(ENOENT);
+	VRefPtr<VFile> file(new VFile(VString(std::string_view(shown.string())), FPS_POSIX), false);
+	return GetShellServices().OpenDocument(*file);
+}
+
+VPrintPreviewMgr& GetPrintPreviewMgr()
+{
+	static VPrintPreviewMgr* sManager = new VPrintPreviewMgr(DefaultRoot());
+	return *sManager;
+}

@@ -1,0 +1,133 @@
+// Print previews: job folders taken in turn from the counter file and emptied without
+// following links, document names made safe as file names, a written preview renamed to PDF
+// and handed to the desktop's opener.
+
+#include "printing/VPrintPreviewMgr.h"
+
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace ulmo;
+using namespace qztest;
+
+namespace fs = std::filesystem;
+
+TEST(PrintPreview, JobFoldersCycleOneToNineAndAreEmptiedForTheirNextTurn)
+{
+	TempFolder folder("qz-preview");
+	VPrintPreviewMgr previews(folder.Path("root"));
+	std::vector<std::string> taken;
+	for (int i = 0; i < 10; ++i) {
+		const std::string job = previews.TakeNextJobFolder();
+		ASSERT_FALSE(job.empty());
+		taken.push_back(fs::path(job).filename().string());
+		if (i == 0)
+			std::ofstream(fs::path(job) / "old.pdf") << "old";
+	}
+	const std::vector<std::string> expected = { "1", "2", "3", "4", "5", "6", "7", "8", "9", "1" };
+	EXPECT_EQ(taken, expected);
+	EXPECT_FALSE(fs::exists(folder.Path("root/1/old.pdf"))) << "the reused folder is emptied";
+	struct stat info {};
+	ASSERT_EQ(::stat(folder.Path("root").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0700u) << "previews are the user's alone";
+}
+
+TEST(PrintPreview, ACounterOutsideItsRangeStartsAgain)
+{
+	struct Case {
+		int fStored; // -1: no counter file
+		std::string fWant;
+	};
+	for (const Case& c : { Case{ -1, "1" }, Case{ 0, "1" }, Case{ 9, "1" }, Case{ 200, "1" }, Case{ 4, "5" } }) {
+		TempFolder folder("qz-preview");
+		fs::create_directories(folder.Path("root"));
+		if (c.fStored >= 0)
+			std::ofstream(folder.Path("root/current.dat"), std::ios::binary).put(char(c.fStored));
+		VPrintPreviewMgr previews(folder.Path("root"));
+		EXPECT_EQ(fs::path(previews.TakeNextJobFolder()).filename().string(), c.fWant) << c.fStored;
+	}
+}
+
+TEST(PrintPreview, EmptyingAFolderFollowsNoLinks)
+{
+	TempFolder folder("qz-preview");
+	fs::create_directories(folder.Path("keep"));
+	std::ofstream(folder.Path("keep/precious.txt")) << "mine";
+	fs::create_directories(folder.Path("root/1"));
+	fs::create_directory_symlink(folder.Path("keep"), folder.Path("root/1/link"));
+	std::ofstream(folder.Path("root/current.dat"), std::ios::binary).put(char(9));
+	VPrintPreviewMgr previews(folder.Path("root"));
+	EXPECT_EQ(previews.TakeNextJobFolder(), folder.Path("root/1"));
+	EXPECT_FALSE(fs::exists(fs::symlink_status(folder.Path("root/1/link"))));
+	EXPECT_TRUE(fs::exists(folder.Path("keep/precious.txt"))) << "the link's target stays";
+
+	// A link in place of the job folder itself is dropped, its target left.
+	fs::remove_all(folder.Path("root/2"));
+	fs::create_directory_symlink(folder.Path("keep"), folder.Path("root/2"));
+	EXPECT_EQ(previews.TakeNextJobFolder(), folder.Path("root/2"));
+	EXPECT_FALSE(fs::is_symlink(folder.Path("root/2")));
+	EXPECT_TRUE(fs::exists(folder.Path("keep/precious.txt")));
+}
+
+TEST(PrintPreview, DocumentNamesBecomeSafeFileNames)
+{
+	struct Case {
+		std::string fName, fWant;
+	};
+	const Case cases[] = {
+		{ "Invoice 2027/01: draft", "Invoice 2027 01  draft" },
+		{ "a\\b*c?d\"e<f>g|h", "a b c d e f g h" },
+		{ std::string("tab\there\nnul\0x", 14), "tabherenulx" },
+		{ "..", "Preview" },
+		{ "", "Preview" },
+		{ std::string(250, 'x'), std::string(200, 'x') },
+		{ std::string(199, 'x') + "\xC3\xA9", std::string(199, 'x') }, // not cut inside a character
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(VPrintPreviewMgr::CleanDocumentName(VString(std::string_view(c.fName))), c.fWant) << c.fName;
+}
+
+TEST(PrintPreview, AWrittenPreviewOpensAsPDF)
+{
+	TempFolder folder("qz-preview");
+	VPrintPreviewMgr previews(folder.Path("root"));
+	const std::string path0 = std::getenv("PATH") ? std::getenv("PATH") : "";
+	setenv("PATH", folder.Path("bin").c_str(), 1);
+	EXPECT_FALSE(VPrintPreviewMgr::IsViewerInstalled());
+	EXPECT_TRUE(previews.MakePreviewPath(VString("Report")).IsEmpty()) << "no viewer: no preview";
+
+	// An opener that records what it is given, first on PATH.
+	fs::create_directories(folder.Path("bin"));
+	const std::string opener = folder.Path("bin/xdg-open");
+	std::ofstream(opener) << "#!/bin/sh\necho \"$1\" > " << Quote(folder.Path("opened.txt")) << "\n";
+	fs::permissions(opener, fs::perms::owner_all);
+	setenv("PATH", (folder.Path("bin") + ":" + path0).c_str(), 1);
+	EXPECT_TRUE(VPrintPreviewMgr::IsViewerInstalled());
+	const VString path = previews.MakePreviewPath(VString("Report: May"));
+	ASSERT_FALSE(path.IsEmpty());
+	const fs::path written(path.ToUTF8());
+	EXPECT_EQ(written.filename().string(), "Report  May.QzPreview");
+	EXPECT_EQ(written.parent_path().parent_path().string(), folder.Path("root/1")) << "a folder of its own in the job folder";
+	std::ofstream(written) << "%PDF-1.4\n";
+	const int16_t result = previews.ShowPreview(path);
+	setenv("PATH", path0.c_str(), 1);
+	EXPECT_EQ(result, 0);
+	fs::path shown = written;
+	shown.replace_extension(".pdf");
+	EXPECT_TRUE(fs::exists(shown));
+	EXPECT_FALSE(fs::exists(written));
+	// The opener runs on its own; give it a moment to write.
+	std::string opened;
+	for (int i = 0; i < 50 && opened.empty(); ++i) {
+		opened = ReadFile(folder.Path("opened.txt"));
+		if (opened.empty())
+			::usleep(100000);
+	}
+	EXPECT_NE(opened.find("Report%20%20May.pdf"), std::string::npos) << opened;
+
+	EXPECT_NE(previews.ShowPreview(path), 0) << "a preview that is gone is not shown";
+}
