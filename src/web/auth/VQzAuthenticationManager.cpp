@@ -4,7 +4,7 @@
 #include "platform/wire/http/HTTPErrors.h"
 #include "platform/wire/http/IHTTPResponse.h"
 #include "platform/wire/http/VHTTPHeader.h"
-#include "web/processes/VSecurityManager.h"
+#include "web/processes/VWebUsers.h"
 #include "web/server/VWebMessage.h"
 #include "web/server/VWebSettings.h"
 
@@ -42,7 +42,7 @@ VError VQzAuthenticationManager::CheckRequestAuthentication(IHTTPResponse* inRes
 	const IHTTPAuthenticationInfos& infos = request.GetAuthenticationInfos();
 	const VString& user = infos.GetUserName();
 	VWebSettings& settings = VWebSettings::Get();
-	VSecurityManager& security = VSecurityManager::Get();
+	VWebUsers& security = VWebUsers::Get();
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
 	const bool hasMethod = database && database->GetDatabaseMethod(kOnWebAuthenticationMethod) != 0;
 	// The statistics, cache, replication and SQL authentication pages never pass anonymously:
@@ -58,7 +58,7 @@ VError VQzAuthenticationManager::CheckRequestAuthentication(IHTTPResponse* inRes
 	const bool check = settings.GetWithQzPasswords() && !security.IsFirstUserPasswordEmpty() && infos.GetAuthenticationMethod() != IHTTPAuthenticationInfos::kAuthDigest;
 	if (user.IsEmpty() && !hasMethod)
 		return (settings.GetWithQzPasswords() && !check) ? VE_OK : VE_HTTP_UNAUTHORIZED;
-	VRefPtr<VQzSecurityToken> token;
+	VRefPtr<VSecurityToken> token;
 	if (check) {
 		sLONG open = 0;
 		token.Adopt(security.OpenTokenForUserName(user, infos.GetPassword(), &open));

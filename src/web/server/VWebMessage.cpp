@@ -12,7 +12,7 @@
 #include "runtime/tasks/VQzTask.h"
 #include "web/auth/ContentTypeClasses.h"
 #include "web/processes/VQzWebSessionManager.h"
-#include "web/processes/VSecurityManager.h"
+#include "web/processes/VWebUsers.h"
 #include "web/server/VQzURLHTTPRequestHandler.h"
 #include "web/server/VWebSettings.h"
 #include "web/server/WebSQLServices.h"
@@ -127,12 +127,12 @@ VError CallWebMethodWith(IHTTPResponse* inResponse, VDBLanguageContext* inContex
 	if (!inResponse || !inContext || !database)
 		return VE_INDEX_OUT_OF_RANGE;
 	VWebSettings& settings = VWebSettings::Get();
-	VSecurityManager& security = VSecurityManager::Get();
+	VWebUsers& security = VWebUsers::Get();
 	const IHTTPAuthenticationInfos& infos = inResponse->GetRequest().GetAuthenticationInfos();
 	VString user = infos.GetUserName();
 	VString password = infos.GetPassword();
 	VError code = VE_OK;
-	VRefPtr<VQzSecurityToken> token;
+	VRefPtr<VSecurityToken> token;
 
 	if (inNumber == kOnWebAuthenticationMethod) {
 		const bool hasMethod = database->GetDatabaseMethod(kOnWebAuthenticationMethod) != 0;

@@ -1,7 +1,7 @@
 // The web settings' rules, the log settings' texts and the loading from the database's settings.
 
 #include "platform/base/VValueBag.h"
-#include "web/processes/VSecurityManager.h"
+#include "web/processes/VWebUsers.h"
 #include "web/server/VWebLogBackupSettings.h"
 #include "web/server/VWebSettings.h"
 #include "web/server/WebFolderPaths.h"
@@ -141,11 +141,11 @@ TEST_F(WebSettings, GenericWebUserIsTheGuestUnlessAUserIsStored)
 
 	// The process-wide settings give the token: never null, the guest's for 0.
 	VWebSettings::Get().ResetAll();
-	VRefPtr<VQzSecurityToken> guest(VSecurityManager::Get().RetainWebUserToken(), false);
+	VRefPtr<VSecurityToken> guest(VWebUsers::Get().RetainWebUserToken(), false);
 	ASSERT_TRUE(guest);
 	EXPECT_EQ(guest->GetUserID(), kWebGuestUserNumber);
 	VWebSettings::Get().SetGenericWebUser(7);
-	VRefPtr<VQzSecurityToken> user(VSecurityManager::Get().RetainWebUserToken(), false);
+	VRefPtr<VSecurityToken> user(VWebUsers::Get().RetainWebUserToken(), false);
 	EXPECT_EQ(user->GetUserID(), 7);
 	VWebSettings::Get().ResetAll();
 }
