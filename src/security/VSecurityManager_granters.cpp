@@ -6,8 +6,10 @@ using namespace ulmo;
 
 namespace {
 
-constexpr VError kGranterRefused = MakeVError(kCOMPONENT_ULMO, 401);
-constexpr VError kGranterMissing = MakeVError(kCOMPONENT_ULMO, 100);
+// The granters answer the toolkit's 401 for a refusal (no schema part, a refused change) and
+// its 100 for a granter missing or memory failing.
+constexpr VError kGranterRefused = VE_PROPERTY_NOT_FOUND;
+constexpr VError kGranterMissing = VE_VALUE_CANNOT_BE_SERIALIZED;
 
 } // namespace
 

@@ -71,7 +71,12 @@ bool IsCurrentUserInGroup(sLONG inGroup, VSecurityToken* inToken)
 	return token->BelongsToGroup(inGroup);
 }
 
-bool VTokenGroupMembership::UserInGroup(int32_t inGroup) { return IsCurrentUserInGroup(inGroup, nullptr); }
+bool VTokenGroupMembership::UserInGroup(int32_t inGroup)
+{
+	// A security answer: without a token to ask, only group 0 takes the caller.
+	VRefPtr<VSecurityToken> token = FindToken();
+	return inGroup == 0 || (token && token->BelongsToGroup(inGroup));
+}
 
 bool VTokenGroupMembership::IsKnownGroup(int32_t inGroup)
 {

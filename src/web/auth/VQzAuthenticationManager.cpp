@@ -10,6 +10,16 @@
 
 using namespace ulmo;
 
+namespace {
+
+bool IsLoopbackPeer(const VString& inAddress)
+{
+	const std::string address = inAddress.ToUTF8();
+	return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
+} // namespace
+
 VQzAuthenticationManager::VQzAuthenticationManager()
 {
 	for (const char* text : { "(?i)^/qz(webtest|blank|stats|htmlstats|cacheclear)$", "(?i)^/qz(sync|sqlauth)/.*" }) {
@@ -41,6 +51,9 @@ VError VQzAuthenticationManager::CheckRequestAuthentication(IHTTPResponse* inRes
 		return VE_OK;
 	const IHTTPAuthenticationInfos& infos = request.GetAuthenticationInfos();
 	const VString& user = infos.GetUserName();
+	// Basic carries the password itself: taken only over HTTPS or from this machine.
+	if (!user.IsEmpty() && infos.GetAuthenticationMethod() == IHTTPAuthenticationInfos::kAuthBasic && !inResponse->IsSecure() && !IsLoopbackPeer(request.GetPeerIP()))
+		return VE_HTTP_UNAUTHORIZED;
 	VWebSettings& settings = VWebSettings::Get();
 	VWebUsers& security = VWebUsers::Get();
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
@@ -81,7 +94,10 @@ VError VQzAuthenticationManager::AddAuthenticationChallenge(IHTTPResponse* inRes
 	VString realm;
 	if (VQzDatabase* database = VQzDatabase::GetHostDatabase())
 		database->GetName(realm);
-	const sLONG method = VWebSettings::Get().GetWebPasswordKind() == 1 ? IHTTPAuthenticationInfos::kAuthBasic : IHTTPAuthenticationInfos::kAuthDigest;
+	// The users' passwords are kept as salted hashes, which no Digest answer can be checked
+	// against: the guarded pages, which need a user, ask for Basic whatever the settings' kind.
+	const bool needsUser = IsGuardedURL(inResponse->GetRequest().GetURLPath());
+	const sLONG method = VWebSettings::Get().GetWebPasswordKind() == 1 || needsUser ? IHTTPAuthenticationInfos::kAuthBasic : IHTTPAuthenticationInfos::kAuthDigest;
 	inResponse->AddAuthenticationChallenge(method, realm);
 	inResponse->SetWantsToCloseConnection(true);
 	return VE_OK;

@@ -189,6 +189,58 @@ TEST(UserQueries, CurrentUserIsTheTokensUser)
 	EXPECT_EQ(user->GetName(), VString("Administrator"));
 }
 
+// Owner groups of methods, forms and menus are asked of the process's token: a member of a
+// group inside the owner group passes, another user and a process without a user of the
+// store do not, and groups that hold each other end the search.
+TEST(UserQueries, OwnerGroupsAnswerFromTheProcessToken)
+{
+	VRefPtr<VSecurityManager> users(new VSecurityManager(nullptr), false);
+	ASSERT_TRUE(users->InitEmpty());
+	const sLONG ann = users->CreateUser(0, VString("ann"));
+	const sLONG bob = users->CreateUser(0, VString("bob"));
+	const sLONG sales = users->CreateGroup(0, VString("Sales"));
+	const sLONG staff = users->CreateGroup(0, VString("Staff"));
+	const sLONG a = users->CreateGroup(0, VString("A"));
+	const sLONG b = users->CreateGroup(0, VString("B"));
+	ASSERT_TRUE(users->SetGroupMember(sales, staff, false) && users->SetGroupMember(staff, ann, false));
+	ASSERT_TRUE(users->SetGroupMember(a, b, false) && users->SetGroupMember(b, a, false));
+	VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
+	ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(events.Get()));
+	VQzTaskManager manager;
+	VQzTaskManager::Set(&manager);
+	struct Case {
+		sLONG fUser;
+		sLONG fGroup;
+		bool fIn;
+	};
+	const Case cases[] = {
+		{ ann, sales, true }, { ann, staff, true }, { bob, sales, false }, { bob, a, false }, { 1, sales, true }, { bob, 0, true },
+	};
+	std::vector<bool> answers;
+	bool loose = true;
+	const sLONG process = NewLanguageProcess(
+		[&](VQzTask* inProcess, IRefCountable*) {
+			VTokenGroupMembership groups;
+			for (const Case& c : cases) {
+				VRefPtr<VSecurityToken> token(users->GetTokenForUserID(c.fUser), false);
+				inProcess->SetSecurityToken(token.Get());
+				answers.push_back(groups.UserInGroup(c.fGroup));
+			}
+			VRefPtr<VSecurityToken> unissued(new VSecurityToken(ann), false);
+			inProcess->SetSecurityToken(unissued.Get());
+			loose = groups.UserInGroup(sales);
+		},
+		0, VString("Groups"), kNewProcessType, 0, nullptr);
+	ASSERT_GT(process, 0);
+	VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+	VQzScheduler::RemoveMainTaskScheduler();
+	VQzTaskManager::Set(nullptr);
+	ASSERT_EQ(answers.size(), std::size(cases));
+	for (size_t i = 0; i < answers.size(); ++i)
+		EXPECT_EQ(answers[i], cases[i].fIn) << cases[i].fUser << " in " << cases[i].fGroup;
+	EXPECT_FALSE(loose) << "a token no users and groups issued is in no owner group";
+}
+
 TEST_F(EditMenus, TheApplicationTakesItsOwnKeysFirst)
 {
 	auto key = [](uint32_t inKey, uint32_t inModifiers) {

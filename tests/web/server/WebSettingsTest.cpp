@@ -139,14 +139,16 @@ TEST_F(WebSettings, GenericWebUserIsTheGuestUnlessAUserIsStored)
 	fSettings.LoadFromDatabaseSettings(seven.Get());
 	EXPECT_EQ(fSettings.GetGenericWebUser(), 7);
 
-	// The process-wide settings give the token: never null, the guest's for 0.
+	// The process-wide settings give the token: never null, the guest's for 0 and for a user
+	// no host database has (none is open here).
 	VWebSettings::Get().ResetAll();
 	VRefPtr<VSecurityToken> guest(VWebUsers::Get().RetainWebUserToken(), false);
 	ASSERT_TRUE(guest);
 	EXPECT_EQ(guest->GetUserID(), kWebGuestUserNumber);
 	VWebSettings::Get().SetGenericWebUser(7);
 	VRefPtr<VSecurityToken> user(VWebUsers::Get().RetainWebUserToken(), false);
-	EXPECT_EQ(user->GetUserID(), 7);
+	ASSERT_TRUE(user);
+	EXPECT_EQ(user->GetUserID(), kWebGuestUserNumber) << "no token for a user that does not exist";
 	VWebSettings::Get().ResetAll();
 }
 
