@@ -1,6 +1,7 @@
 #include "security/VSecurityManager.h"
 
 #include "resources/CPseudoResContainer.h"
+#include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <cstring>
@@ -441,6 +442,14 @@ bool VSecurityManager::SetGroupMember(sLONG inGroup, sLONG inMember, bool inRemo
 		return false;
 	GetProviderForID(inGroup)->SetModified();
 	return true;
+}
+
+VQzUserLock* VSecurityManager::LockForEditing(VQzUserLockManager* inLocks, sLONG inFlags, VQzUserLock* inExisting)
+{
+	VQzUserLock* lock = inLocks ? inLocks->LockUsersAndGroups(inFlags, inExisting) : nullptr;
+	if (lock)
+		ReloadChangedParts();
+	return lock;
 }
 
 // --- Export and import

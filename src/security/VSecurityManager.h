@@ -18,6 +18,8 @@
 
 class CPseudoResContainer;
 class VQzTask;
+class VQzUserLock;
+class VQzUserLockManager;
 
 constexpr ulmo::uLONG kSecurityPartType = ulmo::MakeOsType("PAQz");
 constexpr ulmo::sLONG kAccessGranterFirstID = 3000;
@@ -129,6 +131,9 @@ public:
 	// Whether an item of the id went.
 	bool DeleteItem(ulmo::sLONG inID);
 	void RemoveFromAllGroups(ulmo::sLONG inID);
+	// The editing lock of the users and groups from the database's lock manager; once granted
+	// the parts changed elsewhere are read again. Null when refused or without locks.
+	VQzUserLock* LockForEditing(VQzUserLockManager* inLocks, ulmo::sLONG inFlags, VQzUserLock* inExisting);
 	// Adds (or with inRemove takes out) a member of a group; false when either is missing
 	// or nothing changed.
 	bool SetGroupMember(ulmo::sLONG inGroup, ulmo::sLONG inMember, bool inRemove);

@@ -2,6 +2,7 @@
 
 #include "platform/base/VBlob.h"
 #include "resources/CPseudoResContainer.h"
+#include "runtime/locks/VQzUserLockManager.h"
 
 #include <gtest/gtest.h>
 
@@ -467,4 +468,22 @@ TEST(SecurityVerify, FaultsReportedAndRepaired)
 	EXPECT_EQ(VerifySecurity(p0.Get(), p1.Get(), false, &log), 0);
 	EXPECT_TRUE(log.fEntries.empty());
 	EXPECT_EQ(VerifySecurity(nullptr, p1.Get(), false, &log), -1);
+}
+
+// The editing lock reads again what another party saved meanwhile.
+TEST(SecurityManager, EditingLockReloadsChangedParts)
+{
+	MemoryParts parts;
+	VRefPtr<VSecurityManager> editor = NewManager(parts);
+	VRefPtr<VSecurityManager> other = NewManager(parts);
+	ASSERT_EQ(other->CreateUser(0, VString("ann")), 3);
+	ASSERT_TRUE(other->RefreshModifiedParts());
+	EXPECT_EQ(editor->GetUserIDByName(VString("ann")), 0);
+	editor->SetChangedBit(0);
+	VRefPtr<VQzUserLockManager> locks(new VQzUserLockManager_local(nullptr), false);
+	VRefPtr<VQzUserLock> lock(editor->LockForEditing(locks.Get(), 0, nullptr), false);
+	ASSERT_NE(lock, nullptr);
+	EXPECT_EQ(editor->GetUserIDByName(VString("ann")), 3) << "read again once locked";
+	EXPECT_FALSE(editor->IsChangedBitSet(0));
+	EXPECT_EQ(editor->LockForEditing(nullptr, 0, nullptr), nullptr) << "no locks, no editing";
 }
