@@ -68,14 +68,17 @@ VError VQzAuthenticationManager::CheckRequestAuthentication(IHTTPResponse* inRes
 		return VE_OK;
 	if (user.IsEmpty() && strict)
 		return VE_HTTP_UNAUTHORIZED;
-	const bool check = settings.GetWithQzPasswords() && !security.IsFirstUserPasswordEmpty() && infos.GetAuthenticationMethod() != IHTTPAuthenticationInfos::kAuthDigest;
+	// The structure's users are asked whenever the settings use them and for the pages that
+	// need a user; a first user without password opens nothing here.
+	const bool check = (settings.GetWithQzPasswords() || strict) && infos.GetAuthenticationMethod() != IHTTPAuthenticationInfos::kAuthDigest;
 	if (user.IsEmpty() && !hasMethod)
 		return (settings.GetWithQzPasswords() && !check) ? VE_OK : VE_HTTP_UNAUTHORIZED;
 	VRefPtr<VSecurityToken> token;
-	if (check) {
+	// A name none of them has is left to the authentication method.
+	if (check && security.CountUsersNamed(user) != 0) {
 		sLONG open = 0;
 		token.Adopt(security.OpenTokenForUserName(user, infos.GetPassword(), &open));
-		if (!token && security.CountUsersNamed(user) != 0)
+		if (!token)
 			return VE_HTTP_UNAUTHORIZED;
 	}
 	if (!hasMethod)
@@ -95,8 +98,10 @@ VError VQzAuthenticationManager::AddAuthenticationChallenge(IHTTPResponse* inRes
 	if (VQzDatabase* database = VQzDatabase::GetHostDatabase())
 		database->GetName(realm);
 	// The users' passwords are kept as salted hashes, which no Digest answer can be checked
-	// against: the guarded pages, which need a user, ask for Basic whatever the settings' kind.
-	const bool needsUser = IsGuardedURL(inResponse->GetRequest().GetURLPath());
+	// against: a guarded page that only the structure's users can open (no authentication
+	// method) asks for Basic whatever the settings' kind.
+	VQzDatabase* host = VQzDatabase::GetHostDatabase();
+	const bool needsUser = IsGuardedURL(inResponse->GetRequest().GetURLPath()) && !(host && host->GetDatabaseMethod(kOnWebAuthenticationMethod) != 0);
 	const sLONG method = VWebSettings::Get().GetWebPasswordKind() == 1 || needsUser ? IHTTPAuthenticationInfos::kAuthBasic : IHTTPAuthenticationInfos::kAuthDigest;
 	inResponse->AddAuthenticationChallenge(method, realm);
 	inResponse->SetWantsToCloseConnection(true);

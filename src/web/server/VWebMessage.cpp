@@ -139,15 +139,17 @@ VError CallWebMethodWith(IHTTPResponse* inResponse, VDBLanguageContext* inContex
 		const sLONG kind = settings.GetWebPasswordKind();
 		bool refused = false;
 		if (kind != 0) {
-			bool check = settings.GetWithQzPasswords() && !security.IsFirstUserPasswordEmpty() && infos.GetAuthenticationMethod() != IHTTPAuthenticationInfos::kAuthDigest;
+			// A first user without password opens nothing; a name none of the structure's users
+			// has is left to the authentication method.
+			bool check = settings.GetWithQzPasswords() && infos.GetAuthenticationMethod() != IHTTPAuthenticationInfos::kAuthDigest;
 			if (user.IsEmpty() && !hasMethod)
 				return (settings.GetWithQzPasswords() && !check) ? VE_OK : VE_HTTP_UNAUTHORIZED;
-			if (check) {
+			if (check && security.CountUsersNamed(user) != 0) {
 				sLONG result = 0;
 				token.Adopt(security.OpenTokenForUserName(user, password, &result));
 				if (token)
 					password.Clear(); // the method never sees a password the program's users accepted
-				else if (security.CountUsersNamed(user) != 0) {
+				else {
 					refused = true;
 					code = VE_HTTP_UNAUTHORIZED;
 				}
