@@ -292,14 +292,18 @@ sLONG VGroup::GetMemberIDs(std::set<sLONG>& outIDs) const
 
 bool VGroup::FindMemberOrSubgroups(sLONG inID, std::vector<sLONG>& outGroups) const
 {
+	// The keys hashed once: membership checks run this for every group they visit.
+	static const StPackedDictionaryKey kMemberKey(kMember);
+	static const StPackedDictionaryKey kIDKey("id");
 	std::vector<sLONG> groups;
-	for (VIndex i = fBag->GetElementsCount(kMember); i >= 1; --i) {
-		const sLONG id = IDOfBag(fBag->GetNthElement(kMember, i));
-		if (id == inID)
-			return true;
-		if (IsGroupID(id))
-			groups.push_back(id);
-	}
+	if (const VBagArray* members = fBag->GetElements(kMemberKey))
+		for (VIndex i = members->GetCount(); i >= 1; --i) {
+			const sLONG id = members->GetNth(i)->GetLongOrDefault(kIDKey, 0);
+			if (id == inID)
+				return true;
+			if (IsGroupID(id))
+				groups.push_back(id);
+		}
 	outGroups = std::move(groups);
 	return false;
 }
