@@ -203,6 +203,13 @@ public:
 	// schema's.
 	void UpgradeSecurityVersion(const ulmo::VValueBag* inSettings);
 
+	// --- Older data.
+	// A group id of the older numbering in place (1 to G: groups of provider 0, past G: of
+	// provider 1, negative: of provider 1); whether it applied.
+	bool ConvertOldGroupID(ulmo::sLONG& ioID);
+	// A group id of a method's older properties: the current id when its group exists, else 0.
+	ulmo::sLONG UpgradeGroupID(ulmo::sLONG inID);
+
 	// --- Verify and repair: -1 without provider 0, 1 when a fault was found, 0 otherwise.
 	ulmo::sLONG VerifyAndRepair(bool inRepair, ISecurityVerifyLog* inLog);
 
