@@ -169,20 +169,7 @@ void BM_OpenTokenForUserName_PerlCrypt(benchmark::State& ioState)
 		"my $d = time - $t; die unless $ok == " + std::to_string(kLogins) + "; print \"$d\\n\";";
 	const std::filesystem::path script = std::filesystem::temp_directory_path() / "qz_bench_security_crypt.pl";
 	std::ofstream(script) << program;
-	for (auto _ : ioState) {
-		FILE* pipe = popen(("perl '" + script.string() + "' 2>/dev/null").c_str(), "r");
-		double seconds = -1;
-		if (pipe) {
-			if (std::fscanf(pipe, "%lf", &seconds) != 1)
-				seconds = -1;
-			pclose(pipe);
-		}
-		if (seconds < 0) {
-			ioState.SkipWithError("perl did not run");
-			return;
-		}
-		ioState.SetIterationTime(seconds);
-	}
+	qzbench::RunTimedCommand(ioState, "perl '" + script.string() + "'", "perl");
 }
 BENCHMARK(BM_OpenTokenForUserName_PerlCrypt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -330,38 +330,36 @@ bool VSecurityManager::SetUserStartupMethod(sLONG inID, const VString& inName)
 	return true;
 }
 
-VRefPtr<VUser> VSecurityManager::PrepareUserForRename(sLONG inID, const VString& inName, bool& outIsNew)
+namespace {
+
+// The item itself when its name stays, a copy with the new name when no other item of its kind
+// has that name, else null; outIsNew tells which names were compared.
+template <class T>
+VRefPtr<T> PrepareForRename(const VRefPtr<T>& inItem, const VRefPtr<T>& inNamed, const VString& inName, bool& outIsNew)
 {
 	outIsNew = false;
-	VRefPtr<VUser> user = GetUserByID(inID);
-	if (inName.IsEmpty() || !user)
-		return VRefPtr<VUser>();
-	if (user->GetName().EqualToStringRaw(inName))
-		return user;
+	if (inName.IsEmpty() || !inItem)
+		return VRefPtr<T>();
+	if (inItem->GetName().EqualToStringRaw(inName))
+		return inItem;
 	outIsNew = true;
-	VRefPtr<VUser> other = FindUserByName(inName);
-	if (other && other->GetID() != inID)
-		return VRefPtr<VUser>();
-	VRefPtr<VUser> copy(new VUser(*user), false);
+	if (inNamed && inNamed->GetID() != inItem->GetID())
+		return VRefPtr<T>();
+	VRefPtr<T> copy(new T(*inItem), false);
 	copy->SetName(inName);
 	return copy;
 }
 
+} // namespace
+
+VRefPtr<VUser> VSecurityManager::PrepareUserForRename(sLONG inID, const VString& inName, bool& outIsNew)
+{
+	return PrepareForRename(GetUserByID(inID), FindUserByName(inName), inName, outIsNew);
+}
+
 VRefPtr<VGroup> VSecurityManager::PrepareGroupForRename(sLONG inID, const VString& inName, bool& outIsNew)
 {
-	outIsNew = false;
-	VRefPtr<VGroup> group = GetGroupByID(inID);
-	if (inName.IsEmpty() || !group)
-		return VRefPtr<VGroup>();
-	if (group->GetName().EqualToStringRaw(inName))
-		return group;
-	outIsNew = true;
-	VRefPtr<VGroup> other = FindGroupByName(inName);
-	if (other && other->GetID() != inID)
-		return VRefPtr<VGroup>();
-	VRefPtr<VGroup> copy(new VGroup(*group), false);
-	copy->SetName(inName);
-	return copy;
+	return PrepareForRename(GetGroupByID(inID), FindGroupByName(inName), inName, outIsNew);
 }
 
 bool VSecurityManager::SetUserProperties(sLONG inID, const VString& inName, const VString& inStartupMethod, const VString* inPassword, sLONG inUseCount, const VTime& inLastUse, const sLONG* inDefaultOwner, const std::vector<sLONG>* inGroups)

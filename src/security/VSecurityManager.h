@@ -228,6 +228,9 @@ private:
 	// the refusal waits (the caller waits with the lock released).
 	bool CheckLogin(VUser* inUser, const ulmo::VString& inPassword, bool inIsDigest, ulmo::sLONG8& outWait);
 	VSecurityToken* OpenToken(VUser* inUser, const ulmo::VString& inPassword, bool inIsDigest, ulmo::sLONG8& outWait);
+	// The check of user inID, its refusal waited for with the lock released; on success
+	// outToken (when given) gets the user's token.
+	bool CheckUserWithWait(ulmo::sLONG inID, const ulmo::VString& inPassword, bool inIsDigest, VSecurityToken** outToken);
 	VSecurityToken* FindOpenToken(ulmo::sLONG inID);
 	VSecurityToken* MakeToken(ulmo::sLONG inID);
 	void WaitBeforeRefusal(ulmo::sLONG8 inMilliseconds);

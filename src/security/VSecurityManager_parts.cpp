@@ -13,6 +13,19 @@ VString GetBuiltInUserName(sLONG inID)
 	return found ? name : VString(inID == kFirstUserID ? "Designer" : "Administrator");
 }
 
+namespace {
+
+// A granter part over its bag: the index made anew and loaded from it.
+template <class T>
+void InstallGranterPart(std::unique_ptr<VItemsIndex<T>>& outIndex, VRefPtr<VValueBag>& outBag, VValueBag* inBag, sLONG inFirstID)
+{
+	outBag = VRefPtr<VValueBag>(inBag);
+	outIndex = std::make_unique<VItemsIndex<T>>(inFirstID);
+	outIndex->LoadFromArray(inBag);
+}
+
+} // namespace
+
 VValueBag* VSecurityManager::GetPartBag(sLONG inPart) const
 {
 	switch (inPart) {
@@ -83,15 +96,11 @@ bool VSecurityManager::CreateEmptyPart(sLONG inPart)
 		return GetProvider(inPart) != nullptr;
 	}
 	case 2:
-		fAccessGranterBag = VRefPtr<VValueBag>(new VValueBag, false);
-		fAccessGranters = std::make_unique<VItemsIndex<VSecurityGranter>>(kAccessGranterFirstID);
-		fAccessGranters->LoadFromArray(fAccessGranterBag.Get());
+		InstallGranterPart(fAccessGranters, fAccessGranterBag, VRefPtr<VValueBag>(new VValueBag, false).Get(), kAccessGranterFirstID);
 		fAccessGranters->SetModified();
 		return true;
 	case 3:
-		fSchemaGranterBag = VRefPtr<VValueBag>(new VValueBag, false);
-		fSchemaGranters = std::make_unique<VItemsIndex<VSchemaGranter>>(kDefaultSchemaID);
-		fSchemaGranters->LoadFromArray(fSchemaGranterBag.Get());
+		InstallGranterPart(fSchemaGranters, fSchemaGranterBag, VRefPtr<VValueBag>(new VValueBag, false).Get(), kDefaultSchemaID);
 		fSchemaGranters->SetModified();
 		return true;
 	default:
@@ -120,17 +129,10 @@ bool VSecurityManager::LoadPart(sLONG inPart)
 	if (!bag)
 		return false;
 	if (inPart >= 2) {
-		if (inPart == 2) {
-			fAccessGranterBag = bag;
-			fAccessGranters = std::make_unique<VItemsIndex<VSecurityGranter>>(kAccessGranterFirstID);
-			fAccessGranters->LoadFromArray(bag.Get());
-			fAccessGranters->ClearModified();
-		} else {
-			fSchemaGranterBag = bag;
-			fSchemaGranters = std::make_unique<VItemsIndex<VSchemaGranter>>(kDefaultSchemaID);
-			fSchemaGranters->LoadFromArray(bag.Get());
-			fSchemaGranters->ClearModified();
-		}
+		if (inPart == 2)
+			InstallGranterPart(fAccessGranters, fAccessGranterBag, bag.Get(), kAccessGranterFirstID);
+		else
+			InstallGranterPart(fSchemaGranters, fSchemaGranterBag, bag.Get(), kDefaultSchemaID);
 		ClearChangedBit(inPart);
 		return true;
 	}

@@ -159,20 +159,28 @@ VSecurityToken* VSecurityManager::OpenTokenForUserName(const VString& inName, co
 	return token;
 }
 
-VSecurityToken* VSecurityManager::OpenTokenForUserID(sLONG inID, const VString& inPassword, bool inIsDigest)
+bool VSecurityManager::CheckUserWithWait(sLONG inID, const VString& inPassword, bool inIsDigest, VSecurityToken** outToken)
 {
 	sLONG8 wait = 0;
-	VSecurityToken* token = nullptr;
+	bool accepted = false;
 	{
 		StLocker<VCriticalSection> lock(fLock);
 		VRefPtr<VUser> user = GetUserByID(inID);
 		if (!user)
-			return nullptr;
-		token = OpenToken(user.Get(), inPassword, inIsDigest, wait);
+			return false;
+		accepted = CheckLogin(user.Get(), inPassword, inIsDigest, wait);
+		if (accepted && outToken)
+			*outToken = MakeToken(inID);
 	}
-	if (!token)
+	if (!accepted)
 		WaitBeforeRefusal(wait);
-	return token;
+	return accepted;
+}
+
+VSecurityToken* VSecurityManager::OpenTokenForUserID(sLONG inID, const VString& inPassword, bool inIsDigest)
+{
+	VSecurityToken* token = nullptr;
+	return CheckUserWithWait(inID, inPassword, inIsDigest, &token) ? token : nullptr;
 }
 
 VSecurityToken* VSecurityManager::GetTokenForUserID(sLONG inID)
@@ -190,18 +198,7 @@ VSecurityToken* VSecurityManager::GetWebToken(sLONG inWebUserID)
 
 bool VSecurityManager::CheckUserPassword(sLONG inID, const VString& inPassword, bool inIsDigest)
 {
-	sLONG8 wait = 0;
-	bool accepted = false;
-	{
-		StLocker<VCriticalSection> lock(fLock);
-		VRefPtr<VUser> user = GetUserByID(inID);
-		if (!user)
-			return false;
-		accepted = CheckLogin(user.Get(), inPassword, inIsDigest, wait);
-	}
-	if (!accepted)
-		WaitBeforeRefusal(wait);
-	return accepted;
+	return CheckUserWithWait(inID, inPassword, inIsDigest, nullptr);
 }
 
 bool VSecurityManager::IsFirstUserPasswordEmpty()
