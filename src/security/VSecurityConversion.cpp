@@ -1,5 +1,6 @@
 #include "security/VSecurityConversion.h"
 
+#include <bit>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -180,6 +181,16 @@ bool ReadOldSecurityData(sLONG inKind, const std::vector<uBYTE>& inBlock, VSecur
 	}
 	explicit_bzero(plain.data(), plain.size());
 	return true;
+}
+
+bool ReadOldSecurityFile(const void* inData, size_t inSize, VSecurityProvider* inProvider0, VSecurityProvider* ioProvider1)
+{
+	std::vector<uBYTE> block(static_cast<const uBYTE*>(inData), static_cast<const uBYTE*>(inData) + inSize);
+	if constexpr (std::endian::native == std::endian::little) {
+		if (!SwapOldSecurityData(true, block.size(), block.data()))
+			return false;
+	}
+	return ReadOldSecurityData(1, block, inProvider0, ioProvider1);
 }
 
 bool SwapOldSecurityData(bool inToNative, size_t inSize, uBYTE* ioData)

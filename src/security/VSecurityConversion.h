@@ -27,6 +27,10 @@ void ScrambleOldSecurityData(std::vector<ulmo::uBYTE>& ioBlock);
 // nothing is added then.
 bool ReadOldSecurityData(ulmo::sLONG inKind, const std::vector<ulmo::uBYTE>& inBlock, VSecurityProvider* ioProvider0, VSecurityProvider* ioProvider1);
 
+// An older users-and-groups file (the scrambled block in the Mac order) read into provider 1;
+// false when it does not convert or read whole.
+bool ReadOldSecurityFile(const void* inData, size_t inSize, VSecurityProvider* inProvider0, VSecurityProvider* ioProvider1);
+
 // Converts the byte order of a scrambled block in place (inToNative: from the other order);
 // false when the records do not fit its bytes (what fits is converted).
 bool SwapOldSecurityData(bool inToNative, size_t inSize, ulmo::uBYTE* ioData);

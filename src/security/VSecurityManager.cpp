@@ -1,5 +1,7 @@
 #include "security/VSecurityManager.h"
 
+#include "security/VSecurityConversion.h"
+
 #include "resources/CPseudoResContainer.h"
 #include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -502,13 +504,21 @@ bool VSecurityManager::GetUsersAndGroupsBytes(bool inWithProvider0, std::vector<
 
 bool VSecurityManager::ImportUsersAndGroups(const void* inData, size_t inLength)
 {
-	if (!inData || inLength <= 4 || std::memcmp(inData, "GABV", 4) != 0)
+	if (!inData || inLength <= 4)
 		return false;
 	StLocker<VCriticalSection> lock(fLock);
-	VRefPtr<VValueBag> bag = ReadBagBytes(inData, inLength);
-	if (!bag)
-		return false;
-	VRefPtr<VSecurityProvider> provider(new VSecurityProvider(1, bag.Get()), false);
+	VRefPtr<VSecurityProvider> provider;
+	if (std::memcmp(inData, "GABV", 4) == 0) {
+		VRefPtr<VValueBag> bag = ReadBagBytes(inData, inLength);
+		if (!bag)
+			return false;
+		provider = VRefPtr<VSecurityProvider>(new VSecurityProvider(1, bag.Get()), false);
+	} else {
+		// The older file form: the packed block of the second provider, in the Mac order.
+		provider = VRefPtr<VSecurityProvider>(new VSecurityProvider(1, nullptr), false);
+		if (!ReadOldSecurityFile(inData, inLength, fProvider0.Get(), provider.Get()))
+			return false;
+	}
 	if (VerifySecurity(fProvider0.Get(), provider.Get(), false, nullptr) != 0)
 		return false;
 	provider->RebuildFreeIDs();

@@ -146,8 +146,8 @@ public:
 	void AddSchemaGrantersToBag(ulmo::VValueBag& ioBag);
 	// Provider 1 in the bag stream form (with inWithProvider0, provider 0's after it).
 	bool GetUsersAndGroupsBytes(bool inWithProvider0, std::vector<ulmo::uBYTE>& outBytes);
-	// A bag stream ("GABV") becomes provider 1 when it verifies; anything else is refused and
-	// the previous provider kept.
+	// A bag stream ("GABV"), or the older file form, becomes provider 1 when it reads whole
+	// and verifies; otherwise it is refused and the previous provider kept.
 	bool ImportUsersAndGroups(const void* inData, size_t inLength);
 
 	// --- Stored parts.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <map>
 
@@ -200,4 +201,26 @@ TEST(OldSecurityData, OldGroupIDsAndRightsConvert)
 	}
 	EXPECT_EQ(manager->UpgradeGroupID(4), 15004);
 	EXPECT_EQ(manager->UpgradeGroupID(-4), 0) << "no such group of provider 1";
+}
+
+// An older users-and-groups file (the Mac order) imports as the second provider; a damaged one
+// changes nothing.
+TEST(OldSecurityData, OlderFilesImportAsTheSecondProvider)
+{
+	VRefPtr<VSecurityManager> manager(new VSecurityManager(nullptr), false);
+	ASSERT_TRUE(manager->InitEmpty());
+	OldBlock block;
+	block.AddUser("zed", "pw");
+	block.AddGroup("Remote", { 1 });
+	std::vector<uBYTE> file = block.Bytes();
+	if constexpr (std::endian::native == std::endian::little) {
+		ASSERT_TRUE(SwapOldSecurityData(false, file.size(), file.data()));
+	}
+	std::vector<uBYTE> damaged(file.begin(), file.end() - 2);
+	EXPECT_FALSE(manager->ImportUsersAndGroups(damaged.data(), damaged.size()));
+	EXPECT_EQ(manager->CountUsers(1), 0);
+	ASSERT_TRUE(manager->ImportUsersAndGroups(file.data(), file.size()));
+	EXPECT_EQ(manager->GetUserIDByName(VString("zed")), -11);
+	EXPECT_EQ(manager->GetGroupIDByName(VString("Remote")), -15001);
+	EXPECT_TRUE(manager->CheckUserPassword(-11, VString("pw"), false));
 }
