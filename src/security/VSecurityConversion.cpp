@@ -1,5 +1,7 @@
 #include "security/VSecurityConversion.h"
 
+#include "platform/base/VBlob.h"
+
 #include <bit>
 #include <cstring>
 #include <map>
@@ -13,6 +15,7 @@ constexpr size_t kUserRecordSize = 112;
 constexpr size_t kFirstFormUserRecordSize = 96;
 constexpr size_t kGroupRecordHeader = 38;
 constexpr sLONG kDeletedRecord = -4444;
+constexpr uLONG kStructureParametersType = MakeOsType("PRQz");
 
 // The rights noted between the resources' conversion and its finish.
 std::mutex sRightsLock;
@@ -323,6 +326,21 @@ bool FinishOldSecurityConversion(CPseudoResContainer* ioContainer)
 		(void)manager->ConvertOldGroupID(group);
 		manager->SetAccessGranterGroup(right, group, &name);
 		(void)ioContainer->RemoveResource(kOldAccessRightType, right);
+	}
+	// The structure parameters' three group ids (SQL access) in the current numbering.
+	VBlobWithPtr parameters;
+	if (ioContainer->GetResourceIntoValue(kStructureParametersType, 0, 0, parameters, nullptr) == kPseudoResOK && parameters.GetSize() >= 60) {
+		std::vector<uBYTE> bytes(parameters.GetDataPtr(), parameters.GetDataPtr() + parameters.GetSize());
+		bool applied = false;
+		for (size_t at : { 48, 52, 56 }) {
+			sLONG group = Long(bytes.data() + at);
+			if (manager->ConvertOldGroupID(group)) {
+				std::memcpy(bytes.data() + at, &group, 4);
+				applied = true;
+			}
+		}
+		if (applied)
+			(void)ioContainer->SetResourceData(kStructureParametersType, 0, bytes.data(), sLONG(bytes.size()), nullptr);
 	}
 	(void)manager->RefreshModifiedParts();
 	manager->ReleaseAll();

@@ -43,5 +43,6 @@ void MakeUniqueOldName(VSecurityProvider* inProvider0, VSecurityProvider* inProv
 // 'PAQz' 0 and 1 rewritten as bag parts. Whether it was taken over.
 bool ConvertOldSecurityResource(CPseudoResContainer* ioContainer, ulmo::uLONG inType, ulmo::sLONG inID, const std::vector<ulmo::uBYTE>& inData);
 // After every resource: the rights noted become access granters ("WEB" 3000, "SOAP" 3001)
-// and their 'grac' resources go.
+// and their 'grac' resources go; the three group ids of 'PRQz' 0 (at 48, 52, 56) are
+// renumbered.
 bool FinishOldSecurityConversion(CPseudoResContainer* ioContainer);

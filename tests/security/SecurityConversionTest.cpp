@@ -179,6 +179,10 @@ TEST(OldSecurityData, OldGroupIDsAndRightsConvert)
 	std::vector<uBYTE> right(4);
 	std::memcpy(right.data(), &web, 4);
 	store.fStore[{ kOldAccessRightType, 3000 }] = right;
+	std::vector<uBYTE> parameters(64, 0);
+	const sLONG stored[3] = { 3, -2, 0 };
+	std::memcpy(parameters.data() + 48, stored, sizeof(stored));
+	store.fStore[{ MakeOsType("PRQz"), 0 }] = parameters;
 	ASSERT_TRUE(ConvertOldSecurityResource(&store, kOldAccessRightType, 3000, right));
 	ASSERT_TRUE(FinishOldSecurityConversion(&store));
 	EXPECT_FALSE(store.HasResource(kOldAccessRightType, 3000));
@@ -186,6 +190,11 @@ TEST(OldSecurityData, OldGroupIDsAndRightsConvert)
 	VRefPtr<VSecurityManager> manager(new VSecurityManager(&store), false);
 	ASSERT_TRUE(manager->LoadAll());
 	EXPECT_EQ(manager->GetUserIDByName(VString("ann#1")), 4);
+	sLONG renumbered[3];
+	std::memcpy(renumbered, store.fStore[std::make_pair(ResType(MakeOsType("PRQz")), sLONG(0))].data() + 48, sizeof(renumbered));
+	EXPECT_EQ(renumbered[0], 15003);
+	EXPECT_EQ(renumbered[1], -15002);
+	EXPECT_EQ(renumbered[2], 0);
 	VSecurityGranter* granter = manager->FindOrCreateAccessGranter(3000, nullptr, false);
 	ASSERT_NE(granter, nullptr);
 	EXPECT_EQ(granter->GetName(), VString("WEB"));
