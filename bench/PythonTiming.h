@@ -13,14 +13,12 @@
 
 namespace qzbench {
 
-// Writes the program to a temporary file and runs it once an iteration, taking the seconds it
-// prints as the iteration's time; skips the benchmark when python3 does not run.
-inline void RunPythonTimed(benchmark::State& ioState, const std::string& inName, const std::string& inProgram)
+// Runs the command once an iteration, taking the seconds it prints as the iteration's time;
+// skips the benchmark, saying that inWhat did not run, when it prints none.
+inline void RunTimedCommand(benchmark::State& ioState, const std::string& inCommand, const char* inWhat)
 {
-	std::filesystem::path path = std::filesystem::temp_directory_path() / ("qz_bench_" + inName + ".py");
-	std::ofstream(path, std::ios::binary) << inProgram;
 	for (auto _ : ioState) {
-		FILE* pipe = popen(("python3 '" + path.string() + "' 2>/dev/null").c_str(), "r");
+		FILE* pipe = popen((inCommand + " 2>/dev/null").c_str(), "r");
 		double seconds = -1;
 		if (pipe) {
 			if (std::fscanf(pipe, "%lf", &seconds) != 1)
@@ -28,11 +26,20 @@ inline void RunPythonTimed(benchmark::State& ioState, const std::string& inName,
 			pclose(pipe);
 		}
 		if (seconds < 0) {
-			ioState.SkipWithError("python3 did not run");
+			ioState.SkipWithError((std::string(inWhat) + " did not run").c_str());
 			return;
 		}
 		ioState.SetIterationTime(seconds);
 	}
+}
+
+// Writes the program to a temporary file and runs it once an iteration (RunTimedCommand);
+// skips the benchmark when python3 does not run.
+inline void RunPythonTimed(benchmark::State& ioState, const std::string& inName, const std::string& inProgram)
+{
+	std::filesystem::path path = std::filesystem::temp_directory_path() / ("qz_bench_" + inName + ".py");
+	std::ofstream(path, std::ios::binary) << inProgram;
+	RunTimedCommand(ioState, "python3 '" + path.string() + "'", "python3");
 }
 
 } // namespace qzbench

@@ -6,7 +6,7 @@
 #include "forms/editors/QueryEditor.h"
 #include "forms/menus/VMenuServices.h"
 #include "app/ProgramEntry.h"
-
+#include "app/application/UserQueries.h"
 #include "app/application/VQzApplication.h"
 #include "runtime/windows/VQzCommand.h"
 #include "app/application/VStandardCommandStates.h"
@@ -35,7 +35,7 @@
 #include "forms/entry/VFrameEntryContexts.h"
 #include "forms/entry/VTableContextFieldAccess.h"
 #include "forms/descriptions/PropertyListSeams.h"
-#include "web/processes/VSecurityManager.h"
+#include "web/processes/VWebUsers.h"
 #include "web/server/WebOpeningServices.h"
 #include "forms/lists/VFormServices_resource.h"
 #include "printing/PrintingProcessEnd.h"
@@ -132,7 +132,8 @@ void NameServiceStandIns()
 	DatabaseSwitchSlot().InstallStandIn("no switch until the application opens its database");
 	OpeningDialogsSlot().InstallStandIn("no one to ask until the application installs the opening's dialogs: a missing data file is reported");
 	BridgeUsersSlot().InstallStandIn("no users: no token for any name");
-	GroupMembershipSlot().InstallStandIn("no users and groups: the user is in no group, every group is known");
+	static VTokenGroupMembership sGroupMembership;
+	GroupMembershipSlot().Install(&sGroupMembership);
 	ServerRequestsSlot().InstallStandIn("a local program: no server connection");
 	ulmo::DigestNonceSourceSlot().InstallStandIn("no web server running: Digest challenges carry random nonces that no answer is accepted for");
 	ApplicationRunHooksSlot().InstallStandIn("the program's own run: no test watches it");
@@ -237,7 +238,7 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 	static VFrameEntryContexts sFrameEntries;
 	if (!FrameEntryContextsSlot().IsInstalled())
 		FrameEntryContextsSlot().Install(&sFrameEntries);
-	VSecurityManager::InstallPropertyListUsers();
+	VWebUsers::InstallPropertyListUsers();
 	if (!StandardDialogsSlot().IsInstalled())
 		StandardDialogsSlot().InstallStandIn("headless: the standard dialogs print on standard error");
 	if (!AlertDialogsSlot().IsInstalled())

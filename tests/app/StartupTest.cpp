@@ -100,9 +100,9 @@ TEST(Startup, EverySlotOfTheProgramIsFilledAndANewOneIsNamed)
 TEST(Startup, TheStandInsSecurityAnswersRefuse)
 {
 	ASSERT_TRUE(StartRuntime());
-	ASSERT_FALSE(GroupMembershipSlot().IsInstalled()) << "no users and groups layer yet";
-	ASSERT_NE(GroupMembershipSlot().GetStandInName(), nullptr);
-	// A method with an owner group is refused; its group is kept (a dropped group would open it).
+	ASSERT_TRUE(GroupMembershipSlot().IsInstalled()) << "owner groups are asked of the process's token";
+	// Without a token (no process, no user) a method with an owner group is refused; its group
+	// is kept while no structure's users are loaded (a dropped group would open it).
 	VQzDatabase database(nullptr);
 	VRefPtr<VMethodInfo_resource> guarded(new VMethodInfo_resource(&database, 5, VString("guarded")), false);
 	guarded->SetOwnerGroup(TranslateGroupIdentifier(12));

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The login at start-up of a structure with users ("users.htpasswd" beside it, ada and bob,
-bcrypt), in qz driven headless through its control channel. "PassBootList" lists both, ada chosen; a
+"""The login at start-up of a structure with users (kept in it: the designer with a password,
+the administrator, bob), in qz driven headless through its control channel. "PassBootList"
+lists them, the designer chosen; a
 wrong password keeps the dialog and onStartup has not logged; the right one lets it log. The
 remember box writes the login into an owner-only file (600) and the next start asks nothing;
 that file opened to others (644) brings the dialog back; unticking the box empties the entry.
@@ -9,7 +10,6 @@ Headless without a channel and nothing remembered, no one logs in and the run en
 
   login_checks.py QZ QZAPP FIXTURE
 """
-import crypt
 import glob
 import json
 import os
@@ -66,7 +66,11 @@ if d is not None:
     report["picture"] = qzcontrol.pixel(shot, int((r["left"] + r["right"]) / 2 - c["left"]), int((r["top"] + r["bottom"]) / 2 - c["top"]))
     type_password(d, "wrong")
     click(objects(d)["bOK"])
-    time.sleep(0.5)
+    # A refused login answers after a wait.
+    for _ in range(60):
+        time.sleep(0.1)
+        if objects(d)["vError"]["value"]:
+            break
     report["kept"] = dialog() is not None
     report["error"] = objects(d)["vError"]["value"]
     report["masked"] = objects(d)["password"]["value"]
@@ -90,11 +94,15 @@ def main():
 		if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
 			return 1
 		base = os.path.join(work, "out", "Dialogs.qzbase")
-		users = os.path.join(base, "users.htpasswd")
-		with open(users, "w") as out:
-			for name in ("ada", "bob"):
-				out.write(name + ":" + crypt.crypt(name + "pass", crypt.mksalt(crypt.METHOD_BLOWFISH, rounds=32)) + "\n")
-		os.chmod(users, 0o600)
+		structure = glob.glob(os.path.join(base, "*.QzB"))[0]
+		for verb in (["add-user", "bob"],):
+			subprocess.run([QZAPP, "users", structure] + verb, check=True, capture_output=True)
+		for number, password in (("1", "adapass"), ("3", "bobpass")):
+			pw = os.path.join(work, "pw" + number)
+			with open(pw, "w") as out:
+				out.write(password + "\n")
+			os.chmod(pw, 0o600)
+			subprocess.run([QZAPP, "users", structure, "passwd", number, "--password-file", pw], check=True)
 		# The login's own picture, found by name in the structure's Resources folder.
 		os.makedirs(os.path.join(base, "Resources"), exist_ok=True)
 		subprocess.run(["convert", "-size", "64x64", "xc:#FF0000", os.path.join(base, "Resources", "LoginImage.png")], check=True)
@@ -126,7 +134,7 @@ def main():
 
 		# Asked: a wrong password kept, the right one taken and remembered.
 		report, env = run("remember")
-		check(report.get("dialog") is True and report.get("user") == "ada", f"the login dialog lists ada first {report}")
+		check(report.get("dialog") is True and report.get("user") == "Designer", f"the login dialog lists the designer first {report}")
 		check(report.get("kept") is True and report.get("error") and report.get("started_early") is False, f"the wrong password {report}")
 		check(report.get("masked") == "\u2022" * 5, f"the password as the channel shows it {report}")
 		check(report.get("picture_visible") is True and report.get("picture") in ("srgb(255,0,0)", "srgba(255,0,0,1)", "red"), f"the login's picture is shown and drawn {report}")
@@ -142,7 +150,7 @@ def main():
 			os.chmod(entry, 0o644)
 		report, env = run("keep")
 		check(report.get("dialog") is True, f"a login others may read was taken {report}")
-		check(entry is not None and "ada" not in open(entry).read(), "unticking the box kept the entry")
+		check(entry is not None and "Designer" not in open(entry).read(), "unticking the box kept the entry")
 
 		# Headless without a channel, nothing remembered: no one logs in.
 		result = subprocess.run([QZ, base], capture_output=True, text=True, env=qzcontrol.run_env(work), timeout=40)

@@ -219,7 +219,7 @@ def verify(run, report, check):
 	check(report.get("dialog windows") == 0 and report.get("listed meanwhile") is True, f"NO_LAYOUT shows in the application window and lets the user go on {report}")
 	check(report.get("exec") == {"title": "Execute Method", "bex": True, "new process": "1"}, f"the execute-method dialog {report}")
 	check(report.get("greeted") == "greeted P_1", f"the method run {report}")
-	stored = subprocess.run([run.qzapp, "res", "get", run.structure, "MUTt", "0"], capture_output=True)
+	stored = subprocess.run([run.qzapp, "res", "get", run.structure, "MUTt", "-1"], capture_output=True)
 	check(stored.stdout == struct.pack("<ii", 2, 1), f"the recent tables stored {stored.stdout!r}")
 	check(run.sql("SELECT count(*) FROM t1 WHERE f1 = 'Zoe Newcomer';") == "1", "the new record is not in the data file")
 	check(run.sql("SELECT count(*) FROM t1;") == "10001", f"the records {run.sql('SELECT count(*) FROM t1;')}")

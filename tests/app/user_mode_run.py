@@ -50,11 +50,12 @@ class UserModeRun:
 			"INSERT INTO t1(rec, f1, f2, f3, f4) SELECT i - 1, 'C' || i, CASE WHEN i % 100 = 0 THEN 'Lyon' ELSE "
 			"CASE i % 4 WHEN 0 THEN 'Paris' WHEN 1 THEN 'Nice' WHEN 2 THEN 'Lille' ELSE 'Brest' END END, i, i % 2 = 0 FROM n;")
 		checks.check(sqlite(found[0], fill) == "", "the customers cannot be written")
-		# The recently used tables of the run's user (0: no one logs in), [Customers] first.
+		# The recently used tables of the run's user (1: a structure whose designer has no
+		# password starts as the designer), [Customers] first.
 		seed = os.path.join(work, "recent.bin")
 		with open(seed, "wb") as out:
 			out.write(struct.pack("<ii", 1, 2))
-		put = subprocess.run([qzapp, "res", "put", self.structure, "MUTt", "0", seed], capture_output=True, text=True)
+		put = subprocess.run([qzapp, "res", "put", self.structure, "MUTt", "-1", seed], capture_output=True, text=True)
 		checks.check(put.returncode == 0, f"the recent tables cannot be stored: {put.stderr}")
 		self.data = found[0]
 

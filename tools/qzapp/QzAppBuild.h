@@ -41,6 +41,9 @@ int CommandLibrary(const std::vector<std::string>& inArgs);
 int CommandPrefs(const std::vector<std::string>& inArgs);
 // qzapp styles APP.QzB list|add|rename|rm|import-stlx: the structure's style sheets (styles.cpp).
 int CommandStyles(const std::vector<std::string>& inArgs);
+// qzapp users APP.QzB list|add-user|add-group|member|passwd|grant|schema|login|verify|rm: the
+// structure's users and groups (users.cpp).
+int CommandUsers(const std::vector<std::string>& inArgs);
 
 namespace ulmo {
 class VValueBag;

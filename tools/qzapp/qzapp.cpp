@@ -101,7 +101,10 @@ int Usage()
 			   "       qzapp print [--to PATH] [--pages N] [--range A-B] [--processes N] [--job] [--runs N] [--preview] [--autosave FORMAT]\n"
 			   "       qzapp prefs FILE get PATH | set PATH VALUE\n"
 			   "       qzapp styles FILE.QzB list | rm ID | rename ID NAME | import-stlx FILE\n"
-			   "       qzapp styles FILE.QzB add NAME --font FONT --size N --face N\n",
+			   "       qzapp styles FILE.QzB add NAME --font FONT --size N --face N\n"
+			   "       qzapp users FILE.QzB list | add-user NAME | add-group NAME | member GROUP ID [--remove] | rm ID\n"
+			   "       qzapp users FILE.QzB passwd ID --password-file F | login NAME --password-file F\n"
+			   "       qzapp users FILE.QzB grant ID GROUP | schema ID ro|rw|all GROUP | verify [--repair]\n",
 		stderr);
 	return 2;
 }
@@ -550,6 +553,7 @@ const Command kCommands[] = {
 	{ nullptr, "serve", CommandServe },
 	{ nullptr, "prefs", CommandPrefs },
 	{ nullptr, "styles", CommandStyles },
+	{ nullptr, "users", CommandUsers },
 };
 
 } // namespace

@@ -2,55 +2,111 @@
 
 #include "database/application/VQzDatabase.h"
 #include "forms/dialogs/LoginDialog.h"
-#include "web/processes/VSecurityManager.h"
+#include "platform/base/VJSONObject.h"
+#include "security/VSecurityManager.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
+#include <fstream>
 
 using namespace ulmo;
 
 namespace {
 
-class VSecurityManagerLogins : public ILoginUsers {
+class VManagerLogins : public ILoginUsers {
 public:
+	explicit VManagerLogins(VSecurityManager& inManager)
+		: fManager(inManager)
+	{}
 	std::vector<VString> ListUserNames() const override
 	{
-		std::vector<std::pair<sLONG, VString>> users;
-		(void)VSecurityManager::Get().GetItemList(0, users);
+		std::vector<VSecurityID> users;
+		(void)fManager.GetUserList(0, users);
+		(void)fManager.GetUserList(1, users);
 		std::vector<VString> names;
-		for (const auto& user : users)
-			names.push_back(user.second);
+		for (const VSecurityID& user : users)
+			names.push_back(user.fName);
 		return names;
 	}
-	VString GetUserName(sLONG inNumber) const override { return VSecurityManager::Get().GetUserName(inNumber); }
+	VString GetUserName(sLONG inNumber) const override
+	{
+		VString name;
+		(void)fManager.GetUserName(inNumber, name);
+		return name;
+	}
 	sLONG CheckLogin(const VString& inName, const VString& inPassword, bool inIsDigest) const override
 	{
-		VRefPtr<VQzSecurityToken> token(VSecurityManager::Get().OpenTokenForUserName(inName, inPassword, nullptr, inIsDigest), false);
+		VRefPtr<VSecurityToken> token(fManager.OpenTokenForUserName(inName, inPassword, inIsDigest, nullptr), false);
 		return token ? token->GetUserID() : 0;
 	}
-	std::string GetDigest(const VString& inName) const override { return VSecurityManager::Get().GetUserDigest(inName); }
+	// A fresh remember token: the login keeps it, never a hash.
+	std::string GetDigest(const VString& inName) const override
+	{
+		VString name;
+		std::string token;
+		const sLONG id = fManager.GetUserIDByName(inName);
+		return id != 0 && fManager.GetUserNameAndPassword(id, name, token) ? token : std::string();
+	}
+
+private:
+	VSecurityManager& fManager;
 };
+
+bool BecomeUser(VSecurityManager& ioManager, sLONG inUser)
+{
+	VRefPtr<VSecurityToken> token(ioManager.GetTokenForUserID(inUser), false);
+	return token && ioManager.ChangeCurrentUser(token.Get(), 0);
+}
 
 } // namespace
 
-bool LogInAtStartup(VQzDatabase* inDatabase, bool inCanAsk)
+bool ReadPasswordFileLine(const std::string& inPath, VString& outPassword)
 {
-	if (!inDatabase)
+	outPassword.Clear();
+	struct stat info {};
+	if (inPath.empty() || ::stat(inPath.c_str(), &info) != 0 || info.st_uid != ::getuid() || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+		return false;
+	std::ifstream file(inPath);
+	std::string line;
+	if (!std::getline(file, line))
+		return false;
+	if (!line.empty() && line.back() == '\r')
+		line.pop_back();
+	outPassword.FromUTF8(line);
+	return !line.empty();
+}
+
+bool LogInAtStartup(VQzDatabase* inDatabase, bool inCanAsk, const VJSONObject* inOptions)
+{
+	VSecurityManager* manager = inDatabase ? inDatabase->GetSecurityManager() : nullptr;
+	if (!manager)
 		return true;
+	VString user;
+	if (inOptions && inOptions->GetPropertyAsString(VString("user"), user) && !user.IsEmpty()) {
+		VString file, password;
+		(void)inOptions->GetPropertyAsString(VString("password-file"), file);
+		if (!file.IsEmpty() && !ReadPasswordFileLine(file.ToUTF8(), password)) {
+			std::fprintf(stderr, "qz: %s is not read: it is missing, empty, or others may read or write it\n", file.ToUTF8().c_str());
+			return false;
+		}
+		VRefPtr<VSecurityToken> token(manager->OpenTokenForUserName(user, password, false, nullptr), false);
+		if (!token || !manager->ChangeCurrentUser(token.Get(), 0)) {
+			std::fprintf(stderr, "qz: login refused\n");
+			return false;
+		}
+		return true;
+	}
+	// The files' owner starts a structure whose first user has no password as that user.
+	if (manager->IsFirstUserPasswordEmpty())
+		return BecomeUser(*manager, kFirstUserID);
 	const VString& structure = inDatabase->GetStructureFilePath();
-	const std::string folder = std::filesystem::path(structure.ToUTF8()).parent_path().string() + "/";
-	VSecurityManager& security = VSecurityManager::Get();
-	const EPasswordFileRead read = security.LoadUsers(folder);
-	if (read == EPasswordFileRead::kNotOwnerOnly)
-		std::fprintf(stderr, "qz: %susers.htpasswd is ignored: others may read or write it\n", folder.c_str());
-	if (!security.HasUsers())
-		return true;
-	VSecurityManagerLogins users;
-	const sLONG user = LoginAtStartup(users, GetRememberedLoginPath(structure), inCanAsk, ReadLoginSettings(inDatabase));
-	if (user <= 0) {
+	VManagerLogins users(*manager);
+	const sLONG logged = LoginAtStartup(users, GetRememberedLoginPath(structure), inCanAsk, ReadLoginSettings(inDatabase));
+	if (logged == 0 || !BecomeUser(*manager, logged)) {
 		std::fprintf(stderr, "qz: no user logged in\n");
 		return false;
 	}
-	VRefPtr<VQzSecurityToken> token(new VQzSecurityToken(user), false);
-	return security.ChangeCurrentUser(token.Get(), 0);
+	return true;
 }

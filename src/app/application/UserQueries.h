@@ -2,20 +2,29 @@
 
 // Who the current user is, read from the current language process's security token (process
 // 1's outside language processes). Users 0 and 1 are the designer level, 0 to 2 the
-// administrator level. No security manager exists yet: no user has a password, a name or a
-// group besides the designer's all of them.
+// administrator level. Groups are answered by the token (nested groups included).
 
+#include "database/application/VMethodInfo_resource.h"
 #include "platform/base/VString.h"
 
-class VQzSecurityToken;
+class VSecurityToken;
 class VUser;
 
 ulmo::sLONG GetCurrentUserNumber();
-// Empty: no security manager gives names.
+// The name the token was issued with; empty without a token.
 void GetCurrentUserName(ulmo::VString& outName);
-// The user object of the current process's token, retained; null with no process or no token.
+// The user of the current process's token, retained; null with no process, no token or a
+// token no users and groups issued.
 VUser* GetCurrentUser();
 bool IsCurrentUserDesignerLevel();
 bool IsCurrentUserAdminLevel();
-// Group 0 takes everyone; users 0 and 1 are in every group; without a token to test, true.
-bool IsCurrentUserInGroup(ulmo::sLONG inGroup, VQzSecurityToken* inToken);
+// Group 0 takes everyone; the designer is in every group; without a token to test, true.
+bool IsCurrentUserInGroup(ulmo::sLONG inGroup, VSecurityToken* inToken);
+
+// The owner groups of methods, forms and menu items asked of the current process's token;
+// the groups known are the host database's.
+class VTokenGroupMembership : public IGroupMembership {
+public:
+	bool UserInGroup(int32_t inGroup) override;
+	bool IsKnownGroup(int32_t inGroup) override;
+};

@@ -92,6 +92,8 @@ sLONG VQzApplication::DoParseCommandLine(VCommandLineParser& ioParser)
 	VFilePath data;
 	VString customDialog;
 	VString customDialogParameter;
+	VString user;
+	VFilePath passwordFile;
 	std::vector<VFilePath> remaining;
 	bool version = false;
 
@@ -100,6 +102,8 @@ sLONG VQzApplication::DoParseCommandLine(VCommandLineParser& ioParser)
 	ioParser.AddOption(&data, 'd', "data", "Data file");
 	ioParser.AddOption(&customDialog, 0, "custom-dialog", "dialog to show on startup");
 	ioParser.AddOption(&customDialogParameter, 0, "custom-dialog-param", "param to pass to custom dialog");
+	ioParser.AddOption(&user, 0, "user", "User who logs in");
+	ioParser.AddOption(&passwordFile, 0, "password-file", "File whose first line is the user's password (only its owner may read it)");
 	ioParser.SetHidden("custom-dialog");
 	ioParser.SetHidden("custom-dialog-param");
 	ioParser.AddRemainingArguments(&remaining, "structure [data]");
@@ -122,6 +126,10 @@ sLONG VQzApplication::DoParseCommandLine(VCommandLineParser& ioParser)
 		fStartupOptions->SetPropertyAsString(VString("custom-dialog"), customDialog);
 	if (!customDialogParameter.IsEmpty())
 		fStartupOptions->SetPropertyAsString(VString("custom-dialog-param"), customDialogParameter);
+	if (!user.IsEmpty())
+		fStartupOptions->SetPropertyAsString(VString("user"), user);
+	if (!passwordFile.IsEmpty())
+		fStartupOptions->SetPropertyAsString(VString("password-file"), passwordFile.GetPath());
 	if (!structure.IsEmpty())
 		fStartupOptions->SetPropertyAsString(VString("structure"), structure.GetPath());
 	if (!data.IsEmpty())

@@ -237,7 +237,7 @@ void VQzApplication::RunApplicationProcess(VQzTask* inProcess)
 					CreateMainFrameWindow(name, bounds.Get());
 					(void)SetMainWindowRightToLeft(IsRightToLeftInterface(), GetOpenDatabase()->GetObjectInversion());
 				}
-				if (LogInAtStartup(GetOpenDatabase(), IsSomeoneThere()))
+				if (LogInAtStartup(GetOpenDatabase(), IsSomeoneThere(), GetStartupOptions()))
 					RunOnStartup(inProcess);
 				else
 					SetExitStatus(kQzExitFailure);

@@ -74,7 +74,7 @@ void SetEngineContextExtraData(CDBQzBaseContext* inContext, VQzDatabase* inDatab
 	inProcess->GetName(process);
 	SetUnlessDefault(*bag, "task_id", inProcess->GetNumber());
 	SetUnlessDefault(*bag, "user_name", user);
-	VRefPtr<VQzSecurityToken> token(inProcess->GetSecurityToken(), false); // a retained token
+	VRefPtr<VSecurityToken> token(inProcess->GetSecurityToken(), false); // a retained token
 	SetUnlessDefault(*bag, "userqz_id", token ? token->GetUserID() : 0);
 	SetUnlessDefault(*bag, "host_name", host);
 	SetUnlessDefault(*bag, "task_name", process);

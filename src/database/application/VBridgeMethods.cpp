@@ -500,7 +500,7 @@ sLONG NewMethodProcess(IRefCountable* inMethod, VSize inStackSize, const VString
 	// No debugger asks to stop in the next new process.
 	VRefPtr<VQzMethodWorkerMessage> message(new VQzMethodWorkerMessage(inMethod, ioParameters, false), false);
 	worker->Post(message.Get());
-	VRefPtr<VQzSecurityToken> token(GetCurrentSecurityToken(), false);
+	VRefPtr<VSecurityToken> token(GetCurrentSecurityToken(), false);
 	ProcessEntryRoutine entry = inEntry ? inEntry : ProcessEntryRoutine(&VQzWorker::RunWorkerProcess);
 	return NewProcessWithOptions(entry, inStackSize, inName, inType, options.Get(), token.Get(), worker.Get(), outUniqueID);
 }

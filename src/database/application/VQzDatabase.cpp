@@ -1,4 +1,5 @@
 #include "database/application/VQzDatabase.h"
+
 #include "database/application/ProjectMethodsStamp.h"
 #include "database/application/VEnumManager.h"
 #include "database/application/VFilterManager.h"
@@ -18,6 +19,7 @@
 #include "resources/SpecialFolders.h"
 #include "resources/VStyleSheetManager.h"
 #include "runtime/locks/VQzUserLockManager.h"
+#include "security/VSecurityManager.h"
 
 #include <atomic>
 
@@ -88,6 +90,21 @@ VQzDatabase::~VQzDatabase()
 	fVirtualStructures[1].reset();
 	fProxies.clear();
 	fMethodList.reset();
+	SetSecurityManager(nullptr);
+}
+
+void VQzDatabase::SetSecurityManager(VSecurityManager* inManager)
+{
+	if (inManager == fSecurity)
+		return;
+	if (inManager)
+		inManager->Retain();
+	VSecurityManager* previous = std::exchange(fSecurity, inManager);
+	if (previous) {
+		// The tokens it issued hold it: the list it keeps of them goes first.
+		previous->ReleaseTokens();
+		previous->Release();
+	}
 }
 
 void VQzDatabase::SetEngineDatabase(CDBQzDatabase* inDatabase)

@@ -39,6 +39,7 @@ class VEnumManager;
 class VFilterManager_resource;
 class VStyleSheetManager_resource;
 class VQzUserLockManager;
+class VSecurityManager;
 class VDBBaseContext;
 class VDBLanguageContext;
 class VDBLanguageRoot;
@@ -144,6 +145,10 @@ public:
 
 	// The manager of the design locks of this database (borrowed; made with the database).
 	VQzUserLockManager* GetUserLockManager() const { return fUserLocks.Get(); }
+	// The users and groups of the structure (borrowed); null until the open sequence loads them.
+	VSecurityManager* GetSecurityManager() const { return fSecurity; }
+	// Retains the manager; the previous one drops its tokens and goes.
+	void SetSecurityManager(VSecurityManager* inManager);
 
 	// The style sheets of the structure; empty until LoadStyleSheets.
 	VStyleSheetManager_resource* GetStyleSheetManager() const { return fStyleSheets.get(); }
@@ -369,6 +374,7 @@ private:
 	std::vector<ulmo::sLONG> fDatabaseMethods; // slot n at n - 1
 	std::vector<ulmo::uBYTE> fStructureResource;
 	ulmo::VRefPtr<VQzUserLockManager> fUserLocks;
+	VSecurityManager* fSecurity = nullptr; // one reference
 	ulmo::VRefPtr<VEnumManager> fChoiceLists;
 	mutable ulmo::VCriticalSection fDatabaseLock; // guards the filter manager's exchange
 	ulmo::VRefPtr<VFilterManager_resource> fFilters;

@@ -2,7 +2,10 @@
 #include "database/opening/VMaintenanceTools.h"
 
 #include "resources/CPseudoResContainer.h"
+#include "security/VSecurityConversion.h"
 
+#include <algorithm>
+#include <bit>
 #include <string>
 
 using namespace ulmo;
@@ -42,6 +45,25 @@ bool FilterOldResources(const VOldResourceContainer& inOld, VConversionResourceF
 	return true;
 }
 
+namespace {
+
+// The users and groups and the access rights of the old structure (big-endian, a layout the
+// filter does not know) rewritten as the security parts and granters.
+void ConvertSecurityResource(CPseudoResContainer& ioStore, ResType inType, sLONG inID, std::vector<uint8_t> inData)
+{
+	if (inType != kSecurityPartType && inType != kOldAccessRightType)
+		return;
+	if constexpr (std::endian::native == std::endian::little) {
+		if (inType == kSecurityPartType)
+			(void)SwapOldSecurityData(true, inData.size(), inData.data());
+		else if (inData.size() >= 4)
+			std::reverse(inData.begin(), inData.begin() + 4);
+	}
+	(void)ConvertOldSecurityResource(&ioStore, inType, inID, inData);
+}
+
+} // namespace
+
 bool StoreConvertedResources(const MacResourceFork& inNew, const VConversionResourceFilter& inFilter, CPseudoResContainer& ioStore, VString& outMessage)
 {
 	StPseudoResChanges changes(&ioStore);
@@ -58,7 +80,9 @@ bool StoreConvertedResources(const MacResourceFork& inNew, const VConversionReso
 			outMessage = VString(("the resource '" + ResourceTypeText(record.fType) + "' " + std::to_string(record.fID) + " cannot be written").c_str());
 			return false;
 		}
+		ConvertSecurityResource(ioStore, record.fType, inFilter.StoredID(record.fType, record.fID), data);
 	}
+	(void)FinishOldSecurityConversion(&ioStore);
 	if (changes.End() != kPseudoResOK) {
 		outMessage = VString("the converted resources cannot be kept");
 		return false;

@@ -167,9 +167,7 @@ bool RunStartUpSteps(VQzDatabase_application_impl& ioDatabase)
 		return false;
 	uLONG8 obtained = ApplyCacheSize(ioDatabase, ComputeCacheSize(ioDatabase.GetSettingsLevels()));
 	ioDatabase.AddOpeningNote("cache: " + std::to_string(obtained >> 20) + " MB");
-	// Users and groups are not kept: the security manager has nothing to load (see
-	// LogInFirstUser for what that allows).
-	if (!InitLocalizationManager(ioDatabase) || !InitPictureManager(ioDatabase))
+	if (!InitLocalizationManager(ioDatabase) || !InitPictureManager(ioDatabase) || !InitSecurityManager(ioDatabase))
 		return false;
 	if (!CheckStructureVersion(ioDatabase) || !LogInFirstUser(ioDatabase))
 		return false;
@@ -270,7 +268,7 @@ bool OpenForMaintenance(VQzDatabase_application_impl& ioDatabase, VMaintenanceLo
 		{ "Init_Param", [&] { return LoadStructureResource(ioDatabase); } },
 		{ "Init_ResourceChain", [&] { return InitResourceChain(ioDatabase); } },
 		{ "_Init_Settings", [&] { return CreateSettings(ioDatabase); } },
-		{ "Init_SecurityManager", [] { return true; } }, // no users and groups are kept
+		{ "Init_SecurityManager", [&] { return InitSecurityManager(ioDatabase); } },
 		{ "Init_Localization_Manager", [&] { return InitLocalizationManager(ioDatabase); } },
 		{ "Init_PictureManager", [&] { return InitPictureManager(ioDatabase); } },
 		{ "Init_CritHandles", [&] { return InitTableProxies(ioDatabase); } },

@@ -32,6 +32,7 @@
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/errors/TaskErrors.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "security/VSecurityManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -342,14 +343,22 @@ bool CheckStructureVersion(VQzDatabase_application_impl& ioDatabase)
 	return true;
 }
 
+bool InitSecurityManager(VQzDatabase_application_impl& ioDatabase)
+{
+	VRefPtr<VSecurityManager> manager(new VSecurityManager(ioDatabase.GetResourceContainer(), ioDatabase.IsLocal()), false);
+	manager->ReadSettings(ioDatabase.GetSettings());
+	(void)manager->LoadAll();
+	manager->UpgradeSecurityVersion(ioDatabase.GetSettings());
+	ioDatabase.SetSecurityManager(manager.Get());
+	return true;
+}
+
 bool LogInFirstUser(VQzDatabase_application_impl& ioDatabase)
 {
-	// There are no users and groups yet: the process stays without a user token, which the
-	// code reads as the designer. Acceptable only for a local open by one user on this
-	// machine; a server, web or SQL session must never inherit it, so a remote open is refused.
-	if (ioDatabase.IsApplicationRemote())
-		return false;
-	return true;
+	// The login itself comes with the application's start (the dialog, or the command
+	// line's user); a remote open is not logged in here: a server, web or SQL session must
+	// never inherit the local designer.
+	return !ioDatabase.IsApplicationRemote() && ioDatabase.GetSecurityManager() != nullptr;
 }
 
 bool InitTableProxies(VQzDatabase_application_impl& ioDatabase)

@@ -32,6 +32,9 @@ bool InitPictureManager(VQzDatabase_application_impl& ioDatabase);
 bool ConvertOldWebSettingsOfStructure(VSettingsLevels& ioLevels, CPseudoResContainer* inResources, ulmo::sLONG inFormatVersion, ulmo::sLONG inSecondaryVersion);
 // A structure of another format than the current one has its web settings converted.
 bool CheckStructureVersion(VQzDatabase_application_impl& ioDatabase);
+// The users and groups of the structure loaded (their parts made when missing) and brought
+// to the current security version.
+bool InitSecurityManager(VQzDatabase_application_impl& ioDatabase);
 bool LogInFirstUser(VQzDatabase_application_impl& ioDatabase);
 bool InitTableProxies(VQzDatabase_application_impl& ioDatabase);
 bool InitMethodListWithOrphans(VQzDatabase_application_impl& ioDatabase);

@@ -1,8 +1,9 @@
 // The attributes of project methods as JSON and from the language: one attribute as a
 // boolean (1169), attributes set by number (1192), attribute objects read (1334) and applied
 // (1335).
-// No users and groups exist yet: group names are "" and identifiers 0. "folder" names the
-// Explorer folder a method is filed in; attribute 1024 moves it into another.
+// "access" and "owner" name groups of the database's users and groups (an unknown name is no
+// group). "folder" names the Explorer folder a method is filed in; attribute 1024 moves it
+// into another.
 
 #include "database/access/StructureAccess.h"
 #include "database/application/MethodListEntry.h"
@@ -29,6 +30,7 @@
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/locks/VQzUserLockManager.h"
+#include "security/VSecurityManager.h"
 
 #include <memory>
 #include <utility>
@@ -40,14 +42,26 @@ namespace {
 
 const char* const kMobileScopeNames[] = { "none", "table", "currentRecord", "currentSelection" };
 
-// Users and groups are not built: every identifier is nameless, every name unknown.
-VString GroupNameOfID(sLONG)
+VSecurityManager* SecurityOf(VQzDatabase* inDatabase)
 {
-	return VString();
+	VQzDatabase* database = inDatabase ? inDatabase : VQzDatabase::GetHostDatabase();
+	return database ? database->GetSecurityManager() : nullptr;
 }
-sLONG GroupIDOfName(const VString&)
+
+// Empty for no group.
+VString GroupNameOfID(VQzDatabase* inDatabase, sLONG inID)
 {
-	return 0;
+	VString name;
+	if (VSecurityManager* manager = SecurityOf(inDatabase))
+		(void)manager->GetNameOfID(inID, name);
+	return name;
+}
+
+// 0 for a name no group has.
+sLONG GroupIDOfName(VQzDatabase* inDatabase, const VString& inName)
+{
+	VSecurityManager* manager = SecurityOf(inDatabase);
+	return manager ? manager->GetGroupIDByName(inName) : 0;
 }
 
 } // namespace
@@ -83,9 +97,9 @@ int64_t WriteMethodAttributesJSON(VCodeDescriptor* inDescriptor, VJSONObject* io
 		return kMethodStatusNoInfo;
 	const MethodListEntry& entry = method->GetEntry();
 	if (inWithAccessAndOwner) {
-		if (VString name = GroupNameOfID(entry.GetAccess()); !name.IsEmpty())
+		if (VString name = GroupNameOfID(nullptr, entry.GetAccess()); !name.IsEmpty())
 			ioObject->SetPropertyAsString("access", name);
-		if (VString name = GroupNameOfID(entry.GetOwner()); !name.IsEmpty())
+		if (VString name = GroupNameOfID(nullptr, entry.GetOwner()); !name.IsEmpty())
 			ioObject->SetPropertyAsString("owner", name);
 	}
 	ioObject->SetPropertyAsBool("invisible", method->IsUnavailable() || !method->IsVisible(false));
@@ -212,9 +226,9 @@ int64_t ReadMethodAttributesJSON(const VJSONObject* inObject, VQzDatabase* inDat
 	}
 	if (inWithAccessAndOwner) {
 		if (ReadText(inObject, "access", text))
-			ioRecord.SetAccess(GroupIDOfName(text));
+			ioRecord.SetAccess(GroupIDOfName(inDatabase, text));
 		if (ReadText(inObject, "owner", text))
-			ioRecord.SetOwner(GroupIDOfName(text));
+			ioRecord.SetOwner(GroupIDOfName(inDatabase, text));
 	}
 	return 0;
 }

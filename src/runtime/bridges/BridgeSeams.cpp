@@ -9,12 +9,12 @@ VError VNoBridgeMethods::RunCall(VBridgeMethodCall&, bool) { return kBridgeNoSuc
 
 void VUserTable::AddUser(const VString& inName, const VString& inPassword, sLONG inNumber) { fUsers[inName] = { inPassword, inNumber }; }
 
-VQzSecurityToken* VUserTable::OpenTokenForUserName(const VString& inName, const VString& inPassword, uint8_t)
+VSecurityToken* VUserTable::OpenTokenForUserName(const VString& inName, const VString& inPassword, uint8_t)
 {
 	auto found = fUsers.find(inName);
 	if (found == fUsers.end() || !found->second.fPassword.EqualToStringRaw(inPassword))
 		return nullptr;
-	return new VQzSecurityToken(found->second.fNumber);
+	return new VSecurityToken(found->second.fNumber);
 }
 
 QZ_DEFINE_SERVICE_SLOT(IBridgeMethods, VNoBridgeMethods, BridgeMethodsSlot);

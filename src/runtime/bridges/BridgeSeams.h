@@ -10,7 +10,7 @@
 #include <map>
 
 struct VBridgeMethodCall;
-class VQzSecurityToken;
+class VSecurityToken;
 
 class IBridgeMethods {
 public:
@@ -34,19 +34,19 @@ class IBridgeUsers {
 public:
 	virtual ~IBridgeUsers() = default;
 	// The token of the user when the password matches; one reference, or null.
-	virtual VQzSecurityToken* OpenTokenForUserName(const ulmo::VString& inName, const ulmo::VString& inPassword, uint8_t inOption) = 0;
+	virtual VSecurityToken* OpenTokenForUserName(const ulmo::VString& inName, const ulmo::VString& inPassword, uint8_t inOption) = 0;
 };
 
 class VNoBridgeUsers : public IBridgeUsers {
 public:
-	VQzSecurityToken* OpenTokenForUserName(const ulmo::VString&, const ulmo::VString&, uint8_t) override { return nullptr; }
+	VSecurityToken* OpenTokenForUserName(const ulmo::VString&, const ulmo::VString&, uint8_t) override { return nullptr; }
 };
 
 // Users from a table: name, password and user number; exact names and passwords.
 class VUserTable : public IBridgeUsers {
 public:
 	void AddUser(const ulmo::VString& inName, const ulmo::VString& inPassword, ulmo::sLONG inNumber);
-	VQzSecurityToken* OpenTokenForUserName(const ulmo::VString& inName, const ulmo::VString& inPassword, uint8_t inOption) override;
+	VSecurityToken* OpenTokenForUserName(const ulmo::VString& inName, const ulmo::VString& inPassword, uint8_t inOption) override;
 
 private:
 	struct User {

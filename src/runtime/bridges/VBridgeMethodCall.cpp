@@ -139,13 +139,13 @@ VValueSingle* VBridgeMethodCall::TakeResult() { return std::exchange(fResult, nu
 VError ExecuteBridgeMethodCall(VBridgeMethodCall& ioCall, bool inBypass)
 {
 	VQzTask* process = GetCurrentProcessContext();
-	VRefPtr<VQzSecurityToken> ownToken;
+	VRefPtr<VSecurityToken> ownToken;
 	bool userChanged = false;
 	VError err = 0;
 	delete ioCall.TakeResult();
 	ioCall.fErrorText.Clear();
 	if (ioCall.fUserName && !ioCall.fUserName->IsEmpty()) {
-		VRefPtr<VQzSecurityToken> token(BridgeUsersSlot().Get().OpenTokenForUserName(*ioCall.fUserName, ioCall.fPassword ? *ioCall.fPassword : VString(), ioCall.fPasswordOption), false);
+		VRefPtr<VSecurityToken> token(BridgeUsersSlot().Get().OpenTokenForUserName(*ioCall.fUserName, ioCall.fPassword ? *ioCall.fPassword : VString(), ioCall.fPasswordOption), false);
 		if (!token || !process)
 			err = kBridgeBadUser;
 		else {
@@ -163,7 +163,7 @@ VError ExecuteBridgeMethodCall(VBridgeMethodCall& ioCall, bool inBypass)
 	if (err != 0)
 		delete ioCall.TakeResult();
 	if (ioCall.fDatabaseMethod > 0 && (err == 0 || err == kBridgeAuthenticationRefused)) {
-		VRefPtr<VQzSecurityToken> current(process ? process->GetSecurityToken() : nullptr, false);
+		VRefPtr<VSecurityToken> current(process ? process->GetSecurityToken() : nullptr, false);
 		ioCall.fUserNumber = current ? current->GetUserID() : 0;
 		if (ioCall.fDatabaseMethod == kSQLAuthenticationMethod && !(process && process->IsAuthenticationAccepted()))
 			err = kBridgeAuthenticationRefused; // the result stays

@@ -16,7 +16,7 @@ VCooperativeMessage::VCooperativeMessage(const VString& inUserName, const VStrin
 
 void VCooperativeMessage::DoExecute()
 {
-	VRefPtr<VQzSecurityToken> token(BridgeUsersSlot().Get().OpenTokenForUserName(fUserName, fPassword, fOption), false);
+	VRefPtr<VSecurityToken> token(BridgeUsersSlot().Get().OpenTokenForUserName(fUserName, fPassword, fOption), false);
 	if (!token)
 		return;
 	fUserNumber.store(token->GetUserID());

@@ -167,6 +167,11 @@ VQzUserLock* VQzUserLockManager::LockStyleSheets(sLONG inFlags, VQzUserLock* inE
 	return LockObject("style_sheets", 0, inExisting, "LOCKED_CS_StyleSheets", "LOCKED_CS_ExplainCantEdit", nullptr, inFlags);
 }
 
+VQzUserLock* VQzUserLockManager::LockUsersAndGroups(sLONG inFlags, VQzUserLock* inExisting)
+{
+	return LockObject("users_and_groups", 0, inExisting, "LOCKED_CS_UsersAndGroups", "LOCKED_CS_ExplainCantEdit", nullptr, inFlags);
+}
+
 VQzUserLock* VQzUserLockManager::LockChoiceLists(sLONG inFlags, VQzUserLock* inExisting)
 {
 	return LockObject("enumerations", 0, inExisting, "LOCKED_CS_Lists", "LOCKED_CS_ExplainCantEdit", nullptr, inFlags);

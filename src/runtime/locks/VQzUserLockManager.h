@@ -73,6 +73,8 @@ public:
 	VQzUserLock* LockChoiceLists(ulmo::sLONG inFlags, VQzUserLock* inExisting);
 	// The design lock on the style sheets.
 	VQzUserLock* LockStyleSheets(ulmo::sLONG inFlags, VQzUserLock* inExisting);
+	// The editing lock of the users and groups (asked of the server by a client's manager).
+	VQzUserLock* LockUsersAndGroups(ulmo::sLONG inFlags, VQzUserLock* inExisting);
 
 protected:
 	~VQzUserLockManager() override = default;

@@ -72,10 +72,10 @@ void RunBackgroundEventProcess(VQzTask* inProcess, IRefCountable*)
 	IProcessEvents& events = ProcessEventsSlot().Get();
 	const sLONG number = inProcess->GetNumber();
 	BackgroundEventProcessNumber.store(number);
-	VRefPtr<VQzSecurityToken> own(inProcess->GetSecurityToken(), false);
+	VRefPtr<VSecurityToken> own(inProcess->GetSecurityToken(), false);
 	if (!own && host.IsApplicationRunning()) {
 		if (VRefPtr<VQzTask> first{ FindProcessByNumber(1), false }) {
-			VRefPtr<VQzSecurityToken> token(first->GetSecurityToken(), false);
+			VRefPtr<VSecurityToken> token(first->GetSecurityToken(), false);
 			inProcess->SetSecurityToken(token.Get());
 		}
 	}

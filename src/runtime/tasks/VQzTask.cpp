@@ -42,7 +42,7 @@ VTaskStartupOptions::VTaskStartupOptions(sLONG inFlags, VQzDatabase* inDatabase,
 
 // --- The process object
 
-VQzTask::VQzTask(sLONG inNumber, VTask* inTask, ProcessEntryRoutine inEntry, sLONG inType, VQzSecurityToken* inToken, VTaskStartupOptions* inOptions, IRefCountable* inParameters)
+VQzTask::VQzTask(sLONG inNumber, VTask* inTask, ProcessEntryRoutine inEntry, sLONG inType, VSecurityToken* inToken, VTaskStartupOptions* inOptions, IRefCountable* inParameters)
 	: fNumber(inNumber)
 	, fUniqueID(++sLastUniqueID)
 	, fType(inType)
@@ -72,15 +72,15 @@ VDBLanguageContext* VQzTask::GetLanguageContext() const
 	return fLanguageContext;
 }
 
-VQzSecurityToken* VQzTask::GetSecurityToken() const
+VSecurityToken* VQzTask::GetSecurityToken() const
 {
 	StLocker<VCriticalSection> lock(fLock);
 	return RetainRefCountable(fToken.Get());
 }
 
-void VQzTask::SetSecurityToken(VQzSecurityToken* inToken)
+void VQzTask::SetSecurityToken(VSecurityToken* inToken)
 {
-	VRefPtr<VQzSecurityToken> old; // released outside the lock
+	VRefPtr<VSecurityToken> old; // released outside the lock
 	StLocker<VCriticalSection> lock(fLock);
 	old = std::move(fToken);
 	fToken.Set(inToken);
@@ -311,13 +311,13 @@ void SetProcessType(sLONG inNumber, sLONG inType)
 		process->SetType(inType);
 }
 
-VQzSecurityToken* GetCurrentSecurityToken()
+VSecurityToken* GetCurrentSecurityToken()
 {
 	VQzTask* current = GetCurrentProcessContext();
 	return current ? current->GetSecurityToken() : nullptr;
 }
 
-void SetProcessSecurityToken(VQzTask* inProcess, VQzSecurityToken* inToken)
+void SetProcessSecurityToken(VQzTask* inProcess, VSecurityToken* inToken)
 {
 	if (inProcess)
 		inProcess->SetSecurityToken(inToken);
@@ -396,7 +396,7 @@ void EndOtherProcesses()
 
 // --- Creation
 
-sLONG NewProcessWithOptions(ProcessEntryRoutine inEntry, VSize inStackSize, const VString& inName, sLONG inType, VTaskStartupOptions* inOptions, VQzSecurityToken* inToken, IRefCountable* inParameters, sLONG* outUniqueID)
+sLONG NewProcessWithOptions(ProcessEntryRoutine inEntry, VSize inStackSize, const VString& inName, sLONG inType, VTaskStartupOptions* inOptions, VSecurityToken* inToken, IRefCountable* inParameters, sLONG* outUniqueID)
 {
 	if (outUniqueID)
 		*outUniqueID = 0;
@@ -410,7 +410,7 @@ sLONG NewProcessWithOptions(ProcessEntryRoutine inEntry, VSize inStackSize, cons
 sLONG NewLanguageProcess(ProcessEntryRoutine inEntry, VSize inStackSize, const VString& inName, sLONG inType, sLONG inOptionFlags, IRefCountable* inParameters, sLONG* outUniqueID)
 {
 	VRefPtr<VTaskStartupOptions> options(new VTaskStartupOptions(inOptionFlags, GetRuntimeDatabases().GetContextDatabase(nullptr)), false);
-	VRefPtr<VQzSecurityToken> token(GetCurrentSecurityToken(), false);
+	VRefPtr<VSecurityToken> token(GetCurrentSecurityToken(), false);
 	return NewProcessWithOptions(std::move(inEntry), inStackSize, inName, inType, options.Get(), token.Get(), inParameters, outUniqueID);
 }
 

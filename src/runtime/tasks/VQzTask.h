@@ -11,6 +11,7 @@
 #include "platform/base/VTask.h"
 #include "platform/base/VUUID.h"
 #include "runtime/tasks/ProcessSeams.h"
+#include "runtime/tasks/VSecurityToken.h"
 
 #include <atomic>
 #include <functional>
@@ -69,38 +70,6 @@ enum : ulmo::sLONG {
 	kProcessMessagesRequest = 1 << 3
 };
 
-// The user object of a token. Stands in for the users and groups manager's user until it
-// exists: the user's number, and its name, empty while no manager gives names.
-class VUser : public ulmo::IRefCountable {
-public:
-	explicit VUser(ulmo::sLONG inID)
-		: fID(inID)
-	{}
-	ulmo::sLONG GetID() const { return fID; }
-	const ulmo::VString& GetName() const { return fName; }
-
-private:
-	const ulmo::sLONG fID;
-	const ulmo::VString fName;
-};
-
-// The user a process acts for. Stands in for the security manager's token until users and
-// groups exist: a counted token with a user id and the user object of that id.
-class VQzSecurityToken : public ulmo::IRefCountable {
-public:
-	explicit VQzSecurityToken(ulmo::sLONG inUserID)
-		: fUserID(inUserID)
-		, fUser(new VUser(inUserID), false)
-	{}
-	ulmo::sLONG GetUserID() const { return fUserID; }
-	// The user object (held by the token, not retained for the caller).
-	VUser* GetUser() const { return fUser.Get(); }
-
-private:
-	const ulmo::sLONG fUserID;
-	const ulmo::VRefPtr<VUser> fUser;
-};
-
 // How a process is made: its option flags, the database it belongs to (not retained), the
 // engine-context and log UUIDs, and the creator, told when the start state changes.
 class VTaskStartupOptions : public ulmo::IRefCountable {
@@ -129,7 +98,7 @@ using ProcessEntryRoutine = std::function<void(VQzTask* inProcess, ulmo::IRefCou
 
 class VQzTask : public ulmo::IRefCountable {
 public:
-	VQzTask(ulmo::sLONG inNumber, ulmo::VTask* inTask, ProcessEntryRoutine inEntry, ulmo::sLONG inType, VQzSecurityToken* inToken, VTaskStartupOptions* inOptions, ulmo::IRefCountable* inParameters);
+	VQzTask(ulmo::sLONG inNumber, ulmo::VTask* inTask, ProcessEntryRoutine inEntry, ulmo::sLONG inType, VSecurityToken* inToken, VTaskStartupOptions* inOptions, ulmo::IRefCountable* inParameters);
 	VQzTask(const VQzTask&) = delete;
 	VQzTask& operator=(const VQzTask&) = delete;
 
@@ -168,8 +137,8 @@ public:
 	void SetBaseContext(VDBBaseContext* inContext) { fBaseContext = inContext; }
 
 	// --- Security token, under the process lock. Retained.
-	VQzSecurityToken* GetSecurityToken() const;
-	void SetSecurityToken(VQzSecurityToken* inToken);
+	VSecurityToken* GetSecurityToken() const;
+	void SetSecurityToken(VSecurityToken* inToken);
 
 	// --- Requests left by other processes
 	void SetRequest(ulmo::sLONG inRequest) { fPendingRequests.fetch_or(inRequest); }
@@ -260,7 +229,7 @@ private:
 	ProcessEntryRoutine fEntry;
 	VDBLanguageContext* fLanguageContext = nullptr;
 	VDBBaseContext* fBaseContext = nullptr;
-	ulmo::VRefPtr<VQzSecurityToken> fToken;
+	ulmo::VRefPtr<VSecurityToken> fToken;
 	const bool fWebFlag;
 	ulmo::VRefPtr<VQzWorker> fWorker;
 	std::unique_ptr<VQzWorkerCallCache> fWorkerCallCache;
@@ -302,8 +271,8 @@ void SetProcessType(ulmo::sLONG inNumber, ulmo::sLONG inType);
 // The current process's token, retained; null outside a process or when it has none. A
 // process without a token never borrows another's: a process made for an outside call would
 // otherwise act as whichever user process 1 runs as.
-VQzSecurityToken* GetCurrentSecurityToken();
-void SetProcessSecurityToken(VQzTask* inProcess, VQzSecurityToken* inToken);
+VSecurityToken* GetCurrentSecurityToken();
+void SetProcessSecurityToken(VQzTask* inProcess, VSecurityToken* inToken);
 // The stack-size resource ('QSTK') of the type's processes; 0 for types without one.
 ulmo::sLONG GetStackResourceIDForType(ulmo::sLONG inType);
 // Bytes of stack for a process of the type when its creator names none: the first 32-bit
@@ -325,7 +294,7 @@ inline void SetCurrentCooperativeProcess(VQzTask* inProcess) { CurrentCooperativ
 // --- Creation. Each answers the new number, or -1; outUniqueID gets 0 on failure.
 // Options from the flags over the current database, with the current security token.
 ulmo::sLONG NewLanguageProcess(ProcessEntryRoutine inEntry, ulmo::VSize inStackSize, const ulmo::VString& inName, ulmo::sLONG inType, ulmo::sLONG inOptionFlags, ulmo::IRefCountable* inParameters, ulmo::sLONG* outUniqueID = nullptr);
-ulmo::sLONG NewProcessWithOptions(ProcessEntryRoutine inEntry, ulmo::VSize inStackSize, const ulmo::VString& inName, ulmo::sLONG inType, VTaskStartupOptions* inOptions, VQzSecurityToken* inToken, ulmo::IRefCountable* inParameters, ulmo::sLONG* outUniqueID = nullptr);
+ulmo::sLONG NewProcessWithOptions(ProcessEntryRoutine inEntry, ulmo::VSize inStackSize, const ulmo::VString& inName, ulmo::sLONG inType, VTaskStartupOptions* inOptions, VSecurityToken* inToken, ulmo::IRefCountable* inParameters, ulmo::sLONG* outUniqueID = nullptr);
 
 // Sets the messages-off byte of the current cooperative process for its lifetime; restores
 // it only when that process is still current at the end. Does nothing in a preemptive task.

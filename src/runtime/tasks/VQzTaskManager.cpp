@@ -33,7 +33,7 @@ VQzTaskManager* VQzTaskManager::Get() { return sManager.load(); }
 
 void VQzTaskManager::Set(VQzTaskManager* inManager) { sManager.store(inManager); }
 
-VQzTask* VQzTaskManager::NewProcess(ProcessEntryRoutine inEntry, VSize inStackSize, const VString& inName, sLONG inType, VTaskStartupOptions* inOptions, VQzSecurityToken* inToken, IRefCountable* inParameters, sLONG* outUniqueID)
+VQzTask* VQzTaskManager::NewProcess(ProcessEntryRoutine inEntry, VSize inStackSize, const VString& inName, sLONG inType, VTaskStartupOptions* inOptions, VSecurityToken* inToken, IRefCountable* inParameters, sLONG* outUniqueID)
 {
 	if (outUniqueID)
 		*outUniqueID = 0;

@@ -23,7 +23,7 @@ public:
 	static void Set(VQzTaskManager* inManager);
 
 	// Makes and starts a process; retained, or null. A stack size of 0 takes the type's.
-	VQzTask* NewProcess(ProcessEntryRoutine inEntry, ulmo::VSize inStackSize, const ulmo::VString& inName, ulmo::sLONG inType, VTaskStartupOptions* inOptions, VQzSecurityToken* inToken, ulmo::IRefCountable* inParameters, ulmo::sLONG* outUniqueID);
+	VQzTask* NewProcess(ProcessEntryRoutine inEntry, ulmo::VSize inStackSize, const ulmo::VString& inName, ulmo::sLONG inType, VTaskStartupOptions* inOptions, VSecurityToken* inToken, ulmo::IRefCountable* inParameters, ulmo::sLONG* outUniqueID);
 	// Retained, or null. Finding a dead process frees its number and keeps its name.
 	VQzTask* FindProcess(ulmo::sLONG inNumber);
 	// The process's task name; for an ended process the name kept for the number; else empty.

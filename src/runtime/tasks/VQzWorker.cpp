@@ -97,7 +97,7 @@ void VQzWorker::StartIfNeeded()
 		fStarting = true;
 	}
 	VRefPtr<VTaskStartupOptions> options(new VTaskStartupOptions(kWorkerProcessOptions, GetRuntimeDatabases().GetContextDatabase(nullptr)), false);
-	VRefPtr<VQzSecurityToken> token(GetCurrentSecurityToken(), false);
+	VRefPtr<VSecurityToken> token(GetCurrentSecurityToken(), false);
 	sLONG number = NewProcessWithOptions(&VQzWorker::RunWorkerProcess, 0, fName, kWorkerProcessType, options.Get(), token.Get(), this);
 	if (number < 0) {
 		QueueGuard lock(fLock);

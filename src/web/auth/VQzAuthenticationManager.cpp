@@ -4,11 +4,21 @@
 #include "platform/wire/http/HTTPErrors.h"
 #include "platform/wire/http/IHTTPResponse.h"
 #include "platform/wire/http/VHTTPHeader.h"
-#include "web/processes/VSecurityManager.h"
+#include "web/processes/VWebUsers.h"
 #include "web/server/VWebMessage.h"
 #include "web/server/VWebSettings.h"
 
 using namespace ulmo;
+
+namespace {
+
+bool IsLoopbackPeer(const VString& inAddress)
+{
+	const std::string address = inAddress.ToUTF8();
+	return address.rfind("127.", 0) == 0 || address == "::1" || address.rfind("::ffff:127.", 0) == 0;
+}
+
+} // namespace
 
 VQzAuthenticationManager::VQzAuthenticationManager()
 {
@@ -41,8 +51,11 @@ VError VQzAuthenticationManager::CheckRequestAuthentication(IHTTPResponse* inRes
 		return VE_OK;
 	const IHTTPAuthenticationInfos& infos = request.GetAuthenticationInfos();
 	const VString& user = infos.GetUserName();
+	// Basic carries the password itself: taken only over HTTPS or from this machine.
+	if (!user.IsEmpty() && infos.GetAuthenticationMethod() == IHTTPAuthenticationInfos::kAuthBasic && !inResponse->IsSecure() && !IsLoopbackPeer(request.GetPeerIP()))
+		return VE_HTTP_UNAUTHORIZED;
 	VWebSettings& settings = VWebSettings::Get();
-	VSecurityManager& security = VSecurityManager::Get();
+	VWebUsers& security = VWebUsers::Get();
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
 	const bool hasMethod = database && database->GetDatabaseMethod(kOnWebAuthenticationMethod) != 0;
 	// The statistics, cache, replication and SQL authentication pages never pass anonymously:
@@ -55,14 +68,17 @@ VError VQzAuthenticationManager::CheckRequestAuthentication(IHTTPResponse* inRes
 		return VE_OK;
 	if (user.IsEmpty() && strict)
 		return VE_HTTP_UNAUTHORIZED;
-	const bool check = settings.GetWithQzPasswords() && !security.IsFirstUserPasswordEmpty() && infos.GetAuthenticationMethod() != IHTTPAuthenticationInfos::kAuthDigest;
+	// The structure's users are asked whenever the settings use them and for the pages that
+	// need a user; a first user without password opens nothing here.
+	const bool check = (settings.GetWithQzPasswords() || strict) && infos.GetAuthenticationMethod() != IHTTPAuthenticationInfos::kAuthDigest;
 	if (user.IsEmpty() && !hasMethod)
 		return (settings.GetWithQzPasswords() && !check) ? VE_OK : VE_HTTP_UNAUTHORIZED;
-	VRefPtr<VQzSecurityToken> token;
-	if (check) {
+	VRefPtr<VSecurityToken> token;
+	// A name none of them has is left to the authentication method.
+	if (check && security.CountUsersNamed(user) != 0) {
 		sLONG open = 0;
 		token.Adopt(security.OpenTokenForUserName(user, infos.GetPassword(), &open));
-		if (!token && security.CountUsersNamed(user) != 0)
+		if (!token)
 			return VE_HTTP_UNAUTHORIZED;
 	}
 	if (!hasMethod)
@@ -81,7 +97,12 @@ VError VQzAuthenticationManager::AddAuthenticationChallenge(IHTTPResponse* inRes
 	VString realm;
 	if (VQzDatabase* database = VQzDatabase::GetHostDatabase())
 		database->GetName(realm);
-	const sLONG method = VWebSettings::Get().GetWebPasswordKind() == 1 ? IHTTPAuthenticationInfos::kAuthBasic : IHTTPAuthenticationInfos::kAuthDigest;
+	// The users' passwords are kept as salted hashes, which no Digest answer can be checked
+	// against: a guarded page that only the structure's users can open (no authentication
+	// method) asks for Basic whatever the settings' kind.
+	VQzDatabase* host = VQzDatabase::GetHostDatabase();
+	const bool needsUser = IsGuardedURL(inResponse->GetRequest().GetURLPath()) && !(host && host->GetDatabaseMethod(kOnWebAuthenticationMethod) != 0);
+	const sLONG method = VWebSettings::Get().GetWebPasswordKind() == 1 || needsUser ? IHTTPAuthenticationInfos::kAuthBasic : IHTTPAuthenticationInfos::kAuthDigest;
 	inResponse->AddAuthenticationChallenge(method, realm);
 	inResponse->SetWantsToCloseConnection(true);
 	return VE_OK;

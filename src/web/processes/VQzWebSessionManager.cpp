@@ -9,7 +9,7 @@
 #include "platform/wire/http/HTTPWorkerWait.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/VQzTask.h"
-#include "web/processes/VSecurityManager.h"
+#include "web/processes/VWebUsers.h"
 #include "web/server/VWebSettings.h"
 
 #include <algorithm>
@@ -56,7 +56,7 @@ protected:
 	{
 		VUUID context = fProcess->GetContextUUID().IsNullUUID() ? VUUID(true) : fProcess->GetContextUUID();
 		VRefPtr<VTaskStartupOptions> options(new VTaskStartupOptions(kWebProcessOptions, fDatabase, context, fProcess->GetUserUUID()), false);
-		VRefPtr<VQzSecurityToken> token(VSecurityManager::Get().RetainWebUserToken(), false);
+		VRefPtr<VSecurityToken> token(VWebUsers::Get().RetainWebUserToken(), false);
 		VRefPtr<VQzWebProcess_TaskParameters> parameters(new VQzWebProcess_TaskParameters(fProcess.Get()), false);
 		fNumber.store(NewProcessWithOptions(&RunWebProcess, 0, fProcess->GetName(), kWebProcessType, options.Get(), token.Get(), parameters.Get()));
 	}
@@ -224,8 +224,8 @@ void VQzWebProcess::RunLoop(VDBLanguageContext* inContext)
 	VQzTask* process = GetCurrentProcessContext();
 	bool served = false;
 	while (!task->IsDying()) {
-		if (process && !VRefPtr<VQzSecurityToken>(process->GetSecurityToken(), false)) {
-			VRefPtr<VQzSecurityToken> token(VSecurityManager::Get().RetainWebUserToken(), false);
+		if (process && !VRefPtr<VSecurityToken>(process->GetSecurityToken(), false)) {
+			VRefPtr<VSecurityToken> token(VWebUsers::Get().RetainWebUserToken(), false);
 			SetProcessSecurityToken(process, token.Get());
 		}
 		if (task->ExecuteMessagesWithTimeout(kMessageWait) > 0) {

@@ -8,7 +8,7 @@
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/errors/VErrorQz.h"
 #include "platform/wire/http/IHTTPResponse.h"
-#include "web/processes/VSecurityManager.h"
+#include "web/processes/VWebUsers.h"
 #include "web/server/VWebMessage.h"
 #include "web/tags/TagScanning.h"
 #include "web/tags/VQzTagsParser.h"
@@ -75,7 +75,7 @@ bool RunWebAuthenticationForCall(VDBLanguageContext* inContext, const VString& i
 	return err == VE_OK;
 }
 
-void ClearCurrentProcessWebUser() { (void)VSecurityManager::Get().ChangeCurrentUser(nullptr, 0); }
+void ClearCurrentProcessWebUser() { (void)VWebUsers::Get().ChangeCurrentUser(nullptr, 0); }
 
 void MarkTaskRefusedByWebAuthentication(void* inTaskData)
 {

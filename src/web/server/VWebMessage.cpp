@@ -12,7 +12,7 @@
 #include "runtime/tasks/VQzTask.h"
 #include "web/auth/ContentTypeClasses.h"
 #include "web/processes/VQzWebSessionManager.h"
-#include "web/processes/VSecurityManager.h"
+#include "web/processes/VWebUsers.h"
 #include "web/server/VQzURLHTTPRequestHandler.h"
 #include "web/server/VWebSettings.h"
 #include "web/server/WebSQLServices.h"
@@ -127,27 +127,29 @@ VError CallWebMethodWith(IHTTPResponse* inResponse, VDBLanguageContext* inContex
 	if (!inResponse || !inContext || !database)
 		return VE_INDEX_OUT_OF_RANGE;
 	VWebSettings& settings = VWebSettings::Get();
-	VSecurityManager& security = VSecurityManager::Get();
+	VWebUsers& security = VWebUsers::Get();
 	const IHTTPAuthenticationInfos& infos = inResponse->GetRequest().GetAuthenticationInfos();
 	VString user = infos.GetUserName();
 	VString password = infos.GetPassword();
 	VError code = VE_OK;
-	VRefPtr<VQzSecurityToken> token;
+	VRefPtr<VSecurityToken> token;
 
 	if (inNumber == kOnWebAuthenticationMethod) {
 		const bool hasMethod = database->GetDatabaseMethod(kOnWebAuthenticationMethod) != 0;
 		const sLONG kind = settings.GetWebPasswordKind();
 		bool refused = false;
 		if (kind != 0) {
-			bool check = settings.GetWithQzPasswords() && !security.IsFirstUserPasswordEmpty() && infos.GetAuthenticationMethod() != IHTTPAuthenticationInfos::kAuthDigest;
+			// A first user without password opens nothing; a name none of the structure's users
+			// has is left to the authentication method.
+			bool check = settings.GetWithQzPasswords() && infos.GetAuthenticationMethod() != IHTTPAuthenticationInfos::kAuthDigest;
 			if (user.IsEmpty() && !hasMethod)
 				return (settings.GetWithQzPasswords() && !check) ? VE_OK : VE_HTTP_UNAUTHORIZED;
-			if (check) {
+			if (check && security.CountUsersNamed(user) != 0) {
 				sLONG result = 0;
 				token.Adopt(security.OpenTokenForUserName(user, password, &result));
 				if (token)
 					password.Clear(); // the method never sees a password the program's users accepted
-				else if (security.CountUsersNamed(user) != 0) {
+				else {
 					refused = true;
 					code = VE_HTTP_UNAUTHORIZED;
 				}

@@ -10,7 +10,7 @@
 #include "platform/wire/http/VHTTPHeader.h"
 #include "runtime/bridges/BridgeErrors.h"
 #include "runtime/bridges/VBridgeMethodCall.h"
-#include "web/processes/VSecurityManager.h"
+#include "web/processes/VWebUsers.h"
 
 #include <initializer_list>
 #include <random>
@@ -66,7 +66,7 @@ VError RunSQLAuthenticationMethod(const VString& inUser, const VString& inPasswo
 // since the tables' groups are not kept yet.
 bool MayAccessTable(sWORD /*inTable*/, bool /*inReading*/)
 {
-	return VSecurityManager::Get().IsFirstUserPasswordEmpty();
+	return VWebUsers::Get().IsFirstUserPasswordEmpty();
 }
 
 } // namespace
@@ -154,7 +154,7 @@ sLONG HandleSQLAuthentication(VDBLanguageContext* inContext)
 			body = "ERROR - Failed to authenticate.\r\n";
 	} else {
 		sLONG result = 0;
-		VRefPtr<VQzSecurityToken> token(VSecurityManager::Get().OpenTokenForUserName(user, password, &result), false);
+		VRefPtr<VSecurityToken> token(VWebUsers::Get().OpenTokenForUserName(user, password, &result), false);
 		if (token) {
 			body = "OK - Authentication successful.\r\n";
 			success = true;

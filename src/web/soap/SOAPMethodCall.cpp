@@ -14,7 +14,7 @@
 #include "values/LanguageValueHooks.h"
 #include "values/VLanguageParameterList.h"
 #include "values/tokens/TokenFormat.h"
-#include "web/processes/VSecurityManager.h"
+#include "web/processes/VWebUsers.h"
 #include "web/server/ExecuteURLMethod.h"
 #include "web/server/VWebMessage.h"
 #include "web/soap/SOAPFaultWriter.h"

@@ -14,6 +14,7 @@
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/windows/VQzEvent.h"
+#include "security/VSecurityManager.h"
 
 #include <gtest/gtest.h>
 
@@ -138,16 +139,16 @@ TEST(UserQueries, LevelsAndGroupsByToken)
 	GetCurrentUserName(name);
 	EXPECT_TRUE(name.IsEmpty());
 
-	VRefPtr<VQzSecurityToken> designer(new VQzSecurityToken(1), false);
-	VRefPtr<VQzSecurityToken> user(new VQzSecurityToken(7), false);
+	VRefPtr<VSecurityToken> designer(new VSecurityToken(1), false);
+	VRefPtr<VSecurityToken> user(new VSecurityToken(7), false);
 	EXPECT_TRUE(IsCurrentUserInGroup(0, user.Get()));
 	EXPECT_TRUE(IsCurrentUserInGroup(3, designer.Get()));
 	EXPECT_FALSE(IsCurrentUserInGroup(3, user.Get())) << "no group holds other users";
 	EXPECT_TRUE(IsCurrentUserInGroup(3, nullptr)) << "no token to test";
 }
 
-// The user object of the current process's token: none outside processes or without a
-// token; the token's own user, with its number, inside.
+// The user of the current process's token: none outside processes, without a token or with a
+// token no manager issued; the manager's user of the token, with its number, inside.
 TEST(UserQueries, CurrentUserIsTheTokensUser)
 {
 	EXPECT_EQ(GetCurrentUser(), nullptr) << "no process";
@@ -155,14 +156,21 @@ TEST(UserQueries, CurrentUserIsTheTokensUser)
 	ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(events.Get()));
 	VQzTaskManager manager;
 	VQzTaskManager::Set(&manager);
-	VRefPtr<VQzSecurityToken> token(new VQzSecurityToken(7), false);
+	VRefPtr<VSecurityManager> users(new VSecurityManager(nullptr), false);
+	ASSERT_TRUE(users->InitEmpty());
+	VRefPtr<VSecurityToken> token(users->GetTokenForUserID(2), false);
+	ASSERT_NE(token, nullptr);
+	VRefPtr<VSecurityToken> loose(new VSecurityToken(7), false);
 	bool noTokenNoUser = false;
+	bool looseNoUser = false;
 	VRefPtr<VUser> user;
 	sLONG number = 0;
 	const sLONG process = NewLanguageProcess(
 		[&](VQzTask* inProcess, IRefCountable*) {
 			VRefPtr<VUser> none(GetCurrentUser(), false);
 			noTokenNoUser = none == nullptr;
+			inProcess->SetSecurityToken(loose.Get());
+			looseNoUser = VRefPtr<VUser>(GetCurrentUser(), false) == nullptr;
 			inProcess->SetSecurityToken(token.Get());
 			user = VRefPtr<VUser>(GetCurrentUser(), false);
 			number = GetCurrentUserNumber();
@@ -173,11 +181,64 @@ TEST(UserQueries, CurrentUserIsTheTokensUser)
 	VQzScheduler::RemoveMainTaskScheduler();
 	VQzTaskManager::Set(nullptr);
 	EXPECT_TRUE(noTokenNoUser);
+	EXPECT_TRUE(looseNoUser);
 	ASSERT_NE(user, nullptr);
-	EXPECT_EQ(user.Get(), token->GetUser());
-	EXPECT_EQ(user->GetID(), 7);
-	EXPECT_EQ(number, 7);
-	EXPECT_TRUE(user->GetName().IsEmpty()) << "no manager gives names";
+	EXPECT_EQ(user.Get(), users->GetUserByID(2).Get());
+	EXPECT_EQ(user->GetID(), 2);
+	EXPECT_EQ(number, 2);
+	EXPECT_EQ(user->GetName(), VString("Administrator"));
+}
+
+// Owner groups of methods, forms and menus are asked of the process's token: a member of a
+// group inside the owner group passes, another user and a process without a user of the
+// store do not, and groups that hold each other end the search.
+TEST(UserQueries, OwnerGroupsAnswerFromTheProcessToken)
+{
+	VRefPtr<VSecurityManager> users(new VSecurityManager(nullptr), false);
+	ASSERT_TRUE(users->InitEmpty());
+	const sLONG ann = users->CreateUser(0, VString("ann"));
+	const sLONG bob = users->CreateUser(0, VString("bob"));
+	const sLONG sales = users->CreateGroup(0, VString("Sales"));
+	const sLONG staff = users->CreateGroup(0, VString("Staff"));
+	const sLONG a = users->CreateGroup(0, VString("A"));
+	const sLONG b = users->CreateGroup(0, VString("B"));
+	ASSERT_TRUE(users->SetGroupMember(sales, staff, false) && users->SetGroupMember(staff, ann, false));
+	ASSERT_TRUE(users->SetGroupMember(a, b, false) && users->SetGroupMember(b, a, false));
+	VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
+	ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(events.Get()));
+	VQzTaskManager manager;
+	VQzTaskManager::Set(&manager);
+	struct Case {
+		sLONG fUser;
+		sLONG fGroup;
+		bool fIn;
+	};
+	const Case cases[] = {
+		{ ann, sales, true }, { ann, staff, true }, { bob, sales, false }, { bob, a, false }, { 1, sales, true }, { bob, 0, true },
+	};
+	std::vector<bool> answers;
+	bool loose = true;
+	const sLONG process = NewLanguageProcess(
+		[&](VQzTask* inProcess, IRefCountable*) {
+			VTokenGroupMembership groups;
+			for (const Case& c : cases) {
+				VRefPtr<VSecurityToken> token(users->GetTokenForUserID(c.fUser), false);
+				inProcess->SetSecurityToken(token.Get());
+				answers.push_back(groups.UserInGroup(c.fGroup));
+			}
+			VRefPtr<VSecurityToken> unissued(new VSecurityToken(ann), false);
+			inProcess->SetSecurityToken(unissued.Get());
+			loose = groups.UserInGroup(sales);
+		},
+		0, VString("Groups"), kNewProcessType, 0, nullptr);
+	ASSERT_GT(process, 0);
+	VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+	VQzScheduler::RemoveMainTaskScheduler();
+	VQzTaskManager::Set(nullptr);
+	ASSERT_EQ(answers.size(), std::size(cases));
+	for (size_t i = 0; i < answers.size(); ++i)
+		EXPECT_EQ(answers[i], cases[i].fIn) << cases[i].fUser << " in " << cases[i].fGroup;
+	EXPECT_FALSE(loose) << "a token no users and groups issued is in no owner group";
 }
 
 TEST_F(EditMenus, TheApplicationTakesItsOwnKeysFirst)

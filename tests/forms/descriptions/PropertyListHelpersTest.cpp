@@ -6,7 +6,7 @@
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONValue.h"
 #include "runtime/localization/VQzLocalizationManager.h"
-#include "web/processes/VSecurityManager.h"
+#include "web/processes/VWebUsers.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +48,13 @@ TEST(PropertyListUsers, UsersThenGroupsAfterTheNoneEntry)
 	EXPECT_EQ(names[3].ToUTF8(), "Admins");
 
 	// The web layer's security manager, once installed, knows no user and no group.
-	VSecurityManager::InstallPropertyListUsers();
+	VWebUsers::InstallPropertyListUsers();
 	EXPECT_TRUE(PropertyListUsersSlot().IsInstalled());
 	EXPECT_EQ(FillUserAndGroupNames(names), 1);
 	ASSERT_EQ(names.size(), 1u);
 	EXPECT_EQ(names[0], none);
 	std::vector<std::pair<sLONG, VString>> entries{ { 3, VString("kept") } };
-	EXPECT_EQ(VSecurityManager::Get().GetItemList(0, entries), 1);
+	EXPECT_EQ(VWebUsers::Get().GetItemList(0, entries), 1);
 }
 
 class CountedViews : public IPropertyListViews {

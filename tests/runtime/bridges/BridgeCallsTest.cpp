@@ -54,7 +54,7 @@ public:
 	VError RunCall(VBridgeMethodCall& ioCall, bool) override
 	{
 		VQzTask* process = GetCurrentProcessContext();
-		VRefPtr<VQzSecurityToken> token(GetCurrentSecurityToken(), false);
+		VRefPtr<VSecurityToken> token(GetCurrentSecurityToken(), false);
 		VString name = ioCall.fMethodName ? *ioCall.fMethodName : VString();
 		{
 			std::lock_guard<std::mutex> lock(fMutex);
@@ -325,7 +325,7 @@ TEST_F(BridgeTest, ACallRunsAsItsUserAndTheProcessGetsItsOwnBack)
 			EXPECT_EQ(runs.back().fUser, test.fRunsAs) << test.fUser;
 			VRefPtr<VQzTask> bridge(FindProcessByNumber(runs.back().fProcess), false);
 			ASSERT_TRUE(bridge);
-			EXPECT_EQ(VRefPtr<VQzSecurityToken>(bridge->GetSecurityToken(), false), nullptr);
+			EXPECT_EQ(VRefPtr<VSecurityToken>(bridge->GetSecurityToken(), false), nullptr);
 		}
 	}
 }

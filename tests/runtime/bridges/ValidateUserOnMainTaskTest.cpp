@@ -17,7 +17,7 @@ namespace {
 // A user table that remembers on which task it was asked.
 class MainTaskCheckingUsers : public VUserTable {
 public:
-	VQzSecurityToken* OpenTokenForUserName(const VString& inName, const VString& inPassword, uint8_t inOption) override
+	VSecurityToken* OpenTokenForUserName(const VString& inName, const VString& inPassword, uint8_t inOption) override
 	{
 		fAskedOn = VTask::GetCurrent();
 		fOption = inOption;

@@ -259,7 +259,7 @@ TEST_F(ProcessManagerTest, FailedStartAnswersMinusOneAndFreesTheNumber)
 
 TEST_F(ProcessManagerTest, NewProcessTakesItsCreatorsTokenOrNone)
 {
-	VRefPtr<VQzSecurityToken> admin(new VQzSecurityToken(7), false);
+	VRefPtr<VSecurityToken> admin(new VSecurityToken(7), false);
 	GatedProcess& first = Start("First");
 	VRefPtr<VQzTask> firstProcess(FindProcessByNumber(first.fNumber), false);
 	SetProcessSecurityToken(firstProcess.Get(), admin.Get());
@@ -270,13 +270,13 @@ TEST_F(ProcessManagerTest, NewProcessTakesItsCreatorsTokenOrNone)
 	std::atomic<sLONG> done{ 0 };
 	NewLanguageProcess(
 		[&](VQzTask* inProcess, IRefCountable*) {
-			VRefPtr<VQzSecurityToken> own(inProcess->GetSecurityToken(), false);
+			VRefPtr<VSecurityToken> own(inProcess->GetSecurityToken(), false);
 			childUser.store(own ? own->GetUserID() : 0);
-			VRefPtr<VQzSecurityToken> mine(new VQzSecurityToken(42), false);
+			VRefPtr<VSecurityToken> mine(new VSecurityToken(42), false);
 			inProcess->SetSecurityToken(mine.Get());
 			NewLanguageProcess(
 				[&](VQzTask* inChild, IRefCountable*) {
-					VRefPtr<VQzSecurityToken> inherited(inChild->GetSecurityToken(), false);
+					VRefPtr<VSecurityToken> inherited(inChild->GetSecurityToken(), false);
 					grandchildUser.store(inherited ? inherited->GetUserID() : 0);
 					done.store(1);
 				},

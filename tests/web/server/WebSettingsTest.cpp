@@ -1,7 +1,7 @@
 // The web settings' rules, the log settings' texts and the loading from the database's settings.
 
 #include "platform/base/VValueBag.h"
-#include "web/processes/VSecurityManager.h"
+#include "web/processes/VWebUsers.h"
 #include "web/server/VWebLogBackupSettings.h"
 #include "web/server/VWebSettings.h"
 #include "web/server/WebFolderPaths.h"
@@ -139,14 +139,16 @@ TEST_F(WebSettings, GenericWebUserIsTheGuestUnlessAUserIsStored)
 	fSettings.LoadFromDatabaseSettings(seven.Get());
 	EXPECT_EQ(fSettings.GetGenericWebUser(), 7);
 
-	// The process-wide settings give the token: never null, the guest's for 0.
+	// The process-wide settings give the token: never null, the guest's for 0 and for a user
+	// no host database has (none is open here).
 	VWebSettings::Get().ResetAll();
-	VRefPtr<VQzSecurityToken> guest(VSecurityManager::Get().RetainWebUserToken(), false);
+	VRefPtr<VSecurityToken> guest(VWebUsers::Get().RetainWebUserToken(), false);
 	ASSERT_TRUE(guest);
 	EXPECT_EQ(guest->GetUserID(), kWebGuestUserNumber);
 	VWebSettings::Get().SetGenericWebUser(7);
-	VRefPtr<VQzSecurityToken> user(VSecurityManager::Get().RetainWebUserToken(), false);
-	EXPECT_EQ(user->GetUserID(), 7);
+	VRefPtr<VSecurityToken> user(VWebUsers::Get().RetainWebUserToken(), false);
+	ASSERT_TRUE(user);
+	EXPECT_EQ(user->GetUserID(), kWebGuestUserNumber) << "no token for a user that does not exist";
 	VWebSettings::Get().ResetAll();
 }
 

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""The users and groups as their users see them, through `qzapp users` and `qz`: a password
+set is kept only as a salted hash that perl's crypt (libxcrypt's) verifies, two users with one
+password get different hashes, and the structure's bytes never hold the password; a headless
+`qz --user` runs onStartup with the right password and exits 1 with "login refused" otherwise;
+a structure whose designer has no password starts as the designer, while a login by name of a
+user without password is refused. A `qzapp users` killed with SIGKILL in the middle of a
+thousand additions leaves a structure sqlite3 finds sound, holding every user added before.
+
+  users_checks.py QZ QZAPP
+"""
+import json
+import os
+import random
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+QZ, QZAPP = (os.path.realpath(a) for a in sys.argv[1:3])
+failures = []
+
+
+def check(condition, message):
+	if not condition:
+		failures.append(message)
+		print("FAIL: " + message)
+
+
+def app(*args, **kw):
+	return subprocess.run([QZAPP] + list(args), capture_output=True, text=True, **kw)
+
+
+def secret_file(folder, name, text):
+	path = os.path.join(folder, name)
+	with open(path, "w") as out:
+		out.write(text + "\n")
+	os.chmod(path, 0o600)
+	return path
+
+
+def hashes(structure):
+	"""The hashes of part 0, read from the part's bytes (the bag form keeps texts in UTF-16)."""
+	part = subprocess.run([QZAPP, "res", "get", structure, "PAQz", "0"], capture_output=True).stdout
+	found = []
+	for start in (0, 1):  # a text may begin at an odd offset
+		found += re.findall(r"\$y\$[./A-Za-z0-9$]+", part[start:].decode("utf-16-le", "ignore"))
+	return found
+
+
+def main():
+	with tempfile.TemporaryDirectory() as work:
+		src = os.path.join(work, "src")
+		os.makedirs(os.path.join(src, "database"))
+		with open(os.path.join(src, "structure.xml"), "w") as out:
+			out.write('<base name="Users"></base>\n')
+		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
+			out.write('event_log_write(1;"started")\n')
+		check(app("build", src, os.path.join(work, "out")).returncode == 0, "the build")
+		base = os.path.join(work, "out", "Users.qzbase")
+		structure = os.path.join(base, "Users.QzB")
+		env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"))
+
+		# Without a password the designer starts; a login by name without password is refused.
+		plain = subprocess.run([QZ, base], capture_output=True, text=True, env=env, timeout=60)
+		check(plain.returncode == 0 and "started" in plain.stdout, f"the designer without password starts {plain.returncode} {plain.stderr}")
+		admin = subprocess.run([QZ, base, "--user", "Administrator"], capture_output=True, text=True, env=env, timeout=60)
+		check(admin.returncode == 1 and "login refused" in admin.stderr and "started" not in admin.stdout, f"no password, no login by name {admin.stderr}")
+
+		# Passwords as salted hashes.
+		password = "Corr3ct-horse"
+		pw = secret_file(work, "pw", password)
+		check(app("users", structure, "add-user", "ann").stdout.strip() == "3", "ann is user 3")
+		for user in ("1", "3"):
+			check(app("users", structure, "passwd", user, "--password-file", pw).returncode == 0, f"passwd {user}")
+		found = hashes(structure)
+		check(len(found) == 2 and found[0] != found[1], f"two users with one password get different hashes {found}")
+		for h in found:
+			verified = subprocess.run(["perl", "-e", 'print crypt($ARGV[0],$ARGV[1]) eq $ARGV[1] ? "ok" : "no"', password, h], capture_output=True, text=True).stdout
+			check(verified == "ok", f"perl's crypt verifies {h}: {verified}")
+		raw = open(structure, "rb").read()
+		for encoding in ("utf-8", "utf-16-le", "utf-16-be"):
+			check(password.encode(encoding) not in raw, f"the structure holds the password ({encoding})")
+		listed = json.loads(app("users", structure, "list").stdout)
+		check([u["has_password"] for u in listed["users"]] == [True, False, True], f"has_password {listed}")
+		check("password" not in json.dumps(listed).replace("has_password", ""), "the list shows no hash")
+
+		# Headless logins.
+		right = subprocess.run([QZ, base, "--user", "Designer", "--password-file", pw], capture_output=True, text=True, env=env, timeout=60)
+		check(right.returncode == 0 and "started" in right.stdout, f"the right password starts {right.returncode} {right.stderr}")
+		wrong = subprocess.run([QZ, base, "--user", "ann", "--password-file", secret_file(work, "bad", "nope")], capture_output=True, text=True, env=env, timeout=60)
+		check(wrong.returncode == 1 and "login refused" in wrong.stderr and "started" not in wrong.stdout, f"a wrong password {wrong.returncode} {wrong.stderr}")
+		os.chmod(pw, 0o644)
+		shared = subprocess.run([QZ, base, "--user", "Designer", "--password-file", pw], capture_output=True, text=True, env=env, timeout=60)
+		check(shared.returncode == 1 and "started" not in shared.stdout, "a password file others may read is not read")
+
+		# Killed in the middle of a thousand additions.
+		added = []
+		victim = random.Random(7).randrange(200, 800)
+		for n in range(1000):
+			proc = subprocess.Popen([QZAPP, "users", structure, "add-user", f"u{n}"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+			if n == victim:
+				time.sleep(0.002)
+				proc.send_signal(signal.SIGKILL)
+				proc.wait()
+				break
+			out, _ = proc.communicate()
+			if proc.returncode == 0:
+				added.append(f"u{n}")
+		integrity = subprocess.run(["sqlite3", structure, "PRAGMA integrity_check"], capture_output=True, text=True).stdout.strip()
+		check(integrity == "ok", f"integrity after the kill: {integrity}")
+		names = {u["name"] for u in json.loads(app("users", structure, "list").stdout)["users"]}
+		missing = [n for n in added if n not in names]
+		check(len(added) == victim and not missing, f"every user added before the kill is kept: {len(added)} added, missing {missing[:5]}")
+	print("users_checks: " + ("ok" if not failures else f"{len(failures)} failed"))
+	return 1 if failures else 0
+
+
+if __name__ == "__main__":
+	sys.exit(main())
