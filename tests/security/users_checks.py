@@ -96,6 +96,39 @@ def main():
 		shared = subprocess.run([QZ, base, "--user", "Designer", "--password-file", pw], capture_output=True, text=True, env=env, timeout=60)
 		check(shared.returncode == 1 and "started" not in shared.stdout, "a password file others may read is not read")
 
+		# A method whose attributes give it to "Sales" runs for a member of "Staff" inside
+		# "Sales" and raises the access error (-9991) for another user; the designer sets them.
+		guarded = os.path.join(work, "guarded")
+		os.makedirs(os.path.join(guarded, "database"))
+		os.makedirs(os.path.join(guarded, "methods"))
+		with open(os.path.join(guarded, "structure.xml"), "w") as out:
+			out.write('<base name="Guard"></base>\n')
+		with open(os.path.join(guarded, "methods", "Guarded.qzm"), "w") as out:
+			out.write("$0:=7\n")
+		with open(os.path.join(guarded, "methods", "Catch.qzm"), "w") as out:
+			out.write("<>err:=Error\n")
+		with open(os.path.join(guarded, "database", "onStartup.qzm"), "w") as out:
+			out.write('error_method_set("Catch")\n<>err:=0\n'
+					  'If (path_kind("' + os.path.join(work, "doset") + '")=1)\n'
+					  'method_code_set("Guarded";"  //%attributes = {\\"access\\":\\"Sales\\"} comment added and reserved by Qz."+text_from_character_code(13)+"$0:=7")\n'
+					  'End if\n'
+					  '$r:=Guarded\nevent_log_write(1;"call "+value_to_text(<>err)+" "+value_to_text($r))\n')
+		check(app("build", guarded, os.path.join(work, "gout")).returncode == 0, "the guarded build")
+		gbase = os.path.join(work, "gout", "Guard.qzbase")
+		gstructure = os.path.join(gbase, "Guard.QzB")
+		os.chmod(pw, 0o600)
+		for args in (["add-user", "ann"], ["add-user", "bob"], ["add-group", "Sales"], ["add-group", "Staff"], ["member", "15001", "15002"], ["member", "15002", "3"],
+					 ["passwd", "1", "--password-file", pw], ["passwd", "3", "--password-file", pw], ["passwd", "4", "--password-file", pw]):
+			check(app("users", gstructure, *args).returncode == 0, f"users {args}")
+		def guarded_call(user):
+			run = subprocess.run([QZ, gbase, "--user", user, "--password-file", pw], capture_output=True, text=True, env=env, timeout=60)
+			return [line for line in run.stdout.splitlines() if line.startswith("call ")]
+		open(os.path.join(work, "doset"), "w").close()
+		check(guarded_call("Designer") == ["call 0 7"], "the designer sets the method's access group and runs it")
+		os.remove(os.path.join(work, "doset"))
+		check(guarded_call("ann") == ["call 0 7"], "a member of a group inside the access group runs the method")
+		check(guarded_call("bob") == ["call -9991 "], "another user gets the access error")
+
 		# Killed in the middle of a thousand additions.
 		added = []
 		victim = random.Random(7).randrange(200, 800)
