@@ -390,7 +390,9 @@ public:
 	void TellPluginsOfClose();
 	// A requested full-window edit of a plug-in area, when its form context is still there.
 	void RunPendingFullWindowEdit();
-	// A print job a method opened during the action is closed (one open before it stays).
+	// A print job a method opened during the action is closed (one open before it stays):
+	// whether the process held one is noted as the outermost action or the form's load begins.
+	void NotePrintJobOpenAtStart();
 	void ClosePrintJobOfAction();
 	// --- The windows the form's methods open and leave on the process's window stack.
 	static constexpr int32_t kNoWindowStackLevel = -1;

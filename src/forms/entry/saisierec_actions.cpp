@@ -74,7 +74,11 @@ bool saisierec::MayTakeInput(bool, bool inRemember)
 
 void saisierec::BeginAction(bool inRefreshStates)
 {
-	if (++fActionDepth != 1 || !inRefreshStates)
+	if (++fActionDepth != 1)
+		return;
+	// The outermost action: a print job the process holds now outlives it.
+	NotePrintJobOpenAtStart();
+	if (!inRefreshStates)
 		return;
 	if (fRefreshStatesFirst)
 		RefreshActionStates();
@@ -653,6 +657,11 @@ void saisierec::RunPendingFullWindowEdit()
 	// went): its plug-in edits it in the whole window, then the focus comes back to it.
 	if (FormPluginAreasSlot().Get().EditInWholeWindow(*this, area))
 		RequestFocus(area);
+}
+
+void saisierec::NotePrintJobOpenAtStart()
+{
+	fPrintJobOpenAtStart = GetLegacyPrintManager().IsOpenForCurrentProcess();
 }
 
 void saisierec::ClosePrintJobOfAction()

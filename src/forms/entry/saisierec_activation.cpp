@@ -197,6 +197,7 @@ void saisierec::NoteWindowStackLevel()
 	VDBLanguageContext* language = fContext->GetLanguageContext();
 	VWindowStack* stack = language ? language->GetWindowStack() : nullptr;
 	fWindowStackLevel = stack ? int32_t(stack->GetCount()) : 0;
+	NotePrintJobOpenAtStart();
 }
 
 void saisierec::CloseWindowsAboveLevel()
