@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -215,6 +218,35 @@ TEST(QuickDrawPicture, QuickTimeImagesDrawWhereTheirMatrixPutsThem)
 	const std::vector<uBYTE> other = QuickTimePict(png, "cvid", 2, 2, 1);
 	EXPECT_EQ(Played(other), (std::vector<std::string> { "...", "..." }));
 	EXPECT_FALSE(ExtractPictCompressedImage(other.data(), other.size(), image, codec));
+}
+
+std::vector<uBYTE> ReadFixture(const char* inName)
+{
+	std::ifstream file(std::filesystem::path(QZ_FIXTURES_DIR) / "pictures" / inName, std::ios::binary);
+	return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+}
+
+TEST(QuickDrawPicture, PicturesImageMagickWroteDrawAsTheirImages)
+{
+	// Its direct (32 bits, packed by component) and indexed (8 bits with a colour table)
+	// copies, each after a file's 512-byte header.
+	for (const char* name : { "photo", "palette" }) {
+		SCOPED_TRACE(name);
+		const std::vector<uBYTE> file = ReadFixture((std::string(name) + ".pict").c_str());
+		const std::vector<uBYTE> png = ReadFixture((std::string(name) + ".png").c_str());
+		ASSERT_GT(file.size(), 512u);
+		VRefPtr<VImage> expected;
+		ASSERT_EQ(VPictureCodec::GetPNGCodec().Decode(png.data(), png.size(), expected), VE_OK);
+		VRefPtr<VImage> played = RenderPicture(file.data() + 512, file.size() - 512);
+		ASSERT_TRUE(played);
+		ASSERT_EQ(played->GetWidth(), expected->GetWidth());
+		ASSERT_EQ(played->GetHeight(), expected->GetHeight());
+		size_t differing = 0;
+		for (int y = 0; y < played->GetHeight(); ++y)
+			for (int x = 0; x < played->GetWidth(); ++x)
+				differing += Pixel(*played, x, y) != Pixel(*expected, x, y);
+		EXPECT_EQ(differing, 0u);
+	}
 }
 
 TEST(QuickDrawPicture, OpcodeLengthsFollowTheTable)

@@ -1,0 +1,27 @@
+// Mac pictures from fields, files and resources, played onto an image and a recording: no
+// crash, over-read or exit whatever the opcodes claim, and a picture that plays on one plays
+// on the other.
+#include "platform/base/VErrorContext.h"
+#include "platform/emulation/QuickDrawPicture.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	if (size > (1 << 16))
+		return 0;
+	ulmo::StErrorContextInstaller errors(false);
+	ulmo::VRect frame;
+	// Large frames cost their pixels on every input; the limits have their unit tests.
+	if (!GetPictureFrame(data, size, frame) || frame.GetWidth() * frame.GetHeight() > 256 * 256)
+		return 0;
+	ulmo::VRefPtr<ulmo::VImage> image = RenderPicture(data, size);
+	ulmo::VRecordingGraphicContext recording;
+	const bool recorded = DrawPicture(data, size, recording, { 0, 0, 100, 100 }) == ulmo::VE_OK;
+	if (bool(image) != recorded)
+		__builtin_trap();
+	return 0;
+}
