@@ -3,6 +3,8 @@
 
 #include "database/application/VQzDatabase.h"
 
+#include "database/application/PictureLibraryAccess.h"
+
 #include "platform/base/VFile.h"
 #include "platform/base/VFileSystemNamespace.h"
 #include "platform/base/VFolder.h"
@@ -28,4 +30,13 @@ VFileSystemNamespace* VQzDatabase::GetFileSystemNamespace() const
 void VQzDatabase::SetPictureManager(VQzPictureManager* inManager)
 {
 	fPictureManager.Set(inManager);
+}
+
+VPictureLibraryAccess* VQzDatabase::GetPictureLibrary()
+{
+	if (!fResources)
+		return nullptr;
+	if (!fPictureLibrary || fPictureLibrary->GetContainer() != fResources)
+		fPictureLibrary = std::make_shared<VPictureLibraryAccess>(fResources, GetUserLockManager());
+	return fPictureLibrary.get();
 }
