@@ -29,7 +29,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 546, nullptr, kCommandPreemptive | kCommandSideEffectFree },
 	{ 547, nullptr, kCommandPreemptive | kCommandSideEffectFree },
 	{ 562, nullptr, kCommandPreemptive | kCommandSideEffectFree },
-	{ 563, nullptr, kCommandPreemptive | kCommandSideEffectFree }, { 564 }, { 565 }, { 566 }, { 567 }, { 609 },
+	{ 563, nullptr, kCommandPreemptive | kCommandSideEffectFree }, { 609 },
 	{ 610 }, { 611 }, { 612 }, { 613 }, { 614 }, { 615 }, { 616, nullptr, kCommandSideEffectFree }, { 637 },
 	{ 638 }, { 671 },
 	{ 678, nullptr, kCommandPreemptive }, { 679, nullptr, kCommandPreemptive },
