@@ -7,6 +7,7 @@
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
+#include "platform/paint/VPictureValue.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/PictBitmaps.h"
 #include "runtime/locks/VQzUserLockManager.h"
@@ -49,16 +50,6 @@ bool ReadResource(CPseudoResContainer& ioContainer, OsType inType, sLONG inID, s
 bool WriteResource(CPseudoResContainer& ioContainer, OsType inType, sLONG inID, const std::vector<uBYTE>& inBytes)
 {
 	return ioContainer.AddResourceData(inBytes.data(), sLONG(inBytes.size()), inType, inID, nullptr, nullptr, true) == kPseudoResOK;
-}
-
-// A picture's stored form: its data as it is (PNG, JPEG ...), or a composed one drawn as PNG.
-VError PictureBytes(const VPicture& inPicture, std::vector<uBYTE>& outBytes)
-{
-	if (inPicture.GetData() && inPicture.GetParts().empty()) {
-		outBytes = inPicture.GetData()->GetBytes();
-		return VE_OK;
-	}
-	return inPicture.EncodeWith(VPictureCodec::GetPNGCodec(), outBytes);
 }
 
 bool ReadBag(const std::vector<uBYTE>& inBytes, VValueBag& outBag)
@@ -303,7 +294,7 @@ VError VPictureLibrary::StorePicture(VQzUserLock* inLock, sLONG& ioNumber, const
 		}
 	} else if ((error = AddEntry(number, inName)) == VE_OK) {
 		std::vector<uBYTE> bytes;
-		error = PictureBytes(inPicture, bytes);
+		error = VPictureValue::GetStoredBytes(inPicture, bytes);
 		if (error == VE_OK && !WriteResource(*fContainer, kPictureType, number, bytes))
 			error = kPictureLibraryNoMemory;
 		if (error == VE_OK) {
@@ -327,7 +318,7 @@ VError VPictureLibrary::ReplacePicture(VQzUserLock* inLock, sLONG inNumber, cons
 	VError error = kPictureLibraryNotFound;
 	if (HasPicture(inNumber) && fContainer->HasResource(kPictureType, inNumber)) {
 		std::vector<uBYTE> bytes;
-		error = PictureBytes(inPicture, bytes);
+		error = VPictureValue::GetStoredBytes(inPicture, bytes);
 		if (error == VE_OK && !WriteResource(*fContainer, kPictureType, inNumber, bytes))
 			error = kPictureLibraryNoMemory;
 		if (error == VE_OK) {
@@ -534,7 +525,7 @@ void ConvertOldLibraryPictures(CPseudoResContainer& ioContainer)
 		if (!MakePictureFromPict(pict.data(), pict.size(), picture))
 			picture.EncapsulateBlob(pict.data(), pict.size());
 		std::vector<uBYTE> bytes;
-		if (PictureBytes(picture, bytes) != VE_OK || !WriteResource(ioContainer, kPictureType, entry.GetNumber(), bytes))
+		if (VPictureValue::GetStoredBytes(picture, bytes) != VE_OK || !WriteResource(ioContainer, kPictureType, entry.GetNumber(), bytes))
 			continue;
 		(void)ioContainer.RemoveResource(kOldPictureType, entry.GetNumber());
 		(void)ioContainer.RemoveResource(kOldSettingsType, entry.GetNumber());
