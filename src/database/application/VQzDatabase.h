@@ -320,7 +320,8 @@ public:
 	VQzPictureManager* GetPictureManager() const override { return fPictureManager.Get(); }
 	// The structure's picture library over the resource container, made at the first call
 	// (again when the container changed); null without a container.
-	VPictureLibraryAccess* GetPictureLibrary();
+	VPictureLibraryAccess* GetPictureLibrary() const;
+	VQzPictureProxy* NewLibraryPictureProxy(const ulmo::VString& inReference) const override;
 	void SetPictureManager(VQzPictureManager* inManager);
 
 	// The process-wide host database (the open application's), null when none is open. It is
@@ -368,7 +369,7 @@ private:
 	ulmo::VRefPtr<VQzPictureManager> fPictureManager;
 	mutable ulmo::VString fNamespaceStructurePath;
 	CPseudoResContainer* fResources = nullptr;
-	std::shared_ptr<VPictureLibraryAccess> fPictureLibrary;
+	mutable std::shared_ptr<VPictureLibraryAccess> fPictureLibrary;
 	std::unique_ptr<VMethodList_resource> fMethodList;
 	ulmo::sLONG fSourceCodeStamp = 0; // without an engine
 	std::vector<ulmo::sLONG> fDatabaseMethods; // slot n at n - 1

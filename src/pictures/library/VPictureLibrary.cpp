@@ -10,6 +10,7 @@
 #include "platform/paint/VPictureValue.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/PictBitmaps.h"
+#include "resources/VQzPictureProxy.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
 #include <algorithm>
@@ -204,6 +205,20 @@ bool VPictureLibrary::GetThumbnail(sLONG inNumber, VPicture& outPicture)
 		return GetPicture(inNumber, outPicture);
 	outPicture = block->GetPicture();
 	return true;
+}
+
+VQzPictureProxy* VPictureLibrary::NewProxy(sLONG inNumber, const ISpecialFolderDatabase* inDatabase, bool inSynchronize)
+{
+	auto* proxy = new VQzPictureProxy(fPictureCache.Get(), inNumber, inDatabase);
+	if (inSynchronize)
+		(void)proxy->Synchronize();
+	return proxy;
+}
+
+VQzPictureProxy* VPictureLibrary::NewProxyByName(const VString& inName, const ISpecialFolderDatabase* inDatabase, bool inSynchronize)
+{
+	sLONG number = 0;
+	return FindLibraryPictureByName(inName, number) ? NewProxy(number, inDatabase, inSynchronize) : nullptr;
 }
 
 sLONG VPictureLibrary::GetNewPictureNumber()

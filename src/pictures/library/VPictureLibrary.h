@@ -16,6 +16,8 @@
 #include <vector>
 
 class CPseudoResContainer;
+class ISpecialFolderDatabase;
+class VQzPictureProxy;
 class VQzUserLock;
 class VQzUserLockManager;
 
@@ -99,6 +101,10 @@ public:
 	bool GetPicture(ulmo::sLONG inNumber, ulmo::VPicture& outPicture);
 	bool GetPictureByName(const ulmo::VString& inName, ulmo::VPicture& outPicture);
 	bool GetThumbnail(ulmo::sLONG inNumber, ulmo::VPicture& outPicture);
+	// New proxies (the caller's) on the picture cache for the number (not checked), bound to
+	// the database, synchronised when asked; by name, null when no entry bears it.
+	VQzPictureProxy* NewProxy(ulmo::sLONG inNumber, const ISpecialFolderDatabase* inDatabase, bool inSynchronize);
+	VQzPictureProxy* NewProxyByName(const ulmo::VString& inName, const ISpecialFolderDatabase* inDatabase, bool inSynchronize);
 	// The container's smallest unused "QPCT" id when nothing was added yet, else the first
 	// free number above the last one added.
 	ulmo::sLONG GetNewPictureNumber();

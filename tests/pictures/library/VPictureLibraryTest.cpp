@@ -13,12 +13,15 @@
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
+#include "resources/ISpecialFolderDatabase.h"
+#include "resources/VQzPictureProxy.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
 #include "support/PictWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,47 @@ TEST_F(PictureLibraryTest, ASecondLibraryFollowsThroughTheStamps)
 	EXPECT_TRUE(second->Synchronize());
 	ASSERT_TRUE(second->GetPicture(number, picture));
 	EXPECT_EQ(PictureWidth(picture), 12);
+}
+
+// A database whose library references reach the test's library.
+class LibraryDatabase : public ISpecialFolderDatabase {
+public:
+	explicit LibraryDatabase(VPictureLibrary& inLibrary)
+		: fLibrary(inLibrary)
+	{}
+	VFile* RetainStructureFile() const override { return nullptr; }
+	VFile* RetainDataFile() const override { return nullptr; }
+	void GetName(VString& outName) const override { outName = VString("library"); }
+	const ISpecialFolderDatabase* GetApplicationDatabase() const override { return this; }
+	bool IsApplicationRemote() const override { return false; }
+	bool IsInternalDialogs() const override { return false; }
+	bool HasOwnResourceBundle() const override { return false; }
+	VFolder* RetainOwnResourcesFolder() const override { return nullptr; }
+	VFolder* RetainSelectorFolder() const override { return nullptr; }
+	VQzPictureManager* GetPictureManager() const override { return nullptr; }
+	VFileSystemNamespace* GetFileSystemNamespace() const override { return nullptr; }
+	VQzPictureProxy* NewLibraryPictureProxy(const VString& inName) const override { return fLibrary.NewProxyByName(inName, this, true); }
+
+private:
+	VPictureLibrary& fLibrary;
+};
+
+TEST_F(PictureLibraryTest, ProxiesAndReferencesFollowTheLibrarysPictures)
+{
+	VRefPtr<VPictureLibrary> library = NewLibrary();
+	const sLONG number = Store(*library, 0, "Logo", PNGPicture(10, 10), VPictureLibrary::kStoreUnderNewNumber);
+	const LibraryDatabase database(*library);
+	std::unique_ptr<VQzPictureProxy> proxy(MakePictureProxyFromReference(&database, nullptr, nullptr, VString("pictlib:LOGO")));
+	ASSERT_TRUE(proxy);
+	EXPECT_EQ(PictureWidth(proxy->GetPicture()), 10);
+	EXPECT_EQ(proxy->GetNumber(), number);
+	EXPECT_FALSE(MakePictureProxyFromReference(&database, nullptr, nullptr, VString("pictlib:Missing")));
+	EXPECT_FALSE(library->NewProxyByName(VString("Missing"), &database, true));
+	// A new picture under the number reaches the proxy at its next synchronisation.
+	EXPECT_EQ(library->ReplacePicture(nullptr, number, PNGPicture(14, 14)), VE_OK);
+	EXPECT_TRUE(proxy->Synchronize());
+	EXPECT_EQ(PictureWidth(proxy->GetPicture()), 14);
+	EXPECT_FALSE(proxy->Synchronize()) << "nothing new since";
 }
 
 std::vector<uBYTE> BagBytes(const VValueBag& inBag)
