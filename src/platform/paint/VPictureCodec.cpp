@@ -2,14 +2,51 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 namespace ulmo {
+
+namespace {
+
+struct RegisteredCodec {
+	const VPictureCodec* fCodec;
+	std::vector<std::string> fExtensions; // lower case
+};
+
+// Filled while the libraries load, read after.
+std::vector<RegisteredCodec>& RegisteredCodecs()
+{
+	static std::vector<RegisteredCodec> sCodecs;
+	return sCodecs;
+}
+
+std::string Lower(std::string_view inText)
+{
+	std::string lower;
+	for (char c : inText)
+		lower += char(std::tolower(static_cast<unsigned char>(c)));
+	return lower;
+}
+
+} // namespace
+
+void VPictureCodec::RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions)
+{
+	RegisteredCodec registered { &inCodec, {} };
+	for (std::string_view extension : inExtensions)
+		registered.fExtensions.push_back(Lower(extension));
+	RegisteredCodecs().push_back(std::move(registered));
+}
 
 const VPictureCodec* VPictureCodec::FindCodec(const void* inBytes, VSize inCount)
 {
 	for (const VPictureCodec* codec : { &GetPNGCodec(), &GetJPEGCodec() }) {
 		if (codec->HasSignature(inBytes, inCount))
 			return codec;
+	}
+	for (const RegisteredCodec& registered : RegisteredCodecs()) {
+		if (registered.fCodec->HasSignature(inBytes, inCount))
+			return registered.fCodec;
 	}
 	return nullptr;
 }
@@ -18,13 +55,16 @@ const VPictureCodec* VPictureCodec::FindCodecByExtension(std::string_view inExte
 {
 	if (!inExtension.empty() && inExtension.front() == '.')
 		inExtension.remove_prefix(1);
-	std::string lower;
-	for (char c : inExtension)
-		lower += char(std::tolower(static_cast<unsigned char>(c)));
+	const std::string lower = Lower(inExtension);
 	if (lower == "png")
 		return &GetPNGCodec();
 	if (lower == "jpg" || lower == "jpeg")
 		return &GetJPEGCodec();
+	for (const RegisteredCodec& registered : RegisteredCodecs()) {
+		for (const std::string& extension : registered.fExtensions)
+			if (extension == lower)
+				return registered.fCodec;
+	}
 	return nullptr;
 }
 

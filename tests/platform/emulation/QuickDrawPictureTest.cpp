@@ -4,6 +4,7 @@
 
 #include "platform/emulation/PictOpcodes.h"
 #include "platform/emulation/QuickDrawPicture.h"
+#include "platform/emulation/VPictureCodec_PICT.h"
 
 #include "platform/base/VErrorContext.h"
 #include "platform/paint/VGraphicContext.h"
@@ -27,6 +28,8 @@ using namespace ulmo;
 namespace {
 
 constexpr uint32_t kW = 0xFFFFFFFF, kK = 0xFF000000, kR = 0xFFFF0000, kB = 0xFF0000FF;
+
+uint16_t Word(const std::vector<uBYTE>& inBytes, size_t inAt) { return uint16_t((inBytes[inAt] << 8) | inBytes[inAt + 1]); }
 
 uint32_t Pixel(const VImage& inImage, int inX, int inY) { return reinterpret_cast<const uint32_t*>(inImage.GetData() + inY * inImage.GetStride())[inX]; }
 
@@ -246,6 +249,65 @@ TEST(QuickDrawPicture, PicturesImageMagickWroteDrawAsTheirImages)
 			for (int x = 0; x < played->GetWidth(); ++x)
 				differing += Pixel(*played, x, y) != Pixel(*expected, x, y);
 		EXPECT_EQ(differing, 0u);
+	}
+}
+
+TEST(QuickDrawPicture, ThePICTCodecReadsPicturesAndWritesImages)
+{
+	// A 10 by 5 image, one pixel half transparent, written as a picture.
+	VRefPtr<VImage> source = VImage::CreateFilled(10, 5, VColor::FromRGB(0x0000FF));
+	reinterpret_cast<uint32_t*>(source->GetData())[3] = 0x80800000; // premultiplied half red
+	source->MarkDirty();
+	std::vector<uBYTE> pict;
+	ASSERT_EQ(GetPICTCodec().Encode(*source, pict), VE_OK);
+	PictReader head(pict.data(), pict.size());
+	head.Skip(2);
+	const PictRect frame = ReadPictRect(head);
+	EXPECT_EQ((std::vector<int32_t> { frame.fTop, frame.fLeft, frame.fBottom, frame.fRight }), (std::vector<int32_t> { 0, 0, 5, 10 }));
+	// After the header and the clip region: the direct copy, its row bytes flagged, packed by
+	// component.
+	const size_t copy = 10 + 4 + 2 + 24 + 2 + 10;
+	ASSERT_GT(pict.size(), copy + 20);
+	EXPECT_EQ(Word(pict, copy), 0x009A);
+	EXPECT_EQ(Word(pict, copy + 6), 0x8028);
+	EXPECT_EQ(Word(pict, copy + 18), 4);
+	EXPECT_EQ(VPictureCodec::FindCodec(pict.data(), pict.size()), &GetPICTCodec());
+	EXPECT_EQ(VPictureCodec::FindCodecByExtension(".PCT"), &GetPICTCodec());
+	VRefPtr<VImage> back;
+	ASSERT_EQ(GetPICTCodec().Decode(pict.data(), pict.size(), back), VE_OK);
+	ASSERT_EQ(back->GetWidth(), 10);
+	ASSERT_EQ(back->GetHeight(), 5);
+	for (int y = 0; y < 5; ++y)
+		for (int x = 0; x < 10; ++x)
+			EXPECT_EQ(Pixel(*back, x, y), x == 3 && y == 0 ? 0xFFFF7F7Fu : kB) << x << "," << y;
+	// A picture of a wide image takes word counts for its rows.
+	VRefPtr<VImage> wide = VImage::CreateFilled(300, 2, VColor::FromRGB(0x123456));
+	ASSERT_EQ(GetPICTCodec().Encode(*wide, pict), VE_OK);
+	ASSERT_EQ(GetPICTCodec().Decode(pict.data(), pict.size(), back), VE_OK);
+	EXPECT_EQ(back->GetPixel(299, 1), VColor::FromRGB(0x123456));
+
+	struct SignatureCase {
+		const char* fWhat;
+		std::vector<uBYTE> fBytes;
+		bool fPicture;
+	};
+	const std::vector<uBYTE> version2 = Picture(2, 2, 2, [](PictWriter&) {});
+	std::vector<uBYTE> extended = version2, otherHeader = version2;
+	extended[17] = 0xFE;
+	extended[16] = 0xFF;
+	otherHeader[16] = otherHeader[17] = 0;
+	std::vector<uBYTE> standard = version2;
+	standard[16] = standard[17] = 0xFF;
+	const std::vector<SignatureCase> signatures = {
+		{ "version 1", Picture(1, 2, 2, [](PictWriter& p) { p.Bytes({ 0, 0, 0, 0, 0, 0 }); }), true },
+		{ "version 2, standard header", standard, true },
+		{ "version 2, extended header", extended, true },
+		{ "version 2, another header version", otherHeader, false },
+		{ "too short", std::vector<uBYTE>(standard.begin(), standard.begin() + 17), false },
+	};
+	for (const SignatureCase& signature : signatures) {
+		SCOPED_TRACE(signature.fWhat);
+		EXPECT_EQ(GetPICTCodec().HasSignature(signature.fBytes.data(), signature.fBytes.size()), signature.fPicture);
 	}
 }
 
