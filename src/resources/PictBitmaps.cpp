@@ -2,10 +2,12 @@
 
 #include "platform/base/VErrorContext.h"
 #include "platform/emulation/QuickDrawPicture.h"
+#include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,16 @@ bool MakePictureFromPict(const uBYTE* inData, size_t inSize, VPicture& outPictur
 	std::string codec;
 	if (!ExtractPictCompressedImage(inData, inSize, bytes, codec)) {
 		StErrorContextInstaller errors(false);
-		VRefPtr<VImage> image = RenderPicture(inData, inSize);
-		if (!image || VPictureCodec::GetPNGCodec().Encode(*image, bytes) != VE_OK || bytes.empty())
+		VRecordingGraphicContext recording;
+		VRect frame;
+		if (!GetPictureFrame(inData, inSize, frame) || DrawPicture(inData, inSize, recording, frame) != VE_OK)
 			return false;
+		// Bit-map copies alone are an image; anything else stays a picture the player draws.
+		const std::vector<VDrawCall>& calls = recording.GetCalls();
+		const bool image = !calls.empty() && std::all_of(calls.begin(), calls.end(), [](const VDrawCall& inCall) { return inCall.fOperation == "DrawImage"; });
+		VRefPtr<VImage> drawn = image ? RenderPicture(inData, inSize) : nullptr;
+		if (!drawn || VPictureCodec::GetPNGCodec().Encode(*drawn, bytes) != VE_OK || bytes.empty())
+			bytes.assign(inData, inData + inSize);
 	}
 	outPicture.EncapsulateBlob(bytes.data(), bytes.size());
 	return true;

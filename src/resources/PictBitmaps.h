@@ -15,8 +15,9 @@ class VPicture;
 }
 
 // A picture of a Mac picture's data: the JPEG or PNG image it holds compressed by QuickTime,
-// kept as it is, else the picture played on white, as PNG. False (the picture left alone) for
-// data that is no whole picture.
+// kept as it is; a picture of bit-map copies alone played on white, as PNG; any other the
+// Mac picture as it is (the PICT codec draws it). False (the picture left alone) for data that
+// is no whole picture.
 bool MakePictureFromPict(const ulmo::uBYTE* inData, size_t inSize, ulmo::VPicture& outPicture);
 
 // The picture's pixels where the mask picture is dark, transparent elsewhere (and where the

@@ -60,13 +60,11 @@ VQzPictureProxyCache_MacRes_PICT::VQzPictureProxyCache_MacRes_PICT(IResourceChai
 {}
 
 // A "PICT" with a "MASK" of its number is decoded with its mask; alone, or when the pair
-// cannot be decoded, it is played; data that is no whole picture is kept as stored.
+// cannot be decoded, it is kept as stored (the PICT codec plays it).
 bool VQzPictureProxyCache_MacRes_PICT::ConvertFallbackData(sLONG inNumber, const std::vector<uBYTE>& inData, VPicture& outPicture)
 {
 	std::vector<uBYTE> mask;
 	if (GetChain()->GetResourceData(MakeOsType("MASK"), inNumber, mask) && CombinePictAndMask(inData, mask, outPicture))
-		return true;
-	if (MakePictureFromPict(inData.data(), inData.size(), outPicture))
 		return true;
 	outPicture.EncapsulateBlob(inData.data(), inData.size());
 	return !outPicture.IsEmpty();

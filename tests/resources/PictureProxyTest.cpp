@@ -8,6 +8,7 @@
 #include "resources/VQzPictureManager.h"
 #include "resources/VQzPictureProxy.h"
 #include "runtime/localization/IResourceChain.h"
+#include "support/NullSpecialFolderDatabase.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -111,19 +112,10 @@ public:
 	}
 };
 
-class PictureDatabase : public ISpecialFolderDatabase {
+class PictureDatabase : public qztest::NullSpecialFolderDatabase {
 public:
-	VFile* RetainStructureFile() const override { return nullptr; }
-	VFile* RetainDataFile() const override { return nullptr; }
 	void GetName(VString& outName) const override { outName = VString("pictures"); }
-	const ISpecialFolderDatabase* GetApplicationDatabase() const override { return this; }
-	bool IsApplicationRemote() const override { return false; }
-	bool IsInternalDialogs() const override { return false; }
-	bool HasOwnResourceBundle() const override { return false; }
-	VFolder* RetainOwnResourcesFolder() const override { return nullptr; }
-	VFolder* RetainSelectorFolder() const override { return nullptr; }
 	VQzPictureManager* GetPictureManager() const override { return fManager.Get(); }
-	VFileSystemNamespace* GetFileSystemNamespace() const override { return nullptr; }
 	VRefPtr<VQzPictureManager> fManager;
 };
 

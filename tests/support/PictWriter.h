@@ -29,16 +29,13 @@ public:
 		fBytes.insert(fBytes.end(), inText.begin(), inText.end());
 		return *this;
 	}
-	// The size word and the frame, then the version (2: with the extended header).
+	// The size word and the frame, then the version (2: with the extended header, 72 dpi).
 	PictWriter& Header(uint16_t inWidth, uint16_t inHeight, int inVersion)
 	{
 		Word(0).Rect(0, 0, inHeight, inWidth);
 		if (inVersion == 1)
 			return Byte(0x11).Byte(0x01);
-		Word(0x0011).Word(0x02FF).Word(0x0C00);
-		for (int n = 0; n < 24; ++n)
-			Byte(0);
-		return *this;
+		return Word(0x0011).Word(0x02FF).Word(0x0C00).Word(0xFFFE).Word(0).Long(0x00480000).Long(0x00480000).Rect(0, 0, inHeight, inWidth).Long(0);
 	}
 	// An opcode of the version: a byte in version 1, a word on a word boundary in version 2.
 	PictWriter& Op(int inVersion, uint16_t inOpcode)

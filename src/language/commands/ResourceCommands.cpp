@@ -432,7 +432,7 @@ void DeleteResource(CommandCallBlock& ioBlock)
 // --- Pictures
 
 // Id; picture (out); file. 502: a "QPCT", else a "PICT" with the "MASK" of its id, else the
-// "PICT" alone played (also when the pair cannot be decoded), kept as stored when it cannot be.
+// "PICT" alone (also when the pair cannot be decoded).
 void GetPictureResource(CommandCallBlock& ioBlock)
 {
 	ResFileRefNum file = -1;
@@ -442,7 +442,7 @@ void GetPictureResource(CommandCallBlock& ioBlock)
 	for (ResType type : { kResLibraryPicture, kResPicture }) {
 		if (Handle resource = ReadResource(ioBlock, file, type, id)) {
 			VPicture masked;
-			if (type == kResPicture && (NewPictureFromPictAndMask(resource, GetCommandResourceChain(ioBlock)->GetFileResource(file, kResPictureMask, id), masked) || MakePictureFromPict(reinterpret_cast<const uBYTE*>(*resource), size_t(GetHandleSize(resource)), masked)))
+			if (type == kResPicture && NewPictureFromPictAndMask(resource, GetCommandResourceChain(ioBlock)->GetFileResource(file, kResPictureMask, id), masked))
 				SetParamPicture(ioBlock, 2, masked);
 			else
 				SetParamMacPicture(ioBlock, 2, resource);

@@ -7,6 +7,7 @@
 // "picture" n around a picture's data) and is written at once, so other processes follow
 // through the stamps (Synchronize). Pictures are served from two proxy caches, never kept here.
 
+#include "platform/base/VErrorCodes.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/paint/VPictureProxyCache.h"
@@ -26,11 +27,12 @@ class VPicture;
 class VValueBag;
 } // namespace ulmo
 
-// The library's results, toolkit codes of the component "ulmo".
-inline constexpr ulmo::VError kPictureLibraryLocked = ulmo::MakeVError(ulmo::kCOMPONENT_ULMO, 5); // a picture another holds
-inline constexpr ulmo::VError kPictureLibraryNoMemory = ulmo::MakeVError(ulmo::kCOMPONENT_ULMO, 100);
-inline constexpr ulmo::VError kPictureLibraryNotFound = ulmo::MakeVError(ulmo::kCOMPONENT_ULMO, 401); // no lock, no such picture
-inline constexpr ulmo::VError kPictureLibraryNumberTaken = ulmo::MakeVError(ulmo::kCOMPONENT_ULMO, 404);
+// The library's results: toolkit codes its callers know (5, 100 and 401 as the older library
+// numbered them; a number already taken is an invalid parameter).
+inline constexpr ulmo::VError kPictureLibraryLocked = ulmo::VE_UNIMPLEMENTED; // a picture another holds
+inline constexpr ulmo::VError kPictureLibraryNoMemory = ulmo::VE_VALUE_CANNOT_BE_SERIALIZED; // no room for its resource
+inline constexpr ulmo::VError kPictureLibraryNotFound = ulmo::VE_PROPERTY_NOT_FOUND; // no lock, no such picture
+inline constexpr ulmo::VError kPictureLibraryNumberTaken = ulmo::VE_INVALID_PARAMETER;
 
 // Told after each change of the library (the structure's "PictureLibrary" signal).
 class IPictureLibraryListener {

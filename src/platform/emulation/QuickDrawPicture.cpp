@@ -448,7 +448,10 @@ bool PictPlayer::PlayShape(PictReader& ioReader, uint16_t inOpcode)
 			FillShape(verb, RoundRectPoints(rect, fOvalWidth, fOvalHeight), inner.IsEmpty() ? std::vector<VPoint> {} : RoundRectPoints(inner, fOvalWidth - 2 * fPenWidth, fOvalHeight - 2 * fPenHeight));
 		break;
 	case 2:
-		if (!rect.IsEmpty()) {
+		if (!rect.IsEmpty() && verb != Verb::kFrame) {
+			PrepareFill(verb);
+			fContext.FillOval(rect);
+		} else if (!rect.IsEmpty()) {
 			std::vector<VPoint> outline, hole;
 			AddEllipsePoints(rect, 0, 360, outline);
 			if (!inner.IsEmpty())

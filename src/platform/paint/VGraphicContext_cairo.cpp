@@ -57,7 +57,9 @@ void VCairoGraphicContext::ApplyTransform()
 
 void VCairoGraphicContext::SetSource(const VColor& inColor)
 {
-	cairo_set_operator(fCairo, CAIRO_OPERATOR_OVER);
+	// An inverting fill's operator ends with it; an erase's own stays.
+	if (cairo_get_operator(fCairo) == CAIRO_OPERATOR_DIFFERENCE)
+		cairo_set_operator(fCairo, CAIRO_OPERATOR_OVER);
 	cairo_set_source_rgba(fCairo, inColor.GetRed(), inColor.GetGreen(), inColor.GetBlue(), inColor.GetAlpha());
 }
 

@@ -13,10 +13,10 @@
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
-#include "resources/ISpecialFolderDatabase.h"
 #include "resources/VQzPictureProxy.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
+#include "support/NullSpecialFolderDatabase.h"
 #include "support/PictWriter.h"
 
 #include <gtest/gtest.h>
@@ -198,22 +198,11 @@ TEST_F(PictureLibraryTest, ASecondLibraryFollowsThroughTheStamps)
 }
 
 // A database whose library references reach the test's library.
-class LibraryDatabase : public ISpecialFolderDatabase {
+class LibraryDatabase : public qztest::NullSpecialFolderDatabase {
 public:
 	explicit LibraryDatabase(VPictureLibrary& inLibrary)
 		: fLibrary(inLibrary)
 	{}
-	VFile* RetainStructureFile() const override { return nullptr; }
-	VFile* RetainDataFile() const override { return nullptr; }
-	void GetName(VString& outName) const override { outName = VString("library"); }
-	const ISpecialFolderDatabase* GetApplicationDatabase() const override { return this; }
-	bool IsApplicationRemote() const override { return false; }
-	bool IsInternalDialogs() const override { return false; }
-	bool HasOwnResourceBundle() const override { return false; }
-	VFolder* RetainOwnResourcesFolder() const override { return nullptr; }
-	VFolder* RetainSelectorFolder() const override { return nullptr; }
-	VQzPictureManager* GetPictureManager() const override { return nullptr; }
-	VFileSystemNamespace* GetFileSystemNamespace() const override { return nullptr; }
 	VQzPictureProxy* NewLibraryPictureProxy(const VString& inName) const override { return fLibrary.NewProxyByName(inName, this, true); }
 
 private:
