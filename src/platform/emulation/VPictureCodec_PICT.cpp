@@ -149,7 +149,7 @@ const VPictureCodec& GetPICTCodec()
 namespace {
 
 const bool sPICTCodecRegistered = [] {
-	VPictureCodec::RegisterCodec(GetPICTCodec(), { "pict", "pct", "pic" });
+	VPictureCodec::RegisterCodec(GetPICTCodec(), { "pict", "pct", "pic" }, { "com.apple.pict", "image/x-pict", "image/x-macpict" });
 	return true;
 }();
 

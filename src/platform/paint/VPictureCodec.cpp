@@ -1,5 +1,6 @@
 #include "platform/paint/VPictureCodec.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@ namespace {
 struct RegisteredCodec {
 	const VPictureCodec* fCodec;
 	std::vector<std::string> fExtensions; // lower case
+	std::vector<std::string> fOtherNames; // lower case
 };
 
 // Filled while the libraries load, read after.
@@ -30,12 +32,28 @@ std::string Lower(std::string_view inText)
 
 } // namespace
 
-void VPictureCodec::RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions)
+void VPictureCodec::RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions, std::initializer_list<std::string_view> inOtherNames)
 {
-	RegisteredCodec registered { &inCodec, {} };
+	RegisteredCodec registered { &inCodec, {}, {} };
 	for (std::string_view extension : inExtensions)
 		registered.fExtensions.push_back(Lower(extension));
+	for (std::string_view name : inOtherNames)
+		registered.fOtherNames.push_back(Lower(name));
 	RegisteredCodecs().push_back(std::move(registered));
+}
+
+const VPictureCodec* VPictureCodec::FindCodecByIdentifier(std::string_view inIdentifier)
+{
+	const std::string lower = Lower(inIdentifier);
+	for (const VPictureCodec* codec : { &GetPNGCodec(), &GetJPEGCodec() }) {
+		if (lower == Lower(codec->GetMIMEType()))
+			return codec;
+	}
+	for (const RegisteredCodec& registered : RegisteredCodecs()) {
+		if (lower == Lower(registered.fCodec->GetMIMEType()) || std::find(registered.fOtherNames.begin(), registered.fOtherNames.end(), lower) != registered.fOtherNames.end())
+			return registered.fCodec;
+	}
+	return FindCodecByExtension(lower);
 }
 
 const VPictureCodec* VPictureCodec::FindCodec(const void* inBytes, VSize inCount)

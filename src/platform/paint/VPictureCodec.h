@@ -27,9 +27,12 @@ public:
 	// By file extension ("png", "jpg", "jpeg", those of the codecs registered, any case, with or
 	// without the dot); null when none.
 	static const VPictureCodec* FindCodecByExtension(std::string_view inExtension);
-	// A codec of another platform library (PICT) joins both searches, after PNG and JPEG; made
+	// By identifier: a MIME type, a file extension or another name a codec registered with
+	// ("com.apple.pict"), any case; null when none.
+	static const VPictureCodec* FindCodecByIdentifier(std::string_view inIdentifier);
+	// A codec of another platform library (PICT) joins the searches, after PNG and JPEG; made
 	// once when its library loads, it lives as long as the program.
-	static void RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions);
+	static void RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions, std::initializer_list<std::string_view> inOtherNames = {});
 
 	// "png", "jpeg"
 	virtual std::string_view GetName() const = 0;
