@@ -1,16 +1,22 @@
 // Pictures and their data: the size of a picture's data and its properties, a blob made a
-// picture and a picture a blob, a picture converted to another codec. Codecs are named by MIME
+// picture and a picture a blob, a picture converted to another codec, picture files read,
+// written and tested. Codecs are named by MIME
 // type, extension or another name of theirs ("com.apple.pict"); "blob" keeps bytes as they are.
 
 #include "language/registry/CommandRows.h"
+#include "language/registry/FileParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
+#include "platform/paint/VPictureProxyCache.h"
 #include "platform/paint/VPictureValue.h"
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 using namespace ulmo;
@@ -19,6 +25,20 @@ namespace {
 
 // The identifier of raw data: a picture of bytes no codec reads.
 bool IsRawDataIdentifier(const VString& inIdentifier) { return inIdentifier.EqualToUSASCIICString("blob"); }
+
+constexpr size_t kPictFileHeaderSize = 512;
+
+VString PosixPathOf(const VFile& inFile)
+{
+	VString path;
+	inFile.GetPath().GetPosixPath(path);
+	return path;
+}
+
+bool ReadPicturePath(const VFile& inFile, VPicture& outPicture, uLONG8& outStamp)
+{
+	return ReadPictureFile(PosixPathOf(inFile), outPicture, outStamp);
+}
 
 const VPictureCodec* CodecOfIdentifier(const VString& inIdentifier)
 {
@@ -130,12 +150,69 @@ void PictureConvert(CommandCallBlock& ioBlock)
 		SetSuccessFlag(ioBlock, 1);
 }
 
+// Path; optional * (1113): whether a codec reads the file.
+void PictureFileIsReadable(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VFile> file;
+	VPicture picture;
+	uLONG8 stamp = 0;
+	VString path;
+	const bool readable = GetParamStringIfText(ioBlock, 1, path) && !path.IsEmpty() && GetParamFile(ioBlock, 1, false, file) && file->Exists() && ReadPicturePath(*file, picture, stamp);
+	SetResultBoolean(ioBlock, readable);
+}
+
+// Path (empty: the open dialog); picture; optional * (678).
+void PictureFileRead(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	VRefPtr<VFile> file;
+	if (!GetParamFileByDialog(ioBlock, 1, VString(), false, file, false) || !file)
+		return;
+	VPicture picture;
+	uLONG8 stamp = 0;
+	const bool read = file->Exists() && ReadPicturePath(*file, picture, stamp);
+	if (SetParamPicture(ioBlock, 2, read ? picture : VPicture()) && read && !picture.IsEmpty())
+		SetSuccessFlag(ioBlock, 1);
+	SetLastDocumentPath(ioBlock, read ? PosixPathOf(*file) : VString());
+}
+
+// Path (empty: the save dialog); picture; optional identifier (680): the codec of the
+// identifier, else of the file's extension, else PICT; a Mac picture file takes its header.
+void PictureFileWrite(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	VPicture picture;
+	VString identifier;
+	(void)GetParamPicture(ioBlock, 2, picture);
+	if (ioBlock.count >= 3)
+		(void)GetParamString(ioBlock, 3, identifier);
+	VRefPtr<VFile> file;
+	if (!GetParamFileForWriting(ioBlock, 1, VString(), false, file) || !file)
+		return;
+	std::string extension = std::filesystem::path(file->GetPath().GetNativePath()).extension().string();
+	if (extension.empty())
+		extension = "pic";
+	const VPictureCodec* codec = !identifier.IsEmpty() ? CodecOfIdentifier(identifier) : VPictureCodec::FindCodecByExtension(extension);
+	std::vector<uBYTE> bytes;
+	StErrorContextInstaller errors(false);
+	bool written = codec && picture.EncodeWith(*codec, bytes) == VE_OK && !bytes.empty();
+	if (written && codec == VPictureCodec::FindCodecByExtension("pict"))
+		bytes.insert(bytes.begin(), kPictFileHeaderSize, 0);
+	written = written && (!file->Exists() || file->Delete() == VE_OK) && file->SetContent(bytes.data(), bytes.size()) == VE_OK;
+	SetLastDocumentPath(ioBlock, written ? PosixPathOf(*file) : VString());
+	if (written)
+		SetSuccessFlag(ioBlock, 1);
+}
+
 const CommandRow kPictureRows[] = {
 	{ 356, &PictureDataSize, kCommandPreemptive | kCommandSideEffectFree },
 	{ 457, &PicturePropertiesGet, kCommandPreemptive },
 	{ 682, &PictureDecodeFromBlob, kCommandPreemptive },
 	{ 692, &PictureEncodeToBlob, kCommandPreemptive },
 	{ 1002, &PictureConvert, kCommandPreemptive },
+	{ 1113, &PictureFileIsReadable, kCommandPreemptive },
+	{ 678, &PictureFileRead, kCommandPreemptive },
+	{ 680, &PictureFileWrite, kCommandPreemptive },
 };
 
 } // namespace

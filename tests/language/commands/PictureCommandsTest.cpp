@@ -73,6 +73,17 @@ picture_encode_to_blob($jpeg;$png;"")
 blob_write_document("{dir}/out.png";$png)
 picture_convert($jpeg;"image/x-none")
 $unknownCodec:=OK
+picture_file_write("{dir}/w.pict";$jpeg)
+$wrotePict:=OK
+picture_file_write("{dir}/plain";$jpeg)
+picture_file_write("{dir}/named";$jpeg;"image/jpeg")
+$readable:=picture_file_is_readable("{dir}/w.pict")
+$readableText:=picture_file_is_readable("{dir}/text.txt")
+picture_file_read("{dir}/w.pict";$back)
+$read:=OK
+picture_properties_get($back;$bw;$bh)
+picture_file_read("{dir}/missing.png";$gone)
+$readMissing:=OK
 )", folder.GetPath().string()));
 	ExpectLines(output, {
 		"$decoded=1",
@@ -87,7 +98,25 @@ $unknownCodec:=OK
 		"$pictOK=1",
 		"$converted=1",
 		"$unknownCodec=0",
+		"$wrotePict=1",
+		"$readable=True",
+		"$readableText=False",
+		"$read=1",
+		"$bw=30",
+		"$bh=20",
+		"$readMissing=0",
 	});
+	// A picture file: 512 bytes of header, then the picture; without an extension or an
+	// identifier too; under an identifier, its codec whatever the name.
+	for (const char* name : { "w.pict", "plain" }) {
+		SCOPED_TRACE(name);
+		const std::vector<uBYTE> file = ReadBytes(folder.Path(name));
+		ASSERT_GT(file.size(), 512u);
+		EXPECT_EQ(std::vector<uBYTE>(file.begin(), file.begin() + 512), std::vector<uBYTE>(512, 0));
+		EXPECT_TRUE(GetPICTCodec().HasSignature(file.data() + 512, file.size() - 512));
+	}
+	const std::vector<uBYTE> named = ReadBytes(folder.Path("named"));
+	EXPECT_TRUE(VPictureCodec::GetJPEGCodec().HasSignature(named.data(), named.size()));
 	// Its own format: the JPEG as read. The PICT and the converted PNG decode at the size.
 	EXPECT_EQ(ReadBytes(folder.Path("same.jpg")), jpeg);
 	const std::vector<uBYTE> pict = ReadBytes(folder.Path("out.pict"));
