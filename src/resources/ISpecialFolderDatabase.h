@@ -5,6 +5,7 @@
 // that need those files then give null.
 
 class VQzPictureManager;
+class VQzPictureProxy;
 
 namespace ulmo {
 class VFile;
@@ -35,4 +36,7 @@ public:
 	virtual VQzPictureManager* GetPictureManager() const = 0;
 	// The roots that file-system paths of the database start from (borrowed), null for none.
 	virtual ulmo::VFileSystemNamespace* GetFileSystemNamespace() const = 0;
+	// A new proxy (the caller's) on the picture of its picture library of the name (any case),
+	// synchronised; null when the library has none.
+	virtual VQzPictureProxy* NewLibraryPictureProxy(const ulmo::VString&) const { return nullptr; }
 };

@@ -60,7 +60,7 @@ VQzPictureProxyCache_MacRes_PICT::VQzPictureProxyCache_MacRes_PICT(IResourceChai
 {}
 
 // A "PICT" with a "MASK" of its number is decoded with its mask; alone, or when the pair
-// cannot be decoded, it is kept as stored.
+// cannot be decoded, it is kept as stored (the PICT codec plays it).
 bool VQzPictureProxyCache_MacRes_PICT::ConvertFallbackData(sLONG inNumber, const std::vector<uBYTE>& inData, VPicture& outPicture)
 {
 	std::vector<uBYTE> mask;

@@ -40,7 +40,7 @@ public:
 	explicit VQzPictureProxyCache_MacRes_PICT(IResourceChain* inChain);
 
 protected:
-	// PICT data is kept as it is stored; no codec draws it.
+	// PICT data is kept as it is stored; the PICT codec draws it.
 	bool ConvertFallbackData(ulmo::sLONG inNumber, const std::vector<ulmo::uBYTE>& inData, ulmo::VPicture& outPicture) override;
 };
 

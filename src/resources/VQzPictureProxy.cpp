@@ -170,7 +170,8 @@ VQzPictureProxy* MakePictureProxyFromReference(const ISpecialFolderDatabase* inD
 	}
 	case kPictureReferencePICT: return Synchronized(GetPictureProxyByNumber(inDatabase, argument.GetLong()));
 	case kPictureReferenceCicn: return Synchronized(MakeCicnPictureProxy(inDatabase, argument.GetLong()));
-	default: return nullptr; // variables need a form context, numbers of the library a library
+	case kPictureReferenceLibrary: return inDatabase ? inDatabase->NewLibraryPictureProxy(argument) : nullptr;
+	default: return nullptr; // variables need a form context
 	}
 }
 

@@ -64,10 +64,9 @@ VQzPictureProxy* GetPictureProxyByNumber(const ISpecialFolderDatabase* inDatabas
 // On the colour-icon cache.
 VQzPictureProxy* MakeCicnPictureProxy(const ISpecialFolderDatabase* inDatabase, ulmo::sLONG inNumber);
 // A proxy for a picture reference ("file:logo.png", "#logo.png", "|logo.png", "PICT:128",
-// "path:/PROJECT/Images/a.png" ...), synchronised. Paths are read with the namespace given,
-// else the database's. Form contexts do not exist yet: variable references ("var:") and the
-// picture library ("pictlib:") give no proxy. Null for a text without prefix or with the prefix
-// only.
+// "path:/PROJECT/Images/a.png", "pictlib:Logo" ...), synchronised. Paths are read with the
+// namespace given, else the database's. Form contexts do not exist yet: variable references
+// ("var:") give no proxy. Null for a text without prefix or with the prefix only.
 VQzPictureProxy* MakePictureProxyFromReference(const ISpecialFolderDatabase* inDatabase, VFormContext* inFormContext, ulmo::VFileSystemNamespace* inNamespace, const ulmo::VString& inReference);
 VQzPictureProxy* GetPictureProxyByName(const ISpecialFolderDatabase* inDatabase, VFormContext* inFormContext, const ulmo::VString& inReference);
 

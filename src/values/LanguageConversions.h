@@ -34,9 +34,10 @@ int32_t DaysSince1904(int16_t inDay, int16_t inMonth, int16_t inYear);
 // The cell becomes a Unicode text sharing the string's buffer; its old content is not freed.
 void SetLanguageValueFromString(const ulmo::VString& inString, LanguageValue& outCell);
 // From a toolkit value: booleans, numbers, times (a date from the UTC day), durations (whole
-// seconds), texts, UUIDs (their text) and BLOBs; other kinds give kind 5 and -2.
+// seconds), texts, UUIDs (their text), BLOBs and pictures; other kinds give kind 5 and -2.
 int32_t SetLanguageValueFromVValue(const ulmo::VValueSingle& inValue, LanguageValue& outCell);
-// A new toolkit value for the cell (the caller deletes it); null and -2 for kinds without one.
+// A new toolkit value for the cell (the caller deletes it; a picture's is a VPictureValue);
+// null and -2 for kinds without one.
 int32_t MakeVValueFromLanguageValue(const LanguageValue& inCell, ulmo::VValueSingle** outValue);
 // Stores the cell into an existing toolkit value of a matching kind; -2 leaves it unchanged.
 int32_t CopyLanguageValueIntoVValue(const LanguageValue& inCell, ulmo::VValueSingle& ioValue);

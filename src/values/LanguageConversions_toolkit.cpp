@@ -8,10 +8,13 @@
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTime.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureValue.h"
 #include "runtime/text/MacText.h"
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 using namespace ulmo;
 
@@ -97,6 +100,22 @@ int32_t SetLanguageValueFromVValue(const VValueSingle& inValue, LanguageValue& o
 			SetLanguageValueFromString(text, outCell);
 			return kLvOK;
 		}
+		case VK_IMAGE: {
+			// Another kind of image value reads as its bytes.
+			VPicture picture;
+			if (const auto* value = dynamic_cast<const VPictureValue*>(&inValue)) {
+				picture = value->GetPicture();
+			} else if (!null) {
+				const auto& bytes = static_cast<const VBlob&>(inValue);
+				std::vector<uBYTE> data(bytes.GetSize());
+				if (!data.empty() && bytes.GetData(data.data(), data.size()) != VE_OK)
+					return kLvConversionFailed;
+				picture.EncapsulateBlob(data.data(), data.size());
+			}
+			outCell.fKind = lkPicture;
+			SetCellPointer(outCell, null || picture.IsEmpty() ? nullptr : new VPicture(picture));
+			return kLvOK;
+		}
 		case VK_BLOB: {
 			const auto& blob = static_cast<const VBlob&>(inValue);
 			VSize size = null ? 0 : blob.GetSize();
@@ -162,6 +181,11 @@ int32_t MakeVValueFromLanguageValue(const LanguageValue& inCell, VValueSingle** 
 			return kLvOK;
 		}
 		case lkNull: *outValue = new VEmpty; return kLvOK;
+		case lkPicture: {
+			const auto* picture = static_cast<const VPicture*>(GetCellPointer(inCell));
+			*outValue = new VPictureValue(picture ? *picture : VPicture());
+			return kLvOK;
+		}
 		default: return kLvWrongKind;
 	}
 }
@@ -225,6 +249,14 @@ int32_t CopyLanguageValueIntoVValue(const LanguageValue& inCell, VValueSingle& i
 			auto& blob = static_cast<VBlob&>(ioValue);
 			if (blob.SetSize(size) != VE_OK || (size > 0 && blob.PutData(bytes, size) != VE_OK))
 				return kLvConversionFailed;
+			return kLvOK;
+		}
+		case lkPicture: {
+			auto* value = dynamic_cast<VPictureValue*>(&ioValue);
+			if (!value)
+				return kLvWrongKind;
+			const auto* picture = static_cast<const VPicture*>(GetCellPointer(inCell));
+			value->SetPicture(picture ? *picture : VPicture());
 			return kLvOK;
 		}
 		default:

@@ -3,8 +3,13 @@
 
 #include "resources/PictBitmaps.h"
 
+#include "platform/emulation/QuickDrawPicture.h"
+
+#include "platform/base/VErrorContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
+
+#include "support/PictWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -15,41 +20,6 @@
 using namespace ulmo;
 
 namespace {
-
-class PictWriter {
-public:
-	PictWriter& Byte(uint8_t inValue)
-	{
-		fBytes.push_back(inValue);
-		return *this;
-	}
-	PictWriter& Word(uint16_t inValue) { return Byte(uint8_t(inValue >> 8)).Byte(uint8_t(inValue)); }
-	PictWriter& Long(uint32_t inValue) { return Word(uint16_t(inValue >> 16)).Word(uint16_t(inValue)); }
-	PictWriter& Rect(uint16_t inTop, uint16_t inLeft, uint16_t inBottom, uint16_t inRight) { return Word(inTop).Word(inLeft).Word(inBottom).Word(inRight); }
-	PictWriter& Bytes(std::initializer_list<uint8_t> inBytes)
-	{
-		fBytes.insert(fBytes.end(), inBytes);
-		return *this;
-	}
-	// The size word and the frame, then the version (2: with the extended header).
-	PictWriter& Header(uint16_t inWidth, uint16_t inHeight, int inVersion)
-	{
-		Word(0).Rect(0, 0, inHeight, inWidth);
-		if (inVersion == 1)
-			return Byte(0x11).Byte(0x01);
-		Word(0x0011).Word(0x02FF).Word(0x0C00);
-		for (int n = 0; n < 24; ++n)
-			Byte(0);
-		return *this;
-	}
-	// The pixel map fields after the row bytes and bounds.
-	PictWriter& PixMapFields(uint16_t inPackType, uint16_t inPixelType, uint16_t inDepth, uint16_t inComponents, uint16_t inComponentSize)
-	{
-		Word(0).Word(inPackType).Long(0).Long(0x00480000).Long(0x00480000).Word(inPixelType).Word(inDepth).Word(inComponents).Word(inComponentSize);
-		return Long(0).Long(0).Long(0);
-	}
-	std::vector<uBYTE> fBytes;
-};
 
 uint32_t PictPixel(const VImage& inImage, int inX, int inY)
 {
@@ -81,7 +51,7 @@ TEST(PictBitmaps, CopiesDrawTheirPixelsOntoTheFrame)
 {
 	// An 8-bit packed pixel map with its colour table.
 	std::vector<uBYTE> indexed = IndexedPict();
-	VRefPtr<VImage> image = DecodePictBitmaps(indexed.data(), indexed.size());
+	VRefPtr<VImage> image = RenderPicture(indexed.data(), indexed.size());
 	ASSERT_TRUE(image);
 	ASSERT_EQ(image->GetWidth(), 4);
 	ASSERT_EQ(image->GetHeight(), 2);
@@ -94,7 +64,7 @@ TEST(PictBitmaps, CopiesDrawTheirPixelsOntoTheFrame)
 	// of a 4 by 3 frame; the rest stays white.
 	PictWriter v1;
 	v1.Header(4, 3, 1).Byte(0x03).Word(1).Byte(0x90).Word(2).Rect(0, 0, 1, 2).Rect(0, 0, 1, 2).Rect(1, 1, 3, 3).Word(0).Bytes({ 0x80, 0 }).Byte(0xFF);
-	image = DecodePictBitmaps(v1.fBytes.data(), v1.fBytes.size());
+	image = RenderPicture(v1.fBytes.data(), v1.fBytes.size());
 	ASSERT_TRUE(image);
 	const uint32_t scaled[3][4] = { { kW, kW, kW, kW }, { kW, kK, kW, kW }, { kW, kK, kW, kW } };
 	for (int y = 0; y < 3; ++y)
@@ -109,7 +79,7 @@ TEST(PictBitmaps, CopiesDrawTheirPixelsOntoTheFrame)
 	direct.Byte(7).Bytes({ 5, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00 });
 	direct.Word(0x009A).Long(0xFF).Word(0x8000 | 4).Rect(0, 0, 1, 2).PixMapFields(1, 16, 16, 3, 5);
 	direct.Rect(0, 0, 1, 2).Rect(1, 0, 2, 2).Word(0).Word(0x7C00).Word(0x001F).Word(0x00FF);
-	image = DecodePictBitmaps(direct.fBytes.data(), direct.fBytes.size());
+	image = RenderPicture(direct.fBytes.data(), direct.fBytes.size());
 	ASSERT_TRUE(image);
 	EXPECT_EQ(PictPixel(*image, 0, 0), kR);
 	EXPECT_EQ(PictPixel(*image, 1, 0), kG);
@@ -145,9 +115,10 @@ TEST(PictBitmaps, TheMaskKeepsItsDarkPixels)
 
 TEST(PictBitmaps, DataThatIsNoWholePictureGivesNone)
 {
+	StErrorContextInstaller errors(false);
 	const std::vector<uBYTE> whole = IndexedPict();
 	for (size_t size = 0; size < whole.size(); ++size)
-		ASSERT_FALSE(DecodePictBitmaps(whole.data(), size)) << size;
+		ASSERT_FALSE(RenderPicture(whole.data(), size)) << size;
 	struct Damage {
 		const char* fWhat;
 		size_t fAt;
@@ -156,9 +127,9 @@ TEST(PictBitmaps, DataThatIsNoWholePictureGivesNone)
 	const size_t opcodeAt = 10 + 4 + 26 + 2 + 12 + 10; // after the header, hilite, clip and comment
 	const std::vector<Damage> damages = {
 		{ "an empty frame", 8, { 0, 0 } },
-		{ "a frame past the limit", 6, { 0x7F, 0xFF } },
+		{ "a frame past the limit", 6, { 0x7F, 0xFF, 0x7F, 0xFF } },
 		{ "a version that is none", 10, { 0x00, 0x12 } },
-		{ "an opcode of unknown size", opcodeAt, { 0x00, 0x30 } },
+		{ "an opcode of unknown size", opcodeAt, { 0x00, 0x65 } },
 		{ "a depth pixel maps of colour tables do not have", opcodeAt + 30, { 0, 16 } },
 		{ "rows narrower than the bounds", opcodeAt + 2, { 0x80, 0x03 } },
 		{ "a colour count past the data", opcodeAt + 54, { 0xFF, 0xFF } },
@@ -171,7 +142,7 @@ TEST(PictBitmaps, DataThatIsNoWholePictureGivesNone)
 		std::vector<uBYTE> bytes = whole;
 		ASSERT_LE(damage.fAt + damage.fBytes.size(), bytes.size());
 		std::copy(damage.fBytes.begin(), damage.fBytes.end(), bytes.begin() + std::ptrdiff_t(damage.fAt));
-		EXPECT_FALSE(DecodePictBitmaps(bytes.data(), bytes.size()));
+		EXPECT_FALSE(RenderPicture(bytes.data(), bytes.size()));
 	}
 }
 

@@ -8,6 +8,7 @@
 #include "resources/VQzPictureManager.h"
 #include "resources/VQzPictureProxy.h"
 #include "runtime/localization/IResourceChain.h"
+#include "support/NullSpecialFolderDatabase.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -111,19 +112,10 @@ public:
 	}
 };
 
-class PictureDatabase : public ISpecialFolderDatabase {
+class PictureDatabase : public qztest::NullSpecialFolderDatabase {
 public:
-	VFile* RetainStructureFile() const override { return nullptr; }
-	VFile* RetainDataFile() const override { return nullptr; }
 	void GetName(VString& outName) const override { outName = VString("pictures"); }
-	const ISpecialFolderDatabase* GetApplicationDatabase() const override { return this; }
-	bool IsApplicationRemote() const override { return false; }
-	bool IsInternalDialogs() const override { return false; }
-	bool HasOwnResourceBundle() const override { return false; }
-	VFolder* RetainOwnResourcesFolder() const override { return nullptr; }
-	VFolder* RetainSelectorFolder() const override { return nullptr; }
 	VQzPictureManager* GetPictureManager() const override { return fManager.Get(); }
-	VFileSystemNamespace* GetFileSystemNamespace() const override { return nullptr; }
 	VRefPtr<VQzPictureManager> fManager;
 };
 
@@ -270,14 +262,24 @@ TEST_F(PictureProxyTest, ResourcePicturesReloadWhenTheCacheIsTouched)
 	ASSERT_EQ(picture.GetImage(image), VE_OK);
 	ASSERT_TRUE(image);
 	ASSERT_EQ(image->GetWidth(), 2);
-	const auto* pixels = reinterpret_cast<const uint32_t*>(image->GetData());
+	const uint32_t* pixels = reinterpret_cast<const uint32_t*>(image->GetData());
 	EXPECT_EQ(pixels[0], 0xFF000000u);
 	EXPECT_EQ(pixels[1], 0u);
-	// A mask this reader cannot decode leaves the 'PICT' as stored.
+	// A mask this reader cannot decode leaves the 'PICT' played alone, both pixels black.
 	fChain->fData[{ MakeOsType("MASK"), 6 }] = { 1, 2, 3 };
 	fDatabase.fManager->TouchResourcePictureCache(MakeOsType("PICT"));
 	fDatabase.fManager->GetPictPicture(6, picture, &name);
-	EXPECT_EQ(picture.GetDataSize(), blacks.size());
+	ASSERT_EQ(picture.GetImage(image), VE_OK);
+	ASSERT_TRUE(image);
+	ASSERT_EQ(image->GetWidth(), 2);
+	pixels = reinterpret_cast<const uint32_t*>(image->GetData());
+	EXPECT_EQ(pixels[0], 0xFF000000u);
+	EXPECT_EQ(pixels[1], 0xFF000000u);
+	// A 'PICT' that is no whole picture is kept as stored.
+	fChain->fData[{ MakeOsType("PICT"), 6 }] = { 1, 2, 3 };
+	fDatabase.fManager->TouchResourcePictureCache(MakeOsType("PICT"));
+	fDatabase.fManager->GetPictPicture(6, picture, &name);
+	EXPECT_EQ(picture.GetDataSize(), 3u);
 }
 
 TEST_F(PictureProxyTest, ForcedWashKeepsOnlyPicturesInUse)

@@ -33,6 +33,7 @@ class CDBQzDatabase;
 class CDBQzField;
 struct CommandCallBlock;
 class CPseudoResContainer;
+class VPictureLibraryAccess;
 class VMethodList_resource;
 class ObjectQzGroupManager;
 class VEnumManager;
@@ -322,6 +323,10 @@ public:
 	ulmo::VFileSystemNamespace* GetFileSystemNamespace() const override;
 	// The picture manager the opening makes (borrowed); null before.
 	VQzPictureManager* GetPictureManager() const override { return fPictureManager.Get(); }
+	// The structure's picture library over the resource container, made at the first call
+	// (again when the container changed); null without a container.
+	VPictureLibraryAccess* GetPictureLibrary() const;
+	VQzPictureProxy* NewLibraryPictureProxy(const ulmo::VString& inReference) const override;
 	void SetPictureManager(VQzPictureManager* inManager);
 
 	// The process-wide host database (the open application's), null when none is open. It is
@@ -369,6 +374,7 @@ private:
 	ulmo::VRefPtr<VQzPictureManager> fPictureManager;
 	mutable ulmo::VString fNamespaceStructurePath;
 	CPseudoResContainer* fResources = nullptr;
+	mutable std::shared_ptr<VPictureLibraryAccess> fPictureLibrary;
 	std::unique_ptr<VMethodList_resource> fMethodList;
 	ulmo::sLONG fSourceCodeStamp = 0; // without an engine
 	std::vector<ulmo::sLONG> fDatabaseMethods; // slot n at n - 1

@@ -3,6 +3,9 @@
 
 #include "database/application/VQzDatabase.h"
 
+#include "database/application/PictureLibraryAccess.h"
+#include "pictures/library/VPictureLibrary.h"
+
 #include "platform/base/VFile.h"
 #include "platform/base/VFileSystemNamespace.h"
 #include "platform/base/VFolder.h"
@@ -28,4 +31,19 @@ VFileSystemNamespace* VQzDatabase::GetFileSystemNamespace() const
 void VQzDatabase::SetPictureManager(VQzPictureManager* inManager)
 {
 	fPictureManager.Set(inManager);
+}
+
+VPictureLibraryAccess* VQzDatabase::GetPictureLibrary() const
+{
+	if (!fResources)
+		return nullptr;
+	if (!fPictureLibrary || fPictureLibrary->GetContainer() != fResources)
+		fPictureLibrary = std::make_shared<VPictureLibraryAccess>(fResources, GetUserLockManager());
+	return fPictureLibrary.get();
+}
+
+VQzPictureProxy* VQzDatabase::NewLibraryPictureProxy(const VString& inReference) const
+{
+	VPictureLibraryAccess* access = GetPictureLibrary();
+	return access ? access->GetLibrary().NewProxyByName(inReference, this, true) : nullptr;
 }

@@ -1,5 +1,6 @@
 #include "database/opening/OpenSequenceStandIns.h"
 
+#include "database/application/PictureLibraryAccess.h"
 #include "database/application/VQzDatabase.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VPtrStream.h"
@@ -135,3 +136,5 @@ std::unique_ptr<IFormList> VFormServicesStandIn::NewFormList(VQzDatabase& inData
 		return nullptr;
 	return std::make_unique<VFormListStandIn>(id, std::vector<VFormInfo>());
 }
+
+IPictureLibrary* VMenuServicesStandIn::GetPictureLibrary(VQzDatabase& inDatabase) { return inDatabase.GetPictureLibrary(); }

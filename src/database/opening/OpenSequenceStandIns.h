@@ -42,13 +42,12 @@ private:
 	std::vector<VMenuRecord> fMenus;
 };
 
-// The menus area and the picture library (its picture manager). Replaced by the issue of the
-// menus and by the pictures issue: a list kept in memory, and no picture library, so no
-// menu-bar icon is stored.
+// The menus area. Replaced by the issue of the menus: a list kept in memory; the picture
+// library is the structure's own.
 class VMenuServicesStandIn : public IMenuServices {
 public:
 	std::unique_ptr<IMenuList> NewMenuList(VQzDatabase& inDatabase) override { return std::make_unique<VMenuListStandIn>(inDatabase); }
-	IPictureLibrary* GetPictureLibrary(VQzDatabase&) override { return nullptr; }
+	IPictureLibrary* GetPictureLibrary(VQzDatabase& inDatabase) override;
 };
 
 // A form list of the forms area. Replaced by the forms issue (form lists): until then a list

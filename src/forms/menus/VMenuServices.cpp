@@ -1,5 +1,7 @@
 #include "forms/menus/VMenuServices.h"
 
+#include "database/application/PictureLibraryAccess.h"
+#include "database/application/VQzDatabase.h"
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
@@ -176,3 +178,5 @@ VMenuList* FindStructureMenuList(VQzDatabase* inDatabase)
 	VTreeMenuManager* manager = PeekTreeMenuManager();
 	return manager ? manager->FindStructureList(inDatabase) : nullptr;
 }
+
+IPictureLibrary* VMenuServices::GetPictureLibrary(VQzDatabase& inDatabase) { return inDatabase.GetPictureLibrary(); }

@@ -40,7 +40,8 @@ private:
 class VMenuServices : public IMenuServices {
 public:
 	std::unique_ptr<IMenuList> NewMenuList(VQzDatabase& inDatabase) override { return std::make_unique<VStructureMenuList>(inDatabase); }
-	IPictureLibrary* GetPictureLibrary(VQzDatabase&) override { return nullptr; }
+	// The structure's own.
+	IPictureLibrary* GetPictureLibrary(VQzDatabase& inDatabase) override;
 };
 
 // The structure's list of trees of a database that has one (its open sequence made it).

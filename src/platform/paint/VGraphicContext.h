@@ -13,6 +13,8 @@
 #include "platform/paint/VRegion.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +64,19 @@ public:
 	// the same on every machine; the mode is kept for whoever reads it back.
 	void SetTextRenderingMode(uLONG inMode) { fState.fTextRenderingMode = inMode; }
 	uLONG GetTextRenderingMode() const { return fState.fTextRenderingMode; }
+	// Fills (not lines or text) in an 8 by 8 pattern aligned on the target's pixels: the fill
+	// colour where the bits of each row byte are set (the high bit leftmost), inBack elsewhere
+	// (transparent leaves what is there). All bits set is a plain fill.
+	void SetFillPattern(const std::array<uint8_t, 8>& inBits, const VColor& inBack)
+	{
+		fState.fFillBits = inBits;
+		fState.fFillBack = inBack;
+	}
+	const std::array<uint8_t, 8>& GetFillPatternBits() const { return fState.fFillBits; }
+	// Fills invert what they cover where they paint (each colour component less the fill's)
+	// instead of painting over it: white inverts.
+	void SetFillInverting(bool inOn) { fState.fFillInverting = inOn; }
+	bool IsFillInverting() const { return fState.fFillInverting; }
 
 	// --- Transform (applied to what is drawn after; clips keep the transform they were set in).
 	const VAffineTransform& GetTransform() const { return fState.fTransform; }
@@ -129,6 +144,9 @@ protected:
 		std::vector<double> fDash;
 		bool fAntiAliasing = true;
 		uLONG fTextRenderingMode = 0;
+		std::array<uint8_t, 8> fFillBits { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
+		VColor fFillBack = kWhiteColor;
+		bool fFillInverting = false;
 		VFont fFont;
 		VAffineTransform fTransform;
 		bool fClipped = false;
@@ -179,6 +197,8 @@ protected:
 private:
 	void ApplyTransform();
 	void SetSource(const VColor& inColor);
+	// The fill colour, or its pattern, and the inverting operator when set.
+	void SetFillSource();
 	void Stroke();
 	bool FillDashedFrame(const VRect& inRect);
 	void OvalPath(const VRect& inRect);

@@ -8,6 +8,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -55,7 +57,50 @@ void VCairoGraphicContext::ApplyTransform()
 
 void VCairoGraphicContext::SetSource(const VColor& inColor)
 {
+	// An inverting fill's operator ends with it; an erase's own stays.
+	if (cairo_get_operator(fCairo) == CAIRO_OPERATOR_DIFFERENCE)
+		cairo_set_operator(fCairo, CAIRO_OPERATOR_OVER);
 	cairo_set_source_rgba(fCairo, inColor.GetRed(), inColor.GetGreen(), inColor.GetBlue(), inColor.GetAlpha());
+}
+
+void VCairoGraphicContext::SetFillSource()
+{
+	const std::array<uint8_t, 8>& bits = GetFillPatternBits();
+	SetSource(GetFillColor());
+	if (IsFillInverting())
+		cairo_set_operator(fCairo, CAIRO_OPERATOR_DIFFERENCE);
+	if (std::all_of(bits.begin(), bits.end(), [](uint8_t inRow) { return inRow == 0xFF; }))
+		return;
+	cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+	if (cairo_surface_status(tile) != CAIRO_STATUS_SUCCESS) {
+		cairo_surface_destroy(tile);
+		return;
+	}
+	const auto premultiplied = [](const VColor& inColor) {
+		const double alpha = inColor.GetAlpha();
+		const auto part = [alpha](double inValue) { return uint32_t(inValue * alpha * 255 + 0.5); };
+		return (uint32_t(alpha * 255 + 0.5) << 24) | (part(inColor.GetRed()) << 16) | (part(inColor.GetGreen()) << 8) | part(inColor.GetBlue());
+	};
+	const uint32_t on = premultiplied(GetFillColor()), off = premultiplied(GetState().fFillBack);
+	cairo_surface_flush(tile);
+	unsigned char* data = cairo_image_surface_get_data(tile);
+	const int stride = cairo_image_surface_get_stride(tile);
+	for (int y = 0; y < 8; ++y) {
+		auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+		for (int x = 0; x < 8; ++x)
+			row[x] = (bits[size_t(y)] & (0x80 >> x)) ? on : off;
+	}
+	cairo_surface_mark_dirty(tile);
+	cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+	cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+	cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+	// The pattern's space is the target's: the user-space transform maps onto it.
+	cairo_matrix_t toTarget;
+	cairo_get_matrix(fCairo, &toTarget);
+	cairo_pattern_set_matrix(pattern, &toTarget);
+	cairo_set_source(fCairo, pattern);
+	cairo_pattern_destroy(pattern);
+	cairo_surface_destroy(tile);
 }
 
 void VCairoGraphicContext::ClipRect(const VRect& inRect)
@@ -107,7 +152,7 @@ void VCairoGraphicContext::FillRect(const VRect& inRect)
 	ApplyTransform();
 	cairo_new_path(fCairo);
 	cairo_rectangle(fCairo, inRect.fLeft, inRect.fTop, inRect.GetWidth(), inRect.GetHeight());
-	SetSource(GetFillColor());
+	SetFillSource();
 	cairo_fill(fCairo);
 }
 
@@ -255,7 +300,7 @@ void VCairoGraphicContext::FillOval(const VRect& inRect)
 		return;
 	ApplyTransform();
 	OvalPath(inRect);
-	SetSource(GetFillColor());
+	SetFillSource();
 	cairo_fill(fCairo);
 }
 
@@ -287,7 +332,7 @@ void VCairoGraphicContext::FillRoundRect(const VRect& inRect, double inDiameter)
 		return;
 	ApplyTransform();
 	RoundRectPath(inRect, inDiameter);
-	SetSource(GetFillColor());
+	SetFillSource();
 	cairo_fill(fCairo);
 }
 
@@ -364,7 +409,7 @@ void VCairoGraphicContext::FillPolygon(const std::vector<VPoint>& inPoints)
 		return;
 	ApplyTransform();
 	PolygonPath(inPoints, true);
-	SetSource(GetFillColor());
+	SetFillSource();
 	cairo_fill(fCairo);
 }
 

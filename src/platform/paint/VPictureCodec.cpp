@@ -1,15 +1,70 @@
 #include "platform/paint/VPictureCodec.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 namespace ulmo {
+
+namespace {
+
+struct RegisteredCodec {
+	const VPictureCodec* fCodec;
+	std::vector<std::string> fExtensions; // lower case
+	std::vector<std::string> fOtherNames; // lower case
+};
+
+// Filled while the libraries load, read after.
+std::vector<RegisteredCodec>& RegisteredCodecs()
+{
+	static std::vector<RegisteredCodec> sCodecs;
+	return sCodecs;
+}
+
+std::string Lower(std::string_view inText)
+{
+	std::string lower;
+	for (char c : inText)
+		lower += char(std::tolower(static_cast<unsigned char>(c)));
+	return lower;
+}
+
+} // namespace
+
+void VPictureCodec::RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions, std::initializer_list<std::string_view> inOtherNames)
+{
+	RegisteredCodec registered { &inCodec, {}, {} };
+	for (std::string_view extension : inExtensions)
+		registered.fExtensions.push_back(Lower(extension));
+	for (std::string_view name : inOtherNames)
+		registered.fOtherNames.push_back(Lower(name));
+	RegisteredCodecs().push_back(std::move(registered));
+}
+
+const VPictureCodec* VPictureCodec::FindCodecByIdentifier(std::string_view inIdentifier)
+{
+	const std::string lower = Lower(inIdentifier);
+	for (const VPictureCodec* codec : { &GetPNGCodec(), &GetJPEGCodec() }) {
+		if (lower == Lower(codec->GetMIMEType()))
+			return codec;
+	}
+	for (const RegisteredCodec& registered : RegisteredCodecs()) {
+		if (lower == Lower(registered.fCodec->GetMIMEType()) || std::find(registered.fOtherNames.begin(), registered.fOtherNames.end(), lower) != registered.fOtherNames.end())
+			return registered.fCodec;
+	}
+	return FindCodecByExtension(lower);
+}
 
 const VPictureCodec* VPictureCodec::FindCodec(const void* inBytes, VSize inCount)
 {
 	for (const VPictureCodec* codec : { &GetPNGCodec(), &GetJPEGCodec() }) {
 		if (codec->HasSignature(inBytes, inCount))
 			return codec;
+	}
+	for (const RegisteredCodec& registered : RegisteredCodecs()) {
+		if (registered.fCodec->HasSignature(inBytes, inCount))
+			return registered.fCodec;
 	}
 	return nullptr;
 }
@@ -18,13 +73,16 @@ const VPictureCodec* VPictureCodec::FindCodecByExtension(std::string_view inExte
 {
 	if (!inExtension.empty() && inExtension.front() == '.')
 		inExtension.remove_prefix(1);
-	std::string lower;
-	for (char c : inExtension)
-		lower += char(std::tolower(static_cast<unsigned char>(c)));
+	const std::string lower = Lower(inExtension);
 	if (lower == "png")
 		return &GetPNGCodec();
 	if (lower == "jpg" || lower == "jpeg")
 		return &GetJPEGCodec();
+	for (const RegisteredCodec& registered : RegisteredCodecs()) {
+		for (const std::string& extension : registered.fExtensions)
+			if (extension == lower)
+				return registered.fCodec;
+	}
 	return nullptr;
 }
 

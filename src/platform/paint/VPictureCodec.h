@@ -1,6 +1,6 @@
 #pragma once
 
-// Picture codecs: PNG and JPEG data to and from images. Data comes from fields, files and
+// Picture codecs: PNG, JPEG (and the codecs registered) data to and from images. Data comes from fields, files and
 // resources, so a codec trusts none of it: dimensions are checked against the image limits
 // before pixels are allocated, the libraries' errors come back as errors (never an exit),
 // and truncated data is an error.
@@ -8,6 +8,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VTypes.h"
 
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -23,8 +24,15 @@ public:
 	static const VPictureCodec& GetJPEGCodec();
 	// The codec whose signature the data starts with; null when none.
 	static const VPictureCodec* FindCodec(const void* inBytes, VSize inCount);
-	// By file extension ("png", "jpg", "jpeg", any case, with or without the dot); null when none.
+	// By file extension ("png", "jpg", "jpeg", those of the codecs registered, any case, with or
+	// without the dot); null when none.
 	static const VPictureCodec* FindCodecByExtension(std::string_view inExtension);
+	// By identifier: a MIME type, a file extension or another name a codec registered with
+	// ("com.apple.pict"), any case; null when none.
+	static const VPictureCodec* FindCodecByIdentifier(std::string_view inIdentifier);
+	// A codec of another platform library (PICT) joins the searches, after PNG and JPEG; made
+	// once when its library loads, it lives as long as the program.
+	static void RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions, std::initializer_list<std::string_view> inOtherNames = {});
 
 	// "png", "jpeg"
 	virtual std::string_view GetName() const = 0;

@@ -4,7 +4,9 @@
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VSystem.h"
 #include "platform/paint/VImage.h"
+#include "platform/paint/VPictureCodec.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -204,8 +206,14 @@ bool ReadPictureFile(const VString& inPosixPath, VPicture& outPicture, uLONG8& o
 	std::vector<uBYTE> bytes(size);
 	if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
 		return false;
+	// A Mac picture file opens with 512 bytes of its own before the picture.
+	constexpr size_t kPictFileHeader = 512;
+	size_t start = 0;
+	const VPictureCodec* afterHeader = VPictureCodec::FindCodec(bytes.data() + std::min(bytes.size(), kPictFileHeader), bytes.size() - std::min(bytes.size(), kPictFileHeader));
+	if (!VPictureCodec::FindCodec(bytes.data(), bytes.size()) && afterHeader && afterHeader == VPictureCodec::FindCodecByExtension("pict"))
+		start = kPictFileHeader;
 	VPicture picture;
-	picture.EncapsulateBlob(bytes.data(), bytes.size());
+	picture.EncapsulateBlob(bytes.data() + start, bytes.size() - start);
 	if (picture.GetData() == nullptr || picture.GetData()->GetCodec() == nullptr)
 		return false;
 	outPicture = picture;

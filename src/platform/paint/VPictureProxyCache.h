@@ -90,8 +90,9 @@ private:
 	std::map<VPictureCacheKey, VRefPtr<VPictureCacheBlock>> fEntries;
 };
 
-// Reads the picture of a file: its bytes when a picture codec reads them; false otherwise, for a
-// missing file, a folder or a file past inMaxBytes. outStamp gets the file's modification time
+// Reads the picture of a file: its bytes when a picture codec reads them (a Mac picture file's
+// without its 512-byte header); false otherwise, for a missing file, a folder or a file past
+// inMaxBytes. outStamp gets the file's modification time
 // and size folded together.
 bool ReadPictureFile(const VString& inPosixPath, VPicture& outPicture, uLONG8& outStamp, sLONG8 inMaxBytes = 256 * 1024 * 1024);
 // The stamp ReadPictureFile would give, without reading; false when the file is missing.

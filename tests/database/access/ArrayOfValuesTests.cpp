@@ -270,10 +270,10 @@ TEST(ArrayOfValues, DeduplicatingKeepsThePatternOfEqualTexts)
 
 TEST(ArrayOfValues, ConversionFailureLeavesTheListEmpty)
 {
-	// A picture array has no toolkit values.
+	// A pointer array has no toolkit values.
 	LanguageValue cell;
 	cell.fKind = lkUndefined;
-	ASSERT_EQ(MakeLanguageArrayValue(cell, lkPictureArray, 0, 2), kLvOK);
+	ASSERT_EQ(MakeLanguageArrayValue(cell, lkPointerRecordArray, 0, 2), kLvOK);
 	auto list = Adopt(new VDBQzDataSourceArray_vvalue(cell, VK_STRING));
 	EXPECT_EQ(list->GetCount(), 0);
 	EXPECT_FALSE(list->FindValue(VString(""), VCompareOptions()));

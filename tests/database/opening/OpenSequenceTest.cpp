@@ -864,6 +864,30 @@ TEST_F(OpenSequence, TheDefaultMenuBarIsStoredUnderItsLocalizedName)
 	EXPECT_FALSE(fOpened->GetResourceContainer()->HasResource(kMenuBarResType, 1));
 }
 
+// Menus whose database has no picture library.
+class MenusWithoutLibrary : public IMenuServices {
+public:
+	std::unique_ptr<IMenuList> NewMenuList(VQzDatabase& inDatabase) override { return std::make_unique<VMenuListStandIn>(inDatabase); }
+	IPictureLibrary* GetPictureLibrary(VQzDatabase&) override { return nullptr; }
+};
+
+TEST_F(OpenSequence, ConvertedMenuBarIconsGoToTheStructuresOwnLibrary)
+{
+	MakeApplication("App.QzB", "App.QzD");
+	PutResource("App.QzB", "BAQz", 1, { 0, 0, 0, 0 });
+	PutResource("App.QzB", "MEPI", 501, { 9, 9, 9 });
+	fOpened.reset(OpenApplicationDatabase(Parameters("App.QzB", "App.QzD").Get(), true, false));
+	ASSERT_TRUE(fOpened) << PendingErrors();
+	EXPECT_FALSE(fOpened->GetResourceContainer()->HasResource(kMenuBarIconResType, 501));
+	ASSERT_EQ(fOpened->GetMenuList().GetMenuBars().size(), 1u);
+	const sLONG icon = fOpened->GetMenuList().GetMenuBars()[0].fIcon;
+	EXPECT_EQ(icon, 1) << "the first picture of the library";
+	EXPECT_TRUE(fOpened->GetResourceContainer()->HasResource(MakeOsType("QPCT"), icon));
+	std::unique_ptr<VQzPictureProxy> proxy(GetLibraryPictureProxy(fOpened.get(), icon));
+	ASSERT_TRUE(proxy);
+	EXPECT_EQ(proxy->GetPicture().GetDataSize(), 3u);
+}
+
 TEST_F(OpenSequence, AConversionMovesMenuBarIconsIntoThePictureLibrary)
 {
 	MakeApplication("App.QzB", "App.QzD");
@@ -886,9 +910,13 @@ TEST_F(OpenSequence, AConversionMovesMenuBarIconsIntoThePictureLibrary)
 		EXPECT_TRUE(pictures.fLibrary.fPictures.empty());
 	}
 	// Without a picture library nothing could keep them: they stay.
-	ASSERT_TRUE(convert(true)) << PendingErrors();
-	EXPECT_TRUE(fOpened->GetResourceContainer()->HasResource(kMenuBarIconResType, 501));
-	EXPECT_TRUE(NoteSays(*fOpened, "icons kept"));
+	{
+		MenusWithoutLibrary noLibrary;
+		StServiceInstaller<IMenuServices> installed(MenuServicesSlot(), &noLibrary);
+		ASSERT_TRUE(convert(true)) << PendingErrors();
+		EXPECT_TRUE(fOpened->GetResourceContainer()->HasResource(kMenuBarIconResType, 501));
+		EXPECT_TRUE(NoteSays(*fOpened, "icons kept"));
+	}
 
 	StServiceInstaller<IMenuServices> installed(MenuServicesSlot(), &pictures);
 	ASSERT_TRUE(convert(true)) << PendingErrors();

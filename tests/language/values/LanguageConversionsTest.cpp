@@ -6,6 +6,10 @@
 #include "platform/base/VJSONValue.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTime.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
+#include "platform/paint/VPictureValue.h"
 
 #include <cmath>
 #include <memory>
@@ -272,6 +276,53 @@ TEST(Conversions, ToolkitValuesRoundTrip)
 	EXPECT_EQ(MakeVValueFromLanguageValue(array, &none), kLvWrongKind);
 	EXPECT_EQ(none, nullptr);
 	ClearLanguageValue(array);
+}
+
+TEST(Conversions, PicturesBecomeImageValuesAndBack)
+{
+	VRefPtr<VImage> image = VImage::CreateFilled(3, 2, VColor::FromRGB(0x102030));
+	VPicture picture;
+	ASSERT_EQ(picture.SetImage(*image, VPictureCodec::GetPNGCodec()), VE_OK);
+	for (const VPicture& sample : { picture, VPicture() }) {
+		SCOPED_TRACE(sample.IsEmpty() ? "an empty picture" : "a PNG picture");
+		LanguageValue cell;
+		cell.fKind = lkPicture;
+		SetCellPointer(cell, sample.IsEmpty() ? nullptr : new VPicture(sample));
+		VValueSingle* made = nullptr;
+		ASSERT_EQ(MakeVValueFromLanguageValue(cell, &made), kLvOK);
+		std::unique_ptr<VValueSingle> value(made);
+		ASSERT_EQ(value->GetValueKind(), VK_IMAGE);
+		// Read as a blob: the picture's stored bytes.
+		const auto& blob = static_cast<const VBlob&>(*value);
+		std::vector<uBYTE> bytes(blob.GetSize());
+		if (!bytes.empty()) {
+			ASSERT_EQ(blob.GetData(bytes.data(), bytes.size()), VE_OK);
+		}
+		EXPECT_EQ(bytes, sample.IsEmpty() ? std::vector<uBYTE>() : sample.GetData()->GetBytes());
+		LanguageValue back;
+		ASSERT_EQ(SetLanguageValueFromVValue(*value, back), kLvOK);
+		EXPECT_EQ(back.fKind, lkPicture);
+		const auto* backPicture = static_cast<const VPicture*>(GetCellPointer(back));
+		EXPECT_EQ(backPicture == nullptr, sample.IsEmpty());
+		if (backPicture) {
+			EXPECT_TRUE(backPicture->HasSameData(sample));
+		}
+		// Into an existing picture value; another kind of value refuses it.
+		VPictureValue target;
+		EXPECT_EQ(CopyLanguageValueIntoVValue(cell, target), kLvOK);
+		EXPECT_EQ(target.GetSize(), bytes.size());
+		VBlobWithPtr plain;
+		EXPECT_EQ(CopyLanguageValueIntoVValue(cell, plain), kLvWrongKind);
+		ClearLanguageValue(back);
+		ClearLanguageValue(cell);
+	}
+	// Bytes written into a picture value become its picture's data.
+	VPictureValue written;
+	const std::vector<uBYTE>& png = picture.GetData()->GetBytes();
+	ASSERT_EQ(written.PutData(png.data(), png.size()), VE_OK);
+	VRefPtr<VImage> decoded;
+	ASSERT_EQ(written.GetPicture().GetImage(decoded), VE_OK);
+	EXPECT_EQ(decoded->GetWidth(), 3);
 }
 
 TEST(Conversions, DeepCopyClonesObjectsPlainCopySharesThem)

@@ -1,0 +1,220 @@
+// Pictures and their data: the size of a picture's data and its properties, a blob made a
+// picture and a picture a blob, a picture converted to another codec, picture files read,
+// written and tested. Codecs are named by MIME
+// type, extension or another name of theirs ("com.apple.pict"); "blob" keeps bytes as they are.
+
+#include "language/registry/CommandRows.h"
+#include "language/registry/FileParameters.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VMemoryBuffer.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
+#include "platform/paint/VPictureProxyCache.h"
+#include "platform/paint/VPictureValue.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// The identifier of raw data: a picture of bytes no codec reads.
+bool IsRawDataIdentifier(const VString& inIdentifier) { return inIdentifier.EqualToUSASCIICString("blob"); }
+
+constexpr size_t kPictFileHeaderSize = 512;
+
+VString PosixPathOf(const VFile& inFile)
+{
+	VString path;
+	inFile.GetPath().GetPosixPath(path);
+	return path;
+}
+
+bool ReadPicturePath(const VFile& inFile, VPicture& outPicture, uLONG8& outStamp)
+{
+	return ReadPictureFile(PosixPathOf(inFile), outPicture, outStamp);
+}
+
+const VPictureCodec* CodecOfIdentifier(const VString& inIdentifier)
+{
+	return VPictureCodec::FindCodecByIdentifier(inIdentifier.ToUTF8());
+}
+
+// Picture (356): the size of its stored data.
+void PictureDataSize(CommandCallBlock& ioBlock)
+{
+	VPicture picture;
+	(void)GetParamPicture(ioBlock, 1, picture);
+	std::vector<uBYTE> bytes;
+	StErrorContextInstaller errors(false);
+	SetResultLong(ioBlock, VPictureValue::GetStoredBytes(picture, bytes) == VE_OK ? int32_t(bytes.size()) : 0);
+}
+
+// Picture; width; height; optional horizontal offset, vertical offset, mode (457).
+void PicturePropertiesGet(CommandCallBlock& ioBlock)
+{
+	VPicture picture;
+	(void)GetParamPicture(ioBlock, 1, picture);
+	double width = 0, height = 0;
+	StErrorContextInstaller errors(false);
+	if (!picture.GetNaturalSize(width, height))
+		width = height = 0;
+	SetParamLong(ioBlock, 2, int32_t(width));
+	SetParamLong(ioBlock, 3, int32_t(height));
+	const VPictureDrawingSettings& settings = picture.GetSettings();
+	if (ioBlock.count >= 4)
+		SetParamLong(ioBlock, 4, int32_t(settings.fTranslateX));
+	if (ioBlock.count >= 5)
+		SetParamLong(ioBlock, 5, int32_t(settings.fTranslateY));
+	if (ioBlock.count >= 6)
+		SetParamLong(ioBlock, 6, settings.fMode);
+}
+
+// Blob; picture; optional identifier (682). Without one the bytes must be of a codec's; an
+// identifier no codec has keeps them as they are.
+void PictureDecodeFromBlob(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	VMemoryBuffer<> bytes;
+	if (!GetParamBlobToBuffer(ioBlock, 1, bytes))
+		return;
+	VString identifier;
+	const bool named = ioBlock.count >= 3 && GetParamStringIfText(ioBlock, 3, identifier) && !identifier.IsEmpty();
+	const VPictureCodec* codec = named ? CodecOfIdentifier(identifier) : VPictureCodec::FindCodec(bytes.GetDataPtr(), bytes.GetDataSize());
+	if (bytes.GetDataSize() == 0) {
+		if (named && IsRawDataIdentifier(identifier) && SetParamPicture(ioBlock, 2, VPicture()))
+			SetSuccessFlag(ioBlock, 1);
+		return;
+	}
+	if (codec ? !codec->HasSignature(bytes.GetDataPtr(), bytes.GetDataSize()) : !named)
+		return;
+	VPicture picture;
+	picture.EncapsulateBlob(bytes.GetDataPtr(), bytes.GetDataSize());
+	if (SetParamPicture(ioBlock, 2, picture))
+		SetSuccessFlag(ioBlock, 1);
+}
+
+// The picture's bytes in the codec of the identifier; an empty identifier keeps its data's own
+// format. False when the codec is unknown or the picture cannot be encoded.
+bool EncodePicture(const VPicture& inPicture, const VString& inIdentifier, std::vector<uBYTE>& outBytes)
+{
+	StErrorContextInstaller errors(false);
+	if (inIdentifier.IsEmpty()) {
+		if (!inPicture.GetData() || !inPicture.GetParts().empty())
+			return false;
+		outBytes = inPicture.GetData()->GetBytes();
+		return true;
+	}
+	if (IsRawDataIdentifier(inIdentifier) && inPicture.IsEmpty()) {
+		outBytes.clear();
+		return true;
+	}
+	const VPictureCodec* codec = CodecOfIdentifier(inIdentifier);
+	return codec && inPicture.EncodeWith(*codec, outBytes) == VE_OK && !outBytes.empty();
+}
+
+// Picture; blob; identifier (692).
+void PictureEncodeToBlob(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	VPicture picture;
+	VString identifier;
+	(void)GetParamPicture(ioBlock, 1, picture);
+	(void)GetParamString(ioBlock, 3, identifier);
+	std::vector<uBYTE> bytes;
+	if (EncodePicture(picture, identifier, bytes) && SetParamBlobBytes(ioBlock, 2, bytes.data(), int32_t(bytes.size())))
+		SetSuccessFlag(ioBlock, 1);
+}
+
+// Picture; identifier; optional quality and compression (1002): the picture in that codec.
+void PictureConvert(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	VPicture picture;
+	VString identifier;
+	(void)GetParamPicture(ioBlock, 1, picture);
+	if (!GetParamStringIfText(ioBlock, 2, identifier) || identifier.IsEmpty())
+		return;
+	std::vector<uBYTE> bytes;
+	if (!EncodePicture(picture, identifier, bytes))
+		return;
+	VPicture converted;
+	converted.EncapsulateBlob(bytes.data(), bytes.size());
+	converted.SetSettings(picture.GetSettings());
+	if (SetParamPicture(ioBlock, 1, converted))
+		SetSuccessFlag(ioBlock, 1);
+}
+
+// Path; optional * (1113): whether a codec reads the file.
+void PictureFileIsReadable(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VFile> file;
+	VPicture picture;
+	uLONG8 stamp = 0;
+	VString path;
+	const bool readable = GetParamStringIfText(ioBlock, 1, path) && !path.IsEmpty() && GetParamFile(ioBlock, 1, false, file) && file->Exists() && ReadPicturePath(*file, picture, stamp);
+	SetResultBoolean(ioBlock, readable);
+}
+
+// Path (empty: the open dialog); picture; optional * (678).
+void PictureFileRead(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	VRefPtr<VFile> file;
+	if (!GetParamFileByDialog(ioBlock, 1, VString(), false, file, false) || !file)
+		return;
+	VPicture picture;
+	uLONG8 stamp = 0;
+	const bool read = file->Exists() && ReadPicturePath(*file, picture, stamp);
+	if (SetParamPicture(ioBlock, 2, read ? picture : VPicture()) && read && !picture.IsEmpty())
+		SetSuccessFlag(ioBlock, 1);
+	SetLastDocumentPath(ioBlock, read ? PosixPathOf(*file) : VString());
+}
+
+// Path (empty: the save dialog); picture; optional identifier (680): the codec of the
+// identifier, else of the file's extension, else PICT; a Mac picture file takes its header.
+void PictureFileWrite(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	VPicture picture;
+	VString identifier;
+	(void)GetParamPicture(ioBlock, 2, picture);
+	if (ioBlock.count >= 3)
+		(void)GetParamString(ioBlock, 3, identifier);
+	VRefPtr<VFile> file;
+	if (!GetParamFileForWriting(ioBlock, 1, VString(), false, file) || !file)
+		return;
+	std::string extension = std::filesystem::path(file->GetPath().GetNativePath()).extension().string();
+	if (extension.empty())
+		extension = "pic";
+	const VPictureCodec* codec = !identifier.IsEmpty() ? CodecOfIdentifier(identifier) : VPictureCodec::FindCodecByExtension(extension);
+	std::vector<uBYTE> bytes;
+	StErrorContextInstaller errors(false);
+	bool written = codec && picture.EncodeWith(*codec, bytes) == VE_OK && !bytes.empty();
+	if (written && codec == VPictureCodec::FindCodecByExtension("pict"))
+		bytes.insert(bytes.begin(), kPictFileHeaderSize, 0);
+	written = written && (!file->Exists() || file->Delete() == VE_OK) && file->SetContent(bytes.data(), bytes.size()) == VE_OK;
+	SetLastDocumentPath(ioBlock, written ? PosixPathOf(*file) : VString());
+	if (written)
+		SetSuccessFlag(ioBlock, 1);
+}
+
+const CommandRow kPictureRows[] = {
+	{ 356, &PictureDataSize, kCommandPreemptive | kCommandSideEffectFree },
+	{ 457, &PicturePropertiesGet, kCommandPreemptive },
+	{ 682, &PictureDecodeFromBlob, kCommandPreemptive },
+	{ 692, &PictureEncodeToBlob, kCommandPreemptive },
+	{ 1002, &PictureConvert, kCommandPreemptive },
+	{ 1113, &PictureFileIsReadable, kCommandPreemptive },
+	{ 678, &PictureFileRead, kCommandPreemptive },
+	{ 680, &PictureFileWrite, kCommandPreemptive },
+};
+
+} // namespace
+
+QZ_REGISTER_COMMAND_ROWS(PictureCommands, kPictureRows);

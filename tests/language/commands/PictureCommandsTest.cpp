@@ -1,0 +1,132 @@
+// The picture commands as a method calls them: blobs made pictures by their codec or kept as
+// raw data under an identifier no codec has, pictures written back in their own format or in a
+// codec named by MIME type or name, converted, measured; what cannot be encoded fails.
+
+#include "language/commands/MethodRun.h"
+#include "support/TempFolder.h"
+
+#include "platform/emulation/VPictureCodec_PICT.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPictureCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+std::vector<uBYTE> ReadBytes(const std::string& inPath)
+{
+	std::ifstream in(inPath, std::ios::binary);
+	return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+void ExpectLines(const std::string& inOutput, const std::vector<std::string>& inLines)
+{
+	for (const std::string& line : inLines)
+		EXPECT_NE(("\n" + inOutput).find("\n" + line + "\n"), std::string::npos) << line << "\nin:\n" << inOutput;
+}
+
+std::string Expand(std::string inText, const std::string& inFolder)
+{
+	for (size_t at = inText.find("{dir}"); at != std::string::npos; at = inText.find("{dir}", at + inFolder.size()))
+		inText.replace(at, 5, inFolder);
+	return inText;
+}
+
+TEST(PictureCommands, BlobsPicturesAndCodecs)
+{
+	qztest::TempFolder folder("qz-picture-commands");
+	VRefPtr<VImage> image = VImage::CreateFilled(30, 20, VColor::FromRGB(0x2060A0));
+	std::vector<uBYTE> jpeg;
+	ASSERT_EQ(VPictureCodec::GetJPEGCodec().Encode(*image, jpeg), VE_OK);
+	std::ofstream(folder.Path("in.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+	std::ofstream(folder.Path("text.txt"), std::ios::binary) << "hello";
+	const std::string output = qztest::RunMethod(Expand(R"(
+blob_read_document("{dir}/in.jpg";$jb)
+picture_decode_from_blob($jb;$jpeg)
+$decoded:=OK
+$size:=picture_data_size($jpeg)
+picture_properties_get($jpeg;$w;$h)
+picture_encode_to_blob($jpeg;$same;"")
+$sameOK:=OK
+blob_write_document("{dir}/same.jpg";$same)
+blob_read_document("{dir}/text.txt";$tb)
+picture_decode_from_blob($tb;$none)
+$noneOK:=OK
+picture_decode_from_blob($tb;$raw;"x-unknown/kind")
+$rawOK:=OK
+$rawSize:=picture_data_size($raw)
+picture_decode_from_blob($jb;$wrong;"image/png")
+$wrongOK:=OK
+picture_encode_to_blob($jpeg;$pict;"com.apple.pict")
+$pictOK:=OK
+blob_write_document("{dir}/out.pict";$pict)
+picture_convert($jpeg;"image/png")
+$converted:=OK
+picture_encode_to_blob($jpeg;$png;"")
+blob_write_document("{dir}/out.png";$png)
+picture_convert($jpeg;"image/x-none")
+$unknownCodec:=OK
+picture_file_write("{dir}/w.pict";$jpeg)
+$wrotePict:=OK
+picture_file_write("{dir}/plain";$jpeg)
+picture_file_write("{dir}/named";$jpeg;"image/jpeg")
+$readable:=picture_file_is_readable("{dir}/w.pict")
+$readableText:=picture_file_is_readable("{dir}/text.txt")
+picture_file_read("{dir}/w.pict";$back)
+$read:=OK
+picture_properties_get($back;$bw;$bh)
+picture_file_read("{dir}/missing.png";$gone)
+$readMissing:=OK
+)", folder.GetPath().string()));
+	ExpectLines(output, {
+		"$decoded=1",
+		"$size=" + std::to_string(jpeg.size()),
+		"$w=30",
+		"$h=20",
+		"$sameOK=1",
+		"$noneOK=0", // bytes no codec reads, and no identifier
+		"$rawOK=1",
+		"$rawSize=5",
+		"$wrongOK=0", // JPEG bytes are no PNG
+		"$pictOK=1",
+		"$converted=1",
+		"$unknownCodec=0",
+		"$wrotePict=1",
+		"$readable=True",
+		"$readableText=False",
+		"$read=1",
+		"$bw=30",
+		"$bh=20",
+		"$readMissing=0",
+	});
+	// A picture file: 512 bytes of header, then the picture; without an extension or an
+	// identifier too; under an identifier, its codec whatever the name.
+	for (const char* name : { "w.pict", "plain" }) {
+		SCOPED_TRACE(name);
+		const std::vector<uBYTE> file = ReadBytes(folder.Path(name));
+		ASSERT_GT(file.size(), 512u);
+		EXPECT_EQ(std::vector<uBYTE>(file.begin(), file.begin() + 512), std::vector<uBYTE>(512, 0));
+		EXPECT_TRUE(GetPICTCodec().HasSignature(file.data() + 512, file.size() - 512));
+	}
+	const std::vector<uBYTE> named = ReadBytes(folder.Path("named"));
+	EXPECT_TRUE(VPictureCodec::GetJPEGCodec().HasSignature(named.data(), named.size()));
+	// Its own format: the JPEG as read. The PICT and the converted PNG decode at the size.
+	EXPECT_EQ(ReadBytes(folder.Path("same.jpg")), jpeg);
+	const std::vector<uBYTE> pict = ReadBytes(folder.Path("out.pict"));
+	VRefPtr<VImage> decoded;
+	ASSERT_EQ(GetPICTCodec().Decode(pict.data(), pict.size(), decoded), VE_OK);
+	EXPECT_EQ(decoded->GetWidth(), 30);
+	const std::vector<uBYTE> png = ReadBytes(folder.Path("out.png"));
+	ASSERT_TRUE(VPictureCodec::GetPNGCodec().HasSignature(png.data(), png.size()));
+	ASSERT_EQ(VPictureCodec::GetPNGCodec().Decode(png.data(), png.size(), decoded), VE_OK);
+	EXPECT_EQ(decoded->GetHeight(), 20);
+}
+
+} // namespace
