@@ -1,6 +1,7 @@
 #include "security/VSecurityConversion.h"
 
 #include "platform/base/VBlob.h"
+#include "support/SecurityManagers.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +188,7 @@ TEST(OldSecurityData, OldGroupIDsAndRightsConvert)
 	ASSERT_TRUE(FinishOldSecurityConversion(&store));
 	EXPECT_FALSE(store.HasResource(kOldAccessRightType, 3000));
 
-	VRefPtr<VSecurityManager> manager(new VSecurityManager(&store), false);
+	qztest::ManagerRef manager(new VSecurityManager(&store), false);
 	ASSERT_TRUE(manager->LoadAll());
 	EXPECT_EQ(manager->GetUserIDByName(VString("ann#1")), 4);
 	sLONG renumbered[3];
@@ -216,7 +217,7 @@ TEST(OldSecurityData, OldGroupIDsAndRightsConvert)
 // changes nothing.
 TEST(OldSecurityData, OlderFilesImportAsTheSecondProvider)
 {
-	VRefPtr<VSecurityManager> manager(new VSecurityManager(nullptr), false);
+	qztest::ManagerRef manager(new VSecurityManager(nullptr), false);
 	ASSERT_TRUE(manager->InitEmpty());
 	OldBlock block;
 	block.AddUser("zed", "pw");

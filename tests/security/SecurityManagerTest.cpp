@@ -1,4 +1,5 @@
 #include "security/VSecurityManager.h"
+#include "support/SecurityManagers.h"
 
 #include "platform/base/VBlob.h"
 #include "resources/CPseudoResContainer.h"
@@ -44,9 +45,9 @@ public:
 	bool fFailWrites = false;
 };
 
-VRefPtr<VSecurityManager> NewManager(MemoryParts& ioParts)
+qztest::ManagerRef NewManager(MemoryParts& ioParts)
 {
-	VRefPtr<VSecurityManager> manager(new VSecurityManager(&ioParts), false);
+	qztest::ManagerRef manager(new VSecurityManager(&ioParts), false);
 	manager->SetRefusalWait([](sLONG8) {});
 	EXPECT_TRUE(manager->LoadAll());
 	return manager;
@@ -187,7 +188,7 @@ TEST(SecurityItemsIndex, IdsNamesAndFreeIds)
 TEST(SecurityManager, CreateRenameDeleteAndDefaults)
 {
 	MemoryParts parts;
-	VRefPtr<VSecurityManager> manager = NewManager(parts);
+	qztest::ManagerRef manager = NewManager(parts);
 	EXPECT_EQ(manager->GetUserIDByName(VString("Designer")), 1);
 	EXPECT_EQ(manager->GetUserIDByName(VString("Administrator")), 2);
 	const sLONG sales = manager->CreateGroup(0, VString("Sales"));
@@ -220,7 +221,7 @@ TEST(SecurityManager, CreateRenameDeleteAndDefaults)
 TEST(SecurityManager, NestedMembershipAndCycles)
 {
 	MemoryParts parts;
-	VRefPtr<VSecurityManager> manager = NewManager(parts);
+	qztest::ManagerRef manager = NewManager(parts);
 	const sLONG ann = manager->CreateUser(0, VString("ann"));
 	const sLONG bob = manager->CreateUser(0, VString("bob"));
 	const sLONG sales = manager->CreateGroup(0, VString("Sales"));
@@ -249,7 +250,7 @@ TEST(SecurityManager, NestedMembershipAndCycles)
 TEST(SecurityManager, LoginsCheckPasswordsAndTokens)
 {
 	MemoryParts parts;
-	VRefPtr<VSecurityManager> manager = NewManager(parts);
+	qztest::ManagerRef manager = NewManager(parts);
 	ASSERT_TRUE(manager->SetUserPassword(1, VString("pw1")));
 	const sLONG ann = manager->CreateUser(0, VString("ann"));
 	ASSERT_TRUE(manager->SetUserPassword(ann, VString("pw")));
@@ -305,7 +306,7 @@ TEST(SecurityManager, LoginsCheckPasswordsAndTokens)
 TEST(SecurityManager, FailuresWaitThenLockOut)
 {
 	MemoryParts parts;
-	VRefPtr<VSecurityManager> manager = NewManager(parts);
+	qztest::ManagerRef manager = NewManager(parts);
 	std::vector<sLONG8> waits;
 	manager->SetRefusalWait([&waits](sLONG8 inWait) { waits.push_back(inWait); });
 	const sLONG ann = manager->CreateUser(0, VString("ann"));
@@ -321,7 +322,7 @@ TEST(SecurityManager, FailuresWaitThenLockOut)
 	EXPECT_EQ(locked, nullptr) << "10 failures lock the name";
 	EXPECT_EQ(result, kLoginRefusedPassword);
 	// The failures are kept with the user, in the stored part: another manager sees them.
-	VRefPtr<VSecurityManager> again = NewManager(parts);
+	qztest::ManagerRef again = NewManager(parts);
 	again->SetRefusalWait([](sLONG8) {});
 	VRefPtr<VSecurityToken> stillLocked(again->OpenTokenForUserName(VString("ann"), VString("pw"), false, &result), false);
 	EXPECT_EQ(stillLocked, nullptr);
@@ -338,7 +339,7 @@ TEST(SecurityManager, PartsSaveAndLoadBack)
 {
 	MemoryParts parts;
 	{
-		VRefPtr<VSecurityManager> manager = NewManager(parts);
+		qztest::ManagerRef manager = NewManager(parts);
 		const sLONG ann = manager->CreateUser(0, VString("ann"));
 		const sLONG sales = manager->CreateGroup(0, VString("Sales"));
 		ASSERT_TRUE(manager->SetGroupMember(sales, ann, false));
@@ -347,7 +348,7 @@ TEST(SecurityManager, PartsSaveAndLoadBack)
 	}
 	ASSERT_EQ(parts.Part(0).compare(0, 4, "GABV"), 0);
 	EXPECT_EQ(parts.Part(0).find("pw\0", 0, 3), std::string::npos);
-	VRefPtr<VSecurityManager> manager = NewManager(parts);
+	qztest::ManagerRef manager = NewManager(parts);
 	EXPECT_EQ(manager->GetUserIDByName(VString("ann")), 3);
 	EXPECT_TRUE(manager->IsMemberOfGroup(15001, 3));
 	EXPECT_TRUE(manager->CheckUserPassword(3, VString("pw"), false));
@@ -362,7 +363,7 @@ TEST(SecurityManager, PartsSaveAndLoadBack)
 	EXPECT_FALSE(manager->SetUserPassword(3, VString("other"))) << "not stored, not reported as stored";
 	parts.fFailWrites = false;
 	EXPECT_TRUE(manager->RefreshModifiedParts());
-	VRefPtr<VSecurityManager> reread = NewManager(parts);
+	qztest::ManagerRef reread = NewManager(parts);
 	EXPECT_TRUE(reread->CheckUserPassword(3, VString("other"), false));
 
 	// A damaged part is refused and the previous part kept.
@@ -376,7 +377,7 @@ TEST(SecurityManager, PartsSaveAndLoadBack)
 TEST(SecurityManager, ExportsCarryNoHashes)
 {
 	MemoryParts parts;
-	VRefPtr<VSecurityManager> manager = NewManager(parts);
+	qztest::ManagerRef manager = NewManager(parts);
 	ASSERT_TRUE(manager->SetUserPassword(1, VString("pw")));
 	VValueBag description;
 	manager->AddUsersToBag(description);
@@ -389,7 +390,7 @@ TEST(SecurityManager, ExportsCarryNoHashes)
 TEST(SecurityGranters, AccessAndSchemaGrants)
 {
 	MemoryParts parts;
-	VRefPtr<VSecurityManager> manager = NewManager(parts);
+	qztest::ManagerRef manager = NewManager(parts);
 	EXPECT_EQ(manager->GetAccessGranterGroup(3005, nullptr), 0);
 	VSecurityGranter* made = manager->FindOrCreateAccessGranter(3005, nullptr, false);
 	ASSERT_NE(made, nullptr);
@@ -474,8 +475,8 @@ TEST(SecurityVerify, FaultsReportedAndRepaired)
 TEST(SecurityManager, EditingLockReloadsChangedParts)
 {
 	MemoryParts parts;
-	VRefPtr<VSecurityManager> editor = NewManager(parts);
-	VRefPtr<VSecurityManager> other = NewManager(parts);
+	qztest::ManagerRef editor = NewManager(parts);
+	qztest::ManagerRef other = NewManager(parts);
 	ASSERT_EQ(other->CreateUser(0, VString("ann")), 3);
 	ASSERT_TRUE(other->RefreshModifiedParts());
 	EXPECT_EQ(editor->GetUserIDByName(VString("ann")), 0);

@@ -9,6 +9,8 @@
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
+#include "platform/wire/tcp/VTCPClientEndPoint.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -60,8 +62,16 @@ public:
 		fSanitizerOptions = sanitizer ? sanitizer : "";
 		fHadSanitizerOptions = sanitizer != nullptr;
 		setenv("ASAN_OPTIONS", (fSanitizerOptions + ":detect_leaks=0").c_str(), 1);
-		if (__lsan_disable)
+		if (__lsan_disable) {
 			__lsan_disable();
+			// Its calls run beside the task too, on the worker that serves them: that worker's
+			// leaks go unchecked from then on.
+			static const bool sWorkerUnchecked = [] {
+				ulmo::RunBesideTask([] { __lsan_disable(); });
+				return true;
+			}();
+			(void)sWorkerUnchecked;
+		}
 	}
 	~SQLiteODBCSource()
 	{

@@ -15,6 +15,7 @@
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/windows/VQzEvent.h"
 #include "security/VSecurityManager.h"
+#include "support/SecurityManagers.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST(UserQueries, CurrentUserIsTheTokensUser)
 	ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(events.Get()));
 	VQzTaskManager manager;
 	VQzTaskManager::Set(&manager);
-	VRefPtr<VSecurityManager> users(new VSecurityManager(nullptr), false);
+	qztest::ManagerRef users(new VSecurityManager(nullptr), false);
 	ASSERT_TRUE(users->InitEmpty());
 	VRefPtr<VSecurityToken> token(users->GetTokenForUserID(2), false);
 	ASSERT_NE(token, nullptr);
@@ -194,7 +195,7 @@ TEST(UserQueries, CurrentUserIsTheTokensUser)
 // store do not, and groups that hold each other end the search.
 TEST(UserQueries, OwnerGroupsAnswerFromTheProcessToken)
 {
-	VRefPtr<VSecurityManager> users(new VSecurityManager(nullptr), false);
+	qztest::ManagerRef users(new VSecurityManager(nullptr), false);
 	ASSERT_TRUE(users->InitEmpty());
 	const sLONG ann = users->CreateUser(0, VString("ann"));
 	const sLONG bob = users->CreateUser(0, VString("bob"));
