@@ -73,8 +73,8 @@ int ConnectOne(const addrinfo& inAddress, Clock::time_point inDeadline, int& out
 	return 0;
 }
 
-// Threads that run the blocking calls of cooperative tasks; one more is made when none is
-// idle, and each waits for the next call once its call is done.
+// Threads that run the blocking calls of cooperative tasks; one more is made when no worker is
+// free for a call, and each waits for the next call once its call is done.
 class BesideTaskWorkers {
 public:
 	void Run(const std::function<void()>& inWork)
@@ -84,10 +84,14 @@ public:
 		{
 			std::lock_guard<std::mutex> lock(fMutex);
 			fJobs.push_back({ &inWork, done });
-			if (fIdle == 0)
+			// A worker free (waiting, or back from a job and about to look) takes it; else one
+			// more starts, free from now on.
+			if (fFree < fJobs.size()) {
+				++fFree;
 				std::thread([this] { Serve(); }).detach();
-			else
+			} else {
 				fWake.notify_one();
+			}
 		}
 		done->Lock();
 	}
@@ -102,24 +106,24 @@ private:
 	{
 		std::unique_lock<std::mutex> lock(fMutex);
 		for (;;) {
-			while (fJobs.empty()) {
-				++fIdle;
+			while (fJobs.empty())
 				fWake.wait(lock);
-				--fIdle;
-			}
 			Job job = fJobs.front();
 			fJobs.pop_front();
+			--fFree;
 			lock.unlock();
 			(*job.fWork)();
-			job.fDone->Unlock();
+			// Free again before the waiter hears of the end: its next job finds this worker.
 			lock.lock();
+			++fFree;
+			job.fDone->Unlock();
 		}
 	}
 
 	std::mutex fMutex;
 	std::condition_variable fWake;
 	std::deque<Job> fJobs;
-	int fIdle = 0;
+	size_t fFree = 0; // workers not running a job
 };
 
 } // namespace

@@ -1,0 +1,40 @@
+// The workers that run blocking calls beside the tasks: calls made one after another are all
+// served by the one worker the first made; calls at the same time each get a worker of their
+// own, so that one waiting does not hold the others.
+
+#include "platform/wire/tcp/VTCPClientEndPoint.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+using namespace ulmo;
+
+TEST(BesideTask, CallsInTurnShareAWorkerAndCallsAtOnceGetOneEach)
+{
+	std::set<std::thread::id> workers;
+	for (int i = 0; i < 200; ++i)
+		RunBesideTask([&] { workers.insert(std::this_thread::get_id()); });
+	EXPECT_EQ(workers.size(), 1u) << "a worker back from its call takes the next one";
+	EXPECT_EQ(workers.count(std::this_thread::get_id()), 0u);
+
+	// Three calls that each wait until all three run: only workers of their own let them end.
+	std::atomic<int> running{ 0 };
+	std::vector<std::thread> callers;
+	for (int i = 0; i < 3; ++i)
+		callers.emplace_back([&] {
+			RunBesideTask([&] {
+				++running;
+				const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+				while (running.load() < 3 && std::chrono::steady_clock::now() < deadline)
+					std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			});
+		});
+	for (std::thread& caller : callers)
+		caller.join();
+	EXPECT_EQ(running.load(), 3);
+}
