@@ -7,6 +7,7 @@
 
 #include "security/VSecurityItem.h"
 
+#include <cstdint>
 #include <map>
 
 template <class T>
@@ -77,7 +78,11 @@ public:
 			fFreeIDs.erase(taken);
 			return id;
 		}
-		return Upward() ? fByID.rbegin()->first + 1 : fByID.begin()->first - 1;
+		// Past the extreme id; none (0, which Add refuses) once the extreme is the last there is.
+		const ulmo::sLONG extreme = Upward() ? fByID.rbegin()->first : fByID.begin()->first;
+		if (extreme == (Upward() ? INT32_MAX : INT32_MIN))
+			return 0;
+		return Upward() ? extreme + 1 : extreme - 1;
 	}
 
 	// Indexes the item: refused on the wrong side of the first id or without a name. Another
@@ -200,15 +205,19 @@ public:
 	void SetModified() { fModified = true; }
 	void ClearModified() { fModified = false; }
 
+	// The gaps between the ids, the nearest to the first id first, as far as kMaxFreeIDs of
+	// them: a part from outside may hold ids far apart, whose gap is not kept whole (an id past
+	// the kept ones is simply not used again).
+	static constexpr size_t kMaxFreeIDs = 100000;
 	void RebuildFreeIDs()
 	{
 		fFreeIDs.clear();
 		const ulmo::sLONG step = Upward() ? 1 : -1;
 		ulmo::sLONG expected = fFirstID;
 		auto visit = [&](ulmo::sLONG inID) {
-			for (ulmo::sLONG id = expected; id != inID && (Upward() ? id < inID : id > inID); id += step)
+			for (ulmo::sLONG id = expected; id != inID && (Upward() ? id < inID : id > inID) && fFreeIDs.size() < kMaxFreeIDs; id += step)
 				fFreeIDs.insert(id);
-			expected = inID + step;
+			expected = inID == (Upward() ? INT32_MAX : INT32_MIN) ? inID : inID + step;
 		};
 		if (Upward())
 			for (auto it = fByID.begin(); it != fByID.end(); ++it)

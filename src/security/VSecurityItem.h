@@ -12,6 +12,7 @@
 #include "platform/base/VValueBag.h"
 
 #include <set>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ constexpr ulmo::sLONG kMaxUserMagnitude = 15000;
 constexpr ulmo::sLONG kFirstUserID = 1;
 constexpr ulmo::sLONG kSecondUserID = 2;
 
-inline ulmo::sLONG IDMagnitude(ulmo::sLONG inID) { return inID < 0 ? -inID : inID; }
+// The most negative id (from outside data) counts as the largest magnitude, not an overflow.
+inline ulmo::sLONG IDMagnitude(ulmo::sLONG inID) { return inID < 0 ? (inID == INT32_MIN ? INT32_MAX : -inID) : inID; }
 inline bool IsGroupID(ulmo::sLONG inID) { return IDMagnitude(inID) > kMaxUserMagnitude; }
 inline bool IsUserID(ulmo::sLONG inID) { return IDMagnitude(inID) <= kMaxUserMagnitude; }
 inline bool IsNegativeID(ulmo::sLONG inID) { return inID <= 0; }

@@ -160,6 +160,15 @@ TEST(SecurityItemsIndex, IdsNamesAndFreeIds)
 	EXPECT_EQ(index.NextID(), -15) << "no free id: past the extreme";
 	index.RebuildFreeIDs();
 	EXPECT_EQ(index.NextID(), -13);
+	// Ids far apart (a damaged or foreign part): the gap kept is bounded, its nearest ids first.
+	VItemsIndex<VUser> spread(1);
+	for (sLONG id : { 1, 2000000000 }) {
+		VRefPtr<VUser> user(new VUser(id, VString::Printf("s%d", int(id))), false);
+		ASSERT_TRUE(spread.Add(user.Get()));
+	}
+	spread.RebuildFreeIDs();
+	EXPECT_EQ(spread.GetFreeIDs().size(), VItemsIndex<VUser>::kMaxFreeIDs);
+	EXPECT_EQ(spread.NextID(), 2);
 	VRefPtr<VUser> wrongSide(new VUser(5, VString("five")), false);
 	EXPECT_FALSE(index.Add(wrongSide.Get()));
 	VRefPtr<VUser> unnamed(new VUser(-20, VString()), false);
