@@ -1,6 +1,7 @@
 #include "resources/VStyleSheetManager.h"
 
 #include "platform/base/VPtrStream.h"
+#include "platform/base/UnalignedValues.h"
 #include "platform/paint/VGraphicContext.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/MacFontNames.h"
@@ -317,14 +318,8 @@ constexpr size_t kSpecsOffset = 36;
 constexpr size_t kSpecCountOffset = 34;
 constexpr size_t kIDOffset = 32;
 
-sWORD ReadWord(const uBYTE* inBytes)
-{
-	sWORD value;
-	std::memcpy(&value, inBytes, 2);
-	return value;
-}
-
-void WriteWord(uBYTE* outBytes, sWORD inValue) { std::memcpy(outBytes, &inValue, 2); }
+sWORD ReadWord(const uBYTE* inBytes) { return ReadUnaligned<sWORD>(inBytes); }
+void WriteWord(uBYTE* outBytes, sWORD inValue) { WriteUnaligned(outBytes, inValue); }
 
 } // namespace
 

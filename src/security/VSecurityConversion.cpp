@@ -1,6 +1,7 @@
 #include "security/VSecurityConversion.h"
 
 #include "platform/base/VBlob.h"
+#include "platform/base/UnalignedValues.h"
 
 #include <bit>
 #include <cstring>
@@ -21,19 +22,8 @@ constexpr uLONG kStructureParametersType = MakeOsType("PRQz");
 std::mutex sRightsLock;
 std::map<sLONG, sLONG> sRights;
 
-uWORD Word(const uBYTE* inAt)
-{
-	uWORD value;
-	std::memcpy(&value, inAt, 2);
-	return value;
-}
-
-sLONG Long(const uBYTE* inAt)
-{
-	sLONG value;
-	std::memcpy(&value, inAt, 4);
-	return value;
-}
+uWORD Word(const uBYTE* inAt) { return ReadUnaligned<uWORD>(inAt); }
+sLONG Long(const uBYTE* inAt) { return ReadUnaligned<sLONG>(inAt); }
 
 void SwapWord(uBYTE* ioAt) { std::swap(ioAt[0], ioAt[1]); }
 

@@ -1,6 +1,7 @@
 #include "database/legacy/LegacyQzRecord.h"
 
 #include "database/legacy/LegacyDataErrors.h"
+#include "platform/base/UnalignedValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,19 +18,8 @@ constexpr size_t kEntry = 4;
 constexpr uint16_t kMaxFields = 512;
 constexpr size_t kSubtableInline = 8;
 
-uint16_t Word(const uint8_t* inBytes)
-{
-	uint16_t value;
-	std::memcpy(&value, inBytes, 2);
-	return value;
-}
-
-uint32_t Long(const uint8_t* inBytes)
-{
-	uint32_t value;
-	std::memcpy(&value, inBytes, 4);
-	return value;
-}
+uint16_t Word(const uint8_t* inBytes) { return ReadUnaligned<uint16_t>(inBytes); }
+uint32_t Long(const uint8_t* inBytes) { return ReadUnaligned<uint32_t>(inBytes); }
 
 void Reverse(uint8_t* ioBytes, size_t inWidth, size_t inAt, size_t inSize)
 {
