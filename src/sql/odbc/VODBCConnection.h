@@ -100,7 +100,6 @@ public:
 	bool IsEndOfData() const { return fEndOfData; }
 	bool DatesAsWideText() const { return fDatesAsWideText; }
 	void SetDatesAsWideText() { fDatesAsWideText = true; }
-	int32_t GetPieceSize() const { return fPieceSize; }
 
 	SQLHSTMT GetStatement() const { return fStatement; }
 	VODBCConnection* GetConnection() const { return fConnection; }

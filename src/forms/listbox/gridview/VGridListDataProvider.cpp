@@ -4,11 +4,9 @@
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/gridview/VGridView.h"
-#include "language/datasources/VDataSource_array.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeCommands.h"
 
-#include "platform/base/VStream.h"
 #include "platform/base/VValueBag.h"
 #include "runtime/formats/DisplayFormats.h"
 #include "runtime/formats/NumberText.h"
@@ -437,28 +435,3 @@ void VGridListDataProvider::SaveToBag(VValueBag& ioBag) const
 		ioBag.AddNewElement("default_values")->SetString("default_value", value);
 }
 
-void VGridListDataProvider::FillArray(VDataSource* inArray) const
-{
-	if (!inArray || (fValues.empty() && inArray->GetKind(nullptr) != lkUndefined))
-		return;
-	VDataSource_array array(inArray);
-	const int32_t current = array.IsArray() ? array.GetCurrentElement() : 0;
-	if (array.Resize(0, lkUnicodeTextArray, 0, true) != kLvOK && array.EnsureArrayKind(lkUnicodeTextArray) != kLvOK)
-		return;
-	for (const VString& value : fValues)
-		if (array.AppendString(value) != kLvOK)
-			return;
-	const int32_t count = array.GetArraySize();
-	array.SetCurrentElement(current >= 1 && current <= count ? current : std::min(count, 1));
-	(void)array.Flush();
-}
-
-void VGridListDataProvider::ReadFromLegacyStream(VStream& inStream)
-{
-	sWORD number = 0;
-	if (inStream.GetWord(number) != VE_OK)
-		return;
-	fChoice.fNumber = number;
-	if (inStream.GetWord(number) == VE_OK)
-		fRequired.fNumber = number;
-}

@@ -13,10 +13,8 @@
 #include <vector>
 
 namespace ulmo {
-class VStream;
 class VValueBag;
 }
-class VDataSource;
 class VGridFormat;
 class VGridView;
 class VTree;
@@ -128,15 +126,7 @@ public:
 	// values) unless an item bears it already. Whether it was added.
 	bool InsertChoice(const ulmo::VString& inText);
 
-	// The values into the array source's array, made a Unicode text array of them: the
-	// element current before stays current while it still exists, else the first (none for
-	// no values). Nothing without a source, or without values over a source that holds a value.
-	void FillArray(VDataSource* inArray) const;
-
-	// --- Bags and the older form format
-	// The choice list number then, when it was read, the required list number, each a 16-bit
-	// integer in the stream's byte order; what a failed read reached is left as it was.
-	void ReadFromLegacyStream(ulmo::VStream& inStream);
+	// --- Bags
 	// The settings, the references (read only, 0 ignored) and the values appended.
 	void LoadFromBag(const ulmo::VValueBag& inBag);
 	// The five settings, an attribute equal to its default left out, and the values.
