@@ -176,11 +176,13 @@ void BM_PreferencesPython3ElementTree(benchmark::State& ioState)
 		pairs += "(" + std::to_string(section) + "," + std::to_string(value) + "),";
 	qzbench::RunPythonTimed(ioState, "prefs_etree",
 		"import time, xml.etree.ElementTree as ET\n"
-		"paths = ['Section%d/Value%d' % p for p in [" + pairs + "]]\n"
-		"start = time.perf_counter()\n"
-		"root = ET.parse('" + PreferenceFile().string() + "').getroot()\n"
-		"total = sum(int(root.find(p).text) for p in paths)\n"
-		"print(time.perf_counter() - start)\n");
+		"def main():\n"
+		"    paths = ['Section%d/Value%d' % p for p in [" + pairs + "]]\n"
+		"    start = time.perf_counter()\n"
+		"    root = ET.parse('" + PreferenceFile().string() + "').getroot()\n"
+		"    total = sum(int(root.find(p).text) for p in paths)\n"
+		"    print(time.perf_counter() - start)\n"
+		"main()\n");
 }
 BENCHMARK(BM_PreferencesPython3ElementTree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

@@ -106,17 +106,19 @@ void BM_IsMemberOfGroup_SQLite(benchmark::State& ioState)
 	}
 	qzbench::RunPythonTimed(ioState, "security_members",
 		"import sqlite3, time\n"
-		"db = sqlite3.connect(':memory:')\n"
-		"db.execute('CREATE TABLE m(group_id INTEGER, member_id INTEGER)')\n"
-		"db.executemany('INSERT INTO m VALUES (?, ?)', [tuple(map(int, l.split())) for l in open('" + edges.string() + "')])\n"
-		"db.execute('CREATE INDEX m_member ON m(member_id)')\n"
-		"checks = [tuple(map(int, l.split())) for l in open('" + checks.string() + "')]\n"
-		"q = 'WITH RECURSIVE up(g) AS (SELECT group_id FROM m WHERE member_id = ? UNION SELECT m.group_id FROM m JOIN up ON m.member_id = up.g) "
+		"def main():\n"
+		"    db = sqlite3.connect(':memory:')\n"
+		"    db.execute('CREATE TABLE m(group_id INTEGER, member_id INTEGER)')\n"
+		"    db.executemany('INSERT INTO m VALUES (?, ?)', [tuple(map(int, l.split())) for l in open('" + edges.string() + "')])\n"
+		"    db.execute('CREATE INDEX m_member ON m(member_id)')\n"
+		"    checks = [tuple(map(int, l.split())) for l in open('" + checks.string() + "')]\n"
+		"    q = 'WITH RECURSIVE up(g) AS (SELECT group_id FROM m WHERE member_id = ? UNION SELECT m.group_id FROM m JOIN up ON m.member_id = up.g) "
 		"SELECT 1 FROM up WHERE g = ? LIMIT 1'\n"
-		"t = time.perf_counter()\n"
-		"found = sum(1 for u, g in checks if db.execute(q, (u, g)).fetchone())\n"
-		"print(time.perf_counter() - t)\n"
-		"assert found == " + std::to_string(kChecks / 2) + "\n");
+		"    t = time.perf_counter()\n"
+		"    found = sum(1 for u, g in checks if db.execute(q, (u, g)).fetchone())\n"
+		"    print(time.perf_counter() - t)\n"
+		"    assert found == " + std::to_string(kChecks / 2) + "\n"
+		"main()\n");
 }
 BENCHMARK(BM_IsMemberOfGroup_SQLite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
