@@ -81,6 +81,8 @@
 #include "forms/listbox/kinds/VFormGrid_Array.h"
 #include "forms/descriptions/VFormGeometry.h"
 #include "forms/descriptions/VJSONForm.h"
+#include "platform/paint/VJSONPicture.h"
+#include "platform/paint/VPictureProxyCache.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/text/VFormObjectTextEdit_ContextMenu.h"
 #include "forms/objects/IFormDropDownList.h"
@@ -288,7 +290,21 @@ struct FormValueWriter {
 		uint32_t flags = 0;
 		VRefPtr<VDataSource> source = SourceOf(inName, flags);
 		VJSONValue value;
-		if (!source || !inValues.is_array() || VJSONImporter::ParseUTF8(inValues.dump(), value) != VE_OK)
+		if (!source || !inValues.is_array())
+			return false;
+		if (inArrayKind == lkPictureArray) {
+			// Each text is the path of a picture file; anything else an empty picture.
+			VRefPtr<VJSONArray> pictures(new VJSONArray(), false);
+			for (const json& item : inValues) {
+				VPicture picture;
+				uLONG8 stamp = 0;
+				if (item.is_string() && !ReadPictureFile(VString(item.get<std::string>().c_str()), picture, stamp))
+					return false;
+				VRefPtr<VJSONObject> object(VJSONPicture::CreateJSONObject(picture), false);
+				(void)pictures->Push(object ? VJSONValue(object.Get()) : VJSONValue(JSON_null));
+			}
+			value = VJSONValue(pictures.Get());
+		} else if (VJSONImporter::ParseUTF8(inValues.dump(), value) != VE_OK)
 			return false;
 		LanguageValue cell;
 		cell.fKind = lkUndefined;

@@ -245,6 +245,9 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		dropDown->Draw(ioFrame, rect, font, column->GetCellDisplayer().GetDrawingFormat(), text, open);
 		return kGridAnswerHandled;
 	}
+	// A picture leaves the cell's horizontal line alone.
+	if (value->GetValueType() == kGridPicture && ShowsHorizontalGridLines())
+		rect.fBottom = std::max(rect.fTop, rect.fBottom - 1);
 	column->GetCellDisplayer().DrawValue(ioFrame, *value, rect, font, text);
 	return kGridAnswerHandled;
 }

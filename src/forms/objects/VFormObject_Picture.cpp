@@ -84,26 +84,32 @@ void VFormObject_Picture::Draw(VGraphicContext& inContext, sLONG inFlags)
 	double width = 0, height = 0;
 	if (!picture.GetNaturalSize(width, height))
 		return;
-	const VRect area = { double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) };
 	const uint8_t format = GetPictureFormat();
 	if (format == kTruncatedTopLeft) {
 		DrawInViewer(inContext, picture);
 		return;
 	}
+	(void)DrawPictureInArea(inContext, picture, format, VRect{ double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) }, false);
+}
+
+bool DrawPictureInArea(VGraphicContext& ioContext, const VPicture& inPicture, uint8_t inFormat, const VRect& inArea, bool inWhiteTransparent)
+{
+	double width = 0, height = 0;
 	VRect place;
-	if (!PlacePicture(format, width, height, area, place))
-		return;
-	inContext.SaveState();
-	inContext.ClipRect(area);
-	if (format != kTiled)
-		(void)inContext.DrawPicture(picture, place);
+	if (inPicture.IsEmpty() || !inPicture.GetNaturalSize(width, height) || !PlacePicture(inFormat, width, height, inArea, place))
+		return false;
+	ioContext.SaveState();
+	ioContext.ClipRect(inArea);
+	if (inFormat != kTiled)
+		(void)ioContext.DrawPicture(inPicture, place, inWhiteTransparent);
 	else {
 		int tiles = 0;
-		for (double top = place.fTop; top < area.fBottom && tiles < kMaxTiles; top += height)
-			for (double left = place.fLeft; left < area.fRight && tiles < kMaxTiles; left += width, ++tiles)
-				(void)inContext.DrawPicture(picture, VRect::FromSize(left, top, width, height));
+		for (double top = place.fTop; top < inArea.fBottom && tiles < kMaxTiles; top += height)
+			for (double left = place.fLeft; left < inArea.fRight && tiles < kMaxTiles; left += width, ++tiles)
+				(void)ioContext.DrawPicture(inPicture, VRect::FromSize(left, top, width, height), inWhiteTransparent);
 	}
-	inContext.RestoreState();
+	ioContext.RestoreState();
+	return true;
 }
 
 void VFormObject_Picture::DrawInViewer(VGraphicContext& ioContext, const VPicture& inPicture)

@@ -42,3 +42,7 @@ private:
 // and centred, 2 scaled, 4 truncated at the top left, 5 and 6 proportional at the top left or
 // centred, 7 tiled: the first tile); false when the sizes give nothing to draw.
 bool PlacePicture(uint8_t inFormat, double inWidth, double inHeight, const ulmo::VRect& inArea, ulmo::VRect& outPlace);
+// The picture drawn in the area (context coordinates) by the picture format code, clipped to
+// it; tiled, it repeats from the first tile. With inWhiteTransparent its white pixels let the
+// background show. False when there was nothing to draw.
+bool DrawPictureInArea(ulmo::VGraphicContext& ioContext, const ulmo::VPicture& inPicture, uint8_t inFormat, const ulmo::VRect& inArea, bool inWhiteTransparent);

@@ -215,13 +215,13 @@ bool VGraphicContext::GetClip(VRegion& outClip) const
 	return fState.fClipped;
 }
 
-bool VGraphicContext::DrawPicture(const VPicture& inPicture, const VRect& inDestination)
+bool VGraphicContext::DrawPicture(const VPicture& inPicture, const VRect& inDestination, bool inWhiteTransparent)
 {
 	if (inPicture.IsEmpty() || inDestination.IsEmpty())
 		return true;
 	if (inPicture.GetComposition() == PC_NONE) {
 		VRefPtr<VImage> image;
-		if (inPicture.GetImage(image) != VE_OK)
+		if ((inWhiteTransparent ? inPicture.GetImageWithoutWhite(image) : inPicture.GetImage(image)) != VE_OK)
 			return false;
 		DrawImage(*image, inDestination);
 		return true;
@@ -243,7 +243,7 @@ bool VGraphicContext::DrawPicture(const VPicture& inPicture, const VRect& inDest
 		second = second.Offset(w1 * sx, 0);
 	else if (inPicture.GetComposition() == PC_VERTICAL)
 		second = second.Offset(0, h1 * sy);
-	return DrawPicture(parts[0], first) && DrawPicture(parts[1], second);
+	return DrawPicture(parts[0], first, inWhiteTransparent) && DrawPicture(parts[1], second, inWhiteTransparent);
 }
 
 } // namespace ulmo

@@ -115,8 +115,9 @@ public:
 	virtual void DrawImage(const VImage& inImage, const VRect& inDestination) = 0;
 	// The picture decoded and scaled into the rectangle; a composed picture draws its parts
 	// side by side, one below the other or one over the other. False (and the error thrown)
-	// when its data cannot be decoded.
-	bool DrawPicture(const VPicture& inPicture, const VRect& inDestination);
+	// when its data cannot be decoded. With inWhiteTransparent its white pixels let what is
+	// under them show.
+	bool DrawPicture(const VPicture& inPicture, const VRect& inDestination, bool inWhiteTransparent = false);
 
 	// A context that measures without drawing anywhere shown: text and sizes come out as on
 	// every other context (72 dpi, no hinting). The kind is the caller's (0 default, 3 for

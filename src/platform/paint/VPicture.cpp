@@ -35,6 +35,31 @@ VError VPictureData::GetImage(VRefPtr<VImage>& outImage) const
 	return fDecodeError == VE_OK ? VE_OK : vThrowError(fDecodeError);
 }
 
+VError VPictureData::GetImageWithoutWhite(VRefPtr<VImage>& outImage) const
+{
+	VRefPtr<VImage> image;
+	if (VError error = GetImage(image); error != VE_OK)
+		return error;
+	std::lock_guard lock(fMutex);
+	if (!fImageWithoutWhite) {
+		VRefPtr<VImage> copy = image->Clone();
+		if (!copy)
+			return vThrowError(VE_MEMORY_FULL);
+		const sLONG stride = copy->GetStride();
+		uBYTE* rows = copy->GetData();
+		for (sLONG y = 0; y < copy->GetHeight(); ++y) {
+			auto* row = reinterpret_cast<uint32_t*>(rows + sLONG8(y) * stride);
+			for (sLONG x = 0; x < copy->GetWidth(); ++x)
+				if (row[x] == 0xFFFFFFFFu)
+					row[x] = 0;
+		}
+		copy->MarkDirty();
+		fImageWithoutWhite = copy;
+	}
+	outImage = fImageWithoutWhite;
+	return VE_OK;
+}
+
 VError VPicture::SetImage(const VImage& inImage, const VPictureCodec& inCodec)
 {
 	std::vector<uBYTE> bytes;
@@ -52,6 +77,14 @@ VError VPicture::GetImage(VRefPtr<VImage>& outImage) const
 	if (!fData)
 		return vThrowError(VE_PICTURE_UNKNOWN_FORMAT);
 	return fData->GetImage(outImage);
+}
+
+VError VPicture::GetImageWithoutWhite(VRefPtr<VImage>& outImage) const
+{
+	outImage = nullptr;
+	if (!fData)
+		return vThrowError(VE_PICTURE_UNKNOWN_FORMAT);
+	return fData->GetImageWithoutWhite(outImage);
 }
 
 bool VPicture::GetNaturalSize(double& outWidth, double& outHeight) const

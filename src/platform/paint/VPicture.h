@@ -26,6 +26,9 @@ public:
 	// Decodes once (any thread); later calls answer the same image or the same error,
 	// thrown again.
 	[[nodiscard]] VError GetImage(VRefPtr<VImage>& outImage) const;
+	// The decoded image with its opaque white pixels made transparent, made once and kept;
+	// the decoding error otherwise.
+	[[nodiscard]] VError GetImageWithoutWhite(VRefPtr<VImage>& outImage) const;
 
 private:
 	std::vector<uBYTE> fBytes;
@@ -34,6 +37,7 @@ private:
 	mutable bool fDecoded = false;
 	mutable VError fDecodeError = 0;
 	mutable VRefPtr<VImage> fImage;
+	mutable VRefPtr<VImage> fImageWithoutWhite;
 };
 
 // The drawing matrix is a scale then a translation: (x, y) -> (x * fScaleX + fTranslateX,
@@ -78,6 +82,8 @@ public:
 	// The decoded image of the data (not of a composed picture): VE_PICTURE_UNKNOWN_FORMAT
 	// for data no codec reads, or the codec's error.
 	[[nodiscard]] VError GetImage(VRefPtr<VImage>& outImage) const;
+	// The same with white as the transparent colour (VPictureData::GetImageWithoutWhite).
+	[[nodiscard]] VError GetImageWithoutWhite(VRefPtr<VImage>& outImage) const;
 
 	// The bytes in the codec's format: the data's own when it is of that format, else the
 	// picture (composed ones drawn at their natural size) encoded by the codec. Empty for an

@@ -1,10 +1,13 @@
 #include "forms/listbox/cells/VGridCellDisplayer.h"
 
 #include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/objects/VFormObject_Picture.h"
+#include "resources/PictureFormats.h"
 
 #include "platform/base/VValueBag.h"
 #include "platform/paint/VFont.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VPictureValue.h"
 #include "platform/panes/VView.h"
 
 #include <algorithm>
@@ -72,6 +75,35 @@ VString Ellipsized(const VString& inText, double inWidth, const VFont& inFont)
 	VString cut = fits > 0 ? inText.GetSubString(1, fits) : VString();
 	cut.AppendString(ellipsis);
 	return cut;
+}
+
+// The picture a cell holds; null for any other value.
+const VPicture* CellPicture(const VGridCellValue& inValue)
+{
+	const auto* picture = dynamic_cast<const VPictureValue*>(inValue.GetVValue());
+	return picture && !picture->GetPicture().IsEmpty() ? &picture->GetPicture() : nullptr;
+}
+
+double MeasurePicture(const VGridCellValue& inValue, double inWidth, const VGridFormat& inFormat)
+{
+	const VPicture* picture = CellPicture(inValue);
+	double width = 0, height = 0;
+	if (!picture || !picture->GetNaturalSize(width, height) || !(width > 0) || !(height > 0))
+		return 0;
+	switch (inFormat.GetPictureFormat()) {
+		case 1:
+		case 2:
+			return height + 4;
+		case 4:
+		case 6:
+		case 7:
+		case 8: {
+			const double shown = inWidth - 2 * kTextInset;
+			return shown > 0 ? std::ceil(shown * height / width) + 4 : 0;
+		}
+		default:
+			return 0;
+	}
 }
 
 } // namespace
@@ -227,6 +259,9 @@ void VGridCellDisplayer::DrawValue(VView& ioView, const VGridCellValue& inValue,
 				return;
 			}
 			break;
+		case kGridPicture:
+			DrawPicture(ioView, inValue, inRect, format);
+			return;
 		case kGridText:
 		case kGridInteger:
 		case kGridLongInteger:
@@ -240,6 +275,16 @@ void VGridCellDisplayer::DrawValue(VView& ioView, const VGridCellValue& inValue,
 	}
 	inValue.FormatForDisplay(text, format);
 	DrawText(ioView, text, inRect, inFont, format, inTextColor);
+}
+
+void VGridCellDisplayer::DrawPicture(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFormat& inFormat)
+{
+	VGraphicContext* context = VFrame::GetPaintContext();
+	const VPicture* picture = CellPicture(inValue);
+	if (!context || !picture || inRect.IsEmpty())
+		return;
+	const auto format = uint8_t(PictureFormatFromScaleMode(inFormat.GetPictureFormat()));
+	(void)DrawPictureInArea(*context, *picture, format, ioView.FrameToHwnd(inRect), true);
 }
 
 void VGridCellDisplayer::ApplyFormat(const VGridFormat& inFormat, uint32_t inMask)
@@ -264,6 +309,8 @@ double VGridCellDisplayer::MeasureCell(const VGridCellValue& inValue, double inW
 			if (text.IsEmpty())
 				return 0;
 			break;
+		case kGridPicture:
+			return MeasurePicture(inValue, inWidth, format);
 		case kGridText:
 		case kGridInteger:
 		case kGridLongInteger:

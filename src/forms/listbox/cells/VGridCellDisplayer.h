@@ -73,12 +73,16 @@ public:
 	// missing).
 	void ApplyFormat(const VGridFormat& inFormat, uint32_t inMask);
 	// The height the value's text takes when drawn in a rectangle of that width: its lines in
-	// the font plus the insets above and below; 0 for a value that shows no text.
+	// the font plus the insets above and below; 0 for a value that shows no text. A picture
+	// takes its own height in the truncated scale modes (1, 2) and the height that keeps its
+	// proportions at the width inset by 2 in the proportional ones (4, 6, 7, 8), plus 4; the
+	// other modes measure nothing.
 	double MeasureCell(const VGridCellValue& inValue, double inWidth, const VGridFont& inFont) const;
 	// --- Drawing into a view during its paint, rectangles in the view's coordinates.
 	// The value by its grid type: texts, numbers, dates and times as the format shows them,
 	// booleans of the text and check box kinds as their texts, a colour as its text or, without
-	// one, a fill of the cell inset by 2. Other types draw nothing here.
+	// one, a fill of the cell inset by 2, a picture as DrawPicture does. Other types draw
+	// nothing here.
 	void DrawValue(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFont& inFont, const ulmo::VColor& inTextColor) const;
 	// The text inset by 2 and clipped 1 wider, in the font and colour, aligned by the font
 	// (horizontally 1 centred, 2 right, else left; vertically 0 top, 1 middle, else bottom),
@@ -87,6 +91,9 @@ public:
 	// each is cut with an ellipsis when the format truncates that way.
 	static void DrawText(ulmo::VView& ioView, const ulmo::VString& inText, const ulmo::VRect& inRect, const VGridFont& inFont, const VGridFormat& inFormat,
 		const ulmo::VColor& inTextColor);
+	// A picture value in the cell by the format's picture scale mode, clipped to the cell, its
+	// white pixels showing the cell's background. Other values draw nothing.
+	static void DrawPicture(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFormat& inFormat);
 	// The lines DrawText shows of the text in a rectangle of that width (before the inset).
 	static std::vector<ulmo::VString> GetTextLines(const ulmo::VString& inText, double inWidth, const VGridFont& inFont, const VGridFormat& inFormat);
 
