@@ -24,7 +24,9 @@
 //   {"do":"object","window":REF,"name":N}     the list box N of the window's form as
 //                                               qzform listbox prints it: rows, columns
 //                                               (position, left, width, limits, group,
-//                                               visibility), heights, row geometry ...
+//                                               visibility), heights, row geometry ...; a
+//                                               record list box its source, row window,
+//                                               cached texts, highlighted and current rows
 //   {"do":"maximize"|"restore","window":REF}  a window's zoom box (within its form's limits)
 // A window is named by the window layer's reference ("window") or by the server's handle
 // ("handle", for the windows the layer does not manage: the frame, open menus).

@@ -3,7 +3,9 @@
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/kinds/VFormGrid_Array.h"
+#include "forms/listbox/kinds/VFormGrid_Field.h"
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -44,6 +46,44 @@ VJSONValue Pair(double inFirst, double inSecond)
 	return VJSONValue(pair.Get());
 }
 
+// A record list box's source, its window of loaded rows with each column's texts there, the
+// highlighted rows of the window (1-based) and the current row.
+VJSONValue RecordRows(const VFormGrid_Field& inListBox)
+{
+	VRefPtr<VJSONObject> out(new VJSONObject, false);
+	const char* kind = inListBox.IsCollectionList() ? "collection" : inListBox.GetSourceKind() == 1 ? "namedSelection" : "currentSelection";
+	out->SetPropertyAsString(Key("source"), VString(kind));
+	out->SetPropertyAsLong(Key("table"), inListBox.GetSourceTable());
+	out->SetPropertyAsString(Key("selectionName"), inListBox.GetSelectionName());
+	out->SetPropertyAsString(Key("highlightSet"), inListBox.GetHighlightSetName());
+	int32_t first = -1, last = -1;
+	(void)inListBox.GetWindow(first, last);
+	out->SetProperty(Key("window"), Pair(first, last));
+	out->SetProperty(Key("loadedRows"), Number(double(inListBox.GetLoadedRowCount())));
+	const VGridView* grid = inListBox.GetGridView();
+	VRefPtr<VJSONArray> cached(new VJSONArray, false);
+	VRefPtr<VJSONArray> highlighted(new VJSONArray, false);
+	for (int32_t row = first; row >= 0 && row <= last; ++row) {
+		VRefPtr<VJSONArray> texts(new VJSONArray, false);
+		for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
+			VGridData* data = grid->GetGridColumn(i)->GetData();
+			const std::unique_ptr<VGridCellValue> cell(data ? data->GetCellValue(row + 1, 0) : nullptr);
+			VString text;
+			if (cell)
+				cell->GetString(text);
+			texts->Push(cell ? VJSONValue(text) : Null());
+		}
+		cached->Push(VJSONValue(texts.Get()));
+		if (inListBox.IsRowSelected(row + 1))
+			highlighted->Push(Number(row + 1));
+	}
+	out->SetProperty(Key("cached"), VJSONValue(cached.Get()));
+	out->SetProperty(Key("highlighted"), VJSONValue(highlighted.Get()));
+	out->SetPropertyAsLong(Key("highlightedCount"), inListBox.CountSelectedRows());
+	out->SetPropertyAsLong(Key("currentPosition"), inListBox.GetCurrentPosition());
+	return VJSONValue(out.Get());
+}
+
 } // namespace
 
 VJSONObject* DescribeListBoxState(const VFormGrid& inListBox, bool inDescribe)
@@ -67,6 +107,8 @@ VJSONObject* DescribeListBoxState(const VFormGrid& inListBox, bool inDescribe)
 		out->SetProperty(Key("selection"), selection);
 		out->SetProperty(Key("rowControl"), ArrayData(arrays->GetRowControlData()));
 	}
+	if (const auto* records = dynamic_cast<const VFormGrid_Field*>(&inListBox))
+		out->SetProperty(Key("records"), RecordRows(*records));
 	const VGridView* grid = inListBox.GetGridView();
 	VRefPtr<VJSONArray> columns(new VJSONArray, false);
 	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {

@@ -13,6 +13,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
+#include "forms/listbox/ListBoxStateJSON.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
@@ -462,6 +463,59 @@ TEST_F(RecordListBox, HighlightedRowsAreTheRecordsOfTheHighlightSet)
 			EXPECT_EQ(SetRecords(inContext, "Picked"), "");
 			EXPECT_EQ(ioGrid.CountSelectedRows(), 0);
 			EXPECT_FALSE(ioGrid.IsRowSelected(1));
+		},
+		{}, FormWithHighlightSet());
+}
+
+TEST_F(RecordListBox, TheStateQueryShowsTheWindowItsTextsAndTheHighlightedRows)
+{
+	RunWithListBox(
+		[&](VDBLanguageContext*, VDBTableContext& ioTable, VFormGrid_Field& ioGrid) {
+			ASSERT_TRUE(ioTable.GoToSelectedRecord(3, 2));
+			Refresh(ioGrid);
+			ScrollToRow(ioGrid, 101);
+			ioGrid.SelectRows(100, 3, kGridRowReplace, false);
+			ioGrid.SelectRows(500, 1, kGridRowAdd, false);
+			VRefPtr<VJSONObject> state(DescribeListBoxState(ioGrid, false), false);
+			const VJSONValue records = state->GetProperty(VString("records"));
+			ASSERT_TRUE(records.IsObject());
+			const VJSONObject& shown = *records.GetObject();
+			const auto text = [&](const char* inName) {
+				VString value;
+				(void)shown.GetPropertyAsString(VString(inName), value);
+				return value.ToUTF8();
+			};
+			const auto numbers = [&](const char* inName) {
+				std::vector<double> out;
+				const VJSONValue value = shown.GetProperty(VString(inName));
+				if (value.IsArray())
+					for (size_t i = 0; i < value.GetArray()->GetCount(); ++i)
+						out.push_back((*value.GetArray())[i].GetNumber());
+				return out;
+			};
+			EXPECT_EQ(text("source"), "currentSelection");
+			EXPECT_EQ(text("highlightSet"), "Picked");
+			EXPECT_EQ(numbers("window"), (std::vector<double>{ 95, 116 }));
+			// Each window row's texts, column by column, as SQLite has them in record order.
+			const VJSONValue cached = shown.GetProperty(VString("cached"));
+			ASSERT_TRUE(cached.IsArray());
+			ASSERT_EQ(cached.GetArray()->GetCount(), 22u);
+			std::string names, twice;
+			for (size_t i = 0; i < cached.GetArray()->GetCount(); ++i) {
+				const VJSONArray* row = (*cached.GetArray())[i].GetArray();
+				ASSERT_TRUE(row && row->GetCount() == 3);
+				VString name, doubled;
+				(*row)[0].GetString(name);
+				(*row)[2].GetString(doubled);
+				names += name.ToUTF8() + "\n";
+				twice += doubled.ToUTF8() + "\n";
+			}
+			EXPECT_EQ(names, NamesInRecordOrder(95, 22));
+			EXPECT_EQ(twice, SQL("SELECT f3 * 2 FROM t1 ORDER BY rec LIMIT 22 OFFSET 95;"));
+			// The window's highlighted rows; the count has the one past it too.
+			EXPECT_EQ(numbers("highlighted"), (std::vector<double>{ 100, 101, 102 }));
+			EXPECT_EQ(shown.GetProperty(VString("highlightedCount")).GetNumber(), 4);
+			EXPECT_EQ(shown.GetProperty(VString("currentPosition")).GetNumber(), 3);
 		},
 		{}, FormWithHighlightSet());
 }
