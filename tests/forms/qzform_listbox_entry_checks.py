@@ -71,6 +71,12 @@ check("selection array", box["selectionArray"], [False, False, True, False, Fals
 check("click events", (events.count("onClick"), events.count("onSelectionChange")), (1, 1))
 check("no editor after one click", box["edited"], None)
 
+# Clicks far apart, and a click back next to the row selected: only the row clicked stays.
+for label, rows, expected in (("first then last", [1, 5], [False, False, False, False, True]), ("last then first", [5, 1], [True, False, False, False, False]),
+		("then next to it", [5, 1, 2], [False, True, False, False, False])):
+	box, _ = run([step for row in rows for step in click(1, row)])
+	check(label + ": selection array", (box["selection"], box["selectionArray"]), (expected, expected))
+
 # Down twice, then Shift+Down: rows 5 and... the selection extends from the anchor.
 box, events = run(click(1, 2) + [{"key": "Down"}, {"key": "Shift+Down"}])
 check("down then shift down", box["selection"], [False, False, True, True, False])
@@ -167,6 +173,9 @@ def texts(*values):
 
 box, _ = run([{"set": {"lbSel": {"array": "boolean", "values": [False, True, True]}}}], REFRESH, REFRESH_VALUES)
 check("selection set by code", box["selection"], [False, True, True])
+# A click then replaces the rows code selected, in the list box and in its array.
+box, _ = run([{"set": {"lbSel": {"array": "boolean", "values": [False, True, True]}}}] + click(1, 1), REFRESH, REFRESH_VALUES)
+check("a click after code's selection", (box["selection"], box["selectionArray"]), ([True, False, False], [True, False, False]))
 box, _ = run([{"set": {"arrNames": texts("Ada", "Brian", "Chloe", "Dora"), "arrCities": texts("Oslo", "Lima", "Pune", "Kyiv")}}], REFRESH, REFRESH_VALUES)
 check("appended row", len(box["selection"]), 4)
 check("grown arrays", (box["selectionArray"], box["rowArrays"]["extra_properties"], box["rowArrays"]["back_color"]),

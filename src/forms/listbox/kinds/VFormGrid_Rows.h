@@ -1,7 +1,9 @@
 #pragma once
 
-// What both kinds of list box keep on the list box itself: the row selection by row. The
-// array kind writes it through to its selection array.
+// What both kinds of list box keep on the list box itself: the row selection by row, with the
+// bounds of the rows that may be selected, so that a change reaches only the rows it changes
+// (a click in a million rows writes two elements, not a million). The array kind writes it
+// through to its selection array.
 
 #include "forms/listbox/VFormGridObject.h"
 
@@ -27,18 +29,21 @@ public:
 	bool SynchronizeWithData(bool& outRedrawn, int32_t inExtra) override;
 
 protected:
-	void DoRowCountChanged(int32_t inCount) override { fSelected.resize(size_t(inCount), false); }
+	void DoRowCountChanged(int32_t inCount) override;
 	// The selection changed from the first row to the last (1-based, inclusive).
 	virtual void DoSelectionChanged(int32_t, int32_t) {}
 	const std::vector<bool>& GetSelectedRows() const { return fSelected; }
 	// The selection as code left it in the selection array, taken without writing it back.
-	void TakeSelectedRows(std::vector<bool> inSelected)
-	{
-		inSelected.resize(fSelected.size(), false);
-		fSelected = std::move(inSelected);
-		Invalidate();
-	}
+	void TakeSelectedRows(std::vector<bool> inSelected);
 
 private:
+	// The bounds kept within the row count; none when nothing is left.
+	void ClampBounds();
+	// Every row of the bounds cleared and told; the bounds become none.
+	void ClearBounds();
+
 	std::vector<bool> fSelected; // by row - 1
+	// No row outside [fFirstMarked, fLastMarked] (1-based) is selected; 0 and -1 for none.
+	int32_t fFirstMarked = 0;
+	int32_t fLastMarked = -1;
 };
