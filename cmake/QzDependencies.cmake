@@ -20,6 +20,9 @@ pkg_check_modules(QZ_HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
 pkg_check_modules(QZ_ODBC REQUIRED IMPORTED_TARGET odbc)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
+find_package(GIF REQUIRED)
+find_package(TIFF REQUIRED)
+pkg_check_modules(QZ_WEBP REQUIRED IMPORTED_TARGET libwebp)
 
 # mimalloc takes the place of malloc in every program that links the runtime (the library names
 # it among the programs' own dependencies, ahead of the C library, so the loader binds malloc,
@@ -41,7 +44,7 @@ target_compile_definitions(qz_deps INTERFACE
 target_link_libraries(qz_deps INTERFACE
   Threads::Threads ICU::uc ICU::i18n ICU::data SQLite::SQLite3
   Boost::context nlohmann_json::nlohmann_json ZLIB::ZLIB PkgConfig::QZ_PAINT PkgConfig::QZ_GUMBO PkgConfig::QZ_HUNSPELL PkgConfig::QZ_ODBC PNG::PNG JPEG::JPEG
-  crypt ${CMAKE_DL_LIBS})
+  GIF::GIF TIFF::TIFF PkgConfig::QZ_WEBP crypt ${CMAKE_DL_LIBS})
 # OpenSSL's headers for every object library; the runtime library itself links libssl for the
 # HTTPS listener (src/CMakeLists.txt), and the digests still open libcrypto by name
 # (platform/base/VChecksum.cpp), which then finds the one already mapped.

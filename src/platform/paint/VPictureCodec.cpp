@@ -30,7 +30,24 @@ std::string Lower(std::string_view inText)
 	return lower;
 }
 
+// The built-in codecs' file extensions.
+struct BuiltInExtension {
+	const char* fExtension;
+	const VPictureCodec& (*fCodec)();
+};
+constexpr BuiltInExtension kBuiltInExtensions[] = {
+	{ "png", &VPictureCodec::GetPNGCodec }, { "jpg", &VPictureCodec::GetJPEGCodec }, { "jpeg", &VPictureCodec::GetJPEGCodec },
+	{ "gif", &VPictureCodec::GetGIFCodec }, { "tif", &VPictureCodec::GetTIFFCodec }, { "tiff", &VPictureCodec::GetTIFFCodec },
+	{ "webp", &VPictureCodec::GetWebPCodec }, { "bmp", &VPictureCodec::GetBMPCodec },
+};
+
 } // namespace
+
+const std::vector<const VPictureCodec*>& VPictureCodec::GetBuiltInCodecs()
+{
+	static const std::vector<const VPictureCodec*> sCodecs = { &GetPNGCodec(), &GetJPEGCodec(), &GetGIFCodec(), &GetTIFFCodec(), &GetWebPCodec(), &GetBMPCodec() };
+	return sCodecs;
+}
 
 void VPictureCodec::RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions, std::initializer_list<std::string_view> inOtherNames)
 {
@@ -45,7 +62,7 @@ void VPictureCodec::RegisterCodec(const VPictureCodec& inCodec, std::initializer
 const VPictureCodec* VPictureCodec::FindCodecByIdentifier(std::string_view inIdentifier)
 {
 	const std::string lower = Lower(inIdentifier);
-	for (const VPictureCodec* codec : { &GetPNGCodec(), &GetJPEGCodec() }) {
+	for (const VPictureCodec* codec : GetBuiltInCodecs()) {
 		if (lower == Lower(codec->GetMIMEType()))
 			return codec;
 	}
@@ -58,7 +75,7 @@ const VPictureCodec* VPictureCodec::FindCodecByIdentifier(std::string_view inIde
 
 const VPictureCodec* VPictureCodec::FindCodec(const void* inBytes, VSize inCount)
 {
-	for (const VPictureCodec* codec : { &GetPNGCodec(), &GetJPEGCodec() }) {
+	for (const VPictureCodec* codec : GetBuiltInCodecs()) {
 		if (codec->HasSignature(inBytes, inCount))
 			return codec;
 	}
@@ -74,10 +91,9 @@ const VPictureCodec* VPictureCodec::FindCodecByExtension(std::string_view inExte
 	if (!inExtension.empty() && inExtension.front() == '.')
 		inExtension.remove_prefix(1);
 	const std::string lower = Lower(inExtension);
-	if (lower == "png")
-		return &GetPNGCodec();
-	if (lower == "jpg" || lower == "jpeg")
-		return &GetJPEGCodec();
+	for (const BuiltInExtension& builtIn : kBuiltInExtensions)
+		if (lower == builtIn.fExtension)
+			return &builtIn.fCodec();
 	for (const RegisteredCodec& registered : RegisteredCodecs()) {
 		for (const std::string& extension : registered.fExtensions)
 			if (extension == lower)

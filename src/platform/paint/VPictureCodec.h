@@ -1,6 +1,7 @@
 #pragma once
 
-// Picture codecs: PNG, JPEG (and the codecs registered) data to and from images. Data comes from fields, files and
+// Picture codecs: PNG, JPEG, GIF, TIFF, WebP and BMP (and the codecs registered) data to and
+// from images. Data comes from fields, files and
 // resources, so a codec trusts none of it: dimensions are checked against the image limits
 // before pixels are allocated, the libraries' errors come back as errors (never an exit),
 // and truncated data is an error.
@@ -22,19 +23,25 @@ public:
 
 	static const VPictureCodec& GetPNGCodec();
 	static const VPictureCodec& GetJPEGCodec();
+	static const VPictureCodec& GetGIFCodec();
+	static const VPictureCodec& GetTIFFCodec();
+	static const VPictureCodec& GetWebPCodec();
+	static const VPictureCodec& GetBMPCodec();
+	// The codecs of the drawing library itself, in the order the searches try them.
+	static const std::vector<const VPictureCodec*>& GetBuiltInCodecs();
 	// The codec whose signature the data starts with; null when none.
 	static const VPictureCodec* FindCodec(const void* inBytes, VSize inCount);
-	// By file extension ("png", "jpg", "jpeg", those of the codecs registered, any case, with or
-	// without the dot); null when none.
+	// By file extension ("png", "jpg", "jpeg", "gif", "tif", "tiff", "webp", "bmp", those of the
+	// codecs registered, any case, with or without the dot); null when none.
 	static const VPictureCodec* FindCodecByExtension(std::string_view inExtension);
 	// By identifier: a MIME type, a file extension or another name a codec registered with
 	// ("com.apple.pict"), any case; null when none.
 	static const VPictureCodec* FindCodecByIdentifier(std::string_view inIdentifier);
-	// A codec of another platform library (PICT) joins the searches, after PNG and JPEG; made
+	// A codec of another platform library (PICT) joins the searches, after the built-in ones; made
 	// once when its library loads, it lives as long as the program.
 	static void RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions, std::initializer_list<std::string_view> inOtherNames = {});
 
-	// "png", "jpeg"
+	// "png", "jpeg", "gif", "tiff", "webp", "bmp"
 	virtual std::string_view GetName() const = 0;
 	virtual std::string_view GetMIMEType() const = 0;
 	virtual bool HasSignature(const void* inBytes, VSize inCount) const = 0;

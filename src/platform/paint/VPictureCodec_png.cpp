@@ -5,6 +5,7 @@
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPaintPNG.h"
 #include "platform/paint/VPictureCodec.h"
+#include "platform/paint/VPixelRows.h"
 
 #include <png.h>
 
@@ -25,24 +26,6 @@ VError ThrowPNGError(const png_image& inImage)
 	for (const char* sign : { "EOF", "Not enough", "truncated", "beyond end" })
 		truncated = truncated || message.find(sign) != std::string::npos;
 	return vThrowError(truncated ? VE_PICTURE_TRUNCATED : VE_PICTURE_BAD_DATA, VString(message));
-}
-
-// Premultiplied native ARGB from straight BGRA bytes (the same layout on little-endian).
-void PremultiplyRows(uBYTE* ioRows, sLONG inWidth, sLONG inHeight, sLONG inStride)
-{
-	for (sLONG y = 0; y < inHeight; ++y) {
-		uBYTE* pixel = ioRows + size_t(y) * size_t(inStride);
-		for (sLONG x = 0; x < inWidth; ++x, pixel += 4) {
-			uint32_t b = pixel[0], g = pixel[1], r = pixel[2], a = pixel[3];
-			if (a != 255) {
-				r = (r * a + 127) / 255;
-				g = (g * a + 127) / 255;
-				b = (b * a + 127) / 255;
-			}
-			uint32_t value = (a << 24) | (r << 16) | (g << 8) | b;
-			std::memcpy(pixel, &value, 4);
-		}
-	}
 }
 
 class VPNGCodec final : public VPictureCodec {
@@ -84,7 +67,7 @@ public:
 		uBYTE* rows = result->GetData();
 		if (!png_image_finish_read(&image, nullptr, rows, result->GetStride(), nullptr))
 			return ThrowPNGError(image); // finish_read frees the image on failure
-		PremultiplyRows(rows, result->GetWidth(), result->GetHeight(), result->GetStride());
+		PremultiplyBGRARows(rows, result->GetWidth(), result->GetHeight(), result->GetStride());
 		result->MarkDirty();
 		outImage = result;
 		return VE_OK;
@@ -102,29 +85,8 @@ private:
 VError EncodePNG(const VImage& inImage, bool inFast, std::vector<uBYTE>& outBytes)
 {
 	{
-		// Straight BGRA rows from the premultiplied pixels.
-		sLONG width = inImage.GetWidth(), height = inImage.GetHeight(), stride = inImage.GetStride();
-		std::vector<uBYTE> straight(size_t(width) * size_t(height) * 4);
-		const uBYTE* source = inImage.GetData();
-		for (sLONG y = 0; y < height; ++y) {
-			const uBYTE* row = source + size_t(y) * size_t(stride);
-			uBYTE* out = &straight[size_t(y) * size_t(width) * 4];
-			for (sLONG x = 0; x < width; ++x, row += 4, out += 4) {
-				uint32_t value;
-				std::memcpy(&value, row, 4);
-				uint32_t a = value >> 24;
-				if (a == 255 || a == 0) {
-					// Opaque or empty: the bytes are already B, G, R, A.
-					std::memcpy(out, &value, 4);
-					continue;
-				}
-				auto channel = [&](int inShift) { return uBYTE((((value >> inShift) & 0xFF) * 255 + a / 2) / a); };
-				out[0] = channel(0);
-				out[1] = channel(8);
-				out[2] = channel(16);
-				out[3] = uBYTE(a);
-			}
-		}
+		const sLONG width = inImage.GetWidth(), height = inImage.GetHeight();
+		const std::vector<uBYTE> straight = StraightBGRARows(inImage);
 		png_image image;
 		std::memset(&image, 0, sizeof(image));
 		image.version = PNG_IMAGE_VERSION;

@@ -1,11 +1,15 @@
-// PNG and JPEG codecs over data that cannot be trusted: round trips, claimed sizes beyond the
-// limits refused before allocation, truncated and damaged data reported as errors.
+// The picture codecs over data that cannot be trusted: round trips, files ImageMagick writes
+// read and files written read by ImageMagick, claimed sizes beyond the limits refused before
+// allocation, truncated and damaged data reported as errors.
 
 #include "platform/base/VErrorContext.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
+
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +105,83 @@ TEST(PictureCodecTest, RoundTripsKeepPixels)
 	EXPECT_NEAR(back->GetPixel(13, 3).fGreen, 128, 12);
 }
 
+// Each lossless codec gives back the pixels it was given (GIF: opaque or transparent pixels
+// only); ImageMagick reads what they write at its size, and they read what ImageMagick writes:
+// palettes of 1, 4 and 8 bits, 16, 24 and 32-bit BMPs, both TIFF byte orders, lossless WebP.
+TEST(PictureCodecTest, EachFormatRoundTripsAndReadsWhatImageMagickWrites)
+{
+	// Red on the left, translucent green on the right, a transparent corner.
+	VRefPtr<VImage> image = Sample(10, 6);
+	image->GetData()[0] = image->GetData()[1] = image->GetData()[2] = image->GetData()[3] = 0;
+	image->MarkDirty();
+	VRefPtr<VImage> opaque = VImage::CreateFilled(10, 6, VColor::FromRGB(0x3366CC));
+	VImageGraphicContext(*opaque).FillRect({ 0, 0, 4, 6 });
+	qztest::TempFolder folder("qz-codecs");
+	struct Case {
+		const VPictureCodec& fCodec;
+		const char* fMagick; // ImageMagick's format name
+		bool fKeepsAlpha;
+	};
+	const Case cases[] = {
+		{ VPictureCodec::GetGIFCodec(), "GIF", false },
+		{ VPictureCodec::GetTIFFCodec(), "TIFF", true },
+		{ VPictureCodec::GetWebPCodec(), "WEBP", true },
+		{ VPictureCodec::GetBMPCodec(), "BMP", true },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.fCodec.GetName()));
+		const VImage& given = c.fKeepsAlpha ? *image : *opaque;
+		std::vector<uBYTE> bytes = Encoded(c.fCodec, given);
+		EXPECT_EQ(VPictureCodec::FindCodec(bytes.data(), bytes.size()), &c.fCodec);
+		sLONG width = 0, height = 0;
+		ASSERT_EQ(c.fCodec.ReadDimensions(bytes.data(), bytes.size(), width, height), VE_OK);
+		EXPECT_EQ(std::make_pair(width, height), std::make_pair(10, 6));
+		VRefPtr<VImage> back;
+		ASSERT_EQ(c.fCodec.Decode(bytes.data(), bytes.size(), back), VE_OK);
+		for (sLONG x : { 0, 3, 4, 9 })
+			for (sLONG y : { 0, 5 })
+				EXPECT_EQ(back->GetPixel(x, y), given.GetPixel(x, y)) << x << "," << y;
+		const std::string path = (folder.GetPath() / (std::string("out.") + std::string(c.fCodec.GetName()))).string();
+		qztest::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+		EXPECT_EQ(qztest::RunCommand("identify -format '%m %w %h' " + qztest::Quote(path)).fOutput, std::string(c.fMagick) + " 10 6");
+	}
+	// ImageMagick's files: a red-and-blue picture in each form.
+	const std::string source = (folder.GetPath() / "source.png").string();
+	std::vector<uBYTE> png = Encoded(VPictureCodec::GetPNGCodec(), *opaque);
+	qztest::WriteFile(source, std::string(png.begin(), png.end()));
+	struct Written {
+		const char* fExtension;
+		const char* fOptions;
+		const char* fPrefix; // the output's format, when the extension does not say it all
+	};
+	const Written written[] = {
+		{ "gif", "", "" }, { "tif", "-compress lzw", "" }, { "tif", "-endian MSB -compress zip", "" }, { "webp", "-define webp:lossless=true", "" },
+		{ "bmp", "-type palette -colors 2", "BMP3:" }, { "bmp", "-colors 16", "BMP3:" }, { "bmp", "-type palette", "BMP3:" },
+		{ "bmp", "-define bmp:subtype=RGB565", "BMP:" }, { "bmp", "", "BMP3:" }, { "bmp", "-alpha on", "BMP:" },
+	};
+	int n = 0;
+	for (const Written& w : written) {
+		const std::string target = (folder.GetPath() / ("in" + std::to_string(n++) + "." + w.fExtension)).string();
+		(void)qztest::RunCommand("convert " + qztest::Quote(source) + " " + w.fOptions + " " + w.fPrefix + qztest::Quote(target));
+		SCOPED_TRACE(target + " " + w.fOptions + " " + w.fPrefix);
+		const std::string file = qztest::ReadFile(target);
+		ASSERT_FALSE(file.empty());
+		const VPictureCodec* codec = VPictureCodec::FindCodec(file.data(), file.size());
+		ASSERT_TRUE(codec);
+		VRefPtr<VImage> read;
+		ASSERT_EQ(codec->Decode(file.data(), file.size(), read), VE_OK);
+		ASSERT_EQ(std::make_pair(read->GetWidth(), read->GetHeight()), std::make_pair(10, 6));
+		// Colours near what was drawn (16-bit pixels keep five or six bits of each).
+		for (const auto& [x, colour] : { std::pair{ 1, VColor::FromRGB(0x000000) }, std::pair{ 8, VColor::FromRGB(0x3366CC) } }) {
+			const VColor got = read->GetPixel(x, 3);
+			EXPECT_NEAR(got.fRed, colour.fRed, 8) << x;
+			EXPECT_NEAR(got.fGreen, colour.fGreen, 8) << x;
+			EXPECT_NEAR(got.fBlue, colour.fBlue, 8) << x;
+			EXPECT_EQ(got.fAlpha, 255) << x;
+		}
+	}
+}
+
 TEST(PictureCodecTest, ClaimedSizesBeyondTheLimitsAreRefusedBeforeDecoding)
 {
 	std::vector<uBYTE> png = Encoded(VPictureCodec::GetPNGCodec(), *Sample(4, 4));
@@ -115,6 +196,16 @@ TEST(PictureCodecTest, ClaimedSizesBeyondTheLimitsAreRefusedBeforeDecoding)
 	std::vector<uBYTE> jpeg = Encoded(VPictureCodec::GetJPEGCodec(), *Sample(8, 8));
 	EXPECT_EQ(DecodeError(VPictureCodec::GetJPEGCodec(), WithClaimedJPEGSize(jpeg, 60000, 60000)), VE_PICTURE_TOO_LARGE);
 
+	// A BMP's and a GIF's header claiming 60000 by 60000 (little-endian fields).
+	std::vector<uBYTE> bmp = Encoded(VPictureCodec::GetBMPCodec(), *Sample(4, 4));
+	std::vector<uBYTE> gif = Encoded(VPictureCodec::GetGIFCodec(), *Sample(4, 4));
+	for (auto [bytes, at, wide] : { std::tuple{ &bmp, size_t(18), 4 }, std::tuple{ &gif, size_t(6), 2 } })
+		for (size_t field : { at, at + size_t(wide) })
+			for (int i = 0; i < wide; ++i)
+				(*bytes)[field + size_t(i)] = uBYTE(60000 >> (8 * i));
+	EXPECT_EQ(DecodeError(VPictureCodec::GetBMPCodec(), bmp), VE_PICTURE_TOO_LARGE);
+	EXPECT_EQ(DecodeError(VPictureCodec::GetGIFCodec(), gif), VE_PICTURE_TOO_LARGE);
+
 	StErrorContextInstaller errors(false);
 	EXPECT_FALSE(VImage::Create(100000, 100000));
 	EXPECT_EQ(vGetLastError(), VE_PICTURE_TOO_LARGE);
@@ -128,10 +219,9 @@ TEST(PictureCodecTest, TruncatedAndDamagedDataAreErrors)
 		std::vector<uBYTE> fFull;
 	};
 	VRefPtr<VImage> image = Sample(32, 32);
-	const Case cases[] = {
-		{ &VPictureCodec::GetPNGCodec(), Encoded(VPictureCodec::GetPNGCodec(), *image) },
-		{ &VPictureCodec::GetJPEGCodec(), Encoded(VPictureCodec::GetJPEGCodec(), *image) },
-	};
+	std::vector<Case> cases;
+	for (const VPictureCodec* codec : VPictureCodec::GetBuiltInCodecs())
+		cases.push_back({ codec, Encoded(*codec, *image) });
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::string(c.fCodec->GetName()));
 		const std::vector<uBYTE>& full = c.fFull;
@@ -146,11 +236,13 @@ TEST(PictureCodecTest, TruncatedAndDamagedDataAreErrors)
 		VError error = DecodeError(*c.fCodec, noise);
 		EXPECT_TRUE(error == VE_PICTURE_BAD_DATA || error == VE_PICTURE_TRUNCATED) << error;
 	}
-	const char text[] = "GIF89a";
+	const char text[] = "GIF88a";
 	EXPECT_EQ(VPictureCodec::FindCodec(text, sizeof(text)), nullptr);
 	EXPECT_EQ(VPictureCodec::FindCodecByExtension(".JPG"), &VPictureCodec::GetJPEGCodec());
 	EXPECT_EQ(VPictureCodec::FindCodecByExtension("png"), &VPictureCodec::GetPNGCodec());
-	EXPECT_EQ(VPictureCodec::FindCodecByExtension("gif"), nullptr);
+	EXPECT_EQ(VPictureCodec::FindCodecByExtension("TIF"), &VPictureCodec::GetTIFFCodec());
+	EXPECT_EQ(VPictureCodec::FindCodecByIdentifier("image/webp"), &VPictureCodec::GetWebPCodec());
+	EXPECT_EQ(VPictureCodec::FindCodecByExtension("xcf"), nullptr);
 }
 
 TEST(PictureCodecTest, APNGFileIsWrittenWholeOrNotAtAll)

@@ -1,0 +1,224 @@
+// TIFF through libtiff over memory: the first directory decoded through libtiff's RGBA
+// reader (any photometric, bit depth and compression it knows; associated alpha comes back
+// premultiplied), written as LZW-compressed 8-bit RGBA with associated alpha. libtiff's
+// messages are kept for the error rather than printed, and its allocations are bounded.
+
+#include "platform/base/VErrorContext.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPictureCodec.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace ulmo {
+
+namespace {
+
+// The bytes libtiff reads or writes, with the position and the first message it gave.
+struct TIFFMemory {
+	const uBYTE* fRead = nullptr;
+	std::vector<uBYTE>* fWrite = nullptr;
+	toff_t fSize = 0;
+	toff_t fPosition = 0;
+	std::string fMessage;
+	bool fReadPastEnd = false; // a read or a seek asked for bytes the data does not have
+};
+
+tmsize_t ReadProc(thandle_t inHandle, void* outBuffer, tmsize_t inCount)
+{
+	auto* memory = static_cast<TIFFMemory*>(inHandle);
+	if (!memory->fRead || inCount < 0)
+		return 0;
+	if (memory->fPosition >= memory->fSize || toff_t(inCount) > memory->fSize - memory->fPosition)
+		memory->fReadPastEnd = inCount > 0;
+	if (memory->fPosition >= memory->fSize)
+		return 0;
+	const toff_t count = std::min<toff_t>(toff_t(inCount), memory->fSize - memory->fPosition);
+	std::memcpy(outBuffer, memory->fRead + memory->fPosition, size_t(count));
+	memory->fPosition += count;
+	return tmsize_t(count);
+}
+
+tmsize_t WriteProc(thandle_t inHandle, void* inBuffer, tmsize_t inCount)
+{
+	auto* memory = static_cast<TIFFMemory*>(inHandle);
+	if (!memory->fWrite || inCount < 0)
+		return 0;
+	const toff_t end = memory->fPosition + toff_t(inCount);
+	if (end > memory->fWrite->size())
+		memory->fWrite->resize(size_t(end));
+	std::memcpy(memory->fWrite->data() + memory->fPosition, inBuffer, size_t(inCount));
+	memory->fPosition = end;
+	memory->fSize = std::max(memory->fSize, end);
+	return inCount;
+}
+
+toff_t SeekProc(thandle_t inHandle, toff_t inOffset, int inWhence)
+{
+	auto* memory = static_cast<TIFFMemory*>(inHandle);
+	toff_t base = inWhence == SEEK_CUR ? memory->fPosition : inWhence == SEEK_END ? memory->fSize : 0;
+	memory->fPosition = base + inOffset;
+	if (memory->fRead && memory->fPosition > memory->fSize)
+		memory->fReadPastEnd = true;
+	return memory->fPosition;
+}
+
+int CloseProc(thandle_t) { return 0; }
+
+toff_t SizeProc(thandle_t inHandle) { return static_cast<TIFFMemory*>(inHandle)->fSize; }
+
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
+
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+int KeepMessage(TIFF*, void* inData, const char*, const char* inFormat, va_list inArguments)
+{
+	auto* memory = static_cast<TIFFMemory*>(inData);
+	if (memory->fMessage.empty()) {
+		char text[256];
+		std::vsnprintf(text, sizeof(text), inFormat, inArguments);
+		memory->fMessage = text;
+	}
+	return 1;
+}
+
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Opened over the memory, reading ("r") or writing ("w"); null when libtiff refuses.
+TIFF* OpenTIFF(TIFFMemory& ioMemory, const char* inMode)
+{
+	TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+	if (!options)
+		return nullptr;
+	TIFFOpenOptionsSetErrorHandlerExtR(options, KeepMessage, &ioMemory);
+	TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, nullptr);
+	// No single block beyond the largest image's pixels.
+	TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(VImage::kMaxPixels * 4));
+	TIFF* tiff = TIFFClientOpenExt("memory", inMode, &ioMemory, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc, UnmapProc, options);
+	TIFFOpenOptionsFree(options);
+	return tiff;
+}
+
+// Data that failed: cut short when libtiff looked past its end, else damaged.
+VError ThrowTIFFError(const TIFFMemory& inMemory)
+{
+	const bool truncated = inMemory.fSize < 8 || inMemory.fReadPastEnd;
+	return vThrowError(truncated ? VE_PICTURE_TRUNCATED : VE_PICTURE_BAD_DATA, VString(inMemory.fMessage));
+}
+
+class VTIFFCodec final : public VPictureCodec {
+public:
+	std::string_view GetName() const override { return "tiff"; }
+	std::string_view GetMIMEType() const override { return "image/tiff"; }
+	bool HasSignature(const void* inBytes, VSize inCount) const override
+	{
+		const auto* bytes = static_cast<const uBYTE*>(inBytes);
+		return bytes && inCount >= 4
+			&& ((bytes[0] == 'I' && bytes[1] == 'I' && (bytes[2] == 42 || bytes[2] == 43) && bytes[3] == 0)
+				|| (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 && (bytes[3] == 42 || bytes[3] == 43)));
+	}
+
+	VError ReadDimensions(const void* inBytes, VSize inCount, sLONG& outWidth, sLONG& outHeight) const override
+	{
+		TIFFMemory memory{ static_cast<const uBYTE*>(inBytes), nullptr, toff_t(inCount) };
+		TIFF* tiff = inCount >= 8 ? OpenTIFF(memory, "rm") : nullptr;
+		if (!tiff)
+			return ThrowTIFFError(memory);
+		uint32_t width = 0, height = 0;
+		const bool read = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+		TIFFClose(tiff);
+		if (!read)
+			return vThrowError(VE_PICTURE_BAD_DATA);
+		outWidth = sLONG(std::min<uint32_t>(width, 0x7FFFFFFF));
+		outHeight = sLONG(std::min<uint32_t>(height, 0x7FFFFFFF));
+		return VE_OK;
+	}
+
+	VError Decode(const void* inBytes, VSize inCount, VRefPtr<VImage>& outImage) const override
+	{
+		outImage = nullptr;
+		sLONG width = 0, height = 0;
+		if (VError error = ReadDimensions(inBytes, inCount, width, height); error != VE_OK)
+			return error;
+		if (!VImage::FitsLimits(width, height))
+			return vThrowError(VE_PICTURE_TOO_LARGE, VString(std::to_string(width) + "x" + std::to_string(height)));
+		TIFFMemory memory{ static_cast<const uBYTE*>(inBytes), nullptr, toff_t(inCount) };
+		TIFF* tiff = OpenTIFF(memory, "rm");
+		if (!tiff)
+			return ThrowTIFFError(memory);
+		VRefPtr<VImage> result = VImage::Create(width, height);
+		if (!result || result->GetStride() != width * 4) {
+			TIFFClose(tiff);
+			return result ? vThrowError(VE_PICTURE_BAD_DATA) : vGetLastError();
+		}
+		// Read into the image's own rows, then libtiff's packed A, B, G, R (premultiplied)
+		// turned into native A, R, G, B in place.
+		auto* raster = reinterpret_cast<uint32_t*>(result->GetData());
+		const int read = TIFFReadRGBAImageOriented(tiff, uint32_t(width), uint32_t(height), raster, ORIENTATION_TOPLEFT, 0);
+		TIFFClose(tiff);
+		if (!read)
+			return ThrowTIFFError(memory);
+		for (size_t i = 0, count = size_t(width) * size_t(height); i < count; ++i) {
+			const uint32_t p = raster[i];
+			raster[i] = (TIFFGetA(p) << 24) | (TIFFGetR(p) << 16) | (TIFFGetG(p) << 8) | TIFFGetB(p);
+		}
+		result->MarkDirty();
+		outImage = result;
+		return VE_OK;
+	}
+
+	VError Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) const override
+	{
+		outBytes.clear();
+		TIFFMemory memory{ nullptr, &outBytes, 0 };
+		TIFF* tiff = OpenTIFF(memory, "w");
+		if (!tiff)
+			return vThrowError(VE_PICTURE_CANNOT_ENCODE, VString(memory.fMessage));
+		const uint32_t width = uint32_t(inImage.GetWidth()), height = uint32_t(inImage.GetHeight());
+		const uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
+		TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+		TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+		TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+		TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+		TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+		TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+		TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+		TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+		TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+		TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+		TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+		std::vector<uBYTE> line(size_t(width) * 4);
+		bool written = true;
+		for (uint32_t y = 0; y < height && written; ++y) {
+			const auto* row = reinterpret_cast<const uint32_t*>(inImage.GetData() + size_t(y) * size_t(inImage.GetStride()));
+			for (uint32_t x = 0; x < width; ++x) {
+				const uint32_t p = row[x];
+				line[x * 4] = uBYTE(p >> 16), line[x * 4 + 1] = uBYTE(p >> 8), line[x * 4 + 2] = uBYTE(p), line[x * 4 + 3] = uBYTE(p >> 24);
+			}
+			written = TIFFWriteScanline(tiff, line.data(), y, 0) == 1;
+		}
+		written = written && TIFFWriteDirectory(tiff) == 1;
+		TIFFClose(tiff);
+		if (!written) {
+			outBytes.clear();
+			return vThrowError(VE_PICTURE_CANNOT_ENCODE, VString(memory.fMessage));
+		}
+		outBytes.resize(size_t(memory.fSize));
+		return VE_OK;
+	}
+};
+
+} // namespace
+
+const VPictureCodec& VPictureCodec::GetTIFFCodec()
+{
+	static const VTIFFCodec sCodec;
+	return sCodec;
+}
+
+} // namespace ulmo

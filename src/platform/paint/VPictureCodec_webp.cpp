@@ -1,0 +1,101 @@
+// WebP through libwebp: decoded to straight BGRA, encoded losslessly so that a picture written
+// and read again keeps its pixels.
+
+#include "platform/base/VErrorContext.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPictureCodec.h"
+#include "platform/paint/VPixelRows.h"
+
+#include <webp/decode.h>
+#include <webp/encode.h>
+
+#include <cstring>
+#include <string>
+
+namespace ulmo {
+
+namespace {
+
+class VWebPCodec final : public VPictureCodec {
+public:
+	std::string_view GetName() const override { return "webp"; }
+	std::string_view GetMIMEType() const override { return "image/webp"; }
+	bool HasSignature(const void* inBytes, VSize inCount) const override
+	{
+		const auto* bytes = static_cast<const uBYTE*>(inBytes);
+		return bytes && inCount >= 12 && std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WEBP", 4) == 0;
+	}
+
+	VError ReadDimensions(const void* inBytes, VSize inCount, sLONG& outWidth, sLONG& outHeight) const override
+	{
+		WebPBitstreamFeatures features;
+		if (VError error = ReadFeatures(inBytes, inCount, features); error != VE_OK)
+			return error;
+		outWidth = features.width;
+		outHeight = features.height;
+		return VE_OK;
+	}
+
+	VError Decode(const void* inBytes, VSize inCount, VRefPtr<VImage>& outImage) const override
+	{
+		outImage = nullptr;
+		WebPBitstreamFeatures features;
+		if (VError error = ReadFeatures(inBytes, inCount, features); error != VE_OK)
+			return error;
+		if (!VImage::FitsLimits(features.width, features.height))
+			return vThrowError(VE_PICTURE_TOO_LARGE, VString(std::to_string(features.width) + "x" + std::to_string(features.height)));
+		VRefPtr<VImage> result = VImage::Create(features.width, features.height);
+		if (!result)
+			return vGetLastError();
+		uBYTE* rows = result->GetData();
+		const size_t size = size_t(result->GetStride()) * size_t(result->GetHeight());
+		if (!WebPDecodeBGRAInto(static_cast<const uint8_t*>(inBytes), inCount, rows, size, result->GetStride())) {
+			// The RIFF header's size tells data cut short from damaged data.
+			const auto* bytes = static_cast<const uBYTE*>(inBytes);
+			const uint64_t claimed = uint64_t(bytes[4]) | uint64_t(bytes[5]) << 8 | uint64_t(bytes[6]) << 16 | uint64_t(bytes[7]) << 24;
+			return vThrowError(claimed + 8 > inCount ? VE_PICTURE_TRUNCATED : VE_PICTURE_BAD_DATA);
+		}
+		PremultiplyBGRARows(rows, result->GetWidth(), result->GetHeight(), result->GetStride());
+		result->MarkDirty();
+		outImage = result;
+		return VE_OK;
+	}
+
+	VError Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) const override
+	{
+		const std::vector<uBYTE> straight = StraightBGRARows(inImage);
+		uint8_t* encoded = nullptr;
+		const size_t size = WebPEncodeLosslessBGRA(straight.data(), inImage.GetWidth(), inImage.GetHeight(), inImage.GetWidth() * 4, &encoded);
+		if (size == 0) {
+			WebPFree(encoded);
+			outBytes.clear();
+			return vThrowError(VE_PICTURE_CANNOT_ENCODE);
+		}
+		outBytes.assign(encoded, encoded + size);
+		WebPFree(encoded);
+		return VE_OK;
+	}
+
+private:
+	// The header's features; what libwebp says of data that stops early or is not WebP.
+	static VError ReadFeatures(const void* inBytes, VSize inCount, WebPBitstreamFeatures& outFeatures)
+	{
+		if (!inBytes || inCount < 12)
+			return vThrowError(VE_PICTURE_TRUNCATED);
+		switch (WebPGetFeatures(static_cast<const uint8_t*>(inBytes), inCount, &outFeatures)) {
+			case VP8_STATUS_OK: return VE_OK;
+			case VP8_STATUS_NOT_ENOUGH_DATA: return vThrowError(VE_PICTURE_TRUNCATED);
+			default: return vThrowError(VE_PICTURE_BAD_DATA);
+		}
+	}
+};
+
+} // namespace
+
+const VPictureCodec& VPictureCodec::GetWebPCodec()
+{
+	static const VWebPCodec sCodec;
+	return sCodec;
+}
+
+} // namespace ulmo
