@@ -3,6 +3,7 @@
 // codec named by MIME type or name, converted, measured; what cannot be encoded fails.
 
 #include "language/commands/MethodRun.h"
+#include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
 #include "platform/emulation/VPictureCodec_PICT.h"
@@ -84,6 +85,15 @@ $read:=OK
 picture_properties_get($back;$bw;$bh)
 picture_file_read("{dir}/missing.png";$gone)
 $readMissing:=OK
+picture_convert($back;"image/gif")
+$gifOK:=OK
+picture_file_write("{dir}/out.gif";$back)
+picture_file_write("{dir}/w.tiff";$back)
+$readableTiff:=picture_file_is_readable("{dir}/w.tiff")
+picture_encode_to_blob($back;$webp;"image/webp")
+blob_write_document("{dir}/out.webp";$webp)
+picture_file_read("{dir}/out.webp";$fromWebp)
+picture_properties_get($fromWebp;$ww;$wh)
 )", folder.GetPath().string()));
 	ExpectLines(output, {
 		"$decoded=1",
@@ -105,7 +115,14 @@ $readMissing:=OK
 		"$bw=30",
 		"$bh=20",
 		"$readMissing=0",
+		"$gifOK=1",
+		"$readableTiff=True",
+		"$ww=30",
+		"$wh=20",
 	});
+	// The other formats, as ImageMagick reads them.
+	for (const auto& [name, format] : { std::pair{ "out.gif", "GIF" }, std::pair{ "w.tiff", "TIFF" }, std::pair{ "out.webp", "WEBP" } })
+		EXPECT_EQ(qztest::RunCommand("identify -format '%m %w %h' " + qztest::Quote(folder.Path(name))).fOutput, std::string(format) + " 30 20") << name;
 	// A picture file: 512 bytes of header, then the picture; without an extension or an
 	// identifier too; under an identifier, its codec whatever the name.
 	for (const char* name : { "w.pict", "plain" }) {
