@@ -441,6 +441,7 @@ void VWindowMgr::InjectMouseDown(const VPoint& inWhere, VMouseButton inButton, u
 {
 	fMouse = inWhere;
 	fButtons |= 1u << uint32_t(inButton);
+	fPresses[size_t(inButton) % 3] = inWhere;
 	// The close box takes the click itself: the window is asked to close when the button goes
 	// up inside it again.
 	VWindow* hit = inButton == VMouseButton::kLeft ? FindWindowByHit(inWhere) : nullptr;
@@ -491,6 +492,7 @@ void VWindowMgr::InjectMouseUp(const VPoint& inWhere, VMouseButton inButton, uin
 {
 	fMouse = inWhere;
 	fButtons &= ~(1u << uint32_t(inButton));
+	fReleases[size_t(inButton) % 3] = inWhere;
 	if (fCloseBoxPressed != 0 && inButton == VMouseButton::kLeft) {
 		const uintptr_t pressed = std::exchange(fCloseBoxPressed, 0);
 		VWindow* hit = FindWindowByHit(inWhere);

@@ -249,6 +249,10 @@ public:
 	void InjectSizeMove(const VWindow* inWindow, bool inBegin);
 	void InjectWindowResize(const VWindow* inWindow, double inWidth, double inHeight);
 	bool IsButtonDown(VMouseButton inButton) const;
+	// Where the button last went down and came up. The server's last press handled while its
+	// button is already up has its release waiting behind it, which came up there.
+	VPoint GetLastPressLocation(VMouseButton inButton) const { return fPresses[size_t(inButton) % 3]; }
+	VPoint GetLastReleaseLocation(VMouseButton inButton) const { return fReleases[size_t(inButton) % 3]; }
 	// Milliseconds of the server's clock, as events carry them.
 	static sLONG8 GetTime();
 	VPoint GetMouseLocation() const { return fMouse; }
@@ -313,6 +317,8 @@ private:
 	uintptr_t fNextHandle = 1;
 	VPoint fMouse;
 	uint32_t fButtons = 0;
+	VPoint fPresses[3]; // by button
+	VPoint fReleases[3];
 	uintptr_t fCloseBoxPressed = 0; // the window whose close box the button went down in
 	uintptr_t fHandlerPressed = 0; // the window of its own clicks the button went down in
 	bool fInBackground = false;

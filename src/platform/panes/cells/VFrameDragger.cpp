@@ -61,7 +61,13 @@ VMouseEvent VFrameDragger::MakeEvent(const VPoint& inGlobal, uint32_t inModifier
 bool VFrameDragger::Run(const VMouseEvent& inPress)
 {
 	VWindowMgr& server = VWindowMgr::Get();
-	if (sTrackingDragger || !fFrame || !server.IsButtonDown(VMouseButton::kLeft))
+	// The server's last press, handled once the button came up again (a quick drag while the
+	// program was busy): its release waits behind it. Any other press without the button down
+	// (one a program posted) drags nothing.
+	const VPoint lastPress = server.GetLastPressLocation(VMouseButton::kLeft);
+	const bool releasedSince = !server.IsButtonDown(VMouseButton::kLeft);
+	if (sTrackingDragger || !fFrame || inPress.fButton != VMouseButton::kLeft
+		|| (releasedSince && (lastPress.fX != inPress.fGlobal.fX || lastPress.fY != inPress.fGlobal.fY)))
 		return false;
 	fButton = inPress.fButton;
 	fStart = inPress.fGlobal;
@@ -69,11 +75,21 @@ bool VFrameDragger::Run(const VMouseEvent& inPress)
 	fMouse = fStart;
 	fCancelled = false;
 	fReleased = false;
+	fModifiers = inPress.fModifiers;
 	if (!DoStart(inPress))
 		return false;
+	// The drag goes to where the button came up and ends there.
+	if (releasedSince) {
+		const VPoint release = server.GetLastReleaseLocation(VMouseButton::kLeft);
+		if (release.fX != fMouse.fX || release.fY != fMouse.fY) {
+			fMouse = release;
+			DoMove(MakeEvent(fMouse, fModifiers));
+		}
+		Finish(fMouse, fModifiers);
+		return true;
+	}
 	sTrackingDragger = this;
 	fRunning = true;
-	fModifiers = inPress.fModifiers;
 	Sink sink(*this, server.GetEventSink());
 	// A release the server never saw (the button is up already) ends the drag where it is;
 	// the program's idle work taking the loop away cancels it.

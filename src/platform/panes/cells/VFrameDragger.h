@@ -27,8 +27,10 @@ public:
 	VFrame* GetFrame() const { return fFrame; }
 	sLONG GetDragType() const { return fDragType; }
 
-	// Runs from the press until the drag ends. False, with nothing called, when the left
-	// button is not down, another drag runs or DoStart refuses.
+	// Runs from the press of the left button until the drag ends; the window server's last
+	// press handled once the button is up again moves straight to where it came up and ends
+	// there. False, with nothing called, for another button, any other press without the
+	// button down, while another drag runs or when DoStart refuses.
 	bool Run(const VMouseEvent& inPress);
 	// The pointer's global movement from the previous position to this move's.
 	VPoint GetMouseDelta() const { return { fMouse.fX - fPrevious.fX, fMouse.fY - fPrevious.fY }; }

@@ -254,6 +254,34 @@ TEST_F(ListHeaderTest, TheDraggerHasTheMouseUntilTheRelease)
 	EXPECT_EQ(fOwner.fCalls, (std::vector<std::string>{ "click 2" }));
 }
 
+// A busy program handles a quick drag's press after the button came up again: the edge or
+// the item goes where the button came up, as if every move had been seen.
+TEST_F(ListHeaderTest, APressHandledAfterItsReleaseDragsToWhereTheButtonCameUp)
+{
+	struct Case {
+		const char* fName;
+		double fPress, fRelease;
+		std::vector<std::string> fCalls;
+		std::vector<std::string> fTitles;
+	};
+	const Case cases[] = {
+		{ "an edge", 50, 90, { "width 1 90" }, { "A", "B", "C" } },
+		{ "an item", 20, 150, { "moved 1 3" }, { "B", "C", "A" } },
+		{ "a click", 20, 20, { "click 1" }, { "A", "B", "C" } },
+	};
+	for (const Case& c : cases) {
+		SetUp();
+		fOwner.fCalls.clear();
+		VWindowMgr::Get().InjectMouseDown(Global(c.fPress));
+		VWindowMgr::Get().InjectMouseUp(Global(c.fRelease));
+		Press(c.fPress, false);
+		EXPECT_EQ(fOwner.fCalls, c.fCalls) << c.fName;
+		EXPECT_EQ(Titles(fHeader), c.fTitles) << c.fName;
+		EXPECT_EQ(VFrameDragger::GetTracking(), nullptr) << c.fName;
+		TearDown();
+	}
+}
+
 TEST_F(ListHeaderTest, ItemsDrawTheirTitlesAndSortIndicatorsOrTheOwnersDrawing)
 {
 	fHeader.SetItemSortIndicator(fB, 2);
