@@ -5,6 +5,7 @@
 
 #include "platform/base/VErrorContext.h"
 #include "platform/paint/VImage.h"
+#include "platform/paint/VPaintTIFF.h"
 #include "platform/paint/VPictureCodec.h"
 
 #include <tiffio.h>
@@ -29,17 +30,19 @@ struct TIFFMemory {
 	bool fReadPastEnd = false; // a read or a seek asked for bytes the data does not have
 };
 
+// Writing reads back what it wrote (the directories are linked).
 tmsize_t ReadProc(thandle_t inHandle, void* outBuffer, tmsize_t inCount)
 {
 	auto* memory = static_cast<TIFFMemory*>(inHandle);
-	if (!memory->fRead || inCount < 0)
+	const uBYTE* bytes = memory->fWrite ? memory->fWrite->data() : memory->fRead;
+	if (!bytes || inCount < 0)
 		return 0;
 	if (memory->fPosition >= memory->fSize || toff_t(inCount) > memory->fSize - memory->fPosition)
 		memory->fReadPastEnd = inCount > 0;
 	if (memory->fPosition >= memory->fSize)
 		return 0;
 	const toff_t count = std::min<toff_t>(toff_t(inCount), memory->fSize - memory->fPosition);
-	std::memcpy(outBuffer, memory->fRead + memory->fPosition, size_t(count));
+	std::memcpy(outBuffer, bytes + memory->fPosition, size_t(count));
 	memory->fPosition += count;
 	return tmsize_t(count);
 }
@@ -174,46 +177,70 @@ public:
 
 	VError Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) const override
 	{
-		outBytes.clear();
-		TIFFMemory memory{ nullptr, &outBytes, 0 };
-		TIFF* tiff = OpenTIFF(memory, "w");
-		if (!tiff)
-			return vThrowError(VE_PICTURE_CANNOT_ENCODE, VString(memory.fMessage));
-		const uint32_t width = uint32_t(inImage.GetWidth()), height = uint32_t(inImage.GetHeight());
-		const uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
-		TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-		TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-		TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-		TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
-		TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
-		TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-		TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-		TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-		TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-		TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-		TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
-		std::vector<uBYTE> line(size_t(width) * 4);
-		bool written = true;
-		for (uint32_t y = 0; y < height && written; ++y) {
-			const auto* row = reinterpret_cast<const uint32_t*>(inImage.GetData() + size_t(y) * size_t(inImage.GetStride()));
-			for (uint32_t x = 0; x < width; ++x) {
-				const uint32_t p = row[x];
-				line[x * 4] = uBYTE(p >> 16), line[x * 4 + 1] = uBYTE(p >> 8), line[x * 4 + 2] = uBYTE(p), line[x * 4 + 3] = uBYTE(p >> 24);
-			}
-			written = TIFFWriteScanline(tiff, line.data(), y, 0) == 1;
-		}
-		written = written && TIFFWriteDirectory(tiff) == 1;
-		TIFFClose(tiff);
-		if (!written) {
-			outBytes.clear();
-			return vThrowError(VE_PICTURE_CANNOT_ENCODE, VString(memory.fMessage));
-		}
-		outBytes.resize(size_t(memory.fSize));
-		return VE_OK;
+		return EncodeTIFFPages(1, [&inImage](int) { return &inImage; }, false, outBytes);
 	}
 };
 
+// One directory of 8-bit RGB (opaque) or RGBA with associated alpha, LZW-compressed.
+bool WriteTIFFDirectory(TIFF* ioTIFF, const VImage& inImage, bool inOpaque, uint16_t inPage, uint16_t inPages)
+{
+	const uint32_t width = uint32_t(inImage.GetWidth()), height = uint32_t(inImage.GetHeight());
+	const uint16_t samples = inOpaque ? 3 : 4;
+	const uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
+	TIFFSetField(ioTIFF, TIFFTAG_IMAGEWIDTH, width);
+	TIFFSetField(ioTIFF, TIFFTAG_IMAGELENGTH, height);
+	TIFFSetField(ioTIFF, TIFFTAG_BITSPERSAMPLE, 8);
+	TIFFSetField(ioTIFF, TIFFTAG_SAMPLESPERPIXEL, samples);
+	if (!inOpaque)
+		TIFFSetField(ioTIFF, TIFFTAG_EXTRASAMPLES, 1, &extra);
+	TIFFSetField(ioTIFF, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+	TIFFSetField(ioTIFF, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+	TIFFSetField(ioTIFF, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+	TIFFSetField(ioTIFF, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+	TIFFSetField(ioTIFF, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+	TIFFSetField(ioTIFF, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(ioTIFF, 0));
+	if (inPages > 1) {
+		TIFFSetField(ioTIFF, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+		TIFFSetField(ioTIFF, TIFFTAG_PAGENUMBER, inPage, inPages);
+	}
+	std::vector<uBYTE> line(size_t(width) * samples);
+	for (uint32_t y = 0; y < height; ++y) {
+		const auto* row = reinterpret_cast<const uint32_t*>(inImage.GetData() + size_t(y) * size_t(inImage.GetStride()));
+		uBYTE* out = line.data();
+		for (uint32_t x = 0; x < width; ++x, out += samples) {
+			const uint32_t p = row[x];
+			out[0] = uBYTE(p >> 16), out[1] = uBYTE(p >> 8), out[2] = uBYTE(p);
+			if (!inOpaque)
+				out[3] = uBYTE(p >> 24);
+		}
+		if (TIFFWriteScanline(ioTIFF, line.data(), y, 0) != 1)
+			return false;
+	}
+	return TIFFWriteDirectory(ioTIFF) == 1;
+}
+
 } // namespace
+
+VError EncodeTIFFPages(int inPageCount, const std::function<const VImage*(int)>& inPage, bool inOpaque, std::vector<uBYTE>& outBytes)
+{
+	outBytes.clear();
+	TIFFMemory memory{ nullptr, &outBytes, 0 };
+	TIFF* tiff = inPageCount > 0 ? OpenTIFF(memory, "w") : nullptr;
+	if (!tiff)
+		return vThrowError(VE_PICTURE_CANNOT_ENCODE, VString(memory.fMessage));
+	bool written = true;
+	for (int page = 0; page < inPageCount && written; ++page) {
+		const VImage* image = inPage(page);
+		written = image && WriteTIFFDirectory(tiff, *image, inOpaque, uint16_t(std::min(page, 0xFFFF)), uint16_t(std::min(inPageCount, 0xFFFF)));
+	}
+	TIFFClose(tiff);
+	if (!written) {
+		outBytes.clear();
+		return vThrowError(VE_PICTURE_CANNOT_ENCODE, VString(memory.fMessage));
+	}
+	outBytes.resize(size_t(memory.fSize));
+	return VE_OK;
+}
 
 const VPictureCodec& VPictureCodec::GetTIFFCodec()
 {

@@ -1,5 +1,5 @@
 // Printed PDFs written again in the PDF printer's formats, checked with ImageMagick, xmllint
-// and the files' own headers: the first page's pixels in PNG, JPEG and TIFF, every page in
+// and the files' own headers: the first page's pixels in PNG and JPEG, every page in TIFF and
 // PostScript, one page in EPS and SVG; a file that is no PDF gives no output.
 
 #include "platform/paint/VGraphicContext.h"
@@ -45,7 +45,7 @@ std::string Identify(const std::string& inPath, const std::string& inFormat)
 
 } // namespace
 
-TEST(PDFConversion, ImagesHoldTheFirstPage)
+TEST(PDFConversion, ImagesHoldTheFirstPageOrEveryPage)
 {
 	TempFolder folder("qz-pdf-convert");
 	const std::string pdf = WriteTwoPages(folder);
@@ -53,19 +53,30 @@ TEST(PDFConversion, ImagesHoldTheFirstPage)
 		EPrintFileFormat fFormat;
 		std::string fMagick;
 		bool fExactPixels;
+		int fPages;
 	};
-	for (const Case& c : { Case{ EPrintFileFormat::kPNG, "PNG", true }, Case{ EPrintFileFormat::kJPEG, "JPEG", false }, Case{ EPrintFileFormat::kTIFF, "TIFF", true } }) {
+	for (const Case& c : { Case{ EPrintFileFormat::kPNG, "PNG", true, 1 }, Case{ EPrintFileFormat::kJPEG, "JPEG", false, 1 }, Case{ EPrintFileFormat::kTIFF, "TIFF", true, 2 } }) {
 		const std::string out = folder.Path(std::string("page") + GetPrintFileExtension(c.fFormat));
 		ASSERT_EQ(ConvertPrintedPDF(pdf, out, c.fFormat), VE_OK) << c.fMagick;
-		EXPECT_EQ(Identify(out, "%m %wx%h"), c.fMagick + " 595x842");
-		const std::string inside = Identify(out, "%[fx:int(255*p{150,150}.r)] %[fx:int(255*p{150,150}.g)] %[fx:int(255*p{150,150}.b)]");
-		const std::string outside = Identify(out, "%[fx:int(255*p{300,150}.r)] %[fx:int(255*p{300,150}.g)] %[fx:int(255*p{300,150}.b)]");
+		std::string pages;
+		for (int page = 0; page < c.fPages; ++page)
+			pages += c.fMagick + " 595x842\n";
+		EXPECT_EQ(Identify(out, "%m %wx%h\n"), pages);
+		// The square is on the first page only.
+		const auto at = [&](int inPage, int inX) {
+			const std::string x = std::to_string(inX);
+			return Identify(out + "[" + std::to_string(inPage) + "]", "%[fx:int(255*p{" + x + ",150}.r)] %[fx:int(255*p{" + x + ",150}.g)] %[fx:int(255*p{" + x + ",150}.b)]");
+		};
+		const std::string inside = at(0, 150), outside = at(0, 300);
 		if (c.fExactPixels) {
 			EXPECT_EQ(inside, "0 0 0") << c.fMagick << ": the square";
 			EXPECT_EQ(outside, "255 255 255") << c.fMagick << ": the paper";
 		} else {
 			EXPECT_LT(std::stoi(inside), 40) << c.fMagick << ": the square";
 			EXPECT_GT(std::stoi(outside), 215) << c.fMagick << ": the paper";
+		}
+		if (c.fPages == 2) {
+			EXPECT_EQ(at(1, 150), "255 255 255") << c.fMagick << ": the second page has no square";
 		}
 	}
 }
