@@ -5,7 +5,8 @@ right and through the numeric format, one row below the other, a password font's
 asterisks, a wrapped text cut at the row's bottom; grid lines on each cell's right and bottom
 edges, the bottom one a pixel longer without vertical lines; rows alternating their colours by
 their place among the rows shown; check boxes, break rows, row styles,
-the scroll bars and the footers' fills and grid lines.
+the scroll bars and the footers' fills and grid lines; pictures by their columns' formats, and
+the automatic heights they take.
 
   qzform_listbox_cells_checks.py QZFORM FIXTURES
 """
@@ -132,6 +133,73 @@ check("footer fills", [args for args, color in in_footers if color in ("#ffcc00"
 check("footer fill colours", [color for args, color in in_footers if color in ("#ffcc00", "#ffffff")], ["#ffcc00", "#ffffff"])
 check("footer grid lines", sorted(args for args, color in in_footers if color == "#aaaaaa"),
 	[[10.0, 129.0, 99.0, 130.0], [99.0, 111.0, 100.0, 130.0], [100.0, 129.0, 189.0, 130.0], [189.0, 111.0, 190.0, 130.0]])
+
+# Pictures, from a red 20 x 10 picture and a 40 x 40 white one with a blue square from (10, 10)
+# to (29, 29): each cell's picture placed by its column's picture format (top left by default,
+# scaled to the cell, shrunk to fit and centred, tiled, centred at its own size), clipped to the
+# cell one pixel short of its horizontal line, its white showing the row's colour; an empty
+# picture draws nothing. Automatic row heights measure a picture by the format: its own height,
+# or the height keeping its proportions at the column's width inset by 2, plus 4; scaled and
+# tiled pictures leave the default height.
+def picture_values(work, values):
+	path = os.path.join(work, "pictures-values.json")
+	with open(path, "w") as f:
+		json.dump({name: {"array": "picture", "values": items} for name, items in values.items()}, f)
+	return path
+
+
+def pixel(path, x, y):
+	# The last line: "0,0: (R,G,B,A)  #RRGGBBAA  name".
+	out = subprocess.run(["convert", path, "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"], capture_output=True, text=True).stdout.strip().splitlines()
+	return out[-1].split("#")[1][:6].lower() if out and "#" in out[-1] else out
+
+
+with tempfile.TemporaryDirectory() as work:
+	red, square = os.path.join(work, "red.png"), os.path.join(work, "box.png")
+	subprocess.run(["convert", "-size", "20x10", "xc:red", red], check=True)
+	subprocess.run(["convert", "-size", "40x40", "xc:white", "-fill", "blue", "-draw", "rectangle 10,10 29,29", square], check=True)
+	png = os.path.join(work, "pictures.png")
+	values = picture_values(work, {"picA": [red, square], "picB": [red, None], "picC": [square, square], "picD": [red, red], "picE": [red, square]})
+	shown, calls = drawn("pictures.json", "--png", png, values=values)
+	check("picture rows", shown["rows"], 2)
+	images = [c for c in calls if c["op"] == "DrawImage"]
+	# Rows from y 27, 20 high, the cell 19 high above its line; columns 60 wide from x 10.
+	row1 = {c["clip"][0][0]: c for c in images if c["clip"][0][1] == 27.0}
+	for label, left, place in (
+		("top left by default", 10.0, [10.0, 27.0, 30.0, 37.0]),
+		("scaled to the cell", 70.0, [70.0, 27.0, 130.0, 46.0]),
+		("shrunk to 19 and centred", 130.0, [150.5, 27.0, 169.5, 46.0]),
+		("centred at its size", 250.0, [270.0, 31.0, 290.0, 41.0])):
+		check(label, row1[left]["args"][:4] if left in row1 else None, place)
+	check("clipped to the cells above their lines", {(c["clip"][0][1], c["clip"][0][3]) for c in images}, {(27.0, 46.0), (47.0, 66.0)})
+	tiles = sorted((c["args"][0], c["args"][1]) for c in images if c["clip"][0][0] == 190.0 and c["clip"][0][1] == 27.0)
+	check("tiled three across, two down", tiles, [(x, y) for x in (190.0, 210.0, 230.0) for y in (27.0, 37.0)])
+	check("an empty picture draws nothing", [c for c in images if c["clip"][0][0] == 70.0 and c["clip"][0][1] == 47.0], [])
+	# The second row is grey: the square's white shows it, its blue stays; the red stays red.
+	check("white shows the row's colour", pixel(png, 12, 49), "eeeeee")
+	check("the picture's own colours", (pixel(png, 25, 62), pixel(png, 12, 30)), ("0000ff", "ff0000"))
+	check("past the picture, the row's colour", pixel(png, 40, 30), "ffffff")
+
+	# Automatic heights in a column 84 wide (80 inside): the format decides.
+	with open(os.path.join(FIXTURES, "pictures-heights.json")) as f:
+		description = json.load(f)
+	values = picture_values(work, {"picA": [red, square]})
+	for label, fmt, expected in (
+		("own height, top left", None, [14, 44]),
+		("own height, centred", "truncatedCenter", [14, 44]),
+		("proportional at 80 wide", "proportionalCenter", [44, 84]),
+		("proportional top left", "proportionalTopLeft", [44, 84]),
+		("scaled leaves the default", "scaled", [20, 20]),
+		("tiled leaves the default", "tiled", [20, 20])):
+		column = description["pages"][0]["objects"]["lb"]["columns"][0]
+		column.pop("pictureFormat", None)
+		if fmt:
+			column["pictureFormat"] = fmt
+		form = os.path.join(work, "heights.json")
+		with open(form, "w") as f:
+			json.dump(description, f)
+		measured, _ = drawn(form, values=values)
+		check(label, [h for _t, h in measured["rowGeometry"]], expected)
 
 print(f"{0 if failures else 1} passed, {failures} failed")
 sys.exit(1 if failures else 0)
