@@ -332,9 +332,9 @@ sLONG ColumnNumberFromLetters(const UniChar* inLetters, VIndex inCount)
 
 void PlexonDateOfSeconds(sLONG8 inSeconds, sLONG8& outYear, sLONG& outMonth, sLONG& outDay)
 {
-	// Days since 1 January of year 0 of the proleptic Gregorian calendar, shifted to an era
-	// count starting on 1 March of year 0.
-	const sLONG8 days = inSeconds / 86400 + 60;
+	// Proleptic Gregorian civil date of a day count, counted here from 1 March of year 0.
+	constexpr sLONG8 kMarchFirstOfYearZero = 60; // 1 January of year 0 is 60 days before it (year 0 is leap)
+	const sLONG8 days = inSeconds / 86400 - kMarchFirstOfYearZero;
 	const sLONG8 era = (days >= 0 ? days : days - 146096) / 146097;
 	const sLONG8 dayOfEra = days - era * 146097;
 	const sLONG8 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
