@@ -87,6 +87,15 @@ class Out:
             self.long(0).raw(raw).u8(0)
         return self
 
+    def fixed_text(self, s, units):
+        """A fixed text: the character count, the characters, zeros up to the block's units."""
+        self.word(len(s))
+        for ch in s:
+            self.word(ord(ch))
+        for _ in range(units - 1 - len(s)):
+            self.word(0)
+        return self
+
     def pos(self): return len(self.data)
 
     def patch_long(self, at, v):
@@ -376,24 +385,12 @@ def write_document(args):
 
     # Cell names, custom formats, edges, default style, export ranges, fonts, filters.
     o.word(1).long(1).long(1).long(1).text("first")
-    o.word(1).word(0).long(1).word(1)
-    fmt = "###,##0.00"
-    o.word(len(fmt))
-    for ch in fmt:
-        o.word(ord(ch))
-    for _ in range(41 - len(fmt)):
-        o.word(0)
+    o.word(1).word(0).long(1).word(1).fixed_text("###,##0.00", 42)
     o.word(1).long(1).u8(1).u8(0x12).u8(0x34).u8(0x56).long(1).long(1).long(3).long(1).long(0)
     o.word(1)
     unset_style(o)
     o.word(1).long(1).long(1).long(1).long(2).long(3)
-    o.word(1).word(0).long(1).word(2)
-    font = "Helvetica"
-    o.word(len(font))
-    for ch in font:
-        o.word(ord(ch))
-    for _ in range(61 - len(font)):
-        o.word(0)
+    o.word(1).word(0).long(1).word(2).fixed_text("Helvetica", 62)
     o.word(1).word(0).long(0)
 
     # Pictures: one with its picture, one with a field source.
@@ -418,13 +415,7 @@ def write_document(args):
     # Style ranges and style sheets.
     o.word(1).long(1).long(1).long(1).long(2).long(2)
     bold_style(o)
-    o.word(1).word(0).long(1).word(1)
-    name = "Heading"
-    o.word(len(name))
-    for ch in name:
-        o.word(ord(ch))
-    for _ in range(41 - len(name)):
-        o.word(0)
+    o.word(1).word(0).long(1).word(1).fixed_text("Heading", 42)
     unset_style(o)
 
     # View flags, grid, header style, selection, current cell.
