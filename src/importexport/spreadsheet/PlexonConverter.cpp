@@ -6,7 +6,6 @@
 
 #include "importexport/spreadsheet/PlexonConverter.h"
 
-#include "platform/base/VErrorCodes.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/paint/VJSONPicture.h"
 #include "platform/paint/VPicture.h"
@@ -184,6 +183,16 @@ bool VPlexonConverter::CheckIndex(sLONG inIndex)
 	return true;
 }
 
+const uBYTE* VPlexonConverter::ReadBytes(VSize inCount, std::vector<uBYTE>& ioScratch)
+{
+	if (const void* data = fStream.GetDataInPlace(inCount))
+		return static_cast<const uBYTE*>(data);
+	if (sLONG8(inCount) > BytesLeft())
+		return nullptr;
+	ioScratch.resize(inCount);
+	return fStream.GetData(ioScratch.data(), inCount) == VE_OK ? ioScratch.data() : nullptr;
+}
+
 void VPlexonConverter::SeekTo(sLONG8 inPos)
 {
 	if (inPos < 0 || fStream.SetPos(inPos) != VE_OK)
@@ -227,7 +236,8 @@ bool VPlexonConverter::ReadTextRecord(VString& outText)
 		outText.Validate(length);
 		return true;
 	}
-	const void* data = fStream.GetDataInPlace(VSize(bytes));
+	std::vector<uBYTE> scratch;
+	const uBYTE* data = ReadBytes(VSize(bytes), scratch);
 	if (!data)
 		return false;
 	if (!outText.FromBlock(data, VSize(length), VTC_MacOSAnsi)) {
@@ -314,7 +324,8 @@ void VPlexonConverter::ReadValueRecord(VJSONObject& ioObject, const char* inKey,
 					SeekTo(fStream.GetSize());
 				return;
 			}
-			const void* data = fStream.GetDataInPlace(VSize(size));
+			std::vector<uBYTE> scratch;
+			const uBYTE* data = ReadBytes(VSize(size), scratch);
 			VPicture picture;
 			if (data)
 				picture.EncapsulateBlob(data, VSize(size));
@@ -625,7 +636,8 @@ void VPlexonConverter::ReadBitList(std::vector<bool>& outBits)
 		return;
 	const sLONG8 bits = std::min<sLONG8>(count, BytesLeft() * 8);
 	const sLONG8 bytes = (bits + 7) / 8;
-	const uBYTE* data = static_cast<const uBYTE*>(fStream.GetDataInPlace(VSize(bytes)));
+	std::vector<uBYTE> scratch;
+	const uBYTE* data = ReadBytes(VSize(bytes), scratch);
 	if (!data)
 		return;
 	outBits.resize(size_t(bits));

@@ -6,6 +6,7 @@
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VErrorCodes.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VString.h"
@@ -17,10 +18,10 @@
 
 namespace ulmo {
 
-// Record errors of the converter: 1 for a refused record or cell, 2 for a version word not
-// accepted (base library errors).
-constexpr VError kPlexonRecordError = MakeVError(kCOMPONENT_ULMO, 1);
-constexpr VError kPlexonVersionError = MakeVError(kCOMPONENT_ULMO, 2);
+// Record errors of the converter, the documents' own numbers of the base library: 1 for a
+// refused record or cell, 2 for a version word not accepted.
+constexpr VError kPlexonRecordError = VE_UNKNOWN_ERROR;
+constexpr VError kPlexonVersionError = VE_MEMORY_FULL;
 
 // Column, row and pane indexes above this are refused.
 constexpr sLONG kPlexonMaxIndex = 1048576;
@@ -105,6 +106,9 @@ private:
 	// An index of a sparse array; false (error 1) when negative or past the bound.
 	bool CheckIndex(sLONG inIndex);
 	void ReadFixedText(VString& outText, sLONG inUnits);
+	// The next bytes where the stream holds them, else copied into ioScratch; null when the
+	// data ends first.
+	const uBYTE* ReadBytes(VSize inCount, std::vector<uBYTE>& ioScratch);
 	void ReadVariableName(VJSONObject& ioObject, sWORD inScope);
 	bool ReadCellRecord(VJSONArray& ioCells, PlexonCellMap& ioMap);
 	void ReadTaggedBlocks();

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 using namespace ulmo;
 using namespace plexontest;
@@ -99,6 +101,29 @@ Document RichDocument(bool inBig)
 	return doc;
 }
 
+// A stream that hands its bytes out only as copies (as a file does), without a read window.
+class CopyingStream : public VStream {
+public:
+	explicit CopyingStream(const std::vector<uint8_t>& inBytes)
+		: fBytes(inBytes)
+	{}
+
+protected:
+	VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) override
+	{
+		const VSize left = inPos < sLONG8(fBytes.size()) ? fBytes.size() - VSize(inPos) : 0;
+		*ioCount = std::min(*ioCount, left);
+		if (*ioCount)
+			std::memcpy(outBuffer, fBytes.data() + inPos, *ioCount);
+		return VE_OK;
+	}
+	VError DoPutData(const void*, VSize, sLONG8) override { return VE_UNIMPLEMENTED; }
+	sLONG8 DoGetSize() override { return sLONG8(fBytes.size()); }
+
+private:
+	const std::vector<uint8_t>& fBytes;
+};
+
 } // namespace
 
 TEST(PlexonFrame, DataThatIsNotADocumentGivesAnEmptyObject)
@@ -127,6 +152,21 @@ TEST(PlexonFrame, BothByteOrdersGiveTheSameObject)
 	EXPECT_EQ(At(*formula, "formulaPro").GetString().ToUTF8(), "=A1*2");
 	EXPECT_EQ(At(*CellAt(*result, 1), "value").GetString().ToUTF8(), "abc");
 	EXPECT_EQ(At(*CellAt(*result, 2), "variableName").GetString().ToUTF8(), "$total");
+}
+
+TEST(PlexonFrame, StreamsWithoutTheirBytesInMemoryReadAlike)
+{
+	const std::vector<uint8_t> bytes = RichDocument(true).Write(true);
+	CopyingStream stream(bytes);
+	ASSERT_EQ(stream.OpenReading(), VE_OK);
+	stream.SetBigEndian();
+	ASSERT_EQ(stream.SetPos(4), VE_OK);
+	VRefPtr<VJSONObject> copied(new VJSONObject, false);
+	VPlexonConverter converter(stream, *copied);
+	converter.ReadDocument();
+	EXPECT_EQ(converter.GetLastError(), kPlexonVersionError); // the document's print settings are refused
+	EXPECT_EQ(Json(*copied), Json(*Convert(bytes)));
+	EXPECT_EQ(At(*copied, "title").GetString().ToUTF8(), "T");
 }
 
 TEST(PlexonFrame, TaggedBlocks)
