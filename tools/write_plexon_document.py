@@ -399,7 +399,11 @@ def write_document(args):
     png = bytes.fromhex("89504e470d0a1a0a")
     o.long(10).long(109).long(len(png)).raw(png)
     o.word(2).long(2).long(6).long(16).long(16).u8(0).u8(1).u8(0).u8(1).long(0).long(0).long(1)
-    o.code("4OBJ").word(1).word(3).word(0).text("#,##0").long(0)
+    o.code("4OBJ").word(1).word(3).word(0).text("#,##0")
+    if damaged == "picture-formula":
+        o.long(64).raw(bytes((i * 37 + 11) & 0xFF for i in range(64)))
+    else:
+        o.long(0)
 
     # Print records and settings.
     o.code("XPRI").long(0).long(2)
@@ -454,6 +458,7 @@ DAMAGED = {
     "backwards": "a tagged block whose end points back at its own tag",
     "tree": "a formula tree whose marker and offset lie past the token area",
     "nested-if": "thousands of nested If branches",
+    "picture-formula": "a picture source whose formula tokens are not tokens",
 }
 
 

@@ -6,9 +6,12 @@
 
 #include "importexport/spreadsheet/PlexonConverter.h"
 
+#include "database/access/FormulaExpressions.h"
+#include "database/application/DatabaseLanguage.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/paint/VJSONPicture.h"
 #include "platform/paint/VPicture.h"
+#include "runtime/memory/MemHandles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -610,11 +613,31 @@ void VPlexonConverter::ReadPictures()
 		SetNumber(picture, "field", fStream.GetWord());
 		(void)fStream.GetWord();
 		ReadTextProperty(picture, "format");
-		// The source's formula is in the tokens of the environment's language; it is stepped over.
 		const sLONG formulaSize = fStream.GetLong();
 		if (formulaSize > 0)
-			SeekTo(fStream.GetPos() + std::min<sLONG8>(formulaSize, BytesLeft()));
+			ReadSourceFormula(picture, formulaSize);
 	}
+}
+
+void VPlexonConverter::ReadSourceFormula(VJSONObject& ioPicture, sLONG inSize)
+{
+	// The formula is in the tokens of the environment's language, rendered by its formula service.
+	if (inSize > BytesLeft()) {
+		SetError(kPlexonRecordError);
+		SeekTo(fStream.GetSize());
+		return;
+	}
+	MemHandle formula = NewMemHandle(inSize);
+	if (!formula) {
+		SeekTo(fStream.GetPos() + inSize);
+		return;
+	}
+	if (fStream.GetData(*formula, VSize(inSize)) == VE_OK) {
+		VString text;
+		FormulaExpressionsSlot().Get().GetFormulaText(GetDatabaseLanguage().GetTaskContext(), formula, text);
+		SetText(ioPicture, "formula", text);
+	}
+	DisposeMemHandle(formula);
 }
 
 void VPlexonConverter::ReadPageBreaks(const char* inKey)

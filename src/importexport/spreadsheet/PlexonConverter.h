@@ -81,6 +81,8 @@ public:
 	void ReadColumnsAndRows();
 	void ReadCellNames();
 	void ReadPictures();
+	// A picture source's formula: inSize bytes of language tokens, rendered as text.
+	void ReadSourceFormula(VJSONObject& ioPicture, sLONG inSize);
 	void ReadPageBreaks(const char* inKey);
 	void ReadBitList(std::vector<bool>& outBits);
 	void ReadPanes(const char* inKey, sLONG8 inEndPos);

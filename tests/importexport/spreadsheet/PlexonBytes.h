@@ -105,6 +105,7 @@ struct Document {
 		b.Word(1);
 		UnsetStyle(b);
 	};
+	Writer fPictures = [](Bytes& b) { b.Word(1).Long(0); };
 	Writer fTags = [](Bytes& b) { b.Long(0); };
 
 	std::vector<uint8_t> Write(bool inBig) const
@@ -124,7 +125,7 @@ struct Document {
 		b.Word(1).Long(0);               // export ranges
 		b.Word(1).Word(0).Long(0);       // font names
 		b.Word(1).Word(0).Long(0);       // input filters
-		b.Word(1).Long(0);               // pictures
+		fPictures(b);
 		b.Long(0);                       // no print record chain
 		b.Word(0);                       // print settings refused
 		b.Word(1).Long(0);               // style ranges

@@ -306,6 +306,39 @@ TEST(PlexonRecords, Values)
 	}
 }
 
+TEST(PlexonRecords, PicturesWithTheirSources)
+{
+	Document doc;
+	doc.fPictures = [](Bytes& b) {
+		b.Word(1).Long(3);
+		const auto frame = [&b](uint16_t inVersion) {
+			b.Word(inVersion).Long(1).Long(2).Long(30).Long(40).U8(0xFF).U8(1).U8(0).U8(1).Long(5).Long(6);
+		};
+		frame(1);
+		b.Long(0).Long(3).Long(42);
+		frame(2);
+		b.Long(1).Code("5OBJ").Word(4).Word(7).Word(0).Text("0.00").Long(5).Raw({ 9, 8, 7, 6, 5 });
+		// A source of another kind ends its picture right after the code.
+		frame(2);
+		b.Long(1).Code("6OBJ");
+	};
+	const VRefPtr<VJSONObject> result = Convert(doc.Write(true));
+	VJSONArray* pictures = ArrayAt(*result, "pictures");
+	ASSERT_NE(pictures, nullptr);
+	ASSERT_EQ(pictures->GetCount(), 3u);
+	VJSONObject& first = *pictures->GetNth(0).GetObject();
+	EXPECT_EQ(At(first, "picture").GetNumber(), 42);
+	EXPECT_FALSE(first.HasProperty(VString("valueType")));
+	EXPECT_EQ(At(first, "drawingMode").GetNumber(), -1);
+	EXPECT_EQ(At(first, "vOffset").GetNumber(), 6);
+	VJSONObject& second = *pictures->GetNth(1).GetObject();
+	EXPECT_EQ(At(second, "field").GetNumber(), 7);
+	EXPECT_EQ(At(second, "format").GetString().ToUTF8(), "0.00");
+	EXPECT_TRUE(second.HasProperty(VString("formula")));
+	EXPECT_FALSE(pictures->GetNth(2).GetObject()->HasProperty(VString("table")));
+	EXPECT_EQ(At(*result, "currentCellRow").GetNumber(), 9);
+}
+
 TEST(PlexonRecords, CellStylesFollowTheDocumentVersion)
 {
 	for (int32_t version : { 3, 4 }) {
