@@ -248,19 +248,23 @@ TEST(PlexonFrame, RefusedEdgesAndOtherMarkersReadOnFromTheRightPlace)
 	for (const char* key : { "bold", "italic", "underline", "outline", "shadow", "condensed", "extended" })
 		EXPECT_FALSE(At(*style, key).GetBool()) << key;
 	EXPECT_EQ(At(*result, "currentCellRow").GetNumber(), 9);
+	// Every byte of the header style is 2: no key at all.
+	VJSONObject* header = At(*result, "headerStyle").GetObject();
+	ASSERT_NE(header, nullptr);
+	EXPECT_EQ(header->GetCount(), 0);
 }
 
 TEST(PlexonFrame, PropertyTexts)
 {
 	Document doc;
-	doc.fProperties = [](Bytes& b) { b.Text("", -1).Text("", -5).Text("").Text("", -1).Text("Nb", 2); };
+	doc.fProperties = [](Bytes& b) { b.Text("", -1).Text("", -5).Text("").Text("", -1).Text("Nbc", 3); };
 	const VRefPtr<VJSONObject> result = Convert(doc.Write(false));
 	for (const char* key : { "title", "subject", "company" })
 		EXPECT_FALSE(result->HasProperty(VString(key))) << key;
 	EXPECT_TRUE(result->HasProperty(VString("author")));
 	EXPECT_EQ(At(*result, "author").GetString().ToUTF8(), "");
 	// A text of three characters takes 4 + 4 + 4 bytes: the fields after it read right.
-	EXPECT_EQ(At(*result, "note").GetString().ToUTF8(), "Nb");
+	EXPECT_EQ(At(*result, "note").GetString().ToUTF8(), "Nbc");
 	EXPECT_EQ(At(*result, "creationTime").GetNumber(), 100);
 	EXPECT_EQ(At(*result, "rowHeight").GetNumber(), 16);
 }
