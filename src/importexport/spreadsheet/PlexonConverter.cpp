@@ -683,8 +683,10 @@ void VPlexonConverter::ReadPanes(const char* inKey, sLONG8 inEndPos)
 	const auto applyBits = [&](const char* inBitKey) {
 		ReadBitList(bits);
 		for (size_t i = 0; i < bits.size(); ++i) {
-			if (!CheckIndex(sLONG(std::min<size_t>(i, size_t(kPlexonMaxIndex) + 1))))
+			if (i > size_t(kPlexonMaxIndex)) {
+				SetError(kPlexonRecordError);
 				break;
+			}
 			SetBool(*GetOrCreateArrayObject(*panes, i), inBitKey, bits[i]);
 		}
 	};

@@ -216,6 +216,37 @@ TEST(PlexonFrame, TaggedBlocks)
 	}
 }
 
+TEST(PlexonFrame, PanesReadTheirOptionalBitsWithinTheirBlock)
+{
+	for (bool withOptional : { false, true }) {
+		Document doc;
+		doc.fTags = [withOptional](Bytes& b) {
+			b.Code("VSPI");
+			const size_t end = b.Size();
+			// Two sizes, then three "locked" bits: a third pane without a size.
+			b.Long(0).Long(1).Long(2).Word(50).Word(60).Long(3).U8(0x05);
+			if (withOptional)
+				b.Long(1).U8(1).Long(2).U8(2);
+			b.PatchLong(end, uint32_t(b.Size()));
+			b.Long(0);
+		};
+		const VRefPtr<VJSONObject> result = Convert(doc.Write(false));
+		VJSONArray* panes = ArrayAt(*result, "verticalPanes");
+		ASSERT_NE(panes, nullptr) << withOptional;
+		ASSERT_EQ(panes->GetCount(), 3u);
+		VJSONObject& first = *panes->GetNth(0).GetObject();
+		EXPECT_EQ(At(first, "size").GetNumber(), 50);
+		EXPECT_TRUE(At(first, "locked").GetBool());
+		EXPECT_FALSE(At(*panes->GetNth(1).GetObject(), "locked").GetBool());
+		EXPECT_FALSE(panes->GetNth(2).GetObject()->HasProperty(VString("size")));
+		EXPECT_EQ(first.HasProperty(VString("lockedScrollbar")), withOptional);
+		EXPECT_EQ(panes->GetNth(1).GetObject()->HasProperty(VString("showSplitter")), withOptional);
+		if (withOptional) {
+			EXPECT_TRUE(At(*panes->GetNth(1).GetObject(), "showSplitter").GetBool());
+		}
+	}
+}
+
 TEST(PlexonFrame, RefusedEdgesAndOtherMarkersReadOnFromTheRightPlace)
 {
 	Document doc;
