@@ -71,7 +71,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 1474, nullptr, kCommandPreemptive }, { 1475, nullptr, kCommandPreemptive },
 	{ 1476, nullptr, kCommandPreemptive }, { 1477, nullptr, kCommandPreemptive },
 	{ 1503, nullptr, kCommandPreemptive }, { 1504, nullptr, kCommandPreemptive },
-	{ 1516, nullptr, kCommandPreemptive }, { 1518 }, { 1519 }, { 1528, nullptr, kCommandPreemptive },
+	{ 1516, nullptr, kCommandPreemptive }, { 1518 }, { 1519 },
 	{ 1533, nullptr, kCommandPreemptive }, { 1534, nullptr, kCommandPreemptive },
 	{ 1536, nullptr, kCommandPreemptive }, { 1549, nullptr, kCommandPreemptive },
 	{ 1550, nullptr, kCommandPreemptive }, { 1553, nullptr, kCommandPreemptive },
