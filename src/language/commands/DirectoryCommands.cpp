@@ -17,6 +17,7 @@
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/wire/ldap/VDirectoryService.h"
+#include "runtime/RuntimeHooks.h"
 #include "values/LanguageValue.h"
 
 #include <map>
@@ -45,9 +46,29 @@ private:
 	const VRefPtr<VDirectoryConnection_ldap> fConnection;
 };
 
+// A directory error already on the task's error stack becomes the command's error.
+void Report(VError inError)
+{
+	if (inError == VE_OK)
+		return;
+	IRuntimeLanguage& language = GetRuntimeLanguage();
+	language.SetLanguageErrorCode(language.GetCurrentDatabaseContext(), sWORD(uWORD(NATIVE_ERRCODE_FROM_VERROR(inError) & 0xFFFF)));
+}
+
+// The commands' own errors, described with their parameter.
 void Raise(sLONG inNumber, const VString& inParameter = VString())
 {
-	(void)vThrowError(MakeDirectoryError(inNumber), inParameter);
+	static const char* const kDescriptions[] = {
+		"The process is already logged into a directory.",
+		"The directory client is not available.",
+		"The process is not logged into a directory.",
+		"The scope is none of \"base\", \"one\" and \"sub\": ",
+		"A login parameter is missing or not valid: ",
+		"The all-values flags do not match the attribute names.",
+	};
+	VString description(kDescriptions[inNumber - kErrorAlreadyLoggedIn]);
+	description += inParameter;
+	Report(ThrowDirectoryError(inNumber, description, inParameter));
 }
 
 VRefPtr<VDirectorySession> HeldSession(VDBLanguageContext* inContext)
@@ -158,7 +179,7 @@ bool RunSearch(CommandCallBlock& ioBlock, int32_t inFirst, VDirectoryEntries& ou
 		return false;
 	for (size_t i = 0; i < params.fNames.size(); ++i)
 		outAllValues[params.fNames[i]] = params.fFlags[i];
-	(void)session->GetConnection()->Search(base, params.fFilter, params.fScope, params.fNames, outEntries);
+	Report(session->GetConnection()->Search(base, params.fFilter, params.fScope, params.fNames, outEntries));
 	return true;
 }
 
@@ -194,10 +215,13 @@ void LoginDirectory(CommandCallBlock& ioBlock)
 	if (mode == 0)
 		(void)options->SetPropertyAsBool(VString("digest"), true);
 	VRefPtr<VDirectoryConnection_ldap> connection(CreateConnection(*options), false);
-	if (!connection)
+	if (!connection) {
+		Report(vGetLastError());
 		return;
+	}
 	const VError status = connection->Login(texts[1], texts[2]);
 	texts[2].Clear();
+	Report(status);
 	if (status == VE_OK) {
 		VRefPtr<VDirectorySession> session(new VDirectorySession(connection.Get()), false);
 		context->SetDirectoryConnection(session.Get());

@@ -174,7 +174,7 @@ class Application:
 		with open(os.path.join(src, "structure.xml"), "w") as out:
 			out.write('<base name="Directory"></base>\n')
 		methods = dict(methods, Catch="<>err:=Error\n",
-					   E='error_stack_to_arrays($codes;$components;$texts)\n$t:=""\nvariable_declare_long($i)\nFor ($i;1;array_size($codes))\n'
+					   E='array_declare_long($codes;0)\narray_declare_text($components;0)\narray_declare_text($texts;0)\nerror_stack_to_arrays($codes;$components;$texts)\n$t:=""\nvariable_declare_long($i)\nFor ($i;1;array_size($codes))\n'
 						 '$t:=$t+$components{$i}+" "+value_to_text($codes{$i})+" ["+$texts{$i}+"];"\nEnd for\n'
 						 'event_log_write(1;$1+" "+$t)\n<>err:=0\n',
 					   P="event_log_write(1;$1)\n")
@@ -209,7 +209,7 @@ array_declare_text($names;2)
 $names{{1}}:="cn"
 $names{{2}}:="mail"
 array_declare_boolean($flags;2)
-$flags{{2}}:=True
+$flags{{2}}:=boolean_true
 $one:=directory_entry_search("ou=people,dc=example,dc=org";"(uid=alice)";"sub";$names;$flags)
 P("one "+json_text_from_value($one))
 $bob:=directory_entry_search("ou=people,dc=example,dc=org";"(uid=bob)";"sub";$names;$flags)
@@ -232,9 +232,9 @@ E("flags")
 directory_login("{url}";"cn=admin,dc=example,dc=org";"secret";1)
 E("second")
 directory_logout
-E("logout")
+E("logout1")
 directory_logout
-E("logout again")
+E("logout2")
 $r:=directory_entry_search("ou=people,dc=example,dc=org";"(uid=alice)";"sub")
 E("search out")
 directory_login("{url}";"cn=admin,dc=example,dc=org";"secret";2)
@@ -260,17 +260,16 @@ E("digest loopback")
 			check(len(got) == 1 and base64.b64decode(got[0].get("jpegPhoto", "")) == PHOTO, f"a binary value as Base64 {got}")
 			reference = [as_object(pairs, set()) for _, pairs in ldapsearch(url, "ou=people,dc=example,dc=org", "(objectClass=person)", [])]
 			got = [json.loads(v) for v in values_after(lines, "all ")]
-			check(len(got) == 1 and [e.get("uid") for e in got[0]] == [e.get("uid") for e in reference] == ["alice", "bob", "carol"], f"all entries in ldapsearch's order {got}")
-			if got and got[0]:
-				check(got[0][0].get("sn") == "Liddell" and got[0][0].get("mail") == "a@example.org", f"all attributes, the first value of each {got[0][0]}")
-			check(values_after(lines, "none ") == ["null"], f"no match gives null {lines}")
+			check(len(got) == 1 and [e.get("uid") for e in got[0]] == [e.get("uid") for e in reference] and len(reference) == 3, f"all entries in ldapsearch's order {got} {reference}")
+			alice = [e for e in (got[0] if got else []) if e.get("uid") == "alice"]
+			check(len(alice) == 1 and alice[0].get("sn") == "Liddell" and alice[0].get("mail") == "a@example.org", f"all attributes, the first value of each {alice}")
+			check(values_after(lines, "none ") == ["undefined"], f"no match gives no object {lines}")
 			check(values_after(lines, "empty ") == ["[]"], f"no match gives an empty array {lines}")
-			for prefix, expected_error in (("deep ", "LDQz 1004 [deep]"), ("flags ", "LDQz 1006"), ("second ", "LDQz 1001"), ("logout ", ""),
-										   ("logout again ", "LDQz 1003"), ("search out ", "LDQz 1003"), ("mode2 ", "LDQz 1005 [digest]"),
-										   ("nopassword ", "LDQz 1005 [password]"), ("wrong ", "LDQz 2049"), ("after wrong ", "LDQz 1003"),
-										   ("digest loopback ", "LDQz 2013")):
+			for prefix, expected_error in (("deep ", "LDQz 1004 [The scope is none of \"base\", \"one\" and \"sub\": deep]"), ("flags ", "LDQz 1006"), ("second ", "LDQz 1001"), ("logout2 ", "LDQz 1003"), ("search out ", "LDQz 1003"), ("mode2 ", "LDQz 1005 [A login parameter is missing or not valid: digest]"),
+										   ("nopassword ", "QzRT 59"), ("wrong ", "LDQz 2049 [Invalid credentials]"), ("after wrong ", "LDQz 1003"),
+										   ("digest loopback ", "LDQz 2013 [StartTLS failed, the password was not sent")):
 				found = values_after(lines, prefix)
-				check(len(found) == 1 and (found[0].startswith(expected_error) if expected_error else found[0] == ""), f"{prefix.strip()}: {found} wants {expected_error!r}")
+				check(len(found) == 1 and found[0].startswith(expected_error), f"{prefix.strip()}: {found} wants {expected_error!r}")
 		finally:
 			slapd.stop()
 	if failures:

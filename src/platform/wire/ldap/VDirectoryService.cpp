@@ -78,15 +78,14 @@ void RunAside(const std::function<void()>& inWork)
 
 VError RaiseResult(const LDAPLibrary* inLibrary, LDAP* inHandle, int inResult)
 {
-	const VError error = MakeDirectoryError(kDirectoryResultBase + inResult);
-	VString message(inLibrary ? inLibrary->fErrorText(inResult) : "the directory client library is not available");
+	VString message(inLibrary ? inLibrary->fErrorText(inResult) : "The directory client library is not available.");
 	char* diagnostic = nullptr;
 	if (inLibrary && inHandle && inLibrary->fGetOption(inHandle, LDAP_OPT_DIAGNOSTIC_MESSAGE, &diagnostic) == LDAP_OPT_SUCCESS && diagnostic) {
 		if (*diagnostic)
 			message = message + VString(": ") + VString(diagnostic);
 		inLibrary->fMemFree(diagnostic);
 	}
-	return vThrowError(error, message);
+	return ThrowDirectoryError(kDirectoryResultBase + inResult, message);
 }
 
 // The text of a value: UTF-8 as it is, anything else (or a NUL inside) as Base64.
@@ -114,6 +113,14 @@ struct VDirectoryConnection_ldap::Session {
 			fLibrary->fUnbind(fHandle, nullptr, nullptr);
 	}
 };
+
+VError ThrowDirectoryError(sLONG inNumber, const VString& inDescription, const VString& inParameter)
+{
+	VValueBag parameters;
+	parameters.SetString(VErrorBase::kErrorDescription, inDescription);
+	parameters.SetString("p1", inParameter);
+	return vThrowError(MakeDirectoryError(inNumber), parameters);
+}
 
 bool IsDirectoryServiceAvailable()
 {
@@ -234,7 +241,7 @@ VDirectoryConnection_ldap* CreateConnection(const VJSONObject& inOptions)
 	const bool digest = inOptions.GetProperty(VString("digest")).IsTrue();
 	LDAPURLDesc* description = nullptr;
 	if (library->fURLParse(url.c_str(), &description) != LDAP_URL_SUCCESS || !description) {
-		(void)vThrowError(MakeDirectoryError(kDirectoryResultBase + LDAP_PARAM_ERROR), VString(url.c_str()));
+		(void)ThrowDirectoryError(kDirectoryResultBase + LDAP_PARAM_ERROR, VString("Not a directory URL: ") + VString(url.c_str()), VString(url.c_str()));
 		return nullptr;
 	}
 	auto session = std::make_unique<VDirectoryConnection_ldap::Session>();
@@ -244,7 +251,7 @@ VDirectoryConnection_ldap* CreateConnection(const VJSONObject& inOptions)
 	session->fLoopback = scheme == "ldapi" || IsLoopbackHost(description->lud_host ? description->lud_host : "");
 	library->fFreeURLDesc(description);
 	if (scheme != "ldap" && scheme != "ldaps" && scheme != "ldapi") {
-		(void)vThrowError(MakeDirectoryError(kDirectoryResultBase + LDAP_PARAM_ERROR), VString(url.c_str()));
+		(void)ThrowDirectoryError(kDirectoryResultBase + LDAP_PARAM_ERROR, VString("Not a directory URL: ") + VString(url.c_str()), VString(url.c_str()));
 		return nullptr;
 	}
 	const int result = library->fInitialize(&session->fHandle, url.c_str());
@@ -271,20 +278,22 @@ VError VDirectoryConnection_ldap::Login(const VString& inDN, const VString& inPa
 	std::string password = inPassword.ToUTF8();
 	// Without TLS of its own, a connection goes over StartTLS unless it is local and plain.
 	const bool needsTLS = !fSession->fSecure && (fDigest || !fSession->fLoopback);
+	int tls = LDAP_SUCCESS;
 	int result = LDAP_SUCCESS;
 	RunAside([&] {
 		if (needsTLS)
-			result = library->fStartTLS(handle, nullptr, nullptr);
-		if (result == LDAP_SUCCESS) {
+			tls = library->fStartTLS(handle, nullptr, nullptr);
+		if (tls == LDAP_SUCCESS) {
 			struct berval credentials = { password.size(), password.data() };
 			result = library->fSaslBind(handle, dn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
 		}
 	});
 	explicit_bzero(password.data(), password.size());
-	if (result != LDAP_SUCCESS) {
-		// A refused StartTLS: the password was never sent.
-		return RaiseResult(library, handle, needsTLS && result == LDAP_CONNECT_ERROR ? LDAP_CONFIDENTIALITY_REQUIRED : result);
-	}
+	// Without StartTLS the password is never sent.
+	if (tls != LDAP_SUCCESS)
+		return ThrowDirectoryError(kDirectoryResultBase + LDAP_CONFIDENTIALITY_REQUIRED, VString("StartTLS failed, the password was not sent: ") + VString(library->fErrorText(tls)));
+	if (result != LDAP_SUCCESS)
+		return RaiseResult(library, handle, result);
 	fBound = true;
 	return VE_OK;
 }

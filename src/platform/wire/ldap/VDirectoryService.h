@@ -27,6 +27,9 @@ constexpr OsType kDirectorySignature = MakeOsType("LDQz");
 constexpr sLONG kDirectoryResultBase = 2000;
 constexpr VError MakeDirectoryError(sLONG inNumber) { return MakeVError(kDirectorySignature, inNumber); }
 
+// Raises the directory error with its description and its parameter ("p1"); answers it.
+VError ThrowDirectoryError(sLONG inNumber, const VString& inDescription, const VString& inParameter = VString());
+
 // The limits of one search: past either, its result is dropped and an error raised.
 struct VDirectorySearchLimits {
 	sLONG fSeconds = 30;
