@@ -168,6 +168,7 @@ def as_object(pairs, all_values):
 
 class Application:
 	def __init__(self, work, methods):
+		os.makedirs(work, exist_ok=True)
 		src = os.path.join(work, "src")
 		os.makedirs(os.path.join(src, "database"))
 		os.makedirs(os.path.join(src, "methods"))
@@ -270,8 +271,70 @@ E("digest loopback")
 										   ("digest loopback ", "LDQz 2013 [StartTLS failed, the password was not sent")):
 				found = values_after(lines, prefix)
 				check(len(found) == 1 and found[0].startswith(expected_error), f"{prefix.strip()}: {found} wants {expected_error!r}")
+
+			# A password for another host goes only over StartTLS: refused by a server without it.
+			outside = outside_address()
+			check(outside is not None, "an address of this machine other than loopback")
+			tls_method = '''directory_login("{url}";"cn=admin,dc=example,dc=org";"secret";{mode})
+E("tls login")
+$one:=directory_entry_search("ou=people,dc=example,dc=org";"(uid=carol)";"sub")
+P("tls one "+json_text_from_value($one))
+'''
+			if outside:
+				refused = Application(os.path.join(work, "refused"), {"Main": tls_method.format(url=f"ldap://{outside}:{slapd.port}", mode=1)}).run()
+				check(values_after(refused, "tls login ")[:1] and values_after(refused, "tls login ")[0].startswith("LDQz 2013"), f"no StartTLS, no login to {outside}: {refused}")
+				check(not any("Carol" in line for line in refused), f"nothing found without a login {refused}")
+
+			# A relay that holds each connection 2 s: the other processes keep running.
+			relay_port = free_port()
+			relay = subprocess.Popen(["socat", f"TCP-LISTEN:{relay_port},bind=127.0.0.1,reuseaddr,fork", f"SYSTEM:sleep 2; exec socat - TCP\\:127.0.0.1\\:{slapd.port}"],
+									 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+			try:
+				time.sleep(0.5)
+				held = Application(os.path.join(work, "held"), {"Ticker": 'variable_declare_long($i)\nFor ($i;1;40)\nevent_log_write(1;"tick "+value_to_text(system_tick_count))\nprocess_delay(process_current;6)\nEnd for\n',
+																 "Main": f'''$p:=process_start("Ticker";0;"ticker")
+process_delay(process_current;2)
+$s:=system_tick_count
+directory_login("ldap://127.0.0.1:{relay_port}";"cn=admin,dc=example,dc=org";"secret";1)
+$e:=system_tick_count
+E("held "+value_to_text($s)+" "+value_to_text($e))
+process_delay(process_current;60)
+'''}).run()
+				found = [line.split() for line in held if line.startswith("held ")]
+				check(len(found) == 1 and len(found[0]) == 3, f"the held login {held}")
+				if len(found) == 1 and len(found[0]) == 3:
+					begin, end = int(found[0][1]), int(found[0][2])
+					check(end - begin >= 110, f"the login waited for the relay {end - begin} ticks")
+					during = [int(line.split()[1]) for line in held if line.startswith("tick ") and begin < int(line.split()[1]) < end]
+					check(len(during) >= 12, f"the other process ran {len(during)} times while the login waited")
+			finally:
+				relay.terminate()
+				relay.wait(timeout=10)
 		finally:
 			slapd.stop()
+
+		# The same over StartTLS with a certificate the test trusts.
+		if outside_address():
+			outside = outside_address()
+			certificate, key = os.path.join(work, "cert.pem"), os.path.join(work, "key.pem")
+			made = subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", f"/CN={outside}",
+								   "-addext", f"subjectAltName=IP:{outside}", "-keyout", key, "-out", certificate], capture_output=True)
+			check(made.returncode == 0, f"the certificate {made.stderr[-300:]}")
+			secure = Slapd(os.path.join(work, "tls"), (certificate, key))
+			try:
+				secure.add(PEOPLE.format(photo=base64.b64encode(PHOTO).decode()))
+				method = '''directory_login("ldap://{outside}:{port}";"cn=admin,dc=example,dc=org";"secret";1)
+E("tls login")
+$one:=directory_entry_search("ou=people,dc=example,dc=org";"(uid=carol)";"sub")
+P("tls one "+json_text_from_value($one))
+'''.format(outside=outside, port=secure.port)
+				trusted = Application(os.path.join(work, "trusted"), {"Main": method})
+				lines = trusted.run({"LDAPTLS_CACERT": certificate})
+				check(values_after(lines, "tls one ") and json.loads(values_after(lines, "tls one ")[0]).get("cn") == "Carol", f"over StartTLS {lines}")
+				lines = trusted.run({"LDAPTLS_CACERT": "/nonexistent"})
+				check(values_after(lines, "tls login ")[:1] and values_after(lines, "tls login ")[0].startswith("LDQz 2013"), f"a certificate not trusted refuses the login {lines}")
+			finally:
+				secure.stop()
 	if failures:
 		print(f"{len(failures)} failures")
 		sys.exit(1)
