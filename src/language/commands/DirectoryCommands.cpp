@@ -27,13 +27,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr sLONG kErrorAlreadyLoggedIn = 1001;
-constexpr sLONG kErrorNoComponent = 1002;
-constexpr sLONG kErrorNotLoggedIn = 1003;
-constexpr sLONG kErrorUnknownScope = 1004;
-constexpr sLONG kErrorLoginParameter = 1005;
-constexpr sLONG kErrorFlagCount = 1006;
-
 // The process's connection as the language context keeps it.
 class VDirectorySession : public VDirectoryConnection {
 public:
@@ -66,7 +59,7 @@ void Raise(sLONG inNumber, const VString& inParameter = VString())
 		"A login parameter is missing or not valid: ",
 		"The all-values flags do not match the attribute names.",
 	};
-	VString description(kDescriptions[inNumber - kErrorAlreadyLoggedIn]);
+	VString description(kDescriptions[inNumber - kDirectoryAlreadyLoggedIn]);
 	description += inParameter;
 	Report(ThrowDirectoryError(inNumber, description, inParameter));
 }
@@ -103,7 +96,7 @@ bool ParseSearchParams(CommandCallBlock& ioBlock, int32_t inFirst, SearchParams&
 				known = true;
 			}
 		if (!known)
-			Raise(kErrorUnknownScope, text);
+			Raise(kDirectoryUnknownScope, text);
 		++at;
 	}
 	if (at <= ioBlock.count) {
@@ -129,7 +122,7 @@ bool ParseSearchParams(CommandCallBlock& ioBlock, int32_t inFirst, SearchParams&
 			}
 		}
 		if (!outParams.fFlags.empty() && outParams.fFlags.size() != outParams.fNames.size()) {
-			Raise(kErrorFlagCount);
+			Raise(kDirectoryFlagCount);
 			return false;
 		}
 	}
@@ -169,7 +162,7 @@ bool RunSearch(CommandCallBlock& ioBlock, int32_t inFirst, VDirectoryEntries& ou
 {
 	VRefPtr<VDirectorySession> session = HeldSession(GetCommandContext(ioBlock));
 	if (!session) {
-		Raise(kErrorNotLoggedIn);
+		Raise(kDirectoryNotLoggedIn);
 		return false;
 	}
 	VString base;
@@ -190,24 +183,24 @@ void LoginDirectory(CommandCallBlock& ioBlock)
 	VString texts[3];
 	for (int32_t i = 0; i < 3; ++i)
 		if (ioBlock.count <= i || !GetParamStringIfText(ioBlock, i + 1, texts[i])) {
-			Raise(kErrorLoginParameter, VString(kParameters[i]));
+			Raise(kDirectoryLoginParameter, VString(kParameters[i]));
 			return;
 		}
 	int32_t mode = 0;
 	(void)GetOptionalParamLong(ioBlock, 4, mode);
 	if (mode >= 2) {
-		Raise(kErrorLoginParameter, VString("digest"));
+		Raise(kDirectoryLoginParameter, VString("digest"));
 		return;
 	}
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	if (!context)
 		return;
 	if (HeldSession(context)) {
-		Raise(kErrorAlreadyLoggedIn);
+		Raise(kDirectoryAlreadyLoggedIn);
 		return;
 	}
 	if (!IsDirectoryServiceAvailable()) {
-		Raise(kErrorNoComponent);
+		Raise(kDirectoryNoComponent);
 		return;
 	}
 	VRefPtr<VJSONObject> options(new VJSONObject, false);
@@ -233,7 +226,7 @@ void LogoutDirectory(CommandCallBlock& ioBlock)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	if (!HeldSession(context)) {
-		Raise(kErrorNotLoggedIn);
+		Raise(kDirectoryNotLoggedIn);
 		return;
 	}
 	context->SetDirectoryConnection(nullptr);

@@ -39,16 +39,7 @@ using namespace ulmo;
 
 namespace {
 
-// Errors and their message indexes.
-constexpr sLONG kErrorUserUnknown = -9979;
-constexpr sLONG kErrorUserNotAllowed = -9937;
-constexpr sLONG kErrorLoginFailed = -9978;
-constexpr sLONG kErrorDeleteNotAllowed = 55016;
-constexpr sLONG kErrorDeleteUnknown = 55557;
-constexpr sLONG kErrorDeleteBuiltIn = 55599;
-constexpr sLONG kErrorExportNotAllowed = 55587;
-constexpr sLONG kErrorImportNotAllowed = -9949;
-constexpr sLONG kErrorExportFailed = -108;
+// The errors' message indexes.
 constexpr sLONG kMessageChange = 106;
 constexpr sLONG kMessageUser = 107;
 constexpr sLONG kMessageGroup = 108;
@@ -88,11 +79,6 @@ sLONG CurrentUserID(VSecurityManager* inManager)
 
 bool IsDesigner(sLONG inUser) { return inUser == 0 || inUser == kFirstUserID; }
 bool IsDesignerOrAdministrator(sLONG inUser) { return inUser >= 0 && inUser <= kSecondUserID; }
-
-void Raise(CommandCallBlock& ioBlock, sLONG inMessage, sLONG inNumber)
-{
-	(void)ThrowLanguageError(GetCommandContext(ioBlock), inMessage, inNumber);
-}
 
 // The users and groups' editing lock, held by the calling process for one change.
 class StUsersEditLock {
@@ -247,7 +233,7 @@ void GetUserProperties(CommandCallBlock& ioBlock)
 	if (ioBlock.count >= 8)
 		SetParamLong(ioBlock, 8, defaultOwner);
 	if (!known)
-		Raise(ioBlock, kMessageUser, kErrorUserUnknown);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageUser, kErrorUserUnknown);
 }
 
 // 612: the user's id, 0 after an error.
@@ -275,12 +261,12 @@ void SetUserProperties(CommandCallBlock& ioBlock)
 	const bool creating = id == kCreateInFirst || id == kCreateInSecond;
 	const bool allowed = IsDesigner(current) || (id != kFirstUserID && IsDesignerOrAdministrator(current)) || (!creating && id == current);
 	if (!allowed) {
-		Raise(ioBlock, kMessageChange, kErrorUserNotAllowed);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorUserNotAllowed);
 		return;
 	}
 	StUsersEditLock lock(manager, ioBlock);
 	if (!lock) {
-		Raise(ioBlock, kMessageChange, kErrorUserNotAllowed);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorUserNotAllowed);
 		return;
 	}
 	if (creating)
@@ -292,7 +278,7 @@ void SetUserProperties(CommandCallBlock& ioBlock)
 	if (!done) {
 		if (creating && id != 0)
 			(void)manager->DeleteItem(id);
-		Raise(ioBlock, kMessageChange, kErrorUserUnknown);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorUserUnknown);
 		return;
 	}
 	SetResultLong(ioBlock, id);
@@ -321,7 +307,7 @@ void GetGroupProperties(CommandCallBlock& ioBlock)
 	if (ioBlock.count >= 4)
 		WriteLongArray(ioBlock, 4, members);
 	if (!group)
-		Raise(ioBlock, kMessageGroup, kErrorUserUnknown);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageGroup, kErrorUserUnknown);
 }
 
 // 614: the group's id, 0 after an error.
@@ -340,27 +326,27 @@ void SetGroupProperties(CommandCallBlock& ioBlock)
 	StUsersEditLock lock(manager, ioBlock);
 	const sLONG current = CurrentUserID(manager);
 	if (!lock || (current != kFirstUserID && !IsDesignerOrAdministrator(current))) {
-		Raise(ioBlock, kMessageChange, kErrorUserNotAllowed);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorUserNotAllowed);
 		return;
 	}
 	const bool creating = id == kCreateInFirst || id == kCreateInSecond;
 	if (creating) {
 		id = manager->CreateGroup(id == kCreateInFirst ? 0 : 1, name);
 		if (id == 0) {
-			Raise(ioBlock, kMessageChange, kErrorUserUnknown);
+			(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorUserUnknown);
 			return;
 		}
 	} else if (!IsGroupID(id) || !manager->GetGroupByID(id)) {
-		Raise(ioBlock, kMessageChange, kErrorUserUnknown);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorUserUnknown);
 		return;
 	} else if (manager->GetGroupOwner(id) != current && !IsDesignerOrAdministrator(current)) {
-		Raise(ioBlock, kMessageChange, kErrorUserNotAllowed);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorUserNotAllowed);
 		return;
 	}
 	if (!manager->SetGroupProperties(id, name, owner, withMembers ? &members : nullptr) || !manager->RefreshModifiedParts()) {
 		if (creating)
 			(void)manager->DeleteItem(id);
-		Raise(ioBlock, kMessageChange, kErrorUserUnknown);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorUserUnknown);
 		return;
 	}
 	SetResultLong(ioBlock, id);
@@ -377,18 +363,18 @@ void DeleteUserOrGroup(CommandCallBlock& ioBlock)
 		return;
 	const sLONG current = CurrentUserID(manager);
 	if (!IsDesignerOrAdministrator(current)) {
-		Raise(ioBlock, kMessageChange, kErrorDeleteNotAllowed);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorUserDeleteNotAllowed);
 		return;
 	}
 	StUsersEditLock lock(manager, ioBlock);
 	if (!lock)
 		return;
 	if (id == kFirstUserID || id == kSecondUserID || (id >= kFirstUserID && IsUserID(id) && !IsDesigner(current))) {
-		Raise(ioBlock, kMessageChange, kErrorDeleteBuiltIn);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorUserNotAllowed);
 		return;
 	}
 	if (!manager->ItemExists(id)) {
-		Raise(ioBlock, kMessageChange, kErrorDeleteUnknown);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorUserUnknown);
 		return;
 	}
 	(void)manager->DeleteItem(id);
@@ -431,6 +417,13 @@ std::mutex& UserSwitchLock()
 	return lock;
 }
 
+// A process serving a web request changes its user only for a synchronisation request.
+bool MayChangeUserInProcess(VDBLanguageContext* inContext)
+{
+	VRefPtr<IHTTPResponse> request(inContext ? inContext->RetainWebRequest() : nullptr, false);
+	return !request || request->GetRequest().GetURLPath().ToUTF8().rfind("/QzSync/", 0) == 0;
+}
+
 // 289: a user name or id and its password. Without them the login dialog would ask, and
 // none runs here: the change is refused.
 void SwitchCurrentUser(CommandCallBlock& ioBlock)
@@ -438,7 +431,7 @@ void SwitchCurrentUser(CommandCallBlock& ioBlock)
 	std::lock_guard<std::mutex> serialised(UserSwitchLock());
 	SetSuccessFlag(ioBlock, 0);
 	VSecurityManager* manager = ManagerOf(ioBlock);
-	if (!manager || ioBlock.count < 2)
+	if (!manager || ioBlock.count < 2 || !MayChangeUserInProcess(GetCommandContext(ioBlock)))
 		return;
 	VString name, password;
 	const bool numeric = IsNumericParam(ioBlock, 1);
@@ -458,7 +451,7 @@ void SwitchCurrentUser(CommandCallBlock& ioBlock)
 		token = VRefPtr<VSecurityToken>(manager->OpenTokenForUserName(name, password, false, nullptr), false);
 	}
 	if (!token || !manager->ChangeCurrentUser(token.Get(), 1)) {
-		Raise(ioBlock, kMessageChange, kErrorLoginFailed);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorLoginFailed);
 		return;
 	}
 	SetSuccessFlag(ioBlock, 1);
@@ -576,13 +569,13 @@ void SaveUsersToBlob(CommandCallBlock& ioBlock)
 	if (!manager)
 		return;
 	if (!IsDesignerOrAdministrator(CurrentUserID(manager))) {
-		Raise(ioBlock, kMessageGroup, kErrorExportNotAllowed);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageGroup, kErrorUsersTransferNotAllowed);
 		return;
 	}
 	manager->ReloadChangedParts();
 	std::vector<uBYTE> bytes;
 	if (!manager->GetUsersAndGroupsBytes(false, bytes) || bytes.size() > size_t(INT32_MAX)) {
-		Raise(ioBlock, kMessageGroup, kErrorExportFailed);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageGroup, kErrorMemoryFull);
 		return;
 	}
 	SetSuccessFlag(ioBlock, SetParamBlobBytes(ioBlock, 1, bytes.data(), int32_t(bytes.size())) ? 1 : 0);
@@ -596,7 +589,7 @@ void LoadUsersFromBlob(CommandCallBlock& ioBlock)
 	if (!manager)
 		return;
 	if (!IsDesignerOrAdministrator(CurrentUserID(manager))) {
-		Raise(ioBlock, kMessageGroup, kErrorImportNotAllowed);
+		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageGroup, kErrorUsersTransferNotAllowed);
 		return;
 	}
 	VMemoryBuffer<> bytes;

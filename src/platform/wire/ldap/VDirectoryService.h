@@ -27,6 +27,16 @@ constexpr OsType kDirectorySignature = MakeOsType("LDQz");
 constexpr sLONG kDirectoryResultBase = 2000;
 constexpr VError MakeDirectoryError(sLONG inNumber) { return MakeVError(kDirectorySignature, inNumber); }
 
+// The directory commands' own errors.
+enum : sLONG {
+	kDirectoryAlreadyLoggedIn = 1001,
+	kDirectoryNoComponent = 1002,
+	kDirectoryNotLoggedIn = 1003,
+	kDirectoryUnknownScope = 1004, // the scope text
+	kDirectoryLoginParameter = 1005, // "url", "dn", "password" or "digest"
+	kDirectoryFlagCount = 1006
+};
+
 // Raises the directory error with its description and its parameter ("p1"); answers it.
 VError ThrowDirectoryError(sLONG inNumber, const VString& inDescription, const VString& inParameter = VString());
 
