@@ -299,7 +299,7 @@ def main():
 		check(len(third) == 1 and third[0][3:] == ["err=-9978", "ok=0"], f"the third failure {third}")
 		if len(third) == 1:
 			begin, end = int(third[0][1]), int(third[0][2])
-			check(end - begin >= 590, f"the third failure waited {end - begin} ticks")
+			check(end - begin >= 9900, f"the third failure waited {end - begin} ms")
 			ticks = [int(line.split()[1]) for line in lines if line.startswith("tick ")]
 			during = [t for t in ticks if begin < t < end]
 			check(len(during) >= 50, f"the other process ran {len(during)} times during the wait")

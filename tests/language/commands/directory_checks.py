@@ -304,7 +304,7 @@ process_delay(process_current;60)
 				check(len(found) == 1 and len(found[0]) == 3, f"the held login {held}")
 				if len(found) == 1 and len(found[0]) == 3:
 					begin, end = int(found[0][1]), int(found[0][2])
-					check(end - begin >= 110, f"the login waited for the relay {end - begin} ticks")
+					check(end - begin >= 1900, f"the login waited for the relay {end - begin} ms")
 					during = [int(line.split()[1]) for line in held if line.startswith("tick ") and begin < int(line.split()[1]) < end]
 					check(len(during) >= 12, f"the other process ran {len(during)} times while the login waited")
 			finally:

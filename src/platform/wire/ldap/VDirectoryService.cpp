@@ -4,9 +4,11 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VSyncEvent.h"
+#include "platform/base/VTask.h"
 
 #include <ldap.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -64,7 +66,8 @@ const LDAPLibrary* Library()
 }
 
 // Runs the blocking exchange on a thread of its own; the calling task waits, letting the
-// other cooperative tasks run.
+// other cooperative tasks run. Most answers come within a few milliseconds: the task yields
+// while it looks for the end that long before it sleeps until woken.
 void RunAside(const std::function<void()>& inWork)
 {
 	VSyncEvent done;
@@ -72,6 +75,9 @@ void RunAside(const std::function<void()>& inWork)
 		inWork();
 		done.Unlock();
 	});
+	const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+	while (!done.TryToLock() && std::chrono::steady_clock::now() < spinUntil)
+		VTask::YieldNow();
 	(void)done.Lock();
 	worker.join();
 }
