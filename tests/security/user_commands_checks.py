@@ -59,11 +59,14 @@ HELPERS = {
 class Application:
 	"""A built application whose onStartup runs the methods named in the file "steps"."""
 
-	def __init__(self, work, name, methods):
+	def __init__(self, work, name, methods, settings=None):
 		self.work = work
 		src = os.path.join(work, name + "-src")
 		os.makedirs(os.path.join(src, "database"))
 		os.makedirs(os.path.join(src, "methods"))
+		if settings:
+			with open(os.path.join(src, "settings.QzSettings"), "w") as out:
+				out.write(settings)
 		with open(os.path.join(src, "structure.xml"), "w") as out:
 			out.write(f'<base name="{name}"></base>\n')
 		self.steps = os.path.join(work, name + "-steps")
@@ -189,6 +192,16 @@ O("changed "+current_user_name)
 $r:=0
 $r:=user_properties_set(1;"Designer";"";"*";0;!2024-03-01!)
 E("ann sets 1 "+value_to_text($r))
+array_declare_long($groups;1)
+$groups{1}:=15001
+$r:=0
+$r:=user_properties_set(3;"ann";"";"*";0;!2024-03-01!;$groups)
+E("ann joins "+value_to_text($r))
+$r:=user_properties_set(3;"ann";"";"*";0;!2024-03-01!)
+E("ann renames "+value_to_text($r))
+$r:=0
+$r:=group_properties_set(15002;"Staff";3)
+E("ann changes her group "+value_to_text($r))
 user_or_group_delete(3)
 E("ann deletes")
 variable_declare_blob($b)
@@ -227,7 +240,7 @@ End for
 ''',
 	"DeleteAnn": '''user_or_group_delete(3)
 E("deleted")
-P("gone "+value_to_text(user_or_group_is_deleted(3))+" "+value_to_text(user_or_group_is_deleted(1)))
+P("gone "+value_to_text(user_or_group_is_deleted(3))+" "+value_to_text(user_or_group_is_deleted(1))+" default "+value_to_text(default_user_get))
 group_list_get($gnames;$gids)
 $t:=""
 variable_declare_long($i)
@@ -248,7 +261,8 @@ def main():
 		check(python_hash.startswith("$2b$12$"), f"python3-bcrypt made {python_hash}")
 		methods["PythonHash"] = (f'P("python "+value_to_text(password_hash_verify("pw";"{python_hash}"))'
 								 f'+" "+value_to_text(password_hash_verify("wrong";"{python_hash}")))\n')
-		first = Application(work, "Users", methods)
+		# The preference's default user is ann, who is made next.
+		first = Application(work, "Users", methods, '<preferences><com.qz><interface><user default_user="3"/></interface></com.qz></preferences>')
 		check(app("users", first.structure, "passwd", "1", "--password-file", pw).returncode == 0, "the designer's password")
 
 		lines = first.lines(["MakeUsers"], "Designer", pw)
@@ -260,7 +274,7 @@ def main():
 		lines = first.lines(["Deletions", "Hashes", "PythonHash", "Export"], "Designer", pw)
 		# A number where the options go is refused by the command's signature before it runs.
 		expect(lines, ["delete 2 err=-9937", "delete 77 err=-9979", "number [x] err=59", "cost40 [x] err=59",
-					   "python True False", "current Designer default 0", "export err=0 ok=1"], "deletions, hashes and export")
+					   "python True False", "current Designer default 3", "export err=0 ok=1"], "deletions, hashes and export")
 		made = [line[5:] for line in lines if line.startswith("hash ")]
 		check(len(made) == 1 and made[0].startswith("$2y$10$") and len(made[0]) == 60, f"a $2y$10$ hash {made}")
 		if made:
@@ -283,7 +297,8 @@ def main():
 			expect(lines, ["digest False", "plain True True False"], f"the stored hash {stored} with the digest flag")
 		# As ann: refused changes, then her own password for the next login.
 		lines = first.lines(["BecomeAnn"], "Designer", pw)
-		expect(lines, ["changed ann err=0 ok=1", "ann sets 1 0 err=-9937", "ann deletes err=-10520", "ann exports err=-9949 ok=0",
+		expect(lines, ["changed ann err=0 ok=1", "ann sets 1 0 err=-9937", "ann joins 0 err=-9937", "ann renames 3 err=0",
+					   "ann changes her group 0 err=-9937", "ann deletes err=-10520", "ann exports err=-9949 ok=0",
 					   "ann imports err=-9949 ok=0", "own password err=0 ok=1"], "as ann")
 		expect(first.lines(["WhoAmI"], "ann", secret_file(work, "n3w", "n3w")), ["I am ann"], "ann logs in with her new password")
 		run, _ = first.run(["WhoAmI"], "ann", secret_file(work, "pw1", "pw1"))
@@ -321,7 +336,7 @@ P("users "+Ids(->$ids)+" groups "+Ids(->$gids))
 
 		# Deleting ann takes her out of every group.
 		lines = first.lines(["DeleteAnn"], "Designer", pw)
-		expect(lines, ["deleted err=0", "gone True False", "members Sales=15002,;Staff=;"], "deleting ann")
+		expect(lines, ["deleted err=0", "gone True False default 0", "members Sales=15002,;Staff=;"], "deleting ann")
 	if failures:
 		print(f"{len(failures)} failures")
 		sys.exit(1)

@@ -259,7 +259,10 @@ void SetUserProperties(CommandCallBlock& ioBlock)
 		return;
 	const sLONG current = CurrentUserID(manager);
 	const bool creating = id == kCreateInFirst || id == kCreateInSecond;
-	const bool allowed = IsDesigner(current) || (id != kFirstUserID && IsDesignerOrAdministrator(current)) || (!creating && id == current);
+	// A user changing itself keeps its groups and default owner: it would otherwise put itself
+	// in any group.
+	const bool manages = IsDesigner(current) || (id != kFirstUserID && IsDesignerOrAdministrator(current));
+	const bool allowed = manages || (!creating && id == current && !withGroups && !withOwner);
 	if (!allowed) {
 		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorUserNotAllowed);
 		return;
@@ -323,9 +326,9 @@ void SetGroupProperties(CommandCallBlock& ioBlock)
 	const bool withMembers = ioBlock.count >= 4 && ReadLongArray(ioBlock, 4, members);
 	if (HasPendingLanguageError(ioBlock) || !manager)
 		return;
+	// Only the designer and the administrator change groups (owners of a group included).
 	StUsersEditLock lock(manager, ioBlock);
-	const sLONG current = CurrentUserID(manager);
-	if (!lock || (current != kFirstUserID && !IsDesignerOrAdministrator(current))) {
+	if (!lock || !IsDesignerOrAdministrator(CurrentUserID(manager))) {
 		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorUserNotAllowed);
 		return;
 	}
@@ -338,9 +341,6 @@ void SetGroupProperties(CommandCallBlock& ioBlock)
 		}
 	} else if (!IsGroupID(id) || !manager->GetGroupByID(id)) {
 		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorUserUnknown);
-		return;
-	} else if (manager->GetGroupOwner(id) != current && !IsDesignerOrAdministrator(current)) {
-		(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, kErrorUserNotAllowed);
 		return;
 	}
 	if (!manager->SetGroupProperties(id, name, owner, withMembers ? &members : nullptr) || !manager->RefreshModifiedParts()) {
