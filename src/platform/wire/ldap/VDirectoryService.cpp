@@ -300,7 +300,6 @@ VError VDirectoryConnection_ldap::Login(const VString& inDN, const VString& inPa
 		return ThrowDirectoryError(kDirectoryResultBase + LDAP_CONFIDENTIALITY_REQUIRED, VString("StartTLS failed, the password was not sent: ") + VString(library->fErrorText(tls)));
 	if (result != LDAP_SUCCESS)
 		return RaiseResult(library, handle, result);
-	fBound = true;
 	return VE_OK;
 }
 
@@ -319,18 +318,17 @@ VError VDirectoryConnection_ldap::Search(const VString& inBaseDN, const VString&
 		attributes.push_back(name.data());
 	attributes.push_back(nullptr);
 	const int scope = inScope == kDirectoryScopeOne ? LDAP_SCOPE_ONELEVEL : inScope == kDirectoryScopeSub ? LDAP_SCOPE_SUBTREE : LDAP_SCOPE_BASE;
-	const VDirectorySearchLimits limits = fLimits;
 	int result = LDAP_SUCCESS;
 	VDirectoryEntries entries;
 	RunAside([&] {
-		struct timeval timeout = { limits.fSeconds, 0 };
+		struct timeval timeout = { kDirectorySearchSeconds, 0 };
 		LDAPMessage* answer = nullptr;
 		// One entry past the limit tells a full answer from a cut one.
-		result = library->fSearch(handle, base.c_str(), scope, filter.c_str(), names.empty() ? nullptr : attributes.data(), 0, nullptr, nullptr, &timeout, limits.fMaxEntries + 1, &answer);
+		result = library->fSearch(handle, base.c_str(), scope, filter.c_str(), names.empty() ? nullptr : attributes.data(), 0, nullptr, nullptr, &timeout, kDirectoryMaxEntries + 1, &answer);
 		size_t bytes = 0;
 		sLONG count = 0;
 		for (LDAPMessage* entry = result == LDAP_SUCCESS && answer ? library->fFirstEntry(handle, answer) : nullptr; entry; entry = library->fNextEntry(handle, entry)) {
-			if (++count > limits.fMaxEntries) {
+			if (++count > kDirectoryMaxEntries) {
 				result = LDAP_SIZELIMIT_EXCEEDED;
 				break;
 			}
@@ -350,7 +348,7 @@ VError VDirectoryConnection_ldap::Search(const VString& inBaseDN, const VString&
 			}
 			if (position)
 				library->fBerFree(position, 0);
-			if (bytes > limits.fMaxValueBytes) {
+			if (bytes > kDirectoryMaxValueBytes) {
 				result = LDAP_SIZELIMIT_EXCEEDED;
 				break;
 			}

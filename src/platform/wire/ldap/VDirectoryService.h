@@ -40,12 +40,11 @@ enum : sLONG {
 // Raises the directory error with its description and its parameter ("p1"); answers it.
 VError ThrowDirectoryError(sLONG inNumber, const VString& inDescription, const VString& inParameter = VString());
 
-// The limits of one search: past either, its result is dropped and an error raised.
-struct VDirectorySearchLimits {
-	sLONG fSeconds = 30;
-	sLONG fMaxEntries = 100000;
-	size_t fMaxValueBytes = size_t(256) << 20;
-};
+// The limits of one search: past any, its result is dropped and an error raised (the
+// server's time limit, or LDAP_SIZELIMIT_EXCEEDED).
+constexpr sLONG kDirectorySearchSeconds = 30;
+constexpr sLONG kDirectoryMaxEntries = 100000;
+constexpr size_t kDirectoryMaxValueBytes = size_t(256) << 20;
 
 enum EDirectoryScope : sLONG {
 	kDirectoryScopeBase = 0,
@@ -85,7 +84,6 @@ public:
 	// The entries under the base that match the filter, their attributes limited to the names
 	// (all without names); 0 on success, else the error (raised) and no entries.
 	VError Search(const VString& inBaseDN, const VString& inFilter, sLONG inScope, const std::vector<VString>& inNames, VDirectoryEntries& outEntries);
-	void SetLimits(const VDirectorySearchLimits& inLimits) { fLimits = inLimits; }
 
 	struct Session;
 
@@ -98,8 +96,6 @@ private:
 
 	std::unique_ptr<Session> fSession;
 	const bool fDigest;
-	bool fBound = false;
-	VDirectorySearchLimits fLimits;
 };
 
 // A connection to the options' "url" (ldap://, ldaps:// or ldapi://); "digest": true asks
