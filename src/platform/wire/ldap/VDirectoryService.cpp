@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <system_error>
 #include <thread>
 
 namespace ulmo {
@@ -71,10 +72,17 @@ const LDAPLibrary* Library()
 void RunAside(const std::function<void()>& inWork)
 {
 	VSyncEvent done;
-	std::thread worker([&] {
+	std::thread worker;
+	try {
+		worker = std::thread([&] {
+			inWork();
+			done.Unlock();
+		});
+	} catch (const std::system_error&) {
+		// No thread to be had: the exchange blocks the process instead.
 		inWork();
-		done.Unlock();
-	});
+		return;
+	}
 	const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
 	while (!done.TryToLock() && std::chrono::steady_clock::now() < spinUntil)
 		VTask::YieldNow();
