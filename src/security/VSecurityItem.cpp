@@ -1,8 +1,8 @@
 #include "security/VSecurityItem.h"
 
 #include "platform/base/VChecksum.h"
+#include "platform/base/VPasswordHash.h"
 
-#include <crypt.h>
 #include <sys/random.h>
 
 #include <cstring>
@@ -25,11 +25,6 @@ VValueBag* NewItemBag(sLONG inID, const VString& inName)
 	bag->SetLong("id", inID);
 	bag->SetString("name", inName);
 	return bag;
-}
-
-bool IsModularCryptHash(const std::string& inHash)
-{
-	return inHash.rfind("$y$", 0) == 0 || inHash.rfind("$2b$", 0) == 0 || inHash.rfind("$2y$", 0) == 0 || inHash.rfind("$2a$", 0) == 0;
 }
 
 std::string Hexadecimal(const uBYTE* inBytes, size_t inCount)
@@ -336,48 +331,27 @@ void VSchemaGranter::SetGroup(sLONG inType, sLONG inGroup)
 
 // --- Passwords
 
-namespace {
-
-struct CryptWork {
-	std::unique_ptr<crypt_data> fData = std::make_unique<crypt_data>();
-	~CryptWork() { explicit_bzero(fData.get(), sizeof(crypt_data)); }
-};
-
-} // namespace
-
 std::string HashPassword(const VString& inClearText)
 {
 	if (inClearText.IsEmpty())
 		return std::string();
-	char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-	if (!::crypt_gensalt_rn("$y$", 0, nullptr, 0, setting, int(sizeof(setting))))
-		return std::string();
 	std::string password = inClearText.ToUTF8();
-	CryptWork work;
-	const char* hash = ::crypt_rn(password.c_str(), setting, work.fData.get(), int(sizeof(crypt_data)));
+	std::string hash = MakeYescryptHash(password);
 	explicit_bzero(password.data(), password.size());
-	return hash && hash[0] != '*' ? std::string(hash) : std::string();
+	return hash;
 }
 
 bool VerifyPasswordHash(const VString& inClearText, const std::string& inHash)
 {
-	if (!IsModularCryptHash(inHash))
-		return false;
 	std::string password = inClearText.ToUTF8();
-	CryptWork work;
-	const char* computed = ::crypt_rn(password.c_str(), inHash.c_str(), work.fData.get(), int(sizeof(crypt_data)));
+	const bool accepted = VerifyCryptHash(password, inHash);
 	explicit_bzero(password.data(), password.size());
-	return computed && computed[0] != '*' && ComparePasswordDigest(computed, inHash);
+	return accepted;
 }
 
 bool ComparePasswordDigest(const std::string& inGiven, const std::string& inStored)
 {
-	if (inGiven.size() != inStored.size())
-		return false;
-	unsigned char difference = 0;
-	for (size_t i = 0; i < inGiven.size(); ++i)
-		difference |= static_cast<unsigned char>(inGiven[i] ^ inStored[i]);
-	return difference == 0;
+	return EqualInConstantTime(inGiven, inStored);
 }
 
 std::string OldPasswordDigest(const VString& inClearText)

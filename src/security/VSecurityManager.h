@@ -176,6 +176,9 @@ public:
 	VSecurityToken* GetTokenForUserID(ulmo::sLONG inID);
 	VSecurityToken* GetWebToken(ulmo::sLONG inWebUserID);
 	bool CheckUserPassword(ulmo::sLONG inID, const ulmo::VString& inPassword, bool inIsDigest);
+	// A refused login of a name (or an id's text) no user has: its failure noted for the
+	// name and waited for as a user's refusal is.
+	void DelayUnknownLogin(const ulmo::VString& inName);
 	bool IsFirstUserPasswordEmpty();
 	// The calling process (mode 1: every user process) acts for the token's user; its use
 	// is counted. False for a null token or a user gone.
@@ -234,6 +237,8 @@ private:
 	VSecurityToken* FindOpenToken(ulmo::sLONG inID);
 	VSecurityToken* MakeToken(ulmo::sLONG inID);
 	void WaitBeforeRefusal(ulmo::sLONG8 inMilliseconds);
+	// Under the lock: the failure of a name no user has noted; the wait before its refusal.
+	ulmo::sLONG8 NoteUnknownFailure(const ulmo::VString& inName);
 
 	mutable ulmo::VCriticalSection fLock;
 	std::unique_ptr<VItemsIndex<VSecurityGranter>> fAccessGranters;

@@ -145,7 +145,7 @@ VSecurityToken* VSecurityManager::OpenTokenForUserName(const VString& inName, co
 		VRefPtr<VUser> user = FindUserByName(inName);
 		if (!user || user->GetID() == 0) {
 			(void)VerifyPasswordHash(inPassword, DummyHash());
-			wait = VLoginFailures::NoteFailure(fUnknownFailures[inName], NowMilliseconds());
+			wait = NoteUnknownFailure(inName);
 			result = kLoginUnknownUser;
 		} else {
 			token = OpenToken(user.Get(), inPassword, inIsDigest, wait);
@@ -157,6 +157,22 @@ VSecurityToken* VSecurityManager::OpenTokenForUserName(const VString& inName, co
 	if (outResult)
 		*outResult = result;
 	return token;
+}
+
+sLONG8 VSecurityManager::NoteUnknownFailure(const VString& inName)
+{
+	return VLoginFailures::NoteFailure(fUnknownFailures[inName], NowMilliseconds());
+}
+
+void VSecurityManager::DelayUnknownLogin(const VString& inName)
+{
+	sLONG8 wait = 0;
+	{
+		StLocker<VCriticalSection> lock(fLock);
+		(void)VerifyPasswordHash(VString(), DummyHash());
+		wait = NoteUnknownFailure(inName);
+	}
+	WaitBeforeRefusal(wait);
 }
 
 bool VSecurityManager::CheckUserWithWait(sLONG inID, const VString& inPassword, bool inIsDigest, VSecurityToken** outToken)

@@ -497,3 +497,23 @@ TEST(SecurityManager, EditingLockReloadsChangedParts)
 	EXPECT_FALSE(editor->IsChangedBitSet(0));
 	EXPECT_EQ(editor->LockForEditing(nullptr, 0, nullptr), nullptr) << "no locks, no editing";
 }
+
+TEST(SecurityManager, FailuresOfUnknownNamesCountPerName)
+{
+	MemoryParts parts;
+	qztest::ManagerRef manager = NewManager(parts);
+	std::vector<sLONG8> waits;
+	manager->SetRefusalWait([&waits](sLONG8 inWait) { waits.push_back(inWait); });
+	// Two failures of one name, then another name's, then the first name's third.
+	manager->DelayUnknownLogin(VString("ghost"));
+	manager->DelayUnknownLogin(VString("#77"));
+	manager->DelayUnknownLogin(VString("ghost"));
+	manager->DelayUnknownLogin(VString("#77"));
+	manager->DelayUnknownLogin(VString("ghost"));
+	sLONG result = -1;
+	VRefPtr<VSecurityToken>(manager->OpenTokenForUserName(VString("#77"), VString("x"), false, &result), false);
+	EXPECT_EQ(result, kLoginUnknownUser);
+	const std::vector<sLONG8> expected = { VLoginFailures::kRefusalDelay, VLoginFailures::kRefusalDelay, VLoginFailures::kRefusalDelay,
+		VLoginFailures::kRefusalDelay, VLoginFailures::kBurstDelay, VLoginFailures::kBurstDelay };
+	EXPECT_EQ(waits, expected) << "each name's third failure waits, a login by name counting with the same name's";
+}

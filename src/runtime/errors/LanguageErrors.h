@@ -166,6 +166,13 @@ constexpr int16_t kErrorDataFileMissing = -10524; // "datafile_path" its full pa
 // Import and export (their messages are of list 441): a file that cannot be written, a source
 // no format reads, any other failure of the engine (255, also every refused format).
 constexpr int16_t kErrorImportExportAccess = 213;
+// Users and groups. Read unsigned, -9937 is also 55599 (deleting a built-in user), -9979
+// 55557 (deleting what does not exist) and -9949 55587 (an export refused).
+constexpr int16_t kErrorUserUnknown = -9979;
+constexpr int16_t kErrorUserNotAllowed = -9937;
+constexpr int16_t kErrorLoginFailed = -9978;
+constexpr int16_t kErrorUsersTransferNotAllowed = -9949;
+constexpr int16_t kErrorUserDeleteNotAllowed = -10520; // 55016
 
 // Objects, collections and pointers.
 constexpr int16_t kErrorNullObjectPath = -10701;
