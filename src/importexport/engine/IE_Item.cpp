@@ -1,0 +1,149 @@
+#include "importexport/engine/IE_Item.h"
+
+#include "platform/base/VBlob.h"
+#include "platform/base/VNumbers.h"
+#include "platform/base/VTime.h"
+#include "platform/engine/DBQzTypes.h"
+
+using namespace ulmo;
+
+VValueSingle* NewValueOfIEKind(sWORD inKind)
+{
+	switch (inKind) {
+		case kIEKindReal: return new VReal;
+		case kIEKindFloat: return new VFloat;
+		case kIEKindDate: return new VTime;
+		case kIEKindBoolean: return new VBoolean;
+		case kIEKindInteger: return new VWord;
+		case kIEKindLong: return new VLong;
+		case kIEKindLong64: return new VLong8;
+		case kIEKindTime: return new VDuration;
+		case kIEKindPicture:
+		case kIEKindBlob: return new VBlobWithPtr;
+		default: return new VString;
+	}
+}
+
+sWORD IEKindOfEngineKind(sLONG inKind)
+{
+	switch (inKind) {
+		case DBK_STRING: return kIEKindAlpha;
+		case DBK_REAL: return kIEKindReal;
+		case DBK_TEXT: return kIEKindText;
+		case DBK_DATE: return kIEKindDate;
+		case DBK_BOOLEAN: return kIEKindBoolean;
+		case DBK_BYTE:
+		case DBK_WORD: return kIEKindInteger;
+		case DBK_LONG: return kIEKindLong;
+		case DBK_DURATION: return kIEKindTime;
+		case DBK_LONG8: return kIEKindLong64;
+		case DBK_FLOAT: return kIEKindFloat;
+		case DBK_PICTURE: return kIEKindPicture;
+		case DBK_BLOB: return kIEKindBlob;
+		default: return -1;
+	}
+}
+
+sLONG EngineKindOfIEKind(sWORD inKind)
+{
+	switch (inKind) {
+		case kIEKindReal: return DBK_REAL;
+		case kIEKindText: return DBK_TEXT;
+		case kIEKindPicture: return DBK_PICTURE;
+		case kIEKindDate: return DBK_DATE;
+		case kIEKindBoolean: return DBK_BOOLEAN;
+		case kIEKindInteger: return DBK_WORD;
+		case kIEKindLong: return DBK_LONG;
+		case kIEKindTime: return DBK_DURATION;
+		case kIEKindLong64: return DBK_LONG8;
+		case kIEKindBlob: return DBK_BLOB;
+		case kIEKindFloat: return DBK_FLOAT;
+		default: return DBK_STRING;
+	}
+}
+
+IE_Field::IE_Field(sWORD inKind, const VString& inTitle, sWORD inWidth)
+	: fKind(inKind)
+	, fTitle(inTitle)
+	, fWidth(inWidth)
+{
+}
+
+void IE_Field::CutRows(size_t inCount)
+{
+	if (fColumn.size() > inCount)
+		fColumn.resize(inCount);
+}
+
+std::unique_ptr<VValueSingle>& IE_Field::Slot(size_t inRow)
+{
+	if (fColumn.size() <= inRow)
+		fColumn.resize(inRow + 1);
+	return fColumn[inRow];
+}
+
+const VValueSingle* IE_Field::GetValue(size_t inRow) const
+{
+	return inRow < fColumn.size() ? fColumn[inRow].get() : nullptr;
+}
+
+void IE_Field::SetValue(size_t inRow, const VValueSingle& inValue)
+{
+	Slot(inRow).reset(inValue.CloneSingle());
+}
+
+void IE_Field::SetFromText(size_t inRow, const VString& inText, bool inRaw)
+{
+	std::unique_ptr<VValueSingle> value(inRaw ? new VString : NewValueOfIEKind(fKind));
+	if (inText.IsEmpty())
+		value->SetNull(true);
+	else if (fKind == kIEKindBoolean && !inRaw) {
+		// "TRUE", "true", "T", "Y" and any non-zero number are true.
+		UniChar first = inText.GetUniChar(1);
+		bool truth = first == 't' || first == 'T' || first == 'y' || first == 'Y' || (inText.GetLength() > 0 && first >= '1' && first <= '9');
+		value->FromBoolean(truth);
+	} else
+		value->FromString(inText);
+	Slot(inRow) = std::move(value);
+}
+
+void IE_Field::SetDate(size_t inRow, sLONG inDay, sLONG inMonth, sLONG inYear)
+{
+	auto date = std::make_unique<VTime>();
+	if (inYear == 0 && inMonth == 0 && inDay == 0)
+		date->SetNull(true);
+	else if (!date->FromUTCTime(inYear, inMonth, inDay))
+		date->SetNull(true);
+	Slot(inRow) = std::move(date);
+}
+
+void IE_Field::SetBoolean(size_t inRow, bool inValue)
+{
+	Slot(inRow).reset(new VBoolean(inValue));
+}
+
+void IE_Field::GetText(size_t inRow, VString& outText) const
+{
+	outText.Clear();
+	const VValueSingle* value = GetValue(inRow);
+	if (value && !value->IsNull())
+		value->GetString(outText);
+}
+
+Real IE_Field::GetReal(size_t inRow) const
+{
+	const VValueSingle* value = GetValue(inRow);
+	return value && !value->IsNull() ? value->GetReal() : 0;
+}
+
+sLONG8 IE_Field::GetLong(size_t inRow) const
+{
+	const VValueSingle* value = GetValue(inRow);
+	return value && !value->IsNull() ? value->GetLong8() : 0;
+}
+
+bool IE_Field::GetBoolean(size_t inRow) const
+{
+	const VValueSingle* value = GetValue(inRow);
+	return value && !value->IsNull() && value->GetBoolean();
+}
