@@ -343,8 +343,11 @@ bool ImportTableFromFile(VDBLanguageContext* inContext, const VFile* inFile, VDB
 	settings.fFormat = inFormat;
 	TakeLanguageDelimiters(inContext, settings);
 	settings.SetFilePath(PathOf(inFile));
-	if (!OpenImportEngine(inContext, settings, true))
-		return false;
+	// The format asked for, and no other, reads the file.
+	std::error_code ec;
+	if (!std::filesystem::is_regular_file(settings.GetFilePath(), ec) || !settings.SetFileAndFormat(settings.GetFilePath(), inFormat) ||
+		settings.GetEngine()->OpenInput() != kIEOK)
+		return ReportIEError(inContext, 6, VE_OK, VString(settings.GetFilePath().c_str()));
 	(void)settings.GetEngine()->Analyze();
 	settings.MapImportItemsByOrder();
 	if (!RunImport(inContext, settings))
