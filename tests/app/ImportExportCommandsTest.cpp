@@ -1,7 +1,7 @@
 // Records through delimited text and the program's own record file, from methods of the shop:
 // python3's csv reads what records_export_text writes and writes what records_import_text
-// reads; a record file's header is read byte by byte; sqlite3 compares the rows. The formats
-// the import/export engine alone will read are refused by name.
+// reads; a record file's header is read byte by byte; DIF and SYLK files by small readers of
+// their formats; sqlite3 compares the rows.
 
 #include "support/ShopApplication.h"
 
@@ -33,8 +33,16 @@ const std::map<std::string, std::string> kIEMethods = {
 	{ "Export_own", std::string(kOwnFormat) + "records_export(\"customers.qzie\";$settings)\nSay(value_to_text(OK))\n" },
 	{ "Import_own", std::string(kIENoCustomers) + kOwnFormat + "records_import(\"customers.qzie\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
 	{ "Export_folder", "selection_all_records([Customers])\nfolder_create(\"parts\")\nselection_data_export([Customers];\"parts\";400)\nSay(value_to_text(OK))\n" },
-	{ "Refused_dif", "records_export_dif([Customers];\"c.dif\")\nSay(value_to_text(OK))\n" },
-	{ "Refused_sylk", "records_export_sylk([Customers];\"c.slk\")\nSay(value_to_text(OK))\n" },
+	{ "Export_dif", "selection_all_records([Customers])\nrecords_export_dif([Customers];\"c.dif\")\nSay(value_to_text(OK))\n" },
+	{ "Export_sylk", "selection_all_records([Customers])\nrecords_export_sylk([Customers];\"c.slk\")\nSay(value_to_text(OK))\n" },
+	{ "Import_dif", std::string(kIENoCustomers) + "records_import_dif([Customers];\"c.dif\")\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Import_sylk", std::string(kIENoCustomers) + "records_import_sylk([Customers];\"c.slk\")\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Export_empty", std::string(kIENoCustomers) + "records_export_sylk([Customers];\"none.slk\")\nSay(value_to_text(OK))\n" },
+	{ "Export_all_of_one", "selection_all_records([Customers])\nselection_first([Customers])\nselection_current_record_only([Customers])\n" + std::string(kOwnFormat)
+			+ "records_export(\"all.qzie\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Import_replace", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"Qz\\\" import_mode=\\\"replace\\\"/>\"\n"
+			"records_import(\"customers.qzie\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\nselection_all_records([Customers])\nSay(value_to_text(selection_count([Customers])))\n" },
+	{ "Import_missing", std::string(kOwnFormat) + "records_import(\"nowhere.qzie\";$settings)\nSay(value_to_text(OK)+\" [\"+Document+\"]\")\n" },
 	{ "Refused_dif_in", "records_import_dif([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
 	{ "Refused_sylk_in", "records_import_sylk([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
 	{ "Refused_odbc", std::string(kOwnFormat) + "records_import_odbc(\"DSN=shop\";$settings)\nSay(value_to_text(OK))\n" },
@@ -123,18 +131,91 @@ TEST_F(ImportExportCommands, AFolderExportNamesItsFilesByNumbers)
 	EXPECT_EQ(files, "1_1.qzie 1_2.qzie 1_3.qzie\n1000\n");
 }
 
-TEST_F(ImportExportCommands, FormatsOfTheFullEngineAreRefusedByName)
+TEST_F(ImportExportCommands, AFileOfAnotherFormatOrNoSourceIsRefused)
 {
 	// The imports name a file that exists, so only the format can refuse them.
 	ASSERT_TRUE(sShop->Run("Export_text").fErrors.empty());
-	for (const char* method : { "Refused_dif", "Refused_sylk", "Refused_dif_in", "Refused_sylk_in", "Refused_odbc", "Refused_odbc_out" }) {
+	for (const char* method : { "Refused_dif_in", "Refused_sylk_in", "Refused_odbc", "Refused_odbc_out" }) {
 		SCOPED_TRACE(method);
 		MethodRun run = sShop->Run(method);
 		// The refusal stops the method: nothing after it runs.
 		EXPECT_EQ(run.fErrors, Lines{ "error 255" }) << run.fOutput;
 		EXPECT_TRUE(run.fSaid.empty()) << run.fOutput;
 	}
-	EXPECT_FALSE(fs::exists(sShop->GetPackage() / "c.dif"));
+}
+
+// DIF and SYLK read by small readers of the formats' public definitions, and imported back.
+TEST_F(ImportExportCommands, DIFAndSYLKGoBothWays)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	std::string rows = sShop->SQL("SELECT f1, f2, f3, f5 FROM t1 ORDER BY f1;");
+	EXPECT_EQ(sShop->Run("Export_dif").fSaid, Lines{ "1" });
+	const char kReadDIF[] =
+		"lines = open('c.dif', encoding='cp437', newline='').read().split('\\r\\n')\n"
+		"print(lines[3], lines[4], lines[6], lines[7])\n"
+		"at = lines.index('DATA') + 3\n"
+		"n = 0\n"
+		"while lines[at] == '-1,0' and lines[at + 1] == 'BOT':\n"
+		"    at += 2\n"
+		"    values = []\n"
+		"    while lines[at] != '-1,0':\n"
+		"        kind, number = lines[at].split(',', 1)\n"
+		"        values.append(number if kind == '0' else lines[at + 1][1:-1].replace('\"\"', '\"'))\n"
+		"        at += 2\n"
+		"    if n == 0:\n"
+		"        print(values[1], values[2], values[4])\n"
+		"    n += 1\n"
+		"print(n, lines[at + 1])\n";
+	EXPECT_EQ(Python(kReadDIF), "VECTORS 0,1000 TUPLES 0,6\nCustomer 1 c1@example.com 0\n1000 EOD\n");
+	MethodRun dif = sShop->Run("Import_dif");
+	EXPECT_EQ(dif.fSaid, Lines{ "1 1000" }) << dif.fOutput;
+	EXPECT_EQ(sShop->SQL("SELECT f1, f2, f3, f5 FROM t1 ORDER BY f1;"), rows);
+
+	EXPECT_EQ(sShop->Run("Export_sylk").fSaid, Lines{ "1" });
+	const char kReadSYLK[] =
+		"lines = open('c.slk', encoding='mac_roman', newline='').read().split('\\r\\n')\n"
+		"cells = {}\n"
+		"row = 0\n"
+		"for line in lines[1:]:\n"
+		"    if not line.startswith('C;'):\n"
+		"        continue\n"
+		"    fields = line.split(';')\n"
+		"    for f in fields[1:]:\n"
+		"        if f[0] == 'Y': row = int(f[1:])\n"
+		"        if f[0] == 'X': col = int(f[1:])\n"
+		"    k = line[line.index(';K') + 2:]\n"
+		"    cells[(row, col)] = k[1:-1] if k.startswith('\"') else k\n"
+		"print(lines[0][:4], lines[-2], len(cells), cells[(1, 2)], cells[(2, 5)], cells[(1000, 2)])\n";
+	EXPECT_EQ(Python(kReadSYLK), "ID;P E 6000 Customer 1 TRUE Customer 1000\n");
+	MethodRun sylk = sShop->Run("Import_sylk");
+	EXPECT_EQ(sylk.fSaid, Lines{ "1 1000" }) << sylk.fOutput;
+	EXPECT_EQ(sShop->SQL("SELECT f1, f2, f3, f5 FROM t1 ORDER BY f1;"), rows);
+}
+
+TEST_F(ImportExportCommands, RunsKeepTheSelectionAndTheFilesAsTheyShould)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	// No record to export: the alert, and no file.
+	MethodRun empty = sShop->Run("Export_empty");
+	EXPECT_EQ(empty.fSaid, Lines{ "1" }) << empty.fOutput;
+	EXPECT_NE(empty.fOutput.find("There is no record to export."), std::string::npos) << empty.fOutput;
+	EXPECT_FALSE(fs::exists(sShop->GetPackage() / "none.slk"));
+
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	// Every record exported, the selection of one left as it was.
+	MethodRun all = sShop->Run("Export_all_of_one");
+	EXPECT_EQ(all.fSaid, Lines{ "1 1" }) << all.fOutput;
+	EXPECT_EQ(Python("b = open('all.qzie', 'rb').read()\nprint(int.from_bytes(b[14:18], 'big'))\n"), "1000\n");
+
+	// Replace mode: the table holds the file's records only, and they are the selection.
+	ASSERT_EQ(sShop->Run("Export_own").fSaid, Lines{ "1" });
+	MethodRun replaced = sShop->Run("Import_replace");
+	EXPECT_EQ(replaced.fSaid, (Lines{ "1 1000", "1000" })) << replaced.fOutput;
+
+	// A missing file stops the method with the file's error.
+	MethodRun missing = sShop->Run("Import_missing");
+	EXPECT_EQ(missing.fErrors, Lines{ "error -43" }) << missing.fOutput;
+	EXPECT_TRUE(missing.fSaid.empty()) << missing.fOutput;
 }
 
 } // namespace

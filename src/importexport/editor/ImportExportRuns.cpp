@@ -133,11 +133,9 @@ bool RunImport(VDBLanguageContext* inContext, IE_Settings& ioSettings)
 	IE_TableRecords records(inContext, table);
 	if (!records.IsReady())
 		return ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the database"));
-	bool ok = InImportTransaction(inContext, [&] {
-		if (ioSettings.fImportMode == kIEImportReplace && !records.DeleteAllRecords())
-			return false;
-		return ioSettings.GetEngine()->Import(records);
-	});
+	if (ioSettings.fImportMode == kIEImportReplace && !records.DeleteAllRecords())
+		return false;
+	bool ok = InImportTransaction(inContext, [&] { return ioSettings.GetEngine()->Import(records); });
 	if (ok)
 		records.SelectImportedRecords();
 	return ok;
@@ -291,11 +289,9 @@ bool ImportFromODBC(VDBLanguageContext* inContext, const VString& inSource, VVal
 	IE_TableRecords records(inContext, table);
 	if (!records.IsReady())
 		return ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the database"));
-	bool ok = InImportTransaction(inContext, [&] {
-		if (settings.fImportMode == kIEImportReplace && !records.DeleteAllRecords())
-			return false;
-		return engine->Import(records);
-	});
+	if (settings.fImportMode == kIEImportReplace && !records.DeleteAllRecords())
+		return false;
+	bool ok = InImportTransaction(inContext, [&] { return engine->Import(records); });
 	if (!ok)
 		return false;
 	records.SelectImportedRecords();

@@ -165,7 +165,18 @@ bool IE_TableRecords::ShouldStop()
 
 bool IE_TableRecords::DeleteAllRecords()
 {
-	if (VError err = fEngineTable->DeleteAllRecords(fEngineContext); err != VE_OK) {
+	VError err = VE_OK;
+	if (fEngineContext->GetTransactionLevel() == 0) {
+		err = fEngineTable->DeleteAllRecords(fEngineContext);
+	} else {
+		// Inside the process's transaction: record by record, undone with it.
+		ErrorOr<VRefPtr<CDBQzSelection>> all = fEngineTable->SelectAllRecords(fEngineContext);
+		err = all.GetError();
+		VRefPtr<CDBQzSelection> selection = all.ValueOr(nullptr);
+		for (size_t i = 0; selection && err == VE_OK && i < selection->GetRecordNumbers().size(); ++i)
+			err = fEngineTable->DeleteRecordByNumber(fEngineContext, selection->GetRecordNumbers()[i]);
+	}
+	if (err != VE_OK) {
 		vThrowError(err);
 		return false;
 	}
