@@ -100,7 +100,8 @@ sLONG CODBC_IE::Analyze()
 	for (sLONG c = 1; c <= count; ++c) {
 		const ODBCColumnInfo* info = columns.GetColumnInfo(c);
 		sWORD kind = info ? KindOfSQLType(info->fSQLType) : sWORD(kIEKindAlpha);
-		fRows->SetColumnKind(int16_t(c), uBYTE(kind));
+		// A picture column's bytes are read as they are: the field's kind converts them.
+		fRows->SetColumnKind(int16_t(c), uBYTE(kind == kIEKindPicture ? sWORD(kIEKindBlob) : kind));
 		fSettings->AddImportItem(kind, info ? info->fName : VString(), 0);
 	}
 	// The reading starts again from the first row.
@@ -150,8 +151,13 @@ bool CODBC_IE::Export(IE_RecordSource& ioRecords)
 		table.AddColumn(int16_t(c + 1), kind, IsTextKind(kind) ? 32000 : 0);
 		bound.push_back(c);
 	}
-	if (fConnection->SetAutoCommitOn() != 0 || table.SetTable(quoted) != 0 || table.PrepareInsert(columns) != 0)
+	// The rows go in one transaction of the source, unless its connection already holds one.
+	bool ownTransaction = fConnection->IsAutoCommit();
+	if ((ownTransaction && fConnection->SetAutoCommitOff() != 0) || table.SetTable(quoted) != 0 || table.PrepareInsert(columns) != 0) {
+		if (ownTransaction)
+			(void)fConnection->SetAutoCommitOn();
 		return ReportIEError(fContext, 0, VE_OK, VString("the table of the data source cannot be written: ") + fTableName);
+	}
 	fRecordCount = ioRecords.CountRecords();
 	fIdle = false;
 	bool ok = true;
@@ -170,6 +176,10 @@ bool CODBC_IE::Export(IE_RecordSource& ioRecords)
 		}
 	}
 	fIdle = true;
+	if (ownTransaction) {
+		ok = (ok ? fConnection->Commit() : fConnection->Rollback()) == 0 && ok;
+		(void)fConnection->SetAutoCommitOn();
+	}
 	if (!ok)
 		return ReportIEError(fContext, 0, VE_OK, VString("a record could not be written into the table of the data source: ") + fTableName);
 	return !ioRecords.ShouldStop();

@@ -225,6 +225,18 @@ int16_t VODBCConnection::SetAutoCommitOn()
 	return 0;
 }
 
+int16_t VODBCConnection::SetAutoCommitOff()
+{
+	if (EnsureHandles())
+		return 1;
+	if (!SQL_SUCCEEDED(SQLSetConnectAttr(fConnection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_INTEGER))) {
+		CollectErrors();
+		return 1;
+	}
+	fAutoCommit = false;
+	return 0;
+}
+
 int16_t VODBCConnection::EndTransaction(SQLSMALLINT inCompletion)
 {
 	if (fAutoCommit || fConnection == SQL_NULL_HDBC)

@@ -170,6 +170,8 @@ public:
 	VODBCRecordSet* GetRecordSet();
 
 	int16_t SetAutoCommitOn();
+	// Statements then belong to a transaction that Commit or Rollback ends.
+	int16_t SetAutoCommitOff();
 	int16_t Commit() { return EndTransaction(SQL_COMMIT); }
 	int16_t Rollback() { return EndTransaction(SQL_ROLLBACK); }
 	bool IsAutoCommit() const { return fAutoCommit; }
