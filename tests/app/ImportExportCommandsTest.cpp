@@ -218,4 +218,33 @@ TEST_F(ImportExportCommands, RunsKeepTheSelectionAndTheFilesAsTheyShould)
 	EXPECT_TRUE(missing.fSaid.empty()) << missing.fOutput;
 }
 
+// qzapp ie probe names the engine that accepts a file by its bytes, not its name.
+TEST_F(ImportExportCommands, TheProbeFindsTheFormatOfAFile)
+{
+	struct Case {
+		const char* fName;
+		const char* fWrite; // python3 writing the file
+		const char* fFormat;
+		const char* fFirstLine;
+	};
+	const Case kCases[] = {
+		{ "sylk.txt", "open('sylk.txt', 'w', newline='').write('ID;PQz\\r\\nC;Y1;X1;K\"Smith\"\\r\\nC;X2;K3.5\\r\\nE\\r\\n')", "format: SYLK", "first line: 1" },
+		{ "plain.csv", "open('plain.csv', 'w', newline='').write('name\\tscore\\nann\\t1.5\\nbob\\t2\\n')", "format: text", "first line: 1" },
+		{ "fixed.txt", "open('fixed.txt', 'w', newline='').write('Name      Count\\n' + ''.join('item%04d  %2d\\n' % (i, i % 90 + 10) for i in range(150)))", "format: fixed-text",
+			"first line: 2" },
+		{ "fifty.txt", "open('fifty.txt', 'w', newline='').write('Name      Count\\n' + ''.join('item%04d  %2d\\n' % (i, i % 90 + 10) for i in range(50)))", "format: text",
+			"first line: 1" },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fName);
+		ASSERT_EQ(Python(c.fWrite), "");
+		qztest::CommandResult probe = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " ie probe " + Quote((sShop->GetPackage() / c.fName).string()) + " 2>&1");
+		EXPECT_EQ(probe.fStatus, 0) << probe.fOutput;
+		EXPECT_NE(probe.fOutput.find(std::string(c.fFormat) + "\n" + c.fFirstLine + "\n"), std::string::npos) << probe.fOutput;
+	}
+	qztest::CommandResult none = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " ie probe " + Quote((sShop->GetPackage() / "nowhere.txt").string()) + " 2>&1");
+	EXPECT_NE(none.fStatus, 0) << none.fOutput;
+	EXPECT_NE(none.fOutput.find("no engine accepts the file"), std::string::npos) << none.fOutput;
+}
+
 } // namespace

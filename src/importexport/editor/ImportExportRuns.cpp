@@ -392,3 +392,28 @@ bool ExportTablesToFolder(VDBLanguageContext* inContext, const std::string& inFo
 	}
 	return true;
 }
+
+VString GetIEFormatName(sLONG inFormat)
+{
+	static const char* const kNames[] = { "text", "fixed-text", "DIFF", "SYLK", "DBF", "Qz", "XML", "ODBC" };
+	return inFormat >= 0 && inFormat < sLONG(std::size(kNames)) ? VString(kNames[inFormat]) : VString();
+}
+
+bool ProbeImportFile(const std::string& inPath, IEProbe& outProbe)
+{
+	IE_Settings settings(0, true, nullptr, nullptr);
+	settings.fFieldDelimiter = "\t";
+	settings.fRecordDelimiter = "\r";
+	settings.SetFilePath(inPath);
+	std::error_code ec;
+	if (!std::filesystem::is_regular_file(inPath, ec) || !settings.CreateImportEngineByContent())
+		return false;
+	IE& engine = *settings.GetEngine();
+	(void)engine.Analyze();
+	outProbe.fFormat = engine.GetFormat();
+	outProbe.fRecords = engine.GetRecordCount();
+	outProbe.fFirstLine = settings.fFirstImportedLine;
+	for (const auto& item : settings.GetImportItems())
+		outProbe.fColumns.emplace_back(item->GetTitle(), item->GetKind());
+	return true;
+}

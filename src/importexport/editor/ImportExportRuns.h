@@ -43,8 +43,8 @@ bool ImportTableFromFile(VDBLanguageContext* inContext, const ulmo::VFile* inFil
 // (0: no limit).
 bool ExportTablesToFolder(VDBLanguageContext* inContext, const std::string& inFolder, const std::vector<VDBQzTableProxy*>& inTables, bool inAllRecords, ulmo::sLONG inCount, ulmo::uLONG8 inMaxBytes);
 
-// What a run over a file is about to do, without the database: the engine that accepts it,
-// its columns and records, for `qzapp ie probe`.
+// What the engine that accepts a file's bytes finds in it, without the database: its
+// columns and records, for `qzapp ie probe`.
 struct IEProbe {
 	ulmo::sLONG fFormat = -1;
 	ulmo::sLONG fRecords = 0; // negative: an estimate

@@ -349,6 +349,12 @@ bool IE_Settings::CreateImportEngine(bool inFromLanguage)
 		}
 		return TryEngine(kIEFormatText);
 	}
+	return CreateImportEngineByContent();
+}
+
+bool IE_Settings::CreateImportEngineByContent()
+{
+	fEngine.reset();
 	for (sLONG format : { kIEFormatSYLK, kIEFormatDIF, kIEFormatDBF, kIEFormatOwnRecords, kIEFormatXML }) {
 		if (TryEngine(format))
 			return true;

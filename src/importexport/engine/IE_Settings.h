@@ -80,6 +80,8 @@ public:
 	const std::string& GetFilePath() const { return fFilePath; }
 	bool SetFileAndFormat(const std::string& inPath, ulmo::sLONG inFormat);
 	bool CreateImportEngine(bool inFromLanguage);
+	// The first engine that accepts the file's bytes, whatever its name.
+	bool CreateImportEngineByContent();
 	IE* GetEngine() const { return fEngine.get(); }
 	void DeleteEngine();
 

@@ -121,7 +121,7 @@ sLONG FxTEXT_IE::Analyze()
 		}
 	}
 	if (fRecordLength > 0)
-		fRecordCount = -sLONG(std::max<sLONG8>(1, (fFileSize - fDataStart) / sLONG8(fRecordLength)));
+		fRecordCount = -sLONG(std::max<sLONG8>(1, (fFileSize - fDataStart) / sLONG8(fRecordLength + fEncodedRecord.size())));
 	std::clearerr(fInput);
 	(void)SetStreamPos(fDataStart);
 	return kIEOK;
