@@ -42,6 +42,10 @@ const std::map<std::string, std::string> kIEMethods = {
 			+ "records_export(\"all.qzie\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
 	{ "Import_replace", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"Qz\\\" import_mode=\\\"replace\\\"/>\"\n"
 			"records_import(\"customers.qzie\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\nselection_all_records([Customers])\nSay(value_to_text(selection_count([Customers])))\n" },
+	{ "Export_dbf", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"DBF\\\" all_records=\\\"true\\\"/>\"\n"
+			"records_export(\"c.dbf\";$settings)\nSay(value_to_text(OK))\n" },
+	{ "Import_dbf", std::string(kIENoCustomers) + "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"DBF\\\"/>\"\n"
+			"records_import(\"c.dbf\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
 	{ "Import_missing", std::string(kOwnFormat) + "records_import(\"nowhere.qzie\";$settings)\nSay(value_to_text(OK)+\" [\"+Document+\"]\")\n" },
 	{ "Refused_dif_in", "records_import_dif([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
 	{ "Refused_sylk_in", "records_import_sylk([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
@@ -190,6 +194,27 @@ TEST_F(ImportExportCommands, DIFAndSYLKGoBothWays)
 	MethodRun sylk = sShop->Run("Import_sylk");
 	EXPECT_EQ(sylk.fSaid, Lines{ "1 1000" }) << sylk.fOutput;
 	EXPECT_EQ(sShop->SQL("SELECT f1, f2, f3, f5 FROM t1 ORDER BY f1;"), rows);
+}
+
+// dBASE read by python3-dbfread: types, widths and values, the end mark.
+TEST_F(ImportExportCommands, DBaseFilesAreReadByDbfread)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	std::string rows = sShop->SQL("SELECT f2, f3, f5 FROM t1 ORDER BY f2;");
+	EXPECT_EQ(sShop->Run("Export_dbf").fSaid, Lines{ "1" });
+	const char kRead[] =
+		"import sys\n"
+		"sys.path.append('/usr/lib/python3/dist-packages') # Debian's python3-dbfread\n"
+		"import dbfread\n"
+		"t = dbfread.DBF('c.dbf', encoding='cp437', char_decode_errors='strict')\n"
+		"print(' '.join('%s:%s%d' % (f.name, f.type, f.length) for f in t.fields))\n"
+		"records = list(t)\n"
+		"print(len(records), records[0]['Name'], records[0]['Email'], records[1]['Active'], records[0]['Since'])\n"
+		"print(open('c.dbf', 'rb').read()[-1])\n";
+	EXPECT_EQ(Python(kRead), "ID:N10 Name:C60 Email:C80 Since:D8 Active:L1 Notes:C128\n1000 Customer 1 c1@example.com True None\n26\n");
+	MethodRun imported = sShop->Run("Import_dbf");
+	EXPECT_EQ(imported.fSaid, Lines{ "1 1000" }) << imported.fOutput;
+	EXPECT_EQ(sShop->SQL("SELECT f2, f3, f5 FROM t1 ORDER BY f2;"), rows);
 }
 
 TEST_F(ImportExportCommands, RunsKeepTheSelectionAndTheFilesAsTheyShould)
