@@ -46,6 +46,14 @@ const std::map<std::string, std::string> kIEMethods = {
 			"records_export(\"c.dbf\";$settings)\nSay(value_to_text(OK))\n" },
 	{ "Import_dbf", std::string(kIENoCustomers) + "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"DBF\\\"/>\"\n"
 			"records_import(\"c.dbf\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Export_tagged", "selection_all_records([Customers])\nvTag:=\"batch 7\"\n$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" platform=\\\"unix\\\">"
+			"<text_settings delimiter_field=\\\"59\\\" delimiter_record=\\\"10\\\" with_bom=\\\"false\\\"/>"
+			"<field table_no=\\\"1\\\" field_no=\\\"2\\\"/><field name=\\\"vTag\\\" kind=\\\"alpha\\\"/></settings-import-export>\"\n"
+			"records_export(\"tagged.txt\";$settings)\nSay(value_to_text(OK))\n" },
+	{ "Import_tagged", std::string(kIENoCustomers) + "vTag:=\"\"\n$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\">"
+			"<text_settings delimiter_field=\\\"59\\\" delimiter_record=\\\"10\\\"/>"
+			"<field table_no=\\\"1\\\" field_no=\\\"2\\\"/><field name=\\\"vTag\\\" kind=\\\"alpha\\\"/></settings-import-export>\"\n"
+			"records_import(\"tagged.txt\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers]))+\" \"+vTag)\n" },
 	{ "Import_missing", std::string(kOwnFormat) + "records_import(\"nowhere.qzie\";$settings)\nSay(value_to_text(OK)+\" [\"+Document+\"]\")\n" },
 	{ "Refused_dif_in", "records_import_dif([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
 	{ "Refused_sylk_in", "records_import_sylk([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
@@ -215,6 +223,17 @@ TEST_F(ImportExportCommands, DBaseFilesAreReadByDbfread)
 	MethodRun imported = sShop->Run("Import_dbf");
 	EXPECT_EQ(imported.fSaid, Lines{ "1 1000" }) << imported.fOutput;
 	EXPECT_EQ(sShop->SQL("SELECT f2, f3, f5 FROM t1 ORDER BY f2;"), rows);
+}
+
+// An item of a variable reads the process variable, and an import gives it each row's value.
+TEST_F(ImportExportCommands, VariableItemsReadAndTakeTheProcessVariable)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	MethodRun exported = sShop->Run("Export_tagged");
+	EXPECT_EQ(exported.fSaid, Lines{ "1" }) << exported.fOutput;
+	EXPECT_EQ(Python("lines = open('tagged.txt', 'rb').read().split(b'\\n')\nprint(len(lines), lines[0], lines[999])\n"), "1001 b'Customer 1;batch 7' b'Customer 1000;batch 7'\n");
+	MethodRun imported = sShop->Run("Import_tagged");
+	EXPECT_EQ(imported.fSaid, Lines{ "1 1000 batch 7" }) << imported.fOutput;
 }
 
 TEST_F(ImportExportCommands, RunsKeepTheSelectionAndTheFilesAsTheyShould)

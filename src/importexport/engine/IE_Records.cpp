@@ -6,14 +6,42 @@
 #include "database/access/VDBTableContext.h"
 #include "database/access/VDBTableContext_dbqz.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/objects/VQzVariables.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzTable.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
 
 using namespace ulmo;
+
+namespace {
+
+// Variable items name process variables.
+constexpr uint8_t kProcessScope = 1;
+
+// The process variable's value as the item's kind; false when there is none.
+bool ReadVariable(VDBLanguageContext* inContext, const IE_Field& inItem, VValueSingle& outValue)
+{
+	uBYTE name[256];
+	MakeVariableName(inItem.GetItem().GetName(), name);
+	StLanguageValue cell;
+	return inContext->CopyVariableValue(kProcessScope, name, 0, *cell) == 0 && CopyLanguageValueIntoVValue(*cell, outValue) == 0;
+}
+
+void AssignVariable(VDBLanguageContext* inContext, const IE_Field& inItem, const VValueSingle& inValue)
+{
+	uBYTE name[256];
+	MakeVariableName(inItem.GetItem().GetName(), name);
+	StLanguageValue cell;
+	if (SetLanguageValueFromVValue(inValue, *cell) == 0)
+		(void)inContext->AssignVariableFor(kProcessScope, name, 0, *cell);
+}
+
+} // namespace
 
 sWORD IE_DatabaseStructure::CountTables() const
 {
@@ -113,6 +141,12 @@ sLONG IE_TableRecords::LoadRows(IE_FieldList& ioItems, sLONG inFirst, sLONG inCo
 		size_t row = size_t(i - inFirst);
 		for (auto& item : ioItems) {
 			const IE_Item& mapping = item->GetItem();
+			if (mapping.IsVariable()) {
+				std::unique_ptr<VValueSingle> value(NewValueOfIEKind(item->GetKind()));
+				if (ReadVariable(fContext, *item, *value))
+					item->SetValue(row, *value);
+				continue;
+			}
 			if (!mapping.IsField() || mapping.GetTable() != fEngineTable->GetNumber())
 				continue;
 			ErrorOr<VValueSingle*> value = record->GetFieldValue(mapping.GetField());
@@ -135,6 +169,8 @@ bool IE_TableRecords::WriteRows(IE_FieldList& ioItems, sLONG inCount)
 		for (auto& item : ioItems) {
 			const IE_Item& mapping = item->GetItem();
 			const VValueSingle* value = item->GetValue(size_t(r));
+			if (mapping.IsVariable() && value)
+				AssignVariable(fContext, *item, *value);
 			if (!mapping.IsField() || mapping.GetTable() != fEngineTable->GetNumber() || !value)
 				continue;
 			ErrorOr<VValueSingle*> field = record->GetFieldValue(mapping.GetField());

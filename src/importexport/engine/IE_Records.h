@@ -2,7 +2,9 @@
 
 // The engine over the open database: the structure the settings map their items to, and the
 // records a run reads (the table's current selection, or all its records) or makes, in the
-// process's engine context. The records an import made become the table's selection.
+// process's engine context. The records an import made become the table's selection. An item
+// of a variable reads the process variable of its name for every row, and an import gives the
+// variable each row's value in turn.
 
 #include "importexport/engine/IE.h"
 
