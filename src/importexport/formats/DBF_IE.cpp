@@ -1,5 +1,7 @@
 #include "importexport/formats/DBF_IE.h"
 
+#include "platform/base/VTime.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
