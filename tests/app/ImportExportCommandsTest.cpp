@@ -156,73 +156,72 @@ TEST_F(ImportExportCommands, AFileOfAnotherFormatOrNoSourceIsRefused)
 	}
 }
 
-// DIF and SYLK read by small readers of the formats' public definitions, and imported back.
-TEST_F(ImportExportCommands, DIFAndSYLKGoBothWays)
-{
-	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
-	std::string rows = sShop->SQL("SELECT f1, f2, f3, f5 FROM t1 ORDER BY f1;");
-	EXPECT_EQ(sShop->Run("Export_dif").fSaid, Lines{ "1" });
-	const char kReadDIF[] =
-		"lines = open('c.dif', encoding='cp437', newline='').read().split('\\r\\n')\n"
-		"print(lines[3], lines[4], lines[6], lines[7])\n"
-		"at = lines.index('DATA') + 3\n"
-		"n = 0\n"
-		"while lines[at] == '-1,0' and lines[at + 1] == 'BOT':\n"
-		"    at += 2\n"
-		"    values = []\n"
-		"    while lines[at] != '-1,0':\n"
-		"        kind, number = lines[at].split(',', 1)\n"
-		"        values.append(number if kind == '0' else lines[at + 1][1:-1].replace('\"\"', '\"'))\n"
-		"        at += 2\n"
-		"    if n == 0:\n"
-		"        print(values[1], values[2], values[4])\n"
-		"    n += 1\n"
-		"print(n, lines[at + 1])\n";
-	EXPECT_EQ(Python(kReadDIF), "VECTORS 0,1000 TUPLES 0,6\nCustomer 1 c1@example.com 0\n1000 EOD\n");
-	MethodRun dif = sShop->Run("Import_dif");
-	EXPECT_EQ(dif.fSaid, Lines{ "1 1000" }) << dif.fOutput;
-	EXPECT_EQ(sShop->SQL("SELECT f1, f2, f3, f5 FROM t1 ORDER BY f1;"), rows);
+// DIF and SYLK read by small readers of the formats' public definitions, dBASE by
+// python3-dbfread; each file imported back into the emptied table gives the same rows.
+const char kReadDIF[] =
+	"lines = open('c.dif', encoding='cp437', newline='').read().split('\\r\\n')\n"
+	"print(lines[3], lines[4], lines[6], lines[7])\n"
+	"at = lines.index('DATA') + 3\n"
+	"n = 0\n"
+	"while lines[at] == '-1,0' and lines[at + 1] == 'BOT':\n"
+	"    at += 2\n"
+	"    values = []\n"
+	"    while lines[at] != '-1,0':\n"
+	"        kind, number = lines[at].split(',', 1)\n"
+	"        values.append(number if kind == '0' else lines[at + 1][1:-1].replace('\"\"', '\"'))\n"
+	"        at += 2\n"
+	"    if n == 0:\n"
+	"        print(values[1], values[2], values[4])\n"
+	"    n += 1\n"
+	"print(n, lines[at + 1])\n";
+const char kReadSYLK[] =
+	"lines = open('c.slk', encoding='mac_roman', newline='').read().split('\\r\\n')\n"
+	"cells = {}\n"
+	"row = 0\n"
+	"for line in lines[1:]:\n"
+	"    if not line.startswith('C;'):\n"
+	"        continue\n"
+	"    fields = line.split(';')\n"
+	"    for f in fields[1:]:\n"
+	"        if f[0] == 'Y': row = int(f[1:])\n"
+	"        if f[0] == 'X': col = int(f[1:])\n"
+	"    k = line[line.index(';K') + 2:]\n"
+	"    cells[(row, col)] = k[1:-1] if k.startswith('\"') else k\n"
+	"print(lines[0][:4], lines[-2], len(cells), cells[(1, 2)], cells[(2, 5)], cells[(1000, 2)])\n";
+const char kReadDBF[] =
+	"import sys\n"
+	"sys.path.append('/usr/lib/python3/dist-packages') # Debian's python3-dbfread\n"
+	"import dbfread\n"
+	"t = dbfread.DBF('c.dbf', encoding='cp437', char_decode_errors='strict')\n"
+	"print(' '.join('%s:%s%d' % (f.name, f.type, f.length) for f in t.fields))\n"
+	"records = list(t)\n"
+	"print(len(records), records[0]['Name'], records[0]['Email'], records[1]['Active'], records[0]['Since'])\n"
+	"print(open('c.dbf', 'rb').read()[-1])\n";
 
-	EXPECT_EQ(sShop->Run("Export_sylk").fSaid, Lines{ "1" });
-	const char kReadSYLK[] =
-		"lines = open('c.slk', encoding='mac_roman', newline='').read().split('\\r\\n')\n"
-		"cells = {}\n"
-		"row = 0\n"
-		"for line in lines[1:]:\n"
-		"    if not line.startswith('C;'):\n"
-		"        continue\n"
-		"    fields = line.split(';')\n"
-		"    for f in fields[1:]:\n"
-		"        if f[0] == 'Y': row = int(f[1:])\n"
-		"        if f[0] == 'X': col = int(f[1:])\n"
-		"    k = line[line.index(';K') + 2:]\n"
-		"    cells[(row, col)] = k[1:-1] if k.startswith('\"') else k\n"
-		"print(lines[0][:4], lines[-2], len(cells), cells[(1, 2)], cells[(2, 5)], cells[(1000, 2)])\n";
-	EXPECT_EQ(Python(kReadSYLK), "ID;P E 6000 Customer 1 TRUE Customer 1000\n");
-	MethodRun sylk = sShop->Run("Import_sylk");
-	EXPECT_EQ(sylk.fSaid, Lines{ "1 1000" }) << sylk.fOutput;
-	EXPECT_EQ(sShop->SQL("SELECT f1, f2, f3, f5 FROM t1 ORDER BY f1;"), rows);
-}
-
-// dBASE read by python3-dbfread: types, widths and values, the end mark.
-TEST_F(ImportExportCommands, DBaseFilesAreReadByDbfread)
+TEST_F(ImportExportCommands, DIFSYLKAndDBaseFilesAreReadByTheirPeers)
 {
-	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
-	std::string rows = sShop->SQL("SELECT f2, f3, f5 FROM t1 ORDER BY f2;");
-	EXPECT_EQ(sShop->Run("Export_dbf").fSaid, Lines{ "1" });
-	const char kRead[] =
-		"import sys\n"
-		"sys.path.append('/usr/lib/python3/dist-packages') # Debian's python3-dbfread\n"
-		"import dbfread\n"
-		"t = dbfread.DBF('c.dbf', encoding='cp437', char_decode_errors='strict')\n"
-		"print(' '.join('%s:%s%d' % (f.name, f.type, f.length) for f in t.fields))\n"
-		"records = list(t)\n"
-		"print(len(records), records[0]['Name'], records[0]['Email'], records[1]['Active'], records[0]['Since'])\n"
-		"print(open('c.dbf', 'rb').read()[-1])\n";
-	EXPECT_EQ(Python(kRead), "ID:N10 Name:C60 Email:C80 Since:D8 Active:L1 Notes:C128\n1000 Customer 1 c1@example.com True None\n26\n");
-	MethodRun imported = sShop->Run("Import_dbf");
-	EXPECT_EQ(imported.fSaid, Lines{ "1 1000" }) << imported.fOutput;
-	EXPECT_EQ(sShop->SQL("SELECT f2, f3, f5 FROM t1 ORDER BY f2;"), rows);
+	struct Case {
+		const char* fExport;
+		const char* fRead;
+		const char* fReadOutput;
+		const char* fImport;
+	};
+	const Case kCases[] = {
+		{ "Export_dif", kReadDIF, "VECTORS 0,1000 TUPLES 0,6\nCustomer 1 c1@example.com 0\n1000 EOD\n", "Import_dif" },
+		{ "Export_sylk", kReadSYLK, "ID;P E 6000 Customer 1 TRUE Customer 1000\n", "Import_sylk" },
+		{ "Export_dbf", kReadDBF, "ID:N10 Name:C60 Email:C80 Since:D8 Active:L1 Notes:C128\n1000 Customer 1 c1@example.com True None\n26\n", "Import_dbf" },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fExport);
+		ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+		std::string rows = sShop->SQL("SELECT f2, f3, f5 FROM t1 ORDER BY f2;");
+		MethodRun exported = sShop->Run(c.fExport);
+		EXPECT_EQ(exported.fSaid, Lines{ "1" }) << exported.fOutput;
+		EXPECT_EQ(Python(c.fRead), c.fReadOutput);
+		MethodRun imported = sShop->Run(c.fImport);
+		EXPECT_EQ(imported.fSaid, Lines{ "1 1000" }) << imported.fOutput;
+		EXPECT_EQ(sShop->SQL("SELECT f2, f3, f5 FROM t1 ORDER BY f2;"), rows);
+	}
 }
 
 // An item of a variable reads the process variable, and an import gives it each row's value.

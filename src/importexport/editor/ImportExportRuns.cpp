@@ -53,6 +53,16 @@ void TakeLanguageDelimiters(VDBLanguageContext* inContext, IE_Settings& ioSettin
 		ioSettings.fPlatform = record == 10 ? 3 : 4;
 }
 
+// A quick run's settings: the format and file given, the process's delimiters, no encoding
+// (UTF-8).
+void PrepareQuickRun(VDBLanguageContext* inContext, const VFile* inFile, sLONG inFormat, IE_Settings& ioSettings)
+{
+	ioSettings.fEncoding.Clear();
+	ioSettings.fFormat = inFormat;
+	TakeLanguageDelimiters(inContext, ioSettings);
+	ioSettings.SetFilePath(PathOf(inFile));
+}
+
 // The bag's settings: the options, the text delimiters of the process when the bag has none
 // for a text format.
 void ReadBag(VDBLanguageContext* inContext, IE_Settings& ioSettings, const VValueBag& inBag)
@@ -312,14 +322,11 @@ bool ExportTableToFile(VDBLanguageContext* inContext, const VFile* inFile, VDBQz
 	outPath.Clear();
 	if (!inContext || !inTable)
 		return false;
-	IE_DatabaseStructure structure(inContext->GetDatabase());
-	IE_Settings settings(GetTableNumber(inTable), false, inContext, &structure);
-	settings.fEncoding.Clear();
-	settings.fFormat = inFormat;
-	TakeLanguageDelimiters(inContext, settings);
 	if (!inFile)
 		return RefuseDialog(inContext);
-	settings.SetFilePath(PathOf(inFile));
+	IE_DatabaseStructure structure(inContext->GetDatabase());
+	IE_Settings settings(GetTableNumber(inTable), false, inContext, &structure);
+	PrepareQuickRun(inContext, inFile, inFormat, settings);
 	if (!RunExport(inContext, settings))
 		return false;
 	outPath = VString(settings.GetFilePath().c_str());
@@ -335,10 +342,7 @@ bool ImportTableFromFile(VDBLanguageContext* inContext, const VFile* inFile, VDB
 		return RefuseDialog(inContext);
 	IE_DatabaseStructure structure(inContext->GetDatabase());
 	IE_Settings settings(GetTableNumber(inTable), true, inContext, &structure);
-	settings.fEncoding.Clear();
-	settings.fFormat = inFormat;
-	TakeLanguageDelimiters(inContext, settings);
-	settings.SetFilePath(PathOf(inFile));
+	PrepareQuickRun(inContext, inFile, inFormat, settings);
 	// The format asked for, and no other, reads the file.
 	std::error_code ec;
 	if (!std::filesystem::is_regular_file(settings.GetFilePath(), ec) || !settings.SetFileAndFormat(settings.GetFilePath(), inFormat) ||

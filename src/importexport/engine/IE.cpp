@@ -290,14 +290,17 @@ bool IE::WriteBytes(const void* inData, size_t inLength)
 	return fOutput && std::fwrite(inData, 1, inLength, fOutput) == inLength;
 }
 
-bool IE::WriteText(const VString& inText)
+bool IE::ConvertText(const VString& inText, std::string& ioBytes)
 {
 	if (!fFromUnicode)
 		fFromUnicode = VTextConverters::RetainFromUnicodeConverter(GetCharSet());
+	return fFromUnicode && fFromUnicode->ConvertRealloc(inText.GetCPointer(), inText.GetLength(), ioBytes);
+}
+
+bool IE::WriteText(const VString& inText)
+{
 	std::string bytes;
-	if (!fFromUnicode || !fFromUnicode->ConvertRealloc(inText.GetCPointer(), inText.GetLength(), bytes))
-		return false;
-	return WriteBytes(bytes.data(), bytes.size());
+	return ConvertText(inText, bytes) && WriteBytes(bytes.data(), bytes.size());
 }
 
 std::string IE::EncodeDelimiter(const std::string& inBytes)
@@ -325,7 +328,7 @@ bool IE::WriteEndOfLine()
 bool IE::WriteFixedText(const VString& inText, size_t inWidth, char inPad)
 {
 	std::string bytes;
-	(void)VTextConverters::ConvertFromString(inText.GetCPointer(), inText.GetLength(), GetCharSet(), bytes);
+	(void)ConvertText(inText, bytes);
 	bytes.resize(inWidth, inPad);
 	return WriteBytes(bytes.data(), bytes.size());
 }

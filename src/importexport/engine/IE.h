@@ -97,6 +97,8 @@ public:
 	bool WriteEndOfLine();
 	bool WriteFieldSeparator() { return WriteBytes("\t", 1); }
 	bool WriteText(const ulmo::VString& inText);
+	// The text in the output's character set appended to ioBytes; false when it cannot be.
+	bool ConvertText(const ulmo::VString& inText, std::string& ioBytes);
 	bool WriteBytes(const void* inData, size_t inLength);
 	// The text converted, cut to inWidth bytes and filled with inPad bytes.
 	bool WriteFixedText(const ulmo::VString& inText, size_t inWidth, char inPad);

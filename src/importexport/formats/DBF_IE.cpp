@@ -155,7 +155,7 @@ bool DBF_IE::WriteRecord(sLONG inRow)
 					break;
 				item.GetText(row, text);
 				std::string converted;
-				(void)VTextConverters::ConvertFromString(text.GetCPointer(), text.GetLength(), GetCharSet(), converted);
+				(void)ConvertText(text, converted);
 				converted.resize(width, ' ');
 				bytes += converted;
 				break;

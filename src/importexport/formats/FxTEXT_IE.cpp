@@ -97,9 +97,7 @@ sLONG FxTEXT_IE::OpenInput()
 sLONG FxTEXT_IE::Analyze()
 {
 	(void)IE::Analyze();
-	PrepareDelimiters();
-	fEncodedField = EncodeDelimiter(fFieldDelimiter);
-	fEncodedRecord = EncodeDelimiter(fRecordDelimiter);
+	EncodeDelimiters();
 	(void)SetStreamPos(fDataStart);
 	std::string line;
 	bool limited = false;
@@ -161,10 +159,8 @@ sLONG FxTEXT_IE::ReadRecord()
 
 bool FxTEXT_IE::WriteFixedValue(const VString& inText, size_t inWidth, char inPad)
 {
-	if (!fFromUnicode)
-		fFromUnicode = VTextConverters::RetainFromUnicodeConverter(GetCharSet());
 	std::string bytes;
-	if (!fFromUnicode || !fFromUnicode->ConvertRealloc(inText.GetCPointer(), inText.GetLength(), bytes))
+	if (!ConvertText(inText, bytes))
 		return false;
 	if (bytes.size() > inWidth)
 		bytes.resize(inWidth);
@@ -175,8 +171,7 @@ bool FxTEXT_IE::WriteFixedValue(const VString& inText, size_t inWidth, char inPa
 
 bool FxTEXT_IE::WriteHeader()
 {
-	fEncodedField = EncodeDelimiter(fFieldDelimiter);
-	fEncodedRecord = EncodeDelimiter(fRecordDelimiter);
+	EncodeDelimiters();
 	if (fSettings->fHasTitle) {
 		(void)WriteText(fSettings->fTitle);
 		(void)WriteBytes(fEncodedRecord.data(), fEncodedRecord.size());

@@ -99,12 +99,17 @@ sWORD TEXT_IE::GuessValueKind(const VString& inText, char inPadding)
 	return kIEKindAlpha;
 }
 
-sLONG TEXT_IE::Analyze()
+void TEXT_IE::EncodeDelimiters()
 {
-	(void)IE::Analyze();
 	PrepareDelimiters();
 	fEncodedField = EncodeDelimiter(fFieldDelimiter);
 	fEncodedRecord = EncodeDelimiter(fRecordDelimiter);
+}
+
+sLONG TEXT_IE::Analyze()
+{
+	(void)IE::Analyze();
+	EncodeDelimiters();
 	fSettings->FreeImportItems();
 	(void)SetStreamPos(fDataStart);
 	std::vector<std::string> values;
@@ -165,10 +170,8 @@ sLONG TEXT_IE::ReadRecord()
 	IE_FieldList& items = fSettings->GetImportItems();
 	if (items.empty())
 		return kIEOK;
-	if (fEncodedRecord.empty() && fEncodedField.empty()) {
-		fEncodedField = EncodeDelimiter(fFieldDelimiter);
-		fEncodedRecord = EncodeDelimiter(fRecordDelimiter);
-	}
+	if (fEncodedRecord.empty() && fEncodedField.empty())
+		EncodeDelimiters();
 	std::vector<std::string> values;
 	bool tooLong = false;
 	if (!ReadLineValues(values, &tooLong)) {
@@ -198,8 +201,7 @@ sLONG TEXT_IE::ReadRecord()
 
 bool TEXT_IE::WriteHeader()
 {
-	fEncodedField = EncodeDelimiter(fFieldDelimiter);
-	fEncodedRecord = EncodeDelimiter(fRecordDelimiter);
+	EncodeDelimiters();
 	if (fSettings->fWithBOM) {
 		std::string mark = VTextConverters::GetBOMForCharSet(GetCharSet());
 		if (!WriteBytes(mark.data(), mark.size()))
@@ -248,10 +250,8 @@ void TEXT_IE::BlankDelimiters(std::string& ioBytes, const std::string& inField, 
 
 bool TEXT_IE::WriteValueText(const VString& inText)
 {
-	if (!fFromUnicode)
-		fFromUnicode = VTextConverters::RetainFromUnicodeConverter(GetCharSet());
 	std::string bytes;
-	if (!fFromUnicode || !fFromUnicode->ConvertRealloc(inText.GetCPointer(), inText.GetLength(), bytes))
+	if (!ConvertText(inText, bytes))
 		return false;
 	BlankDelimiters(bytes, fEncodedField, fEncodedRecord, GetUnitWidth());
 	return WriteBytes(bytes.data(), bytes.size());

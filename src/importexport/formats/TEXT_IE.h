@@ -28,6 +28,8 @@ public:
 
 protected:
 	void DetectLineEnd();
+	// The delimiters in force, and as they stand in the file's character set.
+	void EncodeDelimiters();
 	// Writes a value's text with the delimiters blanked.
 	bool WriteValueText(const ulmo::VString& inText);
 	// One line's values; false at the end of the input (outTooLong past the line limit).
