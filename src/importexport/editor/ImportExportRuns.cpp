@@ -112,13 +112,19 @@ bool InImportTransaction(VDBLanguageContext* inContext, Body&& inBody)
 	return ok;
 }
 
+// Whether the records of the settings' table can be reached; reported when not.
+bool IsTableReady(VDBLanguageContext* inContext, const IE_TableRecords& inRecords)
+{
+	return inRecords.IsReady() || ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the database"));
+}
+
 // An export of the settings' table once its file and items are set.
 bool RunExport(VDBLanguageContext* inContext, IE_Settings& ioSettings, CDBQzSelection* inSelection = nullptr)
 {
 	VDBQzTableProxy* table = GetTableProxyOfDatabase(inContext->GetDatabase(), ioSettings.fTable);
 	IE_TableRecords records(inContext, table);
-	if (!records.IsReady())
-		return ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the database"));
+	if (!IsTableReady(inContext, records))
+		return false;
 	if (ioSettings.GetExportItems().empty())
 		ioSettings.BuildDefaultExportItems();
 	if (!ioSettings.SetFileAndFormat(ioSettings.GetFilePath(), ioSettings.fFormat))
@@ -135,17 +141,18 @@ bool RunExport(VDBLanguageContext* inContext, IE_Settings& ioSettings, CDBQzSele
 	return ioSettings.GetEngine()->Export(records);
 }
 
-bool RunImport(VDBLanguageContext* inContext, IE_Settings& ioSettings)
+// An import of the engine's source into the settings' table.
+bool RunImport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE& ioEngine)
 {
 	if (ioSettings.fCreateTable)
 		return ReportIEError(inContext, 16, VE_OK, VString(ioSettings.fTableName));
 	VDBQzTableProxy* table = GetTableProxyOfDatabase(inContext->GetDatabase(), ioSettings.fTable);
 	IE_TableRecords records(inContext, table);
-	if (!records.IsReady())
-		return ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the database"));
+	if (!IsTableReady(inContext, records))
+		return false;
 	if (ioSettings.fImportMode == kIEImportReplace && !records.DeleteAllRecords())
 		return false;
-	bool ok = InImportTransaction(inContext, [&] { return ioSettings.GetEngine()->Import(records); });
+	bool ok = InImportTransaction(inContext, [&] { return ioEngine.Import(records); });
 	if (ok)
 		records.SelectImportedRecords();
 	return ok;
@@ -185,23 +192,36 @@ VODBCConnection* ConnectionForRun(VDBLanguageContext* inContext, const VString& 
 	return nullptr;
 }
 
-// The settings of a run over a table of a data source, and its engine over the connection.
-bool PrepareODBCRun(VDBLanguageContext* inContext, const VString& inSource, VValueBag* ioSettings, bool inShowDialog, IE_Settings& ioRun,
-	std::unique_ptr<VODBCConnection>& ioOwn, std::unique_ptr<CODBC_IE>& outEngine)
-{
-	if (inShowDialog || !ioSettings || !inContext)
-		return RefuseDialog(inContext);
-	(void)ioRun.ReadFromBag(*ioSettings);
-	ioRun.fFormat = kIEFormatODBC;
-	if (ioRun.fTableName.IsEmpty())
-		return ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the data source (table_name)"));
-	VODBCConnection* connection = ConnectionForRun(inContext, inSource, ioOwn);
-	if (!connection)
-		return false;
-	outEngine = std::make_unique<CODBC_IE>(inContext, &ioRun, connection);
-	outEngine->SetTableName(ioRun.fTableName);
-	return true;
-}
+// A run over a table of a data source: its settings, and its engine over the connection.
+struct ODBCRun {
+	ODBCRun(VDBLanguageContext* inContext, bool inImport)
+		: fStructure(inContext ? inContext->GetDatabase() : nullptr)
+		, fSettings(0, inImport, inContext, &fStructure)
+	{
+	}
+	// The settings read from the bag and the connection made; false, reported, when either
+	// cannot be.
+	bool Prepare(VDBLanguageContext* inContext, const VString& inSource, VValueBag* ioSettings, bool inShowDialog)
+	{
+		if (inShowDialog || !ioSettings || !inContext)
+			return RefuseDialog(inContext);
+		(void)fSettings.ReadFromBag(*ioSettings);
+		fSettings.fFormat = kIEFormatODBC;
+		if (fSettings.fTableName.IsEmpty())
+			return ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the data source (table_name)"));
+		VODBCConnection* connection = ConnectionForRun(inContext, inSource, fOwn);
+		if (!connection)
+			return false;
+		fEngine = std::make_unique<CODBC_IE>(inContext, &fSettings, connection);
+		fEngine->SetTableName(fSettings.fTableName);
+		return true;
+	}
+
+	IE_DatabaseStructure fStructure;
+	IE_Settings fSettings;
+	std::unique_ptr<VODBCConnection> fOwn;
+	std::unique_ptr<CODBC_IE> fEngine;
+};
 
 } // namespace
 
@@ -250,7 +270,7 @@ bool ImportFromFile(VDBLanguageContext* inContext, const VFile* inFile, VValueBa
 		settings.ReadImportItems(*ioSettings);
 	else
 		settings.MapImportItemsByOrder();
-	if (!RunImport(inContext, settings))
+	if (!RunImport(inContext, settings, *settings.GetEngine()))
 		return false;
 	WriteBack(settings, ioSettings);
 	outPath = VString(settings.GetFilePath().c_str());
@@ -260,52 +280,41 @@ bool ImportFromFile(VDBLanguageContext* inContext, const VFile* inFile, VValueBa
 bool ExportToODBC(VDBLanguageContext* inContext, const VString& inSource, VValueBag* ioSettings, bool inShowDialog, VString& outPath)
 {
 	outPath.Clear();
-	IE_DatabaseStructure structure(inContext ? inContext->GetDatabase() : nullptr);
-	IE_Settings settings(0, false, inContext, &structure);
-	std::unique_ptr<VODBCConnection> own;
-	std::unique_ptr<CODBC_IE> engine;
-	if (!PrepareODBCRun(inContext, inSource, ioSettings, inShowDialog, settings, own, engine))
+	ODBCRun run(inContext, false);
+	if (!run.Prepare(inContext, inSource, ioSettings, inShowDialog))
 		return false;
+	IE_Settings& settings = run.fSettings;
 	settings.ReadExportItems(*ioSettings);
 	if (settings.GetExportItems().empty())
 		settings.BuildDefaultExportItems();
 	IE_TableRecords records(inContext, GetTableProxyOfDatabase(inContext->GetDatabase(), settings.fTable));
-	if (!records.IsReady())
-		return ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the database"));
-	records.SetAllRecords(settings.fAllRecords);
-	if (!engine->Export(records))
+	if (!IsTableReady(inContext, records))
 		return false;
-	engine->GetConnectionString(outPath);
+	records.SetAllRecords(settings.fAllRecords);
+	if (!run.fEngine->Export(records))
+		return false;
+	run.fEngine->GetConnectionString(outPath);
 	return true;
 }
 
 bool ImportFromODBC(VDBLanguageContext* inContext, const VString& inSource, VValueBag* ioSettings, bool inShowDialog, VString& outPath)
 {
 	outPath.Clear();
-	IE_DatabaseStructure structure(inContext ? inContext->GetDatabase() : nullptr);
-	IE_Settings settings(0, true, inContext, &structure);
-	std::unique_ptr<VODBCConnection> own;
-	std::unique_ptr<CODBC_IE> engine;
-	if (!PrepareODBCRun(inContext, inSource, ioSettings, inShowDialog, settings, own, engine))
+	ODBCRun run(inContext, true);
+	if (!run.Prepare(inContext, inSource, ioSettings, inShowDialog))
 		return false;
-	if (engine->OpenInput() != kIEOK)
+	IE_Settings& settings = run.fSettings;
+	CODBC_IE& engine = *run.fEngine;
+	if (engine.OpenInput() != kIEOK)
 		return ReportIEError(inContext, 0, VE_OK, VString("the table of the data source cannot be read: ") + settings.fTableName);
-	(void)engine->Analyze();
+	(void)engine.Analyze();
 	if (ioSettings->GetElementsCount("field") > 0)
 		settings.ReadImportItems(*ioSettings);
 	else
 		settings.MapImportItemsByOrder();
-	VDBQzTableProxy* table = GetTableProxyOfDatabase(inContext->GetDatabase(), settings.fTable);
-	IE_TableRecords records(inContext, table);
-	if (!records.IsReady())
-		return ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the database"));
-	if (settings.fImportMode == kIEImportReplace && !records.DeleteAllRecords())
+	if (!RunImport(inContext, settings, engine))
 		return false;
-	bool ok = InImportTransaction(inContext, [&] { return engine->Import(records); });
-	if (!ok)
-		return false;
-	records.SelectImportedRecords();
-	engine->GetConnectionString(outPath);
+	engine.GetConnectionString(outPath);
 	return true;
 }
 
@@ -350,7 +359,7 @@ bool ImportTableFromFile(VDBLanguageContext* inContext, const VFile* inFile, VDB
 		return ReportIEError(inContext, 6, VE_OK, VString(settings.GetFilePath().c_str()));
 	(void)settings.GetEngine()->Analyze();
 	settings.MapImportItemsByOrder();
-	if (!RunImport(inContext, settings))
+	if (!RunImport(inContext, settings, *settings.GetEngine()))
 		return false;
 	outPath = VString(settings.GetFilePath().c_str());
 	return true;

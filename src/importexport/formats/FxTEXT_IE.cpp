@@ -194,24 +194,17 @@ bool FxTEXT_IE::WriteHeader()
 	return true;
 }
 
-bool FxTEXT_IE::WriteRecord(sLONG inRow)
+bool FxTEXT_IE::WriteLineNumber(sLONG inNumber)
 {
-	if (fSettings->fWithLineNumbers) {
-		(void)WriteFixedValue(VString(std::to_string(fBlockStart + inRow + 1).c_str()), 8, char(fSettings->fPaddingNumeric));
-		(void)WriteBytes(fEncodedField.data(), fEncodedField.size());
-	}
-	IE_FieldList& items = fSettings->GetExportItems();
+	return WriteFixedValue(VString(std::to_string(inNumber).c_str()), 8, char(fSettings->fPaddingNumeric));
+}
+
+bool FxTEXT_IE::WriteColumnValue(const IE_Field& inItem, size_t inRow)
+{
+	if (inItem.GetKind() == kIEKindPicture || inItem.GetKind() == kIEKindBlob || inItem.GetKind() == kIEKindObject)
+		return true;
 	VString text;
-	for (size_t c = 0; c < items.size(); ++c) {
-		if (c > 0)
-			(void)WriteBytes(fEncodedField.data(), fEncodedField.size());
-		IE_Field& item = *items[c];
-		if (item.GetKind() == kIEKindPicture || item.GetKind() == kIEKindBlob || item.GetKind() == kIEKindObject)
-			continue;
-		item.GetText(size_t(inRow), text);
-		sWORD width = item.GetWidth() > 0 ? item.GetWidth() : GetDefaultWidth(item.GetKind());
-		if (!WriteFixedValue(text, size_t(width), PaddingOf(item.GetKind())))
-			return false;
-	}
-	return WriteBytes(fEncodedRecord.data(), fEncodedRecord.size());
+	inItem.GetText(inRow, text);
+	sWORD width = inItem.GetWidth() > 0 ? inItem.GetWidth() : GetDefaultWidth(inItem.GetKind());
+	return WriteFixedValue(text, size_t(width), PaddingOf(inItem.GetKind()));
 }

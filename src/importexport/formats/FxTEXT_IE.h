@@ -14,11 +14,14 @@ public:
 	ulmo::sLONG Analyze() override;
 	ulmo::sLONG GetFormat() const override { return kIEFormatFixedText; }
 	bool WriteHeader() override;
-	bool WriteRecord(ulmo::sLONG inRow) override;
 	ulmo::sLONG ReadRecord() override;
 
 	// The width a column takes when none is set.
 	static ulmo::sWORD GetDefaultWidth(ulmo::sWORD inKind);
+
+protected:
+	bool WriteLineNumber(ulmo::sLONG inNumber) override;
+	bool WriteColumnValue(const IE_Field& inItem, size_t inRow) override;
 
 private:
 	char PaddingOf(ulmo::sWORD inKind) const;

@@ -257,19 +257,29 @@ bool TEXT_IE::WriteValueText(const VString& inText)
 	return WriteBytes(bytes.data(), bytes.size());
 }
 
+bool TEXT_IE::WriteLineNumber(sLONG inNumber)
+{
+	return WriteText(VString(std::to_string(inNumber).c_str()));
+}
+
+bool TEXT_IE::WriteColumnValue(const IE_Field& inItem, size_t inRow)
+{
+	VString text;
+	inItem.GetText(inRow, text);
+	return WriteValueText(text);
+}
+
 bool TEXT_IE::WriteRecord(sLONG inRow)
 {
 	if (fSettings->fWithLineNumbers) {
-		(void)WriteText(VString(std::to_string(fBlockStart + inRow + 1).c_str()));
+		(void)WriteLineNumber(fBlockStart + inRow + 1);
 		(void)WriteBytes(fEncodedField.data(), fEncodedField.size());
 	}
 	IE_FieldList& items = fSettings->GetExportItems();
-	VString text;
 	for (size_t c = 0; c < items.size(); ++c) {
 		if (c > 0)
 			(void)WriteBytes(fEncodedField.data(), fEncodedField.size());
-		items[c]->GetText(size_t(inRow), text);
-		if (!WriteValueText(text))
+		if (!WriteColumnValue(*items[c], size_t(inRow)))
 			return false;
 	}
 	return WriteBytes(fEncodedRecord.data(), fEncodedRecord.size());

@@ -32,6 +32,9 @@ protected:
 	void EncodeDelimiters();
 	// Writes a value's text with the delimiters blanked.
 	bool WriteValueText(const ulmo::VString& inText);
+	// What a record's line holds: its number, and each column's value for the row.
+	virtual bool WriteLineNumber(ulmo::sLONG inNumber);
+	virtual bool WriteColumnValue(const IE_Field& inItem, size_t inRow);
 	// One line's values; false at the end of the input (outTooLong past the line limit).
 	bool ReadLineValues(std::vector<std::string>& outValues, bool* outTooLong);
 
