@@ -47,6 +47,12 @@ TEST_F(IEFiles, SYLKWritesACellALineAndReadsThemBack)
 	EXPECT_EQ(rows, (Rows{ { "Smith", "3.5", "true" }, { "Line\rbreak", "-2", "false" } }));
 }
 
+TEST_F(IEFiles, SYLKRowsThatJumpMakeNoEmptyRecords)
+{
+	WriteBytes(PathOf("jump.slk"), "ID;PQz\r\nC;Y1;X1;K\"a\"\r\nC;Y1000000000;X1;K\"b\"\r\nC;X2;K2\r\nC;Y3;X1;K\"c\"\r\nE\r\n");
+	EXPECT_EQ(Import("jump.slk"), (Rows{ { "a" }, { "b" }, { "c" } }));
+}
+
 TEST_F(IEFiles, DIFCountsRecordsInVectorsAndReadsNoMoreThanThat)
 {
 	FakeStructure pair({ { kIEKindAlpha, 10, "Name" }, { kIEKindLong, 0, "Count" } });

@@ -147,17 +147,11 @@ sLONG SYLK_IE::WalkRecord(bool inKeep)
 		if (first != 'C' && first != 'F')
 			continue;
 		SYLKCell cell = ParseCell(line);
-		if (cell.fRow != 0 && cell.fRow != fCurrentRecord + 1) {
-			if (any) {
-				(void)SetStreamPos(start);
-				break;
-			}
-			// A record missing from the file: its rows are left empty.
-			if (cell.fRow > fCurrentRecord + 1) {
-				(void)SetStreamPos(start);
-				break;
-			}
-			continue;
+		// Another row begins the next record. A row number that jumps ahead or back begins
+		// this one: rows missing from the file make no empty records.
+		if (cell.fRow != 0 && cell.fRow != fCurrentRecord + 1 && any) {
+			(void)SetStreamPos(start);
+			break;
 		}
 		any = true;
 		if (cell.fColumn > 0)
