@@ -40,7 +40,6 @@ IE::~IE()
 		std::fclose(fInput);
 	if (fOutput)
 		std::fclose(fOutput);
-	std::free(fOutputMemory);
 }
 
 sLONG IE::OpenInput()
@@ -254,40 +253,36 @@ bool IE::OpenOutputFile(const std::string& inPath)
 {
 	if (fOutput)
 		std::fclose(fOutput);
+	fOutputBuffer.clear();
 	fOutput = std::fopen(inPath.c_str(), "wb");
 	if (fOutput)
 		std::setvbuf(fOutput, nullptr, _IOFBF, 1 << 16);
 	return fOutput != nullptr;
 }
 
-void IE::OpenOutputMemory()
+bool IE::FlushOutput()
 {
-	if (fOutput)
-		std::fclose(fOutput);
-	fOutput = open_memstream(&fOutputMemory, &fOutputMemorySize);
+	bool ok = fOutput && std::fwrite(fOutputBuffer.data(), 1, fOutputBuffer.size(), fOutput) == fOutputBuffer.size();
+	fOutputBuffer.clear();
+	return ok;
 }
 
 bool IE::CloseOutput()
 {
 	if (!fOutput)
 		return true;
-	bool ok = std::ferror(fOutput) == 0;
+	bool ok = FlushOutput() && std::ferror(fOutput) == 0;
 	ok = std::fclose(fOutput) == 0 && ok;
 	fOutput = nullptr;
 	return ok;
 }
 
-std::string IE::TakeOutput()
-{
-	if (fOutput)
-		std::fflush(fOutput);
-	std::string bytes(fOutputMemory ? fOutputMemory : "", fOutputMemorySize);
-	return bytes;
-}
-
 bool IE::WriteBytes(const void* inData, size_t inLength)
 {
-	return fOutput && std::fwrite(inData, 1, inLength, fOutput) == inLength;
+	if (!fOutput)
+		return false;
+	fOutputBuffer.append(static_cast<const char*>(inData), inLength);
+	return fOutputBuffer.size() < (size_t(1) << 20) || FlushOutput();
 }
 
 bool IE::ConvertText(const VString& inText, std::string& ioBytes)
@@ -460,20 +455,6 @@ bool IE::ReadLine(VString& outLine, bool* outTooLong)
 	if (!any)
 		return false;
 	outLine = Decode(bytes);
-	return true;
-}
-
-bool IE::ReadBytesAsTrimmedText(size_t inLength, VString& outText)
-{
-	outText.Clear();
-	if (inLength > size_t(std::max<sLONG8>(0, fFileSize - GetStreamPos())))
-		return false;
-	std::string bytes(inLength, '\0');
-	if (ReadRaw(bytes.data(), inLength) != inLength)
-		return false;
-	while (!bytes.empty() && (bytes.back() == '\0' || bytes.back() == ' '))
-		bytes.pop_back();
-	outText = Decode(bytes);
 	return true;
 }
 

@@ -55,7 +55,6 @@ public:
 	// The source: opened and positioned before the first record (0, else the format does not
 	// accept it), and scanned for its columns and record count.
 	virtual ulmo::sLONG OpenInput();
-	virtual ulmo::sLONG DetectFieldTypes() { return kIEOK; }
 	virtual ulmo::sLONG Analyze();
 	ulmo::sLONG Rewind();
 	virtual ulmo::sLONG GetFormat() const { return kIEFormatText; }
@@ -76,26 +75,17 @@ public:
 	// Import rows [first, first + block size) into the import columns.
 	ulmo::sLONG ReadBlock(ulmo::sLONG inFirst);
 	ulmo::sLONG GetBlockSize() const { return fIdle ? 50 : 200; }
-	ulmo::sLONG GetBlockStart() const { return fBlockStart; }
-	ulmo::sLONG GetCurrentRecord() const { return fCurrentRecord; }
 	ulmo::sLONG GetRecordCount() const { return fRecordCount; }
-	void SetRecordCount(ulmo::sLONG inCount) { fRecordCount = inCount; }
 	IE_Settings& GetSettings() const { return *fSettings; }
-	bool IsIdle() const { return fIdle; }
 
 	// Line ends and delimiters in force.
 	ulmo::sLONG GetPlatform() const { return fSettings->fPlatform != 0 ? fSettings->fPlatform : fDefaultPlatform; }
 	void PrepareDelimiters();
-	const std::string& GetFieldDelimiter() const { return fFieldDelimiter; }
-	const std::string& GetRecordDelimiter() const { return fRecordDelimiter; }
 
-	// Output: into a file, or into memory (TakeOutput gives the bytes written).
+	// Output into a file.
 	bool OpenOutputFile(const std::string& inPath);
-	void OpenOutputMemory();
 	bool CloseOutput();
-	std::string TakeOutput();
 	bool WriteEndOfLine();
-	bool WriteFieldSeparator() { return WriteBytes("\t", 1); }
 	bool WriteText(const ulmo::VString& inText);
 	// The text in the output's character set appended to ioBytes; false when it cannot be.
 	bool ConvertText(const ulmo::VString& inText, std::string& ioBytes);
@@ -111,15 +101,11 @@ public:
 	ulmo::sLONG8 GetStreamPos() const;
 	bool SetStreamPos(ulmo::sLONG8 inPos); // true on an error, as the toolkit's streams do
 	ulmo::sLONG8 GetFileSize() const { return fFileSize; }
-	ulmo::sLONG8 GetDataStart() const { return fDataStart; }
-	void SetDataStart(ulmo::sLONG8 inStart) { fDataStart = inStart; }
 	size_t ReadRaw(void* outData, size_t inLength);
 	int ReadByte();
 	// A line of the input up to CR, LF or CR LF, decoded; false at the end of the input or
 	// on a line past kIEMaxLineBytes (outTooLong set).
 	bool ReadLine(ulmo::VString& outLine, bool* outTooLong = nullptr);
-	// n bytes without their trailing zeros and blanks, decoded; false when fewer remain.
-	bool ReadBytesAsTrimmedText(size_t inLength, ulmo::VString& outText);
 	ulmo::VString Decode(const std::string& inBytes);
 	// Bytes up to the first whole field or record delimiter (both encoded, compared at code
 	// unit boundaries): 0 after a field delimiter, 1 after a record delimiter, 2 at the end of
@@ -129,7 +115,7 @@ public:
 	size_t GetUnitWidth();
 
 protected:
-	bool IsExportEngine() const { return !fSettings->IsImport(); }
+	bool FlushOutput();
 	// The records of the export and the rows of the current block.
 	ulmo::sLONG LoadBlock(IE_RecordSource& ioRecords, ulmo::sLONG inFirst);
 	void EmptyColumns(IE_FieldList& ioItems);
@@ -141,8 +127,7 @@ protected:
 	std::FILE* fInput = nullptr;
 	std::string fInputMemory;
 	std::FILE* fOutput = nullptr;
-	char* fOutputMemory = nullptr;
-	size_t fOutputMemorySize = 0;
+	std::string fOutputBuffer; // written out past 1 MB and at the end
 	ulmo::sLONG8 fDataStart = 0;
 	ulmo::sLONG8 fFileSize = 0;
 	ulmo::sLONG fCurrentRecord = 0;

@@ -44,24 +44,6 @@ sWORD IEKindOfEngineKind(sLONG inKind)
 	}
 }
 
-sLONG EngineKindOfIEKind(sWORD inKind)
-{
-	switch (inKind) {
-		case kIEKindReal: return DBK_REAL;
-		case kIEKindText: return DBK_TEXT;
-		case kIEKindPicture: return DBK_PICTURE;
-		case kIEKindDate: return DBK_DATE;
-		case kIEKindBoolean: return DBK_BOOLEAN;
-		case kIEKindInteger: return DBK_WORD;
-		case kIEKindLong: return DBK_LONG;
-		case kIEKindTime: return DBK_DURATION;
-		case kIEKindLong64: return DBK_LONG8;
-		case kIEKindBlob: return DBK_BLOB;
-		case kIEKindFloat: return DBK_FLOAT;
-		default: return DBK_STRING;
-	}
-}
-
 IE_Field::IE_Field(sWORD inKind, const VString& inTitle, sWORD inWidth)
 	: fKind(inKind)
 	, fTitle(inTitle)

@@ -114,5 +114,3 @@ ulmo::VValueSingle* NewValueOfIEKind(ulmo::sWORD inKind);
 // The language's value kind of a database field kind, -1 for the kinds no column carries
 // (subtables, objects).
 ulmo::sWORD IEKindOfEngineKind(ulmo::sLONG inKind);
-// The database field kind of a column kind, for a table made from a file's columns.
-ulmo::sLONG EngineKindOfIEKind(ulmo::sWORD inKind);

@@ -377,15 +377,6 @@ CharSet GetDefaultCharSetForFormat(sLONG inFormat)
 	}
 }
 
-sLONG ClassifyRecordDelimiter(const std::string& inBytes)
-{
-	if (inBytes == "\r")
-		return 1;
-	if (inBytes == "\r\n")
-		return 2;
-	return inBytes == "\n" ? 3 : 4;
-}
-
 bool GetRecordDelimiterOfPlatform(sLONG inPlatform, std::string& outBytes)
 {
 	switch (inPlatform) {
@@ -393,17 +384,5 @@ bool GetRecordDelimiterOfPlatform(sLONG inPlatform, std::string& outBytes)
 		case 3: outBytes = "\n"; return true;
 		case 4: return false;
 		default: outBytes = "\r\n"; return true;
-	}
-}
-
-bool IsPlatformAvailable(bool inExport, sLONG inFormat, sLONG inPlatform)
-{
-	switch (inFormat) {
-		case kIEFormatText:
-		case kIEFormatFixedText: return inPlatform >= 0 && inPlatform <= 4;
-		case kIEFormatDIF:
-		case kIEFormatSYLK: return inExport ? inPlatform >= 0 && inPlatform <= 3 : inPlatform >= 1 && inPlatform <= 3;
-		case kIEFormatXML: return inExport ? inPlatform >= 0 && inPlatform <= 3 : inPlatform == 0;
-		default: return inPlatform == 0;
 	}
 }

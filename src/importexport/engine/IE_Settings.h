@@ -53,7 +53,6 @@ public:
 
 	bool IsImport() const { return fImport; }
 	VDBLanguageContext* GetContext() const { return fContext; }
-	const IE_Structure* GetStructure() const { return fStructure; }
 
 	// Bag conversion: the options and "text_settings"/"xml_settings"; the items apart.
 	bool ReadFromBag(const ulmo::VValueBag& inBag);
@@ -67,11 +66,8 @@ public:
 	void MapImportItemsByOrder();
 	IE_Field* AddImportItem(ulmo::sWORD inKind, const ulmo::VString& inName, ulmo::sWORD inWidth);
 	void FreeImportItems() { fImportItems.clear(); }
-	void FreeExportItems() { fExportItems.clear(); }
 	IE_FieldList& GetImportItems() { return fImportItems; }
 	IE_FieldList& GetExportItems() { return fExportItems; }
-	// The run's list: the import items for import settings, else the export items.
-	IE_FieldList& GetRunItems() { return fImport ? fImportItems : fExportItems; }
 
 	// The file and the engine of its format. SetFileAndFormat makes an engine of the format
 	// without opening it; CreateImportEngine tries the engines on the file in the order its
@@ -132,11 +128,8 @@ std::unique_ptr<IE> NewEngineOfFormat(ulmo::sLONG inFormat, IE_Settings& inSetti
 // The character set proposed for a format's file: IBM437 for DIF and DBF, the stored Mac set
 // for SYLK, UTF-8 for the others.
 ulmo::CharSet GetDefaultCharSetForFormat(ulmo::sLONG inFormat);
-// "\r" 1, "\r\n" 2, "\n" 3, anything else 4.
-ulmo::sLONG ClassifyRecordDelimiter(const std::string& inBytes);
 // 1 CR, 3 LF, 0 and 2 CR LF; false (nothing set) for 4.
 bool GetRecordDelimiterOfPlatform(ulmo::sLONG inPlatform, std::string& outBytes);
-bool IsPlatformAvailable(bool inExport, ulmo::sLONG inFormat, ulmo::sLONG inPlatform);
 
 // Settings from a block: XML text (UTF-8, or UTF-16 after its mark) of the settings root, or
 // else the older binary block. A new bag, or null when the block is neither (the error
