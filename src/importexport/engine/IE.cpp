@@ -407,6 +407,11 @@ int IE::ReadDelimitedField(const std::string& inField, const std::string& inReco
 
 VString IE::Decode(const std::string& inBytes)
 {
+	if (GetCharSet() == VTC_UTF_8) {
+		VString text;
+		text.FromUTF8(inBytes);
+		return text;
+	}
 	if (!fToUnicode)
 		fToUnicode = VTextConverters::RetainToUnicodeConverter(GetCharSet());
 	VString text;
