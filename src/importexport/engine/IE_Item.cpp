@@ -5,7 +5,26 @@
 #include "platform/base/VTime.h"
 #include "platform/engine/DBQzTypes.h"
 
+#include <algorithm>
+
 using namespace ulmo;
+
+ValueKind ValueKindOfIEKind(sWORD inKind)
+{
+	switch (inKind) {
+		case kIEKindReal: return VK_REAL;
+		case kIEKindFloat: return VK_FLOAT;
+		case kIEKindDate: return VK_TIME;
+		case kIEKindBoolean: return VK_BOOLEAN;
+		case kIEKindInteger: return VK_WORD;
+		case kIEKindLong: return VK_LONG;
+		case kIEKindLong64: return VK_LONG8;
+		case kIEKindTime: return VK_DURATION;
+		case kIEKindPicture:
+		case kIEKindBlob: return VK_BLOB;
+		default: return VK_STRING;
+	}
+}
 
 VValueSingle* NewValueOfIEKind(sWORD inKind)
 {
@@ -53,55 +72,70 @@ IE_Field::IE_Field(sWORD inKind, const VString& inTitle, sWORD inWidth)
 
 void IE_Field::CutRows(size_t inCount)
 {
-	if (fColumn.size() > inCount)
-		fColumn.resize(inCount);
+	fRows = std::min(fRows, inCount);
 }
 
 std::unique_ptr<VValueSingle>& IE_Field::Slot(size_t inRow)
 {
-	if (fColumn.size() <= inRow)
+	if (fColumn.size() <= inRow) {
 		fColumn.resize(inRow + 1);
+		fHasValue.resize(inRow + 1);
+	}
+	for (size_t r = fRows; r < inRow; ++r)
+		fHasValue[r] = false;
+	fRows = std::max(fRows, inRow + 1);
+	fHasValue[inRow] = true;
 	return fColumn[inRow];
 }
 
 const VValueSingle* IE_Field::GetValue(size_t inRow) const
 {
-	return inRow < fColumn.size() ? fColumn[inRow].get() : nullptr;
+	return inRow < fRows && fHasValue[inRow] ? fColumn[inRow].get() : nullptr;
 }
 
 void IE_Field::SetValue(size_t inRow, const VValueSingle& inValue)
 {
-	Slot(inRow).reset(inValue.CloneSingle());
+	std::unique_ptr<VValueSingle>& slot = Slot(inRow);
+	if (slot && slot->GetValueKind() == inValue.GetValueKind()) {
+		slot->FromValue(inValue);
+		slot->SetNull(inValue.IsNull());
+	} else {
+		slot.reset(inValue.CloneSingle());
+	}
 }
 
 void IE_Field::SetFromText(size_t inRow, const VString& inText, bool inRaw)
 {
-	std::unique_ptr<VValueSingle> value(inRaw ? new VString : NewValueOfIEKind(fKind));
-	if (inText.IsEmpty())
+	std::unique_ptr<VValueSingle>& slot = Slot(inRow);
+	ValueKind kind = inRaw ? VK_STRING : ValueKindOfIEKind(fKind);
+	if (!slot || slot->GetValueKind() != kind)
+		slot.reset(inRaw ? new VString : NewValueOfIEKind(fKind));
+	VValueSingle* value = slot.get();
+	if (inText.IsEmpty()) {
 		value->SetNull(true);
-	else if (fKind == kIEKindBoolean && !inRaw) {
+		return;
+	}
+	value->SetNull(false);
+	if (fKind == kIEKindBoolean && !inRaw) {
 		// "TRUE", "true", "T", "Y" and any non-zero number are true.
 		UniChar first = inText.GetUniChar(1);
-		bool truth = first == 't' || first == 'T' || first == 'y' || first == 'Y' || (inText.GetLength() > 0 && first >= '1' && first <= '9');
-		value->FromBoolean(truth);
-	} else
+		value->FromBoolean(first == 't' || first == 'T' || first == 'y' || first == 'Y' || (first >= '1' && first <= '9'));
+	} else {
 		value->FromString(inText);
-	Slot(inRow) = std::move(value);
+	}
 }
 
 void IE_Field::SetDate(size_t inRow, sLONG inDay, sLONG inMonth, sLONG inYear)
 {
-	auto date = std::make_unique<VTime>();
-	if (inYear == 0 && inMonth == 0 && inDay == 0)
-		date->SetNull(true);
-	else if (!date->FromUTCTime(inYear, inMonth, inDay))
-		date->SetNull(true);
-	Slot(inRow) = std::move(date);
+	VTime date;
+	if ((inYear == 0 && inMonth == 0 && inDay == 0) || !date.FromUTCTime(inYear, inMonth, inDay))
+		date.SetNull(true);
+	SetValue(inRow, date);
 }
 
 void IE_Field::SetBoolean(size_t inRow, bool inValue)
 {
-	Slot(inRow).reset(new VBoolean(inValue));
+	SetValue(inRow, VBoolean(inValue));
 }
 
 void IE_Field::GetText(size_t inRow, VString& outText) const

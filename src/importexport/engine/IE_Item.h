@@ -74,9 +74,10 @@ public:
 	const IE_Item& GetItem() const { return fItem; }
 	void SetItem(const IE_Item& inItem) { fItem = inItem; }
 
-	// The rows of the current block.
-	void EmptyColumn() { fColumn.clear(); }
-	size_t CountRows() const { return fColumn.size(); }
+	// The rows of the current block. An emptied column keeps its values' storage for the
+	// next block's rows.
+	void EmptyColumn() { fRows = 0; }
+	size_t CountRows() const { return fRows; }
 	void CutRows(size_t inCount);
 	// The value of a row: null when the row holds none (also past the end).
 	const ulmo::VValueSingle* GetValue(size_t inRow) const;
@@ -96,6 +97,7 @@ public:
 	bool IsTextKind() const { return fKind == kIEKindAlpha || fKind == kIEKindText || fKind == 24 || fKind == 33; }
 
 private:
+	// The row's value slot, the rows before it left without a value.
 	std::unique_ptr<ulmo::VValueSingle>& Slot(size_t inRow);
 
 	ulmo::sWORD fKind;
@@ -105,12 +107,15 @@ private:
 	ulmo::sWORD fFormatNumber = 0;
 	IE_Item fItem;
 	std::vector<std::unique_ptr<ulmo::VValueSingle>> fColumn;
+	std::vector<bool> fHasValue;
+	size_t fRows = 0;
 };
 
 using IE_FieldList = std::vector<std::unique_ptr<IE_Field>>;
 
-// A new empty value of a column kind (a string for the kinds kept as text).
+// A new empty value of a column kind (a string for the kinds kept as text), and its kind.
 ulmo::VValueSingle* NewValueOfIEKind(ulmo::sWORD inKind);
+ulmo::ValueKind ValueKindOfIEKind(ulmo::sWORD inKind);
 // The language's value kind of a database field kind, -1 for the kinds no column carries
 // (subtables, objects).
 ulmo::sWORD IEKindOfEngineKind(ulmo::sLONG inKind);
