@@ -28,6 +28,7 @@ public:
 			*outName = VString("F");
 		return true;
 	}
+	VString GetTableName(sWORD) const override { return VString("T"); }
 };
 
 } // namespace

@@ -54,6 +54,9 @@ const std::map<std::string, std::string> kIEMethods = {
 			"<text_settings delimiter_field=\\\"59\\\" delimiter_record=\\\"10\\\"/>"
 			"<field table_no=\\\"1\\\" field_no=\\\"2\\\"/><field name=\\\"vTag\\\" kind=\\\"alpha\\\"/></settings-import-export>\"\n"
 			"records_import(\"tagged.txt\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers]))+\" \"+vTag)\n" },
+	{ "Export_xml", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"XML\\\" all_records=\\\"true\\\">"
+			"<xml_settings export_dtd_mode=\\\"generate-inside\\\"/></settings-import-export>\"\n"
+			"records_export(\"c.xml\";$settings)\nSay(value_to_text(OK))\n" },
 	{ "Import_missing", std::string(kOwnFormat) + "records_import(\"nowhere.qzie\";$settings)\nSay(value_to_text(OK)+\" [\"+Document+\"]\")\n" },
 	{ "Refused_dif_in", "records_import_dif([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
 	{ "Refused_sylk_in", "records_import_sylk([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
@@ -222,6 +225,17 @@ TEST_F(ImportExportCommands, DIFSYLKAndDBaseFilesAreReadByTheirPeers)
 		EXPECT_EQ(imported.fSaid, Lines{ "1 1000" }) << imported.fOutput;
 		EXPECT_EQ(sShop->SQL("SELECT f2, f3, f5 FROM t1 ORDER BY f2;"), rows);
 	}
+}
+
+// An XML export of the customers, valid against the DTD it holds.
+TEST_F(ImportExportCommands, XMLExportsAreValid)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	MethodRun exported = sShop->Run("Export_xml");
+	EXPECT_EQ(exported.fSaid, Lines{ "1" }) << exported.fOutput;
+	qztest::CommandResult check = qztest::RunCommand("cd " + Quote(sShop->GetPackage().string()) + " && xmllint --noout --valid c.xml 2>&1 && xmllint --xpath 'count(/Root/Customers)' c.xml");
+	EXPECT_EQ(check.fStatus, 0) << check.fOutput;
+	EXPECT_EQ(check.fOutput, "1000\n");
 }
 
 // An item of a variable reads the process variable, and an import gives it each row's value.

@@ -6,6 +6,9 @@
 #include "importexport/engine/_Qz_IE.h"
 #include "importexport/formats/DBF_IE.h"
 #include "importexport/formats/SYLK_IE.h"
+#include "importexport/formats/XML_IE.h"
+#include "platform/base/VBlob.h"
+#include "support/ShellRun.h"
 
 namespace {
 
@@ -231,6 +234,52 @@ TEST_F(IEFiles, TheOwnRecordFileKeepsEightBitNamesOnlyWhenTheyFit)
 		ASSERT_EQ(records.fWritten.size(), 2u);
 		EXPECT_EQ(records.fWritten[1][0], "second");
 		EXPECT_EQ(records.fWritten[0][1].substr(0, 10), "2024-02-29");
+	}
+}
+
+TEST(XMLNames, TitlesAndTableNamesBecomeXMLNames)
+{
+	struct Case {
+		const char* fName;
+		bool fReplace;
+		const char* fElement;
+	};
+	const Case kCases[] = {
+		{ "Order Lines", true, "Order_Lines" },
+		{ "Order Lines", false, "Order Lines" },
+		{ "2nd", true, "_2nd" },
+		{ "50%", true, "Field_3" },
+		{ "xmlData", true, "_xmlData" },
+		{ "Caf\xC3\xA9", true, "Caf\xC3\xA9" },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fName);
+		EXPECT_EQ(XML_IE::MakeElementName(VString(c.fName), 3, "Field_", c.fReplace).ToUTF8(), c.fElement);
+	}
+}
+
+// The documents xmllint reads: well-formed, valid against the DTD inside or beside them.
+TEST_F(IEFiles, XMLExportsAreValidAgainstTheirDTD)
+{
+	FakeStructure lines({ { kIEKindAlpha, 20, "Item name" }, { kIEKindReal, 0, "2nd" }, { kIEKindLong, 0, "50%" } }, "Order Lines");
+	struct Case {
+		sLONG fDTD;
+		const char* fCheck;
+	};
+	const Case kCases[] = { { kIEDTDNone, "--noout" }, { kIEDTDInside, "--noout --valid" }, { kIEDTDOutside, "--noout --dtdvalid lines.dtd" } };
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fCheck);
+		auto settings = ExportSettings(lines, kIEFormatXML, "lines.xml");
+		settings->fDTDMode = c.fDTD;
+		settings->fPlatform = 3;
+		// Pictures go only where the items name them.
+		settings->GetExportItems().push_back(std::make_unique<IE_Field>(kIEKindPicture, VString("Shot"), 0));
+		auto shot = std::make_shared<ulmo::VBlobWithPtr>();
+		ASSERT_EQ(shot->PutData("\x89PNG", 4), VE_OK);
+		std::string bytes = Export(*settings, { { Text("A & <b>"), RealValue(2.5), Long(3), shot }, { Text("plain"), RealValue(-1), Long(0), nullptr } });
+		EXPECT_NE(bytes.find("<Order_Lines>\n\t\t<Item_name>A &amp; &lt;b&gt;</Item_name>\n\t\t<_2nd>2.5</_2nd>\n\t\t<Field_3>3</Field_3>\n\t\t<Shot>iVBORw==</Shot>"), std::string::npos) << bytes;
+		qztest::CommandResult check = qztest::RunCommand("cd " + qztest::Quote(fFolder.GetPath().string()) + " && xmllint " + c.fCheck + " lines.xml 2>&1");
+		EXPECT_EQ(check.fStatus, 0) << check.fOutput << bytes;
 	}
 }
 

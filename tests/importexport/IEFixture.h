@@ -27,10 +27,12 @@ struct FakeField {
 
 class FakeStructure : public IE_Structure {
 public:
-	explicit FakeStructure(std::vector<FakeField> inFields)
+	explicit FakeStructure(std::vector<FakeField> inFields, const char* inTableName = "People")
 		: fFields(std::move(inFields))
+		, fTableName(inTableName)
 	{
 	}
+	ulmo::VString GetTableName(ulmo::sWORD inTable) const override { return inTable == 1 ? ulmo::VString(fTableName) : ulmo::VString(); }
 	ulmo::sWORD CountTables() const override { return 1; }
 	ulmo::sWORD CountFields(ulmo::sWORD inTable) const override { return inTable == 1 ? ulmo::sWORD(fFields.size()) : 0; }
 	bool GetField(ulmo::sWORD inTable, ulmo::sWORD inField, ulmo::sWORD* outKind, ulmo::sWORD* outLength, ulmo::VString* outName) const override
@@ -47,6 +49,7 @@ public:
 
 private:
 	std::vector<FakeField> fFields;
+	const char* fTableName;
 };
 
 using Row = std::vector<std::shared_ptr<ulmo::VValueSingle>>;

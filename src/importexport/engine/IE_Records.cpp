@@ -69,6 +69,13 @@ bool IE_DatabaseStructure::GetField(sWORD inTable, sWORD inField, sWORD* outKind
 	return true;
 }
 
+VString IE_DatabaseStructure::GetTableName(sWORD inTable) const
+{
+	VDBQzTableProxy* table = fDatabase ? GetTableProxyOfDatabase(fDatabase, inTable) : nullptr;
+	CDBQzTable* engine = table ? table->GetEngineTable() : nullptr;
+	return engine ? engine->GetName() : VString();
+}
+
 IE_TableRecords::IE_TableRecords(VDBLanguageContext* inContext, VDBQzTableProxy* inTable)
 	: fContext(inContext)
 	, fTable(inTable)

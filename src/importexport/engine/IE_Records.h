@@ -25,6 +25,7 @@ public:
 	ulmo::sWORD CountTables() const override;
 	ulmo::sWORD CountFields(ulmo::sWORD inTable) const override;
 	bool GetField(ulmo::sWORD inTable, ulmo::sWORD inField, ulmo::sWORD* outKind, ulmo::sWORD* outLength, ulmo::VString* outName) const override;
+	ulmo::VString GetTableName(ulmo::sWORD inTable) const override;
 
 private:
 	VQzDatabase* fDatabase;

@@ -22,6 +22,8 @@ const EnumName kFormats[] = { { "text", 0 }, { "fixed-text", 1 }, { "DIFF", 2 },
 const EnumName kPlatforms[] = { { "automatic", 0 }, { "custom", 4 }, { "mac", 1 }, { "win", 2 }, { "windows", 2 }, { "unix", 3 }, { nullptr, 0 } };
 const EnumName kCharDisplays[] = { { "decimal", 1 }, { "character", 2 }, { "hexa", 3 }, { nullptr, 2 } };
 const EnumName kImportModes[] = { { "create", 0 }, { "update", 2 }, { "replace", 1 }, { nullptr, 0 } };
+const EnumName kDTDModes[] = { { "none", 0 }, { "generate-inside", 1 }, { "generate-outside", 2 }, { "reference", 3 }, { nullptr, 0 } };
+const EnumName kStyleSheetModes[] = { { "none", 0 }, { "apply", 1 }, { "reference", 2 }, { nullptr, 0 } };
 const EnumName kKinds[] = { { "alpha", 0 }, { "text", 2 }, { "date", 4 }, { "time", 11 }, { "boolean", 6 }, { "int16", 8 }, { "int32", 9 }, { "int64", 25 }, { "real", 1 },
 	{ "float", 35 }, { "blob", 30 }, { "picture", 3 }, { "object", 38 }, { nullptr, 0 } };
 
@@ -140,6 +142,17 @@ bool IE_Settings::ReadFromBag(const VValueBag& inBag)
 	fPaddingAlpha = padding("padding_alpha");
 	fPaddingNumeric = padding("padding_numerical");
 	fPaddingDate = padding("padding_date");
+	const VValueBag* xml = inBag.GetUniqueElement("xml_settings");
+	fWithIndentation = ReadBoolOr(xml, "with_indentation", true);
+	fReplaceSpaces = ReadBoolOr(xml, "replace_spaces", true);
+	fPictureAsPNG = ReadBoolOr(xml, "encode_picture_as_png", true);
+	fDTDMode = ReadEnum(xml, "export_dtd_mode", kDTDModes);
+	fDTDName = xml ? xml->GetStringOrDefault("export_dtd_name", VString()) : VString();
+	// A reference to no DTD is none.
+	if (fDTDMode == kIEDTDReference && fDTDName.IsEmpty())
+		fDTDMode = kIEDTDNone;
+	fStyleSheetMode = ReadEnum(xml, "export_xsl_mode", kStyleSheetModes);
+	fStyleSheetName = xml && fStyleSheetMode != kIEStyleSheetNone ? xml->GetStringOrDefault("export_xsl_name", VString()) : VString();
 	return true;
 }
 
@@ -183,6 +196,19 @@ void IE_Settings::WriteToBag(VValueBag& ioBag) const
 					text->SetLong(key, value);
 			}
 		}
+	}
+	ioBag.RemoveElements("xml_settings");
+	if (fFormat == kIEFormatXML) {
+		VValueBag* xml = ioBag.AddNewElement("xml_settings");
+		xml->SetBool("with_indentation", fWithIndentation);
+		xml->SetBool("replace_spaces", fReplaceSpaces);
+		xml->SetBool("encode_picture_as_png", fPictureAsPNG);
+		WriteEnum(*xml, "export_dtd_mode", kDTDModes, fDTDMode);
+		if ((fDTDMode == kIEDTDOutside || fDTDMode == kIEDTDReference) && !fDTDName.IsEmpty())
+			xml->SetString("export_dtd_name", fDTDName);
+		WriteEnum(*xml, "export_xsl_mode", kStyleSheetModes, fStyleSheetMode);
+		if (fStyleSheetMode != kIEStyleSheetNone && !fStyleSheetName.IsEmpty())
+			xml->SetString("export_xsl_name", fStyleSheetName);
 	}
 	WriteItems(ioBag);
 }

@@ -42,7 +42,11 @@ public:
 	// False when the field does not exist; else its kind (-1 for a kind no column carries)
 	// and its length (alpha fields).
 	virtual bool GetField(ulmo::sWORD inTable, ulmo::sWORD inField, ulmo::sWORD* outKind, ulmo::sWORD* outLength, ulmo::VString* outName) const = 0;
+	virtual ulmo::VString GetTableName(ulmo::sWORD inTable) const = 0;
 };
+
+enum : ulmo::sLONG { kIEDTDNone = 0, kIEDTDInside = 1, kIEDTDOutside = 2, kIEDTDReference = 3 };
+enum : ulmo::sLONG { kIEStyleSheetNone = 0, kIEStyleSheetApply = 1, kIEStyleSheetReference = 2 };
 
 class IE_Settings {
 public:
@@ -53,6 +57,7 @@ public:
 
 	bool IsImport() const { return fImport; }
 	VDBLanguageContext* GetContext() const { return fContext; }
+	const IE_Structure* GetStructure() const { return fStructure; }
 
 	// Bag conversion: the options and "text_settings"/"xml_settings"; the items apart.
 	bool ReadFromBag(const ulmo::VValueBag& inBag);
@@ -107,6 +112,14 @@ public:
 	bool fWithBOM = true;
 	ulmo::VString fEncoding = ulmo::VString("UTF-8");
 	bool fRebuildIndexes = true;
+	// "xml_settings".
+	bool fWithIndentation = true;
+	bool fReplaceSpaces = true;
+	ulmo::sLONG fDTDMode = kIEDTDNone;
+	ulmo::VString fDTDName;
+	ulmo::sLONG fStyleSheetMode = kIEStyleSheetNone;
+	ulmo::VString fStyleSheetName;
+	bool fPictureAsPNG = true;
 
 private:
 	void ReadItems(const ulmo::VValueBag& inBag, bool inImport);

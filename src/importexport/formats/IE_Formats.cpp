@@ -7,6 +7,7 @@
 #include "importexport/formats/FxTEXT_IE.h"
 #include "importexport/formats/SYLK_IE.h"
 #include "importexport/formats/TEXT_IE.h"
+#include "importexport/formats/XML_IE.h"
 
 std::unique_ptr<IE> NewEngineOfFormat(ulmo::sLONG inFormat, IE_Settings& inSettings)
 {
@@ -18,6 +19,7 @@ std::unique_ptr<IE> NewEngineOfFormat(ulmo::sLONG inFormat, IE_Settings& inSetti
 		case kIEFormatSYLK: return std::make_unique<SYLK_IE>(context, &inSettings);
 		case kIEFormatDBF: return std::make_unique<DBF_IE>(context, &inSettings);
 		case kIEFormatOwnRecords: return std::make_unique<_Qz_IE>(context, &inSettings);
-		default: return nullptr; // XML, and ODBC whose engine is made over its connection
+		case kIEFormatXML: return std::make_unique<XML_IE>(context, &inSettings);
+		default: return nullptr; // ODBC, whose engine is made over its connection
 	}
 }
