@@ -118,8 +118,9 @@ bool IsTableReady(VDBLanguageContext* inContext, const IE_TableRecords& inRecord
 	return inRecords.IsReady() || ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the database"));
 }
 
-// An export of the settings' table once its file and items are set.
-bool RunExport(VDBLanguageContext* inContext, IE_Settings& ioSettings, CDBQzSelection* inSelection = nullptr)
+// An export of the settings' table through the engine (none: the engine of the settings'
+// format over their file), every field a column carries when no item is given.
+bool RunExport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE* inEngine, CDBQzSelection* inSelection = nullptr)
 {
 	VDBQzTableProxy* table = GetTableProxyOfDatabase(inContext->GetDatabase(), ioSettings.fTable);
 	IE_TableRecords records(inContext, table);
@@ -127,8 +128,8 @@ bool RunExport(VDBLanguageContext* inContext, IE_Settings& ioSettings, CDBQzSele
 		return false;
 	if (ioSettings.GetExportItems().empty())
 		ioSettings.BuildDefaultExportItems();
-	if (!ioSettings.SetFileAndFormat(ioSettings.GetFilePath(), ioSettings.fFormat))
-		return ReportIEError(inContext, 0, VE_OK, VString("records are not exported in this format yet"));
+	if (!inEngine && !ioSettings.SetFileAndFormat(ioSettings.GetFilePath(), ioSettings.fFormat))
+		return ReportIEError(inContext, 0, VE_OK, VString("records are not exported in this format"));
 	records.SetAllRecords(ioSettings.fAllRecords);
 	if (inSelection)
 		records.SetSelection(inSelection);
@@ -138,7 +139,7 @@ bool RunExport(VDBLanguageContext* inContext, IE_Settings& ioSettings, CDBQzSele
 		AlertIEMessage(inContext, 1);
 		return true;
 	}
-	return ioSettings.GetEngine()->Export(records);
+	return (inEngine ? *inEngine : *ioSettings.GetEngine()).Export(records);
 }
 
 // An import of the engine's source into the settings' table.
@@ -243,7 +244,7 @@ bool ExportToFile(VDBLanguageContext* inContext, const VFile* inFile, sWORD inTa
 		settings.SetFilePath(PathOf(inFile));
 	if (settings.GetFilePath().empty())
 		return RefuseDialog(inContext);
-	if (!RunExport(inContext, settings))
+	if (!RunExport(inContext, settings, nullptr))
 		return false;
 	WriteBack(settings, ioSettings);
 	outPath = VString(settings.GetFilePath().c_str());
@@ -283,15 +284,8 @@ bool ExportToODBC(VDBLanguageContext* inContext, const VString& inSource, VValue
 	ODBCRun run(inContext, false);
 	if (!run.Prepare(inContext, inSource, ioSettings, inShowDialog))
 		return false;
-	IE_Settings& settings = run.fSettings;
-	settings.ReadExportItems(*ioSettings);
-	if (settings.GetExportItems().empty())
-		settings.BuildDefaultExportItems();
-	IE_TableRecords records(inContext, GetTableProxyOfDatabase(inContext->GetDatabase(), settings.fTable));
-	if (!IsTableReady(inContext, records))
-		return false;
-	records.SetAllRecords(settings.fAllRecords);
-	if (!run.fEngine->Export(records))
+	run.fSettings.ReadExportItems(*ioSettings);
+	if (!RunExport(inContext, run.fSettings, run.fEngine.get()))
 		return false;
 	run.fEngine->GetConnectionString(outPath);
 	return true;
@@ -336,7 +330,7 @@ bool ExportTableToFile(VDBLanguageContext* inContext, const VFile* inFile, VDBQz
 	IE_DatabaseStructure structure(inContext->GetDatabase());
 	IE_Settings settings(GetTableNumber(inTable), false, inContext, &structure);
 	PrepareQuickRun(inContext, inFile, inFormat, settings);
-	if (!RunExport(inContext, settings))
+	if (!RunExport(inContext, settings, nullptr))
 		return false;
 	outPath = VString(settings.GetFilePath().c_str());
 	return true;
@@ -389,7 +383,7 @@ bool ExportTablesToFolder(VDBLanguageContext* inContext, const std::string& inFo
 			IE_Settings settings(GetTableNumber(table), false, inContext, &structure);
 			settings.fFormat = kIEFormatOwnRecords;
 			settings.SetFilePath(inFolder + "/" + std::to_string(engine->GetNumber()) + "_" + std::to_string(++sequence) + ".qzie");
-			if (!RunExport(inContext, settings, part.Get()))
+			if (!RunExport(inContext, settings, nullptr, part.Get()))
 				return false;
 			// A file past the size asked for hands its last records to the next one.
 			std::error_code ec;
@@ -398,7 +392,7 @@ bool ExportTablesToFolder(VDBLanguageContext* inContext, const std::string& inFo
 				sLONG keep = std::max<sLONG>(1, sLONG(uLONG8(part->GetCount()) * inMaxBytes / size));
 				next -= size_t(part->GetCount() - keep);
 				part->Truncate(keep);
-				if (!RunExport(inContext, settings, part.Get()))
+				if (!RunExport(inContext, settings, nullptr, part.Get()))
 					return false;
 			}
 		}
