@@ -53,16 +53,6 @@ void TakeLanguageDelimiters(VDBLanguageContext* inContext, IE_Settings& ioSettin
 		ioSettings.fPlatform = record == 10 ? 3 : 4;
 }
 
-// A quick run's settings: the format and file given, the process's delimiters, no encoding
-// (UTF-8).
-void PrepareQuickRun(VDBLanguageContext* inContext, const VFile* inFile, sLONG inFormat, IE_Settings& ioSettings)
-{
-	ioSettings.fEncoding.Clear();
-	ioSettings.fFormat = inFormat;
-	TakeLanguageDelimiters(inContext, ioSettings);
-	ioSettings.SetFilePath(PathOf(inFile));
-}
-
 // The bag's settings: the options, the text delimiters of the process when the bag has none
 // for a text format.
 void ReadBag(VDBLanguageContext* inContext, IE_Settings& ioSettings, const VValueBag& inBag)
@@ -224,6 +214,35 @@ struct ODBCRun {
 	std::unique_ptr<CODBC_IE> fEngine;
 };
 
+// The quick import or export of one table: the file given in the format given, with the
+// process's delimiters and no encoding (UTF-8); the format asked for, and no other, reads a file.
+bool RunQuickTable(VDBLanguageContext* inContext, const VFile* inFile, VDBQzTableProxy* inTable, sLONG inFormat, bool inImport, VString& outPath)
+{
+	outPath.Clear();
+	if (!inContext || !inTable)
+		return false;
+	if (!inFile)
+		return RefuseDialog(inContext);
+	IE_DatabaseStructure structure(inContext->GetDatabase());
+	IE_Settings settings(GetTableNumber(inTable), inImport, inContext, &structure);
+	settings.fEncoding.Clear();
+	settings.fFormat = inFormat;
+	TakeLanguageDelimiters(inContext, settings);
+	settings.SetFilePath(PathOf(inFile));
+	if (inImport) {
+		std::error_code ec;
+		if (!std::filesystem::is_regular_file(settings.GetFilePath(), ec) || !settings.SetFileAndFormat(settings.GetFilePath(), inFormat) ||
+			settings.GetEngine()->OpenInput() != kIEOK)
+			return ReportIEError(inContext, 6, VE_OK, VString(settings.GetFilePath().c_str()));
+		(void)settings.GetEngine()->Analyze();
+		settings.MapImportItemsByOrder();
+	}
+	if (!(inImport ? RunImport(inContext, settings, *settings.GetEngine()) : RunExport(inContext, settings, nullptr)))
+		return false;
+	outPath = VString(settings.GetFilePath().c_str());
+	return true;
+}
+
 } // namespace
 
 bool ExportToFile(VDBLanguageContext* inContext, const VFile* inFile, sWORD inTable, VValueBag* ioSettings, bool inShowDialog, VString& outPath)
@@ -322,41 +341,12 @@ VValueBag* ReadSettingsFile(const VFile* inFile, VDBLanguageContext* inContext)
 
 bool ExportTableToFile(VDBLanguageContext* inContext, const VFile* inFile, VDBQzTableProxy* inTable, sLONG inFormat, VString& outPath)
 {
-	outPath.Clear();
-	if (!inContext || !inTable)
-		return false;
-	if (!inFile)
-		return RefuseDialog(inContext);
-	IE_DatabaseStructure structure(inContext->GetDatabase());
-	IE_Settings settings(GetTableNumber(inTable), false, inContext, &structure);
-	PrepareQuickRun(inContext, inFile, inFormat, settings);
-	if (!RunExport(inContext, settings, nullptr))
-		return false;
-	outPath = VString(settings.GetFilePath().c_str());
-	return true;
+	return RunQuickTable(inContext, inFile, inTable, inFormat, false, outPath);
 }
 
 bool ImportTableFromFile(VDBLanguageContext* inContext, const VFile* inFile, VDBQzTableProxy* inTable, sLONG inFormat, VString& outPath)
 {
-	outPath.Clear();
-	if (!inContext || !inTable)
-		return false;
-	if (!inFile)
-		return RefuseDialog(inContext);
-	IE_DatabaseStructure structure(inContext->GetDatabase());
-	IE_Settings settings(GetTableNumber(inTable), true, inContext, &structure);
-	PrepareQuickRun(inContext, inFile, inFormat, settings);
-	// The format asked for, and no other, reads the file.
-	std::error_code ec;
-	if (!std::filesystem::is_regular_file(settings.GetFilePath(), ec) || !settings.SetFileAndFormat(settings.GetFilePath(), inFormat) ||
-		settings.GetEngine()->OpenInput() != kIEOK)
-		return ReportIEError(inContext, 6, VE_OK, VString(settings.GetFilePath().c_str()));
-	(void)settings.GetEngine()->Analyze();
-	settings.MapImportItemsByOrder();
-	if (!RunImport(inContext, settings, *settings.GetEngine()))
-		return false;
-	outPath = VString(settings.GetFilePath().c_str());
-	return true;
+	return RunQuickTable(inContext, inFile, inTable, inFormat, true, outPath);
 }
 
 bool ExportTablesToFolder(VDBLanguageContext* inContext, const std::string& inFolder, const std::vector<VDBQzTableProxy*>& inTables, bool inAllRecords, sLONG inCount, uLONG8 inMaxBytes)
