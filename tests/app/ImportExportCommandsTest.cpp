@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -64,9 +66,21 @@ const std::map<std::string, std::string> kIEMethods = {
 	{ "Refused_odbc_out", std::string(kOwnFormat) + "records_export_odbc(\"DSN=shop\";$settings)\nSay(value_to_text(OK))\n" },
 };
 
+// An import of "hostile.bin" in each format.
+const char* const kFormatNames[] = { "text", "fixed-text", "DIFF", "SYLK", "DBF", "Qz" };
+
+std::map<std::string, std::string> IEMethods()
+{
+	std::map<std::string, std::string> methods = kIEMethods;
+	for (const char* format : kFormatNames)
+		methods[std::string("Hostile_") + format] = std::string(kIENoCustomers) + "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"" + format
+			+ "\\\"/>\"\nrecords_import(\"hostile.bin\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n";
+	return methods;
+}
+
 class ImportExportCommands : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() { sShop = new qztest::ShopApplication(kIEMethods, "qz-importexport"); }
+	static void SetUpTestSuite() { sShop = new qztest::ShopApplication(IEMethods(), "qz-importexport"); }
 	static void TearDownTestSuite()
 	{
 		delete sShop;
@@ -273,6 +287,27 @@ TEST_F(ImportExportCommands, RunsKeepTheSelectionAndTheFilesAsTheyShould)
 	MethodRun missing = sShop->Run("Import_missing");
 	EXPECT_EQ(missing.fErrors, Lines{ "error -43" }) << missing.fOutput;
 	EXPECT_TRUE(missing.fSaid.empty()) << missing.fOutput;
+}
+
+// The seeds of the formats' fuzz target (a format byte, then the file) imported by qz: each run
+// answers true or false, or ends with an error, and never with a signal.
+TEST_F(ImportExportCommands, HostileFilesEndTheRunWithAnAnswer)
+{
+	fs::path corpus = fs::path(QZ_EXAMPLES_DIR) / ".." / "fuzz" / "corpus" / "ie_formats";
+	size_t seen = 0;
+	for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
+		SCOPED_TRACE(entry.path().filename().string());
+		std::ifstream in(entry.path(), std::ios::binary);
+		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		ASSERT_FALSE(bytes.empty());
+		const char* format = kFormatNames[uint8_t(bytes[0]) % 6];
+		qztest::WriteFile(sShop->GetPackage() / "hostile.bin", bytes.substr(1));
+		MethodRun run = sShop->Run(std::string("Hostile_") + format);
+		EXPECT_EQ(run.fStatus & 0x7F, 0) << run.fOutput;
+		EXPECT_TRUE(run.fSaid.size() == 1 || !run.fErrors.empty()) << run.fOutput;
+		++seen;
+	}
+	EXPECT_GE(seen, 6u);
 }
 
 // qzapp ie probe names the engine that accepts a file by its bytes, not its name.
