@@ -383,25 +383,28 @@ int IE::ReadDelimitedField(const std::string& inField, const std::string& inReco
 		return !inDelimiter.empty() && outBytes.size() >= inDelimiter.size() && (outBytes.size() - inDelimiter.size()) % unit == 0 &&
 			std::memcmp(outBytes.data() + outBytes.size() - inDelimiter.size(), inDelimiter.data(), inDelimiter.size()) == 0;
 	};
-	char last = inField.empty() ? '\0' : inField.back();
-	char lastRecord = inRecord.empty() ? '\0' : inRecord.back();
+	// Only a byte that ends a delimiter can complete one.
+	int last = inField.empty() ? -1 : uBYTE(inField.back());
+	int lastRecord = inRecord.empty() ? -1 : uBYTE(inRecord.back());
+	if (!fInput)
+		return -1;
 	while (true) {
-		int c = ReadByte();
+		int c = getc_unlocked(fInput);
 		if (c == EOF)
 			return outBytes.empty() ? -1 : 2;
 		outBytes.push_back(char(c));
-		if (outBytes.size() % unit != 0)
+		if (outBytes.size() > kIEMaxLineBytes)
+			return -2;
+		if (c != last && c != lastRecord)
 			continue;
-		if (char(c) == last && endsWith(inField)) {
+		if (c == last && endsWith(inField)) {
 			outBytes.resize(outBytes.size() - inField.size());
 			return 0;
 		}
-		if (char(c) == lastRecord && endsWith(inRecord)) {
+		if (c == lastRecord && endsWith(inRecord)) {
 			outBytes.resize(outBytes.size() - inRecord.size());
 			return 1;
 		}
-		if (outBytes.size() > kIEMaxLineBytes)
-			return -2;
 	}
 }
 

@@ -53,7 +53,7 @@ bool FxTEXT_IE::ReadLineBytes(std::string& outBytes, size_t inLimit, bool* outLi
 	if (fEncodedRecord == "\r") {
 		int next = ReadByte();
 		if (next != '\n' && next != EOF)
-			(void)SetStreamPos(GetStreamPos() - 1);
+			std::ungetc(next, fInput);
 	}
 	*outLimited = outBytes.size() > inLimit;
 	return true;

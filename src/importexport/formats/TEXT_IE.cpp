@@ -59,26 +59,32 @@ sLONG TEXT_IE::OpenInput()
 
 bool TEXT_IE::ReadLineValues(std::vector<std::string>& outValues, bool* outTooLong)
 {
-	outValues.clear();
+	// The values' storage is kept from line to line.
+	size_t count = 0;
 	*outTooLong = false;
-	std::string bytes;
 	while (true) {
-		int end = ReadDelimitedField(fEncodedField, fEncodedRecord, bytes);
+		if (outValues.size() <= count)
+			outValues.emplace_back();
+		int end = ReadDelimitedField(fEncodedField, fEncodedRecord, outValues[count]);
 		if (end == -2) {
 			*outTooLong = true;
+			outValues.clear();
 			return false;
 		}
-		if (end == -1 && outValues.empty())
+		if (end == -1 && count == 0) {
+			outValues.clear();
 			return false;
-		outValues.push_back(bytes);
+		}
+		++count;
 		if (end != 0)
 			break;
 	}
+	outValues.resize(count);
 	// A CR record delimiter swallows the LF of a CR LF line end.
 	if (fEncodedRecord == "\r") {
 		int next = ReadByte();
 		if (next != '\n' && next != EOF)
-			(void)SetStreamPos(GetStreamPos() - 1);
+			std::ungetc(next, fInput);
 	}
 	return true;
 }
@@ -172,7 +178,7 @@ sLONG TEXT_IE::ReadRecord()
 		return kIEOK;
 	if (fEncodedRecord.empty() && fEncodedField.empty())
 		EncodeDelimiters();
-	std::vector<std::string> values;
+	std::vector<std::string>& values = fLineValues;
 	bool tooLong = false;
 	if (!ReadLineValues(values, &tooLong)) {
 		if (tooLong)

@@ -41,4 +41,5 @@ protected:
 	ulmo::CharSet fMarkCharSet = ulmo::VTC_UNKNOWN;
 	std::string fEncodedField;
 	std::string fEncodedRecord;
+	std::vector<std::string> fLineValues; // the last line read
 };
