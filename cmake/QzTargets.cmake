@@ -5,9 +5,9 @@ set(QZ_PCH_OWNER "" CACHE INTERNAL "")
 set(QZ_PCH_OWNER_COVERED "" CACHE INTERNAL "")
 # The fuzz targets drive the platform's readers and codecs, the runtime, the language, the
 # database's records, the forms' descriptions, lists and menus, the resources and the print
-# records and settings: coverage there guides them. The areas none of them reaches compile without the coverage counters and
+# records and settings and the import/export engine: coverage there guides them. The areas none of them reaches compile without the coverage counters and
 # comparison hooks, which their code (and the tests that run it) then does not pay for.
-set(QZ_FUZZ_UNREACHED_AREAS qz_app qz_design qz_importexport qz_platform_link qz_platform_panes
+set(QZ_FUZZ_UNREACHED_AREAS qz_app qz_design qz_platform_link qz_platform_panes
   qz_platform_scribe qz_platform_win qz_platform_wire qz_spellcheck qz_web qz_xml)
 
 # Build cost. Precompiled headers take the standard and third-party headers off every

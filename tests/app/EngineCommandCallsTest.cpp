@@ -1,7 +1,7 @@
 // Every command of the database, engine, structure and import/export themes called once with
 // well-formed arguments from a method of the shop: none is missing its body (error 33). The
-// ones the import/export stand-in refuses, and the openings qzlang has no application for,
-// end with their own errors.
+// imports of a file of another format, the unknown data source, and the openings qzlang has no
+// application for, end with their own errors.
 
 #include "support/ShopApplication.h"
 
@@ -42,6 +42,7 @@ const std::string kEveryCall = std::string(kSettings) +
 	// Import and export, over a customer of its own.
 	"Add_customer(\"Ada\";boolean_true)\nselection_all_records([Customers])\nrecords_export_text([Customers];\"calls.txt\")\nselection_all_records([Customers])\nselection_delete([Customers])\nrecords_import_text([Customers];\"calls.txt\")\n"
 	"records_export(\"calls.qzie\";$settings)\nselection_all_records([Customers])\nselection_delete([Customers])\nrecords_import(\"calls.qzie\";$settings)\n"
+	"records_export_dif([Customers];\"calls.dif\")\nrecords_export_sylk([Customers];\"calls.slk\")\n"
 	"folder_create(\"calls\")\ndatabase_data_export(\"calls\")\nselection_data_export([Customers];\"calls\";10;64;0)\n"
 	"Say(\"every call\")\n";
 
@@ -55,8 +56,6 @@ TEST(EngineCommandCalls, EveryCommandHasItsBody)
 	const Refused refused[] = {
 		{ "Dif_in", "records_import_dif([Customers];\"calls.txt\")\n", "error 255" },
 		{ "Sylk_in", "records_import_sylk([Customers];\"calls.txt\")\n", "error 255" },
-		{ "Dif_out", "records_export_dif([Customers];\"calls.dif\")\n", "error 255" },
-		{ "Sylk_out", "records_export_sylk([Customers];\"calls.slk\")\n", "error 255" },
 		{ "Odbc_in", std::string(kSettings) + "records_import_odbc(\"DSN=shop\";$settings)\n", "error 255" },
 		{ "Odbc_out", std::string(kSettings) + "records_export_odbc(\"DSN=shop\";$settings)\n", "error 255" },
 		{ "Open", "database_open(\"Shop.QzB\")\n", "error -10509" },

@@ -1,13 +1,15 @@
 // Records through delimited text and the program's own record file, from methods of the shop:
 // python3's csv reads what records_export_text writes and writes what records_import_text
-// reads; a record file's header is read byte by byte; sqlite3 compares the rows. The formats
-// the import/export engine alone will read are refused by name.
+// reads; a record file's header is read byte by byte; DIF and SYLK files by small readers of
+// their formats; sqlite3 compares the rows.
 
 #include "support/ShopApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -33,17 +35,52 @@ const std::map<std::string, std::string> kIEMethods = {
 	{ "Export_own", std::string(kOwnFormat) + "records_export(\"customers.qzie\";$settings)\nSay(value_to_text(OK))\n" },
 	{ "Import_own", std::string(kIENoCustomers) + kOwnFormat + "records_import(\"customers.qzie\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
 	{ "Export_folder", "selection_all_records([Customers])\nfolder_create(\"parts\")\nselection_data_export([Customers];\"parts\";400)\nSay(value_to_text(OK))\n" },
-	{ "Refused_dif", "records_export_dif([Customers];\"c.dif\")\nSay(value_to_text(OK))\n" },
-	{ "Refused_sylk", "records_export_sylk([Customers];\"c.slk\")\nSay(value_to_text(OK))\n" },
+	{ "Export_dif", "selection_all_records([Customers])\nrecords_export_dif([Customers];\"c.dif\")\nSay(value_to_text(OK))\n" },
+	{ "Export_sylk", "selection_all_records([Customers])\nrecords_export_sylk([Customers];\"c.slk\")\nSay(value_to_text(OK))\n" },
+	{ "Import_dif", std::string(kIENoCustomers) + "records_import_dif([Customers];\"c.dif\")\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Import_sylk", std::string(kIENoCustomers) + "records_import_sylk([Customers];\"c.slk\")\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Export_empty", std::string(kIENoCustomers) + "records_export_sylk([Customers];\"none.slk\")\nSay(value_to_text(OK))\n" },
+	{ "Export_all_of_one", "selection_all_records([Customers])\nselection_first([Customers])\nselection_current_record_only([Customers])\n" + std::string(kOwnFormat)
+			+ "records_export(\"all.qzie\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Import_replace", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"Qz\\\" import_mode=\\\"replace\\\"/>\"\n"
+			"records_import(\"customers.qzie\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\nselection_all_records([Customers])\nSay(value_to_text(selection_count([Customers])))\n" },
+	{ "Export_dbf", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"DBF\\\" all_records=\\\"true\\\"/>\"\n"
+			"records_export(\"c.dbf\";$settings)\nSay(value_to_text(OK))\n" },
+	{ "Import_dbf", std::string(kIENoCustomers) + "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"DBF\\\"/>\"\n"
+			"records_import(\"c.dbf\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Export_tagged", "selection_all_records([Customers])\nvTag:=\"batch 7\"\n$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" platform=\\\"unix\\\">"
+			"<text_settings delimiter_field=\\\"59\\\" delimiter_record=\\\"10\\\" with_bom=\\\"false\\\"/>"
+			"<field table_no=\\\"1\\\" field_no=\\\"2\\\"/><field name=\\\"vTag\\\" kind=\\\"alpha\\\"/></settings-import-export>\"\n"
+			"records_export(\"tagged.txt\";$settings)\nSay(value_to_text(OK))\n" },
+	{ "Import_tagged", std::string(kIENoCustomers) + "vTag:=\"\"\n$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\">"
+			"<text_settings delimiter_field=\\\"59\\\" delimiter_record=\\\"10\\\"/>"
+			"<field table_no=\\\"1\\\" field_no=\\\"2\\\"/><field name=\\\"vTag\\\" kind=\\\"alpha\\\"/></settings-import-export>\"\n"
+			"records_import(\"tagged.txt\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers]))+\" \"+vTag)\n" },
+	{ "Export_xml", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"XML\\\" all_records=\\\"true\\\">"
+			"<xml_settings export_dtd_mode=\\\"generate-inside\\\"/></settings-import-export>\"\n"
+			"records_export(\"c.xml\";$settings)\nSay(value_to_text(OK))\n" },
+	{ "Import_missing", std::string(kOwnFormat) + "records_import(\"nowhere.qzie\";$settings)\nSay(value_to_text(OK)+\" [\"+Document+\"]\")\n" },
 	{ "Refused_dif_in", "records_import_dif([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
 	{ "Refused_sylk_in", "records_import_sylk([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
 	{ "Refused_odbc", std::string(kOwnFormat) + "records_import_odbc(\"DSN=shop\";$settings)\nSay(value_to_text(OK))\n" },
 	{ "Refused_odbc_out", std::string(kOwnFormat) + "records_export_odbc(\"DSN=shop\";$settings)\nSay(value_to_text(OK))\n" },
 };
 
+// An import of "hostile.bin" in each format.
+const char* const kFormatNames[] = { "text", "fixed-text", "DIFF", "SYLK", "DBF", "Qz" };
+
+std::map<std::string, std::string> IEMethods()
+{
+	std::map<std::string, std::string> methods = kIEMethods;
+	for (const char* format : kFormatNames)
+		methods[std::string("Hostile_") + format] = std::string(kIENoCustomers) + "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"" + format
+			+ "\\\"/>\"\nrecords_import(\"hostile.bin\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n";
+	return methods;
+}
+
 class ImportExportCommands : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() { sShop = new qztest::ShopApplication(kIEMethods, "qz-importexport"); }
+	static void SetUpTestSuite() { sShop = new qztest::ShopApplication(IEMethods(), "qz-importexport"); }
 	static void TearDownTestSuite()
 	{
 		delete sShop;
@@ -123,18 +160,183 @@ TEST_F(ImportExportCommands, AFolderExportNamesItsFilesByNumbers)
 	EXPECT_EQ(files, "1_1.qzie 1_2.qzie 1_3.qzie\n1000\n");
 }
 
-TEST_F(ImportExportCommands, FormatsOfTheFullEngineAreRefusedByName)
+TEST_F(ImportExportCommands, AFileOfAnotherFormatOrNoSourceIsRefused)
 {
 	// The imports name a file that exists, so only the format can refuse them.
 	ASSERT_TRUE(sShop->Run("Export_text").fErrors.empty());
-	for (const char* method : { "Refused_dif", "Refused_sylk", "Refused_dif_in", "Refused_sylk_in", "Refused_odbc", "Refused_odbc_out" }) {
+	for (const char* method : { "Refused_dif_in", "Refused_sylk_in", "Refused_odbc", "Refused_odbc_out" }) {
 		SCOPED_TRACE(method);
 		MethodRun run = sShop->Run(method);
 		// The refusal stops the method: nothing after it runs.
 		EXPECT_EQ(run.fErrors, Lines{ "error 255" }) << run.fOutput;
 		EXPECT_TRUE(run.fSaid.empty()) << run.fOutput;
 	}
-	EXPECT_FALSE(fs::exists(sShop->GetPackage() / "c.dif"));
+}
+
+// DIF and SYLK read by small readers of the formats' public definitions, dBASE by
+// python3-dbfread; each file imported back into the emptied table gives the same rows.
+const char kReadDIF[] =
+	"lines = open('c.dif', encoding='cp437', newline='').read().split('\\r\\n')\n"
+	"print(lines[3], lines[4], lines[6], lines[7])\n"
+	"at = lines.index('DATA') + 3\n"
+	"n = 0\n"
+	"while lines[at] == '-1,0' and lines[at + 1] == 'BOT':\n"
+	"    at += 2\n"
+	"    values = []\n"
+	"    while lines[at] != '-1,0':\n"
+	"        kind, number = lines[at].split(',', 1)\n"
+	"        values.append(number if kind == '0' else lines[at + 1][1:-1].replace('\"\"', '\"'))\n"
+	"        at += 2\n"
+	"    if n == 0:\n"
+	"        print(values[1], values[2], values[4])\n"
+	"    n += 1\n"
+	"print(n, lines[at + 1])\n";
+const char kReadSYLK[] =
+	"lines = open('c.slk', encoding='mac_roman', newline='').read().split('\\r\\n')\n"
+	"cells = {}\n"
+	"row = 0\n"
+	"for line in lines[1:]:\n"
+	"    if not line.startswith('C;'):\n"
+	"        continue\n"
+	"    fields = line.split(';')\n"
+	"    for f in fields[1:]:\n"
+	"        if f[0] == 'Y': row = int(f[1:])\n"
+	"        if f[0] == 'X': col = int(f[1:])\n"
+	"    k = line[line.index(';K') + 2:]\n"
+	"    cells[(row, col)] = k[1:-1] if k.startswith('\"') else k\n"
+	"print(lines[0][:4], lines[-2], len(cells), cells[(1, 2)], cells[(2, 5)], cells[(1000, 2)])\n";
+const char kReadDBF[] =
+	"import sys\n"
+	"sys.path.append('/usr/lib/python3/dist-packages') # Debian's python3-dbfread\n"
+	"import dbfread\n"
+	"t = dbfread.DBF('c.dbf', encoding='cp437', char_decode_errors='strict')\n"
+	"print(' '.join('%s:%s%d' % (f.name, f.type, f.length) for f in t.fields))\n"
+	"records = list(t)\n"
+	"print(len(records), records[0]['Name'], records[0]['Email'], records[1]['Active'], records[0]['Since'])\n"
+	"print(open('c.dbf', 'rb').read()[-1])\n";
+
+TEST_F(ImportExportCommands, DIFSYLKAndDBaseFilesAreReadByTheirPeers)
+{
+	struct Case {
+		const char* fExport;
+		const char* fRead;
+		const char* fReadOutput;
+		const char* fImport;
+	};
+	const Case kCases[] = {
+		{ "Export_dif", kReadDIF, "VECTORS 0,1000 TUPLES 0,6\nCustomer 1 c1@example.com 0\n1000 EOD\n", "Import_dif" },
+		{ "Export_sylk", kReadSYLK, "ID;P E 6000 Customer 1 TRUE Customer 1000\n", "Import_sylk" },
+		{ "Export_dbf", kReadDBF, "ID:N10 Name:C60 Email:C80 Since:D8 Active:L1 Notes:C128\n1000 Customer 1 c1@example.com True None\n26\n", "Import_dbf" },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fExport);
+		ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+		std::string rows = sShop->SQL("SELECT f2, f3, f5 FROM t1 ORDER BY f2;");
+		MethodRun exported = sShop->Run(c.fExport);
+		EXPECT_EQ(exported.fSaid, Lines{ "1" }) << exported.fOutput;
+		EXPECT_EQ(Python(c.fRead), c.fReadOutput);
+		MethodRun imported = sShop->Run(c.fImport);
+		EXPECT_EQ(imported.fSaid, Lines{ "1 1000" }) << imported.fOutput;
+		EXPECT_EQ(sShop->SQL("SELECT f2, f3, f5 FROM t1 ORDER BY f2;"), rows);
+	}
+}
+
+// An XML export of the customers, valid against the DTD it holds.
+TEST_F(ImportExportCommands, XMLExportsAreValid)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	MethodRun exported = sShop->Run("Export_xml");
+	EXPECT_EQ(exported.fSaid, Lines{ "1" }) << exported.fOutput;
+	qztest::CommandResult check = qztest::RunCommand("cd " + Quote(sShop->GetPackage().string()) + " && xmllint --noout --valid c.xml 2>&1 && xmllint --xpath 'count(/Root/Customers)' c.xml");
+	EXPECT_EQ(check.fStatus, 0) << check.fOutput;
+	EXPECT_EQ(check.fOutput, "1000\n");
+}
+
+// An item of a variable reads the process variable, and an import gives it each row's value.
+TEST_F(ImportExportCommands, VariableItemsReadAndTakeTheProcessVariable)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	MethodRun exported = sShop->Run("Export_tagged");
+	EXPECT_EQ(exported.fSaid, Lines{ "1" }) << exported.fOutput;
+	EXPECT_EQ(Python("lines = open('tagged.txt', 'rb').read().split(b'\\n')\nprint(len(lines), lines[0], lines[999])\n"), "1001 b'Customer 1;batch 7' b'Customer 1000;batch 7'\n");
+	MethodRun imported = sShop->Run("Import_tagged");
+	EXPECT_EQ(imported.fSaid, Lines{ "1 1000 batch 7" }) << imported.fOutput;
+}
+
+TEST_F(ImportExportCommands, RunsKeepTheSelectionAndTheFilesAsTheyShould)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	// No record to export: the alert, and no file.
+	MethodRun empty = sShop->Run("Export_empty");
+	EXPECT_EQ(empty.fSaid, Lines{ "1" }) << empty.fOutput;
+	EXPECT_NE(empty.fOutput.find("There is no record to export."), std::string::npos) << empty.fOutput;
+	EXPECT_FALSE(fs::exists(sShop->GetPackage() / "none.slk"));
+
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	// Every record exported, the selection of one left as it was.
+	MethodRun all = sShop->Run("Export_all_of_one");
+	EXPECT_EQ(all.fSaid, Lines{ "1 1" }) << all.fOutput;
+	EXPECT_EQ(Python("b = open('all.qzie', 'rb').read()\nprint(int.from_bytes(b[14:18], 'big'))\n"), "1000\n");
+
+	// Replace mode: the table holds the file's records only, and they are the selection.
+	ASSERT_EQ(sShop->Run("Export_own").fSaid, Lines{ "1" });
+	MethodRun replaced = sShop->Run("Import_replace");
+	EXPECT_EQ(replaced.fSaid, (Lines{ "1 1000", "1000" })) << replaced.fOutput;
+
+	// A missing file stops the method with the file's error.
+	MethodRun missing = sShop->Run("Import_missing");
+	EXPECT_EQ(missing.fErrors, Lines{ "error -43" }) << missing.fOutput;
+	EXPECT_TRUE(missing.fSaid.empty()) << missing.fOutput;
+}
+
+// The seeds of the formats' fuzz target (a format byte, then the file) imported by qz: each run
+// answers true or false, or ends with an error, and never with a signal.
+TEST_F(ImportExportCommands, HostileFilesEndTheRunWithAnAnswer)
+{
+	fs::path corpus = fs::path(QZ_EXAMPLES_DIR) / ".." / "fuzz" / "corpus" / "ie_formats";
+	size_t seen = 0;
+	for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
+		SCOPED_TRACE(entry.path().filename().string());
+		std::ifstream in(entry.path(), std::ios::binary);
+		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		ASSERT_FALSE(bytes.empty());
+		const char* format = kFormatNames[uint8_t(bytes[0]) % 6];
+		qztest::WriteFile(sShop->GetPackage() / "hostile.bin", bytes.substr(1));
+		MethodRun run = sShop->Run(std::string("Hostile_") + format);
+		EXPECT_EQ(run.fStatus & 0x7F, 0) << run.fOutput;
+		EXPECT_TRUE(run.fSaid.size() == 1 || !run.fErrors.empty()) << run.fOutput;
+		++seen;
+	}
+	EXPECT_GE(seen, 6u);
+}
+
+// qzapp ie probe names the engine that accepts a file by its bytes, not its name.
+TEST_F(ImportExportCommands, TheProbeFindsTheFormatOfAFile)
+{
+	struct Case {
+		const char* fName;
+		const char* fWrite; // python3 writing the file
+		const char* fFormat;
+		const char* fFirstLine;
+	};
+	const Case kCases[] = {
+		{ "sylk.txt", "open('sylk.txt', 'w', newline='').write('ID;PQz\\r\\nC;Y1;X1;K\"Smith\"\\r\\nC;X2;K3.5\\r\\nE\\r\\n')", "format: SYLK", "first line: 1" },
+		{ "plain.csv", "open('plain.csv', 'w', newline='').write('name\\tscore\\nann\\t1.5\\nbob\\t2\\n')", "format: text", "first line: 1" },
+		{ "fixed.txt", "open('fixed.txt', 'w', newline='').write('Name      Count\\n' + ''.join('item%04d  %2d\\n' % (i, i % 90 + 10) for i in range(150)))", "format: fixed-text",
+			"first line: 2" },
+		{ "fifty.txt", "open('fifty.txt', 'w', newline='').write('Name      Count\\n' + ''.join('item%04d  %2d\\n' % (i, i % 90 + 10) for i in range(50)))", "format: text",
+			"first line: 1" },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fName);
+		ASSERT_EQ(Python(c.fWrite), "");
+		qztest::CommandResult probe = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " ie probe " + Quote((sShop->GetPackage() / c.fName).string()) + " 2>&1");
+		EXPECT_EQ(probe.fStatus, 0) << probe.fOutput;
+		EXPECT_NE(probe.fOutput.find(std::string(c.fFormat) + "\n" + c.fFirstLine + "\n"), std::string::npos) << probe.fOutput;
+	}
+	qztest::CommandResult none = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " ie probe " + Quote((sShop->GetPackage() / "nowhere.txt").string()) + " 2>&1");
+	EXPECT_NE(none.fStatus, 0) << none.fOutput;
+	EXPECT_NE(none.fOutput.find("no engine accepts the file"), std::string::npos) << none.fOutput;
 }
 
 } // namespace

@@ -31,6 +31,59 @@ const std::map<std::string, std::string> kMethods = {
 	{ "Missing_table", Settings("nowhere") + "records_import_odbc(\"shop\";$settings)\nSay(value_to_text(OK))\n" },
 };
 
+// Settings naming the source's table with the items given.
+std::string SettingsWithItems(const char* inTable, const char* inItems)
+{
+	return std::string("$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" all_records=\\\"true\\\" table_name=\\\"") + inTable + "\\\">"
+		+ inItems + "</settings-import-export>\"\n";
+}
+
+const char kGapItems[] = "<field table_no=\\\"1\\\" field_no=\\\"2\\\"/><field name=\\\"\\\"/><field table_no=\\\"1\\\" field_no=\\\"3\\\"/>";
+const char kTwoItems[] = "<field table_no=\\\"1\\\" field_no=\\\"2\\\"/><field table_no=\\\"1\\\" field_no=\\\"3\\\"/>";
+
+const std::map<std::string, std::string> kTableMethods = {
+	{ "Make_1000", std::string(kNoCustomers) + "For ($i;1;1000)\nrecord_create([Customers])\n[Customers]Name:=\"N\"+value_to_text($i)\n"
+		+ "[Customers]Email:=\"e\"+value_to_text($i)\nrecord_save([Customers])\nEnd for\n" },
+	{ "Export_gap", SettingsWithItems("wide", kGapItems) + "records_export_odbc(\"shop\";$settings)\nSay(value_to_text(OK))\n" },
+	{ "Export_hostile", SettingsWithItems("t&quot;; DROP TABLE x; --", kTwoItems) + "records_export_odbc(\"shop\";$settings)\nSay(value_to_text(OK))\n" },
+	{ "Import_blob", std::string(kNoCustomers) + "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" table_name=\\\"shots2\\\"/>\"\n"
+		+ "records_import_odbc(\"shop\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Import_empty", std::string(kNoCustomers) + SettingsWithItems("vacant", kTwoItems) + "records_import_odbc(\"shop\";$settings)\n"
+		+ "Say(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+};
+
+TEST(ODBCImportExport, TablesAreNamedWholeAndColumnsGoByPosition)
+{
+	qztest::SQLiteODBCSource source;
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(source);
+	ASSERT_EQ(source.Sqlite("CREATE TABLE wide (a text, b text, c text); CREATE TABLE x (k int); INSERT INTO x VALUES (1);"
+							"CREATE TABLE \"t\"\"; DROP TABLE x; --\" (name text, email text); CREATE TABLE shots (name text, email text, shot blob);"
+							"INSERT INTO shots VALUES ('one', 'o@x', x'00ff00'); CREATE TABLE vacant (name text, email text);"),
+		"");
+	qztest::ShopApplication shop(kTableMethods, "qz-odbc-tables");
+	ASSERT_TRUE(shop.Run("Make_1000").fErrors.empty());
+
+	qztest::MethodRun gap = shop.Run("Export_gap");
+	EXPECT_EQ(gap.fSaid, Lines{ "1" }) << gap.fOutput;
+	EXPECT_EQ(source.Sqlite("SELECT count(*), count(a), count(b), count(c), max(a), max(c) FROM wide"), "1000|1000|0|1000|N999|e999\n");
+
+	qztest::MethodRun hostile = shop.Run("Export_hostile");
+	EXPECT_EQ(hostile.fSaid, Lines{ "1" }) << hostile.fOutput;
+	EXPECT_EQ(source.Sqlite("SELECT count(*) FROM \"t\"\"; DROP TABLE x; --\"; SELECT count(*) FROM x"), "1000\n1\n") << "the name is one name, and x stays";
+
+	// Without items the columns go to the fields in order; a BLOB column's bytes reach the
+	// picture field of its position.
+	ASSERT_EQ(source.Sqlite("CREATE TABLE shots2 (id int, name text, email text, since text, active int, notes text, shot blob);"
+							"INSERT INTO shots2 VALUES (7, 'one', 'o@x', NULL, 1, 'n', x'00ff00');"),
+		"");
+	qztest::MethodRun blob = shop.Run("Import_blob");
+	EXPECT_EQ(blob.fSaid, Lines{ "1 1" }) << blob.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT f2, f3, f7 IS NOT NULL FROM t1"), "one|o@x|1\n");
+
+	qztest::MethodRun empty = shop.Run("Import_empty");
+	EXPECT_EQ(empty.fSaid, Lines{ "1 0" }) << empty.fOutput;
+}
+
 TEST(ODBCImportExport, RecordsComeFromAndGoToTablesOfTheSource)
 {
 	qztest::SQLiteODBCSource source;

@@ -44,6 +44,8 @@ int CommandStyles(const std::vector<std::string>& inArgs);
 // qzapp users APP.QzB list|add-user|add-group|member|passwd|grant|schema|login|verify|rm: the
 // structure's users and groups (users.cpp).
 int CommandUsers(const std::vector<std::string>& inArgs);
+// qzapp ie probe FILE: the import engine that accepts a file, its columns and records (ie.cpp).
+int CommandImportExport(const std::vector<std::string>& inArgs);
 
 namespace ulmo {
 class VValueBag;

@@ -1,11 +1,13 @@
 // Importing and exporting records: with settings (text, BLOB), through the older per-format
 // commands, and the data of tables into a folder. The formats are the import/export engine's
-// (importexport/ImportExport.h); each command sets the success flag to the outcome.
+// runs (importexport/editor/ImportExportRuns.h); each command sets the success flag to the
+// outcome.
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/application/VQzDatabase.h"
-#include "importexport/ImportExport.h"
+#include "importexport/editor/ImportExportRuns.h"
+#include "importexport/engine/IE.h"
 #include "language/commands/CommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/FileParameters.h"
@@ -51,7 +53,7 @@ EIESettingsSource ReadImportExportSettingsParam(CommandCallBlock& ioBlock, const
 		(void)GetParamString(ioBlock, 2, text);
 		if (!text.BeginsWith(VString("<?xml"))) {
 			// A DOM element reference needs the XML layer, not built yet.
-			AlertIESettingsKind(context);
+			ReportIEError(context, 11, VE_OK, VString());
 			return EIESettingsSource::kRefused;
 		}
 		VRefPtr<VValueBag> bag(new VValueBag, false);
@@ -65,7 +67,7 @@ EIESettingsSource ReadImportExportSettingsParam(CommandCallBlock& ioBlock, const
 		if (!outBag)
 			return EIESettingsSource::kRefused;
 	} else {
-		AlertIESettingsKind(context);
+		ReportIEError(context, 11, VE_OK, VString());
 		return EIESettingsSource::kRefused;
 	}
 	if (!outBag && *outWriteBack)
@@ -111,14 +113,14 @@ void RecordsWithSettings(CommandCallBlock& ioBlock)
 	VString usedPath;
 	bool ok = false;
 	if (odbc) {
-		ok = import ? ImportRecordsFromODBC(context, text, bag.Get(), dialog, usedPath) : ExportRecordsToODBC(context, text, bag.Get(), dialog, usedPath);
+		ok = import ? ImportFromODBC(context, text, bag.Get(), dialog, usedPath) : ExportToODBC(context, text, bag.Get(), dialog, usedPath);
 	} else {
 		VRefPtr<VFile> file;
 		if (!text.IsEmpty() && !GetParamFile(ioBlock, 1, import, file)) {
 			SetSuccessFlag(ioBlock, 0);
 			return;
 		}
-		ok = import ? ImportRecordsWithSettings(context, file.Get(), bag.Get(), dialog, usedPath) : ExportRecordsWithSettings(context, file.Get(), bag.Get(), dialog, usedPath);
+		ok = import ? ImportFromFile(context, file.Get(), bag.Get(), dialog, usedPath) : ExportToFile(context, file.Get(), 0, bag.Get(), dialog, usedPath);
 		SetLastDocumentPath(ioBlock, usedPath);
 	}
 	if (ok && writeBack && bag)
@@ -205,8 +207,8 @@ void DataExportToFolder(CommandCallBlock& ioBlock)
 	(void)GetOptionalParamLong(ioBlock, next + 3, flags);
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	if (text.IsEmpty()) {
-		// The folder dialog is the import/export engine's: refused until it is built.
-		AlertIESettingsKind(context);
+		// The folder dialog is the import/export editor's: refused until it is built.
+		ReportIEError(context, 11, VE_OK, VString());
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}

@@ -213,15 +213,16 @@ VODBCRecordSet* VODBCConnection::GetRecordSet()
 	return fRecordSet.get();
 }
 
-int16_t VODBCConnection::SetAutoCommitOn()
+int16_t VODBCConnection::SetAutoCommit(bool inOn)
 {
 	if (EnsureHandles())
 		return 1;
-	if (!SQL_SUCCEEDED(SQLSetConnectAttr(fConnection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_INTEGER))) {
+	const SQLULEN mode = inOn ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+	if (!SQL_SUCCEEDED(SQLSetConnectAttr(fConnection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), SQL_IS_INTEGER))) {
 		CollectErrors();
 		return 1;
 	}
-	fAutoCommit = true;
+	fAutoCommit = inOn;
 	return 0;
 }
 

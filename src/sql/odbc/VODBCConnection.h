@@ -169,7 +169,10 @@ public:
 	bool IsConnected() const { return fEnvironment != SQL_NULL_HENV && fConnection != SQL_NULL_HDBC; }
 	VODBCRecordSet* GetRecordSet();
 
-	int16_t SetAutoCommitOn();
+	int16_t SetAutoCommitOn() { return SetAutoCommit(true); }
+	// Statements then belong to a transaction that Commit or Rollback ends.
+	int16_t SetAutoCommitOff() { return SetAutoCommit(false); }
+	int16_t SetAutoCommit(bool inOn);
 	int16_t Commit() { return EndTransaction(SQL_COMMIT); }
 	int16_t Rollback() { return EndTransaction(SQL_ROLLBACK); }
 	bool IsAutoCommit() const { return fAutoCommit; }

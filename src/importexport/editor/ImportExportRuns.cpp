@@ -1,0 +1,416 @@
+#include "importexport/editor/ImportExportRuns.h"
+
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBBaseContext.h"
+#include "database/access/VDBQzTableProxy.h"
+#include "importexport/engine/CODBC_IE.h"
+#include "importexport/engine/IE.h"
+#include "importexport/engine/IE_Records.h"
+#include "language/context/VDBLanguageContext.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VMemoryBuffer.h"
+#include "platform/base/VValueBag.h"
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzSelection.h"
+#include "platform/engine/CDBQzTable.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
+#include "sql/commands/ODBCCommands.h"
+#include "sql/odbc/VODBCConnection.h"
+
+#include <filesystem>
+#include <memory>
+
+using namespace ulmo;
+
+namespace {
+
+bool RefuseDialog(VDBLanguageContext* inContext)
+{
+	return ReportIEError(inContext, 0, VE_OK, VString("the import/export dialog is not available: give the file and the settings"));
+}
+
+std::string PathOf(const VFile* inFile)
+{
+	VString path;
+	if (inFile)
+		inFile->GetPath(path);
+	return path.ToUTF8();
+}
+
+// The process's text delimiters: the field delimiter, the record delimiter and its platform
+// (automatic for CR, 3 for LF, custom for any other).
+void TakeLanguageDelimiters(VDBLanguageContext* inContext, IE_Settings& ioSettings)
+{
+	int16_t field = 9;
+	int16_t record = 13;
+	if (inContext)
+		inContext->GetTextDelimiters(&field, &record);
+	ioSettings.fFieldDelimiter = field > 0 ? std::string(1, char(field)) : std::string();
+	ioSettings.fRecordDelimiter = record > 0 ? std::string(1, char(record)) : std::string();
+	if (record != 13)
+		ioSettings.fPlatform = record == 10 ? 3 : 4;
+}
+
+// The bag's settings: the options, the text delimiters of the process when the bag has none
+// for a text format.
+void ReadBag(VDBLanguageContext* inContext, IE_Settings& ioSettings, const VValueBag& inBag)
+{
+	(void)ioSettings.ReadFromBag(inBag);
+	if (!inBag.GetUniqueElement("text_settings") && (ioSettings.fFormat == kIEFormatText || ioSettings.fFormat == kIEFormatFixedText)) {
+		sLONG platform = ioSettings.fPlatform;
+		TakeLanguageDelimiters(inContext, ioSettings);
+		if (platform != 0)
+			ioSettings.fPlatform = platform;
+	}
+}
+
+void WriteBack(const IE_Settings& inSettings, VValueBag* ioBag)
+{
+	if (!ioBag)
+		return;
+	ioBag->Destroy();
+	inSettings.WriteToBag(*ioBag);
+}
+
+// Runs inBody inside a transaction of the process's engine context (one of its own when none
+// is open: the imported records are committed together, or none when it fails).
+template <typename Body>
+bool InImportTransaction(VDBLanguageContext* inContext, Body&& inBody)
+{
+	VDBBaseContext* contexts = inContext ? inContext->GetBaseContext() : nullptr;
+	CDBQzBaseContext* engine = contexts ? contexts->GetEngineContext() : nullptr;
+	if (!engine)
+		return false;
+	bool own = engine->GetTransactionLevel() == 0;
+	if (own) {
+		if (VError err = engine->StartTransaction(); err != VE_OK) {
+			vThrowError(err);
+			return false;
+		}
+	}
+	bool ok = inBody();
+	if (own) {
+		VError err = ok ? engine->ValidateTransaction() : engine->CancelTransaction();
+		if (ok && err != VE_OK) {
+			(void)engine->CancelTransaction();
+			vThrowError(err);
+			ok = false;
+		}
+	}
+	return ok;
+}
+
+// Whether the records of the settings' table can be reached; reported when not.
+bool IsTableReady(VDBLanguageContext* inContext, const IE_TableRecords& inRecords)
+{
+	return inRecords.IsReady() || ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the database"));
+}
+
+// An export of the settings' table through the engine (none: the engine of the settings'
+// format over their file), every field a column carries when no item is given.
+bool RunExport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE* inEngine, CDBQzSelection* inSelection = nullptr)
+{
+	VDBQzTableProxy* table = GetTableProxyOfDatabase(inContext->GetDatabase(), ioSettings.fTable);
+	IE_TableRecords records(inContext, table);
+	if (!IsTableReady(inContext, records))
+		return false;
+	if (ioSettings.GetExportItems().empty())
+		ioSettings.BuildDefaultExportItems();
+	if (!inEngine && !ioSettings.SetFileAndFormat(ioSettings.GetFilePath(), ioSettings.fFormat))
+		return ReportIEError(inContext, 0, VE_OK, VString("records are not exported in this format"));
+	records.SetAllRecords(ioSettings.fAllRecords);
+	if (inSelection)
+		records.SetSelection(inSelection);
+	if (records.CountRecords() == 0) {
+		if (records.ShouldStop())
+			return false;
+		AlertIEMessage(inContext, 1);
+		return true;
+	}
+	return (inEngine ? *inEngine : *ioSettings.GetEngine()).Export(records);
+}
+
+// An import of the engine's source into the settings' table.
+bool RunImport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE& ioEngine)
+{
+	if (ioSettings.fCreateTable)
+		return ReportIEError(inContext, 16, VE_OK, VString(ioSettings.fTableName));
+	VDBQzTableProxy* table = GetTableProxyOfDatabase(inContext->GetDatabase(), ioSettings.fTable);
+	IE_TableRecords records(inContext, table);
+	if (!IsTableReady(inContext, records))
+		return false;
+	if (ioSettings.fImportMode == kIEImportReplace && !records.DeleteAllRecords())
+		return false;
+	bool ok = InImportTransaction(inContext, [&] { return ioEngine.Import(records); });
+	if (ok)
+		records.SelectImportedRecords();
+	return ok;
+}
+
+// The engine of a file to import: the settings' format first when the bag names one, else
+// the first that accepts the file; error kind 6 when none does.
+bool OpenImportEngine(VDBLanguageContext* inContext, IE_Settings& ioSettings, bool inFormatGiven)
+{
+	const std::string& path = ioSettings.GetFilePath();
+	std::error_code ec;
+	if (path.empty() || !std::filesystem::is_regular_file(path, ec))
+		return ReportIEError(inContext, 6, VE_OK, VString(path.c_str()));
+	if (inFormatGiven && ioSettings.SetFileAndFormat(path, ioSettings.fFormat) && ioSettings.GetEngine()->OpenInput() == kIEOK)
+		return true;
+	if (!ioSettings.CreateImportEngine(true))
+		return ReportIEError(inContext, 6, VE_OK, VString(path.c_str()));
+	return true;
+}
+
+// The connection of the process's ODBC commands when the source is empty or names its data
+// source; else a connection of the run's own (kept in ioOwn). Null, reported, when none.
+VODBCConnection* ConnectionForRun(VDBLanguageContext* inContext, const VString& inSource, std::unique_ptr<VODBCConnection>& ioOwn)
+{
+	if (ODBCCommands* session = ODBCCommands::Get(inContext, false); session && session->GetConnection() && session->GetConnection()->IsConnected()) {
+		VString name;
+		session->GetConnection()->GetDataSourceName(name);
+		if (inSource.IsEmpty() || inSource == name)
+			return session->GetConnection();
+	}
+	if (!inSource.IsEmpty()) {
+		ioOwn = std::make_unique<VODBCConnection>();
+		if (ioOwn->Connect(inSource, VString(), VString()) == 0)
+			return ioOwn.get();
+	}
+	ReportIEError(inContext, 0, VE_OK, VString("the data source cannot be reached: ") + inSource);
+	return nullptr;
+}
+
+// A run over a table of a data source: its settings, and its engine over the connection.
+struct ODBCRun {
+	ODBCRun(VDBLanguageContext* inContext, bool inImport)
+		: fStructure(inContext ? inContext->GetDatabase() : nullptr)
+		, fSettings(0, inImport, inContext, &fStructure)
+	{
+	}
+	// The settings read from the bag and the connection made; false, reported, when either
+	// cannot be.
+	bool Prepare(VDBLanguageContext* inContext, const VString& inSource, VValueBag* ioSettings, bool inShowDialog)
+	{
+		if (inShowDialog || !ioSettings || !inContext)
+			return RefuseDialog(inContext);
+		(void)fSettings.ReadFromBag(*ioSettings);
+		fSettings.fFormat = kIEFormatODBC;
+		if (fSettings.fTableName.IsEmpty())
+			return ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the data source (table_name)"));
+		VODBCConnection* connection = ConnectionForRun(inContext, inSource, fOwn);
+		if (!connection)
+			return false;
+		fEngine = std::make_unique<CODBC_IE>(inContext, &fSettings, connection);
+		fEngine->SetTableName(fSettings.fTableName);
+		return true;
+	}
+
+	IE_DatabaseStructure fStructure;
+	IE_Settings fSettings;
+	std::unique_ptr<VODBCConnection> fOwn;
+	std::unique_ptr<CODBC_IE> fEngine;
+};
+
+// The quick import or export of one table: the file given in the format given, with the
+// process's delimiters and no encoding (UTF-8); the format asked for, and no other, reads a file.
+bool RunQuickTable(VDBLanguageContext* inContext, const VFile* inFile, VDBQzTableProxy* inTable, sLONG inFormat, bool inImport, VString& outPath)
+{
+	outPath.Clear();
+	if (!inContext || !inTable)
+		return false;
+	if (!inFile)
+		return RefuseDialog(inContext);
+	IE_DatabaseStructure structure(inContext->GetDatabase());
+	IE_Settings settings(GetTableNumber(inTable), inImport, inContext, &structure);
+	settings.fEncoding.Clear();
+	settings.fFormat = inFormat;
+	TakeLanguageDelimiters(inContext, settings);
+	settings.SetFilePath(PathOf(inFile));
+	if (inImport) {
+		std::error_code ec;
+		if (!std::filesystem::is_regular_file(settings.GetFilePath(), ec) || !settings.SetFileAndFormat(settings.GetFilePath(), inFormat) ||
+			settings.GetEngine()->OpenInput() != kIEOK)
+			return ReportIEError(inContext, 6, VE_OK, VString(settings.GetFilePath().c_str()));
+		(void)settings.GetEngine()->Analyze();
+		settings.MapImportItemsByOrder();
+	}
+	if (!(inImport ? RunImport(inContext, settings, *settings.GetEngine()) : RunExport(inContext, settings, nullptr)))
+		return false;
+	outPath = VString(settings.GetFilePath().c_str());
+	return true;
+}
+
+} // namespace
+
+bool ExportToFile(VDBLanguageContext* inContext, const VFile* inFile, sWORD inTable, VValueBag* ioSettings, bool inShowDialog, VString& outPath)
+{
+	outPath.Clear();
+	if (inShowDialog || !inContext)
+		return RefuseDialog(inContext);
+	IE_DatabaseStructure structure(inContext->GetDatabase());
+	IE_Settings settings(inTable, false, inContext, &structure);
+	TakeLanguageDelimiters(inContext, settings);
+	if (ioSettings) {
+		ReadBag(inContext, settings, *ioSettings);
+		if (inTable != 0)
+			settings.SetTable(inTable);
+		settings.ReadExportItems(*ioSettings);
+	}
+	if (inFile)
+		settings.SetFilePath(PathOf(inFile));
+	if (settings.GetFilePath().empty())
+		return RefuseDialog(inContext);
+	if (!RunExport(inContext, settings, nullptr))
+		return false;
+	WriteBack(settings, ioSettings);
+	outPath = VString(settings.GetFilePath().c_str());
+	return true;
+}
+
+bool ImportFromFile(VDBLanguageContext* inContext, const VFile* inFile, VValueBag* ioSettings, bool inShowDialog, VString& outPath)
+{
+	outPath.Clear();
+	if (inShowDialog || !inContext)
+		return RefuseDialog(inContext);
+	IE_DatabaseStructure structure(inContext->GetDatabase());
+	IE_Settings settings(0, true, inContext, &structure);
+	TakeLanguageDelimiters(inContext, settings);
+	if (ioSettings)
+		ReadBag(inContext, settings, *ioSettings);
+	if (inFile)
+		settings.SetFilePath(PathOf(inFile));
+	if (!OpenImportEngine(inContext, settings, ioSettings && ioSettings->AttributeExists("format")))
+		return false;
+	IE& engine = *settings.GetEngine();
+	(void)engine.Analyze();
+	if (ioSettings && ioSettings->GetElementsCount("field") > 0)
+		settings.ReadImportItems(*ioSettings);
+	else
+		settings.MapImportItemsByOrder();
+	if (!RunImport(inContext, settings, *settings.GetEngine()))
+		return false;
+	WriteBack(settings, ioSettings);
+	outPath = VString(settings.GetFilePath().c_str());
+	return true;
+}
+
+bool ExportToODBC(VDBLanguageContext* inContext, const VString& inSource, VValueBag* ioSettings, bool inShowDialog, VString& outPath)
+{
+	outPath.Clear();
+	ODBCRun run(inContext, false);
+	if (!run.Prepare(inContext, inSource, ioSettings, inShowDialog))
+		return false;
+	run.fSettings.ReadExportItems(*ioSettings);
+	if (!RunExport(inContext, run.fSettings, run.fEngine.get()))
+		return false;
+	run.fEngine->GetConnectionString(outPath);
+	return true;
+}
+
+bool ImportFromODBC(VDBLanguageContext* inContext, const VString& inSource, VValueBag* ioSettings, bool inShowDialog, VString& outPath)
+{
+	outPath.Clear();
+	ODBCRun run(inContext, true);
+	if (!run.Prepare(inContext, inSource, ioSettings, inShowDialog))
+		return false;
+	IE_Settings& settings = run.fSettings;
+	CODBC_IE& engine = *run.fEngine;
+	if (engine.OpenInput() != kIEOK)
+		return ReportIEError(inContext, 0, VE_OK, VString("the table of the data source cannot be read: ") + settings.fTableName);
+	(void)engine.Analyze();
+	if (ioSettings->GetElementsCount("field") > 0)
+		settings.ReadImportItems(*ioSettings);
+	else
+		settings.MapImportItemsByOrder();
+	if (!RunImport(inContext, settings, engine))
+		return false;
+	engine.GetConnectionString(outPath);
+	return true;
+}
+
+VValueBag* ReadSettingsFile(const VFile* inFile, VDBLanguageContext* inContext)
+{
+	VMemoryBuffer<> content;
+	if (!inFile || inFile->GetContent(content) != VE_OK)
+		return nullptr;
+	return ReadSettingsBag(inContext, content.GetDataPtr(), content.GetDataSize());
+}
+
+bool ExportTableToFile(VDBLanguageContext* inContext, const VFile* inFile, VDBQzTableProxy* inTable, sLONG inFormat, VString& outPath)
+{
+	return RunQuickTable(inContext, inFile, inTable, inFormat, false, outPath);
+}
+
+bool ImportTableFromFile(VDBLanguageContext* inContext, const VFile* inFile, VDBQzTableProxy* inTable, sLONG inFormat, VString& outPath)
+{
+	return RunQuickTable(inContext, inFile, inTable, inFormat, true, outPath);
+}
+
+bool ExportTablesToFolder(VDBLanguageContext* inContext, const std::string& inFolder, const std::vector<VDBQzTableProxy*>& inTables, bool inAllRecords, sLONG inCount, uLONG8 inMaxBytes)
+{
+	if (!inContext)
+		return false;
+	size_t perFile = size_t(inCount > 0 ? inCount : 200);
+	IE_DatabaseStructure structure(inContext->GetDatabase());
+	for (VDBQzTableProxy* table : inTables) {
+		IE_TableRecords all(inContext, table);
+		if (!all.IsReady())
+			return false;
+		all.SetAllRecords(inAllRecords);
+		if (all.CountRecords() == 0 && all.ShouldStop())
+			return false;
+		const std::vector<sLONG>& numbers = all.GetSelection()->GetRecordNumbers();
+		CDBQzTable* engine = table->GetEngineTable();
+		size_t next = 0;
+		sLONG sequence = 0;
+		while (next < numbers.size()) {
+			VRefPtr<CDBQzSelection> part(engine->NewSelection(), false);
+			for (size_t n = 0; n < perFile && next < numbers.size(); ++n)
+				(void)part->AddRecord(numbers[next++], false);
+			IE_Settings settings(GetTableNumber(table), false, inContext, &structure);
+			settings.fFormat = kIEFormatOwnRecords;
+			settings.SetFilePath(inFolder + "/" + std::to_string(engine->GetNumber()) + "_" + std::to_string(++sequence) + ".qzie");
+			if (!RunExport(inContext, settings, nullptr, part.Get()))
+				return false;
+			// A file past the size asked for hands its last records to the next one.
+			std::error_code ec;
+			uLONG8 size = uLONG8(std::filesystem::file_size(settings.GetFilePath(), ec));
+			if (inMaxBytes > 0 && size > inMaxBytes && part->GetCount() > 1) {
+				sLONG keep = std::max<sLONG>(1, sLONG(uLONG8(part->GetCount()) * inMaxBytes / size));
+				next -= size_t(part->GetCount() - keep);
+				part->Truncate(keep);
+				if (!RunExport(inContext, settings, nullptr, part.Get()))
+					return false;
+			}
+		}
+	}
+	return true;
+}
+
+VString GetIEFormatName(sLONG inFormat)
+{
+	static const char* const kNames[] = { "text", "fixed-text", "DIFF", "SYLK", "DBF", "Qz", "XML", "ODBC" };
+	return inFormat >= 0 && inFormat < sLONG(std::size(kNames)) ? VString(kNames[inFormat]) : VString();
+}
+
+bool ProbeImportFile(const std::string& inPath, IEProbe& outProbe)
+{
+	IE_Settings settings(0, true, nullptr, nullptr);
+	settings.fFieldDelimiter = "\t";
+	settings.fRecordDelimiter = "\r";
+	settings.SetFilePath(inPath);
+	std::error_code ec;
+	if (!std::filesystem::is_regular_file(inPath, ec) || !settings.CreateImportEngineByContent())
+		return false;
+	IE& engine = *settings.GetEngine();
+	(void)engine.Analyze();
+	outProbe.fFormat = engine.GetFormat();
+	outProbe.fRecords = engine.GetRecordCount();
+	outProbe.fFirstLine = settings.fFirstImportedLine;
+	for (const auto& item : settings.GetImportItems())
+		outProbe.fColumns.emplace_back(item->GetTitle(), item->GetKind());
+	return true;
+}

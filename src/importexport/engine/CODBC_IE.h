@@ -1,0 +1,44 @@
+#pragma once
+
+// A table of an ODBC data source (format 7) as the source or the target of a run: its rows
+// are read through "select * from" the table and written through one prepared INSERT with
+// the values bound. The table's name is always quoted with the source's quote character,
+// that character doubled inside it.
+
+#include "importexport/engine/IE.h"
+
+#include <memory>
+
+class VImportTable;
+class VODBCConnection;
+
+class CODBC_IE : public IE {
+public:
+	CODBC_IE(VDBLanguageContext* inContext, IE_Settings* inSettings, VODBCConnection* inConnection);
+	~CODBC_IE() override;
+
+	void SetTableName(const ulmo::VString& inName) { fTableName = inName; }
+	void GetConnectionString(ulmo::VString& outText) const;
+	ulmo::sLONG GetFormat() const override { return kIEFormatODBC; }
+	// The table's rows opened for reading: 0, or -1 when it cannot be read.
+	ulmo::sLONG OpenInput() override;
+	// One import column per column of the table, of the kind of its SQL type.
+	ulmo::sLONG Analyze() override;
+	ulmo::sLONG ReadRecord() override;
+	ulmo::sLONG SkipRecord() override;
+	// The export items mapped go to the table's columns of their positions.
+	bool Export(IE_RecordSource& ioRecords) override;
+
+	// The name between quote characters, each inside doubled; false for a name that cannot
+	// be quoted (empty, or holding a NUL).
+	static bool QuoteName(const ulmo::VString& inName, char inQuote, ulmo::VString& outQuoted);
+	// The language's kind of an SQL type.
+	static ulmo::sWORD KindOfSQLType(ulmo::sLONG inSQLType);
+
+private:
+	char GetQuote() const;
+
+	VODBCConnection* fConnection;
+	ulmo::VString fTableName;
+	std::unique_ptr<VImportTable> fRows;
+};

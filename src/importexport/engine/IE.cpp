@@ -1,0 +1,497 @@
+#include "importexport/engine/IE.h"
+
+#include "platform/base/VErrorCodes.h"
+#include "platform/base/VErrorContext.h"
+#include "runtime/dialogs/Alerts.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr sLONG kIEMessagesList = 441;
+
+bool IsUnicodeWide(CharSet inSet)
+{
+	return inSet == VTC_UTF_16 || inSet == VTC_UTF_16_BIGENDIAN || inSet == VTC_UTF_16_SMALLENDIAN || inSet == VTC_UTF_32 || inSet == VTC_UTF_32_BIGENDIAN ||
+		inSet == VTC_UTF_32_SMALLENDIAN;
+}
+
+} // namespace
+
+IE::IE(VDBLanguageContext* inContext, IE_Settings* inSettings)
+	: fContext(inContext)
+	, fSettings(inSettings)
+	, fDefaultPlatform(inSettings->IsImport() ? 0 : 2)
+	, fDefaultRecordDelimiter(inSettings->IsImport() ? "" : "\r\n")
+{
+}
+
+IE::~IE()
+{
+	ReleaseConverters();
+	if (fInput)
+		std::fclose(fInput);
+	if (fOutput)
+		std::fclose(fOutput);
+}
+
+sLONG IE::OpenInput()
+{
+	fDataStart = 0;
+	return kIEOK;
+}
+
+sLONG IE::Analyze()
+{
+	fBlockStart = kIENoBlock;
+	fCurrentRecord = 0;
+	return kIEOK;
+}
+
+sLONG IE::Rewind()
+{
+	if (fSettings->IsImport()) {
+		if (fInput) {
+			std::clearerr(fInput);
+			(void)SetStreamPos(fDataStart);
+		}
+	}
+	fBlockStart = kIENoBlock;
+	fCurrentRecord = 0;
+	return kIEOK;
+}
+
+CharSet IE::GetCharSetFromSettings() const
+{
+	if (fSettings->fEncoding.IsEmpty())
+		return VTC_UNKNOWN;
+	CharSet set = VTextConverters::GetCharSetFromName(fSettings->fEncoding);
+	return set == VTC_MacOSAnsi_Stored ? VTC_MacOSAnsi : set;
+}
+
+CharSet IE::GetCharSet()
+{
+	if (fCharSet == VTC_UNKNOWN) {
+		ReleaseConverters();
+		fCharSet = GetCharSetFromSettings();
+		if (fCharSet == VTC_UNKNOWN || !VTextConverters::IsCharSetAvailable(fCharSet))
+			fCharSet = VTC_UTF_8;
+	}
+	return fCharSet;
+}
+
+void IE::ReleaseConverters()
+{
+	fToUnicode = nullptr;
+	fFromUnicode = nullptr;
+	fCharSet = VTC_UNKNOWN;
+}
+
+size_t IE::GetUnitWidth()
+{
+	CharSet set = GetCharSet();
+	if (set == VTC_UTF_16 || set == VTC_UTF_16_BIGENDIAN || set == VTC_UTF_16_SMALLENDIAN)
+		return 2;
+	return IsUnicodeWide(set) ? 4 : 1;
+}
+
+void IE::PrepareDelimiters()
+{
+	fFieldDelimiter = fSettings->fFieldDelimiter.substr(0, 3);
+	fFileDelimiter = fSettings->fFileDelimiter.substr(0, 3);
+	const std::string& record = fSettings->fRecordDelimiter;
+	if (!record.empty() && (record[0] == '\r' || record[0] == '\n') && fSettings->fPlatform == 0)
+		fRecordDelimiter = fDefaultRecordDelimiter;
+	else
+		fRecordDelimiter = record.substr(0, 3);
+}
+
+sLONG IE::SeekRecord(sLONG inRecord)
+{
+	if (inRecord < fCurrentRecord || inRecord == 0) {
+		if (fInput)
+			std::clearerr(fInput);
+		(void)SetStreamPos(fDataStart);
+		fCurrentRecord = 0;
+	}
+	while (fCurrentRecord < inRecord) {
+		sLONG before = fCurrentRecord;
+		if (sLONG result = SkipRecord(); result != kIEOK)
+			return result;
+		if (fCurrentRecord == before)
+			return kIEEndOfData; // a format that cannot move on has reached the end
+	}
+	return kIEOK;
+}
+
+void IE::EmptyColumns(IE_FieldList& ioItems)
+{
+	for (auto& item : ioItems)
+		item->EmptyColumn();
+}
+
+void IE::UpdateEstimate()
+{
+	if (fRecordCount < 0 && fCurrentRecord > -fRecordCount)
+		fRecordCount = -fCurrentRecord;
+}
+
+sLONG IE::ReadBlock(sLONG inFirst)
+{
+	sLONG size = GetBlockSize();
+	if (fBlockStart != kIENoBlock && inFirst == fBlockStart && fCurrentRecord > inFirst)
+		return kIEOK;
+	if (fRecordCount >= 0 && fRecordCount < inFirst)
+		return kIEEndOfData;
+	IE_FieldList& items = fSettings->GetImportItems();
+	if (sLONG seek = SeekRecord(inFirst); seek != kIEOK) {
+		fBlockStart = inFirst;
+		EmptyColumns(items);
+		return seek;
+	}
+	fBlockStart = fCurrentRecord;
+	EmptyColumns(items);
+	for (sLONG i = 0; i < size; ++i) {
+		sLONG before = fCurrentRecord;
+		sLONG result = ReadRecord();
+		if (result != kIEOK || fCurrentRecord == before) {
+			// The rows read are those of the records counted.
+			for (auto& item : items)
+				item->CutRows(size_t(std::max<sLONG>(0, fCurrentRecord - fBlockStart)));
+			return result != kIEOK ? result : kIEEndOfData;
+		}
+	}
+	return kIEOK;
+}
+
+sLONG IE::LoadBlock(IE_RecordSource& ioRecords, sLONG inFirst)
+{
+	IE_FieldList& items = fSettings->GetExportItems();
+	EmptyColumns(items);
+	fCurrentRecord = fBlockStart = inFirst;
+	sLONG count = std::min<sLONG>(GetBlockSize(), std::abs(fRecordCount) - inFirst);
+	if (count <= 0)
+		return kIEPastEnd;
+	sLONG result = ioRecords.LoadRows(items, inFirst, count);
+	if (result == kIEOK)
+		fCurrentRecord += count;
+	return result;
+}
+
+bool IE::Export(IE_RecordSource& ioRecords)
+{
+	ReleaseConverters();
+	ResolveCharSet();
+	const std::string& path = fSettings->GetFilePath();
+	if (path.empty())
+		return false;
+	if (!OpenOutputFile(path))
+		return ReportIEError(fContext, 2, VE_FILE_CANNOT_WRITE, VString(path.c_str()));
+	PrepareDelimiters();
+	(void)Rewind();
+	fRecordCount = ioRecords.CountRecords();
+	fIdle = false;
+	(void)WriteHeader();
+	bool ok = true;
+	sLONG total = std::abs(fRecordCount);
+	sLONG size = GetBlockSize();
+	for (sLONG i = 0; i < total && ok; ++i) {
+		if (i == 0 || i >= fBlockStart + size) {
+			if (sLONG loaded = LoadBlock(ioRecords, i); loaded != kIEOK) {
+				ok = loaded == kIEPastEnd;
+				break;
+			}
+		}
+		if (!WriteRecord(i - fBlockStart) || ioRecords.ShouldStop())
+			break;
+	}
+	(void)WriteFooter();
+	bool closed = CloseOutput();
+	fIdle = true;
+	ReleaseConverters();
+	if (!closed)
+		return ReportIEError(fContext, 2, VE_FILE_CANNOT_WRITE, VString(path.c_str()));
+	return ok && !ioRecords.ShouldStop();
+}
+
+bool IE::Import(IE_RecordSource& ioRecords)
+{
+	ReleaseConverters();
+	ResolveCharSet();
+	PrepareDelimiters();
+	(void)Rewind();
+	IE_FieldList& items = fSettings->GetImportItems();
+	EmptyColumns(items);
+	fIdle = false;
+	bool ok = true;
+	sLONG size = GetBlockSize();
+	for (sLONG first = 0; ok; first += size) {
+		sLONG read = ReadBlock(first);
+		sLONG rows = std::max<sLONG>(0, fCurrentRecord - fBlockStart);
+		if (fBlockStart == kIENoBlock)
+			rows = 0;
+		if (rows > 0)
+			ok = ioRecords.WriteRows(items, rows);
+		if (read != kIEOK || rows < size || ioRecords.ShouldStop())
+			break;
+	}
+	fIdle = true;
+	ReleaseConverters();
+	return ok && !ioRecords.ShouldStop();
+}
+
+// Output.
+
+bool IE::OpenOutputFile(const std::string& inPath)
+{
+	if (fOutput)
+		std::fclose(fOutput);
+	fOutputBuffer.clear();
+	fOutput = std::fopen(inPath.c_str(), "wb");
+	if (fOutput)
+		std::setvbuf(fOutput, nullptr, _IOFBF, 1 << 16);
+	return fOutput != nullptr;
+}
+
+bool IE::FlushOutput()
+{
+	bool ok = fOutput && std::fwrite(fOutputBuffer.data(), 1, fOutputBuffer.size(), fOutput) == fOutputBuffer.size();
+	fOutputBuffer.clear();
+	return ok;
+}
+
+bool IE::CloseOutput()
+{
+	if (!fOutput)
+		return true;
+	bool ok = FlushOutput() && std::ferror(fOutput) == 0;
+	ok = std::fclose(fOutput) == 0 && ok;
+	fOutput = nullptr;
+	return ok;
+}
+
+bool IE::WriteBytes(const void* inData, size_t inLength)
+{
+	if (!fOutput)
+		return false;
+	fOutputBuffer.append(static_cast<const char*>(inData), inLength);
+	return fOutputBuffer.size() < (size_t(1) << 20) || FlushOutput();
+}
+
+bool IE::ConvertText(const VString& inText, std::string& ioBytes)
+{
+	if (!fFromUnicode)
+		fFromUnicode = VTextConverters::RetainFromUnicodeConverter(GetCharSet());
+	return fFromUnicode && fFromUnicode->ConvertRealloc(inText.GetCPointer(), inText.GetLength(), ioBytes);
+}
+
+bool IE::WriteText(const VString& inText)
+{
+	std::string bytes;
+	return ConvertText(inText, bytes) && WriteBytes(bytes.data(), bytes.size());
+}
+
+std::string IE::EncodeDelimiter(const std::string& inBytes)
+{
+	if (GetUnitWidth() == 1)
+		return inBytes;
+	VString text;
+	for (unsigned char c : inBytes)
+		text.AppendUniChar(UniChar(c));
+	std::string bytes;
+	(void)VTextConverters::ConvertFromString(text.GetCPointer(), text.GetLength(), GetCharSet(), bytes);
+	return bytes;
+}
+
+bool IE::WriteEndOfLine()
+{
+	switch (GetPlatform()) {
+		case 1: return WriteText(VString("\r"));
+		case 2: return WriteText(VString("\r\n"));
+		case 3: return WriteText(VString("\n"));
+		default: return true;
+	}
+}
+
+bool IE::WriteFixedText(const VString& inText, size_t inWidth, char inPad)
+{
+	std::string bytes;
+	(void)ConvertText(inText, bytes);
+	bytes.resize(inWidth, inPad);
+	return WriteBytes(bytes.data(), bytes.size());
+}
+
+// Input.
+
+bool IE::OpenInputStream()
+{
+	if (fInput)
+		return true;
+	const std::string& path = fSettings->GetFilePath();
+	fInput = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+	if (!fInput)
+		return false;
+	std::setvbuf(fInput, nullptr, _IOFBF, 1 << 16);
+	if (std::fseek(fInput, 0, SEEK_END) == 0)
+		fFileSize = ftello(fInput);
+	std::rewind(fInput);
+	return true;
+}
+
+void IE::OpenInputMemory(const std::string& inBytes)
+{
+	if (fInput)
+		std::fclose(fInput);
+	fInputMemory = inBytes;
+	// fmemopen takes no empty buffer: nothing to read is the empty device.
+	fInput = fInputMemory.empty() ? std::fopen("/dev/null", "rb") : fmemopen(fInputMemory.data(), fInputMemory.size(), "rb");
+	fFileSize = sLONG8(inBytes.size());
+}
+
+sLONG8 IE::GetStreamPos() const
+{
+	return fInput ? ftello(fInput) : 0;
+}
+
+bool IE::SetStreamPos(sLONG8 inPos)
+{
+	return !fInput || fseeko(fInput, inPos, SEEK_SET) != 0;
+}
+
+size_t IE::ReadRaw(void* outData, size_t inLength)
+{
+	return fInput ? std::fread(outData, 1, inLength, fInput) : 0;
+}
+
+int IE::ReadByte()
+{
+	return fInput ? getc_unlocked(fInput) : EOF;
+}
+
+int IE::ReadDelimitedField(const std::string& inField, const std::string& inRecord, std::string& outBytes)
+{
+	outBytes.clear();
+	size_t unit = GetUnitWidth();
+	auto endsWith = [&](const std::string& inDelimiter) {
+		return !inDelimiter.empty() && outBytes.size() >= inDelimiter.size() && (outBytes.size() - inDelimiter.size()) % unit == 0 &&
+			std::memcmp(outBytes.data() + outBytes.size() - inDelimiter.size(), inDelimiter.data(), inDelimiter.size()) == 0;
+	};
+	// Only a byte that ends a delimiter can complete one.
+	int last = inField.empty() ? -1 : uBYTE(inField.back());
+	int lastRecord = inRecord.empty() ? -1 : uBYTE(inRecord.back());
+	if (!fInput)
+		return -1;
+	while (true) {
+		int c = getc_unlocked(fInput);
+		if (c == EOF)
+			return outBytes.empty() ? -1 : 2;
+		outBytes.push_back(char(c));
+		if (outBytes.size() > kIEMaxLineBytes)
+			return -2;
+		if (c != last && c != lastRecord)
+			continue;
+		if (c == last && endsWith(inField)) {
+			outBytes.resize(outBytes.size() - inField.size());
+			return 0;
+		}
+		if (c == lastRecord && endsWith(inRecord)) {
+			outBytes.resize(outBytes.size() - inRecord.size());
+			return 1;
+		}
+	}
+}
+
+VString IE::Decode(const std::string& inBytes)
+{
+	if (GetCharSet() == VTC_UTF_8) {
+		VString text;
+		text.FromUTF8(inBytes);
+		return text;
+	}
+	if (!fToUnicode)
+		fToUnicode = VTextConverters::RetainToUnicodeConverter(GetCharSet());
+	VString text;
+	if (fToUnicode)
+		(void)fToUnicode->Convert(inBytes.data(), inBytes.size(), text, true);
+	return text;
+}
+
+bool IE::ReadLine(VString& outLine, bool* outTooLong)
+{
+	outLine.Clear();
+	if (outTooLong)
+		*outTooLong = false;
+	std::string bytes;
+	size_t unit = GetUnitWidth();
+	bool little = GetCharSet() == VTC_UTF_16_SMALLENDIAN || GetCharSet() == VTC_UTF_32_SMALLENDIAN ||
+		((GetCharSet() == VTC_UTF_16 || GetCharSet() == VTC_UTF_32) && std::endian::native == std::endian::little);
+	auto codeOf = [&](const char* inUnit) {
+		uLONG code = 0;
+		for (size_t i = 0; i < unit; ++i)
+			code |= uLONG(uBYTE(inUnit[little ? i : unit - 1 - i])) << (8 * i);
+		return code;
+	};
+	char buffer[4];
+	bool any = false;
+	while (true) {
+		if (ReadRaw(buffer, unit) != unit)
+			break;
+		any = true;
+		uLONG code = codeOf(buffer);
+		if (code == '\n')
+			break;
+		if (code == '\r') {
+			sLONG8 at = GetStreamPos();
+			if (ReadRaw(buffer, unit) != unit || codeOf(buffer) != '\n')
+				(void)SetStreamPos(at);
+			break;
+		}
+		bytes.append(buffer, unit);
+		if (bytes.size() > kIEMaxLineBytes) {
+			if (outTooLong)
+				*outTooLong = true;
+			return false;
+		}
+	}
+	if (!any)
+		return false;
+	outLine = Decode(bytes);
+	return true;
+}
+
+bool ReportIEError(VDBLanguageContext* inContext, sLONG inKind, VError inError, const VString& inText)
+{
+	sLONG number = kErrorFileFormat;
+	if (inError == VE_FILE_CANNOT_WRITE || inKind == 2)
+		number = kErrorImportExportAccess;
+	sLONG index = 0;
+	switch (inKind) {
+		case 2: index = 4; break;
+		case 6: index = 3; break;
+		case 11: index = 2; break;
+		case 14: index = 5; break;
+		case 15: index = 6; break;
+		case 16: index = 7; break;
+		default: break;
+	}
+	if (index > 0)
+		ThrowLocalizedError(inContext, number, kIEMessagesList, index, &inText);
+	else
+		ThrowGenericErrorText(inContext, number, inText);
+	return false;
+}
+
+void AlertIEMessage(VDBLanguageContext* /*inContext*/, sLONG inKind)
+{
+	if (inKind == 1)
+		ShowAlertFromList(nullptr, kIEMessagesList, 1);
+	else
+		ShowPlainAlert(VString());
+}

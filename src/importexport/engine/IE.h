@@ -1,0 +1,153 @@
+#pragma once
+
+// The import/export engine: one per settings object, owned by it. The base holds what does
+// not depend on the file format: the streams, the converters of the character set in force,
+// the delimiters, the block of rows the item columns hold and the two run loops. Each format
+// overrides the format operations (reading and writing one record, the header and footer).
+//
+// Records move in blocks: row r of every column holds record (block start + r); a run moves
+// 200 rows a block, a preview 50.
+
+#include "importexport/engine/IE_Settings.h"
+#include "platform/base/VString.h"
+#include "platform/base/VTextConverters.h"
+
+#include <cstdio>
+#include <string>
+
+class VDBLanguageContext;
+
+// Result codes of the record operations.
+constexpr ulmo::sLONG kIEOK = 0;
+constexpr ulmo::sLONG kIEEndOfData = -39;
+constexpr ulmo::sLONG kIEPastEnd = 217;
+constexpr ulmo::sLONG kIENoBlock = 2147483647;
+// The longest line a text reader takes (error kind 15 past it).
+constexpr size_t kIEMaxLineBytes = size_t(256) << 20;
+
+// What moves the rows of a block between the columns and the records of the database; the
+// runs give one over the open database (IE_Records.h).
+class IE_RecordSource {
+public:
+	virtual ~IE_RecordSource() = default;
+	// Export: the records to export and the rows [first, first + count) into the items'
+	// columns; an error code of the engine's (0, 217 past the end).
+	virtual ulmo::sLONG CountRecords() = 0;
+	virtual ulmo::sLONG LoadRows(IE_FieldList& ioItems, ulmo::sLONG inFirst, ulmo::sLONG inCount) = 0;
+	// Import: the rows [0, count) of the columns become new records; false when one fails
+	// (the error reported).
+	virtual bool WriteRows(IE_FieldList& ioItems, ulmo::sLONG inCount) = 0;
+	// Whether the run is to stop (the process is being stopped, a language error).
+	virtual bool ShouldStop() { return false; }
+};
+
+class IE {
+public:
+	IE(VDBLanguageContext* inContext, IE_Settings* inSettings);
+	virtual ~IE();
+	IE(const IE&) = delete;
+	IE& operator=(const IE&) = delete;
+
+	// The runs: every record of the source through the format; true on success.
+	virtual bool Export(IE_RecordSource& ioRecords);
+	virtual bool Import(IE_RecordSource& ioRecords);
+
+	// The source: opened and positioned before the first record (0, else the format does not
+	// accept it), and scanned for its columns and record count.
+	virtual ulmo::sLONG OpenInput();
+	virtual ulmo::sLONG Analyze();
+	ulmo::sLONG Rewind();
+	virtual ulmo::sLONG GetFormat() const { return kIEFormatText; }
+
+	// The character set in force: the settings' encoding, else UTF-8; cached for the run.
+	ulmo::CharSet GetCharSetFromSettings() const;
+	virtual ulmo::CharSet GetCharSet();
+	virtual void ReleaseConverters();
+	void ResolveCharSet() { (void)GetCharSet(); }
+
+	virtual bool WriteHeader() { return false; }
+	virtual bool WriteRecord(ulmo::sLONG /*inRow*/) { return false; }
+	virtual bool WriteFooter() { return false; }
+	virtual ulmo::sLONG SkipRecord() { return kIEOK; }
+	virtual ulmo::sLONG ReadRecord() { return kIEOK; }
+	ulmo::sLONG SeekRecord(ulmo::sLONG inRecord);
+
+	// Import rows [first, first + block size) into the import columns.
+	ulmo::sLONG ReadBlock(ulmo::sLONG inFirst);
+	ulmo::sLONG GetBlockSize() const { return fIdle ? 50 : 200; }
+	ulmo::sLONG GetRecordCount() const { return fRecordCount; }
+	IE_Settings& GetSettings() const { return *fSettings; }
+
+	// Line ends and delimiters in force.
+	ulmo::sLONG GetPlatform() const { return fSettings->fPlatform != 0 ? fSettings->fPlatform : fDefaultPlatform; }
+	void PrepareDelimiters();
+
+	// Output into a file.
+	bool OpenOutputFile(const std::string& inPath);
+	bool CloseOutput();
+	bool WriteEndOfLine();
+	bool WriteText(const ulmo::VString& inText);
+	// The text in the output's character set appended to ioBytes; false when it cannot be.
+	bool ConvertText(const ulmo::VString& inText, std::string& ioBytes);
+	bool WriteBytes(const void* inData, size_t inLength);
+	// The text converted, cut to inWidth bytes and filled with inPad bytes.
+	bool WriteFixedText(const ulmo::VString& inText, size_t inWidth, char inPad);
+	// The characters of a delimiter in the output's character set.
+	std::string EncodeDelimiter(const std::string& inBytes);
+
+	// Input: a file (the settings' path) or bytes in memory.
+	bool OpenInputStream();
+	void OpenInputMemory(const std::string& inBytes);
+	ulmo::sLONG8 GetStreamPos() const;
+	bool SetStreamPos(ulmo::sLONG8 inPos); // true on an error, as the toolkit's streams do
+	ulmo::sLONG8 GetFileSize() const { return fFileSize; }
+	size_t ReadRaw(void* outData, size_t inLength);
+	int ReadByte();
+	// A line of the input up to CR, LF or CR LF, decoded; false at the end of the input or
+	// on a line past kIEMaxLineBytes (outTooLong set).
+	bool ReadLine(ulmo::VString& outLine, bool* outTooLong = nullptr);
+	ulmo::VString Decode(const std::string& inBytes);
+	// Bytes up to the first whole field or record delimiter (both encoded, compared at code
+	// unit boundaries): 0 after a field delimiter, 1 after a record delimiter, 2 at the end of
+	// the input with bytes read, -1 at the end with none, -2 past kIEMaxLineBytes.
+	int ReadDelimitedField(const std::string& inField, const std::string& inRecord, std::string& outBytes);
+	// The code unit width of the character set in force: 2 for UTF-16, 4 for UTF-32, else 1.
+	size_t GetUnitWidth();
+
+protected:
+	bool FlushOutput();
+	// The records of the export and the rows of the current block.
+	ulmo::sLONG LoadBlock(IE_RecordSource& ioRecords, ulmo::sLONG inFirst);
+	void EmptyColumns(IE_FieldList& ioItems);
+	// An estimate of the records still being counted grows with the index.
+	void UpdateEstimate();
+
+	VDBLanguageContext* fContext;
+	IE_Settings* fSettings;
+	std::FILE* fInput = nullptr;
+	std::string fInputMemory;
+	std::FILE* fOutput = nullptr;
+	std::string fOutputBuffer; // written out past 1 MB and at the end
+	ulmo::sLONG8 fDataStart = 0;
+	ulmo::sLONG8 fFileSize = 0;
+	ulmo::sLONG fCurrentRecord = 0;
+	ulmo::sLONG fBlockStart = kIENoBlock;
+	ulmo::sLONG fRecordCount = 0;
+	ulmo::sLONG fDefaultPlatform;
+	std::string fDefaultRecordDelimiter;
+	std::string fFieldDelimiter;
+	std::string fRecordDelimiter;
+	std::string fFileDelimiter;
+	bool fIdle = true;
+	ulmo::CharSet fCharSet = ulmo::VTC_UNKNOWN;
+	ulmo::VRefPtr<ulmo::VToUnicodeConverter> fToUnicode;
+	ulmo::VRefPtr<ulmo::VFromUnicodeConverter> fFromUnicode;
+};
+
+// Reports a failure of the engine as a language error of the context's process: kinds 2
+// (the target cannot be written), 6 (no engine accepts the source), 11 (settings of no
+// accepted kind), 14 (a settings block of an unknown version), 15 (a line too long) and 16
+// (no table can be made) take their message of list 441, any other the text given. False.
+bool ReportIEError(VDBLanguageContext* inContext, ulmo::sLONG inKind, ulmo::VError inError, const ulmo::VString& inText);
+// The alert of list 441 (1: there is no record to export).
+void AlertIEMessage(VDBLanguageContext* inContext, ulmo::sLONG inKind);

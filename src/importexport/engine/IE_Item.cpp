@@ -1,0 +1,165 @@
+#include "importexport/engine/IE_Item.h"
+
+#include "platform/base/VBlob.h"
+#include "platform/base/VNumbers.h"
+#include "platform/base/VTime.h"
+#include "platform/engine/DBQzTypes.h"
+
+#include <algorithm>
+
+using namespace ulmo;
+
+ValueKind ValueKindOfIEKind(sWORD inKind)
+{
+	switch (inKind) {
+		case kIEKindReal: return VK_REAL;
+		case kIEKindFloat: return VK_FLOAT;
+		case kIEKindDate: return VK_TIME;
+		case kIEKindBoolean: return VK_BOOLEAN;
+		case kIEKindInteger: return VK_WORD;
+		case kIEKindLong: return VK_LONG;
+		case kIEKindLong64: return VK_LONG8;
+		case kIEKindTime: return VK_DURATION;
+		case kIEKindPicture:
+		case kIEKindBlob: return VK_BLOB;
+		default: return VK_STRING;
+	}
+}
+
+VValueSingle* NewValueOfIEKind(sWORD inKind)
+{
+	switch (inKind) {
+		case kIEKindReal: return new VReal;
+		case kIEKindFloat: return new VFloat;
+		case kIEKindDate: return new VTime;
+		case kIEKindBoolean: return new VBoolean;
+		case kIEKindInteger: return new VWord;
+		case kIEKindLong: return new VLong;
+		case kIEKindLong64: return new VLong8;
+		case kIEKindTime: return new VDuration;
+		case kIEKindPicture:
+		case kIEKindBlob: return new VBlobWithPtr;
+		default: return new VString;
+	}
+}
+
+sWORD IEKindOfEngineKind(sLONG inKind)
+{
+	switch (inKind) {
+		case DBK_STRING: return kIEKindAlpha;
+		case DBK_REAL: return kIEKindReal;
+		case DBK_TEXT: return kIEKindText;
+		case DBK_DATE: return kIEKindDate;
+		case DBK_BOOLEAN: return kIEKindBoolean;
+		case DBK_BYTE:
+		case DBK_WORD: return kIEKindInteger;
+		case DBK_LONG: return kIEKindLong;
+		case DBK_DURATION: return kIEKindTime;
+		case DBK_LONG8: return kIEKindLong64;
+		case DBK_FLOAT: return kIEKindFloat;
+		case DBK_PICTURE: return kIEKindPicture;
+		case DBK_BLOB: return kIEKindBlob;
+		default: return -1;
+	}
+}
+
+IE_Field::IE_Field(sWORD inKind, const VString& inTitle, sWORD inWidth)
+	: fKind(inKind)
+	, fTitle(inTitle)
+	, fWidth(inWidth)
+{
+}
+
+void IE_Field::CutRows(size_t inCount)
+{
+	fRows = std::min(fRows, inCount);
+}
+
+std::unique_ptr<VValueSingle>& IE_Field::Slot(size_t inRow)
+{
+	if (fColumn.size() <= inRow) {
+		fColumn.resize(inRow + 1);
+		fHasValue.resize(inRow + 1);
+	}
+	for (size_t r = fRows; r < inRow; ++r)
+		fHasValue[r] = false;
+	fRows = std::max(fRows, inRow + 1);
+	fHasValue[inRow] = true;
+	return fColumn[inRow];
+}
+
+const VValueSingle* IE_Field::GetValue(size_t inRow) const
+{
+	return inRow < fRows && fHasValue[inRow] ? fColumn[inRow].get() : nullptr;
+}
+
+void IE_Field::SetValue(size_t inRow, const VValueSingle& inValue)
+{
+	std::unique_ptr<VValueSingle>& slot = Slot(inRow);
+	if (slot && slot->GetValueKind() == inValue.GetValueKind()) {
+		slot->FromValue(inValue);
+		slot->SetNull(inValue.IsNull());
+	} else {
+		slot.reset(inValue.CloneSingle());
+	}
+}
+
+void IE_Field::SetFromText(size_t inRow, const VString& inText, bool inRaw)
+{
+	std::unique_ptr<VValueSingle>& slot = Slot(inRow);
+	ValueKind kind = inRaw ? VK_STRING : ValueKindOfIEKind(fKind);
+	if (!slot || slot->GetValueKind() != kind)
+		slot.reset(inRaw ? new VString : NewValueOfIEKind(fKind));
+	VValueSingle* value = slot.get();
+	if (inText.IsEmpty()) {
+		value->SetNull(true);
+		return;
+	}
+	value->SetNull(false);
+	if (fKind == kIEKindBoolean && !inRaw) {
+		// "TRUE", "true", "T", "Y" and any non-zero number are true.
+		UniChar first = inText.GetUniChar(1);
+		value->FromBoolean(first == 't' || first == 'T' || first == 'y' || first == 'Y' || (first >= '1' && first <= '9'));
+	} else {
+		value->FromString(inText);
+	}
+}
+
+void IE_Field::SetDate(size_t inRow, sLONG inDay, sLONG inMonth, sLONG inYear)
+{
+	VTime date;
+	if ((inYear == 0 && inMonth == 0 && inDay == 0) || !date.FromUTCTime(inYear, inMonth, inDay))
+		date.SetNull(true);
+	SetValue(inRow, date);
+}
+
+void IE_Field::SetBoolean(size_t inRow, bool inValue)
+{
+	SetValue(inRow, VBoolean(inValue));
+}
+
+void IE_Field::GetText(size_t inRow, VString& outText) const
+{
+	outText.Clear();
+	const VValueSingle* value = GetValue(inRow);
+	if (value && !value->IsNull())
+		value->GetString(outText);
+}
+
+Real IE_Field::GetReal(size_t inRow) const
+{
+	const VValueSingle* value = GetValue(inRow);
+	return value && !value->IsNull() ? value->GetReal() : 0;
+}
+
+sLONG8 IE_Field::GetLong(size_t inRow) const
+{
+	const VValueSingle* value = GetValue(inRow);
+	return value && !value->IsNull() ? value->GetLong8() : 0;
+}
+
+bool IE_Field::GetBoolean(size_t inRow) const
+{
+	const VValueSingle* value = GetValue(inRow);
+	return value && !value->IsNull() && value->GetBoolean();
+}

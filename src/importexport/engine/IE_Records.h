@@ -1,0 +1,68 @@
+#pragma once
+
+// The engine over the open database: the structure the settings map their items to, and the
+// records a run reads (the table's current selection, or all its records) or makes, in the
+// process's engine context. The records an import made become the table's selection. An item
+// of a variable reads the process variable of its name for every row, and an import gives the
+// variable each row's value in turn.
+
+#include "importexport/engine/IE.h"
+
+#include <vector>
+
+class CDBQzBaseContext;
+class CDBQzSelection;
+class CDBQzTable;
+class VDBQzTableProxy;
+class VQzDatabase;
+
+class IE_DatabaseStructure : public IE_Structure {
+public:
+	explicit IE_DatabaseStructure(VQzDatabase* inDatabase)
+		: fDatabase(inDatabase)
+	{
+	}
+	ulmo::sWORD CountTables() const override;
+	ulmo::sWORD CountFields(ulmo::sWORD inTable) const override;
+	bool GetField(ulmo::sWORD inTable, ulmo::sWORD inField, ulmo::sWORD* outKind, ulmo::sWORD* outLength, ulmo::VString* outName) const override;
+	ulmo::VString GetTableName(ulmo::sWORD inTable) const override;
+
+private:
+	VQzDatabase* fDatabase;
+};
+
+class IE_TableRecords : public IE_RecordSource {
+public:
+	IE_TableRecords(VDBLanguageContext* inContext, VDBQzTableProxy* inTable);
+	~IE_TableRecords() override;
+
+	bool IsReady() const { return fEngineTable && fEngineContext; }
+	// Export of every record of the table rather than its current selection.
+	void SetAllRecords(bool inAll) { fAllRecords = inAll; }
+	// The table's selection made of the records an import made.
+	void SelectImportedRecords();
+	// Replace mode: every record of the table deleted first; false, reported, when one is
+	// held by another process.
+	bool DeleteAllRecords();
+	ulmo::sLONG CountImported() const { return ulmo::sLONG(fImported.size()); }
+
+	ulmo::sLONG CountRecords() override;
+	ulmo::sLONG LoadRows(IE_FieldList& ioItems, ulmo::sLONG inFirst, ulmo::sLONG inCount) override;
+	bool WriteRows(IE_FieldList& ioItems, ulmo::sLONG inCount) override;
+	bool ShouldStop() override;
+
+	// The records of a selection, for a run over part of one (the folder export).
+	void SetSelection(CDBQzSelection* inSelection);
+	CDBQzSelection* GetSelection() const { return fSelection.Get(); }
+
+private:
+	VDBLanguageContext* fContext;
+	VDBQzTableProxy* fTable;
+	CDBQzTable* fEngineTable = nullptr;
+	CDBQzBaseContext* fEngineContext = nullptr;
+	bool fAllRecords = false;
+	bool fWalking = false;
+	bool fFailed = false;
+	ulmo::VRefPtr<CDBQzSelection> fSelection;
+	std::vector<ulmo::sLONG> fImported;
+};

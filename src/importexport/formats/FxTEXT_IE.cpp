@@ -1,0 +1,210 @@
+#include "importexport/formats/FxTEXT_IE.h"
+
+#include <algorithm>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr size_t kProbeLineLimit = 1024;
+constexpr int kProbeLines = 100;
+
+} // namespace
+
+sWORD FxTEXT_IE::GetDefaultWidth(sWORD inKind)
+{
+	switch (inKind) {
+		case kIEKindReal:
+		case kIEKindFloat: return 16;
+		case kIEKindInteger: return 6;
+		case kIEKindLong:
+		case kIEKindLong64: return 11;
+		case kIEKindDate: return 10;
+		case kIEKindTime: return 8;
+		case kIEKindBoolean: return 5;
+		case kIEKindText: return 128;
+		default: return 80;
+	}
+}
+
+char FxTEXT_IE::PaddingOf(sWORD inKind) const
+{
+	switch (inKind) {
+		case kIEKindReal:
+		case kIEKindInteger:
+		case kIEKindLong:
+		case kIEKindLong64:
+		case kIEKindFloat: return char(fSettings->fPaddingNumeric);
+		case kIEKindDate:
+		case kIEKindTime: return char(fSettings->fPaddingDate);
+		default: return char(fSettings->fPaddingAlpha);
+	}
+}
+
+bool FxTEXT_IE::ReadLineBytes(std::string& outBytes, size_t inLimit, bool* outLimited)
+{
+	*outLimited = false;
+	int end = ReadDelimitedField(std::string(), fEncodedRecord, outBytes);
+	if (end == -1 || end == -2) {
+		*outLimited = end == -2;
+		return false;
+	}
+	std::erase(outBytes, '\n');
+	if (fEncodedRecord == "\r") {
+		int next = ReadByte();
+		if (next != '\n' && next != EOF)
+			std::ungetc(next, fInput);
+	}
+	*outLimited = outBytes.size() > inLimit;
+	return true;
+}
+
+sLONG FxTEXT_IE::OpenInput()
+{
+	if (TEXT_IE::OpenInput() != kIEOK)
+		return -1;
+	PrepareDelimiters();
+	fEncodedRecord = EncodeDelimiter(fRecordDelimiter);
+	if (fEncodedRecord.empty())
+		return -1;
+	std::string first;
+	std::string second;
+	bool limited = false;
+	if (!ReadLineBytes(first, kProbeLineLimit, &limited) || limited || !ReadLineBytes(second, kProbeLineLimit, &limited) || limited)
+		return -1;
+	fRecordLength = second.size();
+	sLONG answer = kIEOK;
+	std::string line;
+	for (int i = 0; i < kProbeLines; ++i) {
+		if (!ReadLineBytes(line, kProbeLineLimit, &limited)) {
+			answer = kIEEndOfData;
+			break;
+		}
+		if (line.size() != fRecordLength) {
+			answer = -1;
+			break;
+		}
+		if (std::any_of(line.begin(), line.end(), [](char c) { return (unsigned char)c < 32; }))
+			answer = -1;
+	}
+	std::clearerr(fInput);
+	(void)SetStreamPos(fDataStart);
+	if (answer == kIEOK && first.size() != second.size())
+		fSettings->fFirstImportedLine = 2;
+	return answer;
+}
+
+sLONG FxTEXT_IE::Analyze()
+{
+	(void)IE::Analyze();
+	EncodeDelimiters();
+	(void)SetStreamPos(fDataStart);
+	std::string line;
+	bool limited = false;
+	for (sLONG i = 1; i < fSettings->fFirstImportedLine && ReadLineBytes(line, kIEMaxLineBytes, &limited); ++i) {
+	}
+	fDataStart = GetStreamPos();
+	// Without titles or columns of the settings, the data line gives one column per run of
+	// characters ended by padding.
+	if (fSettings->GetImportItems().empty() && ReadLineBytes(line, kIEMaxLineBytes, &limited)) {
+		char pad = char(fSettings->fPaddingAlpha);
+		size_t at = 0;
+		while (at < line.size() && fSettings->GetImportItems().size() < 32767) {
+			size_t end = line.find(std::string(2, pad), at);
+			end = end == std::string::npos ? line.size() : line.find_first_not_of(pad, end);
+			end = end == std::string::npos ? line.size() : end;
+			VString value = Decode(line.substr(at, end - at));
+			fSettings->AddImportItem(GuessValueKind(value, char(fSettings->fPaddingNumeric)), VString(), sWORD(std::min<size_t>(end - at, 32767)));
+			at = end;
+		}
+	}
+	if (fRecordLength > 0)
+		fRecordCount = -sLONG(std::max<sLONG8>(1, (fFileSize - fDataStart) / sLONG8(fRecordLength + fEncodedRecord.size())));
+	std::clearerr(fInput);
+	(void)SetStreamPos(fDataStart);
+	return kIEOK;
+}
+
+sLONG FxTEXT_IE::ReadRecord()
+{
+	IE_FieldList& items = fSettings->GetImportItems();
+	if (items.empty())
+		return kIEOK;
+	if (fEncodedRecord.empty())
+		fEncodedRecord = EncodeDelimiter(fRecordDelimiter);
+	std::string line;
+	bool limited = false;
+	if (!ReadLineBytes(line, kIEMaxLineBytes, &limited)) {
+		if (limited)
+			ReportIEError(fContext, 15, VE_OK, VString(fSettings->GetFilePath().c_str()));
+		fRecordCount = fCurrentRecord;
+		return kIEEndOfData;
+	}
+	size_t row = size_t(fCurrentRecord - fBlockStart);
+	size_t at = 0;
+	for (auto& item : items) {
+		if (at >= line.size())
+			break;
+		size_t width = size_t(item->GetWidth() > 0 ? item->GetWidth() : GetDefaultWidth(item->GetKind()));
+		std::string value = line.substr(at, width);
+		at += width;
+		char pad = PaddingOf(item->GetKind());
+		value.erase(value.find_last_not_of(pad) + 1);
+		item->SetFromText(row, Decode(value), fIdle);
+	}
+	++fCurrentRecord;
+	UpdateEstimate();
+	return kIEOK;
+}
+
+bool FxTEXT_IE::WriteFixedValue(const VString& inText, size_t inWidth, char inPad)
+{
+	std::string bytes;
+	if (!ConvertText(inText, bytes))
+		return false;
+	if (bytes.size() > inWidth)
+		bytes.resize(inWidth);
+	BlankDelimiters(bytes, fEncodedField, fEncodedRecord, GetUnitWidth());
+	bytes.resize(inWidth, inPad);
+	return WriteBytes(bytes.data(), bytes.size());
+}
+
+bool FxTEXT_IE::WriteHeader()
+{
+	EncodeDelimiters();
+	if (fSettings->fHasTitle) {
+		(void)WriteText(fSettings->fTitle);
+		(void)WriteBytes(fEncodedRecord.data(), fEncodedRecord.size());
+	}
+	if (fSettings->fWithColumnTitles) {
+		char pad = char(fSettings->fPaddingAlpha);
+		if (fSettings->fWithLineNumbers) {
+			(void)WriteFixedValue(VString("Line"), 8, pad);
+			(void)WriteBytes(fEncodedField.data(), fEncodedField.size());
+		}
+		IE_FieldList& items = fSettings->GetExportItems();
+		for (size_t c = 0; c < items.size(); ++c) {
+			if (c > 0)
+				(void)WriteBytes(fEncodedField.data(), fEncodedField.size());
+			sWORD width = items[c]->GetWidth() > 0 ? items[c]->GetWidth() : GetDefaultWidth(items[c]->GetKind());
+			(void)WriteFixedValue(items[c]->GetTitle(), size_t(width), pad);
+		}
+		(void)WriteBytes(fEncodedRecord.data(), fEncodedRecord.size());
+	}
+	return true;
+}
+
+bool FxTEXT_IE::WriteLineNumber(sLONG inNumber)
+{
+	return WriteFixedValue(VString(std::to_string(inNumber).c_str()), 8, char(fSettings->fPaddingNumeric));
+}
+
+bool FxTEXT_IE::WriteColumnValue(const IE_Field& inItem, size_t inRow)
+{
+	if (inItem.GetKind() == kIEKindPicture || inItem.GetKind() == kIEKindBlob || inItem.GetKind() == kIEKindObject)
+		return true;
+	VString text;
+	inItem.GetText(inRow, text);
+	sWORD width = inItem.GetWidth() > 0 ? inItem.GetWidth() : GetDefaultWidth(inItem.GetKind());
+	return WriteFixedValue(text, size_t(width), PaddingOf(inItem.GetKind()));
+}

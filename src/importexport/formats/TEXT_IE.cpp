@@ -1,0 +1,298 @@
+#include "importexport/formats/TEXT_IE.h"
+
+#include <cstring>
+
+using namespace ulmo;
+
+CharSet TEXT_IE::GetCharSet()
+{
+	if (fSettings->IsImport() && fMarkCharSet != VTC_UNKNOWN) {
+		fCharSet = fMarkCharSet;
+		return fCharSet;
+	}
+	return IE::GetCharSet();
+}
+
+void TEXT_IE::ReleaseConverters()
+{
+	IE::ReleaseConverters();
+}
+
+void TEXT_IE::DetectLineEnd()
+{
+	sLONG8 at = GetStreamPos();
+	std::string bytes(65536, '\0');
+	bytes.resize(ReadRaw(bytes.data(), bytes.size()));
+	std::clearerr(fInput);
+	(void)SetStreamPos(at);
+	size_t found = bytes.find_first_of("\r\n");
+	fDefaultPlatform = 2;
+	if (found != std::string::npos && bytes[found] == '\n')
+		fDefaultPlatform = 3;
+	else if (found != std::string::npos && found + 1 < bytes.size() && bytes[found + 1] != '\n')
+		fDefaultPlatform = 1;
+	(void)GetRecordDelimiterOfPlatform(fDefaultPlatform, fDefaultRecordDelimiter);
+}
+
+sLONG TEXT_IE::OpenInput()
+{
+	fMarkCharSet = VTC_UNKNOWN;
+	fDataStart = 0;
+	if (!fInput && !OpenInputStream())
+		return -1;
+	(void)SetStreamPos(0);
+	if (fSettings->fPlatform == 0)
+		DetectLineEnd();
+	uBYTE mark[5] = {};
+	size_t read = ReadRaw(mark, sizeof(mark));
+	std::clearerr(fInput);
+	VSize length = 0;
+	CharSet set = VTC_UNKNOWN;
+	if (VTextConverters::ParseBOM(mark, read, length, set)) {
+		fMarkCharSet = set;
+		fDataStart = sLONG8(length);
+		fCharSet = VTC_UNKNOWN;
+	}
+	(void)SetStreamPos(fDataStart);
+	return kIEOK;
+}
+
+bool TEXT_IE::ReadLineValues(std::vector<std::string>& outValues, bool* outTooLong)
+{
+	// The values' storage is kept from line to line.
+	size_t count = 0;
+	*outTooLong = false;
+	while (true) {
+		if (outValues.size() <= count)
+			outValues.emplace_back();
+		int end = ReadDelimitedField(fEncodedField, fEncodedRecord, outValues[count]);
+		if (end == -2) {
+			*outTooLong = true;
+			outValues.clear();
+			return false;
+		}
+		if (end == -1 && count == 0) {
+			outValues.clear();
+			return false;
+		}
+		++count;
+		if (end != 0)
+			break;
+	}
+	outValues.resize(count);
+	// A CR record delimiter swallows the LF of a CR LF line end.
+	if (fEncodedRecord == "\r") {
+		int next = ReadByte();
+		if (next != '\n' && next != EOF)
+			std::ungetc(next, fInput);
+	}
+	return true;
+}
+
+sWORD TEXT_IE::GuessValueKind(const VString& inText, char inPadding)
+{
+	std::string text = inText.ToUTF8();
+	if (text.empty())
+		return kIEKindAlpha;
+	if (text.back() >= '0' && text.back() <= '9' && text.find_first_not_of(std::string("0123456789-,. ") + inPadding) == std::string::npos) {
+		size_t digits = text.find_last_not_of("0123456789");
+		if (digits == std::string::npos || text[digits] == '.' || text[digits] == ',')
+			return kIEKindReal;
+	}
+	VString lower(inText);
+	if (lower.BeginsWith(VString("true"), false) || lower.BeginsWith(VString("false"), false))
+		return kIEKindBoolean;
+	return kIEKindAlpha;
+}
+
+void TEXT_IE::EncodeDelimiters()
+{
+	PrepareDelimiters();
+	fEncodedField = EncodeDelimiter(fFieldDelimiter);
+	fEncodedRecord = EncodeDelimiter(fRecordDelimiter);
+}
+
+sLONG TEXT_IE::Analyze()
+{
+	(void)IE::Analyze();
+	EncodeDelimiters();
+	fSettings->FreeImportItems();
+	(void)SetStreamPos(fDataStart);
+	std::vector<std::string> values;
+	bool tooLong = false;
+	sLONG skip = std::max<sLONG>(0, fSettings->fFirstImportedLine - 1);
+	if (fSettings->fWithColumnTitles)
+		skip = std::max<sLONG>(0, skip - 1);
+	for (sLONG i = 0; i < skip && ReadLineValues(values, &tooLong); ++i) {
+	}
+	std::vector<VString> titles;
+	if (fSettings->fWithColumnTitles && ReadLineValues(values, &tooLong)) {
+		for (const std::string& value : values) {
+			if (titles.size() >= 32767)
+				break;
+			titles.push_back(Decode(value));
+		}
+	}
+	if (tooLong) {
+		ReportIEError(fContext, 15, VE_OK, VString(fSettings->GetFilePath().c_str()));
+		return kIEOK;
+	}
+	fDataStart = GetStreamPos();
+	sLONG8 firstLine = 0;
+	if (ReadLineValues(values, &tooLong)) {
+		firstLine = GetStreamPos() - fDataStart;
+		for (size_t i = 0; i < values.size() && i < 32767; ++i) {
+			VString text = Decode(values[i]);
+			VString name = i < titles.size() ? titles[i] : text.IsEmpty() ? VString() : VString(("Field_" + std::to_string(i + 1)).c_str());
+			fSettings->AddImportItem(GuessValueKind(text, char(fSettings->fPaddingNumeric)), name, 0);
+		}
+		for (size_t i = values.size(); i < titles.size(); ++i)
+			fSettings->AddImportItem(kIEKindAlpha, titles[i], 0);
+	}
+	if (tooLong)
+		ReportIEError(fContext, 15, VE_OK, VString(fSettings->GetFilePath().c_str()));
+	fRecordCount = firstLine > 0 ? -sLONG(std::max<sLONG8>(1, (fFileSize - fDataStart) / firstLine)) : 0;
+	std::clearerr(fInput);
+	(void)SetStreamPos(fDataStart);
+	return kIEOK;
+}
+
+sLONG TEXT_IE::SkipRecord()
+{
+	std::vector<std::string> values;
+	bool tooLong = false;
+	if (!ReadLineValues(values, &tooLong)) {
+		if (tooLong)
+			ReportIEError(fContext, 15, VE_OK, VString(fSettings->GetFilePath().c_str()));
+		return kIEEndOfData;
+	}
+	++fCurrentRecord;
+	UpdateEstimate();
+	return kIEOK;
+}
+
+sLONG TEXT_IE::ReadRecord()
+{
+	IE_FieldList& items = fSettings->GetImportItems();
+	if (items.empty())
+		return kIEOK;
+	if (fEncodedRecord.empty() && fEncodedField.empty())
+		EncodeDelimiters();
+	std::vector<std::string>& values = fLineValues;
+	bool tooLong = false;
+	if (!ReadLineValues(values, &tooLong)) {
+		if (tooLong)
+			ReportIEError(fContext, 15, VE_OK, VString(fSettings->GetFilePath().c_str()));
+		fRecordCount = fCurrentRecord;
+		return kIEEndOfData;
+	}
+	size_t row = size_t(fCurrentRecord - fBlockStart);
+	// A first value of control characters only (a stray end-of-file mark) is empty.
+	if (!values.empty() && std::all_of(values[0].begin(), values[0].end(), [](char c) { return (unsigned char)c < 32; }))
+		values[0].clear();
+	for (size_t c = 0; c < items.size(); ++c) {
+		VString text;
+		if (c < values.size()) {
+			text = Decode(values[c]);
+			// Line feeds that are not part of a delimiter are no part of a value.
+			for (VIndex at = text.FindUniChar('\n'); at > 0; at = text.FindUniChar('\n'))
+				text.Remove(at, 1);
+		}
+		items[c]->SetFromText(row, text, false);
+	}
+	++fCurrentRecord;
+	UpdateEstimate();
+	return kIEOK;
+}
+
+bool TEXT_IE::WriteHeader()
+{
+	EncodeDelimiters();
+	if (fSettings->fWithBOM) {
+		std::string mark = VTextConverters::GetBOMForCharSet(GetCharSet());
+		if (!WriteBytes(mark.data(), mark.size()))
+			return false;
+	}
+	if (fSettings->fHasTitle) {
+		(void)WriteText(fSettings->fTitle);
+		(void)WriteBytes(fEncodedRecord.data(), fEncodedRecord.size());
+	}
+	if (fSettings->fWithColumnTitles) {
+		if (fSettings->fWithLineNumbers) {
+			(void)WriteValueText(VString("Line"));
+			(void)WriteBytes(fEncodedField.data(), fEncodedField.size());
+		}
+		IE_FieldList& items = fSettings->GetExportItems();
+		for (size_t c = 0; c < items.size(); ++c) {
+			if (c > 0)
+				(void)WriteBytes(fEncodedField.data(), fEncodedField.size());
+			(void)WriteValueText(items[c]->GetTitle());
+		}
+		(void)WriteBytes(fEncodedRecord.data(), fEncodedRecord.size());
+	}
+	return true;
+}
+
+void TEXT_IE::BlankDelimiters(std::string& ioBytes, const std::string& inField, const std::string& inRecord, size_t inUnit)
+{
+	for (const std::string* delimiter : { &inField, &inRecord }) {
+		if (delimiter->empty())
+			continue;
+		for (size_t at = ioBytes.find(*delimiter); at != std::string::npos; at = ioBytes.find(*delimiter, at + 1)) {
+			if (at % inUnit != 0)
+				continue;
+			std::string blanks = inUnit == 1 ? std::string(delimiter->size(), ' ') : std::string();
+			for (size_t u = 0; inUnit > 1 && u < delimiter->size() / inUnit; ++u) {
+				// A blank in the unit's width and byte order: the delimiter's own layout.
+				std::string unit = delimiter->substr(u * inUnit, inUnit);
+				for (char& c : unit)
+					c = c != '\0' ? ' ' : '\0';
+				blanks += unit;
+			}
+			ioBytes.replace(at, delimiter->size(), blanks);
+		}
+	}
+}
+
+bool TEXT_IE::WriteValueText(const VString& inText)
+{
+	std::string bytes;
+	if (!ConvertText(inText, bytes))
+		return false;
+	BlankDelimiters(bytes, fEncodedField, fEncodedRecord, GetUnitWidth());
+	return WriteBytes(bytes.data(), bytes.size());
+}
+
+bool TEXT_IE::WriteLineNumber(sLONG inNumber)
+{
+	return WriteText(VString(std::to_string(inNumber).c_str()));
+}
+
+bool TEXT_IE::WriteColumnValue(const IE_Field& inItem, size_t inRow)
+{
+	VString text;
+	inItem.GetText(inRow, text);
+	return WriteValueText(text);
+}
+
+bool TEXT_IE::WriteRecord(sLONG inRow)
+{
+	if (fSettings->fWithLineNumbers) {
+		(void)WriteLineNumber(fBlockStart + inRow + 1);
+		(void)WriteBytes(fEncodedField.data(), fEncodedField.size());
+	}
+	IE_FieldList& items = fSettings->GetExportItems();
+	for (size_t c = 0; c < items.size(); ++c) {
+		if (c > 0)
+			(void)WriteBytes(fEncodedField.data(), fEncodedField.size());
+		if (!WriteColumnValue(*items[c], size_t(inRow)))
+			return false;
+	}
+	return WriteBytes(fEncodedRecord.data(), fEncodedRecord.size());
+}
+
+bool TEXT_IE::WriteFooter()
+{
+	std::string bytes = EncodeDelimiter(fFileDelimiter);
+	return WriteBytes(bytes.data(), bytes.size());
+}

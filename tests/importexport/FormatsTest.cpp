@@ -1,0 +1,295 @@
+// Each file format written from rows of values and read back by the engine that accepts the
+// file, with the bytes of the file checked where the format fixes them.
+
+#include "IEFixture.h"
+
+#include "importexport/engine/_Qz_IE.h"
+#include "importexport/formats/DBF_IE.h"
+#include "importexport/formats/SYLK_IE.h"
+#include "importexport/formats/XML_IE.h"
+#include "platform/base/VBlob.h"
+#include "support/ShellRun.h"
+
+namespace {
+
+using namespace ietest;
+using namespace ulmo;
+using namespace std::string_view_literals;
+using Rows = std::vector<std::vector<std::string>>;
+
+const FakeStructure kPerson({ { kIEKindAlpha, 20, "Name" }, { kIEKindReal, 0, "Score" }, { kIEKindBoolean, 0, "Active" } });
+
+std::vector<std::string> Lines(const std::string& inBytes, const std::string& inEnd)
+{
+	std::vector<std::string> lines;
+	size_t at = 0;
+	for (size_t end = inBytes.find(inEnd); end != std::string::npos; end = inBytes.find(inEnd, at)) {
+		lines.push_back(inBytes.substr(at, end - at));
+		at = end + inEnd.size();
+	}
+	if (at < inBytes.size())
+		lines.push_back(inBytes.substr(at));
+	return lines;
+}
+
+TEST_F(IEFiles, SYLKWritesACellALineAndReadsThemBack)
+{
+	auto settings = ExportSettings(kPerson, kIEFormatSYLK, "people.slk");
+	settings->fPlatform = 2;
+	std::string bytes = Export(*settings, { { Text("Smith"), RealValue(3.5), Bool(true) }, { Text("Line\rbreak"), RealValue(-2), Bool(false) } });
+	std::vector<std::string> lines = Lines(bytes, "\r\n");
+	ASSERT_EQ(lines.size(), 8u) << bytes;
+	EXPECT_EQ(lines[0].substr(0, 4), "ID;P");
+	EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+		(std::vector<std::string>{ "C;Y1;X1;K\"Smith\"", "C;X2;K3.5", "C;X3;KTRUE", "C;Y2;X1;K\"Line\x1B :break\"", "C;X2;K-2", "C;X3;KFALSE", "E" }));
+	sLONG format = -1;
+	// The reading does not go by the name: a ".txt" holding SYLK is read as SYLK.
+	WriteBytes(PathOf("people.txt"), bytes);
+	Rows rows = Import("people.txt", &format);
+	EXPECT_EQ(format, kIEFormatSYLK);
+	EXPECT_EQ(rows, (Rows{ { "Smith", "3.5", "true" }, { "Line\rbreak", "-2", "false" } }));
+}
+
+TEST_F(IEFiles, SYLKRowsThatJumpMakeNoEmptyRecords)
+{
+	WriteBytes(PathOf("jump.slk"), "ID;PQz\r\nC;Y1;X1;K\"a\"\r\nC;Y1000000000;X1;K\"b\"\r\nC;X2;K2\r\nC;Y3;X1;K\"c\"\r\nE\r\n");
+	EXPECT_EQ(Import("jump.slk"), (Rows{ { "a" }, { "b" }, { "c" } }));
+}
+
+TEST_F(IEFiles, DIFCountsRecordsInVectorsAndReadsNoMoreThanThat)
+{
+	FakeStructure pair({ { kIEKindAlpha, 10, "Name" }, { kIEKindLong, 0, "Count" } });
+	auto settings = ExportSettings(pair, kIEFormatDIF, "three.dif");
+	settings->fPlatform = 3;
+	std::string bytes = Export(*settings, { { Text("say \"hi\""), Long(1) }, { Text("b"), Long(2) }, { Text("c"), Long(3) } });
+	std::vector<std::string> lines = Lines(bytes, "\n");
+	ASSERT_GE(lines.size(), 12u);
+	EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.begin() + 10), (std::vector<std::string>{ "VECTORS", "0,3", "\"\"", "TUPLES", "0,2", "\"\"", "DATA" }));
+	EXPECT_EQ(lines[15], "\"say \"\"hi\"\"\"");
+	EXPECT_EQ(lines.back(), "EOD");
+	EXPECT_EQ(Import("three.dif"), (Rows{ { "say \"hi\"", "1" }, { "b", "2" }, { "c", "3" } }));
+
+	// A header announcing two records: the third tuple is not read.
+	std::string two = bytes;
+	two.replace(two.find("VECTORS\n0,3"), 11, "VECTORS\n0,2");
+	WriteBytes(PathOf("two.dif"), two);
+	EXPECT_EQ(Import("two.dif"), (Rows{ { "say \"hi\"", "1" }, { "b", "2" } }));
+}
+
+TEST_F(IEFiles, DBFHasItsHeaderRecordsAndEndMark)
+{
+	FakeStructure pair({ { kIEKindLong, 0, "Quantity_of_items" }, { kIEKindBoolean, 0, "Paid" } });
+	auto settings = ExportSettings(pair, kIEFormatDBF, "pair.dbf");
+	std::string bytes = Export(*settings, { { Long(42), Bool(true) }, { Long(-2147483647 - 1), Bool(false) } });
+	ASSERT_EQ(bytes.size(), 97u + 2 * 12 + 1);
+	EXPECT_EQ(bytes[0], 3);
+	EXPECT_EQ(uBYTE(bytes[4]), 2u);
+	EXPECT_EQ(uBYTE(bytes[8]) | (uBYTE(bytes[9]) << 8), 97);
+	EXPECT_EQ(uBYTE(bytes[10]) | (uBYTE(bytes[11]) << 8), 12);
+	// The name cut to 11 bytes, the type letters, widths.
+	EXPECT_EQ(bytes.substr(32, 11), "Quantity_of");
+	EXPECT_EQ(bytes[32 + 11], 'N');
+	EXPECT_EQ(bytes[32 + 16], 10);
+	EXPECT_EQ(bytes[64 + 11], 'L');
+	EXPECT_EQ(bytes[96], 0x0D);
+	EXPECT_EQ(bytes.substr(97, 12), "         42T");
+	EXPECT_EQ(bytes.substr(109, 12), "          0F") << "an integer wider than its column is 0";
+	EXPECT_EQ(bytes.back(), 0x1A);
+	EXPECT_EQ(Import("pair.dbf"), (Rows{ { "42", "true" }, { "0", "false" } }));
+
+	// A record marked deleted is passed over.
+	std::string deleted = bytes;
+	deleted[97] = '*';
+	WriteBytes(PathOf("deleted.dbf"), deleted);
+	EXPECT_EQ(Import("deleted.dbf"), (Rows{ { "0", "false" } }));
+
+	// A header announcing 4,294,967,295 records of which one is there.
+	std::string announced = bytes.substr(0, 97 + 12);
+	announced.replace(4, 4, "\xFF\xFF\xFF\xFF");
+	WriteBytes(PathOf("announced.dbf"), announced);
+	EXPECT_EQ(Import("announced.dbf"), (Rows{ { "42", "true" } }));
+}
+
+TEST(DBFNumbers, ARealLosesDecimalsToFitAndIsZeroWhenItsIntegerPartDoesNot)
+{
+	struct Case {
+		double fValue;
+		size_t fWidth;
+		const char* fText;
+	};
+	const Case kCases[] = {
+		{ 3.5, 16, "3.50000000000000" },
+		{ -3.25, 8, "-3.25000" },
+		{ 123456789.75, 10, " 123456790" },
+		{ 12345678901.5, 10, "         0" },
+		{ -99999.4, 6, "-99999" },
+		{ -99999.5, 6, "     0" },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fValue);
+		std::string text = DBF_IE::FormatReal(c.fValue, c.fWidth);
+		EXPECT_EQ(text.size(), c.fWidth);
+		EXPECT_EQ(text, c.fText);
+	}
+}
+
+TEST_F(IEFiles, DelimitedTextGoesBothWaysInEveryEncodingAndLineEnd)
+{
+	struct Case {
+		const char* fEncoding;
+		sLONG fPlatform;
+		bool fMark;
+		std::string_view fFirstBytes;
+	};
+	const Case kCases[] = {
+		{ "UTF-8", 2, true, "\xEF\xBB\xBF" "D\xC3\xBCrer\t"sv },
+		{ "UTF-8", 3, false, "D\xC3\xBCrer\t"sv },
+		{ "UTF-8", 1, false, "D\xC3\xBCrer\t"sv },
+		{ "UTF-16LE", 2, true, "\xFF\xFE" "D\0\xFC\0r\0"sv },
+		{ "UTF-16BE", 3, true, "\xFE\xFF\0D\0\xFC\0r"sv },
+		{ "IBM437", 2, false, "D\x81rer\t"sv },
+		{ "windows-1252", 1, false, "D\xFCrer\t"sv },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(std::string(c.fEncoding) + " platform " + std::to_string(c.fPlatform));
+		auto settings = ExportSettings(kPerson, kIEFormatText, "people.txt");
+		settings->fEncoding = ulmo::VString(c.fEncoding);
+		settings->fPlatform = c.fPlatform;
+		settings->fWithBOM = c.fMark;
+		std::string bytes = Export(*settings, { { Text("D\xC3\xBCrer"), RealValue(1.5), Bool(true) }, { Text("a\tb"), RealValue(-7), Bool(false) } });
+		EXPECT_EQ(bytes.substr(0, c.fFirstBytes.size()), c.fFirstBytes);
+		IE_Settings reading(0, true, nullptr, &kPerson);
+		reading.fFieldDelimiter = "\t";
+		reading.fRecordDelimiter = "\r";
+		reading.fEncoding = ulmo::VString(c.fEncoding);
+		// The tab inside a value was written as a blank.
+		EXPECT_EQ(Import("people.txt", nullptr, &reading), (Rows{ { "D\xC3\xBCrer", "1.5", "true" }, { "a b", "-7", "false" } }));
+	}
+}
+
+TEST_F(IEFiles, FixedWidthIsFoundOnlyWithAHundredLinesOfTheSameLength)
+{
+	auto file = [&](const char* inName, int inLines) {
+		std::string bytes = "Name      Count\n";
+		for (int i = 0; i < inLines; ++i)
+			bytes += "item" + std::to_string(1000 + i) + "  " + std::to_string(10 + i % 90) + "    \n";
+		WriteBytes(PathOf(inName), bytes);
+	};
+	file("many.dat", 150);
+	file("few.dat", 50);
+	FakeStructure none({});
+	IE_Settings many(0, true, nullptr, &none);
+	many.fRecordDelimiter = "\r";
+	many.SetFilePath(PathOf("many.dat"));
+	ASSERT_TRUE(many.CreateImportEngine(false));
+	EXPECT_EQ(many.GetEngine()->GetFormat(), kIEFormatFixedText);
+	EXPECT_EQ(many.fFirstImportedLine, 2);
+	IE_Settings few(0, true, nullptr, &none);
+	few.fFieldDelimiter = "\t";
+	few.fRecordDelimiter = "\r";
+	few.SetFilePath(PathOf("few.dat"));
+	ASSERT_TRUE(few.CreateImportEngine(false));
+	EXPECT_EQ(few.GetEngine()->GetFormat(), kIEFormatText);
+}
+
+TEST_F(IEFiles, FixedWidthPadsEachValueToItsColumn)
+{
+	FakeStructure pair({ { kIEKindAlpha, 6, "Name" }, { kIEKindLong, 0, "Count" } });
+	auto settings = ExportSettings(pair, kIEFormatFixedText, "fixed.txt");
+	settings->fFieldDelimiter.clear();
+	settings->fRecordDelimiter = "\n";
+	settings->fPlatform = 3;
+	settings->fPaddingNumeric = '0';
+	settings->GetExportItems()[1]->SetWidth(4);
+	std::string bytes = Export(*settings, { { Text("Ann"), Long(7) }, { Text("Bartholomew"), Long(12345) } });
+	EXPECT_EQ(bytes, "Ann   7000\nBartho1234\n");
+}
+
+TEST_F(IEFiles, TheOwnRecordFileKeepsEightBitNamesOnlyWhenTheyFit)
+{
+	struct Case {
+		const char* fName;
+		uLONG fVersion;
+	};
+	const Case kCases[] = { { "Name", 0x00010001 }, { "Caf\xC3\xA9", 0x00010001 }, { "\xE2\x82\xAC\xE2\x98\x83 snow", 0x00010002 } };
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fName);
+		FakeStructure one({ { kIEKindAlpha, 20, c.fName }, { kIEKindDate, 0, "Since" } });
+		auto settings = ExportSettings(one, kIEFormatOwnRecords, "own.qzie");
+		std::string bytes = Export(*settings, { { Text("first"), Date(2024, 2, 29) }, { Text("second"), Date(1999, 12, 31) } });
+		ASSERT_GE(bytes.size(), 20u);
+		EXPECT_EQ(bytes.substr(0, 4), "QzIE");
+		uLONG version = (uLONG(uBYTE(bytes[8])) << 24) | (uLONG(uBYTE(bytes[9])) << 16) | (uLONG(uBYTE(bytes[10])) << 8) | uBYTE(bytes[11]);
+		EXPECT_EQ(version, c.fVersion);
+		EXPECT_EQ(uBYTE(bytes[17]), 2u);
+		FakeStructure none({});
+		IE_Settings reading(0, true, nullptr, &none);
+		reading.SetFilePath(PathOf("own.qzie"));
+		ASSERT_TRUE(reading.CreateImportEngine(false));
+		ASSERT_EQ(reading.GetEngine()->Analyze(), kIEOK);
+		ASSERT_EQ(reading.GetImportItems().size(), 2u);
+		EXPECT_EQ(reading.GetImportItems()[0]->GetTitle().ToUTF8(), c.fName);
+		MemoryRecords records;
+		ASSERT_TRUE(reading.GetEngine()->Import(records));
+		ASSERT_EQ(records.fWritten.size(), 2u);
+		EXPECT_EQ(records.fWritten[1][0], "second");
+		EXPECT_EQ(records.fWritten[0][1].substr(0, 10), "2024-02-29");
+	}
+}
+
+TEST(XMLNames, TitlesAndTableNamesBecomeXMLNames)
+{
+	struct Case {
+		const char* fName;
+		bool fReplace;
+		const char* fElement;
+	};
+	const Case kCases[] = {
+		{ "Order Lines", true, "Order_Lines" },
+		{ "Order Lines", false, "Order Lines" },
+		{ "2nd", true, "_2nd" },
+		{ "50%", true, "Field_3" },
+		{ "xmlData", true, "_xmlData" },
+		{ "Caf\xC3\xA9", true, "Caf\xC3\xA9" },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fName);
+		EXPECT_EQ(XML_IE::MakeElementName(VString(c.fName), 3, "Field_", c.fReplace).ToUTF8(), c.fElement);
+	}
+}
+
+// The documents xmllint reads: well-formed, valid against the DTD inside or beside them.
+TEST_F(IEFiles, XMLExportsAreValidAgainstTheirDTD)
+{
+	FakeStructure lines({ { kIEKindAlpha, 20, "Item name" }, { kIEKindReal, 0, "2nd" }, { kIEKindLong, 0, "50%" } }, "Order Lines");
+	struct Case {
+		sLONG fDTD;
+		const char* fCheck;
+	};
+	const Case kCases[] = { { kIEDTDNone, "--noout" }, { kIEDTDInside, "--noout --valid" }, { kIEDTDOutside, "--noout --dtdvalid lines.dtd" } };
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fCheck);
+		auto settings = ExportSettings(lines, kIEFormatXML, "lines.xml");
+		settings->fDTDMode = c.fDTD;
+		settings->fPlatform = 3;
+		// Pictures go only where the items name them.
+		settings->GetExportItems().push_back(std::make_unique<IE_Field>(kIEKindPicture, VString("Shot"), 0));
+		auto shot = std::make_shared<ulmo::VBlobWithPtr>();
+		ASSERT_EQ(shot->PutData("\x89PNG", 4), VE_OK);
+		std::string bytes = Export(*settings, { { Text("A & <b>"), RealValue(2.5), Long(3), shot }, { Text("plain"), RealValue(-1), Long(0), nullptr } });
+		EXPECT_NE(bytes.find("<Order_Lines>\n\t\t<Item_name>A &amp; &lt;b&gt;</Item_name>\n\t\t<_2nd>2.5</_2nd>\n\t\t<Field_3>3</Field_3>\n\t\t<Shot>iVBORw==</Shot>"), std::string::npos) << bytes;
+		qztest::CommandResult check = qztest::RunCommand("cd " + qztest::Quote(fFolder.GetPath().string()) + " && xmllint " + c.fCheck + " lines.xml 2>&1");
+		EXPECT_EQ(check.fStatus, 0) << check.fOutput << bytes;
+	}
+}
+
+TEST_F(IEFiles, AnEmptyExportWritesTheHeaderAndFooterOnly)
+{
+	auto settings = ExportSettings(kPerson, kIEFormatSYLK, "empty.slk");
+	settings->fPlatform = 3;
+	std::string bytes = Export(*settings, {});
+	EXPECT_EQ(Lines(bytes, "\n").size(), 2u) << bytes;
+	EXPECT_EQ(bytes.substr(bytes.size() - 2), "E\n");
+}
+
+} // namespace

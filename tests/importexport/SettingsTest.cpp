@@ -1,0 +1,247 @@
+// The settings of a run read from and written to the settings bag, and from the older
+// binary block.
+
+#include "IEFixture.h"
+
+#include "importexport/engine/CODBC_IE.h"
+#include "platform/base/VValueBag.h"
+
+namespace {
+
+using namespace ietest;
+using namespace ulmo;
+
+const FakeStructure kTwoFields({ { kIEKindAlpha, 20, "Name" }, { kIEKindLong, 0, "Count" } });
+
+VRefPtr<VValueBag> BagOf(const char* inXML)
+{
+	VRefPtr<VValueBag> bag(ReadSettingsBag(nullptr, inXML, std::strlen(inXML)), false);
+	EXPECT_TRUE(bag) << inXML;
+	return bag;
+}
+
+std::string XMLOf(const IE_Settings& inSettings)
+{
+	VValueBag bag;
+	inSettings.WriteToBag(bag);
+	VString text;
+	bag.DumpXML(text, VString(kIESettingsRoot), false);
+	return text.ToUTF8();
+}
+
+TEST(IESettingsBag, EnumerationsReadEveryNameAndWriteTheFirst)
+{
+	struct Case {
+		const char* fAttributes;
+		sLONG fFormat;
+		sLONG fPlatform;
+		sWORD fMode;
+		const char* fWritten; // in what the settings write
+	};
+	const Case kCases[] = {
+		{ "platform=\"windows\"", 0, 2, 0, "platform=\"win\"" },
+		{ "platform=\"win\" format=\"SYLK\"", 3, 2, 0, "format=\"SYLK\"" },
+		{ "platform=\"nowhere\" format=\"DIFF\" import_mode=\"replace\"", 2, 0, 1, "import_mode=\"replace\"" },
+		{ "format=\"dbf\" import_mode=\"update\"", 0, 0, 2, "platform=\"automatic\"" },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fAttributes);
+		std::string xml = std::string("<?xml version=\"1.0\"?><settings-import-export ") + c.fAttributes + "/>";
+		VRefPtr<VValueBag> bag = BagOf(xml.c_str());
+		IE_Settings settings(1, true, nullptr, &kTwoFields);
+		ASSERT_TRUE(settings.ReadFromBag(*bag));
+		EXPECT_EQ(settings.fFormat, c.fFormat);
+		EXPECT_EQ(settings.fPlatform, c.fPlatform);
+		EXPECT_EQ(settings.fImportMode, c.fMode);
+		EXPECT_NE(XMLOf(settings).find(c.fWritten), std::string::npos) << XMLOf(settings);
+	}
+}
+
+TEST(IESettingsBag, DelimitersAreUpToThreeCodes)
+{
+	struct Case {
+		const char* fCodes;
+		std::string fBytes;
+	};
+	const Case kCases[] = { { "13 10", "\r\n" }, { "9", "\t" }, { "1 2 3 4", "\x01\x02\x03" }, { "44 300 44", "," }, { "", "" } };
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fCodes);
+		std::string xml = std::string("<?xml version=\"1.0\"?><settings-import-export><text_settings delimiter_record=\"") + c.fCodes + "\"/></settings-import-export>";
+		IE_Settings settings(1, false, nullptr, &kTwoFields);
+		ASSERT_TRUE(settings.ReadFromBag(*BagOf(xml.c_str())));
+		EXPECT_EQ(settings.fRecordDelimiter, c.fBytes);
+	}
+}
+
+TEST(IESettingsBag, AnEmptyEncodingIsTheFormatsOwn)
+{
+	struct Case {
+		const char* fFormat;
+		const char* fEncoding;
+	};
+	const Case kCases[] = { { "DBF", "IBM437" }, { "DIFF", "IBM437" }, { "text", "UTF-8" }, { "SYLK", "macintosh" } };
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fFormat);
+		std::string xml = std::string("<?xml version=\"1.0\"?><settings-import-export encoding=\"\" format=\"") + c.fFormat + "\"/>";
+		IE_Settings settings(1, false, nullptr, &kTwoFields);
+		ASSERT_TRUE(settings.ReadFromBag(*BagOf(xml.c_str())));
+		EXPECT_EQ(settings.fEncoding.ToUTF8(), c.fEncoding);
+	}
+}
+
+TEST(IESettingsBag, AnItemOfAMissingFieldReadsBackAsAVariable)
+{
+	VRefPtr<VValueBag> bag = BagOf("<?xml version=\"1.0\"?><settings-import-export table_no=\"1\">"
+								   "<field table_no=\"1\" field_no=\"2\" kind=\"int32\"/><field table_no=\"1\" field_no=\"9\" name=\"vGone\" kind=\"real\"/>"
+								   "<field name=\"vCount\" kind=\"int16\" fixed_size=\"4\"/></settings-import-export>");
+	IE_Settings settings(1, false, nullptr, &kTwoFields);
+	ASSERT_TRUE(settings.ReadFromBag(*bag));
+	settings.ReadExportItems(*bag);
+	IE_FieldList& items = settings.GetExportItems();
+	ASSERT_EQ(items.size(), 3u);
+	EXPECT_TRUE(items[0]->GetItem().IsField());
+	EXPECT_EQ(items[0]->GetItem().GetField(), 2);
+	EXPECT_EQ(items[0]->GetKind(), kIEKindLong);
+	EXPECT_TRUE(items[1]->GetItem().IsVariable());
+	EXPECT_EQ(items[1]->GetItem().GetName().ToUTF8(), "vGone");
+	EXPECT_EQ(items[1]->GetKind(), kIEKindReal);
+	EXPECT_EQ(items[2]->GetItem().GetName().ToUTF8(), "vCount");
+	std::string written = XMLOf(settings);
+	EXPECT_NE(written.find("name=\"vGone\""), std::string::npos) << written;
+	EXPECT_EQ(written.find("field_no=\"9\""), std::string::npos) << written;
+}
+
+// The older binary block, written as a test builds it: big-endian when inBig.
+class LegacyBlock {
+public:
+	explicit LegacyBlock(bool inBig)
+		: fBig(inBig)
+	{
+	}
+	LegacyBlock& Bytes(std::initializer_list<int> inBytes)
+	{
+		for (int b : inBytes)
+			fBytes.push_back(char(b));
+		return *this;
+	}
+	LegacyBlock& Number(uLONG inValue, int inSize)
+	{
+		for (int i = 0; i < inSize; ++i)
+			fBytes.push_back(char((inValue >> (8 * (fBig ? inSize - 1 - i : i))) & 0xFF));
+		return *this;
+	}
+	LegacyBlock& String(const char* inText)
+	{
+		sLONG n = sLONG(std::strlen(inText));
+		Number(uLONG(n), 4);
+		if (n == 0)
+			return *this;
+		Number(2, 4);
+		for (const char* c = inText; *c; ++c)
+			Number(uBYTE(*c), 2);
+		return Number(0, 2);
+	}
+	const std::string& Get() const { return fBytes; }
+
+private:
+	bool fBig;
+	std::string fBytes;
+};
+
+// A block of version 1 of a text export of table 2 to "out.txt" with one field item.
+LegacyBlock TextBlock(bool inBig)
+{
+	LegacyBlock block(inBig);
+	block.Bytes({ 0, 0, 0, 0 }).Number(1, 2).Bytes({ inBig ? 1 : 0 }).Number(2, 2).Bytes({ 0 }).Number(0, 2).Number(0, 2);
+	block.Bytes({ 2 }).Bytes({ 32, 0, 0, 0 }).Bytes({ 0, 0, 0, 0 }).Bytes({ 0, 0, 0, 0 }); // display, paddings
+	block.Bytes({ 44, 0, 0, 0 }).Bytes({ 13, 10, 0, 0 }).Bytes({ 0, 0, 0, 0 }); // delimiters
+	block.Bytes({ 0, 3, 0 }); // platform unix
+	block.Bytes({ 0, 0, 0, 1, 0, 0 }); // all records
+	block.Bytes({ 0, 1, 0 }).Number(1, 4).String("").Bytes({ 0 });
+	block.Number(0, 2).String("");
+	block.String("out.txt").Bytes({ 1 });
+	block.Number(1, 2).Number(2, 2).Number(3, 2).Bytes({ 9 }).Number(0, 2).String("").Number(0, 2);
+	return block;
+}
+
+TEST(IELegacySettings, TheByteOrderFlagGovernsEveryNumber)
+{
+	for (bool big : { true, false }) {
+		SCOPED_TRACE(big ? "big-endian" : "little-endian");
+		LegacyBlock block = TextBlock(big);
+		for (bool unicode : { true, false }) {
+			VValueBag bag;
+			ASSERT_TRUE(ReadLegacySettings(nullptr, block.Get().data(), block.Get().size(), unicode, bag));
+			IE_Settings settings(0, false, nullptr, &kTwoFields);
+			ASSERT_TRUE(settings.ReadFromBag(bag));
+			EXPECT_EQ(settings.fTable, 2);
+			EXPECT_EQ(settings.fPlatform, 3);
+			EXPECT_EQ(settings.fFieldDelimiter, ",");
+			EXPECT_EQ(settings.fRecordDelimiter, "\r\n");
+			EXPECT_TRUE(settings.fAllRecords);
+			EXPECT_TRUE(settings.fWithColumnTitles);
+			EXPECT_EQ(settings.GetFilePath(), "out.txt");
+			EXPECT_EQ(settings.fWithBOM, unicode) << "the mark follows the Unicode mode";
+			ASSERT_EQ(bag.GetElementsCount("field"), 1);
+			EXPECT_EQ(bag.GetNthElement("field", 1)->GetStringOrDefault("kind", VString()).ToUTF8(), "int32");
+		}
+	}
+}
+
+TEST(IELegacySettings, CountsPastTheBlockEndTheReadWithoutAllocating)
+{
+	LegacyBlock good = TextBlock(true);
+	// The file path's count made 2^31 - 1 characters: the block cannot hold them.
+	std::string block = good.Get();
+	size_t at = block.find(std::string("\0\0\0\x07\0\0\0\x02", 8));
+	ASSERT_NE(at, std::string::npos);
+	block.replace(at, 4, "\x7F\xFF\xFF\xFF");
+	VValueBag bag;
+	EXPECT_FALSE(ReadLegacySettings(nullptr, block.data(), block.size(), true, bag));
+	// Every shorter block fails or reads, never past its end.
+	for (size_t length = 0; length < good.Get().size(); ++length) {
+		VValueBag part;
+		EXPECT_FALSE(ReadLegacySettings(nullptr, good.Get().data(), length, true, part)) << length;
+	}
+	// A version outside 1 to 3.
+	std::string version = good.Get();
+	version[5] = 4;
+	EXPECT_FALSE(ReadLegacySettings(nullptr, version.data(), version.size(), true, bag));
+}
+
+TEST(IESettingsBag, AMarkedUTF16BlockReadsAsTheXML)
+{
+	const char16_t kText[] = u"\uFEFF<?xml version=\"1.0\"?><settings-import-export format=\"SYLK\"/>";
+	std::string little;
+	for (const char16_t* c = kText; *c; ++c) {
+		little.push_back(char(*c & 0xFF));
+		little.push_back(char(*c >> 8));
+	}
+	VRefPtr<VValueBag> bag(ReadSettingsBag(nullptr, little.data(), little.size()), false);
+	ASSERT_TRUE(bag);
+	EXPECT_EQ(bag->GetStringOrDefault("format", VString()).ToUTF8(), "SYLK");
+}
+
+TEST(ODBCNames, EveryNameIsQuotedWithItsQuoteDoubled)
+{
+	struct Case {
+		const char* fName;
+		char fQuote;
+		const char* fQuoted;
+	};
+	const Case kCases[] = {
+		{ "people", '"', "\"people\"" },
+		{ "t\"; DROP TABLE x; --", '"', "\"t\"\"; DROP TABLE x; --\"" },
+		{ "\"already\"", '"', "\"\"\"already\"\"\"" },
+		{ "a`b", '`', "`a``b`" },
+	};
+	for (const Case& c : kCases) {
+		VString quoted;
+		ASSERT_TRUE(CODBC_IE::QuoteName(VString(c.fName), c.fQuote, quoted)) << c.fName;
+		EXPECT_EQ(quoted.ToUTF8(), c.fQuoted);
+	}
+	VString quoted;
+	EXPECT_FALSE(CODBC_IE::QuoteName(VString(), '"', quoted));
+}
+
+} // namespace
