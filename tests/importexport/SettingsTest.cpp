@@ -190,6 +190,7 @@ TEST(IELegacySettings, TheByteOrderFlagGovernsEveryNumber)
 
 TEST(IELegacySettings, CountsPastTheBlockEndTheReadWithoutAllocating)
 {
+	StErrorContextInstaller errors(false);
 	LegacyBlock good = TextBlock(true);
 	// The file path's count made 2^31 - 1 characters: the block cannot hold them.
 	std::string block = good.Get();
