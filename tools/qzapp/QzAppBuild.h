@@ -44,6 +44,9 @@ int CommandStyles(const std::vector<std::string>& inArgs);
 // qzapp users APP.QzB list|add-user|add-group|member|passwd|grant|schema|login|verify|rm: the
 // structure's users and groups (users.cpp).
 int CommandUsers(const std::vector<std::string>& inArgs);
+// qzapp iff dump FILE: the chunks of an IFF file with their depths, sizes and group types, and
+// its byte order (iff.cpp).
+int CommandIffDump(const std::vector<std::string>& inArgs);
 
 namespace ulmo {
 class VValueBag;

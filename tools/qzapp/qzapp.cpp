@@ -92,6 +92,7 @@ int Usage()
 			   "       qzapp menus --design\n"
 			   "       qzapp convert OLD.QzB [--data FILE] [--replaced DIR]\n"
 			   "       qzapp legacy-dump FILE\n"
+			   "       qzapp iff dump FILE\n"
 			   "       qzapp query-file FILE [--main-table N]\n"
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
@@ -554,6 +555,7 @@ const Command kCommands[] = {
 	{ nullptr, "prefs", CommandPrefs },
 	{ nullptr, "styles", CommandStyles },
 	{ nullptr, "users", CommandUsers },
+	{ "iff", "dump", CommandIffDump },
 };
 
 } // namespace
