@@ -136,6 +136,7 @@ constexpr int16_t kErrorNoWindowForInput = -9909; // a record input or form dial
 constexpr int16_t kErrorFormNotLoaded = -9988; // the form of a record input or dialog does not load
 constexpr int16_t kErrorOutsideEntryForm = 1004; // a command of record-entry forms called outside one
 constexpr int16_t kErrorOutsideFormPrinting = 1007; // a command of the printing events called outside them
+constexpr int16_t kErrorDuringFormPrinting = 1008; // a print job opened or closed while a form prints
 constexpr int16_t kErrorDuringPrintJob = 1009; // print settings changed while a print job is open
 constexpr int16_t kErrorAssertionFailed = -10518; // the attribute "assertion" holds its text
 constexpr int16_t kErrorBadWebAreaURL = -10519; // a web area asked to open a text that is no URL
