@@ -175,10 +175,10 @@ const CommandRow kPrintJobRows[] = {
 	{ 995, &PrintJobOpen, 0 },
 	{ 996, &PrintJobClose, 0 },
 	{ 6, &PrintPageBreak, 0 },
-	{ 702, &PrintedHeightGet, kCommandSideEffectFree },
+	{ 702, &PrintedHeightGet, 0 },
 	{ 275, &PrintPageNumber, kCommandSideEffectFree },
 	{ 710, &PrintableMarginsSet, 0 },
-	{ 711, &PrintableMarginsGet, kCommandSideEffectFree },
+	{ 711, &PrintableMarginsGet, 0 },
 	{ 703, &PrintableAreaGet, 0 },
 };
 

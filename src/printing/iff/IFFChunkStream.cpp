@@ -623,14 +623,28 @@ int32_t IFFReadListItems(IFFContext& ioContext, const IFFHandlers* inHandlers)
 	return result == kIFFEndOfContext ? 0 : result;
 }
 
+namespace {
+
+// A length byte and that many bytes, no pad byte.
+int32_t ReadLengthAndBytes(IFFContext& ioContext, uint8_t (&outText)[255], uint8_t& outLength)
+{
+	outLength = 0;
+	if (const int32_t err = IFFReadBytes(ioContext, &outLength, 1))
+		return err;
+	const int32_t err = IFFReadBytes(ioContext, outText, outLength);
+	if (err != 0)
+		outLength = 0;
+	return err;
+}
+
+} // namespace
+
 int32_t IFFReadPString(IFFContext& ioContext, ulmo::VString& outString, int32_t inMaxLength)
 {
 	outString.Clear();
-	uint8_t length = 0;
-	if (const int32_t err = IFFReadBytes(ioContext, &length, 1))
-		return err;
 	uint8_t text[255];
-	if (const int32_t err = IFFReadBytes(ioContext, text, length))
+	uint8_t length = 0;
+	if (const int32_t err = ReadLengthAndBytes(ioContext, text, length))
 		return err;
 	outString.FromBlock(text, length, ulmo::VTC_MacOSAnsi);
 	if (inMaxLength >= 0 && outString.GetLength() > inMaxLength)
@@ -650,13 +664,11 @@ int32_t IFFReadPStringPadded(IFFContext& ioContext, uint8_t* outBuffer)
 int32_t IFFReadUTF8PString(IFFContext& ioContext, ulmo::VString& outString)
 {
 	outString.Clear();
+	uint8_t text[255];
 	uint8_t length = 0;
-	if (const int32_t err = IFFReadBytes(ioContext, &length, 1))
+	if (const int32_t err = ReadLengthAndBytes(ioContext, text, length))
 		return err;
-	char text[255];
-	if (const int32_t err = IFFReadBytes(ioContext, text, length))
-		return err;
-	outString.FromUTF8(text, length);
+	outString.FromUTF8(reinterpret_cast<const char*>(text), length);
 	return 0;
 }
 

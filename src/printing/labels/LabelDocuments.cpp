@@ -16,6 +16,12 @@ constexpr int32_t kETIQ = MakeIFFID("ETIQ");
 constexpr int32_t kDesc = MakeIFFID("Desc");
 constexpr int32_t kBloc = MakeIFFID("Bloc");
 
+// The 16-bit fields of a 'Bloc' from the label width on, in their order.
+constexpr size_t kBlocWordsOffset = 66;
+int16_t LabelDocument::* const kBlocWords[] = { &LabelDocument::fLabelWidth, &LabelDocument::fLabelHeight, &LabelDocument::fFirstPosition, &LabelDocument::fDown,
+	&LabelDocument::fAcross, &LabelDocument::fTopMargin, &LabelDocument::fBottomMargin, &LabelDocument::fLeftMargin, &LabelDocument::fRightMargin,
+	&LabelDocument::fHorizontalGap, &LabelDocument::fVerticalGap, &LabelDocument::fLabelsPerRecord, &LabelDocument::fFormNumber };
+
 // A 16-bit field of a chunk's bytes in the file's order.
 int16_t Word(const std::vector<uint8_t>& inBytes, size_t inOffset, bool inBig)
 {
@@ -131,19 +137,8 @@ int32_t LoadLabelDocumentBytes(LabelDocument& ioDocument, const void* inBytes, s
 	read.fDesignedLabel = Rect(b, 40, big);
 	read.fDownFirst = b[58] != 0;
 	read.fMethodPerLabel = b[59] != 0;
-	read.fLabelWidth = Word(b, 66, big);
-	read.fLabelHeight = Word(b, 68, big);
-	read.fFirstPosition = Word(b, 70, big);
-	read.fDown = Word(b, 72, big);
-	read.fAcross = Word(b, 74, big);
-	read.fTopMargin = Word(b, 76, big);
-	read.fBottomMargin = Word(b, 78, big);
-	read.fLeftMargin = Word(b, 80, big);
-	read.fRightMargin = Word(b, 82, big);
-	read.fHorizontalGap = Word(b, 84, big);
-	read.fVerticalGap = Word(b, 86, big);
-	read.fLabelsPerRecord = Word(b, 88, big);
-	read.fFormNumber = Word(b, 90, big);
+	for (size_t i = 0; i < std::size(kBlocWords); ++i)
+		read.*kBlocWords[i] = Word(b, kBlocWordsOffset + 2 * i, big);
 	read.fFormName = PascalField(b, 92, 42);
 	read.fMethodName = PascalField(b, 176, 42);
 	read.fDocumentName = PascalField(b, old ? 234 + 120 : 234, 256);

@@ -1,6 +1,7 @@
 // IFF chunk streams over a handle, written little-endian and read in either byte order.
 
 #include "printing/iff/IFFChunkStream.h"
+#include "HandleBytes.h"
 
 #include "platform/base/VString.h"
 
@@ -13,17 +14,7 @@
 
 namespace {
 
-struct Handle {
-	explicit Handle(const std::vector<uint8_t>& inBytes = {})
-		: fHandle(NewMemHandle(int32_t(inBytes.size())))
-	{
-		if (!inBytes.empty())
-			std::memcpy(*fHandle, inBytes.data(), inBytes.size());
-	}
-	~Handle() { DisposeMemHandle(fHandle); }
-	std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(*fHandle, *fHandle + GetMemHandleSize(fHandle)); }
-	MemHandle fHandle;
-};
+using ifftest::Handle;
 
 std::vector<uint8_t> Little(std::initializer_list<int32_t> inLongs)
 {

@@ -3,6 +3,7 @@
 
 #include "printing/iff/CIFF_File.h"
 #include "printing/iff/IFFChunkStream.h"
+#include "HandleBytes.h"
 
 #include "platform/base/VFile.h"
 #include "platform/base/VFileDesc.h"
@@ -51,17 +52,7 @@ std::vector<uint8_t> Group(int32_t inID, int32_t inType, const std::vector<std::
 	return Chunk(inID, data, inBig);
 }
 
-struct Handle {
-	explicit Handle(const std::vector<uint8_t>& inBytes = {})
-		: fHandle(NewMemHandle(int32_t(inBytes.size())))
-	{
-		if (!inBytes.empty())
-			std::memcpy(*fHandle, inBytes.data(), inBytes.size());
-	}
-	~Handle() { DisposeMemHandle(fHandle); }
-	std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(*fHandle, *fHandle + GetMemHandleSize(fHandle)); }
-	MemHandle fHandle;
-};
+using ifftest::Handle;
 
 // What the handlers saw: "F:TYPE" for a form, "P:TYPE" for a prop, and the lists' items.
 struct Seen {
@@ -417,16 +408,28 @@ TEST(CIFFFile, WritesAndReadsThroughAStream)
 	EXPECT_EQ(reader.GetCurrentContext(), nullptr);
 }
 
+// A CIFF_File over the bytes, inside the group at their top.
+struct InsideTopGroup {
+	InsideTopGroup(const std::vector<uint8_t>& inBytes, int32_t inTop)
+		: fBytes(inBytes)
+		, fInput(fBytes.data(), fBytes.size())
+		, fFile(&fInput)
+	{
+		EXPECT_EQ(fInput.OpenReading(), ulmo::VE_OK);
+		EXPECT_EQ(fFile.OpenRead(fRoot), 0);
+		EXPECT_EQ(fFile.NextChunk(), inTop);
+		EXPECT_EQ(fFile.OpenReadGroup(fGroup), 0);
+	}
+	std::vector<uint8_t> fBytes;
+	ulmo::VConstPtrStream fInput;
+	CIFF_File fFile;
+	IFFContext fRoot, fGroup;
+};
+
 TEST(CIFFFile, SwapsWholeUnitsOfABigEndianStream)
 {
-	const std::vector<uint8_t> bytes = Group(kIFF_FORM, kTEST, { Chunk(kData, { 1, 2, 3, 4, 5, 6 }, true), Chunk(kData, { 1, 2, 3, 4, 5 }, true) }, true);
-	ulmo::VConstPtrStream input(bytes.data(), bytes.size());
-	ASSERT_EQ(input.OpenReading(), ulmo::VE_OK);
-	CIFF_File file(&input);
-	IFFContext root, group;
-	ASSERT_EQ(file.OpenRead(root), 0);
-	ASSERT_EQ(file.NextChunk(), kIFF_FORM);
-	ASSERT_EQ(file.OpenReadGroup(group), 0);
+	InsideTopGroup opened(Group(kIFF_FORM, kTEST, { Chunk(kData, { 1, 2, 3, 4, 5, 6 }, true), Chunk(kData, { 1, 2, 3, 4, 5 }, true) }, true), kIFF_FORM);
+	CIFF_File& file = opened.fFile;
 	ASSERT_EQ(file.NextChunk(), kData);
 	uint8_t six[6] = {};
 	ASSERT_EQ(file.ReadLongs(six, 6), 0);
@@ -464,14 +467,8 @@ TEST(CIFFFile, ShortAndDamagedStreamsAreRefused)
 		EXPECT_FALSE(file.IsOpen()) << c.fWhat;
 	}
 	// A PROP met through the dispatch is malformed wherever it lies.
-	ulmo::VConstPtrStream input(propInCat.data(), propInCat.size());
-	ASSERT_EQ(input.OpenReading(), ulmo::VE_OK);
-	CIFF_File file(&input);
-	IFFContext root, group;
-	ASSERT_EQ(file.OpenRead(root), 0);
-	ASSERT_EQ(file.NextChunk(), kIFF_CAT);
-	ASSERT_EQ(file.OpenReadGroup(group), 0);
-	EXPECT_EQ(file.NextChunkDispatch(), kIFFBadIFF);
+	InsideTopGroup opened(propInCat, kIFF_CAT);
+	EXPECT_EQ(opened.fFile.NextChunkDispatch(), kIFFBadIFF);
 }
 
 } // namespace
