@@ -93,6 +93,7 @@ int Usage()
 			   "       qzapp convert OLD.QzB [--data FILE] [--replaced DIR]\n"
 			   "       qzapp legacy-dump FILE\n"
 			   "       qzapp iff dump FILE\n"
+			   "       qzapp labels place FILE.qzlb [--records N] [--last-page P]\n"
 			   "       qzapp query-file FILE [--main-table N]\n"
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
@@ -556,6 +557,7 @@ const Command kCommands[] = {
 	{ nullptr, "styles", CommandStyles },
 	{ nullptr, "users", CommandUsers },
 	{ "iff", "dump", CommandIffDump },
+	{ "labels", "place", CommandLabelsPlace },
 };
 
 } // namespace

@@ -235,7 +235,7 @@ int32_t CIFF_File::WriteString(const ulmo::VString& inString)
 	if (err == 0)
 		err = WriteLong(2);
 	std::vector<uint8_t> units(size_t(length) * 2);
-	const UniChar* text = inString.GetCPointer();
+	const ulmo::UniChar* text = inString.GetCPointer();
 	for (int32_t i = 0; i < length; ++i)
 		PutLittle(units.data() + 2 * i, text[i], 2);
 	return err != 0 ? err : WriteBytes(units.data(), length * 2);

@@ -1,6 +1,7 @@
 // Label documents read from ".qzlb" chunks in either byte order and from the older label
 // settings records, refused when their grid does not fit, and the places of their labels.
 
+#include "printing/iff/IFFChunkStream.h"
 #include "printing/labels/LabelDocuments.h"
 #include "resources/VSwapMgr.h"
 
