@@ -1,8 +1,10 @@
 // The totals of a selection printed with a form: 303 names the fields and variables to total,
 // 302 turns the breaks on at a level (and the level that starts new pages), 101 answers the
-// level being printed and 97 the running subtotal at it; 101 and 97 only while printing.
+// level being printed and 97 the running subtotal at it; 101 and 97 only while printing, when
+// the aggregate commands also answer from the totals.
 
 #include "forms/printing/VPrintingAccumulateContext.h"
+#include "language/commands/AggregateCommands.h"
 #include "language/commands/CommandBodies.h"
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
@@ -111,6 +113,27 @@ void PrintSubtotal(CommandCallBlock& ioBlock)
 	SetResultReal(ioBlock, subtotal);
 }
 
+// The aggregate commands read the print run's totals while the process prints.
+class VPrintingAggregates : public IPrintingAggregates {
+public:
+	bool ComputePrintingAggregate(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const VariableDescriptor* inVariable, int32_t inKind, LanguageValue& outValue, int32_t& outError) override
+	{
+		VQzTask* process = GetCurrentProcessContext();
+		const VPrintingAccumulateContext* totals = process && process->IsPrintingInProgress() ? GetPrintingAccumulateContext(process, true) : nullptr;
+		if (!totals)
+			return false;
+		outError = ComputePrintedAggregate(*totals, inContext, inTable, inField, inVariable, inKind, outValue);
+		return true;
+	}
+};
+
+void InstallPrintingAggregates(VLegacyLanguage&)
+{
+	static VPrintingAggregates sAggregates;
+	if (!PrintingAggregatesSlot().IsInstalled())
+		PrintingAggregatesSlot().Install(&sAggregates);
+}
+
 const CommandRow kPrintBreakRows[] = {
 	{ 303, &PrintFieldsAccumulate, 0 },
 	{ 302, &PrintBreakLevelSet, 0 },
@@ -120,4 +143,4 @@ const CommandRow kPrintBreakRows[] = {
 
 } // namespace
 
-QZ_REGISTER_COMMAND_ROWS(PrintBreakCommands, kPrintBreakRows);
+QZ_REGISTER_COMMAND_ROWS_WITH(PrintBreakCommands, kPrintBreakRows, &InstallPrintingAggregates);

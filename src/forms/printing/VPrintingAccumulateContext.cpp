@@ -3,6 +3,7 @@
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
+#include "language/commands/AggregateCommands.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource_field.h"
 #include "language/datasources/VDataSource_variable.h"
@@ -242,4 +243,33 @@ VPrintingAccumulateContext* GetPrintingAccumulateContext(VQzTask* inProcess, boo
 VPrintingAccumulateContext* GetPrintingAccumulateContext(bool inCreate)
 {
 	return GetPrintingAccumulateContext(GetCurrentProcessContext(), inCreate);
+}
+
+int32_t ComputePrintedAggregate(const VPrintingAccumulateContext& inTotals, VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const VariableDescriptor* inVariable, int32_t inKind, LanguageValue& outValue)
+{
+	InitLanguageValue(lkUndefined, 0, outValue);
+	if (inKind >= kAggregateSum && inKind <= kAggregateMinimum)
+		return inVariable ? inTotals.GetVariableStatistic(inContext, inKind, *inVariable, outValue) : inTotals.GetFieldStatistic(inContext, inKind, inTable, inField, outValue);
+	VPrintingAccumulateContext::Source source;
+	source.fIsField = !inVariable;
+	source.fTable = inTable;
+	source.fField = inField;
+	if (inVariable)
+		source.fVariable = *inVariable;
+	const uBYTE kind = GetAccumulatedSourceKind(inContext, source);
+	if (!IsNumericKind(kind) && kind != lkTime)
+		return kErrorFieldNotNumeric;
+	// The sum of squares, and the variance and deviation over the records printed from it.
+	const double n = inTotals.fRecordCount;
+	const double sum = inTotals.GetTotal(VPrintingAccumulateContext::kSum, inField, inTable, inVariable);
+	const double squares = inTotals.GetTotal(VPrintingAccumulateContext::kSumOfSquares, inField, inTable, inVariable);
+	double result = squares;
+	if (inKind == kAggregateVariance || inKind == kAggregateStandardDeviation) {
+		result = n >= 2 ? (n * squares - sum * sum) / ((n - 1) * n) : 0;
+		if (inKind == kAggregateStandardDeviation)
+			result = std::pow(result, 0.5);
+	}
+	InitLanguageValue(lkReal, 0, outValue);
+	CellSet<double>(&outValue, kValueOffset, result);
+	return 0;
 }

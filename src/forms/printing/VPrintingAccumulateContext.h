@@ -92,6 +92,11 @@ private:
 	std::vector<Subtotal> fSubtotals;
 };
 
+// The aggregate of a field (inVariable null) or a variable over the records printed so far,
+// as the aggregate commands answer while the process prints (kinds of AggregateCommands.h):
+// 0, or error 28 for a source that is not numeric.
+int32_t ComputePrintedAggregate(const VPrintingAccumulateContext& inTotals, VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const VariableDescriptor* inVariable, int32_t inKind, LanguageValue& outValue);
+
 // The process's context; made and kept in the process when none exists and inCreate is set.
 VPrintingAccumulateContext* GetPrintingAccumulateContext(bool inCreate);
 // The same for a given process.

@@ -4,10 +4,12 @@
 #include "support/TableFormProcessFixture.h"
 
 #include "forms/printing/VPrintingAccumulateContext.h"
+#include "language/commands/AggregateCommands.h"
 #include "runtime/errors/LanguageErrors.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,6 @@ protected:
 			   "<field name=\"Name\" id=\"1\" kind=\"alpha\" limiting_length=\"40\"/>"
 			   "<field name=\"Amount\" id=\"2\" kind=\"real\"/></table></base>";
 	}
-	const char* GetRecordsSQL() const override { return fSQL.c_str(); }
 
 	// Each record of the selection in turn, as a print run reaches it: the totals, then the
 	// subtotals from the level of the break before it.
@@ -41,8 +42,6 @@ protected:
 			ioTotals.AccumulateSubtotals(inContext, size_t(n) < inBreakLevels.size() ? inBreakLevels[size_t(n)] : VPrintingAccumulateContext::kMaxBreakLevel + 1);
 		}
 	}
-
-	std::string fSQL;
 };
 
 struct StatisticsCase {
@@ -53,11 +52,7 @@ struct StatisticsCase {
 
 class PrintingTotals : public AmountsFixture, public testing::WithParamInterface<StatisticsCase> {
 protected:
-	void SetUp() override
-	{
-		fSQL = GetParam().fSQL;
-		AmountsFixture::SetUp();
-	}
+	const char* GetRecordsSQL() const override { return GetParam().fSQL; }
 };
 
 TEST_P(PrintingTotals, StatisticsOfTheRecordsPrinted)
@@ -88,13 +83,48 @@ INSTANTIATE_TEST_SUITE_P(Amounts, PrintingTotals,
 		StatisticsCase{ "the maximum of negatives", "INSERT INTO t1(rec, f1, f2) VALUES (0, 'a', -3), (1, 'b', -5);", -8, -4, -5, -3 },
 		StatisticsCase{ "no record", "", 0, 0, 0, 0 }));
 
+class PrintingAggregates : public AmountsFixture {
+protected:
+	const char* GetRecordsSQL() const override { return "INSERT INTO t1(rec, f1, f2) VALUES (0, 'a', 2), (1, 'b', 4), (2, 'c', 9);"; }
+};
+
+// The aggregate commands answer from the process's totals while it prints, and leave the
+// selection's aggregates to the table contexts otherwise.
+TEST_F(PrintingAggregates, ComeFromTheTotalsWhileTheProcessPrints)
+{
+	RunInTableProcess([&](VDBLanguageContext* inContext, VDBQzTableProxy* inTable) {
+		VQzTask* process = GetCurrentProcessContext();
+		ASSERT_NE(process, nullptr);
+		VPrintingAccumulateContext* totals = GetPrintingAccumulateContext(process, true);
+		ASSERT_NE(totals, nullptr);
+		EXPECT_EQ(GetPrintingAccumulateContext(process, false), totals);
+		totals->AddFieldAccumulators(kPeople, kAmount);
+		PrintRecords(inContext, inTable, *totals);
+		const struct {
+			int32_t fKind;
+			double fValue;
+		} expected[] = { { kAggregateSum, 15 }, { kAggregateAverage, 5 }, { kAggregateMaximum, 9 }, { kAggregateMinimum, 2 }, { kAggregateSumOfSquares, 101 },
+			{ kAggregateVariance, 13 }, { kAggregateStandardDeviation, std::sqrt(13.0) } };
+		StLanguageValue value;
+		int32_t error = -1;
+		EXPECT_FALSE(PrintingAggregatesSlot().Get().ComputePrintingAggregate(inContext, kPeople, kAmount, nullptr, kAggregateSum, value.Get(), error)) << "not printing";
+		process->SetPrintingInProgress(true);
+		for (const auto& e : expected) {
+			ASSERT_TRUE(PrintingAggregatesSlot().Get().ComputePrintingAggregate(inContext, kPeople, kAmount, nullptr, e.fKind, value.Get(), error)) << e.fKind;
+			ASSERT_EQ(error, 0) << e.fKind;
+			EXPECT_DOUBLE_EQ(CellGet<double>(&value.Get(), kValueOffset), e.fValue) << e.fKind;
+			ClearLanguageValue(value.Get());
+		}
+		ASSERT_TRUE(PrintingAggregatesSlot().Get().ComputePrintingAggregate(inContext, kPeople, kName, nullptr, kAggregateVariance, value.Get(), error));
+		EXPECT_EQ(error, kErrorFieldNotNumeric);
+		process->SetPrintingInProgress(false);
+		process->SetPrintingTotals(nullptr);
+	});
+}
+
 class PrintingSubtotals : public AmountsFixture {
 protected:
-	void SetUp() override
-	{
-		fSQL = "INSERT INTO t1(rec, f1, f2) VALUES (0, 'a', 10), (1, 'b', 20), (2, 'c', 30), (3, 'd', 5), (4, 'e', 7);";
-		AmountsFixture::SetUp();
-	}
+	const char* GetRecordsSQL() const override { return "INSERT INTO t1(rec, f1, f2) VALUES (0, 'a', 10), (1, 'b', 20), (2, 'c', 30), (3, 'd', 5), (4, 'e', 7);"; }
 };
 
 // Lyon 10, 20, 30 then Paris 5, 7: a break at level 1 before the fourth record restarts the
