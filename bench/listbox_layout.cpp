@@ -68,10 +68,10 @@ void BM_ListBoxRecordsWrittenAndRead(benchmark::State& state)
 		MemHandle data = NewMemHandle(0);
 		IFFContext root, group;
 		LayoutSpecWriter specs;
-		bool done = data && OpenIFFOnHandle(data, 0, true, root) == 0 && StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJS"), group) == 0 && grid->WriteIFF(group, specs) == 0
-			&& EndWriteGroup(group) == 0 && CloseIFF(root) == 0;
+		bool done = data && IFFOpenHandleRoot(data, 0, true, root) == 0 && IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJS"), group) == 0 && grid->WriteIFF(group, specs) == 0
+			&& IFFEndGroup(group) == 0 && IFFCloseRoot(root) == 0;
 		IFFContext reading, objects;
-		done = done && OpenIFFOnHandle(data, 0, false, reading) == 0 && IFFNextChunk(reading) == kIFF_FORM && OpenReadGroup(reading, objects) == 0;
+		done = done && IFFOpenHandleRoot(data, 0, false, reading) == 0 && IFFNextChunk(reading) == kIFF_FORM && IFFOpenReadGroup(reading, objects) == 0;
 		int32_t id = done ? IFFNextChunk(objects) : 0;
 		while (id == MakeIFFID("draw") || id == MakeIFFID("font"))
 			id = IFFNextChunk(objects);
@@ -79,8 +79,8 @@ void BM_ListBoxRecordsWrittenAndRead(benchmark::State& state)
 		done = done && id == kIFF_GDTL && copy.ReadIFF(objects) == 0 && copy.GetColumnCount() == kColumns;
 		if (!done)
 			state.SkipWithError("the records did not read back");
-		CloseReadGroup(objects);
-		(void)CloseIFF(reading);
+		IFFCloseReadGroup(objects);
+		(void)IFFCloseRoot(reading);
 		bytes = GetMemHandleSize(data);
 		DisposeMemHandle(data);
 	}

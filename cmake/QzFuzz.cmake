@@ -46,6 +46,8 @@ foreach(src ${fuzz_sources})
     add_test(NAME fuzz_${stem}_replay COMMAND fuzz_${stem} ${corpus})
     set(test fuzz_${stem}_replay)
   endif()
+  # The program's resources (the byte-swap templates) as the source tree holds them.
+  target_compile_definitions(fuzz_${stem} PRIVATE QZ_SOURCE_SHARE_DIR="${PROJECT_SOURCE_DIR}/share")
   # The caches a run writes (fonts) stay in the build folder, out of the user's home.
   set_tests_properties(${test} PROPERTIES ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_CURRENT_BINARY_DIR}/fuzz-work/cache")
 endforeach()

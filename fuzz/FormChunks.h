@@ -30,7 +30,7 @@ void ReadFormChunks(const uint8_t* data, size_t size, int32_t inFormType, Reader
 	std::memcpy(*h, header, 12);
 	std::memcpy(*h + 12, data + 1, size - 1);
 	IFFContext root, group;
-	if (OpenIFFOnHandle(h, 0, false, root) == 0 && IFFNextChunk(root) == kIFF_FORM && OpenReadGroup(root, group) == 0) {
+	if (IFFOpenHandleRoot(h, 0, false, root) == 0 && IFFNextChunk(root) == kIFF_FORM && IFFOpenReadGroup(root, group) == 0) {
 		for (int32_t id = IFFNextChunk(group); id > 0; id = IFFNextChunk(group)) {
 			int32_t left = IFFChunkBytesLeft(group);
 			int32_t err = inRead(id, group);
@@ -39,8 +39,8 @@ void ReadFormChunks(const uint8_t* data, size_t size, int32_t inFormType, Reader
 			if (IFFChunkBytesLeft(group) < 0 || IFFChunkBytesLeft(group) > left)
 				__builtin_trap(); // a reader went past its chunk
 		}
-		CloseReadGroup(group);
+		IFFCloseReadGroup(group);
 	}
-	(void)CloseIFF(root);
+	(void)IFFCloseRoot(root);
 	DisposeMemHandle(h);
 }

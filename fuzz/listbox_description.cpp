@@ -29,20 +29,20 @@ VString ThroughRecords(const VLayoutGrid& inGrid)
 	MemHandle data = NewMemHandle(0);
 	IFFContext root, group;
 	LayoutSpecWriter specs;
-	if (!data || OpenIFFOnHandle(data, 0, true, root) != 0 || StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJS"), group) != 0 || inGrid.WriteIFF(group, specs) != 0
-		|| EndWriteGroup(group) != 0 || CloseIFF(root) != 0)
+	if (!data || IFFOpenHandleRoot(data, 0, true, root) != 0 || IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJS"), group) != 0 || inGrid.WriteIFF(group, specs) != 0
+		|| IFFEndGroup(group) != 0 || IFFCloseRoot(root) != 0)
 		__builtin_trap();
 	IFFContext reading, objects;
 	VLayoutGrid copy(VLayoutGrid::GetListBoxKind());
-	if (OpenIFFOnHandle(data, 0, false, reading) != 0 || IFFNextChunk(reading) != kIFF_FORM || OpenReadGroup(reading, objects) != 0)
+	if (IFFOpenHandleRoot(data, 0, false, reading) != 0 || IFFNextChunk(reading) != kIFF_FORM || IFFOpenReadGroup(reading, objects) != 0)
 		__builtin_trap();
 	int32_t id = IFFNextChunk(objects);
 	while (id == MakeIFFID("draw") || id == MakeIFFID("font"))
 		id = IFFNextChunk(objects);
 	if (id != kIFF_GDTL || copy.ReadIFF(objects) != 0)
 		__builtin_trap();
-	CloseReadGroup(objects);
-	(void)CloseIFF(reading);
+	IFFCloseReadGroup(objects);
+	(void)IFFCloseRoot(reading);
 	DisposeMemHandle(data);
 	return DescriptionXML(copy);
 }

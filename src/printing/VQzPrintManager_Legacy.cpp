@@ -50,6 +50,12 @@ const VQzPrintManager_Legacy::ProcessState* VQzPrintManager_Legacy::FindCurrent(
 	return found == fStates.end() ? nullptr : &found->second;
 }
 
+VQzPrintManager_Legacy::PrintableMargins VQzPrintManager_Legacy::GetPrintableMargins() const
+{
+	const ProcessState* state = FindCurrent();
+	return state ? state->fMargins : PrintableMargins();
+}
+
 void VQzPrintManager_Legacy::SetPreviewRequested(bool inPreview)
 {
 	Current().fPreviewRequested = inPreview;
@@ -213,6 +219,9 @@ bool VQzPrintManager_Legacy::OpenPrintDocument()
 	ProcessState& state = Current();
 	if (state.fDocumentOpen)
 		return true;
+	// A new document starts without the error that ended the previous one (an empty
+	// document's cancel would otherwise cancel every later one).
+	state.fPrintError = 0;
 	if (!fPrintJob) {
 		if (!MakePrintJob())
 			return false;

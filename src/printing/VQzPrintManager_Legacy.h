@@ -116,6 +116,16 @@ public:
 	bool IsPrintJobOpen() const { return fJobHeld || fPrintJob; }
 	void SetPrintCommandRunning(bool inRunning);
 	bool IsDocumentOpen() const;
+	// The current process's printable margins, top, left, bottom, right; -1: the printer's
+	// own printable edge on that side.
+	struct PrintableMargins {
+		int16_t fTop = -1;
+		int16_t fLeft = -1;
+		int16_t fBottom = -1;
+		int16_t fRight = -1;
+	};
+	PrintableMargins GetPrintableMargins() const;
+	void SetPrintableMargins(const PrintableMargins& inMargins) { Current().fMargins = inMargins; }
 	// The process ended: its state goes.
 	void ForgetProcess(ulmo::sLONG inNumber);
 
@@ -128,6 +138,7 @@ private:
 		bool fAborted = false;
 		int16_t fPrintError = 0;
 		ulmo::VString fLastOutput;
+		PrintableMargins fMargins;
 	};
 	ProcessState& Current();
 	const ProcessState* FindCurrent() const;

@@ -46,6 +46,12 @@ int CommandStyles(const std::vector<std::string>& inArgs);
 int CommandUsers(const std::vector<std::string>& inArgs);
 // qzapp ie probe FILE: the import engine that accepts a file, its columns and records (ie.cpp).
 int CommandImportExport(const std::vector<std::string>& inArgs);
+// qzapp iff dump FILE: the chunks of an IFF file with their depths, sizes and group types, and
+// its byte order (iff.cpp).
+int CommandIffDump(const std::vector<std::string>& inArgs);
+// qzapp labels place FILE.qzlb [--records N] [--last-page P]: the pages, columns, rows and
+// rectangles of a label document's labels (labels.cpp).
+int CommandLabelsPlace(const std::vector<std::string>& inArgs);
 
 namespace ulmo {
 class VValueBag;

@@ -94,6 +94,8 @@ int Usage()
 			   "       qzapp menus --design\n"
 			   "       qzapp convert OLD.QzB [--data FILE] [--replaced DIR]\n"
 			   "       qzapp legacy-dump FILE\n"
+			   "       qzapp iff dump FILE\n"
+			   "       qzapp labels place FILE.qzlb [--records N] [--last-page P]\n"
 			   "       qzapp query-file FILE [--main-table N]\n"
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
@@ -558,6 +560,8 @@ const Command kCommands[] = {
 	{ nullptr, "styles", CommandStyles },
 	{ nullptr, "users", CommandUsers },
 	{ nullptr, "ie", CommandImportExport },
+	{ "iff", "dump", CommandIffDump },
+	{ "labels", "place", CommandLabelsPlace },
 };
 
 } // namespace

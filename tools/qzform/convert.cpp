@@ -83,13 +83,13 @@ Json ChunkIDs(MemHandle inHandle)
 {
 	Json ids = Json::array();
 	IFFContext root, group;
-	if (OpenIFFOnHandle(inHandle, 0, false, root) == 0 && IFFNextChunk(root) == kIFF_FORM && OpenReadGroup(root, group) == 0) {
+	if (IFFOpenHandleRoot(inHandle, 0, false, root) == 0 && IFFNextChunk(root) == kIFF_FORM && IFFOpenReadGroup(root, group) == 0) {
 		for (int32_t id = IFFNextChunk(group); id > 0; id = IFFNextChunk(group)) {
 			char code[5] = { char(id >> 24), char(id >> 16), char(id >> 8), char(id), 0 };
 			ids.push_back(code);
 		}
 	}
-	(void)CloseIFF(root);
+	(void)IFFCloseRoot(root);
 	return ids;
 }
 
@@ -99,12 +99,12 @@ MemHandle WriteForm(Write inWrite)
 {
 	MemHandle h = NewMemHandle(0);
 	IFFContext root, group;
-	if (h && OpenIFFOnHandle(h, 0, true, root) == 0) {
-		if (StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group) == 0) {
+	if (h && IFFOpenHandleRoot(h, 0, true, root) == 0) {
+		if (IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group) == 0) {
 			inWrite(group);
-			(void)EndWriteGroup(group);
+			(void)IFFEndGroup(group);
 		}
-		(void)CloseIFF(root);
+		(void)IFFCloseRoot(root);
 	}
 	return h;
 }
@@ -293,13 +293,13 @@ const std::map<std::string, Table>& Tables()
 			  std::vector<uint8_t> body;
 			  for (const VJSONValue& b : *bytes)
 				  body.push_back(uint8_t(b.GetNumber()));
-			  MemHandle h = WriteForm([&](IFFContext& group) { (void)WriteChunk(group, kIFF_DRAW, int32_t(body.size()), body.data()); });
+			  MemHandle h = WriteForm([&](IFFContext& group) { (void)IFFPutChunk(group, kIFF_DRAW, int32_t(body.size()), body.data()); });
 			  IFFContext root, group;
 			  LayoutSpecReader reader;
 			  int32_t status = kIFFBadIFF;
-			  if (OpenIFFOnHandle(h, 0, false, root) == 0 && IFFNextChunk(root) == kIFF_FORM && OpenReadGroup(root, group) == 0 && IFFNextChunk(group) == kIFF_DRAW)
+			  if (IFFOpenHandleRoot(h, 0, false, root) == 0 && IFFNextChunk(root) == kIFF_FORM && IFFOpenReadGroup(root, group) == 0 && IFFNextChunk(group) == kIFF_DRAW)
 				  status = ReadLegacyDrawingChunk(reader, group);
-			  (void)CloseIFF(root);
+			  (void)IFFCloseRoot(root);
 			  DisposeMemHandle(h);
 			  const VLayoutObjectDrawingSpec& spec = reader.fDrawing;
 			  return { { "status", status }, { "line", ColorToJSON(spec.GetLineColor()) }, { "fill", ColorToJSON(spec.GetFillColor()) }, { "lineMode", spec.GetLineMode() }, { "fillMode", spec.GetFillMode() }, { "lineWidth", spec.GetLineWidth() } };

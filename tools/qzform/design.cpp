@@ -148,16 +148,16 @@ int32_t WriteListBoxFile(const VLayoutGrid& inGrid, const std::string& inPath)
 {
 	MemHandle out = NewMemHandle(0);
 	IFFContext root;
-	int32_t err = out ? OpenIFFOnHandle(out, 0, true, root) : -36;
+	int32_t err = out ? IFFOpenHandleRoot(out, 0, true, root) : -36;
 	IFFContext group;
 	if (err == 0)
-		err = StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJS"), group);
+		err = IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJS"), group);
 	LayoutSpecWriter specs;
 	if (err == 0)
 		err = inGrid.WriteIFF(group, specs);
 	if (err == 0)
-		err = EndWriteGroup(group);
-	const int32_t closed = CloseIFF(root);
+		err = IFFEndGroup(group);
+	const int32_t closed = IFFCloseRoot(root);
 	if (err == 0)
 		err = closed;
 	if (err == 0) {
@@ -179,10 +179,10 @@ int32_t ReadListBoxFile(VLayoutGrid& ioGrid, const std::string& inPath)
 		return -36;
 	std::memcpy(*data, bytes.data(), bytes.size());
 	IFFContext root;
-	int32_t err = OpenIFFOnHandle(data, 0, false, root);
+	int32_t err = IFFOpenHandleRoot(data, 0, false, root);
 	int32_t id = err == 0 ? IFFNextChunk(root) : err;
 	IFFContext group;
-	err = id == kIFF_FORM ? OpenReadGroup(root, group) : kIFFNotIFF;
+	err = id == kIFF_FORM ? IFFOpenReadGroup(root, group) : kIFFNotIFF;
 	LayoutSpecReader specs;
 	bool found = false;
 	while (err == 0) {
@@ -203,8 +203,8 @@ int32_t ReadListBoxFile(VLayoutGrid& ioGrid, const std::string& inPath)
 			found = true;
 		}
 	}
-	CloseReadGroup(group);
-	(void)CloseIFF(root);
+	IFFCloseReadGroup(group);
+	(void)IFFCloseRoot(root);
 	DisposeMemHandle(data);
 	return err != 0 ? err : found ? 0 : -1;
 }

@@ -269,7 +269,7 @@ int32_t DrawingObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs
 	if (err != 0)
 		return err;
 	std::vector<uint8_t> data = MakeStandardChunk();
-	err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	err = IFFPutChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 

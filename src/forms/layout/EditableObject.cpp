@@ -72,10 +72,10 @@ int32_t EditableObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpec
 {
 	int32_t err = 0;
 	if (fEntryControlChunk.fID != 0) {
-		err = WriteChunk(ioContext, fEntryControlChunk.fID, int32_t(fEntryControlChunk.fData.size()), fEntryControlChunk.fData.data());
+		err = IFFPutChunk(ioContext, fEntryControlChunk.fID, int32_t(fEntryControlChunk.fData.size()), fEntryControlChunk.fData.data());
 	} else if (fEntryControl || !fDefaultValue.IsEmpty() || (!fEntryFilter.IsEmpty() && !StoresEntryFilterInChunk())) {
 		const std::vector<uint8_t> entry = MakeEntryControlChunk(fEntryControl, fDefaultValue, fEntryFilter);
-		err = WriteChunk(ioContext, MakeIFFID("SATT"), int32_t(entry.size()), entry.data());
+		err = IFFPutChunk(ioContext, MakeIFFID("SATT"), int32_t(entry.size()), entry.data());
 	}
 	if (err != 0)
 		return err;
@@ -101,7 +101,7 @@ int32_t EditableObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpec
 	if (data.size() & 1)
 		data.push_back(0);
 	AppendKindBody(data, kept, fCommonLength);
-	err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	err = IFFPutChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 

@@ -15,7 +15,7 @@ int32_t GroupObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) 
 	if (GetMembers().empty())
 		return 0;
 	std::vector<uint8_t> data = MakeStandardChunk();
-	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	int32_t err = IFFPutChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 

@@ -202,7 +202,7 @@ int32_t ImageObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) 
 	if (size > 0)
 		data.insert(data.end(), picture->GetBytes().begin(), picture->GetBytes().end());
 	AppendPictureTail(data);
-	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	int32_t err = IFFPutChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
@@ -319,7 +319,7 @@ int32_t LibraryImageObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& io
 	CopyStringToPascal(fLibraryName, pascal, sizeof(pascal));
 	data.insert(data.end(), pascal, pascal + pascal[0] + 1);
 	AppendPictureTail(data);
-	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	int32_t err = IFFPutChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 

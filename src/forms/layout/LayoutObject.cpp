@@ -182,7 +182,7 @@ std::vector<uint8_t> LayoutObject::MakeChunkBytes() const
 int32_t LayoutObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
 {
 	std::vector<uint8_t> data = MakeChunkBytes();
-	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	int32_t err = IFFPutChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
@@ -406,14 +406,14 @@ int32_t LayoutObject::WriteTrailingChunks(IFFContext& ioContext, LayoutSpecWrite
 	int32_t err = 0;
 	if (IsGroup()) {
 		IFFContext group;
-		err = StartWriteGroup(ioContext, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJG"), group);
+		err = IFFStartGroup(ioContext, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJG"), group);
 		for (size_t i = 0; err == 0 && i < fMembers.size(); ++i)
 			err = fMembers[i]->WriteIFF(group, ioSpecs);
 		if (err == 0)
-			err = EndWriteGroup(group);
+			err = IFFEndGroup(group);
 	}
 	for (size_t i = 0; err == 0 && i < fKeptChunks.size(); ++i)
-		err = WriteChunk(ioContext, fKeptChunks[i].fID, int32_t(fKeptChunks[i].fData.size()), fKeptChunks[i].fData.data());
+		err = IFFPutChunk(ioContext, fKeptChunks[i].fID, int32_t(fKeptChunks[i].fData.size()), fKeptChunks[i].fData.data());
 	if (err == 0 && !fThemes.empty() && !ioSpecs.fWithoutThemes) {
 		std::vector<uint8_t> themes;
 		auto put = [&](uint32_t inValue) {
@@ -423,7 +423,7 @@ int32_t LayoutObject::WriteTrailingChunks(IFFContext& ioContext, LayoutSpecWrite
 		put(uint32_t(fThemes.size()));
 		for (int32_t number : fThemes)
 			put(uint32_t(number));
-		err = WriteChunk(ioContext, MakeIFFID("Thm#"), int32_t(themes.size()), themes.data());
+		err = IFFPutChunk(ioContext, MakeIFFID("Thm#"), int32_t(themes.size()), themes.data());
 	}
 	return err;
 }

@@ -76,7 +76,7 @@ void ClearDocument(LayoutObject& ioObject)
 int32_t WriteVersChunk(IFFContext& ioGroup, uint16_t inFlags)
 {
 	const uint16_t vers[2] = { uint16_t(kDefaultsVersion), inFlags };
-	return WriteChunk(ioGroup, kIFF_Vers, int32_t(sizeof(vers)), vers);
+	return IFFPutChunk(ioGroup, kIFF_Vers, int32_t(sizeof(vers)), vers);
 }
 
 // An object's chunks write their texts by the string flags the object was read with: an
@@ -107,10 +107,10 @@ int32_t WriteVarObjectDefaults(IFFContext& ioGroup, LayoutSpecWriter& ioSpecs, u
 int32_t WriteTemplateForm(MemHandle ioHandle, const std::vector<const LayoutObject*>& inObjects, bool inWithVariables)
 {
 	IFFContext root;
-	int32_t err = OpenIFFOnHandle(ioHandle, 0, true, root);
+	int32_t err = IFFOpenHandleRoot(ioHandle, 0, true, root);
 	IFFContext form;
 	if (err == 0)
-		err = StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, kIFF_Tmpl, form);
+		err = IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, kIFF_Tmpl, form);
 	uint16_t flags = kDefaultsStringFlag;
 	if (err == 0)
 		err = WriteVersChunk(form, flags);
@@ -125,8 +125,8 @@ int32_t WriteTemplateForm(MemHandle ioHandle, const std::vector<const LayoutObje
 	if (err == 0 && inWithVariables && variablesAfter >= inObjects.size())
 		err = WriteVarObjectDefaults(form, specs, flags);
 	if (err == 0)
-		err = EndWriteGroup(form);
-	const int32_t closed = CloseIFF(root);
+		err = IFFEndGroup(form);
+	const int32_t closed = IFFCloseRoot(root);
 	return err != 0 ? err : closed;
 }
 

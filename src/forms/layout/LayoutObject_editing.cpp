@@ -203,7 +203,7 @@ int32_t LayoutObject::WriteIFFWithMethod(IFFContext& ioContext, LayoutSpecWriter
 	if (!code)
 		return resErr != 0 ? resErr : kPseudoResNotFound;
 	(void)LockMemHandle(code);
-	err = WriteChunk(ioContext, kIFF_CCQz, GetMemHandleSize(code), *code);
+	err = IFFPutChunk(ioContext, kIFF_CCQz, GetMemHandleSize(code), *code);
 	(void)UnlockMemHandle(code);
 	return err;
 }

@@ -344,7 +344,7 @@ int32_t SubFormObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs
 	AppendKindLong(data, fEvents.fWords[0]);
 	AppendKindLong(data, fEvents.fWords[1]);
 	data.push_back(fTypeHint);
-	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	int32_t err = IFFPutChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 

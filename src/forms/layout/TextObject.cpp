@@ -317,7 +317,7 @@ int32_t TextObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) c
 	data.push_back(fHidden);
 	data.push_back(fExtraByte);
 	AppendKindWord(data, fRotation);
-	err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	err = IFFPutChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 

@@ -275,7 +275,7 @@ int32_t ReadMemberGroup(LayoutReadingContext& ioContext, IFFContext& ioParent, i
 	if (inDepth >= kMaxLayoutGroupDepth)
 		return kIFFBadIFF;
 	IFFContext child;
-	int32_t err = OpenReadGroup(ioParent, child);
+	int32_t err = IFFOpenReadGroup(ioParent, child);
 	if (err != 0)
 		return err;
 	std::unique_ptr<LayoutObject> owned;
@@ -291,7 +291,7 @@ int32_t ReadMemberGroup(LayoutReadingContext& ioContext, IFFContext& ioParent, i
 	MemHandle groupRecord = ioContext.fGroupRecord, beforeGroup = ioContext.fBeforeGroupRecord;
 	ioContext.fGroupRecord = ioContext.fBeforeGroupRecord = nullptr;
 	err = ReadFormGroup(ioContext, child, inDepth + 1);
-	CloseReadGroup(child);
+	IFFCloseReadGroup(child);
 	if (ioContext.fCompiling) {
 		ioContext.fChain.clear();
 		ioContext.fLastObject = nullptr;
@@ -625,7 +625,7 @@ int32_t ReadTopLevel(LayoutReadingContext& ioContext, IFFContext& ioParent, int3
 		if (inDepth >= kMaxLayoutGroupDepth)
 			return kIFFBadIFF;
 		IFFContext child;
-		int32_t err = OpenReadGroup(ioParent, child);
+		int32_t err = IFFOpenReadGroup(ioParent, child);
 		if (err == 0) {
 			if (id == kIFF_LIST)
 				err = ReadTopLevel(ioContext, child, inDepth + 1);
@@ -634,7 +634,7 @@ int32_t ReadTopLevel(LayoutReadingContext& ioContext, IFFContext& ioParent, int3
 				err = ReadFormGroup(ioContext, child, 0);
 			}
 		}
-		CloseReadGroup(child);
+		IFFCloseReadGroup(child);
 		if (err != 0)
 			return err;
 	}
@@ -693,13 +693,13 @@ LayoutReadingContext::~LayoutReadingContext()
 int32_t ReadLayoutStream(LayoutReadingContext& ioContext, MemHandle inData)
 {
 	IFFContext root;
-	int32_t err = OpenIFFOnHandle(inData, 0, false, root);
+	int32_t err = IFFOpenHandleRoot(inData, 0, false, root);
 	if (err != 0)
 		return err;
 	err = ReadTopLevel(ioContext, root, 0);
 	if (err == -2)
 		err = 0;
-	int32_t closed = CloseIFF(root);
+	int32_t closed = IFFCloseRoot(root);
 	return err != 0 ? err : closed;
 }
 
@@ -923,12 +923,12 @@ int32_t ReadLayoutVersion(MemHandle inData)
 {
 	VLayoutDocument document(nullptr, 0);
 	IFFContext root;
-	if (OpenIFFOnHandle(inData, 0, false, root) != 0)
+	if (IFFOpenHandleRoot(inData, 0, false, root) != 0)
 		return 0;
 	int32_t marker = 0;
 	if (IFFNextChunk(root) == kIFF_FORM && root.fGroupType == kIFF_LAYO) {
 		IFFContext child;
-		if (OpenReadGroup(root, child) == 0) {
+		if (IFFOpenReadGroup(root, child) == 0) {
 			for (int32_t id = IFFNextChunk(child); id > 0; id = IFFNextChunk(child)) {
 				if (id == kIFF_Vers) {
 					LayoutReadingContext context(document, false);
@@ -937,10 +937,10 @@ int32_t ReadLayoutVersion(MemHandle inData)
 					break;
 				}
 			}
-			CloseReadGroup(child);
+			IFFCloseReadGroup(child);
 		}
 	}
-	(void)CloseIFF(root);
+	(void)IFFCloseRoot(root);
 	return marker;
 }
 
@@ -956,20 +956,20 @@ bool ReadLayoutProperties(MemHandle inData, FormProperties& ioProperties, MemHan
 	if (outExtended)
 		*outExtended = nullptr;
 	IFFContext root;
-	if (!inData || OpenIFFOnHandle(inData, 0, false, root) != 0)
+	if (!inData || IFFOpenHandleRoot(inData, 0, false, root) != 0)
 		return false;
 	bool read = false;
 	if (IFFNextChunk(root) == kIFF_FORM && root.fGroupType == kIFF_LAYO) {
 		IFFContext child;
-		if (OpenReadGroup(root, child) == 0) {
+		if (IFFOpenReadGroup(root, child) == 0) {
 			for (int32_t id = IFFNextChunk(child); id > 0; id = IFFNextChunk(child)) {
 				if (id == kIFF_Rfor && ioProperties.ReadExtended(child) == 0)
 					read = true;
 			}
-			CloseReadGroup(child);
+			IFFCloseReadGroup(child);
 		}
 	}
-	(void)CloseIFF(root);
+	(void)IFFCloseRoot(root);
 	if (read && outExtended && !ioProperties.fExtended.empty()) {
 		*outExtended = NewMemHandle(int32_t(ioProperties.fExtended.size()));
 		if (*outExtended)

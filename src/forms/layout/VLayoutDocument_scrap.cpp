@@ -76,15 +76,15 @@ int32_t VLayoutDocument::WriteObjectsToScrap(VScrap& ioScrap, bool inSelectedOnl
 	if (!handle)
 		return kScrapWriteFailed;
 	IFFContext root;
-	int32_t err = OpenIFFOnHandle(handle, 0, true, root);
+	int32_t err = IFFOpenHandleRoot(handle, 0, true, root);
 	IFFContext form;
 	if (err == 0)
-		err = StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, kIFF_OBJS, form);
+		err = IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, kIFF_OBJS, form);
 	if (err == 0) {
 		uint8_t vers[8] = { kLayoutFormatVersion & 0xFF, kLayoutFormatVersion >> 8, 0, 0, 0, 0, 0, 0 };
 		const uint16_t stringFlags = (fProperties.fStringFlags & 1) ? 15 : 8;
 		std::memcpy(vers + 6, &stringFlags, 2);
-		err = WriteChunk(form, kIFF_Vers, int32_t(sizeof(vers)), vers);
+		err = IFFPutChunk(form, kIFF_Vers, int32_t(sizeof(vers)), vers);
 	}
 	LayoutSpecWriter specs;
 	specs.fWithoutThemes = true;
@@ -95,8 +95,8 @@ int32_t VLayoutDocument::WriteObjectsToScrap(VScrap& ioScrap, bool inSelectedOnl
 	for (size_t i = 0; err == 0 && i < objects.size(); ++i)
 		err = objects[i]->WriteIFF(form, specs);
 	if (err == 0)
-		err = EndWriteGroup(form);
-	const int32_t closed = CloseIFF(root);
+		err = IFFEndGroup(form);
+	const int32_t closed = IFFCloseRoot(root);
 	if (err == 0 && closed == 0) {
 		const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*handle);
 		ioScrap.PutData(VString(kLayoutScrapType), std::vector<uint8_t>(bytes, bytes + GetMemHandleSize(handle)));

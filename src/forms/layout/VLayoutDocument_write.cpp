@@ -51,7 +51,7 @@ struct LayoutChunkBytes {
 			Bytes(pascal, size_t(pascal[0]) + 1);
 		}
 	}
-	[[nodiscard]] int32_t Write(IFFContext& ioContext, int32_t inID) const { return WriteChunk(ioContext, inID, int32_t(fData.size()), fData.data()); }
+	[[nodiscard]] int32_t Write(IFFContext& ioContext, int32_t inID) const { return IFFPutChunk(ioContext, inID, int32_t(fData.size()), fData.data()); }
 };
 
 LayoutChunkBytes FlagChunk(const FormProperties& inProps, uint16_t inStringFlags)
@@ -127,10 +127,10 @@ int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, cons
 	// Objects keep their chunks as read: the string flags they were read with stay.
 	uint16_t stringFlags = inProperties.fStringFlags;
 	IFFContext root;
-	int32_t err = OpenIFFOnHandle(ioHandle, 0, true, root);
+	int32_t err = IFFOpenHandleRoot(ioHandle, 0, true, root);
 	IFFContext form;
 	if (err == 0)
-		err = StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, kIFF_LAYO, form);
+		err = IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, kIFF_LAYO, form);
 	if (err == 0) {
 		LayoutChunkBytes vers;
 		vers.Word(kLayoutFormatVersion);
@@ -184,8 +184,8 @@ int32_t WriteLayoutForm(MemHandle ioHandle, const VLayoutPageList& inPages, cons
 		}
 	}
 	if (err == 0)
-		err = EndWriteGroup(form);
-	int32_t closed = CloseIFF(root);
+		err = IFFEndGroup(form);
+	int32_t closed = IFFCloseRoot(root);
 	return err != 0 ? err : closed;
 }
 

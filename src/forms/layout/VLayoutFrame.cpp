@@ -273,5 +273,5 @@ int32_t VLayoutFrame::WriteFrameHead(IFFContext& ioContext, LayoutSpecWriter& io
 	std::vector<uint8_t> data;
 	AppendFrameHead(data);
 	data.insert(data.end(), inKindBytes.begin(), inKindBytes.end());
-	return WriteChunk(ioContext, inTag, int32_t(data.size()), data.data());
+	return IFFPutChunk(ioContext, inTag, int32_t(data.size()), data.data());
 }

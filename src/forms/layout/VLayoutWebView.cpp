@@ -114,7 +114,7 @@ int32_t VLayoutWebView::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpec
 	data.push_back(layout[1]);
 	data.push_back(fByte523);
 	AppendKindWord(data, fPainterVariant);
-	int32_t err = WriteChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
+	int32_t err = IFFPutChunk(ioContext, GetChunkID(), int32_t(data.size()), data.data());
 	if (err == 0) {
 		VRefPtr<VValueBag> settings(new VValueBag, false);
 		WriteSettings(*settings);

@@ -60,18 +60,41 @@ bool WriteArrayAggregate(CommandCallBlock& ioBlock, const LanguageValue& inArray
 	return true;
 }
 
-bool WriteFieldAggregate(CommandCallBlock& ioBlock, int32_t inKind)
+// The aggregate into the command's result (its cell handed over), or the error raised; true
+// for the aggregate.
+bool WriteAggregateResult(CommandCallBlock& ioBlock, int32_t inError, StLanguageValue& ioResult)
 {
-	StLanguageValue result;
-	int32_t err = FieldAggregatesSlot().Get().ComputeFieldAggregate(ioBlock, *ioBlock.params[0], inKind, result.Get());
-	if (err != 0) {
-		RaiseCommandError(err, ioBlock);
+	if (inError != 0) {
+		RaiseCommandError(inError, ioBlock);
 		return false;
 	}
 	ClearLanguageValue(*ioBlock.result);
-	CopyLanguageValue(result.Get(), *ioBlock.result);
-	result->fKind = lkUndefined;
+	CopyLanguageValue(ioResult.Get(), *ioBlock.result);
+	ioResult->fKind = lkUndefined;
 	return true;
+}
+
+// The aggregate of the print run's totals, when the process prints with a form; false
+// otherwise (nothing done), or after the error was raised.
+bool WritePrintingAggregate(CommandCallBlock& ioBlock, int16_t inTable, int16_t inField, const VariableDescriptor* inVariable, int32_t inKind, bool& outDone)
+{
+	StLanguageValue result;
+	int32_t err = 0;
+	if (!PrintingAggregatesSlot().Get().ComputePrintingAggregate(GetCommandContext(ioBlock), inTable, inField, inVariable, inKind, result.Get(), err))
+		return false;
+	outDone = WriteAggregateResult(ioBlock, err, result);
+	return true;
+}
+
+bool WriteFieldAggregate(CommandCallBlock& ioBlock, int32_t inKind)
+{
+	bool done = false;
+	const LanguageValue& reference = *ioBlock.params[0];
+	if (WritePrintingAggregate(ioBlock, CellGet<int16_t>(&reference, kFieldReferenceTableOffset), CellGet<int16_t>(&reference, kFieldReferenceFieldOffset), nullptr, inKind, done))
+		return done;
+	StLanguageValue result;
+	const int32_t err = FieldAggregatesSlot().Get().ComputeFieldAggregate(ioBlock, *ioBlock.params[0], inKind, result.Get());
+	return WriteAggregateResult(ioBlock, err, result);
 }
 
 // 1 to 4: a field over its table's selection, or an array; the success flag tells.
@@ -87,7 +110,9 @@ void ValuesAggregate(CommandCallBlock& ioBlock)
 		if (IsArrayValue(array.Get()))
 			done = WriteArrayAggregate(ioBlock, array.Get(), kind);
 		else if (!GetParamVariableDescriptor(ioBlock, 1, variable, true))
-			return; // 30 raised; a plain variable computes nothing here
+			return; // 30 raised
+		else
+			(void)WritePrintingAggregate(ioBlock, 0, 0, &variable, kind, done); // outside printing a plain variable computes nothing
 	}
 	SetSuccessFlag(ioBlock, done ? 1 : 0);
 }
@@ -120,6 +145,7 @@ void ValuesDeviation(CommandCallBlock& ioBlock)
 } // namespace
 
 QZ_DEFINE_SERVICE_SLOT(IFieldAggregates, VNoFieldAggregates, FieldAggregatesSlot);
+QZ_DEFINE_SERVICE_SLOT(IPrintingAggregates, VNoPrintingAggregates, PrintingAggregatesSlot);
 
 int32_t VNoFieldAggregates::ComputeFieldAggregate(CommandCallBlock&, const LanguageValue&, int32_t, LanguageValue&)
 {

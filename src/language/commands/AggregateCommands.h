@@ -8,6 +8,8 @@
 #include "runtime/ServiceSlot.h"
 
 struct LanguageValue;
+struct VariableDescriptor;
+class VDBLanguageContext;
 
 // Aggregate kinds, as the table contexts and the array aggregator number them.
 constexpr int32_t kAggregateSum = 1;
@@ -32,3 +34,20 @@ public:
 	int32_t ComputeFieldAggregate(CommandCallBlock&, const LanguageValue&, int32_t, LanguageValue&) override;
 };
 VServiceSlot<IFieldAggregates>& FieldAggregatesSlot();
+
+// While a process prints a selection with a form, the aggregates of fields and variables come
+// from the print run's totals; the forms install them.
+class IPrintingAggregates {
+public:
+	virtual ~IPrintingAggregates() = default;
+	// True when the print run answers for the field (inVariable null) or the variable: outValue
+	// then holds the aggregate, or outError the language error to raise.
+	virtual bool ComputePrintingAggregate(VDBLanguageContext* inContext, int16_t inTable, int16_t inField, const VariableDescriptor* inVariable, int32_t inKind, LanguageValue& outValue, int32_t& outError) = 0;
+};
+
+// Without the forms no process prints with a form.
+class VNoPrintingAggregates : public IPrintingAggregates {
+public:
+	bool ComputePrintingAggregate(VDBLanguageContext*, int16_t, int16_t, const VariableDescriptor*, int32_t, LanguageValue&, int32_t&) override { return false; }
+};
+VServiceSlot<IPrintingAggregates>& PrintingAggregatesSlot();

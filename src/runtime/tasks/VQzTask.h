@@ -179,6 +179,17 @@ public:
 	ProcessWindowRef GetProcessWindow() const { return fProcessWindow; }
 	uint8_t GetMessagesOff() const { return fMessagesOff; }
 	void SetMessagesOff(uint8_t inValue) { fMessagesOff = inValue; }
+	// Set while the process prints a selection with a form: the statistics then read the
+	// printing totals.
+	bool IsPrintingInProgress() const { return fPrintingInProgress; }
+	void SetPrintingInProgress(bool inPrinting) { fPrintingInProgress = inPrinting; }
+	// The totals of the process's print runs, which the forms make on first need.
+	class IPrintingTotals {
+	public:
+		virtual ~IPrintingTotals() = default;
+	};
+	IPrintingTotals* GetPrintingTotals() const { return fPrintingTotals.get(); }
+	void SetPrintingTotals(std::unique_ptr<IPrintingTotals> inTotals) { fPrintingTotals = std::move(inTotals); }
 	// Where the classic open-window command puts the next window (-1 each way: unset); reset
 	// after each form window is made.
 	void SetNextWindowPosition(int16_t inH, int16_t inV)
@@ -240,6 +251,8 @@ private:
 	bool fLanguageFlag = true;
 	ProcessWindowRef fProcessWindow = 0;
 	uint8_t fMessagesOff = 0;
+	bool fPrintingInProgress = false;
+	std::unique_ptr<IPrintingTotals> fPrintingTotals;
 	std::atomic<int16_t> fNextWindowH{ -1 };
 	std::atomic<int16_t> fNextWindowV{ -1 };
 	struct ResourceMessage {

@@ -100,10 +100,10 @@ int32_t ReadStrings(MemHandle inHandle, std::vector<VString>& outStrings)
 {
 	IFFContext root;
 	IFFContext child;
-	int32_t err = OpenIFFOnHandle(inHandle, 0, false, root);
+	int32_t err = IFFOpenHandleRoot(inHandle, 0, false, root);
 	EXPECT_EQ(err, 0);
 	EXPECT_EQ(IFFNextChunk(root), kIFF_FORM);
-	EXPECT_EQ(OpenReadGroup(root, child), 0);
+	EXPECT_EQ(IFFOpenReadGroup(root, child), 0);
 	EXPECT_EQ(IFFNextChunk(child), MakeIFFID("STRS"));
 	for (;;) {
 		VString text;
@@ -112,8 +112,8 @@ int32_t ReadStrings(MemHandle inHandle, std::vector<VString>& outStrings)
 			break;
 		outStrings.push_back(text);
 	}
-	CloseReadGroup(child);
-	(void)CloseIFF(root);
+	IFFCloseReadGroup(child);
+	(void)IFFCloseRoot(root);
 	return err;
 }
 
@@ -122,8 +122,8 @@ TEST(EditableIFFStrings, WrittenAndReadInBothOrders)
 	MemHandle handle = NewMemHandle(0);
 	IFFContext root;
 	IFFContext child;
-	ASSERT_EQ(OpenIFFOnHandle(handle, 0, true, root), 0);
-	ASSERT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("TEST"), child), 0);
+	ASSERT_EQ(IFFOpenHandleRoot(handle, 0, true, root), 0);
+	ASSERT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("TEST"), child), 0);
 	ASSERT_EQ(IFFBeginChunk(child, MakeIFFID("STRS"), kIFFSizeUnknown), 0);
 	VString null;
 	null.SetNull(true);
@@ -132,8 +132,8 @@ TEST(EditableIFFStrings, WrittenAndReadInBothOrders)
 	for (const VString& text : { accented, VString(), null })
 		ASSERT_EQ(EditableObject::WriteIFFString(child, text), 0);
 	ASSERT_EQ(IFFEndChunk(child), 0);
-	ASSERT_EQ(EndWriteGroup(child), 0);
-	ASSERT_EQ(CloseIFF(root), 0);
+	ASSERT_EQ(IFFEndGroup(child), 0);
+	ASSERT_EQ(IFFCloseRoot(root), 0);
 
 	std::vector<VString> strings;
 	EXPECT_NE(ReadStrings(handle, strings), 0);

@@ -168,12 +168,12 @@ TEST_F(ObjectDefaults, WrittenInTheirOrder)
 	// The variable table alone, from kind 32 down.
 	MemHandle handle = NewMemHandle(0);
 	IFFContext root, form;
-	ASSERT_EQ(OpenIFFOnHandle(handle, 0, true, root), 0);
-	ASSERT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, kIFF_Tmpl, form), 0);
+	ASSERT_EQ(IFFOpenHandleRoot(handle, 0, true, root), 0);
+	ASSERT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, kIFF_Tmpl, form), 0);
 	LayoutSpecWriter specs;
 	ASSERT_EQ(WriteVarObjectDefaults(form, specs), 0);
-	ASSERT_EQ(EndWriteGroup(form), 0);
-	ASSERT_EQ(CloseIFF(root), 0);
+	ASSERT_EQ(IFFEndGroup(form), 0);
+	ASSERT_EQ(IFFCloseRoot(root), 0);
 	EXPECT_EQ(ChunkIDs(handle).back(), "VAR ");
 	DisposeMemHandle(handle);
 }

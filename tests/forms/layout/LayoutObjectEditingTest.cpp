@@ -227,22 +227,22 @@ int32_t WriteWithMethod(const LayoutObject& inObject, std::vector<int32_t>& outI
 	MemHandle handle = NewMemHandle(0);
 	IFFContext root;
 	IFFContext child;
-	EXPECT_EQ(OpenIFFOnHandle(handle, 0, true, root), 0);
-	EXPECT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJS"), child), 0);
+	EXPECT_EQ(IFFOpenHandleRoot(handle, 0, true, root), 0);
+	EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("OBJS"), child), 0);
 	LayoutSpecWriter specs;
 	int32_t err = inObject.WriteIFFWithMethod(child, specs);
-	EXPECT_EQ(EndWriteGroup(child), 0);
-	EXPECT_EQ(CloseIFF(root), 0);
-	EXPECT_EQ(OpenIFFOnHandle(handle, 0, false, root), 0);
+	EXPECT_EQ(IFFEndGroup(child), 0);
+	EXPECT_EQ(IFFCloseRoot(root), 0);
+	EXPECT_EQ(IFFOpenHandleRoot(handle, 0, false, root), 0);
 	EXPECT_EQ(IFFNextChunk(root), kIFF_FORM);
-	EXPECT_EQ(OpenReadGroup(root, child), 0);
+	EXPECT_EQ(IFFOpenReadGroup(root, child), 0);
 	for (int32_t id = IFFNextChunk(child); id > 0; id = IFFNextChunk(child)) {
 		outIDs.push_back(id);
 		outLast.assign(size_t(IFFChunkBytesLeft(child)), '\0');
 		EXPECT_EQ(IFFReadBytes(child, outLast.data(), int32_t(outLast.size())), 0);
 	}
-	CloseReadGroup(child);
-	(void)CloseIFF(root);
+	IFFCloseReadGroup(child);
+	(void)IFFCloseRoot(root);
 	DisposeMemHandle(handle);
 	return err;
 }

@@ -90,18 +90,18 @@ std::vector<int32_t> WrittenChunks(Write inWrite)
 {
 	MemHandle h = NewMemHandle(0);
 	IFFContext root, group;
-	EXPECT_EQ(OpenIFFOnHandle(h, 0, true, root), 0);
-	EXPECT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group), 0);
+	EXPECT_EQ(IFFOpenHandleRoot(h, 0, true, root), 0);
+	EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group), 0);
 	inWrite(group);
-	EXPECT_EQ(EndWriteGroup(group), 0);
-	EXPECT_EQ(CloseIFF(root), 0);
+	EXPECT_EQ(IFFEndGroup(group), 0);
+	EXPECT_EQ(IFFCloseRoot(root), 0);
 	std::vector<int32_t> ids;
-	EXPECT_EQ(OpenIFFOnHandle(h, 0, false, root), 0);
+	EXPECT_EQ(IFFOpenHandleRoot(h, 0, false, root), 0);
 	EXPECT_EQ(IFFNextChunk(root), kIFF_FORM);
-	EXPECT_EQ(OpenReadGroup(root, group), 0);
+	EXPECT_EQ(IFFOpenReadGroup(root, group), 0);
 	for (int32_t id = IFFNextChunk(group); id > 0; id = IFFNextChunk(group))
 		ids.push_back(id);
-	(void)CloseIFF(root);
+	(void)IFFCloseRoot(root);
 	DisposeMemHandle(h);
 	return ids;
 }
@@ -144,19 +144,19 @@ struct OneChunk {
 	{
 		fHandle = NewMemHandle(0);
 		IFFContext root, group;
-		EXPECT_EQ(OpenIFFOnHandle(fHandle, 0, true, root), 0);
-		EXPECT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group), 0);
-		EXPECT_EQ(WriteChunk(group, inID, int32_t(inBody.size()), inBody.data()), 0);
-		EXPECT_EQ(EndWriteGroup(group), 0);
-		EXPECT_EQ(CloseIFF(root), 0);
-		EXPECT_EQ(OpenIFFOnHandle(fHandle, 0, false, fRoot), 0);
+		EXPECT_EQ(IFFOpenHandleRoot(fHandle, 0, true, root), 0);
+		EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group), 0);
+		EXPECT_EQ(IFFPutChunk(group, inID, int32_t(inBody.size()), inBody.data()), 0);
+		EXPECT_EQ(IFFEndGroup(group), 0);
+		EXPECT_EQ(IFFCloseRoot(root), 0);
+		EXPECT_EQ(IFFOpenHandleRoot(fHandle, 0, false, fRoot), 0);
 		EXPECT_EQ(IFFNextChunk(fRoot), kIFF_FORM);
-		EXPECT_EQ(OpenReadGroup(fRoot, fGroup), 0);
+		EXPECT_EQ(IFFOpenReadGroup(fRoot, fGroup), 0);
 		EXPECT_EQ(IFFNextChunk(fGroup), inID);
 	}
 	~OneChunk()
 	{
-		(void)CloseIFF(fRoot);
+		(void)IFFCloseRoot(fRoot);
 		DisposeMemHandle(fHandle);
 	}
 	MemHandle fHandle;
@@ -262,22 +262,22 @@ TEST(LayoutSpecChunks, BagChunksReadBackAndLengthsAreChecked)
 	spec.SetFillColor(VQzColor(kColorCodeTransparent, kRGBAWhite));
 	MemHandle h = NewMemHandle(0);
 	IFFContext root, group;
-	ASSERT_EQ(OpenIFFOnHandle(h, 0, true, root), 0);
-	ASSERT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group), 0);
+	ASSERT_EQ(IFFOpenHandleRoot(h, 0, true, root), 0);
+	ASSERT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LAYO"), group), 0);
 	LayoutSpecWriter writer;
 	ASSERT_EQ(WriteDrawingSpecChunk(writer, false, spec, group), 0);
-	ASSERT_EQ(EndWriteGroup(group), 0);
-	ASSERT_EQ(CloseIFF(root), 0);
-	ASSERT_EQ(OpenIFFOnHandle(h, 0, false, root), 0);
+	ASSERT_EQ(IFFEndGroup(group), 0);
+	ASSERT_EQ(IFFCloseRoot(root), 0);
+	ASSERT_EQ(IFFOpenHandleRoot(h, 0, false, root), 0);
 	ASSERT_EQ(IFFNextChunk(root), kIFF_FORM);
-	ASSERT_EQ(OpenReadGroup(root, group), 0);
+	ASSERT_EQ(IFFOpenReadGroup(root, group), 0);
 	ASSERT_EQ(IFFNextChunk(group), kIFF_draw);
 	LayoutSpecReader reader;
 	ASSERT_EQ(ReadDrawingSpecChunk(reader, group), 0);
 	EXPECT_EQ(reader.fDrawing.GetLineWidth(), 4);
 	EXPECT_EQ(reader.fDrawing.GetEffectiveFillMode(), 0);
 	EXPECT_EQ(reader.fDrawing.GetPlainSpec().GetLineWidth(), 4);
-	(void)CloseIFF(root);
+	(void)IFFCloseRoot(root);
 	DisposeMemHandle(h);
 
 	OneChunk lying(kIFF_draw, { 0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4 }); // a length past the chunk

@@ -357,10 +357,10 @@ TEST(GroupObjects, ResizeMoveAndMemberlessWriting)
 	GroupObject empty(*FindLayoutObjectKind(MakeIFFID("GRUP")));
 	TextData out("");
 	IFFContext root;
-	ASSERT_EQ(OpenIFFOnHandle(out.fHandle, 0, true, root), 0);
+	ASSERT_EQ(IFFOpenHandleRoot(out.fHandle, 0, true, root), 0);
 	LayoutSpecWriter specs;
 	EXPECT_EQ(empty.WriteIFF(root, specs), 0);
-	EXPECT_EQ(CloseIFF(root), 0);
+	EXPECT_EQ(IFFCloseRoot(root), 0);
 	EXPECT_EQ(GetMemHandleSize(out.fHandle), 0);
 }
 

@@ -13,20 +13,20 @@ struct StyleChunk {
 	explicit StyleChunk(const std::vector<uint8_t>& inData)
 	{
 		IFFContext root, group;
-		EXPECT_EQ(OpenIFFOnHandle(fHandle, 0, true, root), 0);
-		EXPECT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LBOX"), group), 0);
-		EXPECT_EQ(WriteChunk(group, MakeIFFID("FRMT"), int32_t(inData.size()), inData.data()), 0);
-		EXPECT_EQ(EndWriteGroup(group), 0);
-		EXPECT_EQ(CloseIFF(root), 0);
-		EXPECT_EQ(OpenIFFOnHandle(fHandle, 0, false, fRoot), 0);
+		EXPECT_EQ(IFFOpenHandleRoot(fHandle, 0, true, root), 0);
+		EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("LBOX"), group), 0);
+		EXPECT_EQ(IFFPutChunk(group, MakeIFFID("FRMT"), int32_t(inData.size()), inData.data()), 0);
+		EXPECT_EQ(IFFEndGroup(group), 0);
+		EXPECT_EQ(IFFCloseRoot(root), 0);
+		EXPECT_EQ(IFFOpenHandleRoot(fHandle, 0, false, fRoot), 0);
 		EXPECT_EQ(IFFNextChunk(fRoot), kIFF_FORM);
-		EXPECT_EQ(OpenReadGroup(fRoot, fGroup), 0);
+		EXPECT_EQ(IFFOpenReadGroup(fRoot, fGroup), 0);
 		EXPECT_EQ(IFFNextChunk(fGroup), MakeIFFID("FRMT"));
 	}
 	~StyleChunk()
 	{
-		CloseReadGroup(fGroup);
-		(void)CloseIFF(fRoot);
+		IFFCloseReadGroup(fGroup);
+		(void)IFFCloseRoot(fRoot);
 		DisposeMemHandle(fHandle);
 	}
 	MemHandle fHandle = NewMemHandle(0);

@@ -1,6 +1,7 @@
 // IFF chunk streams over a handle, written little-endian and read in either byte order.
 
 #include "printing/iff/IFFChunkStream.h"
+#include "HandleBytes.h"
 
 #include "platform/base/VString.h"
 
@@ -13,17 +14,7 @@
 
 namespace {
 
-struct Handle {
-	explicit Handle(const std::vector<uint8_t>& inBytes = {})
-		: fHandle(NewMemHandle(int32_t(inBytes.size())))
-	{
-		if (!inBytes.empty())
-			std::memcpy(*fHandle, inBytes.data(), inBytes.size());
-	}
-	~Handle() { DisposeMemHandle(fHandle); }
-	std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(*fHandle, *fHandle + GetMemHandleSize(fHandle)); }
-	MemHandle fHandle;
-};
+using ifftest::Handle;
 
 std::vector<uint8_t> Little(std::initializer_list<int32_t> inLongs)
 {
@@ -48,16 +39,16 @@ Handle WriteSample()
 {
 	Handle h;
 	IFFContext root, group;
-	EXPECT_EQ(OpenIFFOnHandle(h.fHandle, 0, true, root), 0);
-	EXPECT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("TEST"), group), 0);
-	EXPECT_EQ(WriteChunk(group, MakeIFFID("ABCD"), 3, "xyz"), 0);
+	EXPECT_EQ(IFFOpenHandleRoot(h.fHandle, 0, true, root), 0);
+	EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("TEST"), group), 0);
+	EXPECT_EQ(IFFPutChunk(group, MakeIFFID("ABCD"), 3, "xyz"), 0);
 	const uint8_t word[4] = { 0x01, 0x02, 0x03, 0x04 };
 	EXPECT_EQ(IFFBeginChunk(group, MakeIFFID("WORD"), kIFFSizeUnknown), 0);
 	EXPECT_EQ(IFFWriteBytes(group, word, 4), 0);
 	EXPECT_EQ(IFFEndChunk(group), 0);
-	EXPECT_EQ(EndWriteGroup(group), 0);
+	EXPECT_EQ(IFFEndGroup(group), 0);
 	EXPECT_EQ(IFFBeginChunk(root, kIFF_FORM, 0), kIFFClientError); // one top-level chunk
-	EXPECT_EQ(CloseIFF(root), 0);
+	EXPECT_EQ(IFFCloseRoot(root), 0);
 	return h;
 }
 
@@ -78,10 +69,10 @@ TEST(IFFChunkStream, WritesLittleEndianWithPatchedSizesAndPads)
 void ReadSample(MemHandle inHandle, std::string& outText, uint16_t outWords[2])
 {
 	IFFContext root, group;
-	ASSERT_EQ(OpenIFFOnHandle(inHandle, 0, false, root), 0);
+	ASSERT_EQ(IFFOpenHandleRoot(inHandle, 0, false, root), 0);
 	ASSERT_EQ(IFFNextChunk(root), kIFF_FORM);
 	EXPECT_EQ(root.fGroupType, MakeIFFID("TEST"));
-	ASSERT_EQ(OpenReadGroup(root, group), 0);
+	ASSERT_EQ(IFFOpenReadGroup(root, group), 0);
 	ASSERT_EQ(IFFNextChunk(group), MakeIFFID("ABCD"));
 	char text[4] = {};
 	EXPECT_EQ(IFFReadBytes(group, text, 4), kIFFChunkTooShort);
@@ -90,9 +81,9 @@ void ReadSample(MemHandle inHandle, std::string& outText, uint16_t outWords[2])
 	ASSERT_EQ(IFFNextChunk(group), MakeIFFID("WORD")); // the pad byte skipped
 	EXPECT_EQ(IFFReadWords(group, outWords, 4), 0);
 	EXPECT_EQ(IFFNextChunk(group), kIFFEndOfContext);
-	CloseReadGroup(group);
+	IFFCloseReadGroup(group);
 	EXPECT_EQ(IFFNextChunk(root), kIFFEndOfContext);
-	EXPECT_EQ(CloseIFF(root), 0);
+	EXPECT_EQ(IFFCloseRoot(root), 0);
 }
 
 TEST(IFFChunkStream, ReadsEitherByteOrder)
@@ -170,9 +161,9 @@ TEST(IFFChunkStream, ReadsNumbersOfEveryLengthInEitherOrder)
 		SCOPED_TRACE(big ? "big-endian" : "little-endian");
 		Handle h(NumberForm(chunks, big));
 		IFFContext root, group;
-		ASSERT_EQ(OpenIFFOnHandle(h.fHandle, 0, false, root), 0);
+		ASSERT_EQ(IFFOpenHandleRoot(h.fHandle, 0, false, root), 0);
 		ASSERT_EQ(IFFNextChunk(root), kIFF_FORM);
-		ASSERT_EQ(OpenReadGroup(root, group), 0);
+		ASSERT_EQ(IFFOpenReadGroup(root, group), 0);
 
 		ASSERT_EQ(IFFNextChunk(group), MakeIFFID("LONG"));
 		uint8_t longs[14] = {};
@@ -218,8 +209,8 @@ TEST(IFFChunkStream, ReadsNumbersOfEveryLengthInEitherOrder)
 		EXPECT_EQ(IFFReadBytes(group, &byte, 1), kIFFChunkTooShort);
 		EXPECT_EQ(IFFReadBytes(group, &byte, 0), 0);
 		EXPECT_EQ(IFFNextChunk(group), kIFFEndOfContext);
-		CloseReadGroup(group);
-		(void)CloseIFF(root);
+		IFFCloseReadGroup(group);
+		(void)IFFCloseRoot(root);
 	}
 }
 
@@ -228,9 +219,9 @@ TEST(IFFChunkStream, ReadsInPlace)
 {
 	Handle h = WriteSample();
 	IFFContext root, group;
-	ASSERT_EQ(OpenIFFOnHandle(h.fHandle, 0, false, root), 0);
+	ASSERT_EQ(IFFOpenHandleRoot(h.fHandle, 0, false, root), 0);
 	ASSERT_EQ(IFFNextChunk(root), kIFF_FORM);
-	ASSERT_EQ(OpenReadGroup(root, group), 0);
+	ASSERT_EQ(IFFOpenReadGroup(root, group), 0);
 	ASSERT_EQ(IFFNextChunk(group), MakeIFFID("ABCD"));
 	ASSERT_EQ(IFFNextChunk(group), MakeIFFID("WORD"));
 	const uint8_t* data = nullptr;
@@ -246,8 +237,8 @@ TEST(IFFChunkStream, ReadsInPlace)
 	ASSERT_EQ(IFFReadBytes(group, &last, 1), 0);
 	EXPECT_EQ(last, 4);
 	EXPECT_EQ(IFFNextChunk(group), kIFFEndOfContext);
-	CloseReadGroup(group);
-	(void)CloseIFF(root);
+	IFFCloseReadGroup(group);
+	(void)IFFCloseRoot(root);
 }
 
 TEST(IFFChunkStream, DamagedStreamsAreRefused)
@@ -271,18 +262,18 @@ TEST(IFFChunkStream, DamagedStreamsAreRefused)
 	for (const Case& c : cases) {
 		Handle h(c.fBytes);
 		IFFContext root, group;
-		int32_t opened = OpenIFFOnHandle(h.fHandle, 0, false, root);
+		int32_t opened = IFFOpenHandleRoot(h.fHandle, 0, false, root);
 		if (opened != 0) {
 			EXPECT_EQ(opened, c.fTop) << c.fWhat;
 			continue;
 		}
 		EXPECT_EQ(IFFNextChunk(root), c.fTop) << c.fWhat;
 		if (c.fTop == kIFF_FORM) {
-			ASSERT_EQ(OpenReadGroup(root, group), 0) << c.fWhat;
+			ASSERT_EQ(IFFOpenReadGroup(root, group), 0) << c.fWhat;
 			EXPECT_EQ(IFFNextChunk(group), c.fInner) << c.fWhat;
 			EXPECT_EQ(IFFNextChunk(group), c.fInner) << c.fWhat << ": a failed read keeps failing";
 		}
-		(void)CloseIFF(root);
+		(void)IFFCloseRoot(root);
 	}
 }
 
@@ -337,9 +328,9 @@ TEST(IFFChunkStream, HeadersAfterAChunkAreCheckedAsTheFirst)
 				form.insert(form.end(), body.begin(), body.end());
 				Handle h(form);
 				IFFContext root, group;
-				ASSERT_EQ(OpenIFFOnHandle(h.fHandle, 0, false, root), 0);
+				ASSERT_EQ(IFFOpenHandleRoot(h.fHandle, 0, false, root), 0);
 				ASSERT_EQ(IFFNextChunk(root), kIFF_FORM);
-				ASSERT_EQ(OpenReadGroup(root, group), 0);
+				ASSERT_EQ(IFFOpenReadGroup(root, group), 0);
 				ASSERT_EQ(IFFNextChunk(group), MakeIFFID("GOOD"));
 				char text[3] = {};
 				ASSERT_EQ(IFFReadBytes(group, text, taken), 0);
@@ -358,8 +349,8 @@ TEST(IFFChunkStream, HeadersAfterAChunkAreCheckedAsTheFirst)
 				} else {
 					EXPECT_EQ(IFFNextChunk(group), c.fExpected) << c.fWhat << ": a failed read keeps failing";
 				}
-				CloseReadGroup(group);
-				(void)CloseIFF(root);
+				IFFCloseReadGroup(group);
+				(void)IFFCloseRoot(root);
 			}
 		}
 	}
@@ -428,9 +419,9 @@ TEST(IFFChunkStream, AWalkTakesThePlainChunksTheReadingTakes)
 			auto read = [&](int inWalked, int32_t inTaken) {
 				Reading reading;
 				IFFContext root, group;
-				EXPECT_EQ(OpenIFFOnHandle(h.fHandle, 0, false, root), 0);
+				EXPECT_EQ(IFFOpenHandleRoot(h.fHandle, 0, false, root), 0);
 				EXPECT_EQ(IFFNextChunk(root), kIFF_FORM);
-				EXPECT_EQ(OpenReadGroup(root, group), 0);
+				EXPECT_EQ(IFFOpenReadGroup(root, group), 0);
 				EXPECT_EQ(IFFNextChunk(group), MakeIFFID("GOOD"));
 				char text[3] = {};
 				EXPECT_EQ(IFFReadBytes(group, text, inTaken), 0);
@@ -454,9 +445,9 @@ TEST(IFFChunkStream, AWalkTakesThePlainChunksTheReadingTakes)
 						takeData(group, reading, id);
 				}
 				reading.emplace_back(id, std::vector<uint8_t>());
-				CloseReadGroup(group);
+				IFFCloseReadGroup(group);
 				reading.emplace_back(root.fPosition, std::vector<uint8_t>());
-				(void)CloseIFF(root);
+				(void)IFFCloseRoot(root);
 				return reading;
 			};
 			const Reading expected = read(0, 3);
@@ -479,9 +470,9 @@ TEST(IFFChunkStream, WritesOutsideTheirChunkAreRefused)
 {
 	Handle h;
 	IFFContext root, group;
-	ASSERT_EQ(OpenIFFOnHandle(h.fHandle, 0, true, root), 0);
+	ASSERT_EQ(IFFOpenHandleRoot(h.fHandle, 0, true, root), 0);
 	EXPECT_EQ(IFFBeginChunk(root, MakeIFFID("ABCD"), 0), kIFFClientError); // no group at the top
-	ASSERT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("TEST"), group), 0);
+	ASSERT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("TEST"), group), 0);
 	EXPECT_EQ(IFFWriteBytes(group, "a", 1), kIFFClientError); // no chunk open
 	ASSERT_EQ(IFFBeginChunk(group, MakeIFFID("ABCD"), 2), 0);
 	EXPECT_EQ(IFFBeginChunk(group, MakeIFFID("EFGH"), 2), kIFFClientError); // one open chunk
@@ -490,9 +481,9 @@ TEST(IFFChunkStream, WritesOutsideTheirChunkAreRefused)
 	EXPECT_EQ(IFFEndChunk(group), kIFFClientError); // fewer than declared
 	EXPECT_EQ(IFFWriteBytes(group, "b", 1), 0);
 	EXPECT_EQ(IFFEndChunk(group), 0);
-	EXPECT_EQ(WriteChunk(group, MakeIFFID("EFGH"), kIFFSizeUnknown, "x"), kIFFClientError);
-	EXPECT_EQ(EndWriteGroup(group), 0);
-	EXPECT_EQ(CloseIFF(root), 0);
+	EXPECT_EQ(IFFPutChunk(group, MakeIFFID("EFGH"), kIFFSizeUnknown, "x"), kIFFClientError);
+	EXPECT_EQ(IFFEndGroup(group), 0);
+	EXPECT_EQ(IFFCloseRoot(root), 0);
 	EXPECT_EQ(GetMemHandleSize(h.fHandle), 12 + 10); // cut to the data
 }
 
@@ -505,11 +496,11 @@ Handle StringChunk(const std::vector<uint8_t>& inData)
 {
 	Handle h;
 	IFFContext root, group;
-	EXPECT_EQ(OpenIFFOnHandle(h.fHandle, 0, true, root), 0);
-	EXPECT_EQ(StartWriteGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("TEST"), group), 0);
-	EXPECT_EQ(WriteChunk(group, MakeIFFID("STRS"), int32_t(inData.size()), inData.data()), 0);
-	EXPECT_EQ(EndWriteGroup(group), 0);
-	EXPECT_EQ(CloseIFF(root), 0);
+	EXPECT_EQ(IFFOpenHandleRoot(h.fHandle, 0, true, root), 0);
+	EXPECT_EQ(IFFStartGroup(root, kIFF_FORM, kIFFSizeUnknown, MakeIFFID("TEST"), group), 0);
+	EXPECT_EQ(IFFPutChunk(group, MakeIFFID("STRS"), int32_t(inData.size()), inData.data()), 0);
+	EXPECT_EQ(IFFEndGroup(group), 0);
+	EXPECT_EQ(IFFCloseRoot(root), 0);
 	return h;
 }
 
@@ -550,9 +541,9 @@ TEST(IFFChunkStream, StringsAreCheckedAgainstTheChunk)
 		SCOPED_TRACE(c.fName);
 		Handle h = StringChunk(c.fData);
 		IFFContext root, group;
-		ASSERT_EQ(OpenIFFOnHandle(h.fHandle, 0, false, root), 0);
+		ASSERT_EQ(IFFOpenHandleRoot(h.fHandle, 0, false, root), 0);
 		ASSERT_EQ(IFFNextChunk(root), kIFF_FORM);
-		ASSERT_EQ(OpenReadGroup(root, group), 0);
+		ASSERT_EQ(IFFOpenReadGroup(root, group), 0);
 		ASSERT_EQ(IFFNextChunk(group), MakeIFFID("STRS"));
 		ulmo::VString text("unset");
 		EXPECT_EQ(IFFReadString(group, text), c.fResult);
@@ -561,8 +552,8 @@ TEST(IFFChunkStream, StringsAreCheckedAgainstTheChunk)
 			EXPECT_EQ(text.IsNull(), c.fNull);
 		}
 		EXPECT_EQ(IFFChunkBytesLeft(group), c.fLeft);
-		CloseReadGroup(group);
-		(void)CloseIFF(root);
+		IFFCloseReadGroup(group);
+		(void)IFFCloseRoot(root);
 	}
 }
 

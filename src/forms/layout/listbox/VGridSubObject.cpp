@@ -172,7 +172,7 @@ int32_t VGridSubObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter&) const
 {
 	std::vector<uint8_t> data;
 	AppendKindLong(data, uint32_t(fColumnIndex));
-	return WriteChunk(ioContext, GetTag(), int32_t(data.size()), data.data());
+	return IFFPutChunk(ioContext, GetTag(), int32_t(data.size()), data.data());
 }
 
 int32_t VGridSubObject::HasProperty(int32_t inNumber) const

@@ -118,7 +118,7 @@ int32_t VLayoutGrid::WriteToIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs
 	AppendKindLong(data, uint32_t(stream.GetDataSize()));
 	const auto* bytes = static_cast<const uint8_t*>(stream.GetDataPtr());
 	data.insert(data.end(), bytes, bytes + stream.GetDataSize());
-	err = WriteChunk(ioContext, kIFF_LBOX, int32_t(data.size()), data.data());
+	err = IFFPutChunk(ioContext, kIFF_LBOX, int32_t(data.size()), data.data());
 	return err != 0 ? err : WriteTrailingChunks(ioContext, ioSpecs);
 }
 
