@@ -61,6 +61,7 @@ struct GdiObject {
 	const DWORD fType;
 	const uint32_t fSerial; // names the object in call logs
 	bool fStock = false;
+	int32_t fSelections = 0; // DC states (current or saved) holding it: it cannot be deleted meanwhile
 };
 
 // Pens: the style's low bits, end caps and joins, geometric or cosmetic.
@@ -114,7 +115,6 @@ struct GdiBitmap : GdiObject {
 	ulmo::VRefPtr<ulmo::VImage> fImage; // ARGB32 whatever the depth asked for
 	WORD fBitsPixel = 32;
 	std::array<uint8_t, 8> fMonoRows {}; // an 8 x 8 one-bit bitmap's rows, for pattern brushes
-	bool fSelected = false;
 };
 struct GdiPalette : GdiObject {
 	GdiPalette() : GdiObject(OBJ_PAL) {}
@@ -140,6 +140,7 @@ enum : LONG {
 	WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, SYSTEM_FONT = 13, DEFAULT_PALETTE = 15,
 };
 HGDIOBJ GetStockObject(LONG inKind);
+// Refused (0) for an object a DC holds.
 BOOL DeleteObject(HGDIOBJ inObject);
 DWORD GetObjectType(HGDIOBJ inObject);
 HPEN ExtCreatePen(DWORD inStyle, DWORD inWidth, const LOGBRUSH* inBrush, DWORD inStyleCount, const DWORD* inStyles);

@@ -71,30 +71,40 @@ GdiDC::GdiDC(Kind inKind, LONG inWidth, LONG inHeight, LONG inDPI, bool inPrinte
 	fState.fBrush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
 	fState.fFont = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
 	fState.fPalette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
-	if (inKind == Kind::kMemory)
-		SelectBitmap(MakeDefaultBitmap());
-	fDefaultBitmap = fState.fBitmap;
+	Hold(fState, 1);
+	if (inKind == Kind::kMemory) {
+		fDefaultBitmap = MakeDefaultBitmap();
+		fState.fBitmap = fDefaultBitmap;
+		fDefaultBitmap->fSelections++;
+		SelectBitmap(fDefaultBitmap);
+	}
 }
 
 GdiDC::~GdiDC()
 {
-	if (fState.fBitmap)
-		fState.fBitmap->fSelected = false;
+	Hold(fState, -1);
+	for (const State& saved : fSaved)
+		Hold(saved, -1);
 	fBitmapContext.reset();
 	if (fDefaultBitmap)
 		DeleteObject(fDefaultBitmap);
 }
 
+void GdiDC::Hold(const State& inState, int32_t inDelta)
+{
+	for (HGDIOBJ object : { static_cast<HGDIOBJ>(inState.fPen), static_cast<HGDIOBJ>(inState.fBrush), static_cast<HGDIOBJ>(inState.fFont), static_cast<HGDIOBJ>(inState.fBitmap), static_cast<HGDIOBJ>(inState.fPalette) })
+		if (object)
+			object->fSelections += inDelta;
+}
+
+// The bitmap drawn on; the caller counts the selection.
 void GdiDC::SelectBitmap(HBITMAP inBitmap)
 {
-	if (fState.fBitmap)
-		fState.fBitmap->fSelected = false;
 	fBitmapContext.reset();
 	fState.fBitmap = inBitmap;
 	fTarget = nullptr;
 	fWidth = fHeight = 0;
 	if (inBitmap && inBitmap->fImage) {
-		inBitmap->fSelected = true;
 		fBitmapContext = std::make_unique<ulmo::VImageGraphicContext>(*inBitmap->fImage);
 		fTarget = fBitmapContext.get();
 		fWidth = inBitmap->fImage->GetWidth();
@@ -257,23 +267,29 @@ HGDIOBJ SelectObject(HDC inDC, HGDIOBJ inObject)
 		inDC->Log(GdiCallLine("SelectObject", {}, GdiDescribeObject(inObject)));
 	GdiDC::State& state = inDC->GetState();
 	HGDIOBJ previous = nullptr;
+	if (inObject->fType == OBJ_BITMAP) {
+		// A bitmap is drawn on by one DC at a time.
+		auto* bitmap = static_cast<HBITMAP>(inObject);
+		if (inDC->GetKind() != GdiDC::Kind::kMemory || (bitmap->fSelections > 0 && bitmap != state.fBitmap)) {
+			SetLastError(kGdiErrorInvalidParameter);
+			return nullptr;
+		}
+	}
 	switch (inObject->fType) {
 	case OBJ_PEN: previous = state.fPen; state.fPen = static_cast<HPEN>(inObject); break;
 	case OBJ_BRUSH: previous = state.fBrush; state.fBrush = static_cast<HBRUSH>(inObject); break;
 	case OBJ_FONT: previous = state.fFont; state.fFont = static_cast<HFONT>(inObject); break;
 	case OBJ_PAL: previous = state.fPalette; state.fPalette = static_cast<HPALETTE>(inObject); break;
-	case OBJ_BITMAP: {
-		auto* bitmap = static_cast<HBITMAP>(inObject);
-		if (inDC->GetKind() != GdiDC::Kind::kMemory || (bitmap->fSelected && bitmap != state.fBitmap)) {
-			SetLastError(kGdiErrorInvalidParameter);
-			return nullptr;
-		}
+	case OBJ_BITMAP:
 		previous = state.fBitmap;
-		inDC->SelectBitmap(bitmap);
+		state.fBitmap = static_cast<HBITMAP>(inObject);
+		inDC->SelectBitmap(state.fBitmap);
 		break;
-	}
 	default: SetLastError(kGdiErrorInvalidParameter); return nullptr;
 	}
+	if (previous)
+		previous->fSelections--;
+	inObject->fSelections++;
 	return previous;
 }
 
@@ -299,6 +315,7 @@ LONG SaveDC(HDC inDC)
 	if (inDC->IsLogging())
 		inDC->Log(GdiCallLine("SaveDC", {}));
 	inDC->GetSaved().push_back(inDC->GetState());
+	GdiDC::Hold(inDC->GetState(), 1);
 	return LONG(inDC->GetSaved().size());
 }
 
@@ -316,6 +333,10 @@ BOOL RestoreDC(HDC inDC, LONG inSaved)
 	if (inDC->IsLogging())
 		inDC->Log(GdiCallLine("RestoreDC", { inSaved }));
 	GdiDC::State state = saved[size_t(target - 1)];
+	// The state restored keeps the hold it had as saved; the current one and those above it let go.
+	GdiDC::Hold(inDC->GetState(), -1);
+	for (size_t i = size_t(target); i < saved.size(); ++i)
+		GdiDC::Hold(saved[i], -1);
 	saved.resize(size_t(target - 1));
 	if (state.fBitmap != inDC->GetState().fBitmap)
 		inDC->SelectBitmap(state.fBitmap);

@@ -37,6 +37,9 @@ public:
 
 	enum class Kind { kContext, kMemory, kRecording };
 
+	// Counts (or uncounts) a state's objects as held.
+	static void Hold(const State& inState, int32_t inDelta);
+
 	GdiDC(Kind inKind, LONG inWidth, LONG inHeight, LONG inDPI, bool inPrinter);
 	~GdiDC();
 

@@ -129,8 +129,8 @@ BOOL DeleteObject(HGDIOBJ inObject)
 	}
 	if (inObject->fStock)
 		return 1;
-	// A bitmap selected into a DC stays until it is displaced.
-	if (inObject->fType == OBJ_BITMAP && static_cast<HBITMAP>(inObject)->fSelected) {
+	// An object selected into a DC stays until it is displaced.
+	if (inObject->fSelections > 0) {
 		sLastError = kGdiErrorInvalidParameter;
 		return 0;
 	}
