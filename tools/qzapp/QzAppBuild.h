@@ -44,6 +44,8 @@ int CommandStyles(const std::vector<std::string>& inArgs);
 // qzapp users APP.QzB list|add-user|add-group|member|passwd|grant|schema|login|verify|rm: the
 // structure's users and groups (users.cpp).
 int CommandUsers(const std::vector<std::string>& inArgs);
+// Older-toolkit painter operations of a JSON script (oldpaint.cpp).
+int CommandOldPaint(const std::vector<std::string>& inArgs);
 
 namespace ulmo {
 class VValueBag;

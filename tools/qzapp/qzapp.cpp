@@ -32,6 +32,8 @@
 //                                                (serve.cpp)
 //   qzapp print [--to PATH] [--pages N] ...      prints pages through the print manager in
 //                                                language processes (print.cpp)
+//   qzapp oldpaint SCRIPT.json OUT.png|OUT.pdf    runs older-toolkit painter operations
+//                 [--calls]                      (oldpaint.cpp)
 // TYPE is four characters, ID a number. Exit status: 0 done, 1 the command failed (the
 // reason on standard error), 2 a command-line error.
 
@@ -104,7 +106,8 @@ int Usage()
 			   "       qzapp styles FILE.QzB add NAME --font FONT --size N --face N\n"
 			   "       qzapp users FILE.QzB list | add-user NAME | add-group NAME | member GROUP ID [--remove] | rm ID\n"
 			   "       qzapp users FILE.QzB passwd ID --password-file F | login NAME --password-file F\n"
-			   "       qzapp users FILE.QzB grant ID GROUP | schema ID ro|rw|all GROUP | verify [--repair]\n",
+			   "       qzapp users FILE.QzB grant ID GROUP | schema ID ro|rw|all GROUP | verify [--repair]\n"
+			   "       qzapp oldpaint SCRIPT.json OUT.png|OUT.pdf [--calls]\n",
 		stderr);
 	return 2;
 }
@@ -554,6 +557,7 @@ const Command kCommands[] = {
 	{ nullptr, "prefs", CommandPrefs },
 	{ nullptr, "styles", CommandStyles },
 	{ nullptr, "users", CommandUsers },
+	{ nullptr, "oldpaint", CommandOldPaint },
 };
 
 } // namespace

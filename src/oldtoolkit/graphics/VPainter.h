@@ -187,7 +187,7 @@ public:
 	void DrawCorner(int32_t inX1, int32_t inY1, int32_t inX2, int32_t inY2, int32_t inX3, int32_t inY3);
 	void DrawCornerBy(int32_t inX, int32_t inY, int32_t inDX1, int32_t inDY1, int32_t inDX2, int32_t inDY2);
 	// Steps (dx, dy) from (x, y), ended by a pair 0, 0 after the first (always drawn).
-	void DrawLinesBy(int32_t inX, int32_t inY, std::initializer_list<int32_t> inSteps);
+	void DrawLinesBy(int32_t inX, int32_t inY, const std::vector<int32_t>& inSteps);
 	// Device coordinates: the end point moved one unit further for wide pens.
 	void StrokeLine(int32_t inX1, int32_t inY1, int32_t inX2, int32_t inY2);
 	uint32_t GetPixel(int32_t inX, int32_t inY) const;

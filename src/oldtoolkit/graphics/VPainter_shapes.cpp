@@ -368,15 +368,14 @@ void VPainter::DrawCornerBy(int32_t inX, int32_t inY, int32_t inDX1, int32_t inD
 	RestorePen(false);
 }
 
-void VPainter::DrawLinesBy(int32_t inX, int32_t inY, std::initializer_list<int32_t> inSteps)
+void VPainter::DrawLinesBy(int32_t inX, int32_t inY, const std::vector<int32_t>& inSteps)
 {
 	int32_t x = LineX(inX), y = LineY(inY);
 	SelectPen(false);
-	const int32_t* step = inSteps.begin();
-	for (bool first = true; step + 1 < inSteps.end(); step += 2, first = false) {
-		if (!first && step[0] == 0 && step[1] == 0)
+	for (size_t i = 0; i + 1 < inSteps.size(); i += 2) {
+		if (i > 0 && inSteps[i] == 0 && inSteps[i + 1] == 0)
 			break;
-		const int32_t nextX = x + LineStepX(step[0]), nextY = y + LineStepY(step[1]);
+		const int32_t nextX = x + LineStepX(inSteps[i]), nextY = y + LineStepY(inSteps[i + 1]);
 		StrokeLine(x, y, nextX, nextY);
 		x = nextX;
 		y = nextY;
