@@ -334,11 +334,10 @@ void VPainter::DrawLine(int32_t inX1, int32_t inY1, int32_t inX2, int32_t inY2)
 
 void VPainter::DrawLine(const VLine& inLine)
 {
-	// Rising: from the bottom-left corner of the bounds to the top-right one.
-	const int32_t startY = inLine.rising ? inLine.y + inLine.height : inLine.y;
-	const int32_t endY = inLine.rising ? inLine.y : inLine.y + inLine.height;
+	// From the line's position to its other end, above it when rising.
+	const double endY = inLine.rising ? double(inLine.y) - inLine.height : double(inLine.y) + inLine.height;
 	SelectPen(false);
-	StrokeLine(MapX(inLine.x), MapY(startY), MapX(double(inLine.x) + inLine.width), MapY(endY));
+	StrokeLine(MapX(inLine.x), MapY(inLine.y), MapX(double(inLine.x) + inLine.width), MapY(endY));
 	RestorePen(false);
 }
 

@@ -160,7 +160,8 @@ class VLine : public VShape {
 public:
 	VLine() = default;
 	// Positioned at the end point with the smaller x (the first when both are equal); rising
-	// when that end is not above the other.
+	// when that end is not above the other. The line runs from the position to the other end,
+	// up by the height when rising, down by it otherwise.
 	VLine(int32_t inX1, int32_t inY1, int32_t inX2, int32_t inY2);
 	// Rising when the height given is not negative; the height stored is its absolute value.
 	void SetSize(int32_t inWidth, int32_t inHeight) override;
