@@ -1,7 +1,7 @@
 // The polygon's stored form ("POLY", a count, the vertices) over untrusted bytes in either byte
 // order: no more vertices are read than the bytes hold, and a polygon read writes back to the
 // bytes it was read from.
-#include "oldtoolkit/base/VStream.h"
+#include "oldtoolkit/base/VByteStream.h"
 #include "oldtoolkit/graphics/VPolygon.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Stored regions ('Wrgn' and region data) over untrusted bytes: a region is made only from data
 // whose counts fit its size, and what it makes stores and reads back as the same area.
-#include "oldtoolkit/graphics/VRegion.h"
+#include "oldtoolkit/graphics/VRegionShape.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "oldtoolkit/base/VObject.h"
 
-#include "oldtoolkit/base/VStream.h"
+#include "oldtoolkit/base/VByteStream.h"
 
 namespace oldulmo {
 

@@ -14,7 +14,7 @@
 
 #include "oldtoolkit/base/VStack.h"
 #include "oldtoolkit/graphics/VLookHandler.h"
-#include "oldtoolkit/graphics/VRegion.h"
+#include "oldtoolkit/graphics/VRegionShape.h"
 
 #include "platform/win/gdi/Gdi.h"
 

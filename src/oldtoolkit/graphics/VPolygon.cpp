@@ -1,6 +1,6 @@
 #include "oldtoolkit/graphics/VPolygon.h"
 
-#include "oldtoolkit/base/VStream.h"
+#include "oldtoolkit/base/VByteStream.h"
 
 #include <cmath>
 #include <cstring>

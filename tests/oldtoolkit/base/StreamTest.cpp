@@ -1,5 +1,5 @@
 #include "oldtoolkit/base/VStack.h"
-#include "oldtoolkit/base/VStream.h"
+#include "oldtoolkit/base/VByteStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "oldtoolkit/graphics/VRegion.h"
+#include "oldtoolkit/graphics/VRegionShape.h"
 
 #include <gtest/gtest.h>
 

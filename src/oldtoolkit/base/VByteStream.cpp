@@ -1,4 +1,4 @@
-#include "oldtoolkit/base/VStream.h"
+#include "oldtoolkit/base/VByteStream.h"
 
 #include <cstring>
 

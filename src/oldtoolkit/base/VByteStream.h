@@ -1,9 +1,9 @@
 #pragma once
 
-// The older toolkit's byte streams: values converted between the machine's byte order and the
-// stream's, and an error code that stays once set (reads then yield 0, writes do nothing).
-// A handle stream writes into (or reads from) a memory-manager handle; a pointer stream reads a
-// block given by address and size.
+// The older toolkit's byte streams (oldulmo::VStream and its kinds): values converted between
+// the machine's byte order and the stream's, and an error code that stays once set (reads then
+// yield 0, writes do nothing). A handle stream writes into (or reads from) a memory-manager
+// handle; a pointer stream reads a block given by address and size.
 
 #include "oldtoolkit/base/VObject.h"
 

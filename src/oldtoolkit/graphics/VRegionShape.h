@@ -1,8 +1,8 @@
 #pragma once
 
-// A region: a GDI region whose bounding box the shape's bounds follow. Its set operations take
-// another region or a shape made into a temporary region of its kind. Stored as 'Wrgn' and the
-// region's RGNDATA.
+// The older toolkit's region (oldulmo::VRegion): a GDI region whose bounding box the shape's
+// bounds follow. Its set operations take another region or a shape made into a temporary region
+// of its kind. Stored as 'Wrgn' and the region's RGNDATA.
 
 #include "oldtoolkit/graphics/VPolygon.h"
 
