@@ -3,7 +3,8 @@
 // (OUT.png, written as PNG) or a printer painter on a PDF page (OUT.pdf; "NewPage" starts the
 // next page). The script is a list of operations, or {"width": W, "height": H, "ops": [...]}
 // (200 x 200 by default); an operation is ["Name", arguments...]: numbers, colours as
-// "RRGGBB" strings, patterns as 16 hexadecimal digits, polygons as their vertices' x, y pairs.
+// "RRGGBB" strings, patterns as 16 hexadecimal digits, polygons as their vertices' x, y pairs,
+// texts as strings.
 // With --calls the device context's calls are written to standard output, one JSON object a
 // line. Exit status 0 done, 1 a script or output error, 2 a command-line error.
 
@@ -56,6 +57,15 @@ struct Arguments {
 			return value.get<uint32_t>();
 		const uint32_t rgb = uint32_t(std::stoul(value.get<std::string>(), nullptr, 16));
 		return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+	}
+	std::u16string Text(size_t i) const
+	{
+		const json& value = fList.at(i + 1);
+		if (!value.is_string())
+			throw std::runtime_error("argument " + std::to_string(i + 1) + " of " + fList[0].get<std::string>() + " is not a string");
+		ulmo::VString text;
+		text.FromUTF8(value.get<std::string>());
+		return std::u16string(text.View());
 	}
 	VPattern Pattern(size_t i) const
 	{
@@ -143,6 +153,15 @@ const std::map<std::string, Operation>& Operations()
 		{ "DrawLineBy", { 4, [](VPainter& p, const Arguments& a) { p.DrawLineBy(a.Int(0), a.Int(1), a.Int(2), a.Int(3)); } } },
 		{ "DrawCorner", { 6, [](VPainter& p, const Arguments& a) { p.DrawCorner(a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Int(5)); } } },
 		{ "DrawCornerBy", { 6, [](VPainter& p, const Arguments& a) { p.DrawCornerBy(a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Int(5)); } } },
+		// Text: UTF-8 strings drawn as UTF-16
+		{ "SetFontName", { 1, [](VPainter& p, const Arguments& a) { p.SetFontName(a.Text(0)); } } },
+		{ "SetFontSize", { 1, [](VPainter& p, const Arguments& a) { p.SetFontSize(a.Number(0)); } } },
+		{ "SetFontStyle", { 1, [](VPainter& p, const Arguments& a) { p.SetFontStyle(uint8_t(a.Int(0))); } } },
+		{ "SetTextColor", { 1, [](VPainter& p, const Arguments& a) { p.SetTextColor(a.Color(0)); } } },
+		{ "SetTextMode", { 1, [](VPainter& p, const Arguments& a) { p.SetTextMode(int16_t(a.Int(0))); } } },
+		{ "MoveTo", { 2, [](VPainter& p, const Arguments& a) { p.MoveTo(a.Number(0), a.Number(1)); } } },
+		{ "DrawString", { 1, [](VPainter& p, const Arguments& a) { p.DrawString(a.Text(0)); } } },
+		{ "DrawTextInRect", { 8, [](VPainter& p, const Arguments& a) { p.DrawTextInRect(a.Text(0), int16_t(a.Int(1)), int16_t(a.Int(2)), a.Int(3), a.Int(4), a.Int(5), a.Int(6), a.Int(7) != 0); } } },
 		{ "SetPixel", { 3, [](VPainter& p, const Arguments& a) { p.SetPixel(a.Int(0), a.Int(1), a.Color(2)); } } },
 	};
 	return kOperations;

@@ -59,6 +59,9 @@ void VPainter::BuildEmptyState()
 	zoomH = zoomV = 1;
 	originX = originY = 0;
 	textAngle = 0;
+	penX = penY = 0;
+	penXRemainder = 0;
+	fontIsTrueType = false;
 	drawModeByte = 0;
 	realisedMode = kModeNone;
 	fontRebuildFlags = 7;
@@ -139,6 +142,7 @@ void VPainter::Reset()
 	drawModeStack.Clear();
 	originStack.Clear();
 	zoomStack.Clear();
+	penPositionStack.Clear();
 	for (HRGN region : clipStack)
 		if (region)
 			DeleteObject(region);
@@ -148,6 +152,7 @@ void VPainter::Reset()
 	drawModeByte = 0;
 	zoomed = scaled = false;
 	textAngle = 0;
+	penXRemainder = 0;
 	fontRebuildFlags = 7;
 	penDirty = fillBrushDirty = backBrushDirty = true;
 }

@@ -13,6 +13,7 @@
 // shapes, lines and pixels (VPainter_shapes.cpp).
 
 #include "oldtoolkit/base/VStack.h"
+#include "oldtoolkit/graphics/VFontBuffer.h"
 #include "oldtoolkit/graphics/VLookHandler.h"
 #include "oldtoolkit/graphics/VRegionShape.h"
 
@@ -195,6 +196,34 @@ public:
 
 	static const std::vector<std::vector<int16_t>>& GetDashTable();
 
+	// --- Text (UTF-16), at the pen position on its baseline
+	void DrawString(const std::u16string& inText) { DrawChars(inText.data(), int32_t(inText.size()), 1.0); }
+	void DrawChars(const char16_t* inChars, int32_t inCount, double inFactor);
+	// Justified in the rectangle: horizontal 0 left, 1 and 3 centre, 2 right; vertical 0 top,
+	// 1 and 3 middle, 2 bottom. A single line too wide ends with an ellipsis; other text
+	// breaks after spaces.
+	void DrawTextInRect(const std::u16string& inText, int16_t inHorizontal, int16_t inVertical, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight, bool inSingleLine);
+	void DrawTextInShape(const std::u16string& inText, int16_t inHorizontal, int16_t inVertical, const VShape& inShape, bool inSingleLine) { DrawTextInRect(inText, inHorizontal, inVertical, inShape.x, inShape.y, inShape.width, inShape.height, inSingleLine); }
+	void MoveTo(double inX, double inY, bool inForce = false);
+	void MoveBy(double inDX, double inDY);
+	void MovePenBy(float inDX);
+	void GetPenPosition(double& outX, double& outY) const;
+	void PushPenPosition();
+	void PopPenPosition();
+	float MeasureChars(const char16_t* inChars, int32_t inCount, double inFactor);
+	float GetStringWidth(const std::u16string& inText) { return MeasureChars(inText.data(), int32_t(inText.size()), 1.0); }
+	float MeasureChar(char16_t inUnit, double inFactor);
+	int16_t GetAscent();
+	int16_t GetDescent();
+	int16_t GetLeading();
+	int16_t GetAscentDescent() { return int16_t(GetAscent() + GetDescent()); }
+	int16_t GetLineHeight() { return int16_t(GetAscent() + GetDescent() + GetLeading()); }
+	void SetTextAngle(double inDegrees);
+	bool IsTextRotated() const { return textAngle != 0; }
+	// Realises the parts asked (1 the font buffer, 2 the GDI font, 4 the line metrics).
+	void UpdateFont(int16_t inParts, double inFactor);
+	void SelectTextFont(double inFactor);
+
 protected:
 	uint32_t StoredColor(uint32_t inColor) const;
 	void SetFontStyleBit(uint8_t inBit, bool inOn);
@@ -234,6 +263,12 @@ protected:
 	std::vector<HRGN> clipStack; // a region, or null when there was no clip
 	VRealStack zoomStack;
 	bool savesDCState = true;
+	std::unique_ptr<VFontBuffer> fontBuffer;
+	VRealStack penPositionStack;
+	double penX = 0;
+	double penY = 0;
+	float penXRemainder = 0;
+	bool fontIsTrueType = false;
 	double penSize = 0;
 	uint32_t penColor = kNoLookColor;
 	VPattern penPattern {};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace oldulmo;
@@ -329,4 +330,43 @@ TEST(PainterTest, OffscreenPaintersOfNoHeightKeepTheSizeAsked)
 	EXPECT_EQ(GetDCImage(painter.GetDC())->GetWidth(), 8);
 	EXPECT_EQ(GetDCImage(painter.GetDC())->GetHeight(), 1);
 	EXPECT_EQ(GetDeviceCaps(painter.GetDC(), BITSPIXEL), 8);
+}
+
+TEST(PainterTest, TextAdvancesThePenAndFitsItsRectangle)
+{
+	RecordedPainter painter;
+	painter->SetFontName(u"DejaVu Sans");
+	painter->SetFontSize(12);
+	painter->PushOrigin(3, 4);
+	painter->MoveTo(10, 20);
+	const float width = painter->GetStringWidth(u"Hello ");
+	ASSERT_GT(width, 10);
+	const std::vector<std::string> runs = painter.Calls([](VPainter& p) {
+		p.DrawString(u"Hello ");
+		p.DrawString(u"world");
+	}, "ExtTextOutW");
+	ASSERT_EQ(runs.size(), 2u);
+	EXPECT_NE(runs[0].find("\"args\":[13,24,0],\"text\":\"Hello \""), std::string::npos) << runs[0];
+	EXPECT_NE(runs[1].find("\"args\":[" + std::to_string(13 + int(std::lround(width))) + ",24,0]"), std::string::npos) << runs[1];
+	double x, y;
+	painter->GetPenPosition(x, y);
+	EXPECT_EQ(y, 20);
+	EXPECT_NEAR(x, 10 + width + painter->GetStringWidth(u"world"), 1);
+
+	// The line metrics add up to the font's height.
+	TEXTMETRICW metrics;
+	GetTextMetricsW(painter.fDC, &metrics);
+	EXPECT_EQ(painter->GetLineHeight(), metrics.tmHeight);
+	EXPECT_EQ(painter->GetAscent(), metrics.tmAscent);
+
+	const std::vector<std::string> cut = painter.Calls([](VPainter& p) { p.DrawTextInRect(u"A text much too wide for the box", 0, 1, 0, 0, 80, 20, true); }, "ExtTextOutW");
+	ASSERT_EQ(cut.size(), 2u);
+	EXPECT_NE(cut[1].find("\"text\":\"\u2026\""), std::string::npos) << cut[1];
+	EXPECT_EQ(cut[0].find("box"), std::string::npos) << cut[0];
+
+	const std::vector<std::string> lines = painter.Calls([](VPainter& p) { p.DrawTextInRect(u"Several words broken over lines in a box", 1, 0, 0, 0, 110, 60, false); }, "ExtTextOutW");
+	ASSERT_GE(lines.size(), 3u);
+	EXPECT_NE(lines[0].find("\"text\":\"Several words \""), std::string::npos) << lines[0];
+	EXPECT_TRUE(painter.Calls([](VPainter& p) { p.DrawTextInRect(u"", 0, 0, 0, 0, 50, 50, true); }).empty());
+	EXPECT_TRUE(painter.Calls([](VPainter& p) { p.DrawTextInRect(u"x", 0, 0, 0, 0, 0, 50, true); }).empty());
 }

@@ -224,7 +224,8 @@ LONG GetDeviceCaps(HDC inDC, LONG inIndex);
 // Modes and colours
 enum : LONG { R2_BLACK = 1, R2_NOTMERGEPEN, R2_MASKNOTPEN, R2_NOTCOPYPEN, R2_MASKPENNOT, R2_NOT, R2_XORPEN, R2_NOTMASKPEN, R2_MASKPEN, R2_NOTXORPEN, R2_NOP, R2_MERGENOTPEN, R2_COPYPEN, R2_MERGEPENNOT, R2_MERGEPEN, R2_WHITE };
 enum : LONG { TRANSPARENT = 1, OPAQUE = 2 };
-enum : UINT { TA_NOUPDATECP = 0, TA_UPDATECP = 1, TA_LEFT = 0, TA_TOP = 0, TA_BASELINE = 24 };
+enum : UINT { TA_NOUPDATECP = 0, TA_UPDATECP = 1, TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6, TA_TOP = 0, TA_BASELINE = 24 };
+UINT GetTextAlign(HDC inDC);
 LONG SetROP2(HDC inDC, LONG inMode);
 LONG GetROP2(HDC inDC);
 LONG SetBkMode(HDC inDC, LONG inMode);
@@ -265,6 +266,29 @@ BOOL InvertRgn(HDC inDC, HRGN inRegion);
 BOOL InvertRect(HDC inDC, const RECT* inRect);
 COLORREF SetPixel(HDC inDC, LONG inX, LONG inY, COLORREF inColor);
 COLORREF GetPixel(HDC inDC, LONG inX, LONG inY);
+
+// Text, in the selected font (Pango at the DC's resolution, the font's height in pixels): at
+// (x, y) or, with TA_UPDATECP, at the current position, which then advances; y is the
+// baseline with TA_BASELINE, the top otherwise. Advances, when given, place each character.
+enum : UINT { ETO_OPAQUE = 2, ETO_CLIPPED = 4 };
+struct TEXTMETRICW {
+	LONG tmHeight = 0;
+	LONG tmAscent = 0;
+	LONG tmDescent = 0;
+	LONG tmInternalLeading = 0;
+	LONG tmExternalLeading = 0;
+	LONG tmAveCharWidth = 0;
+	BYTE tmPitchAndFamily = 0;
+	BYTE tmCharSet = 0;
+};
+enum : BYTE { TMPF_TRUETYPE = 4 };
+BOOL ExtTextOutW(HDC inDC, LONG inX, LONG inY, UINT inOptions, const RECT* inClip, const char16_t* inText, UINT inCount, const LONG* inAdvances);
+BOOL TextOutW(HDC inDC, LONG inX, LONG inY, const char16_t* inText, LONG inCount);
+BOOL GetTextExtentPoint32W(HDC inDC, const char16_t* inText, LONG inCount, SIZE* outSize);
+// How many characters fit in the extent, and the extent of each prefix.
+BOOL GetTextExtentExPointW(HDC inDC, const char16_t* inText, LONG inCount, LONG inMaxExtent, LONG* outFit, LONG* outExtents, SIZE* outSize);
+BOOL GetTextMetricsW(HDC inDC, TEXTMETRICW* outMetrics);
+BOOL GetCurrentPositionEx(HDC inDC, POINT* outPosition);
 
 // The image a memory DC draws on (its selected bitmap's), or null.
 ulmo::VImage* GetDCImage(HDC inDC);
