@@ -31,8 +31,10 @@ constexpr uint64_t kReservation = uint64_t(1) << 30;
 constexpr int32_t kSentinelSize = -1;
 constexpr int32_t kMinData = 16;
 constexpr int32_t kSplitSlack = 28;
-// A chained node (behind another of the same size) has this as its left link.
+// A chained node (behind another of the same size) has this as its left link, a node in a list
+// by size this as its parent link.
 constexpr uint32_t kChained = 0xFFFFFFFF;
+constexpr uint32_t kBinned = 0xFFFFFFFE;
 enum { kLeft = 0, kRight = 1, kParent = 2, kNext = 3 };
 
 uint64_t PageRound(uint64_t inSize)
@@ -56,14 +58,21 @@ uint32_t BlockHeap::NextOf(uint32_t inBlock) const
 // The tree's root lives in the first chunk's header.
 uint32_t& BlockHeap::Root() const { return *reinterpret_cast<uint32_t*>(At(4)); }
 
-void BlockHeap::MarkStart(uint32_t inBlock, bool inStart)
+void BlockHeap::MarkStart(Chunk& ioChunk, uint32_t inBlock, bool inStart)
 {
-	Chunk* chunk = ChunkOf(inBlock);
-	const uint32_t bit = (inBlock - chunk->offset - kChunkHeaderSize) / 4;
+	const uint32_t bit = (inBlock - ioChunk.offset - kChunkHeaderSize) / 4;
 	if (inStart)
-		chunk->starts[bit / 64] |= uint64_t(1) << (bit % 64);
+		ioChunk.starts[bit / 64] |= uint64_t(1) << (bit % 64);
 	else
-		chunk->starts[bit / 64] &= ~(uint64_t(1) << (bit % 64));
+		ioChunk.starts[bit / 64] &= ~(uint64_t(1) << (bit % 64));
+}
+
+bool BlockHeap::IsStart(const Chunk& inChunk, uint32_t inOffset)
+{
+	if (inOffset < inChunk.offset + kChunkHeaderSize || (inOffset - inChunk.offset - kChunkHeaderSize) % 4)
+		return false;
+	const uint32_t bit = (inOffset - inChunk.offset - kChunkHeaderSize) / 4;
+	return (inChunk.starts[bit / 64] >> (bit % 64)) & 1;
 }
 
 void BlockHeap::PoisonFree(uint32_t inBlock) const
@@ -81,6 +90,8 @@ bool BlockHeap::Init()
 	if (range == MAP_FAILED)
 		return false;
 	fBase = static_cast<uint8_t*>(range);
+	std::fill(std::begin(fBins), std::end(fBins), 0u);
+	std::fill(std::begin(fBinsUsed), std::end(fBinsUsed), uint64_t(0));
 	fReserved = kReservation;
 	fCommitted = 0;
 	fChunkCount = 0;
@@ -105,6 +116,7 @@ void BlockHeap::Destroy()
 	fBase = nullptr;
 	fReserved = fCommitted = 0;
 	fChunks.clear();
+	fGranules.clear();
 	fChunkCount = 0;
 	fTotalBytes = 0;
 }
@@ -149,6 +161,12 @@ bool BlockHeap::AddChunk(int32_t inSize)
 		*reinterpret_cast<uint32_t*>(At(fChunks.back().offset + 8)) = offset;
 	}
 	fChunks.push_back(std::move(chunk));
+	const int32_t index = int32_t(fChunks.size() - 1);
+	fGranules.resize(size_t((fCommitted + 0xFFFF) >> 16), -1);
+	for (uint64_t granule = (uint64_t(offset) + 0xFFFF) >> 16; granule < fGranules.size(); ++granule)
+		fGranules[granule] = index;
+	if ((offset >> 16) < fGranules.size() && fGranules[offset >> 16] < 0)
+		fGranules[offset >> 16] = index;
 	MarkStart(first, true);
 	MarkStart(sentinel, true);
 	++fChunkCount;
@@ -173,9 +191,40 @@ void BlockHeap::Replace(uint32_t inOld, uint32_t inNew)
 		Link(parent, kRight) = inNew;
 }
 
+void BlockHeap::BinInsert(uint32_t inBlock)
+{
+	const int32_t bin = SizeOf(inBlock) / 4;
+	const uint32_t head = fBins[bin];
+	Link(inBlock, kLeft) = 0;
+	Link(inBlock, kRight) = head;
+	Link(inBlock, kParent) = kBinned;
+	Link(inBlock, kNext) = 0;
+	if (head)
+		Link(head, kLeft) = inBlock;
+	fBins[bin] = inBlock;
+	fBinsUsed[bin / 64] |= uint64_t(1) << (bin % 64);
+}
+
+void BlockHeap::BinRemove(uint32_t inBlock)
+{
+	const int32_t bin = SizeOf(inBlock) / 4;
+	const uint32_t before = Link(inBlock, kLeft);
+	const uint32_t after = Link(inBlock, kRight);
+	if (before)
+		Link(before, kRight) = after;
+	else
+		fBins[bin] = after;
+	if (after)
+		Link(after, kLeft) = before;
+	if (!fBins[bin])
+		fBinsUsed[bin / 64] &= ~(uint64_t(1) << (bin % 64));
+}
+
 void BlockHeap::TreeInsert(uint32_t inBlock)
 {
 	const int32_t size = SizeOf(inBlock);
+	if (size <= kBinnedMax)
+		return BinInsert(inBlock);
 	Link(inBlock, kLeft) = Link(inBlock, kRight) = Link(inBlock, kNext) = 0;
 	uint32_t node = Root();
 	if (!node) {
@@ -208,6 +257,8 @@ void BlockHeap::TreeInsert(uint32_t inBlock)
 
 void BlockHeap::TreeRemove(uint32_t inBlock)
 {
+	if (Link(inBlock, kParent) == kBinned)
+		return BinRemove(inBlock);
 	const uint32_t follower = Link(inBlock, kNext);
 	if (Link(inBlock, kLeft) == kChained) {
 		const uint32_t before = Link(inBlock, kParent);
@@ -252,6 +303,19 @@ void BlockHeap::TreeRemove(uint32_t inBlock)
 
 uint32_t BlockHeap::FindFree(int32_t inSize, bool inMayGrow)
 {
+	if (inSize <= kBinnedMax) {
+		// The least size listed at or above the request.
+		for (int32_t bin = inSize / 4; bin < kBins;) {
+			const uint64_t bits = fBinsUsed[bin / 64] >> (bin % 64);
+			if (!bits) {
+				bin = (bin / 64 + 1) * 64;
+				continue;
+			}
+			const uint32_t taken = fBins[bin + __builtin_ctzll(bits)];
+			BinRemove(taken);
+			return taken;
+		}
+	}
 	uint32_t node = Root();
 	uint32_t best = 0;
 	while (node) {
@@ -323,23 +387,28 @@ bool BlockHeap::Free(void* inData)
 {
 	if (!inData)
 		return true;
-	if (ClassifyAddress(inData) != kUsedData)
+	// Only the data start of a used block (what ClassifyAddress calls kUsedData) is freed.
+	const auto* address = static_cast<uint8_t*>(inData);
+	if (!fBase || address < fBase + kChunkHeaderSize + kBlockHeaderSize || address >= fBase + fCommitted)
 		return false;
-	uint32_t block = uint32_t(static_cast<uint8_t*>(inData) - fBase) - kBlockHeaderSize;
+	uint32_t block = uint32_t(address - fBase) - kBlockHeaderSize;
+	Chunk* chunk = ChunkOf(block);
+	if (!chunk || !IsStart(*chunk, block) || SizeOf(block) >= 0 || SizeOf(block) == kSentinelSize)
+		return false;
 	SizeOf(block) = -SizeOf(block);
 	QZ_UNPOISON(At(block + kBlockHeaderSize), kMinData);
 	const uint32_t next = NextOf(block);
 	if (SizeOf(next) > 0) {
 		TreeRemove(next);
 		SizeOf(block) += SizeOf(next) + kBlockHeaderSize;
-		MarkStart(next, false);
+		MarkStart(*chunk, next, false);
 		PrevOf(NextOf(block)) = block;
 	}
 	const uint32_t previous = PrevOf(block);
 	if (previous && SizeOf(previous) > 0) {
 		TreeRemove(previous);
 		SizeOf(previous) += SizeOf(block) + kBlockHeaderSize;
-		MarkStart(block, false);
+		MarkStart(*chunk, block, false);
 		PrevOf(NextOf(previous)) = previous;
 		block = previous;
 	}
@@ -352,11 +421,16 @@ bool BlockHeap::Free(void* inData)
 
 const BlockHeap::Chunk* BlockHeap::ChunkOf(uint32_t inOffset) const
 {
-	auto after = std::upper_bound(fChunks.begin(), fChunks.end(), inOffset, [](uint32_t offset, const Chunk& chunk) { return offset < chunk.offset; });
-	if (after == fChunks.begin())
+	// Chunks are longer than a granule: at most the one holding its first byte and the one
+	// starting inside it share a granule.
+	const size_t granule = inOffset >> 16;
+	if (granule >= fGranules.size())
 		return nullptr;
-	const Chunk& chunk = *(after - 1);
-	return inOffset < chunk.end ? &chunk : nullptr;
+	const int32_t first = fGranules[granule];
+	for (int32_t i = std::max(first, 0); i <= first + 1 && i < int32_t(fChunks.size()); ++i)
+		if (inOffset >= fChunks[size_t(i)].offset && inOffset < fChunks[size_t(i)].end)
+			return &fChunks[size_t(i)];
+	return nullptr;
 }
 
 BlockHeap::AddressKind BlockHeap::ClassifyAddress(const void* inAddress, const void** outEnclosing) const

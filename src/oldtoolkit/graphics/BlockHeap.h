@@ -5,7 +5,9 @@
 // and coalesced in place. A block is a 12-byte header (the previous block, the data size
 // negated while used, the size asked for) and its data; a free block keeps its tree links in its
 // first 16 data bytes. Chunks are taken with mmap inside one reserved range, so that every link
-// is a 32-bit offset; under AddressSanitizer what no caller owns is poisoned. Frees of an
+// is a 32-bit offset. Free blocks of up to 1 KB wait in lists by exact size in front of the tree
+// (a bitmap finds the least size at or above a request), larger ones in the tree: the search is
+// best fit all the same. Under AddressSanitizer what no caller owns is poisoned. Frees of an
 // address the heap did not give out, or gave out and took back, are refused.
 
 #include <cstdint>
@@ -103,18 +105,27 @@ private:
 	uint32_t NextOf(uint32_t inBlock) const;
 	uint32_t& Root() const;
 	void TreeInsert(uint32_t inBlock);
+	void BinInsert(uint32_t inBlock);
+	void BinRemove(uint32_t inBlock);
 	void TreeRemove(uint32_t inBlock);
 	void Replace(uint32_t inOld, uint32_t inNew);
 	uint32_t FindFree(int32_t inSize, bool inMayGrow);
 	const Chunk* ChunkOf(uint32_t inOffset) const;
 	Chunk* ChunkOf(uint32_t inOffset) { return const_cast<Chunk*>(static_cast<const BlockHeap*>(this)->ChunkOf(inOffset)); }
-	void MarkStart(uint32_t inBlock, bool inStart);
+	void MarkStart(uint32_t inBlock, bool inStart) { MarkStart(*ChunkOf(inBlock), inBlock, inStart); }
+	static void MarkStart(Chunk& ioChunk, uint32_t inBlock, bool inStart);
+	static bool IsStart(const Chunk& inChunk, uint32_t inOffset);
 	void PoisonFree(uint32_t inBlock) const;
 
+	static constexpr int32_t kBinnedMax = 1024;
+	static constexpr int32_t kBins = kBinnedMax / 4 + 1;
+	uint32_t fBins[kBins] = {}; // the first block of each size a multiple of 4, up to kBinnedMax
+	uint64_t fBinsUsed[(kBins + 63) / 64] = {};
 	uint8_t* fBase = nullptr;
 	uint64_t fReserved = 0;
 	uint64_t fCommitted = 0;
 	std::vector<Chunk> fChunks;
+	std::vector<int32_t> fGranules; // per 64 KB of the range: the chunk holding its first byte, or -1
 	int32_t fChunkCount = 0;
 	int64_t fTotalBytes = 0;
 	int32_t fByteLimit = 0;
