@@ -64,6 +64,8 @@ public:
 	VError16 MovePos(int32_t inOffset) { return SetPos(fPos + inOffset); }
 	// Bytes left to read.
 	int32_t GetAvailable() const { return fMode == Mode::kReading && !fError ? DoGetSize() - fPos : 0; }
+	// The bytes left to read, in place (GetAvailable of them); null when none.
+	const uint8_t* GetReadData() const { return GetAvailable() > 0 ? DoGetData() + fPos : nullptr; }
 
 protected:
 	VStream() = default;
