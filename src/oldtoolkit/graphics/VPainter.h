@@ -240,6 +240,13 @@ protected:
 	// The shape mapping of a box (far edges mapped from x + width and y + height); with extend,
 	// the far edges one further, as fills without a pen need.
 	RECT MapBox(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight, bool inExtend) const;
+	// The tools of a way of drawing: fill brush and pen, background brush, fill brush, pen.
+	enum class Tools { kDraw, kErase, kFill, kFrame };
+	enum class BoxKind { kRectangle, kOval, kRoundRect };
+	void SelectTools(Tools inTools);
+	void RestoreTools(Tools inTools);
+	void BoxShape(Tools inTools, BoxKind inKind, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight, int32_t inOvalWidth = 0, int32_t inOvalHeight = 0);
+	void PolygonShape(Tools inTools, const VPolygon& inPolygon);
 	// The polygon's vertices in device coordinates.
 	std::vector<POINT> DevicePolygon(const VPolygon& inPolygon) const;
 	void PolygonCall(const VPolygon& inPolygon);

@@ -374,18 +374,25 @@ void VPainter::SelectPen(bool inWithNullBrush)
 		objectRestoreStack.push_back(SelectObject(hdc, GetStockObject(NULL_BRUSH)));
 }
 
+namespace {
+
+// Reselects the object a selection displaced (none when it displaced nothing).
+void PopSelection(HDC inDC, std::vector<HGDIOBJ>& ioStack)
+{
+	if (ioStack.empty())
+		return;
+	if (HGDIOBJ previous = ioStack.back())
+		SelectObject(inDC, previous);
+	ioStack.pop_back();
+}
+
+} // namespace
+
 void VPainter::RestorePen(bool inWithNullBrush)
 {
-	if (!penRestoreStack.empty()) {
-		if (HGDIOBJ previous = penRestoreStack.back())
-			SelectObject(hdc, previous);
-		penRestoreStack.pop_back();
-	}
-	if (inWithNullBrush && !objectRestoreStack.empty()) {
-		if (HGDIOBJ previous = objectRestoreStack.back())
-			SelectObject(hdc, previous);
-		objectRestoreStack.pop_back();
-	}
+	PopSelection(hdc, penRestoreStack);
+	if (inWithNullBrush)
+		PopSelection(hdc, objectRestoreStack);
 }
 
 void VPainter::SelectFillBrush(bool inWithNullPen)
@@ -408,16 +415,9 @@ void VPainter::SelectFillBrush(bool inWithNullPen)
 
 void VPainter::RestoreFillBrush(bool inWithNullPen)
 {
-	if (!brushRestoreStack.empty()) {
-		if (HGDIOBJ previous = brushRestoreStack.back())
-			SelectObject(hdc, previous);
-		brushRestoreStack.pop_back();
-	}
-	if (inWithNullPen && !objectRestoreStack.empty()) {
-		if (HGDIOBJ previous = objectRestoreStack.back())
-			SelectObject(hdc, previous);
-		objectRestoreStack.pop_back();
-	}
+	PopSelection(hdc, brushRestoreStack);
+	if (inWithNullPen)
+		PopSelection(hdc, objectRestoreStack);
 }
 
 void VPainter::SelectBackBrush()
@@ -435,11 +435,8 @@ void VPainter::SelectBackBrush()
 
 void VPainter::RestoreBackBrush()
 {
-	for (int i = 0; i < 2 && !objectRestoreStack.empty(); ++i) {
-		if (HGDIOBJ previous = objectRestoreStack.back())
-			SelectObject(hdc, previous);
-		objectRestoreStack.pop_back();
-	}
+	PopSelection(hdc, objectRestoreStack);
+	PopSelection(hdc, objectRestoreStack);
 }
 
 } // namespace oldulmo

@@ -26,113 +26,58 @@ RECT VPainter::MapBox(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeigh
 	return { MapX(inX), MapY(inY), Trunc((double(inX) + inWidth) * zoomH * scaleH + originX + extra), Trunc((double(inY) + inHeight) * zoomV * scaleV + originY + extra) };
 }
 
-void VPainter::DrawRect(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight)
+void VPainter::SelectTools(Tools inTools)
 {
-	const RECT box = MapBox(inX, inY, inWidth, inHeight, false);
-	SelectFillBrush(false);
-	SelectPen(false);
-	Rectangle(hdc, box.left, box.top, box.right, box.bottom);
-	RestorePen(false);
-	RestoreFillBrush(false);
+	switch (inTools) {
+	case Tools::kDraw:
+		SelectFillBrush(false);
+		SelectPen(false);
+		break;
+	case Tools::kErase: SelectBackBrush(); break;
+	case Tools::kFill: SelectFillBrush(true); break;
+	case Tools::kFrame: SelectPen(true); break;
+	}
 }
 
-void VPainter::EraseRect(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight)
+void VPainter::RestoreTools(Tools inTools)
 {
-	const RECT box = MapBox(inX, inY, inWidth, inHeight, true);
-	SelectBackBrush();
-	Rectangle(hdc, box.left, box.top, box.right, box.bottom);
-	RestoreBackBrush();
+	switch (inTools) {
+	case Tools::kDraw:
+		RestorePen(false);
+		RestoreFillBrush(false);
+		break;
+	case Tools::kErase: RestoreBackBrush(); break;
+	case Tools::kFill: RestoreFillBrush(true); break;
+	case Tools::kFrame: RestorePen(true); break;
+	}
 }
 
-void VPainter::FillRect(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight)
+void VPainter::BoxShape(Tools inTools, BoxKind inKind, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight, int32_t inOvalWidth, int32_t inOvalHeight)
 {
-	const RECT box = MapBox(inX, inY, inWidth, inHeight, true);
-	SelectFillBrush(true);
-	Rectangle(hdc, box.left, box.top, box.right, box.bottom);
-	RestoreFillBrush(true);
+	// Erased and filled rectangles, drawn without a pen, take the edges a pen would draw.
+	const bool extend = inKind == BoxKind::kRectangle && (inTools == Tools::kErase || inTools == Tools::kFill);
+	const RECT box = MapBox(inX, inY, inWidth, inHeight, extend);
+	SelectTools(inTools);
+	switch (inKind) {
+	case BoxKind::kRectangle: Rectangle(hdc, box.left, box.top, box.right, box.bottom); break;
+	case BoxKind::kOval: Ellipse(hdc, box.left, box.top, box.right, box.bottom); break;
+	case BoxKind::kRoundRect: RoundRect(hdc, box.left, box.top, box.right, box.bottom, MapSizeH(inOvalWidth), MapSizeV(inOvalHeight)); break;
+	}
+	RestoreTools(inTools);
 }
 
-void VPainter::FrameRect(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight)
-{
-	const RECT box = MapBox(inX, inY, inWidth, inHeight, false);
-	SelectPen(true);
-	Rectangle(hdc, box.left, box.top, box.right, box.bottom);
-	RestorePen(true);
-}
-
-void VPainter::DrawOval(const VShape& inShape)
-{
-	const RECT box = MapBox(inShape.x, inShape.y, inShape.width, inShape.height, false);
-	SelectFillBrush(false);
-	SelectPen(false);
-	Ellipse(hdc, box.left, box.top, box.right, box.bottom);
-	RestorePen(false);
-	RestoreFillBrush(false);
-}
-
-void VPainter::EraseOval(const VShape& inShape)
-{
-	const RECT box = MapBox(inShape.x, inShape.y, inShape.width, inShape.height, false);
-	SelectBackBrush();
-	Ellipse(hdc, box.left, box.top, box.right, box.bottom);
-	RestoreBackBrush();
-}
-
-void VPainter::FillOval(const VShape& inShape)
-{
-	const RECT box = MapBox(inShape.x, inShape.y, inShape.width, inShape.height, false);
-	SelectFillBrush(true);
-	Ellipse(hdc, box.left, box.top, box.right, box.bottom);
-	RestoreFillBrush(true);
-}
-
-void VPainter::FrameOval(const VShape& inShape)
-{
-	const RECT box = MapBox(inShape.x, inShape.y, inShape.width, inShape.height, false);
-	SelectPen(true);
-	Ellipse(hdc, box.left, box.top, box.right, box.bottom);
-	RestorePen(true);
-}
-
-#define QZ_PAINTER_ROUND_RECT(shape) \
-	const RECT box = MapBox(shape.x, shape.y, shape.width, shape.height, false); \
-	const int32_t ovalWidth = MapSizeH(shape.ovalWidth), ovalHeight = MapSizeV(shape.ovalHeight)
-
-void VPainter::DrawRoundRect(const VRoundRect& inShape)
-{
-	QZ_PAINTER_ROUND_RECT(inShape);
-	SelectFillBrush(false);
-	SelectPen(false);
-	RoundRect(hdc, box.left, box.top, box.right, box.bottom, ovalWidth, ovalHeight);
-	RestorePen(false);
-	RestoreFillBrush(false);
-}
-
-void VPainter::EraseRoundRect(const VRoundRect& inShape)
-{
-	QZ_PAINTER_ROUND_RECT(inShape);
-	SelectBackBrush();
-	RoundRect(hdc, box.left, box.top, box.right, box.bottom, ovalWidth, ovalHeight);
-	RestoreBackBrush();
-}
-
-void VPainter::FillRoundRect(const VRoundRect& inShape)
-{
-	QZ_PAINTER_ROUND_RECT(inShape);
-	SelectFillBrush(true);
-	RoundRect(hdc, box.left, box.top, box.right, box.bottom, ovalWidth, ovalHeight);
-	RestoreFillBrush(true);
-}
-
-void VPainter::FrameRoundRect(const VRoundRect& inShape)
-{
-	QZ_PAINTER_ROUND_RECT(inShape);
-	SelectPen(true);
-	RoundRect(hdc, box.left, box.top, box.right, box.bottom, ovalWidth, ovalHeight);
-	RestorePen(true);
-}
-
-#undef QZ_PAINTER_ROUND_RECT
+void VPainter::DrawRect(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight) { BoxShape(Tools::kDraw, BoxKind::kRectangle, inX, inY, inWidth, inHeight); }
+void VPainter::EraseRect(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight) { BoxShape(Tools::kErase, BoxKind::kRectangle, inX, inY, inWidth, inHeight); }
+void VPainter::FillRect(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight) { BoxShape(Tools::kFill, BoxKind::kRectangle, inX, inY, inWidth, inHeight); }
+void VPainter::FrameRect(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight) { BoxShape(Tools::kFrame, BoxKind::kRectangle, inX, inY, inWidth, inHeight); }
+void VPainter::DrawOval(const VShape& inShape) { BoxShape(Tools::kDraw, BoxKind::kOval, inShape.x, inShape.y, inShape.width, inShape.height); }
+void VPainter::EraseOval(const VShape& inShape) { BoxShape(Tools::kErase, BoxKind::kOval, inShape.x, inShape.y, inShape.width, inShape.height); }
+void VPainter::FillOval(const VShape& inShape) { BoxShape(Tools::kFill, BoxKind::kOval, inShape.x, inShape.y, inShape.width, inShape.height); }
+void VPainter::FrameOval(const VShape& inShape) { BoxShape(Tools::kFrame, BoxKind::kOval, inShape.x, inShape.y, inShape.width, inShape.height); }
+void VPainter::DrawRoundRect(const VRoundRect& inShape) { BoxShape(Tools::kDraw, BoxKind::kRoundRect, inShape.x, inShape.y, inShape.width, inShape.height, inShape.ovalWidth, inShape.ovalHeight); }
+void VPainter::EraseRoundRect(const VRoundRect& inShape) { BoxShape(Tools::kErase, BoxKind::kRoundRect, inShape.x, inShape.y, inShape.width, inShape.height, inShape.ovalWidth, inShape.ovalHeight); }
+void VPainter::FillRoundRect(const VRoundRect& inShape) { BoxShape(Tools::kFill, BoxKind::kRoundRect, inShape.x, inShape.y, inShape.width, inShape.height, inShape.ovalWidth, inShape.ovalHeight); }
+void VPainter::FrameRoundRect(const VRoundRect& inShape) { BoxShape(Tools::kFrame, BoxKind::kRoundRect, inShape.x, inShape.y, inShape.width, inShape.height, inShape.ovalWidth, inShape.ovalHeight); }
 
 void VPainter::FillRectCheckered(const VShape& inShape)
 {
@@ -181,43 +126,19 @@ void VPainter::PolygonCall(const VPolygon& inPolygon)
 	Polygon(hdc, vertices.data(), int32_t(vertices.size()));
 }
 
-void VPainter::DrawPolygon(const VPolygon& inPolygon)
+void VPainter::PolygonShape(Tools inTools, const VPolygon& inPolygon)
 {
 	if (inPolygon.count < 3)
 		return;
-	SelectFillBrush(false);
-	SelectPen(false);
+	SelectTools(inTools);
 	PolygonCall(inPolygon);
-	RestorePen(false);
-	RestoreFillBrush(false);
+	RestoreTools(inTools);
 }
 
-void VPainter::ErasePolygon(const VPolygon& inPolygon)
-{
-	if (inPolygon.count < 3)
-		return;
-	SelectBackBrush();
-	PolygonCall(inPolygon);
-	RestoreBackBrush();
-}
-
-void VPainter::FillPolygon(const VPolygon& inPolygon)
-{
-	if (inPolygon.count < 3)
-		return;
-	SelectFillBrush(true);
-	PolygonCall(inPolygon);
-	RestoreFillBrush(true);
-}
-
-void VPainter::FramePolygon(const VPolygon& inPolygon)
-{
-	if (inPolygon.count < 3)
-		return;
-	SelectPen(true);
-	PolygonCall(inPolygon);
-	RestorePen(true);
-}
+void VPainter::DrawPolygon(const VPolygon& inPolygon) { PolygonShape(Tools::kDraw, inPolygon); }
+void VPainter::ErasePolygon(const VPolygon& inPolygon) { PolygonShape(Tools::kErase, inPolygon); }
+void VPainter::FillPolygon(const VPolygon& inPolygon) { PolygonShape(Tools::kFill, inPolygon); }
+void VPainter::FramePolygon(const VPolygon& inPolygon) { PolygonShape(Tools::kFrame, inPolygon); }
 
 void VPainter::InvertPolygon(const VPolygon& inPolygon)
 {

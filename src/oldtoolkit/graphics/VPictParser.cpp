@@ -40,7 +40,8 @@ VError16 VPictParser::Open()
 	if (const VError16 error = stream->OpenReading())
 		return error;
 	pictSize = stream->GetSize();
-	stream->SetByteOrder(kByteOrderBig, kByteOrderUnchanged);
+	// The picture's values are most significant byte first.
+	stream->SetByteOrder(kByteOrderUnchanged, kByteOrderBig);
 	return 0;
 }
 

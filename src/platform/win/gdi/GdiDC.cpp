@@ -480,29 +480,30 @@ LONG ExtSelectClipRgn(HDC inDC, HRGN inRegion, LONG inMode)
 
 LONG SelectClipRgn(HDC inDC, HRGN inRegion) { return ExtSelectClipRgn(inDC, inRegion, RGN_COPY); }
 
-LONG IntersectClipRect(HDC inDC, LONG inLeft, LONG inTop, LONG inRight, LONG inBottom)
+namespace {
+
+// The clip (or the whole device) narrowed by a rectangle of logical units.
+LONG NarrowClip(HDC inDC, const char* inCall, LONG inLeft, LONG inTop, LONG inRight, LONG inBottom, bool inExclude)
 {
 	if (!inDC)
 		return RGN_ERROR;
 	if (inDC->IsLogging())
-		inDC->Log(GdiCallLine("IntersectClipRect", { inLeft, inTop, inRight, inBottom }));
+		inDC->Log(GdiCallLine(inCall, { inLeft, inTop, inRight, inBottom }));
 	VRegion area = inDC->GetClipOrDevice();
-	area.Intersect(VRegion(DeviceRect(inDC, inLeft, inTop, inRight, inBottom)));
+	const VRect rect = DeviceRect(inDC, inLeft, inTop, inRight, inBottom);
+	if (inExclude)
+		area.Subtract(rect);
+	else
+		area.Intersect(VRegion(rect));
 	inDC->GetState().fClip = std::move(area);
 	return ClipComplexity(inDC);
 }
 
-LONG ExcludeClipRect(HDC inDC, LONG inLeft, LONG inTop, LONG inRight, LONG inBottom)
-{
-	if (!inDC)
-		return RGN_ERROR;
-	if (inDC->IsLogging())
-		inDC->Log(GdiCallLine("ExcludeClipRect", { inLeft, inTop, inRight, inBottom }));
-	VRegion area = inDC->GetClipOrDevice();
-	area.Subtract(DeviceRect(inDC, inLeft, inTop, inRight, inBottom));
-	inDC->GetState().fClip = std::move(area);
-	return ClipComplexity(inDC);
-}
+} // namespace
+
+LONG IntersectClipRect(HDC inDC, LONG inLeft, LONG inTop, LONG inRight, LONG inBottom) { return NarrowClip(inDC, "IntersectClipRect", inLeft, inTop, inRight, inBottom, false); }
+
+LONG ExcludeClipRect(HDC inDC, LONG inLeft, LONG inTop, LONG inRight, LONG inBottom) { return NarrowClip(inDC, "ExcludeClipRect", inLeft, inTop, inRight, inBottom, true); }
 
 LONG GetClipRgn(HDC inDC, HRGN ioRegion)
 {

@@ -85,23 +85,33 @@ void StrokeSegments(HDC inDC, const std::vector<std::pair<POINT, POINT>>& inSegm
 
 } // namespace
 
+namespace {
+
+// A box shape: filled with the brush (a pixel short without a pen), then outlined with the pen.
+template <class Fill, class Frame>
+BOOL DrawBox(HDC inDC, const VRect& inBox, Fill inFill, Frame inFrame)
+{
+	inDC->Paint([&](VGraphicContext& context) {
+		if (HasBrush(inDC)) {
+			inDC->ApplyBrush(context, inDC->GetState().fBrush);
+			inFill(context, FillBox(inDC, inBox));
+		}
+		if (HasPen(inDC)) {
+			ApplyPen(inDC, context);
+			inFrame(context, inBox);
+		}
+	});
+	return 1;
+}
+
+} // namespace
+
 BOOL Rectangle(HDC inDC, LONG inLeft, LONG inTop, LONG inRight, LONG inBottom)
 {
 	if (Refuse(inDC))
 		return 0;
 	Log(inDC, "Rectangle", { inLeft, inTop, inRight, inBottom });
-	const VRect box = DeviceBox(inDC, inLeft, inTop, inRight, inBottom);
-	inDC->Paint([&](VGraphicContext& context) {
-		if (HasBrush(inDC)) {
-			inDC->ApplyBrush(context, inDC->GetState().fBrush);
-			context.FillRect(FillBox(inDC, box));
-		}
-		if (HasPen(inDC)) {
-			ApplyPen(inDC, context);
-			context.FrameRect(box);
-		}
-	});
-	return 1;
+	return DrawBox(inDC, DeviceBox(inDC, inLeft, inTop, inRight, inBottom), [](VGraphicContext& c, const VRect& r) { c.FillRect(r); }, [](VGraphicContext& c, const VRect& r) { c.FrameRect(r); });
 }
 
 BOOL Ellipse(HDC inDC, LONG inLeft, LONG inTop, LONG inRight, LONG inBottom)
@@ -109,18 +119,7 @@ BOOL Ellipse(HDC inDC, LONG inLeft, LONG inTop, LONG inRight, LONG inBottom)
 	if (Refuse(inDC))
 		return 0;
 	Log(inDC, "Ellipse", { inLeft, inTop, inRight, inBottom });
-	const VRect box = DeviceBox(inDC, inLeft, inTop, inRight, inBottom);
-	inDC->Paint([&](VGraphicContext& context) {
-		if (HasBrush(inDC)) {
-			inDC->ApplyBrush(context, inDC->GetState().fBrush);
-			context.FillOval(FillBox(inDC, box));
-		}
-		if (HasPen(inDC)) {
-			ApplyPen(inDC, context);
-			context.FrameOval(box);
-		}
-	});
-	return 1;
+	return DrawBox(inDC, DeviceBox(inDC, inLeft, inTop, inRight, inBottom), [](VGraphicContext& c, const VRect& r) { c.FillOval(r); }, [](VGraphicContext& c, const VRect& r) { c.FrameOval(r); });
 }
 
 BOOL RoundRect(HDC inDC, LONG inLeft, LONG inTop, LONG inRight, LONG inBottom, LONG inWidth, LONG inHeight)
@@ -128,19 +127,8 @@ BOOL RoundRect(HDC inDC, LONG inLeft, LONG inTop, LONG inRight, LONG inBottom, L
 	if (Refuse(inDC))
 		return 0;
 	Log(inDC, "RoundRect", { inLeft, inTop, inRight, inBottom, inWidth, inHeight });
-	const VRect box = DeviceBox(inDC, inLeft, inTop, inRight, inBottom);
 	const double diameter = (std::abs(inWidth) + std::abs(inHeight)) / 2.0;
-	inDC->Paint([&](VGraphicContext& context) {
-		if (HasBrush(inDC)) {
-			inDC->ApplyBrush(context, inDC->GetState().fBrush);
-			context.FillRoundRect(FillBox(inDC, box), diameter);
-		}
-		if (HasPen(inDC)) {
-			ApplyPen(inDC, context);
-			context.FrameRoundRect(box, diameter);
-		}
-	});
-	return 1;
+	return DrawBox(inDC, DeviceBox(inDC, inLeft, inTop, inRight, inBottom), [&](VGraphicContext& c, const VRect& r) { c.FillRoundRect(r, diameter); }, [&](VGraphicContext& c, const VRect& r) { c.FrameRoundRect(r, diameter); });
 }
 
 BOOL Polygon(HDC inDC, const POINT* inPoints, LONG inCount)
