@@ -2,6 +2,9 @@
 
 #include "oldtoolkit/graphics/VPictParser.h"
 
+#include "platform/emulation/QuickDrawPicture.h"
+#include "platform/paint/VImage.h"
+
 #include <cstring>
 
 namespace oldulmo {
@@ -99,12 +102,31 @@ VError16 VImageData::WriteToStream(VStream& ioStream, int32_t inTag) const
 
 // --- VPictData
 
+VPictData::~VPictData() { Release(); }
+
 void VPictData::Release()
 {
 	if (ownsHandle)
 		gMemoryMgr.DisposeHandle(pictHandle);
 	pictHandle = nullptr;
 	ownsHandle = false;
+	convertedImage = nullptr;
+	converted = false;
+}
+
+ulmo::VImage* VPictData::GetConvertedImage()
+{
+	if (!converted && pictHandle) {
+		converted = true;
+		// The player reads the picture as stored: header words big-endian.
+		SwapPictHeader(pictHandle);
+		{
+			StHandleLocker locker(pictHandle);
+			convertedImage = RenderPicture(reinterpret_cast<const ulmo::uBYTE*>(locker.GetData()), size_t(gMemoryMgr.GetHandleSize(pictHandle)));
+		}
+		SwapPictHeader(pictHandle);
+	}
+	return convertedImage.Get();
 }
 
 VHandle VPictData::DetachDataHandle()
@@ -177,6 +199,8 @@ VError16 VPictData::ReadFromStream(VStream& ioStream, int32_t)
 	}
 	if (!ownsHandle)
 		pictHandle = nullptr;
+	convertedImage = nullptr;
+	converted = false;
 	if (pictHandle ? !gMemoryMgr.SetHandleSize(pictHandle, size) : !(pictHandle = gMemoryMgr.NewHandle(size)))
 		return kStreamNoMemory;
 	ownsHandle = true;

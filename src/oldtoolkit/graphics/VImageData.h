@@ -7,6 +7,8 @@
 
 #include "oldtoolkit/base/VByteStream.h"
 
+#include "platform/paint/VImage.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -53,7 +55,7 @@ public:
 		: pictHandle(inHandle)
 		, ownsHandle(inOwns)
 	{}
-	~VPictData() override { Release(); }
+	~VPictData() override;
 	VPictData(const VPictData&) = delete;
 	VPictData& operator=(const VPictData&) = delete;
 
@@ -80,6 +82,9 @@ public:
 	bool HasQz05Comment() const;
 	// QuickTime image opcodes (0x8200, 0x8201).
 	bool HasQuickTimeImage() const;
+	// The picture played into an image at its natural size, made on the first call and kept
+	// with the data (null when the picture cannot be played).
+	ulmo::VImage* GetConvertedImage();
 
 private:
 	void Release();
@@ -87,6 +92,8 @@ private:
 
 	VHandle pictHandle = nullptr;
 	bool ownsHandle = false;
+	ulmo::VRefPtr<ulmo::VImage> convertedImage;
+	bool converted = false;
 };
 
 // Swaps the five header words of a PICT between the machine's order and big-endian.

@@ -15,6 +15,7 @@
 #include "oldtoolkit/base/VStack.h"
 #include "oldtoolkit/graphics/VFontBuffer.h"
 #include "oldtoolkit/graphics/VLookHandler.h"
+#include "oldtoolkit/graphics/VPictureShape.h"
 #include "oldtoolkit/graphics/VRegionShape.h"
 
 #include "platform/win/gdi/Gdi.h"
@@ -195,6 +196,13 @@ public:
 	void SetPixel(int32_t inX, int32_t inY, uint32_t inColor);
 
 	static const std::vector<std::vector<int16_t>>& GetDashTable();
+
+	// --- Pictures
+	// The picture's data placed in its bounds by its display mode, at the factor.
+	void DrawPicture(VPicture& ioPicture, double inFactor = 1.0);
+	// The image rectangle (one copy of the image) and the frame rectangle (the bounds), in
+	// device units.
+	void ComputePictureRects(double inFactor, const VPicture& inPicture, RECT& outImage, RECT& outFrame) const;
 
 	// --- Text (UTF-16), at the pen position on its baseline
 	void DrawString(const std::u16string& inText) { DrawChars(inText.data(), int32_t(inText.size()), 1.0); }

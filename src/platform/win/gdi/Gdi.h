@@ -290,5 +290,16 @@ BOOL GetTextExtentExPointW(HDC inDC, const char16_t* inText, LONG inCount, LONG 
 BOOL GetTextMetricsW(HDC inDC, TEXTMETRICW* outMetrics);
 BOOL GetCurrentPositionEx(HDC inDC, POINT* outPosition);
 
+// Copies between DCs, the source a memory DC: scaled to the destination (nearest pixel),
+// combined with the destination by the raster operation on image targets (drawn as copies on
+// vector ones), within the destination's clip. TransparentBlt leaves the pixels under the
+// source's key colour as they were.
+enum : DWORD { SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6, MERGEPAINT = 0x00BB0226 };
+BOOL BitBlt(HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG inHeight, HDC inSource, LONG inSourceX, LONG inSourceY, DWORD inROP);
+BOOL StretchBlt(HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG inHeight, HDC inSource, LONG inSourceX, LONG inSourceY, LONG inSourceWidth, LONG inSourceHeight, DWORD inROP);
+BOOL TransparentBlt(HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG inHeight, HDC inSource, LONG inSourceX, LONG inSourceY, LONG inSourceWidth, LONG inSourceHeight, COLORREF inKey);
+// A bitmap drawing on an image of the caller's (retained).
+HBITMAP CreateBitmapOverImage(ulmo::VImage& inImage);
+
 // The image a memory DC draws on (its selected bitmap's), or null.
 ulmo::VImage* GetDCImage(HDC inDC);
