@@ -1,8 +1,8 @@
-// qzapp oldpaint SCRIPT.json OUT.png|OUT.pdf [--calls]
+// qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf [--calls]
 // Runs the older toolkit's painter operations of a JSON script on an off-screen painter
-// (OUT.png, written as PNG) or a printer painter on a PDF page (OUT.pdf; "NewPage" starts the
-// next page). The script is a list of operations, or {"width": W, "height": H, "ops": [...]}
-// (200 x 200 by default); an operation is ["Name", arguments...]: numbers, colours as
+// (OUT.png, written as PNG; OUT.pict, the image encoded as a PICT file) or a printer painter
+// on a PDF page (OUT.pdf; "NewPage" starts the next page). The script is a list of operations,
+// or {"width": W, "height": H, "depth": D, "ops": [...]} (200 x 200 x 32 by default); an operation is ["Name", arguments...]: numbers, colours as
 // "RRGGBB" strings, patterns as 16 hexadecimal digits, polygons as their vertices' x, y pairs,
 // texts as strings.
 // With --calls the device context's calls are written to standard output, one JSON object a
@@ -208,6 +208,24 @@ void PrintCalls(HDC inDC)
 		std::cout << line << "\n";
 }
 
+// A PICT file: a 512-byte header of zeros, then the picture as stored (header words big-endian).
+int WritePictFile(const VOffscreenPainter& inPainter, const std::string& inPath)
+{
+	const std::unique_ptr<oldulmo::VPictData> data = inPainter.MakePictData();
+	if (!data)
+		return qzapp::Fail("the image of depth " + std::to_string(GetDeviceCaps(inPainter.GetDC(), BITSPIXEL)) + " makes no picture");
+	oldulmo::VHandle handle = data->GetDataHandle();
+	oldulmo::SwapPictHeader(handle);
+	std::ofstream file(inPath, std::ios::binary);
+	const std::string header(512, '\0');
+	file.write(header.data(), std::streamsize(header.size()));
+	file.write(*handle, oldulmo::gMemoryMgr.GetHandleSize(handle));
+	oldulmo::SwapPictHeader(handle);
+	if (!file)
+		return qzapp::Fail("cannot write " + inPath);
+	return 0;
+}
+
 } // namespace
 
 int CommandOldPaint(const std::vector<std::string>& inArgs)
@@ -220,8 +238,8 @@ int CommandOldPaint(const std::vector<std::string>& inArgs)
 		else
 			paths.push_back(arg);
 	}
-	if (paths.size() != 2 || !(EndsWith(paths[1], ".png") || EndsWith(paths[1], ".pdf"))) {
-		std::fputs("usage: qzapp oldpaint SCRIPT.json OUT.png|OUT.pdf [--calls]\n", stderr);
+	if (paths.size() != 2 || !(EndsWith(paths[1], ".png") || EndsWith(paths[1], ".pict") || EndsWith(paths[1], ".pdf"))) {
+		std::fputs("usage: qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf [--calls]\n", stderr);
 		return 2;
 	}
 	std::ifstream input(paths[0]);
@@ -232,10 +250,11 @@ int CommandOldPaint(const std::vector<std::string>& inArgs)
 		const json& ops = script.is_object() ? script.at("ops") : script;
 		const int32_t width = script.is_object() ? script.value("width", 200) : 200;
 		const int32_t height = script.is_object() ? script.value("height", 200) : 200;
+		const int32_t depth = script.is_object() ? script.value("depth", 32) : 32;
 		if (!ops.is_array())
 			return qzapp::Fail("the script's operations are a list");
-		if (EndsWith(paths[1], ".png")) {
-			VOffscreenPainter painter(width, height, 32);
+		if (!EndsWith(paths[1], ".pdf")) {
+			VOffscreenPainter painter(width, height, depth);
 			if (!painter.GetDC())
 				return qzapp::Fail("cannot make an off-screen painter of " + std::to_string(width) + " x " + std::to_string(height));
 			ulmo::VImage* image = GetDCImage(painter.GetDC());
@@ -246,6 +265,8 @@ int CommandOldPaint(const std::vector<std::string>& inArgs)
 				RunOperation(painter, operation);
 			if (calls)
 				PrintCalls(painter.GetDC());
+			if (EndsWith(paths[1], ".pict"))
+				return WritePictFile(painter, paths[1]);
 			if (image->WritePNGFile(qzapp::Text(paths[1])) != ulmo::VE_OK)
 				return qzapp::Fail("cannot write " + paths[1]);
 			return 0;

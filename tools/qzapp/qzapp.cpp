@@ -32,7 +32,7 @@
 //                                                (serve.cpp)
 //   qzapp print [--to PATH] [--pages N] ...      prints pages through the print manager in
 //                                                language processes (print.cpp)
-//   qzapp oldpaint SCRIPT.json OUT.png|OUT.pdf    runs older-toolkit painter operations
+//   qzapp oldpaint SCRIPT.json OUT.png|.pict|.pdf runs older-toolkit painter operations
 //                 [--calls]                      (oldpaint.cpp)
 // TYPE is four characters, ID a number. Exit status: 0 done, 1 the command failed (the
 // reason on standard error), 2 a command-line error.
@@ -107,7 +107,7 @@ int Usage()
 			   "       qzapp users FILE.QzB list | add-user NAME | add-group NAME | member GROUP ID [--remove] | rm ID\n"
 			   "       qzapp users FILE.QzB passwd ID --password-file F | login NAME --password-file F\n"
 			   "       qzapp users FILE.QzB grant ID GROUP | schema ID ro|rw|all GROUP | verify [--repair]\n"
-			   "       qzapp oldpaint SCRIPT.json OUT.png|OUT.pdf [--calls]\n",
+			   "       qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf [--calls]\n",
 		stderr);
 	return 2;
 }

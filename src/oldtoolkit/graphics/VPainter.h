@@ -349,6 +349,10 @@ public:
 	int32_t GetHeight() const override { return height; }
 	HBITMAP GetBitmap() const { return bitmap; }
 	void* GetBits() const { return bits; }
+	// A version-2 PICT of the image: packed indexed rows for depths 2 to 8 (colours matched to
+	// a fixed palette), packed red, green and blue planes for 24 and 32 bits, 16-bit pixels for
+	// 16; null for other depths or when the stream fails.
+	std::unique_ptr<VPictData> MakePictData() const;
 
 private:
 	void* bits = nullptr;
