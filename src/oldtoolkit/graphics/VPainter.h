@@ -14,6 +14,7 @@
 
 #include "oldtoolkit/base/VStack.h"
 #include "oldtoolkit/graphics/VFontBuffer.h"
+#include "oldtoolkit/graphics/VIcon.h"
 #include "oldtoolkit/graphics/VLookHandler.h"
 #include "oldtoolkit/graphics/VPictureShape.h"
 #include "oldtoolkit/graphics/VRegionShape.h"
@@ -203,6 +204,29 @@ public:
 	// The image rectangle (one copy of the image) and the frame rectangle (the bounds), in
 	// device units.
 	void ComputePictureRects(double inFactor, const VPicture& inPicture, RECT& outImage, RECT& outFrame) const;
+
+	// --- Icons
+	// Modes: 0 normal, 1 greyed, 2 disabled (embossed one unit right and down), 3 erased.
+	void DrawIcon(VIcon& ioIcon, int32_t inMode = 0);
+	// A QuickDraw bit map: bits (with what the data holds from them), row bytes, bounds.
+	struct BitMap {
+		const uint8_t* bits;
+		int32_t available;
+		int16_t rowBytes, top, left, bottom, right;
+	};
+	// A monochrome bitmap of the bit map's bits inverted (set bits black); null when its rows
+	// lie past the data.
+	static HBITMAP MakeBitMapBitmap(const BitMap& inBitMap);
+	// A pixel map with its colour table: indexed pixels of 1 to 8 bits or direct ones, unpacked
+	// or PackBits rows (each row bounded by its row bytes and the data).
+	struct PixMap {
+		const uint8_t* bits;
+		int32_t available;
+		int16_t rowBytes, top, left, bottom, right, packType, pixelType, pixelSize, componentCount, componentSize;
+		const uint8_t* table; // the colour specifications: index, red, green, blue (16 bits each)
+		int32_t tableEntries;
+	};
+	HBITMAP MakePixMapBitmap(const PixMap& inPixMap) const;
 
 	// --- Text (UTF-16), at the pen position on its baseline
 	void DrawString(const std::u16string& inText) { DrawChars(inText.data(), int32_t(inText.size()), 1.0); }

@@ -22,7 +22,7 @@ struct MemoryCopy {
 	}
 	MemoryCopy(LONG inWidth, LONG inHeight)
 		: fDC(CreateCompatibleDC(nullptr))
-		, fBitmap(CreateCompatibleBitmap(fDC, inWidth, inHeight))
+		, fBitmap(CreateCompatibleBitmap(nullptr, inWidth, inHeight)) // the screen's depth, not the new DC's one bit
 	{
 		fPrevious = fBitmap ? SelectObject(fDC, fBitmap) : nullptr;
 		if (fBitmap)

@@ -34,12 +34,19 @@ BOOL Blit(const char* inCall, HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG
 	if (!source || inWidth <= 0 || inHeight <= 0 || inSourceWidth <= 0 || inSourceHeight <= 0)
 		return source != nullptr;
 	const LONG left = inDest->DeviceX(inX), top = inDest->DeviceY(inY);
+	// A one-bit source paints its 0 bits in the destination's text colour, its 1 bits in its
+	// background colour.
+	const bool mono = inSource->GetState().fBitmap && inSource->GetState().fBitmap->fBitsPixel == 1;
+	const auto argb = [](COLORREF inColor) { return 0xFF000000u | ((inColor & 0xFF) << 16) | (inColor & 0xFF00) | ((inColor >> 16) & 0xFF); };
+	const uint32_t zeros = argb(inDest->GetState().fTextColor), ones = argb(inDest->GetState().fBkColor);
 	const auto sourcePixel = [&](LONG inDX, LONG inDY, uint32_t& outPixel) {
 		const LONG sx = inSource->DeviceX(inSourceX) + LONG(int64_t(inDX) * inSourceWidth / inWidth);
 		const LONG sy = inSource->DeviceY(inSourceY) + LONG(int64_t(inDY) * inSourceHeight / inHeight);
 		if (sx < 0 || sy < 0 || sx >= source->GetWidth() || sy >= source->GetHeight())
 			return false;
 		std::memcpy(&outPixel, source->GetData() + sy * source->GetStride() + sx * 4, 4);
+		if (mono)
+			outPixel = (outPixel & 0xFFFFFF) ? ones : zeros;
 		return !inKey || (outPixel & 0xFFFFFF) != *inKey;
 	};
 	VImage* dest = inDest->GetImage();
