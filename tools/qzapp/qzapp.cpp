@@ -34,6 +34,8 @@
 //                                                language processes (print.cpp)
 //   qzapp ie probe FILE                          the import engine that accepts the file, its
 //                                                columns and records (ie.cpp)
+//   qzapp oldpaint SCRIPT.json OUT.png|.pict|.pdf runs older-toolkit painter operations
+//                 [--calls]                      (oldpaint.cpp)
 // TYPE is four characters, ID a number. Exit status: 0 done, 1 the command failed (the
 // reason on standard error), 2 a command-line error.
 
@@ -109,7 +111,8 @@ int Usage()
 			   "       qzapp users FILE.QzB list | add-user NAME | add-group NAME | member GROUP ID [--remove] | rm ID\n"
 			   "       qzapp users FILE.QzB passwd ID --password-file F | login NAME --password-file F\n"
 			   "       qzapp users FILE.QzB grant ID GROUP | schema ID ro|rw|all GROUP | verify [--repair]\n"
-			   "       qzapp ie probe FILE\n",
+			   "       qzapp ie probe FILE\n"
+			   "       qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf [--calls]\n",
 		stderr);
 	return 2;
 }
@@ -562,6 +565,7 @@ const Command kCommands[] = {
 	{ nullptr, "ie", CommandImportExport },
 	{ "iff", "dump", CommandIffDump },
 	{ "labels", "place", CommandLabelsPlace },
+	{ nullptr, "oldpaint", CommandOldPaint },
 };
 
 } // namespace

@@ -1,0 +1,109 @@
+#pragma once
+
+// The older toolkit's picture data: one class per storage kind under VImageData, which fixes
+// the image kind, the size, the handle and the streamed and hexadecimal forms. VPictData holds
+// a Mac PICT in an emulation handle whose first five 16-bit words (size and frame) stand in the
+// machine's byte order, the rest most significant byte first.
+
+#include "oldtoolkit/base/VByteStream.h"
+
+#include "platform/paint/VImage.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace oldulmo {
+
+inline constexpr uint32_t kValueTag = 0x5656414C; // 'VVAL'
+inline constexpr int32_t kPictureValueKind = 10;
+
+class VImageData : public VObject {
+public:
+	~VImageData() override = default;
+
+	// Without data, a size of 0; with the tag 'VVAL', the value kind and the image kind first.
+	VError16 WriteToStream(VStream& ioStream, int32_t inTag = 0) const override;
+	virtual std::unique_ptr<VImageData> Clone() const = 0;
+	int32_t GetValueKind() const { return kPictureValueKind; }
+	// Pictures are not ordered.
+	int32_t CompareTo(const VImageData&) const { return -1000; }
+
+	virtual int32_t GetImageKind() const = 0;
+	virtual bool HasData() const = 0;
+	virtual void GetSize(int32_t& outWidth, int32_t& outHeight) const = 0;
+	int32_t GetWidth() const;
+	int32_t GetHeight() const;
+	virtual int32_t GetDataSize() const = 0;
+	// Two upper-case hexadecimal digits a byte of the data (218 when the stream has no room).
+	virtual VError16 WriteHex(VStream& ioStream) const = 0;
+	void SetLoadError(int32_t inCode);
+	int32_t GetFirstLoadError() const { return firstLoadError; }
+	int32_t GetLastLoadError() const { return lastLoadError; }
+
+protected:
+	// The data bytes as streamed.
+	virtual VError16 WriteData(VStream& ioStream) const = 0;
+
+	int32_t firstLoadError = 0;
+	int32_t lastLoadError = 0;
+};
+
+class VPictData : public VImageData {
+public:
+	VPictData() = default;
+	VPictData(VHandle inHandle, bool inOwns)
+		: pictHandle(inHandle)
+		, ownsHandle(inOwns)
+	{}
+	~VPictData() override;
+	VPictData(const VPictData&) = delete;
+	VPictData& operator=(const VPictData&) = delete;
+
+	// A size, then that many bytes (no more than the stream holds: 200 otherwise).
+	VError16 ReadFromStream(VStream& ioStream, int32_t inParameter = 0) override;
+	std::unique_ptr<VImageData> Clone() const override;
+	int32_t GetImageKind() const override { return 1; }
+	bool HasData() const override { return pictHandle != nullptr; }
+	// From the frame of the header words.
+	void GetSize(int32_t& outWidth, int32_t& outHeight) const override;
+	int32_t GetDataSize() const override { return gMemoryMgr.GetHandleSize(pictHandle); }
+	VError16 WriteHex(VStream& ioStream) const override;
+	// Hexadecimal text up to the terminator, carriage returns and line feeds skipped; with the
+	// swap flag the header words are put into the machine's order.
+	VError16 ReadHex(VStream& ioStream, char inTerminator, bool inSwapHeader);
+
+	VHandle GetDataHandle() const { return pictHandle; }
+	// The caller takes the handle over.
+	VHandle DetachDataHandle();
+	void SetDataHandle(VHandle inHandle, bool inOwns);
+	// A copy of the bytes, as they are.
+	void SetDataBytes(const void* inBytes, int32_t inLength);
+	// A long comment of kind 100 whose data begins 'Qz05'.
+	bool HasQz05Comment() const;
+	// QuickTime image opcodes (0x8200, 0x8201).
+	bool HasQuickTimeImage() const;
+	// The picture played into an image at its natural size, made on the first call and kept
+	// with the data (null when the picture cannot be played).
+	ulmo::VImage* GetConvertedImage();
+
+private:
+	void Release();
+	VError16 WriteData(VStream& ioStream) const override;
+
+	VHandle pictHandle = nullptr;
+	bool ownsHandle = false;
+	ulmo::VRefPtr<ulmo::VImage> convertedImage;
+	bool converted = false;
+};
+
+// Swaps the five header words of a PICT between the machine's order and big-endian.
+void SwapPictHeader(VHandle ioHandle);
+
+// A component size above 8 of the first DirectBitsRect and DirectBitsRgn pixel maps set to 8;
+// whether anything changed.
+bool RepairDirectBitsComponentSize(VHandle ioPict);
+
+// Empty data of a kind: PICT data for kind 1, null for the kinds not held here.
+std::unique_ptr<VImageData> CreateImageData(int32_t inKind);
+
+} // namespace oldulmo

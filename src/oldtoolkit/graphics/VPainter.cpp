@@ -1,0 +1,209 @@
+// Painters: construction, attaching and detaching device contexts, Prepare and Release, Reset,
+// and the off-screen and measuring kinds.
+
+#include "oldtoolkit/graphics/VPainter.h"
+
+namespace oldulmo {
+
+namespace {
+
+uint32_t sPainterCounter = 0;
+
+} // namespace
+
+VPainter::VPainter()
+	: VPainter(nullptr, true)
+{}
+
+VPainter::VPainter(HDC inDC, bool inSavesDCState)
+	: painterNumber(sPainterCounter++)
+{
+	SetLook(-1);
+	savesDCState = inSavesDCState;
+	AttachDC(inDC);
+	if (dcStateSaved)
+		prepareCount = 1;
+}
+
+VPainter::~VPainter()
+{
+	RestoreDCState(true);
+	for (HRGN region : clipStack)
+		if (region)
+			DeleteObject(region);
+	clipStack.clear();
+	for (HGDIOBJ object : { static_cast<HGDIOBJ>(frameBrush), static_cast<HGDIOBJ>(backBrush), static_cast<HGDIOBJ>(fillBrush), static_cast<HGDIOBJ>(pen) })
+		if (object && !DeleteObject(object))
+			(void)::GetLastError();
+}
+
+void VPainter::BuildEmptyState()
+{
+	// Patterns not set yet: the sentinel words 0x12345678.
+	static constexpr VPattern kUnset { 0x78, 0x56, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12 };
+	penPattern = fillPattern = frameBrushPattern = kUnset;
+	penColor = fillColor = backColor = textColor = kNoLookColor;
+	penSize = 0;
+	penMode = textMode = 0;
+	penStyle = 0;
+	bitmapForeColor = 0;
+	bitmapBackColor = 0xFFFFFF;
+	extraColor = 0xFFFFFF;
+	fontStyle = 0;
+	fontSize = -1;
+	fontSizeInPixels = false;
+	penPointByPoint = false;
+	scaled = false;
+	scaleH = scaleV = 1;
+	zoomed = false;
+	zoomH = zoomV = 1;
+	originX = originY = 0;
+	textAngle = 0;
+	penX = penY = 0;
+	penXRemainder = 0;
+	fontIsTrueType = false;
+	drawModeByte = 0;
+	realisedMode = kModeNone;
+	fontRebuildFlags = 7;
+	penDirty = fillBrushDirty = backBrushDirty = true;
+}
+
+void VPainter::AttachDC(HDC inDC)
+{
+	hdc = attachedDC = inDC;
+	BuildEmptyState();
+	if (!inDC || !savesDCState)
+		return;
+	savedTextAlign = ::SetTextAlign(inDC, TA_BASELINE | TA_UPDATECP);
+	savedBrush = SelectObject(inDC, GetStockObject(BLACK_BRUSH));
+	savedPen = SelectObject(inDC, GetStockObject(BLACK_PEN));
+	savedFont = SelectObject(inDC, GetStockObject(SYSTEM_FONT));
+	savedTextColor = ::GetTextColor(inDC);
+	savedBackColor = ::GetBkColor(inDC);
+	GetViewportOrgEx(inDC, &savedViewportOrigin);
+	dcStateSaved = true;
+	ResetAttributes();
+}
+
+void VPainter::RestoreDCState(bool inForget)
+{
+	if (hdc && savesDCState && dcStateSaved) {
+		GdiFlush();
+		::SetTextAlign(hdc, savedTextAlign);
+		SetViewportOrgEx(hdc, savedViewportOrigin.x, savedViewportOrigin.y, nullptr);
+		// The painter's own objects, displaced by the DC's, are deleted and forgotten.
+		if (HGDIOBJ displaced = SelectObject(hdc, savedBrush); displaced && displaced == fillBrush) {
+			DeleteObject(fillBrush);
+			fillBrush = nullptr;
+			fillBrushDirty = true;
+		}
+		if (HGDIOBJ displaced = SelectObject(hdc, savedPen); displaced && displaced == pen) {
+			DeleteObject(pen);
+			pen = nullptr;
+			penDirty = true;
+		}
+		if (HGDIOBJ displaced = SelectObject(hdc, savedFont); displaced && displaced != savedFont)
+			DeleteObject(displaced);
+		::SetTextColor(hdc, savedTextColor);
+		::SetBkColor(hdc, savedBackColor);
+		dcStateSaved = false;
+	}
+	if (inForget)
+		hdc = attachedDC = nullptr;
+}
+
+void VPainter::Prepare(HDC inDC)
+{
+	if (prepareCount == 0) {
+		savesDCState = true;
+		PushOrigin(-originX, -originY);
+		AttachDC(inDC ? inDC : hdc);
+	}
+	++prepareCount;
+}
+
+int32_t VPainter::Release()
+{
+	if (prepareCount == 0)
+		return 0;
+	if (--prepareCount == 0) {
+		RestoreDCState(false);
+		PopOrigin();
+		savesDCState = false;
+	}
+	return prepareCount;
+}
+
+void VPainter::Reset()
+{
+	objectRestoreStack.clear();
+	brushRestoreStack.clear();
+	penRestoreStack.clear();
+	drawModeStack.Clear();
+	originStack.Clear();
+	zoomStack.Clear();
+	penPositionStack.Clear();
+	for (HRGN region : clipStack)
+		if (region)
+			DeleteObject(region);
+	clipStack.clear();
+	zoomH = zoomV = scaleH = scaleV = 1;
+	originX = originY = 0;
+	drawModeByte = 0;
+	zoomed = scaled = false;
+	textAngle = 0;
+	penXRemainder = 0;
+	fontRebuildFlags = 7;
+	penDirty = fillBrushDirty = backBrushDirty = true;
+}
+
+// --- Off-screen painters
+
+VOffscreenPainter::VOffscreenPainter(int32_t inWidth, int32_t inHeight, int32_t inDepth)
+	: width(inWidth)
+	, height(inHeight)
+{
+	ownDC = CreateCompatibleDC(nullptr);
+	if (!ownDC)
+		return;
+	BITMAPINFO info;
+	info.bmiHeader.biWidth = inWidth < 8 ? 8 : inWidth;
+	info.bmiHeader.biHeight = -(inHeight < 1 ? 1 : inHeight);
+	info.bmiHeader.biBitCount = WORD(inDepth ? inDepth : GetDeviceCaps(ownDC, BITSPIXEL));
+	info.bmiHeader.biXPelsPerMeter = info.bmiHeader.biYPelsPerMeter = 2800;
+	bitmap = CreateDIBSection(ownDC, &info, DIB_RGB_COLORS, &bits);
+	if (!bitmap)
+		return;
+	savedBitmap = SelectObject(ownDC, bitmap);
+	AttachDC(ownDC);
+	if (dcStateSaved)
+		prepareCount = 1;
+}
+
+VOffscreenPainter::~VOffscreenPainter()
+{
+	RestoreDCState(true);
+	if (ownDC && savedBitmap)
+		SelectObject(ownDC, savedBitmap);
+	if (bitmap)
+		DeleteObject(bitmap);
+	if (ownDC)
+		DeleteDC(ownDC);
+}
+
+VComputingPainter::VComputingPainter()
+{
+	ownDC = CreateCompatibleDC(nullptr);
+	AttachDC(ownDC);
+	if (dcStateSaved)
+		prepareCount = 1;
+}
+
+VComputingPainter::~VComputingPainter()
+{
+	RestoreDCState(true);
+	if (ownDC)
+		DeleteDC(ownDC);
+}
+
+} // namespace oldulmo

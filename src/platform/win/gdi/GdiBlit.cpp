@@ -1,0 +1,110 @@
+// Copies between device contexts: BitBlt, StretchBlt and TransparentBlt.
+
+#include "platform/win/gdi/GdiDC.h"
+
+#include <cstring>
+#include <optional>
+
+using ulmo::VImage;
+using ulmo::VRect;
+using ulmo::VRegion;
+
+namespace {
+
+uint32_t CombineSource(DWORD inROP, uint32_t inSource, uint32_t inDest)
+{
+	switch (inROP) {
+	case SRCPAINT: return inDest | inSource;
+	case SRCAND: return inDest & inSource;
+	case MERGEPAINT: return inDest | ~inSource;
+	default: return inSource;
+	}
+}
+
+// The copy itself; key: the source colour (ARGB) left out.
+BOOL Blit(const char* inCall, HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG inHeight, HDC inSource, LONG inSourceX, LONG inSourceY, LONG inSourceWidth, LONG inSourceHeight, DWORD inROP, std::optional<uint32_t> inKey)
+{
+	if (!inDest || !inSource) {
+		SetLastError(kGdiErrorInvalidHandle);
+		return 0;
+	}
+	if (inDest->IsLogging())
+		inDest->Log(GdiCallLine(inCall, { inX, inY, inWidth, inHeight, inSourceX, inSourceY, inSourceWidth, inSourceHeight }));
+	VImage* source = inSource->GetImage();
+	if (!source || inWidth <= 0 || inHeight <= 0 || inSourceWidth <= 0 || inSourceHeight <= 0)
+		return source != nullptr;
+	const LONG left = inDest->DeviceX(inX), top = inDest->DeviceY(inY);
+	// A one-bit source paints its 0 bits in the destination's text colour, its 1 bits in its
+	// background colour.
+	const bool mono = inSource->GetState().fBitmap && inSource->GetState().fBitmap->fBitsPixel == 1;
+	const auto argb = [](COLORREF inColor) { return 0xFF000000u | ((inColor & 0xFF) << 16) | (inColor & 0xFF00) | ((inColor >> 16) & 0xFF); };
+	const uint32_t zeros = argb(inDest->GetState().fTextColor), ones = argb(inDest->GetState().fBkColor);
+	const auto sourcePixel = [&](LONG inDX, LONG inDY, uint32_t& outPixel) {
+		const LONG sx = inSource->DeviceX(inSourceX) + LONG(int64_t(inDX) * inSourceWidth / inWidth);
+		const LONG sy = inSource->DeviceY(inSourceY) + LONG(int64_t(inDY) * inSourceHeight / inHeight);
+		if (sx < 0 || sy < 0 || sx >= source->GetWidth() || sy >= source->GetHeight())
+			return false;
+		std::memcpy(&outPixel, source->GetData() + sy * source->GetStride() + sx * 4, 4);
+		if (mono)
+			outPixel = (outPixel & 0xFFFFFF) ? ones : zeros;
+		return !inKey || (outPixel & 0xFFFFFF) != *inKey;
+	};
+	VImage* dest = inDest->GetImage();
+	VRegion area = inDest->GetClipOrDevice();
+	area.Intersect(VRegion(VRect { double(left), double(top), double(left + inWidth), double(top + inHeight) }));
+	if (dest) {
+		uint8_t* data = dest->GetData();
+		for (const VRect& rect : area.GetRects())
+			for (LONG y = LONG(rect.fTop); y < LONG(rect.fBottom); ++y)
+				for (LONG x = LONG(rect.fLeft); x < LONG(rect.fRight); ++x) {
+					uint32_t pixel, under;
+					if (!sourcePixel(x - left, y - top, pixel))
+						continue;
+					std::memcpy(&under, data + y * dest->GetStride() + x * 4, 4);
+					const uint32_t result = (CombineSource(inROP, pixel, under) & 0xFFFFFF) | 0xFF000000u;
+					std::memcpy(data + y * dest->GetStride() + x * 4, &result, 4);
+				}
+		dest->MarkDirty();
+		return 1;
+	}
+	// A vector target: the source part scaled into the box (a key is drawn over, not left out).
+	ulmo::VRefPtr<VImage> part = VImage::Create(inWidth, inHeight);
+	if (!part || !inDest->GetTarget())
+		return 0;
+	uint8_t* data = part->GetData();
+	for (LONG y = 0; y < inHeight; ++y)
+		for (LONG x = 0; x < inWidth; ++x) {
+			uint32_t pixel = 0;
+			if (sourcePixel(x, y, pixel))
+				std::memcpy(data + y * part->GetStride() + x * 4, &pixel, 4);
+		}
+	part->MarkDirty();
+	inDest->Paint([&](ulmo::VGraphicContext& context) { context.DrawImage(*part, VRect { double(left), double(top), double(left + inWidth), double(top + inHeight) }); });
+	return 1;
+}
+
+} // namespace
+
+BOOL BitBlt(HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG inHeight, HDC inSource, LONG inSourceX, LONG inSourceY, DWORD inROP)
+{
+	return Blit("BitBlt", inDest, inX, inY, inWidth, inHeight, inSource, inSourceX, inSourceY, inWidth, inHeight, inROP, std::nullopt);
+}
+
+BOOL StretchBlt(HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG inHeight, HDC inSource, LONG inSourceX, LONG inSourceY, LONG inSourceWidth, LONG inSourceHeight, DWORD inROP)
+{
+	return Blit("StretchBlt", inDest, inX, inY, inWidth, inHeight, inSource, inSourceX, inSourceY, inSourceWidth, inSourceHeight, inROP, std::nullopt);
+}
+
+BOOL TransparentBlt(HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG inHeight, HDC inSource, LONG inSourceX, LONG inSourceY, LONG inSourceWidth, LONG inSourceHeight, COLORREF inKey)
+{
+	// The key as an ARGB pixel's colour.
+	const uint32_t key = ((inKey & 0xFF) << 16) | (inKey & 0xFF00) | ((inKey >> 16) & 0xFF);
+	return Blit("TransparentBlt", inDest, inX, inY, inWidth, inHeight, inSource, inSourceX, inSourceY, inSourceWidth, inSourceHeight, SRCCOPY, key);
+}
+
+HBITMAP CreateBitmapOverImage(VImage& inImage)
+{
+	auto* bitmap = new GdiBitmap;
+	bitmap->fImage = ulmo::VRefPtr<VImage>(&inImage);
+	return bitmap;
+}

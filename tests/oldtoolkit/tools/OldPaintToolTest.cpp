@@ -1,0 +1,96 @@
+// qzapp oldpaint as a user runs it: the calls a script makes, and the files it writes.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#ifndef QZ_QZAPP_PATH
+#error "QZ_QZAPP_PATH names the qzapp the tests run"
+#endif
+
+namespace {
+
+class OldPaintToolTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fFolder = std::filesystem::temp_directory_path() / ("oldpaint-" + std::to_string(::getpid()));
+		std::filesystem::create_directories(fFolder);
+	}
+	void TearDown() override { std::filesystem::remove_all(fFolder); }
+
+	// Standard output of qzapp oldpaint on the script; the exit status in outStatus.
+	std::string Run(const std::string& inScript, const std::string& inOutput, const char* inOptions, int& outStatus)
+	{
+		const std::filesystem::path script = fFolder / "script.json";
+		std::ofstream(script) << inScript;
+		const std::string command = std::string(QZ_QZAPP_PATH) + " oldpaint " + script.string() + " " + (fFolder / inOutput).string() + " " + inOptions + " 2>&1";
+		FILE* pipe = popen(command.c_str(), "r");
+		std::string output;
+		char buffer[4096];
+		for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+			output.append(buffer, n);
+		outStatus = WEXITSTATUS(pclose(pipe));
+		return output;
+	}
+	std::string Contents(const std::string& inName) const
+	{
+		std::ifstream file(fFolder / inName, std::ios::binary);
+		std::stringstream text;
+		text << file.rdbuf();
+		return text.str();
+	}
+
+	std::filesystem::path fFolder;
+};
+
+} // namespace
+
+TEST_F(OldPaintToolTest, CallsShowTheMappedShapes)
+{
+	int status = -1;
+	const std::string calls = Run(R"([["PushOrigin",5,5],["FillRect",10,10,20,20],["FrameRect",10,10,20,20],["ClipToRect",10,10,20,20],["FillPolygon",0,0,9,9]])", "out.png", "--calls", status);
+	ASSERT_EQ(status, 0) << calls;
+	EXPECT_NE(calls.find(R"({"call":"Rectangle","args":[15,15,36,36]})"), std::string::npos) << calls;
+	EXPECT_NE(calls.find(R"({"call":"Rectangle","args":[15,15,35,35]})"), std::string::npos) << calls;
+	EXPECT_NE(calls.find(R"({"call":"IntersectClipRect","args":[15,15,35,35]})"), std::string::npos) << calls;
+	EXPECT_EQ(calls.find("Polygon"), std::string::npos) << calls;
+	EXPECT_EQ(Contents("out.png").substr(1, 3), "PNG");
+}
+
+TEST_F(OldPaintToolTest, PrinterPagesGoToOnePDF)
+{
+	int status = -1;
+	const std::string output = Run(R"({"width":200,"height":100,"ops":[["FillRect",1,1,5,5],["NewPage"],["FrameOval",1,1,50,50],["NewPage"],["DrawLine",0,0,9,9]]})", "out.pdf", "", status);
+	ASSERT_EQ(status, 0) << output;
+	const std::string pdf = Contents("out.pdf");
+	EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+	EXPECT_NE(pdf.find("/Count 3"), std::string::npos);
+}
+
+TEST_F(OldPaintToolTest, ScriptErrorsAreReported)
+{
+	const struct {
+		const char* script;
+		const char* message;
+	} kCases[] = {
+		{ R"([["Scribble",1]])", "unknown operation Scribble" },
+		{ R"([["FillRect",1,2]])", "FillRect takes 4 arguments" },
+		{ R"([["FillRect",1,2,"a",4]])", "is not a number" },
+		{ R"([["FillPolygon",1,2,3]])", "x, y pairs" },
+		{ R"({"ops":5})", "operations are a list" },
+	};
+	for (const auto& c : kCases) {
+		int status = -1;
+		const std::string output = Run(c.script, "out.png", "", status);
+		EXPECT_EQ(status, 1) << c.script;
+		EXPECT_NE(output.find(c.message), std::string::npos) << c.script << ": " << output;
+	}
+	int status = -1;
+	Run("[]", "out.emf", "", status);
+	EXPECT_EQ(status, 2);
+}
