@@ -19,7 +19,7 @@ void SpreadsheetLegacyConvert(CommandCallBlock& ioBlock)
 		SetResultObject(ioBlock, nullptr);
 		return;
 	}
-	VRefPtr<VJSONObject> result(ConvertPlexonDocument(buffer.GetDataPtr(), buffer.GetDataSize()), false);
+	VRefPtr<VJSONObject> result(ConvertPlexonDocument(buffer.GetDataPtr(), buffer.GetDataSize(), GetCommandContext(ioBlock)), false);
 	SetResultObject(ioBlock, result.Get());
 }
 

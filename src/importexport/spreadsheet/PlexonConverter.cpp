@@ -7,7 +7,6 @@
 #include "importexport/spreadsheet/PlexonConverter.h"
 
 #include "database/access/FormulaExpressions.h"
-#include "database/application/DatabaseLanguage.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/paint/VJSONPicture.h"
 #include "platform/paint/VPicture.h"
@@ -112,7 +111,7 @@ EPlexonValueType PlexonValueTypeOf(const VJSONObject& inCell)
 	return EPlexonValueType::kOther;
 }
 
-VJSONObject* ConvertPlexonDocument(const void* inBytes, VSize inSize)
+VJSONObject* ConvertPlexonDocument(const void* inBytes, VSize inSize, VDBLanguageContext* inContext)
 {
 	VJSONObject* result = new VJSONObject;
 	if (!inBytes || inSize < 4)
@@ -134,16 +133,17 @@ VJSONObject* ConvertPlexonDocument(const void* inBytes, VSize inSize)
 	else
 		stream.SetLittleEndian();
 	{
-		VPlexonConverter converter(stream, *result);
+		VPlexonConverter converter(stream, *result, inContext);
 		converter.ReadDocument();
 	}
 	(void)stream.CloseReading();
 	return result;
 }
 
-VPlexonConverter::VPlexonConverter(VStream& inStream, VJSONObject& inResult)
+VPlexonConverter::VPlexonConverter(VStream& inStream, VJSONObject& inResult, VDBLanguageContext* inContext)
 	: fStream(inStream)
 	, fResult(inResult)
+	, fContext(inContext)
 {
 }
 
@@ -634,7 +634,7 @@ void VPlexonConverter::ReadSourceFormula(VJSONObject& ioPicture, sLONG inSize)
 	}
 	if (fStream.GetData(*formula, VSize(inSize)) == VE_OK) {
 		VString text;
-		FormulaExpressionsSlot().Get().GetFormulaText(GetDatabaseLanguage().GetTaskContext(), formula, text);
+		FormulaExpressionsSlot().Get().GetFormulaText(fContext, formula, text);
 		SetText(ioPicture, "formula", text);
 	}
 	DisposeMemHandle(formula);

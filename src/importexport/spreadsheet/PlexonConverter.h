@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+class VDBLanguageContext;
+
 namespace ulmo {
 
 // Record errors of the converter, the documents' own numbers of the base library: 1 for a
@@ -47,13 +49,15 @@ using PlexonCellMap = std::map<std::pair<sLONG, sLONG>, PlexonCellEntry>;
 EPlexonValueType PlexonValueTypeOf(const VJSONObject& inCell);
 
 // A new object (one reference, the caller's), never null: empty when the bytes are not a
-// document; otherwise what could be read of it.
-VJSONObject* ConvertPlexonDocument(const void* inBytes, VSize inSize);
+// document; otherwise what could be read of it. Pictures' source formulas, in the language's
+// tokens, are rendered in the context (left empty without one).
+VJSONObject* ConvertPlexonDocument(const void* inBytes, VSize inSize, VDBLanguageContext* inContext = nullptr);
 
 class VPlexonConverter {
 public:
-	// The stream is open for reading with its byte order set; the result is filled.
-	VPlexonConverter(VStream& inStream, VJSONObject& inResult);
+	// The stream is open for reading with its byte order set; the result is filled. The
+	// context renders source formulas.
+	VPlexonConverter(VStream& inStream, VJSONObject& inResult, VDBLanguageContext* inContext = nullptr);
 	virtual ~VPlexonConverter() = default;
 	VPlexonConverter(const VPlexonConverter&) = delete;
 	VPlexonConverter& operator=(const VPlexonConverter&) = delete;
@@ -118,6 +122,7 @@ private:
 
 	VStream& fStream;
 	VJSONObject& fResult;
+	VDBLanguageContext* fContext;
 	sLONG fVersion = 0;
 	sLONG fRowCount = 0;
 	sLONG fColumnCount = 0;
