@@ -234,6 +234,18 @@ TEST_F(SpellCheckerWalk, WalkSelectsEachWordAndTellsTheDialog)
 	EXPECT_EQ(text.Selected(), "This");
 	ASSERT_TRUE(checker.MoveToNextMispelledWord());
 	EXPECT_EQ(text.Selected(), "tset");
+
+	// While a walk holds its delegate another view taking the focus does not take it; a view
+	// that goes still clears it.
+	TextDelegate other("Qzother");
+	checker.HoldDelegate(true);
+	checker.SetDelegate(&other);
+	EXPECT_EQ(checker.GetDelegate(), &text);
+	checker.SetDelegate(nullptr);
+	EXPECT_EQ(checker.GetDelegate(), nullptr);
+	checker.HoldDelegate(false);
+	checker.SetDelegate(&other);
+	EXPECT_EQ(checker.GetDelegate(), &other);
 	checker.SetDelegate(nullptr);
 	EXPECT_FALSE(checker.MoveToNextMispelledWord());
 }

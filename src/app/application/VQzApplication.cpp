@@ -22,6 +22,7 @@
 #include "runtime/tasks/ProcessNotices.h"
 #include "runtime/tasks/VQzTask.h"
 #include "spellcheck/VHunSpellCheckerClient.h"
+#include "spellcheck/VSpellCheckerDialog.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -46,7 +47,9 @@ VQzApplication::VQzApplication(int inArgc, const char* const* inArgv, const VQzN
 
 VQzApplication::~VQzApplication()
 {
-	// The spell checker's client saves its user words as it goes.
+	// The spell-check dialog goes first; the spell checker's client saves its user words as it
+	// goes.
+	ShutdownSpellCheckDialog();
 	ulmo::VSpellChecker::Get().Deinit();
 	ulmo::VSpellChecker::SetApplicationInterface(nullptr);
 	InstallApplicationDatabaseSwitch(nullptr);
@@ -173,6 +176,7 @@ bool VQzApplication::Init(uLONG inFlags)
 	(void)spelling.Init();
 	if (ulmo::VIntlMgr* intl = ulmo::VIntlMgr::GetDefaultMgr())
 		spelling.SetDialectCode(intl->GetDialectCode());
+	InstallSpellCheckDialog();
 	ReadDatabaseOutsidePackage();
 	(void)WriteFileAssociations(ReadDocumentKinds(), GetUserDataHome(), GetExecutablePath().GetNativePath());
 	// The event log's source is the product; the final quit closes it.

@@ -41,7 +41,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 782, &EmptyCommandBody, 0 }, { 790 }, { 791 },
 	{ 792 }, { 793 }, { 794 }, { 795 }, { 796 }, { 797 }, { 798 }, { 799 },
 	{ 826 },
-	{ 845 }, { 846 }, { 847 }, { 849 }, { 850 }, { 887 }, { 888 }, { 889 }, { 900 },
+	{ 845 }, { 846 }, { 847 }, { 849 }, { 850 }, { 887 }, { 888 }, { 889 },
 	{ 909, nullptr, kCommandPreemptive }, { 918 }, { 927, nullptr, kCommandPreemptive },
 	{ 937 }, { 939 }, { 956 }, { 958 }, { 975 }, { 976 }, { 987, nullptr, kCommandPreemptive }, { 988 },
 	{ 992, nullptr, kCommandPreemptive }, { 995 }, { 996 }, { 1008 },

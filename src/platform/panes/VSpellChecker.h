@@ -36,6 +36,11 @@ public:
 	virtual ~ISpellCheckerDialog() = default;
 	// The library has no dialog of its own.
 	virtual bool IsSpellDialogVisible() const { return false; }
+	// The modeless dialog shown or hidden.
+	virtual void ShowSpellDialog(bool inShow) { (void)inShow; }
+	// A complete check of the delegate's text in the modal dialog; true when no misspelled
+	// word is left (or none was found).
+	virtual bool RunModalSpellDialog() { return true; }
 	// The word the walk stopped at with its suggestions; an empty word: none is left.
 	virtual void SetSpellDialogMispelledWord(const VString& inWord, const std::vector<VString>& inSuggestions, bool inIsReplacement)
 	{
@@ -142,7 +147,14 @@ public:
 	static ISpellChecker_ApplicationIntf* GetApplicationInterface();
 
 	// --- The view on duty
-	void SetDelegate(ISpellCheckerDelegate* inDelegate) { fDelegate = inDelegate; }
+	// While a walk holds its delegate (a modal check), another view taking the focus does not
+	// take it over; clearing it (its view going) always applies.
+	void SetDelegate(ISpellCheckerDelegate* inDelegate)
+	{
+		if (!inDelegate || !fDelegateHeld)
+			fDelegate = inDelegate;
+	}
+	void HoldDelegate(bool inHold) { fDelegateHeld = inHold; }
 	ISpellCheckerDelegate* GetDelegate() const { return fDelegate; }
 	bool IsEnabledContinuousSpellCheck() const { return fContinuous; }
 	void EnableContinuousSpellCheck(bool inEnable);
@@ -230,6 +242,7 @@ private:
 	bool fUseHunSpell = false;
 	DialectCode fDialect = 0;
 	ISpellCheckerDelegate* fDelegate = nullptr;
+	bool fDelegateHeld = false;
 	bool fContinuous = false;
 	bool fDirty = false;
 	uLONG fChanges = 0;
