@@ -22,6 +22,7 @@
 #include "runtime/tasks/ProcessNotices.h"
 #include "runtime/tasks/VQzTask.h"
 #include "spellcheck/VHunSpellCheckerClient.h"
+#include "spellcheck/VSpellCheckerBridge.h"
 #include "spellcheck/VSpellCheckerDialog.h"
 
 #include <cstdio>
@@ -47,9 +48,10 @@ VQzApplication::VQzApplication(int inArgc, const char* const* inArgv, const VQzN
 
 VQzApplication::~VQzApplication()
 {
-	// The spell-check dialog goes first; the spell checker's client saves its user words as it
-	// goes.
+	// The spell-check dialog goes first, then the older editors' bridge; the spell checker's
+	// client saves its user words as it goes.
 	ShutdownSpellCheckDialog();
+	oldulmo::ReleaseSpellCheckerBridge();
 	ulmo::VSpellChecker::Get().Deinit();
 	ulmo::VSpellChecker::SetApplicationInterface(nullptr);
 	InstallApplicationDatabaseSwitch(nullptr);
