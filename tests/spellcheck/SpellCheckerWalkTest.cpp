@@ -10,6 +10,7 @@
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
+#include "spellcheck/SpellTestFolders.h"
 #include "support/TempFolder.h"
 
 #include "platform/base/VFolder.h"
@@ -29,20 +30,8 @@ namespace {
 
 const std::filesystem::path kSystemDictionaries = "/usr/share/hunspell";
 
-class WalkTestProcess : public VProcess {
-protected:
-	void DoQuit() override {}
-};
-
-class FolderApplication final : public ISpellChecker_ApplicationIntf {
-public:
-	bool GetDictionaryFolderPath(VString& outPath) override
-	{
-		outPath = VString(fPath.c_str());
-		return !fPath.empty();
-	}
-	std::string fPath;
-};
+using qztest::FolderApplication;
+using qztest::SpellTestProcess;
 
 // A text view's stand-in: its text, its selection, read-only or not.
 class TextDelegate final : public ISpellCheckerDelegate {
@@ -176,7 +165,7 @@ protected:
 	}
 
 	qztest::TempFolder fFolder{ "qz-spellwalk" };
-	WalkTestProcess fProcess;
+	SpellTestProcess fProcess;
 	FolderApplication fApplication;
 	VHunSpellClientCreator fCreator;
 	RecordingDialog fDialog;

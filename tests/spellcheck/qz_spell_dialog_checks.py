@@ -70,7 +70,8 @@ event_log_write(1;"after "+current_object_name(1)+" "+entry_edited_text)
 CLIENT = r"""
 import json, sys, time
 from qzcontrol import connect, wait_count
-path, out, result, shot = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+path, out = sys.argv[1], sys.argv[2]
+shot = SHOT
 channel = connect(path)
 ask = channel.ask
 seen = {}
@@ -120,12 +121,9 @@ locked = dialog()
 seen["read-only"] = state(locked)
 channel.click_object(locked["bDone"])
 wait_count(out, "after ", 3)
-with open(result, "w") as f:
-    json.dump(seen, f)
 click(265, 112)
 wait_count(out, "values ", 1)
-frame = [w for w in ask(do="windows")["windows"] if w["frame_window"]][0]
-ask(do="close", handle=frame["handle"])
+print(json.dumps(seen))
 """
 
 with tempfile.TemporaryDirectory() as work:
@@ -146,25 +144,13 @@ with tempfile.TemporaryDirectory() as work:
 		out.write('// The form runs in a process of its own\n$p:=process_start("Show_spell";0;"Spell")\n')
 	if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
 		sys.exit(1)
-	sock = os.path.join(work, "c.sock")
-	env = qzcontrol.run_env(work, sock)
-	env["LANG"] = "en_US.UTF-8"
-	env["LC_ALL"] = "en_US.UTF-8"
-	qzcontrol.write_mdi_bounds(env)
-	run_out = os.path.join(work, "run.out")
-	result = os.path.join(work, "seen.json")
-	with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
-		qz = subprocess.Popen([QZ, os.path.join(work, "out", "SpellBase.qzbase")], stdout=out, stderr=err, env=env)
-		try:
-			client = qzcontrol.run_client(CLIENT, sock, run_out, result, SHOT, timeout=60)
-			check(client.returncode == 0, f"the client failed: {client.stderr}")
-		except subprocess.TimeoutExpired:
-			check(False, "the client did not finish")
-		status = qzcontrol.wait(qz)
-	log = [line for line in open(run_out, encoding="utf-8").read().split("\n") if line]
-	errors = open(os.path.join(work, "run.err")).read()
-	check(status == 0, f"qz ended with {status}: {errors} {log}")
-	seen = json.load(open(result)) if os.path.exists(result) else {}
+
+	def english(env):
+		env["LANG"] = "en_US.UTF-8"
+		env["LC_ALL"] = "en_US.UTF-8"
+
+	seen, log, errors = qzcontrol.run_with_client(checks, QZ, os.path.join(work, "out", "SpellBase.qzbase"), work, CLIENT.replace("SHOT", repr(SHOT)), timeout=60, edit_env=english)
+	log = [line for line in log if line]
 	guesses = suggestions("Thiss")
 	first = seen.get("first", {})
 	word = lambda shown, name: shown.get(name, {}).get("value")

@@ -287,7 +287,7 @@ void VSpellChecker::ShowEnd()
 		fDialog->SetSpellDialogMispelledWord(VString(), {}, false);
 }
 
-bool VSpellChecker::MoveToNextMispelledWord()
+bool VSpellChecker::MoveToMispelledWord(bool inNext)
 {
 	if (!fDelegate || !fClient)
 		return false;
@@ -295,21 +295,13 @@ bool VSpellChecker::MoveToNextMispelledWord()
 	const std::vector<SpellCheckResult> results = CheckDelegateRange(rangeStart);
 	sLONG selStart = 0, selEnd = 0;
 	fDelegate->SC_GetCurSelection(selStart, selEnd);
-	for (const SpellCheckResult& result : results)
-		if (rangeStart + result.fStart >= selEnd)
-			return ShowWord(result, rangeStart);
-	ShowEnd();
-	return false;
-}
-
-bool VSpellChecker::MoveToPreviousMispelledWord()
-{
-	if (!fDelegate || !fClient)
+	if (inNext) {
+		for (const SpellCheckResult& result : results)
+			if (rangeStart + result.fStart >= selEnd)
+				return ShowWord(result, rangeStart);
+		ShowEnd();
 		return false;
-	sLONG rangeStart = 0;
-	const std::vector<SpellCheckResult> results = CheckDelegateRange(rangeStart);
-	sLONG selStart = 0, selEnd = 0;
-	fDelegate->SC_GetCurSelection(selStart, selEnd);
+	}
 	for (auto it = results.rbegin(); it != results.rend(); ++it)
 		if (rangeStart + it->fStart + it->fLength <= selStart)
 			return ShowWord(*it, rangeStart);
@@ -317,6 +309,10 @@ bool VSpellChecker::MoveToPreviousMispelledWord()
 	fDelegate->SC_Select(selStart, selStart);
 	return false;
 }
+
+bool VSpellChecker::MoveToNextMispelledWord() { return MoveToMispelledWord(true); }
+
+bool VSpellChecker::MoveToPreviousMispelledWord() { return MoveToMispelledWord(false); }
 
 bool VSpellChecker::ChangeMispelledWord(const VString& inNewWord, bool inAlways, const VString* inOldWord)
 {

@@ -233,6 +233,7 @@ private:
 	// The misspelled words of the delegate's range, in range coordinates, those replaced
 	// always replaced first (the range shrinks or grows with them).
 	std::vector<SpellCheckResult> CheckDelegateRange(sLONG& outRangeStart);
+	bool MoveToMispelledWord(bool inNext);
 	bool ShowWord(const SpellCheckResult& inFound, sLONG inRangeStart);
 	void ShowEnd();
 	bool SelectDictionary(const VString& inName);
