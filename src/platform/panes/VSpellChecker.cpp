@@ -26,6 +26,22 @@ VString JoinFolder(const VString& inFolder, const VString& inSub)
 	return VString((path + inSub.ToUTF8()).c_str());
 }
 
+// A dictionary name or language code in lower case, "-" as "_"; with inLanguageOnly up to its
+// first "_" ("en" of "en_US").
+std::string Lowered(const std::string& inName, bool inLanguageOnly)
+{
+	std::string lowered;
+	for (char c : inName) {
+		if (c == '-' || c == '_') {
+			if (inLanguageOnly)
+				break;
+			c = '_';
+		}
+		lowered += char(std::tolower(static_cast<unsigned char>(c)));
+	}
+	return lowered;
+}
+
 } // namespace
 
 VSpellChecker& VSpellChecker::Get()
@@ -408,9 +424,13 @@ bool VSpellChecker::SetDictionaryName(const VString& inName)
 {
 	// The name reaches the file system (the dictionary's files, its user words): a listed name
 	// only, never a path.
-	const std::string name = inName.ToUTF8();
-	if (!fClient || name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
+	if (!fClient || inName.IsEmpty())
 		return false;
+	for (VIndex i = 0; i < inName.GetLength(); ++i) {
+		const UniChar c = inName[i];
+		if (c == u'/' || c == u'\\' || (c == u'.' && i + 1 < inName.GetLength() && inName[i + 1] == u'.'))
+			return false;
+	}
 	for (const SpellDictionaryInfo& info : GetAvailableDictionaries())
 		if (info.fName == inName)
 			return SelectDictionary(info.fName);
@@ -419,25 +439,19 @@ bool VSpellChecker::SetDictionaryName(const VString& inName)
 
 bool VSpellChecker::SetLanguage(const VString& inLanguage)
 {
-	std::string code = inLanguage.ToUTF8();
+	const std::string code = inLanguage.ToUTF8();
 	if (!fClient || code.empty() || !std::all_of(code.begin(), code.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; }))
 		return false;
-	std::replace(code.begin(), code.end(), '-', '_');
+	const std::string wanted = Lowered(code, false);
+	const std::string language = Lowered(code, true);
 	const std::vector<SpellDictionaryInfo> dictionaries = GetAvailableDictionaries();
-	const auto lower = [](std::string inText) {
-		std::transform(inText.begin(), inText.end(), inText.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-		return inText;
-	};
 	// The dictionary of that language and region, else the first of the language.
 	for (const SpellDictionaryInfo& info : dictionaries)
-		if (lower(info.fName.ToUTF8()) == lower(code))
+		if (Lowered(info.fName.ToUTF8(), false) == wanted)
 			return SelectDictionary(info.fName);
-	const std::string language = lower(code.substr(0, code.find('_')));
-	for (const SpellDictionaryInfo& info : dictionaries) {
-		const std::string name = lower(info.fName.ToUTF8());
-		if (name.substr(0, name.find('_')) == language)
+	for (const SpellDictionaryInfo& info : dictionaries)
+		if (Lowered(info.fName.ToUTF8(), true) == language)
 			return SelectDictionary(info.fName);
-	}
 	return false;
 }
 
