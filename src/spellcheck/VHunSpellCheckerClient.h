@@ -44,6 +44,7 @@ public:
 	void CheckText(const UniChar* inText, sLONG inCount, std::vector<SpellCheckResult>& outResults) override;
 	void GetGuesses(const VString& inWord, std::vector<VString>& outGuesses) override;
 	void ForgetIgnoreContext(uLONG inContext) override;
+	VString GetCurrentDictionaryName() const override { return fHandle ? fDictionaryName : VString(); }
 
 	// --- State, for the spell checker's users and tests
 	bool HasDictionary() const { return fHandle != nullptr; }

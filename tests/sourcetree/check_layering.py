@@ -34,11 +34,11 @@ LEVEL_NAMES = ["platform", "runtime", "values", "subsystems", "application"]
 # The subsystems from the bottom up: storage and leaf services, the database, the language that
 # runs in its contexts, the forms over both, then what serves the outside.
 SUBSYSTEM_ORDER = {
-	**{area: 1 for area in ("widgets", "resources", "backup", "printing", "pictures", "spellcheck", "security")},
+	**{area: 1 for area in ("widgets", "resources", "backup", "printing", "pictures", "security")},
 	"database": 2,
 	"language": 3,
 	"forms": 4,
-	**{area: 5 for area in ("importexport", "web", "xml", "sql", "network", "monitor", "document", "oldtoolkit", "plugins")},
+	**{area: 5 for area in ("importexport", "web", "xml", "sql", "network", "monitor", "document", "oldtoolkit", "plugins", "spellcheck")},
 }
 
 # (area, included area): (why, the files that may include it). Empty: every edge of a lower area

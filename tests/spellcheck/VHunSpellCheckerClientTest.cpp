@@ -4,6 +4,7 @@
 
 #include "spellcheck/VHunSpellCheckerClient.h"
 
+#include "spellcheck/SpellTestFolders.h"
 #include "support/TempFolder.h"
 
 #include "platform/base/VIntlMgr.h"
@@ -23,20 +24,8 @@ using namespace ulmo;
 
 namespace {
 
-class SpellTestProcess : public VProcess {
-protected:
-	void DoQuit() override {}
-};
-
-class FolderApplication final : public ISpellChecker_ApplicationIntf {
-public:
-	bool GetDictionaryFolderPath(VString& outPath) override
-	{
-		outPath = VString(fPath.c_str());
-		return !fPath.empty();
-	}
-	std::string fPath;
-};
+using qztest::FolderApplication;
+using qztest::SpellTestProcess;
 
 void WriteFile(const std::filesystem::path& inPath, const std::string& inText)
 {

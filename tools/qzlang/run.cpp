@@ -14,7 +14,9 @@
 // beside FILE.QzB) exists, the methods read and write its records; with --writable the
 // structure's resources open for writing, so that code and attributes may change. qzlang run --each [--method ...] FILE...
 // [-- ARG ...] runs each FILE as a run of its own with the same ARGs, its listing followed by
-// "=== exit N" (each.h): tables of many small methods start the language once.
+// "=== exit N" (each.h): tables of many small methods start the language once. The spell
+// checker runs over Hunspell in the interface's language, with --dictionaries FOLDER as the
+// database's Resources folder (its dictionaries in FOLDER/Hunspell/).
 
 #include "each.h"
 
@@ -38,6 +40,7 @@
 #include "language/objectsyntax/VQzObjectSyntaxToCommandsTransform.h"
 #include "language/objectsyntax/VQzParser.h"
 #include "language/objects/VQzVariables.h"
+#include "spellcheck/VHunSpellCheckerClient.h"
 #include "language/parser/VListCodeDatabase.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/tokens/MethodTextFile.h"
@@ -50,6 +53,7 @@
 #include "values/LanguageValue.h"
 #include "values/LanguageValueJSON.h"
 #include "platform/base/VFile.h"
+#include "platform/base/VIntlMgr.h"
 #include "platform/base/VProcess.h"
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzDatabase.h"
@@ -180,6 +184,7 @@ std::string FormatValue(VDBLanguageContext* inContext, const LanguageValue& inVa
 
 bool sTransform = false;
 bool sWalked = false; // --walked: the lines each method leaves to the token walk, told on stderr
+std::string sDictionaries; // --dictionaries: the folder whose Hunspell/ holds the dictionaries
 std::string sStructure; // --structure: the structure file whose methods run
 bool sStructureWritable = false; // --writable: its resources (code, method list) may change
 
@@ -294,9 +299,35 @@ std::map<std::string, uint32_t> Counters(VQzVariables* inTable)
 
 } // namespace
 
+namespace {
+
+// The dictionaries of the run: those of --dictionaries, as a database's own.
+class VRunDictionaryFolder final : public ISpellChecker_ApplicationIntf {
+public:
+	bool GetDictionaryFolderPath(VString& outPosixPath) override
+	{
+		outPosixPath = VString(sDictionaries.c_str());
+		return !sDictionaries.empty();
+	}
+};
+
+void StartSpellChecker()
+{
+	static VHunSpellClientCreator sSpellClients;
+	static VRunDictionaryFolder sFolder;
+	VSpellChecker& spelling = VSpellChecker::Get();
+	spelling.SetHunSpellClientCreator(&sSpellClients);
+	VSpellChecker::SetApplicationInterface(&sFolder);
+	(void)spelling.Init();
+	if (VIntlMgr* intl = VIntlMgr::GetDefaultMgr())
+		spelling.SetDialectCode(intl->GetDialectCode());
+}
+
+} // namespace
+
 static int RunUsage()
 {
-	std::fprintf(stderr, "usage: qzlang run [--walk] [--walked] [--method NAME=FILE ...] FILE [ARG ...]\n       qzlang run --each [--method NAME=FILE ...] FILE ... [-- ARG ...]\n       qzlang run [--writable] --structure FILE.QzB NAME [ARG ...]\n");
+	std::fprintf(stderr, "usage: qzlang run [--walk] [--walked] [--dictionaries FOLDER] [--method NAME=FILE ...] FILE [ARG ...]\n       qzlang run --each [--method NAME=FILE ...] FILE ... [-- ARG ...]\n       qzlang run [--writable] --structure FILE.QzB NAME [ARG ...]\n");
 	return 2;
 }
 
@@ -333,6 +364,8 @@ int RunMethodCommand(int argc, char** argv, VListCodeDatabase& ioCodeDatabase, b
 			sStructure = argv[++i];
 		} else if (option == "--writable") {
 			sStructureWritable = true;
+		} else if (option == "--dictionaries" && i + 1 < argc) {
+			sDictionaries = argv[++i];
 		} else {
 			return RunUsage();
 		}
@@ -373,12 +406,15 @@ static int RunInProcessOne(const std::vector<std::pair<std::string, std::string>
 	VQzTaskManager manager;
 	VQzTaskManager::Set(&manager);
 	VQzScheduler::InstallMainTaskScheduler(events.Get());
+	StartSpellChecker();
 	int status = 1;
 	sLONG process = NewLanguageProcess([&](VQzTask*, IRefCountable*) { status = RunMethodFiles(methods, argc, argv, i, ioCodeDatabase, inUnicode); }, 8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
 	if (process == 1)
 		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
 	else
 		std::fprintf(stderr, "qzlang: cannot start process 1\n");
+	// The client saves the words learnt.
+	VSpellChecker::Get().Deinit();
 	VQzScheduler::RemoveMainTaskScheduler();
 	VQzTaskManager::Set(nullptr);
 	return status;

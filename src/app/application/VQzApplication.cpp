@@ -22,6 +22,8 @@
 #include "runtime/tasks/ProcessNotices.h"
 #include "runtime/tasks/VQzTask.h"
 #include "spellcheck/VHunSpellCheckerClient.h"
+#include "spellcheck/VSpellCheckerBridge.h"
+#include "spellcheck/VSpellCheckerDialog.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -46,7 +48,10 @@ VQzApplication::VQzApplication(int inArgc, const char* const* inArgv, const VQzN
 
 VQzApplication::~VQzApplication()
 {
-	// The spell checker's client saves its user words as it goes.
+	// The spell-check dialog goes first, then the older editors' bridge; the spell checker's
+	// client saves its user words as it goes.
+	ShutdownSpellCheckDialog();
+	oldulmo::ReleaseSpellCheckerBridge();
 	ulmo::VSpellChecker::Get().Deinit();
 	ulmo::VSpellChecker::SetApplicationInterface(nullptr);
 	InstallApplicationDatabaseSwitch(nullptr);
@@ -173,6 +178,7 @@ bool VQzApplication::Init(uLONG inFlags)
 	(void)spelling.Init();
 	if (ulmo::VIntlMgr* intl = ulmo::VIntlMgr::GetDefaultMgr())
 		spelling.SetDialectCode(intl->GetDialectCode());
+	InstallSpellCheckDialog();
 	ReadDatabaseOutsidePackage();
 	(void)WriteFileAssociations(ReadDocumentKinds(), GetUserDataHome(), GetExecutablePath().GetNativePath());
 	// The event log's source is the product; the final quit closes it.

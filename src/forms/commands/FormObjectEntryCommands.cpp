@@ -614,6 +614,14 @@ void ObjectSpellcheckSet(CommandCallBlock& ioBlock)
 	});
 }
 
+// 900: the spell check action of the input holding the focus in the running entry.
+void SpellCheckFocused(CommandCallBlock& ioBlock)
+{
+	saisierec* entry = GetCommandEntryContext(ioBlock);
+	if (auto* text = dynamic_cast<VFormObject_TextEdit*>(entry ? entry->GetCurrentObject() : nullptr))
+		(void)text->RunSpellCheck();
+}
+
 } // namespace
 
 const CommandRow kFormObjectEntryRows[] = {
@@ -626,6 +634,7 @@ const CommandRow kFormObjectEntryRows[] = {
 	{ 1075, &ObjectVisibleGet, 0 },
 	{ 1079, &ObjectEnabledGet, 0 },
 	{ 1123, &ObjectEnabledSet, 0 },
+	{ 900, &SpellCheckFocused, 0 },
 	{ 1173, &ObjectSpellcheckSet, 0 },
 	{ 1174, &ObjectSpellcheckGet, 0 },
 	{ 1183, &ObjectDragAndDropSet, 0 },

@@ -1,7 +1,8 @@
 // The database parameters the language reads and changes by number (642 sets, 643 reads;
 // one body). Built so far: the debug log (34) and its list of logged commands (80), the
-// parameters that answer a constant and those that do nothing; any other selector raises 48,
-// as an unknown one does, rather than seem to have been set.
+// spell checker's implementation (81), the parameters that answer a constant and those that
+// do nothing; any other selector raises 48, as an unknown one does, rather than seem to have
+// been set.
 
 #include "database/application/VQzDatabase.h"
 #include "database/opening/MaintenanceLogNames.h"
@@ -15,6 +16,7 @@
 #include "runtime/errors/LanguageErrors.h"
 
 #include "platform/base/VFilePath.h"
+#include "platform/panes/VSpellChecker.h"
 
 using namespace ulmo;
 
@@ -23,6 +25,7 @@ namespace {
 constexpr int32_t kSelectorDebugLog = 34;
 constexpr int32_t kSelectorAlwaysOne = 33;
 constexpr int32_t kSelectorLoggedCommands = 80;
+constexpr int32_t kSelectorSpellChecker = 81;
 
 // Selectors that answer 0 and change nothing.
 bool IsInertSelector(int32_t inSelector)
@@ -69,6 +72,16 @@ void LoggedCommandsParameter(CommandCallBlock& ioBlock, bool inSet, int32_t inNe
 		SetParamString(ioBlock, inNext + 1, text);
 }
 
+// The parameters the program's services keep: 81, whether the spell checker runs over
+// Hunspell (1) or none (0; Linux has no system checker); other values change nothing.
+void ApplyDatabaseParameter(int32_t inSelector, bool inSet, int32_t inValue, int32_t& outResult)
+{
+	VSpellChecker& checker = VSpellChecker::Get();
+	if (inSelector == kSelectorSpellChecker && inSet && (inValue == 0 || inValue == 1))
+		checker.UseHunSpell(inValue == 1);
+	outResult = checker.IsImplHunSpell() ? 1 : 0;
+}
+
 void DatabaseParameterCommand(CommandCallBlock& ioBlock)
 {
 	const bool set = ioBlock.commandNumber == 642;
@@ -88,6 +101,8 @@ void DatabaseParameterCommand(CommandCallBlock& ioBlock)
 		known = DebugLogParameter(ioBlock, set, value, result);
 	else if (selector == kSelectorAlwaysOne)
 		result = 1;
+	else if (selector == kSelectorSpellChecker)
+		ApplyDatabaseParameter(selector, set, value, result);
 	else
 		known = IsInertSelector(selector);
 	if (!known) {

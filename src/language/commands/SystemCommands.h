@@ -1,7 +1,7 @@
 #pragma once
 
 // What the command files about the machine and other programs share: their registration and
-// the writing of a text or real array parameter.
+// the writing of a text, real or long array parameter.
 
 #include "language/commands/CommandBodies.h"
 
@@ -16,5 +16,6 @@ constexpr size_t kMaxMacTextBytes = 32000;
 // The texts become the text array of parameter N, in the database's text kind; false when
 // the array could not be written (the error is raised).
 bool SetParamTextArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::vector<ulmo::VString>& inTexts);
-// The same for a real array.
+// The same for a real array and a long array.
 bool SetParamRealArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::vector<double>& inValues);
+bool SetParamLongArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::vector<ulmo::sLONG>& inValues);

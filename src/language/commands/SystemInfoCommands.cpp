@@ -695,4 +695,19 @@ bool SetParamRealArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::v
 	return WriteRealArrayParam(ioBlock, inNumber, inValues);
 }
 
+bool SetParamLongArray(CommandCallBlock& ioBlock, int32_t inNumber, const std::vector<sLONG>& inValues)
+{
+	VDataSource* source = GetParamDataSource(ioBlock, inNumber, false);
+	if (!source)
+		return ReportDataSourceError(ioBlock.frame, kDsNotWritable, lkLongArray);
+	StLanguageValue array;
+	int32_t err = MakeLanguageArrayValue(array.Get(), lkLongArray, 0, int32_t(inValues.size()));
+	for (size_t i = 0; err == kLvOK && i < inValues.size(); ++i)
+		SetNumericArrayElementFromLong(array.Get(), int32_t(i + 1), inValues[i]);
+	if (err == kLvOK)
+		err = source->SetValue(array.Get(), int32_t(VDataSource::kNotify | VDataSource::kHandOver));
+	source->Release();
+	return ReportDataSourceError(ioBlock.frame, err, lkLongArray);
+}
+
 QZ_REGISTER_COMMAND_ROWS(SystemInfoCommands, kSystemInfoRows);

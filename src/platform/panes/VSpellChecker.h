@@ -29,11 +29,25 @@ struct SpellCheckResult {
 	VString fText;
 };
 
+// The dialog the checker shows its findings in while it walks a text: the program's (installed
+// with SetDialogDelegate) or the client's own.
 class ISpellCheckerDialog {
 public:
 	virtual ~ISpellCheckerDialog() = default;
 	// The library has no dialog of its own.
 	virtual bool IsSpellDialogVisible() const { return false; }
+	// The modeless dialog shown or hidden.
+	virtual void ShowSpellDialog(bool inShow) { (void)inShow; }
+	// A complete check of the delegate's text in the modal dialog; true when no misspelled
+	// word is left (or none was found).
+	virtual bool RunModalSpellDialog() { return true; }
+	// The word the walk stopped at with its suggestions; an empty word: none is left.
+	virtual void SetSpellDialogMispelledWord(const VString& inWord, const std::vector<VString>& inSuggestions, bool inIsReplacement)
+	{
+		(void)inWord;
+		(void)inSuggestions;
+		(void)inIsReplacement;
+	}
 };
 
 // The engine that checks words (the program's Hunspell client).
@@ -54,6 +68,10 @@ public:
 	virtual void CheckText(const UniChar* inText, sLONG inCount, std::vector<SpellCheckResult>& outResults) = 0;
 	virtual void GetGuesses(const VString& inWord, std::vector<VString>& outGuesses) = 0;
 	virtual void ForgetIgnoreContext(uLONG inContext) = 0;
+	// The dictionary open (its base name); empty when none is.
+	virtual VString GetCurrentDictionaryName() const = 0;
+	// Whether the client shows a spell-check dialog of its own (Hunspell has none).
+	virtual bool HasSpellDialog() const { return false; }
 };
 
 // Makes the Hunspell client when that implementation is chosen.
@@ -75,10 +93,35 @@ protected:
 	~ISpellChecker_ApplicationIntf() = default;
 };
 
-// The text view the checker works for.
+// The text view the checker works for: its text, over UTF-16 units counted from 0, ends
+// exclusive.
 class ISpellCheckerDelegate {
+public:
+	// The range the walk checks.
+	virtual void SC_GetRange(sLONG& outStart, sLONG& outEnd) = 0;
+	virtual void SC_GetText(sLONG inStart, sLONG inEnd, VString& outText) = 0;
+	virtual bool SC_IsReadOnly() = 0;
+	// True when the range now holds the text.
+	virtual bool SC_ReplaceWord(sLONG inStart, sLONG inEnd, const VString& inText) = 0;
+	virtual void SC_Select(sLONG inStart, sLONG inEnd) = 0;
+	virtual void SC_GetCurSelection(sLONG& outStart, sLONG& outEnd) = 0;
+
 protected:
 	~ISpellCheckerDelegate() = default;
+};
+
+// What SpellCheck reports.
+enum : sLONG {
+	kSpellCheckSpelling = 1, // misspelled words (findings of kind 1)
+	kSpellCheckReplacements = 4, // words replaced always (kind 4, the replacement first)
+};
+constexpr sLONG kSpellResultMisspelled = 1;
+constexpr sLONG kSpellResultReplacement = 4;
+
+// A dictionary as the checker lists it.
+struct SpellDictionaryInfo {
+	VString fName;
+	uLONG fID = 0;
 };
 
 class VSpellChecker {
@@ -104,7 +147,14 @@ public:
 	static ISpellChecker_ApplicationIntf* GetApplicationInterface();
 
 	// --- The view on duty
-	void SetDelegate(ISpellCheckerDelegate* inDelegate) { fDelegate = inDelegate; }
+	// While a walk holds its delegate (a modal check), another view taking the focus does not
+	// take it over; clearing it (its view going) always applies.
+	void SetDelegate(ISpellCheckerDelegate* inDelegate)
+	{
+		if (!inDelegate || !fDelegateHeld)
+			fDelegate = inDelegate;
+	}
+	void HoldDelegate(bool inHold) { fDelegateHeld = inHold; }
 	ISpellCheckerDelegate* GetDelegate() const { return fDelegate; }
 	bool IsEnabledContinuousSpellCheck() const { return fContinuous; }
 	void EnableContinuousSpellCheck(bool inEnable);
@@ -123,6 +173,40 @@ public:
 	const SpellCheckResult* GetCurSpellCheckResult() const { return fHasResult ? &fResult : nullptr; }
 	void SetCurSpellCheckResult(const SpellCheckResult* inResult);
 	bool IsSpellDialogVisible() const { return fClient && fClient->IsSpellDialogVisible(); }
+
+	// --- Checking
+	// The findings of the text, as inOptions asks (kSpellCheckSpelling, kSpellCheckReplacements);
+	// none without a client.
+	void SpellCheck(const UniChar* inText, sLONG inLength, std::vector<SpellCheckResult>& outResults, sLONG inOptions);
+	void GetGuessesForWord(const VString& inWord, std::vector<VString>& outGuesses);
+	// The walk over the delegate's range: selects the next misspelled word after the selection
+	// (or the one before it) and shows it in the dialog; at the end the dialog gets an empty
+	// word and the answer is false. Words replaced always are replaced on the way.
+	bool MoveToNextMispelledWord();
+	bool MoveToPreviousMispelledWord();
+	// The selected word becomes inNewWord; with inAlways every later inOldWord too.
+	bool ChangeMispelledWord(const VString& inNewWord, bool inAlways, const VString* inOldWord);
+	void IgnoreAlwaysWord(const VString& inWord);
+	// False for an empty word, one holding a comma or a line end (they separate the stored
+	// words), or without a dictionary open.
+	bool LearnWord(const VString& inWord);
+
+	// --- Dictionaries
+	// The ID of the dictionary open; 0 when none.
+	uLONG GetDictionaryID() const;
+	// The available dictionary with that ID, name or language becomes the current one; false
+	// (nothing changed) when none matches.
+	bool SetDictionaryID(uLONG inID);
+	bool SetDictionaryName(const VString& inName);
+	// "en", "en-US", "en_GB": the dictionary of that name, else the first of that language.
+	bool SetLanguage(const VString& inLanguage);
+	std::vector<SpellDictionaryInfo> GetAvailableDictionaries() const;
+	bool DictionaryNameToDialectCode(const VString& inName, DialectCode& outDialect) const;
+
+	// --- The dialog
+	void SetDialogDelegate(ISpellCheckerDialog* inDialog) { fDialog = inDialog; }
+	ISpellCheckerDialog* GetDialogDelegate() const { return fDialog; }
+	bool HasClientSpellDialog() const { return fClient && fClient->HasSpellDialog(); }
 
 	// --- Dictionary files
 	// A stable number per dictionary name (FNV-1a of its UTF-8 bytes); false for an empty name.
@@ -146,16 +230,30 @@ public:
 private:
 	VSpellChecker() = default;
 
+	// The misspelled words of the delegate's range, in range coordinates, those replaced
+	// always replaced first (the range shrinks or grows with them).
+	std::vector<SpellCheckResult> CheckDelegateRange(sLONG& outRangeStart);
+	bool MoveToMispelledWord(bool inNext);
+	bool ShowWord(const SpellCheckResult& inFound, sLONG inRangeStart);
+	void ShowEnd();
+	bool SelectDictionary(const VString& inName);
+
 	ISpellCheckerClientCreator* fCreator = nullptr;
 	std::unique_ptr<ISpellCheckerClient> fClient;
 	bool fUseHunSpell = false;
 	DialectCode fDialect = 0;
 	ISpellCheckerDelegate* fDelegate = nullptr;
+	bool fDelegateHeld = false;
 	bool fContinuous = false;
 	bool fDirty = false;
 	uLONG fChanges = 0;
 	SpellCheckResult fResult;
 	bool fHasResult = false;
+	ISpellCheckerDialog* fDialog = nullptr;
+	// The dictionary chosen by name, opened again when the client is made anew.
+	VString fDictionaryName;
+	// Replace always: the word and its replacement.
+	std::vector<std::pair<VString, VString>> fReplacements;
 };
 
 } // namespace ulmo

@@ -1573,6 +1573,31 @@ bool VStyledTextEditView::OnSpellCheckContextMenuSelectItem(const VString& inKey
 	return done;
 }
 
+void VStyledTextEditView::SC_GetRange(sLONG& outStart, sLONG& outEnd)
+{
+	outStart = 0;
+	outEnd = fText.GetLength();
+}
+
+void VStyledTextEditView::SC_GetText(sLONG inStart, sLONG inEnd, VString& outText)
+{
+	inStart = std::clamp<sLONG>(inStart, 0, fText.GetLength());
+	inEnd = std::clamp<sLONG>(inEnd, inStart, fText.GetLength());
+	outText = fText.GetSubString(inStart + 1, inEnd - inStart);
+}
+
+bool VStyledTextEditView::SC_ReplaceWord(sLONG inStart, sLONG inEnd, const VString& inText)
+{
+	if (!fEditable || inStart < 0 || inEnd > fText.GetLength() || inStart >= inEnd)
+		return false;
+	SetSelection(inStart, inEnd);
+	CloseUndoGroup();
+	const bool done = TypeText(inText);
+	CloseUndoGroup();
+	// A filter that refused or changed the text leaves the word as it was.
+	return done && fText.GetSubString(inStart + 1, inText.GetLength()) == inText;
+}
+
 bool VStyledTextEditView::HasSpanReferences() const
 {
 	return std::any_of(fRuns.begin(), fRuns.end(), [](const VDocStyleRun& inRun) { return inRun.fStyle.fSpanRef != nullptr; });

@@ -255,6 +255,15 @@ public:
 	void ClearExpressionCache() { fExpressionCache.clear(); }
 	const VSpanExpressionCache& GetExpressionCache() const { return fExpressionCache; }
 
+	// --- The spell checker's walk over the whole text
+	void SC_GetRange(sLONG& outStart, sLONG& outEnd) override;
+	void SC_GetText(sLONG inStart, sLONG inEnd, VString& outText) override;
+	bool SC_IsReadOnly() override { return !fEditable; }
+	// One undo group, through the filter as typing is.
+	bool SC_ReplaceWord(sLONG inStart, sLONG inEnd, const VString& inText) override;
+	void SC_Select(sLONG inStart, sLONG inEnd) override { SetSelection(inStart, inEnd); }
+	void SC_GetCurSelection(sLONG& outStart, sLONG& outEnd) override { GetSelection(outStart, outEnd); }
+
 	// --- Input method: the preedit is drawn at the caret, outside the text and undo.
 	void SetMarkedText(const VString& inText, sLONG inCursor);
 	const VString& GetMarkedText() const { return fMarked; }

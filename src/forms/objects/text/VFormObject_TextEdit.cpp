@@ -196,6 +196,20 @@ void VFormObject_TextEdit::EnableSpellCheck(bool inEnable)
 	Invalidate();
 }
 
+bool VFormObject_TextEdit::RunSpellCheck()
+{
+	if (!fView || !fEntering)
+		return false;
+	VSpellChecker& checker = VSpellChecker::Get();
+	ISpellCheckerDialog* dialog = checker.GetDialogDelegate();
+	if (!dialog)
+		return false;
+	// A complete check: the walk starts at the text's start.
+	checker.SetDelegate(fView);
+	fView->SetSelection(0, 0);
+	return dialog->RunModalSpellDialog();
+}
+
 void VFormObject_TextEdit::EnableContinuousSpellCheck(bool inEnable)
 {
 	if (fView)

@@ -132,6 +132,10 @@ public:
 	// Spell checking of the input (from the description's "spellcheck"); the view follows.
 	bool IsSpellCheckOn() const { return fSpellCheckOn; }
 	void EnableSpellCheck(bool inEnable);
+	// The spell check action: the spell checker's modal dialog walks the misspelled words of
+	// the view being entered from its start; true when none is left (nothing runs without a
+	// view).
+	bool RunSpellCheck();
 	void InvalidateFormObject(bool, bool) { Invalidate(); }
 
 	// --- Placeholder: the object's own once set, else the description's
