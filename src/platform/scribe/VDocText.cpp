@@ -1,0 +1,427 @@
+#include "platform/scribe/VDocText.h"
+
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr char16_t kParagraphEnd = u'\r';
+
+// --- Writing
+
+void AppendJSONString(std::string& ioOut, std::string_view inUTF8)
+{
+	ioOut += '"';
+	for (const char c : inUTF8) {
+		const auto byte = static_cast<unsigned char>(c);
+		if (c == '"' || c == '\\') {
+			ioOut += '\\';
+			ioOut += c;
+		} else if (byte < 0x20) {
+			char escaped[8];
+			std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+			ioOut += escaped;
+		} else {
+			ioOut += c;
+		}
+	}
+	ioOut += '"';
+}
+
+void AppendMember(std::string& ioOut, const char* inName)
+{
+	ioOut += ",\"";
+	ioOut += inName;
+	ioOut += "\":";
+}
+
+void AppendNumber(std::string& ioOut, double inValue)
+{
+	char text[32];
+	std::snprintf(text, sizeof text, "%.15g", inValue);
+	ioOut += text;
+}
+
+void AppendRun(std::string& ioOut, std::u16string_view inText, const VDocCharacterStyle& inStyle)
+{
+	ioOut += "{\"text\":";
+	AppendJSONString(ioOut, VString(inText).ToUTF8());
+	if (inStyle.fFontName) {
+		AppendMember(ioOut, "font");
+		AppendJSONString(ioOut, inStyle.fFontName->ToUTF8());
+	}
+	if (inStyle.fFontSize) {
+		AppendMember(ioOut, "size");
+		AppendNumber(ioOut, *inStyle.fFontSize);
+	}
+	const std::pair<const char*, const std::optional<bool>*> faces[] = {
+		{ "bold", &inStyle.fBold }, { "italic", &inStyle.fItalic }, { "underline", &inStyle.fUnderline }, { "strikeout", &inStyle.fStrikeout }
+	};
+	for (const auto& [name, face] : faces)
+		if (*face) {
+			AppendMember(ioOut, name);
+			ioOut += **face ? "true" : "false";
+		}
+	const std::pair<const char*, const std::optional<VColor>*> colors[] = { { "color", &inStyle.fColor }, { "background", &inStyle.fBackColor } };
+	for (const auto& [name, color] : colors)
+		if (*color) {
+			AppendMember(ioOut, name);
+			AppendJSONString(ioOut, (*color)->ToText());
+		}
+	if (inStyle.fSpanRef) {
+		AppendMember(ioOut, "ref");
+		ioOut += "{\"kind\":" + std::to_string(int(inStyle.fSpanRef->GetKind())) + ",\"source\":";
+		AppendJSONString(ioOut, inStyle.fSpanRef->GetReference().ToUTF8());
+		ioOut += '}';
+	}
+	ioOut += '}';
+}
+
+// --- Reading
+
+// The deepest nesting of arrays and objects, strings skipped; stops counting past inLimit.
+int MaxNesting(std::string_view inBytes, int inLimit)
+{
+	int depth = 0, deepest = 0;
+	bool inString = false;
+	for (size_t i = 0; i < inBytes.size() && deepest <= inLimit; ++i) {
+		const char c = inBytes[i];
+		if (inString) {
+			if (c == '\\')
+				++i;
+			else if (c == '"')
+				inString = false;
+		} else if (c == '"') {
+			inString = true;
+		} else if (c == '[' || c == '{') {
+			deepest = std::max(deepest, ++depth);
+		} else if (c == ']' || c == '}') {
+			--depth;
+		}
+	}
+	return deepest;
+}
+
+// A member of the object when of the kind asked; false when present and of another kind.
+bool ReadOptionalBool(const VJSONObject& inObject, const char* inName, std::optional<bool>& outValue)
+{
+	const VJSONValue value = inObject.GetProperty(VString(inName));
+	if (value.IsUndefined())
+		return true;
+	if (!value.IsBool())
+		return false;
+	outValue = value.GetBool();
+	return true;
+}
+
+bool ReadOptionalString(const VJSONObject& inObject, const char* inName, std::optional<VString>& outValue)
+{
+	const VJSONValue value = inObject.GetProperty(VString(inName));
+	if (value.IsUndefined())
+		return true;
+	if (!value.IsString())
+		return false;
+	outValue = value.GetString();
+	return true;
+}
+
+bool ReadOptionalColor(const VJSONObject& inObject, const char* inName, std::optional<VColor>& outValue)
+{
+	std::optional<VString> text;
+	if (!ReadOptionalString(inObject, inName, text))
+		return false;
+	if (!text)
+		return true;
+	VColor color;
+	if (!VColor::FromText(text->ToUTF8(), color))
+		return false;
+	outValue = color;
+	return true;
+}
+
+// A run onto the paragraph; false for a run that is not one.
+bool ReadRun(const VJSONValue& inRun, VDocParagraph& ioParagraph)
+{
+	const VJSONObject* run = inRun.GetObject();
+	if (!run)
+		return false;
+	const VJSONValue text = run->GetProperty(VString("text"));
+	if (!text.IsString())
+		return false;
+	VDocCharacterStyle style;
+	if (!ReadOptionalString(*run, "font", style.fFontName) || !ReadOptionalBool(*run, "bold", style.fBold) || !ReadOptionalBool(*run, "italic", style.fItalic)
+		|| !ReadOptionalBool(*run, "underline", style.fUnderline) || !ReadOptionalBool(*run, "strikeout", style.fStrikeout)
+		|| !ReadOptionalColor(*run, "color", style.fColor) || !ReadOptionalColor(*run, "background", style.fBackColor))
+		return false;
+	const VJSONValue size = run->GetProperty(VString("size"));
+	if (!size.IsUndefined()) {
+		if (!size.IsNumber() || !std::isfinite(size.GetNumber()) || size.GetNumber() <= 0 || size.GetNumber() > 1000)
+			return false;
+		style.fFontSize = size.GetNumber();
+	}
+	VString shown = text.GetString();
+	const VJSONValue ref = run->GetProperty(VString("ref"));
+	if (!ref.IsUndefined()) {
+		const VJSONObject* reference = ref.GetObject();
+		if (!reference)
+			return false;
+		const VJSONValue kind = reference->GetProperty(VString("kind"));
+		const VJSONValue source = reference->GetProperty(VString("source"));
+		if (!kind.IsNumber() || !source.IsString() || kind.GetNumber() < double(kSpanTextRef_Expression) || kind.GetNumber() > double(kSpanTextRef_Other) || kind.GetNumber() != std::floor(kind.GetNumber()))
+			return false;
+		style.fSpanRef = std::make_shared<const VSpanTextRef>(eSpanTextRef(kind.GetNumber()), source.GetString(), shown);
+		// A reference showing nothing keeps a zero-width character to stand on.
+		if (shown.IsEmpty())
+			shown = VString(UniChar(u'\u200B'));
+	} else if (shown.View().find(kParagraphEnd) != std::u16string_view::npos) {
+		return false;
+	}
+	ioParagraph.AppendText(shown, style);
+	// A plain run appended after one of the same style joins it; one of no style has no run.
+	return true;
+}
+
+bool ReadBookmark(const VJSONValue& inBookmark, VDocText& ioDocument)
+{
+	const VJSONObject* bookmark = inBookmark.GetObject();
+	if (!bookmark)
+		return false;
+	const VJSONValue name = bookmark->GetProperty(VString("name"));
+	const VJSONValue start = bookmark->GetProperty(VString("start"));
+	const VJSONValue end = bookmark->GetProperty(VString("end"));
+	if (!name.IsString() || !start.IsNumber() || !end.IsNumber())
+		return false;
+	const double length = ioDocument.GetLength();
+	if (!(start.GetNumber() >= 0 && start.GetNumber() <= end.GetNumber() && end.GetNumber() <= length))
+		return false;
+	ioDocument.AddOrReplaceBookmark(name.GetString(), sLONG(start.GetNumber()), sLONG(end.GetNumber()));
+	return true;
+}
+
+} // namespace
+
+void VDocText::Clamp(sLONG& ioStart, sLONG& ioEnd) const
+{
+	const sLONG length = GetLength();
+	if (ioEnd == -1)
+		ioEnd = length;
+	ioStart = std::clamp(ioStart, sLONG(0), length);
+	ioEnd = std::clamp(ioEnd, ioStart, length);
+}
+
+VString VDocText::GetText(sLONG inStart, sLONG inEnd) const
+{
+	return VSpanTextContent(fBody.Extract(inStart, inEnd)).GetPlainText();
+}
+
+std::vector<std::pair<sLONG, sLONG>> VDocText::GetParagraphRanges() const
+{
+	std::vector<std::pair<sLONG, sLONG>> ranges;
+	const std::u16string_view text = fBody.GetParagraph().GetText().View();
+	sLONG start = 0;
+	for (size_t at = 0; at <= text.size(); ++at) {
+		if (at == text.size() || text[at] == kParagraphEnd) {
+			const sLONG end = fBody.CharPosToUniform(sLONG(at));
+			ranges.emplace_back(start, end);
+			start = end + 1;
+		}
+	}
+	return ranges;
+}
+
+std::pair<sLONG, sLONG> VDocText::GetParagraphsAround(sLONG inStart, sLONG inEnd) const
+{
+	Clamp(inStart, inEnd);
+	const std::vector<std::pair<sLONG, sLONG>> paragraphs = GetParagraphRanges();
+	std::pair<sLONG, sLONG> around{ -1, -1 };
+	for (const auto& [start, end] : paragraphs) {
+		// A paragraph is met when the range overlaps it or, empty, stands in it.
+		const bool met = inStart == inEnd ? (inStart >= start && inStart <= end) : (inStart <= end && inEnd > start);
+		if (!met)
+			continue;
+		if (around.first < 0)
+			around.first = start;
+		around.second = end;
+		if (inStart == inEnd)
+			break;
+	}
+	return around.first < 0 ? paragraphs.back() : around;
+}
+
+void VDocText::MoveBookmarks(sLONG inStart, sLONG inEnd, sLONG inInserted)
+{
+	const sLONG delta = inInserted - (inEnd - inStart);
+	auto move = [&](sLONG inPosition) {
+		if (inPosition >= inEnd)
+			return inPosition + delta;
+		return std::min(inPosition, inStart + inInserted);
+	};
+	for (auto& [name, range] : fBookmarks) {
+		range.first = move(range.first);
+		range.second = std::max(range.first, move(range.second));
+	}
+}
+
+sLONG VDocText::ReplaceText(sLONG inStart, sLONG inEnd, const VString& inText)
+{
+	Clamp(inStart, inEnd);
+	const sLONG before = GetLength();
+	fBody.ReplaceWithText(inStart, inEnd, inText);
+	const sLONG inserted = GetLength() - before + (inEnd - inStart);
+	MoveBookmarks(inStart, inEnd, inserted);
+	return inserted;
+}
+
+sLONG VDocText::ReplaceWithContent(sLONG inStart, sLONG inEnd, const VDocParagraph& inContent)
+{
+	Clamp(inStart, inEnd);
+	const sLONG before = GetLength();
+	fBody.ReplaceWithContent(inStart, inEnd, inContent);
+	const sLONG inserted = GetLength() - before + (inEnd - inStart);
+	MoveBookmarks(inStart, inEnd, inserted);
+	return inserted;
+}
+
+VDocParagraph VDocText::CreateFragment(sLONG inStart, sLONG inEnd) const
+{
+	return fBody.Extract(inStart, inEnd);
+}
+
+void VDocText::SetContent(const VDocParagraph& inContent)
+{
+	fBody = VSpanTextContent(inContent);
+	fBookmarks.clear();
+}
+
+void VDocText::AddOrReplaceBookmark(const VString& inName, sLONG inStart, sLONG inEnd)
+{
+	Clamp(inStart, inEnd);
+	fBookmarks[std::u16string(inName.View())] = { inStart, inEnd };
+}
+
+bool VDocText::GetBookmarkRange(const VString& inName, sLONG& outStart, sLONG& outEnd) const
+{
+	const auto found = fBookmarks.find(std::u16string(inName.View()));
+	if (found == fBookmarks.end())
+		return false;
+	outStart = found->second.first;
+	outEnd = found->second.second;
+	return true;
+}
+
+std::vector<VString> VDocText::GetBookmarkNames() const
+{
+	std::vector<VString> names;
+	for (const auto& [name, range] : fBookmarks)
+		names.emplace_back(std::u16string_view(name));
+	return names;
+}
+
+bool VDocText::RemoveBookmark(const VString& inName)
+{
+	return fBookmarks.erase(std::u16string(inName.View())) > 0;
+}
+
+std::string VDocText::WriteKvq() const
+{
+	const VDocParagraph& body = fBody.GetParagraph();
+	const std::u16string_view text = body.GetText().View();
+	std::string out = "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[";
+	bool firstRun = true;
+	auto appendRun = [&](std::u16string_view inText, const VDocCharacterStyle& inStyle) {
+		if (!firstRun)
+			out += ',';
+		firstRun = false;
+		AppendRun(out, inText, inStyle);
+	};
+	// Text is cut at the paragraph ends, which the paragraphs' array stands for.
+	auto appendPiece = [&](size_t inFrom, size_t inTo, const VDocCharacterStyle& inStyle) {
+		while (true) {
+			const size_t end = std::min(inTo, text.find(kParagraphEnd, inFrom));
+			if (end > inFrom)
+				appendRun(text.substr(inFrom, end - inFrom), inStyle);
+			if (end >= inTo)
+				return;
+			out += "]},{\"runs\":[";
+			firstRun = true;
+			inFrom = end + 1;
+		}
+	};
+	size_t at = 0;
+	std::shared_ptr<const VSpanTextRef> lastRef;
+	for (const VDocStyleRun& run : body.GetRuns()) {
+		appendPiece(at, size_t(run.fStart), VDocCharacterStyle());
+		// A reference is written once, whole, with the style of its first piece.
+		if (!run.fStyle.fSpanRef)
+			appendPiece(size_t(run.fStart), size_t(run.fEnd), run.fStyle);
+		else if (run.fStyle.fSpanRef != lastRef)
+			appendRun(run.fStyle.fSpanRef->GetValue().View(), run.fStyle);
+		lastRef = run.fStyle.fSpanRef;
+		at = size_t(run.fEnd);
+	}
+	appendPiece(at, text.size(), VDocCharacterStyle());
+	out += "]}],\"bookmarks\":[";
+	bool firstBookmark = true;
+	for (const auto& [name, range] : fBookmarks) {
+		if (!firstBookmark)
+			out += ',';
+		firstBookmark = false;
+		out += "{\"name\":";
+		AppendJSONString(out, VString(std::u16string_view(name)).ToUTF8());
+		out += ",\"start\":" + std::to_string(range.first) + ",\"end\":" + std::to_string(range.second) + "}";
+	}
+	out += "]}";
+	return out;
+}
+
+bool VDocText::ReadKvq(std::string_view inBytes)
+{
+	*this = VDocText();
+	if (MaxNesting(inBytes, kMaxKvqDepth) > kMaxKvqDepth)
+		return false;
+	VJSONValue root;
+	if (VJSONImporter::ParseUTF8(inBytes, root) != VE_OK || !root.IsObject())
+		return false;
+	const VJSONObject& document = *root.GetObject();
+	const VJSONValue format = document.GetProperty(VString("format"));
+	const VJSONValue version = document.GetProperty(VString("version"));
+	const VJSONValue paragraphs = document.GetProperty(VString("paragraphs"));
+	const VJSONValue bookmarks = document.GetProperty(VString("bookmarks"));
+	if (!format.IsString() || !(format.GetString() == "kvq") || !version.IsNumber() || version.GetNumber() != 1 || !paragraphs.IsArray() || paragraphs.GetArray()->GetCount() == 0)
+		return false;
+	VDocParagraph body;
+	const VJSONArray& list = *paragraphs.GetArray();
+	for (VSize i = 0; i < list.GetCount(); ++i) {
+		const VJSONObject* paragraph = list[i].GetObject();
+		const VJSONValue runs = paragraph ? paragraph->GetProperty(VString("runs")) : VJSONValue();
+		if (!runs.IsArray())
+			return false;
+		if (i > 0)
+			body.AppendText(VString(UniChar(kParagraphEnd)), VDocCharacterStyle());
+		for (VSize r = 0; r < runs.GetArray()->GetCount(); ++r)
+			if (!ReadRun((*runs.GetArray())[r], body))
+				return false;
+	}
+	fBody = VSpanTextContent(body);
+	if (!bookmarks.IsUndefined()) {
+		if (!bookmarks.IsArray())
+			{
+			*this = VDocText();
+			return false;
+		}
+		for (VSize i = 0; i < bookmarks.GetArray()->GetCount(); ++i)
+			if (!ReadBookmark((*bookmarks.GetArray())[i], *this))
+				{
+			*this = VDocText();
+			return false;
+		}
+	}
+	return true;
+}

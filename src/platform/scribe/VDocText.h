@@ -1,0 +1,66 @@
+#pragma once
+
+// A styled document: its body, a styled text whose paragraphs end with CR, and its named
+// bookmarks. Positions are uniform (VSpanTextContent.h): one per character, reference and
+// paragraph end. Its own file format, "kvq", is UTF-8 JSON of the model:
+//   {"format":"kvq","version":1,
+//    "paragraphs":[{"runs":[{"text":"...", "font":"...", "size":12, "bold":true, "italic":true,
+//        "underline":true, "strikeout":true, "color":"#rrggbb", "background":"#rrggbb",
+//        "ref":{"kind":0,"source":"..."}}]}],
+//    "bookmarks":[{"name":"...","start":0,"end":5}]}
+// A run's text is what it shows (a reference's value); the paragraph end is implied.
+
+#include "platform/scribe/VSpanTextContent.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class VDocText {
+public:
+	// The most nested arrays and objects a kvq text may hold; deeper is refused.
+	static constexpr int kMaxKvqDepth = 64;
+
+	const VSpanTextContent& GetBody() const { return fBody; }
+	ulmo::sLONG GetLength() const { return fBody.GetLength(); }
+	// The plain text of the range (end -1: the end), references as their values.
+	ulmo::VString GetText(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
+	// The paragraphs' stretches (each without its CR), in order.
+	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>> GetParagraphRanges() const;
+	// The stretch of the paragraphs the range meets, from the first one's start to the last
+	// one's end.
+	std::pair<ulmo::sLONG, ulmo::sLONG> GetParagraphsAround(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
+
+	// --- Changes; each answers the uniform length of what it put in. Bookmarks after the
+	// range move with the text; those inside it keep what is left of them.
+	ulmo::sLONG ReplaceText(ulmo::sLONG inStart, ulmo::sLONG inEnd, const ulmo::VString& inText);
+	ulmo::sLONG ReplaceWithContent(ulmo::sLONG inStart, ulmo::sLONG inEnd, const VDocParagraph& inContent);
+	// A copy of the stretch's text and styles (a fragment to put elsewhere).
+	VDocParagraph CreateFragment(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
+	// The text replaced whole by styled content (span text, RTF or plain text read as such).
+	void SetContent(const VDocParagraph& inContent);
+
+	// --- Bookmarks (names compared exactly)
+	void AddOrReplaceBookmark(const ulmo::VString& inName, ulmo::sLONG inStart, ulmo::sLONG inEnd);
+	bool GetBookmarkRange(const ulmo::VString& inName, ulmo::sLONG& outStart, ulmo::sLONG& outEnd) const;
+	// In name order.
+	std::vector<ulmo::VString> GetBookmarkNames() const;
+	bool RemoveBookmark(const ulmo::VString& inName);
+
+	// --- The kvq format
+	std::string WriteKvq() const;
+	// False, and the document left empty, for bytes that are not a kvq document of this
+	// version: bad UTF-8 or JSON, nesting past kMaxKvqDepth, a member of the wrong kind.
+	bool ReadKvq(std::string_view inBytes);
+
+private:
+	// After a change of [inStart, inEnd) into inInserted positions.
+	void MoveBookmarks(ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inInserted);
+	// The range clamped (end -1: the end of the text).
+	void Clamp(ulmo::sLONG& ioStart, ulmo::sLONG& ioEnd) const;
+
+	VSpanTextContent fBody;
+	std::map<std::u16string, std::pair<ulmo::sLONG, ulmo::sLONG>> fBookmarks;
+};

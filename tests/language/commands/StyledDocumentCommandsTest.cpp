@@ -1,0 +1,161 @@
+// The styled-document commands as methods call them: documents made, ranged, changed through
+// ranges, bookmarked and written out. The error method keeps the error stack's codes and
+// components in <>stack (" 107/qln1"), so the component's errors show with their signature.
+
+#include "language/commands/MethodRun.h"
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qztest::MethodCase;
+
+const char kCatch[] = "<>err:=Error\narray_declare_long($codes;0)\narray_declare_text($components;0)\narray_declare_text($texts;0)\n"
+					  "error_stack_to_arrays($codes;$components;$texts)\n$s:=\"\"\nFor ($i;1;array_size($codes))\n"
+					  "$s:=$s+\" \"+value_to_text($codes{$i})+\"/\"+$components{$i}\nEnd for\n<>stack:=<>stack+$s\n";
+
+// A row whose method is made of pieces.
+struct DocumentCase {
+	const char* fName;
+	std::string fMethod;
+	std::vector<std::string> fLines;
+	std::vector<std::string> fAbsent = {};
+};
+
+// Each row in one qzlang run --each (object notation read), in the folder given.
+void RunDocumentCases(const std::vector<DocumentCase>& inCases, const qztest::TempFolder& inFolder)
+{
+	std::vector<MethodCase> cases;
+	std::vector<std::string> methods;
+	for (const DocumentCase& c : inCases)
+		methods.push_back("<>stack:=\"\"\n" + c.fMethod);
+	for (size_t i = 0; i < inCases.size(); ++i) {
+		const DocumentCase& c = inCases[i];
+		cases.push_back({ c.fName, methods[i].c_str(), c.fLines, c.fAbsent });
+	}
+	qztest::ExpectMethodCases(cases, [&](const std::vector<std::string>& inMethods) {
+		std::ofstream(inFolder.Path("catch.qz")) << kCatch;
+		return qztest::RunQzlang("--dot run --each --method Catch=" + qztest::Quote(inFolder.Path("catch.qz")) + qztest::WriteMethodFiles(inFolder, inMethods));
+	});
+}
+
+void RunDocumentCases(const std::vector<DocumentCase>& inCases)
+{
+	qztest::TempFolder folder("qz-styled-documents");
+	RunDocumentCases(inCases, folder);
+}
+
+// "Hello world" in $doc.
+const std::string kHello = "$doc:=styled_document_create(\"Hello world\")\n";
+
+} // namespace
+
+TEST(StyledDocumentCommands, RangesAndTheirText)
+{
+	RunDocumentCases({
+		{ "the text of the whole and of the ends", kHello + "$a:=styled_document_range_text(styled_document_text_range($doc;1;0))\n$b:=styled_document_range_text(styled_document_text_range($doc;0;0))\n"
+			"$c:=styled_document_range_text(styled_document_text_range($doc;7;12))\n$d:=styled_document_range_text(styled_document_text_range($doc;-5;3))\n$e:=styled_document_range_text(styled_document_text_range($doc;9;4))\n$f:=styled_document_range_text($doc)",
+			{ "$a=Hello world", "$b=", "$c=world", "$d=He", "$e=", "$f=Hello world" } },
+		{ "the body and the paragraphs", "$doc:=styled_document_create(\"one\"+text_from_character_code(13)+\"two\")\n$b:=styled_document_range_text(styled_document_body_get($doc))\n"
+			"$els:=styled_document_elements_get($doc;0)\n$n:=$els.length\n$p1:=styled_document_range_text(styled_document_element_by_id($doc;\"P1\"))\n"
+			"$p2:=styled_document_range_text(styled_document_element_by_id($doc;\"P2\"))\n$in:=styled_document_range_text(styled_document_text_range(styled_document_element_by_id($doc;\"P2\");2;0))",
+			{ "$b=one\rtwo", "$n=2", "$p1=one", "$p2=two", "$in=wo" } },
+		{ "elements of a stretch", "$doc:=styled_document_create(\"one\"+text_from_character_code(13)+\"two\"+text_from_character_code(13)+\"three\")\n"
+			"$n:=styled_document_elements_get(styled_document_text_range($doc;6;7)).length\n$m:=styled_document_elements_get(styled_document_text_range($doc;2;7)).length\n$t:=styled_document_elements_get($doc;4).length",
+			{ "$n=1", "$m=2", "$t=0" } },
+		{ "rows of a paragraph raise 59 with an empty collection", kHello + "$c:=styled_document_elements_get(styled_document_element_by_id($doc;\"P1\");5)\n$n:=$c.length", { "<>err=59", "<>stack= 59/QzRT" } },
+		{ "an unknown identifier gives null", kHello + "$e:=styled_document_element_by_id($doc;\"P9\")", { "$e=undefined", "<>stack=" }, { "<>err=59" } },
+		{ "an option outside 0 to 2 raises 59", kHello + "$t:=styled_document_range_text($doc;3)", { "<>err=59" } },
+		{ "expressions computed for option 0 and shown as sources for 1", "$t:=\"ab\"\nstyled_text_expression_insert($t;\"1+1\";2;2)\n$doc:=styled_document_create($t)\n$a:=styled_document_range_text($doc)\n$b:=styled_document_range_text($doc;1)\n$c:=styled_document_range_text($doc;2)",
+			{ "$a=a2b", "$b=a1+1b", "$c=a b" } },
+		{ "an object that is no document", "$x:=object_create\n$t:=styled_document_range_text($x)\n$r:=styled_document_text_range($x;1;2)", { "<>stack= 107/qln1 107/qln1" } },
+	});
+}
+
+TEST(StyledDocumentCommands, InsertionsMoveTheRangeAsTheModeSays)
+{
+	// "abc", the range over "b"; "XY" put in by each mode, then the text and the range's text.
+	const struct {
+		int fMode, fOption;
+		const char* fText;
+		const char* fRange;
+	} modes[] = {
+		{ 0, 0, "aXYc", "XY" },
+		{ 0, 1, "aXYc", "" },
+		{ 1, 0, "aXYbc", "XYb" },
+		{ 1, 1, "aXYbc", "b" },
+		{ 2, 0, "abXYc", "bXY" },
+		{ 2, 1, "abXYc", "b" },
+		{ 4, 0, "aXYc", "" },
+		{ 8, 0, "aXYbc", "b" },
+		{ 16, 0, "abXYc", "b" },
+	};
+	std::vector<DocumentCase> cases;
+	for (const auto& mode : modes)
+		cases.push_back({ "insertion mode",
+			"$doc:=styled_document_create(\"abc\")\n$r:=styled_document_text_range($doc;2;3)\nstyled_document_text_insert($r;\"XY\";" + std::to_string(mode.fMode) + ";" + std::to_string(mode.fOption)
+				+ ")\n$t:=styled_document_range_text($doc)\n$s:=\"[\"+styled_document_range_text($r)+\"]\"",
+			{ std::string("$t=") + mode.fText, std::string("$s=[") + mode.fRange + "]" } });
+	RunDocumentCases(cases);
+
+	RunDocumentCases({
+		{ "mode 3 raises 59 and changes nothing", kHello + "$r:=styled_document_text_range($doc;1;2)\nstyled_document_text_insert($r;\"X\";3)\n$t:=styled_document_range_text($doc)", { "<>err=59" } },
+		{ "an option of 2 raises 59", kHello + "$r:=styled_document_text_range($doc;1;2)\nstyled_document_text_insert($r;\"X\";0;2)", { "<>err=59" } },
+		{ "the document itself is no range", kHello + "styled_document_text_insert($doc;\"X\";0)\n$t:=styled_document_range_text($doc)", { "<>err=59" } },
+		{ "a paragraph break splits the paragraph", kHello + "$r:=styled_document_text_range($doc;6;7)\nstyled_document_break_insert($r;0;0)\n$n:=styled_document_elements_get($doc;1).length\n$p:=styled_document_range_text(styled_document_element_by_id($doc;\"P2\"))",
+			{ "$n=2", "$p=world" } },
+		{ "a document appended after a last paragraph that is not empty begins its own", kHello + "$more:=styled_document_create(\"More\")\n$r:=styled_document_text_range($doc;0;0)\nstyled_document_content_insert($r;$more;0)\n"
+			"$n:=styled_document_elements_get($doc;1).length\n$p:=styled_document_range_text(styled_document_element_by_id($doc;\"P2\"))\n$s:=styled_document_range_text($r)",
+			{ "$n=2", "$p=More", "$s=\rMore" } },
+		{ "a document put in the middle", kHello + "$more:=styled_document_create(\"<b>big</b> \")\n$r:=styled_document_text_range($doc;7;7)\nstyled_document_content_insert($r;$more;0)\n$t:=styled_document_range_text($doc)",
+			{ "$t=Hello big world" } },
+		{ "a range copied into a new document", kHello + "$copy:=styled_document_create(styled_document_text_range($doc;1;6))\n$t:=styled_document_range_text($copy)\n$x:=styled_document_create($doc)",
+			{ "$t=Hello", "<>stack= 106/qln1" } },
+	});
+}
+
+TEST(StyledDocumentCommands, BookmarksFollowTheText)
+{
+	RunDocumentCases({
+		{ "made, listed, found, moved by an insertion before it, removed", kHello + "styled_document_bookmark_create(styled_document_text_range($doc;7;12);\"w\")\n"
+			"styled_document_bookmark_create(styled_document_text_range($doc;1;6);\"h\")\narray_declare_text($names;0)\nstyled_document_bookmark_names_get($doc;$names)\n$l:=$names{1}+\",\"+$names{2}\n"
+			"styled_document_text_insert(styled_document_text_range($doc;1;1);\">>\";0)\n$w:=styled_document_range_text(styled_document_bookmark_range($doc;\"w\"))\n"
+			"styled_document_bookmark_remove($doc;\"w\")\n$gone:=styled_document_bookmark_range($doc;\"w\")\nstyled_document_bookmark_names_get($doc;$names)\n$c:=array_size($names)",
+			{ "$l=h,w", "$w=world", "$gone=undefined", "$c=1" }, { "<>err=59" } },
+		{ "an unknown name gives null without an error", kHello + "$none:=styled_document_bookmark_range($doc;\"none\")", { "$none=undefined", "<>stack=" } },
+		{ "a bookmark of the document itself raises 59", kHello + "styled_document_bookmark_create($doc;\"all\")", { "<>err=59" } },
+	});
+}
+
+TEST(StyledDocumentCommands, FilesWrittenAndReadAgain)
+{
+	qztest::TempFolder folder("qz-styled-documents");
+	const std::string dir = folder.GetPath().string() + "/";
+	const std::string make = "$doc:=styled_document_create(\"<b>Bold</b> &amp; more<script>alert(1)</script>\"+text_from_character_code(13)+\"Second\")\n";
+	RunDocumentCases({
+		{ "kvq out and in again", make + "styled_document_export_to_file($doc;\"" + dir + "first\")\n$again:=styled_document_import(\"" + dir + "first.kvq\")\nstyled_document_export_to_file($again;\"" + dir + "second.kvq\")\n"
+			"styled_document_export_to_variable($again;$blob)\n$t:=styled_document_range_text(styled_document_create($blob))",
+			{ "$t=Bold & more\rSecond" } },
+		{ "the extensions each format adds", make + "styled_document_export_to_file($doc;\"" + dir + "report\";1)\nstyled_document_export_to_file($doc;\"" + dir + "report.txt\";4)\nstyled_document_export_to_file($doc;\"" + dir + "page\";2)\n"
+			"styled_document_export_to_variable($doc;$text;3)",
+			{ "$text=Bold & more\rSecond" } },
+		{ "refusals", make + "styled_document_export_to_file($doc;\"" + dir + "r.pdf\";5)\nstyled_document_export_to_file($doc;\"" + dir + "r.doc\")\nstyled_document_export_to_file($doc;\"" + dir + "r.txt\";3)\n"
+			"$x:=styled_document_import(\"" + dir + "page.htm\")\nstyled_document_export_to_file($doc;\"" + dir + "no/r.kvq\")\nstyled_document_export_to_variable($doc;$t;7)",
+			{ "<>stack= 105/qln1 105/qln1 105/qln1 106/qln1 650/ulmo 59/QzRT" } },
+		{ "a BLOB that is no kvq is refused", "blob_write_text(\"{\\\"format\\\":\\\"kvq\\\",\\\"version\\\":2}\";$b;3)\n$d:=styled_document_create($b)", { "<>stack= 106/qln1" } },
+	}, folder);
+	EXPECT_EQ(qztest::ReadFile(folder.GetPath() / "first.kvq"), qztest::ReadFile(folder.GetPath() / "second.kvq"));
+	for (const char* written : { "report.mht", "report.txt.kvq", "page.htm" })
+		EXPECT_TRUE(std::filesystem::exists(folder.GetPath() / written)) << written;
+	const std::string page = qztest::ReadFile(folder.GetPath() / "page.htm");
+	EXPECT_NE(page.find("<p><span style=\"font-weight:bold\">Bold</span> &amp; more</p>"), std::string::npos) << page;
+	EXPECT_EQ(page.find("script"), std::string::npos) << page;
+	for (const char* refused : { "r.pdf", "r.doc", "r.txt", "r.txt.kvq" })
+		EXPECT_FALSE(std::filesystem::exists(folder.GetPath() / refused)) << refused;
+}
