@@ -1,5 +1,6 @@
 #include "platform/scribe/VDocText.h"
 
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
@@ -387,8 +388,12 @@ bool VDocText::ReadKvq(std::string_view inBytes)
 	if (MaxNesting(inBytes, kMaxKvqDepth) > kMaxKvqDepth)
 		return false;
 	VJSONValue root;
-	if (VJSONImporter::ParseUTF8(inBytes, root) != VE_OK || !root.IsObject())
-		return false;
+	{
+		// A parse failure is the answer, not an error of the caller's.
+		StErrorContextInstaller quiet(false);
+		if (VJSONImporter::ParseUTF8(inBytes, root) != VE_OK || !root.IsObject())
+			return false;
+	}
 	const VJSONObject& document = *root.GetObject();
 	const VJSONValue format = document.GetProperty(VString("format"));
 	const VJSONValue version = document.GetProperty(VString("version"));

@@ -197,3 +197,24 @@ TEST(SpanTextContent, AttributesOverARange)
 	EXPECT_FALSE(SetSpanTextAttributes(unchanged, 0, 4, italic, 0));
 	EXPECT_EQ(unchanged.ToUTF8(), kHalfBold);
 }
+
+TEST(SpanTextContent, LinksThatRunScriptsAreReadAsTheirText)
+{
+	const struct {
+		const char* fURL;
+		bool fKept;
+	} links[] = {
+		{ "http://example.org/", true },
+		{ "mailto:someone@example.org", true },
+		{ "javascript:alert(1)", false },
+		{ " JavaScript:alert(1)", false },
+		{ "java&#9;script:alert(1)", false },
+		{ "VBScript:msgbox", false },
+		{ "javascripts:nothing", true },
+	};
+	for (const auto& link : links) {
+		const VSpanTextContent content = Read((std::string("see <span qz-ref-type=\"1\" qz-ref=\"") + link.fURL + "\">this</span>").c_str());
+		EXPECT_EQ(Plain(content), "see this") << link.fURL;
+		EXPECT_EQ(content.GetReferenceAtRange(0, -1).fKind, link.fKept ? ulmo::kSpanTextRef_URL : ulmo::kSpanTextRef_None) << link.fURL;
+	}
+}
