@@ -19,7 +19,7 @@ enum eQuillonObjectKind : ulmo::sLONG {
 	kQuillonTextRange = 8,
 };
 
-class VQuillonDocumentObject : public ulmo::IJSONObject {
+class VQuillonDocumentObject : public ulmo::IJSONObject, public IDocTextHolder {
 public:
 	// A new empty document.
 	VQuillonDocumentObject();
@@ -55,6 +55,9 @@ public:
 	ulmo::VJSONObject* NewJSONObject();
 	// The document object behind a language object, or null for any other object.
 	static VQuillonDocumentObject* CastJSONObject(const ulmo::VJSONObject* inObject);
+
+	// The whole document, for the styled text commands.
+	VDocText& GetDocText() override { return *fDocument; }
 
 	ulmo::VString IJSON_GetClassName(const ulmo::VJSONObject& inObject) const override { return ulmo::VString("StyledDocument"); }
 	bool IJSON_IsEmpty(const ulmo::VJSONObject& inObject) const override { return false; }

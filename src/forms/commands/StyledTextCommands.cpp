@@ -1,7 +1,8 @@
 // The styled text commands: plain and styled text, character attributes, expressions and
 // links of a range of span text, and the reference display options. The target is the
 // focused multi-style input's view (designation by name), else the value of the first
-// matching multi-style input, else the variable or field of parameter 1. Positions come
+// matching multi-style input, else the styled document or the variable or field of
+// parameter 1. Positions come
 // from 1, counting each reference as one character; 0 is the end of the text, -1000 and
 // -1001 the view's selection start and end.
 
@@ -18,12 +19,14 @@
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "values/LanguageValue.h"
 
 #include "platform/paint/VFont.h"
 #include "platform/panes/VStyledTextEditView.h"
 #include "platform/scribe/VCSSColor.h"
 #include "platform/scribe/VDocHTMLParserSerializer.h"
 #include "platform/scribe/VDocRTF.h"
+#include "platform/scribe/VDocText.h"
 #include "platform/scribe/VSpanTextContent.h"
 
 #include <algorithm>
@@ -58,6 +61,9 @@ sLONG LowerPosition(int32_t inLanguage)
 struct StyledTextTarget {
 	VFormObject_TextEdit_MultiStyle* fInput = nullptr;
 	VStyledTextEditView* fView = nullptr;
+	// A document object's document, kept alive by the object.
+	VRefPtr<VJSONObject> fDocumentObject;
+	VDocText* fDocument = nullptr;
 	VRefPtr<VDataSource> fSource;
 	bool fKeepsRTF = false;
 	// Another matching input after the first: only shown again from the value.
@@ -65,6 +71,10 @@ struct StyledTextTarget {
 
 	bool Read(VSpanTextContent& outContent)
 	{
+		if (fDocument) {
+			outContent = fDocument->GetBody();
+			return true;
+		}
 		if (fView) {
 			VString spanText;
 			fView->GetSpanText(spanText);
@@ -81,6 +91,10 @@ struct StyledTextTarget {
 	// The content put back: the view in one undo group, the value as span text or RTF.
 	bool Write(const VSpanTextContent& inContent)
 	{
+		if (fDocument) {
+			fDocument->SetBody(inContent);
+			return true;
+		}
 		if (fView) {
 			sLONG start = 0, end = 0;
 			fView->GetSelection(start, end);
@@ -161,6 +175,15 @@ std::vector<StyledTextTarget> FindTargets(CommandCallBlock& ioBlock, const Desig
 			targets.clear();
 		else
 			targets.resize(1);
+	}
+	if (targets.empty() && !inDesignation.fByName && GetParamKind(ioBlock, 1) == lkObject) {
+		StyledTextTarget document;
+		document.fDocumentObject.Adopt(GetParamObject(ioBlock, 1, true));
+		if (auto* holder = document.fDocumentObject ? dynamic_cast<IDocTextHolder*>(document.fDocumentObject->GetImplementation()) : nullptr) {
+			document.fDocument = &holder->GetDocText();
+			targets.push_back(std::move(document));
+		}
+		return targets;
 	}
 	if (targets.empty() && !inDesignation.fByName) {
 		StyledTextTarget parameter;

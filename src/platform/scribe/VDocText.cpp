@@ -301,6 +301,24 @@ void VDocText::SetContent(const VDocParagraph& inContent)
 	fBookmarks.clear();
 }
 
+void VDocText::SetBody(const VSpanTextContent& inBody)
+{
+	// The stretch that changed lies between what the two texts share at their ends.
+	const std::u16string_view before = fBody.GetParagraph().GetText().View();
+	const std::u16string_view after = inBody.GetParagraph().GetText().View();
+	size_t prefix = 0;
+	while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+		++prefix;
+	size_t suffix = 0;
+	while (suffix < before.size() - prefix && suffix < after.size() - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+		++suffix;
+	const sLONG start = fBody.CharPosToUniform(sLONG(prefix));
+	const sLONG end = fBody.CharPosToUniform(sLONG(before.size() - suffix));
+	const sLONG inserted = inBody.CharPosToUniform(sLONG(after.size() - suffix)) - start;
+	fBody = inBody;
+	MoveBookmarks(start, end, std::max(inserted, sLONG(0)));
+}
+
 void VDocText::AddOrReplaceBookmark(const VString& inName, sLONG inStart, sLONG inEnd)
 {
 	Clamp(inStart, inEnd);

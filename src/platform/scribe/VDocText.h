@@ -39,8 +39,11 @@ public:
 	ulmo::sLONG ReplaceWithContent(ulmo::sLONG inStart, ulmo::sLONG inEnd, const VDocParagraph& inContent);
 	// A copy of the stretch's text and styles (a fragment to put elsewhere).
 	VDocParagraph CreateFragment(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
-	// The text replaced whole by styled content (span text, RTF or plain text read as such).
+	// The text replaced whole by styled content; the bookmarks go.
 	void SetContent(const VDocParagraph& inContent);
+	// The body replaced by an edited copy of it; the bookmarks move as the text between what
+	// the two share at their ends changed.
+	void SetBody(const VSpanTextContent& inBody);
 
 	// --- Bookmarks (names compared exactly)
 	void AddOrReplaceBookmark(const ulmo::VString& inName, ulmo::sLONG inStart, ulmo::sLONG inEnd);
@@ -63,4 +66,12 @@ private:
 
 	VSpanTextContent fBody;
 	std::map<std::u16string, std::pair<ulmo::sLONG, ulmo::sLONG>> fBookmarks;
+};
+
+// What holds a styled document (the language's document objects): the styled text commands
+// reach a document given them through this, whatever area made its holder.
+class IDocTextHolder {
+public:
+	virtual ~IDocTextHolder() = default;
+	virtual VDocText& GetDocText() = 0;
 };

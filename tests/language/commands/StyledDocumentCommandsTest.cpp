@@ -159,3 +159,18 @@ TEST(StyledDocumentCommands, FilesWrittenAndReadAgain)
 	for (const char* refused : { "r.pdf", "r.doc", "r.txt", "r.txt.kvq" })
 		EXPECT_FALSE(std::filesystem::exists(folder.GetPath() / refused)) << refused;
 }
+
+TEST(StyledDocumentCommands, StyledTextCommandsOnADocument)
+{
+	RunDocumentCases({
+		{ "attributes set and read, text put in, bookmarks moved", kHello + "styled_document_bookmark_create(styled_document_text_range($doc;7;12);\"w\")\nstyled_text_attributes_set($doc;1;6;1;1)\n"
+			"styled_text_attributes_get($doc;1;6;1;$bold)\nstyled_text_attributes_get($doc;1;8;1;$half)\nstyled_text_plain_set($doc;\"big \";7)\n$t:=styled_document_range_text($doc)\n"
+			"$w:=styled_document_range_text(styled_document_bookmark_range($doc;\"w\"))\n$s:=styled_text_get($doc;1;6)\n$p:=styled_text_plain_get($doc)",
+			{ "$bold=1", "$half=2", "$t=Hello big world", "$w=world", "$s=<span style=\"font-weight:bold\">Hello</span>", "$p=Hello big world" } },
+		{ "styled text and an expression put in", kHello + "styled_text_set($doc;\"<i>brave</i> \";7;7)\nstyled_text_expression_insert($doc;\"1+1\";0)\n$t:=styled_document_range_text($doc)\n$k:=styled_text_content_type($doc;18;19)",
+			{ "$t=Hello brave world2", "$k=2" } },
+		{ "options: reading needs a view, setting succeeds", kHello + "$v:=7\nstyled_text_options_get($doc;1;$v)\n$get:=OK\nstyled_text_options_set($doc;1;1)\n$set:=OK",
+			{ "$v=7", "$get=0", "$set=1" } },
+		{ "an object that is no document is no target", "$x:=object_create\nstyled_text_plain_set($x;\"a\")\n$ok:=OK", { "$ok=0" } },
+	});
+}
