@@ -9,6 +9,7 @@
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include "platform/base/VJSONArray.h"
 
@@ -18,12 +19,10 @@ using namespace ulmo;
 
 namespace {
 
-constexpr int32_t kErrorBadParameter = 59;
-
 // Raises 59; the command then leaves its result null.
 void RaiseBadParameter(CommandCallBlock& ioBlock)
 {
-	RaiseCommandError(kErrorBadParameter, ioBlock);
+	RaiseCommandError(kErrorInvalidArgument, ioBlock);
 }
 
 // --- Ranges and elements
@@ -74,15 +73,28 @@ void StyledDocumentTableRange(CommandCallBlock& ioBlock)
 	NewRangeOfKind(ioBlock, kQuillonTable);
 }
 
-// The target when it is a whole document; otherwise ('qln1', 107) and null.
-VRefPtr<VQuillonDocumentObject> GetDocumentParam(CommandCallBlock& ioBlock)
+// The target of parameter 1 when the check holds for it; otherwise null, after the
+// refusal (when it holds no document object at all, ('qln1', 107)).
+template <class Check, class Refuse>
+VRefPtr<VQuillonDocumentObject> GetTargetParam(CommandCallBlock& ioBlock, Check&& inCheck, Refuse&& inRefuse)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
-	if (target && !target->IsDocument()) {
-		VQuillonComponent::PushError(kQuillonErrorNotADocument);
+	if (target && !inCheck(*target)) {
+		inRefuse();
 		target = nullptr;
 	}
 	return target;
+}
+
+bool IsWholeDocument(const VQuillonDocumentObject& inObject)
+{
+	return inObject.IsDocument();
+}
+
+// The target when it is a whole document; otherwise ('qln1', 107) and null.
+VRefPtr<VQuillonDocumentObject> GetDocumentParam(CommandCallBlock& ioBlock)
+{
+	return GetTargetParam(ioBlock, IsWholeDocument, [] { VQuillonComponent::PushError(kQuillonErrorNotADocument); });
 }
 
 // 1516: the document's body.
@@ -184,12 +196,7 @@ void StyledDocumentRangeText(CommandCallBlock& ioBlock)
 // The range target of an insertion, or null with 59 raised.
 VRefPtr<VQuillonDocumentObject> GetRangeParam(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
-	if (target && !target->IsRange()) {
-		RaiseBadParameter(ioBlock);
-		target = nullptr;
-	}
-	return target;
+	return GetTargetParam(ioBlock, [](const VQuillonDocumentObject& inObject) { return inObject.IsRange(); }, [&] { RaiseBadParameter(ioBlock); });
 }
 
 // The text replaces the stretch the mode picks; the range moves as the mode says.
@@ -305,12 +312,7 @@ void StyledDocumentBookmarkCreate(CommandCallBlock& ioBlock)
 // The document target of the bookmark commands that read and remove; 59 for another object.
 VRefPtr<VQuillonDocumentObject> GetBookmarkDocumentParam(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
-	if (target && !target->IsDocument()) {
-		RaiseBadParameter(ioBlock);
-		target = nullptr;
-	}
-	return target;
+	return GetTargetParam(ioBlock, IsWholeDocument, [&] { RaiseBadParameter(ioBlock); });
 }
 
 // 1416: the bookmark's range; null for an unknown name.

@@ -10,6 +10,7 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "values/LanguageValue.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
@@ -27,8 +28,6 @@
 using namespace ulmo;
 
 namespace {
-
-constexpr int32_t kErrorBadParameter = 59;
 
 // Formats of the exports, and what an extension names.
 enum : int32_t { kFormatMHTML = 1, kFormatHTML = 2, kFormatText = 3, kFormatKvq = 4, kFormatPDF = 5, kFormatXPS = 6, kFormatUnknown = 100 };
@@ -119,7 +118,7 @@ void StyledDocumentCreate(CommandCallBlock& ioBlock)
 		} else if (GetParamStringIfText(ioBlock, 1, text)) {
 			VQuillonComponent::ImportText(document->GetDocument(), text);
 		} else {
-			RaiseCommandError(kErrorBadParameter, ioBlock);
+			RaiseCommandError(kErrorInvalidArgument, ioBlock);
 		}
 	}
 	SetResultDocumentObject(ioBlock, document);
@@ -192,23 +191,33 @@ std::string ExportBytes(const VDocText& inDocument, int32_t inFormat)
 	}
 }
 
-// The format and option parameters of the exports; false when refused (raised).
-bool ReadExportFormat(CommandCallBlock& ioBlock, bool inToFile, int32_t& outFormat, bool& outFormatGiven)
+// What an export writes: the document, the format (kvq when none is given).
+struct ExportRequest {
+	VRefPtr<VQuillonDocumentObject> fDocument;
+	int32_t fFormat = kFormatKvq;
+	bool fFormatGiven = false;
+};
+
+// The document, format and option parameters of the exports; false when refused (raised).
+bool ReadExportRequest(CommandCallBlock& ioBlock, bool inToFile, ExportRequest& outRequest)
 {
-	outFormat = kFormatKvq;
-	outFormatGiven = GetOptionalParamLong(ioBlock, 3, outFormat);
-	if (outFormat < kFormatMHTML || outFormat > kFormatXPS) {
-		RaiseCommandError(kErrorBadParameter, ioBlock);
+	outRequest.fDocument = GetDocumentObjectParam(ioBlock, 1);
+	if (!outRequest.fDocument)
+		return false;
+	int32_t& format = outRequest.fFormat;
+	outRequest.fFormatGiven = GetOptionalParamLong(ioBlock, 3, format);
+	if (format < kFormatMHTML || format > kFormatXPS) {
+		RaiseCommandError(kErrorInvalidArgument, ioBlock);
 		return false;
 	}
-	if (outFormat == kFormatPDF || outFormat == kFormatXPS || (inToFile && outFormat == kFormatText) || (!inToFile && outFormat == kFormatHTML)) {
+	if (format == kFormatPDF || format == kFormatXPS || (inToFile && format == kFormatText) || (!inToFile && format == kFormatHTML)) {
 		VQuillonComponent::PushError(kQuillonErrorExportRefused);
 		return false;
 	}
 	// The option: for MHTML a text may stand there; otherwise 0 or 1.
 	if (ioBlock.count >= 4) {
 		VString text;
-		if (outFormat == kFormatMHTML && GetParamStringIfText(ioBlock, 4, text))
+		if (format == kFormatMHTML && GetParamStringIfText(ioBlock, 4, text))
 			return true;
 		const int32_t option = GetParamLong(ioBlock, 4);
 		if (option != 0 && option != 1) {
@@ -222,12 +231,11 @@ bool ReadExportFormat(CommandCallBlock& ioBlock, bool inToFile, int32_t& outForm
 // 1319: the document into a BLOB (kvq) or a text (MHTML, text).
 void StyledDocumentExportToVariable(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
-	int32_t format = kFormatKvq;
-	bool formatGiven = false;
-	if (!target || !ReadExportFormat(ioBlock, false, format, formatGiven))
+	ExportRequest request;
+	if (!ReadExportRequest(ioBlock, false, request))
 		return;
-	const std::string bytes = ExportBytes(target->GetDocument(), format);
+	const int32_t format = request.fFormat;
+	const std::string bytes = ExportBytes(request.fDocument->GetDocument(), format);
 	if (format == kFormatKvq)
 		(void)SetParamBlobBytes(ioBlock, 2, bytes.data(), int32_t(bytes.size()));
 	else
@@ -238,11 +246,10 @@ void StyledDocumentExportToVariable(CommandCallBlock& ioBlock)
 // it) or the one the extension names (kvq, and its extension, for a path without one).
 void StyledDocumentExportToFile(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
-	int32_t format = kFormatKvq;
-	bool formatGiven = false;
-	if (!target || !ReadExportFormat(ioBlock, true, format, formatGiven))
+	ExportRequest request;
+	if (!ReadExportRequest(ioBlock, true, request))
 		return;
+	int32_t format = request.fFormat;
 	std::filesystem::path path;
 	if (!ReadFilePathParam(ioBlock, 2, path))
 		return;
@@ -252,7 +259,7 @@ void StyledDocumentExportToFile(CommandCallBlock& ioBlock)
 		return;
 	}
 	const std::string extension = ExtensionOf(path);
-	if (formatGiven) {
+	if (request.fFormatGiven) {
 		const char* added = format == kFormatMHTML ? "mht" : format == kFormatHTML ? "htm" : "kvq";
 		if (FormatOfExtension(extension) != format)
 			path += std::string(".") + added;
@@ -265,7 +272,7 @@ void StyledDocumentExportToFile(CommandCallBlock& ioBlock)
 			return;
 		}
 	}
-	const std::string bytes = ExportBytes(target->GetDocument(), format);
+	const std::string bytes = ExportBytes(request.fDocument->GetDocument(), format);
 	if (!ReplaceFileContent(path, bytes))
 		VQuillonComponent::PushError(kQuillonErrorExportRefused);
 }

@@ -3,16 +3,11 @@
 #include "document/VQuillonComponent.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include <algorithm>
 
 using namespace ulmo;
-
-namespace {
-
-constexpr int32_t kErrorBadParameter = 59;
-
-} // namespace
 
 VRefPtr<VQuillonDocumentObject> GetDocumentObjectParam(CommandCallBlock& ioBlock, int32_t inNumber)
 {
@@ -109,7 +104,7 @@ bool ReadInsertionMode(CommandCallBlock& ioBlock, int32_t inNumber, int32_t inFl
 	const int32_t placement = mode & ~inFlags;
 	valid = valid && (placement == 0 || placement == 1 || placement == 2 || placement == 4 || placement == 8 || placement == 16);
 	if (!valid) {
-		RaiseCommandError(kErrorBadParameter, ioBlock);
+		RaiseCommandError(kErrorInvalidArgument, ioBlock);
 		return false;
 	}
 	outMode = { placement, flags };

@@ -20,6 +20,7 @@
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "values/LanguageValue.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include "platform/paint/VFont.h"
 #include "platform/panes/VStyledTextEditView.h"
@@ -37,8 +38,6 @@
 using namespace ulmo;
 
 namespace {
-
-constexpr int32_t kErrorBadParameter = 59;
 
 // Internal positions: 0-based; the special values.
 constexpr sLONG kTextEnd = -1;
@@ -222,7 +221,7 @@ struct StyledRange {
 		if (inPosition != kSelectionStart && inPosition != kSelectionEnd)
 			return false;
 		if (!inTarget.fView) {
-			RaiseCommandError(kErrorBadParameter, ioBlock);
+			RaiseCommandError(kErrorInvalidArgument, ioBlock);
 			return false;
 		}
 		sLONG start = 0, end = 0;
@@ -231,6 +230,12 @@ struct StyledRange {
 		return true;
 	}
 };
+
+// The target's content and the range resolved on it; false when either fails.
+bool ReadTargetRange(CommandCallBlock& ioBlock, StyledTextTarget& ioTarget, const StyledRange& inRange, VSpanTextContent& outContent, sLONG& outStart, sLONG& outEnd)
+{
+	return ioTarget.Read(outContent) && inRange.Resolve(ioBlock, ioTarget, outContent, outStart, outEnd);
+}
 
 // Optional start and end at inFirst: none gives the whole text, a start alone an empty range
 // there (with inStartAloneToEnd: from it to the end).
@@ -291,7 +296,7 @@ void ChangeStyledText(CommandCallBlock& ioBlock, const Designation& inDesignatio
 		}
 		VSpanTextContent content;
 		sLONG start = 0, end = 0;
-		if (!target.Read(content) || !inRange.Resolve(ioBlock, target, content, start, end)) {
+		if (!ReadTargetRange(ioBlock, target, inRange, content, start, end)) {
 			ok = false;
 			continue;
 		}
@@ -309,7 +314,7 @@ bool ReadStyledText(CommandCallBlock& ioBlock, const Designation& inDesignation,
 		std::vector<StyledTextTarget> targets = FindTargets(ioBlock, inDesignation, false, true);
 		if (!targets.empty()) {
 			outTarget = std::move(targets.front());
-			if (outTarget.Read(outContent) && inRange.Resolve(ioBlock, outTarget, outContent, outStart, outEnd))
+			if (ReadTargetRange(ioBlock, outTarget, inRange, outContent, outStart, outEnd))
 				return true;
 		}
 	}
@@ -387,7 +392,7 @@ void StyledTextPlainGet(CommandCallBlock& ioBlock)
 	uLONG word = 0x800;
 	if (GetOptionalParamLong(ioBlock, designation.fNext, options)) {
 		if (!IsValidTextFormatOptions(options)) {
-			RaiseCommandError(kErrorBadParameter, ioBlock);
+			RaiseCommandError(kErrorInvalidArgument, ioBlock);
 			SetSuccessFlag(ioBlock, 0);
 			return;
 		}
@@ -616,7 +621,7 @@ void StyledTextExpressionsCompute(CommandCallBlock& ioBlock)
 			continue;
 		VSpanTextContent content;
 		sLONG start = 0, end = 0;
-		if (!target.Read(content) || !range.Resolve(ioBlock, target, content, start, end)) {
+		if (!ReadTargetRange(ioBlock, target, range, content, start, end)) {
 			ok = false;
 			break;
 		}

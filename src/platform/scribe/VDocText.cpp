@@ -111,26 +111,26 @@ int MaxNesting(std::string_view inBytes, int inLimit)
 }
 
 // A member of the object when of the kind asked; false when present and of another kind.
-bool ReadOptionalBool(const VJSONObject& inObject, const char* inName, std::optional<bool>& outValue)
+template <class T>
+bool ReadOptional(const VJSONObject& inObject, const char* inName, bool (VJSONValue::*inIsKind)() const, T (VJSONValue::*inGet)() const, std::optional<T>& outValue)
 {
 	const VJSONValue value = inObject.GetProperty(VString(inName));
 	if (value.IsUndefined())
 		return true;
-	if (!value.IsBool())
+	if (!(value.*inIsKind)())
 		return false;
-	outValue = value.GetBool();
+	outValue = (value.*inGet)();
 	return true;
+}
+
+bool ReadOptionalBool(const VJSONObject& inObject, const char* inName, std::optional<bool>& outValue)
+{
+	return ReadOptional<bool>(inObject, inName, &VJSONValue::IsBool, &VJSONValue::GetBool, outValue);
 }
 
 bool ReadOptionalString(const VJSONObject& inObject, const char* inName, std::optional<VString>& outValue)
 {
-	const VJSONValue value = inObject.GetProperty(VString(inName));
-	if (value.IsUndefined())
-		return true;
-	if (!value.IsString())
-		return false;
-	outValue = value.GetString();
-	return true;
+	return ReadOptional<VString>(inObject, inName, &VJSONValue::IsString, &VJSONValue::GetString, outValue);
 }
 
 bool ReadOptionalColor(const VJSONObject& inObject, const char* inName, std::optional<VColor>& outValue)
@@ -210,11 +210,7 @@ bool ReadBookmark(const VJSONValue& inBookmark, VDocText& ioDocument)
 
 void VDocText::Clamp(sLONG& ioStart, sLONG& ioEnd) const
 {
-	const sLONG length = GetLength();
-	if (ioEnd == -1)
-		ioEnd = length;
-	ioStart = std::clamp(ioStart, sLONG(0), length);
-	ioEnd = std::clamp(ioEnd, ioStart, length);
+	fBody.ClampRange(ioStart, ioEnd);
 }
 
 VString VDocText::GetText(sLONG inStart, sLONG inEnd) const
@@ -306,12 +302,8 @@ void VDocText::SetBody(const VSpanTextContent& inBody)
 	// The stretch that changed lies between what the two texts share at their ends.
 	const std::u16string_view before = fBody.GetParagraph().GetText().View();
 	const std::u16string_view after = inBody.GetParagraph().GetText().View();
-	size_t prefix = 0;
-	while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
-		++prefix;
-	size_t suffix = 0;
-	while (suffix < before.size() - prefix && suffix < after.size() - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-		++suffix;
+	size_t prefix = 0, suffix = 0;
+	GetSharedEnds(before, after, prefix, suffix);
 	const sLONG start = fBody.CharPosToUniform(sLONG(prefix));
 	const sLONG end = fBody.CharPosToUniform(sLONG(before.size() - suffix));
 	const sLONG inserted = inBody.CharPosToUniform(sLONG(after.size() - suffix)) - start;

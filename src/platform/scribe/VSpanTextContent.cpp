@@ -84,13 +84,18 @@ sLONG VSpanTextContent::GetLength() const
 	return CharPosToUniform(fParagraph.GetLength());
 }
 
-void VSpanTextContent::ToCharRange(sLONG& ioStart, sLONG& ioEnd) const
+void VSpanTextContent::ClampRange(sLONG& ioStart, sLONG& ioEnd) const
 {
 	const sLONG length = GetLength();
 	if (ioEnd == -1)
 		ioEnd = length;
 	ioStart = std::clamp(ioStart, sLONG(0), length);
 	ioEnd = std::clamp(ioEnd, ioStart, length);
+}
+
+void VSpanTextContent::ToCharRange(sLONG& ioStart, sLONG& ioEnd) const
+{
+	ClampRange(ioStart, ioEnd);
 	ioStart = UniformToCharPos(ioStart);
 	ioEnd = UniformToCharPos(ioEnd);
 }
@@ -173,19 +178,25 @@ void VSpanTextContent::ShowReference(const Stretch& inStretch, const std::shared
 	fParagraph.ReplaceRange(inStretch.fStart, inStretch.fEnd, ShownValue(*inRef), &style);
 }
 
+std::vector<VSpanTextContent::Stretch> VSpanTextContent::GetExpressionStretchesIn(sLONG inStart, sLONG inEnd) const
+{
+	std::vector<Stretch> stretches;
+	for (const Stretch& stretch : GetStretches())
+		if (stretch.fRef->GetKind() == kSpanTextRef_Expression && stretch.fStart >= inStart && stretch.fStart < inEnd)
+			stretches.push_back(stretch);
+	std::reverse(stretches.begin(), stretches.end());
+	return stretches;
+}
+
 bool VSpanTextContent::EvalExpressions(sLONG inStart, sLONG inEnd, VDBLanguageContext* inContext, VSpanExpressionCache* ioCache)
 {
 	ToCharRange(inStart, inEnd);
 	bool changed = false;
-	// From the last, so that the stretches before keep their positions.
-	const std::vector<Stretch> stretches = GetStretches();
-	for (auto stretch = stretches.rbegin(); stretch != stretches.rend(); ++stretch) {
-		if (stretch->fRef->GetKind() != kSpanTextRef_Expression || stretch->fStart < inStart || stretch->fStart >= inEnd)
-			continue;
-		auto evaluated = std::make_shared<VSpanTextRef>(*stretch->fRef);
+	for (const Stretch& stretch : GetExpressionStretchesIn(inStart, inEnd)) {
+		auto evaluated = std::make_shared<VSpanTextRef>(*stretch.fRef);
 		evaluated->EvalExpression(inContext, ioCache);
-		changed |= !(evaluated->GetValue() == stretch->fRef->GetValue());
-		ShowReference(*stretch, evaluated);
+		changed |= !(evaluated->GetValue() == stretch.fRef->GetValue());
+		ShowReference(stretch, evaluated);
 	}
 	return changed;
 }
@@ -193,25 +204,17 @@ bool VSpanTextContent::EvalExpressions(sLONG inStart, sLONG inEnd, VDBLanguageCo
 bool VSpanTextContent::FreezeExpressions(sLONG inStart, sLONG inEnd)
 {
 	ToCharRange(inStart, inEnd);
-	bool frozen = false;
-	const std::vector<Stretch> stretches = GetStretches();
-	for (auto stretch = stretches.rbegin(); stretch != stretches.rend(); ++stretch) {
-		if (stretch->fRef->GetKind() != kSpanTextRef_Expression || stretch->fStart < inStart || stretch->fStart >= inEnd)
-			continue;
-		const VDocCharacterStyle style = WithoutRef(fParagraph.GetStyleAt(stretch->fStart));
-		fParagraph.ReplaceRange(stretch->fStart, stretch->fEnd, stretch->fRef->GetValue(), &style);
-		frozen = true;
+	const std::vector<Stretch> stretches = GetExpressionStretchesIn(inStart, inEnd);
+	for (const Stretch& stretch : stretches) {
+		const VDocCharacterStyle style = WithoutRef(fParagraph.GetStyleAt(stretch.fStart));
+		fParagraph.ReplaceRange(stretch.fStart, stretch.fEnd, stretch.fRef->GetValue(), &style);
 	}
-	return frozen;
+	return !stretches.empty();
 }
 
 VSpanRefAtRange VSpanTextContent::GetReferenceAtRange(sLONG inStart, sLONG inEnd) const
 {
-	const sLONG length = GetLength();
-	if (inEnd == -1)
-		inEnd = length;
-	inStart = std::clamp(inStart, sLONG(0), length);
-	inEnd = std::clamp(inEnd, inStart, length);
+	ClampRange(inStart, inEnd);
 	const sLONG probeEnd = std::max(inEnd, inStart + 1);
 	for (const Stretch& stretch : GetStretches()) {
 		const sLONG at = CharPosToUniform(stretch.fStart);

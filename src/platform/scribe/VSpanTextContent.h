@@ -38,6 +38,9 @@ public:
 	ulmo::sLONG UniformToCharPos(ulmo::sLONG inUniform) const;
 	ulmo::sLONG CharPosToUniform(ulmo::sLONG inPosition) const;
 
+	// The uniform range clamped to the text (end -1: its end).
+	void ClampRange(ulmo::sLONG& ioStart, ulmo::sLONG& ioEnd) const;
+
 	// The range replaced by plain text, in the style of the character before it.
 	void ReplaceWithText(ulmo::sLONG inStart, ulmo::sLONG inEnd, const ulmo::VString& inText);
 	// The range replaced by styled content (its styles over the style before the range).
@@ -76,6 +79,9 @@ private:
 	std::vector<Stretch> GetStretches() const;
 	// The uniform range, clamped, as character positions.
 	void ToCharRange(ulmo::sLONG& ioStart, ulmo::sLONG& ioEnd) const;
+	// The expression stretches that start in the character range, the last first (so that a
+	// change to one leaves the positions of those before it).
+	std::vector<Stretch> GetExpressionStretchesIn(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
 	// The stretch's characters replaced by the reference's value, in the stretch's style.
 	void ShowReference(const Stretch& inStretch, const std::shared_ptr<const ulmo::VSpanTextRef>& inRef);
 
