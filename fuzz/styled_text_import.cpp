@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const ulmo::sLONG length = document.GetLength();
 	(void)document.ReplaceText(length / 2, length / 2 + 1, ulmo::VString("x"));
 	(void)document.GetParagraphRanges();
-	(void)VQuillonComponent::ExportToHTML(document);
+	(void)VQuillonComponent::ExportToMHTML(document);
 	return 0;
 }

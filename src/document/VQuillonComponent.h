@@ -39,8 +39,12 @@ public:
 	// mailto schemes become anchors (others show their text).
 	// The plain text, paragraphs ended by CR, references as their values.
 	static ulmo::VString ExportToText(const VDocText& inDocument);
-	// An HTML page: one p element a paragraph, its runs in spans.
-	static std::string ExportToHTML(const VDocText& inDocument);
-	// A single-file web archive: multipart/related whose parts (the page) are in base64.
+	// An HTML page: one p element a paragraph, its runs in spans, each picture an img whose
+	// source is inImagePrefix and the picture's file name (ImageFileName).
+	static std::string ExportToHTML(const VDocText& inDocument, const std::string& inImagePrefix);
+	// A single-file web archive: multipart/related whose parts (the page, then each picture)
+	// are in base64.
 	static std::string ExportToMHTML(const VDocText& inDocument);
+	// The file name a picture is written under: its identifier and its type's extension.
+	static std::string ImageFileName(const ulmo::VString& inID, const VDocImage& inImage);
 };

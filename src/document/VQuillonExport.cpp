@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 using namespace ulmo;
 
@@ -47,8 +48,35 @@ bool IsSafeLink(const VString& inURL)
 	return url.find(':') != std::string::npos && (scheme == "http" || scheme == "https" || scheme == "mailto");
 }
 
+// Bytes as base64 in lines of 76 characters, each line ended by CR LF.
+void AppendBase64Lines(std::string& ioOut, const void* inBytes, size_t inCount)
+{
+	VString encoded;
+	encoded.EncodeBase64(inBytes, inCount);
+	const std::string base64 = encoded.ToUTF8();
+	for (size_t at = 0; at < base64.size(); at += 76)
+		ioOut += base64.substr(at, 76) + "\r\n";
+}
+
+// A path for a URL: what is not unreserved or "/" percent-encoded.
+std::string EncodeURLPath(std::string_view inPath)
+{
+	std::string out;
+	for (const char c : inPath) {
+		const auto byte = static_cast<unsigned char>(c);
+		if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
+			out += c;
+		} else {
+			char escaped[4];
+			std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+			out += escaped;
+		}
+	}
+	return out;
+}
+
 // One paragraph's runs as HTML.
-void AppendParagraphHTML(std::string& ioOut, const VDocParagraph& inParagraph)
+void AppendParagraphHTML(std::string& ioOut, const VDocParagraph& inParagraph, const VDocText& inDocument, const std::string& inImagePrefix)
 {
 	const std::u16string_view text = inParagraph.GetText().View();
 	auto appendText = [&](size_t inFrom, size_t inTo) {
@@ -64,6 +92,16 @@ void AppendParagraphHTML(std::string& ioOut, const VDocParagraph& inParagraph)
 		if (reference && run.fStyle.fSpanRef == lastRef)
 			continue; // a reference is written once
 		lastRef = run.fStyle.fSpanRef;
+		if (reference && reference->GetKind() == kSpanTextRef_Image) {
+			if (const VDocImage* image = inDocument.GetImage(reference->GetReference())) {
+				ioOut += "<img src=\"";
+				AppendEscaped(ioOut, EncodeURLPath(inImagePrefix + VQuillonComponent::ImageFileName(reference->GetReference(), *image)));
+				ioOut += "\" alt=\"";
+				AppendEscaped(ioOut, image->fAltText.ToUTF8());
+				ioOut += "\">";
+			}
+			continue;
+		}
 		const std::string css = VDocHTMLParserSerializer::StyleToCSS(run.fStyle).ToUTF8();
 		const bool link = reference && reference->GetKind() == kSpanTextRef_URL && IsSafeLink(reference->GetReference());
 		if (link) {
@@ -95,12 +133,21 @@ VString VQuillonComponent::ExportToText(const VDocText& inDocument)
 	return inDocument.GetText(0, -1);
 }
 
-std::string VQuillonComponent::ExportToHTML(const VDocText& inDocument)
+std::string VQuillonComponent::ImageFileName(const VString& inID, const VDocImage& inImage)
+{
+	std::string extension = inImage.fMIMEType.substr(inImage.fMIMEType.find('/') + 1);
+	if (extension == "jpeg")
+		extension = "jpg";
+	std::erase_if(extension, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+	return inID.ToUTF8() + "." + (extension.empty() ? "img" : extension);
+}
+
+std::string VQuillonComponent::ExportToHTML(const VDocText& inDocument, const std::string& inImagePrefix)
 {
 	std::string out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title></title></head><body>\n";
 	for (const auto& [start, end] : inDocument.GetParagraphRanges()) {
 		out += "<p>";
-		AppendParagraphHTML(out, inDocument.CreateFragment(start, end));
+		AppendParagraphHTML(out, inDocument.CreateFragment(start, end), inDocument, inImagePrefix);
 		out += "</p>\n";
 	}
 	out += "</body></html>\n";
@@ -109,16 +156,16 @@ std::string VQuillonComponent::ExportToHTML(const VDocText& inDocument)
 
 std::string VQuillonComponent::ExportToMHTML(const VDocText& inDocument)
 {
-	const std::string page = ExportToHTML(inDocument);
-	VString encoded;
-	encoded.EncodeBase64(page.data(), page.size());
-	const std::string base64 = encoded.ToUTF8();
+	const std::string page = ExportToHTML(inDocument, std::string());
 	const std::string boundary = "----=_qz_styled_document_part";
 	std::string out = "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"" + boundary + "\"; type=\"text/html\"\r\n\r\n";
 	out += "--" + boundary + "\r\nContent-Type: text/html; charset=\"utf-8\"\r\nContent-Transfer-Encoding: base64\r\nContent-Location: document.html\r\n\r\n";
-	// Base64 in lines of 76 characters.
-	for (size_t at = 0; at < base64.size(); at += 76)
-		out += base64.substr(at, 76) + "\r\n";
+	AppendBase64Lines(out, page.data(), page.size());
+	for (const auto& [id, image] : inDocument.GetImages()) {
+		out += "--" + boundary + "\r\nContent-Type: " + image.fMIMEType + "\r\nContent-Transfer-Encoding: base64\r\nContent-Location: "
+			+ EncodeURLPath(ImageFileName(VString(std::u16string_view(id)), image)) + "\r\n\r\n";
+		AppendBase64Lines(out, image.fBytes->data(), image.fBytes->size());
+	}
 	out += "--" + boundary + "--\r\n";
 	return out;
 }

@@ -11,9 +11,19 @@
 #include "language/registry/ResultSetters.h"
 #include "runtime/errors/LanguageErrors.h"
 
+#include "language/registry/FileParameters.h"
+#include "values/LanguageValue.h"
+
+#include "platform/base/VFilePath.h"
 #include "platform/base/VJSONArray.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 using namespace ulmo;
 
@@ -242,6 +252,67 @@ void StyledDocumentBreakInsert(CommandCallBlock& ioBlock)
 	InsertTextThroughRange(*range, mode, VString(UniChar(u'\r')));
 }
 
+// A picture source of parameter N: a picture, or the path of a picture file next to the
+// database (which must exist); false for anything else. The document keeps its own copy of
+// the bytes, never the path.
+bool ReadPictureSource(CommandCallBlock& ioBlock, int32_t inNumber, VDocImage& outImage)
+{
+	std::vector<uBYTE> bytes;
+	VString text;
+	if (GetParamKind(ioBlock, inNumber) == lkPicture) {
+		VPicture picture;
+		if (!GetParamPicture(ioBlock, inNumber, picture) || !picture.GetData())
+			return false;
+		bytes = picture.GetData()->GetBytes();
+	} else if (GetParamStringIfText(ioBlock, inNumber, text)) {
+		VFilePath path;
+		if (!ResolvePathText(ioBlock, text, path, false) || !path.IsFile())
+			return false;
+		const std::filesystem::path file(path.GetPath().ToUTF8());
+		std::error_code ignored;
+		if (!std::filesystem::is_regular_file(file, ignored))
+			return false;
+		std::ifstream in(file, std::ios::binary);
+		bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		outImage.fAltText = VString(file.stem().string());
+	} else {
+		return false;
+	}
+	const VPictureCodec* codec = VPictureCodec::FindCodec(bytes.data(), bytes.size());
+	if (!codec)
+		return false;
+	outImage.fMIMEType = std::string(codec->GetMIMEType());
+	if (outImage.fAltText.IsEmpty())
+		outImage.fAltText = VString(outImage.fMIMEType);
+	outImage.fBytes = std::make_shared<const std::vector<uBYTE>>(std::move(bytes));
+	return true;
+}
+
+// 1437: a picture (a picture value or a file next to the database), mode, option: put in the
+// text as one position.
+void StyledDocumentPictureInsert(CommandCallBlock& ioBlock)
+{
+	InsertionMode mode;
+	if (!ReadInsertionMode(ioBlock, 3, 0, mode))
+		return;
+	VRefPtr<VQuillonDocumentObject> range = GetRangeParam(ioBlock);
+	if (!range)
+		return;
+	VDocImage image;
+	if (!ReadPictureSource(ioBlock, 2, image)) {
+		RaiseBadParameter(ioBlock);
+		return;
+	}
+	VDocText& document = range->GetDocument();
+	const VString id = document.AddImage(image);
+	sLONG start = 0, end = 0, from = 0, to = 0;
+	range->GetRange(start, end);
+	mode.GetStretch(start, end, from, to);
+	VSpanTextContent picture;
+	picture.ReplaceWithSpanRef(0, 0, VSpanTextRef(kSpanTextRef_Image, id));
+	mode.MoveRange(*range, start, end, document.ReplaceWithContent(from, to, picture.GetParagraph()));
+}
+
 constexpr int32_t kInsertFreezeExpressions = 64;
 constexpr int32_t kInsertInPlace = 128;
 
@@ -264,6 +335,7 @@ void StyledDocumentContentInsert(CommandCallBlock& ioBlock)
 		return;
 	}
 	VSpanTextContent copy(source->GetDocument().CreateFragment(0, -1));
+	target->GetDocument().CopyImagesFor(copy.GetParagraph(), source->GetDocument());
 	if (mode.fFlags & kInsertFreezeExpressions) {
 		VSpanExpressionCache cache;
 		(void)copy.EvalExpressions(0, -1, GetCommandContext(ioBlock), &cache);
@@ -356,6 +428,7 @@ const CommandRow kStyledDocumentRows[] = {
 	{ 1416, &StyledDocumentBookmarkRange, kCommandPreemptive },
 	{ 1417, &StyledDocumentBookmarkNamesGet, kCommandPreemptive },
 	{ 1419, &StyledDocumentBookmarkRemove, kCommandPreemptive },
+	{ 1437, &StyledDocumentPictureInsert, kCommandPreemptive },
 	{ 1516, &StyledDocumentBodyGet, kCommandPreemptive },
 	{ 1549, &StyledDocumentElementByID, kCommandPreemptive },
 	{ 1550, &StyledDocumentElementsGet, kCommandPreemptive },

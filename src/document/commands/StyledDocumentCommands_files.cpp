@@ -105,7 +105,10 @@ void StyledDocumentCreate(CommandCallBlock& ioBlock)
 		}
 		sLONG start = 0, end = 0;
 		source->GetRange(start, end);
-		SetResultDocumentObject(ioBlock, new VQuillonDocumentObject(source->GetDocument().CreateFragment(start, end)));
+		const VDocParagraph fragment = source->GetDocument().CreateFragment(start, end);
+		auto* copy = new VQuillonDocumentObject(fragment);
+		copy->GetDocument().CopyImagesFor(fragment, source->GetDocument());
+		SetResultDocumentObject(ioBlock, copy);
 		return;
 	}
 	auto* document = new VQuillonDocumentObject();
@@ -176,14 +179,15 @@ bool ReplaceFileContent(const std::filesystem::path& inPath, std::string_view in
 	return true;
 }
 
-// The document in the format: bytes, or text for formats 1 and 3.
-std::string ExportBytes(const VDocText& inDocument, int32_t inFormat)
+// The document in the format: bytes, or text for formats 1 and 3; an HTML page's pictures
+// are named by inImagePrefix.
+std::string ExportBytes(const VDocText& inDocument, int32_t inFormat, const std::string& inImagePrefix = std::string())
 {
 	switch (inFormat) {
 	case kFormatMHTML:
 		return VQuillonComponent::ExportToMHTML(inDocument);
 	case kFormatHTML:
-		return VQuillonComponent::ExportToHTML(inDocument);
+		return VQuillonComponent::ExportToHTML(inDocument, inImagePrefix);
 	case kFormatText:
 		return VQuillonComponent::ExportToText(inDocument).ToUTF8();
 	default:
@@ -272,7 +276,21 @@ void StyledDocumentExportToFile(CommandCallBlock& ioBlock)
 			return;
 		}
 	}
-	const std::string bytes = ExportBytes(request.fDocument->GetDocument(), format);
+	// An HTML page's pictures go in a folder beside it, "NAME_files".
+	const VDocText& document = request.fDocument->GetDocument();
+	const std::string imageFolder = path.stem().string() + "_files";
+	if (format == kFormatHTML && !document.GetImages().empty()) {
+		std::error_code made;
+		std::filesystem::create_directories(path.parent_path() / imageFolder, made);
+		for (const auto& [id, image] : document.GetImages()) {
+			const std::string_view bytes(reinterpret_cast<const char*>(image.fBytes->data()), image.fBytes->size());
+			if (made || !ReplaceFileContent(path.parent_path() / imageFolder / VQuillonComponent::ImageFileName(VString(std::u16string_view(id)), image), bytes)) {
+				VQuillonComponent::PushError(kQuillonErrorExportRefused);
+				return;
+			}
+		}
+	}
+	const std::string bytes = ExportBytes(document, format, imageFolder + "/");
 	if (!ReplaceFileContent(path, bytes))
 		VQuillonComponent::PushError(kQuillonErrorExportRefused);
 }

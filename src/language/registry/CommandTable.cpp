@@ -61,7 +61,6 @@ const CommandRow kUnwrittenRows[] = {
 	{ 1348 }, { 1352, nullptr, kCommandPreemptive }, { 1358 },
 	{ 1362, nullptr, kCommandPreemptive }, { 1363, nullptr, kCommandPreemptive },
 	{ 1406, nullptr, kCommandPreemptive }, { 1412 },
-	{ 1437, nullptr, kCommandPreemptive },
 	{ 1473, nullptr, kCommandPreemptive },
 	{ 1474, nullptr, kCommandPreemptive }, { 1475, nullptr, kCommandPreemptive },
 	{ 1476, nullptr, kCommandPreemptive }, { 1477, nullptr, kCommandPreemptive },

@@ -206,6 +206,31 @@ bool ReadBookmark(const VJSONValue& inBookmark, VDocText& ioDocument)
 	return true;
 }
 
+// The images of the list; false for one that is not an image (its data's base64 decodes
+// into at most three quarters of its length, so no size is taken from the file).
+bool ReadImages(const VJSONArray& inImages, std::map<std::u16string, VDocImage>& outImages)
+{
+	for (VSize i = 0; i < inImages.GetCount(); ++i) {
+		const VJSONObject* image = inImages[i].GetObject();
+		if (!image)
+			return false;
+		const VJSONValue id = image->GetProperty(VString("id"));
+		const VJSONValue type = image->GetProperty(VString("type"));
+		const VJSONValue alt = image->GetProperty(VString("alt"));
+		const VJSONValue data = image->GetProperty(VString("data"));
+		if (!id.IsString() || id.GetString().IsEmpty() || !type.IsString() || !type.GetString().View().starts_with(u"image/") || type.GetString().GetLength() > 100
+			|| !alt.IsString() || !data.IsString())
+			return false;
+		std::vector<uBYTE> bytes;
+		if (!data.GetString().DecodeBase64(bytes) || bytes.empty())
+			return false;
+		VDocImage read{ type.GetString().ToUTF8(), std::make_shared<const std::vector<uBYTE>>(std::move(bytes)), alt.GetString() };
+		if (!outImages.emplace(std::u16string(id.GetString().View()), std::move(read)).second)
+			return false;
+	}
+	return true;
+}
+
 } // namespace
 
 void VDocText::Clamp(sLONG& ioStart, sLONG& ioEnd) const
@@ -295,6 +320,7 @@ void VDocText::SetContent(const VDocParagraph& inContent)
 {
 	fBody = VSpanTextContent(inContent);
 	fBookmarks.clear();
+	fImages.clear();
 }
 
 void VDocText::SetBody(const VSpanTextContent& inBody)
@@ -309,6 +335,37 @@ void VDocText::SetBody(const VSpanTextContent& inBody)
 	const sLONG inserted = inBody.CharPosToUniform(sLONG(after.size() - suffix)) - start;
 	fBody = inBody;
 	MoveBookmarks(start, end, std::max(inserted, sLONG(0)));
+}
+
+VString VDocText::AddImage(const VDocImage& inImage)
+{
+	// FNV-1a of the type and bytes.
+	uint64_t hash = 1469598103934665603ull;
+	auto mix = [&](uBYTE inByte) { hash = (hash ^ inByte) * 1099511628211ull; };
+	for (const char c : inImage.fMIMEType)
+		mix(uBYTE(c));
+	mix(0);
+	for (const uBYTE byte : *inImage.fBytes)
+		mix(byte);
+	char id[32];
+	std::snprintf(id, sizeof id, "image-%016llx", static_cast<unsigned long long>(hash));
+	const VString name(id);
+	fImages.emplace(std::u16string(name.View()), inImage);
+	return name;
+}
+
+const VDocImage* VDocText::GetImage(const VString& inID) const
+{
+	const auto found = fImages.find(std::u16string(inID.View()));
+	return found == fImages.end() ? nullptr : &found->second;
+}
+
+void VDocText::CopyImagesFor(const VDocParagraph& inContent, const VDocText& inSource)
+{
+	for (const VDocStyleRun& run : inContent.GetRuns())
+		if (run.fStyle.fSpanRef && run.fStyle.fSpanRef->GetKind() == kSpanTextRef_Image)
+			if (const VDocImage* image = inSource.GetImage(run.fStyle.fSpanRef->GetReference()))
+				fImages.emplace(std::u16string(run.fStyle.fSpanRef->GetReference().View()), *image);
 }
 
 void VDocText::AddOrReplaceBookmark(const VString& inName, sLONG inStart, sLONG inEnd)
@@ -388,6 +445,24 @@ std::string VDocText::WriteKvq() const
 		AppendJSONString(out, VString(std::u16string_view(name)).ToUTF8());
 		out += ",\"start\":" + std::to_string(range.first) + ",\"end\":" + std::to_string(range.second) + "}";
 	}
+	out += "],\"images\":[";
+	bool firstImage = true;
+	for (const auto& [id, image] : fImages) {
+		if (!firstImage)
+			out += ',';
+		firstImage = false;
+		out += "{\"id\":";
+		AppendJSONString(out, VString(std::u16string_view(id)).ToUTF8());
+		out += ",\"type\":";
+		AppendJSONString(out, image.fMIMEType);
+		out += ",\"alt\":";
+		AppendJSONString(out, image.fAltText.ToUTF8());
+		VString data;
+		data.EncodeBase64(image.fBytes->data(), image.fBytes->size());
+		out += ",\"data\":";
+		AppendJSONString(out, data.ToUTF8());
+		out += '}';
+	}
 	out += "]}";
 	return out;
 }
@@ -425,6 +500,17 @@ bool VDocText::ReadKvq(std::string_view inBytes)
 				return false;
 	}
 	fBody = VSpanTextContent(body);
+	const VJSONValue images = document.GetProperty(VString("images"));
+	if (!images.IsUndefined() && (!images.IsArray() || !ReadImages(*images.GetArray(), fImages))) {
+		*this = VDocText();
+		return false;
+	}
+	// Every picture of the text is one the document holds.
+	for (const VDocStyleRun& run : body.GetRuns())
+		if (run.fStyle.fSpanRef && run.fStyle.fSpanRef->GetKind() == kSpanTextRef_Image && !GetImage(run.fStyle.fSpanRef->GetReference())) {
+			*this = VDocText();
+			return false;
+		}
 	if (!bookmarks.IsUndefined()) {
 		if (!bookmarks.IsArray())
 			{

@@ -7,8 +7,11 @@
 //    "paragraphs":[{"runs":[{"text":"...", "font":"...", "size":12, "bold":true, "italic":true,
 //        "underline":true, "strikeout":true, "color":"#rrggbb", "background":"#rrggbb",
 //        "ref":{"kind":0,"source":"..."}}]}],
-//    "bookmarks":[{"name":"...","start":0,"end":5}]}
-// A run's text is what it shows (a reference's value); the paragraph end is implied.
+//    "bookmarks":[{"name":"...","start":0,"end":5}],
+//    "images":[{"id":"...","type":"image/png","alt":"...","data":"base64..."}]}
+// A run's text is what it shows (a reference's value); the paragraph end is implied. An
+// inline picture is a reference of kind 3 whose source is the identifier of one of the
+// document's images, which hold their bytes (never a path).
 
 #include "platform/scribe/VSpanTextContent.h"
 
@@ -17,6 +20,13 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// A picture the document holds: its bytes, their MIME type, and the text shown in its place.
+struct VDocImage {
+	std::string fMIMEType;
+	std::shared_ptr<const std::vector<ulmo::uBYTE>> fBytes;
+	ulmo::VString fAltText;
+};
 
 class VDocText {
 public:
@@ -45,6 +55,14 @@ public:
 	// the two share at their ends changed.
 	void SetBody(const VSpanTextContent& inBody);
 
+	// --- Pictures, by identifier: the same bytes have the same identifier in any document.
+	// The identifier of the image, kept (once) by the document.
+	ulmo::VString AddImage(const VDocImage& inImage);
+	const VDocImage* GetImage(const ulmo::VString& inID) const;
+	const std::map<std::u16string, VDocImage>& GetImages() const { return fImages; }
+	// The images another document's references in the content name, kept here too.
+	void CopyImagesFor(const VDocParagraph& inContent, const VDocText& inSource);
+
 	// --- Bookmarks (names compared exactly)
 	void AddOrReplaceBookmark(const ulmo::VString& inName, ulmo::sLONG inStart, ulmo::sLONG inEnd);
 	bool GetBookmarkRange(const ulmo::VString& inName, ulmo::sLONG& outStart, ulmo::sLONG& outEnd) const;
@@ -66,6 +84,7 @@ private:
 
 	VSpanTextContent fBody;
 	std::map<std::u16string, std::pair<ulmo::sLONG, ulmo::sLONG>> fBookmarks;
+	std::map<std::u16string, VDocImage> fImages;
 };
 
 // What holds a styled document (the language's document objects): the styled text commands

@@ -174,3 +174,34 @@ TEST(StyledDocumentCommands, StyledTextCommandsOnADocument)
 		{ "an object that is no document is no target", "$x:=object_create\nstyled_text_plain_set($x;\"a\")\n$ok:=OK", { "$ok=0" } },
 	});
 }
+
+TEST(StyledDocumentCommands, PicturesKeepTheirBytesWhereverTheDocumentGoes)
+{
+	qztest::TempFolder folder("qz-styled-documents");
+	const std::string dir = folder.GetPath().string() + "/";
+	// A 1x1 PNG.
+	const unsigned char kPNG[] = { 0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02,
+		0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9, 0xfe, 0x92,
+		0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82 };
+	std::ofstream(folder.Path("dot.png"), std::ios::binary).write(reinterpret_cast<const char*>(kPNG), sizeof kPNG);
+	const std::string make = kHello + "$r:=styled_document_text_range($doc;7;7)\nstyled_document_picture_insert($r;\"" + dir + "dot.png\";0)\n";
+	RunDocumentCases({
+		{ "one position, the range over it, written out and read again", make + "$n:=styled_document_text_range($doc;0;0)\n$s:=\"[\"+styled_document_range_text($r;2)+\"]\"\n"
+			"styled_document_export_to_file($doc;\"" + dir + "page.html\")\nstyled_document_export_to_file($doc;\"" + dir + "archive\";1)\n"
+			"styled_document_export_to_file($doc;\"" + dir + "first.kvq\")\n$again:=styled_document_import(\"" + dir + "first.kvq\")\nstyled_document_export_to_file($again;\"" + dir + "second.kvq\")\n"
+			"$after:=styled_document_range_text(styled_document_text_range($again;8;0))",
+			{ "$s=[]", "$after=world", "<>stack=" } },
+		{ "a missing file raises 59 and inserts nothing", kHello + "$r:=styled_document_text_range($doc;7;7)\nstyled_document_picture_insert($r;\"" + dir + "none.png\";0)", { "<>err=59" } },
+		{ "a file that is no picture raises 59", kHello + "$r:=styled_document_text_range($doc;7;7)\nstyled_document_picture_insert($r;\"" + dir + "catch.qz\";0)", { "<>err=59" } },
+	}, folder);
+	EXPECT_EQ(qztest::ReadFile(folder.GetPath() / "first.kvq"), qztest::ReadFile(folder.GetPath() / "second.kvq"));
+	const std::string page = qztest::ReadFile(folder.GetPath() / "page.html");
+	const size_t img = page.find("<img src=\"page_files/image-");
+	ASSERT_NE(img, std::string::npos) << page;
+	const std::string source = page.substr(img + 10, page.find('"', img + 10) - img - 10);
+	EXPECT_EQ(qztest::ReadFile(folder.GetPath() / source), std::string(reinterpret_cast<const char*>(kPNG), sizeof kPNG)) << source;
+	// The archive holds the page and the picture, each in base64.
+	const std::string archive = qztest::ReadFile(folder.GetPath() / "archive.mht");
+	EXPECT_NE(archive.find("Content-Type: multipart/related;"), std::string::npos);
+	EXPECT_NE(archive.find("Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-Location: " + source.substr(source.find('/') + 1)), std::string::npos) << archive;
+}

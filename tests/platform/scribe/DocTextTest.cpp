@@ -80,6 +80,24 @@ TEST(DocText, KvqWrittenAndReadBackTheSame)
 	EXPECT_EQ(start, 2);
 	EXPECT_EQ(end, 9);
 
+	// A picture: its bytes go with the document.
+	VDocText pictured;
+	const ulmo::VString id = pictured.AddImage({ "image/png", std::make_shared<const std::vector<ulmo::uBYTE>>(std::vector<ulmo::uBYTE>{ 1, 2, 3, 250 }), VString("alt") });
+	VSpanTextContent withPicture;
+	withPicture.ReplaceWithSpanRef(0, 0, ulmo::VSpanTextRef(ulmo::kSpanTextRef_Image, id));
+	EXPECT_EQ(pictured.ReplaceWithContent(0, 0, withPicture.GetParagraph()), 1);
+	ASSERT_TRUE(again.ReadKvq(pictured.WriteKvq()));
+	ASSERT_NE(again.GetImage(id), nullptr);
+	EXPECT_EQ(*again.GetImage(id)->fBytes, (std::vector<ulmo::uBYTE>{ 1, 2, 3, 250 }));
+	EXPECT_EQ(again.GetImage(id)->fAltText.ToUTF8(), "alt");
+	EXPECT_EQ(again.WriteKvq(), pictured.WriteKvq());
+	// The same bytes have the same identifier anywhere; a copy carries the pictures it names.
+	VDocText other;
+	EXPECT_EQ(other.AddImage(*pictured.GetImage(id)).ToUTF8(), id.ToUTF8());
+	VDocText copy;
+	copy.CopyImagesFor(pictured.CreateFragment(0, -1), pictured);
+	EXPECT_NE(copy.GetImage(id), nullptr);
+
 	// An empty document too.
 	VDocText empty;
 	ASSERT_TRUE(again.ReadKvq(empty.WriteKvq()));
@@ -107,6 +125,10 @@ TEST(DocText, KvqReaderRefusesWhatIsNotItsOwn)
 		{ "a paragraph end inside a plain run", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[{\"text\":\"a\\rb\"}]}]}" },
 		{ "a bookmark past the text", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[{\"text\":\"ab\"}]}],\"bookmarks\":[{\"name\":\"b\",\"start\":0,\"end\":9}]}" },
 		{ "nesting past the bound", deep },
+		{ "a picture the document does not hold", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[{\"text\":\"\",\"ref\":{\"kind\":3,\"source\":\"i\"}}]}]}" },
+		{ "an image whose data is no base64", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[]}],\"images\":[{\"id\":\"i\",\"type\":\"image/png\",\"alt\":\"\",\"data\":\"!!\"}]}" },
+		{ "an image of another type", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[]}],\"images\":[{\"id\":\"i\",\"type\":\"text/html\",\"alt\":\"\",\"data\":\"AAAA\"}]}" },
+		{ "two images of one identifier", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[]}],\"images\":[{\"id\":\"i\",\"type\":\"image/png\",\"alt\":\"\",\"data\":\"AAAA\"},{\"id\":\"i\",\"type\":\"image/png\",\"alt\":\"\",\"data\":\"AAAA\"}]}" },
 	};
 	for (const auto& test : refused) {
 		VDocText document = Made("kept?");
