@@ -79,9 +79,16 @@ std::string EncodeURLPath(std::string_view inPath)
 void AppendParagraphHTML(std::string& ioOut, const VDocParagraph& inParagraph, const VDocText& inDocument, const std::string& inImagePrefix)
 {
 	const std::u16string_view text = inParagraph.GetText().View();
+	// Breaks within a paragraph start the next page or column where the page is printed.
 	auto appendText = [&](size_t inFrom, size_t inTo) {
-		if (inTo > inFrom)
-			AppendEscaped(ioOut, VString(text.substr(inFrom, inTo - inFrom)).ToUTF8());
+		for (size_t at = inFrom; at < inTo;) {
+			const size_t next = std::min(inTo, size_t(text.find_first_of(u"\f\v\x1C", at)));
+			if (next > at)
+				AppendEscaped(ioOut, VString(text.substr(at, next - at)).ToUTF8());
+			if (next < inTo)
+				ioOut += text[next] == kDocColumnBreak ? "<br style=\"break-after:column\">" : "<br style=\"break-after:page\">";
+			at = next + 1;
+		}
 	};
 	size_t at = 0;
 	std::shared_ptr<const VSpanTextRef> lastRef;

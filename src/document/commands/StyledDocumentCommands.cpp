@@ -232,12 +232,11 @@ void StyledDocumentTextInsert(CommandCallBlock& ioBlock)
 		InsertTextThroughRange(*range, mode, text);
 }
 
-constexpr int32_t kParagraphBreak = 0;
-
-// 1413: break type, mode, option. A paragraph break ends the paragraph there; the documents
-// have no page, column or section breaks, so the other types are refused.
+// 1413: break type (0 paragraph, 1 page, 2 column, 3 section), mode, option: the break's
+// character put in through the range.
 void StyledDocumentBreakInsert(CommandCallBlock& ioBlock)
 {
+	static constexpr char16_t kBreaks[] = { kDocParagraphBreak, kDocPageBreak, kDocColumnBreak, kDocSectionBreak };
 	const int32_t type = GetParamLong(ioBlock, 2);
 	InsertionMode mode;
 	if (!ReadInsertionMode(ioBlock, 3, 0, mode))
@@ -245,11 +244,11 @@ void StyledDocumentBreakInsert(CommandCallBlock& ioBlock)
 	VRefPtr<VQuillonDocumentObject> range = GetRangeParam(ioBlock);
 	if (!range)
 		return;
-	if (type != kParagraphBreak) {
+	if (type < 0 || size_t(type) >= std::size(kBreaks)) {
 		RaiseBadParameter(ioBlock);
 		return;
 	}
-	InsertTextThroughRange(*range, mode, VString(UniChar(u'\r')));
+	InsertTextThroughRange(*range, mode, VString(UniChar(kBreaks[type])));
 }
 
 // A picture source of parameter N: a picture, or the path of a picture file next to the

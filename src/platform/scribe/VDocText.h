@@ -21,6 +21,13 @@
 #include <utility>
 #include <vector>
 
+// The breaks, each one marked character of the text (one uniform position): a paragraph
+// ends with CR; a page, column or section break goes on in the same paragraph.
+constexpr char16_t kDocParagraphBreak = u'\r';
+constexpr char16_t kDocPageBreak = u'\f';
+constexpr char16_t kDocColumnBreak = u'\v';
+constexpr char16_t kDocSectionBreak = u'\x1C';
+
 // A picture the document holds: its bytes, their MIME type, and the text shown in its place.
 struct VDocImage {
 	std::string fMIMEType;

@@ -110,6 +110,9 @@ TEST(StyledDocumentCommands, InsertionsMoveTheRangeAsTheModeSays)
 		{ "the document itself is no range", kHello + "styled_document_text_insert($doc;\"X\";0)\n$t:=styled_document_range_text($doc)", { "<>err=59" } },
 		{ "a paragraph break splits the paragraph", kHello + "$r:=styled_document_text_range($doc;6;7)\nstyled_document_break_insert($r;0;0)\n$n:=styled_document_elements_get($doc;1).length\n$p:=styled_document_range_text(styled_document_element_by_id($doc;\"P2\"))",
 			{ "$n=2", "$p=world" } },
+		{ "page, column and section breaks are one position in the paragraph", kHello + "$r:=styled_document_text_range($doc;6;6)\nstyled_document_break_insert($r;1;4)\nstyled_document_break_insert($r;2;4)\nstyled_document_break_insert($r;3;4)\n"
+			"$n:=styled_document_elements_get($doc;1).length\n$l:=text_length(styled_document_range_text($doc))\n$w:=styled_document_range_text(styled_document_text_range($doc;10;0))\nstyled_document_break_insert($r;4;0)",
+			{ "$n=1", "$l=14", "$w=world", "<>err=59" } },
 		{ "a document appended after a last paragraph that is not empty begins its own", kHello + "$more:=styled_document_create(\"More\")\n$r:=styled_document_text_range($doc;0;0)\nstyled_document_content_insert($r;$more;0)\n"
 			"$n:=styled_document_elements_get($doc;1).length\n$p:=styled_document_range_text(styled_document_element_by_id($doc;\"P2\"))\n$s:=styled_document_range_text($r)",
 			{ "$n=2", "$p=More", "$s=\rMore" } },
