@@ -18,6 +18,11 @@ enum : ulmo::sLONG {
 	kQuillonErrorImportRefused = 106, // a file or BLOB that is not read, a copy of no range
 	kQuillonErrorNotADocument = 107, // a parameter holds no document object
 	kQuillonErrorNoBookmark = 110, // a bookmark cannot be made
+	kQuillonErrorTableInTable = 112, // a table inside a table
+	kQuillonErrorTableSize = 113, // a count or size out of range
+	kQuillonErrorNotATable = 114, // a table command's target is no table
+	kQuillonErrorOutsideTable = 115, // a row or column outside the table
+	kQuillonErrorTableFull = 116, // a table that cannot take another row
 };
 
 class VQuillonComponent {

@@ -7,19 +7,36 @@ using namespace ulmo;
 
 namespace {
 
-// The paragraph index of an identifier "P1", "P2"...; -1 for another.
-sLONG ParagraphIndexOfID(const VString& inID)
+// The index of an identifier of the prefix and a number from 1 ("P1", "T2"); -1 for another.
+sLONG IndexOfID(const VString& inID, char inPrefix)
 {
 	const std::string id = inID.ToUTF8();
-	if (id.size() < 2 || id.size() > 10 || id[0] != 'P' || !std::all_of(id.begin() + 1, id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+	if (id.size() < 2 || id.size() > 10 || id[0] != inPrefix || !std::all_of(id.begin() + 1, id.end(), [](char c) { return c >= '0' && c <= '9'; }))
 		return -1;
 	const long long number = std::stoll(id.substr(1));
 	return number >= 1 && number <= 0x7FFFFFFF ? sLONG(number - 1) : -1;
 }
 
+sLONG ParagraphIndexOfID(const VString& inID)
+{
+	return IndexOfID(inID, 'P');
+}
+
 VString ParagraphID(size_t inIndex)
 {
 	return VString("P" + std::to_string(inIndex + 1));
+}
+
+VString TableID(size_t inIndex)
+{
+	return VString("T" + std::to_string(inIndex + 1));
+}
+
+// Met when they overlap, or when an empty one stands in the other.
+bool Meets(sLONG inStart, sLONG inEnd, sLONG inOtherStart, sLONG inOtherEnd)
+{
+	return (inStart < inOtherEnd && inEnd > inOtherStart) || (inOtherStart == inOtherEnd && inOtherStart >= inStart && inOtherStart <= inEnd)
+		|| (inStart == inEnd && inStart >= inOtherStart && inStart <= inOtherEnd);
 }
 
 } // namespace
@@ -48,6 +65,27 @@ void VQuillonDocumentObject::GetRange(sLONG& outStart, sLONG& outEnd) const
 	if (fRole == Role::kRange) {
 		outStart = std::clamp(fStart, sLONG(0), length);
 		outEnd = std::clamp(fEnd, outStart, length);
+	} else if (IsTablePart()) {
+		VDocTableInfo table;
+		size_t index = 0;
+		if (!GetTable(table, index)) {
+			outStart = outEnd = length;
+			return;
+		}
+		if (fKind == kQuillonTable) {
+			std::tie(outStart, outEnd) = std::pair(table.fStart, table.fEnd);
+			return;
+		}
+		// From the part's first cell to its last one's end mark, included.
+		const sLONG rows = sLONG(table.fRows.size());
+		const sLONG firstRow = std::min(fPart.fFirstRow, rows - 1);
+		const sLONG lastRow = fPart.fRowCount > 0 ? std::min(rows, firstRow + fPart.fRowCount) - 1 : rows - 1;
+		const auto& first = table.fRows[size_t(firstRow)];
+		const auto& last = table.fRows[size_t(lastRow)];
+		const sLONG firstColumn = std::min(fPart.fFirstColumn, sLONG(first.size()) - 1);
+		const sLONG lastColumn = fPart.fColumnCount > 0 ? std::min(sLONG(last.size()), fPart.fFirstColumn + fPart.fColumnCount) - 1 : sLONG(last.size()) - 1;
+		outStart = first[size_t(std::max(firstColumn, sLONG(0)))].first;
+		outEnd = last[size_t(std::max(lastColumn, sLONG(0)))].second + 1;
 	} else if (fRole == Role::kElement && fKind == kQuillonParagraph) {
 		const auto paragraphs = fDocument->GetParagraphRanges();
 		const sLONG index = ParagraphIndexOfID(fElementID);
@@ -77,6 +115,13 @@ VQuillonDocumentObject* VQuillonDocumentObject::NewElementObject(const VString& 
 {
 	if (inID.IsEmpty())
 		return new VQuillonDocumentObject(fDocument, Role::kElement, kQuillonBody);
+	if (const sLONG table = IndexOfID(inID, 'T'); table >= 0) {
+		if (size_t(table) >= fDocument->GetTables().size())
+			return nullptr;
+		auto* element = new VQuillonDocumentObject(fDocument, Role::kElement, kQuillonTable);
+		element->fElementID = TableID(size_t(table));
+		return element;
+	}
 	const sLONG index = ParagraphIndexOfID(inID);
 	if (index < 0 || size_t(index) >= fDocument->GetParagraphRanges().size())
 		return nullptr;
@@ -94,13 +139,55 @@ std::vector<VString> VQuillonDocumentObject::GetParagraphIDs(sLONG inStart, sLON
 {
 	std::vector<VString> ids;
 	const auto paragraphs = fDocument->GetParagraphRanges();
-	for (size_t i = 0; i < paragraphs.size(); ++i) {
-		const auto [start, end] = paragraphs[i];
-		// Met when they overlap, or when an empty one (or an empty stretch) stands in the other.
-		if ((inStart < end && inEnd > start) || (start == end && start >= inStart && start <= inEnd) || (inStart == inEnd && inStart >= start && inStart <= end))
+	for (size_t i = 0; i < paragraphs.size(); ++i)
+		if (Meets(inStart, inEnd, paragraphs[i].first, paragraphs[i].second))
 			ids.push_back(ParagraphID(i));
-	}
 	return ids;
+}
+
+std::vector<VString> VQuillonDocumentObject::GetTableIDs(sLONG inStart, sLONG inEnd) const
+{
+	std::vector<VString> ids;
+	const std::vector<VDocTableInfo> tables = fDocument->GetTables();
+	for (size_t i = 0; i < tables.size(); ++i)
+		if (Meets(inStart, inEnd, tables[i].fStart, tables[i].fEnd))
+			ids.push_back(TableID(i));
+	return ids;
+}
+
+VString VQuillonDocumentObject::GetTableIDInside(sLONG inPosition) const
+{
+	const std::vector<VDocTableInfo> tables = fDocument->GetTables();
+	for (size_t i = 0; i < tables.size(); ++i)
+		if (inPosition > tables[i].fStart && inPosition < tables[i].fEnd)
+			return TableID(i);
+	return VString();
+}
+
+bool VQuillonDocumentObject::IsTablePart() const
+{
+	return fRole == Role::kElement && (fKind == kQuillonTable || fKind == kQuillonTableRows || fKind == kQuillonTableCells || fKind == kQuillonTableColumns);
+}
+
+bool VQuillonDocumentObject::GetTable(VDocTableInfo& outTable, size_t& outIndex) const
+{
+	const sLONG index = IndexOfID(fElementID, 'T');
+	std::vector<VDocTableInfo> tables = fDocument->GetTables();
+	if (!IsTablePart() || index < 0 || size_t(index) >= tables.size())
+		return false;
+	outIndex = size_t(index);
+	outTable = std::move(tables[outIndex]);
+	return true;
+}
+
+VQuillonDocumentObject* VQuillonDocumentObject::NewTablePart(sLONG inKind, const VQuillonTablePart& inPart) const
+{
+	if (!IsTablePart())
+		return nullptr;
+	auto* part = new VQuillonDocumentObject(fDocument, Role::kElement, inKind);
+	part->fElementID = fElementID;
+	part->fPart = inPart;
+	return part;
 }
 
 VJSONObject* VQuillonDocumentObject::NewJSONObject()

@@ -16,7 +16,18 @@ enum eQuillonObjectKind : ulmo::sLONG {
 	kQuillonParagraph = 2,
 	kQuillonPicture = 3,
 	kQuillonTable = 4,
+	kQuillonTableRows = 5,
+	kQuillonTableCells = 6,
 	kQuillonTextRange = 8,
+	kQuillonTableColumns = 10,
+};
+
+// A part of a table: its first column and row (from 0) and how many of each (0: all).
+struct VQuillonTablePart {
+	ulmo::sLONG fFirstColumn = 0;
+	ulmo::sLONG fFirstRow = 0;
+	ulmo::sLONG fColumnCount = 0;
+	ulmo::sLONG fRowCount = 0;
 };
 
 class VQuillonDocumentObject : public ulmo::IJSONObject, public IDocTextHolder {
@@ -35,7 +46,8 @@ public:
 	void GetRange(ulmo::sLONG& outStart, ulmo::sLONG& outEnd) const;
 	// A range moved (nothing for a document or an element).
 	void SetRange(ulmo::sLONG inStart, ulmo::sLONG inEnd);
-	// "P" and the paragraph's number for a paragraph; empty for the body and the others.
+	// "P" and the paragraph's number for a paragraph, "T" and the table's for a table and its
+	// parts; empty for the body and the others.
 	const ulmo::VString& GetElementID() const { return fElementID; }
 
 	VDocText& GetDocument() { return *fDocument; }
@@ -50,6 +62,18 @@ public:
 	VQuillonDocumentObject* NewDocumentObject() const;
 	// The identifiers of the paragraphs the stretch meets, in order.
 	std::vector<ulmo::VString> GetParagraphIDs(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
+	// The identifiers of the tables the stretch meets, in order.
+	std::vector<ulmo::VString> GetTableIDs(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
+	// The identifier of the table the position lies in, past its start; empty for none.
+	ulmo::VString GetTableIDInside(ulmo::sLONG inPosition) const;
+
+	// --- Tables: an element of kind 4, 5, 6 or 10.
+	bool IsTablePart() const;
+	// The table the element stands for, as it is now; false when it went.
+	bool GetTable(VDocTableInfo& outTable, size_t& outIndex) const;
+	const VQuillonTablePart& GetTablePart() const { return fPart; }
+	// An element of the same table (kinds 5, 6, 10), or null when this is no table element.
+	VQuillonDocumentObject* NewTablePart(ulmo::sLONG inKind, const VQuillonTablePart& inPart) const;
 
 	// A new language object over this implementation (one reference, for the caller).
 	ulmo::VJSONObject* NewJSONObject();
@@ -72,4 +96,5 @@ private:
 	ulmo::sLONG fStart = 0;
 	ulmo::sLONG fEnd = 0;
 	ulmo::VString fElementID;
+	VQuillonTablePart fPart;
 };

@@ -152,10 +152,31 @@ std::string VQuillonComponent::ImageFileName(const VString& inID, const VDocImag
 std::string VQuillonComponent::ExportToHTML(const VDocText& inDocument, const std::string& inImagePrefix)
 {
 	std::string out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title></title></head><body>\n";
-	for (const auto& [start, end] : inDocument.GetParagraphRanges()) {
-		out += "<p>";
-		AppendParagraphHTML(out, inDocument.CreateFragment(start, end), inDocument, inImagePrefix);
-		out += "</p>\n";
+	// Paragraphs and tables in text order.
+	const std::vector<std::pair<sLONG, sLONG>> paragraphs = inDocument.GetParagraphRanges();
+	const std::vector<VDocTableInfo> tables = inDocument.GetTables();
+	auto paragraph = paragraphs.begin();
+	auto table = tables.begin();
+	while (paragraph != paragraphs.end() || table != tables.end()) {
+		if (table == tables.end() || (paragraph != paragraphs.end() && paragraph->first <= table->fStart && !(paragraph->first == paragraph->second && paragraph->first == table->fStart))) {
+			out += "<p>";
+			AppendParagraphHTML(out, inDocument.CreateFragment(paragraph->first, paragraph->second), inDocument, inImagePrefix);
+			out += "</p>\n";
+			++paragraph;
+			continue;
+		}
+		out += "<table>\n";
+		for (const auto& row : table->fRows) {
+			out += "<tr>";
+			for (const auto& [start, end] : row) {
+				out += "<td>";
+				AppendParagraphHTML(out, inDocument.CreateFragment(start, end), inDocument, inImagePrefix);
+				out += "</td>";
+			}
+			out += "</tr>\n";
+		}
+		out += "</table>\n";
+		++table;
 	}
 	out += "</body></html>\n";
 	return out;

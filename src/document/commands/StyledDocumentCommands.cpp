@@ -129,8 +129,8 @@ void StyledDocumentElementByID(CommandCallBlock& ioBlock)
 // Element types of 1550.
 enum : int32_t { kElementsAll = 0, kElementsParagraphs = 1, kElementsPictures = 2, kElementsTables = 4, kElementsRows = 5, kElementsInlinePictures = 100, kElementsAnchoredPictures = 200 };
 
-// 1550: the elements that lie in the target's stretch, of a type: paragraphs, then tables,
-// then pictures for all. The documents hold paragraphs only, so the other types list none.
+// 1550: the elements that lie in the target's stretch, of a type: paragraphs, then tables
+// for all; a table's rows. Pictures are no elements of their own: their types list none.
 void StyledDocumentElementsGet(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VJSONArray> elements(new VJSONArray(), false);
@@ -147,25 +147,34 @@ void StyledDocumentElementsGet(CommandCallBlock& ioBlock)
 	if (GetOptionalParamLong(ioBlock, 2, asked) && asked != 0)
 		type = asked;
 	const bool known = type == kElementsAll || type == kElementsParagraphs || type == kElementsPictures || type == kElementsTables
+		|| (type == kElementsRows && target->IsElement() && kind == kQuillonTable)
 		|| ((type == kElementsInlinePictures || type == kElementsAnchoredPictures) && target->IsDocument());
-	// Rows are a table element's; the documents have no tables.
-	if (!known || (target->IsElement() && kind != kQuillonBody && kind != kQuillonParagraph)) {
+	if (!known || (target->IsElement() && kind != kQuillonBody && kind != kQuillonParagraph && !target->IsTablePart())) {
 		RaiseBadParameter(ioBlock);
 		SetResultCollection(ioBlock, elements.Get());
 		return;
 	}
-	// A paragraph element lists no paragraphs of its own kind.
-	const bool ownKind = target->IsElement() && kind == kQuillonParagraph;
-	if ((type == kElementsAll || type == kElementsParagraphs) && !ownKind) {
-		sLONG start = 0, end = 0;
-		target->GetRange(start, end);
-		for (const VString& id : target->GetParagraphIDs(start, end)) {
-			VRefPtr<VQuillonDocumentObject> element(target->NewElementObject(id), false);
-			VRefPtr<VJSONObject> object(element ? element->NewJSONObject() : nullptr, false);
-			if (object)
-				elements->Push(VJSONValue(object.Get()));
-		}
-	}
+	auto push = [&](VQuillonDocumentObject* inAdopted) {
+		VRefPtr<VQuillonDocumentObject> element(inAdopted, false);
+		VRefPtr<VJSONObject> object(element ? element->NewJSONObject() : nullptr, false);
+		if (object)
+			elements->Push(VJSONValue(object.Get()));
+	};
+	sLONG start = 0, end = 0;
+	target->GetRange(start, end);
+	// An element lists no elements of its own kind.
+	const bool inElement = target->IsElement();
+	if ((type == kElementsAll || type == kElementsParagraphs) && !(inElement && kind == kQuillonParagraph))
+		for (const VString& id : target->GetParagraphIDs(start, end))
+			push(target->NewElementObject(id));
+	if ((type == kElementsAll || type == kElementsTables) && !(inElement && target->IsTablePart()))
+		for (const VString& id : target->GetTableIDs(start, end))
+			push(target->NewElementObject(id));
+	VDocTableInfo table;
+	size_t index = 0;
+	if (type == kElementsRows && target->GetTable(table, index))
+		for (sLONG row = 0; row < sLONG(table.fRows.size()); ++row)
+			push(target->NewTablePart(kQuillonTableRows, { 0, row, 0, 1 }));
 	SetResultCollection(ioBlock, elements.Get());
 }
 
@@ -191,12 +200,12 @@ void StyledDocumentRangeText(CommandCallBlock& ioBlock)
 	if (option == 0) {
 		VSpanExpressionCache cache;
 		(void)fragment.EvalExpressions(0, -1, GetCommandContext(ioBlock), &cache);
-		text = fragment.GetPlainText(kShowRefsValues);
+		text = VDocText::GetPlainText(fragment, kShowRefsValues);
 		std::u16string plain(text.View());
 		std::erase(plain, u'\u200B');
 		text = VString(std::u16string_view(plain));
 	} else {
-		text = fragment.GetPlainText(option == 1 ? kShowRefsSources : kShowRefsValues);
+		text = VDocText::GetPlainText(fragment, option == 1 ? kShowRefsSources : kShowRefsValues);
 	}
 	SetResultString(ioBlock, text);
 }

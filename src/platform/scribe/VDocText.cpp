@@ -240,22 +240,69 @@ void VDocText::Clamp(sLONG& ioStart, sLONG& ioEnd) const
 
 VString VDocText::GetText(sLONG inStart, sLONG inEnd) const
 {
-	return VSpanTextContent(fBody.Extract(inStart, inEnd)).GetPlainText();
+	return GetPlainText(VSpanTextContent(fBody.Extract(inStart, inEnd)), kShowRefsValues);
 }
+
+VString VDocText::GetPlainText(const VSpanTextContent& inContent, uLONG inShowRefs)
+{
+	// A table's cells end with tabs, its rows with paragraph ends.
+	std::u16string text(inContent.GetPlainText(inShowRefs).View());
+	std::replace(text.begin(), text.end(), kDocCellEnd, u'\t');
+	std::replace(text.begin(), text.end(), kDocRowEnd, kParagraphEnd);
+	return VString(std::u16string_view(text));
+}
+
+namespace {
+
+// The blocks of a text: the stretches between paragraph ends, each a table when it ends with
+// a row end.
+template <class Visit>
+void VisitBlocks(std::u16string_view inText, Visit&& inVisit)
+{
+	size_t start = 0;
+	for (size_t at = 0; at <= inText.size(); ++at) {
+		if (at == inText.size() || inText[at] == kParagraphEnd) {
+			inVisit(start, at, at > start && inText[at - 1] == kDocRowEnd);
+			start = at + 1;
+		}
+	}
+}
+
+} // namespace
 
 std::vector<std::pair<sLONG, sLONG>> VDocText::GetParagraphRanges() const
 {
 	std::vector<std::pair<sLONG, sLONG>> ranges;
-	const std::u16string_view text = fBody.GetParagraph().GetText().View();
-	sLONG start = 0;
-	for (size_t at = 0; at <= text.size(); ++at) {
-		if (at == text.size() || text[at] == kParagraphEnd) {
-			const sLONG end = fBody.CharPosToUniform(sLONG(at));
-			ranges.emplace_back(start, end);
-			start = end + 1;
-		}
-	}
+	VisitBlocks(fBody.GetParagraph().GetText().View(), [&](size_t inStart, size_t inEnd, bool inTable) {
+		if (!inTable)
+			ranges.emplace_back(fBody.CharPosToUniform(sLONG(inStart)), fBody.CharPosToUniform(sLONG(inEnd)));
+	});
+	// A text that is all tables still has its paragraph after the last one.
+	if (ranges.empty())
+		ranges.emplace_back(GetLength(), GetLength());
 	return ranges;
+}
+
+std::vector<VDocTableInfo> VDocText::GetTables() const
+{
+	std::vector<VDocTableInfo> tables;
+	const std::u16string_view text = fBody.GetParagraph().GetText().View();
+	VisitBlocks(text, [&](size_t inStart, size_t inEnd, bool inTable) {
+		if (!inTable)
+			return;
+		VDocTableInfo table{ fBody.CharPosToUniform(sLONG(inStart)), fBody.CharPosToUniform(sLONG(inEnd)), { {} } };
+		size_t cell = inStart;
+		for (size_t at = inStart; at < inEnd; ++at) {
+			if (text[at] != kDocCellEnd && text[at] != kDocRowEnd)
+				continue;
+			table.fRows.back().emplace_back(fBody.CharPosToUniform(sLONG(cell)), fBody.CharPosToUniform(sLONG(at)));
+			cell = at + 1;
+			if (text[at] == kDocRowEnd && at + 1 < inEnd)
+				table.fRows.emplace_back();
+		}
+		tables.push_back(std::move(table));
+	});
+	return tables;
 }
 
 std::pair<sLONG, sLONG> VDocText::GetParagraphsAround(sLONG inStart, sLONG inEnd) const
@@ -293,22 +340,83 @@ void VDocText::MoveBookmarks(sLONG inStart, sLONG inEnd, sLONG inInserted)
 
 sLONG VDocText::ReplaceText(sLONG inStart, sLONG inEnd, const VString& inText)
 {
+	VDocParagraph content;
+	content.SetText(inText);
+	return Replace(inStart, inEnd, content, false);
+}
+
+sLONG VDocText::ReplaceWithContent(sLONG inStart, sLONG inEnd, const VDocParagraph& inContent)
+{
+	return Replace(inStart, inEnd, inContent, true);
+}
+
+sLONG VDocText::Replace(sLONG inStart, sLONG inEnd, const VDocParagraph& inContent, bool inStyled)
+{
 	Clamp(inStart, inEnd);
 	const sLONG before = GetLength();
-	fBody.ReplaceWithText(inStart, inEnd, inText);
+	// Text put right after a table's last row end begins a paragraph of its own.
+	const std::u16string_view body = fBody.GetParagraph().GetText().View();
+	const sLONG charStart = fBody.UniformToCharPos(inStart);
+	const bool tableEnds = charStart > 0 && body[size_t(charStart) - 1] == kDocRowEnd && (size_t(charStart) == body.size() || body[size_t(charStart)] == kParagraphEnd);
+	const bool afterTable = tableEnds && inContent.GetLength() > 0 && !inContent.GetText().View().starts_with(kParagraphEnd);
+	if (afterTable)
+		fBody.ReplaceWithText(inStart, inStart, VString(UniChar(kParagraphEnd)));
+	const sLONG at = afterTable ? inStart + 1 : inStart, end = afterTable ? inEnd + 1 : inEnd;
+	if (inStyled)
+		fBody.ReplaceWithContent(at, end, inContent);
+	else
+		fBody.ReplaceWithText(at, end, inContent.GetText());
 	const sLONG inserted = GetLength() - before + (inEnd - inStart);
 	MoveBookmarks(inStart, inEnd, inserted);
 	return inserted;
 }
 
-sLONG VDocText::ReplaceWithContent(sLONG inStart, sLONG inEnd, const VDocParagraph& inContent)
+sLONG VDocText::InsertTable(sLONG inStart, sLONG inEnd, sLONG inRows, sLONG inColumns)
 {
 	Clamp(inStart, inEnd);
-	const sLONG before = GetLength();
-	fBody.ReplaceWithContent(inStart, inEnd, inContent);
-	const sLONG inserted = GetLength() - before + (inEnd - inStart);
-	MoveBookmarks(inStart, inEnd, inserted);
-	return inserted;
+	if (inRows < 1 || inColumns < 1)
+		return 0;
+	std::u16string text;
+	const std::u16string_view body = fBody.GetParagraph().GetText().View();
+	const sLONG charStart = fBody.UniformToCharPos(inStart), charEnd = fBody.UniformToCharPos(inEnd);
+	// A paragraph of its own: ended before unless at a paragraph's start, and after unless the
+	// range ends one.
+	if (charStart > 0 && body[size_t(charStart) - 1] != kParagraphEnd)
+		text += kParagraphEnd;
+	for (sLONG row = 0; row < inRows; ++row)
+		for (sLONG column = 0; column < inColumns; ++column)
+			text += column + 1 == inColumns ? kDocRowEnd : kDocCellEnd;
+	// A paragraph always follows a table, so that text put after it is no cell's.
+	if (size_t(charEnd) >= body.size() || body[size_t(charEnd)] != kParagraphEnd)
+		text += kParagraphEnd;
+	VDocParagraph table;
+	table.SetText(VString(std::u16string_view(text)));
+	return ReplaceWithContent(inStart, inEnd, table);
+}
+
+bool VDocText::AppendTableRow(size_t inTable, const std::vector<VDocParagraph>& inCells)
+{
+	const std::vector<VDocTableInfo> tables = GetTables();
+	if (inTable >= tables.size() || inCells.empty())
+		return false;
+	VSpanTextContent row;
+	for (size_t i = 0; i < inCells.size(); ++i) {
+		VDocParagraph cell = inCells[i];
+		// A cell keeps one paragraph: its paragraph ends become line separators.
+		std::u16string text(cell.GetText().View());
+		std::replace(text.begin(), text.end(), kParagraphEnd, u'\u2028');
+		const std::vector<VDocStyleRun> runs = cell.GetRuns();
+		cell.SetText(VString(std::u16string_view(text)));
+		cell.SetRuns(runs);
+		row.ReplaceWithContent(row.GetLength(), row.GetLength(), cell);
+		row.ReplaceWithText(row.GetLength(), row.GetLength(), VString(UniChar(i + 1 == inCells.size() ? kDocRowEnd : kDocCellEnd)));
+	}
+	// After the last row end, before the paragraph end that follows the table: the old last
+	// row end now ends a row inside it.
+	const sLONG end = tables[inTable].fEnd;
+	fBody.ReplaceWithContent(end, end, row.GetParagraph());
+	MoveBookmarks(end, end, row.GetLength());
+	return true;
 }
 
 VDocParagraph VDocText::CreateFragment(sLONG inStart, sLONG inEnd) const

@@ -28,6 +28,20 @@ constexpr char16_t kDocPageBreak = u'\f';
 constexpr char16_t kDocColumnBreak = u'\v';
 constexpr char16_t kDocSectionBreak = u'\x1C';
 
+// A table is a paragraph of its own made of rows of cells: each cell's text ends with a
+// cell end, the last of a row with a row end (each one uniform position); the table's last
+// row end ends the paragraph. A cell's text holds no paragraph end.
+constexpr char16_t kDocCellEnd = u'\x1F';
+constexpr char16_t kDocRowEnd = u'\x1E';
+
+// Where a table lies: its stretch and, row by row, each cell's text stretch (its end the
+// position of the cell's end mark).
+struct VDocTableInfo {
+	ulmo::sLONG fStart = 0;
+	ulmo::sLONG fEnd = 0;
+	std::vector<std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>>> fRows;
+};
+
 // A picture the document holds: its bytes, their MIME type, and the text shown in its place.
 struct VDocImage {
 	std::string fMIMEType;
@@ -42,10 +56,15 @@ public:
 
 	const VSpanTextContent& GetBody() const { return fBody; }
 	ulmo::sLONG GetLength() const { return fBody.GetLength(); }
-	// The plain text of the range (end -1: the end), references as their values.
+	// The plain text of the range (end -1: the end), references as their values, a table's
+	// cells ended by tabs and its rows by paragraph ends.
 	ulmo::VString GetText(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
-	// The paragraphs' stretches (each without its CR), in order.
+	// The same of a piece of a document (VSpanTextContent::GetPlainText for the show mask).
+	static ulmo::VString GetPlainText(const VSpanTextContent& inContent, ulmo::uLONG inShowRefs);
+	// The paragraphs' stretches (each without its CR), in order; tables are no paragraphs.
 	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>> GetParagraphRanges() const;
+	// The tables, in order.
+	std::vector<VDocTableInfo> GetTables() const;
 	// The stretch of the paragraphs the range meets, from the first one's start to the last
 	// one's end.
 	std::pair<ulmo::sLONG, ulmo::sLONG> GetParagraphsAround(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
@@ -54,6 +73,13 @@ public:
 	// range move with the text; those inside it keep what is left of them.
 	ulmo::sLONG ReplaceText(ulmo::sLONG inStart, ulmo::sLONG inEnd, const ulmo::VString& inText);
 	ulmo::sLONG ReplaceWithContent(ulmo::sLONG inStart, ulmo::sLONG inEnd, const VDocParagraph& inContent);
+	// A table of empty cells in place of the range, a paragraph of its own (paragraph ends
+	// added around it as needed); the uniform length put in.
+	ulmo::sLONG InsertTable(ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inRows, ulmo::sLONG inColumns);
+	// A row after the table's last, one cell a content (paragraph ends in it made line
+	// separators); false when there is no such table or no cell.
+	bool AppendTableRow(size_t inTable, const std::vector<VDocParagraph>& inCells);
+
 	// A copy of the stretch's text and styles (a fragment to put elsewhere).
 	VDocParagraph CreateFragment(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
 	// The text replaced whole by styled content; the bookmarks go.
@@ -84,6 +110,8 @@ public:
 	bool ReadKvq(std::string_view inBytes);
 
 private:
+	// The range replaced by the content's text (and styles with inStyled).
+	ulmo::sLONG Replace(ulmo::sLONG inStart, ulmo::sLONG inEnd, const VDocParagraph& inContent, bool inStyled);
 	// After a change of [inStart, inEnd) into inInserted positions.
 	void MoveBookmarks(ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inInserted);
 	// The range clamped (end -1: the end of the text).

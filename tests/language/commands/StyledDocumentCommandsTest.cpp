@@ -208,3 +208,34 @@ TEST(StyledDocumentCommands, PicturesKeepTheirBytesWhereverTheDocumentGoes)
 	EXPECT_NE(archive.find("Content-Type: multipart/related;"), std::string::npos);
 	EXPECT_NE(archive.find("Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-Location: " + source.substr(source.find('/') + 1)), std::string::npos) << archive;
 }
+
+TEST(StyledDocumentCommands, TablesRowsColumnsAndCells)
+{
+	qztest::TempFolder folder("qz-styled-documents");
+	const std::string dir = folder.GetPath().string() + "/";
+	// A 3 by 2 table at the end of "Before", then a row of a text, a real, a boolean and a long.
+	const std::string make = "$doc:=styled_document_create(\"Before\")\n$r:=styled_document_text_range($doc;0;0)\n$t:=styled_document_table_insert($r;0;0;3;2)\n"
+							 "$rows:=styled_document_table_row_append($t;\"a\";2.5;boolean_true;7)\n";
+	RunDocumentCases({
+		{ "inserted, a row appended, listed and read back", make + "$n:=styled_document_elements_get($t;5).length\n$all:=styled_document_elements_get($doc;0).length\n"
+			"$new:=styled_document_range_text($rows)\n$last:=styled_document_range_text(styled_document_table_rows_get($t;2;20000))\n"
+			"$cell:=styled_document_range_text(styled_document_table_cells_get($t;2;3))\n$col:=styled_document_range_text(styled_document_table_columns_get($t;1;1))\n"
+			"$same:=styled_document_range_text(styled_document_element_by_id($doc;\"T1\"))\nstyled_document_export_to_file($doc;\"" + dir + "table.html\")",
+			{ "$n=3", "$all=3", "$new=a\t2.5\tTrue\t7\r", "$last=\t\t\ra\t2.5\tTrue\t7\r", "$cell=2.5\t", "$col=\t\t\r\t\t\ra\t", "<>stack=" } },
+		{ "sizes and places refused", make + "$big:=styled_document_table_insert($r;0;0;101;1)\n$tall:=styled_document_table_insert($r;0;0;1;1001)\n"
+			"$in:=styled_document_table_insert(styled_document_text_range($doc;9;9);0;0;1;1)\n$none:=styled_document_table_rows_get($t;0)\n$few:=styled_document_table_rows_get($t;1;0)\n"
+			"$paragraph:=styled_document_table_row_append(styled_document_element_by_id($doc;\"P1\");\"x\")",
+			{ "<>stack= 113/qln1 113/qln1 112/qln1 115/qln1 113/qln1 114/qln1" } },
+		{ "a table at another table's start goes before it", make + "$at:=styled_document_table_insert(styled_document_text_range($doc;8;8);0;0;1;1)\n$n:=styled_document_elements_get($doc;4).length\n"
+			"$first:=styled_document_range_text(styled_document_element_by_id($doc;\"T2\"))",
+			{ "$n=2", "<>stack=" } },
+		{ "text put after a table begins a paragraph", make + "styled_document_text_insert(styled_document_text_range($doc;0;0);\"After\";0)\n$p:=styled_document_range_text(styled_document_element_by_id($doc;\"P2\"))\n"
+			"$n:=styled_document_elements_get($t;5).length",
+			{ "$p=After", "$n=3" } },
+		{ "an object as a cell value raises 59 and appends nothing", make + "$o:=object_create\n$x:=styled_document_table_row_append($t;\"b\";$o)\n$k:=<>stack\n$n:=styled_document_elements_get($t;5).length",
+			{ "$k= 59/QzRT", "$n=3" } },
+	}, folder);
+	const std::string page = qztest::ReadFile(folder.GetPath() / "table.html");
+	EXPECT_NE(page.find("<tr><td>a</td><td>2.5</td><td>True</td><td>7</td></tr>"), std::string::npos) << page;
+	EXPECT_NE(page.find("<p>Before</p>\n<table>\n<tr><td></td><td></td><td></td></tr>"), std::string::npos) << page;
+}

@@ -137,3 +137,43 @@ TEST(DocText, KvqReaderRefusesWhatIsNotItsOwn)
 		EXPECT_TRUE(document.GetBookmarkNames().empty()) << test.fCase;
 	}
 }
+
+TEST(DocText, TablesAreParagraphsOfCellsThatStayWhole)
+{
+	VDocText document = Made("ab");
+	// In the middle of a paragraph: paragraph ends around it.
+	const sLONG inserted = document.InsertTable(1, 1, 2, 3);
+	EXPECT_EQ(inserted, 6 + 2);
+	std::vector<VDocTableInfo> tables = document.GetTables();
+	ASSERT_EQ(tables.size(), 1u);
+	EXPECT_EQ(tables[0].fStart, 2);
+	EXPECT_EQ(tables[0].fEnd, 8);
+	ASSERT_EQ(tables[0].fRows.size(), 2u);
+	EXPECT_EQ(tables[0].fRows[1].size(), 3u);
+	EXPECT_EQ(document.GetParagraphRanges().size(), 2u);
+	EXPECT_EQ(document.GetText(0, -1).ToUTF8(), "a\r\t\t\r\t\t\r\rb");
+
+	// A row of two cells, one with a paragraph end kept as a line separator.
+	VDocParagraph first, second;
+	first.SetText(VString("x"));
+	second.SetText(VString("y\rz"));
+	ASSERT_TRUE(document.AppendTableRow(0, { first, second }));
+	EXPECT_FALSE(document.AppendTableRow(1, { first }));
+	EXPECT_FALSE(document.AppendTableRow(0, {}));
+	tables = document.GetTables();
+	ASSERT_EQ(tables[0].fRows.size(), 3u);
+	EXPECT_EQ(document.GetText(tables[0].fRows[2][1].first, tables[0].fRows[2][1].second).ToUTF8(), "y\u2028z");
+
+	// Text put right after the table begins a paragraph of its own; the table keeps its rows.
+	const sLONG end = document.GetTables()[0].fEnd;
+	document.ReplaceText(end, end, VString("after"));
+	EXPECT_EQ(document.GetTables()[0].fRows.size(), 3u);
+	EXPECT_EQ(document.GetParagraphRanges().size(), 3u);
+
+	// kvq keeps the tables.
+	VDocText again;
+	ASSERT_TRUE(again.ReadKvq(document.WriteKvq()));
+	EXPECT_EQ(again.GetTables().size(), 1u);
+	EXPECT_EQ(again.GetTables()[0].fRows.size(), 3u);
+	EXPECT_EQ(again.WriteKvq(), document.WriteKvq());
+}
