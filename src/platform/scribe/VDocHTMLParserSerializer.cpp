@@ -19,6 +19,7 @@ using ulmo::VString;
 using ulmo::eSpanTextRef;
 using ulmo::kSpanTextRef_Expression;
 using ulmo::kSpanTextRef_Other;
+using ulmo::kSpanTextRef_URL;
 using ulmo::VSpanTextRef;
 
 namespace {
