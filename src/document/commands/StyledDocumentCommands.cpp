@@ -218,6 +218,15 @@ VRefPtr<VQuillonDocumentObject> GetRangeParam(CommandCallBlock& ioBlock)
 	return GetTargetParam(ioBlock, [](const VQuillonDocumentObject& inObject) { return inObject.IsRange(); }, [&] { RaiseBadParameter(ioBlock); });
 }
 
+// The insertion mode at parameter 3 (and its option), then the range target; null when
+// either is refused (raised).
+VRefPtr<VQuillonDocumentObject> GetInsertionParams(CommandCallBlock& ioBlock, InsertionMode& outMode)
+{
+	if (!ReadInsertionMode(ioBlock, 3, 0, outMode))
+		return nullptr;
+	return GetRangeParam(ioBlock);
+}
+
 // The text replaces the stretch the mode picks; the range moves as the mode says.
 void InsertTextThroughRange(VQuillonDocumentObject& ioRange, const InsertionMode& inMode, const VString& inText)
 {
@@ -235,9 +244,7 @@ void StyledDocumentTextInsert(CommandCallBlock& ioBlock)
 	if (!GetParamString(ioBlock, 2, text))
 		return;
 	InsertionMode mode;
-	if (!ReadInsertionMode(ioBlock, 3, 0, mode))
-		return;
-	if (VRefPtr<VQuillonDocumentObject> range = GetRangeParam(ioBlock))
+	if (VRefPtr<VQuillonDocumentObject> range = GetInsertionParams(ioBlock, mode))
 		InsertTextThroughRange(*range, mode, text);
 }
 
@@ -248,9 +255,7 @@ void StyledDocumentBreakInsert(CommandCallBlock& ioBlock)
 	static constexpr char16_t kBreaks[] = { kDocParagraphBreak, kDocPageBreak, kDocColumnBreak, kDocSectionBreak };
 	const int32_t type = GetParamLong(ioBlock, 2);
 	InsertionMode mode;
-	if (!ReadInsertionMode(ioBlock, 3, 0, mode))
-		return;
-	VRefPtr<VQuillonDocumentObject> range = GetRangeParam(ioBlock);
+	VRefPtr<VQuillonDocumentObject> range = GetInsertionParams(ioBlock, mode);
 	if (!range)
 		return;
 	if (type < 0 || size_t(type) >= std::size(kBreaks)) {
@@ -301,9 +306,7 @@ bool ReadPictureSource(CommandCallBlock& ioBlock, int32_t inNumber, VDocImage& o
 void StyledDocumentPictureInsert(CommandCallBlock& ioBlock)
 {
 	InsertionMode mode;
-	if (!ReadInsertionMode(ioBlock, 3, 0, mode))
-		return;
-	VRefPtr<VQuillonDocumentObject> range = GetRangeParam(ioBlock);
+	VRefPtr<VQuillonDocumentObject> range = GetInsertionParams(ioBlock, mode);
 	if (!range)
 		return;
 	VDocImage image;

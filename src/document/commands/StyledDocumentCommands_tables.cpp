@@ -244,8 +244,8 @@ bool CheckCountParam(CommandCallBlock& ioBlock, int32_t inNumber)
 	return true;
 }
 
-// 1475: first row, count: the rows object.
-void StyledDocumentTableRowsGet(CommandCallBlock& ioBlock)
+// 1475 and 1476: a first row (or column) and a count: the rows (or columns) object.
+void GetTableRowsOrColumns(CommandCallBlock& ioBlock, bool inColumns)
 {
 	VDocTableInfo table;
 	size_t index = 0;
@@ -253,27 +253,24 @@ void StyledDocumentTableRowsGet(CommandCallBlock& ioBlock)
 	sLONG first = 0, count = 0;
 	if (CheckCountParam(ioBlock, 3))
 		target = GetTableParam(ioBlock, table, index);
-	if (!target || !ReadTableSpan(ioBlock, 2, 3, sLONG(table.fRows.size()), first, count)) {
+	if (!target || !ReadTableSpan(ioBlock, 2, 3, inColumns ? ColumnCount(table) : sLONG(table.fRows.size()), first, count)) {
 		SetResultDocumentObject(ioBlock, nullptr);
 		return;
 	}
-	SetResultDocumentObject(ioBlock, target->NewTablePart(kQuillonTableRows, { 0, first, 0, count }));
+	if (inColumns)
+		SetResultDocumentObject(ioBlock, target->NewTablePart(kQuillonTableColumns, { first, 0, count, 0 }));
+	else
+		SetResultDocumentObject(ioBlock, target->NewTablePart(kQuillonTableRows, { 0, first, 0, count }));
 }
 
-// 1476: first column, count: the columns object.
+void StyledDocumentTableRowsGet(CommandCallBlock& ioBlock)
+{
+	GetTableRowsOrColumns(ioBlock, false);
+}
+
 void StyledDocumentTableColumnsGet(CommandCallBlock& ioBlock)
 {
-	VDocTableInfo table;
-	size_t index = 0;
-	VRefPtr<VQuillonDocumentObject> target;
-	sLONG first = 0, count = 0;
-	if (CheckCountParam(ioBlock, 3))
-		target = GetTableParam(ioBlock, table, index);
-	if (!target || !ReadTableSpan(ioBlock, 2, 3, ColumnCount(table), first, count)) {
-		SetResultDocumentObject(ioBlock, nullptr);
-		return;
-	}
-	SetResultDocumentObject(ioBlock, target->NewTablePart(kQuillonTableColumns, { first, 0, count, 0 }));
+	GetTableRowsOrColumns(ioBlock, true);
 }
 
 // 1477: column, row, column count, row count: the cells object (the row checked first).
