@@ -65,6 +65,8 @@ void VQuillonDocumentObject::GetRange(sLONG& outStart, sLONG& outEnd) const
 	if (fRole == Role::kRange) {
 		outStart = std::clamp(fStart, sLONG(0), length);
 		outEnd = std::clamp(fEnd, outStart, length);
+	} else if (IsFixedNode()) {
+		outStart = outEnd = 0;
 	} else if (IsTablePart()) {
 		VDocTableInfo table;
 		size_t index = 0;
@@ -115,6 +117,13 @@ VQuillonDocumentObject* VQuillonDocumentObject::NewElementObject(const VString& 
 {
 	if (inID.IsEmpty())
 		return new VQuillonDocumentObject(fDocument, Role::kElement, kQuillonBody);
+	if (const sLONG picture = IndexOfID(inID, 'F'); picture >= 0) {
+		if (size_t(picture) >= fDocument->GetAnchoredImages().size())
+			return nullptr;
+		auto* element = new VQuillonDocumentObject(fDocument, Role::kElement, kQuillonPicture);
+		element->fElementID = inID;
+		return element;
+	}
 	if (const sLONG table = IndexOfID(inID, 'T'); table >= 0) {
 		if (size_t(table) >= fDocument->GetTables().size())
 			return nullptr;
@@ -142,6 +151,14 @@ std::vector<VString> VQuillonDocumentObject::GetParagraphIDs(sLONG inStart, sLON
 	for (size_t i = 0; i < paragraphs.size(); ++i)
 		if (Meets(inStart, inEnd, paragraphs[i].first, paragraphs[i].second))
 			ids.push_back(ParagraphID(i));
+	return ids;
+}
+
+std::vector<VString> VQuillonDocumentObject::GetAnchoredPictureIDs() const
+{
+	std::vector<VString> ids;
+	for (size_t i = 0; i < fDocument->GetAnchoredImages().size(); ++i)
+		ids.push_back(VString("F" + std::to_string(i + 1)));
 	return ids;
 }
 

@@ -40,6 +40,8 @@ public:
 	bool IsDocument() const { return fRole == Role::kDocument; }
 	bool IsRange() const { return fRole == Role::kRange; }
 	bool IsElement() const { return fRole == Role::kElement; }
+	// A picture anchored to the page: an element with no stretch of text.
+	bool IsFixedNode() const { return fRole == Role::kElement && fKind == kQuillonPicture; }
 	ulmo::sLONG GetKind() const { return fKind; }
 	// The stretch: the whole text for a document and the body, the paragraph's own (without
 	// its end) for a paragraph, the range's clamped to the text.
@@ -47,7 +49,7 @@ public:
 	// A range moved (nothing for a document or an element).
 	void SetRange(ulmo::sLONG inStart, ulmo::sLONG inEnd);
 	// "P" and the paragraph's number for a paragraph, "T" and the table's for a table and its
-	// parts; empty for the body and the others.
+	// parts, "F" and the picture's for an anchored picture; empty for the body and the others.
 	const ulmo::VString& GetElementID() const { return fElementID; }
 
 	VDocText& GetDocument() { return *fDocument; }
@@ -62,6 +64,8 @@ public:
 	VQuillonDocumentObject* NewDocumentObject() const;
 	// The identifiers of the paragraphs the stretch meets, in order.
 	std::vector<ulmo::VString> GetParagraphIDs(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
+	// The identifiers of the anchored pictures, in order.
+	std::vector<ulmo::VString> GetAnchoredPictureIDs() const;
 	// The identifiers of the tables the stretch meets, in order.
 	std::vector<ulmo::VString> GetTableIDs(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
 	// The identifier of the table the position lies in, past its start; empty for none.

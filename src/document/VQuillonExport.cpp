@@ -75,6 +75,19 @@ std::string EncodeURLPath(std::string_view inPath)
 	return out;
 }
 
+// The document's picture as an img of its file under the prefix.
+void AppendImage(std::string& ioOut, const VDocText& inDocument, const VString& inID, const std::string& inImagePrefix)
+{
+	const VDocImage* image = inDocument.GetImage(inID);
+	if (!image)
+		return;
+	ioOut += "<img src=\"";
+	AppendEscaped(ioOut, EncodeURLPath(inImagePrefix + VQuillonComponent::ImageFileName(inID, *image)));
+	ioOut += "\" alt=\"";
+	AppendEscaped(ioOut, image->fAltText.ToUTF8());
+	ioOut += "\">";
+}
+
 // One paragraph's runs as HTML.
 void AppendParagraphHTML(std::string& ioOut, const VDocParagraph& inParagraph, const VDocText& inDocument, const std::string& inImagePrefix)
 {
@@ -100,13 +113,7 @@ void AppendParagraphHTML(std::string& ioOut, const VDocParagraph& inParagraph, c
 			continue; // a reference is written once
 		lastRef = run.fStyle.fSpanRef;
 		if (reference && reference->GetKind() == kSpanTextRef_Image) {
-			if (const VDocImage* image = inDocument.GetImage(reference->GetReference())) {
-				ioOut += "<img src=\"";
-				AppendEscaped(ioOut, EncodeURLPath(inImagePrefix + VQuillonComponent::ImageFileName(reference->GetReference(), *image)));
-				ioOut += "\" alt=\"";
-				AppendEscaped(ioOut, image->fAltText.ToUTF8());
-				ioOut += "\">";
-			}
+			AppendImage(ioOut, inDocument, reference->GetReference(), inImagePrefix);
 			continue;
 		}
 		const std::string css = VDocHTMLParserSerializer::StyleToCSS(run.fStyle).ToUTF8();
@@ -152,7 +159,12 @@ std::string VQuillonComponent::ImageFileName(const VString& inID, const VDocImag
 std::string VQuillonComponent::ExportToHTML(const VDocText& inDocument, const std::string& inImagePrefix)
 {
 	std::string out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title></title></head><body>\n";
-	// Paragraphs and tables in text order.
+	// Pictures anchored to the page first, then paragraphs and tables in text order.
+	for (const VString& id : inDocument.GetAnchoredImages()) {
+		out += "<p>";
+		AppendImage(out, inDocument, id, inImagePrefix);
+		out += "</p>\n";
+	}
 	const std::vector<std::pair<sLONG, sLONG>> paragraphs = inDocument.GetParagraphRanges();
 	const std::vector<VDocTableInfo> tables = inDocument.GetTables();
 	auto paragraph = paragraphs.begin();

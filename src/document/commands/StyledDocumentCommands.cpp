@@ -14,6 +14,8 @@
 #include "language/registry/FileParameters.h"
 #include "values/LanguageValue.h"
 
+#include "platform/base/VErrorCodes.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VFilePath.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/paint/VPicture.h"
@@ -41,7 +43,9 @@ void RaiseBadParameter(CommandCallBlock& ioBlock)
 void StyledDocumentTextRange(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
-	if (!target) {
+	if (!target || target->IsFixedNode()) {
+		if (target)
+			RaiseBadParameter(ioBlock);
 		SetResultDocumentObject(ioBlock, nullptr);
 		return;
 	}
@@ -62,6 +66,10 @@ void StyledDocumentTextRange(CommandCallBlock& ioBlock)
 void NewRangeOfKind(CommandCallBlock& ioBlock, sLONG inKind)
 {
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
+	if (target && target->IsFixedNode()) {
+		RaiseBadParameter(ioBlock);
+		target = nullptr;
+	}
 	sLONG start = 0, end = 0;
 	if (target)
 		target->GetRange(start, end);
@@ -129,8 +137,9 @@ void StyledDocumentElementByID(CommandCallBlock& ioBlock)
 // Element types of 1550.
 enum : int32_t { kElementsAll = 0, kElementsParagraphs = 1, kElementsPictures = 2, kElementsTables = 4, kElementsRows = 5, kElementsInlinePictures = 100, kElementsAnchoredPictures = 200 };
 
-// 1550: the elements that lie in the target's stretch, of a type: paragraphs, then tables
-// for all; a table's rows. Pictures are no elements of their own: their types list none.
+// 1550: the elements that lie in the target's stretch, of a type: paragraphs, then tables,
+// then (of a document) the pictures anchored to the page for all; a table's rows. Pictures in
+// the text are no elements of their own.
 void StyledDocumentElementsGet(CommandCallBlock& ioBlock)
 {
 	VRefPtr<VJSONArray> elements(new VJSONArray(), false);
@@ -170,6 +179,10 @@ void StyledDocumentElementsGet(CommandCallBlock& ioBlock)
 	if ((type == kElementsAll || type == kElementsTables) && !(inElement && target->IsTablePart()))
 		for (const VString& id : target->GetTableIDs(start, end))
 			push(target->NewElementObject(id));
+	// Pictures anchored to the page belong to the whole document.
+	if ((type == kElementsAll || type == kElementsPictures || type == kElementsAnchoredPictures) && target->IsDocument())
+		for (const VString& id : target->GetAnchoredPictureIDs())
+			push(target->NewElementObject(id));
 	VDocTableInfo table;
 	size_t index = 0;
 	if (type == kElementsRows && target->GetTable(table, index))
@@ -189,7 +202,9 @@ void StyledDocumentRangeText(CommandCallBlock& ioBlock)
 		return;
 	}
 	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
-	if (!target) {
+	if (!target || target->IsFixedNode()) {
+		if (target)
+			vThrowError(VE_INDEX_OUT_OF_RANGE);
 		SetResultString(ioBlock, VString());
 		return;
 	}
@@ -324,6 +339,23 @@ void StyledDocumentPictureInsert(CommandCallBlock& ioBlock)
 	mode.MoveRange(*range, start, end, document.ReplaceWithContent(from, to, picture.GetParagraph()));
 }
 
+// 1536: a picture source: a picture anchored to the page; its element.
+void StyledDocumentAnchoredPictureAdd(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VQuillonDocumentObject> document = GetDocumentParam(ioBlock);
+	VDocImage image;
+	if (document && !ReadPictureSource(ioBlock, 2, image)) {
+		RaiseBadParameter(ioBlock);
+		document = nullptr;
+	}
+	if (!document) {
+		SetResultDocumentObject(ioBlock, nullptr);
+		return;
+	}
+	document->GetDocument().AddAnchoredImage(image);
+	SetResultDocumentObject(ioBlock, document->NewElementObject(document->GetAnchoredPictureIDs().back()));
+}
+
 constexpr int32_t kInsertFreezeExpressions = 64;
 constexpr int32_t kInsertInPlace = 128;
 
@@ -379,7 +411,7 @@ void StyledDocumentBookmarkCreate(CommandCallBlock& ioBlock)
 		return;
 	VString name;
 	(void)GetParamString(ioBlock, 2, name);
-	if (target->IsDocument()) {
+	if (target->IsDocument() || target->IsFixedNode()) {
 		RaiseBadParameter(ioBlock);
 		return;
 	}
@@ -441,6 +473,7 @@ const CommandRow kStyledDocumentRows[] = {
 	{ 1419, &StyledDocumentBookmarkRemove, kCommandPreemptive },
 	{ 1437, &StyledDocumentPictureInsert, kCommandPreemptive },
 	{ 1516, &StyledDocumentBodyGet, kCommandPreemptive },
+	{ 1536, &StyledDocumentAnchoredPictureAdd, kCommandPreemptive },
 	{ 1549, &StyledDocumentElementByID, kCommandPreemptive },
 	{ 1550, &StyledDocumentElementsGet, kCommandPreemptive },
 	{ 1553, &StyledDocumentTableRange, kCommandPreemptive },

@@ -64,7 +64,6 @@ const CommandRow kUnwrittenRows[] = {
 	{ 1503, nullptr, kCommandPreemptive }, { 1504, nullptr, kCommandPreemptive },
 	{ 1518 }, { 1519 }, { 1528, nullptr, kCommandPreemptive },
 	{ 1533, nullptr, kCommandPreemptive }, { 1534, nullptr, kCommandPreemptive },
-	{ 1536, nullptr, kCommandPreemptive },
 	{ 1577, nullptr, kCommandPreemptive },
 };
 

@@ -429,6 +429,7 @@ void VDocText::SetContent(const VDocParagraph& inContent)
 	fBody = VSpanTextContent(inContent);
 	fBookmarks.clear();
 	fImages.clear();
+	fAnchored.clear();
 }
 
 void VDocText::SetBody(const VSpanTextContent& inBody)
@@ -466,6 +467,11 @@ const VDocImage* VDocText::GetImage(const VString& inID) const
 {
 	const auto found = fImages.find(std::u16string(inID.View()));
 	return found == fImages.end() ? nullptr : &found->second;
+}
+
+void VDocText::AddAnchoredImage(const VDocImage& inImage)
+{
+	fAnchored.push_back(AddImage(inImage));
 }
 
 void VDocText::CopyImagesFor(const VDocParagraph& inContent, const VDocText& inSource)
@@ -571,6 +577,12 @@ std::string VDocText::WriteKvq() const
 		AppendJSONString(out, data.ToUTF8());
 		out += '}';
 	}
+	out += "],\"anchored\":[";
+	for (size_t i = 0; i < fAnchored.size(); ++i) {
+		if (i > 0)
+			out += ',';
+		AppendJSONString(out, fAnchored[i].ToUTF8());
+	}
 	out += "]}";
 	return out;
 }
@@ -619,6 +631,22 @@ bool VDocText::ReadKvq(std::string_view inBytes)
 			*this = VDocText();
 			return false;
 		}
+	const VJSONValue anchored = document.GetProperty(VString("anchored"));
+	if (!anchored.IsUndefined()) {
+		const VJSONArray* list = anchored.GetArray();
+		for (VSize i = 0; list && i < list->GetCount(); ++i) {
+			const VJSONValue& id = (*list)[i];
+			if (!id.IsString() || !GetImage(id.GetString())) {
+				list = nullptr;
+				break;
+			}
+			fAnchored.push_back(id.GetString());
+		}
+		if (!list) {
+			*this = VDocText();
+			return false;
+		}
+	}
 	if (!bookmarks.IsUndefined()) {
 		if (!bookmarks.IsArray())
 			{

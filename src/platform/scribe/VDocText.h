@@ -8,7 +8,8 @@
 //        "underline":true, "strikeout":true, "color":"#rrggbb", "background":"#rrggbb",
 //        "ref":{"kind":0,"source":"..."}}]}],
 //    "bookmarks":[{"name":"...","start":0,"end":5}],
-//    "images":[{"id":"...","type":"image/png","alt":"...","data":"base64..."}]}
+//    "images":[{"id":"...","type":"image/png","alt":"...","data":"base64..."}],
+//    "anchored":["image id", ...]}
 // A run's text is what it shows (a reference's value); the paragraph end is implied. An
 // inline picture is a reference of kind 3 whose source is the identifier of one of the
 // document's images, which hold their bytes (never a path).
@@ -95,6 +96,10 @@ public:
 	const std::map<std::u16string, VDocImage>& GetImages() const { return fImages; }
 	// The images another document's references in the content name, kept here too.
 	void CopyImagesFor(const VDocParagraph& inContent, const VDocText& inSource);
+	// Pictures anchored to the page (fixed nodes, outside the text), by image identifier in
+	// the order they were added.
+	void AddAnchoredImage(const VDocImage& inImage);
+	const std::vector<ulmo::VString>& GetAnchoredImages() const { return fAnchored; }
 
 	// --- Bookmarks (names compared exactly)
 	void AddOrReplaceBookmark(const ulmo::VString& inName, ulmo::sLONG inStart, ulmo::sLONG inEnd);
@@ -120,6 +125,7 @@ private:
 	VSpanTextContent fBody;
 	std::map<std::u16string, std::pair<ulmo::sLONG, ulmo::sLONG>> fBookmarks;
 	std::map<std::u16string, VDocImage> fImages;
+	std::vector<ulmo::VString> fAnchored;
 };
 
 // What holds a styled document (the language's document objects): the styled text commands

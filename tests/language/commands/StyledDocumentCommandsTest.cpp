@@ -239,3 +239,23 @@ TEST(StyledDocumentCommands, TablesRowsColumnsAndCells)
 	EXPECT_NE(page.find("<tr><td>a</td><td>2.5</td><td>True</td><td>7</td></tr>"), std::string::npos) << page;
 	EXPECT_NE(page.find("<p>Before</p>\n<table>\n<tr><td></td><td></td><td></td></tr>"), std::string::npos) << page;
 }
+
+TEST(StyledDocumentCommands, PicturesAnchoredToThePage)
+{
+	qztest::TempFolder folder("qz-styled-documents");
+	const std::string dir = folder.GetPath().string() + "/";
+	const unsigned char kPNG[] = { 0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02,
+		0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9, 0xfe, 0x92,
+		0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82 };
+	std::ofstream(folder.Path("dot.png"), std::ios::binary).write(reinterpret_cast<const char*>(kPNG), sizeof kPNG);
+	const std::string make = kHello + "$p:=styled_document_anchored_picture_add($doc;\"" + dir + "dot.png\")\n";
+	RunDocumentCases({
+		{ "listed after the paragraphs, no text, kept by kvq", make + "$n:=styled_document_elements_get($doc;0).length\n$a:=styled_document_elements_get($doc;200).length\n$t:=styled_document_range_text($doc)\n"
+			"styled_document_export_to_variable($doc;$blob)\n$again:=styled_document_create($blob)\n$m:=styled_document_elements_get($again;2).length",
+			{ "$n=2", "$a=1", "$t=Hello world", "$m=1", "<>stack=" } },
+		{ "it has no text to range or read", make + "$r:=styled_document_text_range($p;1;0)\n$k1:=<>stack\n<>stack:=\"\"\n$t:=styled_document_range_text($p)\n$k2:=<>stack",
+			{ "$k1= 59/QzRT", "$k2= 3/ulmo" } },
+		{ "a range is no document to anchor to", make + "$q:=styled_document_anchored_picture_add(styled_document_text_range($doc;1;2);\"" + dir + "dot.png\")", { "<>stack= 107/qln1" } },
+		{ "a missing file raises 59", kHello + "$q:=styled_document_anchored_picture_add($doc;\"" + dir + "none.png\")\n$n:=styled_document_elements_get($doc;2).length", { "<>err=59" } },
+	}, folder);
+}
