@@ -3,7 +3,8 @@
 button that does not take the focus runs styled_text_set(*;"in";"<b>A</b>";2;3), then
 styled_text_plain_set(*;"in";"!";0), on the input being typed in: the input shows and the
 record stores the bold A in place of the second character, a capture is written, and each
-command is one undo group (one undo takes the "!" away, a second the bold A).
+command is one undo group (one undo takes the "!" away, a second the bold A). Run from a
+button that takes the focus, the commands change the input's value the same way.
 
   qzform_styled_text_commands_checks.py QZAPP QZFORM
 """
@@ -37,6 +38,8 @@ FORM = {
 		{"objects": {
 			"OK": {"type": "button", "text": "OK", "action": "accept", "left": 270, "top": 120, "width": 70, "height": 24},
 			"Go": {"type": "button", "text": "Go", "focusable": False, "left": 10, "top": 120, "width": 70, "height": 24,
+				"method": "Go", "events": ["onClick"]},
+			"Away": {"type": "button", "text": "Away", "left": 90, "top": 120, "width": 70, "height": 24,
 				"method": "Go", "events": ["onClick"]}}},
 		{"objects": {
 			"in": {"type": "input", "styledText": True, "dataSource": "[Notes]Body", "left": 10, "top": 10, "width": 330, "height": 24}}}]}
@@ -84,6 +87,9 @@ with tempfile.TemporaryDirectory() as work:
 	check(bodies[-1:] == [BOLD_A], f"one undo takes the plain text away: {bodies}")
 	end, bodies = run(typed + [{"textCommand": "undo"}, {"textCommand": "undo"}, {"click": "OK"}])
 	check(bodies[-1:] == ["xyz"], f"a second undo takes the styled text away: {bodies}")
+	# A button that takes the focus: the input's value (the field) is changed, and shown.
+	end, bodies = run([{"text": "xyz"}, {"click": "Away"}, {"click": "OK"}])
+	check(end.get("texts", {}).get("in") == "xAz!" and bodies[-1:] == [BOLD_A + "!"], f"through the value: {end} {bodies}")
 
 for failure in failures:
 	print("FAIL", failure)

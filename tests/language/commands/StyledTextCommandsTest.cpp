@@ -60,6 +60,8 @@ TEST(StyledTextCommands, ReferencesInsertedFoundAndFrozen)
 		{ "a range over a link and more is mixed", "$t:=\"ab\"\nstyled_text_link_insert($t;\"L\";\"http://x.org/\";2;2)\n$k:=styled_text_content_type($t;1;4;$s;$e)", { "$k=3", "$s=1", "$e=2" } },
 		{ "positions after a reference count it as one", "$t:=\"ab\"\nstyled_text_link_insert($t;\"a long label\";\"http://x.org/\";2;2)\nstyled_text_plain_set($t;\"Z\";4;4)\n$p:=styled_text_plain_get($t)",
 			{ "$p=aa long labelbZ" } },
+		{ "option 8 shows links as their addresses", "$t:=\"see \"\nstyled_text_link_insert($t;\"site\";\"http://example.org/\";0;0)\n$v:=styled_text_plain_get($t)\n$a:=styled_text_plain_get($t;8)",
+			{ "$v=see site", "$a=see http://example.org/" } },
 		{ "no link: two empty texts and false", "$l:=\"x\"\n$u:=\"y\"\n$t:=\"plain\"\nstyled_text_link_get($t;$l;$u)\n$ok:=OK", { "$l=", "$u=", "$ok=0" } },
 	});
 }
