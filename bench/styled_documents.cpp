@@ -1,8 +1,8 @@
 // Styled text and styled documents beside Python 3: what styled_text_set and
 // styled_text_plain_get do with 1 MB of span text (the styled text read, a range replaced,
 // written back, read again and made plain) against html.parser collecting the same markup's
-// text; a kvq export of 5,000 paragraphs of styled runs (what styled_document_export_to_variable
-// writes) against json.dumps of the same structure.
+// text; a kvq export of 5,000 paragraphs of styled runs and 50 tables of 3 by 3 cells (what
+// styled_document_export_to_variable writes) against json.dumps of the same structure.
 
 #include "platform/scribe/VDocHTMLParserSerializer.h"
 #include "platform/scribe/VDocText.h"
@@ -21,6 +21,7 @@ namespace {
 
 constexpr size_t kSpanTextSize = 1000 * 1000;
 constexpr int kParagraphs = 5000;
+constexpr int kTables = 50;
 
 // Runs of plain, bold and coloured words up to the size.
 std::string SampleSpanText(size_t inSize)
@@ -55,6 +56,16 @@ VDocText SampleDocument()
 	(void)VDocHTMLParserSerializer::ParseSpanText(VString(spanText), content);
 	VDocText document;
 	document.SetContent(content);
+	// A table after every hundredth paragraph, its cells filled row by row.
+	for (int t = kTables - 1; t >= 0; --t) {
+		const sLONG at = document.GetParagraphRanges()[size_t(t) * (kParagraphs / kTables)].first;
+		document.InsertTable(at, at, 2, 3);
+		// Put in from the last, the new table is the first.
+		std::vector<VDocParagraph> cells(3);
+		for (int c = 0; c < 3; ++c)
+			cells[size_t(c)].SetText(VString("cell " + std::to_string(c)));
+		document.AppendTableRow(0, cells);
+	}
 	return document;
 }
 
@@ -108,8 +119,12 @@ void BM_JSONDumpsPython3(benchmark::State& ioState)
 {
 	qzbench::RunPythonTimed(ioState, "styled_document_json",
 		"import time, json\n"
-		"doc = {'format': 'kvq', 'version': 1, 'paragraphs': [{'runs': [{'text': 'Paragraph %d ' % i}, {'text': 'with bold', 'bold': True}, {'text': ' and '},"
-		" {'text': 'blue words', 'color': '#0000ff'}]} for i in range(" + std::to_string(kParagraphs) + ")] + [{'runs': []}], 'bookmarks': []}\n"
+		"paragraphs = [{'runs': [{'text': 'Paragraph %d ' % i}, {'text': 'with bold', 'bold': True}, {'text': ' and '},"
+		" {'text': 'blue words', 'color': '#0000ff'}]} for i in range(" + std::to_string(kParagraphs) + ")] + [{'runs': []}]\n"
+		"table = {'runs': [{'text': '\\x1f\\x1f\\x1e\\x1f\\x1f\\x1ecell 0\\x1fcell 1\\x1fcell 2\\x1e'}]}\n"
+		"for t in range(" + std::to_string(kTables) + " - 1, -1, -1):\n"
+		"    paragraphs.insert(t * " + std::to_string(kParagraphs / kTables) + ", table)\n"
+		"doc = {'format': 'kvq', 'version': 1, 'paragraphs': paragraphs, 'bookmarks': [], 'images': [], 'anchored': []}\n"
 		"t = time.perf_counter()\n"
 		"s = json.dumps(doc, separators=(',', ':'), ensure_ascii=False).encode('utf-8')\n"
 		"print(time.perf_counter() - t)\n");
