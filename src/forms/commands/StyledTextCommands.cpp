@@ -31,6 +31,7 @@
 #include "platform/scribe/VSpanTextContent.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -435,6 +436,14 @@ void StyledTextGet(CommandCallBlock& ioBlock)
 	sLONG start = 0, end = 0;
 	if (!ReadStyledText(ioBlock, designation, range, target, content, start, end))
 		return;
+	// A document gives the range's first paragraph.
+	if (target.fDocument)
+		for (const auto& [from, to] : target.fDocument->GetParagraphRanges())
+			if (start <= to && end > from) {
+				start = std::max(start, from);
+				end = std::min(end, to);
+				break;
+			}
 	VSpanTextContent part(content.Extract(start, end));
 	SetResultString(ioBlock, part.Write());
 	SetSuccessFlag(ioBlock, 1);
@@ -596,12 +605,32 @@ void StyledTextExpressionInsert(CommandCallBlock& ioBlock)
 	InsertReference(ioBlock, designation, VSpanTextRef(kSpanTextRef_Expression, NormalizeFormulaText(ioBlock, text), VString(" ")), designation.fNext + 1);
 }
 
+// An address as URL-encoded: printable ASCII without blanks, each "%" followed by two
+// hexadecimal digits.
+bool IsEncodedURL(const VString& inURL)
+{
+	const std::u16string_view url = inURL.View();
+	for (size_t i = 0; i < url.size(); ++i) {
+		const char16_t c = url[i];
+		if (c <= u' ' || c >= 0x7F || c == u'"' || c == u'<' || c == u'>')
+			return false;
+		if (c == u'%' && (i + 2 >= url.size() || !std::isxdigit(int(url[i + 1])) || !std::isxdigit(int(url[i + 2]))))
+			return false;
+	}
+	return !url.empty();
+}
+
+// 1280: label, URL, start, end. A document takes only an encoded address.
 void StyledTextLinkInsert(CommandCallBlock& ioBlock)
 {
 	const Designation designation = ReadDesignation(ioBlock);
 	VString label, url;
 	(void)GetParamString(ioBlock, designation.fNext, label);
 	(void)GetParamString(ioBlock, designation.fNext + 1, url);
+	if (!designation.fByName && GetParamKind(ioBlock, 1) == lkObject && !IsEncodedURL(url)) {
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
 	InsertReference(ioBlock, designation, VSpanTextRef(kSpanTextRef_URL, url, label), designation.fNext + 2);
 }
 

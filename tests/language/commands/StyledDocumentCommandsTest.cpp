@@ -185,6 +185,9 @@ TEST(StyledDocumentCommands, StyledTextCommandsOnADocument)
 			{ "$t=Hello brave world2", "$k=2" } },
 		{ "options: reading needs a view, setting succeeds", kHello + "$v:=7\nstyled_text_options_get($doc;1;$v)\n$get:=OK\nstyled_text_options_set($doc;1;1)\n$set:=OK",
 			{ "$v=7", "$get=0", "$set=1" } },
+		{ "styled text of a range gives its first paragraph", "$doc:=styled_document_create(\"one\"+text_from_character_code(13)+\"two\")\n$s:=styled_text_get($doc;2;7)", { "$s=ne" } },
+		{ "a link needs an encoded address", kHello + "styled_text_link_insert($doc;\"bad\";\"http://x.org/a b\";1;1)\n$bad:=OK\nstyled_text_link_insert($doc;\"good\";\"http://x.org/a%20b\";1;1)\n$good:=OK\n"
+			"styled_text_link_get($doc;$label;$url)", { "$bad=0", "$good=1", "$label=good", "$url=http://x.org/a%20b" } },
 		{ "an object that is no document is no target", "$x:=object_create\nstyled_text_plain_set($x;\"a\")\n$ok:=OK", { "$ok=0" } },
 	});
 }
