@@ -68,13 +68,6 @@ VQzColor ColorFromLong(sLONG inLong)
 	return color;
 }
 
-// A font the system can draw with: the family is installed (case ignored).
-bool IsInstalledFont(const VString& inName)
-{
-	const std::vector<VString> families = VFont::GetFamilyNames();
-	return std::any_of(families.begin(), families.end(), [&](const VString& inFamily) { return inFamily.EqualToString(inName, false); });
-}
-
 // --- Title and font
 
 void ObjectTitleGet(CommandCallBlock& ioBlock)
@@ -104,7 +97,7 @@ void ObjectFontSet(CommandCallBlock& ioBlock)
 {
 	VString name;
 	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), name);
-	if (name != "%password" && !IsInstalledFont(name))
+	if (name != "%password" && !VFont::FontExists(name))
 		return;
 	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontName(name); });
 }

@@ -232,4 +232,10 @@ std::vector<VString> VFont::GetFamilyNames()
 	return names;
 }
 
+bool VFont::FontExists(const VString& inName)
+{
+	const std::vector<VString> families = GetFamilyNames();
+	return std::any_of(families.begin(), families.end(), [&](const VString& inFamily) { return inFamily.EqualToString(inName, false); });
+}
+
 } // namespace ulmo

@@ -57,6 +57,8 @@ public:
 	double GetLineHeight() const;
 	// The families of the fonts the program draws with (share/fonts/fonts.conf), sorted.
 	static std::vector<VString> GetFamilyNames();
+	// One of those families is so named (case ignored).
+	static bool FontExists(const VString& inName);
 	// The names a font menu offers: the families above, in their order.
 	static std::vector<VString> GetFontNameListForContextualMenu() { return GetFamilyNames(); }
 	// The process's last used font names, the latest first (at most kLastUsedFontCount): a

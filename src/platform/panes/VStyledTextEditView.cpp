@@ -394,12 +394,8 @@ VString VStyledTextEditView::GetSelectedText() const
 void VStyledTextEditView::ChangeText(const VString& inNew, sLONG inStart, sLONG inEnd, GroupKind inKind)
 {
 	std::u16string_view before = fText.View(), after = inNew.View();
-	size_t prefix = 0;
-	while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
-		++prefix;
-	size_t suffix = 0;
-	while (suffix < before.size() - prefix && suffix < after.size() - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-		++suffix;
+	size_t prefix = 0, suffix = 0;
+	GetSharedEnds(before, after, prefix, suffix);
 	if (before.size() != after.size() || prefix != before.size()) {
 		Edit edit{ sLONG(prefix), VString(before.substr(prefix, before.size() - prefix - suffix)), VString(after.substr(prefix, after.size() - prefix - suffix)) };
 		// Redo history ends at a new edit.

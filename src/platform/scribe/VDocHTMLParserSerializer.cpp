@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using ulmo::sLONG;
@@ -18,9 +19,28 @@ using ulmo::VString;
 using ulmo::eSpanTextRef;
 using ulmo::kSpanTextRef_Expression;
 using ulmo::kSpanTextRef_Other;
+using ulmo::kSpanTextRef_URL;
 using ulmo::VSpanTextRef;
 
 namespace {
+
+// A link that would run a script when followed: its scheme, blanks and controls around and
+// within it ignored as browsers ignore them, is javascript or vbscript. Such a link is
+// read as its text alone.
+bool IsScriptURL(std::string_view inURL)
+{
+	std::string scheme;
+	for (const char c : inURL) {
+		if (c == ':')
+			return scheme == "javascript" || scheme == "vbscript";
+		if (static_cast<unsigned char>(c) <= ' ')
+			continue;
+		scheme += char(std::tolower(static_cast<unsigned char>(c)));
+		if (scheme.size() > 10)
+			return false;
+	}
+	return false;
+}
 
 std::string Trimmed(std::string inText)
 {
@@ -207,7 +227,7 @@ private:
 		if (const GumboAttribute* reference = gumbo_get_attribute(&element.attributes, "qz-ref")) {
 			const GumboAttribute* type = gumbo_get_attribute(&element.attributes, "qz-ref-type");
 			const int kind = type ? std::atoi(type->value) : 0;
-			if (kind >= kSpanTextRef_Expression && kind <= kSpanTextRef_Other) {
+			if (kind >= kSpanTextRef_Expression && kind <= kSpanTextRef_Other && !(kind == kSpanTextRef_URL && IsScriptURL(reference->value))) {
 				VString source, value;
 				source.FromUTF8(reference->value);
 				value.FromUTF8(ElementText(inNode));

@@ -58,6 +58,16 @@ void VDocCharacterStyle::RemoveEqualTo(const VDocCharacterStyle& inBase)
 	DropEqual(fBackColor, inBase.fBackColor);
 }
 
+void GetSharedEnds(std::u16string_view inBefore, std::u16string_view inAfter, size_t& outPrefix, size_t& outSuffix)
+{
+	outPrefix = 0;
+	while (outPrefix < inBefore.size() && outPrefix < inAfter.size() && inBefore[outPrefix] == inAfter[outPrefix])
+		++outPrefix;
+	outSuffix = 0;
+	while (outSuffix < inBefore.size() - outPrefix && outSuffix < inAfter.size() - outPrefix && inBefore[inBefore.size() - 1 - outSuffix] == inAfter[inAfter.size() - 1 - outSuffix])
+		++outSuffix;
+}
+
 void VDocParagraph::SetText(const VString& inText)
 {
 	fText = inText;

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // Attribute bits of a character style (the style mask of span text loads).
@@ -56,6 +57,10 @@ struct VDocStyleRun {
 	VDocCharacterStyle fStyle;
 	bool operator==(const VDocStyleRun&) const = default;
 };
+
+// What two texts share: the length of their common start, then of their common end in what
+// is left (the stretch between is what changed from one to the other).
+void GetSharedEnds(std::u16string_view inBefore, std::u16string_view inAfter, size_t& outPrefix, size_t& outSuffix);
 
 class VDocParagraph {
 public:

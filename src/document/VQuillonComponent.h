@@ -1,0 +1,55 @@
+#pragma once
+
+// The styled-document component ('qln1'): it makes the language's document objects, tells
+// them from other objects, reads texts and files into documents, writes documents out, and
+// pushes its own errors.
+
+#include "document/VQuillonDocumentObject.h"
+
+#include "platform/base/VTypes.h"
+
+#include <string>
+#include <string_view>
+
+// The component's errors.
+constexpr ulmo::OsType kComponentQuillon = ulmo::MakeOsType("qln1");
+enum : ulmo::sLONG {
+	kQuillonErrorExportRefused = 105, // a format or destination not written
+	kQuillonErrorImportRefused = 106, // a file or BLOB that is not read, a copy of no range
+	kQuillonErrorNotADocument = 107, // a parameter holds no document object
+	kQuillonErrorNoBookmark = 110, // a bookmark cannot be made
+	kQuillonErrorTableInTable = 112, // a table inside a table
+	kQuillonErrorTableSize = 113, // a count or size out of range
+	kQuillonErrorNotATable = 114, // a table command's target is no table
+	kQuillonErrorOutsideTable = 115, // a row or column outside the table
+	kQuillonErrorTableFull = 116, // a table that cannot take another row
+};
+
+class VQuillonComponent {
+public:
+	// The document object behind a language object; null for any other object.
+	static VQuillonDocumentObject* GetDocumentObject(const ulmo::VJSONObject* inObject) { return VQuillonDocumentObject::CastJSONObject(inObject); }
+	// Pushes the component's error on the current error context.
+	static ulmo::VError PushError(ulmo::sLONG inNumber);
+
+	// A text into the document, replacing its content: RTF, span text (a text with markup),
+	// or plain text, whose paragraphs end with CR, LF or CR LF.
+	static void ImportText(VDocText& ioDocument, const ulmo::VString& inText);
+	// The component's own format (kvq); false, the document emptied, for bytes it does not read.
+	static bool ImportDocument(VDocText& ioDocument, std::string_view inBytes) { return ioDocument.ReadKvq(inBytes); }
+	// The older format's files are not read: no description of them is at hand.
+	static bool ImportLegacyDocument(VDocText&, std::string_view) { return false; }
+
+	// --- Exports: every text and attribute value escaped; links only of the http, https and
+	// mailto schemes become anchors (others show their text).
+	// The plain text, paragraphs ended by CR, references as their values.
+	static ulmo::VString ExportToText(const VDocText& inDocument);
+	// An HTML page: one p element a paragraph, its runs in spans, each picture an img whose
+	// source is inImagePrefix and the picture's file name (ImageFileName).
+	static std::string ExportToHTML(const VDocText& inDocument, const std::string& inImagePrefix);
+	// A single-file web archive: multipart/related whose parts (the page, then each picture)
+	// are in base64.
+	static std::string ExportToMHTML(const VDocText& inDocument);
+	// The file name a picture is written under: its identifier and its type's extension.
+	static std::string ImageFileName(const ulmo::VString& inID, const VDocImage& inImage);
+};

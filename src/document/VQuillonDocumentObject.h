@@ -1,0 +1,104 @@
+#pragma once
+
+// The language's styled-document objects: a whole document, a range of one, or one of its
+// elements (the body, a paragraph). Every object of one document shares it; a range keeps
+// its stretch in uniform positions until a command moves it, an element finds its stretch
+// in the document as it is now.
+
+#include "platform/base/VJSONObject.h"
+#include "platform/scribe/VDocText.h"
+
+#include <memory>
+
+// The kinds of range and element objects.
+enum eQuillonObjectKind : ulmo::sLONG {
+	kQuillonBody = 0,
+	kQuillonParagraph = 2,
+	kQuillonPicture = 3,
+	kQuillonTable = 4,
+	kQuillonTableRows = 5,
+	kQuillonTableCells = 6,
+	kQuillonTextRange = 8,
+	kQuillonTableColumns = 10,
+};
+
+// A part of a table: its first column and row (from 0) and how many of each (0: all).
+struct VQuillonTablePart {
+	ulmo::sLONG fFirstColumn = 0;
+	ulmo::sLONG fFirstRow = 0;
+	ulmo::sLONG fColumnCount = 0;
+	ulmo::sLONG fRowCount = 0;
+};
+
+class VQuillonDocumentObject : public ulmo::IJSONObject, public IDocTextHolder {
+public:
+	// A new empty document.
+	VQuillonDocumentObject();
+	// A new document holding a copy of the content.
+	explicit VQuillonDocumentObject(const VDocParagraph& inContent);
+
+	bool IsDocument() const { return fRole == Role::kDocument; }
+	bool IsRange() const { return fRole == Role::kRange; }
+	bool IsElement() const { return fRole == Role::kElement; }
+	// A picture anchored to the page: an element with no stretch of text.
+	bool IsFixedNode() const { return fRole == Role::kElement && fKind == kQuillonPicture; }
+	ulmo::sLONG GetKind() const { return fKind; }
+	// The stretch: the whole text for a document and the body, the paragraph's own (without
+	// its end) for a paragraph, the range's clamped to the text.
+	void GetRange(ulmo::sLONG& outStart, ulmo::sLONG& outEnd) const;
+	// A range moved (nothing for a document or an element).
+	void SetRange(ulmo::sLONG inStart, ulmo::sLONG inEnd);
+	// "P" and the paragraph's number for a paragraph, "T" and the table's for a table and its
+	// parts, "F" and the picture's for an anchored picture; empty for the body and the others.
+	const ulmo::VString& GetElementID() const { return fElementID; }
+
+	VDocText& GetDocument() { return *fDocument; }
+	const VDocText& GetDocument() const { return *fDocument; }
+	bool SharesDocumentWith(const VQuillonDocumentObject& inOther) const { return fDocument == inOther.fDocument; }
+
+	// New objects of the same document (one reference, for the caller).
+	VQuillonDocumentObject* NewRange(ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inKind) const;
+	// The element with the identifier (the empty one: the body); null when there is none.
+	VQuillonDocumentObject* NewElementObject(const ulmo::VString& inID) const;
+	// The document itself.
+	VQuillonDocumentObject* NewDocumentObject() const;
+	// The identifiers of the paragraphs the stretch meets, in order.
+	std::vector<ulmo::VString> GetParagraphIDs(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
+	// The identifiers of the anchored pictures, in order.
+	std::vector<ulmo::VString> GetAnchoredPictureIDs() const;
+	// The identifiers of the tables the stretch meets, in order.
+	std::vector<ulmo::VString> GetTableIDs(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
+	// The identifier of the table the position lies in, past its start; empty for none.
+	ulmo::VString GetTableIDInside(ulmo::sLONG inPosition) const;
+
+	// --- Tables: an element of kind 4, 5, 6 or 10.
+	bool IsTablePart() const;
+	// The table the element stands for, as it is now; false when it went.
+	bool GetTable(VDocTableInfo& outTable, size_t& outIndex) const;
+	const VQuillonTablePart& GetTablePart() const { return fPart; }
+	// An element of the same table (kinds 5, 6, 10), or null when this is no table element.
+	VQuillonDocumentObject* NewTablePart(ulmo::sLONG inKind, const VQuillonTablePart& inPart) const;
+
+	// A new language object over this implementation (one reference, for the caller).
+	ulmo::VJSONObject* NewJSONObject();
+	// The document object behind a language object, or null for any other object.
+	static VQuillonDocumentObject* CastJSONObject(const ulmo::VJSONObject* inObject);
+
+	// The whole document, for the styled text commands.
+	VDocText& GetDocText() override { return *fDocument; }
+
+	ulmo::VString IJSON_GetClassName(const ulmo::VJSONObject& inObject) const override { return ulmo::VString("StyledDocument"); }
+	bool IJSON_IsEmpty(const ulmo::VJSONObject& inObject) const override { return false; }
+
+private:
+	enum class Role { kDocument, kRange, kElement };
+	VQuillonDocumentObject(std::shared_ptr<VDocText> inDocument, Role inRole, ulmo::sLONG inKind);
+
+	std::shared_ptr<VDocText> fDocument;
+	Role fRole = Role::kDocument;
+	ulmo::sLONG fKind = kQuillonBody;
+	ulmo::sLONG fStart = 0;
+	ulmo::sLONG fEnd = 0;
+	ulmo::VString fElementID;
+	VQuillonTablePart fPart;
+};

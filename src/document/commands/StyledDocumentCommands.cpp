@@ -1,0 +1,486 @@
+// The styled-document commands on ranges and elements: ranges from positions and over other
+// objects, the body, elements by identifier and by stretch, the text of a stretch, text,
+// breaks and documents inserted through a range, and bookmarks.
+
+#include "document/VQuillonComponent.h"
+#include "document/commands/StyledDocumentParams.h"
+#include "language/commands/CommandBodies.h"
+#include "language/commands/SystemCommands.h"
+#include "language/registry/CommandRows.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "runtime/errors/LanguageErrors.h"
+
+#include "language/registry/FileParameters.h"
+#include "values/LanguageValue.h"
+
+#include "platform/base/VErrorCodes.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VFilePath.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+using namespace ulmo;
+
+namespace {
+
+// Raises 59; the command then leaves its result null.
+void RaiseBadParameter(CommandCallBlock& ioBlock)
+{
+	RaiseCommandError(kErrorInvalidArgument, ioBlock);
+}
+
+// --- Ranges and elements
+
+// 1341: start and end; in an element they count from its start (0: its end).
+void StyledDocumentTextRange(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
+	if (!target || target->IsFixedNode()) {
+		if (target)
+			RaiseBadParameter(ioBlock);
+		SetResultDocumentObject(ioBlock, nullptr);
+		return;
+	}
+	sLONG start = GetParamLong(ioBlock, 2), end = GetParamLong(ioBlock, 3);
+	if (target->IsElement()) {
+		sLONG s = 0, e = 0;
+		target->GetRange(s, e);
+		auto inElement = [&](sLONG inPosition) { return inPosition == 1 ? s : inPosition == 0 ? e : s + inPosition - 1; };
+		start = std::max(inElement(start), sLONG(0));
+		end = std::max(inElement(end), start);
+	} else {
+		ResolveDocumentRangeParams(*target, start, end);
+	}
+	SetResultDocumentObject(ioBlock, target->NewRange(start, end, kQuillonTextRange));
+}
+
+// 1346, 1347, 1553: a range of the kind over the target's stretch.
+void NewRangeOfKind(CommandCallBlock& ioBlock, sLONG inKind)
+{
+	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
+	if (target && target->IsFixedNode()) {
+		RaiseBadParameter(ioBlock);
+		target = nullptr;
+	}
+	sLONG start = 0, end = 0;
+	if (target)
+		target->GetRange(start, end);
+	SetResultDocumentObject(ioBlock, target ? target->NewRange(start, end, inKind) : nullptr);
+}
+
+void StyledDocumentParagraphRange(CommandCallBlock& ioBlock)
+{
+	NewRangeOfKind(ioBlock, kQuillonParagraph);
+}
+
+void StyledDocumentPictureRange(CommandCallBlock& ioBlock)
+{
+	NewRangeOfKind(ioBlock, kQuillonPicture);
+}
+
+void StyledDocumentTableRange(CommandCallBlock& ioBlock)
+{
+	NewRangeOfKind(ioBlock, kQuillonTable);
+}
+
+// The target of parameter 1 when the check holds for it; otherwise null, after the
+// refusal (when it holds no document object at all, ('qln1', 107)).
+template <class Check, class Refuse>
+VRefPtr<VQuillonDocumentObject> GetTargetParam(CommandCallBlock& ioBlock, Check&& inCheck, Refuse&& inRefuse)
+{
+	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
+	if (target && !inCheck(*target)) {
+		inRefuse();
+		target = nullptr;
+	}
+	return target;
+}
+
+bool IsWholeDocument(const VQuillonDocumentObject& inObject)
+{
+	return inObject.IsDocument();
+}
+
+// The target when it is a whole document; otherwise ('qln1', 107) and null.
+VRefPtr<VQuillonDocumentObject> GetDocumentParam(CommandCallBlock& ioBlock)
+{
+	return GetTargetParam(ioBlock, IsWholeDocument, [] { VQuillonComponent::PushError(kQuillonErrorNotADocument); });
+}
+
+// 1516: the document's body.
+void StyledDocumentBodyGet(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VQuillonDocumentObject> document = GetDocumentParam(ioBlock);
+	SetResultDocumentObject(ioBlock, document ? document->NewElementObject(VString()) : nullptr);
+}
+
+// 1549: the element with the identifier; null for none.
+void StyledDocumentElementByID(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VQuillonDocumentObject> document = GetDocumentParam(ioBlock);
+	VString id;
+	if (!document || ioBlock.count < 2 || !GetParamString(ioBlock, 2, id) || id.IsEmpty()) {
+		SetResultDocumentObject(ioBlock, nullptr);
+		return;
+	}
+	SetResultDocumentObject(ioBlock, document->NewElementObject(id));
+}
+
+// Element types of 1550.
+enum : int32_t { kElementsAll = 0, kElementsParagraphs = 1, kElementsPictures = 2, kElementsTables = 4, kElementsRows = 5, kElementsInlinePictures = 100, kElementsAnchoredPictures = 200 };
+
+// 1550: the elements that lie in the target's stretch, of a type: paragraphs, then tables,
+// then (of a document) the pictures anchored to the page for all; a table's rows. Pictures in
+// the text are no elements of their own.
+void StyledDocumentElementsGet(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONArray> elements(new VJSONArray(), false);
+	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
+	if (!target) {
+		SetResultCollection(ioBlock, elements.Get());
+		return;
+	}
+	const sLONG kind = target->GetKind();
+	int32_t type = kElementsAll;
+	if (target->IsRange())
+		type = kind == kQuillonParagraph ? kElementsParagraphs : kind == kQuillonPicture ? kElementsPictures : kind == kQuillonTable ? kElementsTables : kElementsAll;
+	int32_t asked = 0;
+	if (GetOptionalParamLong(ioBlock, 2, asked) && asked != 0)
+		type = asked;
+	const bool known = type == kElementsAll || type == kElementsParagraphs || type == kElementsPictures || type == kElementsTables
+		|| (type == kElementsRows && target->IsElement() && kind == kQuillonTable)
+		|| ((type == kElementsInlinePictures || type == kElementsAnchoredPictures) && target->IsDocument());
+	if (!known || (target->IsElement() && kind != kQuillonBody && kind != kQuillonParagraph && !target->IsTablePart())) {
+		RaiseBadParameter(ioBlock);
+		SetResultCollection(ioBlock, elements.Get());
+		return;
+	}
+	auto push = [&](VQuillonDocumentObject* inAdopted) {
+		VRefPtr<VQuillonDocumentObject> element(inAdopted, false);
+		VRefPtr<VJSONObject> object(element ? element->NewJSONObject() : nullptr, false);
+		if (object)
+			elements->Push(VJSONValue(object.Get()));
+	};
+	sLONG start = 0, end = 0;
+	target->GetRange(start, end);
+	// An element lists no elements of its own kind.
+	const bool inElement = target->IsElement();
+	if ((type == kElementsAll || type == kElementsParagraphs) && !(inElement && kind == kQuillonParagraph))
+		for (const VString& id : target->GetParagraphIDs(start, end))
+			push(target->NewElementObject(id));
+	if ((type == kElementsAll || type == kElementsTables) && !(inElement && target->IsTablePart()))
+		for (const VString& id : target->GetTableIDs(start, end))
+			push(target->NewElementObject(id));
+	// Pictures anchored to the page belong to the whole document.
+	if ((type == kElementsAll || type == kElementsPictures || type == kElementsAnchoredPictures) && target->IsDocument())
+		for (const VString& id : target->GetAnchoredPictureIDs())
+			push(target->NewElementObject(id));
+	VDocTableInfo table;
+	size_t index = 0;
+	if (type == kElementsRows && target->GetTable(table, index))
+		for (sLONG row = 0; row < sLONG(table.fRows.size()); ++row)
+			push(target->NewTablePart(kQuillonTableRows, { 0, row, 0, 1 }));
+	SetResultCollection(ioBlock, elements.Get());
+}
+
+// 1575: the stretch's plain text; option 0 computes the expressions (and leaves no
+// zero-width space), 1 shows their sources, 2 the values they hold.
+void StyledDocumentRangeText(CommandCallBlock& ioBlock)
+{
+	int32_t option = 0;
+	(void)GetOptionalParamLong(ioBlock, 2, option);
+	if (option < 0 || option > 2) {
+		RaiseBadParameter(ioBlock);
+		return;
+	}
+	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
+	if (!target || target->IsFixedNode()) {
+		if (target)
+			vThrowError(VE_INDEX_OUT_OF_RANGE);
+		SetResultString(ioBlock, VString());
+		return;
+	}
+	sLONG start = 0, end = 0;
+	target->GetRange(start, end);
+	VSpanTextContent fragment(target->GetDocument().CreateFragment(start, end));
+	VString text;
+	if (option == 0) {
+		VSpanExpressionCache cache;
+		(void)fragment.EvalExpressions(0, -1, GetCommandContext(ioBlock), &cache);
+		text = VDocText::GetPlainText(fragment, kShowRefsValues);
+		std::u16string plain(text.View());
+		std::erase(plain, u'\u200B');
+		text = VString(std::u16string_view(plain));
+	} else {
+		text = VDocText::GetPlainText(fragment, option == 1 ? kShowRefsSources : kShowRefsValues);
+	}
+	SetResultString(ioBlock, text);
+}
+
+// --- Insertions through a range
+
+// The range target of an insertion, or null with 59 raised.
+VRefPtr<VQuillonDocumentObject> GetRangeParam(CommandCallBlock& ioBlock)
+{
+	return GetTargetParam(ioBlock, [](const VQuillonDocumentObject& inObject) { return inObject.IsRange(); }, [&] { RaiseBadParameter(ioBlock); });
+}
+
+// The insertion mode at parameter 3 (and its option), then the range target; null when
+// either is refused (raised).
+VRefPtr<VQuillonDocumentObject> GetInsertionParams(CommandCallBlock& ioBlock, InsertionMode& outMode)
+{
+	if (!ReadInsertionMode(ioBlock, 3, 0, outMode))
+		return nullptr;
+	return GetRangeParam(ioBlock);
+}
+
+// The text replaces the stretch the mode picks; the range moves as the mode says.
+void InsertTextThroughRange(VQuillonDocumentObject& ioRange, const InsertionMode& inMode, const VString& inText)
+{
+	sLONG start = 0, end = 0, from = 0, to = 0;
+	ioRange.GetRange(start, end);
+	inMode.GetStretch(start, end, from, to);
+	const sLONG inserted = ioRange.GetDocument().ReplaceText(from, to, inText);
+	inMode.MoveRange(ioRange, start, end, inserted);
+}
+
+// 1574: text, mode, option.
+void StyledDocumentTextInsert(CommandCallBlock& ioBlock)
+{
+	VString text;
+	if (!GetParamString(ioBlock, 2, text))
+		return;
+	InsertionMode mode;
+	if (VRefPtr<VQuillonDocumentObject> range = GetInsertionParams(ioBlock, mode))
+		InsertTextThroughRange(*range, mode, text);
+}
+
+// 1413: break type (0 paragraph, 1 page, 2 column, 3 section), mode, option: the break's
+// character put in through the range.
+void StyledDocumentBreakInsert(CommandCallBlock& ioBlock)
+{
+	static constexpr char16_t kBreaks[] = { kDocParagraphBreak, kDocPageBreak, kDocColumnBreak, kDocSectionBreak };
+	const int32_t type = GetParamLong(ioBlock, 2);
+	InsertionMode mode;
+	VRefPtr<VQuillonDocumentObject> range = GetInsertionParams(ioBlock, mode);
+	if (!range)
+		return;
+	if (type < 0 || size_t(type) >= std::size(kBreaks)) {
+		RaiseBadParameter(ioBlock);
+		return;
+	}
+	InsertTextThroughRange(*range, mode, VString(UniChar(kBreaks[type])));
+}
+
+// A picture source of parameter N: a picture, or the path of a picture file next to the
+// database (which must exist); false for anything else. The document keeps its own copy of
+// the bytes, never the path.
+bool ReadPictureSource(CommandCallBlock& ioBlock, int32_t inNumber, VDocImage& outImage)
+{
+	std::vector<uBYTE> bytes;
+	VString text;
+	if (GetParamKind(ioBlock, inNumber) == lkPicture) {
+		VPicture picture;
+		if (!GetParamPicture(ioBlock, inNumber, picture) || !picture.GetData())
+			return false;
+		bytes = picture.GetData()->GetBytes();
+	} else if (GetParamStringIfText(ioBlock, inNumber, text)) {
+		VFilePath path;
+		if (!ResolvePathText(ioBlock, text, path, false) || !path.IsFile())
+			return false;
+		const std::filesystem::path file(path.GetPath().ToUTF8());
+		std::error_code ignored;
+		if (!std::filesystem::is_regular_file(file, ignored))
+			return false;
+		std::ifstream in(file, std::ios::binary);
+		bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		outImage.fAltText = VString(file.stem().string());
+	} else {
+		return false;
+	}
+	const VPictureCodec* codec = VPictureCodec::FindCodec(bytes.data(), bytes.size());
+	if (!codec)
+		return false;
+	outImage.fMIMEType = std::string(codec->GetMIMEType());
+	if (outImage.fAltText.IsEmpty())
+		outImage.fAltText = VString(outImage.fMIMEType);
+	outImage.fBytes = std::make_shared<const std::vector<uBYTE>>(std::move(bytes));
+	return true;
+}
+
+// 1437: a picture (a picture value or a file next to the database), mode, option: put in the
+// text as one position.
+void StyledDocumentPictureInsert(CommandCallBlock& ioBlock)
+{
+	InsertionMode mode;
+	VRefPtr<VQuillonDocumentObject> range = GetInsertionParams(ioBlock, mode);
+	if (!range)
+		return;
+	VDocImage image;
+	if (!ReadPictureSource(ioBlock, 2, image)) {
+		RaiseBadParameter(ioBlock);
+		return;
+	}
+	VDocText& document = range->GetDocument();
+	const VString id = document.AddImage(image);
+	sLONG start = 0, end = 0, from = 0, to = 0;
+	range->GetRange(start, end);
+	mode.GetStretch(start, end, from, to);
+	VSpanTextContent picture;
+	picture.ReplaceWithSpanRef(0, 0, VSpanTextRef(kSpanTextRef_Image, id));
+	mode.MoveRange(*range, start, end, document.ReplaceWithContent(from, to, picture.GetParagraph()));
+}
+
+// 1536: a picture source: a picture anchored to the page; its element.
+void StyledDocumentAnchoredPictureAdd(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VQuillonDocumentObject> document = GetDocumentParam(ioBlock);
+	VDocImage image;
+	if (document && !ReadPictureSource(ioBlock, 2, image)) {
+		RaiseBadParameter(ioBlock);
+		document = nullptr;
+	}
+	if (!document) {
+		SetResultDocumentObject(ioBlock, nullptr);
+		return;
+	}
+	document->GetDocument().AddAnchoredImage(image);
+	SetResultDocumentObject(ioBlock, document->NewElementObject(document->GetAnchoredPictureIDs().back()));
+}
+
+constexpr int32_t kInsertFreezeExpressions = 64;
+constexpr int32_t kInsertInPlace = 128;
+
+// 1411: a copy of a whole document, mode (with 64: its expressions computed and frozen; 128:
+// always in place), option. Appended after a last paragraph that is not empty, the copy
+// begins a paragraph of its own.
+void StyledDocumentContentInsert(CommandCallBlock& ioBlock)
+{
+	InsertionMode mode;
+	if (!ReadInsertionMode(ioBlock, 3, kInsertFreezeExpressions | kInsertInPlace, mode))
+		return;
+	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
+	if (!target)
+		return;
+	VRefPtr<VQuillonDocumentObject> source = GetDocumentObjectParam(ioBlock, 2);
+	if (!source)
+		return;
+	if (target->IsElement() || !source->IsDocument()) {
+		RaiseBadParameter(ioBlock);
+		return;
+	}
+	VSpanTextContent copy(source->GetDocument().CreateFragment(0, -1));
+	target->GetDocument().CopyImagesFor(copy.GetParagraph(), source->GetDocument());
+	if (mode.fFlags & kInsertFreezeExpressions) {
+		VSpanExpressionCache cache;
+		(void)copy.EvalExpressions(0, -1, GetCommandContext(ioBlock), &cache);
+		(void)copy.FreezeExpressions(0, -1);
+	}
+	VDocText& document = target->GetDocument();
+	sLONG start = 0, end = 0, from = 0, to = 0;
+	target->GetRange(start, end);
+	mode.GetStretch(start, end, from, to);
+	sLONG inserted = 0;
+	const auto paragraphs = document.GetParagraphRanges();
+	const bool appending = from >= 1 && from >= document.GetLength() && !(mode.fFlags & kInsertInPlace);
+	if (appending && paragraphs.back().first != paragraphs.back().second) {
+		inserted = document.ReplaceText(from, from, VString(UniChar(u'\r')));
+		inserted += document.ReplaceWithContent(from + inserted, from + inserted, copy.GetParagraph());
+	} else {
+		inserted = document.ReplaceWithContent(from, to, copy.GetParagraph());
+	}
+	if (target->IsRange())
+		mode.MoveRange(*target, start, end, inserted);
+}
+
+// --- Bookmarks
+
+// 1415: the target's stretch (a range's or an element's) named.
+void StyledDocumentBookmarkCreate(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
+	if (!target)
+		return;
+	VString name;
+	(void)GetParamString(ioBlock, 2, name);
+	if (target->IsDocument() || target->IsFixedNode()) {
+		RaiseBadParameter(ioBlock);
+		return;
+	}
+	if (name.IsEmpty()) {
+		VQuillonComponent::PushError(kQuillonErrorNoBookmark);
+		return;
+	}
+	sLONG start = 0, end = 0;
+	target->GetRange(start, end);
+	target->GetDocument().AddOrReplaceBookmark(name, start, end);
+}
+
+// The document target of the bookmark commands that read and remove; 59 for another object.
+VRefPtr<VQuillonDocumentObject> GetBookmarkDocumentParam(CommandCallBlock& ioBlock)
+{
+	return GetTargetParam(ioBlock, IsWholeDocument, [&] { RaiseBadParameter(ioBlock); });
+}
+
+// 1416: the bookmark's range; null for an unknown name.
+void StyledDocumentBookmarkRange(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VQuillonDocumentObject> document = GetBookmarkDocumentParam(ioBlock);
+	VString name;
+	(void)GetParamString(ioBlock, 2, name);
+	sLONG start = 0, end = 0;
+	if (!document || !document->GetDocument().GetBookmarkRange(name, start, end)) {
+		SetResultDocumentObject(ioBlock, nullptr);
+		return;
+	}
+	SetResultDocumentObject(ioBlock, document->NewRange(start, end, kQuillonTextRange));
+}
+
+// 1417: the names into the text array (emptied without a document).
+void StyledDocumentBookmarkNamesGet(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VQuillonDocumentObject> document = GetBookmarkDocumentParam(ioBlock);
+	(void)SetParamTextArray(ioBlock, 2, document ? document->GetDocument().GetBookmarkNames() : std::vector<VString>());
+}
+
+// 1419: the bookmark removed (an unknown name, nothing).
+void StyledDocumentBookmarkRemove(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VQuillonDocumentObject> document = GetBookmarkDocumentParam(ioBlock);
+	VString name;
+	(void)GetParamString(ioBlock, 2, name);
+	if (document)
+		(void)document->GetDocument().RemoveBookmark(name);
+}
+
+const CommandRow kStyledDocumentRows[] = {
+	{ 1341, &StyledDocumentTextRange, kCommandPreemptive },
+	{ 1346, &StyledDocumentParagraphRange, kCommandPreemptive },
+	{ 1347, &StyledDocumentPictureRange, kCommandPreemptive },
+	{ 1411, &StyledDocumentContentInsert, kCommandPreemptive },
+	{ 1413, &StyledDocumentBreakInsert, kCommandPreemptive },
+	{ 1415, &StyledDocumentBookmarkCreate, kCommandPreemptive },
+	{ 1416, &StyledDocumentBookmarkRange, kCommandPreemptive },
+	{ 1417, &StyledDocumentBookmarkNamesGet, kCommandPreemptive },
+	{ 1419, &StyledDocumentBookmarkRemove, kCommandPreemptive },
+	{ 1437, &StyledDocumentPictureInsert, kCommandPreemptive },
+	{ 1516, &StyledDocumentBodyGet, kCommandPreemptive },
+	{ 1536, &StyledDocumentAnchoredPictureAdd, kCommandPreemptive },
+	{ 1549, &StyledDocumentElementByID, kCommandPreemptive },
+	{ 1550, &StyledDocumentElementsGet, kCommandPreemptive },
+	{ 1553, &StyledDocumentTableRange, kCommandPreemptive },
+	{ 1574, &StyledDocumentTextInsert, kCommandPreemptive },
+	{ 1575, &StyledDocumentRangeText, kCommandPreemptive },
+};
+
+} // namespace
+
+QZ_REGISTER_COMMAND_ROWS(StyledDocumentCommands, kStyledDocumentRows);

@@ -1,0 +1,664 @@
+#include "platform/scribe/VDocText.h"
+
+#include "platform/base/VErrorContext.h"
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr char16_t kParagraphEnd = u'\r';
+
+// --- Writing
+
+void AppendJSONString(std::string& ioOut, std::string_view inUTF8)
+{
+	ioOut += '"';
+	for (const char c : inUTF8) {
+		const auto byte = static_cast<unsigned char>(c);
+		if (c == '"' || c == '\\') {
+			ioOut += '\\';
+			ioOut += c;
+		} else if (byte < 0x20) {
+			char escaped[8];
+			std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+			ioOut += escaped;
+		} else {
+			ioOut += c;
+		}
+	}
+	ioOut += '"';
+}
+
+void AppendMember(std::string& ioOut, const char* inName)
+{
+	ioOut += ",\"";
+	ioOut += inName;
+	ioOut += "\":";
+}
+
+void AppendNumber(std::string& ioOut, double inValue)
+{
+	char text[32];
+	std::snprintf(text, sizeof text, "%.15g", inValue);
+	ioOut += text;
+}
+
+void AppendRun(std::string& ioOut, std::u16string_view inText, const VDocCharacterStyle& inStyle)
+{
+	ioOut += "{\"text\":";
+	AppendJSONString(ioOut, VString(inText).ToUTF8());
+	if (inStyle.fFontName) {
+		AppendMember(ioOut, "font");
+		AppendJSONString(ioOut, inStyle.fFontName->ToUTF8());
+	}
+	if (inStyle.fFontSize) {
+		AppendMember(ioOut, "size");
+		AppendNumber(ioOut, *inStyle.fFontSize);
+	}
+	const std::pair<const char*, const std::optional<bool>*> faces[] = {
+		{ "bold", &inStyle.fBold }, { "italic", &inStyle.fItalic }, { "underline", &inStyle.fUnderline }, { "strikeout", &inStyle.fStrikeout }
+	};
+	for (const auto& [name, face] : faces)
+		if (*face) {
+			AppendMember(ioOut, name);
+			ioOut += **face ? "true" : "false";
+		}
+	const std::pair<const char*, const std::optional<VColor>*> colors[] = { { "color", &inStyle.fColor }, { "background", &inStyle.fBackColor } };
+	for (const auto& [name, color] : colors)
+		if (*color) {
+			AppendMember(ioOut, name);
+			AppendJSONString(ioOut, (*color)->ToText());
+		}
+	if (inStyle.fSpanRef) {
+		AppendMember(ioOut, "ref");
+		ioOut += "{\"kind\":" + std::to_string(int(inStyle.fSpanRef->GetKind())) + ",\"source\":";
+		AppendJSONString(ioOut, inStyle.fSpanRef->GetReference().ToUTF8());
+		ioOut += '}';
+	}
+	ioOut += '}';
+}
+
+// --- Reading
+
+// The deepest nesting of arrays and objects, strings skipped; stops counting past inLimit.
+int MaxNesting(std::string_view inBytes, int inLimit)
+{
+	int depth = 0, deepest = 0;
+	bool inString = false;
+	for (size_t i = 0; i < inBytes.size() && deepest <= inLimit; ++i) {
+		const char c = inBytes[i];
+		if (inString) {
+			if (c == '\\')
+				++i;
+			else if (c == '"')
+				inString = false;
+		} else if (c == '"') {
+			inString = true;
+		} else if (c == '[' || c == '{') {
+			deepest = std::max(deepest, ++depth);
+		} else if (c == ']' || c == '}') {
+			--depth;
+		}
+	}
+	return deepest;
+}
+
+// A member of the object when of the kind asked; false when present and of another kind.
+template <class T>
+bool ReadOptional(const VJSONObject& inObject, const char* inName, bool (VJSONValue::*inIsKind)() const, T (VJSONValue::*inGet)() const, std::optional<T>& outValue)
+{
+	const VJSONValue value = inObject.GetProperty(VString(inName));
+	if (value.IsUndefined())
+		return true;
+	if (!(value.*inIsKind)())
+		return false;
+	outValue = (value.*inGet)();
+	return true;
+}
+
+bool ReadOptionalBool(const VJSONObject& inObject, const char* inName, std::optional<bool>& outValue)
+{
+	return ReadOptional<bool>(inObject, inName, &VJSONValue::IsBool, &VJSONValue::GetBool, outValue);
+}
+
+bool ReadOptionalString(const VJSONObject& inObject, const char* inName, std::optional<VString>& outValue)
+{
+	return ReadOptional<VString>(inObject, inName, &VJSONValue::IsString, &VJSONValue::GetString, outValue);
+}
+
+bool ReadOptionalColor(const VJSONObject& inObject, const char* inName, std::optional<VColor>& outValue)
+{
+	std::optional<VString> text;
+	if (!ReadOptionalString(inObject, inName, text))
+		return false;
+	if (!text)
+		return true;
+	VColor color;
+	if (!VColor::FromText(text->ToUTF8(), color))
+		return false;
+	outValue = color;
+	return true;
+}
+
+// A run onto the paragraph; false for a run that is not one.
+bool ReadRun(const VJSONValue& inRun, VDocParagraph& ioParagraph)
+{
+	const VJSONObject* run = inRun.GetObject();
+	if (!run)
+		return false;
+	const VJSONValue text = run->GetProperty(VString("text"));
+	if (!text.IsString())
+		return false;
+	VDocCharacterStyle style;
+	if (!ReadOptionalString(*run, "font", style.fFontName) || !ReadOptionalBool(*run, "bold", style.fBold) || !ReadOptionalBool(*run, "italic", style.fItalic)
+		|| !ReadOptionalBool(*run, "underline", style.fUnderline) || !ReadOptionalBool(*run, "strikeout", style.fStrikeout)
+		|| !ReadOptionalColor(*run, "color", style.fColor) || !ReadOptionalColor(*run, "background", style.fBackColor))
+		return false;
+	const VJSONValue size = run->GetProperty(VString("size"));
+	if (!size.IsUndefined()) {
+		if (!size.IsNumber() || !std::isfinite(size.GetNumber()) || size.GetNumber() <= 0 || size.GetNumber() > 1000)
+			return false;
+		style.fFontSize = size.GetNumber();
+	}
+	VString shown = text.GetString();
+	const VJSONValue ref = run->GetProperty(VString("ref"));
+	if (!ref.IsUndefined()) {
+		const VJSONObject* reference = ref.GetObject();
+		if (!reference)
+			return false;
+		const VJSONValue kind = reference->GetProperty(VString("kind"));
+		const VJSONValue source = reference->GetProperty(VString("source"));
+		if (!kind.IsNumber() || !source.IsString() || kind.GetNumber() < double(kSpanTextRef_Expression) || kind.GetNumber() > double(kSpanTextRef_Other) || kind.GetNumber() != std::floor(kind.GetNumber()))
+			return false;
+		style.fSpanRef = std::make_shared<const VSpanTextRef>(eSpanTextRef(kind.GetNumber()), source.GetString(), shown);
+		// A reference showing nothing keeps a zero-width character to stand on.
+		if (shown.IsEmpty())
+			shown = VString(UniChar(u'\u200B'));
+	} else if (shown.View().find(kParagraphEnd) != std::u16string_view::npos) {
+		return false;
+	}
+	ioParagraph.AppendText(shown, style);
+	// A plain run appended after one of the same style joins it; one of no style has no run.
+	return true;
+}
+
+bool ReadBookmark(const VJSONValue& inBookmark, VDocText& ioDocument)
+{
+	const VJSONObject* bookmark = inBookmark.GetObject();
+	if (!bookmark)
+		return false;
+	const VJSONValue name = bookmark->GetProperty(VString("name"));
+	const VJSONValue start = bookmark->GetProperty(VString("start"));
+	const VJSONValue end = bookmark->GetProperty(VString("end"));
+	if (!name.IsString() || !start.IsNumber() || !end.IsNumber())
+		return false;
+	const double length = ioDocument.GetLength();
+	if (!(start.GetNumber() >= 0 && start.GetNumber() <= end.GetNumber() && end.GetNumber() <= length))
+		return false;
+	ioDocument.AddOrReplaceBookmark(name.GetString(), sLONG(start.GetNumber()), sLONG(end.GetNumber()));
+	return true;
+}
+
+// The images of the list; false for one that is not an image (its data's base64 decodes
+// into at most three quarters of its length, so no size is taken from the file).
+bool ReadImages(const VJSONArray& inImages, std::map<std::u16string, VDocImage>& outImages)
+{
+	for (VSize i = 0; i < inImages.GetCount(); ++i) {
+		const VJSONObject* image = inImages[i].GetObject();
+		if (!image)
+			return false;
+		const VJSONValue id = image->GetProperty(VString("id"));
+		const VJSONValue type = image->GetProperty(VString("type"));
+		const VJSONValue alt = image->GetProperty(VString("alt"));
+		const VJSONValue data = image->GetProperty(VString("data"));
+		if (!id.IsString() || id.GetString().IsEmpty() || !type.IsString() || !type.GetString().View().starts_with(u"image/") || type.GetString().GetLength() > 100
+			|| !alt.IsString() || !data.IsString())
+			return false;
+		std::vector<uBYTE> bytes;
+		if (!data.GetString().DecodeBase64(bytes) || bytes.empty())
+			return false;
+		VDocImage read{ type.GetString().ToUTF8(), std::make_shared<const std::vector<uBYTE>>(std::move(bytes)), alt.GetString() };
+		if (!outImages.emplace(std::u16string(id.GetString().View()), std::move(read)).second)
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
+void VDocText::Clamp(sLONG& ioStart, sLONG& ioEnd) const
+{
+	fBody.ClampRange(ioStart, ioEnd);
+}
+
+VString VDocText::GetText(sLONG inStart, sLONG inEnd) const
+{
+	return GetPlainText(VSpanTextContent(fBody.Extract(inStart, inEnd)), kShowRefsValues);
+}
+
+VString VDocText::GetPlainText(const VSpanTextContent& inContent, uLONG inShowRefs)
+{
+	// A table's cells end with tabs, its rows with paragraph ends.
+	std::u16string text(inContent.GetPlainText(inShowRefs).View());
+	std::replace(text.begin(), text.end(), kDocCellEnd, u'\t');
+	std::replace(text.begin(), text.end(), kDocRowEnd, kParagraphEnd);
+	return VString(std::u16string_view(text));
+}
+
+namespace {
+
+// The blocks of a text: the stretches between paragraph ends, each a table when it ends with
+// a row end.
+template <class Visit>
+void VisitBlocks(std::u16string_view inText, Visit&& inVisit)
+{
+	size_t start = 0;
+	for (size_t at = 0; at <= inText.size(); ++at) {
+		if (at == inText.size() || inText[at] == kParagraphEnd) {
+			inVisit(start, at, at > start && inText[at - 1] == kDocRowEnd);
+			start = at + 1;
+		}
+	}
+}
+
+} // namespace
+
+std::vector<std::pair<sLONG, sLONG>> VDocText::GetParagraphRanges() const
+{
+	std::vector<std::pair<sLONG, sLONG>> ranges;
+	VisitBlocks(fBody.GetParagraph().GetText().View(), [&](size_t inStart, size_t inEnd, bool inTable) {
+		if (!inTable)
+			ranges.emplace_back(fBody.CharPosToUniform(sLONG(inStart)), fBody.CharPosToUniform(sLONG(inEnd)));
+	});
+	// A text that is all tables still has its paragraph after the last one.
+	if (ranges.empty())
+		ranges.emplace_back(GetLength(), GetLength());
+	return ranges;
+}
+
+std::vector<VDocTableInfo> VDocText::GetTables() const
+{
+	std::vector<VDocTableInfo> tables;
+	const std::u16string_view text = fBody.GetParagraph().GetText().View();
+	VisitBlocks(text, [&](size_t inStart, size_t inEnd, bool inTable) {
+		if (!inTable)
+			return;
+		VDocTableInfo table{ fBody.CharPosToUniform(sLONG(inStart)), fBody.CharPosToUniform(sLONG(inEnd)), { {} } };
+		size_t cell = inStart;
+		for (size_t at = inStart; at < inEnd; ++at) {
+			if (text[at] != kDocCellEnd && text[at] != kDocRowEnd)
+				continue;
+			table.fRows.back().emplace_back(fBody.CharPosToUniform(sLONG(cell)), fBody.CharPosToUniform(sLONG(at)));
+			cell = at + 1;
+			if (text[at] == kDocRowEnd && at + 1 < inEnd)
+				table.fRows.emplace_back();
+		}
+		tables.push_back(std::move(table));
+	});
+	return tables;
+}
+
+std::pair<sLONG, sLONG> VDocText::GetParagraphsAround(sLONG inStart, sLONG inEnd) const
+{
+	Clamp(inStart, inEnd);
+	const std::vector<std::pair<sLONG, sLONG>> paragraphs = GetParagraphRanges();
+	std::pair<sLONG, sLONG> around{ -1, -1 };
+	for (const auto& [start, end] : paragraphs) {
+		// A paragraph is met when the range overlaps it or, empty, stands in it.
+		const bool met = inStart == inEnd ? (inStart >= start && inStart <= end) : (inStart <= end && inEnd > start);
+		if (!met)
+			continue;
+		if (around.first < 0)
+			around.first = start;
+		around.second = end;
+		if (inStart == inEnd)
+			break;
+	}
+	return around.first < 0 ? paragraphs.back() : around;
+}
+
+void VDocText::MoveBookmarks(sLONG inStart, sLONG inEnd, sLONG inInserted)
+{
+	const sLONG delta = inInserted - (inEnd - inStart);
+	auto move = [&](sLONG inPosition) {
+		if (inPosition >= inEnd)
+			return inPosition + delta;
+		return std::min(inPosition, inStart + inInserted);
+	};
+	for (auto& [name, range] : fBookmarks) {
+		range.first = move(range.first);
+		range.second = std::max(range.first, move(range.second));
+	}
+}
+
+sLONG VDocText::ReplaceText(sLONG inStart, sLONG inEnd, const VString& inText)
+{
+	VDocParagraph content;
+	content.SetText(inText);
+	return Replace(inStart, inEnd, content, false);
+}
+
+sLONG VDocText::ReplaceWithContent(sLONG inStart, sLONG inEnd, const VDocParagraph& inContent)
+{
+	return Replace(inStart, inEnd, inContent, true);
+}
+
+sLONG VDocText::Replace(sLONG inStart, sLONG inEnd, const VDocParagraph& inContent, bool inStyled)
+{
+	Clamp(inStart, inEnd);
+	const sLONG before = GetLength();
+	// Text put right after a table's last row end begins a paragraph of its own.
+	const std::u16string_view body = fBody.GetParagraph().GetText().View();
+	const sLONG charStart = fBody.UniformToCharPos(inStart);
+	const bool tableEnds = charStart > 0 && body[size_t(charStart) - 1] == kDocRowEnd && (size_t(charStart) == body.size() || body[size_t(charStart)] == kParagraphEnd);
+	const bool afterTable = tableEnds && inContent.GetLength() > 0 && !inContent.GetText().View().starts_with(kParagraphEnd);
+	if (afterTable)
+		fBody.ReplaceWithText(inStart, inStart, VString(UniChar(kParagraphEnd)));
+	const sLONG at = afterTable ? inStart + 1 : inStart, end = afterTable ? inEnd + 1 : inEnd;
+	if (inStyled)
+		fBody.ReplaceWithContent(at, end, inContent);
+	else
+		fBody.ReplaceWithText(at, end, inContent.GetText());
+	const sLONG inserted = GetLength() - before + (inEnd - inStart);
+	MoveBookmarks(inStart, inEnd, inserted);
+	return inserted;
+}
+
+sLONG VDocText::InsertTable(sLONG inStart, sLONG inEnd, sLONG inRows, sLONG inColumns)
+{
+	Clamp(inStart, inEnd);
+	if (inRows < 1 || inColumns < 1)
+		return 0;
+	std::u16string text;
+	const std::u16string_view body = fBody.GetParagraph().GetText().View();
+	const sLONG charStart = fBody.UniformToCharPos(inStart), charEnd = fBody.UniformToCharPos(inEnd);
+	// A paragraph of its own: ended before unless at a paragraph's start, and after unless the
+	// range ends one.
+	if (charStart > 0 && body[size_t(charStart) - 1] != kParagraphEnd)
+		text += kParagraphEnd;
+	for (sLONG row = 0; row < inRows; ++row)
+		for (sLONG column = 0; column < inColumns; ++column)
+			text += column + 1 == inColumns ? kDocRowEnd : kDocCellEnd;
+	// A paragraph always follows a table, so that text put after it is no cell's.
+	if (size_t(charEnd) >= body.size() || body[size_t(charEnd)] != kParagraphEnd)
+		text += kParagraphEnd;
+	VDocParagraph table;
+	table.SetText(VString(std::u16string_view(text)));
+	return ReplaceWithContent(inStart, inEnd, table);
+}
+
+bool VDocText::AppendTableRow(size_t inTable, const std::vector<VDocParagraph>& inCells)
+{
+	const std::vector<VDocTableInfo> tables = GetTables();
+	if (inTable >= tables.size() || inCells.empty())
+		return false;
+	VSpanTextContent row;
+	for (size_t i = 0; i < inCells.size(); ++i) {
+		VDocParagraph cell = inCells[i];
+		// A cell keeps one paragraph: its paragraph ends become line separators.
+		std::u16string text(cell.GetText().View());
+		std::replace(text.begin(), text.end(), kParagraphEnd, u'\u2028');
+		const std::vector<VDocStyleRun> runs = cell.GetRuns();
+		cell.SetText(VString(std::u16string_view(text)));
+		cell.SetRuns(runs);
+		row.ReplaceWithContent(row.GetLength(), row.GetLength(), cell);
+		row.ReplaceWithText(row.GetLength(), row.GetLength(), VString(UniChar(i + 1 == inCells.size() ? kDocRowEnd : kDocCellEnd)));
+	}
+	// After the last row end, before the paragraph end that follows the table: the old last
+	// row end now ends a row inside it.
+	const sLONG end = tables[inTable].fEnd;
+	fBody.ReplaceWithContent(end, end, row.GetParagraph());
+	MoveBookmarks(end, end, row.GetLength());
+	return true;
+}
+
+VDocParagraph VDocText::CreateFragment(sLONG inStart, sLONG inEnd) const
+{
+	return fBody.Extract(inStart, inEnd);
+}
+
+void VDocText::SetContent(const VDocParagraph& inContent)
+{
+	fBody = VSpanTextContent(inContent);
+	fBookmarks.clear();
+	fImages.clear();
+	fAnchored.clear();
+}
+
+void VDocText::SetBody(const VSpanTextContent& inBody)
+{
+	// The stretch that changed lies between what the two texts share at their ends.
+	const std::u16string_view before = fBody.GetParagraph().GetText().View();
+	const std::u16string_view after = inBody.GetParagraph().GetText().View();
+	size_t prefix = 0, suffix = 0;
+	GetSharedEnds(before, after, prefix, suffix);
+	const sLONG start = fBody.CharPosToUniform(sLONG(prefix));
+	const sLONG end = fBody.CharPosToUniform(sLONG(before.size() - suffix));
+	const sLONG inserted = inBody.CharPosToUniform(sLONG(after.size() - suffix)) - start;
+	fBody = inBody;
+	MoveBookmarks(start, end, std::max(inserted, sLONG(0)));
+}
+
+VString VDocText::AddImage(const VDocImage& inImage)
+{
+	// FNV-1a of the type and bytes.
+	uint64_t hash = 1469598103934665603ull;
+	auto mix = [&](uBYTE inByte) { hash = (hash ^ inByte) * 1099511628211ull; };
+	for (const char c : inImage.fMIMEType)
+		mix(uBYTE(c));
+	mix(0);
+	for (const uBYTE byte : *inImage.fBytes)
+		mix(byte);
+	char id[32];
+	std::snprintf(id, sizeof id, "image-%016llx", static_cast<unsigned long long>(hash));
+	const VString name(id);
+	fImages.emplace(std::u16string(name.View()), inImage);
+	return name;
+}
+
+const VDocImage* VDocText::GetImage(const VString& inID) const
+{
+	const auto found = fImages.find(std::u16string(inID.View()));
+	return found == fImages.end() ? nullptr : &found->second;
+}
+
+void VDocText::AddAnchoredImage(const VDocImage& inImage)
+{
+	fAnchored.push_back(AddImage(inImage));
+}
+
+void VDocText::CopyImagesFor(const VDocParagraph& inContent, const VDocText& inSource)
+{
+	for (const VDocStyleRun& run : inContent.GetRuns())
+		if (run.fStyle.fSpanRef && run.fStyle.fSpanRef->GetKind() == kSpanTextRef_Image)
+			if (const VDocImage* image = inSource.GetImage(run.fStyle.fSpanRef->GetReference()))
+				fImages.emplace(std::u16string(run.fStyle.fSpanRef->GetReference().View()), *image);
+}
+
+void VDocText::AddOrReplaceBookmark(const VString& inName, sLONG inStart, sLONG inEnd)
+{
+	Clamp(inStart, inEnd);
+	fBookmarks[std::u16string(inName.View())] = { inStart, inEnd };
+}
+
+bool VDocText::GetBookmarkRange(const VString& inName, sLONG& outStart, sLONG& outEnd) const
+{
+	const auto found = fBookmarks.find(std::u16string(inName.View()));
+	if (found == fBookmarks.end())
+		return false;
+	outStart = found->second.first;
+	outEnd = found->second.second;
+	return true;
+}
+
+std::vector<VString> VDocText::GetBookmarkNames() const
+{
+	std::vector<VString> names;
+	for (const auto& [name, range] : fBookmarks)
+		names.emplace_back(std::u16string_view(name));
+	return names;
+}
+
+bool VDocText::RemoveBookmark(const VString& inName)
+{
+	return fBookmarks.erase(std::u16string(inName.View())) > 0;
+}
+
+std::string VDocText::WriteKvq() const
+{
+	const VDocParagraph& body = fBody.GetParagraph();
+	const std::u16string_view text = body.GetText().View();
+	std::string out = "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[";
+	bool firstRun = true;
+	auto appendRun = [&](std::u16string_view inText, const VDocCharacterStyle& inStyle) {
+		if (!firstRun)
+			out += ',';
+		firstRun = false;
+		AppendRun(out, inText, inStyle);
+	};
+	// Text is cut at the paragraph ends, which the paragraphs' array stands for.
+	auto appendPiece = [&](size_t inFrom, size_t inTo, const VDocCharacterStyle& inStyle) {
+		while (true) {
+			const size_t end = std::min(inTo, text.find(kParagraphEnd, inFrom));
+			if (end > inFrom)
+				appendRun(text.substr(inFrom, end - inFrom), inStyle);
+			if (end >= inTo)
+				return;
+			out += "]},{\"runs\":[";
+			firstRun = true;
+			inFrom = end + 1;
+		}
+	};
+	size_t at = 0;
+	std::shared_ptr<const VSpanTextRef> lastRef;
+	for (const VDocStyleRun& run : body.GetRuns()) {
+		appendPiece(at, size_t(run.fStart), VDocCharacterStyle());
+		// A reference is written once, whole, with the style of its first piece.
+		if (!run.fStyle.fSpanRef)
+			appendPiece(size_t(run.fStart), size_t(run.fEnd), run.fStyle);
+		else if (run.fStyle.fSpanRef != lastRef)
+			appendRun(run.fStyle.fSpanRef->GetValue().View(), run.fStyle);
+		lastRef = run.fStyle.fSpanRef;
+		at = size_t(run.fEnd);
+	}
+	appendPiece(at, text.size(), VDocCharacterStyle());
+	out += "]}],\"bookmarks\":[";
+	bool firstBookmark = true;
+	for (const auto& [name, range] : fBookmarks) {
+		if (!firstBookmark)
+			out += ',';
+		firstBookmark = false;
+		out += "{\"name\":";
+		AppendJSONString(out, VString(std::u16string_view(name)).ToUTF8());
+		out += ",\"start\":" + std::to_string(range.first) + ",\"end\":" + std::to_string(range.second) + "}";
+	}
+	out += "],\"images\":[";
+	bool firstImage = true;
+	for (const auto& [id, image] : fImages) {
+		if (!firstImage)
+			out += ',';
+		firstImage = false;
+		out += "{\"id\":";
+		AppendJSONString(out, VString(std::u16string_view(id)).ToUTF8());
+		out += ",\"type\":";
+		AppendJSONString(out, image.fMIMEType);
+		out += ",\"alt\":";
+		AppendJSONString(out, image.fAltText.ToUTF8());
+		VString data;
+		data.EncodeBase64(image.fBytes->data(), image.fBytes->size());
+		out += ",\"data\":";
+		AppendJSONString(out, data.ToUTF8());
+		out += '}';
+	}
+	out += "],\"anchored\":[";
+	for (size_t i = 0; i < fAnchored.size(); ++i) {
+		if (i > 0)
+			out += ',';
+		AppendJSONString(out, fAnchored[i].ToUTF8());
+	}
+	out += "]}";
+	return out;
+}
+
+bool VDocText::ReadKvq(std::string_view inBytes)
+{
+	*this = VDocText();
+	if (MaxNesting(inBytes, kMaxKvqDepth) > kMaxKvqDepth)
+		return false;
+	VJSONValue root;
+	{
+		// A parse failure is the answer, not an error of the caller's.
+		StErrorContextInstaller quiet(false);
+		if (VJSONImporter::ParseUTF8(inBytes, root) != VE_OK || !root.IsObject())
+			return false;
+	}
+	const VJSONObject& document = *root.GetObject();
+	const VJSONValue format = document.GetProperty(VString("format"));
+	const VJSONValue version = document.GetProperty(VString("version"));
+	const VJSONValue paragraphs = document.GetProperty(VString("paragraphs"));
+	const VJSONValue bookmarks = document.GetProperty(VString("bookmarks"));
+	if (!format.IsString() || !(format.GetString() == "kvq") || !version.IsNumber() || version.GetNumber() != 1 || !paragraphs.IsArray() || paragraphs.GetArray()->GetCount() == 0)
+		return false;
+	VDocParagraph body;
+	const VJSONArray& list = *paragraphs.GetArray();
+	for (VSize i = 0; i < list.GetCount(); ++i) {
+		const VJSONObject* paragraph = list[i].GetObject();
+		const VJSONValue runs = paragraph ? paragraph->GetProperty(VString("runs")) : VJSONValue();
+		if (!runs.IsArray())
+			return false;
+		if (i > 0)
+			body.AppendText(VString(UniChar(kParagraphEnd)), VDocCharacterStyle());
+		for (VSize r = 0; r < runs.GetArray()->GetCount(); ++r)
+			if (!ReadRun((*runs.GetArray())[r], body))
+				return false;
+	}
+	fBody = VSpanTextContent(body);
+	const VJSONValue images = document.GetProperty(VString("images"));
+	if (!images.IsUndefined() && (!images.IsArray() || !ReadImages(*images.GetArray(), fImages))) {
+		*this = VDocText();
+		return false;
+	}
+	// Every picture of the text is one the document holds.
+	for (const VDocStyleRun& run : body.GetRuns())
+		if (run.fStyle.fSpanRef && run.fStyle.fSpanRef->GetKind() == kSpanTextRef_Image && !GetImage(run.fStyle.fSpanRef->GetReference())) {
+			*this = VDocText();
+			return false;
+		}
+	const VJSONValue anchored = document.GetProperty(VString("anchored"));
+	if (!anchored.IsUndefined()) {
+		const VJSONArray* list = anchored.GetArray();
+		for (VSize i = 0; list && i < list->GetCount(); ++i) {
+			const VJSONValue& id = (*list)[i];
+			if (!id.IsString() || !GetImage(id.GetString())) {
+				list = nullptr;
+				break;
+			}
+			fAnchored.push_back(id.GetString());
+		}
+		if (!list) {
+			*this = VDocText();
+			return false;
+		}
+	}
+	if (!bookmarks.IsUndefined()) {
+		if (!bookmarks.IsArray())
+			{
+			*this = VDocText();
+			return false;
+		}
+		for (VSize i = 0; i < bookmarks.GetArray()->GetCount(); ++i)
+			if (!ReadBookmark((*bookmarks.GetArray())[i], *this))
+				{
+			*this = VDocText();
+			return false;
+		}
+	}
+	return true;
+}

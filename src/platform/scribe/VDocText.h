@@ -1,0 +1,137 @@
+#pragma once
+
+// A styled document: its body, a styled text whose paragraphs end with CR, and its named
+// bookmarks. Positions are uniform (VSpanTextContent.h): one per character, reference and
+// paragraph end. Its own file format, "kvq", is UTF-8 JSON of the model:
+//   {"format":"kvq","version":1,
+//    "paragraphs":[{"runs":[{"text":"...", "font":"...", "size":12, "bold":true, "italic":true,
+//        "underline":true, "strikeout":true, "color":"#rrggbb", "background":"#rrggbb",
+//        "ref":{"kind":0,"source":"..."}}]}],
+//    "bookmarks":[{"name":"...","start":0,"end":5}],
+//    "images":[{"id":"...","type":"image/png","alt":"...","data":"base64..."}],
+//    "anchored":["image id", ...]}
+// A run's text is what it shows (a reference's value); the paragraph end is implied. An
+// inline picture is a reference of kind 3 whose source is the identifier of one of the
+// document's images, which hold their bytes (never a path).
+
+#include "platform/scribe/VSpanTextContent.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The breaks, each one marked character of the text (one uniform position): a paragraph
+// ends with CR; a page, column or section break goes on in the same paragraph.
+constexpr char16_t kDocParagraphBreak = u'\r';
+constexpr char16_t kDocPageBreak = u'\f';
+constexpr char16_t kDocColumnBreak = u'\v';
+constexpr char16_t kDocSectionBreak = u'\x1C';
+
+// A table is a paragraph of its own made of rows of cells: each cell's text ends with a
+// cell end, the last of a row with a row end (each one uniform position); the table's last
+// row end ends the paragraph. A cell's text holds no paragraph end.
+constexpr char16_t kDocCellEnd = u'\x1F';
+constexpr char16_t kDocRowEnd = u'\x1E';
+
+// Where a table lies: its stretch and, row by row, each cell's text stretch (its end the
+// position of the cell's end mark).
+struct VDocTableInfo {
+	ulmo::sLONG fStart = 0;
+	ulmo::sLONG fEnd = 0;
+	std::vector<std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>>> fRows;
+};
+
+// A picture the document holds: its bytes, their MIME type, and the text shown in its place.
+struct VDocImage {
+	std::string fMIMEType;
+	std::shared_ptr<const std::vector<ulmo::uBYTE>> fBytes;
+	ulmo::VString fAltText;
+};
+
+class VDocText {
+public:
+	// The most nested arrays and objects a kvq text may hold; deeper is refused.
+	static constexpr int kMaxKvqDepth = 64;
+
+	const VSpanTextContent& GetBody() const { return fBody; }
+	ulmo::sLONG GetLength() const { return fBody.GetLength(); }
+	// The plain text of the range (end -1: the end), references as their values, a table's
+	// cells ended by tabs and its rows by paragraph ends.
+	ulmo::VString GetText(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
+	// The same of a piece of a document (VSpanTextContent::GetPlainText for the show mask).
+	static ulmo::VString GetPlainText(const VSpanTextContent& inContent, ulmo::uLONG inShowRefs);
+	// The paragraphs' stretches (each without its CR), in order; tables are no paragraphs.
+	std::vector<std::pair<ulmo::sLONG, ulmo::sLONG>> GetParagraphRanges() const;
+	// The tables, in order.
+	std::vector<VDocTableInfo> GetTables() const;
+	// The stretch of the paragraphs the range meets, from the first one's start to the last
+	// one's end.
+	std::pair<ulmo::sLONG, ulmo::sLONG> GetParagraphsAround(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
+
+	// --- Changes; each answers the uniform length of what it put in. Bookmarks after the
+	// range move with the text; those inside it keep what is left of them.
+	ulmo::sLONG ReplaceText(ulmo::sLONG inStart, ulmo::sLONG inEnd, const ulmo::VString& inText);
+	ulmo::sLONG ReplaceWithContent(ulmo::sLONG inStart, ulmo::sLONG inEnd, const VDocParagraph& inContent);
+	// A table of empty cells in place of the range, a paragraph of its own (paragraph ends
+	// added around it as needed); the uniform length put in.
+	ulmo::sLONG InsertTable(ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inRows, ulmo::sLONG inColumns);
+	// A row after the table's last, one cell a content (paragraph ends in it made line
+	// separators); false when there is no such table or no cell.
+	bool AppendTableRow(size_t inTable, const std::vector<VDocParagraph>& inCells);
+
+	// A copy of the stretch's text and styles (a fragment to put elsewhere).
+	VDocParagraph CreateFragment(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
+	// The text replaced whole by styled content; the bookmarks go.
+	void SetContent(const VDocParagraph& inContent);
+	// The body replaced by an edited copy of it; the bookmarks move as the text between what
+	// the two share at their ends changed.
+	void SetBody(const VSpanTextContent& inBody);
+
+	// --- Pictures, by identifier: the same bytes have the same identifier in any document.
+	// The identifier of the image, kept (once) by the document.
+	ulmo::VString AddImage(const VDocImage& inImage);
+	const VDocImage* GetImage(const ulmo::VString& inID) const;
+	const std::map<std::u16string, VDocImage>& GetImages() const { return fImages; }
+	// The images another document's references in the content name, kept here too.
+	void CopyImagesFor(const VDocParagraph& inContent, const VDocText& inSource);
+	// Pictures anchored to the page (fixed nodes, outside the text), by image identifier in
+	// the order they were added.
+	void AddAnchoredImage(const VDocImage& inImage);
+	const std::vector<ulmo::VString>& GetAnchoredImages() const { return fAnchored; }
+
+	// --- Bookmarks (names compared exactly)
+	void AddOrReplaceBookmark(const ulmo::VString& inName, ulmo::sLONG inStart, ulmo::sLONG inEnd);
+	bool GetBookmarkRange(const ulmo::VString& inName, ulmo::sLONG& outStart, ulmo::sLONG& outEnd) const;
+	// In name order.
+	std::vector<ulmo::VString> GetBookmarkNames() const;
+	bool RemoveBookmark(const ulmo::VString& inName);
+
+	// --- The kvq format
+	std::string WriteKvq() const;
+	// False, and the document left empty, for bytes that are not a kvq document of this
+	// version: bad UTF-8 or JSON, nesting past kMaxKvqDepth, a member of the wrong kind.
+	bool ReadKvq(std::string_view inBytes);
+
+private:
+	// The range replaced by the content's text (and styles with inStyled).
+	ulmo::sLONG Replace(ulmo::sLONG inStart, ulmo::sLONG inEnd, const VDocParagraph& inContent, bool inStyled);
+	// After a change of [inStart, inEnd) into inInserted positions.
+	void MoveBookmarks(ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inInserted);
+	// The range clamped (end -1: the end of the text).
+	void Clamp(ulmo::sLONG& ioStart, ulmo::sLONG& ioEnd) const;
+
+	VSpanTextContent fBody;
+	std::map<std::u16string, std::pair<ulmo::sLONG, ulmo::sLONG>> fBookmarks;
+	std::map<std::u16string, VDocImage> fImages;
+	std::vector<ulmo::VString> fAnchored;
+};
+
+// What holds a styled document (the language's document objects): the styled text commands
+// reach a document given them through this, whatever area made its holder.
+class IDocTextHolder {
+public:
+	virtual ~IDocTextHolder() = default;
+	virtual VDocText& GetDocText() = 0;
+};

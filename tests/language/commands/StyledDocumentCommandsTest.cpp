@@ -1,0 +1,268 @@
+// The styled-document commands as methods call them: documents made, ranged, changed through
+// ranges, bookmarked and written out. The error method keeps the error stack's codes and
+// components in <>stack (" 107/qln1"), so the component's errors show with their signature.
+
+#include "language/commands/MethodRun.h"
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qztest::MethodCase;
+
+const char kCatch[] = "<>err:=Error\narray_declare_long($codes;0)\narray_declare_text($components;0)\narray_declare_text($texts;0)\n"
+					  "error_stack_to_arrays($codes;$components;$texts)\n$s:=\"\"\nFor ($i;1;array_size($codes))\n"
+					  "$s:=$s+\" \"+value_to_text($codes{$i})+\"/\"+$components{$i}\nEnd for\n<>stack:=<>stack+$s\n";
+
+// A row whose method is made of pieces.
+struct DocumentCase {
+	const char* fName;
+	std::string fMethod;
+	std::vector<std::string> fLines;
+	std::vector<std::string> fAbsent = {};
+};
+
+// Each row in one qzlang run --each (object notation read), in the folder given.
+void RunDocumentCases(const std::vector<DocumentCase>& inCases, const qztest::TempFolder& inFolder)
+{
+	std::vector<MethodCase> cases;
+	std::vector<std::string> methods;
+	for (const DocumentCase& c : inCases)
+		methods.push_back("<>stack:=\"\"\n" + c.fMethod);
+	for (size_t i = 0; i < inCases.size(); ++i) {
+		const DocumentCase& c = inCases[i];
+		cases.push_back({ c.fName, methods[i].c_str(), c.fLines, c.fAbsent });
+	}
+	qztest::ExpectMethodCases(cases, [&](const std::vector<std::string>& inMethods) {
+		std::ofstream(inFolder.Path("catch.qz")) << kCatch;
+		return qztest::RunQzlang("--dot run --each --method Catch=" + qztest::Quote(inFolder.Path("catch.qz")) + qztest::WriteMethodFiles(inFolder, inMethods));
+	});
+}
+
+void RunDocumentCases(const std::vector<DocumentCase>& inCases)
+{
+	qztest::TempFolder folder("qz-styled-documents");
+	RunDocumentCases(inCases, folder);
+}
+
+// A 1x1 PNG written as dot.png in the folder; its bytes.
+std::string WriteDot(const qztest::TempFolder& inFolder)
+{
+	static const unsigned char kPNG[] = { 0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+		0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00,
+		0xc9, 0xfe, 0x92, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82 };
+	const std::string bytes(reinterpret_cast<const char*>(kPNG), sizeof kPNG);
+	std::ofstream(inFolder.Path("dot.png"), std::ios::binary) << bytes;
+	return bytes;
+}
+
+// "Hello world" in $doc.
+const std::string kHello = "$doc:=styled_document_create(\"Hello world\")\n";
+
+} // namespace
+
+TEST(StyledDocumentCommands, RangesAndTheirText)
+{
+	RunDocumentCases({
+		{ "the text of the whole and of the ends", kHello + "$a:=styled_document_range_text(styled_document_text_range($doc;1;0))\n$b:=styled_document_range_text(styled_document_text_range($doc;0;0))\n"
+			"$c:=styled_document_range_text(styled_document_text_range($doc;7;12))\n$d:=styled_document_range_text(styled_document_text_range($doc;-5;3))\n$e:=styled_document_range_text(styled_document_text_range($doc;9;4))\n$f:=styled_document_range_text($doc)",
+			{ "$a=Hello world", "$b=", "$c=world", "$d=He", "$e=", "$f=Hello world" } },
+		{ "the body and the paragraphs", "$doc:=styled_document_create(\"one\"+text_from_character_code(13)+\"two\")\n$b:=styled_document_range_text(styled_document_body_get($doc))\n"
+			"$els:=styled_document_elements_get($doc;0)\n$n:=$els.length\n$p1:=styled_document_range_text(styled_document_element_by_id($doc;\"P1\"))\n"
+			"$p2:=styled_document_range_text(styled_document_element_by_id($doc;\"P2\"))\n$in:=styled_document_range_text(styled_document_text_range(styled_document_element_by_id($doc;\"P2\");2;0))",
+			{ "$b=one\rtwo", "$n=2", "$p1=one", "$p2=two", "$in=wo" } },
+		{ "elements of a stretch", "$doc:=styled_document_create(\"one\"+text_from_character_code(13)+\"two\"+text_from_character_code(13)+\"three\")\n"
+			"$n:=styled_document_elements_get(styled_document_text_range($doc;6;7)).length\n$m:=styled_document_elements_get(styled_document_text_range($doc;2;7)).length\n$t:=styled_document_elements_get($doc;4).length",
+			{ "$n=1", "$m=2", "$t=0" } },
+		{ "rows of a paragraph raise 59 with an empty collection", kHello + "$c:=styled_document_elements_get(styled_document_element_by_id($doc;\"P1\");5)\n$n:=$c.length", { "<>err=59", "<>stack= 59/QzRT" } },
+		{ "an unknown identifier gives null", kHello + "$e:=styled_document_element_by_id($doc;\"P9\")", { "$e=undefined", "<>stack=" }, { "<>err=59" } },
+		{ "an option outside 0 to 2 raises 59", kHello + "$t:=styled_document_range_text($doc;3)", { "<>err=59" } },
+		{ "expressions computed for option 0 and shown as sources for 1", "$t:=\"ab\"\nstyled_text_expression_insert($t;\"1+1\";2;2)\n$doc:=styled_document_create($t)\n$a:=styled_document_range_text($doc)\n$b:=styled_document_range_text($doc;1)\n$c:=styled_document_range_text($doc;2)",
+			{ "$a=a2b", "$b=a1+1b", "$c=a b" } },
+		{ "an object that is no document", "$x:=object_create\n$t:=styled_document_range_text($x)\n$r:=styled_document_text_range($x;1;2)", { "<>stack= 107/qln1 107/qln1" } },
+	});
+}
+
+TEST(StyledDocumentCommands, InsertionsMoveTheRangeAsTheModeSays)
+{
+	// "abc", the range over "b"; "XY" put in by each mode, then the text and the range's text.
+	const struct {
+		int fMode, fOption;
+		const char* fText;
+		const char* fRange;
+	} modes[] = {
+		{ 0, 0, "aXYc", "XY" },
+		{ 0, 1, "aXYc", "" },
+		{ 1, 0, "aXYbc", "XYb" },
+		{ 1, 1, "aXYbc", "b" },
+		{ 2, 0, "abXYc", "bXY" },
+		{ 2, 1, "abXYc", "b" },
+		{ 4, 0, "aXYc", "" },
+		{ 8, 0, "aXYbc", "b" },
+		{ 16, 0, "abXYc", "b" },
+	};
+	std::vector<DocumentCase> cases;
+	for (const auto& mode : modes)
+		cases.push_back({ "insertion mode",
+			"$doc:=styled_document_create(\"abc\")\n$r:=styled_document_text_range($doc;2;3)\nstyled_document_text_insert($r;\"XY\";" + std::to_string(mode.fMode) + ";" + std::to_string(mode.fOption)
+				+ ")\n$t:=styled_document_range_text($doc)\n$s:=\"[\"+styled_document_range_text($r)+\"]\"",
+			{ std::string("$t=") + mode.fText, std::string("$s=[") + mode.fRange + "]" } });
+	RunDocumentCases(cases);
+
+	RunDocumentCases({
+		{ "mode 3 raises 59 and changes nothing", kHello + "$r:=styled_document_text_range($doc;1;2)\nstyled_document_text_insert($r;\"X\";3)\n$t:=styled_document_range_text($doc)", { "<>err=59" } },
+		{ "an option of 2 raises 59", kHello + "$r:=styled_document_text_range($doc;1;2)\nstyled_document_text_insert($r;\"X\";0;2)", { "<>err=59" } },
+		{ "the document itself is no range", kHello + "styled_document_text_insert($doc;\"X\";0)\n$t:=styled_document_range_text($doc)", { "<>err=59" } },
+		{ "a paragraph break splits the paragraph", kHello + "$r:=styled_document_text_range($doc;6;7)\nstyled_document_break_insert($r;0;0)\n$n:=styled_document_elements_get($doc;1).length\n$p:=styled_document_range_text(styled_document_element_by_id($doc;\"P2\"))",
+			{ "$n=2", "$p=world" } },
+		{ "page, column and section breaks are one position in the paragraph", kHello + "$r:=styled_document_text_range($doc;6;6)\nstyled_document_break_insert($r;1;4)\nstyled_document_break_insert($r;2;4)\nstyled_document_break_insert($r;3;4)\n"
+			"$n:=styled_document_elements_get($doc;1).length\n$l:=text_length(styled_document_range_text($doc))\n$w:=styled_document_range_text(styled_document_text_range($doc;10;0))\nstyled_document_break_insert($r;4;0)",
+			{ "$n=1", "$l=14", "$w=world", "<>err=59" } },
+		{ "a document appended after a last paragraph that is not empty begins its own", kHello + "$more:=styled_document_create(\"More\")\n$r:=styled_document_text_range($doc;0;0)\nstyled_document_content_insert($r;$more;0)\n"
+			"$n:=styled_document_elements_get($doc;1).length\n$p:=styled_document_range_text(styled_document_element_by_id($doc;\"P2\"))\n$s:=styled_document_range_text($r)",
+			{ "$n=2", "$p=More", "$s=\rMore" } },
+		{ "a document put in the middle", kHello + "$more:=styled_document_create(\"<b>big</b> \")\n$r:=styled_document_text_range($doc;7;7)\nstyled_document_content_insert($r;$more;0)\n$t:=styled_document_range_text($doc)",
+			{ "$t=Hello big world" } },
+		{ "a range copied into a new document", kHello + "$copy:=styled_document_create(styled_document_text_range($doc;1;6))\n$t:=styled_document_range_text($copy)\n$x:=styled_document_create($doc)",
+			{ "$t=Hello", "<>stack= 106/qln1" } },
+	});
+}
+
+TEST(StyledDocumentCommands, BookmarksFollowTheText)
+{
+	RunDocumentCases({
+		{ "made, listed, found, moved by an insertion before it, removed", kHello + "styled_document_bookmark_create(styled_document_text_range($doc;7;12);\"w\")\n"
+			"styled_document_bookmark_create(styled_document_text_range($doc;1;6);\"h\")\narray_declare_text($names;0)\nstyled_document_bookmark_names_get($doc;$names)\n$l:=$names{1}+\",\"+$names{2}\n"
+			"styled_document_text_insert(styled_document_text_range($doc;1;1);\">>\";0)\n$w:=styled_document_range_text(styled_document_bookmark_range($doc;\"w\"))\n"
+			"styled_document_bookmark_remove($doc;\"w\")\n$gone:=styled_document_bookmark_range($doc;\"w\")\nstyled_document_bookmark_names_get($doc;$names)\n$c:=array_size($names)",
+			{ "$l=h,w", "$w=world", "$gone=undefined", "$c=1" }, { "<>err=59" } },
+		{ "an unknown name gives null without an error", kHello + "$none:=styled_document_bookmark_range($doc;\"none\")", { "$none=undefined", "<>stack=" } },
+		{ "a bookmark of the document itself raises 59", kHello + "styled_document_bookmark_create($doc;\"all\")", { "<>err=59" } },
+	});
+}
+
+TEST(StyledDocumentCommands, FilesWrittenAndReadAgain)
+{
+	qztest::TempFolder folder("qz-styled-documents");
+	const std::string dir = folder.GetPath().string() + "/";
+	const std::string make = "$doc:=styled_document_create(\"<b>Bold</b> &amp; more<script>alert(1)</script>\"+text_from_character_code(13)+\"Second\")\n";
+	RunDocumentCases({
+		{ "kvq out and in again", make + "styled_document_export_to_file($doc;\"" + dir + "first\")\n$again:=styled_document_import(\"" + dir + "first.kvq\")\nstyled_document_export_to_file($again;\"" + dir + "second.kvq\")\n"
+			"styled_document_export_to_variable($again;$blob)\n$t:=styled_document_range_text(styled_document_create($blob))",
+			{ "$t=Bold & more\rSecond" } },
+		{ "the extensions each format adds", make + "styled_document_export_to_file($doc;\"" + dir + "report\";1)\nstyled_document_export_to_file($doc;\"" + dir + "report.txt\";4)\nstyled_document_export_to_file($doc;\"" + dir + "page\";2)\n"
+			"styled_document_export_to_variable($doc;$text;3)",
+			{ "$text=Bold & more\rSecond" } },
+		{ "refusals", make + "styled_document_export_to_file($doc;\"" + dir + "r.pdf\";5)\nstyled_document_export_to_file($doc;\"" + dir + "r.doc\")\nstyled_document_export_to_file($doc;\"" + dir + "r.txt\";3)\n"
+			"$x:=styled_document_import(\"" + dir + "page.htm\")\nstyled_document_export_to_file($doc;\"" + dir + "no/r.kvq\")\nstyled_document_export_to_variable($doc;$t;7)",
+			{ "<>stack= 105/qln1 105/qln1 105/qln1 106/qln1 650/ulmo 59/QzRT" } },
+		{ "a BLOB that is no kvq is refused", "blob_write_text(\"{\\\"format\\\":\\\"kvq\\\",\\\"version\\\":2}\";$b;3)\n$d:=styled_document_create($b)", { "<>stack= 106/qln1" } },
+	}, folder);
+	EXPECT_EQ(qztest::ReadFile(folder.GetPath() / "first.kvq"), qztest::ReadFile(folder.GetPath() / "second.kvq"));
+	for (const char* written : { "report.mht", "report.txt.kvq", "page.htm" })
+		EXPECT_TRUE(std::filesystem::exists(folder.GetPath() / written)) << written;
+	const std::string page = qztest::ReadFile(folder.GetPath() / "page.htm");
+	EXPECT_NE(page.find("<p><span style=\"font-weight:bold\">Bold</span> &amp; more</p>"), std::string::npos) << page;
+	EXPECT_EQ(page.find("script"), std::string::npos) << page;
+	for (const char* refused : { "r.pdf", "r.doc", "r.txt", "r.txt.kvq" })
+		EXPECT_FALSE(std::filesystem::exists(folder.GetPath() / refused)) << refused;
+}
+
+TEST(StyledDocumentCommands, StyledTextCommandsOnADocument)
+{
+	RunDocumentCases({
+		{ "attributes set and read, text put in, bookmarks moved", kHello + "styled_document_bookmark_create(styled_document_text_range($doc;7;12);\"w\")\nstyled_text_attributes_set($doc;1;6;1;1)\n"
+			"styled_text_attributes_get($doc;1;6;1;$bold)\nstyled_text_attributes_get($doc;1;8;1;$half)\nstyled_text_plain_set($doc;\"big \";7)\n$t:=styled_document_range_text($doc)\n"
+			"$w:=styled_document_range_text(styled_document_bookmark_range($doc;\"w\"))\n$s:=styled_text_get($doc;1;6)\n$p:=styled_text_plain_get($doc)",
+			{ "$bold=1", "$half=2", "$t=Hello big world", "$w=world", "$s=<span style=\"font-weight:bold\">Hello</span>", "$p=Hello big world" } },
+		{ "styled text and an expression put in", kHello + "styled_text_set($doc;\"<i>brave</i> \";7;7)\nstyled_text_expression_insert($doc;\"1+1\";0)\n$t:=styled_document_range_text($doc)\n$k:=styled_text_content_type($doc;18;19)",
+			{ "$t=Hello brave world2", "$k=2" } },
+		{ "options: reading needs a view, setting succeeds", kHello + "$v:=7\nstyled_text_options_get($doc;1;$v)\n$get:=OK\nstyled_text_options_set($doc;1;1)\n$set:=OK",
+			{ "$v=7", "$get=0", "$set=1" } },
+		{ "styled text of a range gives its first paragraph", "$doc:=styled_document_create(\"one\"+text_from_character_code(13)+\"two\")\n$s:=styled_text_get($doc;2;7)", { "$s=ne" } },
+		{ "a link needs an encoded address", kHello + "styled_text_link_insert($doc;\"bad\";\"http://x.org/a b\";1;1)\n$bad:=OK\nstyled_text_link_insert($doc;\"good\";\"http://x.org/a%20b\";1;1)\n$good:=OK\n"
+			"styled_text_link_get($doc;$label;$url)", { "$bad=0", "$good=1", "$label=good", "$url=http://x.org/a%20b" } },
+		{ "an object that is no document is no target", "$x:=object_create\nstyled_text_plain_set($x;\"a\")\n$ok:=OK", { "$ok=0" } },
+	});
+}
+
+TEST(StyledDocumentCommands, PicturesKeepTheirBytesWhereverTheDocumentGoes)
+{
+	qztest::TempFolder folder("qz-styled-documents");
+	const std::string dir = folder.GetPath().string() + "/";
+	const std::string dot = WriteDot(folder);
+	const std::string make = kHello + "$r:=styled_document_text_range($doc;7;7)\nstyled_document_picture_insert($r;\"" + dir + "dot.png\";0)\n";
+	RunDocumentCases({
+		{ "one position, the range over it, written out and read again", make + "$n:=styled_document_text_range($doc;0;0)\n$s:=\"[\"+styled_document_range_text($r;2)+\"]\"\n"
+			"styled_document_export_to_file($doc;\"" + dir + "page.html\")\nstyled_document_export_to_file($doc;\"" + dir + "archive\";1)\n"
+			"styled_document_export_to_file($doc;\"" + dir + "first.kvq\")\n$again:=styled_document_import(\"" + dir + "first.kvq\")\nstyled_document_export_to_file($again;\"" + dir + "second.kvq\")\n"
+			"$after:=styled_document_range_text(styled_document_text_range($again;8;0))",
+			{ "$s=[]", "$after=world", "<>stack=" } },
+		{ "a missing file raises 59 and inserts nothing", kHello + "$r:=styled_document_text_range($doc;7;7)\nstyled_document_picture_insert($r;\"" + dir + "none.png\";0)", { "<>err=59" } },
+		{ "a file that is no picture raises 59", kHello + "$r:=styled_document_text_range($doc;7;7)\nstyled_document_picture_insert($r;\"" + dir + "catch.qz\";0)", { "<>err=59" } },
+	}, folder);
+	EXPECT_EQ(qztest::ReadFile(folder.GetPath() / "first.kvq"), qztest::ReadFile(folder.GetPath() / "second.kvq"));
+	const std::string page = qztest::ReadFile(folder.GetPath() / "page.html");
+	const size_t img = page.find("<img src=\"page_files/image-");
+	ASSERT_NE(img, std::string::npos) << page;
+	const std::string source = page.substr(img + 10, page.find('"', img + 10) - img - 10);
+	EXPECT_EQ(qztest::ReadFile(folder.GetPath() / source), dot) << source;
+	// The archive holds the page and the picture, each in base64.
+	const std::string archive = qztest::ReadFile(folder.GetPath() / "archive.mht");
+	EXPECT_NE(archive.find("Content-Type: multipart/related;"), std::string::npos);
+	EXPECT_NE(archive.find("Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\nContent-Location: " + source.substr(source.find('/') + 1)), std::string::npos) << archive;
+}
+
+TEST(StyledDocumentCommands, TablesRowsColumnsAndCells)
+{
+	qztest::TempFolder folder("qz-styled-documents");
+	const std::string dir = folder.GetPath().string() + "/";
+	// A 3 by 2 table at the end of "Before", then a row of a text, a real, a boolean and a long.
+	const std::string make = "$doc:=styled_document_create(\"Before\")\n$r:=styled_document_text_range($doc;0;0)\n$t:=styled_document_table_insert($r;0;0;3;2)\n"
+							 "$rows:=styled_document_table_row_append($t;\"a\";2.5;boolean_true;7)\n";
+	RunDocumentCases({
+		{ "inserted, a row appended, listed and read back", make + "$n:=styled_document_elements_get($t;5).length\n$all:=styled_document_elements_get($doc;0).length\n"
+			"$new:=styled_document_range_text($rows)\n$last:=styled_document_range_text(styled_document_table_rows_get($t;2;20000))\n"
+			"$cell:=styled_document_range_text(styled_document_table_cells_get($t;2;3))\n$col:=styled_document_range_text(styled_document_table_columns_get($t;1;1))\n"
+			"$same:=styled_document_range_text(styled_document_element_by_id($doc;\"T1\"))\nstyled_document_export_to_file($doc;\"" + dir + "table.html\")",
+			{ "$n=3", "$all=3", "$new=a\t2.5\tTrue\t7\r", "$last=\t\t\ra\t2.5\tTrue\t7\r", "$cell=2.5\t", "$col=\t\t\r\t\t\ra\t", "<>stack=" } },
+		{ "sizes and places refused", make + "$big:=styled_document_table_insert($r;0;0;101;1)\n$tall:=styled_document_table_insert($r;0;0;1;1001)\n"
+			"$in:=styled_document_table_insert(styled_document_text_range($doc;9;9);0;0;1;1)\n$none:=styled_document_table_rows_get($t;0)\n$few:=styled_document_table_rows_get($t;1;0)\n"
+			"$paragraph:=styled_document_table_row_append(styled_document_element_by_id($doc;\"P1\");\"x\")",
+			{ "<>stack= 113/qln1 113/qln1 112/qln1 115/qln1 113/qln1 114/qln1" } },
+		{ "a table at another table's start goes before it", make + "$at:=styled_document_table_insert(styled_document_text_range($doc;8;8);0;0;1;1)\n$n:=styled_document_elements_get($doc;4).length\n"
+			"$first:=styled_document_range_text(styled_document_element_by_id($doc;\"T2\"))",
+			{ "$n=2", "<>stack=" } },
+		{ "text put after a table begins a paragraph", make + "styled_document_text_insert(styled_document_text_range($doc;0;0);\"After\";0)\n$p:=styled_document_range_text(styled_document_element_by_id($doc;\"P2\"))\n"
+			"$n:=styled_document_elements_get($t;5).length",
+			{ "$p=After", "$n=3" } },
+		{ "an object as a cell value raises 59 and appends nothing", make + "$o:=object_create\n$x:=styled_document_table_row_append($t;\"b\";$o)\n$k:=<>stack\n$n:=styled_document_elements_get($t;5).length",
+			{ "$k= 59/QzRT", "$n=3" } },
+	}, folder);
+	const std::string page = qztest::ReadFile(folder.GetPath() / "table.html");
+	EXPECT_NE(page.find("<tr><td>a</td><td>2.5</td><td>True</td><td>7</td></tr>"), std::string::npos) << page;
+	EXPECT_NE(page.find("<p>Before</p>\n<table>\n<tr><td></td><td></td><td></td></tr>"), std::string::npos) << page;
+}
+
+TEST(StyledDocumentCommands, PicturesAnchoredToThePage)
+{
+	qztest::TempFolder folder("qz-styled-documents");
+	const std::string dir = folder.GetPath().string() + "/";
+	(void)WriteDot(folder);
+	const std::string make = kHello + "$p:=styled_document_anchored_picture_add($doc;\"" + dir + "dot.png\")\n";
+	RunDocumentCases({
+		{ "listed after the paragraphs, no text, kept by kvq", make + "$n:=styled_document_elements_get($doc;0).length\n$a:=styled_document_elements_get($doc;200).length\n$t:=styled_document_range_text($doc)\n"
+			"styled_document_export_to_variable($doc;$blob)\n$again:=styled_document_create($blob)\n$m:=styled_document_elements_get($again;2).length",
+			{ "$n=2", "$a=1", "$t=Hello world", "$m=1", "<>stack=" } },
+		{ "it has no text to range or read", make + "$r:=styled_document_text_range($p;1;0)\n$k1:=<>stack\n<>stack:=\"\"\n$t:=styled_document_range_text($p)\n$k2:=<>stack",
+			{ "$k1= 59/QzRT", "$k2= 3/ulmo" } },
+		{ "a range is no document to anchor to", make + "$q:=styled_document_anchored_picture_add(styled_document_text_range($doc;1;2);\"" + dir + "dot.png\")", { "<>stack= 107/qln1" } },
+		{ "a missing file raises 59", kHello + "$q:=styled_document_anchored_picture_add($doc;\"" + dir + "none.png\")\n$n:=styled_document_elements_get($doc;2).length", { "<>err=59" } },
+	}, folder);
+}

@@ -1,0 +1,179 @@
+// The styled document model: paragraphs and bookmarks in uniform positions, and the kvq
+// format written and read back, its reader refusing what is not a document of its own.
+
+#include "platform/scribe/VDocHTMLParserSerializer.h"
+#include "platform/scribe/VDocText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using ulmo::sLONG;
+using ulmo::VString;
+
+namespace {
+
+VDocText Made(const char* inSpanText)
+{
+	VDocParagraph content;
+	EXPECT_TRUE(VDocHTMLParserSerializer::ParseSpanText(VString(inSpanText), content));
+	VDocText document;
+	document.SetContent(content);
+	return document;
+}
+
+} // namespace
+
+TEST(DocText, ParagraphsAndBookmarksCountUniformly)
+{
+	// "ab", a link shown as "label", CR, "cd": uniform length 6.
+	VDocText document = Made("ab<span qz-ref-type=\"1\" qz-ref=\"http://x.org/\">label</span>\rcd");
+	EXPECT_EQ(document.GetLength(), 6);
+	const auto paragraphs = document.GetParagraphRanges();
+	ASSERT_EQ(paragraphs.size(), 2u);
+	EXPECT_EQ(paragraphs[0], (std::pair<sLONG, sLONG>(0, 3)));
+	EXPECT_EQ(paragraphs[1], (std::pair<sLONG, sLONG>(4, 6)));
+	EXPECT_EQ(document.GetText(4, -1).ToUTF8(), "cd");
+	EXPECT_EQ(document.GetParagraphsAround(5, 5), paragraphs[1]);
+	EXPECT_EQ(document.GetParagraphsAround(1, 5), (std::pair<sLONG, sLONG>(0, 6)));
+
+	document.AddOrReplaceBookmark(VString("after"), 4, 6);
+	document.AddOrReplaceBookmark(VString("over"), 1, 5);
+	// Two characters before both: each moves or grows by two.
+	EXPECT_EQ(document.ReplaceText(0, 0, VString("XY")), 2);
+	sLONG start = 0, end = 0;
+	ASSERT_TRUE(document.GetBookmarkRange(VString("after"), start, end));
+	EXPECT_EQ(document.GetText(start, end).ToUTF8(), "cd");
+	// The middle of "over" replaced: it keeps its ends around the new text.
+	EXPECT_EQ(document.ReplaceText(4, 6, VString("Z")), 1);
+	ASSERT_TRUE(document.GetBookmarkRange(VString("over"), start, end));
+	EXPECT_EQ(document.GetText(start, end).ToUTF8(), "bZc");
+	ASSERT_TRUE(document.GetBookmarkRange(VString("after"), start, end));
+	EXPECT_EQ(document.GetText(start, end).ToUTF8(), "cd");
+	EXPECT_TRUE(document.RemoveBookmark(VString("over")));
+	EXPECT_FALSE(document.GetBookmarkRange(VString("over"), start, end));
+	EXPECT_EQ(document.GetBookmarkNames().size(), 1u);
+}
+
+TEST(DocText, KvqWrittenAndReadBackTheSame)
+{
+	VDocText document = Made("<span style=\"font-family:DejaVu Sans;font-size:14pt;color:#ff0000\">Red</span> <b>bold</b> \"quoted\" \\ "
+							 "<span qz-ref-type=\"0\" qz-ref=\"1+1\">2</span>\r<i>second</i>\r\rlast<span qz-ref-type=\"1\" qz-ref=\"http://x.org/\"></span>");
+	document.AddOrReplaceBookmark(VString("mark"), 2, 9);
+	const std::string kvq = document.WriteKvq();
+	EXPECT_EQ(kvq.rfind("{\"format\":\"kvq\",\"version\":1,", 0), 0u) << kvq;
+	VDocText again;
+	ASSERT_TRUE(again.ReadKvq(kvq)) << kvq;
+	EXPECT_EQ(again.WriteKvq(), kvq);
+	EXPECT_EQ(again.GetLength(), document.GetLength());
+	EXPECT_EQ(again.GetText(0, -1).ToUTF8(), document.GetText(0, -1).ToUTF8());
+	EXPECT_EQ(again.GetParagraphRanges().size(), 4u);
+	const VSpanRefAtRange expression = again.GetBody().GetReferenceAtRange(0, -1);
+	ASSERT_EQ(expression.fKind, ulmo::kSpanTextRef_Expression);
+	EXPECT_EQ(expression.fRef->GetReference().ToUTF8(), "1+1");
+	ulmo::uLONG mixed = 0;
+	const VDocCharacterStyle red = again.GetBody().GetStyleOfRange(0, 3, mixed);
+	EXPECT_EQ(red.fFontSize, std::optional<double>(14));
+	EXPECT_EQ(red.fColor, std::optional<ulmo::VColor>(ulmo::VColor::FromRGB(0xFF0000)));
+	sLONG start = 0, end = 0;
+	ASSERT_TRUE(again.GetBookmarkRange(VString("mark"), start, end));
+	EXPECT_EQ(start, 2);
+	EXPECT_EQ(end, 9);
+
+	// A picture: its bytes go with the document.
+	VDocText pictured;
+	const ulmo::VString id = pictured.AddImage({ "image/png", std::make_shared<const std::vector<ulmo::uBYTE>>(std::vector<ulmo::uBYTE>{ 1, 2, 3, 250 }), VString("alt") });
+	VSpanTextContent withPicture;
+	withPicture.ReplaceWithSpanRef(0, 0, ulmo::VSpanTextRef(ulmo::kSpanTextRef_Image, id));
+	EXPECT_EQ(pictured.ReplaceWithContent(0, 0, withPicture.GetParagraph()), 1);
+	ASSERT_TRUE(again.ReadKvq(pictured.WriteKvq()));
+	ASSERT_NE(again.GetImage(id), nullptr);
+	EXPECT_EQ(*again.GetImage(id)->fBytes, (std::vector<ulmo::uBYTE>{ 1, 2, 3, 250 }));
+	EXPECT_EQ(again.GetImage(id)->fAltText.ToUTF8(), "alt");
+	EXPECT_EQ(again.WriteKvq(), pictured.WriteKvq());
+	// The same bytes have the same identifier anywhere; a copy carries the pictures it names.
+	VDocText other;
+	EXPECT_EQ(other.AddImage(*pictured.GetImage(id)).ToUTF8(), id.ToUTF8());
+	VDocText copy;
+	copy.CopyImagesFor(pictured.CreateFragment(0, -1), pictured);
+	EXPECT_NE(copy.GetImage(id), nullptr);
+
+	// An empty document too.
+	VDocText empty;
+	ASSERT_TRUE(again.ReadKvq(empty.WriteKvq()));
+	EXPECT_EQ(again.GetLength(), 0);
+}
+
+TEST(DocText, KvqReaderRefusesWhatIsNotItsOwn)
+{
+	std::string deep = "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[{\"text\":\"x\",\"ref\":";
+	for (int i = 0; i < VDocText::kMaxKvqDepth; ++i)
+		deep += "[";
+	const struct {
+		const char* fCase;
+		std::string fBytes;
+	} refused[] = {
+		{ "not JSON", "{\"format\":\"kvq\"," },
+		{ "another format", "{\"format\":\"kv7\",\"version\":1,\"paragraphs\":[{\"runs\":[]}]}" },
+		{ "another version", "{\"format\":\"kvq\",\"version\":2,\"paragraphs\":[{\"runs\":[]}]}" },
+		{ "no paragraph", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[]}" },
+		{ "a run without text", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[{\"bold\":true}]}]}" },
+		{ "a face that is no boolean", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[{\"text\":\"a\",\"bold\":1}]}]}" },
+		{ "a size out of bounds", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[{\"text\":\"a\",\"size\":1e300}]}]}" },
+		{ "a colour that does not read", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[{\"text\":\"a\",\"color\":\"red\"}]}]}" },
+		{ "a reference of an unknown kind", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[{\"text\":\"a\",\"ref\":{\"kind\":9,\"source\":\"x\"}}]}]}" },
+		{ "a paragraph end inside a plain run", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[{\"text\":\"a\\rb\"}]}]}" },
+		{ "a bookmark past the text", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[{\"text\":\"ab\"}]}],\"bookmarks\":[{\"name\":\"b\",\"start\":0,\"end\":9}]}" },
+		{ "nesting past the bound", deep },
+		{ "a picture the document does not hold", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[{\"text\":\"\",\"ref\":{\"kind\":3,\"source\":\"i\"}}]}]}" },
+		{ "an image whose data is no base64", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[]}],\"images\":[{\"id\":\"i\",\"type\":\"image/png\",\"alt\":\"\",\"data\":\"!!\"}]}" },
+		{ "an image of another type", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[]}],\"images\":[{\"id\":\"i\",\"type\":\"text/html\",\"alt\":\"\",\"data\":\"AAAA\"}]}" },
+		{ "two images of one identifier", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[]}],\"images\":[{\"id\":\"i\",\"type\":\"image/png\",\"alt\":\"\",\"data\":\"AAAA\"},{\"id\":\"i\",\"type\":\"image/png\",\"alt\":\"\",\"data\":\"AAAA\"}]}" },
+	};
+	for (const auto& test : refused) {
+		VDocText document = Made("kept?");
+		EXPECT_FALSE(document.ReadKvq(test.fBytes)) << test.fCase;
+		EXPECT_EQ(document.GetLength(), 0) << test.fCase;
+		EXPECT_TRUE(document.GetBookmarkNames().empty()) << test.fCase;
+	}
+}
+
+TEST(DocText, TablesAreParagraphsOfCellsThatStayWhole)
+{
+	VDocText document = Made("ab");
+	// In the middle of a paragraph: paragraph ends around it.
+	const sLONG inserted = document.InsertTable(1, 1, 2, 3);
+	EXPECT_EQ(inserted, 6 + 2);
+	std::vector<VDocTableInfo> tables = document.GetTables();
+	ASSERT_EQ(tables.size(), 1u);
+	EXPECT_EQ(tables[0].fStart, 2);
+	EXPECT_EQ(tables[0].fEnd, 8);
+	ASSERT_EQ(tables[0].fRows.size(), 2u);
+	EXPECT_EQ(tables[0].fRows[1].size(), 3u);
+	EXPECT_EQ(document.GetParagraphRanges().size(), 2u);
+	EXPECT_EQ(document.GetText(0, -1).ToUTF8(), "a\r\t\t\r\t\t\r\rb");
+
+	// A row of two cells, one with a paragraph end kept as a line separator.
+	VDocParagraph first, second;
+	first.SetText(VString("x"));
+	second.SetText(VString("y\rz"));
+	ASSERT_TRUE(document.AppendTableRow(0, { first, second }));
+	EXPECT_FALSE(document.AppendTableRow(1, { first }));
+	EXPECT_FALSE(document.AppendTableRow(0, {}));
+	tables = document.GetTables();
+	ASSERT_EQ(tables[0].fRows.size(), 3u);
+	EXPECT_EQ(document.GetText(tables[0].fRows[2][1].first, tables[0].fRows[2][1].second).ToUTF8(), "y\u2028z");
+
+	// Text put right after the table begins a paragraph of its own; the table keeps its rows.
+	const sLONG end = document.GetTables()[0].fEnd;
+	document.ReplaceText(end, end, VString("after"));
+	EXPECT_EQ(document.GetTables()[0].fRows.size(), 3u);
+	EXPECT_EQ(document.GetParagraphRanges().size(), 3u);
+
+	// kvq keeps the tables.
+	VDocText again;
+	ASSERT_TRUE(again.ReadKvq(document.WriteKvq()));
+	EXPECT_EQ(again.GetTables().size(), 1u);
+	EXPECT_EQ(again.GetTables()[0].fRows.size(), 3u);
+	EXPECT_EQ(again.WriteKvq(), document.WriteKvq());
+}
