@@ -33,6 +33,22 @@ bool VFrameEntryContexts::CancelSubrecordInput(VDBLanguageContext* inContext)
 	return ::CancelSubrecordInput(inContext);
 }
 
+bool VFrameEntryContexts::GetEntryMouseEvent(VDBLanguageContext* inContext, VMouseEvent& outEvent)
+{
+	const saisierec* entry = GetEntryContext(inContext);
+	const VMouseEvent* handled = entry ? entry->GetHandledMouseEvent() : nullptr;
+	if (!handled)
+		return false;
+	outEvent = *handled;
+	return true;
+}
+
+int32_t VFrameEntryContexts::GetEntryFormEvent(VDBLanguageContext* inContext)
+{
+	const saisierec* entry = GetEntryContext(inContext);
+	return entry ? entry->GetCurrentEvent() : 0;
+}
+
 saisierec* FindEntryFormOfWindow(sLONG inReference)
 {
 	VQzWindowManager* manager = VQzWindowManager::GetApplicationManager();

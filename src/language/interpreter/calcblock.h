@@ -17,6 +17,10 @@ class VDBQzTableProxy;
 struct MethodExecState;
 class saisierec;
 
+namespace ulmo {
+struct VMouseEvent;
+}
+
 // Where a frame's record-entry context is: the forms layer installs its finder at start-up;
 // without forms no frame has one.
 class IFrameEntryContexts {
@@ -26,6 +30,11 @@ public:
 	// Ends the subrecord form's input the context runs, its subrecord back in its state at
 	// the opening; false when there is none.
 	virtual bool CancelSubrecordInput(VDBLanguageContext* inContext) = 0;
+	// The mouse event the context's form entry handles (its last press, with the click count
+	// and the global point); false outside an entry or before its first press.
+	virtual bool GetEntryMouseEvent(VDBLanguageContext* inContext, ulmo::VMouseEvent& outEvent) = 0;
+	// The form event the entry raises now; 0 outside one.
+	virtual int32_t GetEntryFormEvent(VDBLanguageContext* inContext) = 0;
 
 protected:
 	~IFrameEntryContexts() = default;
@@ -35,6 +44,8 @@ class VNoFrameEntryContexts : public IFrameEntryContexts {
 public:
 	saisierec* GetEntryContext(VDBLanguageContext*) override { return nullptr; }
 	bool CancelSubrecordInput(VDBLanguageContext*) override { return false; }
+	bool GetEntryMouseEvent(VDBLanguageContext*, ulmo::VMouseEvent&) override { return false; }
+	int32_t GetEntryFormEvent(VDBLanguageContext*) override { return 0; }
 };
 
 VServiceSlot<IFrameEntryContexts>& FrameEntryContextsSlot();
