@@ -2,6 +2,7 @@
 
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"
+#include "forms/objects/text/VFormObject_TextEdit.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/windows/VQzWindowManager.h"
 
@@ -47,6 +48,34 @@ int32_t VFrameEntryContexts::GetEntryFormEvent(VDBLanguageContext* inContext)
 {
 	const saisierec* entry = GetEntryContext(inContext);
 	return entry ? entry->GetCurrentEvent() : 0;
+}
+
+namespace {
+
+// The entry's current object when it is a text input, which edits fonts and colours.
+VFormObject_TextEdit* PanelObject(saisierec* inEntry)
+{
+	return inEntry ? dynamic_cast<VFormObject_TextEdit*>(inEntry->GetCurrentObject()) : nullptr;
+}
+
+} // namespace
+
+bool VFrameEntryContexts::ShowEntryFontPanel(VDBLanguageContext* inContext, bool inWholeObject)
+{
+	VFormObject_TextEdit* object = PanelObject(GetEntryContext(inContext));
+	if (!object)
+		return false;
+	object->ShowFontPanel(inWholeObject);
+	return true;
+}
+
+bool VFrameEntryContexts::ShowEntryColorPanel(VDBLanguageContext* inContext, bool inTextColor, bool inWholeObject)
+{
+	VFormObject_TextEdit* object = PanelObject(GetEntryContext(inContext));
+	if (!object)
+		return false;
+	object->ShowColorPanel(inTextColor, inWholeObject);
+	return true;
 }
 
 saisierec* FindEntryFormOfWindow(sLONG inReference)

@@ -15,6 +15,8 @@ public:
 	bool CancelSubrecordInput(VDBLanguageContext* inContext) override;
 	bool GetEntryMouseEvent(VDBLanguageContext* inContext, ulmo::VMouseEvent& outEvent) override;
 	int32_t GetEntryFormEvent(VDBLanguageContext* inContext) override;
+	bool ShowEntryFontPanel(VDBLanguageContext* inContext, bool inWholeObject) override;
+	bool ShowEntryColorPanel(VDBLanguageContext* inContext, bool inTextColor, bool inWholeObject) override;
 };
 
 // Among the window states of the current process, the record-entry form shown in the window

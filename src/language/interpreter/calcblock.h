@@ -35,6 +35,11 @@ public:
 	virtual bool GetEntryMouseEvent(VDBLanguageContext* inContext, ulmo::VMouseEvent& outEvent) = 0;
 	// The form event the entry raises now; 0 outside one.
 	virtual int32_t GetEntryFormEvent(VDBLanguageContext* inContext) = 0;
+	// The font panel, or the colour panel (the text's colour, else the background's), for the
+	// entry's current object (its selection, or with inWholeObject all of it); false when no
+	// object of the entry takes them.
+	virtual bool ShowEntryFontPanel(VDBLanguageContext* inContext, bool inWholeObject) = 0;
+	virtual bool ShowEntryColorPanel(VDBLanguageContext* inContext, bool inTextColor, bool inWholeObject) = 0;
 
 protected:
 	~IFrameEntryContexts() = default;
@@ -46,6 +51,8 @@ public:
 	bool CancelSubrecordInput(VDBLanguageContext*) override { return false; }
 	bool GetEntryMouseEvent(VDBLanguageContext*, ulmo::VMouseEvent&) override { return false; }
 	int32_t GetEntryFormEvent(VDBLanguageContext*) override { return 0; }
+	bool ShowEntryFontPanel(VDBLanguageContext*, bool) override { return false; }
+	bool ShowEntryColorPanel(VDBLanguageContext*, bool, bool) override { return false; }
 };
 
 VServiceSlot<IFrameEntryContexts>& FrameEntryContextsSlot();
