@@ -13,6 +13,8 @@ set(QZ_FUZZ_RUNS_lexer 1000)
 set(QZ_FUZZ_RUNS_xliff 1500)
 set(QZ_FUZZ_RUNS_method_compile 1500)
 set(QZ_FUZZ_RUNS_walk_vs_compiled 400)
+# RSA operations on each input.
+set(QZ_FUZZ_RUNS_encrypted_blob 1000)
 # These two write each input to a file and read it back through the file system.
 set(QZ_FUZZ_RUNS_data_path_map 800)
 set(QZ_FUZZ_RUNS_shortcut_file 1500)
