@@ -89,31 +89,24 @@ bool ReadCryptoParams(CommandCallBlock& ioBlock, std::vector<uint8_t>& outData, 
 	return !outData.empty() || Fail(ioBlock);
 }
 
-// 689: BLOB (in place); sender's private key; recipient's public key.
-void EncryptBlob(CommandCallBlock& ioBlock)
+// 689 and 690: BLOB (in place); the sender's key (private to encrypt, public to decrypt); the
+// recipient's (public to encrypt, private to decrypt).
+void TransformBlob(CommandCallBlock& ioBlock, bool inEncrypt)
 {
 	const Security* security = SecurityOrRaise(ioBlock);
-	std::vector<uint8_t> data, encrypted;
-	std::string privateKey, publicKey;
-	if (!security || !ReadCryptoParams(ioBlock, data, privateKey, publicKey))
+	std::vector<uint8_t> data, result;
+	std::string senderKey, recipientKey;
+	if (!security || !ReadCryptoParams(ioBlock, data, senderKey, recipientKey))
 		return (void)SetSuccessFlag(ioBlock, 0);
-	if (!security->EncryptBlob(data, privateKey, ioBlock.count >= 3 ? &publicKey : nullptr, encrypted))
+	const std::string* recipient = ioBlock.count >= 3 ? &recipientKey : nullptr;
+	if (!(inEncrypt ? security->EncryptBlob(data, senderKey, recipient, result) : security->DecryptBlob(data, senderKey, recipient, result)))
 		return (void)Fail(ioBlock);
-	SetSuccessFlag(ioBlock, SetParamBlobBytes(ioBlock, 1, encrypted.data(), int32_t(encrypted.size())) ? 1 : 0);
+	SetSuccessFlag(ioBlock, SetParamBlobBytes(ioBlock, 1, result.data(), int32_t(result.size())) ? 1 : 0);
 }
 
-// 690: BLOB (in place); sender's public key; recipient's private key.
-void DecryptBlob(CommandCallBlock& ioBlock)
-{
-	const Security* security = SecurityOrRaise(ioBlock);
-	std::vector<uint8_t> blob, decrypted;
-	std::string publicKey, privateKey;
-	if (!security || !ReadCryptoParams(ioBlock, blob, publicKey, privateKey))
-		return (void)SetSuccessFlag(ioBlock, 0);
-	if (!security->DecryptBlob(blob, publicKey, ioBlock.count >= 3 ? &privateKey : nullptr, decrypted))
-		return (void)Fail(ioBlock);
-	SetSuccessFlag(ioBlock, SetParamBlobBytes(ioBlock, 1, decrypted.data(), int32_t(decrypted.size())) ? 1 : 0);
-}
+void EncryptBlob(CommandCallBlock& ioBlock) { TransformBlob(ioBlock, true); }
+
+void DecryptBlob(CommandCallBlock& ioBlock) { TransformBlob(ioBlock, false); }
 
 // 691: private key; request (out); subject codes (long integer array); their values (text
 // array), as many, at least one.
