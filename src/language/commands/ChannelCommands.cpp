@@ -38,6 +38,7 @@ namespace {
 constexpr int32_t kCloseChannelCode = 11;
 constexpr int32_t kTicksPerSecond = 60;
 constexpr sLONG kPollMilliseconds = 166;
+constexpr sLONG kWriteWaitMilliseconds = 5;
 // The most a packet from the peer may take.
 constexpr size_t kMaxPacketBytes = size_t(64) << 20;
 // A text of the Mac character set holds fewer bytes than this, and a counted text read at most
@@ -413,7 +414,12 @@ void SendPacket(CommandCallBlock& ioBlock)
 			SetSuccessFlag(ioBlock, 0);
 			return;
 		}
-		VTask::Sleep(1);
+		// A short wait for room (the peer reads), then the other processes' turn.
+		{
+			std::lock_guard<std::mutex> lock(channel.fLock);
+			(void)channel.fPort.WaitWritable(kWriteWaitMilliseconds);
+		}
+		VTask::Yield();
 	}
 	SetSuccessFlag(ioBlock, 1);
 }

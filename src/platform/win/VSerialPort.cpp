@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -231,6 +232,14 @@ VError VSerialPort::Write(const void* inBytes, size_t inCount, size_t& outWritte
 		return errno == EAGAIN || errno == EINTR ? VE_OK : VE_FILE_CANNOT_WRITE;
 	outWritten = size_t(done);
 	return VE_OK;
+}
+
+bool VSerialPort::WaitWritable(sLONG inMilliseconds) const
+{
+	if (fDescriptor < 0)
+		return false;
+	pollfd watched{ fDescriptor, POLLOUT, 0 };
+	return ::poll(&watched, 1, inMilliseconds) == 1 && (watched.revents & POLLOUT) != 0;
 }
 
 } // namespace ulmo

@@ -71,6 +71,8 @@ public:
 	// What the port takes now, up to the count (0 while its buffer is full); VE_FILE_CANNOT_WRITE
 	// on an error.
 	[[nodiscard]] VError Write(const void* inBytes, size_t inCount, size_t& outWritten);
+	// Waits at most the milliseconds for room to write; whether there is.
+	bool WaitWritable(sLONG inMilliseconds) const;
 
 private:
 	int fDescriptor = -1;
