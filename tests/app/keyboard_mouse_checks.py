@@ -6,7 +6,8 @@ held (button 1, the screen point) by the other process, and its onClick sees shi
 control key the same under both numbers, the secondary control key up, click count 1, and the
 mouse at the point in the form window's coordinates and, with "*", on the screen. Three clicks
 posted at one point count 1, 2, 1; keys posted after them type a, A, Left and b into the entry
-("abA"). cursor_set(9000) leaves the server's cursor 5, 12345 leaves 26. The colour picker
+("abA"), which "_Qz Call focus" with "selectAll" then "copy" puts on the clipboard (an
+unknown action answers False). cursor_set(9000) leaves the server's cursor 5, 12345 leaves 26. The colour picker
 cancelled by Escape answers -1 and OK 0; accepted with Return, the colour it started from.
 
   keyboard_mouse_checks.py QZ QZAPP FIXTURE
@@ -58,6 +59,8 @@ res["mouse"] = wait_line(out, "mouse ")
 assert c.ask(do="modifiers", down=[])["ok"]
 c.click_object(o["bPost"])
 wait_count(out, "click ", 4)
+c.click_object(o["bCopy"])
+res["copy"] = wait_line(out, "copy ")
 c.click_object(o["bCursor"])
 wait_line(out, "cursor 1")
 res["cursor1"] = c.ask(do="cursor")["cursor"]
@@ -93,6 +96,7 @@ def main():
 		clicks = [line.split(" ")[1] for line in lines if line.startswith("click ")]
 		check(clicks == ["1", "1", "2", "1"], f"the posted clicks' counts: {clicks}")
 		check("closed [abA]" in lines, f"the posted keys typed into the entry: {lines}")
+		check(report["copy"] == "copy True True False [abA]", f"the focused input's own edit actions: {report['copy']}")
 		check(report["cursor1"] == 5 and report["cursor2"] == 26, f"the cursors: {report}")
 		colors = [line for line in lines if line.startswith("color ")]
 		check(colors == ["color -1 0", "color 65280 1"], f"the colour picker's answers: {colors}")

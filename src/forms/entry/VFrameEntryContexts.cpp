@@ -78,6 +78,31 @@ bool VFrameEntryContexts::ShowEntryColorPanel(VDBLanguageContext* inContext, boo
 	return true;
 }
 
+bool VFrameEntryContexts::RunFocusedEditAction(VWindow* inWindow, const VString& inAction)
+{
+	struct EditAction {
+		const char* fName;
+		EFormEditCommand fCommand;
+	};
+	static constexpr EditAction kActions[] = {
+		{ "copy", EFormEditCommand::kCopy },
+		{ "paste", EFormEditCommand::kPaste },
+		{ "cut", EFormEditCommand::kCut },
+		{ "clear", EFormEditCommand::kClear },
+		{ "selectAll", EFormEditCommand::kSelectAll },
+		{ "undo", EFormEditCommand::kUndo },
+		{ "redo", EFormEditCommand::kRedo },
+	};
+	auto* entry = dynamic_cast<saisierec*>(FindLiveEntryOfWindow(inWindow));
+	VFormObject* focused = entry ? entry->GetCurrentObject() : nullptr;
+	if (!focused)
+		return false;
+	for (const EditAction& action : kActions)
+		if (inAction == VString(action.fName))
+			return focused->DoEditCommand(action.fCommand);
+	return false;
+}
+
 saisierec* FindEntryFormOfWindow(sLONG inReference)
 {
 	VQzWindowManager* manager = VQzWindowManager::GetApplicationManager();

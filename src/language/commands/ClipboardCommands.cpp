@@ -1,14 +1,18 @@
 // The clipboard from the language: data of any kind (403, 401, 400, 402, 958), text (523,
 // 524), pictures (521, 522) and file paths (975, 976) on the public scrap, which is the
-// display's clipboard when windows show on one.
+// display's clipboard when windows show on one; and the edit actions of the focused object
+// (1366).
 
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
+#include "language/interpreter/calcblock.h"
 #include "language/registry/DesignationParameters.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/paint/VPicture.h"
@@ -178,6 +182,17 @@ void GetFileFromScrap(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, found ? 1 : 0);
 }
 
+// 1366: an edit action by the focused object of the front window, when that is the caller's.
+void CallFocusAction(CommandCallBlock& ioBlock)
+{
+	VString action;
+	if (!GetParamString(ioBlock, 1, action))
+		return;
+	VWindow* front = GetActiveManagedWindow();
+	const bool done = front && GetWindowProcess(front) == CurrentProcessNumber.load() && FrameEntryContextsSlot().Get().RunFocusedEditAction(front, action);
+	SetResultBoolean(ioBlock, done);
+}
+
 const CommandRow kClipboardRows[] = {
 	{ 400, &GetScrapDataSize, kCommandSideEffectFree },
 	{ 401, &GetScrapDataIntoBlob, 0 },
@@ -190,6 +205,7 @@ const CommandRow kClipboardRows[] = {
 	{ 958, &GetScrapKinds, 0 },
 	{ 975, &SetFileToScrap, 0 },
 	{ 976, &GetFileFromScrap, 0 },
+	{ 1366, &CallFocusAction, 0 },
 };
 
 } // namespace

@@ -18,6 +18,8 @@ struct MethodExecState;
 class saisierec;
 
 namespace ulmo {
+class VString;
+class VWindow;
 struct VMouseEvent;
 }
 
@@ -40,6 +42,10 @@ public:
 	// object of the entry takes them.
 	virtual bool ShowEntryFontPanel(VDBLanguageContext* inContext, bool inWholeObject) = 0;
 	virtual bool ShowEntryColorPanel(VDBLanguageContext* inContext, bool inTextColor, bool inWholeObject) = 0;
+	// An edit action ("copy", "paste", "cut", "clear", "selectAll", "undo", "redo") run by the
+	// focused object of the form the window shows; false when there is none, the name is none
+	// of those, or the object refuses it.
+	virtual bool RunFocusedEditAction(ulmo::VWindow* inWindow, const ulmo::VString& inAction) = 0;
 
 protected:
 	~IFrameEntryContexts() = default;
@@ -53,6 +59,7 @@ public:
 	int32_t GetEntryFormEvent(VDBLanguageContext*) override { return 0; }
 	bool ShowEntryFontPanel(VDBLanguageContext*, bool) override { return false; }
 	bool ShowEntryColorPanel(VDBLanguageContext*, bool, bool) override { return false; }
+	bool RunFocusedEditAction(ulmo::VWindow*, const ulmo::VString&) override { return false; }
 };
 
 VServiceSlot<IFrameEntryContexts>& FrameEntryContextsSlot();
