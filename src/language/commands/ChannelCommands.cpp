@@ -9,7 +9,11 @@
 #include "language/commands/SystemCommands.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/CommandRows.h"
+#include "language/context/LanguageServices.h"
+#include "language/context/VDBLanguageContext.h"
 #include "language/registry/DesignationParameters.h"
+#include "language/registry/DocumentClosing.h"
+#include "language/registry/FileParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
 #include "runtime/errors/ErrorMessages.h"
@@ -17,6 +21,7 @@
 #include "runtime/errors/LanguageErrors.h"
 #include "values/LanguageValue.h"
 
+#include "platform/base/VFileDesc.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VTextConverters.h"
@@ -28,6 +33,7 @@
 #include <chrono>
 #include <mutex>
 #include <numeric>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -35,7 +41,10 @@ using namespace ulmo;
 
 namespace {
 
+constexpr int32_t kOpenDocumentChannel = 10;
 constexpr int32_t kCloseChannelCode = 11;
+constexpr int32_t kCreateDocumentChannel = 12;
+constexpr int32_t kOpenTextDocumentChannel = 13;
 constexpr int32_t kTicksPerSecond = 60;
 constexpr sLONG kPollMilliseconds = 166;
 constexpr sLONG kWriteWaitMilliseconds = 5;
@@ -57,6 +66,9 @@ struct ChannelState {
 	// Guarded by the lock.
 	uint8_t fReceiveMap[256];
 	uint8_t fSendMap[256];
+	// The document of a document channel (a reference of the opening process's files); 0 for
+	// the serial port.
+	int32_t fDocument = 0;
 	std::atomic<CharSet> fSendCharSet{ VTC_UTF_8 };
 	std::atomic<CharSet> fReceiveCharSet{ VTC_UTF_8 };
 
@@ -87,17 +99,73 @@ bool IsInterruptChordDown() { return VEventMgr::IsControlKeyDown() && VEventMgr:
 
 using Clock = std::chrono::steady_clock;
 
+VQzFileManager* CommandFiles(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	return context ? context->GetFileManager() : nullptr;
+}
+
+// The document a call reads or writes: its own reference (a first parameter of the time kind)
+// or the channel's; null for the serial port. outUnknown when a reference names no open
+// document of the process (-51 raised).
+VFileDesc* CallDocument(CommandCallBlock& ioBlock, bool inOwnReference, bool& outUnknown)
+{
+	outUnknown = false;
+	int32_t reference = 0;
+	if (inOwnReference) {
+		reference = GetParamDocumentRef(ioBlock, 1);
+	} else {
+		std::lock_guard<std::mutex> lock(Channel().fLock);
+		reference = Channel().fDocument;
+	}
+	if (reference == 0)
+		return nullptr;
+	VQzFileManager* files = CommandFiles(ioBlock);
+	VFileDesc* document = files ? files->FindFileDesc(reference) : nullptr;
+	if (!document) {
+		outUnknown = true;
+		RaiseCommandError(kErrorBadDocumentReference, ioBlock);
+	}
+	return document;
+}
+
 // Reads from the port until inAccept says the bytes are enough (answering how many of them
 // make the packet), the time-out passes since the last byte (-9990), the interrupt chord is
 // held (-9994), or the packet would pass inLimit (-108). The reads take what waits and sleep
 // between empty rounds.
+// A document gives what it holds up to its end, which ends the packet unaccepted (no error).
 template <class Accept>
-bool ReadFromPort(CommandCallBlock& ioBlock, size_t inLimit, std::vector<uint8_t>& outBytes, Accept&& inAccept)
+bool ReadFromPort(CommandCallBlock& ioBlock, VFileDesc* inDocument, size_t inLimit, std::vector<uint8_t>& outBytes, Accept&& inAccept)
 {
 	ChannelState& channel = Channel();
 	auto last = Clock::now();
 	uint8_t chunk[4096];
 	for (;;) {
+		if (inDocument) {
+			VSize read = 0;
+			const VSize wanted = std::min(sizeof(chunk), inAccept.Wanted(outBytes));
+			const VError error = inDocument->GetData(chunk, wanted, 0, FPOS_CURRENT, &read);
+			if (error != VE_OK && error != VE_STREAM_EOF) {
+				RaiseToolkitFileError(ioBlock, kMessageReadDocument, error, VFilePath());
+				return false;
+			}
+			if (read == 0)
+				return false;
+			for (VSize i = 0; i < read; ++i) {
+				if (outBytes.size() >= inLimit) {
+					RaiseCommandError(kErrorMemoryFull, ioBlock);
+					return false;
+				}
+				outBytes.push_back(chunk[i]);
+				if (size_t packet = 0; inAccept.Done(outBytes, packet)) {
+					// What follows the packet stays for the next read.
+					(void)inDocument->SetPos(sLONG8(i + 1) - sLONG8(read), FPOS_CURRENT);
+					outBytes.resize(packet);
+					return true;
+				}
+			}
+			continue;
+		}
 		if (IsInterruptChordDown()) {
 			RaiseChannelError(ioBlock, kErrorChannelInterrupted);
 			return false;
@@ -198,6 +266,40 @@ bool TextOfBytes(const std::vector<uint8_t>& inBytes, CharSet inCharSet, VString
 	return inBytes.size() == skip || outText.FromBlock(inBytes.data() + skip, inBytes.size() - skip, charSet);
 }
 
+// 10, 12 and 13: the document of the path opened (10, 13) or made anew (12); a path without
+// an extension takes ".txt" (12, 13). An empty path cancels (OK 0) while the file dialogs are
+// not there.
+void OpenDocumentChannel(CommandCallBlock& ioBlock, int32_t inCode)
+{
+	VString text;
+	if (ioBlock.count >= 2 && !GetParamString(ioBlock, 2, text))
+		return;
+	VFilePath path;
+	if (text.IsEmpty() || !ResolvePathText(ioBlock, text, path, false)) {
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	if (inCode != kOpenDocumentChannel && path.GetPath().ToUTF8().find('.', path.GetPath().ToUTF8().rfind('/') + 1) == std::string::npos)
+		path = VFilePath(VString((path.GetPath().ToUTF8() + ".txt").c_str()));
+	VRefPtr<VFile> file = VRefPtr<VFile>::Make(path);
+	VFileDesc* desc = nullptr;
+	const VError error = file->Open(FA_READ_WRITE, &desc, inCode == kCreateDocumentChannel ? (FO_CreateIfNotFound | FO_Overwrite) : FO_CreateIfNotFound);
+	VQzFileManager* files = CommandFiles(ioBlock);
+	if (error != VE_OK || !files) {
+		delete desc;
+		RaiseToolkitFileError(ioBlock, kMessageOpenDocument, error != VE_OK ? error : VE_FILE_CANNOT_OPEN, path);
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	const int32_t reference = files->RegisterFileDesc(desc);
+	{
+		std::lock_guard<std::mutex> lock(Channel().fLock);
+		Channel().fDocument = reference;
+	}
+	SetLastDocumentFromFile(ioBlock, file.Get());
+	SetSuccessFlag(ioBlock, 1);
+}
+
 // 77: port code; settings (16-bit) or a document path. What is open is closed first; 11 only
 // closes.
 void SetChannel(CommandCallBlock& ioBlock)
@@ -206,13 +308,23 @@ void SetChannel(CommandCallBlock& ioBlock)
 	if (HasPendingLanguageError(ioBlock))
 		return;
 	ChannelState& channel = Channel();
+	int32_t document = 0;
 	{
 		std::lock_guard<std::mutex> lock(channel.fLock);
 		channel.fPort.Close();
+		document = std::exchange(channel.fDocument, 0);
+	}
+	if (VQzFileManager* files = CommandFiles(ioBlock); files && document != 0) {
+		DocumentClosingSlot().Get().DocumentClosing(GetCommandContext(ioBlock), document);
+		files->CloseFileDesc(document);
 	}
 	VSerialPortCode port;
 	if (code == kCloseChannelCode) {
 		SetSuccessFlag(ioBlock, 1);
+		return;
+	}
+	if (code == kOpenDocumentChannel || code == kCreateDocumentChannel || code == kOpenTextDocumentChannel) {
+		OpenDocumentChannel(ioBlock, code);
 		return;
 	}
 	if (!DecodeSerialPortCode(code, port)) {
@@ -312,6 +424,8 @@ bool AssignPacket(CommandCallBlock& ioBlock, int32_t inNumber, std::vector<uint8
 void ReceivePacket(CommandCallBlock& ioBlock)
 {
 	const int32_t variable = GetParamKind(ioBlock, 1) == lkTime ? 2 : 1;
+	bool unknown = false;
+	VFileDesc* document = CallDocument(ioBlock, variable == 2, unknown);
 	const bool blob = GetParamKind(ioBlock, variable) == lkBlob;
 	const bool unicode = IsCommandUnicodeMode(ioBlock);
 	const size_t limit = blob || unicode ? kMaxPacketBytes : kMaxMacPacketBytes;
@@ -326,13 +440,13 @@ void ReceivePacket(CommandCallBlock& ioBlock)
 			return;
 		}
 		const std::vector<uint8_t> stop = BytesOfText(stopText, unicode ? Channel().fReceiveCharSet.load() : VTC_MacOSAnsi);
-		done = ReadFromPort(ioBlock, limit, packet, StopStringAccept{ stop });
+		done = !unknown && ReadFromPort(ioBlock, document, limit, packet, StopStringAccept{ stop });
 	} else {
 		const int32_t count = GetParamLong(ioBlock, variable + 1);
 		if (HasPendingLanguageError(ioBlock))
 			return;
 		const size_t wanted = std::min(size_t(std::max(count, 0)), blob || unicode ? kMaxPacketBytes : kMaxMacTextBytes);
-		done = ReadFromPort(ioBlock, limit + 1, packet, CountAccept{ wanted });
+		done = !unknown && ReadFromPort(ioBlock, document, limit + 1, packet, CountAccept{ wanted });
 	}
 	SetSuccessFlag(ioBlock, done && AssignPacket(ioBlock, variable, packet) ? 1 : 0);
 }
@@ -386,6 +500,14 @@ void SendPacket(CommandCallBlock& ioBlock)
 			for (uint8_t& byte : bytes)
 				byte = channel.fSendMap[byte];
 		}
+	}
+	bool unknown = false;
+	if (VFileDesc* document = CallDocument(ioBlock, data == 2, unknown); document || unknown) {
+		const VError error = unknown ? VE_OK : document->PutData(bytes.data(), bytes.size());
+		if (error != VE_OK)
+			RaiseToolkitFileError(ioBlock, kMessageWriteDocument, error, VFilePath());
+		SetSuccessFlag(ioBlock, !unknown && error == VE_OK ? 1 : 0);
+		return;
 	}
 	size_t sent = 0;
 	auto last = Clock::now();

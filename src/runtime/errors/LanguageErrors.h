@@ -117,6 +117,7 @@ constexpr int16_t kErrorFileNotMade = -28; // also: bytes sent with no channel o
 constexpr int16_t kErrorWrongFileKind = -37; // a file or folder that is not of a kind the command opens
 constexpr int16_t kErrorFileNotFound = -43;
 constexpr int16_t kErrorOtherFailure = -50;
+constexpr int16_t kErrorBadDocumentReference = -51; // no open document of that reference
 constexpr int16_t kErrorMemoryFull = -108;
 constexpr int16_t kErrorFolderNotFound = -120;
 constexpr int16_t kErrorFileAlreadyExists = 208;

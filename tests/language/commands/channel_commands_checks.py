@@ -5,7 +5,7 @@ settings word; a packet sent arrives whole; a stop string split across two write
 found and what follows it stays for the next read (a count); nothing sent with a time-out of 1
 gives -9990 and OK 0 after 1 to 2.5 s; a character set
 chosen for sending converts the text; an unknown code raises 29, 11 closes, and a send with
-nothing open raises -28.
+nothing open raises -28. A document channel goes through the same commands.
 
   channel_commands_checks.py QZLANG
 """
@@ -84,10 +84,53 @@ def peer(path, log):
 		os.close(fd)
 
 
+DOCUMENT_METHOD = """error_method_set("Catch")
+channel_set(12;"{path}")
+$opened:=OK
+channel_packet_send("abcSTOPdef")
+channel_set(10;"{path}.txt")
+$reopened:=OK
+channel_packet_receive($packet;"STOP")
+$received:=OK
+channel_packet_receive($rest;3)
+channel_packet_receive($none;"STOP")
+$endOK:=OK
+$endErr:=<>err
+channel_set(11)
+$d:=document_open("{path}.txt")
+channel_packet_send($d;"XY")
+$ownOK:=OK
+document_close($d)
+channel_set(12;"")
+$emptyOK:=OK
+"""
+
+
+def document_checks():
+	"""A document channel: made with ".txt" added, written, read back to a stop string and a
+	count, its end a failure without an error; a call's own document reference; an empty path
+	cancels."""
+	with tempfile.TemporaryDirectory() as work:
+		base = os.path.join(work, "doc")
+		with open(os.path.join(work, "m.qz"), "w") as out:
+			out.write(DOCUMENT_METHOD.replace("{path}", base))
+		with open(os.path.join(work, "catch.qz"), "w") as out:
+			out.write("<>err:=Error\n")
+		done = subprocess.run([QZLANG, "run", "--method", "Catch=" + os.path.join(work, "catch.qz"), os.path.join(work, "m.qz")], capture_output=True, text=True, timeout=60)
+		got = dict(line.partition("=")[::2] for line in done.stdout.split("\n") if "=" in line)
+		written = open(base + ".txt", "rb").read() if os.path.exists(base + ".txt") else b""
+	check(got.get("$opened") == "1" and got.get("$reopened") == "1", f"the document channel opened: {got}")
+	check((got.get("$received"), got.get("$packet"), got.get("$rest")) == ("1", "abc", "def"), f"read back: {got.get('$packet')} {got.get('$rest')}")
+	check(got.get("$endOK") == "0" and got.get("$endErr") is None, f"the document's end: OK {got.get('$endOK')} error {got.get('$endErr')}")
+	check(got.get("$ownOK") == "1" and written == b"XYcSTOPdef", f"the document holds {written}")
+	check(got.get("$emptyOK") == "0", f"an empty path: OK {got.get('$emptyOK')}")
+
+
 def main():
+	document_checks()
 	if not shutil.which("socat"):
-		print("skipped: socat is missing")
-		return 0
+		print("skipped the serial port: socat is missing")
+		return report()
 	with tempfile.TemporaryDirectory() as work:
 		a, b = os.path.join(work, "a"), os.path.join(work, "b")
 		socat = subprocess.Popen(["socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b], stderr=subprocess.DEVNULL)
@@ -125,10 +168,14 @@ def main():
 	check(got.get("$blobSize") == "2", f"a counted BLOB: {got.get('$blobSize')}")
 	check(got.get("$twoOK") == "0" and got.get("$twoErr") == "29", f"code 2: OK {got.get('$twoOK')} error {got.get('$twoErr')}")
 	check(got.get("$closed") == "1" and got.get("$lateErr") == "-28", f"closed: OK {got.get('$closed')}, a send after it {got.get('$lateErr')}")
-	for failure in failures:
-		print("FAIL:", failure)
 	if failures:
 		print(done.stdout, done.stderr)
+	return report()
+
+
+def report():
+	for failure in failures:
+		print("FAIL:", failure)
 	print("channel_commands_checks:", "all checks passed" if not failures else f"{len(failures)} failures")
 	return 1 if failures else 0
 
