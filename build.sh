@@ -32,7 +32,7 @@ PACKAGES=(
   xvfb xauth xdotool xclip x11-utils imagemagick poppler-utils pngcheck python3-pil qpdf goaccess
   libcups2-dev cups cups-client libpoppler-glib8
   fonts-wqy-microhei
-  libcurl4-openssl-dev ca-certificates tinyproxy jq hyperfine gnumeric
+  libcurl4-openssl-dev ca-certificates tinyproxy jq hyperfine gnumeric fontconfig python3-serial python3-cryptography
   adwaita-icon-theme hicolor-icon-theme shared-mime-info
   json-schema-test-suite python3-jsonschema libgumbo-dev libhunspell-dev hunspell hunspell-en-us hunspell-en-gb libmimalloc-dev
   unixodbc-dev unixodbc odbcinst libsqliteodbc postgresql odbc-postgresql python3-dbfread

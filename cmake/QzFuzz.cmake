@@ -15,6 +15,8 @@ set(QZ_FUZZ_RUNS_method_compile 1500)
 # A spreadsheet document may grow its column, row and pane arrays to a million entries.
 set(QZ_FUZZ_RUNS_plexon_document 150)
 set(QZ_FUZZ_RUNS_walk_vs_compiled 400)
+# RSA operations on each input.
+set(QZ_FUZZ_RUNS_encrypted_blob 1000)
 # These two write each input to a file and read it back through the file system.
 set(QZ_FUZZ_RUNS_data_path_map 800)
 set(QZ_FUZZ_RUNS_shortcut_file 1500)

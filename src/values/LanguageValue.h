@@ -136,6 +136,7 @@ bool IsTextKind(uBYTE inKind);
 bool IsNumericKind(uBYTE inKind);
 bool IsRealKind(uBYTE inKind);
 bool IsArrayKind(uBYTE inKind);
+inline bool IsTextArrayKind(uBYTE inKind) { return inKind == lkTextArray || inKind == lkFixedTextArray || inKind == lkUnicodeTextArray; }
 inline bool IsArrayValue(const LanguageValue& inCell) { return IsArrayKind(inCell.fKind); }
 // Kinds whose cell holds the whole value: nothing to free, a plain copy is a deep one.
 [[gnu::always_inline]] inline bool IsValueInCellKind(uBYTE inKind)

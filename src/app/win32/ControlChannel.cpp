@@ -24,6 +24,7 @@
 #include "platform/base/VTask.h"
 #include "platform/panes/KeyNames.h"
 #include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VFrame.h"
 #include "platform/panes/VIMEManager.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/windows/WindowLayer.h"
@@ -81,10 +82,11 @@ std::string KindCodeText(OsType inCode)
 	return text;
 }
 
-uint32_t Modifiers(const VJSONObject& inCommand)
+// The keys named in a list property ("shift", "control", "alt", "command", "capslock").
+uint32_t ModifierList(const VJSONObject& inCommand, const char* inProperty)
 {
 	uint32_t modifiers = 0;
-	VJSONValue list = inCommand.GetProperty(Str("modifiers"));
+	VJSONValue list = inCommand.GetProperty(Str(inProperty));
 	if (VJSONArray* array = list.GetArray()) {
 		for (VSize i = 0; i < array->GetCount(); ++i) {
 			std::string name = array->GetNth(i).GetString().ToUTF8();
@@ -96,9 +98,17 @@ uint32_t Modifiers(const VJSONObject& inCommand)
 				modifiers |= kAltKey;
 			else if (name == "command")
 				modifiers |= kCommandKey;
+			else if (name == "capslock")
+				modifiers |= kCapsLockKey;
 		}
 	}
 	return modifiers;
+}
+
+// An injected event's keys: those it names and those held down.
+uint32_t Modifiers(const VJSONObject& inCommand)
+{
+	return ModifierList(inCommand, "modifiers") | VEventMgr::GetHeldModifiers();
 }
 
 bool Point(const VJSONObject& inCommand, VPoint& outPoint)
@@ -453,6 +463,14 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		return ContextualMenu();
 	} else if (verb == "popup") {
 		return PopUp();
+	} else if (verb == "modifiers") {
+		// The keys held down from now on, until the next such command.
+		VEventMgr::SetHeldModifiers(ModifierList(command, "down"));
+	} else if (verb == "cursor") {
+		VRefPtr<VJSONObject> answer(new VJSONObject, false);
+		answer->SetPropertyAsBool(Str("ok"), true);
+		answer->SetProperty(Str("cursor"), VJSONValue(Real(server.GetCursor())));
+		return Stringify(answer.Get());
 	} else if (verb == "beeps") {
 		VRefPtr<VJSONObject> answer(new VJSONObject, false);
 		answer->SetPropertyAsBool(Str("ok"), true);

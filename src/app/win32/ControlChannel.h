@@ -41,6 +41,9 @@
 //                                               handle, highlighted row) and their shown
 //                                               items (text, id, rectangle, enabled, checked,
 //                                               separator, submenu); none when none is shown
+//   {"do":"modifiers","down":["shift",...]}   the keys held down from now on ("capslock" too);
+//                                               an empty list lets them go
+//   {"do":"cursor"}                            the cursor the server shows ("cursor": its number)
 //   {"do":"quit"}
 // Answers are {"ok":true,...} or {"ok":false,"error":"..."}. Lines are 32 KiB at most; a
 // connection of another user is closed before a byte of it is read. The commands run in the

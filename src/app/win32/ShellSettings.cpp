@@ -17,13 +17,7 @@ std::string GetDebugSettingsPath()
 
 std::string GetShellSettingsPath()
 {
-	VProcess* process = VProcess::Get();
-	if (!process)
-		return std::string();
-	VRefPtr<VFolder> folder(process->RetainProductSystemFolder(eFK_UserPreferences, false), false);
-	if (!folder)
-		return std::string();
-	return folder->GetPath().GetPath().ToUTF8() + "Qz.INI";
+	return GetUserSettingsFilePath("Qz.INI");
 }
 
 VQzDebugSettings ReadDebugSettings(const std::string& inPath)

@@ -13,6 +13,11 @@ public:
 	// The context whose event method the language context runs.
 	saisierec* GetEntryContext(VDBLanguageContext* inContext) override;
 	bool CancelSubrecordInput(VDBLanguageContext* inContext) override;
+	bool GetEntryMouseEvent(VDBLanguageContext* inContext, ulmo::VMouseEvent& outEvent) override;
+	int32_t GetEntryFormEvent(VDBLanguageContext* inContext) override;
+	bool ShowEntryFontPanel(VDBLanguageContext* inContext, bool inWholeObject) override;
+	bool ShowEntryColorPanel(VDBLanguageContext* inContext, bool inTextColor, bool inWholeObject) override;
+	bool RunFocusedEditAction(ulmo::VWindow* inWindow, const ulmo::VString& inAction) override;
 };
 
 // Among the window states of the current process, the record-entry form shown in the window

@@ -14,11 +14,13 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/paint/VRect.h"
+#include "platform/panes/VFrame.h"
 #include "resources/MacGeometry.h"
 #include "runtime/tasks/VQzWorker.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class IDirtyFlagObserver;
@@ -116,6 +118,10 @@ public:
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount);
 	// The global point of the click about to be given, which a dialog's controller hears of.
 	void SetLastClickWhere(const ulmo::VPoint& inWhere) { fLastClickWhere = inWhere; }
+	// The press the window gives the entry (either button), kept until the next one: the
+	// language reads its button and click count while the form's events run.
+	void SetHandledMouseEvent(const ulmo::VMouseEvent& inEvent) { fHandledMouse = inEvent; }
+	const ulmo::VMouseEvent* GetHandledMouseEvent() const { return fHandledMouse ? &*fHandledMouse : nullptr; }
 	// The press once input was allowed: a list form's list takes it, else the tracker or the
 	// object under the point (its focus first); the point is kept as the tracker's mouse.
 	void DispatchMouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount);
@@ -913,6 +919,7 @@ private:
 	bool fTrackerMouseKnown = false;
 	uint32_t fLastClickModifiers = 0; // the modifier keys of the last mouse-down, for a dialog's controller
 	ulmo::VPoint fLastClickWhere; // and its global point (the mouse may have moved on since)
+	std::optional<ulmo::VMouseEvent> fHandledMouse;
 	bool fTipAsked = false; // the tips were asked at the resting mouse
 	std::unique_ptr<VSaisierecContentView> fContentView;
 	VQzFormRecord* fFormRecord = nullptr; // not owned

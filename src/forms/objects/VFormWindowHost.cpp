@@ -97,6 +97,7 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 				for (VFormObject* object : context->GetCurrentObjects())
 					if (object->IsClickTarget() && object->HitTest(x, y))
 						hit = object;
+				fEntry.SetHandledMouseEvent(VMouseEvent{ { double(x), double(y) }, VMouseButton::kRight, inEvent.fModifiers, 1, inEvent.fWhere });
 				if (hit && !hit->IsInactive() && (!hit->CanTakeFocus(1, -1, nullptr, true) || fEntry.GotoObject(hit, saisierec::kFocusByClick)))
 					(void)hit->PopUpContextMenu(local);
 				break;
@@ -108,7 +109,9 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 				fClickCount = 0;
 				break;
 			}
-			if (inEvent.fTime - fLastClickTime <= kDoubleClickMilliseconds && std::fabs(inEvent.fWhere.fX - fLastClickAt.fX) <= kDoubleClickDistance
+			if (inEvent.fClickCount > 0)
+				fClickCount = inEvent.fClickCount;
+			else if (inEvent.fTime - fLastClickTime <= kDoubleClickMilliseconds && std::fabs(inEvent.fWhere.fX - fLastClickAt.fX) <= kDoubleClickDistance
 				&& std::fabs(inEvent.fWhere.fY - fLastClickAt.fY) <= kDoubleClickDistance)
 				++fClickCount;
 			else
@@ -117,6 +120,7 @@ void VFormWindowHost::PostPaneEvent(const VPaneEvent& inEvent)
 			fLastClickAt = inEvent.fWhere;
 			if (fWindow->GetContentRect().Contains(inEvent.fWhere)) {
 				fEntry.SetLastClickWhere(inEvent.fWhere);
+				fEntry.SetHandledMouseEvent(VMouseEvent{ { double(x), double(y) }, VMouseButton::kLeft, inEvent.fModifiers, fClickCount, inEvent.fWhere });
 				fEntry.MouseDown(x, y, inEvent.fModifiers, fClickCount);
 			}
 			break;

@@ -317,15 +317,6 @@ bool MethodCodeMayChange(CommandCallBlock& ioBlock, VQzDatabase* inDatabase, boo
 	return true;
 }
 
-namespace {
-
-bool IsTextArrayKind(uint8_t inKind)
-{
-	return inKind == lkUnicodeTextArray || inKind == lkTextArray || inKind == lkFixedTextArray;
-}
-
-} // namespace
-
 // The text array of parameter N (null, the error raised, for anything else); an output
 // array becomes a text array.
 std::unique_ptr<VDataSource_array_link> OpenMethodTextArray(CommandCallBlock& ioBlock, int32_t inNumber, bool inForReading)

@@ -17,6 +17,12 @@ class VDBQzTableProxy;
 struct MethodExecState;
 class saisierec;
 
+namespace ulmo {
+class VString;
+class VWindow;
+struct VMouseEvent;
+}
+
 // Where a frame's record-entry context is: the forms layer installs its finder at start-up;
 // without forms no frame has one.
 class IFrameEntryContexts {
@@ -26,6 +32,20 @@ public:
 	// Ends the subrecord form's input the context runs, its subrecord back in its state at
 	// the opening; false when there is none.
 	virtual bool CancelSubrecordInput(VDBLanguageContext* inContext) = 0;
+	// The mouse event the context's form entry handles (its last press, with the click count
+	// and the global point); false outside an entry or before its first press.
+	virtual bool GetEntryMouseEvent(VDBLanguageContext* inContext, ulmo::VMouseEvent& outEvent) = 0;
+	// The form event the entry raises now; 0 outside one.
+	virtual int32_t GetEntryFormEvent(VDBLanguageContext* inContext) = 0;
+	// The font panel, or the colour panel (the text's colour, else the background's), for the
+	// entry's current object (its selection, or with inWholeObject all of it); false when no
+	// object of the entry takes them.
+	virtual bool ShowEntryFontPanel(VDBLanguageContext* inContext, bool inWholeObject) = 0;
+	virtual bool ShowEntryColorPanel(VDBLanguageContext* inContext, bool inTextColor, bool inWholeObject) = 0;
+	// An edit action ("copy", "paste", "cut", "clear", "selectAll", "undo", "redo") run by the
+	// focused object of the form the window shows; false when there is none, the name is none
+	// of those, or the object refuses it.
+	virtual bool RunFocusedEditAction(ulmo::VWindow* inWindow, const ulmo::VString& inAction) = 0;
 
 protected:
 	~IFrameEntryContexts() = default;
@@ -35,6 +55,11 @@ class VNoFrameEntryContexts : public IFrameEntryContexts {
 public:
 	saisierec* GetEntryContext(VDBLanguageContext*) override { return nullptr; }
 	bool CancelSubrecordInput(VDBLanguageContext*) override { return false; }
+	bool GetEntryMouseEvent(VDBLanguageContext*, ulmo::VMouseEvent&) override { return false; }
+	int32_t GetEntryFormEvent(VDBLanguageContext*) override { return 0; }
+	bool ShowEntryFontPanel(VDBLanguageContext*, bool) override { return false; }
+	bool ShowEntryColorPanel(VDBLanguageContext*, bool, bool) override { return false; }
+	bool RunFocusedEditAction(ulmo::VWindow*, const ulmo::VString&) override { return false; }
 };
 
 VServiceSlot<IFrameEntryContexts>& FrameEntryContextsSlot();

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 
 namespace ulmo {
 
@@ -236,6 +237,104 @@ bool VFont::FontExists(const VString& inName)
 {
 	const std::vector<VString> families = GetFamilyNames();
 	return std::any_of(families.begin(), families.end(), [&](const VString& inFamily) { return inFamily.EqualToString(inName, false); });
+}
+
+namespace {
+
+// The family of exactly that name; null when none.
+PangoFontFamily* FindFamily(PangoFontFamily** inFamilies, int inCount, const std::string& inName)
+{
+	for (int i = 0; i < inCount; ++i)
+		if (inName == pango_font_family_get_name(inFamilies[i]))
+			return inFamilies[i];
+	return nullptr;
+}
+
+} // namespace
+
+bool VFont::GetFamilyFaces(const VString& inFamily, std::vector<VString>& outStyles, std::vector<VString>& outFullNames)
+{
+	outStyles.clear();
+	outFullNames.clear();
+	auto lock = LockPaintText();
+	PangoFontFamily** families = nullptr;
+	int count = 0;
+	pango_font_map_list_families(GetSetup().fMap, &families, &count);
+	PangoFontFamily* family = FindFamily(families, count, inFamily.ToUTF8());
+	if (family) {
+		PangoFontFace** faces = nullptr;
+		int faceCount = 0;
+		pango_font_family_list_faces(family, &faces, &faceCount);
+		for (int i = 0; i < faceCount; ++i) {
+			if (pango_font_face_is_synthesized(faces[i]))
+				continue;
+			const VString style(pango_font_face_get_face_name(faces[i]));
+			outStyles.push_back(style);
+			VString full(pango_font_family_get_name(family));
+			full.AppendUniChar(' ');
+			full.AppendString(style);
+			outFullNames.push_back(full);
+		}
+		g_free(faces);
+	}
+	g_free(families);
+	return family != nullptr;
+}
+
+std::vector<VString> VFont::GetInstalledFamilyNames()
+{
+	auto lock = LockPaintText();
+	std::vector<VString> names;
+	FcConfig* config = pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(GetSetup().fMap));
+	FcPattern* pattern = FcPatternCreate();
+	FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+	if (pattern && objects) {
+		if (FcFontSet* fonts = FcFontList(config, pattern, objects)) {
+			for (int i = 0; i < fonts->nfont; ++i) {
+				FcChar8* family = nullptr;
+				if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+					names.emplace_back(reinterpret_cast<const char*>(family));
+			}
+			FcFontSetDestroy(fonts);
+		}
+	}
+	if (objects)
+		FcObjectSetDestroy(objects);
+	if (pattern)
+		FcPatternDestroy(pattern);
+	std::sort(names.begin(), names.end(), [](const VString& a, const VString& b) { return a.View() < b.View(); });
+	names.erase(std::unique(names.begin(), names.end()), names.end());
+	return names;
+}
+
+bool VFont::IsTrueTypeFamily(const VString& inFamily)
+{
+	auto lock = LockPaintText();
+	const std::string name = inFamily.ToUTF8();
+	FcConfig* config = pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(GetSetup().fMap));
+	FcPattern* pattern = FcPatternCreate();
+	FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr);
+	bool trueType = false;
+	if (pattern && objects && FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()))) {
+		// Fontconfig matches the family without regard to case: the name must be one of the
+		// font's own.
+		if (FcFontSet* fonts = FcFontList(config, pattern, objects)) {
+			for (int i = 0; i < fonts->nfont && !trueType; ++i) {
+				FcChar8* format = nullptr;
+				if (FcPatternGetString(fonts->fonts[i], FC_FONTFORMAT, 0, &format) != FcResultMatch || std::string_view(reinterpret_cast<const char*>(format)) != "TrueType")
+					continue;
+				FcChar8* family = nullptr;
+				for (int n = 0; !trueType && FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
+					trueType = name == reinterpret_cast<const char*>(family);
+			}
+			FcFontSetDestroy(fonts);
+		}
+	}
+	if (objects)
+		FcObjectSetDestroy(objects);
+	if (pattern)
+		FcPatternDestroy(pattern);
+	return trueType;
 }
 
 } // namespace ulmo

@@ -67,6 +67,14 @@ public:
 	static void AddLastUsedFontName(const VString& inName);
 	static void GetLastUsedFontNameList(std::vector<VString>& outNames);
 	static void ClearLastUsedFontNames();
+	// The families of the fonts installed there (not the generic names, "Sans" ...), each by its
+	// first name, sorted.
+	static std::vector<VString> GetInstalledFamilyNames();
+	// The faces of a family named exactly (not synthesized ones): their style names ("Book",
+	// "Bold") and full names ("DejaVu Sans Bold"), pairwise; false for no such family.
+	static bool GetFamilyFaces(const VString& inFamily, std::vector<VString>& outStyles, std::vector<VString>& outFullNames);
+	// Whether a family of exactly that name (case counts) has a TrueType font.
+	static bool IsTrueTypeFamily(const VString& inFamily);
 	// The family fontconfig picked for this font, to tell a fallback from the font asked for.
 	VString GetResolvedFamily() const;
 

@@ -17,6 +17,7 @@ const std::vector<CommonKind>& CommonKinds()
 	static const std::vector<CommonKind> kinds = {
 		{ "PICT", { "image/png", "image/jpeg" } },
 		{ "public.rtf", { "text/rtf", "application/rtf" } },
+		{ "public.file-url", { "text/uri-list" } },
 	};
 	return kinds;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The scrap's kinds as the display clipboard's types: text as UTF-8 with the platform's line
-// ends, rich text and pictures under their common types, and any other kind T under
+// ends, rich text, pictures and file lists (a URI list) under their common types, and any other kind T under
 // "application/x-qz-T", its bytes after a 4-byte count (least significant byte first).
 
 #include "platform/base/VString.h"

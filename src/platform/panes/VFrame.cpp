@@ -4,13 +4,20 @@
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace ulmo {
 
 namespace {
 
 VGraphicContext* sPaintContext = nullptr;
-uint32_t sEventModifiers = 0;
+std::atomic<uint32_t> sEventModifiers{ 0 };
+std::atomic<uint32_t> sHeldModifiers{ 0 };
+
+bool IsModifierDown(uint32_t inKey)
+{
+	return ((sEventModifiers.load() | sHeldModifiers.load()) & inKey) != 0;
+}
 
 } // namespace
 
@@ -215,22 +222,22 @@ void VFrame::MouseMoved(const VMouseEvent& inEvent)
 
 bool VEventMgr::IsShiftKeyDown()
 {
-	return (sEventModifiers & kShiftKey) != 0;
+	return IsModifierDown(kShiftKey);
 }
 
 bool VEventMgr::IsShortcutKeyDown()
 {
-	return (sEventModifiers & kControlKey) != 0;
+	return IsModifierDown(kControlKey);
 }
 
 bool VEventMgr::IsControlKeyDown()
 {
-	return (sEventModifiers & kControlKey) != 0;
+	return IsModifierDown(kControlKey);
 }
 
 bool VEventMgr::IsAlternateKeyDown()
 {
-	return (sEventModifiers & kAltKey) != 0;
+	return IsModifierDown(kAltKey);
 }
 
 void VEventMgr::SetModifiers(uint32_t inModifiers)
@@ -241,6 +248,21 @@ void VEventMgr::SetModifiers(uint32_t inModifiers)
 uint32_t VEventMgr::GetModifiers()
 {
 	return sEventModifiers;
+}
+
+bool VEventMgr::IsCapsLockKeyDown()
+{
+	return IsModifierDown(kCapsLockKey);
+}
+
+void VEventMgr::SetHeldModifiers(uint32_t inModifiers)
+{
+	sHeldModifiers = inModifiers;
+}
+
+uint32_t VEventMgr::GetHeldModifiers()
+{
+	return sHeldModifiers;
 }
 
 } // namespace ulmo

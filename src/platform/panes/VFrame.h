@@ -161,7 +161,8 @@ private:
 	bool fActive = true;
 };
 
-// Modifier keys of the event being handled, as the frames' users ask for them.
+// Modifier keys down: those of the event being handled and those the keyboard holds (the
+// display's, or a driver's), as the frames and the language ask for them. Any thread.
 class VEventMgr {
 public:
 	static bool IsShiftKeyDown();
@@ -170,9 +171,13 @@ public:
 	static bool IsAlternateKeyDown();
 	// The Control key itself (the shortcut key too on Linux).
 	static bool IsControlKeyDown();
+	static bool IsCapsLockKeyDown();
 	// Set by whoever hands the event to the frames.
 	static void SetModifiers(uint32_t inModifiers);
 	static uint32_t GetModifiers();
+	// The keys held down outside any event (kShiftKey ...), until set again.
+	static void SetHeldModifiers(uint32_t inModifiers);
+	static uint32_t GetHeldModifiers();
 };
 
 } // namespace ulmo

@@ -64,6 +64,7 @@ struct VPaneEvent {
 	double fWheelDelta = 0;
 	sLONG8 fTime = 0; // milliseconds of the server's clock
 	uintptr_t fWindow = 0; // the native handle of an update's, a close request's or a size-move's window
+	sLONG fClickCount = 0; // a posted press that says its click count; 0: the receiver counts
 };
 
 // Where the server hands the events it makes (the application's system event source).

@@ -1,5 +1,8 @@
 #include "platform/win/WinProfile.h"
 
+#include "platform/base/VFolder.h"
+#include "platform/base/VProcess.h"
+
 #include <fstream>
 #include <sstream>
 #include <strings.h>
@@ -93,6 +96,17 @@ sLONG GetPrivateProfileInt(const char* inSection, const char* inKey, sLONG inDef
 	if (!GetPrivateProfileString(inSection, inKey, std::string(), value, inFilePath))
 		return inDefault;
 	return ParseProfileInt(value);
+}
+
+std::string GetUserSettingsFilePath(const char* inName)
+{
+	VProcess* process = VProcess::Get();
+	if (!process)
+		return std::string();
+	VRefPtr<VFolder> folder(process->RetainProductSystemFolder(eFK_UserPreferences, false), false);
+	if (!folder)
+		return std::string();
+	return folder->GetPath().GetPath().ToUTF8() + inName;
 }
 
 } // namespace ulmo

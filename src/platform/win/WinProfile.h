@@ -18,5 +18,8 @@ bool GetPrivateProfileString(const char* inSection, const char* inKey, const std
 // The same over the text of a file already read.
 bool FindProfileValue(const std::string& inText, const char* inSection, const char* inKey, std::string& outValue);
 sLONG ParseProfileInt(const std::string& inValue);
+// The path of a settings file of the product's folder of the user's configuration folder ("Qz.INI"
+// ...); "" without one.
+std::string GetUserSettingsFilePath(const char* inName);
 
 } // namespace ulmo

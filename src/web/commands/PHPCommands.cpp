@@ -33,8 +33,6 @@ bool IsStarAt(const CommandCallBlock& inBlock, int32_t inNumber) { return inNumb
 
 bool IsNumericKind(uBYTE inKind) { return inKind == lkReal || inKind == lkInteger || inKind == lkLongInteger; }
 
-bool IsTextArrayKind(uBYTE inKind) { return inKind == lkTextArray || inKind == lkFixedTextArray || inKind == lkUnicodeTextArray; }
-
 std::string UTF8(const VString& inText) { return inText.ToUTF8(); }
 
 VString Text(const std::string& inUTF8)

@@ -398,6 +398,8 @@ private:
 		VWindowMgr& server = VWindowMgr::Get();
 		VPoint where;
 		uint32_t modifiers = ModifiersOf(Uint16(SDL_GetModState()));
+		// What the keyboard holds now, for code that asks between events.
+		VEventMgr::SetHeldModifiers(modifiers);
 		switch (inEvent.type) {
 			case SDL_MOUSEBUTTONDOWN:
 			case SDL_MOUSEBUTTONUP:
@@ -586,5 +588,6 @@ extern "C" __attribute__((visibility("default"))) ulmo::IPaneBackend* QzNewDispl
 		SDL_SetModState(SDL_Keymod(SDL_GetModState() | ulmo::SDLModifiersOf(server)));
 	}
 	ulmo::VEventMgr::SetModifiers(held);
+	ulmo::VEventMgr::SetHeldModifiers(held);
 	return new ulmo::VSDLPaneBackend(wake, std::strcmp(driver, "x11") == 0 ? ulmo::X11Clipboard::Open() : nullptr);
 }
