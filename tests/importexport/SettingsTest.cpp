@@ -4,6 +4,7 @@
 #include "IEFixture.h"
 
 #include "importexport/engine/CODBC_IE.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VValueBag.h"
 
 namespace {

@@ -81,6 +81,7 @@
 #include "forms/listbox/kinds/VFormGrid_Array.h"
 #include "forms/descriptions/VFormGeometry.h"
 #include "forms/descriptions/VJSONForm.h"
+#include "platform/base/VJSONArray.h"
 #include "platform/paint/VJSONPicture.h"
 #include "platform/paint/VPictureProxyCache.h"
 #include "forms/objects/VFormObject_Control.h"
