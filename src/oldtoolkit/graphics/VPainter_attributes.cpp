@@ -10,7 +10,6 @@ namespace oldulmo {
 namespace {
 
 constexpr VPattern kSolid { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
-constexpr VPattern kNone {};
 
 // The system kind the painters' rules name (3 and 5 plot patterned lines point by point).
 constexpr int32_t kSystemKind = 7;
