@@ -2,7 +2,9 @@
 
 #include "oldtoolkit/base/VByteStream.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace oldulmo {
@@ -66,8 +68,9 @@ void VPolygon::AddPoint(int32_t inX, int32_t inY)
 	}
 	x = minX;
 	y = minY;
-	width = maxX - minX;
-	height = maxY - minY;
+	// Points at the ends of the 32-bit range: the extent stays within it.
+	width = int32_t(std::min<int64_t>(int64_t(maxX) - minX, INT32_MAX));
+	height = int32_t(std::min<int64_t>(int64_t(maxY) - minY, INT32_MAX));
 	++count;
 	penX = inX;
 	penY = inY;
@@ -78,7 +81,7 @@ void VPolygon::AddPointRelative(int32_t inDX, int32_t inDY)
 	if (count == 0)
 		AddPoint(inDX, inDY);
 	else
-		AddPoint(penX + inDX, penY + inDY);
+		AddPoint(int32_t(std::clamp<int64_t>(int64_t(penX) + inDX, INT32_MIN, INT32_MAX)), int32_t(std::clamp<int64_t>(int64_t(penY) + inDY, INT32_MIN, INT32_MAX)));
 }
 
 void VPolygon::Close()
