@@ -442,11 +442,13 @@ void VDocHTMLParserSerializer::SerializeSpanText(const VDocParagraph& inParagrap
 		if (style.IsEmpty()) {
 			AppendEscaped(out, text.substr(size_t(run.fStart), size_t(run.fEnd - run.fStart)));
 		} else if (style.fSpanRef) {
-			// A reference writes its value once, in its first piece.
-			openSpan(style);
-			if (style.fSpanRef != lastRef)
+			// A reference is written once, with its value and the style of its first piece: a
+			// span for each piece would read back as as many references.
+			if (style.fSpanRef != lastRef || at != run.fStart) {
+				openSpan(style);
 				AppendEscaped(out, style.fSpanRef->GetValue().View());
-			out += u"</span>";
+				out += u"</span>";
+			}
 		} else {
 			openSpan(style);
 			AppendEscaped(out, text.substr(size_t(run.fStart), size_t(run.fEnd - run.fStart)));

@@ -218,3 +218,19 @@ TEST(SpanTextContent, LinksThatRunScriptsAreReadAsTheirText)
 		EXPECT_EQ(content.GetReferenceAtRange(0, -1).fKind, link.fKept ? ulmo::kSpanTextRef_URL : ulmo::kSpanTextRef_None) << link.fURL;
 	}
 }
+
+// A reference whose shown value is styled in pieces is written back once, with its first piece's
+// style: a span for each piece read back as as many references.
+TEST(SpanTextContent, AReferenceStyledInPiecesIsWrittenOnce)
+{
+	VSpanTextContent content = Read("<b qz-ref-type=\"0\" qz-ref=\"1+122\">12<i>3</i></b>x");
+	ASSERT_EQ(content.GetLength(), 2);
+	ASSERT_GE(content.GetParagraph().GetRuns().size(), 2u);
+	VSpanTextContent again;
+	ASSERT_TRUE(again.Read(content.Write()));
+	EXPECT_EQ(again.GetLength(), 2);
+	EXPECT_EQ(Plain(again), "123x");
+	EXPECT_EQ(again.GetReferenceAtRange(0, 1).fKind, ulmo::kSpanTextRef_Expression);
+	uLONG mixed = 0;
+	EXPECT_EQ(again.GetStyleOfRange(0, 1, mixed).fBold, std::optional<bool>(true));
+}
