@@ -114,6 +114,21 @@ VError ThrowTIFFError(const TIFFMemory& inMemory)
 	return vThrowError(truncated ? VE_PICTURE_TRUNCATED : VE_PICTURE_BAD_DATA, VString(inMemory.fMessage));
 }
 
+// Opened for reading with the first directory's dimensions read; the error thrown otherwise (the
+// file, when opened, is the caller's to close).
+VError OpenWithDimensions(TIFFMemory& ioMemory, TIFF*& outTIFF, sLONG& outWidth, sLONG& outHeight)
+{
+	outTIFF = ioMemory.fSize >= 8 ? OpenTIFF(ioMemory, "rm") : nullptr;
+	if (!outTIFF)
+		return ThrowTIFFError(ioMemory);
+	uint32_t width = 0, height = 0;
+	if (!TIFFGetField(outTIFF, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(outTIFF, TIFFTAG_IMAGELENGTH, &height))
+		return vThrowError(VE_PICTURE_BAD_DATA);
+	outWidth = sLONG(std::min<uint32_t>(width, 0x7FFFFFFF));
+	outHeight = sLONG(std::min<uint32_t>(height, 0x7FFFFFFF));
+	return VE_OK;
+}
+
 class VTIFFCodec final : public VPictureCodec {
 public:
 	std::string_view GetName() const override { return "tiff"; }
@@ -129,31 +144,28 @@ public:
 	VError ReadDimensions(const void* inBytes, VSize inCount, sLONG& outWidth, sLONG& outHeight) const override
 	{
 		TIFFMemory memory{ static_cast<const uBYTE*>(inBytes), nullptr, toff_t(inCount) };
-		TIFF* tiff = inCount >= 8 ? OpenTIFF(memory, "rm") : nullptr;
-		if (!tiff)
-			return ThrowTIFFError(memory);
-		uint32_t width = 0, height = 0;
-		const bool read = TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-		TIFFClose(tiff);
-		if (!read)
-			return vThrowError(VE_PICTURE_BAD_DATA);
-		outWidth = sLONG(std::min<uint32_t>(width, 0x7FFFFFFF));
-		outHeight = sLONG(std::min<uint32_t>(height, 0x7FFFFFFF));
-		return VE_OK;
+		TIFF* tiff = nullptr;
+		const VError error = OpenWithDimensions(memory, tiff, outWidth, outHeight);
+		if (tiff)
+			TIFFClose(tiff);
+		return error;
 	}
 
 	VError Decode(const void* inBytes, VSize inCount, VRefPtr<VImage>& outImage) const override
 	{
 		outImage = nullptr;
 		sLONG width = 0, height = 0;
-		if (VError error = ReadDimensions(inBytes, inCount, width, height); error != VE_OK)
-			return error;
-		if (!VImage::FitsLimits(width, height))
-			return vThrowError(VE_PICTURE_TOO_LARGE, VString(std::to_string(width) + "x" + std::to_string(height)));
 		TIFFMemory memory{ static_cast<const uBYTE*>(inBytes), nullptr, toff_t(inCount) };
-		TIFF* tiff = OpenTIFF(memory, "rm");
-		if (!tiff)
-			return ThrowTIFFError(memory);
+		TIFF* tiff = nullptr;
+		if (VError error = OpenWithDimensions(memory, tiff, width, height); error != VE_OK) {
+			if (tiff)
+				TIFFClose(tiff);
+			return error;
+		}
+		if (!VImage::FitsLimits(width, height)) {
+			TIFFClose(tiff);
+			return vThrowError(VE_PICTURE_TOO_LARGE, VString(std::to_string(width) + "x" + std::to_string(height)));
+		}
 		VRefPtr<VImage> result = VImage::Create(width, height);
 		if (!result || result->GetStride() != width * 4) {
 			TIFFClose(tiff);

@@ -50,16 +50,4 @@ std::vector<uBYTE> StraightBGRARows(const VImage& inImage)
 	return straight;
 }
 
-bool IsOpaqueImage(const VImage& inImage)
-{
-	const uBYTE* rows = inImage.GetData();
-	for (sLONG y = 0; y < inImage.GetHeight(); ++y) {
-		const uBYTE* pixel = rows + size_t(y) * size_t(inImage.GetStride());
-		for (sLONG x = 0; x < inImage.GetWidth(); ++x, pixel += 4)
-			if (pixel[3] != 255)
-				return false;
-	}
-	return true;
-}
-
 } // namespace ulmo

@@ -15,7 +15,5 @@ class VImage;
 void PremultiplyBGRARows(uBYTE* ioRows, sLONG inWidth, sLONG inHeight, sLONG inStride);
 // The image's pixels as straight BGRA rows of inWidth * 4 bytes, top row first.
 std::vector<uBYTE> StraightBGRARows(const VImage& inImage);
-// Whether every pixel of the image is opaque.
-bool IsOpaqueImage(const VImage& inImage);
 
 } // namespace ulmo
