@@ -95,9 +95,11 @@ count=$(sqlite3 "$WORK/target.db" "SELECT count(*) FROM target;")
 sqlite3 "$WORK/peer-odbc.db" "CREATE TABLE target(a text, b real, c integer, d text, e integer);"
 sqlite_odbc=$(ms python3 -c "
 import sqlite3
-c = sqlite3.connect('$WORK/peer-odbc.db')
-with c:
-    for i in range(1, $ODBC_ROWS + 1):
-        c.execute('INSERT INTO target VALUES (?, ?, ?, ?, ?)', ('Customer %d' % i, i * 0.5, i, '2000-01-01', i % 2))
+def main():
+    c = sqlite3.connect('$WORK/peer-odbc.db')
+    with c:
+        for i in range(1, $ODBC_ROWS + 1):
+            c.execute('INSERT INTO target VALUES (?, ?, ?, ?, ?)', ('Customer %d' % i, i * 0.5, i, '2000-01-01', i % 2))
+main()
 ")
 report "records_export_odbc of $ODBC_ROWS records" "$qz_odbc" "$sqlite_odbc" 3

@@ -119,15 +119,17 @@ void BM_JSONDumpsPython3(benchmark::State& ioState)
 {
 	qzbench::RunPythonTimed(ioState, "styled_document_json",
 		"import time, json\n"
-		"paragraphs = [{'runs': [{'text': 'Paragraph %d ' % i}, {'text': 'with bold', 'bold': True}, {'text': ' and '},"
-		" {'text': 'blue words', 'color': '#0000ff'}]} for i in range(" + std::to_string(kParagraphs) + ")] + [{'runs': []}]\n"
-		"table = {'runs': [{'text': '\\x1f\\x1f\\x1e\\x1f\\x1f\\x1ecell 0\\x1fcell 1\\x1fcell 2\\x1e'}]}\n"
-		"for t in range(" + std::to_string(kTables) + " - 1, -1, -1):\n"
-		"    paragraphs.insert(t * " + std::to_string(kParagraphs / kTables) + ", table)\n"
-		"doc = {'format': 'kvq', 'version': 1, 'paragraphs': paragraphs, 'bookmarks': [], 'images': [], 'anchored': []}\n"
-		"t = time.perf_counter()\n"
-		"s = json.dumps(doc, separators=(',', ':'), ensure_ascii=False).encode('utf-8')\n"
-		"print(time.perf_counter() - t)\n");
+		"def main():\n"
+		"    paragraphs = [{'runs': [{'text': 'Paragraph %d ' % i}, {'text': 'with bold', 'bold': True}, {'text': ' and '},"
+		"     {'text': 'blue words', 'color': '#0000ff'}]} for i in range(" + std::to_string(kParagraphs) + ")] + [{'runs': []}]\n"
+		"    table = {'runs': [{'text': '\\x1f\\x1f\\x1e\\x1f\\x1f\\x1ecell 0\\x1fcell 1\\x1fcell 2\\x1e'}]}\n"
+		"    for t in range(" + std::to_string(kTables) + " - 1, -1, -1):\n"
+		"        paragraphs.insert(t * " + std::to_string(kParagraphs / kTables) + ", table)\n"
+		"    doc = {'format': 'kvq', 'version': 1, 'paragraphs': paragraphs, 'bookmarks': [], 'images': [], 'anchored': []}\n"
+		"    t = time.perf_counter()\n"
+		"    s = json.dumps(doc, separators=(',', ':'), ensure_ascii=False).encode('utf-8')\n"
+		"    print(time.perf_counter() - t)\n"
+		"main()\n");
 }
 BENCHMARK(BM_JSONDumpsPython3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
