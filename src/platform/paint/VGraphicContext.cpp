@@ -3,6 +3,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPaintText.h"
+#include "platform/paint/VPaintTextCache.h"
 #include "platform/paint/VPicture.h"
 
 #include <pango/pango.h>
@@ -38,6 +39,20 @@ StyledLayout LayOutStyledText(const VFont& inFont, const VString& inText, double
 		std::replace(text.begin(), text.end(), '\r', '\n');
 	StyledLayout laid;
 	auto lock = LockPaintText();
+	// A text of one line that fits is its own line: its kept layout (the one DrawText draws)
+	// serves, and it is shaped once.
+	if (text.find('\n') == std::string::npos) {
+		VTextMetrics metrics;
+		(void)GetLaidOutText(inFont, text, metrics);
+		if (single || inWidth <= 0 || metrics.fWidth <= inWidth) {
+			laid.fWidth = metrics.fWidth;
+			laid.fHeight = metrics.fHeight;
+			while (!text.empty() && text.back() == ' ')
+				text.pop_back();
+			laid.fLines.push_back({ std::move(text), metrics.fAscent });
+			return laid;
+		}
+	}
 	PangoLayout* layout = pango_layout_new(GetMeasuringPangoContext());
 	SetLayoutText(layout, inFont, text);
 	if (!single && inWidth > 0) {
@@ -128,9 +143,14 @@ void VGraphicContext::GetStyledTextBoxBounds(const VString& inText, const VRect&
 
 std::vector<VString> VGraphicContext::GetStyledTextBoxLines(const VString& inText, double inWidth, bool* outOverflow) const
 {
+	return GetStyledTextBoxLines(GetFont(), inText, inWidth, outOverflow);
+}
+
+std::vector<VString> VGraphicContext::GetStyledTextBoxLines(const VFont& inFont, const VString& inText, double inWidth, bool* outOverflow)
+{
 	// The layout wraps at positive widths only: the narrowest it can be asked for stands for 0.
 	const double width = std::max(inWidth, 1.0 / PANGO_SCALE);
-	const StyledLayout laid = LayOutStyledText(GetFont(), inText, width, 0);
+	const StyledLayout laid = LayOutStyledText(inFont, inText, width, 0);
 	std::vector<VString> lines;
 	for (const StyledLine& line : laid.fLines) {
 		VString text;

@@ -133,6 +133,8 @@ public:
 	// less keeps nothing on a line but what cannot be broken. At least one (empty) line.
 	// outOverflow tells whether a line is wider than the width all the same.
 	std::vector<VString> GetStyledTextBoxLines(const VString& inText, double inWidth, bool* outOverflow = nullptr) const;
+	// The same in a font, without a context.
+	static std::vector<VString> GetStyledTextBoxLines(const VFont& inFont, const VString& inText, double inWidth, bool* outOverflow = nullptr);
 	// Each line through DrawText; nothing outside the box's width is clipped unless a clip is set.
 	void DrawStyledText(const VString& inText, const VRect& inBox, uLONG inFlags);
 

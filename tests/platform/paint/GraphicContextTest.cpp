@@ -322,6 +322,37 @@ TEST_F(ImageContextTest, StyledTextWrapsInItsBoxAndMeasuresWhatItDraws)
 	EXPECT_EQ(recording.GetCalls()[0].fText, "ab cd");
 }
 
+TEST(StyledTextBoxLinesTest, ATextWrapsOnlyWhenItDoesNotFit)
+{
+	const VFont font(VString("DejaVu Sans"), 12);
+	const double natural = font.MeasureText(VString("one two")).fWidth;
+	const struct {
+		const char* fText;
+		double fWidth;
+		std::vector<std::string> fLines;
+	} cases[] = {
+		{ "one two", natural, { "one two" } },
+		{ "one two", natural + 50, { "one two" } },
+		{ "one two", natural - 1, { "one", "two" } },
+		{ "one two   ", natural + 50, { "one two" } },
+		{ "", 40, { "" } },
+		{ "one\ntwo", natural + 50, { "one", "two" } },
+	};
+	for (const auto& c : cases) {
+		bool overflow = true;
+		const std::vector<VString> lines = VGraphicContext::GetStyledTextBoxLines(font, VString(c.fText), c.fWidth, &overflow);
+		std::vector<std::string> texts;
+		for (const VString& line : lines)
+			texts.push_back(line.ToUTF8());
+		EXPECT_EQ(texts, c.fLines) << c.fText << " in " << c.fWidth;
+		EXPECT_FALSE(overflow) << c.fText << " in " << c.fWidth;
+	}
+	// A word wider than the box is broken all the same.
+	bool overflow = false;
+	const std::vector<VString> lines = VGraphicContext::GetStyledTextBoxLines(font, VString("abcdefghijklmnop"), 20, &overflow);
+	EXPECT_GT(lines.size(), 1u);
+}
+
 TEST(TextLegacyTest, SetsTheLegacyBitsForItsLifetime)
 {
 	VRecordingGraphicContext context;

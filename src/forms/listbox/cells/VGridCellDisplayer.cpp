@@ -183,13 +183,8 @@ std::vector<VString> VGridCellDisplayer::GetTextLines(const VString& inText, dou
 	const VString text = password ? Masked(inText) : inText;
 	const double width = std::max(0.0, inWidth - 2 * kTextInset);
 	const VFont font = inFont.RetainFont();
-	if (inFormat.GetWordwrap()) {
-		std::unique_ptr<VGraphicContext> measure = VGraphicContext::CreateForComputingMetrics(0);
-		if (!measure)
-			return { text };
-		measure->SetFont(font);
-		return measure->GetStyledTextBoxLines(text, width);
-	}
+	if (inFormat.GetWordwrap())
+		return VGraphicContext::GetStyledTextBoxLines(font, text, width);
 	// Without wordwrap lines break only at line ends (a carriage return, a line feed or both).
 	std::vector<VString> lines(1);
 	for (VIndex i = 0; i < text.GetLength(); ++i) {
