@@ -8,7 +8,7 @@ header and footer heights, locked columns held within the columns, fixed columns
 their colours (-1 a colour code); footer calculations read back as set, refused by a column's
 kind with 18; rows inserted, deleted and selected with their arrays, row heights in pixels and
 lines, the automatic heights' limits; sorts that move every array and the selection along, a
-refused sort leaving the rows; the columns described in arrays and a column's cell displayer as an object; cell rectangles, the cell at a point and its description; row property arrays; the printing state; formula columns; the record list box's table and selection; and the neutral
+refused sort leaving the rows, a styled-text column sorted by its plain text; the columns described in arrays and a column's cell displayer as an object; cell rectangles, the cell at a point and its description; row property arrays; the printing state; formula columns; the record list box's table and selection; and the neutral
 results of a designation that matches no list box; the last row a drag moved.
 
   listbox_commands_checks.py QZAPP QZFORM FIXTURE
@@ -28,11 +28,11 @@ def check(condition, message):
 		failures.append(message)
 
 
-def log_of(work, app, button, before=()):
+def log_of(work, app, button, before=(), form="Forms/Boxes.json"):
 	script = os.path.join(work, "script.json")
 	with open(script, "w") as out:
 		json.dump([*before, {"click": button}], out)
-	result = subprocess.run([QZFORM, "run", "--app", app, "--dialog", "Forms/Boxes.json", script], capture_output=True, text=True)
+	result = subprocess.run([QZFORM, "run", "--app", app, "--dialog", form, script], capture_output=True, text=True)
 	check(result.returncode == 0, f"{button}: run exited {result.returncode}: {result.stderr}")
 	lines = [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]
 	return (lines[-1] if lines else {}).get("values", {}).get("Log")
@@ -86,6 +86,10 @@ with tempfile.TemporaryDirectory() as work:
 	]:
 		got = log_of(work, app, button)
 		check(got == expected, f"{button}: {got!r}, expected {expected!r}")
+
+	# A styled-text column sorts by its plain text (a, b, c: rows 2, 1, 3) and keeps its markup.
+	got = log_of(work, app, "Sort", form="Forms/Styled.json")
+	check(got == '213 <span style="color:#FF0000">b</span>;312;', f"styled sort: {got!r}")
 
 	# The last row move: none before a drag; row 2 dragged onto the lower half of row 4 (rows
 	# 20 high below a header of 20, the list box at (10, 10)) goes to 4.

@@ -218,3 +218,70 @@ TEST(GridCellDrawingTest, EachValueTypeDrawsWhatItShows)
 		EXPECT_EQ(fills, c.fFill ? 1 : 0) << c.fJSON;
 	}
 }
+
+TEST(GridCellDrawingTest, AMultiStyleTextDrawsItsRunsAndMeasuresTheirHeight)
+{
+	PaintingView view;
+	const VRect cell{ 10, 10, 210, 60 };
+	const VGridFont font;
+	const VString styled(R"(Plain <span style="color:#FF0000;font-size:20pt">Red</span>)");
+	VGridFormat format;
+	format.SetMultistyle(true);
+	struct Run {
+		std::string fText;
+		double fX, fBaseline, fSize;
+		VColor fColor;
+	};
+	const auto runs = [&](int32_t inHorizontal, const VString& inText, const VGridFormat& inFormat) {
+		VGridFont aligned;
+		aligned.SetHorizontalAlignment(inHorizontal);
+		std::vector<Run> found;
+		const std::vector<VDrawCall> calls = view.Paint([&](VView& ioView) { VGridCellDisplayer::DrawText(ioView, inText, cell, aligned, inFormat, kBlackColor); });
+		for (const VDrawCall* call : Texts(calls))
+			found.push_back({ call->fText, call->fArguments[0], call->fArguments[1], call->fArguments[2], call->fColor });
+		return found;
+	};
+	const std::vector<Run> left = runs(0, styled, format);
+	ASSERT_EQ(left.size(), 2u);
+	EXPECT_EQ(left[0].fText, "Plain ");
+	EXPECT_EQ(left[0].fColor, kBlackColor);
+	EXPECT_EQ(left[0].fX, 12);
+	EXPECT_EQ(left[1].fText, "Red");
+	EXPECT_EQ(left[1].fColor, VColor::FromRGB(0xFF0000));
+	EXPECT_EQ(left[1].fSize, 20);
+	EXPECT_GT(left[1].fSize, left[0].fSize);
+	// One line: both runs on one baseline, the second after the first.
+	EXPECT_EQ(left[0].fBaseline, left[1].fBaseline);
+	EXPECT_GT(left[1].fX, left[0].fX);
+	// Right-aligned, the line ends at the inset box's right; the runs keep their spacing.
+	const std::vector<Run> right = runs(2, styled, format);
+	ASSERT_EQ(right.size(), 2u);
+	const double shift = right[0].fX - left[0].fX;
+	EXPECT_GT(shift, 50);
+	EXPECT_NEAR(right[1].fX - left[1].fX, shift, 0.5);
+	const VFont red = VFont(font.RetainFont().GetFamily(), 20);
+	EXPECT_NEAR(right[1].fX + red.GetTextWidth(VString("Red")), 208, 1.5);
+	// Without the flag the markup is the text.
+	VGridFormat whole;
+	whole.SetTruncateWithEllipsis(false);
+	const std::vector<Run> plain = runs(0, styled, whole);
+	ASSERT_EQ(plain.size(), 1u);
+	EXPECT_EQ(plain[0].fText, styled.ToUTF8());
+	// Characters the markup would take for its own are shown as they stand.
+	const VString broken("a < b & c");
+	format.SetTruncateWithEllipsis(false);
+	const std::vector<Run> unread = runs(0, broken, format);
+	ASSERT_EQ(unread.size(), 1u);
+	EXPECT_EQ(unread[0].fText, broken.ToUTF8());
+	format.SetTruncateWithEllipsis(true);
+	const std::vector<Run> plainCut = runs(0, styled, VGridFormat());
+	ASSERT_EQ(plainCut.size(), 1u);
+	// A cell's automatic height follows its tallest run.
+	VGridCellDisplayer displayer;
+	displayer.ApplyFormat(format, VGridFormat::kCopyMultistyle);
+	VGridCellDisplayer plainDisplayer;
+	const std::unique_ptr<VGridCellValue> value = CellOfJSON(R"({"valueType":"text","value":"Plain <span style=\"font-size:20pt\">Red</span>"})");
+	const std::unique_ptr<VGridCellValue> small = CellOfJSON(R"({"valueType":"text","value":"Plain"})");
+	EXPECT_GT(displayer.MeasureCell(*value, 200, font), displayer.MeasureCell(*small, 200, font) + 5);
+	EXPECT_NEAR(displayer.MeasureCell(*small, 200, font), plainDisplayer.MeasureCell(*small, 200, font), 1);
+}

@@ -8,7 +8,9 @@
 #include "platform/paint/VFont.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VPictureValue.h"
+#include "platform/panes/VStyledTextEditView.h"
 #include "platform/panes/VView.h"
+#include "platform/scribe/VDocRTF.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,20 @@
 using namespace ulmo;
 
 namespace {
+
+// A multi-style cell's text (span text, or RTF) read into a view that lays it out with its
+// runs over the column's font, as the in-cell editor shows it: lines break at line ends, and
+// at the width when it wraps (0: no wrapping). False when the text cannot be read (it is then
+// drawn as plain text).
+bool LoadStyledCellText(VStyledTextEditView& ioView, const VString& inText, const VFont& inFont, const VColor& inColor, double inLeft, double inTop, double inWrapWidth)
+{
+	ioView.SetProperty(VStyledTextEditView::kPropertyStyled, true);
+	ioView.SetProperty(VStyledTextEditView::kPropertyMultiLine, true);
+	ioView.SetTextFont(inFont);
+	ioView.SetTextForeColor(inColor);
+	ioView.SetTextBox({ inLeft, inTop, inLeft + (inWrapWidth > 0 ? inWrapWidth : 32000.0), inTop + inFont.GetLineHeight() });
+	return VDocRTF::IsRTF(inText) ? ioView.SetRTFText(inText) : ioView.SetSpanText(inText);
+}
 
 template <typename TStyle>
 void CopyOwned(const std::unique_ptr<TStyle>& inFrom, std::unique_ptr<TStyle>& outTo)
@@ -210,6 +226,8 @@ void VGridCellDisplayer::DrawText(VView& ioView, const VString& inText, const VR
 	const VRect box = { inRect.fLeft + kTextInset, inRect.fTop + kTextInset, inRect.fRight - kTextInset, inRect.fBottom - kTextInset };
 	if (box.IsEmpty())
 		return;
+	if (inFormat.GetMultistyle() && !inFormat.GetPassword() && DrawStyledText(ioView, *context, inText, box, inFont, inFormat, inTextColor))
+		return;
 	const std::vector<VString> lines = GetTextLines(inText, inRect.GetWidth(), inFont, inFormat);
 	const VFont font = inFont.RetainFont();
 	const double lineHeight = font.MeasureText(VString()).fHeight;
@@ -235,6 +253,38 @@ void VGridCellDisplayer::DrawText(VView& ioView, const VString& inText, const VR
 		top += lineHeight;
 	}
 	context->RestoreState();
+}
+
+bool VGridCellDisplayer::DrawStyledText(VView& ioView, VGraphicContext& ioContext, const VString& inText, const VRect& inBox, const VGridFont& inFont, const VGridFormat& inFormat, const VColor& inTextColor)
+{
+	const VRect area = ioView.FrameToHwnd(inBox);
+	const bool wraps = inFormat.GetWordwrap();
+	VStyledTextEditView view;
+	if (!LoadStyledCellText(view, inText, inFont.RetainFont(), inTextColor, area.fLeft, area.fTop, wraps ? area.GetWidth() : 0))
+		return false;
+	double width = 0, height = 0;
+	view.GetTextBoxSize(width, height);
+	// Placed as plain text is: vertically by the font's alignment (a text taller than the box
+	// starts at its top); a wrapped text's lines aligned by the view, a single one moved.
+	const int32_t vertical = inFont.GetVerticalAlignment() == 7 ? 2 : inFont.GetVerticalAlignment();
+	double top = area.fTop;
+	if (vertical == 1)
+		top += std::floor((area.GetHeight() - height) / 2);
+	else if (vertical != 0)
+		top = area.fBottom - height;
+	top = std::max(top, area.fTop);
+	const int32_t horizontal = inFont.GetHorizontalAlignment();
+	double left = area.fLeft;
+	if (wraps)
+		view.SetJustification(horizontal == 1 ? VStyledTextEditView::kJustifyCenter : horizontal == 2 ? VStyledTextEditView::kJustifyRight : VStyledTextEditView::kJustifyLeft);
+	else if (width < area.GetWidth())
+		left += horizontal == 1 ? std::floor((area.GetWidth() - width) / 2) : horizontal == 2 ? area.GetWidth() - width : 0;
+	view.SetTextBox({ left, top, wraps ? area.fRight : left + 32000.0, std::max(top + height, area.fBottom) });
+	ioContext.SaveState();
+	ioContext.ClipRect(VRect{ area.fLeft - 1, area.fTop - 1, area.fRight + 1, area.fBottom + 1 });
+	view.DrawText(ioContext, false);
+	ioContext.RestoreState();
+	return true;
 }
 
 void VGridCellDisplayer::DrawValue(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFont& inFont, const VColor& inTextColor) const
@@ -320,6 +370,15 @@ double VGridCellDisplayer::MeasureCell(const VGridCellValue& inValue, double inW
 	inValue.FormatForDisplay(text, format);
 	if (text.IsEmpty())
 		return 0;
+	if (format.GetMultistyle() && !format.GetPassword()) {
+		VStyledTextEditView view;
+		const double wrapWidth = format.GetWordwrap() ? std::max(1.0, inWidth - 2 * kTextInset) : 0;
+		if (LoadStyledCellText(view, text, inFont.RetainFont(), kBlackColor, 0, 0, wrapWidth)) {
+			double width = 0, height = 0;
+			view.GetTextBoxSize(width, height);
+			return height + 2 * kTextInset;
+		}
+	}
 	const std::vector<VString> lines = GetTextLines(text, inWidth, inFont, format);
 	const double lineHeight = inFont.RetainFont().MeasureText(VString()).fHeight;
 	return lineHeight * double(lines.size()) + 2 * kTextInset;

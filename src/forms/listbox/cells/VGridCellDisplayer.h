@@ -16,6 +16,7 @@
 namespace ulmo {
 class VValueBag;
 class VView;
+class VGraphicContext;
 struct VRect;
 struct VColor;
 }
@@ -94,6 +95,10 @@ public:
 	// A picture value in the cell by the format's picture scale mode, clipped to the cell, its
 	// white pixels showing the cell's background. Other values draw nothing.
 	static void DrawPicture(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFormat& inFormat);
+	// A multi-style text drawn with its runs in the (inset) box; false when the text cannot be
+	// read as styled text.
+	static bool DrawStyledText(ulmo::VView& ioView, ulmo::VGraphicContext& ioContext, const ulmo::VString& inText, const ulmo::VRect& inBox, const VGridFont& inFont,
+		const VGridFormat& inFormat, const ulmo::VColor& inTextColor);
 	// The lines DrawText shows of the text in a rectangle of that width (before the inset).
 	static std::vector<ulmo::VString> GetTextLines(const ulmo::VString& inText, double inWidth, const VGridFont& inFont, const VGridFormat& inFormat);
 

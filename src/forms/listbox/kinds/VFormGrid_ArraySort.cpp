@@ -1,12 +1,15 @@
 #include "forms/listbox/kinds/VFormGrid_Array.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource.h"
 #include "language/datasources/VDataSource_array.h"
+#include "platform/scribe/VSpanTextContent.h"
+#include "values/LanguageArray.h"
 #include "values/ArrayFindHandlers.h"
 #include "values/LanguageValue.h"
 
@@ -45,6 +48,27 @@ public:
 		fCells.push_back(cell);
 		return int32_t(fCells.size() - 1);
 	}
+	// The plain text of a styled-text array as a key of its own, sorted with the others but
+	// not written back; -1 when the data holds no text array.
+	int32_t AddPlainTextKey(VGridData* inData)
+	{
+		VDataSource* source = inData ? inData->GetDataSource(0) : nullptr;
+		if (!source)
+			return -1;
+		LanguageValue cell;
+		cell.fKind = lkUndefined;
+		LanguageValue plain;
+		plain.fKind = lkUndefined;
+		const bool made = source->GetValue(cell) == kDsOK && MakePlainTextCopyOfArray(cell, plain);
+		ClearLanguageValue(cell);
+		if (!made) {
+			ClearLanguageValue(plain);
+			return -1;
+		}
+		fSources.push_back(nullptr);
+		fCells.push_back(plain);
+		return int32_t(fCells.size() - 1);
+	}
 	bool Failed() const { return fFailed; }
 
 	bool Sort(std::vector<MultiArraySortRequest::Key> inKeys, VCollator* inCollator)
@@ -58,6 +82,8 @@ public:
 			return false;
 		bool written = true;
 		for (size_t i = 0; i < fCells.size(); ++i) {
+			if (!fSources[i])
+				continue;
 			written = fSources[i]->SetValue(fCells[i], int32_t(VDataSource::kNotify | VDataSource::kHandOver)) == kDsOK && written;
 			fCells[i].fKind = lkUndefined;
 		}
@@ -70,7 +96,34 @@ private:
 	bool fFailed = false;
 };
 
+bool IsStyledTextColumn(const VGridColumn& inColumn)
+{
+	const VGridFormat* format = inColumn.GetCellDisplayer().GetFormat();
+	return format && format->GetMultistyle();
+}
+
 } // namespace
+
+bool MakePlainTextCopyOfArray(const LanguageValue& inArray, LanguageValue& outCopy)
+{
+	if (!IsTextArrayKind(inArray.fKind))
+		return false;
+	const int32_t count = GetLanguageArraySize(inArray);
+	if (MakeLanguageArrayValue(outCopy, inArray.fKind == lkFixedTextArray ? uBYTE(lkTextArray) : inArray.fKind, 0, count) != 0)
+		return false;
+	for (int32_t index = 0; index <= count; ++index) {
+		VString text;
+		if (GetTextArrayElement(inArray, index, text) != 0)
+			return false;
+		// Span text or RTF gives its plain text; a text neither can read stays as it is.
+		VSpanTextContent content;
+		if (!text.IsEmpty() && content.Read(text))
+			text = content.GetPlainText();
+		if (SetTextArrayElement(outCopy, index, text) != 0)
+			return false;
+	}
+	return true;
+}
 
 bool VFormGrid_Array::DoSortRows(const std::vector<GridSortKey>& inKeys)
 {
@@ -88,7 +141,9 @@ bool VFormGrid_Array::DoSortRows(const std::vector<GridSortKey>& inKeys)
 	SortedArrays arrays;
 	std::vector<MultiArraySortRequest::Key> keys;
 	for (const GridSortKey& key : inKeys) {
-		const int32_t position = arrays.Add(grid->GetGridColumn(key.fColumn)->GetData());
+		// A styled-text column is ordered by its plain text and keeps its styled texts.
+		VGridColumn* column = grid->GetGridColumn(key.fColumn);
+		const int32_t position = IsStyledTextColumn(*column) ? arrays.AddPlainTextKey(column->GetData()) : arrays.Add(column->GetData());
 		const bool known = std::any_of(keys.begin(), keys.end(), [&](const MultiArraySortRequest::Key& inKey) { return inKey.fArray == position; });
 		if (position >= 0 && !known)
 			keys.push_back({ position, key.fDirection != 2 });
