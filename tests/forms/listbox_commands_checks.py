@@ -8,7 +8,7 @@ header and footer heights, locked columns held within the columns, fixed columns
 their colours (-1 a colour code); footer calculations read back as set, refused by a column's
 kind with 18; rows inserted, deleted and selected with their arrays, row heights in pixels and
 lines, the automatic heights' limits; sorts that move every array and the selection along, a
-refused sort leaving the rows, a styled-text column sorted by its plain text; the columns described in arrays and a column's cell displayer as an object; cell rectangles, the cell at a point and its description; row property arrays; the printing state; formula columns; the record list box's table and selection; and the neutral
+refused sort leaving the rows, a styled-text column sorted by its plain text; the columns, headers and footers designated by name for the form object commands; the columns described in arrays and a column's cell displayer as an object; cell rectangles, the cell at a point and its description; row property arrays; the printing state; formula columns; the record list box's table and selection; and the neutral
 results of a designation that matches no list box; the last row a drag moved.
 
   listbox_commands_checks.py QZAPP QZFORM FIXTURE
@@ -90,6 +90,13 @@ with tempfile.TemporaryDirectory() as work:
 	# A styled-text column sorts by its plain text (a, b, c: rows 2, 1, 3) and keeps its markup.
 	got = log_of(work, app, "Sort", form="Forms/Styled.json")
 	check(got == '213 <span style="color:#FF0000">b</span>;312;', f"styled sort: {got!r}")
+
+	# Parts designated by name for the form object commands: "Col@" matches two columns and a
+	# header and sets those three only; the kinds of a column, header, footer and the list box;
+	# a title set on one header; a header's style bits (bold and underline), its column's kept;
+	# the list box's font goes to every part; nothing matched reads 0.
+	got = log_of(work, app, "Parts", form="Forms/Parts.json")
+	check(got == "17 17 17 10 10;9 8 10 7;Total Name;5 0;11 11 11 11;0 0;", f"designated parts: {got!r}")
 
 	# The last row move: none before a drag; row 2 dragged onto the lower half of row 4 (rows
 	# 20 high below a header of 20, the list box at (10, 10)) goes to 4.

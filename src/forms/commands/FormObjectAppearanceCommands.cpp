@@ -6,6 +6,7 @@
 #include "forms/commands/LegacyColorCodes.h"
 #include "forms/context/StyleSheetAccess.h"
 #include "forms/entry/saisierec.h"
+#include "forms/listbox/VFormGridObject.h"
 #include "forms/objects/VFormObject.h"
 #include "language/commands/BlobParameters.h"
 #include "language/commands/CommandBodies.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <set>
 
 using namespace ulmo;
@@ -68,28 +70,51 @@ VQzColor ColorFromLong(sLONG inLong)
 	return color;
 }
 
-// --- Title and font
+// --- Title and font: a list box answers for the columns, headers and footers the reference
+// designates.
+
+// What the first designated object answers: a list box for the part, another object itself.
+template <typename TResult>
+TResult ReadFirstDesignated(CommandCallBlock& ioBlock, TResult inNone, const std::function<TResult(const VFormObject&)>& inObject, const std::function<TResult(const VFormGrid&, const VFormObjectRef&)>& inListBox)
+{
+	int32_t index = 0;
+	VFormObject* first = nullptr;
+	VRefPtr<VFormObjectRef> reference(FindFormObjectByParams(ioBlock, first, index), false);
+	if (!first)
+		return inNone;
+	if (const auto* listBox = dynamic_cast<const VFormGrid*>(first); listBox && reference)
+		return inListBox(*listBox, *reference);
+	return inObject(*first);
+}
+
+// Every designated object changed: a list box in the parts the reference designates.
+void ChangeEachDesignated(CommandCallBlock& ioBlock, const std::function<void(VFormObject&)>& inObject, const std::function<void(VFormGrid&, const VFormObjectRef&)>& inListBox)
+{
+	int32_t index = 0;
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef& inRef) {
+		if (auto* listBox = dynamic_cast<VFormGrid*>(&ioObject))
+			inListBox(*listBox, inRef);
+		else
+			inObject(ioObject);
+	});
+}
 
 void ObjectTitleGet(CommandCallBlock& ioBlock)
 {
-	int32_t next = 0;
-	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
-	SetResultString(ioBlock, object ? object->GetTitle() : VString());
+	SetResultString(ioBlock, ReadFirstDesignated<VString>(ioBlock, VString(), [](const VFormObject& inObject) { return inObject.GetTitle(); }, [](const VFormGrid& inGrid, const VFormObjectRef& inRef) { return inGrid.GetTitle(inRef); }));
 }
 
 void ObjectTitleSet(CommandCallBlock& ioBlock)
 {
 	VString title;
 	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), title);
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetTitle(title); });
+	ChangeEachDesignated(ioBlock, [&](VFormObject& ioObject) { ioObject.SetTitle(title); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetTitle(inRef, title); });
 }
 
 // Without a matching object: the name of the system's standard font.
 void ObjectFontGet(CommandCallBlock& ioBlock)
 {
-	int32_t next = 0;
-	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
-	SetResultString(ioBlock, object ? object->GetFontName() : VFont::RetainStdFont(2).GetFamily());
+	SetResultString(ioBlock, ReadFirstDesignated<VString>(ioBlock, VFont::RetainStdFont(2).GetFamily(), [](const VFormObject& inObject) { return inObject.GetFontName(); }, [](const VFormGrid& inGrid, const VFormObjectRef& inRef) { return inGrid.GetFontName(inRef); }));
 }
 
 // "%password" is always taken; any other name must be an installed font, else nothing changes.
@@ -99,35 +124,31 @@ void ObjectFontSet(CommandCallBlock& ioBlock)
 	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), name);
 	if (name != "%password" && !VFont::FontExists(name))
 		return;
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontName(name); });
+	ChangeEachDesignated(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontName(name); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetFontName(inRef, name); });
 }
 
 void ObjectFontSizeGet(CommandCallBlock& ioBlock)
 {
-	int32_t next = 0;
-	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
-	SetResultLong(ioBlock, object ? object->GetFontSize() : 0);
+	SetResultLong(ioBlock, ReadFirstDesignated<int32_t>(ioBlock, 0, [](const VFormObject& inObject) { return int32_t(inObject.GetFontSize()); }, [](const VFormGrid& inGrid, const VFormObjectRef& inRef) { return inGrid.GetFontSize(inRef); }));
 }
 
 // A negative size is 0.
 void ObjectFontSizeSet(CommandCallBlock& ioBlock)
 {
 	const int32_t size = std::clamp(GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock)), 0, 0xFFFF);
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontSize(uint16_t(size)); });
+	ChangeEachDesignated(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontSize(uint16_t(size)); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetFontSize(inRef, size); });
 }
 
 void ObjectFontStyleGet(CommandCallBlock& ioBlock)
 {
-	int32_t next = 0;
-	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
-	SetResultLong(ioBlock, object ? object->GetFontStyle() : 0);
+	SetResultLong(ioBlock, ReadFirstDesignated<int32_t>(ioBlock, 0, [](const VFormObject& inObject) { return int32_t(inObject.GetFontStyle()); }, [](const VFormGrid& inGrid, const VFormObjectRef& inRef) { return inGrid.GetFontStyle(inRef); }));
 }
 
 // The low byte only.
 void ObjectFontStyleSet(CommandCallBlock& ioBlock)
 {
 	const uint8_t style = uint8_t(GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock)) & 0xFF);
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontStyle(style); });
+	ChangeEachDesignated(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontStyle(style); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetFontStyle(inRef, style); });
 }
 
 // --- Colours

@@ -5,6 +5,7 @@
 
 #include "forms/actions/ActionCodes.h"
 #include "forms/commands/FormObjectParams.h"
+#include "forms/listbox/VFormGridObject.h"
 #include "forms/context/FormObjectMoves.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/FormEvents.h"
@@ -179,9 +180,14 @@ void ObjectThreeStatesSet(CommandCallBlock& ioBlock)
 
 void ObjectTypeGet(CommandCallBlock& ioBlock)
 {
-	int32_t next = 0;
-	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
-	SetResultLong(ioBlock, object ? LanguageObjectType(*object) : 0);
+	int32_t index = 0;
+	VFormObject* object = nullptr;
+	VRefPtr<VFormObjectRef> reference(FindFormObjectByParams(ioBlock, object, index), false);
+	// A list box answers for the column, header or footer the reference designates.
+	if (const auto* listBox = dynamic_cast<const VFormGrid*>(object); listBox && reference)
+		SetResultLong(ioBlock, listBox->GetSubObjectKind(*reference));
+	else
+		SetResultLong(ioBlock, object ? LanguageObjectType(*object) : 0);
 }
 
 void ObjectActionGet(CommandCallBlock& ioBlock)

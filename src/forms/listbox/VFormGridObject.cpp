@@ -484,21 +484,29 @@ std::vector<int32_t> VFormGrid::FindColumns(const VFormObjectRef* inRef) const
 	return found;
 }
 
-GridItem VFormGrid::FindDesignatedItem(const VFormObjectRef& inRef) const
+std::vector<GridItem> VFormGrid::FindDesignatedParts(const VFormObjectRef& inRef, uint32_t inKinds) const
 {
-	if (VFormObject::MatchesRef(inRef))
-		return { 0, 0 };
+	std::vector<GridItem> parts;
+	const auto accepts = [inKinds](int32_t inKind) { return (inKinds & (1u << inKind)) != 0; };
+	if (accepts(kGridPartListBox) && VFormObject::MatchesRef(inRef))
+		parts.push_back({ kGridPartListBox, 0 });
 	const VGridView* grid = GetGridView();
 	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {
 		const VGridColumn* column = grid->GetGridColumn(i);
-		if (PartNameMatches(column->GetName(), inRef))
-			return { 1, i };
-		if (PartNameMatches(column->GetHeader()->GetName(), inRef))
-			return { 2, i };
-		if (PartNameMatches(column->GetFooter()->GetName(), inRef))
-			return { 3, i };
+		if (accepts(kGridPartColumn) && PartNameMatches(column->GetName(), inRef))
+			parts.push_back({ kGridPartColumn, i });
+		if (accepts(kGridPartHeader) && PartNameMatches(column->GetHeader()->GetName(), inRef))
+			parts.push_back({ kGridPartHeader, i });
+		if (accepts(kGridPartFooter) && PartNameMatches(column->GetFooter()->GetName(), inRef))
+			parts.push_back({ kGridPartFooter, i });
 	}
-	return {};
+	return parts;
+}
+
+GridItem VFormGrid::FindDesignatedItem(const VFormObjectRef& inRef) const
+{
+	const std::vector<GridItem> parts = FindDesignatedParts(inRef, kGridAllParts);
+	return parts.empty() ? GridItem{} : parts.front();
 }
 
 bool VFormGrid::SetColumnWidth(int32_t inWidth, int32_t inMin, int32_t inMax, const VFormObjectRef* inRef)

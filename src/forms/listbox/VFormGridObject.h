@@ -78,6 +78,11 @@ struct GridItem {
 	int32_t fKind = -1;
 	int32_t fColumn = 0;
 };
+// The kinds of the parts a reference designates, and the masks of the kinds an operation
+// accepts (bit n: kind n).
+enum : int32_t { kGridPartListBox = 0, kGridPartColumn = 1, kGridPartHeader = 2, kGridPartFooter = 3 };
+constexpr uint32_t kGridAllParts = 0xF;
+constexpr uint32_t kGridSubParts = 0xE;
 
 // Row and column selection actions: replace the selection, add to it, remove from it.
 enum : int32_t {
@@ -228,6 +233,37 @@ public:
 	// The list box when the reference names it, else the first column, header or footer in
 	// column order whose name it matches (-1 for none).
 	GridItem FindDesignatedItem(const VFormObjectRef& inRef) const;
+	// Every part of the kinds accepted that the reference matches, in order: the list box by
+	// its own name, then column by column the column, its header and its footer.
+	std::vector<GridItem> FindDesignatedParts(const VFormObjectRef& inRef, uint32_t inKinds) const;
+
+	// --- The appearance of designated parts (VFormGrid_parts.cpp). Setters change every
+	// match (the list box: its own font and every column, header and footer), getters read
+	// the first; a reference matching nothing changes nothing and reads the empty value.
+	using VFormObject::GetFontName;
+	using VFormObject::GetFontSize;
+	using VFormObject::GetFontStyle;
+	using VFormObject::GetTitle;
+	using VFormObject::SetFontName;
+	using VFormObject::SetFontSize;
+	using VFormObject::SetFontStyle;
+	using VFormObject::SetTitle;
+	// 9 a column, 8 a header, 10 a footer; 7 the list box, and when nothing matches.
+	int32_t GetSubObjectKind(const VFormObjectRef& inRef) const;
+	void SetFontName(const VFormObjectRef& inRef, const ulmo::VString& inName);
+	void SetFontSize(const VFormObjectRef& inRef, int32_t inSize);
+	// The language's style bits: 1 bold, 2 italic, 4 underline.
+	void SetFontStyle(const VFormObjectRef& inRef, int32_t inStyle);
+	ulmo::VString GetFontName(const VFormObjectRef& inRef) const;
+	// 0 without a match.
+	int32_t GetFontSize(const VFormObjectRef& inRef) const;
+	int32_t GetFontStyle(const VFormObjectRef& inRef) const;
+	// Header titles: the first matched header's, and every matched header's.
+	ulmo::VString GetTitle(const VFormObjectRef& inRef) const;
+	void SetTitle(const VFormObjectRef& inRef, const ulmo::VString& inTitle);
+	// The font of the first match; false without one.
+	bool GetPartFont(const VFormObjectRef& inRef, VGridFont& outFont) const;
+	void ApplyFontToParts(const VFormObjectRef& inRef, const VGridFont& inFont, uint32_t inMask);
 	// The last column move (old and new position; 0 and 0 before any).
 	void RecordColumnMove(int32_t inFrom, int32_t inTo) { fLastColumnMove = { inFrom, inTo }; }
 	std::pair<int32_t, int32_t> GetLastColumnMove() const { return fLastColumnMove; }
