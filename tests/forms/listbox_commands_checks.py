@@ -94,9 +94,11 @@ with tempfile.TemporaryDirectory() as work:
 	# Parts designated by name for the form object commands: "Col@" matches two columns and a
 	# header and sets those three only; the kinds of a column, header, footer and the list box;
 	# a title set on one header; a header's style bits (bold and underline), its column's kept;
-	# the list box's font goes to every part; nothing matched reads 0.
+	# the list box's font goes to every part; nothing matched reads 0; alignments of a column
+	# and a header, the others automatic; colours of a column and a footer (its odd rows taking
+	# the even colour), a header's background the default white.
 	got = log_of(work, app, "Parts", form="Forms/Parts.json")
-	check(got == "17 17 17 10 10;9 8 10 7;Total Name;5 0;11 11 11 11;0 0;", f"designated parts: {got!r}")
+	check(got == "17 17 17 10 10;9 8 10 7;Total Name;5 0;11 11 11 11;0 0;4 1 3 1;255 65280 16711680 16776960 255 255 16777215;", f"designated parts: {got!r}")
 
 	# The last row move: none before a drag; row 2 dragged onto the lower half of row 4 (rows
 	# 20 high below a header of 20, the list box at (10, 10)) goes to 4.

@@ -158,9 +158,13 @@ void ObjectFontStyleSet(CommandCallBlock& ioBlock)
 void ObjectColorsGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	VFormObject* object = nullptr;
+	VRefPtr<VFormObjectRef> reference(FindFormObjectByParams(ioBlock, object, next), false);
+	++next;
 	VQzColor colors[4] = { VQzColor::Black(), VQzColor::Black(), VQzColor::White(), VQzColor::White() };
-	if (object)
+	if (const auto* listBox = dynamic_cast<const VFormGrid*>(object); listBox && reference)
+		(void)listBox->GetColors(*reference, colors[0], colors[2], colors[3]);
+	else if (object)
 		object->GetColors(colors);
 	const VQzColor* wanted[3] = { &colors[0], &colors[2], &colors[3] };
 	for (int32_t i = 0; i < 3; ++i) {
@@ -179,7 +183,7 @@ void ObjectColorsSet(CommandCallBlock& ioBlock)
 	int32_t alternate = back;
 	(void)GetOptionalParamLong(ioBlock, next + 2, alternate);
 	const VQzColor colors[4] = { ColorFromLong(fore), ColorFromLong(fore), ColorFromLong(back), ColorFromLong(alternate) };
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetColors(colors); });
+	ChangeEachDesignated(ioBlock, [&](VFormObject& ioObject) { ioObject.SetColors(colors); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetColors(inRef, colors[0], colors[2], colors[3]); });
 }
 
 // Legacy colour codes: the first gives the foreground and the background, the second (the
@@ -197,37 +201,44 @@ void ObjectLegacyColorsSet(CommandCallBlock& ioBlock)
 		GetLegacyPaletteColors(foreground, background, longs[i][0], longs[i][1]);
 	}
 	const VQzColor colors[4] = { ColorFromLong(longs[0][0]), ColorFromLong(longs[1][0]), ColorFromLong(longs[0][1]), ColorFromLong(longs[1][1]) };
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetColors(colors); });
+	ChangeEachDesignated(ioBlock, [&](VFormObject& ioObject) { ioObject.SetColors(colors); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetColors(inRef, colors[0], colors[2], colors[3]); });
 }
 
 // --- Alignment: the last matching object's; the success flag is set when the result is 0.
 
-void AlignmentOfMatches(CommandCallBlock& ioBlock, sLONG (VFormObject::*inRead)() const)
+void AlignmentOfMatches(CommandCallBlock& ioBlock, sLONG (VFormObject::*inRead)() const, int32_t (VFormGrid::*inReadPart)(const VFormObjectRef&) const)
 {
 	sLONG result = 0;
 	int32_t index = 0;
-	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
-		if (const sLONG code = LanguageAlignmentFromObject((ioObject.*inRead)()); code != 0)
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef& inRef) {
+		const auto* listBox = dynamic_cast<const VFormGrid*>(&ioObject);
+		if (const sLONG code = LanguageAlignmentFromObject(listBox ? (listBox->*inReadPart)(inRef) : (ioObject.*inRead)()); code != 0)
 			result = code;
 	});
 	SetSuccessFlag(ioBlock, result == 0 ? 1 : 0);
 	SetResultLong(ioBlock, result);
 }
 
-void ObjectHorizontalAlignmentGet(CommandCallBlock& ioBlock) { AlignmentOfMatches(ioBlock, &VFormObject::GetHorizontalAlignment); }
+void ObjectHorizontalAlignmentGet(CommandCallBlock& ioBlock) { AlignmentOfMatches(ioBlock, &VFormObject::GetHorizontalAlignment, &VFormGrid::GetHorizontalAlignment); }
 
 // Codes 1 to 4; 5 (justified) only for the kinds that justify (styled-document areas), none here.
 void ObjectHorizontalAlignmentSet(CommandCallBlock& ioBlock)
 {
 	const sLONG code = GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock));
 	const sLONG alignment = ObjectAlignmentFromLanguage(code);
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
-		if (alignment >= 0 && (code != 5 || ioObject.GetKind() == kRecordKindStyledDocument))
-			ioObject.SetHorizontalAlignment(alignment);
-	});
+	ChangeEachDesignated(
+		ioBlock,
+		[&](VFormObject& ioObject) {
+			if (alignment >= 0 && (code != 5 || ioObject.GetKind() == kRecordKindStyledDocument))
+				ioObject.SetHorizontalAlignment(alignment);
+		},
+		[&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
+			if (alignment >= 0 && code != 5)
+				ioGrid.SetHorizontalAlignment(inRef, alignment);
+		});
 }
 
-void ObjectVerticalAlignmentGet(CommandCallBlock& ioBlock) { AlignmentOfMatches(ioBlock, &VFormObject::GetVerticalAlignment); }
+void ObjectVerticalAlignmentGet(CommandCallBlock& ioBlock) { AlignmentOfMatches(ioBlock, &VFormObject::GetVerticalAlignment, &VFormGrid::GetVerticalAlignment); }
 
 // Codes 1 to 4 (automatic, top, centre, bottom); any other code changes nothing.
 void ObjectVerticalAlignmentSet(CommandCallBlock& ioBlock)
@@ -236,7 +247,7 @@ void ObjectVerticalAlignmentSet(CommandCallBlock& ioBlock)
 	if (code < 1 || code > 4)
 		return;
 	const sLONG alignment = ObjectAlignmentFromLanguage(code);
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetVerticalAlignment(alignment); });
+	ChangeEachDesignated(ioBlock, [&](VFormObject& ioObject) { ioObject.SetVerticalAlignment(alignment); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetVerticalAlignment(inRef, alignment); });
 }
 
 // --- Styles: the system's three automatic styles by name, else the application's style sheets.

@@ -129,6 +129,8 @@ constexpr uint32_t kGridPendingCellEdit = 8;
 constexpr int32_t kGridActionGotoPage = 15;
 
 // What a query result tells of its columns: the name of result column N (1-based).
+class VQzColor;
+
 class IGridResultDescription {
 public:
 	virtual ~IGridResultDescription() = default;
@@ -261,6 +263,22 @@ public:
 	// Header titles: the first matched header's, and every matched header's.
 	ulmo::VString GetTitle(const VFormObjectRef& inRef) const;
 	void SetTitle(const VFormObjectRef& inRef, const ulmo::VString& inTitle);
+	using VFormObject::GetHorizontalAlignment;
+	using VFormObject::GetVerticalAlignment;
+	using VFormObject::SetHorizontalAlignment;
+	using VFormObject::SetVerticalAlignment;
+	using VFormObject::GetColors;
+	using VFormObject::SetColors;
+	// Alignments by object code (8 left, 11 centre, 9 right; another code the default); 0
+	// read for the default or without a match.
+	void SetHorizontalAlignment(const VFormObjectRef& inRef, int32_t inCode);
+	void SetVerticalAlignment(const VFormObjectRef& inRef, int32_t inCode);
+	int32_t GetHorizontalAlignment(const VFormObjectRef& inRef) const;
+	int32_t GetVerticalAlignment(const VFormObjectRef& inRef) const;
+	// Text colour and the even and odd rows' background colours.
+	void SetColors(const VFormObjectRef& inRef, const VQzColor& inText, const VQzColor& inEven, const VQzColor& inOdd);
+	// False without a match (nothing written).
+	bool GetColors(const VFormObjectRef& inRef, VQzColor& outText, VQzColor& outEven, VQzColor& outOdd) const;
 	// The font of the first match; false without one.
 	bool GetPartFont(const VFormObjectRef& inRef, VGridFont& outFont) const;
 	void ApplyFontToParts(const VFormObjectRef& inRef, const VGridFont& inFont, uint32_t inMask);

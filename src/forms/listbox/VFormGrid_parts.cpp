@@ -4,7 +4,9 @@
 #include "forms/listbox/VFormGridObject.h"
 
 #include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/cells/VGridColor.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "widgets/painters/VQzColor.h"
 #include "forms/descriptions/VGridFont.h"
 
 #include <algorithm>
@@ -39,6 +41,31 @@ int32_t LanguageStyleFromFace(int32_t inFace)
 }
 
 constexpr uint32_t kFaceMask = VGridFont::kCopyBold | VGridFont::kCopyItalic | VGridFont::kCopyUnderline;
+
+// Alignments: the object codes left (8, and 10), centre (11) and right (9) are stored as 0, 1
+// and 2; any other code is the default, 7. Read back, a stored value outside those gives 0.
+int32_t StoredAlignment(int32_t inObjectCode)
+{
+	switch (inObjectCode) {
+		case 8:
+		case 10: return 0;
+		case 11: return 1;
+		case 9: return 2;
+		default: return 7;
+	}
+}
+
+int32_t ObjectAlignment(int32_t inStored)
+{
+	switch (inStored) {
+		case 0: return 8;
+		case 1: return 11;
+		case 2: return 9;
+		default: return 0;
+	}
+}
+
+VQzColor QzColorOf(const VGridDynamicColor& inColor) { return VQzColor(sWORD(inColor.GetCode()), inColor.GetColor()); }
 
 } // namespace
 
@@ -165,4 +192,101 @@ void VFormGrid::SetTitle(const VFormObjectRef& inRef, const VString& inTitle)
 		grid->GetGridColumn(header.fColumn)->GetHeader()->SetTitle(inTitle);
 	if (!headers.empty())
 		Invalidate();
+}
+
+void VFormGrid::SetHorizontalAlignment(const VFormObjectRef& inRef, int32_t inCode)
+{
+	VGridFont font;
+	font.SetHorizontalAlignment(StoredAlignment(inCode));
+	ApplyFontToParts(inRef, font, VGridFont::kCopyHorizontalAlignment);
+}
+
+void VFormGrid::SetVerticalAlignment(const VFormObjectRef& inRef, int32_t inCode)
+{
+	VGridFont font;
+	font.SetVerticalAlignment(StoredAlignment(inCode));
+	ApplyFontToParts(inRef, font, VGridFont::kCopyVerticalAlignment);
+}
+
+int32_t VFormGrid::GetHorizontalAlignment(const VFormObjectRef& inRef) const
+{
+	VGridFont font;
+	return GetPartFont(inRef, font) ? ObjectAlignment(font.GetHorizontalAlignment()) : 0;
+}
+
+int32_t VFormGrid::GetVerticalAlignment(const VFormObjectRef& inRef) const
+{
+	VGridFont font;
+	return GetPartFont(inRef, font) ? ObjectAlignment(font.GetVerticalAlignment()) : 0;
+}
+
+// The text colour to every match's font; the background colours to the list box, columns and
+// footers (headers have none). The list box is transparent exactly when its even colour is the
+// symbolic -16; its symbolic colours keep white as their plain colour.
+void VFormGrid::SetColors(const VFormObjectRef& inRef, const VQzColor& inText, const VQzColor& inEven, const VQzColor& inOdd)
+{
+	VGridView* grid = GetGridView();
+	if (!grid)
+		return;
+	VGridFont font;
+	font.SetColor(VGridDynamicColor(inText));
+	VGridColor back;
+	back.SetQzColors(inEven, inOdd);
+	const auto plainWhite = [](const VQzColor& inColor) { return inColor.IsSymbolic() ? VQzColor(inColor.GetCode(), kWhiteColor) : inColor; };
+	VGridColor listBoxBack;
+	listBoxBack.SetQzColors(plainWhite(inEven), plainWhite(inOdd));
+	const std::vector<GridItem> parts = FindDesignatedParts(inRef, kGridAllParts);
+	const auto toColumn = [&](VGridColumn* ioColumn, bool inHeader, bool inFooter, bool inColumn) {
+		if (inColumn) {
+			ioColumn->ApplyFont(font, VGridFont::kCopyColor);
+			ioColumn->GetCellDisplayer().SetBackColor(back);
+		}
+		if (inHeader)
+			ioColumn->GetHeader()->ApplyFont(font, VGridFont::kCopyColor);
+		if (inFooter) {
+			ioColumn->GetFooter()->ApplyFont(font, VGridFont::kCopyColor);
+			ioColumn->GetFooter()->GetDisplayerForEdit().SetBackColor(back);
+		}
+	};
+	for (const GridItem& part : parts) {
+		if (part.fKind != kGridPartListBox) {
+			toColumn(grid->GetGridColumn(part.fColumn), part.fKind == kGridPartHeader, part.fKind == kGridPartFooter, part.fKind == kGridPartColumn);
+			continue;
+		}
+		grid->ApplyFont(font, VGridFont::kCopyColor);
+		grid->ApplyBackColor(listBoxBack, VGridColor::kCopyEven | VGridColor::kCopyOdd);
+		grid->SetTransparent(inEven.IsSymbolic() && inEven.GetCode() == -16);
+		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
+			toColumn(grid->GetGridColumn(i), true, true, true);
+	}
+	if (!parts.empty())
+		Invalidate();
+}
+
+// The first match's text colour and background colours (the default form colour for a header,
+// and where a part has none of its own).
+bool VFormGrid::GetColors(const VFormObjectRef& inRef, VQzColor& outText, VQzColor& outEven, VQzColor& outOdd) const
+{
+	VGridFont font;
+	if (!GetPartFont(inRef, font))
+		return false;
+	font.GetQzColor(outText);
+	outEven = outOdd = VQzColor::White();
+	const GridItem part = FindDesignatedParts(inRef, kGridAllParts).front();
+	const VGridView* grid = GetGridView();
+	VGridColor back;
+	const VGridColor* own = nullptr;
+	if (part.fKind == kGridPartListBox) {
+		grid->GetBackColor(back);
+		own = &back;
+	} else if (part.fKind == kGridPartColumn) {
+		own = grid->GetGridColumn(part.fColumn)->GetCellDisplayer().GetBackColor();
+	} else if (part.fKind == kGridPartFooter) {
+		own = grid->GetGridColumn(part.fColumn)->GetFooter()->GetDisplayer().GetBackColor();
+	}
+	if (own) {
+		outEven = QzColorOf(own->GetEvenColor());
+		outOdd = QzColorOf(own->GetOddColor());
+	}
+	return true;
 }
