@@ -98,7 +98,24 @@ with tempfile.TemporaryDirectory() as work:
 	# and a header, the others automatic; colours of a column and a footer (its odd rows taking
 	# the even colour), a header's background the default white.
 	got = log_of(work, app, "Parts", form="Forms/Parts.json")
-	check(got == "17 17 17 10 10;9 8 10 7;Total Name;5 0;11 11 11 11;0 0;4 1 3 1;255 65280 16711680 16776960 255 255 16777215;", f"designated parts: {got!r}")
+	parts = (got or "").split(";")
+	check(";".join(parts[:8]) == "17 17 17 10 10;9 8 10 7;Total Name;5 0;11 11 11 11;0 0;4 1 3 1;255 65280 16711680 16776960 255 255 16777215", f"designated parts: {got!r}")
+	# Best sizes: the list box as wide as its columns, each as wide as the widest of its cells,
+	# header and footer (the parts rounded up one by one), as high as its header, footer and
+	# five rows of 20; the maximum given cuts the width; a longer header title is wider; every
+	# footer measures the same sample text.
+	try:
+		sizes = parts[8].split(" ")
+		width, height, limited = (int(v) for v in sizes[:3])
+		measured = [tuple(int(v) for v in size.split("x")) for size in sizes[3:]]
+		columns = [max(w for w, _ in measured[i:i + 3]) for i in (0, 3, 6)]
+		header_height, footer_height = measured[1][1], measured[2][1]
+		check(sum(columns) - 3 <= width <= sum(columns), f"list box best width {width} against {columns}")
+		check(height == header_height + footer_height + 5 * 20, f"list box best height {height}: {sizes}")
+		check(limited == 100, f"best width within 100: {limited}")
+		check(measured[7][0] > measured[1][0] > 4 and measured[2] == measured[5] == measured[8], f"part best sizes {sizes}")
+	except (IndexError, ValueError):
+		check(False, f"best sizes {got!r}")
 
 	# The last row move: none before a drag; row 2 dragged onto the lower half of row 4 (rows
 	# 20 high below a header of 20, the list box at (10, 10)) goes to 4.

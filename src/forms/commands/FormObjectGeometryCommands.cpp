@@ -23,6 +23,7 @@
 #include "language/commands/CommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "forms/commands/FormObjectParams.h"
+#include "forms/listbox/VFormGridObject.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/commands/TextCommandBodies.h"
 #include "language/registry/ParameterGetters.h"
@@ -36,6 +37,7 @@
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace ulmo;
 
@@ -347,12 +349,22 @@ bool MeasuresItself(uint8_t inKind) { return inKind == 0 || (inKind >= 2 && inKi
 void ObjectBestSizeGet(CommandCallBlock& ioBlock)
 {
 	int32_t index = 0;
-	VFormObject* object = GetParamFormObject(ioBlock, index);
+	VFormObject* object = nullptr;
+	VRefPtr<VFormObjectRef> reference(FindFormObjectByParams(ioBlock, object, index), false);
 	int32_t maximum = 0;
 	(void)GetOptionalParamLong(ioBlock, index + 3, maximum);
-	int16_t width = 0, height = 0;
-	if (object && MeasuresItself(object->GetKind()) && !object->ComputeBestSize(width, height))
-		width = height = 0;
+	int32_t width = 0, height = 0;
+	int16_t measuredWidth = 0, measuredHeight = 0;
+	if (const auto* listBox = dynamic_cast<const VFormGrid*>(object); listBox && reference) {
+		// A list box measures itself or the part the reference designates, rounded up.
+		double listWidth = 0, listHeight = 0;
+		listBox->ComputeBestSize(*reference, listWidth, listHeight);
+		width = int32_t(std::ceil(listWidth));
+		height = int32_t(std::ceil(listHeight));
+	} else if (object && MeasuresItself(object->GetKind()) && object->ComputeBestSize(measuredWidth, measuredHeight)) {
+		width = measuredWidth;
+		height = measuredHeight;
+	}
 	int32_t result = width;
 	if (maximum > 0)
 		result = std::min(result, maximum);

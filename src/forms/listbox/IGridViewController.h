@@ -68,6 +68,12 @@ public:
 	// The rectangle's height becomes what the cell (column, display row) needs at the
 	// rectangle's width.
 	virtual int32_t MeasureCell(int32_t, int32_t, Rect&) { return kGridAnswerNotHandled; }
+	// The width and height the cell (column, display row) needs at its column's width.
+	virtual int32_t GetCellBestSize(int32_t, int32_t, double& outWidth, double& outHeight)
+	{
+		outWidth = outHeight = 0;
+		return kGridAnswerNotHandled;
+	}
 	virtual int32_t AllowsStyledTextTools(bool& outAllows)
 	{
 		outAllows = false;

@@ -279,6 +279,10 @@ public:
 	void SetColors(const VFormObjectRef& inRef, const VQzColor& inText, const VQzColor& inEven, const VQzColor& inOdd);
 	// False without a match (nothing written).
 	bool GetColors(const VFormObjectRef& inRef, VQzColor& outText, VQzColor& outEven, VQzColor& outOdd) const;
+	// The size the list box needs for its visible columns (each as wide as its cells, header
+	// and footer need) and every row, with the vertical scroll bar when it shows; or the size
+	// the first matched column, header or footer needs. 0 and 0 without a grid view or match.
+	void ComputeBestSize(const VFormObjectRef& inRef, double& outWidth, double& outHeight) const;
 	// The font of the first match; false without one.
 	bool GetPartFont(const VFormObjectRef& inRef, VGridFont& outFont) const;
 	void ApplyFontToParts(const VFormObjectRef& inRef, const VGridFont& inFont, uint32_t inMask);
@@ -646,6 +650,7 @@ public:
 	// A body cell's text measured with the column's displayer in its font (a row's own font
 	// style applied); 0 high for a row without data (VFormGrid_measure.cpp).
 	int32_t MeasureCell(int32_t inColumn, int32_t inRow, ulmo::VRect& ioRect) override;
+	int32_t GetCellBestSize(int32_t inColumn, int32_t inRow, double& outWidth, double& outHeight) override;
 	// The rows sized to their content follow the visible part, the columns' changes
 	// (inContentChanged: the data changed) and the automatic setting.
 	void RefreshAutomaticRowHeights(bool inContentChanged);
@@ -670,6 +675,7 @@ protected:
 	virtual bool DoSortRows(const std::vector<GridSortKey>&) { return true; }
 
 private:
+	std::unique_ptr<VGridCellValue> GetMeasuredCell(int32_t inColumn, int32_t inRow, VGridFont& outFont) const;
 	int32_t FindCursorAtColumnEdge(ulmo::VCellScrolledView& ioFrame, const ulmo::VPoint& inPoint, int32_t& outCursor) const;
 	// The cell pane's height, 0 before the grid view is built.
 	double GetCellsHeight() const;

@@ -23,23 +23,31 @@ constexpr double kCheckBoxMargins = 4;
 
 } // namespace
 
-int32_t VFormGrid::MeasureCell(int32_t inColumn, int32_t inRow, VRect& ioRect)
+// The value of a cell that shows one, and the font it shows in (the row's font face over the
+// column's); null for a cell outside the rows, a break row or a column without data.
+std::unique_ptr<VGridCellValue> VFormGrid::GetMeasuredCell(int32_t inColumn, int32_t inRow, VGridFont& outFont) const
 {
-	ioRect.fBottom = ioRect.fTop;
 	const VGridView* grid = GetGridView();
 	const VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
 	if (!column || !column->GetData() || !grid->IsRowIndexValid(inRow))
-		return kGridAnswerHandled;
+		return nullptr;
 	const int32_t dataRow = DisplayRowToDataRow(inRow);
 	if (dataRow < 1 || IsBreakRow(inRow))
-		return kGridAnswerHandled;
-	const std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(dataRow, column->GetData()->GetLevelCount() - 1));
+		return nullptr;
+	std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(dataRow, column->GetData()->GetLevelCount() - 1));
+	column->GetFont(outFont);
+	if (const int32_t face = GetCellStyle(kGridStyleFontFace, inRow, inColumn); face != kGridNoStyle && face >= 0)
+		outFont.SetFace(face);
+	return value;
+}
+
+int32_t VFormGrid::MeasureCell(int32_t inColumn, int32_t inRow, VRect& ioRect)
+{
+	ioRect.fBottom = ioRect.fTop;
+	VGridFont font;
+	const std::unique_ptr<VGridCellValue> value = GetMeasuredCell(inColumn, inRow, font);
 	if (!value)
 		return kGridAnswerHandled;
-	VGridFont font;
-	column->GetFont(font);
-	if (const int32_t face = GetCellStyle(kGridStyleFontFace, inRow, inColumn); face != kGridNoStyle && face >= 0)
-		font.SetFace(face);
 	// A check box is as high as its box (a cell showing none measures nothing); a text beside
 	// a button wraps in the rest of the cell.
 	if (const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn)) {
@@ -50,7 +58,24 @@ int32_t VFormGrid::MeasureCell(int32_t inColumn, int32_t inRow, VRect& ioRect)
 	VRect text = ioRect;
 	if (const std::unique_ptr<VGridCellButton> button = MakeCellButton(inColumn, inRow))
 		text = button->ExcludeButton(ioRect, font);
-	ioRect.fBottom = ioRect.fTop + column->GetCellDisplayer().MeasureCell(*value, text.GetWidth(), font);
+	ioRect.fBottom = ioRect.fTop + GetGridView()->GetGridColumn(inColumn)->GetCellDisplayer().MeasureCell(*value, text.GetWidth(), font);
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid::GetCellBestSize(int32_t inColumn, int32_t inRow, double& outWidth, double& outHeight)
+{
+	outWidth = outHeight = 0;
+	VGridFont font;
+	const std::unique_ptr<VGridCellValue> value = GetMeasuredCell(inColumn, inRow, font);
+	if (!value)
+		return kGridAnswerHandled;
+	if (const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn)) {
+		if (box->GetState(*value) >= 0)
+			outWidth = outHeight = VGridCheckBox::kBoxSize + kCheckBoxMargins;
+		return kGridAnswerHandled;
+	}
+	const VGridColumn* column = GetGridView()->GetGridColumn(inColumn);
+	column->GetCellDisplayer().MeasureCellSize(*value, column->GetWidth(), font, outWidth, outHeight);
 	return kGridAnswerHandled;
 }
 

@@ -6,7 +6,11 @@
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/cells/VGridColor.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/model/VGridRowsHeights.h"
 #include "widgets/painters/VQzColor.h"
+
+#include "platform/panes/VScrollView.h"
+#include "platform/panes/cells/VCellScrolledView.h"
 #include "forms/descriptions/VGridFont.h"
 
 #include <algorithm>
@@ -289,4 +293,44 @@ bool VFormGrid::GetColors(const VFormObjectRef& inRef, VQzColor& outText, VQzCol
 		outOdd = QzColorOf(own->GetOddColor());
 	}
 	return true;
+}
+
+void VFormGrid::ComputeBestSize(const VFormObjectRef& inRef, double& outWidth, double& outHeight) const
+{
+	outWidth = outHeight = 0;
+	const VGridView* grid = GetGridView();
+	if (!grid)
+		return;
+	for (const GridItem& part : FindDesignatedParts(inRef, kGridAllParts)) {
+		if (part.fKind == kGridPartColumn) {
+			grid->GetColumnBestSize(part.fColumn, outWidth, outHeight);
+			continue;
+		}
+		if (part.fKind == kGridPartHeader) {
+			grid->GetHeaderBestSize(part.fColumn, outWidth, outHeight);
+			continue;
+		}
+		if (part.fKind == kGridPartFooter) {
+			grid->GetFooterBestSize(part.fColumn, outWidth, outHeight);
+			continue;
+		}
+		// The list box: its visible columns side by side, each at least as wide as its shown
+		// header and footer need, every row below the headers and above the footers.
+		double width = 0, headerHeight = 0, footerHeight = 0;
+		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i) {
+			if (!grid->IsColumnVisible(i))
+				continue;
+			double cellWidth = 0, cellHeight = 0, headerWidth = 0, footerWidth = 0;
+			grid->GetColumnBestSize(i, cellWidth, cellHeight);
+			grid->GetHeaderBestSize(i, headerWidth, headerHeight);
+			grid->GetFooterBestSize(i, footerWidth, footerHeight);
+			width += std::max({ cellWidth, grid->IsColHeadersVisible() ? headerWidth : 0.0, grid->IsColFootersVisible() ? footerWidth : 0.0 });
+		}
+		const VCellScrolledView* frame = grid->GetUserFrame();
+		const VScrollView* scroll = frame ? frame->GetScrollView() : nullptr;
+		if (scroll && scroll->IsVScrollBarVisible())
+			width += VScrollBar::kThickness;
+		outWidth = width;
+		outHeight = (grid->IsColHeadersVisible() ? grid->GetColHeaderHeight() : 0) + (grid->IsColFootersVisible() ? grid->GetColFooterHeight() : 0) + double(grid->GetRowsHeights().GetTotalHeight());
+	}
 }

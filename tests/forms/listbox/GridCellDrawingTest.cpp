@@ -285,3 +285,37 @@ TEST(GridCellDrawingTest, AMultiStyleTextDrawsItsRunsAndMeasuresTheirHeight)
 	EXPECT_GT(displayer.MeasureCell(*value, 200, font), displayer.MeasureCell(*small, 200, font) + 5);
 	EXPECT_NEAR(displayer.MeasureCell(*small, 200, font), plainDisplayer.MeasureCell(*small, 200, font), 1);
 }
+
+TEST(GridCellDrawingTest, ACellsBestSizeIsWhatItsTextNeeds)
+{
+	const VGridFont font;
+	const VFont toolkitFont = font.RetainFont();
+	const double line = toolkitFont.MeasureText(VString()).fHeight;
+	VGridCellDisplayer displayer;
+	struct Case {
+		const char* fJSON;
+		bool fWordwrap;
+		double fCellWidth;
+		double fWidth; // -1: at most the cell's width
+		double fHeight;
+	};
+	const double abc = toolkitFont.GetTextWidth(VString("abc"));
+	const double longest = toolkitFont.GetTextWidth(VString("three"));
+	const Case cases[] = {
+		{ R"({"valueType":"text","value":"abc"})", false, 10, abc + 4, line + 4 },
+		{ R"({"valueType":"text","value":"one\rthree"})", false, 10, longest + 4, 2 * line + 4 },
+		{ R"({"valueType":"text","value":""})", false, 10, 0, 0 },
+		// Wrapped at the cell's width, the lines are as wide as their words.
+		{ R"({"valueType":"text","value":"three three three"})", true, longest + 10, longest + 4, 3 * line + 4 },
+	};
+	for (const Case& c : cases) {
+		VGridFormat format;
+		format.SetWordwrap(c.fWordwrap);
+		displayer.ApplyFormat(format, VGridFormat::kCopyWordwrap);
+		double width = 0, height = 0;
+		displayer.MeasureCellSize(*CellOfJSON(c.fJSON), c.fCellWidth, font, width, height);
+		EXPECT_NEAR(width, c.fWidth, 0.01) << c.fJSON;
+		EXPECT_NEAR(height, c.fHeight, 0.01) << c.fJSON;
+		EXPECT_EQ(displayer.MeasureCell(*CellOfJSON(c.fJSON), c.fCellWidth, font), height) << c.fJSON;
+	}
+}

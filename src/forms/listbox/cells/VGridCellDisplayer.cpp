@@ -341,21 +341,37 @@ void VGridCellDisplayer::ApplyFormat(const VGridFormat& inFormat, uint32_t inMas
 
 double VGridCellDisplayer::MeasureCell(const VGridCellValue& inValue, double inWidth, const VGridFont& inFont) const
 {
+	double width = 0, height = 0;
+	MeasureCellSize(inValue, inWidth, inFont, width, height);
+	return height;
+}
+
+void VGridCellDisplayer::MeasureCellSize(const VGridCellValue& inValue, double inWidth, const VGridFont& inFont, double& outWidth, double& outHeight) const
+{
+	outWidth = outHeight = 0;
 	const VGridFormat& format = GetDrawingFormat();
 	VString text;
 	switch (inValue.GetValueType()) {
 		case kGridBoolean:
 			if (format.GetBooleanKind() != VGridFormat::kBooleanTexts && format.GetBooleanKind() != VGridFormat::kBooleanCheckbox)
-				return 0;
+				return;
 			break;
 		case kGridColor:
 			// A colour without a text is a fill.
 			inValue.GetText(text);
 			if (text.IsEmpty())
-				return 0;
+				return;
 			break;
-		case kGridPicture:
-			return MeasurePicture(inValue, inWidth, format);
+		case kGridPicture: {
+			outHeight = MeasurePicture(inValue, inWidth, format);
+			double naturalWidth = 0, naturalHeight = 0;
+			const VPicture* picture = CellPicture(inValue);
+			// The truncated formats take the picture's width; the others keep the cell's.
+			const int32_t pictureFormat = format.GetPictureFormat();
+			if (outHeight > 0)
+				outWidth = (pictureFormat == 1 || pictureFormat == 2) && picture && picture->GetNaturalSize(naturalWidth, naturalHeight) ? naturalWidth + 4 : inWidth;
+			return;
+		}
 		case kGridText:
 		case kGridInteger:
 		case kGridLongInteger:
@@ -365,21 +381,28 @@ double VGridCellDisplayer::MeasureCell(const VGridCellValue& inValue, double inW
 		case kGridTime:
 			break;
 		default:
-			return 0;
+			return;
 	}
 	inValue.FormatForDisplay(text, format);
 	if (text.IsEmpty())
-		return 0;
+		return;
+	const VFont font = inFont.RetainFont();
 	if (format.GetMultistyle() && !format.GetPassword()) {
 		VStyledTextEditView view;
 		const double wrapWidth = format.GetWordwrap() ? std::max(1.0, inWidth - 2 * kTextInset) : 0;
-		if (LoadStyledCellText(view, text, inFont.RetainFont(), kBlackColor, 0, 0, wrapWidth)) {
-			double width = 0, height = 0;
-			view.GetTextBoxSize(width, height);
-			return height + 2 * kTextInset;
+		if (LoadStyledCellText(view, text, font, kBlackColor, 0, 0, wrapWidth)) {
+			view.GetTextBoxSize(outWidth, outHeight);
+			outWidth += 2 * kTextInset;
+			outHeight += 2 * kTextInset;
+			return;
 		}
 	}
-	const std::vector<VString> lines = GetTextLines(text, inWidth, inFont, format);
-	const double lineHeight = inFont.RetainFont().MeasureText(VString()).fHeight;
-	return lineHeight * double(lines.size()) + 2 * kTextInset;
+	// The lines as drawn, but whole: a best size is what the text needs.
+	VGridFormat whole = format;
+	whole.SetTruncateWithEllipsis(false);
+	const std::vector<VString> lines = GetTextLines(text, inWidth, inFont, whole);
+	for (const VString& line : lines)
+		outWidth = std::max(outWidth, font.GetTextWidth(line));
+	outWidth += 2 * kTextInset;
+	outHeight = font.MeasureText(VString()).fHeight * double(lines.size()) + 2 * kTextInset;
 }

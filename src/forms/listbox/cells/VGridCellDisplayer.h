@@ -79,6 +79,9 @@ public:
 	// proportions at the width inset by 2 in the proportional ones (4, 6, 7, 8), plus 4; the
 	// other modes measure nothing.
 	double MeasureCell(const VGridCellValue& inValue, double inWidth, const VGridFont& inFont) const;
+	// The width and height the value needs in a cell of that width (a wrapped text wraps at
+	// it; others take their own width), with the insets; 0 and 0 for what shows nothing.
+	void MeasureCellSize(const VGridCellValue& inValue, double inWidth, const VGridFont& inFont, double& outWidth, double& outHeight) const;
 	// --- Drawing into a view during its paint, rectangles in the view's coordinates.
 	// The value by its grid type: texts, numbers, dates and times as the format shows them,
 	// booleans of the text and check box kinds as their texts, a colour as its text or, without

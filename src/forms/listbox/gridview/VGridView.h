@@ -199,6 +199,18 @@ public:
 	// visible horizontal bar, over the default row height, plus 1 (a row cut at the bottom);
 	// 0 when no height is left.
 	int32_t GetVisibleRowCapacity() const;
+	// --- Best sizes (VGridView_bestsize.cpp), in pixels
+	// The widest and tallest cell of the column over the rows the cell pane shows (its hidden
+	// rows skipped, as many more taken past the end).
+	void GetColumnBestSize(int32_t inColumn, double& outWidth, double& outHeight) const;
+	// The widest of those cells; without inSkipHiddenStart the rows from the pane's top as they
+	// are.
+	double GetColumnBestWidth(int32_t inColumn, bool inSkipHiddenStart) const;
+	// The title's width in the header's font plus 4 (0 for an empty title), and the headers'
+	// height while they show.
+	void GetHeaderBestSize(int32_t inColumn, double& outWidth, double& outHeight) const;
+	// The width of "test" in the footer's font plus 4, and the footers' height while they show.
+	void GetFooterBestSize(int32_t inColumn, double& outWidth, double& outHeight) const;
 	ulmo::sLONG FindRow(double inY) const override;
 	double GetRowHeight(ulmo::sLONG inRow) const override;
 	double GetCVRowTop(ulmo::sLONG inRow) const override;
@@ -325,6 +337,7 @@ private:
 		return fController ? inCall(*fController) : kGridAnswerUnsupported;
 	}
 	void FillWhite(ulmo::VView& ioView, const ulmo::VRect& inRect);
+	void MeasurePaneCells(int32_t inColumn, bool inSkipHiddenStart, double& outWidth, double& outHeight) const;
 	void ApplyScrollbarModes();
 	void LinkColumnsToFrames();
 	void SetHoveredHeader(int32_t inColumn);
