@@ -116,6 +116,12 @@ with tempfile.TemporaryDirectory() as work:
 		check(measured[7][0] > measured[1][0] > 4 and measured[2] == measured[5] == measured[8], f"part best sizes {sizes}")
 	except (IndexError, ValueError):
 		check(False, f"best sizes {got!r}")
+	# Entry settings of one column, then of the list box (its last column's flag); an entry
+	# filter on one column; the pointers of a column's array (element 2 is 20) and a header's
+	# variable, none for a name matching nothing; a choice list on the two columns "Col@"
+	# names and a required list on c3 alone; help tips of a header and a footer, not of the
+	# other header.
+	check(parts[9:14] == ["False True True False", "&9 []", "20 vAgeHeader False", "Towns Towns [] Towns True", "The total [] Sums"], f"designated entry settings: {parts[9:14]!r}")
 
 	# The last row move: none before a drag; row 2 dragged onto the lower half of row 4 (rows
 	# 20 high below a header of 20, the list box at (10, 10)) goes to 4.

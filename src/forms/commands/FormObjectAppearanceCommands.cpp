@@ -77,26 +77,11 @@ VQzColor ColorFromLong(sLONG inLong)
 template <typename TResult>
 TResult ReadFirstDesignated(CommandCallBlock& ioBlock, TResult inNone, const std::function<TResult(const VFormObject&)>& inObject, const std::function<TResult(const VFormGrid&, const VFormObjectRef&)>& inListBox)
 {
-	int32_t index = 0;
-	VFormObject* first = nullptr;
-	VRefPtr<VFormObjectRef> reference(FindFormObjectByParams(ioBlock, first, index), false);
-	if (!first)
-		return inNone;
-	if (const auto* listBox = dynamic_cast<const VFormGrid*>(first); listBox && reference)
-		return inListBox(*listBox, *reference);
-	return inObject(*first);
-}
-
-// Every designated object changed: a list box in the parts the reference designates.
-void ChangeEachDesignated(CommandCallBlock& ioBlock, const std::function<void(VFormObject&)>& inObject, const std::function<void(VFormGrid&, const VFormObjectRef&)>& inListBox)
-{
-	int32_t index = 0;
-	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef& inRef) {
-		if (auto* listBox = dynamic_cast<VFormGrid*>(&ioObject))
-			inListBox(*listBox, inRef);
-		else
-			inObject(ioObject);
-	});
+	int32_t next = 0;
+	const DesignatedObject first = GetFirstDesignated(ioBlock, next);
+	if (first.fListBox)
+		return inListBox(*first.fListBox, *first.fReference);
+	return first.fObject ? inObject(*first.fObject) : inNone;
 }
 
 void ObjectTitleGet(CommandCallBlock& ioBlock)
@@ -108,7 +93,7 @@ void ObjectTitleSet(CommandCallBlock& ioBlock)
 {
 	VString title;
 	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), title);
-	ChangeEachDesignated(ioBlock, [&](VFormObject& ioObject) { ioObject.SetTitle(title); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetTitle(inRef, title); });
+	ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetTitle(title); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetTitle(inRef, title); });
 }
 
 // Without a matching object: the name of the system's standard font.
@@ -124,7 +109,7 @@ void ObjectFontSet(CommandCallBlock& ioBlock)
 	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), name);
 	if (name != "%password" && !VFont::FontExists(name))
 		return;
-	ChangeEachDesignated(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontName(name); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetFontName(inRef, name); });
+	ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontName(name); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetFontName(inRef, name); });
 }
 
 void ObjectFontSizeGet(CommandCallBlock& ioBlock)
@@ -136,7 +121,7 @@ void ObjectFontSizeGet(CommandCallBlock& ioBlock)
 void ObjectFontSizeSet(CommandCallBlock& ioBlock)
 {
 	const int32_t size = std::clamp(GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock)), 0, 0xFFFF);
-	ChangeEachDesignated(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontSize(uint16_t(size)); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetFontSize(inRef, size); });
+	ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontSize(uint16_t(size)); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetFontSize(inRef, size); });
 }
 
 void ObjectFontStyleGet(CommandCallBlock& ioBlock)
@@ -148,7 +133,7 @@ void ObjectFontStyleGet(CommandCallBlock& ioBlock)
 void ObjectFontStyleSet(CommandCallBlock& ioBlock)
 {
 	const uint8_t style = uint8_t(GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock)) & 0xFF);
-	ChangeEachDesignated(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontStyle(style); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetFontStyle(inRef, style); });
+	ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetFontStyle(style); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetFontStyle(inRef, style); });
 }
 
 // --- Colours
@@ -183,7 +168,7 @@ void ObjectColorsSet(CommandCallBlock& ioBlock)
 	int32_t alternate = back;
 	(void)GetOptionalParamLong(ioBlock, next + 2, alternate);
 	const VQzColor colors[4] = { ColorFromLong(fore), ColorFromLong(fore), ColorFromLong(back), ColorFromLong(alternate) };
-	ChangeEachDesignated(ioBlock, [&](VFormObject& ioObject) { ioObject.SetColors(colors); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetColors(inRef, colors[0], colors[2], colors[3]); });
+	ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetColors(colors); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetColors(inRef, colors[0], colors[2], colors[3]); });
 }
 
 // Legacy colour codes: the first gives the foreground and the background, the second (the
@@ -201,7 +186,7 @@ void ObjectLegacyColorsSet(CommandCallBlock& ioBlock)
 		GetLegacyPaletteColors(foreground, background, longs[i][0], longs[i][1]);
 	}
 	const VQzColor colors[4] = { ColorFromLong(longs[0][0]), ColorFromLong(longs[1][0]), ColorFromLong(longs[0][1]), ColorFromLong(longs[1][1]) };
-	ChangeEachDesignated(ioBlock, [&](VFormObject& ioObject) { ioObject.SetColors(colors); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetColors(inRef, colors[0], colors[2], colors[3]); });
+	ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetColors(colors); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetColors(inRef, colors[0], colors[2], colors[3]); });
 }
 
 // --- Alignment: the last matching object's; the success flag is set when the result is 0.
@@ -226,7 +211,7 @@ void ObjectHorizontalAlignmentSet(CommandCallBlock& ioBlock)
 {
 	const sLONG code = GetParamLong(ioBlock, GetParamAfterDesignation(ioBlock));
 	const sLONG alignment = ObjectAlignmentFromLanguage(code);
-	ChangeEachDesignated(
+	ForEachDesignatedPart(
 		ioBlock,
 		[&](VFormObject& ioObject) {
 			if (alignment >= 0 && (code != 5 || ioObject.GetKind() == kRecordKindStyledDocument))
@@ -247,7 +232,7 @@ void ObjectVerticalAlignmentSet(CommandCallBlock& ioBlock)
 	if (code < 1 || code > 4)
 		return;
 	const sLONG alignment = ObjectAlignmentFromLanguage(code);
-	ChangeEachDesignated(ioBlock, [&](VFormObject& ioObject) { ioObject.SetVerticalAlignment(alignment); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetVerticalAlignment(inRef, alignment); });
+	ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetVerticalAlignment(alignment); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetVerticalAlignment(inRef, alignment); });
 }
 
 // --- Styles: the system's three automatic styles by name, else the application's style sheets.
@@ -471,9 +456,7 @@ void ObjectCornerRadiusSet(CommandCallBlock& ioBlock)
 
 void ObjectHelpTipGet(CommandCallBlock& ioBlock)
 {
-	int32_t next = 0;
-	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
-	SetResultString(ioBlock, object ? object->GetTip() : VString());
+	SetResultString(ioBlock, ReadFirstDesignated<VString>(ioBlock, VString(), [](const VFormObject& inObject) { return inObject.GetTip(); }, [](const VFormGrid& inGrid, const VFormObjectRef& inRef) { return inGrid.GetHelpTip(inRef); }));
 }
 
 // Only inside a record-input context. The tip's literal text (the empty text leaves the object
@@ -485,10 +468,16 @@ void ObjectHelpTipSet(CommandCallBlock& ioBlock)
 	saisierec* entry = GetCommandEntryContext(ioBlock);
 	if (!entry)
 		return;
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
-		ioObject.SetHelpTip(text);
-		entry->ObjectTipChanged(ioObject);
-	});
+	ForEachDesignatedPart(
+		ioBlock,
+		[&](VFormObject& ioObject) {
+			ioObject.SetHelpTip(text);
+			entry->ObjectTipChanged(ioObject);
+		},
+		[&](VFormGrid& ioGrid, const VFormObjectRef& inRef) {
+			ioGrid.SetHelpTip(inRef, text);
+			entry->ObjectTipChanged(ioGrid);
+		});
 }
 
 bool HasPrintFrame(const VFormObject& inObject)

@@ -124,13 +124,15 @@ void ResultOfFirst(CommandCallBlock& ioBlock, bool (*inRead)(const VFormObject&)
 
 void ObjectEnterableGet(CommandCallBlock& ioBlock)
 {
-	ResultOfFirst(ioBlock, [](const VFormObject& inObject) { return inObject.IsEnterable(); });
+	int32_t next = 0;
+	const DesignatedObject first = GetFirstDesignated(ioBlock, next);
+	SetResultBoolean(ioBlock, first.fListBox ? first.fListBox->IsEnterable(*first.fReference) : first.fObject && first.fObject->IsEnterable());
 }
 
 void ObjectEnterableSet(CommandCallBlock& ioBlock)
 {
 	const bool enterable = GetParamBoolean(ioBlock, GetParamAfterDesignation(ioBlock));
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEnterable(enterable); });
+	ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEnterable(enterable); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetEnterable(enterable, inRef); });
 }
 
 void ObjectEnabledGet(CommandCallBlock& ioBlock)
@@ -294,15 +296,15 @@ void ObjectEventsSet(CommandCallBlock& ioBlock)
 void ObjectEntryFilterGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
-	SetResultString(ioBlock, object ? object->GetEntryFilter() : VString());
+	const DesignatedObject first = GetFirstDesignated(ioBlock, next);
+	SetResultString(ioBlock, first.fListBox ? first.fListBox->GetEntryFilter(*first.fReference) : first.fObject ? first.fObject->GetEntryFilter() : VString());
 }
 
 void ObjectEntryFilterSet(CommandCallBlock& ioBlock)
 {
 	VString filter;
 	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), filter);
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEntryFilter(filter); });
+	ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEntryFilter(filter); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetEntryFilter(filter, inRef); });
 }
 
 // The text typed so far in the focused object; empty without one being edited.
@@ -363,8 +365,8 @@ void ObjectActionSet(CommandCallBlock& ioBlock)
 void ObjectVariableGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
-	VRefPtr<VQzPointer> pointer(object ? object->GetVariablePointer() : nullptr, false);
+	const DesignatedObject first = GetFirstDesignated(ioBlock, next);
+	VRefPtr<VQzPointer> pointer(first.fListBox ? first.fListBox->GetPartPointer(*first.fReference) : first.fObject ? first.fObject->GetVariablePointer() : nullptr, false);
 	SetResultPointer(ioBlock, pointer.Get());
 }
 

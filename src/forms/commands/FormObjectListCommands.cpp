@@ -5,6 +5,7 @@
 #include "database/application/VEnumManager.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/commands/FormObjectParams.h"
+#include "forms/listbox/VFormGridObject.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
@@ -36,10 +37,15 @@ VString ListName(VQzDatabase* inDatabase, int32_t inID)
 void ObjectListNameGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	const DesignatedObject first = GetFirstDesignated(ioBlock, next);
 	int32_t selector = 0;
 	(void)GetOptionalParamLong(ioBlock, next, selector);
-	SetResultString(ioBlock, object ? ListName(object->GetDatabase(), object->GetEntryListID(selector)) : VString());
+	if (!first.fObject) {
+		SetResultString(ioBlock, VString());
+		return;
+	}
+	const int32_t id = first.fListBox ? first.fListBox->GetEntryListID(selector, *first.fReference) : first.fObject->GetEntryListID(selector);
+	SetResultString(ioBlock, ListName(first.fObject->GetDatabase(), id));
 }
 
 // The selector only when the parameter after the designation is a number; the empty name
@@ -62,16 +68,16 @@ void ObjectListNameSet(CommandCallBlock& ioBlock)
 		if (!manager || !manager->FindListByName(name, &id))
 			id = 0;
 	}
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEntryListID(selector, id); });
+	ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEntryListID(selector, id); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetEntryListID(selector, id, inRef); });
 }
 
 void ObjectListReferenceGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	const DesignatedObject first = GetFirstDesignated(ioBlock, next);
 	int32_t selector = 0;
 	(void)GetOptionalParamLong(ioBlock, next, selector);
-	SetResultLong(ioBlock, object ? object->GetEntryListReference(selector) : 0);
+	SetResultLong(ioBlock, first.fListBox ? first.fListBox->GetEntryListReference(selector, *first.fReference) : first.fObject ? first.fObject->GetEntryListReference(selector) : 0);
 }
 
 // The selector only when exactly two parameters follow the designation; else the first of
@@ -84,7 +90,7 @@ void ObjectListReferenceSet(CommandCallBlock& ioBlock)
 	const int32_t reference = GetParamLong(ioBlock, withSelector ? next + 1 : next);
 	if (selector < 0 || selector > 2)
 		return;
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEntryListReference(selector, reference); });
+	ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetEntryListReference(selector, reference); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetEntryListReference(selector, reference, inRef); });
 }
 
 // --- Keyboard language of text inputs: a language tag ("fr-CA"), kept as a dialect code.

@@ -1,5 +1,7 @@
 #include "forms/commands/FormObjectParams.h"
 
+#include "forms/listbox/VFormGridObject.h"
+
 #include "database/access/StructureAccess.h"
 #include "forms/context/FormObjectMoves.h"
 #include "forms/context/VFormContext.h"
@@ -151,4 +153,29 @@ void ForEachDesignatedObject(CommandCallBlock& ioBlock, const std::function<void
 {
 	int32_t index = 0;
 	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) { inApply(ioObject); });
+}
+
+DesignatedObject GetFirstDesignated(CommandCallBlock& ioBlock, int32_t& outNext)
+{
+	int32_t index = 0;
+	DesignatedObject designated;
+	VFormObject* first = nullptr;
+	designated.fReference.Adopt(FindFormObjectByParams(ioBlock, first, index));
+	outNext = index + 1;
+	if (!first || !designated.fReference)
+		return designated;
+	designated.fObject = first;
+	designated.fListBox = dynamic_cast<VFormGrid*>(first);
+	return designated;
+}
+
+void ForEachDesignatedPart(CommandCallBlock& ioBlock, const std::function<void(VFormObject&)>& inObject, const std::function<void(VFormGrid&, const VFormObjectRef&)>& inListBox)
+{
+	int32_t index = 0;
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef& inRef) {
+		if (auto* listBox = dynamic_cast<VFormGrid*>(&ioObject))
+			inListBox(*listBox, inRef);
+		else
+			inObject(ioObject);
+	});
 }

@@ -4,6 +4,7 @@
 // reference (a variable or a field: the objects that show it), or the star marker and a
 // name.
 
+#include "forms/objects/VFormObject.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/DesignationParameters.h"
 
@@ -14,6 +15,7 @@
 
 class VDBLanguageContext;
 class VFormContext;
+class VFormGrid;
 class VFormObject;
 class VFormObjectRef;
 class VQzPointer;
@@ -56,3 +58,14 @@ VFormObject* GetFirstDesignatedObject(CommandCallBlock& ioBlock, int32_t& outNex
 int32_t GetParamAfterDesignation(CommandCallBlock& ioBlock);
 // inApply on every matching object of the command's form.
 void ForEachDesignatedObject(CommandCallBlock& ioBlock, const std::function<void(VFormObject&)>& inApply);
+// --- A list box answers for the columns, headers and footers a designation names.
+// The first matching object and the reference that found it (both null for none); the list
+// box when the object is one.
+struct DesignatedObject {
+	VFormObject* fObject = nullptr;
+	VFormGrid* fListBox = nullptr;
+	ulmo::VRefPtr<VFormObjectRef> fReference;
+};
+DesignatedObject GetFirstDesignated(CommandCallBlock& ioBlock, int32_t& outNext);
+// inObject on every matching object but a list box, inListBox with the reference on a list box.
+void ForEachDesignatedPart(CommandCallBlock& ioBlock, const std::function<void(VFormObject&)>& inObject, const std::function<void(VFormGrid&, const VFormObjectRef&)>& inListBox);

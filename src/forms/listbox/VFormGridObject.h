@@ -283,6 +283,38 @@ public:
 	// and footer need) and every row, with the vertical scroll bar when it shows; or the size
 	// the first matched column, header or footer needs. 0 and 0 without a grid view or match.
 	void ComputeBestSize(const VFormObjectRef& inRef, double& outWidth, double& outHeight) const;
+	// --- Entry settings, lists, pointers and tips of designated parts (VFormGrid_parts.cpp)
+	using VFormObject::GetEntryFilter;
+	using VFormObject::GetEntryListID;
+	using VFormObject::GetEntryListReference;
+	using VFormObject::IsEnterable;
+	using VFormObject::SetEnterable;
+	using VFormObject::SetEntryFilter;
+	using VFormObject::SetEntryListID;
+	using VFormObject::SetEntryListReference;
+	using VFormObject::SetHelpTip;
+	// The first matched column's flag (the list box: its last column's); false without a match.
+	bool IsEnterable(const VFormObjectRef& inRef) const;
+	// Each matched column, every column for the list box; an editor of a column made not
+	// enterable closes without storing.
+	void SetEnterable(bool inEnterable, const VFormObjectRef& inRef);
+	ulmo::VString GetEntryFilter(const VFormObjectRef& inRef) const;
+	void SetEntryFilter(const ulmo::VString& inFilter, const VFormObjectRef& inRef);
+	// The lists of matched columns by selector (0 choice, 1 required, 2 excluded): a database
+	// list number (-1 none) or a hierarchical list's reference (0 none). Getters read the first
+	// matched column; setters change every matched column, but a choice list by reference goes
+	// to the first only.
+	int32_t GetEntryListID(int32_t inSelector, const VFormObjectRef& inRef) const;
+	void SetEntryListID(int32_t inSelector, int32_t inNumber, const VFormObjectRef& inRef);
+	int32_t GetEntryListReference(int32_t inSelector, const VFormObjectRef& inRef) const;
+	void SetEntryListReference(int32_t inSelector, int32_t inReference, const VFormObjectRef& inRef);
+	// A new pointer to the first matched column's data, header's or footer's variable; the
+	// list box's own for the list box. Null without one.
+	VQzPointer* GetPartPointer(const VFormObjectRef& inRef) const;
+	// The list box's own help tip, or the first matched header's or footer's (its literal text);
+	// setting makes that part's tip literal, cut to 512 characters.
+	ulmo::VString GetHelpTip(const VFormObjectRef& inRef) const;
+	void SetHelpTip(const VFormObjectRef& inRef, const ulmo::VString& inText);
 	// The font of the first match; false without one.
 	bool GetPartFont(const VFormObjectRef& inRef, VGridFont& outFont) const;
 	void ApplyFontToParts(const VFormObjectRef& inRef, const VGridFont& inFont, uint32_t inMask);
@@ -675,6 +707,7 @@ protected:
 	virtual bool DoSortRows(const std::vector<GridSortKey>&) { return true; }
 
 private:
+	std::vector<int32_t> FindDesignatedColumns(const VFormObjectRef& inRef) const;
 	std::unique_ptr<VGridCellValue> GetMeasuredCell(int32_t inColumn, int32_t inRow, VGridFont& outFont) const;
 	int32_t FindCursorAtColumnEdge(ulmo::VCellScrolledView& ioFrame, const ulmo::VPoint& inPoint, int32_t& outCursor) const;
 	// The cell pane's height, 0 before the grid view is built.

@@ -3,10 +3,16 @@
 
 #include "forms/listbox/VFormGridObject.h"
 
+#include "forms/listbox/gridview/GridData.h"
+#include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridListDataProvider.h"
 #include "forms/listbox/cells/VGridColor.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
+#include "language/datasources/VDataSource.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeCommands.h"
 #include "widgets/painters/VQzColor.h"
 
 #include "platform/panes/VScrollView.h"
@@ -333,4 +339,185 @@ void VFormGrid::ComputeBestSize(const VFormObjectRef& inRef, double& outWidth, d
 		outWidth = width;
 		outHeight = (grid->IsColHeadersVisible() ? grid->GetColHeaderHeight() : 0) + (grid->IsColFootersVisible() ? grid->GetColFooterHeight() : 0) + double(grid->GetRowsHeights().GetTotalHeight());
 	}
+}
+
+// --- Entry settings, lists, pointers and tips
+
+bool VFormGrid::IsEnterable(const VFormObjectRef& inRef) const
+{
+	const VGridView* grid = GetGridView();
+	const std::vector<GridItem> parts = grid ? FindDesignatedParts(inRef, (1u << kGridPartListBox) | (1u << kGridPartColumn)) : std::vector<GridItem>();
+	if (parts.empty())
+		return false;
+	if (parts.front().fKind == kGridPartColumn)
+		return grid->GetGridColumn(parts.front().fColumn)->IsEnterable();
+	return grid->GetColumnCount() > 0 && grid->GetGridColumn(grid->GetColumnCount())->IsEnterable();
+}
+
+// The columns a reference designates: those it names, or every column for the list box.
+std::vector<int32_t> VFormGrid::FindDesignatedColumns(const VFormObjectRef& inRef) const
+{
+	std::vector<int32_t> columns;
+	const VGridView* grid = GetGridView();
+	for (const GridItem& part : grid ? FindDesignatedParts(inRef, (1u << kGridPartListBox) | (1u << kGridPartColumn)) : std::vector<GridItem>()) {
+		if (part.fKind == kGridPartColumn) {
+			columns.push_back(part.fColumn);
+			continue;
+		}
+		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
+			columns.push_back(i);
+	}
+	return columns;
+}
+
+void VFormGrid::SetEnterable(bool inEnterable, const VFormObjectRef& inRef)
+{
+	VGridView* grid = GetGridView();
+	const std::vector<int32_t> columns = FindDesignatedColumns(inRef);
+	for (int32_t index : columns) {
+		VGridColumn* column = grid->GetGridColumn(index);
+		if (!inEnterable && column->IsEditing())
+			(void)CloseCellEditor(index, false, false, true);
+		column->SetEnterable(inEnterable);
+	}
+	if (!columns.empty())
+		Invalidate();
+}
+
+VString VFormGrid::GetEntryFilter(const VFormObjectRef& inRef) const
+{
+	const std::vector<GridItem> columns = FindDesignatedParts(inRef, 1u << kGridPartColumn);
+	return columns.empty() ? VString() : GetGridView()->GetGridColumn(columns.front().fColumn)->GetCellDisplayer().GetEntryFilter();
+}
+
+void VFormGrid::SetEntryFilter(const VString& inFilter, const VFormObjectRef& inRef)
+{
+	for (int32_t index : FindDesignatedColumns(inRef))
+		GetGridView()->GetGridColumn(index)->GetCellDisplayer().SetEntryFilter(inFilter);
+}
+
+int32_t VFormGrid::GetEntryListID(int32_t inSelector, const VFormObjectRef& inRef) const
+{
+	const std::vector<GridItem> columns = FindDesignatedParts(inRef, 1u << kGridPartColumn);
+	if (columns.empty())
+		return -1;
+	const VGridColumn* column = GetGridView()->GetGridColumn(columns.front().fColumn);
+	if (inSelector == 2)
+		return column->GetExcludedList();
+	const VGridListDataProvider* lists = column->GetCellDisplayer().FindListProvider();
+	if (!lists)
+		return -1;
+	return inSelector == 0 ? lists->GetChoiceListNumber() : inSelector == 1 ? lists->GetRequiredListNumber() : -1;
+}
+
+void VFormGrid::SetEntryListID(int32_t inSelector, int32_t inNumber, const VFormObjectRef& inRef)
+{
+	VGridView* grid = GetGridView();
+	const std::vector<GridItem> columns = grid ? FindDesignatedParts(inRef, 1u << kGridPartColumn) : std::vector<GridItem>();
+	const auto number = int16_t(std::clamp(inNumber, -1, 32767));
+	for (const GridItem& part : columns) {
+		VGridColumn* column = grid->GetGridColumn(part.fColumn);
+		if (inSelector == 2) {
+			if (column->GetExcludedList() == number)
+				continue;
+			column->SetExcludedList(number);
+			// The list's reference, which the process's list registry holds; a list no registry
+			// took is let go at once.
+			VTree* list = number > 0 ? GetChoiceListTree(number, VFormObject::GetDatabase()) : nullptr;
+			const int32_t reference = list ? list->GetListReference() : 0;
+			if (list && reference == 0) {
+				list->SetLanguageHeld(false);
+				VRefPtr<VTree> unheld(list, false);
+			}
+			column->SetExcludedListRef(reference);
+		} else if (inSelector == 0) {
+			column->GetCellDisplayer().MakeListProvider().SetChoiceListNumber(grid, number);
+		} else if (inSelector == 1) {
+			column->GetCellDisplayer().MakeListProvider().SetRequiredListNumber(grid, number);
+		}
+		Invalidate();
+	}
+}
+
+int32_t VFormGrid::GetEntryListReference(int32_t inSelector, const VFormObjectRef& inRef) const
+{
+	const std::vector<GridItem> columns = FindDesignatedParts(inRef, 1u << kGridPartColumn);
+	if (columns.empty())
+		return 0;
+	const VGridColumn* column = GetGridView()->GetGridColumn(columns.front().fColumn);
+	if (inSelector == 2)
+		return column->GetExcludedListRef();
+	const VGridListDataProvider* lists = column->GetCellDisplayer().FindListProvider();
+	if (!lists)
+		return 0;
+	return inSelector == 0 ? lists->GetChoiceListReference() : inSelector == 1 ? lists->GetRequiredListReference() : 0;
+}
+
+void VFormGrid::SetEntryListReference(int32_t inSelector, int32_t inReference, const VFormObjectRef& inRef)
+{
+	VGridView* grid = GetGridView();
+	std::vector<GridItem> columns = grid ? FindDesignatedParts(inRef, 1u << kGridPartColumn) : std::vector<GridItem>();
+	// A choice list by reference goes to the first matched column alone, without a redraw.
+	if (inSelector == 0) {
+		if (!columns.empty())
+			grid->GetGridColumn(columns.front().fColumn)->GetCellDisplayer().MakeListProvider().SetChoiceListReference(grid, inReference);
+		return;
+	}
+	for (const GridItem& part : columns) {
+		VGridColumn* column = grid->GetGridColumn(part.fColumn);
+		if (inSelector == 1)
+			column->GetCellDisplayer().MakeListProvider().SetRequiredListReference(grid, inReference);
+		else if (inSelector == 2)
+			column->SetExcludedListRef(inReference);
+		Invalidate();
+	}
+}
+
+VQzPointer* VFormGrid::GetPartPointer(const VFormObjectRef& inRef) const
+{
+	const VGridView* grid = GetGridView();
+	const std::vector<GridItem> parts = grid ? FindDesignatedParts(inRef, kGridAllParts) : std::vector<GridItem>();
+	if (parts.empty() || parts.front().fKind == kGridPartListBox)
+		return GetVariablePointer();
+	const VGridColumn* column = grid->GetGridColumn(parts.front().fColumn);
+	if (parts.front().fKind == kGridPartColumn) {
+		VQzPointer* pointer = nullptr;
+		if (VGridData* data = column->GetData())
+			data->GetPointer(pointer);
+		return pointer;
+	}
+	const VGridVariable* variable = parts.front().fKind == kGridPartHeader ? column->GetHeader()->GetVariable() : column->GetFooter()->GetVariable();
+	VDataSource* source = variable ? variable->GetSource() : nullptr;
+	return source ? source->MakePointer() : nullptr;
+}
+
+VString VFormGrid::GetHelpTip(const VFormObjectRef& inRef) const
+{
+	const VGridView* grid = GetGridView();
+	const std::vector<GridItem> parts = grid ? FindDesignatedParts(inRef, (1u << kGridPartListBox) | (1u << kGridPartHeader) | (1u << kGridPartFooter)) : std::vector<GridItem>();
+	if (parts.empty() || parts.front().fKind == kGridPartListBox)
+		return GetTip();
+	const VGridColumn* column = grid->GetGridColumn(parts.front().fColumn);
+	const VTipRef* tip = parts.front().fKind == kGridPartHeader ? column->GetHeader()->GetTip() : column->GetFooter()->GetTip();
+	return tip ? tip->GetTipText() : VString();
+}
+
+void VFormGrid::SetHelpTip(const VFormObjectRef& inRef, const VString& inText)
+{
+	const VGridView* grid = GetGridView();
+	const std::vector<GridItem> parts = grid ? FindDesignatedParts(inRef, (1u << kGridPartListBox) | (1u << kGridPartHeader) | (1u << kGridPartFooter)) : std::vector<GridItem>();
+	if (parts.empty() || parts.front().fKind == kGridPartListBox) {
+		SetHelpTip(inText);
+		return;
+	}
+	constexpr VIndex kMaxTipLength = 512;
+	VString text = inText;
+	if (text.GetLength() > kMaxTipLength)
+		text.Truncate(kMaxTipLength);
+	VRefPtr<VTipRef> literal(new VTipRef(-1, 0, 0, text), false);
+	VGridColumn* column = grid->GetGridColumn(parts.front().fColumn);
+	if (parts.front().fKind == kGridPartHeader)
+		column->GetHeader()->SetTip(literal.Get());
+	else
+		column->GetFooter()->SetTip(literal.Get());
 }

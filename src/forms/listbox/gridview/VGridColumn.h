@@ -245,6 +245,7 @@ public:
 	// The choice list number of the values refused (-1 none).
 	int16_t GetExcludedList() const { return int16_t(fExcludedList); }
 	void SetExcludedList(int16_t inNumber) { fExcludedList = inNumber; }
+	void SetExcludedListRef(int32_t inReference) { fExcludedListRef = inReference; }
 	// The column's font (the process-wide default cell font when it has none).
 	void GetFont(VGridFont& outFont) const;
 	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
