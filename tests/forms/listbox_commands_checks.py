@@ -122,6 +122,9 @@ with tempfile.TemporaryDirectory() as work:
 	# names and a required list on c3 alone; help tips of a header and a footer, not of the
 	# other header.
 	check(parts[9:14] == ["False True True False", "&9 []", "20 vAgeHeader False", "Towns Towns [] Towns True", "The total [] Sums"], f"designated entry settings: {parts[9:14]!r}")
+	# Display formats by the column's value kind: a number's numeric format, a text's alpha
+	# format.
+	check(parts[14:15] == ["###0.00 (###)"], f"designated formats: {parts[14:15]!r}")
 
 	# The last row move: none before a drag; row 2 dragged onto the lower half of row 4 (rows
 	# 20 high below a header of 20, the list box at (10, 10)) goes to 4.

@@ -330,7 +330,29 @@ void ObjectFormatGet(CommandCallBlock& ioBlock)
 {
 	uBYTE format[256] = { 0 };
 	int32_t index = 0;
-	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) { ioObject.GetFormatPascal(format); });
+	bool answered = false;
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef& inRef) {
+		const auto* listBox = dynamic_cast<const VFormGrid*>(&ioObject);
+		if (!listBox) {
+			ioObject.GetFormatPascal(format);
+			return;
+		}
+		// A list box's part: its format text, or its code as a coded character.
+		VString text;
+		int32_t code = 0;
+		bool isCode = false;
+		answered = listBox->GetDisplayFormat(inRef, text, code, isCode) && isCode;
+		if (answered) {
+			format[0] = 1;
+			format[1] = uBYTE(code);
+		} else {
+			StringToPascalUTF8(text, format);
+		}
+	});
+	if (answered) {
+		SetResultPascalString(ioBlock, format);
+		return;
+	}
 	if (format[0] == 1 && format[1] < 32)
 		(void)ConvertLegacyDisplayFormat(format, 0);
 	const bool codedByte = format[0] == 1 && !((format[1] >= 32 && format[1] <= 100) || format[1] >= 132);

@@ -237,8 +237,24 @@ void ObjectFormatSet(CommandCallBlock& ioBlock)
 		(void)GetParamString(ioBlock, number, text);
 		StringToPascalUTF8(text, format);
 	}
+	// A list box's parts take a text, or a code (a coded character, a legacy code, the number of
+	// a typed format).
+	int32_t code = -1;
+	VString text;
+	if (format[0] == 1 && format[1] < 32)
+		code = format[1];
+	else if (format[0] == 1 && format[1] >= 100 && format[1] <= 131)
+		code = format[1] - 100;
+	else if (typed)
+		code = format[3];
+	else
+		ConvertFromPascalUTF8(format, text);
 	int32_t index = 0;
-	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef& inRef) {
+		if (auto* listBox = dynamic_cast<VFormGrid*>(&ioObject)) {
+			listBox->SetDisplayFormat(text, code, inRef);
+			return;
+		}
 		if (format[0] == 1 && format[1] >= 100 && format[1] <= 131) {
 			uBYTE legacy[256] = { 1, uBYTE(format[1] - 100) };
 			if (ConvertLegacyDisplayFormat(legacy, ioObject.GetSourceValueKind()))

@@ -315,6 +315,11 @@ public:
 	// setting makes that part's tip literal, cut to 512 characters.
 	ulmo::VString GetHelpTip(const VFormObjectRef& inRef) const;
 	void SetHelpTip(const VFormObjectRef& inRef, const ulmo::VString& inText);
+	// The display format of matched columns and footers (a footer by its variable's value
+	// type), given as a text or, for dates, times and pictures, a format code; the format a
+	// part's values take it in by their grid value type. outIsCode tells a code from a text.
+	void SetDisplayFormat(const ulmo::VString& inText, int32_t inCode, const VFormObjectRef& inRef);
+	bool GetDisplayFormat(const VFormObjectRef& inRef, ulmo::VString& outText, int32_t& outCode, bool& outIsCode) const;
 	// The font of the first match; false without one.
 	bool GetPartFont(const VFormObjectRef& inRef, VGridFont& outFont) const;
 	void ApplyFontToParts(const VFormObjectRef& inRef, const VGridFont& inFont, uint32_t inMask);

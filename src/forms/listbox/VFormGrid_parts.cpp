@@ -7,7 +7,9 @@
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridListDataProvider.h"
+#include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridColor.h"
+#include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "language/datasources/VDataSource.h"
@@ -520,4 +522,152 @@ void VFormGrid::SetHelpTip(const VFormObjectRef& inRef, const VString& inText)
 		column->GetHeader()->SetTip(literal.Get());
 	else
 		column->GetFooter()->SetTip(literal.Get());
+}
+
+// --- Display formats
+
+namespace {
+
+// Picture scale modes: the language's codes and the stored ones.
+int32_t StoredPictureFormat(int32_t inCode)
+{
+	switch (inCode) {
+		case 1: return 2;
+		case 2: return 5;
+		case 5: return 4;
+		case 6: return 6;
+		case 7: return 3;
+		default: return 1;
+	}
+}
+
+int32_t LanguagePictureFormat(int32_t inStored)
+{
+	switch (inStored) {
+		case 1: return 4;
+		case 2: return 1;
+		case 3: return 7;
+		case 4: return 5;
+		case 6: return 6;
+		default: return 2;
+	}
+}
+
+// The format a value of the grid value type takes from a text or a code (-1: none), and the
+// mask to copy it with; 0 for a type that takes none. A code from 1 to 5 given to a number
+// is a time format.
+uint32_t FormatForValueType(GridValueType inType, const VString& inText, int32_t inCode, VGridFormat& outFormat)
+{
+	switch (inType) {
+		case kGridText:
+			outFormat.SetAlphaFormat(inText);
+			return VGridFormat::kCopyAlpha;
+		case kGridBoolean: {
+			const VIndex separator = inText.FindUniChar(';');
+			if (separator > 0) {
+				outFormat.SetBooleanTexts(inText.GetSubString(1, separator - 1), inText.GetSubString(separator + 1, inText.GetLength() - separator));
+				outFormat.SetBooleanKind(VGridFormat::kBooleanTexts);
+				return VGridFormat::kCopyBooleanKind | VGridFormat::kCopyTrueText | VGridFormat::kCopyFalseText;
+			}
+			outFormat.SetCheckboxTitle(inText);
+			outFormat.SetBooleanKind(VGridFormat::kBooleanCheckbox);
+			return VGridFormat::kCopyBooleanKind | VGridFormat::kCopyCheckboxTitle;
+		}
+		case kGridDate:
+			outFormat.SetDateFormat(std::max(inCode, 0));
+			return VGridFormat::kCopyDate;
+		case kGridTime:
+			outFormat.SetTimeFormat(std::max(inCode, 0));
+			return VGridFormat::kCopyTime;
+		case kGridPicture:
+			outFormat.SetPictureFormat(StoredPictureFormat(inCode));
+			return VGridFormat::kCopyPicture;
+		case kGridInteger:
+		case kGridLongInteger:
+		case kGridReal:
+			if (inCode >= 1 && inCode <= 5) {
+				outFormat.SetTimeFormat(inCode);
+				return VGridFormat::kCopyTime;
+			}
+			outFormat.SetNumericFormat(inText);
+			return VGridFormat::kCopyNumeric;
+		default:
+			return 0;
+	}
+}
+
+// What a part's format shows of the grid value type: a text, or a code.
+bool FormatOfValueType(GridValueType inType, const VGridFormat& inFormat, VString& outText, int32_t& outCode, bool& outIsCode)
+{
+	outIsCode = false;
+	switch (inType) {
+		case kGridText:
+			outText = inFormat.GetAlphaFormat();
+			return true;
+		case kGridBoolean:
+			if (inFormat.GetBooleanKind() == VGridFormat::kBooleanTexts) {
+				outText = inFormat.GetTrueText();
+				outText.AppendUniChar(';');
+				outText.AppendString(inFormat.GetFalseText());
+			} else {
+				outText = inFormat.GetCheckboxTitle();
+			}
+			return true;
+		case kGridInteger:
+		case kGridLongInteger:
+		case kGridReal:
+			outText = inFormat.GetNumericFormat();
+			return true;
+		case kGridDate:
+		case kGridTime:
+		case kGridPicture:
+			outIsCode = true;
+			outCode = inType == kGridDate ? inFormat.GetDateFormat() : inType == kGridTime ? inFormat.GetTimeFormat() : LanguagePictureFormat(inFormat.GetPictureFormat());
+			return true;
+		default:
+			return false;
+	}
+}
+
+GridValueType PartValueType(const VGridColumn& inColumn, int32_t inKind)
+{
+	if (inKind == kGridPartColumn)
+		return inColumn.GetData() ? inColumn.GetData()->GetValueType() : kGridNoType;
+	const VGridVariable* variable = inColumn.GetFooter()->GetVariable();
+	return variable ? variable->GetValueType() : kGridNoType;
+}
+
+} // namespace
+
+void VFormGrid::SetDisplayFormat(const VString& inText, int32_t inCode, const VFormObjectRef& inRef)
+{
+	VGridView* grid = GetGridView();
+	const std::vector<GridItem> parts = grid ? FindDesignatedParts(inRef, (1u << kGridPartColumn) | (1u << kGridPartFooter)) : std::vector<GridItem>();
+	for (const GridItem& part : parts) {
+		VGridColumn* column = grid->GetGridColumn(part.fColumn);
+		VGridFormat format;
+		const uint32_t mask = FormatForValueType(PartValueType(*column, part.fKind), inText, inCode, format);
+		if (mask == 0)
+			continue;
+		if (part.fKind == kGridPartColumn)
+			column->ApplyFormat(format, mask);
+		else
+			column->GetFooter()->GetDisplayerForEdit().ApplyFormat(format, mask);
+	}
+	if (!parts.empty())
+		Invalidate();
+}
+
+bool VFormGrid::GetDisplayFormat(const VFormObjectRef& inRef, VString& outText, int32_t& outCode, bool& outIsCode) const
+{
+	outText.Clear();
+	outCode = 0;
+	outIsCode = false;
+	const VGridView* grid = GetGridView();
+	const std::vector<GridItem> parts = grid ? FindDesignatedParts(inRef, (1u << kGridPartColumn) | (1u << kGridPartFooter)) : std::vector<GridItem>();
+	if (parts.empty())
+		return false;
+	const VGridColumn* column = grid->GetGridColumn(parts.front().fColumn);
+	const VGridCellDisplayer& displayer = parts.front().fKind == kGridPartColumn ? column->GetCellDisplayer() : column->GetFooter()->GetDisplayer();
+	return FormatOfValueType(PartValueType(*column, parts.front().fKind), displayer.GetDrawingFormat(), outText, outCode, outIsCode);
 }
