@@ -97,6 +97,8 @@ with tempfile.TemporaryDirectory() as work:
 	# the list box's font goes to every part; nothing matched reads 0; alignments of a column
 	# and a header, the others automatic; colours of a column and a footer (its odd rows taking
 	# the even colour), a header's background the default white.
+	styled = subprocess.run([QZAPP, "styles", app, "add", "Title", "--font", "DejaVu Serif", "--size", "18", "--face", "1"], capture_output=True, text=True)
+	check(styled.returncode == 0, f"styles add: {styled.stdout} {styled.stderr}")
 	got = log_of(work, app, "Parts", form="Forms/Parts.json")
 	parts = (got or "").split(";")
 	check(";".join(parts[:8]) == "17 17 17 10 10;9 8 10 7;Total Name;5 0;11 11 11 11;0 0;4 1 3 1;255 65280 16711680 16776960 255 255 16777215", f"designated parts: {got!r}")
@@ -125,6 +127,9 @@ with tempfile.TemporaryDirectory() as work:
 	# Display formats by the column's value kind: a number's numeric format, a text's alpha
 	# format.
 	check(parts[14:15] == ["###0.00 (###)"], f"designated formats: {parts[14:15]!r}")
+	# A style sheet gives a header its font but no style sheet of its own; a column keeps both,
+	# the other column neither; the automatic style replaces the sheet.
+	check(parts[15:16] == ["[] DejaVu Serif 18 Title DejaVu Serif 18 1 DejaVu Sans __automatic__"], f"designated style sheets: {parts[15:16]!r}")
 
 	# The last row move: none before a drag; row 2 dragged onto the lower half of row 4 (rows
 	# 20 high below a header of 20, the list box at (10, 10)) goes to 4.

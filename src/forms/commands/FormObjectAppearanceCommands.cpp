@@ -259,12 +259,16 @@ VString StyleSheetName(sLONG inID)
 void ObjectStyleSheetGet(CommandCallBlock& ioBlock)
 {
 	int32_t next = 0;
-	VFormObject* object = GetFirstDesignatedObject(ioBlock, next);
+	const DesignatedObject first = GetFirstDesignated(ioBlock, next);
+	const VFormObject* object = first.fObject;
 	VString name;
-	if (const sLONG automatic = object ? object->GetAutomaticStyle() : -1; automatic >= 1 && automatic <= 3)
+	// A list box answers for the part the reference designates.
+	const sLONG automatic = first.fListBox ? first.fListBox->GetAutomaticFont(*first.fReference) : object ? object->GetAutomaticStyle() : -1;
+	const sLONG sheet = first.fListBox ? first.fListBox->GetStyleSheet(*first.fReference) : object ? object->GetStyleSheetID() : -1;
+	if (automatic >= 1 && automatic <= 3)
 		name = VString(kAutomaticStyleNames[automatic - 1]);
-	else if (automatic == 0 && object->GetStyleSheetID() != -1)
-		name = StyleSheetName(object->GetStyleSheetID());
+	else if (automatic == 0 && sheet != -1)
+		name = StyleSheetName(sheet);
 	SetResultString(ioBlock, name);
 }
 
@@ -274,7 +278,7 @@ void ObjectStyleSheetSet(CommandCallBlock& ioBlock)
 	VString name;
 	(void)GetParamString(ioBlock, GetParamAfterDesignation(ioBlock), name);
 	if (const sLONG automatic = AutomaticStyleIndex(name); automatic != 0) {
-		ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetAutomaticStyle(automatic); });
+		ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetAutomaticStyle(automatic); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetAutomaticFont(inRef, automatic); });
 		return;
 	}
 	VRefPtr<VStyleSheet> sheet(name.IsEmpty() ? nullptr : GetCurrentStyleSheetManager()->RetainStyleSheetByName(name), false);
@@ -283,7 +287,7 @@ void ObjectStyleSheetSet(CommandCallBlock& ioBlock)
 		RaiseCommandError(kErrorStyleSheetNotFound, ioBlock);
 		return;
 	}
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetStyleSheetID(id); });
+	ForEachDesignatedPart(ioBlock, [&](VFormObject& ioObject) { ioObject.SetStyleSheetID(id); }, [&](VFormGrid& ioGrid, const VFormObjectRef& inRef) { ioGrid.SetStyleSheet(inRef, id); });
 }
 
 // --- The application's style sheets

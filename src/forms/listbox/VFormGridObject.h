@@ -315,6 +315,13 @@ public:
 	// setting makes that part's tip literal, cut to 512 characters.
 	ulmo::VString GetHelpTip(const VFormObjectRef& inRef) const;
 	void SetHelpTip(const VFormObjectRef& inRef, const ulmo::VString& inText);
+	// Style sheets and automatic fonts of the matched parts: a style sheet's number takes its
+	// font (-1: none, the font kept); an automatic font 0 is none, 2 and 3 are refused, another
+	// takes the theme's font of that number. Getters: the first match's (-1 and 0 without one).
+	void SetStyleSheet(const VFormObjectRef& inRef, int32_t inStyleSheet);
+	int32_t GetStyleSheet(const VFormObjectRef& inRef) const;
+	void SetAutomaticFont(const VFormObjectRef& inRef, int32_t inAutomatic);
+	int32_t GetAutomaticFont(const VFormObjectRef& inRef) const;
 	// The display format of matched columns and footers (a footer by its variable's value
 	// type), given as a text or, for dates, times and pictures, a format code; the format a
 	// part's values take it in by their grid value type. outIsCode tells a code from a text.

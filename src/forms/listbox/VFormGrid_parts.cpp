@@ -15,6 +15,7 @@
 #include "language/datasources/VDataSource.h"
 #include "widgets/hierlist/VTree.h"
 #include "widgets/hierlist/VTreeCommands.h"
+#include "widgets/painters/VI_Manager.h"
 #include "widgets/painters/VQzColor.h"
 
 #include "platform/panes/VScrollView.h"
@@ -22,6 +23,7 @@
 #include "forms/descriptions/VGridFont.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace ulmo;
 
@@ -670,4 +672,61 @@ bool VFormGrid::GetDisplayFormat(const VFormObjectRef& inRef, VString& outText, 
 	const VGridColumn* column = grid->GetGridColumn(parts.front().fColumn);
 	const VGridCellDisplayer& displayer = parts.front().fKind == kGridPartColumn ? column->GetCellDisplayer() : column->GetFooter()->GetDisplayer();
 	return FormatOfValueType(PartValueType(*column, parts.front().fKind), displayer.GetDrawingFormat(), outText, outCode, outIsCode);
+}
+
+// --- Style sheets and automatic fonts
+
+void VFormGrid::SetStyleSheet(const VFormObjectRef& inRef, int32_t inStyleSheet)
+{
+	VGridFont font;
+	if (inStyleSheet < 0) {
+		font.SetStyleSheet(VGridFont::kNoStyleSheet);
+		ApplyFontToParts(inRef, font, VGridFont::kCopyStyleSheet);
+		return;
+	}
+	font.SetStyleSheet(int16_t(std::min(inStyleSheet, 32767)));
+	VString name;
+	double size = 0;
+	int32_t face = 0;
+	if (ResolveStyleSheetFont(font, name, size, face) != kGridAnswerHandled)
+		return;
+	font.SetName(name);
+	font.SetSize(int16_t(size));
+	font.SetFace(face);
+	font.SetAutomatic(0);
+	ApplyFontToParts(inRef, font, VGridFont::kCopyStyleSheet | VGridFont::kCopyName | VGridFont::kCopySize | kFaceMask | VGridFont::kCopyAutomatic);
+}
+
+int32_t VFormGrid::GetStyleSheet(const VFormObjectRef& inRef) const
+{
+	VGridFont font;
+	return GetPartFont(inRef, font) ? font.GetStyleSheet() : VGridFont::kNoStyleSheet;
+}
+
+void VFormGrid::SetAutomaticFont(const VFormObjectRef& inRef, int32_t inAutomatic)
+{
+	VGridFont font;
+	if (inAutomatic == 0) {
+		font.SetAutomatic(0);
+		ApplyFontToParts(inRef, font, VGridFont::kCopyAutomatic);
+		return;
+	}
+	// The two automatic text styles are the form's inputs', not a list box's.
+	if (inAutomatic == 2 || inAutomatic == 3)
+		return;
+	font.SetAutomatic(inAutomatic);
+	uint32_t mask = VGridFont::kCopyAutomatic;
+	if (VFont theme; RetainThemeFont(GetContext(), inAutomatic, theme)) {
+		font.SetName(theme.GetFamily());
+		font.SetSize(int16_t(std::lround(theme.GetSize())));
+		font.SetFace((theme.GetStyle() & kFontBold ? VGridFont::kBold : 0) | (theme.GetStyle() & kFontItalic ? VGridFont::kItalic : 0));
+		mask |= VGridFont::kCopyName | VGridFont::kCopySize | kFaceMask;
+	}
+	ApplyFontToParts(inRef, font, mask);
+}
+
+int32_t VFormGrid::GetAutomaticFont(const VFormObjectRef& inRef) const
+{
+	VGridFont font;
+	return GetPartFont(inRef, font) ? font.GetAutomatic() : 0;
 }
