@@ -129,6 +129,15 @@ with tempfile.TemporaryDirectory() as work:
 	check(parts[14:15] == ["###0.00 (###)"], f"designated formats: {parts[14:15]!r}")
 	# A style sheet gives a header its font but no style sheet of its own; a column keeps both,
 	# the other column neither; the automatic style replaces the sheet.
+	# Rectangles: the list box's; its second column (90 pixels from its left, 70 wide) over the
+	# cells' pane, between its header band at the top and its footer band at the bottom.
+	try:
+		box, column, header, footer = (tuple(int(v) for v in parts[16].split(" ")[i:i + 4]) for i in (0, 4, 8, 12))
+		check(box == (10, 10, 390, 150), f"list box rectangle {box}")
+		check(column[0] == header[0] == footer[0] == 100 and column[2] == header[2] == footer[2] == 170, f"column rectangles {parts[16]!r}")
+		check(header[1] == 10 and header[3] == column[1] < column[3] == footer[1] < footer[3] == 150, f"band rectangles {parts[16]!r}")
+	except (IndexError, ValueError):
+		check(False, f"rectangles {got!r}")
 	check(parts[15:16] == ["[] DejaVu Serif 18 Title DejaVu Serif 18 1 DejaVu Sans __automatic__"], f"designated style sheets: {parts[15:16]!r}")
 
 	# The last row move: none before a drag; row 2 dragged onto the lower half of row 4 (rows

@@ -316,8 +316,15 @@ void ObjectCoordinatesGet(CommandCallBlock& ioBlock)
 	int32_t index = 0;
 	bool any = false;
 	MacRect bounds{};
-	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
-		const MacRect rect = ioObject.GetWindowQDRect();
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef& inRef) {
+		MacRect rect = ioObject.GetWindowQDRect();
+		// A list box's column, header or footer named by the reference gives its own rectangle.
+		if (const auto* listBox = dynamic_cast<const VFormGrid*>(&ioObject); listBox && listBox->FindDesignatedItem(inRef).fKind > 0) {
+			const VRect part = listBox->GetRect(inRef);
+			const auto hold = [](double inValue) { return int16_t(std::clamp(std::floor(inValue), -32768.0, 32767.0)); };
+			const MacRect form{ hold(part.fTop), hold(part.fLeft), hold(part.fBottom), hold(part.fRight) };
+			rect = ioObject.GetContext() ? ioObject.GetContext()->ConvertRectToWindow(form) : form;
+		}
 		bounds = any ? MacRect{ std::min(bounds.fTop, rect.fTop), std::min(bounds.fLeft, rect.fLeft), std::max(bounds.fBottom, rect.fBottom), std::max(bounds.fRight, rect.fRight) } : rect;
 		any = true;
 	});

@@ -315,6 +315,10 @@ public:
 	// setting makes that part's tip literal, cut to 512 characters.
 	ulmo::VString GetHelpTip(const VFormObjectRef& inRef) const;
 	void SetHelpTip(const VFormObjectRef& inRef, const ulmo::VString& inText);
+	// The rectangle of the first matched column (its cells' pane), header or footer in form
+	// coordinates; empty for a part of no size or without a match.
+	using VFormObject::GetRect;
+	ulmo::VRect GetRect(const VFormObjectRef& inRef) const;
 	// Style sheets and automatic fonts of the matched parts: a style sheet's number takes its
 	// font (-1: none, the font kept); an automatic font 0 is none, 2 and 3 are refused, another
 	// takes the theme's font of that number. Getters: the first match's (-1 and 0 without one).

@@ -730,3 +730,27 @@ int32_t VFormGrid::GetAutomaticFont(const VFormObjectRef& inRef) const
 	VGridFont font;
 	return GetPartFont(inRef, font) ? font.GetAutomatic() : 0;
 }
+
+// --- Where a part is
+
+VRect VFormGrid::GetRect(const VFormObjectRef& inRef) const
+{
+	const VGridView* grid = GetGridView();
+	const std::vector<GridItem> parts = grid ? FindDesignatedParts(inRef, kGridSubParts) : std::vector<GridItem>();
+	if (parts.empty())
+		return {};
+	const GridItem& part = parts.front();
+	const VGridColumn* column = grid->GetGridColumn(part.fColumn);
+	const int32_t band = part.fKind == kGridPartHeader ? kCellHGroupHeaders : part.fKind == kGridPartFooter ? kCellHGroupFooters : kCellHGroupCells;
+	const VCellScrolledView* frame = grid->GetFrame(column->GetVGroup(), band);
+	const VCellScrolledView* cells = grid->GetFrame(column->GetVGroup(), kCellHGroupCells);
+	if (!frame || !cells || !cells->HasColumn(column))
+		return {};
+	const double width = grid->IsColumnVisible(part.fColumn) ? grid->GetCellWidth(part.fColumn) : 0;
+	const double left = cells->GetColLeft(part.fColumn) - cells->GetVirtualX() + cells->GetX();
+	const VRect rect = VRect::FromSize(left, frame->GetY(), width, frame->GetHeight());
+	if (!(rect.GetWidth() > 0.000001) && !(rect.GetHeight() > 0.000001))
+		return {};
+	const VPoint origin = GetViewOrigin();
+	return rect.Offset(origin.fX, origin.fY);
+}
