@@ -121,7 +121,7 @@ with tempfile.TemporaryDirectory() as work:
 	# Entry settings of one column, then of the list box (its last column's flag); an entry
 	# filter on one column; the pointers of a column's array (element 2 is 20) and a header's
 	# variable, none for a name matching nothing; a choice list on the two columns "Col@"
-	# names and a required list on c3 alone; help tips of a header and a footer, not of the
+	# names and an excluded list on c3 alone; help tips of a header and a footer, not of the
 	# other header.
 	check(parts[9:14] == ["False True True False", "&9 []", "20 vAgeHeader False", "Towns Towns [] Towns True", "The total [] Sums"], f"designated entry settings: {parts[9:14]!r}")
 	# Display formats by the column's value kind: a number's numeric format, a text's alpha
@@ -138,6 +138,15 @@ with tempfile.TemporaryDirectory() as work:
 		check(header[1] == 10 and header[3] == column[1] < column[3] == footer[1] < footer[3] == 150, f"band rectangles {parts[16]!r}")
 	except (IndexError, ValueError):
 		check(False, f"rectangles {got!r}")
+	# The descriptions of a header and of a column, not of the list box.
+	try:
+		decoder = json.JSONDecoder()
+		header_desc, end = decoder.raw_decode(parts[17])
+		column_desc, _ = decoder.raw_decode(parts[17][end:].lstrip())
+		check(header_desc.get("name") == "Header2" and header_desc.get("text") == "Total" and header_desc.get("tooltip") == "The total", f"header description {header_desc}")
+		check(column_desc.get("name") == "c3" and column_desc.get("dataSource") == "arrCities" and "Paris" in json.dumps(column_desc.get("excludedList")), f"column description {column_desc}")
+	except (IndexError, ValueError):
+		check(False, f"descriptions {got!r}")
 	check(parts[15:16] == ["[] DejaVu Serif 18 Title DejaVu Serif 18 1 DejaVu Sans __automatic__"], f"designated style sheets: {parts[15:16]!r}")
 
 	# The last row move: none before a drag; row 2 dragged onto the lower half of row 4 (rows

@@ -328,6 +328,12 @@ void ObjectDescriptionGet(CommandCallBlock& ioBlock)
 		SetResultObject(ioBlock, nullptr);
 		return;
 	}
+	// A list box describes the column, header or footer the name designates.
+	if (const auto* listBox = dynamic_cast<const VFormGrid*>(object); listBox && listBox->FindDesignatedItem(*reference).fKind > 0) {
+		VRefPtr<VJSONObject> part(listBox->GetPartJSON(*reference), false);
+		SetResultObject(ioBlock, part.Get());
+		return;
+	}
 	VRefPtr<VJSONObject> description(new VJSONObject, false);
 	object->GetDescriptionJSONBase(*description);
 	if (const FormObjectKindRow* row = FindFormObjectKind(object->GetKind(), object->GetObjectType()); row && row->fJSONType)

@@ -315,6 +315,8 @@ public:
 	// setting makes that part's tip literal, cut to 512 characters.
 	ulmo::VString GetHelpTip(const VFormObjectRef& inRef) const;
 	void SetHelpTip(const VFormObjectRef& inRef, const ulmo::VString& inText);
+	// A new description of the list box, or of the first matched column, header or footer.
+	ulmo::VJSONObject* GetPartJSON(const VFormObjectRef& inRef) const;
 	// The rectangle of the first matched column (its cells' pane), header or footer in form
 	// coordinates; empty for a part of no size or without a match.
 	using VFormObject::GetRect;

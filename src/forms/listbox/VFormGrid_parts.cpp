@@ -18,6 +18,7 @@
 #include "widgets/painters/VI_Manager.h"
 #include "widgets/painters/VQzColor.h"
 
+#include "platform/base/VJSONObject.h"
 #include "platform/panes/VScrollView.h"
 #include "platform/panes/cells/VCellScrolledView.h"
 #include "forms/descriptions/VGridFont.h"
@@ -753,4 +754,21 @@ VRect VFormGrid::GetRect(const VFormObjectRef& inRef) const
 		return {};
 	const VPoint origin = GetViewOrigin();
 	return rect.Offset(origin.fX, origin.fY);
+}
+
+VJSONObject* VFormGrid::GetPartJSON(const VFormObjectRef& inRef) const
+{
+	const VGridView* grid = GetGridView();
+	const std::vector<GridItem> parts = grid ? FindDesignatedParts(inRef, kGridAllParts) : std::vector<GridItem>();
+	if (parts.empty() || parts.front().fKind == kGridPartListBox) {
+		auto* json = new VJSONObject;
+		GetDescriptionJSON(*json);
+		return json;
+	}
+	const VGridColumn* column = grid->GetGridColumn(parts.front().fColumn);
+	switch (parts.front().fKind) {
+		case kGridPartColumn: return column->WriteJSON();
+		case kGridPartHeader: return column->GetHeader()->WriteJSON();
+		default: return column->GetFooter()->WriteJSON();
+	}
 }
