@@ -315,6 +315,10 @@ public:
 	// setting makes that part's tip literal, cut to 512 characters.
 	ulmo::VString GetHelpTip(const VFormObjectRef& inRef) const;
 	void SetHelpTip(const VFormObjectRef& inRef, const ulmo::VString& inText);
+	// The mouse rests at the form point: over a header or footer with a tip, that tip shows
+	// over its cell (the list box as its owner); false elsewhere, where the list box's own tip
+	// shows.
+	bool UpdateTip(int16_t inX, int16_t inY) override;
 	// A new description of the list box, or of the first matched column, header or footer.
 	ulmo::VJSONObject* GetPartJSON(const VFormObjectRef& inRef) const;
 	// The rectangle of the first matched column (its cells' pane), header or footer in form

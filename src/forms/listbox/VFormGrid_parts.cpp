@@ -20,6 +20,7 @@
 
 #include "platform/base/VJSONObject.h"
 #include "platform/panes/VScrollView.h"
+#include "platform/panes/VToolTipsManager.h"
 #include "platform/panes/cells/VCellScrolledView.h"
 #include "forms/descriptions/VGridFont.h"
 
@@ -771,4 +772,31 @@ VJSONObject* VFormGrid::GetPartJSON(const VFormObjectRef& inRef) const
 		case kGridPartHeader: return column->GetHeader()->WriteJSON();
 		default: return column->GetFooter()->WriteJSON();
 	}
+}
+
+bool VFormGrid::UpdateTip(int16_t inX, int16_t inY)
+{
+	VGridView* grid = GetGridView();
+	if (!grid)
+		return false;
+	const VPoint point{ double(inX), double(inY) };
+	const VPoint origin = GetViewOrigin();
+	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i) {
+		VGridColumn* column = grid->GetGridColumn(i);
+		for (const bool header : { true, false }) {
+			if (header ? !grid->IsColHeadersVisible() : !grid->IsColFootersVisible())
+				continue;
+			const VString& name = header ? column->GetHeader()->GetName() : column->GetFooter()->GetName();
+			const VTipRef* tip = header ? column->GetHeader()->GetTip() : column->GetFooter()->GetTip();
+			if (name.IsEmpty() || !tip || tip->GetTipText().IsEmpty())
+				continue;
+			VRefPtr<VFormObjectRef> reference(new VFormObjectRef(name, false), false);
+			const VRect rect = GetRect(*reference);
+			if (rect.IsEmpty() || !rect.Contains(point))
+				continue;
+			VToolTipsManager::Get().ShowTip(grid, rect.Offset(-origin.fX, -origin.fY), tip->GetTipText(), this);
+			return true;
+		}
+	}
+	return false;
 }
