@@ -40,9 +40,10 @@ enum class TransferRead {
 bool EncodeVariableRecord(const LanguageValue& inValue, std::vector<uint8_t>& outRecord);
 [[nodiscard]] ulmo::VError WriteVariableRecord(ulmo::VFileDesc& ioFile, const LanguageValue& inValue);
 // Reads one record from the file's position into a cell whose previous content is gone.
-// VE_OK with the cell, kind 5 for the end record; VE_STREAM_EOF for a record cut short,
-// VE_MEMORY_FULL for a body past kMaxTransferBytes, VE_STREAM_BAD_DATA for a body or kind
-// the form does not have; on failure the cell is undefined.
+// VE_OK with the cell, kind 5 for the end record; VE_STREAM_EOF for a header or length cut
+// short, VE_MEMORY_FULL for a body past kMaxTransferBytes or past the file's end,
+// VE_STREAM_BAD_DATA for a body or kind the form does not have; on failure the cell is
+// undefined.
 [[nodiscard]] ulmo::VError ReadVariableRecord(ulmo::VFileDesc& ioFile, LanguageValue& outCell);
 
 // --- The channel stream

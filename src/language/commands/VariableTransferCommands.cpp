@@ -452,10 +452,8 @@ VError ReadVariableRecord(VFileDesc& ioFile, LanguageValue& outCell)
 		length = GetBE(field, form->fLengthWidth);
 	}
 	const size_t size = RecordBodySize(form->fKind, length);
-	if (size > kMaxTransferBytes)
+	if (size > kMaxTransferBytes || sLONG8(size) > ioFile.GetSize() - ioFile.GetPos())
 		return VE_MEMORY_FULL;
-	if (sLONG8(size) > ioFile.GetSize() - ioFile.GetPos())
-		return VE_STREAM_EOF;
 	std::vector<uint8_t> body(size);
 	if (!ReadExactly(ioFile, body.data(), size, error))
 		return error;
