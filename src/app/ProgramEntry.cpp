@@ -5,6 +5,7 @@
 #include "forms/dialogs/RecordChooserDialog.h"
 #include "forms/editors/QueryEditor.h"
 #include "forms/menus/VMenuServices.h"
+#include "app/application/ApplicationActions.h"
 #include "app/ProgramEntry.h"
 #include "app/application/UserQueries.h"
 #include "app/application/VQzApplication.h"
@@ -98,6 +99,7 @@ public:
 		command.fWindowReference = inEvent.fWindowRef;
 		application->ExecuteCommand(command);
 	}
+	bool PostApplicationCommand(ulmo::sLONG inProcess, ulmo::OsType inCode) override { return PostCommandToProcess(inProcess, inCode, 0, 0); }
 	void PushProcessState() override
 	{
 		if (auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get()))

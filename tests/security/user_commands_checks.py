@@ -238,6 +238,9 @@ event_log_write(1;"tick "+value_to_text(system_tick_count))
 process_delay(process_current;6)
 End for
 ''',
+	"Update": '''application_update_request
+E("update")
+''',
 	"DeleteAnn": '''user_or_group_delete(3)
 E("deleted")
 P("gone "+value_to_text(user_or_group_is_deleted(3))+" "+value_to_text(user_or_group_is_deleted(1))+" default "+value_to_text(default_user_get))
@@ -301,6 +304,10 @@ def main():
 					   "ann changes her group 0 err=-9937", "ann deletes err=-10520", "ann exports err=-9949 ok=0",
 					   "ann imports err=-9949 ok=0", "own password err=0 ok=1"], "as ann")
 		expect(first.lines(["WhoAmI"], "ann", secret_file(work, "n3w", "n3w")), ["I am ann"], "ann logs in with her new password")
+		# The update request is answered without an error for every user; only the designer's
+		# and the administrator's post the application command.
+		for user, password in (("ann", "n3w"), ("Designer", None)):
+			expect(first.lines(["Update"], user, secret_file(work, "n3w", "n3w") if password else pw), ["update err=0"], f"the update request as {user}")
 		run, _ = first.run(["WhoAmI"], "ann", secret_file(work, "pw1", "pw1"))
 		check(run.returncode == 1 and "I am ann" not in run.stdout, "the old password no longer logs in")
 

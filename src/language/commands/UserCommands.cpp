@@ -12,6 +12,7 @@
 //  - Passwords and hashes
 //  - Export and import
 
+#include "database/application/ApplicationEvents.h"
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
@@ -495,6 +496,16 @@ void ChangeOwnPassword(CommandCallBlock& ioBlock)
 		SetSuccessFlag(ioBlock, 1);
 }
 
+// 637: the application asked to update itself, for the designer and the administrator only
+// (this edition serves no remote clients, so the database never runs as a server here).
+void PostQzUpCommand(CommandCallBlock& ioBlock)
+{
+	constexpr OsType kUpdateRequestCommand = MakeOsType("qZUp");
+	constexpr sLONG kDefaultProcess = -1;
+	if (IsDesignerOrAdministrator(CurrentUserID(ManagerOf(ioBlock))))
+		(void)ApplicationEventsSlot().Get().PostApplicationCommand(kDefaultProcess, kUpdateRequestCommand);
+}
+
 // --- Passwords and hashes
 
 // 638: with the digest flag the text must be a remember token of the user (no stored hash
@@ -613,6 +624,7 @@ const CommandRow kUserCommandRows[] = {
 	{ 614, &SetGroupProperties },
 	{ 615, &DeleteUserOrGroup },
 	{ 616, &IsUserOrGroupDeleted, kCommandSideEffectFree },
+	{ 637, &PostQzUpCommand },
 	{ 638, &ValidateUserPassword },
 	{ 826, &GetDefaultUser },
 	{ 849, &SaveUsersToBlob },

@@ -11,7 +11,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 79, nullptr, kCommandPreemptive }, { 93 }, { 106 }, { 148 }, { 197 }, { 281 }, { 299 }, { 309 },
 	{ 311, &EmptyCommandBody, kCommandPreemptive }, { 355 }, { 357 }, { 358 }, { 359 },
 	{ 367, &EmptyCommandBody, 0 }, { 495, nullptr, kCommandPreemptive | kCommandSideEffectFree },
-	{ 637 }, { 671 }, { 679, nullptr, kCommandPreemptive }, { 681 }, { 708 }, { 709 },
+	{ 671 }, { 679, nullptr, kCommandPreemptive }, { 681 }, { 708 }, { 709 },
 	{ 716, nullptr, kCommandPreemptive }, { 735 }, { 738 }, { 745 }, { 746 },
 	{ 747 }, { 748 }, { 749 }, { 750 }, { 751 }, { 752 }, { 753 }, { 754 }, { 755 }, { 756 }, { 757 }, { 758 },
 	{ 759 }, { 760 }, { 761 }, { 762 }, { 763 }, { 764 }, { 765 }, { 766 }, { 767 }, { 768 }, { 769 }, { 770 },
