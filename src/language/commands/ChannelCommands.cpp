@@ -1,23 +1,28 @@
 // The byte channel of the language over a serial port: opened by its port code and settings
 // (77), with a time-out (268) and character conversions (205); packets sent (103) and
-// received up to a stop string or a count (104), the bytes waiting taken at once (172), and the
-// machine's ports listed (909). The channel is one for the program, shared by every process
-// (preemptive ones too) under one lock; a read waits for its bytes in sleeps that let the other
-// processes run, and data from the peer never sizes more than 64 MiB.
+// received up to a stop string or a count (104), the bytes waiting taken at once (172), the
+// machine's ports listed (909), and records sent and received whole (78, 79). The channel is
+// one for the program, shared by every process (preemptive ones too) under one lock; a read
+// waits for its bytes in sleeps that let the other processes run, and data from the peer never
+// sizes more than 64 MiB.
 
 #include "language/commands/ChannelPackets.h"
 #include "language/commands/ChannelTransfer.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
+#include "language/commands/TableCommandParams.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/CommandRows.h"
 #include "language/context/LanguageServices.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/datasources/VDataSource.h"
 #include "language/registry/DesignationParameters.h"
 #include "language/registry/DocumentClosing.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "database/access/RecordImage.h"
+#include "database/access/VDBTableContext.h"
 #include "runtime/errors/ErrorMessages.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -55,6 +60,13 @@ constexpr size_t kMaxPacketBytes = size_t(64) << 20;
 // A text of the Mac character set holds fewer bytes than this, and a counted text read at most
 // kMaxMacTextBytes.
 constexpr size_t kMaxMacPacketBytes = 31999;
+
+// A record image holds its version and its end at least.
+constexpr size_t kMinimumRecordImage = 3;
+// The value kind a record's image failure is reported for.
+constexpr uint8_t kRecordImageValueKind = 12;
+// A new record made after a failed receive follows the automatic relations.
+constexpr sLONG kLoadRelatedRecords = 0x03;
 
 // Errors and their messages (list 52).
 constexpr int32_t kChannelMessage = 52;
@@ -519,6 +531,62 @@ void SendPacket(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, !unknown && WriteToChannel(ioBlock, document, bytes.data(), bytes.size()) ? 1 : 0);
 }
 
+// --- Records over the channel: the record's image (RecordImage.h) announced by its size, four
+// bytes big-endian.
+
+// 78: optional table; the current record sent.
+void SendRecord(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	VDBTableContext* table = GetCommandTableContext(ioBlock);
+	if (!table)
+		return;
+	VMemoryBuffer<> image;
+	if (WriteRecordImage(table, image) != VE_OK) {
+		(void)ReportDataSourceError(ioBlock.frame, kDsConversionFailed, kRecordImageValueKind);
+		return;
+	}
+	const auto* bytes = static_cast<const uint8_t*>(image.GetDataPtr());
+	const size_t size = image.GetDataSize();
+	const uint8_t announced[4] = { uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size) };
+	bool unknown = false;
+	VFileDesc* document = CallDocument(ioBlock, false, unknown);
+	if (!unknown && WriteToChannel(ioBlock, document, announced, sizeof(announced)) && WriteToChannel(ioBlock, document, bytes, size))
+		SetSuccessFlag(ioBlock, 1);
+}
+
+// 79: optional table; a record received into a new record of the table, which becomes the
+// current one. Whatever fails leaves a new empty record current.
+void ReceiveRecord(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	VDBTableContext* table = GetCommandTableContext(ioBlock);
+	if (!table)
+		return;
+	bool received = false;
+	std::vector<uint8_t> size;
+	if (ReceiveChannelBytes(ioBlock, 4, size)) {
+		const size_t announced = size_t(size[0]) << 24 | size_t(size[1]) << 16 | size_t(size[2]) << 8 | size[3];
+		const sLONG8 remaining = GetChannelDocumentRemaining(ioBlock);
+		std::vector<uint8_t> image;
+		if (announced > kMaxPacketBytes || (remaining >= 0 && sLONG8(announced) > remaining)) {
+			RaiseCommandError(kErrorMemoryFull, ioBlock);
+		} else if (ReceiveChannelBytes(ioBlock, announced, image) && image.size() >= kMinimumRecordImage) {
+			(void)table->UnloadCurrentRecord(true);
+			uBYTE fieldType = 0;
+			const sLONG result = ReadRecordImage(table, image.data(), image.size(), true, &fieldType);
+			received = result == VE_OK;
+			if (result != VE_OK && result != kRecordImageReadFailed)
+				RaiseCommandError(int32_t(result), ioBlock);
+		}
+	}
+	if (!received) {
+		(void)table->CreateRecord(kLoadRelatedRecords);
+		return;
+	}
+	SetSuccessFlag(ioBlock, 1);
+}
+
 // 909: the port numbers and their devices.
 void ListSerialPortsCommand(CommandCallBlock& ioBlock)
 {
@@ -539,6 +607,8 @@ const CommandRow kChannelRows[] = {
 	{ 104, &ReceivePacket, kCommandPreemptive },
 	{ 103, &SendPacket, kCommandPreemptive },
 	{ 909, &ListSerialPortsCommand, kCommandPreemptive },
+	{ 78, &SendRecord, kCommandPreemptive },
+	{ 79, &ReceiveRecord, kCommandPreemptive },
 };
 
 } // namespace

@@ -7,8 +7,7 @@ namespace {
 // The commands of the grammar whose bodies are not written yet: called, they raise the
 // undefined command's error. 311, 367 and 782 do nothing.
 const CommandRow kUnwrittenRows[] = {
-	{ 5 }, { 39 }, { 60 }, { 71 }, { 78, nullptr, kCommandPreemptive },
-	{ 79, nullptr, kCommandPreemptive }, { 93 }, { 106 }, { 148 }, { 197 }, { 281 }, { 299 }, { 309 },
+	{ 5 }, { 39 }, { 60 }, { 71 }, { 93 }, { 106 }, { 148 }, { 197 }, { 281 }, { 299 }, { 309 },
 	{ 311, &EmptyCommandBody, kCommandPreemptive }, { 355 }, { 357 }, { 358 }, { 359 },
 	{ 367, &EmptyCommandBody, 0 }, { 495, nullptr, kCommandPreemptive | kCommandSideEffectFree },
 	{ 671 }, { 679, nullptr, kCommandPreemptive }, { 681 }, { 708 }, { 709 },

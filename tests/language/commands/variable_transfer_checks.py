@@ -3,9 +3,11 @@
 outside: the document's records are decoded here by their layout (kind byte, zero byte, body;
 big-endian) and documents made here are read back; the channel's tagged blocks are decoded
 from a document channel and from the far end of a socat pty pair (hexadecimal there). Lengths
-past what a document holds or past 64 MiB give -108 and assign nothing.
+past what a document holds or past 64 MiB give -108 and assign nothing. A record of the shop
+example goes through a document channel and comes back as a new record; a receive that fails
+leaves a new empty record.
 
-  variable_transfer_checks.py QZLANG
+  variable_transfer_checks.py QZLANG QZAPP
 """
 import os
 import select
@@ -18,6 +20,8 @@ import threading
 import time
 
 QZLANG = os.path.realpath(sys.argv[1])
+QZAPP = os.path.realpath(sys.argv[2])
+SHOP = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "..", "examples", "shop")
 failures = []
 
 
@@ -304,8 +308,77 @@ channel_set(11)
 	check(got.get("$badOK") == "0" and got.get("$badErr") not in (None, "0") and got.get("$bad") == "kept", f"bad hexadecimal: OK {got.get('$badOK')} error {got.get('$badErr')}")
 
 
+RECORD_METHOD = """error_method_set("Catch")
+record_create([Customers])
+[Customers]Name:="Ann"
+[Customers]Email:="ann@example.org"
+[Customers]Since:=!2024-03-01!
+channel_set(12;"{base}")
+record_send([Customers])
+$sent:=OK
+channel_set(11)
+record_create([Customers])
+[Customers]Name:="Other"
+channel_set(10;"{base}.txt")
+record_receive([Customers])
+$received:=OK
+$name:=[Customers]Name
+$email:=[Customers]Email
+$since:=[Customers]Since
+[Customers]Name:="Left"
+record_receive([Customers])
+$endOK:=OK
+$endName:=[Customers]Name
+channel_set(11)
+<>err:=0
+channel_set(10;"{bad}.txt")
+[Customers]Name:="Left"
+record_receive([Customers])
+$badOK:=OK
+$badErr:=<>err
+$badName:=[Customers]Name
+channel_set(11)
+channel_set(10;"{short}.txt")
+[Customers]Name:="Left"
+record_receive([Customers])
+$shortOK:=OK
+$shortName:=[Customers]Name
+channel_set(11)
+"""
+
+
+def record_checks():
+	"""A record sent to a document channel and received back; an announced size past the
+	document and an image too short to be one leave a new empty record."""
+	with tempfile.TemporaryDirectory() as work:
+		source = os.path.join(work, "shop")
+		shutil.copytree(SHOP, source)
+		base, bad, short = (os.path.join(work, name) for name in ("rec", "bad", "short"))
+		with open(bad + ".txt", "wb") as out:
+			out.write(struct.pack(">I", 5000) + b"\x02\x00\x00\x00")
+		with open(short + ".txt", "wb") as out:
+			out.write(struct.pack(">I", 2) + b"\x02\x00")
+		with open(os.path.join(source, "methods", "RecordChannel.qzm"), "w") as out:
+			out.write(RECORD_METHOD.replace("{base}", base).replace("{bad}", bad).replace("{short}", short))
+		with open(os.path.join(source, "methods", "Catch.qzm"), "w") as out:
+			out.write("<>err:=Error\n")
+		built = subprocess.run([QZAPP, "build", source, os.path.join(work, "out")], capture_output=True, text=True)
+		check(built.returncode == 0, f"the shop's build: {built.stdout[-400:]} {built.stderr[-400:]}")
+		done = subprocess.run([QZLANG, "run", "--writable", "--structure", os.path.join(work, "out", "Shop.qzbase", "Shop.QzB"), "RecordChannel"],
+			capture_output=True, text=True, timeout=90, cwd=work)
+		got = dict(line.partition("=")[::2] for line in done.stdout.split("\n") if "=" in line)
+		data = open(base + ".txt", "rb").read() if os.path.exists(base + ".txt") else b""
+	check(len(data) > 4 and int.from_bytes(data[:4], "big") == len(data) - 4, f"the record announced by its size: {data[:8].hex()} of {len(data)}")
+	check((got.get("$sent"), got.get("$received"), got.get("$name"), got.get("$email"), got.get("$since")) == ("1", "1", "Ann", "ann@example.org", "2024-03-01"),
+		f"the record came back: {got}")
+	check((got.get("$endOK"), got.get("$endName")) == ("0", ""), f"past the document's end: OK {got.get('$endOK')} name {got.get('$endName')!r}")
+	check((got.get("$badOK"), got.get("$badErr"), got.get("$badName")) == ("0", "-108", ""), f"a size past the document: OK {got.get('$badOK')} error {got.get('$badErr')} name {got.get('$badName')!r}")
+	check((got.get("$shortOK"), got.get("$shortName")) == ("0", ""), f"a short image: OK {got.get('$shortOK')} name {got.get('$shortName')!r}")
+
+
 def main():
 	document_checks()
+	record_checks()
 	crafted_document_checks()
 	document_channel_checks()
 	if shutil.which("socat"):
