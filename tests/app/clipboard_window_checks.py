@@ -5,10 +5,8 @@ method put there; choosing it again brings that window forward and opens no seco
 
   clipboard_window_checks.py QZ QZAPP EXAMPLES
 """
-import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -67,20 +65,7 @@ def main():
 			out.write('clipboard_text_set("héllo from the clipboard")\nevent_log_write(1;"started")\n')
 		if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
 			return 1
-		env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
-		run_out = os.path.join(work, "run.out")
-		report = {}
-		with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
-			qz = subprocess.Popen([QZ, os.path.join(work, "out", "Shop.qzbase")], stdout=out, stderr=err, env=env)
-			try:
-				client = qzcontrol.run_client(CLIENT, env["QZ_CONTROL"], run_out, timeout=40)
-				check(client.returncode == 0, f"the client failed: {client.stderr}")
-				if client.returncode == 0:
-					report = json.loads(client.stdout.strip().split("\n")[-1])
-			except subprocess.TimeoutExpired:
-				check(False, f"the client did not finish: {qzcontrol.log_lines(run_out)}")
-			status = qzcontrol.stop(qz)
-		check(status < 128, f"qz ended with status {status}: {open(os.path.join(work, 'run.err')).read()}")
+		report, _, _ = qzcontrol.run_with_client(checks, QZ, os.path.join(work, "out", "Shop.qzbase"), work, CLIENT, timeout=40)
 		check(report.get("first") == [["Clipboard", True]], f"one clipboard window shown: {report}")
 		values = report.get("values", {})
 		check(values.get("CLIP_Text") == "héllo from the clipboard" and values.get("CLIP_Kinds") == "Text", f"the clipboard's text and kinds: {values}")

@@ -29,18 +29,20 @@ QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
 checks = qzcontrol.Checks()
 check = checks.check
 
-CLIENT = r"""
+# The clients' common part: the login dialog found (none once the line "until" is logged, when
+# given), its objects, clicks and the password typed.
+DIALOG_CLIENT = r"""
 import json, sys, time
 import qzcontrol
 path, out, mode = sys.argv[1], sys.argv[2], sys.argv[3]
 ask = qzcontrol.connect(path).ask
 report = {}
-def dialog():
+def dialog(until=None):
     for _ in range(400):
         found = [x for x in ask(do="windows")["windows"] if x["visible"] and x.get("kind_code") == "DLQz"]
         if found:
             return found[0]
-        if any(l == "started" for l in qzcontrol.log_lines(out)):
+        if until and any(l == until for l in qzcontrol.log_lines(out)):
             return None
         time.sleep(0.05)
     return None
@@ -55,7 +57,10 @@ def type_password(d, text):
     for key in ("Tab", "Shift+Tab"):
         assert ask(do="key", key=key)["ok"]
     assert ask(do="text", text=text)["ok"]
-d = dialog()
+"""
+
+CLIENT = DIALOG_CLIENT + r"""
+d = dialog("started")
 report["dialog"] = d is not None
 if d is not None:
     o = objects(d)
@@ -73,7 +78,7 @@ if d is not None:
         time.sleep(0.1)
         if objects(d)["vError"]["value"]:
             break
-    report["kept"] = dialog() is not None
+    report["kept"] = dialog("started") is not None
     report["error"] = objects(d)["vError"]["value"]
     report["masked"] = objects(d)["password"]["value"]
     report["started_early"] = "started" in qzcontrol.log_lines(out)
@@ -86,25 +91,8 @@ print(json.dumps(report))
 """
 
 
-SWITCH_CLIENT = r"""
-import json, sys, time
-import qzcontrol
-path, out, mode = sys.argv[1], sys.argv[2], sys.argv[3]
-ask = qzcontrol.connect(path).ask
-report = {}
+SWITCH_CLIENT = DIALOG_CLIENT + r"""
 qzcontrol.wait_line(out, "started")
-def dialog():
-    for _ in range(400):
-        found = [x for x in ask(do="windows")["windows"] if x["visible"] and x.get("kind_code") == "DLQz"]
-        if found:
-            return found[0]
-        time.sleep(0.05)
-    return None
-def objects(d):
-    return {o["name"]: o for o in ask(do="objects", window=d["reference"])["objects"]}
-def click(o):
-    r = o["rect"]
-    assert ask(do="click", x=(r["left"] + r["right"]) / 2, y=(r["top"] + r["bottom"]) / 2)["ok"]
 d = dialog()
 report["dialog"] = d is not None
 if d is not None:
@@ -113,10 +101,7 @@ if d is not None:
     if mode == "cancel":
         click(o["bCancel"])
     else:
-        click(o["password"])
-        for key in ("Tab", "Shift+Tab"):
-            assert ask(do="key", key=key)["ok"]
-        assert ask(do="text", text="adapass")["ok"]
+        type_password(d, "adapass")
         click(objects(d)["bOK"])
 qzcontrol.wait_line(out, "switched")
 report["lines"] = [l for l in qzcontrol.log_lines(out) if l.startswith("switched")]

@@ -18,6 +18,10 @@ import tempfile
 import threading
 import time
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from serialpair import serial_pair  # noqa: E402
+
 QZLANG = os.path.realpath(sys.argv[1])
 failures = []
 
@@ -131,30 +135,16 @@ def main():
 	if not shutil.which("socat"):
 		print("skipped the serial port: socat is missing")
 		return report()
-	with tempfile.TemporaryDirectory() as work:
-		a, b = os.path.join(work, "a"), os.path.join(work, "b")
-		socat = subprocess.Popen(["socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b], stderr=subprocess.DEVNULL)
-		try:
-			for _ in range(100):
-				if os.path.exists(a) and os.path.exists(b):
-					break
-				time.sleep(0.05)
-			config = os.path.join(work, "config")
-			os.makedirs(os.path.join(config, "qzlang"))
-			with open(os.path.join(config, "qzlang", "Qz.INI"), "w") as out:
-				out.write(f"[Serial]\n1={a}\n")
-			for name, text in (("m.qz", METHOD), ("catch.qz", "<>err:=Error\n")):
-				with open(os.path.join(work, name), "w") as out:
-					out.write(text)
-			log = {}
-			thread = threading.Thread(target=peer, args=(b, log))
-			thread.start()
-			done = subprocess.run([QZLANG, "run", "--method", "Catch=" + os.path.join(work, "catch.qz"), os.path.join(work, "m.qz")],
-				capture_output=True, text=True, env=dict(os.environ, XDG_CONFIG_HOME=config), timeout=90)
-			thread.join(30)
-		finally:
-			socat.terminate()
-			socat.wait(10)
+	with tempfile.TemporaryDirectory() as work, serial_pair(work) as (a, b, config):
+		for name, text in (("m.qz", METHOD), ("catch.qz", "<>err:=Error\n")):
+			with open(os.path.join(work, name), "w") as out:
+				out.write(text)
+		log = {}
+		thread = threading.Thread(target=peer, args=(b, log))
+		thread.start()
+		done = subprocess.run([QZLANG, "run", "--method", "Catch=" + os.path.join(work, "catch.qz"), os.path.join(work, "m.qz")],
+			capture_output=True, text=True, env=dict(os.environ, XDG_CONFIG_HOME=config), timeout=90)
+		thread.join(30)
 	got = dict(line.partition("=")[::2] for line in done.stdout.split("\n") if "=" in line)
 	check(got.get("$numbers") == "[1]" and got.get("$devices") == f"[{a}]", f"the ports: {got.get('$numbers')} {got.get('$devices')}")
 	check(got.get("$opened") == "1" and got.get("$sent") == "1", f"opened and sent: {got}")

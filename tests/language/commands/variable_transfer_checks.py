@@ -19,6 +19,10 @@ import tempfile
 import threading
 import time
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from serialpair import serial_pair  # noqa: E402
+
 QZLANG = os.path.realpath(sys.argv[1])
 QZAPP = os.path.realpath(sys.argv[2])
 SHOP = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "..", "examples", "shop")
@@ -256,32 +260,20 @@ def read_all(fd, seconds):
 
 def serial_checks():
 	"""Over a pty pair the lengths and data go as hexadecimal text; 81 decodes what the peer sends."""
-	with tempfile.TemporaryDirectory() as work:
-		a, b = os.path.join(work, "a"), os.path.join(work, "b")
-		socat = subprocess.Popen(["socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b], stderr=subprocess.DEVNULL)
+	with tempfile.TemporaryDirectory() as work, serial_pair(work) as (a, b, config):
 		log = {}
-		try:
-			for _ in range(100):
-				if os.path.exists(a) and os.path.exists(b):
-					break
-				time.sleep(0.05)
-			config = os.path.join(work, "config")
-			os.makedirs(os.path.join(config, "qzlang"))
-			with open(os.path.join(config, "qzlang", "Qz.INI"), "w") as out:
-				out.write(f"[Serial]\n1={a}\n")
+		def peer():
+			fd = os.open(b, os.O_RDWR | os.O_NOCTTY)
+			try:
+				log["sent"] = read_all(fd, 10)
+				os.write(fd, b"\x07" + b"0008" + b"0000002A" + b"\x04" + b"0006" + b"8E6162" + b"\x07" + b"0008" + b"00ZZ0000")
+				time.sleep(1)
+			finally:
+				os.close(fd)
 
-			def peer():
-				fd = os.open(b, os.O_RDWR | os.O_NOCTTY)
-				try:
-					log["sent"] = read_all(fd, 10)
-					os.write(fd, b"\x07" + b"0008" + b"0000002A" + b"\x04" + b"0006" + b"8E6162" + b"\x07" + b"0008" + b"00ZZ0000")
-					time.sleep(1)
-				finally:
-					os.close(fd)
-
-			thread = threading.Thread(target=peer)
-			thread.start()
-			got = run(work, """channel_set(101;27658)
+		thread = threading.Thread(target=peer)
+		thread.start()
+		got = run(work, """channel_set(101;27658)
 $opened:=OK
 variable_declare_long($l)
 $l:=258
@@ -298,10 +290,7 @@ $badOK:=OK
 $badErr:=<>err
 channel_set(11)
 """, env=dict(os.environ, XDG_CONFIG_HOME=config))
-			thread.join(30)
-		finally:
-			socat.terminate()
-			socat.wait(10)
+		thread.join(30)
 	check(got.get("$opened") == "1" and got.get("$sent") == "1", f"opened and sent: {got}")
 	check(log.get("sent") == b"\x07" + b"0008" + b"00000102" + b"\x04" + b"000A" + b"688E6C6C6F", f"the peer read {log.get('sent')}")
 	check((got.get("$received"), got.get("$l2"), got.get("$t2")) == ("1", "42", "éab"), f"received: {got.get('$received')} {got.get('$l2')} {got.get('$t2')}")
