@@ -21,6 +21,7 @@
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONBinary.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VURLEscapes.h"
 #include "platform/paint/VPicture.h"
 
 #include <cstring>
@@ -571,25 +572,14 @@ std::vector<uint8_t> MakeTaggedLength(uint8_t inTag, size_t inDataBytes, bool in
 
 namespace {
 
-int HexDigitValue(uint8_t inCharacter)
-{
-	if (inCharacter >= '0' && inCharacter <= '9')
-		return inCharacter - '0';
-	if (inCharacter >= 'A' && inCharacter <= 'F')
-		return inCharacter - 'A' + 10;
-	if (inCharacter >= 'a' && inCharacter <= 'f')
-		return inCharacter - 'a' + 10;
-	return -1;
-}
-
 // Decodes hexadecimal text in place to half its length; false for a character that is none.
 bool DecodeHex(std::vector<uint8_t>& ioBytes)
 {
 	if (ioBytes.size() % 2 != 0)
 		return false;
 	for (size_t i = 0; i < ioBytes.size() / 2; ++i) {
-		const int high = HexDigitValue(ioBytes[2 * i]);
-		const int low = HexDigitValue(ioBytes[2 * i + 1]);
+		const int high = HexDigitValue(char(ioBytes[2 * i]));
+		const int low = HexDigitValue(char(ioBytes[2 * i + 1]));
 		if (high < 0 || low < 0)
 			return false;
 		ioBytes[i] = uint8_t(high << 4 | low);
