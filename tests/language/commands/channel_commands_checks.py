@@ -3,7 +3,7 @@
 1=PATH" of the run's Qz.INI) and this script the other: the port is listed and opens with a
 settings word; a packet sent arrives whole; a stop string split across two writes is still
 found and what follows it stays for the next read (a count); nothing sent with a time-out of 1
-gives -9990 and OK 0 after 1 to 2.5 s; a character set
+gives -9990 and OK 0 after 1 to 2.5 s; a count of 0 answers at once, also without a time-out; a character set
 chosen for sending converts the text; an unknown code raises 29, 11 closes, and a send with
 nothing open raises -28. A document channel goes through the same commands.
 
@@ -55,6 +55,11 @@ variable_declare_blob($blob)
 channel_timeout_set(5)
 channel_packet_receive($blob;2)
 $blobSize:=blob_size_get($blob)
+channel_timeout_set(0)
+$zeroStart:=system_current_ticks
+channel_packet_receive($zero;0)
+$zeroOK:=OK
+$zeroTicks:=system_current_ticks-$zeroStart
 channel_set(2)
 $twoOK:=OK
 $twoErr:=<>err
@@ -156,6 +161,7 @@ def main():
 	check(60 <= elapsed <= 150, f"the time-out came after {elapsed} ticks")
 	check(log.get("latin") == "héllo".encode("latin-1"), f"the text in ISO-8859-1: {log.get('latin')}")
 	check(got.get("$blobSize") == "2", f"a counted BLOB: {got.get('$blobSize')}")
+	check(got.get("$zeroOK") == "1" and int(got.get("$zeroTicks", "999")) < 30, f"a count of 0 without a time-out: OK {got.get('$zeroOK')} after {got.get('$zeroTicks')} ticks")
 	check(got.get("$twoOK") == "0" and got.get("$twoErr") == "29", f"code 2: OK {got.get('$twoOK')} error {got.get('$twoErr')}")
 	check(got.get("$closed") == "1" and got.get("$lateErr") == "-28", f"closed: OK {got.get('$closed')}, a send after it {got.get('$lateErr')}")
 	if failures:
