@@ -5,6 +5,9 @@
 #include "forms/dialogs/RecordChooserDialog.h"
 #include "forms/editors/QueryEditor.h"
 #include "forms/menus/VMenuServices.h"
+#include "app/application/ApplicationActions.h"
+#include "app/application/StartupLogin.h"
+#include "language/commands/UserLoginDialog.h"
 #include "app/ProgramEntry.h"
 #include "app/application/UserQueries.h"
 #include "app/application/VQzApplication.h"
@@ -98,6 +101,7 @@ public:
 		command.fWindowReference = inEvent.fWindowRef;
 		application->ExecuteCommand(command);
 	}
+	bool PostApplicationCommand(ulmo::sLONG inProcess, ulmo::OsType inCode) override { return PostCommandToProcess(inProcess, inCode, 0, 0); }
 	void PushProcessState() override
 	{
 		if (auto* application = dynamic_cast<VQzApplication*>(VQzCoreApplication::Get()))
@@ -253,6 +257,8 @@ bool StartRuntime(void (*inStandIns)(VLegacyLanguage& ioCatalog), bool inUseLoca
 		CacheAlertSlot().InstallStandIn("headless: a smaller cache is told on standard error and taken");
 	if (!QueryEditorsSlot().IsInstalled())
 		QueryEditorsSlot().InstallStandIn("headless: a query without criteria opens no editor and fails");
+	if (!UserLoginDialogSlot().IsInstalled())
+		UserLoginDialogSlot().InstallStandIn("headless: a change of user without a name opens no login dialog and is cancelled");
 	PropertyListViewsSlot().InstallStandIn("no form editor: the property list keeps no shared views");
 	static VApplicationMenuBarStateStack sMenuBarStates;
 	if (!MenuBarStateStackSlot().IsInstalled())
@@ -389,6 +395,7 @@ int ReadDebugIniAndStart(int argc, char** argv)
 		CacheAlertSlot().Install(&sCacheAlert);
 		SetRelatedRecordChooser(&sRecordChooser);
 		QueryEditorsSlot().Install(&sQueryEditors);
+		InstallUserLoginDialog();
 		FileDialogRunnerSlot().Install(&sFileDialogs);
 		RuntimeErrorDialogSlot().Install(&sErrorDialog);
 	}

@@ -8,6 +8,7 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "database/application/VQzDatabase.h"
 #include "platform/base/VTask.h"
+#include "platform/win/EventLog.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
 
@@ -246,6 +247,25 @@ TEST(CoreApplication, CoreCommandsAndActions)
 	EXPECT_EQ(neighbours.fCalls, (std::vector<std::string>{ "Confirm SureToQuit", "Confirm SureToQuit" }));
 	// The flags are the process's: the tests after this one start with no quit under way.
 	VQzCoreApplication::ResetQuitFlags();
+}
+
+// The application's update request is handled by the core and kept in the event log, once
+// for each request.
+TEST(CoreApplication, AnUpdateRequestIsRecordedInTheEventLog)
+{
+	struct Sink : ulmo::IEventLogSink {
+		std::vector<std::string> fEntries;
+		void WriteEntry(ulmo::EEventLogType, uint32_t, const std::string& inText) override { fEntries.push_back(inText); }
+	} sink;
+	RecordingNeighbours neighbours;
+	TestApplication application(neighbours.fSet);
+	ASSERT_TRUE(application.Init(0x4BD)) << application.GetStartupFailure();
+	ulmo::SetEventLogSink(&sink);
+	EXPECT_TRUE(application.ExecuteCommand(Command("qZUp")));
+	EXPECT_TRUE(application.ExecuteCommand(Command("qZUp")));
+	EXPECT_FALSE(application.ExecuteCommand(Command("qZUq")));
+	ulmo::SetEventLogSink(nullptr);
+	EXPECT_EQ(sink.fEntries, (std::vector<std::string>{ "Application update requested", "Application update requested" }));
 }
 
 TEST(CoreApplication, GraphicsModesEndOnThePlainOneWithoutAcceleration)

@@ -7,6 +7,8 @@ remember box writes the login into an owner-only file (600) and the next start a
 that file opened to others (644) brings the dialog back; unticking the box empties the entry.
 The structure's "LoginImage.png" shows in "Custom_Image", which the form file hides.
 Headless without a channel and nothing remembered, no one logs in and the run ends with 1.
+Started as bob, current_user_change without a name runs the same dialog: the designer's
+password makes the designer the current user (OK 1); its cancel leaves bob, OK 0 and no error.
 
   login_checks.py QZ QZAPP FIXTURE
 """
@@ -27,18 +29,20 @@ QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
 checks = qzcontrol.Checks()
 check = checks.check
 
-CLIENT = r"""
+# The clients' common part: the login dialog found (none once the line "until" is logged, when
+# given), its objects, clicks and the password typed.
+DIALOG_CLIENT = r"""
 import json, sys, time
 import qzcontrol
 path, out, mode = sys.argv[1], sys.argv[2], sys.argv[3]
 ask = qzcontrol.connect(path).ask
 report = {}
-def dialog():
+def dialog(until=None):
     for _ in range(400):
         found = [x for x in ask(do="windows")["windows"] if x["visible"] and x.get("kind_code") == "DLQz"]
         if found:
             return found[0]
-        if any(l == "started" for l in qzcontrol.log_lines(out)):
+        if until and any(l == until for l in qzcontrol.log_lines(out)):
             return None
         time.sleep(0.05)
     return None
@@ -53,7 +57,10 @@ def type_password(d, text):
     for key in ("Tab", "Shift+Tab"):
         assert ask(do="key", key=key)["ok"]
     assert ask(do="text", text=text)["ok"]
-d = dialog()
+"""
+
+CLIENT = DIALOG_CLIENT + r"""
+d = dialog("started")
 report["dialog"] = d is not None
 if d is not None:
     o = objects(d)
@@ -71,7 +78,7 @@ if d is not None:
         time.sleep(0.1)
         if objects(d)["vError"]["value"]:
             break
-    report["kept"] = dialog() is not None
+    report["kept"] = dialog("started") is not None
     report["error"] = objects(d)["vError"]["value"]
     report["masked"] = objects(d)["password"]["value"]
     report["started_early"] = "started" in qzcontrol.log_lines(out)
@@ -84,13 +91,40 @@ print(json.dumps(report))
 """
 
 
+SWITCH_CLIENT = DIALOG_CLIENT + r"""
+qzcontrol.wait_line(out, "started")
+d = dialog()
+report["dialog"] = d is not None
+if d is not None:
+    o = objects(d)
+    report["user"] = o["listpass"]["value"]
+    if mode == "cancel":
+        click(o["bCancel"])
+    else:
+        type_password(d, "adapass")
+        click(objects(d)["bOK"])
+qzcontrol.wait_line(out, "switched")
+report["lines"] = [l for l in qzcontrol.log_lines(out) if l.startswith("switched")]
+print(json.dumps(report))
+"""
+
+
 def main():
 	with tempfile.TemporaryDirectory() as work:
 		src = os.path.join(work, "src")
 		os.makedirs(os.path.join(src, "database"))
 		shutil.copy(os.path.join(FIXTURE, "structure.xml"), src)
+		switch = os.path.join(work, "switch")
 		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
-			out.write('event_log_write(1;"started")\n')
+			out.write('event_log_write(1;"started")\n'
+				f'If (path_kind("{switch}")=1)\n'
+				'error_method_set("Catch")\n<>err:=0\n'
+				'current_user_change\n'
+				'event_log_write(1;"switched "+value_to_text(OK)+" "+current_user_name+" err="+value_to_text(<>err))\n'
+				'End if\n')
+		os.makedirs(os.path.join(src, "methods"))
+		with open(os.path.join(src, "methods", "Catch.qzm"), "w") as out:
+			out.write("<>err:=Error\n")
 		if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
 			return 1
 		base = os.path.join(work, "out", "Dialogs.qzbase")
@@ -107,16 +141,16 @@ def main():
 		os.makedirs(os.path.join(base, "Resources"), exist_ok=True)
 		subprocess.run(["convert", "-size", "64x64", "xc:#FF0000", os.path.join(base, "Resources", "LoginImage.png")], check=True)
 
-		def run(mode):
+		def run(mode, client=CLIENT, arguments=()):
 			env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
 			if not os.path.isdir(os.path.join(env["XDG_CONFIG_HOME"], "qz", "Qz Window Bounds v17")):
 				qzcontrol.write_mdi_bounds(env)
 			run_out = os.path.join(work, "run.out")
 			report = {}
 			with open(run_out, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
-				qz = subprocess.Popen([QZ, base], stdout=out, stderr=err, env=env)
+				qz = subprocess.Popen([QZ, base] + list(arguments), stdout=out, stderr=err, env=env)
 				try:
-					client = qzcontrol.run_client(CLIENT, env["QZ_CONTROL"], run_out, mode, timeout=40)
+					client = qzcontrol.run_client(client, env["QZ_CONTROL"], run_out, mode, timeout=40)
 					check(client.returncode == 0, f"{mode}: the client failed: {client.stderr}")
 					if client.returncode == 0:
 						report = json.loads(client.stdout.strip().split("\n")[-1])
@@ -151,6 +185,13 @@ def main():
 		report, env = run("keep")
 		check(report.get("dialog") is True, f"a login others may read was taken {report}")
 		check(entry is not None and "Designer" not in open(entry).read(), "unticking the box kept the entry")
+
+		# Started as bob, the change of user without a name asks in the same dialog.
+		open(switch, "w").close()
+		for mode, wanted in (("designer", "switched 1 Designer err=0"), ("cancel", "switched 0 bob err=0")):
+			report, env = run(mode, SWITCH_CLIENT, ("--user", "bob", "--password-file", os.path.join(work, "pw3")))
+			check(report.get("dialog") is True and report.get("lines") == [wanted], f"the change of user, {mode}: {report}")
+		os.remove(switch)
 
 		# Headless without a channel, nothing remembered: no one logs in.
 		result = subprocess.run([QZ, base], capture_output=True, text=True, env=qzcontrol.run_env(work), timeout=40)

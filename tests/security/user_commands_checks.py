@@ -4,13 +4,15 @@ users and groups made, read, renamed and deleted with the errors of each refusal
 membership; the current user changed with its password and its own password changed for the
 next login; password checks (a stored hash given with the digest flag is no password); bcrypt
 hashes that python3-bcrypt accepts and makes; the users exported to a BLOB and imported by a
-second application; who may do each.
+second application; who may do each. A web process whose URL is not under "/QzSync/" cannot
+change its user.
 
   user_commands_checks.py QZ QZAPP
 """
 import json
 import os
 import re
+import select
 import subprocess
 import sys
 import tempfile
@@ -238,6 +240,9 @@ event_log_write(1;"tick "+value_to_text(system_tick_count))
 process_delay(process_current;6)
 End for
 ''',
+	"Update": '''application_update_request
+E("update")
+''',
 	"DeleteAnn": '''user_or_group_delete(3)
 E("deleted")
 P("gone "+value_to_text(user_or_group_is_deleted(3))+" "+value_to_text(user_or_group_is_deleted(1))+" default "+value_to_text(default_user_get))
@@ -253,8 +258,37 @@ P("members "+$t)
 }
 
 
+def web_guard_check(work):
+	"""The connection method of a served application changes its user with the right password:
+	refused, as the URL is not a synchronisation request."""
+	src = os.path.join(work, "web-src")
+	os.makedirs(os.path.join(src, "database"))
+	with open(os.path.join(src, "structure.xml"), "w") as out:
+		out.write('<base name="Web"></base>\n')
+	with open(os.path.join(src, "database", "onWebConnection.qzm"), "w") as out:
+		out.write('current_user_change("ann";"pw1")\nweb_text_send(value_to_text(OK)+" "+current_user_name)\n')
+	built = app("build", src, os.path.join(work, "web-out"))
+	check(built.returncode == 0, f"the web application's build: {built.stdout[-400:]} {built.stderr[-400:]}")
+	structure = os.path.join(work, "web-out", "Web.qzbase", "Web.QzB")
+	check(app("users", structure, "add-user", "ann").returncode == 0, "ann added")
+	check(app("users", structure, "passwd", "3", "--password-file", secret_file(work, "web-pw", "pw1")).returncode == 0, "ann's password")
+	env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "web-config"))
+	server = subprocess.Popen([QZAPP, "serve", structure, "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE, text=True, env=env)
+	try:
+		line = server.stdout.readline() if select.select([server.stdout], [], [], 20)[0] else ""
+		check(line.startswith("listening on "), f"qzapp serve said {line!r}")
+		if line.startswith("listening on "):
+			port = line.strip().rpartition(":")[2]
+			answer = subprocess.run(["curl", "-s", "-m", "20", f"http://127.0.0.1:{port}/qzscript/change"], capture_output=True, text=True)
+			check(answer.stdout.startswith("0 ") and "ann" not in answer.stdout, f"a web process changed its user: {answer.stdout!r}")
+	finally:
+		server.terminate()
+		server.wait(20)
+
+
 def main():
 	with tempfile.TemporaryDirectory() as work:
+		web_guard_check(work)
 		methods = {name: text.replace("{work}", work) for name, text in USERS.items()}
 		pw = secret_file(work, "pw", "Designer-pw")
 		python_hash = bcrypt("print(bcrypt.hashpw(b'pw', bcrypt.gensalt(12, b'2b')).decode())")
@@ -301,6 +335,10 @@ def main():
 					   "ann changes her group 0 err=-9937", "ann deletes err=-10520", "ann exports err=-9949 ok=0",
 					   "ann imports err=-9949 ok=0", "own password err=0 ok=1"], "as ann")
 		expect(first.lines(["WhoAmI"], "ann", secret_file(work, "n3w", "n3w")), ["I am ann"], "ann logs in with her new password")
+		# The update request is answered without an error for every user; only the designer's
+		# and the administrator's post the application command.
+		for user, password in (("ann", "n3w"), ("Designer", None)):
+			expect(first.lines(["Update"], user, secret_file(work, "n3w", "n3w") if password else pw), ["update err=0"], f"the update request as {user}")
 		run, _ = first.run(["WhoAmI"], "ann", secret_file(work, "pw1", "pw1"))
 		check(run.returncode == 1 and "I am ann" not in run.stdout, "the old password no longer logs in")
 

@@ -1,6 +1,7 @@
 #include "app/application/CoreNeighbours.h"
 
 #include "app/application/VQzApplicationWindows.h"
+#include "app/usermode/ClipboardWindow.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "resources/VSwapMgr.h"
 #include "widgets/painters/VI_Manager.h"
@@ -42,7 +43,7 @@ public:
 	void StartSpellChecking() override {}
 	void StopSpellChecking() override {}
 	void ApplyPreferences() override {}
-	void ShowClipboardWindow() override {}
+	void ShowClipboardWindow() override { ::ShowClipboardWindow(); }
 };
 
 } // namespace

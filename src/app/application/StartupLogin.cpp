@@ -2,6 +2,8 @@
 
 #include "database/application/VQzDatabase.h"
 #include "forms/dialogs/LoginDialog.h"
+#include "language/commands/UserLoginDialog.h"
+#include "runtime/errors/LanguageErrors.h"
 #include "platform/base/VJSONObject.h"
 #include "security/VSecurityManager.h"
 
@@ -54,13 +56,39 @@ private:
 	VSecurityManager& fManager;
 };
 
-bool BecomeUser(VSecurityManager& ioManager, sLONG inUser)
+bool BecomeUser(VSecurityManager& ioManager, sLONG inUser, sLONG inMode = 0)
 {
 	VRefPtr<VSecurityToken> token(ioManager.GetTokenForUserID(inUser), false);
-	return token && ioManager.ChangeCurrentUser(token.Get(), 0);
+	return token && ioManager.ChangeCurrentUser(token.Get(), inMode);
 }
 
+// A change of the current user through the login dialog, the users listed as the settings
+// say; the user chosen becomes the process's user (the change of a running process).
+class VDialogUserLogin final : public IUserLoginDialog {
+public:
+	int32_t RunUserLoginDialog(VQzDatabase* inDatabase) override
+	{
+		constexpr sLONG kChangeOfRunningProcess = 1;
+		VSecurityManager* manager = inDatabase ? inDatabase->GetSecurityManager() : nullptr;
+		if (!manager)
+			return kLoginDialogCancelled;
+		VManagerLogins users(*manager);
+		const VLoginSettings settings = ReadLoginSettings(inDatabase);
+		bool remember = false;
+		const sLONG user = AskForLogin(users, VString(), settings, settings.fDisplayList, remember);
+		if (user <= 0)
+			return kLoginDialogCancelled;
+		return BecomeUser(*manager, user, kChangeOfRunningProcess) ? 0 : kErrorLoginFailed;
+	}
+};
+
 } // namespace
+
+void InstallUserLoginDialog()
+{
+	static VDialogUserLogin sLogin;
+	UserLoginDialogSlot().Install(&sLogin);
+}
 
 bool ReadPasswordFileLine(const std::string& inPath, VString& outPassword)
 {

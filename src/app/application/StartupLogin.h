@@ -18,6 +18,9 @@ class VQzDatabase;
 // refused" for a refused name or password).
 bool LogInAtStartup(VQzDatabase* inDatabase, bool inCanAsk, const ulmo::VJSONObject* inOptions);
 
+// Changes of the current user without a name (current_user_change) run the login dialog.
+void InstallUserLoginDialog();
+
 // The first line of a password file; false when it is missing, empty, or others may read or
 // write it.
 bool ReadPasswordFileLine(const std::string& inPath, ulmo::VString& outPassword);

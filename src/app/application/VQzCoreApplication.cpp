@@ -16,6 +16,7 @@
 #include "platform/base/VErrorBase.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/base/VTask.h"
+#include "platform/win/EventLog.h"
 #include "platform/base/VTaskMgr.h"
 #include "platform/base/VSystem.h"
 #include "platform/engine/CDBQzManager.h"
@@ -55,6 +56,9 @@ constexpr OsType kCodeClip = MakeOsType("CLIP");
 constexpr OsType kCodeHelp = MakeOsType("HELP");
 constexpr OsType kCodeProductHelp = MakeOsType("PHLP");
 constexpr OsType kCodeQuit = MakeOsType("QUIT");
+constexpr OsType kCodeUpdateRequest = MakeOsType("qZUp");
+// The event log's code of an information entry.
+constexpr uint32_t kUpdateRequestLogCode = 0x40000008u;
 constexpr OsType kCodeStandardAction = MakeOsType("StdA");
 
 } // namespace
@@ -268,6 +272,11 @@ bool VQzCoreApplication::ExecuteCommand(const VQzCommand& inCommand)
 			return ExecuteCommand(productHelp);
 		}
 		case kCodeProductHelp:
+			return true;
+		// An update of the application asked for by a designer's or administrator's method:
+		// this edition has no update service to ask, so the request is recorded in the event log.
+		case kCodeUpdateRequest:
+			LogEvent(kUpdateRequestLogCode, "Application update requested");
 			return true;
 		case kCodeQuit:
 			if (inCommand.fLongParameter == -2)

@@ -250,12 +250,23 @@ sLONG LoginAtStartup(const ILoginUsers& inUsers, const std::string& inRemembered
 	}
 	if (!inCanAsk)
 		return 0;
-	VLoginDelegate delegate(inUsers, name, inSettings, listed);
-	if (!RunInternalDialog(VString(listed ? "PassBootList" : "PassBootNoList"), delegate, nullptr) || delegate.GetUser() <= 0)
+	bool remember = false;
+	const sLONG user = AskForLogin(inUsers, name, inSettings, listed, remember);
+	if (user <= 0)
 		return 0;
-	if (delegate.GetRemember())
-		(void)WriteRememberedLogin(inRememberedPath, delegate.GetUserName(), inUsers.GetDigest(delegate.GetUserName()));
+	if (remember)
+		(void)WriteRememberedLogin(inRememberedPath, inUsers.GetUserName(user), inUsers.GetDigest(inUsers.GetUserName(user)));
 	else
 		ForgetRememberedLogin(inRememberedPath);
+	return user;
+}
+
+sLONG AskForLogin(const ILoginUsers& inUsers, const VString& inUserName, const VLoginSettings& inSettings, bool inListed, bool& outRemember)
+{
+	outRemember = false;
+	VLoginDelegate delegate(inUsers, inUserName, inSettings, inListed);
+	if (!RunInternalDialog(VString(inListed ? "PassBootList" : "PassBootNoList"), delegate, nullptr) || delegate.GetUser() <= 0)
+		return 0;
+	outRemember = delegate.GetRemember();
 	return delegate.GetUser();
 }

@@ -104,3 +104,6 @@ void LoginCommandCallback(CommandCallBlock& ioBlock);
 // when an empty password opens it, else (when inCanAsk) the dialog's, which then remembers
 // the login or forgets it as its box says. 0 when no one logged in.
 ulmo::sLONG LoginAtStartup(const ILoginUsers& inUsers, const std::string& inRememberedPath, bool inCanAsk, const VLoginSettings& inSettings = VLoginSettings());
+// The dialog alone ("PassBootList" when inListed, else "PassBootNoList"), the name offered:
+// the user who logged in there (0 when cancelled) and whether the box asked to remember it.
+ulmo::sLONG AskForLogin(const ILoginUsers& inUsers, const ulmo::VString& inUserName, const VLoginSettings& inSettings, bool inListed, bool& outRemember);

@@ -1,21 +1,28 @@
 // The byte channel of the language over a serial port: opened by its port code and settings
 // (77), with a time-out (268) and character conversions (205); packets sent (103) and
-// received up to a stop string or a count (104), the bytes waiting taken at once (172), and the
-// machine's ports listed (909). The channel is one for the program, shared by every process
-// (preemptive ones too) under one lock; a read waits for its bytes in sleeps that let the other
-// processes run, and data from the peer never sizes more than 64 MiB.
+// received up to a stop string or a count (104), the bytes waiting taken at once (172), the
+// machine's ports listed (909), and records sent and received whole (78, 79). The channel is
+// one for the program, shared by every process (preemptive ones too) under one lock; a read
+// waits for its bytes in sleeps that let the other processes run, and data from the peer never
+// sizes more than 64 MiB.
 
+#include "language/commands/ChannelPackets.h"
+#include "language/commands/ChannelTransfer.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
+#include "language/commands/TableCommandParams.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/CommandRows.h"
 #include "language/context/LanguageServices.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/datasources/VDataSource.h"
 #include "language/registry/DesignationParameters.h"
 #include "language/registry/DocumentClosing.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "database/access/RecordImage.h"
+#include "database/access/VDBTableContext.h"
 #include "runtime/errors/ErrorMessages.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -53,6 +60,13 @@ constexpr size_t kMaxPacketBytes = size_t(64) << 20;
 // A text of the Mac character set holds fewer bytes than this, and a counted text read at most
 // kMaxMacTextBytes.
 constexpr size_t kMaxMacPacketBytes = 31999;
+
+// A record image holds its version and its end at least.
+constexpr size_t kMinimumRecordImage = 3;
+// The value kind a record's image failure is reported for.
+constexpr uint8_t kRecordImageValueKind = 12;
+// A new record made after a failed receive follows the automatic relations.
+constexpr sLONG kLoadRelatedRecords = 0x03;
 
 // Errors and their messages (list 52).
 constexpr int32_t kChannelMessage = 52;
@@ -140,61 +154,51 @@ bool ReadFromPort(CommandCallBlock& ioBlock, VFileDesc* inDocument, size_t inLim
 	ChannelState& channel = Channel();
 	auto last = Clock::now();
 	uint8_t chunk[4096];
+	if (size_t packet = 0; inAccept.Done(outBytes, packet))
+		return true;
 	for (;;) {
+		size_t read = 0;
 		if (inDocument) {
-			VSize read = 0;
+			VSize got = 0;
 			const VSize wanted = std::min(sizeof(chunk), inAccept.Wanted(outBytes));
-			const VError error = inDocument->GetData(chunk, wanted, 0, FPOS_CURRENT, &read);
+			const VError error = inDocument->GetData(chunk, wanted, 0, FPOS_CURRENT, &got);
 			if (error != VE_OK && error != VE_STREAM_EOF) {
 				RaiseToolkitFileError(ioBlock, kMessageReadDocument, error, VFilePath());
 				return false;
 			}
-			if (read == 0)
+			if (got == 0)
 				return false;
-			for (VSize i = 0; i < read; ++i) {
-				if (outBytes.size() >= inLimit) {
-					RaiseCommandError(kErrorMemoryFull, ioBlock);
-					return false;
-				}
-				outBytes.push_back(chunk[i]);
-				if (size_t packet = 0; inAccept.Done(outBytes, packet)) {
-					// What follows the packet stays for the next read.
-					(void)inDocument->SetPos(sLONG8(i + 1) - sLONG8(read), FPOS_CURRENT);
-					outBytes.resize(packet);
-					return true;
-				}
+			read = got;
+		} else {
+			if (IsInterruptChordDown()) {
+				RaiseChannelError(ioBlock, kErrorChannelInterrupted);
+				return false;
 			}
-			continue;
-		}
-		if (IsInterruptChordDown()) {
-			RaiseChannelError(ioBlock, kErrorChannelInterrupted);
-			return false;
-		}
-		size_t read = 0;
-		size_t wanted = 0;
-		{
 			std::lock_guard<std::mutex> lock(channel.fLock);
 			if (!channel.fPort.IsOpen()) {
 				RaiseChannelError(ioBlock, kErrorChannelNotOpen);
 				return false;
 			}
-			wanted = inAccept.Wanted(outBytes);
+			const size_t wanted = inAccept.Wanted(outBytes);
 			if (VError error = channel.fPort.Read(chunk, std::min(sizeof(chunk), wanted), read); error != VE_OK) {
 				RaiseSerialError(ioBlock, error);
 				return false;
 			}
 		}
-		for (size_t i = 0; i < read; ++i) {
-			if (outBytes.size() >= inLimit) {
+		size_t used = 0;
+		switch (ScanPacketBytes(inAccept, chunk, read, inLimit, outBytes, used)) {
+			case PacketScan::kTooLong:
 				RaiseCommandError(kErrorMemoryFull, ioBlock);
 				return false;
-			}
-			outBytes.push_back(chunk[i]);
-			if (size_t packet = 0; inAccept.Done(outBytes, packet)) {
-				outBytes.resize(packet);
+			case PacketScan::kDone:
+				// What follows the packet in a document stays for the next read.
+				if (inDocument && used < read)
+					(void)inDocument->SetPos(sLONG8(used) - sLONG8(read), FPOS_CURRENT);
 				return true;
-			}
+			case PacketScan::kMore: break;
 		}
+		if (inDocument)
+			continue;
 		if (read > 0) {
 			last = Clock::now();
 			continue;
@@ -207,30 +211,6 @@ bool ReadFromPort(CommandCallBlock& ioBlock, VFileDesc* inDocument, size_t inLim
 		VTask::Sleep(kPollMilliseconds);
 	}
 }
-
-// Ends a packet at a stop string: one byte at a time so that nothing after it is taken.
-struct StopStringAccept {
-	const std::vector<uint8_t>& fStop;
-	size_t Wanted(const std::vector<uint8_t>&) const { return 1; }
-	bool Done(const std::vector<uint8_t>& inBytes, size_t& outPacket) const
-	{
-		if (inBytes.size() < fStop.size() || !std::equal(fStop.begin(), fStop.end(), inBytes.end() - std::ptrdiff_t(fStop.size())))
-			return false;
-		outPacket = inBytes.size() - fStop.size();
-		return true;
-	}
-};
-
-// Ends a packet at a count of bytes.
-struct CountAccept {
-	size_t fCount;
-	size_t Wanted(const std::vector<uint8_t>& inBytes) const { return fCount - inBytes.size(); }
-	bool Done(const std::vector<uint8_t>& inBytes, size_t& outPacket) const
-	{
-		outPacket = inBytes.size();
-		return inBytes.size() >= fCount;
-	}
-};
 
 std::vector<uint8_t> BytesOfText(const VString& inText, CharSet inCharSet)
 {
@@ -476,6 +456,51 @@ void ReceiveBuffer(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, AssignPacket(ioBlock, 1, bytes) ? 1 : 0);
 }
 
+// Writes the bytes to a document, or to the port waiting while its buffer is full; false
+// after raising the error.
+bool WriteToChannel(CommandCallBlock& ioBlock, VFileDesc* inDocument, const uint8_t* inBytes, size_t inCount)
+{
+	if (inDocument) {
+		const VError error = inDocument->PutData(inBytes, inCount);
+		if (error != VE_OK)
+			RaiseToolkitFileError(ioBlock, kMessageWriteDocument, error, VFilePath());
+		return error == VE_OK;
+	}
+	ChannelState& channel = Channel();
+	size_t sent = 0;
+	auto last = Clock::now();
+	while (sent < inCount) {
+		size_t written = 0;
+		{
+			std::lock_guard<std::mutex> lock(channel.fLock);
+			if (!channel.fPort.IsOpen()) {
+				RaiseChannelError(ioBlock, kErrorChannelNotOpen);
+				return false;
+			}
+			if (VError error = channel.fPort.Write(inBytes + sent, inCount - sent, written); error != VE_OK) {
+				RaiseSerialError(ioBlock, error);
+				return false;
+			}
+		}
+		sent += written;
+		if (written > 0) {
+			last = Clock::now();
+			continue;
+		}
+		if (IsInterruptChordDown() || (channel.fTimeoutTicks > 0 && Clock::now() - last > std::chrono::milliseconds(channel.fTimeoutTicks * 1000 / kTicksPerSecond))) {
+			RaiseChannelError(ioBlock, IsInterruptChordDown() ? kErrorChannelInterrupted : kErrorChannelTimeout);
+			return false;
+		}
+		// A short wait for room (the peer reads), then the other processes' turn.
+		{
+			std::lock_guard<std::mutex> lock(channel.fLock);
+			(void)channel.fPort.WaitWritable(kWriteWaitMilliseconds);
+		}
+		VTask::Yield();
+	}
+	return true;
+}
+
 // 103: text or BLOB, whole, waiting while the port's buffer is full.
 void SendPacket(CommandCallBlock& ioBlock)
 {
@@ -502,46 +527,62 @@ void SendPacket(CommandCallBlock& ioBlock)
 		}
 	}
 	bool unknown = false;
-	if (VFileDesc* document = CallDocument(ioBlock, data == 2, unknown); document || unknown) {
-		const VError error = unknown ? VE_OK : document->PutData(bytes.data(), bytes.size());
-		if (error != VE_OK)
-			RaiseToolkitFileError(ioBlock, kMessageWriteDocument, error, VFilePath());
-		SetSuccessFlag(ioBlock, !unknown && error == VE_OK ? 1 : 0);
+	VFileDesc* document = CallDocument(ioBlock, data == 2, unknown);
+	SetSuccessFlag(ioBlock, !unknown && WriteToChannel(ioBlock, document, bytes.data(), bytes.size()) ? 1 : 0);
+}
+
+// --- Records over the channel: the record's image (RecordImage.h) announced by its size, four
+// bytes big-endian.
+
+// 78: optional table; the current record sent.
+void SendRecord(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	VDBTableContext* table = GetCommandTableContext(ioBlock);
+	if (!table)
+		return;
+	VMemoryBuffer<> image;
+	if (WriteRecordImage(table, image) != VE_OK) {
+		(void)ReportDataSourceError(ioBlock.frame, kDsConversionFailed, kRecordImageValueKind);
 		return;
 	}
-	size_t sent = 0;
-	auto last = Clock::now();
-	while (sent < bytes.size()) {
-		size_t written = 0;
-		{
-			std::lock_guard<std::mutex> lock(channel.fLock);
-			if (!channel.fPort.IsOpen()) {
-				RaiseChannelError(ioBlock, kErrorChannelNotOpen);
-				SetSuccessFlag(ioBlock, 0);
-				return;
-			}
-			if (VError error = channel.fPort.Write(bytes.data() + sent, bytes.size() - sent, written); error != VE_OK) {
-				RaiseSerialError(ioBlock, error);
-				SetSuccessFlag(ioBlock, 0);
-				return;
-			}
+	const auto* bytes = static_cast<const uint8_t*>(image.GetDataPtr());
+	const size_t size = image.GetDataSize();
+	const uint8_t announced[4] = { uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size) };
+	bool unknown = false;
+	VFileDesc* document = CallDocument(ioBlock, false, unknown);
+	if (!unknown && WriteToChannel(ioBlock, document, announced, sizeof(announced)) && WriteToChannel(ioBlock, document, bytes, size))
+		SetSuccessFlag(ioBlock, 1);
+}
+
+// 79: optional table; a record received into a new record of the table, which becomes the
+// current one. Whatever fails leaves a new empty record current.
+void ReceiveRecord(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	VDBTableContext* table = GetCommandTableContext(ioBlock);
+	if (!table)
+		return;
+	bool received = false;
+	std::vector<uint8_t> size;
+	if (ReceiveChannelBytes(ioBlock, 4, size)) {
+		const size_t announced = size_t(size[0]) << 24 | size_t(size[1]) << 16 | size_t(size[2]) << 8 | size[3];
+		const sLONG8 remaining = GetChannelDocumentRemaining(ioBlock);
+		std::vector<uint8_t> image;
+		if (announced > kMaxPacketBytes || (remaining >= 0 && sLONG8(announced) > remaining)) {
+			RaiseCommandError(kErrorMemoryFull, ioBlock);
+		} else if (ReceiveChannelBytes(ioBlock, announced, image) && image.size() >= kMinimumRecordImage) {
+			(void)table->UnloadCurrentRecord(true);
+			uBYTE fieldType = 0;
+			const sLONG result = ReadRecordImage(table, image.data(), image.size(), true, &fieldType);
+			received = result == VE_OK;
+			if (result != VE_OK && result != kRecordImageReadFailed)
+				RaiseCommandError(int32_t(result), ioBlock);
 		}
-		sent += written;
-		if (written > 0) {
-			last = Clock::now();
-			continue;
-		}
-		if (IsInterruptChordDown() || (channel.fTimeoutTicks > 0 && Clock::now() - last > std::chrono::milliseconds(channel.fTimeoutTicks * 1000 / kTicksPerSecond))) {
-			RaiseChannelError(ioBlock, IsInterruptChordDown() ? kErrorChannelInterrupted : kErrorChannelTimeout);
-			SetSuccessFlag(ioBlock, 0);
-			return;
-		}
-		// A short wait for room (the peer reads), then the other processes' turn.
-		{
-			std::lock_guard<std::mutex> lock(channel.fLock);
-			(void)channel.fPort.WaitWritable(kWriteWaitMilliseconds);
-		}
-		VTask::Yield();
+	}
+	if (!received) {
+		(void)table->CreateRecord(kLoadRelatedRecords);
+		return;
 	}
 	SetSuccessFlag(ioBlock, 1);
 }
@@ -566,8 +607,40 @@ const CommandRow kChannelRows[] = {
 	{ 104, &ReceivePacket, kCommandPreemptive },
 	{ 103, &SendPacket, kCommandPreemptive },
 	{ 909, &ListSerialPortsCommand, kCommandPreemptive },
+	{ 78, &SendRecord, kCommandPreemptive },
+	{ 79, &ReceiveRecord, kCommandPreemptive },
 };
 
 } // namespace
 
 QZ_REGISTER_COMMAND_ROWS(ChannelCommands, kChannelRows);
+
+ChannelEnd GetChannelEnd(CommandCallBlock&)
+{
+	std::lock_guard<std::mutex> lock(Channel().fLock);
+	if (Channel().fDocument != 0)
+		return ChannelEnd::kDocument;
+	return Channel().fPort.IsOpen() ? ChannelEnd::kSerialPort : ChannelEnd::kNone;
+}
+
+bool SendChannelBytes(CommandCallBlock& ioBlock, const uint8_t* inBytes, size_t inCount)
+{
+	bool unknown = false;
+	VFileDesc* document = CallDocument(ioBlock, false, unknown);
+	return !unknown && WriteToChannel(ioBlock, document, inBytes, inCount);
+}
+
+bool ReceiveChannelBytes(CommandCallBlock& ioBlock, size_t inCount, std::vector<uint8_t>& outBytes)
+{
+	outBytes.clear();
+	bool unknown = false;
+	VFileDesc* document = CallDocument(ioBlock, false, unknown);
+	return !unknown && ReadFromPort(ioBlock, document, inCount + 1, outBytes, CountAccept{ inCount });
+}
+
+sLONG8 GetChannelDocumentRemaining(CommandCallBlock& ioBlock)
+{
+	bool unknown = false;
+	VFileDesc* document = CallDocument(ioBlock, false, unknown);
+	return document ? std::max<sLONG8>(document->GetSize() - document->GetPos(), 0) : -1;
+}

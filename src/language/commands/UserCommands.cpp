@@ -12,8 +12,10 @@
 //  - Passwords and hashes
 //  - Export and import
 
+#include "database/application/ApplicationEvents.h"
 #include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/UserLoginDialog.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/context/VDBLanguageRoot.h"
 #include "language/registry/CommandCallBlock.h"
@@ -36,6 +38,8 @@
 #include <vector>
 
 using namespace ulmo;
+
+QZ_DEFINE_SERVICE_SLOT(IUserLoginDialog, VNoUserLoginDialog, UserLoginDialogSlot);
 
 namespace {
 
@@ -424,15 +428,22 @@ bool MayChangeUserInProcess(VDBLanguageContext* inContext)
 	return !request || request->GetRequest().GetURLPath().ToUTF8().rfind("/QzSync/", 0) == 0;
 }
 
-// 289: a user name or id and its password. Without them the login dialog would ask, and
-// none runs here: the change is refused.
+// 289: a user name or id and its password; without them the login dialog asks (its
+// cancel is no error).
 void SwitchCurrentUser(CommandCallBlock& ioBlock)
 {
 	std::lock_guard<std::mutex> serialised(UserSwitchLock());
 	SetSuccessFlag(ioBlock, 0);
 	VSecurityManager* manager = ManagerOf(ioBlock);
-	if (!manager || ioBlock.count < 2 || !MayChangeUserInProcess(GetCommandContext(ioBlock)))
+	if (!manager || !MayChangeUserInProcess(GetCommandContext(ioBlock)))
 		return;
+	if (ioBlock.count < 2) {
+		const int32_t status = UserLoginDialogSlot().Get().RunUserLoginDialog(DatabaseOf(ioBlock));
+		if (status != 0 && status != kLoginDialogCancelled)
+			(void)ThrowLanguageError(GetCommandContext(ioBlock), kMessageChange, status);
+		SetSuccessFlag(ioBlock, status == 0 ? 1 : 0);
+		return;
+	}
 	VString name, password;
 	const bool numeric = IsNumericParam(ioBlock, 1);
 	const bool text = !numeric && GetParamStringIfText(ioBlock, 1, name);
@@ -493,6 +504,16 @@ void ChangeOwnPassword(CommandCallBlock& ioBlock)
 	StUsersEditLock lock(manager, ioBlock);
 	if (lock && manager->SetUserPassword(token->GetUserID(), password))
 		SetSuccessFlag(ioBlock, 1);
+}
+
+// 637: the application asked to update itself, for the designer and the administrator only
+// (this edition serves no remote clients, so the database never runs as a server here).
+void PostQzUpCommand(CommandCallBlock& ioBlock)
+{
+	constexpr OsType kUpdateRequestCommand = MakeOsType("qZUp");
+	constexpr sLONG kDefaultProcess = -1;
+	if (IsDesignerOrAdministrator(CurrentUserID(ManagerOf(ioBlock))))
+		(void)ApplicationEventsSlot().Get().PostApplicationCommand(kDefaultProcess, kUpdateRequestCommand);
 }
 
 // --- Passwords and hashes
@@ -613,6 +634,7 @@ const CommandRow kUserCommandRows[] = {
 	{ 614, &SetGroupProperties },
 	{ 615, &DeleteUserOrGroup },
 	{ 616, &IsUserOrGroupDeleted, kCommandSideEffectFree },
+	{ 637, &PostQzUpCommand },
 	{ 638, &ValidateUserPassword },
 	{ 826, &GetDefaultUser },
 	{ 849, &SaveUsersToBlob },

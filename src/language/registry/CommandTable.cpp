@@ -7,13 +7,10 @@ namespace {
 // The commands of the grammar whose bodies are not written yet: called, they raise the
 // undefined command's error. 311, 367 and 782 do nothing.
 const CommandRow kUnwrittenRows[] = {
-	{ 5 }, { 39 }, { 60 }, { 71 }, { 74, nullptr, kCommandPreemptive },
-	{ 75, nullptr, kCommandPreemptive }, { 78, nullptr, kCommandPreemptive },
-	{ 79, nullptr, kCommandPreemptive }, { 80, nullptr, kCommandPreemptive },
-	{ 81, nullptr, kCommandPreemptive }, { 93 }, { 106 }, { 148 }, { 197 }, { 281 }, { 299 }, { 309 },
+	{ 5 }, { 39 }, { 60 }, { 71 }, { 93 }, { 106 }, { 148 }, { 197 }, { 281 }, { 299 }, { 309 },
 	{ 311, &EmptyCommandBody, kCommandPreemptive }, { 355 }, { 357 }, { 358 }, { 359 },
 	{ 367, &EmptyCommandBody, 0 }, { 495, nullptr, kCommandPreemptive | kCommandSideEffectFree },
-	{ 637 }, { 671 }, { 679, nullptr, kCommandPreemptive }, { 681 }, { 708 }, { 709 },
+	{ 671 }, { 679, nullptr, kCommandPreemptive }, { 681 }, { 708 }, { 709 },
 	{ 716, nullptr, kCommandPreemptive }, { 735 }, { 738 }, { 745 }, { 746 },
 	{ 747 }, { 748 }, { 749 }, { 750 }, { 751 }, { 752 }, { 753 }, { 754 }, { 755 }, { 756 }, { 757 }, { 758 },
 	{ 759 }, { 760 }, { 761 }, { 762 }, { 763 }, { 764 }, { 765 }, { 766 }, { 767 }, { 768 }, { 769 }, { 770 },

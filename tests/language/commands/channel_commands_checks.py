@@ -3,7 +3,7 @@
 1=PATH" of the run's Qz.INI) and this script the other: the port is listed and opens with a
 settings word; a packet sent arrives whole; a stop string split across two writes is still
 found and what follows it stays for the next read (a count); nothing sent with a time-out of 1
-gives -9990 and OK 0 after 1 to 2.5 s; a character set
+gives -9990 and OK 0 after 1 to 2.5 s; a count of 0 answers at once, also without a time-out; a character set
 chosen for sending converts the text; an unknown code raises 29, 11 closes, and a send with
 nothing open raises -28. A document channel goes through the same commands.
 
@@ -17,6 +17,10 @@ import sys
 import tempfile
 import threading
 import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from serialpair import serial_pair  # noqa: E402
 
 QZLANG = os.path.realpath(sys.argv[1])
 failures = []
@@ -51,6 +55,11 @@ variable_declare_blob($blob)
 channel_timeout_set(5)
 channel_packet_receive($blob;2)
 $blobSize:=blob_size_get($blob)
+channel_timeout_set(0)
+$zeroStart:=system_current_ticks
+channel_packet_receive($zero;0)
+$zeroOK:=OK
+$zeroTicks:=system_current_ticks-$zeroStart
 channel_set(2)
 $twoOK:=OK
 $twoErr:=<>err
@@ -131,30 +140,16 @@ def main():
 	if not shutil.which("socat"):
 		print("skipped the serial port: socat is missing")
 		return report()
-	with tempfile.TemporaryDirectory() as work:
-		a, b = os.path.join(work, "a"), os.path.join(work, "b")
-		socat = subprocess.Popen(["socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b], stderr=subprocess.DEVNULL)
-		try:
-			for _ in range(100):
-				if os.path.exists(a) and os.path.exists(b):
-					break
-				time.sleep(0.05)
-			config = os.path.join(work, "config")
-			os.makedirs(os.path.join(config, "qzlang"))
-			with open(os.path.join(config, "qzlang", "Qz.INI"), "w") as out:
-				out.write(f"[Serial]\n1={a}\n")
-			for name, text in (("m.qz", METHOD), ("catch.qz", "<>err:=Error\n")):
-				with open(os.path.join(work, name), "w") as out:
-					out.write(text)
-			log = {}
-			thread = threading.Thread(target=peer, args=(b, log))
-			thread.start()
-			done = subprocess.run([QZLANG, "run", "--method", "Catch=" + os.path.join(work, "catch.qz"), os.path.join(work, "m.qz")],
-				capture_output=True, text=True, env=dict(os.environ, XDG_CONFIG_HOME=config), timeout=90)
-			thread.join(30)
-		finally:
-			socat.terminate()
-			socat.wait(10)
+	with tempfile.TemporaryDirectory() as work, serial_pair(work) as (a, b, config):
+		for name, text in (("m.qz", METHOD), ("catch.qz", "<>err:=Error\n")):
+			with open(os.path.join(work, name), "w") as out:
+				out.write(text)
+		log = {}
+		thread = threading.Thread(target=peer, args=(b, log))
+		thread.start()
+		done = subprocess.run([QZLANG, "run", "--method", "Catch=" + os.path.join(work, "catch.qz"), os.path.join(work, "m.qz")],
+			capture_output=True, text=True, env=dict(os.environ, XDG_CONFIG_HOME=config), timeout=90)
+		thread.join(30)
 	got = dict(line.partition("=")[::2] for line in done.stdout.split("\n") if "=" in line)
 	check(got.get("$numbers") == "[1]" and got.get("$devices") == f"[{a}]", f"the ports: {got.get('$numbers')} {got.get('$devices')}")
 	check(got.get("$opened") == "1" and got.get("$sent") == "1", f"opened and sent: {got}")
@@ -166,6 +161,7 @@ def main():
 	check(60 <= elapsed <= 150, f"the time-out came after {elapsed} ticks")
 	check(log.get("latin") == "héllo".encode("latin-1"), f"the text in ISO-8859-1: {log.get('latin')}")
 	check(got.get("$blobSize") == "2", f"a counted BLOB: {got.get('$blobSize')}")
+	check(got.get("$zeroOK") == "1" and int(got.get("$zeroTicks", "999")) < 30, f"a count of 0 without a time-out: OK {got.get('$zeroOK')} after {got.get('$zeroTicks')} ticks")
 	check(got.get("$twoOK") == "0" and got.get("$twoErr") == "29", f"code 2: OK {got.get('$twoOK')} error {got.get('$twoErr')}")
 	check(got.get("$closed") == "1" and got.get("$lateErr") == "-28", f"closed: OK {got.get('$closed')}, a send after it {got.get('$lateErr')}")
 	if failures:

@@ -1,6 +1,7 @@
 // The directory component's own checks: which values are texts (the rest travel as Base64),
 // which hosts count as loopback (a password may go in clear only to those), an entry's
-// attributes found without case, and URLs it cannot use refused before anything is sent.
+// attributes found without case, URLs it cannot use refused before anything is sent, and a
+// search's entries and value bytes held to their limits.
 
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONObject.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -84,5 +87,45 @@ TEST(DirectoryService, UnusableURLsAreRefused)
 		VRefPtr<VDirectoryConnection_ldap> connection(CreateConnection(*options), false);
 		EXPECT_FALSE(connection) << url;
 		EXPECT_EQ(errors.GetLastError(), MakeDirectoryError(kDirectoryResultBase - 9)) << url; // the client's LDAP_PARAM_ERROR
+	}
+}
+
+TEST(DirectoryService, SearchLimitsStopTheCountsPastThem)
+{
+	// The search's own limits: the entry that makes 100,001 is refused, and 256 MiB of values
+	// pass while one byte more does not.
+	VDirectorySearchTally defaults;
+	for (sLONG i = 0; i < kDirectoryMaxEntries; ++i)
+		ASSERT_TRUE(defaults.AddEntry()) << i;
+	EXPECT_FALSE(defaults.AddEntry());
+	EXPECT_FALSE(defaults.AddEntry()) << "it stays past the limit";
+	EXPECT_TRUE(defaults.AddValueBytes(kDirectoryMaxValueBytes - 1));
+	EXPECT_TRUE(defaults.AddValueBytes(1));
+	EXPECT_FALSE(defaults.AddValueBytes(1));
+
+	struct Case {
+		const char* fName;
+		std::vector<size_t> fValues;
+		size_t fAcceptedCount; // the values accepted before the first refusal
+	};
+	const Case cases[] = {
+		{ "under", { 3, 3, 3 }, 3 },
+		{ "exactly at the limit", { 4, 6 }, 2 },
+		{ "one byte past", { 4, 6, 1 }, 2 },
+		{ "one large value", { 11 }, 0 },
+		{ "a size that would wrap the sum", { 5, SIZE_MAX - 2 }, 1 },
+		{ "small values after a refusal stay refused", { 8, 5, 1, 1 }, 1 },
+	};
+	for (const Case& c : cases) {
+		VDirectorySearchTally tally(3, 10);
+		size_t accepted = 0;
+		bool refused = false;
+		for (size_t value : c.fValues) {
+			const bool taken = tally.AddValueBytes(value);
+			EXPECT_FALSE(taken && refused) << c.fName << ": a value taken after a refusal";
+			refused = refused || !taken;
+			accepted += taken ? 1 : 0;
+		}
+		EXPECT_EQ(accepted, c.fAcceptedCount) << c.fName;
 	}
 }

@@ -333,10 +333,10 @@ VError VDirectoryConnection_ldap::Search(const VString& inBaseDN, const VString&
 		LDAPMessage* answer = nullptr;
 		// One entry past the limit tells a full answer from a cut one.
 		result = library->fSearch(handle, base.c_str(), scope, filter.c_str(), names.empty() ? nullptr : attributes.data(), 0, nullptr, nullptr, &timeout, kDirectoryMaxEntries + 1, &answer);
-		size_t bytes = 0;
-		sLONG count = 0;
+		VDirectorySearchTally tally;
+		bool withinBytes = true;
 		for (LDAPMessage* entry = result == LDAP_SUCCESS && answer ? library->fFirstEntry(handle, answer) : nullptr; entry; entry = library->fNextEntry(handle, entry)) {
-			if (++count > kDirectoryMaxEntries) {
+			if (!tally.AddEntry()) {
 				result = LDAP_SIZELIMIT_EXCEEDED;
 				break;
 			}
@@ -345,9 +345,11 @@ VError VDirectoryConnection_ldap::Search(const VString& inBaseDN, const VString&
 			for (char* name = library->fFirstAttribute(handle, entry, &position); name; name = library->fNextAttribute(handle, entry, position)) {
 				std::vector<VString> values;
 				if (struct berval** list = library->fGetValuesLen(handle, entry, name)) {
-					for (struct berval** value = list; *value; ++value) {
-						bytes += (*value)->bv_len;
-						values.push_back(ValueText(**value));
+					for (struct berval** value = list; *value && withinBytes; ++value) {
+						// A value past the limit is not converted: the search stops there.
+						withinBytes = tally.AddValueBytes((*value)->bv_len);
+						if (withinBytes)
+							values.push_back(ValueText(**value));
 					}
 					library->fValueFreeLen(list);
 				}
@@ -356,7 +358,7 @@ VError VDirectoryConnection_ldap::Search(const VString& inBaseDN, const VString&
 			}
 			if (position)
 				library->fBerFree(position, 0);
-			if (bytes > kDirectoryMaxValueBytes) {
+			if (!withinBytes) {
 				result = LDAP_SIZELIMIT_EXCEEDED;
 				break;
 			}

@@ -46,6 +46,40 @@ constexpr sLONG kDirectorySearchSeconds = 30;
 constexpr sLONG kDirectoryMaxEntries = 100000;
 constexpr size_t kDirectoryMaxValueBytes = size_t(256) << 20;
 
+// A search's entries and value bytes counted against the limits: each count answers false
+// once past its limit, and stays past it.
+class VDirectorySearchTally {
+public:
+	explicit VDirectorySearchTally(sLONG inMaxEntries = kDirectoryMaxEntries, size_t inMaxValueBytes = kDirectoryMaxValueBytes)
+		: fMaxEntries(inMaxEntries)
+		, fMaxValueBytes(inMaxValueBytes)
+	{}
+	bool AddEntry()
+	{
+		if (fEntries >= fMaxEntries)
+			return false;
+		++fEntries;
+		return true;
+	}
+	// The sum never wraps: a value larger than what the limit leaves is past it.
+	bool AddValueBytes(size_t inBytes)
+	{
+		if (fPastBytes || inBytes > fMaxValueBytes - fBytes) {
+			fPastBytes = true;
+			return false;
+		}
+		fBytes += inBytes;
+		return true;
+	}
+
+private:
+	const sLONG fMaxEntries;
+	const size_t fMaxValueBytes;
+	sLONG fEntries = 0;
+	size_t fBytes = 0;
+	bool fPastBytes = false;
+};
+
 enum EDirectoryScope : sLONG {
 	kDirectoryScopeBase = 0,
 	kDirectoryScopeOne = 1,
