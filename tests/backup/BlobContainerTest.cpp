@@ -1,11 +1,11 @@
 // The two codecs, the compression container and the gzip codec: round trips, the formats'
 // fixed points, damage refused, and the outside tools (lhasa, gunzip) reading what we write.
 
-#include "backup/ARCodec.h"
+#include "backup/archive/ARCodec.h"
 #include "backup/BlobContainer.h"
 #include "backup/GzipCodec.h"
-#include "backup/ICompressionProvider.h"
-#include "backup/LZ3ACodec.h"
+#include "backup/archive/ICompressionProvider.h"
+#include "backup/archive/LZ3ACodec.h"
 #include "support/LhaArchive.h"
 #include "support/TempFolder.h"
 
