@@ -35,10 +35,11 @@ int32_t StoredFill(const uint8_t* inBlock)
 	return -1;
 }
 
-// A block is sound when its tag and fill count are honoured and its digest matches.
-bool IsSoundBlock(const uint8_t* inBlock)
+// A block is sound when its tag and fill count are honoured and its digest matches. The
+// parity's fill field is an XOR of counts, of any value.
+bool IsSoundBlock(const uint8_t* inBlock, bool inParity = false)
 {
-	if (StoredFill(inBlock) < 0)
+	if (inParity ? !IsTag(LoadLE32(inBlock), kBlockTag) : StoredFill(inBlock) < 0)
 		return false;
 	uint8_t digest[kDigestSize];
 	return VSecuredBlock::ComputeDigest(inBlock, digest) && std::memcmp(digest, inBlock + VSecuredBlock::kDigestOffset, kDigestSize) == 0;
@@ -237,7 +238,7 @@ VError VRedundancyStream::DecodeGroup(uint8_t* ioGroup, int32_t inBlocksPerGroup
 	if (damaged >= 0) {
 		// The parity rebuilds it only when it is itself sound.
 		const uint8_t* parity = blocks + size_t(inBlocksPerGroup) * kBlock;
-		if (!IsSoundBlock(parity))
+		if (!IsSoundBlock(parity, true))
 			return VE_UNEXPECTED_ARCHIVE_DATA;
 		uint8_t* target = blocks + size_t(damaged) * kBlock;
 		std::memcpy(target + 4, parity + 4, size_t(kBlock - 4 - kDigestSize));
