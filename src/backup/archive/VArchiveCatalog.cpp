@@ -1,5 +1,6 @@
 #include "backup/archive/VArchiveCatalog.h"
 
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
@@ -25,6 +26,7 @@ void VArchiveCatalog::ParseAttributes()
 	if (!fAttributes.BeginsWith(VString("{")))
 		return;
 	VJSONValue value;
+	StErrorContextInstaller quiet(false);
 	if (VJSONImporter::ParseString(fAttributes, value) != VE_OK || !value.GetObject())
 		return;
 	static const struct {

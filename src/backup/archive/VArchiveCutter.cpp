@@ -1,6 +1,7 @@
 #include "backup/archive/VArchiveCutter.h"
 
 #include "backup/archive/ArchiveFormat.h"
+#include "platform/base/VFile.h"
 #include "platform/base/VFileStream.h"
 #include "platform/base/VString.h"
 
@@ -207,6 +208,23 @@ VError VArchiveCutter::DoGetData(void* outBuffer, VSize* ioCount, sLONG8)
 	}
 	*ioCount = given;
 	return err;
+}
+
+sLONG8 VArchiveCutter::DoGetSize()
+{
+	if (!IsReading())
+		return -1;
+	// The stack's bytes in the segment files there are, the header left out: what a reader
+	// may still ask for is known, and a length past it is refused before it is read.
+	sLONG8 total = -kHeaderSize;
+	for (sLONG n = 0;; ++n) {
+		VRefPtr<VFile> file(new VFile(GetSegmentPath(n)), false);
+		sLONG8 size = 0;
+		if (!file->Exists() || file->GetSize(&size) != VE_OK)
+			break;
+		total += size;
+	}
+	return std::max<sLONG8>(total, 0);
 }
 
 VError VArchiveCutter::DoSetSize(sLONG8)

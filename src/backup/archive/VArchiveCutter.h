@@ -45,6 +45,8 @@ protected:
 	[[nodiscard]] VError DoCloseWriting(bool inFlush) override;
 	[[nodiscard]] VError DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos) override;
 	[[nodiscard]] VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) override;
+	// Reading: the bytes of every segment there is, less the header.
+	sLONG8 DoGetSize() override;
 	[[nodiscard]] VError DoSetSize(sLONG8 inSize) override;
 	[[nodiscard]] VError DoFlush() override;
 
