@@ -20,6 +20,7 @@ set(QZ_FUZZ_RUNS_encrypted_blob 1000)
 # These two write each input to a file and read it back through the file system.
 set(QZ_FUZZ_RUNS_data_path_map 800)
 set(QZ_FUZZ_RUNS_shortcut_file 1500)
+set(QZ_FUZZ_RUNS_archive_read 800)
 set(QZ_FUZZ_SEED 1 CACHE STRING "The seed of CTest's libFuzzer runs")
 set(QZ_FUZZ_SECONDS 30 CACHE STRING "The most time CTest's run of a libFuzzer target may take")
 foreach(src ${fuzz_sources})

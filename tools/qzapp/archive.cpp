@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -80,8 +81,8 @@ int Create(const std::vector<std::string>& inArgs)
 		std::fputs("usage: qzapp archive create OUT.QZBK --base DIR [--compression 0|1|2] [--redundancy N] [--interlacing R] [--segment-bytes S] PATH...\n", stderr);
 		return 2;
 	}
-	if (settings[0] > 2 || settings[1] > 4096 || settings[2] > 4096)
-		return qzapp::Fail("compression is 0, 1 or 2; redundancy and interlacing at most 4096");
+	if (settings[0] > 2 || !VArchiveStack::AreLayersValid(sLONG(std::min<sLONG8>(settings[1], VArchiveStack::kMaxRedundancy + 1)), sLONG(std::min<sLONG8>(settings[2], VArchiveStack::kMaxInterlacing + 1))))
+		return qzapp::Fail("compression is 0, 1 or 2; redundancy and interlacing at most 1024");
 	VArchiveStreamWrapper writer;
 	VRefPtr<VFile> archive(new VFile(FilePath(inArgs[0])), false);
 	writer.SetArchiveFile(archive.Get());

@@ -43,7 +43,7 @@ VError VArchiveStreamWrapper::Proceed()
 	VFile* archive = GetArchiveFile();
 	if (!archive)
 		return VE_STREAM_NO_SOURCE;
-	if (fSegmentSize < 0 || (fSegmentSize > 0 && fSegmentSize <= VArchiveCutter::kHeaderSize) || fRedundancy < 0 || fInterlacing < 0)
+	if (fSegmentSize < 0 || (fSegmentSize > 0 && fSegmentSize <= VArchiveCutter::kHeaderSize) || !VArchiveStack::AreLayersValid(fRedundancy, fInterlacing))
 		return VE_INVALID_PARAMETER;
 	VFilePath folder;
 	VString name;
@@ -83,7 +83,7 @@ VError VArchiveUnStreamWrapper::BuildStack()
 	archive->GetName(name);
 	auto cutter = std::make_unique<VArchiveCutter>(folder, name);
 	// Without its header an archive tells neither its layers nor its segments: refused.
-	if (!cutter->ReadHeader())
+	if (!cutter->ReadHeader() || !VArchiveStack::AreLayersValid(cutter->GetRedundancy(), cutter->GetInterlacing()))
 		return VE_UNEXPECTED_ARCHIVE_DATA;
 	fCompression = cutter->GetCompression();
 	fRedundancy = cutter->GetRedundancy();

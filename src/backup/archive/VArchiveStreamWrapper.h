@@ -16,6 +16,16 @@ class VArchiveCutter;
 // The layers from the top (the archive's own stream) down to the cutter, which comes last.
 class VArchiveStack {
 public:
+	// The largest group of parity blocks and the largest interlacing ratio a stack is built
+	// with: the buffers of a layer are sized from them, so an archive's header is not trusted
+	// beyond.
+	static constexpr sLONG kMaxRedundancy = 1024;
+	static constexpr sLONG kMaxInterlacing = 1024;
+	static bool AreLayersValid(sLONG inRedundancy, sLONG inInterlacing)
+	{
+		return inRedundancy >= 0 && inRedundancy <= kMaxRedundancy && inInterlacing >= 0 && inInterlacing <= kMaxInterlacing;
+	}
+
 	VArchiveStack() = default;
 	VArchiveStack(const VArchiveStack&) = delete;
 	VArchiveStack& operator=(const VArchiveStack&) = delete;
