@@ -2,6 +2,8 @@
 // a backup is due.
 
 #include "backup/run/VBackupScheduler.h"
+#include "backup/run/VRestoreInfo.h"
+#include "platform/base/VPtrStream.h"
 
 #include <gtest/gtest.h>
 
@@ -153,3 +155,30 @@ TEST(BackupScheduler, LastDayOfMonth)
 }
 
 } // namespace backup_schedule
+
+namespace restore_info {
+
+TEST(RestoreInfo, DateAndTimeOfDayAreReplacedApart)
+{
+	ulmo::VRestoreInfo info;
+	sLONG year = 1, month = 1, day = 1;
+	info.GetLocalDate(year, month, day);
+	EXPECT_EQ(year * 10000 + month * 100 + day, 0) << "no time set";
+	info.SetTime(backup_schedule::Local(2025, 3, 4, 10, 20));
+	info.SetDate(backup_schedule::Local(2024, 12, 31, 23, 59));
+	info.GetLocalDate(year, month, day);
+	EXPECT_EQ(year * 10000 + month * 100 + day, 20241231);
+	EXPECT_EQ(info.GetLocalSecondsOfDay(), 10 * 3600 + 20 * 60);
+	info.SetTimeOfDay(backup_schedule::Local(2000, 1, 1, 7, 5));
+	EXPECT_EQ(backup_schedule::Text(info.GetTime()), "2024-12-31 07:05");
+	ulmo::VPtrStream stream;
+	ASSERT_EQ(stream.OpenWriting(), ulmo::VE_OK);
+	ASSERT_EQ(info.WriteToStream(&stream), ulmo::VE_OK);
+	ASSERT_EQ(stream.CloseWriting(), ulmo::VE_OK);
+	ASSERT_EQ(stream.OpenReading(), ulmo::VE_OK);
+	ulmo::VRestoreInfo back;
+	ASSERT_EQ(back.ReadFromStream(&stream), ulmo::VE_OK);
+	EXPECT_EQ(back.GetTime().GetMilliseconds(), info.GetTime().GetMilliseconds());
+}
+
+} // namespace restore_info
