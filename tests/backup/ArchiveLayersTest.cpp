@@ -7,6 +7,7 @@
 #include "backup/archive/VRedundancyStream.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"
+#include "backup/BackupTestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,8 @@ using namespace ulmo;
 
 namespace archive_layers {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes RandomBytes(size_t inCount, uint32_t inSeed)
-{
-	std::mt19937 random(inSeed);
-	Bytes bytes(inCount);
-	for (auto& b : bytes)
-		b = uint8_t(random());
-	return bytes;
-}
+using backup_test::Bytes;
+using backup_test::RandomBytes;
 
 Bytes TextBytes(size_t inCount)
 {

@@ -20,13 +20,13 @@ std::unique_ptr<ICompressionProvider> MakeCompressionProvider(sLONG inKind)
 }
 
 VCompressStream::VCompressStream(VStream* inInner, sLONG inMethod, bool inChecksums)
-	: fInner(inInner)
+	: VArchiveLayer(inInner)
 	, fMethod(inMethod)
 	, fChecksums(inChecksums)
 {}
 
 VCompressStream::VCompressStream(VStream* inInner, bool inSecondNumbering, sLONG inMethod, bool inChecksums)
-	: fInner(inInner)
+	: VArchiveLayer(inInner)
 	, fMethod(inMethod)
 	, fChecksums(inChecksums)
 	, fSecondNumbering(inSecondNumbering)
@@ -38,8 +38,6 @@ VCompressStream::~VCompressStream()
 	// A pending frame still reaches the inner stream, which its owner closes.
 	if (IsWriting() && !fPlain.empty())
 		(void)WriteFrame(true);
-	else if (IsReading() && fInner)
-		(void)fInner->CloseReading();
 }
 
 VError VCompressStream::SetMethod(sLONG inMethod)
@@ -72,28 +70,18 @@ void VCompressStream::ReleaseBuffers()
 
 VError VCompressStream::DoOpenWriting()
 {
-	if (!fInner)
-		return VE_STREAM_NO_SOURCE;
 	if (fSecondNumbering && fMethod != 1 && fMethod != 2)
 		return VE_INDEX_OUT_OF_RANGE;
-	if (!fInner->IsWriting()) {
-		VError err = fInner->OpenWriting();
-		if (err != VE_OK)
-			return err;
-	}
+	if (VError err = OpenInner(true); err != VE_OK)
+		return err;
 	fPlainCount = 0;
 	return SetMethod(fMethod);
 }
 
 VError VCompressStream::DoOpenReading()
 {
-	if (!fInner)
-		return VE_STREAM_NO_SOURCE;
-	if (!fInner->IsReading()) {
-		VError err = fInner->OpenReading();
-		if (err != VE_OK)
-			return err;
-	}
+	if (VError err = OpenInner(false); err != VE_OK)
+		return err;
 	fPlainCount = 0;
 	fReadPos = 0;
 	return SetMethod(fMethod);
@@ -241,16 +229,6 @@ VError VCompressStream::DoGetData(void* outBuffer, VSize* ioCount, sLONG8)
 	}
 	*ioCount = given;
 	return err;
-}
-
-VError VCompressStream::DoSetSize(sLONG8)
-{
-	return VE_UNIMPLEMENTED;
-}
-
-VError VCompressStream::DoSetPos(sLONG8)
-{
-	return VE_UNIMPLEMENTED;
 }
 
 } // namespace ulmo

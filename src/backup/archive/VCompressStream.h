@@ -5,7 +5,7 @@
 // plain and the stored bytes when checksums are on. Reading gives the plain bytes back.
 
 #include "backup/archive/ICompressionProvider.h"
-#include "platform/base/VStream.h"
+#include "backup/archive/VArchiveLayer.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +13,7 @@
 
 namespace ulmo {
 
-class VCompressStream : public VStream {
+class VCompressStream : public VArchiveLayer {
 public:
 	static constexpr int32_t kFrameCapacity = 32768;
 	static constexpr int32_t kStoredCapacity = 65536;
@@ -39,8 +39,6 @@ protected:
 	[[nodiscard]] VError DoCloseWriting(bool inFlush) override;
 	[[nodiscard]] VError DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos) override;
 	[[nodiscard]] VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) override;
-	[[nodiscard]] VError DoSetSize(sLONG8 inSize) override;
-	[[nodiscard]] VError DoSetPos(sLONG8 inPos) override;
 	[[nodiscard]] VError DoFlush() override;
 
 private:
@@ -48,7 +46,6 @@ private:
 	[[nodiscard]] VError ReadFrame();
 	void ReleaseBuffers();
 
-	VStream* fInner;
 	sLONG fMethod;
 	bool fChecksums;
 	bool fSecondNumbering = false;

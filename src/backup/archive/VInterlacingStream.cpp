@@ -10,16 +10,10 @@ namespace ulmo {
 using namespace archive;
 
 VInterlacingStream::VInterlacingStream(VStream* inInner, sLONG inRatio)
-	: fInner(inInner)
+	: VArchiveLayer(inInner)
 	, fRatio(std::max<sLONG>(inRatio, 1))
 	, fPieces(3 * std::max<sLONG>(inRatio, 1) + 1)
 {}
-
-VInterlacingStream::~VInterlacingStream()
-{
-	if (IsReading() && fInner)
-		(void)fInner->CloseReading();
-}
 
 int32_t VInterlacingStream::NextPosition(int32_t inPosition, int32_t inRatio, int32_t inPieces)
 {
@@ -41,19 +35,15 @@ void VInterlacingStream::AllocateBuffers()
 
 VError VInterlacingStream::DoOpenWriting()
 {
-	if (!fInner)
-		return VE_STREAM_NO_SOURCE;
 	AllocateBuffers();
 	fFramesWritten = 0;
-	return fInner->IsWriting() ? VE_OK : fInner->OpenWriting();
+	return OpenInner(true);
 }
 
 VError VInterlacingStream::DoOpenReading()
 {
-	if (!fInner)
-		return VE_STREAM_NO_SOURCE;
 	AllocateBuffers();
-	return fInner->IsReading() ? VE_OK : fInner->OpenReading();
+	return OpenInner(false);
 }
 
 VError VInterlacingStream::DoCloseWriting(bool inFlush)
@@ -174,16 +164,6 @@ VError VInterlacingStream::DoGetData(void* outBuffer, VSize* ioCount, sLONG8)
 	}
 	*ioCount = given;
 	return err;
-}
-
-VError VInterlacingStream::DoSetSize(sLONG8)
-{
-	return VE_UNIMPLEMENTED;
-}
-
-VError VInterlacingStream::DoSetPos(sLONG8)
-{
-	return VE_UNIMPLEMENTED;
 }
 
 } // namespace ulmo

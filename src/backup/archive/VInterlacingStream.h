@@ -4,20 +4,19 @@
 // consecutive pieces stored R positions apart, so that damage to neighbouring bytes of the
 // medium falls on pieces far apart in the stream. Reading puts the pieces back in order.
 
-#include "platform/base/VStream.h"
+#include "backup/archive/VArchiveLayer.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace ulmo {
 
-class VInterlacingStream : public VStream {
+class VInterlacingStream : public VArchiveLayer {
 public:
 	static constexpr int32_t kPieceSize = 2048;
 	static constexpr int32_t kFrameHeaderSize = 12;
 
 	VInterlacingStream(VStream* inInner, sLONG inRatio);
-	~VInterlacingStream() override;
 
 	int32_t GetPiecesPerFrame() const { return fPieces; }
 	// The position of the piece that follows the one at inPosition.
@@ -30,8 +29,6 @@ protected:
 	[[nodiscard]] VError DoCloseWriting(bool inFlush) override;
 	[[nodiscard]] VError DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos) override;
 	[[nodiscard]] VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) override;
-	[[nodiscard]] VError DoSetSize(sLONG8 inSize) override;
-	[[nodiscard]] VError DoSetPos(sLONG8 inPos) override;
 	[[nodiscard]] VError DoFlush() override;
 
 private:
@@ -39,7 +36,6 @@ private:
 	[[nodiscard]] VError ReadFrame();
 	void AllocateBuffers();
 
-	VStream* fInner;
 	int32_t fRatio;
 	int32_t fPieces;
 	int32_t fPosition = 0;

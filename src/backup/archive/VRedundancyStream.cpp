@@ -116,22 +116,13 @@ void VSecuredChecksumBlock::Reset()
 }
 
 VRedundancyStream::VRedundancyStream(VStream* inInner, sLONG inBlocksPerGroup)
-	: fInner(inInner)
+	: VArchiveLayer(inInner)
 	, fBlocksPerGroup(std::max<sLONG>(inBlocksPerGroup, 1))
 {}
 
-VRedundancyStream::~VRedundancyStream()
-{
-	if (IsReading() && fInner)
-		(void)fInner->CloseReading();
-}
-
 VError VRedundancyStream::DoOpenWriting()
 {
-	if (!fInner)
-		return VE_STREAM_NO_SOURCE;
-	VError err = fInner->IsWriting() ? VE_OK : fInner->OpenWriting();
-	if (err != VE_OK)
+	if (VError err = OpenInner(true); err != VE_OK)
 		return err;
 	fStaging.assign(size_t(kData), 0);
 	fStaged = 0;
@@ -142,10 +133,7 @@ VError VRedundancyStream::DoOpenWriting()
 
 VError VRedundancyStream::DoOpenReading()
 {
-	if (!fInner)
-		return VE_STREAM_NO_SOURCE;
-	VError err = fInner->IsReading() ? VE_OK : fInner->OpenReading();
-	if (err != VE_OK)
+	if (VError err = OpenInner(false); err != VE_OK)
 		return err;
 	fGroup.assign(size_t(GetGroupSize()), 0);
 	fDecoded.clear();
@@ -288,16 +276,6 @@ VError VRedundancyStream::DoGetData(void* outBuffer, VSize* ioCount, sLONG8)
 	}
 	*ioCount = given;
 	return fLastError;
-}
-
-VError VRedundancyStream::DoSetSize(sLONG8)
-{
-	return VE_UNIMPLEMENTED;
-}
-
-VError VRedundancyStream::DoSetPos(sLONG8)
-{
-	return VE_UNIMPLEMENTED;
 }
 
 } // namespace ulmo

@@ -4,7 +4,7 @@
 // digest, and follows every N blocks with their XOR as a parity block. A reader checks each
 // group and rebuilds one damaged block from the others; two damaged blocks fail the read.
 
-#include "platform/base/VStream.h"
+#include "backup/archive/VArchiveLayer.h"
 
 #include <cstdint>
 #include <vector>
@@ -54,10 +54,9 @@ private:
 	uint32_t fFill = 0;
 };
 
-class VRedundancyStream : public VStream {
+class VRedundancyStream : public VArchiveLayer {
 public:
 	VRedundancyStream(VStream* inInner, sLONG inBlocksPerGroup);
-	~VRedundancyStream() override;
 
 	int32_t GetGroupSize() const { return 4 + (fBlocksPerGroup + 1) * VSecuredBlock::kBlockSize; }
 	// Checks a group as stored and repairs one damaged data block in place; then appends its
@@ -71,15 +70,12 @@ protected:
 	[[nodiscard]] VError DoCloseWriting(bool inFlush) override;
 	[[nodiscard]] VError DoPutData(const void* inBuffer, VSize inCount, sLONG8 inPos) override;
 	[[nodiscard]] VError DoGetData(void* outBuffer, VSize* ioCount, sLONG8 inPos) override;
-	[[nodiscard]] VError DoSetSize(sLONG8 inSize) override;
-	[[nodiscard]] VError DoSetPos(sLONG8 inPos) override;
 	[[nodiscard]] VError DoFlush() override;
 
 private:
 	[[nodiscard]] VError WriteBlock(int32_t inFill);
 	[[nodiscard]] VError CompleteGroup();
 
-	VStream* fInner;
 	int32_t fBlocksPerGroup;
 	std::vector<uint8_t> fStaging;
 	int32_t fStaged = 0;
