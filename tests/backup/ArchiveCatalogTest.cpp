@@ -5,6 +5,7 @@
 #include "backup/archive/VArchiveCutter.h"
 #include "backup/archive/VArchiveStreamWrapper.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VFileDesc.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VPtrStream.h"
 #include "support/TempFolder.h"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -232,6 +234,34 @@ TEST_F(ArchiveFiles, WriterRecordsEachFileOnceAndOnlyBelowItsBase)
 	for (const auto& entry : reader.GetCatalogEntries())
 		names.push_back(entry->GetName().ToUTF8() + "::" + entry->GetAttributes().ToUTF8());
 	EXPECT_EQ(names, (std::vector<std::string>{ "./a.txt::", "./x_y/c.txt::" }));
+}
+
+TEST_F(ArchiveFiles, OpenFilesAreReadThroughTheirDescriptorFirst)
+{
+	VRefPtr<VFile> b = File(Source() / "sub" / "b.bin");
+	VFileDesc* opened = nullptr;
+	ASSERT_EQ(b->Open(FA_READ, &opened), VE_OK);
+	std::unique_ptr<VFileDesc> desc(opened);
+	ASSERT_EQ(desc->SetPos(1000), VE_OK); // the writer reads from the start all the same
+	VArchiveStreamWrapper writer;
+	VRefPtr<VFile> archive = File(Path("o.QZBK"));
+	writer.SetArchiveFile(archive.Get());
+	writer.SetBasePath(Folder(Source()));
+	ASSERT_EQ(writer.AddFile(File(Source() / "a.txt").Get(), VString("DataFile")), VE_OK);
+	ASSERT_EQ(writer.AddOpenFile(desc.get(), VString("StructFile")), VE_OK);
+	EXPECT_TRUE(writer.IsFileAdded(b.Get()));
+	ASSERT_EQ(writer.AddFile(b.Get(), VString()), VE_OK); // recorded already: nothing added
+	ASSERT_EQ(writer.Proceed(), VE_OK);
+	VArchiveUnStreamWrapper reader;
+	reader.SetArchiveFile(archive.Get());
+	reader.SetDestinationPath(Folder(Path("D")));
+	ASSERT_EQ(reader.ReadCatalog(), VE_OK);
+	std::vector<std::string> names;
+	for (const auto& entry : reader.GetCatalogEntries())
+		names.push_back(entry->GetName().ToUTF8() + "::" + entry->GetAttributes().ToUTF8());
+	EXPECT_EQ(names, (std::vector<std::string>{ "./sub/b.bin::StructFile", "./a.txt::DataFile" }));
+	ASSERT_EQ(reader.ExtractFiles(), VE_OK);
+	EXPECT_EQ(ReadAll(Path("D") / "sub" / "b.bin"), ReadAll(Source() / "sub" / "b.bin"));
 }
 
 TEST_F(ArchiveFiles, ReaderOfANonArchiveOrAnEmptyOne)
