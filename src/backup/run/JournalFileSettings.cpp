@@ -1,5 +1,8 @@
 #include "backup/run/JournalFileSettings.h"
 
+#include "backup/run/BackupServerRequests.h"
+#include "platform/base/VStream.h"
+
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/DBQzErrors.h"
@@ -80,7 +83,7 @@ VError ChangeNextJournalPath(CDBQzDatabase* inBase, const VString& inPath)
 	return SetNextJournalPath(inBase, inPath);
 }
 
-void GetJournalFilePath(CDBQzDatabase* inBase, VString& outPath, sLONG& outState)
+void GetJournalFilePath(CDBQzDatabase* inBase, VString& outPath, sLONG& outState, IBackupServer* inServer)
 {
 	outPath.Clear();
 	outState = -1;
@@ -90,7 +93,14 @@ void GetJournalFilePath(CDBQzDatabase* inBase, VString& outPath, sLONG& outState
 		outState = 1;
 		return;
 	}
-	outPath = VString(inBase->GetJournalPath().c_str());
+	if (inServer) {
+		std::unique_ptr<IBackupRequest> request = inServer->MakeRequest(kRequestJournalFilePath);
+		outPath.Clear();
+		if (request && request->Send() == VE_OK && request->GetReplyStream() && outPath.ReadFromStream(request->GetReplyStream()) != VE_OK)
+			outPath.Clear();
+	} else {
+		outPath = VString(inBase->GetJournalPath().c_str());
+	}
 	if (!outPath.IsEmpty())
 		outState = 0;
 }

@@ -11,6 +11,8 @@ class CDBQzDatabase;
 
 namespace ulmo {
 
+class IBackupServer;
+
 // False (and 0) when the data file keeps no sequence number.
 bool GetJournalSequenceNumber(CDBQzDatabase* inBase, sLONG8& outNumber);
 // False (and an empty path) when none is pending.
@@ -19,8 +21,9 @@ bool GetNextJournalPath(CDBQzDatabase* inBase, VString& outPath);
 [[nodiscard]] VError SetNextJournalPath(CDBQzDatabase* inBase, const VString& inPath);
 // Pends the path unless it is the journal in use and none is pending; an empty path clears.
 [[nodiscard]] VError ChangeNextJournalPath(CDBQzDatabase* inBase, const VString& inPath);
-// The pending path (state 1), else the journal in use (state 0), else state -1.
-void GetJournalFilePath(CDBQzDatabase* inBase, VString& outPath, sLONG& outState);
+// The pending path (state 1), else the journal in use (state 0), else state -1. On a client
+// of a server (inServer given), the journal in use is the server's.
+void GetJournalFilePath(CDBQzDatabase* inBase, VString& outPath, sLONG& outState, IBackupServer* inServer = nullptr);
 // Stops the journal (the file stays) and records journaling as off, whatever the engine said;
 // the engine's result.
 [[nodiscard]] VError DisableJournal(CDBQzDatabase* inBase);

@@ -5,6 +5,7 @@
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VMemoryBuffer.h"
+#include "platform/base/VStream.h"
 #include "platform/markup/VXmlPrefsFile.h"
 
 #include <cstdio>
@@ -410,8 +411,30 @@ void VBackupPref::WriteSettings(VXmlPrefs& ioPrefs, bool inFullDestination)
 	SetBool(ioPrefs, SettingsKey("Advanced/BackupJournalVerboseMode"), s.GetVerboseBackupJournal());
 }
 
+namespace {
+
+// A request of the code whose output starts with the flag byte; null when none can be made.
+std::unique_ptr<IBackupRequest> StartRequest(IBackupServer& inServer, int32_t inCode, uBYTE inFlag)
+{
+	std::unique_ptr<IBackupRequest> request = inServer.MakeRequest(inCode);
+	if (request && request->GetOutputStream())
+		request->GetOutputStream()->PutByte(inFlag);
+	return request && request->GetOutputStream() ? std::move(request) : nullptr;
+}
+
+} // namespace
+
 VError VBackupPref::Load(bool inCreateIfMissing)
 {
+	if (fServer) {
+		std::unique_ptr<IBackupRequest> request = StartRequest(*fServer, kRequestBackupSettingsGet, 0);
+		if (!request)
+			return VE_STREAM_NO_SOURCE;
+		VError err = request->Send();
+		if (err == VE_OK)
+			err = request->GetReplyStream() ? fSettings.ReadFromStream(request->GetReplyStream(), &fServerStatus) : VE_STREAM_NO_SOURCE;
+		return err;
+	}
 	std::lock_guard<std::recursive_mutex> lock(GetBackupSettingsLock());
 	fLastReadError.Clear();
 	VRefPtr<VFile> file(new VFile(GetSettingsFilePath()), false);
@@ -432,6 +455,15 @@ VError VBackupPref::Load(bool inCreateIfMissing)
 
 VError VBackupPref::Save(const VFile* inFile, bool inFullDestination)
 {
+	if (fServer) {
+		// The server saves it; its answer is not awaited for a result.
+		std::unique_ptr<IBackupRequest> request = StartRequest(*fServer, kRequestBackupSettingsSet, 0);
+		if (!request)
+			return VE_STREAM_NO_SOURCE;
+		(void)fSettings.WriteToStream(request->GetOutputStream(), fServerStatus);
+		(void)request->Send();
+		return VE_OK;
+	}
 	std::lock_guard<std::recursive_mutex> lock(GetBackupSettingsLock());
 	VRefPtr<VFile> target(inFile ? new VFile(inFile->GetPath()) : new VFile(GetSettingsFilePath()), false);
 	std::error_code ec;
@@ -455,6 +487,15 @@ VError VBackupPref::Save(const VFile* inFile, bool inFullDestination)
 
 VError VBackupPref::GetSettingsText(VString& outText)
 {
+	if (fServer) {
+		std::unique_ptr<IBackupRequest> request = StartRequest(*fServer, kRequestBackupSettingsGet, 1);
+		if (!request)
+			return VE_STREAM_NO_SOURCE;
+		VError err = request->Send();
+		if (err == VE_OK)
+			err = request->GetReplyStream() ? outText.ReadFromStream(request->GetReplyStream()) : VE_STREAM_NO_SOURCE;
+		return err;
+	}
 	std::lock_guard<std::recursive_mutex> lock(GetBackupSettingsLock());
 	std::random_device random;
 	const fs::path temporary = fs::temp_directory_path() / ("qz-backup-settings-" + std::to_string(getpid()) + "-" + std::to_string(random()) + ".xml");
@@ -473,6 +514,20 @@ VError VBackupPref::WriteSettingsText(const VString& inText)
 {
 	if (inText.IsEmpty())
 		return VE_OK;
+	if (fServer) {
+		std::unique_ptr<IBackupRequest> request = StartRequest(*fServer, kRequestBackupSettingsSet, 1);
+		if (!request)
+			return VE_STREAM_NO_SOURCE;
+		(void)inText.WriteToStream(request->GetOutputStream());
+		VError err = request->Send();
+		if (err != VE_OK)
+			return err;
+		// The server's own result, as 8 bytes.
+		sLONG8 result = 0;
+		VStream* reply = request->GetReplyStream();
+		err = reply ? reply->GetLong8(result) : VE_STREAM_NO_SOURCE;
+		return err != VE_OK ? err : VError(result);
+	}
 	std::lock_guard<std::recursive_mutex> lock(GetBackupSettingsLock());
 	VRefPtr<VFile> file(new VFile(GetSettingsFilePath()), false);
 	std::error_code ec;

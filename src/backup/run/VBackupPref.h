@@ -4,6 +4,7 @@
 // "Preferences/Backup" beside the structure file: loaded into a settings record and saved
 // from it, with the facts of the last backup of each data file in parallel arrays.
 
+#include "backup/run/BackupServerRequests.h"
 #include "backup/run/VBackupSettings.h"
 #include "platform/base/VFilePath.h"
 
@@ -20,6 +21,11 @@ public:
 
 	VBackupSettings& GetSettings() { return fSettings; }
 	const VBackupSettings& GetSettings() const { return fSettings; }
+	// On a client of an application server the settings are the server's, through its
+	// requests (null: the local file).
+	void SetServer(IBackupServer* inServer) { fServer = inServer; }
+	// The backup status code the server sent with the settings.
+	sWORD GetServerStatusCode() const { return fServerStatus; }
 	const VFilePath& GetStructureFolder() const { return fStructureFolder; }
 	// "Preferences/Backup/Backup.xml" beside the structure file.
 	VFilePath GetSettingsFilePath() const;
@@ -58,6 +64,8 @@ private:
 	VString fDataPath;
 	VBackupSettings fSettings;
 	VString fLastReadError;
+	IBackupServer* fServer = nullptr;
+	sWORD fServerStatus = 0;
 };
 
 // The one lock of Load, Save and the settings text, for the whole process.
