@@ -183,6 +183,23 @@ TEST_F(BackupXml, AnUnreadableFileIsLeftAsItIs)
 	EXPECT_NE(text.ToUTF8().find("<CompressionRate>None</CompressionRate>"), std::string::npos);
 }
 
+TEST_F(BackupXml, SizeEstimateFollowsTheDataFile)
+{
+	EXPECT_EQ(fPref->EstimateNextBackupSize(), 0) << "no backup yet";
+	Settings().SetLastBackupSize(1000);
+	EXPECT_EQ(fPref->EstimateNextBackupSize(), 0) << "no data file yet";
+	std::ofstream(Path("App.QzD")) << std::string(5000, 'd');
+	std::ofstream(Path("App.QzIndx")) << std::string(1000, 'i');
+	EXPECT_EQ(fPref->EstimateNextBackupSize(), 1100) << "first size seen: 10 %";
+	EXPECT_EQ(fPref->EstimateNextBackupSize(), 1100) << "the same size: the same estimate";
+	std::ofstream(Path("App.QzD")) << std::string(3000, 'd');
+	EXPECT_EQ(fPref->EstimateNextBackupSize(), 1200) << "smaller than first seen: 20 %";
+	std::ofstream(Path("App.QzD")) << std::string(20000, 'd');
+	EXPECT_EQ(fPref->EstimateNextBackupSize(), 1100) << "larger: at least 10 %";
+	Settings().SetIncludeDataFile(false);
+	EXPECT_EQ(fPref->EstimateNextBackupSize(), 1100) << "without the data file the cached estimate stays";
+}
+
 TEST(BackupSettingsRecord, WireFormKeepsEveryFieldItCarries)
 {
 	VBackupSettings settings;

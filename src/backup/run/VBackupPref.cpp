@@ -8,6 +8,7 @@
 #include "platform/base/VStream.h"
 #include "platform/markup/VXmlPrefsFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -208,6 +209,31 @@ void VBackupPref::MakeStoredDestination(VString& outText) const
 		outText = VString(("./" + destination.substr(folder.size())).c_str());
 	else
 		outText = fSettings.GetDestinationFolder();
+}
+
+sLONG8 VBackupPref::EstimateNextBackupSize()
+{
+	sLONG8 current = 0;
+	if (fSettings.GetLastBackupSize() > 0 && fSettings.GetIncludeDataFile() && !fServer) {
+		std::error_code ec;
+		const fs::path data(fDataPath.ToUTF8());
+		const uintmax_t size = fs::file_size(data, ec);
+		current = ec ? 0 : sLONG8(size);
+		const uintmax_t index = fs::file_size(fs::path(data).replace_extension("QzIndx"), ec);
+		current += ec ? 0 : sLONG8(index);
+	}
+	if (current == 0)
+		return fLastEstimate;
+	if (fReferenceSize == 0)
+		fReferenceSize = current;
+	if (current == fLastObservedSize && fLastEstimate != 0)
+		return fLastEstimate;
+	double factor = 1.1;
+	if (current != fReferenceSize && fLastEstimate != 0)
+		factor = std::max(1.1, 1.0 + double(1 - current / fReferenceSize) / 5.0);
+	fLastEstimate = sLONG8(double(fSettings.GetLastBackupSize()) * factor);
+	fLastObservedSize = current;
+	return fLastEstimate;
 }
 
 void VBackupPref::ReadDatabaseArrays(VXmlPrefs& inPrefs)

@@ -50,6 +50,9 @@ public:
 	// A stored path ("./..." or "/..." relative to the structure folder, else a full path).
 	void ResolveStoredPath(const VString& inStored, VString& outFull) const;
 	void MakeStoredDestination(VString& outText) const;
+	// The size the next backup may take: the last backup's, grown by 10 or 20 % after the
+	// data file's size (with its index file) as first seen and as it is now.
+	sLONG8 EstimateNextBackupSize();
 
 	static constexpr const char* kNamespace = "http://www.qzmarrowin.com/namespace/reserved/2004/backup";
 
@@ -65,6 +68,10 @@ private:
 	VBackupSettings fSettings;
 	VString fLastReadError;
 	IBackupServer* fServer = nullptr;
+	// The size estimate's cache: the first size seen, the last one and the estimate it gave.
+	sLONG8 fReferenceSize = 0;
+	sLONG8 fLastObservedSize = 0;
+	sLONG8 fLastEstimate = 0;
 	sWORD fServerStatus = 0;
 };
 
