@@ -39,13 +39,19 @@ VError VArchiveStream::RecordFile(VFile* inFile, const VString& inAttributes, co
 		return VE_OK;
 	if (inBase.IsEmpty() || !inFile->GetPath().IsChildOf(inBase))
 		return VE_INDEX_OUT_OF_RANGE;
+	Append(fFiles, inFile, nullptr, inAttributes, inBase);
+	return VE_OK;
+}
+
+void VArchiveStream::Append(std::vector<Item>& ioList, VFile* inFile, VFileDesc* inDesc, const VString& inAttributes, const VFilePath& inBase)
+{
 	fRecorded.insert(PathKey(inFile->GetPath()));
 	Item item;
 	item.fFile = VRefPtr<VFile>(inFile);
+	item.fDesc = inDesc;
 	item.fAttributes = inAttributes;
 	item.fBase = inBase;
-	fFiles.push_back(std::move(item));
-	return VE_OK;
+	ioList.push_back(std::move(item));
 }
 
 VError VArchiveStream::AddFile(const VFilePath& inPath)
@@ -69,15 +75,8 @@ VError VArchiveStream::AddOpenFile(VFileDesc* inDesc, const VString& inAttribute
 	if (!inDesc || !inDesc->GetParentVFile())
 		return VE_INVALID_PARAMETER;
 	VFile* file = inDesc->GetParentVFile();
-	if (IsFileAdded(file))
-		return VE_OK;
-	fRecorded.insert(PathKey(file->GetPath()));
-	Item item;
-	item.fFile = VRefPtr<VFile>(file);
-	item.fDesc = inDesc;
-	item.fAttributes = inAttributes;
-	item.fBase = fBasePath;
-	fOpenFiles.push_back(std::move(item));
+	if (!IsFileAdded(file))
+		Append(fOpenFiles, file, inDesc, inAttributes, fBasePath);
 	return VE_OK;
 }
 

@@ -65,6 +65,8 @@ private:
 	};
 
 	[[nodiscard]] VError RecordFile(VFile* inFile, const VString& inAttributes, const VFilePath& inBase);
+	// Records the file's path and appends the item to the list.
+	void Append(std::vector<Item>& ioList, VFile* inFile, VFileDesc* inDesc, const VString& inAttributes, const VFilePath& inBase);
 	[[nodiscard]] VError WalkFolder(const Item& inFolder);
 	[[nodiscard]] VError WriteData(VFileDesc* inDesc, uBYTE* inBuffer, uLONG8& ioDone, uLONG8 inTotal);
 	bool Report(sLONG inPhase, uLONG8 inDone, uLONG8 inTotal);
