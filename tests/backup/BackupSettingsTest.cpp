@@ -3,6 +3,9 @@
 
 #include "backup/run/VBackupPref.h"
 #include "platform/base/VPtrStream.h"
+#include "platform/base/VValueBag.h"
+#include "platform/markup/VPreferences.h"
+#include "runtime/bags/BagAttributeKey.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +201,21 @@ TEST_F(BackupXml, SizeEstimateFollowsTheDataFile)
 	EXPECT_EQ(fPref->EstimateNextBackupSize(), 1100) << "larger: at least 10 %";
 	Settings().SetIncludeDataFile(false);
 	EXPECT_EQ(fPref->EstimateNextBackupSize(), 1100) << "without the data file the cached estimate stays";
+}
+
+TEST(BackupStrategyPreference, TheApplicationsLevelThenItsParents)
+{
+	EXPECT_TRUE(GetAutomaticBackupStrategyPref(nullptr));
+	const BagAttributeKey key("automatic_backup_strategy", true, "com.qz/general/new_databases");
+	VRefPtr<VPreferences> parent(new VPreferences, false);
+	VRefPtr<VPreferences> application(new VPreferences(parent.Get()), false);
+	application->SetBag(VRefPtr<VValueBag>(new VValueBag, false).Get());
+	parent->SetBag(VRefPtr<VValueBag>(new VValueBag, false).Get());
+	EXPECT_TRUE(GetAutomaticBackupStrategyPref(application.Get())) << "none says";
+	WriteBooleanPrefToBag(key, parent->GetBag(), false);
+	EXPECT_FALSE(GetAutomaticBackupStrategyPref(application.Get())) << "the parent's";
+	WriteBooleanPrefToBag(key, application->GetBag(), true);
+	EXPECT_TRUE(GetAutomaticBackupStrategyPref(application.Get())) << "the application's own first";
 }
 
 TEST(BackupSettingsRecord, WireFormKeepsEveryFieldItCarries)

@@ -6,7 +6,9 @@
 #include "platform/base/VFile.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VStream.h"
+#include "platform/markup/VPreferences.h"
 #include "platform/markup/VXmlPrefsFile.h"
+#include "runtime/bags/BagAttributeKey.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -131,6 +133,12 @@ DatabaseArrays ReadArrays(VXmlPrefs& inPrefs)
 }
 
 } // namespace
+
+bool GetAutomaticBackupStrategyPref(const VPreferences* inApplicationPreferences)
+{
+	static const BagAttributeKey kStrategy("automatic_backup_strategy", true, "com.qz/general/new_databases");
+	return inApplicationPreferences ? inApplicationPreferences->GetBooleanPref(kStrategy) : true;
+}
 
 std::recursive_mutex& GetBackupSettingsLock()
 {

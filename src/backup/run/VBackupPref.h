@@ -13,6 +13,7 @@
 namespace ulmo {
 
 class VFile;
+class VPreferences;
 class VXmlPrefs;
 
 class VBackupPref {
@@ -74,6 +75,11 @@ private:
 	sLONG8 fLastEstimate = 0;
 	sWORD fServerStatus = 0;
 };
+
+// Whether new databases get the automatic backup strategy: "automatic_backup_strategy" of
+// "com.qz/general/new_databases" in the application's preferences or their parents (true
+// when none says).
+bool GetAutomaticBackupStrategyPref(const VPreferences* inApplicationPreferences);
 
 // The one lock of Load, Save and the settings text, for the whole process.
 std::recursive_mutex& GetBackupSettingsLock();
