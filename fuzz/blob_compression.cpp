@@ -1,9 +1,9 @@
 // The readers of compressed BLOBs and of variable images over untrusted bytes: the container
 // reader, the two expanders and the image reader never crash, read out of bounds or size an
 // output from a header alone.
-#include "backup/ARCodec.h"
+#include "backup/archive/ARCodec.h"
 #include "backup/BlobContainer.h"
-#include "backup/LZ3ACodec.h"
+#include "backup/archive/LZ3ACodec.h"
 #include "values/LanguageValueStream.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VPtrStream.h"

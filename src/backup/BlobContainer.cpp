@@ -1,7 +1,7 @@
 #include "backup/BlobContainer.h"
 
-#include "backup/ARCodec.h"
-#include "backup/LZ3ACodec.h"
+#include "backup/archive/ARCodec.h"
+#include "backup/archive/LZ3ACodec.h"
 
 #include <cstring>
 #include <memory>

@@ -18,19 +18,19 @@ constexpr const char* kJournalElement = "journal_file";
 constexpr const char* kJournalEnabled = "journal_file_enabled";
 
 // The journal as the data file's properties name it: beside the data file as "./NAME".
-VError RecordJournalProperties(CDBQzDatabase* inBase, const std::string& inJournalPath, bool inEnabled)
+VError RecordJournalProperties(CDBQzDatabase* inBase, const std::string& inJournalPath)
 {
 	VRefPtr<VValueBag> properties(inBase->RetainDataExtraProperties(), false);
 	if (!properties)
 		properties = VRefPtr<VValueBag>(new VValueBag, false);
-	VRefPtr<VValueBag> journal(new VValueBag, false);
-	journal->SetBool(kJournalEnabled, inEnabled);
-	if (inEnabled) {
-		fs::path path(inJournalPath);
-		std::string text = path.parent_path() == fs::path(inBase->GetDataPath()).parent_path() ? "./" + path.filename().string() : inJournalPath;
-		journal->SetString("filepath", VString(text.c_str()));
-		journal->SetVUUID("datalink", inBase->GetDataUUID());
-	}
+	// The element's other attributes (the next journal, the sequence number) are kept.
+	VRefPtr<VValueBag> stored(properties->RetainUniqueElement(kJournalElement), false);
+	VRefPtr<VValueBag> journal(stored ? stored->Clone() : new VValueBag, false);
+	journal->SetBool(kJournalEnabled, true);
+	fs::path path(inJournalPath);
+	std::string text = path.parent_path() == fs::path(inBase->GetDataPath()).parent_path() ? "./" + path.filename().string() : inJournalPath;
+	journal->SetString("filepath", VString(text.c_str()));
+	journal->SetVUUID("datalink", inBase->GetDataUUID());
 	properties->ReplaceElement(kJournalElement, journal.Get());
 	return inBase->SetDataExtraProperties(properties.Get());
 }
@@ -51,16 +51,8 @@ VError EnableJournal(CDBQzDatabase* inBase, const std::string& inJournalPath)
 	if (err == VE_OK)
 		err = inBase->AttachJournal(inJournalPath, inBase->GetDataUUID());
 	if (err == VE_OK)
-		err = RecordJournalProperties(inBase, inJournalPath, true);
+		err = RecordJournalProperties(inBase, inJournalPath);
 	if (err != VE_OK && inBase->GetJournalPath() == inJournalPath)
 		inBase->StopJournal();
 	return err;
-}
-
-VError DisableJournal(CDBQzDatabase* inBase)
-{
-	if (!inBase || inBase->GetJournalPath().empty())
-		return VE_OK;
-	inBase->StopJournal();
-	return RecordJournalProperties(inBase, std::string(), false);
 }

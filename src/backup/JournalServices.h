@@ -1,8 +1,9 @@
 #pragma once
 
-// Starting and stopping the journal of an open data file: the journal file (made with its
-// header naming the data file when it is new or empty), its attachment by the engine, and its
-// record in the data file's properties ("journal_file"), which the next opening reads.
+// Starting the journal of an open data file: the journal file (made with its header naming the
+// data file when it is new or empty), its attachment by the engine, and its record in the data
+// file's properties ("journal_file"), which the next opening reads. DisableJournal
+// (backup/run/JournalFileSettings.h) stops it.
 
 #include "platform/base/VTypes.h"
 
@@ -15,6 +16,3 @@ class CDBQzDatabase;
 // another data file's journal, VE_DBQZ_JOURNAL_NOT_FOUND for a file that is no journal).
 // VE_DBQZ_NO_DATA_FILE without data file.
 [[nodiscard]] ulmo::VError EnableJournal(CDBQzDatabase* inBase, const std::string& inJournalPath);
-// Stops the journal: the engine detaches it and the data file's properties say so; the file
-// stays. VE_OK when none was running.
-[[nodiscard]] ulmo::VError DisableJournal(CDBQzDatabase* inBase);

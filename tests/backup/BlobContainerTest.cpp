@@ -1,11 +1,12 @@
 // The two codecs, the compression container and the gzip codec: round trips, the formats'
 // fixed points, damage refused, and the outside tools (lhasa, gunzip) reading what we write.
 
-#include "backup/ARCodec.h"
+#include "backup/archive/ARCodec.h"
 #include "backup/BlobContainer.h"
 #include "backup/GzipCodec.h"
-#include "backup/ICompressionProvider.h"
-#include "backup/LZ3ACodec.h"
+#include "backup/archive/ICompressionProvider.h"
+#include "backup/archive/LZ3ACodec.h"
+#include "backup/BackupTestBytes.h"
 #include "support/LhaArchive.h"
 #include "support/TempFolder.h"
 
@@ -22,16 +23,8 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes RandomBytes(size_t inCount, uint32_t inSeed)
-{
-	std::mt19937 random(inSeed);
-	Bytes bytes(inCount);
-	for (auto& b : bytes)
-		b = uint8_t(random());
-	return bytes;
-}
+using backup_test::Bytes;
+using backup_test::RandomBytes;
 
 Bytes TextLike(size_t inCount)
 {

@@ -38,6 +38,10 @@ int CommandQueryFile(const std::vector<std::string>& inArgs);
 // qzapp library FILE.QzB [--read-only]: the structure read as a library, as JSON (library.cpp).
 int CommandLibrary(const std::vector<std::string>& inArgs);
 // qzapp prefs FILE get PATH | set PATH VALUE: a value of an XML preference file (prefs.cpp).
+// qzapp archive create|list|extract: backup archives written, listed and extracted (archive.cpp).
+int CommandArchive(const std::vector<std::string>& inArgs);
+// qzapp backup settings|next|journal: a structure's backup settings, schedule and journal (backup.cpp).
+int CommandBackup(const std::vector<std::string>& inArgs);
 int CommandPrefs(const std::vector<std::string>& inArgs);
 // qzapp styles APP.QzB list|add|rename|rm|import-stlx: the structure's style sheets (styles.cpp).
 int CommandStyles(const std::vector<std::string>& inArgs);

@@ -106,6 +106,10 @@ int Usage()
 			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n"
 			   "       qzapp print [--to PATH] [--pages N] [--range A-B] [--processes N] [--job] [--runs N] [--preview] [--autosave FORMAT]\n"
 			   "       qzapp prefs FILE get PATH | set PATH VALUE\n"
+			   "       qzapp archive create OUT.QZBK --base DIR [--compression 0|1|2] [--redundancy N] [--interlacing R] [--segment-bytes S] PATH...\n"
+			   "       qzapp archive list ARCHIVE | extract ARCHIVE DEST [--skip NAME ...]\n"
+			   "       qzapp backup settings APP.QzB [DATA] [--set KEY=VALUE ...] [--save]\n"
+			   "       qzapp backup next APP.QzB --now TIME [--failed N] | journal APP.QzB [DATA] [--next PATH | --clear]\n"
 			   "       qzapp styles FILE.QzB list | rm ID | rename ID NAME | import-stlx FILE\n"
 			   "       qzapp styles FILE.QzB add NAME --font FONT --size N --face N\n"
 			   "       qzapp users FILE.QzB list | add-user NAME | add-group NAME | member GROUP ID [--remove] | rm ID\n"
@@ -560,6 +564,8 @@ const Command kCommands[] = {
 	{ nullptr, "locate", CommandLocate },
 	{ nullptr, "serve", CommandServe },
 	{ nullptr, "prefs", CommandPrefs },
+	{ nullptr, "archive", CommandArchive },
+	{ nullptr, "backup", CommandBackup },
 	{ nullptr, "styles", CommandStyles },
 	{ nullptr, "users", CommandUsers },
 	{ nullptr, "ie", CommandImportExport },

@@ -1,5 +1,6 @@
 #include "database/opening/VApplicationOpening.h"
 
+#include "backup/run/VBackupJournal.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/MaintenanceLogNames.h"
@@ -18,7 +19,6 @@
 #include <atomic>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -86,23 +86,24 @@ std::string TimeText(const char* inFormat)
 	return text;
 }
 
-// The backup journal in the application's "Logs" folder, lines appended.
-void WriteBackupJournalLines(VQzDatabase_application_impl& ioDatabase, const std::vector<std::string>& inLines)
+// The backup journal of the application's "Logs" folder, made anew when the process's journal
+// is another folder's (or none); null when the folder cannot be had.
+VBackupJournal* OpeningJournal(VQzDatabase_application_impl& ioDatabase)
 {
 	VRefPtr<VFolder> logs(RetainSpecialFolder(44, true, &ioDatabase), false);
 	if (!logs)
-		return;
-	VRefPtr<VFile> journal(new VFile(*logs, VString("Backup Journal.txt")), false);
-	std::ofstream out(journal->GetPath().GetNativePath(), std::ios::app);
-	for (const std::string& line : inLines)
-		out << line << "\n";
-}
-
-// One entry a line, with its start and end.
-void WriteBackupJournalEntry(VQzDatabase_application_impl& ioDatabase, const std::string& inEntry)
-{
-	std::string stamp = TimeText("%Y-%m-%d %H:%M:%S");
-	WriteBackupJournalLines(ioDatabase, { "Start: " + stamp + "\tEnd: " + stamp + "\t" + inEntry });
+		return nullptr;
+	VString name;
+	if (!ioDatabase.GetLocalizedString(3100, 95, name) || name.IsEmpty())
+		name = VString(kBackupJournalDefaultName);
+	VFilePath base(logs->GetPath());
+	base.ToSubFile(name);
+	VBackupJournal* journal = GetBackupJournal();
+	if (!journal || !journal->IsJournalOf(base)) {
+		OpenBackupJournal(logs.Get(), name);
+		journal = GetBackupJournal();
+	}
+	return journal;
 }
 
 bool IsDefaultDataFile(const VQzDatabase_application_impl& inDatabase, const VFile& inFile)
@@ -192,7 +193,10 @@ VError RecordJournal(CDBQzDatabase* inBase, const std::string& inJournalPath, co
 // "backup not available" and the open goes on in the maintenance centre.
 sWORD RestoreAndIntegrate(VQzDatabase_application_impl& ioDatabase, const VFile& inDataFile)
 {
-	WriteBackupJournalEntry(ioDatabase, "Restore of " + PathOf(&inDataFile) + ": backup not available");
+	if (VBackupJournal* journal = OpeningJournal(ioDatabase)) {
+		const VTime now = VTime::Now();
+		journal->LogAutomaticRestore(VString(), now, now, VString(("backup not available for " + PathOf(&inDataFile)).c_str()));
+	}
 	ioDatabase.AddOpeningNote("restore: backup not available");
 	return kOpenStatusMaintenance;
 }
@@ -398,7 +402,8 @@ VError IntegrateOrResetJournal(VQzDatabase_application_impl& ioDatabase, const V
 	std::error_code ec;
 	fs::path kept;
 	if (err == VE_OK) {
-		WriteBackupJournalLines(ioDatabase, { "*** New log file created.", "Starting : " + TimeText("%Y-%m-%d %H:%M:%S") });
+		if (VBackupJournal* backupJournal = OpeningJournal(ioDatabase))
+			backupJournal->LogNewLogFile(VTime::Now());
 		kept = journal.parent_path() / (journal.stem().string() + TimeText(" %Y-%m-%d %Hh%Mm%Ss") + journal.extension().string());
 		// Nothing is renamed over an older journal kept the same second.
 		if (!fs::exists(journal, ec) || fs::exists(kept, ec))
@@ -418,7 +423,6 @@ VError IntegrateOrResetJournal(VQzDatabase_application_impl& ioDatabase, const V
 		err = RecordJournal(base, inJournalPath, inDataFile);
 	if (err == VE_OK) {
 		ioDatabase.AddOpeningNote("journal: kept as " + kept.filename().string() + ", new journal " + journal.filename().string());
-		WriteBackupJournalLines(ioDatabase, { "Journal " + inJournalPath + " kept as " + kept.string() + "; a new journal follows" });
 	} else if (err == VE_DBQZ_JOURNAL_OF_ANOTHER_DATA) {
 		RefuseAlert(171, 11, ioDatabase, "journal: belongs to another data file (alert 171/11)");
 	} else {

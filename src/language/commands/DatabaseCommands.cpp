@@ -4,6 +4,7 @@
 // fields. What the engine values mean is in docs/engine-commands.md.
 
 #include "backup/JournalServices.h"
+#include "backup/run/JournalFileSettings.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBQzTableProxy.h"

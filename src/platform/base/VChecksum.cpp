@@ -61,17 +61,25 @@ const EVP_MD* DigestOf(const DigestLibrary& inLibrary, EChecksumKind inKind)
 
 } // namespace
 
-std::string GetChecksumHexa(EChecksumKind inKind, const void* inBytes, size_t inLength)
+size_t GetChecksumBytes(EChecksumKind inKind, const void* inBytes, size_t inLength, unsigned char* outValue)
 {
 	const DigestLibrary& library = GetDigestLibrary();
 	const EVP_MD* digest = DigestOf(library, inKind);
-	unsigned char value[EVP_MAX_MD_SIZE];
 	unsigned int size = 0;
-	if (!digest || library.fDigest(inLength ? inBytes : "", inLength, value, &size, digest, nullptr) != 1)
+	if (!digest || library.fDigest(inLength ? inBytes : "", inLength, outValue, &size, digest, nullptr) != 1)
+		return 0;
+	return size;
+}
+
+std::string GetChecksumHexa(EChecksumKind inKind, const void* inBytes, size_t inLength)
+{
+	unsigned char value[EVP_MAX_MD_SIZE];
+	const size_t size = GetChecksumBytes(inKind, inBytes, inLength, value);
+	if (size == 0)
 		return std::string();
 	static const char kDigits[] = "0123456789abcdef";
 	std::string hexa(size_t(size) * 2, '0');
-	for (unsigned int i = 0; i < size; ++i) {
+	for (size_t i = 0; i < size; ++i) {
 		hexa[2 * i] = kDigits[value[i] >> 4];
 		hexa[2 * i + 1] = kDigits[value[i] & 0x0F];
 	}

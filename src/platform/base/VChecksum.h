@@ -15,6 +15,9 @@ enum EChecksumKind : sLONG {
 	eChecksumSHA512
 };
 
+// The digest's bytes into outValue (room for 64), answering their count; 0 only when the
+// digest library failed.
+size_t GetChecksumBytes(EChecksumKind inKind, const void* inBytes, size_t inLength, unsigned char* outValue);
 // The digest's hexadecimal text; empty only when the digest library failed.
 std::string GetChecksumHexa(EChecksumKind inKind, const void* inBytes, size_t inLength);
 

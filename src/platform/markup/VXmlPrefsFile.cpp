@@ -25,26 +25,23 @@ bool VXmlPrefsFile::Load(bool inDTD)
 	return ParseBuffer(content.GetDataPtr(), size_t(content.GetDataSize()), inDTD);
 }
 
-void VXmlPrefsFile::Save()
+VError VXmlPrefsFile::Save()
 {
 	if (!fFile)
-		return;
+		return VE_INVALID_PARAMETER;
 	if (!Serialize(true, nullptr, nullptr, nullptr) || !GetDocument())
 		Clear();
 	const std::string& text = GetOutput();
-	if (text.empty()) {
-		if (fFile->Exists())
-			(void)fFile->Delete();
-		return;
-	}
+	if (text.empty())
+		return fFile->Exists() ? fFile->Delete() : VE_OK;
 	if (fFile->Exists()) {
 		sLONG8 size = -1;
 		VMemoryBuffer<> content;
 		if (fFile->GetSize(&size) == VE_OK && size == sLONG8(text.size()) && fFile->GetContent(content) == VE_OK && content.GetDataSize() == text.size()
 			&& std::equal(text.begin(), text.end(), static_cast<const char*>(content.GetDataPtr())))
-			return;
+			return VE_OK;
 	}
-	(void)fFile->SetContent(text.data(), VSize(text.size()));
+	return fFile->SetContent(text.data(), VSize(text.size()));
 }
 
 // --- Property lists

@@ -19,8 +19,8 @@ public:
 	bool Load(bool inDTD);
 	// Writes the pretty-printed document in its own encoding (else UTF-8, with its mark), beside
 	// the file and renamed into place; identical content is not written again, and an empty
-	// store deletes the file.
-	void Save();
+	// store deletes the file. The error of the write or the delete (VE_OK when nothing changed).
+	VError Save();
 
 private:
 	VRefPtr<VFile> fFile;

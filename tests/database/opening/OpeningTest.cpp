@@ -164,7 +164,7 @@ TEST_F(DataFileOpening, TruncatedDataFileReopensInRestoreModeThenMaintenance)
 	EXPECT_EQ(Open(restore.Get()), kOpenStatusMaintenance);
 	std::string journal;
 	for (auto& entry : fs::recursive_directory_iterator(fFolder.GetPath()))
-		if (entry.path().filename() == "Backup Journal.txt")
+		if (entry.path().filename() == "Backup Journal[001].txt")
 			journal = ReadAll(entry.path());
 	EXPECT_NE(journal.find("backup not available"), std::string::npos);
 	VRefPtr<VDatabaseStartupParameters> maintenance(TakeScheduledReopen(), false);
@@ -215,9 +215,9 @@ TEST_F(DataFileOpening, JournalResetKeepsTheOldJournalAndJournalingGoesOn)
 	EXPECT_TRUE(journal->GetBoolOrDefault("journal_file_enabled", false));
 	std::string log;
 	for (auto& entry : fs::recursive_directory_iterator(fFolder.GetPath()))
-		if (entry.path().filename() == "Backup Journal.txt")
+		if (entry.path().filename() == "Backup Journal[001].txt")
 			log = ReadAll(entry.path());
-	EXPECT_NE(log.find("*** New log file created.\nStarting : "), std::string::npos) << log;
+	EXPECT_NE(log.find("*** New log file created.\r\nStarting : "), std::string::npos) << log;
 	Close();
 
 	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);

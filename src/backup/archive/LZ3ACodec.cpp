@@ -1,4 +1,4 @@
-#include "backup/LZ3ACodec.h"
+#include "backup/archive/LZ3ACodec.h"
 
 #include <cstring>
 #include <new>

@@ -1,7 +1,7 @@
-#include "backup/ICompressionProvider.h"
+#include "backup/archive/ICompressionProvider.h"
 
-#include "backup/ARCodec.h"
-#include "backup/LZ3ACodec.h"
+#include "backup/archive/ARCodec.h"
+#include "backup/archive/LZ3ACodec.h"
 
 int32_t VARCompressor::Compress(const uint8_t* inInput, int32_t inLength, uint8_t* outOutput)
 {

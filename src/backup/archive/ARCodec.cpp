@@ -1,4 +1,4 @@
-#include "backup/ARCodec.h"
+#include "backup/archive/ARCodec.h"
 
 #include <algorithm>
 #include <cstring>
