@@ -266,3 +266,92 @@ TEST(StyledDocumentCommands, PicturesAnchoredToThePage)
 		{ "a missing file raises 59", kHello + "$q:=styled_document_anchored_picture_add($doc;\"" + dir + "none.png\")\n$n:=styled_document_elements_get($doc;2).length", { "<>err=59" } },
 	}, folder);
 }
+
+TEST(StyledDocumentCommands, AttributesByName)
+{
+	const std::string two = "$doc:=styled_document_create(\"one\"+text_from_character_code(13)+\"two\")\n$p2:=styled_document_element_by_id($doc;\"P2\")\n";
+	// Set then read back, one name of each value kind, into variables of the matching kinds.
+	const struct {
+		const char* fName;
+		const char* fSetup;
+		const char* fValue;
+		const char* fRead; // declares $v, or nothing for an undefined variable
+		const char* fExpected;
+	} kinds[] = {
+		{ "text", "", "\"Report\"", "", "$v=Report" },
+		{ "margin_left", "", "12.25", "", "$v=12.25" },
+		{ "text_align", "", "2.4", "", "$v=2" },
+		{ "text_align", "", "boolean_true", "", "$v=1" },
+		{ "bold", "", "boolean_true", "", "$v=True" },
+		{ "font_size", "", "14.5", "", "$v=14.5" },
+		{ "text_color", "", "\"#ff0000\"", "", "$v=#ff0000" },
+		{ "tab_stops", "array_declare_real($a;2)\n$a{1}:=1.5\n$a{2}:=3.25\n", "$a", "array_declare_real($v;0)\n", "$v=[1.5;3.25]" },
+		{ "tab_stops", "array_declare_long($a;2)\n$a{1}:=1\n$a{2}:=7\n", "$a", "array_declare_real($v;0)\n", "$v=[1;7]" },
+		{ "keywords", "array_declare_text($a;2)\n$a{1}:=\"x\"\n$a{2}:=\"y\"\n", "$a", "array_declare_text($v;0)\n", "$v=[x;y]" },
+		{ "date_created", "", "!2024-03-05!", "", "$v=2024-03-05" },
+		{ "date_modified", "", "!2024-03-05!", "$v:=?00:00:01?\n", "$v=00:00:00" },
+		{ "column_count", "", "3", "", "$v=3" },
+		{ "page_width", "", "420", "", "$v=420" },
+	};
+	std::vector<DocumentCase> cases;
+	for (const auto& kind : kinds) {
+		const std::string target = kind.fName == std::string("text") ? "$doc" : "$p2";
+		const std::string name = kind.fName == std::string("text") ? "title" : kind.fName;
+		cases.push_back({ kind.fName, two + kind.fSetup + "styled_document_attributes_set(" + target + ";\"" + name + "\";" + kind.fValue + ")\n" + kind.fRead
+			+ "styled_document_attributes_get(" + target + ";\"" + name + "\";$v)", { kind.fExpected, "<>stack=" } });
+	}
+	RunDocumentCases(cases);
+
+	RunDocumentCases({
+		{ "paragraph attributes are each paragraph's, and read as undefined where they differ", two + "styled_document_attributes_set($p2;\"text_align\";2)\n"
+			"styled_document_attributes_get($doc;\"text_align\";$whole)\nstyled_document_attributes_get(styled_document_element_by_id($doc;\"P1\");\"text_align\";$first)\n"
+			"styled_document_attributes_get(styled_document_text_range($doc;5;6);\"text_align\";$range)",
+			{ "$first=0", "$range=2", "<>stack=" }, { "$whole=" } },
+		{ "a document asked for the width gets its page width, a paragraph its own", two + "styled_document_attributes_set($doc;\"width\";400)\n"
+			"styled_document_attributes_get($doc;\"page_width\";$page)\nstyled_document_attributes_get($p2;\"width\";$own)",
+			{ "$page=400", "$own=0" } },
+		{ "an unknown name among three pairs changes nothing", two + "styled_document_attributes_set($doc;\"title\";\"A\";\"nothing\";1;\"margin_left\";5)\n"
+			"styled_document_attributes_get($doc;\"title\";$t;\"margin_left\";$m)",
+			{ "$t=", "$m=0", "<>stack= 205/qln1" } },
+		{ "a value of the wrong kind changes nothing", two + "styled_document_attributes_set($doc;\"title\";\"A\";\"margin_left\";\"wide\")\nstyled_document_attributes_get($doc;\"title\";$t)",
+			{ "$t=", "<>stack= 203/qln1" } },
+		{ "a wrong variable kind in the third pair writes the first two", two + "styled_document_attributes_set($doc;\"title\";\"A\";\"margin_left\";5)\n"
+			"array_declare_text($k;1)\n$k{1}:=\"w\"\nstyled_document_attributes_set($doc;\"keywords\";$k)\n$third:=\"kept\"\n"
+			"styled_document_attributes_get($doc;\"title\";$t;\"margin_left\";$m;\"keywords\";$third)",
+			{ "$t=A", "$m=5", "$third=kept", "<>stack= 201/qln1" } },
+		{ "a reset brings back the default", two + "styled_document_attributes_set($doc;\"bold\";boolean_true;\"margin_left\";9)\nstyled_document_attributes_reset($doc;\"bold\";\"margin_left\")\n"
+			"styled_document_attributes_get($doc;\"bold\";$b;\"margin_left\";$m)",
+			{ "$b=False", "$m=0" } },
+		{ "queries: set, not set, unknown", two + "styled_document_attributes_set($p2;\"italic\";boolean_true;\"margin_left\";3)\n$i:=styled_document_attribute_query($p2;\"italic\")\n"
+			"$m:=styled_document_attribute_query($p2;\"margin_left\")\n$w:=styled_document_attribute_query($doc;\"italic\")\n$u:=styled_document_attribute_query($doc;\"none\")",
+			{ "$i=True", "$m=True", "$w=False", "<>stack= 205/qln1" } },
+		{ "the document of a range", two + "$r:=styled_document_text_range($doc;5;6)\nstyled_document_attributes_get($r;\"document\";$d)\n$t:=styled_document_range_text($d)",
+			{ "$t=one\rtwo" } },
+		{ "paragraph attributes follow a paragraph cut in two", two + "styled_document_attributes_set($p2;\"text_align\";2)\n$r:=styled_document_text_range($doc;6;6)\n"
+			"styled_document_break_insert($r;0;0)\nstyled_document_attributes_get(styled_document_element_by_id($doc;\"P3\");\"text_align\";$a)",
+			{ "$a=2" } },
+		{ "attributes of a document object only", "$x:=object_create\nstyled_document_attributes_set($x;\"title\";\"A\")\n$q:=styled_document_attribute_query($x;\"title\")", { "<>stack= 107/qln1 107/qln1" } },
+	});
+}
+
+TEST(StyledDocumentCommands, AttributesOfPicturesAndAcrossFiles)
+{
+	qztest::TempFolder folder("qz-styled-documents");
+	const std::string dir = folder.GetPath().string() + "/";
+	(void)WriteDot(folder);
+	const std::string make = kHello + "styled_document_anchored_picture_add($doc;\"" + dir + "dot.png\")\n$f:=styled_document_element_by_id($doc;\"F1\")\n";
+	RunDocumentCases({
+		{ "an anchored picture's attributes and its picture as a data URI", make + "styled_document_attributes_set($f;\"anchor_horizontal\";40.5)\n"
+			"styled_document_attributes_get($f;\"anchor_horizontal\";$x;\"image_url\";$url)\n$png:=(text_find(\"data:image/png;base64,iVBOR\";$url)=1)\n"
+			"$q:=styled_document_attribute_query($f;\"anchor_horizontal\")",
+			{ "$x=40.5", "$png=True", "<>stack= 59/QzRT" } },
+		{ "a picture attribute set from a picture and read into one", make + "styled_document_attributes_get($f;\"image\";$pict)\n"
+			"styled_document_attributes_set($doc;\"page_background_image\";$pict)\nstyled_document_attributes_get($doc;\"page_background_image\";$back)\n$same:=(picture_data_size($back)=picture_data_size($pict))\n$some:=(picture_data_size($back)>0)",
+			{ "$same=True", "$some=True", "<>stack=" } },
+		{ "attributes kept through kvq", make + "styled_document_attributes_set($doc;\"title\";\"T\";\"margin_left\";7.5)\nstyled_document_attributes_set($f;\"anchor_vertical\";3)\n"
+			"styled_document_export_to_file($doc;\"" + dir + "first.kvq\")\n$again:=styled_document_import(\"" + dir + "first.kvq\")\nstyled_document_export_to_file($again;\"" + dir + "second.kvq\")\n"
+			"styled_document_attributes_get($again;\"title\";$t;\"margin_left\";$m)\nstyled_document_attributes_get(styled_document_element_by_id($again;\"F1\");\"anchor_vertical\";$v)",
+			{ "$t=T", "$m=7.5", "$v=3" } },
+	}, folder);
+	EXPECT_EQ(qztest::ReadFile(folder.GetPath() / "first.kvq"), qztest::ReadFile(folder.GetPath() / "second.kvq"));
+}
