@@ -515,8 +515,9 @@ sLONG VDocText::Replace(sLONG inStart, sLONG inEnd, const VDocParagraph& inConte
 		fBody.ReplaceWithText(at, end, inContent.GetText());
 	const sLONG inserted = GetLength() - before + (inEnd - inStart);
 	MoveBookmarks(inStart, inEnd, inserted);
+	const sLONG mended = MendTables();
 	FollowText(textBefore);
-	return inserted;
+	return inserted + mended;
 }
 
 sLONG VDocText::InsertTable(sLONG inStart, sLONG inEnd, sLONG inRows, sLONG inColumns)
@@ -586,6 +587,38 @@ void VDocText::SetContent(const VDocParagraph& inContent)
 	fDocumentAttributes.clear();
 }
 
+sLONG VDocText::MendTables()
+{
+	sLONG added = 0;
+	for (bool again = true; again;) {
+		again = false;
+		const std::u16string_view text = fBody.GetParagraph().GetText().View();
+		VisitBlocks(text, [&](size_t inStart, size_t inEnd, bool inTable) {
+			if (inTable || again)
+				return;
+			const std::u16string_view block = text.substr(inStart, inEnd - inStart);
+			const size_t last = block.find_last_of(u"\x1E\x1F");
+			if (last == std::u16string_view::npos)
+				return;
+			// A row end followed by text: the text is a paragraph after the table. A cell end
+			// last: what follows it is the last cell of the last row.
+			const bool rowEnds = block[last] == kDocRowEnd;
+			const sLONG at = fBody.CharPosToUniform(sLONG(rowEnds ? inStart + last + 1 : inEnd));
+			fBody.ReplaceWithText(at, at, VString(UniChar(rowEnds ? kParagraphEnd : kDocRowEnd)));
+			MoveBookmarks(at, at, 1);
+			++added;
+			again = true;
+		});
+		// A paragraph always follows a table.
+		const std::u16string_view mended = fBody.GetParagraph().GetText().View();
+		if (!again && !mended.empty() && mended.back() == kDocRowEnd) {
+			fBody.ReplaceWithText(GetLength(), GetLength(), VString(UniChar(kParagraphEnd)));
+			++added;
+		}
+	}
+	return added;
+}
+
 VString VDocText::GetInlineImageIn(sLONG inStart, sLONG inEnd) const
 {
 	Clamp(inStart, inEnd);
@@ -621,8 +654,9 @@ void VDocText::SetBody(const VSpanTextContent& inBody)
 	const sLONG inserted = inBody.CharPosToUniform(sLONG(after.size() - suffix)) - start;
 	const std::u16string textBefore(before);
 	fBody = inBody;
-	FollowText(textBefore);
 	MoveBookmarks(start, end, std::max(inserted, sLONG(0)));
+	MendTables();
+	FollowText(textBefore);
 }
 
 VString VDocText::AddImage(const VDocImage& inImage)

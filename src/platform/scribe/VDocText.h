@@ -141,6 +141,11 @@ private:
 	ulmo::sLONG Replace(ulmo::sLONG inStart, ulmo::sLONG inEnd, const VDocParagraph& inContent, bool inStyled);
 	// After a change of [inStart, inEnd) into inInserted positions.
 	void MoveBookmarks(ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inInserted);
+	// Every paragraph holding cell or row ends made a whole table again after an edit took
+	// some of its marks or the paragraph end after it: text after the last row end becomes a
+	// paragraph of its own, cells after it a last row; a table ending the text gets a paragraph
+	// after it. Answers the positions put in.
+	ulmo::sLONG MendTables();
 	// The attributes of paragraphs and sections after the text changed from inBefore.
 	void FollowText(std::u16string_view inBefore);
 	// The range clamped (end -1: the end of the text).

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -260,5 +261,47 @@ TEST(DocText, AttributesTravelThroughKvq)
 		EXPECT_FALSE(refusedDocument.ReadKvq(bytes)) << bytes;
 		EXPECT_EQ(refusedDocument.GetLength(), 0);
 		EXPECT_TRUE(refusedDocument.GetDocumentAttributes().empty());
+	}
+}
+
+TEST(DocText, ATableStaysWholeWhenAnEditTakesSomeOfItsMarks)
+{
+	// "a", a table of 2 rows of 2 cells "p|q‖r|s‖", "b": positions a0 CR1, p2 |3 q4 ‖5 r6 |7 s8
+	// ‖9, CR10, b11. Each deletion, then the cells of each row, the paragraphs' count and the
+	// text (cells ended by tabs, rows by CR).
+	const struct {
+		const char* fName;
+		sLONG fStart, fEnd;
+		std::vector<size_t> fCellsOfRows;
+		size_t fParagraphs;
+		const char* fText;
+	} deletions[] = {
+		{ "a cell's text", 2, 3, { 2, 2 }, 2, "a\r\tq\rr\ts\r\rb" },
+		{ "the paragraph end after the table", 10, 11, { 2, 2 }, 2, "a\rp\tq\rr\ts\r\rb" },
+		{ "the last row end", 9, 10, { 2, 2 }, 2, "a\rp\tq\rr\ts\r\rb" },
+		{ "the last row end and the paragraph end", 9, 11, { 2, 2 }, 2, "a\rp\tq\rr\tsb\r\r" },
+		{ "a cell end inside a row", 3, 4, { 1, 2 }, 2, "a\rpq\rr\ts\r\rb" },
+		{ "from a cell to the end", 8, 12, { 2, 2 }, 2, "a\rp\tq\rr\t\r\r" },
+		{ "the last paragraph end", 10, 12, { 2, 2 }, 2, "a\rp\tq\rr\ts\r\r" },
+		{ "the whole table", 2, 11, {}, 2, "a\rb" },
+	};
+	for (const auto& deletion : deletions) {
+		VDocText document = Made("a\rb");
+		document.InsertTable(2, 2, 2, 2);
+		const char* const cells[] = { "p", "q", "r", "s" };
+		for (int i = 3; i >= 0; --i) {
+			const auto cell = document.GetTables()[0].fRows[size_t(i / 2)][size_t(i % 2)];
+			document.ReplaceText(cell.first, cell.second, VString(cells[i]));
+		}
+		ASSERT_EQ(document.GetText(0, -1).ToUTF8(), "a\rp\tq\rr\ts\r\rb");
+		document.ReplaceText(deletion.fStart, deletion.fEnd, VString());
+		std::vector<size_t> cellsOfRows;
+		for (const VDocTableInfo& table : document.GetTables())
+			for (const auto& row : table.fRows)
+				cellsOfRows.push_back(row.size());
+		EXPECT_EQ(cellsOfRows, deletion.fCellsOfRows) << deletion.fName;
+		EXPECT_EQ(document.GetParagraphRanges().size(), deletion.fParagraphs) << deletion.fName;
+		EXPECT_EQ(document.GetText(0, -1).ToUTF8(), deletion.fText) << deletion.fName;
+		EXPECT_EQ(document.GetParagraphAttributes().GetCount(), std::count(document.GetBody().GetParagraph().GetText().View().begin(), document.GetBody().GetParagraph().GetText().View().end(), u'\r') + 1u) << deletion.fName;
 	}
 }
