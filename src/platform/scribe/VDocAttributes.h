@@ -59,6 +59,13 @@ enum eDocAttribute : int {
 
 constexpr int kDocAttributeCount = 116;
 
+// The defaults of the page's geometry, in points: A4, margins of an inch.
+constexpr double kDocDefaultPageWidth = 595;
+constexpr double kDocDefaultPageHeight = 842;
+constexpr double kDocDefaultPageMargin = 72;
+constexpr double kDocDefaultHeaderHeight = 36;
+constexpr double kDocDefaultColumnSpacing = 18;
+
 // A value: a number, a boolean, a text (colours, names, picture addresses, dates as XML
 // date-time texts), a list of numbers or of texts. The monostate is "none".
 using VDocAttributeValue = std::variant<std::monostate, double, bool, ulmo::VString, std::vector<double>, std::vector<ulmo::VString>>;
