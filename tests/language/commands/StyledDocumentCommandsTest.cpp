@@ -3,6 +3,7 @@
 // components in <>stack (" 107/qln1"), so the component's errors show with their signature.
 
 #include "language/commands/MethodRun.h"
+#include "support/PDFChecks.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
@@ -354,4 +355,80 @@ TEST(StyledDocumentCommands, AttributesOfPicturesAndAcrossFiles)
 			{ "$t=T", "$m=7.5", "$v=3" } },
 	}, folder);
 	EXPECT_EQ(qztest::ReadFile(folder.GetPath() / "first.kvq"), qztest::ReadFile(folder.GetPath() / "second.kvq"));
+}
+
+namespace {
+
+// "Para 1" to "Para 300" in an A5 document $doc; $at{i} the position where paragraph i starts.
+const std::string kThreeHundred = "$t:=\"\"\narray_declare_long($at;300)\n$pos:=1\nFor ($i;1;300)\nIf ($i>1)\n$t:=$t+text_from_character_code(13)\nEnd if\n"
+								  "$at{$i}:=$pos\n$t:=$t+\"Para \"+value_to_text($i)\n$pos:=text_length($t)+2\nEnd for\n$doc:=styled_document_create($t)\n"
+								  "styled_document_attributes_set($doc;\"page_width\";420;\"page_height\";595)\n";
+
+// The page (from 1) whose text holds the line, 0 for none.
+int PageHolding(const std::string& inPDF, int inPages, const std::string& inLine)
+{
+	for (int page = 1; page <= inPages; ++page) {
+		const std::string text = "\n" + qztest::RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + qztest::Quote(inPDF) + " - 2>/dev/null").fOutput;
+		if (text.find("\n" + inLine + "\n") != std::string::npos)
+			return page;
+	}
+	return 0;
+}
+
+} // namespace
+
+TEST(StyledDocumentCommands, PagesCountedPlacedAndPrinted)
+{
+	qztest::TempFolder folder("qz-styled-pages");
+	const std::string all = folder.Path("all.pdf"), part = folder.Path("part.pdf"), a4 = folder.Path("a4.pdf");
+	std::string method = kThreeHundred + "$n:=styled_document_page_count($doc)\n";
+	for (const int paragraph : { 1, 57, 150, 300 })
+		method += "$o:=styled_document_range_position(styled_document_element_by_id($doc;\"P" + std::to_string(paragraph) + "\"))\n$p" + std::to_string(paragraph) + ":=$o.page\n";
+	method += "$first:=styled_document_range_position($doc)\n"
+			  "print_option_set(9;2;\"" + a4 + "\")\nstyled_document_print($doc)\n"
+			  "styled_document_printer_page_set($doc)\nprint_option_set(9;2;\"" + all + "\")\nstyled_document_print($doc)\n"
+			  "print_option_set(9;2;\"" + part + "\")\n$r:=styled_document_text_range($doc;$at{140};$at{161}-1)\nstyled_document_print($r)\n"
+			  "$o:=styled_document_range_position(styled_document_element_by_id($doc;\"P140\"))\n$from:=$o.page\n$o:=styled_document_range_position(styled_document_element_by_id($doc;\"P160\"))\n$to:=$o.page\n";
+	const std::string output = qztest::RunMethod(method, {}, "--dot");
+	auto value = [&](const std::string& inName) {
+		const size_t at = ("\n" + output).find("\n" + inName + "=");
+		return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + inName.size() + 1);
+	};
+	const int pages = value("$n");
+	ASSERT_GT(pages, 1) << output;
+	const qztest::PDFInfo info = qztest::ReadPDFInfo(all);
+	EXPECT_EQ(info.fPages, pages) << output;
+	EXPECT_EQ(info.fPageSize.rfind("419.", 0), 0u) << info.fPageSize;
+	EXPECT_NE(info.fPageSize.find("x 595."), std::string::npos) << info.fPageSize;
+	for (const int paragraph : { 1, 57, 150, 300 })
+		EXPECT_EQ(value("$p" + std::to_string(paragraph)), PageHolding(all, pages, "Para " + std::to_string(paragraph))) << paragraph;
+	EXPECT_NE(output.find("$first={\"section\":1,\"page\":1,\"column\":1,\"line\":1,\"position\":1}"), std::string::npos) << output;
+
+	// On A4 paper, before the printer took the document's page, fewer pages.
+	EXPECT_LT(qztest::ReadPDFInfo(a4).fPages, pages);
+	EXPECT_NE(qztest::ReadPDFInfo(a4).fPageSize.find("595.") , std::string::npos);
+
+	// The range's pages only.
+	const int from = value("$from"), to = value("$to");
+	EXPECT_EQ(qztest::ReadPDFInfo(part).fPages, to - from + 1) << output;
+	const std::string printed = "\n" + qztest::ReadPDFText(part);
+	EXPECT_EQ(printed.find("\nPara 1\n"), std::string::npos);
+	EXPECT_NE(printed.find("\nPara 140\n"), std::string::npos);
+	EXPECT_NE(printed.find("\nPara 160\n"), std::string::npos);
+}
+
+TEST(StyledDocumentCommands, PageCommandsRefuseWhatTheyDoNotTake)
+{
+	RunDocumentCases({
+		{ "metrics: mode 3 is null without an error, the same document compares equal, one more paragraph not",
+			kHello + "$m3:=_Qz WRITE Get pages metrics($doc;3)\n$a:=_Qz WRITE Get pages metrics($doc)\n$b:=_Qz WRITE Get pages metrics($doc;1)\n$same:=_Qz WRITE Compare page metrics($a;$b)\n"
+					 "styled_document_text_insert(styled_document_text_range($doc;0;0);text_from_character_code(13)+\"more\";0)\n$c:=_Qz WRITE Get pages metrics($doc)\n$other:=_Qz WRITE Compare page metrics($a;$c)\n"
+					 "$plain:=_Qz WRITE Compare page metrics(object_create(\"pageMode\";1);object_create(\"pageMode\";1))\n$n:=$a.pages.length",
+			{ "$m3=undefined", "$same=True", "$other=False", "$plain=False", "$n=1", "<>stack=" } },
+		{ "a page count of a range is 107", kHello + "$n:=styled_document_page_count(styled_document_text_range($doc;1;2))", { "<>stack= 107/qln1" } },
+		{ "a position option of 2", kHello + "$p:=styled_document_range_position($doc;2)", { "<>stack= 3/ulmo" } },
+		{ "printing with option 2, and an element", kHello + "styled_document_print($doc;2)\nstyled_document_print(styled_document_element_by_id($doc;\"P1\"))", { "<>stack= 3/ulmo 59/QzRT" } },
+		{ "the second line of a long paragraph", "$doc:=styled_document_create(\"a\"*2000)\n$p:=styled_document_range_position(styled_document_text_range($doc;200;0))\n$l:=$p.line\n$c:=$p.column",
+			{ "$c=1" }, { "$l=1" } },
+	});
 }
