@@ -393,7 +393,7 @@ void VDocTextLayout::Layout() const
 				fLayoutLefts.push_back(0);
 				PangoLayoutIter* iter = pango_layout_get_iter(layout);
 				int lineIndex = 0;
-				double previousTop = 0;
+				double previousBottom = 0;
 				do {
 					PangoRectangle logical;
 					pango_layout_iter_get_line_extents(iter, nullptr, &logical);
@@ -402,7 +402,7 @@ void VDocTextLayout::Layout() const
 					const PangoLayoutLine* pangoLine = pango_layout_iter_get_line_readonly(iter);
 					const size_t unitStart = piece + utf8.fUnitOfByte[std::min(size_t(pangoLine->start_index), utf8.fBytes.size())];
 					const size_t unitEnd = piece + utf8.fUnitOfByte[std::min(size_t(pangoLine->start_index + pangoLine->length), utf8.fBytes.size())];
-					y += lineIndex == 0 ? 0 : top - previousTop - height; // the layout's spacing between lines
+					y += lineIndex == 0 ? 0 : std::max(0.0, top - previousBottom); // the layout's spacing between lines
 					place(height);
 					VDocLayoutLine line;
 					line.fStart = content.CharPosToUniform(sLONG(unitStart));
@@ -422,7 +422,7 @@ void VDocTextLayout::Layout() const
 					fLines.push_back(line);
 					fLayoutLefts[index] = columnLeft() + marginLeft;
 					y += height;
-					previousTop = top + height;
+					previousBottom = top + height;
 				} while (pango_layout_iter_next_line(iter));
 				pango_layout_iter_free(iter);
 				if (pieceEnd >= end)

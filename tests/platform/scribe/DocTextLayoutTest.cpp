@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <set>
 #include <string>
 #include <tuple>
@@ -48,6 +50,10 @@ void ExpectLinesInsideTheirPages(const VDocTextLayout& inLayout)
 		if (i > 0) {
 			EXPECT_GE(line.fStart, lines[i - 1].fEnd - 0) << i;
 			EXPECT_GE(line.fPage, lines[i - 1].fPage) << i;
+			// Lines of one column follow each other down it, never overlapping.
+			if (line.fPage == lines[i - 1].fPage && line.fColumn == lines[i - 1].fColumn) {
+				EXPECT_GE(line.fTop, lines[i - 1].fTop + lines[i - 1].fHeight - 0.01) << i;
+			}
 		}
 	}
 }
@@ -75,6 +81,18 @@ TEST(DocTextLayout, ParagraphsFillPagesOfTheSectionsSize)
 	for (const VDocLayoutPage& page : layout.GetPages())
 		lines += page.fLineCount;
 	EXPECT_EQ(lines, 300u);
+
+	// Long paragraphs of many lines fill the same pages line by line: as many pages as their
+	// lines take at the lines' height.
+	VDocText longer;
+	FillParagraphs(longer, 120, u" the quick brown fox jumps over the lazy dog again and again and again\r");
+	VDocTextLayout longLayout(longer);
+	ExpectLinesInsideTheirPages(longLayout);
+	const auto& longLines = longLayout.GetLines();
+	ASSERT_GT(longLines.size(), 200u);
+	const double bodyHeight = kDocDefaultPageHeight - 2 * kDocDefaultPageMargin;
+	const sLONG expected = sLONG(std::ceil(double(longLines.size()) / std::floor(bodyHeight / longLines[1].fHeight)));
+	EXPECT_EQ(longLayout.GetNumPage(), expected);
 
 	// The last paragraph on the last page, its first line the page's line of its index there.
 	sLONG section = -1, page = -1, column = -1, line = -1, inLine = -1;
