@@ -25,12 +25,18 @@ enum : ulmo::sLONG {
 	kQuillonErrorTableFull = 116, // a table that cannot take another row
 };
 
+constexpr ulmo::sLONG kQuillonDebugLineFrames = 1;
+
 class VQuillonComponent {
 public:
 	// The document object behind a language object; null for any other object.
 	static VQuillonDocumentObject* GetDocumentObject(const ulmo::VJSONObject* inObject) { return VQuillonDocumentObject::CastJSONObject(inObject); }
 	// Pushes the component's error on the current error context.
 	static ulmo::VError PushError(ulmo::sLONG inNumber);
+	// The component's debugging flags, process-wide; bit 1 (kQuillonDebugLineFrames) frames
+	// each printed line's box.
+	static void SetDebugFlags(ulmo::sLONG inFlags);
+	static ulmo::sLONG GetDebugFlags();
 
 	// A text into the document, replacing its content: RTF, span text (a text with markup),
 	// or plain text, whose paragraphs end with CR, LF or CR LF.

@@ -1,5 +1,7 @@
 #include "document/VQuillonPrinting.h"
 
+#include "document/VQuillonComponent.h"
+
 #include "printing/PrintRecords.h"
 #include "printing/VQzPrintManager_Legacy.h"
 
@@ -26,6 +28,7 @@ bool PrintQuillonDocument(const VQuillonDocumentObject& inTarget)
 		return false;
 	VDocTextLayout layout(inTarget.GetDocument());
 	layout.SetPageMode(1);
+	layout.SetLineFrames((VQuillonComponent::GetDebugFlags() & kQuillonDebugLineFrames) != 0);
 	VRefPtr<VPrintSettings> settings(manager.GetPrintSettings());
 	if (!settings)
 		settings = VRefPtr<VPrintSettings>(new VPrintSettings(), false);

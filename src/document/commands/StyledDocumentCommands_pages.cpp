@@ -149,8 +149,15 @@ void StyledDocumentPrinterPageSet(CommandCallBlock& ioBlock)
 		SetPrinterPageFromDocument(target->GetDocument());
 }
 
+// 1351: the component's debugging flags.
+void StyledDocumentDebugFlagsSet(CommandCallBlock& ioBlock)
+{
+	VQuillonComponent::SetDebugFlags(GetParamLong(ioBlock, 1));
+}
+
 const CommandRow kStyledDocumentPageRows[] = {
 	{ 1343, &StyledDocumentPrint, 0 },
+	{ 1351, &StyledDocumentDebugFlagsSet, 0 },
 	{ 1358, &StyledDocumentPrinterPageSet, 0 },
 	{ 1380, &StyledDocumentPagesMetrics, 0 },
 	{ 1412, &StyledDocumentPageCount, 0 },

@@ -570,6 +570,11 @@ void VDocTextLayout::PrintPage(cairo_t* inCairo, sLONG inPage) const
 		}
 		PangoLayout* layout = static_cast<PangoLayout*>(fLayouts[line.fLayout].get());
 		PangoRectangle logical;
+		if (fLineFrames) {
+			cairo_rectangle(inCairo, fLayoutLefts[line.fLayout], line.fTop, fPages[line.fPage].fBody.fWidth, line.fHeight);
+			cairo_set_line_width(inCairo, 0.5);
+			cairo_stroke(inCairo);
+		}
 		PangoLayoutLine* pangoLine = pango_layout_get_line_readonly(layout, line.fLayoutLine);
 		if (!pangoLine)
 			continue;

@@ -71,7 +71,9 @@ public:
 	const std::vector<VDocLayoutPage>& GetPages() const;
 	const std::vector<VDocLayoutLine>& GetLines() const;
 
-	// Draws a page on a Cairo context whose user space is the page's, in points.
+	// Draws a page on a Cairo context whose user space is the page's, in points; with line
+	// frames, each line's box framed too.
+	void SetLineFrames(bool inFramed) { fLineFrames = inFramed; }
 	void PrintPage(cairo_t* inCairo, ulmo::sLONG inPage) const;
 
 	// An object describing the layout (docs/styled-documents.md): "pageMode", "pages" with each
@@ -88,6 +90,7 @@ private:
 	const VDocText& fDocument;
 	int fPageMode = 1;
 	double fPageWidth = 0, fPageHeight = 0;
+	bool fLineFrames = false;
 	mutable bool fLaidOut = false;
 	mutable std::vector<VDocLayoutPage> fPages;
 	mutable std::vector<VDocLayoutLine> fLines;

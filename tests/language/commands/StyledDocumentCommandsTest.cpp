@@ -432,3 +432,18 @@ TEST(StyledDocumentCommands, PageCommandsRefuseWhatTheyDoNotTake)
 			{ "$c=1" }, { "$l=1" } },
 	});
 }
+
+TEST(StyledDocumentCommands, DebugFlagsReachThePrintedPage)
+{
+	qztest::TempFolder folder("qz-styled-debug");
+	const std::string plain = folder.Path("plain.pdf"), framed = folder.Path("framed.pdf");
+	const std::string output = qztest::RunMethod(kHello + "print_option_set(9;2;\"" + plain + "\")\nstyled_document_print($doc)\n_Qz_WRITE DEBUG(1)\n"
+		"print_option_set(9;2;\"" + framed + "\")\nstyled_document_print($doc)\n_Qz_WRITE DEBUG(0)\n$done:=1", {}, "--dot");
+	ASSERT_NE(output.find("$done=1"), std::string::npos) << output;
+	// The dark pixels of page 1 at 20 dpi: the frames add to the text's.
+	auto dark = [](const std::string& inPDF) {
+		return qztest::RunCommand("pdftoppm -r 20 -gray " + qztest::Quote(inPDF) + " | python3 -c \"import sys; d=sys.stdin.buffer.read(); print(sum(1 for b in d[-(20*595//72)*(20*842//72):] if b < 200))\"").fOutput;
+	};
+	EXPECT_EQ(qztest::ReadPDFText(plain), qztest::ReadPDFText(framed));
+	EXPECT_GT(std::stoi(dark(framed)), std::stoi(dark(plain)));
+}
