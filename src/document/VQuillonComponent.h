@@ -23,6 +23,9 @@ enum : ulmo::sLONG {
 	kQuillonErrorNotATable = 114, // a table command's target is no table
 	kQuillonErrorOutsideTable = 115, // a row or column outside the table
 	kQuillonErrorTableFull = 116, // a table that cannot take another row
+	kQuillonErrorListNotArray = 201, // a list of values into a variable that is no array
+	kQuillonErrorAttributeKind = 203, // an attribute's value or variable of the wrong kind
+	kQuillonErrorUnknownAttribute = 205, // a name that is no attribute's
 };
 
 constexpr ulmo::sLONG kQuillonDebugLineFrames = 1;

@@ -20,8 +20,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr sLONG kErrorWrongValue = 203;
-
 const VString kDataURIPrefix("data:");
 
 // --- The characters' styles
@@ -388,7 +386,7 @@ bool VQuillonDocumentObject::SetAttributeValues(const std::vector<sLONG>& inNumb
 	for (size_t i = 0; i < inNumbers.size(); ++i) {
 		const VDocAttributeInfo* info = FindDocAttribute(inNumbers[i]);
 		if (!info || i >= inValues.size() || info->fLevel == kDocLevelObject || !ReadValue(*info, inValues[i], document, values[i])) {
-			PushAttributeError(kErrorWrongValue, kComponentQuillon, inNumbers[i]);
+			PushAttributeError(kQuillonErrorAttributeKind, kComponentQuillon, inNumbers[i]);
 			return false;
 		}
 	}

@@ -28,11 +28,6 @@ using namespace ulmo;
 
 namespace {
 
-constexpr sLONG kErrorUnknownAttribute = 205;
-constexpr sLONG kErrorWrongKind = 203;
-constexpr sLONG kErrorNoArray = 201;
-constexpr sLONG kLanguageErrorNoObject = 45;
-
 // Expected kinds handed to GetAttributeValues.
 enum : sLONG {
 	kExpectAny = 0,
@@ -87,7 +82,7 @@ sLONG ReadAttributeName(CommandCallBlock& ioBlock, int32_t inNumber, const VQuil
 		return number;
 	VValueBag bag;
 	bag.SetString("v", name);
-	vThrowError(MakeVError(kComponentQuillon, kErrorUnknownAttribute), bag);
+	vThrowError(MakeVError(kComponentQuillon, kQuillonErrorUnknownAttribute), bag);
 	return 0;
 }
 
@@ -152,7 +147,7 @@ bool WriteAttributeValue(CommandCallBlock& ioBlock, int32_t inParam, const VQuil
 		else if (IsNumberKind(kind) || kind == lkUndefined)
 			SetParamLong(ioBlock, inParam, int32_t(std::floor(number + 0.5)));
 		else
-			return refuse(kErrorWrongKind);
+			return refuse(kQuillonErrorAttributeKind);
 		return true;
 	}
 	if (inValue.IsString()) {
@@ -160,7 +155,7 @@ bool WriteAttributeValue(CommandCallBlock& ioBlock, int32_t inParam, const VQuil
 		if (IsDateAttribute(inNumber) && (kind == lkDate || kind == lkTime || kind == lkUndefined)) {
 			int year = 0, month = 0, day = 0, seconds = 0;
 			if (!ParseDateTime(text, year, month, day, seconds))
-				return refuse(kErrorWrongKind);
+				return refuse(kQuillonErrorAttributeKind);
 			if (kind == lkTime)
 				SetParamTime(ioBlock, inParam, seconds);
 			else
@@ -168,14 +163,14 @@ bool WriteAttributeValue(CommandCallBlock& ioBlock, int32_t inParam, const VQuil
 			return true;
 		}
 		if (!IsTextKind(kind) && kind != lkUndefined)
-			return refuse(kErrorWrongKind);
+			return refuse(kQuillonErrorAttributeKind);
 		SetParamString(ioBlock, inParam, text);
 		return true;
 	}
 	if (const VJSONArray* list = inValue.GetArray()) {
 		const sLONG valueKind = inTarget.GetAttributeValueKind(inNumber);
 		if (!IsArrayKind(kind) && kind != lkUndefined)
-			return refuse(kErrorNoArray);
+			return refuse(kQuillonErrorListNotArray);
 		std::vector<double> numbers;
 		std::vector<VString> texts;
 		for (VSize i = 0; i < list->GetCount(); ++i) {
@@ -192,7 +187,7 @@ bool WriteAttributeValue(CommandCallBlock& ioBlock, int32_t inParam, const VQuil
 		}
 		if (IsTextArrayKind(kind) || (kind == lkUndefined && valueKind == kDocKindTexts))
 			return SetParamTextArray(ioBlock, inParam, texts);
-		return refuse(kErrorWrongKind);
+		return refuse(kQuillonErrorAttributeKind);
 	}
 	if (VJSONObject* object = inValue.GetObject()) {
 		const VJSONPicture* picture = VJSONPicture::CastJSONObject(object);
@@ -201,10 +196,10 @@ bool WriteAttributeValue(CommandCallBlock& ioBlock, int32_t inParam, const VQuil
 			return true;
 		}
 		if ((kind != lkObject && kind != lkUndefined) || IsPictureURLAttribute(inNumber))
-			return refuse(kErrorWrongKind);
+			return refuse(kQuillonErrorAttributeKind);
 		VDataSource* source = GetParamDataSource(ioBlock, inParam, false);
 		if (!source) {
-			RaiseCommandError(kLanguageErrorNoObject, ioBlock);
+			RaiseCommandError(kErrorNotAssignable, ioBlock);
 			return false;
 		}
 		(void)source->SetJSONValue(inValue, lkObject);
@@ -226,7 +221,7 @@ void StyledDocumentAttributesGet(CommandCallBlock& ioBlock)
 			return;
 		sLONG kind = kExpectAny;
 		if (!ExpectedKindOf(GetParamKind(ioBlock, pair + 1), number, kind)) {
-			VQuillonDocumentObject::PushAttributeError(kErrorWrongKind, kComponentQuillon, number);
+			VQuillonDocumentObject::PushAttributeError(kQuillonErrorAttributeKind, kComponentQuillon, number);
 			return;
 		}
 		numbers.push_back(number);
@@ -284,7 +279,7 @@ bool ReadAttributeValue(CommandCallBlock& ioBlock, int32_t inParam, sLONG inNumb
 		fits = false;
 	}
 	if (!fits)
-		VQuillonDocumentObject::PushAttributeError(kErrorWrongKind, kComponentQuillon, inNumber);
+		VQuillonDocumentObject::PushAttributeError(kQuillonErrorAttributeKind, kComponentQuillon, inNumber);
 	return fits;
 }
 

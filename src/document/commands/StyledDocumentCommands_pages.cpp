@@ -28,7 +28,7 @@ bool ReadWebViewOption(CommandCallBlock& ioBlock, int32_t inNumber)
 {
 	int32_t option = 0;
 	if (GetOptionalParamLong(ioBlock, inNumber, option) && (option < 0 || option > 1)) {
-		vThrowError(MakeVError(kCOMPONENT_ULMO, 3));
+		vThrowError(VE_INDEX_OUT_OF_RANGE);
 		return false;
 	}
 	return true;
