@@ -67,7 +67,7 @@ void StyledDocumentRangePosition(CommandCallBlock& ioBlock)
 	if (const sLONG anchored = target->GetAnchoredIndex(); anchored >= 0) {
 		// A picture anchored to a page: that page, clamped to the document's; no line.
 		const auto& attributes = document.GetAnchoredAttributes(size_t(anchored));
-		const auto found = attributes.find(106);
+		const auto found = attributes.find(kDocAttrAnchorPage);
 		const double* number = found == attributes.end() ? nullptr : std::get_if<double>(&found->second);
 		page = std::clamp(sLONG(number ? *number : 1) - 1, sLONG(0), layout.GetNumPage() - 1);
 		section = sLONG(layout.GetPages()[size_t(page)].fSection) + 1;

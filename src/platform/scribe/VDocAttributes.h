@@ -53,6 +53,10 @@ enum eDocAttribute : int {
 	kDocAttrImage = 100,
 	kDocAttrImageURL = 101,
 	kDocAttrDocument = 103,
+	kDocAttrAnchorHorizontal = 104,
+	kDocAttrAnchorVertical = 105,
+	kDocAttrAnchorPage = 106,
+	kDocAttrImageHeight = 108,
 	kDocAttrHeight = 111,
 	kDocAttrWidth = 112,
 };

@@ -1,7 +1,9 @@
 #include "platform/scribe/VDocTextLayout.h"
 
 #include "platform/base/VJSONArray.h"
+#include "platform/paint/VImage.h"
 #include "platform/paint/VPaintText.h"
+#include "platform/paint/VPicture.h"
 
 #include <pango/pangocairo.h>
 
@@ -582,7 +584,33 @@ void VDocTextLayout::PrintPage(cairo_t* inCairo, sLONG inPage) const
 		cairo_move_to(inCairo, line.fLeft - double(logical.x) / PANGO_SCALE, line.fBaseline);
 		pango_cairo_show_layout_line(inCairo, pangoLine);
 	}
+	PrintAnchoredPictures(inCairo, inPage);
 	cairo_restore(inCairo);
+}
+
+void VDocTextLayout::PrintAnchoredPictures(cairo_t* inCairo, sLONG inPage) const
+{
+	const std::vector<VString>& anchored = fDocument.GetAnchoredImages();
+	for (size_t i = 0; i < anchored.size(); ++i) {
+		const VDocAttributeMap& attributes = fDocument.GetAnchoredAttributes(i);
+		const VDocImage* image = fDocument.GetImage(anchored[i]);
+		if (!image || !image->fBytes || sLONG(NumberOf(attributes, kDocAttrAnchorPage, 1)) - 1 != inPage)
+			continue;
+		VPicture picture;
+		picture.EncapsulateBlob(image->fBytes->data(), image->fBytes->size());
+		VRefPtr<VImage> pixels;
+		if (picture.GetImage(pixels) != VE_OK || !pixels || pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0)
+			continue;
+		// At its natural size (a pixel a point) unless a width or height is set.
+		const double width = NumberOf(attributes, kDocAttrWidth, 0) > 0 ? NumberOf(attributes, kDocAttrWidth, 0) : double(pixels->GetWidth());
+		const double height = NumberOf(attributes, kDocAttrImageHeight, 0) > 0 ? NumberOf(attributes, kDocAttrImageHeight, 0) : double(pixels->GetHeight());
+		cairo_save(inCairo);
+		cairo_translate(inCairo, NumberOf(attributes, kDocAttrAnchorHorizontal, 0), NumberOf(attributes, kDocAttrAnchorVertical, 0));
+		cairo_scale(inCairo, width / pixels->GetWidth(), height / pixels->GetHeight());
+		cairo_set_source_surface(inCairo, pixels->GetCairoSurface(), 0, 0);
+		cairo_paint(inCairo);
+		cairo_restore(inCairo);
+	}
 }
 
 VJSONObject* VDocTextLayout::CreateJSONObjectFromLayoutMetrics() const

@@ -5,7 +5,8 @@
 // pass breaks each paragraph into lines at its column's width, the lines into columns and
 // pages of the sections' sizes and margins (attributes 44 to 54, the document's page width
 // 82), and places each table row whole (a table is split between pages at row ends only).
-// Page, column and section breaks start a new page, column or section. Positions are the
+// Page, column and section breaks start a new page, column or section; anchored pictures are
+// drawn on their anchor page (attributes 104 to 108, 112). Positions are the
 // document's uniform positions; pages, sections, columns and lines are counted from 0.
 
 #include "platform/base/VJSONObject.h"
@@ -86,6 +87,8 @@ public:
 
 private:
 	void Layout() const;
+	// The anchored pictures whose anchor page is this one, at their place and size.
+	void PrintAnchoredPictures(cairo_t* inCairo, ulmo::sLONG inPage) const;
 
 	const VDocText& fDocument;
 	int fPageMode = 1;

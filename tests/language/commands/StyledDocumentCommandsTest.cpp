@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -446,4 +448,28 @@ TEST(StyledDocumentCommands, DebugFlagsReachThePrintedPage)
 	};
 	EXPECT_EQ(qztest::ReadPDFText(plain), qztest::ReadPDFText(framed));
 	EXPECT_GT(std::stoi(dark(framed)), std::stoi(dark(plain)));
+}
+
+TEST(StyledDocumentCommands, AnchoredPicturesPrintOnTheirPage)
+{
+	qztest::TempFolder folder("qz-styled-anchored");
+	const std::string dir = folder.GetPath().string() + "/";
+	(void)WriteDot(folder);
+	const std::string pdf = folder.Path("anchored.pdf");
+	const std::string output = qztest::RunMethod(kHello + "styled_document_break_insert(styled_document_text_range($doc;0;0);1;0)\n"
+		"styled_document_anchored_picture_add($doc;\"" + dir + "dot.png\")\n$f:=styled_document_element_by_id($doc;\"F1\")\n"
+		"styled_document_attributes_set($f;\"anchor_page\";2;\"anchor_horizontal\";100;\"anchor_vertical\";200;\"width\";50;\"image_height\";40)\n"
+		"$o:=styled_document_range_position($f)\n$page:=$o.page\n$line:=$o.line\n$n:=styled_document_page_count($doc)\n"
+		"print_option_set(9;2;\"" + pdf + "\")\nstyled_document_print($doc)", {}, "--dot");
+	EXPECT_NE(output.find("$page=2\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("$line=0\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("$n=2\n"), std::string::npos) << output;
+	// pdfimages lists one image, on page 2, of the picture's one pixel.
+	const std::string images = qztest::RunCommand("pdfimages -list " + qztest::Quote(pdf) + " | tail -n +3").fOutput;
+	std::istringstream rows(images);
+	std::string page, number, type, width, height;
+	ASSERT_TRUE(rows >> page >> number >> type >> width >> height) << images;
+	EXPECT_EQ(page, "2");
+	EXPECT_EQ(width + "x" + height, "1x1");
+	EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
 }
