@@ -93,6 +93,13 @@ TEST(DocTextLayout, ParagraphsFillPagesOfTheSectionsSize)
 	const double bodyHeight = kDocDefaultPageHeight - 2 * kDocDefaultPageMargin;
 	const sLONG expected = sLONG(std::ceil(double(longLines.size()) / std::floor(bodyHeight / longLines[1].fHeight)));
 	EXPECT_EQ(longLayout.GetNumPage(), expected);
+	// A paragraph's second line is its line 1, the position counted from the line's start.
+	const VDocLayoutLine& second = longLines[1];
+	ASSERT_EQ(second.fBlock, longLines[0].fBlock);
+	sLONG inSecond = -1;
+	EXPECT_EQ(longLayout.GetLineIndexFromCharPos(second.fStart + 2, inSecond), 1);
+	EXPECT_EQ(inSecond, 2);
+	EXPECT_EQ(longLayout.GetLineIndexFromCharPos(longLines[2].fStart, inSecond), longLines[2].fBlock == second.fBlock ? 2 : 0);
 
 	// The last paragraph on the last page, its first line the page's line of its index there.
 	sLONG section = -1, page = -1, column = -1, line = -1, inLine = -1;
