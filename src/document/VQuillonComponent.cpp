@@ -4,6 +4,8 @@
 #include "platform/scribe/VDocHTMLParserSerializer.h"
 #include "platform/scribe/VDocRTF.h"
 
+#include <atomic>
+
 using namespace ulmo;
 
 namespace {
@@ -19,7 +21,19 @@ bool HasMarkup(std::u16string_view inText)
 	return false;
 }
 
+std::atomic<sLONG> sDebugFlags{ 0 };
+
 } // namespace
+
+void VQuillonComponent::SetDebugFlags(sLONG inFlags)
+{
+	sDebugFlags = inFlags;
+}
+
+sLONG VQuillonComponent::GetDebugFlags()
+{
+	return sDebugFlags;
+}
 
 VError VQuillonComponent::PushError(sLONG inNumber)
 {

@@ -23,7 +23,12 @@ enum : ulmo::sLONG {
 	kQuillonErrorNotATable = 114, // a table command's target is no table
 	kQuillonErrorOutsideTable = 115, // a row or column outside the table
 	kQuillonErrorTableFull = 116, // a table that cannot take another row
+	kQuillonErrorListNotArray = 201, // a list of values into a variable that is no array
+	kQuillonErrorAttributeKind = 203, // an attribute's value or variable of the wrong kind
+	kQuillonErrorUnknownAttribute = 205, // a name that is no attribute's
 };
+
+constexpr ulmo::sLONG kQuillonDebugLineFrames = 1;
 
 class VQuillonComponent {
 public:
@@ -31,6 +36,10 @@ public:
 	static VQuillonDocumentObject* GetDocumentObject(const ulmo::VJSONObject* inObject) { return VQuillonDocumentObject::CastJSONObject(inObject); }
 	// Pushes the component's error on the current error context.
 	static ulmo::VError PushError(ulmo::sLONG inNumber);
+	// The component's debugging flags, process-wide; bit 1 (kQuillonDebugLineFrames) frames
+	// each printed line's box.
+	static void SetDebugFlags(ulmo::sLONG inFlags);
+	static ulmo::sLONG GetDebugFlags();
 
 	// A text into the document, replacing its content: RTF, span text (a text with markup),
 	// or plain text, whose paragraphs end with CR, LF or CR LF.

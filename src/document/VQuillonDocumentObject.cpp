@@ -57,6 +57,11 @@ VQuillonDocumentObject::VQuillonDocumentObject(std::shared_ptr<VDocText> inDocum
 	, fKind(inKind)
 {}
 
+sLONG VQuillonDocumentObject::GetAnchoredIndex() const
+{
+	return IsFixedNode() ? IndexOfID(fElementID, 'F') : -1;
+}
+
 void VQuillonDocumentObject::GetRange(sLONG& outStart, sLONG& outEnd) const
 {
 	const sLONG length = fDocument->GetLength();

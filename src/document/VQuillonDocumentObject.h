@@ -6,6 +6,7 @@
 // in the document as it is now.
 
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
 #include "platform/scribe/VDocText.h"
 
 #include <memory>
@@ -78,6 +79,31 @@ public:
 	const VQuillonTablePart& GetTablePart() const { return fPart; }
 	// An element of the same table (kinds 5, 6, 10), or null when this is no table element.
 	VQuillonDocumentObject* NewTablePart(ulmo::sLONG inKind, const VQuillonTablePart& inPart) const;
+
+	// The index of the anchored picture a fixed node stands for; -1 for another object.
+	ulmo::sLONG GetAnchoredIndex() const;
+
+	// --- Attributes by number (document/VQuillonAttributes.h). What a target's stretch holds
+	// in more than one value reads as undefined; an attribute the target does not carry too.
+	// The number of a name, 0 when unknown; a document asking for 112 (width) gets 82 (its
+	// page width).
+	ulmo::sLONG GetAttributeID(const ulmo::VString& inName) const;
+	// True when the attribute's numbers are reals (a real, or a list of numbers).
+	bool IsRealAttribute(ulmo::sLONG inNumber) const;
+	// 3 a list of numbers, 4 of texts, 7 a boolean, the other kinds of eDocAttributeKind.
+	ulmo::sLONG GetAttributeValueKind(ulmo::sLONG inNumber) const;
+	// Each attribute set to its value over the target (inMode 1: the whole stretch). False,
+	// nothing changed and 203 pushed, when a value does not fit its attribute.
+	bool SetAttributeValues(const std::vector<ulmo::sLONG>& inNumbers, const std::vector<ulmo::VJSONValue>& inValues, ulmo::sLONG inMode);
+	// One value a number; a picture's as a picture object when its expected kind is 6, as a
+	// data URI when 1, else as its address.
+	bool GetAttributeValues(const std::vector<ulmo::sLONG>& inNumbers, const std::vector<ulmo::sLONG>& inExpectedKinds, std::vector<ulmo::VJSONValue>& outValues) const;
+	// True when the whole target has the attribute set to something other than its default.
+	bool QueryAttribute(ulmo::sLONG inNumber) const;
+	// The attributes back to their defaults over the target.
+	void ResetAttributes(const std::vector<ulmo::sLONG>& inNumbers);
+	// The error, its parameter "v" the attribute's name.
+	static void PushAttributeError(ulmo::sLONG inError, ulmo::OsType inSignature, ulmo::sLONG inNumber);
 
 	// A new language object over this implementation (one reference, for the caller).
 	ulmo::VJSONObject* NewJSONObject();

@@ -28,12 +28,10 @@ const CommandRow kUnwrittenRows[] = {
 	{ 1171, nullptr, kCommandPreemptive }, { 1172, nullptr, kCommandPreemptive }, 
 	{ 1196, nullptr, kCommandPreemptive },
 	{ 1299 }, { 1312, nullptr, kCommandPreemptive }, { 1320 }, { 1325 }, { 1340 },
-	{ 1342, nullptr, kCommandPreemptive }, { 1343 }, { 1344, nullptr, kCommandPreemptive },
-	{ 1345, nullptr, kCommandPreemptive }, { 1348 }, { 1352, nullptr, kCommandPreemptive }, { 1358 },
-	{ 1363, nullptr, kCommandPreemptive }, { 1406, nullptr, kCommandPreemptive }, { 1412 },
+	{ 1348 }, { 1352, nullptr, kCommandPreemptive },
+	{ 1406, nullptr, kCommandPreemptive },
 	{ 1503, nullptr, kCommandPreemptive }, { 1504, nullptr, kCommandPreemptive },
 	{ 1518 }, { 1519 },
-	{ 1577, nullptr, kCommandPreemptive },
 };
 
 } // namespace

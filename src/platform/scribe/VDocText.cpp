@@ -85,7 +85,109 @@ void AppendRun(std::string& ioOut, std::u16string_view inText, const VDocCharact
 	ioOut += '}';
 }
 
+void AppendAttributeValue(std::string& ioOut, const VDocAttributeValue& inValue)
+{
+	if (const double* number = std::get_if<double>(&inValue)) {
+		AppendNumber(ioOut, *number);
+	} else if (const bool* flag = std::get_if<bool>(&inValue)) {
+		ioOut += *flag ? "true" : "false";
+	} else if (const VString* text = std::get_if<VString>(&inValue)) {
+		AppendJSONString(ioOut, text->ToUTF8());
+	} else if (const auto* numbers = std::get_if<std::vector<double>>(&inValue)) {
+		ioOut += '[';
+		for (size_t i = 0; i < numbers->size(); ++i) {
+			if (i > 0)
+				ioOut += ',';
+			AppendNumber(ioOut, (*numbers)[i]);
+		}
+		ioOut += ']';
+	} else if (const auto* texts = std::get_if<std::vector<VString>>(&inValue)) {
+		ioOut += '[';
+		for (size_t i = 0; i < texts->size(); ++i) {
+			if (i > 0)
+				ioOut += ',';
+			AppendJSONString(ioOut, (*texts)[i].ToUTF8());
+		}
+		ioOut += ']';
+	} else {
+		ioOut += "null";
+	}
+}
+
+// ,"attributes":{"N":value,...} when there are any.
+void AppendAttributes(std::string& ioOut, const VDocAttributeMap& inAttributes)
+{
+	if (inAttributes.empty())
+		return;
+	AppendMember(ioOut, "attributes");
+	char separator = '{';
+	for (const auto& [number, value] : inAttributes) {
+		ioOut += separator;
+		separator = ',';
+		ioOut += '"' + std::to_string(number) + "\":";
+		AppendAttributeValue(ioOut, value);
+	}
+	ioOut += '}';
+}
+
 // --- Reading
+
+// A value of an attribute: a number, a boolean, a text, or a list all of numbers or all of
+// texts; false for anything else.
+bool ReadAttributeValue(const VJSONValue& inValue, VDocAttributeValue& outValue)
+{
+	if (inValue.IsNumber() && std::isfinite(inValue.GetNumber())) {
+		outValue = inValue.GetNumber();
+	} else if (inValue.IsBool()) {
+		outValue = inValue.GetBool();
+	} else if (inValue.IsString()) {
+		outValue = inValue.GetString();
+	} else if (const VJSONArray* list = inValue.GetArray()) {
+		std::vector<double> numbers;
+		std::vector<VString> texts;
+		for (VSize i = 0; i < list->GetCount(); ++i) {
+			const VJSONValue& item = (*list)[i];
+			if (item.IsNumber() && std::isfinite(item.GetNumber()) && texts.empty())
+				numbers.push_back(item.GetNumber());
+			else if (item.IsString() && numbers.empty())
+				texts.push_back(item.GetString());
+			else
+				return false;
+		}
+		if (texts.empty())
+			outValue = std::move(numbers);
+		else
+			outValue = std::move(texts);
+	} else {
+		return false;
+	}
+	return true;
+}
+
+// The "attributes" member of an object, when there is one; false for names that are no
+// attribute numbers or values that are no attribute values.
+bool ReadAttributes(const VJSONObject& inObject, VDocAttributeMap& outAttributes)
+{
+	const VJSONValue member = inObject.GetProperty(VString("attributes"));
+	if (member.IsUndefined())
+		return true;
+	const VJSONObject* attributes = member.GetObject();
+	if (!attributes)
+		return false;
+	std::vector<VString> names;
+	attributes->GetPropertyNames(names);
+	for (const VString& name : names) {
+		const std::string digits = name.ToUTF8();
+		if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+			return false;
+		const int number = std::stoi(digits);
+		if (number < 1 || number > kDocAttributeCount || std::to_string(number) != digits)
+			return false;
+		if (!ReadAttributeValue(attributes->GetProperty(name), outAttributes[number]))
+			return false;
+	}
+	return true;
+}
 
 // The deepest nesting of arrays and objects, strings skipped; stops counting past inLimit.
 int MaxNesting(std::string_view inBytes, int inLimit)
@@ -231,6 +333,50 @@ bool ReadImages(const VJSONArray& inImages, std::map<std::u16string, VDocImage>&
 	return true;
 }
 
+// ,"NAME":[{"index":N,"attributes":{...}},...] of the non-empty ones, when there are any.
+template <class GetMap>
+void AppendIndexedAttributes(std::string& ioOut, const char* inName, size_t inCount, GetMap inGet)
+{
+	char separator = '[';
+	for (size_t i = 0; i < inCount; ++i) {
+		if (inGet(i).empty())
+			continue;
+		if (separator == '[')
+			AppendMember(ioOut, inName);
+		ioOut += separator;
+		separator = ',';
+		ioOut += "{\"index\":" + std::to_string(i);
+		AppendAttributes(ioOut, inGet(i));
+		ioOut += '}';
+	}
+	if (separator == ',')
+		ioOut += ']';
+}
+
+// A list of {"index":N,"attributes":{...}} with indexes below inCount, each once; absent is
+// fine.
+template <class GetMap>
+bool ReadIndexedAttributes(const VJSONObject& inDocument, const char* inName, size_t inCount, GetMap inGet)
+{
+	const VJSONValue member = inDocument.GetProperty(VString(inName));
+	if (member.IsUndefined())
+		return true;
+	const VJSONArray* list = member.GetArray();
+	if (!list)
+		return false;
+	std::vector<bool> seen(inCount, false);
+	for (VSize i = 0; i < list->GetCount(); ++i) {
+		const VJSONObject* item = (*list)[i].GetObject();
+		const VJSONValue index = item ? item->GetProperty(VString("index")) : VJSONValue();
+		if (!index.IsNumber() || !(index.GetNumber() >= 0 && index.GetNumber() < double(inCount)) || index.GetNumber() != std::floor(index.GetNumber()) || seen[size_t(index.GetNumber())])
+			return false;
+		seen[size_t(index.GetNumber())] = true;
+		if (!ReadAttributes(*item, inGet(size_t(index.GetNumber()))))
+			return false;
+	}
+	return true;
+}
+
 } // namespace
 
 void VDocText::Clamp(sLONG& ioStart, sLONG& ioEnd) const
@@ -354,6 +500,7 @@ sLONG VDocText::Replace(sLONG inStart, sLONG inEnd, const VDocParagraph& inConte
 {
 	Clamp(inStart, inEnd);
 	const sLONG before = GetLength();
+	const std::u16string textBefore(fBody.GetParagraph().GetText().View());
 	// Text put right after a table's last row end begins a paragraph of its own.
 	const std::u16string_view body = fBody.GetParagraph().GetText().View();
 	const sLONG charStart = fBody.UniformToCharPos(inStart);
@@ -368,7 +515,9 @@ sLONG VDocText::Replace(sLONG inStart, sLONG inEnd, const VDocParagraph& inConte
 		fBody.ReplaceWithText(at, end, inContent.GetText());
 	const sLONG inserted = GetLength() - before + (inEnd - inStart);
 	MoveBookmarks(inStart, inEnd, inserted);
-	return inserted;
+	const sLONG mended = MendTables();
+	FollowText(textBefore);
+	return inserted + mended;
 }
 
 sLONG VDocText::InsertTable(sLONG inStart, sLONG inEnd, sLONG inRows, sLONG inColumns)
@@ -414,7 +563,9 @@ bool VDocText::AppendTableRow(size_t inTable, const std::vector<VDocParagraph>& 
 	// After the last row end, before the paragraph end that follows the table: the old last
 	// row end now ends a row inside it.
 	const sLONG end = tables[inTable].fEnd;
+	const std::u16string textBefore(fBody.GetParagraph().GetText().View());
 	fBody.ReplaceWithContent(end, end, row.GetParagraph());
+	FollowText(textBefore);
 	MoveBookmarks(end, end, row.GetLength());
 	return true;
 }
@@ -430,6 +581,65 @@ void VDocText::SetContent(const VDocParagraph& inContent)
 	fBookmarks.clear();
 	fImages.clear();
 	fAnchored.clear();
+	fAnchoredAttributes.clear();
+	fParagraphAttributes.Reset(fBody.GetParagraph().GetText().View());
+	fSectionAttributes.Reset(fBody.GetParagraph().GetText().View());
+	fDocumentAttributes.clear();
+}
+
+sLONG VDocText::MendTables()
+{
+	sLONG added = 0;
+	for (bool again = true; again;) {
+		again = false;
+		const std::u16string_view text = fBody.GetParagraph().GetText().View();
+		VisitBlocks(text, [&](size_t inStart, size_t inEnd, bool inTable) {
+			if (inTable || again)
+				return;
+			const std::u16string_view block = text.substr(inStart, inEnd - inStart);
+			const size_t last = block.find_last_of(u"\x1E\x1F");
+			if (last == std::u16string_view::npos)
+				return;
+			// A row end followed by text: the text is a paragraph after the table. A cell end
+			// last: what follows it is the last cell of the last row.
+			const bool rowEnds = block[last] == kDocRowEnd;
+			const sLONG at = fBody.CharPosToUniform(sLONG(rowEnds ? inStart + last + 1 : inEnd));
+			fBody.ReplaceWithText(at, at, VString(UniChar(rowEnds ? kParagraphEnd : kDocRowEnd)));
+			MoveBookmarks(at, at, 1);
+			++added;
+			again = true;
+		});
+		// A paragraph always follows a table.
+		const std::u16string_view mended = fBody.GetParagraph().GetText().View();
+		if (!again && !mended.empty() && mended.back() == kDocRowEnd) {
+			fBody.ReplaceWithText(GetLength(), GetLength(), VString(UniChar(kParagraphEnd)));
+			++added;
+		}
+	}
+	return added;
+}
+
+VString VDocText::GetInlineImageIn(sLONG inStart, sLONG inEnd) const
+{
+	Clamp(inStart, inEnd);
+	const sLONG from = fBody.UniformToCharPos(inStart), to = fBody.UniformToCharPos(inEnd);
+	for (const VDocStyleRun& run : fBody.GetParagraph().GetRuns())
+		if (run.fEnd > from && run.fStart < to && run.fStyle.fSpanRef && run.fStyle.fSpanRef->GetKind() == kSpanTextRef_Image)
+			return run.fStyle.fSpanRef->GetReference();
+	return VString();
+}
+
+void VDocText::FollowText(std::u16string_view inBefore)
+{
+	const std::u16string_view after = fBody.GetParagraph().GetText().View();
+	fParagraphAttributes.Follow(inBefore, after);
+	fSectionAttributes.Follow(inBefore, after);
+}
+
+std::pair<size_t, size_t> VDocText::GetBlocksOf(const VDocBlockAttributes& inBlocks, sLONG inStart, sLONG inEnd) const
+{
+	Clamp(inStart, inEnd);
+	return inBlocks.GetBlocksOf(fBody.GetParagraph().GetText().View(), size_t(fBody.UniformToCharPos(inStart)), size_t(fBody.UniformToCharPos(inEnd)));
 }
 
 void VDocText::SetBody(const VSpanTextContent& inBody)
@@ -442,8 +652,11 @@ void VDocText::SetBody(const VSpanTextContent& inBody)
 	const sLONG start = fBody.CharPosToUniform(sLONG(prefix));
 	const sLONG end = fBody.CharPosToUniform(sLONG(before.size() - suffix));
 	const sLONG inserted = inBody.CharPosToUniform(sLONG(after.size() - suffix)) - start;
+	const std::u16string textBefore(before);
 	fBody = inBody;
 	MoveBookmarks(start, end, std::max(inserted, sLONG(0)));
+	MendTables();
+	FollowText(textBefore);
 }
 
 VString VDocText::AddImage(const VDocImage& inImage)
@@ -472,6 +685,7 @@ const VDocImage* VDocText::GetImage(const VString& inID) const
 void VDocText::AddAnchoredImage(const VDocImage& inImage)
 {
 	fAnchored.push_back(AddImage(inImage));
+	fAnchoredAttributes.emplace_back();
 }
 
 void VDocText::CopyImagesFor(const VDocParagraph& inContent, const VDocText& inSource)
@@ -524,6 +738,14 @@ std::string VDocText::WriteKvq() const
 		AppendRun(out, inText, inStyle);
 	};
 	// Text is cut at the paragraph ends, which the paragraphs' array stands for.
+	size_t paragraph = 0;
+	auto endParagraph = [&]() {
+		out += ']';
+		if (paragraph < fParagraphAttributes.GetCount())
+			AppendAttributes(out, fParagraphAttributes.Get(paragraph));
+		++paragraph;
+		out += '}';
+	};
 	auto appendPiece = [&](size_t inFrom, size_t inTo, const VDocCharacterStyle& inStyle) {
 		while (true) {
 			const size_t end = std::min(inTo, text.find(kParagraphEnd, inFrom));
@@ -531,7 +753,8 @@ std::string VDocText::WriteKvq() const
 				appendRun(text.substr(inFrom, end - inFrom), inStyle);
 			if (end >= inTo)
 				return;
-			out += "]},{\"runs\":[";
+			endParagraph();
+			out += ",{\"runs\":[";
 			firstRun = true;
 			inFrom = end + 1;
 		}
@@ -549,7 +772,8 @@ std::string VDocText::WriteKvq() const
 		at = size_t(run.fEnd);
 	}
 	appendPiece(at, text.size(), VDocCharacterStyle());
-	out += "]}],\"bookmarks\":[";
+	endParagraph();
+	out += "],\"bookmarks\":[";
 	bool firstBookmark = true;
 	for (const auto& [name, range] : fBookmarks) {
 		if (!firstBookmark)
@@ -583,7 +807,11 @@ std::string VDocText::WriteKvq() const
 			out += ',';
 		AppendJSONString(out, fAnchored[i].ToUTF8());
 	}
-	out += "]}";
+	out += ']';
+	AppendIndexedAttributes(out, "anchoredAttributes", fAnchoredAttributes.size(), [&](size_t inIndex) -> const VDocAttributeMap& { return fAnchoredAttributes[inIndex]; });
+	AppendAttributes(out, fDocumentAttributes);
+	AppendIndexedAttributes(out, "sections", fSectionAttributes.GetCount(), [&](size_t inIndex) -> const VDocAttributeMap& { return fSectionAttributes.Get(inIndex); });
+	out += '}';
 	return out;
 }
 
@@ -607,6 +835,7 @@ bool VDocText::ReadKvq(std::string_view inBytes)
 	if (!format.IsString() || !(format.GetString() == "kvq") || !version.IsNumber() || version.GetNumber() != 1 || !paragraphs.IsArray() || paragraphs.GetArray()->GetCount() == 0)
 		return false;
 	VDocParagraph body;
+	std::vector<VDocAttributeMap> paragraphAttributes;
 	const VJSONArray& list = *paragraphs.GetArray();
 	for (VSize i = 0; i < list.GetCount(); ++i) {
 		const VJSONObject* paragraph = list[i].GetObject();
@@ -618,8 +847,20 @@ bool VDocText::ReadKvq(std::string_view inBytes)
 		for (VSize r = 0; r < runs.GetArray()->GetCount(); ++r)
 			if (!ReadRun((*runs.GetArray())[r], body))
 				return false;
+		if (!ReadAttributes(*paragraph, paragraphAttributes.emplace_back()))
+			return false;
 	}
 	fBody = VSpanTextContent(body);
+	fParagraphAttributes.Reset(body.GetText().View());
+	fSectionAttributes.Reset(body.GetText().View());
+	// A reference's value holding a paragraph end would cut the paragraphs differently.
+	if (fParagraphAttributes.GetCount() != paragraphAttributes.size() || !ReadAttributes(document, fDocumentAttributes)
+		|| !ReadIndexedAttributes(document, "sections", fSectionAttributes.GetCount(), [&](size_t inIndex) -> VDocAttributeMap& { return fSectionAttributes.Get(inIndex); })) {
+		*this = VDocText();
+		return false;
+	}
+	for (size_t i = 0; i < paragraphAttributes.size(); ++i)
+		fParagraphAttributes.Get(i) = std::move(paragraphAttributes[i]);
 	const VJSONValue images = document.GetProperty(VString("images"));
 	if (!images.IsUndefined() && (!images.IsArray() || !ReadImages(*images.GetArray(), fImages))) {
 		*this = VDocText();
@@ -641,11 +882,16 @@ bool VDocText::ReadKvq(std::string_view inBytes)
 				break;
 			}
 			fAnchored.push_back(id.GetString());
+			fAnchoredAttributes.emplace_back();
 		}
 		if (!list) {
 			*this = VDocText();
 			return false;
 		}
+	}
+	if (!ReadIndexedAttributes(document, "anchoredAttributes", fAnchoredAttributes.size(), [&](size_t inIndex) -> VDocAttributeMap& { return fAnchoredAttributes[inIndex]; })) {
+		*this = VDocText();
+		return false;
 	}
 	if (!bookmarks.IsUndefined()) {
 		if (!bookmarks.IsArray())

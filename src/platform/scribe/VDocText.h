@@ -9,11 +9,15 @@
 //        "ref":{"kind":0,"source":"..."}}]}],
 //    "bookmarks":[{"name":"...","start":0,"end":5}],
 //    "images":[{"id":"...","type":"image/png","alt":"...","data":"base64..."}],
-//    "anchored":["image id", ...]}
+//    "anchored":["image id", ...],
+//    "attributes":{"82":595}, "sections":[{"attributes":{...}}]}
+// A paragraph (a table too) may carry "attributes" as well: numbered values (VDocAttributes.h),
+// numbers, booleans, texts or lists of numbers or of texts; sections are cut by section breaks.
 // A run's text is what it shows (a reference's value); the paragraph end is implied. An
 // inline picture is a reference of kind 3 whose source is the identifier of one of the
 // document's images, which hold their bytes (never a path).
 
+#include "platform/scribe/VDocAttributes.h"
 #include "platform/scribe/VSpanTextContent.h"
 
 #include <map>
@@ -100,6 +104,10 @@ public:
 	// the order they were added.
 	void AddAnchoredImage(const VDocImage& inImage);
 	const std::vector<ulmo::VString>& GetAnchoredImages() const { return fAnchored; }
+	// The anchored picture of that index shows another of the document's images.
+	void SetAnchoredImage(size_t inIndex, const ulmo::VString& inID) { fAnchored.at(inIndex) = inID; }
+	// The image of the first inline picture in the uniform range; empty for none.
+	ulmo::VString GetInlineImageIn(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
 
 	// --- Bookmarks (names compared exactly)
 	void AddOrReplaceBookmark(const ulmo::VString& inName, ulmo::sLONG inStart, ulmo::sLONG inEnd);
@@ -107,6 +115,20 @@ public:
 	// In name order.
 	std::vector<ulmo::VString> GetBookmarkNames() const;
 	bool RemoveBookmark(const ulmo::VString& inName);
+
+	// --- Attributes beyond the characters' styles: per paragraph (a table is one), per section
+	// (cut by section breaks), of the whole document, of each anchored picture.
+	const VDocBlockAttributes& GetParagraphAttributes() const { return fParagraphAttributes; }
+	VDocBlockAttributes& GetParagraphAttributes() { return fParagraphAttributes; }
+	const VDocBlockAttributes& GetSectionAttributes() const { return fSectionAttributes; }
+	VDocBlockAttributes& GetSectionAttributes() { return fSectionAttributes; }
+	const VDocAttributeMap& GetDocumentAttributes() const { return fDocumentAttributes; }
+	VDocAttributeMap& GetDocumentAttributes() { return fDocumentAttributes; }
+	// Those of the anchored picture of that index (GetAnchoredImages).
+	VDocAttributeMap& GetAnchoredAttributes(size_t inIndex) { return fAnchoredAttributes.at(inIndex); }
+	const VDocAttributeMap& GetAnchoredAttributes(size_t inIndex) const { return fAnchoredAttributes.at(inIndex); }
+	// The first and last paragraph (or section) a uniform range meets.
+	std::pair<size_t, size_t> GetBlocksOf(const VDocBlockAttributes& inBlocks, ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
 
 	// --- The kvq format
 	std::string WriteKvq() const;
@@ -119,6 +141,13 @@ private:
 	ulmo::sLONG Replace(ulmo::sLONG inStart, ulmo::sLONG inEnd, const VDocParagraph& inContent, bool inStyled);
 	// After a change of [inStart, inEnd) into inInserted positions.
 	void MoveBookmarks(ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG inInserted);
+	// Every paragraph holding cell or row ends made a whole table again after an edit took
+	// some of its marks or the paragraph end after it: text after the last row end becomes a
+	// paragraph of its own, cells after it a last row; a table ending the text gets a paragraph
+	// after it. Answers the positions put in.
+	ulmo::sLONG MendTables();
+	// The attributes of paragraphs and sections after the text changed from inBefore.
+	void FollowText(std::u16string_view inBefore);
 	// The range clamped (end -1: the end of the text).
 	void Clamp(ulmo::sLONG& ioStart, ulmo::sLONG& ioEnd) const;
 
@@ -126,6 +155,10 @@ private:
 	std::map<std::u16string, std::pair<ulmo::sLONG, ulmo::sLONG>> fBookmarks;
 	std::map<std::u16string, VDocImage> fImages;
 	std::vector<ulmo::VString> fAnchored;
+	std::vector<VDocAttributeMap> fAnchoredAttributes;
+	VDocBlockAttributes fParagraphAttributes{ kDocParagraphBreak };
+	VDocBlockAttributes fSectionAttributes{ kDocSectionBreak };
+	VDocAttributeMap fDocumentAttributes;
 };
 
 // What holds a styled document (the language's document objects): the styled text commands

@@ -3,12 +3,15 @@
 // components in <>stack (" 107/qln1"), so the component's errors show with their signature.
 
 #include "language/commands/MethodRun.h"
+#include "support/PDFChecks.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -265,4 +268,208 @@ TEST(StyledDocumentCommands, PicturesAnchoredToThePage)
 		{ "a range is no document to anchor to", make + "$q:=styled_document_anchored_picture_add(styled_document_text_range($doc;1;2);\"" + dir + "dot.png\")", { "<>stack= 107/qln1" } },
 		{ "a missing file raises 59", kHello + "$q:=styled_document_anchored_picture_add($doc;\"" + dir + "none.png\")\n$n:=styled_document_elements_get($doc;2).length", { "<>err=59" } },
 	}, folder);
+}
+
+TEST(StyledDocumentCommands, AttributesByName)
+{
+	const std::string two = "$doc:=styled_document_create(\"one\"+text_from_character_code(13)+\"two\")\n$p2:=styled_document_element_by_id($doc;\"P2\")\n";
+	// Set then read back, one name of each value kind, into variables of the matching kinds.
+	const struct {
+		const char* fName;
+		const char* fSetup;
+		const char* fValue;
+		const char* fRead; // declares $v, or nothing for an undefined variable
+		const char* fExpected;
+	} kinds[] = {
+		{ "text", "", "\"Report\"", "", "$v=Report" },
+		{ "margin_left", "", "12.25", "", "$v=12.25" },
+		{ "text_align", "", "2.4", "", "$v=2" },
+		{ "text_align", "", "boolean_true", "", "$v=1" },
+		{ "bold", "", "boolean_true", "", "$v=True" },
+		{ "font_size", "", "14.5", "", "$v=14.5" },
+		{ "text_color", "", "\"#ff0000\"", "", "$v=#ff0000" },
+		{ "tab_stops", "array_declare_real($a;2)\n$a{1}:=1.5\n$a{2}:=3.25\n", "$a", "array_declare_real($v;0)\n", "$v=[1.5;3.25]" },
+		{ "tab_stops", "array_declare_long($a;2)\n$a{1}:=1\n$a{2}:=7\n", "$a", "array_declare_real($v;0)\n", "$v=[1;7]" },
+		{ "keywords", "array_declare_text($a;2)\n$a{1}:=\"x\"\n$a{2}:=\"y\"\n", "$a", "array_declare_text($v;0)\n", "$v=[x;y]" },
+		{ "date_created", "", "!2024-03-05!", "", "$v=2024-03-05" },
+		{ "date_modified", "", "!2024-03-05!", "$v:=?00:00:01?\n", "$v=00:00:00" },
+		{ "column_count", "", "3", "", "$v=3" },
+		{ "page_width", "", "420", "", "$v=420" },
+	};
+	std::vector<DocumentCase> cases;
+	for (const auto& kind : kinds) {
+		const std::string target = kind.fName == std::string("text") ? "$doc" : "$p2";
+		const std::string name = kind.fName == std::string("text") ? "title" : kind.fName;
+		cases.push_back({ kind.fName, two + kind.fSetup + "styled_document_attributes_set(" + target + ";\"" + name + "\";" + kind.fValue + ")\n" + kind.fRead
+			+ "styled_document_attributes_get(" + target + ";\"" + name + "\";$v)", { kind.fExpected, "<>stack=" } });
+	}
+	RunDocumentCases(cases);
+
+	RunDocumentCases({
+		{ "paragraph attributes are each paragraph's, and read as undefined where they differ", two + "styled_document_attributes_set($p2;\"text_align\";2)\n"
+			"styled_document_attributes_get($doc;\"text_align\";$whole)\nstyled_document_attributes_get(styled_document_element_by_id($doc;\"P1\");\"text_align\";$first)\n"
+			"styled_document_attributes_get(styled_document_text_range($doc;5;6);\"text_align\";$range)",
+			{ "$first=0", "$range=2", "<>stack=" }, { "$whole=" } },
+		{ "a document asked for the width gets its page width, a paragraph its own", two + "styled_document_attributes_set($doc;\"width\";400)\n"
+			"styled_document_attributes_get($doc;\"page_width\";$page)\nstyled_document_attributes_get($p2;\"width\";$own)",
+			{ "$page=400", "$own=0" } },
+		{ "an unknown name among three pairs changes nothing", two + "styled_document_attributes_set($doc;\"title\";\"A\";\"nothing\";1;\"margin_left\";5)\n"
+			"styled_document_attributes_get($doc;\"title\";$t;\"margin_left\";$m)",
+			{ "$t=", "$m=0", "<>stack= 205/qln1" } },
+		{ "a value of the wrong kind changes nothing", two + "styled_document_attributes_set($doc;\"title\";\"A\";\"margin_left\";\"wide\")\nstyled_document_attributes_get($doc;\"title\";$t)",
+			{ "$t=", "<>stack= 203/qln1" } },
+		{ "a wrong variable kind in the third pair writes the first two", two + "styled_document_attributes_set($doc;\"title\";\"A\";\"margin_left\";5)\n"
+			"array_declare_text($k;1)\n$k{1}:=\"w\"\nstyled_document_attributes_set($doc;\"keywords\";$k)\n$third:=\"kept\"\n"
+			"styled_document_attributes_get($doc;\"title\";$t;\"margin_left\";$m;\"keywords\";$third)",
+			{ "$t=A", "$m=5", "$third=kept", "<>stack= 201/qln1" } },
+		{ "a reset brings back the default", two + "styled_document_attributes_set($doc;\"bold\";boolean_true;\"margin_left\";9)\nstyled_document_attributes_reset($doc;\"bold\";\"margin_left\")\n"
+			"styled_document_attributes_get($doc;\"bold\";$b;\"margin_left\";$m)",
+			{ "$b=False", "$m=0" } },
+		{ "queries: set, not set, unknown", two + "styled_document_attributes_set($p2;\"italic\";boolean_true;\"margin_left\";3)\n$i:=styled_document_attribute_query($p2;\"italic\")\n"
+			"$m:=styled_document_attribute_query($p2;\"margin_left\")\n$w:=styled_document_attribute_query($doc;\"italic\")\n$u:=styled_document_attribute_query($doc;\"none\")",
+			{ "$i=True", "$m=True", "$w=False", "<>stack= 205/qln1" } },
+		{ "the document of a range", two + "$r:=styled_document_text_range($doc;5;6)\nstyled_document_attributes_get($r;\"document\";$d)\n$t:=styled_document_range_text($d)",
+			{ "$t=one\rtwo" } },
+		{ "paragraph attributes follow a paragraph cut in two", two + "styled_document_attributes_set($p2;\"text_align\";2)\n$r:=styled_document_text_range($doc;6;6)\n"
+			"styled_document_break_insert($r;0;0)\nstyled_document_attributes_get(styled_document_element_by_id($doc;\"P3\");\"text_align\";$a)",
+			{ "$a=2" } },
+		{ "attributes of a document object only", "$x:=object_create\nstyled_document_attributes_set($x;\"title\";\"A\")\n$q:=styled_document_attribute_query($x;\"title\")", { "<>stack= 107/qln1 107/qln1" } },
+	});
+}
+
+TEST(StyledDocumentCommands, AttributesOfPicturesAndAcrossFiles)
+{
+	qztest::TempFolder folder("qz-styled-documents");
+	const std::string dir = folder.GetPath().string() + "/";
+	(void)WriteDot(folder);
+	const std::string make = kHello + "styled_document_anchored_picture_add($doc;\"" + dir + "dot.png\")\n$f:=styled_document_element_by_id($doc;\"F1\")\n";
+	RunDocumentCases({
+		{ "an anchored picture's attributes and its picture as a data URI", make + "styled_document_attributes_set($f;\"anchor_horizontal\";40.5)\n"
+			"styled_document_attributes_get($f;\"anchor_horizontal\";$x;\"image_url\";$url)\n$png:=(text_find(\"data:image/png;base64,iVBOR\";$url)=1)\n"
+			"$q:=styled_document_attribute_query($f;\"anchor_horizontal\")",
+			{ "$x=40.5", "$png=True", "<>stack= 59/QzRT" } },
+		{ "a picture attribute set from a picture and read into one", make + "styled_document_attributes_get($f;\"image\";$pict)\n"
+			"styled_document_attributes_set($doc;\"page_background_image\";$pict)\nstyled_document_attributes_get($doc;\"page_background_image\";$back)\n$same:=(picture_data_size($back)=picture_data_size($pict))\n$some:=(picture_data_size($back)>0)",
+			{ "$same=True", "$some=True", "<>stack=" } },
+		{ "attributes kept through kvq", make + "styled_document_attributes_set($doc;\"title\";\"T\";\"margin_left\";7.5)\nstyled_document_attributes_set($f;\"anchor_vertical\";3)\n"
+			"styled_document_export_to_file($doc;\"" + dir + "first.kvq\")\n$again:=styled_document_import(\"" + dir + "first.kvq\")\nstyled_document_export_to_file($again;\"" + dir + "second.kvq\")\n"
+			"styled_document_attributes_get($again;\"title\";$t;\"margin_left\";$m)\nstyled_document_attributes_get(styled_document_element_by_id($again;\"F1\");\"anchor_vertical\";$v)",
+			{ "$t=T", "$m=7.5", "$v=3" } },
+	}, folder);
+	EXPECT_EQ(qztest::ReadFile(folder.GetPath() / "first.kvq"), qztest::ReadFile(folder.GetPath() / "second.kvq"));
+}
+
+namespace {
+
+// "Para 1" to "Para 300" in an A5 document $doc; $at{i} the position where paragraph i starts.
+const std::string kThreeHundred = "$t:=\"\"\narray_declare_long($at;300)\n$pos:=1\nFor ($i;1;300)\nIf ($i>1)\n$t:=$t+text_from_character_code(13)\nEnd if\n"
+								  "$at{$i}:=$pos\n$t:=$t+\"Para \"+value_to_text($i)\n$pos:=text_length($t)+2\nEnd for\n$doc:=styled_document_create($t)\n"
+								  "styled_document_attributes_set($doc;\"page_width\";420;\"page_height\";595)\n";
+
+// The page (from 1) whose text holds the line, 0 for none.
+int PageHolding(const std::string& inPDF, int inPages, const std::string& inLine)
+{
+	for (int page = 1; page <= inPages; ++page) {
+		const std::string text = "\n" + qztest::RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + qztest::Quote(inPDF) + " - 2>/dev/null").fOutput;
+		if (text.find("\n" + inLine + "\n") != std::string::npos)
+			return page;
+	}
+	return 0;
+}
+
+} // namespace
+
+TEST(StyledDocumentCommands, PagesCountedPlacedAndPrinted)
+{
+	qztest::TempFolder folder("qz-styled-pages");
+	const std::string all = folder.Path("all.pdf"), part = folder.Path("part.pdf"), a4 = folder.Path("a4.pdf");
+	std::string method = kThreeHundred + "$n:=styled_document_page_count($doc)\n";
+	for (const int paragraph : { 1, 57, 150, 300 })
+		method += "$o:=styled_document_range_position(styled_document_element_by_id($doc;\"P" + std::to_string(paragraph) + "\"))\n$p" + std::to_string(paragraph) + ":=$o.page\n";
+	method += "$first:=styled_document_range_position($doc)\n"
+			  "print_option_set(9;2;\"" + a4 + "\")\nstyled_document_print($doc)\n"
+			  "styled_document_printer_page_set($doc)\nprint_option_set(9;2;\"" + all + "\")\nstyled_document_print($doc)\n"
+			  "print_option_set(9;2;\"" + part + "\")\n$r:=styled_document_text_range($doc;$at{140};$at{161}-1)\nstyled_document_print($r)\n"
+			  "$o:=styled_document_range_position(styled_document_element_by_id($doc;\"P140\"))\n$from:=$o.page\n$o:=styled_document_range_position(styled_document_element_by_id($doc;\"P160\"))\n$to:=$o.page\n";
+	const std::string output = qztest::RunMethod(method, {}, "--dot");
+	auto value = [&](const std::string& inName) {
+		const size_t at = ("\n" + output).find("\n" + inName + "=");
+		return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + inName.size() + 1);
+	};
+	const int pages = value("$n");
+	ASSERT_GT(pages, 1) << output;
+	const qztest::PDFInfo info = qztest::ReadPDFInfo(all);
+	EXPECT_EQ(info.fPages, pages) << output;
+	EXPECT_EQ(info.fPageSize.rfind("419.", 0), 0u) << info.fPageSize;
+	EXPECT_NE(info.fPageSize.find("x 595."), std::string::npos) << info.fPageSize;
+	for (const int paragraph : { 1, 57, 150, 300 })
+		EXPECT_EQ(value("$p" + std::to_string(paragraph)), PageHolding(all, pages, "Para " + std::to_string(paragraph))) << paragraph;
+	EXPECT_NE(output.find("$first={\"section\":1,\"page\":1,\"column\":1,\"line\":1,\"position\":1}"), std::string::npos) << output;
+
+	// On A4 paper, before the printer took the document's page, fewer pages.
+	EXPECT_LT(qztest::ReadPDFInfo(a4).fPages, pages);
+	EXPECT_NE(qztest::ReadPDFInfo(a4).fPageSize.find("595.") , std::string::npos);
+
+	// The range's pages only.
+	const int from = value("$from"), to = value("$to");
+	EXPECT_EQ(qztest::ReadPDFInfo(part).fPages, to - from + 1) << output;
+	const std::string printed = "\n" + qztest::ReadPDFText(part);
+	EXPECT_EQ(printed.find("\nPara 1\n"), std::string::npos);
+	EXPECT_NE(printed.find("\nPara 140\n"), std::string::npos);
+	EXPECT_NE(printed.find("\nPara 160\n"), std::string::npos);
+}
+
+TEST(StyledDocumentCommands, PageCommandsRefuseWhatTheyDoNotTake)
+{
+	RunDocumentCases({
+		{ "metrics: mode 3 is null without an error, the same document compares equal, one more paragraph not",
+			kHello + "$m3:=_Qz WRITE Get pages metrics($doc;3)\n$a:=_Qz WRITE Get pages metrics($doc)\n$b:=_Qz WRITE Get pages metrics($doc;1)\n$same:=_Qz WRITE Compare page metrics($a;$b)\n"
+					 "styled_document_text_insert(styled_document_text_range($doc;0;0);text_from_character_code(13)+\"more\";0)\n$c:=_Qz WRITE Get pages metrics($doc)\n$other:=_Qz WRITE Compare page metrics($a;$c)\n"
+					 "$plain:=_Qz WRITE Compare page metrics(object_create(\"pageMode\";1);object_create(\"pageMode\";1))\n$n:=$a.pages.length",
+			{ "$m3=undefined", "$same=True", "$other=False", "$plain=False", "$n=1", "<>stack=" } },
+		{ "a page count of a range is 107", kHello + "$n:=styled_document_page_count(styled_document_text_range($doc;1;2))", { "<>stack= 107/qln1" } },
+		{ "a position option of 2", kHello + "$p:=styled_document_range_position($doc;2)", { "<>stack= 3/ulmo" } },
+		{ "printing with option 2, and an element", kHello + "styled_document_print($doc;2)\nstyled_document_print(styled_document_element_by_id($doc;\"P1\"))", { "<>stack= 3/ulmo 59/QzRT" } },
+		{ "the second line of a long paragraph", "$doc:=styled_document_create(\"a\"*2000)\n$p:=styled_document_range_position(styled_document_text_range($doc;200;0))\n$l:=$p.line\n$c:=$p.column",
+			{ "$c=1" }, { "$l=1" } },
+	});
+}
+
+TEST(StyledDocumentCommands, DebugFlagsReachThePrintedPage)
+{
+	qztest::TempFolder folder("qz-styled-debug");
+	const std::string plain = folder.Path("plain.pdf"), framed = folder.Path("framed.pdf");
+	const std::string output = qztest::RunMethod(kHello + "print_option_set(9;2;\"" + plain + "\")\nstyled_document_print($doc)\n_Qz_WRITE DEBUG(1)\n"
+		"print_option_set(9;2;\"" + framed + "\")\nstyled_document_print($doc)\n_Qz_WRITE DEBUG(0)\n$done:=1", {}, "--dot");
+	ASSERT_NE(output.find("$done=1"), std::string::npos) << output;
+	// The dark pixels of page 1 at 20 dpi: the frames add to the text's.
+	auto dark = [](const std::string& inPDF) {
+		return qztest::RunCommand("pdftoppm -r 20 -gray " + qztest::Quote(inPDF) + " | python3 -c \"import sys; d=sys.stdin.buffer.read(); print(sum(1 for b in d[-(20*595//72)*(20*842//72):] if b < 200))\"").fOutput;
+	};
+	EXPECT_EQ(qztest::ReadPDFText(plain), qztest::ReadPDFText(framed));
+	EXPECT_GT(std::stoi(dark(framed)), std::stoi(dark(plain)));
+}
+
+TEST(StyledDocumentCommands, AnchoredPicturesPrintOnTheirPage)
+{
+	qztest::TempFolder folder("qz-styled-anchored");
+	const std::string dir = folder.GetPath().string() + "/";
+	(void)WriteDot(folder);
+	const std::string pdf = folder.Path("anchored.pdf");
+	const std::string output = qztest::RunMethod(kHello + "styled_document_break_insert(styled_document_text_range($doc;0;0);1;0)\n"
+		"styled_document_anchored_picture_add($doc;\"" + dir + "dot.png\")\n$f:=styled_document_element_by_id($doc;\"F1\")\n"
+		"styled_document_attributes_set($f;\"anchor_page\";2;\"anchor_horizontal\";100;\"anchor_vertical\";200;\"width\";50;\"image_height\";40)\n"
+		"$o:=styled_document_range_position($f)\n$page:=$o.page\n$line:=$o.line\n$n:=styled_document_page_count($doc)\n"
+		"print_option_set(9;2;\"" + pdf + "\")\nstyled_document_print($doc)", {}, "--dot");
+	EXPECT_NE(output.find("$page=2\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("$line=0\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("$n=2\n"), std::string::npos) << output;
+	// pdfimages lists one image, on page 2, of the picture's one pixel.
+	const std::string images = qztest::RunCommand("pdfimages -list " + qztest::Quote(pdf) + " | tail -n +3").fOutput;
+	std::istringstream rows(images);
+	std::string page, number, type, width, height;
+	ASSERT_TRUE(rows >> page >> number >> type >> width >> height) << images;
+	EXPECT_EQ(page, "2");
+	EXPECT_EQ(width + "x" + height, "1x1");
+	EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
 }

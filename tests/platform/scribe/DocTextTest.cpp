@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using ulmo::sLONG;
 using ulmo::VString;
@@ -176,4 +178,130 @@ TEST(DocText, TablesAreParagraphsOfCellsThatStayWhole)
 	EXPECT_EQ(again.GetTables().size(), 1u);
 	EXPECT_EQ(again.GetTables()[0].fRows.size(), 3u);
 	EXPECT_EQ(again.WriteKvq(), document.WriteKvq());
+}
+
+namespace {
+
+// The value of attribute 9 (a number) of each paragraph, -1 where none is set.
+std::vector<double> AlignOfEachParagraph(const VDocText& inDocument)
+{
+	std::vector<double> values;
+	const VDocBlockAttributes& blocks = inDocument.GetParagraphAttributes();
+	for (size_t i = 0; i < blocks.GetCount(); ++i) {
+		const auto found = blocks.Get(i).find(kDocAttrTextAlign);
+		values.push_back(found == blocks.Get(i).end() ? -1 : std::get<double>(found->second));
+	}
+	return values;
+}
+
+} // namespace
+
+TEST(DocText, ParagraphAttributesFollowTheEdits)
+{
+	// "one", "two", "three", aligned 1, 2, 3; each edit then the alignments of the paragraphs.
+	const struct {
+		const char* fName;
+		sLONG fStart, fEnd;
+		const char* fText;
+		std::vector<double> fAligns;
+	} edits[] = {
+		{ "text inside a paragraph", 5, 5, "x", { 1, 2, 3 } },
+		{ "a paragraph cut in two takes its attributes to both", 5, 5, "\r", { 1, 2, 2, 3 } },
+		{ "two paragraphs joined keep the first one's", 3, 4, "", { 1, 3 } },
+		{ "three joined into one", 2, 9, "", { 1 } },
+		{ "paragraphs put in at the start of one", 4, 4, "a\rb\r", { 1, 2, 2, 2, 3 } },
+		{ "everything replaced", 0, -1, "new", { 1 } },
+	};
+	for (const auto& edit : edits) {
+		VDocText document;
+		VDocParagraph content;
+		content.SetText(VString("one\rtwo\rthree"));
+		document.SetContent(content);
+		for (size_t i = 0; i < 3; ++i)
+			document.GetParagraphAttributes().Get(i)[kDocAttrTextAlign] = double(i + 1);
+		document.ReplaceText(edit.fStart, edit.fEnd, VString(edit.fText));
+		EXPECT_EQ(AlignOfEachParagraph(document), edit.fAligns) << edit.fName;
+	}
+}
+
+TEST(DocText, AttributesTravelThroughKvq)
+{
+	VDocText document;
+	VDocParagraph content;
+	content.SetText(VString("one\rtwo\x1Cthree"));
+	document.SetContent(content);
+	document.GetParagraphAttributes().Get(1)[kDocAttrMarginLeft] = 12.25;
+	document.GetParagraphAttributes().Get(1)[28] = std::vector<double>{ 1.5, 3 };
+	document.GetSectionAttributes().Get(1)[kDocAttrColumnCount] = 2.0;
+	document.GetDocumentAttributes()[87] = VString("Title \"quoted\"");
+	document.GetDocumentAttributes()[92] = std::vector<VString>{ VString("a"), VString("b") };
+	document.GetDocumentAttributes()[97] = true;
+	const std::string written = document.WriteKvq();
+	VDocText read;
+	ASSERT_TRUE(read.ReadKvq(written)) << written;
+	EXPECT_EQ(read.GetParagraphAttributes().Get(1), document.GetParagraphAttributes().Get(1));
+	EXPECT_TRUE(read.GetParagraphAttributes().Get(0).empty());
+	EXPECT_EQ(read.GetSectionAttributes().Get(1), document.GetSectionAttributes().Get(1));
+	EXPECT_EQ(read.GetDocumentAttributes(), document.GetDocumentAttributes());
+	EXPECT_EQ(read.WriteKvq(), written);
+
+	// Names that are no attribute numbers, and values of no attribute kind, are refused.
+	const char* const refused[] = {
+		R"({"format":"kvq","version":1,"paragraphs":[{"runs":[],"attributes":{"0":1}}]})",
+		R"({"format":"kvq","version":1,"paragraphs":[{"runs":[],"attributes":{"117":1}}]})",
+		R"({"format":"kvq","version":1,"paragraphs":[{"runs":[],"attributes":{"09":1}}]})",
+		R"({"format":"kvq","version":1,"paragraphs":[{"runs":[],"attributes":{"9":{"a":1}}}]})",
+		R"({"format":"kvq","version":1,"paragraphs":[{"runs":[],"attributes":{"28":[1,"a"]}}]})",
+		R"({"format":"kvq","version":1,"paragraphs":[{"runs":[]}],"sections":[{"index":1,"attributes":{"50":2}}]})",
+		R"({"format":"kvq","version":1,"paragraphs":[{"runs":[]}],"sections":[{"index":0},{"index":0}]})",
+		R"({"format":"kvq","version":1,"paragraphs":[{"runs":[]}],"attributes":[]})",
+	};
+	for (const char* bytes : refused) {
+		VDocText refusedDocument;
+		EXPECT_FALSE(refusedDocument.ReadKvq(bytes)) << bytes;
+		EXPECT_EQ(refusedDocument.GetLength(), 0);
+		EXPECT_TRUE(refusedDocument.GetDocumentAttributes().empty());
+	}
+}
+
+TEST(DocText, ATableStaysWholeWhenAnEditTakesSomeOfItsMarks)
+{
+	// "a", a table of 2 rows of 2 cells "p|q‖r|s‖", "b": positions a0 CR1, p2 |3 q4 ‖5 r6 |7 s8
+	// ‖9, CR10, b11. Each deletion, then the cells of each row, the paragraphs' count and the
+	// text (cells ended by tabs, rows by CR).
+	const struct {
+		const char* fName;
+		sLONG fStart, fEnd;
+		std::vector<size_t> fCellsOfRows;
+		size_t fParagraphs;
+		const char* fText;
+	} deletions[] = {
+		{ "a cell's text", 2, 3, { 2, 2 }, 2, "a\r\tq\rr\ts\r\rb" },
+		{ "the paragraph end after the table", 10, 11, { 2, 2 }, 2, "a\rp\tq\rr\ts\r\rb" },
+		{ "the last row end", 9, 10, { 2, 2 }, 2, "a\rp\tq\rr\ts\r\rb" },
+		{ "the last row end and the paragraph end", 9, 11, { 2, 2 }, 2, "a\rp\tq\rr\tsb\r\r" },
+		{ "a cell end inside a row", 3, 4, { 1, 2 }, 2, "a\rpq\rr\ts\r\rb" },
+		{ "from a cell to the end", 8, 12, { 2, 2 }, 2, "a\rp\tq\rr\t\r\r" },
+		{ "the last paragraph end", 10, 12, { 2, 2 }, 2, "a\rp\tq\rr\ts\r\r" },
+		{ "the whole table", 2, 11, {}, 2, "a\rb" },
+	};
+	for (const auto& deletion : deletions) {
+		VDocText document = Made("a\rb");
+		document.InsertTable(2, 2, 2, 2);
+		const char* const cells[] = { "p", "q", "r", "s" };
+		for (int i = 3; i >= 0; --i) {
+			const auto cell = document.GetTables()[0].fRows[size_t(i / 2)][size_t(i % 2)];
+			document.ReplaceText(cell.first, cell.second, VString(cells[i]));
+		}
+		ASSERT_EQ(document.GetText(0, -1).ToUTF8(), "a\rp\tq\rr\ts\r\rb");
+		document.ReplaceText(deletion.fStart, deletion.fEnd, VString());
+		std::vector<size_t> cellsOfRows;
+		for (const VDocTableInfo& table : document.GetTables())
+			for (const auto& row : table.fRows)
+				cellsOfRows.push_back(row.size());
+		EXPECT_EQ(cellsOfRows, deletion.fCellsOfRows) << deletion.fName;
+		EXPECT_EQ(document.GetParagraphRanges().size(), deletion.fParagraphs) << deletion.fName;
+		EXPECT_EQ(document.GetText(0, -1).ToUTF8(), deletion.fText) << deletion.fName;
+		EXPECT_EQ(document.GetParagraphAttributes().GetCount(), std::count(document.GetBody().GetParagraph().GetText().View().begin(), document.GetBody().GetParagraph().GetText().View().end(), u'\r') + 1u) << deletion.fName;
+	}
 }

@@ -1,0 +1,170 @@
+// The styled-document commands on pages: the number of pages, where a range starts on them,
+// the page metrics of a document with their comparison, printing and the printer's paper.
+// Each lays out a layout of its own over the document, never one a form shows.
+
+#include "document/VQuillonComponent.h"
+#include "document/VQuillonPrinting.h"
+#include "document/commands/StyledDocumentParams.h"
+#include "language/commands/CommandBodies.h"
+#include "language/registry/CommandRows.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "printing/VQzPrintManager_Legacy.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
+
+#include "platform/base/VErrorCodes.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/scribe/VDocTextLayout.h"
+
+using namespace ulmo;
+
+namespace {
+
+constexpr sLONG kPagedMode = 1;
+
+// The ('ulmo', 3) of an option outside 0 and 1 at parameter N; false then.
+bool ReadWebViewOption(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	int32_t option = 0;
+	if (GetOptionalParamLong(ioBlock, inNumber, option) && (option < 0 || option > 1)) {
+		vThrowError(VE_INDEX_OUT_OF_RANGE);
+		return false;
+	}
+	return true;
+}
+
+// 1412: the pages of the document laid out on pages.
+void StyledDocumentPageCount(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
+	if (target && !target->IsDocument()) {
+		VQuillonComponent::PushError(kQuillonErrorNotADocument);
+		return;
+	}
+	if (!target)
+		return;
+	VDocTextLayout layout(target->GetDocument());
+	layout.SetPageMode(kPagedMode);
+	SetResultLong(ioBlock, layout.GetNumPage());
+}
+
+// 1577: option (0, or 1 the web view, which lays out alike); the section, page, column, line
+// and position of the stretch's start, from 1, the page as its number shows.
+void StyledDocumentRangePosition(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
+	if (!ReadWebViewOption(ioBlock, 2))
+		return;
+	if (!target) {
+		SetResultObject(ioBlock, nullptr);
+		return;
+	}
+	const VDocText& document = target->GetDocument();
+	VDocTextLayout layout(document);
+	layout.SetPageMode(kPagedMode);
+	sLONG section = 0, page = 0, column = 0, line = 0, position = 0;
+	if (const sLONG anchored = target->GetAnchoredIndex(); anchored >= 0) {
+		// A picture anchored to a page: that page, clamped to the document's; no line.
+		const auto& attributes = document.GetAnchoredAttributes(size_t(anchored));
+		const auto found = attributes.find(kDocAttrAnchorPage);
+		const double* number = found == attributes.end() ? nullptr : std::get_if<double>(&found->second);
+		page = std::clamp(sLONG(number ? *number : 1) - 1, sLONG(0), layout.GetNumPage() - 1);
+		section = sLONG(layout.GetPages()[size_t(page)].fSection) + 1;
+	} else {
+		sLONG start = 0, end = 0;
+		target->GetRange(start, end);
+		(void)layout.GetPositionFromCharPos(start, section, page, column, line, position);
+		++section;
+		++column;
+		++line;
+		++position;
+	}
+	VRefPtr<VJSONObject> result(new VJSONObject(), false);
+	result->SetProperty(VString("section"), VJSONValue(section));
+	result->SetProperty(VString("page"), VJSONValue(layout.GetPageNumberFromPageIndex(page)));
+	result->SetProperty(VString("column"), VJSONValue(column));
+	result->SetProperty(VString("line"), VJSONValue(line));
+	result->SetProperty(VString("position"), VJSONValue(position));
+	SetResultObject(ioBlock, result.Get());
+}
+
+// 1380: page mode (0 to 2, 1 when not given); the metrics of the document's layout in that
+// mode, null for another target or mode.
+void StyledDocumentPagesMetrics(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONObject> object(GetParamObject(ioBlock, 1, true), false);
+	VQuillonDocumentObject* target = VQuillonComponent::GetDocumentObject(object.Get());
+	int32_t mode = kPagedMode;
+	(void)GetOptionalParamLong(ioBlock, 2, mode);
+	if (!target || !target->IsDocument() || mode < 0 || mode > 2) {
+		SetResultObject(ioBlock, nullptr);
+		return;
+	}
+	VDocTextLayout layout(target->GetDocument());
+	layout.SetPageMode(mode);
+	VRefPtr<VJSONObject> metrics(layout.CreateJSONObjectFromLayoutMetrics(), false);
+	SetResultObject(ioBlock, metrics.Get());
+}
+
+// 1420: whether two metrics objects describe the same layout.
+void StyledDocumentComparePagesMetrics(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VJSONObject> first(GetParamObject(ioBlock, 1, true), false);
+	VRefPtr<VJSONObject> second(GetParamObject(ioBlock, 2, true), false);
+	SetResultBoolean(ioBlock, VDocTextLayout::CompareJSONObjectLayoutMetrics(first.Get(), second.Get()));
+}
+
+// 1343: a document or a range (only the pages it covers); option 0 or 1.
+void StyledDocumentPrint(CommandCallBlock& ioBlock)
+{
+	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
+	if (!target || !ReadWebViewOption(ioBlock, 2))
+		return;
+	if (target->IsElement()) {
+		RaiseCommandError(kErrorInvalidArgument, ioBlock);
+		return;
+	}
+	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
+	if (!manager.EnsurePrintSettings() || manager.IsOpenForCurrentProcess()) {
+		(void)ThrowSyntaxError(GetCommandContext(ioBlock), kErrorDuringPrintJob, 0);
+		return;
+	}
+	(void)PrintQuillonDocument(*target);
+	manager.DropPrintSettings();
+}
+
+// 1358: the printer's paper and orientation from the document's page.
+void StyledDocumentPrinterPageSet(CommandCallBlock& ioBlock)
+{
+	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
+	if (manager.IsOpenForCurrentProcess()) {
+		(void)ThrowSyntaxError(GetCommandContext(ioBlock), kErrorDuringPrintJob, 0);
+		return;
+	}
+	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
+	if (target && !target->IsDocument())
+		VQuillonComponent::PushError(kQuillonErrorNotADocument);
+	else if (target)
+		SetPrinterPageFromDocument(target->GetDocument());
+}
+
+// 1351: the component's debugging flags.
+void StyledDocumentDebugFlagsSet(CommandCallBlock& ioBlock)
+{
+	VQuillonComponent::SetDebugFlags(GetParamLong(ioBlock, 1));
+}
+
+const CommandRow kStyledDocumentPageRows[] = {
+	{ 1343, &StyledDocumentPrint, 0 },
+	{ 1351, &StyledDocumentDebugFlagsSet, 0 },
+	{ 1358, &StyledDocumentPrinterPageSet, 0 },
+	{ 1380, &StyledDocumentPagesMetrics, 0 },
+	{ 1412, &StyledDocumentPageCount, 0 },
+	{ 1420, &StyledDocumentComparePagesMetrics, 0 },
+	{ 1577, &StyledDocumentRangePosition, kCommandPreemptive },
+};
+
+} // namespace
+
+QZ_REGISTER_COMMAND_ROWS(StyledDocumentPageCommands, kStyledDocumentPageRows);

@@ -1,0 +1,644 @@
+#include "platform/scribe/VDocTextLayout.h"
+
+#include "platform/base/VJSONArray.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPaintText.h"
+#include "platform/paint/VPicture.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr double kCellPadding = 2;
+constexpr double kDefaultFontSize = 12;
+constexpr int kMaxMetricsDepth = 8;
+
+double NumberOf(const VDocAttributeMap& inMap, int inNumber, double inDefault)
+{
+	const auto found = inMap.find(inNumber);
+	const double* number = found == inMap.end() ? nullptr : std::get_if<double>(&found->second);
+	return number && std::isfinite(*number) ? *number : inDefault;
+}
+
+bool FlagOf(const VDocAttributeMap& inMap, int inNumber)
+{
+	const auto found = inMap.find(inNumber);
+	const bool* flag = found == inMap.end() ? nullptr : std::get_if<bool>(&found->second);
+	return flag && *flag;
+}
+
+// A section's page: its size, body, header and footer boxes and its columns.
+struct PageGeometry {
+	double fWidth = kDocDefaultPageWidth, fHeight = kDocDefaultPageHeight;
+	VDocPageBox fBody, fHeader, fFooter;
+	int fColumns = 1;
+	double fColumnWidth = 0, fColumnSpacing = kDocDefaultColumnSpacing;
+};
+
+PageGeometry GeometryOf(const VDocText& inDocument, size_t inSection, double inWidth, double inHeight)
+{
+	const VDocAttributeMap& section = inDocument.GetSectionAttributes().Get(std::min(inSection, inDocument.GetSectionAttributes().GetCount() - 1));
+	PageGeometry page;
+	page.fWidth = std::clamp(NumberOf(inDocument.GetDocumentAttributes(), kDocAttrPageWidth, kDocDefaultPageWidth), 36.0, 14400.0);
+	page.fHeight = std::clamp(NumberOf(section, kDocAttrPageHeight, kDocDefaultPageHeight), 36.0, 14400.0);
+	if (NumberOf(section, kDocAttrPageOrientation, 0) == 1 && page.fHeight > page.fWidth)
+		std::swap(page.fWidth, page.fHeight);
+	if (inWidth > 0 && inHeight > 0) {
+		page.fWidth = std::clamp(inWidth, 36.0, 14400.0);
+		page.fHeight = std::clamp(inHeight, 36.0, 14400.0);
+	}
+	auto margin = [&](int inNumber, double inLimit) { return std::clamp(NumberOf(section, inNumber, kDocDefaultPageMargin), 0.0, inLimit); };
+	const double left = margin(kDocAttrPageMarginLeft, page.fWidth / 3), right = margin(kDocAttrPageMarginRight, page.fWidth / 3);
+	const double top = margin(kDocAttrPageMarginTop, page.fHeight / 3), bottom = margin(kDocAttrPageMarginBottom, page.fHeight / 3);
+	page.fBody = { left, top, page.fWidth - left - right, page.fHeight - top - bottom };
+	const double header = std::clamp(NumberOf(section, kDocAttrHeaderHeight, kDocDefaultHeaderHeight), 0.0, top);
+	const double footer = std::clamp(NumberOf(section, kDocAttrFooterHeight, kDocDefaultHeaderHeight), 0.0, bottom);
+	page.fHeader = { left, (top - header) / 2, page.fBody.fWidth, header };
+	page.fFooter = { left, page.fHeight - bottom + (bottom - footer) / 2, page.fBody.fWidth, footer };
+	page.fColumns = int(std::clamp(NumberOf(section, kDocAttrColumnCount, 1), 1.0, 20.0));
+	page.fColumnSpacing = std::clamp(NumberOf(section, kDocAttrColumnSpacing, kDocDefaultColumnSpacing), 0.0, page.fBody.fWidth / page.fColumns);
+	page.fColumnWidth = (page.fBody.fWidth - page.fColumnSpacing * (page.fColumns - 1)) / page.fColumns;
+	return page;
+}
+
+// A stretch of the text in UTF-8 for Pango, with the UTF-16 index of each byte.
+struct UTF8Text {
+	std::string fBytes;
+	std::vector<size_t> fUnitOfByte;
+};
+
+UTF8Text ToUTF8(std::u16string_view inText)
+{
+	UTF8Text out;
+	for (size_t i = 0; i < inText.size(); ++i) {
+		char32_t c = inText[i];
+		const size_t unit = i;
+		if (c >= 0xD800 && c < 0xDC00 && i + 1 < inText.size() && inText[i + 1] >= 0xDC00 && inText[i + 1] < 0xE000)
+			c = 0x10000 + ((c - 0xD800) << 10) + (inText[++i] - 0xDC00);
+		else if (c >= 0xD800 && c < 0xE000)
+			c = 0xFFFD;
+		char bytes[4];
+		size_t count = 0;
+		if (c < 0x80) {
+			bytes[count++] = char(c);
+		} else if (c < 0x800) {
+			bytes[count++] = char(0xC0 | (c >> 6));
+			bytes[count++] = char(0x80 | (c & 0x3F));
+		} else if (c < 0x10000) {
+			bytes[count++] = char(0xE0 | (c >> 12));
+			bytes[count++] = char(0x80 | ((c >> 6) & 0x3F));
+			bytes[count++] = char(0x80 | (c & 0x3F));
+		} else {
+			bytes[count++] = char(0xF0 | (c >> 18));
+			bytes[count++] = char(0x80 | ((c >> 12) & 0x3F));
+			bytes[count++] = char(0x80 | ((c >> 6) & 0x3F));
+			bytes[count++] = char(0x80 | (c & 0x3F));
+		}
+		for (size_t b = 0; b < count; ++b) {
+			out.fBytes += bytes[b];
+			out.fUnitOfByte.push_back(unit);
+		}
+	}
+	out.fUnitOfByte.push_back(inText.size());
+	return out;
+}
+
+// The byte index of a UTF-16 index of the text.
+guint ByteOfUnit(const UTF8Text& inText, size_t inUnit)
+{
+	const auto at = std::lower_bound(inText.fUnitOfByte.begin(), inText.fUnitOfByte.end(), inUnit);
+	return guint(at - inText.fUnitOfByte.begin());
+}
+
+// A Pango layout of a stretch of the body [inFrom, inTo) (UTF-16), in its runs' styles.
+PangoLayout* NewStretchLayout(const VDocParagraph& inBody, size_t inFrom, size_t inTo, double inWidth, const VDocAttributeMap* inParagraph, UTF8Text& outText)
+{
+	const std::u16string_view text = inBody.GetText().View().substr(inFrom, inTo - inFrom);
+	outText = ToUTF8(text);
+	PangoLayout* layout = pango_layout_new(GetMeasuringPangoContext());
+	pango_layout_set_text(layout, outText.fBytes.data(), int(outText.fBytes.size()));
+	PangoFontDescription* base = pango_font_description_from_string("Sans");
+	pango_font_description_set_absolute_size(base, kDefaultFontSize * PANGO_SCALE);
+	pango_layout_set_font_description(layout, base);
+	pango_font_description_free(base);
+	pango_layout_set_width(layout, int(std::max(inWidth, 1.0) * PANGO_SCALE));
+	pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+	PangoAttrList* attributes = pango_attr_list_new();
+	for (const VDocStyleRun& run : inBody.GetRunsIn(sLONG(inFrom), sLONG(inTo))) {
+		const guint start = ByteOfUnit(outText, size_t(run.fStart)), end = ByteOfUnit(outText, size_t(run.fEnd));
+		auto add = [&](PangoAttribute* inAttribute) {
+			inAttribute->start_index = start;
+			inAttribute->end_index = end;
+			pango_attr_list_insert(attributes, inAttribute);
+		};
+		const VDocCharacterStyle& style = run.fStyle;
+		if (style.fFontName)
+			add(pango_attr_family_new(style.fFontName->ToUTF8().c_str()));
+		if (style.fFontSize)
+			add(pango_attr_size_new_absolute(int(std::clamp(*style.fFontSize, 1.0, 1000.0) * PANGO_SCALE)));
+		if (style.fBold)
+			add(pango_attr_weight_new(*style.fBold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL));
+		if (style.fItalic)
+			add(pango_attr_style_new(*style.fItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL));
+		if (style.fUnderline)
+			add(pango_attr_underline_new(*style.fUnderline ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE));
+		if (style.fStrikeout)
+			add(pango_attr_strikethrough_new(*style.fStrikeout));
+		if (style.fColor)
+			add(pango_attr_foreground_new(guint16(style.fColor->fRed * 257), guint16(style.fColor->fGreen * 257), guint16(style.fColor->fBlue * 257)));
+	}
+	pango_layout_set_attributes(layout, attributes);
+	pango_attr_list_unref(attributes);
+	if (inParagraph) {
+		const double align = NumberOf(*inParagraph, kDocAttrTextAlign, 0);
+		pango_layout_set_alignment(layout, align == 1 ? PANGO_ALIGN_CENTER : align == 2 ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+		pango_layout_set_justify(layout, align == 3);
+		pango_layout_set_indent(layout, int(NumberOf(*inParagraph, kDocAttrTextIndent, 0) * PANGO_SCALE));
+		const double lineHeight = NumberOf(*inParagraph, kDocAttrLineHeight, 0);
+		if (lineHeight > 0)
+			pango_layout_set_spacing(layout, int(lineHeight * PANGO_SCALE));
+	}
+	return layout;
+}
+
+std::shared_ptr<void> Keep(PangoLayout* inLayout)
+{
+	return std::shared_ptr<void>(inLayout, [](void* inObject) { g_object_unref(inObject); });
+}
+
+bool IsBreak(char16_t inCharacter)
+{
+	return inCharacter == kDocPageBreak || inCharacter == kDocColumnBreak || inCharacter == kDocSectionBreak;
+}
+
+// --- Metrics objects
+
+VJSONValue BoxValue(const VDocPageBox& inBox)
+{
+	VRefPtr<VJSONObject> box(new VJSONObject(), false);
+	box->SetProperty(VString("left"), VJSONValue(Real(inBox.fLeft)));
+	box->SetProperty(VString("top"), VJSONValue(Real(inBox.fTop)));
+	box->SetProperty(VString("width"), VJSONValue(Real(inBox.fWidth)));
+	box->SetProperty(VString("height"), VJSONValue(Real(inBox.fHeight)));
+	return VJSONValue(box.Get());
+}
+
+// The same value, compared as JSON (objects by their names whatever their order), no deeper
+// than inDepth.
+bool SameJSON(const VJSONValue& inFirst, const VJSONValue& inSecond, int inDepth)
+{
+	if (inFirst.GetType() != inSecond.GetType() || inDepth < 0)
+		return false;
+	if (inFirst.IsNumber())
+		return inFirst.GetNumber() == inSecond.GetNumber();
+	if (inFirst.IsString())
+		return inFirst.GetString() == inSecond.GetString();
+	if (const VJSONArray* first = inFirst.GetArray()) {
+		const VJSONArray* second = inSecond.GetArray();
+		if (!second || first->GetCount() != second->GetCount())
+			return false;
+		for (VSize i = 0; i < first->GetCount(); ++i)
+			if (!SameJSON((*first)[i], (*second)[i], inDepth - 1))
+				return false;
+		return true;
+	}
+	if (const VJSONObject* first = inFirst.GetObject()) {
+		const VJSONObject* second = inSecond.GetObject();
+		std::vector<VString> names, otherNames;
+		first->GetPropertyNames(names);
+		if (second)
+			second->GetPropertyNames(otherNames);
+		if (!second || names.size() != otherNames.size())
+			return false;
+		for (const VString& name : names)
+			if (!SameJSON(first->GetProperty(name), second->GetProperty(name), inDepth - 1))
+				return false;
+		return true;
+	}
+	return true; // null, booleans of the same type
+}
+
+// A metrics object: a page mode and a list of pages that are objects with a size.
+bool IsMetricsObject(const VJSONObject& inObject)
+{
+	const VJSONValue mode = inObject.GetProperty(VString("pageMode"));
+	const VJSONValue pages = inObject.GetProperty(VString("pages"));
+	if (!mode.IsNumber() || !pages.IsArray())
+		return false;
+	const VJSONArray& list = *pages.GetArray();
+	for (VSize i = 0; i < list.GetCount(); ++i) {
+		const VJSONObject* page = list[i].GetObject();
+		if (!page || !page->GetProperty(VString("width")).IsNumber() || !page->GetProperty(VString("height")).IsNumber())
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
+VDocTextLayout::VDocTextLayout(const VDocText& inDocument)
+	: fDocument(inDocument)
+{}
+
+VDocTextLayout::~VDocTextLayout()
+{
+	auto lock = LockPaintText();
+	fLayouts.clear();
+}
+
+void VDocTextLayout::SetPageMode(int inMode)
+{
+	fPageMode = std::clamp(inMode, 0, 2);
+	fLaidOut = false;
+}
+
+void VDocTextLayout::SetPageSize(double inWidth, double inHeight)
+{
+	fPageWidth = inWidth;
+	fPageHeight = inHeight;
+	fLaidOut = false;
+}
+
+const std::vector<VDocLayoutPage>& VDocTextLayout::GetPages() const
+{
+	Layout();
+	return fPages;
+}
+
+const std::vector<VDocLayoutLine>& VDocTextLayout::GetLines() const
+{
+	Layout();
+	return fLines;
+}
+
+void VDocTextLayout::Layout() const
+{
+	if (fLaidOut)
+		return;
+	fLaidOut = true;
+	auto lock = LockPaintText();
+	fPages.clear();
+	fLines.clear();
+	fLayouts.clear();
+	fLayoutLefts.clear();
+
+	const VSpanTextContent& content = fDocument.GetBody();
+	const VDocParagraph& body = content.GetParagraph();
+	const std::u16string_view text = body.GetText().View();
+	const bool paged = fPageMode != 0;
+
+	size_t section = 0, column = 0;
+	PageGeometry geometry = GeometryOf(fDocument, section, fPageWidth, fPageHeight);
+	double y = 0;
+	auto newPage = [&]() {
+		VDocLayoutPage page;
+		page.fSection = section;
+		page.fWidth = geometry.fWidth;
+		page.fHeight = geometry.fHeight;
+		page.fBody = geometry.fBody;
+		page.fHeader = geometry.fHeader;
+		page.fFooter = geometry.fFooter;
+		fPages.push_back(page);
+		column = 0;
+		y = geometry.fBody.fTop;
+	};
+	auto nextColumn = [&]() {
+		if (column + 1 < size_t(geometry.fColumns)) {
+			++column;
+			y = geometry.fBody.fTop;
+		} else {
+			newPage();
+		}
+	};
+	newPage();
+	// Room for a line of that height, moving on when the column has none (a first line always
+	// stays, however tall).
+	auto place = [&](double inHeight) {
+		const bool columnEmpty = y <= geometry.fBody.fTop;
+		if (paged && !columnEmpty && y + inHeight > geometry.fBody.fTop + geometry.fBody.fHeight)
+			nextColumn();
+	};
+	auto columnLeft = [&]() { return geometry.fBody.fLeft + double(column) * (geometry.fColumnWidth + geometry.fColumnSpacing); };
+
+	size_t block = 0;
+	size_t at = 0;
+	while (at <= text.size()) {
+		const size_t end = std::min(text.find(kDocParagraphBreak, at), text.size());
+		const VDocAttributeMap& paragraph = fDocument.GetParagraphAttributes().Get(std::min(block, fDocument.GetParagraphAttributes().GetCount() - 1));
+		const bool table = end > at && text[end - 1] == kDocRowEnd;
+		const double marginLeft = table ? 0 : std::max(0.0, NumberOf(paragraph, kDocAttrMarginLeft, 0));
+		const double marginRight = table ? 0 : std::max(0.0, NumberOf(paragraph, kDocAttrMarginRight, 0));
+		if (paged && FlagOf(paragraph, kDocAttrPageBreakBefore) && y > geometry.fBody.fTop)
+			newPage();
+		y += std::max(0.0, NumberOf(paragraph, kDocAttrMarginTop, 0));
+		if (table) {
+			// Each row whole: its cells side by side, as tall as its tallest cell.
+			size_t row = at;
+			while (row < end) {
+				const size_t rowEnd = text.find(kDocRowEnd, row);
+				std::vector<std::pair<size_t, size_t>> cells;
+				for (size_t cell = row; cell <= rowEnd;) {
+					const size_t cellEnd = std::min(text.find(kDocCellEnd, cell), rowEnd);
+					cells.emplace_back(cell, cellEnd);
+					cell = cellEnd + 1;
+				}
+				const double cellWidth = geometry.fColumnWidth / double(cells.size());
+				double height = 0;
+				const size_t first = fLayouts.size();
+				for (const auto& [from, to] : cells) {
+					UTF8Text utf8;
+					PangoLayout* layout = NewStretchLayout(body, from, to, cellWidth - 2 * kCellPadding, nullptr, utf8);
+					int width = 0, cellHeight = 0;
+					pango_layout_get_size(layout, &width, &cellHeight);
+					height = std::max(height, double(cellHeight) / PANGO_SCALE + 2 * kCellPadding);
+					fLayouts.push_back(Keep(layout));
+				}
+				place(height);
+				for (size_t i = 0; i < cells.size(); ++i)
+					fLayoutLefts.push_back(columnLeft() + cellWidth * double(i));
+				VDocLayoutLine line;
+				line.fStart = content.CharPosToUniform(sLONG(row));
+				line.fEnd = content.CharPosToUniform(sLONG(rowEnd + 1));
+				line.fLeft = columnLeft();
+				line.fWidth = geometry.fColumnWidth;
+				line.fTop = y;
+				line.fHeight = height;
+				line.fBaseline = y + kCellPadding;
+				line.fPage = fPages.size() - 1;
+				line.fColumn = column;
+				line.fSection = section;
+				line.fBlock = block;
+				line.fLayout = first;
+				line.fLayoutLine = int(cells.size());
+				line.fTableRow = true;
+				fLines.push_back(line);
+				y += height;
+				row = rowEnd + 1;
+			}
+		} else {
+			// The paragraph's pieces between breaks, each laid out on its own.
+			size_t piece = at;
+			while (true) {
+				size_t pieceEnd = piece;
+				while (pieceEnd < end && !IsBreak(text[pieceEnd]))
+					++pieceEnd;
+				UTF8Text utf8;
+				PangoLayout* layout = NewStretchLayout(body, piece, pieceEnd, geometry.fColumnWidth - marginLeft - marginRight, &paragraph, utf8);
+				const size_t index = fLayouts.size();
+				fLayouts.push_back(Keep(layout));
+				fLayoutLefts.push_back(0);
+				PangoLayoutIter* iter = pango_layout_get_iter(layout);
+				int lineIndex = 0;
+				double previousBottom = 0;
+				do {
+					PangoRectangle logical;
+					pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+					const double top = double(logical.y) / PANGO_SCALE, height = double(logical.height) / PANGO_SCALE;
+					const double baseline = double(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
+					const PangoLayoutLine* pangoLine = pango_layout_iter_get_line_readonly(iter);
+					const size_t unitStart = piece + utf8.fUnitOfByte[std::min(size_t(pangoLine->start_index), utf8.fBytes.size())];
+					const size_t unitEnd = piece + utf8.fUnitOfByte[std::min(size_t(pangoLine->start_index + pangoLine->length), utf8.fBytes.size())];
+					y += lineIndex == 0 ? 0 : std::max(0.0, top - previousBottom); // the layout's spacing between lines
+					place(height);
+					VDocLayoutLine line;
+					line.fStart = content.CharPosToUniform(sLONG(unitStart));
+					const bool last = pango_layout_iter_at_last_line(iter);
+					// The last line holds the piece's end: its break, or the paragraph's end.
+					line.fEnd = content.CharPosToUniform(sLONG(last ? std::min(pieceEnd + 1, text.size()) : unitEnd));
+					line.fLeft = columnLeft() + marginLeft + double(logical.x) / PANGO_SCALE;
+					line.fTop = y;
+					line.fHeight = height;
+					line.fBaseline = y + baseline - top;
+					line.fPage = fPages.size() - 1;
+					line.fColumn = column;
+					line.fSection = section;
+					line.fBlock = block;
+					line.fLayout = index;
+					line.fLayoutLine = lineIndex++;
+					fLines.push_back(line);
+					fLayoutLefts[index] = columnLeft() + marginLeft;
+					y += height;
+					previousBottom = top + height;
+				} while (pango_layout_iter_next_line(iter));
+				pango_layout_iter_free(iter);
+				if (pieceEnd >= end)
+					break;
+				const char16_t mark = text[pieceEnd];
+				if (mark == kDocSectionBreak) {
+					++section;
+					geometry = GeometryOf(fDocument, section, fPageWidth, fPageHeight);
+				}
+				if (paged && mark == kDocColumnBreak)
+					nextColumn();
+				else if (paged)
+					newPage();
+				piece = pieceEnd + 1;
+			}
+		}
+		y += std::max(0.0, NumberOf(paragraph, kDocAttrMarginBottom, 0));
+		++block;
+		at = end + 1;
+	}
+
+	for (VDocLayoutPage& page : fPages) {
+		page.fFirst = page.fLast = -1;
+		page.fLineCount = 0;
+	}
+	for (const VDocLayoutLine& line : fLines) {
+		VDocLayoutPage& page = fPages[line.fPage];
+		if (page.fFirst < 0)
+			page.fFirst = line.fStart;
+		page.fLast = std::max(line.fStart, line.fEnd - 1);
+		++page.fLineCount;
+	}
+	// A page left empty by a break at the end of the text still counts; an embedded page is as
+	// tall as its text.
+	for (VDocLayoutPage& page : fPages)
+		if (page.fFirst < 0)
+			page.fFirst = page.fLast = fDocument.GetLength();
+	if (!paged && !fLines.empty()) {
+		fPages.front().fBody.fHeight = std::max(0.0, fLines.back().fTop + fLines.back().fHeight - fPages.front().fBody.fTop);
+		fPages.front().fHeight = fPages.front().fBody.fTop + fPages.front().fBody.fHeight;
+	}
+}
+
+sLONG VDocTextLayout::GetNumPage() const
+{
+	Layout();
+	return sLONG(fPages.size());
+}
+
+namespace {
+
+// The index of the line that holds the position: the last one starting at or before it.
+size_t LineOf(const std::vector<VDocLayoutLine>& inLines, sLONG inPosition)
+{
+	const auto after = std::upper_bound(inLines.begin(), inLines.end(), inPosition, [](sLONG inAt, const VDocLayoutLine& inLine) { return inAt < inLine.fStart; });
+	return after == inLines.begin() ? 0 : size_t(after - inLines.begin() - 1);
+}
+
+} // namespace
+
+bool VDocTextLayout::GetPositionFromCharPos(sLONG inPosition, sLONG& outSection, sLONG& outPage, sLONG& outColumn, sLONG& outLine, sLONG& outInLine) const
+{
+	Layout();
+	outSection = outPage = outColumn = outLine = outInLine = 0;
+	if (fLines.empty())
+		return false;
+	const size_t index = LineOf(fLines, inPosition);
+	const VDocLayoutLine& line = fLines[index];
+	outSection = sLONG(line.fSection);
+	outPage = sLONG(line.fPage);
+	outColumn = sLONG(line.fColumn);
+	size_t first = index;
+	while (first > 0 && fLines[first - 1].fPage == line.fPage)
+		--first;
+	outLine = sLONG(index - first);
+	outInLine = std::clamp(inPosition - line.fStart, sLONG(0), std::max(sLONG(0), line.fEnd - line.fStart));
+	return true;
+}
+
+void VDocTextLayout::GetPageRangeFromCharRange(sLONG inStart, sLONG inEnd, sLONG& outFirst, sLONG& outLast) const
+{
+	Layout();
+	outFirst = outLast = 0;
+	if (fLines.empty())
+		return;
+	outFirst = sLONG(fLines[LineOf(fLines, inStart)].fPage);
+	outLast = sLONG(fLines[LineOf(fLines, std::max(inStart, inEnd - 1))].fPage);
+}
+
+sLONG VDocTextLayout::GetSectionIndexFromCharPos(sLONG inPosition) const
+{
+	Layout();
+	return fLines.empty() ? 0 : sLONG(fLines[LineOf(fLines, inPosition)].fSection);
+}
+
+sLONG VDocTextLayout::GetLineIndexFromCharPos(sLONG inPosition, sLONG& outInLine) const
+{
+	Layout();
+	outInLine = 0;
+	if (fLines.empty())
+		return 0;
+	const size_t index = LineOf(fLines, inPosition);
+	size_t first = index;
+	while (first > 0 && fLines[first - 1].fBlock == fLines[index].fBlock)
+		--first;
+	outInLine = std::max(sLONG(0), inPosition - fLines[index].fStart);
+	return sLONG(index - first);
+}
+
+sLONG VDocTextLayout::GetPageNumberFromPageIndex(sLONG inPage) const
+{
+	Layout();
+	if (fPages.empty())
+		return 1;
+	const size_t page = size_t(std::clamp(inPage, sLONG(0), sLONG(fPages.size()) - 1));
+	size_t first = page;
+	while (first > 0 && fPages[first - 1].fSection == fPages[page].fSection)
+		--first;
+	const VDocAttributeMap& section = fDocument.GetSectionAttributes().Get(std::min(fPages[page].fSection, fDocument.GetSectionAttributes().GetCount() - 1));
+	return sLONG(NumberOf(section, 61, 1)) + sLONG(page - first);
+}
+
+void VDocTextLayout::PrintPage(cairo_t* inCairo, sLONG inPage) const
+{
+	Layout();
+	if (inPage < 0 || size_t(inPage) >= fPages.size())
+		return;
+	auto lock = LockPaintText();
+	cairo_save(inCairo);
+	cairo_set_source_rgb(inCairo, 0, 0, 0);
+	for (const VDocLayoutLine& line : fLines) {
+		if (line.fPage != size_t(inPage))
+			continue;
+		if (line.fTableRow) {
+			for (int cell = 0; cell < line.fLayoutLine; ++cell) {
+				const size_t index = line.fLayout + size_t(cell);
+				const double left = fLayoutLefts[index];
+				cairo_rectangle(inCairo, left, line.fTop, line.fWidth / line.fLayoutLine, line.fHeight);
+				cairo_set_line_width(inCairo, 0.5);
+				cairo_stroke(inCairo);
+				cairo_move_to(inCairo, left + kCellPadding, line.fTop + kCellPadding);
+				pango_cairo_show_layout(inCairo, static_cast<PangoLayout*>(fLayouts[index].get()));
+			}
+			continue;
+		}
+		PangoLayout* layout = static_cast<PangoLayout*>(fLayouts[line.fLayout].get());
+		PangoRectangle logical;
+		if (fLineFrames) {
+			cairo_rectangle(inCairo, fLayoutLefts[line.fLayout], line.fTop, fPages[line.fPage].fBody.fWidth, line.fHeight);
+			cairo_set_line_width(inCairo, 0.5);
+			cairo_stroke(inCairo);
+		}
+		PangoLayoutLine* pangoLine = pango_layout_get_line_readonly(layout, line.fLayoutLine);
+		if (!pangoLine)
+			continue;
+		pango_layout_line_get_extents(pangoLine, nullptr, &logical);
+		cairo_move_to(inCairo, line.fLeft - double(logical.x) / PANGO_SCALE, line.fBaseline);
+		pango_cairo_show_layout_line(inCairo, pangoLine);
+	}
+	PrintAnchoredPictures(inCairo, inPage);
+	cairo_restore(inCairo);
+}
+
+void VDocTextLayout::PrintAnchoredPictures(cairo_t* inCairo, sLONG inPage) const
+{
+	const std::vector<VString>& anchored = fDocument.GetAnchoredImages();
+	for (size_t i = 0; i < anchored.size(); ++i) {
+		const VDocAttributeMap& attributes = fDocument.GetAnchoredAttributes(i);
+		const VDocImage* image = fDocument.GetImage(anchored[i]);
+		if (!image || !image->fBytes || sLONG(NumberOf(attributes, kDocAttrAnchorPage, 1)) - 1 != inPage)
+			continue;
+		VPicture picture;
+		picture.EncapsulateBlob(image->fBytes->data(), image->fBytes->size());
+		VRefPtr<VImage> pixels;
+		if (picture.GetImage(pixels) != VE_OK || !pixels || pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0)
+			continue;
+		// At its natural size (a pixel a point) unless a width or height is set.
+		const double width = NumberOf(attributes, kDocAttrWidth, 0) > 0 ? NumberOf(attributes, kDocAttrWidth, 0) : double(pixels->GetWidth());
+		const double height = NumberOf(attributes, kDocAttrImageHeight, 0) > 0 ? NumberOf(attributes, kDocAttrImageHeight, 0) : double(pixels->GetHeight());
+		cairo_save(inCairo);
+		cairo_translate(inCairo, NumberOf(attributes, kDocAttrAnchorHorizontal, 0), NumberOf(attributes, kDocAttrAnchorVertical, 0));
+		cairo_scale(inCairo, width / pixels->GetWidth(), height / pixels->GetHeight());
+		cairo_set_source_surface(inCairo, pixels->GetCairoSurface(), 0, 0);
+		cairo_paint(inCairo);
+		cairo_restore(inCairo);
+	}
+}
+
+VJSONObject* VDocTextLayout::CreateJSONObjectFromLayoutMetrics() const
+{
+	Layout();
+	VJSONObject* metrics = new VJSONObject();
+	metrics->SetProperty(VString("pageMode"), VJSONValue(sLONG(fPageMode)));
+	VRefPtr<VJSONArray> pages(new VJSONArray(), false);
+	for (const VDocLayoutPage& page : fPages) {
+		VRefPtr<VJSONObject> item(new VJSONObject(), false);
+		item->SetProperty(VString("width"), VJSONValue(Real(page.fWidth)));
+		item->SetProperty(VString("height"), VJSONValue(Real(page.fHeight)));
+		item->SetProperty(VString("body"), BoxValue(page.fBody));
+		item->SetProperty(VString("header"), BoxValue(page.fHeader));
+		item->SetProperty(VString("footer"), BoxValue(page.fFooter));
+		item->SetProperty(VString("section"), VJSONValue(sLONG(page.fSection)));
+		item->SetProperty(VString("first"), VJSONValue(page.fFirst));
+		item->SetProperty(VString("last"), VJSONValue(page.fLast));
+		item->SetProperty(VString("lines"), VJSONValue(sLONG(page.fLineCount)));
+		pages->Push(VJSONValue(item.Get()));
+	}
+	metrics->SetProperty(VString("pages"), VJSONValue(pages.Get()));
+	return metrics;
+}
+
+bool VDocTextLayout::CompareJSONObjectLayoutMetrics(const VJSONObject* inFirst, const VJSONObject* inSecond)
+{
+	if (!inFirst || !inSecond || !IsMetricsObject(*inFirst) || !IsMetricsObject(*inSecond))
+		return false;
+	return SameJSON(VJSONValue(const_cast<VJSONObject*>(inFirst)), VJSONValue(const_cast<VJSONObject*>(inSecond)), kMaxMetricsDepth);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+// A styled document laid out on pages at 72 dpi over Pango. Page mode 0 is embedded (one page
+// as tall as the text), 1 pages and 2 draft (paged alike, drawn without page frames). One
+// pass breaks each paragraph into lines at its column's width, the lines into columns and
+// pages of the sections' sizes and margins (attributes 44 to 54, the document's page width
+// 82), and places each table row whole (a table is split between pages at row ends only).
+// Page, column and section breaks start a new page, column or section; anchored pictures are
+// drawn on their anchor page (attributes 104 to 108, 112). Positions are the
+// document's uniform positions; pages, sections, columns and lines are counted from 0.
+
+#include "platform/base/VJSONObject.h"
+#include "platform/scribe/VDocText.h"
+
+#include <memory>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+
+struct VDocPageBox {
+	double fLeft = 0, fTop = 0, fWidth = 0, fHeight = 0;
+	bool operator==(const VDocPageBox&) const = default;
+};
+
+// One line as laid out: its stretch, where it stands, and on which page and column.
+struct VDocLayoutLine {
+	ulmo::sLONG fStart = 0, fEnd = 0; // uniform, end past the line's last position
+	double fLeft = 0, fTop = 0, fWidth = 0, fHeight = 0, fBaseline = 0;
+	size_t fPage = 0, fColumn = 0, fSection = 0;
+	size_t fBlock = 0; // the paragraph (or table) of the text
+	size_t fLayout = 0; // the Pango layout that holds it (of fLayouts), and its line there;
+	int fLayoutLine = 0; // for a table row the first cell's layout and the count of cells
+	bool fTableRow = false;
+};
+
+struct VDocLayoutPage {
+	size_t fSection = 0;
+	double fWidth = 0, fHeight = 0;
+	VDocPageBox fBody, fHeader, fFooter;
+	ulmo::sLONG fFirst = 0, fLast = 0; // uniform positions of its first and last line
+	size_t fLineCount = 0;
+};
+
+class VDocTextLayout {
+public:
+	explicit VDocTextLayout(const VDocText& inDocument);
+	~VDocTextLayout();
+	VDocTextLayout(const VDocTextLayout&) = delete;
+	VDocTextLayout& operator=(const VDocTextLayout&) = delete;
+
+	// 0 embedded, 1 pages, 2 draft; the layout is made again at the next question.
+	void SetPageMode(int inMode);
+	int GetPageMode() const { return fPageMode; }
+	// Every page of that size (the paper's), whatever the document's; 0 and 0: the
+	// document's own again.
+	void SetPageSize(double inWidth, double inHeight);
+
+	// The number of pages (1 at least).
+	ulmo::sLONG GetNumPage() const;
+	// Where a position's line lies: section, page, column, the line on its page and the
+	// position in the line; false for an empty document.
+	bool GetPositionFromCharPos(ulmo::sLONG inPosition, ulmo::sLONG& outSection, ulmo::sLONG& outPage, ulmo::sLONG& outColumn, ulmo::sLONG& outLine, ulmo::sLONG& outInLine) const;
+	// The first and last page the stretch's lines lie on.
+	void GetPageRangeFromCharRange(ulmo::sLONG inStart, ulmo::sLONG inEnd, ulmo::sLONG& outFirst, ulmo::sLONG& outLast) const;
+	ulmo::sLONG GetSectionIndexFromCharPos(ulmo::sLONG inPosition) const;
+	// The line of the position in its paragraph, and the position in that line.
+	ulmo::sLONG GetLineIndexFromCharPos(ulmo::sLONG inPosition, ulmo::sLONG& outInLine) const;
+	// The number shown on a page: its index in its section from the section's first number
+	// (attribute 61).
+	ulmo::sLONG GetPageNumberFromPageIndex(ulmo::sLONG inPage) const;
+	// The pages as laid out.
+	const std::vector<VDocLayoutPage>& GetPages() const;
+	const std::vector<VDocLayoutLine>& GetLines() const;
+
+	// Draws a page on a Cairo context whose user space is the page's, in points; with line
+	// frames, each line's box framed too.
+	void SetLineFrames(bool inFramed) { fLineFrames = inFramed; }
+	void PrintPage(cairo_t* inCairo, ulmo::sLONG inPage) const;
+
+	// An object describing the layout (docs/styled-documents.md): "pageMode", "pages" with each
+	// page's "width", "height", "body", "header", "footer" ({"left","top","width","height"}),
+	// "section", "first", "last" and "lines". A new object, one reference for the caller.
+	ulmo::VJSONObject* CreateJSONObjectFromLayoutMetrics() const;
+	// True when both are metrics objects of the same layout: the same page mode and pages,
+	// each of the same size, boxes, stretch and line count. Any other object compares false.
+	static bool CompareJSONObjectLayoutMetrics(const ulmo::VJSONObject* inFirst, const ulmo::VJSONObject* inSecond);
+
+private:
+	void Layout() const;
+	// The anchored pictures whose anchor page is this one, at their place and size.
+	void PrintAnchoredPictures(cairo_t* inCairo, ulmo::sLONG inPage) const;
+
+	const VDocText& fDocument;
+	int fPageMode = 1;
+	double fPageWidth = 0, fPageHeight = 0;
+	bool fLineFrames = false;
+	mutable bool fLaidOut = false;
+	mutable std::vector<VDocLayoutPage> fPages;
+	mutable std::vector<VDocLayoutLine> fLines;
+	mutable std::vector<std::shared_ptr<void>> fLayouts; // PangoLayout, each unreferenced when dropped
+	mutable std::vector<double> fLayoutLefts; // the left edge of each layout's box
+};

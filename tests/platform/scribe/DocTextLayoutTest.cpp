@@ -1,0 +1,214 @@
+// Styled documents laid out on pages: lines kept inside their pages' bodies, breaks, columns
+// and sections, tables split at row ends, positions found again, and the metrics objects.
+
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/scribe/VDocTextLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using ulmo::sLONG;
+using ulmo::VString;
+
+namespace {
+
+// "Para 1" to "Para N", one a paragraph.
+void FillParagraphs(VDocText& ioDocument, int inCount, const std::u16string& inBetween = u"\r")
+{
+	std::u16string text;
+	for (int i = 1; i <= inCount; ++i) {
+		if (i > 1)
+			text += inBetween;
+		const std::string line = "Para " + std::to_string(i);
+		text += std::u16string(line.begin(), line.end());
+	}
+	VDocParagraph content;
+	content.SetText(VString(std::u16string_view(text)));
+	ioDocument.SetContent(content);
+}
+
+// Every line on a page of the layout, inside its page's body (a column's first line may be
+// taller than it), lines and pages in the text's order.
+void ExpectLinesInsideTheirPages(const VDocTextLayout& inLayout)
+{
+	const auto& pages = inLayout.GetPages();
+	const auto& lines = inLayout.GetLines();
+	ASSERT_FALSE(lines.empty());
+	for (size_t i = 0; i < lines.size(); ++i) {
+		const VDocLayoutLine& line = lines[i];
+		ASSERT_LT(line.fPage, pages.size());
+		const VDocPageBox& body = pages[line.fPage].fBody;
+		EXPECT_GE(line.fTop, body.fTop - 0.01) << i;
+		EXPECT_LE(line.fTop + line.fHeight, body.fTop + body.fHeight + 0.01) << i;
+		if (i > 0) {
+			EXPECT_GE(line.fStart, lines[i - 1].fEnd - 0) << i;
+			EXPECT_GE(line.fPage, lines[i - 1].fPage) << i;
+			// Lines of one column follow each other down it, never overlapping.
+			if (line.fPage == lines[i - 1].fPage && line.fColumn == lines[i - 1].fColumn) {
+				EXPECT_GE(line.fTop, lines[i - 1].fTop + lines[i - 1].fHeight - 0.01) << i;
+			}
+		}
+	}
+}
+
+} // namespace
+
+TEST(DocTextLayout, ParagraphsFillPagesOfTheSectionsSize)
+{
+	VDocText document;
+	FillParagraphs(document, 300);
+	document.GetDocumentAttributes()[kDocAttrPageWidth] = 420.0;
+	document.GetSectionAttributes().Get(0)[kDocAttrPageHeight] = 595.0;
+	VDocTextLayout layout(document);
+	const sLONG pages = layout.GetNumPage();
+	EXPECT_GT(pages, 5);
+	EXPECT_LT(pages, 20);
+	ExpectLinesInsideTheirPages(layout);
+	for (const VDocLayoutPage& page : layout.GetPages()) {
+		EXPECT_EQ(page.fWidth, 420);
+		EXPECT_EQ(page.fHeight, 595);
+		EXPECT_EQ(page.fBody.fTop, kDocDefaultPageMargin);
+	}
+	// Each paragraph is one line here: the pages share the 300 lines.
+	size_t lines = 0;
+	for (const VDocLayoutPage& page : layout.GetPages())
+		lines += page.fLineCount;
+	EXPECT_EQ(lines, 300u);
+
+	// Long paragraphs of many lines fill the same pages line by line: as many pages as their
+	// lines take at the lines' height.
+	VDocText longer;
+	FillParagraphs(longer, 120, u" the quick brown fox jumps over the lazy dog again and again and again\r");
+	VDocTextLayout longLayout(longer);
+	ExpectLinesInsideTheirPages(longLayout);
+	const auto& longLines = longLayout.GetLines();
+	ASSERT_GT(longLines.size(), 200u);
+	const double bodyHeight = kDocDefaultPageHeight - 2 * kDocDefaultPageMargin;
+	const sLONG expected = sLONG(std::ceil(double(longLines.size()) / std::floor(bodyHeight / longLines[1].fHeight)));
+	EXPECT_EQ(longLayout.GetNumPage(), expected);
+	// A paragraph's second line is its line 1, the position counted from the line's start.
+	const VDocLayoutLine& second = longLines[1];
+	ASSERT_EQ(second.fBlock, longLines[0].fBlock);
+	sLONG inSecond = -1;
+	EXPECT_EQ(longLayout.GetLineIndexFromCharPos(second.fStart + 2, inSecond), 1);
+	EXPECT_EQ(inSecond, 2);
+	EXPECT_EQ(longLayout.GetLineIndexFromCharPos(longLines[2].fStart, inSecond), longLines[2].fBlock == second.fBlock ? 2 : 0);
+
+	// The last paragraph on the last page, its first line the page's line of its index there.
+	sLONG section = -1, page = -1, column = -1, line = -1, inLine = -1;
+	ASSERT_TRUE(layout.GetPositionFromCharPos(document.GetLength() - 1, section, page, column, line, inLine));
+	EXPECT_EQ(page, pages - 1);
+	EXPECT_EQ(section, 0);
+	EXPECT_EQ(line, sLONG(layout.GetPages().back().fLineCount) - 1);
+	EXPECT_EQ(inLine, 7); // "Para 30|0"
+	ASSERT_TRUE(layout.GetPositionFromCharPos(0, section, page, column, line, inLine));
+	EXPECT_EQ(page + line + inLine, 0);
+
+	// A larger page holds more; the paper's size overrides the document's.
+	layout.SetPageSize(595, 842);
+	EXPECT_LT(layout.GetNumPage(), pages);
+	EXPECT_EQ(layout.GetPages().front().fHeight, 842);
+	// Embedded: one page as tall as the text.
+	layout.SetPageMode(0);
+	EXPECT_EQ(layout.GetNumPage(), 1);
+	EXPECT_GT(layout.GetPages().front().fHeight, 842);
+}
+
+TEST(DocTextLayout, BreaksColumnsAndSections)
+{
+	// Each text, then the page, column and section of each of its paragraphs' first line.
+	const struct {
+		const char* fName;
+		std::u16string fText;
+		int fColumns;
+		std::vector<std::tuple<size_t, size_t, size_t>> fWhere;
+	} cases[] = {
+		{ "a page break", u"a\fb\rc", 1, { { 0, 0, 0 }, { 1, 0, 0 }, { 1, 0, 0 } } },
+		{ "a column break in two columns", u"a\vb\rc", 2, { { 0, 0, 0 }, { 0, 1, 0 }, { 0, 1, 0 } } },
+		{ "a column break in one column is a page break", u"a\vb", 1, { { 0, 0, 0 }, { 1, 0, 0 } } },
+		{ "a section break", u"a\x1C" u"b", 1, { { 0, 0, 0 }, { 1, 0, 1 } } },
+	};
+	for (const auto& c : cases) {
+		VDocText document;
+		VDocParagraph content;
+		content.SetText(VString(std::u16string_view(c.fText)));
+		document.SetContent(content);
+		document.GetSectionAttributes().Get(0)[kDocAttrColumnCount] = double(c.fColumns);
+		VDocTextLayout layout(document);
+		std::vector<std::tuple<size_t, size_t, size_t>> where;
+		for (const VDocLayoutLine& line : layout.GetLines())
+			where.emplace_back(line.fPage, line.fColumn, line.fSection);
+		EXPECT_EQ(where, c.fWhere) << c.fName;
+	}
+
+	// The second section's own page height.
+	VDocText document;
+	VDocParagraph content;
+	content.SetText(VString(u"a\x1C" u"b"));
+	document.SetContent(content);
+	document.GetSectionAttributes().Get(1)[kDocAttrPageHeight] = 300.0;
+	VDocTextLayout layout(document);
+	ASSERT_EQ(layout.GetNumPage(), 2);
+	EXPECT_EQ(layout.GetPages()[0].fHeight, kDocDefaultPageHeight);
+	EXPECT_EQ(layout.GetPages()[1].fHeight, 300);
+	EXPECT_EQ(layout.GetSectionIndexFromCharPos(2), 1);
+	document.GetSectionAttributes().Get(1)[61] = 7.0;
+	VDocTextLayout numbered(document);
+	EXPECT_EQ(numbered.GetPageNumberFromPageIndex(0), 1);
+	EXPECT_EQ(numbered.GetPageNumberFromPageIndex(1), 7);
+}
+
+TEST(DocTextLayout, TablesSplitBetweenPagesAtRowEndsOnly)
+{
+	VDocText document;
+	FillParagraphs(document, 30);
+	document.InsertTable(document.GetLength(), document.GetLength(), 60, 3);
+	const VDocTableInfo table = document.GetTables().front();
+	VDocTextLayout layout(document);
+	ExpectLinesInsideTheirPages(layout);
+	size_t rows = 0;
+	std::set<size_t> pages;
+	for (const VDocLayoutLine& line : layout.GetLines()) {
+		if (!line.fTableRow)
+			continue;
+		// A row is one line over its cells, ended by its row end.
+		EXPECT_EQ(line.fStart, table.fRows[rows].front().first);
+		EXPECT_EQ(line.fEnd, table.fRows[rows].back().second + 1);
+		pages.insert(line.fPage);
+		++rows;
+	}
+	EXPECT_EQ(rows, 60u);
+	EXPECT_GE(pages.size(), 2u);
+}
+
+TEST(DocTextLayout, MetricsCompareEqualOnlyForTheSameLayout)
+{
+	VDocText document;
+	FillParagraphs(document, 80);
+	VDocTextLayout first(document), second(document);
+	ulmo::VRefPtr<ulmo::VJSONObject> a(first.CreateJSONObjectFromLayoutMetrics(), false);
+	ulmo::VRefPtr<ulmo::VJSONObject> b(second.CreateJSONObjectFromLayoutMetrics(), false);
+	EXPECT_TRUE(VDocTextLayout::CompareJSONObjectLayoutMetrics(a.Get(), b.Get()));
+	ASSERT_TRUE(a->GetProperty(VString("pages")).IsArray());
+	EXPECT_EQ(sLONG(a->GetProperty(VString("pages")).GetArray()->GetCount()), first.GetNumPage());
+
+	document.ReplaceText(document.GetLength(), document.GetLength(), VString("\rone more"));
+	VDocTextLayout grown(document);
+	ulmo::VRefPtr<ulmo::VJSONObject> c(grown.CreateJSONObjectFromLayoutMetrics(), false);
+	EXPECT_FALSE(VDocTextLayout::CompareJSONObjectLayoutMetrics(a.Get(), c.Get()));
+	first.SetPageMode(2);
+	ulmo::VRefPtr<ulmo::VJSONObject> draft(first.CreateJSONObjectFromLayoutMetrics(), false);
+	EXPECT_FALSE(VDocTextLayout::CompareJSONObjectLayoutMetrics(a.Get(), draft.Get()));
+
+	// Objects that are no metrics compare false, even with themselves.
+	ulmo::VRefPtr<ulmo::VJSONObject> empty(new ulmo::VJSONObject(), false);
+	EXPECT_FALSE(VDocTextLayout::CompareJSONObjectLayoutMetrics(empty.Get(), empty.Get()));
+	EXPECT_FALSE(VDocTextLayout::CompareJSONObjectLayoutMetrics(a.Get(), nullptr));
+}
