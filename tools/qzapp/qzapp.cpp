@@ -50,6 +50,7 @@
 #include "language/parser/VListCodeDatabase.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/tokens/MethodTextFile.h"
+#include "plugins/host/VQzPluginManifest.h"
 #include "values/tokens/VQzTokens.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VFile.h"
@@ -607,9 +608,35 @@ std::string qzapp::CannotOpenText(const std::string& inPath, const OpenStore& in
 	return text;
 }
 
+namespace {
+
+// The names the tokenizer reads method text with, kept across calls: a name is listed once.
+VListCodeDatabase& CodeNames()
+{
+	static VListCodeDatabase sNames;
+	return sNames;
+}
+
+} // namespace
+
+void qzapp::UsePluginNames(const std::string& inFolder)
+{
+	std::error_code ec;
+	for (const auto& bundle : std::filesystem::directory_iterator(inFolder, ec)) {
+		VQzPluginManifest manifest;
+		if (!ReadManifestFile((bundle.path() / "Contents" / "manifest.json").string(), manifest))
+			continue;
+		std::vector<PluginCommandEntry> commands;
+		for (size_t i = 0; i < manifest.GetCommands().size(); ++i)
+			ParsePluginCommandSyntax(int16_t(manifest.GetId()), int16_t(i + 1), manifest.GetCommands()[i].fSyntax, false, commands);
+		for (const PluginCommandEntry& command : commands)
+			CodeNames().AddPluginCommand(command.fPluginNumber, command.fCommandNumber, command.fName);
+	}
+}
+
 bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure, bool inDotSyntax)
 {
-	static VListCodeDatabase names; // kept across calls: a name is listed once
+	VListCodeDatabase& names = CodeNames();
 	for (sLONG n = 1, count = inList ? inList->CountMethods() : 0; n <= count; ++n) {
 		MethodListEntry entry;
 		VString name;

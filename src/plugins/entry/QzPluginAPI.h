@@ -121,6 +121,16 @@ typedef struct QzUnicodeBlock {
 
 #pragma pack(pop)
 
+/* A language value cell, as selectors 19, 20, 31, 410, 615 and 703 read and write it: a kind
+ * byte, a mode byte, then the value. A plug-in makes an empty cell with kind QZ_CELL_EMPTY and
+ * gives back what a filled cell holds with selector 410. */
+#define QZ_CELL_EMPTY 5
+typedef struct QzValueCell {
+	uint8_t kind;
+	uint8_t mode;
+	uint8_t payload[258];
+} QzValueCell;
+
 /* Handed to a plug-in with QZ_HOST_INIT. The plug-in writes its version at pluginVersion
  * (low 16 bits the version, bits 16 to 19 its revision). */
 typedef struct QzPluginEntryRecord {
@@ -140,6 +150,8 @@ QZ_API_ASSERT(offsetof(QzInlineString, characters) == 4, "uniString address");
 QZ_API_ASSERT(offsetof(QzInlineString, capacity) == 12, "uniString capacity");
 QZ_API_ASSERT(offsetof(QzInlineString, tag) == 16, "uniString tag");
 QZ_API_ASSERT(sizeof(QzDate) == 6, "date size");
+QZ_API_ASSERT(sizeof(QzValueCell) == 260, "value cell size");
+QZ_API_ASSERT(offsetof(QzMacText, length) == 8, "Mac text length");
 
 QZ_API_ASSERT(offsetof(QzClassicBlock, tableNumber) == 0, "tableNumber");
 QZ_API_ASSERT(offsetof(QzClassicBlock, fieldNumber) == 2, "fieldNumber");

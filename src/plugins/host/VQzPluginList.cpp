@@ -347,6 +347,10 @@ bool VQzPluginList::LoadOrRegisterPlugin(const std::string& inPath, const std::s
 	plugin->fKind = 2;
 	if (!plugin->fEntry)
 		plugin->Disable(kPluginFailureNoLibrary);
+	// The group the users and groups grant the plug-in to.
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	if (VSecurityManager* security = database ? database->GetSecurityManager() : nullptr)
+		plugin->fAccessGroup = security->GetAccessGranterGroup(plugin->fId, &plugin->fName);
 	AddPlugin(std::move(plugin));
 	return true;
 }
@@ -445,15 +449,12 @@ std::vector<VString> VQzPluginList::FillPluginMenu() const
 
 bool VQzPluginList::IsAccessGranted(const VQzPlugin& inPlugin)
 {
-	if (inPlugin.fAccessGroup.IsEmpty() || inPlugin.fId >= kMakerIdLimit)
+	if (inPlugin.fAccessGroup == 0)
 		return true;
 	VQzTask* process = GetCurrentProcessContext();
 	VRefPtr<VSecurityToken> token(process ? process->GetSecurityToken() : nullptr, false);
 	auto* manager = token ? dynamic_cast<VSecurityManager*>(token->GetIssuer()) : nullptr;
-	if (!manager)
-		return true; // no users and groups: everybody
-	VRefPtr<VGroup> group = manager->FindGroupByName(inPlugin.fAccessGroup);
-	return group && manager->IsMemberOfGroup(group->GetID(), token->GetUserID());
+	return manager && manager->IsMemberOfGroup(inPlugin.fAccessGroup, token->GetUserID());
 }
 
 int32_t VQzPluginList::CallPluginEntry(int32_t inSelector, int32_t inPluginNumber, void* inParameters)

@@ -59,7 +59,7 @@ public:
 	bool fCalledOnce = false;
 	int16_t fFailure = kPluginFailureNone;
 	uint8_t fFlags = 0;
-	ulmo::VString fAccessGroup; // empty: everybody
+	int32_t fAccessGroup = 0; // the group allowed to call it; 0: everybody
 	int32_t fFirstCommand = 0; // the table size before its first command
 	std::unique_ptr<VQzPluginManifest> fManifest;
 	std::string fLibraryPath;

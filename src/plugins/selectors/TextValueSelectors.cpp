@@ -14,6 +14,9 @@
 
 using namespace ulmo;
 
+static_assert(sizeof(QzValueCell) == sizeof(LanguageValue), "a plug-in's cell is a language value cell");
+static_assert(QZ_CELL_EMPTY == lkUndefined);
+
 namespace {
 
 constexpr int32_t kUnicodeModeSignature = 0x554E4931; // "UNI1"

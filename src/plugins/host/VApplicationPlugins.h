@@ -1,0 +1,31 @@
+#pragma once
+
+// The plug-in list of the open application: loaded when it opens, initialised, handed to the
+// language as its plug-in host, told of the close and unloaded.
+
+#include "plugins/host/VQzPluginList.h"
+
+#include "language/interpreter/plugins/PluginHost.h"
+
+#include <memory>
+
+// The language's view of a plug-in list: commands by global number, plug-ins by id.
+class VQzPluginListHost : public IPluginHost {
+public:
+	explicit VQzPluginListHost(VQzPluginList& inList)
+		: fList(inList)
+	{}
+	int32_t CountPluginCommands() override;
+	int32_t FindPluginCommandByName(const ulmo::VString& inName) override;
+	int32_t GetFirstCommandOfPlugin(int32_t inPluginId) override;
+	bool GetPluginName(int32_t inPluginId, ulmo::VString& outName) override;
+	bool GetPluginCommand(int32_t inCommand, ulmo::VString& outName, PluginCommandDeclaration& outDeclaration) override;
+	// Each argument's place passed in its declared form, the result's after them.
+	void CallPluginCommandEntry(int32_t inCommand, QzPluginPlace** ioArguments, int32_t inCount, QzPluginPlace* ioResult, const QzPluginHostCalls* inHostCalls) override;
+
+private:
+	VQzPluginList& fList;
+};
+
+// The open application's list; null while none is loaded.
+VQzPluginList* GetApplicationPluginList();

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The sample plug-in as an application's user meets it: built into the application's
+# "LinQzX" folder, its commands called from methods by value and by reference, its callbacks
+# into records, variables, code, processes and semaphores, the host selectors it is sent (its
+# log), its crash contained, and its removal.
+# usage: plugin_checks.sh QZ QZAPP FIXTURE_DIR SAMPLE_BUNDLE
+set -euo pipefail
+QZ="$(realpath "$1")"
+QZAPP="$(realpath "$2")"
+FIXTURE="$(realpath "$3")"
+SAMPLE="$(realpath "$4")"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" XDG_DATA_HOME="$WORK/data"
+export QZ_SAMPLE_LOG="$WORK/sample.log"
+
+cp -r "$FIXTURE" src
+mkdir -p src/LinQzX
+cp -r "$SAMPLE" src/LinQzX/Sample
+chmod -R go-w src/LinQzX
+
+# build writes the application; run runs it, its output in run.out, its status in status.
+build() { "$QZAPP" build src out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }; }
+run() {
+	rm -f "$QZ_SAMPLE_LOG"
+	set +e
+	timeout 60 "$QZ" out/Entries.qzbase >run.out 2>run.err
+	status=$?
+	set -e
+}
+
+cat >src/methods/Second_lock.qzm <<'QZM'
+event_log_write(1;"second lock "+value_to_text(Sample_Lock("s")))
+QZM
+cat >src/database/onStartup.qzm <<'QZM'
+event_log_write(1;"add "+value_to_text(Sample_Add(2;3)))
+$x:=41
+Sample_Inc($x)
+event_log_write(1;"inc "+value_to_text($x))
+event_log_write(1;"upper "+Sample_Upper("héllo"))
+event_log_write(1;"eval "+Sample_Eval("1+2"))
+If (Sample_Process=process_current)
+	event_log_write(1;"process same")
+End if
+vName:="from the variable"
+event_log_write(1;"var "+Sample_Var("vName"))
+record_create([Customers])
+[Customers]Name:="a"
+record_save([Customers])
+record_create([Customers])
+[Customers]Name:="b"
+record_save([Customers])
+selection_all_records([Customers])
+event_log_write(1;"count "+value_to_text(Sample_Count(1))+" "+value_to_text(selection_count([Customers])))
+event_log_write(1;"lock "+value_to_text(Sample_Lock("s"))+" "+value_to_text(Sample_Lock("s")))
+$p:=process_start("Second_lock";0;"second")
+process_delay(process_current;30)
+QZM
+build
+run
+expected='add 5
+inc 42
+upper HÉLLO
+eval 3
+process same
+var from the variable
+count 2 2
+lock 0 0
+second lock 1'
+[ "$status" = 0 ] || fail "the run ended with $status: $(cat run.err)"
+[ "$(cat run.out)" = "$expected" ] || fail "the commands printed: $(cat run.out) $(cat run.err)"
+# -1 once with the 40-byte record, -3 and -4 for the second process, -2 at the close.
+[ "$(grep -c '^init size 40$' "$QZ_SAMPLE_LOG")" = 1 ] || fail "the initialisation: $(cat "$QZ_SAMPLE_LOG")"
+grep -q '^process start [1-9]' "$QZ_SAMPLE_LOG" || fail "no process start: $(cat "$QZ_SAMPLE_LOG")"
+grep -q '^process end [1-9]' "$QZ_SAMPLE_LOG" || fail "no process end: $(cat "$QZ_SAMPLE_LOG")"
+[ "$(tail -n 1 "$QZ_SAMPLE_LOG")" = "host -2" ] || fail "the close is not the last: $(tail -n 3 "$QZ_SAMPLE_LOG")"
+# A version below 0x0650 is not told of processes.
+QZ_SAMPLE_VERSION=0600 run
+grep -q '^process ' "$QZ_SAMPLE_LOG" && fail "a 0x0600 plug-in was told of processes: $(cat "$QZ_SAMPLE_LOG")"
+
+# A crash: the method's error is reported, onExit runs, the run ends with 1; the plug-in is
+# disabled, so the next call fails at once.
+cat >src/database/onStartup.qzm <<'QZM'
+event_log_write(1;"before")
+Sample_Crash
+event_log_write(1;"after "+value_to_text(Sample_Add(2;3)))
+QZM
+printf 'event_log_write(1;"onExit ran")\n' >src/database/onExit.qzm
+build
+run
+[ "$status" = 1 ] || fail "the crash ended the run with $status: $(cat run.err)"
+grep -q -- '-9949' run.err || fail "no -9949 reported: $(cat run.err)"
+grep -q 'Sample' run.err || fail "the report does not name the plug-in: $(cat run.err)"
+grep -qx 'onExit ran' run.out || fail "onExit did not run: $(cat run.out)"
+grep -q '^after' run.out && fail "the method went on after the crash: $(cat run.out)"
+
+# A command without result in an expression, and a token whose plug-in is gone.
+cat >src/database/onStartup.qzm <<'QZM'
+$x:=1
+event_log_write(1;"n "+value_to_text(Sample_Add(1;1)))
+QZM
+rm -f src/database/onExit.qzm
+build
+rm -rf out/Entries.qzbase/LinQzX/Sample
+run
+grep -q 'Error 21' run.err || fail "a token naming no command: $(cat run.out) $(cat run.err)"
+
+exit $((failures > 0))
