@@ -81,6 +81,34 @@ grep -q '^process end [1-9]' "$QZ_SAMPLE_LOG" || fail "no process end: $(cat "$Q
 QZ_SAMPLE_VERSION=0600 run
 grep -q '^process ' "$QZ_SAMPLE_LOG" && fail "a 0x0600 plug-in was told of processes: $(cat "$QZ_SAMPLE_LOG")"
 
+# The list as qzapp reads it: the OLE placeholder, the quick report entry, the sample with its
+# commands' kinds; a library others may write is listed disabled with code 8; the same bundle
+# in "Plugins" beside the program too stops the load.
+"$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >list.json || fail "qzapp plugins: $(cat list.json)"
+[ "$(jq -c '.[0] | [.name, .enabled, .failure]' list.json)" = '["OLE Areas",false,6]' ] || fail "plug-in 1: $(jq -c '.[0]' list.json)"
+[ "$(jq -c '.[1] | [.id, .enabled]' list.json)" = '[14900,true]' ] || fail "plug-in 2: $(jq -c '.[1]' list.json)"
+[ "$(jq -c '.[2] | [.name, .enabled, (.commands[0] | .name, .parameters, .result, .threadSafe)]' list.json)" = '["Sample",true,"Sample_Add",[2,2],2,true]' ] ||
+	fail "the sample: $(jq -c '.[2]' list.json)"
+[ "$(jq '.[2].commands | length' list.json)" = 10 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
+chmod o+w out/Entries.qzbase/LinQzX/Sample/Contents/Linux64/Sample.so
+"$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >unsafe.json 2>unsafe.err
+[ "$(jq -c '.[2] | [.enabled, .failure]' unsafe.json)" = '[false,8]' ] || fail "a library others may write: $(jq -c '.[2]' unsafe.json)"
+chmod o-w out/Entries.qzbase/LinQzX/Sample/Contents/Linux64/Sample.so
+mkdir -p bin/Plugins
+cp "$QZAPP" bin/qzapp
+cp -r out/Entries.qzbase/LinQzX/Sample bin/Plugins/Sample
+if bin/qzapp plugins out/Entries.qzbase/Entries.QzB >twice.out 2>twice.err; then fail "the same plug-in twice loaded: $(cat twice.out)"; fi
+grep -q -- '-9983' twice.err || fail "the same plug-in twice: $(cat twice.err)"
+
+# Two bundles named alike in "LinQzX": the application does not open, and says why.
+cp -r out/Entries.qzbase/LinQzX/Sample out/Entries.qzbase/LinQzX/Sample2
+sed -i 's/15500/15501/' out/Entries.qzbase/LinQzX/Sample2/Contents/manifest.json
+run
+[ "$status" = 1 ] || fail "an application with a plug-in twice ended with $status: $(cat run.out)"
+grep -q 'Sample' run.err || fail "the refusal does not name the plug-in: $(cat run.err)"
+grep -q 'add 5' run.out && fail "the application ran with a plug-in twice: $(cat run.out)"
+rm -rf out/Entries.qzbase/LinQzX/Sample2
+
 # A crash: the method's error is reported, onExit runs, the run ends with 1; the plug-in is
 # disabled, so the next call fails at once.
 cat >src/database/onStartup.qzm <<'QZM'

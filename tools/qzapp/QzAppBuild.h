@@ -19,6 +19,7 @@ int CommandBuild(const std::vector<std::string>& inArgs);
 int CommandExtract(const std::vector<std::string>& inArgs);
 // qzapp open STRUCTURE [DATA]: opens the application's files and tells what was decided (open.cpp).
 int CommandOpen(const std::vector<std::string>& inArgs);
+int CommandPlugins(const std::vector<std::string>& inArgs);
 int CommandOpenFull(const std::vector<std::string>& inArgs);
 int CommandPrint(const std::vector<std::string>& inArgs);
 // qzapp locate PATH [--data DATA]: the files the start-up would open (locate.cpp).

@@ -112,6 +112,7 @@ int Usage()
 			   "       qzapp users FILE.QzB list | add-user NAME | add-group NAME | member GROUP ID [--remove] | rm ID\n"
 			   "       qzapp users FILE.QzB passwd ID --password-file F | login NAME --password-file F\n"
 			   "       qzapp users FILE.QzB grant ID GROUP | schema ID ro|rw|all GROUP | verify [--repair]\n"
+			   "       qzapp plugins FILE.QzB [--json]\n"
 			   "       qzapp ie probe FILE\n"
 			   "       qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf [--calls]\n",
 		stderr);
@@ -563,6 +564,7 @@ const Command kCommands[] = {
 	{ nullptr, "prefs", CommandPrefs },
 	{ nullptr, "styles", CommandStyles },
 	{ nullptr, "users", CommandUsers },
+	{ nullptr, "plugins", CommandPlugins },
 	{ nullptr, "ie", CommandImportExport },
 	{ "iff", "dump", CommandIffDump },
 	{ "labels", "place", CommandLabelsPlace },
