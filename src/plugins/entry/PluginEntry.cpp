@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cstring>
 #include <map>
-#include <mutex>
 
 using namespace ulmo;
 
@@ -31,18 +30,12 @@ std::map<int16_t, SelectorHandler>& Handlers()
 
 std::atomic<int32_t> sDesignProcess{ -1 };
 
-// --- The plug-in contexts of the tasks
+// --- The plug-in contexts of the tasks: the innermost, under a task data key.
 
-std::mutex& ContextMutex()
+VTaskDataKey PluginContextKey()
 {
-	static std::mutex sMutex;
-	return sMutex;
-}
-
-std::map<const VTask*, VQzPluginContext*>& Contexts()
-{
-	static std::map<const VTask*, VQzPluginContext*> sContexts;
-	return sContexts;
+	static const VTaskDataKey sKey = VTask::CreateDataKey();
+	return sKey;
 }
 
 // --- Routes of the first stage
@@ -302,29 +295,19 @@ VQzPluginContext::VQzPluginContext(int16_t inPluginNumber, VDBLanguageContext* i
 	: fPluginNumber(inPluginNumber)
 	, fContext(inContext)
 {
-	std::lock_guard lock(ContextMutex());
-	VQzPluginContext*& top = Contexts()[VTask::GetCurrent()];
-	fPrevious = top;
-	top = this;
+	VTask* task = VTask::GetCurrent();
+	fPrevious = static_cast<VQzPluginContext*>(task->GetData(PluginContextKey()));
+	task->SetData(PluginContextKey(), this);
 }
 
 VQzPluginContext::~VQzPluginContext()
 {
-	std::lock_guard lock(ContextMutex());
-	const auto found = Contexts().find(VTask::GetCurrent());
-	if (found == Contexts().end())
-		return;
-	if (fPrevious)
-		found->second = fPrevious;
-	else
-		Contexts().erase(found);
+	VTask::GetCurrent()->SetData(PluginContextKey(), fPrevious);
 }
 
 VQzPluginContext* VQzPluginContext::GetCurrent()
 {
-	std::lock_guard lock(ContextMutex());
-	const auto found = Contexts().find(VTask::GetCurrent());
-	return found == Contexts().end() ? nullptr : found->second;
+	return static_cast<VQzPluginContext*>(VTask::GetCurrent()->GetData(PluginContextKey()));
 }
 
 // --- Selectors and reals

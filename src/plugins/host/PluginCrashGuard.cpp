@@ -115,7 +115,9 @@ int CollectSegments(dl_phdr_info* inInfo, size_t, void* ioSearch)
 int RunGuarded(GuardFrame& ioGuard, QzPluginEntryProc inEntry, int32_t inSelector, void* ioParameters, intptr_t* ioData, int32_t* ioResult)
 {
 	ioGuard.fPrevious = tGuard;
-	const int stopped = sigsetjmp(ioGuard.fJump, 1);
+	// The mask is not saved: the handlers do not block their signal (SA_NODEFER), so nothing
+	// is left to restore, and the call saves two system calls.
+	const int stopped = sigsetjmp(ioGuard.fJump, 0);
 	if (stopped != 0)
 		return stopped;
 	tGuard = &ioGuard;

@@ -9,6 +9,7 @@
 
 #include "platform/base/VProcess.h"
 
+#include <array>
 #include <filesystem>
 #include <mutex>
 
@@ -196,33 +197,46 @@ bool VQzPluginListHost::GetPluginName(int32_t inPluginId, VString& outName)
 	return plugin != nullptr;
 }
 
+VQzPluginListHost::VQzPluginListHost(VQzPluginList& inList)
+	: fList(inList)
+{
+	for (int32_t n = 1; n <= fList.CountPluginCommands(); ++n) {
+		const PluginCommandEntry* command = fList.GetCommand(n);
+		const VQzPlugin* plugin = fList.GetPlugin(command->fPluginNumber);
+		PluginCommandDeclaration declaration;
+		declaration.fPluginNumber = plugin ? plugin->fId : 0;
+		declaration.fIndex = command->fCommandNumber;
+		declaration.fUnicode = plugin && plugin->fUnicode;
+		declaration.fResultKind = fList.GetPluginCommandResultKind(n);
+		for (int32_t k = 1; k <= command->fParamCount; ++k)
+			declaration.fParamKinds.push_back(fList.GetPluginCommandParamKind(n, k));
+		fDeclarations.push_back(std::move(declaration));
+	}
+}
+
 bool VQzPluginListHost::GetPluginCommand(int32_t inCommand, VString& outName, PluginCommandDeclaration& outDeclaration)
 {
 	const PluginCommandEntry* command = fList.GetCommand(inCommand);
-	const VQzPlugin* plugin = command ? fList.GetPlugin(command->fPluginNumber) : nullptr;
-	if (!plugin) {
+	if (!command || size_t(inCommand) > fDeclarations.size() || fDeclarations[size_t(inCommand) - 1].fPluginNumber == 0) {
 		outName.Clear();
 		return false;
 	}
 	outName = command->fName;
-	outDeclaration = PluginCommandDeclaration();
-	outDeclaration.fPluginNumber = plugin->fId;
-	outDeclaration.fIndex = command->fCommandNumber;
-	outDeclaration.fUnicode = plugin->fUnicode;
-	outDeclaration.fResultKind = fList.GetPluginCommandResultKind(inCommand);
-	for (int32_t k = 1; k <= command->fParamCount; ++k)
-		outDeclaration.fParamKinds.push_back(fList.GetPluginCommandParamKind(inCommand, k));
+	outDeclaration = fDeclarations[size_t(inCommand) - 1];
 	return true;
 }
 
 void VQzPluginListHost::CallPluginCommandEntry(int32_t inCommand, QzPluginPlace** ioArguments, int32_t inCount, QzPluginPlace* ioResult, const QzPluginHostCalls* inHostCalls)
 {
-	VString name;
-	PluginCommandDeclaration declaration;
-	if (!GetPluginCommand(inCommand, name, declaration) || inCount != int32_t(declaration.fParamKinds.size()))
+	if (inCommand < 1 || size_t(inCommand) > fDeclarations.size())
 		return;
-	std::vector<DeclaredPlace> places(size_t(inCount) + 1);
-	std::vector<void*> parameters(size_t(inCount) + 1, nullptr);
+	const PluginCommandDeclaration& declaration = fDeclarations[size_t(inCommand) - 1];
+	if (declaration.fPluginNumber == 0 || inCount != int32_t(declaration.fParamKinds.size()))
+		return;
+	std::array<DeclaredPlace, kMaxPluginParameters + 1> places;
+	std::array<void*, kMaxPluginParameters + 1> parameters{};
+	if (inCount > kMaxPluginParameters)
+		return;
 	for (int32_t i = 0; i < inCount; ++i)
 		parameters[size_t(i)] = PrepareDeclaredPlace(*ioArguments[i], declaration.fParamKinds[size_t(i)], declaration.fUnicode, places[size_t(i)]);
 	if (declaration.fResultKind != 0 && ioResult)

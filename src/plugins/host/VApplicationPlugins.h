@@ -8,13 +8,13 @@
 #include "language/interpreter/plugins/PluginHost.h"
 
 #include <memory>
+#include <vector>
 
 // The language's view of a plug-in list: commands by global number, plug-ins by id.
 class VQzPluginListHost : public IPluginHost {
 public:
-	explicit VQzPluginListHost(VQzPluginList& inList)
-		: fList(inList)
-	{}
+	// The list's commands do not change once it is loaded: their declarations are made once.
+	explicit VQzPluginListHost(VQzPluginList& inList);
 	int32_t CountPluginCommands() override;
 	int32_t FindPluginCommandByName(const ulmo::VString& inName) override;
 	int32_t GetFirstCommandOfPlugin(int32_t inPluginId) override;
@@ -25,6 +25,7 @@ public:
 
 private:
 	VQzPluginList& fList;
+	std::vector<PluginCommandDeclaration> fDeclarations; // by global number - 1
 };
 
 // The open application's list; null while none is loaded.

@@ -1,7 +1,6 @@
 #include "plugins/host/VQzPluginList.h"
 
 #include "plugins/entry/PluginEntry.h"
-#include "plugins/host/PluginCrashGuard.h"
 
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
@@ -94,8 +93,7 @@ VDBLanguageContext* CurrentLanguageContext()
 // The plug-in's entry under the crash guard; false, with the plug-in disabled, after a fault.
 bool EnterPlugin(VQzPlugin& ioPlugin, int32_t inSelector, void* ioParameters, int32_t* ioResult)
 {
-	const PluginCodeRange range = FindLibraryCodeRange(reinterpret_cast<const void*>(ioPlugin.fEntry));
-	const int stopped = range.fEnd != 0 ? GuardedPluginCall(ioPlugin.fEntry, range, inSelector, ioParameters, &ioPlugin.fData, ioResult) : (ioPlugin.fEntry(inSelector, ioParameters, &ioPlugin.fData, ioResult), 0);
+	const int stopped = ioPlugin.fCode.fEnd != 0 ? GuardedPluginCall(ioPlugin.fEntry, ioPlugin.fCode, inSelector, ioParameters, &ioPlugin.fData, ioResult) : (ioPlugin.fEntry(inSelector, ioParameters, &ioPlugin.fData, ioResult), 0);
 	if (stopped == 0)
 		return true;
 	ioPlugin.Disable(kPluginFailureCrashed);
@@ -347,6 +345,8 @@ bool VQzPluginList::LoadOrRegisterPlugin(const std::string& inPath, const std::s
 	plugin->fKind = 2;
 	if (!plugin->fEntry)
 		plugin->Disable(kPluginFailureNoLibrary);
+	else
+		plugin->fCode = FindLibraryCodeRange(reinterpret_cast<const void*>(plugin->fEntry));
 	// The group the users and groups grant the plug-in to.
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
 	if (VSecurityManager* security = database ? database->GetSecurityManager() : nullptr)

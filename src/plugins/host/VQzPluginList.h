@@ -4,6 +4,7 @@
 // table of all their commands, and the calls into them.
 
 #include "plugins/entry/QzPluginAPI.h"
+#include "plugins/host/PluginCrashGuard.h"
 #include "plugins/host/VQzPluginManifest.h"
 
 #include "platform/base/VString.h"
@@ -63,6 +64,7 @@ public:
 	int32_t fFirstCommand = 0; // the table size before its first command
 	std::unique_ptr<VQzPluginManifest> fManifest;
 	std::string fLibraryPath;
+	PluginCodeRange fCode; // the library's loaded segments, where a fault is the plug-in's
 
 	VQzPlugin() = default;
 	~VQzPlugin();
