@@ -227,14 +227,20 @@ TEST(PluginInterface, PreemptiveTasksCallOnlyTheWhitelist)
 	for (size_t i = 0; i < std::size(cases); ++i)
 		EXPECT_EQ(errors[i] == -10530, cases[i].fRefused) << cases[i].fSelector << " gave " << errors[i];
 
-	int16_t foreign = 0;
+	int16_t foreignUnicode = 0;
+	int16_t foreignClassic = 0;
 	std::thread thread([&] {
 		QzUnicodeBlock block = PatternBlock();
 		(void)PluginCallbackUnicode(611, &block);
-		foreign = block.classic.error;
+		foreignUnicode = block.classic.error;
+		block = PatternBlock();
+		(void)PluginCallbackClassic(45, &block.classic);
+		foreignClassic = block.classic.error;
+		EXPECT_EQ(block.classic.long1, 0x5A5A5A5A); // 45 did not run
 	});
 	thread.join();
-	EXPECT_EQ(foreign, -10530);
+	EXPECT_EQ(foreignUnicode, -10530);
+	EXPECT_EQ(foreignClassic, -10530);
 }
 
 std::vector<uint16_t> Units(size_t inCount, uint16_t inUnit)

@@ -3,12 +3,15 @@
 # "LinQzX" folder, its commands called from methods by value and by reference, its callbacks
 # into records, variables, code, processes and semaphores, the host selectors it is sent (its
 # log), its crash contained, and its removal.
-# usage: plugin_checks.sh QZ QZAPP FIXTURE_DIR SAMPLE_BUNDLE
+# The probe, a test plug-in, reaches the structure, record navigation, semaphores, variables
+# and code through both callback entries.
+# usage: plugin_checks.sh QZ QZAPP FIXTURE_DIR SAMPLE_BUNDLE PROBE_BUNDLE
 set -euo pipefail
 QZ="$(realpath "$1")"
 QZAPP="$(realpath "$2")"
 FIXTURE="$(realpath "$3")"
 SAMPLE="$(realpath "$4")"
+PROBE="$(realpath "$5")"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
@@ -20,6 +23,7 @@ export QZ_SAMPLE_LOG="$WORK/sample.log"
 cp -r "$FIXTURE" src
 mkdir -p src/LinQzX
 cp -r "$SAMPLE" src/LinQzX/Sample
+cp -r "$PROBE" src/LinQzX/Probe
 chmod -R go-w src/LinQzX
 
 # build writes the application; run runs it, its output in run.out, its status in status.
@@ -81,22 +85,67 @@ grep -q '^process end [1-9]' "$QZ_SAMPLE_LOG" || fail "no process end: $(cat "$Q
 QZ_SAMPLE_VERSION=0600 run
 grep -q '^process ' "$QZ_SAMPLE_LOG" && fail "a 0x0600 plug-in was told of processes: $(cat "$QZ_SAMPLE_LOG")"
 
+# The probe's families, from a method.
+cat >src/database/onStartup.qzm <<'QZM'
+If (Probe_Tables=table_slot_count)
+	event_log_write(1;"tables counted")
+End if
+event_log_write(1;"table 1 "+Probe_Table_name(1))
+event_log_write(1;"table 9 "+Probe_Table_name(9))
+event_log_write(1;"fields "+value_to_text(Probe_Field_count(1))+" "+Probe_Field_name(1;2))
+record_create([Customers])
+[Customers]Name:="a"
+record_save([Customers])
+record_create([Customers])
+[Customers]Name:="b"
+record_save([Customers])
+selection_all_records([Customers])
+selection_reduce([Customers];2)
+event_log_write(1;"walk "+Probe_Walk(1))
+event_log_write(1;"walk 0 "+Probe_Walk(0))
+$taken:=semaphore_take("door")
+event_log_write(1;"owner "+value_to_text(Probe_Owner("door")=process_current)+" "+value_to_text(Probe_Owner("window")))
+Probe_Release("door")
+event_log_write(1;"released "+value_to_text(Probe_Owner("door")))
+Probe_Set("vProbe";"set by the probe")
+event_log_write(1;"var "+vProbe)
+event_log_write(1;"run "+value_to_text(Probe_Run("vRun:=7"))+" "+value_to_text(vRun))
+If (Probe_Classic(1)=selection_count([Customers]))
+	event_log_write(1;"classic counted "+value_to_text(Probe_Classic(0)))
+End if
+QZM
+build
+run
+expected='tables counted
+table 1 Customers
+table 9 error 4001
+fields 2 Name
+walk 0:0 1:1 
+walk 0 error 4001
+owner True 0
+released 0
+var set by the probe
+run 0 7
+classic counted -4001'
+[ "$(cat run.out)" = "$expected" ] || fail "the probe printed: $(cat run.out) $(cat run.err)"
+
 # The list as qzapp reads it: the OLE placeholder, the quick report entry, the sample with its
 # commands' kinds; a library others may write is listed disabled with code 8; the same bundle
 # in "Plugins" beside the program too stops the load.
 "$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >list.json || fail "qzapp plugins: $(cat list.json)"
 [ "$(jq -c '.[0] | [.name, .enabled, .failure]' list.json)" = '["OLE Areas",false,6]' ] || fail "plug-in 1: $(jq -c '.[0]' list.json)"
 [ "$(jq -c '.[1] | [.id, .enabled]' list.json)" = '[14900,true]' ] || fail "plug-in 2: $(jq -c '.[1]' list.json)"
-[ "$(jq -c '.[2] | [.name, .enabled, (.commands[0] | .name, .parameters, .result, .threadSafe)]' list.json)" = '["Sample",true,"Sample_Add",[2,2],2,true]' ] ||
-	fail "the sample: $(jq -c '.[2]' list.json)"
-[ "$(jq '.[2].commands | length' list.json)" = 10 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
+[ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, (.commands[0] | .name, .parameters, .result, .threadSafe)]' list.json)" = '[true,"Sample_Add",[2,2],2,true]' ] ||
+	fail "the sample: $(jq -c '.' list.json)"
+[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 10 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
 chmod o+w out/Entries.qzbase/LinQzX/Sample/Contents/Linux64/Sample.so
 "$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >unsafe.json 2>unsafe.err
-[ "$(jq -c '.[2] | [.enabled, .failure]' unsafe.json)" = '[false,8]' ] || fail "a library others may write: $(jq -c '.[2]' unsafe.json)"
+[ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, .failure]' unsafe.json)" = '[false,8]' ] || fail "a library others may write: $(jq -c '.' unsafe.json)"
 chmod o-w out/Entries.qzbase/LinQzX/Sample/Contents/Linux64/Sample.so
 mkdir -p bin/Plugins
 cp "$QZAPP" bin/qzapp
 cp -r out/Entries.qzbase/LinQzX/Sample bin/Plugins/Sample
+chmod -R go-w bin
 if bin/qzapp plugins out/Entries.qzbase/Entries.QzB >twice.out 2>twice.err; then fail "the same plug-in twice loaded: $(cat twice.out)"; fi
 grep -q -- '-9983' twice.err || fail "the same plug-in twice: $(cat twice.err)"
 

@@ -48,6 +48,8 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 6, kClassic, 0x0, 0x0, true, {} },
 	{ 7, kClassic, 0x0, 0x0, true, {} },
 	{ 8, kClassic, 0x0, 0x0, true, {} },
+	{ 9, kClassic, 0x0, 0x0, false, {} },
+	{ 10, kClassic, 0x0, 0x0, false, {} },
 	{ 11, kUnicode, 0x0, 0x1, false, {} },
 	{ 12, kUnicode, 0x0, 0x1, false, {} },
 	{ 13, kUnknown, 0x0, 0x0, true, {} },
@@ -203,6 +205,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 261, kClassic, 0x0, 0x0, false, {} },
 	{ 300, kClassic, 0x0, 0x0, false, {} },
 	{ 301, kClassic, 0x0, 0x0, false, {} },
+	{ 302, kClassic, 0x0, 0x0, false, {} },
 	{ 303, kClassic, 0x0, 0x0, false, {} },
 	{ 304, kIgnored, 0x0, 0x0, false, {} },
 	{ 305, kClassic, 0x0, 0x0, false, {} },
@@ -223,6 +226,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 345, kIgnored, 0x0, 0x0, false, {} },
 	{ 346, kUnicode, 0x0, 0x0, false, {} },
 	{ 348, kIgnored, 0x0, 0x0, false, {} },
+	{ 353, kClassic, 0x0, 0x0, false, {} },
 	{ 354, kUnicode, 0x1, 0x0, false, {} },
 	{ 355, kUnicode, 0x1, 0x0, false, {} },
 	{ 356, kUnicode, 0x1, 0x0, false, {} },
@@ -232,6 +236,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 379, kUnicode, 0x1, 0x0, false, {} },
 	{ 380, kClassic, 0x0, 0x0, false, {} },
 	{ 381, kClassic, 0x0, 0x0, false, {} },
+	{ 382, kClassic, 0x0, 0x0, false, {} },
 	{ 383, kClassic, 0x0, 0x0, false, {} },
 	{ 384, kIgnored, 0x0, 0x0, false, {} },
 	{ 385, kClassic, 0x0, 0x0, false, {} },
@@ -323,6 +328,9 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 696, kClassic, 0x0, 0x0, false, {} },
 	{ 697, kUnicode, 0x10, 0x40, false, {} },
 	{ 698, kUnicode, 0x0, 0x0, false, {} },
+	{ 711, kClassic, 0x0, 0x0, false, {} },
+	{ 712, kClassic, 0x0, 0x0, false, {} },
+	{ 717, kClassic, 0x0, 0x0, false, {} },
 };
 
 const ClassicRouteRow* FindClassicRoute(int16_t inSelector)

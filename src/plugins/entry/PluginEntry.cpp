@@ -200,11 +200,17 @@ CallerContext FindCaller()
 	return caller;
 }
 
+// A thread the runtime did not start (adopted on its first use) runs nothing.
+bool IsRuntimeTask(const VTask* inTask)
+{
+	return inTask && inTask->GetKind() != kTASK_KIND_ADOPTED;
+}
+
 // Whether the current task may run the selector through the Unicode entry.
 bool IsCallAllowed(int16_t inSelector, const QzUnicodeBlock&)
 {
 	VTask* task = VTask::GetCurrent();
-	if (!task || task->GetKind() == kTASK_KIND_ADOPTED)
+	if (!IsRuntimeTask(task))
 		return false;
 	if (task->GetTaskStyle() != eTaskStylePreemptive || task->IsMain() || inSelector > kMaxSelector)
 		return true;
@@ -468,6 +474,10 @@ int32_t PluginCallbackClassic(int32_t inSelector, void* ioBlock)
 	}
 	block.doubleReals = 1;
 	block.error = 0;
+	if (!IsRuntimeTask(VTask::GetCurrent())) {
+		block.error = -10530;
+		return 0;
+	}
 	const CallerContext caller = FindCaller();
 	PluginCall call{ &block, NormaliseSelector(inSelector), caller.fPluginNumber, caller.fFrame };
 	DispatchClassicBlock(call);

@@ -14,25 +14,26 @@ using namespace ulmo;
 
 namespace {
 
-// Parses the record's text and runs it; answers the evaluation's code, -1 without context
-// or when the text does not parse.
-int16_t RunCode(PluginCall& ioCall, LanguageValue& outResult)
+// Parses the record's text and runs it in the caller's frame: as a statement, or as an
+// expression into outResult. Answers the run's code; -1 without frame or when the text does
+// not parse.
+int16_t RunCode(PluginCall& ioCall, LanguageValue* outResult)
 {
-	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	calcblock* frame = ioCall.fFrame ? ioCall.fFrame : GetCurrentFrame();
+	VDBLanguageContext* context = frame ? frame->GetLanguageContext() : nullptr;
 	if (!context)
 		return -1;
 	MemHandle tokens = ParseFormulaText(nullptr, InlineStringToString(ioCall.Unicode().uniString), context->GetDatabase(), false, 0);
 	if (!tokens)
 		return -1;
-	const int16_t code = EvaluateFormulaQuietly(context, ioCall.fFrame, nullptr, nullptr, tokens, &outResult);
+	const int16_t code = context->EvaluateFormula(*frame, tokens, outResult);
 	DisposeMemHandle(tokens);
 	return code;
 }
 
 void ExecuteStatement(PluginCall& ioCall)
 {
-	StLanguageValue ignored;
-	ioCall.Unicode().classic.error = RunCode(ioCall, *ignored);
+	ioCall.Unicode().classic.error = RunCode(ioCall, nullptr);
 }
 
 void EvaluateExpression(PluginCall& ioCall)
@@ -43,7 +44,7 @@ void EvaluateExpression(PluginCall& ioCall)
 		block.classic.error = -1;
 		return;
 	}
-	block.classic.error = RunCode(ioCall, *cell);
+	block.classic.error = RunCode(ioCall, cell);
 }
 
 constexpr SelectorHandlerRow kCodeSelectors[] = {

@@ -38,7 +38,7 @@ void OnTableContext(PluginCall& ioCall, Operation inOperation)
 void NextRecord(PluginCall& ioCall)
 {
 	OnTableContext(ioCall, [](VDBTableContext& ioTable, QzClassicBlock& ioBlock) -> int16_t {
-		(void)ioTable.GoToSelectedRecord(ioTable.GetPositionInSelection() + 1, MoveFlags(ioBlock));
+		(void)ioTable.NextRecord(MoveFlags(ioBlock));
 		return 0;
 	});
 }
@@ -46,8 +46,7 @@ void NextRecord(PluginCall& ioCall)
 void PreviousRecord(PluginCall& ioCall)
 {
 	OnTableContext(ioCall, [](VDBTableContext& ioTable, QzClassicBlock& ioBlock) -> int16_t {
-		const int32_t position = ioTable.GetPositionInSelection();
-		(void)ioTable.GoToSelectedRecord(position < 1 ? -1 : position - 1, MoveFlags(ioBlock));
+		(void)ioTable.PreviousRecord(MoveFlags(ioBlock));
 		return 0;
 	});
 }
@@ -65,7 +64,7 @@ void GotoSelectedRecord(PluginCall& ioCall)
 void FirstRecord(PluginCall& ioCall)
 {
 	OnTableContext(ioCall, [](VDBTableContext& ioTable, QzClassicBlock& ioBlock) -> int16_t {
-		(void)ioTable.GoToSelectedRecord(0, MoveFlags(ioBlock));
+		(void)ioTable.FirstRecord(MoveFlags(ioBlock));
 		return 0;
 	});
 }
