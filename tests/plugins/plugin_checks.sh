@@ -36,6 +36,16 @@ run() {
 	set -e
 }
 
+cat >src/methods/Two_customers.qzm <<'QZM'
+// Two more customers, then all of them selected
+record_create([Customers])
+[Customers]Name:="a"
+record_save([Customers])
+record_create([Customers])
+[Customers]Name:="b"
+record_save([Customers])
+selection_all_records([Customers])
+QZM
 cat >src/methods/Second_lock.qzm <<'QZM'
 event_log_write(1;"second lock "+value_to_text(Sample_Lock("s")))
 QZM
@@ -51,13 +61,7 @@ If (Sample_Process=process_current)
 End if
 vName:="from the variable"
 event_log_write(1;"var "+Sample_Var("vName"))
-record_create([Customers])
-[Customers]Name:="a"
-record_save([Customers])
-record_create([Customers])
-[Customers]Name:="b"
-record_save([Customers])
-selection_all_records([Customers])
+Two_customers
 event_log_write(1;"count "+value_to_text(Sample_Count(1))+" "+value_to_text(selection_count([Customers])))
 event_log_write(1;"lock "+value_to_text(Sample_Lock("s"))+" "+value_to_text(Sample_Lock("s")))
 $p:=process_start("Second_lock";0;"second")
@@ -93,13 +97,7 @@ End if
 event_log_write(1;"table 1 "+Probe_Table_name(1))
 event_log_write(1;"table 9 "+Probe_Table_name(9))
 event_log_write(1;"fields "+value_to_text(Probe_Field_count(1))+" "+Probe_Field_name(1;2))
-record_create([Customers])
-[Customers]Name:="a"
-record_save([Customers])
-record_create([Customers])
-[Customers]Name:="b"
-record_save([Customers])
-selection_all_records([Customers])
+Two_customers
 selection_reduce([Customers];2)
 event_log_write(1;"walk "+Probe_Walk(1))
 event_log_write(1;"walk 0 "+Probe_Walk(0))

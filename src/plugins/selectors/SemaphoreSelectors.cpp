@@ -43,39 +43,40 @@ int32_t OwnerProcess(const QzClassicBlock& inBlock)
 	return owner > 0 && ProcessExists(owner) ? owner : 0;
 }
 
+// The semaphore table for the owner of C+276 (the caller for 0); null, with the block's
+// error set, for an owner that is no running process or without a table.
+VQzSemaphoreList* FindListForOwner(QzClassicBlock& ioBlock, int32_t& outOwner)
+{
+	outOwner = OwnerProcess(ioBlock);
+	if (outOwner == 0) {
+		ioBlock.error = kBadProcess;
+		return nullptr;
+	}
+	VQzSemaphoreList* list = FindSemaphoreList();
+	if (!list)
+		ioBlock.error = kNoTable;
+	return list;
+}
+
 void TakeSemaphore(PluginCall& ioCall)
 {
 	QzClassicBlock& block = ioCall.Unicode().classic;
 	block.long1 = 1;
-	const int32_t owner = OwnerProcess(block);
-	if (owner == 0) {
-		block.error = kBadProcess;
-		return;
+	int32_t owner = 0;
+	if (VQzSemaphoreList* list = FindListForOwner(block, owner)) {
+		block.long1 = list->TryLock(SemaphoreName(ioCall.Unicode()), owner) ? 0 : 1;
+		block.error = 0;
 	}
-	VQzSemaphoreList* list = FindSemaphoreList();
-	if (!list) {
-		block.error = kNoTable;
-		return;
-	}
-	block.long1 = list->TryLock(SemaphoreName(ioCall.Unicode()), owner) ? 0 : 1;
-	block.error = 0;
 }
 
 void ClearSemaphore(PluginCall& ioCall)
 {
 	QzClassicBlock& block = ioCall.Unicode().classic;
-	const int32_t owner = OwnerProcess(block);
-	if (owner == 0) {
-		block.error = kBadProcess;
-		return;
+	int32_t owner = 0;
+	if (VQzSemaphoreList* list = FindListForOwner(block, owner)) {
+		(void)list->Clear(SemaphoreName(ioCall.Unicode()), owner);
+		block.error = 0;
 	}
-	VQzSemaphoreList* list = FindSemaphoreList();
-	if (!list) {
-		block.error = kNoTable;
-		return;
-	}
-	(void)list->Clear(SemaphoreName(ioCall.Unicode()), owner);
-	block.error = 0;
 }
 
 void TestSemaphore(PluginCall& ioCall)

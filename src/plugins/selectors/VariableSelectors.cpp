@@ -30,7 +30,8 @@ VDataSource* NewVariableSource(PluginCall& ioCall, uBYTE inScope)
 	return new VDataSource_variable(context, inScope, pascal, kVariableSourceFlags);
 }
 
-void ReadVariable(PluginCall& ioCall, uBYTE inScope)
+// Reads the variable into the plug-in's cell at C+266, or assigns it from the cell.
+void TransferVariable(PluginCall& ioCall, uBYTE inScope, bool inRead)
 {
 	QzClassicBlock& block = ioCall.Unicode().classic;
 	auto* cell = static_cast<LanguageValue*>(block.handle);
@@ -39,26 +40,14 @@ void ReadVariable(PluginCall& ioCall, uBYTE inScope)
 		block.error = -1;
 		return;
 	}
-	block.error = int16_t(source->GetValue(*cell));
-}
-
-void WriteVariable(PluginCall& ioCall, uBYTE inScope)
-{
-	QzClassicBlock& block = ioCall.Unicode().classic;
-	auto* cell = static_cast<LanguageValue*>(block.handle);
-	VRefPtr<VDataSource> source(NewVariableSource(ioCall, inScope), false);
-	if (!cell || !source) {
-		block.error = -1;
-		return;
-	}
-	block.error = int16_t(source->SetValue(*cell, 0));
+	block.error = int16_t(inRead ? source->GetValue(*cell) : source->SetValue(*cell, 0));
 }
 
 constexpr SelectorHandlerRow kVariableSelectors[] = {
-	{ 19, [](PluginCall& ioCall) { ReadVariable(ioCall, kProcessScope); } },
-	{ 20, [](PluginCall& ioCall) { WriteVariable(ioCall, kProcessScope); } },
-	{ 125, [](PluginCall& ioCall) { ReadVariable(ioCall, kInterprocessScope); } },
-	{ 126, [](PluginCall& ioCall) { WriteVariable(ioCall, kInterprocessScope); } },
+	{ 19, [](PluginCall& ioCall) { TransferVariable(ioCall, kProcessScope, true); } },
+	{ 20, [](PluginCall& ioCall) { TransferVariable(ioCall, kProcessScope, false); } },
+	{ 125, [](PluginCall& ioCall) { TransferVariable(ioCall, kInterprocessScope, true); } },
+	{ 126, [](PluginCall& ioCall) { TransferVariable(ioCall, kInterprocessScope, false); } },
 };
 
 const StSelectorFamily sVariableFamily(kVariableSelectors);
