@@ -101,6 +101,30 @@ TEST_F(PluginFolders, TheBuiltInsComeFirstThenTheFoldersBundles)
 	EXPECT_EQ(menu[0].ToUTF8(), "Sample_Menu");
 }
 
+TEST_F(PluginFolders, NamesAreFoundWithoutRegardToCaseTheFirstOfTwoPluginsWinning)
+{
+	CopySample(fLinux / "A", 15500, "First");
+	CopySample(fLinux / "B", 15501, "Second");
+	EXPECT_EQ(fList.FindCommandByName(VString("Sample_Add")), 0); // not loaded yet
+	ASSERT_TRUE(Load());
+	ASSERT_EQ(fList.CountPluginCommands(), 20);
+	struct Case {
+		const char* fName;
+		int32_t fNumber;
+	};
+	const Case cases[] = { { "Sample_Add", 1 }, { "SAMPLE_ADD", 1 }, { "sample_menu", 0 }, { "_Sample_Menu", 10 }, { "Sample_Lock", 8 }, { "Sample", 0 }, { "Sample_Adds", 0 } };
+	for (const Case& c : cases) {
+		const int32_t number = fList.FindCommandByName(VString(c.fName));
+		if (c.fNumber == 0) {
+			EXPECT_EQ(number, 0) << c.fName;
+			continue;
+		}
+		ASSERT_NE(number, 0) << c.fName;
+		EXPECT_EQ(fList.GetCommand(number)->fPluginNumber, 3) << c.fName;
+		EXPECT_EQ(fList.GetCommand(number)->fCommandNumber, c.fNumber) << c.fName;
+	}
+}
+
 // Each layout, and what loading makes of it.
 struct LayoutCase {
 	const char* fWhat;

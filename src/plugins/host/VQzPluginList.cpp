@@ -240,6 +240,10 @@ bool VQzPluginList::LoadPlugins(const Folders& inFolders)
 		ScanOtherPlatformFolder((fs::path(inFolders.fStructure) / kWindowsFolderName).string());
 		ScanOtherPlatformFolder((fs::path(inFolders.fStructure) / kMacFolderName).string());
 	}
+	fNameIndex.resize(fCommands.size());
+	for (size_t i = 0; i < fNameIndex.size(); ++i)
+		fNameIndex[i] = int32_t(i);
+	std::stable_sort(fNameIndex.begin(), fNameIndex.end(), [this](int32_t inA, int32_t inB) { return fCommands[size_t(inA)].fName.CompareToString(fCommands[size_t(inB)].fName, false) == CR_SMALLER; });
 	fReady = true;
 	return loaded;
 }
@@ -391,13 +395,10 @@ const PluginCommandEntry* VQzPluginList::GetCommand(int32_t inNumber) const
 
 int32_t VQzPluginList::FindCommandByName(const VString& inName) const
 {
-	if (!fReady)
+	if (!fReady || fNameIndex.size() != fCommands.size())
 		return 0;
-	int32_t found = 0;
-	for (size_t i = 0; i < fCommands.size(); ++i)
-		if (fCommands[i].fName.EqualToString(inName, false) && (found == 0 || fCommands[i].fName.CompareToString(fCommands[size_t(found) - 1].fName, true) == CR_SMALLER))
-			found = int32_t(i) + 1;
-	return found;
+	const auto at = std::lower_bound(fNameIndex.begin(), fNameIndex.end(), inName, [this](int32_t inPosition, const VString& inValue) { return fCommands[size_t(inPosition)].fName.CompareToString(inValue, false) == CR_SMALLER; });
+	return at != fNameIndex.end() && fCommands[size_t(*at)].fName.EqualToString(inName, false) ? *at + 1 : 0;
 }
 
 namespace {

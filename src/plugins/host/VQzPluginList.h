@@ -153,6 +153,7 @@ private:
 
 	std::vector<std::unique_ptr<VQzPlugin>> fPlugins;
 	std::vector<PluginCommandEntry> fCommands;
+	std::vector<int32_t> fNameIndex; // positions in fCommands by name, made when loading ends
 	bool fReady = false;
 	PluginLoadError fLoadError;
 };
