@@ -98,8 +98,16 @@ event_log_write(1;"table 1 "+Probe_Table_name(1))
 event_log_write(1;"table 9 "+Probe_Table_name(9))
 event_log_write(1;"fields "+value_to_text(Probe_Field_count(1))+" "+Probe_Field_name(1;2))
 Two_customers
+$kept:=Probe_Keep(1;"everybody")
 selection_reduce([Customers];2)
 event_log_write(1;"walk "+Probe_Walk(1))
+selection_reduce([Customers];1)
+$used:=Probe_Use("everybody")
+If ($kept=0) & ($used=0) & (selection_count([Customers])=table_record_count([Customers]))
+	event_log_write(1;"set kept and used")
+End if
+event_log_write(1;"no set "+value_to_text(Probe_Use("nobody")))
+selection_reduce([Customers];2)
 event_log_write(1;"walk 0 "+Probe_Walk(0))
 $taken:=semaphore_take("door")
 event_log_write(1;"owner "+value_to_text(Probe_Owner("door")=process_current)+" "+value_to_text(Probe_Owner("window")))
@@ -119,6 +127,8 @@ table 1 Customers
 table 9 error 4001
 fields 2 Name
 walk 0:0 1:1 
+set kept and used
+no set 39
 walk 0 error 4001
 owner True 0
 released 0

@@ -1,5 +1,5 @@
 /* A test plug-in that reaches each callback family through the Unicode entry (and the classic
- * one for Probe_Classic): structure, record navigation, semaphores, variables and code. */
+ * one for Probe_Classic): structure, record navigation, sets, semaphores, variables and code. */
 #include "plugins/entry/QzPluginAPI.h"
 
 #include <stdio.h>
@@ -181,6 +181,17 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 			*(int32_t*)parameters[1] = classic.error == -1 ? count : -99999;
 			break;
 		}
+		case 11:
+			block.classic.tableNumber = (int16_t) * (int32_t*)parameters[0];
+			ToUniText(block.uniText1, (QzInlineString*)parameters[1]);
+			sUnicode(28, &block);
+			*(int32_t*)parameters[2] = block.classic.error;
+			break;
+		case 12:
+			ToUniText(block.uniText1, (QzInlineString*)parameters[0]);
+			sUnicode(29, &block);
+			*(int32_t*)parameters[1] = block.classic.error;
+			break;
 		default: break;
 	}
 }
