@@ -185,6 +185,15 @@ grep -q '^after' run.out && fail "the method went on after the crash: $(cat run.
 # A command without result in an expression, and a token whose plug-in is gone.
 cat >src/database/onStartup.qzm <<'QZM'
 $x:=1
+$v:=Sample_Inc($x)
+event_log_write(1;"after "+value_to_text($x))
+QZM
+build
+run
+grep -q 'Error 40' run.err || fail "a command without result in an expression: $(cat run.out) $(cat run.err)"
+grep -q '^after' run.out && fail "the method went on after error 40: $(cat run.out)"
+cat >src/database/onStartup.qzm <<'QZM'
+$x:=1
 event_log_write(1;"n "+value_to_text(Sample_Add(1;1)))
 QZM
 rm -f src/database/onExit.qzm
