@@ -30,7 +30,7 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QZ_UNITY_BATCH_SIZE})
 if((QZ_UNITY OR QZ_LIBRARY_UNITY) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # A source included in a batch looks like a header to gcc, which then warns about every
   # class with a member of a file-local type.
-  add_compile_options(-Wno-subobject-linkage)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
 if((QZ_UNITY OR QZ_LIBRARY_UNITY) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # clang reports a private field as unused only when one translation unit defines every

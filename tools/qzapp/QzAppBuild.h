@@ -19,6 +19,7 @@ int CommandBuild(const std::vector<std::string>& inArgs);
 int CommandExtract(const std::vector<std::string>& inArgs);
 // qzapp open STRUCTURE [DATA]: opens the application's files and tells what was decided (open.cpp).
 int CommandOpen(const std::vector<std::string>& inArgs);
+int CommandPlugins(const std::vector<std::string>& inArgs);
 int CommandOpenFull(const std::vector<std::string>& inArgs);
 int CommandPrint(const std::vector<std::string>& inArgs);
 // qzapp locate PATH [--data DATA]: the files the start-up would open (locate.cpp).
@@ -110,6 +111,9 @@ int RunBody(const std::function<void()>& inBody);
 // reason when the language cannot start.
 bool UseMethodNames(VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError, CDBQzDatabase* inStructure = nullptr,
 	bool inDotSyntax = false);
+// The commands of the plug-in bundles of the folder (their manifests; nothing is loaded) are
+// named in the method texts tokenized from now on.
+void UsePluginNames(const std::string& inFolder);
 // The text of method code, lines ended by LF (names as UseMethodNames installed them).
 std::string RenderMethodText(const VQzTokens* inTokens);
 // Method text (lines separated by CR) as tokens; calls to the methods the list names (and to

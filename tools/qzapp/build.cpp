@@ -97,7 +97,7 @@ void CopySourceFolder(const fs::path& inSource, const fs::path& inFolder, const 
 // The folders the build makes in the package, each from the source's folder of that name
 // (the resources from the definition's "resources" path): a package holds the source's copy
 // or, when the source has none, none.
-constexpr const char* kBuiltFolders[] = { "Resources", "Forms", "WebFolder" };
+constexpr const char* kBuiltFolders[] = { "Resources", "Forms", "WebFolder", "LinQzX" };
 
 // True for an entry of an existing package that the build makes anew: the structure file, the
 // data file (adopted on its own) with their journals, and the built folders.
@@ -443,12 +443,14 @@ void Build(const fs::path& inSource, const fs::path& inOut, bool inKeepGoing)
 			throw Refusal{ message.ToUTF8() };
 		if (keepData)
 			AdoptDataFile(structure, oldData, data);
+		// The application's plug-ins name their commands in its methods.
+		qzapp::UsePluginNames((source / kBuiltFolders[3]).string());
 		CompleteStructure(structure, CountDefinedTables(*checked), methods, choiceLists, *filters, inKeepGoing);
 		if (fs::path menus = source / "menus.xml"; fs::exists(menus))
 			qzapp::StoreMenus(structure, menus);
 		if (fs::is_directory(resources))
 			CopySourceFolder(source, resources, temporary / kBuiltFolders[0], "the resources folder");
-		for (const char* folder : { kBuiltFolders[1], kBuiltFolders[2] })
+		for (const char* folder : { kBuiltFolders[1], kBuiltFolders[2], kBuiltFolders[3] })
 			if (fs::is_directory(source / folder))
 				CopySourceFolder(source, InsideSource(source, folder, std::string("the folder ") + folder), temporary / folder, std::string("the folder ") + folder);
 		if (fs::is_directory(package))

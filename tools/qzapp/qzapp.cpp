@@ -50,6 +50,7 @@
 #include "language/parser/VListCodeDatabase.h"
 #include "language/registry/LanguageCatalog.h"
 #include "language/tokens/MethodTextFile.h"
+#include "plugins/host/VQzPluginManifest.h"
 #include "values/tokens/VQzTokens.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VFile.h"
@@ -115,6 +116,7 @@ int Usage()
 			   "       qzapp users FILE.QzB list | add-user NAME | add-group NAME | member GROUP ID [--remove] | rm ID\n"
 			   "       qzapp users FILE.QzB passwd ID --password-file F | login NAME --password-file F\n"
 			   "       qzapp users FILE.QzB grant ID GROUP | schema ID ro|rw|all GROUP | verify [--repair]\n"
+			   "       qzapp plugins FILE.QzB [--json]\n"
 			   "       qzapp ie probe FILE\n"
 			   "       qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf [--calls]\n",
 		stderr);
@@ -568,6 +570,7 @@ const Command kCommands[] = {
 	{ nullptr, "backup", CommandBackup },
 	{ nullptr, "styles", CommandStyles },
 	{ nullptr, "users", CommandUsers },
+	{ nullptr, "plugins", CommandPlugins },
 	{ nullptr, "ie", CommandImportExport },
 	{ "iff", "dump", CommandIffDump },
 	{ "labels", "place", CommandLabelsPlace },
@@ -613,9 +616,35 @@ std::string qzapp::CannotOpenText(const std::string& inPath, const OpenStore& in
 	return text;
 }
 
+namespace {
+
+// The names the tokenizer reads method text with, kept across calls: a name is listed once.
+VListCodeDatabase& CodeNames()
+{
+	static VListCodeDatabase sNames;
+	return sNames;
+}
+
+} // namespace
+
+void qzapp::UsePluginNames(const std::string& inFolder)
+{
+	std::error_code ec;
+	for (const auto& bundle : std::filesystem::directory_iterator(inFolder, ec)) {
+		VQzPluginManifest manifest;
+		if (!ReadManifestFile((bundle.path() / "Contents" / "manifest.json").string(), manifest))
+			continue;
+		std::vector<PluginCommandEntry> commands;
+		for (size_t i = 0; i < manifest.GetCommands().size(); ++i)
+			ParsePluginCommandSyntax(int16_t(manifest.GetId()), int16_t(i + 1), manifest.GetCommands()[i].fSyntax, false, commands);
+		for (const PluginCommandEntry& command : commands)
+			CodeNames().AddPluginCommand(command.fPluginNumber, command.fCommandNumber, command.fName);
+	}
+}
+
 bool qzapp::UseMethodNames(VMethodList_resource* inList, const VString& inName, std::string& outError, CDBQzDatabase* inStructure, bool inDotSyntax)
 {
-	static VListCodeDatabase names; // kept across calls: a name is listed once
+	VListCodeDatabase& names = CodeNames();
 	for (sLONG n = 1, count = inList ? inList->CountMethods() : 0; n <= count; ++n) {
 		MethodListEntry entry;
 		VString name;

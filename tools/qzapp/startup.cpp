@@ -13,6 +13,7 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "app/usermode/NewStructureResources.h"
+#include "database/application/ApplicationPlugins.h"
 #include "database/application/VMethodList_resource.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/MaintenanceLogNames.h"
@@ -70,7 +71,7 @@ void PrintManagers(VQzDatabase_application_impl& inDatabase)
 	}
 	std::cout << "mode: " << (inDatabase.IsCompiled() ? "compiled" : "interpreted") << "\n";
 	std::cout << "menu bars: " << inDatabase.GetMenuList().CountMenuBars() << "\n";
-	std::cout << "plug-ins: " << inDatabase.GetPluginList().CountPlugins() << "\n";
+	std::cout << "plug-ins: " << ApplicationPluginsSlot().Get().CountPlugins(inDatabase) << "\n";
 	for (sLONG i = 0; i < inDatabase.CountLoadedComponents(); ++i)
 		std::cout << "component: " << inDatabase.GetLoadedComponent(i)->GetName().ToUTF8() << "\n";
 	std::cout << "window title: " << inDatabase.GetWindowTitle().ToUTF8() << "\n";

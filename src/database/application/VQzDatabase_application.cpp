@@ -2,6 +2,7 @@
 
 #include "database/access/VBQzTriggerManager.h"
 #include "database/access/VDBQzTableProxy.h"
+#include "database/application/ApplicationPlugins.h"
 #include "database/application/VQzPreferences.h"
 #include "database/opening/OpeningStandIns.h"
 #include "database/opening/VDatabaseStartupParameters.h"
@@ -72,6 +73,7 @@ VQzDatabase_application_impl::~VQzDatabase_application_impl()
 	fOwnedRoot.Reset();
 	RemoveTriggerManager(this);
 	// Menus and form lists may write to the structure's container: before it closes.
+	ApplicationPluginsSlot().Get().UnloadPlugins(*this);
 	fMenuList.reset();
 	ReleaseFormLists();
 	// Settings first: nothing reads them while the rest closes.

@@ -135,7 +135,6 @@ public:
 	std::vector<ulmo::sLONG>& GetOrphanFormLists() { return fOrphanFormLists; }
 	// The menu list of the menus area (made with the database).
 	IMenuList& GetMenuList() { return *fMenuList; }
-	VPluginListStandIn& GetPluginList() { return fPluginList; }
 	// The client/server access rules the open applied ("+" or "-" and an address).
 	void SetAccessRules(std::vector<std::string> inRules) { fAccessRules = std::move(inRules); }
 	const std::vector<std::string>& GetAccessRules() const { return fAccessRules; }
@@ -179,7 +178,6 @@ private:
 	std::vector<ulmo::sLONG> fOrphanTriggers;
 	std::vector<ulmo::sLONG> fOrphanFormLists;
 	std::unique_ptr<IMenuList> fMenuList;
-	VPluginListStandIn fPluginList;
 	std::vector<std::string> fAccessRules;
 	ulmo::VString fWindowTitle;
 	std::vector<std::unique_ptr<VQzDatabase_component>> fLoadedComponents;

@@ -90,22 +90,6 @@ public:
 	MemHandle BuildFormLayout(VQzDatabase&, CPseudoResContainer*, ulmo::sLONG, MemHandle) override { return nullptr; }
 };
 
-// The database's plug-in list. Replaced by the plug-in loader (issue of the plug-ins): no
-// plug-in is ever loaded, the list is empty and loaded.
-class VPluginListStandIn {
-public:
-	bool Load()
-	{
-		fLoaded = true;
-		return true;
-	}
-	bool IsLoaded() const { return fLoaded; }
-	size_t CountPlugins() const { return 0; }
-
-private:
-	bool fLoaded = false;
-};
-
 // The managers the open sequence calls required. Each answers true: its area keeps nothing
 // yet, so there is nothing it could fail to load.
 //  - tips (VTipsManager_resource): help tips are not kept yet;

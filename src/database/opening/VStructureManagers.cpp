@@ -1,5 +1,7 @@
 #include "database/opening/VStructureManagers.h"
 
+#include "database/application/ApplicationPlugins.h"
+
 #include "database/application/DatabaseLanguage.h"
 #include "database/application/FormServices.h"
 #include "database/application/MenuServices.h"
@@ -569,7 +571,11 @@ bool InitMenus(VQzDatabase_application_impl& ioDatabase)
 
 bool LoadPlugins(VQzDatabase_application_impl& ioDatabase)
 {
-	return ioDatabase.GetPluginList().Load();
+	VString reason;
+	if (ApplicationPluginsSlot().Get().LoadPlugins(ioDatabase, reason))
+		return true;
+	ioDatabase.AddOpeningNote("plug-ins: " + reason.ToUTF8());
+	return false;
 }
 
 bool InitComponents(VQzDatabase_application_impl& ioDatabase)

@@ -17,7 +17,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 771 }, { 772 }, { 773 }, { 774 }, { 775 }, { 776 },
 	{ 782, &EmptyCommandBody, 0 }, { 790 }, { 791 },
 	{ 792 }, { 793 }, { 794 }, { 795 }, { 796 }, { 797 }, { 798 }, { 799 },
-	{ 845 }, { 846 }, { 847 }, { 887 }, { 888 }, { 889 }, { 918 }, { 927, nullptr, kCommandPreemptive },
+	{ 887 }, { 888 }, { 889 }, { 918 }, { 927, nullptr, kCommandPreemptive },
 	{ 937 }, { 939 }, { 987, nullptr, kCommandPreemptive }, { 988 },
 	{ 992, nullptr, kCommandPreemptive }, { 1008 },
 	{ 1017 }, { 1018 }, { 1047 }, { 1054 }, { 1055 }, { 1056 },

@@ -1,0 +1,69 @@
+#pragma once
+
+// One call through a callback entry, the record of the plug-in that runs, and the rows by which
+// the selector families hand their handlers to the dispatchers.
+
+#include "plugins/entry/QzPluginAPI.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class calcblock;
+class VDBLanguageContext;
+
+struct PluginCall {
+	void* fBlock = nullptr; // QzUnicodeBlock or QzClassicBlock, by the dispatcher
+	int16_t fSelector = 0; // made positive by the entry
+	int16_t fPluginNumber = 0; // 0 when no plug-in runs
+	calcblock* fFrame = nullptr;
+
+	QzUnicodeBlock& Unicode() const { return *static_cast<QzUnicodeBlock*>(fBlock); }
+	QzClassicBlock& Classic() const { return *static_cast<QzClassicBlock*>(fBlock); }
+};
+
+// Pushed on the current task while a plug-in runs: the callbacks learn from it which plug-in
+// calls and in which language context.
+class VQzPluginContext {
+public:
+	VQzPluginContext(int16_t inPluginNumber, VDBLanguageContext* inContext);
+	~VQzPluginContext();
+	VQzPluginContext(const VQzPluginContext&) = delete;
+	VQzPluginContext& operator=(const VQzPluginContext&) = delete;
+
+	int16_t GetPluginNumber() const { return fPluginNumber; }
+	VDBLanguageContext* GetLanguageContext() const { return fContext; }
+	// The innermost context of the current task; null when no plug-in runs.
+	static VQzPluginContext* GetCurrent();
+
+private:
+	int16_t fPluginNumber;
+	VDBLanguageContext* fContext;
+	VQzPluginContext* fPrevious;
+};
+
+using SelectorHandler = void (*)(PluginCall& ioCall);
+
+// A family's handler of one selector; the route tables say which block it receives.
+struct SelectorHandlerRow {
+	int16_t fSelector;
+	SelectorHandler fHandler;
+};
+
+// Registers a family's rows at start-up (one static object a family).
+class StSelectorFamily {
+public:
+	StSelectorFamily(const SelectorHandlerRow* inRows, size_t inCount);
+	template <size_t N>
+	explicit StSelectorFamily(const SelectorHandlerRow (&inRows)[N])
+		: StSelectorFamily(inRows, N)
+	{
+	}
+};
+
+// The registered handler of a selector; null when no family serves it.
+SelectorHandler FindSelectorHandler(int16_t inSelector);
+
+// The number of the process that runs the design environment's editors; -1 for none.
+void SetDesignProcessNumber(int32_t inNumber);
+int32_t GetDesignProcessNumber();
+bool IsInDesignProcess();

@@ -1,0 +1,207 @@
+/* The binary interface between the runtime and its plug-ins, 64-bit Linux form.
+ *
+ * C99, self-contained: a plug-in includes this header and nothing else of the runtime.
+ * Parameter blocks are packed on 2-byte boundaries; every offset is fixed and checked below.
+ * docs/plugins.md describes the fields and the calls. */
+#ifndef QZ_PLUGIN_API_H
+#define QZ_PLUGIN_API_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define QZ_API_ASSERT(inCondition, inText) static_assert(inCondition, inText)
+extern "C" {
+#else
+#define QZ_API_ASSERT(inCondition, inText) _Static_assert(inCondition, inText)
+#endif
+
+/* Host selectors: the negative selectors the host calls a plug-in's entry with. */
+#define QZ_HOST_INIT (-1)
+#define QZ_HOST_DEINIT (-2)
+#define QZ_HOST_PROCESS_START (-3)
+#define QZ_HOST_PROCESS_END (-4)
+#define QZ_HOST_CLIENT_START (-201)
+#define QZ_HOST_CLIENT_END (-202)
+
+#define QZ_HOST_VERSION 0xF0011703u
+#define QZ_ENTRY_BLOCK_VERSION 0x103
+
+/* The entry a plug-in's library exports: "QzPackex" (Unicode) or "QzPack" (classic). */
+typedef void (*QzPluginEntryProc)(int32_t inSelector, void* ioParameters, intptr_t* ioData, int32_t* ioResult);
+/* A callback into the runtime: the selector (s or -s) and the address of a parameter block. */
+typedef int32_t (*QzCallbackProc)(int32_t inSelector, void* ioBlock);
+
+/* Declared kinds of command parameters and results. */
+enum {
+	kQzKindInteger = 1, /* int16_t */
+	kQzKindLong = 2, /* int32_t */
+	kQzKindExtended = 3, /* long double */
+	kQzKindString = 4, /* Pascal string, or QzInlineString for a Unicode plug-in */
+	kQzKindText = 5, /* QzMacText, or QzInlineString for a Unicode plug-in */
+	kQzKindDate = 6, /* QzDate */
+	kQzKindPicture = 9,
+	kQzKindVariable = 10,
+	kQzKindPointer = 11,
+	kQzKindLong8 = 12, /* int64_t */
+	kQzKindReal = 13, /* long double */
+	kQzKindDouble = 14, /* double */
+	kQzKindArray = 15,
+	kQzKindBlob = 16,
+	kQzKindObject = 17,
+	kQzKindCollection = 18,
+	kQzKindTime = 19, /* int32_t seconds */
+	kQzKindTableReal = 20, /* declared "R": passed as 14 */
+	kQzKindTableVariable = 21, /* declared "X": passed as 15 */
+	kQzKindTableBoolean = 22, /* declared "B": passed as 1 */
+	kQzKindConvertedText = 23 /* as 5 */
+};
+
+#pragma pack(push, 2)
+
+/* The retained string record of the Unicode block: the characters live in a buffer the
+ * runtime allocated, followed (after capacity + 1 units rounded up to even) by a 32-bit
+ * reference count. A plug-in gives its reference back with selector 614. */
+typedef struct QzInlineString {
+	int32_t length; /* UTF-16 units */
+	uint16_t* characters;
+	int32_t capacity;
+	int32_t tag;
+} QzInlineString;
+
+typedef struct QzDate {
+	int16_t day;
+	int16_t month;
+	int16_t year;
+} QzDate;
+
+/* A kind-5 text of a classic plug-in: a runtime memory handle of Mac characters and its
+ * length (-1 from 32768 on). */
+typedef struct QzMacText {
+	char** handle;
+	int16_t length;
+} QzMacText;
+
+typedef struct QzClassicBlock {
+	int16_t tableNumber;
+	int16_t fieldNumber;
+	int32_t recordNumber;
+	uint8_t byte1;
+	uint8_t byte2;
+	uint8_t text[256]; /* Pascal string, Mac characters */
+	void* handle;
+	int16_t error;
+	int32_t long1;
+	int32_t long2;
+	int32_t long3;
+	int32_t long4;
+	uint8_t real[10]; /* an IEEE double in its first 8 bytes */
+	int16_t date[3]; /* day, month, year */
+	int32_t long5;
+	int16_t short1;
+	uint8_t name[82]; /* Pascal string */
+	int16_t short2;
+	void* textHandle;
+	uint8_t byte3;
+	uint8_t doubleReals;
+	int16_t tailCount;
+} QzClassicBlock;
+
+typedef struct QzUnicodeBlock {
+	uint16_t uniText1[256]; /* NUL-terminated, at most 255 units */
+	uint16_t uniText2[256];
+	QzInlineString uniString;
+	uint8_t reserved[16];
+	void* picture;
+	void* pointer1;
+	void* pointer2;
+	void* pointer3;
+	QzClassicBlock classic;
+} QzUnicodeBlock;
+
+#pragma pack(pop)
+
+/* A language value cell, as selectors 19, 20, 31, 410, 615 and 703 read and write it: a kind
+ * byte, a mode byte, then the value. A plug-in makes an empty cell with kind QZ_CELL_EMPTY and
+ * gives back what a filled cell holds with selector 410. */
+#define QZ_CELL_EMPTY 5
+typedef struct QzValueCell {
+	uint8_t kind;
+	uint8_t mode;
+	uint8_t payload[258];
+} QzValueCell;
+
+/* Handed to a plug-in with QZ_HOST_INIT. The plug-in writes its version at pluginVersion
+ * (low 16 bits the version, bits 16 to 19 its revision). */
+typedef struct QzPluginEntryRecord {
+	uint32_t hostVersion; /* QZ_HOST_VERSION */
+	int32_t size; /* 40 */
+	int32_t blockVersion; /* QZ_ENTRY_BLOCK_VERSION */
+	int32_t pluginVersion;
+	QzCallbackProc classicEntry;
+	QzCallbackProc unicodeEntry;
+	int32_t pluginNumber;
+	int32_t reserved;
+} QzPluginEntryRecord;
+
+QZ_API_ASSERT(sizeof(QzInlineString) == 20, "uniString size");
+QZ_API_ASSERT(offsetof(QzInlineString, length) == 0, "uniString length");
+QZ_API_ASSERT(offsetof(QzInlineString, characters) == 4, "uniString address");
+QZ_API_ASSERT(offsetof(QzInlineString, capacity) == 12, "uniString capacity");
+QZ_API_ASSERT(offsetof(QzInlineString, tag) == 16, "uniString tag");
+QZ_API_ASSERT(sizeof(QzDate) == 6, "date size");
+QZ_API_ASSERT(sizeof(QzValueCell) == 260, "value cell size");
+QZ_API_ASSERT(offsetof(QzMacText, length) == 8, "Mac text length");
+
+QZ_API_ASSERT(offsetof(QzClassicBlock, tableNumber) == 0, "tableNumber");
+QZ_API_ASSERT(offsetof(QzClassicBlock, fieldNumber) == 2, "fieldNumber");
+QZ_API_ASSERT(offsetof(QzClassicBlock, recordNumber) == 4, "recordNumber");
+QZ_API_ASSERT(offsetof(QzClassicBlock, byte1) == 8, "byte1");
+QZ_API_ASSERT(offsetof(QzClassicBlock, byte2) == 9, "byte2");
+QZ_API_ASSERT(offsetof(QzClassicBlock, text) == 10, "text");
+QZ_API_ASSERT(offsetof(QzClassicBlock, handle) == 266, "handle");
+QZ_API_ASSERT(offsetof(QzClassicBlock, error) == 274, "error");
+QZ_API_ASSERT(offsetof(QzClassicBlock, long1) == 276, "long1");
+QZ_API_ASSERT(offsetof(QzClassicBlock, long2) == 280, "long2");
+QZ_API_ASSERT(offsetof(QzClassicBlock, long3) == 284, "long3");
+QZ_API_ASSERT(offsetof(QzClassicBlock, long4) == 288, "long4");
+QZ_API_ASSERT(offsetof(QzClassicBlock, real) == 292, "real");
+QZ_API_ASSERT(offsetof(QzClassicBlock, date) == 302, "date");
+QZ_API_ASSERT(offsetof(QzClassicBlock, long5) == 308, "long5");
+QZ_API_ASSERT(offsetof(QzClassicBlock, short1) == 312, "short1");
+QZ_API_ASSERT(offsetof(QzClassicBlock, name) == 314, "name");
+QZ_API_ASSERT(offsetof(QzClassicBlock, short2) == 396, "short2");
+QZ_API_ASSERT(offsetof(QzClassicBlock, textHandle) == 398, "textHandle");
+QZ_API_ASSERT(offsetof(QzClassicBlock, byte3) == 406, "byte3");
+QZ_API_ASSERT(offsetof(QzClassicBlock, doubleReals) == 407, "doubleReals");
+QZ_API_ASSERT(offsetof(QzClassicBlock, tailCount) == 408, "tailCount");
+QZ_API_ASSERT(sizeof(QzClassicBlock) == 410, "classic block size");
+
+QZ_API_ASSERT(offsetof(QzUnicodeBlock, uniText1) == 0, "uniText1");
+QZ_API_ASSERT(offsetof(QzUnicodeBlock, uniText2) == 512, "uniText2");
+QZ_API_ASSERT(offsetof(QzUnicodeBlock, uniString) == 1024, "uniString");
+QZ_API_ASSERT(offsetof(QzUnicodeBlock, reserved) == 1044, "reserved");
+QZ_API_ASSERT(offsetof(QzUnicodeBlock, picture) == 1060, "picture");
+QZ_API_ASSERT(offsetof(QzUnicodeBlock, pointer1) == 1068, "pointer1");
+QZ_API_ASSERT(offsetof(QzUnicodeBlock, pointer2) == 1076, "pointer2");
+QZ_API_ASSERT(offsetof(QzUnicodeBlock, pointer3) == 1084, "pointer3");
+QZ_API_ASSERT(offsetof(QzUnicodeBlock, classic) == 1092, "classic");
+QZ_API_ASSERT(sizeof(QzUnicodeBlock) == 1502, "Unicode block size");
+
+QZ_API_ASSERT(offsetof(QzPluginEntryRecord, hostVersion) == 0, "hostVersion");
+QZ_API_ASSERT(offsetof(QzPluginEntryRecord, size) == 4, "size");
+QZ_API_ASSERT(offsetof(QzPluginEntryRecord, blockVersion) == 8, "blockVersion");
+QZ_API_ASSERT(offsetof(QzPluginEntryRecord, pluginVersion) == 12, "pluginVersion");
+QZ_API_ASSERT(offsetof(QzPluginEntryRecord, classicEntry) == 16, "classicEntry");
+QZ_API_ASSERT(offsetof(QzPluginEntryRecord, unicodeEntry) == 24, "unicodeEntry");
+QZ_API_ASSERT(offsetof(QzPluginEntryRecord, pluginNumber) == 32, "pluginNumber");
+QZ_API_ASSERT(sizeof(QzPluginEntryRecord) == 40, "entry record size");
+
+/* The number of classic bytes the entries copy between blocks: all but tailCount. */
+#define QZ_CLASSIC_COPIED_BYTES 408
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

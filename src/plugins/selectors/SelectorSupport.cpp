@@ -1,0 +1,35 @@
+#include "plugins/selectors/SelectorSupport.h"
+
+#include "database/access/VDBBaseContext.h"
+#include "database/access/VDBTableContext.h"
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/calcblock.h"
+
+using namespace ulmo;
+
+VDBLanguageContext* GetCallLanguageContext(const PluginCall& inCall)
+{
+	if (inCall.fFrame)
+		return inCall.fFrame->GetLanguageContext();
+	calcblock* frame = GetCurrentFrame();
+	return frame ? frame->GetLanguageContext() : nullptr;
+}
+
+VDBTableContext* GetCallTableContext(const PluginCall& inCall, int16_t inTable)
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	if (!database || inTable < 1 || inTable > database->CountTableSlots() || !database->GetTableProxy(inTable))
+		return nullptr;
+	VDBLanguageContext* context = GetCallLanguageContext(inCall);
+	VDBBaseContext* base = context ? context->GetBaseContext() : nullptr;
+	return base ? base->GetTableContextByNumber(inTable, true) : nullptr;
+}
+
+VString GetUniText(const uint16_t* inText)
+{
+	int32_t length = 0;
+	while (length < 255 && inText[length] != 0)
+		++length;
+	return VString(reinterpret_cast<const UniChar*>(inText), length);
+}

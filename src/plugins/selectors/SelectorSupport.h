@@ -1,0 +1,19 @@
+#pragma once
+
+// What the selector families share: the caller's contexts and the block's texts.
+
+#include "plugins/entry/PluginCall.h"
+
+#include "platform/base/VString.h"
+
+class VDBBaseContext;
+class VDBLanguageContext;
+class VDBTableContext;
+
+// The language context of the call's frame; null without one.
+VDBLanguageContext* GetCallLanguageContext(const PluginCall& inCall);
+// The table context of table inTable in the call's database context (created when absent);
+// null for a table number the host database does not have.
+VDBTableContext* GetCallTableContext(const PluginCall& inCall, int16_t inTable);
+// uniText1 or uniText2 as a string.
+ulmo::VString GetUniText(const uint16_t* inText);

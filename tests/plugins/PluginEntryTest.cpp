@@ -1,0 +1,308 @@
+// The callback entries and both dispatch stages as a plug-in meets them: the block layout, the
+// selector's sign, the answers of unknown, fixed, ignored and refused selectors, the task rule,
+// and the text conversions between the blocks.
+
+#include "plugins/entry/InlineString.h"
+#include "plugins/entry/PluginEntry.h"
+
+#include "resources/CPseudoResManager.h"
+
+#include "platform/base/VString.h"
+#include "platform/base/VTask.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+struct Offset {
+	const char* fField;
+	size_t fActual;
+	size_t fExpected;
+};
+
+// The 64-bit layout: 4-byte address slots became 8 bytes, later fields moved up.
+const Offset kOffsets[] = {
+	{ "handle", offsetof(QzClassicBlock, handle), 266 },
+	{ "error", offsetof(QzClassicBlock, error), 274 },
+	{ "long1", offsetof(QzClassicBlock, long1), 276 },
+	{ "long4", offsetof(QzClassicBlock, long4), 288 },
+	{ "real", offsetof(QzClassicBlock, real), 292 },
+	{ "date", offsetof(QzClassicBlock, date), 302 },
+	{ "long5", offsetof(QzClassicBlock, long5), 308 },
+	{ "short1", offsetof(QzClassicBlock, short1), 312 },
+	{ "name", offsetof(QzClassicBlock, name), 314 },
+	{ "short2", offsetof(QzClassicBlock, short2), 396 },
+	{ "textHandle", offsetof(QzClassicBlock, textHandle), 398 },
+	{ "byte3", offsetof(QzClassicBlock, byte3), 406 },
+	{ "doubleReals", offsetof(QzClassicBlock, doubleReals), 407 },
+	{ "tailCount", offsetof(QzClassicBlock, tailCount), 408 },
+	{ "classic size", sizeof(QzClassicBlock), 410 },
+	{ "uniString", offsetof(QzUnicodeBlock, uniString), 1024 },
+	{ "uniString address", offsetof(QzUnicodeBlock, uniString) + offsetof(QzInlineString, characters), 1028 },
+	{ "reserved", offsetof(QzUnicodeBlock, reserved), 1044 },
+	{ "picture", offsetof(QzUnicodeBlock, picture), 1060 },
+	{ "pointer1", offsetof(QzUnicodeBlock, pointer1), 1068 },
+	{ "pointer3", offsetof(QzUnicodeBlock, pointer3), 1084 },
+	{ "classic", offsetof(QzUnicodeBlock, classic), 1092 },
+	{ "Unicode size", sizeof(QzUnicodeBlock), 1502 },
+	{ "plug-in version", offsetof(QzPluginEntryRecord, pluginVersion), 12 },
+	{ "classic entry", offsetof(QzPluginEntryRecord, classicEntry), 16 },
+	{ "Unicode entry", offsetof(QzPluginEntryRecord, unicodeEntry), 24 },
+	{ "plug-in number", offsetof(QzPluginEntryRecord, pluginNumber), 32 },
+	{ "record size", sizeof(QzPluginEntryRecord), 40 },
+};
+
+TEST(PluginInterface, BlocksKeepTheirOffsets)
+{
+	for (const Offset& offset : kOffsets)
+		EXPECT_EQ(offset.fActual, offset.fExpected) << offset.fField;
+}
+
+TEST(PluginInterface, SelectorsAreTakenFromTheirLow16BitsMadePositive)
+{
+	struct Case {
+		int32_t fPassed;
+		int16_t fSelector;
+	};
+	const Case cases[] = { { 636, 636 }, { -636, 636 }, { 0xFD84, 636 }, { 0x10000 + 45, 45 }, { -1, 1 }, { 0, 0 } };
+	for (const Case& c : cases)
+		EXPECT_EQ(NormaliseSelector(c.fPassed), c.fSelector) << c.fPassed;
+}
+
+// A block filled with a pattern, so that any byte a selector should not touch shows.
+QzUnicodeBlock PatternBlock()
+{
+	QzUnicodeBlock block;
+	std::memset(&block, 0x5A, sizeof block);
+	block.uniText1[0] = 0;
+	block.uniText2[0] = 0;
+	ClearInlineString(block.uniString);
+	// Addresses a handler could follow stay null.
+	block.classic.handle = nullptr;
+	block.classic.textHandle = nullptr;
+	block.picture = block.pointer1 = block.pointer2 = block.pointer3 = nullptr;
+	return block;
+}
+
+std::string UniText(const uint16_t* inText)
+{
+	size_t length = 0;
+	while (inText[length] != 0)
+		++length;
+	return VString(reinterpret_cast<const UniChar*>(inText), int32_t(length)).ToUTF8();
+}
+
+TEST(PluginInterface, UnknownSelectorsAnswerMinusOneThroughEitherEntry)
+{
+	for (int32_t selector : { 0, 720, 32767, 21, 612 + 1000 }) {
+		QzClassicBlock classic;
+		std::memset(&classic, 0, sizeof classic);
+		classic.error = 77;
+		EXPECT_EQ(PluginCallbackClassic(selector, &classic), 0);
+		EXPECT_EQ(classic.error, -1) << selector;
+		EXPECT_EQ(classic.doubleReals, 1);
+		QzUnicodeBlock unicode = PatternBlock();
+		(void)PluginCallbackUnicode(selector, &unicode);
+		EXPECT_EQ(unicode.classic.error, -1) << selector;
+	}
+}
+
+TEST(PluginInterface, FixedAnswersWriteOnlyTheirSlots)
+{
+	struct Case {
+		int32_t fSelector;
+		int16_t fError;
+		int32_t fLong1;
+		int32_t fLong2;
+		bool fHandleCleared;
+	};
+	const int32_t kept = 0x5A5A5A5A;
+	const Case cases[] = {
+		{ 45, 0, 1, kept, false },
+		{ 168, -2, kept, kept, false },
+		{ 593, -108, kept, kept, false },
+		{ 113, -1, 0, 0, true },
+		{ 119, -1, kept, 10000, false },
+		{ 387, 1, kept, kept, false },
+	};
+	for (const Case& c : cases) {
+		QzUnicodeBlock reference = PatternBlock();
+		reference.classic.error = 0;
+		reference.classic.doubleReals = 1;
+		reference.classic.handle = &reference; // never followed by these selectors
+		QzUnicodeBlock block = reference;
+		(void)PluginCallbackClassic(c.fSelector, &block.classic);
+		EXPECT_EQ(block.classic.error, c.fError) << c.fSelector;
+		EXPECT_EQ(block.classic.long1, c.fLong1) << c.fSelector;
+		EXPECT_EQ(block.classic.long2, c.fLong2) << c.fSelector;
+		EXPECT_EQ(block.classic.handle == nullptr, c.fHandleCleared) << c.fSelector;
+		// Nothing else moved.
+		block.classic.error = reference.classic.error;
+		block.classic.long1 = reference.classic.long1;
+		block.classic.long2 = reference.classic.long2;
+		block.classic.handle = reference.classic.handle;
+		EXPECT_EQ(std::memcmp(&block.classic, &reference.classic, sizeof(QzClassicBlock)), 0) << c.fSelector;
+	}
+}
+
+TEST(PluginInterface, AnIgnoredSelectorLeavesTheBlockAsPassed)
+{
+	QzUnicodeBlock reference = PatternBlock();
+	reference.classic.error = 0;
+	reference.classic.doubleReals = 1;
+	QzUnicodeBlock block = reference;
+	(void)PluginCallbackClassic(39, &block.classic);
+	EXPECT_EQ(std::memcmp(&block.classic, &reference.classic, sizeof(QzClassicBlock)), 0);
+}
+
+struct DesignProcess : ::testing::Test {
+	void SetUp() override { SetDesignProcessNumber(GetCurrentProcessNumber()); }
+	void TearDown() override { SetDesignProcessNumber(-1); }
+};
+
+TEST_F(DesignProcess, RefusedSelectorsLeaveTheBlockAndErrorZero)
+{
+	for (int32_t selector : { 1, 6, 17, 19, 559 }) {
+		QzUnicodeBlock reference = PatternBlock();
+		QzUnicodeBlock block = reference;
+		(void)PluginCallbackUnicode(selector, &block);
+		EXPECT_EQ(block.classic.error, 0) << selector;
+		block.classic.error = reference.classic.error;
+		block.classic.doubleReals = reference.classic.doubleReals;
+		EXPECT_EQ(std::memcmp(&block, &reference, sizeof block), 0) << selector;
+	}
+}
+
+TEST_F(DesignProcess, Selector46IsRefusedThereAndUnknownElsewhere)
+{
+	QzClassicBlock block{};
+	(void)PluginCallbackClassic(46, &block);
+	EXPECT_EQ(block.error, 0);
+	SetDesignProcessNumber(-1);
+	(void)PluginCallbackClassic(46, &block);
+	EXPECT_EQ(block.error, -1);
+}
+
+TEST(PluginInterface, Selector91AnswersTheProcessNumberThroughBothEntries)
+{
+	QzUnicodeBlock unicode = PatternBlock();
+	EXPECT_EQ(PluginCallbackUnicode(91, &unicode), GetCurrentProcessNumber());
+	EXPECT_EQ(unicode.classic.long1, GetCurrentProcessNumber());
+	QzClassicBlock classic{};
+	classic.long1 = 99;
+	EXPECT_EQ(PluginCallbackClassic(91, &classic), GetCurrentProcessNumber());
+	EXPECT_EQ(classic.long1, GetCurrentProcessNumber());
+}
+
+// The Unicode entry from a preemptive task: the whitelist runs, the rest gets -10530 and
+// nothing else changes; from a thread the runtime did not make, nothing runs at all.
+TEST(PluginInterface, PreemptiveTasksCallOnlyTheWhitelist)
+{
+	struct Case {
+		int32_t fSelector;
+		bool fRefused;
+	};
+	const Case cases[] = { { 611, false }, { 612, false }, { 621, true }, { 6, true } };
+	std::vector<int16_t> errors;
+	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [&](VTask*) {
+		for (const Case& c : cases) {
+			QzUnicodeBlock block = PatternBlock();
+			(void)PluginCallbackUnicode(c.fSelector, &block);
+			errors.push_back(block.classic.error);
+		}
+		return 0;
+	}),
+		false);
+	ASSERT_TRUE(task->Run());
+	ASSERT_TRUE(task->WaitForDeath(10000));
+	ASSERT_EQ(errors.size(), std::size(cases));
+	for (size_t i = 0; i < std::size(cases); ++i)
+		EXPECT_EQ(errors[i] == -10530, cases[i].fRefused) << cases[i].fSelector << " gave " << errors[i];
+
+	int16_t foreignUnicode = 0;
+	int16_t foreignClassic = 0;
+	std::thread thread([&] {
+		QzUnicodeBlock block = PatternBlock();
+		(void)PluginCallbackUnicode(611, &block);
+		foreignUnicode = block.classic.error;
+		block = PatternBlock();
+		(void)PluginCallbackClassic(45, &block.classic);
+		foreignClassic = block.classic.error;
+		EXPECT_EQ(block.classic.long1, 0x5A5A5A5A); // 45 did not run
+	});
+	thread.join();
+	EXPECT_EQ(foreignUnicode, -10530);
+	EXPECT_EQ(foreignClassic, -10530);
+}
+
+std::vector<uint16_t> Units(size_t inCount, uint16_t inUnit)
+{
+	std::vector<uint16_t> units(inCount, inUnit);
+	units.push_back(0);
+	return units;
+}
+
+TEST(PluginConversions, LongUnicodeTextsAreCutToTheClassicFields)
+{
+	struct Case {
+		uint32_t fFlags;
+		size_t fBytes;
+		bool fNulTerminated;
+	};
+	const Case cases[] = { { kConvertText, 255, false }, { kConvertTextCString, 255, true } };
+	for (const Case& c : cases) {
+		QzUnicodeBlock unicode = PatternBlock();
+		// uniText1 holds at most 255 units: 300 are offered through the record's text.
+		const std::vector<uint16_t> text = Units(300, 'x');
+		std::memcpy(unicode.uniText1, text.data(), 255 * sizeof(uint16_t));
+		unicode.uniText1[255] = 0;
+		QzClassicBlock classic{};
+		PluginCall from{ &unicode, 1, 0, nullptr };
+		PluginCall to{ &classic, 0, 0, nullptr };
+		ConvertUnicodeToClassic(to, from, c.fFlags);
+		if (c.fNulTerminated) {
+			EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(classic.text)), c.fBytes);
+		} else {
+			EXPECT_EQ(classic.text[0], c.fBytes);
+			EXPECT_EQ(classic.text[255], 'x');
+		}
+	}
+}
+
+TEST(PluginConversions, ClassicToUnicodeWithoutFlagsEmptiesTheTextsAndCopiesTheClassicPart)
+{
+	QzUnicodeBlock unicode = PatternBlock();
+	unicode.uniText1[0] = 'a';
+	unicode.uniText1[1] = 0;
+	unicode.uniText2[0] = 'b';
+	const uint16_t units[] = { 'h', 'i' };
+	ASSERT_TRUE(FillInlineString(unicode.uniString, units, 2));
+	const QzInlineString old = unicode.uniString;
+	QzClassicBlock classic{};
+	classic.long3 = 1234;
+	classic.text[0] = 2;
+	classic.text[1] = 'o';
+	classic.text[2] = 'k';
+	PluginCall from{ &classic, 6, 0, nullptr };
+	PluginCall to{ &unicode, 0, 0, nullptr };
+	ConvertClassicToUnicode(from, to, 0);
+	EXPECT_EQ(unicode.uniText1[0], 0);
+	EXPECT_EQ(unicode.uniText2[0], 0);
+	EXPECT_EQ(unicode.uniString.length, 0);
+	EXPECT_EQ(unicode.uniString.characters, nullptr);
+	EXPECT_EQ(unicode.classic.long3, 1234);
+	EXPECT_EQ(to.fSelector, 6);
+	ReleaseInlineString(old);
+	ConvertClassicToUnicode(from, to, kConvertText);
+	EXPECT_EQ(UniText(unicode.uniText1), "ok");
+}
+
+} // namespace

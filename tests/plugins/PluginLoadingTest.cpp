@@ -1,0 +1,285 @@
+// Plug-ins found in an application's folders: what is loaded, what is only listed and why,
+// what stops the opening, and the calls into a loaded plug-in (its answers, its version's
+// flags, its crash contained).
+
+#include "plugins/host/VQzPluginList.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+using namespace ulmo;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Folders and files as a careful user leaves them: writable by the owner only.
+void MakeOwnerOnly(const fs::path& inRoot)
+{
+	fs::permissions(inRoot, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+	for (const auto& entry : fs::recursive_directory_iterator(inRoot)) {
+		if (entry.is_symlink())
+			continue;
+		const bool folder = entry.is_directory();
+		fs::permissions(entry.path(), folder ? fs::perms(0755) : fs::perms(0644));
+	}
+}
+
+void WriteText(const fs::path& inPath, const std::string& inText)
+{
+	fs::create_directories(inPath.parent_path());
+	std::ofstream(inPath) << inText;
+}
+
+// A copy of the sample bundle under another id and name.
+void CopySample(const fs::path& inBundle, int inId, const std::string& inName)
+{
+	fs::create_directories(inBundle / "Contents" / "Linux64");
+	fs::copy_file(fs::path(QZ_SAMPLE_PLUGIN_BUNDLE) / "Contents" / "Linux64" / "Sample.so", inBundle / "Contents" / "Linux64" / "Sample.so", fs::copy_options::overwrite_existing);
+	std::ifstream in(fs::path(QZ_SAMPLE_PLUGIN_BUNDLE) / "Contents" / "manifest.json");
+	std::string manifest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	manifest.replace(manifest.find("15500"), 5, std::to_string(inId));
+	manifest.replace(manifest.find("\"Sample\""), 8, "\"" + inName + "\"");
+	WriteText(inBundle / "Contents" / "manifest.json", manifest);
+}
+
+struct PluginFolders : ::testing::Test {
+	qztest::TempFolder fTemp{ "qz-plugins" };
+	fs::path fExecutable = fTemp.GetPath() / "bin";
+	fs::path fStructure = fTemp.GetPath() / "app";
+	fs::path fLinux = fStructure / "LinQzX";
+	VQzPluginList fList;
+	std::function<void(PluginFolders&)> fAfterPermissions; // changes made after MakeOwnerOnly
+
+	void SetUp() override
+	{
+		fs::create_directories(fExecutable);
+		fs::create_directories(fLinux);
+	}
+	bool Load()
+	{
+		MakeOwnerOnly(fTemp.GetPath());
+		return fList.LoadPlugins({ fExecutable.string(), fStructure.string() });
+	}
+	const VQzPlugin* Named(const char* inName) const { return fList.FindPluginByName(VString(inName)); }
+};
+
+TEST_F(PluginFolders, TheBuiltInsComeFirstThenTheFoldersBundles)
+{
+	CopySample(fLinux / "Sample", 15500, "Sample");
+	ASSERT_TRUE(Load());
+	ASSERT_EQ(fList.CountPlugins(), 3);
+	const VQzPlugin* ole = fList.GetPlugin(1);
+	EXPECT_EQ(ole->fName.ToUTF8(), "OLE Areas");
+	EXPECT_EQ(ole->fId, kOlePluginId);
+	EXPECT_FALSE(ole->fEnabled);
+	EXPECT_EQ(ole->fFailure, kPluginFailureOtherPlatform);
+	EXPECT_EQ(fList.GetPlugin(2)->fId, kQuickReportPluginId);
+	const VQzPlugin* sample = fList.GetPlugin(3);
+	EXPECT_EQ(sample->fName.ToUTF8(), "Sample");
+	EXPECT_TRUE(sample->fEnabled);
+	EXPECT_TRUE(sample->fUnicode);
+	const int32_t add = fList.FindCommandByName(VString("sample_add"));
+	ASSERT_NE(add, 0);
+	const PluginCommandEntry* command = fList.GetCommand(add);
+	EXPECT_EQ(command->fPluginNumber, 3);
+	EXPECT_EQ(command->fCommandNumber, 1);
+	EXPECT_TRUE(command->fThreadSafe);
+	EXPECT_EQ(fList.GetPluginCommandParamKind(add, 1), 2);
+	EXPECT_EQ(fList.GetPluginCommandParamKind(add, 2), 2);
+	EXPECT_EQ(fList.GetPluginCommandResultKind(add), 2);
+	EXPECT_EQ(fList.FindCommandByName(VString("Sample_Nothing")), 0);
+	const std::vector<VString> menu = fList.FillPluginMenu();
+	ASSERT_EQ(menu.size(), 1u);
+	EXPECT_EQ(menu[0].ToUTF8(), "Sample_Menu");
+}
+
+TEST_F(PluginFolders, NamesAreFoundWithoutRegardToCaseTheFirstOfTwoPluginsWinning)
+{
+	CopySample(fLinux / "A", 15500, "First");
+	CopySample(fLinux / "B", 15501, "Second");
+	EXPECT_EQ(fList.FindCommandByName(VString("Sample_Add")), 0); // not loaded yet
+	ASSERT_TRUE(Load());
+	ASSERT_EQ(fList.CountPluginCommands(), 20);
+	struct Case {
+		const char* fName;
+		int32_t fNumber;
+	};
+	const Case cases[] = { { "Sample_Add", 1 }, { "SAMPLE_ADD", 1 }, { "sample_menu", 0 }, { "_Sample_Menu", 10 }, { "Sample_Lock", 8 }, { "Sample", 0 }, { "Sample_Adds", 0 } };
+	for (const Case& c : cases) {
+		const int32_t number = fList.FindCommandByName(VString(c.fName));
+		if (c.fNumber == 0) {
+			EXPECT_EQ(number, 0) << c.fName;
+			continue;
+		}
+		ASSERT_NE(number, 0) << c.fName;
+		EXPECT_EQ(fList.GetCommand(number)->fPluginNumber, 3) << c.fName;
+		EXPECT_EQ(fList.GetCommand(number)->fCommandNumber, c.fNumber) << c.fName;
+	}
+}
+
+// Each layout, and what loading makes of it.
+struct LayoutCase {
+	const char* fWhat;
+	std::function<void(PluginFolders&)> fMake;
+	bool fLoads; // false: the opening stops
+	int16_t fFailure; // of the plug-in named "Sample"; -1: no such plug-in
+};
+
+TEST_F(PluginFolders, LayoutsAreLoadedListedOrRefused)
+{
+	const LayoutCase cases[] = {
+		{ "a sound bundle", [](PluginFolders& f) { CopySample(f.fLinux / "Sample", 15500, "Sample"); }, true, kPluginFailureNone },
+		{ "the same bundle beside the executable too", [](PluginFolders& f) {
+			 CopySample(f.fLinux / "Sample", 15500, "Sample");
+			 CopySample(f.fExecutable / "Plugins" / "Sample", 15500, "Sample");
+		 }, false, kPluginFailureNone },
+		{ "two bundles named alike in one folder", [](PluginFolders& f) {
+			 CopySample(f.fLinux / "A", 15500, "Sample");
+			 CopySample(f.fLinux / "B", 15501, "Sample");
+		 }, false, kPluginFailureNone },
+		{ "a library others may write", [](PluginFolders& f) {
+			 CopySample(f.fLinux / "Sample", 15500, "Sample");
+			 f.fAfterPermissions = [](PluginFolders& g) { fs::permissions(g.fLinux / "Sample" / "Contents" / "Linux64" / "Sample.so", fs::perms::others_write, fs::perm_options::add); };
+		 }, true, kPluginFailureUnsafeFolder },
+		{ "a folder the group may write", [](PluginFolders& f) {
+			 CopySample(f.fLinux / "Sample", 15500, "Sample");
+			 f.fAfterPermissions = [](PluginFolders& g) { fs::permissions(g.fLinux / "Sample" / "Contents", fs::perms::group_write, fs::perm_options::add); };
+		 }, true, kPluginFailureUnsafeFolder },
+		{ "a library linked from outside", [](PluginFolders& f) {
+			 CopySample(f.fTemp.GetPath() / "elsewhere", 1, "x");
+			 CopySample(f.fLinux / "Sample", 15500, "Sample");
+			 fs::remove(f.fLinux / "Sample" / "Contents" / "Linux64" / "Sample.so");
+			 fs::create_symlink(f.fTemp.GetPath() / "elsewhere" / "Contents" / "Linux64" / "Sample.so", f.fLinux / "Sample" / "Contents" / "Linux64" / "Sample.so");
+		 }, true, kPluginFailureUnsafeFolder },
+		{ "a manifest without commands", [](PluginFolders& f) { WriteText(f.fLinux / "Sample" / "Contents" / "manifest.json", "{\"id\": 12, \"name\": \"Sample\"}"); }, true, -1 },
+		{ "id 0", [](PluginFolders& f) { WriteText(f.fLinux / "Sample" / "Contents" / "manifest.json", "{\"id\": 0, \"name\": \"Sample\", \"commands\": [{\"syntax\": \"S_A\"}]}"); }, true, -1 },
+		{ "id 70000", [](PluginFolders& f) { WriteText(f.fLinux / "Sample" / "Contents" / "manifest.json", "{\"id\": 70000, \"name\": \"Sample\", \"commands\": [{\"syntax\": \"S_A\"}]}"); }, true, -1 },
+		{ "a Windows bundle", [](PluginFolders& f) {
+			 WriteText(f.fLinux / "Sample" / "Contents" / "manifest.json", "{\"id\": 15600, \"name\": \"Sample\", \"commands\": [{\"syntax\": \"Win_A(&L):L\"}]}");
+			 WriteText(f.fLinux / "Sample" / "Contents" / "Windows64" / "Sample.qzx", "MZ");
+		 }, true, kPluginFailureOtherPlatform },
+		{ "a bundle without library", [](PluginFolders& f) { WriteText(f.fLinux / "Sample" / "Contents" / "manifest.json", "{\"id\": 15600, \"name\": \"Sample\", \"commands\": [{\"syntax\": \"S_A\"}]}"); }, true, kPluginFailureNoLibrary },
+	};
+	for (const LayoutCase& c : cases) {
+		PluginFolders* folders = this;
+		fs::remove_all(fLinux);
+		fs::remove_all(fExecutable / "Plugins");
+		fs::create_directories(fLinux);
+		fAfterPermissions = nullptr;
+		VQzPluginList list;
+		c.fMake(*folders);
+		MakeOwnerOnly(fTemp.GetPath());
+		if (fAfterPermissions)
+			fAfterPermissions(*folders);
+		const bool loaded = list.LoadPlugins({ fExecutable.string(), fStructure.string() });
+		EXPECT_EQ(loaded, c.fLoads) << c.fWhat;
+		if (!c.fLoads) {
+			EXPECT_EQ(list.GetLoadError().fCode, kPluginDuplicateError) << c.fWhat;
+			EXPECT_NE(list.GetLoadError().fText.ToUTF8().find("Sample"), std::string::npos) << c.fWhat;
+			continue;
+		}
+		const VQzPlugin* sample = list.FindPluginByName(VString("Sample"));
+		if (c.fFailure < 0) {
+			EXPECT_EQ(sample, nullptr) << c.fWhat;
+			EXPECT_EQ(list.CountPlugins(), 2) << c.fWhat;
+			continue;
+		}
+		ASSERT_NE(sample, nullptr) << c.fWhat;
+		EXPECT_EQ(sample->fFailure, c.fFailure) << c.fWhat;
+		EXPECT_EQ(sample->fEnabled, c.fFailure == kPluginFailureNone) << c.fWhat;
+		// A plug-in listed disabled still has its commands known.
+		EXPECT_GT(list.CountPluginCommands(), 0) << c.fWhat;
+	}
+}
+
+TEST(PluginCapabilities, TheReportedVersionSetsTheFlags)
+{
+	struct Case {
+		int32_t fVersion;
+		bool fUnicode;
+		uint8_t fFlags;
+	};
+	const Case cases[] = {
+		{ 0x0500, true, 0 },
+		{ 0x0600, true, kPluginFlagA },
+		{ 0x0650, true, kPluginFlagA | kPluginFlagB },
+		{ 0x0660, false, kPluginFlagA | kPluginFlagB | kPluginFlagC },
+		{ 0x1175, true, kPluginFlagA | kPluginFlagB | kPluginFlagC },
+		{ 0x11175, true, kPluginFlagA | kPluginFlagB | kPluginFlagC | kPluginFlagD },
+		{ 0x1400, false, kPluginFlagA | kPluginFlagB | kPluginFlagC | kPluginFlagD },
+		{ 0x1400, true, kPluginFlagA | kPluginFlagB | kPluginFlagC | kPluginFlagD | kPluginFlagE },
+		{ 0x1610, true, kPluginFlagA | kPluginFlagB | kPluginFlagC | kPluginFlagD | kPluginFlagE | kPluginFlagF },
+	};
+	for (const Case& c : cases) {
+		VQzPlugin plugin;
+		plugin.fUnicode = c.fUnicode;
+		plugin.SetCapabilities(c.fVersion);
+		EXPECT_EQ(plugin.fFlags, c.fFlags) << std::hex << c.fVersion;
+	}
+	// D, E and F stay once set; A to C follow the last report.
+	VQzPlugin plugin;
+	plugin.fUnicode = true;
+	plugin.SetCapabilities(0x1610);
+	plugin.SetCapabilities(0x0500);
+	EXPECT_EQ(plugin.fFlags, kPluginFlagD | kPluginFlagE | kPluginFlagF);
+}
+
+struct LoadedSample : PluginFolders {
+	int32_t fAdd = 0;
+	void SetUp() override
+	{
+		PluginFolders::SetUp();
+		CopySample(fLinux / "Sample", 15500, "Sample");
+		ASSERT_TRUE(Load());
+		(void)fList.BroadcastToPlugins(QZ_HOST_INIT, 0, nullptr);
+		fAdd = fList.FindCommandByName(VString("Sample_Add"));
+		ASSERT_NE(fAdd, 0);
+	}
+	bool Add(int32_t inA, int32_t inB, int32_t& outSum)
+	{
+		void* parameters[] = { &inA, &inB, &outSum };
+		return fList.CallPluginCommandByNumber(nullptr, fAdd, parameters, true);
+	}
+};
+
+TEST_F(LoadedSample, CommandsRunUntilThePluginCrashesThenNever)
+{
+	int32_t sum = 0;
+	ASSERT_TRUE(Add(2, 3, sum));
+	EXPECT_EQ(sum, 5);
+	const VQzPlugin* sample = Named("Sample");
+	EXPECT_TRUE(sample->HasFlag(kPluginFlagE)); // the sample reports 0x1400 by default
+	const int32_t crash = fList.FindCommandByName(VString("Sample_Crash"));
+	ASSERT_NE(crash, 0);
+	void* none[] = { nullptr };
+	EXPECT_FALSE(fList.CallPluginCommandByNumber(nullptr, crash, none, true));
+	EXPECT_FALSE(sample->fEnabled);
+	EXPECT_EQ(sample->fFailure, kPluginFailureCrashed);
+	sum = 0;
+	EXPECT_FALSE(Add(2, 3, sum));
+	EXPECT_EQ(sum, 0);
+	// Host selectors other than -1 and -2 no longer reach it.
+	EXPECT_EQ(fList.CallPluginEntry(QZ_HOST_PROCESS_START, sample->fNumber, &sum), -1);
+}
+
+TEST_F(LoadedSample, AGroupTheCallerIsNotInMakesThePluginUnavailable)
+{
+	VQzPlugin* sample = fList.FindPluginByName(VString("Sample"));
+	sample->fAccessGroup = 123456; // no user of this process belongs to it
+	int32_t sum = 0;
+	EXPECT_FALSE(Add(2, 3, sum));
+	EXPECT_EQ(sum, 0);
+	sample->fAccessGroup = 0;
+	EXPECT_TRUE(Add(2, 3, sum));
+	EXPECT_EQ(sum, 5);
+}
+
+} // namespace

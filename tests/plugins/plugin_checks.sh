@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# The sample plug-in as an application's user meets it: built into the application's
+# "LinQzX" folder, its commands called from methods by value and by reference, its callbacks
+# into records, variables, code, processes and semaphores, the host selectors it is sent (its
+# log), its crash contained, and its removal.
+# The probe, a test plug-in, reaches the structure, record navigation, semaphores, variables
+# and code through both callback entries.
+# usage: plugin_checks.sh QZ QZAPP FIXTURE_DIR SAMPLE_BUNDLE PROBE_BUNDLE
+set -euo pipefail
+QZ="$(realpath "$1")"
+QZAPP="$(realpath "$2")"
+FIXTURE="$(realpath "$3")"
+SAMPLE="$(realpath "$4")"
+PROBE="$(realpath "$5")"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" XDG_DATA_HOME="$WORK/data"
+export QZ_SAMPLE_LOG="$WORK/sample.log"
+
+cp -r "$FIXTURE" src
+mkdir -p src/LinQzX
+cp -r "$SAMPLE" src/LinQzX/Sample
+cp -r "$PROBE" src/LinQzX/Probe
+chmod -R go-w src/LinQzX
+
+# build writes the application; run runs it, its output in run.out, its status in status.
+build() { "$QZAPP" build src out >build.txt 2>&1 || { echo "FAIL: qzapp build: $(cat build.txt)"; exit 1; }; }
+run() {
+	rm -f "$QZ_SAMPLE_LOG"
+	set +e
+	timeout 60 "$QZ" out/Entries.qzbase >run.out 2>run.err
+	status=$?
+	set -e
+}
+
+cat >src/methods/Two_customers.qzm <<'QZM'
+// Two more customers, then all of them selected
+record_create([Customers])
+[Customers]Name:="a"
+record_save([Customers])
+record_create([Customers])
+[Customers]Name:="b"
+record_save([Customers])
+selection_all_records([Customers])
+QZM
+cat >src/methods/Second_lock.qzm <<'QZM'
+event_log_write(1;"second lock "+value_to_text(Sample_Lock("s")))
+QZM
+cat >src/database/onStartup.qzm <<'QZM'
+event_log_write(1;"add "+value_to_text(Sample_Add(2;3)))
+$x:=41
+Sample_Inc($x)
+event_log_write(1;"inc "+value_to_text($x))
+event_log_write(1;"upper "+Sample_Upper("héllo"))
+event_log_write(1;"eval "+Sample_Eval("1+2"))
+If (Sample_Process=process_current)
+	event_log_write(1;"process same")
+End if
+vName:="from the variable"
+event_log_write(1;"var "+Sample_Var("vName"))
+Two_customers
+event_log_write(1;"count "+value_to_text(Sample_Count(1))+" "+value_to_text(selection_count([Customers])))
+event_log_write(1;"lock "+value_to_text(Sample_Lock("s"))+" "+value_to_text(Sample_Lock("s")))
+$p:=process_start("Second_lock";0;"second")
+process_delay(process_current;30)
+QZM
+build
+run
+expected='add 5
+inc 42
+upper HÉLLO
+eval 3
+process same
+var from the variable
+count 2 2
+lock 0 0
+second lock 1'
+[ "$status" = 0 ] || fail "the run ended with $status: $(cat run.err)"
+[ "$(cat run.out)" = "$expected" ] || fail "the commands printed: $(cat run.out) $(cat run.err)"
+# -1 once with the 40-byte record, -3 and -4 for the second process, -2 at the close.
+[ "$(grep -c '^init size 40$' "$QZ_SAMPLE_LOG")" = 1 ] || fail "the initialisation: $(cat "$QZ_SAMPLE_LOG")"
+grep -q '^process start [1-9]' "$QZ_SAMPLE_LOG" || fail "no process start: $(cat "$QZ_SAMPLE_LOG")"
+grep -q '^process end [1-9]' "$QZ_SAMPLE_LOG" || fail "no process end: $(cat "$QZ_SAMPLE_LOG")"
+[ "$(tail -n 1 "$QZ_SAMPLE_LOG")" = "host -2" ] || fail "the close is not the last: $(tail -n 3 "$QZ_SAMPLE_LOG")"
+# A version below 0x0650 is not told of processes.
+QZ_SAMPLE_VERSION=0600 run
+grep -q '^process ' "$QZ_SAMPLE_LOG" && fail "a 0x0600 plug-in was told of processes: $(cat "$QZ_SAMPLE_LOG")"
+
+# The probe's families, from a method.
+cat >src/database/onStartup.qzm <<'QZM'
+If (Probe_Tables=table_slot_count)
+	event_log_write(1;"tables counted")
+End if
+event_log_write(1;"table 1 "+Probe_Table_name(1))
+event_log_write(1;"table 9 "+Probe_Table_name(9))
+event_log_write(1;"fields "+value_to_text(Probe_Field_count(1))+" "+Probe_Field_name(1;2))
+Two_customers
+$kept:=Probe_Keep(1;"everybody")
+selection_reduce([Customers];2)
+event_log_write(1;"walk "+Probe_Walk(1))
+selection_reduce([Customers];1)
+$used:=Probe_Use("everybody")
+If ($kept=0) & ($used=0) & (selection_count([Customers])=table_record_count([Customers]))
+	event_log_write(1;"set kept and used")
+End if
+event_log_write(1;"no set "+value_to_text(Probe_Use("nobody")))
+selection_reduce([Customers];2)
+event_log_write(1;"walk 0 "+Probe_Walk(0))
+$taken:=semaphore_take("door")
+event_log_write(1;"owner "+value_to_text(Probe_Owner("door")=process_current)+" "+value_to_text(Probe_Owner("window")))
+Probe_Release("door")
+event_log_write(1;"released "+value_to_text(Probe_Owner("door")))
+Probe_Set("vProbe";"set by the probe")
+event_log_write(1;"var "+vProbe)
+event_log_write(1;"run "+value_to_text(Probe_Run("vRun:=7"))+" "+value_to_text(vRun))
+If (Probe_Classic(1)=selection_count([Customers]))
+	event_log_write(1;"classic counted "+value_to_text(Probe_Classic(0)))
+End if
+QZM
+build
+run
+expected='tables counted
+table 1 Customers
+table 9 error 4001
+fields 2 Name
+walk 0:0 1:1 
+set kept and used
+no set 39
+walk 0 error 4001
+owner True 0
+released 0
+var set by the probe
+run 0 7
+classic counted -4001'
+[ "$(cat run.out)" = "$expected" ] || fail "the probe printed: $(cat run.out) $(cat run.err)"
+
+# The list as qzapp reads it: the OLE placeholder, the quick report entry, the sample with its
+# commands' kinds; a library others may write is listed disabled with code 8; the same bundle
+# in "Plugins" beside the program too stops the load.
+"$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >list.json || fail "qzapp plugins: $(cat list.json)"
+[ "$(jq -c '.[0] | [.name, .enabled, .failure]' list.json)" = '["OLE Areas",false,6]' ] || fail "plug-in 1: $(jq -c '.[0]' list.json)"
+[ "$(jq -c '.[1] | [.id, .enabled]' list.json)" = '[14900,true]' ] || fail "plug-in 2: $(jq -c '.[1]' list.json)"
+[ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, (.commands[0] | .name, .parameters, .result, .threadSafe)]' list.json)" = '[true,"Sample_Add",[2,2],2,true]' ] ||
+	fail "the sample: $(jq -c '.' list.json)"
+[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 10 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
+chmod o+w out/Entries.qzbase/LinQzX/Sample/Contents/Linux64/Sample.so
+"$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >unsafe.json 2>unsafe.err
+[ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, .failure]' unsafe.json)" = '[false,8]' ] || fail "a library others may write: $(jq -c '.' unsafe.json)"
+chmod o-w out/Entries.qzbase/LinQzX/Sample/Contents/Linux64/Sample.so
+mkdir -p bin/Plugins
+cp "$QZAPP" bin/qzapp
+cp -r out/Entries.qzbase/LinQzX/Sample bin/Plugins/Sample
+chmod -R go-w bin
+if bin/qzapp plugins out/Entries.qzbase/Entries.QzB >twice.out 2>twice.err; then fail "the same plug-in twice loaded: $(cat twice.out)"; fi
+grep -q -- '-9983' twice.err || fail "the same plug-in twice: $(cat twice.err)"
+
+# Two bundles named alike in "LinQzX": the application does not open, and says why.
+cp -r out/Entries.qzbase/LinQzX/Sample out/Entries.qzbase/LinQzX/Sample2
+sed -i 's/15500/15501/' out/Entries.qzbase/LinQzX/Sample2/Contents/manifest.json
+run
+[ "$status" = 1 ] || fail "an application with a plug-in twice ended with $status: $(cat run.out)"
+grep -q 'Sample' run.err || fail "the refusal does not name the plug-in: $(cat run.err)"
+grep -q 'add 5' run.out && fail "the application ran with a plug-in twice: $(cat run.out)"
+rm -rf out/Entries.qzbase/LinQzX/Sample2
+
+# A crash: the method's error is reported, onExit runs, the run ends with 1; the plug-in is
+# disabled, so the next call fails at once.
+cat >src/database/onStartup.qzm <<'QZM'
+event_log_write(1;"before")
+Sample_Crash
+event_log_write(1;"after "+value_to_text(Sample_Add(2;3)))
+QZM
+printf 'event_log_write(1;"onExit ran")\n' >src/database/onExit.qzm
+build
+run
+[ "$status" = 1 ] || fail "the crash ended the run with $status: $(cat run.err)"
+grep -q -- '-9949' run.err || fail "no -9949 reported: $(cat run.err)"
+grep -q 'Sample' run.err || fail "the report does not name the plug-in: $(cat run.err)"
+grep -qx 'onExit ran' run.out || fail "onExit did not run: $(cat run.out)"
+grep -q '^after' run.out && fail "the method went on after the crash: $(cat run.out)"
+
+# A command without result in an expression, and a token whose plug-in is gone.
+cat >src/database/onStartup.qzm <<'QZM'
+$x:=1
+$v:=Sample_Inc($x)
+event_log_write(1;"after "+value_to_text($x))
+QZM
+build
+run
+grep -q 'Error 40' run.err || fail "a command without result in an expression: $(cat run.out) $(cat run.err)"
+grep -q '^after' run.out && fail "the method went on after error 40: $(cat run.out)"
+cat >src/database/onStartup.qzm <<'QZM'
+$x:=1
+event_log_write(1;"n "+value_to_text(Sample_Add(1;1)))
+QZM
+rm -f src/database/onExit.qzm
+build
+rm -rf out/Entries.qzbase/LinQzX/Sample
+run
+grep -q 'Error 21' run.err || fail "a token naming no command: $(cat run.out) $(cat run.err)"
+
+exit $((failures > 0))
