@@ -56,7 +56,7 @@ public:
 	// accept it), and scanned for its columns and record count.
 	virtual ulmo::sLONG OpenInput();
 	virtual ulmo::sLONG Analyze();
-	ulmo::sLONG Rewind();
+	virtual ulmo::sLONG Rewind();
 	virtual ulmo::sLONG GetFormat() const { return kIEFormatText; }
 
 	// The character set in force: the settings' encoding, else UTF-8; cached for the run.
@@ -70,7 +70,7 @@ public:
 	virtual bool WriteFooter() { return false; }
 	virtual ulmo::sLONG SkipRecord() { return kIEOK; }
 	virtual ulmo::sLONG ReadRecord() { return kIEOK; }
-	ulmo::sLONG SeekRecord(ulmo::sLONG inRecord);
+	virtual ulmo::sLONG SeekRecord(ulmo::sLONG inRecord);
 
 	// Import rows [first, first + block size) into the import columns.
 	ulmo::sLONG ReadBlock(ulmo::sLONG inFirst);
