@@ -3,11 +3,14 @@
 #include "importexport/formats/SAX_IE_Handlers.h"
 #include "importexport/formats/TEXT_IE.h"
 #include "platform/base/VBlob.h"
+#include "platform/base/VUUID.h"
+#include "platform/markup/IXSLTProcessor.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 using namespace ulmo;
 
@@ -185,6 +188,53 @@ bool XML_IE::WriteRecord(sLONG inRow)
 bool XML_IE::WriteFooter()
 {
 	return WriteLine(VString("</Root>"), 0);
+}
+
+bool XML_IE::Export(IE_RecordSource& ioRecords)
+{
+	bool ok = IE::Export(ioRecords);
+	if (ok && fSettings->fStyleSheetMode == kIEStyleSheetApply && !fSettings->fStyleSheetName.IsEmpty())
+		(void)ApplyStyleSheet();
+	return ok;
+}
+
+bool XML_IE::ApplyStyleSheet()
+{
+	std::filesystem::path output(fSettings->GetFilePath());
+	std::string sheet = fSettings->fStyleSheetName.ToUTF8();
+	std::error_code ec;
+	if (!std::filesystem::is_regular_file(sheet, ec))
+		return false;
+	IXSLTLibrary* library = GetXSLTLibrary();
+	std::unique_ptr<IXSLTProcessor> processor(library ? library->NewProcessor() : nullptr);
+	if (!processor)
+		return false;
+	// Neither the document nor the style sheet reaches past local files.
+	processor->SetAllowExternal(false);
+	VXSLTInput source;
+	source.fPath = output.string();
+	VXSLTInput stylesheet;
+	stylesheet.fPath = sheet;
+	std::string result;
+	if (!processor->Transform(source, nullptr, stylesheet, result))
+		return false;
+	VString name;
+	VUUID::Generate().GetString(name);
+	std::filesystem::path transformed = output.parent_path() / name.ToUTF8();
+	{
+		std::ofstream out(transformed, std::ios::binary | std::ios::trunc);
+		out.write(result.data(), std::streamsize(result.size()));
+		if (!out.flush()) {
+			out.close();
+			std::filesystem::remove(transformed, ec);
+			return false;
+		}
+	}
+	std::filesystem::rename(transformed, output, ec);
+	if (!ec)
+		return true;
+	std::filesystem::remove(transformed, ec);
+	return false;
 }
 
 // Reading.

@@ -21,6 +21,9 @@ public:
 	~XML_IE() override;
 
 	bool Import(IE_RecordSource& ioRecords) override;
+	// The export, then the style sheet to apply (a local file) applied to the finished file,
+	// which the result replaces; a failed transform keeps the file as exported.
+	bool Export(IE_RecordSource& ioRecords) override;
 	// The document parsed once whole: 0 when it is XML with a declaration and no problem.
 	ulmo::sLONG OpenInput() override;
 	// One import column per value of the first record.
@@ -54,6 +57,7 @@ public:
 	ulmo::sLONG GetErrorKind() const { return fErrorKind; }
 
 private:
+	bool ApplyStyleSheet();
 	// The scan restarted at the document's start; -1 on a problem.
 	ulmo::sLONG RestartParse();
 	// Parsed on until a record element ends: 0, -39 at the document's end, -1 on a problem.
