@@ -161,7 +161,8 @@ bool CODBC_IE::Export(IE_RecordSource& ioRecords)
 	fRecordCount = ioRecords.CountRecords();
 	fIdle = false;
 	bool ok = true;
-	for (sLONG first = 0; ok && first < fRecordCount; first += GetBlockSize()) {
+	BeginProgress();
+	for (sLONG first = 0; ok && !fStopped && first < fRecordCount; first += GetBlockSize()) {
 		if (LoadBlock(ioRecords, first) != kIEOK)
 			break;
 		for (sLONG row = 0; ok && row < fCurrentRecord - fBlockStart; ++row) {
@@ -173,8 +174,11 @@ bool CODBC_IE::Export(IE_RecordSource& ioRecords)
 				ok = ok && table.SetParameterValue(uint16_t(p + 1), *cell) == 0;
 			}
 			ok = ok && table.Execute() == 0;
+			if (ok && !StepProgress(first + row + 1))
+				break;
 		}
 	}
+	EndProgress();
 	fIdle = true;
 	if (ownTransaction) {
 		ok = (ok ? fConnection->Commit() : fConnection->Rollback()) == 0 && ok;
@@ -182,5 +186,5 @@ bool CODBC_IE::Export(IE_RecordSource& ioRecords)
 	}
 	if (!ok)
 		return ReportIEError(fContext, 0, VE_OK, VString("a record could not be written into the table of the data source: ") + fTableName);
-	return !ioRecords.ShouldStop();
+	return !ioRecords.ShouldStop() && !fStopped;
 }

@@ -9,6 +9,7 @@
 // 200 rows a block, a preview 50.
 
 #include "importexport/engine/IE_Settings.h"
+#include "platform/base/VProgressIndicator.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTextConverters.h"
 
@@ -48,9 +49,12 @@ public:
 	IE(const IE&) = delete;
 	IE& operator=(const IE&) = delete;
 
-	// The runs: every record of the source through the format; true on success.
+	// The runs: every record of the source through the format; true on success. A run shows
+	// its progress and stops after the record at which the user stops it or its task is being
+	// stopped (then false).
 	virtual bool Export(IE_RecordSource& ioRecords);
 	virtual bool Import(IE_RecordSource& ioRecords);
+	bool WasStopped() const { return fStopped; }
 
 	// The source: opened and positioned before the first record (0, else the format does not
 	// accept it), and scanned for its columns and record count.
@@ -121,6 +125,11 @@ protected:
 	void EmptyColumns(IE_FieldList& ioItems);
 	// An estimate of the records still being counted grows with the index.
 	void UpdateEstimate();
+	// The run's progress session over its records, told how many have moved; false when the
+	// run is to stop.
+	void BeginProgress();
+	bool StepProgress(ulmo::sLONG inDone);
+	void EndProgress();
 
 	VDBLanguageContext* fContext;
 	IE_Settings* fSettings;
@@ -142,6 +151,8 @@ protected:
 	ulmo::CharSet fCharSet = ulmo::VTC_UNKNOWN;
 	ulmo::VRefPtr<ulmo::VToUnicodeConverter> fToUnicode;
 	ulmo::VRefPtr<ulmo::VFromUnicodeConverter> fFromUnicode;
+	ulmo::VRefPtr<ulmo::VProgressIndicator> fProgress;
+	bool fStopped = false;
 };
 
 // Reports a failure of the engine as a language error of the context's process: kinds 2
