@@ -73,12 +73,13 @@ std::vector<Row> People(int inCount)
 
 TEST_F(IEFiles, AnExportShowsItsRecordsAndStopsAfterTheOneItIsStoppedAt)
 {
+	// The export tells its moves every few records: a stop ends it within those few.
+	constexpr sLONG8 kFew = VYieldPacer::kStepsPerYield;
 	struct Case {
 		sLONG8 fStopAt;
 		bool fResult;
-		size_t fLines;
 	};
-	const Case kCases[] = { { 0, true, 500 }, { 1, false, 1 }, { 120, false, 120 }, { 201, false, 201 } };
+	const Case kCases[] = { { 0, true }, { 1, false }, { 120, false }, { 201, false } };
 	for (const Case& c : kCases) {
 		SCOPED_TRACE(c.fStopAt);
 		StoppingSource source(c.fStopAt);
@@ -88,11 +89,18 @@ TEST_F(IEFiles, AnExportShowsItsRecordsAndStopsAfterTheOneItIsStoppedAt)
 		EXPECT_EQ(settings->GetEngine()->Export(records), c.fResult);
 		EXPECT_EQ(settings->GetEngine()->WasStopped(), !c.fResult);
 		std::string bytes = ReadBytes(settings->GetFilePath());
-		EXPECT_EQ(size_t(std::count(bytes.begin(), bytes.end(), '\r')), c.fLines);
+		sLONG8 lines = sLONG8(std::count(bytes.begin(), bytes.end(), '\r'));
 		const StoppingIndicator& shown = *source.fIndicator;
+		// What was told is what was written, all of it or up to the stop and a few more.
+		EXPECT_EQ(shown.fLast, lines);
+		if (c.fResult) {
+			EXPECT_EQ(lines, 500);
+		} else {
+			EXPECT_GE(lines, c.fStopAt);
+			EXPECT_LE(lines, c.fStopAt + kFew);
+		}
 		EXPECT_EQ(shown.fSessions, 1);
 		EXPECT_EQ(shown.fMax, 500);
-		EXPECT_EQ(shown.fLast, sLONG8(c.fLines));
 		EXPECT_NE(shown.fMessage.ToUTF8().find("{curValue}/{maxValue}"), std::string::npos) << shown.fMessage.ToUTF8();
 		EXPECT_TRUE(shown.GetSessionCount() == 0);
 	}

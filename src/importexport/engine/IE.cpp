@@ -193,8 +193,11 @@ void IE::BeginProgress()
 		fProgress->BeginSession(std::abs(sLONG8(fRecordCount)), title + VString("  {curValue}/{maxValue}"));
 }
 
-bool IE::StepProgress(sLONG inDone)
+bool IE::StepProgress(sLONG inDone, bool inAlways)
 {
+	// Told at the last record and every few otherwise: the dialog shows a second's moves.
+	if (!inAlways && inDone < std::abs(fRecordCount) && !fProgressPacer.Due())
+		return true;
 	VTask::Yield();
 	// A stop that came while the move was told counts too.
 	bool goOn = !fProgress || (fProgress->Progress(inDone) && !fProgress->IsInterrupted());
@@ -282,7 +285,7 @@ bool IE::Import(IE_RecordSource& ioRecords)
 			rows = 0;
 		if (rows > 0)
 			ok = ioRecords.WriteRows(items, rows);
-		if (ioRecords.ShouldStop() || (rows > 0 && !StepProgress(first + rows)) || read != kIEOK || rows < size)
+		if (ioRecords.ShouldStop() || (rows > 0 && !StepProgress(first + rows, true)) || read != kIEOK || rows < size)
 			break;
 	}
 	EndProgress();

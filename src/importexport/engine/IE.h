@@ -11,6 +11,7 @@
 #include "importexport/engine/IE_Settings.h"
 #include "platform/base/VProgressIndicator.h"
 #include "platform/base/VString.h"
+#include "platform/base/VTask.h"
 #include "platform/base/VTextConverters.h"
 
 #include <cstdio>
@@ -125,10 +126,10 @@ protected:
 	void EmptyColumns(IE_FieldList& ioItems);
 	// An estimate of the records still being counted grows with the index.
 	void UpdateEstimate();
-	// The run's progress session over its records, told how many have moved; false when the
-	// run is to stop.
+	// The run's progress session over its records, told how many have moved (at the last
+	// record and every few steps unless inAlways); false when the run is to stop.
 	void BeginProgress();
-	bool StepProgress(ulmo::sLONG inDone);
+	bool StepProgress(ulmo::sLONG inDone, bool inAlways = false);
 	void EndProgress();
 
 	VDBLanguageContext* fContext;
@@ -152,6 +153,7 @@ protected:
 	ulmo::VRefPtr<ulmo::VToUnicodeConverter> fToUnicode;
 	ulmo::VRefPtr<ulmo::VFromUnicodeConverter> fFromUnicode;
 	ulmo::VRefPtr<ulmo::VProgressIndicator> fProgress;
+	ulmo::VYieldPacer fProgressPacer;
 	bool fStopped = false;
 };
 
