@@ -324,6 +324,35 @@ TEST_F(ImportExportCommands, HostileFilesEndTheRunWithAnAnswer)
 	EXPECT_GE(seen, 6u);
 }
 
+// qzapp ie export and import run without dialog over the application and print the settings
+// they used; a table the structure lacks or a missing file fails.
+TEST_F(ImportExportCommands, TheToolExportsAndImportsWithTheSettingsGiven)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	std::string rows = sShop->SQL(kRowsSQL);
+	fs::path settings = sShop->GetFolder() / "xml.settings";
+	qztest::WriteFile(settings, "<?xml version=\"1.0\"?><settings-import-export table_no=\"1\" format=\"XML\" all_records=\"true\">"
+		"<xml_settings export_dtd_mode=\"generate-inside\"/></settings-import-export>");
+	const std::string tool = std::string(QZ_QZAPP_PATH) + " ie ";
+	const std::string structure = Quote(sShop->GetStructure());
+	const std::string file = Quote((sShop->GetFolder() / "tool.xml").string());
+	qztest::CommandResult exported = qztest::RunCommand(tool + "export " + structure + " Customers " + file + " --settings " + Quote(settings.string()) + " 2>&1");
+	EXPECT_EQ(exported.fStatus, 0) << exported.fOutput;
+	EXPECT_NE(exported.fOutput.find("export_dtd_mode=\"generate-inside\""), std::string::npos) << exported.fOutput;
+	qztest::CommandResult valid = qztest::RunCommand("xmllint --noout --valid " + file + " 2>&1 && xmllint --xpath 'count(/Root/Customers)' " + file);
+	EXPECT_EQ(valid.fOutput, "1000\n");
+
+	ASSERT_TRUE(sShop->Run("Export_empty").fErrors.empty()); // empties the table
+	qztest::CommandResult imported = qztest::RunCommand(tool + "import " + structure + " " + file + " 2>&1");
+	EXPECT_EQ(imported.fStatus, 0) << imported.fOutput;
+	EXPECT_NE(imported.fOutput.find("format=\"XML\""), std::string::npos) << imported.fOutput;
+	EXPECT_EQ(sShop->SQL(kRowsSQL), rows);
+
+	// Exit status 1: the run refused.
+	EXPECT_EQ(qztest::RunCommand(tool + "export " + structure + " Nowhere " + file + " 2>&1").fStatus >> 8, 1);
+	EXPECT_EQ(qztest::RunCommand(tool + "import " + structure + " " + Quote((sShop->GetFolder() / "none.xml").string()) + " 2>&1").fStatus >> 8, 1);
+}
+
 // qzapp ie probe names the engine that accepts a file by its bytes, not its name.
 TEST_F(ImportExportCommands, TheProbeFindsTheFormatOfAFile)
 {
