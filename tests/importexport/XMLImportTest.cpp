@@ -21,6 +21,7 @@ const FakeStructure kPerson({ { kIEKindAlpha, 20, "Name" }, { kIEKindReal, 0, "S
 struct XMLRun {
 	bool fOpened = false;
 	bool fImported = false;
+	ulmo::sLONG fCounted = 0; // the records the engine found when it took the file
 	Rows fRows;
 	std::vector<std::pair<std::string, sWORD>> fColumns;
 };
@@ -45,6 +46,7 @@ protected:
 		run.fOpened = engine.OpenInput() == kIEOK;
 		if (!run.fOpened)
 			return run;
+		run.fCounted = engine.GetRecordCount();
 		(void)engine.Analyze();
 		for (auto& item : settings.GetImportItems())
 			run.fColumns.emplace_back(item->GetTitle().ToUTF8(), item->GetKind());
@@ -111,6 +113,7 @@ TEST_F(XMLImport, RecordsAreTheRootsChildrenAndValuesGoByPosition)
 		ASSERT_TRUE(run.fOpened);
 		EXPECT_TRUE(run.fImported);
 		EXPECT_EQ(run.fRows, c.fRows);
+		EXPECT_EQ(run.fCounted, sLONG(c.fRows.size()));
 	}
 }
 
@@ -139,6 +142,7 @@ TEST_F(XMLImport, RecordsBeyondOneBlockAllArrive)
 	ASSERT_TRUE(run.fOpened);
 	EXPECT_TRUE(run.fImported);
 	ASSERT_EQ(run.fRows.size(), 451u);
+	EXPECT_EQ(run.fCounted, 451);
 	for (size_t i : { size_t(0), size_t(199), size_t(200), size_t(399), size_t(400), size_t(450) }) {
 		EXPECT_EQ(run.fRows[i], (std::vector<std::string>{ std::to_string(i + 1), "r" + std::to_string(i + 1) })) << i;
 	}

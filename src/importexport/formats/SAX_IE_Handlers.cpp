@@ -108,6 +108,8 @@ public:
 			return nullptr;
 		if (fHandlers.GetMode() != kSAXModeCounting)
 			fHandlers.GetEngine().StartRecordElement();
+		else
+			fHandlers.GetEngine().CountRecordElement();
 		return new record_Handlers(fHandlers);
 	}
 

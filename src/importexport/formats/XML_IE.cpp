@@ -285,6 +285,7 @@ sLONG XML_IE::OpenInput()
 		if (fErrorKind == 0 && fParser->SawDeclaration()) {
 			// Then the whole document once, so that a problem anywhere in it is found.
 			probe.ResetDocument();
+			fCounted = 0;
 			if (fParser->ParseFirst(&probe)) {
 				while (fParser->ParseNext()) {
 				}
@@ -296,7 +297,8 @@ sLONG XML_IE::OpenInput()
 		fParser->ParseReset();
 	}
 	fDataStart = 0;
-	fRecordCount = 0x7FFFFFFF; // records are read until the document ends
+	// The records the parse counted: the end of the reads and of the progress.
+	fRecordCount = answer == kIEOK ? fCounted : 0x7FFFFFFF;
 	return answer;
 }
 

@@ -48,6 +48,7 @@ public:
 
 	// What the handlers tell while the document is read.
 	void StartRecordElement() { ++fCurrentRecord; }
+	void CountRecordElement() { ++fCounted; }
 	void EndRecordElement() { fRecordEnd = true; }
 	void AddAnalysedColumn(const ulmo::VString& inName, const ulmo::VString& inText);
 	void TakeValue(const ulmo::VString& inText);
@@ -77,5 +78,6 @@ private:
 	std::unique_ptr<SAX_IE_Parser> fParser;
 	size_t fImportColumn = 0; // the next import column to take a value; none past the last
 	ulmo::sLONG fErrorKind = 0;
+	ulmo::sLONG fCounted = 0; // the records of the probe's whole parse
 	bool fRecordEnd = false;
 };
