@@ -26,8 +26,8 @@ bool IsNameChar(UniChar inChar)
 	return IsNameStart(inChar) || (inChar >= '0' && inChar <= '9') || inChar == '.' || inChar == '-' || inChar == 0xB7;
 }
 
-// The longest text analysed as a value of another kind than text.
-constexpr VIndex kIEXMLShortText = 256;
+// A value of the first record this long or longer makes a text column.
+constexpr VIndex kIEXMLTextLength = 256;
 
 } // namespace
 
@@ -38,10 +38,7 @@ XML_IE::XML_IE(VDBLanguageContext* inContext, IE_Settings* inSettings)
 	fHandlers = std::make_unique<SAX_IE_Handlers>(*this, *fParser);
 }
 
-XML_IE::~XML_IE()
-{
-	fParser.reset();
-}
+XML_IE::~XML_IE() = default;
 
 bool XML_IE::IsValidName(const VString& inName)
 {
@@ -325,7 +322,7 @@ void XML_IE::AddAnalysedColumn(const VString& inName, const VString& inText)
 {
 	if (fSettings->GetImportItems().size() >= 32767)
 		return;
-	sWORD kind = inText.GetLength() >= kIEXMLShortText ? sWORD(kIEKindText) : TEXT_IE::GuessValueKind(inText, char(fSettings->fPaddingNumeric));
+	sWORD kind = inText.GetLength() >= kIEXMLTextLength ? sWORD(kIEKindText) : TEXT_IE::GuessValueKind(inText, char(fSettings->fPaddingNumeric));
 	fSettings->AddImportItem(kind, inName, 0);
 }
 
