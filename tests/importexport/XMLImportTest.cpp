@@ -105,6 +105,7 @@ TEST_F(XMLImport, RecordsAreTheRootsChildrenAndValuesGoByPosition)
 		{ "only ROW under FMPDSORESULT",
 		  "<?xml version=\"1.0\"?><FMPDSORESULT><ERRORCODE>0</ERRORCODE><DATABASE>d</DATABASE><ROW><A>1</A><B>2</B></ROW><ROW><A>3</A><B>4</B></ROW></FMPDSORESULT>",
 		  { { "1", "2" }, { "3", "4" } } },
+		{ "prefixes are part of the names", "<?xml version=\"1.0\"?><Root><x:R><x:v>1</x:v><w>2</w></x:R></Root>", { { "1", "2" } } },
 		{ "CDATA and references", "<?xml version=\"1.0\"?><Root><R><v><![CDATA[<x>]]>&amp;&#233;</v><w>w</w></R></Root>", { { "<x>&\xC3\xA9", "w" } } },
 	};
 	for (const Case& c : kCases) {
