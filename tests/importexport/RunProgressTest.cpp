@@ -13,7 +13,7 @@ using namespace ulmo;
 const FakeStructure kPerson({ { kIEKindAlpha, 20, "Name" }, { kIEKindLong, 0, "Number" } });
 
 // An indicator that stops its work once it has been told inStopAt records (never for 0), and
-// keeps what its session announced and the last value it was told.
+// keeps the session's maximum, the last message and the last value it was told.
 class StoppingIndicator : public VProgressIndicator {
 public:
 	explicit StoppingIndicator(sLONG8 inStopAt)
@@ -39,8 +39,10 @@ protected:
 	void DoProgress() override
 	{
 		VProgressSessionInfo info;
-		if (GetProgressInfo(info) && info.GetInfo(0))
+		if (GetProgressInfo(info) && info.GetInfo(0)) {
 			fLast = info.GetInfo(0)->fValue;
+			fMessage = info.GetInfo(0)->fMessage;
+		}
 		if (fStopAt != 0 && fLast >= fStopAt)
 			UserAbort();
 	}
@@ -101,7 +103,10 @@ TEST_F(IEFiles, AnExportShowsItsRecordsAndStopsAfterTheOneItIsStoppedAt)
 		}
 		EXPECT_EQ(shown.fSessions, 1);
 		EXPECT_EQ(shown.fMax, 500);
-		EXPECT_NE(shown.fMessage.ToUTF8().find("{curValue}/{maxValue}"), std::string::npos) << shown.fMessage.ToUTF8();
+		// The last message tells the records moved of the records to move.
+		std::string message = shown.fMessage.ToUTF8();
+		std::string counts = "  " + std::to_string(lines) + "/500";
+		EXPECT_TRUE(message.size() > counts.size() && message.compare(message.size() - counts.size(), counts.size(), counts) == 0) << message;
 		EXPECT_TRUE(shown.GetSessionCount() == 0);
 	}
 }

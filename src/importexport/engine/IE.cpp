@@ -189,8 +189,16 @@ void IE::BeginProgress()
 	fProgress.Adopt(MakeEngineProgress(kIEProgressKind, true));
 	if (auto* shown = dynamic_cast<VQzProgressIndicator*>(fProgress.Get()))
 		shown->SetTitle(title);
+	fProgressTitle = title;
 	if (fProgress)
-		fProgress->BeginSession(std::abs(sLONG8(fRecordCount)), title + VString("  {curValue}/{maxValue}"));
+		fProgress->BeginSession(std::abs(sLONG8(fRecordCount)), ProgressMessage(0));
+}
+
+VString IE::ProgressMessage(sLONG inDone) const
+{
+	// The title, then the records moved of the records to move.
+	std::string counts = "  " + std::to_string(inDone) + "/" + std::to_string(std::abs(sLONG8(fRecordCount)));
+	return fProgressTitle + VString(counts.c_str());
 }
 
 bool IE::StepProgress(sLONG inDone, bool inAlways)
@@ -200,7 +208,7 @@ bool IE::StepProgress(sLONG inDone, bool inAlways)
 		return true;
 	VTask::Yield();
 	// A stop that came while the move was told counts too.
-	bool goOn = !fProgress || (fProgress->Progress(inDone) && !fProgress->IsInterrupted());
+	bool goOn = !fProgress || (fProgress->SetMessageAndValue(ProgressMessage(inDone), inDone) && !fProgress->IsInterrupted());
 	if (VTask::GetCurrent()->GetState() > TS_RUNNING)
 		goOn = false;
 	fStopped = fStopped || !goOn;

@@ -130,6 +130,7 @@ protected:
 	// record and every few steps unless inAlways); false when the run is to stop.
 	void BeginProgress();
 	bool StepProgress(ulmo::sLONG inDone, bool inAlways = false);
+	ulmo::VString ProgressMessage(ulmo::sLONG inDone) const;
 	void EndProgress();
 
 	VDBLanguageContext* fContext;
@@ -154,6 +155,7 @@ protected:
 	ulmo::VRefPtr<ulmo::VFromUnicodeConverter> fFromUnicode;
 	ulmo::VRefPtr<ulmo::VProgressIndicator> fProgress;
 	ulmo::VYieldPacer fProgressPacer;
+	ulmo::VString fProgressTitle;
 	bool fStopped = false;
 };
 
