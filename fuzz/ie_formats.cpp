@@ -5,6 +5,7 @@
 #include "importexport/engine/IE.h"
 #include "platform/base/VErrorContext.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (size == 0 || size > (1 << 18))
 		return 0;
 	StErrorContextInstaller errors(false);
-	sLONG format = sLONG(data[0] % 6);
+	sLONG format = std::min<sLONG>(data[0] & 7, kIEFormatXML);
 	IE_Settings settings(0, true, nullptr, nullptr);
 	settings.fFieldDelimiter = "\t";
 	settings.fRecordDelimiter = "\r";

@@ -59,6 +59,8 @@ const std::map<std::string, std::string> kIEMethods = {
 	{ "Export_xml", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"XML\\\" all_records=\\\"true\\\">"
 			"<xml_settings export_dtd_mode=\\\"generate-inside\\\"/></settings-import-export>\"\n"
 			"records_export(\"c.xml\";$settings)\nSay(value_to_text(OK))\n" },
+	{ "Import_xml", std::string(kIENoCustomers) + "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"XML\\\"/>\"\n"
+			"records_import(\"c.xml\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
 	{ "Import_missing", std::string(kOwnFormat) + "records_import(\"nowhere.qzie\";$settings)\nSay(value_to_text(OK)+\" [\"+Document+\"]\")\n" },
 	{ "Refused_dif_in", "records_import_dif([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
 	{ "Refused_sylk_in", "records_import_sylk([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
@@ -67,7 +69,7 @@ const std::map<std::string, std::string> kIEMethods = {
 };
 
 // An import of "hostile.bin" in each format.
-const char* const kFormatNames[] = { "text", "fixed-text", "DIFF", "SYLK", "DBF", "Qz" };
+const char* const kFormatNames[] = { "text", "fixed-text", "DIFF", "SYLK", "DBF", "Qz", "XML" };
 
 std::map<std::string, std::string> IEMethods()
 {
@@ -241,15 +243,27 @@ TEST_F(ImportExportCommands, DIFSYLKAndDBaseFilesAreReadByTheirPeers)
 	}
 }
 
-// An XML export of the customers, valid against the DTD it holds.
-TEST_F(ImportExportCommands, XMLExportsAreValid)
+// An XML export of the customers, valid against the DTD it holds, imported back into the
+// emptied table; an entity naming a local file brings none of its text.
+TEST_F(ImportExportCommands, XMLExportsAreValidAndImportBack)
 {
 	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	std::string rows = sShop->SQL(kRowsSQL);
 	MethodRun exported = sShop->Run("Export_xml");
 	EXPECT_EQ(exported.fSaid, Lines{ "1" }) << exported.fOutput;
 	qztest::CommandResult check = qztest::RunCommand("cd " + Quote(sShop->GetPackage().string()) + " && xmllint --noout --valid c.xml 2>&1 && xmllint --xpath 'count(/Root/Customers)' c.xml");
 	EXPECT_EQ(check.fStatus, 0) << check.fOutput;
 	EXPECT_EQ(check.fOutput, "1000\n");
+	MethodRun imported = sShop->Run("Import_xml");
+	EXPECT_EQ(imported.fSaid, Lines{ "1 1000" }) << imported.fOutput;
+	EXPECT_EQ(sShop->SQL(kRowsSQL), rows);
+
+	qztest::WriteFile(sShop->GetPackage() / "secret.txt", "secret words");
+	qztest::WriteFile(sShop->GetPackage() / "c.xml", "<?xml version=\"1.0\"?><!DOCTYPE Root [<!ENTITY s SYSTEM \"" + (sShop->GetPackage() / "secret.txt").string() +
+			"\">]><Root><C><a>1</a><b>x&s;y</b></C></Root>");
+	MethodRun entity = sShop->Run("Import_xml");
+	EXPECT_EQ(entity.fSaid, Lines{ "1 1" }) << entity.fOutput;
+	EXPECT_EQ(sShop->SQL("SELECT f1, f2 FROM t1;"), "1|xy\n");
 }
 
 // An item of a variable reads the process variable, and an import gives it each row's value.
@@ -300,7 +314,7 @@ TEST_F(ImportExportCommands, HostileFilesEndTheRunWithAnAnswer)
 		std::ifstream in(entry.path(), std::ios::binary);
 		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 		ASSERT_FALSE(bytes.empty());
-		const char* format = kFormatNames[uint8_t(bytes[0]) % 6];
+		const char* format = kFormatNames[std::min(uint8_t(bytes[0]) & 7, 6)];
 		qztest::WriteFile(sShop->GetPackage() / "hostile.bin", bytes.substr(1));
 		MethodRun run = sShop->Run(std::string("Hostile_") + format);
 		EXPECT_EQ(run.fStatus & 0x7F, 0) << run.fOutput;
@@ -308,6 +322,35 @@ TEST_F(ImportExportCommands, HostileFilesEndTheRunWithAnAnswer)
 		++seen;
 	}
 	EXPECT_GE(seen, 6u);
+}
+
+// qzapp ie export and import run without dialog over the application and print the settings
+// they used; a table the structure lacks or a missing file fails.
+TEST_F(ImportExportCommands, TheToolExportsAndImportsWithTheSettingsGiven)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	std::string rows = sShop->SQL(kRowsSQL);
+	fs::path settings = sShop->GetFolder() / "xml.settings";
+	qztest::WriteFile(settings, "<?xml version=\"1.0\"?><settings-import-export table_no=\"1\" format=\"XML\" all_records=\"true\">"
+		"<xml_settings export_dtd_mode=\"generate-inside\"/></settings-import-export>");
+	const std::string tool = std::string(QZ_QZAPP_PATH) + " ie ";
+	const std::string structure = Quote(sShop->GetStructure());
+	const std::string file = Quote((sShop->GetFolder() / "tool.xml").string());
+	qztest::CommandResult exported = qztest::RunCommand(tool + "export " + structure + " Customers " + file + " --settings " + Quote(settings.string()) + " 2>&1");
+	EXPECT_EQ(exported.fStatus, 0) << exported.fOutput;
+	EXPECT_NE(exported.fOutput.find("export_dtd_mode=\"generate-inside\""), std::string::npos) << exported.fOutput;
+	qztest::CommandResult valid = qztest::RunCommand("xmllint --noout --valid " + file + " 2>&1 && xmllint --xpath 'count(/Root/Customers)' " + file);
+	EXPECT_EQ(valid.fOutput, "1000\n");
+
+	ASSERT_TRUE(sShop->Run("Export_empty").fErrors.empty()); // empties the table
+	qztest::CommandResult imported = qztest::RunCommand(tool + "import " + structure + " " + file + " 2>&1");
+	EXPECT_EQ(imported.fStatus, 0) << imported.fOutput;
+	EXPECT_NE(imported.fOutput.find("format=\"XML\""), std::string::npos) << imported.fOutput;
+	EXPECT_EQ(sShop->SQL(kRowsSQL), rows);
+
+	// Exit status 1: the run refused.
+	EXPECT_EQ(qztest::RunCommand(tool + "export " + structure + " Nowhere " + file + " 2>&1").fStatus >> 8, 1);
+	EXPECT_EQ(qztest::RunCommand(tool + "import " + structure + " " + Quote((sShop->GetFolder() / "none.xml").string()) + " 2>&1").fStatus >> 8, 1);
 }
 
 // qzapp ie probe names the engine that accepts a file by its bytes, not its name.

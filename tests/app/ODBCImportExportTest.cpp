@@ -66,6 +66,8 @@ TEST(ODBCImportExport, TablesAreNamedWholeAndColumnsGoByPosition)
 	qztest::MethodRun gap = shop.Run("Export_gap");
 	EXPECT_EQ(gap.fSaid, Lines{ "1" }) << gap.fOutput;
 	EXPECT_EQ(source.Sqlite("SELECT count(*), count(a), count(b), count(c), max(a), max(c) FROM wide"), "1000|1000|0|1000|N999|e999\n");
+	// Sent in sets of rows: every row keeps its own values, each customer once.
+	EXPECT_EQ(source.Sqlite("SELECT count(DISTINCT a), count(*) FILTER (WHERE substr(a, 2) = substr(c, 2)) FROM wide"), "1000|1000\n");
 
 	qztest::MethodRun hostile = shop.Run("Export_hostile");
 	EXPECT_EQ(hostile.fSaid, Lines{ "1" }) << hostile.fOutput;

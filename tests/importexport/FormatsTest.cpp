@@ -283,6 +283,38 @@ TEST_F(IEFiles, XMLExportsAreValidAgainstTheirDTD)
 	}
 }
 
+// A style sheet to apply replaces the exported document by the transform's result; one that
+// fails leaves the document as exported and nothing beside it.
+TEST_F(IEFiles, AStyleSheetToApplyTransformsTheFinishedExport)
+{
+	WriteBytes(PathOf("names.xsl"), "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:output method=\"text\"/>"
+		"<xsl:template match=\"/\"><xsl:for-each select=\"Root/People\"><xsl:value-of select=\"Name\"/>;</xsl:for-each></xsl:template></xsl:stylesheet>");
+	WriteBytes(PathOf("broken.xsl"), "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template match=\"/\"><xsl:value-of select=\"((\"/>");
+	struct Case {
+		const char* fSheet;
+		sLONG fMode;
+		const char* fStart;
+	};
+	const Case kCases[] = {
+		{ "names.xsl", kIEStyleSheetApply, "Ann;Bob;" },
+		{ "broken.xsl", kIEStyleSheetApply, "<?xml" },
+		{ "missing.xsl", kIEStyleSheetApply, "<?xml" },
+		{ "names.xsl", kIEStyleSheetReference, "<?xml" },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fSheet);
+		auto settings = ExportSettings(kPerson, kIEFormatXML, "styled.xml");
+		settings->fStyleSheetMode = c.fMode;
+		settings->fStyleSheetName.FromUTF8(c.fMode == kIEStyleSheetApply ? PathOf(c.fSheet) : std::string(c.fSheet));
+		std::string bytes = Export(*settings, { { Text("Ann"), RealValue(1), Bool(true) }, { Text("Bob"), RealValue(2), Bool(false) } });
+		EXPECT_EQ(bytes.substr(0, std::strlen(c.fStart)), c.fStart) << bytes;
+		size_t files = 0;
+		for (const auto& entry : std::filesystem::directory_iterator(fFolder.GetPath()))
+			files += entry.path().extension() != ".xsl";
+		EXPECT_EQ(files, 1u);
+	}
+}
+
 TEST_F(IEFiles, AnEmptyExportWritesTheHeaderAndFooterOnly)
 {
 	auto settings = ExportSettings(kPerson, kIEFormatSYLK, "empty.slk");

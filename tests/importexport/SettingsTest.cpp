@@ -30,6 +30,36 @@ std::string XMLOf(const IE_Settings& inSettings)
 	return text.ToUTF8();
 }
 
+// The import's XML options: validation and the alternate DTD read and written back; an
+// export writes neither.
+TEST(IESettingsBag, TheImportsValidationOptionsGoBothWays)
+{
+	struct Case {
+		bool fImport;
+		const char* fXML;
+		bool fValidate;
+		const char* fAlternate;
+		const char* fWritten;
+		bool fWrittenFound;
+	};
+	const Case kCases[] = {
+		{ true, "<xml_settings validate_xml=\"true\" import_alternate_dtd=\"/data/rows.dtd\"/>", true, "/data/rows.dtd", "import_alternate_dtd=\"/data/rows.dtd\"", true },
+		{ true, "<xml_settings validate_xml=\"true\"/>", true, "", "validate_xml=\"true\"", true },
+		{ true, "", false, "", "validate_xml=\"false\"", true },
+		{ false, "<xml_settings validate_xml=\"true\"/>", true, "", "validate_xml", false },
+	};
+	for (const Case& c : kCases) {
+		SCOPED_TRACE(c.fXML);
+		std::string xml = std::string("<?xml version=\"1.0\"?><settings-import-export format=\"XML\">") + c.fXML + "</settings-import-export>";
+		VRefPtr<VValueBag> bag = BagOf(xml.c_str());
+		IE_Settings settings(1, c.fImport, nullptr, &kTwoFields);
+		ASSERT_TRUE(settings.ReadFromBag(*bag));
+		EXPECT_EQ(settings.fValidateXML, c.fValidate);
+		EXPECT_EQ(settings.fAlternateDTD.ToUTF8(), c.fAlternate);
+		EXPECT_EQ(XMLOf(settings).find(c.fWritten) != std::string::npos, c.fWrittenFound) << XMLOf(settings);
+	}
+}
+
 TEST(IESettingsBag, EnumerationsReadEveryNameAndWriteTheFirst)
 {
 	struct Case {

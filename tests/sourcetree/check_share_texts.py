@@ -162,6 +162,8 @@ COMPUTED = {
 	("src/printing/PrintingProcesses.cpp", "LocalizeXliffKeyC", "inKey"): lambda: [("key", "AppCommonPrintingPage"), ("key", "AppCommonPrintProcessingPage")],
 	# The import/export engine's messages by the kind of the failure.
 	("src/importexport/engine/IE.cpp", "ThrowLocalizedError", "index"): lambda: [("list", 441, i) for i in (2, 3, 4, 5, 6, 7)],
+	# The name of the run's format in its progress title.
+	("src/importexport/engine/IE.cpp", "GetListStringOrId", "GetFormat() + 1"): lambda: [("list", 431, i) for i in range(1, 9)],
 	# The names of the two special fonts of style sheets.
 	("src/resources/VStyleSheet.cpp", "GetListStringOrId", "inItem"): lambda: [("list", 805, 1), ("list", 805, 2)],
 	# The default font and size of each platform a new style sheet gets.

@@ -21,6 +21,12 @@ int CommandExtract(const std::vector<std::string>& inArgs);
 int CommandOpen(const std::vector<std::string>& inArgs);
 int CommandPlugins(const std::vector<std::string>& inArgs);
 int CommandOpenFull(const std::vector<std::string>& inArgs);
+class VQzDatabase_application_impl;
+class VQzTask;
+// The application of the files (structure [data]) opened as the program opens it, in process 1
+// of a headless program: inWork's answer (the database null when the open failed) is the exit
+// status (startup.cpp).
+int RunInApplicationProcess(const std::vector<std::string>& inFiles, const std::function<int(VQzDatabase_application_impl*, VQzTask*)>& inWork);
 int CommandPrint(const std::vector<std::string>& inArgs);
 // qzapp locate PATH [--data DATA]: the files the start-up would open (locate.cpp).
 int CommandLocate(const std::vector<std::string>& inArgs);
@@ -49,7 +55,8 @@ int CommandStyles(const std::vector<std::string>& inArgs);
 // qzapp users APP.QzB list|add-user|add-group|member|passwd|grant|schema|login|verify|rm: the
 // structure's users and groups (users.cpp).
 int CommandUsers(const std::vector<std::string>& inArgs);
-// qzapp ie probe FILE: the import engine that accepts a file, its columns and records (ie.cpp).
+// qzapp ie probe FILE: the import engine that accepts a file, its columns and records; qzapp
+// ie export|import: the runs without dialog over an application (ie.cpp).
 int CommandImportExport(const std::vector<std::string>& inArgs);
 // qzapp iff dump FILE: the chunks of an IFF file with their depths, sizes and group types, and
 // its byte order (iff.cpp).

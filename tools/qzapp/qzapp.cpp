@@ -34,6 +34,7 @@
 //                                                language processes (print.cpp)
 //   qzapp ie probe FILE                          the import engine that accepts the file, its
 //                                                columns and records (ie.cpp)
+//   qzapp ie export|import APP.QzB ...           the runs without dialog (ie.cpp)
 //   qzapp oldpaint SCRIPT.json OUT.png|.pict|.pdf runs older-toolkit painter operations
 //                 [--calls]                      (oldpaint.cpp)
 // TYPE is four characters, ID a number. Exit status: 0 done, 1 the command failed (the
@@ -118,6 +119,7 @@ int Usage()
 			   "       qzapp users FILE.QzB grant ID GROUP | schema ID ro|rw|all GROUP | verify [--repair]\n"
 			   "       qzapp plugins FILE.QzB [--json]\n"
 			   "       qzapp ie probe FILE\n"
+			   "       qzapp ie export APP.QzB TABLE OUT [--settings S.xml] | import APP.QzB IN [--settings S.xml]\n"
 			   "       qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf [--calls]\n",
 		stderr);
 	return 2;

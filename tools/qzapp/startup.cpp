@@ -27,6 +27,7 @@
 #include "runtime/tasks/VQzTaskManager.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -142,12 +143,8 @@ int CommandVerify(const std::vector<std::string>& inArgs)
 	return 0;
 }
 
-int CommandOpenFull(const std::vector<std::string>& inArgs)
+int RunInApplicationProcess(const std::vector<std::string>& inFiles, const std::function<int(VQzDatabase_application_impl*, VQzTask*)>& inWork)
 {
-	if (inArgs.empty() || inArgs.size() > 2) {
-		std::cerr << "usage: qzapp open --full APP.QzB [DATA]\n";
-		return 2;
-	}
 	// The program's process object, as the program has it: its folder holds the components beside
 	// it, and its settings and state go to the program's own folders.
 	VProcess program;
@@ -158,7 +155,7 @@ int CommandOpenFull(const std::vector<std::string>& inArgs)
 		return 1;
 	}
 	VNewStructureResources::Install();
-	VRefPtr<VDatabaseStartupParameters> parameters = ParametersFor(inArgs);
+	VRefPtr<VDatabaseStartupParameters> parameters = ParametersFor(inFiles);
 	VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
 	VQzTaskManager manager;
 	VQzTaskManager::Set(&manager);
@@ -166,16 +163,8 @@ int CommandOpenFull(const std::vector<std::string>& inArgs)
 	int status = 1;
 	sLONG process = NewLanguageProcess(
 		[&](VQzTask* inProcess, IRefCountable*) {
-			// Errors left pending by an open that went on (a component refused) are reported too,
-			// as the program reports them.
 			std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
-			if (database) {
-				for (const std::string& note : database->GetOpeningNotes())
-					std::cout << note << "\n";
-				PrintManagers(*database);
-				status = 0;
-			}
-			std::cout << "status: " << GetOpenStatus() << "\n";
+			status = inWork(database.get(), inProcess);
 			ProcessContextsSlot().Get().CloseContexts(inProcess);
 		},
 		8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
@@ -186,4 +175,25 @@ int CommandOpenFull(const std::vector<std::string>& inArgs)
 	VQzScheduler::RemoveMainTaskScheduler();
 	VQzTaskManager::Set(nullptr);
 	return status;
+}
+
+int CommandOpenFull(const std::vector<std::string>& inArgs)
+{
+	if (inArgs.empty() || inArgs.size() > 2) {
+		std::cerr << "usage: qzapp open --full APP.QzB [DATA]\n";
+		return 2;
+	}
+	return RunInApplicationProcess(inArgs, [](VQzDatabase_application_impl* inDatabase, VQzTask*) {
+		// Errors left pending by an open that went on (a component refused) are reported too,
+		// as the program reports them.
+		int status = 1;
+		if (inDatabase) {
+			for (const std::string& note : inDatabase->GetOpeningNotes())
+				std::cout << note << "\n";
+			PrintManagers(*inDatabase);
+			status = 0;
+		}
+		std::cout << "status: " << GetOpenStatus() << "\n";
+		return status;
+	});
 }

@@ -7,6 +7,8 @@
 
 #include <sql.h>
 
+#include <algorithm>
+
 using namespace ulmo;
 
 CODBC_IE::CODBC_IE(VDBLanguageContext* inContext, IE_Settings* inSettings, VODBCConnection* inConnection)
@@ -151,9 +153,10 @@ bool CODBC_IE::Export(IE_RecordSource& ioRecords)
 		table.AddColumn(int16_t(c + 1), kind, IsTextKind(kind) ? 32000 : 0);
 		bound.push_back(c);
 	}
-	// The rows go in one transaction of the source, unless its connection already holds one.
+	// The rows go in one transaction of the source, unless its connection already holds one;
+	// a block's rows in one execution when the driver takes parameter sets.
 	bool ownTransaction = fConnection->IsAutoCommit();
-	if ((ownTransaction && fConnection->SetAutoCommitOff() != 0) || table.SetTable(quoted) != 0 || table.PrepareInsert(columns) != 0) {
+	if ((ownTransaction && fConnection->SetAutoCommitOff() != 0) || table.SetTable(quoted) != 0 || table.PrepareInsert(columns, uint16_t(GetBlockSize())) != 0) {
 		if (ownTransaction)
 			(void)fConnection->SetAutoCommitOn();
 		return ReportIEError(fContext, 0, VE_OK, VString("the table of the data source cannot be written: ") + fTableName);
@@ -161,20 +164,31 @@ bool CODBC_IE::Export(IE_RecordSource& ioRecords)
 	fRecordCount = ioRecords.CountRecords();
 	fIdle = false;
 	bool ok = true;
-	for (sLONG first = 0; ok && first < fRecordCount; first += GetBlockSize()) {
+	const sLONG perExecute = table.GetRowsPerExecute();
+	BeginProgress();
+	for (sLONG first = 0; ok && !fStopped && first < fRecordCount; first += GetBlockSize()) {
 		if (LoadBlock(ioRecords, first) != kIEOK)
 			break;
-		for (sLONG row = 0; ok && row < fCurrentRecord - fBlockStart; ++row) {
-			for (size_t p = 0; ok && p < bound.size(); ++p) {
-				StLanguageValue cell;
-				const VValueSingle* value = items[bound[p]]->GetValue(size_t(row));
-				if (value && !value->IsNull())
-					ok = SetLanguageValueFromVValue(*value, *cell) == 0;
-				ok = ok && table.SetParameterValue(uint16_t(p + 1), *cell) == 0;
+		const sLONG rows = fCurrentRecord - fBlockStart;
+		for (sLONG start = 0; ok && start < rows; start += perExecute) {
+			const sLONG count = std::min(perExecute, rows - start);
+			for (sLONG r = 0; ok && r < count; ++r) {
+				for (size_t p = 0; ok && p < bound.size(); ++p) {
+					StLanguageValue cell;
+					const VValueSingle* value = items[bound[p]]->GetValue(size_t(start + r));
+					if (value && !value->IsNull())
+						ok = SetLanguageValueFromVValue(*value, *cell) == 0;
+					else
+						cell->fKind = lkNull;
+					ok = ok && table.SetParameterValue(uint16_t(p + 1), *cell, uint16_t(r + 1)) == 0;
+				}
 			}
-			ok = ok && table.Execute() == 0;
+			ok = ok && table.Execute(uint16_t(count)) == 0;
+			if (ok && !StepProgress(first + start + count))
+				break;
 		}
 	}
+	EndProgress();
 	fIdle = true;
 	if (ownTransaction) {
 		ok = (ok ? fConnection->Commit() : fConnection->Rollback()) == 0 && ok;
@@ -182,5 +196,5 @@ bool CODBC_IE::Export(IE_RecordSource& ioRecords)
 	}
 	if (!ok)
 		return ReportIEError(fContext, 0, VE_OK, VString("a record could not be written into the table of the data source: ") + fTableName);
-	return !ioRecords.ShouldStop();
+	return !ioRecords.ShouldStop() && !fStopped;
 }

@@ -1,7 +1,11 @@
 #include "importexport/engine/IE.h"
 
+#include "database/access/EngineProgress.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VTask.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/progress/VQzProgressIndicator.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
@@ -16,6 +20,10 @@ using namespace ulmo;
 namespace {
 
 constexpr sLONG kIEMessagesList = 441;
+constexpr sLONG kIEWordsList = 440;
+constexpr sLONG kIEFormatNamesList = 431;
+// The progress indicator of the runs, of no kind with a title of its own.
+constexpr sLONG kIEProgressKind = 0;
 
 bool IsUnicodeWide(CharSet inSet)
 {
@@ -171,6 +179,49 @@ sLONG IE::ReadBlock(sLONG inFirst)
 	return kIEOK;
 }
 
+void IE::BeginProgress()
+{
+	fStopped = false;
+	VString title, format;
+	GetListStringOrId(kIEWordsList, 5, title);
+	GetListStringOrId(kIEFormatNamesList, GetFormat() + 1, format);
+	title += format;
+	fProgress.Adopt(MakeEngineProgress(kIEProgressKind, true));
+	if (auto* shown = dynamic_cast<VQzProgressIndicator*>(fProgress.Get()))
+		shown->SetTitle(title);
+	fProgressTitle = title;
+	if (fProgress)
+		fProgress->BeginSession(std::abs(sLONG8(fRecordCount)), ProgressMessage(0));
+}
+
+VString IE::ProgressMessage(sLONG inDone) const
+{
+	// The title, then the records moved of the records to move.
+	std::string counts = "  " + std::to_string(inDone) + "/" + std::to_string(std::abs(sLONG8(fRecordCount)));
+	return fProgressTitle + VString(counts.c_str());
+}
+
+bool IE::StepProgress(sLONG inDone, bool inAlways)
+{
+	// Told at the last record and every few otherwise: the dialog shows a second's moves.
+	if (!inAlways && inDone < std::abs(fRecordCount) && !fProgressPacer.Due())
+		return true;
+	VTask::Yield();
+	// A stop that came while the move was told counts too.
+	bool goOn = !fProgress || (fProgress->SetMessageAndValue(ProgressMessage(inDone), inDone) && !fProgress->IsInterrupted());
+	if (VTask::GetCurrent()->GetState() > TS_RUNNING)
+		goOn = false;
+	fStopped = fStopped || !goOn;
+	return goOn;
+}
+
+void IE::EndProgress()
+{
+	if (fProgress)
+		fProgress->EndSession();
+	fProgress = nullptr;
+}
+
 sLONG IE::LoadBlock(IE_RecordSource& ioRecords, sLONG inFirst)
 {
 	IE_FieldList& items = fSettings->GetExportItems();
@@ -202,6 +253,7 @@ bool IE::Export(IE_RecordSource& ioRecords)
 	bool ok = true;
 	sLONG total = std::abs(fRecordCount);
 	sLONG size = GetBlockSize();
+	BeginProgress();
 	for (sLONG i = 0; i < total && ok; ++i) {
 		if (i == 0 || i >= fBlockStart + size) {
 			if (sLONG loaded = LoadBlock(ioRecords, i); loaded != kIEOK) {
@@ -209,16 +261,17 @@ bool IE::Export(IE_RecordSource& ioRecords)
 				break;
 			}
 		}
-		if (!WriteRecord(i - fBlockStart) || ioRecords.ShouldStop())
+		if (!WriteRecord(i - fBlockStart) || ioRecords.ShouldStop() || !StepProgress(i + 1))
 			break;
 	}
+	EndProgress();
 	(void)WriteFooter();
 	bool closed = CloseOutput();
 	fIdle = true;
 	ReleaseConverters();
 	if (!closed)
 		return ReportIEError(fContext, 2, VE_FILE_CANNOT_WRITE, VString(path.c_str()));
-	return ok && !ioRecords.ShouldStop();
+	return ok && !ioRecords.ShouldStop() && !fStopped;
 }
 
 bool IE::Import(IE_RecordSource& ioRecords)
@@ -232,6 +285,7 @@ bool IE::Import(IE_RecordSource& ioRecords)
 	fIdle = false;
 	bool ok = true;
 	sLONG size = GetBlockSize();
+	BeginProgress();
 	for (sLONG first = 0; ok; first += size) {
 		sLONG read = ReadBlock(first);
 		sLONG rows = std::max<sLONG>(0, fCurrentRecord - fBlockStart);
@@ -239,12 +293,13 @@ bool IE::Import(IE_RecordSource& ioRecords)
 			rows = 0;
 		if (rows > 0)
 			ok = ioRecords.WriteRows(items, rows);
-		if (read != kIEOK || rows < size || ioRecords.ShouldStop())
+		if (ioRecords.ShouldStop() || (rows > 0 && !StepProgress(first + rows, true)) || read != kIEOK || rows < size)
 			break;
 	}
+	EndProgress();
 	fIdle = true;
 	ReleaseConverters();
-	return ok && !ioRecords.ShouldStop();
+	return ok && !ioRecords.ShouldStop() && !fStopped;
 }
 
 // Output.

@@ -9,7 +9,9 @@
 // 200 rows a block, a preview 50.
 
 #include "importexport/engine/IE_Settings.h"
+#include "platform/base/VProgressIndicator.h"
 #include "platform/base/VString.h"
+#include "platform/base/VTask.h"
 #include "platform/base/VTextConverters.h"
 
 #include <cstdio>
@@ -48,15 +50,18 @@ public:
 	IE(const IE&) = delete;
 	IE& operator=(const IE&) = delete;
 
-	// The runs: every record of the source through the format; true on success.
+	// The runs: every record of the source through the format; true on success. A run shows
+	// its progress and stops after the record at which the user stops it or its task is being
+	// stopped (then false).
 	virtual bool Export(IE_RecordSource& ioRecords);
 	virtual bool Import(IE_RecordSource& ioRecords);
+	bool WasStopped() const { return fStopped; }
 
 	// The source: opened and positioned before the first record (0, else the format does not
 	// accept it), and scanned for its columns and record count.
 	virtual ulmo::sLONG OpenInput();
 	virtual ulmo::sLONG Analyze();
-	ulmo::sLONG Rewind();
+	virtual ulmo::sLONG Rewind();
 	virtual ulmo::sLONG GetFormat() const { return kIEFormatText; }
 
 	// The character set in force: the settings' encoding, else UTF-8; cached for the run.
@@ -70,7 +75,7 @@ public:
 	virtual bool WriteFooter() { return false; }
 	virtual ulmo::sLONG SkipRecord() { return kIEOK; }
 	virtual ulmo::sLONG ReadRecord() { return kIEOK; }
-	ulmo::sLONG SeekRecord(ulmo::sLONG inRecord);
+	virtual ulmo::sLONG SeekRecord(ulmo::sLONG inRecord);
 
 	// Import rows [first, first + block size) into the import columns.
 	ulmo::sLONG ReadBlock(ulmo::sLONG inFirst);
@@ -121,6 +126,12 @@ protected:
 	void EmptyColumns(IE_FieldList& ioItems);
 	// An estimate of the records still being counted grows with the index.
 	void UpdateEstimate();
+	// The run's progress session over its records, told how many have moved (at the last
+	// record and every few steps unless inAlways); false when the run is to stop.
+	void BeginProgress();
+	bool StepProgress(ulmo::sLONG inDone, bool inAlways = false);
+	ulmo::VString ProgressMessage(ulmo::sLONG inDone) const;
+	void EndProgress();
 
 	VDBLanguageContext* fContext;
 	IE_Settings* fSettings;
@@ -142,6 +153,10 @@ protected:
 	ulmo::CharSet fCharSet = ulmo::VTC_UNKNOWN;
 	ulmo::VRefPtr<ulmo::VToUnicodeConverter> fToUnicode;
 	ulmo::VRefPtr<ulmo::VFromUnicodeConverter> fFromUnicode;
+	ulmo::VRefPtr<ulmo::VProgressIndicator> fProgress;
+	ulmo::VYieldPacer fProgressPacer;
+	ulmo::VString fProgressTitle;
+	bool fStopped = false;
 };
 
 // Reports a failure of the engine as a language error of the context's process: kinds 2

@@ -153,6 +153,8 @@ bool IE_Settings::ReadFromBag(const VValueBag& inBag)
 		fDTDMode = kIEDTDNone;
 	fStyleSheetMode = ReadEnum(xml, "export_xsl_mode", kStyleSheetModes);
 	fStyleSheetName = xml && fStyleSheetMode != kIEStyleSheetNone ? xml->GetStringOrDefault("export_xsl_name", VString()) : VString();
+	fValidateXML = ReadBoolOr(xml, "validate_xml", false);
+	fAlternateDTD = xml ? xml->GetStringOrDefault("import_alternate_dtd", VString()) : VString();
 	return true;
 }
 
@@ -209,6 +211,11 @@ void IE_Settings::WriteToBag(VValueBag& ioBag) const
 		WriteEnum(*xml, "export_xsl_mode", kStyleSheetModes, fStyleSheetMode);
 		if (fStyleSheetMode != kIEStyleSheetNone && !fStyleSheetName.IsEmpty())
 			xml->SetString("export_xsl_name", fStyleSheetName);
+		if (fImport) {
+			xml->SetBool("validate_xml", fValidateXML);
+			if (!fAlternateDTD.IsEmpty())
+				xml->SetString("import_alternate_dtd", fAlternateDTD);
+		}
 	}
 	WriteItems(ioBag);
 }
@@ -366,7 +373,10 @@ bool IE_Settings::CreateImportEngine(bool inFromLanguage)
 	if (extension == ".txt" || extension == ".csv" || extension == ".tab" || extension == ".text") {
 		if (inFromLanguage && fFormat == kIEFormatText)
 			return TryEngine(kIEFormatText);
-		if (TryEngine(kIEFormatXML) || TryEngine(kIEFormatSYLK))
+		fReportXMLErrors = false;
+		bool xml = TryEngine(kIEFormatXML);
+		fReportXMLErrors = true;
+		if (xml || TryEngine(kIEFormatSYLK))
 			return true;
 		if (fFormat == kIEFormatFixedText) {
 			fFieldDelimiter.clear();

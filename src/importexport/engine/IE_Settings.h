@@ -120,6 +120,10 @@ public:
 	ulmo::sLONG fStyleSheetMode = kIEStyleSheetNone;
 	ulmo::VString fStyleSheetName;
 	bool fPictureAsPNG = true;
+	bool fValidateXML = false;
+	ulmo::VString fAlternateDTD; // validation against it in place of the document's DTD
+	// XML parse problems become language errors (off while a text file is tried as XML).
+	bool fReportXMLErrors = true;
 
 private:
 	void ReadItems(const ulmo::VValueBag& inBag, bool inImport);

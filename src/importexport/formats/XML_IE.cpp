@@ -1,9 +1,16 @@
 #include "importexport/formats/XML_IE.h"
 
+#include "importexport/formats/SAX_IE_Handlers.h"
+#include "importexport/formats/TEXT_IE.h"
 #include "platform/base/VBlob.h"
+#include "platform/base/VUUID.h"
+#include "platform/markup/IXSLTProcessor.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 using namespace ulmo;
 
@@ -19,7 +26,19 @@ bool IsNameChar(UniChar inChar)
 	return IsNameStart(inChar) || (inChar >= '0' && inChar <= '9') || inChar == '.' || inChar == '-' || inChar == 0xB7;
 }
 
+// A value of the first record this long or longer makes a text column.
+constexpr VIndex kIEXMLTextLength = 256;
+
 } // namespace
+
+XML_IE::XML_IE(VDBLanguageContext* inContext, IE_Settings* inSettings)
+	: IE(inContext, inSettings)
+{
+	fParser = std::make_unique<SAX_IE_Parser>(*this);
+	fHandlers = std::make_unique<SAX_IE_Handlers>(*this, *fParser);
+}
+
+XML_IE::~XML_IE() = default;
 
 bool XML_IE::IsValidName(const VString& inName)
 {
@@ -166,4 +185,220 @@ bool XML_IE::WriteRecord(sLONG inRow)
 bool XML_IE::WriteFooter()
 {
 	return WriteLine(VString("</Root>"), 0);
+}
+
+bool XML_IE::Export(IE_RecordSource& ioRecords)
+{
+	bool ok = IE::Export(ioRecords);
+	if (ok && fSettings->fStyleSheetMode == kIEStyleSheetApply && !fSettings->fStyleSheetName.IsEmpty())
+		(void)ApplyStyleSheet();
+	return ok;
+}
+
+bool XML_IE::ApplyStyleSheet()
+{
+	std::filesystem::path output(fSettings->GetFilePath());
+	std::string sheet = fSettings->fStyleSheetName.ToUTF8();
+	std::error_code ec;
+	if (!std::filesystem::is_regular_file(sheet, ec))
+		return false;
+	IXSLTLibrary* library = GetXSLTLibrary();
+	std::unique_ptr<IXSLTProcessor> processor(library ? library->NewProcessor() : nullptr);
+	if (!processor)
+		return false;
+	// Neither the document nor the style sheet reaches past local files.
+	processor->SetAllowExternal(false);
+	VXSLTInput source;
+	source.fPath = output.string();
+	VXSLTInput stylesheet;
+	stylesheet.fPath = sheet;
+	std::string result;
+	if (!processor->Transform(source, nullptr, stylesheet, result))
+		return false;
+	VString name;
+	VUUID::Generate().GetString(name);
+	std::filesystem::path transformed = output.parent_path() / name.ToUTF8();
+	{
+		std::ofstream out(transformed, std::ios::binary | std::ios::trunc);
+		out.write(result.data(), std::streamsize(result.size()));
+		if (!out.flush()) {
+			out.close();
+			std::filesystem::remove(transformed, ec);
+			return false;
+		}
+	}
+	std::filesystem::rename(transformed, output, ec);
+	if (!ec)
+		return true;
+	std::filesystem::remove(transformed, ec);
+	return false;
+}
+
+// Reading.
+
+VString XML_IE::FormatParseMessage(const VString& inMessage, uint64_t inLine, uint64_t inColumn)
+{
+	VString line, column;
+	GetListStringOrId(440, 9, line);
+	GetListStringOrId(440, 14, column);
+	return inMessage + VString(" : ") + line + VString(" ") + VString(std::to_string(inLine).c_str()) + VString(",") + column + VString(" ") +
+		VString(std::to_string(inColumn).c_str()) + VString(".");
+}
+
+void XML_IE::SetParseError(sLONG inKind, const VString& inMessage, bool inReport)
+{
+	bool first = fErrorKind == 0;
+	if (first || inKind == 2)
+		fErrorKind = inKind;
+	if (first && inReport && fSettings->fReportXMLErrors)
+		(void)ThrowLocalizedError(fContext, fSettings->fValidateXML ? 9933 : 9934, 93, 1, &inMessage);
+}
+
+CharSet XML_IE::GetCharSet()
+{
+	if (fSettings->IsImport() && fParser->SawDeclaration() && fParser->GetDeclaredCharSet() != VTC_UNKNOWN)
+		return fParser->GetDeclaredCharSet();
+	return IE::GetCharSet();
+}
+
+sLONG XML_IE::RestartParse()
+{
+	fHandlers->ResetDocument();
+	(void)fParser->ParseFirst(fHandlers.get());
+	return fErrorKind != 0 ? -1 : kIEOK;
+}
+
+sLONG XML_IE::OpenInput()
+{
+	if (!OpenInputStream())
+		return -1;
+	fErrorKind = 0;
+	fParser->SetValidation(false, VString());
+	sLONG answer = -1;
+	{
+		// The prolog first: what is not XML with a declaration ends there.
+		SAX_IE_Validator_Handlers probe(*this, *fParser);
+		(void)fParser->ParseFirst(&probe);
+		if (fErrorKind == 0 && fParser->SawDeclaration()) {
+			// Then the whole document once, so that a problem anywhere in it is found.
+			probe.ResetDocument();
+			fCounted = 0;
+			if (fParser->ParseFirst(&probe)) {
+				while (fParser->ParseNext()) {
+				}
+			}
+			if (fParser->Threw() && fErrorKind == 0)
+				fErrorKind = 2;
+			answer = fErrorKind != 0 ? -1 : kIEOK;
+		}
+		fParser->ParseReset();
+	}
+	fDataStart = 0;
+	// The records the parse counted: the end of the reads and of the progress.
+	fRecordCount = answer == kIEOK ? fCounted : 0x7FFFFFFF;
+	return answer;
+}
+
+sLONG XML_IE::Analyze()
+{
+	(void)IE::Analyze();
+	fSettings->FreeImportItems();
+	fErrorKind = 0;
+	fRecordEnd = false;
+	fHandlers->SetMode(kSAXModeAnalysis);
+	sLONG answer = RestartParse();
+	while (answer == kIEOK && !fRecordEnd && fErrorKind == 0 && fParser->ParseNext()) {
+	}
+	if (fErrorKind != 0)
+		answer = -1;
+	fHandlers->SetMode(kSAXModeImport);
+	fCurrentRecord = 0;
+	fRecordEnd = false;
+	(void)RestartParse();
+	return answer;
+}
+
+void XML_IE::AddAnalysedColumn(const VString& inName, const VString& inText)
+{
+	if (fSettings->GetImportItems().size() >= 32767)
+		return;
+	sWORD kind = inText.GetLength() >= kIEXMLTextLength ? sWORD(kIEKindText) : TEXT_IE::GuessValueKind(inText, char(fSettings->fPaddingNumeric));
+	fSettings->AddImportItem(kind, inName, 0);
+}
+
+void XML_IE::TakeValue(const VString& inText)
+{
+	IE_FieldList& items = fSettings->GetImportItems();
+	if (fImportColumn >= items.size())
+		return;
+	sLONG row = fCurrentRecord - fBlockStart - 1;
+	if (fBlockStart != kIENoBlock && row >= 0 && row < GetBlockSize())
+		items[fImportColumn]->SetFromText(size_t(row), inText, fIdle);
+	++fImportColumn;
+}
+
+sLONG XML_IE::Rewind()
+{
+	if (!fSettings->IsImport())
+		return IE::Rewind();
+	fBlockStart = kIENoBlock;
+	fCurrentRecord = 0;
+	fErrorKind = 0;
+	fRecordEnd = false;
+	fHandlers->SetMode(kSAXModeImport);
+	return RestartParse();
+}
+
+sLONG XML_IE::ParseRecord()
+{
+	fRecordEnd = false;
+	while (!fRecordEnd && fErrorKind == 0) {
+		if (fParser->ParseNext())
+			continue;
+		// A library failure ends the record being read.
+		if (fRecordEnd || fErrorKind != 0 || fParser->Threw())
+			break;
+		fRecordCount = fCurrentRecord;
+		return kIEEndOfData;
+	}
+	if (fErrorKind != 0)
+		return -1;
+	return fCurrentRecord >= fRecordCount ? kIEEndOfData : kIEOK;
+}
+
+sLONG XML_IE::ReadRecord()
+{
+	fImportColumn = 0;
+	return ParseRecord();
+}
+
+sLONG XML_IE::SkipRecord()
+{
+	fImportColumn = fSettings->GetImportItems().size();
+	return ParseRecord();
+}
+
+sLONG XML_IE::SeekRecord(sLONG inRecord)
+{
+	if (inRecord < fCurrentRecord || inRecord == 0) {
+		fCurrentRecord = 0;
+		if (RestartParse() != kIEOK)
+			return -1;
+	}
+	while (fCurrentRecord < inRecord) {
+		if (sLONG result = SkipRecord(); result != kIEOK)
+			return result;
+	}
+	return kIEOK;
+}
+
+bool XML_IE::Import(IE_RecordSource& ioRecords)
+{
+	fErrorKind = 0;
+	fParser->SetValidation(fSettings->fValidateXML, fSettings->fAlternateDTD);
+	bool ok = IE::Import(ioRecords);
+	fHandlers->ResetDocument();
+	fParser->ParseReset();
+	// A document that failed validation or its parse is not imported as a success.
+	return ok && fErrorKind == 0;
 }

@@ -65,6 +65,14 @@ struct VXMLSaxScanRequest {
 	bool fQualifiedAttributeNames = false;
 	// A document type declaration is a fatal error: no DTD, internal or external, is read.
 	bool fRefuseDocumentType = false;
+	// Element names as written (prefix and colon included) in the local name, no namespace
+	// processing.
+	bool fNamespaces = true;
+	// Validation against the document's DTD. The DTD and external entities are then read from
+	// local files only (relative ones beside the document); any other location gives nothing.
+	bool fValidate = false;
+	// With fValidate: every external DTD or entity asked for is this local file instead.
+	VString fAlternateDTD;
 };
 
 class IXMLSaxScanner {

@@ -172,8 +172,8 @@ class VODBCParameter : public VODBCDatablock {
 public:
 	static constexpr uint32_t kPieceSize = 8000;
 
-	VODBCParameter(VODBCRecordSet* inRecordSet, uint16_t inNumber, int16_t inIOType, int16_t inCType, int16_t inSQLType, uint32_t inColumnSize)
-		: VODBCDatablock(inRecordSet, inNumber, inCType, inSQLType, inColumnSize, 1)
+	VODBCParameter(VODBCRecordSet* inRecordSet, uint16_t inNumber, int16_t inIOType, int16_t inCType, int16_t inSQLType, uint32_t inColumnSize, uint16_t inRows = 1)
+		: VODBCDatablock(inRecordSet, inNumber, inCType, inSQLType, inColumnSize, inRows)
 		, fIOType(inIOType)
 	{}
 	int16_t Bind(SQLHSTMT inStatement, int16_t inMode);

@@ -253,6 +253,13 @@ VExportTable::VExportTable(VODBCConnection* inConnection)
 	, fQuote(QuoteOf(inConnection))
 {}
 
+VExportTable::~VExportTable()
+{
+	VODBCRecordSet* statement = fConnection && fRows > 1 ? fConnection->GetRecordSet() : nullptr;
+	if (statement)
+		(void)statement->SetParamsetSize(1);
+}
+
 void VExportTable::AddColumn(int16_t inTargetColumn, uBYTE inKind, uint32_t inSize)
 {
 	fColumns.push_back({ inTargetColumn, inKind, inKind == lkTextHandle ? 32000u : inSize });
@@ -269,7 +276,7 @@ int16_t VExportTable::SetTable(const VString& inName)
 	return 0;
 }
 
-int16_t VExportTable::PrepareInsert(VColumnsList& inColumns)
+int16_t VExportTable::PrepareInsert(VColumnsList& inColumns, uint16_t inRows)
 {
 	VODBCRecordSet* statement = fConnection ? fConnection->GetRecordSet() : nullptr;
 	if (fColumns.empty())
@@ -302,32 +309,43 @@ int16_t VExportTable::PrepareInsert(VColumnsList& inColumns)
 		return 1;
 	if (const int16_t prepared = statement->Prepare(fInsert))
 		return prepared;
+	// Parameter sets when the driver takes them.
+	fRows = inRows > 1 && statement->SetParamsetSize(inRows) == 0 ? inRows : 1;
+	if (fRows == 1)
+		(void)statement->SetParamsetSize(1);
 	const bool wide = fConnection->IsUTF16();
 	uint16_t number = 0;
 	for (const Column& column : fColumns) {
 		const int16_t cType = KindToCType(wide, column.fKind);
 		const int16_t sqlType = KindToSQLType(wide, column.fKind);
 		const uint32_t size = column.fSize ? column.fSize : ParameterColumnSize(sqlType, column.fKind);
-		if (const int16_t added = statement->AddParameter(++number, SQL_PARAM_INPUT, cType, sqlType, size ? size : 1, 0, kODBCBindDirect))
+		if (const int16_t added = statement->AddParameter(++number, SQL_PARAM_INPUT, cType, sqlType, size ? size : 1, 0, kODBCBindDirect, fRows))
 			return added;
 	}
 	fPrepared = true;
 	return 0;
 }
 
-int16_t VExportTable::SetParameterValue(uint16_t inNumber, const LanguageValue& inCell)
+int16_t VExportTable::SetParameterValue(uint16_t inNumber, const LanguageValue& inCell, uint16_t inRow)
 {
 	VODBCRecordSet* statement = fConnection ? fConnection->GetRecordSet() : nullptr;
 	VODBCParameter* parameter = statement ? statement->GetParameter(inNumber) : nullptr;
-	if (!parameter)
+	if (!parameter || inRow < 1 || inRow > fRows)
 		return 1;
-	return SetBlockFromLanguageValue(*parameter, inCell, 1);
+	// A row of a set keeps what the set before left in it unless told.
+	if (inCell.fKind == lkNull) {
+		parameter->GetBuffer().SetIndicator(inRow, SQL_NULL_DATA);
+		return 0;
+	}
+	return SetBlockFromLanguageValue(*parameter, inCell, inRow);
 }
 
-int16_t VExportTable::Execute()
+int16_t VExportTable::Execute(uint16_t inRows)
 {
 	VODBCRecordSet* statement = fConnection ? fConnection->GetRecordSet() : nullptr;
-	if (!fPrepared || !statement)
+	if (!fPrepared || !statement || inRows < 1 || inRows > fRows)
+		return 1;
+	if (fRows > 1 && statement->SetParamsetSize(inRows) != 0)
 		return 1;
 	const int16_t result = statement->Execute();
 	// The same INSERT runs again for the next row.

@@ -83,14 +83,22 @@ private:
 class VExportTable {
 public:
 	explicit VExportTable(VODBCConnection* inConnection);
+	// The connection's statement sends one row a parameter set again.
+	~VExportTable();
+	VExportTable(const VExportTable&) = delete;
+	VExportTable& operator=(const VExportTable&) = delete;
 	// A target column (1-based in the table's columns) and the kind of the values given to it.
 	void AddColumn(int16_t inTargetColumn, uBYTE inKind, uint32_t inSize);
 	int16_t SetTable(const ulmo::VString& inName);
-	// Builds and prepares the INSERT over the table's columns: 0, or 1 when a target column
-	// is not one of the table's.
-	int16_t PrepareInsert(VColumnsList& inColumns);
-	int16_t SetParameterValue(uint16_t inNumber, const LanguageValue& inCell);
-	int16_t Execute();
+	// Builds and prepares the INSERT over the table's columns, its parameters holding up to
+	// inRows rows when the driver takes parameter sets (GetRowsPerExecute then tells): 0, or 1
+	// when a target column is not one of the table's.
+	int16_t PrepareInsert(VColumnsList& inColumns, uint16_t inRows = 1);
+	uint16_t GetRowsPerExecute() const { return fRows; }
+	// The value of a parameter in a row (1-based); a null cell is sent as NULL.
+	int16_t SetParameterValue(uint16_t inNumber, const LanguageValue& inCell, uint16_t inRow = 1);
+	// The INSERT run once for rows 1 to inRows.
+	int16_t Execute(uint16_t inRows = 1);
 	const ulmo::VString& GetInsertText() const { return fInsert; }
 
 private:
@@ -105,4 +113,5 @@ private:
 	ulmo::VString fInsert;
 	char fQuote = '"';
 	bool fPrepared = false;
+	uint16_t fRows = 1;
 };

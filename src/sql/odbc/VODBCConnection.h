@@ -70,7 +70,9 @@ public:
 	// Registers and binds a result column or a parameter: the driver's code, 1, or 9914 when
 	// its buffer cannot be had.
 	int16_t AddColumn(uint16_t inNumber, int16_t inCType, uint32_t inColumnSize, bool inNoBind);
-	int16_t AddParameter(uint16_t inNumber, int16_t inIOType, int16_t inCType, int16_t inSQLType, uint32_t inColumnSize, int16_t inDigits, int16_t inMode);
+	// A parameter of inRows rows is bound column-wise: one execution sends the rows of a
+	// parameter set (SetParamsetSize).
+	int16_t AddParameter(uint16_t inNumber, int16_t inIOType, int16_t inCType, int16_t inSQLType, uint32_t inColumnSize, int16_t inDigits, int16_t inMode, uint16_t inRows = 1);
 	VODBCColumn* GetColumn(int32_t inNumber) const;
 	VODBCParameter* GetParameter(int32_t inNumber) const;
 	int16_t BindParameterAsNull(int32_t inNumber);
@@ -92,6 +94,8 @@ public:
 	int16_t GetAsyncEnable(bool& outValue);
 	int16_t SetAsyncEnable(bool inValue);
 	int16_t GetParamsetSize(int32_t& outValue);
+	// The rows of the bound parameters the next executions send; 1 when the driver refuses.
+	int16_t SetParamsetSize(int32_t inRows);
 
 	void SetExecuteDirectly(bool inValue) { fExecuteDirectly = inValue; }
 	bool IsExecuted() const { return fExecuted != 0; }

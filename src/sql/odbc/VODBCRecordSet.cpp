@@ -235,9 +235,9 @@ int16_t VODBCRecordSet::AddColumn(uint16_t inNumber, int16_t inCType, uint32_t i
 	return int16_t(result);
 }
 
-int16_t VODBCRecordSet::AddParameter(uint16_t inNumber, int16_t inIOType, int16_t inCType, int16_t inSQLType, uint32_t inColumnSize, int16_t, int16_t inMode)
+int16_t VODBCRecordSet::AddParameter(uint16_t inNumber, int16_t inIOType, int16_t inCType, int16_t inSQLType, uint32_t inColumnSize, int16_t, int16_t inMode, uint16_t inRows)
 {
-	auto parameter = std::make_unique<VODBCParameter>(this, inNumber, inIOType, inCType, inSQLType, inColumnSize);
+	auto parameter = std::make_unique<VODBCParameter>(this, inNumber, inIOType, inCType, inSQLType, inColumnSize, inRows);
 	if (parameter->Allocate()) {
 		RaiseODBCError(kODBCErrorNoMemory, nullptr);
 		return 1;
@@ -557,4 +557,9 @@ int16_t VODBCRecordSet::SetAsyncEnable(bool inValue)
 int16_t VODBCRecordSet::GetParamsetSize(int32_t& outValue)
 {
 	return GetAttribute(SQL_ATTR_PARAMSET_SIZE, outValue);
+}
+
+int16_t VODBCRecordSet::SetParamsetSize(int32_t inRows)
+{
+	return SetAttribute(SQL_ATTR_PARAMSET_SIZE, inRows < 1 ? 1 : inRows, false);
 }

@@ -1,9 +1,11 @@
 // Documents written through Xerces-C's XMLFormatter and read with its SAX parser in
 // progressive scan. The scanner reads only what its caller's source gives; unless the caller
-// allows the library's own resolution, external entities and DTDs resolve to nothing.
+// allows the library's own resolution, external entities and DTDs resolve to nothing, except
+// local files while validating.
 
 #include "platform/markup/module/XercesSax.h"
 
+#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLAttr.hpp>
 #include <xercesc/framework/XMLDocumentHandler.hpp>
@@ -20,8 +22,11 @@
 #include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -132,9 +137,10 @@ private:
 
 class EventsAdapter final : public XMLDocumentHandler, public ErrorHandler {
 public:
-	EventsAdapter(IXMLSaxEvents* inEvents, bool inQualifiedNames)
+	EventsAdapter(IXMLSaxEvents* inEvents, bool inQualifiedNames, bool inNamespaces)
 		: fEvents(inEvents)
 		, fQualifiedNames(inQualifiedNames)
+		, fNamespaces(inNamespaces)
 	{}
 
 	void docCharacters(const XMLCh* const inChars, const XMLSize_t inLength, const bool inCData) override
@@ -146,7 +152,7 @@ public:
 	void endDocument() override { fEvents->EndDocument(); }
 	void endElement(const XMLElementDecl& inDecl, const unsigned int, const bool, const XMLCh* const inPrefix) override
 	{
-		fEvents->EndElement(SaxText(inDecl.getBaseName()), SaxText(inPrefix));
+		fEvents->EndElement(NameOf(inDecl), SaxText(inPrefix));
 	}
 	void endEntityReference(const XMLEntityDecl& inDecl) override
 	{
@@ -164,7 +170,7 @@ public:
 			fNames.push_back(SaxText(fQualifiedNames ? attribute->getQName() : attribute->getName()));
 			fValues.push_back(SaxText(attribute->getValue()));
 		}
-		fEvents->StartElement(SaxText(inDecl.getBaseName()), SaxText(inPrefix), fNames, fValues, inEmpty);
+		fEvents->StartElement(NameOf(inDecl), SaxText(inPrefix), fNames, fValues, inEmpty);
 	}
 	void startEntityReference(const XMLEntityDecl&) override {}
 	void XMLDecl(const XMLCh* const inVersion, const XMLCh* const inEncoding, const XMLCh* const inStandalone, const XMLCh* const) override
@@ -180,6 +186,8 @@ public:
 	bool SawFatalError() const { return fSawFatal; }
 
 private:
+	VString NameOf(const XMLElementDecl& inDecl) const { return SaxText(fNamespaces ? inDecl.getBaseName() : inDecl.getFullName()); }
+
 	void Report(int32_t inSeverity, const SAXParseException& inProblem)
 	{
 		fSawFatal = fSawFatal || inSeverity == 3;
@@ -188,19 +196,82 @@ private:
 
 	IXMLSaxEvents* fEvents;
 	const bool fQualifiedNames;
+	const bool fNamespaces;
 	bool fSawFatal = false;
 	std::vector<VString> fNames;
 	std::vector<VString> fValues;
 };
+
+InputSource* NewEmptySource()
+{
+	static const XMLByte kNothing[1] = { 0 };
+	return new MemBufInputSource(kNothing, 0, "", false);
+}
 
 // Every external entity and DTD resolves to an empty resource.
 class NothingExternal final : public EntityResolver {
 public:
 	InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override
 	{
-		static const XMLByte kNothing[1] = { 0 };
-		return new MemBufInputSource(kNothing, 0, "", false);
+		return NewEmptySource();
 	}
+};
+
+// The local path a system identifier names: a file URL, an absolute path, or a relative one
+// beside its base; empty for any other scheme (nothing is fetched from the network).
+std::string LocalPathOf(const std::string& inSystemId, const std::string& inBase)
+{
+	std::string id = inSystemId;
+	if (id.rfind("file://", 0) == 0) {
+		id.erase(0, 7);
+		if (id.rfind("localhost/", 0) == 0)
+			id.erase(0, 9);
+		if (id.empty() || id[0] != '/')
+			return std::string();
+		std::string path;
+		for (size_t i = 0; i < id.size(); ++i) {
+			if (id[i] == '%' && i + 2 < id.size() && std::isxdigit((unsigned char)id[i + 1]) && std::isxdigit((unsigned char)id[i + 2])) {
+				path.push_back(char(std::stoi(id.substr(i + 1, 2), nullptr, 16)));
+				i += 2;
+			} else {
+				path.push_back(id[i]);
+			}
+		}
+		return path.find('\0') == std::string::npos ? path : std::string();
+	}
+	size_t colon = id.find(':');
+	if (colon != std::string::npos && colon < id.find('/'))
+		return std::string(); // another scheme
+	if (!id.empty() && id[0] == '/')
+		return id;
+	std::string base = inBase.empty() ? std::string() : LocalPathOf(inBase, std::string());
+	size_t slash = base.rfind('/');
+	return id.empty() || slash == std::string::npos ? std::string() : base.substr(0, slash + 1) + id;
+}
+
+// While validating: the DTD and external entities from local files only, or the alternate
+// DTD for every request.
+class LocalFilesOnly final : public XMLEntityResolver {
+public:
+	explicit LocalFilesOnly(const VString& inAlternate)
+		: fAlternate(inAlternate.ToUTF8())
+	{}
+
+	InputSource* resolveEntity(XMLResourceIdentifier* inResource) override
+	{
+		std::string path = fAlternate;
+		if (path.empty() && inResource)
+			path = LocalPathOf(SaxText(inResource->getSystemId()).ToUTF8(), SaxText(inResource->getBaseURI()).ToUTF8());
+		if (path.empty())
+			return NewEmptySource();
+		VString native;
+		native.FromUTF8(path);
+		std::u16string chars = SaxChars(native);
+		return new LocalFileInputSource(reinterpret_cast<const XMLCh*>(chars.c_str()));
+	}
+
+private:
+	std::string fAlternate;
 };
 
 // A parser whose scanner can be told that a document type declaration is a fatal error.
@@ -217,18 +288,22 @@ class XercesSaxScanner final : public IXMLSaxScanner {
 public:
 	explicit XercesSaxScanner(const VXMLSaxScanRequest& inRequest)
 		: fInput(inRequest.fSource, inRequest.fSystemId)
-		, fAdapter(inRequest.fEvents, inRequest.fQualifiedAttributeNames)
+		, fAdapter(inRequest.fEvents, inRequest.fQualifiedAttributeNames, inRequest.fNamespaces)
+		, fLocalFiles(inRequest.fAlternateDTD)
 	{
 		// A scan inside another one's events finds no spare and makes its own.
 		fParser = tSpareParser ? std::move(tSpareParser) : std::make_unique<DoctypeRefusingParser>();
 		fParser->installAdvDocHandler(&fAdapter);
 		fParser->setErrorHandler(&fAdapter);
-		fParser->setValidationScheme(SAXParser::Val_Never);
+		fParser->setValidationScheme(inRequest.fValidate ? SAXParser::Val_Always : SAXParser::Val_Never);
 		// Element names come as local name and prefix.
-		fParser->setDoNamespaces(true);
-		fParser->setLoadExternalDTD(false);
-		fParser->setDisableDefaultEntityResolution(!inRequest.fResolveExternalEntities);
-		fParser->setEntityResolver(inRequest.fResolveExternalEntities ? nullptr : &fNothing);
+		fParser->setDoNamespaces(inRequest.fNamespaces);
+		fParser->setLoadExternalDTD(inRequest.fValidate);
+		fParser->setDisableDefaultEntityResolution(!inRequest.fResolveExternalEntities || inRequest.fValidate);
+		if (inRequest.fValidate)
+			fParser->setXMLEntityResolver(&fLocalFiles);
+		else
+			fParser->setEntityResolver(inRequest.fResolveExternalEntities ? nullptr : &fNothing);
 		fSecurity.setEntityExpansionLimit(kSaxEntityExpansionLimit);
 		fParser->setSecurityManager(&fSecurity);
 		fParser->SetRefuseDocumentType(inRequest.fRefuseDocumentType);
@@ -243,6 +318,7 @@ public:
 			fParser->removeAdvDocHandler(&fAdapter);
 			fParser->setErrorHandler(nullptr);
 			fParser->setEntityResolver(nullptr);
+			fParser->setXMLEntityResolver(nullptr);
 			fParser->setSecurityManager(nullptr);
 			if (fEnded && !fFailed && !fAdapter.SawFatalError() && !tSpareParser)
 				tSpareParser = std::move(fParser);
@@ -289,6 +365,7 @@ private:
 	SourceInput fInput;
 	EventsAdapter fAdapter;
 	NothingExternal fNothing;
+	LocalFilesOnly fLocalFiles;
 	SecurityManager fSecurity;
 	std::unique_ptr<DoctypeRefusingParser> fParser;
 	XMLPScanToken fToken;
