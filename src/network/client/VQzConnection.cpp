@@ -41,7 +41,7 @@ VQzConnection::~VQzConnection()
 
 VError VQzConnection::ReadExactly(void* outBuffer, size_t inLength, sLONG inTimeoutMs)
 {
-	sLONG timeout = inTimeoutMs > 0 ? inTimeoutMs : fNetworkTimeoutMs;
+	sLONG timeout = inTimeoutMs > 0 ? inTimeoutMs : (inTimeoutMs < 0 ? 0 : fNetworkTimeoutMs);
 	return RunWait([&] { return fEndPoint->ReadExactly(outBuffer, inLength, timeout); });
 }
 

@@ -27,7 +27,7 @@ public:
 	explicit VQzConnection(ulmo::VTCPEndPoint& inEndPoint);
 	~VQzConnection() override;
 
-	// inTimeoutMs 0: the network time-out.
+	// inTimeoutMs 0: the network time-out; below 0: none.
 	[[nodiscard]] ulmo::VError ReadExactly(void* outBuffer, size_t inLength, ulmo::sLONG inTimeoutMs) override;
 	// At least one byte and at most *ioLength; VE_SRVR_TIMED_OUT with 0 when none came.
 	[[nodiscard]] ulmo::VError ReadWithTimeout(void* outBuffer, size_t* ioLength, ulmo::sLONG inTimeoutMs) override;
