@@ -21,19 +21,6 @@ constexpr VError kToolkitMemory = MakeVError(kCOMPONENT_ULMO, 100);
 std::mutex sFailureMutex;
 VError sLastFailure = VE_OK;
 
-// A source over the connection for the frame reader.
-class VConnectionSource : public IByteSource {
-public:
-	explicit VConnectionSource(VQzConnection& inConnection)
-		: fConnection(inConnection)
-	{}
-	VError ReadExactly(void* outBuffer, size_t inLength, sLONG inTimeoutMs) override { return fConnection.ReadExactly(outBuffer, inLength, inTimeoutMs); }
-	VError ReadWithTimeout(void* outBuffer, size_t* ioLength, sLONG inTimeoutMs) override { return fConnection.ReadWithTimeout(outBuffer, ioLength, inTimeoutMs); }
-
-private:
-	VQzConnection& fConnection;
-};
-
 VError ReadServerError(const std::vector<uBYTE>& inBody, bool inSwap)
 {
 	if (inBody.size() < 8)
@@ -148,11 +135,10 @@ VError VQzClientRequest::ReadReply(VPtrStream& outStream)
 {
 	if (!fConnection)
 		return MakeLanguageError(kNetErrorNoConnection);
-	VConnectionSource source(*fConnection);
 	VFrameHeader header;
 	std::vector<uBYTE> body;
 	for (;;) {
-		VError error = ReadFrame(source, fMaxReplyBody, fNeedsSwap, 0, header, body);
+		VError error = ReadFrame(*fConnection, fMaxReplyBody, fNeedsSwap, 0, header, body);
 		if (error == VE_FRAME_TOO_LARGE)
 			return MakeLanguageError(kNetErrorMemory);
 		if (error != VE_OK)
