@@ -12,6 +12,7 @@
 #include "network/server/AccessRules.h"
 #include "network/server/VQzServer.h"
 #include "network/users/VPasswordFileUsers.h"
+#include "platform/base/ILogger.h"
 #include "platform/base/VProcess.h"
 #include "platform/wire/net/UlmoWireTools.h"
 #include "platform/wire/net/VNetAddress.h"
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <pthread.h>
 #include <thread>
 
@@ -43,6 +45,29 @@ VString TextOf(const std::string& inUTF8)
 	text.FromUTF8(inUTF8);
 	return text;
 }
+
+// The process log on standard error, one line an entry: the server's connections, refusals
+// and collisions (no entry carries a password).
+class VServerLog : public ILogger {
+public:
+	bool ShouldLog(sLONG inLevel) const override { return inLevel >= 4; }
+	void Log(const VValueBag& inEntry) override
+	{
+		VString message;
+		sLONG level = 0;
+		inEntry.GetString(ILoggerBagKeys::message, message);
+		inEntry.GetLong(ILoggerBagKeys::level, level);
+		sLONG8 error = 0;
+		std::string line = "qzserver [" + std::to_string(level) + "] " + message.ToUTF8();
+		if (inEntry.GetLong8(ILoggerBagKeys::error_code, error) && error != 0)
+			line += " (error " + std::to_string(error) + ")";
+		std::lock_guard<std::mutex> lock(fMutex);
+		std::cerr << line << std::endl;
+	}
+
+private:
+	std::mutex fMutex;
+};
 
 // The whole file or nothing: a reader never sees half of it.
 void WriteStatusFile(const std::string& inPath, const std::string& inJSON)
@@ -164,6 +189,8 @@ int VQzServerApplication::Run(const Options& inOptions)
 	});
 
 	VProcess program;
+	VRefPtr<VServerLog> log(new VServerLog, false);
+	program.SetLogger(log.Get());
 	program.SetProductName(VString(kQzProductName));
 	program.SetProductFolderName(VString("qz"));
 	int status = 1;
