@@ -425,3 +425,27 @@ TEST_F(ServerSession, AccessRulesCloseAtAccept)
 		::close(socket);
 	}
 }
+
+// A critical request that finds the server gone fails with the network's error and fires the
+// network-failure signal once; a request that is not critical does not fire it.
+TEST_F(ServerSession, LostServerFiresTheNetworkFailureSignal)
+{
+	std::unique_ptr<VQzServerSession> session;
+	VValueBag answer;
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret"), session, answer), 0);
+	std::atomic<int> fired{ 0 };
+	NetworkFailureSignal().Connect(this, nullptr, [&] { fired.fetch_add(1); });
+	fServer->Stop();
+	VQzClientRequest plain(session->GetConnection(), 52, false, false);
+	plain.SendRequest();
+	EXPECT_EQ(plain.GetErrorCode(), kNetErrorNoConnection);
+	EXPECT_EQ(fired.load(), 0);
+	std::unique_ptr<VQzClientRequest> critical = session->MakeRequest(52);
+	auto start = std::chrono::steady_clock::now();
+	critical->SendRequest();
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "no hang";
+	EXPECT_EQ(critical->GetErrorCode(), kNetErrorNoConnection);
+	EXPECT_EQ(fired.load(), 1);
+	EXPECT_EQ(GetLastNetworkFailure(), critical->GetError());
+	NetworkFailureSignal().Disconnect(this);
+}

@@ -21,6 +21,7 @@ namespace {
 // Ticks of 1/60 s.
 constexpr uLONG kHandshakeDeadlineTicks = 30 * 60;
 constexpr uLONG kWatchReportTicks = 5 * 60;
+constexpr sLONG kIdleBeforeLoginMs = 60000;
 // What a refused peer reads before the close, when the connection is still plain.
 constexpr char kRefusalText[] = "Connection refused";
 static_assert(sizeof kRefusalText - 1 == 18);
@@ -109,7 +110,9 @@ void VQzServer::ServeRequests(VQzClientSession& ioSession)
 		VFrameHeader header;
 		std::vector<uBYTE> body;
 		uint32_t limit = ioSession.fToken ? fSettings.fMaxBody : kMaxBodyBeforeLogin;
-		VError error = ReadFrame(connection, limit, false, -1, header, body);
+		// A peer that has not logged in does not hold its thread for long.
+		sLONG timeout = ioSession.fToken ? -1 : kIdleBeforeLoginMs;
+		VError error = ReadFrame(connection, limit, false, timeout, header, body);
 		if (error == VE_FRAME_TOO_LARGE) {
 			LogNetworkEvent(5, "Qz server, request body of " + std::to_string(header.fLength) + " bytes refused", VE_OK, &connection);
 			(void)WriteServerFrame(connection, kReplyTooLarge, nullptr, 0);
