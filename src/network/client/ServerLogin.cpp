@@ -7,6 +7,7 @@
 #include "network/client/WireFrames.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"
+#include "platform/wire/net/UlmoWireTools.h"
 #include "platform/wire/net/VNetAddress.h"
 #include "runtime/errors/VErrorQz.h"
 
