@@ -10,6 +10,7 @@
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"
 #include "platform/base/VValueBag.h"
+#include "platform/wire/net/NetErrors.h"
 #include "platform/wire/net/VTCPEndPoint.h"
 
 #include <sys/socket.h>
@@ -34,7 +35,7 @@ public:
 	VError ReadExactly(void* outBuffer, size_t inLength, sLONG) override
 	{
 		if (inLength > fSize - fPos)
-			return MakeVError(MakeOsType("srvr"), 9);
+			return VE_SRVR_CONNECTION_BROKEN;
 		std::memcpy(outBuffer, fData + fPos, inLength);
 		fPos += inLength;
 		return VE_OK;

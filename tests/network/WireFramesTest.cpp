@@ -2,6 +2,8 @@
 #include "network/client/VQzClientRequest.h"
 #include "network/client/WireFrames.h"
 #include "network/server/AccessRules.h"
+#include "platform/base/VErrorCodes.h"
+#include "platform/wire/net/NetErrors.h"
 #include "platform/wire/net/UlmoWireTools.h"
 #include "platform/wire/net/VNetAddress.h"
 #include "runtime/errors/VErrorQz.h"
@@ -26,7 +28,7 @@ public:
 	VError ReadExactly(void* outBuffer, size_t inLength, sLONG) override
 	{
 		if (inLength > fBytes.size() - fPos)
-			return MakeVError(MakeOsType("srvr"), 9);
+			return VE_SRVR_CONNECTION_BROKEN;
 		std::memcpy(outBuffer, fBytes.data() + fPos, inLength);
 		fPos += inLength;
 		return VE_OK;
@@ -85,7 +87,7 @@ TEST(WireFrames, BodyLengthBoundedBeforeAnyAllocation)
 		{ 0xFFFFFFFFu, 0, kMaxBodyBeforeLogin, VE_FRAME_TOO_LARGE, 0 },
 		{ kMaxBodyBeforeLogin + 1, 0, kMaxBodyBeforeLogin, VE_FRAME_TOO_LARGE, 0 },
 		{ kMaxBodyBeforeLogin, kMaxBodyBeforeLogin, kMaxBodyBeforeLogin, VE_OK, kMaxBodyBeforeLogin },
-		{ 10, 4, kMaxBodyBeforeLogin, MakeVError(MakeOsType("srvr"), 9), 0 },
+		{ 10, 4, kMaxBodyBeforeLogin, VE_SRVR_CONNECTION_BROKEN, 0 },
 		{ 0, 0, 0, VE_OK, 0 },
 	};
 	for (const auto& test : cases) {
@@ -250,10 +252,10 @@ TEST(NetworkLayer, NetworkErrorsOfLibraryErrors)
 		int16_t fNetwork;
 	} cases[] = {
 		{ VE_OK, 0 },
-		{ MakeVError(MakeOsType("srvr"), 9), kNetErrorNoConnection },
-		{ MakeVError(kCOMPONENT_ULMO, 3), kNetErrorNoConnection },
-		{ MakeVError(MakeOsType("srvr"), 23), kNetErrorFailed },
-		{ MakeVError(MakeOsType("srvr"), 17), kNetErrorFailed },
+		{ VE_SRVR_CONNECTION_BROKEN, kNetErrorNoConnection },
+		{ VE_INDEX_OUT_OF_RANGE, kNetErrorNoConnection },
+		{ VE_SRVR_SOCKET_ERROR, kNetErrorFailed },
+		{ VE_SRVR_TIMED_OUT, kNetErrorFailed },
 	};
 	for (const auto& test : cases)
 		EXPECT_EQ(ToNetworkError(test.fError), test.fNetwork) << std::hex << test.fError;

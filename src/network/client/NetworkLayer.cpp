@@ -21,7 +21,8 @@ std::atomic<sLONG> sConnectionTimeoutMs{ 0 };
 std::atomic<uint64_t> sBytesSent{ 0 };
 std::atomic<uint64_t> sBytesReceived{ 0 };
 
-constexpr VError kToolkitNoConnection = MakeVError(kCOMPONENT_ULMO, 3);
+// The toolkit's error for a missing connection.
+constexpr VError kToolkitNoConnection = VE_INDEX_OUT_OF_RANGE;
 
 } // namespace
 

@@ -8,7 +8,7 @@ namespace {
 
 constexpr uBYTE kTagBag = 'b';
 constexpr uBYTE kTagEmpty = '.';
-constexpr VError kUnknownTag = MakeVError(kCOMPONENT_ULMO, 1);
+constexpr VError kUnknownTag = VE_UNKNOWN_ERROR;
 // A message takes at least its tag byte.
 constexpr size_t kSmallestMessage = 1;
 

@@ -15,8 +15,9 @@ using namespace ulmo;
 
 namespace {
 
-constexpr VError kToolkitNoConnection = MakeVError(kCOMPONENT_ULMO, 3);
-constexpr VError kToolkitMemory = MakeVError(kCOMPONENT_ULMO, 100);
+constexpr VError kToolkitNoConnection = VE_INDEX_OUT_OF_RANGE;
+// What a stream answers when memory runs out while it takes a value.
+constexpr VError kToolkitMemory = VE_VALUE_CANNOT_BE_SERIALIZED;
 
 std::mutex sFailureMutex;
 VError sLastFailure = VE_OK;

@@ -7,6 +7,7 @@
 
 #include "platform/base/VTypes.h"
 #include "platform/base/VUUID.h"
+#include "platform/wire/net/NetErrors.h"
 
 #include <array>
 #include <cstddef>
@@ -44,7 +45,7 @@ constexpr uint32_t kDefaultMaxBody = 256u * 1024 * 1024;
 
 // The header, then, when its length is within inMaxBody, the body (nothing allocated before
 // the check). VE_FRAME_TOO_LARGE for a longer body, with the header read.
-constexpr ulmo::VError VE_FRAME_TOO_LARGE = ulmo::MakeVError(ulmo::MakeOsType("srvr"), 40);
+constexpr ulmo::VError VE_FRAME_TOO_LARGE = ulmo::VE_SRVR_FRAME_TOO_LARGE;
 [[nodiscard]] ulmo::VError ReadFrame(IByteSource& inSource, uint32_t inMaxBody, bool inSwap, ulmo::sLONG inTimeoutMs, VFrameHeader& outHeader, std::vector<ulmo::uBYTE>& outBody);
 
 // Handshake packets.
@@ -58,7 +59,7 @@ constexpr int16_t kSwitchToDefaultLayer = -19191;
 // The UUID texts of the identifier block are 32 digits; a longer announced length is refused
 // before anything is allocated.
 constexpr uint32_t kMaxUUIDTextLength = 64;
-constexpr ulmo::VError VE_HANDSHAKE_REFUSED = ulmo::MakeVError(ulmo::kCOMPONENT_ULMO, 3);
+constexpr ulmo::VError VE_HANDSHAKE_REFUSED = ulmo::VE_SRVR_HANDSHAKE_REFUSED;
 
 std::array<ulmo::uBYTE, kBaseInfoSize> MakeBaseInfo();
 std::array<ulmo::uBYTE, kFirstPacketSize> MakeFirstPacket(bool inResume);

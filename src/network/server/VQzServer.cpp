@@ -9,6 +9,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VValueBag.h"
+#include "platform/wire/net/NetErrors.h"
 #include "platform/wire/net/VTCPEndPoint.h"
 
 #include <chrono>
@@ -420,7 +421,7 @@ void VQzServer::ServeServiceConnection(VQzClientSession& ioSession)
 		size_t count = 1;
 		VError error = connection.ReadWithTimeout(&ignored, &count, 1);
 		lock.lock();
-		if (error != VE_OK && error != ulmo::MakeVError(ulmo::MakeOsType("srvr"), 17))
+		if (error != VE_OK && error != VE_SRVR_TIMED_OUT)
 			return;
 	}
 }

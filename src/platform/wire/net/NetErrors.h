@@ -20,5 +20,9 @@ constexpr VError VE_SRVR_PEER_NOT_TRUSTED = MakeVError(kCOMPONENT_SRVR, 31);
 constexpr VError VE_SRVR_RESOLVE_FAILED = MakeVError(kCOMPONENT_SRVR, 32);
 constexpr VError VE_SRVR_BIND_FAILED = MakeVError(kCOMPONENT_SRVR, 33);
 constexpr VError VE_SRVR_CERTIFICATE_FAILED = MakeVError(kCOMPONENT_SRVR, 34);
+// A frame announcing a body above the limit of its connection.
+constexpr VError VE_SRVR_FRAME_TOO_LARGE = MakeVError(kCOMPONENT_SRVR, 40);
+// The handshake's packets are not the protocol's.
+constexpr VError VE_SRVR_HANDSHAKE_REFUSED = MakeVError(kCOMPONENT_SRVR, 41);
 
 } // namespace ulmo
