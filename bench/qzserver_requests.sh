@@ -48,7 +48,7 @@ openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -su
 chown postgres "$WORK/pg/server.key" "$WORK/pg/server.crt"
 chmod 600 "$WORK/pg/server.key"
 PGPORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-runuser -u postgres -- "$PGBIN/pg_ctl" -D "$WORK/pg" -l "$WORK/pg.log" -w \
+runuser -u postgres -- "$PGBIN/pg_ctl" -D "$WORK/pg" -l "$WORK/sock/pg.log" -w \
   -o "-p $PGPORT -k $WORK/sock -c listen_addresses=127.0.0.1 -c ssl=on -c max_connections=64" start >/dev/null
 PGCONN="host=127.0.0.1 port=$PGPORT dbname=postgres user=postgres sslmode=require"
 echo 'SELECT 1;' > "$WORK/select1.sql"
