@@ -105,7 +105,7 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 		return 1;
 	}
 
-	SetAllowDenyEntries(ioDatabase.GetAccessRules());
+	SetAllowDenyEntries(inOptions.fAccessRules.empty() ? ioDatabase.GetAccessRules() : inOptions.fAccessRules);
 	RunDatabaseMethod(&ioDatabase, inProcess, kOnServerStartupMethod);
 
 	VQzServerSettings settings;
@@ -155,6 +155,13 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 			outOptions.fUsersFile = inArgs[++i];
 		} else if (argument == "--identity" && hasValue) {
 			outOptions.fIdentityFolder = inArgs[++i];
+		} else if (argument == "--access-rule" && hasValue) {
+			const std::string& rule = inArgs[++i];
+			if (rule.size() < 2 || (rule[0] != '+' && rule[0] != '-')) {
+				outError = "--access-rule takes +PATTERN or -PATTERN";
+				return false;
+			}
+			outOptions.fAccessRules.push_back(rule);
 		} else if (argument == "--status-file" && hasValue) {
 			outOptions.fStatusFile = inArgs[++i];
 		} else if (argument.rfind("--", 0) == 0) {
@@ -165,7 +172,7 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 		}
 	}
 	if (outOptions.fFiles.empty() || outOptions.fFiles.size() > 2 || outOptions.fUsersFile.empty()) {
-		outError = "usage: qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F]";
+		outError = "usage: qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F] [--access-rule +P|-P]...";
 		return false;
 	}
 	return true;

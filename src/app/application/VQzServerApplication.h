@@ -5,6 +5,7 @@
 // method and closes it.
 //
 //   qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F]
+//            [--access-rule +PATTERN|-PATTERN]...
 //
 // USERS is a password file of "htpasswd -B" lines that only its owner may read. The TLS key
 // and certificate are made in DIR (default: "Server Identity" beside the structure) at the
@@ -25,6 +26,7 @@ public:
 		std::string fUsersFile;
 		std::string fIdentityFolder;
 		std::string fStatusFile;
+		std::vector<std::string> fAccessRules;
 	};
 
 	// False, with the reason, for a command line it cannot run.
