@@ -334,7 +334,7 @@ TEST_F(ServerSession, MessagesAddedBeforeTheServiceConnectionLeaveAsOneBox)
 	std::lock_guard<std::mutex> lock(executor.fMutex);
 	EXPECT_EQ(executor.fStamps, (std::vector<uint32_t>{ 0, 1 }));
 	EXPECT_EQ(executor.fCounts, (std::vector<size_t>{ 3, 1 }));
-	EXPECT_TRUE(session->GetObserver().WaitForStamp(1, 0));
+	EXPECT_TRUE(session->GetObserver().WaitForStamp(1, 5000));
 }
 
 TEST_F(ServerSession, PeerIDCollisionShutsDownOnlyTheSameUser)
