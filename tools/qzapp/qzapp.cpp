@@ -30,6 +30,8 @@
 //   qzapp verify APP.QzB [DATA]                  the maintenance open and its log (startup.cpp)
 //   qzapp serve APP.QzB [DATA] [--listen A:P]    serves the application over HTTP until SIGTERM
 //                                                (serve.cpp)
+//   qzapp connect HOST:PORT --user NAME ...      logs in to a qzserver over TLS, sends requests,
+//                                                prints pushed boxes (connect.cpp)
 //   qzapp print [--to PATH] [--pages N] ...      prints pages through the print manager in
 //                                                language processes (print.cpp)
 //   qzapp ie probe FILE                          the import engine that accepts the file, its
@@ -106,6 +108,7 @@ int Usage()
 			   "       qzapp verify APP.QzB [DATA]\n"
 			   "       qzapp locate PATH [--data DATA]\n"
 			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n"
+			   "       qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--request CODE [--body-hex H]] [--listen] [--bench CODE --connections N --seconds S]\n"
 			   "       qzapp print [--to PATH] [--pages N] [--range A-B] [--processes N] [--job] [--runs N] [--preview] [--autosave FORMAT]\n"
 			   "       qzapp prefs FILE get PATH | set PATH VALUE\n"
 			   "       qzapp archive create OUT.QZBK --base DIR [--compression 0|1|2] [--redundancy N] [--interlacing R] [--segment-bytes S] PATH...\n"
@@ -567,6 +570,7 @@ const Command kCommands[] = {
 	{ nullptr, "print", CommandPrint },
 	{ nullptr, "locate", CommandLocate },
 	{ nullptr, "serve", CommandServe },
+	{ nullptr, "connect", CommandConnect },
 	{ nullptr, "prefs", CommandPrefs },
 	{ nullptr, "archive", CommandArchive },
 	{ nullptr, "backup", CommandBackup },

@@ -3,10 +3,12 @@
 
 #include "app/ProgramEntry.h"
 #include "app/application/ApplicationActions.h"
+#include "app/application/DatabaseMethodRuns.h"
 #include "app/application/StartupLogin.h"
 #include "app/application/VQzApplication.h"
 
 #include "app/application/ApplicationActions.h"
+#include "app/application/DatabaseMethodRuns.h"
 #include "forms/menus/HelpMenu.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/win32/ControlChannel.h"
@@ -57,8 +59,8 @@ constexpr sLONG kOnExitMethod = 3;
 constexpr sLONG kStartupRunning = 1;
 constexpr sLONG kStartupDone = 2;
 
-// Runs database method n in the process's language context, then ends its top-level
-// execution, as every method run from the top does.
+} // namespace
+
 void RunDatabaseMethod(VQzDatabase* inDatabase, VQzTask* inProcess, sLONG inNumber)
 {
 	VDBLanguageContext* context = inProcess->GetOwnLanguageContext();
@@ -75,8 +77,6 @@ void RunDatabaseMethod(VQzDatabase* inDatabase, VQzTask* inProcess, sLONG inNumb
 	ReportMethodErrors(context, sWORD(uLONG(result) >> 16));
 	ProcessContextsSlot().Get().CleanUpTopLevel(inProcess);
 }
-
-} // namespace
 
 VFolder* VQzApplication::RetainMDIBoundsFolder() const
 {

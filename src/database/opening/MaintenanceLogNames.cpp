@@ -8,6 +8,7 @@
 #include "platform/base/VFolder.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/SpecialFolders.h"
+#include "platform/wire/net/VNetAddress.h"
 
 #include <algorithm>
 #include <chrono>
@@ -159,7 +160,7 @@ VString MakeClientLocalFolderName(const VString& inDatabaseName, const VDatabase
 		return MakeFolderNameStep(inParameters.GetCacheFolderName());
 	std::string address;
 	if (const VNetAddress* server = inParameters.GetServerAddress())
-		address = server->GetHost().ToUTF8() + ":" + std::to_string(server->GetPort());
+		address = server->GetIP() + ":" + std::to_string(server->GetPort());
 	else
 		address = inParameters.GetServerPath().ToUTF8();
 	std::replace_if(address.begin(), address.end(), [](char inChar) { return inChar == ',' || inChar == '.' || inChar == '/' || inChar == ':' || inChar == '\\'; }, '_');

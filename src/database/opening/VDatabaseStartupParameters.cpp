@@ -4,6 +4,7 @@
 #include "database/opening/XMLBagFile.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VURLEscapes.h"
+#include "platform/wire/net/VNetAddress.h"
 
 #include <filesystem>
 

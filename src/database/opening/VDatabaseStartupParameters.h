@@ -12,7 +12,9 @@
 #include <memory>
 #include <vector>
 
+namespace ulmo {
 class VNetAddress;
+}
 
 // Three states of "use_journal_file".
 enum EJournalChoice : ulmo::sLONG {
@@ -46,10 +48,10 @@ public:
 	bool GetCreateDataFile() const { return fCreateDataFile; }
 
 	// Takes the address (may be null).
-	void SetServer(const ulmo::VString& inDatabaseName, const ulmo::VString& inPath, VNetAddress* inAddress);
+	void SetServer(const ulmo::VString& inDatabaseName, const ulmo::VString& inPath, ulmo::VNetAddress* inAddress);
 	void GetServerDatabaseName(ulmo::VString& outName) const { outName = fServerDatabaseName; }
 	const ulmo::VString& GetServerPath() const { return fServerPath; }
-	const VNetAddress* GetServerAddress() const { return fServerAddress.get(); }
+	const ulmo::VNetAddress* GetServerAddress() const { return fServerAddress.get(); }
 	const ulmo::VString& GetCacheFolderName() const { return fCacheFolderName; }
 	void SetCacheFolderName(const ulmo::VString& inName) { fCacheFolderName = inName; }
 
@@ -126,7 +128,7 @@ private:
 	ulmo::VString fServerDatabaseName;
 	ulmo::VString fServerPath;
 	ulmo::VString fCacheFolderName;
-	std::unique_ptr<VNetAddress> fServerAddress;
+	std::unique_ptr<ulmo::VNetAddress> fServerAddress;
 	bool fOpenLoginDialog = false;
 	bool fClearCacheFolder = false;
 	ulmo::VRefPtr<ulmo::VFile> fStructureFile;

@@ -12,6 +12,7 @@
 #include "support/TempFolder.h"
 #include "database/application/DatabaseObjectFixture.h"
 #include "resources/CPseudoResContainer.h"
+#include "platform/wire/net/VNetAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST(ClientLocalFolder, NamedAfterTheDatabaseAndTheServer)
 	};
 	for (const auto& test : cases) {
 		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
-		parameters->SetServer(VString(test.fDatabase), VString(test.fPath), test.fHost ? new VNetAddress(VString(test.fHost), test.fPort) : nullptr);
+		parameters->SetServer(VString(test.fDatabase), VString(test.fPath), test.fHost ? new VNetAddress(test.fHost, test.fPort) : nullptr);
 		parameters->SetCacheFolderName(VString(test.fOwnName));
 		const std::string name = MakeClientLocalFolderName(VString(test.fDatabase), *parameters).ToUTF8();
 		EXPECT_EQ(name, test.fExpected) << test.fDatabase << " " << test.fOwnName;
@@ -176,7 +177,7 @@ TEST(ClientLocalFolder, TheProgramsOwnElseOneInTheCache)
 	{
 		ClientProcess process(temp.GetPath());
 		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
-		parameters->SetServer(VString("Sales"), VString(), new VNetAddress(VString("192.168.0.1"), 19813));
+		parameters->SetServer(VString("Sales"), VString(), new VNetAddress("192.168.0.1", 19813));
 		VRefPtr<VFolder> folder(RetainClientLocalFolder(VString("Sales"), *parameters, nullptr), false);
 		ASSERT_TRUE(folder);
 		EXPECT_EQ(folder->GetPath().GetNativePath(), (temp.GetPath() / "cache" / "qz" / "Sales_192_168_0_1_19813").string() + "/");

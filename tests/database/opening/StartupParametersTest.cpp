@@ -1,5 +1,6 @@
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/opening/OpeningStandIns.h"
+#include "platform/wire/net/VNetAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ TEST(StartupParameters, CopyForReopen)
 	EXPECT_EQ(password.ToUTF8(), "p");
 
 	auto remote = NewParameters();
-	remote->SetServer(VString("Shop"), VString("host"), new VNetAddress(VString("10.0.0.1"), 19813));
+	remote->SetServer(VString("Shop"), VString("host"), new VNetAddress("10.0.0.1", 19813));
 	remote->SetCacheFolderName(VString("c"));
 	remote->SetStructureFile(FileAt("/tmp/App.QzB").Get(), false);
 	VRefPtr<VDatabaseStartupParameters> remoteCopy(remote->CopyForReopen(), false);

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Requests and logins of qzserver over loopback TLS against PostgreSQL over TLS
+# (sslmode=require), one run each:
+# - request 52 (no operation) on 16 logged-in connections for 10 s (qzapp connect --bench)
+#   against pgbench's `SELECT 1` script with 16 clients for 10 s. Target: at least 0.7 times
+#   PostgreSQL's transactions per second.
+# - 200 fresh logins, each a new `qzapp connect --request 52` (TCP, TLS, handshake, requests 13
+#   and 14, then 52), against 200 runs of psql -c 'SELECT 1'. Target: within 1.5 times.
+#   bench/qzserver_requests.sh [BUILD]      (default: build)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${1:-$ROOT/build}"
+QZAPP="$BUILD/tools/qzapp"
+QZSERVER="$BUILD/src/qzserver"
+CONNECTIONS="${CONNECTIONS:-16}"
+SECONDS_RUN="${SECONDS_RUN:-10}"
+LOGINS="${LOGINS:-200}"
+PGBIN="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)"
+WORK="$(mktemp -d /tmp/qzserver-bench.XXXXXX)"
+chmod 755 "$WORK"
+SERVER_PID=""
+cleanup() {
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null || true
+  runuser -u postgres -- "$PGBIN/pg_ctl" -D "$WORK/pg" -m immediate stop >/dev/null 2>&1 || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# qzserver on a free port, one user.
+"$QZAPP" build "$ROOT/examples/shop" "$WORK" >/dev/null
+htpasswd -bcB "$WORK/users" bench secret 2>/dev/null
+chmod 600 "$WORK/users"
+echo secret > "$WORK/pw"
+"$QZSERVER" "$WORK/Shop.qzbase/Shop.QzB" --listen 127.0.0.1:0 --users "$WORK/users" >"$WORK/server.out" 2>"$WORK/server.err" &
+SERVER_PID=$!
+for _ in $(seq 100); do grep -q '^certificate' "$WORK/server.out" 2>/dev/null && break; sleep 0.1; done
+PORT="$(sed -n 's/^listening on 127.0.0.1://p' "$WORK/server.out")"
+PIN="$(awk '/^certificate sha256/ {print $3}' "$WORK/server.out")"
+ADDRESS="127.0.0.1:$PORT"
+
+# PostgreSQL in a temporary cluster with TLS.
+mkdir -p "$WORK/pg" "$WORK/sock"
+chown postgres "$WORK/pg" "$WORK/sock"
+runuser -u postgres -- "$PGBIN/initdb" -D "$WORK/pg" -A trust >/dev/null
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj /CN=localhost \
+  -keyout "$WORK/pg/server.key" -out "$WORK/pg/server.crt" 2>/dev/null
+chown postgres "$WORK/pg/server.key" "$WORK/pg/server.crt"
+chmod 600 "$WORK/pg/server.key"
+PGPORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+runuser -u postgres -- "$PGBIN/pg_ctl" -D "$WORK/pg" -l "$WORK/sock/pg.log" -w \
+  -o "-p $PGPORT -k $WORK/sock -c listen_addresses=127.0.0.1 -c ssl=on -c max_connections=64" start >/dev/null
+PGCONN="host=127.0.0.1 port=$PGPORT dbname=postgres user=postgres sslmode=require"
+echo 'SELECT 1;' > "$WORK/select1.sql"
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+qz_rate="$("$QZAPP" connect "$ADDRESS" --pin "$PIN" --user bench --password-file "$WORK/pw" \
+  --bench 52 --connections "$CONNECTIONS" --seconds "$SECONDS_RUN" | python3 -c 'import json,sys; print(json.load(sys.stdin)["per_second"])')"
+pg_rate="$("$PGBIN/pgbench" -n -f "$WORK/select1.sql" -c "$CONNECTIONS" -j "$CONNECTIONS" -T "$SECONDS_RUN" "$PGCONN" 2>/dev/null \
+  | sed -n 's/^tps = \([0-9.]*\).*/\1/p' | head -1)"
+
+start=$(date +%s.%N)
+for ((i = 0; i < LOGINS; i++)); do
+  "$QZAPP" connect "$ADDRESS" --pin "$PIN" --user bench --password-file "$WORK/pw" --request 52 >/dev/null
+done
+qz_logins=$(python3 -c "import sys; print($(date +%s.%N) - $start)")
+start=$(date +%s.%N)
+for ((i = 0; i < LOGINS; i++)); do
+  "$PGBIN/psql" "$PGCONN" -qAt -c 'SELECT 1' >/dev/null
+done
+pg_logins=$(python3 -c "import sys; print($(date +%s.%N) - $start)")
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+python3 - "$qz_rate" "$pg_rate" "$qz_logins" "$pg_logins" "$CONNECTIONS" "$SECONDS_RUN" "$LOGINS" <<'PY'
+import sys
+qz_rate, pg_rate, qz_logins, pg_logins = map(float, sys.argv[1:5])
+connections, seconds, logins = sys.argv[5:8]
+ratio = qz_rate / pg_rate
+print(f"request 52, {connections} connections, {seconds} s: qzserver {qz_rate:.0f}/s, PostgreSQL SELECT 1 {pg_rate:.0f}/s: {ratio:.2f}x (target >= 0.70)")
+logins_ratio = qz_logins / pg_logins
+print(f"{logins} fresh logins: qzapp connect {qz_logins:.2f} s, psql {pg_logins:.2f} s: {logins_ratio:.2f}x (target <= 1.50)")
+PY

@@ -1,0 +1,252 @@
+#include "app/application/VQzServerApplication.h"
+
+#include "app/ProgramEntry.h"
+#include "app/application/DatabaseMethodRuns.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "app/scheduler/VSystemEventSource.h"
+#include "app/usermode/NewStructureResources.h"
+#include "database/application/VQzDatabase_application.h"
+#include "database/opening/VApplicationStartUp.h"
+#include "database/opening/VDatabaseStartupParameters.h"
+#include "network/client/NetworkLayer.h"
+#include "network/server/AccessRules.h"
+#include "network/server/VQzServer.h"
+#include "network/users/VPasswordFileUsers.h"
+#include "platform/base/ILogger.h"
+#include "platform/base/VProcess.h"
+#include "platform/wire/net/UlmoWireTools.h"
+#include "platform/wire/net/VNetAddress.h"
+#include "platform/wire/net/VTCPEndPoint.h"
+#include "runtime/tasks/ProcessSeams.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr sLONG kOnServerStartupMethod = 2;
+constexpr sLONG kOnServerShutdownMethod = 4;
+std::atomic<bool> sStopRequested{ false };
+
+VString TextOf(const std::string& inUTF8)
+{
+	VString text;
+	text.FromUTF8(inUTF8);
+	return text;
+}
+
+// The process log on standard error, one line an entry: the server's connections, refusals
+// and collisions (no entry carries a password).
+class VServerLog : public ILogger {
+public:
+	bool ShouldLog(sLONG inLevel) const override { return inLevel >= 4; }
+	void Log(const VValueBag& inEntry) override
+	{
+		VString message;
+		sLONG level = 0;
+		inEntry.GetString(ILoggerBagKeys::message, message);
+		inEntry.GetLong(ILoggerBagKeys::level, level);
+		sLONG8 error = 0;
+		std::string line = "qzserver [" + std::to_string(level) + "] " + message.ToUTF8();
+		if (inEntry.GetLong8(ILoggerBagKeys::error_code, error) && error != 0)
+			line += " (error " + std::to_string(error) + ")";
+		std::lock_guard<std::mutex> lock(fMutex);
+		std::cerr << line << std::endl;
+	}
+
+private:
+	std::mutex fMutex;
+};
+
+// The whole file or nothing: a reader never sees half of it.
+void WriteStatusFile(const std::string& inPath, const std::string& inJSON)
+{
+	std::string temporary = inPath + ".tmp";
+	{
+		std::ofstream file(temporary, std::ios::trunc);
+		file << inJSON << "\n";
+		if (!file)
+			return;
+	}
+	std::rename(temporary.c_str(), inPath.c_str());
+}
+
+int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQzServerApplication::Options& inOptions)
+{
+	if (UsesLegacyNetworkLayer()) {
+		std::cerr << "qzserver: the older network layer (\"use_legacy_network_layer\") is not available\n";
+		return 1;
+	}
+	VPasswordFileUsers passwords(inOptions.fUsersFile);
+	if (passwords.GetReadState() != EPasswordFileRead::kRead) {
+		std::cerr << "qzserver: cannot read the users of " << inOptions.fUsersFile << " (missing, unreadable, or readable by others than its owner)\n";
+		return 1;
+	}
+	std::filesystem::path folder = inOptions.fIdentityFolder.empty() ? std::filesystem::path(inOptions.fFiles[0]).parent_path() / "Server Identity" : std::filesystem::path(inOptions.fIdentityFolder);
+	std::error_code ignored;
+	std::filesystem::create_directories(folder, ignored);
+	std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
+	std::string certificate = (folder / "cert.pem").string();
+	std::string key = (folder / "key.pem").string();
+	VRefPtr<VTLSServerIdentity> identity;
+	if (EnsureServerIdentityFiles(certificate, key) != VE_OK || VTLSServerIdentity::Load(certificate, key, identity) != VE_OK) {
+		std::cerr << "qzserver: cannot make or load the TLS identity in " << folder.string() << "\n";
+		return 1;
+	}
+
+	SetAllowDenyEntries(inOptions.fAccessRules.empty() ? ioDatabase.GetAccessRules() : inOptions.fAccessRules);
+	RunDatabaseMethod(&ioDatabase, inProcess, kOnServerStartupMethod);
+
+	VQzServerSettings settings;
+	settings.fListenIP = inOptions.fListenIP;
+	settings.fPort = uint16_t(inOptions.fPort);
+	VString name;
+	ioDatabase.GetName(name, true);
+	settings.fDatabaseName = name.ToUTF8();
+	VAccessRulesFilter filter;
+	VQzServer server(settings, *identity, passwords, &filter);
+	if (server.Start() != VE_OK) {
+		std::cerr << "qzserver: cannot listen on " << inOptions.fListenIP << ":" << inOptions.fPort << "\n";
+		return 1;
+	}
+	std::cout << "listening on " << VNetAddress(inOptions.fListenIP, server.GetPort()).GetText() << std::endl;
+	std::cout << "certificate sha256 " << GetCertificateFileSHA256(certificate) << std::endl;
+	while (!sStopRequested.load()) {
+		server.RunIdleTurn();
+		if (!inOptions.fStatusFile.empty())
+			WriteStatusFile(inOptions.fStatusFile, server.GetSessionsJSON());
+		for (int i = 0; i < 10 && !sStopRequested.load(); ++i)
+			VTask::Sleep(100);
+	}
+	server.Stop();
+	RunDatabaseMethod(&ioDatabase, inProcess, kOnServerShutdownMethod);
+	return 0;
+}
+
+} // namespace
+
+bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs, Options& outOptions, std::string& outError)
+{
+	outOptions = Options();
+	for (size_t i = 0; i < inArgs.size(); ++i) {
+		const std::string& argument = inArgs[i];
+		bool hasValue = i + 1 < inArgs.size();
+		if (argument == "--listen" && hasValue) {
+			std::string host;
+			int32_t port = -1;
+			if (!ParseTransportAddress(inArgs[++i], host, port) || port < 0 || !VNetAddress(host, port).IsValid()) {
+				outError = "--listen takes a numeric ADDRESS:PORT";
+				return false;
+			}
+			outOptions.fListenIP = host;
+			outOptions.fPort = port;
+		} else if (argument == "--users" && hasValue) {
+			outOptions.fUsersFile = inArgs[++i];
+		} else if (argument == "--identity" && hasValue) {
+			outOptions.fIdentityFolder = inArgs[++i];
+		} else if (argument == "--access-rule" && hasValue) {
+			const std::string& rule = inArgs[++i];
+			if (rule.size() < 2 || (rule[0] != '+' && rule[0] != '-')) {
+				outError = "--access-rule takes +PATTERN or -PATTERN";
+				return false;
+			}
+			outOptions.fAccessRules.push_back(rule);
+		} else if (argument == "--status-file" && hasValue) {
+			outOptions.fStatusFile = inArgs[++i];
+		} else if (argument.rfind("--", 0) == 0) {
+			outError = "unknown option " + argument;
+			return false;
+		} else {
+			outOptions.fFiles.push_back(argument);
+		}
+	}
+	if (outOptions.fFiles.empty() || outOptions.fFiles.size() > 2 || outOptions.fUsersFile.empty()) {
+		outError = "usage: qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F] [--access-rule +P|-P]...";
+		return false;
+	}
+	return true;
+}
+
+int VQzServerApplication::Run(const Options& inOptions)
+{
+	// SIGTERM and SIGINT are taken by one thread, which asks the server to stop.
+	sigset_t signals;
+	sigemptyset(&signals);
+	sigaddset(&signals, SIGTERM);
+	sigaddset(&signals, SIGINT);
+	pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+	std::signal(SIGPIPE, SIG_IGN);
+	std::thread waiter([signals] {
+		int received = 0;
+		sigwait(&signals, &received);
+		sStopRequested.store(true);
+		if (VQzScheduler* scheduler = VQzScheduler::Get())
+			scheduler->WakeMainTask();
+	});
+
+	VProcess program;
+	VRefPtr<VServerLog> log(new VServerLog, false);
+	program.SetLogger(log.Get());
+	program.SetProductName(VString(kQzProductName));
+	program.SetProductFolderName(VString("qz"));
+	int status = 1;
+	if (!StartRuntime()) {
+		std::cerr << "qzserver: cannot start the language (grammar file or texts missing)\n";
+	} else {
+		VNewStructureResources::Install();
+		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
+		VRefPtr<VFile> structure(new VFile(TextOf(inOptions.fFiles[0])), false);
+		parameters->SetStructureFile(structure.Get(), false);
+		if (inOptions.fFiles.size() == 2) {
+			VRefPtr<VFile> data(new VFile(TextOf(inOptions.fFiles[1])), false);
+			parameters->SetDataFile(data.Get(), !data->Exists());
+		}
+		VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
+		VQzTaskManager manager;
+		VQzTaskManager::Set(&manager);
+		VQzScheduler::InstallMainTaskScheduler(events.Get());
+		sLONG process = NewLanguageProcess(
+			[&](VQzTask* inProcess, IRefCountable*) {
+				std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
+				if (database)
+					status = Serve(*database, inProcess, inOptions);
+				else
+					std::cerr << "qzserver: cannot open " << inOptions.fFiles[0] << "\n";
+				ProcessContextsSlot().Get().CloseContexts(inProcess);
+			},
+			8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
+		if (process == 1)
+			VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+		else
+			std::cerr << "qzserver: cannot start process 1\n";
+		VQzScheduler::RemoveMainTaskScheduler();
+		VQzTaskManager::Set(nullptr);
+	}
+	if (!sStopRequested.load())
+		pthread_kill(waiter.native_handle(), SIGTERM);
+	waiter.join();
+	return status;
+}
+
+int VQzServerApplication::Main(int argc, char** argv)
+{
+	std::vector<std::string> arguments(argv + 1, argv + argc);
+	Options options;
+	std::string error;
+	if (!ParseArguments(arguments, options, error)) {
+		std::cerr << "qzserver: " << error << "\n";
+		return 2;
+	}
+	return Run(options);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The server edition's program: it opens the application, runs its server start-up method,
+// and serves it to clients over TLS until SIGTERM or SIGINT, then runs its server shutdown
+// method and closes it.
+//
+//   qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F]
+//            [--access-rule +PATTERN|-PATTERN]...
+//
+// USERS is a password file of "htpasswd -B" lines that only its owner may read. The TLS key
+// and certificate are made in DIR (default: "Server Identity" beside the structure) at the
+// first start, the key the owner's only. Prints "listening on ADDRESS:PORT" and the
+// certificate's SHA-256 ("certificate sha256 HEX") once it listens; the status file, when
+// named, is rewritten each second with the users as JSON. Exit status 0 after a clean stop, 1
+// when the application did not open or the server could not start, 2 a wrong command line.
+
+#include <string>
+#include <vector>
+
+class VQzServerApplication {
+public:
+	struct Options {
+		std::vector<std::string> fFiles;
+		std::string fListenIP = "127.0.0.1";
+		int fPort = 19813;
+		std::string fUsersFile;
+		std::string fIdentityFolder;
+		std::string fStatusFile;
+		std::vector<std::string> fAccessRules;
+	};
+
+	// False, with the reason, for a command line it cannot run.
+	static bool ParseArguments(const std::vector<std::string>& inArgs, Options& outOptions, std::string& outError);
+	static int Run(const Options& inOptions);
+	static int Main(int argc, char** argv);
+};

@@ -1,0 +1,168 @@
+#include "network/client/ServerLogin.h"
+
+#include "network/client/Handshake.h"
+#include "network/client/NetworkLayer.h"
+#include "network/client/NetworkLog.h"
+#include "network/client/VQzConnection.h"
+#include "network/client/WireFrames.h"
+#include "platform/base/VPtrStream.h"
+#include "platform/base/VString.h"
+#include "platform/wire/net/UlmoWireTools.h"
+#include "platform/wire/net/VNetAddress.h"
+#include "runtime/errors/VErrorQz.h"
+
+#include <unistd.h>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int16_t kOpenNewClient = 13;
+constexpr int16_t kAuthenticateClient = 14;
+constexpr int16_t kServiceConnection = 15;
+
+int16_t CodeOf(VError inError)
+{
+	if (inError == VE_OK)
+		return 0;
+	int16_t code = LanguageErrorNumberOf(inError);
+	return code != 0 ? code : ToNetworkError(inError);
+}
+
+VString TextOf(const std::string& inUTF8)
+{
+	VString text;
+	text.FromUTF8(inUTF8);
+	return text;
+}
+
+} // namespace
+
+int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTrust, const VUUID& inClientUUID, sLONG inTimeoutMs, VQzConnection** outConnection)
+{
+	*outConnection = nullptr;
+	VNetAddress* address = nullptr;
+	if (int16_t error = ResolveServerAddress(inAddress, &address); error != 0)
+		return error;
+	std::unique_ptr<VNetAddress> owned(address);
+	VQzConnection* connection = nullptr;
+	if (int16_t error = CreateClientConnection(address, &connection, inTimeoutMs); error != 0)
+		return error;
+	VTLSTrust trust = inTrust;
+	if (trust.fHostName.empty()) {
+		std::string host;
+		int32_t port = -1;
+		std::string text = inAddress;
+		if (!text.empty() && text.front() == '^')
+			text.erase(0, 1);
+		if (ParseTransportAddress(text, host, port))
+			trust.fHostName = host;
+	}
+	if (VError error = WriteClientUUID(connection, inClientUUID, VUUID(false), trust); error != VE_OK) {
+		CloseConnection(connection);
+		return ToNetworkError(error);
+	}
+	*outConnection = connection;
+	return 0;
+}
+
+VQzServerSession::~VQzServerSession()
+{
+	Close();
+}
+
+void VQzServerSession::Close()
+{
+	if (fServiceConnection)
+		AbortConnection(fServiceConnection);
+	if (fReceiver.joinable())
+		fReceiver.join();
+	if (fServiceConnection) {
+		fServiceConnection->Release();
+		fServiceConnection = nullptr;
+	}
+	if (fConnection) {
+		CloseConnection(fConnection);
+		fConnection = nullptr;
+	}
+}
+
+std::unique_ptr<VQzClientRequest> VQzServerSession::MakeRequest(int16_t inCode)
+{
+	return std::make_unique<VQzClientRequest>(fConnection, inCode, false, true);
+}
+
+int16_t VQzServerSession::ConnectToServer(const VServerLogin& inLogin, std::unique_ptr<VQzServerSession>& outSession, VValueBag& outAnswer)
+{
+	outSession.reset();
+	std::unique_ptr<VQzServerSession> session(new VQzServerSession);
+	session->fLogin = inLogin;
+	session->fClientUUID = VUUID::Generate();
+	if (int16_t error = OpenServerConnection(inLogin.fAddress, inLogin.fTrust, session->fClientUUID, inLogin.fTimeoutMs, &session->fConnection); error != 0)
+		return error;
+
+	// The login requests are made before the server's byte order is known: never swapped.
+	VQzClientRequest open(session->fConnection, kOpenNewClient, false, false);
+	VValueBag clientBag;
+	clientBag.SetString("persistent_peer_id", TextOf(inLogin.fPersistentPeerID));
+	char machine[256] = {};
+	gethostname(machine, sizeof machine - 1);
+	clientBag.SetString("machine_name", TextOf(machine));
+	if (clientBag.WriteToStream(open.GetOutputStream()) != VE_OK)
+		return kNetErrorMemory;
+	if (int16_t code = CodeOf(open.SendRequest()); code != 0)
+		return code;
+	if (outAnswer.ReadFromStream(open.GetReplyStream()) != VE_OK)
+		return kNetErrorFailed;
+
+	VQzClientRequest login(session->fConnection, kAuthenticateClient, false, false);
+	VStream& out = *login.GetOutputStream();
+	VString password = TextOf(inLogin.fPassword);
+	(void)out.PutValue(TextOf(inLogin.fTaskName), false);
+	(void)out.PutValue(TextOf(inLogin.fUserName), false);
+	(void)out.PutValue(password, false);
+	(void)out.PutValue(VUUID::Generate(), false);
+	password.Clear();
+	if (int16_t code = CodeOf(login.SendRequest()); code != 0)
+		return code;
+	// The request's copy of the password goes with the request; the login keeps none.
+	session->fLogin.fPassword.assign(session->fLogin.fPassword.size(), '\0');
+	session->fLogin.fPassword.clear();
+	outSession = std::move(session);
+	return 0;
+}
+
+int16_t VQzServerSession::OpenServiceConnection(IServerMessageExecutor& inExecutor)
+{
+	if (fServiceConnection)
+		return 0;
+	VQzConnection* connection = nullptr;
+	if (int16_t error = OpenServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fLogin.fTimeoutMs, &connection); error != 0)
+		return error;
+	VQzClientRequest attach(connection, kServiceConnection, false, false);
+	if (int16_t code = CodeOf(attach.SendRequest()); code != 0) {
+		CloseConnection(connection);
+		return code;
+	}
+	fServiceConnection = connection;
+	fReceiving.store(true);
+	fReceiver = std::thread([this, &inExecutor] { Receive(inExecutor); });
+	return 0;
+}
+
+void VQzServerSession::Receive(IServerMessageExecutor& inExecutor)
+{
+	VServerMessageOrderer orderer(inExecutor, fObserver);
+	for (;;) {
+		VFrameHeader header;
+		std::vector<uBYTE> body;
+		if (ReadFrame(*fServiceConnection, kDefaultMaxBody, false, -1, header, body) != VE_OK)
+			break;
+		if (header.fCode != kReplyServerMessage)
+			continue;
+		VConstPtrStream stream(body.data(), body.size());
+		(void)stream.OpenReading();
+		orderer.Receive(VServerMessageBox::CreateFromStream(stream));
+	}
+	fReceiving.store(false);
+}

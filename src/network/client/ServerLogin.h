@@ -1,0 +1,66 @@
+#pragma once
+
+// A client's session with the server: the connection opened with the handshake and checked
+// against the trust, the opening request (13) with the client's bag, the login (14), and the
+// service connection (15) on which the server's boxes arrive and are executed in order.
+
+#include "network/client/ServerMessages.h"
+#include "network/client/VQzClientRequest.h"
+#include "platform/base/VUUID.h"
+#include "platform/base/VValueBag.h"
+#include "platform/wire/net/VTCPEndPoint.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+class VQzConnection;
+
+// Opens a connection to the address and runs the client side of the handshake: one
+// reference, or null with the network error.
+int16_t OpenServerConnection(const std::string& inAddress, const ulmo::VTLSTrust& inTrust, const ulmo::VUUID& inClientUUID, ulmo::sLONG inTimeoutMs, VQzConnection** outConnection);
+
+struct VServerLogin {
+	std::string fAddress;
+	std::string fUserName;
+	std::string fPassword;
+	std::string fTaskName = "Application process";
+	// Kept by the client between its connections; empty for none.
+	std::string fPersistentPeerID;
+	ulmo::VTLSTrust fTrust;
+	ulmo::sLONG fTimeoutMs = 30000;
+};
+
+class VQzServerSession {
+public:
+	~VQzServerSession();
+
+	// 0 and the session, or the failing step's code: a network error, the server's reply
+	// to 13, or its reply to 14 (-9978 for a wrong password). outAnswer is the answer to 13.
+	static int16_t ConnectToServer(const VServerLogin& inLogin, std::unique_ptr<VQzServerSession>& outSession, ulmo::VValueBag& outAnswer);
+
+	// Opens the service connection and starts receiving the server's boxes, executed in
+	// stamp order by the executor (on the receiving thread); the observer sees each stamp.
+	int16_t OpenServiceConnection(IServerMessageExecutor& inExecutor);
+	bool IsServiceConnectionOpen() const { return fReceiving.load(); }
+	VServerMessageBoxObserver& GetObserver() { return fObserver; }
+
+	VQzConnection* GetConnection() const { return fConnection; }
+	const ulmo::VUUID& GetClientUUID() const { return fClientUUID; }
+	// A request on the session's connection.
+	std::unique_ptr<VQzClientRequest> MakeRequest(int16_t inCode);
+	void Close();
+
+private:
+	VQzServerSession() = default;
+	void Receive(IServerMessageExecutor& inExecutor);
+
+	VServerLogin fLogin;
+	ulmo::VUUID fClientUUID{ false };
+	VQzConnection* fConnection = nullptr;
+	VQzConnection* fServiceConnection = nullptr;
+	VServerMessageBoxObserver fObserver;
+	std::thread fReceiver;
+	std::atomic<bool> fReceiving{ false };
+};

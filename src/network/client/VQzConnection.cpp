@@ -1,0 +1,120 @@
+#include "network/client/VQzConnection.h"
+
+#include "platform/base/VTask.h"
+#include "platform/wire/net/NetErrors.h"
+#include "platform/wire/net/VTCPEndPoint.h"
+#include "platform/wire/tcp/VTCPClientEndPoint.h"
+
+#include <cstring>
+
+using namespace ulmo;
+
+namespace {
+
+// The TLS handshake's own time-out.
+constexpr sLONG kSecureTimeoutMs = 30000;
+
+// A cooperative task's wait runs on a worker thread while its fiber yields.
+template <class Work>
+VError RunWait(Work&& inWork)
+{
+	VError result = VE_OK;
+	if (VTask::GetCurrent()->IsCooperative())
+		RunBesideTask([&] { result = inWork(); });
+	else
+		result = inWork();
+	return result;
+}
+
+} // namespace
+
+VQzConnection::VQzConnection(VTCPEndPoint& inEndPoint)
+	: fEndPoint(&inEndPoint)
+	, fClientUUID(false)
+	, fConnectionUUID(false)
+{}
+
+VQzConnection::~VQzConnection()
+{
+	Close();
+}
+
+VError VQzConnection::ReadExactly(void* outBuffer, size_t inLength, sLONG inTimeoutMs)
+{
+	sLONG timeout = inTimeoutMs > 0 ? inTimeoutMs : (inTimeoutMs < 0 ? 0 : fNetworkTimeoutMs);
+	return RunWait([&] { return fEndPoint->ReadExactly(outBuffer, inLength, timeout); });
+}
+
+VError VQzConnection::ReadWithTimeout(void* outBuffer, size_t* ioLength, sLONG inTimeoutMs)
+{
+	return RunWait([&] { return fEndPoint->ReadWithTimeout(outBuffer, ioLength, inTimeoutMs); });
+}
+
+size_t VQzConnection::PeekExactly(void* outBuffer, size_t inLength)
+{
+	return fEndPoint->PeekAvailable(outBuffer, inLength);
+}
+
+void VQzConnection::HoldOutput(const void* inBuffer, size_t inLength)
+{
+	const auto* bytes = static_cast<const uBYTE*>(inBuffer);
+	fHeldOutput.assign(bytes, bytes + inLength);
+}
+
+VError VQzConnection::WriteExactly(const void* inBuffer, size_t inLength, sLONG inTimeoutMs)
+{
+	sLONG timeout = inTimeoutMs > 0 ? inTimeoutMs : fNetworkTimeoutMs;
+	if (fHeldOutput.empty())
+		return RunWait([&] { return fEndPoint->WriteExactly(inBuffer, inLength, timeout); });
+	std::vector<uBYTE> all;
+	all.swap(fHeldOutput);
+	const auto* bytes = static_cast<const uBYTE*>(inBuffer);
+	all.insert(all.end(), bytes, bytes + inLength);
+	return RunWait([&] { return fEndPoint->WriteExactly(all.data(), all.size(), timeout); });
+}
+
+bool VQzConnection::HasUnreadData()
+{
+	return fEndPoint->HasUnreadData();
+}
+
+VError VQzConnection::PromoteToSecure(const VTLSTrust& inTrust)
+{
+	return RunWait([&] { return fEndPoint->PromoteToSecure(inTrust, kSecureTimeoutMs); });
+}
+
+VError VQzConnection::PromoteToSecureWithIdentity(const VTLSServerIdentity& inIdentity)
+{
+	return RunWait([&] { return fEndPoint->PromoteToSecureWithIdentity(inIdentity, kSecureTimeoutMs); });
+}
+
+bool VQzConnection::IsSecure() const
+{
+	return fEndPoint->IsSecure();
+}
+
+void VQzConnection::SetIDs(const VUUID& inClientUUID, const VUUID& inConnectionUUID)
+{
+	fClientUUID = inClientUUID;
+	fConnectionUUID = inConnectionUUID;
+}
+
+std::string VQzConnection::GetPeerIP() const
+{
+	return fEndPoint->GetPeerIP();
+}
+
+uLONG VQzConnection::GetAcceptTick() const
+{
+	return fEndPoint->GetAcceptTick();
+}
+
+bool VQzConnection::IsClosed() const
+{
+	return fEndPoint->IsClosed();
+}
+
+void VQzConnection::Close()
+{
+	fEndPoint->Close();
+}

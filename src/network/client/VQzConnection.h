@@ -1,0 +1,77 @@
+#pragma once
+
+// The program's connection to the server (or, on the server, to one client): an endpoint of
+// the network library with the two identifiers the handshake gave it, and the output held to
+// leave with the next write. Waits of a cooperative task run beside it: its fiber yields.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VTypes.h"
+#include "platform/base/VUUID.h"
+#include "network/client/WireFrames.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace ulmo {
+class VTCPEndPoint;
+struct VTLSTrust;
+class VTLSServerIdentity;
+}
+
+// Reads without a time-out of their own wait at most this long.
+constexpr ulmo::sLONG kDefaultNetworkTimeoutMs = 60000;
+
+class VQzConnection : public ulmo::IRefCountable, public IByteSource {
+public:
+	explicit VQzConnection(ulmo::VTCPEndPoint& inEndPoint);
+	~VQzConnection() override;
+
+	// inTimeoutMs 0: the network time-out; below 0: none.
+	[[nodiscard]] ulmo::VError ReadExactly(void* outBuffer, size_t inLength, ulmo::sLONG inTimeoutMs) override;
+	// At least one byte and at most *ioLength; VE_SRVR_TIMED_OUT with 0 when none came.
+	[[nodiscard]] ulmo::VError ReadWithTimeout(void* outBuffer, size_t* ioLength, ulmo::sLONG inTimeoutMs) override;
+	// What is there now, up to inLength: the count; nothing waited for.
+	size_t PeekExactly(void* outBuffer, size_t inLength);
+	// The held output, then the bytes, in one write; the held output is dropped.
+	[[nodiscard]] ulmo::VError WriteExactly(const void* inBuffer, size_t inLength, ulmo::sLONG inTimeoutMs);
+	// Replaces the held output.
+	void HoldOutput(const void* inBuffer, size_t inLength);
+	bool HasUnreadData();
+
+	[[nodiscard]] ulmo::VError PromoteToSecure(const ulmo::VTLSTrust& inTrust);
+	[[nodiscard]] ulmo::VError PromoteToSecureWithIdentity(const ulmo::VTLSServerIdentity& inIdentity);
+	bool IsSecure() const;
+
+	void SetIDs(const ulmo::VUUID& inClientUUID, const ulmo::VUUID& inConnectionUUID);
+	const ulmo::VUUID& GetClientUUID() const { return fClientUUID; }
+	const ulmo::VUUID& GetConnectionUUID() const { return fConnectionUUID; }
+	std::string GetPeerIP() const;
+	ulmo::uLONG GetAcceptTick() const;
+	void SetIdleTimeout(ulmo::sLONG inMilliseconds) { fIdleTimeoutMs = inMilliseconds; }
+	ulmo::sLONG GetIdleTimeout() const { return fIdleTimeoutMs; }
+	void SetNetworkTimeout(ulmo::sLONG inMilliseconds) { fNetworkTimeoutMs = inMilliseconds > 0 ? inMilliseconds : kDefaultNetworkTimeoutMs; }
+
+	// Requests in progress on the connection.
+	void BeginRequest() { ++fRequests; }
+	void EndRequest()
+	{
+		if (fRequests > 0)
+			--fRequests;
+	}
+	ulmo::sLONG GetRequestCount() const { return fRequests; }
+
+	bool IsClosed() const;
+	// Ends the connection; a wait in another thread ends broken.
+	void Close();
+	ulmo::VTCPEndPoint& GetEndPoint() { return *fEndPoint; }
+
+private:
+	ulmo::VRefPtr<ulmo::VTCPEndPoint> fEndPoint;
+	std::vector<ulmo::uBYTE> fHeldOutput;
+	ulmo::VUUID fClientUUID;
+	ulmo::VUUID fConnectionUUID;
+	ulmo::sLONG fIdleTimeoutMs = 0;
+	ulmo::sLONG fNetworkTimeoutMs = kDefaultNetworkTimeoutMs;
+	ulmo::sLONG fRequests = 0;
+};

@@ -1,0 +1,476 @@
+#include "network/server/VQzServer.h"
+
+#include "network/client/Handshake.h"
+#include "network/client/NetworkLog.h"
+#include "network/client/VQzConnection.h"
+#include "network/client/WireFrames.h"
+#include "network/server/VQzRequestReply.h"
+#include "platform/base/VPtrStream.h"
+#include "platform/base/VString.h"
+#include "platform/base/VSystem.h"
+#include "platform/base/VValueBag.h"
+#include "platform/wire/net/NetErrors.h"
+#include "platform/wire/net/VTCPEndPoint.h"
+
+#include <chrono>
+#include <cstring>
+
+using namespace ulmo;
+
+namespace {
+
+// Ticks of 1/60 s.
+constexpr uLONG kHandshakeDeadlineTicks = 30 * 60;
+constexpr uLONG kWatchReportTicks = 5 * 60;
+constexpr sLONG kIdleBeforeLoginMs = 60000;
+// What a refused peer reads before the close, when the connection is still plain.
+constexpr char kRefusalText[] = "Connection refused";
+static_assert(sizeof kRefusalText - 1 == 18);
+
+std::string UTF8Of(const VString& inText)
+{
+	return inText.ToUTF8();
+}
+
+std::string TextOf(const VUUID& inUUID)
+{
+	VString text;
+	inUUID.GetString(text);
+	return text.ToUTF8();
+}
+
+} // namespace
+
+VQzServer::VQzServer(const VQzServerSettings& inSettings, VTLSServerIdentity& inIdentity, IServerPasswords& inPasswords, IAcceptFilter* inFilter)
+	: fSettings(inSettings)
+	, fIdentity(inIdentity)
+	, fPasswords(inPasswords)
+	, fServer(*this, inFilter, inSettings.fMaxSessions)
+{}
+
+VQzServer::~VQzServer()
+{
+	Stop();
+}
+
+VError VQzServer::Start()
+{
+	fStopping.store(false);
+	return fServer.Start(fSettings.fListenIP, fSettings.fPort);
+}
+
+void VQzServer::Stop()
+{
+	fStopping.store(true);
+	fOutboxChanged.notify_all();
+	fServer.Stop();
+}
+
+void VQzServer::Serve(VTCPEndPoint& inEndPoint)
+{
+	VRefPtr<VQzConnection> connection(new VQzConnection(inEndPoint), false);
+	LogNetworkEvent(4, "Qz application, listen, connection", VE_OK, connection.Get());
+	if (uLONG(VSystem::GetCurrentTicks() - inEndPoint.GetAcceptTick()) >= kHandshakeDeadlineTicks) {
+		Refuse(*connection);
+		return;
+	}
+	VUUID clientUUID(false);
+	bool resume = false;
+	// A resume would need the sleeping sessions, which are not kept: it is refused too.
+	if (ReadClientUUID(connection.Get(), fIdentity, clientUUID, resume) != VE_OK || resume) {
+		Refuse(*connection);
+		return;
+	}
+	LogNetworkEvent(4, "Qz application, listen, new connection", VE_OK, connection.Get());
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fWatchMap.erase(connection->GetPeerIP());
+	}
+	VQzClientSession session;
+	session.fConnection = connection.Get();
+	ServeRequests(session);
+	if (session.fUser)
+		Detach(*session.fUser);
+}
+
+void VQzServer::Refuse(VQzConnection& inConnection)
+{
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fWatchMap.emplace(inConnection.GetPeerIP(), VSystem::GetCurrentTicks());
+	}
+	if (!inConnection.IsSecure() && !inConnection.IsClosed())
+		(void)inConnection.WriteExactly(kRefusalText, sizeof kRefusalText - 1, 1000);
+	inConnection.Close();
+}
+
+void VQzServer::ServeRequests(VQzClientSession& ioSession)
+{
+	VQzConnection& connection = *ioSession.fConnection;
+	while (!fStopping.load()) {
+		VFrameHeader header;
+		std::vector<uBYTE> body;
+		uint32_t limit = ioSession.fToken ? fSettings.fMaxBody : kMaxBodyBeforeLogin;
+		// A peer that has not logged in does not hold its thread for long.
+		sLONG timeout = ioSession.fToken ? -1 : kIdleBeforeLoginMs;
+		VError error = ReadFrame(connection, limit, false, timeout, header, body);
+		if (error == VE_FRAME_TOO_LARGE) {
+			LogNetworkEvent(5, "Qz server, request body of " + std::to_string(header.fLength) + " bytes refused", VE_OK, &connection);
+			(void)WriteServerFrame(connection, kReplyTooLarge, nullptr, 0);
+			return;
+		}
+		if (error != VE_OK)
+			return;
+		VQzRequestReply request(connection, header.fCode, std::move(body));
+		HandleRequest(request, ioSession);
+		if (ioSession.fIsServiceConnection) {
+			ServeServiceConnection(ioSession);
+			return;
+		}
+		if (ioSession.fUser && ioSession.fUser->GetState() == VQzServerUser::EState::kShutDown)
+			return;
+	}
+}
+
+bool VQzServer::PassesLoginGate(const VQzRequestReply& inRequest, const VQzClientSession& inSession) const
+{
+	if (inSession.fToken != 0)
+		return true;
+	switch (inRequest.GetCode()) {
+		case kRequestOpenNewClient:
+		case kRequestAuthenticateClient:
+		case kRequestLogInWithPassword:
+		case kRequestSignOnStep:
+			return true;
+		case 54:
+		case 58: {
+			// The folder kind leads the body, in the server's order.
+			const std::vector<uBYTE>& body = inRequest.GetBody();
+			int32_t kind = 0;
+			if (body.size() < sizeof kind)
+				return false;
+			std::memcpy(&kind, body.data(), sizeof kind);
+			return kind == kUpgradeFolderKind;
+		}
+		case kRequestServiceConnection: {
+			VRefPtr<VQzServerUser> user = fUsers.FindByClientUUID(inSession.fConnection->GetClientUUID());
+			return user && user->GetState() == VQzServerUser::EState::kSession;
+		}
+		default:
+			return false;
+	}
+}
+
+int16_t VQzServer::HandleRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	fRequestCount.fetch_add(1);
+	int16_t code = 0;
+	if (!PassesLoginGate(ioRequest, ioSession))
+		code = kReplyNotLoggedIn;
+	else if (!ForwardEngineRequest(ioRequest, ioSession) && !DispatchRequest(ioRequest, ioSession))
+		code = kReplyUnknownRequest;
+	if (code != 0)
+		ioRequest.SetReplyStatus(code);
+	(void)ioRequest.SendReply();
+	return code;
+}
+
+bool VQzServer::ForwardEngineRequest(VQzRequestReply& ioRequest, VQzClientSession&)
+{
+	int16_t code = ioRequest.GetCode();
+	if (code < kFirstEngineRequest || code > kLastEngineRequest)
+		return false;
+	// The engine serves no request over the client connections yet.
+	ioRequest.SetReplyStatus(kReplyUnknownRequest);
+	return true;
+}
+
+bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	switch (ioRequest.GetCode()) {
+		case kRequestOpenNewClient:
+			OpenNewClient(ioRequest, ioSession);
+			return true;
+		case kRequestAuthenticateClient:
+			AuthenticateClient(ioRequest, ioSession);
+			return true;
+		case kRequestServiceConnection:
+			AttachServiceConnection(ioRequest, ioSession);
+			return true;
+		case kRequestLogInWithPassword:
+			LogInWithPassword(ioRequest, ioSession);
+			return true;
+		case kRequestNoOperation:
+			return true;
+		case kRequestSignOnStep:
+			// The sign-on negotiation is never offered, so no step of one is expected.
+			LogNetworkEvent(5, "Qz server, authenticate: sign-on negotiation unsupported", VE_OK, ioSession.fConnection);
+			ioRequest.SetReplyStatus(kReplyUnknownRequest);
+			return true;
+		default:
+			return false;
+	}
+}
+
+void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VQzConnection& connection = *ioSession.fConnection;
+	VValueBag clientBag;
+	if (clientBag.ReadFromStream(&ioRequest.GetRequestStream()) != VE_OK) {
+		ioRequest.SetReplyStatus(kReplyTooLarge);
+		return;
+	}
+	VString peerText;
+	VString machineText;
+	clientBag.GetString("persistent_peer_id", peerText);
+	clientBag.GetString("machine_name", machineText);
+	std::string peerID = UTF8Of(peerText);
+	LogNetworkEvent(4, "Open app, new client, persistent peer id (" + peerID + ")", VE_OK, &connection);
+	VRefPtr<VQzServerUser> user = fUsers.CreateUser(connection.GetClientUUID(), peerID, connection.GetPeerIP(), UTF8Of(machineText), VSystem::GetCurrentTicks());
+	if (!user) {
+		LogNetworkEvent(5, "Open app, new client, too many users waiting for their login", VE_OK, &connection);
+		ioRequest.SetReplyStatus(kReplyTooLarge);
+		return;
+	}
+	if (VRefPtr<VQzServerUser> older = fUsers.FindByPersistentPeerID(peerID, user.Get())) {
+		LogNetworkEvent(4, "Open app, new client, persistent peer id collision, id (" + peerID + "), previous user " + TextOf(older->GetUUID()), VE_OK, &connection);
+		std::lock_guard<std::mutex> lock(fMutex);
+		fCollisions[user.Get()] = older;
+	}
+	if (ioSession.fUser)
+		Detach(*ioSession.fUser);
+	ioSession.fUser = user;
+	Attach(*user);
+
+	VValueBag answer;
+	answer.SetLong8("min_client_version", sLONG8(kMinClientVersion));
+	VString name;
+	name.FromUTF8(fSettings.fDatabaseName);
+	answer.SetString("database_name", name);
+	answer.SetBool("small_endian", true);
+	VString uuidText;
+	user->GetUUID().GetString(uuidText);
+	answer.SetString("server_user_uuid", uuidText);
+	VUUID::Generate().GetString(uuidText);
+	answer.SetString("dbqz_context_uuid", uuidText);
+	answer.SetBool("use_ssl", connection.IsSecure());
+	if (answer.WriteToStream(&ioRequest.GetReplyStream()) != VE_OK)
+		ioRequest.SetReplyStatus(kReplyTooLarge);
+}
+
+void VQzServer::AuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VStream& stream = ioRequest.GetRequestStream();
+	VString taskName;
+	VString userName;
+	VString password;
+	VUUID contextUUID(false);
+	(void)stream.GetValue(taskName);
+	(void)stream.GetValue(userName);
+	(void)stream.GetValue(password);
+	(void)stream.GetValue(contextUUID);
+	if (stream.GetLastError() != VE_OK) {
+		ioRequest.SetReplyStatus(-1);
+		return;
+	}
+	VRefPtr<VQzServerUser> user = fUsers.FindByClientUUID(ioSession.fConnection->GetClientUUID());
+	if (!user) {
+		ioRequest.SetReplyStatus(kReplyUnknownRequest);
+		return;
+	}
+	std::string name = UTF8Of(userName);
+	std::string secret = UTF8Of(password);
+	password.Clear();
+	sLONG number = fPasswords.CheckPassword(name, secret);
+	std::fill(secret.begin(), secret.end(), '\0');
+	if (number <= 0) {
+		LogNetworkEvent(5, "Qz server, login refused for user (" + name + ")", VE_OK, ioSession.fConnection);
+		ioRequest.SetReplyStatus(kReplyBadPassword);
+		return;
+	}
+	user->OpenSession(name, number, UTF8Of(taskName));
+	ioSession.fToken = number;
+	if (ioSession.fUser != user) {
+		if (ioSession.fUser)
+			Detach(*ioSession.fUser);
+		ioSession.fUser = user;
+		Attach(*user);
+	}
+	VRefPtr<VQzServerUser> older;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		if (auto found = fCollisions.find(user.Get()); found != fCollisions.end()) {
+			older = found->second;
+			fCollisions.erase(found);
+		}
+	}
+	if (!older)
+		return;
+	if (older->GetUserName() == name) {
+		ShutDownUser(*older);
+	} else {
+		LogNetworkEvent(4, "Open app, persistent peer id collision between users (" + older->GetUserName() + ") and (" + name + "): both stay", VE_OK, ioSession.fConnection);
+	}
+}
+
+void VQzServer::AttachServiceConnection(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VRefPtr<VQzServerUser> user = fUsers.FindByClientUUID(ioSession.fConnection->GetClientUUID());
+	if (!user) {
+		ioRequest.SetReplyStatus(kReplyUnknownRequest);
+		return;
+	}
+	if (ioSession.fUser != user) {
+		if (ioSession.fUser)
+			Detach(*ioSession.fUser);
+		ioSession.fUser = user;
+		Attach(*user);
+	}
+	ioSession.fIsServiceConnection = true;
+	user->SetServiceConnection(ioSession.fConnection);
+}
+
+void VQzServer::LogInWithPassword(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VStream& stream = ioRequest.GetRequestStream();
+	VString userName;
+	VString password;
+	(void)stream.GetValue(userName);
+	(void)stream.GetValue(password);
+	if (stream.GetLastError() != VE_OK)
+		return;
+	std::string secret = UTF8Of(password);
+	password.Clear();
+	sLONG number = fPasswords.CheckPassword(UTF8Of(userName), secret);
+	std::fill(secret.begin(), secret.end(), '\0');
+	if (number <= 0) {
+		ioRequest.SetReplyStatus(-1);
+		return;
+	}
+	ioSession.fToken = number;
+}
+
+ulmo::VError VQzServer::PushMessage(VQzServerUser& inUser, const VServerMessage& inMessage)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	UserOutbox& outbox = fOutboxes[&inUser];
+	outbox.fBox.AddMessage(inMessage);
+	if (!inUser.GetServiceConnection())
+		return VE_OK;
+	VPtrStream stream;
+	(void)stream.OpenWriting();
+	VError error = outbox.fBox.WriteToStream(stream);
+	(void)stream.CloseWriting();
+	const auto* bytes = static_cast<const uBYTE*>(stream.GetDataPtr());
+	outbox.fWritten.emplace_back(bytes, bytes + stream.GetDataSize());
+	fOutboxChanged.notify_all();
+	return error;
+}
+
+void VQzServer::ShutDownUser(VQzServerUser& inUser)
+{
+	VValueBag notice;
+	notice.SetBool("server_shutdown", true);
+	notice.SetBool("shutdown_now", true);
+	(void)PushMessage(inUser, VServerMessage(notice));
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fOutboxes[&inUser].fShutDown = true;
+	}
+	inUser.ShutDown();
+	fUsers.Remove(inUser);
+	fOutboxChanged.notify_all();
+}
+
+void VQzServer::ServeServiceConnection(VQzClientSession& ioSession)
+{
+	VQzConnection& connection = *ioSession.fConnection;
+	const VQzServerUser* user = ioSession.fUser.Get();
+	{
+		// Messages added before the connection came leave now, as one box.
+		std::lock_guard<std::mutex> lock(fMutex);
+		UserOutbox& outbox = fOutboxes[user];
+		if (!outbox.fBox.GetMessages().empty()) {
+			VPtrStream stream;
+			(void)stream.OpenWriting();
+			(void)outbox.fBox.WriteToStream(stream);
+			(void)stream.CloseWriting();
+			const auto* bytes = static_cast<const uBYTE*>(stream.GetDataPtr());
+			outbox.fWritten.emplace_back(bytes, bytes + stream.GetDataSize());
+		}
+	}
+	std::unique_lock<std::mutex> lock(fMutex);
+	while (!fStopping.load()) {
+		UserOutbox& outbox = fOutboxes[user];
+		if (!outbox.fWritten.empty()) {
+			std::vector<std::vector<uBYTE>> boxes;
+			boxes.swap(outbox.fWritten);
+			lock.unlock();
+			for (const std::vector<uBYTE>& box : boxes)
+				if (WriteServerFrame(connection, kReplyServerMessage, box.data(), box.size()) != VE_OK)
+					return;
+			lock.lock();
+			continue;
+		}
+		if (outbox.fShutDown)
+			return;
+		fOutboxChanged.wait_for(lock, std::chrono::milliseconds(200));
+		lock.unlock();
+		// The client sends nothing more here: a read that ends tells that it went.
+		uBYTE ignored = 0;
+		size_t count = 1;
+		VError error = connection.ReadWithTimeout(&ignored, &count, 1);
+		lock.lock();
+		if (error != VE_OK && error != VE_SRVR_TIMED_OUT)
+			return;
+	}
+}
+
+void VQzServer::Attach(VQzServerUser& inUser)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	++fAttached[&inUser];
+}
+
+void VQzServer::Detach(VQzServerUser& inUser)
+{
+	bool last = false;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		auto found = fAttached.find(&inUser);
+		if (found != fAttached.end() && --found->second <= 0) {
+			fAttached.erase(found);
+			fOutboxes.erase(&inUser);
+			fCollisions.erase(&inUser);
+			last = true;
+		}
+	}
+	if (last)
+		fUsers.Remove(inUser);
+}
+
+void VQzServer::RunIdleTurn()
+{
+	uLONG now = VSystem::GetCurrentTicks();
+	fUsers.DropStalePending(now);
+	std::vector<std::string> incompatible;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		for (auto entry = fWatchMap.begin(); entry != fWatchMap.end();) {
+			if (uLONG(now - entry->second) > kWatchReportTicks) {
+				incompatible.push_back(entry->first);
+				entry = fWatchMap.erase(entry);
+			} else {
+				++entry;
+			}
+		}
+	}
+	for (const std::string& ip : incompatible)
+		LogNetworkEvent(4, "Incompatible client connected from " + ip + " using legacy networking code");
+}
+
+size_t VQzServer::GetWatchedAddressCount() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fWatchMap.size();
+}

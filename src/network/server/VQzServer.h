@@ -1,0 +1,138 @@
+#pragma once
+
+// The application server: it listens over TLS, runs the handshake on each connection, reads
+// its requests (bounded before and after login) and dispatches them, the login gate first.
+// It keeps the users (network/users) and pushes their message boxes on their service
+// connections.
+
+#include "network/client/ServerMessages.h"
+#include "network/users/VQzServerUser.h"
+#include "platform/wire/net/VServer.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class VQzConnection;
+class VQzRequestReply;
+namespace ulmo {
+class VTLSServerIdentity;
+}
+
+// Reply codes of the dispatcher.
+constexpr int16_t kReplyUnknownRequest = -50;
+constexpr int16_t kReplyNotLoggedIn = -54;
+constexpr int16_t kReplyBadPassword = -9978;
+constexpr int16_t kReplyTooLarge = -108;
+// The oldest client version this server serves.
+constexpr uint32_t kMinClientVersion = 0xF0011700u;
+
+// Request codes served here.
+enum : int16_t {
+	kRequestOpenNewClient = 13,
+	kRequestAuthenticateClient = 14,
+	kRequestServiceConnection = 15,
+	kRequestLogInWithPassword = 20,
+	kRequestNoOperation = 52,
+	kRequestSignOnStep = 99,
+};
+constexpr int16_t kFirstEngineRequest = 10000;
+constexpr int16_t kLastEngineRequest = 19999;
+// The folder kind of the client upgrade, the one 54 and 58 may ask for before login.
+constexpr int32_t kUpgradeFolderKind = 16;
+
+// Checks a user name and password: the user's number (1 and up), or 0 for a refusal.
+class IServerPasswords {
+public:
+	virtual ulmo::sLONG CheckPassword(const std::string& inUserName, const std::string& inPassword) = 0;
+
+protected:
+	~IServerPasswords() = default;
+};
+
+struct VQzServerSettings {
+	std::string fListenIP = "127.0.0.1";
+	uint16_t fPort = 19813;
+	std::string fDatabaseName;
+	// The largest request body after login.
+	uint32_t fMaxBody = 256u * 1024 * 1024;
+	size_t fMaxSessions = 512;
+};
+
+// What the server knows of one connection while it serves it.
+struct VQzClientSession {
+	VQzConnection* fConnection = nullptr;
+	ulmo::VRefPtr<VQzServerUser> fUser;
+	// The user's number once a login on this connection succeeded; 0 before.
+	ulmo::sLONG fToken = 0;
+	bool fIsServiceConnection = false;
+};
+
+class VQzServer : private ulmo::IConnectionSession {
+public:
+	VQzServer(const VQzServerSettings& inSettings, ulmo::VTLSServerIdentity& inIdentity, IServerPasswords& inPasswords, ulmo::IAcceptFilter* inFilter);
+	~VQzServer();
+
+	[[nodiscard]] ulmo::VError Start();
+	void Stop();
+	uint16_t GetPort() const { return fServer.GetPort(); }
+
+	// Whether the request may be served: every code with a login, before it only 13, 14, 20
+	// and 99, 54 and 58 for the client upgrade's folder, 15 for a logged-in user's connection.
+	bool PassesLoginGate(const VQzRequestReply& inRequest, const VQzClientSession& inSession) const;
+	// The reply code it set (0 when a handler ran and set none); the reply is sent.
+	int16_t HandleRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// The engine's requests, which the engine does not serve over this connection yet.
+	bool ForwardEngineRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	bool DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+
+	// Adds a message to the user's box and writes the box to its service connection.
+	ulmo::VError PushMessage(VQzServerUser& inUser, const VServerMessage& inMessage);
+	// Ends the user: a box with "server_shutdown" and "shutdown_now" true, then it is gone.
+	void ShutDownUser(VQzServerUser& inUser);
+
+	VQzServerUserManager& GetUsers() { return fUsers; }
+	std::string GetSessionsJSON() const { return fUsers.GetSessionsJSON(); }
+	// One turn of the server loop: stale pending users dropped, old watch-map entries logged.
+	void RunIdleTurn();
+	size_t GetWatchedAddressCount() const;
+	uint64_t GetRequestCount() const { return fRequestCount.load(); }
+
+private:
+	void Serve(ulmo::VTCPEndPoint& inEndPoint) override;
+	void ServeRequests(VQzClientSession& ioSession);
+	void ServeServiceConnection(VQzClientSession& ioSession);
+	void Refuse(VQzConnection& inConnection);
+	void Attach(VQzServerUser& inUser);
+	void Detach(VQzServerUser& inUser);
+
+	void OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	void AuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	void AttachServiceConnection(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	void LogInWithPassword(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+
+	struct UserOutbox {
+		VServerMessageBox fBox;
+		std::vector<std::vector<ulmo::uBYTE>> fWritten;
+		bool fShutDown = false;
+	};
+
+	VQzServerSettings fSettings;
+	ulmo::VTLSServerIdentity& fIdentity;
+	IServerPasswords& fPasswords;
+	ulmo::VServer fServer;
+	VQzServerUserManager fUsers;
+	mutable std::mutex fMutex;
+	std::condition_variable fOutboxChanged;
+	std::map<const VQzServerUser*, UserOutbox> fOutboxes;
+	std::map<const VQzServerUser*, int> fAttached;
+	// A new user whose peer id another user has: the older one, shut down only when the new
+	// one logs in as the same user name.
+	std::map<const VQzServerUser*, ulmo::VRefPtr<VQzServerUser>> fCollisions;
+	std::map<std::string, ulmo::uLONG> fWatchMap;
+	std::atomic<uint64_t> fRequestCount{ 0 };
+	std::atomic<bool> fStopping{ false };
+};

@@ -1,0 +1,181 @@
+#include "network/users/VQzServerUser.h"
+
+#include "network/client/VQzConnection.h"
+#include "platform/base/VString.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+using namespace ulmo;
+
+namespace {
+
+std::string TextOf(const VUUID& inUUID)
+{
+	VString text;
+	inUUID.GetString(text);
+	return text.ToUTF8();
+}
+
+const char* StateName(VQzServerUser::EState inState)
+{
+	switch (inState) {
+		case VQzServerUser::EState::kPending:
+			return "pending";
+		case VQzServerUser::EState::kSession:
+			return "session";
+		case VQzServerUser::EState::kShutDown:
+			return "shut_down";
+	}
+	return "pending";
+}
+
+} // namespace
+
+VQzServerUser::VQzServerUser(const VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, uLONG inCreatedTick)
+	: fUUID(VUUID::Generate())
+	, fClientUUID(inClientUUID)
+	, fPeerID(inPeerID)
+	, fPeerIP(inPeerIP)
+	, fMachineName(inMachineName)
+	, fCreatedTick(inCreatedTick)
+{}
+
+VQzServerUser::EState VQzServerUser::GetState() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fState;
+}
+
+std::string VQzServerUser::GetUserName() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fUserName;
+}
+
+sLONG VQzServerUser::GetUserNumber() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fUserNumber;
+}
+
+void VQzServerUser::OpenSession(const std::string& inUserName, sLONG inUserNumber, const std::string& inTaskName)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	if (fState == EState::kShutDown)
+		return;
+	fState = EState::kSession;
+	fUserName = inUserName;
+	fUserNumber = inUserNumber;
+	fTaskNames.push_back(inTaskName);
+}
+
+void VQzServerUser::ShutDown()
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fState = EState::kShutDown;
+}
+
+void VQzServerUser::SetServiceConnection(VQzConnection* inConnection)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fServiceConnection = VRefPtr<VQzConnection>(inConnection);
+}
+
+VRefPtr<VQzConnection> VQzServerUser::GetServiceConnection() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fServiceConnection;
+}
+
+std::vector<std::string> VQzServerUser::GetTaskNames() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fTaskNames;
+}
+
+VRefPtr<VQzServerUser> VQzServerUserManager::CreateUser(const VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, uLONG inNowTick)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	size_t pending = size_t(std::count_if(fUsers.begin(), fUsers.end(), [](const VRefPtr<VQzServerUser>& inUser) { return inUser->GetState() == VQzServerUser::EState::kPending; }));
+	if (pending >= kMaxPendingUsers)
+		return nullptr;
+	VRefPtr<VQzServerUser> user(new VQzServerUser(inClientUUID, inPeerID, inPeerIP, inMachineName, inNowTick), false);
+	fUsers.push_back(user);
+	return user;
+}
+
+VRefPtr<VQzServerUser> VQzServerUserManager::FindByClientUUID(const VUUID& inClientUUID) const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	for (const VRefPtr<VQzServerUser>& user : fUsers)
+		if (user->GetClientUUID() == inClientUUID && user->GetState() != VQzServerUser::EState::kShutDown)
+			return user;
+	return nullptr;
+}
+
+VRefPtr<VQzServerUser> VQzServerUserManager::FindByUUID(const VUUID& inUUID) const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	for (const VRefPtr<VQzServerUser>& user : fUsers)
+		if (user->GetUUID() == inUUID)
+			return user;
+	return nullptr;
+}
+
+VRefPtr<VQzServerUser> VQzServerUserManager::FindByPersistentPeerID(const std::string& inPeerID, const VQzServerUser* inExcept) const
+{
+	if (inPeerID.empty() || inPeerID.compare(0, 11, "LocalClient") == 0)
+		return nullptr;
+	std::lock_guard<std::mutex> lock(fMutex);
+	for (const VRefPtr<VQzServerUser>& user : fUsers)
+		if (user.Get() != inExcept && user->GetPersistentPeerID() == inPeerID && user->GetState() != VQzServerUser::EState::kShutDown)
+			return user;
+	return nullptr;
+}
+
+void VQzServerUserManager::Remove(const VQzServerUser& inUser)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fUsers.erase(std::remove_if(fUsers.begin(), fUsers.end(), [&](const VRefPtr<VQzServerUser>& inKept) { return inKept.Get() == &inUser; }), fUsers.end());
+}
+
+size_t VQzServerUserManager::DropStalePending(uLONG inNowTick)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	size_t before = fUsers.size();
+	fUsers.erase(std::remove_if(fUsers.begin(), fUsers.end(),
+					 [&](const VRefPtr<VQzServerUser>& inUser) { return inUser->GetState() == VQzServerUser::EState::kPending && uLONG(inNowTick - inUser->GetCreatedTick()) > kPendingUserLifeTicks; }),
+		fUsers.end());
+	return before - fUsers.size();
+}
+
+size_t VQzServerUserManager::GetCount() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fUsers.size();
+}
+
+size_t VQzServerUserManager::GetPendingCount() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return size_t(std::count_if(fUsers.begin(), fUsers.end(), [](const VRefPtr<VQzServerUser>& inUser) { return inUser->GetState() == VQzServerUser::EState::kPending; }));
+}
+
+std::string VQzServerUserManager::GetSessionsJSON() const
+{
+	nlohmann::json users = nlohmann::json::array();
+	size_t pending = 0;
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		for (const VRefPtr<VQzServerUser>& user : fUsers) {
+			VQzServerUser::EState state = user->GetState();
+			pending += state == VQzServerUser::EState::kPending;
+			users.push_back({ { "uuid", TextOf(user->GetUUID()) }, { "name", user->GetUserName() }, { "peer_ip", user->GetPeerIP() },
+				{ "persistent_peer_id", user->GetPersistentPeerID() }, { "machine", user->GetMachineName() }, { "state", StateName(state) }, { "tasks", user->GetTaskNames() } });
+		}
+	}
+	nlohmann::json sessions = { { "users", users }, { "count", users.size() }, { "pending", pending } };
+	return sessions.dump();
+}

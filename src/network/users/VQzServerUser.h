@@ -1,0 +1,87 @@
+#pragma once
+
+// The server's users: one per client that sent its opening request, found by the client UUID
+// of its connections (its end point), its own UUID or its persistent peer id. A user is
+// pending until it logs in; a pending user older than 30 seconds is dropped, and there are
+// never more pending users than the cap.
+
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VTypes.h"
+#include "platform/base/VUUID.h"
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class VQzConnection;
+
+class VQzServerUser : public ulmo::IRefCountable {
+public:
+	enum class EState { kPending, kSession, kShutDown };
+
+	VQzServerUser(const ulmo::VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, ulmo::uLONG inCreatedTick);
+
+	const ulmo::VUUID& GetUUID() const { return fUUID; }
+	const ulmo::VUUID& GetClientUUID() const { return fClientUUID; }
+	const std::string& GetPersistentPeerID() const { return fPeerID; }
+	const std::string& GetPeerIP() const { return fPeerIP; }
+	const std::string& GetMachineName() const { return fMachineName; }
+	ulmo::uLONG GetCreatedTick() const { return fCreatedTick; }
+
+	EState GetState() const;
+	std::string GetUserName() const;
+	ulmo::sLONG GetUserNumber() const;
+	// The session opens for the user name checked by the password file.
+	void OpenSession(const std::string& inUserName, ulmo::sLONG inUserNumber, const std::string& inTaskName);
+	void ShutDown();
+
+	// The connection that pushed messages go to (the service connection), retained.
+	void SetServiceConnection(VQzConnection* inConnection);
+	ulmo::VRefPtr<VQzConnection> GetServiceConnection() const;
+	std::vector<std::string> GetTaskNames() const;
+
+private:
+	mutable std::mutex fMutex;
+	ulmo::VUUID fUUID;
+	ulmo::VUUID fClientUUID;
+	std::string fPeerID;
+	std::string fPeerIP;
+	std::string fMachineName;
+	ulmo::uLONG fCreatedTick;
+	EState fState = EState::kPending;
+	std::string fUserName;
+	ulmo::sLONG fUserNumber = 0;
+	std::vector<std::string> fTaskNames;
+	ulmo::VRefPtr<VQzConnection> fServiceConnection;
+};
+
+constexpr size_t kMaxPendingUsers = 256;
+// Ticks of 1/60 s.
+constexpr ulmo::uLONG kPendingUserLifeTicks = 30 * 60;
+
+class VQzServerUserManager {
+public:
+	// A new pending user; null when the pending users are at their cap.
+	ulmo::VRefPtr<VQzServerUser> CreateUser(const ulmo::VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, ulmo::uLONG inNowTick);
+	ulmo::VRefPtr<VQzServerUser> FindByClientUUID(const ulmo::VUUID& inClientUUID) const;
+	ulmo::VRefPtr<VQzServerUser> FindByUUID(const ulmo::VUUID& inUUID) const;
+	// A user other than inExcept with the persistent peer id (never for an empty one or one
+	// beginning "LocalClient").
+	ulmo::VRefPtr<VQzServerUser> FindByPersistentPeerID(const std::string& inPeerID, const VQzServerUser* inExcept) const;
+	void Remove(const VQzServerUser& inUser);
+	// Drops the pending users created more than kPendingUserLifeTicks before inNowTick: their
+	// count.
+	size_t DropStalePending(ulmo::uLONG inNowTick);
+	size_t GetCount() const;
+	size_t GetPendingCount() const;
+
+	// {"users":[{"uuid","name","peer_ip","persistent_peer_id","machine","state","tasks":[...]}...],
+	// "count":N,"pending":N}; the pending users are listed too, with an empty name.
+	std::string GetSessionsJSON() const;
+
+private:
+	mutable std::mutex fMutex;
+	std::vector<ulmo::VRefPtr<VQzServerUser>> fUsers;
+};

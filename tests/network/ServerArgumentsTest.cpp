@@ -1,0 +1,41 @@
+#include "app/application/VQzServerApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(ServerArguments, CommandLines)
+{
+	const struct {
+		std::vector<std::string> fArgs;
+		bool fParsed;
+		const char* fIP;
+		int fPort;
+		size_t fRules;
+	} cases[] = {
+		{ { "App.QzB", "--listen", "127.0.0.1:0", "--users", "u" }, true, "127.0.0.1", 0, 0 },
+		{ { "App.QzB", "Data.QzD", "--listen", "[::1]:19813", "--users", "u", "--access-rule", "+10.0.0.*", "--access-rule", "-10.0.0.7" }, true, "::1", 19813, 2 },
+		{ { "App.QzB", "--users", "u" }, true, "127.0.0.1", 19813, 0 },
+		{ { "App.QzB", "--listen", "127.0.0.1:0" }, false, "", 0, 0 },
+		{ { "App.QzB", "--listen", "localhost:0", "--users", "u" }, false, "", 0, 0 },
+		{ { "App.QzB", "--listen", "127.0.0.1", "--users", "u" }, false, "", 0, 0 },
+		{ { "App.QzB", "--users", "u", "--access-rule", "10.0.0.1" }, false, "", 0, 0 },
+		{ { "App.QzB", "--users", "u", "--verbose" }, false, "", 0, 0 },
+		{ { "--users", "u" }, false, "", 0, 0 },
+		{ { "A", "B", "C", "--users", "u" }, false, "", 0, 0 },
+	};
+	for (const auto& test : cases) {
+		VQzServerApplication::Options options;
+		std::string error;
+		EXPECT_EQ(VQzServerApplication::ParseArguments(test.fArgs, options, error), test.fParsed) << test.fArgs.size() << " " << error;
+		if (test.fParsed) {
+			EXPECT_EQ(options.fListenIP, test.fIP);
+			EXPECT_EQ(options.fPort, test.fPort);
+			EXPECT_EQ(options.fAccessRules.size(), test.fRules);
+			EXPECT_EQ(options.fUsersFile, "u");
+		} else {
+			EXPECT_FALSE(error.empty());
+		}
+	}
+}

@@ -1,0 +1,209 @@
+#include "network/client/ServerMessages.h"
+#include "network/users/VQzServerUser.h"
+#include "platform/base/VPtrStream.h"
+#include "platform/base/VString.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+VServerMessage BagMessage(const char* inKey, sLONG inValue)
+{
+	VValueBag bag;
+	bag.SetLong(inKey, inValue);
+	return VServerMessage(bag);
+}
+
+std::unique_ptr<VServerMessageBox> RoundTrip(VServerMessageBox& ioBox)
+{
+	VPtrStream stream;
+	EXPECT_EQ(stream.OpenWriting(), VE_OK);
+	EXPECT_EQ(ioBox.WriteToStream(stream), VE_OK);
+	EXPECT_EQ(stream.CloseWriting(), VE_OK);
+	VConstPtrStream reading(stream.GetDataPtr(), stream.GetDataSize());
+	EXPECT_EQ(reading.OpenReading(), VE_OK);
+	return VServerMessageBox::CreateFromStream(reading);
+}
+
+class VRecordingExecutor : public IServerMessageExecutor {
+public:
+	void ExecuteBox(const VServerMessageBox& inBox) override { fStamps.push_back(inBox.GetStamp()); }
+	std::vector<uint32_t> fStamps;
+};
+
+} // namespace
+
+TEST(ServerMessages, BoxesTravelAndAdvance)
+{
+	VServerMessageBox box;
+	box.AddMessage(BagMessage("a", 1));
+	box.AddMessage(VServerMessage());
+	box.AddMessage(BagMessage("c", 3));
+	std::unique_ptr<VServerMessageBox> read = RoundTrip(box);
+	ASSERT_TRUE(read);
+	EXPECT_EQ(read->GetStamp(), 0u);
+	ASSERT_EQ(read->GetMessages().size(), 3u);
+	sLONG value = 0;
+	ASSERT_TRUE(read->GetMessages()[2].GetBag());
+	EXPECT_TRUE(read->GetMessages()[2].GetBag()->GetLong("c", value));
+	EXPECT_EQ(value, 3);
+	EXPECT_EQ(read->GetMessages()[1].GetBag(), nullptr);
+	EXPECT_TRUE(box.GetMessages().empty());
+	EXPECT_EQ(box.GetStamp(), 1u);
+
+	// An empty box is its 8 bytes and still advances.
+	VPtrStream stream;
+	ASSERT_EQ(stream.OpenWriting(), VE_OK);
+	ASSERT_EQ(box.WriteToStream(stream), VE_OK);
+	ASSERT_EQ(stream.CloseWriting(), VE_OK);
+	EXPECT_EQ(stream.GetDataSize(), 8u);
+	EXPECT_EQ(box.GetStamp(), 2u);
+}
+
+// A count that the bytes cannot hold is refused before anything is made for it; a message
+// of an unknown tag ends the box's messages there.
+TEST(ServerMessages, PeerBoxesBoundedByTheirBytes)
+{
+	const struct {
+		std::vector<uBYTE> fBytes;
+		bool fBox;
+		size_t fMessages;
+	} cases[] = {
+		{ { 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F }, false, 0 },
+		{ { 1, 0, 0, 0, 3, 0, 0, 0, '.', '.' }, false, 0 },
+		{ { 1, 0, 0, 0, 2, 0, 0, 0, '.', '.' }, true, 2 },
+		{ { 1, 0, 0, 0, 2, 0, 0, 0, '.', 'r' }, true, 1 },
+		{ { 1, 0, 0, 0 }, false, 0 },
+	};
+	for (const auto& test : cases) {
+		VConstPtrStream stream(test.fBytes.data(), test.fBytes.size());
+		ASSERT_EQ(stream.OpenReading(), VE_OK);
+		std::unique_ptr<VServerMessageBox> box = VServerMessageBox::CreateFromStream(stream);
+		EXPECT_EQ(bool(box), test.fBox) << test.fBytes.size();
+		if (box) {
+			EXPECT_EQ(box->GetMessages().size(), test.fMessages);
+		}
+	}
+}
+
+TEST(ServerMessages, ExecutedInStampOrder)
+{
+	const struct {
+		std::vector<uint32_t> fReceived;
+		std::vector<uint32_t> fExecuted;
+		uint32_t fLastStamp;
+	} cases[] = {
+		{ { 5, 7, 6 }, { 5, 6, 7 }, 7 },
+		{ { 0, 1, 2 }, { 0, 1, 2 }, 2 },
+		{ { 3, 6, 5, 4 }, { 3, 4, 5, 6 }, 6 },
+		{ { 9, 11 }, { 9 }, 9 },
+	};
+	for (const auto& test : cases) {
+		VRecordingExecutor executor;
+		VServerMessageBoxObserver observer;
+		VServerMessageOrderer orderer(executor, observer);
+		for (uint32_t stamp : test.fReceived)
+			orderer.Receive(std::make_unique<VServerMessageBox>(stamp));
+		EXPECT_EQ(executor.fStamps, test.fExecuted);
+		EXPECT_EQ(observer.GetExecutedStamp(), test.fLastStamp);
+	}
+}
+
+TEST(ServerMessages, WaitForStamp)
+{
+	VServerMessageBoxObserver observer;
+	observer.SetExecutedStamp(7);
+	const struct {
+		uint32_t fStamp;
+		sLONG fTimeout;
+		bool fReached;
+	} cases[] = {
+		{ 5, 0, true },
+		{ 7, 0, true },
+		{ 9, 100, false },
+	};
+	for (const auto& test : cases) {
+		auto start = std::chrono::steady_clock::now();
+		EXPECT_EQ(observer.WaitForStamp(test.fStamp, test.fTimeout), test.fReached) << test.fStamp;
+		if (!test.fReached) {
+			EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+		}
+	}
+	EXPECT_EQ(observer.GetWaiterCount(), 1u) << "the event of 9 stays until a stamp reaches it";
+	std::thread later([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(30));
+		observer.SetExecutedStamp(9);
+	});
+	EXPECT_TRUE(observer.WaitForStamp(9, 5000));
+	later.join();
+	EXPECT_EQ(observer.GetWaiterCount(), 0u);
+}
+
+TEST(ServerUsers, PendingUsersCappedAndDropped)
+{
+	VQzServerUserManager users;
+	const uLONG start = 1000;
+	for (size_t i = 0; i < kMaxPendingUsers; ++i)
+		ASSERT_TRUE(users.CreateUser(VUUID::Generate(), "", "127.0.0.1", "m", start)) << i;
+	EXPECT_FALSE(users.CreateUser(VUUID::Generate(), "", "127.0.0.1", "m", start)) << "past the cap";
+
+	// 29 seconds: all stay; 31 seconds: the pending ones go, the one with a session stays.
+	EXPECT_EQ(users.DropStalePending(start + 29 * 60), 0u);
+	EXPECT_EQ(users.DropStalePending(start + 31 * 60), kMaxPendingUsers);
+	VRefPtr<VQzServerUser> kept = users.CreateUser(VUUID::Generate(), "peer", "127.0.0.1", "m", start + 31 * 60);
+	ASSERT_TRUE(kept);
+	kept->OpenSession("ann", 1, "P1");
+	EXPECT_EQ(users.DropStalePending(start + 120 * 60), 0u);
+	EXPECT_EQ(users.GetCount(), 1u);
+}
+
+TEST(ServerUsers, PersistentPeerIDsFindTheOtherUser)
+{
+	VQzServerUserManager users;
+	VRefPtr<VQzServerUser> first = users.CreateUser(VUUID::Generate(), "P-1", "127.0.0.1", "m", 0);
+	VRefPtr<VQzServerUser> second = users.CreateUser(VUUID::Generate(), "P-1", "127.0.0.1", "m", 0);
+	VRefPtr<VQzServerUser> local = users.CreateUser(VUUID::Generate(), "LocalClient-1", "127.0.0.1", "m", 0);
+	VRefPtr<VQzServerUser> otherLocal = users.CreateUser(VUUID::Generate(), "LocalClient-1", "127.0.0.1", "m", 0);
+	EXPECT_EQ(users.FindByPersistentPeerID("P-1", second.Get()).Get(), first.Get());
+	EXPECT_EQ(users.FindByPersistentPeerID("P-1", first.Get()).Get(), second.Get());
+	EXPECT_FALSE(users.FindByPersistentPeerID("LocalClient-1", local.Get()));
+	EXPECT_FALSE(users.FindByPersistentPeerID("", nullptr));
+	first->ShutDown();
+	EXPECT_FALSE(users.FindByPersistentPeerID("P-1", second.Get())) << "a user shut down is no collision";
+	EXPECT_EQ(users.FindByClientUUID(second->GetClientUUID()).Get(), second.Get());
+}
+
+TEST(ServerUsers, SessionsJSONShapes)
+{
+	VQzServerUserManager users;
+	nlohmann::json none = nlohmann::json::parse(users.GetSessionsJSON());
+	EXPECT_EQ(none["count"], 0);
+	EXPECT_TRUE(none["users"].is_array());
+	EXPECT_TRUE(none["users"].empty());
+
+	VRefPtr<VQzServerUser> ann = users.CreateUser(VUUID::Generate(), "peer-a", "127.0.0.1", "desk", 0);
+	VRefPtr<VQzServerUser> waiting = users.CreateUser(VUUID::Generate(), "", "127.0.0.2", "lap", 0);
+	ann->OpenSession("ann", 2, "P1");
+	nlohmann::json two = nlohmann::json::parse(users.GetSessionsJSON());
+	EXPECT_EQ(two["count"], 2);
+	EXPECT_EQ(two["pending"], 1);
+	ASSERT_EQ(two["users"].size(), 2u);
+	const nlohmann::json& first = two["users"][0];
+	EXPECT_EQ(first["name"], "ann");
+	EXPECT_EQ(first["state"], "session");
+	EXPECT_EQ(first["peer_ip"], "127.0.0.1");
+	EXPECT_EQ(first["persistent_peer_id"], "peer-a");
+	EXPECT_EQ(first["tasks"], nlohmann::json::array({ "P1" }));
+	EXPECT_EQ(first["uuid"].get<std::string>().size(), 32u);
+	EXPECT_EQ(two["users"][1]["state"], "pending");
+	EXPECT_EQ(two["users"][1]["name"], "");
+	users.Remove(*ann);
+	EXPECT_EQ(nlohmann::json::parse(users.GetSessionsJSON())["count"], 1);
+}

@@ -1,0 +1,100 @@
+#include "platform/wire/net/NetErrors.h"
+#include "platform/wire/net/VServer.h"
+#include "platform/wire/net/VTCPEndPoint.h"
+#include "platform/wire/net/VWorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace ulmo;
+
+// Past its maximum the pool does not start threads: the jobs wait their turn; with one thread
+// they run in the order they were posted.
+TEST(WireWorkerPool, ThreadsCappedJobsWait)
+{
+	for (size_t threads : { size_t(1), size_t(2), size_t(4) }) {
+		std::mutex mutex;
+		std::condition_variable released;
+		bool open = false;
+		std::vector<int> order;
+		{
+			VWorkerPool pool(threads);
+			for (int i = 0; i < 6; ++i)
+				ASSERT_TRUE(pool.Post([&, i] {
+					std::unique_lock<std::mutex> lock(mutex);
+					released.wait(lock, [&] { return open; });
+					order.push_back(i);
+				}));
+			EXPECT_EQ(pool.GetThreadCount(), threads);
+			EXPECT_GE(pool.GetWaitingCount(), 6 - threads);
+			{
+				std::lock_guard<std::mutex> lock(mutex);
+				open = true;
+			}
+			released.notify_all();
+		}
+		ASSERT_EQ(order.size(), 6u) << "the pool's end runs what was posted";
+		if (threads == 1) {
+			EXPECT_EQ(order, (std::vector<int>{ 0, 1, 2, 3, 4, 5 }));
+		}
+	}
+}
+
+namespace {
+
+class VEchoSession : public IConnectionSession {
+public:
+	void Serve(VTCPEndPoint& inEndPoint) override
+	{
+		char byte = 0;
+		while (inEndPoint.ReadExactly(&byte, 1, 0) == VE_OK && inEndPoint.WriteExactly(&byte, 1, 5000) == VE_OK)
+			;
+	}
+};
+
+class VOnlyLoopBackOne : public IAcceptFilter {
+public:
+	bool IsPeerAllowed(const std::string& inPeerIP) override { return inPeerIP == "127.0.0.1"; }
+};
+
+} // namespace
+
+// The server counts what it serves, refuses at accept what its filter refuses, and its stop
+// ends the sessions still served.
+TEST(WireServer, SessionsCountedAndEndedAtStop)
+{
+	VEchoSession echo;
+	VOnlyLoopBackOne filter;
+	VServer server(echo, &filter, 8);
+	ASSERT_EQ(server.Start("127.0.0.1", 0), VE_OK);
+	ASSERT_NE(server.GetPort(), 0);
+	std::vector<VRefPtr<VTCPEndPoint>> clients(3);
+	for (auto& client : clients) {
+		ASSERT_EQ(VTCPEndPoint::Connect("127.0.0.1", server.GetPort(), 5000, client), VE_OK);
+		char sent = 'x';
+		char back = 0;
+		ASSERT_EQ(client->WriteExactly(&sent, 1, 5000), VE_OK);
+		ASSERT_EQ(client->ReadExactly(&back, 1, 5000), VE_OK);
+		EXPECT_EQ(back, 'x');
+		EXPECT_EQ(client->GetPeerPort(), server.GetPort());
+		EXPECT_NE(client->GetLocalPort(), 0);
+	}
+	EXPECT_EQ(server.GetSessions().GetCount(), 3u);
+	EXPECT_EQ(server.GetListener().GetRefusedCount(), 0);
+	clients[0]->Close();
+	for (int i = 0; i < 100 && server.GetSessions().GetCount() != 2; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	EXPECT_EQ(server.GetSessions().GetCount(), 2u);
+
+	server.Stop();
+	EXPECT_FALSE(server.IsListening());
+	EXPECT_EQ(server.GetSessions().GetCount(), 0u);
+	char byte = 0;
+	EXPECT_EQ(clients[1]->ReadExactly(&byte, 1, 5000), VE_SRVR_CONNECTION_BROKEN) << "ended by the stop";
+}

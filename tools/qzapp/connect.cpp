@@ -1,0 +1,246 @@
+// qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID]
+//   [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]]
+//   [--bench CODE --connections N --seconds S]
+// Connects as a client does: the handshake with the server checked against the CA file or
+// the pinned certificate, the opening request, the login. Prints the answer bag as JSON;
+// --request then prints one reply ({"code","status","body_hex"}); --listen opens the service
+// connection and prints each pushed box as a JSON line until the server ends it (or S
+// seconds pass); --bench runs the request over N logged-in connections for S seconds and
+// prints the count and the rate. --no-login sends the request before any login. Exit status 0
+// done, 1 a refusal or a failure ({"error":N} on standard output), 2 a command-line error.
+
+#include "QzAppBuild.h"
+
+#include "network/client/NetworkLayer.h"
+#include "network/client/ServerLogin.h"
+#include "network/client/VQzConnection.h"
+#include "platform/base/VString.h"
+#include "platform/base/VValue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+using namespace ulmo;
+
+namespace {
+
+nlohmann::json JSONOfBag(const VValueBag& inBag)
+{
+	nlohmann::json object = nlohmann::json::object();
+	for (VIndex i = 1; i <= inBag.GetAttributesCount(); ++i) {
+		VString name;
+		const VValueSingle* value = inBag.GetNthAttribute(i, &name);
+		if (!value)
+			continue;
+		switch (value->GetValueKind()) {
+			case VK_BOOLEAN:
+				object[name.ToUTF8()] = value->GetBoolean();
+				break;
+			case VK_WORD:
+			case VK_LONG:
+			case VK_LONG8:
+				object[name.ToUTF8()] = value->GetLong8();
+				break;
+			case VK_REAL:
+				object[name.ToUTF8()] = value->GetReal();
+				break;
+			default: {
+				VString text;
+				value->GetString(text);
+				object[name.ToUTF8()] = text.ToUTF8();
+			}
+		}
+	}
+	return object;
+}
+
+std::string HexOf(const void* inData, size_t inLength)
+{
+	static const char kDigits[] = "0123456789abcdef";
+	std::string text;
+	const auto* bytes = static_cast<const uBYTE*>(inData);
+	for (size_t i = 0; i < inLength; ++i) {
+		text += kDigits[bytes[i] >> 4];
+		text += kDigits[bytes[i] & 15];
+	}
+	return text;
+}
+
+bool BytesOfHex(const std::string& inHex, std::vector<uBYTE>& outBytes)
+{
+	if (inHex.size() % 2)
+		return false;
+	for (size_t i = 0; i < inHex.size(); i += 2) {
+		char* end = nullptr;
+		std::string pair = inHex.substr(i, 2);
+		long value = std::strtol(pair.c_str(), &end, 16);
+		if (*end)
+			return false;
+		outBytes.push_back(uBYTE(value));
+	}
+	return true;
+}
+
+// Prints each box as it is executed.
+class VPrintingExecutor : public IServerMessageExecutor {
+public:
+	void ExecuteBox(const VServerMessageBox& inBox) override
+	{
+		nlohmann::json messages = nlohmann::json::array();
+		for (const VServerMessage& message : inBox.GetMessages())
+			messages.push_back(message.GetBag() ? JSONOfBag(*message.GetBag()) : nlohmann::json());
+		std::lock_guard<std::mutex> lock(fMutex);
+		std::cout << nlohmann::json{ { "stamp", inBox.GetStamp() }, { "messages", messages } }.dump() << std::endl;
+	}
+
+private:
+	std::mutex fMutex;
+};
+
+int Failure(int16_t inCode)
+{
+	std::cout << nlohmann::json{ { "error", inCode } }.dump() << std::endl;
+	return 1;
+}
+
+nlohmann::json Ask(VQzConnection* inConnection, int16_t inCode, const std::vector<uBYTE>& inBody)
+{
+	VQzClientRequest request(inConnection, inCode, false, false);
+	if (!inBody.empty())
+		(void)request.GetOutputStream()->PutData(inBody.data(), inBody.size());
+	(void)request.SendRequest();
+	VPtrStream* reply = static_cast<VPtrStream*>(request.GetReplyStream());
+	return { { "code", inCode }, { "status", request.GetErrorCode() }, { "body_hex", HexOf(reply->GetDataPtr(), reply->GetDataSize()) } };
+}
+
+int Bench(const VServerLogin& inLogin, int16_t inCode, int inConnections, double inSeconds)
+{
+	std::vector<std::unique_ptr<VQzServerSession>> sessions;
+	for (int i = 0; i < inConnections; ++i) {
+		std::unique_ptr<VQzServerSession> session;
+		VValueBag answer;
+		if (int16_t code = VQzServerSession::ConnectToServer(inLogin, session, answer); code != 0)
+			return Failure(code);
+		sessions.push_back(std::move(session));
+	}
+	std::atomic<uint64_t> done{ 0 };
+	std::atomic<int> failed{ 0 };
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(inSeconds);
+	std::vector<std::thread> threads;
+	for (auto& session : sessions)
+		threads.emplace_back([&, connection = session->GetConnection()] {
+			while (std::chrono::steady_clock::now() < deadline) {
+				VQzClientRequest request(connection, inCode, false, false);
+				if (request.SendRequest() != VE_OK) {
+					failed.fetch_add(1);
+					return;
+				}
+				done.fetch_add(1);
+			}
+		});
+	for (std::thread& thread : threads)
+		thread.join();
+	std::cout << nlohmann::json{ { "requests", done.load() }, { "connections", inConnections }, { "seconds", inSeconds }, { "per_second", double(done.load()) / inSeconds }, { "failed", failed.load() } }.dump() << std::endl;
+	return failed.load() ? 1 : 0;
+}
+
+} // namespace
+
+int CommandConnect(const std::vector<std::string>& inArgs)
+{
+	VServerLogin login;
+	std::string passwordFile;
+	int requestCode = 0;
+	bool hasRequest = false;
+	std::vector<uBYTE> body;
+	bool listen = false;
+	bool noLogin = false;
+	int benchCode = 0;
+	int connections = 1;
+	double seconds = 0;
+	for (size_t i = 0; i < inArgs.size(); ++i) {
+		const std::string& option = inArgs[i];
+		bool hasValue = i + 1 < inArgs.size();
+		if (option == "--user" && hasValue)
+			login.fUserName = inArgs[++i];
+		else if (option == "--password-file" && hasValue)
+			passwordFile = inArgs[++i];
+		else if (option == "--ca" && hasValue)
+			login.fTrust.fCAFile = inArgs[++i];
+		else if (option == "--pin" && hasValue)
+			login.fTrust.fPinSHA256 = inArgs[++i];
+		else if (option == "--peer-id" && hasValue)
+			login.fPersistentPeerID = inArgs[++i];
+		else if (option == "--request" && hasValue) {
+			requestCode = std::atoi(inArgs[++i].c_str());
+			hasRequest = true;
+		} else if (option == "--body-hex" && hasValue) {
+			if (!BytesOfHex(inArgs[++i], body)) {
+				std::cerr << "qzapp: --body-hex takes pairs of hexadecimal digits\n";
+				return 2;
+			}
+		} else if (option == "--listen")
+			listen = true;
+		else if (option == "--no-login")
+			noLogin = true;
+		else if (option == "--bench" && hasValue)
+			benchCode = std::atoi(inArgs[++i].c_str());
+		else if (option == "--connections" && hasValue)
+			connections = std::max(1, std::atoi(inArgs[++i].c_str()));
+		else if (option == "--seconds" && hasValue)
+			seconds = std::atof(inArgs[++i].c_str());
+		else if (option.rfind("--", 0) == 0 || !login.fAddress.empty()) {
+			std::cerr << "qzapp: unknown argument " << option << "\n";
+			return 2;
+		} else
+			login.fAddress = option;
+	}
+	if (login.fAddress.empty() || (!noLogin && (login.fUserName.empty() || passwordFile.empty()))) {
+		std::cerr << "usage: qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID]\n"
+					 "         [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--bench CODE --connections N --seconds S]\n";
+		return 2;
+	}
+	if (!passwordFile.empty()) {
+		std::ifstream file(passwordFile);
+		if (!std::getline(file, login.fPassword)) {
+			std::cerr << "qzapp: cannot read " << passwordFile << "\n";
+			return 1;
+		}
+	}
+	if (benchCode)
+		return Bench(login, int16_t(benchCode), connections, seconds > 0 ? seconds : 10);
+
+	if (noLogin) {
+		VQzConnection* connection = nullptr;
+		if (int16_t code = OpenServerConnection(login.fAddress, login.fTrust, VUUID::Generate(), login.fTimeoutMs, &connection); code != 0)
+			return Failure(code);
+		nlohmann::json reply = hasRequest ? Ask(connection, int16_t(requestCode), body) : nlohmann::json::object();
+		CloseConnection(connection);
+		std::cout << reply.dump() << std::endl;
+		return 0;
+	}
+
+	std::unique_ptr<VQzServerSession> session;
+	VValueBag answer;
+	if (int16_t code = VQzServerSession::ConnectToServer(login, session, answer); code != 0)
+		return Failure(code);
+	std::cout << JSONOfBag(answer).dump() << std::endl;
+	if (hasRequest)
+		std::cout << Ask(session->GetConnection(), int16_t(requestCode), body).dump() << std::endl;
+	if (listen) {
+		VPrintingExecutor executor;
+		if (int16_t code = session->OpenServiceConnection(executor); code != 0)
+			return Failure(code);
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds > 0 ? seconds : 1e9);
+		while (session->IsServiceConnectionOpen() && std::chrono::steady_clock::now() < deadline)
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	return 0;
+}
