@@ -43,6 +43,7 @@ constexpr int16_t kErrorPictureExpected = 64;
 constexpr int16_t kErrorOperationFailed = 68; // an operation failed; the error carries its own code (memory, sort)
 constexpr int16_t kErrorNotFrontWindow = 69; // a window to close that is neither a form's nor the process's frontmost
 constexpr int16_t kErrorPictureOperator = 70; // not "+", "/", "&", "|" on two pictures
+constexpr int16_t kErrorOutsidePrintingEvent = 71; // a print marker read or moved outside the printing events
 constexpr int16_t kErrorPointerArrayExpected = 72;
 constexpr int16_t kErrorSecurityOperation = 113; // a key, an encryption or a request the security library refused
 constexpr int16_t kErrorNumericArrayExpected = 73;
