@@ -138,7 +138,7 @@ struct PrintBand {
 
 int32_t PositionParam(CommandCallBlock& ioBlock, int32_t inNumber)
 {
-	const int16_t position = GetParamInteger(ioBlock, inNumber);
+	const int32_t position = GetParamLong(ioBlock, inNumber);
 	return position < 0 || position > kMarkerLimit ? 0 : position;
 }
 

@@ -252,6 +252,7 @@ void VPrintingFormContext::PrintRegion(const VRegion& inPageRegion, const VFormO
 		area.Intersect(fPageClip);
 	if (area.IsEmpty())
 		return;
+	ReadObjectValues();
 	context->SaveState();
 	DrawObjects(context, area, 1, inFilter, true);
 	context->RestoreState();
@@ -263,6 +264,7 @@ bool VPrintingFormContext::PrintObject(const VFormObjectRef& inReference, const 
 	VGraphicContext* context = GetSetDrawingContext();
 	bool printed = false;
 	if (context) {
+		ReadObjectValues();
 		for (VFormObject* object : GetCurrentObjects()) {
 			if (!object->IsDrawable() || !object->MatchesRef(inReference))
 				continue;
@@ -284,6 +286,12 @@ bool VPrintingFormContext::PrintObject(const VFormObjectRef& inReference, const 
 	}
 	EndPrintDrawing();
 	return printed;
+}
+
+void VPrintingFormContext::ReadObjectValues()
+{
+	for (VFormObject* object : GetCurrentObjects())
+		object->DataSourceChanged();
 }
 
 int32_t VPrintingFormContext::RunPrintingEvent(int32_t inEvent, int32_t inTop, int32_t inBottom)

@@ -112,6 +112,9 @@ public:
 	static VPrintingFormContext* FindRunningPrintingEvent(VDBLanguageContext* inContext);
 
 private:
+	// Every object of the current list reads its source's value (the record printed now).
+	void ReadObjectValues();
+
 	std::vector<std::pair<int16_t, int16_t>> fMarkerShifts;
 	int16_t fPrintOriginH = 0;
 	int16_t fPrintOriginV = 0;
