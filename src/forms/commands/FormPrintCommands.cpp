@@ -1,13 +1,14 @@
-// Printing a form area by area and object by object: 5 prints one area (or a band between two
-// positions) of a form below what the page holds already, 1103 and 1299 begin and end the
-// form whose objects 1095 prints at given places, 708 and 709 read and move the markers of
-// the form whose printing event runs.
+// Printing with forms: 60 and 71 print the selection or the current record with the table's
+// output form, 5 prints one area (or a band between two positions) of a form below what the
+// page holds already, 1103 and 1299 begin and end the form whose objects 1095 prints at given
+// places, 708 and 709 read and move the markers of the form whose printing event runs.
 
 #include "forms/commands/FormCommands.h"
 #include "forms/commands/FormObjectParams.h"
 #include "forms/layout/VCurrentForm.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/printing/VPrintingFormContext.h"
+#include "forms/printing/VPrintingSelection.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/context/LanguageServices.h"
@@ -292,7 +293,45 @@ void PrintMarkerSet(CommandCallBlock& ioBlock)
 		SetSuccessFlag(ioBlock, 1);
 }
 
+// 60, 71: the selection, or the current record, printed with the table's output form (the
+// options "*" and ">" ask for no dialog, and none shows); success unless it was cancelled or
+// the page range ended it. An empty selection prints nothing and succeeds.
+void PrintRecordsWithOutputForm(CommandCallBlock& ioBlock, bool inCurrentRecordOnly)
+{
+	SetSuccessFlag(ioBlock, 0);
+	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock);
+	if (!table) {
+		RaiseCommandError(kErrorNoTable, ioBlock);
+		return;
+	}
+	VQzTask* process = GetCurrentProcessContext();
+	if (process && process->IsPrintingInProgress()) {
+		(void)ThrowSyntaxError(GetCommandContext(ioBlock), kErrorDuringPrinting, 0);
+		return;
+	}
+	int16_t error = 0;
+	const PrintSelectionOutcome outcome = PrintSelectionWithForm(GetCommandContext(ioBlock), table, inCurrentRecordOnly, error);
+	if (outcome == PrintSelectionOutcome::kNoForm)
+		RaiseCommandError(kErrorFormNotFound, ioBlock);
+	else if (error != 0)
+		RaiseCommandError(error, ioBlock);
+	else
+		SetSuccessFlag(ioBlock, outcome == PrintSelectionOutcome::kPrinted ? 1 : 0);
+}
+
+void SelectionPrint(CommandCallBlock& ioBlock)
+{
+	PrintRecordsWithOutputForm(ioBlock, false);
+}
+
+void RecordPrint(CommandCallBlock& ioBlock)
+{
+	PrintRecordsWithOutputForm(ioBlock, true);
+}
+
 const CommandRow kFormPrintRows[] = {
+	{ 60, &SelectionPrint, 0 },
+	{ 71, &RecordPrint, 0 },
 	{ 5, &FormPrint, 0 },
 	{ 1103, &FormPrintingBegin, 0 },
 	{ 1299, &FormPrintingEnd, 0 },

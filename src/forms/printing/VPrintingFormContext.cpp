@@ -208,10 +208,14 @@ void VPrintingFormContext::SetPrintOrigin(int16_t inH, int16_t inV)
 
 void VPrintingFormContext::BeginPrintDrawing(bool inSaveClip)
 {
-	if (!fPrintContext) {
-		fPrintContext = GetLegacyPrintManager().GetGraphicContext();
+	// A new page brings a context of its own: the one of the open page is taken again.
+	VGraphicContext* current = GetLegacyPrintManager().GetGraphicContext();
+	if (current != fPrintContext) {
+		fPrintContext = current;
 		if (fPrintContext)
 			SetDrawingContext(fPrintContext);
+		else
+			ReleaseDrawingContext();
 	}
 	if (inSaveClip && fPrintContext)
 		(void)fPrintContext->GetClip(fPageClip);

@@ -85,8 +85,9 @@ public:
 	}
 
 	// --- Drawing. Begin takes the print manager's graphic context of the open page (none
-	// while no page is open) as the form's drawing context, and with inSaveClip its clip as
-	// the page clip region; the uses nest and the last End lets it go.
+	// while no page is open; a page begun since gives its own) as the form's drawing context,
+	// and with inSaveClip its clip as the page clip region; the uses nest and the last End
+	// lets it go.
 	void BeginPrintDrawing(bool inSaveClip);
 	void EndPrintDrawing();
 	int32_t GetDrawingUseCount() const { return fDrawingUses; }

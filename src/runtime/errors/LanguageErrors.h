@@ -140,6 +140,7 @@ constexpr int16_t kErrorNoMethod = -10508;
 constexpr int16_t kErrorEventCallNotStarted = -9958; // no process could run the event-call method
 constexpr int16_t kErrorNoWindowForInput = -9909; // a record input or form dialog found no window in the process's stack
 constexpr int16_t kErrorFormNotLoaded = -9988; // the form of a record input or dialog does not load
+constexpr int16_t kErrorDuringPrinting = 1003; // records printed while the process prints already
 constexpr int16_t kErrorOutsideEntryForm = 1004; // a command of record-entry forms called outside one
 constexpr int16_t kErrorOutsideFormPrinting = 1007; // a command of the printing events called outside them
 constexpr int16_t kErrorDuringFormPrinting = 1008; // a print job opened or closed while a form prints

@@ -1,0 +1,27 @@
+#pragma once
+
+// A selection (or the current record) printed with the table's output form as a list: the
+// header at the top of each page, the header levels, a detail per record, the break areas
+// with their subtotals where the sorted values change, the footer at the page bottom.
+
+#include <cstdint>
+
+class VDBLanguageContext;
+class VDBQzTableProxy;
+
+enum class PrintSelectionOutcome {
+	kPrinted,
+	kNoForm,     // the table has no output form that loads
+	kCancelled,  // a cancel, the page range's end or a printing error ended it early
+};
+
+// The process prints meanwhile (its printing byte set). Inside a print job the pages join the
+// job's document; otherwise the document is sent at the end. outError: a printing error other
+// than a cancel, else 0.
+PrintSelectionOutcome PrintSelectionWithForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, bool inCurrentRecordOnly, int16_t& outError);
+
+// Whether the two values of a sort criterion make no break: reals within 1e-6, texts equal
+// by the collator (diacritics not significant), other kinds exactly; kinds without a value
+// never break.
+struct LanguageValue;
+bool AreBreakValuesEqual(const LanguageValue& inKept, const LanguageValue& inValue);
