@@ -67,14 +67,15 @@ private:
 	// A printing error ends the run; a cancel ends it silently.
 	bool CheckPrintError();
 	bool BeginPage();
-	// The form's band from top to bottom at the page position after its event ran; a band
-	// that does not fit above inLimit (the page height less what stays reserved) first ends
-	// the page. The position moves to the band's bottom.
-	void PrintBand(int32_t inEvent, int32_t inTop, int32_t inBottom, int32_t inLimit);
+	// The area of the marker slot (from the marker before it) at the page position after its
+	// event ran, with the markers as the event's methods left them; an area that does not fit
+	// above inLimit (the page height less what stays reserved) first ends the page. The
+	// position moves to the area's bottom.
+	void PrintBand(int32_t inEvent, int32_t inSlot, int32_t inLimit);
 	void PrintFooter();
 	// The page ends with its closing areas and footer; the next begins with the header.
 	void PrintPageBreak();
-	void PrintHeader() { PrintBand(kEventOnHeader, 0, Marker(kHeaderMarker), fPageHeight); }
+	void PrintHeader() { PrintBand(kEventOnHeader, kHeaderMarker, fPageHeight); }
 	// The header levels from inLevel down to the run's deepest.
 	void PrintBreakHeaders(int32_t inLevel);
 	// The break areas from the run's deepest level up to inLevel.
@@ -122,12 +123,13 @@ bool VSelectionPrintRun::BeginPage()
 	return true;
 }
 
-void VSelectionPrintRun::PrintBand(int32_t inEvent, int32_t inTop, int32_t inBottom, int32_t inLimit)
+void VSelectionPrintRun::PrintBand(int32_t inEvent, int32_t inSlot, int32_t inLimit)
 {
 	if (IsCancelled())
 		return;
-	(void)fForm.RunPrintingEvent(inEvent, inTop, inBottom);
-	const int32_t height = inBottom - inTop;
+	(void)fForm.RunPrintingEvent(inEvent, fForm.GetAreaTop(inSlot), Marker(inSlot));
+	const int32_t top = fForm.GetAreaTop(inSlot);
+	const int32_t height = Marker(inSlot) - top;
 	if (height <= 0 || IsCancelled())
 		return;
 	if (fPosition > 0 && fPosition + height > inLimit) {
@@ -136,7 +138,7 @@ void VSelectionPrintRun::PrintBand(int32_t inEvent, int32_t inTop, int32_t inBot
 			return;
 	}
 	fForm.BeginPrintDrawing(false);
-	fForm.SetPrintOrigin(fPrintable.fLeft, int16_t(fPrintable.fTop + fPosition - inTop));
+	fForm.SetPrintOrigin(fPrintable.fLeft, int16_t(fPrintable.fTop + fPosition - top));
 	fForm.PrintRect(SetPrintAreaRect(fPrintable, 0, fPosition, 30000, fPosition + height), nullptr);
 	fForm.EndPrintDrawing();
 	fPosition += height;
@@ -154,14 +156,14 @@ void VSelectionPrintRun::PrintFooter()
 	const int32_t level = fTotals.fCurrentBreakLevel;
 	fTotals.fCurrentBreakLevel = 0;
 	fPosition = std::max(fPageHeight - height, fPosition);
-	PrintBand(kEventOnPrintingFooter, Marker(LastBreakMarker()), Marker(kFooterMarker), 32767);
+	PrintBand(kEventOnPrintingFooter, kFooterMarker, 32767);
 	fTotals.fCurrentBreakLevel = level;
 }
 
 void VSelectionPrintRun::PrintPageBreak()
 {
 	if (!HasSubtotals() && FormBreaks() > 0)
-		PrintBand(kEventOnPrintingBreak, Marker(kDetailMarker), Marker(kFirstBreakMarker), 32767);
+		PrintBand(kEventOnPrintingBreak, kFirstBreakMarker, 32767);
 	PrintFooter();
 	if (IsCancelled())
 		return;
@@ -182,7 +184,7 @@ void VSelectionPrintRun::PrintBreakHeaders(int32_t inLevel)
 		if (level > fForm.GetHeaderLevelCount())
 			continue;
 		const int32_t slot = kFirstHeaderLevelMarker + level - 1;
-		PrintBand(kEventOnHeader, fForm.GetAreaTop(slot), Marker(slot), fPageHeight - FooterHeight());
+		PrintBand(kEventOnHeader, slot, fPageHeight - FooterHeight());
 	}
 }
 
@@ -193,18 +195,17 @@ void VSelectionPrintRun::PrintBreakAreas(int32_t inLevel)
 		const int32_t slot = std::max(FormBreaks() - level + 2, kFirstBreakMarker);
 		if (slot > LastBreakMarker())
 			continue;
-		PrintBand(kEventOnPrintingBreak, fForm.GetAreaTop(slot), Marker(slot), fPageHeight - FooterHeight());
+		PrintBand(kEventOnPrintingBreak, slot, fPageHeight - FooterHeight());
 	}
 }
 
 void VSelectionPrintRun::PrintDetail()
 {
-	const int32_t top = fForm.GetAreaTop(kDetailMarker);
-	const int32_t height = Marker(kDetailMarker) - top;
+	const int32_t height = Marker(kDetailMarker) - fForm.GetAreaTop(kDetailMarker);
 	// A detail that does not fit above the reserved bottom goes to the next page.
 	if (fPosition > 0 && fPosition + height > fPageHeight - fReservedBottom)
 		PrintPageBreak();
-	PrintBand(kEventOnPrintingDetail, top, Marker(kDetailMarker), 32767);
+	PrintBand(kEventOnPrintingDetail, kDetailMarker, 32767);
 }
 
 int32_t VSelectionPrintRun::FindBreakLevel()
@@ -295,7 +296,7 @@ PrintSelectionOutcome VSelectionPrintRun::Run(bool inCurrentRecordOnly, int16_t&
 		PrintBreakAreas(0);
 	if (!HasSubtotals() && FormBreaks() > 0 && !IsCancelled()) {
 		fTotals.fCurrentBreakLevel = 0;
-		PrintBand(kEventOnPrintingBreak, fForm.GetAreaTop(LastBreakMarker()), Marker(LastBreakMarker()), fPageHeight - FooterHeight());
+		PrintBand(kEventOnPrintingBreak, LastBreakMarker(), fPageHeight - FooterHeight());
 	}
 	PrintFooter();
 	fForm.EndPrintDrawing();

@@ -122,6 +122,17 @@ def main():
         log, pdf = run_main(work, "range", hundred.replace("print_option_set(9;2;\"PDF\")", "print_option_set(9;2;\"PDF\")\nprint_option_set(15;1;2)") + "selection_print([People];*)\nevent_log_write(1;\"ok \"+value_to_text(OK))\n")
         check(pages(pdf) == 2 and "ok 0" in log, f"range: {pages(pdf)} pages, {log}")
 
+        # The header's marker moved in its event: alone it stops at the next marker; with the
+        # following ones they all move by as much, and the objects below with them (the
+        # names 10 points lower than the 28 below the title they print at unmoved).
+        log, pdf = run_main(work, "markers", PEOPLE + SORTED + "vMove:=500\nselection_print([People];*)\n")
+        check("markers 50 50 120" in log, f"markers alone: {log}")
+        log, pdf = run_main(work, "following", PEOPLE + SORTED + "vMove:=40\nvFollow:=boolean_true\nselection_print([People];*)\n")
+        check("markers 40 60 130" in log, f"markers with the following ones: {log}")
+        boxes, _ = word_boxes(pdf)
+        titles, names = [y0 for _, w, y0, _ in boxes if w == "Roster"], [y0 for _, w, y0, _ in boxes if w in ("Ann", "Bob")]
+        check(len(titles) == 1 and len(names) == 2 and abs(names[0] - titles[0] - 38) < 1 and abs(names[1] - names[0] - 20) < 1, f"markers with the following ones: {titles} {names}")
+
         # Areas and objects into one job: one page with the header, the first record's detail
         # and its name again where 1095 put it.
         log, pdf = run_main(work, "areas", PEOPLE + SORTED + "print_job_open\nform_printing_begin([People];\"Forms/List.json\")\n$h:=form_print([People];\"Forms/List.json\";200)\n"
