@@ -7,6 +7,8 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/printing/VPrintingFormContext.h"
+#include "forms/printing/VPrintingSelection.h"
+#include "values/LanguageConversions.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/base/VValueBag.h"
@@ -72,6 +74,49 @@ TEST(PrintGeometry, AreasStayInsideThePrintableAreaAndPositionsInsideTheMarkers)
 	const std::pair<int32_t, int16_t> positions[] = { { -5, 0 }, { 0, 0 }, { 250, 250 }, { 32000, 32000 }, { 40000, 32000 }, { 70000, 32000 } };
 	for (const auto& [given, kept] : positions)
 		EXPECT_EQ(ClampMarkerPosition(given), kept) << given;
+}
+
+// A cell of a real, an integer or a text.
+struct BreakValue {
+	uBYTE fKind;
+	double fNumber;
+	const char* fText;
+	void Fill(LanguageValue& outCell) const
+	{
+		if (fText) {
+			SetLanguageValueFromString(VString(fText), outCell);
+			return;
+		}
+		InitLanguageValue(fKind, 0, outCell);
+		if (fKind == lkReal)
+			CellSet<double>(&outCell, kValueOffset, fNumber);
+		else
+			CellSet<int16_t>(&outCell, kValueOffset, int16_t(fNumber));
+	}
+};
+
+TEST(PrintBreaks, SortedValuesBreakOnlyWhenTheyDiffer)
+{
+	const struct {
+		const char* fWhat;
+		BreakValue fKept, fValue;
+		bool fEqual;
+	} cases[] = {
+		{ "reals a millionth apart", { lkReal, 1.0000001, nullptr }, { lkReal, 1.0000002, nullptr }, true },
+		{ "reals a thousandth apart", { lkReal, 1.001, nullptr }, { lkReal, 1.002, nullptr }, false },
+		{ "an integer and a real of its value", { lkInteger, 3, nullptr }, { lkReal, 3.0000001, nullptr }, true },
+		{ "texts of another case", { 0, 0, "Lyon" }, { 0, 0, "LYON" }, true },
+		{ "texts with and without accents", { 0, 0, "Orl\u00E9ans" }, { 0, 0, "Orleans" }, true },
+		{ "other texts", { 0, 0, "Lyon" }, { 0, 0, "Paris" }, false },
+		{ "a text and a number", { 0, 0, "3" }, { lkReal, 3, nullptr }, false },
+	};
+	for (const auto& c : cases) {
+		StLanguageValue kept, value;
+		c.fKept.Fill(kept.Get());
+		c.fValue.Fill(value.Get());
+		EXPECT_EQ(AreBreakValuesEqual(kept.Get(), value.Get()), c.fEqual) << c.fWhat;
+		EXPECT_EQ(AreBreakValuesEqual(value.Get(), kept.Get()), c.fEqual) << c.fWhat << ", the other way";
+	}
 }
 
 TEST(ValueBag, ReadsAnAttributeAsItsLow16Bits)
