@@ -55,24 +55,17 @@ thread_local std::vector<VQzTask*> sFormPrintRuns;
 class StFormPrinting {
 public:
 	explicit StFormPrinting(VQzTask* inProcess)
-		: fProcess(inProcess)
-		, fWasPrinting(inProcess->IsPrintingInProgress())
+		: fPrinting(inProcess)
 	{
 		sFormPrintRuns.push_back(inProcess);
-		inProcess->SetPrintingInProgress(true);
 	}
-	~StFormPrinting()
-	{
-		fProcess->SetPrintingInProgress(fWasPrinting);
-		sFormPrintRuns.pop_back();
-	}
+	~StFormPrinting() { sFormPrintRuns.pop_back(); }
 	StFormPrinting(const StFormPrinting&) = delete;
 	StFormPrinting& operator=(const StFormPrinting&) = delete;
 	static bool IsRunning(VQzTask* inProcess) { return std::find(sFormPrintRuns.begin(), sFormPrintRuns.end(), inProcess) != sFormPrintRuns.end(); }
 
 private:
-	VQzTask* fProcess;
-	bool fWasPrinting;
+	StProcessPrinting fPrinting;
 };
 
 // A printing form context for the form the parameters from N designate (error 81 for none),

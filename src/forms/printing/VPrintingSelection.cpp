@@ -306,29 +306,6 @@ PrintSelectionOutcome VSelectionPrintRun::Run(bool inCurrentRecordOnly, int16_t&
 	return fCancelled || fManager.IsPrintCancelled() ? PrintSelectionOutcome::kCancelled : PrintSelectionOutcome::kPrinted;
 }
 
-// The process prints while the run lasts.
-class StPrintingProcess {
-public:
-	explicit StPrintingProcess(VQzTask* inProcess)
-		: fProcess(inProcess)
-		, fWas(inProcess && inProcess->IsPrintingInProgress())
-	{
-		if (fProcess)
-			fProcess->SetPrintingInProgress(true);
-	}
-	~StPrintingProcess()
-	{
-		if (fProcess)
-			fProcess->SetPrintingInProgress(fWas);
-	}
-	StPrintingProcess(const StPrintingProcess&) = delete;
-	StPrintingProcess& operator=(const StPrintingProcess&) = delete;
-
-private:
-	VQzTask* fProcess;
-	bool fWas;
-};
-
 // The table's output form in a printing context; null when it has none that loads.
 std::unique_ptr<VPrintingFormContext> LoadOutputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, VDBTableContext& inTableContext)
 {
@@ -350,6 +327,20 @@ std::unique_ptr<VPrintingFormContext> LoadOutputForm(VDBLanguageContext* inConte
 }
 
 } // namespace
+
+StProcessPrinting::StProcessPrinting(VQzTask* inProcess)
+	: fProcess(inProcess)
+	, fWas(inProcess && inProcess->IsPrintingInProgress())
+{
+	if (fProcess)
+		fProcess->SetPrintingInProgress(true);
+}
+
+StProcessPrinting::~StProcessPrinting()
+{
+	if (fProcess)
+		fProcess->SetPrintingInProgress(fWas);
+}
 
 bool AreBreakValuesEqual(const LanguageValue& inKept, const LanguageValue& inValue)
 {
@@ -388,7 +379,7 @@ PrintSelectionOutcome PrintSelectionWithForm(VDBLanguageContext* inContext, VDBQ
 	const bool inJob = manager.IsPrintJobOpen();
 	PrintSelectionOutcome outcome;
 	{
-		StPrintingProcess printing(process);
+		StProcessPrinting printing(process);
 		VSelectionPrintRun run(inContext, *table, *form, *totals);
 		outcome = run.Run(inCurrentRecordOnly, outError);
 	}

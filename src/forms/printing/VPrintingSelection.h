@@ -8,6 +8,20 @@
 
 class VDBLanguageContext;
 class VDBQzTableProxy;
+class VQzTask;
+
+// The process prints (its printing byte set) while the scope lasts; the byte it had comes back.
+class StProcessPrinting {
+public:
+	explicit StProcessPrinting(VQzTask* inProcess);
+	~StProcessPrinting();
+	StProcessPrinting(const StProcessPrinting&) = delete;
+	StProcessPrinting& operator=(const StProcessPrinting&) = delete;
+
+private:
+	VQzTask* fProcess;
+	bool fWas;
+};
 
 enum class PrintSelectionOutcome {
 	kPrinted,
