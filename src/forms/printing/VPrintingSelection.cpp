@@ -62,6 +62,8 @@ private:
 	int32_t FooterHeight() const { return std::max(Marker(kFooterMarker) - Marker(LastBreakMarker()), 0); }
 	int32_t FirstBreakHeight() const { return FormBreaks() > 0 ? std::max(Marker(kFirstBreakMarker) - Marker(kDetailMarker), 0) : 0; }
 	bool HasSubtotals() const { return fTotals.CountSubtotals() > 0; }
+	// Whether the page holds more than its header: only then does a new page make room.
+	bool HasRoomToGain() const { return fPosition > Marker(kHeaderMarker); }
 	bool IsCancelled() const { return fCancelled || fManager.IsPrintCancelled(); }
 
 	// A printing error ends the run; a cancel ends it silently.
@@ -132,7 +134,7 @@ void VSelectionPrintRun::PrintBand(int32_t inEvent, int32_t inSlot, int32_t inLi
 	const int32_t height = Marker(inSlot) - top;
 	if (height <= 0 || IsCancelled())
 		return;
-	if (fPosition > 0 && fPosition + height > inLimit) {
+	if (HasRoomToGain() && fPosition + height > inLimit) {
 		PrintPageBreak();
 		if (IsCancelled())
 			return;
@@ -202,8 +204,9 @@ void VSelectionPrintRun::PrintBreakAreas(int32_t inLevel)
 void VSelectionPrintRun::PrintDetail()
 {
 	const int32_t height = Marker(kDetailMarker) - fForm.GetAreaTop(kDetailMarker);
-	// A detail that does not fit above the reserved bottom goes to the next page.
-	if (fPosition > 0 && fPosition + height > fPageHeight - fReservedBottom)
+	// A detail that does not fit above the reserved bottom goes to the next page; one taller
+	// than a page prints cut at the page bottom after the header, and the run goes on.
+	if (HasRoomToGain() && fPosition + height > fPageHeight - fReservedBottom)
 		PrintPageBreak();
 	PrintBand(kEventOnPrintingDetail, kDetailMarker, 32767);
 }

@@ -23,12 +23,20 @@ def check(condition, what):
         print("FAIL:", what)
 
 
-def run_main(work, name, body):
-    """Builds the fixture with Main as body (PDF: the document's path) and runs it in qz:
-    the event log's lines and the PDF's path."""
+TALL = ('{"markerHeader": 30, "markerBody": 1000, "markerBreak": 1020, "markerFooter": 1050, "pages": [{"objects": {}}, {"objects": {'
+        '"hTitle": {"type": "text", "text": "Roster", "left": 10, "top": 5, "width": 200, "height": 20},'
+        '"Name": {"type": "input", "dataSource": "[People]Name", "left": 10, "top": 30, "width": 150, "height": 20, "enterable": false}}}]}')
+
+
+def run_main(work, name, body, forms=None):
+    """Builds the fixture with Main as body (PDF: the document's path) and the forms given
+    (file name -> text), and runs it in qz: the event log's lines and the PDF's path."""
     folder = os.path.join(work, name)
     src = os.path.join(folder, "src")
     shutil.copytree(FIXTURE, src)
+    for file, text in (forms or {}).items():
+        with open(os.path.join(src, "Forms", file), "w") as out:
+            out.write(text)
     pdf = os.path.join(folder, "out.pdf")
     main = ("selection_all_records([People])\nselection_delete([People])\n" + body).replace("PDF", pdf)
     with open(os.path.join(src, "methods", "Main.qzm"), "w") as out:
@@ -121,6 +129,13 @@ def main():
         check([details.count(page) for page in range(1, count + 1)] == [38, 38, 24], f"pages: the details per page {details}")
         log, pdf = run_main(work, "range", hundred.replace("print_option_set(9;2;\"PDF\")", "print_option_set(9;2;\"PDF\")\nprint_option_set(15;1;2)") + "selection_print([People];*)\nevent_log_write(1;\"ok \"+value_to_text(OK))\n")
         check(pages(pdf) == 2 and "ok 0" in log, f"range: {pages(pdf)} pages, {log}")
+
+        # A detail taller than a page prints cut at the bottom of a page of its own, below the
+        # header, and the run goes on to the next record: no page without progress.
+        log, pdf = run_main(work, "tall", PEOPLE + SORTED.replace("List.json", "Tall.json") + "selection_print([People];*)\nevent_log_write(1;\"ok \"+value_to_text(OK))\n", {"Tall.json": TALL})
+        boxes, _ = word_boxes(pdf)
+        check("ok 1" in log and 5 <= pages(pdf) <= 7, f"tall: {pages(pdf)} pages, {log}")
+        check([page for page, word, _, _ in boxes if word in ("Ann", "Bob", "Cy", "Di", "Ed")] == [1, 2, 3, 4, 5], f"tall: {boxes}")
 
         # The header's marker moved in its event: alone it stops at the next marker; with the
         # following ones they all move by as much, and the objects below with them (the
