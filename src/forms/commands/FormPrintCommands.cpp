@@ -1,5 +1,5 @@
 // Printing with forms: 60 and 71 print the selection or the current record with the table's
-// output form, 5 prints one area (or a band between two positions) of a form below what the
+// output form, 39 prints labels of the selection, 5 prints one area (or a band between two positions) of a form below what the
 // page holds already, 1103 and 1299 begin and end the form whose objects 1095 prints at given
 // places, 708 and 709 read and move the markers of the form whose printing event runs.
 
@@ -8,6 +8,7 @@
 #include "forms/layout/VCurrentForm.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/printing/VPrintingFormContext.h"
+#include "forms/printing/VPrintingLabels.h"
 #include "forms/printing/VPrintingSelection.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
@@ -312,6 +313,35 @@ void PrintRecordsWithOutputForm(CommandCallBlock& ioBlock, bool inCurrentRecordO
 		SetSuccessFlag(ioBlock, outcome == PrintSelectionOutcome::kPrinted ? 1 : 0);
 }
 
+// 39: labels of the selection, of the output form or of the label document named (a text
+// after the optional table); success unless nothing printed for a refusal or a cut.
+void RecordsPrintWithForm(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	bool taken = false;
+	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock, &taken);
+	if (!table) {
+		RaiseCommandError(kErrorNoTable, ioBlock);
+		return;
+	}
+	if (VQzTask* process = GetCurrentProcessContext(); process && process->IsPrintingInProgress()) {
+		(void)ThrowSyntaxError(GetCommandContext(ioBlock), kErrorDuringPrinting, 0);
+		return;
+	}
+	const int32_t position = taken ? 2 : 1;
+	VString document;
+	if (position <= ioBlock.count && !IsParamStar(ioBlock, position) && IsTextKind(GetParamKind(ioBlock, position)))
+		(void)GetParamString(ioBlock, position, document);
+	int16_t error = 0;
+	const PrintSelectionOutcome outcome = PrintLabelsWithForm(GetCommandContext(ioBlock), table, document, error);
+	if (outcome == PrintSelectionOutcome::kNoForm)
+		RaiseCommandError(kErrorFormNotFound, ioBlock);
+	else if (error != 0)
+		RaiseCommandError(error, ioBlock);
+	else
+		SetSuccessFlag(ioBlock, outcome == PrintSelectionOutcome::kPrinted ? 1 : 0);
+}
+
 void SelectionPrint(CommandCallBlock& ioBlock)
 {
 	PrintRecordsWithOutputForm(ioBlock, false);
@@ -323,6 +353,7 @@ void RecordPrint(CommandCallBlock& ioBlock)
 }
 
 const CommandRow kFormPrintRows[] = {
+	{ 39, &RecordsPrintWithForm, 0 },
 	{ 60, &SelectionPrint, 0 },
 	{ 71, &RecordPrint, 0 },
 	{ 5, &FormPrint, 0 },

@@ -309,8 +309,23 @@ PrintSelectionOutcome VSelectionPrintRun::Run(bool inCurrentRecordOnly, int16_t&
 	return fCancelled || fManager.IsPrintCancelled() ? PrintSelectionOutcome::kCancelled : PrintSelectionOutcome::kPrinted;
 }
 
-// The table's output form in a printing context; null when it has none that loads.
-std::unique_ptr<VPrintingFormContext> LoadOutputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, VDBTableContext& inTableContext)
+} // namespace
+
+StProcessPrinting::StProcessPrinting(VQzTask* inProcess)
+	: fProcess(inProcess)
+	, fWas(inProcess && inProcess->IsPrintingInProgress())
+{
+	if (fProcess)
+		fProcess->SetPrintingInProgress(true);
+}
+
+StProcessPrinting::~StProcessPrinting()
+{
+	if (fProcess)
+		fProcess->SetPrintingInProgress(fWas);
+}
+
+std::unique_ptr<VPrintingFormContext> LoadPrintingOutputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, VDBTableContext& inTableContext)
 {
 	auto form = std::make_unique<VPrintingFormContext>(inContext->GetDatabase(), inContext, inTable);
 	const sLONG id = inTableContext.GetOutputFormID();
@@ -327,22 +342,6 @@ std::unique_ptr<VPrintingFormContext> LoadOutputForm(VDBLanguageContext* inConte
 		return nullptr;
 	form->InitObjects();
 	return form;
-}
-
-} // namespace
-
-StProcessPrinting::StProcessPrinting(VQzTask* inProcess)
-	: fProcess(inProcess)
-	, fWas(inProcess && inProcess->IsPrintingInProgress())
-{
-	if (fProcess)
-		fProcess->SetPrintingInProgress(true);
-}
-
-StProcessPrinting::~StProcessPrinting()
-{
-	if (fProcess)
-		fProcess->SetPrintingInProgress(fWas);
 }
 
 bool AreBreakValuesEqual(const LanguageValue& inKept, const LanguageValue& inValue)
@@ -373,7 +372,7 @@ PrintSelectionOutcome PrintSelectionWithForm(VDBLanguageContext* inContext, VDBQ
 	VPrintingAccumulateContext* totals = process ? GetPrintingAccumulateContext(process, true) : nullptr;
 	if (!table || !totals)
 		return PrintSelectionOutcome::kNoForm;
-	std::unique_ptr<VPrintingFormContext> form = LoadOutputForm(inContext, inTable, *table);
+	std::unique_ptr<VPrintingFormContext> form = LoadPrintingOutputForm(inContext, inTable, *table);
 	if (!form)
 		return PrintSelectionOutcome::kNoForm;
 	if (!totals->fBreakLevelsSet)

@@ -5,10 +5,17 @@
 // with their subtotals where the sorted values change, the footer at the page bottom.
 
 #include <cstdint>
+#include <memory>
 
 class VDBLanguageContext;
 class VDBQzTableProxy;
+class VDBTableContext;
+class VPrintingFormContext;
 class VQzTask;
+
+// The table's output form in a printing context, its objects given the record; null when the
+// table has none that loads.
+std::unique_ptr<VPrintingFormContext> LoadPrintingOutputForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, VDBTableContext& inTableContext);
 
 // The process prints (its printing byte set) while the scope lasts; the byte it had comes back.
 class StProcessPrinting {

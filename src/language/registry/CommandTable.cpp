@@ -7,7 +7,7 @@ namespace {
 // The commands of the grammar whose bodies are not written yet: called, they raise the
 // undefined command's error. 311, 367 and 782 do nothing.
 const CommandRow kUnwrittenRows[] = {
-	{ 39 }, { 74, nullptr, kCommandPreemptive },
+	{ 74, nullptr, kCommandPreemptive },
 	{ 75, nullptr, kCommandPreemptive }, { 78, nullptr, kCommandPreemptive },
 	{ 79, nullptr, kCommandPreemptive }, { 80, nullptr, kCommandPreemptive },
 	{ 81, nullptr, kCommandPreemptive }, { 93 }, { 106 }, { 148 }, { 197 }, { 281 }, { 299 }, { 309 },

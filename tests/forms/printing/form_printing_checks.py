@@ -7,6 +7,7 @@ Usage: form_printing_checks.py QZ QZAPP FIXTURE"""
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -83,6 +84,26 @@ def in_order(words, wanted):
     return at == len(wanted)
 
 
+def label_document(path, down_first=0, per_record=1):
+    """A ".qzlb" of 150 x 72-point labels, 3 across and 7 down, from position 5, margins 36
+    top and bottom and 18 left and right, 9 between columns, printing the form List."""
+    # Little-endian: the four-character codes are numbers of that order too.
+    def code(kind):
+        return struct.pack("<I", int.from_bytes(kind, "big"))
+
+    def chunk(kind, data):
+        return code(kind) + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+    bloc = bytearray(490)
+    for at in (16, 24):
+        bloc[at:at + 8] = struct.pack("<4h", 0, 0, 792, 612)
+    bloc[58] = down_first
+    bloc[66:92] = struct.pack("<13h", 150, 72, 5, 7, 3, 36, 36, 18, 18, 9, 0, per_record, 0)
+    name = b"Forms/List.json"
+    bloc[92:92 + 1 + len(name)] = bytes([len(name)]) + name
+    with open(path, "wb") as out:
+        out.write(chunk(b"FORM", code(b"ETIQ") + chunk(b"Desc", struct.pack("<hh", 67, 0)) + chunk(b"Bloc", bytes(bloc))))
+
+
 SORTED = "selection_all_records([People])\nselection_sort([People];[People]City;>;[People]Name;>)\ntable_output_form_set([People];\"Forms/List.json\")\nprint_option_set(9;2;\"PDF\")\n"
 
 
@@ -147,6 +168,39 @@ def main():
         boxes, _ = word_boxes(pdf)
         titles, names = [y0 for _, w, y0, _ in boxes if w == "Roster"], [y0 for _, w, y0, _ in boxes if w in ("Ann", "Bob")]
         check(len(titles) == 1 and len(names) == 2 and abs(names[0] - titles[0] - 38) < 1 and abs(names[1] - names[0] - 20) < 1, f"markers with the following ones: {titles} {names}")
+
+        # Labels: a document across first puts the first record's label at column 2, row 2;
+        # down first at column 1, row 5; no label per record writes nothing; a last page of 1
+        # ends after it and answers false; the form's own labels go one a row; ":::" asks
+        # for the label editor, which is not there.
+        def first_label(name, *document, options=""):
+            path = os.path.join(work, name + ".qzlb")
+            label_document(path, *document)
+            log, pdf = run_main(work, name, PEOPLE + SORTED + options + f'records_print_with_form([People];"{path}";*)\nevent_log_write(1;"ok "+value_to_text(OK))\n')
+            boxes, _ = word_boxes(pdf) if os.path.exists(pdf) else ([], [])
+            return log, pdf, boxes
+        log, pdf, boxes = first_label("across")
+        ann = [(page, y0) for page, word, y0, _ in boxes if word == "Ann"]
+        x = [float(found) for found in re.findall(r'xMin="([0-9.]+)"[^>]*>Ann<', subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, text=True).stdout)]
+        check("ok 1" in log and len(ann) == 1 and 135 < ann[0][1] < 146 and 180 < x[0] < 195, f"labels across: {ann} {x} {log}")
+        log, pdf, boxes = first_label("down", 1)
+        x = [float(found) for found in re.findall(r'xMin="([0-9.]+)"[^>]*>Ann<', subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, text=True).stdout)]
+        ann = [y0 for _, word, y0, _ in boxes if word == "Ann"]
+        check(len(ann) == 1 and 350 < ann[0] < 362 and 20 < x[0] < 35, f"labels down: {ann} {x}")
+        log, pdf, boxes = first_label("none", 0, 0)
+        check("ok 1" in log and not os.path.exists(pdf), f"no label per record: {log}")
+        many = "For ($i;1;30)\n\tAdd(\"L\"+value_to_text(100+$i);\"C\";1)\nEnd for\n"
+        path = os.path.join(work, "cut.qzlb")
+        label_document(path)
+        log, pdf = run_main(work, "cut", many + SORTED + f'print_option_set(15;1;1)\nrecords_print_with_form([People];"{path}";*)\nevent_log_write(1;"ok "+value_to_text(OK))\n')
+        boxes, _ = word_boxes(pdf)
+        check("ok 0" in log and pages(pdf) == 1 and len([w for _, w, _, _ in boxes if w.startswith("L1")]) == 17, f"labels to the last page: {pages(pdf)} {log}")
+        log, pdf = run_main(work, "rows", PEOPLE + SORTED + 'records_print_with_form([People];*)\nevent_log_write(1;"ok "+value_to_text(OK))\n')
+        boxes, _ = word_boxes(pdf)
+        rows = [y0 for _, word, y0, _ in boxes if word in ("Ann", "Bob", "Cy")]
+        check("ok 1" in log and len(rows) == 3 and abs(rows[1] - rows[0] - 20) < 0.5 and abs(rows[2] - rows[1] - 20) < 0.5, f"form labels: {rows} {log}")
+        log, pdf = run_main(work, "editor", PEOPLE + SORTED + 'records_print_with_form([People];":::";*)\nevent_log_write(1;"ok "+value_to_text(OK))\n')
+        check("ok 0" in log and not os.path.exists(pdf), f"label editor: {log}")
 
         # Areas and objects into one job: one page with the header, the first record's detail
         # and its name again where 1095 put it.
