@@ -287,59 +287,62 @@ void PrintMarkerSet(CommandCallBlock& ioBlock)
 		SetSuccessFlag(ioBlock, 1);
 }
 
+// The table the records print from (the optional leading one, else the default one); null,
+// with error 5 for none or syntax error 1003 while the process prints already.
+VDBQzTableProxy* GetTableToPrint(CommandCallBlock& ioBlock, bool* outTaken)
+{
+	SetSuccessFlag(ioBlock, 0);
+	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock, outTaken);
+	if (!table) {
+		RaiseCommandError(kErrorNoTable, ioBlock);
+		return nullptr;
+	}
+	if (VQzTask* process = GetCurrentProcessContext(); process && process->IsPrintingInProgress()) {
+		(void)ThrowSyntaxError(GetCommandContext(ioBlock), kErrorDuringPrinting, 0);
+		return nullptr;
+	}
+	return table;
+}
+
+// Error 81 without a form, the printing error, else success when the run was not cut short.
+void ReportPrintOutcome(CommandCallBlock& ioBlock, PrintSelectionOutcome inOutcome, int16_t inError)
+{
+	if (inOutcome == PrintSelectionOutcome::kNoForm)
+		RaiseCommandError(kErrorFormNotFound, ioBlock);
+	else if (inError != 0)
+		RaiseCommandError(inError, ioBlock);
+	else
+		SetSuccessFlag(ioBlock, inOutcome == PrintSelectionOutcome::kPrinted ? 1 : 0);
+}
+
 // 60, 71: the selection, or the current record, printed with the table's output form (the
 // options "*" and ">" ask for no dialog, and none shows); success unless it was cancelled or
 // the page range ended it. An empty selection prints nothing and succeeds.
 void PrintRecordsWithOutputForm(CommandCallBlock& ioBlock, bool inCurrentRecordOnly)
 {
-	SetSuccessFlag(ioBlock, 0);
-	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock);
-	if (!table) {
-		RaiseCommandError(kErrorNoTable, ioBlock);
+	VDBQzTableProxy* table = GetTableToPrint(ioBlock, nullptr);
+	if (!table)
 		return;
-	}
-	VQzTask* process = GetCurrentProcessContext();
-	if (process && process->IsPrintingInProgress()) {
-		(void)ThrowSyntaxError(GetCommandContext(ioBlock), kErrorDuringPrinting, 0);
-		return;
-	}
 	int16_t error = 0;
 	const PrintSelectionOutcome outcome = PrintSelectionWithForm(GetCommandContext(ioBlock), table, inCurrentRecordOnly, error);
-	if (outcome == PrintSelectionOutcome::kNoForm)
-		RaiseCommandError(kErrorFormNotFound, ioBlock);
-	else if (error != 0)
-		RaiseCommandError(error, ioBlock);
-	else
-		SetSuccessFlag(ioBlock, outcome == PrintSelectionOutcome::kPrinted ? 1 : 0);
+	ReportPrintOutcome(ioBlock, outcome, error);
 }
 
 // 39: labels of the selection, of the output form or of the label document named (a text
 // after the optional table); success unless nothing printed for a refusal or a cut.
 void RecordsPrintWithForm(CommandCallBlock& ioBlock)
 {
-	SetSuccessFlag(ioBlock, 0);
 	bool taken = false;
-	VDBQzTableProxy* table = GetLeadingTableProxy(ioBlock, &taken);
-	if (!table) {
-		RaiseCommandError(kErrorNoTable, ioBlock);
+	VDBQzTableProxy* table = GetTableToPrint(ioBlock, &taken);
+	if (!table)
 		return;
-	}
-	if (VQzTask* process = GetCurrentProcessContext(); process && process->IsPrintingInProgress()) {
-		(void)ThrowSyntaxError(GetCommandContext(ioBlock), kErrorDuringPrinting, 0);
-		return;
-	}
 	const int32_t position = taken ? 2 : 1;
 	VString document;
 	if (position <= ioBlock.count && !IsParamStar(ioBlock, position) && IsTextKind(GetParamKind(ioBlock, position)))
 		(void)GetParamString(ioBlock, position, document);
 	int16_t error = 0;
 	const PrintSelectionOutcome outcome = PrintLabelsWithForm(GetCommandContext(ioBlock), table, document, error);
-	if (outcome == PrintSelectionOutcome::kNoForm)
-		RaiseCommandError(kErrorFormNotFound, ioBlock);
-	else if (error != 0)
-		RaiseCommandError(error, ioBlock);
-	else
-		SetSuccessFlag(ioBlock, outcome == PrintSelectionOutcome::kPrinted ? 1 : 0);
+	ReportPrintOutcome(ioBlock, outcome, error);
 }
 
 void SelectionPrint(CommandCallBlock& ioBlock)

@@ -2,6 +2,7 @@
 
 #include "forms/printing/VPrintingLabels.h"
 
+#include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBTableContext.h"
 #include "database/application/VQzDatabase.h"
