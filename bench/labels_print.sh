@@ -8,6 +8,7 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$ROOT/bench/print_peer_timing.sh"
 BUILD="${BUILD_DIR:-$ROOT/build}"
 QZ="$BUILD/src/qz"
 QZAPP="$BUILD/tools/qzapp"
@@ -50,18 +51,4 @@ METHOD
 DATA="$WORK/out/People.qzbase/People.QzD"
 sqlite3 "$DATA" "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999)
   INSERT INTO t1(rec, f1, f2, f3, f4) SELECT i, 'P' || (100000 + i), 'City' || (i % 40), (i % 97) + 0.5, '' FROM n;"
-cc -O2 -o "$WORK/peer" "$ROOT/bench/labels_print_peer.c" $(pkg-config --cflags --libs cairo pangocairo sqlite3)
-
-best() { sort -n | head -1; }
-QZMS=$(for run in 1 2 3; do
-  HOME="$WORK" XDG_CONFIG_HOME="$WORK/config" "$QZ" "$WORK/out/People.qzbase" | sed -n 's/^ticks //p'
-done | best)
-PEERMS=$(for run in 1 2 3; do "$WORK/peer" "$DATA" "$WORK/peer.pdf"; done | best)
-QZPAGES=$(pdfinfo "$WORK/qz.pdf" | sed -n 's/^Pages: *//p')
-PEERPAGES=$(pdfinfo "$WORK/peer.pdf" | sed -n 's/^Pages: *//p')
-python3 - "$QZMS" "$PEERMS" "$QZPAGES" "$PEERPAGES" <<'PY'
-import sys
-qz, peer, qzpages, peerpages = float(sys.argv[1]), float(sys.argv[2]), sys.argv[3], sys.argv[4]
-r = qz / peer
-print(f"10,000 labels, 3 across: {qz:.0f} ms ({qzpages} pages) against {peer:.0f} ms ({peerpages} pages): {r:.2f}x, target 2x: {'met' if r <= 2 else 'missed'}")
-PY
+compare_with_peer "10,000 labels, 3 across" "$ROOT/bench/labels_print_peer.c"

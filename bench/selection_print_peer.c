@@ -4,27 +4,16 @@
  * the grand total, a footer at each page bottom).
  *   selection_print_peer DATAFILE OUT.pdf   prints the milliseconds it took */
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <pango/pangocairo.h>
-#include <sqlite3.h>
+#include "print_peer.h"
 
-#include <stdio.h>
 #include <string.h>
-#include <time.h>
 
 enum { kPageHeight = 842, kHeader = 30, kDetail = 20, kBreak = 20, kFooter = 30 };
 
-static cairo_t* sCairo;
-static PangoLayout* sLayout;
+static PrintPeer sPeer;
 static double sPosition;
 
-static void Text(double inX, double inY, const char* inText)
-{
-	pango_layout_set_text(sLayout, inText, -1);
-	cairo_move_to(sCairo, inX, inY);
-	pango_cairo_show_layout(sCairo, sLayout);
-}
+static void Text(double inX, double inY, const char* inText) { PeerText(&sPeer, inX, inY, inText); }
 
 static void Footer(double inTotal)
 {
@@ -44,7 +33,7 @@ static void Room(double inHeight, double inTotal)
 	if (sPosition + inHeight <= kPageHeight - kFooter)
 		return;
 	Footer(inTotal);
-	cairo_show_page(sCairo);
+	cairo_show_page(sPeer.cairo);
 	Header();
 }
 
@@ -59,20 +48,9 @@ static void Subtotal(double inValue, double inTotal)
 
 int main(int argc, char** argv)
 {
-	if (argc != 3)
+	if (argc != 3 || OpenPrintPeer(&sPeer, argv[1], "SELECT f1, f2, f3, f4 FROM t1 ORDER BY f2, f4, f1", argv[2]) != 0)
 		return 2;
-	struct timespec start, end;
-	clock_gettime(CLOCK_MONOTONIC, &start);
-	sqlite3* db = NULL;
-	sqlite3_stmt* rows = NULL;
-	if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READONLY, NULL) != SQLITE_OK
-		|| sqlite3_prepare_v2(db, "SELECT f1, f2, f3, f4 FROM t1 ORDER BY f2, f4, f1", -1, &rows, NULL) != SQLITE_OK)
-		return 1;
-	cairo_surface_t* surface = cairo_pdf_surface_create(argv[2], 595.28, 841.89);
-	sCairo = cairo_create(surface);
-	sLayout = pango_cairo_create_layout(sCairo);
-	PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans 9");
-	pango_layout_set_font_description(sLayout, font);
+	sqlite3_stmt* rows = sPeer.rows;
 	Header();
 	char city[64] = "", group[64] = "";
 	double cityTotal = 0, groupTotal = 0, total = 0;
@@ -119,15 +97,6 @@ int main(int argc, char** argv)
 		Subtotal(total, total);
 	}
 	Footer(total);
-	cairo_show_page(sCairo);
-	pango_font_description_free(font);
-	g_object_unref(sLayout);
-	cairo_destroy(sCairo);
-	cairo_surface_finish(surface);
-	cairo_surface_destroy(surface);
-	sqlite3_finalize(rows);
-	sqlite3_close(db);
-	clock_gettime(CLOCK_MONOTONIC, &end);
-	printf("%.0f\n", (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6);
+	ClosePrintPeer(&sPeer);
 	return 0;
 }
