@@ -9,14 +9,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$ROOT/bench/print_peer_timing.sh"
-BUILD="${BUILD_DIR:-$ROOT/build}"
-QZ="$BUILD/src/qz"
-QZAPP="$BUILD/tools/qzapp"
-for tool in "$QZ" "$QZAPP"; do [ -x "$tool" ] || { echo "no $tool" >&2; exit 1; }; done
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-
-cp -r "$ROOT/tests/fixtures/formprinting" "$WORK/src"
+prepare_print_bench
 cat >"$WORK/src/Forms/Label.json" <<'JSON'
 {
 	"markerHeader": 0, "markerBody": 72, "markerFooter": 72,

@@ -1,4 +1,7 @@
 # Sourced by the printing benchmarks that measure qz against a plain C program:
+#   prepare_print_bench
+# sets QZ and QZAPP (of BUILD_DIR, default build/), a WORK folder removed at the end and the
+# fixture application's source copied into WORK/src;
 #   compare_with_peer WHAT PEER_SOURCE
 # compiles the program, runs the built application (WORK/out/People.qzbase, whose method says
 # "ticks N" with its own milliseconds) and the program (DATA, WORK/peer.pdf) three times each,
@@ -18,4 +21,14 @@ what, qz, peer, qzpages, peerpages = sys.argv[1], float(sys.argv[2]), float(sys.
 r = qz / peer
 print(f"{what}: {qz:.0f} ms ({qzpages} pages) against {peer:.0f} ms ({peerpages} pages): {r:.2f}x, target 2x: {'met' if r <= 2 else 'missed'}")
 PY
+}
+
+prepare_print_bench() {
+  BUILD="${BUILD_DIR:-$ROOT/build}"
+  QZ="$BUILD/src/qz"
+  QZAPP="$BUILD/tools/qzapp"
+  for tool in "$QZ" "$QZAPP"; do [ -x "$tool" ] || { echo "no $tool" >&2; exit 1; }; done
+  WORK="$(mktemp -d)"
+  trap 'rm -rf "$WORK"' EXIT
+  cp -r "$ROOT/tests/fixtures/formprinting" "$WORK/src"
 }

@@ -9,15 +9,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$ROOT/bench/print_peer_timing.sh"
-BUILD="${BUILD_DIR:-$ROOT/build}"
-QZ="$BUILD/src/qz"
-QZAPP="$BUILD/tools/qzapp"
-for tool in "$QZ" "$QZAPP"; do [ -x "$tool" ] || { echo "no $tool" >&2; exit 1; }; done
-WORK="$(mktemp -d)"
-[ -n "${KEEP_WORK:-}" ] || trap 'rm -rf "$WORK"' EXIT
-echo "work: $WORK" >&2
-
-cp -r "$ROOT/tests/fixtures/formprinting" "$WORK/src"
+prepare_print_bench
 cat >"$WORK/src/Forms/Bench.json" <<'EOF'
 {
 	"markerHeader": 30, "markerBody": 50, "markerBreak": [70, 90, 110], "markerFooter": 140,
