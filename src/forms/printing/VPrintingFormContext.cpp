@@ -113,11 +113,6 @@ MacRect SetPrintAreaRect(const MacRect& inPrintable, int32_t inLeft, int32_t inT
 	return rect;
 }
 
-MacRect PageToFormRect(const MacRect& inPrintable, int32_t inLeft, int32_t inTop, int32_t inRight, int32_t inBottom)
-{
-	return { ToWord(inTop - inPrintable.fTop), ToWord(inLeft - inPrintable.fLeft), ToWord(inBottom - inPrintable.fTop), ToWord(inRight - inPrintable.fLeft) };
-}
-
 VPrintingFormContext::VPrintingFormContext(VQzDatabase* inDatabase, VDBLanguageContext* inLanguageContext, VDBQzTableProxy* inTable)
 	: VFormContext(inDatabase, inLanguageContext, inTable, true)
 {
@@ -199,13 +194,6 @@ void VPrintingFormContext::AdjustListSettings()
 	ReplayMarkerShifts();
 }
 
-void VPrintingFormContext::SetPrintOrigin(int16_t inH, int16_t inV)
-{
-	fPrintOriginH = inH;
-	fPrintOriginV = inV;
-	SetOrigin(inH, inV);
-}
-
 void VPrintingFormContext::BeginPrintDrawing(bool inSaveClip)
 {
 	// A new page brings a context of its own: the one of the open page is taken again.
@@ -228,14 +216,6 @@ void VPrintingFormContext::EndPrintDrawing()
 		ReleaseDrawingContext();
 		fPrintContext = nullptr;
 	}
-}
-
-void VPrintingFormContext::PopClipRegion()
-{
-	if (fSavedClips.empty())
-		return;
-	fPageClip = std::move(fSavedClips.back());
-	fSavedClips.pop_back();
 }
 
 void VPrintingFormContext::PrintRect(const MacRect& inPageRect, const VFormObjectFilter* inFilter)

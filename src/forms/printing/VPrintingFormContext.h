@@ -48,9 +48,8 @@ int16_t ClampMarkerPosition(int32_t inPosition);
 // paper's edge. False (outRect empty) without a usable print record.
 bool ComputePrintableRect(MemHandle inPrintRecord, const VQzPrintManager_Legacy::PrintableMargins& inMargins, MacRect& outRect);
 // A rectangle of the printable area's own coordinates moved onto the page and cut at the
-// printable area's right and bottom; and back, without cutting.
+// printable area's right and bottom.
 MacRect SetPrintAreaRect(const MacRect& inPrintable, int32_t inLeft, int32_t inTop, int32_t inRight, int32_t inBottom);
-MacRect PageToFormRect(const MacRect& inPrintable, int32_t inLeft, int32_t inTop, int32_t inRight, int32_t inBottom);
 
 class VPrintingFormContext : public VFormContext {
 public:
@@ -76,13 +75,8 @@ public:
 	void ReplayMarkerShifts();
 	void AdjustListSettings() override;
 
-	// --- Where the form lies on the page
-	void SetPrintOrigin(int16_t inH, int16_t inV);
-	void GetPrintOrigin(int16_t& outH, int16_t& outV) const
-	{
-		outH = fPrintOriginH;
-		outV = fPrintOriginV;
-	}
+	// --- Where the form's 0, 0 lies on the page (the form frame's origin).
+	void SetPrintOrigin(int16_t inH, int16_t inV) { SetOrigin(inH, inV); }
 
 	// --- Drawing. Begin takes the print manager's graphic context of the open page (none
 	// while no page is open; a page begun since gives its own) as the form's drawing context,
@@ -90,12 +84,7 @@ public:
 	// lets it go.
 	void BeginPrintDrawing(bool inSaveClip);
 	void EndPrintDrawing();
-	int32_t GetDrawingUseCount() const { return fDrawingUses; }
-	ulmo::VGraphicContext* GetPrintGraphicContext() const { return fPrintContext; }
-	const ulmo::VRegion& GetPageClipRegion() const { return fPageClip; }
 	void SetPageClipRegion(const ulmo::VRegion& inRegion) { fPageClip = inRegion; }
-	void PushClipRegion() { fSavedClips.push_back(fPageClip); }
-	void PopClipRegion();
 	// The objects of the current list that meet the page rectangle (region) and pass the
 	// filter (null: every one), clipped to it and to the page clip region; nothing without a
 	// graphic context.
@@ -117,10 +106,7 @@ private:
 	void ReadObjectValues();
 
 	std::vector<std::pair<int16_t, int16_t>> fMarkerShifts;
-	int16_t fPrintOriginH = 0;
-	int16_t fPrintOriginV = 0;
 	ulmo::VGraphicContext* fPrintContext = nullptr;
 	int32_t fDrawingUses = 0;
 	ulmo::VRegion fPageClip;
-	std::vector<ulmo::VRegion> fSavedClips;
 };

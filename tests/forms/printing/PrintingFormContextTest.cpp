@@ -70,7 +70,6 @@ TEST(PrintGeometry, AreasStayInsideThePrintableAreaAndPositionsInsideTheMarkers)
 	EXPECT_EQ(inside, (MacRect{ 136, 36, 156, 236 }));
 	// The whole width of an area reaches the right edge; below the bottom it is cut there.
 	EXPECT_EQ(SetPrintAreaRect(printable, 0, 760, 30000, 800), (MacRect{ 796, 36, 806, 559 }));
-	EXPECT_EQ(PageToFormRect(printable, inside.fLeft, inside.fTop, inside.fRight, inside.fBottom), (MacRect{ 100, 0, 120, 200 }));
 	const std::pair<int32_t, int16_t> positions[] = { { -5, 0 }, { 0, 0 }, { 250, 250 }, { 32000, 32000 }, { 40000, 32000 }, { 70000, 32000 } };
 	for (const auto& [given, kept] : positions)
 		EXPECT_EQ(ClampMarkerPosition(given), kept) << given;
