@@ -119,6 +119,10 @@ def main():
         words = layout_words(pdf)
         check(in_order(words, ["Roster", "Ann", "Bob", "Cy", "60", "Di", "Ed", "12", "72", "72"]), f"breaks: the order of {words}")
 
+        # A print run does not start inside another one: syntax error 1003 in the footer.
+        log, pdf = run_main(work, "nested", PEOPLE + SORTED + "vNested:=boolean_true\nselection_print([People];*)\n")
+        check([line for line in log if line.startswith("error ")] == ["error 1003"] and pages(pdf) == 1, f"nested: {log}")
+
         # A page break at level 1: each city on a page of its own.
         log, pdf = run_main(work, "citypages", PEOPLE + SORTED + "print_fields_accumulate([People]Amount)\nprint_break_level_set(1;1)\nselection_print([People];*)\n")
         check(pages(pdf) == 2, f"city pages: {pages(pdf)} pages")
