@@ -169,6 +169,9 @@ public:
 	void UseNullRecord();
 
 	VSortLines& GetPendingSortLines() { return fSortLines; }
+	// The lines of the last sort of the selection (none since the context was made).
+	const VSortLines& GetSelectionSortLines() const { return fSelectionSort; }
+	void SetSelectionSortLines(const VSortLines& inLines) { fSelectionSort = inLines; }
 	// The lines the line query commands collect until a call runs them.
 	VQueryLines& GetPendingQueryLines() { return *fQueryLines; }
 	// The form ids the input and output commands use (0 until forms exist).
@@ -199,6 +202,7 @@ private:
 	ulmo::sWORD fTableNumber = 0;
 	MemHandle fPrintSettings[2] = { nullptr, nullptr };
 	VSortLines fSortLines;
+	VSortLines fSelectionSort;
 	std::unique_ptr<VQueryLines> fQueryLines;
 	ulmo::sLONG fInputForm = 0;
 	ulmo::sLONG fOutputForm = 0;

@@ -515,6 +515,7 @@ bool VDBTableContext_dbqz_Table::SortSelection(const VSortLines& inLines)
 	}
 	if (current >= 0 && fPosition > 0)
 		fPosition = fSelection->FindRecord(current) + 1;
+	SetSelectionSortLines(inLines);
 	return true;
 }
 

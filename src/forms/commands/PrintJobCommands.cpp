@@ -3,6 +3,7 @@
 // the printing), 702 and 275 answer the position on the page and the page number, 710 and
 // 711 set and read the printable margins, 703 the size of the printable area.
 
+#include "forms/printing/VPrintingFormContext.h"
 #include "language/commands/CommandBodies.h"
 #include "language/registry/CommandRows.h"
 #include "language/registry/DesignationParameters.h"
@@ -156,19 +157,12 @@ void PrintableMarginsGet(CommandCallBlock& ioBlock)
 // margins set beyond the printer's edges.
 void PrintableAreaGet(CommandCallBlock& ioBlock)
 {
-	MemHandle record = GetCurrentPrintRecord();
-	if (!record || GetMemHandleSize(record) < int32_t(kPrintRecordSize))
+	MacRect printable;
+	if (!ComputePrintableRect(GetCurrentPrintRecord(), GetLegacyPrintManager().GetPrintableMargins(), printable))
 		return;
-	const uBYTE* bytes = reinterpret_cast<const uBYTE*>(*record);
-	const auto word = [&](size_t inOffset) { return int32_t(ReadPrintRecordWord(bytes, inOffset)); };
-	const VQzPrintManager_Legacy::PrintableMargins margins = GetLegacyPrintManager().GetPrintableMargins();
-	// A margin set moves the side from the paper's edge; one left at -1 keeps the page's.
-	const auto side = [&](int16_t inMargin, size_t inPaper, size_t inPage, int32_t inInward) { return inMargin >= 0 ? word(inPaper) + inInward * inMargin : word(inPage); };
-	const int32_t top = side(margins.fTop, kPaperRect, kPageRect, 1), left = side(margins.fLeft, kPaperRect + 2, kPageRect + 2, 1);
-	const int32_t bottom = side(margins.fBottom, kPaperRect + 4, kPageRect + 4, -1), right = side(margins.fRight, kPaperRect + 6, kPageRect + 6, -1);
-	SetParamLong(ioBlock, 1, std::max(right - left, 0));
+	SetParamLong(ioBlock, 1, std::max(printable.fRight - printable.fLeft, 0));
 	if (ioBlock.count >= 2)
-		SetParamLong(ioBlock, 2, std::max(bottom - top, 0));
+		SetParamLong(ioBlock, 2, std::max(printable.fBottom - printable.fTop, 0));
 }
 
 const CommandRow kPrintJobRows[] = {

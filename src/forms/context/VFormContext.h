@@ -275,6 +275,8 @@ public:
 	// The list settings of a list form (break and header levels, the marker block), copied from
 	// the form's information at load when the context is a list; the first four markers ordered.
 	const int16_t* GetListMarkers() const { return fListMarkers; }
+	// The numbers of break levels and of header levels.
+	const int16_t* GetListLevels() const { return fListLevels; }
 	// Orders the list markers after the form loads; kinds of list add their own rules.
 	virtual void AdjustListSettings();
 

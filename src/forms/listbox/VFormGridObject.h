@@ -282,6 +282,7 @@ public:
 	// The size the list box needs for its visible columns (each as wide as its cells, header
 	// and footer need) and every row, with the vertical scroll bar when it shows; or the size
 	// the first matched column, header or footer needs. 0 and 0 without a grid view or match.
+	using VFormObject::ComputeBestSize;
 	void ComputeBestSize(const VFormObjectRef& inRef, double& outWidth, double& outHeight) const;
 	// --- Entry settings, lists, pointers and tips of designated parts (VFormGrid_parts.cpp)
 	using VFormObject::GetEntryFilter;

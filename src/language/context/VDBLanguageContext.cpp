@@ -51,6 +51,8 @@ VDBLanguageContext::VDBLanguageContext(VDBLanguageRoot* inRoot, VDBBaseContext* 
 
 VDBLanguageContext::~VDBLanguageContext()
 {
+	// A form printed object by object goes while its language context is whole.
+	fFormPrinting.reset();
 	fRoot->UnregisterContext(this);
 	DropConnections();
 	fAttached.clear();

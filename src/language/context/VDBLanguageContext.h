@@ -377,6 +377,9 @@ public:
 	// The XML settings the xml area keeps for the process; null until it sets them.
 	IContextAttachment* GetXMLSettingsSlot();
 	void SetXMLSettingsSlot(std::unique_ptr<IContextAttachment> inSettings);
+	// The form the process prints object by object (form_printing_begin); null without one.
+	IContextAttachment* GetFormPrintingSlot();
+	void SetFormPrintingSlot(std::unique_ptr<IContextAttachment> inForm);
 	VEnvironmentVariables* GetEnvironmentVariables();
 	VQRControllerFactory* GetQRControllerFactory();
 	void SetQRControllerFactory(VQRControllerFactory* inFactory);
@@ -542,6 +545,7 @@ private:
 	ulmo::VRefPtr<VDirectoryConnection> fDirectoryConnection;
 	ulmo::VRefPtr<VPHPContext> fPHPContext;
 	std::unique_ptr<IContextAttachment> fXMLSettings;
+	std::unique_ptr<IContextAttachment> fFormPrinting;
 	std::vector<uint8_t> fSettingsBuffers[2];
 	ulmo::VRefPtr<VEngineSQLContext> fEngineSQLContext;
 	ulmo::VRefPtr<VODBCStatement> fODBCStatement;

@@ -184,6 +184,7 @@ void VDBLanguageContext::ResetProcessState()
 	fEnvironment.reset();
 	fSettingsBuffers[0].clear();
 	fSettingsBuffers[1].clear();
+	fFormPrinting.reset();
 	fXMLSettings.reset();
 	// The next job must not inherit this one's connections, nor leave them open.
 	DropConnections();

@@ -75,6 +75,18 @@ void VDBLanguageContext::SetXMLSettingsSlot(std::unique_ptr<IContextAttachment> 
 	Effective()->fXMLSettings = std::move(inSettings);
 }
 
+IContextAttachment* VDBLanguageContext::GetFormPrintingSlot()
+{
+	return Effective()->fFormPrinting.get();
+}
+
+void VDBLanguageContext::SetFormPrintingSlot(std::unique_ptr<IContextAttachment> inForm)
+{
+	// The old form goes before the new one takes its place.
+	Effective()->fFormPrinting.reset();
+	Effective()->fFormPrinting = std::move(inForm);
+}
+
 VEnvironmentVariables* VDBLanguageContext::GetEnvironmentVariables()
 {
 	VDBLanguageContext* effective = Effective();

@@ -7,10 +7,10 @@ namespace {
 // The commands of the grammar whose bodies are not written yet: called, they raise the
 // undefined command's error. 311, 367 and 782 do nothing.
 const CommandRow kUnwrittenRows[] = {
-	{ 5 }, { 39 }, { 60 }, { 71 }, { 93 }, { 106 }, { 148 }, { 197 }, { 281 }, { 299 }, { 309 },
+	{ 93 }, { 106 }, { 148 }, { 197 }, { 281 }, { 299 }, { 309 },
 	{ 311, &EmptyCommandBody, kCommandPreemptive }, { 355 }, { 357 }, { 358 }, { 359 },
 	{ 367, &EmptyCommandBody, 0 }, { 495, nullptr, kCommandPreemptive | kCommandSideEffectFree },
-	{ 671 }, { 679, nullptr, kCommandPreemptive }, { 681 }, { 708 }, { 709 },
+	{ 671 }, { 679, nullptr, kCommandPreemptive }, { 681 },
 	{ 716, nullptr, kCommandPreemptive }, { 735 }, { 738 }, { 745 }, { 746 },
 	{ 747 }, { 748 }, { 749 }, { 750 }, { 751 }, { 752 }, { 753 }, { 754 }, { 755 }, { 756 }, { 757 }, { 758 },
 	{ 759 }, { 760 }, { 761 }, { 762 }, { 763 }, { 764 }, { 765 }, { 766 }, { 767 }, { 768 }, { 769 }, { 770 },
@@ -21,13 +21,13 @@ const CommandRow kUnwrittenRows[] = {
 	{ 937 }, { 939 }, { 987, nullptr, kCommandPreemptive }, { 988 },
 	{ 992, nullptr, kCommandPreemptive }, { 1008 },
 	{ 1017 }, { 1018 }, { 1047 }, { 1054 }, { 1055 }, { 1056 },
-	{ 1095 }, { 1103 }, { 1108 }, { 1109 },
+	{ 1108 }, { 1109 },
 	{ 1121, nullptr, kCommandPreemptive }, { 1122, nullptr, kCommandPreemptive },
 	{ 1133, nullptr, kCommandPreemptive }, { 1134, nullptr, kCommandPreemptive },
 	{ 1135, nullptr, kCommandPreemptive },
 	{ 1171, nullptr, kCommandPreemptive }, { 1172, nullptr, kCommandPreemptive }, 
 	{ 1196, nullptr, kCommandPreemptive },
-	{ 1299 }, { 1312, nullptr, kCommandPreemptive }, { 1320 }, { 1325 }, { 1340 },
+	{ 1312, nullptr, kCommandPreemptive }, { 1320 }, { 1325 }, { 1340 },
 	{ 1348 }, { 1352, nullptr, kCommandPreemptive },
 	{ 1406, nullptr, kCommandPreemptive },
 	{ 1503, nullptr, kCommandPreemptive }, { 1504, nullptr, kCommandPreemptive },

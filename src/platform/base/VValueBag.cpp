@@ -965,6 +965,13 @@ bool VValueBag::GetWord(const StKey& inName, sWORD& outValue) const
 	return v != nullptr;
 }
 
+bool VValueBag::ReadBagAttributeInt16(const StKey& inName, sWORD& outValue) const
+{
+	const VValueSingle* v = GetAttribute(inName);
+	outValue = sWORD(uint16_t(uint32_t(v ? v->GetLong() : 0)));
+	return v != nullptr;
+}
+
 bool VValueBag::GetLong(const StKey& inName, sLONG& outValue) const
 {
 	const VValueSingle* v = GetAttribute(inName);

@@ -196,6 +196,9 @@ public:
 	bool GetBool(const StKey& inName, bool& outValue) const;
 	bool GetByte(const StKey& inName, sBYTE& outValue) const;
 	bool GetWord(const StKey& inName, sWORD& outValue) const;
+	// The attribute as a long cut to its low 16 bits (70000 gives 4464); 0 and false when
+	// it is absent.
+	bool ReadBagAttributeInt16(const StKey& inName, sWORD& outValue) const;
 	bool GetLong(const StKey& inName, sLONG& outValue) const;
 	bool GetLong8(const StKey& inName, sLONG8& outValue) const;
 	bool GetReal(const StKey& inName, Real& outValue) const;
