@@ -71,6 +71,10 @@ int32_t VQRDocument::SetMasterTable(int32_t inTable)
 {
 	if (inTable <= 0)
 		return 0;
+	if (!fDatabase) {
+		fMasterTable = inTable;
+		return 0;
+	}
 	const int32_t tables = fDatabase ? fDatabase->CountTables() : 0;
 	if (inTable > tables)
 		return tables;

@@ -186,7 +186,8 @@ bool VQRDocument_Formula::SetTokensChecked(std::vector<uint8_t> inTokens, int32_
 	IQRDatabase* database = Database();
 	fKind = kQRKindUndefined;
 	fKindKnown = false;
-	if (!database || !database->ValidateFormula(inTable, inTokens)) {
+	// Without a structure the tokens are kept as read: nothing can run them.
+	if (database && !database->ValidateFormula(inTable, inTokens)) {
 		fTokens.clear();
 		return false;
 	}

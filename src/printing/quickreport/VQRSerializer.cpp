@@ -101,8 +101,9 @@ private:
 			int32_t values[3] = {};
 			if ((err = ReadLongs(values, 3)) != 0)
 				return err;
+			// Without a structure (a file looked at by the tools) the table is taken as it stands.
 			IQRDatabase* database = fDocument.GetDatabase();
-			if (!database || !database->TableExists(values[1]))
+			if (database ? !database->TableExists(values[1]) : values[1] < 1)
 				return -1;
 			fDocument.SetReportKind(values[0] == kQRCrossTable ? kQRCrossTable : kQRListReport);
 			if (fDocument.fTakeTableFromFile)
