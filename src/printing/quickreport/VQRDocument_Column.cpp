@@ -36,7 +36,7 @@ int32_t ReadBorders(CIFF_File& ioFile, VQRCellBorders& outBorders)
 		int32_t color = -1;
 		int32_t err = ioFile.ReadBytes(&kind, 1);
 		if (err == 0)
-			err = ioFile.ReadLongs(&color, 1);
+			err = ioFile.ReadLongs(&color, 4);
 		if (err != 0)
 			return err;
 		line = { kind, color };
@@ -173,13 +173,13 @@ int32_t VQRDocument_Break::Read(CIFF_File& ioFile)
 		else if (id == kInfoID) {
 			int16_t operations = 0;
 			if ((err = ReadString(ioFile, fText)) == 0)
-				err = ioFile.ReadWords(&operations, 1);
+				err = ioFile.ReadWords(&operations, 2);
 			fOperations = uint8_t(operations & 0xFF);
 			if (err == 0)
 				err = ReadByteIfLeft(ioFile, fHidden);
 			fSpacing = 0;
 			if (err == 0 && BytesLeft(ioFile) >= 2)
-				err = ioFile.ReadWords(&fSpacing, 1);
+				err = ioFile.ReadWords(&fSpacing, 2);
 		}
 	}
 	ioFile.CloseReadGroup();
@@ -520,7 +520,7 @@ int32_t VQRDocument_Column::Read(CIFF_File& ioFile)
 			fDataRef = std::move(ref);
 		} else if (id == kInfoID) {
 			uint8_t bytes[4] = {};
-			if ((err = ioFile.ReadWords(&fFixedWidth, 1)) == 0)
+			if ((err = ioFile.ReadWords(&fFixedWidth, 2)) == 0)
 				err = ioFile.ReadBytes(bytes, 4);
 			fAutoWidth = bytes[0];
 			fKept = bytes[1];

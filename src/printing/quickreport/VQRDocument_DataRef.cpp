@@ -97,7 +97,7 @@ int32_t VQRDocument_FieldRef::Write(CIFF_File& ioFile) const
 int32_t VQRDocument_FieldRef::Read(CIFF_File& ioFile)
 {
 	int32_t values[3] = {};
-	const int32_t err = ioFile.ReadLongs(values, 3);
+	const int32_t err = ioFile.ReadLongs(values, 3 * 4);
 	if (err != 0)
 		return err;
 	fTable = int16_t(values[0]);
@@ -198,7 +198,7 @@ bool VQRDocument_Formula::SetTokensChecked(std::vector<uint8_t> inTokens, int32_
 int32_t VQRDocument_Formula::Read(CIFF_File& ioFile)
 {
 	int32_t count = 0;
-	int32_t err = ioFile.ReadLongs(&count, 1);
+	int32_t err = ioFile.ReadLongs(&count, 4);
 	if (err != 0)
 		return err;
 	const IFFContext* context = ioFile.GetCurrentContext();
@@ -209,7 +209,7 @@ int32_t VQRDocument_Formula::Read(CIFF_File& ioFile)
 		return err;
 	if (IFFChunkBytesLeft(*context) >= 2) {
 		int16_t number = -1;
-		if ((err = ioFile.ReadWords(&number, 1)) != 0)
+		if ((err = ioFile.ReadWords(&number, 2)) != 0)
 			return err;
 		SetNumber(number);
 	}

@@ -26,9 +26,9 @@ int32_t VQRFontInfo::Read(CIFF_File& ioFile)
 {
 	int32_t color = 0;
 	int16_t words[4] = {};
-	int32_t err = ioFile.ReadLongs(&color, 1);
+	int32_t err = ioFile.ReadLongs(&color, 4);
 	if (err == 0)
-		err = ioFile.ReadWords(words, 4);
+		err = ioFile.ReadWords(words, 4 * 2);
 	if (err != 0)
 		return err;
 	fTextColor = color;
@@ -44,7 +44,7 @@ int32_t VQRFontInfo::Read(CIFF_File& ioFile)
 	const IFFContext* context = ioFile.GetCurrentContext();
 	if (context && IFFChunkBytesLeft(*context) >= 8) {
 		int32_t colors[2] = {};
-		if ((err = ioFile.ReadLongs(colors, 2)) != 0)
+		if ((err = ioFile.ReadLongs(colors, 2 * 4)) != 0)
 			return err;
 		fBackColor = colors[0];
 		fFrameColor = colors[1];

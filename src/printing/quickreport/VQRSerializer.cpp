@@ -99,7 +99,7 @@ private:
 		int32_t err = 0;
 		if (inID == kInfo) {
 			int32_t values[3] = {};
-			if ((err = ReadLongs(values, 3)) != 0)
+			if ((err = ReadLongs(values, 3 * 4)) != 0)
 				return err;
 			// Without a structure (a file looked at by the tools) the table is taken as it stands.
 			IQRDatabase* database = fDocument.GetDatabase();
@@ -113,25 +113,25 @@ private:
 			fDocument.SetBreakRowCount(int16_t(values[2]));
 		} else if (inID == kMrgn) {
 			int32_t margins[4] = {};
-			if ((err = ReadLongs(margins, 4)) == 0) {
+			if ((err = ReadLongs(margins, 4 * 4)) == 0) {
 				// Stored left, top, right, bottom, as the document keeps them.
 				for (int32_t i = 0; i < 4; ++i)
 					fDocument.fMargins[i] = int16_t(margins[i]);
 			}
 		} else if (inID == kStVr) {
-			err = ReadLongs(&fDocument.fStyleVersion, 1);
+			err = ReadLongs(&fDocument.fStyleVersion, 4);
 		} else if (inID == kSort) {
 			const int32_t count = BytesLeft(*this) / 2;
 			if (count + fDocument.CountSortEntries() > kQRMaxCount)
 				return kIFFBadIFF;
 			std::vector<int16_t> entries(static_cast<size_t>(count));
-			if (count > 0 && (err = ReadWords(entries.data(), count)) != 0)
+			if (count > 0 && (err = ReadWords(entries.data(), count * 2)) != 0)
 				return err;
 			auto& list = fDocument.RawSortList();
 			list.insert(list.end(), entries.begin(), entries.end());
 		} else if (inID == kOutp) {
 			int32_t kind = 0;
-			if ((err = ReadLongs(&kind, 1)) != 0)
+			if ((err = ReadLongs(&kind, 4)) != 0)
 				return err;
 			auto settings = VQROutput::Settings::Make(kind);
 			if (!settings || settings->ReadData(*this) != 0)
@@ -161,7 +161,7 @@ private:
 				break;
 			}
 			if (id == kHeit)
-				err = ReadWords(&ioArea.fHeight, 1);
+				err = ReadWords(&ioArea.fHeight, 2);
 			else if (id == kStrs) {
 				for (std::string& text : ioArea.fTexts) {
 					ulmo::VString value;
@@ -171,8 +171,8 @@ private:
 			} else if (id == kPICT) {
 				int16_t alignment = 0;
 				int32_t count = 0;
-				if ((err = ReadWords(&alignment, 1)) == 0)
-					err = ReadLongs(&count, 1);
+				if ((err = ReadWords(&alignment, 2)) == 0)
+					err = ReadLongs(&count, 4);
 				if (err == 0 && (count < 0 || count > kMaxPictureBytes || count > BytesLeft(*this)))
 					err = kIFFChunkTooShort;
 				if (err == 0 && count > 0) {
