@@ -129,11 +129,18 @@ public:
 	void DeleteControllerOf(const VQRController* inController);
 	size_t Count() const { return fControllers.size(); }
 	void SetDatabase(IQRDatabase* inDatabase) { fDatabase = inDatabase; }
+	// The factory keeps the database its controllers read.
+	void AdoptDatabase(std::unique_ptr<IQRDatabase> inDatabase)
+	{
+		fOwnedDatabase = std::move(inDatabase);
+		fDatabase = fOwnedDatabase.get();
+	}
 	IQRDatabase* GetDatabase() const { return fDatabase; }
 	// The counter shared by every factory of the process (tests start it again).
 	static void ResetAreaCounter();
 
 private:
+	std::unique_ptr<IQRDatabase> fOwnedDatabase;
 	std::map<int32_t, std::unique_ptr<VQRController>> fControllers;
 	IQRDatabase* fDatabase;
 };

@@ -28,6 +28,8 @@ std::string FormatQRValue(const VQRValue& inValue, const std::string& inFormat)
 {
 	if (!inValue.IsNumeric())
 		return inValue.fText;
+	if (inValue.fKind == kQRKindDate && !inValue.fText.empty())
+		return inValue.fText;
 	if (inValue.fKind == kQRKindBoolean)
 		return inValue.fNumber != 0 ? "True" : "False";
 	ulmo::VString text;
