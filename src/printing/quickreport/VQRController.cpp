@@ -260,7 +260,11 @@ bool VQRController::RunReport()
 	if (!settings || ((settings->GetKind() == kQROutputTextFile || settings->GetKind() == kQROutputHtmlFile) && settings->fPath.empty()))
 		return false;
 	auto generator = MakeQRGenerator(*fDocument);
-	return generator && generator->Generate();
+	const bool produced = generator && generator->Generate();
+	// The caller's text a SYLK run wrote into is its own again once the run is over.
+	if (auto* sylk = dynamic_cast<VQROutput_Plexon::Settings*>(fDocument->GetOutputSettings()))
+		sylk->fResult = nullptr;
+	return produced;
 }
 
 bool VQRController::SetDestination(int32_t inKind, const std::string& inText)

@@ -1,10 +1,12 @@
 #include "printing/quickreport/VQROutput.h"
 
 #include "printing/iff/CIFF_File.h"
+#include "printing/quickreport/SylkReport.h"
 #include "printing/quickreport/VQRDocument.h"
 
 #include "platform/base/VString.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -47,6 +49,8 @@ std::unique_ptr<VQROutput::Settings> VQROutput::Settings::Make(int32_t inKind)
 			return std::make_unique<VQROutput_TextFile::Settings>();
 		case kQROutputHtmlFile:
 			return std::make_unique<VQROutput_HtmlFile::Settings>();
+		case kQROutputPlexon:
+			return std::make_unique<VQROutput_Plexon::Settings>();
 		default:
 			return nullptr;
 	}
@@ -464,4 +468,113 @@ void VQROutput_HtmlFile::Close()
 		std::fclose(fFile);
 		fFile = nullptr;
 	}
+}
+
+// --- SYLK
+
+std::unique_ptr<VQROutput> VQROutput_Plexon::Settings::CreateOutput(VQRDocument& ioDocument)
+{
+	return std::make_unique<VQROutput_Plexon>(*this, ioDocument);
+}
+
+VQROutput_Plexon::VQROutput_Plexon(Settings& ioSettings, VQRDocument& ioDocument)
+	: VQROutput(ioDocument)
+	, fSettings(ioSettings)
+{
+}
+
+VQROutput_Plexon::~VQROutput_Plexon() = default;
+
+bool VQROutput_Plexon::Open()
+{
+	fWriter = std::make_unique<SylkReport>(fDocument.CountBreakRows());
+	fWriter->WriteHeader();
+	for (int32_t n = 1; n <= fDocument.CountColumns(); ++n)
+		if (const VQRDocument_Column* column = fDocument.GetColumn(n - 1); !column->fHidden)
+			fWriter->AddFormat(n, column->GetFormat(-1, false));
+	for (int32_t n = 1; n <= fDocument.CountColumns(); ++n) {
+		const VQRDocument_Column* column = fDocument.GetColumn(n - 1);
+		if (column->fHidden)
+			continue;
+		fWriter->AddFont(-n, column->fTitleFont.fName, column->fTitleFont.fSize, column->fTitleFont.fStyle);
+		fWriter->AddFont(100 * n, column->fDetailFont.fName, column->fDetailFont.fSize, column->fDetailFont.fStyle);
+		for (int32_t j = 1; j <= column->CountBreaks(); ++j) {
+			const VQRFontInfo& font = column->GetBreak(j - 1)->fFont;
+			fWriter->AddFont(j * n, font.fName, font.fSize, font.fStyle);
+		}
+	}
+	fLastRecord = 1;
+	return true;
+}
+
+char VQROutput_Plexon::AlignmentLetter(const VQRDocument_Column* inColumn, int32_t inRowCode) const
+{
+	if (!inColumn)
+		inColumn = fDocument.GetColumn(0);
+	if (!inColumn)
+		return 'L';
+	const VQRDocument_Break* cell = inRowCode >= kQRFirstBreakCode ? inColumn->GetBreak(inRowCode - kQRFirstBreakCode) : nullptr;
+	const VQRFontInfo& font = inRowCode == kQRTitleCode ? inColumn->fTitleFont : cell ? cell->fFont : inColumn->fDetailFont;
+	const int16_t alignment = MapAlignment(font.fAlignment);
+	return alignment == kQRAlignCenter ? 'C' : alignment == kQRAlignRight ? 'R' : 'L';
+}
+
+void VQROutput_Plexon::BeginHeader()
+{
+	fCellCount = 0;
+	fRow = fWriter->GetLastY() + 1;
+}
+
+void VQROutput_Plexon::TitleCell(const VQRValue* inValue, VQRDocument_Column* inColumn, int32_t, bool, bool)
+{
+	++fCellCount;
+	const int32_t index = std::max(FindColumnIndex(inColumn), 0);
+	fWriter->FormatCell(fCellCount, fRow, 0, -(index + 1), AlignmentLetter(inColumn, kQRTitleCode));
+	fWriter->WriteCellText(fCellCount, fRow, inValue ? FormatQRValue(*inValue, {}) : std::string());
+}
+
+void VQROutput_Plexon::EndHeader()
+{
+	fWriter->CountTitleRow();
+}
+
+void VQROutput_Plexon::BeginRow(int32_t inRowKind)
+{
+	if (inRowKind < 2) {
+		if (fLastRowCode > 1)
+			fWriter->ClearRowRanges(int16_t(fLastRowCode - 2), fDocument.CountBreakRows());
+	} else if (fDocument.GetCurrentRecord() != fLastRecord) {
+		fWriter->AddRowRange(fLastRecord, fDocument.GetCurrentRecord());
+		fLastRecord = fDocument.GetCurrentRecord();
+	}
+	fLastRowCode = inRowKind;
+	fCellCount = 0;
+	fRow = fWriter->GetLastY() + 1;
+}
+
+void VQROutput_Plexon::Cell(const std::vector<VQRValue>& inValues, VQRDocument_Column* inColumn, int32_t inRowKind, bool inSuppress)
+{
+	std::string text;
+	if (!inSuppress && !inValues.empty()) {
+		// A value of several lines keeps its breaks as SYLK's escape, space and colon.
+		for (const char c : FormatQRValue(inValues.front(), inColumn ? inColumn->GetFormat(-1, false) : std::string()))
+			if (c == '\r')
+				text += "\x1B :";
+			else
+				text += c;
+	}
+	++fCellCount;
+	const int32_t index = FindColumnIndex(inColumn);
+	fWriter->FormatCell(fCellCount, fRow, index + 1, (index + 1) * 100, AlignmentLetter(inColumn, inRowKind < 2 ? kQRDetailCode : inRowKind));
+	fWriter->WriteCellText(fCellCount, fRow, text);
+}
+
+void VQROutput_Plexon::Close()
+{
+	if (!fWriter)
+		return;
+	fWriter->Finish();
+	if (fSettings.fResult)
+		*fSettings.fResult = fWriter->GetText();
+	fWriter.reset();
 }

@@ -150,6 +150,42 @@ private:
 	bool fRowHasContent = false;
 };
 
+// The report as SYLK text for the older spreadsheet plug-in, or for a caller's text.
+class VQROutput_Plexon : public VQROutput {
+public:
+	class Settings : public VQROutput::Settings {
+	public:
+		int32_t GetKind() const override { return kQROutputPlexon; }
+		std::unique_ptr<VQROutput::Settings> Clone() const override { return std::make_unique<Settings>(*this); }
+		std::unique_ptr<VQROutput> CreateOutput(VQRDocument& ioDocument) override;
+
+		// Where the text goes, cleared when the run that uses it ends; without one the text
+		// would open a spreadsheet window, which needs the plug-in.
+		std::string* fResult = nullptr;
+	};
+
+	VQROutput_Plexon(Settings& ioSettings, VQRDocument& ioDocument);
+	~VQROutput_Plexon() override;
+
+	bool Open() override;
+	void Close() override;
+	void BeginHeader() override;
+	void TitleCell(const VQRValue* inValue, VQRDocument_Column* inColumn, int32_t inRowKind, bool inFirst, bool inLast) override;
+	void EndHeader() override;
+	void BeginRow(int32_t inRowKind) override;
+	void Cell(const std::vector<VQRValue>& inValues, VQRDocument_Column* inColumn, int32_t inRowKind, bool inSuppress) override;
+
+private:
+	char AlignmentLetter(const VQRDocument_Column* inColumn, int32_t inRowCode) const;
+
+	Settings& fSettings;
+	std::unique_ptr<class SylkReport> fWriter;
+	int32_t fRow = 0;
+	int32_t fCellCount = 0;
+	int32_t fLastRecord = 1;
+	int32_t fLastRowCode = 0;
+};
+
 // The printer settings; the printer output itself draws through the print manager.
 class VQROutput_Printer {
 public:
