@@ -156,13 +156,19 @@ void RunReportCommand(CommandCallBlock& ioBlock)
 		RaiseReportError(ioBlock, 2);
 }
 
-// 764
-void CountReportColumns(CommandCallBlock& ioBlock)
+// The commands that answer one number of the document, 0 without report.
+template <int32_t (*Property)(const VQRDocument&)>
+void AnswerDocumentNumber(CommandCallBlock& ioBlock)
 {
 	SetResultLong(ioBlock, 0);
 	if (VQRController* controller = GetReportController(ioBlock))
-		SetResultLong(ioBlock, controller->GetDocument().CountColumns());
+		SetResultLong(ioBlock, Property(controller->GetDocument()));
 }
+
+int32_t ColumnCount(const VQRDocument& inDocument) { return inDocument.CountColumns(); }
+// 755 answers the kind + 1.
+int32_t KindNumber(const VQRDocument& inDocument) { return inDocument.GetReportKind() + 1; }
+int32_t MasterTable(const VQRDocument& inDocument) { return inDocument.GetMasterTable(); }
 
 // 748: report; position; source.
 void InsertReportColumn(CommandCallBlock& ioBlock)
@@ -466,14 +472,6 @@ void SetReportDestination(CommandCallBlock& ioBlock)
 	RaiseReportError(ioBlock, 2);
 }
 
-// 755: the kind + 1.
-void GetReportKind(CommandCallBlock& ioBlock)
-{
-	SetResultLong(ioBlock, 0);
-	if (VQRController* controller = GetReportController(ioBlock))
-		SetResultLong(ioBlock, controller->GetDocument().GetReportKind() + 1);
-}
-
 // 738: report; kind (1 list report, 2 cross table).
 void SetReportKind(CommandCallBlock& ioBlock)
 {
@@ -485,14 +483,6 @@ void SetReportKind(CommandCallBlock& ioBlock)
 		RaiseReportError(ioBlock, 2);
 	else
 		controller->SetReportKind(kind - 1);
-}
-
-// 758
-void GetReportMasterTable(CommandCallBlock& ioBlock)
-{
-	SetResultLong(ioBlock, 0);
-	if (VQRController* controller = GetReportController(ioBlock))
-		SetResultLong(ioBlock, controller->GetDocument().GetMasterTable());
 }
 
 // 757: report; table number.
@@ -618,14 +608,14 @@ const CommandRow kQuickReportRows[] = {
 	{ 752, &SetReportSorts, 0 },
 	{ 753, &GetReportSorts, 0 },
 	{ 754, &DeleteOffscreenReport, 0 },
-	{ 755, &GetReportKind, 0 },
+	{ 755, &AnswerDocumentNumber<&KindNumber>, 0 },
 	{ 756, &GetReportDestination, 0 },
 	{ 757, &SetReportMasterTable, 0 },
-	{ 758, &GetReportMasterTable, 0 },
+	{ 758, &AnswerDocumentNumber<&MasterTable>, 0 },
 	{ 761, &SetReportRowSetting, 0 },
 	{ 762, &GetReportRowSetting, 0 },
 	{ 763, &SetReportRowFlag, 0 },
-	{ 764, &CountReportColumns, 0 },
+	{ 764, &AnswerDocumentNumber<&ColumnCount>, 0 },
 	{ 765, &SetReportColumn, 0 },
 	{ 766, &GetReportColumn, 0 },
 	{ 767, &SetReportCell, 0 },

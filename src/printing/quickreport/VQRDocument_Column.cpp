@@ -1,6 +1,6 @@
 #include "printing/quickreport/VQRDocument_Column.h"
 
-#include "printing/iff/CIFF_File.h"
+#include "printing/quickreport/VQRChunks.h"
 #include "printing/quickreport/VQRDocument.h"
 
 #include "platform/base/VString.h"
@@ -11,16 +11,7 @@
 
 namespace {
 
-constexpr int32_t kFontID = MakeIFFID("Font");
-constexpr int32_t kTfonID = MakeIFFID("Tfon");
-constexpr int32_t kLfonID = MakeIFFID("Lfon");
-constexpr int32_t kInfoID = MakeIFFID("Info");
-constexpr int32_t kFildID = MakeIFFID("Fild");
-constexpr int32_t kFrmlID = MakeIFFID("Frml");
-constexpr int32_t kTBrdID = MakeIFFID("TBrd");
-constexpr int32_t kBrdrID = MakeIFFID("Brdr");
-constexpr int32_t kBrekID = MakeIFFID("Brek");
-constexpr int32_t kColID = MakeIFFID("Col ");
+using namespace qrchunks;
 
 // The predefined formats (lists 73 dates, 75 pictures, 148 times).
 const char* const kDateFormats[] = { "Short", "Long", "Abbreviated", "MM/DD/YYYY", "Month Day Year", "Abbr: Month Day", "Internal date long", "Internal date short" };
@@ -70,12 +61,6 @@ int32_t ReadByteIfLeft(CIFF_File& ioFile, uint8_t& outByte)
 	const IFFContext* context = ioFile.GetCurrentContext();
 	outByte = 0;
 	return context && IFFChunkBytesLeft(*context) >= 1 ? ioFile.ReadBytes(&outByte, 1) : 0;
-}
-
-int32_t BytesLeft(CIFF_File& ioFile)
-{
-	const IFFContext* context = ioFile.GetCurrentContext();
-	return context ? IFFChunkBytesLeft(*context) : 0;
 }
 
 const char* const* FormatList(uint8_t inKind, int32_t& outCount)
@@ -158,19 +143,13 @@ VQRDocument_Break::VQRDocument_Break(const VQRDocument_Break& inOther)
 
 int32_t VQRDocument_Break::Read(CIFF_File& ioFile)
 {
-	IFFContext group;
-	int32_t err = ioFile.OpenReadGroup(group);
-	while (err == 0) {
-		const int32_t id = ioFile.NextChunk();
-		if (id < 0) {
-			err = id == kIFFEndOfContext ? 0 : id;
-			break;
-		}
-		if (id == kFontID)
+	return ReadGroup(ioFile, false, [&](int32_t inID) {
+		int32_t err = 0;
+		if (inID == kFont)
 			err = fFont.Read(ioFile);
-		else if (id == kBrdrID)
+		else if (inID == kBrdr)
 			err = ReadBorders(ioFile, fBorders);
-		else if (id == kInfoID) {
+		else if (inID == kInfo) {
 			int16_t operations = 0;
 			if ((err = ReadString(ioFile, fText)) == 0)
 				err = ioFile.ReadWords(&operations, 2);
@@ -181,19 +160,18 @@ int32_t VQRDocument_Break::Read(CIFF_File& ioFile)
 			if (err == 0 && BytesLeft(ioFile) >= 2)
 				err = ioFile.ReadWords(&fSpacing, 2);
 		}
-	}
-	ioFile.CloseReadGroup();
-	return err;
+		return err;
+	});
 }
 
 int32_t VQRDocument_Break::Write(CIFF_File& ioFile) const
 {
 	IFFContext group;
-	int32_t err = ioFile.StartGroup(kIFF_FORM, kIFFSizeUnknown, kBrekID, group);
+	int32_t err = ioFile.StartGroup(kIFF_FORM, kIFFSizeUnknown, kBrek, group);
 	if (err == 0)
-		err = fFont.Write(ioFile, kFontID);
+		err = fFont.Write(ioFile, kFont);
 	if (err == 0)
-		err = ioFile.BeginChunk(kInfoID, kIFFSizeUnknown);
+		err = ioFile.BeginChunk(kInfo, kIFFSizeUnknown);
 	if (err == 0)
 		err = ioFile.WriteString(ulmo::VString(fText));
 	if (err == 0)
@@ -205,7 +183,7 @@ int32_t VQRDocument_Break::Write(CIFF_File& ioFile) const
 	if (err == 0)
 		err = ioFile.EndChunk();
 	if (err == 0)
-		err = WriteBorders(ioFile, kBrdrID, fBorders);
+		err = WriteBorders(ioFile, kBrdr, fBorders);
 	return err == 0 ? ioFile.EndGroup() : err;
 }
 
@@ -484,41 +462,33 @@ void VQRDocument_Column::ComputeBreakValues(int32_t, int32_t inBreak, const std:
 
 int32_t VQRDocument_Column::Read(CIFF_File& ioFile)
 {
-	IFFContext group;
-	int32_t err = ioFile.OpenReadGroup(group);
-	while (err == 0) {
-		const int32_t id = ioFile.NextChunk();
-		if (id < 0) {
-			err = id == kIFFEndOfContext ? 0 : id;
-			break;
-		}
-		if (id == kIFF_FORM) {
-			if (ioFile.GetCurrentContext()->fGroupType != kBrekID)
-				continue;
+	const int32_t result = ReadGroup(ioFile, false, [&](int32_t inID) {
+		int32_t err = 0;
+		if (inID == kIFF_FORM) {
+			if (ioFile.GetCurrentContext()->fGroupType != kBrek)
+				return 0;
 			if (CountBreaks() >= kQRMaxCount)
-				err = kIFFBadIFF;
-			else {
-				auto cell = std::make_unique<VQRDocument_Break>();
-				err = cell->Read(ioFile);
-				fBreaks.push_back(std::move(cell));
-			}
-		} else if (id == kTfonID)
+				return int32_t(kIFFBadIFF);
+			auto cell = std::make_unique<VQRDocument_Break>();
+			err = cell->Read(ioFile);
+			fBreaks.push_back(std::move(cell));
+		} else if (inID == kTfon)
 			err = fTitleFont.Read(ioFile);
-		else if (id == kLfonID)
+		else if (inID == kLfon)
 			err = fDetailFont.Read(ioFile);
-		else if (id == kTBrdID)
+		else if (inID == kTBrd)
 			err = ReadBorders(ioFile, fTitleBorders);
-		else if (id == kBrdrID)
+		else if (inID == kBrdr)
 			err = ReadBorders(ioFile, fDetailBorders);
-		else if (id == kFildID || id == kFrmlID) {
+		else if (inID == kFild || inID == kFrml) {
 			std::unique_ptr<VQRDocument_DataRef> ref;
-			if (id == kFildID)
+			if (inID == kFild)
 				ref = std::make_unique<VQRDocument_FieldRef>(fDocument);
 			else
 				ref = std::make_unique<VQRDocument_Formula>(fDocument);
 			err = ref->Read(ioFile);
 			fDataRef = std::move(ref);
-		} else if (id == kInfoID) {
+		} else if (inID == kInfo) {
 			uint8_t bytes[4] = {};
 			if ((err = ioFile.ReadWords(&fFixedWidth, 2)) == 0)
 				err = ioFile.ReadBytes(bytes, 4);
@@ -535,22 +505,22 @@ int32_t VQRDocument_Column::Read(CIFF_File& ioFile)
 			if (err == 0)
 				err = ReadByteIfLeft(ioFile, fDetailRowHidden);
 		}
-	}
-	ioFile.CloseReadGroup();
+		return err;
+	});
 	fEffectiveWidth = fAutoWidth ? -1 : fFixedWidth;
-	return err;
+	return result;
 }
 
 int32_t VQRDocument_Column::Write(CIFF_File& ioFile) const
 {
 	IFFContext group;
-	int32_t err = ioFile.StartGroup(kIFF_FORM, kIFFSizeUnknown, kColID, group);
+	int32_t err = ioFile.StartGroup(kIFF_FORM, kIFFSizeUnknown, kCol, group);
 	if (err == 0)
-		err = fTitleFont.Write(ioFile, kTfonID);
+		err = fTitleFont.Write(ioFile, kTfon);
 	if (err == 0)
-		err = fDetailFont.Write(ioFile, kLfonID);
+		err = fDetailFont.Write(ioFile, kLfon);
 	if (err == 0)
-		err = ioFile.BeginChunk(kInfoID, kIFFSizeUnknown);
+		err = ioFile.BeginChunk(kInfo, kIFFSizeUnknown);
 	if (err == 0)
 		err = ioFile.WriteShort(fFixedWidth);
 	for (const uint8_t byte : { fAutoWidth, fKept, fRepeatValues, fHidden })
@@ -571,9 +541,9 @@ int32_t VQRDocument_Column::Write(CIFF_File& ioFile) const
 	if (err == 0 && fDataRef)
 		err = fDataRef->Write(ioFile);
 	if (err == 0)
-		err = WriteBorders(ioFile, kTBrdID, fTitleBorders);
+		err = WriteBorders(ioFile, kTBrd, fTitleBorders);
 	if (err == 0)
-		err = WriteBorders(ioFile, kBrdrID, fDetailBorders);
+		err = WriteBorders(ioFile, kBrdr, fDetailBorders);
 	return err == 0 ? ioFile.EndGroup() : err;
 }
 

@@ -9,17 +9,12 @@
 
 namespace {
 
-QRAlertHandler sAlertHandler = nullptr;
-
 constexpr int32_t kBranchesAlertList = 14920;
 constexpr int32_t kBranchesAlertItem = 4;
 
 } // namespace
 
-void VQROutputGenerator::SetAlertHandler(QRAlertHandler inHandler)
-{
-	sAlertHandler = inHandler;
-}
+QZ_DEFINE_SERVICE_SLOT(IQRAlerts, VNoQRAlerts, QRAlertsSlot);
 
 VQROutputGenerator::VQROutputGenerator(VQRDocument& ioDocument)
 	: fDocument(ioDocument)
@@ -135,8 +130,7 @@ int32_t VQROutputGenerator::FindWorkingTable()
 		}
 		const size_t common = std::min(best.size(), path.size());
 		if (!std::equal(best.begin(), best.begin() + ptrdiff_t(common), path.begin())) {
-			if (sAlertHandler)
-				sAlertHandler(kBranchesAlertList, kBranchesAlertItem);
+			QRAlertsSlot().Get().ShowAlertFromList(kBranchesAlertList, kBranchesAlertItem);
 			return -1;
 		}
 		if (path.size() > best.size()) {

@@ -5,6 +5,7 @@
 // the break rows of the sort levels that changed.
 
 #include "printing/quickreport/VQRCrossData.h"
+#include "runtime/ServiceSlot.h"
 
 #include <cstdint>
 #include <map>
@@ -16,8 +17,20 @@ class VQRDocument;
 class VQRDocument_Column;
 class VQROutput;
 
-// Answers the alert of two relation branches (list 14920, item 4).
-using QRAlertHandler = void (*)(int32_t inList, int32_t inItem);
+// Shows the alerts of report runs (list 14920, item 4: columns of two relation branches); the
+// application installs its alerts, a run without them shows nothing.
+class IQRAlerts {
+public:
+	virtual ~IQRAlerts() = default;
+	virtual void ShowAlertFromList(int32_t inList, int32_t inItem) = 0;
+};
+
+class VNoQRAlerts : public IQRAlerts {
+public:
+	void ShowAlertFromList(int32_t, int32_t) override {}
+};
+
+VServiceSlot<IQRAlerts>& QRAlertsSlot();
 
 class VQROutputGenerator {
 public:
@@ -34,8 +47,6 @@ public:
 	// Table, field pairs from inTable to inTarget, one pair per hop (the hop nearest the
 	// target first: its one side, then its many side).
 	bool FindRelationPath(int32_t inTable, int32_t inTarget, std::vector<int32_t>& outPath) const;
-
-	static void SetAlertHandler(QRAlertHandler inHandler);
 
 protected:
 	virtual void SortSelection() = 0;

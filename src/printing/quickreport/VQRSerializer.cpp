@@ -1,6 +1,6 @@
 #include "printing/quickreport/VQRSerializer.h"
 
-#include "printing/iff/CIFF_File.h"
+#include "printing/quickreport/VQRChunks.h"
 #include "printing/quickreport/VQRDocument.h"
 #include "printing/quickreport/VQROutput.h"
 #include "runtime/text/MacText.h"
@@ -13,31 +13,11 @@
 
 namespace {
 
-constexpr int32_t kREPT = MakeIFFID("REPT");
-constexpr int32_t kCol = MakeIFFID("Col ");
-constexpr int32_t kBrek = MakeIFFID("Brek");
-constexpr int32_t kHead = MakeIFFID("Head");
-constexpr int32_t kFutr = MakeIFFID("Futr");
-constexpr int32_t kVers = MakeIFFID("Vers");
-constexpr int32_t kStVr = MakeIFFID("StVr");
-constexpr int32_t kMrgn = MakeIFFID("Mrgn");
-constexpr int32_t kInfo = MakeIFFID("Info");
-constexpr int32_t kSort = MakeIFFID("Sort");
-constexpr int32_t kOutp = MakeIFFID("Outp");
-constexpr int32_t kPRNT = MakeIFFID("PRNT");
-constexpr int32_t kHeit = MakeIFFID("Heit");
-constexpr int32_t kStrs = MakeIFFID("Strs");
-constexpr int32_t kPICT = MakeIFFID("PICT");
-constexpr int32_t kFont = MakeIFFID("Font");
+using namespace qrchunks;
+
 constexpr int32_t kStyleVersionWritten = 24;
 constexpr int32_t kMaxPictureBytes = 64 << 20;
 constexpr int32_t kMaxPrintRecordBytes = 4096;
-
-int32_t BytesLeft(const CIFF_File& inFile)
-{
-	const IFFContext* context = inFile.GetCurrentContext();
-	return context ? IFFChunkBytesLeft(*context) : 0;
-}
 
 // Hands every group of a report file to the document's readers.
 class CQR_DocumentIFFReader : public CIFF_File {
@@ -80,18 +60,7 @@ public:
 private:
 	int32_t ReadReport()
 	{
-		IFFContext group;
-		int32_t err = OpenReadGroup(group);
-		while (err == 0) {
-			const int32_t id = NextChunkDispatch();
-			if (id < 0) {
-				err = id == kIFFEndOfContext ? 0 : id;
-				break;
-			}
-			err = ReadReportChunk(id);
-		}
-		CloseReadGroup();
-		return err;
+		return ReadGroup(*this, true, [this](int32_t inID) { return ReadReportChunk(inID); });
 	}
 
 	int32_t ReadReportChunk(int32_t inID)
@@ -152,23 +121,17 @@ private:
 
 	int32_t ReadHeaderFooter(VQRHeaderFooter& ioArea)
 	{
-		IFFContext group;
-		int32_t err = OpenReadGroup(group);
-		while (err == 0) {
-			const int32_t id = NextChunk();
-			if (id < 0) {
-				err = id == kIFFEndOfContext ? 0 : id;
-				break;
-			}
-			if (id == kHeit)
+		return ReadGroup(*this, false, [&](int32_t inID) {
+			int32_t err = 0;
+			if (inID == kHeit)
 				err = ReadWords(&ioArea.fHeight, 2);
-			else if (id == kStrs) {
+			else if (inID == kStrs) {
 				for (std::string& text : ioArea.fTexts) {
 					ulmo::VString value;
 					if (err == 0 && (err = ReadString(value)) == 0)
 						text = value.ToUTF8();
 				}
-			} else if (id == kPICT) {
+			} else if (inID == kPICT) {
 				int16_t alignment = 0;
 				int32_t count = 0;
 				if ((err = ReadWords(&alignment, 2)) == 0)
@@ -181,11 +144,10 @@ private:
 						ioArea.fPicture = std::move(bytes);
 					ioArea.fPictureAlignment = alignment;
 				}
-			} else if (id == kFont)
+			} else if (inID == kFont)
 				err = ioArea.fFont.Read(*this);
-		}
-		CloseReadGroup();
-		return err;
+			return err;
+		});
 	}
 
 	VQRDocument& fDocument;

@@ -260,8 +260,11 @@ TEST(QRWorkingTable, ARelatedColumnMakesItsTableTheRows)
 
 TEST(QRWorkingTable, TwoBranchesAlertAndWriteNothing)
 {
-	static int32_t alerts = 0;
-	VQROutputGenerator::SetAlertHandler([](int32_t inList, int32_t inItem) { alerts += inList == 14920 && inItem == 4; });
+	struct Alerts : IQRAlerts {
+		void ShowAlertFromList(int32_t inList, int32_t inItem) override { fShown.emplace_back(inList, inItem); }
+		std::vector<std::pair<int32_t, int32_t>> fShown;
+	} alerts;
+	StServiceInstaller<IQRAlerts> installed(QRAlertsSlot(), &alerts);
 	ReportRun run;
 	run.fDatabase.AddRelated(2, "Lyon town", "Bob");
 	run.fDatabase.AddRelated(3, "Shop", "Bob");
@@ -270,7 +273,6 @@ TEST(QRWorkingTable, TwoBranchesAlertAndWriteNothing)
 	settings->fPath = run.fPath;
 	run.fDocument.SetOutputSettings(std::move(settings));
 	EXPECT_FALSE(MakeQRGenerator(run.fDocument)->Generate());
-	VQROutputGenerator::SetAlertHandler(nullptr);
-	EXPECT_EQ(alerts, 1);
+	EXPECT_EQ(alerts.fShown, (std::vector<std::pair<int32_t, int32_t>>{ { 14920, 4 } }));
 	EXPECT_FALSE(std::filesystem::exists(run.fPath));
 }
