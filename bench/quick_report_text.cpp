@@ -24,7 +24,7 @@ namespace {
 constexpr int32_t kRecords = 100000;
 
 // Region (text), City (text), Year (long), Amount (real) for every record.
-class Rows : public IQRDatabase {
+class Rows : public VQRFieldDatabase {
 public:
 	Rows()
 	{
@@ -44,7 +44,6 @@ public:
 	bool FieldExists(int32_t inTable, int32_t inField) const override { return inTable == 1 && inField >= 1 && inField <= 4; }
 	std::string FieldName(int32_t, int32_t inField) const override { return kNames[inField - 1]; }
 	uint8_t FieldKind(int32_t, int32_t inField) const override { return inField <= 2 ? kQRKindText : inField == 3 ? kQRKindLongInteger : kQRKindReal; }
-	bool RelatedOneField(int32_t, int32_t, int32_t&, int32_t&) const override { return false; }
 	int32_t CountRecords(int32_t) override { return int32_t(fSelection.size()); }
 	bool GoToRecord(int32_t, int32_t inIndex, bool) override
 	{
@@ -69,14 +68,6 @@ public:
 		});
 		return true;
 	}
-	bool RelateManySelection(int32_t, int32_t) override { return false; }
-	void SaveSelections() override {}
-	void RestoreSelections() override {}
-	bool CompileFormula(int32_t, const std::string&, std::vector<uint8_t>&) override { return false; }
-	bool ValidateFormula(int32_t, const std::vector<uint8_t>&) override { return false; }
-	std::string FormulaText(int32_t, const std::vector<uint8_t>&) override { return {}; }
-	bool EvaluateFormula(int32_t, const std::vector<uint8_t>&, VQRValue&, std::string&) override { return false; }
-	void SetProcessVariable(const std::string&, const VQRValue&) override {}
 
 	std::vector<std::vector<VQRValue>> fRecords;
 

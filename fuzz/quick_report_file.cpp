@@ -14,7 +14,7 @@
 namespace {
 
 // Two tables of three text fields; formulas are their text, valid when they name a field.
-class FuzzDatabase : public IQRDatabase {
+class FuzzDatabase : public VQRFieldDatabase {
 public:
 	int32_t CountTables() const override { return 2; }
 	bool TableExists(int32_t inTable) const override { return inTable == 1 || inTable == 2; }
@@ -23,19 +23,12 @@ public:
 	bool FieldExists(int32_t inTable, int32_t inField) const override { return TableExists(inTable) && inField >= 1 && inField <= 3; }
 	std::string FieldName(int32_t, int32_t inField) const override { return std::string(1, char('a' + inField - 1)); }
 	uint8_t FieldKind(int32_t, int32_t) const override { return kQRKindText; }
-	bool RelatedOneField(int32_t, int32_t, int32_t&, int32_t&) const override { return false; }
 	int32_t CountRecords(int32_t) override { return 0; }
 	bool GoToRecord(int32_t, int32_t, bool) override { return false; }
 	bool GetFieldValue(int32_t, int32_t, VQRValue&) override { return false; }
 	bool SortSelection(int32_t, const std::vector<QRSortLine>&) override { return true; }
-	bool RelateManySelection(int32_t, int32_t) override { return false; }
-	void SaveSelections() override {}
-	void RestoreSelections() override {}
-	bool CompileFormula(int32_t, const std::string&, std::vector<uint8_t>&) override { return false; }
 	bool ValidateFormula(int32_t, const std::vector<uint8_t>& inTokens) override { return inTokens.size() == 1 && inTokens[0] >= 'a' && inTokens[0] <= 'c'; }
 	std::string FormulaText(int32_t, const std::vector<uint8_t>& inTokens) override { return std::string(inTokens.begin(), inTokens.end()); }
-	bool EvaluateFormula(int32_t, const std::vector<uint8_t>&, VQRValue&, std::string&) override { return false; }
-	void SetProcessVariable(const std::string&, const VQRValue&) override {}
 };
 
 } // namespace

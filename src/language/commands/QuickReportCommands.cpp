@@ -337,38 +337,38 @@ void SetReportCell(CommandCallBlock& ioBlock)
 		document.SetBreakText(column, row, ParamText(ioBlock, 4));
 }
 
+// Parameter 2: 1 the page header, 2 the footer; raises 9852 for another number.
+VQRHeaderFooter* GetHeaderFooterParam(CommandCallBlock& ioBlock, VQRController& ioController)
+{
+	const int32_t which = GetParamLong(ioBlock, 2);
+	if (which == 1 || which == 2)
+		return &ioController.GetDocument().HeaderFooter(which == 1);
+	RaiseReportError(ioBlock, 2);
+	return nullptr;
+}
+
 // 775: report; 1 header or 2 footer; left, centre, right texts (out); height (out).
 void GetReportHeaderFooter(CommandCallBlock& ioBlock)
 {
 	VQRController* controller = GetReportController(ioBlock);
-	if (!controller)
+	VQRHeaderFooter* area = controller ? GetHeaderFooterParam(ioBlock, *controller) : nullptr;
+	if (!area)
 		return;
-	const int32_t which = GetParamLong(ioBlock, 2);
-	if (which != 1 && which != 2) {
-		RaiseReportError(ioBlock, 2);
-		return;
-	}
-	const VQRHeaderFooter& area = controller->GetDocument().HeaderFooter(which == 1);
 	for (int32_t part = 0; part < 3; ++part)
-		SetParamString(ioBlock, 3 + part, VString(area.fTexts[part]));
-	SetParamLong(ioBlock, 6, area.fHeight);
+		SetParamString(ioBlock, 3 + part, VString(area->fTexts[part]));
+	SetParamLong(ioBlock, 6, area->fHeight);
 }
 
 // 774: report; 1 or 2; three texts; height.
 void SetReportHeaderFooter(CommandCallBlock& ioBlock)
 {
 	VQRController* controller = GetReportController(ioBlock);
-	if (!controller)
+	VQRHeaderFooter* area = controller ? GetHeaderFooterParam(ioBlock, *controller) : nullptr;
+	if (!area)
 		return;
-	const int32_t which = GetParamLong(ioBlock, 2);
-	if (which != 1 && which != 2) {
-		RaiseReportError(ioBlock, 2);
-		return;
-	}
-	VQRHeaderFooter& area = controller->GetDocument().HeaderFooter(which == 1);
 	for (int32_t part = 0; part < 3; ++part)
-		area.fTexts[part] = ParamText(ioBlock, 3 + part);
-	area.fHeight = int16_t(GetParamLong(ioBlock, 6));
+		area->fTexts[part] = ParamText(ioBlock, 3 + part);
+	area->fHeight = int16_t(GetParamLong(ioBlock, 6));
 	controller->GetDocument().MarkContentChanged();
 }
 

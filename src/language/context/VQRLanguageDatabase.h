@@ -9,7 +9,7 @@
 
 class VDBLanguageContext;
 
-class VQRLanguageDatabase : public IQRDatabase {
+class VQRLanguageDatabase : public VQRFieldDatabase {
 public:
 	explicit VQRLanguageDatabase(VDBLanguageContext* inContext)
 		: fContext(inContext)
@@ -23,19 +23,10 @@ public:
 	bool FieldExists(int32_t inTable, int32_t inField) const override;
 	std::string FieldName(int32_t inTable, int32_t inField) const override;
 	uint8_t FieldKind(int32_t inTable, int32_t inField) const override;
-	bool RelatedOneField(int32_t, int32_t, int32_t&, int32_t&) const override { return false; }
 	int32_t CountRecords(int32_t inTable) override;
 	bool GoToRecord(int32_t inTable, int32_t inIndex, bool inRelated) override;
 	bool GetFieldValue(int32_t inTable, int32_t inField, VQRValue& outValue) override;
 	bool SortSelection(int32_t inTable, const std::vector<QRSortLine>& inLines) override;
-	bool RelateManySelection(int32_t, int32_t) override { return false; }
-	void SaveSelections() override {}
-	void RestoreSelections() override {}
-	bool CompileFormula(int32_t, const std::string&, std::vector<uint8_t>&) override { return false; }
-	bool ValidateFormula(int32_t, const std::vector<uint8_t>&) override { return false; }
-	std::string FormulaText(int32_t, const std::vector<uint8_t>&) override { return {}; }
-	bool EvaluateFormula(int32_t, const std::vector<uint8_t>&, VQRValue&, std::string&) override { return false; }
-	void SetProcessVariable(const std::string&, const VQRValue&) override {}
 
 private:
 	class VDBTableContext* Table(int32_t inTable) const;

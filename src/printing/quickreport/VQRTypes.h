@@ -111,3 +111,18 @@ public:
 	// A process variable of the name gets the value (formula columns are known by "C" + n).
 	virtual void SetProcessVariable(const std::string& inName, const VQRValue& inValue) = 0;
 };
+
+// A database of fields alone: no relations between its tables, no formulas, selections that
+// no report run changes.
+class VQRFieldDatabase : public IQRDatabase {
+public:
+	bool RelatedOneField(int32_t, int32_t, int32_t&, int32_t&) const override { return false; }
+	bool RelateManySelection(int32_t, int32_t) override { return false; }
+	void SaveSelections() override {}
+	void RestoreSelections() override {}
+	bool CompileFormula(int32_t, const std::string&, std::vector<uint8_t>&) override { return false; }
+	bool ValidateFormula(int32_t, const std::vector<uint8_t>&) override { return false; }
+	std::string FormulaText(int32_t, const std::vector<uint8_t>&) override { return {}; }
+	bool EvaluateFormula(int32_t, const std::vector<uint8_t>&, VQRValue&, std::string&) override { return false; }
+	void SetProcessVariable(const std::string&, const VQRValue&) override {}
+};
