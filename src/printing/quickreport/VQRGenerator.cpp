@@ -2,6 +2,7 @@
 
 #include "printing/quickreport/VQRDocument.h"
 #include "printing/quickreport/VQROutput.h"
+#include "runtime/dialogs/Alerts.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,7 +15,6 @@ constexpr int32_t kBranchesAlertItem = 4;
 
 } // namespace
 
-QZ_DEFINE_SERVICE_SLOT(IQRAlerts, VNoQRAlerts, QRAlertsSlot);
 
 VQROutputGenerator::VQROutputGenerator(VQRDocument& ioDocument)
 	: fDocument(ioDocument)
@@ -130,7 +130,7 @@ int32_t VQROutputGenerator::FindWorkingTable()
 		}
 		const size_t common = std::min(best.size(), path.size());
 		if (!std::equal(best.begin(), best.begin() + ptrdiff_t(common), path.begin())) {
-			QRAlertsSlot().Get().ShowAlertFromList(kBranchesAlertList, kBranchesAlertItem);
+			ShowAlertFromList(nullptr, kBranchesAlertList, kBranchesAlertItem);
 			return -1;
 		}
 		if (path.size() > best.size()) {

@@ -5,7 +5,6 @@
 // the break rows of the sort levels that changed.
 
 #include "printing/quickreport/VQRCrossData.h"
-#include "runtime/ServiceSlot.h"
 
 #include <cstdint>
 #include <map>
@@ -17,20 +16,6 @@ class VQRDocument;
 class VQRDocument_Column;
 class VQROutput;
 
-// Shows the alerts of report runs (list 14920, item 4: columns of two relation branches); the
-// application installs its alerts, a run without them shows nothing.
-class IQRAlerts {
-public:
-	virtual ~IQRAlerts() = default;
-	virtual void ShowAlertFromList(int32_t inList, int32_t inItem) = 0;
-};
-
-class VNoQRAlerts : public IQRAlerts {
-public:
-	void ShowAlertFromList(int32_t, int32_t) override {}
-};
-
-VServiceSlot<IQRAlerts>& QRAlertsSlot();
 
 class VQROutputGenerator {
 public:

@@ -5,6 +5,7 @@
 #include "printing/quickreport/VQRGenerator.h"
 #include "printing/quickreport/VQROutput.h"
 #include "QRFixture.h"
+#include "runtime/dialogs/Alerts.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,30 @@ TEST(QRHtmlOutput, FontAndFaceMarkup)
 	EXPECT_EQ(page, "<span style=\"text-align:right\"><font name=\"Serif\" color=\"#010203\"><B><I><U><p>Ada</p></B></I></U></font></span>");
 }
 
+TEST(QRHtmlOutput, TheDefaultTemplateMakesAWholePage)
+{
+	ReportRun run;
+	run.Columns({ "City", "Name", "Amount" });
+	run.fDocument.HeaderFooter(true).fTexts[1] = "People & towns";
+	const std::string page = run.Html(kQRDefaultHtmlTemplate);
+	EXPECT_EQ(page.find("QzQR"), std::string::npos) << page;
+	EXPECT_NE(page.find("charset=\"UTF-8\""), std::string::npos);
+	EXPECT_NE(page.find("People &amp; towns"), std::string::npos);
+	size_t rows = 0;
+	for (size_t at = page.find("<tr>"); at != std::string::npos; at = page.find("<tr>", at + 1))
+		++rows;
+	EXPECT_EQ(rows, 6u); // the title row and five people
+	const std::string check = "xmllint --html --noout " + run.fPath + " 2>&1";
+	std::FILE* pipe = ::popen(check.c_str(), "r");
+	ASSERT_NE(pipe, nullptr);
+	char buffer[512];
+	std::string complaints;
+	while (std::fgets(buffer, sizeof buffer, pipe))
+		complaints += buffer;
+	EXPECT_EQ(::pclose(pipe), 0) << complaints;
+	EXPECT_EQ(complaints, "");
+}
+
 TEST(QRHtmlTemplate, TagsAreMatchedExactly)
 {
 	struct Case {
@@ -260,11 +285,8 @@ TEST(QRWorkingTable, ARelatedColumnMakesItsTableTheRows)
 
 TEST(QRWorkingTable, TwoBranchesAlertAndWriteNothing)
 {
-	struct Alerts : IQRAlerts {
-		void ShowAlertFromList(int32_t inList, int32_t inItem) override { fShown.emplace_back(inList, inItem); }
-		std::vector<std::pair<int32_t, int32_t>> fShown;
-	} alerts;
-	StServiceInstaller<IQRAlerts> installed(QRAlertsSlot(), &alerts);
+	std::vector<std::pair<int32_t, int32_t>> shown;
+	const AlertSink previous = SetAlertSink([&](const AlertRecord& inAlert) { shown.emplace_back(inAlert.fList, inAlert.fItem); });
 	ReportRun run;
 	run.fDatabase.AddRelated(2, "Lyon town", "Bob");
 	run.fDatabase.AddRelated(3, "Shop", "Bob");
@@ -273,6 +295,7 @@ TEST(QRWorkingTable, TwoBranchesAlertAndWriteNothing)
 	settings->fPath = run.fPath;
 	run.fDocument.SetOutputSettings(std::move(settings));
 	EXPECT_FALSE(MakeQRGenerator(run.fDocument)->Generate());
-	EXPECT_EQ(alerts.fShown, (std::vector<std::pair<int32_t, int32_t>>{ { 14920, 4 } }));
+	SetAlertSink(previous);
+	EXPECT_EQ(shown, (std::vector<std::pair<int32_t, int32_t>>{ { 14920, 4 } }));
 	EXPECT_FALSE(std::filesystem::exists(run.fPath));
 }
