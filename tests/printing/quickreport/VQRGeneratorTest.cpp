@@ -6,6 +6,7 @@
 #include "printing/quickreport/VQROutput.h"
 #include "QRFixture.h"
 #include "runtime/dialogs/Alerts.h"
+#include "support/ShellRun.h"
 
 #include <gtest/gtest.h>
 
@@ -198,15 +199,9 @@ TEST(QRHtmlOutput, TheDefaultTemplateMakesAWholePage)
 	for (size_t at = page.find("<tr>"); at != std::string::npos; at = page.find("<tr>", at + 1))
 		++rows;
 	EXPECT_EQ(rows, 6u); // the title row and five people
-	const std::string check = "xmllint --html --noout " + run.fPath + " 2>&1";
-	std::FILE* pipe = ::popen(check.c_str(), "r");
-	ASSERT_NE(pipe, nullptr);
-	char buffer[512];
-	std::string complaints;
-	while (std::fgets(buffer, sizeof buffer, pipe))
-		complaints += buffer;
-	EXPECT_EQ(::pclose(pipe), 0) << complaints;
-	EXPECT_EQ(complaints, "");
+	const qztest::CommandResult check = qztest::RunCommand("xmllint --html --noout " + qztest::Quote(run.fPath) + " 2>&1");
+	EXPECT_EQ(check.fStatus, 0) << check.fOutput;
+	EXPECT_EQ(check.fOutput, "");
 }
 
 TEST(QRHtmlTemplate, TagsAreMatchedExactly)
