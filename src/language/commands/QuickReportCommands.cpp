@@ -337,6 +337,85 @@ void SetReportCell(CommandCallBlock& ioBlock)
 		document.SetBreakText(column, row, ParamText(ioBlock, 4));
 }
 
+// Colours cross between the language and the report with their lowest and third bytes exchanged.
+int32_t SwapColorBytes(int32_t inColor)
+{
+	const uint32_t color = uint32_t(inColor);
+	return int32_t((color & 0xFF00FF00u) | ((color & 0xFFu) << 16) | ((color >> 16) & 0xFFu));
+}
+
+// The cell of parameters 2 (column) and 3 (row) whose borders the text attributes are: 9852 for
+// a column that does not exist, 9853 for a row outside -3...-1 and 1...the break count (1...3
+// in a cross table).
+bool GetAttributeCell(CommandCallBlock& ioBlock, VQRController& ioController, int32_t& outColumn, int16_t& outSelector)
+{
+	const VQRDocument& document = ioController.GetDocument();
+	if (!GetColumnParam(ioBlock, document, 2, outColumn))
+		return false;
+	outSelector = int16_t(GetParamLong(ioBlock, 3));
+	const bool cross = document.GetReportKind() == kQRCrossTable;
+	const bool valid = cross ? outSelector >= 1 && outSelector <= 3 : (outSelector >= -3 && outSelector <= -1) || (outSelector >= 1 && outSelector <= document.CountBreakRows());
+	if (!valid)
+		RaiseReportError(ioBlock, 3);
+	return valid;
+}
+
+// 798: report; column; row; one attribute (1, 2, 4, 8, 16 or 32); value (out); colour (out).
+void GetReportTextAttribute(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	int32_t column = 0;
+	int16_t selector = 0;
+	if (!controller || !GetAttributeCell(ioBlock, *controller, column, selector))
+		return;
+	const int32_t attribute = GetParamLong(ioBlock, 4);
+	int32_t line = 0;
+	while (line < 6 && attribute != (1 << line))
+		++line;
+	if (line == 6) {
+		RaiseReportError(ioBlock, 4);
+		return;
+	}
+	VQRCellBorders borders;
+	(void)controller->GetDocument().GetColumn(column)->GetBorders(selector, borders);
+	SetParamLong(ioBlock, 5, borders.fLines[line].fKind);
+	if (ioBlock.count == 6)
+		SetParamLong(ioBlock, 6, SwapColorBytes(borders.fLines[line].fColor));
+}
+
+// 797: report; column; row; attributes (a sum of 1 ... 32); value 0 to 4; colour (-1: each
+// line keeps its own).
+void SetReportTextAttribute(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	int32_t column = 0;
+	int16_t selector = 0;
+	if (!controller || !GetAttributeCell(ioBlock, *controller, column, selector))
+		return;
+	const int32_t attributes = GetParamLong(ioBlock, 4);
+	if (attributes < 1 || attributes > 63) {
+		RaiseReportError(ioBlock, 4);
+		return;
+	}
+	const int32_t value = GetParamLong(ioBlock, 5);
+	if (value < 0 || value > 4) {
+		RaiseReportError(ioBlock, 5);
+		return;
+	}
+	const int32_t color = ioBlock.count >= 6 ? GetParamLong(ioBlock, 6) : -1;
+	VQRDocument_Column& target = *controller->GetDocument().GetColumn(column);
+	VQRCellBorders borders;
+	(void)target.GetBorders(selector, borders);
+	for (int32_t line = 0; line < 6; ++line)
+		if (attributes & (1 << line)) {
+			borders.fLines[line].fKind = uint8_t(value);
+			if (color != -1)
+				borders.fLines[line].fColor = SwapColorBytes(color);
+		}
+	target.SetBorders(selector, borders);
+	controller->GetDocument().MarkContentChanged();
+}
+
 // Parameter 2: 1 the page header, 2 the footer; raises 9852 for another number.
 VQRHeaderFooter* GetHeaderFooterParam(CommandCallBlock& ioBlock, VQRController& ioController)
 {
@@ -631,6 +710,8 @@ const CommandRow kQuickReportRows[] = {
 	{ 794, &SetReportSelection, 0 },
 	{ 795, &GetReportInfo, 0 },
 	{ 796, &SetReportInfo, 0 },
+	{ 797, &SetReportTextAttribute, 0 },
+	{ 798, &GetReportTextAttribute, 0 },
 	{ 1325, &MoveReportColumn, 0 },
 };
 

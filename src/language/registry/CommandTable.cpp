@@ -15,7 +15,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 367, &EmptyCommandBody, 0 }, { 495, nullptr, kCommandPreemptive | kCommandSideEffectFree },
 	{ 637 }, { 671 }, { 679, nullptr, kCommandPreemptive }, { 681 }, { 708 }, { 709 },
 	{ 716, nullptr, kCommandPreemptive }, { 759 }, { 760 }, { 772 }, { 773 },
-	{ 782, &EmptyCommandBody, 0 }, { 790 }, { 792 }, { 797 }, { 798 }, { 799 },
+	{ 782, &EmptyCommandBody, 0 }, { 790 }, { 792 }, { 799 },
 	{ 845 }, { 846 }, { 847 }, { 887 }, { 888 }, { 889 }, { 918 }, { 927, nullptr, kCommandPreemptive },
 	{ 937 }, { 939 }, { 987, nullptr, kCommandPreemptive }, { 988 },
 	{ 992, nullptr, kCommandPreemptive }, { 1008 },

@@ -43,6 +43,10 @@ TEST(QuickReportCommands, ColumnsCellsAndRows)
 		{ "row flags and spacings",
 			"$r:=report_create\nreport_kind_set($r;2)\n" "report_row_flag_set($r;-1;boolean_true)\n$h:=report_row_flag_get($r;-1)\n$d:=report_row_flag_get($r;-2)\nreport_row_setting_set($r;1;32000)\nreport_row_setting_get($r;1;$s)\nreport_row_setting_set($r;-1;5)\n$e:=<>err",
 			{ "$h=True", "$d=False", "$s=32000", "$e=9852" } },
+		{ "text attributes are the cell's border lines",
+			"$r:=report_create\nreport_kind_set($r;2)\n" "report_text_attribute_set($r;2;1;1+32;4;0x00112233)\nreport_text_attribute_get($r;2;1;32;$v;$c)\nreport_text_attribute_get($r;2;1;2;$v2;$c2)\n"
+			"report_text_attribute_set($r;2;1;1;5)\n$e5:=<>err\n<>err:=0\nreport_text_attribute_get($r;2;1;3;$x)\n$e4:=<>err\nreport_text_attribute_get($r;2;1;32;$still)",
+			{ "$v=4", "$c=1122867", "$v2=0", "$c2=-1", "$e5=9855", "$e4=9854", "$still=4" } },
 		{ "sorts keep their order",
 			"$r:=report_create\nreport_kind_set($r;2)\n" "array_declare_long($c;2)\n$c{1}:=1\n$c{2}:=2\narray_declare_long($o;2)\n$o{1}:=-1\n$o{2}:=1\nreport_sorts_set($r;$c;$o)\nreport_sorts_get($r;$cols;$ords)\n$c1:=$cols{1}\n$o1:=$ords{1}\n$o2:=$ords{2}\n$size:=array_size($cols)",
 			{ "$c1=1", "$o1=-1", "$o2=1", "$size=2" } },
