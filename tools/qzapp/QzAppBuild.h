@@ -65,6 +65,10 @@ int CommandIffDump(const std::vector<std::string>& inArgs);
 // qzapp labels place FILE.qzlb [--records N] [--last-page P]: the pages, columns, rows and
 // rectangles of a label document's labels (labels.cpp).
 int CommandLabelsPlace(const std::vector<std::string>& inArgs);
+// qzapp report dump FILE.qzqr: the report document as JSON; qzapp report copy IN OUT: loaded
+// and saved through a report controller (report.cpp).
+int CommandReportDump(const std::vector<std::string>& inArgs);
+int CommandReportCopy(const std::vector<std::string>& inArgs);
 // Older-toolkit painter operations of a JSON script (oldpaint.cpp).
 int CommandOldPaint(const std::vector<std::string>& inArgs);
 

@@ -102,6 +102,7 @@ int Usage()
 			   "       qzapp legacy-dump FILE\n"
 			   "       qzapp iff dump FILE\n"
 			   "       qzapp labels place FILE.qzlb [--records N] [--last-page P]\n"
+			   "       qzapp report dump FILE.qzqr | copy IN.qzqr OUT.qzqr\n"
 			   "       qzapp query-file FILE [--main-table N]\n"
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
@@ -580,6 +581,8 @@ const Command kCommands[] = {
 	{ nullptr, "ie", CommandImportExport },
 	{ "iff", "dump", CommandIffDump },
 	{ "labels", "place", CommandLabelsPlace },
+	{ "report", "dump", CommandReportDump },
+	{ "report", "copy", CommandReportCopy },
 	{ nullptr, "oldpaint", CommandOldPaint },
 };
 

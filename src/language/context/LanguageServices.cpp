@@ -39,20 +39,6 @@ ISQLConnectionManager* GetSQLConnectionManager()
 
 // --- Small per-process objects
 
-void VQRControllerFactory::SetController(int32_t inAreaID, IRefCountable* inController)
-{
-	if (inController)
-		fControllers[inAreaID] = VRefPtr<IRefCountable>(inController);
-	else
-		fControllers.erase(inAreaID);
-}
-
-IRefCountable* VQRControllerFactory::GetController(int32_t inAreaID) const
-{
-	auto found = fControllers.find(inAreaID);
-	return found == fControllers.end() ? nullptr : found->second.Get();
-}
-
 // --- Debug log
 
 VDebugLoggerInfo* VDebugLogger::MakeCommandRecord(VDBLanguageContext*, const CommandCallBlock& inBlock)

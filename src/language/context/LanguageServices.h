@@ -5,6 +5,7 @@
 // the holders make them on first use, hand them out, replace them and release them. The
 // owning subsystems grow their behaviour here or replace these classes.
 
+#include "printing/quickreport/VQRController.h"
 #include "language/registry/CommandCallBlock.h"
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VFilePath.h"
@@ -56,17 +57,6 @@ using ProcessObjectMaker = ulmo::IRefCountable* (*)();
 // The HTTP client of a process and its server and proxy credentials.
 using ulmo::VAuthInfos;
 using ulmo::VHTTPClient;
-
-// Quick-report controllers by area id.
-class VQRControllerFactory : public ulmo::IRefCountable {
-public:
-	void SetController(int32_t inAreaID, ulmo::IRefCountable* inController);
-	ulmo::IRefCountable* GetController(int32_t inAreaID) const;
-	size_t Count() const { return fControllers.size(); }
-
-private:
-	std::map<int32_t, ulmo::VRefPtr<ulmo::IRefCountable>> fControllers;
-};
 
 // The SVG graph generator of a process: the graph data bag.
 class VGraphSVG_xsl : public ulmo::IRefCountable {

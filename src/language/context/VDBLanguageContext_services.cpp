@@ -4,6 +4,7 @@
 #include "database/access/VNamedSelection.h"
 #include "database/access/VNamedSet.h"
 #include "language/context/VDBLanguageRoot.h"
+#include "language/context/VQRLanguageDatabase.h"
 #include "values/VQzPointer.h"
 
 #include <cstring>
@@ -98,8 +99,10 @@ VEnvironmentVariables* VDBLanguageContext::GetEnvironmentVariables()
 VQRControllerFactory* VDBLanguageContext::GetQRControllerFactory()
 {
 	VDBLanguageContext* effective = Effective();
-	if (!effective->fQRControllerFactory)
+	if (!effective->fQRControllerFactory) {
 		effective->fQRControllerFactory = VRefPtr<VQRControllerFactory>(new VQRControllerFactory, false);
+		effective->fQRControllerFactory->AdoptDatabase(std::make_unique<VQRLanguageDatabase>(effective));
+	}
 	return effective->fQRControllerFactory.Get();
 }
 

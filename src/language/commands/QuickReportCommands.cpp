@@ -1,0 +1,720 @@
+// The quick report commands: reports made offscreen and named by their area ID, their columns,
+// rows, cells, header and footer, sorts, kind, master table, destination, selection and
+// template, kept in BLOBs and run. An unknown area raises 9850, a bad parameter N 9850 + N,
+// each with the command's name.
+
+#include "language/interpreter/calcblock.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/datasources/VDataSource_array.h"
+#include "language/registry/CommandRows.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "language/values/VDataSource_array_link.h"
+#include "language/parser/ILanguageCatalog.h"
+#include "printing/quickreport/VQRController.h"
+#include "runtime/errors/ErrorRaisers.h"
+
+#include "platform/base/VMemoryBuffer.h"
+#include "platform/base/VPtrStream.h"
+
+#include <cstdlib>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kUnknownReport = 9850;
+constexpr int32_t kMaxSortColumns = 30;
+
+VDBLanguageContext* Context(CommandCallBlock& ioBlock)
+{
+	return ioBlock.frame ? ioBlock.frame->GetLanguageContext() : nullptr;
+}
+
+// Raises 9850 + inParameter (0: no such report) with the command's name.
+void RaiseReportError(CommandCallBlock& ioBlock, int32_t inParameter)
+{
+	VString name;
+	if (ILanguageCatalog* catalog = GetProgramLanguageCatalog())
+		catalog->GetCommandName(ioBlock.commandNumber, name);
+	(void)ThrowGenericErrorText(Context(ioBlock), kUnknownReport + inParameter, name);
+}
+
+VQRControllerFactory* Factory(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = Context(ioBlock);
+	return context ? context->GetQRControllerFactory() : nullptr;
+}
+
+// The report of parameter 1; raises 9850 when there is none.
+VQRController* GetReportController(CommandCallBlock& ioBlock)
+{
+	VQRControllerFactory* factory = Factory(ioBlock);
+	VQRController* controller = factory ? factory->FindController(GetParamLong(ioBlock, 1)) : nullptr;
+	if (!controller)
+		RaiseReportError(ioBlock, 0);
+	return controller;
+}
+
+std::string ParamText(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	VString text;
+	(void)GetParamString(ioBlock, inNumber, text);
+	return text.ToUTF8();
+}
+
+// A 1-based column of the language as the document's index; raises 9850 + N when absent.
+bool GetColumnParam(CommandCallBlock& ioBlock, const VQRDocument& inDocument, int32_t inNumber, int32_t& outIndex)
+{
+	outIndex = GetParamLong(ioBlock, inNumber) - 1;
+	if (inDocument.GetColumn(outIndex))
+		return true;
+	RaiseReportError(ioBlock, inNumber);
+	return false;
+}
+
+// A break row number of the language: 1 to the break count, -3 the grand total.
+bool GetBreakRowParam(CommandCallBlock& ioBlock, const VQRDocument& inDocument, int32_t inNumber, int32_t& outBreak)
+{
+	const int32_t row = GetParamLong(ioBlock, inNumber);
+	const int32_t count = inDocument.CountBreakRows();
+	outBreak = row == -3 && inDocument.GetReportKind() == kQRListReport ? count - 1 : row - 1;
+	if (outBreak >= 0 && outBreak < count)
+		return true;
+	RaiseReportError(ioBlock, inNumber);
+	return false;
+}
+
+// A row selector: -3 to -1, or 1 to the break rows before the grand total.
+bool GetRowSelectorParam(CommandCallBlock& ioBlock, const VQRDocument& inDocument, int32_t inNumber, int16_t& outSelector)
+{
+	outSelector = int16_t(GetParamLong(ioBlock, inNumber));
+	if (inDocument.IsValidRowSelector(outSelector))
+		return true;
+	RaiseReportError(ioBlock, inNumber);
+	return false;
+}
+
+// 735: a new offscreen report.
+void NewOffscreenReport(CommandCallBlock& ioBlock)
+{
+	VQRControllerFactory* factory = Factory(ioBlock);
+	SetResultLong(ioBlock, factory ? factory->NewController() : 0);
+}
+
+// 754
+void DeleteOffscreenReport(CommandCallBlock& ioBlock)
+{
+	if (VQRController* controller = GetReportController(ioBlock))
+		Factory(ioBlock)->DeleteController(controller->GetAreaID());
+}
+
+// 771: report; BLOB.
+void LoadReportFromBlob(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	VMemoryBuffer<> bytes;
+	if (ioBlock.count < 2 || !GetParamBlobToBuffer(ioBlock, 2, bytes)) {
+		RaiseReportError(ioBlock, 2);
+		return;
+	}
+	VConstPtrStream stream(bytes.GetDataPtr(), bytes.GetDataSize());
+	(void)controller->ReadDocument(stream);
+}
+
+// 770: report; BLOB (out).
+void SaveReportToBlob(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	VPtrStream stream;
+	if (controller->WriteDocument(stream))
+		(void)SetParamBlobBytes(ioBlock, 2, stream.GetDataPtr(), int32_t(stream.GetDataSize()));
+	controller->NotifyDocumentChanged();
+}
+
+// 746
+void RunReportByReference(CommandCallBlock& ioBlock)
+{
+	if (VQRController* controller = GetReportController(ioBlock))
+		(void)controller->RunReport();
+}
+
+// 791: report; command number. Offscreen, 2008 runs the report; the dialogs' commands need a
+// window, which offscreen reports have not.
+void RunReportCommand(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	if (GetParamLong(ioBlock, 2) == 2008)
+		(void)controller->RunReport();
+	else
+		RaiseReportError(ioBlock, 2);
+}
+
+// The commands that answer one number of the document, 0 without report.
+template <int32_t (*Property)(const VQRDocument&)>
+void AnswerDocumentNumber(CommandCallBlock& ioBlock)
+{
+	SetResultLong(ioBlock, 0);
+	if (VQRController* controller = GetReportController(ioBlock))
+		SetResultLong(ioBlock, Property(controller->GetDocument()));
+}
+
+int32_t ColumnCount(const VQRDocument& inDocument) { return inDocument.CountColumns(); }
+// 755 answers the kind + 1.
+int32_t KindNumber(const VQRDocument& inDocument) { return inDocument.GetReportKind() + 1; }
+int32_t MasterTable(const VQRDocument& inDocument) { return inDocument.GetMasterTable(); }
+
+// 748: report; position; source.
+void InsertReportColumn(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	const std::string source = ParamText(ioBlock, 3);
+	if (source.empty()) {
+		RaiseReportError(ioBlock, 3);
+		return;
+	}
+	controller->InsertColumn(GetParamLong(ioBlock, 2) - 1, source);
+}
+
+// 749: report; column. A cross table keeps its three columns.
+void DeleteReportColumn(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	int32_t column = 0;
+	if (!controller || !GetColumnParam(ioBlock, controller->GetDocument(), 2, column))
+		return;
+	if (controller->GetDocument().GetReportKind() == kQRCrossTable && column < 3) {
+		RaiseReportError(ioBlock, 2);
+		return;
+	}
+	controller->GetDocument().DeleteColumn(column);
+}
+
+// 776: report; title. The last column of the title first; -1 when none.
+void FindReportColumn(CommandCallBlock& ioBlock)
+{
+	SetResultLong(ioBlock, -1);
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	const std::string title = ParamText(ioBlock, 2);
+	const VQRDocument& document = controller->GetDocument();
+	for (int32_t i = document.CountColumns() - 1; i >= 0; --i)
+		if (document.GetColumn(i)->fTitle == title) {
+			SetResultLong(ioBlock, i + 1);
+			return;
+		}
+}
+
+// 766: report; column; title; source; hidden; width; repeated; format (all out).
+void GetReportColumn(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	int32_t index = 0;
+	if (!controller || !GetColumnParam(ioBlock, controller->GetDocument(), 2, index))
+		return;
+	const VQRDocument& document = controller->GetDocument();
+	VQRDocument_Column& column = *document.GetColumn(index);
+	SetParamString(ioBlock, 3, VString(column.fTitle));
+	SetParamString(ioBlock, 4, VString(document.GetColumnSourceText(index)));
+	SetParamLong(ioBlock, 5, column.fHidden ? 1 : 0);
+	SetParamLong(ioBlock, 6, column.fAutoWidth ? -1 : column.fFixedWidth);
+	SetParamLong(ioBlock, 7, column.fRepeatValues ? 1 : 0);
+	SetParamString(ioBlock, 8, VString(column.fFormat));
+}
+
+// 765: report; column; title; source; hidden; width; repeated; format.
+void SetReportColumn(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	int32_t index = 0;
+	if (!controller || !GetColumnParam(ioBlock, controller->GetDocument(), 2, index))
+		return;
+	VQRDocument& document = controller->GetDocument();
+	VQRDocument_Column& column = *document.GetColumn(index);
+	column.SetTitle(ParamText(ioBlock, 3));
+	if (const std::string source = ParamText(ioBlock, 4); !source.empty())
+		(void)document.SetColumnSource(index, source);
+	column.fHidden = GetParamLong(ioBlock, 5) != 0;
+	const int32_t width = GetParamLong(ioBlock, 6);
+	column.SetWidth(width < 0 ? 0 : int16_t(std::min(width, 32767)));
+	column.fRepeatValues = GetParamLong(ioBlock, 7) != 0;
+	std::string format = ParamText(ioBlock, 8);
+	if (format.size() == 1 && format[0] == 0)
+		format.clear();
+	column.SetFormat(format);
+	document.MarkContentChanged();
+}
+
+// 1325: report; column; new position.
+void MoveReportColumn(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	int32_t from = 0, to = 0;
+	if (!controller || controller->GetDocument().GetReportKind() != kQRListReport)
+		return;
+	if (GetColumnParam(ioBlock, controller->GetDocument(), 2, from) && GetColumnParam(ioBlock, controller->GetDocument(), 3, to))
+		controller->GetDocument().MoveColumn(from, to);
+}
+
+// 762: report; break row; spacing (out).
+void GetReportRowSetting(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	int16_t selector = 0;
+	if (controller && GetRowSelectorParam(ioBlock, controller->GetDocument(), 2, selector))
+		SetParamLong(ioBlock, 3, controller->GetDocument().GetBreakSpacing(selector));
+}
+
+// 761: report; break row; spacing.
+void SetReportRowSetting(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	int16_t selector = 0;
+	if (!controller || !GetRowSelectorParam(ioBlock, controller->GetDocument(), 2, selector))
+		return;
+	if (selector < 1) {
+		RaiseReportError(ioBlock, 2);
+		return;
+	}
+	controller->GetDocument().SetBreakSpacing(selector, int16_t(GetParamLong(ioBlock, 3)));
+	controller->GetDocument().MarkContentChanged();
+}
+
+// 769: report; row: whether it is hidden.
+void GetReportRowFlag(CommandCallBlock& ioBlock)
+{
+	SetResultBoolean(ioBlock, false);
+	VQRController* controller = GetReportController(ioBlock);
+	int16_t selector = 0;
+	if (controller && GetRowSelectorParam(ioBlock, controller->GetDocument(), 2, selector))
+		SetResultBoolean(ioBlock, controller->GetDocument().IsRowHidden(selector));
+}
+
+// 763: report; row; hidden.
+void SetReportRowFlag(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	int16_t selector = 0;
+	if (!controller || !GetRowSelectorParam(ioBlock, controller->GetDocument(), 2, selector))
+		return;
+	controller->GetDocument().SetRowHidden(selector, GetParamBoolean(ioBlock, 3));
+	controller->GetDocument().MarkContentChanged();
+}
+
+// 768: report; column; row; operations (out); text (out).
+void GetReportCell(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	int32_t column = 0, row = 0;
+	if (!controller || !GetColumnParam(ioBlock, controller->GetDocument(), 2, column) || !GetBreakRowParam(ioBlock, controller->GetDocument(), 3, row))
+		return;
+	const VQRDocument_Break& cell = *controller->GetDocument().GetColumn(column)->GetBreak(row);
+	SetParamLong(ioBlock, 4, cell.fOperations);
+	SetParamString(ioBlock, 5, VString(cell.fText));
+}
+
+// 767: report; column; row; text, or operations as a number.
+void SetReportCell(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	int32_t column = 0, row = 0;
+	if (!controller || !GetColumnParam(ioBlock, controller->GetDocument(), 2, column) || !GetBreakRowParam(ioBlock, controller->GetDocument(), 3, row))
+		return;
+	VQRDocument& document = controller->GetDocument();
+	if (IsNumericKind(GetParamKind(ioBlock, 4))) {
+		document.SetBreakText(column, row, {});
+		document.SetBreakOperations(column, row, uint8_t(GetParamLong(ioBlock, 4) & 0x3F));
+	} else
+		document.SetBreakText(column, row, ParamText(ioBlock, 4));
+}
+
+// Colours cross between the language and the report with their lowest and third bytes exchanged.
+int32_t SwapColorBytes(int32_t inColor)
+{
+	const uint32_t color = uint32_t(inColor);
+	return int32_t((color & 0xFF00FF00u) | ((color & 0xFFu) << 16) | ((color >> 16) & 0xFFu));
+}
+
+// The cell of parameters 2 (column) and 3 (row) whose borders the text attributes are: 9852 for
+// a column that does not exist, 9853 for a row outside -3...-1 and 1...the break count (1...3
+// in a cross table).
+bool GetAttributeCell(CommandCallBlock& ioBlock, VQRController& ioController, int32_t& outColumn, int16_t& outSelector)
+{
+	const VQRDocument& document = ioController.GetDocument();
+	if (!GetColumnParam(ioBlock, document, 2, outColumn))
+		return false;
+	outSelector = int16_t(GetParamLong(ioBlock, 3));
+	const bool cross = document.GetReportKind() == kQRCrossTable;
+	const bool valid = cross ? outSelector >= 1 && outSelector <= 3 : (outSelector >= -3 && outSelector <= -1) || (outSelector >= 1 && outSelector <= document.CountBreakRows());
+	if (!valid)
+		RaiseReportError(ioBlock, 3);
+	return valid;
+}
+
+// 798: report; column; row; one attribute (1, 2, 4, 8, 16 or 32); value (out); colour (out).
+void GetReportTextAttribute(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	int32_t column = 0;
+	int16_t selector = 0;
+	if (!controller || !GetAttributeCell(ioBlock, *controller, column, selector))
+		return;
+	const int32_t attribute = GetParamLong(ioBlock, 4);
+	int32_t line = 0;
+	while (line < 6 && attribute != (1 << line))
+		++line;
+	if (line == 6) {
+		RaiseReportError(ioBlock, 4);
+		return;
+	}
+	VQRCellBorders borders;
+	(void)controller->GetDocument().GetColumn(column)->GetBorders(selector, borders);
+	SetParamLong(ioBlock, 5, borders.fLines[line].fKind);
+	if (ioBlock.count == 6)
+		SetParamLong(ioBlock, 6, SwapColorBytes(borders.fLines[line].fColor));
+}
+
+// 797: report; column; row; attributes (a sum of 1 ... 32); value 0 to 4; colour (-1: each
+// line keeps its own).
+void SetReportTextAttribute(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	int32_t column = 0;
+	int16_t selector = 0;
+	if (!controller || !GetAttributeCell(ioBlock, *controller, column, selector))
+		return;
+	const int32_t attributes = GetParamLong(ioBlock, 4);
+	if (attributes < 1 || attributes > 63) {
+		RaiseReportError(ioBlock, 4);
+		return;
+	}
+	const int32_t value = GetParamLong(ioBlock, 5);
+	if (value < 0 || value > 4) {
+		RaiseReportError(ioBlock, 5);
+		return;
+	}
+	const int32_t color = ioBlock.count >= 6 ? GetParamLong(ioBlock, 6) : -1;
+	VQRDocument_Column& target = *controller->GetDocument().GetColumn(column);
+	VQRCellBorders borders;
+	(void)target.GetBorders(selector, borders);
+	for (int32_t line = 0; line < 6; ++line)
+		if (attributes & (1 << line)) {
+			borders.fLines[line].fKind = uint8_t(value);
+			if (color != -1)
+				borders.fLines[line].fColor = SwapColorBytes(color);
+		}
+	target.SetBorders(selector, borders);
+	controller->GetDocument().MarkContentChanged();
+}
+
+// Parameter 2: 1 the page header, 2 the footer; raises 9852 for another number.
+VQRHeaderFooter* GetHeaderFooterParam(CommandCallBlock& ioBlock, VQRController& ioController)
+{
+	const int32_t which = GetParamLong(ioBlock, 2);
+	if (which == 1 || which == 2)
+		return &ioController.GetDocument().HeaderFooter(which == 1);
+	RaiseReportError(ioBlock, 2);
+	return nullptr;
+}
+
+// 775: report; 1 header or 2 footer; left, centre, right texts (out); height (out).
+void GetReportHeaderFooter(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	VQRHeaderFooter* area = controller ? GetHeaderFooterParam(ioBlock, *controller) : nullptr;
+	if (!area)
+		return;
+	for (int32_t part = 0; part < 3; ++part)
+		SetParamString(ioBlock, 3 + part, VString(area->fTexts[part]));
+	SetParamLong(ioBlock, 6, area->fHeight);
+}
+
+// 774: report; 1 or 2; three texts; height.
+void SetReportHeaderFooter(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	VQRHeaderFooter* area = controller ? GetHeaderFooterParam(ioBlock, *controller) : nullptr;
+	if (!area)
+		return;
+	for (int32_t part = 0; part < 3; ++part)
+		area->fTexts[part] = ParamText(ioBlock, 3 + part);
+	area->fHeight = int16_t(GetParamLong(ioBlock, 6));
+	controller->GetDocument().MarkContentChanged();
+}
+
+// 753: report; columns (out); orders (out, optional).
+void GetReportSorts(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	const std::vector<int16_t>& sorts = controller->GetDocument().GetSortList();
+	VRefPtr<VDataSource> columnsSource(GetParamDataSource(ioBlock, 2, false), false);
+	if (!columnsSource)
+		return;
+	VDataSource_array_link columns(columnsSource.Get(), &ioBlock);
+	if (!columns.ResizeChecked(0, lkLongInteger))
+		return;
+	for (const int16_t entry : sorts)
+		(void)columns.AppendNumber(std::abs(entry));
+	if (ioBlock.count < 3)
+		return;
+	VRefPtr<VDataSource> ordersSource(GetParamDataSource(ioBlock, 3, false), false);
+	if (!ordersSource)
+		return;
+	VDataSource_array_link orders(ordersSource.Get(), &ioBlock);
+	if (!orders.ResizeChecked(0, lkLongInteger))
+		return;
+	for (const int16_t entry : sorts)
+		(void)orders.AppendNumber(entry < 0 ? -1 : 1);
+}
+
+// 752: report; columns; orders (optional). More than 30 columns raise 9852; the entries before
+// the first column out of range become the sorts.
+void SetReportSorts(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	VRefPtr<VDataSource> columnsSource(GetParamDataSource(ioBlock, 2, true), false);
+	if (!columnsSource)
+		return;
+	VDataSource_array columns(columnsSource.Get());
+	const int32_t count = columns.GetArraySize();
+	if (count > kMaxSortColumns) {
+		RaiseReportError(ioBlock, 2);
+		return;
+	}
+	std::vector<int32_t> orders(size_t(std::max(count, 0)), 1);
+	if (ioBlock.count >= 3) {
+		VRefPtr<VDataSource> ordersSource(GetParamDataSource(ioBlock, 3, true), false);
+		if (!ordersSource)
+			return;
+		VDataSource_array orderArray(ordersSource.Get());
+		if (orderArray.GetArraySize() != count)
+			return;
+		for (int32_t i = 0; i < count; ++i)
+			(void)orderArray.GetElementLong(i + 1, &orders[size_t(i)]);
+	}
+	const int32_t columnCount = controller->GetDocument().CountColumns();
+	std::vector<int16_t> sorts;
+	for (int32_t i = 0; i < count; ++i) {
+		int32_t column = 0;
+		(void)columns.GetElementLong(i + 1, &column);
+		if (std::abs(column) < 1 || std::abs(column) > columnCount) {
+			RaiseReportError(ioBlock, 2);
+			break;
+		}
+		sorts.push_back(int16_t(orders[size_t(i)] < 0 ? -column : column));
+	}
+	controller->SetSortOrder(sorts);
+}
+
+// The language's destination kinds 1, 2, 3, 5 and the controller's 0, 2, 4, 3.
+constexpr int32_t kDestinationKinds[][2] = { { 1, kQRDestinationPrinter }, { 2, kQRDestinationTextFile }, { 3, kQRDestinationSpreadsheet }, { 5, kQRDestinationHtmlFile } };
+
+// 756: report; kind (out); path (out, optional).
+void GetReportDestination(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	const VQROutput::Settings* settings = controller->GetDocument().GetOutputSettings();
+	const int32_t kind = !settings ? 0 : settings->GetKind() == kQROutputPrinter ? 1 : settings->GetKind() == kQROutputTextFile ? 2 : settings->GetKind() == kQROutputHtmlFile ? 5 : 3;
+	SetParamLong(ioBlock, 2, kind);
+	if (ioBlock.count >= 3)
+		SetParamString(ioBlock, 3, VString(settings ? settings->fPath : std::string()));
+}
+
+// 745: report; kind; path (optional).
+void SetReportDestination(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	const int32_t kind = GetParamLong(ioBlock, 2);
+	for (const auto& [language, destination] : kDestinationKinds)
+		if (language == kind) {
+			if (!controller->SetDestination(destination, ioBlock.count >= 3 ? ParamText(ioBlock, 3) : std::string()))
+				RaiseReportError(ioBlock, 2);
+			return;
+		}
+	RaiseReportError(ioBlock, 2);
+}
+
+// 738: report; kind (1 list report, 2 cross table).
+void SetReportKind(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	const int32_t kind = GetParamLong(ioBlock, 2);
+	if (kind != 1 && kind != 2)
+		RaiseReportError(ioBlock, 2);
+	else
+		controller->SetReportKind(kind - 1);
+}
+
+// 757: report; table number.
+void SetReportMasterTable(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	const int32_t table = GetParamLong(ioBlock, 2);
+	IQRDatabase* database = controller->GetDocument().GetDatabase();
+	if (!database || !database->TableExists(table))
+		RaiseReportError(ioBlock, 2);
+	else
+		(void)controller->SetMasterTable(table);
+}
+
+// The area option index of an info selector: 1...7, 1000 and -100; -1 for others.
+int32_t InfoSelectorToSlot(int32_t inSelector)
+{
+	if (inSelector >= 1 && inSelector <= 7)
+		return inSelector - 1;
+	return inSelector == 1000 ? kQRAreaOptionReaderFlag : inSelector == -100 ? kQRAreaOptionOneShot : -1;
+}
+
+// 795: report; selector.
+void GetReportInfo(CommandCallBlock& ioBlock)
+{
+	SetResultLong(ioBlock, 0);
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	const int32_t slot = InfoSelectorToSlot(GetParamLong(ioBlock, 2));
+	if (slot < 0)
+		RaiseReportError(ioBlock, 2);
+	else
+		SetResultLong(ioBlock, controller->GetAreaOption(slot));
+}
+
+// 796: report; selector; value.
+void SetReportInfo(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	const int32_t slot = InfoSelectorToSlot(GetParamLong(ioBlock, 2));
+	if (slot < 0)
+		RaiseReportError(ioBlock, 2);
+	else
+		controller->SetAreaOption(slot, GetParamLong(ioBlock, 3));
+}
+
+// 747: the one-shot slot, reset once read.
+void GetReportModified(CommandCallBlock& ioBlock)
+{
+	SetResultLong(ioBlock, 0);
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	SetResultLong(ioBlock, controller->GetAreaOption(kQRAreaOptionOneShot));
+	controller->SetAreaOption(kQRAreaOptionOneShot, 0);
+}
+
+// 793: report; left; top; right (optional); bottom (optional), all out; -1 without selection.
+void GetReportSelection(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	const VQRControllerSelection& selection = controller->GetSelection();
+	const bool valid = selection.IsValid();
+	SetParamLong(ioBlock, 2, valid ? selection.fFirstColumn : -1);
+	SetParamLong(ioBlock, 3, valid ? selection.fFirstRow : -1);
+	if (ioBlock.count == 5) {
+		SetParamLong(ioBlock, 4, valid ? selection.fLastColumn : -1);
+		SetParamLong(ioBlock, 5, valid ? selection.fLastRow : -1);
+	}
+}
+
+// 794: report; left; top; right and bottom (optional): all -1 clears the selection.
+void SetReportSelection(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	const int32_t left = GetParamLong(ioBlock, 2), top = GetParamLong(ioBlock, 3);
+	const int32_t right = ioBlock.count >= 5 ? GetParamLong(ioBlock, 4) : left;
+	const int32_t bottom = ioBlock.count >= 5 ? GetParamLong(ioBlock, 5) : top;
+	VQRControllerSelection& selection = controller->GetSelection();
+	if (left == -1 && top == -1 && right == -1 && bottom == -1)
+		selection.SetValid(false);
+	else
+		selection.SetRange(left, right, top, bottom);
+}
+
+// 751
+void GetReportHTMLTemplate(CommandCallBlock& ioBlock)
+{
+	SetResultString(ioBlock, VString());
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	if (const auto* html = dynamic_cast<const VQROutput_HtmlFile::Settings*>(controller->GetDocument().GetOutputSettings()))
+		SetResultString(ioBlock, VString(html->fTemplate));
+}
+
+// 750: report; template.
+void SetReportHTMLTemplate(CommandCallBlock& ioBlock)
+{
+	if (VQRController* controller = GetReportController(ioBlock))
+		controller->SetHtmlTemplate(ParamText(ioBlock, 2));
+}
+
+const CommandRow kQuickReportRows[] = {
+	{ 735, &NewOffscreenReport, 0 },
+	{ 738, &SetReportKind, 0 },
+	{ 745, &SetReportDestination, 0 },
+	{ 746, &RunReportByReference, 0 },
+	{ 747, &GetReportModified, 0 },
+	{ 748, &InsertReportColumn, 0 },
+	{ 749, &DeleteReportColumn, 0 },
+	{ 750, &SetReportHTMLTemplate, 0 },
+	{ 751, &GetReportHTMLTemplate, 0 },
+	{ 752, &SetReportSorts, 0 },
+	{ 753, &GetReportSorts, 0 },
+	{ 754, &DeleteOffscreenReport, 0 },
+	{ 755, &AnswerDocumentNumber<&KindNumber>, 0 },
+	{ 756, &GetReportDestination, 0 },
+	{ 757, &SetReportMasterTable, 0 },
+	{ 758, &AnswerDocumentNumber<&MasterTable>, 0 },
+	{ 761, &SetReportRowSetting, 0 },
+	{ 762, &GetReportRowSetting, 0 },
+	{ 763, &SetReportRowFlag, 0 },
+	{ 764, &AnswerDocumentNumber<&ColumnCount>, 0 },
+	{ 765, &SetReportColumn, 0 },
+	{ 766, &GetReportColumn, 0 },
+	{ 767, &SetReportCell, 0 },
+	{ 768, &GetReportCell, 0 },
+	{ 769, &GetReportRowFlag, 0 },
+	{ 770, &SaveReportToBlob, 0 },
+	{ 771, &LoadReportFromBlob, 0 },
+	{ 774, &SetReportHeaderFooter, 0 },
+	{ 775, &GetReportHeaderFooter, 0 },
+	{ 776, &FindReportColumn, 0 },
+	{ 791, &RunReportCommand, 0 },
+	{ 793, &GetReportSelection, 0 },
+	{ 794, &SetReportSelection, 0 },
+	{ 795, &GetReportInfo, 0 },
+	{ 796, &SetReportInfo, 0 },
+	{ 797, &SetReportTextAttribute, 0 },
+	{ 798, &GetReportTextAttribute, 0 },
+	{ 1325, &MoveReportColumn, 0 },
+};
+
+} // namespace
+
+QZ_REGISTER_COMMAND_ROWS(QuickReportCommands, kQuickReportRows);

@@ -1,0 +1,146 @@
+#pragma once
+
+// The handle of one report area: a controller owns its document and selection, loads, saves
+// and runs the report and carries the changes of the language. The controllers of a process
+// tree live in one factory, which hands out the area IDs the language names them by.
+
+#include "printing/quickreport/VQRDocument.h"
+
+#include "platform/base/VRefCountable.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ulmo {
+class VStream;
+}
+class VQRController;
+class VQRControllerFactory;
+
+// Destination kinds of SetDestination.
+enum : int32_t { kQRDestinationPrinter = 0, kQRDestinationTextFile = 2, kQRDestinationHtmlFile = 3, kQRDestinationSpreadsheet = 4 };
+// Area option indexes.
+enum : int32_t { kQRAreaOptionOneShot = 7, kQRAreaOptionReaderFlag = 8, kQRAreaOptionCount = 9 };
+
+// The block of cells formatting applies to.
+class VQRControllerSelection : public IQRDocumentListener {
+public:
+	explicit VQRControllerSelection(VQRDocument* inDocument)
+		: fDocument(inDocument)
+	{
+	}
+
+	void SetRange(int32_t inFirstColumn, int32_t inLastColumn, int32_t inFirstRow, int32_t inLastRow);
+	void SetValid(bool inValid);
+	bool IsValid() const { return fValid != 0; }
+	int32_t GetColumnCount() const;
+	int32_t GetRowCount() const;
+	int16_t GetRowSelector(int32_t inRow) const;
+	bool IsWithinDocument() const;
+	bool HasVerticalInner() const;
+	bool HasHorizontalInner() const;
+	void SetListener(std::unique_ptr<IQRDocumentListener> inListener) { fListener = std::move(inListener); }
+
+	void DocumentChanged() override;
+	void ColumnInserted(int32_t inPosition) override;
+	void ColumnDeleted(int32_t inPosition) override;
+	void ColumnsSwapped(int32_t inA, int32_t inB) override;
+	void ColumnMoved(int32_t inFrom, int32_t inTo) override;
+	void SortOrderChanged() override;
+
+	int32_t fFirstColumn = 0, fLastColumn = 0, fFirstRow = 0, fLastRow = 0;
+
+private:
+	void Invalidate();
+
+	uint8_t fValid = 0;
+	std::unique_ptr<IQRDocumentListener> fListener;
+	VQRDocument* fDocument;
+};
+
+class VQRController {
+public:
+	VQRController(int32_t inAreaID, VQRControllerFactory* inFactory, IQRDatabase* inDatabase);
+
+	int32_t GetAreaID() const { return fAreaID; }
+	VQRDocument& GetDocument() { return *fDocument; }
+	VQRControllerSelection& GetSelection() { return *fSelection; }
+
+	// A relative path is taken in inBaseFolder; a file that does not exist opens nothing.
+	void OpenDocument(const std::string& inPath, const std::string& inBaseFolder = {});
+	bool ReadDocument(ulmo::VStream& ioStream);
+	bool WriteDocument(ulmo::VStream& ioStream);
+	void NewDocument() { fDocument->Reset(); }
+	// Writes the document to its path through a temporary file of the same folder, renamed
+	// over the old one once complete; false when nothing was written.
+	bool SaveDocument();
+	bool SaveDocumentAs(const std::string& inPath);
+	void RevertDocument();
+	// Runs the report to the document's destination; false when nothing was produced.
+	bool RunReport();
+	bool SetDestination(int32_t inKind, const std::string& inText);
+	void SetHtmlTemplate(const std::string& inTemplate);
+	int32_t SetMasterTable(int32_t inTable) { return fDocument->SetMasterTable(inTable); }
+	void SetReportKind(int32_t inKind) { fDocument->SetReportKind(inKind); }
+	void InsertColumn(int32_t inPosition, const std::string& inSource);
+	void ShiftColumn(int32_t inColumn, bool inRight);
+	void SetSortOrder(const std::vector<int16_t>& inList) { fDocument->SetSortOrder(inList); }
+	int32_t GetAreaOption(int32_t inIndex) const;
+	void SetAreaOption(int32_t inIndex, int32_t inValue);
+	void NotifyDocumentChanged() { fDocument->NotifyChanged(); }
+	void SetSelectionListener(std::unique_ptr<IQRDocumentListener> inListener);
+
+	// A cell action called for every selected cell: (0-based column, row selector).
+	template <class Action>
+	void ForEachSelectedCell(Action&& inAction)
+	{
+		if (!fSelection->IsValid())
+			return;
+		const int32_t lastColumn = fSelection->fFirstColumn == 0 ? fSelection->GetColumnCount() : fSelection->fLastColumn;
+		const int32_t lastRow = fSelection->fFirstRow == 0 ? fSelection->GetRowCount() : fSelection->fLastRow;
+		for (int32_t column = std::max(fSelection->fFirstColumn, 1); column <= lastColumn; ++column)
+			for (int32_t row = std::max(fSelection->fFirstRow, 1); row <= lastRow; ++row)
+				inAction(column - 1, fSelection->GetRowSelector(row));
+	}
+
+private:
+	std::unique_ptr<VQRDocument> fDocument;
+	std::unique_ptr<VQRControllerSelection> fSelection;
+	int32_t fAreaID;
+	std::vector<int32_t> fAreaOptions;
+	VQRControllerFactory* fFactory;
+};
+
+// The controllers of a process tree by area ID; IDs run from 0x70000001 and wrap within
+// 0x70000000 to 0x77FFFFFF.
+class VQRControllerFactory : public ulmo::IRefCountable {
+public:
+	explicit VQRControllerFactory(IQRDatabase* inDatabase = nullptr)
+		: fDatabase(inDatabase)
+	{
+	}
+
+	int32_t NewController();
+	VQRController* FindController(int32_t inAreaID) const;
+	void DeleteController(int32_t inAreaID);
+	void DeleteControllerOf(const VQRController* inController);
+	size_t Count() const { return fControllers.size(); }
+	void SetDatabase(IQRDatabase* inDatabase) { fDatabase = inDatabase; }
+	// The factory keeps the database its controllers read.
+	void AdoptDatabase(std::unique_ptr<IQRDatabase> inDatabase)
+	{
+		fOwnedDatabase = std::move(inDatabase);
+		fDatabase = fOwnedDatabase.get();
+	}
+	IQRDatabase* GetDatabase() const { return fDatabase; }
+	// The counter shared by every factory of the process (tests start it again).
+	static void ResetAreaCounter();
+
+private:
+	std::unique_ptr<IQRDatabase> fOwnedDatabase;
+	std::map<int32_t, std::unique_ptr<VQRController>> fControllers;
+	IQRDatabase* fDatabase;
+};

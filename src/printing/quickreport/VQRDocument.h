@@ -1,0 +1,176 @@
+#pragma once
+
+// The in-memory model of one quick report: its kind (list report or cross table), master
+// table, columns, sort list (from which the break rows follow), page header and footer,
+// margins and output settings, with change counters and one change listener.
+
+#include "printing/quickreport/VQRDocument_Column.h"
+#include "printing/quickreport/VQRFontInfo.h"
+#include "printing/quickreport/VQROutput.h"
+#include "printing/quickreport/VQRTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CIFF_File;
+struct IFFContext;
+
+
+// Told after every change of a document.
+class IQRDocumentListener {
+public:
+	virtual ~IQRDocumentListener() = default;
+	virtual void DocumentChanged() {}
+	virtual void ColumnInserted(int32_t) {}
+	virtual void ColumnDeleted(int32_t) {}
+	virtual void ColumnsSwapped(int32_t, int32_t) {}
+	virtual void ColumnMoved(int32_t, int32_t) {}
+	virtual void SortOrderChanged() {}
+};
+
+enum : int32_t { kQRListReport = 0, kQRCrossTable = 1 };
+// Cell row codes of fonts and styles.
+enum : int32_t { kQRTitleCode = 0, kQRDetailCode = 1, kQRFirstBreakCode = 2, kQRHeaderCode = 1000, kQRFooterCode = 1001 };
+
+struct VQRHeaderFooter {
+	int16_t fHeight = 25;
+	std::string fTexts[3]; // left, centre, right
+	VQRFontInfo fFont;
+	std::vector<uint8_t> fPicture; // the stored picture's bytes; empty: none
+	int32_t fPictureAlignment = 1;
+};
+
+class VQRDocument {
+public:
+	explicit VQRDocument(IQRDatabase* inDatabase = nullptr);
+	~VQRDocument();
+	VQRDocument(const VQRDocument&) = delete;
+	VQRDocument& operator=(const VQRDocument&) = delete;
+
+	IQRDatabase* GetDatabase() const { return fDatabase; }
+	void SetDatabase(IQRDatabase* inDatabase) { fDatabase = inDatabase; }
+
+	void Reset();
+	int32_t GetReportKind() const { return fReportKind; }
+	void SetReportKind(int32_t inKind);
+	int32_t GetMasterTable() const { return fMasterTable; }
+	int32_t SetMasterTable(int32_t inTable);
+	int32_t CountRecords(int32_t inTable) const;
+	const VQROutput::Settings* GetOutputSettings() const { return fOutputSettings.get(); }
+	VQROutput::Settings* GetOutputSettings() { return fOutputSettings.get(); }
+	void SetOutputSettings(std::unique_ptr<VQROutput::Settings> inSettings);
+	bool IsReadyToRun() const;
+
+	// --- Columns
+	int32_t CountColumns() const { return int32_t(fColumns.size()); }
+	VQRDocument_Column* GetColumn(int32_t inIndex) const;
+	int32_t FindColumn(const VQRDocument_Column* inColumn) const;
+	// False when the source does not parse.
+	bool InsertColumn(int32_t inPosition, const std::string& inSource);
+	void DeleteColumn(int32_t inIndex);
+	void MoveColumn(int32_t inFrom, int32_t inTo);
+	void SwapColumns(int32_t inA, int32_t inB);
+	void DeleteBreakRow(int32_t inRow);
+	void InsertBreakRow(int32_t inPosition);
+	// Appends a column made elsewhere (file readers).
+	VQRDocument_Column* AppendColumn();
+	bool SetColumnSource(int32_t inIndex, const std::string& inSource);
+	std::string GetColumnSourceText(int32_t inIndex) const;
+	void SetColumnTitle(int32_t inIndex, const std::string& inTitle);
+	void SetColumnFormat(int32_t inIndex, const std::string& inFormat);
+	void SetColumnWidth(int32_t inIndex, int16_t inWidth);
+	void SetBreakOperations(int32_t inIndex, int32_t inBreak, uint8_t inOperations);
+	void SetBreakText(int32_t inIndex, int32_t inBreak, const std::string& inText);
+
+	// --- Rows (all columns at once)
+	int16_t CountBreakRows() const { return fBreakRowCount; }
+	void SetBreakRowCount(int16_t inCount) { fBreakRowCount = inCount; }
+	bool IsValidRowSelector(int16_t inSelector) const;
+	void SetRowHidden(int16_t inSelector, bool inHidden);
+	bool IsRowHidden(int16_t inSelector) const;
+	int16_t GetBreakSpacing(int16_t inSelector) const;
+	void SetBreakSpacing(int16_t inSelector, int16_t inValue);
+	void CopyRowAttributes(VQRDocument_Column& ioTarget) const;
+	bool BreakRowHasContent(int32_t inBreak) const;
+
+	// --- Fonts
+	bool GetCellFont(VQRFontInfo& outFont, int32_t inColumn, int32_t inRowCode) const;
+	void SetCellFont(int32_t inColumn, int32_t inRowCode, const VQRFontInfo& inFont);
+	// 0 left, 1 centre, 2 right for the cell.
+	int16_t ResolveAlignment(int32_t inColumn, int32_t inRowCode) const;
+
+	// --- Page header and footer
+	VQRHeaderFooter& HeaderFooter(bool inHeader) { return inHeader ? fHeader : fFooter; }
+	const VQRHeaderFooter& HeaderFooter(bool inHeader) const { return inHeader ? fHeader : fFooter; }
+
+	// --- Sort list
+	const std::vector<int16_t>& GetSortList() const { return fSorts; }
+	int32_t CountSortEntries() const { return int32_t(fSorts.size()); }
+	int16_t GetSortEntry(int32_t inPosition) const;
+	int32_t FindSortEntry(int32_t inColumnNumber) const;
+	int32_t SortPositionToBreakRow(int32_t inPosition) const;
+	int32_t BreakRowToSortPosition(int32_t inRow) const;
+	void SetSortOrder(const std::vector<int16_t>& inList);
+	// The file readers' raw list, made consistent after the load.
+	std::vector<int16_t>& RawSortList() { return fSorts; }
+
+	// --- Data references
+	std::unique_ptr<VQRDocument_DataRef> ParseDataRef(const std::string& inText, int16_t inNumber);
+	int16_t NextFormulaNumber() { return ++fFormulaCounter; }
+	void SetFormulaCounter(int16_t inCounter) { fFormulaCounter = inCounter; }
+
+	// --- Changes
+	void MarkStructureChanged();
+	void MarkContentChanged();
+	void NotifyChanged();
+	bool IsModified() const { return fModified != 0; }
+	void ClearModified() { fModified = 0; }
+	int32_t GetChangeCount() const { return fChangeCount; }
+	int32_t GetStructureVersion() const { return fStructureVersion; }
+	void SetListener(IQRDocumentListener* inListener) { fListener = inListener; }
+	IQRDocumentListener* GetListener() const { return fListener; }
+
+	// --- Run support
+	bool IsRunning() const { return fRunning != 0; }
+	void SetRunning(bool inRunning) { fRunning = inRunning; }
+	int32_t GetCurrentRecord() const { return fCurrentRecord; }
+	void SetCurrentRecord(int32_t inRecord) { fCurrentRecord = inRecord; }
+	bool GoToRecord(int32_t inTable, int32_t inNumber, bool inRelated);
+	int32_t LoadRecordValues(bool inFirstRecord);
+
+	// Margins in points: left, top, right, bottom.
+	int16_t fMargins[4] = {};
+	int16_t fFieldDelimiter = 9;
+	int16_t fRecordDelimiter = 13;
+	int32_t fStyleVersion = 20;
+	uint8_t fTakeTableFromFile = 1;
+	uint8_t fBusy = 0;
+	uint8_t fInteractive = 1;
+	uint8_t fUnit = 0;
+	std::string fFilePath;
+	// The current print record's bytes, kept with the report.
+	std::vector<uint8_t> fPrintRecord;
+
+private:
+	void NotifyListener(void (IQRDocumentListener::*inCall)());
+
+	IQRDatabase* fDatabase;
+	std::vector<std::unique_ptr<VQRDocument_Column>> fColumns;
+	std::unique_ptr<VQROutput::Settings> fOutputSettings;
+	int32_t fStructureVersion = 0;
+	int32_t fChangeCount = 0;
+	int32_t fCurrentRecord = 0;
+	int32_t fRecordCount = 0;
+	int32_t fMasterTable = 1;
+	int16_t fBreakRowCount = 1;
+	int16_t fFormulaCounter = 0;
+	int32_t fReportKind = kQRListReport;
+	std::vector<int16_t> fSorts;
+	uint8_t fModified = 0;
+	uint8_t fRunning = 0;
+	VQRHeaderFooter fHeader;
+	VQRHeaderFooter fFooter;
+	IQRDocumentListener* fListener = nullptr;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+// How the text of one report cell, or of the page header or footer, is drawn.
+
+#include <cstdint>
+#include <string>
+
+class CIFF_File;
+
+constexpr int32_t kQRMixedColor = int32_t(0x8FFFFFFF);
+constexpr int32_t kQRWhite = 0xFFFFFF;
+// The toolkit's standard font 1.
+extern const char* const kQRStandardFontName;
+
+constexpr int16_t kQRAlignLeft = 0;
+constexpr int16_t kQRAlignCenter = 1;
+constexpr int16_t kQRAlignRight = 2;
+
+class VQRFontInfo {
+public:
+	int32_t fTextColor = 0;
+	int32_t fBackColor = kQRWhite;
+	// The frame colour; the outputs paint every other data row with it (-1: none).
+	int32_t fFrameColor = -1;
+	int16_t fSize = 12;
+	int16_t fAlignment = 0; // 0: by the value kind
+	uint8_t fStyle = 0; // bit 0 bold, 1 italic, 2 underline
+	std::string fName = kQRStandardFontName;
+
+	void CopyFrom(const VQRFontInfo& inOther) { *this = inOther; }
+	// Every field that differs takes its mixed value.
+	void IntersectWith(const VQRFontInfo& inOther);
+	void SetName(const std::string& inName) { fName = inName; }
+	bool operator==(const VQRFontInfo&) const = default;
+
+	// The chunk's fields; the two colours are optional. A stream status on failure.
+	[[nodiscard]] int32_t Read(CIFF_File& ioFile);
+	[[nodiscard]] int32_t Write(CIFF_File& ioFile, int32_t inChunkID) const;
+};
+
+// 0 left, 1 centre, 2 right for an alignment code.
+int16_t MapAlignment(int16_t inCode);
+// The alignment code of a cell of the kind: 9 (right) for numbers, 10 (left) otherwise.
+int16_t AlignmentCodeForKind(uint8_t inKind);
