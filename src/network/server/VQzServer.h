@@ -71,7 +71,7 @@ struct VQzClientSession {
 	bool fIsServiceConnection = false;
 };
 
-class VQzServer : private ulmo::IConnectionSession {
+class VQzServer final : private ulmo::IConnectionSession {
 public:
 	VQzServer(const VQzServerSettings& inSettings, ulmo::VTLSServerIdentity& inIdentity, IServerPasswords& inPasswords, ulmo::IAcceptFilter* inFilter);
 	~VQzServer();

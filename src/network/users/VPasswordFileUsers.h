@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-class VPasswordFileUsers : public IServerPasswords {
+class VPasswordFileUsers final : public IServerPasswords {
 public:
 	explicit VPasswordFileUsers(const std::string& inPath);
 

@@ -99,7 +99,6 @@ constexpr int16_t kRefusedInDesign[] = { 14, 17, 18, 19, 20, 28, 29, 30, 31, 32,
 
 constexpr int16_t kPreemptiveSelectors[] = { 56, 410, 424, 434, 506, 507, 602, 603, 604, 611, 612, 613, 614, 615, 636, 637, 701, 702, 703 };
 
-constexpr int16_t kExecuteCommandSelector = 636;
 constexpr int16_t kMaxSelector = 719;
 
 const UnicodeRouteRow* FindUnicodeRoute(int16_t inSelector)

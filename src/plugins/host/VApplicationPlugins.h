@@ -11,7 +11,7 @@
 #include <vector>
 
 // The language's view of a plug-in list: commands by global number, plug-ins by id.
-class VQzPluginListHost : public IPluginHost {
+class VQzPluginListHost final : public IPluginHost {
 public:
 	// The list's commands do not change once it is loaded: their declarations are made once.
 	explicit VQzPluginListHost(VQzPluginList& inList);
