@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <string>
 
 using namespace ulmo;
@@ -47,11 +49,12 @@ struct Schedule {
 
 TEST(BackupScheduler, NextTimeFollowsTheSchedule)
 {
-	auto weekly = [](std::initializer_list<sLONG> inDays, sLONG inSeconds) {
-		return [=](VBackupSettings& s) {
+	// The days are copied: an initializer list's elements end with the full expression.
+	auto weekly = [](std::initializer_list<sLONG> inList, sLONG inSeconds) {
+		return [days = std::vector<sLONG>(inList), inSeconds](VBackupSettings& s) {
 			s.SetFrequency(eBackupWeekly);
 			s.SetSingleWeeklyDay(-1, 0);
-			for (sLONG day : inDays) {
+			for (sLONG day : days) {
 				s.SetWeekdaySave(day, true);
 				s.SetWeekdayTime(day, inSeconds);
 			}

@@ -297,7 +297,9 @@ TEST(PluginConversions, ClassicToUnicodeWithoutFlagsEmptiesTheTextsAndCopiesTheC
 	EXPECT_EQ(unicode.uniText1[0], 0);
 	EXPECT_EQ(unicode.uniText2[0], 0);
 	EXPECT_EQ(unicode.uniString.length, 0);
-	EXPECT_EQ(unicode.uniString.characters, nullptr);
+	// Read by value: the packed block keeps the pointer on a 2-byte boundary.
+	const uint16_t* characters = unicode.uniString.characters;
+	EXPECT_EQ(characters, nullptr);
 	EXPECT_EQ(unicode.classic.long3, 1234);
 	EXPECT_EQ(to.fSelector, 6);
 	ReleaseInlineString(old);

@@ -592,7 +592,9 @@ sLONG VDocText::MendTables()
 	sLONG added = 0;
 	for (bool again = true; again;) {
 		again = false;
-		const std::u16string_view text = fBody.GetParagraph().GetText().View();
+		// A copy: a mend replaces the text the walk reads.
+		const std::u16string copy(fBody.GetParagraph().GetText().View());
+		const std::u16string_view text = copy;
 		VisitBlocks(text, [&](size_t inStart, size_t inEnd, bool inTable) {
 			if (inTable || again)
 				return;
