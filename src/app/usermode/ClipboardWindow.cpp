@@ -65,11 +65,13 @@ void ShowClipboardWindow()
 	if (!dialog)
 		return;
 	// The form runs fed by the process's loop: the window answers its close box while the
-	// process goes on.
+	// process goes on. Nobody owns it: its run's end (the close box) closes it, and its window
+	// closing with the process lets it go.
 	if (dialog->OpenDefault(kClipboardWindowType, 0)) {
 		(void)SetWindowKindCode(dialog->GetWindow(), kClipboardKindCode);
 		FillClipboardVariables(*dialog);
-		(void)StartDialogInLoop(*dialog);
+		if (!StartDialogInLoop(*dialog, true))
+			EndDialogInLoop(*dialog, false);
 	}
 	dialog->Release();
 }

@@ -7,6 +7,7 @@
 #include "forms/dialogs/DialogWindowRect.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/FormInputRuns.h"
+#include "forms/entry/LoopFedDialogs.h"
 #include "forms/entry/saisierec.h"
 #include "forms/menus/MenuBarStateStack.h"
 #include "language/context/VDBLanguageContext.h"
@@ -736,6 +737,27 @@ DialQzRec* FindDialogRecordOfWindow(const VWindow* inWindow)
 		if (record->GetWindow() == inWindow)
 			return record;
 	return nullptr;
+}
+
+void CloseDialogOfClosedWindow(const VWindow* inWindow)
+{
+	if (!inWindow || VWindowMgr::Get().IsWindow(inWindow))
+		return;
+	// Collected first: a close leaves the registry.
+	std::vector<DialQzRec*> held;
+	for (DialQzRec* record : Registry().fRecords)
+		if (record->fWindow.Get() == inWindow)
+			held.push_back(record);
+	for (DialQzRec* record : held) {
+		if (!IsDialogRecordRegistered(record))
+			continue;
+		if (VQzDialog* dialog = record->GetOwnerDialog()) {
+			EndDialogInLoop(*dialog, true);
+		} else {
+			UnregisterDialogRecord(record);
+			FinishDialogRecord(record);
+		}
+	}
 }
 
 bool CallDialogStepCallback(DialQzRec* inRecord, const VQzEvent* inEvent)

@@ -183,6 +183,7 @@ private:
 	friend bool CreateDialogWindow(DialQzRec& ioRecord, int16_t inKind, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inStoredPlace);
 	friend void FinishDialogRecord(DialQzRec* inRecord);
 	friend void FinishAndCloseDialogWindow(DialQzRec* inRecord);
+	friend void CloseDialogOfClosedWindow(const ulmo::VWindow* inWindow);
 
 	void ActivateAfterUpdate();
 	// One pass of the run (an event, or none for its idle work); an end asked for meanwhile is
@@ -358,5 +359,9 @@ void UnregisterDialogRecord(DialQzRec* inRecord);
 bool IsDialogRecordRegistered(const DialQzRec* inRecord);
 // The first registered record whose window is that one; null for none.
 DialQzRec* FindDialogRecordOfWindow(const ulmo::VWindow* inWindow);
+// The window was closed from outside its dialog: each registered record it held ends its run
+// as a cancel and its dialog closes (EndDialogInLoop), giving back the reference its
+// registration held; a record of no dialog is finished. Nothing for a window still open.
+void CloseDialogOfClosedWindow(const ulmo::VWindow* inWindow);
 // Incremented by every registration and removal.
 ulmo::sLONG GetDialogRegistryChanges();

@@ -106,8 +106,11 @@ void VQzDialog::EndRunIfConfirmed()
 		return;
 	fClosingFromCallback = true;
 	if (fRecord->IsFedByLoop()) {
-		if (fRecord->ConfirmRunEnd())
+		if (fRecord->ConfirmRunEnd()) {
 			(void)fRecord->EndRun();
+			if (fClosesWithRun)
+				Close(false);
+		}
 	} else if (ConfirmClose()) {
 		(void)fRecord->EndRun();
 		Close(false);

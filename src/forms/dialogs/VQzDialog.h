@@ -105,6 +105,9 @@ public:
 	bool IsAccepted() const { return fCloseRequested && !fCancelled; }
 	bool IsCancelled() const { return fCloseRequested && fCancelled; }
 	bool IsInEventLoop() const { return fInEventLoop; }
+	// A dialog fed by its process's loop that nobody owns closes (its window too) as its run
+	// ends by itself, instead of waiting for EndDialogInLoop.
+	void SetClosesWithRun(bool inCloses) { fClosesWithRun = inCloses; }
 	// Nothing while the dialog runs or once it is closed; else the controller is told
 	// (OnDialogClosing, OnDialogCancelled or OnDialogAccepted, OnDialogClosed) and the window
 	// closes unless kept.
@@ -237,7 +240,8 @@ private:
 
 	bool AskDelegateToClose();
 	// Outside the dialog's loop and its run's events, an end asked for is confirmed: a run fed
-	// by its process's loop then ends, any other run ends and the dialog closes.
+	// by its process's loop then ends (the dialog closing too when it closes with its run), any
+	// other run ends and the dialog closes.
 	void EndRunIfConfirmed();
 	void ApplyObjectSetting(const ObjectSetting& inSetting);
 	void ApplyKeptObjectSettings();
@@ -255,6 +259,7 @@ private:
 	bool fCancelled = false;
 	bool fClosed = false;
 	bool fClosingFromCallback = false;
+	bool fClosesWithRun = false;
 	bool fRegisteredReference = false;
 	ulmo::sLONG fRefreshes = 0;
 	ulmo::sLONG fIdlePeriod = 0;

@@ -1166,6 +1166,8 @@ bool VModelessFormsService::HandleDialogRecordEvent(VWindow* inWindow, const VQz
 
 void VModelessFormsService::StepProcessDialogRecords() { StepRegisteredDialogsOfProcess(); }
 
+void VModelessFormsService::DialogWindowClosed(VWindow* inWindow) { CloseDialogOfClosedWindow(inWindow); }
+
 VJSONObject* GetRunningFormData(VDBLanguageContext* inContext)
 {
 	// A subform's list running its methods answers with its own form data.

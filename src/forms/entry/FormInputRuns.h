@@ -149,6 +149,7 @@ public:
 	void ServeModelessForms() override;
 	bool HandleDialogRecordEvent(ulmo::VWindow* inWindow, const VQzEvent& inEvent) override;
 	void StepProcessDialogRecords() override;
+	void DialogWindowClosed(ulmo::VWindow* inWindow) override;
 };
 
 // A form described by a file (which has no number in a form list) as the number a table

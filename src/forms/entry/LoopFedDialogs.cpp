@@ -5,14 +5,17 @@
 
 using namespace ulmo;
 
-bool StartDialogInLoop(VQzDialog& ioDialog)
+bool StartDialogInLoop(VQzDialog& ioDialog, bool inClosesWithRun)
 {
 	DialQzRec* record = ioDialog.GetDialogRecord();
 	if (!record || !record->GetRunner() || !record->HasForm() || !record->GetWindow() || record->IsFinished() || record->IsRunning())
 		return false;
 	if (ioDialog.IsClosed() || ioDialog.IsInEventLoop())
 		return false;
-	return record->StartRun(true);
+	if (!record->StartRun(true))
+		return false;
+	ioDialog.SetClosesWithRun(inClosesWithRun);
+	return true;
 }
 
 bool IsDialogRunningInLoop(const VQzDialog& inDialog)

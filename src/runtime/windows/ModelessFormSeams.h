@@ -26,6 +26,9 @@ public:
 	virtual bool HandleDialogRecordEvent(ulmo::VWindow* inWindow, const VQzEvent& inEvent) = 0;
 	// The idle step of the current process's registered dialog records.
 	virtual void StepProcessDialogRecords() = 0;
+	// The window has closed (the process ending, the application quitting, its stack closed):
+	// the dialog registered for it closes and lets its registration go.
+	virtual void DialogWindowClosed(ulmo::VWindow* inWindow) = 0;
 
 protected:
 	~IModelessForms() = default;
@@ -37,6 +40,7 @@ public:
 	void ServeModelessForms() override {}
 	bool HandleDialogRecordEvent(ulmo::VWindow*, const VQzEvent&) override { return false; }
 	void StepProcessDialogRecords() override {}
+	void DialogWindowClosed(ulmo::VWindow*) override {}
 };
 
 VServiceSlot<IModelessForms>& ModelessFormsSlot();

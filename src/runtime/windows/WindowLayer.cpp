@@ -267,6 +267,8 @@ bool DispatchEventToDialogDelegate(const VQzEvent& inEvent)
 		window = VWindowMgr::Get().FindWindowByHit(inEvent.fInput.fWhere);
 	else if (inEvent.IsKey())
 		window = GetFocusedManagedWindow();
+	else if (inEvent.fCode == kWindowCloseCode && inEvent.fInput.fWindow != 0)
+		window = VWindowMgr::Get().GetWindowByHandle(inEvent.fInput.fWindow); // its close box
 	if (!window)
 		return false;
 	VQzFormRecord* form = manager->GetFormContext(window);

@@ -3,6 +3,7 @@
 
 #include "platform/emulation/MacWindows.h"
 #include "platform/panes/VWindow.h"
+#include "runtime/windows/ModelessFormSeams.h"
 #include "runtime/windows/VQzWindowManager.h"
 #include "runtime/windows/WindowLayer.h"
 #include "runtime/windows/WindowLayerInternal.h"
@@ -93,6 +94,7 @@ void CloseWindow(VWindow* inWindow)
 		VWindowMgr::Get().CloseWindow(inWindow);
 	// What the emulation's close-window trap does: the state goes with the window.
 	ForgetWindow(inWindow);
+	ModelessFormsSlot().Get().DialogWindowClosed(inWindow);
 }
 
 void ShowAndSelectWindow(VWindow* inWindow)

@@ -42,13 +42,14 @@ TEST_F(ClipboardWindow, OpensOnceAndComesForwardWithTheClipboardReadAgain)
 {
 	VScrap::GetPublicScrap().Clear();
 	VScrap::GetPublicScrap().SetText(VString("héllo"));
+	VRefPtr<VQzDialog> dialog;
 	RunInDialogProcess([&](VDBLanguageContext* inContext) {
 		IQzEditorServices& editors = *GetStandInNeighbours().fEditors;
 		editors.ShowClipboardWindow();
 		std::vector<VWindow*> windows = ClipboardWindows();
 		ASSERT_EQ(windows.size(), 1u);
 		EXPECT_TRUE(windows[0]->IsVisible());
-		VRefPtr<VQzDialog> dialog(GetDialogOfWindow(windows[0]), false);
+		dialog = VRefPtr<VQzDialog>(GetDialogOfWindow(windows[0]), false);
 		ASSERT_TRUE(dialog);
 		EXPECT_EQ(dialog->GetTextVariable("CLIP_Text"), VString("héllo"));
 		EXPECT_FALSE(dialog->GetTextVariable("CLIP_Kinds").IsEmpty());
@@ -67,4 +68,28 @@ TEST_F(ClipboardWindow, OpensOnceAndComesForwardWithTheClipboardReadAgain)
 		EXPECT_EQ(dialog->GetTextVariable("CLIP_Text"), VString()) << "an empty clipboard shows no text";
 	});
 	EXPECT_TRUE(ClipboardWindows().empty()) << "closed with its process's windows";
+	ASSERT_TRUE(dialog);
+	EXPECT_TRUE(dialog->IsClosed()) << "the dialog closes with its window";
+	EXPECT_EQ(dialog->GetRefCount(), 1) << "only the test holds it: nothing else keeps it open";
+}
+
+TEST_F(ClipboardWindow, ItsCloseBoxClosesTheWindowAndLetsTheDialogGo)
+{
+	VScrap::GetPublicScrap().Clear();
+	VScrap::GetPublicScrap().SetText(VString("text"));
+	VRefPtr<VQzDialog> dialog;
+	bool gone = false;
+	RunInDialogProcess([&](VDBLanguageContext*) {
+		GetStandInNeighbours().fEditors->ShowClipboardWindow();
+		std::vector<VWindow*> windows = ClipboardWindows();
+		ASSERT_EQ(windows.size(), 1u);
+		dialog = VRefPtr<VQzDialog>(GetDialogOfWindow(windows[0]), false);
+		ASSERT_TRUE(dialog);
+		VWindowMgr::Get().InjectCloseRequest(windows[0]);
+		gone = Feed([] { return ClipboardWindows().empty(); });
+	});
+	EXPECT_TRUE(gone) << "the close box closes the window while its process goes on";
+	ASSERT_TRUE(dialog);
+	EXPECT_TRUE(dialog->IsClosed());
+	EXPECT_EQ(dialog->GetRefCount(), 1);
 }

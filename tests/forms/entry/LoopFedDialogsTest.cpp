@@ -374,3 +374,60 @@ TEST_F(LoopFedDialogs, AModalDialogInFrontKeepsItsClicksFromTheDialogBehind)
 	EXPECT_TRUE(frontTakes);
 	EXPECT_TRUE(freedTakes) << "once the modal one is gone";
 }
+
+TEST_F(LoopFedDialogs, AWindowClosedFromOutsideClosesItsDialogAndLetsItGo)
+{
+	struct Case {
+		const char* fWhat;
+		bool fOwnWindow; // a window of its own, else a host
+		bool fCloseWithRun;
+	};
+	const Case cases[] = {
+		{ "in a host, closed with its process's windows", false, false },
+		{ "in its own window, closed with its process's windows", true, false },
+		{ "started to close with its run", true, true },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		CountingDelegate delegate;
+		VRefPtr<VQzDialog> dialog;
+		bool registered = false;
+		RunInDialogProcess([&](VDBLanguageContext* inContext) {
+			VWindow* host = c.fOwnWindow ? nullptr : OpenHostWindow(inContext);
+			dialog = VRefPtr<VQzDialog>(OpenInternalDialogInContext(inContext, VString("attention"), &delegate, true), false);
+			ASSERT_TRUE(dialog);
+			ASSERT_TRUE(c.fOwnWindow ? dialog->OpenDefault(1, 0) : dialog->OpenInWindow(host));
+			ASSERT_TRUE(StartDialogInLoop(*dialog, c.fCloseWithRun));
+			registered = FindDialogRecordOfWindow(dialog->GetWindow()) == dialog->GetDialogRecord();
+			EXPECT_GT(dialog->GetRefCount(), 1) << "its registration holds it";
+		});
+		EXPECT_TRUE(registered);
+		ASSERT_TRUE(dialog);
+		// Nobody ended it: the window's closing with the process did.
+		EXPECT_TRUE(dialog->IsClosed());
+		EXPECT_FALSE(IsDialogRunningInLoop(*dialog));
+		EXPECT_EQ(delegate.fClosed, 1);
+		EXPECT_EQ(delegate.fCancelled, 1) << "closed from outside: a cancel";
+		EXPECT_EQ(dialog->GetRefCount(), 1) << "only the test holds it";
+	}
+}
+
+TEST_F(LoopFedDialogs, StartedToCloseWithItsRunTheEndOfTheRunClosesIt)
+{
+	CountingDelegate delegate;
+	bool windowGone = false, closed = false;
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		VQzDialog* dialog = OpenInternalDialogInContext(inContext, VString("attention"), &delegate, true);
+		ASSERT_TRUE(dialog && dialog->OpenDefault(1, 0) && StartDialogInLoop(*dialog, true));
+		VWindow* window = dialog->GetWindow();
+		dialog->Release(); // its registration holds it from here on
+		TypeReturn();
+		int taken = 0;
+		EXPECT_TRUE(FeedThroughRegistry([&] { return delegate.fClosed > 0; }, taken));
+		closed = delegate.fClosed == 1;
+		windowGone = !VWindowMgr::Get().IsWindow(window);
+	});
+	EXPECT_TRUE(closed);
+	EXPECT_TRUE(windowGone) << "its window closes with it";
+	EXPECT_EQ(delegate.fAccepted, 1);
+}
