@@ -55,6 +55,8 @@ public:
 	void Reset();
 	int32_t GetReportKind() const { return fReportKind; }
 	void SetReportKind(int32_t inKind);
+	// The file readers' kind: the columns and sort order read so far stay, completed after the load.
+	void SetRawReportKind(int32_t inKind) { fReportKind = inKind; }
 	int32_t GetMasterTable() const { return fMasterTable; }
 	int32_t SetMasterTable(int32_t inTable);
 	int32_t CountRecords(int32_t inTable) const;

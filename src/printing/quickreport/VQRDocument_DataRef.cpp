@@ -213,5 +213,13 @@ int32_t VQRDocument_Formula::Read(CIFF_File& ioFile)
 			return err;
 		SetNumber(number);
 	}
+	// An empty block is the empty formula a column keeps when an older file's formula was
+	// dropped: written back as it is, so read back as it is.
+	if (tokens.empty()) {
+		fTokens.clear();
+		fKind = kQRKindUndefined;
+		fKindKnown = false;
+		return 0;
+	}
 	return SetTokensChecked(std::move(tokens), fDocument ? fDocument->GetMasterTable() : 0) ? 0 : kQRInconsistentData;
 }

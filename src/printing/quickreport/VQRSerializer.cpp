@@ -74,7 +74,7 @@ private:
 			IQRDatabase* database = fDocument.GetDatabase();
 			if (database ? !database->TableExists(values[1]) : values[1] < 1)
 				return -1;
-			fDocument.SetReportKind(values[0] == kQRCrossTable ? kQRCrossTable : kQRListReport);
+			fDocument.SetRawReportKind(values[0] == kQRCrossTable ? kQRCrossTable : kQRListReport);
 			if (fDocument.fTakeTableFromFile)
 				fDocument.SetMasterTable(values[1]);
 			if (int16_t(values[2]) < 1 || int16_t(values[2]) > kQRMaxCount)

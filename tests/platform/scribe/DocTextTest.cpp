@@ -305,3 +305,20 @@ TEST(DocText, ATableStaysWholeWhenAnEditTakesSomeOfItsMarks)
 		EXPECT_EQ(document.GetParagraphAttributes().GetCount(), std::count(document.GetBody().GetParagraph().GetText().View().begin(), document.GetBody().GetParagraph().GetText().View().end(), u'\r') + 1u) << deletion.fName;
 	}
 }
+
+TEST(DocText, MarksOfImportedTextAreMendedInEveryBlock)
+{
+	// Raw marks as an import leaves them: each mend rewrites the text while the blocks after it
+	// are still to be walked.
+	VDocParagraph content;
+	content.SetText(VString(std::u16string_view(u"a\x1F" u"b\x1E" u"c\rd\x1E" u"e\rf\x1F" u"g")));
+	VDocText document;
+	document.SetContent(content);
+	document.ReplaceText(0, 0, VString("n"));
+	EXPECT_EQ(document.GetText(0, -1).ToUTF8(), "na\tb\r\rc\rd\r\re\rf\tg\r\r");
+	std::vector<size_t> cellsOfRows;
+	for (const VDocTableInfo& table : document.GetTables())
+		for (const auto& row : table.fRows)
+			cellsOfRows.push_back(row.size());
+	EXPECT_EQ(cellsOfRows, (std::vector<size_t>{ 2, 1, 2 }));
+}

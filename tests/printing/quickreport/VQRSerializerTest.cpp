@@ -262,6 +262,23 @@ TEST(QRSerializer, ACrossTableGetsItsThreeColumns)
 	EXPECT_EQ(document.GetColumn(2)->CountBreaks(), 3);
 }
 
+TEST(QRSerializer, ACrossTableReadsBackItsOwnColumns)
+{
+	QRTestDatabase database;
+	VQRDocument document(&database);
+	document.SetMasterTable(1);
+	document.SetReportKind(kQRCrossTable);
+	ASSERT_EQ(document.CountColumns(), 3);
+	for (int32_t i = 0; i < 3; ++i)
+		document.GetColumn(i)->fTitle = "Part " + std::to_string(i);
+	document.RawSortList() = { 1, -2 };
+	VQRDocument again(&database);
+	ASSERT_TRUE(Load(Save(document), again));
+	EXPECT_EQ(again.CountColumns(), 3);
+	EXPECT_EQ(again.GetSortList(), (std::vector<int16_t>{ 1, -2 }));
+	EXPECT_EQ(DumpQRDocument(again), DumpQRDocument(document));
+}
+
 TEST(QRSerializer, ReadsAnOlderBodyWithoutPrefix)
 {
 	QRTestDatabase database;
@@ -319,6 +336,33 @@ TEST(QRSerializer, ReadsAnOlderBodyWithoutPrefix)
 	EXPECT_FALSE(document.IsRowHidden(1));
 	EXPECT_EQ(document.GetColumn(1)->GetBreak(1)->fText, "Total");
 	EXPECT_EQ(document.GetColumn(1)->GetBreak(0)->fOperations, 1);
+}
+
+TEST(QRSerializer, AnOlderFormulaDroppedOnLoadSavesAndLoadsAgain)
+{
+	// One formula column whose formula names no field of the table: it loads as an empty formula.
+	QRTestDatabase database;
+	std::vector<uint8_t> bytes(kQRLegacyHeaderSize);
+	Put16(bytes, 28, 1);
+	Put16(bytes, 704, 1);
+	Put16(bytes, 706, 1);
+	std::vector<uint8_t> record(kQRLegacyColumnSizeV0);
+	PutPascal(record, 0, "Gone");
+	bytes.insert(bytes.end(), record.begin(), record.end());
+	bytes.resize(bytes.size() + kQRLegacyBreakSize);
+	const std::string formula = "len(Nowhere)";
+	bytes.push_back(0);
+	bytes.push_back(uint8_t(formula.size()));
+	bytes.insert(bytes.end(), formula.begin(), formula.end());
+	VQRDocument document(&database);
+	ASSERT_TRUE(Load(bytes, document));
+	ASSERT_EQ(document.CountColumns(), 1);
+	const auto* dropped = dynamic_cast<const VQRDocument_Formula*>(document.GetColumn(0)->fDataRef.get());
+	ASSERT_NE(dropped, nullptr);
+	EXPECT_TRUE(dropped->Tokens().empty());
+	VQRDocument again(&database);
+	ASSERT_TRUE(Load(Save(document), again));
+	EXPECT_EQ(DumpQRDocument(again), DumpQRDocument(document));
 }
 
 TEST(QRSerializer, RefusesOlderBodiesBeyondTheLimits)
