@@ -326,6 +326,8 @@ public:
 	// coordinates; empty for a part of no size or without a match.
 	using VFormObject::GetRect;
 	ulmo::VRect GetRect(const VFormObjectRef& inRef) const;
+	// The same of a part: its band's rectangle in form coordinates.
+	ulmo::VRect GetPartRect(const GridItem& inPart) const;
 	// Style sheets and automatic fonts of the matched parts: a style sheet's number takes its
 	// font (-1: none, the font kept); an automatic font 0 is none, 2 and 3 are refused, another
 	// takes the theme's font of that number. Getters: the first match's (-1 and 0 without one).

@@ -739,17 +739,22 @@ VRect VFormGrid::GetRect(const VFormObjectRef& inRef) const
 {
 	const VGridView* grid = GetGridView();
 	const std::vector<GridItem> parts = grid ? FindDesignatedParts(inRef, kGridSubParts) : std::vector<GridItem>();
-	if (parts.empty())
+	return parts.empty() ? VRect() : GetPartRect(parts.front());
+}
+
+VRect VFormGrid::GetPartRect(const GridItem& inPart) const
+{
+	const VGridView* grid = GetGridView();
+	const VGridColumn* column = grid ? grid->GetGridColumn(inPart.fColumn) : nullptr;
+	if (!column)
 		return {};
-	const GridItem& part = parts.front();
-	const VGridColumn* column = grid->GetGridColumn(part.fColumn);
-	const int32_t band = part.fKind == kGridPartHeader ? kCellHGroupHeaders : part.fKind == kGridPartFooter ? kCellHGroupFooters : kCellHGroupCells;
+	const int32_t band = inPart.fKind == kGridPartHeader ? kCellHGroupHeaders : inPart.fKind == kGridPartFooter ? kCellHGroupFooters : kCellHGroupCells;
 	const VCellScrolledView* frame = grid->GetFrame(column->GetVGroup(), band);
 	const VCellScrolledView* cells = grid->GetFrame(column->GetVGroup(), kCellHGroupCells);
 	if (!frame || !cells || !cells->HasColumn(column))
 		return {};
-	const double width = grid->IsColumnVisible(part.fColumn) ? grid->GetCellWidth(part.fColumn) : 0;
-	const double left = cells->GetColLeft(part.fColumn) - cells->GetVirtualX() + cells->GetX();
+	const double width = grid->IsColumnVisible(inPart.fColumn) ? grid->GetCellWidth(inPart.fColumn) : 0;
+	const double left = cells->GetColLeft(inPart.fColumn) - cells->GetVirtualX() + cells->GetX();
 	const VRect rect = VRect::FromSize(left, frame->GetY(), width, frame->GetHeight());
 	if (!(rect.GetWidth() > 0.000001) && !(rect.GetHeight() > 0.000001))
 		return {};
@@ -786,12 +791,10 @@ bool VFormGrid::UpdateTip(int16_t inX, int16_t inY)
 		for (const bool header : { true, false }) {
 			if (header ? !grid->IsColHeadersVisible() : !grid->IsColFootersVisible())
 				continue;
-			const VString& name = header ? column->GetHeader()->GetName() : column->GetFooter()->GetName();
 			const VTipRef* tip = header ? column->GetHeader()->GetTip() : column->GetFooter()->GetTip();
-			if (name.IsEmpty() || !tip || tip->GetTipText().IsEmpty())
+			if (!tip || tip->GetTipText().IsEmpty())
 				continue;
-			VRefPtr<VFormObjectRef> reference(new VFormObjectRef(name, false), false);
-			const VRect rect = GetRect(*reference);
+			const VRect rect = GetPartRect({ header ? kGridPartHeader : kGridPartFooter, i });
 			if (rect.IsEmpty() || !rect.Contains(point))
 				continue;
 			VToolTipsManager::Get().ShowTip(grid, rect.Offset(-origin.fX, -origin.fY), tip->GetTipText(), this);

@@ -203,9 +203,6 @@ public:
 	// The widest and tallest cell of the column over the rows the cell pane shows (its hidden
 	// rows skipped, as many more taken past the end).
 	void GetColumnBestSize(int32_t inColumn, double& outWidth, double& outHeight) const;
-	// The widest of those cells; without inSkipHiddenStart the rows from the pane's top as they
-	// are.
-	double GetColumnBestWidth(int32_t inColumn, bool inSkipHiddenStart) const;
 	// The title's width in the header's font plus 4 (0 for an empty title), and the headers'
 	// height while they show.
 	void GetHeaderBestSize(int32_t inColumn, double& outWidth, double& outHeight) const;
@@ -337,7 +334,6 @@ private:
 		return fController ? inCall(*fController) : kGridAnswerUnsupported;
 	}
 	void FillWhite(ulmo::VView& ioView, const ulmo::VRect& inRect);
-	void MeasurePaneCells(int32_t inColumn, bool inSkipHiddenStart, double& outWidth, double& outHeight) const;
 	void ApplyScrollbarModes();
 	void LinkColumnsToFrames();
 	void SetHoveredHeader(int32_t inColumn);

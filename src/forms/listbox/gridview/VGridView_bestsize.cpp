@@ -26,19 +26,10 @@ double TitleWidth(const VString& inTitle, const VGridFont& inFont)
 
 } // namespace
 
-double VGridView::GetColumnBestWidth(int32_t inColumn, bool inSkipHiddenStart) const
-{
-	double width = 0, height = 0;
-	MeasurePaneCells(inColumn, inSkipHiddenStart, width, height);
-	return width;
-}
-
-void VGridView::GetColumnBestSize(int32_t inColumn, double& outWidth, double& outHeight) const { MeasurePaneCells(inColumn, true, outWidth, outHeight); }
-
-// The rows from the cell pane's top position to its bottom one, taken as row numbers; with
-// inSkipHiddenStart rows the layout leaves out at the top are passed over and as many more
-// taken at the end. Capped at the row count (the row count also for an end of 0).
-void VGridView::MeasurePaneCells(int32_t inColumn, bool inSkipHiddenStart, double& outWidth, double& outHeight) const
+// The rows from the cell pane's top position to its bottom one, taken as row numbers, rows the
+// layout leaves out at the top passed over and as many more taken at the end; capped at the row
+// count (the row count also for an end of 0).
+void VGridView::GetColumnBestSize(int32_t inColumn, double& outWidth, double& outHeight) const
 {
 	outWidth = outHeight = 0;
 	const VCellScrolledView* frame = GetUserFrame();
@@ -48,10 +39,8 @@ void VGridView::MeasurePaneCells(int32_t inColumn, bool inSkipHiddenStart, doubl
 	const int32_t count = GetCellRowCount();
 	int32_t first = std::max(heights.GetPositionAtOffset(frame->GetVirtualY()) + 1, 1);
 	int32_t end = heights.GetPositionAtOffset(frame->GetVirtualY() + frame->GetHeight()) + 1;
-	if (inSkipHiddenStart) {
-		for (; first <= count && !heights.IsRowDisplayed(first - 1); ++first)
-			++end;
-	}
+	for (; first <= count && !heights.IsRowDisplayed(first - 1); ++first)
+		++end;
 	end = end == 0 ? count : std::min(end, count);
 	for (int32_t row = first; row <= end; ++row) {
 		if (!heights.IsRowDisplayed(row - 1))
