@@ -120,7 +120,8 @@ int16_t AbortConnection(VQzConnection* inConnection)
 {
 	if (!inConnection)
 		return 0;
-	inConnection->Close();
+	// Another thread may be reading it: the stream is freed with the connection.
+	inConnection->Abort();
 	return 0;
 }
 

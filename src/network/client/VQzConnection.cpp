@@ -114,6 +114,11 @@ bool VQzConnection::IsClosed() const
 	return fEndPoint->IsClosed();
 }
 
+void VQzConnection::Abort()
+{
+	fEndPoint->Abort();
+}
+
 void VQzConnection::Close()
 {
 	fEndPoint->Close();

@@ -62,7 +62,9 @@ public:
 	ulmo::sLONG GetRequestCount() const { return fRequests; }
 
 	bool IsClosed() const;
-	// Ends the connection; a wait in another thread ends broken.
+	// Ends the connection's traffic from any thread: a wait in another thread ends broken.
+	void Abort();
+	// Ends the connection and frees its stream; no other thread may be using it.
 	void Close();
 	ulmo::VTCPEndPoint& GetEndPoint() { return *fEndPoint; }
 
