@@ -28,7 +28,7 @@ void ConvertSpanTextToPlainText(const VString& inText, VString& outPlain, VDBLan
 	}
 	if (inContext) {
 		VStyledTextEditView evaluator;
-		evaluator.SetLanguageContext(inContext);
+		evaluator.SetDBLanguageContext(inContext);
 		evaluator.EvalExpressionsIn(content);
 	}
 	outPlain = content.GetText();

@@ -13,6 +13,7 @@ class VQzDatabase;
 
 namespace ulmo {
 class VCellScrolledView;
+class VDocCacheQzExp;
 class VRegion;
 } // namespace ulmo
 
@@ -74,6 +75,8 @@ public:
 		outWidth = outHeight = 0;
 		return kGridAnswerNotHandled;
 	}
+	// The values of the expressions its styled-text cells show, or none.
+	virtual ulmo::VDocCacheQzExp* GetExpressionCache() const { return nullptr; }
 	virtual int32_t AllowsStyledTextTools(bool& outAllows)
 	{
 		outAllows = false;

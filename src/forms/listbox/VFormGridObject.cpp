@@ -54,6 +54,8 @@ int32_t ToRGB(const VGridDynamicColor& inColor)
 }
 
 constexpr int32_t kGridCursorPass = kGridAnswerUnsupported;
+// The sources of styled cells' expressions a list box keeps the values of.
+constexpr size_t kExpressionCacheCapacity = 1000;
 
 } // namespace
 
@@ -61,8 +63,13 @@ VFormGrid::VFormGrid(VFormContext* inContext, MemHandle inDescription, int32_t i
 	: VFormFrame_Base(inContext, inDescription, inPage, inSource)
 	, fModel(std::make_unique<VGridModel>(*this))
 {
-	// A click armed for entry waits for the idle passes.
+	// A click armed for entry waits for the idle passes, and so do the styled cells'
+	// expressions.
 	SetWantsIdle(true);
+	if (inContext) {
+		fExpressionCache = VRefPtr<VDocCacheQzExp>(new VDocCacheQzExp(inContext->GetLanguageContext(), kExpressionCacheCapacity), false);
+		fExpressionCache->SetDeferred(true);
+	}
 	const VValueBag* root = DescriptionBag(GetRecord());
 	if (root)
 		fModel->GetPropertiesList().SetHighlightMode(root->GetBoolOrDefault("highlight_mode", true));
@@ -986,6 +993,10 @@ bool VFormGrid::IsColumnVisible(int32_t inColumn) const
 bool VFormGrid::FlushPendingOperations(bool inForce)
 {
 	FlushResultArrays();
+	// What the expressions of styled cells show may have changed: evaluated again at the next
+	// idle, shown as they were until then.
+	if (fExpressionCache)
+		fExpressionCache->MarkStale();
 	if (!IsActivated())
 		return false;
 	bool redrawn = false;

@@ -11,6 +11,7 @@
 #include "forms/objects/IFormDropDownList.h"
 #include "forms/objects/VFormFrame_Base.h"
 #include "platform/base/VUUID.h"
+#include "platform/scribe/VDocCacheQzExp.h"
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VDropDown.h"
 
@@ -658,8 +659,11 @@ public:
 	bool CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const override;
 	// The form's keys reach the grid view's handling below; Tab with no cell open moves on.
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
-	// A click armed for entry opens its cell once the double-click time has passed.
+	// A click armed for entry opens its cell once the double-click time has passed; the
+	// expressions the styled cells noted are evaluated, and the list box drawn again when a
+	// value they show changed.
 	void Idle() override;
+	ulmo::VDocCacheQzExp* GetExpressionCache() const override { return fExpressionCache.Get(); }
 	int32_t MouseDownInCell(ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override;
 	int32_t MouseDownInRowHeader(ulmo::VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint) override
 	{
@@ -793,6 +797,9 @@ private:
 	bool fClickedWhileEditing = false;
 	// The last press in the cells, for the click that opens its cell once settled.
 	std::unique_ptr<VGridEventRecorder> fEventRecorder;
+	// The values of the expressions of the styled cells, evaluated outside drawing; only in a
+	// form context.
+	ulmo::VRefPtr<ulmo::VDocCacheQzExp> fExpressionCache;
 	int32_t fEventColumn = 0;
 	std::unique_ptr<VGridInputControl> fEditControl;
 	// Drags.

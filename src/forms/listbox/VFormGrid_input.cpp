@@ -21,6 +21,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VScrollView.h"
+#include "platform/panes/VStyledTextEditView.h"
 #include "platform/panes/cells/VCellScrolledView.h"
 
 #include <algorithm>
@@ -422,6 +423,8 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn,
 void VFormGrid::Idle()
 {
 	VFormFrame_Base::Idle();
+	if (fExpressionCache && fExpressionCache->HasDeferredEvaluations() && fExpressionCache->EvaluateDeferred())
+		Invalidate();
 	VGridView* grid = GetGridView();
 	if (!grid || !grid->HasPendingAction(kGridPendingCellEdit))
 		return;
@@ -486,8 +489,12 @@ bool VFormGrid::BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRe
 	VGridFont font;
 	column->GetFont(font);
 	auto editor = std::make_unique<VGridInputTextBox>(font.RetainFont());
-	if (const VGridFormat* format = column->GetCellDisplayer().GetFormat(); format && format->GetMultistyle())
+	if (const VGridFormat* format = column->GetCellDisplayer().GetFormat(); format && format->GetMultistyle()) {
 		editor->SetStyled(true);
+		// Its expressions evaluate where the cells' do.
+		if (fExpressionCache)
+			editor->GetEditView()->SetDBLanguageContext(fExpressionCache->GetDBLanguageContext());
+	}
 	VString filter;
 	value->GetEntryFilter(filter);
 	editor->SetEntryFilter(filter, fContext ? fContext->GetLanguageContext() : nullptr, LanguageKindOfGridValueType(value->GetValueType()));
@@ -525,6 +532,9 @@ bool VFormGrid::StoreEditedValue(bool& outError)
 	std::unique_ptr<VGridCellValue> value(fEditControl->GetEditedValue());
 	if (!value)
 		return false;
+	// What the editor evaluated, the cells show without evaluating again.
+	if (const VStyledTextEditView* view = fEditControl->GetEditView(); view && fExpressionCache && view->IsStyled())
+		fExpressionCache->AppendFromCache(view->GetExpressionCache());
 	if (const VGridCellValue* initial = fEditControl->GetInitialValue()) {
 		bool same = false;
 		if (initial->GetKind() == VK_STRING && value->GetKind() == VK_STRING) {

@@ -58,7 +58,7 @@ int32_t VFormGrid::MeasureCell(int32_t inColumn, int32_t inRow, VRect& ioRect)
 	VRect text = ioRect;
 	if (const std::unique_ptr<VGridCellButton> button = MakeCellButton(inColumn, inRow))
 		text = button->ExcludeButton(ioRect, font);
-	ioRect.fBottom = ioRect.fTop + GetGridView()->GetGridColumn(inColumn)->GetCellDisplayer().MeasureCell(*value, text.GetWidth(), font);
+	ioRect.fBottom = ioRect.fTop + GetGridView()->GetGridColumn(inColumn)->GetCellDisplayer().MeasureCell(*value, text.GetWidth(), font, fExpressionCache.Get());
 	return kGridAnswerHandled;
 }
 
@@ -75,7 +75,7 @@ int32_t VFormGrid::GetCellBestSize(int32_t inColumn, int32_t inRow, double& outW
 		return kGridAnswerHandled;
 	}
 	const VGridColumn* column = GetGridView()->GetGridColumn(inColumn);
-	column->GetCellDisplayer().MeasureCellSize(*value, column->GetWidth(), font, outWidth, outHeight);
+	column->GetCellDisplayer().MeasureCellSize(*value, column->GetWidth(), font, outWidth, outHeight, fExpressionCache.Get());
 	return kGridAnswerHandled;
 }
 

@@ -241,14 +241,14 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 			if (automatic)
 				font.SetHorizontalAlignment(kAlignmentLeft);
 		} else
-			column->GetCellDisplayer().DrawValue(ioFrame, *value, VGridDropDown::GetTextRect(rect), font, text);
+			column->GetCellDisplayer().DrawValue(ioFrame, *value, VGridDropDown::GetTextRect(rect), font, text, fExpressionCache.Get());
 		dropDown->Draw(ioFrame, rect, font, column->GetCellDisplayer().GetDrawingFormat(), text, open);
 		return kGridAnswerHandled;
 	}
 	// A picture leaves the cell's horizontal line alone.
 	if (value->GetValueType() == kGridPicture && ShowsHorizontalGridLines())
 		rect.fBottom = std::max(rect.fTop, rect.fBottom - 1);
-	column->GetCellDisplayer().DrawValue(ioFrame, *value, rect, font, text);
+	column->GetCellDisplayer().DrawValue(ioFrame, *value, rect, font, text, fExpressionCache.Get());
 	return kGridAnswerHandled;
 }
 
@@ -294,6 +294,6 @@ int32_t VFormGrid::PaintColFooterContent(const VRegion&, VCellScrolledView& ioFr
 	VColor text = kBlackColor;
 	if (!ResolveColor(font.GetColor(), kBlackColor, text))
 		return kGridAnswerHandled;
-	footer->GetDisplayer().DrawValue(ioFrame, value, inRect, font, text);
+	footer->GetDisplayer().DrawValue(ioFrame, value, inRect, font, text, fExpressionCache.Get());
 	return kGridAnswerHandled;
 }

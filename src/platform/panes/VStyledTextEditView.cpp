@@ -1625,7 +1625,9 @@ bool VStyledTextEditView::ResolveReferences(VDocParagraph& ioContent, sLONG inSt
 		if (it->fEnd <= inStart || it->fStart >= inEnd)
 			continue;
 		auto reference = std::make_shared<VSpanTextRef>(*it->fStyle.fSpanRef);
-		if (inEval || inFreeze)
+		if ((inEval || inFreeze) && fDocumentCache)
+			fDocumentCache->Eval(*reference);
+		else if (inEval || inFreeze)
 			reference->EvalExpression(fLanguageContext, &fExpressionCache);
 		VDocCharacterStyle style = it->fStyle;
 		VString shown;

@@ -14,6 +14,7 @@
 #include "platform/paint/VFont.h"
 #include "platform/panes/VSpellChecker.h"
 #include "platform/panes/VView.h"
+#include "platform/scribe/VDocCacheQzExp.h"
 #include "platform/scribe/VDocParagraph.h"
 
 #include <memory>
@@ -249,10 +250,13 @@ public:
 	uLONG GetShowRefs() const { return fShowRefs; }
 	// The references shown anew by the mask (not an undoable change).
 	void ShowRefs(uLONG inMask);
-	void SetLanguageContext(VDBLanguageContext* inContext) { fLanguageContext = inContext; }
-	VDBLanguageContext* GetLanguageContext() const { return fLanguageContext; }
+	void SetDBLanguageContext(VDBLanguageContext* inContext) { fLanguageContext = inContext; }
+	VDBLanguageContext* GetDBLanguageContext() const { return fLanguageContext; }
 	// The values of expressions evaluated since the last clearing, by source.
 	void ClearExpressionCache() { fExpressionCache.clear(); }
+	// A cache of its owner's that evaluates the view's expressions in place of its own (none:
+	// the view's own); the owner keeps it.
+	void SetDocumentCache(VDocCacheQzExp* inCache) { fDocumentCache = inCache; }
 	const VSpanExpressionCache& GetExpressionCache() const { return fExpressionCache; }
 
 	// --- The spell checker's walk over the whole text
@@ -386,6 +390,7 @@ private:
 	uLONG fShowRefs = kShowRefsValues;
 	VDBLanguageContext* fLanguageContext = nullptr;
 	VSpanExpressionCache fExpressionCache;
+	VDocCacheQzExp* fDocumentCache = nullptr;
 	std::optional<VDocCharacterStyle> fTypingStyle; // for the next typed text, until the caret moves
 	std::vector<std::unique_ptr<Paragraph>> fParagraphs;
 	bool fLaidOut = false;

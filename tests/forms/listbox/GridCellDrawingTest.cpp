@@ -14,6 +14,7 @@
 #include "platform/paint/VFont.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VView.h"
+#include "platform/scribe/VDocCacheQzExp.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,67 @@ TEST(GridCellDrawingTest, AMultiStyleTextDrawsItsRunsAndMeasuresTheirHeight)
 	const std::unique_ptr<VGridCellValue> small = CellOfJSON(R"({"valueType":"text","value":"Plain"})");
 	EXPECT_GT(displayer.MeasureCell(*value, 200, font), displayer.MeasureCell(*small, 200, font) + 5);
 	EXPECT_NEAR(displayer.MeasureCell(*small, 200, font), plainDisplayer.MeasureCell(*small, 200, font), 1);
+}
+
+// Answers the source reversed, counting the evaluations.
+class ReversingDelegate : public ISpanTextRefDelegate {
+public:
+	void IDSTR_Eval(eSpanTextRef, const VString& inReference, VString& outValue, const VString&, VDBLanguageContext*) override
+	{
+		++fCount;
+		std::string text = inReference.ToUTF8();
+		outValue = VString(std::string(text.rbegin(), text.rend()));
+	}
+	bool OnReferenceClick(eSpanTextRef, const VString&) override { return false; }
+	int fCount = 0;
+};
+
+TEST(GridCellDrawingTest, AStyledCellsExpressionsShowTheirValuesThroughTheCacheLent)
+{
+	ReversingDelegate delegate;
+	VSpanTextRef::SetDelegate(&delegate);
+	PaintingView view;
+	const VRect cell{ 10, 10, 400, 60 };
+	VGridFormat format;
+	format.SetMultistyle(true);
+	format.SetTruncateWithEllipsis(false);
+	VGridCellDisplayer displayer;
+	displayer.ApplyFormat(format, VGridFormat::kCopyMultistyle);
+	const std::unique_ptr<VGridCellValue> value = CellOfJSON(
+		R"({"valueType":"text","value":"Sum <span qz-ref-type=\"0\" qz-ref=\"latot_yrev_gnol\">0</span> <span qz-ref-type=\"0\" qz-ref=\"latot_yrev_gnol\">0</span>"})");
+	VRefPtr<VDocCacheQzExp> cache(new VDocCacheQzExp(nullptr, 10), false);
+	cache->SetDeferred(true);
+	const auto shown = [&](VDocCacheQzExp* inCache) {
+		std::string text;
+		for (const VDrawCall* call : Texts(view.Paint([&](VView& ioView) { displayer.DrawValue(ioView, *value, cell, VGridFont(), kBlackColor, inCache); })))
+			text += call->fText;
+		return text;
+	};
+	// Deferred while drawing: the stored values, the source noted once, nothing evaluated.
+	EXPECT_EQ(shown(cache.Get()), "Sum 0 0");
+	EXPECT_EQ(delegate.fCount, 0);
+	EXPECT_TRUE(cache->HasDeferredEvaluations());
+	EXPECT_TRUE(cache->EvaluateDeferred());
+	EXPECT_EQ(delegate.fCount, 1);
+	EXPECT_EQ(shown(cache.Get()), "Sum long_very_total long_very_total");
+	// Without a cache, the stored values.
+	EXPECT_EQ(shown(nullptr), "Sum 0 0");
+	// Measuring evaluates at once (the deferral off meanwhile, then back), and the size is the
+	// value's.
+	const VGridFont font;
+	const double storedWidth = [&] {
+		double width = 0, height = 0;
+		displayer.MeasureCellSize(*value, 400, font, width, height);
+		return width;
+	}();
+	cache->Clear();
+	double width = 0, height = 0;
+	displayer.MeasureCellSize(*value, 400, font, width, height, cache.Get());
+	EXPECT_EQ(delegate.fCount, 2);
+	EXPECT_TRUE(cache->IsDeferred());
+	EXPECT_FALSE(cache->HasDeferredEvaluations());
+	EXPECT_GT(width, storedWidth + 50);
+	VSpanTextRef::SetDelegate(nullptr);
 }
 
 TEST(GridCellDrawingTest, ACellsBestSizeIsWhatItsTextNeeds)

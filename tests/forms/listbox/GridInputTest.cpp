@@ -24,6 +24,8 @@
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/cells/VCellScrolledView.h"
 #include "platform/panes/cells/VCellView.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/scribe/VDocCacheQzExp.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include <gtest/gtest.h>
@@ -575,4 +577,56 @@ TEST(GridHierarchyTest, CollapsedGroupsHideTheirRowsAndSurviveARebuild)
 	hierarchy.GetBreakNode(1)->fCollapsed = false;
 	hierarchy.GetBreakNode(4)->fCollapsed = true; // p/b: row 5
 	EXPECT_EQ(hierarchy.GetCollapsedRows(), (std::vector<bool>{ false, false, false, false, true, false, false, false }));
+}
+
+// Answers "<source> <generation>".
+class GenerationDelegate : public ISpanTextRefDelegate {
+public:
+	void IDSTR_Eval(eSpanTextRef, const VString& inReference, VString& outValue, const VString&, VDBLanguageContext*) override
+	{
+		++fCount;
+		outValue = VString(inReference.ToUTF8() + " " + std::to_string(fGeneration));
+	}
+	bool OnReferenceClick(eSpanTextRef, const VString&) override { return false; }
+	int fCount = 0;
+	int fGeneration = 1;
+};
+
+TEST_F(GridInputTest, StyledCellsEvaluateTheirExpressionsAtIdleAndAgainAfterAMethod)
+{
+	GenerationDelegate delegate;
+	VSpanTextRef::SetDelegate(&delegate);
+	VGridFormat styled;
+	styled.SetMultistyle(true);
+	fGrid->GetGridView()->GetGridColumn(1)->GetCellDisplayer().ApplyFormat(styled, VGridFormat::kCopyMultistyle);
+	FillColumn(1, { R"(<span qz-ref-type="0" qz-ref="total">kept</span>)", R"(<span qz-ref-type="0" qz-ref="total">kept</span>)" });
+	FillColumn(2, { "a", "b" });
+	fContext.UpdateObjects();
+	const auto drawn = [&] {
+		VRecordingGraphicContext context;
+		fGrid->GetGridView()->Draw(context);
+		std::vector<std::string> texts;
+		for (const VDrawCall& call : context.GetCalls())
+			if (call.fOperation == "DrawText" && call.fText != "a" && call.fText != "b")
+				texts.push_back(call.fText);
+		return texts;
+	};
+	ASSERT_TRUE(fGrid->GetExpressionCache());
+	// Drawing evaluates nothing: the stored values until the idle pass.
+	EXPECT_EQ(drawn(), (std::vector<std::string>{ "kept", "kept" }));
+	EXPECT_EQ(delegate.fCount, 0);
+	fGrid->Idle();
+	EXPECT_EQ(delegate.fCount, 1);
+	EXPECT_EQ(drawn(), (std::vector<std::string>{ "total 1", "total 1" }));
+	// Idle again: nothing evaluated.
+	fGrid->Idle();
+	EXPECT_EQ(delegate.fCount, 1);
+	// After a method the values are evaluated again, the old ones shown meanwhile.
+	delegate.fGeneration = 2;
+	fContext.UpdateObjects();
+	EXPECT_EQ(drawn(), (std::vector<std::string>{ "total 1", "total 1" }));
+	fGrid->Idle();
+	EXPECT_EQ(delegate.fCount, 2);
+	EXPECT_EQ(drawn(), (std::vector<std::string>{ "total 2", "total 2" }));
+	VSpanTextRef::SetDelegate(nullptr);
 }

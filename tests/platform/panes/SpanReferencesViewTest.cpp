@@ -41,7 +41,7 @@ struct SpanReferencesView : ::testing::Test {
 	{
 		fView.SetProperty(VStyledTextEditView::kPropertyStyled, true);
 		fView.SetTextBox(VRect::FromSize(10, 10, 300, 60));
-		fView.SetLanguageContext(reinterpret_cast<VDBLanguageContext*>(&fContextMarker));
+		fView.SetDBLanguageContext(reinterpret_cast<VDBLanguageContext*>(&fContextMarker));
 	}
 	std::string Text() const { return fView.GetText().ToUTF8(); }
 	std::string Span() const
@@ -73,7 +73,7 @@ TEST_F(SpanReferencesView, LoadingEvaluatesEachSourceOnceThroughTheCache)
 
 TEST_F(SpanReferencesView, WithoutALanguageContextTheStoredValuesShowAndRoundTrip)
 {
-	fView.SetLanguageContext(nullptr);
+	fView.SetDBLanguageContext(nullptr);
 	ASSERT_TRUE(fView.SetSpanText(VString(kTwoExpressions)));
 	EXPECT_EQ(Text(), "a old b old");
 	EXPECT_TRUE(fDelegate.fCalls.empty());

@@ -9,6 +9,7 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VPictureValue.h"
 #include "platform/panes/VStyledTextEditView.h"
+#include "platform/scribe/VDocCacheQzExp.h"
 #include "platform/panes/VView.h"
 #include "platform/scribe/VDocRTF.h"
 
@@ -22,15 +23,23 @@ namespace {
 // A multi-style cell's text (span text, or RTF) read into a view that lays it out with its
 // runs over the column's font, as the in-cell editor shows it: lines break at line ends, and
 // at the width when it wraps (0: no wrapping). False when the text cannot be read (it is then
-// drawn as plain text).
-bool LoadStyledCellText(VStyledTextEditView& ioView, const VString& inText, const VFont& inFont, const VColor& inColor, double inLeft, double inTop, double inWrapWidth)
+// drawn as plain text). Its expressions are evaluated through the cache when one is given.
+bool LoadStyledCellText(VStyledTextEditView& ioView, const VString& inText, const VFont& inFont, const VColor& inColor, double inLeft, double inTop, double inWrapWidth,
+	VDocCacheQzExp* inExpressions)
 {
 	ioView.SetProperty(VStyledTextEditView::kPropertyStyled, true);
 	ioView.SetProperty(VStyledTextEditView::kPropertyMultiLine, true);
 	ioView.SetTextFont(inFont);
 	ioView.SetTextForeColor(inColor);
 	ioView.SetTextBox({ inLeft, inTop, inLeft + (inWrapWidth > 0 ? inWrapWidth : 32000.0), inTop + inFont.GetLineHeight() });
-	return VDocRTF::IsRTF(inText) ? ioView.SetRTFText(inText) : ioView.SetSpanText(inText);
+	if (!(VDocRTF::IsRTF(inText) ? ioView.SetRTFText(inText) : ioView.SetSpanText(inText)))
+		return false;
+	if (inExpressions && ioView.HasSpanReferences()) {
+		ioView.SetDocumentCache(inExpressions);
+		ioView.EvalExpressions(0, -1);
+		ioView.SetDocumentCache(nullptr);
+	}
+	return true;
 }
 
 template <typename TStyle>
@@ -218,7 +227,8 @@ std::vector<VString> VGridCellDisplayer::GetTextLines(const VString& inText, dou
 	return lines;
 }
 
-void VGridCellDisplayer::DrawText(VView& ioView, const VString& inText, const VRect& inRect, const VGridFont& inFont, const VGridFormat& inFormat, const VColor& inTextColor)
+void VGridCellDisplayer::DrawText(VView& ioView, const VString& inText, const VRect& inRect, const VGridFont& inFont, const VGridFormat& inFormat, const VColor& inTextColor,
+	VDocCacheQzExp* inExpressions)
 {
 	VGraphicContext* context = VFrame::GetPaintContext();
 	if (!context || inText.IsEmpty())
@@ -226,7 +236,7 @@ void VGridCellDisplayer::DrawText(VView& ioView, const VString& inText, const VR
 	const VRect box = { inRect.fLeft + kTextInset, inRect.fTop + kTextInset, inRect.fRight - kTextInset, inRect.fBottom - kTextInset };
 	if (box.IsEmpty())
 		return;
-	if (inFormat.GetMultistyle() && !inFormat.GetPassword() && DrawStyledText(ioView, *context, inText, box, inFont, inFormat, inTextColor))
+	if (inFormat.GetMultistyle() && !inFormat.GetPassword() && DrawStyledText(ioView, *context, inText, box, inFont, inFormat, inTextColor, inExpressions))
 		return;
 	const std::vector<VString> lines = GetTextLines(inText, inRect.GetWidth(), inFont, inFormat);
 	const VFont font = inFont.RetainFont();
@@ -255,12 +265,13 @@ void VGridCellDisplayer::DrawText(VView& ioView, const VString& inText, const VR
 	context->RestoreState();
 }
 
-bool VGridCellDisplayer::DrawStyledText(VView& ioView, VGraphicContext& ioContext, const VString& inText, const VRect& inBox, const VGridFont& inFont, const VGridFormat& inFormat, const VColor& inTextColor)
+bool VGridCellDisplayer::DrawStyledText(VView& ioView, VGraphicContext& ioContext, const VString& inText, const VRect& inBox, const VGridFont& inFont, const VGridFormat& inFormat,
+	const VColor& inTextColor, VDocCacheQzExp* inExpressions)
 {
 	const VRect area = ioView.FrameToHwnd(inBox);
 	const bool wraps = inFormat.GetWordwrap();
 	VStyledTextEditView view;
-	if (!LoadStyledCellText(view, inText, inFont.RetainFont(), inTextColor, area.fLeft, area.fTop, wraps ? area.GetWidth() : 0))
+	if (!LoadStyledCellText(view, inText, inFont.RetainFont(), inTextColor, area.fLeft, area.fTop, wraps ? area.GetWidth() : 0, inExpressions))
 		return false;
 	double width = 0, height = 0;
 	view.GetTextBoxSize(width, height);
@@ -287,7 +298,8 @@ bool VGridCellDisplayer::DrawStyledText(VView& ioView, VGraphicContext& ioContex
 	return true;
 }
 
-void VGridCellDisplayer::DrawValue(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFont& inFont, const VColor& inTextColor) const
+void VGridCellDisplayer::DrawValue(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFont& inFont, const VColor& inTextColor,
+	VDocCacheQzExp* inExpressions) const
 {
 	const VGridFormat& format = GetDrawingFormat();
 	VString text;
@@ -319,7 +331,7 @@ void VGridCellDisplayer::DrawValue(VView& ioView, const VGridCellValue& inValue,
 			return;
 	}
 	inValue.FormatForDisplay(text, format);
-	DrawText(ioView, text, inRect, inFont, format, inTextColor);
+	DrawText(ioView, text, inRect, inFont, format, inTextColor, inExpressions);
 }
 
 void VGridCellDisplayer::DrawPicture(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFormat& inFormat)
@@ -339,14 +351,15 @@ void VGridCellDisplayer::ApplyFormat(const VGridFormat& inFormat, uint32_t inMas
 	fFormat->CopyFrom(inFormat, inMask);
 }
 
-double VGridCellDisplayer::MeasureCell(const VGridCellValue& inValue, double inWidth, const VGridFont& inFont) const
+double VGridCellDisplayer::MeasureCell(const VGridCellValue& inValue, double inWidth, const VGridFont& inFont, VDocCacheQzExp* inExpressions) const
 {
 	double width = 0, height = 0;
-	MeasureCellSize(inValue, inWidth, inFont, width, height);
+	MeasureCellSize(inValue, inWidth, inFont, width, height, inExpressions);
 	return height;
 }
 
-void VGridCellDisplayer::MeasureCellSize(const VGridCellValue& inValue, double inWidth, const VGridFont& inFont, double& outWidth, double& outHeight) const
+void VGridCellDisplayer::MeasureCellSize(const VGridCellValue& inValue, double inWidth, const VGridFont& inFont, double& outWidth, double& outHeight,
+	VDocCacheQzExp* inExpressions) const
 {
 	outWidth = outHeight = 0;
 	const VGridFormat& format = GetDrawingFormat();
@@ -390,7 +403,13 @@ void VGridCellDisplayer::MeasureCellSize(const VGridCellValue& inValue, double i
 	if (format.GetMultistyle() && !format.GetPassword()) {
 		VStyledTextEditView view;
 		const double wrapWidth = format.GetWordwrap() ? std::max(1.0, inWidth - 2 * kTextInset) : 0;
-		if (LoadStyledCellText(view, text, font, kBlackColor, 0, 0, wrapWidth)) {
+		const bool deferred = inExpressions && inExpressions->IsDeferred();
+		if (inExpressions)
+			inExpressions->SetDeferred(false);
+		const bool loaded = LoadStyledCellText(view, text, font, kBlackColor, 0, 0, wrapWidth, inExpressions);
+		if (inExpressions)
+			inExpressions->SetDeferred(deferred);
+		if (loaded) {
 			view.GetTextBoxSize(outWidth, outHeight);
 			outWidth += 2 * kTextInset;
 			outHeight += 2 * kTextInset;

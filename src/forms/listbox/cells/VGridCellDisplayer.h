@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace ulmo {
+class VDocCacheQzExp;
 class VValueBag;
 class VView;
 class VGraphicContext;
@@ -78,30 +79,35 @@ public:
 	// takes its own height in the truncated scale modes (1, 2) and the height that keeps its
 	// proportions at the width inset by 2 in the proportional ones (4, 6, 7, 8), plus 4; the
 	// other modes measure nothing.
-	double MeasureCell(const VGridCellValue& inValue, double inWidth, const VGridFont& inFont) const;
+	// A multi-style text's expressions are evaluated through the cache when one is given (its
+	// deferral off meanwhile: a size is wanted now).
+	double MeasureCell(const VGridCellValue& inValue, double inWidth, const VGridFont& inFont, ulmo::VDocCacheQzExp* inExpressions = nullptr) const;
 	// The width and height the value needs in a cell of that width (a wrapped text wraps at
 	// it; others take their own width), with the insets; 0 and 0 for what shows nothing.
-	void MeasureCellSize(const VGridCellValue& inValue, double inWidth, const VGridFont& inFont, double& outWidth, double& outHeight) const;
+	void MeasureCellSize(const VGridCellValue& inValue, double inWidth, const VGridFont& inFont, double& outWidth, double& outHeight,
+		ulmo::VDocCacheQzExp* inExpressions = nullptr) const;
 	// --- Drawing into a view during its paint, rectangles in the view's coordinates.
 	// The value by its grid type: texts, numbers, dates and times as the format shows them,
 	// booleans of the text and check box kinds as their texts, a colour as its text or, without
 	// one, a fill of the cell inset by 2, a picture as DrawPicture does. Other types draw
-	// nothing here.
-	void DrawValue(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFont& inFont, const ulmo::VColor& inTextColor) const;
+	// nothing here. The expressions of a multi-style text show their values through the cache
+	// lent (as it answers them, deferred or not); without one, the values they were stored with.
+	void DrawValue(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFont& inFont, const ulmo::VColor& inTextColor,
+		ulmo::VDocCacheQzExp* inExpressions = nullptr) const;
 	// The text inset by 2 and clipped 1 wider, in the font and colour, aligned by the font
 	// (horizontally 1 centred, 2 right, else left; vertically 0 top, 1 middle, else bottom),
 	// as asterisks with the format's password flag or a font named "%password". With the
 	// format's wordwrap the lines wrap at the width; otherwise they break only at line ends and
 	// each is cut with an ellipsis when the format truncates that way.
 	static void DrawText(ulmo::VView& ioView, const ulmo::VString& inText, const ulmo::VRect& inRect, const VGridFont& inFont, const VGridFormat& inFormat,
-		const ulmo::VColor& inTextColor);
+		const ulmo::VColor& inTextColor, ulmo::VDocCacheQzExp* inExpressions = nullptr);
 	// A picture value in the cell by the format's picture scale mode, clipped to the cell, its
 	// white pixels showing the cell's background. Other values draw nothing.
 	static void DrawPicture(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFormat& inFormat);
 	// A multi-style text drawn with its runs in the (inset) box; false when the text cannot be
 	// read as styled text.
 	static bool DrawStyledText(ulmo::VView& ioView, ulmo::VGraphicContext& ioContext, const ulmo::VString& inText, const ulmo::VRect& inBox, const VGridFont& inFont,
-		const VGridFormat& inFormat, const ulmo::VColor& inTextColor);
+		const VGridFormat& inFormat, const ulmo::VColor& inTextColor, ulmo::VDocCacheQzExp* inExpressions);
 	// The lines DrawText shows of the text in a rectangle of that width (before the inset).
 	static std::vector<ulmo::VString> GetTextLines(const ulmo::VString& inText, double inWidth, const VGridFont& inFont, const VGridFormat& inFormat);
 

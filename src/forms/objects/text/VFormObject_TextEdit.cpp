@@ -394,7 +394,7 @@ void VFormObject_TextEdit::CreateViews()
 			const VString shown = IsPassword() ? VString() : VFormObject_Control::GetDisplayText();
 			const VFont font = GetEntryFont();
 			fResidentView = std::make_unique<VStyledTextEditView>();
-			fResidentView->SetLanguageContext(fContext ? fContext->GetLanguageContext() : nullptr);
+			fResidentView->SetDBLanguageContext(fContext ? fContext->GetLanguageContext() : nullptr);
 			fResidentView->SetTextFont(font);
 			fResidentView->SetJustification(ViewJustification(alignment));
 			fResidentView->SetProperty(VStyledTextEditView::kPropertyPassword, IsPassword());
@@ -416,7 +416,7 @@ void VFormObject_TextEdit::CreateViews()
 	fEntering = false;
 	fLiveView = std::make_unique<VStyledTextEditView>();
 	fView = fLiveView.get();
-	fView->SetLanguageContext(fContext ? fContext->GetLanguageContext() : nullptr);
+	fView->SetDBLanguageContext(fContext ? fContext->GetLanguageContext() : nullptr);
 	const VFont font = GetEntryFont();
 	fView->SetTextFont(font);
 	fView->SetJustification(ViewJustification(GetHorizontalAlignment()));

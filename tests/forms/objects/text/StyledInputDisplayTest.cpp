@@ -124,7 +124,7 @@ TEST_F(StyledInputDisplayTest, AnExpressionIsEvaluatedByTheViewThenFormatted)
 	ASSERT_TRUE(view);
 	// The view hands the context on to the delegate and never reads it.
 	int contextMarker = 0;
-	view->SetLanguageContext(reinterpret_cast<VDBLanguageContext*>(&contextMarker));
+	view->SetDBLanguageContext(reinterpret_cast<VDBLanguageContext*>(&contextMarker));
 	view->ClearExpressionCache();
 	const VDocParagraph shown = Parsed(input->GetStyledDisplayText());
 	EXPECT_EQ(shown.GetText(), "987-65");

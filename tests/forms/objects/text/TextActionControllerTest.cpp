@@ -192,7 +192,7 @@ TEST_F(TextActionControllerTest, ExpressionsAreComputedFrozenAndShownAsSources)
 	VFormObject_TextEdit* s = Input("S");
 	VStyledTextEditView* view = Focus("S", "", 0, 0);
 	int marker = 0; // handed on to the delegate, never read
-	view->SetLanguageContext(reinterpret_cast<VDBLanguageContext*>(&marker));
+	view->SetDBLanguageContext(reinterpret_cast<VDBLanguageContext*>(&marker));
 	ASSERT_TRUE(view->SetSpanText(VString("x <span qz-ref-type=\"0\" qz-ref=\"a\">1</span>")));
 	EXPECT_EQ(view->GetText(), VString("x =a"));
 	EXPECT_EQ(State(s, "computeExpressions"), "+v");
