@@ -1,7 +1,8 @@
 """The control channel's "object" verb in a real run: a list box of an internal dialog of the
 test's own described as qzform listbox prints it (its columns' positions, widths and limits,
 the header shown), its column 2's header edge pressed and released 40 pixels to the right
-widens that column by 40 and leaves the others, and the verb refuses a name that is no list
+widens that column by 40 and leaves the others, a double click on column 1's edge fits it to
+its empty cells (its minimum), and the verb refuses a name that is no list
 box, a missing name and an unknown window.
 
 usage: listbox_object_checks.py QZ SHARE_DIR
@@ -76,6 +77,17 @@ def main():
 					break
 				time.sleep(0.05)
 			checks.check(widths == [100, 160, 135], "column 2 dragged 40 wider: %r" % widths)
+			# A double click on column 1's right edge fits it to its cells: empty, its minimum 10.
+			x = rect["left"] + 99
+			for _ in range(2):
+				checks.check(channel.ask(do="click", x=x, y=y).get("ok"), "the double click")
+			for _ in range(200):
+				after = channel.ask(do="object", window=dialog["reference"], name="lb")
+				widths = [c["width"] for c in after.get("object", {}).get("columns", [])]
+				if widths != [100, 160, 135]:
+					break
+				time.sleep(0.05)
+			checks.check(widths == [10, 160, 135], "column 1 fitted to its cells: %r" % widths)
 			# Refusals.
 			for command, error in (({"window": dialog["reference"], "name": "bOK"}, "no such list box"),
 					({"window": dialog["reference"]}, "no name"),

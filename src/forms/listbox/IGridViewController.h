@@ -11,6 +11,9 @@
 class VGridFont;
 class VQzDatabase;
 
+// A column header's double click on its column's right edge: the column takes its best width.
+constexpr int32_t kGridMessageFitColumn = 671;
+
 namespace ulmo {
 class VCellScrolledView;
 class VDocCacheQzExp;
@@ -82,7 +85,8 @@ public:
 		outAllows = false;
 		return kGridAnswerNotHandled;
 	}
-	virtual int32_t FrameMessage(int32_t) { return kGridAnswerNotHandled; }
+	// A message of a frame inside the grid view; a header's names its column (else 0).
+	virtual int32_t FrameMessage(int32_t, int32_t) { return kGridAnswerNotHandled; }
 	virtual int32_t InvalidateArea(const Rect&) { return kGridAnswerNotHandled; }
 	virtual int32_t ViewColumnsInserted(int32_t, int32_t) { return kGridAnswerNotHandled; }
 	virtual int32_t ViewColumnsDeleted(int32_t, int32_t) { return kGridAnswerNotHandled; }

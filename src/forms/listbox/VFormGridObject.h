@@ -670,7 +670,9 @@ public:
 		return MouseDownInCell(ioFrame, inColumn, inRow, inEvent, inPoint);
 	}
 	int32_t KeyDown(const ulmo::VKeyEvent& inEvent, bool& outHandled) override;
-	int32_t FrameMessage(int32_t inMessage) override;
+	// 1 ends an open entry; 671 fits the column to its best width (at least 10 pixels), the
+	// column-resize event raised at once.
+	int32_t FrameMessage(int32_t inMessage, int32_t inColumn) override;
 
 	// --- Controller answers
 	int32_t FindCursorInColHeader(ulmo::VCellScrolledView& ioFrame, const ulmo::VPoint& inPoint, int32_t& outCursor) override;

@@ -25,6 +25,7 @@
 #include "platform/panes/cells/VCellScrolledView.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace ulmo;
 
@@ -37,6 +38,8 @@ constexpr int32_t kFormEventExpand = 43;
 constexpr int32_t kFormEventCollapse = 44;
 // The frame message a frame sends when it takes the focus from the cell's editor.
 constexpr int32_t kGridMessageEndEntry = 1;
+// The narrowest a column fitted to its cells gets.
+constexpr int32_t kFittedColumnMinimum = 10;
 // The frame message that stops the grid view's own handling.
 constexpr int32_t kGridMessageIgnore = 20003;
 
@@ -809,9 +812,21 @@ int32_t VFormGrid::KeyDown(const VKeyEvent& inEvent, bool& outHandled)
 	return kGridAnswerHandled;
 }
 
-int32_t VFormGrid::FrameMessage(int32_t inMessage)
+int32_t VFormGrid::FrameMessage(int32_t inMessage, int32_t inColumn)
 {
 	switch (inMessage) {
+	case kGridMessageFitColumn: {
+		VGridView* grid = GetGridView();
+		if (!grid || !grid->IsColumnIndexValid(inColumn))
+			return kGridAnswerHandled;
+		const double best = std::ceil(grid->GetColumnBestWidth(inColumn, true));
+		fColumnResizeEventMode = 1;
+		grid->SetColumnWidth(inColumn, std::max(kFittedColumnMinimum, int32_t(best)), false, false);
+		fColumnResizeEventMode = 0;
+		(void)UpdateOwner();
+		Invalidate();
+		return kGridAnswerHandled;
+	}
 	case kGridMessageEndEntry:
 		if (fEditColumn > 0)
 			(void)EndCellEdit(fEditColumn, true, false, false, true);

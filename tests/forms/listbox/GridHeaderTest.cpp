@@ -34,6 +34,12 @@ public:
 		return kGridAnswerHandled;
 	}
 	bool PreMouseDownInColHeader(Frame&, const Mouse&, const Point&) override { return fTakePress; }
+	int32_t FrameMessage(int32_t inMessage, int32_t inColumn) override
+	{
+		fCalls.push_back("message " + std::to_string(inMessage) + " " + std::to_string(inColumn));
+		return fTakeMessages ? kGridAnswerHandled : kGridAnswerNotHandled;
+	}
+	bool fTakeMessages = true;
 	int32_t AllowsStyledTextTools(bool& outAllows) override
 	{
 		outAllows = true;
@@ -108,10 +114,11 @@ protected:
 		return [inX] { VWindowMgr::Get().InjectMouseUp({ inX, 8 }); };
 	}
 	// A press at x in the header band, handed to the view as the window gives it.
-	void Press(double inX)
+	void Press(double inX, int32_t inClickCount = 1)
 	{
 		VWindowMgr::Get().InjectMouseDown({ inX, 8 });
 		VMouseEvent event;
+		event.fClickCount = inClickCount;
 		event.fWhere = { inX, 8 };
 		event.fGlobal = event.fWhere;
 		fView.MouseDown(event);
@@ -233,6 +240,22 @@ TEST_F(GridHeaderTest, DraggingAHeaderEdgeSizesTheColumnWithinItsLimits)
 	Script({ Move(119), Release(119) });
 	Press(79);
 	EXPECT_EQ(fView.GetColumnWidth(1), 80);
+}
+
+TEST_F(GridHeaderTest, ADoubleClickOnAnEdgeAsksTheControllerToFitTheColumn)
+{
+	// The edge's column is named; no sizer runs, so nothing is dragged.
+	Script({ Move(119), Release(119) });
+	Press(81, 2);
+	EXPECT_EQ(fController.fCalls, (std::vector<std::string>{ "message 671 1" }));
+	EXPECT_EQ(fView.GetColumnWidth(1), 80);
+	// A double click on an edge the controller leaves alone drags it.
+	fController.fCalls.clear();
+	fController.fTakeMessages = false;
+	Script({ Move(199), Release(199) });
+	Press(159, 2);
+	EXPECT_EQ(fController.fCalls, (std::vector<std::string>{ "message 671 2" }));
+	EXPECT_EQ(fView.GetColumnWidth(2), 120);
 }
 
 TEST_F(GridHeaderTest, AHeaderDraggedMovesItsColumnAndAClickGoesToTheController)

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ namespace {
 
 const char* const kForm = R"({"pages": [{"objects": {
 	"lb": {"type": "listbox", "left": 10, "top": 10, "width": 300, "height": 200,
-		"events": ["onClick", "onDoubleClick", "onSelectionChange", "onDataChange", "onDeleteAction", "onGettingFocus", "onLosingFocus", "onHeaderClick", "onAfterSort"],
+		"events": ["onClick", "onDoubleClick", "onColumnResize", "onSelectionChange", "onDataChange", "onDeleteAction", "onGettingFocus", "onLosingFocus", "onHeaderClick", "onAfterSort"],
 		"columns": [{"name": "c1", "width": 100}, {"name": "c2", "width": 100}, {"name": "c3", "width": 80, "enterable": false}]},
 	"other": {"type": "listbox", "left": 10, "top": 250, "width": 300, "height": 200, "columns": [{"name": "o1", "width": 100}]}}}]})";
 
@@ -629,4 +630,29 @@ TEST_F(GridInputTest, StyledCellsEvaluateTheirExpressionsAtIdleAndAgainAfterAMet
 	EXPECT_EQ(delegate.fCount, 2);
 	EXPECT_EQ(drawn(), (std::vector<std::string>{ "total 2", "total 2" }));
 	VSpanTextRef::SetDelegate(nullptr);
+}
+
+TEST_F(GridInputTest, AColumnFittedToItsCellsTakesTheWidestShownCellAtLeastTen)
+{
+	// Unwrapped, a text takes its own width.
+	VGridFormat unwrapped;
+	unwrapped.SetWordwrap(false);
+	fGrid->GetGridView()->GetGridColumn(1)->GetCellDisplayer().ApplyFormat(unwrapped, VGridFormat::kCopyWordwrap);
+	FillColumn(1, { "a", "a much longer text than the others", "b" });
+	FillColumn(2, { "", "", "" });
+	fContext.UpdateObjects();
+	VGridView* grid = fGrid->GetGridView();
+	const double best = grid->GetColumnBestWidth(1, true);
+	EXPECT_GT(best, 150);
+	EXPECT_EQ(fGrid->FrameMessage(kGridMessageFitColumn, 1), kGridAnswerHandled);
+	EXPECT_EQ(grid->GetColumnWidth(1), int32_t(std::ceil(best)));
+	EXPECT_EQ(Count(kFormEventColumnResize), 1);
+	// Nothing to show: the smallest width, reported too.
+	EXPECT_EQ(fGrid->FrameMessage(kGridMessageFitColumn, 2), kGridAnswerHandled);
+	EXPECT_EQ(grid->GetColumnWidth(2), 10);
+	EXPECT_EQ(Count(kFormEventColumnResize), 2);
+	// Fitted again at its width: no change, no event; a column that does not exist is left.
+	EXPECT_EQ(fGrid->FrameMessage(kGridMessageFitColumn, 1), kGridAnswerHandled);
+	EXPECT_EQ(fGrid->FrameMessage(kGridMessageFitColumn, 9), kGridAnswerHandled);
+	EXPECT_EQ(Count(kFormEventColumnResize), 2);
 }

@@ -26,7 +26,7 @@ public:
 	int32_t fAnswer = kGridAnswerNotHandled;
 
 	int32_t PaintColHeaderBackground(const Region&, Frame&, int32_t inColumn, int32_t, const Rect&, uint16_t) override { return Note("header background " + std::to_string(inColumn)); }
-	int32_t FrameMessage(int32_t inMessage) override { return Note("message " + std::to_string(inMessage)); }
+	int32_t FrameMessage(int32_t inMessage, int32_t) override { return Note("message " + std::to_string(inMessage)); }
 	int32_t UpdateOwner() override { return Note("update"); }
 	int32_t InvalidateOwner() override { return Note("invalidate"); }
 	int32_t HeaderHoverChanged(int32_t inPrevious, int32_t inColumn) override { return Note("hover " + std::to_string(inPrevious) + " " + std::to_string(inColumn)); }

@@ -264,7 +264,7 @@ public:
 	// 107 a column after the current one, 108 at the front, 109 at the end, 110 to 112 a
 	// colour asked for and given to the selected parts, 113 the quick report features
 	// switched.
-	int32_t FrameMessage(int32_t inMessage) override;
+	int32_t FrameMessage(int32_t inMessage, int32_t inColumn) override;
 	// An array list box whose first column is selected: the sources of the other selected
 	// columns become further levels of column 1, which takes their widths; they go.
 	bool MakeFirstColumnHierarchical();

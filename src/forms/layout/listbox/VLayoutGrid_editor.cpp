@@ -942,7 +942,7 @@ bool VLayoutGrid::ChooseContextMenuItem(const VString& inItem)
 	return message != 0 && view && view->DoFrameMessage(message);
 }
 
-int32_t VLayoutGrid::FrameMessage(int32_t inMessage)
+int32_t VLayoutGrid::FrameMessage(int32_t inMessage, int32_t)
 {
 	VGridView* view = GetGridView();
 	if (!view)

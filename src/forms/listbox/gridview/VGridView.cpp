@@ -683,6 +683,9 @@ bool VGridView::BeginColumnResize(VCellScrolledView& ioFrame, const VMouseEvent&
 	if (target <= 0 || (inResizableOnly && !IsColumnResizable(target)))
 		return false;
 	outColumn = target;
+	// The second click of a double click fits the column to what it shows.
+	if (inEvent.fClickCount == 2 && fController && fController->FrameMessage(kGridMessageFitColumn, target) == kGridAnswerHandled)
+		return true;
 	VGridColumnSizer sizer(this, &ioFrame, target);
 	// Dragged past the scrolling pane's side, the columns scroll towards the pointer.
 	if (ioFrame.GetVGroup() == kCellVGroupMain)
@@ -886,7 +889,7 @@ void VGridView::DoPutOffDuty()
 
 bool VGridView::DoFrameMessage(sLONG inMessage)
 {
-	const int32_t answer = Ask([&](IGridViewController& inController) { return inController.FrameMessage(inMessage); });
+	const int32_t answer = Ask([&](IGridViewController& inController) { return inController.FrameMessage(inMessage, 0); });
 	if (IsHandled(answer))
 		return answer == kGridAnswerHandled;
 	const bool handled = VCellView::DoFrameMessage(inMessage);

@@ -203,6 +203,10 @@ public:
 	// The widest and tallest cell of the column over the rows the cell pane shows (its hidden
 	// rows skipped, as many more taken past the end).
 	void GetColumnBestSize(int32_t inColumn, double& outWidth, double& outHeight) const;
+	// The widest cell of the column: with the flag over the rows GetColumnBestSize takes;
+	// without it from the cell pane's top row to its bottom one, hidden rows at the start not
+	// passed over (the hidden ones measured nothing either way). 0 for no row.
+	double GetColumnBestWidth(int32_t inColumn, bool inSkipHiddenStart) const;
 	// The title's width in the header's font plus 4 (0 for an empty title), and the headers'
 	// height while they show.
 	void GetHeaderBestSize(int32_t inColumn, double& outWidth, double& outHeight) const;
@@ -285,6 +289,7 @@ protected:
 
 private:
 	double GetBodyWidth() const;
+	void MeasureShownCells(int32_t inColumn, bool inSkipHiddenStart, double& outWidth, double& outHeight) const;
 	// Mode 1.
 	void RestoreStretchedColumn();
 	void StretchLastColumn();

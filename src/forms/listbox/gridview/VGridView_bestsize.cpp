@@ -26,10 +26,11 @@ double TitleWidth(const VString& inTitle, const VGridFont& inFont)
 
 } // namespace
 
-// The rows from the cell pane's top position to its bottom one, taken as row numbers, rows the
-// layout leaves out at the top passed over and as many more taken at the end; capped at the row
-// count (the row count also for an end of 0).
-void VGridView::GetColumnBestSize(int32_t inColumn, double& outWidth, double& outHeight) const
+// The widest and tallest cell over the rows from the cell pane's top position to its bottom
+// one, taken as row numbers (with the flag, rows the layout leaves out at the top passed over
+// and as many more taken at the end), capped at the row count (the row count also for an end
+// of 0); hidden rows measure nothing.
+void VGridView::MeasureShownCells(int32_t inColumn, bool inSkipHiddenStart, double& outWidth, double& outHeight) const
 {
 	outWidth = outHeight = 0;
 	const VCellScrolledView* frame = GetUserFrame();
@@ -39,7 +40,7 @@ void VGridView::GetColumnBestSize(int32_t inColumn, double& outWidth, double& ou
 	const int32_t count = GetCellRowCount();
 	int32_t first = std::max(heights.GetPositionAtOffset(frame->GetVirtualY()) + 1, 1);
 	int32_t end = heights.GetPositionAtOffset(frame->GetVirtualY() + frame->GetHeight()) + 1;
-	for (; first <= count && !heights.IsRowDisplayed(first - 1); ++first)
+	for (; inSkipHiddenStart && first <= count && !heights.IsRowDisplayed(first - 1); ++first)
 		++end;
 	end = end == 0 ? count : std::min(end, count);
 	for (int32_t row = first; row <= end; ++row) {
@@ -50,6 +51,15 @@ void VGridView::GetColumnBestSize(int32_t inColumn, double& outWidth, double& ou
 		outWidth = std::max(outWidth, width);
 		outHeight = std::max(outHeight, height);
 	}
+}
+
+void VGridView::GetColumnBestSize(int32_t inColumn, double& outWidth, double& outHeight) const { MeasureShownCells(inColumn, true, outWidth, outHeight); }
+
+double VGridView::GetColumnBestWidth(int32_t inColumn, bool inSkipHiddenStart) const
+{
+	double width = 0, height = 0;
+	MeasureShownCells(inColumn, inSkipHiddenStart, width, height);
+	return width;
 }
 
 void VGridView::GetHeaderBestSize(int32_t inColumn, double& outWidth, double& outHeight) const
