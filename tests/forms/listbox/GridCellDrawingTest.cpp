@@ -287,6 +287,43 @@ TEST(GridCellDrawingTest, AMultiStyleTextDrawsItsRunsAndMeasuresTheirHeight)
 	EXPECT_NEAR(displayer.MeasureCell(*small, 200, font), plainDisplayer.MeasureCell(*small, 200, font), 1);
 }
 
+TEST(GridCellDrawingTest, AStyledLineTooWideEndsWithAnEllipsisInItsLastStyle)
+{
+	PaintingView view;
+	const VString styled(R"(Plain <span style="color:#FF0000">red and much longer than the cell</span>)");
+	VGridFormat format;
+	format.SetMultistyle(true);
+	format.SetWordwrap(false);
+	struct Case {
+		const char* fName;
+		double fWidth;
+		bool fEllipsis;
+		std::string fLast; // the end of the last run drawn
+	};
+	const Case cases[] = {
+		{ "wide enough", 400, true, "cell" },
+		{ "cut in the red run", 90, true, "\u2026" },
+		{ "without the flag", 90, false, "cell" },
+		{ "narrower than the ellipsis", 5, true, "\u2026" },
+	};
+	for (const Case& c : cases) {
+		format.SetTruncateWithEllipsis(c.fEllipsis);
+		const VRect cell{ 10, 10, 10 + c.fWidth, 40 };
+		const std::vector<VDrawCall> calls = view.Paint([&](VView& ioView) { VGridCellDisplayer::DrawText(ioView, styled, cell, VGridFont(), format, kBlackColor); });
+		const std::vector<const VDrawCall*> texts = Texts(calls);
+		ASSERT_FALSE(texts.empty()) << c.fName;
+		const VDrawCall& last = *texts.back();
+		EXPECT_TRUE(last.fText.size() >= c.fLast.size() && last.fText.compare(last.fText.size() - c.fLast.size(), c.fLast.size(), c.fLast) == 0) << c.fName << ": " << last.fText;
+		if (c.fEllipsis && c.fWidth >= 90) {
+			// Within the inset box; the ellipsis keeps the red of the run it ends.
+			const VFont font = VGridFont().RetainFont();
+			EXPECT_LE(last.fArguments[0] + font.GetTextWidth(VString(last.fText.c_str())), cell.fRight - 2 + 0.5) << c.fName;
+			EXPECT_EQ(last.fColor, VColor::FromRGB(0xFF0000)) << c.fName;
+			EXPECT_EQ(texts.front()->fText, "Plain ") << c.fName;
+		}
+	}
+}
+
 // Answers the source reversed, counting the evaluations.
 class ReversingDelegate : public ISpanTextRefDelegate {
 public:

@@ -42,6 +42,27 @@ bool LoadStyledCellText(VStyledTextEditView& ioView, const VString& inText, cons
 	return true;
 }
 
+// A one-line styled text wider than the width is cut where it stops fitting and ends with an
+// ellipsis in the style of the last character kept (at the least, the ellipsis alone).
+void CutStyledLineWithEllipsis(VStyledTextEditView& ioView, double inWidth)
+{
+	VString ellipsis;
+	ellipsis.AppendUniChar(0x2026);
+	const VRect box = ioView.GetTextBox();
+	const sLONG length = sLONG(ioView.GetText().GetLength());
+	sLONG keep = std::clamp(ioView.GetPositionAt({ box.fLeft + inWidth, box.fTop + 1 }), sLONG(0), length);
+	for (;; --keep) {
+		ioView.SetSelection(keep, length);
+		if (!ioView.TypeText(ellipsis))
+			return;
+		double width = 0, height = 0;
+		ioView.GetTextBoxSize(width, height);
+		if (width <= inWidth || keep == 0)
+			return;
+		(void)ioView.Undo();
+	}
+}
+
 template <typename TStyle>
 void CopyOwned(const std::unique_ptr<TStyle>& inFrom, std::unique_ptr<TStyle>& outTo)
 {
@@ -275,6 +296,10 @@ bool VGridCellDisplayer::DrawStyledText(VView& ioView, VGraphicContext& ioContex
 		return false;
 	double width = 0, height = 0;
 	view.GetTextBoxSize(width, height);
+	if (!wraps && width > area.GetWidth() && inFormat.GetTruncateWithEllipsis() && view.GetText().FindUniChar('\r') == 0 && view.GetText().FindUniChar('\n') == 0) {
+		CutStyledLineWithEllipsis(view, area.GetWidth());
+		view.GetTextBoxSize(width, height);
+	}
 	// Placed as plain text is: vertically by the font's alignment (a text taller than the box
 	// starts at its top); a wrapped text's lines aligned by the view, a single one moved.
 	const int32_t vertical = inFont.GetVerticalAlignment() == 7 ? 2 : inFont.GetVerticalAlignment();
