@@ -9,6 +9,7 @@
 #include "language/datasources/VDataSource_variable.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/text/VariablePrefix.h"
+#include "runtime/windows/WindowSeams.h"
 #include "values/LanguageValue.h"
 #include "values/VLanguageParameterList.h"
 #include "values/_qzMethodRunner.h"
@@ -16,6 +17,7 @@
 #include "widgets/painters/VPictureData_Animator.h"
 
 #include "platform/base/VJSONArray.h"
+#include "platform/base/VMessage.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
@@ -161,8 +163,29 @@ void VWebDocument::CallBridge(const VString& inPayload, const VString& inPageURL
 	event->fPageURL = inPageURL;
 	event->fTopFrame = inTopFrame;
 	event->fReply = std::move(inReply);
-	(void)Append(std::move(event));
+	if (VFormObject_WebView* owner = GetOwner())
+		owner->PostWebViewEvent(std::move(event));
+	else
+		(void)Append(std::move(event));
 }
+
+// Runs, in the area's process, what the area's document holds, while the area lives.
+class VQzEvent_WebViewCheckEvents final : public VMessage {
+public:
+	explicit VQzEvent_WebViewCheckEvents(VWebDocument* inDocument)
+		: fDocument(inDocument)
+	{}
+
+protected:
+	void DoExecute() override
+	{
+		if (VFormObject_WebView* area = fDocument->GetOwner())
+			area->ProcessPendingWebEvents(true);
+	}
+
+private:
+	VRefPtr<VWebDocument> fDocument;
+};
 
 // --- The area
 
@@ -208,6 +231,7 @@ void VFormObject_WebView::LoadEngine()
 	if (!fEngine)
 		return;
 	fDocument.Adopt(new VWebDocument(this));
+	fProcessTask = VTask::GetCurrent();
 	fEngine->SetCallback(fDocument.Get());
 	const VValueBag* settings = SettingsOf(record);
 	fURLVariable.Adopt(MakeNamedVariable(BagString(settings, "url")));
@@ -332,8 +356,24 @@ void VFormObject_WebView::ExecuteEvent(const VWebViewEvent& inEvent)
 	(void)SignalEvent(inEvent.fKind);
 }
 
-void VFormObject_WebView::ProcessPendingWebEvents()
+void VFormObject_WebView::PostWebViewEvent(std::unique_ptr<VWebViewEvent> inEvent)
 {
+	if (!fDocument->Append(std::move(inEvent)) || !fProcessTask || fCheckPending.exchange(true))
+		return;
+	VRefPtr<VMessage> check(new VQzEvent_WebViewCheckEvents(fDocument.Get()), false);
+	if (check->PostTo(fProcessTask) != VE_OK) {
+		fCheckPending.store(false);
+		return;
+	}
+	// A process waiting for its events takes its messages when woken.
+	if (fContext && fContext->GetProcessNumber() > 0)
+		ProcessEventsSlot().Get().WakeProcess(fContext->GetProcessNumber());
+}
+
+void VFormObject_WebView::ProcessPendingWebEvents(bool inClearPending)
+{
+	if (inClearPending)
+		fCheckPending.store(false);
 	// The document outlives this object for the loop: a method that closes the form clears
 	// its owner, and the loop stops.
 	VRefPtr<VWebDocument> document = fDocument;
@@ -451,7 +491,7 @@ void VFormObject_WebView::Idle()
 	if (!IsActivated())
 		return;
 	(void)RefreshAfterChange();
-	ProcessPendingWebEvents();
+	ProcessPendingWebEvents(false);
 	if (fDocument && fDocument->TakeDamage())
 		Invalidate();
 }

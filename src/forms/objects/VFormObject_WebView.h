@@ -24,6 +24,10 @@
 
 class VFormObject_WebView;
 
+namespace ulmo {
+class VTask;
+}
+
 // An engine notice waiting to run in the form's process: a form event (47 to 52) or a bridge
 // call (kind 0).
 struct VWebViewEvent {
@@ -49,9 +53,9 @@ public:
 	explicit VWebDocument(VFormObject_WebView* inOwner)
 		: fOwner(inOwner)
 	{}
-	VFormObject_WebView* GetOwner() const { return fOwner; }
+	VFormObject_WebView* GetOwner() const { return fOwner.load(); }
 	// The area goes: the document outlives it only as long as someone holds it.
-	void ClearOwner() { fOwner = nullptr; }
+	void ClearOwner() { fOwner.store(nullptr); }
 	// False when the queue was full (the event dropped).
 	bool Append(std::unique_ptr<VWebViewEvent> inEvent);
 	// The first waiting event; null when none waits.
@@ -73,7 +77,7 @@ public:
 private:
 	void Queue(int32_t inKind, double inProgress, const ulmo::VString& inURL, const ulmo::VString& inText, int32_t inCode);
 
-	VFormObject_WebView* fOwner;
+	std::atomic<VFormObject_WebView*> fOwner;
 	mutable std::mutex fLock;
 	std::deque<std::unique_ptr<VWebViewEvent>> fEvents;
 	size_t fDropped = 0;
@@ -100,9 +104,13 @@ public:
 	// text; a text that is no URL becomes a loading error (400, "bad request"). False when
 	// nothing changed or without an engine.
 	bool RefreshAfterChange();
-	// Runs the waiting events in order. An event's method may close the form and with it the
-	// area: the run stops there.
-	void ProcessPendingWebEvents();
+	// A bridge call queued, and the area's process told to run the queue soon (one check
+	// event until it ran, VQzEvent_WebViewCheckEvents), not only at its next idle.
+	void PostWebViewEvent(std::unique_ptr<VWebViewEvent> inEvent);
+	// Runs the waiting events in order (the check event clears its pending mark first). An
+	// event's method may close the form and with it the area: the run stops there.
+	void ProcessPendingWebEvents(bool inClearPending);
+	bool IsCheckPending() const { return fCheckPending.load(); }
 	// The loading error: while the error's event runs, that event's; else the engine's last.
 	void GetLastLoadError(ulmo::VString& outURL, ulmo::VString& outText, int32_t& outCode) const;
 	// The URL kept from the area: while its filtering or external link event runs, that
@@ -159,5 +167,8 @@ private:
 	ulmo::VString fContentPageURL;
 	bool fAllowMethodAccess = false;
 	bool fLoaded = false;
+	// The task of the area's process, which the check events go to.
+	ulmo::VTask* fProcessTask = nullptr;
+	std::atomic<bool> fCheckPending{ false };
 };
 

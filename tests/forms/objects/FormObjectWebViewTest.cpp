@@ -8,6 +8,8 @@
 #include "forms/objects/VFormObject_WebViewEngines.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/base/VTask.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -72,12 +74,42 @@ TEST_F(FormObjectWebViewTest, NoticesWaitForTheIdleAndAClosedFormEndsTheRun)
 	callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VString& inAnswer) { answers.push_back(inAnswer); });
 	EXPECT_TRUE(answers.empty()) << "the engine's call only queues";
 	VRefPtr<VWebDocument> document(fArea->GetDocument());
-	fArea->ProcessPendingWebEvents();
+	fArea->ProcessPendingWebEvents(false);
 	ASSERT_EQ(answers.size(), 1u);
 	// A page outside the application's folder (this form has none) is refused.
 	EXPECT_EQ(answers[0], VString("null"));
 	EXPECT_EQ(document->GetOwner(), nullptr) << "the area gone, its document has no owner";
 	EXPECT_TRUE(document->TakeFirst()) << "the second call stays unrun";
+}
+
+TEST_F(FormObjectWebViewTest, ABridgeCallPostsOneCheckEventThatRunsTheQueueInTheAreasProcess)
+{
+	std::vector<VString> answers;
+	IWebViewCallback* callback = fEngine->GetCallback();
+	VTask* task = VTask::GetCurrent();
+	while (task->ExecuteMessages(false)) {
+	}
+	// Loading notices wait for the idle: no check event.
+	callback->OnBeginURLLoading();
+	EXPECT_FALSE(fArea->IsCheckPending());
+	EXPECT_FALSE(task->ExecuteMessages(false));
+	for (int i = 0; i < 2; ++i)
+		callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VString& inAnswer) { answers.push_back(inAnswer); });
+	EXPECT_TRUE(answers.empty()) << "the engine's call only queues";
+	EXPECT_TRUE(fArea->IsCheckPending());
+	// One check event for both calls; it runs the notice and both calls.
+	EXPECT_TRUE(task->ExecuteMessages(false));
+	EXPECT_EQ(answers.size(), 2u);
+	EXPECT_FALSE(fArea->IsCheckPending());
+	EXPECT_FALSE(task->ExecuteMessages(false)) << "a second check event was posted";
+	EXPECT_FALSE(fArea->GetDocument()->TakeFirst());
+	// The next call posts the next one; with the area gone, it runs nothing.
+	callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VString& inAnswer) { answers.push_back(inAnswer); });
+	VRefPtr<VWebDocument> document(fArea->GetDocument());
+	fContext.reset();
+	EXPECT_TRUE(task->ExecuteMessages(false));
+	EXPECT_EQ(answers.size(), 2u);
+	EXPECT_TRUE(document->TakeFirst());
 }
 
 // The filter lists: "*" runs, the last matching pattern deciding, a pattern past the flags
