@@ -7,6 +7,8 @@
 #include "forms/objects/VFormObject_WebView.h"
 #include "forms/objects/VFormObject_WebViewEngines.h"
 
+#include "platform/base/VJSONWriter.h"
+
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -59,11 +61,7 @@ void InstallWebEngineForTests()
 bool PlayWebStep(VFormContext& ioContext, const std::string& inVerb, const json& inArgument)
 {
 	if (inVerb == "webLoad") {
-		IWebViewCallback* callback = EngineOf(ioContext, inArgument).GetCallback();
-		callback->OnBeginURLLoading();
-		callback->OnURLResourceLoading(0.5);
-		callback->OnURLResourceLoading(1);
-		callback->OnEndURLLoading();
+		EngineOf(ioContext, inArgument).PlayLoading();
 	} else if (inVerb == "webGo" || inVerb == "webTitle") {
 		std::vector<VString> texts;
 		VFakeWebEngine& engine = EngineAndTexts(ioContext, inVerb, inArgument, 1, texts);
@@ -101,18 +99,12 @@ json WebReports(VFormContext& inContext)
 		auto* engine = static_cast<VFakeWebEngine*>(area->GetEngine());
 		json report = { { "engine", engine != nullptr } };
 		if (engine) {
-			report["opened"] = engine->GetOpened();
-			report["current"] = engine->GetCurrentURL().ToUTF8();
-			report["canGoBack"] = engine->CanGoBack();
-			json replies = json::array();
-			for (const std::string& reply : engine->GetBridgeReplies())
-				replies.push_back(json::parse(reply, nullptr, false));
-			report["replies"] = replies;
-			report["log"] = engine->GetLog();
-			json methods = json::array();
-			for (const VString& method : engine->GetBridge().fMethods)
-				methods.push_back(method.ToUTF8());
-			report["bridge"] = methods;
+			ulmo::VRefPtr<ulmo::VJSONObject> made(engine->MakeReport(), false);
+			VString text;
+			ulmo::VJSONWriter writer;
+			if (writer.StringifyObject(made.Get(), text) == ulmo::VE_OK)
+				if (json parsed = json::parse(text.ToUTF8(), nullptr, false); !parsed.is_discarded())
+					report.update(parsed);
 		}
 		reports[area->GetName().ToUTF8()] = report;
 	}

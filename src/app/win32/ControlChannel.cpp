@@ -13,6 +13,8 @@
 #include "forms/listbox/ListBoxStateJSON.h"
 #include "forms/menus/MenuToJSON.h"
 #include "forms/menus/VTreeMenuManager.h"
+#include "forms/objects/VFormObject_WebView.h"
+#include "forms/objects/VFormObject_WebViewEngines.h"
 #include "runtime/dialogs/Alerts.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
@@ -195,6 +197,55 @@ std::string ListBoxObject(const VJSONObject& inCommand)
 	VRefPtr<VJSONObject> answer(new VJSONObject, false);
 	answer->SetPropertyAsBool(Str("ok"), true);
 	answer->SetProperty(Str("object"), VJSONValue(state.Get()));
+	return Stringify(answer.Get());
+}
+
+// A web area on the fake engine: what the command plays to it ("load"; "go" to "url";
+// "title" "text"; "answer" for "script" the "json"; "call" the bridge with "payload" from
+// "page", the current page by default, in the top frame unless "top" is false), then its
+// report. A bridge call's reply joins the report once the area's process ran it.
+std::string WebArea(const VJSONObject& inCommand)
+{
+	VWindow* window = FindCommandWindow(inCommand);
+	if (!window)
+		return Failure("no such window");
+	VString name;
+	if (!inCommand.GetPropertyAsString(Str("name"), name) || name.IsEmpty())
+		return Failure("no name");
+	auto* area = dynamic_cast<VFormObject_WebView*>(FindWindowFormObject(window, name));
+	if (!area)
+		return Failure("no such web area");
+	auto* engine = dynamic_cast<VFakeWebEngine*>(area->GetEngine());
+	if (!engine)
+		return Failure("the web area has no fake engine");
+	auto text = [&](const char* inName) {
+		VString value;
+		(void)inCommand.GetPropertyAsString(Str(inName), value);
+		return value;
+	};
+	const std::string play = text("play").ToUTF8();
+	if (play == "load") {
+		engine->PlayLoading();
+	} else if (play == "go") {
+		engine->FollowLink(text("url"));
+	} else if (play == "title") {
+		engine->SetTitle(text("text"));
+	} else if (play == "answer") {
+		engine->SetAnswer(text("script"), text("json"));
+	} else if (play == "call") {
+		VString page = text("page");
+		if (page.IsEmpty())
+			page = engine->GetCurrentURL();
+		bool top = true;
+		(void)inCommand.GetPropertyAsBool(Str("top"), top);
+		engine->PlayBridgeCall(text("payload"), page, top);
+	} else if (!play.empty()) {
+		return Failure("unknown play");
+	}
+	VRefPtr<VJSONObject> report(engine->MakeReport(), false);
+	VRefPtr<VJSONObject> answer(new VJSONObject, false);
+	answer->SetPropertyAsBool(Str("ok"), true);
+	answer->SetProperty(Str("web"), VJSONValue(report.Get()));
 	return Stringify(answer.Get());
 }
 
@@ -455,6 +506,8 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		return Objects(command);
 	} else if (verb == "object") {
 		return ListBoxObject(command);
+	} else if (verb == "web") {
+		return WebArea(command);
 	} else if (verb == "menubar") {
 		return MenuBar();
 	} else if (verb == "menus") {

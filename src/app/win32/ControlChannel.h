@@ -27,6 +27,14 @@
 //                                               visibility), heights, row geometry ...; a
 //                                               record list box its source, row window,
 //                                               cached texts, highlighted and current rows
+//   {"do":"web","window":REF,"name":N,"play":P} the web area N on the fake engine
+//                                               (QZ_WEBENGINE=fake): P "load" plays a page's
+//                                               loading, "go" follows "url", "title" sets
+//                                               "text", "answer" answers "script" with
+//                                               "json", "call" posts "payload" to the bridge
+//                                               from "page" ("top" frame unless false);
+//                                               answers the engine's report: opened, current,
+//                                               canGoBack, replies, log, bridge
 //   {"do":"maximize"|"restore","window":REF}  a window's zoom box (within its form's limits)
 // A window is named by the window layer's reference ("window") or by the server's handle
 // ("handle", for the windows the layer does not manage: the frame, open menus).

@@ -107,14 +107,16 @@ VJSONArray* DescribeWindowFormObjects(const VWindow* inWindow)
 	return list;
 }
 
-const VFormGrid* FindWindowListBox(const VWindow* inWindow, const VString& inName)
+VFormObject* FindWindowFormObject(const VWindow* inWindow, const VString& inName)
 {
 	saisierec* entry = FindModalEntryOfWindow(inWindow);
 	VFormContext* form = entry && !entry->IsClosed() ? entry->GetFormContext() : nullptr;
 	if (!form)
 		return nullptr;
 	for (VFormObject* object : form->GetAllObjects())
-		if (const auto* listBox = dynamic_cast<const VFormGrid*>(object); listBox && object->GetName() == inName)
-			return listBox;
+		if (object->GetName() == inName)
+			return object;
 	return nullptr;
 }
+
+const VFormGrid* FindWindowListBox(const VWindow* inWindow, const VString& inName) { return dynamic_cast<const VFormGrid*>(FindWindowFormObject(inWindow, inName)); }

@@ -10,10 +10,13 @@ class VString;
 class VWindow;
 } // namespace ulmo
 class VFormGrid;
+class VFormObject;
 
 // The objects of the form a modal run shows in the window (all pages, page 0's and the
 // current page's visible), retained; null when no run shows a form there.
 ulmo::VJSONArray* DescribeWindowFormObjects(const ulmo::VWindow* inWindow);
 
-// The list box of that name in the form a modal run shows in the window; null for none.
+// The object of that name in the form a modal run shows in the window; null for none.
+VFormObject* FindWindowFormObject(const ulmo::VWindow* inWindow, const ulmo::VString& inName);
+// The list box of that name there; null for none.
 const VFormGrid* FindWindowListBox(const ulmo::VWindow* inWindow, const ulmo::VString& inName);

@@ -7,6 +7,8 @@
 
 #include "forms/objects/IWebEngineArea.h"
 
+#include "platform/base/VJSONObject.h"
+
 #include <map>
 #include <string>
 #include <utility>
@@ -61,6 +63,11 @@ public:
 	void SetAnswer(const ulmo::VString& inScriptOrFunction, const ulmo::VString& inJSON);
 	// Page script of the page calls the bridge; the answer joins the replies.
 	void PlayBridgeCall(const ulmo::VString& inPayload, const ulmo::VString& inPageURL, bool inTopFrame);
+	// A page loads: its beginning, two steps of progress and its end.
+	void PlayLoading();
+	// What a check reads: the URLs opened, the current one, whether it can go back, the bridge
+	// replies (as JSON values), the log and the methods the bridge offers.
+	ulmo::VJSONObject* MakeReport() const;
 	const std::vector<std::string>& GetBridgeReplies() const { return fReplies; }
 	IWebViewCallback* GetCallback() const { return fCallback; }
 	const WebAreaBridgeSetup& GetBridge() const { return fBridge; }

@@ -1,5 +1,7 @@
 #include "forms/objects/VFormObject_WebViewEngines.h"
 
+#include "platform/base/VJSONArray.h"
+#include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONValue.h"
 
 #include <cstdio>
@@ -103,6 +105,52 @@ void VFakeWebEngine::PlayBridgeCall(const VString& inPayload, const VString& inP
 {
 	if (fCallback)
 		fCallback->CallBridge(inPayload, inPageURL, inTopFrame, [this](const VString& inAnswer) { fReplies.push_back(inAnswer.ToUTF8()); });
+}
+
+void VFakeWebEngine::PlayLoading()
+{
+	if (!fCallback)
+		return;
+	fCallback->OnBeginURLLoading();
+	fCallback->OnURLResourceLoading(0.5);
+	fCallback->OnURLResourceLoading(1);
+	fCallback->OnEndURLLoading();
+}
+
+namespace {
+
+VJSONArray* TextArray(const std::vector<std::string>& inTexts)
+{
+	auto* array = new VJSONArray;
+	for (const std::string& text : inTexts)
+		array->Push(VJSONValue(VString(text.c_str())));
+	return array;
+}
+
+} // namespace
+
+VJSONObject* VFakeWebEngine::MakeReport() const
+{
+	auto* report = new VJSONObject;
+	VRefPtr<VJSONArray> opened(TextArray(fOpened), false);
+	report->SetProperty(VString("opened"), VJSONValue(opened.Get()));
+	report->SetPropertyAsString(VString("current"), GetCurrentURL());
+	report->SetPropertyAsBool(VString("canGoBack"), CanGoBack());
+	VRefPtr<VJSONArray> replies(new VJSONArray, false);
+	for (const std::string& reply : fReplies) {
+		VJSONValue value;
+		if (VJSONImporter::ParseUTF8(reply.c_str(), value) != VE_OK)
+			value = VJSONValue(VString(reply.c_str()));
+		replies->Push(value);
+	}
+	report->SetProperty(VString("replies"), VJSONValue(replies.Get()));
+	VRefPtr<VJSONArray> log(TextArray(fLog), false);
+	report->SetProperty(VString("log"), VJSONValue(log.Get()));
+	VRefPtr<VJSONArray> methods(new VJSONArray, false);
+	for (const VString& method : fBridge.fMethods)
+		methods->Push(VJSONValue(method));
+	report->SetProperty(VString("bridge"), VJSONValue(methods.Get()));
+	return report;
 }
 
 void VFakeWebEngine::LoadContent(const VString& inContent, const VString& inBaseURL)
