@@ -60,14 +60,11 @@ sLONG VHeadlessEventSource::GetWakeCount() const
 	return fWakes;
 }
 
-namespace {
-
-// 2 ms.
-constexpr double kWebKitWaitTicks = 0.12;
-
-} // namespace
-
-VPaneEventSource::VPaneEventSource() { VWindowMgr::Get().SetEventSink(this); }
+VPaneEventSource::VPaneEventSource()
+	: fWebKitWait([this] { Wake(); })
+{
+	VWindowMgr::Get().SetEventSink(this);
+}
 
 VPaneEventSource::~VPaneEventSource()
 {
@@ -82,10 +79,20 @@ void VPaneEventSource::PostEvent(const VSystemEvent& inEvent)
 
 bool VPaneEventSource::WaitForEvent(double inTicks, VSystemEvent& outEvent)
 {
-	// The web engine's events run here, in the main task, between short waits while a page
-	// lives (its own sources are GLib's, which no wait of ours polls).
-	if (PumpWebKit() && HasWebKitViews())
-		inTicks = std::min(inTicks, kWebKitWaitTicks);
+	// The web engine's events run here, in the main task: what is pending now, then what its
+	// descriptors or its next time-out bring while the wait lasts.
+	int32_t timeoutMs = -1;
+	const bool watching = PumpWebKit() && fWebKitWait.Begin(timeoutMs);
+	if (watching && timeoutMs >= 0)
+		inTicks = std::min(inTicks, double(timeoutMs) * 60 / 1000);
+	const bool got = WaitForWindowServer(inTicks, outEvent);
+	if (watching)
+		fWebKitWait.End();
+	return got;
+}
+
+bool VPaneEventSource::WaitForWindowServer(double inTicks, VSystemEvent& outEvent)
+{
 	VWindowMgr& server = VWindowMgr::Get();
 	if (server.GetBackend().GetName() == "headless")
 		return VHeadlessEventSource::WaitForEvent(inTicks, outEvent);

@@ -5,6 +5,7 @@
 // kept until a wait takes it: one that comes while the main task is still busy ends its next
 // wait at once instead of being lost.
 
+#include "platform/javascript/IWebKitView.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VTypes.h"
 #include "platform/panes/VPaneEvent.h"
@@ -59,4 +60,10 @@ public:
 	void PostEvent(const VSystemEvent& inEvent) override;
 	bool WaitForEvent(double inTicks, VSystemEvent& outEvent) override;
 	void Wake() override;
+
+private:
+	bool WaitForWindowServer(double inTicks, VSystemEvent& outEvent);
+
+	// While web views live, the wait also ends when the engine has work.
+	ulmo::VWebKitWait fWebKitWait;
 };

@@ -146,7 +146,12 @@ void VWebDocument::Queue(int32_t inKind, double inProgress, const VString& inURL
 	event->fURL = inURL;
 	event->fText = inText;
 	event->fCode = inCode;
-	(void)Append(std::move(event));
+	// Told to the area's process at once, as a bridge call is: its events do not wait for an
+	// idle pass of the process.
+	if (VFormObject_WebView* owner = GetOwner())
+		owner->PostWebViewEvent(std::move(event));
+	else
+		(void)Append(std::move(event));
 }
 
 void VWebDocument::OnBeginURLLoading() { Queue(kWebEventBeginLoading, 0, VString(), VString(), 0); }

@@ -2,9 +2,10 @@
 
 // A web area on a shown form: an engine shows the pages in its rectangle. The area opens the
 // URL its URL variable holds when that changes, writes the loading progress to its progress
-// variable, turns the engine's notices into its form events (run in the form's process, at
-// its idle), offers back, forward, reload and stop to menus, and answers page script's calls
-// of project methods through a guarded bridge. Without an engine it draws a fixed picture.
+// variable, turns the engine's notices into its form events (run in the form's process as
+// soon as it takes its messages, or at its idle), offers back, forward, reload and stop to
+// menus, and answers page script's calls of project methods through a guarded bridge.
+// Without an engine it draws a fixed picture.
 //
 // The bridge takes a call only when the area allows method access (it does not by default),
 // from the top frame of a page of the application's own folder or of the content the area
@@ -104,8 +105,9 @@ public:
 	// text; a text that is no URL becomes a loading error (400, "bad request"). False when
 	// nothing changed or without an engine.
 	bool RefreshAfterChange();
-	// A bridge call queued, and the area's process told to run the queue soon (one check
-	// event until it ran, VQzEvent_WebViewCheckEvents), not only at its next idle.
+	// An engine notice or a bridge call queued, and the area's process told to run the queue
+	// soon (one check event until it ran, VQzEvent_WebViewCheckEvents), not only at its next
+	// idle.
 	void PostWebViewEvent(std::unique_ptr<VWebViewEvent> inEvent);
 	// Runs the waiting events in order (the check event clears its pending mark first). An
 	// event's method may close the form and with it the area: the run stops there.

@@ -11,6 +11,8 @@
 // argument, when a function, takes the answer; the call gives a promise of it too), and posts
 // to window.webkit.messageHandlers.qz, whose promise takes the answer.
 
+#include <poll.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,14 +104,39 @@ public:
 std::unique_ptr<IWebKitView> MakeWebKitView(IWebKitViewOwner* inOwner, const WebKitBridgeSetup& inBridge, std::string& outWhy);
 // Runs the engine's pending events; false when no view was ever made (nothing is loaded).
 bool PumpWebKit();
-// Whether a view lives (the main task's wait then stays short, to pump).
+// Whether a view lives (the main task's wait then watches the engine's descriptors).
 bool HasWebKitViews();
+
+// The main task's wait while views live: the engine's descriptors are watched by a thread of
+// their own, which wakes the window server when one is ready; the wait lasts no longer than
+// the engine's next time-out. Between the two calls nothing else may run the engine.
+class VDescriptorWatch;
+
+class VWebKitWait {
+public:
+	// inWake runs on the watching thread when a descriptor is ready.
+	explicit VWebKitWait(std::function<void()> inWake);
+	~VWebKitWait();
+	// Starts watching; false (nothing to end) without a live view.
+	bool Begin(int32_t& outTimeoutMs);
+	void End();
+
+private:
+	std::function<void()> fWake;
+	std::unique_ptr<VDescriptorWatch> fWatch;
+	bool fWaiting = false;
+};
 
 // What the module gives the loader.
 struct WebKitModuleEntry {
 	IWebKitView* (*fMakeView)(IWebKitViewOwner* inOwner, const WebKitBridgeSetup& inBridge, const char* inExtensionFolder, std::string& outWhy);
 	void (*fPump)();
 	int32_t (*fCountViews)();
+	// The engine's main context prepared for a wait: the descriptors to watch and the time
+	// it may last at most (-1: no limit); false when it cannot be.
+	bool (*fBeginWait)(std::vector<pollfd>& outDescriptors, int32_t& outTimeoutMs);
+	// The wait over: what became ready is dispatched.
+	void (*fEndWait)();
 };
 
 } // namespace ulmo

@@ -1,6 +1,7 @@
 #include "platform/javascript/IWebKitView.h"
 
 #include "platform/base/RuntimeModules.h"
+#include "platform/base/VDescriptorWatch.h"
 
 #include <atomic>
 
@@ -49,6 +50,35 @@ bool HasWebKitViews()
 {
 	const WebKitModuleEntry* module = sModule.load();
 	return module && module->fCountViews() > 0;
+}
+
+VWebKitWait::VWebKitWait(std::function<void()> inWake)
+	: fWake(std::move(inWake))
+{}
+
+VWebKitWait::~VWebKitWait() { End(); }
+
+bool VWebKitWait::Begin(int32_t& outTimeoutMs)
+{
+	const WebKitModuleEntry* module = sModule.load();
+	std::vector<pollfd> descriptors;
+	if (fWaiting || !module || module->fCountViews() <= 0 || !module->fBeginWait(descriptors, outTimeoutMs))
+		return false;
+	fWaiting = true;
+	// Made at the first wait: a program without views starts no thread.
+	if (!fWatch)
+		fWatch = std::make_unique<VDescriptorWatch>(fWake);
+	fWatch->Start(descriptors);
+	return true;
+}
+
+void VWebKitWait::End()
+{
+	if (!fWaiting)
+		return;
+	fWaiting = false;
+	fWatch->Stop();
+	sModule.load()->fEndWait();
 }
 
 } // namespace ulmo

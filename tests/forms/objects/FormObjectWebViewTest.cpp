@@ -82,17 +82,16 @@ TEST_F(FormObjectWebViewTest, NoticesWaitForTheIdleAndAClosedFormEndsTheRun)
 	EXPECT_TRUE(document->TakeFirst()) << "the second call stays unrun";
 }
 
-TEST_F(FormObjectWebViewTest, ABridgeCallPostsOneCheckEventThatRunsTheQueueInTheAreasProcess)
+TEST_F(FormObjectWebViewTest, TheEnginesNoticesPostOneCheckEventThatRunsTheQueueInTheAreasProcess)
 {
 	std::vector<VString> answers;
 	IWebViewCallback* callback = fEngine->GetCallback();
 	VTask* task = VTask::GetCurrent();
 	while (task->ExecuteMessages(false)) {
 	}
-	// Loading notices wait for the idle: no check event.
+	// A loading notice posts the check event; the calls after it share it.
 	callback->OnBeginURLLoading();
-	EXPECT_FALSE(fArea->IsCheckPending());
-	EXPECT_FALSE(task->ExecuteMessages(false));
+	EXPECT_TRUE(fArea->IsCheckPending());
 	for (int i = 0; i < 2; ++i)
 		callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VString& inAnswer) { answers.push_back(inAnswer); });
 	EXPECT_TRUE(answers.empty()) << "the engine's call only queues";

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
+
+#include <poll.h>
 
 namespace ulmo {
 
@@ -489,7 +492,65 @@ void Pump()
 
 int32_t CountViews() { return sViewCount; }
 
-const WebKitModuleEntry kEntry = { &MakeView, &Pump, &CountViews };
+// The main context between BeginWait and EndWait: prepared, its descriptors handed out.
+struct ContextWait {
+	bool fActive = false;
+	gint fPriority = 0;
+	std::vector<GPollFD> fDescriptors;
+};
+
+ContextWait& Waiting()
+{
+	static ContextWait wait;
+	return wait;
+}
+
+bool BeginWait(std::vector<pollfd>& outDescriptors, int32_t& outTimeoutMs)
+{
+	ContextWait& wait = Waiting();
+	GMainContext* context = g_main_context_default();
+	if (wait.fActive || !g_main_context_acquire(context))
+		return false;
+	gint timeout = -1;
+	(void)g_main_context_prepare(context, &wait.fPriority);
+	wait.fDescriptors.resize(16);
+	for (;;) {
+		const gint count = g_main_context_query(context, wait.fPriority, &timeout, wait.fDescriptors.data(), gint(wait.fDescriptors.size()));
+		if (size_t(count) <= wait.fDescriptors.size()) {
+			wait.fDescriptors.resize(size_t(count));
+			break;
+		}
+		wait.fDescriptors.resize(size_t(count));
+	}
+	outDescriptors.clear();
+	for (const GPollFD& descriptor : wait.fDescriptors)
+		outDescriptors.push_back({ descriptor.fd, short(descriptor.events), 0 });
+	outTimeoutMs = timeout;
+	wait.fActive = true;
+	return true;
+}
+
+void EndWait()
+{
+	ContextWait& wait = Waiting();
+	if (!wait.fActive)
+		return;
+	wait.fActive = false;
+	GMainContext* context = g_main_context_default();
+	// What is ready now, as GLib's own poll would have found it.
+	std::vector<pollfd> polled;
+	for (const GPollFD& descriptor : wait.fDescriptors)
+		polled.push_back({ descriptor.fd, short(descriptor.events), 0 });
+	if (!polled.empty())
+		(void)::poll(polled.data(), nfds_t(polled.size()), 0);
+	for (size_t i = 0; i < polled.size(); ++i)
+		wait.fDescriptors[i].revents = gushort(polled[i].revents);
+	if (g_main_context_check(context, wait.fPriority, wait.fDescriptors.data(), gint(wait.fDescriptors.size())))
+		g_main_context_dispatch(context);
+	g_main_context_release(context);
+}
+
+const WebKitModuleEntry kEntry = { &MakeView, &Pump, &CountViews, &BeginWait, &EndWait };
 
 } // namespace
 
