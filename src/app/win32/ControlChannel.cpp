@@ -11,6 +11,7 @@
 #include "forms/actions/VQzUIState.h"
 #include "forms/entry/WindowFormObjects.h"
 #include "forms/listbox/ListBoxStateJSON.h"
+#include "forms/listbox/VFormGridObject.h"
 #include "forms/menus/MenuToJSON.h"
 #include "forms/menus/VTreeMenuManager.h"
 #include "forms/objects/VFormObject_WebView.h"
@@ -181,18 +182,30 @@ std::string Objects(const VJSONObject& inCommand)
 
 // The current process's menu bar with its actions' states refreshed (no form asking) and
 // applied, disabled items kept shown.
+// The form object the command names ("window" and "name") of the kind; null with the
+// failure's answer.
+template <class TObject>
+TObject* FindCommandObject(const VJSONObject& inCommand, const char* inNoSuch, std::string& outFailure)
+{
+	VWindow* window = FindCommandWindow(inCommand);
+	VString name;
+	TObject* object = nullptr;
+	if (!window)
+		outFailure = Failure("no such window");
+	else if (!inCommand.GetPropertyAsString(Str("name"), name) || name.IsEmpty())
+		outFailure = Failure("no name");
+	else if (!(object = dynamic_cast<TObject*>(FindWindowFormObject(window, name))))
+		outFailure = Failure(inNoSuch);
+	return object;
+}
+
 // A list box of the form the window shows, as qzform listbox prints it.
 std::string ListBoxObject(const VJSONObject& inCommand)
 {
-	VWindow* window = FindCommandWindow(inCommand);
-	if (!window)
-		return Failure("no such window");
-	VString name;
-	if (!inCommand.GetPropertyAsString(Str("name"), name) || name.IsEmpty())
-		return Failure("no name");
-	const VFormGrid* listBox = FindWindowListBox(window, name);
+	std::string failure;
+	const VFormGrid* listBox = FindCommandObject<VFormGrid>(inCommand, "no such list box", failure);
 	if (!listBox)
-		return Failure("no such list box");
+		return failure;
 	VRefPtr<VJSONObject> state(DescribeListBoxState(*listBox, false), false);
 	VRefPtr<VJSONObject> answer(new VJSONObject, false);
 	answer->SetPropertyAsBool(Str("ok"), true);
@@ -206,15 +219,10 @@ std::string ListBoxObject(const VJSONObject& inCommand)
 // report. A bridge call's reply joins the report once the area's process ran it.
 std::string WebArea(const VJSONObject& inCommand)
 {
-	VWindow* window = FindCommandWindow(inCommand);
-	if (!window)
-		return Failure("no such window");
-	VString name;
-	if (!inCommand.GetPropertyAsString(Str("name"), name) || name.IsEmpty())
-		return Failure("no name");
-	auto* area = dynamic_cast<VFormObject_WebView*>(FindWindowFormObject(window, name));
+	std::string failure;
+	auto* area = FindCommandObject<VFormObject_WebView>(inCommand, "no such web area", failure);
 	if (!area)
-		return Failure("no such web area");
+		return failure;
 	auto* engine = dynamic_cast<VFakeWebEngine*>(area->GetEngine());
 	if (!engine)
 		return Failure("the web area has no fake engine");

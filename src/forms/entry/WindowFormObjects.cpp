@@ -5,7 +5,6 @@
 #include "forms/descriptions/VJSONForm.h"
 #include "forms/entry/FormInputRuns.h"
 #include "forms/entry/saisierec.h"
-#include "forms/listbox/VFormGridObject.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/records/ObjectDescriptionRecord.h"
@@ -118,5 +117,3 @@ VFormObject* FindWindowFormObject(const VWindow* inWindow, const VString& inName
 			return object;
 	return nullptr;
 }
-
-const VFormGrid* FindWindowListBox(const VWindow* inWindow, const VString& inName) { return dynamic_cast<const VFormGrid*>(FindWindowFormObject(inWindow, inName)); }

@@ -9,7 +9,6 @@ class VJSONArray;
 class VString;
 class VWindow;
 } // namespace ulmo
-class VFormGrid;
 class VFormObject;
 
 // The objects of the form a modal run shows in the window (all pages, page 0's and the
@@ -18,5 +17,3 @@ ulmo::VJSONArray* DescribeWindowFormObjects(const ulmo::VWindow* inWindow);
 
 // The object of that name in the form a modal run shows in the window; null for none.
 VFormObject* FindWindowFormObject(const ulmo::VWindow* inWindow, const ulmo::VString& inName);
-// The list box of that name there; null for none.
-const VFormGrid* FindWindowListBox(const ulmo::VWindow* inWindow, const ulmo::VString& inName);
