@@ -354,7 +354,8 @@ TEST(GridCellDrawingTest, AStyledCellsExpressionsShowTheirValuesThroughTheCacheL
 	cache->SetDeferred(true);
 	const auto shown = [&](VDocCacheQzExp* inCache) {
 		std::string text;
-		for (const VDrawCall* call : Texts(view.Paint([&](VView& ioView) { displayer.DrawValue(ioView, *value, cell, VGridFont(), kBlackColor, inCache); })))
+		const std::vector<VDrawCall> calls = view.Paint([&](VView& ioView) { displayer.DrawValue(ioView, *value, cell, VGridFont(), kBlackColor, inCache); });
+		for (const VDrawCall* call : Texts(calls))
 			text += call->fText;
 		return text;
 	};
