@@ -132,20 +132,36 @@ bool RunExport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE* inEng
 	return (inEngine ? *inEngine : *ioSettings.GetEngine()).Export(records);
 }
 
-// An import of the engine's source into the settings' table.
-bool RunImport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE& ioEngine)
+// The columns of an analysed source given their fields: the bag's "field" elements when it
+// has some, else the table's fields in order; none when a table is to be made of them.
+void MapImportItems(IE_Settings& ioSettings, const VValueBag* inBag)
 {
 	if (ioSettings.fCreateTable)
-		return ReportIEError(inContext, 16, VE_OK, VString(ioSettings.fTableName));
+		return;
+	if (inBag && inBag->GetElementsCount("field") > 0)
+		ioSettings.ReadImportItems(*inBag);
+	else
+		ioSettings.MapImportItemsByOrder();
+}
+
+// An import of the engine's source into the settings' table, or into a table made of its
+// columns with create_table.
+bool RunImport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE& ioEngine)
+{
+	if (ioSettings.fCreateTable && !ioEngine.CreateTableFromItems())
+		return false;
 	VDBQzTableProxy* table = GetTableProxyOfDatabase(inContext->GetDatabase(), ioSettings.fTable);
 	IE_TableRecords records(inContext, table);
 	if (!IsTableReady(inContext, records))
 		return false;
-	if (ioSettings.fImportMode == kIEImportReplace && !records.DeleteAllRecords())
+	if (!ioSettings.fCreateTable && ioSettings.fImportMode == kIEImportReplace && !records.DeleteAllRecords())
 		return false;
 	bool ok = InImportTransaction(inContext, [&] { return ioEngine.Import(records); });
-	if (ok)
+	if (ok) {
 		records.SelectImportedRecords();
+		if (ioSettings.fRebuildIndexes)
+			records.BringIndexesUpToDate();
+	}
 	return ok;
 }
 
@@ -284,12 +300,8 @@ bool ImportFromFile(VDBLanguageContext* inContext, const VFile* inFile, VValueBa
 		settings.SetFilePath(PathOf(inFile));
 	if (!OpenImportEngine(inContext, settings, ioSettings && ioSettings->AttributeExists("format")))
 		return false;
-	IE& engine = *settings.GetEngine();
-	(void)engine.Analyze();
-	if (ioSettings && ioSettings->GetElementsCount("field") > 0)
-		settings.ReadImportItems(*ioSettings);
-	else
-		settings.MapImportItemsByOrder();
+	(void)settings.GetEngine()->Analyze();
+	MapImportItems(settings, ioSettings);
 	if (!RunImport(inContext, settings, *settings.GetEngine()))
 		return false;
 	WriteBack(settings, ioSettings);
@@ -321,10 +333,7 @@ bool ImportFromODBC(VDBLanguageContext* inContext, const VString& inSource, VVal
 	if (engine.OpenInput() != kIEOK)
 		return ReportIEError(inContext, 0, VE_OK, VString("the table of the data source cannot be read: ") + settings.fTableName);
 	(void)engine.Analyze();
-	if (ioSettings->GetElementsCount("field") > 0)
-		settings.ReadImportItems(*ioSettings);
-	else
-		settings.MapImportItemsByOrder();
+	MapImportItems(settings, ioSettings);
 	if (!RunImport(inContext, settings, engine))
 		return false;
 	engine.GetConnectionString(outPath);

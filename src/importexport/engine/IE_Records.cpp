@@ -1,6 +1,8 @@
 #include "importexport/engine/IE_Records.h"
 
 #include "database/access/StructureAccess.h"
+#include "database/access/StructureDescriptions.h"
+#include "database/application/VQzDatabase.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBTableContext.h"
@@ -8,7 +10,10 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/objects/VQzVariables.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzContext.h"
+#include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSelection.h"
@@ -74,6 +79,38 @@ VString IE_DatabaseStructure::GetTableName(sWORD inTable) const
 	VDBQzTableProxy* table = fDatabase ? GetTableProxyOfDatabase(fDatabase, inTable) : nullptr;
 	CDBQzTable* engine = table ? table->GetEngineTable() : nullptr;
 	return engine ? engine->GetName() : VString();
+}
+
+bool IE_DatabaseStructure::CanCreateTables() const
+{
+	CDBQzDatabase* base = fDatabase ? fDatabase->GetEngineDatabase() : nullptr;
+	return base && !base->IsReadOnly() && !fDatabase->IsCompiled() && !fDatabase->IsComponent();
+}
+
+sWORD IE_DatabaseStructure::CreateTable(const VValueBag& inDescription, VString& outMessage) const
+{
+	outMessage.Clear();
+	CDBQzDatabase* base = CanCreateTables() ? fDatabase->GetEngineDatabase() : nullptr;
+	if (!base)
+		return 0;
+	// The next slot after every table, deleted ones included.
+	sLONG number = sLONG(base->CountTables()) + 1;
+	VValueBag definition;
+	VRefPtr<VValueBag> table(inDescription.Clone(), false);
+	table->SetLong("id", number);
+	definition.AddElement("table", table.Get());
+	VError err = CDBQzDatabase::PreProcessDefinition(definition, outMessage);
+	if (err == VE_OK) {
+		VRefPtr<CDBQzContext> context(base->NewContext(), false);
+		err = base->CreateElements(context.Get(), definition, outMessage);
+	}
+	CheckForStructureUpdate(fDatabase);
+	if (err != VE_OK || !GetTableProxyOfDatabase(fDatabase, sWORD(number))) {
+		if (outMessage.IsEmpty())
+			outMessage = VString("error ") + VString(std::to_string(err).c_str());
+		return 0;
+	}
+	return sWORD(number);
 }
 
 IE_TableRecords::IE_TableRecords(VDBLanguageContext* inContext, VDBQzTableProxy* inTable)
@@ -224,6 +261,14 @@ bool IE_TableRecords::DeleteAllRecords()
 		return false;
 	}
 	return true;
+}
+
+void IE_TableRecords::BringIndexesUpToDate()
+{
+	CDBQzDatabase* base = fEngineTable ? fEngineTable->GetDatabase() : nullptr;
+	std::vector<std::string> indexes;
+	if (base && !fImported.empty() && base->ListTableIndexes(fEngineTable->GetNumber(), indexes) == VE_OK && !indexes.empty())
+		(void)base->RefreshTable(fEngineTable->GetNumber(), false);
 }
 
 void IE_TableRecords::SelectImportedRecords()

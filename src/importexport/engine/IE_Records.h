@@ -26,6 +26,8 @@ public:
 	ulmo::sWORD CountFields(ulmo::sWORD inTable) const override;
 	bool GetField(ulmo::sWORD inTable, ulmo::sWORD inField, ulmo::sWORD* outKind, ulmo::sWORD* outLength, ulmo::VString* outName) const override;
 	ulmo::VString GetTableName(ulmo::sWORD inTable) const override;
+	bool CanCreateTables() const override;
+	ulmo::sWORD CreateTable(const ulmo::VValueBag& inDescription, ulmo::VString& outMessage) const override;
 
 private:
 	VQzDatabase* fDatabase;
@@ -45,6 +47,9 @@ public:
 	// held by another process.
 	bool DeleteAllRecords();
 	ulmo::sLONG CountImported() const { return ulmo::sLONG(fImported.size()); }
+	// After an import: the query planner's figures of the table's indexes taken again (the
+	// indexes themselves follow every record saved); nothing for a table without index.
+	void BringIndexesUpToDate();
 
 	ulmo::sLONG CountRecords() override;
 	ulmo::sLONG LoadRows(IE_FieldList& ioItems, ulmo::sLONG inFirst, ulmo::sLONG inCount) override;

@@ -43,6 +43,13 @@ public:
 	// and its length (alpha fields).
 	virtual bool GetField(ulmo::sWORD inTable, ulmo::sWORD inField, ulmo::sWORD* outKind, ulmo::sWORD* outLength, ulmo::VString* outName) const = 0;
 	virtual ulmo::VString GetTableName(ulmo::sWORD inTable) const = 0;
+	// Whether a table may be added (no compiled, component or read-only structure).
+	virtual bool CanCreateTables() const = 0;
+	// Adds the table a description gives in the engine's structure vocabulary ("name", and
+	// "field" elements with "name", "kind" and, for alpha, "limiting_length"); its fields are
+	// numbered from 1 in order. Its number, or 0 with outMessage saying why it was not made.
+	// The view keeps no state of its own: the database changes.
+	virtual ulmo::sWORD CreateTable(const ulmo::VValueBag& inDescription, ulmo::VString& outMessage) const = 0;
 };
 
 enum : ulmo::sLONG { kIEDTDNone = 0, kIEDTDInside = 1, kIEDTDOutside = 2, kIEDTDReference = 3 };
