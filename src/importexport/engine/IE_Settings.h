@@ -55,6 +55,15 @@ public:
 enum : ulmo::sLONG { kIEDTDNone = 0, kIEDTDInside = 1, kIEDTDOutside = 2, kIEDTDReference = 3 };
 enum : ulmo::sLONG { kIEStyleSheetNone = 0, kIEStyleSheetApply = 1, kIEStyleSheetReference = 2 };
 
+// An object of a form that drives a run: a field (its table, 0 for the form's, and number)
+// or a process variable (its name and value kind).
+struct IE_FormObject {
+	ulmo::sWORD fTable = 0;
+	ulmo::sWORD fField = 0;
+	ulmo::VString fVariable;
+	ulmo::sWORD fKind = kIEKindAlpha;
+};
+
 class IE_Settings {
 public:
 	IE_Settings(ulmo::sWORD inTable, bool inImport, VDBLanguageContext* inContext, const IE_Structure* inStructure);
@@ -76,6 +85,11 @@ public:
 	// import columns given the table's fields in order.
 	void BuildDefaultExportItems();
 	void MapImportItemsByOrder();
+	// The form's objects in order: on an empty export list, one item per field object and per
+	// variable object; on import, each field or variable object maps the next column, until
+	// either runs out.
+	void BuildExportItemsFromForm(const std::vector<IE_FormObject>& inObjects);
+	void MapImportItemsFromForm(const std::vector<IE_FormObject>& inObjects);
 	IE_Field* AddImportItem(ulmo::sWORD inKind, const ulmo::VString& inName, ulmo::sWORD inWidth);
 	void FreeImportItems() { fImportItems.clear(); }
 	IE_FieldList& GetImportItems() { return fImportItems; }
