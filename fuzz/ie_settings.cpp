@@ -29,6 +29,13 @@ public:
 		return true;
 	}
 	VString GetTableName(sWORD) const override { return VString("T"); }
+	// A structure that cannot change.
+	bool CanCreateTables() const override { return false; }
+	sWORD CreateTable(const VValueBag&, VString& outMessage) const override
+	{
+		outMessage = VString("read-only");
+		return 0;
+	}
 };
 
 } // namespace

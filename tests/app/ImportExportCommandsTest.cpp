@@ -61,6 +61,24 @@ const std::map<std::string, std::string> kIEMethods = {
 			"records_export(\"c.xml\";$settings)\nSay(value_to_text(OK))\n" },
 	{ "Import_xml", std::string(kIENoCustomers) + "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" format=\\\"XML\\\"/>\"\n"
 			"records_import(\"c.xml\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Import_create", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export format=\\\"text\\\" create_table=\\\"true\\\" table_name=\\\"Imported\\\">"
+			"<text_settings delimiter_field=\\\"9\\\" delimiter_record=\\\"10\\\" with_column_title=\\\"true\\\" first_imported_line=\\\"2\\\"/></settings-import-export>\"\n"
+			"records_import(\"made.txt\";$settings)\nSay(value_to_text(OK))\n" },
+	{ "Import_no_indexes", std::string(kIENoCustomers) + "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" rebuild_indexes=\\\"false\\\">"
+			"<text_settings delimiter_field=\\\"9\\\" delimiter_record=\\\"13\\\"/></settings-import-export>\"\n"
+			"records_import(\"written.txt\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	// The Customer form's method: on load the email is shown in capitals, on validation the
+	// notes say the record was checked; each event is logged.
+	{ "On_customer_event", "event_log_write(1;\"Customer event \"+value_to_text(form_current_event_code))\n"
+			"If (form_current_event_code=1)\n[Customers]Email:=text_uppercase([Customers]Email)\nEnd if\n"
+			"If (form_current_event_code=3)\n[Customers]Notes:=\"checked \"+[Customers]Name\nEnd if\n" },
+	{ "Export_form", "selection_all_records([Customers])\n$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" form_name=\\\"Forms/Customer.json\\\">"
+			"<text_settings delimiter_field=\\\"9\\\" delimiter_record=\\\"10\\\" with_bom=\\\"false\\\"/></settings-import-export>\"\n"
+			"records_export(\"form.txt\";$settings)\nSay(value_to_text(OK))\n" },
+	{ "Export_output_form", "selection_all_records([Customers])\ntable_output_form_set([Customers];\"Forms/Customer.json\")\nrecords_export_text([Customers];\"quick.txt\")\nSay(value_to_text(OK))\n" },
+	{ "Import_form", std::string(kIENoCustomers) + "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" form_name=\\\"Forms/Customer.json\\\">"
+			"<text_settings delimiter_field=\\\"9\\\" delimiter_record=\\\"10\\\"/></settings-import-export>\"\n"
+			"records_import(\"form.txt\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
 	{ "Import_missing", std::string(kOwnFormat) + "records_import(\"nowhere.qzie\";$settings)\nSay(value_to_text(OK)+\" [\"+Document+\"]\")\n" },
 	{ "Refused_dif_in", "records_import_dif([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
 	{ "Refused_sylk_in", "records_import_sylk([Customers];\"customers.txt\")\nSay(value_to_text(OK))\n" },
@@ -351,6 +369,91 @@ TEST_F(ImportExportCommands, TheToolExportsAndImportsWithTheSettingsGiven)
 	// Exit status 1: the run refused.
 	EXPECT_EQ(qztest::RunCommand(tool + "export " + structure + " Nowhere " + file + " 2>&1").fStatus >> 8, 1);
 	EXPECT_EQ(qztest::RunCommand(tool + "import " + structure + " " + Quote((sShop->GetFolder() / "none.xml").string()) + " 2>&1").fStatus >> 8, 1);
+}
+
+// An import asking for a new table makes it of the file's columns, titles as names, and
+// fills it; a second one of the same name fails, making none and importing nothing.
+TEST_F(ImportExportCommands, AnImportMakesTheTableOfTheFileColumns)
+{
+	qztest::WriteFile(sShop->GetPackage() / "made.txt", "Name\tScore\tActive\tE-mail\nAnn\t1.5\ttrue\ta@x\nBob\t-2\tfalse\tb@x\nCy\t7\ttrue\t\n");
+	MethodRun made = sShop->Run("Import_create");
+	EXPECT_EQ(made.fSaid, Lines{ "1" }) << made.fOutput;
+	std::string number = sShop->StructureSQL("SELECT number FROM qz_tables WHERE name = 'Imported';");
+	ASSERT_FALSE(number.empty());
+	number.pop_back();
+	EXPECT_EQ(sShop->StructureSQL("SELECT name, limiting_length FROM qz_fields WHERE table_number = " + number + " ORDER BY number;"), "Name|80\nScore|0\nActive|0\nE_mail|80\n");
+	const std::string rows = "SELECT f1, f2, f3, coalesce(f4, '(null)') FROM t" + number + " ORDER BY f1;";
+	EXPECT_EQ(sShop->SQL(rows), "Ann|1.5|1|a@x\nBob|-2.0|0|b@x\nCy|7.0|1|(null)\n");
+
+	const std::string tables = sShop->StructureSQL("SELECT count(*) FROM qz_tables;");
+	MethodRun again = sShop->Run("Import_create");
+	EXPECT_EQ(again.fErrors, Lines{ "error 255" }) << again.fOutput;
+	EXPECT_TRUE(again.fSaid.empty()) << again.fOutput;
+	EXPECT_EQ(sShop->StructureSQL("SELECT count(*) FROM qz_tables;"), tables);
+	EXPECT_EQ(sShop->SQL(rows), "Ann|1.5|1|a@x\nBob|-2.0|0|b@x\nCy|7.0|1|(null)\n");
+}
+
+// A run through a form takes its columns from the form's field objects, and runs the form's
+// load event on each exported record before reading it and its validation event on each
+// imported record before saving it.
+TEST_F(ImportExportCommands, AFormGivesTheColumnsAndRunsForEachRecord)
+{
+	ASSERT_TRUE(sShop->Run("Make_1000").fErrors.empty());
+	auto count = [](const std::string& inOutput, const std::string& inLine) {
+		size_t n = 0;
+		for (size_t at = inOutput.find(inLine); at != std::string::npos; at = inOutput.find(inLine, at + 1))
+			++n;
+		return n;
+	};
+	MethodRun exported = sShop->Run("Export_form");
+	EXPECT_EQ(exported.fSaid, Lines{ "1" }) << exported.fOutput.substr(0, 400);
+	EXPECT_GE(count(exported.fOutput, "Customer event 1\n"), 1000u);
+	EXPECT_EQ(count(exported.fOutput, "Customer event 3\n"), 0u);
+	// Name, Email (as the load event left it) and Active: the form's three fields.
+	const char kRead[] =
+		"import csv\n"
+		"rows = list(csv.reader(open('%s', encoding='utf-8-sig', newline=''), delimiter='\\t', quoting=csv.QUOTE_NONE))\n"
+		"print(len(rows), set(len(r) for r in rows), rows[0], rows[-1])\n";
+	auto read = [&](const char* inFile) {
+		std::string script = kRead;
+		script.replace(script.find("%s"), 2, inFile);
+		return Python(script);
+	};
+	EXPECT_EQ(read("form.txt"), "1000 {3} ['Customer 1', 'C1@EXAMPLE.COM', 'false'] ['Customer 1000', 'C1000@EXAMPLE.COM', 'true']\n");
+	// The stored emails stay as they were.
+	EXPECT_EQ(sShop->SQL("SELECT count(*) FROM t1 WHERE f3 = lower(f3);"), "1000\n");
+
+	// The quick export takes the output form the process set.
+	MethodRun quick = sShop->Run("Export_output_form");
+	EXPECT_EQ(quick.fSaid, Lines{ "1" }) << quick.fOutput.substr(0, 400);
+	EXPECT_EQ(read("quick.txt"), "1000 {3} ['Customer 1', 'C1@EXAMPLE.COM', 'false'] ['Customer 1000', 'C1000@EXAMPLE.COM', 'true']\n");
+
+	// The columns go to the form's fields; the validation event fills the notes.
+	MethodRun imported = sShop->Run("Import_form");
+	EXPECT_EQ(imported.fSaid, Lines{ "1 1000" }) << imported.fOutput.substr(0, 400);
+	EXPECT_GE(count(imported.fOutput, "Customer event 3\n"), 1000u);
+	EXPECT_EQ(sShop->SQL("SELECT count(*), count(DISTINCT f2), min(f3), sum(f5), count(*) FILTER (WHERE f6 = 'checked ' || f2) FROM t1;"), "1000|1000|C1000@EXAMPLE.COM|500|1000\n");
+}
+
+// After an import the planner's figures of the table's indexes are taken again, unless the
+// settings say not to.
+TEST_F(ImportExportCommands, AnImportTakesItsIndexFiguresAgain)
+{
+	const char kWrite[] =
+		"with open('written.txt', 'w', newline='') as f:\n"
+		"    for i in range(1, 301):\n"
+		"        f.write('%d\\tWritten %d\\tw%d@example.com\\t\\tfalse\\tnote\\r' % (7000 + i, i, i))\n";
+	ASSERT_EQ(Python(kWrite), "");
+	const char kFigures[] = "SELECT count(*) FROM sqlite_stat1 WHERE tbl = 't1';";
+	for (const char* method : { "Import_no_indexes", "Import_text" }) {
+		SCOPED_TRACE(method);
+		(void)sShop->SQL("ANALYZE t1; DELETE FROM sqlite_stat1;");
+		ASSERT_EQ(sShop->SQL(kFigures), "0\n");
+		MethodRun run = sShop->Run(method);
+		EXPECT_EQ(run.fSaid, Lines{ "1 300" }) << run.fOutput;
+		// One row of figures for each of the table's two indexes.
+		EXPECT_EQ(sShop->SQL(kFigures), std::string(method) == "Import_text" ? "2\n" : "0\n");
+	}
 }
 
 // qzapp ie probe names the engine that accepts a file by its bytes, not its name.

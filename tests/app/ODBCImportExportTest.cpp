@@ -48,6 +48,8 @@ const std::map<std::string, std::string> kTableMethods = {
 	{ "Export_hostile", SettingsWithItems("t&quot;; DROP TABLE x; --", kTwoItems) + "records_export_odbc(\"shop\";$settings)\nSay(value_to_text(OK))\n" },
 	{ "Import_blob", std::string(kNoCustomers) + "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export table_no=\\\"1\\\" table_name=\\\"shots2\\\"/>\"\n"
 		+ "records_import_odbc(\"shop\";$settings)\nSay(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
+	{ "Import_create", "$settings:=\"<?xml version=\\\"1.0\\\"?><settings-import-export create_table=\\\"true\\\" table_name=\\\"shots\\\"/>\"\n"
+		"records_import_odbc(\"shop\";$settings)\nSay(value_to_text(OK))\n" },
 	{ "Import_empty", std::string(kNoCustomers) + SettingsWithItems("vacant", kTwoItems) + "records_import_odbc(\"shop\";$settings)\n"
 		+ "Say(value_to_text(OK)+\" \"+value_to_text(selection_count([Customers])))\n" },
 };
@@ -84,6 +86,15 @@ TEST(ODBCImportExport, TablesAreNamedWholeAndColumnsGoByPosition)
 
 	qztest::MethodRun empty = shop.Run("Import_empty");
 	EXPECT_EQ(empty.fSaid, Lines{ "1 0" }) << empty.fOutput;
+
+	// A table made of the source table's columns, named after it.
+	qztest::MethodRun made = shop.Run("Import_create");
+	EXPECT_EQ(made.fSaid, Lines{ "1" }) << made.fOutput;
+	EXPECT_EQ(shop.StructureSQL("SELECT f.name FROM qz_fields f JOIN qz_tables t ON t.number = f.table_number WHERE t.name = 'shots' ORDER BY f.number;"), "name\nemail\nshot\n");
+	std::string number = shop.StructureSQL("SELECT number FROM qz_tables WHERE name = 'shots';");
+	ASSERT_FALSE(number.empty());
+	number.pop_back();
+	EXPECT_EQ(shop.SQL("SELECT f1, f2, f3 IS NOT NULL FROM t" + number), "one|o@x|1\n");
 }
 
 TEST(ODBCImportExport, RecordsComeFromAndGoToTablesOfTheSource)

@@ -6,6 +6,7 @@
 #include "importexport/engine/IE.h"
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTime.h"
+#include "platform/base/VValueBag.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ public:
 	{
 	}
 	ulmo::VString GetTableName(ulmo::sWORD inTable) const override { return inTable == 1 ? ulmo::VString(fTableName) : ulmo::VString(); }
-	ulmo::sWORD CountTables() const override { return 1; }
+	ulmo::sWORD CountTables() const override { return fMade ? 2 : 1; }
 	ulmo::sWORD CountFields(ulmo::sWORD inTable) const override { return inTable == 1 ? ulmo::sWORD(fFields.size()) : 0; }
 	bool GetField(ulmo::sWORD inTable, ulmo::sWORD inField, ulmo::sWORD* outKind, ulmo::sWORD* outLength, ulmo::VString* outName) const override
 	{
@@ -46,6 +47,20 @@ public:
 			*outName = ulmo::VString(field.fName);
 		return true;
 	}
+	// With fCanCreate, a table made becomes table 2; its description is kept in fMade.
+	bool CanCreateTables() const override { return fCanCreate; }
+	ulmo::sWORD CreateTable(const ulmo::VValueBag& inDescription, ulmo::VString& outMessage) const override
+	{
+		if (!fCanCreate || fMade) {
+			outMessage = ulmo::VString("no second table");
+			return 0;
+		}
+		fMade = ulmo::VRefPtr<ulmo::VValueBag>(inDescription.Clone(), false);
+		return 2;
+	}
+
+	bool fCanCreate = false;
+	mutable ulmo::VRefPtr<ulmo::VValueBag> fMade;
 
 private:
 	std::vector<FakeField> fFields;

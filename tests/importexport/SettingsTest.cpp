@@ -276,4 +276,55 @@ TEST(ODBCNames, EveryNameIsQuotedWithItsQuoteDoubled)
 	EXPECT_FALSE(CODBC_IE::QuoteName(VString(), '"', quoted));
 }
 
+// A form's objects give the export its columns and the import's columns their mappings, in
+// the form's order.
+struct Mapped {
+	sWORD fKind;
+	std::string fTitle;
+	sWORD fTable;
+	sWORD fField;
+	std::string fVariable;
+	bool operator==(const Mapped&) const = default;
+	friend void PrintTo(const Mapped& inItem, std::ostream* outStream)
+	{
+		*outStream << inItem.fKind << " " << inItem.fTitle << " " << inItem.fTable << "/" << inItem.fField << " " << inItem.fVariable;
+	}
+};
+
+std::vector<Mapped> MappedItems(const IE_FieldList& inItems)
+{
+	std::vector<Mapped> items;
+	for (const auto& item : inItems)
+		items.push_back({ item->GetKind(), item->GetTitle().ToUTF8(), item->GetItem().GetTable(), item->GetItem().GetField(), item->GetItem().GetName().ToUTF8() });
+	return items;
+}
+
+TEST(IESettings, AFormsObjectsGiveTheItems)
+{
+	// The second field, a variable of kind 5, a field the structure lacks, the first field
+	// named with the form's table (0: the settings' table), a real variable.
+	const std::vector<IE_FormObject> kObjects = {
+		{ 1, 2, VString(), kIEKindAlpha }, { 0, 0, VString("vTag"), 5 }, { 1, 9, VString(), kIEKindAlpha }, { 0, 1, VString(), kIEKindAlpha }, { 0, 0, VString("vRate"), kIEKindReal }
+	};
+	IE_Settings exportSettings(1, false, nullptr, &kTwoFields);
+	exportSettings.BuildExportItemsFromForm(kObjects);
+	EXPECT_EQ(MappedItems(exportSettings.GetExportItems()), (std::vector<Mapped>{ { kIEKindLong, "Count", 1, 2, "" }, { kIEKindAlpha, "vTag", 0, 0, "vTag" },
+															  { kIEKindAlpha, "Name", 1, 1, "" }, { kIEKindReal, "vRate", 0, 0, "vRate" } }));
+	// Items given already stay as they are.
+	exportSettings.BuildExportItemsFromForm({ { 1, 1, VString(), kIEKindAlpha } });
+	EXPECT_EQ(exportSettings.GetExportItems().size(), 4u);
+
+	// Import: each object maps the next column, until the columns or the objects run out.
+	for (size_t columns : { size_t(2), size_t(6) }) {
+		IE_Settings importSettings(1, true, nullptr, &kTwoFields);
+		for (size_t c = 0; c < columns; ++c)
+			importSettings.AddImportItem(kIEKindAlpha, VString(("C" + std::to_string(c + 1)).c_str()), 0);
+		importSettings.MapImportItemsFromForm(kObjects);
+		std::vector<Mapped> expected = { { kIEKindAlpha, "C1", 1, 2, "" }, { kIEKindAlpha, "C2", 0, 0, "vTag" }, { kIEKindAlpha, "C3", 1, 9, "" },
+			{ kIEKindAlpha, "C4", 1, 1, "" }, { kIEKindAlpha, "C5", 0, 0, "vRate" }, { kIEKindAlpha, "C6", 0, 0, "" } };
+		expected.resize(columns);
+		EXPECT_EQ(MappedItems(importSettings.GetImportItems()), expected) << columns;
+	}
+}
+
 } // namespace

@@ -3,6 +3,11 @@
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBQzTableProxy.h"
+#include "database/access/VDBTableContext.h"
+#include "database/application/FormServices.h"
+#include "database/application/VQzDatabase.h"
+#include "forms/context/VFormContext.h"
+#include "forms/entry/FormInputRuns.h"
 #include "importexport/engine/CODBC_IE.h"
 #include "importexport/engine/IE.h"
 #include "importexport/engine/IE_Records.h"
@@ -108,14 +113,46 @@ bool IsTableReady(VDBLanguageContext* inContext, const IE_TableRecords& inRecord
 	return inRecords.IsReady() || ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the database"));
 }
 
+// The form a run over a file goes through, loaded with its methods: the settings' form of the
+// table by name, else with inCurrent the output form (export) or input form (import) the
+// process set for the table; null without one.
+std::unique_ptr<VFormContext> LoadRunForm(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const IE_Settings& inSettings, bool inCurrent)
+{
+	VQzDatabase* database = inContext->GetDatabase();
+	VFormInfo form;
+	bool found = false;
+	if (!inSettings.fFormName.IsEmpty()) {
+		found = database->FindFormInfo(inTable, inSettings.fFormName, form);
+	} else if (inCurrent) {
+		VDBBaseContext* contexts = inContext->GetBaseContext();
+		VDBTableContext* table = contexts ? contexts->GetTableContext(inTable, true) : nullptr;
+		sLONG id = table ? (inSettings.IsImport() ? table->GetInputFormID() : table->GetOutputFormID()) : 0;
+		VString path;
+		sWORD number = 0;
+		found = id != 0 && (GetFormFileOfDesignation(id, path) ? database->FindFormInfo(inTable, path, form) : database->GetFormInfoByID(id, form, &number));
+	}
+	if (!found)
+		return nullptr;
+	auto loaded = std::make_unique<VFormContext>(database, inContext, inTable, false);
+	(void)loaded->LoadForm(form, VString(), true, true, 0);
+	return loaded->HasForm() ? std::move(loaded) : nullptr;
+}
+
 // An export of the settings' table through the engine (none: the engine of the settings'
-// format over their file), every field a column carries when no item is given.
-bool RunExport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE* inEngine, CDBQzSelection* inSelection = nullptr)
+// format over their file, and the settings' form, or with inCurrentForm the table's output
+// form, giving the items and running for each record); every field a column carries when no
+// item is given.
+bool RunExport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE* inEngine, CDBQzSelection* inSelection = nullptr, bool inCurrentForm = false)
 {
 	VDBQzTableProxy* table = GetTableProxyOfDatabase(inContext->GetDatabase(), ioSettings.fTable);
 	IE_TableRecords records(inContext, table);
 	if (!IsTableReady(inContext, records))
 		return false;
+	std::unique_ptr<VFormContext> form = inEngine ? nullptr : LoadRunForm(inContext, table, ioSettings, inCurrentForm);
+	if (form) {
+		ioSettings.BuildExportItemsFromForm(ListFormObjects(*form, *ioSettings.GetStructure()));
+		records.SetForm(form.get());
+	}
 	if (ioSettings.GetExportItems().empty())
 		ioSettings.BuildDefaultExportItems();
 	if (!inEngine && !ioSettings.SetFileAndFormat(ioSettings.GetFilePath(), ioSettings.fFormat))
@@ -132,20 +169,37 @@ bool RunExport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE* inEng
 	return (inEngine ? *inEngine : *ioSettings.GetEngine()).Export(records);
 }
 
-// An import of the engine's source into the settings' table.
-bool RunImport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE& ioEngine)
+// An import of the engine's source into the settings' table, or into a table made of its
+// columns with create_table. The columns go to the bag's "field" elements when it has some,
+// else to the objects of the form a file's import goes through (the settings' one, or with
+// inCurrentForm the table's input form), else to the table's fields in order.
+bool RunImport(VDBLanguageContext* inContext, IE_Settings& ioSettings, IE& ioEngine, const VValueBag* inBag, bool inCurrentForm = false)
 {
-	if (ioSettings.fCreateTable)
-		return ReportIEError(inContext, 16, VE_OK, VString(ioSettings.fTableName));
+	if (ioSettings.fCreateTable && !ioEngine.CreateTableFromItems())
+		return false;
 	VDBQzTableProxy* table = GetTableProxyOfDatabase(inContext->GetDatabase(), ioSettings.fTable);
 	IE_TableRecords records(inContext, table);
 	if (!IsTableReady(inContext, records))
 		return false;
-	if (ioSettings.fImportMode == kIEImportReplace && !records.DeleteAllRecords())
-		return false;
+	std::unique_ptr<VFormContext> form = ioEngine.GetFormat() == kIEFormatODBC ? nullptr : LoadRunForm(inContext, table, ioSettings, inCurrentForm);
+	if (form)
+		records.SetForm(form.get());
+	if (!ioSettings.fCreateTable) {
+		if (inBag && inBag->GetElementsCount("field") > 0)
+			ioSettings.ReadImportItems(*inBag);
+		else if (form)
+			ioSettings.MapImportItemsFromForm(ListFormObjects(*form, *ioSettings.GetStructure()));
+		else
+			ioSettings.MapImportItemsByOrder();
+		if (ioSettings.fImportMode == kIEImportReplace && !records.DeleteAllRecords())
+			return false;
+	}
 	bool ok = InImportTransaction(inContext, [&] { return ioEngine.Import(records); });
-	if (ok)
+	if (ok) {
 		records.SelectImportedRecords();
+		if (ioSettings.fRebuildIndexes)
+			records.BringIndexesUpToDate();
+	}
 	return ok;
 }
 
@@ -235,9 +289,8 @@ bool RunQuickTable(VDBLanguageContext* inContext, const VFile* inFile, VDBQzTabl
 			settings.GetEngine()->OpenInput() != kIEOK)
 			return ReportIEError(inContext, 6, VE_OK, VString(settings.GetFilePath().c_str()));
 		(void)settings.GetEngine()->Analyze();
-		settings.MapImportItemsByOrder();
 	}
-	if (!(inImport ? RunImport(inContext, settings, *settings.GetEngine()) : RunExport(inContext, settings, nullptr)))
+	if (!(inImport ? RunImport(inContext, settings, *settings.GetEngine(), nullptr, true) : RunExport(inContext, settings, nullptr, nullptr, true)))
 		return false;
 	outPath = VString(settings.GetFilePath().c_str());
 	return true;
@@ -284,13 +337,8 @@ bool ImportFromFile(VDBLanguageContext* inContext, const VFile* inFile, VValueBa
 		settings.SetFilePath(PathOf(inFile));
 	if (!OpenImportEngine(inContext, settings, ioSettings && ioSettings->AttributeExists("format")))
 		return false;
-	IE& engine = *settings.GetEngine();
-	(void)engine.Analyze();
-	if (ioSettings && ioSettings->GetElementsCount("field") > 0)
-		settings.ReadImportItems(*ioSettings);
-	else
-		settings.MapImportItemsByOrder();
-	if (!RunImport(inContext, settings, *settings.GetEngine()))
+	(void)settings.GetEngine()->Analyze();
+	if (!RunImport(inContext, settings, *settings.GetEngine(), ioSettings))
 		return false;
 	WriteBack(settings, ioSettings);
 	outPath = VString(settings.GetFilePath().c_str());
@@ -321,11 +369,7 @@ bool ImportFromODBC(VDBLanguageContext* inContext, const VString& inSource, VVal
 	if (engine.OpenInput() != kIEOK)
 		return ReportIEError(inContext, 0, VE_OK, VString("the table of the data source cannot be read: ") + settings.fTableName);
 	(void)engine.Analyze();
-	if (ioSettings->GetElementsCount("field") > 0)
-		settings.ReadImportItems(*ioSettings);
-	else
-		settings.MapImportItemsByOrder();
-	if (!RunImport(inContext, settings, engine))
+	if (!RunImport(inContext, settings, engine, ioSettings))
 		return false;
 	engine.GetConnectionString(outPath);
 	return true;

@@ -4,16 +4,21 @@
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VTask.h"
+#include "platform/base/VValueBag.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/progress/VQzProgressIndicator.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/errors/ErrorRaisers.h"
 #include "runtime/errors/LanguageErrors.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 
 using namespace ulmo;
 
@@ -29,6 +34,56 @@ bool IsUnicodeWide(CharSet inSet)
 {
 	return inSet == VTC_UTF_16 || inSet == VTC_UTF_16_BIGENDIAN || inSet == VTC_UTF_16_SMALLENDIAN || inSet == VTC_UTF_32 || inSet == VTC_UTF_32_BIGENDIAN ||
 		inSet == VTC_UTF_32_SMALLENDIAN;
+}
+
+// The longest table or field name the structure takes.
+constexpr VIndex kIEMaxNameLength = 31;
+
+bool IsNameLetter(UniChar inChar)
+{
+	return inChar == '_' || (inChar < 128 ? uLONG((inChar | 0x20) - 'a') < 26 : u_isalpha(inChar) != 0);
+}
+
+bool IsNameDigit(UniChar inChar)
+{
+	return inChar < 128 ? uLONG(inChar - '0') < 10 : u_isdigit(inChar) != 0;
+}
+
+// A name the structure takes made of inText: a letter or "_" first, then letters, digits,
+// "_" and inner blanks, at most 31 characters, "_" for any other character, inFallback when
+// nothing is left; a name ioTaken holds (without regard to case) gets "_2", "_3" ... added.
+VString MakeStructureName(const VString& inText, const VString& inFallback, std::set<std::u16string>& ioTaken)
+{
+	std::u16string name;
+	for (VIndex i = 0; i < inText.GetLength(); ++i) {
+		UniChar c = inText.GetUniChar(i + 1);
+		if (c >= 0xD800 && c <= 0xDFFF)
+			c = '_';
+		if (name.empty() && c == ' ')
+			continue;
+		if (name.empty() && !IsNameLetter(c))
+			name += u'_';
+		name += IsNameLetter(c) || IsNameDigit(c) || c == ' ' ? char16_t(c) : u'_';
+	}
+	if (name.size() > size_t(kIEMaxNameLength))
+		name.resize(size_t(kIEMaxNameLength));
+	while (!name.empty() && name.back() == u' ')
+		name.pop_back();
+	if (name.empty())
+		name.assign(reinterpret_cast<const char16_t*>(inFallback.GetCPointer()), size_t(inFallback.GetLength()));
+	auto folded = [](std::u16string inName) {
+		for (char16_t& c : inName)
+			c = char16_t(u_tolower(c));
+		return inName;
+	};
+	std::u16string unique = name;
+	for (int n = 2; ioTaken.count(folded(unique)) != 0; ++n) {
+		std::string digits = std::to_string(n);
+		std::u16string suffix = u"_" + std::u16string(digits.begin(), digits.end());
+		unique = name.substr(0, size_t(kIEMaxNameLength) - suffix.size()) + suffix;
+	}
+	ioTaken.insert(folded(unique));
+	return VString(reinterpret_cast<const UniChar*>(unique.data()), VIndex(unique.size()));
 }
 
 } // namespace
@@ -300,6 +355,36 @@ bool IE::Import(IE_RecordSource& ioRecords)
 	fIdle = true;
 	ReleaseConverters();
 	return ok && !ioRecords.ShouldStop() && !fStopped;
+}
+
+bool IE::CreateTableFromItems()
+{
+	const IE_Structure* structure = fSettings->GetStructure();
+	if (!structure || !structure->CanCreateTables())
+		return ReportIEError(fContext, 16, VE_OK, fSettings->fTableName);
+	std::set<std::u16string> tableNames;
+	VString stem(std::filesystem::path(fSettings->GetFilePath()).stem().string().c_str());
+	VString name = MakeStructureName(fSettings->fTableName.IsEmpty() ? stem : fSettings->fTableName, VString("Imported"), tableNames);
+	VValueBag table;
+	table.SetString("name", name);
+	std::set<std::u16string> fieldNames;
+	IE_FieldList& items = fSettings->GetImportItems();
+	for (size_t i = 0; i < items.size(); ++i) {
+		IE_Field& item = *items[i];
+		VValueBag* field = table.AddNewElement("field");
+		field->SetString("name", MakeStructureName(item.GetTitle(), VString(("Field_" + std::to_string(i + 1)).c_str()), fieldNames));
+		field->SetString("kind", VString(EngineKindNameOfIEKind(item.GetKind())));
+		if (item.GetKind() == kIEKindAlpha)
+			field->SetLong("limiting_length", item.GetWidth() > 0 ? std::min<sLONG>(item.GetWidth(), 255) : 80);
+	}
+	VString why;
+	sWORD number = structure->CreateTable(table, why);
+	if (number == 0)
+		return ReportIEError(fContext, 0, VE_OK, VString("the table cannot be made: ") + why);
+	fSettings->SetTable(number);
+	for (size_t i = 0; i < items.size(); ++i)
+		items[i]->SetItem(IE_Item(number, sWORD(i + 1), VString()));
+	return true;
 }
 
 // Output.

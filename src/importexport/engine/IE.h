@@ -56,6 +56,12 @@ public:
 	virtual bool Export(IE_RecordSource& ioRecords);
 	virtual bool Import(IE_RecordSource& ioRecords);
 	bool WasStopped() const { return fStopped; }
+	// create_table: a new table of the settings' name (none: the file's) with one field per
+	// import column (its kind; an alpha its width, 80 when 0), which becomes the settings'
+	// table, each column mapped to its field. Names the structure would refuse are made into
+	// names it takes. False, reported (kind 16 when the structure cannot change), when no
+	// table is made.
+	bool CreateTableFromItems();
 
 	// The source: opened and positioned before the first record (0, else the format does not
 	// accept it), and scanned for its columns and record count.

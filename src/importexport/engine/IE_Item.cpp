@@ -63,6 +63,25 @@ sWORD IEKindOfEngineKind(sLONG inKind)
 	}
 }
 
+const char* EngineKindNameOfIEKind(sWORD inKind)
+{
+	switch (inKind) {
+		case kIEKindAlpha: return "alpha";
+		case kIEKindReal: return "real";
+		case kIEKindPicture: return "picture";
+		case kIEKindDate: return "date";
+		case kIEKindBoolean: return "boolean";
+		case kIEKindInteger: return "integer";
+		case kIEKindLong: return "long";
+		case kIEKindTime: return "time";
+		case kIEKindLong64: return "long8";
+		case kIEKindBlob: return "blob";
+		case kIEKindFloat: return "float";
+		case kIEKindObject: return "object";
+		default: return "text";
+	}
+}
+
 IE_Field::IE_Field(sWORD inKind, const VString& inTitle, sWORD inWidth)
 	: fKind(inKind)
 	, fTitle(inTitle)

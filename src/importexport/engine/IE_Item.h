@@ -119,3 +119,6 @@ ulmo::ValueKind ValueKindOfIEKind(ulmo::sWORD inKind);
 // The language's value kind of a database field kind, -1 for the kinds no column carries
 // (subtables, objects).
 ulmo::sWORD IEKindOfEngineKind(ulmo::sLONG inKind);
+// The name of the engine's field kind ("alpha", "real" ...) a column of the kind makes in a new
+// table: text for the kinds kept as text and for a kind no field holds.
+const char* EngineKindNameOfIEKind(ulmo::sWORD inKind);

@@ -1,14 +1,23 @@
 #include "importexport/engine/IE_Records.h"
 
 #include "database/access/StructureAccess.h"
+#include "database/access/StructureDescriptions.h"
+#include "database/application/VQzDatabase.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBQzTableProxy.h"
+#include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
 #include "database/access/VDBTableContext_dbqz.h"
+#include "forms/context/VFormContext.h"
+#include "forms/objects/VFormObject.h"
+#include "forms/records/ObjectDescriptionRecord.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/objects/VQzVariables.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzContext.h"
+#include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSelection.h"
@@ -20,8 +29,10 @@ using namespace ulmo;
 
 namespace {
 
-// Variable items name process variables.
-constexpr uint8_t kProcessScope = 1;
+// Variable items name process variables (kProcessScope).
+// The form events of a run through a form.
+constexpr int32_t kIEFormEventOnLoad = 1;
+constexpr int32_t kIEFormEventOnValidate = 3;
 
 // The process variable's value as the item's kind; false when there is none.
 bool ReadVariable(VDBLanguageContext* inContext, const IE_Field& inItem, VValueSingle& outValue)
@@ -76,6 +87,38 @@ VString IE_DatabaseStructure::GetTableName(sWORD inTable) const
 	return engine ? engine->GetName() : VString();
 }
 
+bool IE_DatabaseStructure::CanCreateTables() const
+{
+	CDBQzDatabase* base = fDatabase ? fDatabase->GetEngineDatabase() : nullptr;
+	return base && !base->IsReadOnly() && !fDatabase->IsCompiled() && !fDatabase->IsComponent();
+}
+
+sWORD IE_DatabaseStructure::CreateTable(const VValueBag& inDescription, VString& outMessage) const
+{
+	outMessage.Clear();
+	CDBQzDatabase* base = CanCreateTables() ? fDatabase->GetEngineDatabase() : nullptr;
+	if (!base)
+		return 0;
+	// The next slot after every table, deleted ones included.
+	sLONG number = sLONG(base->CountTables()) + 1;
+	VValueBag definition;
+	VRefPtr<VValueBag> table(inDescription.Clone(), false);
+	table->SetLong("id", number);
+	definition.AddElement("table", table.Get());
+	VError err = CDBQzDatabase::PreProcessDefinition(definition, outMessage);
+	if (err == VE_OK) {
+		VRefPtr<CDBQzContext> context(base->NewContext(), false);
+		err = base->CreateElements(context.Get(), definition, outMessage);
+	}
+	CheckForStructureUpdate(fDatabase);
+	if (err != VE_OK || !GetTableProxyOfDatabase(fDatabase, sWORD(number))) {
+		if (outMessage.IsEmpty())
+			outMessage = VString("error ") + VString(std::to_string(err).c_str());
+		return 0;
+	}
+	return sWORD(number);
+}
+
 IE_TableRecords::IE_TableRecords(VDBLanguageContext* inContext, VDBQzTableProxy* inTable)
 	: fContext(inContext)
 	, fTable(inTable)
@@ -127,16 +170,62 @@ sLONG IE_TableRecords::CountRecords()
 	return fSelection->GetCount();
 }
 
+VDBTableContext* IE_TableRecords::GetTableContext() const
+{
+	VDBBaseContext* contexts = fContext ? fContext->GetBaseContext() : nullptr;
+	return contexts ? contexts->GetTableContext(fTable, true) : nullptr;
+}
+
+void IE_TableRecords::ReadItems(CDBQzRecord& inRecord, IE_FieldList& ioItems, size_t inRow)
+{
+	for (auto& item : ioItems) {
+		const IE_Item& mapping = item->GetItem();
+		if (mapping.IsVariable()) {
+			std::unique_ptr<VValueSingle> value(NewValueOfIEKind(item->GetKind()));
+			if (ReadVariable(fContext, *item, *value))
+				item->SetValue(inRow, *value);
+			continue;
+		}
+		if (!mapping.IsField() || mapping.GetTable() != fEngineTable->GetNumber())
+			continue;
+		ErrorOr<VValueSingle*> value = inRecord.GetFieldValue(mapping.GetField());
+		if (value && value.GetValue())
+			item->SetValue(inRow, *value.GetValue());
+	}
+}
+
+void IE_TableRecords::WriteItems(CDBQzRecord& ioRecord, IE_FieldList& ioItems, size_t inRow)
+{
+	for (auto& item : ioItems) {
+		const IE_Item& mapping = item->GetItem();
+		const VValueSingle* value = item->GetValue(inRow);
+		if (mapping.IsVariable() && value)
+			AssignVariable(fContext, *item, *value);
+		if (!mapping.IsField() || mapping.GetTable() != fEngineTable->GetNumber() || !value)
+			continue;
+		ErrorOr<VValueSingle*> field = ioRecord.GetFieldValue(mapping.GetField());
+		if (!field || !field.GetValue())
+			continue;
+		if (value->IsNull())
+			field.GetValue()->SetNull(true);
+		else
+			field.GetValue()->FromValue(*value);
+		ioRecord.TouchField(mapping.GetField());
+	}
+}
+
 sLONG IE_TableRecords::LoadRows(IE_FieldList& ioItems, sLONG inFirst, sLONG inCount)
 {
 	if (!fSelection || inFirst >= fSelection->GetCount())
 		return kIEPastEnd;
+	const std::vector<sLONG>& numbers = fSelection->GetRecordNumbers();
+	sLONG last = std::min<sLONG>(inFirst + inCount, sLONG(numbers.size()));
+	if (fForm)
+		return LoadRowsThroughForm(ioItems, inFirst, last) ? kIEOK : kIEPastEnd;
 	if (!fWalking) {
 		fEngineContext->BeginReadPass();
 		fWalking = true;
 	}
-	const std::vector<sLONG>& numbers = fSelection->GetRecordNumbers();
-	sLONG last = std::min<sLONG>(inFirst + inCount, sLONG(numbers.size()));
 	for (sLONG i = inFirst; i < last; ++i) {
 		ErrorOr<VRefPtr<CDBQzRecord>> loaded = fEngineContext->LoadWalkedRecord(this, fEngineTable, numbers[size_t(i)], false);
 		VRefPtr<CDBQzRecord> record = loaded.ValueOr(nullptr);
@@ -145,27 +234,34 @@ sLONG IE_TableRecords::LoadRows(IE_FieldList& ioItems, sLONG inFirst, sLONG inCo
 			fFailed = true;
 			return kIEPastEnd;
 		}
-		size_t row = size_t(i - inFirst);
-		for (auto& item : ioItems) {
-			const IE_Item& mapping = item->GetItem();
-			if (mapping.IsVariable()) {
-				std::unique_ptr<VValueSingle> value(NewValueOfIEKind(item->GetKind()));
-				if (ReadVariable(fContext, *item, *value))
-					item->SetValue(row, *value);
-				continue;
-			}
-			if (!mapping.IsField() || mapping.GetTable() != fEngineTable->GetNumber())
-				continue;
-			ErrorOr<VValueSingle*> value = record->GetFieldValue(mapping.GetField());
-			if (value && value.GetValue())
-				item->SetValue(row, *value.GetValue());
-		}
+		ReadItems(*record, ioItems, size_t(i - inFirst));
 	}
 	return kIEOK;
 }
 
+bool IE_TableRecords::LoadRowsThroughForm(IE_FieldList& ioItems, sLONG inFirst, sLONG inLast)
+{
+	VDBTableContext* table = GetTableContext();
+	const std::vector<sLONG>& numbers = fSelection->GetRecordNumbers();
+	for (sLONG i = inFirst; i < inLast; ++i) {
+		// Loaded with its related records, as the form shows it.
+		VDBRecord* current = table && table->GoToRecord(numbers[size_t(i)], 3) ? table->GetCurrentRecord() : nullptr;
+		CDBQzRecord* record = current ? current->GetEngineRecord() : nullptr;
+		if (!record) {
+			fFailed = true;
+			return false;
+		}
+		(void)fForm->CallFormEventMethods(kIEFormEventOnLoad);
+		ReadItems(*record, ioItems, size_t(i - inFirst));
+		(void)table->UnloadCurrentRecord(false);
+	}
+	return true;
+}
+
 bool IE_TableRecords::WriteRows(IE_FieldList& ioItems, sLONG inCount)
 {
+	if (fForm)
+		return WriteRowsThroughForm(ioItems, inCount);
 	VError err = VE_OK;
 	for (sLONG r = 0; r < inCount && err == VE_OK; ++r) {
 		ErrorOr<VRefPtr<CDBQzRecord>> made = fEngineTable->NewRecord(fEngineContext);
@@ -173,22 +269,7 @@ bool IE_TableRecords::WriteRows(IE_FieldList& ioItems, sLONG inCount)
 		VRefPtr<CDBQzRecord> record = made.ValueOr(nullptr);
 		if (!record)
 			break;
-		for (auto& item : ioItems) {
-			const IE_Item& mapping = item->GetItem();
-			const VValueSingle* value = item->GetValue(size_t(r));
-			if (mapping.IsVariable() && value)
-				AssignVariable(fContext, *item, *value);
-			if (!mapping.IsField() || mapping.GetTable() != fEngineTable->GetNumber() || !value)
-				continue;
-			ErrorOr<VValueSingle*> field = record->GetFieldValue(mapping.GetField());
-			if (!field || !field.GetValue())
-				continue;
-			if (value->IsNull())
-				field.GetValue()->SetNull(true);
-			else
-				field.GetValue()->FromValue(*value);
-			record->TouchField(mapping.GetField());
-		}
+		WriteItems(*record, ioItems, size_t(r));
 		err = record->Save();
 		if (err == VE_OK)
 			fImported.push_back(record->GetRecordNumber());
@@ -197,6 +278,28 @@ bool IE_TableRecords::WriteRows(IE_FieldList& ioItems, sLONG inCount)
 		vThrowError(err);
 		fFailed = true;
 		return false;
+	}
+	return true;
+}
+
+bool IE_TableRecords::WriteRowsThroughForm(IE_FieldList& ioItems, sLONG inCount)
+{
+	VDBTableContext* table = GetTableContext();
+	for (sLONG r = 0; r < inCount; ++r) {
+		VDBRecord* current = table && table->CreateRecord(0) ? table->GetCurrentRecord() : nullptr;
+		CDBQzRecord* record = current ? current->GetEngineRecord() : nullptr;
+		if (!record) {
+			fFailed = true;
+			return false;
+		}
+		WriteItems(*record, ioItems, size_t(r));
+		(void)fForm->CallFormEventMethods(kIEFormEventOnValidate);
+		if (!table->SaveCurrentRecord(0)) {
+			fFailed = true;
+			return false;
+		}
+		if (sLONG number = table->GetCurrentRecordNumber(); number >= 0)
+			fImported.push_back(number);
 	}
 	return true;
 }
@@ -226,6 +329,14 @@ bool IE_TableRecords::DeleteAllRecords()
 	return true;
 }
 
+void IE_TableRecords::BringIndexesUpToDate()
+{
+	CDBQzDatabase* base = fEngineTable ? fEngineTable->GetDatabase() : nullptr;
+	std::vector<std::string> indexes;
+	if (base && !fImported.empty() && base->ListTableIndexes(fEngineTable->GetNumber(), indexes) == VE_OK && !indexes.empty())
+		(void)base->RefreshTable(fEngineTable->GetNumber(), false);
+}
+
 void IE_TableRecords::SelectImportedRecords()
 {
 	VDBBaseContext* contexts = fContext ? fContext->GetBaseContext() : nullptr;
@@ -237,4 +348,73 @@ void IE_TableRecords::SelectImportedRecords()
 		(void)selection->AddRecord(number, false);
 	table->SetCurrentSelection(selection.Get());
 	(void)table->FirstRecord(0);
+}
+
+namespace {
+
+// The table, then the field, of the structure named (regardless of case); 0 when none is.
+sWORD FindTableByName(const IE_Structure& inStructure, const VString& inName)
+{
+	for (sWORD t = 1; t <= inStructure.CountTables(); ++t)
+		if (inStructure.GetTableName(t).EqualToString(inName, false))
+			return t;
+	return 0;
+}
+
+sWORD FindFieldByName(const IE_Structure& inStructure, sWORD inTable, const VString& inName)
+{
+	for (sWORD f = 1; f <= inStructure.CountFields(inTable); ++f) {
+		sWORD kind = -1;
+		sWORD length = 0;
+		VString name;
+		if (inStructure.GetField(inTable, f, &kind, &length, &name) && name.EqualToString(inName, false))
+			return f;
+	}
+	return 0;
+}
+
+// A process variable's name: a letter or "_" first, then letters, digits, "_" and blanks.
+bool IsProcessVariableName(const VString& inText)
+{
+	if (inText.IsEmpty())
+		return false;
+	for (VIndex i = 1; i <= inText.GetLength(); ++i) {
+		UniChar c = inText.GetUniChar(i);
+		bool letter = c == '_' || (c < 128 ? uLONG((c | 0x20) - 'a') < 26 : c >= 0xC0);
+		if (!(letter || (i > 1 && ((c >= '0' && c <= '9') || c == ' '))))
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
+std::vector<IE_FormObject> ListFormObjects(VFormContext& inForm, const IE_Structure& inStructure)
+{
+	std::vector<IE_FormObject> objects;
+	for (VFormObject* object : inForm.GetAllObjects()) {
+		const ObjectDescriptionRecord* record = object->GetPage() == 1 ? object->GetRecord() : nullptr;
+		if (!record || !record->fParts)
+			continue;
+		// The object's designation as the form gives it: "[Table]Field" or a variable's name.
+		VString text = record->fParts->fVariableName;
+		text.TrimeSpaces();
+		IE_FormObject item;
+		VIndex close = text.FindUniChar(']');
+		if (text.GetLength() > 2 && text.GetUniChar(1) == '[' && close > 2) {
+			VString table;
+			VString field;
+			text.GetSubString(2, close - 2, table);
+			text.GetSubString(close + 1, text.GetLength() - close, field);
+			item.fTable = FindTableByName(inStructure, table);
+			item.fField = item.fTable != 0 ? FindFieldByName(inStructure, item.fTable, field) : 0;
+			if (item.fField != 0)
+				objects.push_back(item);
+		} else if (IsProcessVariableName(text)) {
+			item.fVariable = text;
+			item.fKind = sWORD(object->GetSourceValueKind());
+			objects.push_back(item);
+		}
+	}
+	return objects;
 }

@@ -11,9 +11,12 @@
 #include <vector>
 
 class CDBQzBaseContext;
+class CDBQzRecord;
 class CDBQzSelection;
 class CDBQzTable;
 class VDBQzTableProxy;
+class VDBTableContext;
+class VFormContext;
 class VQzDatabase;
 
 class IE_DatabaseStructure : public IE_Structure {
@@ -26,6 +29,8 @@ public:
 	ulmo::sWORD CountFields(ulmo::sWORD inTable) const override;
 	bool GetField(ulmo::sWORD inTable, ulmo::sWORD inField, ulmo::sWORD* outKind, ulmo::sWORD* outLength, ulmo::VString* outName) const override;
 	ulmo::VString GetTableName(ulmo::sWORD inTable) const override;
+	bool CanCreateTables() const override;
+	ulmo::sWORD CreateTable(const ulmo::VValueBag& inDescription, ulmo::VString& outMessage) const override;
 
 private:
 	VQzDatabase* fDatabase;
@@ -45,6 +50,9 @@ public:
 	// held by another process.
 	bool DeleteAllRecords();
 	ulmo::sLONG CountImported() const { return ulmo::sLONG(fImported.size()); }
+	// After an import: the query planner's figures of the table's indexes taken again (the
+	// indexes themselves follow every record saved); nothing for a table without index.
+	void BringIndexesUpToDate();
 
 	ulmo::sLONG CountRecords() override;
 	ulmo::sLONG LoadRows(IE_FieldList& ioItems, ulmo::sLONG inFirst, ulmo::sLONG inCount) override;
@@ -54,8 +62,19 @@ public:
 	// The records of a selection, for a run over part of one (the folder export).
 	void SetSelection(CDBQzSelection* inSelection);
 	CDBQzSelection* GetSelection() const { return fSelection.Get(); }
+	// A run through a form goes record by record as the table's current record: an export
+	// runs the form's "onLoad" event on each before its values are read, an import its
+	// "onValidate" event on each new record before it is saved. The form is the caller's.
+	void SetForm(VFormContext* inForm) { fForm = inForm; }
 
 private:
+	VDBTableContext* GetTableContext() const;
+	// The items' values of the record into row inRow of their columns, and back.
+	void ReadItems(CDBQzRecord& inRecord, IE_FieldList& ioItems, size_t inRow);
+	void WriteItems(CDBQzRecord& ioRecord, IE_FieldList& ioItems, size_t inRow);
+	bool LoadRowsThroughForm(IE_FieldList& ioItems, ulmo::sLONG inFirst, ulmo::sLONG inLast);
+	bool WriteRowsThroughForm(IE_FieldList& ioItems, ulmo::sLONG inCount);
+
 	VDBLanguageContext* fContext;
 	VDBQzTableProxy* fTable;
 	CDBQzTable* fEngineTable = nullptr;
@@ -65,4 +84,10 @@ private:
 	bool fFailed = false;
 	ulmo::VRefPtr<CDBQzSelection> fSelection;
 	std::vector<ulmo::sLONG> fImported;
+	VFormContext* fForm = nullptr;
 };
+
+// The field objects and process-variable objects of the first page of a loaded form, in the
+// form's order, by the designations the form gives them (fields by their names in the
+// structure).
+std::vector<IE_FormObject> ListFormObjects(VFormContext& inForm, const IE_Structure& inStructure);

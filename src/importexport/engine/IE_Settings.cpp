@@ -326,6 +326,40 @@ void IE_Settings::MapImportItemsByOrder()
 	}
 }
 
+void IE_Settings::BuildExportItemsFromForm(const std::vector<IE_FormObject>& inObjects)
+{
+	if (!fExportItems.empty())
+		return;
+	for (const IE_FormObject& object : inObjects) {
+		if (object.fField == 0) {
+			// A variable of kind 5 is exported as an alpha.
+			auto item = std::make_unique<IE_Field>(object.fKind == 5 ? sWORD(kIEKindAlpha) : object.fKind, object.fVariable, 0);
+			item->SetItem(IE_Item(0, 0, object.fVariable));
+			fExportItems.push_back(std::move(item));
+			continue;
+		}
+		sWORD table = object.fTable != 0 ? object.fTable : fTable;
+		sWORD kind = -1;
+		sWORD length = 0;
+		VString name;
+		if (!fStructure || !fStructure->GetField(table, object.fField, &kind, &length, &name) || kind < 0)
+			continue;
+		auto item = std::make_unique<IE_Field>(kind, name, length);
+		item->SetItem(IE_Item(table, object.fField, VString()));
+		fExportItems.push_back(std::move(item));
+	}
+}
+
+void IE_Settings::MapImportItemsFromForm(const std::vector<IE_FormObject>& inObjects)
+{
+	size_t next = 0;
+	for (const IE_FormObject& object : inObjects) {
+		if (next >= fImportItems.size())
+			break;
+		fImportItems[next++]->SetItem(object.fField != 0 ? IE_Item(object.fTable != 0 ? object.fTable : fTable, object.fField, VString()) : IE_Item(0, 0, object.fVariable));
+	}
+}
+
 IE_Field* IE_Settings::AddImportItem(sWORD inKind, const VString& inName, sWORD inWidth)
 {
 	fImportItems.push_back(std::make_unique<IE_Field>(inKind, inName, inWidth));

@@ -43,10 +43,26 @@ public:
 	// and its length (alpha fields).
 	virtual bool GetField(ulmo::sWORD inTable, ulmo::sWORD inField, ulmo::sWORD* outKind, ulmo::sWORD* outLength, ulmo::VString* outName) const = 0;
 	virtual ulmo::VString GetTableName(ulmo::sWORD inTable) const = 0;
+	// Whether a table may be added (no compiled, component or read-only structure).
+	virtual bool CanCreateTables() const = 0;
+	// Adds the table a description gives in the engine's structure vocabulary ("name", and
+	// "field" elements with "name", "kind" and, for alpha, "limiting_length"); its fields are
+	// numbered from 1 in order. Its number, or 0 with outMessage saying why it was not made.
+	// The view keeps no state of its own: the database changes.
+	virtual ulmo::sWORD CreateTable(const ulmo::VValueBag& inDescription, ulmo::VString& outMessage) const = 0;
 };
 
 enum : ulmo::sLONG { kIEDTDNone = 0, kIEDTDInside = 1, kIEDTDOutside = 2, kIEDTDReference = 3 };
 enum : ulmo::sLONG { kIEStyleSheetNone = 0, kIEStyleSheetApply = 1, kIEStyleSheetReference = 2 };
+
+// An object of a form that drives a run: a field (its table, 0 for the form's, and number)
+// or a process variable (its name and value kind).
+struct IE_FormObject {
+	ulmo::sWORD fTable = 0;
+	ulmo::sWORD fField = 0;
+	ulmo::VString fVariable;
+	ulmo::sWORD fKind = kIEKindAlpha;
+};
 
 class IE_Settings {
 public:
@@ -69,6 +85,11 @@ public:
 	// import columns given the table's fields in order.
 	void BuildDefaultExportItems();
 	void MapImportItemsByOrder();
+	// The form's objects in order: on an empty export list, one item per field object and per
+	// variable object; on import, each field or variable object maps the next column, until
+	// either runs out.
+	void BuildExportItemsFromForm(const std::vector<IE_FormObject>& inObjects);
+	void MapImportItemsFromForm(const std::vector<IE_FormObject>& inObjects);
 	IE_Field* AddImportItem(ulmo::sWORD inKind, const ulmo::VString& inName, ulmo::sWORD inWidth);
 	void FreeImportItems() { fImportItems.clear(); }
 	IE_FieldList& GetImportItems() { return fImportItems; }
