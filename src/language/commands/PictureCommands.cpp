@@ -1,9 +1,11 @@
 // Pictures and their data: the size of a picture's data and its properties, a blob made a
 // picture and a picture a blob, a picture converted to another codec, picture files read,
-// written and tested. Codecs are named by MIME
+// written and tested, the codecs listed, and the file name a picture remembers. Codecs are named by MIME
 // type, extension or another name of theirs ("com.apple.pict"); "blob" keeps bytes as they are.
 
+#include "language/commands/SystemCommands.h"
 #include "language/registry/CommandRows.h"
+#include "language/registry/DesignationParameters.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -204,7 +206,60 @@ void PictureFileWrite(CommandCallBlock& ioBlock)
 		SetSuccessFlag(ioBlock, 1);
 }
 
+// Identifiers array; optional names array; optional * (992): the codecs' MIME types and
+// names, the built-in ones only unless the * asks for every one.
+void PictureCodecsList(CommandCallBlock& ioBlock)
+{
+	const bool every = ioBlock.count >= 2 && IsParamStar(ioBlock, ioBlock.count);
+	std::vector<VString> identifiers, names;
+	for (const VPictureCodec* codec : VPictureCodec::GetCodecList(!every)) {
+		identifiers.emplace_back(std::string(codec->GetMIMEType()).c_str());
+		names.emplace_back(std::string(codec->GetName()).c_str());
+	}
+	if (!SetParamTextArray(ioBlock, 1, identifiers))
+		return;
+	if (ioBlock.count >= (every ? 3 : 2))
+		(void)SetParamTextArray(ioBlock, 2, names);
+}
+
+// Picture; identifiers array (1406): the codec of each of its picture data, empty for data no
+// codec reads.
+void PictureCodecsGet(CommandCallBlock& ioBlock)
+{
+	VPicture picture;
+	(void)GetParamPicture(ioBlock, 1, picture);
+	std::vector<VString> identifiers;
+	for (sLONG i = 1; i <= picture.CountPictureData(); ++i) {
+		const VPictureCodec* codec = picture.GetPictureData(i)->GetCodec();
+		identifiers.push_back(codec ? VString(std::string(codec->GetMIMEType()).c_str()) : VString());
+	}
+	(void)SetParamTextArray(ioBlock, 2, identifiers);
+}
+
+// Picture (1171): the file name remembered with it.
+void PictureFileNameGet(CommandCallBlock& ioBlock)
+{
+	VPicture picture;
+	(void)GetParamPicture(ioBlock, 1, picture);
+	SetResultString(ioBlock, picture.GetSourceFileName());
+}
+
+// Picture; file name (1172).
+void PictureFileNameSet(CommandCallBlock& ioBlock)
+{
+	VPicture picture;
+	VString name;
+	(void)GetParamPicture(ioBlock, 1, picture);
+	(void)GetParamString(ioBlock, 2, name);
+	picture.SetSourceFileName(name);
+	(void)SetParamPicture(ioBlock, 1, picture);
+}
+
 const CommandRow kPictureRows[] = {
+	{ 992, &PictureCodecsList, kCommandPreemptive },
+	{ 1406, &PictureCodecsGet, kCommandPreemptive },
+	{ 1171, &PictureFileNameGet, kCommandPreemptive | kCommandSideEffectFree },
+	{ 1172, &PictureFileNameSet, kCommandPreemptive },
 	{ 356, &PictureDataSize, kCommandPreemptive | kCommandSideEffectFree },
 	{ 457, &PicturePropertiesGet, kCommandPreemptive },
 	{ 682, &PictureDecodeFromBlob, kCommandPreemptive },

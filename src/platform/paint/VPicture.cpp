@@ -188,6 +188,29 @@ bool VPicture::HasSameData(const VPicture& inOther) const
 	return fData->GetBytes() == inOther.fData->GetBytes();
 }
 
+sLONG VPicture::CountPictureData() const
+{
+	if (fParts.empty())
+		return fData && !fData->GetBytes().empty() ? 1 : 0;
+	sLONG count = 0;
+	for (const VPicture& part : fParts)
+		count += part.CountPictureData();
+	return count;
+}
+
+const VPictureData* VPicture::GetPictureData(sLONG inIndex) const
+{
+	if (fParts.empty())
+		return inIndex == 1 && CountPictureData() == 1 ? fData.Get() : nullptr;
+	for (const VPicture& part : fParts) {
+		const sLONG count = part.CountPictureData();
+		if (inIndex <= count)
+			return part.GetPictureData(inIndex);
+		inIndex -= count;
+	}
+	return nullptr;
+}
+
 void VPicture::BuildComposed(PictureComposition inKind, const VPicture& inFirst, const VPicture& inSecond)
 {
 	std::vector<VPicture> parts{ inFirst, inSecond };

@@ -108,6 +108,13 @@ public:
 
 	const VString& GetKeywords() const { return fKeywords; }
 	void SetKeywords(const VString& inKeywords) { fKeywords = inKeywords; }
+	// The name of the file the picture is remembered as coming from (empty: none).
+	const VString& GetSourceFileName() const { return fSourceFileName; }
+	void SetSourceFileName(const VString& inName) { fSourceFileName = inName; }
+	// The picture data it is drawn from, its parts' in order for a composed picture.
+	sLONG CountPictureData() const;
+	// The data at the 1-based position of that order; null past it.
+	const VPictureData* GetPictureData(sLONG inIndex) const;
 
 private:
 	VRefPtr<VPictureData> fData;
@@ -115,6 +122,7 @@ private:
 	PictureComposition fComposition = PC_NONE;
 	std::vector<VPicture> fParts;
 	VString fKeywords;
+	VString fSourceFileName;
 };
 
 } // namespace ulmo

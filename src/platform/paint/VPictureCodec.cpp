@@ -49,6 +49,16 @@ const std::vector<const VPictureCodec*>& VPictureCodec::GetBuiltInCodecs()
 	return sCodecs;
 }
 
+std::vector<const VPictureCodec*> VPictureCodec::GetCodecList(bool inBuiltInOnly)
+{
+	std::vector<const VPictureCodec*> codecs = GetBuiltInCodecs();
+	if (!inBuiltInOnly)
+		for (const RegisteredCodec& registered : RegisteredCodecs())
+			if (std::find(codecs.begin(), codecs.end(), registered.fCodec) == codecs.end())
+				codecs.push_back(registered.fCodec);
+	return codecs;
+}
+
 void VPictureCodec::RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions, std::initializer_list<std::string_view> inOtherNames)
 {
 	RegisteredCodec registered { &inCodec, {}, {} };

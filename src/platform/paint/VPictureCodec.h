@@ -29,6 +29,9 @@ public:
 	static const VPictureCodec& GetBMPCodec();
 	// The codecs of the drawing library itself, in the order the searches try them.
 	static const std::vector<const VPictureCodec*>& GetBuiltInCodecs();
+	// The codecs pictures are read and written with: the built-in ones, then, with the flag
+	// off, those registered beside them (the older formats').
+	static std::vector<const VPictureCodec*> GetCodecList(bool inBuiltInOnly);
 	// The codec whose signature the data starts with; null when none.
 	static const VPictureCodec* FindCodec(const void* inBytes, VSize inCount);
 	// By file extension ("png", "jpg", "jpeg", "gif", "tif", "tiff", "webp", "bmp", those of the

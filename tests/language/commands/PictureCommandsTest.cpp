@@ -147,3 +147,51 @@ picture_properties_get($fromWebp;$ww;$wh)
 }
 
 } // namespace
+
+// The codecs listed with their names, the every-codec list (*) holding the older formats'
+// too; the codec of a picture's data, none for raw data; a file name kept with a picture and
+// its copies.
+TEST(PictureCommands, CodecsListedAndAPicturesFileName)
+{
+	qztest::TempFolder folder("qz-picture-codecs");
+	VRefPtr<VImage> image = VImage::CreateFilled(4, 3, VColor::FromRGB(0x102030));
+	std::vector<uBYTE> png;
+	ASSERT_EQ(VPictureCodec::GetPNGCodec().Encode(*image, png), VE_OK);
+	std::ofstream(folder.Path("in.png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+	std::ofstream(folder.Path("text.txt"), std::ios::binary) << "hello";
+	const std::string output = qztest::RunMethod(Expand(R"(
+array_declare_text($ids;0)
+array_declare_text($names;0)
+picture_codecs_list($ids;$names)
+$list:=""
+For ($i;1;array_size($ids))
+	$list:=$list+$ids{$i}+"="+$names{$i}+" "
+End for
+array_declare_text($every;0)
+picture_codecs_list($every;*)
+$hasPict:=array_find($every;"image/pict")>0
+$builtInPict:=array_find($ids;"image/pict")>0
+picture_file_read("{dir}/in.png";$p)
+array_declare_text($mine;0)
+picture_codecs_get($p;$mine)
+$mineText:=$mine{1}+" "+value_to_text(array_size($mine))
+blob_read_document("{dir}/text.txt";$tb)
+picture_decode_from_blob($tb;$raw;"x-unknown/kind")
+array_declare_text($rawCodecs;0)
+picture_codecs_get($raw;$rawCodecs)
+$rawCodec:="["+$rawCodecs{1}+"]"
+$empty:="["+picture_file_name_get($p)+"]"
+picture_file_name_set($p;"logo.png")
+$copy:=$p
+$name:=picture_file_name_get($copy)
+)", folder.GetPath().string()));
+	ExpectLines(output, {
+		"$list=image/png=png image/jpeg=jpeg image/gif=gif image/tiff=tiff image/webp=webp image/bmp=bmp ",
+		"$hasPict=True",
+		"$builtInPict=False",
+		"$mineText=image/png 1",
+		"$rawCodec=[]",
+		"$empty=[]",
+		"$name=logo.png",
+	});
+}
