@@ -648,12 +648,17 @@ VError VSQLiteRawDataBase::CheckData_OneTable(sLONG inTable, IDBQz_DataToolsIntf
 		return VE_INVALID_PARAMETER;
 	if (!IsDataTable(*table) || !HasSchemaObject("table", DBQzSQL::TableName(inTable)))
 		return VE_DATATOOLS_TABLE_NOT_CHECKED;
+	// One progression a table: its problems past the most written are summed up at its end.
+	VString title("Checking ");
+	title += table->fName;
 	if (inFeedback)
-		inFeedback->SetProgressionTitle(table->fName);
+		inFeedback->OpenProgression(title, 0);
 	int faults = 0;
 	VError answer = ReportCheckLines(fConnection.Get(), "PRAGMA data.integrity_check(" + DBQzSQL::TableName(inTable) + ")", table->fName.ToUTF8(), inFeedback, &faults);
 	if (answer == VE_OK)
 		answer = CheckValues(*table, inFeedback);
+	if (inFeedback)
+		inFeedback->CloseProgression();
 	return answer;
 }
 
@@ -704,7 +709,9 @@ VError VSQLiteRawDataBase::ReadRows(sLONG inTable, IDBQz_DataToolsIntf* inFeedba
 	*outPassedOver = 0;
 	const std::string table = "data." + DBQzSQL::TableName(inTable);
 	DBQzStatement rows;
-	VError err = fConnection->Prepare("SELECT * FROM " + table + " WHERE rec > ?1 ORDER BY rec", rows);
+	// Each restart seeks at or past a number known to lie past the pages that failed: a seek
+	// for "greater than" the last one read would walk into them again.
+	VError err = fConnection->Prepare("SELECT * FROM " + table + " WHERE rec >= ?1 ORDER BY rec", rows);
 	if (err != VE_OK)
 		return err;
 	DBQzStatement probe;
@@ -716,45 +723,50 @@ VError VSQLiteRawDataBase::ReadRows(sLONG inTable, IDBQz_DataToolsIntf* inFeedba
 		probe.Reset();
 		probe.BindLong8(1, inFrom);
 		bool found = false;
-		if (probe.Step(&found) != VE_OK)
-			return false;
-		*outFirst = found ? probe.GetLong8(0) : 0;
-		return true;
+		const bool read = probe.Step(&found) == VE_OK;
+		if (read)
+			*outFirst = found ? probe.GetLong8(0) : 0;
+		probe.Reset();
+		return read;
 	};
-	sLONG8 last = std::numeric_limits<sLONG8>::min();
+	sLONG8 start = std::numeric_limits<sLONG8>::min();
 	for (;;) {
 		rows.Reset();
-		rows.BindLong8(1, last);
+		rows.BindLong8(1, start);
 		bool row = false;
 		while ((err = rows.Step(&row)) == VE_OK && row) {
-			last = rows.GetLong8(0);
+			const sLONG8 number = rows.GetLong8(0);
+			if (number == std::numeric_limits<sLONG8>::max())
+				start = number; // the last number there can be: nothing lies past it
+			else
+				start = number + 1;
 			++*outRead;
 			if (inRow && (err = inRow(rows)) != VE_OK)
 				return err;
 			if (*outRead % kRowsPerProgress == 0 && inFeedback && (err = inFeedback->Progress(*outRead, *outRead + 1)) != VE_OK)
 				return err;
 		}
+		rows.Reset();
 		if (err == VE_OK)
 			return VE_OK;
-		// A page that cannot be read: the first number past it that a seek reaches, found by
-		// widening steps and then halving them back to the smallest.
+		// A page that cannot be read: the smallest number past it that a seek reaches, found
+		// by widening steps and then halving them back.
 		++*outPassedOver;
-		const sLONG8 from = last == std::numeric_limits<sLONG8>::min() ? std::numeric_limits<sLONG8>::min() + 1 : last + 1;
 		sLONG8 step = 1;
 		sLONG8 first = 0;
 		sLONG8 reached = 0;
 		bool found = false;
-		while (step < (sLONG8(1) << 62)) {
-			if (seeks(from + step, &first)) {
+		while (step < (sLONG8(1) << 62) && start <= std::numeric_limits<sLONG8>::max() - step) {
+			if (seeks(start + step, &first)) {
 				found = true;
-				reached = from + step;
+				reached = start + step;
 				break;
 			}
 			step *= 2;
 		}
 		if (!found)
 			return VE_OK; // nothing past it can be reached
-		sLONG8 low = from; // seeks fail at low (or it is the start)
+		sLONG8 low = start; // a seek at low failed
 		sLONG8 high = reached;
 		while (high - low > 1) {
 			const sLONG8 middle = low + (high - low) / 2;
@@ -767,8 +779,8 @@ VError VSQLiteRawDataBase::ReadRows(sLONG inTable, IDBQz_DataToolsIntf* inFeedba
 			}
 		}
 		if (first == 0)
-			return VE_OK; // the unreadable pages ran to the end
-		last = first - 1;
+			return VE_OK; // the pages that fail run to the end
+		start = first;
 	}
 }
 
