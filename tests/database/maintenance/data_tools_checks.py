@@ -13,7 +13,12 @@ Orders, 10,000 records each) made by qzdata:
 - kill -9 at random moments of compactions: the data file is always a whole database holding
   the old content or the compacted one.
 
-  data_tools_checks.py QZAPP QZDATA COLLATION SHARE
+- data_file_verify in an application with a progress method: kinds 1, 2 and 4, the end last;
+  a method answering 1 at its first call stops the run: user_canceled "true", no further call,
+  and the command raises -999 (the result 1 less 1000); data_file_is_closed on a structure
+  alone is true; data_file_compact with an archive path naming no folder raises -120.
+
+  data_tools_checks.py QZAPP QZDATA QZLANG COLLATION SHARE
 """
 import glob
 import json
@@ -30,7 +35,7 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-QZAPP, QZDATA, COLLATION, SHARE = (os.path.realpath(a) for a in sys.argv[1:5])
+QZAPP, QZDATA, QZLANG, COLLATION, SHARE = (os.path.realpath(a) for a in sys.argv[1:6])
 ENV = dict(os.environ, QZ_SHARE_DIR=SHARE)
 failures = []
 
@@ -143,6 +148,34 @@ with tempfile.TemporaryDirectory() as work:
     shutil.rmtree(logs)
     status, out = verify(structure, data, "--options", "0x4000")
     check(out["log"] == "" and not glob.glob(os.path.join(logs, "*")), "a log was written with 0x4000")
+
+    # --- The commands, in an application whose method Prog hears the progress.
+    app = os.path.join(work, "app")
+    os.makedirs(os.path.join(app, "src", "methods"))
+    with open(os.path.join(app, "src", "structure.xml"), "w") as out:
+        out.write('<base name="Tools" uuid="6A1C0B6E2F3D4B8C9E0A1B2C3D4E5F70"><table name="Notes" id="1" uuid="6A1C0B6E2F3D4B8C9E0A1B2C3D4E5F71">'
+                  '<field name="Text" id="1" uuid="6A1C0B6E2F3D4B8C9E0A1B2C3D4E5F72" kind="alpha" limiting_length="40"/></table></base>')
+    with open(os.path.join(app, "src", "methods", "Prog.qzm"), "w") as out:
+        out.write("<>vKinds:=<>vKinds+value_to_text($1)+\" \"\n$0:=<>vStopAt\n")
+
+    def run_method(body):
+        with open(os.path.join(app, "src", "methods", "example.qzm"), "w") as out:
+            out.write(body)
+        shutil.rmtree(os.path.join(app, "out"), ignore_errors=True)
+        run(QZAPP, "build", os.path.join(app, "src"), os.path.join(app, "out"), expect=0)
+        return run(QZLANG, "run", "--writable", "--structure", os.path.join(app, "out", "Tools.qzbase", "Tools.QzB"), "example").stdout
+
+    printed = run_method(f'<>vKinds:=""\n<>vStopAt:=0\ndata_file_verify("{structure}";"{data}";0;0;"Prog")\n$closed:=data_file_is_closed\n')
+    kinds = re.search(r"^<>vKinds=(.*)$", printed, re.M)
+    kinds = kinds.group(1).split() if kinds else []
+    check(set(kinds) == {"1", "2", "4"} and kinds[-1] == "4" and kinds.count("4") == 1, f"progress kinds {kinds}")
+    check("OK=1" in printed and "$closed=True" in printed and f"Document={logs}" in printed, f"verify command printed {printed}")
+    printed = run_method(f'<>vKinds:=""\n<>vStopAt:=1\ndata_file_verify("{structure}";"{data}";0;0;"Prog")\n')
+    check(re.search(r"^<>vKinds=1 ?$", printed, re.M) and "error -999" in printed, f"a stopping method: {printed}")
+    stop = ET.parse(os.path.join(logs, "structure_Verify_Log.xml")).getroot().find("stop_timer")
+    check(stop.get("user_canceled") == "true", f"stopped run logged {stop.attrib}")
+    printed = run_method(f'$a:=data_file_compact("{structure}";"{data}";"{work}/nowhere/")\n')
+    check("error -120" in printed, f"compact into no folder: {printed}")
 
     # --- 250 values of the wrong kind, in a copy.
     kinds = os.path.join(work, "kinds")
