@@ -197,8 +197,12 @@ VError CompactDataTools::DoOperation()
 			result = VE_DBQZ_FILE_IN_USE;
 		} else {
 			result = base->CompactInto(fTargetPath, feedback, fRepair);
-			if (result == VE_OK && IsStopped())
+			if (result == VE_OK && IsStopped()) {
+				// Stopped as the copy ended: it is not put in place, nor kept.
+				std::error_code ec;
+				std::filesystem::remove(fTargetPath, ec);
 				result = GetStopError();
+			}
 		}
 		if (result == VE_USER_ABORT || (IsStopped() && result == GetStopError())) {
 			ReportError("CompactInto failed, error code is %d (user canceled)", int(NATIVE_ERRCODE_FROM_VERROR(result)));

@@ -150,7 +150,7 @@ public:
 	VError GetAnswer() const { return fAnswer; }
 
 private:
-	static constexpr int kOpcodes = 100000;
+	static constexpr int kOpcodes = 1000;
 	static int Called(void* inSelf)
 	{
 		auto* self = static_cast<StStatementProgress*>(inSelf);
