@@ -67,6 +67,7 @@ int CommandVerifyData(const std::vector<std::string>& inArgs)
 	}
 	VerifyDataTools tool(args.fStructure, (args.fOptions & 0x2000) != 0 ? std::string() : args.fData);
 	tool.SetObjects(args.fObjects);
+	tool.SetStructureOption((args.fOptions & 0x2000) != 0);
 	tool.SetWriteLog((args.fOptions & 0x4000) == 0);
 	tool.SetTimestampedLogName((args.fOptions & 0x40000) != 0);
 	std::string log;

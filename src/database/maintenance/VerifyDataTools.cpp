@@ -1,6 +1,11 @@
 #include "database/maintenance/VerifyDataTools.h"
 
+#include "database/opening/VMaintenanceTools.h"
+#include "resources/CPseudoResDBQz.h"
+#include "resources/CPseudoResManager.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+
+#include "platform/base/VFile.h"
 
 using namespace ulmo;
 
@@ -15,8 +20,24 @@ constexpr sLONG kEntries = 8011;
 constexpr sLONG kTableNotChecked = 13;
 constexpr sLONG kTableFailed = 14;
 constexpr sLONG kTableCanceled = 19;
+constexpr sLONG kProjectTitle = 10;
+constexpr sLONG kProjectNotOpened = 12;
 constexpr sLONG kRecordsPhase = 4;
 constexpr sLONG kIndexesPhase = 8;
+
+// The project check's entries, into the tool's log; it only reads.
+class VToolLogEntries : public IMaintenanceTools {
+public:
+	explicit VToolLogEntries(GenericDataTools& inTool)
+		: fTool(inTool)
+	{}
+	bool WantsWriteAccess() const override { return false; }
+	void WriteErrorEntry(sLONG inList, sLONG inItem, const VString& inName, const VString& inName2) override { fTool.WriteErrorEntry(inList, inItem, inName, &inName2); }
+	void WriteWarningEntry(sLONG inList, sLONG inItem, const VString& inName, const VString& inName2) override { fTool.WriteWarningEntry(inList, inItem, inName, &inName2); }
+
+private:
+	GenericDataTools& fTool;
+};
 
 VString Title(sLONG inIndex)
 {
@@ -69,7 +90,10 @@ VError VerifyDataTools::DoOperation()
 				ReportError("CheckStruct_RecordsAndIndexes failed with error code %d", int(NATIVE_ERRCODE_FROM_VERROR(result)));
 		}
 		EndLogElement();
-		if (!IsStopped() && result != VE_DBQZ_DATA_OF_ANOTHER_STRUCTURE && !GetDataPath().empty()) {
+		if (!IsStopped() && GetStructureOption()) {
+			VerifyProject();
+			ReportDone(0, 0);
+		} else if (!IsStopped() && result != VE_DBQZ_DATA_OF_ANOTHER_STRUCTURE && !GetDataPath().empty()) {
 			WriteStep(Title(kGlobalTitle));
 			result = base->CheckData_Global(feedback);
 			EndLogElement();
@@ -84,6 +108,24 @@ VError VerifyDataTools::DoOperation()
 	if (IsStopped())
 		return GetStopError();
 	return result;
+}
+
+void VerifyDataTools::VerifyProject()
+{
+	// The structure's resources, read by their own store: the raw base gives the file up first.
+	ReleaseRawBase();
+	WriteStep(Title(kProjectTitle));
+	VRefPtr<VFile> file(new VFile(VString(GetStructurePath().c_str())), false);
+	CPseudoResManager manager;
+	CPseudoResDBQz* store = manager.OpenDBQz(file.Get(), nullptr, true);
+	if (!store) {
+		WriteErrorEntry(kEntries, kProjectNotOpened, VString());
+	} else {
+		VToolLogEntries entries(*this);
+		(void)CheckDuplicateResources(store, entries);
+		store->CloseAndDelete(false);
+	}
+	EndLogElement();
 }
 
 bool VerifyDataTools::CountTables(std::vector<sLONG>& outTables)

@@ -28,6 +28,8 @@ protected:
 	ulmo::VError DoOperation() override;
 
 private:
+	// The project's check: the structure's resources, each one there once.
+	void VerifyProject();
 	void VerifyRecords();
 	void VerifyIndexes();
 	void VerifyIndexList(const std::vector<ulmo::sLONG>& inIndexes);

@@ -149,6 +149,22 @@ with tempfile.TemporaryDirectory() as work:
     status, out = verify(structure, data, "--options", "0x4000")
     check(out["log"] == "" and not glob.glob(os.path.join(logs, "*")), "a log was written with 0x4000")
 
+    # --- The structure alone (0x2000): its resources twice over are logged, the file untouched.
+    project = os.path.join(work, "project", "App.QzB")
+    os.makedirs(os.path.dirname(project))
+    run(QZAPP, "new", project, expect=0)
+    table = "t" + sql(project, "select number from qz_tables where name = 'Resources'").strip()
+    drop = sql(project, f"select 'drop index \"' || name || '\";' from sqlite_schema where type = 'index' and sql like '%UNIQUE%' and tbl_name = '{table}'")
+    method = int.from_bytes(b"CCQz", "big")
+    sql(project, drop + f"insert into {table}(f1, f2, f3, f4, f5) values({method}, 7001, x'01', 1, 1), ({method}, 7001, x'02', 1, 2);")
+    sound_status, sound = verify(project, "", "--options", "0x2000")
+    kept = open(project, "rb").read()
+    status, out = verify(project, "", "--options", "0x2000")
+    project_log = ET.parse(out["log"]).getroot()
+    entries = [e.text or "" for e in project_log.iter("error")]
+    check(len(entries) == 1 and "there twice" in entries[0] and project_log.get("data") == "", f"project check entries {entries}")
+    check(open(project, "rb").read() == kept, "the project check wrote the structure")
+
     # --- The commands, in an application whose method Prog hears the progress.
     app = os.path.join(work, "app")
     os.makedirs(os.path.join(app, "src", "methods"))
