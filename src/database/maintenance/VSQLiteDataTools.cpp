@@ -150,7 +150,7 @@ public:
 	VError GetAnswer() const { return fAnswer; }
 
 private:
-	static constexpr int kOpcodes = 1000;
+	static constexpr int kOpcodes = 10000;
 	static int Called(void* inSelf)
 	{
 		auto* self = static_cast<StStatementProgress*>(inSelf);
@@ -902,8 +902,12 @@ VError VSQLiteRawDataBase::CompactInto(const std::string& inTargetPath, IDBQz_Da
 		DBQzConnection* check = nullptr;
 		err = DBQzConnection::OpenAgain(inTargetPath, DBQzOpenMode::kRead, &check);
 		VRefPtr<DBQzConnection> kept(check, false);
+		// SQLite's page check: what the copy wrote reads back whole (its indexes SQLite built).
+		int faults = 0;
 		if (err == VE_OK)
-			err = check->CheckIntegrity("main");
+			err = ReportCheckLines(check, "PRAGMA main.quick_check", "copy", nullptr, &faults);
+		if (err == VE_OK && faults != 0)
+			err = VE_DBQZ_FILE_CORRUPTED;
 	}
 	if (err != VE_OK) {
 		for (const char* suffix : { "", "-journal", "-wal", "-shm" })
