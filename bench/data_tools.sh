@@ -23,8 +23,8 @@ cat > "$WORK/base.json" <<'JSON'
   { "name": "Orders", "fields": [ { "name": "Number", "kind": "long", "indexed": true }, { "name": "Amount", "kind": "real" }, { "name": "Note", "kind": "text" } ] } ] }
 JSON
 "$QZDATA" create "$WORK/db" "$WORK/base.json"
-# Some 90 bytes a row with its index entries, half the rows in each table.
-rows=$(( SIZE_MB * 1048576 / 180 ))
+# Some 52 bytes a row with its index entries, half the rows in each table.
+rows=$(( SIZE_MB * 1048576 / 105 ))
 sqlite3 -cmd ".load $COLLATION" "$WORK/db/data.qzd" "
   PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;
   WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $rows - 1)
