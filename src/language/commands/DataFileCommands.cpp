@@ -6,6 +6,7 @@
 #include "database/maintenance/CompactDataTools.h"
 #include "database/maintenance/VerifyDataTools.h"
 #include "language/commands/CommandBodies.h"
+#include "language/values/VDataSource_array_link.h"
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -34,6 +35,26 @@ void RaiseDataToolsError(CommandCallBlock& ioBlock, VError inError)
 	ThrowLanguageErrorNoStatus(GetCommandContext(ioBlock), kDataToolsErrorMessage, sLONG(NATIVE_ERRCODE_FROM_VERROR(inError)) - 1000);
 }
 
+// The tables of a long integer array parameter (elements 1 to N); none when it is no such array.
+std::vector<sLONG> TablesOfArray(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	std::vector<sLONG> tables;
+	if (ioBlock.count < inNumber)
+		return tables;
+	VRefPtr<VDataSource> source(GetParamDataSource(ioBlock, inNumber, true), false);
+	if (!source)
+		return tables;
+	VDataSource_array_link array(source.Get(), &ioBlock);
+	const int32_t size = array.GetArraySize();
+	for (int32_t i = 1; i <= size; ++i) {
+		int32_t table = 0;
+		if (array.GetElementLong(i, &table) != 0)
+			return {};
+		tables.push_back(table);
+	}
+	return tables;
+}
+
 void DataFileIsClosed(CommandCallBlock& ioBlock)
 {
 	VQzDatabase* host = VQzDatabase::GetHostDatabase();
@@ -54,6 +75,7 @@ void DataFileVerify(CommandCallBlock& ioBlock)
 	tool.SetWriteLog((options & 0x4000) == 0);
 	tool.SetTimestampedLogName((options & 0x40000) != 0);
 	tool.SetProgressMethodName(Param(ioBlock, 5));
+	tool.SetRecordTables(TablesOfArray(ioBlock, 6));
 	std::string log;
 	VError err = tool.GetLogFilePath(log);
 	if (err == VE_OK)

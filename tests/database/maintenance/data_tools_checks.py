@@ -190,6 +190,11 @@ with tempfile.TemporaryDirectory() as work:
     check(re.search(r"^<>vKinds=1 ?$", printed, re.M) and "error -999" in printed, f"a stopping method: {printed}")
     stop = ET.parse(os.path.join(logs, "structure_Verify_Log.xml")).getroot().find("stop_timer")
     check(stop.get("user_canceled") == "true", f"stopped run logged {stop.attrib}")
+    # A tables array limits the records' check to its tables; the indexes of all are checked.
+    printed = run_method(f'array_declare_long($tables;1)\n$tables{{1}}:=2\ndata_file_verify("{structure}";"{data}";0;0;"";$tables)\n')
+    limited = ET.parse(os.path.join(logs, "structure_Verify_Log.xml")).getroot()
+    records = [s for s in limited.iter("step") if s.get("title") == "Records"][0]
+    check([s.get("title") for s in records.findall("step")] == ["Orders"] and "People.Name" in [s.get("title") for s in limited.iter("step")], f"tables array: {printed}")
     printed = run_method(f'$a:=data_file_compact("{structure}";"{data}";"{work}/nowhere/")\n')
     check("error -120" in printed, f"compact into no folder: {printed}")
 
