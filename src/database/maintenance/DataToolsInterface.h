@@ -16,9 +16,6 @@ namespace ulmo {
 class VValueBag;
 }
 
-// A table the data file has no SQL table for: nothing of it could be checked.
-constexpr ulmo::VError VE_DATATOOLS_TABLE_NOT_CHECKED = MakeDBQzError(1161);
-
 // The caller's side of a data tools call. Every answer is an error code: a non-zero answer
 // to AddProblem or Progress stops the engine, which ends its call with that answer.
 class IDBQz_DataToolsIntf {

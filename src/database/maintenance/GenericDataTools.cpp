@@ -23,8 +23,8 @@ constexpr const char* kControlNames[32] = { "NUL", "SOH", "STX", "ETX", "EOT", "
 // The list of the run's step titles and summaries.
 constexpr sLONG kStepTitles = 8009;
 constexpr sLONG kOpeningTitle = 12;
-constexpr sLONG kErrorsPastTheMost = 1;
-constexpr sLONG kWarningsPastTheMost = 13;
+constexpr sLONG kUnlistedErrorsTitle = 1;
+constexpr sLONG kUnlistedWarningsTitle = 13;
 // Objects named by an entry (a table, a method) are of this phase.
 constexpr sLONG kNamedObjectPhase = 32;
 constexpr sLONG kInterrupted = -128;
@@ -163,7 +163,7 @@ VError VDataToolsIntfFeedback::CloseProgression()
 		sLONG fCount;
 		sLONG fItem;
 		bool fError;
-	} summaries[] = { { fWarningCount, kWarningsPastTheMost, false }, { fErrorCount, kErrorsPastTheMost, true } };
+	} summaries[] = { { fWarningCount, kUnlistedWarningsTitle, false }, { fErrorCount, kUnlistedErrorsTitle, true } };
 	for (const auto& summary : summaries) {
 		if (summary.fCount <= kMostEntries)
 			continue;

@@ -647,7 +647,7 @@ VError VSQLiteRawDataBase::CheckData_OneTable(sLONG inTable, IDBQz_DataToolsIntf
 	if (!table || !HasData())
 		return VE_INVALID_PARAMETER;
 	if (!IsDataTable(*table) || !HasSchemaObject("table", DBQzSQL::TableName(inTable)))
-		return VE_DATATOOLS_TABLE_NOT_CHECKED;
+		return VE_DBQZ_TABLE_NOT_IN_DATA;
 	// One progression a table: its problems past the most written are summed up at its end.
 	VString title("Checking ");
 	title += table->fName;

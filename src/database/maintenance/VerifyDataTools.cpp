@@ -152,7 +152,7 @@ void VerifyDataTools::VerifyRecords()
 			WriteStep(name);
 			VError result = GetRawBase()->CheckData_OneTable(table, GetFeedback());
 			const VString number = VString::Printf("%d", int(NATIVE_ERRCODE_FROM_VERROR(result)));
-			if (result == VE_DATATOOLS_TABLE_NOT_CHECKED)
+			if (result == VE_DBQZ_TABLE_NOT_IN_DATA)
 				WriteWarningEntry(kEntries, kTableNotChecked, name);
 			else if (result == VE_USER_ABORT || (IsStopped() && result == GetStopError()))
 				WriteErrorEntry(kEntries, kTableCanceled, name);
