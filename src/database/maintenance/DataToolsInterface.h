@@ -32,7 +32,8 @@ public:
 
 enum class EDataToolsOpenMode {
 	kVerify, // read only, other readers allowed
-	kCompact // read only, no other opener while the copy is made
+	kCompact, // read only, no other opener while the copy is made
+	kOpenDatabase // the files of the database this process has open: read beside its own use
 };
 
 // What a repair by the record numbers kept found in each table: the rows it could still read.

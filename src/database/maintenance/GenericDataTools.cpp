@@ -245,7 +245,7 @@ VError GenericDataTools::Run()
 		fFeedback = std::make_unique<VDataToolsIntfFeedback>(*this);
 		WriteStep(ListString(kStepTitles, kOpeningTitle));
 		VError err = VE_OK;
-		fRawBase.Adopt(fComponent->OpenRawDataBase(fStructurePath, fDataPath, fFeedback.get(), &err, GetOpenMode()));
+		fRawBase.Adopt(fComponent->OpenRawDataBase(fStructurePath, fDataPath, fFeedback.get(), &err, fUsesOpenDatabase ? EDataToolsOpenMode::kOpenDatabase : GetOpenMode()));
 		if (err != VE_OK || !fRawBase)
 			ReportError("OpenRawDataBase failed with error code %d", int(NATIVE_ERRCODE_FROM_VERROR(err)));
 		else

@@ -94,6 +94,9 @@ public:
 	void SetProgressMethodName(const ulmo::VString& inName);
 	// A native listener instead (not owned).
 	void SetProgressMethod(IDataToolsProgressMethod* inMethod);
+	// The files are those of the database this process has open (read beside its use).
+	void SetUsesOpenDatabase(bool inUses) { fUsesOpenDatabase = inUses; }
+	bool UsesOpenDatabase() const { return fUsesOpenDatabase; }
 	// The engine the run opens its files with (not owned; the SQLite one by default).
 	void SetComponent(IDBQzComponent* inComponent) { fComponent = inComponent; }
 
@@ -173,6 +176,7 @@ private:
 	bool fWriteLog = true;
 	bool fTimestampedLogName = false;
 	bool fStructureOption = false;
+	bool fUsesOpenDatabase = false;
 	std::FILE* fLogFile = nullptr;
 	std::unique_ptr<ulmo::VSaxWriter> fLog;
 	ulmo::sLONG fDepth = 0;

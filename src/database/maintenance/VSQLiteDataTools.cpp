@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -348,6 +349,7 @@ private:
 		return nullptr;
 	}
 	VError ReadCatalog();
+	VError AttachOpenDataFile();
 	// The number of rows the statement's first column counts; -1 when it cannot be read.
 	sLONG8 Count(const std::string& inSQL, VError* outError = nullptr);
 	bool HasSchemaObject(const std::string& inType, const std::string& inName);
@@ -365,16 +367,22 @@ private:
 	std::vector<TableEntry> fTables;
 	std::vector<IndexEntry> fIndexes;
 	std::map<sLONG, VUUID> fDataTables;
+	bool fOfOpenDatabase = false;
 };
 
 VError VSQLiteRawDataBase::Open(EDataToolsOpenMode inMode)
 {
+	// The files the process has open are locked by its own open: they are read beside it,
+	// and never replaced.
+	fOfOpenDatabase = inMode == EDataToolsOpenMode::kOpenDatabase;
 	const bool shared = inMode == EDataToolsOpenMode::kVerify;
-	VError err = fStructureLock.Acquire(fStructurePath, true);
-	if (err == VE_OK && !fDataPath.empty())
+	VError err = fOfOpenDatabase ? VE_OK : fStructureLock.Acquire(fStructurePath, true);
+	if (err == VE_OK && !fDataPath.empty() && !fOfOpenDatabase)
 		err = fDataLock.Acquire(fDataPath, shared);
 	DBQzConnection* connection = nullptr;
-	if (err == VE_OK)
+	if (err == VE_OK && fOfOpenDatabase)
+		err = DBQzConnection::OpenAgain(fStructurePath, DBQzOpenMode::kRead, &connection);
+	else if (err == VE_OK)
 		err = DBQzConnection::Open(fStructurePath, DBQzOpenMode::kRead, VE_DBQZ_NOT_A_STRUCTURE_FILE, &connection);
 	fConnection.Adopt(connection);
 	if (err == VE_OK) {
@@ -385,12 +393,37 @@ VError VSQLiteRawDataBase::Open(EDataToolsOpenMode inMode)
 		sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
 		err = fConnection->Execute("PRAGMA cell_size_check=ON");
 	}
-	if (err == VE_OK && !fDataPath.empty())
+	if (err == VE_OK && !fDataPath.empty() && fOfOpenDatabase)
+		err = AttachOpenDataFile();
+	else if (err == VE_OK && !fDataPath.empty())
 		err = fConnection->Attach(fDataPath, "data", DBQzOpenMode::kRead, VE_DBQZ_NOT_A_DATA_FILE);
 	if (err == VE_OK)
 		err = ReadCatalog();
 	if (err != VE_OK)
 		CloseBase();
+	return err;
+}
+
+VError VSQLiteRawDataBase::AttachOpenDataFile()
+{
+	// Not read first: closing a descriptor of a file SQLite has open in this process would drop
+	// the locks it holds on it.
+	std::string uri = "file:";
+	for (char c : fDataPath) {
+		if (c == '%' || c == '?' || c == '#') {
+			char escaped[4];
+			std::snprintf(escaped, sizeof(escaped), "%%%02X", unsigned(static_cast<unsigned char>(c)));
+			uri += escaped;
+		} else {
+			uri += c;
+		}
+	}
+	DBQzStatement attach;
+	VError err = fConnection->Prepare("ATTACH DATABASE ?1 AS data", attach);
+	if (err == VE_OK) {
+		attach.BindUTF8(1, uri + "?mode=ro");
+		err = attach.Run();
+	}
 	return err;
 }
 
@@ -694,6 +727,10 @@ bool VSQLiteRawDataBase::IsReadyForCompaction(IDBQz_DataToolsIntf* inFeedback)
 {
 	// Commits still in the log beside the file would be applied to the new file that takes its
 	// place: the file must be closed properly (its log folded into it) first.
+	if (fOfOpenDatabase) {
+		(void)ReportError(inFeedback, kProblemNotReady, "the data file is open: it cannot be replaced while it is in use");
+		return false;
+	}
 	std::error_code ec;
 	const std::string log = fDataPath + "-wal";
 	if (std::filesystem::exists(log, ec) && std::filesystem::file_size(log, ec) > 0) {

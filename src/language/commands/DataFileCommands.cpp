@@ -1,5 +1,5 @@
-// The data file's maintenance commands: whether it is closed (716), its verification (939)
-// and its compaction or repair (937) over the files named, each run writing its XML log,
+// The data file's maintenance commands: whether it is closed (716), its verification (939 over
+// the files named, 1008 over the open database's) and its compaction or repair (937), each run writing its XML log,
 // whose path becomes the last document's.
 
 #include "database/application/VQzDatabase.h"
@@ -10,9 +10,11 @@
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
-#include "platform/base/VFile.h"
+#include "platform/engine/CDBQzDatabase.h"
 #include "runtime/errors/ErrorMessages.h"
 #include "runtime/errors/ErrorRaisers.h"
+
+#include <filesystem>
 
 using namespace ulmo;
 
@@ -55,27 +57,46 @@ std::vector<sLONG> TablesOfArray(CommandCallBlock& ioBlock, int32_t inNumber)
 	return tables;
 }
 
-void DataFileIsClosed(CommandCallBlock& ioBlock)
+// The files of the database the program has open (empty when there is none, or no data file).
+void GetOpenFiles(std::string& outStructure, std::string& outData)
 {
 	VQzDatabase* host = VQzDatabase::GetHostDatabase();
-	VRefPtr<VFile> data(host ? host->RetainDataFile() : nullptr, false);
-	SetResultBoolean(ioBlock, !data);
+	CDBQzDatabase* engine = host ? host->GetEngineDatabase() : nullptr;
+	outStructure = engine && engine->IsOpen() ? engine->GetStructurePath() : std::string();
+	outData = engine && engine->IsOpen() && engine->HasDataFile() ? engine->GetDataPath() : std::string();
 }
 
-void DataFileVerify(CommandCallBlock& ioBlock)
+void DataFileIsClosed(CommandCallBlock& ioBlock)
+{
+	std::string structure;
+	std::string data;
+	GetOpenFiles(structure, data);
+	SetResultBoolean(ioBlock, data.empty());
+}
+
+// The verification whose objects, options, method and tables array are the parameters from
+// inFirst on. The files of the open database are read beside its own use of them.
+void RunVerify(CommandCallBlock& ioBlock, const std::string& inStructure, const std::string& inData, int32_t inFirst)
 {
 	int32_t objects = 0;
 	int32_t options = 0;
-	GetOptionalParamLong(ioBlock, 3, objects);
-	GetOptionalParamLong(ioBlock, 4, options);
+	GetOptionalParamLong(ioBlock, inFirst, objects);
+	GetOptionalParamLong(ioBlock, inFirst + 1, options);
 	const bool structureOnly = (options & 0x2000) != 0;
-	VerifyDataTools tool(Param(ioBlock, 1).ToUTF8(), structureOnly ? std::string() : Param(ioBlock, 2).ToUTF8());
-	tool.SetObjects(objects);
+	VerifyDataTools tool(inStructure, structureOnly ? std::string() : inData);
+	// Without any parameter, the single complete check.
+	tool.SetObjects(ioBlock.count == 0 ? 16 : objects);
 	tool.SetStructureOption(structureOnly);
 	tool.SetWriteLog((options & 0x4000) == 0);
 	tool.SetTimestampedLogName((options & 0x40000) != 0);
-	tool.SetProgressMethodName(Param(ioBlock, 5));
-	tool.SetRecordTables(TablesOfArray(ioBlock, 6));
+	tool.SetProgressMethodName(Param(ioBlock, inFirst + 2));
+	tool.SetRecordTables(TablesOfArray(ioBlock, inFirst + 3));
+	std::string openStructure;
+	std::string openData;
+	GetOpenFiles(openStructure, openData);
+	std::error_code ec;
+	const auto same = [&](const std::string& inPath, const std::string& inOpen) { return !inPath.empty() && !inOpen.empty() && std::filesystem::equivalent(inPath, inOpen, ec); };
+	tool.SetUsesOpenDatabase(same(inStructure, openStructure) && (inData.empty() || same(inData, openData)));
 	std::string log;
 	VError err = tool.GetLogFilePath(log);
 	if (err == VE_OK)
@@ -84,6 +105,25 @@ void DataFileVerify(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, err == VE_OK || err == VE_USER_ABORT ? 1 : 0);
 	if (err != VE_OK && err != VE_USER_ABORT)
 		RaiseDataToolsError(ioBlock, err);
+}
+
+// The paths given; an empty one names the open database's file.
+void DataFileVerify(CommandCallBlock& ioBlock)
+{
+	std::string openStructure;
+	std::string openData;
+	GetOpenFiles(openStructure, openData);
+	const std::string structure = Param(ioBlock, 1).ToUTF8();
+	const std::string data = Param(ioBlock, 2).ToUTF8();
+	RunVerify(ioBlock, structure.empty() ? openStructure : structure, data.empty() ? openData : data, 3);
+}
+
+void DataFileVerifyCurrent(CommandCallBlock& ioBlock)
+{
+	std::string structure;
+	std::string data;
+	GetOpenFiles(structure, data);
+	RunVerify(ioBlock, structure, data, 1);
 }
 
 void DataFileCompact(CommandCallBlock& ioBlock)
@@ -100,7 +140,15 @@ void DataFileCompact(CommandCallBlock& ioBlock)
 	request.fProgressMethodName = Param(ioBlock, 5);
 	// An empty archive text asks the user for the folder; no folder chooser is reachable from
 	// the language's commands, so the choice ends as a cancelled one.
-	VError err = ioBlock.count >= 3 && asked.empty() ? VE_USER_ABORT : CompactDataFile(request);
+	// The data file the program has open is never replaced under it (nor opened again: closing
+	// a descriptor of it would drop the locks SQLite holds on it).
+	std::string openStructure;
+	std::string openData;
+	GetOpenFiles(openStructure, openData);
+	std::error_code ec;
+	const std::string data = request.fDataPath.empty() || std::filesystem::path(request.fDataPath).has_parent_path() ? request.fDataPath : (std::filesystem::path(request.fStructurePath).parent_path() / request.fDataPath).string();
+	const bool open = !openData.empty() && !data.empty() && std::filesystem::equivalent(data, openData, ec);
+	VError err = open ? VE_DBQZ_FILE_IN_USE : ioBlock.count >= 3 && asked.empty() ? VE_USER_ABORT : CompactDataFile(request);
 	SetLastDocumentPath(ioBlock, VString(request.fLogPath.c_str()));
 	SetResultString(ioBlock, err == VE_OK ? VString(request.fArchivePath.c_str()) : VString());
 	SetSuccessFlag(ioBlock, err == VE_OK ? 1 : 0);
@@ -114,6 +162,7 @@ const CommandRow kDataFileRows[] = {
 	{ 716, &DataFileIsClosed, kCommandPreemptive },
 	{ 937, &DataFileCompact, 0 },
 	{ 939, &DataFileVerify, 0 },
+	{ 1008, &DataFileVerifyCurrent, 0 },
 };
 
 } // namespace

@@ -17,7 +17,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 792 }, { 799 },
 	{ 887 }, { 888 }, { 889 }, { 918 }, { 927, nullptr, kCommandPreemptive },
 	{ 987, nullptr, kCommandPreemptive }, { 988 },
-	{ 992, nullptr, kCommandPreemptive }, { 1008 },
+	{ 992, nullptr, kCommandPreemptive },
 	{ 1017 }, { 1018 }, { 1047 }, { 1054 }, { 1055 }, { 1056 },
 	{ 1108 }, { 1109 },
 	{ 1121, nullptr, kCommandPreemptive }, { 1122, nullptr, kCommandPreemptive },

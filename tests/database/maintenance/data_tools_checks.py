@@ -15,8 +15,10 @@ Orders, 10,000 records each) made by qzdata:
 
 - data_file_verify in an application with a progress method: kinds 1, 2 and 4, the end last;
   a method answering 1 at its first call stops the run: user_canceled "true", no further call,
-  and the command raises -999 (the result 1 less 1000); data_file_is_closed on a structure
-  alone is true; data_file_compact with an archive path naming no folder raises -120.
+  and the command raises -999 (the result 1 less 1000); data_file_is_closed is false in the
+  application and true without one; data_file_verify_current checks the open files beside their
+  use; a tables array limits the records' check; data_file_compact with an archive path naming
+  no folder raises -120.
 
   data_tools_checks.py QZAPP QZDATA QZLANG COLLATION SHARE
 """
@@ -185,11 +187,27 @@ with tempfile.TemporaryDirectory() as work:
     kinds = re.search(r"^<>vKinds=(.*)$", printed, re.M)
     kinds = kinds.group(1).split() if kinds else []
     check(set(kinds) == {"1", "2", "4"} and kinds[-1] == "4" and kinds.count("4") == 1, f"progress kinds {kinds}")
-    check("OK=1" in printed and "$closed=True" in printed and f"Document={logs}" in printed, f"verify command printed {printed}")
+    check("OK=1" in printed and "$closed=False" in printed and f"Document={logs}" in printed, f"verify command printed {printed}")
+    # Without an application, no data file is open.
+    with open(os.path.join(app, "closed.qzm"), "w") as out:
+        out.write("$closed:=data_file_is_closed\n")
+    check("$closed=True" in run(QZLANG, "run", os.path.join(app, "closed.qzm")).stdout, "data_file_is_closed without a database")
     printed = run_method(f'<>vKinds:=""\n<>vStopAt:=1\ndata_file_verify("{structure}";"{data}";0;0;"Prog")\n')
     check(re.search(r"^<>vKinds=1 ?$", printed, re.M) and "error -999" in printed, f"a stopping method: {printed}")
     stop = ET.parse(os.path.join(logs, "structure_Verify_Log.xml")).getroot().find("stop_timer")
     check(stop.get("user_canceled") == "true", f"stopped run logged {stop.attrib}")
+    # The open application's own files, read beside its use: 1008 without parameters runs the
+    # single complete check.
+    printed = run_method('data_file_verify_current\n')
+    own_log = os.path.join(app, "out", "Tools.qzbase", "Logs", "Tools_Verify_Log.xml")
+    check("OK=1" in printed and os.path.isfile(own_log), f"verify current: {printed}")
+    if os.path.isfile(own_log):
+        own = ET.parse(own_log).getroot()
+        check([s.get("title") for s in own.iter("step")] == ["Opening the data file"] and own.find("stop_timer").get("success") == "true" and own.get("data").endswith("Tools.QzD"), f"verify current log {ET.tostring(own)[:400]}")
+    # The open data file is not compacted under the application: refused, left as it was.
+    own_data = os.path.join(app, "out", "Tools.qzbase", "Tools.QzD")
+    printed = run_method(f'$a:=data_file_compact("{os.path.join(app, "out", "Tools.qzbase", "Tools.QzB")}";"{own_data}")\n$ok:=OK\n')
+    check("error 508" in printed and not glob.glob(os.path.join(app, "out", "Tools.qzbase", "Compacted *")), f"compact of the open file: {printed}")
     # A tables array limits the records' check to its tables; the indexes of all are checked.
     printed = run_method(f'array_declare_long($tables;1)\n$tables{{1}}:=2\ndata_file_verify("{structure}";"{data}";0;0;"";$tables)\n')
     limited = ET.parse(os.path.join(logs, "structure_Verify_Log.xml")).getroot()
