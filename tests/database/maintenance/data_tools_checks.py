@@ -63,11 +63,11 @@ def sql(path, statements, must_run=True):
 
 
 def make_base(folder):
-    spec = {"tables": [
+    description = {"tables": [
         {"name": "People", "fields": [{"name": "Name", "kind": "alpha", "length": 40, "indexed": True}, {"name": "Age", "kind": "long"}]},
         {"name": "Orders", "fields": [{"name": "Number", "kind": "long"}, {"name": "Amount", "kind": "real"}]}]}
     with open(os.path.join(folder, "base.json"), "w") as out:
-        json.dump(spec, out)
+        json.dump(description, out)
     with open(os.path.join(folder, "p.json"), "w") as out:
         json.dump([{"Name": "Name%05d" % i, "Age": i % 90} for i in range(1, 10001)], out)
     with open(os.path.join(folder, "o.json"), "w") as out:
