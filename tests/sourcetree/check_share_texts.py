@@ -295,6 +295,16 @@ COMPUTED = {
 		lambda: [("list", 29, 59), ("list", 29, 36), ("list", 29, 52), ("list", 29, 21), ("list", 90, 31), ("list", 90, 48)],
 	("src/web/server/ExecuteURLMethod.cpp", "GetTagMessage", "contextError"):
 		lambda: [("list", 29, n) for n in shown_error_numbers() if 0 < n < 1000],
+	# The data tools' step titles and log entries, by the step or the entry written.
+	("src/database/maintenance/CompactDataTools.cpp", "GetListStringOrId", "inList"):
+		lambda: [("list", 8009, i) for i in (4, 5, 11)] + [("list", 8000, 6), ("list", 8000, 9), ("list", 1012, 69), ("list", 1012, 70)],
+	("src/database/maintenance/CompactDataTools.cpp", "LocalizeXliffKey", "VString(inXliffReference + prefix.GetLength())"):
+		lambda: [("key", "Exe_CompactingFailed"), ("key", "Exe_CompactingFailedUsertCanceled")],
+	("src/database/maintenance/GenericDataTools.cpp", "GetListStringOrId", "inList"):
+		lambda: [("list", 8009, i) for i in (1, 12, 13)] + [("list", 8011, i) for i in (12, 13, 14, 19, 29, 30, 31)],
+	("src/database/maintenance/VerifyDataTools.cpp", "WriteErrorEntry", "inList"): lambda: [("list", 8011, 29)],
+	("src/database/maintenance/VerifyDataTools.cpp", "WriteWarningEntry", "inList"): lambda: [("list", 8011, 30), ("list", 8011, 31)],
+	("src/database/maintenance/VerifyDataTools.cpp", "GetListStringOrId", "inIndex"): lambda: [("list", 8009, i) for i in (2, 3, 8, 9, 10)],
 }
 
 

@@ -31,6 +31,9 @@ int CommandPrint(const std::vector<std::string>& inArgs);
 // qzapp locate PATH [--data DATA]: the files the start-up would open (locate.cpp).
 int CommandLocate(const std::vector<std::string>& inArgs);
 int CommandVerify(const std::vector<std::string>& inArgs);
+int CommandVerifyData(const std::vector<std::string>& inArgs);
+int CommandCompactData(const std::vector<std::string>& inArgs);
+int CommandAnalyzeData(const std::vector<std::string>& inArgs);
 int CommandServe(const std::vector<std::string>& inArgs);
 int CommandConnect(const std::vector<std::string>& inArgs);
 // qzapp menus APP.QzB: every menu bar and menu of the structure as JSON (menus.cpp).

@@ -28,6 +28,7 @@
 //   qzapp open --full APP.QzB [DATA]             the whole open sequence in process 1: the open
 //                                                status and the managers built (startup.cpp)
 //   qzapp verify APP.QzB [DATA]                  the maintenance open and its log (startup.cpp)
+//   qzapp verify-data|compact|analyze APP [DATA] the data tools over the files (datatools.cpp)
 //   qzapp serve APP.QzB [DATA] [--listen A:P]    serves the application over HTTP until SIGTERM
 //                                                (serve.cpp)
 //   qzapp connect HOST:PORT --user NAME ...      logs in to a qzserver over TLS, sends requests,
@@ -107,6 +108,8 @@ int Usage()
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
 			   "       qzapp verify APP.QzB [DATA]\n"
+			   "       qzapp verify-data APP.QzB [DATA] [--objects N] [--options N]\n"
+			   "       qzapp compact APP.QzB [DATA] [--archive DIR] [--options N] | analyze APP.QzB [DATA]\n"
 			   "       qzapp locate PATH [--data DATA]\n"
 			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n"
 			   "       qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--request CODE [--body-hex H]] [--listen] [--bench CODE --connections N --seconds S]\n"
@@ -568,6 +571,9 @@ const Command kCommands[] = {
 	{ "open", "--full", CommandOpenFull },
 	{ nullptr, "open", CommandOpen },
 	{ nullptr, "verify", CommandVerify },
+	{ nullptr, "verify-data", CommandVerifyData },
+	{ nullptr, "compact", CommandCompactData },
+	{ nullptr, "analyze", CommandAnalyzeData },
 	{ nullptr, "print", CommandPrint },
 	{ nullptr, "locate", CommandLocate },
 	{ nullptr, "serve", CommandServe },

@@ -106,6 +106,8 @@ constexpr ulmo::VError VE_DBQZ_FOLDER_NOT_WRITABLE = MakeDBQzError(1024);
 constexpr ulmo::VError VE_DBQZ_DATA_OF_ANOTHER_STRUCTURE = MakeDBQzError(1146);
 // The data file is damaged or truncated: it is to be restored.
 constexpr ulmo::VError VE_DBQZ_DATA_DAMAGED = MakeDBQzError(1173);
+// A table the data file has no SQL table for: the data tools could check nothing of it.
+constexpr ulmo::VError VE_DBQZ_TABLE_NOT_IN_DATA = MakeDBQzError(1161);
 // The journal file is missing or cannot be read.
 constexpr ulmo::VError VE_DBQZ_JOURNAL_NOT_FOUND = MakeDBQzError(1177);
 // The journal belongs to another data file.

@@ -96,6 +96,18 @@ void VSaxWriter::EndElement()
 	fHasText = false;
 }
 
+void VSaxWriter::AddLayout(const VString& inText)
+{
+	CloseStartTag();
+	fText.AppendString(inText);
+}
+
+void VSaxWriter::TakeText(VString& outText)
+{
+	outText = fText;
+	fText.Clear();
+}
+
 void VSaxWriter::EndDocument()
 {
 	while (!fOpen.empty())

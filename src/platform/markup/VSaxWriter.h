@@ -24,6 +24,15 @@ public:
 	void EndElement();
 	// Closes every element still open.
 	void EndDocument();
+	// Text as it stands, between elements (a writer laying its document out itself); closes
+	// the start tag of the element just opened.
+	void AddLayout(const VString& inText);
+	// Closes the start tag of the element just opened: its content follows, and it ends with
+	// an end tag.
+	void CloseStartTag();
+	// What was written since the last call, handed out and forgotten (a writer streaming to a
+	// file).
+	void TakeText(VString& outText);
 
 	const VString& GetText() const { return fText; }
 	VIndex GetDepth() const { return VIndex(fOpen.size()); }
@@ -33,7 +42,6 @@ public:
 	static bool IsValidName(const VString& inName);
 
 private:
-	void CloseStartTag();
 	void NewLine();
 
 	VString fText;
