@@ -166,7 +166,7 @@ TEST(FormulaCheck, SideEffectFreeCommandsAreThoseWhoseRowsSaySoForEveryNumber)
 		free += flagged ? 1 : 0;
 		ASSERT_EQ(IsSideEffectFreeCommand(command), flagged) << command;
 	}
-	EXPECT_EQ(free, 159) << "a row lost or gained the flag";
+	EXPECT_EQ(free, 160) << "a row lost or gained the flag";
 	// text_length, math_sine, form_data_get and the two print preview readers change nothing;
 	// the text edits and the text split make values only, outside the formulas' list; the
 	// match writes its variables.
