@@ -17,6 +17,7 @@
 #include "platform/wire/net/UlmoWireTools.h"
 #include "platform/wire/net/VNetAddress.h"
 #include "platform/wire/net/VTCPEndPoint.h"
+#include "resources/CPseudoResDBQz.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
@@ -114,8 +115,16 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	VString name;
 	ioDatabase.GetName(name, true);
 	settings.fDatabaseName = name.ToUTF8();
+	CPseudoResDBQz* store = ioDatabase.GetStructureContainer();
+	if (store && store->GetFile()) {
+		VString fileName;
+		store->GetFile()->GetName(fileName);
+		settings.fStructureFileName = fileName.ToUTF8();
+	}
+	settings.fDatabaseUUID = ioDatabase.GetInstanceUUID();
 	VAccessRulesFilter filter;
 	VQzServer server(settings, *identity, passwords, &filter);
+	server.SetResourceStore(store);
 	if (server.Start() != VE_OK) {
 		std::cerr << "qzserver: cannot listen on " << inOptions.fListenIP << ":" << inOptions.fPort << "\n";
 		return 1;

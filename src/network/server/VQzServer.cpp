@@ -5,12 +5,14 @@
 #include "network/client/VQzConnection.h"
 #include "network/client/WireFrames.h"
 #include "network/server/VQzRequestReply.h"
+#include "network/server/VResourceRequestHandler.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VValueBag.h"
 #include "platform/wire/net/NetErrors.h"
 #include "platform/wire/net/VTCPEndPoint.h"
+#include "resources/ResourceRequests.h"
 
 #include <chrono>
 #include <cstring>
@@ -23,6 +25,8 @@ namespace {
 constexpr uLONG kHandshakeDeadlineTicks = 30 * 60;
 constexpr uLONG kWatchReportTicks = 5 * 60;
 constexpr sLONG kIdleBeforeLoginMs = 60000;
+// The number the clients address the structure's store by.
+constexpr int16_t kServerResourceContainer = 1;
 // What a refused peer reads before the close, when the connection is still plain.
 constexpr char kRefusalText[] = "Connection refused";
 static_assert(sizeof kRefusalText - 1 == 18);
@@ -202,6 +206,26 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			return true;
 		case kRequestNoOperation:
 			return true;
+		case kResRequestFetch:
+		case kResRequestAdd:
+		case kResRequestWriteData:
+		case kResRequestRemove:
+		case kResRequestRemoveType:
+		case kResRequestSynchronize:
+		case kResRequestUniqueID:
+		case kResRequestSetName:
+		case kResRequestServerContainer:
+		case kResRequestUniqueID1: {
+			if (!fResources)
+				return false;
+			VRefPtr<VResourceAction> action;
+			fResources->Handle(ioRequest, ioSession.fToken, action);
+			if (ioRequest.GetReplyStatus() == kReplyAccessDenied)
+				LogNetworkEvent(5, "Qz server, resource request " + std::to_string(ioRequest.GetCode()) + " refused: user (" + (ioSession.fUser ? ioSession.fUser->GetUserName() : std::string()) + ") is not the designer", VE_OK, ioSession.fConnection);
+			if (action)
+				BroadcastResourceAction(*action, ioSession.fUser.Get());
+			return true;
+		}
 		case kRequestSignOnStep:
 			// The sign-on negotiation is never offered, so no step of one is expected.
 			LogNetworkEvent(5, "Qz server, authenticate: sign-on negotiation unsupported", VE_OK, ioSession.fConnection);
@@ -247,6 +271,12 @@ void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSe
 	VString name;
 	name.FromUTF8(fSettings.fDatabaseName);
 	answer.SetString("database_name", name);
+	name.FromUTF8(fSettings.fStructureFileName);
+	answer.SetString("structure_file_name", name);
+	VString databaseUUID;
+	fSettings.fDatabaseUUID.GetString(databaseUUID);
+	answer.SetString("database_uuid", databaseUUID);
+	answer.SetBool("is_structure_writable", fResources != nullptr);
 	answer.SetBool("small_endian", true);
 	VString uuidText;
 	user->GetUUID().GetString(uuidText);
@@ -380,6 +410,22 @@ void VQzServer::ShutDownUser(VQzServerUser& inUser)
 	inUser.ShutDown();
 	fUsers.Remove(inUser);
 	fOutboxChanged.notify_all();
+}
+
+void VQzServer::SetResourceStore(CPseudoResDBQz* inStore)
+{
+	fResources = inStore ? std::make_unique<VResourceRequestHandler>(*inStore, kServerResourceContainer) : nullptr;
+}
+
+void VQzServer::BroadcastResourceAction(VResourceAction& inAction, const VQzServerUser* inSkip)
+{
+	VServerMessage message(inAction);
+	for (const VRefPtr<VQzServerUser>& user : fUsers.GetUsers()) {
+		// A client synchronises after its service connection opens: one without it misses
+		// nothing it will not ask for.
+		if (user.Get() != inSkip && user->GetState() == VQzServerUser::EState::kSession && user->GetServiceConnection())
+			(void)PushMessage(*user, message);
+	}
 }
 
 void VQzServer::ServeServiceConnection(VQzClientSession& ioSession)

@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
+class CPseudoResDBQz;
 class VQzConnection;
 class VQzRequestReply;
+class VResourceAction;
+class VResourceRequestHandler;
 namespace ulmo {
 class VTLSServerIdentity;
 }
@@ -57,6 +60,9 @@ struct VQzServerSettings {
 	std::string fListenIP = "127.0.0.1";
 	uint16_t fPort = 19813;
 	std::string fDatabaseName;
+	// The structure's name and identity, told to each client with the answer to its opening.
+	std::string fStructureFileName;
+	ulmo::VUUID fDatabaseUUID{ false };
 	// The largest request body after login.
 	uint32_t fMaxBody = 256u * 1024 * 1024;
 	size_t fMaxSessions = 512;
@@ -93,6 +99,12 @@ public:
 	ulmo::VError PushMessage(VQzServerUser& inUser, const VServerMessage& inMessage);
 	// Ends the user: a box with "server_shutdown" and "shutdown_now" true, then it is gone.
 	void ShutDownUser(VQzServerUser& inUser);
+	// The action to every user with a service connection but the one to skip.
+	void BroadcastResourceAction(VResourceAction& inAction, const VQzServerUser* inSkip);
+
+	// The structure's store the resource requests serve (the caller keeps it open while the
+	// server runs); without one they are unknown requests.
+	void SetResourceStore(CPseudoResDBQz* inStore);
 
 	VQzServerUserManager& GetUsers() { return fUsers; }
 	std::string GetSessionsJSON() const { return fUsers.GetSessionsJSON(); }
@@ -125,6 +137,7 @@ private:
 	IServerPasswords& fPasswords;
 	ulmo::VServer fServer;
 	VQzServerUserManager fUsers;
+	std::unique_ptr<VResourceRequestHandler> fResources;
 	mutable std::mutex fMutex;
 	std::condition_variable fOutboxChanged;
 	std::map<const VQzServerUser*, UserOutbox> fOutboxes;
