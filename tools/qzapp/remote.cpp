@@ -4,7 +4,7 @@
 // "server_path", "server_database_name", "user_name", and "server_certificate_sha256" or
 // "server_ca_file" for the server's certificate): connects, logs in, brings the structure's
 // resources into the database's cache folder. Prints one JSON object: the cache folder, the
-// structure copy, what was synchronised, the copy's stamp and resource count. --set then
+// structure copy, what was synchronised, the copy's stamp, server marker and record count. --set then
 // changes a resource on the server (the designer's login); --watch waits up to S seconds
 // for the first pushed change; --get prints each resource's bytes as the copy answers them
 // (fetched from the server when the copy holds only its description). Exit status 0 done,
@@ -168,6 +168,7 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 		{ "structure_file", structure->GetStructureFile().string() },
 		{ "synchronised", nlohmann::json::array({ "resources" }) },
 		{ "stamp", container->GetCurrentStamp() },
+		{ "marker", container->GetCache() ? container->GetCache()->GetServerMarker() : 0 },
 		{ "resources", container->GetCache() ? container->GetCache()->CountAllResources() : 0 },
 		{ "actions_applied", structure->GetAppliedActionCount() },
 	};

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""A client opening its server's structure, checked from outside as a user runs it.
+
+qzserver serves the shop example; qzapp remote opens it through links of two users, "ann"
+(the designer) and "bob", each in a cache folder of its own: the copy holds the structure's
+resources as placeholders and no data file, and sqlite3 finds it sound; a change of ann's
+reaches bob's running client, whose copy then answers the new bytes at bob's stamp; bob's
+own change is refused (-9991, logged); a second start's request 8 with the copy's stamp and
+marker is answered in a few bytes where a new copy's takes the whole list; resource requests
+whose sizes their bodies do not hold are refused and the server serves the next request.
+
+Usage: remote_structure_checks.py QZSERVER QZAPP EXAMPLES/shop
+"""
+import json
+import os
+import signal
+import sqlite3
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
+failures = []
+
+
+def check(condition, what):
+	if not condition:
+		failures.append(what)
+		print("FAIL:", what)
+
+
+with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
+	subprocess.run([QZAPP, "build", SHOP, folder], check=True, stdout=subprocess.DEVNULL)
+	app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
+	users = os.path.join(folder, "users")
+	subprocess.run(["htpasswd", "-bcB", users, "ann", "secret"], check=True, stderr=subprocess.DEVNULL)
+	subprocess.run(["htpasswd", "-bB", users, "bob", "other"], check=True, stderr=subprocess.DEVNULL)
+	os.chmod(users, 0o600)
+	passwords = {}
+	for name, text in (("ann", "secret"), ("bob", "other")):
+		passwords[name] = os.path.join(folder, name + ".pw")
+		with open(passwords[name], "w") as handle:
+			handle.write(text + "\n")
+	log = open(os.path.join(folder, "server.log"), "w+")
+	server = subprocess.Popen([QZSERVER, app, "--listen", "127.0.0.1:0", "--users", users], stdout=subprocess.PIPE, stderr=log, text=True)
+	try:
+		port = int(server.stdout.readline().strip().rsplit(":", 1)[1])
+		pin = server.stdout.readline().split()[-1]
+		address = f"127.0.0.1:{port}"
+		links = {}
+		for name in ("ann", "bob"):
+			links[name] = os.path.join(folder, name + ".QzLink")
+			with open(links[name], "w") as handle:
+				handle.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<database_shortcut is_remote="true" server_path="{address}" '
+					f'server_database_name="Shop" user_name="{name}" server_certificate_sha256="{pin}"/>\n')
+
+		def remote(name, *args, wait=True):
+			command = [QZAPP, "remote", links[name], "--password-file", passwords[name], *args]
+			environment = dict(os.environ, XDG_CACHE_HOME=os.path.join(folder, "cache-" + name))
+			if not wait:
+				return subprocess.Popen(command, stdout=subprocess.PIPE, text=True, env=environment)
+			run = subprocess.run(command, capture_output=True, text=True, timeout=60, env=environment)
+			return run.returncode, json.loads(run.stdout.splitlines()[-1]) if run.stdout.strip() else {}
+
+		code, first = remote("ann", "--sync-only")
+		check(code == 0 and first.get("stamp", 0) > 0, f"ann's first opening: {first}")
+		cache = first.get("cache_folder", "")
+		check(cache.startswith(os.path.join(folder, "cache-ann", "qz", "ClientLocal")), f"the cache folder under XDG_CACHE_HOME: {cache}")
+		check(sorted(os.listdir(cache)) == ["Shop.QzB"], f"the structure copy alone, no data file: {os.listdir(cache)}")
+		copy = sqlite3.connect(first["structure_file"])
+		check(copy.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "the copy is sound")
+		rows, filled = copy.execute("SELECT count(*), count(f3) FROM t1 WHERE f1 > 1").fetchone()
+		check(rows > 10 and filled == 0, f"placeholders of every resource: {rows} rows, {filled} with bytes")
+		copy.close()
+
+		# A change of the designer's reaches the other running client.
+		watcher = remote("bob", "--watch", "20", "--get", "MENQ:32001", wait=False)
+		time.sleep(1.0)
+		code, changed = remote("ann", "--set", "MENQ:32001", "--data-hex", "6e6577206d656e75", "--get", "MENQ:32001")
+		check(code == 0 and changed.get("get", {}).get("MENQ:32001") == "6e6577206d656e75", f"ann's change: {changed}")
+		out, _ = watcher.communicate(timeout=60)
+		seen = json.loads(out.splitlines()[-1])
+		check(seen.get("actions_applied") == 1 and seen.get("stamp") == changed.get("stamp"), f"bob's copy followed: {seen} vs {changed}")
+		check(seen.get("get", {}).get("MENQ:32001") == "6e6577206d656e75", f"bob reads the new bytes: {seen}")
+
+		# Nobody but the designer changes the structure.
+		code, refused = remote("bob", "--set", "MENQ:32001", "--data-hex", "00")
+		check(code == 1 and refused == {"error": -9991}, f"bob's change refused: {refused}")
+		code, again = remote("ann", "--get", "MENQ:32001")
+		check(again.get("get", {}).get("MENQ:32001") == "6e6577206d656e75", f"the server kept ann's bytes: {again}")
+		log.flush()
+		log.seek(0)
+		check("refused: user (bob) is not the designer" in log.read(), "the refusal is logged")
+
+		# A second start asks only for the changes since its copy's stamp.
+		def ask(code, body):
+			run = subprocess.run([QZAPP, "connect", address, "--pin", pin, "--user", "ann", "--password-file", passwords["ann"],
+				"--request", str(code), "--body-hex", body.hex()], capture_output=True, text=True, timeout=60)
+			return json.loads(run.stdout.splitlines()[-1])
+		changes = ask(8, struct.pack("<hiq", 1, again["stamp"] - 1, again["marker"]))
+		whole = ask(8, struct.pack("<hiq", 1, 0, 0))
+		print("request 8:", len(changes["body_hex"]) // 2, "bytes of changes,", len(whole["body_hex"]) // 2, "for a new copy")
+		check(changes["status"] == 0 and len(changes["body_hex"]) // 2 < 200, f"the changes alone: {len(changes['body_hex']) // 2} bytes")
+		check(whole["status"] == 0 and len(whole["body_hex"]) // 2 > 10 * len(changes["body_hex"]) // 2, f"a new copy's list: {len(whole['body_hex']) // 2} bytes")
+
+		# Sizes the bodies do not hold: refused, and the next request served.
+		test = struct.unpack(">I", b"TEST")[0]
+		for what, code, body in (("an add past its body", 2, struct.pack("<hIi", 1, test, 5) + b"\0\0\0\0" + b"\0" * 8 + struct.pack("<i", 1 << 30) + b"x"),
+				("a fetch without id", 1, struct.pack("<hI", 1, test)),
+				("a synchronisation without marker", 8, struct.pack("<hi", 1, 3))):
+			check(ask(code, body)["status"] != 0, f"{what} refused")
+			check(ask(52, b"")["status"] == 0, f"served after {what}")
+	finally:
+		server.send_signal(signal.SIGTERM)
+		try:
+			status = server.wait(timeout=30)
+		except subprocess.TimeoutExpired:
+			server.kill()
+			status = -1
+		check(status == 0, f"a clean stop: {status}")
+
+print(f"{0 if failures else 1} passed, {len(failures)} failed")
+sys.exit(1 if failures else 0)
