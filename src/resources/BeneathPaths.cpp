@@ -1,0 +1,89 @@
+#include "resources/BeneathPaths.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+int OpenHow(int inRoot, const std::string& inPath, int inFlags, mode_t inMode)
+{
+	open_how how{};
+	how.flags = uint64_t(inFlags | O_CLOEXEC | O_NOFOLLOW);
+	how.mode = (inFlags & O_CREAT) ? inMode : 0;
+	how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+	long fd = ::syscall(SYS_openat2, inRoot, inPath.c_str(), &how, sizeof how);
+	return int(fd);
+}
+
+} // namespace
+
+bool IsPlainRelativePath(const std::string& inPath)
+{
+	if (inPath.empty() || inPath.front() == '/' || inPath.find('\0') != std::string::npos)
+		return false;
+	size_t start = 0;
+	while (start <= inPath.size()) {
+		size_t slash = inPath.find('/', start);
+		if (slash == std::string::npos)
+			slash = inPath.size();
+		std::string step = inPath.substr(start, slash - start);
+		if (step.empty() || step == "." || step == "..")
+			return false;
+		start = slash + 1;
+	}
+	return true;
+}
+
+int OpenFolderBeneath(int inRoot, const std::string& inRelative, bool inCreate)
+{
+	if (!IsPlainRelativePath(inRelative)) {
+		errno = EINVAL;
+		return -1;
+	}
+	int fd = OpenHow(inRoot, inRelative, O_PATH | O_DIRECTORY, 0);
+	if (fd >= 0 || !inCreate || errno != ENOENT)
+		return fd;
+	// Made one step at a time, each step below the one opened before it.
+	int folder = ::fcntl(inRoot, F_DUPFD_CLOEXEC, 0);
+	size_t start = 0;
+	while (folder >= 0 && start < inRelative.size()) {
+		size_t slash = inRelative.find('/', start);
+		if (slash == std::string::npos)
+			slash = inRelative.size();
+		std::string step = inRelative.substr(start, slash - start);
+		if (::mkdirat(folder, step.c_str(), 0777) != 0 && errno != EEXIST) {
+			::close(folder);
+			return -1;
+		}
+		int next = OpenHow(folder, step, O_PATH | O_DIRECTORY, 0);
+		int saved = errno;
+		::close(folder);
+		errno = saved;
+		folder = next;
+		start = slash + 1;
+	}
+	return folder;
+}
+
+int OpenFileBeneath(int inRoot, const std::string& inRelative, int inFlags, mode_t inMode, bool inCreateFolders)
+{
+	if (!IsPlainRelativePath(inRelative)) {
+		errno = EINVAL;
+		return -1;
+	}
+	size_t slash = inRelative.rfind('/');
+	if (slash == std::string::npos || !inCreateFolders)
+		return OpenHow(inRoot, inRelative, inFlags, inMode);
+	int folder = OpenFolderBeneath(inRoot, inRelative.substr(0, slash), true);
+	if (folder < 0)
+		return -1;
+	int fd = OpenHow(folder, inRelative.substr(slash + 1), inFlags, inMode);
+	int saved = errno;
+	::close(folder);
+	errno = saved;
+	return fd;
+}
