@@ -3,7 +3,7 @@
 // Opens as a client does the server's application that the link names ("is_remote",
 // "server_path", "server_database_name", "user_name", and "server_certificate_sha256" or
 // "server_ca_file" for the server's certificate): connects, logs in, brings the structure's
-// resources into the database's cache folder. Prints one JSON object: the cache folder, the
+// resources into the database's cache folder and its Resources folder into a copy there. Prints one JSON object: the cache folder, the
 // structure copy, what was synchronised, the copy's stamp, server marker and record count. --set then
 // changes a resource on the server (the designer's login); --watch waits up to S seconds
 // for the first pushed change; --get prints each resource's bytes as the copy answers them
@@ -166,7 +166,11 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 	nlohmann::json result{
 		{ "cache_folder", structure->GetCacheFolder().string() },
 		{ "structure_file", structure->GetStructureFile().string() },
-		{ "synchronised", nlohmann::json::array({ "resources" }) },
+		{ "synchronised", nlohmann::json::array({ "resources", "Resources folder" }) },
+		{ "resources_folder", structure->GetResourcesFolder().string() },
+		{ "downloaded", structure->GetResourcesSync().fDownloaded },
+		{ "extracted", structure->GetResourcesSync().fExtracted },
+		{ "removed", structure->GetResourcesSync().fRemoved },
 		{ "stamp", container->GetCurrentStamp() },
 		{ "marker", container->GetCache() ? container->GetCache()->GetServerMarker() : 0 },
 		{ "resources", container->GetCache() ? container->GetCache()->CountAllResources() : 0 },

@@ -11,6 +11,7 @@
 #include "network/client/NetworkLayer.h"
 #include "network/server/AccessRules.h"
 #include "network/server/VQzServer.h"
+#include "network/server/VSpecialFolderRequests.h"
 #include "network/users/VPasswordFileUsers.h"
 #include "platform/base/ILogger.h"
 #include "platform/base/VProcess.h"
@@ -125,6 +126,13 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	VAccessRulesFilter filter;
 	VQzServer server(settings, *identity, passwords, &filter);
 	server.SetResourceStore(store);
+	// The Resources folder beside the structure, and the archives of its items that its
+	// clients copy, in its own "Cache".
+	VSpecialFolders folders;
+	std::filesystem::path resources = std::filesystem::path(inOptions.fFiles[0]).parent_path() / "Resources";
+	folders.SetFolder(kFolderKindResources, resources.string());
+	folders.SetFolder(kFolderKindResourcesCache, (resources / "Cache").string());
+	server.SetSpecialFolders(&folders);
 	if (server.Start() != VE_OK) {
 		std::cerr << "qzserver: cannot listen on " << inOptions.fListenIP << ":" << inOptions.fPort << "\n";
 		return 1;

@@ -1,17 +1,22 @@
 #include "network/client/VRemoteStructure.h"
 
 #include "network/client/VQzClientRequest.h"
+#include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VString.h"
 #include "resources/CPseudoResClientServer.h"
 #include "resources/CPseudoResManager.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <system_error>
 
 using namespace ulmo;
 
 namespace {
+
+constexpr int kBusyAttempts = 200;
 
 class VSessionResourceRequest final : public IResourceRequest {
 public:
@@ -117,6 +122,17 @@ int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudo
 	structure->fContainer = dynamic_cast<CPseudoResClientServer*>(container);
 	if (!structure->fContainer)
 		return kPseudoResFailed;
+	// The server may be packing its Resources folder for another client: asked again a while.
+	structure->fResourcesFolder = structure->fCacheFolder / "Resources";
+	std::string localCache = (structure->fCacheFolder / "Cache" / "Resources").string();
+	for (int attempt = 0;; ++attempt) {
+		int16_t error = SyncSpecialFolder(*structure->fSession, kFolderKindResources, structure->fResourcesFolder.string(), localCache, structure->fResourcesSync);
+		if (error == 0)
+			break;
+		if (!structure->fResourcesSync.fBusy || attempt >= kBusyAttempts)
+			return error;
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
 	outStructure = std::move(structure);
 	return 0;
 }

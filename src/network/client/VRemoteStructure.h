@@ -6,6 +6,7 @@
 
 #include "network/client/ServerLogin.h"
 #include "network/client/ServerMessages.h"
+#include "network/client/VSpecialFolderSync.h"
 #include "resources/ResourceRequests.h"
 
 #include <atomic>
@@ -46,7 +47,7 @@ public:
 	~VRemoteStructure();
 
 	// 0 and the structure, or the failing step's error: the connection's and login's, -1 for
-	// the cache folder, the resource container's.
+	// the cache folder, the resource container's, the Resources folder's synchronisation.
 	static int16_t Open(const VRemoteStructureOptions& inOptions, CPseudoResManager& inManager, std::unique_ptr<VRemoteStructure>& outStructure);
 
 	VQzServerSession& GetSession() { return *fSession; }
@@ -54,6 +55,9 @@ public:
 	const std::filesystem::path& GetCacheFolder() const { return fCacheFolder; }
 	const std::filesystem::path& GetStructureFile() const { return fStructureFile; }
 	CPseudoResClientServer* GetContainer() const { return fContainer; }
+	// The local copy of the server's Resources folder, and what its synchronisation did.
+	const std::filesystem::path& GetResourcesFolder() const { return fResourcesFolder; }
+	const VFolderSyncResult& GetResourcesSync() const { return fResourcesSync; }
 	// The pushed actions applied so far.
 	uint64_t GetAppliedActionCount() const { return fApplied.load(); }
 
@@ -68,5 +72,7 @@ private:
 	CPseudoResClientServer* fContainer = nullptr;
 	std::filesystem::path fCacheFolder;
 	std::filesystem::path fStructureFile;
+	std::filesystem::path fResourcesFolder;
+	VFolderSyncResult fResourcesSync;
 	std::atomic<uint64_t> fApplied{ 0 };
 };

@@ -6,6 +6,7 @@
 #include "network/client/WireFrames.h"
 #include "network/server/VQzRequestReply.h"
 #include "network/server/VResourceRequestHandler.h"
+#include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"
 #include "platform/base/VSystem.h"
@@ -146,8 +147,8 @@ bool VQzServer::PassesLoginGate(const VQzRequestReply& inRequest, const VQzClien
 		case kRequestLogInWithPassword:
 		case kRequestSignOnStep:
 			return true;
-		case 54:
-		case 58: {
+		case kRequestListFolder:
+		case kRequestDownloadFork: {
 			// The folder kind leads the body, in the server's order.
 			const std::vector<uBYTE>& body = inRequest.GetBody();
 			int32_t kind = 0;
@@ -205,6 +206,15 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			LogInWithPassword(ioRequest, ioSession);
 			return true;
 		case kRequestNoOperation:
+			return true;
+		case kRequestListFolder:
+		case kRequestDownloadFork:
+			if (!fFolders)
+				return false;
+			if (ioRequest.GetCode() == kRequestListFolder)
+				fFolders->HandleListFolder(ioRequest);
+			else
+				fFolders->HandleDownloadFork(ioRequest);
 			return true;
 		case kResRequestFetch:
 		case kResRequestAdd:

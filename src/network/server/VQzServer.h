@@ -21,6 +21,7 @@ class VQzConnection;
 class VQzRequestReply;
 class VResourceAction;
 class VResourceRequestHandler;
+class VSpecialFolders;
 namespace ulmo {
 class VTLSServerIdentity;
 }
@@ -105,6 +106,9 @@ public:
 	// The structure's store the resource requests serve (the caller keeps it open while the
 	// server runs); without one they are unknown requests.
 	void SetResourceStore(CPseudoResDBQz* inStore);
+	// The special folders requests 54 and 58 serve (the caller keeps them while the server
+	// runs); without them those requests are unknown.
+	void SetSpecialFolders(VSpecialFolders* inFolders) { fFolders = inFolders; }
 
 	VQzServerUserManager& GetUsers() { return fUsers; }
 	std::string GetSessionsJSON() const { return fUsers.GetSessionsJSON(); }
@@ -138,6 +142,7 @@ private:
 	ulmo::VServer fServer;
 	VQzServerUserManager fUsers;
 	std::unique_ptr<VResourceRequestHandler> fResources;
+	VSpecialFolders* fFolders = nullptr;
 	mutable std::mutex fMutex;
 	std::condition_variable fOutboxChanged;
 	std::map<const VQzServerUser*, UserOutbox> fOutboxes;
