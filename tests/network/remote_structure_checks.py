@@ -4,7 +4,9 @@
 qzserver serves the shop example; qzapp remote opens it through links of two users, "ann"
 (the designer) and "bob", each in a cache folder of its own: the copy holds the structure's
 resources as placeholders and no data file, and sqlite3 finds it sound; a change of ann's
-reaches bob's running client, whose copy then answers the new bytes at bob's stamp; bob's
+reaches bob's running client, whose copy then answers the new bytes at bob's stamp; the 200
+files of the server's Resources folder arrive in the client's copy (diff -r finds nothing) and
+a changed file brings only its item's archive again; bob's
 own change is refused (-9991, logged); a second start's request 8 with the copy's stamp and
 marker is answered in a few bytes where a new copy's takes the whole list; resource requests
 whose sizes their bodies do not hold are refused and the server serves the next request.
@@ -43,6 +45,13 @@ with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
 		passwords[name] = os.path.join(folder, name + ".pw")
 		with open(passwords[name], "w") as handle:
 			handle.write(text + "\n")
+	resources = os.path.join(folder, "Shop.qzbase", "Resources")
+	for index in range(200):
+		path = os.path.join(resources, ("Images", "Texts", "Sounds")[index % 3], f"file{index}.dat")
+		os.makedirs(os.path.dirname(path), exist_ok=True)
+		with open(path, "wb") as handle:
+			handle.write(os.urandom(100 + index * 13))
+	os.makedirs(os.path.join(resources, "Images", "Empty"))
 	log = open(os.path.join(folder, "server.log"), "w+")
 	server = subprocess.Popen([QZSERVER, app, "--listen", "127.0.0.1:0", "--users", users], stdout=subprocess.PIPE, stderr=log, text=True)
 	try:
@@ -68,7 +77,18 @@ with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
 		check(code == 0 and first.get("stamp", 0) > 0, f"ann's first opening: {first}")
 		cache = first.get("cache_folder", "")
 		check(cache.startswith(os.path.join(folder, "cache-ann", "qz", "ClientLocal")), f"the cache folder under XDG_CACHE_HOME: {cache}")
-		check(sorted(os.listdir(cache)) == ["Shop.QzB"], f"the structure copy alone, no data file: {os.listdir(cache)}")
+		check(sorted(os.listdir(cache)) == ["Cache", "Resources", "Shop.QzB"], f"the structure copy, the folders, no data file: {os.listdir(cache)}")
+		difference = subprocess.run(["diff", "-r", "-x", "Cache", resources, first["resources_folder"]], capture_output=True, text=True)
+		check(difference.returncode == 0 and difference.stdout == "", f"diff -r of the Resources folder: {difference.stdout[:300]}")
+		check(os.path.isdir(os.path.join(first["resources_folder"], "Images", "Empty")), "the empty folder made again")
+		time.sleep(0.05)
+		with open(os.path.join(resources, "Texts", "file1.dat"), "wb") as handle:
+			handle.write(b"changed")
+		code, second = remote("ann", "--sync-only")
+		check(second.get("downloaded") == ["Cache.xml", "Texts.qzarchive"] and second.get("extracted") == ["Texts"],
+			f"a changed file brings its item's archive alone: {second.get('downloaded')} {second.get('extracted')}")
+		difference = subprocess.run(["diff", "-r", "-x", "Cache", resources, second["resources_folder"]], capture_output=True, text=True)
+		check(difference.returncode == 0, f"diff -r after the change: {difference.stdout[:300]}")
 		copy = sqlite3.connect(first["structure_file"])
 		check(copy.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "the copy is sound")
 		rows, filled = copy.execute("SELECT count(*), count(f3) FROM t1 WHERE f1 > 1").fetchone()
