@@ -1,6 +1,7 @@
 #include "resources/BeneathPaths.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -86,4 +87,51 @@ int OpenFileBeneath(int inRoot, const std::string& inRelative, int inFlags, mode
 	::close(folder);
 	errno = saved;
 	return fd;
+}
+
+int OpenParentBeneath(int inRoot, const std::string& inRelative, std::string& outLeaf)
+{
+	outLeaf.clear();
+	if (!IsPlainRelativePath(inRelative)) {
+		errno = EINVAL;
+		return -1;
+	}
+	size_t slash = inRelative.rfind('/');
+	outLeaf = slash == std::string::npos ? inRelative : inRelative.substr(slash + 1);
+	if (slash == std::string::npos)
+		return ::fcntl(inRoot, F_DUPFD_CLOEXEC, 0);
+	return OpenFolderBeneath(inRoot, inRelative.substr(0, slash), false);
+}
+
+int RemoveTreeAt(int inFolder, const std::string& inName)
+{
+	int folder = ::openat(inFolder, inName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+	if (folder < 0)
+		return -1;
+	DIR* listing = ::fdopendir(folder);
+	if (!listing) {
+		::close(folder);
+		return -1;
+	}
+	int result = 0;
+	while (dirent* entry = ::readdir(listing)) {
+		std::string name = entry->d_name;
+		if (name == "." || name == "..")
+			continue;
+		struct stat info {};
+		if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+			result = -1;
+			break;
+		}
+		if (S_ISDIR(info.st_mode) ? RemoveTreeAt(folder, name) != 0 : ::unlinkat(folder, name.c_str(), 0) != 0) {
+			result = -1;
+			break;
+		}
+	}
+	int saved = errno;
+	::closedir(listing);
+	errno = saved;
+	if (result != 0)
+		return -1;
+	return ::unlinkat(inFolder, inName.c_str(), AT_REMOVEDIR);
 }

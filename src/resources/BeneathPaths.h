@@ -7,6 +7,28 @@
 
 #include <string>
 #include <sys/types.h>
+#include <unistd.h>
+
+// A descriptor closed when it goes.
+class StDescriptor {
+public:
+	explicit StDescriptor(int inFD = -1)
+		: fFD(inFD)
+	{}
+	~StDescriptor() { Reset(-1); }
+	StDescriptor(const StDescriptor&) = delete;
+	StDescriptor& operator=(const StDescriptor&) = delete;
+	int Get() const { return fFD; }
+	void Reset(int inFD)
+	{
+		if (fFD >= 0)
+			::close(fFD);
+		fFD = inFD;
+	}
+
+private:
+	int fFD;
+};
 
 // A path of plain steps: not empty, not absolute, no empty, "." or ".." step, no NUL.
 bool IsPlainRelativePath(const std::string& inPath);
@@ -17,3 +39,10 @@ int OpenFolderBeneath(int inRoot, const std::string& inRelative, bool inCreate);
 // The file opened with the flags (O_CREAT takes the mode), its folder made when inCreate;
 // -1 with errno set as above.
 int OpenFileBeneath(int inRoot, const std::string& inRelative, int inFlags, mode_t inMode, bool inCreateFolders);
+
+// The folder that holds the path's last step (the root itself for one step), and that step;
+// -1 with errno set as above.
+int OpenParentBeneath(int inRoot, const std::string& inRelative, std::string& outLeaf);
+// Removes the folder of that name in the folder and everything below it, links themselves and
+// never what they point to; -1 with errno set on the first failure.
+int RemoveTreeAt(int inFolder, const std::string& inName);

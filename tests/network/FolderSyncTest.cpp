@@ -8,6 +8,7 @@
 #include "network/server/VSpecialFolderRequests.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -130,4 +131,75 @@ TEST_F(FolderSync, DownloadsStayInTheirFolder)
 		EXPECT_EQ(files.count("logo.png"), 1u);
 		EXPECT_EQ(files.count("link"), 0u) << "links are not listed";
 	}
+}
+
+// Each file request does what it says inside its folder, and every path that would leave it
+// (a way up, an absolute path, a link inside the folder to a folder outside, the link itself)
+// or a new name with a separator gives 650 and touches nothing.
+TEST_F(FolderSync, FileRequestsActOnlyInsideTheirFolder)
+{
+	const int32_t kind = kFolderKindResources;
+	std::string big(300 * 1024 + 17, '\0');
+	for (size_t i = 0; i < big.size(); ++i)
+		big[i] = char((i * 7919) >> 3);
+	Write(fFolder.GetPath() / "big.bin", big);
+	ASSERT_EQ(UploadFile(*fSession, kind, "up/big.bin", fFolder.Path("big.bin"), 64 * 1024), VE_OK);
+	std::string bytes;
+	EXPECT_NE(Download("up/big.bin", bytes), 0) << "a download names a file of the folder itself";
+	ASSERT_EQ(ReadRemoteFile(*fSession, kind, "up/big.bin", bytes), VE_OK);
+	EXPECT_TRUE(bytes == big) << "uploaded in 64 KiB chunks, read back whole";
+
+	ASSERT_EQ(WriteRemoteFile(*fSession, kind, "notes/a.txt", "hello"), VE_OK);
+	ASSERT_EQ(ReadRemoteFile(*fSession, kind, "notes/a.txt", bytes), VE_OK);
+	EXPECT_EQ(bytes, "hello");
+	const struct {
+		const char* fWhat;
+		std::function<VError()> fRun;
+		std::vector<std::string> fThere;
+		std::vector<std::string> fGone;
+	} steps[] = {
+		{ "create", [&] { return CreateRemoteFolder(*fSession, kind, "x/y/z"); }, { "x/y/z" }, {} },
+		{ "rename a file", [&] { return RenameRemoteFile(*fSession, kind, "notes/a.txt", "b.txt"); }, { "notes/b.txt" }, { "notes/a.txt" } },
+		{ "rename a folder", [&] { return RenameRemoteFolder(*fSession, kind, "x", "w"); }, { "w/y/z" }, { "x" } },
+		{ "move a file", [&] { return MoveRemoteFile(*fSession, kind, "notes/b.txt", "w/y", false); }, { "w/y/b.txt" }, { "notes/b.txt" } },
+		{ "move a folder", [&] { return MoveRemoteFolder(*fSession, kind, "w/y/z", "notes"); }, { "notes/z" }, { "w/y/z" } },
+		{ "delete a file", [&] { return DeleteRemoteFile(*fSession, kind, "w/y/b.txt"); }, { "w/y" }, { "w/y/b.txt" } },
+		{ "delete a folder with its contents", [&] { return DeleteRemoteFolder(*fSession, kind, "w", true); }, {}, { "w" } },
+	};
+	for (const auto& step : steps) {
+		EXPECT_EQ(step.fRun(), VE_OK) << step.fWhat;
+		for (const std::string& path : step.fThere)
+			EXPECT_TRUE(fs::exists(fResources / path)) << step.fWhat << ": " << path;
+		for (const std::string& path : step.fGone)
+			EXPECT_FALSE(fs::exists(fResources / path)) << step.fWhat << ": " << path;
+	}
+	EXPECT_EQ(DeleteRemoteFile(*fSession, kind, "missing"), VE_FILE_NOT_FOUND);
+	EXPECT_EQ(DeleteRemoteFolder(*fSession, kind, "notes", false), VE_FOLDER_NOT_EMPTY);
+
+	fs::path outside = fFolder.GetPath() / "outside";
+	Write(outside / "victim", "safe");
+	fs::create_directory_symlink(outside, fResources / "link");
+	const std::map<std::string, std::string> before = Tree(outside);
+	for (const std::string& path : std::vector<std::string>{ "../outside/victim", fFolder.Path("outside/victim"), "link/victim", "link", "notes/../../outside/victim" }) {
+		const std::function<VError()> hostile[] = {
+			[&] { return DeleteRemoteFile(*fSession, kind, path); },
+			[&] { return DeleteRemoteFolder(*fSession, kind, path, true); },
+			[&] { return RenameRemoteFile(*fSession, kind, path, "renamed"); },
+			[&] { return RenameRemoteFolder(*fSession, kind, path, "renamed"); },
+			[&] { return MoveRemoteFile(*fSession, kind, path, "notes", true); },
+			[&] { return MoveRemoteFolder(*fSession, kind, path, "notes"); },
+			[&] { return WriteRemoteFile(*fSession, kind, path, "overwritten"); },
+			[&] { return UploadFile(*fSession, kind, path, fFolder.Path("big.bin"), 64 * 1024); },
+			[&] { return ReadRemoteFile(*fSession, kind, path, bytes); },
+			[&] { return CreateRemoteFolder(*fSession, kind, path + "/made"); },
+			[&] { return MoveRemoteFile(*fSession, kind, "up/big.bin", path, true); },
+		};
+		for (size_t i = 0; i < std::size(hostile); ++i)
+			EXPECT_EQ(hostile[i](), VE_FOLDER_NOT_FOUND) << path << " #" << i;
+		EXPECT_EQ(Tree(outside), before) << path;
+	}
+	for (const char* name : { "a/b", "..", ".", "" })
+		EXPECT_EQ(RenameRemoteFile(*fSession, kind, "up/big.bin", name), VE_FOLDER_NOT_FOUND) << name;
+	EXPECT_TRUE(fs::exists(fResources / "up" / "big.bin"));
+	EXPECT_TRUE(fs::is_symlink(fResources / "link")) << "the link itself is left too";
 }

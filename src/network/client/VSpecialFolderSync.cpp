@@ -1,6 +1,8 @@
 #include "network/client/VSpecialFolderSync.h"
 
+#include "network/client/NetworkLayer.h"
 #include "network/client/VQzClientRequest.h"
+#include "network/client/WireFrames.h"
 #include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VErrorCodes.h"
 #include "resources/BeneathPaths.h"
@@ -8,6 +10,7 @@
 #include "resources/VFolderArchive.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -44,7 +47,134 @@ bool IsCurrent(const std::string& inLocal, const VRemoteFileInfo& inRemote)
 	return VRemoteFileInfo::FromFile(inLocal, local) && local.GetDataSize() == inRemote.GetDataSize() && local.GetTime().GetMillisecondsSince1970() == inRemote.GetTime().GetMillisecondsSince1970();
 }
 
+void PutText(VStream& ioStream, const std::string& inText)
+{
+	VString text;
+	text.FromUTF8(inText);
+	(void)ioStream.PutValue(text, false);
+}
+
+// A request of the kind and path, then what inWrite adds; its error once sent.
+VError AskWithPath(VQzServerSession& inSession, int16_t inCode, int32_t inKind, const std::string& inPath, const std::function<void(VStream&)>& inWrite = nullptr)
+{
+	std::unique_ptr<VQzClientRequest> request = inSession.MakeRequest(inCode);
+	VStream& out = *request->GetOutputStream();
+	(void)out.PutLong(inKind);
+	PutText(out, inPath);
+	if (inWrite)
+		inWrite(out);
+	return request->SendRequest();
+}
+
 } // namespace
+
+VError ReadRemoteFile(VQzServerSession& inSession, int32_t inKind, const std::string& inName, std::string& outBytes)
+{
+	outBytes.clear();
+	std::unique_ptr<VQzClientRequest> request = inSession.MakeRequest(kRequestReadFile);
+	PutText(*request->GetOutputStream(), inName);
+	(void)request->GetOutputStream()->PutLong(inKind);
+	if (VError error = request->SendRequest(); error != VE_OK)
+		return error;
+	VStream& reply = *request->GetReplyStream();
+	sLONG length = reply.GetLong();
+	if (reply.GetLastError() != VE_OK || length < 0 || length > reply.GetAvailableBytes())
+		return VE_STREAM_BAD_DATA;
+	outBytes.resize(size_t(length));
+	return length > 0 ? reply.GetData(outBytes.data(), outBytes.size()) : VE_OK;
+}
+
+VError WriteRemoteFile(VQzServerSession& inSession, int32_t inKind, const std::string& inName, const std::string& inBytes)
+{
+	std::unique_ptr<VQzClientRequest> request = inSession.MakeRequest(kRequestWriteFile);
+	VStream& out = *request->GetOutputStream();
+	PutText(out, inName);
+	(void)out.PutLong(inKind);
+	(void)out.PutLong(sLONG(inBytes.size()));
+	(void)out.PutData(inBytes.data(), inBytes.size());
+	return request->SendRequest();
+}
+
+VError UploadFile(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, const std::string& inLocalFile, int32_t inChunkSize)
+{
+	VRemoteFileInfo local;
+	if (!VRemoteFileInfo::FromFile(inLocalFile, local) || inChunkSize <= 0)
+		return VE_FILE_NOT_FOUND;
+	int fd = ::open(inLocalFile.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return VE_FILE_CANNOT_OPEN;
+	StDescriptor file(fd);
+	std::unique_ptr<VQzClientRequest> request = inSession.MakeRequest(kRequestUploadFile);
+	VStream& out = *request->GetOutputStream();
+	(void)out.PutLong(inKind);
+	PutText(out, inPath);
+	(void)out.PutLong(0);
+	(void)out.PutValue(local.GetTime(), false);
+	(void)out.PutValue(local.GetTime(), false);
+	(void)out.PutLong8(local.GetDataSize());
+	(void)out.PutLong8(0);
+	(void)out.PutLong(inChunkSize);
+	if (VError error = request->SendRequest(); error != VE_OK)
+		return error;
+	std::vector<char> buffer(static_cast<size_t>(inChunkSize));
+	sLONG8 left = local.GetDataSize();
+	while (left > 0) {
+		ssize_t got = ::read(file.Get(), buffer.data(), size_t(std::min<sLONG8>(left, inChunkSize)));
+		if (got <= 0)
+			return VE_FILE_CANNOT_READ;
+		auto header = EncodeFrameHeader({ kUploadDataChunk, uint32_t(got) }, false);
+		if (WriteExactly(inSession.GetConnection(), header.data(), header.size(), 0) != 0 || WriteExactly(inSession.GetConnection(), buffer.data(), size_t(got), 0) != 0)
+			return VE_STREAM_CANNOT_WRITE;
+		left -= got;
+		// One answer a chunk: an acknowledgement while bytes remain, then the result.
+		VPtrStream answer;
+		if (VError error = request->ReadReplyInto(answer); error != VE_OK)
+			return error;
+	}
+	if (local.GetDataSize() == 0) {
+		VPtrStream answer;
+		return request->ReadReplyInto(answer);
+	}
+	return VE_OK;
+}
+
+VError DeleteRemoteFile(VQzServerSession& inSession, int32_t inKind, const std::string& inPath)
+{
+	return AskWithPath(inSession, kRequestDeleteFile, inKind, inPath);
+}
+
+VError DeleteRemoteFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, bool inWithContents)
+{
+	return AskWithPath(inSession, kRequestDeleteFolder, inKind, inPath, [&](VStream& ioOut) { (void)ioOut.PutLong(inWithContents ? 1 : 0); });
+}
+
+VError CreateRemoteFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inPath)
+{
+	return AskWithPath(inSession, kRequestCreateFolder, inKind, inPath);
+}
+
+VError RenameRemoteFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, const std::string& inNewName)
+{
+	return AskWithPath(inSession, kRequestRenameFolder, inKind, inPath, [&](VStream& ioOut) { PutText(ioOut, inNewName); });
+}
+
+VError RenameRemoteFile(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, const std::string& inNewName)
+{
+	return AskWithPath(inSession, kRequestRenameFile, inKind, inPath, [&](VStream& ioOut) { PutText(ioOut, inNewName); });
+}
+
+VError MoveRemoteFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, const std::string& inDestination)
+{
+	return AskWithPath(inSession, kRequestMoveFolder, inKind, inPath, [&](VStream& ioOut) { PutText(ioOut, inDestination); });
+}
+
+VError MoveRemoteFile(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, const std::string& inDestination, bool inReplace)
+{
+	return AskWithPath(inSession, kRequestMoveFile, inKind, inPath, [&](VStream& ioOut) {
+		PutText(ioOut, inDestination);
+		(void)ioOut.PutWord(inReplace ? 1 : 0);
+	});
+}
 
 int16_t ListRemoteFolder(VQzServerSession& inSession, int32_t inKind, RemoteFileMap& outFiles, VError* outError)
 {

@@ -207,6 +207,20 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			return true;
 		case kRequestNoOperation:
 			return true;
+		case kRequestReadFile:
+		case kRequestWriteFile:
+		case kRequestUploadFile:
+		case kRequestDeleteFile:
+		case kRequestDeleteFolder:
+		case kRequestCreateFolder:
+		case kRequestRenameFolder:
+		case kRequestRenameFile:
+		case kRequestMoveFolder:
+		case kRequestMoveFile:
+			if (!fFolders)
+				return false;
+			fFolders->HandleFileRequest(ioRequest);
+			return true;
 		case kRequestListFolder:
 		case kRequestDownloadFork:
 			if (!fFolders)

@@ -18,29 +18,6 @@
 
 using namespace ulmo;
 
-namespace {
-
-// A descriptor closed when it goes.
-class StFD {
-public:
-	explicit StFD(int inFD)
-		: fFD(inFD)
-	{}
-	~StFD()
-	{
-		if (fFD >= 0)
-			::close(fFD);
-	}
-	StFD(const StFD&) = delete;
-	StFD& operator=(const StFD&) = delete;
-	int Get() const { return fFD; }
-
-private:
-	int fFD;
-};
-
-} // namespace
-
 void VSpecialFolders::SetFolder(int32_t inKind, const std::string& inPath)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
@@ -114,10 +91,10 @@ void VSpecialFolders::HandleDownloadFork(VQzRequestReply& ioRequest)
 		(void)ioRequest.ReplyWithError(VE_FOLDER_NOT_FOUND);
 		return;
 	}
-	StFD root(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+	StDescriptor root(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 	std::string relative = name.ToUTF8();
 	// A name of the folder itself: one plain step, opened below it without following links.
-	StFD file(root.Get() >= 0 && relative.find('/') == std::string::npos ? OpenFileBeneath(root.Get(), relative, O_RDONLY, 0, false) : -1);
+	StDescriptor file(root.Get() >= 0 && relative.find('/') == std::string::npos ? OpenFileBeneath(root.Get(), relative, O_RDONLY, 0, false) : -1);
 	struct stat info {};
 	if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
 		(void)ioRequest.ReplyWithError(root.Get() < 0 ? VE_FOLDER_NOT_FOUND : VE_FILE_NOT_FOUND);
