@@ -8,6 +8,7 @@
 #include "network/client/VRemoteStructure.h"
 #include "network/client/WireFrames.h"
 #include "network/server/VResourceRequestHandler.h"
+#include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VFile.h"
 #include "resources/CPseudoResClientServer.h"
 #include "resources/CPseudoResDBQz.h"
@@ -68,11 +69,16 @@ protected:
 		ASSERT_EQ(AddTo(fStore, kTest, 2, "two", "second"), 0);
 		ASSERT_EQ(AddTo(fStore, kForm, 1, "form"), 0);
 		fServer->SetResourceStore(fStore);
+		// A server without a Resources folder: its clients copy an empty one.
+		fFolders.SetFolder(kFolderKindResources, fFolder.Path("Resources"));
+		fFolders.SetFolder(kFolderKindResourcesCache, fFolder.Path("Resources/Cache"));
+		fServer->SetSpecialFolders(&fFolders);
 	}
 	void TearDown() override
 	{
 		fServer->Stop();
 		fServer->SetResourceStore(nullptr);
+		fServer->SetSpecialFolders(nullptr);
 		if (fStore)
 			fStore->CloseAndDelete(true);
 		ServerSession::TearDown();
@@ -104,6 +110,7 @@ protected:
 
 	CPseudoResManager fServerManager;
 	CPseudoResDBQz* fStore = nullptr;
+	VSpecialFolders fFolders;
 };
 
 std::vector<uBYTE> Body(std::initializer_list<std::pair<const void*, size_t>> inParts)

@@ -145,7 +145,7 @@ with tempfile.TemporaryDirectory(prefix="qzserver-checks-") as folder:
 			code, lines = connect("--user", "ann", "--password-file", passwords["ann"], "--request", str(request))
 			check(lines[-1]["status"] == expected, f"request {request} after login: {lines[-1]}")
 		for request, body, expected in ((10001, "", -54), (1, "", -54), (8, "", -54), (19, "", -54), (40, "", -54), (10000, "", -54),
-				(58, "03000000", -54), (15, "", -54), (58, "10000000", -50)):
+				(58, "03000000", -54), (15, "", -54), (58, "10000000" "01000000" "7800" "00", -1)):
 			code, lines = connect("--no-login", "--request", str(request), *(["--body-hex", body] if body else []))
 			check(lines and lines[-1]["status"] == expected, f"request {request} before login: {lines}")
 		run = subprocess.run([QZAPP, "connect", address, "--pin", "00" + pin[2:], "--user", "ann", "--password-file", passwords["ann"]],
