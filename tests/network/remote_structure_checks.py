@@ -125,6 +125,32 @@ with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
 		check(changes["status"] == 0 and len(changes["body_hex"]) // 2 < 200, f"the changes alone: {len(changes['body_hex']) // 2} bytes")
 		check(whole["status"] == 0 and len(whole["body_hex"]) // 2 > 10 * len(changes["body_hex"]) // 2, f"a new copy's list: {len(whole['body_hex']) // 2} bytes")
 
+		# Files of the Resources folder (kind 40) by name: written and read whole, and every path
+		# that would leave the folder, or go through a link in it, refused with 650.
+		def text(value):
+			return struct.pack("<i", len(value)) + value.encode("utf-16-le")
+		kind = struct.pack("<i", 40)
+		written = ask(43, text("notes/a.txt") + kind + struct.pack("<i", 5) + b"hello")
+		read = ask(42, text("notes/a.txt") + kind)
+		check(written["status"] == 0 and read["status"] == 0 and bytes.fromhex(read["body_hex"]) == struct.pack("<i", 5) + b"hello",
+			f"43 then 42: {written} {read}")
+		outside = os.path.join(folder, "outside")
+		os.makedirs(outside)
+		with open(os.path.join(outside, "victim"), "w") as handle:
+			handle.write("safe")
+		os.symlink(outside, os.path.join(resources, "link"))
+		for what, code, body in (("a way up", 56, kind + text("../../outside/victim")),
+				("an absolute path", 56, kind + text(os.path.join(outside, "victim"))),
+				("a link to a folder outside", 56, kind + text("link/victim")),
+				("a write through the link", 43, text("link/victim") + kind + struct.pack("<i", 1) + b"x"),
+				("a new name with a separator", 61, kind + text("notes/a.txt") + text("a/b")),
+				("a move through the link", 63, kind + text("notes/a.txt") + text("link") + struct.pack("<h", 1))):
+			answer = ask(code, body)
+			check(answer.get("error_component") == "ulmo" and answer.get("error_number") == 650, f"{what}: 650, {answer}")
+		with open(os.path.join(outside, "victim")) as handle:
+			check(handle.read() == "safe" and os.listdir(outside) == ["victim"], "nothing outside touched")
+		check(os.path.exists(os.path.join(resources, "notes", "a.txt")), "the file that was to be renamed or moved stays")
+
 		# Sizes the bodies do not hold: refused, and the next request served.
 		test = struct.unpack(">I", b"TEST")[0]
 		for what, code, body in (("an add past its body", 2, struct.pack("<hIi", 1, test, 5) + b"\0\0\0\0" + b"\0" * 8 + struct.pack("<i", 1 << 30) + b"x"),
