@@ -75,6 +75,7 @@ with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
 
 		code, first = remote("ann", "--sync-only")
 		check(code == 0 and first.get("stamp", 0) > 0, f"ann's first opening: {first}")
+		check(abs(first.get("server_time_difference_ms", 1 << 40)) < 5000, f"the server's time told at the opening: {first.get('server_time_difference_ms')}")
 		cache = first.get("cache_folder", "")
 		check(cache.startswith(os.path.join(folder, "cache-ann", "qz", "ClientLocal")), f"the cache folder under XDG_CACHE_HOME: {cache}")
 		check(sorted(os.listdir(cache)) == ["Cache", "Resources", "Shop.QzB"], f"the structure copy, the folders, no data file: {os.listdir(cache)}")
@@ -150,6 +151,20 @@ with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
 		with open(os.path.join(outside, "victim")) as handle:
 			check(handle.read() == "safe" and os.listdir(outside) == ["victim"], "nothing outside touched")
 		check(os.path.exists(os.path.join(resources, "notes", "a.txt")), "the file that was to be renamed or moved stays")
+
+		# The server's status: its users, its processes by count and by name, its time.
+		users_now = ask(40, b"")
+		check(users_now["status"] == 0 and struct.unpack("<i", bytes.fromhex(users_now["body_hex"]))[0] == 1, f"40: one user, {users_now}")
+		processes = ask(41, b"")
+		check(processes["status"] == 0 and struct.unpack("<h", bytes.fromhex(processes["body_hex"]))[0] >= 1, f"41: the application process, {processes}")
+		named = ask(67, text("Application process"))
+		unknown = ask(67, text("no such process"))
+		check(struct.unpack("<h", bytes.fromhex(named["body_hex"]))[0] == 1 and struct.unpack("<h", bytes.fromhex(unknown["body_hex"]))[0] == 0,
+			f"67: process 1 by its name, 0 for another: {named} {unknown}")
+		first_time, second_time = ask(73, b""), ask(73, b"")
+		stamp1, offset = struct.unpack("<qi", bytes.fromhex(first_time["body_hex"]))
+		stamp2, _ = struct.unpack("<qi", bytes.fromhex(second_time["body_hex"]))
+		check(0 <= stamp2 - stamp1 < 60000 and offset == time.localtime().tm_gmtoff, f"73: the server's time and offset, {first_time} {second_time}")
 
 		# Sizes the bodies do not hold: refused, and the next request served.
 		test = struct.unpack(">I", b"TEST")[0]

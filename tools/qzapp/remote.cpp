@@ -173,6 +173,7 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 		{ "removed", structure->GetResourcesSync().fRemoved },
 		{ "stamp", container->GetCurrentStamp() },
 		{ "marker", container->GetCache() ? container->GetCache()->GetServerMarker() : 0 },
+		{ "server_time_difference_ms", structure->GetServerTimeDifference() },
 		{ "resources", container->GetCache() ? container->GetCache()->CountAllResources() : 0 },
 		{ "actions_applied", structure->GetAppliedActionCount() },
 	};

@@ -4,6 +4,7 @@
 #include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VString.h"
+#include "platform/base/VTime.h"
 #include "resources/CPseudoResClientServer.h"
 #include "resources/CPseudoResManager.h"
 
@@ -103,6 +104,9 @@ int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudo
 	structure->fManager = &inManager;
 	if (int16_t error = VQzServerSession::ConnectToServer(inOptions.fLogin, structure->fSession, structure->fAnswer); error != 0)
 		return error;
+	VTime serverTime;
+	if (structure->fAnswer.GetTime("time", serverTime))
+		structure->fServerTimeDifference = serverTime.GetMillisecondsSince1970() - VTime::Now().GetMillisecondsSince1970();
 	structure->fCacheFolder = RetainClientCacheFolder(inOptions.fDatabaseName, inOptions.fLogin.fAddress, inOptions.fClearCache);
 	if (structure->fCacheFolder.empty())
 		return kPseudoResFailed;

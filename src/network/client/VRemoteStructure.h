@@ -52,6 +52,8 @@ public:
 
 	VQzServerSession& GetSession() { return *fSession; }
 	const ulmo::VValueBag& GetServerAnswer() const { return fAnswer; }
+	// The server's time less this machine's when the server answered the opening, in ms.
+	ulmo::sLONG8 GetServerTimeDifference() const { return fServerTimeDifference; }
 	const std::filesystem::path& GetCacheFolder() const { return fCacheFolder; }
 	const std::filesystem::path& GetStructureFile() const { return fStructureFile; }
 	CPseudoResClientServer* GetContainer() const { return fContainer; }
@@ -75,4 +77,5 @@ private:
 	std::filesystem::path fResourcesFolder;
 	VFolderSyncResult fResourcesSync;
 	std::atomic<uint64_t> fApplied{ 0 };
+	ulmo::sLONG8 fServerTimeDifference = 0;
 };

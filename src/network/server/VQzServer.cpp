@@ -12,11 +12,14 @@
 #include "platform/base/VSystem.h"
 #include "platform/base/VValueBag.h"
 #include "platform/wire/net/NetErrors.h"
+#include "platform/base/VTime.h"
 #include "platform/wire/net/VTCPEndPoint.h"
 #include "resources/ResourceRequests.h"
+#include "runtime/tasks/ProcessControl.h"
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 using namespace ulmo;
 
@@ -207,6 +210,13 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			return true;
 		case kRequestNoOperation:
 			return true;
+		case kRequestUserCount:
+		case kRequestProcessCount:
+		case kRequestProcessNumberByName:
+		case kRequestServerTime:
+		case kRequestReserved95:
+			AnswerStatus(ioRequest);
+			return true;
 		case kRequestReadFile:
 		case kRequestWriteFile:
 		case kRequestUploadFile:
@@ -301,6 +311,7 @@ void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSe
 	fSettings.fDatabaseUUID.GetString(databaseUUID);
 	answer.SetString("database_uuid", databaseUUID);
 	answer.SetBool("is_structure_writable", fResources != nullptr);
+	answer.SetTime("time", VTime::Now());
 	answer.SetBool("small_endian", true);
 	VString uuidText;
 	user->GetUUID().GetString(uuidText);
@@ -434,6 +445,42 @@ void VQzServer::ShutDownUser(VQzServerUser& inUser)
 	inUser.ShutDown();
 	fUsers.Remove(inUser);
 	fOutboxChanged.notify_all();
+}
+
+void VQzServer::AnswerStatus(VQzRequestReply& ioRequest)
+{
+	VStream& in = ioRequest.GetRequestStream();
+	VStream& out = ioRequest.GetReplyStream();
+	switch (ioRequest.GetCode()) {
+		case kRequestUserCount:
+			(void)out.PutLong(sLONG(fUsers.GetCount()));
+			break;
+		case kRequestProcessCount:
+			(void)out.PutWord(CountUserProcesses());
+			break;
+		case kRequestProcessNumberByName: {
+			VString name;
+			(void)in.GetValue(name);
+			if (in.GetLastError() != VE_OK) {
+				ioRequest.SetReplyStatus(-1);
+				return;
+			}
+			(void)out.PutWord(sWORD(FindProcessByName(name)));
+			break;
+		}
+		case kRequestServerTime: {
+			(void)out.PutValue(VTime::Now(), false);
+			time_t now = ::time(nullptr);
+			struct tm local {};
+			(void)::localtime_r(&now, &local);
+			(void)out.PutLong(sLONG(local.tm_gmtoff));
+			break;
+		}
+		default:
+			(void)in.GetLong();
+			(void)out.PutLong(0);
+			break;
+	}
 }
 
 void VQzServer::SetResourceStore(CPseudoResDBQz* inStore)

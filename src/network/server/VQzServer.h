@@ -40,7 +40,12 @@ enum : int16_t {
 	kRequestAuthenticateClient = 14,
 	kRequestServiceConnection = 15,
 	kRequestLogInWithPassword = 20,
+	kRequestUserCount = 40,
+	kRequestProcessCount = 41,
 	kRequestNoOperation = 52,
+	kRequestProcessNumberByName = 67,
+	kRequestServerTime = 73,
+	kRequestReserved95 = 95,
 	kRequestSignOnStep = 99,
 };
 constexpr int16_t kFirstEngineRequest = 10000;
@@ -129,6 +134,8 @@ private:
 	void AuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void AttachServiceConnection(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void LogInWithPassword(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// 40, 41, 67, 73 and 95: counts, a process's number, the server's time.
+	void AnswerStatus(VQzRequestReply& ioRequest);
 
 	struct UserOutbox {
 		VServerMessageBox fBox;
