@@ -106,6 +106,21 @@ with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
 		check(seen.get("actions_applied") == 1 and seen.get("stamp") == changed.get("stamp"), f"bob's copy followed: {seen} vs {changed}")
 		check(seen.get("get", {}).get("MENQ:32001") == "6e6577206d656e75", f"bob reads the new bytes: {seen}")
 
+		# A file put into the server's Resources folder by ann reaches bob's running client: the
+		# server tells every client (request 90) and bob's copy follows when it is idle.
+		watcher = remote("bob", "--watch", "20", wait=False)
+		time.sleep(1.0)
+		uploaded = os.path.join(folder, "new-logo.png")
+		with open(uploaded, "wb") as handle:
+			handle.write(os.urandom(150000))
+		code, put = remote("ann", "--upload", uploaded, "--as", "Images/new-logo.png")
+		check(code == 0, f"ann's upload: {put}")
+		out, _ = watcher.communicate(timeout=60)
+		seen = json.loads(out.splitlines()[-1])
+		copy_of_upload = os.path.join(seen.get("resources_folder", ""), "Images", "new-logo.png")
+		check(seen.get("folder_updates") == 1 and seen.get("extracted") == ["Images"], f"bob's copy followed the folder: {seen}")
+		check(os.path.exists(copy_of_upload) and open(copy_of_upload, "rb").read() == open(uploaded, "rb").read(), "the uploaded bytes in bob's copy")
+
 		# Nobody but the designer changes the structure.
 		code, refused = remote("bob", "--set", "MENQ:32001", "--data-hex", "00")
 		check(code == 1 and refused == {"error": -9991}, f"bob's change refused: {refused}")

@@ -1,12 +1,14 @@
 // qzapp remote LINK.QzLink --password-file F [--sync-only] [--clear-cache] [--watch S]
-//   [--get TYPE:ID]... [--set TYPE:ID --data-hex H]
+//   [--get TYPE:ID]... [--set TYPE:ID --data-hex H] [--upload FILE --as PATH]
 // Opens as a client does the server's application that the link names ("is_remote",
 // "server_path", "server_database_name", "user_name", and "server_certificate_sha256" or
 // "server_ca_file" for the server's certificate): connects, logs in, brings the structure's
 // resources into the database's cache folder and its Resources folder into a copy there. Prints one JSON object: the cache folder, the
 // structure copy, what was synchronised, the copy's stamp, server marker and record count. --set then
-// changes a resource on the server (the designer's login); --watch waits up to S seconds
-// for the first pushed change; --get prints each resource's bytes as the copy answers them
+// changes a resource on the server (the designer's login); --upload puts a file into the
+// server's Resources folder (PATH below it) and tells the server's clients; --watch waits up
+// to S seconds for the first pushed change of a resource or of the Resources folder, whose
+// copy is then brought up to date; --get prints each resource's bytes as the copy answers them
 // (fetched from the server when the copy holds only its description). Exit status 0 done,
 // 1 a refusal or a failure ({"error":N}), 2 a command-line error.
 
@@ -14,6 +16,8 @@
 
 #include "database/opening/XMLBagFile.h"
 #include "network/client/VRemoteStructure.h"
+#include "network/client/VSpecialFolderSync.h"
+#include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VFile.h"
 #include "resources/CPseudoResClientServer.h"
 #include "resources/CPseudoResDBQz.h"
@@ -97,6 +101,8 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 	bool hasSet = false;
 	std::string data;
 	double watchSeconds = 0;
+	std::string upload;
+	std::string uploadPath;
 	VRemoteStructureOptions options;
 	for (size_t i = 0; i < inArgs.size(); ++i) {
 		const std::string& option = inArgs[i];
@@ -108,6 +114,10 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 			// Opening stops after the structure's resources: nothing more is opened yet.
 		} else if (option == "--clear-cache") {
 			options.fClearCache = true;
+		} else if (option == "--upload" && hasValue) {
+			upload = inArgs[++i];
+		} else if (option == "--as" && hasValue) {
+			uploadPath = inArgs[++i];
 		} else if (option == "--watch" && hasValue) {
 			watchSeconds = std::atof(inArgs[++i].c_str());
 		} else if (option == "--get" && hasValue && ParseKey(inArgs[i + 1], key)) {
@@ -158,10 +168,19 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 		if (int16_t code = container->SetResourceData(set.fType, set.fID, data.data(), sLONG(data.size()), &stamp); code != 0)
 			return Failure(code);
 	}
+	if (!upload.empty()) {
+		if (VError error = UploadFile(structure->GetSession(), kFolderKindResources, uploadPath.empty() ? upload : uploadPath, upload, 64 * 1024); error != VE_OK)
+			return Failure(int16_t(-1));
+		if (structure->NotifyFolderChanged(true) != VE_OK)
+			return Failure(int16_t(-1));
+	}
 	if (watchSeconds > 0) {
 		auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(watchSeconds);
-		while (structure->GetAppliedActionCount() == 0 && std::chrono::steady_clock::now() < deadline)
+		while (structure->GetAppliedActionCount() == 0 && structure->GetFolderUpdateCount() == 0 && std::chrono::steady_clock::now() < deadline) {
+			if (int16_t code = structure->Idle(); code != 0)
+				return Failure(code);
 			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
 	}
 	nlohmann::json result{
 		{ "cache_folder", structure->GetCacheFolder().string() },
@@ -176,6 +195,7 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 		{ "server_time_difference_ms", structure->GetServerTimeDifference() },
 		{ "resources", container->GetCache() ? container->GetCache()->CountAllResources() : 0 },
 		{ "actions_applied", structure->GetAppliedActionCount() },
+		{ "folder_updates", structure->GetFolderUpdateCount() },
 	};
 	nlohmann::json read = nlohmann::json::object();
 	for (const ResourceKey& key : gets) {

@@ -1,5 +1,6 @@
 #include "network/client/VRemoteStructure.h"
 
+#include "network/client/ResourceFolderNotifications.h"
 #include "network/client/VQzClientRequest.h"
 #include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VFile.h"
@@ -126,19 +127,44 @@ int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudo
 	structure->fContainer = dynamic_cast<CPseudoResClientServer*>(container);
 	if (!structure->fContainer)
 		return kPseudoResFailed;
-	// The server may be packing its Resources folder for another client: asked again a while.
 	structure->fResourcesFolder = structure->fCacheFolder / "Resources";
-	std::string localCache = (structure->fCacheFolder / "Cache" / "Resources").string();
+	if (int16_t error = structure->SyncResourcesFolder(true); error != 0)
+		return error;
+	outStructure = std::move(structure);
+	return 0;
+}
+
+int16_t VRemoteStructure::SyncResourcesFolder(bool inWaitWhileBusy)
+{
+	// The server may be packing its Resources folder for another client.
+	std::string localCache = (fCacheFolder / "Cache" / "Resources").string();
 	for (int attempt = 0;; ++attempt) {
-		int16_t error = SyncSpecialFolder(*structure->fSession, kFolderKindResources, structure->fResourcesFolder.string(), localCache, structure->fResourcesSync);
+		int16_t error = SyncSpecialFolder(*fSession, kFolderKindResources, fResourcesFolder.string(), localCache, fResourcesSync);
 		if (error == 0)
-			break;
-		if (!structure->fResourcesSync.fBusy || attempt >= kBusyAttempts)
+			return 0;
+		if (!fResourcesSync.fBusy || !inWaitWhileBusy || attempt >= kBusyAttempts)
 			return error;
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
-	outStructure = std::move(structure);
+}
+
+int16_t VRemoteStructure::Idle()
+{
+	uint64_t pending = fPendingFolderChanges.load();
+	if (pending == 0)
+		return 0;
+	int16_t error = SyncResourcesFolder(false);
+	if (error != 0)
+		return fResourcesSync.fBusy ? 0 : error;
+	// Changes told while this one ran are done at the next turn.
+	fPendingFolderChanges.fetch_sub(pending);
+	fFolderUpdates.fetch_add(1);
 	return 0;
+}
+
+VError VRemoteStructure::NotifyFolderChanged(bool inNow)
+{
+	return VResourceFolderChangeNotification(kFolderKindResources, 0, inNow ? 1 : 0).Send(*fSession);
 }
 
 void VRemoteStructure::ExecuteBox(const VServerMessageBox& inBox)
@@ -147,5 +173,9 @@ void VRemoteStructure::ExecuteBox(const VServerMessageBox& inBox)
 		const VResourceAction* action = message.GetResourceAction();
 		if (action && fManager && ApplyPushedResourceAction(*fManager, *action))
 			fApplied.fetch_add(1);
+		VResourceFolderChangeNotification change;
+		// The copy is brought up to date in the owner's task, never on this one.
+		if (message.GetBag() && change.FromBag(*message.GetBag()) && change.GetFolderKind() == kFolderKindResources)
+			fPendingFolderChanges.fetch_add(1);
 	}
 }

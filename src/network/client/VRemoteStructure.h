@@ -63,9 +63,21 @@ public:
 	// The pushed actions applied so far.
 	uint64_t GetAppliedActionCount() const { return fApplied.load(); }
 
+	// Called from the owner's own task when it has nothing else to do: the Resources folder's
+	// copy brought up to date once the server told of changes to it. 0 (nothing pending, or
+	// done), or the synchronisation's error; while the server builds its cache the changes
+	// stay pending.
+	int16_t Idle();
+	uint64_t GetPendingFolderChanges() const { return fPendingFolderChanges.load(); }
+	uint64_t GetFolderUpdateCount() const { return fFolderUpdates.load(); }
+	// Tells the server (request 90) that this client changed its Resources folder.
+	ulmo::VError NotifyFolderChanged(bool inNow);
+
 private:
 	VRemoteStructure() = default;
 	void ExecuteBox(const VServerMessageBox& inBox) override;
+	// With inWaitWhileBusy, asked again a while when the server is building its cache.
+	int16_t SyncResourcesFolder(bool inWaitWhileBusy);
 
 	std::unique_ptr<VQzServerSession> fSession;
 	std::unique_ptr<VSessionResourceServer> fResourceServer;
@@ -77,5 +89,7 @@ private:
 	std::filesystem::path fResourcesFolder;
 	VFolderSyncResult fResourcesSync;
 	std::atomic<uint64_t> fApplied{ 0 };
+	std::atomic<uint64_t> fPendingFolderChanges{ 0 };
+	std::atomic<uint64_t> fFolderUpdates{ 0 };
 	ulmo::sLONG8 fServerTimeDifference = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "network/client/Handshake.h"
 #include "network/client/NetworkLog.h"
+#include "network/client/ResourceFolderNotifications.h"
 #include "network/client/VQzConnection.h"
 #include "network/client/WireFrames.h"
 #include "network/server/VQzRequestReply.h"
@@ -210,6 +211,19 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			return true;
 		case kRequestNoOperation:
 			return true;
+		case kRequestFolderChange: {
+			// Told again to every client, the one that changed the folder too: its copy is
+			// the server's folder's no more than the others'.
+			VResourceFolderChangeNotification notification;
+			if (notification.ReadFromRequest(ioRequest.GetRequestStream()) != VE_OK) {
+				ioRequest.SetReplyStatus(-1);
+				return true;
+			}
+			VValueBag bag;
+			notification.ToBag(bag);
+			PushToSessions(VServerMessage(bag), nullptr);
+			return true;
+		}
 		case kRequestUserCount:
 		case kRequestProcessCount:
 		case kRequestProcessNumberByName:
@@ -488,15 +502,19 @@ void VQzServer::SetResourceStore(CPseudoResDBQz* inStore)
 	fResources = inStore ? std::make_unique<VResourceRequestHandler>(*inStore, kServerResourceContainer) : nullptr;
 }
 
-void VQzServer::BroadcastResourceAction(VResourceAction& inAction, const VQzServerUser* inSkip)
+void VQzServer::PushToSessions(const VServerMessage& inMessage, const VQzServerUser* inSkip)
 {
-	VServerMessage message(inAction);
 	for (const VRefPtr<VQzServerUser>& user : fUsers.GetUsers()) {
 		// A client synchronises after its service connection opens: one without it misses
 		// nothing it will not ask for.
 		if (user.Get() != inSkip && user->GetState() == VQzServerUser::EState::kSession && user->GetServiceConnection())
-			(void)PushMessage(*user, message);
+			(void)PushMessage(*user, inMessage);
 	}
+}
+
+void VQzServer::BroadcastResourceAction(VResourceAction& inAction, const VQzServerUser* inSkip)
+{
+	PushToSessions(VServerMessage(inAction), inSkip);
 }
 
 void VQzServer::ServeServiceConnection(VQzClientSession& ioSession)

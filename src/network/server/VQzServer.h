@@ -105,6 +105,8 @@ public:
 	ulmo::VError PushMessage(VQzServerUser& inUser, const VServerMessage& inMessage);
 	// Ends the user: a box with "server_shutdown" and "shutdown_now" true, then it is gone.
 	void ShutDownUser(VQzServerUser& inUser);
+	// The message to every logged-in user with a service connection but the one to skip.
+	void PushToSessions(const VServerMessage& inMessage, const VQzServerUser* inSkip);
 	// The action to every user with a service connection but the one to skip.
 	void BroadcastResourceAction(VResourceAction& inAction, const VQzServerUser* inSkip);
 
