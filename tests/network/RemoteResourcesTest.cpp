@@ -6,6 +6,7 @@
 #include "ServerFixture.h"
 
 #include "network/client/VRemoteStructure.h"
+#include "network/client/VSpecialFolderSync.h"
 #include "network/client/WireFrames.h"
 #include "network/server/VResourceRequestHandler.h"
 #include "network/server/VSpecialFolderRequests.h"
@@ -17,6 +18,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -272,4 +275,34 @@ TEST_F(RemoteResources, MalformedResourceRequestsAreRefused)
 	}
 	EXPECT_EQ(fStore->GetCurrentStamp(), stamp);
 	EXPECT_FALSE(fStore->HasResource(kTest, 50));
+}
+
+// A file put into the server's Resources folder and told of (request 90) reaches the other
+// client's copy at its next idle turn, and the client that told too; nothing happens to a
+// client's copy before its own turn.
+TEST_F(RemoteResources, AFolderChangeToldReachesEveryCopyWhenIdle)
+{
+	Client ann;
+	Client bob;
+	ASSERT_EQ(Open(ann, "ann", "secret", "cache-ann"), 0);
+	ASSERT_EQ(Open(bob, "bob", "other", "cache-bob"), 0);
+	std::string local = fFolder.Path("new.txt");
+	{
+		std::ofstream file(local);
+		file << "fresh";
+	}
+	ASSERT_EQ(UploadFile(ann.fStructure->GetSession(), kFolderKindResources, "Texts/new.txt", local, 4), VE_OK);
+	ASSERT_EQ(ann.fStructure->NotifyFolderChanged(true), VE_OK);
+	for (Client* client : { &bob, &ann }) {
+		ASSERT_TRUE(WaitUntil([&] { return client->fStructure->GetPendingFolderChanges() > 0; }));
+		std::filesystem::path copy = client->fStructure->GetResourcesFolder() / "Texts" / "new.txt";
+		EXPECT_FALSE(std::filesystem::exists(copy)) << "not on the receiving thread";
+		ASSERT_EQ(client->fStructure->Idle(), 0);
+		EXPECT_EQ(client->fStructure->GetFolderUpdateCount(), 1u);
+		EXPECT_EQ(client->fStructure->GetPendingFolderChanges(), 0u);
+		std::ifstream file(copy);
+		EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()), "fresh");
+	}
+	ASSERT_EQ(bob.fStructure->Idle(), 0);
+	EXPECT_EQ(bob.fStructure->GetFolderUpdateCount(), 1u) << "nothing pending: no synchronisation";
 }
