@@ -3,6 +3,8 @@
 // 1 a synchronisation reply and 2 a fetch reply taken by a client's container, 3 a request
 // body served by the server's handler (the next byte picks the request). No reader allocates
 // for a count or a size its bytes do not hold, and the server answers every body.
+#include "ServerReplies.h"
+
 #include "network/client/VQzConnection.h"
 #include "network/client/WireFrames.h"
 #include "network/server/VQzRequestReply.h"
@@ -126,22 +128,6 @@ struct VState {
 	int fPeer = -1;
 };
 
-// The reply's frame as the peer reads it: its length is what the handler wrote.
-void DrainReply(VQzRequestReply& ioRequest, int inPeer)
-{
-	size_t expected = size_t(ioRequest.GetReplyStream().GetSize());
-	(void)ioRequest.SendReply();
-	uint8_t header[kFrameHeaderSize];
-	if (::recv(inPeer, header, sizeof header, MSG_WAITALL) != ssize_t(sizeof header))
-		std::abort();
-	VFrameHeader read = DecodeFrameHeader(header, false);
-	if (read.fLength != expected)
-		std::abort();
-	std::vector<uint8_t> body(read.fLength);
-	if (read.fLength && ::recv(inPeer, body.data(), body.size(), MSG_WAITALL) != ssize_t(body.size()))
-		std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -192,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			VQzRequestReply request(*sState.fConnection, code, body);
 			VRefPtr<VResourceAction> action;
 			sState.fHandler->Handle(request, kDesignerUserNumber, action);
-			DrainReply(request, sState.fPeer);
+			CheckReply(request, sState.fPeer);
 			break;
 		}
 	}

@@ -22,6 +22,21 @@ int OpenHow(int inRoot, const std::string& inPath, int inFlags, mode_t inMode)
 
 } // namespace
 
+bool WriteAllTo(int inFD, const void* inBytes, size_t inCount)
+{
+	const char* bytes = static_cast<const char*>(inBytes);
+	while (inCount > 0) {
+		ssize_t written = ::write(inFD, bytes, inCount);
+		if (written < 0 && errno == EINTR)
+			continue;
+		if (written <= 0)
+			return false;
+		bytes += written;
+		inCount -= size_t(written);
+	}
+	return true;
+}
+
 bool IsPlainRelativePath(const std::string& inPath)
 {
 	if (inPath.empty() || inPath.front() == '/' || inPath.find('\0') != std::string::npos)

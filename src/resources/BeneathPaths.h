@@ -30,6 +30,9 @@ private:
 	int fFD;
 };
 
+// Every byte written, writes cut short or interrupted carried on; false on a failure.
+bool WriteAllTo(int inFD, const void* inBytes, size_t inCount);
+
 // A path of plain steps: not empty, not absolute, no empty, "." or ".." step, no NUL.
 bool IsPlainRelativePath(const std::string& inPath);
 

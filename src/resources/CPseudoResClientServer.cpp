@@ -31,6 +31,13 @@ void PutInfo(VStream& ioStream, const VResourceInfo& inInfo)
 	(void)ioStream.PutValue(inInfo.GetDate(), false);
 }
 
+// A count of items of at least inEachBytes that the reply's bytes can hold.
+bool ReadBoundedCount(VStream& ioReply, sLONG8 inEachBytes, sLONG& outCount)
+{
+	outCount = ioReply.GetLong();
+	return ioReply.GetLastError() == VE_OK && outCount >= 0 && sLONG8(outCount) * inEachBytes <= ioReply.GetAvailableBytes();
+}
+
 // The reply's 32-bit stamp; 0 once the stream failed.
 sLONG ReadStamp(IResourceRequest& ioRequest)
 {
@@ -147,8 +154,8 @@ int16_t CPseudoResClientServer::Synchronize()
 	}
 	// Each count is bounded by what the reply still holds: a removal takes 8 bytes, an entry
 	// at least 12 and its name and date.
-	sLONG removals = reply.GetLong();
-	if (reply.GetLastError() != VE_OK || removals < 0 || sLONG8(removals) * 8 > reply.GetAvailableBytes())
+	sLONG removals = 0;
+	if (!ReadBoundedCount(reply, 8, removals))
 		return kPseudoResFailed;
 	for (sLONG i = 0; i < removals; ++i) {
 		auto type = ResType(reply.GetLong());
@@ -159,8 +166,8 @@ int16_t CPseudoResClientServer::Synchronize()
 		if (err != kPseudoResOK && err != kPseudoResNotFound)
 			return err;
 	}
-	sLONG entries = reply.GetLong();
-	if (reply.GetLastError() != VE_OK || entries < 0 || sLONG8(entries) * 12 > reply.GetAvailableBytes())
+	sLONG entries = 0;
+	if (!ReadBoundedCount(reply, 12, entries))
 		return kPseudoResFailed;
 	for (sLONG i = 0; i < entries; ++i) {
 		auto type = ResType(reply.GetLong());
@@ -337,20 +344,16 @@ sLONG CPseudoResClientServer::RequestUniqueID(int16_t inCode, ResType inType, in
 
 // --- Changes: the server first, then the copy with the server's stamp
 
-int16_t CPseudoResClientServer::AddResourceData(const void* inData, sLONG inSize, ResType inType, sLONG inID, const VResourceInfo* inInfo, sLONG* outStamp, bool inFlag)
+int16_t CPseudoResClientServer::SendAddition(const void* inData, sLONG inSize, ResType inType, sLONG inID, const VResourceInfo& inInfo, bool inFlag, sLONG& outStamp)
 {
-	if (outStamp)
-		*outStamp = 0;
+	outStamp = 0;
 	std::unique_ptr<IResourceRequest> request = NewRequest(kResRequestAdd);
 	if (!request)
 		return kPseudoResFailed;
-	VString none;
-	none.SetNull(true);
-	const VResourceInfo info = inInfo ? *inInfo : VResourceInfo(none, VTime::Now());
 	VStream& out = request->GetOutputStream();
 	(void)out.PutLong(sLONG(inType));
 	(void)out.PutLong(inID);
-	PutInfo(out, info);
+	PutInfo(out, inInfo);
 	(void)out.PutLong(std::max<sLONG>(inSize, 0));
 	if (inFlag && inSize != 0)
 		PutResourceBytes(*request, inType, inData, inSize);
@@ -358,12 +361,29 @@ int16_t CPseudoResClientServer::AddResourceData(const void* inData, sLONG inSize
 		(void)out.PutData(inData, VSize(inSize));
 	if (int16_t err = request->Send(); err != 0)
 		return err;
-	sLONG stamp = ReadStamp(*request);
+	outStamp = ReadStamp(*request);
+	return kPseudoResOK;
+}
+
+VResourceInfo CPseudoResClientServer::InfoOrNow(const VResourceInfo* inInfo)
+{
+	VString none;
+	none.SetNull(true);
+	return inInfo ? *inInfo : VResourceInfo(none, VTime::Now());
+}
+
+int16_t CPseudoResClientServer::AddResourceData(const void* inData, sLONG inSize, ResType inType, sLONG inID, const VResourceInfo* inInfo, sLONG* outStamp, bool inFlag)
+{
+	const VResourceInfo info = InfoOrNow(inInfo);
+	sLONG stamp = 0;
+	int16_t err = SendAddition(inData, inSize, inType, inID, info, inFlag, stamp);
+	if (outStamp)
+		*outStamp = stamp;
+	if (err != kPseudoResOK)
+		return err;
 	StLocker<VCriticalSection> locker(fLock);
 	if (fCache && fCache->StoreCopy(inData, inSize, inType, inID, info, stamp) == kPseudoResOK)
 		RecordStamp(stamp);
-	if (outStamp)
-		*outStamp = stamp;
 	return kPseudoResOK;
 }
 
@@ -371,27 +391,13 @@ int16_t CPseudoResClientServer::AddResource(MemHandle inHandle, ResType inType, 
 {
 	if (!inHandle)
 		return kPseudoResFailed;
-	std::unique_ptr<IResourceRequest> request = NewRequest(kResRequestAdd);
-	if (!request)
-		return kPseudoResFailed;
-	VString none;
-	none.SetNull(true);
-	const VResourceInfo info = inInfo ? *inInfo : VResourceInfo(none, VTime::Now());
-	VStream& out = request->GetOutputStream();
-	sLONG size = GetMemHandleSize(inHandle);
-	(void)out.PutLong(sLONG(inType));
-	(void)out.PutLong(inID);
-	PutInfo(out, info);
-	(void)out.PutLong(size);
+	const VResourceInfo info = InfoOrNow(inInfo);
+	sLONG stamp = 0;
 	(void)LockMemHandle(inHandle);
-	if (inFlag && size != 0)
-		PutResourceBytes(*request, inType, *inHandle, size);
-	else if (size > 0)
-		(void)out.PutData(*inHandle, VSize(size));
+	int16_t err = SendAddition(*inHandle, GetMemHandleSize(inHandle), inType, inID, info, inFlag, stamp);
 	(void)UnlockMemHandle(inHandle);
-	if (int16_t err = request->Send(); err != 0)
+	if (err != kPseudoResOK)
 		return err;
-	sLONG stamp = ReadStamp(*request);
 	StLocker<VCriticalSection> locker(fLock);
 	if (fCache && fCache->StoreHandleCopy(inHandle, inType, inID, info, stamp) == kPseudoResOK)
 		RecordStamp(stamp);

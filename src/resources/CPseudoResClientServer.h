@@ -89,6 +89,10 @@ private:
 	// The bytes as the request's stream wants them: a swapped copy when its order differs.
 	void PutResourceBytes(IResourceRequest& ioRequest, ResType inType, const void* inData, ulmo::sLONG inSize);
 	int16_t Fetch(ResType inType, ulmo::sLONG inID);
+	// Request 2: 0 and the server's stamp, or the error.
+	int16_t SendAddition(const void* inData, ulmo::sLONG inSize, ResType inType, ulmo::sLONG inID, const VResourceInfo& inInfo, bool inFlag, ulmo::sLONG& outStamp);
+	// The info given, or no name (null) and the current time.
+	static VResourceInfo InfoOrNow(const VResourceInfo* inInfo);
 	// Under the lock.
 	void RecordStamp(ulmo::sLONG inStamp);
 	bool OpenCache();

@@ -38,20 +38,6 @@ bool IsMagic(uLONG inValue, uLONG inMagic)
 	return inValue == inMagic || Swapped(inValue) == inMagic;
 }
 
-bool WriteAll(int inFD, const char* inBytes, size_t inCount)
-{
-	while (inCount > 0) {
-		ssize_t written = ::write(inFD, inBytes, inCount);
-		if (written < 0 && errno == EINTR)
-			continue;
-		if (written <= 0)
-			return false;
-		inBytes += written;
-		inCount -= size_t(written);
-	}
-	return true;
-}
-
 // A read of up to the count: fewer only at the file's end.
 ssize_t ReadSome(int inFD, char* outBytes, size_t inCount)
 {
@@ -252,18 +238,18 @@ VError VFileStreamCutter::DoPutData(const void* inBuffer, VSize inCount, sLONG8)
 	while (inCount > 0) {
 		if (fBytesInPart == 0) {
 			uLONG header[3] = { kFolderArchivePartMagic, fArchiveID, uLONG(fPartNumber) };
-			if (!WriteAll(fFD, reinterpret_cast<const char*>(header), sizeof header))
+			if (!WriteAllTo(fFD, reinterpret_cast<const char*>(header), sizeof header))
 				return VE_STREAM_CANNOT_WRITE;
 			fBytesInPart = kFolderArchivePartHeaderSize;
 		}
 		uLONG room = fPartSize - fBytesInPart;
 		if (inCount < room) {
-			if (!WriteAll(fFD, bytes, inCount))
+			if (!WriteAllTo(fFD, bytes, inCount))
 				return VE_STREAM_CANNOT_WRITE;
 			fBytesInPart += uLONG(inCount);
 			return VE_OK;
 		}
-		if (!WriteAll(fFD, bytes, room))
+		if (!WriteAllTo(fFD, bytes, room))
 			return VE_STREAM_CANNOT_WRITE;
 		bytes += room;
 		inCount -= room;
@@ -639,7 +625,7 @@ VError VFileFolderUnStream::CopyFork(VStream& ioStream, int inFD, uLONG inCount,
 		size_t chunk = std::min<size_t>(inCount, ioBuffer.size());
 		if (VError err = ioStream.GetData(ioBuffer.data(), chunk); err != VE_OK)
 			return err;
-		if (inFD >= 0 && !WriteAll(inFD, ioBuffer.data(), chunk))
+		if (inFD >= 0 && !WriteAllTo(inFD, ioBuffer.data(), chunk))
 			return VE_STREAM_CANNOT_WRITE;
 		inCount -= uLONG(chunk);
 		fExtracted += chunk;

@@ -6,8 +6,7 @@ qzserver serves the shop example; qzapp remote opens it through links of two use
 resources as placeholders and no data file, and sqlite3 finds it sound; a change of ann's
 reaches bob's running client, whose copy then answers the new bytes at bob's stamp; the 200
 files of the server's Resources folder arrive in the client's copy (diff -r finds nothing) and
-a changed file brings only its item's archive again; bob's
-own change is refused (-9991, logged); a second start's request 8 with the copy's stamp and
+a changed file brings only its item's archive again; bob's own change is refused (-9991, logged); a second start's request 8 with the copy's stamp and
 marker is answered in a few bytes where a new copy's takes the whole list; resource requests
 whose sizes their bodies do not hold are refused and the server serves the next request.
 
@@ -15,7 +14,6 @@ Usage: remote_structure_checks.py QZSERVER QZAPP EXAMPLES/shop
 """
 import json
 import os
-import signal
 import sqlite3
 import struct
 import subprocess
@@ -23,28 +21,15 @@ import sys
 import tempfile
 import time
 
+from checklib import check, finish, make_users, stop_server
+
 QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
-failures = []
-
-
-def check(condition, what):
-	if not condition:
-		failures.append(what)
-		print("FAIL:", what)
 
 
 with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
 	subprocess.run([QZAPP, "build", SHOP, folder], check=True, stdout=subprocess.DEVNULL)
 	app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
-	users = os.path.join(folder, "users")
-	subprocess.run(["htpasswd", "-bcB", users, "ann", "secret"], check=True, stderr=subprocess.DEVNULL)
-	subprocess.run(["htpasswd", "-bB", users, "bob", "other"], check=True, stderr=subprocess.DEVNULL)
-	os.chmod(users, 0o600)
-	passwords = {}
-	for name, text in (("ann", "secret"), ("bob", "other")):
-		passwords[name] = os.path.join(folder, name + ".pw")
-		with open(passwords[name], "w") as handle:
-			handle.write(text + "\n")
+	users, passwords = make_users(folder)
 	resources = os.path.join(folder, "Shop.qzbase", "Resources")
 	for index in range(200):
 		path = os.path.join(resources, ("Images", "Texts", "Sounds")[index % 3], f"file{index}.dat")
@@ -189,13 +174,6 @@ with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
 			check(ask(code, body)["status"] != 0, f"{what} refused")
 			check(ask(52, b"")["status"] == 0, f"served after {what}")
 	finally:
-		server.send_signal(signal.SIGTERM)
-		try:
-			status = server.wait(timeout=30)
-		except subprocess.TimeoutExpired:
-			server.kill()
-			status = -1
-		check(status == 0, f"a clean stop: {status}")
+		stop_server(server)
 
-print(f"{0 if failures else 1} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish()

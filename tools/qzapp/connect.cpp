@@ -10,6 +10,7 @@
 // prints the count and the rate. --no-login sends the request before any login. Exit status 0
 // done, 1 a refusal or a failure ({"error":N} on standard output), 2 a command-line error.
 
+#include "HexText.h"
 #include "QzAppBuild.h"
 
 #include "network/client/NetworkLayer.h"
@@ -29,6 +30,8 @@
 #include <thread>
 
 using namespace ulmo;
+using qzapp::BytesOfHex;
+using qzapp::HexOf;
 
 namespace {
 
@@ -60,33 +63,6 @@ nlohmann::json JSONOfBag(const VValueBag& inBag)
 		}
 	}
 	return object;
-}
-
-std::string HexOf(const void* inData, size_t inLength)
-{
-	static const char kDigits[] = "0123456789abcdef";
-	std::string text;
-	const auto* bytes = static_cast<const uBYTE*>(inData);
-	for (size_t i = 0; i < inLength; ++i) {
-		text += kDigits[bytes[i] >> 4];
-		text += kDigits[bytes[i] & 15];
-	}
-	return text;
-}
-
-bool BytesOfHex(const std::string& inHex, std::vector<uBYTE>& outBytes)
-{
-	if (inHex.size() % 2)
-		return false;
-	for (size_t i = 0; i < inHex.size(); i += 2) {
-		char* end = nullptr;
-		std::string pair = inHex.substr(i, 2);
-		long value = std::strtol(pair.c_str(), &end, 16);
-		if (*end)
-			return false;
-		outBytes.push_back(uBYTE(value));
-	}
-	return true;
 }
 
 // Prints each box as it is executed.

@@ -12,6 +12,7 @@
 // (fetched from the server when the copy holds only its description). Exit status 0 done,
 // 1 a refusal or a failure ({"error":N}), 2 a command-line error.
 
+#include "HexText.h"
 #include "QzAppBuild.h"
 
 #include "database/opening/XMLBagFile.h"
@@ -31,6 +32,8 @@
 #include <thread>
 
 using namespace ulmo;
+using qzapp::BytesOfHex;
+using qzapp::HexOf;
 
 namespace {
 
@@ -49,32 +52,6 @@ bool ParseKey(const std::string& inText, ResourceKey& outKey)
 	char* end = nullptr;
 	outKey.fID = sLONG(std::strtol(inText.c_str() + 5, &end, 10));
 	return *end == '\0';
-}
-
-std::string HexOf(const char* inData, size_t inLength)
-{
-	static const char kDigits[] = "0123456789abcdef";
-	std::string text;
-	for (size_t i = 0; i < inLength; ++i) {
-		text += kDigits[uBYTE(inData[i]) >> 4];
-		text += kDigits[uBYTE(inData[i]) & 15];
-	}
-	return text;
-}
-
-bool BytesOfHex(const std::string& inHex, std::string& outBytes)
-{
-	if (inHex.size() % 2)
-		return false;
-	for (size_t i = 0; i < inHex.size(); i += 2) {
-		char* end = nullptr;
-		std::string pair = inHex.substr(i, 2);
-		long value = std::strtol(pair.c_str(), &end, 16);
-		if (*end)
-			return false;
-		outBytes += char(value);
-	}
-	return true;
 }
 
 std::string TextOf(const VValueBag& inBag, const char* inKey)
@@ -99,7 +76,7 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 	std::vector<ResourceKey> gets;
 	ResourceKey set;
 	bool hasSet = false;
-	std::string data;
+	std::vector<uint8_t> data;
 	double watchSeconds = 0;
 	std::string upload;
 	std::string uploadPath;
@@ -136,7 +113,7 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 		}
 	}
 	if (linkPath.empty() || passwordFile.empty()) {
-		std::cerr << "usage: qzapp remote LINK.QzLink --password-file F [--sync-only] [--clear-cache] [--watch S] [--get TYPE:ID]... [--set TYPE:ID --data-hex H]\n";
+		std::cerr << "usage: qzapp remote LINK.QzLink --password-file F [--sync-only] [--clear-cache] [--watch S] [--get TYPE:ID]... [--set TYPE:ID --data-hex H] [--upload FILE --as PATH]\n";
 		return 2;
 	}
 	VRefPtr<VFile> linkFile(new VFile(VString(linkPath.c_str())), false);

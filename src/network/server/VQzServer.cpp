@@ -231,19 +231,10 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 		case kRequestReserved95:
 			AnswerStatus(ioRequest);
 			return true;
-		case kRequestReadFile:
-		case kRequestWriteFile:
-		case kRequestUploadFile:
-		case kRequestDeleteFile:
-		case kRequestDeleteFolder:
-		case kRequestCreateFolder:
-		case kRequestRenameFolder:
-		case kRequestRenameFile:
-		case kRequestMoveFolder:
-		case kRequestMoveFile:
-			if (!fFolders)
-				return false;
-			fFolders->HandleFileRequest(ioRequest);
+		case kRequestSignOnStep:
+			// The sign-on negotiation is never offered, so no step of one is expected.
+			LogNetworkEvent(5, "Qz server, authenticate: sign-on negotiation unsupported", VE_OK, ioSession.fConnection);
+			ioRequest.SetReplyStatus(kReplyUnknownRequest);
 			return true;
 		case kRequestListFolder:
 		case kRequestDownloadFork:
@@ -254,34 +245,25 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			else
 				fFolders->HandleDownloadFork(ioRequest);
 			return true;
-		case kResRequestFetch:
-		case kResRequestAdd:
-		case kResRequestWriteData:
-		case kResRequestRemove:
-		case kResRequestRemoveType:
-		case kResRequestSynchronize:
-		case kResRequestUniqueID:
-		case kResRequestSetName:
-		case kResRequestServerContainer:
-		case kResRequestUniqueID1: {
-			if (!fResources)
-				return false;
-			VRefPtr<VResourceAction> action;
-			fResources->Handle(ioRequest, ioSession.fToken, action);
-			if (ioRequest.GetReplyStatus() == kReplyAccessDenied)
-				LogNetworkEvent(5, "Qz server, resource request " + std::to_string(ioRequest.GetCode()) + " refused: user (" + (ioSession.fUser ? ioSession.fUser->GetUserName() : std::string()) + ") is not the designer", VE_OK, ioSession.fConnection);
-			if (action)
-				BroadcastResourceAction(*action, ioSession.fUser.Get());
-			return true;
-		}
-		case kRequestSignOnStep:
-			// The sign-on negotiation is never offered, so no step of one is expected.
-			LogNetworkEvent(5, "Qz server, authenticate: sign-on negotiation unsupported", VE_OK, ioSession.fConnection);
-			ioRequest.SetReplyStatus(kReplyUnknownRequest);
-			return true;
 		default:
-			return false;
+			break;
 	}
+	if (fFolders && VSpecialFolders::IsFileRequest(ioRequest.GetCode())) {
+		fFolders->HandleFileRequest(ioRequest);
+		return true;
+	}
+	return fResources && VResourceRequestHandler::IsResourceRequest(ioRequest.GetCode()) && ServeResourceRequest(ioRequest, ioSession);
+}
+
+bool VQzServer::ServeResourceRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VRefPtr<VResourceAction> action;
+	fResources->Handle(ioRequest, ioSession.fToken, action);
+	if (ioRequest.GetReplyStatus() == kReplyAccessDenied)
+		LogNetworkEvent(5, "Qz server, resource request " + std::to_string(ioRequest.GetCode()) + " refused: user (" + (ioSession.fUser ? ioSession.fUser->GetUserName() : std::string()) + ") is not the designer", VE_OK, ioSession.fConnection);
+	if (action)
+		BroadcastResourceAction(*action, ioSession.fUser.Get());
+	return true;
 }
 
 void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)

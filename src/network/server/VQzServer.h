@@ -136,6 +136,7 @@ private:
 	void AuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void AttachServiceConnection(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void LogInWithPassword(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	bool ServeResourceRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	// 40, 41, 67, 73 and 95: counts, a process's number, the server's time.
 	void AnswerStatus(VQzRequestReply& ioRequest);
 

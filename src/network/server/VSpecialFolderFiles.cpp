@@ -36,21 +36,6 @@ bool IsStep(const std::string& inName)
 	return IsPlainRelativePath(inName) && inName.find('/') == std::string::npos;
 }
 
-bool WriteAll(int inFD, const void* inBytes, size_t inCount)
-{
-	const char* bytes = static_cast<const char*>(inBytes);
-	while (inCount > 0) {
-		ssize_t written = ::write(inFD, bytes, inCount);
-		if (written < 0 && errno == EINTR)
-			continue;
-		if (written <= 0)
-			return false;
-		bytes += written;
-		inCount -= size_t(written);
-	}
-	return true;
-}
-
 // What the entry of the folder is, links never followed: 'f' a file, 'd' a folder, 'l' a
 // link or anything else, 0 none.
 char KindAt(int inFolder, const std::string& inName)
@@ -220,7 +205,7 @@ VError VSpecialFolders::WriteWholeFile(VQzRequestReply& ioRequest)
 	VTemporaryFile file(parent.Get(), leaf);
 	if (file.Get() < 0)
 		return VE_FILE_CANNOT_CREATE;
-	if (size > 0 && !WriteAll(file.Get(), ioRequest.GetRequestReadPointer(), size_t(size)))
+	if (size > 0 && !WriteAllTo(file.Get(), ioRequest.GetRequestReadPointer(), size_t(size)))
 		return VE_FILE_CANNOT_WRITE;
 	return file.Keep();
 }
@@ -271,7 +256,7 @@ VError VSpecialFolders::Upload(VQzRequestReply& ioRequest)
 		bool toFork = header.fCode == kUploadResourceChunk;
 		if ((header.fCode != kUploadDataChunk && !toFork) || (toFork && !fork) || sLONG8(body.size()) > left)
 			return VE_STREAM_BAD_DATA;
-		if (!WriteAll(toFork ? fork->Get() : file.Get(), body.data(), body.size()))
+		if (!WriteAllTo(toFork ? fork->Get() : file.Get(), body.data(), body.size()))
 			return VE_FILE_CANNOT_WRITE;
 		left -= sLONG8(body.size());
 		if (left > 0 && WriteServerFrame(connection, 0, nullptr, 0) != VE_OK)
