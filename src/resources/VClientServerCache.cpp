@@ -1,5 +1,6 @@
 #include "resources/VClientServerCache.h"
 
+#include "platform/base/VTime.h"
 #include "resources/BeneathPaths.h"
 #include "resources/VFolderArchive.h"
 
