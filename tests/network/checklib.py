@@ -14,15 +14,17 @@ def check(condition, what):
 		print("FAIL:", what)
 
 
-def make_users(folder, extra=()):
-	"""ann (the designer, user 1) and bob in a password file only the owner reads, and a file
-	holding each password (and each of extra's (name, password) pairs)."""
+def make_users(folder, extra=(), more_users=()):
+	"""ann (the designer, user 1), bob (the administrator, user 2) and more_users' (name,
+	password) pairs after them in a password file only the owner reads, and a file holding each
+	password (and each of extra's (name, password) pairs)."""
 	users = os.path.join(folder, "users")
 	subprocess.run(["htpasswd", "-bcB", users, "ann", "secret"], check=True, stderr=subprocess.DEVNULL)
-	subprocess.run(["htpasswd", "-bB", users, "bob", "other"], check=True, stderr=subprocess.DEVNULL)
+	for name, text in (("bob", "other"), *more_users):
+		subprocess.run(["htpasswd", "-bB", users, name, text], check=True, stderr=subprocess.DEVNULL)
 	os.chmod(users, 0o600)
 	passwords = {}
-	for name, text in (("ann", "secret"), ("bob", "other"), *extra):
+	for name, text in (("ann", "secret"), ("bob", "other"), *more_users, *extra):
 		passwords[name] = os.path.join(folder, name + ".pw")
 		with open(passwords[name], "w") as handle:
 			handle.write(text + "\n")

@@ -29,7 +29,7 @@ QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
 with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
 	subprocess.run([QZAPP, "build", SHOP, folder], check=True, stdout=subprocess.DEVNULL)
 	app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
-	users, passwords = make_users(folder)
+	users, passwords = make_users(folder, more_users=(("carl", "third"),))
 	resources = os.path.join(folder, "Shop.qzbase", "Resources")
 	for index in range(200):
 		path = os.path.join(resources, ("Images", "Texts", "Sounds")[index % 3], f"file{index}.dat")
@@ -49,6 +49,9 @@ with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
 			with open(links[name], "w") as handle:
 				handle.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<database_shortcut is_remote="true" server_path="{address}" '
 					f'server_database_name="Shop" user_name="{name}" server_certificate_sha256="{pin}"/>\n')
+
+		def text(value):
+			return struct.pack("<i", len(value)) + value.encode("utf-16-le")
 
 		def remote(name, *args, wait=True):
 			command = [QZAPP, "remote", links[name], "--password-file", passwords[name], *args]
@@ -128,8 +131,6 @@ with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
 
 		# Files of the Resources folder (kind 40) by name: written and read whole, and every path
 		# that would leave the folder, or go through a link in it, refused with 650.
-		def text(value):
-			return struct.pack("<i", len(value)) + value.encode("utf-16-le")
 		kind = struct.pack("<i", 40)
 		written = ask(43, text("notes/a.txt") + kind + struct.pack("<i", 5) + b"hello")
 		read = ask(42, text("notes/a.txt") + kind)
@@ -151,6 +152,25 @@ with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
 		with open(os.path.join(outside, "victim")) as handle:
 			check(handle.read() == "safe" and os.listdir(outside) == ["victim"], "nothing outside touched")
 		check(os.path.exists(os.path.join(resources, "notes", "a.txt")), "the file that was to be renamed or moved stays")
+
+		# The next journal file: an administrator's to name (ann and bob, users 1 and 2; carl is
+		# none), answered by 51 to anyone; a
+		# path that names no file or lies in no folder is refused with its error.
+		def ask_as(user, code, body):
+			run = subprocess.run([QZAPP, "connect", address, "--pin", pin, "--user", user, "--password-file", passwords[user],
+				"--request", str(code), "--body-hex", body.hex()], capture_output=True, text=True, timeout=60)
+			return json.loads(run.stdout.splitlines()[-1])
+		journal = os.path.join(folder, "next.journal")
+		named = ask_as("ann", 46, text(journal))
+		check(named["status"] == 0 and struct.unpack("<q", bytes.fromhex(named["body_hex"]))[0] == 0, f"46 from an administrator: {named}")
+		answered = ask_as("bob", 51, b"")
+		check(answered["status"] == 0 and bytes.fromhex(answered["body_hex"]) == text(journal), f"51 answers it: {answered}")
+		refused = ask_as("carl", 46, text(os.path.join(folder, "other.journal")))
+		check(refused["status"] == -9991 and ask_as("ann", 51, b"")["body_hex"] == answered["body_hex"], f"46 from another user: {refused}")
+		for what, path, number in (("a relative name", "relative.journal", 614), ("a missing folder", os.path.join(folder, "none", "x.journal"), 607)):
+			answer = ask_as("ann", 46, text(path))
+			result = struct.unpack("<q", bytes.fromhex(answer["body_hex"]))[0]
+			check(result >> 32 == struct.unpack(">I", b"ulmo")[0] and result & 0xFFFFFFFF == number, f"46 with {what}: {number}, {answer}")
 
 		# The server's status: its users, its processes by count and by name, its time.
 		users_now = ask(40, b"")

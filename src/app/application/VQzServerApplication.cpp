@@ -133,6 +133,7 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	folders.SetFolder(kFolderKindResources, resources.string());
 	folders.SetFolder(kFolderKindResourcesCache, (resources / "Cache").string());
 	server.SetSpecialFolders(&folders);
+	server.SetJournalBase(ioDatabase.GetEngineDatabase());
 	if (server.Start() != VE_OK) {
 		std::cerr << "qzserver: cannot listen on " << inOptions.fListenIP << ":" << inOptions.fPort << "\n";
 		return 1;

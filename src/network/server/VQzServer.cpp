@@ -1,6 +1,7 @@
 #include "network/server/VQzServer.h"
 
 #include "network/client/Handshake.h"
+#include "backup/run/JournalFileSettings.h"
 #include "network/client/NetworkLog.h"
 #include "network/client/ResourceFolderNotifications.h"
 #include "network/client/VQzConnection.h"
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 
 using namespace ulmo;
@@ -224,6 +226,12 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			PushToSessions(VServerMessage(bag), nullptr);
 			return true;
 		}
+		case kRequestNextJournalFile:
+		case kRequestJournalFilePath:
+			if (!fJournalBase)
+				return false;
+			AnswerJournal(ioRequest, ioSession);
+			return true;
 		case kRequestUserCount:
 		case kRequestProcessCount:
 		case kRequestProcessNumberByName:
@@ -441,6 +449,44 @@ void VQzServer::ShutDownUser(VQzServerUser& inUser)
 	inUser.ShutDown();
 	fUsers.Remove(inUser);
 	fOutboxChanged.notify_all();
+}
+
+void VQzServer::AnswerJournal(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VStream& out = ioRequest.GetReplyStream();
+	if (ioRequest.GetCode() == kRequestJournalFilePath) {
+		VString path;
+		sLONG state = -1;
+		GetJournalFilePath(fJournalBase, path, state);
+		(void)out.PutValue(path, false);
+		return;
+	}
+	if (!IsAdministrator(ioSession.fToken)) {
+		LogNetworkEvent(5, "Qz server, next journal file refused: user (" + (ioSession.fUser ? ioSession.fUser->GetUserName() : std::string()) + ") is no administrator", VE_OK, ioSession.fConnection);
+		ioRequest.SetReplyStatus(kReplyAccessDenied);
+		return;
+	}
+	VStream& in = ioRequest.GetRequestStream();
+	VString path;
+	(void)in.GetValue(path);
+	if (in.GetLastError() != VE_OK) {
+		ioRequest.SetReplyStatus(-1);
+		return;
+	}
+	VError result = VE_OK;
+	if (path.IsEmpty()) {
+		result = DisableJournal(fJournalBase);
+	} else {
+		std::filesystem::path file(path.ToUTF8());
+		std::error_code error;
+		if (!file.is_absolute() || !file.has_filename())
+			result = VE_FILE_BAD_NAME;
+		else if (!std::filesystem::is_directory(file.parent_path(), error))
+			result = VE_FILE_CANNOT_CREATE;
+		else
+			result = SetNextJournalPath(fJournalBase, path);
+	}
+	(void)out.PutLong8(sLONG8(result));
 }
 
 void VQzServer::AnswerStatus(VQzRequestReply& ioRequest)

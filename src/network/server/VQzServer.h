@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class CDBQzDatabase;
 class CPseudoResDBQz;
 class VQzConnection;
 class VQzRequestReply;
@@ -42,6 +43,8 @@ enum : int16_t {
 	kRequestLogInWithPassword = 20,
 	kRequestUserCount = 40,
 	kRequestProcessCount = 41,
+	kRequestNextJournalFile = 46,
+	kRequestJournalFilePath = 51,
 	kRequestNoOperation = 52,
 	kRequestProcessNumberByName = 67,
 	kRequestServerTime = 73,
@@ -116,6 +119,11 @@ public:
 	// The special folders requests 54 and 58 serve (the caller keeps them while the server
 	// runs); without them those requests are unknown.
 	void SetSpecialFolders(VSpecialFolders* inFolders) { fFolders = inFolders; }
+	// The served data's engine base, whose journal requests 46 and 51 name (the caller keeps
+	// it open while the server runs).
+	void SetJournalBase(CDBQzDatabase* inBase) { fJournalBase = inBase; }
+	// The user numbers of the administrators: the designer and the administrator.
+	static bool IsAdministrator(ulmo::sLONG inUserNumber) { return inUserNumber == 1 || inUserNumber == 2; }
 
 	VQzServerUserManager& GetUsers() { return fUsers; }
 	std::string GetSessionsJSON() const { return fUsers.GetSessionsJSON(); }
@@ -137,6 +145,8 @@ private:
 	void AttachServiceConnection(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void LogInWithPassword(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	bool ServeResourceRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// 46 (an administrator's only) and 51: the next journal file, the journal file.
+	void AnswerJournal(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	// 40, 41, 67, 73 and 95: counts, a process's number, the server's time.
 	void AnswerStatus(VQzRequestReply& ioRequest);
 
@@ -153,6 +163,7 @@ private:
 	VQzServerUserManager fUsers;
 	std::unique_ptr<VResourceRequestHandler> fResources;
 	VSpecialFolders* fFolders = nullptr;
+	CDBQzDatabase* fJournalBase = nullptr;
 	mutable std::mutex fMutex;
 	std::condition_variable fOutboxChanged;
 	std::map<const VQzServerUser*, UserOutbox> fOutboxes;
