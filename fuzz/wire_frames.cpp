@@ -3,6 +3,8 @@
 // the opening request's bag and the login's texts, its reply sent back over a socket pair and
 // read again), 2 a pushed message box. No reader allocates past the bytes it was given or the
 // frame limit; what they accept reads back the same.
+#include "ServerReplies.h"
+
 #include "network/client/ServerMessages.h"
 #include "network/client/VQzConnection.h"
 #include "network/client/WireFrames.h"
@@ -65,21 +67,6 @@ struct VPair {
 	VQzConnection* fConnection;
 	int fPeer;
 };
-
-void CheckReply(VQzRequestReply& ioRequest, int inPeer)
-{
-	size_t expected = ioRequest.GetReplyStream().GetSize();
-	(void)ioRequest.SendReply();
-	uint8_t header[kFrameHeaderSize];
-	if (::recv(inPeer, header, sizeof header, MSG_WAITALL) != ssize_t(sizeof header))
-		std::abort();
-	VFrameHeader read = DecodeFrameHeader(header, false);
-	if (read.fLength != expected)
-		std::abort();
-	std::vector<uint8_t> body(read.fLength);
-	if (read.fLength && ::recv(inPeer, body.data(), body.size(), MSG_WAITALL) != ssize_t(body.size()))
-		std::abort();
-}
 
 } // namespace
 

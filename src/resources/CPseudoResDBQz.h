@@ -178,6 +178,34 @@ public:
 	// The id at a 1-based index of the type's id list; -5 (and id 0) out of range.
 	int16_t GetIndexedID(ResType inType, ulmo::sLONG inIndex, ulmo::sLONG* outID);
 
+	// What a client's copy needs of each resource changed after the stamp (every resource
+	// for a null stamp): its key, stamp, name and date, never the internal records.
+	struct VResourceDescription {
+		ResType fType;
+		ulmo::sLONG fID;
+		ulmo::sLONG fStamp;
+		ulmo::VString fName;
+		ulmo::VTime fDate;
+	};
+	bool ListChangedSince(const ulmo::sLONG* inStamp, std::vector<VResourceDescription>& outList);
+
+	// --- The local copy of a server's store (a cache-mode container). The stamps are the
+	// server's: none of these touches the stamp counter. Each takes the lock.
+	int16_t StoreCopy(const void* inData, ulmo::sLONG inSize, ResType inType, ulmo::sLONG inID, const VResourceInfo& inInfo, ulmo::sLONG inStamp);
+	// The container keeps the handle.
+	int16_t StoreHandleCopy(MemHandle inHandle, ResType inType, ulmo::sLONG inID, const VResourceInfo& inInfo, ulmo::sLONG inStamp);
+	// A placeholder: name, date and stamp, no bytes (read as -6 until its bytes are fetched).
+	int16_t StoreStub(ResType inType, ulmo::sLONG inID, const VResourceInfo& inInfo, ulmo::sLONG inStamp);
+	// The bytes dropped (the resource becomes a placeholder of the date).
+	int16_t MarkDataStale(ResType inType, ulmo::sLONG inID, const ulmo::VTime& inDate, ulmo::sLONG inStamp);
+	int16_t SetLocalNameAndStamp(ResType inType, ulmo::sLONG inID, const ulmo::VString& inName, ulmo::sLONG inStamp);
+	int16_t ReplaceLocalData(const void* inData, ulmo::sLONG inSize, ResType inType, ulmo::sLONG inID, ulmo::sLONG inStamp, const ulmo::VTime& inDate, const ulmo::VString& inName);
+	// With inDispose the loaded handle is disposed, else it stays with its holders, invalid.
+	int16_t DeleteLocalResource(ResType inType, ulmo::sLONG inID, bool inDispose);
+	int16_t DeleteLocalType(ResType inType, bool inDispose);
+	// Bytes in the foreign order converted in place by type; false when native.
+	bool SwapIfForeign(ResType inType, void* ioBytes, ulmo::sLONG inSize, bool inNative);
+
 protected:
 	using EntryKey = std::pair<ResType, ulmo::sLONG>;
 	class StNotifyAfter;
@@ -208,6 +236,8 @@ protected:
 	int16_t CacheBytes(ResType inType, ulmo::sLONG inID, bool inNative, const void* inBytes, ulmo::VSize inSize);
 	void RefreshCachedData(const void* inData, ulmo::sLONG inSize, ResType inType, ulmo::sLONG inID);
 	void AttachHandle(MemHandle inHandle, ResType inType, ulmo::sLONG inID);
+	void InvalidateEntry(ResType inType, ulmo::sLONG inID);
+	void InvalidateType(ResType inType);
 	void ForgetEntry(ResType inType, ulmo::sLONG inID);
 	void ForgetType(ResType inType);
 	void DropListCaches(ResType inType, bool inDropTypeList);

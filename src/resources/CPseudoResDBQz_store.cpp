@@ -2,6 +2,7 @@
 
 #include "platform/base/VBlob.h"
 #include "platform/base/VNumbers.h"
+#include "platform/base/VStream.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzBaseContext.h"
@@ -48,11 +49,6 @@ std::string PathOf(const VFile* inFile)
 	VString path;
 	inFile->GetPath(path);
 	return path.ToUTF8();
-}
-
-uLONG SwapLong(uLONG inValue)
-{
-	return __builtin_bswap32(inValue);
 }
 
 } // namespace

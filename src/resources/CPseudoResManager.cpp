@@ -2,6 +2,7 @@
 
 #include "platform/base/VFile.h"
 #include "platform/base/VTask.h"
+#include "resources/CPseudoResClientServer.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/ProcessOutputForms.h"
 #include "runtime/ProcessNumbers.h"
@@ -10,6 +11,7 @@
 #include "runtime/text/MacText.h"
 
 #include <algorithm>
+#include <new>
 #include <mutex>
 
 using namespace ulmo;
@@ -218,11 +220,32 @@ CPseudoResDBQz* CPseudoResManager::CreateDBContainer(VFile* inFile, sLONG inValu
 	return container;
 }
 
-int16_t CPseudoResManager::OpenClientServerContainer(VFile*, const VUUID&, CPseudoResContainer** outContainer)
+int16_t CPseudoResManager::OpenClientServerContainer(VFile* inFile, const VUUID& inID, IResourceServer& inServer, CPseudoResContainer** outContainer)
 {
 	if (outContainer)
 		*outContainer = nullptr;
-	return kPseudoResFailed;
+	std::unique_ptr<IResourceRequest> request = inServer.MakeResourceRequest(kResRequestServerContainer);
+	if (!request)
+		return kPseudoResFailed;
+	if (int16_t err = request->Send(); err != 0)
+		return err;
+	int16_t number = request->GetReplyStream().GetWord();
+	int16_t alternate = request->GetReplyStream().GetWord();
+	if (request->GetReplyStream().GetLastError() != VE_OK)
+		return kPseudoResFailed;
+	if (number == 0)
+		return kPseudoResOK;
+	auto* container = new (std::nothrow) CPseudoResClientServer(inFile, inID, this, inServer);
+	if (!container)
+		return kPseudoResNoMemory;
+	container->SetRole(kRoleBaseContainer);
+	if (int16_t err = container->Open(number, alternate); err != kPseudoResOK) {
+		delete container;
+		return err;
+	}
+	if (outContainer)
+		*outContainer = container;
+	return kPseudoResOK;
 }
 
 // --- Lookups

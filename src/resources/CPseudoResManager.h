@@ -8,6 +8,7 @@
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VUUID.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/ResourceRequests.h"
 
 #include <map>
 #include <string>
@@ -51,8 +52,10 @@ public:
 	CPseudoResDBQz* OpenDBQz(ulmo::VFile* inFile, CDBQzDatabase* inDatabase, bool inReadOnly);
 	// A new store in the file (which must not exist), open and on top of the chain.
 	CPseudoResDBQz* CreateDBContainer(ulmo::VFile* inFile, ulmo::sLONG inValue1, ulmo::sLONG inValue2, bool inFlag);
-	// No server connection exists in this program: the request fails and nothing is made.
-	int16_t OpenClientServerContainer(ulmo::VFile* inFile, const ulmo::VUUID& inID, CPseudoResContainer** outContainer);
+	// Asks the server for its container's number and its alternate's (request 11) and opens
+	// a client container of them over the cache file, role 'BAS5': 0 or the error; no
+	// container when the number is 0.
+	int16_t OpenClientServerContainer(ulmo::VFile* inFile, const ulmo::VUUID& inID, IResourceServer& inServer, CPseudoResContainer** outContainer);
 
 	// --- Lookups through the chain
 	MemHandle GetPseudoResource(ResType inType, ulmo::sLONG inID, int16_t* outError = nullptr);

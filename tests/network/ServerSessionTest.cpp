@@ -1,3 +1,5 @@
+#include "ServerFixture.h"
+
 #include "network/client/NetworkLayer.h"
 #include "network/client/ServerLogin.h"
 #include "network/client/VQzConnection.h"
@@ -27,18 +29,9 @@
 #include <thread>
 
 using namespace ulmo;
+using nettest::ServerSession;
 
 namespace {
-
-std::string Bcrypt(const char* inPassword)
-{
-	char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-	crypt_data data{};
-	if (!::crypt_gensalt_rn("$2b$", 4, nullptr, 0, setting, int(sizeof setting)))
-		return {};
-	const char* hash = ::crypt_rn(inPassword, setting, &data, int(sizeof data));
-	return hash ? hash : "";
-}
 
 // The boxes the service connection executes, as the receiving thread hands them over.
 class VCollectingExecutor : public IServerMessageExecutor {
@@ -103,81 +96,6 @@ long ReadUntilClose(int inSocket, std::vector<uBYTE>& outBytes, int inTimeoutMs)
 		outBytes.insert(outBytes.end(), buffer, buffer + count);
 	}
 }
-
-class ServerSession : public ::testing::Test {
-protected:
-	void SetUp() override
-	{
-		fCertificate = fFolder.Path("cert.pem");
-		fKey = fFolder.Path("key.pem");
-		ASSERT_EQ(EnsureServerIdentityFiles(fCertificate, fKey), VE_OK);
-		ASSERT_EQ(VTLSServerIdentity::Load(fCertificate, fKey, fIdentity), VE_OK);
-		std::string users = fFolder.Path("users");
-		{
-			std::ofstream file(users);
-			file << "ann:" << Bcrypt("secret") << "\nbob:" << Bcrypt("other") << "\n";
-		}
-		::chmod(users.c_str(), 0600);
-		fPasswords = std::make_unique<VPasswordFileUsers>(users);
-		ASSERT_EQ(fPasswords->GetUserCount(), 2u);
-		VQzServerSettings settings;
-		settings.fListenIP = "127.0.0.1";
-		settings.fPort = 0;
-		settings.fDatabaseName = "Shop";
-		fServer = std::make_unique<VQzServer>(settings, *fIdentity, *fPasswords, &fFilter);
-		ASSERT_EQ(fServer->Start(), VE_OK);
-		fAddress = "127.0.0.1:" + std::to_string(fServer->GetPort());
-		fTrust.fPinSHA256 = GetCertificateFileSHA256(fCertificate);
-		ASSERT_EQ(fTrust.fPinSHA256.size(), 64u);
-	}
-	void TearDown() override
-	{
-		fServer.reset();
-		SetAllowDenyEntries({ "+*" });
-	}
-
-	VServerLogin Login(const char* inUser, const char* inPassword, const char* inPeerID = "")
-	{
-		VServerLogin login;
-		login.fAddress = fAddress;
-		login.fUserName = inUser;
-		login.fPassword = inPassword;
-		login.fPersistentPeerID = inPeerID;
-		login.fTrust = fTrust;
-		login.fTimeoutMs = 5000;
-		return login;
-	}
-
-	// A connection through the handshake and nothing more.
-	VQzConnection* OpenUnlogged()
-	{
-		VQzConnection* connection = nullptr;
-		EXPECT_EQ(OpenServerConnection(fAddress, fTrust, VUUID::Generate(), 5000, &connection), 0);
-		return connection;
-	}
-
-	static int16_t Ask(VQzConnection* inConnection, int16_t inCode, const std::vector<uBYTE>& inBody = {})
-	{
-		VQzClientRequest request(inConnection, inCode, false, false);
-		if (!inBody.empty()) {
-			EXPECT_EQ(request.GetOutputStream()->PutData(inBody.data(), inBody.size()), VE_OK);
-		}
-		request.SendRequest();
-		return request.GetErrorCode();
-	}
-
-	nlohmann::json Sessions() const { return nlohmann::json::parse(fServer->GetSessionsJSON()); }
-
-	qztest::TempFolder fFolder{ "qz-wire" };
-	std::string fCertificate;
-	std::string fKey;
-	VRefPtr<VTLSServerIdentity> fIdentity;
-	std::unique_ptr<VPasswordFileUsers> fPasswords;
-	VAccessRulesFilter fFilter;
-	std::unique_ptr<VQzServer> fServer;
-	std::string fAddress;
-	VTLSTrust fTrust;
-};
 
 } // namespace
 

@@ -24,14 +24,9 @@ import tempfile
 import time
 import uuid
 
+from checklib import check, finish, make_users, stop_server
+
 QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
-failures = []
-
-
-def check(condition, what):
-	if not condition:
-		failures.append(what)
-		print("FAIL:", what)
 
 
 def wait_for(predicate, seconds=10.0):
@@ -77,15 +72,7 @@ with tempfile.TemporaryDirectory(prefix="qzserver-checks-") as folder:
 	with open(method, "w") as handle:
 		handle.write(f'$doc:=document_create("{started}")\nchannel_packet_send($doc;"server started")\ndocument_close($doc)\n')
 	subprocess.run([QZAPP, "dbmethod", "set", app, "onServerStartup", method], check=True, stdout=subprocess.DEVNULL)
-	users = os.path.join(folder, "users")
-	subprocess.run(["htpasswd", "-bcB", users, "ann", "secret"], check=True, stderr=subprocess.DEVNULL)
-	subprocess.run(["htpasswd", "-bB", users, "bob", "other"], check=True, stderr=subprocess.DEVNULL)
-	os.chmod(users, 0o600)
-	passwords = {}
-	for name, text in (("ann", "secret"), ("bob", "other"), ("wrong", "nope")):
-		passwords[name] = os.path.join(folder, name + ".pw")
-		with open(passwords[name], "w") as handle:
-			handle.write(text + "\n")
+	users, passwords = make_users(folder, (("wrong", "nope"),))
 	status_file = os.path.join(folder, "status.json")
 	log = open(os.path.join(folder, "server.log"), "w+")
 	server = subprocess.Popen([QZSERVER, app, "--listen", "127.0.0.1:0", "--users", users, "--status-file", status_file],
@@ -145,7 +132,7 @@ with tempfile.TemporaryDirectory(prefix="qzserver-checks-") as folder:
 			code, lines = connect("--user", "ann", "--password-file", passwords["ann"], "--request", str(request))
 			check(lines[-1]["status"] == expected, f"request {request} after login: {lines[-1]}")
 		for request, body, expected in ((10001, "", -54), (1, "", -54), (8, "", -54), (19, "", -54), (40, "", -54), (10000, "", -54),
-				(58, "03000000", -54), (15, "", -54), (58, "10000000", -50)):
+				(58, "03000000", -54), (15, "", -54), (58, "10000000" "01000000" "7800" "00", -1)):
 			code, lines = connect("--no-login", "--request", str(request), *(["--body-hex", body] if body else []))
 			check(lines and lines[-1]["status"] == expected, f"request {request} before login: {lines}")
 		run = subprocess.run([QZAPP, "connect", address, "--pin", "00" + pin[2:], "--user", "ann", "--password-file", passwords["ann"]],
@@ -179,13 +166,6 @@ with tempfile.TemporaryDirectory(prefix="qzserver-checks-") as folder:
 		log.seek(0)
 		check("secret" not in log.read(), "no password in the log")
 	finally:
-		server.send_signal(signal.SIGTERM)
-		try:
-			status = server.wait(timeout=30)
-		except subprocess.TimeoutExpired:
-			server.kill()
-			status = -1
-		check(status == 0, f"a clean stop: {status}")
+		stop_server(server)
 
-print(f"{0 if failures else 1} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish()

@@ -36,6 +36,7 @@ int CommandCompactData(const std::vector<std::string>& inArgs);
 int CommandAnalyzeData(const std::vector<std::string>& inArgs);
 int CommandServe(const std::vector<std::string>& inArgs);
 int CommandConnect(const std::vector<std::string>& inArgs);
+int CommandRemote(const std::vector<std::string>& inArgs);
 // qzapp menus APP.QzB: every menu bar and menu of the structure as JSON (menus.cpp).
 int CommandMenus(const std::vector<std::string>& inArgs);
 // qzapp menus --design: the six design menu bars as JSON (designmenus.cpp).

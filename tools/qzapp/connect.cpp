@@ -3,12 +3,14 @@
 //   [--bench CODE --connections N --seconds S]
 // Connects as a client does: the handshake with the server checked against the CA file or
 // the pinned certificate, the opening request, the login. Prints the answer bag as JSON;
-// --request then prints one reply ({"code","status","body_hex"}); --listen opens the service
+// --request then prints one reply ({"code","status","body_hex"}, and "error_component" and
+// "error_number" for an error); --listen opens the service
 // connection and prints each pushed box as a JSON line until the server ends it (or S
 // seconds pass); --bench runs the request over N logged-in connections for S seconds and
 // prints the count and the rate. --no-login sends the request before any login. Exit status 0
 // done, 1 a refusal or a failure ({"error":N} on standard output), 2 a command-line error.
 
+#include "HexText.h"
 #include "QzAppBuild.h"
 
 #include "network/client/NetworkLayer.h"
@@ -28,6 +30,8 @@
 #include <thread>
 
 using namespace ulmo;
+using qzapp::BytesOfHex;
+using qzapp::HexOf;
 
 namespace {
 
@@ -61,33 +65,6 @@ nlohmann::json JSONOfBag(const VValueBag& inBag)
 	return object;
 }
 
-std::string HexOf(const void* inData, size_t inLength)
-{
-	static const char kDigits[] = "0123456789abcdef";
-	std::string text;
-	const auto* bytes = static_cast<const uBYTE*>(inData);
-	for (size_t i = 0; i < inLength; ++i) {
-		text += kDigits[bytes[i] >> 4];
-		text += kDigits[bytes[i] & 15];
-	}
-	return text;
-}
-
-bool BytesOfHex(const std::string& inHex, std::vector<uBYTE>& outBytes)
-{
-	if (inHex.size() % 2)
-		return false;
-	for (size_t i = 0; i < inHex.size(); i += 2) {
-		char* end = nullptr;
-		std::string pair = inHex.substr(i, 2);
-		long value = std::strtol(pair.c_str(), &end, 16);
-		if (*end)
-			return false;
-		outBytes.push_back(uBYTE(value));
-	}
-	return true;
-}
-
 // Prints each box as it is executed.
 class VPrintingExecutor : public IServerMessageExecutor {
 public:
@@ -117,7 +94,17 @@ nlohmann::json Ask(VQzConnection* inConnection, int16_t inCode, const std::vecto
 		(void)request.GetOutputStream()->PutData(inBody.data(), inBody.size());
 	(void)request.SendRequest();
 	VPtrStream* reply = static_cast<VPtrStream*>(request.GetReplyStream());
-	return { { "code", inCode }, { "status", request.GetErrorCode() }, { "body_hex", HexOf(reply->GetDataPtr(), reply->GetDataSize()) } };
+	nlohmann::json answer{ { "code", inCode }, { "status", request.GetErrorCode() }, { "body_hex", HexOf(reply->GetDataPtr(), reply->GetDataSize()) } };
+	// The server's own error of an error frame: its component and number.
+	if (VError error = request.GetError(); error != VE_OK) {
+		OsType component = ERRCODE_FROM_VERROR(error);
+		std::string name;
+		for (int shift = 24; shift >= 0; shift -= 8)
+			name += char((component >> shift) & 0xFF);
+		answer["error_component"] = name;
+		answer["error_number"] = NATIVE_ERRCODE_FROM_VERROR(error);
+	}
+	return answer;
 }
 
 int Bench(const VServerLogin& inLogin, int16_t inCode, int inConnections, double inSeconds)

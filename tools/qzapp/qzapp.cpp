@@ -578,6 +578,7 @@ const Command kCommands[] = {
 	{ nullptr, "locate", CommandLocate },
 	{ nullptr, "serve", CommandServe },
 	{ nullptr, "connect", CommandConnect },
+	{ nullptr, "remote", CommandRemote },
 	{ nullptr, "prefs", CommandPrefs },
 	{ nullptr, "archive", CommandArchive },
 	{ nullptr, "backup", CommandBackup },

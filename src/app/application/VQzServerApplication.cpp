@@ -11,12 +11,14 @@
 #include "network/client/NetworkLayer.h"
 #include "network/server/AccessRules.h"
 #include "network/server/VQzServer.h"
+#include "network/server/VSpecialFolderRequests.h"
 #include "network/users/VPasswordFileUsers.h"
 #include "platform/base/ILogger.h"
 #include "platform/base/VProcess.h"
 #include "platform/wire/net/UlmoWireTools.h"
 #include "platform/wire/net/VNetAddress.h"
 #include "platform/wire/net/VTCPEndPoint.h"
+#include "resources/CPseudoResDBQz.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
@@ -114,8 +116,24 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	VString name;
 	ioDatabase.GetName(name, true);
 	settings.fDatabaseName = name.ToUTF8();
+	CPseudoResDBQz* store = ioDatabase.GetStructureContainer();
+	if (store && store->GetFile()) {
+		VString fileName;
+		store->GetFile()->GetName(fileName);
+		settings.fStructureFileName = fileName.ToUTF8();
+	}
+	settings.fDatabaseUUID = ioDatabase.GetInstanceUUID();
 	VAccessRulesFilter filter;
 	VQzServer server(settings, *identity, passwords, &filter);
+	server.SetResourceStore(store);
+	// The Resources folder beside the structure, and the archives of its items that its
+	// clients copy, in its own "Cache".
+	VSpecialFolders folders;
+	std::filesystem::path resources = std::filesystem::path(inOptions.fFiles[0]).parent_path() / "Resources";
+	folders.SetFolder(kFolderKindResources, resources.string());
+	folders.SetFolder(kFolderKindResourcesCache, (resources / "Cache").string());
+	server.SetSpecialFolders(&folders);
+	server.SetJournalBase(ioDatabase.GetEngineDatabase());
 	if (server.Start() != VE_OK) {
 		std::cerr << "qzserver: cannot listen on " << inOptions.fListenIP << ":" << inOptions.fPort << "\n";
 		return 1;

@@ -8,6 +8,7 @@ namespace {
 
 constexpr uBYTE kTagBag = 'b';
 constexpr uBYTE kTagEmpty = '.';
+constexpr uBYTE kTagResourceAction = 'r';
 constexpr VError kUnknownTag = VE_UNKNOWN_ERROR;
 // A message takes at least its tag byte.
 constexpr size_t kSmallestMessage = 1;
@@ -18,8 +19,17 @@ VServerMessage::VServerMessage(const VValueBag& inBag)
 	: fBag(inBag.Clone(), false)
 {}
 
+VServerMessage::VServerMessage(VResourceAction& inAction)
+	: fAction(&inAction)
+{}
+
 VError VServerMessage::WriteToStream(VStream& ioStream) const
 {
+	if (fAction) {
+		if (VError error = ioStream.PutByte(kTagResourceAction); error != VE_OK)
+			return error;
+		return fAction->WriteToStream(ioStream);
+	}
 	if (!fBag)
 		return ioStream.PutByte(kTagEmpty);
 	if (VError error = ioStream.PutByte(kTagBag); error != VE_OK)
@@ -32,11 +42,19 @@ VError VServerMessage::ReadFromStream(VStream& ioStream)
 	uBYTE tag = 0;
 	if (VError error = ioStream.GetByte(tag); error != VE_OK)
 		return error;
+	fBag = nullptr;
+	fAction = nullptr;
 	if (tag == kTagEmpty)
 		return VE_OK;
+	if (tag == kTagResourceAction) {
+		VRefPtr<VResourceAction> action(new VResourceAction, false);
+		if (VError error = action->ReadFromStream(ioStream); error != VE_OK)
+			return error;
+		fAction = action;
+		return VE_OK;
+	}
 	if (tag != kTagBag)
 		return kUnknownTag;
-	fBag = nullptr;
 	VRefPtr<VValueBag> bag(new VValueBag, false);
 	if (VError error = bag->ReadFromStream(&ioStream, 0); error != VE_OK)
 		return error;

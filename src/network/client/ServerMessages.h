@@ -9,6 +9,7 @@
 #include "platform/base/VSyncEvent.h"
 #include "platform/base/VTypes.h"
 #include "platform/base/VValueBag.h"
+#include "resources/VResourceAction.h"
 
 #include <cstdint>
 #include <map>
@@ -20,15 +21,18 @@ class VServerMessage {
 public:
 	VServerMessage() = default;
 	explicit VServerMessage(const ulmo::VValueBag& inBag);
+	explicit VServerMessage(VResourceAction& inAction);
 
 	const ulmo::VValueBag* GetBag() const { return fBag.Get(); }
-	// Tag "b" and the bag, or "." for an empty message.
+	const VResourceAction* GetResourceAction() const { return fAction.Get(); }
+	// Tag "b" and the bag, "r" and the resource action, or "." for an empty message.
 	[[nodiscard]] ulmo::VError WriteToStream(ulmo::VStream& ioStream) const;
-	// Resource actions (tag "r") are not read here: ('ulmo', 1), as for an unknown tag.
+	// An unknown tag: ('ulmo', 1).
 	[[nodiscard]] ulmo::VError ReadFromStream(ulmo::VStream& ioStream);
 
 private:
 	ulmo::VRefPtr<ulmo::VValueBag> fBag;
+	ulmo::VRefPtr<VResourceAction> fAction;
 };
 
 class VServerMessageBox {

@@ -1,19 +1,28 @@
 #include "network/server/VQzServer.h"
 
 #include "network/client/Handshake.h"
+#include "backup/run/JournalFileSettings.h"
 #include "network/client/NetworkLog.h"
+#include "network/client/ResourceFolderNotifications.h"
 #include "network/client/VQzConnection.h"
 #include "network/client/WireFrames.h"
 #include "network/server/VQzRequestReply.h"
+#include "network/server/VResourceRequestHandler.h"
+#include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VValueBag.h"
 #include "platform/wire/net/NetErrors.h"
+#include "platform/base/VTime.h"
 #include "platform/wire/net/VTCPEndPoint.h"
+#include "resources/ResourceRequests.h"
+#include "runtime/tasks/ProcessControl.h"
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <ctime>
 
 using namespace ulmo;
 
@@ -23,6 +32,8 @@ namespace {
 constexpr uLONG kHandshakeDeadlineTicks = 30 * 60;
 constexpr uLONG kWatchReportTicks = 5 * 60;
 constexpr sLONG kIdleBeforeLoginMs = 60000;
+// The number the clients address the structure's store by.
+constexpr int16_t kServerResourceContainer = 1;
 // What a refused peer reads before the close, when the connection is still plain.
 constexpr char kRefusalText[] = "Connection refused";
 static_assert(sizeof kRefusalText - 1 == 18);
@@ -142,8 +153,8 @@ bool VQzServer::PassesLoginGate(const VQzRequestReply& inRequest, const VQzClien
 		case kRequestLogInWithPassword:
 		case kRequestSignOnStep:
 			return true;
-		case 54:
-		case 58: {
+		case kRequestListFolder:
+		case kRequestDownloadFork: {
 			// The folder kind leads the body, in the server's order.
 			const std::vector<uBYTE>& body = inRequest.GetBody();
 			int32_t kind = 0;
@@ -202,14 +213,65 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			return true;
 		case kRequestNoOperation:
 			return true;
+		case kRequestFolderChange: {
+			// Told again to every client, the one that changed the folder too: its copy is
+			// the server's folder's no more than the others'.
+			VResourceFolderChangeNotification notification;
+			if (notification.ReadFromRequest(ioRequest.GetRequestStream()) != VE_OK) {
+				ioRequest.SetReplyStatus(-1);
+				return true;
+			}
+			VValueBag bag;
+			notification.ToBag(bag);
+			PushToSessions(VServerMessage(bag), nullptr);
+			return true;
+		}
+		case kRequestNextJournalFile:
+		case kRequestJournalFilePath:
+			if (!fJournalBase)
+				return false;
+			AnswerJournal(ioRequest, ioSession);
+			return true;
+		case kRequestUserCount:
+		case kRequestProcessCount:
+		case kRequestProcessNumberByName:
+		case kRequestServerTime:
+		case kRequestReserved95:
+			AnswerStatus(ioRequest);
+			return true;
 		case kRequestSignOnStep:
 			// The sign-on negotiation is never offered, so no step of one is expected.
 			LogNetworkEvent(5, "Qz server, authenticate: sign-on negotiation unsupported", VE_OK, ioSession.fConnection);
 			ioRequest.SetReplyStatus(kReplyUnknownRequest);
 			return true;
+		case kRequestListFolder:
+		case kRequestDownloadFork:
+			if (!fFolders)
+				return false;
+			if (ioRequest.GetCode() == kRequestListFolder)
+				fFolders->HandleListFolder(ioRequest);
+			else
+				fFolders->HandleDownloadFork(ioRequest);
+			return true;
 		default:
-			return false;
+			break;
 	}
+	if (fFolders && VSpecialFolders::IsFileRequest(ioRequest.GetCode())) {
+		fFolders->HandleFileRequest(ioRequest);
+		return true;
+	}
+	return fResources && VResourceRequestHandler::IsResourceRequest(ioRequest.GetCode()) && ServeResourceRequest(ioRequest, ioSession);
+}
+
+bool VQzServer::ServeResourceRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VRefPtr<VResourceAction> action;
+	fResources->Handle(ioRequest, ioSession.fToken, action);
+	if (ioRequest.GetReplyStatus() == kReplyAccessDenied)
+		LogNetworkEvent(5, "Qz server, resource request " + std::to_string(ioRequest.GetCode()) + " refused: user (" + (ioSession.fUser ? ioSession.fUser->GetUserName() : std::string()) + ") is not the designer", VE_OK, ioSession.fConnection);
+	if (action)
+		BroadcastResourceAction(*action, ioSession.fUser.Get());
+	return true;
 }
 
 void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
@@ -247,6 +309,13 @@ void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSe
 	VString name;
 	name.FromUTF8(fSettings.fDatabaseName);
 	answer.SetString("database_name", name);
+	name.FromUTF8(fSettings.fStructureFileName);
+	answer.SetString("structure_file_name", name);
+	VString databaseUUID;
+	fSettings.fDatabaseUUID.GetString(databaseUUID);
+	answer.SetString("database_uuid", databaseUUID);
+	answer.SetBool("is_structure_writable", fResources != nullptr);
+	answer.SetTime("time", VTime::Now());
 	answer.SetBool("small_endian", true);
 	VString uuidText;
 	user->GetUUID().GetString(uuidText);
@@ -380,6 +449,100 @@ void VQzServer::ShutDownUser(VQzServerUser& inUser)
 	inUser.ShutDown();
 	fUsers.Remove(inUser);
 	fOutboxChanged.notify_all();
+}
+
+void VQzServer::AnswerJournal(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VStream& out = ioRequest.GetReplyStream();
+	if (ioRequest.GetCode() == kRequestJournalFilePath) {
+		VString path;
+		sLONG state = -1;
+		GetJournalFilePath(fJournalBase, path, state);
+		(void)out.PutValue(path, false);
+		return;
+	}
+	if (!IsAdministrator(ioSession.fToken)) {
+		LogNetworkEvent(5, "Qz server, next journal file refused: user (" + (ioSession.fUser ? ioSession.fUser->GetUserName() : std::string()) + ") is no administrator", VE_OK, ioSession.fConnection);
+		ioRequest.SetReplyStatus(kReplyAccessDenied);
+		return;
+	}
+	VStream& in = ioRequest.GetRequestStream();
+	VString path;
+	(void)in.GetValue(path);
+	if (in.GetLastError() != VE_OK) {
+		ioRequest.SetReplyStatus(-1);
+		return;
+	}
+	VError result = VE_OK;
+	if (path.IsEmpty()) {
+		result = DisableJournal(fJournalBase);
+	} else {
+		std::filesystem::path file(path.ToUTF8());
+		std::error_code error;
+		if (!file.is_absolute() || !file.has_filename())
+			result = VE_FILE_BAD_NAME;
+		else if (!std::filesystem::is_directory(file.parent_path(), error))
+			result = VE_FILE_CANNOT_CREATE;
+		else
+			result = SetNextJournalPath(fJournalBase, path);
+	}
+	(void)out.PutLong8(sLONG8(result));
+}
+
+void VQzServer::AnswerStatus(VQzRequestReply& ioRequest)
+{
+	VStream& in = ioRequest.GetRequestStream();
+	VStream& out = ioRequest.GetReplyStream();
+	switch (ioRequest.GetCode()) {
+		case kRequestUserCount:
+			(void)out.PutLong(sLONG(fUsers.GetCount()));
+			break;
+		case kRequestProcessCount:
+			(void)out.PutWord(CountUserProcesses());
+			break;
+		case kRequestProcessNumberByName: {
+			VString name;
+			(void)in.GetValue(name);
+			if (in.GetLastError() != VE_OK) {
+				ioRequest.SetReplyStatus(-1);
+				return;
+			}
+			(void)out.PutWord(sWORD(FindProcessByName(name)));
+			break;
+		}
+		case kRequestServerTime: {
+			(void)out.PutValue(VTime::Now(), false);
+			time_t now = ::time(nullptr);
+			struct tm local {};
+			(void)::localtime_r(&now, &local);
+			(void)out.PutLong(sLONG(local.tm_gmtoff));
+			break;
+		}
+		default:
+			(void)in.GetLong();
+			(void)out.PutLong(0);
+			break;
+	}
+}
+
+void VQzServer::SetResourceStore(CPseudoResDBQz* inStore)
+{
+	fResources = inStore ? std::make_unique<VResourceRequestHandler>(*inStore, kServerResourceContainer) : nullptr;
+}
+
+void VQzServer::PushToSessions(const VServerMessage& inMessage, const VQzServerUser* inSkip)
+{
+	for (const VRefPtr<VQzServerUser>& user : fUsers.GetUsers()) {
+		// A client synchronises after its service connection opens: one without it misses
+		// nothing it will not ask for.
+		if (user.Get() != inSkip && user->GetState() == VQzServerUser::EState::kSession && user->GetServiceConnection())
+			(void)PushMessage(*user, inMessage);
+	}
+}
+
+void VQzServer::BroadcastResourceAction(VResourceAction& inAction, const VQzServerUser* inSkip)
+{
+	PushToSessions(VServerMessage(inAction), inSkip);
 }
 
 void VQzServer::ServeServiceConnection(VQzClientSession& ioSession)

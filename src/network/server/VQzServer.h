@@ -16,8 +16,13 @@
 #include <string>
 #include <vector>
 
+class CDBQzDatabase;
+class CPseudoResDBQz;
 class VQzConnection;
 class VQzRequestReply;
+class VResourceAction;
+class VResourceRequestHandler;
+class VSpecialFolders;
 namespace ulmo {
 class VTLSServerIdentity;
 }
@@ -36,7 +41,14 @@ enum : int16_t {
 	kRequestAuthenticateClient = 14,
 	kRequestServiceConnection = 15,
 	kRequestLogInWithPassword = 20,
+	kRequestUserCount = 40,
+	kRequestProcessCount = 41,
+	kRequestNextJournalFile = 46,
+	kRequestJournalFilePath = 51,
 	kRequestNoOperation = 52,
+	kRequestProcessNumberByName = 67,
+	kRequestServerTime = 73,
+	kRequestReserved95 = 95,
 	kRequestSignOnStep = 99,
 };
 constexpr int16_t kFirstEngineRequest = 10000;
@@ -57,6 +69,9 @@ struct VQzServerSettings {
 	std::string fListenIP = "127.0.0.1";
 	uint16_t fPort = 19813;
 	std::string fDatabaseName;
+	// The structure's name and identity, told to each client with the answer to its opening.
+	std::string fStructureFileName;
+	ulmo::VUUID fDatabaseUUID{ false };
 	// The largest request body after login.
 	uint32_t fMaxBody = 256u * 1024 * 1024;
 	size_t fMaxSessions = 512;
@@ -93,6 +108,22 @@ public:
 	ulmo::VError PushMessage(VQzServerUser& inUser, const VServerMessage& inMessage);
 	// Ends the user: a box with "server_shutdown" and "shutdown_now" true, then it is gone.
 	void ShutDownUser(VQzServerUser& inUser);
+	// The message to every logged-in user with a service connection but the one to skip.
+	void PushToSessions(const VServerMessage& inMessage, const VQzServerUser* inSkip);
+	// The action to every user with a service connection but the one to skip.
+	void BroadcastResourceAction(VResourceAction& inAction, const VQzServerUser* inSkip);
+
+	// The structure's store the resource requests serve (the caller keeps it open while the
+	// server runs); without one they are unknown requests.
+	void SetResourceStore(CPseudoResDBQz* inStore);
+	// The special folders requests 54 and 58 serve (the caller keeps them while the server
+	// runs); without them those requests are unknown.
+	void SetSpecialFolders(VSpecialFolders* inFolders) { fFolders = inFolders; }
+	// The served data's engine base, whose journal requests 46 and 51 name (the caller keeps
+	// it open while the server runs).
+	void SetJournalBase(CDBQzDatabase* inBase) { fJournalBase = inBase; }
+	// The user numbers of the administrators: the designer and the administrator.
+	static bool IsAdministrator(ulmo::sLONG inUserNumber) { return inUserNumber == 1 || inUserNumber == 2; }
 
 	VQzServerUserManager& GetUsers() { return fUsers; }
 	std::string GetSessionsJSON() const { return fUsers.GetSessionsJSON(); }
@@ -113,6 +144,11 @@ private:
 	void AuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void AttachServiceConnection(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void LogInWithPassword(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	bool ServeResourceRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// 46 (an administrator's only) and 51: the next journal file, the journal file.
+	void AnswerJournal(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// 40, 41, 67, 73 and 95: counts, a process's number, the server's time.
+	void AnswerStatus(VQzRequestReply& ioRequest);
 
 	struct UserOutbox {
 		VServerMessageBox fBox;
@@ -125,6 +161,9 @@ private:
 	IServerPasswords& fPasswords;
 	ulmo::VServer fServer;
 	VQzServerUserManager fUsers;
+	std::unique_ptr<VResourceRequestHandler> fResources;
+	VSpecialFolders* fFolders = nullptr;
+	CDBQzDatabase* fJournalBase = nullptr;
 	mutable std::mutex fMutex;
 	std::condition_variable fOutboxChanged;
 	std::map<const VQzServerUser*, UserOutbox> fOutboxes;

@@ -179,3 +179,9 @@ std::string VQzServerUserManager::GetSessionsJSON() const
 	nlohmann::json sessions = { { "users", users }, { "count", users.size() }, { "pending", pending } };
 	return sessions.dump();
 }
+
+std::vector<VRefPtr<VQzServerUser>> VQzServerUserManager::GetUsers() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fUsers;
+}

@@ -76,6 +76,7 @@ public:
 	size_t DropStalePending(ulmo::uLONG inNowTick);
 	size_t GetCount() const;
 	size_t GetPendingCount() const;
+	std::vector<ulmo::VRefPtr<VQzServerUser>> GetUsers() const;
 
 	// {"users":[{"uuid","name","peer_ip","persistent_peer_id","machine","state","tasks":[...]}...],
 	// "count":N,"pending":N}; the pending users are listed too, with an empty name.

@@ -1,0 +1,181 @@
+#include "network/client/VRemoteStructure.h"
+
+#include "network/client/ResourceFolderNotifications.h"
+#include "network/client/VQzClientRequest.h"
+#include "network/server/VSpecialFolderRequests.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VString.h"
+#include "platform/base/VTime.h"
+#include "resources/CPseudoResClientServer.h"
+#include "resources/CPseudoResManager.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <system_error>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int kBusyAttempts = 200;
+
+class VSessionResourceRequest final : public IResourceRequest {
+public:
+	VSessionResourceRequest(VQzConnection* inConnection, int16_t inCode)
+		: fRequest(inConnection, inCode, false, false)
+	{}
+	VStream& GetOutputStream() override { return *fRequest.GetOutputStream(); }
+	int16_t Send() override
+	{
+		(void)fRequest.SendRequest();
+		return fRequest.GetErrorCode();
+	}
+	VStream& GetReplyStream() override { return *fRequest.GetReplyStream(); }
+	// Every server this connection reaches sends the store's marker with request 8.
+	bool CarriesServerMarker() const override { return true; }
+
+private:
+	VQzClientRequest fRequest;
+};
+
+std::string SafeStep(const std::string& inText)
+{
+	std::string step;
+	for (char c : inText) {
+		bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+		step += kept ? c : '_';
+	}
+	return step;
+}
+
+std::filesystem::path CacheRoot()
+{
+	const char* xdg = std::getenv("XDG_CACHE_HOME");
+	if (xdg && *xdg == '/')
+		return std::filesystem::path(xdg);
+	const char* home = std::getenv("HOME");
+	if (home && *home == '/')
+		return std::filesystem::path(home) / ".cache";
+	return {};
+}
+
+} // namespace
+
+std::filesystem::path RetainClientCacheFolder(const std::string& inDatabaseName, const std::string& inServerAddress, bool inClear)
+{
+	std::filesystem::path root = CacheRoot();
+	std::string step = SafeStep(inDatabaseName) + "_" + SafeStep(inServerAddress);
+	if (root.empty() || inDatabaseName.empty() || step.find_first_not_of('.') == std::string::npos)
+		return {};
+	std::filesystem::path folder = root / "qz" / "ClientLocal" / step;
+	std::error_code error;
+	std::filesystem::create_directories(folder, error);
+	if (error || !std::filesystem::is_directory(std::filesystem::symlink_status(folder)))
+		return {};
+	if (inClear) {
+		for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+			std::filesystem::remove_all(entry.path(), error);
+		if (error)
+			return {};
+	}
+	return folder;
+}
+
+std::unique_ptr<IResourceRequest> VSessionResourceServer::MakeResourceRequest(int16_t inCode)
+{
+	if (!fSession.GetConnection())
+		return nullptr;
+	return std::make_unique<VSessionResourceRequest>(fSession.GetConnection(), inCode);
+}
+
+VRemoteStructure::~VRemoteStructure()
+{
+	// The service connection stops first: no action is applied to a container being closed.
+	if (fSession)
+		fSession->Close();
+	if (fContainer)
+		fContainer->CloseAndDelete(true);
+}
+
+int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudoResManager& inManager, std::unique_ptr<VRemoteStructure>& outStructure)
+{
+	outStructure.reset();
+	std::unique_ptr<VRemoteStructure> structure(new VRemoteStructure);
+	structure->fManager = &inManager;
+	if (int16_t error = VQzServerSession::ConnectToServer(inOptions.fLogin, structure->fSession, structure->fAnswer); error != 0)
+		return error;
+	VTime serverTime;
+	if (structure->fAnswer.GetTime("time", serverTime))
+		structure->fServerTimeDifference = serverTime.GetMillisecondsSince1970() - VTime::Now().GetMillisecondsSince1970();
+	structure->fCacheFolder = RetainClientCacheFolder(inOptions.fDatabaseName, inOptions.fLogin.fAddress, inOptions.fClearCache);
+	if (structure->fCacheFolder.empty())
+		return kPseudoResFailed;
+	structure->fStructureFile = structure->fCacheFolder / (SafeStep(inOptions.fDatabaseName) + ".QzB");
+	// The pushed actions flow before the copy is brought up to date: none is missed between.
+	if (int16_t error = structure->fSession->OpenServiceConnection(*structure); error != 0)
+		return error;
+	structure->fResourceServer = std::make_unique<VSessionResourceServer>(*structure->fSession);
+	VString uuidText;
+	VUUID databaseUUID(false);
+	if (structure->fAnswer.GetString("database_uuid", uuidText))
+		databaseUUID.FromString(uuidText);
+	VRefPtr<VFile> file(new VFile(VString(structure->fStructureFile.string().c_str())), false);
+	CPseudoResContainer* container = nullptr;
+	if (int16_t error = inManager.OpenClientServerContainer(file.Get(), databaseUUID, *structure->fResourceServer, &container); error != 0)
+		return error;
+	structure->fContainer = dynamic_cast<CPseudoResClientServer*>(container);
+	if (!structure->fContainer)
+		return kPseudoResFailed;
+	structure->fResourcesFolder = structure->fCacheFolder / "Resources";
+	if (int16_t error = structure->SyncResourcesFolder(true); error != 0)
+		return error;
+	outStructure = std::move(structure);
+	return 0;
+}
+
+int16_t VRemoteStructure::SyncResourcesFolder(bool inWaitWhileBusy)
+{
+	// The server may be packing its Resources folder for another client.
+	std::string localCache = (fCacheFolder / "Cache" / "Resources").string();
+	for (int attempt = 0;; ++attempt) {
+		int16_t error = SyncSpecialFolder(*fSession, kFolderKindResources, fResourcesFolder.string(), localCache, fResourcesSync);
+		if (error == 0)
+			return 0;
+		if (!fResourcesSync.fBusy || !inWaitWhileBusy || attempt >= kBusyAttempts)
+			return error;
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+}
+
+int16_t VRemoteStructure::Idle()
+{
+	uint64_t pending = fPendingFolderChanges.load();
+	if (pending == 0)
+		return 0;
+	int16_t error = SyncResourcesFolder(false);
+	if (error != 0)
+		return fResourcesSync.fBusy ? 0 : error;
+	// Changes told while this one ran are done at the next turn.
+	fPendingFolderChanges.fetch_sub(pending);
+	fFolderUpdates.fetch_add(1);
+	return 0;
+}
+
+VError VRemoteStructure::NotifyFolderChanged(bool inNow)
+{
+	return VResourceFolderChangeNotification(kFolderKindResources, 0, inNow ? 1 : 0).Send(*fSession);
+}
+
+void VRemoteStructure::ExecuteBox(const VServerMessageBox& inBox)
+{
+	for (const VServerMessage& message : inBox.GetMessages()) {
+		const VResourceAction* action = message.GetResourceAction();
+		if (action && fManager && ApplyPushedResourceAction(*fManager, *action))
+			fApplied.fetch_add(1);
+		VResourceFolderChangeNotification change;
+		// The copy is brought up to date in the owner's task, never on this one.
+		if (message.GetBag() && change.FromBag(*message.GetBag()) && change.GetFolderKind() == kFolderKindResources)
+			fPendingFolderChanges.fetch_add(1);
+	}
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+// A client's opening of its server's structure: the session (connection, login, service
+// connection), the database's cache folder, and the server's resources brought into the copy
+// the folder keeps, which the actions the server pushes keep current.
+
+#include "network/client/ServerLogin.h"
+#include "network/client/ServerMessages.h"
+#include "network/client/VSpecialFolderSync.h"
+#include "resources/ResourceRequests.h"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class CPseudoResClientServer;
+class CPseudoResManager;
+
+// The database's cache folder, "<cache>/qz/ClientLocal/<name>_<address>", made when missing
+// ("<cache>": XDG_CACHE_HOME, else ~/.cache) and emptied when asked. Every character of the
+// name and address other than a letter, a digit, '-', '_' and '.' becomes '_', and a name of
+// dots only is refused: the folder is always one new step below "ClientLocal". Empty on failure.
+std::filesystem::path RetainClientCacheFolder(const std::string& inDatabaseName, const std::string& inServerAddress, bool inClear);
+
+// The resource requests on a session's connection.
+class VSessionResourceServer : public IResourceServer {
+public:
+	explicit VSessionResourceServer(VQzServerSession& inSession)
+		: fSession(inSession)
+	{}
+	std::unique_ptr<IResourceRequest> MakeResourceRequest(int16_t inCode) override;
+
+private:
+	VQzServerSession& fSession;
+};
+
+struct VRemoteStructureOptions {
+	VServerLogin fLogin;
+	// The name the cache folder and the copy are made for (the link's database name).
+	std::string fDatabaseName;
+	bool fClearCache = false;
+};
+
+class VRemoteStructure final : private IServerMessageExecutor {
+public:
+	~VRemoteStructure();
+
+	// 0 and the structure, or the failing step's error: the connection's and login's, -1 for
+	// the cache folder, the resource container's, the Resources folder's synchronisation.
+	static int16_t Open(const VRemoteStructureOptions& inOptions, CPseudoResManager& inManager, std::unique_ptr<VRemoteStructure>& outStructure);
+
+	VQzServerSession& GetSession() { return *fSession; }
+	const ulmo::VValueBag& GetServerAnswer() const { return fAnswer; }
+	// The server's time less this machine's when the server answered the opening, in ms.
+	ulmo::sLONG8 GetServerTimeDifference() const { return fServerTimeDifference; }
+	const std::filesystem::path& GetCacheFolder() const { return fCacheFolder; }
+	const std::filesystem::path& GetStructureFile() const { return fStructureFile; }
+	CPseudoResClientServer* GetContainer() const { return fContainer; }
+	// The local copy of the server's Resources folder, and what its synchronisation did.
+	const std::filesystem::path& GetResourcesFolder() const { return fResourcesFolder; }
+	const VFolderSyncResult& GetResourcesSync() const { return fResourcesSync; }
+	// The pushed actions applied so far.
+	uint64_t GetAppliedActionCount() const { return fApplied.load(); }
+
+	// Called from the owner's own task when it has nothing else to do: the Resources folder's
+	// copy brought up to date once the server told of changes to it. 0 (nothing pending, or
+	// done), or the synchronisation's error; while the server builds its cache the changes
+	// stay pending.
+	int16_t Idle();
+	uint64_t GetPendingFolderChanges() const { return fPendingFolderChanges.load(); }
+	uint64_t GetFolderUpdateCount() const { return fFolderUpdates.load(); }
+	// Tells the server (request 90) that this client changed its Resources folder.
+	ulmo::VError NotifyFolderChanged(bool inNow);
+
+private:
+	VRemoteStructure() = default;
+	void ExecuteBox(const VServerMessageBox& inBox) override;
+	// With inWaitWhileBusy, asked again a while when the server is building its cache.
+	int16_t SyncResourcesFolder(bool inWaitWhileBusy);
+
+	std::unique_ptr<VQzServerSession> fSession;
+	std::unique_ptr<VSessionResourceServer> fResourceServer;
+	ulmo::VValueBag fAnswer;
+	CPseudoResManager* fManager = nullptr;
+	CPseudoResClientServer* fContainer = nullptr;
+	std::filesystem::path fCacheFolder;
+	std::filesystem::path fStructureFile;
+	std::filesystem::path fResourcesFolder;
+	VFolderSyncResult fResourcesSync;
+	std::atomic<uint64_t> fApplied{ 0 };
+	std::atomic<uint64_t> fPendingFolderChanges{ 0 };
+	std::atomic<uint64_t> fFolderUpdates{ 0 };
+	ulmo::sLONG8 fServerTimeDifference = 0;
+};

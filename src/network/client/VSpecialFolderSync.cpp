@@ -1,0 +1,314 @@
+#include "network/client/VSpecialFolderSync.h"
+
+#include "network/client/NetworkLayer.h"
+#include "network/client/VQzClientRequest.h"
+#include "network/client/WireFrames.h"
+#include "network/server/VSpecialFolderRequests.h"
+#include "platform/base/VErrorCodes.h"
+#include "resources/BeneathPaths.h"
+#include "resources/VClientServerCache.h"
+#include "resources/VFolderArchive.h"
+
+#include <fcntl.h>
+#include <functional>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ulmo;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int16_t kLocalFailure = -1;
+
+// A name a server gave for a file of one of its folders: one plain step.
+bool IsFileName(const std::string& inName)
+{
+	return IsPlainRelativePath(inName) && inName.find('/') == std::string::npos;
+}
+
+void SetTime(const std::string& inPath, const VTime& inTime)
+{
+	sLONG8 ms = inTime.GetMillisecondsSince1970();
+	timespec times[2];
+	times[0].tv_sec = ms / 1000;
+	times[0].tv_nsec = (ms % 1000) * 1000000;
+	times[1] = times[0];
+	(void)::utimensat(AT_FDCWD, inPath.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// Whether the local copy is the file the server listed: the same size and time.
+bool IsCurrent(const std::string& inLocal, const VRemoteFileInfo& inRemote)
+{
+	VRemoteFileInfo local;
+	return VRemoteFileInfo::FromFile(inLocal, local) && local.GetDataSize() == inRemote.GetDataSize() && local.GetTime().GetMillisecondsSince1970() == inRemote.GetTime().GetMillisecondsSince1970();
+}
+
+void PutText(VStream& ioStream, const std::string& inText)
+{
+	VString text;
+	text.FromUTF8(inText);
+	(void)ioStream.PutValue(text, false);
+}
+
+// A request of the kind and path, then what inWrite adds; its error once sent.
+VError AskWithPath(VQzServerSession& inSession, int16_t inCode, int32_t inKind, const std::string& inPath, const std::function<void(VStream&)>& inWrite = nullptr)
+{
+	std::unique_ptr<VQzClientRequest> request = inSession.MakeRequest(inCode);
+	VStream& out = *request->GetOutputStream();
+	(void)out.PutLong(inKind);
+	PutText(out, inPath);
+	if (inWrite)
+		inWrite(out);
+	return request->SendRequest();
+}
+
+} // namespace
+
+VError ReadRemoteFile(VQzServerSession& inSession, int32_t inKind, const std::string& inName, std::string& outBytes)
+{
+	outBytes.clear();
+	std::unique_ptr<VQzClientRequest> request = inSession.MakeRequest(kRequestReadFile);
+	PutText(*request->GetOutputStream(), inName);
+	(void)request->GetOutputStream()->PutLong(inKind);
+	if (VError error = request->SendRequest(); error != VE_OK)
+		return error;
+	VStream& reply = *request->GetReplyStream();
+	sLONG length = reply.GetLong();
+	if (reply.GetLastError() != VE_OK || length < 0 || length > reply.GetAvailableBytes())
+		return VE_STREAM_BAD_DATA;
+	outBytes.resize(size_t(length));
+	return length > 0 ? reply.GetData(outBytes.data(), outBytes.size()) : VE_OK;
+}
+
+VError WriteRemoteFile(VQzServerSession& inSession, int32_t inKind, const std::string& inName, const std::string& inBytes)
+{
+	std::unique_ptr<VQzClientRequest> request = inSession.MakeRequest(kRequestWriteFile);
+	VStream& out = *request->GetOutputStream();
+	PutText(out, inName);
+	(void)out.PutLong(inKind);
+	(void)out.PutLong(sLONG(inBytes.size()));
+	(void)out.PutData(inBytes.data(), inBytes.size());
+	return request->SendRequest();
+}
+
+VError UploadFile(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, const std::string& inLocalFile, int32_t inChunkSize)
+{
+	VRemoteFileInfo local;
+	if (!VRemoteFileInfo::FromFile(inLocalFile, local) || inChunkSize <= 0)
+		return VE_FILE_NOT_FOUND;
+	int fd = ::open(inLocalFile.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return VE_FILE_CANNOT_OPEN;
+	StDescriptor file(fd);
+	std::unique_ptr<VQzClientRequest> request = inSession.MakeRequest(kRequestUploadFile);
+	VStream& out = *request->GetOutputStream();
+	(void)out.PutLong(inKind);
+	PutText(out, inPath);
+	(void)out.PutLong(0);
+	(void)out.PutValue(local.GetTime(), false);
+	(void)out.PutValue(local.GetTime(), false);
+	(void)out.PutLong8(local.GetDataSize());
+	(void)out.PutLong8(0);
+	(void)out.PutLong(inChunkSize);
+	if (VError error = request->SendRequest(); error != VE_OK)
+		return error;
+	std::vector<char> buffer(static_cast<size_t>(inChunkSize));
+	sLONG8 left = local.GetDataSize();
+	while (left > 0) {
+		ssize_t got = ::read(file.Get(), buffer.data(), size_t(std::min<sLONG8>(left, inChunkSize)));
+		if (got <= 0)
+			return VE_FILE_CANNOT_READ;
+		auto header = EncodeFrameHeader({ kUploadDataChunk, uint32_t(got) }, false);
+		if (WriteExactly(inSession.GetConnection(), header.data(), header.size(), 0) != 0 || WriteExactly(inSession.GetConnection(), buffer.data(), size_t(got), 0) != 0)
+			return VE_STREAM_CANNOT_WRITE;
+		left -= got;
+		// One answer a chunk: an acknowledgement while bytes remain, then the result.
+		VPtrStream answer;
+		if (VError error = request->ReadReplyInto(answer); error != VE_OK)
+			return error;
+	}
+	if (local.GetDataSize() == 0) {
+		VPtrStream answer;
+		return request->ReadReplyInto(answer);
+	}
+	return VE_OK;
+}
+
+VError DeleteRemoteFile(VQzServerSession& inSession, int32_t inKind, const std::string& inPath)
+{
+	return AskWithPath(inSession, kRequestDeleteFile, inKind, inPath);
+}
+
+VError DeleteRemoteFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, bool inWithContents)
+{
+	return AskWithPath(inSession, kRequestDeleteFolder, inKind, inPath, [&](VStream& ioOut) { (void)ioOut.PutLong(inWithContents ? 1 : 0); });
+}
+
+VError CreateRemoteFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inPath)
+{
+	return AskWithPath(inSession, kRequestCreateFolder, inKind, inPath);
+}
+
+VError RenameRemoteFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, const std::string& inNewName)
+{
+	return AskWithPath(inSession, kRequestRenameFolder, inKind, inPath, [&](VStream& ioOut) { PutText(ioOut, inNewName); });
+}
+
+VError RenameRemoteFile(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, const std::string& inNewName)
+{
+	return AskWithPath(inSession, kRequestRenameFile, inKind, inPath, [&](VStream& ioOut) { PutText(ioOut, inNewName); });
+}
+
+VError MoveRemoteFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, const std::string& inDestination)
+{
+	return AskWithPath(inSession, kRequestMoveFolder, inKind, inPath, [&](VStream& ioOut) { PutText(ioOut, inDestination); });
+}
+
+VError MoveRemoteFile(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, const std::string& inDestination, bool inReplace)
+{
+	return AskWithPath(inSession, kRequestMoveFile, inKind, inPath, [&](VStream& ioOut) {
+		PutText(ioOut, inDestination);
+		(void)ioOut.PutWord(inReplace ? 1 : 0);
+	});
+}
+
+int16_t ListRemoteFolder(VQzServerSession& inSession, int32_t inKind, RemoteFileMap& outFiles, VError* outError)
+{
+	outFiles.clear();
+	std::unique_ptr<VQzClientRequest> request = inSession.MakeRequest(kRequestListFolder);
+	(void)request->GetOutputStream()->PutLong(inKind);
+	VError error = request->SendRequest();
+	if (outError)
+		*outError = error;
+	if (error != VE_OK)
+		return request->GetErrorCode() != 0 ? request->GetErrorCode() : kLocalFailure;
+	VStream& reply = *request->GetReplyStream();
+	for (;;) {
+		VRemoteFileInfo info;
+		if (info.ReadFromStream(reply) != VE_OK)
+			return kLocalFailure;
+		if (info.IsEnd())
+			return 0;
+		outFiles[info.GetName().ToUTF8()] = info;
+	}
+}
+
+int16_t DownloadFork(VQzServerSession& inSession, int32_t inKind, const std::string& inName, bool inResourceFork, const std::string& inDestination, const VTime& inTime)
+{
+	std::unique_ptr<VQzClientRequest> request = inSession.MakeRequest(kRequestDownloadFork);
+	VStream& out = *request->GetOutputStream();
+	(void)out.PutLong(inKind);
+	VString name;
+	name.FromUTF8(inName);
+	(void)out.PutValue(name, false);
+	(void)out.PutByte(inResourceFork ? 1 : 0);
+	if (request->SendRequest() != VE_OK)
+		return request->GetErrorCode() != 0 ? request->GetErrorCode() : kLocalFailure;
+	sLONG8 size = request->GetReplyStream()->GetLong8();
+	if (request->GetReplyStream()->GetLastError() != VE_OK || size < 0)
+		return kLocalFailure;
+	std::string temporary = inDestination + ".download";
+	int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+	if (fd < 0)
+		return kLocalFailure;
+	int16_t result = 0;
+	sLONG8 received = 0;
+	for (;;) {
+		VPtrStream chunk;
+		if (request->ReadReplyInto(chunk) != VE_OK) {
+			result = kLocalFailure;
+			break;
+		}
+		if (chunk.GetDataSize() == 0)
+			break;
+		// The chunks add up to the announced size, no more.
+		received += sLONG8(chunk.GetDataSize());
+		if (received > size || ::write(fd, chunk.GetDataPtr(), chunk.GetDataSize()) != ssize_t(chunk.GetDataSize())) {
+			result = kLocalFailure;
+			break;
+		}
+	}
+	if (::close(fd) != 0 || received != size)
+		result = kLocalFailure;
+	if (result == 0 && std::rename(temporary.c_str(), inDestination.c_str()) != 0)
+		result = kLocalFailure;
+	if (result != 0)
+		(void)::unlink(temporary.c_str());
+	else
+		SetTime(inDestination, inTime);
+	return result;
+}
+
+int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inLocalFolder, const std::string& inLocalCacheFolder, VFolderSyncResult& outResult)
+{
+	outResult = VFolderSyncResult();
+	if (inKind != kFolderKindResources)
+		return kLocalFailure;
+	RemoteFileMap remote;
+	VError listError = VE_OK;
+	if (int16_t code = ListRemoteFolder(inSession, kFolderKindResourcesCache, remote, &listError); code != 0) {
+		outResult.fBusy = listError == VE_UNIMPLEMENTED;
+		return code;
+	}
+	std::error_code error;
+	fs::create_directories(inLocalCacheFolder, error);
+	fs::create_directories(inLocalFolder, error);
+	if (error)
+		return kLocalFailure;
+	// The local cache holds what the server's does, no more.
+	for (const auto& entry : fs::directory_iterator(inLocalCacheFolder, error)) {
+		std::string name = entry.path().filename().string();
+		if (remote.find(name) == remote.end())
+			fs::remove_all(entry.path(), error);
+	}
+	std::set<std::string> downloaded;
+	for (const auto& [name, info] : remote) {
+		if (!IsFileName(name))
+			continue;
+		std::string local = (fs::path(inLocalCacheFolder) / name).string();
+		if (IsCurrent(local, info))
+			continue;
+		if (int16_t code = DownloadFork(inSession, kFolderKindResourcesCache, name, false, local, info.GetTime()); code != 0)
+			return code;
+		downloaded.insert(name);
+		outResult.fDownloaded.push_back(name);
+	}
+	std::unique_ptr<VClientServerCache> description = OpenFolderCache(inLocalCacheFolder);
+	if (!description)
+		return kLocalFailure;
+	VCacheEntries entries;
+	description->ReadEntries(entries, true);
+	// Items that are no longer the server's go; each archive that came anew replaces its item.
+	std::set<std::string> items;
+	for (size_t i = 0; i < entries.size(); ++i)
+		if (IsFileName(entries.fNames[i]))
+			items.insert(entries.fNames[i]);
+	for (const auto& entry : fs::directory_iterator(inLocalFolder, error)) {
+		std::string name = entry.path().filename().string();
+		if (items.find(name) == items.end()) {
+			fs::remove_all(entry.path(), error);
+			outResult.fRemoved.push_back(name);
+		}
+	}
+	for (size_t i = 0; i < entries.size(); ++i) {
+		const std::string& name = entries.fNames[i];
+		const std::string& archive = entries.fArchives[i];
+		if (!IsFileName(name) || !IsFileName(archive))
+			continue;
+		fs::path item = fs::path(inLocalFolder) / name;
+		if (downloaded.find(archive) == downloaded.end() && fs::exists(fs::symlink_status(item)))
+			continue;
+		fs::remove_all(item, error);
+		VFileFolderUnStream unstream;
+		if (unstream.SetArchivePath((fs::path(inLocalCacheFolder) / archive).string(), true) != VE_OK || unstream.SetDestinationFolder(inLocalFolder) != VE_OK || unstream.Proceed(false) != VE_OK)
+			return kLocalFailure;
+		outResult.fExtracted.push_back(name);
+	}
+	for (const VXmlCSCacheDirectoryNode& folder : entries.fFolders)
+		(void)folder.CreateFolder(inLocalFolder);
+	return 0;
+}

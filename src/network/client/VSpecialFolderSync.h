@@ -1,0 +1,44 @@
+#pragma once
+
+// A client's copies of its server's special folders: listing a server folder (54), downloading
+// a file of it (58), and the synchronisation of the Resources folder through the server's
+// cache of it: the changed archives and "Cache.xml" downloaded into the local cache folder,
+// each changed item unpacked anew into the local folder, the items gone removed.
+
+#include "network/client/ServerLogin.h"
+#include "resources/VRemoteFileInfo.h"
+
+#include <string>
+#include <vector>
+
+// 0 and the map by name, or the request's error (outError its 64-bit form).
+int16_t ListRemoteFolder(VQzServerSession& inSession, int32_t inKind, RemoteFileMap& outFiles, ulmo::VError* outError = nullptr);
+// The fork into the file (written beside it, renamed over it at the end, given the time).
+int16_t DownloadFork(VQzServerSession& inSession, int32_t inKind, const std::string& inName, bool inResourceFork, const std::string& inDestination, const ulmo::VTime& inTime);
+
+// The file operations on a server folder: 0 (VE_OK), or the server's error (a path that
+// leaves its folder or goes through a link: VE_FOLDER_NOT_FOUND) or the request's.
+ulmo::VError ReadRemoteFile(VQzServerSession& inSession, int32_t inKind, const std::string& inName, std::string& outBytes);
+ulmo::VError WriteRemoteFile(VQzServerSession& inSession, int32_t inKind, const std::string& inName, const std::string& inBytes);
+// The local file's data fork in chunks of the size (the server acknowledges each).
+ulmo::VError UploadFile(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, const std::string& inLocalFile, int32_t inChunkSize);
+ulmo::VError DeleteRemoteFile(VQzServerSession& inSession, int32_t inKind, const std::string& inPath);
+ulmo::VError DeleteRemoteFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, bool inWithContents);
+ulmo::VError CreateRemoteFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inPath);
+ulmo::VError RenameRemoteFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, const std::string& inNewName);
+ulmo::VError RenameRemoteFile(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, const std::string& inNewName);
+ulmo::VError MoveRemoteFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, const std::string& inDestination);
+// The replace flag travels as 16 bits, as the server reads it.
+ulmo::VError MoveRemoteFile(VQzServerSession& inSession, int32_t inKind, const std::string& inPath, const std::string& inDestination, bool inReplace);
+
+struct VFolderSyncResult {
+	std::vector<std::string> fDownloaded;
+	std::vector<std::string> fExtracted;
+	std::vector<std::string> fRemoved;
+	// The server was building its cache: ask again.
+	bool fBusy = false;
+};
+
+// Kind 40 mirrored into the local folder through the local cache folder: 0, or the first
+// error (-1 for a local file that could not be written).
+int16_t SyncSpecialFolder(VQzServerSession& inSession, int32_t inKind, const std::string& inLocalFolder, const std::string& inLocalCacheFolder, VFolderSyncResult& outResult);

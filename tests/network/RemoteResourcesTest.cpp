@@ -1,0 +1,308 @@
+// A client's copy of its server's structure resources over a real connection: the designer's
+// changes reach the other clients as pushed actions, nobody else changes the structure, a
+// second opening receives only what changed, and resource requests whose sizes or numbers
+// their bodies do not hold are refused with the next request still served.
+
+#include "ServerFixture.h"
+
+#include "network/client/VRemoteStructure.h"
+#include "network/client/VSpecialFolderSync.h"
+#include "network/client/WireFrames.h"
+#include "network/server/VResourceRequestHandler.h"
+#include "network/server/VSpecialFolderRequests.h"
+#include "platform/base/VFile.h"
+#include "resources/CPseudoResClientServer.h"
+#include "resources/CPseudoResDBQz.h"
+#include "resources/CPseudoResManager.h"
+#include "resources/VResourceAction.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+using namespace ulmo;
+using nettest::ServerSession;
+
+namespace {
+
+constexpr ResType kTest = MakeOsType("TEST");
+constexpr ResType kForm = MakeOsType("FORM");
+
+std::string BytesOf(MemHandle inHandle)
+{
+	return inHandle ? std::string(*inHandle, size_t(GetMemHandleSize(inHandle))) : std::string("<null>");
+}
+
+int16_t AddTo(CPseudoResContainer* inContainer, ResType inType, sLONG inID, const std::string& inBytes, const char* inName = "")
+{
+	VResourceInfo info{ VString(inName), VTime::Now() };
+	return inContainer->AddResourceData(inBytes.data(), sLONG(inBytes.size()), inType, inID, &info, nullptr, false);
+}
+
+bool WaitUntil(const std::function<bool()>& inDone)
+{
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (!inDone()) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return true;
+}
+
+// One client: its own manager and cache folder.
+struct Client {
+	CPseudoResManager fManager;
+	std::unique_ptr<VRemoteStructure> fStructure;
+	CPseudoResClientServer* Container() const { return fStructure->GetContainer(); }
+};
+
+class RemoteResources : public ServerSession {
+protected:
+	void SetUp() override
+	{
+		ServerSession::SetUp();
+		VRefPtr<VFile> file(new VFile(VString(fFolder.Path("Server.QzB").c_str())), false);
+		fStore = fServerManager.CreateDBContainer(file.Get(), 0, 0, false);
+		ASSERT_NE(fStore, nullptr);
+		ASSERT_EQ(AddTo(fStore, kTest, 1, "one", "first"), 0);
+		ASSERT_EQ(AddTo(fStore, kTest, 2, "two", "second"), 0);
+		ASSERT_EQ(AddTo(fStore, kForm, 1, "form"), 0);
+		fServer->SetResourceStore(fStore);
+		// A server without a Resources folder: its clients copy an empty one.
+		fFolders.SetFolder(kFolderKindResources, fFolder.Path("Resources"));
+		fFolders.SetFolder(kFolderKindResourcesCache, fFolder.Path("Resources/Cache"));
+		fServer->SetSpecialFolders(&fFolders);
+	}
+	void TearDown() override
+	{
+		fServer->Stop();
+		fServer->SetResourceStore(nullptr);
+		fServer->SetSpecialFolders(nullptr);
+		if (fStore)
+			fStore->CloseAndDelete(true);
+		ServerSession::TearDown();
+	}
+
+	// Opened in a cache folder of the client's name.
+	int16_t Open(Client& ioClient, const char* inUser, const char* inPassword, const char* inCache)
+	{
+		::setenv("XDG_CACHE_HOME", fFolder.Path(inCache).c_str(), 1);
+		VRemoteStructureOptions options;
+		options.fLogin = Login(inUser, inPassword);
+		options.fDatabaseName = "Shop";
+		return VRemoteStructure::Open(options, ioClient.fManager, ioClient.fStructure);
+	}
+
+	// The raw reply to a request on the client's connection: its status and body.
+	static int16_t Ask(Client& inClient, int16_t inCode, const std::vector<uBYTE>& inBody, std::string* outReply = nullptr)
+	{
+		VQzClientRequest request(inClient.fStructure->GetSession().GetConnection(), inCode, false, false);
+		if (!inBody.empty())
+			(void)request.GetOutputStream()->PutData(inBody.data(), inBody.size());
+		(void)request.SendRequest();
+		if (outReply) {
+			auto* reply = static_cast<VPtrStream*>(request.GetReplyStream());
+			*outReply = std::string(static_cast<const char*>(reply->GetDataPtr()), reply->GetDataSize());
+		}
+		return request.GetErrorCode();
+	}
+
+	CPseudoResManager fServerManager;
+	CPseudoResDBQz* fStore = nullptr;
+	VSpecialFolders fFolders;
+};
+
+std::vector<uBYTE> Body(std::initializer_list<std::pair<const void*, size_t>> inParts)
+{
+	std::vector<uBYTE> body;
+	for (auto [data, size] : inParts)
+		body.insert(body.end(), static_cast<const uBYTE*>(data), static_cast<const uBYTE*>(data) + size);
+	return body;
+}
+
+} // namespace
+
+// Each change of the designer's lands on the server, in the designer's copy with the
+// server's stamp, and in the other client's copy through the pushed action.
+TEST_F(RemoteResources, TheDesignersChangesReachTheOtherClients)
+{
+	Client ann;
+	Client bob;
+	ASSERT_EQ(Open(ann, "ann", "secret", "cache-ann"), 0);
+	ASSERT_EQ(Open(bob, "bob", "other", "cache-bob"), 0);
+	EXPECT_EQ(ann.fStructure->GetCacheFolder().parent_path(), std::filesystem::path(fFolder.Path("cache-ann")) / "qz" / "ClientLocal");
+	EXPECT_EQ(bob.Container()->GetCurrentStamp(), fStore->GetCurrentStamp());
+	int16_t err = 0;
+	ASSERT_EQ(BytesOf(bob.Container()->GetResource(kTest, 1, &err)), "one");
+
+	const struct {
+		const char* fWhat;
+		std::function<int16_t(CPseudoResContainer*)> fChange;
+		ResType fType;
+		sLONG fID;
+		std::string fBytes; // as the other client then reads it
+		const char* fName;
+	} changes[] = {
+		{ "new bytes", [](CPseudoResContainer* c) { return c->SetResourceData(kTest, 1, "uno", 3, nullptr); }, kTest, 1, "uno", "first" },
+		{ "a new resource", [](CPseudoResContainer* c) { return AddTo(c, kTest, 3, "three", "third"); }, kTest, 3, "three", "third" },
+		{ "a new name", [](CPseudoResContainer* c) { return c->SetResourceName(kTest, 2, VString("deux")); }, kTest, 2, "two", "deux" },
+		{ "a removal", [](CPseudoResContainer* c) { return c->RemoveResource(kTest, 2); }, kTest, 2, "<null>", "" },
+		{ "a type removed", [](CPseudoResContainer* c) { return c->RemoveResourcesOfType(kForm); }, kForm, 1, "<null>", "" },
+	};
+	for (const auto& change : changes) {
+		uint64_t applied = bob.fStructure->GetAppliedActionCount();
+		ASSERT_EQ(change.fChange(ann.Container()), 0) << change.fWhat;
+		EXPECT_EQ(ann.Container()->GetCurrentStamp(), fStore->GetCurrentStamp()) << change.fWhat;
+		ASSERT_TRUE(WaitUntil([&] { return bob.fStructure->GetAppliedActionCount() > applied; })) << change.fWhat;
+		EXPECT_EQ(bob.Container()->GetCurrentStamp(), fStore->GetCurrentStamp()) << change.fWhat;
+		EXPECT_EQ(BytesOf(bob.Container()->GetResource(change.fType, change.fID, &err)), change.fBytes) << change.fWhat;
+		VString name;
+		(void)bob.Container()->GetResourceName(change.fType, change.fID, name);
+		EXPECT_EQ(name.ToUTF8(), change.fName) << change.fWhat;
+		EXPECT_EQ(BytesOf(fStore->GetResource(change.fType, change.fID, &err)), change.fBytes) << change.fWhat;
+	}
+	EXPECT_EQ(ann.fStructure->GetAppliedActionCount(), 0u) << "the designer is not told of its own changes";
+}
+
+// Any other user's change is refused with -9991 and leaves the server's store as it was.
+TEST_F(RemoteResources, OnlyTheDesignerChangesTheStructure)
+{
+	Client bob;
+	ASSERT_EQ(Open(bob, "bob", "other", "cache-bob"), 0);
+	sLONG stamp = fStore->GetCurrentStamp();
+	const std::function<int16_t(CPseudoResContainer*)> changes[] = {
+		[](CPseudoResContainer* c) { return c->SetResourceData(kTest, 1, "x", 1, nullptr); },
+		[](CPseudoResContainer* c) { return AddTo(c, kTest, 9, "nine"); },
+		[](CPseudoResContainer* c) { return c->SetResourceName(kTest, 1, VString("x")); },
+		[](CPseudoResContainer* c) { return c->RemoveResource(kTest, 1); },
+		[](CPseudoResContainer* c) { return c->RemoveResourcesOfType(kTest); },
+	};
+	for (const auto& change : changes)
+		EXPECT_EQ(change(bob.Container()), kReplyAccessDenied);
+	EXPECT_EQ(fStore->GetCurrentStamp(), stamp);
+	int16_t err = 0;
+	EXPECT_EQ(BytesOf(fStore->GetResource(kTest, 1, &err)), "one");
+	EXPECT_FALSE(fStore->HasResource(kTest, 9));
+	EXPECT_TRUE(bob.Container()->HasResource(kTest, 1)) << "the copy kept what the server kept";
+	// Reads and unique ids stay open to every user.
+	EXPECT_EQ(BytesOf(bob.Container()->GetResource(kTest, 2, &err)), "two");
+	EXPECT_GT(bob.Container()->GetUniqueID(kTest, &err), 0);
+	EXPECT_EQ(err, 0);
+}
+
+// A copy reopened is brought up to date by the changes alone: what it held and nobody changed
+// is read from it; request 8 with the copy's stamp and marker answers a few bytes where the
+// whole list of 300 resources takes several kilobytes.
+TEST_F(RemoteResources, ASecondOpeningReceivesOnlyTheChanges)
+{
+	for (sLONG id = 100; id < 400; ++id)
+		ASSERT_EQ(AddTo(fStore, kForm, id, "f"), 0);
+	{
+		Client ann;
+		ASSERT_EQ(Open(ann, "ann", "secret", "cache-ann"), 0);
+		int16_t err = 0;
+		ASSERT_EQ(BytesOf(ann.Container()->GetResource(kTest, 2, &err)), "two");
+	}
+	ASSERT_EQ(fStore->RemoveResource(kTest, 1), 0);
+	ASSERT_EQ(fStore->SetResourceData(kForm, 1, "changed", 7, nullptr), 0);
+
+	Client ann;
+	ASSERT_EQ(Open(ann, "ann", "secret", "cache-ann"), 0);
+	EXPECT_EQ(ann.Container()->GetCurrentStamp(), fStore->GetCurrentStamp());
+	EXPECT_FALSE(ann.Container()->HasResource(kTest, 1));
+	uint64_t before = fServer->GetRequestCount();
+	int16_t err = 0;
+	EXPECT_EQ(BytesOf(ann.Container()->GetResource(kTest, 2, &err)), "two");
+	EXPECT_EQ(fServer->GetRequestCount(), before) << "unchanged: read from the copy";
+	EXPECT_EQ(BytesOf(ann.Container()->GetResource(kForm, 1, &err)), "changed");
+	EXPECT_EQ(fServer->GetRequestCount(), before + 1) << "changed: fetched once";
+
+	int16_t number = 1;
+	sLONG stamp = ann.Container()->GetCurrentStamp() - 1;
+	sLONG8 marker = ann.Container()->GetCache()->GetServerMarker();
+	sLONG none = 0;
+	sLONG8 noMarker = 0;
+	std::string changes;
+	std::string whole;
+	ASSERT_EQ(Ask(ann, kResRequestSynchronize, Body({ { &number, 2 }, { &stamp, 4 }, { &marker, 8 } }), &changes), 0);
+	ASSERT_EQ(Ask(ann, kResRequestSynchronize, Body({ { &number, 2 }, { &none, 4 }, { &noMarker, 8 } }), &whole), 0);
+	EXPECT_LT(changes.size(), 100u);
+	EXPECT_EQ(changes[12], 1) << "valid";
+	EXPECT_GT(whole.size(), 300u * 12);
+	EXPECT_EQ(whole[12], 0) << "a copy of nothing is rebuilt";
+}
+
+// Sizes, numbers and lengths come from the peer: each that its body does not hold is refused,
+// nothing is stored, and the connection serves the next request.
+TEST_F(RemoteResources, MalformedResourceRequestsAreRefused)
+{
+	Client ann;
+	ASSERT_EQ(Open(ann, "ann", "secret", "cache-ann"), 0);
+	sLONG stamp = fStore->GetCurrentStamp();
+	int16_t number = 1;
+	int16_t wrongNumber = 2;
+	sLONG type = sLONG(kTest);
+	sLONG id = 50;
+	VPtrStream info;
+	ASSERT_EQ(info.OpenWriting(), VE_OK);
+	(void)info.PutValue(VString("n"), false);
+	(void)info.PutValue(VTime(), false);
+	ASSERT_EQ(info.CloseWriting(), VE_OK);
+	std::pair<const void*, size_t> infoPart{ info.GetDataPtr(), info.GetDataSize() };
+	sLONG pastTheBody = 1 << 30;
+	sLONG negative = -4;
+	sLONG four = 4;
+	const struct {
+		const char* fWhat;
+		int16_t fCode;
+		std::vector<uBYTE> fBody;
+	} requests[] = {
+		{ "size past the body", kResRequestAdd, Body({ { &number, 2 }, { &type, 4 }, { &id, 4 }, infoPart, { &pastTheBody, 4 }, { "abcd", 4 } }) },
+		{ "negative size", kResRequestAdd, Body({ { &number, 2 }, { &type, 4 }, { &id, 4 }, infoPart, { &negative, 4 } }) },
+		{ "size short of the body", kResRequestAdd, Body({ { &number, 2 }, { &type, 4 }, { &id, 4 }, infoPart, { &four, 4 }, { "abcdefgh", 8 } }) },
+		{ "another container", kResRequestAdd, Body({ { &wrongNumber, 2 }, { &type, 4 }, { &id, 4 }, infoPart, { &four, 4 }, { "abcd", 4 } }) },
+		{ "a cut name", kResRequestSetName, Body({ { &number, 2 }, { &type, 4 }, { &id, 4 }, { &pastTheBody, 4 } }) },
+		{ "no id", kResRequestFetch, Body({ { &number, 2 }, { &type, 4 } }) },
+		{ "no marker", kResRequestSynchronize, Body({ { &number, 2 }, { &stamp, 4 } }) },
+	};
+	for (const auto& request : requests) {
+		EXPECT_NE(Ask(ann, request.fCode, request.fBody), 0) << request.fWhat;
+		EXPECT_EQ(Ask(ann, kRequestNoOperation, {}), 0) << "served after " << request.fWhat;
+	}
+	EXPECT_EQ(fStore->GetCurrentStamp(), stamp);
+	EXPECT_FALSE(fStore->HasResource(kTest, 50));
+}
+
+// A file put into the server's Resources folder and told of (request 90) reaches the other
+// client's copy at its next idle turn, and the client that told too; nothing happens to a
+// client's copy before its own turn.
+TEST_F(RemoteResources, AFolderChangeToldReachesEveryCopyWhenIdle)
+{
+	Client ann;
+	Client bob;
+	ASSERT_EQ(Open(ann, "ann", "secret", "cache-ann"), 0);
+	ASSERT_EQ(Open(bob, "bob", "other", "cache-bob"), 0);
+	std::string local = fFolder.Path("new.txt");
+	{
+		std::ofstream file(local);
+		file << "fresh";
+	}
+	ASSERT_EQ(UploadFile(ann.fStructure->GetSession(), kFolderKindResources, "Texts/new.txt", local, 4), VE_OK);
+	ASSERT_EQ(ann.fStructure->NotifyFolderChanged(true), VE_OK);
+	for (Client* client : { &bob, &ann }) {
+		ASSERT_TRUE(WaitUntil([&] { return client->fStructure->GetPendingFolderChanges() > 0; }));
+		std::filesystem::path copy = client->fStructure->GetResourcesFolder() / "Texts" / "new.txt";
+		EXPECT_FALSE(std::filesystem::exists(copy)) << "not on the receiving thread";
+		ASSERT_EQ(client->fStructure->Idle(), 0);
+		EXPECT_EQ(client->fStructure->GetFolderUpdateCount(), 1u);
+		EXPECT_EQ(client->fStructure->GetPendingFolderChanges(), 0u);
+		std::ifstream file(copy);
+		EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()), "fresh");
+	}
+	ASSERT_EQ(bob.fStructure->Idle(), 0);
+	EXPECT_EQ(bob.fStructure->GetFolderUpdateCount(), 1u) << "nothing pending: no synchronisation";
+}
