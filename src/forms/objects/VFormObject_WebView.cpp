@@ -17,7 +17,6 @@
 #include "widgets/painters/VPictureData_Animator.h"
 
 #include "platform/base/VJSONArray.h"
-#include "platform/base/VMessage.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
@@ -174,24 +173,6 @@ void VWebDocument::CallBridge(const VString& inPayload, const VString& inPageURL
 		(void)Append(std::move(event));
 }
 
-// Runs, in the area's process, what the area's document holds, while the area lives.
-class VQzEvent_WebViewCheckEvents final : public VMessage {
-public:
-	explicit VQzEvent_WebViewCheckEvents(VWebDocument* inDocument)
-		: fDocument(inDocument)
-	{}
-
-protected:
-	void DoExecute() override
-	{
-		if (VFormObject_WebView* area = fDocument->GetOwner())
-			area->ProcessPendingWebEvents(true);
-	}
-
-private:
-	VRefPtr<VWebDocument> fDocument;
-};
-
 // --- The area
 
 VFormObject_WebView::VFormObject_WebView(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
@@ -236,7 +217,6 @@ void VFormObject_WebView::LoadEngine()
 	if (!fEngine)
 		return;
 	fDocument.Adopt(new VWebDocument(this));
-	fProcessTask = VTask::GetCurrent();
 	fEngine->SetCallback(fDocument.Get());
 	const VValueBag* settings = SettingsOf(record);
 	fURLVariable.Adopt(MakeNamedVariable(BagString(settings, "url")));
@@ -363,16 +343,11 @@ void VFormObject_WebView::ExecuteEvent(const VWebViewEvent& inEvent)
 
 void VFormObject_WebView::PostWebViewEvent(std::unique_ptr<VWebViewEvent> inEvent)
 {
-	if (!fDocument->Append(std::move(inEvent)) || !fProcessTask || fCheckPending.exchange(true))
+	// The area's process is woken once until it ran the queue: its idle pass, which only its
+	// own event wait makes, runs the events (never in the middle of one of its methods).
+	if (!fDocument->Append(std::move(inEvent)) || fCheckPending.exchange(true))
 		return;
-	VRefPtr<VMessage> check(new VQzEvent_WebViewCheckEvents(fDocument.Get()), false);
-	if (check->PostTo(fProcessTask) != VE_OK) {
-		fCheckPending.store(false);
-		return;
-	}
-	// A process waiting for its events takes its messages when woken.
-	if (fContext && fContext->GetProcessNumber() > 0)
-		ProcessEventsSlot().Get().WakeProcess(fContext->GetProcessNumber());
+	ProcessEventsSlot().Get().WakeProcess(fContext ? fContext->GetProcessNumber() : 0);
 }
 
 void VFormObject_WebView::ProcessPendingWebEvents(bool inClearPending)
@@ -496,7 +471,7 @@ void VFormObject_WebView::Idle()
 	if (!IsActivated())
 		return;
 	(void)RefreshAfterChange();
-	ProcessPendingWebEvents(false);
+	ProcessPendingWebEvents(true);
 	if (fDocument && fDocument->TakeDamage())
 		Invalidate();
 }

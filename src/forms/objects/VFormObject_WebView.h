@@ -25,10 +25,6 @@
 
 class VFormObject_WebView;
 
-namespace ulmo {
-class VTask;
-}
-
 // An engine notice waiting to run in the form's process: a form event (47 to 52) or a bridge
 // call (kind 0).
 struct VWebViewEvent {
@@ -105,11 +101,10 @@ public:
 	// text; a text that is no URL becomes a loading error (400, "bad request"). False when
 	// nothing changed or without an engine.
 	bool RefreshAfterChange();
-	// An engine notice or a bridge call queued, and the area's process told to run the queue
-	// soon (one check event until it ran, VQzEvent_WebViewCheckEvents), not only at its next
-	// idle.
+	// An engine notice or a bridge call queued, and the area's process woken (once until it
+	// ran the queue) so that its idle pass runs it soon.
 	void PostWebViewEvent(std::unique_ptr<VWebViewEvent> inEvent);
-	// Runs the waiting events in order (the check event clears its pending mark first). An
+	// Runs the waiting events in order (the idle pass clears the pending wake first). An
 	// event's method may close the form and with it the area: the run stops there.
 	void ProcessPendingWebEvents(bool inClearPending);
 	bool IsCheckPending() const { return fCheckPending.load(); }
@@ -169,8 +164,7 @@ private:
 	ulmo::VString fContentPageURL;
 	bool fAllowMethodAccess = false;
 	bool fLoaded = false;
-	// The task of the area's process, which the check events go to.
-	ulmo::VTask* fProcessTask = nullptr;
+	// The area's process was woken for the queue and has not run it yet.
 	std::atomic<bool> fCheckPending{ false };
 };
 

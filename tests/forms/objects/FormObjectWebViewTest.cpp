@@ -8,7 +8,7 @@
 #include "forms/objects/VFormObject_WebViewEngines.h"
 #include "widgets/painters/VI_Manager.h"
 
-#include "platform/base/VTask.h"
+#include "runtime/windows/WindowSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -82,33 +82,32 @@ TEST_F(FormObjectWebViewTest, NoticesWaitForTheIdleAndAClosedFormEndsTheRun)
 	EXPECT_TRUE(document->TakeFirst()) << "the second call stays unrun";
 }
 
-TEST_F(FormObjectWebViewTest, TheEnginesNoticesPostOneCheckEventThatRunsTheQueueInTheAreasProcess)
+// Counts the wakes of processes.
+class WakeCounter : public VNoProcessEvents {
+public:
+	void WakeProcess(sLONG) override { ++fWakes; }
+	int fWakes = 0;
+};
+
+TEST_F(FormObjectWebViewTest, TheEnginesNoticesWakeTheAreasProcessOnceUntilItsIdleRunsThem)
 {
+	WakeCounter counter;
+	StServiceInstaller<IProcessEvents> installed(ProcessEventsSlot(), &counter);
 	std::vector<VString> answers;
 	IWebViewCallback* callback = fEngine->GetCallback();
-	VTask* task = VTask::GetCurrent();
-	while (task->ExecuteMessages(false)) {
-	}
-	// A loading notice posts the check event; the calls after it share it.
+	// A loading notice wakes the process; the calls after it wait with it.
 	callback->OnBeginURLLoading();
-	EXPECT_TRUE(fArea->IsCheckPending());
+	EXPECT_EQ(counter.fWakes, 1);
 	for (int i = 0; i < 2; ++i)
 		callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VString& inAnswer) { answers.push_back(inAnswer); });
 	EXPECT_TRUE(answers.empty()) << "the engine's call only queues";
-	EXPECT_TRUE(fArea->IsCheckPending());
-	// One check event for both calls; it runs the notice and both calls.
-	EXPECT_TRUE(task->ExecuteMessages(false));
+	EXPECT_EQ(counter.fWakes, 1);
+	// The idle pass runs the notice and both calls; the next notice wakes it again.
+	fArea->Idle();
 	EXPECT_EQ(answers.size(), 2u);
-	EXPECT_FALSE(fArea->IsCheckPending());
-	EXPECT_FALSE(task->ExecuteMessages(false)) << "a second check event was posted";
 	EXPECT_FALSE(fArea->GetDocument()->TakeFirst());
-	// The next call posts the next one; with the area gone, it runs nothing.
-	callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VString& inAnswer) { answers.push_back(inAnswer); });
-	VRefPtr<VWebDocument> document(fArea->GetDocument());
-	fContext.reset();
-	EXPECT_TRUE(task->ExecuteMessages(false));
-	EXPECT_EQ(answers.size(), 2u);
-	EXPECT_TRUE(document->TakeFirst());
+	callback->OnEndURLLoading();
+	EXPECT_EQ(counter.fWakes, 2);
 }
 
 // The filter lists: "*" runs, the last matching pattern deciding, a pattern past the flags
