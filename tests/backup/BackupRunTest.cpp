@@ -8,6 +8,7 @@
 #include "backup/run/VBackupModule.h"
 #include "backup/run/VBackupPref.h"
 #include "backup/run/VBackupRun.h"
+#include "backup/run/VJournalExport.h"
 #include "backup/run/VRestoreRun.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
@@ -21,6 +22,7 @@
 #include "platform/engine/DBQzJournal.h"
 #include "platform/engine/DBQzJournalOperation.h"
 #include "support/CatalogFixture.h"
+#include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -340,6 +342,45 @@ TEST_F(BackupRunTest, AStoppedBackupLeavesNoArchiveAndTheJournalWhole)
 	SetBackupRunning(false);
 	EXPECT_EQ(GetBackupStatus(), kBackupStatusUnknown);
 	EXPECT_EQ(FileNames(Backups()).count("Base[0001].QZBK"), 0u);
+}
+
+TEST_F(BackupRunTest, TheExportKeepsElevenFieldsALineAndLeavesAnOldFileOnFailure)
+{
+	AddPeople(fContext.Get(), 2, "p");
+	ASSERT_EQ(fContext->StartTransaction(), VE_OK);
+	AddPeople(fContext.Get(), 2, "tx");
+	ASSERT_EQ(fContext->ValidateTransaction(), VE_OK);
+	VRefPtr<CDBQzTable> people(fBase->RetainTable(kPeople), false);
+	VRefPtr<CDBQzRecord> record = people->LoadRecord(fContext.Get(), 1, true).ValueOr(nullptr);
+	ASSERT_TRUE(record);
+	record->GetFieldValue(1).GetValue()->FromString(VString("a;b \"quoted\"\r\nsecond line"));
+	record->TouchField(1);
+	ASSERT_EQ(record->Save(), VE_OK);
+	const std::string out = Path("export.txt");
+	ASSERT_EQ(ExportJournal(Path("Base.journal"), out, fBase.Get(), 0, nullptr), VE_OK);
+	// Read back as CSV: the header's eleven fields on every line, the transaction's lines
+	// (between its start and validation) indented by one tab.
+	const std::string script = "import csv,sys\n"
+							   "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),delimiter=';'))\n"
+							   "for r in rows: print(len(r), r[0].count('\\t'), r[1], r[2], r[9].replace('\\r\\n','|'), sep=',')\n";
+	qztest::WriteFile(Path("read.py"), script);
+	qztest::CommandResult read = qztest::RunCommand("python3 " + qztest::Quote(Path("read.py")) + " " + qztest::Quote(out));
+	EXPECT_EQ(read.fOutput, "11,0,Action,Table,Value\n"
+							"11,0,Create record,People,p0 ; 0\n"
+							"11,0,Create record,People,p1 ; 1\n"
+							"11,0,Start transaction,,\n"
+							"11,1,Create record,People,tx0 ; 0\n"
+							"11,1,Create record,People,tx1 ; 1\n"
+							"11,0,Validate transaction,,\n"
+							"11,0,Modify record,People,a;b \"quoted\"|second line ; 1\n");
+	// A failed export leaves the file that was there.
+	const std::string before = ReadAll(out);
+	std::ofstream(Path("bad.journal"), std::ios::binary) << ReadAll(Path("Base.journal")) << "op 99 1 3\nabc\n";
+	EXPECT_EQ(ExportJournal(Path("bad.journal"), out, fBase.Get(), 0, nullptr), VE_DBQZ_JOURNAL_DAMAGED);
+	EXPECT_EQ(ExportJournal(Path("Base.journal"), out, fBase.Get(), 0, [](uLONG8 inDone) { return inDone == 3; }), VE_USER_ABORT);
+	EXPECT_EQ(ReadAll(out), before);
+	for (const std::string& name : FileNames(fFolder.GetPath()))
+		EXPECT_EQ(name.find("export.txt."), std::string::npos) << name; // no scratch file left
 }
 
 TEST_F(BackupRunTest, KeptSetsDropTheOldestSetWithItsSegmentsOnly)

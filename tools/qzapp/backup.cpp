@@ -9,6 +9,7 @@
 // qzapp restore ARCHIVE DEST [--integrate JOURNAL|QZBL ...]: the archive restored into DEST and
 //   the journals' later operations integrated into its data file.
 // qzapp journal list APP.QzB [JOURNAL]: the journal's operations, a JSON line each.
+// qzapp journal export APP.QzB OUT.txt [JOURNAL]: the operations as a semicolon-separated text.
 
 #include "QzAppBuild.h"
 
@@ -17,6 +18,7 @@
 #include "backup/run/VBackupJournal.h"
 #include "backup/run/VBackupModule.h"
 #include "backup/run/VBackupRun.h"
+#include "backup/run/VJournalExport.h"
 #include "backup/run/VRestoreRun.h"
 #include "platform/base/VFolder.h"
 #include "platform/engine/DBQzJournal.h"
@@ -341,11 +343,28 @@ std::string Quoted(const std::string& inText)
 int CommandJournal(const std::vector<std::string>& inArgs)
 {
 	StErrorContextInstaller errors(false);
-	if (inArgs.size() < 2 || inArgs.size() > 3 || inArgs[0] != "list") {
-		std::fputs("usage: qzapp journal list APP.QzB [JOURNAL]\n", stderr);
+	const bool exporting = !inArgs.empty() && inArgs[0] == "export";
+	if (inArgs.empty() || (exporting ? inArgs.size() < 3 || inArgs.size() > 4 : inArgs.size() < 2 || inArgs.size() > 3 || inArgs[0] != "list")) {
+		std::fputs("usage: qzapp journal list APP.QzB [JOURNAL] | export APP.QzB OUT.txt [JOURNAL]\n", stderr);
 		return 2;
 	}
-	std::string path = inArgs.size() > 2 ? Absolute(inArgs[2]) : DBQzJournal::DefaultPathFor(DefaultData(Absolute(inArgs[1])));
+	const size_t journalArg = exporting ? 3 : 2;
+	std::string path = inArgs.size() > journalArg ? Absolute(inArgs[journalArg]) : DBQzJournal::DefaultPathFor(DefaultData(Absolute(inArgs[1])));
+	if (exporting) {
+		const std::string structure = Absolute(inArgs[1]);
+		VRefPtr<CDBQzManager> manager;
+		manager.Adopt(CDBQzManager::RetainManager());
+		CDBQzDatabase* raw = nullptr;
+		VRefPtr<CDBQzDatabase> base;
+		if (manager->OpenDatabase(structure, std::string(), &raw, true) == VE_OK)
+			base.Adopt(raw); // names the tables; the export goes on without
+		VError err = ExportJournal(path, Absolute(inArgs[2]), base.Get(), 0, nullptr);
+		if (base)
+			base->Close();
+		if (err != VE_OK)
+			return qzapp::Fail("cannot export " + path + " (" + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")");
+		return 0;
+	}
 	DBQzJournal::Reader reader;
 	VError err = reader.Open(path);
 	if (err != VE_OK)

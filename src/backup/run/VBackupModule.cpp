@@ -116,13 +116,27 @@ void SetBackupStringSource(BackupStringSource inSource)
 	Module().fStrings = std::move(inSource);
 }
 
-VString GetBackupString(sLONG inItem, const char* inDefault)
+namespace {
+
+VString StringOfList(sLONG inList, sLONG inItem, const char* inDefault)
 {
 	VString text;
 	const BackupStringSource& source = Module().fStrings;
-	if (!source || !source(3100, inItem, text) || text.IsEmpty())
+	if (!source || !source(inList, inItem, text) || text.IsEmpty())
 		text = VString(inDefault);
 	return text;
+}
+
+} // namespace
+
+VString GetBackupString(sLONG inItem, const char* inDefault)
+{
+	return StringOfList(3100, inItem, inDefault);
+}
+
+VString GetBackupString3039(sLONG inItem, const char* inDefault)
+{
+	return StringOfList(3039, inItem, inDefault);
 }
 
 void GetBackupStatusText(VString& outText)

@@ -47,8 +47,10 @@ void GetBackupStatusText(VString& outText);
 // Where the module's texts come from: (list, item, out text), false when missing.
 using BackupStringSource = std::function<bool(sLONG, sLONG, VString&)>;
 void SetBackupStringSource(BackupStringSource inSource);
-// Item inItem of list 3100, or inDefault when the source has none.
+// Item inItem of list 3100 (3039: the journal's action labels), or inDefault when the
+// source has none.
 VString GetBackupString(sLONG inItem, const char* inDefault);
+VString GetBackupString3039(sLONG inItem, const char* inDefault);
 
 bool IsBackupRunning();
 void SetBackupRunning(bool inRunning);
