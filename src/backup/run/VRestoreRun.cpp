@@ -1,6 +1,8 @@
 #include "backup/run/VRestoreRun.h"
 
 #include "backup/archive/VArchiveStreamWrapper.h"
+#include "backup/run/VRestoreInfo.h"
+#include "platform/base/VTime.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VFile.h"
 #include "platform/engine/CDBQzDatabase.h"
@@ -51,6 +53,8 @@ VError RestoreArchive(const VString& inArchivePath, const VString& inDestination
 	outData.Clear();
 	std::vector<std::pair<std::string, std::string>> paths;
 	VError err = ExtractAll(inArchivePath.ToUTF8(), inDestination.ToUTF8(), paths);
+	if (err == VE_OK)
+		GetRestoreInfo().SetTime(VTime::Now());
 	for (const auto& [path, attributes] : paths) {
 		if (attributes == "StructFile")
 			outStructure = VString(path.c_str());
