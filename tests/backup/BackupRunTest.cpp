@@ -8,6 +8,7 @@
 #include "backup/run/VBackupModule.h"
 #include "backup/run/VBackupPref.h"
 #include "backup/run/VBackupRun.h"
+#include "backup/run/VBackupScheduler.h"
 #include "backup/run/VJournalExport.h"
 #include "backup/run/VRestoreRun.h"
 #include "platform/base/VFile.h"
@@ -66,6 +67,12 @@ struct RecordingHost : IBackupRunHost {
 	void StoreLastBackupPath(const VString& inPath) override { fStoredPaths.push_back(inPath.ToUTF8()); }
 	void RecordBackupCompletion(const VString&, const VString&, const VString&) override { ++fCompletions; }
 	bool ReportBackupProgress(sLONG inPhase, uLONG8, uLONG8) override { return fStop && inPhase == 2; }
+	std::vector<sLONG> fWaits;
+	bool WaitBeforeRetry(sLONG inSeconds) override
+	{
+		fWaits.push_back(inSeconds);
+		return fWaits.size() < 10;
+	}
 };
 
 constexpr sLONG kPeople = 1;
@@ -381,6 +388,48 @@ TEST_F(BackupRunTest, TheExportKeepsElevenFieldsALineAndLeavesAnOldFileOnFailure
 	EXPECT_EQ(ReadAll(out), before);
 	for (const std::string& name : FileNames(fFolder.GetPath()))
 		EXPECT_EQ(name.find("export.txt."), std::string::npos) << name; // no scratch file left
+}
+
+TEST_F(BackupRunTest, AScheduledBackupThatKeepsFailingIsTriedAgainThenGivenUp)
+{
+	VBackupSettings& settings = GetBackupPref()->GetSettings();
+	settings.SetDestinationFolderPath(VString("/proc/no-such-folder/"));
+	settings.SetFrequency(eBackupHourly);
+	settings.SetRetryDelaySeconds(0);
+	settings.SetRetryAtNextScheduledDate(0);
+	ASSERT_EQ(GetBackupPref()->Save(nullptr, true), VE_OK);
+	struct Case {
+		const char* fWhat;
+		bool fAbort;
+		sLONG fTries;
+		size_t fRuns;
+		size_t fWaits; // waits between the tries
+		sWORD fStatus;
+		bool fStarted;
+	};
+	const Case cases[] = {
+		{ "two tries, then given up", true, 2, 2, 1, kBackupStatusTriesExhausted, false },
+		{ "one try", true, 1, 1, 0, kBackupStatusTriesExhausted, false },
+		{ "never given up: tried until the application closes", false, 2, 10, 10, kBackupStatusNoDestination, true },
+	};
+	for (const Case& c : cases) {
+		settings.SetAbortIfBackupFails(c.fAbort ? 1 : 0);
+		settings.SetRetryCountBeforeAbort(c.fTries);
+		ASSERT_EQ(GetBackupPref()->Save(nullptr, true), VE_OK);
+		VBackupScheduler* scheduler = GetBackupScheduler();
+		ASSERT_TRUE(scheduler);
+		scheduler->Start();
+		ASSERT_TRUE(scheduler->IsBackupDue()) << c.fWhat;
+		RecordingHost host;
+		RunScheduledBackup(fBase.Get(), &host);
+		EXPECT_EQ(GetBackupStatus(), c.fStatus) << c.fWhat;
+		EXPECT_EQ(host.fShutdownValues.size(), c.fRuns) << c.fWhat;
+		// A delay of 0 seconds still waits one: no retry without a pause.
+		EXPECT_EQ(host.fWaits, std::vector<sLONG>(c.fWaits, 1)) << c.fWhat;
+		EXPECT_EQ(scheduler->IsStarted(), c.fStarted) << c.fWhat;
+	}
+	std::string log = ReadAll(fFolder.GetPath() / "Logs" / "Backup Journal[001].txt");
+	EXPECT_NE(log.find("Destination folder can not be created : /proc/no-such-folder/"), std::string::npos) << log;
 }
 
 TEST_F(BackupRunTest, KeptSetsDropTheOldestSetWithItsSegmentsOnly)

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <thread>
 #include <unistd.h>
 
 namespace ulmo {
@@ -382,6 +383,58 @@ void RunBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost)
 		inHost->RunShutdownMethod(startResult != 0 ? startResult : status);
 	gProgressHost = nullptr;
 	SetBackupRunning(false);
+}
+
+void RunScheduledBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost)
+{
+	VBackupScheduler* scheduler = GetBackupScheduler();
+	VBackupPref* pref = GetBackupPref();
+	if (!scheduler || !pref)
+		return;
+	const VBackupSettings& settings = pref->GetSettings();
+	const bool due = scheduler->IsBackupDue();
+	sLONG triesLeft = settings.GetRetryCountBeforeAbort();
+	for (;;) {
+		scheduler->NotifyBackupStarted();
+		const VTime start = scheduler->Now();
+		RunBackup(inBase, inHost);
+		scheduler->NotifyBackupEnded();
+		const sWORD status = GetBackupStatus();
+		if (status == 0 || status == kBackupStatusCancelled) {
+			scheduler->SetLastBackupTime(start);
+			break;
+		}
+		if (!due)
+			break; // a backup asked for, not scheduled: not tried again
+		if (settings.GetAbortIfBackupFails()) {
+			const bool exhausted = settings.GetRetryAtNextScheduledDate() ? scheduler->GetFailedAttemptCount() >= settings.GetRetryCountBeforeAbort() : --triesLeft <= 0;
+			if (exhausted) {
+				SetBackupStatus(kBackupStatusTriesExhausted);
+				scheduler->Stop();
+				scheduler->SetFailedAttemptCount(0);
+				if (VBackupJournal* log = GetBackupJournal()) {
+					VError written = log->LogSchedulerStopped();
+					(void)written;
+				}
+				break;
+			}
+		}
+		if (settings.GetRetryAtNextScheduledDate()) {
+			scheduler->IncrementFailedAttemptCount();
+			break;
+		}
+		// The delay is in seconds; none would retry a failing backup without a pause.
+		const sLONG seconds = std::max<sLONG>(settings.GetRetryDelaySeconds(), 1);
+		if (inHost ? !inHost->WaitBeforeRetry(seconds) : (std::this_thread::sleep_for(std::chrono::seconds(seconds)), false))
+			break;
+	}
+	if (GetBackupStatus() == 0 && !scheduler->IsStarted()) {
+		scheduler->Start();
+		if (VBackupJournal* log = GetBackupJournal()) {
+			VError written = log->LogSchedulerStarted();
+			(void)written;
+		}
+	}
 }
 
 } // namespace ulmo

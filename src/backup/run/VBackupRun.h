@@ -30,6 +30,9 @@ public:
 	// Phase 0 begin (total known), 1 begin undetermined, 2 progress, 3 end; true to stop the
 	// backup. The other processes run meanwhile.
 	virtual bool ReportBackupProgress(sLONG inPhase, uLONG8 inDone, uLONG8 inTotal) = 0;
+	// Waits before a failed backup is tried again, the other processes running meanwhile;
+	// false when the application closes (no more tries).
+	virtual bool WaitBeforeRetry(sLONG inSeconds) = 0;
 
 protected:
 	~IBackupRunHost() = default;
@@ -37,6 +40,10 @@ protected:
 
 // inHost may be null (no methods, no pseudo-resources, no progress).
 void RunBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost);
+// The backup process's body: the backup, tried again while it fails as the settings say (the
+// retry delay in seconds, at least one), until the tries are used up (status 1401, the
+// scheduler stopped) or a later slot is to retry. Needs the module's scheduler.
+void RunScheduledBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost);
 
 // The folder of the setting, made with its parents when missing; VE_FOLDER_NOT_FOUND when it
 // cannot be. outPath ends with "/".
