@@ -60,12 +60,10 @@ struct RecordingHost : IBackupRunHost {
 	sLONG fStartResult = 0;
 	std::vector<sLONG> fShutdownValues;
 	std::vector<std::string> fStoredPaths;
-	int fCompletions = 0;
 	bool fStop = false;
 	sLONG RunStartupMethod() override { return fStartResult; }
 	void RunShutdownMethod(sLONG inValue) override { fShutdownValues.push_back(inValue); }
 	void StoreLastBackupPath(const VString& inPath) override { fStoredPaths.push_back(inPath.ToUTF8()); }
-	void RecordBackupCompletion(const VString&, const VString&, const VString&) override { ++fCompletions; }
 	bool ReportBackupProgress(sLONG inPhase, uLONG8, uLONG8) override { return fStop && inPhase == 2; }
 	std::vector<sLONG> fWaits;
 	bool WaitBeforeRetry(sLONG inSeconds) override
@@ -152,7 +150,6 @@ TEST_F(BackupRunTest, AFullBackupHoldsTheFilesASoundSnapshotAndTheJournalSoFar)
 	EXPECT_EQ(FileNames(Backups()), (std::set<std::string>{ "Base[0000].QZBL", "Base[0001].QZBK" }));
 	EXPECT_EQ(CurrentSet(), 1);
 	EXPECT_EQ(host.fStoredPaths, std::vector<std::string>{ (Backups() / "Base[0001].QZBK").string() });
-	EXPECT_EQ(host.fCompletions, 1);
 	EXPECT_EQ(host.fShutdownValues, std::vector<sLONG>{ 0 });
 
 	// The archive's catalogue: the files by their names and attributes.

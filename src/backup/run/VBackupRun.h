@@ -26,7 +26,6 @@ public:
 	virtual void RunShutdownMethod(sLONG inValue) = 0;
 	// The last backup's path kept with the database ('LBKP').
 	virtual void StoreLastBackupPath(const VString& inArchivePath) = 0;
-	virtual void RecordBackupCompletion(const VString& inArchivePath, const VString& inStructurePath, const VString& inDataPath) = 0;
 	// Phase 0 begin (total known), 1 begin undetermined, 2 progress, 3 end; true to stop the
 	// backup. The other processes run meanwhile.
 	virtual bool ReportBackupProgress(sLONG inPhase, uLONG8 inDone, uLONG8 inTotal) = 0;
