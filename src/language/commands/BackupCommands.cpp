@@ -44,6 +44,11 @@ VBackupPref* BackupSettingsOf(CommandCallBlock& ioBlock)
 	if (!base)
 		return nullptr;
 	SetUpBackupSettings(VFilePath(VString(base->GetStructurePath().c_str())), VString(base->GetDataPath().c_str()));
+	// The module's texts in the host database's language.
+	SetBackupStringSource([](sLONG inList, sLONG inItem, VString& outText) {
+		VQzDatabase* host = VQzDatabase::GetHostDatabase();
+		return host && host->GetLocalizedString(inList, inItem, outText);
+	});
 	VBackupPref* pref = GetBackupPref();
 	if (pref && pref->Load(false) != VE_OK)
 		pref->ResetToDefaultsWithIncludes();
