@@ -22,6 +22,8 @@ set(QZ_FUZZ_RUNS_data_path_map 800)
 set(QZ_FUZZ_RUNS_shortcut_file 1500)
 set(QZ_FUZZ_RUNS_variable_document 800)
 set(QZ_FUZZ_RUNS_archive_read 800)
+# A scratch database is made for each input.
+set(QZ_FUZZ_RUNS_journal_integrate 300)
 set(QZ_FUZZ_SEED 1 CACHE STRING "The seed of CTest's libFuzzer runs")
 set(QZ_FUZZ_SECONDS 30 CACHE STRING "The most time CTest's run of a libFuzzer target may take")
 foreach(src ${fuzz_sources})
