@@ -40,12 +40,6 @@ namespace backup_run {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& inPath)
-{
-	std::ifstream in(inPath, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::set<std::string> FileNames(const fs::path& inFolder)
 {
 	std::set<std::string> names;
@@ -120,6 +114,21 @@ protected:
 			ASSERT_EQ(record->Save(), VE_OK);
 		}
 	}
+	void AddPeopleInTransaction(int inCount, const std::string& inName, bool inValidate)
+	{
+		ASSERT_EQ(fContext->StartTransaction(), VE_OK);
+		AddPeople(fContext.Get(), inCount, inName);
+		ASSERT_EQ(inValidate ? fContext->ValidateTransaction() : fContext->CancelTransaction(), VE_OK);
+	}
+	void Rename(sLONG inRecord, const char* inName)
+	{
+		VRefPtr<CDBQzTable> people(fBase->RetainTable(kPeople), false);
+		VRefPtr<CDBQzRecord> record = people->LoadRecord(fContext.Get(), inRecord, true).ValueOr(nullptr);
+		ASSERT_TRUE(record);
+		record->GetFieldValue(1).GetValue()->FromString(VString(inName));
+		record->TouchField(1);
+		ASSERT_EQ(record->Save(), VE_OK);
+	}
 	std::string Rows(const std::string& inData) const { return qztest::RunSQLite3(inData, "SELECT rowid, * FROM t1 ORDER BY rowid;"); }
 	fs::path Backups() const { return fFolder.GetPath() / "Backups"; }
 	sLONG CurrentSet() const { return GetBackupPref()->GetSettings().GetCurrentBackupSet(); }
@@ -178,7 +187,7 @@ TEST_F(BackupRunTest, AFullBackupHoldsTheFilesASoundSnapshotAndTheJournalSoFar)
 	EXPECT_EQ(JournalOperations(Path("Base.journal")), 0u);
 
 	// The backup journal's entry names the three default attachments, none found.
-	std::string log = ReadAll(fFolder.GetPath() / "Logs" / "Backup Journal[001].txt");
+	std::string log = qztest::ReadFile(fFolder.GetPath() / "Logs" / "Backup Journal[001].txt");
 	size_t missing = 0;
 	for (size_t at = log.find(" [NOT FOUND]"); at != std::string::npos; at = log.find(" [NOT FOUND]", at + 1))
 		++missing;
@@ -206,19 +215,11 @@ TEST_F(BackupRunTest, TheLaterOperationsIntegrateIntoTheRestoredDataFile)
 	ASSERT_EQ(GetBackupStatus(), 0);
 	// Creations alone and in a transaction, a change, a deletion, a cancelled transaction.
 	AddPeople(fContext.Get(), 20, "after");
-	ASSERT_EQ(fContext->StartTransaction(), VE_OK);
-	AddPeople(fContext.Get(), 30, "tx");
-	ASSERT_EQ(fContext->ValidateTransaction(), VE_OK);
-	ASSERT_EQ(fContext->StartTransaction(), VE_OK);
-	AddPeople(fContext.Get(), 5, "undone");
-	ASSERT_EQ(fContext->CancelTransaction(), VE_OK);
+	AddPeopleInTransaction(30, "tx", true);
+	AddPeopleInTransaction(5, "undone", false);
+	Rename(3, "a;b\nsecond line");
 	VRefPtr<CDBQzTable> people(fBase->RetainTable(kPeople), false);
 	{
-		VRefPtr<CDBQzRecord> record = people->LoadRecord(fContext.Get(), 3, true).ValueOr(nullptr);
-		ASSERT_TRUE(record);
-		record->GetFieldValue(1).GetValue()->FromString(VString("a;b\nsecond line"));
-		record->TouchField(1);
-		ASSERT_EQ(record->Save(), VE_OK);
 		VRefPtr<CDBQzRecord> gone = people->LoadRecord(fContext.Get(), 7, true).ValueOr(nullptr);
 		ASSERT_TRUE(gone);
 		ASSERT_EQ(people->DeleteRecord(gone.Get()), VE_OK);
@@ -248,7 +249,7 @@ TEST_F(BackupRunTest, TheLaterOperationsIntegrateIntoTheRestoredDataFile)
 	std::string damaged = Path("Damaged.journal");
 	fs::copy_file(Path("Base.journal"), damaged);
 	{
-		std::string bytes = ReadAll(damaged);
+		std::string bytes = qztest::ReadFile(damaged);
 		size_t last = bytes.rfind("op ");
 		ASSERT_NE(last, std::string::npos);
 		size_t body = bytes.find('\n', last) + 1;
@@ -334,7 +335,7 @@ TEST_F(BackupRunTest, AStoppedBackupLeavesNoArchiveAndTheJournalWhole)
 	}
 	AddPeople(fContext.Get(), 1, "q");
 	EXPECT_EQ(JournalOperations(Path("Base.journal")), 41u);
-	std::string log = ReadAll(fFolder.GetPath() / "Logs" / "Backup Journal[001].txt");
+	std::string log = qztest::ReadFile(fFolder.GetPath() / "Logs" / "Backup Journal[001].txt");
 	size_t cancelled = 0;
 	for (size_t at = log.find("Backup canceled by user."); at != std::string::npos; at = log.find("Backup canceled by user.", at + 1))
 		++cancelled;
@@ -351,15 +352,8 @@ TEST_F(BackupRunTest, AStoppedBackupLeavesNoArchiveAndTheJournalWhole)
 TEST_F(BackupRunTest, TheExportKeepsElevenFieldsALineAndLeavesAnOldFileOnFailure)
 {
 	AddPeople(fContext.Get(), 2, "p");
-	ASSERT_EQ(fContext->StartTransaction(), VE_OK);
-	AddPeople(fContext.Get(), 2, "tx");
-	ASSERT_EQ(fContext->ValidateTransaction(), VE_OK);
-	VRefPtr<CDBQzTable> people(fBase->RetainTable(kPeople), false);
-	VRefPtr<CDBQzRecord> record = people->LoadRecord(fContext.Get(), 1, true).ValueOr(nullptr);
-	ASSERT_TRUE(record);
-	record->GetFieldValue(1).GetValue()->FromString(VString("a;b \"quoted\"\r\nsecond line"));
-	record->TouchField(1);
-	ASSERT_EQ(record->Save(), VE_OK);
+	AddPeopleInTransaction(2, "tx", true);
+	Rename(1, "a;b \"quoted\"\r\nsecond line");
 	const std::string out = Path("export.txt");
 	ASSERT_EQ(ExportJournal(Path("Base.journal"), out, fBase.Get(), 0, nullptr), VE_OK);
 	// Read back as CSV: the header's eleven fields on every line, the transaction's lines
@@ -378,11 +372,11 @@ TEST_F(BackupRunTest, TheExportKeepsElevenFieldsALineAndLeavesAnOldFileOnFailure
 							"11,0,Validate transaction,,\n"
 							"11,0,Modify record,People,a;b \"quoted\"|second line ; 1\n");
 	// A failed export leaves the file that was there.
-	const std::string before = ReadAll(out);
-	std::ofstream(Path("bad.journal"), std::ios::binary) << ReadAll(Path("Base.journal")) << "op 99 1 3\nabc\n";
+	const std::string before = qztest::ReadFile(out);
+	std::ofstream(Path("bad.journal"), std::ios::binary) << qztest::ReadFile(Path("Base.journal")) << "op 99 1 3\nabc\n";
 	EXPECT_EQ(ExportJournal(Path("bad.journal"), out, fBase.Get(), 0, nullptr), VE_DBQZ_JOURNAL_DAMAGED);
 	EXPECT_EQ(ExportJournal(Path("Base.journal"), out, fBase.Get(), 0, [](uLONG8 inDone) { return inDone == 3; }), VE_USER_ABORT);
-	EXPECT_EQ(ReadAll(out), before);
+	EXPECT_EQ(qztest::ReadFile(out), before);
 	for (const std::string& name : FileNames(fFolder.GetPath()))
 		EXPECT_EQ(name.find("export.txt."), std::string::npos) << name; // no scratch file left
 }
@@ -425,7 +419,7 @@ TEST_F(BackupRunTest, AScheduledBackupThatKeepsFailingIsTriedAgainThenGivenUp)
 		EXPECT_EQ(host.fWaits, std::vector<sLONG>(c.fWaits, 1)) << c.fWhat;
 		EXPECT_EQ(scheduler->IsStarted(), c.fStarted) << c.fWhat;
 	}
-	std::string log = ReadAll(fFolder.GetPath() / "Logs" / "Backup Journal[001].txt");
+	std::string log = qztest::ReadFile(fFolder.GetPath() / "Logs" / "Backup Journal[001].txt");
 	EXPECT_NE(log.find("Destination folder can not be created : /proc/no-such-folder/"), std::string::npos) << log;
 }
 

@@ -144,14 +144,21 @@ void BackupStart(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, GetBackupStatus() == 0 ? 1 : 0);
 }
 
+// The selector of an information command, which acts only with its three parameters.
+bool ReadSelector(CommandCallBlock& ioBlock, int32_t& outSelector)
+{
+	if (ioBlock.count != 3)
+		return false;
+	outSelector = GetParamLong(ioBlock, 1);
+	return !HasPendingLanguageError(ioBlock);
+}
+
 // 888: by selector, 0 the last backup's date and time, 2 the status code and its text, 4 the
 // next scheduled backup; only with its three parameters.
 void BackupInfoGet(CommandCallBlock& ioBlock)
 {
-	if (ioBlock.count != 3)
-		return;
-	const int32_t selector = GetParamLong(ioBlock, 1);
-	if (HasPendingLanguageError(ioBlock))
+	int32_t selector = 0;
+	if (!ReadSelector(ioBlock, selector))
 		return;
 	VBackupPref* pref = BackupSettingsOf(ioBlock);
 	switch (selector) {
@@ -182,10 +189,8 @@ void BackupInfoGet(CommandCallBlock& ioBlock)
 // 889: 0 the last restore's date and time, 2 the code 0 and an empty text.
 void RestoreInfoGet(CommandCallBlock& ioBlock)
 {
-	if (ioBlock.count != 3)
-		return;
-	const int32_t selector = GetParamLong(ioBlock, 1);
-	if (HasPendingLanguageError(ioBlock))
+	int32_t selector = 0;
+	if (!ReadSelector(ioBlock, selector))
 		return;
 	if (selector == 0) {
 		SetDateAndTime(ioBlock, GetRestoreInfo().GetTime());

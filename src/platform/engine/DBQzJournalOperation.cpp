@@ -1,9 +1,11 @@
 #include "platform/engine/DBQzJournalOperation.h"
 
+#include "platform/base/VString.h"
 #include "platform/engine/DBQzErrors.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
