@@ -46,6 +46,9 @@ TEST_F(BackupCommands, ABackupStartedByAMethodIsMadeAndReported)
 		{ "Backup", "backup_start\nSay(\"backup \"+value_to_text(OK=1))\nvariable_declare_long($s)\nvariable_declare_text($x)\nbackup_info_get(2;$s;$x)\nSay(value_to_text($s)+\" \"+$x)\n" },
 		{ "Add", "For ($i;1;12)\nAdd_customer(\"Later \"+value_to_text($i);True)\nEnd for\n" },
 		{ "Catch", "<>err:=Error\n" },
+		{ "Restore", "restore_run($1;$2)\nSay(\"restored \"+value_to_text(OK=1)+\" \"+Document)\n"
+					 "variable_declare_date($d)\nvariable_declare_time($t)\nrestore_info_get(0;$d;$t)\nSay(\"when \"+value_to_text($d=date_today))\n"
+					 "restore_run\nSay(\"asked \"+value_to_text(OK=1)+\" [\"+Document+\"]\")\n" },
 		{ "Obsolete", "error_method_set(\"Catch\")\nOK:=1\njournal_obsolete_927\nSay(\"927 \"+value_to_text(OK=1)+\" \"+value_to_text(<>err))\n<>err:=0\nOK:=1\njournal_obsolete_1312\nSay(\"1312 \"+value_to_text(OK=1)+\" \"+value_to_text(<>err))\n" },
 		{ "Export", "journal_export(temporary_folder_path)\nSay(\"export \"+value_to_text(OK=1)+\" \"+Document)\n"
 					"journal_export(\"" + std::string("/proc/no/such/folder/") + "\")\nSay(\"refused \"+value_to_text(OK=1))\n" },
@@ -90,6 +93,13 @@ TEST_F(BackupCommands, ABackupStartedByAMethodIsMadeAndReported)
 	EXPECT_EQ(text.rfind("Operation;Action;Table;PrimaryKey;Process;Size;Date;Hour;User;Value;Records\r\n", 0), 0u);
 	EXPECT_NE(text.find(";Create record;Customers;"), std::string::npos);
 	fs::remove(fs::temp_directory_path() / "JournalExport.txt");
+
+	// A restore by the command into a folder of the user's, then one whose archive dialog is
+	// cancelled (no display here answers it).
+	const fs::path chosen = shop.GetFolder() / "chosen";
+	MethodRun restored2 = shop.Run("Restore " + Quote(package + "/Shop[0002].QZBK") + " " + Quote(chosen.string()));
+	EXPECT_EQ(restored2.fSaid, (Lines{ "restored True " + chosen.string() + "/", "when True", "asked False []" })) << restored2.fOutput;
+	EXPECT_EQ(RunSQLite3((chosen / "Shop.QzD").string(), "SELECT count(*) FROM t1 WHERE f2 LIKE 'Later %';"), "12\n");
 
 	EXPECT_EQ(shop.Run("Obsolete").fSaid, (Lines{ "927 False 1412", "1312 False 1412" }));
 }

@@ -16,7 +16,6 @@ const CommandRow kUnwrittenRows[] = {
 	{ 772 }, { 773 },
 	{ 782, &EmptyCommandBody, 0 }, { 790 },
 	{ 792 }, { 799 },
-	{ 918 },
 	{ 937 }, { 939 }, { 987, nullptr, kCommandPreemptive }, { 988 },
 	{ 992, nullptr, kCommandPreemptive }, { 1008 },
 	{ 1017 }, { 1018 }, { 1047 }, { 1054 }, { 1055 }, { 1056 },
