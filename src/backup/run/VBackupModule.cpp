@@ -81,24 +81,9 @@ void ReleaseBackupModule()
 	module.fDataPath.Clear();
 }
 
-void ReleaseBackupSettings()
-{
-	BackupModule& module = Module();
-	module.fPref.reset();
-	SetBackupScheduler(nullptr);
-	module.fScheduler.reset();
-	module.fStructurePath = VFilePath();
-	module.fDataPath.Clear();
-}
-
 VBackupPref* GetBackupPref()
 {
 	return Module().fPref.get();
-}
-
-void GetBackupSettingsFilePath(const VFilePath& inStructurePath, VFilePath& outPath)
-{
-	outPath = VBackupPref(inStructurePath, VString()).GetSettingsFilePath();
 }
 
 sWORD GetBackupStatus()

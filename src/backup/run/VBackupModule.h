@@ -32,12 +32,8 @@ constexpr sWORD kBackupStatusArchiveFailed = 1409;
 void SetUpBackupSettings(const VFilePath& inStructurePath, const VString& inDataPath);
 // Settings, journal and scheduler go, in that order.
 void ReleaseBackupModule();
-// Settings and scheduler go; the journal stays.
-void ReleaseBackupSettings();
 // The module's settings (null before a set-up).
 VBackupPref* GetBackupPref();
-// "Preferences/Backup/Backup.xml" beside the structure file.
-void GetBackupSettingsFilePath(const VFilePath& inStructurePath, VFilePath& outPath);
 
 sWORD GetBackupStatus();
 void SetBackupStatus(sWORD inStatus);

@@ -64,8 +64,7 @@ std::string TwoDigits(int inValue, int inWidth = 2)
 	return text;
 }
 
-} // namespace
-
+// The label of list 3039 for an operation's kind ("" for a kind without one).
 VString GetJournalActionLabel(uLONG inKind)
 {
 	for (const ActionLabel& label : kActionLabels)
@@ -74,6 +73,7 @@ VString GetJournalActionLabel(uLONG inKind)
 	return VString();
 }
 
+// One field as the export writes it.
 std::string QuoteExportField(const std::string& inField)
 {
 	if (inField.find_first_of(";\"\r\n") == std::string::npos)
@@ -87,6 +87,7 @@ std::string QuoteExportField(const std::string& inField)
 	return quoted + "\"";
 }
 
+// The eleven fields of an operation, joined.
 std::string FormatExportLine(const DBQzJournal::Operation& inOperation, CDBQzDatabase* inBase, sLONG inLevel)
 {
 	std::string table;
@@ -124,6 +125,8 @@ std::string FormatExportLine(const DBQzJournal::Operation& inOperation, CDBQzDat
 		line += (i ? ";" : "") + QuoteExportField(fields[i]);
 	return line;
 }
+
+} // namespace
 
 VError ExportJournal(const std::string& inJournalPath, const std::string& inDestination, CDBQzDatabase* inBase, uLONG8 inFirst, const std::function<bool(uLONG8)>& inProgress)
 {

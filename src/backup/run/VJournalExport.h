@@ -12,20 +12,10 @@
 
 class CDBQzDatabase;
 
-namespace DBQzJournal {
-struct Operation;
-}
-
 namespace ulmo {
 
-// The label of list 3039 for an operation's kind ("" for a kind without one).
-VString GetJournalActionLabel(uLONG inKind);
-// One field as the export writes it.
-std::string QuoteExportField(const std::string& inField);
-// The eleven fields of an operation, joined; inBase (may be null) names its table.
-std::string FormatExportLine(const DBQzJournal::Operation& inOperation, CDBQzDatabase* inBase, sLONG inLevel);
-
-// Exports the journal's operations from inFirst (0: all) into the file, written beside it
+// Exports the journal's operations from inFirst (0: all) into the file (inBase, may be null,
+// names their tables), written beside it
 // and renamed over it at the end: a failed or stopped export leaves a file that was there
 // as it was. inProgress (may be null) is told (done, total operations read so far) and
 // answers true to stop (VE_USER_ABORT). VE_DBQZ_JOURNAL_DAMAGED for a damaged operation.

@@ -64,8 +64,6 @@ public:
 	// The next operation: false at the end (a last one cut short ends it); *outError is
 	// VE_DBQZ_JOURNAL_DAMAGED for a damaged one, after which reading ends.
 	bool Next(Operation& outOperation, ulmo::VError* outError);
-	ulmo::uLONG8 GetPosition() { return fIn ? ulmo::uLONG8(fIn.tellg()) : 0; }
-	ulmo::uLONG8 GetLength() const { return fLength; }
 
 private:
 	std::ifstream fIn;
