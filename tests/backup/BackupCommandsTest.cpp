@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <random>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace qztest;
 
@@ -113,6 +119,58 @@ TEST_F(BackupCommands, AStartMethodAnsweringNonZeroCancelsTheBackup)
 	EXPECT_EQ(backup.fSaid, (Lines{ "shutdown 1", "backup False", "1406 Backup canceled by user." })) << backup.fOutput;
 	for (const auto& entry : fs::directory_iterator(shop.GetPackage()))
 		EXPECT_EQ(entry.path().extension().string().rfind(".QZB", 0), std::string::npos) << entry.path();
+}
+
+// The current backup set the settings file records.
+int CurrentBackupSet(const std::string& inStructure)
+{
+	CommandResult settings = RunCommand(std::string(QZ_QZAPP_PATH) + " backup settings " + Quote(inStructure));
+	size_t at = settings.fOutput.find("\"current_backup_set\":");
+	return at == std::string::npos ? -1 : std::atoi(settings.fOutput.c_str() + at + 21);
+}
+
+TEST_F(BackupCommands, ABackupKilledAnywhereLeavesTheApplicationWhole)
+{
+	ShopApplication shop({});
+	const std::string structure = shop.GetStructure();
+	const std::string package = shop.GetPackage().string();
+	const std::string load = std::string(".load ") + QZ_COLLATION_EXTENSION;
+	CommandResult filled = RunCommand("sqlite3 -cmd " + Quote(load) + " " + Quote(shop.GetData()) + " " + Quote("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c LIMIT 150000) INSERT INTO t1(f1, f2, f3) SELECT i, 'customer ' || i, hex(randomblob(100)) FROM c;"));
+	ASSERT_EQ(filled.fStatus, 0) << filled.fOutput;
+	const std::string rows = RunSQLite3(shop.GetData(), "SELECT count(*), sum(f1) FROM t1;");
+	Qzapp("backup journal " + Quote(structure) + " --next " + Quote(package + "/Shop.journal"));
+	const auto start = std::chrono::steady_clock::now();
+	Qzapp("backup run " + Quote(structure));
+	const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+	std::mt19937 random(157);
+	for (int kill = 0; kill < 10; ++kill) {
+		const int before = CurrentBackupSet(structure);
+		const int delay = int(random() % uint32_t(took * 2 + 1)); // some backups end before their kill
+		pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0) {
+			execl(QZ_QZAPP_PATH, "qzapp", "backup", "run", structure.c_str(), static_cast<char*>(nullptr));
+			_exit(127);
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+		::kill(child, SIGKILL);
+		int status = 0;
+		waitpid(child, &status, 0);
+		const std::string at = "killed after " + std::to_string(delay) + " ms";
+		EXPECT_EQ(RunCommand("sqlite3 -cmd " + Quote(load) + " " + Quote(shop.GetData()) + " 'PRAGMA integrity_check;' 2>&1").fOutput, "ok\n") << at;
+		EXPECT_EQ(RunSQLite3(shop.GetData(), "SELECT count(*), sum(f1) FROM t1;"), rows) << at;
+		CommandResult opened = RunCommand(std::string(QZ_QZAPP_PATH) + " open " + Quote(structure) + " 2>&1");
+		EXPECT_EQ(opened.fStatus, 0) << at << "\n" << opened.fOutput;
+		EXPECT_NE(opened.fOutput.find("journal: attached Shop.journal"), std::string::npos) << at << "\n" << opened.fOutput;
+		// The set moves only for an archive that reads whole.
+		const int after = CurrentBackupSet(structure);
+		EXPECT_TRUE(after == before || after == before + 1) << at;
+		if (after == before + 1) {
+			char name[32];
+			std::snprintf(name, sizeof(name), "/Shop[%04d].QZBK", after);
+			EXPECT_EQ(RunCommand(std::string(QZ_QZAPP_PATH) + " archive list " + Quote(package + name) + " >/dev/null 2>&1").fStatus, 0) << at;
+		}
+	}
 }
 
 } // namespace backup_commands
