@@ -31,15 +31,6 @@ sqlite3 -cmd ".load $COLLATION" "$APP/Shop.QzD" \
    PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
 echo "data file: $(du -m "$APP/Shop.QzD" | cut -f1) MiB"
 
-ratio() { # json label target: qzapp's mean over the peer's
-  python3 - "$1" "$2" "$3" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-ours, peer = results[0]["mean"], results[1]["mean"]
-print("%-58s qzapp %7.2f s  peer %7.2f s  %.2fx (target %sx)" % (sys.argv[2], ours, peer, ours / peer, sys.argv[3]))
-PY
-}
-
 cd "$WORK"
 settings() { "$QZAPP" backup settings "$APP/Shop.QzB" --set compression="$1" --set set_number=1 --save >/dev/null; }
 settings 0
@@ -73,7 +64,14 @@ hyperfine --runs "$RUNS" --export-json j.json \
   "$QZAPP journal list $APP/Shop.QzB $WORK/big.journal > /dev/null" \
   "sqlite3 -csv $APP/Shop.QzD 'select * from t1 limit $OPERATIONS' > /dev/null" >/dev/null
 
-ratio b0.json "backup run -c0 vs sqlite3 .backup + tar cf" 1.5
-ratio b1.json "backup run -c1 vs sqlite3 .backup + tar | gzip -1" 1.5
-ratio r1.json "restore vs tar xzf" 1.5
-ratio j.json "journal list ($OPERATIONS ops) vs sqlite3 -csv" 3
+# qzapp's mean over the peer's, each pair against its target.
+python3 - "$OPERATIONS" <<'PY'
+import json, sys
+pairs = [("b0.json", "backup run -c0 vs sqlite3 .backup + tar cf", 1.5),
+         ("b1.json", "backup run -c1 vs sqlite3 .backup + tar | gzip -1", 1.5),
+         ("r1.json", "restore vs tar xzf", 1.5),
+         ("j.json", "journal list (%s ops) vs sqlite3 -csv" % sys.argv[1], 3)]
+for name, label, target in pairs:
+    ours, peer = (r["mean"] for r in json.load(open(name))["results"])
+    print("%-58s qzapp %7.2f s  peer %7.2f s  %.2fx (target %sx)" % (label, ours, peer, ours / peer, target))
+PY
