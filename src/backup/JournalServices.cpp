@@ -37,6 +37,23 @@ VError RecordJournalProperties(CDBQzDatabase* inBase, const std::string& inJourn
 
 } // namespace
 
+VError RecordJournalPath(CDBQzDatabase* inBase, const std::string& inJournalPath)
+{
+	return RecordJournalProperties(inBase, inJournalPath);
+}
+
+VError AttachRecordedJournal(CDBQzDatabase* inBase)
+{
+	VRefPtr<VValueBag> properties(inBase->RetainDataExtraProperties(), false);
+	const VValueBag* journal = properties ? properties->GetUniqueElement(kJournalElement) : nullptr;
+	if (!journal || !journal->GetBoolOrDefault(kJournalEnabled, false))
+		return VE_OK;
+	std::string stored = journal->GetStringOrDefault("filepath", VString()).ToUTF8();
+	if (stored.rfind("./", 0) == 0)
+		stored = (fs::path(inBase->GetDataPath()).parent_path() / stored.substr(2)).string();
+	return inBase->AttachJournal(stored.empty() ? DBQzJournal::DefaultPathFor(inBase->GetDataPath()) : stored, inBase->GetDataUUID());
+}
+
 VError EnableJournal(CDBQzDatabase* inBase, const std::string& inJournalPath)
 {
 	if (!inBase || !inBase->HasDataFile())

@@ -16,3 +16,10 @@ class CDBQzDatabase;
 // another data file's journal, VE_DBQZ_JOURNAL_NOT_FOUND for a file that is no journal).
 // VE_DBQZ_NO_DATA_FILE without data file.
 [[nodiscard]] ulmo::VError EnableJournal(CDBQzDatabase* inBase, const std::string& inJournalPath);
+
+// Records the journal's path in the data file's properties ("journal_file"), the element's
+// other attributes kept, journaling marked on.
+[[nodiscard]] ulmo::VError RecordJournalPath(CDBQzDatabase* inBase, const std::string& inJournalPath);
+// Attaches the journal the data file's properties name ("./NAME" beside the data file), when
+// journaling is recorded as on; VE_OK and nothing done when it is off.
+[[nodiscard]] ulmo::VError AttachRecordedJournal(CDBQzDatabase* inBase);

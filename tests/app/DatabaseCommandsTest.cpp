@@ -226,17 +226,17 @@ TEST_F(DatabaseCommands, TheJournalStartsOnTheFileAndStops)
 	std::string journal = (sShop->GetPackage() / "x.journal").string();
 	EXPECT_EQ(run.fSaid, (Lines{ sShop->GetData(), "1 " + sShop->GetData(), "1 " + journal })) << run.fOutput;
 	ASSERT_TRUE(fs::exists(journal));
-	// Three saves and two deletions were kept: the cancelled ones are not in the journal. The
-	// data file names the last operation it holds, so that the next opening takes the journal
-	// as it is.
+	// Three creations (one between its transaction's start and validation) and two deletions
+	// were kept: the cancelled ones are not in the journal. The data file names the last
+	// operation it holds, so that the next opening takes the journal as it is.
 	std::string text = qztest::ReadFile(journal);
 	std::string kinds;
 	for (size_t at = text.find("\nop "); at != std::string::npos; at = text.find("\nop ", at + 1)) {
 		size_t kind = text.find(' ', at + 4) + 1;
 		kinds += text.substr(kind, text.find(' ', kind) - kind);
 	}
-	EXPECT_EQ(kinds, "11122") << text;
-	EXPECT_EQ(sShop->SQL("SELECT value FROM qz_info WHERE key = 'journal_operation';"), "5\n");
+	EXPECT_EQ(kinds, "1141533") << text;
+	EXPECT_EQ(sShop->SQL("SELECT value FROM qz_info WHERE key = 'journal_operation';"), "7\n");
 	EXPECT_EQ(sShop->SQL("SELECT group_concat(f2) FROM t1 WHERE f2 LIKE 'J%';"), "J4\n");
 	MethodRun stopped = sShop->Run("Journal_stopped");
 	EXPECT_EQ(stopped.fSaid, (Lines{ "1", "[] 0" })) << stopped.fOutput;

@@ -54,6 +54,8 @@ int CommandLibrary(const std::vector<std::string>& inArgs);
 int CommandArchive(const std::vector<std::string>& inArgs);
 // qzapp backup settings|next|journal: a structure's backup settings, schedule and journal (backup.cpp).
 int CommandBackup(const std::vector<std::string>& inArgs);
+int CommandRestore(const std::vector<std::string>& inArgs);
+int CommandJournal(const std::vector<std::string>& inArgs);
 int CommandPrefs(const std::vector<std::string>& inArgs);
 // qzapp styles APP.QzB list|add|rename|rm|import-stlx: the structure's style sheets (styles.cpp).
 int CommandStyles(const std::vector<std::string>& inArgs);

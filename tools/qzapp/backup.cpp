@@ -4,10 +4,25 @@
 //   and whether one is due at TIME ("YYYY-MM-DD HH:MM", local).
 // qzapp backup journal APP.QzB [DATA] [--next PATH | --clear]: the journal file the data file
 //   uses or will use, and its state (1 pending, 0 in use, -1 none).
+// qzapp backup run APP.QzB [DATA]: one full backup by the settings; prints the status and the
+//   archive.
+// qzapp restore ARCHIVE DEST [--integrate JOURNAL|QZBL ...]: the archive restored into DEST and
+//   the journals' later operations integrated into its data file.
+// qzapp journal list APP.QzB [JOURNAL]: the journal's operations, a JSON line each.
+// qzapp journal export APP.QzB OUT.txt [JOURNAL]: the operations as a semicolon-separated text.
 
 #include "QzAppBuild.h"
 
+#include "backup/JournalServices.h"
 #include "backup/run/JournalFileSettings.h"
+#include "backup/run/VBackupJournal.h"
+#include "backup/run/VBackupModule.h"
+#include "backup/run/VBackupRun.h"
+#include "backup/run/VJournalExport.h"
+#include "backup/run/VRestoreRun.h"
+#include "platform/base/VFolder.h"
+#include "platform/engine/DBQzJournal.h"
+#include "platform/engine/DBQzJournalOperation.h"
 #include "backup/run/VBackupPref.h"
 #include "backup/run/VBackupScheduler.h"
 #include "platform/base/VErrorContext.h"
@@ -235,7 +250,142 @@ int Journal(const std::vector<std::string>& inArgs)
 	return 0;
 }
 
+// The database of the structure and data file with its recorded journal attached.
+VRefPtr<CDBQzDatabase> OpenWithJournal(const std::string& inStructure, const std::string& inData, std::string& outMessage)
+{
+	VRefPtr<CDBQzManager> manager;
+	manager.Adopt(CDBQzManager::RetainManager());
+	CDBQzDatabase* raw = nullptr;
+	VRefPtr<CDBQzDatabase> base;
+	if (manager->OpenDatabase(inStructure, inData, &raw) != VE_OK || !raw) {
+		outMessage = "cannot open " + inStructure + " with " + inData;
+		return base;
+	}
+	base.Adopt(raw);
+	if (VError err = AttachRecordedJournal(base.Get()); err != VE_OK)
+		outMessage = "cannot attach the journal (" + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")";
+	return base;
+}
+
+int Run(const std::vector<std::string>& inArgs)
+{
+	if (inArgs.empty() || inArgs.size() > 2) {
+		std::fputs("usage: qzapp backup run APP.QzB [DATA]\n", stderr);
+		return 2;
+	}
+	const std::string structure = Absolute(inArgs[0]);
+	const std::string data = Absolute(inArgs.size() > 1 ? inArgs[1] : DefaultData(structure));
+	std::string message;
+	VRefPtr<CDBQzDatabase> base = OpenWithJournal(structure, data, message);
+	if (!base || !message.empty())
+		return qzapp::Fail(message);
+	VRefPtr<VFolder> logs(new VFolder(VString(((fs::path(structure).parent_path() / "Logs").string() + "/").c_str())), false);
+	if (VError err = logs->CreateRecursive(); err != VE_OK && !logs->Exists())
+		return qzapp::Fail("cannot make " + logs->GetPath().GetNativePath());
+	if (VError err = SetUpBackupModule(VFilePath(VString(structure.c_str())), VString(data.c_str()), true, nullptr, logs.Get(), VString(kBackupJournalDefaultName)); err != VE_OK)
+		return qzapp::Fail("cannot read the backup settings (" + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")");
+	RunBackup(base.Get(), nullptr);
+	VString text;
+	GetBackupStatusText(text);
+	const VBackupPref* pref = GetBackupPref();
+	std::printf("status\t%d\t%s\narchive\t%s\n", int(GetBackupStatus()), text.ToUTF8().c_str(), GetBackupStatus() == 0 && pref ? pref->GetSettings().GetLastBackupPath().ToUTF8().c_str() : "");
+	base->Close();
+	ReleaseBackupModule();
+	return GetBackupStatus() == 0 ? 0 : 1;
+}
+
 } // namespace
+
+int CommandRestore(const std::vector<std::string>& inArgs)
+{
+	StErrorContextInstaller errors(false);
+	std::vector<std::string> places;
+	std::vector<VString> journals;
+	for (size_t i = 0; i < inArgs.size(); ++i) {
+		if (inArgs[i] == "--integrate" && i + 1 < inArgs.size())
+			journals.push_back(VString(Absolute(inArgs[++i]).c_str()));
+		else
+			places.push_back(inArgs[i]);
+	}
+	if (places.size() != 2) {
+		std::fputs("usage: qzapp restore ARCHIVE DEST [--integrate JOURNAL|QZBL ...]\n", stderr);
+		return 2;
+	}
+	VString structure;
+	VString data;
+	VError err = RestoreArchive(VString(Absolute(places[0]).c_str()), VString(Absolute(places[1]).c_str()), structure, data);
+	if (err != VE_OK)
+		return qzapp::Fail("cannot restore " + places[0] + " (" + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")");
+	std::printf("structure\t%s\ndata\t%s\n", structure.ToUTF8().c_str(), data.ToUTF8().c_str());
+	if (journals.empty())
+		return 0;
+	if (structure.IsEmpty() || data.IsEmpty())
+		return qzapp::Fail("the archive holds no structure and data file to integrate into");
+	uLONG8 count = 0;
+	err = IntegrateJournals(structure, data, journals, &count);
+	std::printf("integrated\t%llu\n", static_cast<unsigned long long>(count));
+	if (err != VE_OK)
+		return qzapp::Fail("cannot integrate (" + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")");
+	return 0;
+}
+
+namespace {
+
+std::string Quoted(const std::string& inText)
+{
+	VString quoted;
+	VJSONWriter::QuoteString(VString(inText.c_str()), quoted);
+	return quoted.ToUTF8();
+}
+
+} // namespace
+
+int CommandJournal(const std::vector<std::string>& inArgs)
+{
+	StErrorContextInstaller errors(false);
+	const bool exporting = !inArgs.empty() && inArgs[0] == "export";
+	if (inArgs.empty() || (exporting ? inArgs.size() < 3 || inArgs.size() > 4 : inArgs.size() < 2 || inArgs.size() > 3 || inArgs[0] != "list")) {
+		std::fputs("usage: qzapp journal list APP.QzB [JOURNAL] | export APP.QzB OUT.txt [JOURNAL]\n", stderr);
+		return 2;
+	}
+	const size_t journalArg = exporting ? 3 : 2;
+	std::string path = inArgs.size() > journalArg ? Absolute(inArgs[journalArg]) : DBQzJournal::DefaultPathFor(DefaultData(Absolute(inArgs[1])));
+	if (exporting) {
+		const std::string structure = Absolute(inArgs[1]);
+		VRefPtr<CDBQzManager> manager;
+		manager.Adopt(CDBQzManager::RetainManager());
+		CDBQzDatabase* raw = nullptr;
+		VRefPtr<CDBQzDatabase> base;
+		if (manager->OpenDatabase(structure, std::string(), &raw, true) == VE_OK)
+			base.Adopt(raw); // names the tables; the export goes on without
+		VError err = ExportJournal(path, Absolute(inArgs[2]), base.Get(), 0, nullptr);
+		if (base)
+			base->Close();
+		if (err != VE_OK)
+			return qzapp::Fail("cannot export " + path + " (" + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")");
+		return 0;
+	}
+	DBQzJournal::Reader reader;
+	VError err = reader.Open(path);
+	if (err != VE_OK)
+		return qzapp::Fail("cannot read " + path);
+	DBQzJournal::Operation operation;
+	std::string line;
+	while (reader.Next(operation, &err)) {
+		VString table;
+		operation.fTable.GetString(table);
+		line = "{";
+		line += "\"number\":" + std::to_string(operation.fNumber) + ",\"kind\":" + std::to_string(operation.fKind) + ",\"time\":" + std::to_string(operation.fTime) + ",\"process\":" + std::to_string(operation.fProcess) + ",\"user\":";
+		line += Quoted(operation.fUser);
+		line += ",\"table\":";
+		line += Quoted(operation.fOlderForm ? std::to_string(operation.fTableNumber) : table.ToUTF8());
+		line += ",\"record\":" + std::to_string(operation.fRecord) + ",\"size\":" + std::to_string(operation.fSize) + "}";
+		std::puts(line.c_str());
+	}
+	if (err != VE_OK)
+		return qzapp::Fail("damaged operation after " + std::to_string(operation.fNumber) + " in " + path);
+	return 0;
+}
 
 int CommandBackup(const std::vector<std::string>& inArgs)
 {
@@ -248,6 +398,8 @@ int CommandBackup(const std::vector<std::string>& inArgs)
 		return Next(rest);
 	if (verb == "journal")
 		return Journal(rest);
+	if (verb == "run")
+		return Run(rest);
 	std::fputs("usage: qzapp backup settings|next|journal ...\n", stderr);
 	return 2;
 }

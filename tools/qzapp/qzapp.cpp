@@ -119,6 +119,8 @@ int Usage()
 			   "       qzapp archive list ARCHIVE | extract ARCHIVE DEST [--skip NAME ...]\n"
 			   "       qzapp backup settings APP.QzB [DATA] [--set KEY=VALUE ...] [--save]\n"
 			   "       qzapp backup next APP.QzB --now TIME [--failed N] | journal APP.QzB [DATA] [--next PATH | --clear]\n"
+			   "       qzapp backup run APP.QzB [DATA] | restore ARCHIVE DEST [--integrate JOURNAL|QZBL ...]\n"
+			   "       qzapp journal list APP.QzB [JOURNAL]\n"
 			   "       qzapp styles FILE.QzB list | rm ID | rename ID NAME | import-stlx FILE\n"
 			   "       qzapp styles FILE.QzB add NAME --font FONT --size N --face N\n"
 			   "       qzapp users FILE.QzB list | add-user NAME | add-group NAME | member GROUP ID [--remove] | rm ID\n"
@@ -582,6 +584,8 @@ const Command kCommands[] = {
 	{ nullptr, "prefs", CommandPrefs },
 	{ nullptr, "archive", CommandArchive },
 	{ nullptr, "backup", CommandBackup },
+	{ nullptr, "restore", CommandRestore },
+	{ nullptr, "journal", CommandJournal },
 	{ nullptr, "styles", CommandStyles },
 	{ nullptr, "users", CommandUsers },
 	{ nullptr, "plugins", CommandPlugins },

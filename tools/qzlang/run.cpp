@@ -22,6 +22,7 @@
 
 #include "app/ProgramEntry.h"
 #include "app/scheduler/VQzScheduler.h"
+#include "backup/JournalServices.h"
 #include "database/access/CDBQzContextOwner.h"
 #include "database/access/VDBBaseContext.h"
 #include "database/application/VMethodList_resource.h"
@@ -463,6 +464,9 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 			std::fprintf(stderr, "qzlang: cannot open the data file %s\n", data.c_str());
 			return 1;
 		}
+		// The journal the data file records goes on receiving its operations.
+		if (engine && AttachRecordedJournal(engine.Get()) != VE_OK)
+			std::fprintf(stderr, "qzlang: the journal of %s is not attached\n", data.c_str());
 	}
 	RunDatabase database(store ? store->GetResourceDatabase() : nullptr);
 	// Its structure's path, which the structure's commands answer and relative paths start from.

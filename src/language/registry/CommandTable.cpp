@@ -15,7 +15,6 @@ const CommandRow kUnwrittenRows[] = {
 	{ 772 }, { 773 },
 	{ 782, &EmptyCommandBody, 0 }, { 790 },
 	{ 792 }, { 799 },
-	{ 887 }, { 888 }, { 889 }, { 918 }, { 927, nullptr, kCommandPreemptive },
 	{ 987, nullptr, kCommandPreemptive }, { 988 },
 	{ 1017 }, { 1018 }, { 1047 }, { 1054 }, { 1055 }, { 1056 },
 	{ 1108 }, { 1109 },
@@ -23,8 +22,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 1133, nullptr, kCommandPreemptive }, { 1134, nullptr, kCommandPreemptive },
 	{ 1135, nullptr, kCommandPreemptive },
 	{ 1196, nullptr, kCommandPreemptive },
-	{ 1312, nullptr, kCommandPreemptive }, { 1320 }, { 1340 },
-	{ 1348 }, { 1352, nullptr, kCommandPreemptive },
+	{ 1320 }, { 1340 }, { 1348 },
 	{ 1503, nullptr, kCommandPreemptive }, { 1504, nullptr, kCommandPreemptive },
 	{ 1518 }, { 1519 },
 };

@@ -7,12 +7,17 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/DBQzConnection.h"
+#include "platform/engine/DBQzJournalOperation.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzRecordLocks.h"
 #include "platform/engine/DBQzSQL.h"
 #include "platform/engine/DBQzWalkCursor.h"
 
 #include <algorithm>
+#include <chrono>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace ulmo;
 
@@ -409,9 +414,54 @@ VError CDBQzBaseContext::WriteKeptRecordFloors()
 	return VE_OK;
 }
 
+namespace {
+
+// Who made an operation: the moment, the system process and its user.
+DBQzJournal::Operation StampedOperation(uLONG inKind)
+{
+	static const std::string user = [] {
+		struct passwd entry {};
+		struct passwd* found = nullptr;
+		char buffer[1024];
+		return getpwuid_r(geteuid(), &entry, buffer, sizeof(buffer), &found) == 0 && found ? std::string(found->pw_name) : std::string();
+	}();
+	DBQzJournal::Operation operation;
+	operation.fKind = inKind;
+	operation.fTime = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+	operation.fProcess = uLONG(getpid());
+	operation.fUser = user;
+	return operation;
+}
+
+} // namespace
+
 void CDBQzBaseContext::NoteJournalOperation(uLONG inKind, sLONG inTable, sLONG inRecord)
 {
-	std::vector<uBYTE> bytes = { uBYTE(inTable >> 8), uBYTE(inTable), uBYTE(inRecord >> 24), uBYTE(inRecord >> 16), uBYTE(inRecord >> 8), uBYTE(inRecord) };
+	DBQzJournal::Operation operation = StampedOperation(inKind);
+	CDBQzDatabase* database = GetDatabase();
+	CDBQzTable* table = database ? database->GetTable(inTable) : nullptr;
+	if (table)
+		operation.fTable = table->GetUUID();
+	operation.fRecord = inRecord;
+	if (inKind != kDBQzJournalDelete) {
+		VError err = VE_OK;
+		DBQzStatement* select = GetStatement("SELECT * FROM main." + DBQzSQL::TableName(inTable) + " WHERE rowid = ?1", &err);
+		bool found = false;
+		if (err == VE_OK) {
+			DBQzStatementUse use{ select };
+			select->BindLong8(1, inRecord);
+			err = select->Step(&found);
+			if (err == VE_OK && found)
+				DBQzJournal::ReadRowImage(select->GetHandle(), operation.fImage);
+		}
+		if (err != VE_OK || !found) {
+			// An image the journal cannot hold makes it useless for integration: it stops.
+			if (database)
+				database->StopJournal();
+			return;
+		}
+	}
+	std::vector<uBYTE> bytes = DBQzJournal::EncodeOperation(operation);
 	if (fTransactionLevel > 0) {
 		fPendingJournal.push_back({ fTransactionLevel, { inKind, std::move(bytes) } });
 		return;
@@ -467,8 +517,10 @@ VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
 		pending.fLevel = std::min(pending.fLevel, fTransactionLevel);
 	if (fTransactionLevel == 0 && !fPendingJournal.empty()) {
 		std::vector<std::pair<uLONG, std::vector<uBYTE>>> operations;
+		operations.emplace_back(DBQzJournal::kStartTransaction, DBQzJournal::EncodeOperation(StampedOperation(DBQzJournal::kStartTransaction)));
 		for (PendingJournalOperation& pending : fPendingJournal)
 			operations.push_back(std::move(pending.fOperation));
+		operations.emplace_back(DBQzJournal::kValidateTransaction, DBQzJournal::EncodeOperation(StampedOperation(DBQzJournal::kValidateTransaction)));
 		fPendingJournal.clear();
 		WriteJournal(operations);
 	}

@@ -31,9 +31,10 @@ class DBQzStatement;
 class DBQzWalkCursor;
 struct DBQzLockHolder;
 
-// The kinds of the journal's record operations.
-constexpr ulmo::uLONG kDBQzJournalSave = 1;
-constexpr ulmo::uLONG kDBQzJournalDelete = 2;
+// The kinds of the journal's record operations (DBQzJournalOperation.h reads them).
+constexpr ulmo::uLONG kDBQzJournalCreate = 1;
+constexpr ulmo::uLONG kDBQzJournalModify = 2;
+constexpr ulmo::uLONG kDBQzJournalDelete = 3;
 
 // What the deletions of a write transaction learnt of a table's numbers (-1: not known): a
 // number that is a record's, and a floor past the last numbers known to be kept.
@@ -83,10 +84,11 @@ public:
 	// cancel, so it is refused with the error that ended the transaction.
 	[[nodiscard]] ulmo::VError CheckTransactionKept(const DBQzConnection& inConnection);
 
-	// A save (kind 1) or a deletion (kind 2) of a record, for the journal in use: written at
-	// once outside transactions, else when the outermost level commits (a cancelled level's
-	// go). The data file then names the last operation it holds. A journal that cannot be
-	// written is stopped (the database's journal path becomes empty); the data stays as saved.
+	// A record's creation, change (both with its image as the context now reads it) or
+	// deletion, for the journal in use: written at once outside transactions, else when the
+	// outermost level commits, between a transaction's start and validation (a cancelled
+	// level's go). The data file then names the last operation it holds. A journal that cannot
+	// be written is stopped (the database's journal path becomes empty); the data stays as saved.
 	void NoteJournalOperation(ulmo::uLONG inKind, ulmo::sLONG inTable, ulmo::sLONG inRecord);
 
 	// 0 outside transactions; the levels of trigger calls in progress do not count.

@@ -263,6 +263,7 @@ VError CDBQzDatabase::Create(const std::string& inStructurePath, const std::stri
 		database->Close();
 		return err;
 	}
+	database->LoadDataUUID();
 	*outDatabase = database.Forget();
 	return VE_OK;
 }
@@ -423,6 +424,7 @@ VError CDBQzDatabase::OpenFiles(const std::string& inStructurePath, const std::s
 		database->Close();
 		return err;
 	}
+	database->LoadDataUUID();
 	*outDatabase = database.Forget();
 	return VE_OK;
 }

@@ -234,6 +234,30 @@ public:
 	[[nodiscard]] ulmo::VError AppendJournalOperations(const std::vector<std::pair<ulmo::uLONG, std::vector<ulmo::uBYTE>>>& inOperations, ulmo::uLONG8* outLast);
 	// The key of the data file's information under which the last operation it holds is kept.
 	static const char* GetJournalOperationKey();
+	// The number of the last journal operation the data file holds (0 when none).
+	[[nodiscard]] ulmo::VError ReadHeldJournalOperation(ulmo::uLONG8* outNumber) const;
+
+	// --- Backups (CDBQzDatabase_backup.cpp)
+	// Copies the data file (the structure file) as one read transaction sees it into a new
+	// database file at the path (SQLite's online backup: writers go on meanwhile, in the
+	// write-ahead log, which the copy holds folded in).
+	[[nodiscard]] ulmo::VError SnapshotDataFile(const std::string& inDestination);
+	[[nodiscard]] ulmo::VError SnapshotStructureFile(const std::string& inDestination) const;
+	// Changes the journal in use without a moment where the data file has none at its path:
+	// the journal's operations so far end up in inAsidePath (a hard link, else a copy), and a
+	// new journal of the data file, made beside inNewPath and renamed over it, goes on with the
+	// next operation number. New operations wait for the change. inNewPath may be the path in
+	// use. VE_DBQZ_JOURNAL_NOT_FOUND without a journal in use.
+	[[nodiscard]] ulmo::VError SwitchJournal(const std::string& inNewPath, const std::string& inAsidePath);
+	// Undoes a switch: the operations of the journal in use are appended to those kept aside,
+	// which become the journal again at its former path (inFormerPath); the aside file goes.
+	[[nodiscard]] ulmo::VError PutJournalBack(const std::string& inAsidePath, const std::string& inFormerPath);
+	// Replays the journal's operations past the last one the data file holds, up to inUpTo
+	// (0: all), in one transaction: all of them or, on the first error, none.
+	// VE_DBQZ_JOURNAL_OF_ANOTHER_DATA for another data file's journal, VE_DBQZ_JOURNAL_OLDER_FORM
+	// for operations without images, VE_DBQZ_JOURNAL_DAMAGED for one that does not decode or
+	// names a table or column the data file lacks. *outCount: the operations replayed.
+	[[nodiscard]] ulmo::VError IntegrateJournal(const std::string& inPath, ulmo::uLONG8 inUpTo, ulmo::uLONG8* outCount);
 
 	// --- Figures of the files (CDBQzDatabase_figures.cpp), read from SQLite as they stand
 	// The unused bytes and the page bytes of the table's pages in the data file (SQLite's
@@ -409,6 +433,8 @@ private:
 	ulmo::uLONG8 fJournalLast = 0;
 	ulmo::uLONG8 fJournalLength = 0;
 	void NoteJournalAttached(const std::string& inPath);
+	// The data file's own UUID, taken (and, writable, given) when the files open together.
+	void LoadDataUUID();
 	ulmo::uLONG8 fCacheSize = 0;
 };
 

@@ -369,10 +369,15 @@ VError CDBQzDatabase::CreateDataFile(const std::string& inPath, uLONG inFlags, c
 void CDBQzDatabase::NoteJournalAttached(const std::string& inPath)
 {
 	DBQzJournal::State state;
+	// A journal begun at a backup holds none of the operations before it: its numbers go on
+	// from the last one the data file holds.
+	uLONG8 held = 0;
+	if (ReadHeldJournalOperation(&held) != VE_OK)
+		held = 0;
 	std::lock_guard<std::mutex> guard(fJournalMutex);
 	fJournalPath = inPath;
 	bool read = DBQzJournal::ReadState(inPath, state) == VE_OK;
-	fJournalLast = state.fLastOperation;
+	fJournalLast = std::max(state.fLastOperation, held);
 	fJournalLength = state.fLength;
 	fJournalOn.store(read, std::memory_order_relaxed);
 }
@@ -496,19 +501,42 @@ VError CDBQzDatabase::AttachJournal(const std::string& inJournalPath, const VUUI
 	if (state.fDataUUID != inDataUUID)
 		return VE_DBQZ_JOURNAL_OF_ANOTHER_DATA;
 	uLONG8 held = 0;
-	{
-		DBQzCatalogLock lock;
-		DBQzStatement row;
-		bool found = false;
-		if (fConnection && fHasData)
-			err = ReadInfoValue(fConnection.Get(), "SELECT value FROM data.qz_info WHERE key = ?1", kDataJournalOperationKey, row, &found);
-		if (err != VE_OK)
-			return err;
-		if (found)
-			held = uLONG8(row.GetLong8(0));
-	}
+	if ((err = ReadHeldJournalOperation(&held)) != VE_OK)
+		return err;
 	if (state.fLastOperation > held)
 		return VE_DBQZ_JOURNAL_TO_INTEGRATE;
 	NoteJournalAttached(inJournalPath);
 	return VE_OK;
+}
+
+void CDBQzDatabase::LoadDataUUID()
+{
+	if (!fHasData || !fConnection)
+		return;
+	DBQzCatalogLock lock;
+	DBQzStatement row;
+	bool found = false;
+	VError err = ReadInfoValue(fConnection.Get(), "SELECT value FROM data.qz_info WHERE key = ?1", kDataUUIDKey, row, &found);
+	VUUID dataUUID = err == VE_OK && found ? row.GetUUID(0) : VUUID();
+	row.Reset();
+	if (err == VE_OK && dataUUID.IsNullUUID() && !fReadOnly) {
+		dataUUID = VUUID::Generate();
+		if (WriteDataUUID(fConnection.Get(), dataUUID) != VE_OK)
+			dataUUID = VUUID();
+	}
+	fDataUUID = dataUUID;
+}
+
+VError CDBQzDatabase::ReadHeldJournalOperation(uLONG8* outNumber) const
+{
+	*outNumber = 0;
+	DBQzCatalogLock lock;
+	DBQzStatement row;
+	bool found = false;
+	VError err = VE_OK;
+	if (fConnection && fHasData)
+		err = ReadInfoValue(fConnection.Get(), "SELECT value FROM data.qz_info WHERE key = ?1", kDataJournalOperationKey, row, &found);
+	if (err == VE_OK && found)
+		*outNumber = uLONG8(row.GetLong8(0));
+	return err;
 }

@@ -976,7 +976,7 @@ namespace {
 	fContext->NoteSavedRecord(this, isNew, lockTaken);
 	// The journal follows the data file: the structure's own records are not in it.
 	if (database->IsJournalOn() && fTable->GetSpecialKind() == DBT_REGULAR) [[unlikely]]
-		fContext->NoteJournalOperation(kDBQzJournalSave, fTable->GetNumber(), fNumber);
+		fContext->NoteJournalOperation(isNew ? kDBQzJournalCreate : kDBQzJournalModify, fTable->GetNumber(), fNumber);
 	return VE_OK;
 }
 

@@ -114,3 +114,8 @@ constexpr ulmo::VError VE_DBQZ_JOURNAL_NOT_FOUND = MakeDBQzError(1177);
 constexpr ulmo::VError VE_DBQZ_JOURNAL_OF_ANOTHER_DATA = MakeDBQzError(1179);
 // The journal holds operations the data file lacks: it is to be integrated.
 constexpr ulmo::VError VE_DBQZ_JOURNAL_TO_INTEGRATE = MakeDBQzError(1178);
+// An operation of the journal does not decode (or its numbers do not follow each other).
+constexpr ulmo::VError VE_DBQZ_JOURNAL_DAMAGED = MakeDBQzError(1180);
+// The journal's operations are of the older form, which names no record image: they list but
+// cannot be integrated.
+constexpr ulmo::VError VE_DBQZ_JOURNAL_OLDER_FORM = MakeDBQzError(1181);

@@ -471,11 +471,11 @@ void StandInBody(CommandCallBlock&)
 
 std::vector<bool> gStandInsTaken;
 
-// 927 (journal_obsolete_927) has a record and no body; 311 has its body; 45 is no command.
+// 1133 (field_file_path_get) has a record and no body; 311 has its body; 45 is no command.
 void RegisterStandIns(VLegacyLanguage& ioCatalog)
 {
 	gStandInsTaken.clear();
-	for (int32_t number : { 927, 311, 45 })
+	for (int32_t number : { 1133, 311, 45 })
 		gStandInsTaken.push_back(ioCatalog.SetMissingCommandBody(number, &StandInBody, 0));
 }
 
@@ -496,10 +496,10 @@ TEST(LanguageStart, InstallsTheCatalogueForParserInterpreterAndDispatch)
 
 	LanguageCommandTable table = GetLanguageCommandTable(false);
 	ASSERT_EQ(table.fCount, catalogue.GetRecordCount());
-	EXPECT_EQ(table.fHandlers[927 - 1], &StandInBody);
+	EXPECT_EQ(table.fHandlers[1133 - 1], &StandInBody);
 	EXPECT_EQ(table.fHandlers[311 - 1], &EmptyCommandBody);
 	EXPECT_EQ(table.fHandlers[299 - 1], &UndefinedCommandBody);
-	EXPECT_EQ(GetLanguageCommandTable(true).fHandlers[927 - 1], &StandInBody) << "927 may run preemptively";
+	EXPECT_EQ(GetLanguageCommandTable(true).fHandlers[1133 - 1], &StandInBody) << "1133 may run preemptively";
 
 	// The interpreter's syntax look-up: the record's syntax, a number without command known but
 	// unavailable, a number beyond the grammar unknown.

@@ -1,0 +1,54 @@
+#pragma once
+
+// What the backup run, the restores, the scheduler and the backup commands share in a process:
+// the backup settings of the host database, its scheduler, the backup journal, the backup
+// status code and whether a backup runs now.
+
+#include "platform/base/VFilePath.h"
+#include "platform/base/VString.h"
+
+#include <functional>
+
+namespace ulmo {
+
+class VBackupPref;
+class VFolder;
+class VPreferences;
+
+// Backup status codes: -1 while unknown or while a backup runs, 0 after a successful one.
+constexpr sWORD kBackupStatusUnknown = -1;
+constexpr sWORD kBackupStatusTriesExhausted = 1401;
+constexpr sWORD kBackupStatusCannotLock = 1405;
+constexpr sWORD kBackupStatusCancelled = 1406;
+constexpr sWORD kBackupStatusNoDestination = 1407;
+constexpr sWORD kBackupStatusLogBackupFailed = 1408;
+constexpr sWORD kBackupStatusArchiveFailed = 1409;
+
+// Sets the module up for the host database: the journal in the logs folder (named by
+// inJournalName), the settings and the scheduler (kept when the paths are the ones of the
+// last set-up), the settings loaded, written with their defaults when missing and
+// inCreateDefaults holds and the application's preferences (may be null) do not forbid it.
+[[nodiscard]] VError SetUpBackupModule(const VFilePath& inStructurePath, const VString& inDataPath, bool inCreateDefaults, const VPreferences* inApplicationPreferences, const VFolder* inLogsFolder, const VString& inJournalName);
+void SetUpBackupSettings(const VFilePath& inStructurePath, const VString& inDataPath);
+// Settings, journal and scheduler go, in that order.
+void ReleaseBackupModule();
+// The module's settings (null before a set-up).
+VBackupPref* GetBackupPref();
+
+sWORD GetBackupStatus();
+void SetBackupStatus(sWORD inStatus);
+// The localized text of the status (list 3100 through the installed source, else English);
+// empty for a code without one.
+void GetBackupStatusText(VString& outText);
+// Where the module's texts come from: (list, item, out text), false when missing.
+using BackupStringSource = std::function<bool(sLONG, sLONG, VString&)>;
+void SetBackupStringSource(BackupStringSource inSource);
+// Item inItem of list 3100 (3039: the journal's action labels), or inDefault when the
+// source has none.
+VString GetBackupString(sLONG inItem, const char* inDefault);
+VString GetBackupString3039(sLONG inItem, const char* inDefault);
+
+bool IsBackupRunning();
+void SetBackupRunning(bool inRunning);
+
+} // namespace ulmo

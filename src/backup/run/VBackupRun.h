@@ -1,0 +1,59 @@
+#pragma once
+
+// One full backup of the open database: the journal so far into a log backup archive and a
+// fresh journal begun, then an archive of the structure, a snapshot of the data file (taken
+// while other processes go on writing), the alternate structure, the attached files and the
+// "Preferences" folder; old sets deleted, the settings' bookkeeping and the backup journal
+// updated. The outcome is the backup status code (VBackupModule.h).
+
+#include "platform/base/VString.h"
+
+#include <vector>
+
+class CDBQzDatabase;
+
+namespace ulmo {
+
+class VTime;
+
+// What the run asks of the layers above it (the language's methods, the database's
+// pseudo-resources, the application's preferences, the progress display).
+class IBackupRunHost {
+public:
+	// "onBackupStartup"'s result (0 when the database has no such method).
+	virtual sLONG RunStartupMethod() = 0;
+	// "onBackupShutdown" with the start method's non-zero result, else the status.
+	virtual void RunShutdownMethod(sLONG inValue) = 0;
+	// The last backup's path kept with the database ('LBKP').
+	virtual void StoreLastBackupPath(const VString& inArchivePath) = 0;
+	// Phase 0 begin (total known), 1 begin undetermined, 2 progress, 3 end; true to stop the
+	// backup. The other processes run meanwhile.
+	virtual bool ReportBackupProgress(sLONG inPhase, uLONG8 inDone, uLONG8 inTotal) = 0;
+	// Waits before a failed backup is tried again, the other processes running meanwhile;
+	// false when the application closes (no more tries).
+	virtual bool WaitBeforeRetry(sLONG inSeconds) = 0;
+
+protected:
+	~IBackupRunHost() = default;
+};
+
+// inHost may be null (no methods, no pseudo-resources, no progress).
+void RunBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost);
+// The backup process's body: the backup, tried again while it fails as the settings say (the
+// retry delay in seconds, at least one), until the tries are used up (status 1401, the
+// scheduler stopped) or a later slot is to retry. Needs the module's scheduler.
+void RunScheduledBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost);
+
+// The folder of the setting, made with its parents when missing; VE_FOLDER_NOT_FOUND when it
+// cannot be. outPath ends with "/".
+[[nodiscard]] VError PrepareBackupDestination(const VString& inDestination, VString& outPath);
+// D + F + "[%04d].QZBK" with B + 1 (F: the data file's name without extension).
+void MakeBackupArchivePath(const VString& inFolder, const VString& inDataPath, sLONG inCurrentSet, VString& outPath);
+// D + F + "[%04d].QZBL" with B, or "[%04d-%04d]" with the journal's sequence number S above 1.
+void MakeLogBackupArchivePath(const VString& inFolder, const VString& inDataPath, sLONG inCurrentSet, sLONG8 inSequence, VString& outPath);
+// Deletes the files of set k in the folder: the archive F[k].QZBK (when outArchives is given)
+// and the log backup F[k-1].QZBL (when outLogs is given), each with its segments (".1", ...),
+// names compared without case; the deleted paths are appended.
+void DeleteBackupSet(const VString& inFolder, const VString& inDataPath, sLONG inSet, std::vector<VString>* outArchives, std::vector<VString>* outLogs);
+
+} // namespace ulmo
