@@ -152,6 +152,29 @@ TEST(CompiledArrayStores, IndexesOfEachShapeAndKind)
 	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_index_shapes", cases, called);
 }
 
+// Stores past the numbers' road (texts, and values of another kind than the array's) at indexes
+// of one operand and constants: long, real (halves round away from zero), text, missing,
+// negative and past-the-end operands, into a local array and one a pointer parameter names.
+TEST(CompiledArrayStores, TextElementsAtIndexesOfOneOperand)
+{
+	const std::vector<qztest::CalledMethod> called = { { "put", "$1->{$2}:=$3\n$1->{$2+1}:=$3+\"!\"\n$0:=$1->{$2}\n" } };
+	std::string text = "variable_declare_long($n)\n$n:=1\n$s:=\"\"\narray_declare_text($src;3)\n$src{1}:=\"one\"\n";
+	for (const char* declare : { "array_declare_text", "array_declare_long", "array_declare_date" }) {
+		text += std::string(declare) + "($a;5)\n";
+		text += "For ($t;1;8)\nCase of\n: ($t=1)\n$k:=$n\n: ($t=2)\n$k:=1.5\n: ($t=3)\n$k:=2.5\n: ($t=4)\n$k:=\"2\"\n: ($t=5)\nvariable_clear($k)\n: ($t=6)\n$k:=-1\n: ($t=7)\n$k:=5\nElse\n$k:=0.4\nEnd case\n";
+		text += "$a{$k}:=\"v\"+value_to_text($t)\n$a{$k+1}:=$src{1}\n$a{$k*2-0.5}:=$s\n$a{$n+0.5}:=value_to_text($k)\n$a{3}:=\"c\"+value_to_text($t)\n";
+		text += "$s:=$s+value_to_text($a{0})+\" \"+value_to_text($a{1})+\" \"+value_to_text($a{2})+\" \"+value_to_text($a{3})+\" \"+value_to_text($a{4})+\" \"+value_to_text($a{5})+\";\"\nEnd for\n";
+	}
+	text += "array_declare_text($w;4)\n$r:=put(->$w;1.5;\"p\")+put(->$w;$n;\"q\")+put(->$w;-1;\"z\")\n$w1:=$w{1}\n$w2:=$w{2}\n$w3:=$w{3}\n";
+	const std::vector<EdgeCase> cases = {
+		{ text.c_str(), {} },
+		// The index rounds half away from zero; a long plus a real constant is a real.
+		{ "array_declare_text($a;4)\n$k:=1.5\n$a{$k}:=\"x\"\n$a{$k+1}:=\"y\"+\"\"\nvariable_declare_long($n)\n$n:=1\n$a{$n*4}:=$a{2}+\"z\"\n$a{$n-0.5}:=\"w\"\n$s:=$a{0}+$a{1}+$a{2}+$a{3}+$a{4}\n",
+			{ "$s=wxyxz" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_text_indexes", cases, called);
+}
+
 // A text shared into an element stays as it was when the variable, or the element, changes
 // after: appended to in place, replaced by a character, or the element read back and stored.
 TEST(CompiledArrayStores, TextsSharedIntoElements)

@@ -1178,10 +1178,10 @@ private:
 	// An fQuickIndex expression's position, as the number path reads an index: its operand's
 	// real, or its long widened to a real, combined with the constants, then rounded. False,
 	// nothing read, for an operand of another kind (or missing) or a negative position.
-	bool QuickPosition(const CompiledExpression& inIndex, int32_t& outPosition);
+	[[gnu::always_inline]] inline bool QuickPosition(const CompiledExpression& inIndex, int32_t& outPosition);
 	// The real of a variable, a parameter or a constant, a long widened; false for another kind
 	// or none.
-	bool QuickOperandReal(const CompiledOperand& inOperand, double& outValue);
+	[[gnu::always_inline]] inline bool QuickOperandReal(const CompiledOperand& inOperand, double& outValue);
 	// A kAssignPointedElement line ("$p->{i}:=value", "$1->{i}:=value"), through a pointer to a
 	// whole array variable, as StoreElement writes; false, nothing written nor raised, for the
 	// rest (the walk's).
