@@ -138,31 +138,34 @@ CompiledCall::OperandKernel OperandKernelOf(const CompiledCall& inCall)
 	}
 }
 
-// Whether a condition is an fOperandKernel call's value compared with a real constant, its
-// arguments all read where they are (their loads lent, passed over), but for one that may be a
-// character of a variable's text at an index that is one operand ("$t[[$i]]", its place in
-// outUnitRead as CompiledCall::fUnitRead keeps it): ConditionRoad::kOperandKernel.
-bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inCondition, uint8_t& outUnitRead)
+// Whether an expression's operations up to its last inTail are an fOperandKernel call's value
+// (the call, then its result loaded alone into register 0), its arguments all read where they
+// are (their loads lent, passed over), but for one that may be a character of a variable's text
+// at an index that is one operand ("$t[[$i]]", its place in outUnitRead as
+// CompiledCall::fUnitRead keeps it).
+bool EndsWithOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inTail, uint8_t& outUnitRead)
 {
 	outUnitRead = 0;
-	const std::vector<CompiledOperation>& operations = inCondition.fOperations;
-	const size_t size = operations.size();
-	if (size < 3 || inCondition.fHasNestedCalls || operations[size - 3].fCode != Instruction::kCall || operations[size - 3].fOperand.fIndex >= inMethod.fCalls.size())
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	if (operations.size() < inTail + 2 || inExpression.fHasNestedCalls)
 		return false;
-	const CompiledOperation& made = operations[size - 3];
+	const size_t size = operations.size() - inTail; // the call at size - 2, its result's load next
+	const CompiledOperation& made = operations[size - 2];
+	if (made.fCode != Instruction::kCall || made.fOperand.fIndex >= inMethod.fCalls.size())
+		return false;
 	const CompiledCall& call = *inMethod.fCalls[made.fOperand.fIndex];
 	const uint32_t count = made.fOperator;
-	if (OperandKernelOf(call) == CompiledCall::OperandKernel::kNone || call.fNested || count < 1 || count > 2 || size - 3 > count + 1)
+	if (OperandKernelOf(call) == CompiledCall::OperandKernel::kNone || call.fNested || count < 1 || count > 2 || size - 2 > count + 1)
 		return false;
 	const uint32_t all = (1u << count) - 1;
 	uint32_t unit = 0; // the argument that is a character read, a bit
-	for (size_t i = 0; i + 3 < size; ++i) {
+	for (size_t i = 0; i + 2 < size; ++i) {
 		const CompiledOperation& lent = operations[i];
 		if (lent.fCode == Instruction::kLoad && lent.fLent && lent.fTarget >= made.fTarget && lent.fTarget < made.fTarget + count)
 			continue;
 		// The character read: its index loaded alone into the register it reads, the unit into
 		// an argument's register (a planned call's read as a value there).
-		if (unit != 0 || i + 4 >= size || (call.fPlanKernelFirst && !call.fPlanValuesOnly))
+		if (unit != 0 || i + 3 >= size || (call.fPlanKernelFirst && !call.fPlanValuesOnly))
 			return false;
 		const CompiledOperation& read = operations[i + 1];
 		const CompiledSource source = lent.fOperand.fSource;
@@ -177,10 +180,18 @@ bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpress
 	}
 	const bool inPlace = call.fPlanKernelFirst ? call.fPlan.size() == count && ((call.fPlanConstants | call.fLoneVariables | unit) & all) == all && ((call.fPlanConstants | call.fLoneVariables) & unit) == 0
 											   : ((call.fLentMask | unit) & all) == all && (call.fLentMask & unit) == 0;
-	const CompiledOperation& load = operations[size - 2];
-	const CompiledOperation& compare = operations[size - 1];
-	return inPlace && load.fCode == Instruction::kLoad && load.fTarget == 0 && !load.fMinus && load.fOperand.fSource == CompiledSource::kCallResult && load.fOperand.fIndex == call.fOrdinal &&
-		compare.fCode == Instruction::kCombine && compare.fTarget == 0 && !compare.fMinus && operators::IsComparisonOperator(compare.fOperator) && compare.fOperand.fSource == CompiledSource::kConstant &&
+	const CompiledOperation& load = operations[size - 1];
+	return inPlace && load.fCode == Instruction::kLoad && load.fTarget == 0 && !load.fMinus && load.fOperand.fSource == CompiledSource::kCallResult && load.fOperand.fIndex == call.fOrdinal;
+}
+
+// Whether a condition is an fOperandKernel call's value (EndsWithOperandKernel) compared with a
+// real constant: ConditionRoad::kOperandKernel.
+bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inCondition, uint8_t& outUnitRead)
+{
+	if (!EndsWithOperandKernel(inMethod, inCondition, 1, outUnitRead))
+		return false;
+	const CompiledOperation& compare = inCondition.fOperations.back();
+	return compare.fCode == Instruction::kCombine && compare.fTarget == 0 && !compare.fMinus && operators::IsComparisonOperator(compare.fOperator) && compare.fOperand.fSource == CompiledSource::kConstant &&
 		inMethod.GetConstant(compare.fOperand.fIndex).fKind == lkReal;
 }
 

@@ -435,7 +435,11 @@ struct CompiledLine {
 	};
 	// For: the header is read by the walk's reader (its bounds do not compile), the steps are
 	// the run's.
-	bool fHeaderWalked = false;
+	bool fHeaderWalked : 1 = false;
+	// An assignment of a variable or parameter whose value is one fOperandKernel call
+	// (EndsWithOperandKernel): the kernel's number stored at once, no result made. (A bit of
+	// fHeaderWalked's byte: the lines keep their size.)
+	bool fAssignsOperandKernel : 1 = false;
 	// "$x:=$x+y" on the same slot: a text may be extended in place; "$x:="text"": the constant
 	// stored in one step.
 	bool fAppendsToTarget = false;

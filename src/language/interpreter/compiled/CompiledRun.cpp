@@ -738,6 +738,10 @@ void CompiledRun::HandOver()
 {
 	if (inLine.fValue.fHasCalls) {
 		fBindPending = true;
+		// A kernel's number stored at once: it reads its arguments where they are and runs
+		// nothing that could ask for a stop.
+		if (NumberValue number; inLine.fAssignsOperandKernel && OperandKernelOfExpression(inLine.fValue, 0, number) && StoreNumber(inLine, number))
+			return;
 		// "$s:=$s+...": only commands are called after the variable is read (see
 		// CallOperand), and the text grows in place as on the lines without calls. A made
 		// run binds the line now, as its calls would; a callee not made is bound only when
@@ -980,6 +984,8 @@ void CompiledRun::Run()
 	lineAssignParameter:
 		if (line.fValue.fHasCalls) {
 			fBindPending = true;
+			if (NumberValue number; line.fAssignsOperandKernel && OperandKernelOfExpression(line.fValue, 0, number) && StoreNumber(line, number))
+				goto lineDone;
 			ExecuteWithCalls<LineStore::kParameter>(line);
 		} else if (!StoreParameter(line))
 			WalkLine();

@@ -1541,7 +1541,7 @@ private:
 	// the kernel's road (no verdict, other kinds, a value the kernel declines).
 	// OperandKernelCells: the verdict and the cells (null: the real); OperandKernelAnswer: the
 	// kernel's value of them; OperandKernelStep: a kKernelCall real step's, its result in the
-	// call's place; OperandKernelValue: a condition's call, its arguments all in their cells.
+	// call's place.
 	// inUnitArgument (kNoUnitArgument: none): the argument that is inUnit, a unit of a text read
 	// where the text holds it (CompiledCall::fUnitRead), its cell kUnitArgumentCell.
 	static constexpr uint32_t kNoUnitArgument = 0xFF;
@@ -1550,13 +1550,12 @@ private:
 	bool OperandKernelCells(const CompiledCall& inCall, uint16_t inIndex, const double* inReals, uint32_t inCount, const LanguageValue** outCells, bool& outUnicode,
 		uint32_t inUnitArgument = kNoUnitArgument);
 	bool OperandKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, const double* inReals, bool inUnicode, NumberValue& outValue);
-	// The text kernels' answer (kTextFind, kCharacterCode), in conditions alone: the number road
-	// leaves them to KernelCallOnReals.
+	// The text kernels' answer (kTextFind, kCharacterCode), for a condition or an assignment of
+	// their value alone: the number road leaves them to KernelCallOnReals.
 	bool TextKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, bool inUnicode, NumberValue& outValue, std::u16string_view inUnit);
 	// The count of arguments an fOperandKernel call takes.
 	static uint32_t OperandKernelCount(const CompiledCall& inCall) { return 1 + ((CompiledCall::kTwoArgumentKernels >> uint32_t(inCall.fOperandKernel)) & 1); }
 	bool OperandKernelStep(const CompiledOperation& inOperation, const double* inReals);
-	[[gnu::noinline]] bool OperandKernelValue(const CompiledCall& inCall, uint16_t inIndex, NumberValue& outValue);
 	// The unit a condition's character read "$t[[i]]" (inRead, its index loaded by inIndex) would
 	// read, found where the text holds it as ReadCharacter finds it: false, nothing done, for
 	// ReadCharacter's road (no text, an index of another kind, a place out of the text).
@@ -1568,8 +1567,10 @@ private:
 	// its arguments' lent loads) compared with the constant, the answer (1 true, 0 false) in the
 	// result as a boolean; ConditionWithCalls's answer where the value is not had so.
 	[[gnu::noinline]] int ConditionOfOperandKernel(const CompiledLine& inLine);
-	// Its road for a call with a character read as an argument (CompiledCall::fUnitRead).
-	[[gnu::noinline]] int ConditionOfUnitKernel(const CompiledLine& inLine, const CompiledCall& inCall);
+	// The value of an expression's fOperandKernel call, its operation inTail + 2 from the end
+	// (EndsWithOperandKernel), a character read as an argument (CompiledCall::fUnitRead) taken
+	// where the text holds it; false, nothing done, for the call's own road.
+	[[gnu::noinline]] bool OperandKernelOfExpression(const CompiledExpression& inExpression, size_t inTail, NumberValue& outValue);
 	// The answer of a kOperandKernel condition on the call's value, into the result.
 	int AnswerOperandKernel(const CompiledLine& inLine, const NumberValue& inValue);
 	// The planned call whose kernel step last declined, for MakePlannedCall not to try it again

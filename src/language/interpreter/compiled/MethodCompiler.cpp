@@ -463,6 +463,10 @@ void DecideLineSteps(CompiledMethod& method)
 			line.fConditionRoad = kernel ? Road::kOperandKernel : Road::kWithCalls;
 			if (kernel)
 				const_cast<CompiledCall&>(*method.fCalls[line.fValue.fOperations[line.fValue.fOperations.size() - 3].fOperand.fIndex]).fUnitRead = unitRead;
+			if ((line.fKind == CompiledLineKind::kAssignVariable || line.fKind == CompiledLineKind::kAssignParameter) && EndsWithOperandKernel(method, line.fValue, 0, unitRead)) {
+				line.fAssignsOperandKernel = true;
+				const_cast<CompiledCall&>(*method.fCalls[line.fValue.fOperations[line.fValue.fOperations.size() - 2].fOperand.fIndex]).fUnitRead = unitRead;
+			}
 		}
 		// Comparisons of numbers joined: answered on their operands first (those of a shape that
 		// compares a constant are answered before any road).

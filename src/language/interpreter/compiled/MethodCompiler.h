@@ -266,6 +266,7 @@ bool NamesMayMeetOneVariable(const uBYTE* inA, const uBYTE* inB);
 bool ReadsSlotLike(const CompiledMethod& inMethod, const CompiledExpression& inExpression, const uBYTE* inName);
 bool MarkMovedResult(const CompiledMethod& inMethod, CompiledExpression& ioValue);
 CompiledCall::OperandKernel OperandKernelOf(const CompiledCall& inCall);
+bool EndsWithOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inTail, uint8_t& outUnitRead);
 bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inCondition, uint8_t& outUnitRead);
 bool IsKernelStepCall(const CompiledMethod& inMethod, const CompiledOperation& inCall);
 bool IsLentToKernel(const CompiledMethod& inMethod, const std::vector<CompiledOperation>& inOperations, size_t inAt);
