@@ -437,9 +437,12 @@ struct CompiledLine {
 	// the run's.
 	bool fHeaderWalked : 1 = false;
 	// An assignment of a variable or parameter whose value is one fOperandKernel call
-	// (EndsWithOperandKernel): the kernel's number stored at once, no result made. (A bit of
+	// (EndsWithOperandKernel): the kernel's number stored at once, no result made. (Bits of
 	// fHeaderWalked's byte: the lines keep their size.)
 	bool fAssignsOperandKernel : 1 = false;
+	// A kAssignVariable "$x:=$x+k" (or -, *) with k such a call's value (UpdatesByOperandKernel):
+	// a number updated in one step by fUpdateOperator and the kernel's number.
+	bool fUpdatesByKernel : 1 = false;
 	// "$x:=$x+y" on the same slot: a text may be extended in place; "$x:="text"": the constant
 	// stored in one step.
 	bool fAppendsToTarget = false;

@@ -738,9 +738,10 @@ void CompiledRun::HandOver()
 {
 	if (inLine.fValue.fHasCalls) {
 		fBindPending = true;
-		// A kernel's number stored at once: it reads its arguments where they are and runs
-		// nothing that could ask for a stop.
-		if (NumberValue number; inLine.fAssignsOperandKernel && OperandKernelOfExpression(inLine.fValue, 0, number) && StoreNumber(inLine, number))
+		// A kernel's number stored, or a number updated by it, at once: the kernel reads its
+		// arguments where they are and runs nothing that could ask for a stop.
+		if (NumberValue number; (inLine.fAssignsOperandKernel || inLine.fUpdatesByKernel) && OperandKernelOfExpression(inLine.fValue, 0, number) &&
+			(inLine.fUpdatesByKernel ? UpdateNumber(inLine, number) : StoreNumber(inLine, number)))
 			return;
 		// "$s:=$s+...": only commands are called after the variable is read (see
 		// CallOperand), and the text grows in place as on the lines without calls. A made
