@@ -732,6 +732,55 @@ void CompiledRun::HandOver()
 
 // --- The lines' steps
 
+[[gnu::always_inline]] inline bool CompiledRun::CompareParameter(const CompiledLine& inLine)
+{
+	const CompiledOperation* operations = inLine.fValue.fOperations.data();
+	const LanguageValue* cell = ParameterCell(operations[0].fOperand.fIndex);
+	LanguageValue& result = fRun.fResult;
+	if (!cell || !IsPlainKind(result.fKind))
+		return false;
+	// The constant is a real (the shape takes no other): a long is widened to a real against
+	// it, as the operators widen it.
+	double value;
+	if (cell->fKind == lkReal)
+		value = CellGet<double>(cell, kValueOffset);
+	else if (cell->fKind == lkLongInteger)
+		value = double(CellGet<int32_t>(cell, kValueOffset));
+	else
+		return false;
+	const bool answer = CompareReals(value, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+	SetIfAnswer(inLine, result, answer);
+	return true;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::CompareMember(const CompiledLine& inLine)
+{
+	const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
+	LanguageValue& result = fRun.fResult;
+	double value;
+	if (!IsPlainKind(result.fKind) || !ReadRealMember(operations[0], value))
+		return false;
+	const CompiledOperation& comparison = operations.back();
+	double operand;
+	if (comparison.fRealStep == Instruction::kRealCombineConstant) {
+		operand = fMethod.GetConstant(comparison.fOperand.fIndex).fReal;
+	} else {
+		const LanguageValue* cell;
+		if (comparison.fRealStep == Instruction::kRealCombineVariable) {
+			const VQzVariable* variable = Bind(comparison.fOperand.fIndex);
+			cell = variable ? &variable->GetCell() : nullptr;
+		} else {
+			cell = ParameterCell(comparison.fOperand.fIndex);
+		}
+		if (!cell || cell->fKind != lkReal)
+			return false;
+		operand = CellGet<double>(cell, kValueOffset);
+	}
+	const bool answer = CompareReals(value, operand, comparison.fOperator);
+	SetIfAnswer(inLine, result, answer);
+	return true;
+}
+
 // An assignment of a variable: its calls, the text appended in place, the numbers' road, the
 // cells', or the walk.
 [[gnu::always_inline]] inline void CompiledRun::RunAssignment(const CompiledLine& inLine)

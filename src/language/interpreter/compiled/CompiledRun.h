@@ -1042,56 +1042,11 @@ private:
 	// A kIfParameter line whose parameter is a real or a long, compared as Condition does it:
 	// true when its If goes on to the next line (the result set, where the run goes set), false
 	// when the line must run as an If. In the line loop's body: its one caller.
-	[[gnu::always_inline]] inline bool CompareParameter(const CompiledLine& inLine)
-	{
-		const CompiledOperation* operations = inLine.fValue.fOperations.data();
-		const LanguageValue* cell = ParameterCell(operations[0].fOperand.fIndex);
-		LanguageValue& result = fRun.fResult;
-		if (!cell || !IsPlainKind(result.fKind))
-			return false;
-		// The constant is a real (the shape takes no other): a long is widened to a real against
-		// it, as the operators widen it.
-		double value;
-		if (cell->fKind == lkReal)
-			value = CellGet<double>(cell, kValueOffset);
-		else if (cell->fKind == lkLongInteger)
-			value = double(CellGet<int32_t>(cell, kValueOffset));
-		else
-			return false;
-		const bool answer = CompareReals(value, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
-		SetIfAnswer(inLine, result, answer);
-		return true;
-	}
+	bool CompareParameter(const CompiledLine& inLine);
 	// A kIfMemberCompared line whose property and operand hold reals, compared as RunReals
 	// compares them: true when the If is done (the result set, where the run goes set), false
 	// when the line must run as a kIfMembers.
-	[[gnu::always_inline]] inline bool CompareMember(const CompiledLine& inLine)
-	{
-		const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
-		LanguageValue& result = fRun.fResult;
-		double value;
-		if (!IsPlainKind(result.fKind) || !ReadRealMember(operations[0], value))
-			return false;
-		const CompiledOperation& comparison = operations.back();
-		double operand;
-		if (comparison.fRealStep == Instruction::kRealCombineConstant) {
-			operand = fMethod.GetConstant(comparison.fOperand.fIndex).fReal;
-		} else {
-			const LanguageValue* cell;
-			if (comparison.fRealStep == Instruction::kRealCombineVariable) {
-				const VQzVariable* variable = Bind(comparison.fOperand.fIndex);
-				cell = variable ? &variable->GetCell() : nullptr;
-			} else {
-				cell = ParameterCell(comparison.fOperand.fIndex);
-			}
-			if (!cell || cell->fKind != lkReal)
-				return false;
-			operand = CellGet<double>(cell, kValueOffset);
-		}
-		const bool answer = CompareReals(value, operand, comparison.fOperator);
-		SetIfAnswer(inLine, result, answer);
-		return true;
-	}
+	bool CompareMember(const CompiledLine& inLine);
 	// The same for a line other than the current one (a Case branch, tested from its Case of);
 	// inRealsTried: the reals alone were tried and did not take it.
 	int Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried = false);
@@ -1541,9 +1496,8 @@ private:
 	// the kernel's road (no verdict, other kinds, a value the kernel declines).
 	// OperandKernelCells: the verdict and the cells (null: the real); OperandKernelAnswer: the
 	// kernel's value of them; OperandKernelStep: a kKernelCall real step's, its result in the
-	// call's place.
-	// inUnitArgument (kNoUnitArgument: none): the argument that is inUnit, a unit of a text read
-	// where the text holds it (CompiledCall::fUnitRead), its cell kUnitArgumentCell.
+	// call's place. inUnitArgument (kNoUnitArgument: none): the argument that is inUnit, a unit
+	// of a text read where the text holds it (CompiledCall::fUnitRead), its cell kUnitArgumentCell.
 	static constexpr uint32_t kNoUnitArgument = 0xFF;
 	// kUnit: inUnitArgument may name one.
 	template <bool kPlanned, bool kUnit = false>
@@ -1567,9 +1521,8 @@ private:
 	// its arguments' lent loads) compared with the constant, the answer (1 true, 0 false) in the
 	// result as a boolean; ConditionWithCalls's answer where the value is not had so.
 	[[gnu::noinline]] int ConditionOfOperandKernel(const CompiledLine& inLine);
-	// The value of an expression's fOperandKernel call, its operation inTail + 2 from the end
-	// (EndsWithOperandKernel), a character read as an argument (CompiledCall::fUnitRead) taken
-	// where the text holds it; false, nothing done, for the call's own road.
+	// The value of an expression's fOperandKernel call, inTail + 2 from its end (a character read
+	// as an argument taken where the text holds it); false, nothing done, for the call's road.
 	[[gnu::noinline]] bool OperandKernelOfExpression(const CompiledExpression& inExpression, size_t inTail, NumberValue& outValue);
 	// The answer of a kOperandKernel condition on the call's value, into the result.
 	int AnswerOperandKernel(const CompiledLine& inLine, const NumberValue& inValue);
