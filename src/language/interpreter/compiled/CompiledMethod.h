@@ -402,6 +402,11 @@ struct CompiledLine {
 	// kAssignsElementPassing when its follow passes lines too.
 	static constexpr uint8_t kAssignsElement = kFollowPassing + 3;
 	static constexpr uint8_t kAssignsElementPassing = kFollowPassing + 4;
+	// A line fAssignsOperandKernel or fUpdatesByKernel marks: its one step first
+	// (CompiledRun::AssignOperandKernel), its kind's road otherwise; kAssignsKernelPassing when
+	// its follow passes lines too.
+	static constexpr uint8_t kAssignsKernel = kFollowPassing + 5;
+	static constexpr uint8_t kAssignsKernelPassing = kFollowPassing + 6;
 	uint8_t fDispatch = 0;
 	// A condition with calls answered first where its operand is (kOtherwise's road): 1 + its
 	// place in fKindTests; 0 for none.

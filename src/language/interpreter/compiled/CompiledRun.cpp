@@ -732,6 +732,15 @@ void CompiledRun::HandOver()
 
 // --- The lines' steps
 
+// A kernel's number stored, or a number updated by it, at once: the kernel reads its arguments
+// where they are and runs nothing that could ask for a stop. (Apart from the line loop, which
+// keeps its registers for the usual lines; the line is bound when something reads it.)
+bool CompiledRun::AssignOperandKernel(const CompiledLine& inLine)
+{
+	NumberValue number;
+	return OperandKernelOfExpression(inLine.fValue, 0, number) && (inLine.fUpdatesByKernel ? UpdateNumber(inLine, number) : StoreNumber(inLine, number));
+}
+
 [[gnu::always_inline]] inline bool CompiledRun::CompareParameter(const CompiledLine& inLine)
 {
 	const CompiledOperation* operations = inLine.fValue.fOperations.data();
@@ -787,11 +796,6 @@ void CompiledRun::HandOver()
 {
 	if (inLine.fValue.fHasCalls) {
 		fBindPending = true;
-		// A kernel's number stored, or a number updated by it, at once: the kernel reads its
-		// arguments where they are and runs nothing that could ask for a stop.
-		if (NumberValue number; (inLine.fAssignsOperandKernel || inLine.fUpdatesByKernel) && OperandKernelOfExpression(inLine.fValue, 0, number) &&
-			(inLine.fUpdatesByKernel ? UpdateNumber(inLine, number) : StoreNumber(inLine, number)))
-			return;
 		// "$s:=$s+...": only commands are called after the variable is read (see
 		// CallOperand), and the text grows in place as on the lines without calls. A made
 		// run binds the line now, as its calls would; a callee not made is bound only when
@@ -993,8 +997,8 @@ void CompiledRun::Run()
 	if (fMethod.fFirstPassed != 0)
 		CountPassedLines(fMethod.fFirstPassed);
 	// The lines by CompiledLineKind, each a label of the loop below: one indirect jump a line.
-	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing, &&lineAssignsCharacter, &&lineAssignsCharacterPassing, &&lineAssignsElement, &&lineAssignsElementPassing };
-	static_assert(std::size(kLines) == size_t(CompiledLine::kAssignsElementPassing) + 1, "a label for every kind of line");
+	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing, &&lineAssignsCharacter, &&lineAssignsCharacterPassing, &&lineAssignsElement, &&lineAssignsElementPassing, &&lineAssignsKernel, &&lineAssignsKernelPassing };
+	static_assert(std::size(kLines) == size_t(CompiledLine::kAssignsKernelPassing) + 1, "a label for every kind of line");
 	const VDBLanguageContext* const errorState = fErrorState;
 	// What the usual line's test holds fNext under: the line count, or 0 while a stop asked
 	// before the line (at the run's start, at a yield, by an error method) is to be looked
@@ -1034,8 +1038,6 @@ void CompiledRun::Run()
 	lineAssignParameter:
 		if (line.fValue.fHasCalls) {
 			fBindPending = true;
-			if (NumberValue number; line.fAssignsOperandKernel && OperandKernelOfExpression(line.fValue, 0, number) && StoreNumber(line, number))
-				goto lineDone;
 			ExecuteWithCalls<LineStore::kParameter>(line);
 		} else if (!StoreParameter(line))
 			WalkLine();
@@ -1155,6 +1157,13 @@ void CompiledRun::Run()
 		if (AssignElement(line))
 			goto lineDone;
 		goto lineAssignVariable;
+	lineAssignsKernelPassing:
+		pacer.Count(line.fFollowPassed);
+	lineAssignsKernel:
+		fBindPending = true;
+		if (AssignOperandKernel(line))
+			goto lineDone;
+		goto *kLines[size_t(line.fKind)];
 	lineNothing:
 	lineDone:
 		next = fNext; // a hand-over leaves it 0

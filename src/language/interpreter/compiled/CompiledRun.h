@@ -1524,6 +1524,9 @@ private:
 	// The value of an expression's fOperandKernel call, inTail + 2 from its end (a character read
 	// as an argument taken where the text holds it); false, nothing done, for the call's road.
 	[[gnu::noinline]] bool OperandKernelOfExpression(const CompiledExpression& inExpression, size_t inTail, NumberValue& outValue);
+	// A line fAssignsOperandKernel or fUpdatesByKernel marks, its store made; false, nothing
+	// done, for the line's road with calls.
+	[[gnu::noinline]] bool AssignOperandKernel(const CompiledLine& inLine);
 	// The answer of a kOperandKernel condition on the call's value, into the result.
 	int AnswerOperandKernel(const CompiledLine& inLine, const NumberValue& inValue);
 	// The planned call whose kernel step last declined, for MakePlannedCall not to try it again

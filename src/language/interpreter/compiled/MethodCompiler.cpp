@@ -541,6 +541,8 @@ void LinkLines(CompiledMethod& method)
 			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsCharacterPassing : CompiledLine::kAssignsCharacter;
 		else if (AssignsElement(method, line))
 			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsElementPassing : CompiledLine::kAssignsElement;
+		else if (line.fAssignsOperandKernel || line.fUpdatesByKernel)
+			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsKernelPassing : CompiledLine::kAssignsKernel;
 	}
 }
 
