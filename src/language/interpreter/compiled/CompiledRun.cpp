@@ -744,11 +744,18 @@ bool CompiledRun::AssignOperandKernel(const CompiledLine& inLine)
 [[gnu::always_inline]] inline bool CompiledRun::CompareParameter(const CompiledLine& inLine)
 {
 	const CompiledOperation* operations = inLine.fValue.fOperations.data();
+	const LanguageValue* cell = ParameterCell(operations[0].fOperand.fIndex);
 	LanguageValue& result = fRun.fResult;
+	if (!cell || !IsPlainKind(result.fKind))
+		return false;
 	// The constant is a real (the shape takes no other): a long is widened to a real against
 	// it, as the operators widen it.
 	double value;
-	if (!IsPlainKind(result.fKind) || !QuickOperandReal(operations[0].fOperand, value))
+	if (cell->fKind == lkReal)
+		value = CellGet<double>(cell, kValueOffset);
+	else if (cell->fKind == lkLongInteger)
+		value = double(CellGet<int32_t>(cell, kValueOffset));
+	else
 		return false;
 	const bool answer = CompareReals(value, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
 	SetIfAnswer(inLine, result, answer);
