@@ -297,7 +297,8 @@ public:
 		}
 		if (fHasArray && fChooser.Pick(3) == 0) {
 			Sets("s");
-			lines += std::string("$s:=") + (texts ? "\"\"" : "0") + "\nFor ($i;1;array_size($a))\n$s:=$s+$a{$i}\nEnd for\n";
+			// A text array's elements each stored again at the loop's index, grown by the sum so far.
+			lines += std::string("$s:=") + (texts ? "\"\"" : "0") + "\nFor ($i;1;array_size($a))\n$s:=$s+$a{$i}\n" + (texts ? "$a{$i}:=$s\n$a{$i-0.5}:=text_substring($s;2)\n" : "") + "End for\n";
 		}
 		if (fHasObject && fChooser.Pick(3) == 0) {
 			Sets("w");
@@ -382,10 +383,13 @@ public:
 				const bool kept = fChooser.Pick(2) == 0;
 				if (kept)
 					Sets("v");
-				// In some methods each character also searched for in a constant and its code added.
+				// In some methods each character also searched for in a constant and its code added,
+				// once as an operand and once assigned alone.
 				const bool searched = fChooser.Pick(3) == 0;
+				if (searched)
+					Sets("c");
 				lines += "$x:=0\n$w:=\"\"\n$u:=" + std::string(fChooser.From(kCollated)) + "+\" \"+value_to_text(" + Operand(inMethod, false) + ")+\" \"+" +
-					fChooser.From(kCollated) + "\nFor ($i;1;text_length($u))\n$ch:=$u[[$i]]\n" + (searched ? "If (text_find($u[[$i]];" + std::string(fChooser.From(kCollated)) + ")>0)\n$x:=$x+text_character_code($u[[$i]])\nEnd if\n" : "") +
+					fChooser.From(kCollated) + "\nFor ($i;1;text_length($u))\n$ch:=$u[[$i]]\n" + (searched ? "If (text_find($u[[$i]];" + std::string(fChooser.From(kCollated)) + ")>0)\n$x:=$x+text_character_code($u[[$i]])\n$c:=text_character_code($u[[$i]])\n$x:=$x-$c%7\nEnd if\n" : "") +
 					"If ($ch=\" \")\nIf (text_length($w)>0)\n$w:=text_lowercase($w)\n" +
 					(kept ? "$v:=$w\n$w:=\"\"\n$x:=$x+text_length($v)+text_length($w)\n" : "$x:=$x+text_length($w)\n$w:=\"\"\n") + "End if\nElse\n$w:=$w+$ch\nEnd if\nEnd for\n";
 				break;

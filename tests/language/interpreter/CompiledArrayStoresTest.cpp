@@ -125,6 +125,11 @@ TEST(CompiledArrayStores, LoneElementsStoredAsNumbers)
 		{ "array_declare_long($a;2)\n$a{1}:=4\n$a{2}:=$a{3}\n$after:=1\n", changing });
 }
 
+// The turns of a loop over $t, each giving the index operand $k another kind: a declared long
+// ($n, 2), reals that round (halves away from zero), a text, nothing, and a negative one.
+const char* const kIndexOfEachKind =
+	"For ($t;1;7)\nCase of\n: ($t=1)\n$n:=2\n$k:=$n\n: ($t=2)\n$k:=1.5\n: ($t=3)\n$k:=2.5\n: ($t=4)\n$k:=0.4\n: ($t=5)\n$k:=\"2\"\n: ($t=6)\nvariable_clear($k)\nElse\n$k:=-1\nEnd case\n";
+
 // Stores at an index of each shape (an operand alone, with +, - and * constants, a constant, a
 // parameter) whose operand is a declared long, a real that rounds, a text, nothing, or places
 // 0, negative and past the end, into long, real, integer and boolean arrays, of numbers,
@@ -136,7 +141,7 @@ TEST(CompiledArrayStores, IndexesOfEachShapeAndKind)
 	std::string text = "variable_declare_long($n)\narray_declare_real($src;4)\n$src{1}:=1.5\n$src{2}:=-2.5\n$src{3}:=7\narray_declare_long($srl;4)\n$srl{1}:=9\n$srl{2}:=-4\n$s:=\"\"\n";
 	for (const char* declare : { "array_declare_long", "array_declare_real", "array_declare_integer", "array_declare_boolean" }) {
 		text += std::string(declare) + "($a;6)\n";
-		text += "For ($t;1;7)\nCase of\n: ($t=1)\n$n:=2\n$k:=$n\n: ($t=2)\n$k:=1.5\n: ($t=3)\n$k:=2.5\n: ($t=4)\n$k:=0.4\n: ($t=5)\n$k:=\"2\"\n: ($t=6)\nvariable_clear($k)\nElse\n$k:=-1\nEnd case\n";
+		text += kIndexOfEachKind;
 		text += "$a{$k}:=3\n$a{$k+1}:=$k\n$a{$k-1}:=$src{$k}\n$a{$k*2}:=$srl{$k}\n$a{$k*2+0.5}:=$src{3}\n$a{$k+5}:=8\n$a{2}:=$src{$t%4}\n$a{2.5}:=$srl{1}\n$a{$n}:=$a{$k}\n";
 		text += "$s:=$s+value_to_text($a{1})+\" \"+value_to_text($a{2})+\" \"+value_to_text($a{3})+\" \"+value_to_text($a{4})+\" \"+value_to_text($a{5})+\";\"\nEnd for\n";
 	}
@@ -150,6 +155,28 @@ TEST(CompiledArrayStores, IndexesOfEachShapeAndKind)
 			{ "$s=0324" } },
 	};
 	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_index_shapes", cases, called);
+}
+
+// Stores past the numbers' road (texts, and values of another kind than the array's) at indexes
+// of one operand and constants (kIndexOfEachKind's operands, and places past the end), into a
+// local array and one a pointer parameter names.
+TEST(CompiledArrayStores, TextElementsAtIndexesOfOneOperand)
+{
+	const std::vector<qztest::CalledMethod> called = { { "put", "$1->{$2}:=$3\n$1->{$2+1}:=$3+\"!\"\n$0:=$1->{$2}\n" } };
+	std::string text = "variable_declare_long($n)\n$n:=1\n$s:=\"\"\narray_declare_text($src;3)\n$src{1}:=\"one\"\n";
+	for (const char* declare : { "array_declare_text", "array_declare_long", "array_declare_date" }) {
+		text += std::string(declare) + "($a;3)\n" + kIndexOfEachKind;
+		text += "$a{$k}:=\"v\"+value_to_text($t)\n$a{$k+1}:=$src{1}\n$a{$k*2-0.5}:=$s\n$a{$n+0.5}:=value_to_text($k)\n$a{3}:=\"c\"+value_to_text($t)\n";
+		text += "$s:=$s+value_to_text($a{0})+\" \"+value_to_text($a{1})+\" \"+value_to_text($a{2})+\" \"+value_to_text($a{3})+\";\"\nEnd for\n";
+	}
+	text += "array_declare_text($w;4)\n$r:=put(->$w;1.5;\"p\")+put(->$w;$n;\"q\")+put(->$w;-1;\"z\")\n$w1:=$w{1}\n$w2:=$w{2}\n$w3:=$w{3}\n";
+	const std::vector<EdgeCase> cases = {
+		{ text.c_str(), {} },
+		// The index rounds half away from zero; a long plus a real constant is a real.
+		{ "array_declare_text($a;4)\n$k:=1.5\n$a{$k}:=\"x\"\n$a{$k+1}:=\"y\"+\"\"\nvariable_declare_long($n)\n$n:=1\n$a{$n*4}:=$a{2}+\"z\"\n$a{$n-0.5}:=\"w\"\n$s:=$a{0}+$a{1}+$a{2}+$a{3}+$a{4}\n",
+			{ "$s=wxyxz" } },
+	};
+	ExpectWalkAndCompiledAgree("qz_compiled_array_stores_text_indexes", cases, called);
 }
 
 // A text shared into an element stays as it was when the variable, or the element, changes

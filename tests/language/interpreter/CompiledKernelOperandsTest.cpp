@@ -100,4 +100,42 @@ TEST(CompiledKernelOperands, DatePartsOfEachKindTheVariableHolds)
 	ExpectWalkAndCompiledAgree("qz-kernel-operands-dates", { { kDateParts, { "$out=5/29/2/2024;2/0/0/0;4/28/2/1900;6/31/12/9999;", "$n=317", "<>lines=20:59 21:59 22:59 25:59 20:59 21:59 22:59 25:59 " } } });
 }
 
+// A variable or parameter assigned a kernel's value alone, or a variable updated by one ("$x:=$x+k",
+// -, *), keeps the kind the kernel and the operator give: text
+// lengths, character codes of a character read at an index of each kind (in and out of the
+// text, a text, missing), roundings, absolute values, square roots and date parts, into an
+// undeclared local, declared long, real and text locals, an interprocess variable, a callee's $0
+// and parameters, the argument changing kind by turns (math_truncate takes the floor).
+const char* const kKernelAssignments =
+	"variable_declare_long($dl)\nvariable_declare_real($dr)\nvariable_declare_text($dt)\n$t:=\"H\xC3\xA9 b9\"\n$out:=\"\"\n$sum:=0\n$p:=1\nFor ($i;1;6)\nCase of\n"
+	": ($i=1)\n$w:=\"abc\"\n$k:=1\n: ($i=2)\n$w:=\"\"\n$k:=2.5\n: ($i=3)\n$w:=-7\n$k:=\"3\"\n: ($i=4)\n$w:=!2024-03-05!\n$k:=6\n: ($i=5)\n$w:=2.25\nvariable_clear($k)\n"
+	"Else\n$w:=\"Zed\"\n$k:=5\nEnd case\n"
+	"$c:=text_character_code($t[[$k]])\n$sum:=$sum+text_character_code($t[[$k]])\n$dl:=$dl-math_round($w;0)\n$dt:=$dt+text_length($w)\n$p:=$p*math_absolute($w)\n$u:=text_length($w)\n$dl:=text_character_code($w)\n$dr:=math_absolute($w)\n$dt:=text_length($w)\n<>g:=math_round($w;1)\n$m:=date_month($w)\n$q:=math_square_root($w)\n"
+	"$out:=$out+value_to_text($c)+\":\"+value_to_text(value_type_code($c))+\" \"+value_to_text($u)+\":\"+value_to_text(value_type_code($u))+\" \"+value_to_text($dl)+\" \"+value_to_text($dr)+\" \"+$dt+\" \"+value_to_text(<>g)+\" \"+value_to_text($m)+\" \"+value_to_text($q)+\";\"\n"
+	"End for\n$r:=kern(\"xy\";-3;4)\n$r2:=kern(\"\";2147483647;-1.5)\n";
+const CalledMethod kKern = { "kern", "$0:=text_length($1)\n$2:=math_absolute($2)\n$3:=math_truncate($3;0)\n$1:=text_character_code($1)\n$0:=$0+$1+$2+$3\n" };
+
+TEST(CompiledKernelOperands, AssignmentsOfAKernelsValueAlone)
+{
+	ExpectWalkAndCompiledAgree("qz-kernel-operands-assignments",
+		{
+			{ kKernelAssignments, { "$r=129", "$r2=2147483645", "$out=72:9 3:9 97 0    ;32:9 0:9 0 0    ;32:9 0:9 7 7  -7  ;32:9 0:9 7 7  -7 3 ;32:9 0:9 5 2.25  2.3 3 1.5;57:9 3:9 90 2.25  2.3 3 1.5;", "$sum=161", "$p=15.75" } },
+			// The kinds the kernels give: a character code and a length are longs, a rounding
+			// and an absolute real are reals, an absolute long stays a long.
+			{ "$t:=\"b9\"\n$i:=2\n$c:=text_character_code($t[[$i]])\n$n:=text_length($t)\n$x:=math_round(2.25;1)\n$a:=math_absolute(-2.5)\n$l:=math_absolute($n)\n"
+			  "$k:=value_to_text(value_type_code($c))+value_to_text(value_type_code($n))+value_to_text(value_type_code($x))+value_to_text(value_type_code($a))+value_to_text(value_type_code($l))\n",
+				{ "$c=57", "$n=2", "$x=2.3", "$a=2.5", "$k=99119" } },
+			// Updates: a real by longs, a declared long by a long (it stays one), by a real.
+			{ "$n:=0\n$t:=\"ab\"\n$n:=$n+text_length($t)\n$n:=$n*text_length($t)\n$n:=$n-text_character_code($t)\nvariable_declare_long($l)\n$l:=5\n$l:=$l+text_length($t)\n"
+			  "$k:=value_to_text(value_type_code($n))+value_to_text(value_type_code($l))\n$l:=$l*math_round(1.25;1)\n",
+				{ "$n=-93", "$k=19", "$l=9" } },
+			// The same kinds turn after turn (the kernel's road kept), the last turn's character
+			// past the text's end.
+			{ "$n:=0\n$m:=1\n$d:=100\n$t:=\"abc\"\nvariable_declare_long($l)\n$l:=1\nFor ($i;1;4)\n$n:=$n+text_length($t)\n$m:=$m*text_length($t)\n$d:=$d-text_character_code($t[[$i]])\n"
+			  "$l:=$l*math_round(1.5;0)\nEnd for\n",
+				{ "$n=12", "$m=81", "$d=-194", "$l=16", "<>lines=12:53 " } },
+		},
+		{ kKern });
+}
+
 } // namespace

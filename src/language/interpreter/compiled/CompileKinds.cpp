@@ -138,31 +138,35 @@ CompiledCall::OperandKernel OperandKernelOf(const CompiledCall& inCall)
 	}
 }
 
-// Whether a condition is an fOperandKernel call's value compared with a real constant, its
-// arguments all read where they are (their loads lent, passed over), but for one that may be a
-// character of a variable's text at an index that is one operand ("$t[[$i]]", its place in
-// outUnitRead as CompiledCall::fUnitRead keeps it): ConditionRoad::kOperandKernel.
-bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inCondition, uint8_t& outUnitRead)
+namespace {
+
+// Whether an expression's operations from inFrom up to its last inTail + 1 are an fOperandKernel
+// call and its arguments, all read where they are (their loads lent, passed over), but for one
+// that may be a character of a variable's text at an index that is one operand ("$t[[$i]]", its
+// place in outUnitRead as CompiledCall::fUnitRead keeps it); outCall: the call.
+bool CallsOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inFrom, size_t inTail, uint8_t& outUnitRead, const CompiledCall*& outCall)
 {
 	outUnitRead = 0;
-	const std::vector<CompiledOperation>& operations = inCondition.fOperations;
-	const size_t size = operations.size();
-	if (size < 3 || inCondition.fHasNestedCalls || operations[size - 3].fCode != Instruction::kCall || operations[size - 3].fOperand.fIndex >= inMethod.fCalls.size())
+	const std::vector<CompiledOperation>& operations = inExpression.fOperations;
+	if (operations.size() < inFrom + inTail + 2 || inExpression.fHasNestedCalls)
 		return false;
-	const CompiledOperation& made = operations[size - 3];
+	const size_t size = operations.size() - inTail; // the call at size - 2, what takes its result next
+	const CompiledOperation& made = operations[size - 2];
+	if (made.fCode != Instruction::kCall || made.fOperand.fIndex >= inMethod.fCalls.size())
+		return false;
 	const CompiledCall& call = *inMethod.fCalls[made.fOperand.fIndex];
 	const uint32_t count = made.fOperator;
-	if (OperandKernelOf(call) == CompiledCall::OperandKernel::kNone || call.fNested || count < 1 || count > 2 || size - 3 > count + 1)
+	if (OperandKernelOf(call) == CompiledCall::OperandKernel::kNone || call.fNested || count < 1 || count > 2 || size - 2 - inFrom > count + 1)
 		return false;
 	const uint32_t all = (1u << count) - 1;
 	uint32_t unit = 0; // the argument that is a character read, a bit
-	for (size_t i = 0; i + 3 < size; ++i) {
+	for (size_t i = inFrom; i + 2 < size; ++i) {
 		const CompiledOperation& lent = operations[i];
 		if (lent.fCode == Instruction::kLoad && lent.fLent && lent.fTarget >= made.fTarget && lent.fTarget < made.fTarget + count)
 			continue;
 		// The character read: its index loaded alone into the register it reads, the unit into
 		// an argument's register (a planned call's read as a value there).
-		if (unit != 0 || i + 4 >= size || (call.fPlanKernelFirst && !call.fPlanValuesOnly))
+		if (unit != 0 || i + 3 >= size || (call.fPlanKernelFirst && !call.fPlanValuesOnly))
 			return false;
 		const CompiledOperation& read = operations[i + 1];
 		const CompiledSource source = lent.fOperand.fSource;
@@ -175,12 +179,46 @@ bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpress
 		outUnitRead = uint8_t(i + 2);
 		++i;
 	}
-	const bool inPlace = call.fPlanKernelFirst ? call.fPlan.size() == count && ((call.fPlanConstants | call.fLoneVariables | unit) & all) == all && ((call.fPlanConstants | call.fLoneVariables) & unit) == 0
-											   : ((call.fLentMask | unit) & all) == all && (call.fLentMask & unit) == 0;
-	const CompiledOperation& load = operations[size - 2];
-	const CompiledOperation& compare = operations[size - 1];
-	return inPlace && load.fCode == Instruction::kLoad && load.fTarget == 0 && !load.fMinus && load.fOperand.fSource == CompiledSource::kCallResult && load.fOperand.fIndex == call.fOrdinal &&
-		compare.fCode == Instruction::kCombine && compare.fTarget == 0 && !compare.fMinus && operators::IsComparisonOperator(compare.fOperator) && compare.fOperand.fSource == CompiledSource::kConstant &&
+	outCall = &call;
+	return call.fPlanKernelFirst ? call.fPlan.size() == count && ((call.fPlanConstants | call.fLoneVariables | unit) & all) == all && ((call.fPlanConstants | call.fLoneVariables) & unit) == 0
+								 : ((call.fLentMask | unit) & all) == all && (call.fLentMask & unit) == 0;
+}
+
+// Whether an operation takes the call's result into register 0 as it stands, or (kCombine)
+// combined with what the register holds.
+bool TakesCallResult(const CompiledOperation& inOperation, const CompiledCall& inCall, Instruction inCode)
+{
+	return inOperation.fCode == inCode && inOperation.fTarget == 0 && !inOperation.fMinus && inOperation.fOperand.fSource == CompiledSource::kCallResult && inOperation.fOperand.fIndex == inCall.fOrdinal;
+}
+
+} // namespace
+
+bool EndsWithOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inTail, uint8_t& outUnitRead)
+{
+	const CompiledCall* call = nullptr;
+	return CallsOperandKernel(inMethod, inExpression, 0, inTail, outUnitRead, call) && TakesCallResult(inExpression.fOperations[inExpression.fOperations.size() - inTail - 1], *call, Instruction::kLoad);
+}
+
+bool UpdatesByOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inValue, uint16_t inSlot, uint8_t& outUnitRead)
+{
+	const std::vector<CompiledOperation>& operations = inValue.fOperations;
+	const CompiledCall* call = nullptr;
+	if (operations.empty() || !CallsOperandKernel(inMethod, inValue, 1, 0, outUnitRead, call))
+		return false;
+	const CompiledOperation& load = operations[0];
+	const CompiledOperation& combine = operations.back();
+	return load.fCode == Instruction::kLoad && load.fTarget == 0 && !load.fMinus && !load.fLent && load.fOperator == OpMultiply && load.fOperand.fSource == CompiledSource::kVariable &&
+		load.fOperand.fIndex == inSlot && TakesCallResult(combine, *call, Instruction::kCombine) && (combine.fOperator == OpPlus || combine.fOperator == OpMinus || combine.fOperator == OpMultiply);
+}
+
+// Whether a condition is an fOperandKernel call's value (EndsWithOperandKernel) compared with a
+// real constant: ConditionRoad::kOperandKernel.
+bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inCondition, uint8_t& outUnitRead)
+{
+	if (!EndsWithOperandKernel(inMethod, inCondition, 1, outUnitRead))
+		return false;
+	const CompiledOperation& compare = inCondition.fOperations.back();
+	return compare.fCode == Instruction::kCombine && compare.fTarget == 0 && !compare.fMinus && operators::IsComparisonOperator(compare.fOperator) && compare.fOperand.fSource == CompiledSource::kConstant &&
 		inMethod.GetConstant(compare.fOperand.fIndex).fKind == lkReal;
 }
 

@@ -528,16 +528,6 @@ bool CompiledRun::KernelCallOnReals(const CompiledOperation& inOperation, const 
 	}
 }
 
-bool CompiledRun::OperandKernelValue(const CompiledCall& inCall, uint16_t inIndex, NumberValue& outValue)
-{
-	const LanguageValue* cells[2] = { nullptr, nullptr };
-	bool unicode;
-	const uint32_t count = OperandKernelCount(inCall);
-	const bool taken = inCall.fPlanKernelFirst ? OperandKernelCells<true>(inCall, inIndex, nullptr, count, cells, unicode) : OperandKernelCells<false>(inCall, inIndex, nullptr, count, cells, unicode);
-	return taken &&
-		(inCall.fOperandKernel >= CompiledCall::OperandKernel::kTextFind ? TextKernelAnswer(inCall, cells, unicode, outValue, {}) : OperandKernelAnswer(inCall, cells, nullptr, unicode, outValue));
-}
-
 [[gnu::always_inline]] inline int CompiledRun::AnswerOperandKernel(const CompiledLine& inLine, const NumberValue& inValue)
 {
 	const CompiledOperation* const end = inLine.fValue.fOperations.data() + inLine.fValue.fOperations.size();
@@ -553,35 +543,35 @@ bool CompiledRun::OperandKernelValue(const CompiledCall& inCall, uint16_t inInde
 	return answer ? 1 : 0;
 }
 
-int CompiledRun::ConditionOfOperandKernel(const CompiledLine& inLine)
+bool CompiledRun::OperandKernelOfExpression(const CompiledExpression& inExpression, size_t inTail, NumberValue& outValue)
 {
-	LanguageValue& result = fRun.fResult;
-	const CompiledOperation* const end = inLine.fValue.fOperations.data() + inLine.fValue.fOperations.size();
-	const CompiledCall& call = *fMethod.fCalls[end[-3].fOperand.fIndex];
-	if (call.fUnitRead != 0)
-		return ConditionOfUnitKernel(inLine, call);
-	NumberValue value;
-	if (!IsPlainKind(result.fKind) || !OperandKernelValue(call, end[-3].fOperand.fIndex, value)) [[unlikely]]
-		return ConditionWithCalls(inLine);
-	return AnswerOperandKernel(inLine, value);
-}
-
-int CompiledRun::ConditionOfUnitKernel(const CompiledLine& inLine, const CompiledCall& inCall)
-{
-	const CompiledOperation* const begin = inLine.fValue.fOperations.data();
-	const CompiledOperation& made = begin[inLine.fValue.fOperations.size() - 3];
-	// The character read as the argument: its unit where the text holds it, no cell made of it.
-	const CompiledOperation& read = begin[inCall.fUnitRead - 1];
-	std::u16string_view unit;
+	const CompiledOperation* const begin = inExpression.fOperations.data();
+	const CompiledOperation& made = begin[inExpression.fOperations.size() - inTail - 2];
+	const CompiledCall& call = *fMethod.fCalls[made.fOperand.fIndex];
 	const LanguageValue* cells[2] = { nullptr, nullptr };
 	bool unicode;
-	NumberValue value;
-	const uint32_t count = OperandKernelCount(inCall);
+	const uint32_t count = OperandKernelCount(call);
+	if (call.fUnitRead == 0) {
+		// Its arguments all in their cells.
+		const bool taken = call.fPlanKernelFirst ? OperandKernelCells<true>(call, made.fOperand.fIndex, nullptr, count, cells, unicode)
+												 : OperandKernelCells<false>(call, made.fOperand.fIndex, nullptr, count, cells, unicode);
+		return taken &&
+			(call.fOperandKernel >= CompiledCall::OperandKernel::kTextFind ? TextKernelAnswer(call, cells, unicode, outValue, {}) : OperandKernelAnswer(call, cells, nullptr, unicode, outValue));
+	}
+	// The character read as the argument: its unit where the text holds it, no cell made of it.
+	const CompiledOperation& read = begin[call.fUnitRead - 1];
+	std::u16string_view unit;
 	const uint32_t argument = uint32_t(read.fTarget - made.fTarget);
-	if (!IsPlainKind(fRun.fResult.fKind) || !UnitOfCharacterRead(begin[inCall.fUnitRead - 2], read, unit) ||
-		!(inCall.fPlanKernelFirst ? OperandKernelCells<true, true>(inCall, made.fOperand.fIndex, nullptr, count, cells, unicode, argument)
-								  : OperandKernelCells<false, true>(inCall, made.fOperand.fIndex, nullptr, count, cells, unicode, argument)) ||
-		!TextKernelAnswer(inCall, cells, unicode, value, unit))
+	return UnitOfCharacterRead(begin[call.fUnitRead - 2], read, unit) &&
+		(call.fPlanKernelFirst ? OperandKernelCells<true, true>(call, made.fOperand.fIndex, nullptr, count, cells, unicode, argument)
+							   : OperandKernelCells<false, true>(call, made.fOperand.fIndex, nullptr, count, cells, unicode, argument)) &&
+		TextKernelAnswer(call, cells, unicode, outValue, unit);
+}
+
+int CompiledRun::ConditionOfOperandKernel(const CompiledLine& inLine)
+{
+	NumberValue value;
+	if (!IsPlainKind(fRun.fResult.fKind) || !OperandKernelOfExpression(inLine.fValue, 1, value)) [[unlikely]]
 		return ConditionWithCalls(inLine);
 	return AnswerOperandKernel(inLine, value);
 }

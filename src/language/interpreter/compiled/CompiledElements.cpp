@@ -39,10 +39,12 @@ bool CompiledRun::StoreElementIn(const CompiledLine& inLine, LanguageValue* ioPo
 	// A command that failed ends the line with its error, as in the walk.
 	auto failedCall = [&] { return EndFailedEvaluation(); };
 	int32_t position = -1;
-	// An index of array_size steps ("$a{array_size($a)}") on the number path, which reads the
-	// counts and raises nothing (the cells evaluate it again when it declines). Not before a
-	// value with calls: the walk that takes over a call of the value finds the index's results.
-	if (inLine.fEnd.fArraySizes != CompiledExpression::ArraySizes::kAlone || inLine.fValue.fHasCalls || !IndexOfArraySizes(inLine.fEnd, position)) {
+	// An index of one operand and constants read at once; one of array_size steps
+	// ("$a{array_size($a)}") on the number path, which reads the counts and raises nothing (the
+	// cells evaluate it again when it declines). Not before a value with calls: the walk that
+	// takes over a call of the value finds the index's results.
+	if (!(inLine.fEnd.fQuickIndex && QuickPosition(inLine.fEnd, position)) &&
+		(inLine.fEnd.fArraySizes != CompiledExpression::ArraySizes::kAlone || inLine.fValue.fHasCalls || !IndexOfArraySizes(inLine.fEnd, position))) {
 		if (!Evaluate(inLine.fEnd))
 			return failedCall();
 		// A long or a real index read here, as LanguageValueToLong reads it, without the call.

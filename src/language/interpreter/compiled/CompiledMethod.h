@@ -402,6 +402,11 @@ struct CompiledLine {
 	// kAssignsElementPassing when its follow passes lines too.
 	static constexpr uint8_t kAssignsElement = kFollowPassing + 3;
 	static constexpr uint8_t kAssignsElementPassing = kFollowPassing + 4;
+	// A line fAssignsOperandKernel or fUpdatesByKernel marks: its one step first
+	// (CompiledRun::AssignOperandKernel), its kind's road otherwise; kAssignsKernelPassing when
+	// its follow passes lines too.
+	static constexpr uint8_t kAssignsKernel = kFollowPassing + 5;
+	static constexpr uint8_t kAssignsKernelPassing = kFollowPassing + 6;
 	uint8_t fDispatch = 0;
 	// A condition with calls answered first where its operand is (kOtherwise's road): 1 + its
 	// place in fKindTests; 0 for none.
@@ -435,7 +440,14 @@ struct CompiledLine {
 	};
 	// For: the header is read by the walk's reader (its bounds do not compile), the steps are
 	// the run's.
-	bool fHeaderWalked = false;
+	bool fHeaderWalked : 1 = false;
+	// An assignment of a variable or parameter whose value is one fOperandKernel call
+	// (EndsWithOperandKernel): the kernel's number stored at once, no result made. (Bits of
+	// fHeaderWalked's byte: the lines keep their size.)
+	bool fAssignsOperandKernel : 1 = false;
+	// A kAssignVariable "$x:=$x+k" (or -, *) with k such a call's value (UpdatesByOperandKernel):
+	// a number updated in one step by fUpdateOperator and the kernel's number.
+	bool fUpdatesByKernel : 1 = false;
 	// "$x:=$x+y" on the same slot: a text may be extended in place; "$x:="text"": the constant
 	// stored in one step.
 	bool fAppendsToTarget = false;

@@ -659,50 +659,6 @@ bool CompiledRun::ReadNumberElement(const CompiledOperation& inOperation)
 	}
 }
 
-[[gnu::always_inline]] inline bool CompiledRun::QuickOperandReal(const CompiledOperand& inOperand, double& outValue)
-{
-	const LanguageValue* cell;
-	if (inOperand.fSource == CompiledSource::kVariable) [[likely]] {
-		const VQzVariable* const variable = Bind(inOperand.fIndex);
-		if (!variable)
-			return false;
-		cell = &variable->GetCell();
-	} else if (inOperand.fSource == CompiledSource::kParameter) {
-		cell = ParameterCellInline(inOperand.fIndex);
-		if (!cell)
-			return false;
-	} else {
-		const CompiledConstant& constant = fMethod.GetConstant(inOperand.fIndex);
-		if (constant.fKind != lkReal && constant.fKind != lkLongInteger)
-			return false;
-		outValue = constant.fKind == lkReal ? constant.fReal : double(constant.fLong);
-		return true;
-	}
-	if (cell->fKind == lkReal) {
-		outValue = CellGet<double>(cell, kValueOffset);
-		return true;
-	}
-	if (cell->fKind == lkLongInteger) {
-		outValue = double(CellGet<int32_t>(cell, kValueOffset));
-		return true;
-	}
-	return false;
-}
-
-[[gnu::always_inline]] inline bool CompiledRun::QuickPosition(const CompiledExpression& inIndex, int32_t& outPosition)
-{
-	const CompiledOperation* operation = inIndex.fOperations.data();
-	const CompiledOperation* const end = operation + inIndex.fOperations.size();
-	double value;
-	if (!QuickOperandReal(operation->fOperand, value))
-		return false;
-	// A long and a real constant combine as reals, as the operators widen the long.
-	while (++operation != end)
-		operators::CombineReals(value, fMethod.GetConstant(operation->fOperand.fIndex).fReal, operation->fOperator);
-	outPosition = RoundToLong(value);
-	return outPosition >= 0;
-}
-
 bool CompiledRun::QuickStoreNumberElement(const CompiledLine& inLine)
 {
 	int32_t position;

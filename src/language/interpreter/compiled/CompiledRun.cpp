@@ -732,6 +732,64 @@ void CompiledRun::HandOver()
 
 // --- The lines' steps
 
+// A kernel's number stored, or a number updated by it, at once: the kernel reads its arguments
+// where they are and runs nothing that could ask for a stop. (Apart from the line loop, which
+// keeps its registers for the usual lines; the line is bound when something reads it.)
+bool CompiledRun::AssignOperandKernel(const CompiledLine& inLine)
+{
+	NumberValue number;
+	return OperandKernelOfExpression(inLine.fValue, 0, number) && (inLine.fUpdatesByKernel ? UpdateNumber(inLine, number) : StoreNumber(inLine, number));
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::CompareParameter(const CompiledLine& inLine)
+{
+	const CompiledOperation* operations = inLine.fValue.fOperations.data();
+	const LanguageValue* cell = ParameterCell(operations[0].fOperand.fIndex);
+	LanguageValue& result = fRun.fResult;
+	if (!cell || !IsPlainKind(result.fKind))
+		return false;
+	// The constant is a real (the shape takes no other): a long is widened to a real against
+	// it, as the operators widen it.
+	double value;
+	if (cell->fKind == lkReal)
+		value = CellGet<double>(cell, kValueOffset);
+	else if (cell->fKind == lkLongInteger)
+		value = double(CellGet<int32_t>(cell, kValueOffset));
+	else
+		return false;
+	const bool answer = CompareReals(value, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
+	SetIfAnswer(inLine, result, answer);
+	return true;
+}
+
+[[gnu::always_inline]] inline bool CompiledRun::CompareMember(const CompiledLine& inLine)
+{
+	const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
+	LanguageValue& result = fRun.fResult;
+	double value;
+	if (!IsPlainKind(result.fKind) || !ReadRealMember(operations[0], value))
+		return false;
+	const CompiledOperation& comparison = operations.back();
+	double operand;
+	if (comparison.fRealStep == Instruction::kRealCombineConstant) {
+		operand = fMethod.GetConstant(comparison.fOperand.fIndex).fReal;
+	} else {
+		const LanguageValue* cell;
+		if (comparison.fRealStep == Instruction::kRealCombineVariable) {
+			const VQzVariable* variable = Bind(comparison.fOperand.fIndex);
+			cell = variable ? &variable->GetCell() : nullptr;
+		} else {
+			cell = ParameterCell(comparison.fOperand.fIndex);
+		}
+		if (!cell || cell->fKind != lkReal)
+			return false;
+		operand = CellGet<double>(cell, kValueOffset);
+	}
+	const bool answer = CompareReals(value, operand, comparison.fOperator);
+	SetIfAnswer(inLine, result, answer);
+	return true;
+}
+
 // An assignment of a variable: its calls, the text appended in place, the numbers' road, the
 // cells', or the walk.
 [[gnu::always_inline]] inline void CompiledRun::RunAssignment(const CompiledLine& inLine)
@@ -939,8 +997,8 @@ void CompiledRun::Run()
 	if (fMethod.fFirstPassed != 0)
 		CountPassedLines(fMethod.fFirstPassed);
 	// The lines by CompiledLineKind, each a label of the loop below: one indirect jump a line.
-	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing, &&lineAssignsCharacter, &&lineAssignsCharacterPassing, &&lineAssignsElement, &&lineAssignsElementPassing };
-	static_assert(std::size(kLines) == size_t(CompiledLine::kAssignsElementPassing) + 1, "a label for every kind of line");
+	static const void* const kLines[] = { &&lineNothing, &&lineElse, &&lineTokenWalk, &&lineAssignVariable, &&lineUpdateVariable, &&lineUpdateByMember, &&lineAssignParameter, &&lineCall, &&lineIf, &&lineIfParameter, &&lineIfMembers, &&lineIfMemberCompared, &&lineWhile, &&lineEndWhile, &&lineRepeat, &&lineUntil, &&lineFor, &&lineEndFor, &&lineCaseOf, &&lineCaseBranch, &&lineForEach, &&lineEndForEach, &&lineAssignElement, &&lineCommand, &&lineAssignField, &&lineAssignMember, &&lineMemberCall, &&lineAssignPointed, &&lineAssignPointedElement, &&lineFollowPassing, &&lineAssignsCharacter, &&lineAssignsCharacterPassing, &&lineAssignsElement, &&lineAssignsElementPassing, &&lineAssignsKernel, &&lineAssignsKernelPassing };
+	static_assert(std::size(kLines) == size_t(CompiledLine::kAssignsKernelPassing) + 1, "a label for every kind of line");
 	const VDBLanguageContext* const errorState = fErrorState;
 	// What the usual line's test holds fNext under: the line count, or 0 while a stop asked
 	// before the line (at the run's start, at a yield, by an error method) is to be looked
@@ -1099,6 +1157,13 @@ void CompiledRun::Run()
 		if (AssignElement(line))
 			goto lineDone;
 		goto lineAssignVariable;
+	lineAssignsKernelPassing:
+		pacer.Count(line.fFollowPassed);
+	lineAssignsKernel:
+		fBindPending = true;
+		if (AssignOperandKernel(line))
+			goto lineDone;
+		goto *kLines[size_t(line.fKind)];
 	lineNothing:
 	lineDone:
 		next = fNext; // a hand-over leaves it 0

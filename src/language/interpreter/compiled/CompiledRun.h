@@ -1042,56 +1042,11 @@ private:
 	// A kIfParameter line whose parameter is a real or a long, compared as Condition does it:
 	// true when its If goes on to the next line (the result set, where the run goes set), false
 	// when the line must run as an If. In the line loop's body: its one caller.
-	[[gnu::always_inline]] inline bool CompareParameter(const CompiledLine& inLine)
-	{
-		const CompiledOperation* operations = inLine.fValue.fOperations.data();
-		const LanguageValue* cell = ParameterCell(operations[0].fOperand.fIndex);
-		LanguageValue& result = fRun.fResult;
-		if (!cell || !IsPlainKind(result.fKind))
-			return false;
-		// The constant is a real (the shape takes no other): a long is widened to a real against
-		// it, as the operators widen it.
-		double value;
-		if (cell->fKind == lkReal)
-			value = CellGet<double>(cell, kValueOffset);
-		else if (cell->fKind == lkLongInteger)
-			value = double(CellGet<int32_t>(cell, kValueOffset));
-		else
-			return false;
-		const bool answer = CompareReals(value, fMethod.GetConstant(operations[1].fOperand.fIndex).fReal, operations[1].fOperator);
-		SetIfAnswer(inLine, result, answer);
-		return true;
-	}
+	bool CompareParameter(const CompiledLine& inLine);
 	// A kIfMemberCompared line whose property and operand hold reals, compared as RunReals
 	// compares them: true when the If is done (the result set, where the run goes set), false
 	// when the line must run as a kIfMembers.
-	[[gnu::always_inline]] inline bool CompareMember(const CompiledLine& inLine)
-	{
-		const std::vector<CompiledOperation>& operations = inLine.fValue.fOperations;
-		LanguageValue& result = fRun.fResult;
-		double value;
-		if (!IsPlainKind(result.fKind) || !ReadRealMember(operations[0], value))
-			return false;
-		const CompiledOperation& comparison = operations.back();
-		double operand;
-		if (comparison.fRealStep == Instruction::kRealCombineConstant) {
-			operand = fMethod.GetConstant(comparison.fOperand.fIndex).fReal;
-		} else {
-			const LanguageValue* cell;
-			if (comparison.fRealStep == Instruction::kRealCombineVariable) {
-				const VQzVariable* variable = Bind(comparison.fOperand.fIndex);
-				cell = variable ? &variable->GetCell() : nullptr;
-			} else {
-				cell = ParameterCell(comparison.fOperand.fIndex);
-			}
-			if (!cell || cell->fKind != lkReal)
-				return false;
-			operand = CellGet<double>(cell, kValueOffset);
-		}
-		const bool answer = CompareReals(value, operand, comparison.fOperator);
-		SetIfAnswer(inLine, result, answer);
-		return true;
-	}
+	bool CompareMember(const CompiledLine& inLine);
 	// The same for a line other than the current one (a Case branch, tested from its Case of);
 	// inRealsTried: the reals alone were tried and did not take it.
 	int Condition(const CompiledLine& inLine, MemHandle inTokens, bool inRealsTried = false);
@@ -1178,10 +1133,10 @@ private:
 	// An fQuickIndex expression's position, as the number path reads an index: its operand's
 	// real, or its long widened to a real, combined with the constants, then rounded. False,
 	// nothing read, for an operand of another kind (or missing) or a negative position.
-	bool QuickPosition(const CompiledExpression& inIndex, int32_t& outPosition);
+	[[gnu::always_inline]] inline bool QuickPosition(const CompiledExpression& inIndex, int32_t& outPosition);
 	// The real of a variable, a parameter or a constant, a long widened; false for another kind
 	// or none.
-	bool QuickOperandReal(const CompiledOperand& inOperand, double& outValue);
+	[[gnu::always_inline]] inline bool QuickOperandReal(const CompiledOperand& inOperand, double& outValue);
 	// A kAssignPointedElement line ("$p->{i}:=value", "$1->{i}:=value"), through a pointer to a
 	// whole array variable, as StoreElement writes; false, nothing written nor raised, for the
 	// rest (the walk's).
@@ -1541,22 +1496,20 @@ private:
 	// the kernel's road (no verdict, other kinds, a value the kernel declines).
 	// OperandKernelCells: the verdict and the cells (null: the real); OperandKernelAnswer: the
 	// kernel's value of them; OperandKernelStep: a kKernelCall real step's, its result in the
-	// call's place; OperandKernelValue: a condition's call, its arguments all in their cells.
-	// inUnitArgument (kNoUnitArgument: none): the argument that is inUnit, a unit of a text read
-	// where the text holds it (CompiledCall::fUnitRead), its cell kUnitArgumentCell.
+	// call's place. inUnitArgument (kNoUnitArgument: none): the argument that is inUnit, a unit
+	// of a text read where the text holds it (CompiledCall::fUnitRead), its cell kUnitArgumentCell.
 	static constexpr uint32_t kNoUnitArgument = 0xFF;
 	// kUnit: inUnitArgument may name one.
 	template <bool kPlanned, bool kUnit = false>
 	bool OperandKernelCells(const CompiledCall& inCall, uint16_t inIndex, const double* inReals, uint32_t inCount, const LanguageValue** outCells, bool& outUnicode,
 		uint32_t inUnitArgument = kNoUnitArgument);
 	bool OperandKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, const double* inReals, bool inUnicode, NumberValue& outValue);
-	// The text kernels' answer (kTextFind, kCharacterCode), in conditions alone: the number road
-	// leaves them to KernelCallOnReals.
+	// The text kernels' answer (kTextFind, kCharacterCode), for a condition or an assignment of
+	// their value alone: the number road leaves them to KernelCallOnReals.
 	bool TextKernelAnswer(const CompiledCall& inCall, const LanguageValue* const* inCells, bool inUnicode, NumberValue& outValue, std::u16string_view inUnit);
 	// The count of arguments an fOperandKernel call takes.
 	static uint32_t OperandKernelCount(const CompiledCall& inCall) { return 1 + ((CompiledCall::kTwoArgumentKernels >> uint32_t(inCall.fOperandKernel)) & 1); }
 	bool OperandKernelStep(const CompiledOperation& inOperation, const double* inReals);
-	[[gnu::noinline]] bool OperandKernelValue(const CompiledCall& inCall, uint16_t inIndex, NumberValue& outValue);
 	// The unit a condition's character read "$t[[i]]" (inRead, its index loaded by inIndex) would
 	// read, found where the text holds it as ReadCharacter finds it: false, nothing done, for
 	// ReadCharacter's road (no text, an index of another kind, a place out of the text).
@@ -1568,8 +1521,12 @@ private:
 	// its arguments' lent loads) compared with the constant, the answer (1 true, 0 false) in the
 	// result as a boolean; ConditionWithCalls's answer where the value is not had so.
 	[[gnu::noinline]] int ConditionOfOperandKernel(const CompiledLine& inLine);
-	// Its road for a call with a character read as an argument (CompiledCall::fUnitRead).
-	[[gnu::noinline]] int ConditionOfUnitKernel(const CompiledLine& inLine, const CompiledCall& inCall);
+	// The value of an expression's fOperandKernel call, inTail + 2 from its end (a character read
+	// as an argument taken where the text holds it); false, nothing done, for the call's road.
+	[[gnu::noinline]] bool OperandKernelOfExpression(const CompiledExpression& inExpression, size_t inTail, NumberValue& outValue);
+	// A line fAssignsOperandKernel or fUpdatesByKernel marks, its store made; false, nothing
+	// done, for the line's road with calls.
+	[[gnu::noinline]] bool AssignOperandKernel(const CompiledLine& inLine);
 	// The answer of a kOperandKernel condition on the call's value, into the result.
 	int AnswerOperandKernel(const CompiledLine& inLine, const NumberValue& inValue);
 	// The planned call whose kernel step last declined, for MakePlannedCall not to try it again

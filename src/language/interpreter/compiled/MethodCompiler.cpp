@@ -463,6 +463,16 @@ void DecideLineSteps(CompiledMethod& method)
 			line.fConditionRoad = kernel ? Road::kOperandKernel : Road::kWithCalls;
 			if (kernel)
 				const_cast<CompiledCall&>(*method.fCalls[line.fValue.fOperations[line.fValue.fOperations.size() - 3].fOperand.fIndex]).fUnitRead = unitRead;
+			// A variable or parameter assigned such a call's value, or a variable updated by it.
+			const bool assigns = line.fKind == CompiledLineKind::kAssignVariable || line.fKind == CompiledLineKind::kAssignParameter;
+			if (assigns && EndsWithOperandKernel(method, line.fValue, 0, unitRead)) {
+				line.fAssignsOperandKernel = true;
+			} else if (line.fKind == CompiledLineKind::kAssignVariable && UpdatesByOperandKernel(method, line.fValue, line.fSlot, unitRead)) {
+				line.fUpdatesByKernel = true;
+				line.fUpdateOperator = line.fValue.fOperations.back().fOperator;
+			}
+			if (line.fAssignsOperandKernel || line.fUpdatesByKernel)
+				const_cast<CompiledCall&>(*method.fCalls[line.fValue.fOperations[line.fValue.fOperations.size() - 2].fOperand.fIndex]).fUnitRead = unitRead;
 		}
 		// Comparisons of numbers joined: answered on their operands first (those of a shape that
 		// compares a constant are answered before any road).
@@ -531,6 +541,8 @@ void LinkLines(CompiledMethod& method)
 			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsCharacterPassing : CompiledLine::kAssignsCharacter;
 		else if (AssignsElement(method, line))
 			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsElementPassing : CompiledLine::kAssignsElement;
+		else if (line.fAssignsOperandKernel || line.fUpdatesByKernel)
+			line.fDispatch = line.fFollowPassed != 0 ? CompiledLine::kAssignsKernelPassing : CompiledLine::kAssignsKernel;
 	}
 }
 

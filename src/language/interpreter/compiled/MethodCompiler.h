@@ -266,6 +266,15 @@ bool NamesMayMeetOneVariable(const uBYTE* inA, const uBYTE* inB);
 bool ReadsSlotLike(const CompiledMethod& inMethod, const CompiledExpression& inExpression, const uBYTE* inName);
 bool MarkMovedResult(const CompiledMethod& inMethod, CompiledExpression& ioValue);
 CompiledCall::OperandKernel OperandKernelOf(const CompiledCall& inCall);
+// Whether an expression's operations up to its last inTail are an fOperandKernel call's value
+// (the call, then its result loaded alone into register 0), its arguments all read where they
+// are (their loads lent, passed over), but for one that may be a character of a variable's text
+// at an index that is one operand ("$t[[$i]]", its place in outUnitRead as
+// CompiledCall::fUnitRead keeps it).
+bool EndsWithOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inExpression, size_t inTail, uint8_t& outUnitRead);
+// Whether a value is "$x+k", "$x-k" or "$x*k" of the line's own variable (inSlot) and k such a
+// call's value.
+bool UpdatesByOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inValue, uint16_t inSlot, uint8_t& outUnitRead);
 bool ComparesOperandKernel(const CompiledMethod& inMethod, const CompiledExpression& inCondition, uint8_t& outUnitRead);
 bool IsKernelStepCall(const CompiledMethod& inMethod, const CompiledOperation& inCall);
 bool IsLentToKernel(const CompiledMethod& inMethod, const std::vector<CompiledOperation>& inOperations, size_t inAt);
