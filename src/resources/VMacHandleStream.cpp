@@ -36,7 +36,8 @@ VError VMacHandleStream::DoOpenWriting()
 		fSize = fCapacity = GetMemHandleSize(fHandle);
 		return VE_OK;
 	}
-	fHandle = NewMemHandle(int32_t(kInitialCapacity));
+	// Zeros, as growing gives: a position set past the bytes written reads back as zeros.
+	fHandle = NewMemHandleFilled(int32_t(kInitialCapacity), 0);
 	if (!fHandle)
 		return VE_STREAM_CANNOT_FIND_SOURCE;
 	fCapacity = kInitialCapacity;

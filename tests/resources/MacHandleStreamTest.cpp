@@ -67,13 +67,12 @@ TEST(MacHandleStream, ReadingStopsAtTheHandlesEnd)
 		sLONG8 fPosition;
 		VSize fAsked;
 		VSize fGot;
-		VError fError;
 	};
 	const Case cases[] = {
-		{ "inside", 10, 10, 10, VE_OK },
-		{ "across the end", 95, 10, 5, VE_STREAM_EOF },
-		{ "at the end", 100, 10, 0, VE_OK },
-		{ "past the end", 150, 10, 0, VE_OK },
+		{ "inside", 10, 10, 10 },
+		{ "across the end", 95, 10, 5 },
+		{ "at the end", 100, 10, 0 },
+		{ "past the end", 150, 10, 0 },
 	};
 	std::string content(100, '\0');
 	for (size_t i = 0; i < content.size(); ++i)
@@ -86,9 +85,15 @@ TEST(MacHandleStream, ReadingStopsAtTheHandlesEnd)
 		ASSERT_EQ(stream.SetPos(c.fPosition), VE_OK);
 		char buffer[10] = {};
 		VSize got = c.fAsked;
-		EXPECT_EQ(stream.GetDataPartial(buffer, &got), c.fError);
+		EXPECT_EQ(stream.GetDataPartial(buffer, &got), VE_OK) << "a partial read is no error";
 		ASSERT_EQ(got, c.fGot);
 		EXPECT_EQ(std::string(buffer, got), content.substr(std::min<size_t>(size_t(c.fPosition), 100), got));
+		(void)stream.CloseReading();
+		// Asked for exactly that many, the stream answers the end.
+		ASSERT_EQ(stream.OpenReading(), VE_OK);
+		ASSERT_EQ(stream.SetPos(c.fPosition), VE_OK);
+		char exact[10] = {};
+		EXPECT_EQ(stream.GetData(exact, c.fAsked), c.fGot == c.fAsked ? VE_OK : VE_STREAM_EOF);
 		(void)stream.CloseReading();
 	}
 	VMacHandleStream empty;
