@@ -3,6 +3,8 @@
 #include "forms/context/StyleSheetAccess.h"
 #include "forms/context/VFormContext.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
+#include "forms/objects/DynamicTitles.h"
+#include "language/context/TextReferences.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "widgets/painters/GCVI_Handler.h"
 #include "widgets/painters/VI_Manager.h"
@@ -37,6 +39,42 @@ VFont StaticTextFont(const VFormObject& inObject, const VIObj& inPaint)
 }
 
 } // namespace
+
+VFormObject_StaticText::VFormObject_StaticText(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+	: VFormObject(inContext, inDescription, inPage, inSource)
+{
+	VString shown;
+	PrepareObjectTitle(*this, GetTitle(), shown, fTitleTemplate);
+	SetTitle(shown);
+	fShownTitle = shown;
+}
+
+void VFormObject_StaticText::RefreshTitle()
+{
+	if (GetTitle().View() != fShownTitle.View()) {
+		std::optional<VString> replaced;
+		PrepareObjectTitle(*this, GetTitle(), fShownTitle, replaced);
+		fTitleTemplate = replaced;
+	}
+	if (RefreshDynamicTitle(*this, fShownTitle, fTitleTemplate) || GetTitle().View() != fShownTitle.View())
+		SetTitle(fShownTitle);
+}
+
+void VFormObject_StaticText::Activate()
+{
+	RefreshTitle();
+	VFormObject::Activate();
+}
+
+void VFormObject_StaticText::Idle()
+{
+	RefreshTitle();
+}
+
+bool VFormObject_StaticText::WantsIdle() const
+{
+	return fTitleTemplate.has_value() || ContainsTextReference(GetTitle());
+}
 
 // The top of the line by the vertical alignment: the top (automatic and top), the middle
 // (11) or the bottom (9) of the rectangle.

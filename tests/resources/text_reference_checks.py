@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""References in the static texts of a form under qz, read on the control channel: a text
+"Total: <vTotal;###,##0.00>" shows "Total: 1,234.50" for 1234.5, and "Total: 2,234.50" once a
+button's method has added 1000; a variable whose value refers to itself stops after the round
+limit, its reference removed; a value holding references has them resolved; "?" before a field
+gives the field's name; "<>" is removed; a ">" with no "<" before it is kept.
+
+  text_reference_checks.py QZ QZAPP FIXTURE
+"""
+import os
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
+QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
+checks = qzcontrol.Checks()
+check = checks.check
+
+CLIENT = """import json, sys, time
+from qzcontrol import connect, wait_line
+sock, out = sys.argv[1], sys.argv[2]
+c = connect(sock)
+def form_window():
+    for _ in range(1200):
+        found = [v for v in c.ask(do="windows")["windows"] if v["visible"] and v["title"] == "Refs" and v["kind_code"] == "FORM"]
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise AssertionError("no form window")
+w = form_window()
+o = c.objects(w)
+res = {"first": {name: o[name]["title"] for name in ("total", "self", "name", "field", "empty", "plain")}}
+c.click_object(o["bAdd"])
+wait_line(out, "added")
+for _ in range(400):
+    res["after"] = c.objects(w)["total"]["title"]
+    if res["after"] != res["first"]["total"]:
+        break
+    time.sleep(0.05)
+c.click_object(o["bOK"])
+wait_line(out, "closed ")
+print(json.dumps(res))
+"""
+
+
+def main():
+	with tempfile.TemporaryDirectory() as work:
+		if not qzcontrol.build_app(QZAPP, FIXTURE, os.path.join(work, "out")):
+			return 1
+		report, lines, _ = qzcontrol.run_with_client(checks, QZ, os.path.join(work, "out", "Refs.qzbase"), os.path.join(work, "run"), CLIENT)
+		if not report:
+			return checks.report("text_reference_checks")
+		expected = {"total": "Total: 1,234.50", "self": "end", "name": "By Ada Lovelace", "field": "Field Number", "empty": "ab", "plain": "a > b"}
+		for name, text in expected.items():
+			check(report["first"].get(name) == text, f"{name} shows {text!r}: {report['first'].get(name)!r}")
+		check(report.get("after") == "Total: 2,234.50", f"the total follows its variable: {report.get('after')!r}")
+		check("closed 2234.5" in lines, f"the run's end: {lines}")
+	return checks.report("text_reference_checks")
+
+
+if __name__ == "__main__":
+	sys.exit(main())
