@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """References in the static texts of a form under qz, read on the control channel: a text
 "Total: <vTotal;###,##0.00>" shows "Total: 1,234.50" for 1234.5, and "Total: 2,234.50" once a
-button's method has added 1000; a variable whose value refers to itself stops after the round
+button's method has added 1000, a group box's title as well; a variable whose value refers to itself stops after the round
 limit, its reference removed; a value holding references has them resolved; "?" before a field
 gives the field's name; "<>" is removed; a ">" with no "<" before it is kept.
 
@@ -32,12 +32,13 @@ def form_window():
     raise AssertionError("no form window")
 w = form_window()
 o = c.objects(w)
-res = {"first": {name: o[name]["title"] for name in ("total", "self", "name", "field", "empty", "plain")}}
+res = {"first": {name: o[name]["title"] for name in ("total", "self", "name", "field", "empty", "plain", "box")}}
 c.click_object(o["bAdd"])
 wait_line(out, "added")
 for _ in range(400):
-    res["after"] = c.objects(w)["total"]["title"]
-    if res["after"] != res["first"]["total"]:
+    now = c.objects(w)
+    res["after"], res["boxAfter"] = now["total"]["title"], now["box"]["title"]
+    if res["after"] != res["first"]["total"] and res["boxAfter"] != res["first"]["box"]:
         break
     time.sleep(0.05)
 c.click_object(o["bOK"])
@@ -53,10 +54,11 @@ def main():
 		report, lines, _ = qzcontrol.run_with_client(checks, QZ, os.path.join(work, "out", "Refs.qzbase"), os.path.join(work, "run"), CLIENT)
 		if not report:
 			return checks.report("text_reference_checks")
-		expected = {"total": "Total: 1,234.50", "self": "end", "name": "By Ada Lovelace", "field": "Field Number", "empty": "ab", "plain": "a > b"}
+		expected = {"total": "Total: 1,234.50", "self": "end", "name": "By Ada Lovelace", "field": "Field Number", "empty": "ab", "plain": "a > b", "box": "Sum 1234.5"}
 		for name, text in expected.items():
 			check(report["first"].get(name) == text, f"{name} shows {text!r}: {report['first'].get(name)!r}")
 		check(report.get("after") == "Total: 2,234.50", f"the total follows its variable: {report.get('after')!r}")
+		check(report.get("boxAfter") == "Sum 2234.5", f"the group box's title too: {report.get('boxAfter')!r}")
 		check("closed 2234.5" in lines, f"the run's end: {lines}")
 	return checks.report("text_reference_checks")
 

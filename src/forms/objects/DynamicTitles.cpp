@@ -44,3 +44,24 @@ bool RefreshDynamicTitle(const VFormObject& inObject, VString& ioShown, const st
 	ioShown = shown;
 	return true;
 }
+
+void VDynamicTitle::Prepare(VFormObject& ioObject)
+{
+	PrepareObjectTitle(ioObject, ioObject.GetTitle(), fShown, fTemplate);
+	ioObject.SetTitle(fShown);
+}
+
+void VDynamicTitle::Refresh(VFormObject& ioObject)
+{
+	if (ioObject.GetTitle().View() != fShown.View()) {
+		fTemplate.reset();
+		PrepareObjectTitle(ioObject, ioObject.GetTitle(), fShown, fTemplate);
+	}
+	if (RefreshDynamicTitle(ioObject, fShown, fTemplate) || ioObject.GetTitle().View() != fShown.View())
+		ioObject.SetTitle(fShown);
+}
+
+bool VDynamicTitle::WantsIdle(const VFormObject& inObject) const
+{
+	return fTemplate.has_value() || ContainsTextReference(inObject.GetTitle());
+}

@@ -1,3 +1,15 @@
 #include "forms/objects/VFormObject_GroupBox.h"
 
-// Everything a group box does is its painter's (VFormObject::Draw) and its description's.
+// The frame and the title are drawn by the painter (VFormObject::Draw) from the description.
+
+VFormObject_GroupBox::VFormObject_GroupBox(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+	: VFormObject(inContext, inDescription, inPage, inSource)
+{
+	fDynamicTitle.Prepare(*this);
+}
+
+void VFormObject_GroupBox::Activate()
+{
+	fDynamicTitle.Refresh(*this);
+	VFormObject::Activate();
+}

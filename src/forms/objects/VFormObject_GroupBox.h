@@ -2,11 +2,19 @@
 
 // A group box: its frame and title drawn by its painter; it takes no input.
 
+#include "forms/objects/DynamicTitles.h"
 #include "forms/objects/VFormObject.h"
 
 class VFormObject_GroupBox : public VFormObject {
 public:
-	using VFormObject::VFormObject;
+	VFormObject_GroupBox(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
 	const char* GetClassName() const override { return "VFormObject_GroupBox"; }
 	bool HitTest(int16_t, int16_t) const override { return false; }
+	// A title holding references shows their values as they are now, and follows them.
+	void Activate() override;
+	void Idle() override { fDynamicTitle.Refresh(*this); }
+	bool WantsIdle() const override { return fDynamicTitle.WantsIdle(*this); }
+
+private:
+	VDynamicTitle fDynamicTitle;
 };

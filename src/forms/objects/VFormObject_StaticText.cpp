@@ -3,8 +3,6 @@
 #include "forms/context/StyleSheetAccess.h"
 #include "forms/context/VFormContext.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
-#include "forms/objects/DynamicTitles.h"
-#include "language/context/TextReferences.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "widgets/painters/GCVI_Handler.h"
 #include "widgets/painters/VI_Manager.h"
@@ -43,37 +41,18 @@ VFont StaticTextFont(const VFormObject& inObject, const VIObj& inPaint)
 VFormObject_StaticText::VFormObject_StaticText(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
 	: VFormObject(inContext, inDescription, inPage, inSource)
 {
-	VString shown;
-	PrepareObjectTitle(*this, GetTitle(), shown, fTitleTemplate);
-	SetTitle(shown);
-	fShownTitle = shown;
-}
-
-void VFormObject_StaticText::RefreshTitle()
-{
-	if (GetTitle().View() != fShownTitle.View()) {
-		std::optional<VString> replaced;
-		PrepareObjectTitle(*this, GetTitle(), fShownTitle, replaced);
-		fTitleTemplate = replaced;
-	}
-	if (RefreshDynamicTitle(*this, fShownTitle, fTitleTemplate) || GetTitle().View() != fShownTitle.View())
-		SetTitle(fShownTitle);
+	fDynamicTitle.Prepare(*this);
 }
 
 void VFormObject_StaticText::Activate()
 {
-	RefreshTitle();
+	fDynamicTitle.Refresh(*this);
 	VFormObject::Activate();
 }
 
 void VFormObject_StaticText::Idle()
 {
-	RefreshTitle();
-}
-
-bool VFormObject_StaticText::WantsIdle() const
-{
-	return fTitleTemplate.has_value() || ContainsTextReference(GetTitle());
+	fDynamicTitle.Refresh(*this);
 }
 
 // The top of the line by the vertical alignment: the top (automatic and top), the middle

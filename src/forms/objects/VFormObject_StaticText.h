@@ -2,9 +2,8 @@
 
 // A static text: its title in its font, colour and alignments, cut to its rectangle.
 
+#include "forms/objects/DynamicTitles.h"
 #include "forms/objects/VFormObject.h"
-
-#include <optional>
 
 class VFormObject_StaticText : public VFormObject {
 public:
@@ -15,17 +14,10 @@ public:
 	// A title holding references shows their values as they are now, and follows them.
 	void Activate() override;
 	void Idle() override;
-	// Also a title given references since (a method set it).
-	bool WantsIdle() const override;
-
-	const std::optional<ulmo::VString>& GetTitleTemplate() const { return fTitleTemplate; }
+	bool WantsIdle() const override { return fDynamicTitle.WantsIdle(*this); }
 
 private:
 	double LineTop(const ulmo::VRect& inRect, double inLineHeight) const;
-	// The title resolved anew (a title set since from outside is taken as the new template).
-	void RefreshTitle();
 
-	std::optional<ulmo::VString> fTitleTemplate;
-	// What the template last resolved to.
-	ulmo::VString fShownTitle;
+	VDynamicTitle fDynamicTitle;
 };
