@@ -3,7 +3,8 @@
 "Total: <vTotal;###,##0.00>" shows "Total: 1,234.50" for 1234.5, and "Total: 2,234.50" once a
 button's method has added 1000, a group box's title as well; a variable whose value refers to itself stops after the round
 limit, its reference removed; a value holding references has them resolved; "?" before a field
-gives the field's name; "<>" is removed; a ">" with no "<" before it is kept.
+gives the field's name; "<>" is removed; a ">" with no "<" before it is kept. The window's
+title "Invoice <[Invoices]Number>" names the current record's number and follows the record.
 
   text_reference_checks.py QZ QZAPP FIXTURE
 """
@@ -25,14 +26,28 @@ sock, out = sys.argv[1], sys.argv[2]
 c = connect(sock)
 def form_window():
     for _ in range(1200):
-        found = [v for v in c.ask(do="windows")["windows"] if v["visible"] and v["title"] == "Refs" and v["kind_code"] == "FORM"]
+        found = [v for v in c.ask(do="windows")["windows"] if v["visible"] and v["title"].startswith("Invoice ") and v["kind_code"] == "FORM"]
         if found:
             return found[0]
         time.sleep(0.05)
     raise AssertionError("no form window")
+def title():
+    return [v["title"] for v in c.ask(do="windows")["windows"] if v["reference"] == w["reference"]][0]
 w = form_window()
 o = c.objects(w)
-res = {"first": {name: o[name]["title"] for name in ("total", "self", "name", "field", "empty", "plain", "box")}}
+for _ in range(400):
+    if title() != "Invoice <[Invoices]Number>":
+        break
+    time.sleep(0.05)
+res = {"windowFirst": title()}
+res.update({"first": {name: o[name]["title"] for name in ("total", "self", "name", "field", "empty", "plain", "box")}})
+c.click_object(o["bNext"])
+wait_line(out, "next ")
+for _ in range(400):
+    res["windowNext"] = title()
+    if res["windowNext"] != res["windowFirst"]:
+        break
+    time.sleep(0.05)
 c.click_object(o["bAdd"])
 wait_line(out, "added")
 for _ in range(400):
@@ -58,6 +73,8 @@ def main():
 		for name, text in expected.items():
 			check(report["first"].get(name) == text, f"{name} shows {text!r}: {report['first'].get(name)!r}")
 		check(report.get("after") == "Total: 2,234.50", f"the total follows its variable: {report.get('after')!r}")
+		check(report.get("windowFirst") == "Invoice 1", f"the window's title names the current invoice: {report.get('windowFirst')!r}")
+		check(report.get("windowNext") == "Invoice 2", f"and follows the record: {report.get('windowNext')!r}")
 		check(report.get("boxAfter") == "Sum 2234.5", f"the group box's title too: {report.get('boxAfter')!r}")
 		check("closed 2234.5" in lines, f"the run's end: {lines}")
 	return checks.report("text_reference_checks")

@@ -8,6 +8,20 @@
 
 using namespace ulmo;
 
+namespace {
+
+bool ResolveTemplate(VFormContext* inForm, const VString& inTemplate, VString& ioShown)
+{
+	VString shown = inTemplate;
+	ResolveTextReferences(inForm ? inForm->GetLanguageContext() : nullptr, shown, inForm ? inForm->GetTable() : nullptr);
+	if (shown.View() == ioShown.View())
+		return false;
+	ioShown = shown;
+	return true;
+}
+
+} // namespace
+
 void PrepareObjectTitle(const VFormObject& inObject, const VString& inTitle, VString& outShown, std::optional<VString>& ioTemplate)
 {
 	if (ioTemplate)
@@ -34,15 +48,7 @@ void PrepareObjectTitle(const VFormObject& inObject, const VString& inTitle, VSt
 
 bool RefreshDynamicTitle(const VFormObject& inObject, VString& ioShown, const std::optional<VString>& inTemplate)
 {
-	if (!inTemplate)
-		return false;
-	VFormContext* form = inObject.GetContext();
-	VString shown = *inTemplate;
-	ResolveTextReferences(form ? form->GetLanguageContext() : nullptr, shown, form ? form->GetTable() : nullptr);
-	if (shown.View() == ioShown.View())
-		return false;
-	ioShown = shown;
-	return true;
+	return inTemplate && ResolveTemplate(inObject.GetContext(), *inTemplate, ioShown);
 }
 
 void VDynamicTitle::Prepare(VFormObject& ioObject)
@@ -53,15 +59,24 @@ void VDynamicTitle::Prepare(VFormObject& ioObject)
 
 void VDynamicTitle::Refresh(VFormObject& ioObject)
 {
-	if (ioObject.GetTitle().View() != fShown.View()) {
-		fTemplate.reset();
-		PrepareObjectTitle(ioObject, ioObject.GetTitle(), fShown, fTemplate);
-	}
-	if (RefreshDynamicTitle(ioObject, fShown, fTemplate) || ioObject.GetTitle().View() != fShown.View())
-		ioObject.SetTitle(fShown);
+	VString shown;
+	if (Refresh(ioObject.GetContext(), ioObject.GetTitle(), shown))
+		ioObject.SetTitle(shown);
 }
 
-bool VDynamicTitle::WantsIdle(const VFormObject& inObject) const
+bool VDynamicTitle::Refresh(VFormContext* inForm, const VString& inTitle, VString& outShown)
 {
-	return fTemplate.has_value() || ContainsTextReference(inObject.GetTitle());
+	if (inTitle.View() != fShown.View()) {
+		fTemplate = ContainsTextReference(inTitle) ? std::optional<VString>(inTitle) : std::nullopt;
+		fShown = inTitle;
+	}
+	if (!fTemplate || !ResolveTemplate(inForm, *fTemplate, fShown))
+		return false;
+	outShown = fShown;
+	return true;
+}
+
+bool VDynamicTitle::WantsIdle(const VString& inTitle) const
+{
+	return fTemplate.has_value() || ContainsTextReference(inTitle);
 }

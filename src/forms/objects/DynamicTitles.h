@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class VFormContext;
 class VFormObject;
 
 // The title as the object shows it at first: a localizable reference resolved; one holding
@@ -18,16 +19,19 @@ void PrepareObjectTitle(const VFormObject& inObject, const ulmo::VString& inTitl
 // Without a template nothing changes.
 bool RefreshDynamicTitle(const VFormObject& inObject, ulmo::VString& ioShown, const std::optional<ulmo::VString>& inTemplate);
 
-// The title of an object that shows it (a static text, a group box): prepared when the object
-// is made, refreshed when it is activated and at its idle passes.
+// A title that follows its references, kept beside what shows it: an object (a static text, a
+// group box), prepared when the object is made, or a form's window.
 class VDynamicTitle {
 public:
 	void Prepare(VFormObject& ioObject);
-	// The template resolved anew; a title set since from outside (a method) becomes the new
-	// template first.
+	// The object's title resolved anew.
 	void Refresh(VFormObject& ioObject);
+	// inTitle, the title shown now, resolved anew in the form; a title other than the one last
+	// shown (a method set it) is the new template when it holds references. True, with
+	// outShown, when the title to show changed.
+	bool Refresh(VFormContext* inForm, const ulmo::VString& inTitle, ulmo::VString& outShown);
 	// While the title holds references, or was given some since.
-	bool WantsIdle(const VFormObject& inObject) const;
+	bool WantsIdle(const ulmo::VString& inTitle) const;
 	const std::optional<ulmo::VString>& GetTemplate() const { return fTemplate; }
 
 private:

@@ -13,7 +13,7 @@ public:
 	// A title holding references shows their values as they are now, and follows them.
 	void Activate() override;
 	void Idle() override { fDynamicTitle.Refresh(*this); }
-	bool WantsIdle() const override { return fDynamicTitle.WantsIdle(*this); }
+	bool WantsIdle() const override { return fDynamicTitle.WantsIdle(GetTitle()); }
 
 private:
 	VDynamicTitle fDynamicTitle;

@@ -14,7 +14,7 @@ public:
 	// A title holding references shows their values as they are now, and follows them.
 	void Activate() override;
 	void Idle() override;
-	bool WantsIdle() const override { return fDynamicTitle.WantsIdle(*this); }
+	bool WantsIdle() const override { return fDynamicTitle.WantsIdle(GetTitle()); }
 
 private:
 	double LineTop(const ulmo::VRect& inRect, double inLineHeight) const;
