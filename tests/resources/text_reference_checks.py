@@ -40,7 +40,7 @@ for _ in range(400):
         break
     time.sleep(0.05)
 res = {"windowFirst": title()}
-res.update({"first": {name: o[name]["title"] for name in ("total", "self", "name", "field", "empty", "plain", "box")}})
+res.update({"first": {name: o[name]["title"] for name in ("total", "self", "name", "field", "empty", "plain", "box", "badFormat")}})
 c.click_object(o["bNext"])
 wait_line(out, "next ")
 for _ in range(400):
@@ -69,7 +69,7 @@ def main():
 		report, lines, _ = qzcontrol.run_with_client(checks, QZ, os.path.join(work, "out", "Refs.qzbase"), os.path.join(work, "run"), CLIENT)
 		if not report:
 			return checks.report("text_reference_checks")
-		expected = {"total": "Total: 1,234.50", "self": "end", "name": "By Ada Lovelace", "field": "Field Number", "empty": "ab", "plain": "a > b", "box": "Sum 1234.5"}
+		expected = {"total": "Total: 1,234.50", "self": "end", "name": "By Ada Lovelace", "field": "Field Number", "empty": "ab", "plain": "a > b", "box": "Sum 1234.5", "badFormat": "1234.5|:99999,1"}
 		for name, text in expected.items():
 			check(report["first"].get(name) == text, f"{name} shows {text!r}: {report['first'].get(name)!r}")
 		check(report.get("after") == "Total: 2,234.50", f"the total follows its variable: {report.get('after')!r}")

@@ -3,6 +3,7 @@
 #include "database/access/StructureAccess.h"
 #include "database/access/VVirtualStructure.h"
 #include "database/application/VQzDatabase.h"
+#include "language/context/StLanguageContextErrorDisabler.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource_field.h"
 #include "language/datasources/VDataSource_variable.h"
@@ -15,6 +16,7 @@
 #include "values/LanguageValueDisplay.h"
 
 #include <cstring>
+#include <optional>
 
 using namespace ulmo;
 
@@ -138,7 +140,7 @@ void FormatReferenceValue(VDBLanguageContext* inContext, const LanguageValue& in
 	}
 }
 
-void ResolveReference(VDBLanguageContext* inContext, VDBQzTableProxy* inDefaultTable, const VString& inReference, VString& outValue)
+void ValueOfReference(VDBLanguageContext* inContext, VDBQzTableProxy* inDefaultTable, const VString& inReference, VString& outValue)
 {
 	const std::u16string_view text = inReference.View();
 	const size_t semicolon = text.find(u';');
@@ -243,8 +245,12 @@ void ExpandTextReferences(VString& ioText, const std::function<void(const VStrin
 
 void ResolveTextReferences(VDBLanguageContext* inContext, VString& ioText, VDBQzTableProxy* inDefaultTable)
 {
+	// Shown texts report nothing: a format or a name that raises an error gives what it gives.
+	std::optional<StLanguageContextErrorDisabler> silent;
+	if (inContext && ContainsTextReference(ioText))
+		silent.emplace(inContext);
 	ExpandTextReferences(ioText, [&](const VString& inReference, VString& outValue) {
 		if (inContext)
-			ResolveReference(inContext, inDefaultTable, inReference, outValue);
+			ValueOfReference(inContext, inDefaultTable, inReference, outValue);
 	});
 }

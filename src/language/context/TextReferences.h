@@ -26,5 +26,6 @@ void StripTextReferences(ulmo::VString& ioText);
 void ExpandTextReferences(ulmo::VString& ioText, const std::function<void(const ulmo::VString& inReference, ulmo::VString& outValue)>& inValueOf);
 
 // The references resolved in the context: fields of inDefaultTable (may be null) when no
-// table is named. Without a context every reference is removed.
+// table is named. Nothing reaches the user: an error raised meanwhile (a format naming what
+// does not exist) is dropped. Without a context every reference is removed.
 void ResolveTextReferences(VDBLanguageContext* inContext, ulmo::VString& ioText, VDBQzTableProxy* inDefaultTable);
