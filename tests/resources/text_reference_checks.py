@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """References in the static texts of a form under qz, read on the control channel: a text
 "Total: <vTotal;###,##0.00>" shows "Total: 1,234.50" for 1234.5, and "Total: 2,234.50" once a
-button's method has added 1000, a group box's title as well; a variable whose value refers to itself stops after the round
+button's method has added 1000, a group box's title and a clone of the text as well; a variable whose value refers to itself stops after the round
 limit, its reference removed; a value holding references has them resolved; "?" before a field
 gives the field's name; "<>" is removed; a ">" with no "<" before it is kept. The window's
 title "Invoice <[Invoices]Number>" names the current record's number and follows the record.
@@ -53,6 +53,7 @@ wait_line(out, "added")
 for _ in range(400):
     now = c.objects(w)
     res["after"], res["boxAfter"] = now["total"]["title"], now["box"]["title"]
+    res["clone"] = now.get("total2", {}).get("title")
     if res["after"] != res["first"]["total"] and res["boxAfter"] != res["first"]["box"]:
         break
     time.sleep(0.05)
@@ -75,6 +76,7 @@ def main():
 		check(report.get("after") == "Total: 2,234.50", f"the total follows its variable: {report.get('after')!r}")
 		check(report.get("windowFirst") == "Invoice 1", f"the window's title names the current invoice: {report.get('windowFirst')!r}")
 		check(report.get("windowNext") == "Invoice 2", f"and follows the record: {report.get('windowNext')!r}")
+		check(report.get("clone") == "Total: 2,234.50", f"a clone of the text follows as well: {report.get('clone')!r}")
 		check(report.get("boxAfter") == "Sum 2234.5", f"the group box's title too: {report.get('boxAfter')!r}")
 		check("closed 2234.5" in lines, f"the run's end: {lines}")
 	return checks.report("text_reference_checks")

@@ -8,6 +8,13 @@ VFormObject_GroupBox::VFormObject_GroupBox(VFormContext* inContext, MemHandle in
 	fDynamicTitle.Prepare(*this);
 }
 
+void VFormObject_GroupBox::CopyFrom(const VFormObject& inSource)
+{
+	VFormObject::CopyFrom(inSource);
+	if (const auto* source = dynamic_cast<const VFormObject_GroupBox*>(&inSource))
+		fDynamicTitle = source->fDynamicTitle;
+}
+
 void VFormObject_GroupBox::Activate()
 {
 	fDynamicTitle.Refresh(*this);

@@ -12,6 +12,8 @@ public:
 	bool HitTest(int16_t, int16_t) const override { return false; }
 	// A title holding references shows their values as they are now, and follows them.
 	void Activate() override;
+	// A clone follows the references of its original.
+	void CopyFrom(const VFormObject& inSource) override;
 	void Idle() override { fDynamicTitle.Refresh(*this); }
 	bool WantsIdle() const override { return fDynamicTitle.WantsIdle(GetTitle()); }
 

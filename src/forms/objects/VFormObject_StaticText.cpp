@@ -44,6 +44,13 @@ VFormObject_StaticText::VFormObject_StaticText(VFormContext* inContext, MemHandl
 	fDynamicTitle.Prepare(*this);
 }
 
+void VFormObject_StaticText::CopyFrom(const VFormObject& inSource)
+{
+	VFormObject::CopyFrom(inSource);
+	if (const auto* source = dynamic_cast<const VFormObject_StaticText*>(&inSource))
+		fDynamicTitle = source->fDynamicTitle;
+}
+
 void VFormObject_StaticText::Activate()
 {
 	fDynamicTitle.Refresh(*this);

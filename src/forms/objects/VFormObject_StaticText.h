@@ -13,6 +13,8 @@ public:
 	bool ComputeBestSize(int16_t& outWidth, int16_t& outHeight) override;
 	// A title holding references shows their values as they are now, and follows them.
 	void Activate() override;
+	// A clone follows the references of its original.
+	void CopyFrom(const VFormObject& inSource) override;
 	void Idle() override;
 	bool WantsIdle() const override { return fDynamicTitle.WantsIdle(GetTitle()); }
 
