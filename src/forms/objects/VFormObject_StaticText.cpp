@@ -38,30 +38,6 @@ VFont StaticTextFont(const VFormObject& inObject, const VIObj& inPaint)
 
 } // namespace
 
-VFormObject_StaticText::VFormObject_StaticText(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
-	: VFormObject(inContext, inDescription, inPage, inSource)
-{
-	fDynamicTitle.Prepare(*this);
-}
-
-void VFormObject_StaticText::CopyFrom(const VFormObject& inSource)
-{
-	VFormObject::CopyFrom(inSource);
-	if (const auto* source = dynamic_cast<const VFormObject_StaticText*>(&inSource))
-		fDynamicTitle = source->fDynamicTitle;
-}
-
-void VFormObject_StaticText::Activate()
-{
-	fDynamicTitle.Refresh(*this);
-	VFormObject::Activate();
-}
-
-void VFormObject_StaticText::Idle()
-{
-	fDynamicTitle.Refresh(*this);
-}
-
 // The top of the line by the vertical alignment: the top (automatic and top), the middle
 // (11) or the bottom (9) of the rectangle.
 double VFormObject_StaticText::LineTop(const VRect& inRect, double inLineHeight) const
