@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """References in the static texts of a form under qz, read on the control channel: a text
 "Total: <vTotal;###,##0.00>" shows "Total: 1,234.50" for 1234.5, and "Total: 2,234.50" once a
-button's method has added 1000, a group box's title and a clone of the text as well; a variable whose value refers to itself stops after the round
-limit, its reference removed; a value holding references has them resolved; "?" before a field
+button's method has added 1000, a group box's title and a clone of the text as well; a
+variable whose value refers to itself stops after the round limit, its reference removed; a value holding references has them resolved; "?" before a field
 gives the field's name; "<>" is removed; a ">" with no "<" before it is kept. The window's
 title "Invoice <[Invoices]Number>" names the current record's number and follows the record.
 
@@ -15,10 +15,6 @@ import tempfile
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import qzcontrol  # noqa: E402
-
-QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
-checks = qzcontrol.Checks()
-check = checks.check
 
 CLIENT = """import json, sys, time
 from qzcontrol import connect, wait_line
@@ -63,11 +59,13 @@ print(json.dumps(res))
 """
 
 
-def main():
+def main(qz, qzapp, fixture):
+	checks = qzcontrol.Checks()
+	check = checks.check
 	with tempfile.TemporaryDirectory() as work:
-		if not qzcontrol.build_app(QZAPP, FIXTURE, os.path.join(work, "out")):
+		if not qzcontrol.build_app(qzapp, fixture, os.path.join(work, "out")):
 			return 1
-		report, lines, _ = qzcontrol.run_with_client(checks, QZ, os.path.join(work, "out", "Refs.qzbase"), os.path.join(work, "run"), CLIENT)
+		report, lines, _ = qzcontrol.run_with_client(checks, qz, os.path.join(work, "out", "Refs.qzbase"), os.path.join(work, "run"), CLIENT)
 		if not report:
 			return checks.report("text_reference_checks")
 		expected = {"total": "Total: 1,234.50", "self": "end", "name": "By Ada Lovelace", "field": "Field Number", "empty": "ab", "plain": "a > b", "box": "Sum 1234.5", "badFormat": "1234.5|:99999,1"}
@@ -83,4 +81,4 @@ def main():
 
 
 if __name__ == "__main__":
-	sys.exit(main())
+	sys.exit(main(*(os.path.realpath(a) for a in sys.argv[1:4])))
