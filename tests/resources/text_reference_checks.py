@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """References in the static texts of a form under qz, read on the control channel: a text
 "Total: <vTotal;###,##0.00>" shows "Total: 1,234.50" for 1234.5, and "Total: 2,234.50" once a
-button's method has added 1000, a group box's title and a clone of the text as well; a
+button's method has added 1000, a group box's title, a list box header's and a clone of the text as well; a
 variable whose value refers to itself stops after the round limit, its reference removed; a value holding references has them resolved; "?" before a field
 gives the field's name; "<>" is removed; a ">" with no "<" before it is kept. The window's
 title "Invoice <[Invoices]Number>" names the current record's number and follows the record.
@@ -27,6 +27,9 @@ def form_window():
             return found[0]
         time.sleep(0.05)
     raise AssertionError("no form window")
+def header():
+    answer = c.ask(do="object", window=w["reference"], name="lb")
+    return answer["object"]["columns"][0]["headerTitle"] if answer.get("ok") else repr(answer)
 def title():
     return [v["title"] for v in c.ask(do="windows")["windows"] if v["reference"] == w["reference"]][0]
 w = form_window()
@@ -37,6 +40,7 @@ for _ in range(400):
     time.sleep(0.05)
 res = {"windowFirst": title()}
 res.update({"first": {name: o[name]["title"] for name in ("total", "self", "name", "field", "empty", "plain", "box", "badFormat")}})
+res["first"]["header"] = header()
 c.click_object(o["bNext"])
 wait_line(out, "next ")
 for _ in range(400):
@@ -50,7 +54,8 @@ for _ in range(400):
     now = c.objects(w)
     res["after"], res["boxAfter"] = now["total"]["title"], now["box"]["title"]
     res["clone"] = now.get("total2", {}).get("title")
-    if res["after"] != res["first"]["total"] and res["boxAfter"] != res["first"]["box"]:
+    res["headerAfter"] = header()
+    if res["after"] != res["first"]["total"] and res["boxAfter"] != res["first"]["box"] and res["headerAfter"] != res["first"]["header"]:
         break
     time.sleep(0.05)
 c.click_object(o["bOK"])
@@ -68,13 +73,14 @@ def main(qz, qzapp, fixture):
 		report, lines, _ = qzcontrol.run_with_client(checks, qz, os.path.join(work, "out", "Refs.qzbase"), os.path.join(work, "run"), CLIENT)
 		if not report:
 			return checks.report("text_reference_checks")
-		expected = {"total": "Total: 1,234.50", "self": "end", "name": "By Ada Lovelace", "field": "Field Number", "empty": "ab", "plain": "a > b", "box": "Sum 1234.5", "badFormat": "1234.5|:99999,1"}
+		expected = {"total": "Total: 1,234.50", "self": "end", "name": "By Ada Lovelace", "field": "Field Number", "empty": "ab", "plain": "a > b", "box": "Sum 1234.5", "badFormat": "1234.5|:99999,1", "header": "Of 1234.50"}
 		for name, text in expected.items():
 			check(report["first"].get(name) == text, f"{name} shows {text!r}: {report['first'].get(name)!r}")
 		check(report.get("after") == "Total: 2,234.50", f"the total follows its variable: {report.get('after')!r}")
 		check(report.get("windowFirst") == "Invoice 1", f"the window's title names the current invoice: {report.get('windowFirst')!r}")
 		check(report.get("windowNext") == "Invoice 2", f"and follows the record: {report.get('windowNext')!r}")
 		check(report.get("clone") == "Total: 2,234.50", f"a clone of the text follows as well: {report.get('clone')!r}")
+		check(report.get("headerAfter") == "Of 2234.50", f"a list box header's title too: {report.get('headerAfter')!r}")
 		check(report.get("boxAfter") == "Sum 2234.5", f"the group box's title too: {report.get('boxAfter')!r}")
 		check("closed 2234.5" in lines, f"the run's end: {lines}")
 	return checks.report("text_reference_checks")

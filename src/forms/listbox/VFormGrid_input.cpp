@@ -24,6 +24,7 @@
 #include "platform/panes/cells/VCellScrolledView.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace ulmo;
 
@@ -423,6 +424,13 @@ void VFormGrid::Idle()
 {
 	VFormFrame_Base::Idle();
 	VGridView* grid = GetGridView();
+	// Header titles holding references follow what they name.
+	bool retitled = false;
+	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i)
+		if (VGridHeader* header = grid->GetGridHeader(i))
+			retitled = header->RefreshTitleReferences(GetContext()) || retitled;
+	if (retitled)
+		Invalidate();
 	if (!grid || !grid->HasPendingAction(kGridPendingCellEdit))
 		return;
 	if (!fEventRecorder->IsClickSettled())
