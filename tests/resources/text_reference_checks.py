@@ -5,12 +5,15 @@ button's method has added 1000, a group box's title, a list box header's and a c
 variable whose value refers to itself stops after the round limit, its reference removed; a value holding references has them resolved; "?" before a field
 gives the field's name; "<>" is removed; a ">" with no "<" before it is kept. The window's
 title "Invoice <[Invoices]Number>" names the current record's number and follows the record.
+A new record's inputs then take their default values ("x #D", "#D", "#H", "#N", a plain text).
 
   text_reference_checks.py QZ QZAPP FIXTURE
 """
 import os
+import re
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -60,6 +63,15 @@ for _ in range(400):
     time.sleep(0.05)
 c.click_object(o["bOK"])
 wait_line(out, "closed ")
+for _ in range(1200):
+    orders = [v for v in c.ask(do="windows")["windows"] if v["visible"] and v["title"] == "Order" and v["kind_code"] == "FORM"]
+    if orders:
+        break
+    time.sleep(0.05)
+order = c.objects(orders[0])
+res["order"] = {name: order[name]["value"] for name in ("Note", "Day", "At", "Seq", "Plain")}
+c.click_object(order["OK"])
+res["saved"] = wait_line(out, "order ")
 print(json.dumps(res))
 """
 
@@ -83,6 +95,18 @@ def main(qz, qzapp, fixture):
 		check(report.get("headerAfter") == "Of 2234.50", f"a list box header's title too: {report.get('headerAfter')!r}")
 		check(report.get("boxAfter") == "Sum 2234.5", f"the group box's title too: {report.get('boxAfter')!r}")
 		check("closed 2234.5" in lines, f"the run's end: {lines}")
+		# A new order's inputs take their default values: a text and "#D", today, "#H", now,
+		# "#N", the record's sequence number; a variable of no kind takes the text as text.
+		order = report.get("order", {})
+		today = {time.strftime("%m/%d/%y"), time.strftime("%d/%m/%y")}
+		check(order.get("Day") in today, f"#D gives today: {order}")
+		check(order.get("Note") == "x " + str(order.get("Day")), f"a text before #D stays: {order}")
+		at = order.get("At", "")
+		now = time.localtime()
+		seconds = now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec
+		check(re.fullmatch(r"\d\d:\d\d:\d\d", at) is not None and abs(seconds - int(at[:2]) * 3600 - int(at[3:5]) * 60 - int(at[6:])) < 300, f"#H gives the time: {order}")
+		check(order.get("Seq") == "1" and order.get("Plain") == "12", f"#N and a plain text: {order}")
+		check(report.get("saved") == f"order 1 [x {order.get('Day')}] {order.get('Day')} 1 2 12", f"the order saved with them: {report.get('saved')!r}")
 	return checks.report("text_reference_checks")
 
 
