@@ -1,7 +1,13 @@
 #include "ContextHarness.h"
 
+#include "language/context/DefaultValueText.h"
 #include "language/context/TextReferences.h"
+#include "language/datasources/VDataSource.h"
+#include "runtime/formats/DateTimeText.h"
 #include "values/LanguageConversions.h"
+#include "values/LanguageValueDisplay.h"
+
+#include <ctime>
 
 #include <gtest/gtest.h>
 #include <map>
@@ -121,4 +127,58 @@ TEST(TextReferences, VariablesShowTheirValuesThroughTheFormat)
 	VString alone("<vTotal> and <>");
 	ResolveTextReferences(nullptr, alone, nullptr);
 	EXPECT_EQ(alone.ToUTF8(), " and ") << "without a context the references go";
+}
+
+TEST(DefaultValueText, TheTextOrItsCodeIsStoredInTheSourcesKind)
+{
+	struct Case {
+		const char* fText;
+		uBYTE fKind; // the source's kind before
+		uBYTE fStored;
+		const char* fValue; // as text; "#D" today's date in format 4
+	};
+	const Case cases[] = {
+		{ "12", lkUndefined, lkTextHandle, "12" },
+		{ "12.5", lkReal, lkReal, "12.5" },
+		{ "7", lkLongInteger, lkLongInteger, "7" },
+		{ "#N", lkUndefined, lkLongInteger, "0" },
+		{ "x #D", lkTextHandle, lkTextHandle, "x #D" },
+		{ "#D", lkUndefined, lkDate, "#D" },
+		{ "#Q stays", lkUndefined, lkTextHandle, "#Q stays" },
+		{ "ends with #", lkUndefined, lkTextHandle, "ends with #" },
+	};
+	DateFields today;
+	{
+		StLanguageValue cell;
+		VRefPtr<VDataSource> source(new VDataSource_cell(cell.Get()), false);
+		ApplyDefaultValueText(VString("#D"), source.Get(), nullptr, nullptr);
+		ASSERT_EQ(cell.Get().fKind, lkDate);
+		today = { CellGet<int16_t>(&cell.Get(), kDateDayOffset), CellGet<int16_t>(&cell.Get(), kDateMonthOffset), CellGet<int16_t>(&cell.Get(), kDateYearOffset) };
+	}
+	VString todayText;
+	FormatDateWithTime(today, 0, 4, todayText);
+	const std::time_t now = std::time(nullptr);
+	std::tm local{};
+	localtime_r(&now, &local);
+	EXPECT_TRUE(today.fYear == local.tm_year + 1900 && today.fMonth == local.tm_mon + 1 && today.fDay == local.tm_mday) << "#D is today";
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fText);
+		StLanguageValue cell;
+		if (c.fKind == lkTextHandle)
+			SetLanguageValueFromString(VString(), cell.Get());
+		else
+			cell.Get().fKind = c.fKind;
+		VRefPtr<VDataSource> source(new VDataSource_cell(cell.Get()), false);
+		ApplyDefaultValueText(VString(c.fText), source.Get(), nullptr, nullptr);
+		EXPECT_EQ(cell.Get().fKind == lkUnicodeText ? uBYTE(lkTextHandle) : cell.Get().fKind, c.fStored);
+		std::string expected = c.fValue;
+		if (const size_t code = expected.find("#D"); code != std::string::npos)
+			expected.replace(code, 2, todayText.ToUTF8());
+		VString shown;
+		if (c.fStored == lkDate)
+			FormatDateWithTime({ CellGet<int16_t>(&cell.Get(), kDateDayOffset), CellGet<int16_t>(&cell.Get(), kDateMonthOffset), CellGet<int16_t>(&cell.Get(), kDateYearOffset) }, 0, 4, shown);
+		else
+			FormatLanguageValueForDisplay(cell.Get(), -1, shown, 0, nullptr);
+		EXPECT_EQ(shown.ToUTF8(), expected);
+	}
 }
