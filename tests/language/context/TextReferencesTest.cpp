@@ -147,13 +147,16 @@ TEST(DefaultValueText, TheTextOrItsCodeIsStoredInTheSourcesKind)
 		{ "#Q stays", lkUndefined, lkTextHandle, "#Q stays" },
 		{ "ends with #", lkUndefined, lkTextHandle, "ends with #" },
 	};
+	const auto dateOf = [](const LanguageValue& inCell) {
+		return DateFields{ CellGet<int16_t>(&inCell, kDateDayOffset), CellGet<int16_t>(&inCell, kDateMonthOffset), CellGet<int16_t>(&inCell, kDateYearOffset) };
+	};
 	DateFields today;
 	{
 		StLanguageValue cell;
 		VRefPtr<VDataSource> source(new VDataSource_cell(cell.Get()), false);
 		ApplyDefaultValueText(VString("#D"), source.Get(), nullptr, nullptr);
 		ASSERT_EQ(cell.Get().fKind, lkDate);
-		today = { CellGet<int16_t>(&cell.Get(), kDateDayOffset), CellGet<int16_t>(&cell.Get(), kDateMonthOffset), CellGet<int16_t>(&cell.Get(), kDateYearOffset) };
+		today = dateOf(cell.Get());
 	}
 	VString todayText;
 	FormatDateWithTime(today, 0, 4, todayText);
@@ -176,7 +179,7 @@ TEST(DefaultValueText, TheTextOrItsCodeIsStoredInTheSourcesKind)
 			expected.replace(code, 2, todayText.ToUTF8());
 		VString shown;
 		if (c.fStored == lkDate)
-			FormatDateWithTime({ CellGet<int16_t>(&cell.Get(), kDateDayOffset), CellGet<int16_t>(&cell.Get(), kDateMonthOffset), CellGet<int16_t>(&cell.Get(), kDateYearOffset) }, 0, 4, shown);
+			FormatDateWithTime(dateOf(cell.Get()), 0, 4, shown);
 		else
 			FormatLanguageValueForDisplay(cell.Get(), -1, shown, 0, nullptr);
 		EXPECT_EQ(shown.ToUTF8(), expected);
