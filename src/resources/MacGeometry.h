@@ -1,6 +1,8 @@
 #pragma once
 
-// Mac rectangles (four 16-bit values) made from the toolkit's floating-point rectangles.
+// Mac rectangles (four 16-bit values) and the toolkit's floating-point rectangles.
+
+#include "platform/paint/VRect.h"
 
 #include <cstdint>
 
@@ -19,3 +21,5 @@ inline bool IsMacRectEmpty(const MacRect& inRect) { return inRect.fBottom <= inR
 // 16-bit range (a float past it has no integer to become), then top = y, left = x,
 // bottom = y + height, right = x + width.
 MacRect ConvertVRectToMacRect(double inX, double inY, double inWidth, double inHeight);
+// The same edges as the toolkit's rectangle.
+inline ulmo::VRect ConvertMacRectToVRect(const MacRect& inRect) { return { double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) }; }

@@ -1,10 +1,10 @@
 #include "resources/VStyleSheetManager.h"
 
-#include "platform/base/VPtrStream.h"
 #include "platform/base/UnalignedValues.h"
 #include "platform/paint/VGraphicContext.h"
 #include "resources/CPseudoResContainer.h"
 #include "resources/MacFontNames.h"
+#include "resources/VMacHandleStream.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/memory/MemHandles.h"
@@ -189,15 +189,10 @@ sWORD VStyleSheetManager::GetStyleSheetLineHeight(sLONG inID) const
 
 // --- VStyleSheetManager_resource
 
-bool VStyleSheetManager_resource::ReadStyleSheetsBag(const void* inBytes, size_t inSize)
+bool VStyleSheetManager_resource::ReadStyleSheetsBag(MemHandle inHandle)
 {
-	VConstPtrStream stream(inBytes, VSize(inSize));
 	VRefPtr<VValueBag> bag(new VValueBag, false);
-	VError read = stream.OpenReading();
-	if (read == VE_OK)
-		read = bag->ReadFromStream(&stream);
-	(void)stream.CloseReading();
-	if (read != VE_OK)
+	if (ReadObjectFromHandle(*bag, inHandle) != VE_OK)
 		return false;
 	AddStyleSheetsFromBag(*bag);
 	return true;
@@ -210,7 +205,7 @@ bool VStyleSheetManager_resource::LoadStyleSheets()
 	MemHandle handle = container ? container->GetResource(kStyleSheetsType, kStyleSheetsID, &error) : nullptr;
 	// A resource that cannot be read leaves what was read so far.
 	if (handle && GetMemHandleSize(handle) > 0)
-		(void)ReadStyleSheetsBag(*handle, size_t(GetMemHandleSize(handle)));
+		(void)ReadStyleSheetsBag(handle);
 	// Without style sheets (the resource missing or empty) the default one is made and saved.
 	if (IsEmpty()) {
 		(void)CreateDefaultStyleSheet();
@@ -227,7 +222,7 @@ bool VStyleSheetManager_resource::LoadComponentStyleSheets(sLONG inID)
 	const sLONG base = sLONG(sWORD(inID)) / 3000 * 3000;
 	int16_t error = 0;
 	if (MemHandle handle = container->GetResource(kStyleSheetsType, base, &error); handle && GetMemHandleSize(handle) > 0)
-		return ReadStyleSheetsBag(*handle, size_t(GetMemHandleSize(handle)));
+		return ReadStyleSheetsBag(handle);
 	MemHandle old = container->GetResource(kOldStyleSheetsType, base, &error);
 	return !old || ImportBinaryStyleSheets(*old, size_t(GetMemHandleSize(old)));
 }
@@ -239,13 +234,12 @@ bool VStyleSheetManager_resource::Save()
 		return false;
 	VValueBag bag;
 	WriteStyleSheetsBag(bag);
-	VPtrStream stream;
-	VError error = stream.OpenWriting();
-	if (error == VE_OK)
-		error = bag.WriteToStream(&stream);
-	if (stream.CloseWriting() != VE_OK || error != VE_OK)
+	MemHandle handle = nullptr;
+	if (WriteObjectToNewHandle(bag, &handle) != VE_OK)
 		return false;
-	return container->AddResourceData(stream.GetDataPtr(), sLONG(stream.GetDataSize()), kStyleSheetsType, kStyleSheetsID, nullptr, nullptr, true) == kPseudoResOK;
+	const bool added = container->AddResourceData(*handle, GetMemHandleSize(handle), kStyleSheetsType, kStyleSheetsID, nullptr, nullptr, true) == kPseudoResOK;
+	(void)DisposeMemHandle(handle);
+	return added;
 }
 
 bool VStyleSheetManager_resource::Reload()

@@ -5,6 +5,7 @@
 
 #include "platform/paint/VFont.h"
 #include "resources/VStyleSheet.h"
+#include "runtime/memory/MemHandles.h"
 
 #include <map>
 #include <vector>
@@ -119,7 +120,7 @@ public:
 	VQzUserLock* LockStyleSheets(ulmo::VWindow* inWindow, ulmo::sLONG inMode);
 
 private:
-	bool ReadStyleSheetsBag(const void* inBytes, size_t inSize);
+	bool ReadStyleSheetsBag(MemHandle inHandle);
 
 	IOwner* fOwner;
 };

@@ -5,12 +5,14 @@
 
 #include "app/ProgramEntry.h"
 #include "app/application/VQzApplication.h"
+#include "platform/base/UnalignedValues.h"
 #include "platform/base/VIntlMgr.h"
 #include "platform/emulation/MacResourceFork.h"
 #include "platform/emulation/MacResources.h"
 #include "platform/markup/VUTIManager.h"
 #include "platform/markup/VPreferences.h"
 #include "resources/VResourceChain.h"
+#include "resources/VXmlKeyboardMapping.h"
 #include "runtime/bags/BagAttributeKey.h"
 #include "runtime/formats/FormatCharacters.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -222,6 +224,22 @@ TEST_F(ResourcesStartup, TheKeyboardMappingMayForceADialect)
 		FolderApplication application(fTemp.GetPath());
 		EXPECT_EQ(application.ReadKeyboardMappingDialect(), c.fDialect);
 	}
+}
+
+TEST_F(ResourcesStartup, TheKeyboardTableIsReadFromTheApplicationsResources)
+{
+	std::ofstream(Share() / "KeyboardMapping.xml") << "<KeyboardMapping><Version>4</Version><Mapping><Keyboard><DialectCode>1036</DialectCode>"
+												  "<MappingMode>By ID</MappingMode></Keyboard></Mapping></KeyboardMapping>";
+	FolderApplication application(fTemp.GetPath());
+	MemHandle table = GetKeyboardMappings();
+	ASSERT_NE(table, nullptr);
+	EXPECT_EQ(ReadUnaligned<int32_t>(*table + kKeyboardTableVersion), 4);
+	EXPECT_EQ(ReadUnaligned<int32_t>(*table + kKeyboardTableCount), 1);
+	MemHandle records = GetKeyboardMappingRecords(table);
+	ASSERT_NE(records, nullptr);
+	EXPECT_EQ(ReadUnaligned<int32_t>(*records + kKeyboardRecordDialect), 1036);
+	EXPECT_EQ(ReadUnaligned<int16_t>(*records + kKeyboardRecordMode), VXmlKeyboardMapping::kModeByID);
+	DisposeKeyboardMappings(table);
 }
 
 TEST_F(ResourcesStartup, TheZeroCharactersAreReadFromTheApplicationsOwnPreferences)

@@ -1,7 +1,8 @@
 // The 16-bit rectangles: insetting to zero width keeps the rectangle, past it makes zeros; the
 // bottom and right edges are outside; rectangles that touch do not intersect; the points of a
-// rectangle give it in either order; the 32-bit point's halves.
+// rectangle give it in either order; the 32-bit point's halves; the toolkit's rectangle and back.
 
+#include "resources/MacGeometry.h"
 #include "resources/MacRectangles.h"
 
 #include <gtest/gtest.h>
@@ -64,4 +65,23 @@ TEST(MacRectangles, TwoPointsSpanTheSameRectangleInEitherOrder)
 	PointsToMacRect(b, a, second);
 	EXPECT_EQ(first, (MacRect{ 10, 5, 30, 25 }));
 	EXPECT_EQ(first, second);
+}
+
+TEST(MacRectangles, ConvertToTheToolkitsRectangleAndBack)
+{
+	struct Case {
+		double fX, fY, fWidth, fHeight;
+		MacRect fMac;
+	};
+	const Case cases[] = {
+		{ 10, 20, 30, 40, { 20, 10, 60, 40 } },
+		{ -5, -7, 12, 3, { -7, -5, -4, 7 } },
+		{ 0, 0, 0, 0, { 0, 0, 0, 0 } },
+	};
+	for (const Case& c : cases) {
+		const MacRect mac = ConvertVRectToMacRect(c.fX, c.fY, c.fWidth, c.fHeight);
+		EXPECT_EQ(mac, c.fMac) << c.fX << "," << c.fY;
+		const ulmo::VRect back = ConvertMacRectToVRect(mac);
+		EXPECT_EQ(back, ulmo::VRect::FromSize(c.fX, c.fY, c.fWidth, c.fHeight)) << "x = left, y = top, width = right - left, height = bottom - top";
+	}
 }

@@ -266,6 +266,7 @@ COMPUTED = {
 	("src/forms/menus/VTreeMenu_contextual.cpp", "ResolveReference", "title"): lambda: [],  # the menu item's own title
 	("src/forms/editors/ControlArrayAccess.cpp", "ResolveReference", "text"): lambda: [],  # the array element's own reference
 	("src/forms/menus/VTreeMenuManager_items.cpp", "ResolveReference", "inText"): lambda: [],  # a menu's or item's own title
+	("src/forms/objects/DynamicTitles.cpp", "ResolveReference", "title"): lambda: [],  # an object's own title
 	("src/language/context/VTreeDatabaseServices.cpp", "ResolveReference", "inText"): lambda: [],  # a list item's own text
 	("src/widgets/treeview/TreeListMenus.cpp", "ResolveReference", "text"): lambda: [],  # a list item's own text
 	# A pass-through: its callers name their own lists, walked where they call it.

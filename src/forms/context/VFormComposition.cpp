@@ -6,14 +6,9 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VRegion.h"
 #include "platform/panes/VWindow.h"
+#include "resources/MacGeometry.h"
 
 using namespace ulmo;
-
-namespace {
-
-VRect MacRectToVRect(const MacRect& inRect) { return { double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) }; }
-
-} // namespace
 
 void DrawFormBackgroundArea(VGraphicContext& inContext, const MacRect& inRect) { DrawWidgetArea(inContext, inRect, nullptr, nullptr); }
 
@@ -123,7 +118,7 @@ void VFormComposition::EraseBackground(const MacRect& inRect, bool inUseBuffer)
 void VFormComposition::InvalidateBufferRect(const MacRect& inRect)
 {
 	if (VWindow* view = GetView(); view && fUseBackBuffer)
-		view->Invalidate(VRegion(MacRectToVRect(inRect)));
+		view->Invalidate(VRegion(ConvertMacRectToVRect(inRect)));
 }
 
 void VFormComposition::InvalidateBufferRegion(const VRegion& inRegion)

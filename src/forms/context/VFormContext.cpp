@@ -7,6 +7,7 @@
 #include "forms/context/StyleSheetAccess.h"
 #include "forms/listbox/VFormGridObject.h"
 #include "language/datasources/VDataSource.h"
+#include "resources/MacGeometry.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
 #include "language/datasources/VDataSource_expression.h"
@@ -698,8 +699,6 @@ const VFormContext& OutermostContextOf(const VFormContext& inContext)
 	return *context;
 }
 
-VRect FormRectToVRect(const MacRect& inRect) { return { double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) }; }
-
 } // namespace
 
 bool VFormContext::IsOutermostWindowActive() const
@@ -737,13 +736,13 @@ void VFormContext::InvalidateAll()
 		InvalidateRect(frame);
 		return;
 	}
-	area.Add(FormRectToVRect(frame));
+	area.Add(ConvertMacRectToVRect(frame));
 	InvalidateRegion(area);
 }
 
 void VFormContext::InvalidateContent(bool inHorizontal, bool inVertical) { InvalidateRect(GetContentRect(inHorizontal, inVertical)); }
 
-void VFormContext::InvalidateRect(const MacRect& inRect) { InvalidateRegion(VRegion(FormRectToVRect(inRect))); }
+void VFormContext::InvalidateRect(const MacRect& inRect) { InvalidateRegion(VRegion(ConvertMacRectToVRect(inRect))); }
 
 void VFormContext::InvalidateRegion(const VRegion& inRegion)
 {

@@ -10,14 +10,13 @@
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VPicture.h"
 #include "platform/panes/VWindow.h"
+#include "resources/MacGeometry.h"
 
 #include <cmath>
 
 using namespace ulmo;
 
 namespace {
-
-VRect ToVRect(const MacRect& inRect) { return { double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) }; }
 
 // The description's hidden flag only gives the object its first state: shown or hidden since,
 // the object's own state decides.
@@ -113,7 +112,7 @@ void VFormContext::DrawPass(VGraphicContext* inContext, const VRegion& inRegion,
 		legacy.fBottom = int16_t(std::ceil(bounds.fBottom));
 		DrawBackground(inContext, legacy, inClip, false);
 	}
-	const VRegion drawing = inRegion.Intersection(ToVRect(GetFormFrameRect()));
+	const VRegion drawing = inRegion.Intersection(ConvertMacRectToVRect(GetFormFrameRect()));
 	if (!drawing.IsEmpty())
 		DrawObjects(inContext, drawing, 1, nullptr, !(drawing == inRegion));
 	if (!fDrawingAbove && fScroller)
@@ -176,9 +175,9 @@ void VFormContext::DrawObjects(VGraphicContext* inContext, const VRegion& inRegi
 
 void VFormContext::DrawObjectsInRect(VGraphicContext* inContext, const MacRect& inRect, sLONG inDrawFlag, const VFormObjectFilter* inFilter, bool inClip)
 {
-	if (!inContext || ToVRect(inRect).IsEmpty())
+	if (!inContext || ConvertMacRectToVRect(inRect).IsEmpty())
 		return;
-	DrawObjects(inContext, VRegion(ToVRect(inRect)), inDrawFlag, inFilter, inClip);
+	DrawObjects(inContext, VRegion(ConvertMacRectToVRect(inRect)), inDrawFlag, inFilter, inClip);
 }
 
 void VFormContext::DrawBackground(VGraphicContext* inContext, const MacRect& inRect, bool inClip, bool inErase)
@@ -187,7 +186,7 @@ void VFormContext::DrawBackground(VGraphicContext* inContext, const MacRect& inR
 		return;
 	inContext->SaveState();
 	if (inClip) {
-		VRegion rest(ToVRect(inRect));
+		VRegion rest(ConvertMacRectToVRect(inRect));
 		// Inside a draw the overlay region is the one the draw took.
 		rest.Subtract(fInDraw ? fObjectRegion : GetOverlayRegion(true));
 		if (rest.IsEmpty()) {
@@ -217,7 +216,7 @@ const VRegion& VFormContext::GetOverlayRegion(bool inIncludeWebAreas)
 			continue;
 		if (object->GetKind() == kRecordKindWebArea && !inIncludeWebAreas)
 			continue;
-		fObjectRegion.Add(ToVRect(object->GetWindowQDRect()));
+		fObjectRegion.Add(ConvertMacRectToVRect(object->GetWindowQDRect()));
 	}
 	return fObjectRegion;
 }
@@ -235,7 +234,7 @@ bool VFormContext::GetPluginAreasRegion(VRegion& outRegion, bool, bool inInclude
 			continue;
 		if (object->IsOverlay() && !inIncludeOverlays)
 			continue;
-		outRegion.Add(ToVRect(object->GetWindowQDRect()));
+		outRegion.Add(ConvertMacRectToVRect(object->GetWindowQDRect()));
 	}
 	return !outRegion.IsEmpty();
 }
@@ -245,7 +244,7 @@ bool VFormContext::GetWebAreasRegion(VRegion& outRegion) const
 	outRegion.Clear();
 	for (VFormObject* object : GetCurrentObjects())
 		if (object->GetKind() == kRecordKindWebArea)
-			outRegion.Add(ToVRect(object->GetWindowQDRect()));
+			outRegion.Add(ConvertMacRectToVRect(object->GetWindowQDRect()));
 	return !outRegion.IsEmpty();
 }
 
@@ -262,7 +261,7 @@ void VFormContext::DrawObjectMarks(VGraphicContext* inContext, const MacRect& in
 {
 	if (!inContext)
 		return;
-	const VRect area = ToVRect(inRect);
+	const VRect area = ConvertMacRectToVRect(inRect);
 	inContext->SaveState();
 	inContext->ClipRect(area);
 	for (VFormObject* object : GetCurrentObjects()) {
@@ -270,7 +269,7 @@ void VFormContext::DrawObjectMarks(VGraphicContext* inContext, const MacRect& in
 		const uint8_t flags = header ? header->fFlags : 0;
 		if (!(flags & (kRecordFlagMarkBlue | kRecordFlagMarkRed)))
 			continue;
-		VRect rect = ToVRect(object->GetWindowQDRect());
+		VRect rect = ConvertMacRectToVRect(object->GetWindowQDRect());
 		if (rect.GetWidth() <= 1 && rect.GetHeight() <= 1)
 			rect = rect.Inset(-1, -1);
 		const VColor color = { uint8_t((flags & kRecordFlagMarkRed) ? 255 : 0), 0, uint8_t((flags & kRecordFlagMarkBlue) ? 255 : 0), 255 };

@@ -90,6 +90,7 @@ MemHandle VJSONForm::ReadInput(const VString& inName, const VJSONObject& inObjec
 	ReadMemorizeValue(record, inObject);
 	CopyStringIfPresent(inObject, "placeholder", parts, &ObjectDescriptionParts::SetPlaceholder);
 	CopyStringIfPresent(inObject, "entryFilter", parts, &ObjectDescriptionParts::SetEntryFilter);
+	CopyStringIfPresent(inObject, "defaultValue", parts, &ObjectDescriptionParts::SetDefaultValue);
 	ReadFormatInto(record, inObject, record.fValueKind);
 	LimitValue minimum, maximum;
 	ReadLimit(inObject, record.fValueKind, "min", minimum);

@@ -6,6 +6,7 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 
 #include "platform/paint/VGraphicContext.h"
+#include "resources/MacGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,8 +45,6 @@ int32_t PartsBefore(int32_t inStart, int32_t inEnd, int32_t inParts, int32_t inP
 	}
 	return passed;
 }
-
-VRect PictureRectToVRect(const MacRect& inRect) { return { double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) }; }
 
 int32_t FieldNumber(const std::vector<VString>& inFields, size_t inIndex, int32_t inDefault)
 {
@@ -107,7 +106,7 @@ int32_t GetCellAtPoint(const MacRect& inRect, int32_t inColumns, int32_t inRows,
 
 void DrawPictureCell(VGraphicContext& inContext, const PictureButtonInfo& inInfo, const MacRect& inRect, int32_t inCell, bool inDimmed)
 {
-	const VRect rect = PictureRectToVRect(inRect);
+	const VRect rect = ConvertMacRectToVRect(inRect);
 	double width = 0, height = 0;
 	if (inInfo.fPicture.IsEmpty() || !inInfo.fPicture.GetNaturalSize(width, height)) {
 		inContext.SaveState();

@@ -10,6 +10,7 @@
 // routes through.
 
 #include "forms/actions/IQzActionHandler.h"
+#include "forms/objects/DynamicTitles.h"
 
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
@@ -818,6 +819,8 @@ private:
 	bool fNeedsRedraw = true;
 	bool fMethodRanSinceRefresh = false; // the objects' values may have changed behind them
 	ulmo::VWindow* fWindow = nullptr;
+	// The window's title as it follows its references.
+	VDynamicTitle fWindowTitle;
 	VFormObject* fDropDownListener = nullptr;
 	int32_t fActionDepth = 0;
 	int32_t fEventDepth = 0;

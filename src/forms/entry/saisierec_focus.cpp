@@ -19,6 +19,7 @@
 #include "forms/objects/text/VFormObject_TextEdit.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "forms/objects/VTabOrderManager.h"
+#include "language/context/DefaultValueText.h"
 
 #include "platform/base/VAssert.h"
 #include "platform/base/VSystem.h"
@@ -84,6 +85,11 @@ void saisierec::StartEntry()
 		fCountedWhileQuitting = true;
 		InputsStartedWhileQuitting().fetch_add(1);
 	}
+	// A new record's fields take their objects' default values before they show.
+	if (fNewRecord)
+		for (VFormObject* object : fContext->GetAllObjects())
+			if (const ObjectDescriptionRecord* record = object->GetRecord(); record && record->fParts && !record->fParts->GetDefaultValue().IsEmpty())
+				ApplyDefaultValueText(record->fParts->GetDefaultValue(), object->GetDataSource(), fContext->GetTable(), fContext->GetDatabaseContext());
 	for (VFormObject* object : fContext->GetAllObjects())
 		object->Activate();
 	BeginAction(false);

@@ -324,6 +324,10 @@ void saisierec::Idle(bool inTimersAllowed)
 	// A click kept on a highlighted row is given once no double-click can follow.
 	if (fList && !fClosed)
 		fList->FlushPendingClick(uint32_t(VSystem::GetCurrentTicks()));
+	// A window title holding references follows what they name.
+	if (!fTracked && !fClosed && fWindow)
+		if (VString title; fWindowTitle.Refresh(fContext, fWindow->GetTitle(), title))
+			fWindow->SetTitle(title);
 	// The objects' own idle work (a tree view's slow second click).
 	if (!fTracked && !fClosed)
 		for (VFormObject* object : fContext->GetCurrentObjects())

@@ -230,6 +230,8 @@ void EditableObject::FillLaterMembersRecord(MemHandle ioRecord) const
 		record.fParts->fTip = fTip;
 	if (!fEntryFilter.IsEmpty())
 		record.fParts->SetEntryFilter(fEntryFilter);
+	if (!fDefaultValue.IsEmpty())
+		record.fParts->SetDefaultValue(fDefaultValue);
 	record.fTextAngle = fRotation;
 }
 

@@ -11,6 +11,7 @@
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "platform/paint/VGraphicContext.h"
 #include "resources/MacFontNames.h"
+#include "resources/MacGeometry.h"
 #include "resources/VStyleSheetManager.h"
 #include "widgets/painters/GCVI_Handler.h"
 #include "widgets/painters/VIObj.h"
@@ -29,11 +30,6 @@ const VLayoutObjectDrawingSpec& DefaultDrawingSpec()
 {
 	static const VLayoutObjectDrawingSpec sDefault;
 	return sDefault;
-}
-
-VRect ToVRect(const MacRect& inRect)
-{
-	return { double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) };
 }
 
 } // namespace
@@ -88,7 +84,7 @@ void LayoutObject::FillDrawInfo(VIObj& outInfo, int32_t inState, const VRect* in
 	outInfo.fBackColor = drawing->GetFillColor();
 	outInfo.fUseDefaultBack = false;
 	outInfo.fBorderStyle = sWORD(fBorderStyle);
-	outInfo.SetFrameFromRect(inRect ? *inRect : ToVRect(fRect));
+	outInfo.SetFrameFromRect(inRect ? *inRect : ConvertMacRectToVRect(fRect));
 	outInfo.fEditorFlag = 1;
 	outInfo.fValue = inData;
 	if (inText)
@@ -198,7 +194,7 @@ void LayoutObject::FitHeight(bool)
 
 void LayoutObject::GetEditRect(VRect& outRect, bool& outFinal) const
 {
-	outRect = ToVRect(fRect);
+	outRect = ConvertMacRectToVRect(fRect);
 	outFinal = true;
 }
 

@@ -121,6 +121,7 @@ VJSONObject* DescribeListBoxState(const VFormGrid& inListBox, bool inDescribe)
 		entry->SetPropertyAsLong(Key("position"), i);
 		entry->SetPropertyAsString(Key("name"), column->GetName());
 		entry->SetPropertyAsString(Key("header"), column->GetHeader()->GetName());
+		entry->SetPropertyAsString(Key("headerTitle"), column->GetHeader()->GetTitle());
 		entry->SetPropertyAsString(Key("footer"), column->GetFooter()->GetName());
 		entry->SetProperty(Key("left"), Number(grid->GetCellLeft(i)));
 		entry->SetProperty(Key("shownLeft"), shown.IsEmpty() ? Null() : Number(shown.fLeft));

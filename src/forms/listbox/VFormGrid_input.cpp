@@ -429,6 +429,13 @@ void VFormGrid::Idle()
 	if (fExpressionCache && fExpressionCache->HasDeferredEvaluations() && fExpressionCache->EvaluateDeferred())
 		Invalidate();
 	VGridView* grid = GetGridView();
+	// Header titles holding references follow what they name.
+	bool retitled = false;
+	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i)
+		if (VGridHeader* header = grid->GetGridHeader(i))
+			retitled = header->RefreshTitleReferences(GetContext()) || retitled;
+	if (retitled)
+		Invalidate();
 	if (!grid || !grid->HasPendingAction(kGridPendingCellEdit))
 		return;
 	if (!fEventRecorder->IsClickSettled())

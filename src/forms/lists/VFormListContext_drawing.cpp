@@ -15,14 +15,13 @@
 
 #include "platform/base/VTask.h"
 #include "platform/paint/VGraphicContext.h"
+#include "resources/MacGeometry.h"
 
 #include <algorithm>
 
 using namespace ulmo;
 
 namespace {
-
-VRect ToListVRect(const MacRect& inRect) { return { double(inRect.fLeft), double(inRect.fTop), double(inRect.fRight), double(inRect.fBottom) }; }
 
 // As in a page: the object's own hidden state, which its description's flag only starts.
 bool IsListObjectDrawn(const VFormObject& inObject)
@@ -103,16 +102,16 @@ void VFormListContext::DrawList(VGraphicContext* inContext, const VRegion& inReg
 	const int16_t H = GetHeaderMarker(), D = GetDetailMarker(), B = GetBreakMarker(), F = GetFooterMarker();
 	const int32_t dx = frame.fLeft - GetScrollX();
 	// Header band.
-	DrawBandObjects(*this, *inContext, inRegion.Intersection(ToListVRect(GetHeaderRect())), dx, frame.fTop,
+	DrawBandObjects(*this, *inContext, inRegion.Intersection(ConvertMacRectToVRect(GetHeaderRect())), dx, frame.fTop,
 		[H](const VFormObject& inObject) { return inObject.GetRect().fTop < H; });
 	// Break band, then the footer (which does not scroll sideways).
-	DrawBandObjects(*this, *inContext, inRegion.Intersection(ToListVRect(GetBreakRect())), dx, GetBreakRect().fBottom - B,
+	DrawBandObjects(*this, *inContext, inRegion.Intersection(ConvertMacRectToVRect(GetBreakRect())), dx, GetBreakRect().fBottom - B,
 		[D, B](const VFormObject& inObject) { return inObject.GetRect().fTop >= D && inObject.GetRect().fTop < B; });
-	DrawBandObjects(*this, *inContext, inRegion.Intersection(ToListVRect(GetFooterRect())), frame.fLeft, frame.fBottom - F,
+	DrawBandObjects(*this, *inContext, inRegion.Intersection(ConvertMacRectToVRect(GetFooterRect())), frame.fLeft, frame.fBottom - F,
 		[B](const VFormObject& inObject) { return inObject.GetRect().fTop >= B; });
 	if (!fromCache)
 		RebuildHighlightCache();
-	const VRegion detail = inRegion.Intersection(ToListVRect(GetDetailRect()));
+	const VRegion detail = inRegion.Intersection(ConvertMacRectToVRect(GetDetailRect()));
 	if (!detail.IsEmpty()) {
 		(void)ClipGraphicContext(inContext, detail);
 		const VRect bounds = detail.GetBounds();
@@ -144,7 +143,7 @@ void VFormListContext::DrawRows(VGraphicContext* inContext, const MacRect& inRec
 	VTask* task = VTask::GetCurrent();
 	for (int32_t row = std::max(0, first); row < first + places; ++row) {
 		const MacRect rowRect = GetRowRect(row);
-		const VRegion part = inRegion.Intersection(ToListVRect(rowRect));
+		const VRegion part = inRegion.Intersection(ConvertMacRectToVRect(rowRect));
 		if (part.IsEmpty())
 			continue;
 		fObjectRow = row;
@@ -156,14 +155,14 @@ void VFormListContext::DrawRows(VGraphicContext* inContext, const MacRect& inRec
 			// A row not edited shows what it showed when the editing began.
 			inContext->SaveState();
 			inContext->ClipRegion(part);
-			inContext->DrawImage(*fRowsPicture, ToListVRect(GetDetailRect()));
+			inContext->DrawImage(*fRowsPicture, ConvertMacRectToVRect(GetDetailRect()));
 			inContext->RestoreState();
 		} else if (inContext) {
 			inContext->SaveState();
 			inContext->ClipRegion(part);
 			if (highlighted && IsObjectRowHighlighted()) {
 				inContext->SetFillColor(GetHighlightColor());
-				inContext->FillRect(ToListVRect(rowRect));
+				inContext->FillRect(ConvertMacRectToVRect(rowRect));
 			}
 			// Existing rows show the objects of their state, places past the last record
 			// those that draw there.
@@ -217,7 +216,7 @@ void VFormListContext::CaptureRowsPicture()
 	{
 		VImageGraphicContext context(*image);
 		context.Translate(-double(detail.fLeft), -double(detail.fTop));
-		DrawRows(&context, detail, VRegion(ToListVRect(detail)), false);
+		DrawRows(&context, detail, VRegion(ConvertMacRectToVRect(detail)), false);
 	}
 	fRowsPicture = image;
 	fRowsPictureScrollX = GetScrollX();

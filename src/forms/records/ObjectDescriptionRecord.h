@@ -78,6 +78,7 @@ struct ObjectDescriptionTexts {
 	ulmo::VString fListForm;
 	ulmo::VString fEngineName; // web and spreadsheet areas
 	ulmo::VString fShortcutKey;
+	ulmo::VString fDefaultValue; // an entry object's, stored into a new record
 };
 
 // The parts a record owns, freed with it. The texts of ObjectDescriptionTexts are read and
@@ -158,6 +159,8 @@ struct ObjectDescriptionParts {
 	void SetEngineName(ulmo::VString inText) { SetText(&ObjectDescriptionTexts::fEngineName, std::move(inText)); }
 	const ulmo::VString& GetShortcutKey() const { return GetText(&ObjectDescriptionTexts::fShortcutKey); }
 	void SetShortcutKey(ulmo::VString inText) { SetText(&ObjectDescriptionTexts::fShortcutKey, std::move(inText)); }
+	const ulmo::VString& GetDefaultValue() const { return GetText(&ObjectDescriptionTexts::fDefaultValue); }
+	void SetDefaultValue(ulmo::VString inText) { SetText(&ObjectDescriptionTexts::fDefaultValue, std::move(inText)); }
 
 	// True when one of those texts was ever set to a non-empty text.
 	bool HasTexts() const { return fTexts != nullptr; }

@@ -4,6 +4,7 @@
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTime.h"
 #include "platform/markup/VXmlPrefsFile.h"
+#include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -294,4 +295,20 @@ TEST(VXmlPrefsPlist, ReadsAndWritesStringEntries)
 	VXmlPrefs other;
 	ASSERT_TRUE(Parse(other, "<plist><dict><key>N</key><integer>3</integer></dict></plist>"));
 	EXPECT_FALSE(GetPlistString(other, "N", name));
+}
+
+TEST(VXmlPrefsPlist, AWrittenInfoPlistReadsInPythonsPlistReader)
+{
+	qztest::TempFolder folder("qz-plist");
+	const std::string path = folder.Path("Info.plist");
+	VRefPtr<VFile> file(new VFile(VString(path.c_str())), false);
+	VXmlPrefsFile plist(file.Get());
+	SetPlistString(plist, "CFBundleName", "Shop & Co <1>");
+	SetPlistLong(plist, "Build", 42);
+	SetPlistBoolean(plist, "Shared", false);
+	ASSERT_EQ(plist.Save(), VE_OK);
+	const qztest::CommandResult read = qztest::RunCommand("python3 -c 'import plistlib,sys; d=plistlib.load(open(sys.argv[1],\"rb\")); print(sorted(d.items()))' "
+		+ qztest::Quote(path) + " 2>&1");
+	EXPECT_EQ(read.fStatus, 0) << read.fOutput;
+	EXPECT_EQ(read.fOutput, "[('Build', '42'), ('CFBundleName', 'Shop & Co <1>'), ('Shared', 'false')]\n");
 }

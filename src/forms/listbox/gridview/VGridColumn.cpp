@@ -265,6 +265,15 @@ void VGridHeader::GetFont(VGridFont& outFont) const { outFont = fFont ? *fFont :
 
 void VGridHeader::ApplyFont(const VGridFont& inFont, uint32_t inMask) { ApplyFontTo(fFont, VGridView::GetDefaultHeaderFont(), inFont, inMask); }
 
+bool VGridHeader::RefreshTitleReferences(VFormContext* inForm)
+{
+	VString shown;
+	if (!fDynamicTitle.Refresh(inForm, fTitle, shown))
+		return false;
+	fTitle = shown;
+	return true;
+}
+
 void VGridHeader::CopySettingsFrom(const VGridHeader* inOther)
 {
 	if (!inOther)
@@ -273,6 +282,7 @@ void VGridHeader::CopySettingsFrom(const VGridHeader* inOther)
 	inOther->GetFont(font);
 	ApplyFont(font, 0xFFFFFFFF);
 	fTitle = inOther->fTitle;
+	fDynamicTitle = inOther->fDynamicTitle;
 	if (fIconSource != inOther->fIconSource || fIconName != inOther->fIconName) {
 		fIconSource = inOther->fIconSource;
 		fIconName = inOther->fIconName;

@@ -8,6 +8,7 @@
 
 #include "forms/descriptions/VGridFont.h"
 #include "forms/listbox/cells/VGridCellDisplayer.h"
+#include "forms/objects/DynamicTitles.h"
 #include "forms/listbox/model/VGridModel.h"
 #include "forms/records/VTipRef.h"
 #include "platform/panes/cells/VCellColumn.h"
@@ -88,6 +89,8 @@ public:
 	void SetName(const ulmo::VString& inName) { fName = inName; }
 	const ulmo::VString& GetTitle() const { return fTitle; }
 	void SetTitle(const ulmo::VString& inTitle) { fTitle = inTitle; }
+	// A title holding references resolved anew in the form; true when it changed.
+	bool RefreshTitleReferences(VFormContext* inForm);
 	// The header's font, or the process-wide default header font.
 	void GetFont(VGridFont& outFont) const;
 	// Copied under the mask into the header's own font (made from the default when missing).
@@ -129,6 +132,7 @@ private:
 	VGridColumn* fColumn;
 	ulmo::VString fName;
 	ulmo::VString fTitle;
+	VDynamicTitle fDynamicTitle;
 	VGridVariable* fVariable;
 	VGridVariable* fIconVariable = nullptr;
 	std::unique_ptr<VGridFont> fFont;
