@@ -4,6 +4,8 @@
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
+#include "database/access/VDBTableContext_dbqz.h"
+#include "database/access/VQuerySettings.h"
 #include "database/access/VSortLines.h"
 #include "language/context/VDBLanguageContext.h"
 #include "values/LanguageConversions.h"
@@ -119,4 +121,59 @@ bool VQRLanguageDatabase::SortSelection(int32_t inTable, const std::vector<QRSor
 		if (line.fFormula.empty() && !lines.AddField(GetTableProxy(ulmo::sWORD(line.fTable)), ulmo::sWORD(line.fField), line.fDescending ? 0 : 1, 0x7FFFFFFF))
 			return false;
 	return lines.CountLines() == 0 || table->SortSelection(lines);
+}
+
+bool VQRLanguageDatabase::RelatedOneField(int32_t inTable, int32_t inField, int32_t& outTable, int32_t& outField) const
+{
+	VDBQzTableProxy* related = nullptr;
+	ulmo::sWORD field = 0;
+	if (!FieldExists(inTable, inField) || !GetRelatedField(GetTableProxy(ulmo::sWORD(inTable)), ulmo::sWORD(inField), &related, &field) || !related)
+		return false;
+	outTable = GetTableNumber(related);
+	outField = field;
+	return TableExists(outTable);
+}
+
+bool VQRLanguageDatabase::RelateManySelection(int32_t inManyTable, int32_t inField)
+{
+	int32_t oneTable = 0, oneField = 0;
+	if (!RelatedOneField(inManyTable, inField, oneTable, oneField))
+		return false;
+	auto* many = dynamic_cast<VDBTableContext_dbqz_Table*>(Table(inManyTable));
+	VDBTableContext* one = Table(oneTable);
+	if (!many || !one)
+		return false;
+	VQuerySettings settings;
+	settings.SetScope(kQueryWholeTable);
+	settings.SetLimit(0);
+	// The many records whose field holds a value of the one table's selection, named by the
+	// one table's field the relation ends at.
+	return many->RelateSelectionThroughField(fContext, ulmo::sWORD(oneField), one, settings);
+}
+
+void VQRLanguageDatabase::SaveSelections()
+{
+	fSavedSelections.clear();
+	VDBBaseContext* base = fContext ? fContext->GetBaseContext() : nullptr;
+	for (int32_t table = 1; base && table <= CountTables(); ++table) {
+		auto* context = dynamic_cast<VDBTableContext_dbqz_Table*>(base->GetTableContextByNumber(ulmo::sWORD(table), false));
+		CDBQzSelection* selection = context ? context->GetCurrentSelection() : nullptr;
+		if (!selection)
+			continue;
+		ulmo::ErrorOr<ulmo::VRefPtr<CDBQzSelection>> copy = selection->Clone();
+		if (!copy.IsError())
+			fSavedSelections[table] = { copy.ReleaseValue(), context->GetPositionInSelection() };
+	}
+}
+
+void VQRLanguageDatabase::RestoreSelections()
+{
+	VDBBaseContext* base = fContext ? fContext->GetBaseContext() : nullptr;
+	for (auto& [table, saved] : fSavedSelections)
+		if (auto* context = base ? dynamic_cast<VDBTableContext_dbqz_Table*>(base->GetTableContextByNumber(ulmo::sWORD(table), false)) : nullptr) {
+			context->SetCurrentSelection(saved.fSelection.Get());
+			if (saved.fPosition >= 0)
+				(void)context->GoToSelectedRecord(saved.fPosition, 0);
+		}
+	fSavedSelections.clear();
 }

@@ -7,15 +7,13 @@ namespace {
 // The commands of the grammar whose bodies are not written yet: called, they raise the
 // undefined command's error. 311, 367 and 782 do nothing.
 const CommandRow kUnwrittenRows[] = {
-	{ 93 }, { 106 }, { 148 }, { 197 }, { 281 }, { 299 }, { 309 },
+	{ 93 }, { 106 }, { 148 }, { 281 }, { 299 }, { 309 },
 	{ 311, &EmptyCommandBody, kCommandPreemptive }, { 355 }, { 357 }, { 358 }, { 359 },
 	{ 367, &EmptyCommandBody, 0 }, { 495, nullptr, kCommandPreemptive | kCommandSideEffectFree },
 	{ 671 }, { 679, nullptr, kCommandPreemptive }, { 681 },
 	{ 716, nullptr, kCommandPreemptive },
-	{ 759 }, { 760 },
-	{ 772 }, { 773 },
 	{ 782, &EmptyCommandBody, 0 }, { 790 },
-	{ 792 }, { 799 },
+	{ 799 },
 	{ 887 }, { 888 }, { 889 }, { 918 }, { 927, nullptr, kCommandPreemptive },
 	{ 937 }, { 939 }, { 987, nullptr, kCommandPreemptive }, { 988 },
 	{ 992, nullptr, kCommandPreemptive }, { 1008 },
@@ -26,7 +24,7 @@ const CommandRow kUnwrittenRows[] = {
 	{ 1135, nullptr, kCommandPreemptive },
 	{ 1171, nullptr, kCommandPreemptive }, { 1172, nullptr, kCommandPreemptive }, 
 	{ 1196, nullptr, kCommandPreemptive },
-	{ 1312, nullptr, kCommandPreemptive }, { 1320 }, { 1340 },
+	{ 1312, nullptr, kCommandPreemptive }, { 1340 },
 	{ 1348 }, { 1352, nullptr, kCommandPreemptive },
 	{ 1406, nullptr, kCommandPreemptive },
 	{ 1503, nullptr, kCommandPreemptive }, { 1504, nullptr, kCommandPreemptive },

@@ -88,6 +88,12 @@ public:
 	void InsertColumn(int32_t inPosition, const std::string& inSource);
 	void ShiftColumn(int32_t inColumn, bool inRight);
 	void SetSortOrder(const std::vector<int16_t>& inList) { fDocument->SetSortOrder(inList); }
+	// Points 0, centimetres 1, inches 2: the unit the header and footer heights are shown in.
+	void SetUnit(uint8_t inUnit) { fDocument->fUnit = inUnit; }
+	void SetFieldDelimiter(int16_t inCode) { fDocument->fFieldDelimiter = inCode; }
+	void SetRecordDelimiter(int16_t inCode) { fDocument->fRecordDelimiter = inCode; }
+	// While set, printing shows its dialogs.
+	void SetShowPrintDialogs(bool inShow) { fDocument->fInteractive = inShow ? 1 : 0; }
 	int32_t GetAreaOption(int32_t inIndex) const;
 	void SetAreaOption(int32_t inIndex, int32_t inValue);
 	void NotifyDocumentChanged() { fDocument->NotifyChanged(); }

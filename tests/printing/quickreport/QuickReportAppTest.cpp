@@ -1,0 +1,196 @@
+// Quick reports over an application's own records: People, each living in a town of Towns
+// (many to one). Methods run by qzlang build, save and run reports; qzapp report run runs
+// a saved one; the files are read back as their users read them.
+
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qztest::Quote;
+
+const char kStructure[] = R"(<base name="People" collation_locale="en-US">
+  <table name="People" id="1">
+    <field name="Name" id="1" kind="alpha" limiting_length="40"/>
+    <field name="City" id="2" kind="alpha" limiting_length="40"/>
+    <field name="Year" id="3" kind="long"/>
+    <field name="Amount" id="4" kind="real"/>
+  </table>
+  <table name="Towns" id="2">
+    <field name="Name" id="1" kind="alpha" limiting_length="40"/>
+    <field name="Country" id="2" kind="alpha" limiting_length="40"/>
+  </table>
+  <relation name="Town of the person" from="People.City" to="Towns.Name" one_automatic="true"/>
+</base>
+)";
+
+// Lyon's three people make 60, Paris's two 12; the file's order is not the report's.
+const char kFill[] = "selection_all_records([People])\nselection_delete([People])\nselection_all_records([Towns])\nselection_delete([Towns])\n"
+					 "Person(\"Eve\";\"Paris\";2000;7)\nPerson(\"Ann\";\"Lyon\";1999;10)\nPerson(\"Dan\";\"Paris\";1999;5)\nPerson(\"Bob\";\"Lyon\";2000;20)\nPerson(\"Cid\";\"Lyon\";2001;30)\n"
+					 "record_create([Towns])\n[Towns]Name:=\"Lyon\"\n[Towns]Country:=\"FR\"\nrecord_save([Towns])\n"
+					 "record_create([Towns])\n[Towns]Name:=\"Paris\"\n[Towns]Country:=\"FX\"\nrecord_save([Towns])\n"
+					 "selection_all_records([People])\nselection_all_records([Towns])\n";
+
+const char kPerson[] = "record_create([People])\n[People]Name:=$1\n[People]City:=$2\n[People]Year:=$3\n[People]Amount:=$4\nrecord_save([People])\n";
+
+// City (shown once per town), Name, Amount; sorted by City with Amount's sum on the town's
+// break row and on the grand total.
+const char kBuild[] = "$r:=report_create\nreport_master_table_set($r;1)\n"
+					  "report_column_insert($r;1;\"City\")\nreport_column_insert($r;2;\"Name\")\nreport_column_insert($r;3;\"Amount\")\n"
+					  "array_declare_long($sorts;1)\n$sorts{1}:=1\nreport_sorts_set($r;$sorts)\n"
+					  "report_cell_set($r;3;1;1)\nreport_cell_set($r;3;-3;1)\nreport_column_set($r;1;\"City\";\"\";0;-1;0;\"\")\n";
+
+std::string ReadFile(const fs::path& inPath)
+{
+	std::ifstream in(inPath, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines of a text that starts with the UTF-8 mark and ends its lines by CR LF; false in
+// outWhole when the mark or one line's CR is missing.
+std::vector<std::string> CrLfLines(const std::string& inText, bool& outWhole)
+{
+	std::vector<std::string> lines;
+	outWhole = inText.rfind("\xEF\xBB\xBF", 0) == 0 && inText.back() == '\n';
+	size_t start = outWhole ? 3 : 0;
+	for (size_t end = inText.find('\n'); end != std::string::npos; start = end + 1, end = inText.find('\n', start)) {
+		outWhole = outWhole && end > start && inText[end - 1] == '\r';
+		lines.push_back(inText.substr(start, end > start && inText[end - 1] == '\r' ? end - start - 1 : end - start));
+	}
+	return lines;
+}
+
+class QuickReportApp : public ::testing::Test {
+protected:
+	static void SetUpTestSuite()
+	{
+		sFolder = new qztest::TempFolder("qz-quick-reports");
+		fs::path source = sFolder->GetPath() / "src";
+		fs::create_directories(source / "methods");
+		qztest::WriteFile(source / "structure.xml", kStructure);
+		qztest::WriteFile(source / "methods" / "Catch.qzm", "<>err:=Error\n");
+		qztest::WriteFile(source / "methods" / "Person.qzm", kPerson);
+		const std::pair<const char*, std::string> methods[] = {
+			// A report to a text file with commas, saved beside it; the selection the run
+			// found is the one it leaves.
+			{ "Text", std::string(kFill) + "selection_sort([People]Name;<)\n" + kBuild +
+						  "report_property_set($r;3;44)\nreport_destination_set($r;2;\"list.txt\")\nreport_run($r)\n"
+						  "$count:=selection_count([People])\n$first:=[People]Name\n"
+						  "report_save_to_blob($r;$blob)\nblob_write_document(\"list.qzqr\";$blob)\n$e:=<>err\n" },
+			// A column of the one table Towns: its values follow each person's town.
+			{ "Related", std::string(kFill) + "$r:=report_create\nreport_master_table_set($r;1)\nreport_column_insert($r;1;\"Name\")\nreport_column_insert($r;2;\"[Towns]Country\")\n"
+							 "array_declare_long($sorts;1)\n$sorts{1}:=1\nreport_sorts_set($r;$sorts)\nreport_destination_set($r;2;\"towns.txt\")\nreport_run($r)\n$e:=<>err\n" },
+			// A saved report run from its file over the table given; a file of no report runs nothing.
+			{ "FromFile", std::string(kFill) + "report_document_run([People];\"list.qzqr\")\n$ok:=OK\n$doc:=Document\n"
+							  "report_document_run([People];\"none.qzqr\")\n$okNone:=OK\n$docNone:=Document\n$e:=<>err\n" },
+		};
+		for (const auto& [name, text] : methods)
+			qztest::WriteFile(source / "methods" / (std::string(name) + ".qzm"), "<>err:=0\nerror_method_set(\"Catch\")\n" + text);
+		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((sFolder->GetPath() / "out").string()) + " 2>&1");
+		ASSERT_EQ(built.fStatus, 0) << built.fOutput;
+	}
+	static void TearDownTestSuite()
+	{
+		delete sFolder;
+		sFolder = nullptr;
+	}
+
+	static fs::path Folder() { return sFolder->GetPath(); }
+	static fs::path Package() { return Folder() / "out" / "People.qzbase"; }
+	static std::string Structure() { return (Package() / "People.QzB").string(); }
+
+	// The method run from the test's folder, where the reports write their files.
+	static std::string Run(const std::string& inMethod)
+	{
+		return "\n" + qztest::RunCommand("cd " + Quote(Folder().string()) + " && " + QZ_QZLANG_PATH + " run --structure " + Quote(Structure()) + " " + inMethod + " 2>&1").fOutput;
+	}
+
+	static void ExpectLines(const std::string& inOutput, const std::vector<std::string>& inLines)
+	{
+		for (const std::string& line : inLines)
+			EXPECT_NE(inOutput.find("\n" + line + "\n"), std::string::npos) << line << " in" << inOutput;
+	}
+
+	static qztest::TempFolder* sFolder;
+};
+
+qztest::TempFolder* QuickReportApp::sFolder = nullptr;
+
+TEST_F(QuickReportApp, ListReportToTextWithBreaksTotalsAndTheSelectionKept)
+{
+	ExpectLines(Run("Text"), { "$e=0", "$count=5", "$first=Eve" });
+	bool whole = false;
+	const std::vector<std::string> lines = CrLfLines(ReadFile(Folder() / "list.txt"), whole);
+	EXPECT_TRUE(whole) << "every line ends with CR LF";
+	// Within a town the people keep the order of the selection the run found.
+	const std::vector<std::string> expected = { "City,Name,Amount", "Lyon,Cid,30", ",Bob,20", ",Ann,10", ",,60", "Paris,Eve,7", ",Dan,5", ",,12", ",,72" };
+	EXPECT_EQ(lines, expected);
+}
+
+TEST_F(QuickReportApp, ColumnsOfTheOneTableFollowTheRelation)
+{
+	ExpectLines(Run("Related"), { "$e=0" });
+	bool whole = false;
+	const std::vector<std::string> lines = CrLfLines(ReadFile(Folder() / "towns.txt"), whole);
+	EXPECT_TRUE(whole);
+	const std::vector<std::string> expected = { "Name\tCountry", "Ann\tFR", "Bob\tFR", "Cid\tFR", "Dan\tFX", "Eve\tFX" };
+	EXPECT_EQ(lines, expected);
+}
+
+TEST_F(QuickReportApp, SavedReportsRunFromTheirFile)
+{
+	ExpectLines(Run("Text"), { "$e=0" });
+	fs::remove(Folder() / "list.txt");
+	const std::string output = Run("FromFile");
+	// The file is read and run, but its text destination keeps no path, which only a dialog
+	// would give: nothing is written.
+	ExpectLines(output, { "$ok=0", "$doc=" + (Package() / "list.qzqr").string(), "$okNone=0", "$docNone=", "$e=0" });
+	EXPECT_FALSE(fs::exists(Folder() / "list.txt"));
+	bool whole = false;
+
+	// qzapp runs the same file over every record, to each of its outputs.
+	const std::string qzapp = std::string(QZ_QZAPP_PATH) + " report run " + Quote(Structure()) + " " + Quote((Package() / "list.qzqr").string()) + " ";
+	qztest::CommandResult text = qztest::RunCommand(qzapp + Quote((Folder() / "run.txt").string()) + " --text 2>&1");
+	ASSERT_EQ(text.fStatus, 0) << text.fOutput;
+	const std::vector<std::string> lines = CrLfLines(ReadFile(Folder() / "run.txt"), whole);
+	ASSERT_EQ(lines.size(), 9u);
+	EXPECT_TRUE(whole);
+	EXPECT_EQ(lines[4], ",,60");
+
+	qztest::CommandResult sylk = qztest::RunCommand(qzapp + Quote((Folder() / "run.slk").string()) + " --sylk 2>&1");
+	ASSERT_EQ(sylk.fStatus, 0) << sylk.fOutput;
+	const std::string slk = ReadFile(Folder() / "run.slk");
+	EXPECT_EQ(slk.rfind("ID;PQzREPORT;N;E\r", 0), 0u) << slk;
+	EXPECT_EQ(slk.substr(slk.size() - 3), "\rE\r");
+	EXPECT_EQ(slk.find('\n'), std::string::npos);
+	// Gnumeric reads the cells back.
+	qztest::CommandResult csv = qztest::RunCommand("ssconvert --import-type=Gnumeric_sylk:sylk " + Quote((Folder() / "run.slk").string()) + " " + Quote((Folder() / "run.csv").string()) + " 2>&1");
+	ASSERT_EQ(csv.fStatus, 0) << csv.fOutput;
+	const std::string cells = ReadFile(Folder() / "run.csv");
+	EXPECT_NE(cells.find("Lyon,Ann,10\n"), std::string::npos) << cells;
+	EXPECT_NE(cells.find(",,72"), std::string::npos) << cells;
+
+	qztest::WriteFile(Folder() / "page.html", "<html><head><title>People</title></head><body><table><!--#QzQRRow--><tr><!--#QzQRCol--><td><!--#QzQRData--></td><!--/#QzQRCol--></tr><!--/#QzQRRow--></table></body></html>");
+	qztest::CommandResult html = qztest::RunCommand(qzapp + Quote((Folder() / "run.html").string()) + " --html " + Quote((Folder() / "page.html").string()) + " 2>&1");
+	ASSERT_EQ(html.fStatus, 0) << html.fOutput;
+	const std::string page = ReadFile(Folder() / "run.html");
+	EXPECT_NE(page.find("<td><p>Ann</p></td>"), std::string::npos) << page;
+	EXPECT_EQ(qztest::RunCommand("xmllint --html --noout " + Quote((Folder() / "run.html").string()) + " 2>&1").fOutput, "");
+
+	// A report that is no report file fails and writes nothing.
+	qztest::WriteFile(Folder() / "bad.qzqr", "not a report");
+	qztest::CommandResult bad = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " report run " + Quote(Structure()) + " " + Quote((Folder() / "bad.qzqr").string()) + " " + Quote((Folder() / "bad.txt").string()) + " --text 2>&1");
+	EXPECT_NE(bad.fStatus, 0);
+	EXPECT_FALSE(fs::exists(Folder() / "bad.txt"));
+}
+
+} // namespace
