@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -89,6 +92,12 @@ protected:
 			// A column of the one table Towns: its values follow each person's town.
 			{ "Related", std::string(kFill) + "$r:=report_create\nreport_master_table_set($r;1)\nreport_column_insert($r;1;\"Name\")\nreport_column_insert($r;2;\"[Towns]Country\")\n"
 							 "array_declare_long($sorts;1)\n$sorts{1}:=1\nreport_sorts_set($r;$sorts)\nreport_destination_set($r;2;\"towns.txt\")\nreport_run($r)\n$e:=<>err\n" },
+			// To the printer, printing to a PDF file: Lyon's 60 more people fill more than a
+			// page, a page break follows each town, the footer numbers and dates the pages.
+			{ "Print", std::string(kFill) + "For ($i;1;60)\nPerson(\"P\"+value_to_text($i);\"Lyon\";2002;1)\nEnd for\nselection_all_records([People])\n" + kBuild +
+						   "report_header_footer_set($r;2;\"Page #p\";\"\";\"on #d\";20)\nreport_text_attribute_set($r;1;-2;1+4;4;0)\nreport_row_setting_set($r;1;32000)\n"
+						   "print_option_set(9;2;\"printed.pdf\")\nreport_destination_set($r;1;\"*\")\nreport_run($r)\n"
+						   "print_option_set(9;2;\"two.pdf\")\nprint_option_set(15;1;2)\nreport_run($r)\n$e:=<>err\n" },
 			// A saved report run from its file over the table given; a file of no report runs nothing.
 			{ "FromFile", std::string(kFill) + "report_document_run([People];\"list.qzqr\")\n$ok:=OK\n$doc:=Document\n"
 							  "report_document_run([People];\"none.qzqr\")\n$okNone:=OK\n$docNone:=Document\n$e:=<>err\n" },
@@ -134,6 +143,83 @@ TEST_F(QuickReportApp, ListReportToTextWithBreaksTotalsAndTheSelectionKept)
 	// Within a town the people keep the order of the selection the run found.
 	const std::vector<std::string> expected = { "City,Name,Amount", "Lyon,Cid,30", ",Bob,20", ",Ann,10", ",,60", "Paris,Eve,7", ",Dan,5", ",,12", ",,72" };
 	EXPECT_EQ(lines, expected);
+}
+
+// The words of one page of a PDF, as pdftotext lays them out.
+std::string PageText(const fs::path& inPdf, int inPage)
+{
+	return qztest::RunCommand("pdftotext -layout -f " + std::to_string(inPage) + " -l " + std::to_string(inPage) + " " + Quote(inPdf.string()) + " - 2>&1").fOutput;
+}
+
+int CountPages(const fs::path& inPdf)
+{
+	const std::string info = qztest::RunCommand("pdfinfo " + Quote(inPdf.string()) + " 2>&1").fOutput;
+	const size_t at = info.find("Pages:");
+	return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+size_t CountWord(const std::string& inText, const std::string& inWord)
+{
+	size_t count = 0;
+	for (size_t at = inText.find(inWord); at != std::string::npos; at = inText.find(inWord, at + 1))
+		++count;
+	return count;
+}
+
+// The widths of the runs of pixel columns that are dark all down the middle of the page's
+// upper half, page rendered at 288 dpi in grey.
+std::vector<int> DarkColumnRuns(const fs::path& inPdf, int inPage)
+{
+	const fs::path base = inPdf.parent_path() / "page";
+	(void)qztest::RunCommand("pdftoppm -r 288 -gray -f " + std::to_string(inPage) + " -l " + std::to_string(inPage) + " " + Quote(inPdf.string()) + " " + Quote(base.string()));
+	const std::string pgm = ReadFile(base.string() + "-" + std::to_string(inPage) + ".pgm");
+	int width = 0, height = 0, maximum = 0, consumed = 0;
+	if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &width, &height, &maximum, &consumed) != 3 || pgm.size() < size_t(consumed + 1) + size_t(width) * size_t(height))
+		return {};
+	const unsigned char* pixels = reinterpret_cast<const unsigned char*>(pgm.data()) + consumed + 1;
+	std::vector<int> runs;
+	bool inRun = false;
+	for (int x = 0; x < width; ++x) {
+		bool dark = true;
+		for (int y = height / 4; dark && y < height / 2; ++y)
+			dark = pixels[size_t(y) * size_t(width) + size_t(x)] < 128;
+		if (dark && !inRun)
+			runs.push_back(0);
+		if (dark)
+			++runs.back();
+		inRun = dark;
+	}
+	return runs;
+}
+
+TEST_F(QuickReportApp, PrintedPagesCarryTheFooterTheBreaksAndTheFirstRowsValues)
+{
+	ExpectLines(Run("Print"), { "$e=0" });
+	const fs::path pdf = Folder() / "printed.pdf";
+	// Lyon's 63 people need two pages, a page break follows each town's total, and the
+	// grand total follows Paris's.
+	ASSERT_EQ(CountPages(pdf), 4);
+	std::time_t now = std::time(nullptr);
+	const std::string year = std::to_string(std::localtime(&now)->tm_year + 1900);
+	for (int page = 1; page <= 4; ++page) {
+		SCOPED_TRACE(page);
+		const std::string text = PageText(pdf, page);
+		EXPECT_NE(text.find("City"), std::string::npos) << "the titles begin every page";
+		EXPECT_NE(text.find("Page " + std::to_string(page)), std::string::npos) << text;
+		EXPECT_NE(text.find("on "), std::string::npos);
+		EXPECT_NE(text.find(year), std::string::npos) << text;
+	}
+	// City shows on the first row of each page its town goes on, and nowhere else.
+	EXPECT_EQ(CountWord(PageText(pdf, 1), "Lyon"), 1u);
+	EXPECT_EQ(CountWord(PageText(pdf, 2), "Lyon"), 1u);
+	EXPECT_NE(PageText(pdf, 2).find("120"), std::string::npos) << "Lyon's total ends its second page";
+	EXPECT_EQ(CountWord(PageText(pdf, 3), "Paris"), 1u);
+	EXPECT_NE(PageText(pdf, 4).find("132"), std::string::npos);
+	// City's right border, of kind 4, is 2 points wide: 8 pixels at 288 dpi, dark down the
+	// detail rows.
+	EXPECT_EQ(DarkColumnRuns(pdf, 1), (std::vector<int> { 4, 8 })) << "half of the left border is outside the page";
+	// A page range that ends at 2 stops the run there.
+	EXPECT_EQ(CountPages(Folder() / "two.pdf"), 2);
 }
 
 TEST_F(QuickReportApp, ColumnsOfTheOneTableFollowTheRelation)
