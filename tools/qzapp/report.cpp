@@ -3,6 +3,10 @@
 // and output settings). qzapp report copy IN OUT: the document loaded and saved again through a
 // report controller. Both read the file without a structure: tables and formulas are taken
 // as stored. A file that does not load prints "error" and fails.
+// qzapp report run APP.QzB FILE.qzqr OUT [--sylk | --text | --html TEMPLATE | --pdf]: the report
+// run over all records of its master table in the application's first process, to OUT
+// (--pdf: printed, without dialogs, into the PDF file OUT; without an option, to the report's
+// own file destination).
 
 #include "QzAppBuild.h"
 
@@ -10,6 +14,7 @@
 #include "database/access/VDBTableContext.h"
 #include "database/application/VQzDatabase_application.h"
 #include "language/context/VDBLanguageContext.h"
+#include "printing/PrintRecords.h"
 #include "printing/quickreport/VQRController.h"
 #include "printing/quickreport/VQRDocumentDump.h"
 #include "runtime/tasks/ProcessSeams.h"
@@ -64,12 +69,12 @@ namespace {
 
 struct ReportRun {
 	std::string fStructure, fReport, fOut, fTemplate;
-	std::string fOutput; // "sylk", "text", "html" or empty: the report's own
+	std::string fOutput; // "sylk", "text", "html", "pdf" or empty: the report's own
 };
 
 int RunUsage()
 {
-	std::fputs("usage: qzapp report run APP.QzB FILE.qzqr OUT [--sylk | --text | --html TEMPLATE]\n", stderr);
+	std::fputs("usage: qzapp report run APP.QzB FILE.qzqr OUT [--sylk | --text | --html TEMPLATE | --pdf]\n", stderr);
 	return 2;
 }
 
@@ -84,6 +89,10 @@ bool SetRunDestination(VQRController& ioController, const ReportRun& inRun, std:
 	}
 	if (inRun.fOutput == "text")
 		return ioController.SetDestination(kQRDestinationTextFile, inRun.fOut);
+	if (inRun.fOutput == "pdf") {
+		SetPrintDestinationFile(ulmo::VString(inRun.fOut));
+		return ioController.SetDestination(kQRDestinationPrinter, "*");
+	}
 	if (inRun.fOutput == "html") {
 		std::ifstream in(inRun.fTemplate, std::ios::binary);
 		if (!in || !ioController.SetDestination(kQRDestinationHtmlFile, inRun.fOut))
@@ -142,7 +151,7 @@ int CommandReportRun(const std::vector<std::string>& inArgs)
 	ReportRun run;
 	std::vector<std::string> positional;
 	for (size_t i = 0; i < inArgs.size(); ++i) {
-		if (inArgs[i] == "--sylk" || inArgs[i] == "--text")
+		if (inArgs[i] == "--sylk" || inArgs[i] == "--text" || inArgs[i] == "--pdf")
 			run.fOutput = inArgs[i].substr(2);
 		else if (inArgs[i] == "--html" && i + 1 < inArgs.size()) {
 			run.fOutput = "html";

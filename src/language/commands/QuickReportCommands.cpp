@@ -194,14 +194,17 @@ void RunReportByReference(CommandCallBlock& ioBlock)
 		(void)controller->RunReport();
 }
 
-// 791: report; command number. Offscreen, 2008 runs the report; the dialogs' commands need a
-// window, which offscreen reports have not.
+// 791: report; command number. Offscreen, 2007 runs the report to the print preview and 2008
+// to its destination; the dialogs' commands need a window, which offscreen reports have not.
 void RunReportCommand(CommandCallBlock& ioBlock)
 {
 	VQRController* controller = GetReportController(ioBlock);
 	if (!controller)
 		return;
-	if (GetParamLong(ioBlock, 2) == 2008)
+	const int32_t command = GetParamLong(ioBlock, 2);
+	if (command == 2007)
+		(void)controller->RunPreview();
+	else if (command == 2008)
 		(void)controller->RunReport();
 	else
 		RaiseReportError(ioBlock, 2);

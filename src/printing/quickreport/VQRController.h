@@ -21,7 +21,7 @@ class VQRController;
 class VQRControllerFactory;
 
 // Destination kinds of SetDestination.
-enum : int32_t { kQRDestinationPrinter = 0, kQRDestinationTextFile = 2, kQRDestinationHtmlFile = 3, kQRDestinationSpreadsheet = 4 };
+enum : int32_t { kQRDestinationPrinter = 0, kQRDestinationPreview = 1, kQRDestinationTextFile = 2, kQRDestinationHtmlFile = 3, kQRDestinationSpreadsheet = 4 };
 // Area option indexes.
 enum : int32_t { kQRAreaOptionOneShot = 7, kQRAreaOptionReaderFlag = 8, kQRAreaOptionCount = 9 };
 
@@ -81,6 +81,8 @@ public:
 	void RevertDocument();
 	// Runs the report to the document's destination; false when nothing was produced.
 	bool RunReport();
+	// Runs the report to the print preview, whatever its destination.
+	bool RunPreview();
 	bool SetDestination(int32_t inKind, const std::string& inText);
 	void SetHtmlTemplate(const std::string& inTemplate);
 	int32_t SetMasterTable(int32_t inTable) { return fDocument->SetMasterTable(inTable); }

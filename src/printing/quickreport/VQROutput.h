@@ -273,6 +273,25 @@ private:
 	bool fSameKind = false;
 };
 
+// The printer output with the process's preview requested while it lives: the print manager
+// routes the pages to the print preview. Inside a held print job the job decides.
+class VQROutput_PrinterPreview : public VQROutput_Printer {
+public:
+	// Stored as printer settings: a preview destination reads back as the printer.
+	class Settings : public VQROutput_Printer::Settings {
+	public:
+		std::unique_ptr<VQROutput::Settings> Clone() const override { return std::make_unique<Settings>(*this); }
+		std::unique_ptr<VQROutput> CreateOutput(VQRDocument& ioDocument) override;
+	};
+
+	VQROutput_PrinterPreview(Settings& ioSettings, VQRDocument& ioDocument);
+	~VQROutput_PrinterPreview() override;
+
+private:
+	bool fSavedPreviewRequested = false;
+	bool fSwitched = false;
+};
+
 // --- Template language of the HTML output
 // Escapes a text for HTML: pure ASCII, characters outside 32...127 as numeric references.
 std::string EscapeQRHtml(const std::string& inUTF8);

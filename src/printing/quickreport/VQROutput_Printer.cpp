@@ -527,3 +527,27 @@ int16_t VQROutput_Printer::IsStopRequested() const
 {
 	return GetLegacyPrintManager().GetPrintError();
 }
+
+// --- Preview
+
+std::unique_ptr<VQROutput> VQROutput_PrinterPreview::Settings::CreateOutput(VQRDocument& ioDocument)
+{
+	return std::make_unique<VQROutput_PrinterPreview>(*this, ioDocument);
+}
+
+VQROutput_PrinterPreview::VQROutput_PrinterPreview(Settings& ioSettings, VQRDocument& ioDocument)
+	: VQROutput_Printer(ioSettings, ioDocument)
+{
+	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
+	if (!manager.IsJobHeld()) {
+		fSavedPreviewRequested = manager.IsPreviewRequested();
+		manager.SetPreviewRequested(true);
+		fSwitched = true;
+	}
+}
+
+VQROutput_PrinterPreview::~VQROutput_PrinterPreview()
+{
+	if (fSwitched && !GetLegacyPrintManager().IsJobHeld())
+		GetLegacyPrintManager().SetPreviewRequested(fSavedPreviewRequested);
+}

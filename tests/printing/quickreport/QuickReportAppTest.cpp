@@ -272,6 +272,13 @@ TEST_F(QuickReportApp, SavedReportsRunFromTheirFile)
 	EXPECT_NE(page.find("<td><p>Ann</p></td>"), std::string::npos) << page;
 	EXPECT_EQ(qztest::RunCommand("xmllint --html --noout " + Quote((Folder() / "run.html").string()) + " 2>&1").fOutput, "");
 
+	qztest::CommandResult printed = qztest::RunCommand(qzapp + Quote((Folder() / "run.pdf").string()) + " --pdf 2>&1");
+	ASSERT_EQ(printed.fStatus, 0) << printed.fOutput;
+	EXPECT_EQ(CountPages(Folder() / "run.pdf"), 1);
+	const std::string words = PageText(Folder() / "run.pdf", 1);
+	for (const char* word : { "City", "Lyon", "Cid", "60", "Paris", "72" })
+		EXPECT_NE(words.find(word), std::string::npos) << word << " in " << words;
+
 	// A report that is no report file fails and writes nothing.
 	qztest::WriteFile(Folder() / "bad.qzqr", "not a report");
 	qztest::CommandResult bad = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " report run " + Quote(Structure()) + " " + Quote((Folder() / "bad.qzqr").string()) + " " + Quote((Folder() / "bad.txt").string()) + " --text 2>&1");
