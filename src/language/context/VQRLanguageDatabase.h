@@ -2,8 +2,8 @@
 
 // What the quick reports read of the open database, answered from the structure and from the
 // table contexts of one language context: tables, fields, the relations leaving them, the
-// current selections, their records and sorts. Formulas are not compiled for reports yet: a
-// source that is not a field is refused.
+// current selections, their records and sorts, and formulas compiled, checked against the
+// structure and evaluated quietly in the context, whose process variables they may use.
 
 #include "printing/quickreport/VQRTypes.h"
 
@@ -38,6 +38,12 @@ public:
 	// order with the record that was current (a run sorts and relates them and walks them).
 	void SaveSelections() override;
 	void RestoreSelections() override;
+	bool CompileFormula(int32_t inTable, const std::string& inText, std::vector<uint8_t>& outTokens) override;
+	// The tokens read, and every field they name in the structure.
+	bool ValidateFormula(int32_t inTable, const std::vector<uint8_t>& inTokens) override;
+	std::string FormulaText(int32_t inTable, const std::vector<uint8_t>& inTokens) override;
+	bool EvaluateFormula(int32_t inTable, const std::vector<uint8_t>& inTokens, VQRValue& outValue, std::string& outError) override;
+	void SetProcessVariable(const std::string& inName, const VQRValue& inValue) override;
 
 private:
 	class VDBTableContext* Table(int32_t inTable) const;

@@ -98,6 +98,11 @@ protected:
 						   "report_header_footer_set($r;2;\"Page #p\";\"\";\"on #d\";20)\nreport_text_attribute_set($r;1;-2;1+4;4;0)\nreport_row_setting_set($r;1;32000)\n"
 						   "print_option_set(9;2;\"printed.pdf\")\nreport_destination_set($r;1;\"*\")\nreport_run($r)\n"
 						   "print_option_set(9;2;\"two.pdf\")\nprint_option_set(15;1;2)\nreport_run($r)\n$e:=<>err\n" },
+			// Formula columns: the second reads the first's value from the variable C1.
+			{ "Formula", std::string(kFill) + "$r:=report_create\nreport_master_table_set($r;1)\nreport_column_insert($r;1;\"Name\")\n"
+							 "report_column_insert($r;2;\"2*3\")\nreport_column_insert($r;3;\"C1+1\")\n"
+							 "$n:=report_column_count($r)\nreport_column_get($r;2;$t;$source;$h;$w;$rep;$fmt)\n"
+							 "array_declare_long($sorts;1)\n$sorts{1}:=1\nreport_sorts_set($r;$sorts)\nreport_destination_set($r;2;\"formulas.txt\")\nreport_run($r)\n$e:=<>err\n" },
 			// A saved report run from its file over the table given; a file of no report runs nothing.
 			{ "FromFile", std::string(kFill) + "report_document_run([People];\"list.qzqr\")\n$ok:=OK\n$doc:=Document\n"
 							  "report_document_run([People];\"none.qzqr\")\n$okNone:=OK\n$docNone:=Document\n$e:=<>err\n" },
@@ -220,6 +225,18 @@ TEST_F(QuickReportApp, PrintedPagesCarryTheFooterTheBreaksAndTheFirstRowsValues)
 	EXPECT_EQ(DarkColumnRuns(pdf, 1), (std::vector<int> { 4, 8 })) << "half of the left border is outside the page";
 	// A page range that ends at 2 stops the run there.
 	EXPECT_EQ(CountPages(Folder() / "two.pdf"), 2);
+}
+
+TEST_F(QuickReportApp, FormulaColumnsAreCompiledCheckedAndEvaluatedPerRecord)
+{
+	// The source shows as the language writes it; the variables keep the last row's values.
+	const std::string output = Run("Formula");
+	ExpectLines(output, { "$e=0", "$n=3", "$source=2*3", "C1=6", "C2=7" });
+	bool whole = false;
+	const std::vector<std::string> lines = CrLfLines(ReadFile(Folder() / "formulas.txt"), whole);
+	ASSERT_EQ(lines.size(), 6u);
+	EXPECT_EQ(lines[1], "Ann\t6\t7");
+	EXPECT_EQ(lines[5], "Eve\t6\t7");
 }
 
 TEST_F(QuickReportApp, ColumnsOfTheOneTableFollowTheRelation)
