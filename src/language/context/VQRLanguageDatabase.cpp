@@ -4,6 +4,7 @@
 #include "database/access/VDBBaseContext.h"
 #include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
+#include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBTableContext_dbqz.h"
 #include "database/access/VQuerySettings.h"
 #include "database/access/VSortLines.h"
@@ -211,7 +212,8 @@ bool VQRLanguageDatabase::CompileFormula(int32_t inTable, const std::string& inT
 	outTokens.clear();
 	if (!fContext || !TableExists(inTable))
 		return false;
-	MemHandle tokens = ParseFormulaText(GetTableProxy(ulmo::sWORD(inTable)), ulmo::VString(inText), fContext->GetDatabase(), false, 0);
+	VDBQzTableProxy* table = GetTableProxy(ulmo::sWORD(inTable));
+	MemHandle tokens = ParseFormulaText(table, ulmo::VString(inText), table->GetDatabase(), false, 0);
 	if (!tokens)
 		return false;
 	const auto* bytes = reinterpret_cast<const uint8_t*>(*tokens);
