@@ -247,6 +247,7 @@ private:
 	void EnsurePrintSession();
 	void ReleasePrintSession();
 	void DrawBand(bool inHeader);
+	static std::string CellText(const CellBuffer& inCell, const VQRValue& inValue);
 	int32_t MeasureCell(const CellBuffer& inCell) const;
 	void DrawCell(const CellBuffer& inCell);
 	void DrawCellLines(const CellBuffer& inCell, size_t inIndex);

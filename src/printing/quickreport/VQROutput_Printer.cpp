@@ -422,6 +422,12 @@ void VQROutput_Printer::Cell(const std::vector<VQRValue>& inValues, VQRDocument_
 	fRowCells.push_back(std::move(cell));
 }
 
+// A value of the cell with the column's format for the row; break rows format numbers only.
+std::string VQROutput_Printer::CellText(const CellBuffer& inCell, const VQRValue& inValue)
+{
+	return FormatQRValue(inValue, inCell.fRowKind > 1 && !inValue.IsNumeric() ? std::string() : inCell.fColumn->GetFormat(inCell.fRowKind - 2, false));
+}
+
 int32_t VQROutput_Printer::MeasureCell(const CellBuffer& inCell) const
 {
 	if (inCell.fValues.empty() || (inCell.fRepeated && fRowsOnPage > 0))
@@ -430,7 +436,7 @@ int32_t VQROutput_Printer::MeasureCell(const CellBuffer& inCell) const
 	int32_t height = 0;
 	for (const VQRValue& value : inCell.fValues) {
 		int32_t width = 0, textHeight = 0;
-		MeasureText(font, FormatQRValue(value, inCell.fRowKind > 1 && !value.IsNumeric() ? std::string() : inCell.fColumn->GetFormat(inCell.fRowKind - 2, false)), std::max(inCell.fWidth - 4, 0), width, textHeight);
+		MeasureText(font, CellText(inCell, value), std::max(inCell.fWidth - 4, 0), width, textHeight);
 		height += textHeight;
 	}
 	return height + 3;
@@ -455,9 +461,7 @@ void VQROutput_Printer::DrawCell(const CellBuffer& inCell)
 			const int16_t alignment = fDocument.ResolveAlignment(index, inCell.fRowKind);
 			const double slot = double(fRowHeight - 3) / double(inCell.fValues.size());
 			for (size_t v = 0; v < inCell.fValues.size(); ++v) {
-				const VQRValue& value = inCell.fValues[v];
-				const std::string text = FormatQRValue(value, inCell.fRowKind > 1 && !value.IsNumeric() ? std::string() : inCell.fColumn->GetFormat(inCell.fRowKind - 2, false));
-				DrawAlignedText(*context, VRect::FromSize(rect.fLeft + 2, rect.fTop + 2 + slot * double(v), rect.GetWidth() - 4, slot), text, alignment, false);
+				DrawAlignedText(*context, VRect::FromSize(rect.fLeft + 2, rect.fTop + 2 + slot * double(v), rect.GetWidth() - 4, slot), CellText(inCell, inCell.fValues[v]), alignment, false);
 			}
 		}
 		context->RestoreState();
