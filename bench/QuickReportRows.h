@@ -3,6 +3,7 @@
 // The rows the quick report benchmarks list: Region (text), City (text), Year (long) and
 // Amount (real) of every record, read through the reports' database interface from memory.
 
+#include "printing/quickreport/VQRDocument.h"
 #include "printing/quickreport/VQRTypes.h"
 
 #include <algorithm>
@@ -64,5 +65,16 @@ private:
 	std::vector<int32_t> fSelection;
 	int32_t fCurrent = 0;
 };
+
+// The four columns, sorted on Region, City and Year, with Amount summed on every break row.
+inline void MakeSortedReport(VQRDocument& ioDocument)
+{
+	ioDocument.SetMasterTable(1);
+	for (const char* source : { "Region", "City", "Year", "Amount" })
+		ioDocument.InsertColumn(ioDocument.CountColumns(), source);
+	ioDocument.SetSortOrder({ 1, 2, 3 });
+	for (int32_t level = 0; level < 4; ++level)
+		ioDocument.SetBreakOperations(3, level, kQRSum);
+}
 
 } // namespace qzbench

@@ -40,12 +40,7 @@ void QuickReportToPdf(benchmark::State& ioState)
 		ioState.PauseTiming();
 		rows.Reset();
 		VQRDocument document(&rows);
-		document.SetMasterTable(1);
-		for (const char* source : { "Region", "City", "Year", "Amount" })
-			document.InsertColumn(document.CountColumns(), source);
-		document.SetSortOrder({ 1, 2, 3 });
-		for (int32_t level = 0; level < 4; ++level)
-			document.SetBreakOperations(3, level, kQRSum);
+		qzbench::MakeSortedReport(document);
 		VQRCellBorders rule;
 		rule.fLines[5] = VQRBorderLine { 1, 0 };
 		document.GetColumn(3)->SetBorders(kQRDetailRow, rule);

@@ -39,12 +39,7 @@ void QuickReportToText(benchmark::State& ioState)
 		ioState.PauseTiming();
 		rows.Reset();
 		VQRDocument document(&rows);
-		document.SetMasterTable(1);
-		for (const char* source : { "Region", "City", "Year", "Amount" })
-			document.InsertColumn(document.CountColumns(), source);
-		document.SetSortOrder({ 1, 2, 3 });
-		for (int32_t level = 0; level < 4; ++level)
-			document.SetBreakOperations(3, level, kQRSum);
+		qzbench::MakeSortedReport(document);
 		auto settings = std::make_unique<VQROutput_TextFile::Settings>();
 		settings->fPath = path;
 		document.SetOutputSettings(std::move(settings));
