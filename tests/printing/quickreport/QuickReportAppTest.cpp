@@ -96,6 +96,7 @@ protected:
 			// page, a page break follows each town, the footer numbers and dates the pages.
 			{ "Print", std::string(kFill) + "For ($i;1;60)\nPerson(\"P\"+value_to_text($i);\"Lyon\";2002;1)\nEnd for\nselection_all_records([People])\n" + kBuild +
 						   "report_header_footer_set($r;2;\"Page #p\";\"\";\"on #d\";20)\nreport_text_attribute_set($r;1;-2;1+4;4;0)\nreport_row_setting_set($r;1;32000)\n"
+						   "report_font_property_set($r;2;-2;9;0x00C0C0C0)\n"
 						   "print_option_set(9;2;\"printed.pdf\")\nreport_destination_set($r;1;\"*\")\nreport_run($r)\n"
 						   "print_option_set(9;2;\"two.pdf\")\nprint_option_set(15;1;2)\nreport_run($r)\n$e:=<>err\n" },
 			// Formula columns: the second reads the first's value from the variable C1.
@@ -171,23 +172,36 @@ size_t CountWord(const std::string& inText, const std::string& inWord)
 	return count;
 }
 
-// The widths of the runs of pixel columns that are dark all down the middle of the page's
-// upper half, page rendered at 288 dpi in grey.
-std::vector<int> DarkColumnRuns(const fs::path& inPdf, int inPage)
+// A page rendered at 288 dpi in grey: 4 pixels a point.
+struct GreyPage {
+	int fWidth = 0, fHeight = 0;
+	std::string fPixels;
+	int At(int inX, int inY) const { return inX < fWidth && inY < fHeight ? static_cast<unsigned char>(fPixels[size_t(inY) * size_t(fWidth) + size_t(inX)]) : -1; }
+};
+
+GreyPage RenderPage(const fs::path& inPdf, int inPage)
 {
 	const fs::path base = inPdf.parent_path() / "page";
 	(void)qztest::RunCommand("pdftoppm -r 288 -gray -f " + std::to_string(inPage) + " -l " + std::to_string(inPage) + " " + Quote(inPdf.string()) + " " + Quote(base.string()));
 	const std::string pgm = ReadFile(base.string() + "-" + std::to_string(inPage) + ".pgm");
-	int width = 0, height = 0, maximum = 0, consumed = 0;
-	if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &width, &height, &maximum, &consumed) != 3 || pgm.size() < size_t(consumed + 1) + size_t(width) * size_t(height))
+	GreyPage page;
+	int maximum = 0, consumed = 0;
+	if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &page.fWidth, &page.fHeight, &maximum, &consumed) != 3 || pgm.size() < size_t(consumed + 1) + size_t(page.fWidth) * size_t(page.fHeight))
 		return {};
-	const unsigned char* pixels = reinterpret_cast<const unsigned char*>(pgm.data()) + consumed + 1;
+	page.fPixels = pgm.substr(size_t(consumed + 1));
+	return page;
+}
+
+// The widths of the runs of pixel columns that are dark all down the middle of the page's
+// upper half.
+std::vector<int> DarkColumnRuns(const GreyPage& inPage)
+{
 	std::vector<int> runs;
 	bool inRun = false;
-	for (int x = 0; x < width; ++x) {
+	for (int x = 0; x < inPage.fWidth; ++x) {
 		bool dark = true;
-		for (int y = height / 4; dark && y < height / 2; ++y)
-			dark = pixels[size_t(y) * size_t(width) + size_t(x)] < 128;
+		for (int y = inPage.fHeight / 4; dark && y < inPage.fHeight / 2; ++y)
+			dark = inPage.At(x, y) < 128;
 		if (dark && !inRun)
 			runs.push_back(0);
 		if (dark)
@@ -222,7 +236,14 @@ TEST_F(QuickReportApp, PrintedPagesCarryTheFooterTheBreaksAndTheFirstRowsValues)
 	EXPECT_NE(PageText(pdf, 4).find("132"), std::string::npos);
 	// City's right border, of kind 4, is 2 points wide: 8 pixels at 288 dpi, dark down the
 	// detail rows.
-	EXPECT_EQ(DarkColumnRuns(pdf, 1), (std::vector<int> { 4, 8 })) << "half of the left border is outside the page";
+	const GreyPage first = RenderPage(pdf, 1);
+	EXPECT_EQ(DarkColumnRuns(first), (std::vector<int> { 4, 8 })) << "half of the left border is outside the page";
+	// Name's detail cells take their second colour (grey) on the first row of the page and
+	// every other row after it: under the 25-point header band and the 17-point titles, the
+	// rows are 17 points high from 42; the text is short, the cells' right ends are bare.
+	EXPECT_EQ(first.At(150 * 4, 50 * 4), 0xC0);
+	EXPECT_EQ(first.At(150 * 4, 67 * 4), 0xFF);
+	EXPECT_EQ(first.At(150 * 4, 84 * 4), 0xC0);
 	// A page range that ends at 2 stops the run there.
 	EXPECT_EQ(CountPages(Folder() / "two.pdf"), 2);
 }
