@@ -13,6 +13,7 @@
 #include "language/registry/DesignationParameters.h"
 #include "language/registry/FileParameters.h"
 #include "language/registry/ParameterGetters.h"
+#include "language/registry/QuickReportDialogs.h"
 #include "language/registry/ResultSetters.h"
 #include "language/values/VDataSource_array_link.h"
 #include "language/parser/ILanguageCatalog.h"
@@ -29,6 +30,8 @@
 #include <iterator>
 
 using namespace ulmo;
+
+QZ_DEFINE_SERVICE_SLOT(IQuickReportDialogs, VNoQuickReportDialogs, QuickReportDialogsSlot);
 
 namespace {
 
@@ -194,8 +197,28 @@ void RunReportByReference(CommandCallBlock& ioBlock)
 		(void)controller->RunReport();
 }
 
-// 791: report; command number. Offscreen, 2007 runs the report to the print preview and 2008
-// to its destination; the dialogs' commands need a window, which offscreen reports have not.
+// The break spacing dialog of the one break row a list report's selection covers whole;
+// whether it was accepted (nothing runs for another selection).
+bool RunSelectedBreakSpacing(VQRController& ioController)
+{
+	VQRDocument& document = ioController.GetDocument();
+	const VQRControllerSelection& selection = ioController.GetSelection();
+	if (document.GetReportKind() != kQRListReport || !selection.IsValid() || selection.fFirstColumn != 0 || selection.fFirstRow != selection.fLastRow)
+		return false;
+	const int16_t selector = selection.GetRowSelector(selection.fFirstRow);
+	if (selector < 1)
+		return false;
+	int16_t spacing = document.GetBreakSpacing(selector);
+	if (!QuickReportDialogsSlot().Get().RunBreakSpacingDialog(spacing))
+		return false;
+	document.SetBreakSpacing(selector, spacing);
+	document.MarkContentChanged();
+	return true;
+}
+
+// 791: report; command number. Offscreen, 2007 runs the report to the print preview, 2008 to
+// its destination and 2610 the break spacing dialog of the selected break row ("OK" tells
+// whether it was accepted); the other dialogs' commands are refused.
 void RunReportCommand(CommandCallBlock& ioBlock)
 {
 	VQRController* controller = GetReportController(ioBlock);
@@ -206,6 +229,8 @@ void RunReportCommand(CommandCallBlock& ioBlock)
 		(void)controller->RunPreview();
 	else if (command == 2008)
 		(void)controller->RunReport();
+	else if (command == 2610 && Context(ioBlock))
+		Context(ioBlock)->SetOK(RunSelectedBreakSpacing(*controller));
 	else
 		RaiseReportError(ioBlock, 2);
 }
