@@ -8,6 +8,8 @@
 #include "printing/quickreport/VQRGenerator.h"
 #include "printing/quickreport/VQROutput.h"
 
+#include "QuickReportRows.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -22,60 +24,7 @@
 namespace {
 
 constexpr int32_t kRecords = 100000;
-
-// Region (text), City (text), Year (long), Amount (real) for every record.
-class Rows : public VQRFieldDatabase {
-public:
-	Rows()
-	{
-		for (int32_t i = 0; i < kRecords; ++i)
-			fRecords.push_back({ VQRValue::Text("R" + std::to_string(i % 7)), VQRValue::Text("C" + std::to_string(i % 97)), VQRValue::Number(2000 + i % 13, kQRKindLongInteger), VQRValue::Number((i * 37) % 1000 * 0.5) });
-		Reset();
-	}
-	void Reset()
-	{
-		fSelection.resize(fRecords.size());
-		std::iota(fSelection.begin(), fSelection.end(), 0);
-	}
-	int32_t CountTables() const override { return 1; }
-	bool TableExists(int32_t inTable) const override { return inTable == 1; }
-	std::string TableName(int32_t) const override { return "Sales"; }
-	int32_t CountFields(int32_t) const override { return 4; }
-	bool FieldExists(int32_t inTable, int32_t inField) const override { return inTable == 1 && inField >= 1 && inField <= 4; }
-	std::string FieldName(int32_t, int32_t inField) const override { return kNames[inField - 1]; }
-	uint8_t FieldKind(int32_t, int32_t inField) const override { return inField <= 2 ? kQRKindText : inField == 3 ? kQRKindLongInteger : kQRKindReal; }
-	int32_t CountRecords(int32_t) override { return int32_t(fSelection.size()); }
-	bool GoToRecord(int32_t, int32_t inIndex, bool) override
-	{
-		fCurrent = fSelection[size_t(inIndex)];
-		return true;
-	}
-	bool GetFieldValue(int32_t, int32_t inField, VQRValue& outValue) override
-	{
-		outValue = fRecords[size_t(fCurrent)][size_t(inField - 1)];
-		return true;
-	}
-	bool SortSelection(int32_t, const std::vector<QRSortLine>& inLines) override
-	{
-		std::stable_sort(fSelection.begin(), fSelection.end(), [&](int32_t inA, int32_t inB) {
-			for (const QRSortLine& line : inLines) {
-				const VQRValue& a = fRecords[size_t(inA)][size_t(line.fField - 1)];
-				const VQRValue& b = fRecords[size_t(inB)][size_t(line.fField - 1)];
-				if (!(a == b))
-					return line.fDescending ? b < a : a < b;
-			}
-			return false;
-		});
-		return true;
-	}
-
-	std::vector<std::vector<VQRValue>> fRecords;
-
-private:
-	static constexpr const char* kNames[4] = { "Region", "City", "Year", "Amount" };
-	std::vector<int32_t> fSelection;
-	int32_t fCurrent = 0;
-};
+using qzbench::Rows;
 
 std::string OutputPath(const char* inName)
 {
@@ -84,18 +33,13 @@ std::string OutputPath(const char* inName)
 
 void QuickReportToText(benchmark::State& ioState)
 {
-	Rows rows;
+	Rows rows(kRecords);
 	const std::string path = OutputPath("quick_report");
 	for (auto _ : ioState) {
 		ioState.PauseTiming();
 		rows.Reset();
 		VQRDocument document(&rows);
-		document.SetMasterTable(1);
-		for (const char* source : { "Region", "City", "Year", "Amount" })
-			document.InsertColumn(document.CountColumns(), source);
-		document.SetSortOrder({ 1, 2, 3 });
-		for (int32_t level = 0; level < 4; ++level)
-			document.SetBreakOperations(3, level, kQRSum);
+		qzbench::MakeSortedReport(document);
 		auto settings = std::make_unique<VQROutput_TextFile::Settings>();
 		settings->fPath = path;
 		document.SetOutputSettings(std::move(settings));
@@ -108,7 +52,7 @@ void QuickReportToText(benchmark::State& ioState)
 
 void SqliteWindowSubtotals(benchmark::State& ioState)
 {
-	Rows rows;
+	Rows rows(kRecords);
 	sqlite3* db = nullptr;
 	if (sqlite3_open(":memory:", &db) != SQLITE_OK || sqlite3_exec(db, "CREATE TABLE sales(region TEXT, city TEXT, year INTEGER, amount REAL)", nullptr, nullptr, nullptr) != SQLITE_OK)
 		std::abort();

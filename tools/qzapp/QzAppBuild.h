@@ -72,9 +72,11 @@ int CommandIffDump(const std::vector<std::string>& inArgs);
 // rectangles of a label document's labels (labels.cpp).
 int CommandLabelsPlace(const std::vector<std::string>& inArgs);
 // qzapp report dump FILE.qzqr: the report document as JSON; qzapp report copy IN OUT: loaded
-// and saved through a report controller (report.cpp).
+// and saved through a report controller; qzapp report run APP FILE.qzqr OUT: the report run
+// over all records of its table (report.cpp).
 int CommandReportDump(const std::vector<std::string>& inArgs);
 int CommandReportCopy(const std::vector<std::string>& inArgs);
+int CommandReportRun(const std::vector<std::string>& inArgs);
 // Older-toolkit painter operations of a JSON script (oldpaint.cpp).
 int CommandOldPaint(const std::vector<std::string>& inArgs);
 

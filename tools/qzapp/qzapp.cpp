@@ -103,7 +103,7 @@ int Usage()
 			   "       qzapp legacy-dump FILE\n"
 			   "       qzapp iff dump FILE\n"
 			   "       qzapp labels place FILE.qzlb [--records N] [--last-page P]\n"
-			   "       qzapp report dump FILE.qzqr | copy IN.qzqr OUT.qzqr\n"
+			   "       qzapp report dump FILE.qzqr | copy IN.qzqr OUT.qzqr | run APP.QzB FILE.qzqr OUT [--sylk | --text | --html TEMPLATE | --pdf]\n"
 			   "       qzapp query-file FILE [--main-table N]\n"
 			   "       qzapp open [--restore] [--journal yes|no] STRUCTURE [DATA]\n"
 			   "       qzapp open --full APP.QzB [DATA]\n"
@@ -594,6 +594,7 @@ const Command kCommands[] = {
 	{ "labels", "place", CommandLabelsPlace },
 	{ "report", "dump", CommandReportDump },
 	{ "report", "copy", CommandReportCopy },
+	{ "report", "run", CommandReportRun },
 	{ nullptr, "oldpaint", CommandOldPaint },
 };
 

@@ -3,23 +3,35 @@
 // template, kept in BLOBs and run. An unknown area raises 9850, a bad parameter N 9850 + N,
 // each with the command's name.
 
+#include "database/access/StructureAccess.h"
+#include "language/commands/CommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/context/VQRDocumentListener_VarPinger.h"
 #include "language/datasources/VDataSource_array.h"
 #include "language/registry/CommandRows.h"
+#include "language/registry/DesignationParameters.h"
+#include "language/registry/FileParameters.h"
 #include "language/registry/ParameterGetters.h"
+#include "language/registry/QuickReportDialogs.h"
 #include "language/registry/ResultSetters.h"
 #include "language/values/VDataSource_array_link.h"
 #include "language/parser/ILanguageCatalog.h"
 #include "printing/quickreport/VQRController.h"
 #include "runtime/errors/ErrorRaisers.h"
+#include "values/VQzPointer.h"
 
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VPtrStream.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 using namespace ulmo;
+
+QZ_DEFINE_SERVICE_SLOT(IQuickReportDialogs, VNoQuickReportDialogs, QuickReportDialogsSlot);
 
 namespace {
 
@@ -63,6 +75,31 @@ std::string ParamText(CommandCallBlock& ioBlock, int32_t inNumber)
 	return text.ToUTF8();
 }
 
+// A column's source at parameter N: a text, or for a field or a pointer to one the field's
+// name as the language writes it, "[Table]Field".
+std::string ParamSourceText(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	VDBQzTableProxy* table = nullptr;
+	sWORD field = 0;
+	if (GetParamKind(ioBlock, inNumber) == lkPointer) {
+		VQzPointer* pointer = nullptr;
+		GetParamPointer(ioBlock, inNumber, pointer);
+		VRefPtr<VQzPointer> held(pointer, false);
+		if (pointer && !pointer->IsVariable() && pointer->GetTable() > 0 && pointer->GetField() > 0) {
+			table = GetTableProxy(pointer->GetTable());
+			field = pointer->GetField();
+		}
+	} else if (!GetParamFieldReference(ioBlock, inNumber, &table, &field)) {
+		return ParamText(ioBlock, inNumber);
+	}
+	if (!table || field <= 0 || !FieldExists(table, field))
+		return {};
+	VString tableName, fieldName;
+	GetTableName(table, tableName);
+	GetFieldName(table, field, fieldName);
+	return "[" + tableName.ToUTF8() + "]" + fieldName.ToUTF8();
+}
+
 // A 1-based column of the language as the document's index; raises 9850 + N when absent.
 bool GetColumnParam(CommandCallBlock& ioBlock, const VQRDocument& inDocument, int32_t inNumber, int32_t& outIndex)
 {
@@ -100,6 +137,23 @@ void NewOffscreenReport(CommandCallBlock& ioBlock)
 {
 	VQRControllerFactory* factory = Factory(ioBlock);
 	SetResultLong(ioBlock, factory ? factory->NewController() : 0);
+}
+
+// 1320: pointer to a variable, which receives the new report's ID and hears of its changes.
+void BindReportToVariable(CommandCallBlock& ioBlock)
+{
+	VQzPointer* pointer = nullptr;
+	GetParamPointer(ioBlock, 1, pointer);
+	VRefPtr<VQzPointer> held(pointer, false);
+	VQRControllerFactory* factory = Factory(ioBlock);
+	VRefPtr<VDataSource> variable(pointer && pointer->IsVariable() ? GetParamPointerTarget(ioBlock, 1) : nullptr, false);
+	if (!variable || !factory) {
+		RaiseReportError(ioBlock, 0);
+		return;
+	}
+	const int32_t areaID = factory->NewController();
+	(void)variable->SetLong(areaID);
+	factory->FindController(areaID)->SetSelectionListener(std::make_unique<VQRDocumentListener_VarPinger>(variable.Get()));
 }
 
 // 754
@@ -143,17 +197,50 @@ void RunReportByReference(CommandCallBlock& ioBlock)
 		(void)controller->RunReport();
 }
 
-// 791: report; command number. Offscreen, 2008 runs the report; the dialogs' commands need a
-// window, which offscreen reports have not.
+// The break spacing dialog of the one break row a list report's selection covers whole;
+// whether it was accepted (nothing runs for another selection).
+bool RunSelectedBreakSpacing(VQRController& ioController)
+{
+	VQRDocument& document = ioController.GetDocument();
+	const VQRControllerSelection& selection = ioController.GetSelection();
+	if (document.GetReportKind() != kQRListReport || !selection.IsValid() || selection.fFirstColumn != 0 || selection.fFirstRow != selection.fLastRow)
+		return false;
+	const int16_t selector = selection.GetRowSelector(selection.fFirstRow);
+	if (selector < 1)
+		return false;
+	int16_t spacing = document.GetBreakSpacing(selector);
+	if (!QuickReportDialogsSlot().Get().RunBreakSpacingDialog(spacing))
+		return false;
+	document.SetBreakSpacing(selector, spacing);
+	document.MarkContentChanged();
+	return true;
+}
+
+// 791: report; command number. Offscreen, 2007 runs the report to the print preview, 2008 to
+// its destination and 2610 the break spacing dialog of the selected break row ("OK" tells
+// whether it was accepted); the other dialogs' commands are refused.
 void RunReportCommand(CommandCallBlock& ioBlock)
 {
 	VQRController* controller = GetReportController(ioBlock);
 	if (!controller)
 		return;
-	if (GetParamLong(ioBlock, 2) == 2008)
+	const int32_t command = GetParamLong(ioBlock, 2);
+	if (command == 2007)
+		(void)controller->RunPreview();
+	else if (command == 2008)
 		(void)controller->RunReport();
+	else if (command == 2610 && Context(ioBlock))
+		Context(ioBlock)->SetOK(RunSelectedBreakSpacing(*controller));
 	else
 		RaiseReportError(ioBlock, 2);
+}
+
+// 792: report; command number; title (out). Only a report shown in an area has commands to
+// answer for; an offscreen one answers 0.
+void GetReportCommandStatus(CommandCallBlock& ioBlock)
+{
+	SetResultLong(ioBlock, 0);
+	(void)GetReportController(ioBlock);
 }
 
 // The commands that answer one number of the document, 0 without report.
@@ -176,7 +263,7 @@ void InsertReportColumn(CommandCallBlock& ioBlock)
 	VQRController* controller = GetReportController(ioBlock);
 	if (!controller)
 		return;
-	const std::string source = ParamText(ioBlock, 3);
+	const std::string source = ParamSourceText(ioBlock, 3);
 	if (source.empty()) {
 		RaiseReportError(ioBlock, 3);
 		return;
@@ -205,7 +292,7 @@ void FindReportColumn(CommandCallBlock& ioBlock)
 	VQRController* controller = GetReportController(ioBlock);
 	if (!controller)
 		return;
-	const std::string title = ParamText(ioBlock, 2);
+	const std::string title = ParamSourceText(ioBlock, 2);
 	const VQRDocument& document = controller->GetDocument();
 	for (int32_t i = document.CountColumns() - 1; i >= 0; --i)
 		if (document.GetColumn(i)->fTitle == title) {
@@ -241,7 +328,7 @@ void SetReportColumn(CommandCallBlock& ioBlock)
 	VQRDocument& document = controller->GetDocument();
 	VQRDocument_Column& column = *document.GetColumn(index);
 	column.SetTitle(ParamText(ioBlock, 3));
-	if (const std::string source = ParamText(ioBlock, 4); !source.empty())
+	if (const std::string source = ParamSourceText(ioBlock, 4); !source.empty())
 		(void)document.SetColumnSource(index, source);
 	column.fHidden = GetParamLong(ioBlock, 5) != 0;
 	const int32_t width = GetParamLong(ioBlock, 6);
@@ -416,6 +503,142 @@ void SetReportTextAttribute(CommandCallBlock& ioBlock)
 	controller->GetDocument().MarkContentChanged();
 }
 
+// Rows -4 and -5 are the page header's and footer's fonts.
+constexpr int32_t kHeaderFontRow = -4;
+constexpr int32_t kFooterFontRow = -5;
+// The language's alignments 0 to 3 (by kind, left, centre, right) as the fonts keep them.
+constexpr int16_t kFontAlignments[] = { 0, 10, 11, 9 };
+
+// The font cell of parameters 2 (column) and 3 (row) as the document's column and row code:
+// 9852 for a column that does not exist, 9853 for a row outside -3...-1 and 1...the break
+// count (1...3 in a cross table). Rows -4 and -5 need no column.
+bool GetFontCell(CommandCallBlock& ioBlock, const VQRDocument& inDocument, int32_t& outColumn, int32_t& outRowCode)
+{
+	const int32_t row = GetParamLong(ioBlock, 3);
+	if (row == kHeaderFontRow || row == kFooterFontRow) {
+		outColumn = 0;
+		outRowCode = row == kHeaderFontRow ? kQRHeaderCode : kQRFooterCode;
+		return true;
+	}
+	if (!GetColumnParam(ioBlock, inDocument, 2, outColumn))
+		return false;
+	const bool cross = inDocument.GetReportKind() == kQRCrossTable;
+	const bool valid = cross ? row >= 1 && row <= 3 : (row >= -3 && row <= -1) || (row >= 1 && row <= inDocument.CountBreakRows());
+	if (!valid) {
+		RaiseReportError(ioBlock, 3);
+		return false;
+	}
+	// The model's rows: the title 0, the detail 1, break row n at n + 1.
+	outRowCode = row >= 0 ? row + 1 : row == kQRGrandTotalRow ? inDocument.CountBreakRows() + 1 : row == kQRDetailRow ? kQRDetailCode : kQRTitleCode;
+	return true;
+}
+
+// The font property of parameter 4, 1 to 10; raises 9854 for another.
+bool GetFontPropertyParam(CommandCallBlock& ioBlock, int32_t& outProperty)
+{
+	outProperty = GetParamLong(ioBlock, 4);
+	if (outProperty >= 1 && outProperty <= 10)
+		return true;
+	RaiseReportError(ioBlock, 4);
+	return false;
+}
+
+// 760: report; column; row; property 1 to 10: a number, or the font's name for 10.
+void GetReportFontProperty(CommandCallBlock& ioBlock)
+{
+	if (GetParamLong(ioBlock, 4) == 10)
+		SetResultString(ioBlock, VString());
+	else
+		SetResultLong(ioBlock, -1);
+	VQRController* controller = GetReportController(ioBlock);
+	int32_t column = 0, rowCode = 0, property = 0;
+	if (!controller || !GetFontCell(ioBlock, controller->GetDocument(), column, rowCode) || !GetFontPropertyParam(ioBlock, property))
+		return;
+	VQRFontInfo font;
+	(void)controller->GetDocument().GetCellFont(font, column, rowCode);
+	switch (property) {
+	case 10:
+		SetResultString(ioBlock, VString(font.fName));
+		return;
+	case 2:
+		SetResultLong(ioBlock, font.fSize);
+		return;
+	case 3:
+	case 4:
+	case 5:
+		SetResultLong(ioBlock, (font.fStyle >> (property - 3)) & 1);
+		return;
+	case 6:
+		SetResultLong(ioBlock, SwapColorBytes(font.fTextColor));
+		return;
+	case 7: {
+		const auto* found = std::find(std::begin(kFontAlignments), std::end(kFontAlignments), font.fAlignment);
+		SetResultLong(ioBlock, found == std::end(kFontAlignments) ? 0 : int32_t(found - std::begin(kFontAlignments)));
+		return;
+	}
+	case 8:
+		SetResultLong(ioBlock, SwapColorBytes(font.fBackColor));
+		return;
+	case 9:
+		SetResultLong(ioBlock, SwapColorBytes(font.fFrameColor));
+		return;
+	default:
+		SetResultLong(ioBlock, 0);
+	}
+}
+
+// 759: report; column; row; property 1 to 10; value. The font is read, the one property
+// changed and the font written back.
+void SetReportFontProperty(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	int32_t column = 0, rowCode = 0, property = 0;
+	if (!controller || !GetFontCell(ioBlock, controller->GetDocument(), column, rowCode) || !GetFontPropertyParam(ioBlock, property))
+		return;
+	VQRDocument& document = controller->GetDocument();
+	VQRFontInfo font;
+	(void)document.GetCellFont(font, column, rowCode);
+	if (property == 10) {
+		const std::string name = ParamText(ioBlock, 5);
+		if (name.empty())
+			return;
+		font.SetName(name);
+	} else {
+		const int32_t value = GetParamLong(ioBlock, 5);
+		switch (property) {
+		case 1:
+			return;
+		case 2:
+			font.fSize = int16_t(value);
+			break;
+		case 3:
+		case 4:
+		case 5: {
+			const uint8_t bit = uint8_t(1u << (property - 3));
+			font.fStyle = uint8_t(value != 0 ? font.fStyle | bit : font.fStyle & ~bit);
+			break;
+		}
+		case 6:
+			font.fTextColor = SwapColorBytes(value);
+			break;
+		case 7:
+			if (value < 0 || value > 3) {
+				RaiseReportError(ioBlock, 5);
+				return;
+			}
+			font.fAlignment = kFontAlignments[value];
+			break;
+		case 8:
+			font.fBackColor = SwapColorBytes(value);
+			break;
+		default:
+			font.fFrameColor = SwapColorBytes(value);
+		}
+	}
+	document.SetCellFont(column, rowCode, font);
+	document.MarkContentChanged();
+}
+
 // Parameter 2: 1 the page header, 2 the footer; raises 9852 for another number.
 VQRHeaderFooter* GetHeaderFooterParam(CommandCallBlock& ioBlock, VQRController& ioController)
 {
@@ -578,6 +801,65 @@ void SetReportMasterTable(CommandCallBlock& ioBlock)
 		(void)controller->SetMasterTable(table);
 }
 
+// Selectors of 772 and 773: 1 whether printing shows its dialogs, 2 the unit heights are
+// shown in (0 points, 1 centimetres, 2 inches), 3 and 4 the text file's field and record
+// delimiters.
+enum : int32_t { kPropertyPrintDialogs = 1, kPropertyUnit = 2, kPropertyFieldDelimiter = 3, kPropertyRecordDelimiter = 4 };
+
+// 773: report; selector.
+void GetReportProperty(CommandCallBlock& ioBlock)
+{
+	SetResultLong(ioBlock, -1);
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	const VQRDocument& document = controller->GetDocument();
+	switch (GetParamLong(ioBlock, 2)) {
+	case kPropertyPrintDialogs:
+		SetResultLong(ioBlock, document.fInteractive ? 1 : 0);
+		break;
+	case kPropertyUnit:
+		SetResultLong(ioBlock, document.fUnit);
+		break;
+	case kPropertyFieldDelimiter:
+		SetResultLong(ioBlock, document.fFieldDelimiter);
+		break;
+	case kPropertyRecordDelimiter:
+		SetResultLong(ioBlock, document.fRecordDelimiter);
+		break;
+	default:
+		RaiseReportError(ioBlock, 2);
+	}
+}
+
+// 772: report; selector; value.
+void SetReportProperty(CommandCallBlock& ioBlock)
+{
+	VQRController* controller = GetReportController(ioBlock);
+	if (!controller)
+		return;
+	const int32_t value = GetParamLong(ioBlock, 3);
+	switch (GetParamLong(ioBlock, 2)) {
+	case kPropertyPrintDialogs:
+		controller->SetShowPrintDialogs(value != 0);
+		break;
+	case kPropertyUnit:
+		if (value < 0 || value > 2)
+			RaiseReportError(ioBlock, 3);
+		else
+			controller->SetUnit(uint8_t(value));
+		break;
+	case kPropertyFieldDelimiter:
+		controller->SetFieldDelimiter(int16_t(value));
+		break;
+	case kPropertyRecordDelimiter:
+		controller->SetRecordDelimiter(int16_t(value));
+		break;
+	default:
+		RaiseReportError(ioBlock, 2);
+	}
+}
+
 // The area option index of an info selector: 1...7, 1000 and -100; -1 for others.
 int32_t InfoSelectorToSlot(int32_t inSelector)
 {
@@ -674,7 +956,48 @@ void SetReportHTMLTemplate(CommandCallBlock& ioBlock)
 		controller->SetHtmlTemplate(ParamText(ioBlock, 2));
 }
 
+// 197: optional table; report file path or "*"; booleans, texts or "*" (the editor's mark).
+// A file that exists is run over the table; without a report editor a name of no file, or
+// the editor's mark, runs nothing. "OK" tells whether the run produced its output.
+void RunQuickReportDocument(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = Context(ioBlock);
+	int16_t table = 0;
+	const int32_t pathNumber = GetLeadingTableParam(ioBlock, table, false);
+	if (!context || table <= 0)
+		return;
+	bool editorMark = IsParamStar(ioBlock, pathNumber);
+	for (int32_t number = pathNumber + 1; number <= ioBlock.count; ++number)
+		editorMark = editorMark || IsParamStar(ioBlock, number);
+	VRefPtr<VFile> file;
+	const bool named = !IsParamStar(ioBlock, pathNumber) && GetParamFile(ioBlock, pathNumber, false, file);
+	if (HasPendingLanguageError(ioBlock))
+		return;
+	bool done = false;
+	std::vector<char> bytes;
+	if (named && !editorMark && file && file->Exists()) {
+		const std::string path = file->GetPath().GetNativePath();
+		std::ifstream stream(path, std::ios::binary);
+		bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+		VQRControllerFactory* factory = Factory(ioBlock);
+		const int32_t areaID = factory ? factory->NewController() : 0;
+		if (VQRController* controller = factory ? factory->FindController(areaID) : nullptr) {
+			// The table given is the one the report lists.
+			controller->GetDocument().fTakeTableFromFile = 0;
+			(void)controller->SetMasterTable(table);
+			VConstPtrStream input(bytes.data(), bytes.size());
+			done = stream && controller->ReadDocument(input) && controller->RunReport();
+			factory->DeleteController(areaID);
+		}
+		context->SetDocument(VString(path));
+	} else {
+		context->SetDocument(VString());
+	}
+	context->SetOK(done);
+}
+
 const CommandRow kQuickReportRows[] = {
+	{ 197, &RunQuickReportDocument, 0 },
 	{ 735, &NewOffscreenReport, 0 },
 	{ 738, &SetReportKind, 0 },
 	{ 745, &SetReportDestination, 0 },
@@ -691,6 +1014,8 @@ const CommandRow kQuickReportRows[] = {
 	{ 756, &GetReportDestination, 0 },
 	{ 757, &SetReportMasterTable, 0 },
 	{ 758, &AnswerDocumentNumber<&MasterTable>, 0 },
+	{ 759, &SetReportFontProperty, 0 },
+	{ 760, &GetReportFontProperty, 0 },
 	{ 761, &SetReportRowSetting, 0 },
 	{ 762, &GetReportRowSetting, 0 },
 	{ 763, &SetReportRowFlag, 0 },
@@ -702,16 +1027,20 @@ const CommandRow kQuickReportRows[] = {
 	{ 769, &GetReportRowFlag, 0 },
 	{ 770, &SaveReportToBlob, 0 },
 	{ 771, &LoadReportFromBlob, 0 },
+	{ 772, &SetReportProperty, 0 },
+	{ 773, &GetReportProperty, 0 },
 	{ 774, &SetReportHeaderFooter, 0 },
 	{ 775, &GetReportHeaderFooter, 0 },
 	{ 776, &FindReportColumn, 0 },
 	{ 791, &RunReportCommand, 0 },
+	{ 792, &GetReportCommandStatus, 0 },
 	{ 793, &GetReportSelection, 0 },
 	{ 794, &SetReportSelection, 0 },
 	{ 795, &GetReportInfo, 0 },
 	{ 796, &SetReportInfo, 0 },
 	{ 797, &SetReportTextAttribute, 0 },
 	{ 798, &GetReportTextAttribute, 0 },
+	{ 1320, &BindReportToVariable, 0 },
 	{ 1325, &MoveReportColumn, 0 },
 };
 

@@ -1,11 +1,16 @@
 #pragma once
 
 // What the quick reports read of the open database, answered from the structure and from the
-// table contexts of one language context: tables, fields, the current selections, their
-// records and sorts. Formulas are not compiled for reports yet: a source that is not a field
-// is refused.
+// table contexts of one language context: tables, fields, the relations leaving them, the
+// current selections, their records and sorts, and formulas compiled, checked against the
+// structure and evaluated quietly in the context, whose process variables they may use.
 
 #include "printing/quickreport/VQRTypes.h"
+
+#include "platform/base/VRefCountable.h"
+#include "platform/engine/CDBQzSelection.h"
+
+#include <map>
 
 class VDBLanguageContext;
 
@@ -27,9 +32,26 @@ public:
 	bool GoToRecord(int32_t inTable, int32_t inIndex, bool inRelated) override;
 	bool GetFieldValue(int32_t inTable, int32_t inField, VQRValue& outValue) override;
 	bool SortSelection(int32_t inTable, const std::vector<QRSortLine>& inLines) override;
+	bool RelatedOneField(int32_t inTable, int32_t inField, int32_t& outTable, int32_t& outField) const override;
+	bool RelateManySelection(int32_t inManyTable, int32_t inField) override;
+	// Copies of the selections of the tables the process has opened, given back in their
+	// order with the record that was current (a run sorts and relates them and walks them).
+	void SaveSelections() override;
+	void RestoreSelections() override;
+	bool CompileFormula(int32_t inTable, const std::string& inText, std::vector<uint8_t>& outTokens) override;
+	// The tokens read, and every field they name in the structure.
+	bool ValidateFormula(int32_t inTable, const std::vector<uint8_t>& inTokens) override;
+	std::string FormulaText(int32_t inTable, const std::vector<uint8_t>& inTokens) override;
+	bool EvaluateFormula(int32_t inTable, const std::vector<uint8_t>& inTokens, VQRValue& outValue, std::string& outError) override;
+	void SetProcessVariable(const std::string& inName, const VQRValue& inValue) override;
 
 private:
 	class VDBTableContext* Table(int32_t inTable) const;
 
 	VDBLanguageContext* fContext;
+	struct SavedSelection {
+		ulmo::VRefPtr<CDBQzSelection> fSelection;
+		ulmo::sLONG fPosition = -1;
+	};
+	std::map<int32_t, SavedSelection> fSavedSelections;
 };

@@ -7,22 +7,18 @@ namespace {
 // The commands of the grammar whose bodies are not written yet: called, they raise the
 // undefined command's error. 311, 367 and 782 do nothing.
 const CommandRow kUnwrittenRows[] = {
-	{ 93 }, { 106 }, { 148 }, { 197 }, { 281 }, { 299 }, { 309 },
+	{ 93 }, { 106 }, { 148 }, { 281 }, { 299 }, { 309 },
 	{ 311, &EmptyCommandBody, kCommandPreemptive }, { 355 }, { 357 }, { 358 }, { 359 },
 	{ 367, &EmptyCommandBody, 0 }, { 495, nullptr, kCommandPreemptive | kCommandSideEffectFree },
 	{ 671 }, { 679, nullptr, kCommandPreemptive }, { 681 },
-	{ 759 }, { 760 },
-	{ 772 }, { 773 },
-	{ 782, &EmptyCommandBody, 0 }, { 790 },
-	{ 792 }, { 799 },
-	{ 987, nullptr, kCommandPreemptive }, { 988 },
+	{ 782, &EmptyCommandBody, 0 }, { 790 }, { 799 }, { 987, nullptr, kCommandPreemptive }, { 988 },
 	{ 1017 }, { 1018 }, { 1047 }, { 1054 }, { 1055 }, { 1056 },
 	{ 1108 }, { 1109 },
 	{ 1121, nullptr, kCommandPreemptive }, { 1122, nullptr, kCommandPreemptive },
 	{ 1133, nullptr, kCommandPreemptive }, { 1134, nullptr, kCommandPreemptive },
 	{ 1135, nullptr, kCommandPreemptive },
 	{ 1196, nullptr, kCommandPreemptive },
-	{ 1320 }, { 1340 }, { 1348 },
+	{ 1340 }, { 1348 },
 	{ 1503, nullptr, kCommandPreemptive }, { 1504, nullptr, kCommandPreemptive },
 	{ 1518 }, { 1519 },
 };

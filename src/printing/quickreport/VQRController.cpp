@@ -267,11 +267,20 @@ bool VQRController::RunReport()
 	return produced;
 }
 
+bool VQRController::RunPreview()
+{
+	VQROutput_PrinterPreview::Settings preview;
+	if (const auto* printer = dynamic_cast<const VQROutput_Printer::Settings*>(fDocument->GetOutputSettings()))
+		preview.fFlags = printer->fFlags;
+	auto generator = MakeQRGenerator(*fDocument);
+	return generator && generator->Run(preview.CreateOutput(*fDocument));
+}
+
 bool VQRController::SetDestination(int32_t inKind, const std::string& inText)
 {
 	std::unique_ptr<VQROutput::Settings> settings;
-	if (inKind == kQRDestinationPrinter) {
-		auto printer = std::make_unique<VQROutput_Printer::Settings>();
+	if (inKind == kQRDestinationPrinter || inKind == kQRDestinationPreview) {
+		auto printer = inKind == kQRDestinationPreview ? std::make_unique<VQROutput_PrinterPreview::Settings>() : std::make_unique<VQROutput_Printer::Settings>();
 		printer->fFlags = inText == "*" ? 1 : 0;
 		settings = std::move(printer);
 	} else if (inKind == kQRDestinationTextFile) {
@@ -287,7 +296,7 @@ bool VQRController::SetDestination(int32_t inKind, const std::string& inText)
 	// The spreadsheet plug-in is not loaded here: its destination is refused.
 	if (!settings)
 		return false;
-	if (inKind != kQRDestinationPrinter)
+	if (inKind != kQRDestinationPrinter && inKind != kQRDestinationPreview)
 		settings->fPath = inText;
 	fDocument->SetOutputSettings(std::move(settings));
 	fDocument->MarkContentChanged();

@@ -21,7 +21,7 @@ class VQRController;
 class VQRControllerFactory;
 
 // Destination kinds of SetDestination.
-enum : int32_t { kQRDestinationPrinter = 0, kQRDestinationTextFile = 2, kQRDestinationHtmlFile = 3, kQRDestinationSpreadsheet = 4 };
+enum : int32_t { kQRDestinationPrinter = 0, kQRDestinationPreview = 1, kQRDestinationTextFile = 2, kQRDestinationHtmlFile = 3, kQRDestinationSpreadsheet = 4 };
 // Area option indexes.
 enum : int32_t { kQRAreaOptionOneShot = 7, kQRAreaOptionReaderFlag = 8, kQRAreaOptionCount = 9 };
 
@@ -81,6 +81,8 @@ public:
 	void RevertDocument();
 	// Runs the report to the document's destination; false when nothing was produced.
 	bool RunReport();
+	// Runs the report to the print preview, whatever its destination.
+	bool RunPreview();
 	bool SetDestination(int32_t inKind, const std::string& inText);
 	void SetHtmlTemplate(const std::string& inTemplate);
 	int32_t SetMasterTable(int32_t inTable) { return fDocument->SetMasterTable(inTable); }
@@ -88,6 +90,12 @@ public:
 	void InsertColumn(int32_t inPosition, const std::string& inSource);
 	void ShiftColumn(int32_t inColumn, bool inRight);
 	void SetSortOrder(const std::vector<int16_t>& inList) { fDocument->SetSortOrder(inList); }
+	// Points 0, centimetres 1, inches 2: the unit the header and footer heights are shown in.
+	void SetUnit(uint8_t inUnit) { fDocument->fUnit = inUnit; }
+	void SetFieldDelimiter(int16_t inCode) { fDocument->fFieldDelimiter = inCode; }
+	void SetRecordDelimiter(int16_t inCode) { fDocument->fRecordDelimiter = inCode; }
+	// While set, printing shows its dialogs.
+	void SetShowPrintDialogs(bool inShow) { fDocument->fInteractive = inShow ? 1 : 0; }
 	int32_t GetAreaOption(int32_t inIndex) const;
 	void SetAreaOption(int32_t inIndex, int32_t inValue);
 	void NotifyDocumentChanged() { fDocument->NotifyChanged(); }

@@ -61,12 +61,6 @@ int32_t VQROutput::FindColumnIndex(const VQRDocument_Column* inColumn) const
 	return fDocument.FindColumn(inColumn);
 }
 
-std::unique_ptr<VQROutput> VQROutput_Printer::Settings::CreateOutput(VQRDocument&)
-{
-	// Printing quick reports goes through the print manager, which this output does not reach yet.
-	return nullptr;
-}
-
 // --- Text file
 
 std::unique_ptr<VQROutput> VQROutput_TextFile::Settings::CreateOutput(VQRDocument& ioDocument)

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace ulmo {
+class VGraphicContext;
+}
 class CIFF_File;
 class VQRDocument;
 class VQRDocument_Column;
@@ -187,15 +190,107 @@ private:
 };
 
 // The printer settings; the printer output itself draws through the print manager.
-class VQROutput_Printer {
+class CReportPrintSession;
+
+// The report printed on the current printer through the print manager: each row buffered and
+// drawn when it ends, as tall as its tallest cell, with the page header and footer bands,
+// alternating row colours and cell borders; repeated values show on each page's first row.
+class VQROutput_Printer : public VQROutput {
 public:
 	class Settings : public VQROutput::Settings {
 	public:
 		int32_t GetKind() const override { return kQROutputPrinter; }
 		std::unique_ptr<VQROutput::Settings> Clone() const override { return std::make_unique<Settings>(*this); }
 		std::unique_ptr<VQROutput> CreateOutput(VQRDocument& ioDocument) override;
+		// Bit 0: print without the print dialogs.
 		uint8_t fFlags = 0;
 	};
+
+	VQROutput_Printer(Settings& ioSettings, VQRDocument& ioDocument);
+	~VQROutput_Printer() override;
+
+	bool WouldOverflow(int32_t inHeight) override;
+	bool Open() override;
+	void Close() override;
+	bool BeginPage() override;
+	void EndPage() override;
+	void BeginHeader() override { fHeaderRowHeight = 0; }
+	void TitleCell(const VQRValue* inValue, VQRDocument_Column* inColumn, int32_t inRowKind, bool inFirst, bool inLast) override;
+	void EndHeader() override;
+	void BeginRow(int32_t inRowKind) override;
+	void Cell(const std::vector<VQRValue>& inValues, VQRDocument_Column* inColumn, int32_t inRowKind, bool inSuppress) override;
+	int16_t CurrentRowHeight() const override { return fRowHeight; }
+	void AddSpacing(int16_t inSpacing) override;
+	void EndRow() override;
+	int16_t IsStopRequested() const override;
+	bool WantsProgress() const override { return false; }
+
+	// The text's size in the font, wrapped at the width (0: no limit), in whole points.
+	static void MeasureText(const VQRFontInfo& inFont, const std::string& inText, int32_t inWidth, int32_t& outWidth, int32_t& outHeight);
+	int16_t GetPageNumber() const { return fPageNumber; }
+
+private:
+	struct CellBuffer {
+		std::vector<VQRValue> fValues;
+		VQRDocument_Column* fColumn = nullptr;
+		int32_t fRowKind = 0;
+		int32_t fX = 0;
+		int32_t fWidth = 0;
+		bool fRepeated = false;
+		VQRCellBorders fBorders;
+	};
+	struct BorderRecord {
+		int32_t fTop = 0, fBottom = 0, fLeft = 0, fRight = 0;
+		VQRCellBorders fBorders;
+	};
+
+	void EnsurePrintSession();
+	void ReleasePrintSession();
+	void DrawBand(bool inHeader);
+	static std::string CellText(const CellBuffer& inCell, const VQRValue& inValue);
+	int32_t MeasureCell(const CellBuffer& inCell) const;
+	void DrawCell(const CellBuffer& inCell);
+	void DrawCellLines(const CellBuffer& inCell, size_t inIndex);
+	void DrawLine(const VQRBorderLine& inLine, double inX1, double inY1, double inX2, double inY2);
+	// The lines and texts are drawn in the open page's context; none, nothing is drawn.
+	ulmo::VGraphicContext* Context() const;
+	VQRFontInfo CellFont(const VQRDocument_Column* inColumn, int32_t inRowKind) const;
+
+	Settings& fSettings;
+	std::unique_ptr<CReportPrintSession> fSession;
+	int32_t fSessionUsers = 0;
+	std::vector<CellBuffer> fRowCells;
+	std::vector<BorderRecord> fBorderRecords;
+	int32_t fY = 0;
+	int32_t fRowsOnPage = 0;
+	int32_t fRowSpacing = 0;
+	int32_t fRowKind = 0;
+	int32_t fAreaLeft = 0, fAreaTop = 0, fAreaWidth = 0, fAreaHeight = 0;
+	int16_t fPageNumber = 0;
+	int16_t fRowHeight = 0;
+	int16_t fHeaderRowHeight = 0;
+	int16_t fLastPage = 0;
+	const VQRDocument_Column* fPreviousCellColumn = nullptr;
+	bool fSameKind = false;
+};
+
+// The printer output with the process's preview requested while it lives: the print manager
+// routes the pages to the print preview. Inside a held print job the job decides.
+class VQROutput_PrinterPreview : public VQROutput_Printer {
+public:
+	// Stored as printer settings: a preview destination reads back as the printer.
+	class Settings : public VQROutput_Printer::Settings {
+	public:
+		std::unique_ptr<VQROutput::Settings> Clone() const override { return std::make_unique<Settings>(*this); }
+		std::unique_ptr<VQROutput> CreateOutput(VQRDocument& ioDocument) override;
+	};
+
+	VQROutput_PrinterPreview(Settings& ioSettings, VQRDocument& ioDocument);
+	~VQROutput_PrinterPreview() override;
+
+private:
+	bool fSavedPreviewRequested = false;
+	bool fSwitched = false;
 };
 
 // --- Template language of the HTML output

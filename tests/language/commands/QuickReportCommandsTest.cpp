@@ -73,3 +73,54 @@ TEST(QuickReportCommands, SelectionDestinationHeaderAndBlob)
 	};
 	qztest::RunMethodCases(cases);
 }
+
+TEST(QuickReportCommands, FontPropertiesOfCellsAndPageBands)
+{
+	const std::vector<Case> cases = {
+		{ "size, styles, alignment and name of one cell",
+			"$r:=report_create\nreport_kind_set($r;2)\n" "report_font_property_set($r;2;1;2;10)\nreport_font_property_set($r;2;1;4;1)\nreport_font_property_set($r;2;1;7;2)\nreport_font_property_set($r;2;1;10;\"Courier\")\n"
+			"$size:=report_font_property_get($r;2;1;2)\n$bold:=report_font_property_get($r;2;1;3)\n$italic:=report_font_property_get($r;2;1;4)\n$align:=report_font_property_get($r;2;1;7)\n$name:=report_font_property_get($r;2;1;10)\n"
+			"$other:=report_font_property_get($r;2;2;2)\n$one:=report_font_property_get($r;2;1;1)",
+			{ "$size=10", "$bold=0", "$italic=1", "$align=2", "$name=Courier", "$other=12", "$one=0" } },
+		{ "colours cross back as they were given",
+			"$r:=report_create\nreport_kind_set($r;2)\n" "report_font_property_set($r;1;3;6;0x00112233)\nreport_font_property_set($r;1;3;8;0x00445566)\nreport_font_property_set($r;1;3;9;0x00778899)\n"
+			"$text:=report_font_property_get($r;1;3;6)\n$back:=report_font_property_get($r;1;3;8)\n$frame:=report_font_property_get($r;1;3;9)",
+			{ "$text=1122867", "$back=4478310", "$frame=7833753" } },
+		{ "bad values change nothing",
+			"$r:=report_create\nreport_kind_set($r;2)\n" "report_font_property_set($r;2;1;7;3)\nreport_font_property_set($r;2;1;7;4)\n$e5:=<>err\n<>err:=0\n$align:=report_font_property_get($r;2;1;7)\n"
+			"report_font_property_set($r;2;1;10;\"\")\n$name:=report_font_property_get($r;2;1;10)\n" "report_font_property_set($r;2;1;1;99)\n$one:=report_font_property_get($r;2;1;1)",
+			{ "$e5=9855", "$align=3", "$one=0" }, { "$name=" } },
+		{ "a row, a column or a property out of range raises its parameter's error",
+			"$r:=report_create\nreport_kind_set($r;2)\n" "$row:=report_font_property_get($r;2;4;2)\n$eRow:=<>err\n<>err:=0\n$col:=report_font_property_get($r;9;1;2)\n$eCol:=<>err\n<>err:=0\n"
+			"$prop:=report_font_property_get($r;2;1;11)\n$eProp:=<>err",
+			{ "$eRow=9853", "$eCol=9852", "$eProp=9854" } },
+		{ "rows -4 and -5 are the header's and the footer's fonts, with no column",
+			"<>err:=0\n$r:=report_create\n" "report_font_property_set($r;0;-4;2;9)\nreport_font_property_set($r;0;-5;10;\"Times\")\n$h:=report_font_property_get($r;0;-4;2)\n$f:=report_font_property_get($r;0;-5;2)\n$fn:=report_font_property_get($r;0;-5;10)\n$e:=<>err",
+			{ "$h=9", "$f=12", "$fn=Times", "$e=0" } },
+	};
+	qztest::RunMethodCases(cases);
+}
+
+TEST(QuickReportCommands, PropertiesCommandStatusAndBinding)
+{
+	const std::vector<Case> cases = {
+		{ "the four properties",
+			"$r:=report_create\n" "$dialogs:=report_property_get($r;1)\nreport_property_set($r;1;0)\n$quiet:=report_property_get($r;1)\nreport_property_set($r;2;2)\n$unit:=report_property_get($r;2)\n"
+			"report_property_set($r;3;44)\nreport_property_set($r;4;10)\n$field:=report_property_get($r;3)\n$record:=report_property_get($r;4)",
+			{ "$dialogs=1", "$quiet=0", "$unit=2", "$field=44", "$record=10" } },
+		{ "a unit other than 0 to 2 raises 9853, another selector 9852",
+			"$r:=report_create\n" "report_property_set($r;2;3)\n$eUnit:=<>err\n<>err:=0\n$unit:=report_property_get($r;2)\n$v:=report_property_get($r;5)\n$eSel:=<>err\n<>err:=0\nreport_property_set($r;0;1)\n$eSet:=<>err",
+			{ "$eUnit=9853", "$unit=0", "$eSel=9852", "$eSet=9852" } },
+		{ "an offscreen report has no commands to answer for",
+			"<>err:=0\n$r:=report_create\n$s:=report_command_status($r;3007;$title)\n$e:=<>err\n$s2:=report_command_status($r;2008)\n$none:=report_command_status(5;1)\n$eNone:=<>err",
+			{ "$s=0", "$e=0", "$s2=0", "$eNone=9850" } },
+		{ "the break spacing dialog runs only over one whole break row of a list report",
+			"<>err:=0\nOK:=1\n$r:=report_create\nreport_kind_set($r;2)\nreport_selection_set($r;0;3;0;3)\nreport_command_execute($r;2610)\n$cross:=OK\n"
+			"OK:=1\n$l:=report_create\nreport_command_execute($l;2610)\n$none:=OK\n$e:=<>err\nreport_command_execute($l;2609)\n$e2:=<>err",
+			{ "$cross=0", "$none=0", "$e=0", "$e2=9852" } },
+		{ "a variable bound to a new report holds its ID",
+			"<>err:=0\n$first:=report_create\nreport_bind_to_variable(->$r)\n$next:=$r=($first+1)\n$n:=report_column_count($r)\n$e:=<>err\nreport_kind_set($r;2)\n$k:=report_kind_get($r)",
+			{ "$next=True", "$n=0", "$e=0", "$k=2" } },
+	};
+	qztest::RunMethodCases(cases);
+}

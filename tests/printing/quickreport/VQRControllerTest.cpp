@@ -109,10 +109,12 @@ TEST(QRController, Destinations)
 		int32_t fKind;
 		bool fTaken;
 		int32_t fSettings;
-	} const cases[] = { { 2, true, kQROutputTextFile }, { 3, true, kQROutputHtmlFile }, { 0, true, kQROutputPrinter }, { 1, false, kQROutputPrinter }, { 4, false, kQROutputPrinter }, { 9, false, kQROutputPrinter } };
+	} const cases[] = { { 2, true, kQROutputTextFile }, { 3, true, kQROutputHtmlFile }, { 0, true, kQROutputPrinter }, { 1, true, kQROutputPrinter }, { 4, false, kQROutputPrinter }, { 9, false, kQROutputPrinter } };
 	for (const Case& c : cases) {
 		EXPECT_EQ(controller.SetDestination(c.fKind, "out"), c.fTaken) << c.fKind;
 		EXPECT_EQ(document.GetOutputSettings()->GetKind(), c.fSettings) << c.fKind;
+		// The preview is kept under the printer's kind, as its file keeps it.
+		EXPECT_EQ(dynamic_cast<const VQROutput_PrinterPreview::Settings*>(document.GetOutputSettings()) != nullptr, c.fKind == 1 || (!c.fTaken && c.fKind > 1)) << c.fKind;
 	}
 	controller.SetDestination(3, "page.html");
 	controller.SetHtmlTemplate("");

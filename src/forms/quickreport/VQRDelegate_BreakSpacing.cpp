@@ -1,0 +1,63 @@
+#include "forms/quickreport/VQRDelegate_BreakSpacing.h"
+
+#include "forms/dialogs/AlertDialogs.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "language/registry/QuickReportDialogs.h"
+
+namespace {
+
+constexpr int16_t kPageBreakFrom = 30000;
+constexpr int16_t kPageBreak = 32000;
+
+} // namespace
+
+void VQRDelegate_BreakSpacing::OnDialogShown(VQzDialog* inDialog)
+{
+	const int16_t value = fInitial;
+	const bool space = value != 0 && value < kPageBreakFrom;
+	inDialog->SetLongVariable("rDoNothing", value == 0 ? 1 : 0);
+	inDialog->SetLongVariable("rPageBreak", value >= kPageBreakFrom ? 1 : 0);
+	inDialog->SetLongVariable("rAddSpace", space ? 1 : 0);
+	inDialog->SetLongVariable("qExtraPoints", !space || value > 0 ? 1 : 0);
+	inDialog->SetLongVariable("qPercent", space && value < 0 ? 1 : 0);
+	inDialog->SetRealVariable("vExtraPoints", space && value > 0 ? value : 0);
+	inDialog->SetRealVariable("vPercent", space && value < 0 ? -value : 0);
+}
+
+void VQRDelegate_BreakSpacing::OnDialogAccepted(VQzDialog* inDialog)
+{
+	int32_t value;
+	if (inDialog->GetLongVariable("rDoNothing") != 0)
+		value = 0;
+	else if (inDialog->GetLongVariable("rPageBreak") != 0)
+		value = kPageBreak;
+	else if (inDialog->GetLongVariable("qExtraPoints") != 0)
+		value = int32_t(inDialog->GetRealVariable("vExtraPoints"));
+	else
+		value = -int32_t(inDialog->GetRealVariable("vPercent"));
+	// The low 16 bits of what was read.
+	fResult = int16_t(uint16_t(uint32_t(value) & 0xFFFF));
+	fAccepted = true;
+}
+
+bool RunBreakSpacingDialog(int16_t& ioValue)
+{
+	VQRDelegate_BreakSpacing delegate(ioValue);
+	const bool accepted = RunInternalDialog(ulmo::VString("NQR Break Properties"), delegate, nullptr) && delegate.WasAccepted();
+	if (accepted)
+		ioValue = delegate.GetResult();
+	return accepted;
+}
+
+namespace {
+
+// The report commands' dialogs, shown by this area.
+class VQuickReportDialogs final : public IQuickReportDialogs {
+public:
+	bool RunBreakSpacingDialog(int16_t& ioValue) override { return ::RunBreakSpacingDialog(ioValue); }
+};
+
+VQuickReportDialogs sQuickReportDialogs;
+[[maybe_unused]] const bool sQuickReportDialogsInstalled = (QuickReportDialogsSlot().Install(&sQuickReportDialogs), true);
+
+} // namespace

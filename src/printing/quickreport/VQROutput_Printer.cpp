@@ -1,0 +1,557 @@
+#include "printing/quickreport/VQROutput.h"
+
+#include "printing/PrintRecords.h"
+#include "printing/VQzPrintManager_Legacy.h"
+#include "printing/quickreport/VQRDocument.h"
+
+#include "runtime/formats/DateTimeText.h"
+
+#include "platform/paint/VFont.h"
+#include "platform/paint/VGraphicContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kHeaderRowKind = -1000;
+// Line kinds 1 to 4 and their widths in points; other kinds draw nothing.
+constexpr double kLineWidths[] = { 0, 0.25, 0.5, 1, 2 };
+constexpr size_t kPageRectOffset = 8;
+constexpr size_t kPaperRectOffset = 16;
+
+enum : int32_t { kBorderLeft = 0, kBorderInnerVertical = 1, kBorderRight = 2, kBorderTop = 3, kBorderInnerHorizontal = 4, kBorderBottom = 5 };
+
+// The model's packed colours hold red in the lowest byte; -1 is white.
+VColor ToColor(int32_t inPacked)
+{
+	if (inPacked == -1)
+		return kWhiteColor;
+	const uint32_t packed = uint32_t(inPacked);
+	return VColor { uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16), 255 };
+}
+
+VFont ToFont(const VQRFontInfo& inFont)
+{
+	uint32_t style = 0;
+	if (inFont.fStyle & 1)
+		style |= kFontBold;
+	if (inFont.fStyle & 2)
+		style |= kFontItalic;
+	return VFont(VString(inFont.fName), inFont.fSize > 0 ? inFont.fSize : 12, style);
+}
+
+// Every occurrence of the code replaced by the text.
+void ReplaceAll(std::string& ioText, const std::string& inCode, const std::string& inBy)
+{
+	for (size_t at = ioText.find(inCode); at != std::string::npos; at = ioText.find(inCode, at + inBy.size()))
+		ioText.replace(at, inCode.size(), inBy);
+}
+
+std::string PascalText(const uBYTE* inPascal)
+{
+	return std::string(reinterpret_cast<const char*>(inPascal + 1), inPascal[0]);
+}
+
+// A band's text with "#d" the date, "#h" the time of day and "#p" the page number.
+std::string ExpandBandText(std::string inText, int32_t inPage)
+{
+	const std::time_t now = std::time(nullptr);
+	std::tm local {};
+	(void)localtime_r(&now, &local);
+	uBYTE date[256] = {}, time[256] = {};
+	FormatDateToPascal(DateFields { sWORD(local.tm_mday), sWORD(local.tm_mon + 1), sWORD(local.tm_year + 1900) }, date, 3);
+	FormatTimeToPascal(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec, time, 11);
+	ReplaceAll(inText, "#d", PascalText(date));
+	ReplaceAll(inText, "#h", PascalText(time));
+	ReplaceAll(inText, "#p", std::to_string(inPage));
+	return inText;
+}
+
+// The text's lines as the box breaks them, each drawn aligned (0 left, 1 centre, 2 right);
+// with inBottom the block ends at the box's bottom.
+void DrawAlignedText(VGraphicContext& ioContext, const VRect& inBox, const std::string& inText, int16_t inAlignment, bool inBottom)
+{
+	const VString text(inText);
+	const std::vector<VString> lines = ioContext.GetStyledTextBoxLines(text, inBox.GetWidth());
+	std::vector<VRect> bounds;
+	double total = 0;
+	for (const VString& line : lines) {
+		VRect bound;
+		ioContext.GetStyledTextBoxBounds(line.IsEmpty() ? VString(" ") : line, VRect { 0, 0, 1e6, 1e6 }, VGraphicContext::kStyledTextSingleLine, bound);
+		bounds.push_back(bound);
+		total += bound.GetHeight();
+	}
+	double y = inBottom ? inBox.fBottom - total : inBox.fTop;
+	for (size_t i = 0; i < lines.size(); ++i) {
+		const double width = bounds[i].GetWidth();
+		const double x = inAlignment == kQRAlignRight ? inBox.fRight - width : inAlignment == kQRAlignCenter ? inBox.fLeft + (inBox.GetWidth() - width) / 2 : inBox.fLeft;
+		ioContext.DrawStyledText(lines[i], VRect::FromSize(x, y, width + 1, bounds[i].GetHeight()), VGraphicContext::kStyledTextSingleLine);
+		y += bounds[i].GetHeight();
+	}
+}
+
+} // namespace
+
+// --- Print session
+
+// The printer and the print document of one report run, and the page geometry of the current
+// print record in the coordinates the pages are drawn in.
+class CReportPrintSession {
+public:
+	explicit CReportPrintSession(VQzPrintManager_Legacy& ioManager)
+		: fManager(ioManager)
+	{
+		// A page left open by an earlier print-out of the process is closed first.
+		if (!fManager.IsJobHeld() && !fManager.IsPageClosed() && fManager.IsOpenForCurrentProcess()) {
+			fManager.EndPage();
+			fManager.ClosePrintDocument();
+			fManager.ClosePrinter();
+		}
+		fManager.OpenPrinter();
+		ComputePageGeometry();
+	}
+	~CReportPrintSession()
+	{
+		if (fStarted)
+			EndDocument();
+		fManager.ClosePrinter();
+	}
+
+	bool StartDocument(const std::string& inName)
+	{
+		if (!inName.empty() && !fManager.IsJobHeld())
+			fManager.SetDocumentName(VString(inName));
+		if (!fManager.BeginPage() || fManager.GetPrintError() != 0)
+			return false;
+		fStarted = true;
+		ComputePageGeometry();
+		return true;
+	}
+	void EndDocument()
+	{
+		if (fStarted)
+			fManager.EndPage();
+		fStarted = false;
+		fManager.ClosePrintDocument();
+		fManager.EndPrintProgress();
+	}
+	bool NextPage()
+	{
+		if (fStarted)
+			fManager.EndPage();
+		fStarted = false;
+		if (!fManager.BeginPage() || fManager.GetPrintError() != 0) {
+			fManager.EndPage();
+			return false;
+		}
+		fStarted = true;
+		fManager.SetUsedHeight(0);
+		return true;
+	}
+	VGraphicContext* GetContext() const { return fStarted ? fManager.GetGraphicContext() : nullptr; }
+
+	// Page (printable) and paper rectangles: top, left, bottom, right.
+	int16_t fPage[4] = { 0, 0, 792, 612 };
+	int16_t fPaper[4] = { 0, 0, 792, 612 };
+
+private:
+	void ComputePageGeometry()
+	{
+		MemHandle record = GetCurrentPrintRecord();
+		if (!record || GetMemHandleSize(record) < int32_t(kPrintRecordSize))
+			return;
+		const uBYTE* bytes = reinterpret_cast<const uBYTE*>(*record);
+		for (size_t side = 0; side < 4; ++side) {
+			fPage[side] = ReadPrintRecordWord(bytes, kPageRectOffset + 2 * side);
+			fPaper[side] = ReadPrintRecordWord(bytes, kPaperRectOffset + 2 * side);
+		}
+	}
+
+	VQzPrintManager_Legacy& fManager;
+	bool fStarted = false;
+};
+
+// --- Printer output
+
+std::unique_ptr<VQROutput> VQROutput_Printer::Settings::CreateOutput(VQRDocument& ioDocument)
+{
+	return std::make_unique<VQROutput_Printer>(*this, ioDocument);
+}
+
+VQROutput_Printer::VQROutput_Printer(Settings& ioSettings, VQRDocument& ioDocument)
+	: VQROutput(ioDocument)
+	, fSettings(ioSettings)
+{
+}
+
+VQROutput_Printer::~VQROutput_Printer()
+{
+	fSession.reset();
+}
+
+void VQROutput_Printer::EnsurePrintSession()
+{
+	if (!fSession)
+		fSession = std::make_unique<CReportPrintSession>(GetLegacyPrintManager());
+	++fSessionUsers;
+}
+
+void VQROutput_Printer::ReleasePrintSession()
+{
+	if (fSessionUsers > 0 && --fSessionUsers == 0)
+		fSession.reset();
+}
+
+VGraphicContext* VQROutput_Printer::Context() const
+{
+	return fSession && fPageOpen ? fSession->GetContext() : nullptr;
+}
+
+bool VQROutput_Printer::WouldOverflow(int32_t inHeight)
+{
+	return fY + inHeight > fAreaTop + fAreaHeight;
+}
+
+bool VQROutput_Printer::Open()
+{
+	if (fSession)
+		Close();
+	EnsurePrintSession();
+	// Headless runs have no print dialog to show: the current print record is used as it is.
+	const std::string name = fDocument.GetDatabase() ? fDocument.GetDatabase()->TableName(fDocument.GetMasterTable()) : std::string();
+	if (!fSession->StartDocument(name)) {
+		fSession.reset();
+		fSessionUsers = 0;
+		return false;
+	}
+	const int16_t* page = fSession->fPage;
+	const int16_t* paper = fSession->fPaper;
+	const int16_t* margins = fDocument.fMargins; // left, top, right, bottom
+	if (std::any_of(margins, margins + 4, [](int16_t inMargin) { return inMargin < 0; })) {
+		// Distances from the paper's edges.
+		fAreaLeft = paper[1] - margins[0];
+		fAreaTop = paper[0] - margins[1];
+		fAreaWidth = margins[0] + (paper[3] - paper[1]) + margins[2];
+		fAreaHeight = margins[1] + (paper[2] - paper[0]) + margins[3];
+	} else {
+		fAreaLeft = page[1] + margins[0];
+		fAreaTop = page[0] + margins[1];
+		fAreaWidth = (page[3] - page[1]) - margins[0] - margins[2];
+		fAreaHeight = (page[2] - page[0]) - margins[1] - margins[3];
+	}
+	fLastPage = 0;
+	if (MemHandle record = GetCurrentPrintRecord(); record && GetMemHandleSize(record) >= int32_t(kPrintRecordSize))
+		fLastPage = ReadPrintRecordWord(reinterpret_cast<const uBYTE*>(*record), kPrintRecordLastPage);
+	fPageNumber = 0;
+	return true;
+}
+
+void VQROutput_Printer::Close()
+{
+	if (fSession)
+		fSession->EndDocument();
+	ReleasePrintSession();
+}
+
+bool VQROutput_Printer::BeginPage()
+{
+	// The page range ends the run.
+	if (fPageNumber > 0 && fLastPage > 0 && fLastPage != kPrintRecordNoLastPage && fPageNumber >= fLastPage)
+		return false;
+	fPageOpen = true;
+	++fPageNumber;
+	if (fPageNumber > 1 && (!fSession || !fSession->NextPage())) {
+		fPageOpen = false;
+		return false;
+	}
+	fY = fAreaTop;
+	GetLegacyPrintManager().SetUsedHeight(fY);
+	DrawBand(true);
+	DrawBand(false);
+	fRowsOnPage = 0;
+	return true;
+}
+
+void VQROutput_Printer::EndPage()
+{
+	for (const BorderRecord& record : fBorderRecords)
+		DrawLine(record.fBorders.fLines[kBorderBottom], record.fLeft, record.fBottom, record.fRight, record.fBottom);
+	fBorderRecords.clear();
+	fPageOpen = false;
+}
+
+void VQROutput_Printer::DrawBand(bool inHeader)
+{
+	const VQRHeaderFooter& band = fDocument.HeaderFooter(inHeader);
+	if (band.fHeight <= 0)
+		return;
+	const int32_t top = inHeader ? fY : fAreaTop + fAreaHeight - band.fHeight;
+	if (inHeader) {
+		fY += band.fHeight;
+		GetLegacyPrintManager().SetUsedHeight(fY);
+	}
+	VGraphicContext* context = Context();
+	if (!context)
+		return;
+	const VRect box = VRect::FromSize(fAreaLeft, top, fAreaWidth, band.fHeight);
+	context->SaveState();
+	context->ClipRect(box);
+	context->SetFont(ToFont(band.fFont));
+	context->SetTextColor(ToColor(band.fFont.fTextColor));
+	for (int16_t part = 0; part < 3; ++part)
+		if (!band.fTexts[part].empty())
+			DrawAlignedText(*context, box, ExpandBandText(band.fTexts[part], fPageNumber), part, !inHeader);
+	context->RestoreState();
+}
+
+void VQROutput_Printer::DrawLine(const VQRBorderLine& inLine, double inX1, double inY1, double inX2, double inY2)
+{
+	VGraphicContext* context = Context();
+	if (!context || inLine.fKind < 1 || inLine.fKind > 4)
+		return;
+	const double width = kLineWidths[inLine.fKind];
+	// Centred on the edge and reaching half its width past both ends.
+	const bool horizontal = inY1 == inY2;
+	context->SetLineColor(ToColor(inLine.fColor));
+	context->SetLineWidth(width);
+	context->DrawLine(VPoint { inX1 - (horizontal ? width / 2 : 0), inY1 - (horizontal ? 0 : width / 2) }, VPoint { inX2 + (horizontal ? width / 2 : 0), inY2 + (horizontal ? 0 : width / 2) });
+}
+
+VQRFontInfo VQROutput_Printer::CellFont(const VQRDocument_Column* inColumn, int32_t inRowKind) const
+{
+	VQRFontInfo font;
+	if (inRowKind < 0 && inColumn)
+		font = inColumn->fTitleFont;
+	else
+		(void)fDocument.GetCellFont(font, fDocument.FindColumn(inColumn), inRowKind);
+	return font;
+}
+
+void VQROutput_Printer::MeasureText(const VQRFontInfo& inFont, const std::string& inText, int32_t inWidth, int32_t& outWidth, int32_t& outHeight)
+{
+	outWidth = outHeight = 0;
+	const VFont font = ToFont(inFont);
+	const std::vector<VString> lines = VGraphicContext::GetStyledTextBoxLines(font, VString(inText), inWidth > 0 ? inWidth : 1e6);
+	std::unique_ptr<VGraphicContext> measurer = VGraphicContext::CreateForComputingMetrics(3);
+	if (!measurer)
+		return;
+	measurer->SetFont(font);
+	for (const VString& line : lines) {
+		VRect bound;
+		measurer->GetStyledTextBoxBounds(line.IsEmpty() ? VString(" ") : line, VRect { 0, 0, 1e6, 1e6 }, VGraphicContext::kStyledTextSingleLine, bound);
+		outWidth = std::max(outWidth, int32_t(std::ceil(line.IsEmpty() ? 0 : bound.GetWidth())));
+		outHeight += int32_t(std::ceil(bound.GetHeight()));
+	}
+}
+
+void VQROutput_Printer::TitleCell(const VQRValue* inValue, VQRDocument_Column* inColumn, int32_t inRowKind, bool inFirst, bool inLast)
+{
+	if (!inColumn)
+		return;
+	const VQRFontInfo font = CellFont(inColumn, inRowKind);
+	const std::string text = inValue ? FormatQRValue(*inValue, {}) : std::string();
+	int32_t width = 0, height = 0;
+	MeasureText(font, text, 0, width, height);
+	const int32_t cellHeight = std::max<int32_t>(height + 3, inColumn->fTitleRowHeight);
+	const VRect cell = VRect::FromSize(fAreaLeft + inColumn->fX, fY, inColumn->GetWidth(), cellHeight);
+	if (VGraphicContext* context = Context(); context && inValue) {
+		context->SaveState();
+		context->SetFillColor(ToColor(font.fBackColor));
+		context->FillRect(cell);
+		context->ClipRect(cell);
+		context->SetFont(ToFont(font));
+		context->SetTextColor(ToColor(font.fTextColor));
+		DrawAlignedText(*context, VRect::FromSize(cell.fLeft + 2, cell.fTop + 2, cell.GetWidth() - 4, cell.GetHeight() - 3), text, MapAlignment(font.fAlignment == 0 ? 10 : font.fAlignment), false);
+		context->RestoreState();
+	}
+	fHeaderRowHeight = int16_t(std::max<int32_t>(fHeaderRowHeight, cellHeight));
+	const bool cross = fDocument.GetReportKind() == kQRCrossTable;
+	if (cross && fDocument.FindColumn(inColumn) == 0)
+		return;
+	VQRCellBorders borders;
+	(void)inColumn->GetBorders(int16_t(cross ? 1 : kQRTitleRow), borders);
+	if (!inFirst)
+		borders.fLines[kBorderLeft] = borders.fLines[kBorderInnerVertical];
+	if (!inLast)
+		borders.fLines[kBorderRight] = VQRBorderLine {};
+	DrawLine(borders.fLines[kBorderTop], cell.fLeft, cell.fTop, cell.fRight, cell.fTop);
+	DrawLine(borders.fLines[kBorderBottom], cell.fLeft, cell.fBottom, cell.fRight, cell.fBottom);
+	DrawLine(borders.fLines[kBorderLeft], cell.fLeft, cell.fTop, cell.fLeft, cell.fBottom);
+	DrawLine(borders.fLines[kBorderRight], cell.fRight, cell.fTop, cell.fRight, cell.fBottom);
+}
+
+void VQROutput_Printer::EndHeader()
+{
+	fY += fHeaderRowHeight;
+	fRowKind = kHeaderRowKind;
+}
+
+void VQROutput_Printer::BeginRow(int32_t inRowKind)
+{
+	fRowCells.clear();
+	fSameKind = inRowKind == fRowKind;
+	fRowKind = inRowKind;
+	fRowHeight = 0;
+	fRowSpacing = 0;
+	if (fDocument.GetReportKind() != kQRCrossTable && inRowKind - 1 >= 1 && inRowKind - 1 <= fDocument.CountSortEntries())
+		fRowSpacing = fDocument.GetBreakSpacing(int16_t(inRowKind - 1));
+}
+
+void VQROutput_Printer::Cell(const std::vector<VQRValue>& inValues, VQRDocument_Column* inColumn, int32_t inRowKind, bool inSuppress)
+{
+	if (!inColumn)
+		return;
+	CellBuffer cell;
+	cell.fValues = inValues;
+	cell.fColumn = inColumn;
+	cell.fRowKind = inRowKind;
+	cell.fX = inColumn->fX;
+	cell.fWidth = std::abs(inColumn->GetWidth());
+	cell.fRepeated = inSuppress;
+	if (fDocument.GetReportKind() == kQRCrossTable) {
+		if (!(inRowKind == 2 && fDocument.FindColumn(inColumn) == 0))
+			(void)inColumn->GetBorders(int16_t(inRowKind - 1), cell.fBorders);
+	} else {
+		(void)inColumn->GetBorders(int16_t(inRowKind == 1 ? kQRDetailRow : inRowKind - 1), cell.fBorders);
+	}
+	fRowHeight = int16_t(std::max<int32_t>(fRowHeight, MeasureCell(cell)));
+	fRowCells.push_back(std::move(cell));
+}
+
+// A value of the cell with the column's format for the row; break rows format numbers only.
+std::string VQROutput_Printer::CellText(const CellBuffer& inCell, const VQRValue& inValue)
+{
+	return FormatQRValue(inValue, inCell.fRowKind > 1 && !inValue.IsNumeric() ? std::string() : inCell.fColumn->GetFormat(inCell.fRowKind - 2, false));
+}
+
+int32_t VQROutput_Printer::MeasureCell(const CellBuffer& inCell) const
+{
+	if (inCell.fValues.empty() || (inCell.fRepeated && fRowsOnPage > 0))
+		return 0;
+	const VQRFontInfo font = CellFont(inCell.fColumn, inCell.fRowKind);
+	int32_t height = 0;
+	for (const VQRValue& value : inCell.fValues) {
+		int32_t width = 0, textHeight = 0;
+		MeasureText(font, CellText(inCell, value), std::max(inCell.fWidth - 4, 0), width, textHeight);
+		height += textHeight;
+	}
+	return height + 3;
+}
+
+void VQROutput_Printer::DrawCell(const CellBuffer& inCell)
+{
+	const VRect rect = VRect::FromSize(fAreaLeft + inCell.fX, fY, inCell.fWidth, fRowHeight);
+	const bool hidden = inCell.fRepeated && fRowsOnPage > 0;
+	if (VGraphicContext* context = Context()) {
+		const VQRFontInfo font = CellFont(inCell.fColumn, inCell.fRowKind);
+		// The first row of a page is even: it takes the second colour, when there is one.
+		const int32_t fill = fRowsOnPage % 2 == 1 || font.fFrameColor == -1 ? font.fBackColor : font.fFrameColor;
+		context->SaveState();
+		context->SetFillColor(ToColor(fill));
+		context->FillRect(rect);
+		if (!hidden && !inCell.fValues.empty()) {
+			context->ClipRect(rect);
+			context->SetFont(ToFont(font));
+			context->SetTextColor(ToColor(font.fTextColor));
+			const int32_t index = fDocument.FindColumn(inCell.fColumn);
+			const int16_t alignment = fDocument.ResolveAlignment(index, inCell.fRowKind);
+			const double slot = double(fRowHeight - 3) / double(inCell.fValues.size());
+			for (size_t v = 0; v < inCell.fValues.size(); ++v) {
+				DrawAlignedText(*context, VRect::FromSize(rect.fLeft + 2, rect.fTop + 2 + slot * double(v), rect.GetWidth() - 4, slot), CellText(inCell, inCell.fValues[v]), alignment, false);
+			}
+		}
+		context->RestoreState();
+	}
+}
+
+void VQROutput_Printer::DrawCellLines(const CellBuffer& inCell, size_t inIndex)
+{
+	const VRect rect = VRect::FromSize(fAreaLeft + inCell.fX, fY, inCell.fWidth, fRowHeight);
+	const bool hidden = inCell.fRepeated && fRowsOnPage > 0;
+	const VQRCellBorders& lines = inCell.fBorders;
+	auto record = std::find_if(fBorderRecords.begin(), fBorderRecords.end(), [&](const BorderRecord& inRecord) { return inRecord.fLeft == int32_t(rect.fLeft); });
+	if (!fSameKind) {
+		if (record != fBorderRecords.end())
+			DrawLine(record->fBorders.fLines[kBorderBottom], record->fLeft, record->fBottom, record->fRight, record->fBottom);
+		DrawLine(lines.fLines[kBorderTop], rect.fLeft, rect.fTop, rect.fRight, rect.fTop);
+	} else if (record != fBorderRecords.end() && !hidden) {
+		DrawLine(lines.fLines[kBorderInnerHorizontal], rect.fLeft, rect.fTop, rect.fRight, rect.fTop);
+	}
+	const int32_t columnIndex = fDocument.FindColumn(inCell.fColumn);
+	if (fDocument.GetReportKind() == kQRCrossTable && columnIndex == 1) {
+		DrawLine(lines.fLines[inIndex >= 2 ? kBorderInnerVertical : kBorderLeft], rect.fLeft, rect.fTop, rect.fLeft, rect.fBottom);
+		if (inIndex + 1 == fRowCells.size())
+			DrawLine(lines.fLines[kBorderRight], rect.fRight, rect.fTop, rect.fRight, rect.fBottom);
+	} else {
+		if (fDocument.GetReportKind() == kQRCrossTable && columnIndex == 2 && fPreviousCellColumn) {
+			VQRCellBorders previous;
+			(void)fPreviousCellColumn->GetBorders(int16_t(inCell.fRowKind - 1), previous);
+			DrawLine(previous.fLines[kBorderRight], rect.fLeft, rect.fTop, rect.fLeft, rect.fBottom);
+		}
+		DrawLine(lines.fLines[kBorderLeft], rect.fLeft, rect.fTop, rect.fLeft, rect.fBottom);
+		DrawLine(lines.fLines[kBorderRight], rect.fRight, rect.fTop, rect.fRight, rect.fBottom);
+	}
+	fPreviousCellColumn = inCell.fColumn;
+	if (record == fBorderRecords.end())
+		fBorderRecords.push_back(BorderRecord { int32_t(rect.fTop), int32_t(rect.fBottom), int32_t(rect.fLeft), int32_t(rect.fRight), lines });
+	else {
+		record->fBottom = int32_t(rect.fBottom);
+		record->fRight = int32_t(rect.fRight);
+		record->fBorders = lines;
+	}
+}
+
+void VQROutput_Printer::AddSpacing(int16_t inSpacing)
+{
+	fY += inSpacing;
+}
+
+void VQROutput_Printer::EndRow()
+{
+	if (!fPageOpen)
+		return;
+	// The lines over every cell's fill: a cell's fill would cover half its neighbour's line.
+	for (const CellBuffer& cell : fRowCells)
+		DrawCell(cell);
+	for (size_t i = 0; i < fRowCells.size(); ++i)
+		DrawCellLines(fRowCells[i], i);
+	fRowCells.clear();
+	fY += fRowHeight;
+	++fRowsOnPage;
+	// A negative spacing is a percentage of the row's height.
+	fY += fRowSpacing < 0 ? -fRowSpacing * fRowHeight / 100 : fRowSpacing;
+	GetLegacyPrintManager().SetUsedHeight(fY);
+}
+
+int16_t VQROutput_Printer::IsStopRequested() const
+{
+	return GetLegacyPrintManager().GetPrintError();
+}
+
+// --- Preview
+
+std::unique_ptr<VQROutput> VQROutput_PrinterPreview::Settings::CreateOutput(VQRDocument& ioDocument)
+{
+	return std::make_unique<VQROutput_PrinterPreview>(*this, ioDocument);
+}
+
+VQROutput_PrinterPreview::VQROutput_PrinterPreview(Settings& ioSettings, VQRDocument& ioDocument)
+	: VQROutput_Printer(ioSettings, ioDocument)
+{
+	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
+	if (!manager.IsJobHeld()) {
+		fSavedPreviewRequested = manager.IsPreviewRequested();
+		manager.SetPreviewRequested(true);
+		fSwitched = true;
+	}
+}
+
+VQROutput_PrinterPreview::~VQROutput_PrinterPreview()
+{
+	if (fSwitched && !GetLegacyPrintManager().IsJobHeld())
+		GetLegacyPrintManager().SetPreviewRequested(fSavedPreviewRequested);
+}
