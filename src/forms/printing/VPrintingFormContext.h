@@ -146,6 +146,10 @@ public:
 	void PrintStyledTextAcrossPages(VFormObject& inObject, VPrintRunState& ioRun);
 	// The variable-height objects of the detail area (from inDetailTop) in list order.
 	std::vector<VVariableObject> CollectVariableObjects(int32_t inDetailTop);
+	// Whether shown objects of fixed height share the object's rows. An empty variable-height
+	// object takes no room unless it has such neighbours: its rows then print as the form
+	// has them, so that the neighbours are not lost.
+	bool HasNeighboursBeside(const VFormObject& inObject) const;
 	// The detail's height with its variable-height objects at their measured height, after
 	// the detail's objects and the form method ran "onLoad".
 	int32_t ComputeDetailHeight(VPrintRunState& ioRun);

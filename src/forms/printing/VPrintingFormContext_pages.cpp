@@ -263,6 +263,17 @@ std::vector<VVariableObject> VPrintingFormContext::CollectVariableObjects(int32_
 	return objects;
 }
 
+bool VPrintingFormContext::HasNeighboursBeside(const VFormObject& inObject) const
+{
+	const MacRect rect = inObject.GetRect();
+	for (const VFormObject* other : GetCurrentObjects()) {
+		const MacRect at = other->GetRect();
+		if (other != &inObject && other->IsShown() && !IsVariableHeightObject(*other) && at.fTop < rect.fBottom && at.fBottom > rect.fTop)
+			return true;
+	}
+	return false;
+}
+
 int32_t VPrintingFormContext::ComputeDetailHeight(VPrintRunState& ioRun)
 {
 	const int32_t top = GetAreaTop(kDetailMarker);
@@ -275,7 +286,8 @@ int32_t VPrintingFormContext::ComputeDetailHeight(VPrintRunState& ioRun)
 		if (!entry.fObject)
 			break;
 		bool picture = false;
-		height += MeasureObjectHeight(*entry.fObject, ioRun, picture, false, 0);
+		const int32_t measured = MeasureObjectHeight(*entry.fObject, ioRun, picture, false, 0);
+		height += measured == 0 && HasNeighboursBeside(*entry.fObject) ? entry.fBottom + 1 - entry.fTop : measured;
 		end = std::max(end, entry.fBottom + 1);
 	}
 	return height;

@@ -235,7 +235,11 @@ void VSelectionPrintRun::PrintDetail()
 		PrintDetailBand(from, detailTop + entry.fTop);
 		if (!entry.fObject)
 			break;
-		fForm.PrintTextAcrossPages(*entry.fObject, *this);
+		bool picture = false;
+		if (fForm.MeasureObjectHeight(*entry.fObject, *this, picture, false, 0) == 0 && fForm.HasNeighboursBeside(*entry.fObject))
+			PrintDetailBand(detailTop + entry.fTop, detailTop + entry.fBottom + 1);
+		else
+			fForm.PrintTextAcrossPages(*entry.fObject, *this);
 		from = std::max(from, detailTop + entry.fBottom + 1);
 	}
 }

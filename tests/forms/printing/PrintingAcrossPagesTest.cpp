@@ -328,16 +328,21 @@ TEST_F(AcrossPagesTest, TheDetailIsCutAtItsVariableObjects)
 	EXPECT_EQ(objects[2].fObject, nullptr);
 	EXPECT_EQ(objects[2].fTop, 60);
 	// The bands about the objects (10 above, 6 between, 10 below) and the objects at their
-	// content's height: the photo without a picture takes none.
+	// content's height; empty, they keep their rows for the neighbours beside them.
 	SetNotes("");
-	EXPECT_EQ(fForm->ComputeDetailHeight(*fRun), 26);
+	EXPECT_EQ(fForm->ComputeDetailHeight(*fRun), 60);
 	SetNotes("one\rtwo\rthree");
 	double line = 0;
 	const int32_t whole = Measure(line);
-	EXPECT_EQ(fForm->ComputeDetailHeight(*fRun), 26 + whole);
+	EXPECT_EQ(fForm->ComputeDetailHeight(*fRun), 46 + whole);
 	VRefPtr<PictureSource> source(new PictureSource(100, 50), false);
 	Object("photo").SetDataSource(source.Get());
 	EXPECT_EQ(fForm->ComputeDetailHeight(*fRun), 26 + whole + 50);
+	// Without neighbours an empty object takes no room.
+	Object("side").SetHidden(true);
+	Object("fixed").SetHidden(true);
+	SetNotes("");
+	EXPECT_EQ(fForm->ComputeDetailHeight(*fRun), 26 + 50);
 }
 
 } // namespace

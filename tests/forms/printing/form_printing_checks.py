@@ -171,7 +171,7 @@ def main():
 
         # Notes longer than a page: cut at whole lines over the pages (each line printed once,
         # none cut), the header on each page, the next record after the last part.
-        body = ('Add("Ann";"Lyon";1)\n$t:=""\nFor ($i;1;120)\n\t$t:=$t+"n"+value_to_text(1000+$i)+char(13)\nEnd for\n'
+        body = ('Add("Ann";"Lyon";1)\n$t:=""\nFor ($i;1;120)\n\t$t:=$t+"n"+value_to_text(1000+$i)+text_from_character_code(13)\nEnd for\n'
                 '[People]Notes:=$t\nrecord_save([People])\nAdd("Zed";"Lyon";2)\n')
         log, pdf = run_main(work, "notes", body + SORTED.replace("List.json", "Notes.json") + "selection_print([People];*)\nevent_log_write(1;\"ok \"+value_to_text(OK))\n", {"Notes.json": NOTES})
         boxes, heights = word_boxes(pdf)
@@ -180,7 +180,9 @@ def main():
         check("ok 1" in log and count >= 3, f"notes: {count} pages, {log}")
         check(lines == ["n%d" % (1000 + n) for n in range(1, 121)], f"notes: the lines {lines}")
         check(sorted({page for page, word, _, _ in boxes if word == "Roster"}) == list(range(1, count + 1)), "notes: a header on each page")
-        check([page for page, word, _, _ in boxes if word == "Zed"] == [count], "notes: the next record after them")
+        zed = [(page, y0) for page, word, y0, _ in boxes if word == "Zed"]
+        last = max([y0 for page, word, y0, _ in boxes if word == "n1120"] or [0])
+        check([page for page, _ in zed] == [count] and zed[0][1] > last, f"notes: the next record after them {zed} {last} {count}")
         check(all(y1 <= heights[page - 1] for page, word, _, y1 in boxes if word.startswith("n1")), "notes: lines inside the page")
 
         # The header's marker moved in its event: alone it stops at the next marker; with the
