@@ -134,9 +134,10 @@ public:
 
 	// --- Objects that take the height of their content (inputs whose print frame is not
 	// fixed). The content's height: a picture's (outIsPicture; the run's line height 16), or
-	// the displayed text laid out at the object's width, whole or (inPartial) in the whole
-	// lines that end at or above inLimit, the run's line height set to the text's; 0 when
-	// empty or without a graphic context.
+	// the displayed text laid out at the object's width with its margins, whole or
+	// (inPartial) to the end of the last whole line at or above inLimit (0 for none, the
+	// whole height for all), the run's line height set to the text's; 0 when empty or
+	// without a graphic context.
 	int32_t MeasureObjectHeight(VFormObject& inObject, VPrintRunState& ioRun, bool& outIsPicture, bool inPartial, int32_t inLimit);
 	// The object printed at the run's position in page-sized parts cut at whole lines (16-unit
 	// slices for a picture), the neighbours beside each line, each part framed by the border,

@@ -9,6 +9,7 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource.h"
 #include "values/LanguageValue.h"
+#include "widgets/painters/VTextLayout.h"
 
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VPicture.h"
@@ -113,12 +114,17 @@ int32_t VPrintingFormContext::MeasureObjectHeight(VFormObject& inObject, VPrintR
 		return 0;
 	ioRun.fLineHeight = line;
 	ioRun.fLineUnit = ToWord(int32_t(std::lround(line)));
-	if (!inPartial)
-		return int32_t(std::ceil(height));
-	// The whole lines that end at or above the limit (a limit rounded to whole units keeps
-	// the line it rounded down from).
-	const double lines = line > 0 ? std::floor((std::max(inLimit, 0) + 0.5) / line) : 0;
-	return int32_t(std::ceil(std::min(height, lines * line)));
+	// The lines lie below the text's top margin, the bottom margin after the last.
+	const int32_t whole = int32_t(std::ceil(height + VTextLayout::kMarginTop + VTextLayout::kMarginBottom));
+	if (!inPartial || line <= 0)
+		return inPartial ? 0 : whole;
+	// The whole lines that end at or above the limit; all of them, the whole height.
+	const double lines = std::floor((inLimit - VTextLayout::kMarginTop) / line);
+	if (lines <= 0)
+		return 0;
+	if (lines >= std::lround(height / line))
+		return whole;
+	return int32_t(std::ceil(VTextLayout::kMarginTop + lines * line));
 }
 
 void VPrintingFormContext::PrintTextAcrossPages(VFormObject& inObject, VPrintRunState& ioRun)
@@ -148,10 +154,10 @@ void VPrintingFormContext::PrintAcrossPages(VFormObject& inObject, VPrintRunStat
 		int32_t part = total - printed;
 		const int32_t room = available - ioRun.fPosition;
 		if (part > room) {
-			// The whole lines that fit, their end snapped to a line's end of the content.
-			const double lines = ioRun.fLineHeight > 0 && room > 0 ? ioRun.fLineHeight * std::floor(room / ioRun.fLineHeight) : 0;
+			// The whole lines (16-unit slices of a picture) that end above the room's end.
+			const int32_t limit = isPicture ? printed + kPictureSlice * (std::max(room, 0) / kPictureSlice) : printed + room;
 			bool picture = false;
-			part = lines > 0 ? MeasureObjectHeight(inObject, ioRun, picture, true, int32_t(std::lround(printed + lines))) - printed : 0;
+			part = room > 0 ? MeasureObjectHeight(inObject, ioRun, picture, true, limit) - printed : 0;
 			part = std::min(part, room);
 		}
 		bool last = false;

@@ -178,6 +178,9 @@ TEST(RepeatOffset, TheMiddleSliceRepeatsOnlyWhenTheObjectHasOne)
 		EXPECT_EQ(ComputeRepeatOffset(c.fHeight, c.fLine), c.fOffset) << c.fHeight << " high, lines of " << c.fLine;
 }
 
+// The text's top margin in its frame; the bottom margin is as wide.
+constexpr double kTextMargin = 2;
+
 TEST_F(AcrossPagesTest, TextIsMeasuredInWholeLines)
 {
 	SetNotes("one\rtwo\rthree");
@@ -185,14 +188,19 @@ TEST_F(AcrossPagesTest, TextIsMeasuredInWholeLines)
 	const int32_t whole = Measure(line);
 	ASSERT_GT(line, 4);
 	EXPECT_EQ(fRun->fLineUnit, int16_t(std::lround(line)));
-	EXPECT_NEAR(whole, 3 * line, 1.0);
+	EXPECT_NEAR(whole, 3 * line + 2 * kTextMargin, 1.0);
 	bool picture = false;
 	const struct {
 		double fLimitInLines;
-		int32_t fLines;
-	} limits[] = { { 0.5, 0 }, { 0.9, 0 }, { 1, 1 }, { 1.7, 1 }, { 2.9, 2 }, { 3, 3 }, { 10, 3 } };
-	for (const auto& l : limits)
-		EXPECT_NEAR(fForm->MeasureObjectHeight(Object("notes"), *fRun, picture, true, int32_t(std::lround(l.fLimitInLines * line))), l.fLines * line, 1.0) << l.fLimitInLines << " lines of room";
+		double fHeight; // in lines past the top margin; -1 none, 9 the whole text
+	} limits[] = { { 0.5, -1 }, { 0.95, -1 }, { 1, 1 }, { 1.7, 1 }, { 2.95, 2 }, { 3, 9 }, { 10, 9 } };
+	for (const auto& l : limits) {
+		// A limit of whole units: at or past a line's end for whole lines, before it for parts.
+		const double end = kTextMargin + l.fLimitInLines * line;
+		const int32_t limit = int32_t(l.fLimitInLines == std::floor(l.fLimitInLines) ? std::ceil(end) : std::floor(end));
+		const double expected = l.fHeight < 0 ? 0 : l.fHeight > 3 ? whole : kTextMargin + l.fHeight * line;
+		EXPECT_NEAR(fForm->MeasureObjectHeight(Object("notes"), *fRun, picture, true, limit), expected, 1.0) << l.fLimitInLines << " lines of room";
+	}
 	SetNotes("");
 	EXPECT_EQ(Measure(line), 0);
 }
@@ -201,24 +209,24 @@ TEST_F(AcrossPagesTest, ThreeLinesWithRoomForOnePrintOneThenTwoOnTheNextPage)
 {
 	SetNotes("one\rtwo\rthree");
 	double line = 0;
-	(void)Measure(line);
+	const int32_t whole = Measure(line);
 	const int32_t unit = int32_t(std::lround(line));
-	const int32_t start = kPageHeight - int32_t(line * 5 / 3); // 20 units left for lines of 12
+	const int32_t start = kPageHeight - int32_t(kTextMargin + line * 5 / 3); // 20 units left for lines of 12
 	fRun->fPosition = start;
 	fForm->PrintTextAcrossPages(Object("notes"), *fRun);
 	ASSERT_EQ(fRun->fBreaks.size(), 1u);
-	EXPECT_NEAR(fRun->fBreaks[0], start + line, 1.0) << "one line on the first page";
-	EXPECT_NEAR(fRun->fPosition, 2 * line, 1.0) << "two on the next";
+	EXPECT_NEAR(fRun->fBreaks[0], start + kTextMargin + line, 1.0) << "one line on the first page";
+	EXPECT_EQ(fRun->fBreaks[0] - start + fRun->fPosition, whole) << "two on the next, nothing lost or twice";
 	EXPECT_EQ(Object("notes").GetRect(), (MacRect{ 10, 10, 24, 210 })) << "the rectangle comes back";
 	// The text's ink on each page lies in its part; the neighbour repeats beside each line.
 	EXPECT_TRUE(fRun->RowsHold(0, 10, 210, start, start + unit, nullptr));
-	EXPECT_FALSE(fRun->RowsHold(0, 0, kPageWidth, start + unit + 1, kPageHeight, nullptr)) << "nothing below the first part";
+	EXPECT_FALSE(fRun->RowsHold(0, 0, kPageWidth, start + unit + 3, kPageHeight, nullptr)) << "nothing below the first part";
 	EXPECT_TRUE(fRun->RowsHold(0, 230, 250, start, start + unit, &kRed));
 	EXPECT_TRUE(fRun->RowsHold(1, 10, 210, 0, unit, nullptr));
 	EXPECT_TRUE(fRun->RowsHold(1, 10, 210, unit, 2 * unit, nullptr));
 	EXPECT_TRUE(fRun->RowsHold(1, 230, 250, 1, unit - 1, &kRed));
 	EXPECT_TRUE(fRun->RowsHold(1, 230, 250, unit + 1, 2 * unit - 1, &kRed));
-	EXPECT_FALSE(fRun->RowsHold(1, 0, kPageWidth, 2 * unit + 1, kPageHeight, nullptr)) << "nothing below the second part";
+	EXPECT_FALSE(fRun->RowsHold(1, 0, kPageWidth, 2 * unit + 3, kPageHeight, nullptr)) << "nothing below the second part";
 }
 
 TEST_F(AcrossPagesTest, PartsFollowTheRoomLeft)
@@ -259,16 +267,21 @@ TEST_F(AcrossPagesTest, TextLongerThanAPageNeverBreaksWithoutProgress)
 	fForm->PrintTextAcrossPages(Object("notes"), *fRun);
 	EXPECT_TRUE(fRun->fBreaks.empty());
 	EXPECT_EQ(fRun->fPosition, kPageHeight);
-	// With room, it spans pages of whole lines.
+	// With room, it spans pages of whole lines, each page filled to within a line of its
+	// end, nothing lost or printed twice.
 	Load("none");
 	SetNotes(text.c_str());
 	double line = 0;
 	const int32_t whole = Measure(line);
 	fForm->PrintTextAcrossPages(Object("notes"), *fRun);
-	const size_t perPage = size_t(std::floor(kPageHeight / line));
-	EXPECT_EQ(fRun->fBreaks.size(), (40 + perPage - 1) / perPage - 1);
-	for (int32_t at : fRun->fBreaks)
-		EXPECT_NEAR(at, double(perPage) * line, 1.0);
+	EXPECT_GE(fRun->fBreaks.size(), 2u);
+	int32_t printed = fRun->fPosition;
+	for (int32_t at : fRun->fBreaks) {
+		EXPECT_GT(at, kPageHeight - line);
+		EXPECT_LE(at, kPageHeight);
+		printed += at;
+	}
+	EXPECT_EQ(printed, whole);
 	EXPECT_GT(whole, kPageHeight);
 }
 
@@ -280,7 +293,7 @@ TEST_F(AcrossPagesTest, EachPartOfAFramedTextHasAWholeBorder)
 		double line = 0;
 		(void)Measure(line);
 		const int32_t unit = int32_t(std::lround(line));
-		const int32_t start = kPageHeight - int32_t(line * 5 / 3);
+		const int32_t start = kPageHeight - int32_t(kTextMargin + line * 5 / 3);
 		fRun->fPosition = start;
 		const sLONG style = Object("notes").GetBorderStyle();
 		fForm->PrintTextAcrossPages(Object("notes"), *fRun);
@@ -290,9 +303,9 @@ TEST_F(AcrossPagesTest, EachPartOfAFramedTextHasAWholeBorder)
 		// part, on both pages.
 		const bool framed = std::string(border) == "solid";
 		EXPECT_EQ(fRun->RowsHold(0, 150, 170, start - 1, start + 2, nullptr), framed) << border << ": top of the first part";
-		EXPECT_EQ(fRun->RowsHold(0, 150, 170, start + unit - 3, start + unit + 1, nullptr), framed) << border << ": bottom of the first part";
+		EXPECT_EQ(fRun->RowsHold(0, 150, 170, start + unit - 1, start + unit + 3, nullptr), framed) << border << ": bottom of the first part";
 		EXPECT_EQ(fRun->RowsHold(1, 150, 170, -2, 2, nullptr), framed) << border << ": top of the second part";
-		EXPECT_EQ(fRun->RowsHold(1, 150, 170, 2 * unit - 3, 2 * unit + 1, nullptr), framed) << border << ": bottom of the second part";
+		EXPECT_EQ(fRun->RowsHold(1, 150, 170, 2 * unit - 1, 2 * unit + 3, nullptr), framed) << border << ": bottom of the second part";
 		EXPECT_FALSE(fRun->RowsHold(1, 150, 170, 4, 2 * unit - 4, nullptr)) << border << ": nothing inside";
 	}
 }
