@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class VFormObject;
 class VFormObjectRef;
 
 // Slots of the marker table (form coordinates): 0 the footer, 1 the header, 2 the detail,
@@ -50,6 +51,43 @@ bool ComputePrintableRect(MemHandle inPrintRecord, const VQzPrintManager_Legacy:
 // A rectangle of the printable area's own coordinates moved onto the page and cut at the
 // printable area's right and bottom.
 MacRect SetPrintAreaRect(const MacRect& inPrintable, int32_t inLeft, int32_t inTop, int32_t inRight, int32_t inBottom);
+
+// A print run as the printing of an object across pages sees it: the printable area, the page
+// height and what stays reserved at its bottom, the position on the page, the line height of
+// the object being printed (as measured and as the whole units its lines are cut in), and
+// the page break between its parts.
+class VPrintRunState {
+public:
+	virtual ~VPrintRunState() = default;
+	// The page ends with its closing areas and footer; the next begins with its header.
+	virtual void PrintPageBreak() = 0;
+	virtual bool IsCancelled() const = 0;
+	// The page holds more than its header: a new page would give more room.
+	virtual bool HasRoomToGain() const = 0;
+	// The position reached is the page's used height; the progress moves on.
+	virtual void UpdateProgress() = 0;
+
+	MacRect fPrintable{};
+	int32_t fPageHeight = 0;
+	int32_t fPosition = 0;
+	int32_t fReservedBottom = 0;
+	double fLineHeight = 0;
+	int16_t fLineUnit = 0;
+};
+
+// An object of the detail that takes the height its content needs, with its top and
+// bottom - 1 from the detail's top; the list ends with an entry of no object.
+struct VVariableObject {
+	VFormObject* fObject;
+	int32_t fTop, fBottom;
+};
+
+// An input whose print frame is not fixed: it takes the height its content needs.
+bool IsVariableHeightObject(const VFormObject& inObject);
+
+// The rows beside the line k of a part: from the second line on the neighbours come from the
+// object's top plus this offset, so that a row's middle slice repeats rather than its first.
+int32_t ComputeRepeatOffset(int32_t inObjectHeight, int32_t inLineHeight);
 
 class VPrintingFormContext : public VFormContext {
 public:
@@ -94,6 +132,29 @@ public:
 	// coordinates given (form coordinates); false when none printed.
 	bool PrintObject(const VFormObjectRef& inReference, const MacRect& inRect, bool inHasX, bool inHasY, bool inHasWidth, bool inHasHeight);
 
+	// --- Objects that take the height of their content (inputs whose print frame is not
+	// fixed). The content's height: a picture's (outIsPicture; the run's line height 16), or
+	// the displayed text laid out at the object's width with its margins, whole or
+	// (inPartial) to the end of the last whole line at or above inLimit (0 for none, the
+	// whole height for all), the run's line height set to the text's; 0 when empty or
+	// without a graphic context.
+	int32_t MeasureObjectHeight(VFormObject& inObject, VPrintRunState& ioRun, bool& outIsPicture, bool inPartial, int32_t inLimit);
+	// The object printed at the run's position in page-sized parts cut at whole lines (16-unit
+	// slices for a picture), the neighbours beside each line, each part framed by the border,
+	// a page break between parts. Styled text goes to PrintStyledTextAcrossPages.
+	void PrintTextAcrossPages(VFormObject& inObject, VPrintRunState& ioRun);
+	// The same without the neighbours beside each line.
+	void PrintStyledTextAcrossPages(VFormObject& inObject, VPrintRunState& ioRun);
+	// The variable-height objects of the detail area (from inDetailTop) in list order.
+	std::vector<VVariableObject> CollectVariableObjects(int32_t inDetailTop);
+	// Whether shown objects of fixed height share the object's rows. An empty variable-height
+	// object takes no room unless it has such neighbours: its rows then print as the form
+	// has them, so that the neighbours are not lost.
+	bool HasNeighboursBeside(const VFormObject& inObject) const;
+	// The detail's height with its variable-height objects at their measured height, after
+	// the detail's objects and the form method ran "onLoad".
+	int32_t ComputeDetailHeight(VPrintRunState& ioRun);
+
 	// --- Printing events. The objects meeting the band, then the form method, run the event
 	// with this context as the one the marker commands act on.
 	int32_t RunPrintingEvent(int32_t inEvent, int32_t inTop, int32_t inBottom);
@@ -104,6 +165,13 @@ public:
 private:
 	// Every object of the current list reads its source's value (the record printed now).
 	void ReadObjectValues();
+	// The part of the object from inPrinted down by inPart at the run's position: the
+	// neighbours beside each line (unless inStyled), then the object drawn inDrawnHeight high
+	// and clipped to the part, a text's border around the part.
+	void PrintObjectPart(VFormObject& inObject, VPrintRunState& ioRun, int32_t inPrinted, int32_t inPart, int32_t inDrawnHeight, bool inStyled);
+	void PrintAcrossPages(VFormObject& inObject, VPrintRunState& ioRun, bool inStyled);
+	// The page clip as it was before the parts, the run's page break, the new page's context.
+	void BreakPageBetweenParts(VPrintRunState& ioRun, const ulmo::VRegion& inPageClip);
 
 	std::vector<std::pair<int16_t, int16_t>> fMarkerShifts;
 	ulmo::VGraphicContext* fPrintContext = nullptr;

@@ -43,7 +43,7 @@ bool ReadBreakValue(VDBLanguageContext* inContext, const VSortLines& inLines, sL
 	return access && access->GetFieldValue(field, outValue) == 0;
 }
 
-class VSelectionPrintRun {
+class VSelectionPrintRun : public VPrintRunState {
 public:
 	VSelectionPrintRun(VDBLanguageContext* inContext, VDBTableContext& ioTable, VPrintingFormContext& ioForm, VPrintingAccumulateContext& ioTotals)
 		: fContext(inContext)
@@ -63,8 +63,9 @@ private:
 	int32_t FirstBreakHeight() const { return FormBreaks() > 0 ? std::max(Marker(kFirstBreakMarker) - Marker(kDetailMarker), 0) : 0; }
 	bool HasSubtotals() const { return fTotals.CountSubtotals() > 0; }
 	// Whether the page holds more than its header: only then does a new page make room.
-	bool HasRoomToGain() const { return fPosition > Marker(kHeaderMarker); }
-	bool IsCancelled() const { return fCancelled || fManager.IsPrintCancelled(); }
+	bool HasRoomToGain() const override { return fPosition > Marker(kHeaderMarker); }
+	bool IsCancelled() const override { return fCancelled || fManager.IsPrintCancelled(); }
+	void UpdateProgress() override;
 
 	// A printing error ends the run; a cancel ends it silently.
 	bool CheckPrintError();
@@ -76,13 +77,17 @@ private:
 	void PrintBand(int32_t inEvent, int32_t inSlot, int32_t inLimit);
 	void PrintFooter();
 	// The page ends with its closing areas and footer; the next begins with the header.
-	void PrintPageBreak();
+	void PrintPageBreak() override;
 	void PrintHeader() { PrintBand(kEventOnHeader, kHeaderMarker, fPageHeight); }
 	// The header levels from inLevel down to the run's deepest.
 	void PrintBreakHeaders(int32_t inLevel);
 	// The break areas from the run's deepest level up to inLevel.
 	void PrintBreakAreas(int32_t inLevel);
 	void PrintDetail();
+	// The form's rows from inTop to inBottom (form coordinates) at the page position, in
+	// pieces cut at the page's reserved bottom with page breaks between, the variable-height
+	// objects left out.
+	void PrintDetailBand(int32_t inTop, int32_t inBottom);
 	// The first break level whose sorted value differs from the kept one; fLevels + 1 for none.
 	int32_t FindBreakLevel();
 	void KeepBreakValues();
@@ -92,10 +97,6 @@ private:
 	VPrintingFormContext& fForm;
 	VPrintingAccumulateContext& fTotals;
 	VQzPrintManager_Legacy& fManager;
-	MacRect fPrintable;
-	int32_t fPageHeight = 0;
-	int32_t fPosition = 0;
-	int32_t fReservedBottom = 0;
 	int32_t fLevels = 0;
 	int32_t fLastPage = kPrintRecordNoLastPage;
 	bool fCancelled = false;
@@ -144,6 +145,11 @@ void VSelectionPrintRun::PrintBand(int32_t inEvent, int32_t inSlot, int32_t inLi
 	fForm.PrintRect(SetPrintAreaRect(fPrintable, 0, fPosition, 30000, fPosition + height), nullptr);
 	fForm.EndPrintDrawing();
 	fPosition += height;
+	UpdateProgress();
+}
+
+void VSelectionPrintRun::UpdateProgress()
+{
 	fManager.SetUsedHeight(fPosition);
 	fManager.UpdatePrintProgress();
 	(void)CheckPrintError();
@@ -203,12 +209,62 @@ void VSelectionPrintRun::PrintBreakAreas(int32_t inLevel)
 
 void VSelectionPrintRun::PrintDetail()
 {
-	const int32_t height = Marker(kDetailMarker) - fForm.GetAreaTop(kDetailMarker);
-	// A detail that does not fit above the reserved bottom goes to the next page; one taller
-	// than a page prints cut at the page bottom after the header, and the run goes on.
+	const int32_t top = fForm.GetAreaTop(kDetailMarker);
+	if (fForm.CollectVariableObjects(top).size() <= 1) {
+		const int32_t height = Marker(kDetailMarker) - top;
+		// A detail that does not fit above the reserved bottom goes to the next page; one taller
+		// than a page prints cut at the page bottom after the header, and the run goes on.
+		if (HasRoomToGain() && fPosition + height > fPageHeight - fReservedBottom)
+			PrintPageBreak();
+		PrintBand(kEventOnPrintingDetail, kDetailMarker, 32767);
+		return;
+	}
+	// Objects that take their content's height: the detail is cut at each, the rows between
+	// printed as bands, each object across pages at whole lines.
+	const int32_t height = fForm.ComputeDetailHeight(*this);
 	if (HasRoomToGain() && fPosition + height > fPageHeight - fReservedBottom)
 		PrintPageBreak();
-	PrintBand(kEventOnPrintingDetail, kDetailMarker, 32767);
+	if (IsCancelled())
+		return;
+	(void)fForm.RunPrintingEvent(kEventOnPrintingDetail, fForm.GetAreaTop(kDetailMarker), Marker(kDetailMarker));
+	const int32_t detailTop = fForm.GetAreaTop(kDetailMarker);
+	int32_t from = detailTop;
+	for (const VVariableObject& entry : fForm.CollectVariableObjects(detailTop)) {
+		if (IsCancelled())
+			break;
+		PrintDetailBand(from, detailTop + entry.fTop);
+		if (!entry.fObject)
+			break;
+		bool picture = false;
+		if (fForm.MeasureObjectHeight(*entry.fObject, *this, picture, false, 0) == 0 && fForm.HasNeighboursBeside(*entry.fObject))
+			PrintDetailBand(detailTop + entry.fTop, detailTop + entry.fBottom + 1);
+		else
+			fForm.PrintTextAcrossPages(*entry.fObject, *this);
+		from = std::max(from, detailTop + entry.fBottom + 1);
+	}
+}
+
+void VSelectionPrintRun::PrintDetailBand(int32_t inTop, int32_t inBottom)
+{
+	const VFormObjectFilter fixed = [](const VFormObject& inObject) { return !IsVariableHeightObject(inObject); };
+	int32_t top = inTop;
+	while (top < inBottom && !IsCancelled()) {
+		int32_t piece = std::min(inBottom - top, fPageHeight - fReservedBottom - fPosition);
+		if (piece <= 0) {
+			if (HasRoomToGain()) {
+				PrintPageBreak();
+				continue;
+			}
+			piece = inBottom - top; // taller than an empty page: cut at its bottom
+		}
+		fForm.BeginPrintDrawing(false);
+		fForm.SetPrintOrigin(fPrintable.fLeft, int16_t(fPrintable.fTop + fPosition - top));
+		fForm.PrintRect(SetPrintAreaRect(fPrintable, 0, fPosition, 30000, std::min(fPosition + piece, fPageHeight)), &fixed);
+		fForm.EndPrintDrawing();
+		fPosition += piece;
+		top += piece;
+		UpdateProgress();
+	}
 }
 
 int32_t VSelectionPrintRun::FindBreakLevel()

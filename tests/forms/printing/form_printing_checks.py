@@ -29,6 +29,13 @@ TALL = ('{"markerHeader": 30, "markerBody": 1000, "markerBreak": 1020, "markerFo
         '"Name": {"type": "input", "dataSource": "[People]Name", "left": 10, "top": 30, "width": 150, "height": 20, "enterable": false}}}]}')
 
 
+NOTES = ('{"markerHeader": 30, "markerBody": 60, "markerBreak": 60, "markerFooter": 60, "pages": [{"objects": {}}, {"objects": {'
+         '"hTitle": {"type": "text", "text": "Roster", "left": 10, "top": 5, "width": 200, "height": 20},'
+         '"Name": {"type": "input", "dataSource": "[People]Name", "left": 10, "top": 30, "width": 100, "height": 20, "enterable": false},'
+         '"Notes": {"type": "input", "dataSource": "[People]Notes", "left": 120, "top": 32, "width": 300, "height": 16, "enterable": false,'
+         ' "printFrame": "variable", "borderStyle": "solid"}}}]}')
+
+
 def run_main(work, name, body, forms=None):
     """Builds the fixture with Main as body (PDF: the document's path) and the forms given
     (file name -> text), and runs it in qz: the event log's lines and the PDF's path."""
@@ -161,6 +168,22 @@ def main():
         boxes, _ = word_boxes(pdf)
         check("ok 1" in log and 5 <= pages(pdf) <= 7, f"tall: {pages(pdf)} pages, {log}")
         check([page for page, word, _, _ in boxes if word in ("Ann", "Bob", "Cy", "Di", "Ed")] == [1, 2, 3, 4, 5], f"tall: {boxes}")
+
+        # Notes longer than a page: cut at whole lines over the pages (each line printed once,
+        # none cut), the header on each page, the next record after the last part.
+        body = ('Add("Ann";"Lyon";1)\n$t:=""\nFor ($i;1;120)\n\t$t:=$t+"n"+value_to_text(1000+$i)+text_from_character_code(13)\nEnd for\n'
+                '[People]Notes:=$t\nrecord_save([People])\nAdd("Zed";"Lyon";2)\n')
+        log, pdf = run_main(work, "notes", body + SORTED.replace("List.json", "Notes.json") + "selection_print([People];*)\nevent_log_write(1;\"ok \"+value_to_text(OK))\n", {"Notes.json": NOTES})
+        boxes, heights = word_boxes(pdf)
+        lines = [word for _, word, _, _ in boxes if word.startswith("n1")]
+        count = pages(pdf)
+        check("ok 1" in log and count >= 3, f"notes: {count} pages, {log}")
+        check(lines == ["n%d" % (1000 + n) for n in range(1, 121)], f"notes: the lines {lines}")
+        check(sorted({page for page, word, _, _ in boxes if word == "Roster"}) == list(range(1, count + 1)), "notes: a header on each page")
+        zed = [(page, y0) for page, word, y0, _ in boxes if word == "Zed"]
+        last = max([y0 for page, word, y0, _ in boxes if word == "n1120"] or [0])
+        check([page for page, _ in zed] == [count] and zed[0][1] > last, f"notes: the next record after them {zed} {last} {count}")
+        check(all(y1 <= heights[page - 1] for page, word, _, y1 in boxes if word.startswith("n1")), "notes: lines inside the page")
 
         # The header's marker moved in its event: alone it stops at the next marker; with the
         # following ones they all move by as much, and the objects below with them (the
