@@ -128,6 +128,139 @@ static int32_t Long1Of(int32_t inSelector, int16_t inTable, const QzInlineString
 	return block.classic.long1;
 }
 
+
+/* --- The area "%Sample_Area": a red picture over its rectangle, a blue mark where it was last
+ * clicked; it watches the variable vCount and a field (QZ_SAMPLE_FIELD "table,field", else 1,1)
+ * and counts the notifications it gets (Sample_Notes). */
+
+/* A 16 by 16 red PNG and a 4 by 4 blue one. */
+static const unsigned char kRedPNG[79] = {
+	0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+	0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x91, 0x68,
+	0x36, 0x00, 0x00, 0x00, 0x16, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0xF8, 0xCF, 0xC0, 0x40,
+	0x12, 0x62, 0x18, 0xD5, 0x30, 0xAA, 0x61, 0xF8, 0x6A, 0x00, 0x00, 0x90, 0xF9, 0xFF, 0x01, 0xF2,
+	0xEE, 0xE8, 0x57, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
+};
+
+static const unsigned char kMarkPNG[73] = {
+	0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+	0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x08, 0x02, 0x00, 0x00, 0x00, 0x26, 0x93, 0x09,
+	0x29, 0x00, 0x00, 0x00, 0x10, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0x60, 0x60, 0xF8, 0x8F,
+	0x84, 0x88, 0xE2, 0x00, 0x00, 0x8E, 0xB3, 0x0F, 0xF1, 0x5B, 0xA2, 0x80, 0xBC, 0x00, 0x00, 0x00,
+	0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
+};
+
+
+static int32_t sNotes;
+static void* sRed;
+static void* sMark;
+static int sClicked;
+static int16_t sClickH, sClickV;
+
+static void Notified(int32_t inArea, const int32_t* inCodes, int32_t inCount)
+{
+	(void)inCodes;
+	Log("notified area", inArea);
+	sNotes += inCount;
+}
+
+static void* NewPicture(const unsigned char* inBytes, int32_t inCount)
+{
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	block.pointer1 = (void*)inBytes;
+	block.classic.long1 = inCount;
+	Call(617, &block);
+	return block.picture;
+}
+
+static void DrawPicture(void* inPicture, void* inDrawing, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight)
+{
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	block.picture = inPicture;
+	block.pointer1 = inDrawing;
+	block.classic.long1 = inX;
+	block.classic.long2 = inY;
+	block.classic.long3 = inWidth;
+	block.classic.long4 = inHeight;
+	Call(642, &block);
+}
+
+/* A watch of the area (500 or 501) with the code. */
+static void Watch(int32_t inSelector, int32_t inArea, int32_t inCode)
+{
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	block.classic.handle = (void*)(intptr_t)inArea;
+	block.classic.textHandle = (void*)&Notified;
+	block.classic.long2 = inCode;
+	QzUnicodeBlock process;
+	memset(&process, 0, sizeof process);
+	block.classic.long3 = Call(91, &process);
+	if (inSelector == 500) {
+		static const char kName[] = "vCount";
+		block.classic.text[0] = (uint8_t)(sizeof kName - 1);
+		memcpy(block.classic.text + 1, kName, sizeof kName - 1);
+	} else {
+		const char* field = getenv("QZ_SAMPLE_FIELD");
+		int table = 1, number = 1;
+		if (field)
+			(void)sscanf(field, "%d,%d", &table, &number);
+		block.classic.tableNumber = (int16_t)table;
+		block.classic.fieldNumber = (int16_t)number;
+	}
+	Call(inSelector, &block);
+	Log(inSelector == 500 ? "watch variable" : "watch field", block.classic.error);
+}
+
+static void Area(const QzAreaEvent* inEvent, const QzAreaRect* inRect, int32_t inArea)
+{
+	switch (inEvent->what) {
+		case kQzAreaInit:
+			Watch(500, inArea, 1);
+			Watch(501, inArea, 2);
+			break;
+		case kQzAreaUpdate: {
+			if (!sRed)
+				sRed = NewPicture(kRedPNG, (int32_t)sizeof kRedPNG);
+			void* drawing = (void*)inEvent->message;
+			DrawPicture(sRed, drawing, inRect->left, inRect->top, inRect->right - inRect->left, inRect->bottom - inRect->top);
+			if (sClicked) {
+				if (!sMark)
+					sMark = NewPicture(kMarkPNG, (int32_t)sizeof kMarkPNG);
+				DrawPicture(sMark, drawing, sClickH - 2, sClickV - 2, 4, 4);
+			}
+			break;
+		}
+		case kQzAreaMouseDown: {
+			sClicked = 1;
+			sClickH = inEvent->h;
+			sClickV = inEvent->v;
+			Log("area click h", sClickH);
+			Log("area click v", sClickV);
+			QzUnicodeBlock block;
+			memset(&block, 0, sizeof block);
+			block.classic.handle = (void*)(intptr_t)inArea;
+			Call(714, &block);
+			break;
+		}
+		case kQzAreaClose: Log("area close cancel", (int32_t)inEvent->message); break;
+		case kQzAreaDeinit: {
+			QzUnicodeBlock block;
+			memset(&block, 0, sizeof block);
+			block.picture = sRed;
+			Call(620, &block);
+			block.picture = sMark;
+			Call(620, &block);
+			sRed = sMark = NULL;
+			Log("area end", inArea);
+			break;
+		}
+		default: break;
+	}
+}
+
 static void HostSelector(int32_t inSelector, void* ioParameters, int32_t* ioResult)
 {
 	if (inSelector == QZ_HOST_INIT) {
@@ -179,6 +312,8 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 			break;
 		}
 		case 10: Log("menu", 10); break;
+		case 11: Area((const QzAreaEvent*)parameters[0], (const QzAreaRect*)parameters[1], *(int32_t*)parameters[3]); break;
+		case 12: *(int32_t*)parameters[0] = sNotes; break;
 		default: break;
 	}
 }

@@ -268,6 +268,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 500, kClassic, 0x0, 0x0, false, {} },
 	{ 501, kClassic, 0x0, 0x0, false, {} },
 	{ 502, kClassic, 0x0, 0x0, false, {} },
+	{ 503, kClassic, 0x0, 0x0, false, {} },
 	{ 504, kUnicode, 0x0, 0x0, false, {} },
 	{ 508, kUnicode, 0x1, 0x0, false, {} },
 	{ 509, kUnicode, 0x0, 0x1, false, {} },
@@ -277,6 +278,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 531, kClassic, 0x0, 0x0, false, {} },
 	{ 533, kClassic, 0x0, 0x0, false, {} },
 	{ 537, kClassic, 0x0, 0x0, false, {} },
+	{ 539, kClassic, 0x0, 0x0, false, {} },
 	{ 550, kClassic, 0x0, 0x0, false, {} },
 	{ 559, kUnicode, 0x0, 0x0, true, {} },
 	{ 561, kFixed, 0, 0, false, { -1, true, kKeep, kKeep, kKeep } },
@@ -296,6 +298,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 594, kClassic, 0x0, 0x0, false, {} },
 	{ 595, kClassic, 0x0, 0x0, false, {} },
 	{ 596, kIgnored, 0x0, 0x0, false, {} },
+	{ 597, kClassic, 0x0, 0x0, false, {} },
 	{ 598, kClassic, 0x0, 0x0, false, {} },
 	{ 599, kClassic, 0x0, 0x0, false, {} },
 	{ 600, kClassic, 0x0, 0x0, false, {} },
@@ -330,6 +333,8 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 698, kUnicode, 0x0, 0x0, false, {} },
 	{ 711, kClassic, 0x0, 0x0, false, {} },
 	{ 712, kClassic, 0x0, 0x0, false, {} },
+	{ 714, kClassic, 0x0, 0x0, false, {} },
+	{ 716, kClassic, 0x0, 0x0, false, {} },
 	{ 717, kClassic, 0x0, 0x0, false, {} },
 };
 

@@ -1,0 +1,164 @@
+// A plug-in's side of its form areas: change watches (500 to 503, 539), redraws (714, 716)
+// and the area's two flags (597, 718). In the 64-bit blocks the area reference is the
+// integer in `handle` (classic) or `pointer1` (718); an address the 32-bit blocks passed in a
+// long travels in `textHandle`.
+
+#include "plugins/host/VPlugInNotifierList.h"
+#include "plugins/host/VPluginAreas.h"
+#include "plugins/selectors/SelectorSupport.h"
+
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBQzTableProxy.h"
+#include "database/application/VQzDatabase.h"
+#include "runtime/text/MacText.h"
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int16_t kBadTable = 4001;
+constexpr int16_t kBadField = 4003;
+
+int32_t BlockAreaReference(const QzClassicBlock& inBlock) { return int32_t(reinterpret_cast<intptr_t>(inBlock.handle)); }
+
+VFormObject_Plugin* FindBlockArea(const PluginCall& inCall) { return FindCallPluginArea(inCall, BlockAreaReference(inCall.Classic())); }
+
+VPlugInNotifierList* GetAreaNotifiers(VFormObject_Plugin* inArea)
+{
+	return inArea ? dynamic_cast<VPlugInNotifierList*>(inArea->GetAttachment()) : nullptr;
+}
+
+// Adds the notifier to the list of the area the block names (made with the routine, or its
+// routine replaced); false, the notifier deleted, when no area has the reference.
+bool AttachNotifierToArea(std::unique_ptr<PlugInNotifier> inNotifier, const PluginCall& inCall)
+{
+	VFormObject_Plugin* area = FindBlockArea(inCall);
+	if (!area)
+		return false;
+	const auto routine = reinterpret_cast<QzAreaNotifyProc>(inCall.Classic().textHandle);
+	VPlugInNotifierList* list = GetAreaNotifiers(area);
+	if (list) {
+		list->SetRoutine(routine);
+	} else {
+		auto made = std::make_unique<VPlugInNotifierList>(routine, inCall.fPluginNumber);
+		list = made.get();
+		area->SetAttachment(std::move(made));
+	}
+	list->AddNotifier(std::move(inNotifier));
+	return true;
+}
+
+void WatchVariable(PluginCall& ioCall)
+{
+	const QzClassicBlock& block = ioCall.Classic();
+	VString name;
+	(void)CopyMacTextToString(block.text + 1, block.text[0], name);
+	(void)AttachNotifierToArea(std::make_unique<PlugInVarChangeNotifier>(block.long2, block.long3, GetCallLanguageContext(ioCall), name, block.byte1 != 0), ioCall);
+}
+
+// The table of C+0, or null with 4001 in the error slot.
+VDBTableContext* WatchedTable(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	VDBTableContext* table = GetCallTableContext(ioCall, block.tableNumber);
+	if (!table)
+		block.error = kBadTable;
+	return table;
+}
+
+void WatchField(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	VDBTableContext* table = WatchedTable(ioCall);
+	if (!table)
+		return;
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	const VDBQzTableProxy* proxy = database ? database->GetTableProxy(block.tableNumber) : nullptr;
+	const sWORD field = block.fieldNumber;
+	if (!proxy || field < 1 || field > CountFields(proxy) || !FieldExists(proxy, field) || IsFieldMissing(proxy, field)) {
+		block.error = kBadField;
+		return;
+	}
+	(void)AttachNotifierToArea(std::make_unique<PlugInFieldChangeNotifier>(block.long2, block.long3, table, field), ioCall);
+}
+
+void WatchSelection(PluginCall& ioCall)
+{
+	const QzClassicBlock& block = ioCall.Classic();
+	if (VDBTableContext* table = WatchedTable(ioCall))
+		(void)AttachNotifierToArea(std::make_unique<PlugInSelChangeNotifier>(block.long2, block.long3, table), ioCall);
+}
+
+void RemoveAreaNotifier(PluginCall& ioCall)
+{
+	VFormObject_Plugin* area = FindBlockArea(ioCall);
+	VPlugInNotifierList* list = GetAreaNotifiers(area);
+	if (!list)
+		return;
+	list->RemoveNotifiers(ioCall.Classic().long1);
+	if (list->CountNotifiers() == 0)
+		area->SetAttachment(nullptr);
+}
+
+void RefreshAreaNotifiers(PluginCall& ioCall)
+{
+	if (VPlugInNotifierList* list = GetAreaNotifiers(FindBlockArea(ioCall)))
+		(void)list->RefreshNotifiers(ioCall.Classic().long1);
+}
+
+void InvalidatePluginArea(PluginCall& ioCall)
+{
+	const QzClassicBlock& block = ioCall.Classic();
+	VFormObject_Plugin* area = FindBlockArea(ioCall);
+	if (!area)
+		return;
+	MacRect part;
+	const auto* rect = static_cast<const QzAreaRect*>(block.textHandle);
+	if (rect) {
+		const MacRect bounds = area->GetRect();
+		part = { int16_t(bounds.fTop + rect->top), int16_t(bounds.fLeft + rect->left), int16_t(bounds.fTop + rect->bottom), int16_t(bounds.fLeft + rect->right) };
+	}
+	area->InvalidateArea(rect ? &part : nullptr, block.long1 == 1);
+}
+
+void DrawPluginAreaNow(PluginCall& ioCall)
+{
+	if (VFormObject_Plugin* area = FindBlockArea(ioCall))
+		area->InvalidateArea(nullptr, true);
+}
+
+void SetPluginAreaFlag(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	VFormObject_Plugin* area = FindBlockArea(ioCall);
+	if (!area) {
+		block.error = -1;
+		return;
+	}
+	area->SetPluginFlag(block.byte1 != 0);
+}
+
+void SetAreaFlagB(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	VFormObject_Plugin* area = FindCallPluginArea(ioCall, int32_t(reinterpret_cast<intptr_t>(block.pointer1)));
+	block.classic.error = area ? 0 : -1;
+	if (area)
+		area->SetFlagB(block.classic.long1 != 0);
+}
+
+constexpr SelectorHandlerRow kAreaSelectors[] = {
+	{ 500, &WatchVariable },
+	{ 501, &WatchField },
+	{ 502, &WatchSelection },
+	{ 503, &RemoveAreaNotifier },
+	{ 539, &RefreshAreaNotifiers },
+	{ 597, &SetPluginAreaFlag },
+	{ 714, &InvalidatePluginArea },
+	{ 716, &DrawPluginAreaNow },
+	{ 718, &SetAreaFlagB },
+};
+
+const StSelectorFamily sAreaFamily(kAreaSelectors);
+
+} // namespace
