@@ -496,6 +496,8 @@ void saisierec::Unload()
 {
 	++fActionDepth;
 	++fEventDepth;
+	// Every run ends here, modal or not: the plug-in areas learn how.
+	TellPluginsOfClose();
 	CloseForm();
 	--fEventDepth;
 	if (--fActionDepth == 0)
