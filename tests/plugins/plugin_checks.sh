@@ -64,6 +64,10 @@ event_log_write(1;"var "+Sample_Var("vName"))
 Two_customers
 event_log_write(1;"count "+value_to_text(Sample_Count(1))+" "+value_to_text(selection_count([Customers])))
 event_log_write(1;"lock "+value_to_text(Sample_Lock("s"))+" "+value_to_text(Sample_Lock("s")))
+Sample_Clip("héllo")
+event_log_write(1;"clip "+clipboard_text_get)
+Sample_Clip("")
+event_log_write(1;"cleared ["+clipboard_text_get+"]")
 $p:=process_start("Second_lock";0;"second")
 process_delay(process_current;30)
 QZM
@@ -77,6 +81,8 @@ process same
 var from the variable
 count 2 2
 lock 0 0
+clip héllo
+cleared []
 second lock 1'
 [ "$status" = 0 ] || fail "the run ended with $status: $(cat run.err)"
 [ "$(cat run.out)" = "$expected" ] || fail "the commands printed: $(cat run.out) $(cat run.err)"
@@ -145,7 +151,7 @@ classic counted -4001'
 [ "$(jq -c '.[1] | [.id, .enabled]' list.json)" = '[14900,true]' ] || fail "plug-in 2: $(jq -c '.[1]' list.json)"
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, (.commands[0] | .name, .parameters, .result, .threadSafe)]' list.json)" = '[true,"Sample_Add",[2,2],2,true]' ] ||
 	fail "the sample: $(jq -c '.' list.json)"
-[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 12 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
+[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 13 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
 chmod o+w out/Entries.qzbase/LinQzX/Sample/Contents/Linux64/Sample.so
 "$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >unsafe.json 2>unsafe.err
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, .failure]' unsafe.json)" = '[false,8]' ] || fail "a library others may write: $(jq -c '.' unsafe.json)"

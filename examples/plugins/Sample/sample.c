@@ -261,6 +261,27 @@ static void Area(const QzAreaEvent* inEvent, const QzAreaRect* inRect, int32_t i
 	}
 }
 
+/* The text to the clipboard (664, then 624 under "TEXT"); an empty text empties it (665). */
+static void Clip(const QzInlineString* inText)
+{
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	Call(664, &block);
+	const int32_t length = inText->characters ? inText->length : 0;
+	if (length == 0) {
+		Call(665, &block);
+		return;
+	}
+	block.uniText1[0] = 'T';
+	block.uniText1[1] = 'E';
+	block.uniText1[2] = 'X';
+	block.uniText1[3] = 'T';
+	block.classic.handle = inText->characters;
+	block.classic.long2 = length * (int32_t)sizeof(uint16_t);
+	Call(624, &block);
+	Log("clip", block.classic.error);
+}
+
 static void HostSelector(int32_t inSelector, void* ioParameters, int32_t* ioResult)
 {
 	if (inSelector == QZ_HOST_INIT) {
@@ -314,6 +335,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 10: Log("menu", 10); break;
 		case 11: Area((const QzAreaEvent*)parameters[0], (const QzAreaRect*)parameters[1], *(int32_t*)parameters[3]); break;
 		case 12: *(int32_t*)parameters[0] = sNotes; break;
+		case 13: Clip((const QzInlineString*)parameters[0]); break;
 		default: break;
 	}
 }

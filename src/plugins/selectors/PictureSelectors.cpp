@@ -5,6 +5,7 @@
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/host/VPluginAreas.h"
+#include "plugins/selectors/PluginPictures.h"
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "runtime/memory/MemHandles.h"
@@ -22,57 +23,62 @@ using namespace ulmo;
 
 namespace {
 
-constexpr int32_t kNoPicture = -50;
-
-struct PluginPictures {
+struct LivePictures {
 	std::mutex fMutex;
 	std::unordered_set<const VPicture*> fLive;
 };
 
-PluginPictures& Pictures()
+LivePictures& Pictures()
 {
-	static PluginPictures sPictures;
+	static LivePictures sPictures;
 	return sPictures;
 }
 
-VPicture* AdoptPicture(std::unique_ptr<VPicture> inPicture)
+} // namespace
+
+VPicture* AdoptPluginPicture(std::unique_ptr<VPicture> inPicture)
 {
 	std::lock_guard lock(Pictures().fMutex);
 	Pictures().fLive.insert(inPicture.get());
 	return inPicture.release();
 }
 
-// The block's picture when these selectors made it; null otherwise.
-VPicture* BlockPicture(const QzUnicodeBlock& inBlock)
+VPicture* FindPluginPicture(const void* inAddress)
 {
-	auto* picture = static_cast<VPicture*>(inBlock.picture);
+	auto* picture = static_cast<VPicture*>(const_cast<void*>(inAddress));
 	std::lock_guard lock(Pictures().fMutex);
 	return picture && Pictures().fLive.contains(picture) ? picture : nullptr;
 }
 
-VPicture* NewPictureFromBytes(const void* inBytes, int32_t inCount)
+void DeletePluginPicture(const void* inAddress)
 {
-	auto picture = std::make_unique<VPicture>();
-	if (inBytes && inCount > 0)
-		picture->EncapsulateBlob(inBytes, VSize(inCount));
-	return AdoptPicture(std::move(picture));
-}
-
-void NewPictureFromData(PluginCall& ioCall)
-{
-	QzUnicodeBlock& block = ioCall.Unicode();
-	block.picture = NewPictureFromBytes(block.pointer1, block.classic.long1);
-}
-
-void DeletePicture(PluginCall& ioCall)
-{
-	auto* picture = static_cast<VPicture*>(ioCall.Unicode().picture);
+	auto* picture = static_cast<VPicture*>(const_cast<void*>(inAddress));
 	{
 		std::lock_guard lock(Pictures().fMutex);
 		if (!picture || Pictures().fLive.erase(picture) == 0)
 			return;
 	}
 	delete picture;
+}
+
+namespace {
+
+constexpr int32_t kNoPicture = -50;
+
+VPicture* BlockPicture(const QzUnicodeBlock& inBlock) { return FindPluginPicture(inBlock.picture); }
+
+VPicture* NewPictureFromBytes(const void* inBytes, int32_t inCount)
+{
+	auto picture = std::make_unique<VPicture>();
+	if (inBytes && inCount > 0)
+		picture->EncapsulateBlob(inBytes, VSize(inCount));
+	return AdoptPluginPicture(std::move(picture));
+}
+
+void NewPictureFromData(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	block.picture = NewPictureFromBytes(block.pointer1, block.classic.long1);
 }
 
 void GetPictureSize(PluginCall& ioCall)
@@ -135,7 +141,7 @@ void DuplicatePicture(PluginCall& ioCall, bool inFullCopy)
 	} else if (source) {
 		*copy = *source;
 	}
-	block.picture = AdoptPicture(std::move(copy));
+	block.picture = AdoptPluginPicture(std::move(copy));
 }
 
 int32_t WriteWholeFile(const std::string& inPath, const std::vector<uBYTE>& inBytes)
@@ -188,7 +194,7 @@ constexpr SelectorHandlerRow kPictureSelectors[] = {
 	{ 617, &NewPictureFromData },
 	{ 618, &NoWindowsPicture },
 	{ 619, &NoWindowsPicture },
-	{ 620, &DeletePicture },
+	{ 620, [](PluginCall& ioCall) { DeletePluginPicture(ioCall.Unicode().picture); } },
 	{ 639, &PictureToBlobHandle },
 	{ 640, &ReadPictureFromBlob },
 	{ 641, &GetPictureSize },
