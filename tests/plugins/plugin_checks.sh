@@ -68,6 +68,7 @@ Sample_Clip("héllo")
 event_log_write(1;"clip "+clipboard_text_get)
 Sample_Clip("")
 event_log_write(1;"cleared ["+clipboard_text_get+"]")
+event_log_write(1;"env "+Sample_Env)
 $p:=process_start("Second_lock";0;"second")
 process_delay(process_current;30)
 QZM
@@ -85,7 +86,14 @@ clip héllo
 cleared []
 second lock 1'
 [ "$status" = 0 ] || fail "the run ended with $status: $(cat run.err)"
-[ "$(cat run.out)" = "$expected" ] || fail "the commands printed: $(cat run.out) $(cat run.err)"
+[ "$(grep -v '^env ' run.out)" = "$expected" ] || fail "the commands printed: $(cat run.out) $(cat run.err)"
+# The environment as the sample read it: the executable, its folder, its digest, a UUID.
+env_json="$(sed -n 's/^env //p' run.out)"
+[ "$(jq -r .exe <<<"$env_json")" = "$QZ" ] || fail "the executable: $env_json"
+[ "$(jq -r .folder <<<"$env_json")" = "$(dirname "$QZ")/" ] || fail "the executable's folder: $env_json"
+[ "$(jq -r .digest <<<"$env_json")" = "$(md5sum "$QZ" | cut -d' ' -f1)" ] || fail "the digest: $env_json"
+[ "$(jq -r .name <<<"$env_json")" = "Entries" ] || fail "the database's name: $env_json"
+jq -r .uuid <<<"$env_json" | grep -Eq '^[0-9A-F]{32}$' || fail "the UUID: $env_json"
 # -1 once with the 40-byte record, -3 and -4 for the second process, -2 at the close.
 [ "$(grep -c '^init size 40$' "$QZ_SAMPLE_LOG")" = 1 ] || fail "the initialisation: $(cat "$QZ_SAMPLE_LOG")"
 grep -q '^process start [1-9]' "$QZ_SAMPLE_LOG" || fail "no process start: $(cat "$QZ_SAMPLE_LOG")"
@@ -151,7 +159,7 @@ classic counted -4001'
 [ "$(jq -c '.[1] | [.id, .enabled]' list.json)" = '[14900,true]' ] || fail "plug-in 2: $(jq -c '.[1]' list.json)"
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, (.commands[0] | .name, .parameters, .result, .threadSafe)]' list.json)" = '[true,"Sample_Add",[2,2],2,true]' ] ||
 	fail "the sample: $(jq -c '.' list.json)"
-[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 13 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
+[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 14 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
 chmod o+w out/Entries.qzbase/LinQzX/Sample/Contents/Linux64/Sample.so
 "$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >unsafe.json 2>unsafe.err
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, .failure]' unsafe.json)" = '[false,8]' ] || fail "a library others may write: $(jq -c '.' unsafe.json)"

@@ -282,6 +282,112 @@ static void Clip(const QzInlineString* inText)
 	Log("clip", block.classic.error);
 }
 
+/* --- Sample_Env: the environment as JSON text: the database's name (56), the executable
+ * (335), the executable's folder (551, kind 0), the executable's MD5 digest (606) and a new
+ * UUID (656). */
+
+typedef struct JsonText {
+	uint16_t units[4096];
+	size_t length;
+} JsonText;
+
+static void JsonAppendAscii(JsonText* ioText, const char* inText)
+{
+	while (*inText && ioText->length + 1 < sizeof ioText->units / sizeof ioText->units[0])
+		ioText->units[ioText->length++] = (uint16_t)(unsigned char)*inText++;
+}
+
+static void JsonAppendUnits(JsonText* ioText, const uint16_t* inUnits, int32_t inLength)
+{
+	for (int32_t i = 0; i < inLength && ioText->length + 3 < sizeof ioText->units / sizeof ioText->units[0]; ++i) {
+		if (inUnits[i] == '"' || inUnits[i] == '\\')
+			ioText->units[ioText->length++] = '\\';
+		ioText->units[ioText->length++] = inUnits[i];
+	}
+}
+
+static int32_t UnitsLength(const uint16_t* inUnits)
+{
+	int32_t length = 0;
+	while (inUnits[length])
+		++length;
+	return length;
+}
+
+static void JsonMember(JsonText* ioText, const char* inName, const uint16_t* inUnits, int32_t inLength)
+{
+	JsonAppendAscii(ioText, ioText->length > 1 ? ",\"" : "\"");
+	JsonAppendAscii(ioText, inName);
+	JsonAppendAscii(ioText, "\":\"");
+	JsonAppendUnits(ioText, inUnits, inLength);
+	JsonAppendAscii(ioText, "\"");
+}
+
+/* The record's text as UTF-8 (a path for 606). */
+static void ToUTF8(const QzInlineString* inString, char* outText, size_t inSize)
+{
+	size_t at = 0;
+	const int32_t length = inString->characters ? inString->length : 0;
+	for (int32_t i = 0; i < length && at + 4 < inSize; ++i) {
+		uint32_t c = inString->characters[i];
+		if (c >= 0xD800 && c < 0xDC00 && i + 1 < length) {
+			c = 0x10000 + ((c - 0xD800) << 10) + (inString->characters[++i] - 0xDC00);
+		}
+		if (c < 0x80) {
+			outText[at++] = (char)c;
+		} else if (c < 0x800) {
+			outText[at++] = (char)(0xC0 | (c >> 6));
+			outText[at++] = (char)(0x80 | (c & 0x3F));
+		} else if (c < 0x10000) {
+			outText[at++] = (char)(0xE0 | (c >> 12));
+			outText[at++] = (char)(0x80 | ((c >> 6) & 0x3F));
+			outText[at++] = (char)(0x80 | (c & 0x3F));
+		} else {
+			outText[at++] = (char)(0xF0 | (c >> 18));
+			outText[at++] = (char)(0x80 | ((c >> 12) & 0x3F));
+			outText[at++] = (char)(0x80 | ((c >> 6) & 0x3F));
+			outText[at++] = (char)(0x80 | (c & 0x3F));
+		}
+	}
+	outText[at] = 0;
+}
+
+static void Env(QzInlineString* ioResult)
+{
+	static JsonText json;
+	json.length = 0;
+	JsonAppendAscii(&json, "{");
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	Call(56, &block);
+	JsonMember(&json, "name", block.uniText1, UnitsLength(block.uniText1));
+	memset(&block, 0, sizeof block);
+	Call(335, &block);
+	JsonMember(&json, "exe", block.uniString.characters, block.uniString.characters ? block.uniString.length : 0);
+	static char path[4096];
+	ToUTF8(&block.uniString, path, sizeof path);
+	Call(614, &block);
+	memset(&block, 0, sizeof block);
+	block.classic.long1 = 0;
+	Call(551, &block);
+	JsonMember(&json, "folder", block.uniString.characters, block.uniString.characters ? block.uniString.length : 0);
+	Call(614, &block);
+	memset(&block, 0, sizeof block);
+	block.classic.textHandle = path;
+	Call(606, &block);
+	uint16_t digest[33];
+	int32_t length = 0;
+	while (length < 32 && block.classic.text[length])
+		digest[length] = block.classic.text[length], ++length;
+	JsonMember(&json, "digest", digest, block.classic.error == 0 ? length : 0);
+	memset(&block, 0, sizeof block);
+	Call(656, &block);
+	JsonMember(&json, "uuid", block.uniText1, UnitsLength(block.uniText1));
+	JsonAppendAscii(&json, "}");
+	json.units[json.length] = 0;
+	ReturnText(ioResult, json.units);
+}
+
 static void HostSelector(int32_t inSelector, void* ioParameters, int32_t* ioResult)
 {
 	if (inSelector == QZ_HOST_INIT) {
@@ -336,6 +442,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 11: Area((const QzAreaEvent*)parameters[0], (const QzAreaRect*)parameters[1], *(int32_t*)parameters[3]); break;
 		case 12: *(int32_t*)parameters[0] = sNotes; break;
 		case 13: Clip((const QzInlineString*)parameters[0]); break;
+		case 14: Env((QzInlineString*)parameters[0]); break;
 		default: break;
 	}
 }

@@ -307,6 +307,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 603, kBlock, 0x1, 0x0, false, {} },
 	{ 604, kBlock, 0x1, 0x0, false, {} },
 	{ 605, kBlock, 0x1, 0x0, false, {} },
+	{ 606, kClassic, 0x0, 0x0, false, {} },
 	{ 607, kClassic, 0x0, 0x0, false, {} },
 	{ 608, kClassic, 0x0, 0x0, false, {} },
 	{ 609, kIgnored, 0x0, 0x0, false, {} },
