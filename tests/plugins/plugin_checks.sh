@@ -69,10 +69,14 @@ event_log_write(1;"clip "+clipboard_text_get)
 Sample_Clip("")
 event_log_write(1;"cleared ["+clipboard_text_get+"]")
 event_log_write(1;"env "+Sample_Env)
+event_log_write(1;"res "+Sample_Res(300)+" "+Sample_Res(301))
 $p:=process_start("Second_lock";0;"second")
 process_delay(process_current;30)
 QZM
 build
+# A text resource the sample reads through the resource chain.
+printf 'from a resource' >t.txt
+"$QZAPP" res put out/Entries.qzbase/Entries.QzB TEXT 300 t.txt >/dev/null || fail "qzapp res put"
 run
 expected='add 5
 inc 42
@@ -84,6 +88,7 @@ count 2 2
 lock 0 0
 clip héllo
 cleared []
+res from a resource -5
 second lock 1'
 [ "$status" = 0 ] || fail "the run ended with $status: $(cat run.err)"
 [ "$(grep -v '^env ' run.out)" = "$expected" ] || fail "the commands printed: $(cat run.out) $(cat run.err)"
@@ -159,7 +164,7 @@ classic counted -4001'
 [ "$(jq -c '.[1] | [.id, .enabled]' list.json)" = '[14900,true]' ] || fail "plug-in 2: $(jq -c '.[1]' list.json)"
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, (.commands[0] | .name, .parameters, .result, .threadSafe)]' list.json)" = '[true,"Sample_Add",[2,2],2,true]' ] ||
 	fail "the sample: $(jq -c '.' list.json)"
-[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 14 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
+[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 15 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
 chmod o+w out/Entries.qzbase/LinQzX/Sample/Contents/Linux64/Sample.so
 "$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >unsafe.json 2>unsafe.err
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, .failure]' unsafe.json)" = '[false,8]' ] || fail "a library others may write: $(jq -c '.' unsafe.json)"

@@ -388,6 +388,42 @@ static void Env(QzInlineString* ioResult)
 	ReturnText(ioResult, json.units);
 }
 
+/* --- Sample_Res(n): the text of resource 'TEXT' n (313, its size by 434), or the error. */
+static void Res(int32_t inNumber, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	block.classic.long1 = 0x54455854; /* 'TEXT' */
+	block.classic.long2 = inNumber;
+	Call(313, &block);
+	static uint16_t text[4096];
+	if (block.classic.error != 0 || !block.classic.handle) {
+		snprintf((char*)text, sizeof text, "%d", (int)block.classic.error);
+		const char* digits = (const char*)text;
+		uint16_t units[16];
+		int32_t at = 0;
+		while (digits[at] && at < 15)
+			units[at] = (uint16_t)digits[at], ++at;
+		units[at] = 0;
+		ReturnText(ioResult, units);
+		return;
+	}
+	char** handle = (char**)block.classic.handle;
+	QzUnicodeBlock size;
+	memset(&size, 0, sizeof size);
+	size.classic.handle = handle;
+	size.classic.long1 = 4;
+	Call(434, &size);
+	int32_t length = size.classic.long2;
+	if (length > 4095)
+		length = 4095;
+	/* The resource's bytes, ASCII or Latin-1. */
+	for (int32_t i = 0; i < length; ++i)
+		text[i] = (uint8_t)(*handle)[i];
+	text[length] = 0;
+	ReturnText(ioResult, text);
+}
+
 static void HostSelector(int32_t inSelector, void* ioParameters, int32_t* ioResult)
 {
 	if (inSelector == QZ_HOST_INIT) {
@@ -443,6 +479,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 12: *(int32_t*)parameters[0] = sNotes; break;
 		case 13: Clip((const QzInlineString*)parameters[0]); break;
 		case 14: Env((QzInlineString*)parameters[0]); break;
+		case 15: Res(*(int32_t*)parameters[0], (QzInlineString*)parameters[1]); break;
 		default: break;
 	}
 }

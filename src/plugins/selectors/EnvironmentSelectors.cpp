@@ -1,12 +1,14 @@
-// What a plug-in learns of its environment: the application's names (56), the executable
-// (335), the special folders (551), a file's MD5 digest (606) and new UUIDs (656). Paths are
-// the system's full paths; texts longer than the block's fields are cut at 255 units.
+// What a plug-in learns of its environment, and its utilities: the application's names (56),
+// the executable (335), the special folders (551), memory handles (434), a file's MD5 digest
+// (606) and new UUIDs (656). Paths are the system's full paths; texts longer than the block's
+// fields are cut at 255 units.
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "database/application/VQzDatabase.h"
 #include "resources/SpecialFolders.h"
+#include "runtime/memory/MemHandles.h"
 
 #include "platform/base/VChecksum.h"
 #include "platform/base/VUUID.h"
@@ -107,6 +109,39 @@ void DigestFile(PluginCall& ioCall)
 	std::memcpy(block.text, digest.c_str(), digest.size() + 1);
 }
 
+// Memory handles (434, by `long1`): 1 new of `long2` bytes into `handle`, 2 dispose, 3 resize
+// to `long2`, 4 its size into `long2`, 5 lock (the data's address into `textHandle`), 6 unlock.
+// Sizes are 0 to 2 GiB - 1; a negative one is refused.
+void HandleOperation(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	auto handle = static_cast<MemHandle>(block.handle);
+	const int32_t size = block.long2;
+	block.error = 0;
+	switch (block.long1) {
+		case 1:
+			block.handle = size >= 0 ? NewMemHandle(size) : nullptr;
+			block.error = block.handle ? 0 : -108;
+			break;
+		case 2:
+			if (handle)
+				(void)DisposeMemHandle(handle);
+			break;
+		case 3: block.error = handle && size >= 0 ? SetMemHandleSize(handle, size) : int16_t(-108); break;
+		case 4: block.long2 = GetMemHandleSize(handle); break;
+		case 5:
+			if (handle)
+				(void)LockMemHandle(handle);
+			block.textHandle = handle ? *handle : nullptr;
+			break;
+		case 6:
+			if (handle)
+				(void)UnlockMemHandle(handle);
+			break;
+		default: block.error = -1; break;
+	}
+}
+
 void NewUUIDText(PluginCall& ioCall)
 {
 	VString text;
@@ -117,6 +152,7 @@ void NewUUIDText(PluginCall& ioCall)
 constexpr SelectorHandlerRow kEnvironmentSelectors[] = {
 	{ 56, &GetEnvironment },
 	{ 335, &GetExecutablePathForPlugin },
+	{ 434, &HandleOperation },
 	{ 551, &GetSpecialFolderPathForPlugin },
 	{ 606, &DigestFile },
 	{ 656, &NewUUIDText },
