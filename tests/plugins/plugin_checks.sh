@@ -138,6 +138,11 @@ event_log_write(1;"run "+value_to_text(Probe_Run("vRun:=7"))+" "+value_to_text(v
 If (Probe_Classic(1)=selection_count([Customers]))
 	event_log_write(1;"classic counted "+value_to_text(Probe_Classic(0)))
 End if
+event_log_write(1;"added "+Probe_Resource(1;300;"three hundred")+" "+Probe_Resource(1;301;"three hundred one"))
+event_log_write(1;"numbers "+Probe_Resource(2;0;""))
+event_log_write(1;"removed "+Probe_Resource(3;301;"")+" "+Probe_Resource(3;302;""))
+event_log_write(1;"numbers "+Probe_Resource(2;0;""))
+event_log_write(1;"watch "+value_to_text(Probe_Watch_field(1;0))+" "+value_to_text(Probe_Watch_field(1;3))+" "+value_to_text(Probe_Watch_field(9;1))+" "+value_to_text(Probe_Watch_field(1;2)))
 QZM
 build
 run
@@ -153,8 +158,18 @@ owner True 0
 released 0
 var set by the probe
 run 0 7
-classic counted -4001'
+classic counted -4001
+added 0 0
+numbers 300 301
+removed 0 -5
+numbers 300
+watch 4003 4003 4001 0'
 [ "$(cat run.out)" = "$expected" ] || fail "the probe printed: $(cat run.out) $(cat run.err)"
+# The resource the probe added is in the structure's resources, the one it removed is not.
+"$QZAPP" res list out/Entries.qzbase/Entries.QzB >res.txt 2>&1 || fail "qzapp res list: $(cat res.txt)"
+grep -Eq "^TEXT[[:space:]]+300\b" res.txt || fail "the added resource is not listed: $(cat res.txt)"
+[ "$("$QZAPP" res get out/Entries.qzbase/Entries.QzB TEXT 300)" = "three hundred" ] || fail "the added resource holds $("$QZAPP" res get out/Entries.qzbase/Entries.QzB TEXT 300)"
+grep -Eq "^TEXT[[:space:]]+301\b" res.txt && fail "the removed resource is listed: $(cat res.txt)"
 
 # The list as qzapp reads it: the OLE placeholder, the quick report entry, the sample with its
 # commands' kinds; a library others may write is listed disabled with code 8; the same bundle
