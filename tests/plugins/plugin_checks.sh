@@ -179,7 +179,7 @@ grep -Eq "^TEXT[[:space:]]+301\b" res.txt && fail "the removed resource is liste
 [ "$(jq -c '.[1] | [.id, .enabled]' list.json)" = '[14900,true]' ] || fail "plug-in 2: $(jq -c '.[1]' list.json)"
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, (.commands[0] | .name, .parameters, .result, .threadSafe)]' list.json)" = '[true,"Sample_Add",[2,2],2,true]' ] ||
 	fail "the sample: $(jq -c '.' list.json)"
-[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 15 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
+[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 16 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
 chmod o+w out/Entries.qzbase/LinQzX/Sample/Contents/Linux64/Sample.so
 "$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >unsafe.json 2>unsafe.err
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, .failure]' unsafe.json)" = '[false,8]' ] || fail "a library others may write: $(jq -c '.' unsafe.json)"
@@ -235,5 +235,29 @@ build
 rm -rf out/Entries.qzbase/LinQzX/Sample
 run
 grep -q 'Error 21' run.err || fail "a token naming no command: $(cat run.out) $(cat run.err)"
+
+# Structure changes: the sample's new table, a document whose DOCTYPE names a file (a parser
+# that opened it would wait on the pipe until the run's time-out), a plain document, and one
+# the structure refuses.
+mkfifo "$WORK/secret.dtd"
+cat >src/database/onStartup.qzm <<QZM
+event_log_write(1;"new table "+value_to_text(Sample_Table("Notes")=table_slot_count))
+event_log_write(1;"doctype "+value_to_text(Probe_Structure("<?xml version='1.0'?><!DOCTYPE base SYSTEM 'file://$WORK/secret.dtd'><base><table name='Evil'><field name='x' kind='long'/></table></base>")))
+event_log_write(1;"plain "+value_to_text(Probe_Structure("<base><table name='Plain'><field name='x' kind='long'/></table></base>")))
+event_log_write(1;"refused "+value_to_text(Probe_Structure("<base><table name='Other'><field name='x' kind='nothing'/></table></base>")))
+QZM
+rm -rf out
+build
+run
+expected='new table True
+doctype -50
+plain 0
+refused -50'
+[ "$(cat run.out)" = "$expected" ] || fail "the structure changes: $(cat run.out) $(cat run.err)"
+"$QZAPP" extract out/Entries.qzbase/Entries.QzB extracted >extract.txt 2>&1 || fail "qzapp extract: $(cat extract.txt)"
+xmllint --noout extracted/structure.xml || fail "xmllint refuses the structure"
+[ "$(xmllint --xpath 'count(//table[@name="Notes"]/field[@name="Title" or @name="Amount"])' extracted/structure.xml)" = 2 ] || fail "the new table: $(cat extracted/structure.xml)"
+[ "$(xmllint --xpath 'count(//table[@name="Plain"])' extracted/structure.xml)" = 1 ] || fail "the plain document's table is missing"
+[ "$(xmllint --xpath 'count(//table[@name="Evil" or @name="Other"])' extracted/structure.xml)" = 0 ] || fail "a refused document's table was made"
 
 exit $((failures > 0))

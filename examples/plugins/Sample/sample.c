@@ -424,6 +424,41 @@ static void Res(int32_t inNumber, QzInlineString* ioResult)
 	ReturnText(ioResult, text);
 }
 
+/* --- Sample_Table(name): a new table with the fields Title (alpha 80) and Amount (long)
+ * (167); its number, or the error. */
+static int32_t Table(const QzInlineString* inName)
+{
+	QzUnicodeBlock memory;
+	memset(&memory, 0, sizeof memory);
+	memory.classic.long1 = 1;
+	memory.classic.long2 = 2 + 2 * 66;
+	Call(434, &memory);
+	char** fields = (char**)memory.classic.handle;
+	if (!fields)
+		return -108;
+	memset(*fields, 0, 2 + 2 * 66);
+	const int16_t count = 2;
+	memcpy(*fields, &count, sizeof count);
+	static const char* const kNames[] = { "Title", "Amount" };
+	static const uint8_t kTypes[] = { 0, 9 };
+	for (int k = 0; k < 2; ++k) {
+		char* entry = *fields + 2 + 66 * k;
+		entry[0] = (char)strlen(kNames[k]);
+		memcpy(entry + 1, kNames[k], strlen(kNames[k]));
+		entry[32] = (char)kTypes[k];
+		const int16_t length = 80;
+		memcpy(entry + 34, &length, sizeof length);
+	}
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	SetUniText(block.uniText1, inName);
+	block.classic.handle = fields;
+	Call(167, &block);
+	memory.classic.long1 = 2;
+	Call(434, &memory);
+	return block.classic.error != 0 ? block.classic.error : block.classic.tableNumber;
+}
+
 static void HostSelector(int32_t inSelector, void* ioParameters, int32_t* ioResult)
 {
 	if (inSelector == QZ_HOST_INIT) {
@@ -480,6 +515,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 13: Clip((const QzInlineString*)parameters[0]); break;
 		case 14: Env((QzInlineString*)parameters[0]); break;
 		case 15: Res(*(int32_t*)parameters[0], (QzInlineString*)parameters[1]); break;
+		case 16: *(int32_t*)parameters[1] = Table((const QzInlineString*)parameters[0]); break;
 		default: break;
 	}
 }

@@ -253,6 +253,11 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 			break;
 		case 13: Resource(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2], (QzInlineString*)parameters[3]); break;
 		case 14: *(int32_t*)parameters[2] = WatchField(*(int32_t*)parameters[0], *(int32_t*)parameters[1]); break;
+		case 15:
+			block.uniString = *(QzInlineString*)parameters[0];
+			sUnicode(655, &block);
+			*(int32_t*)parameters[1] = block.classic.error;
+			break;
 		default: break;
 	}
 }
