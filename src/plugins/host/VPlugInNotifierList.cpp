@@ -15,60 +15,54 @@ using namespace ulmo;
 
 bool PlugInNotifier::IsOwnProcessRunning() const { return CurrentProcessNumber.load() == fProcess; }
 
-// --- Fields
-
-PlugInFieldChangeNotifier::PlugInFieldChangeNotifier(int32_t inCode, int32_t inProcess, VDBTableContext* inTable, int16_t inField)
-	: PlugInNotifier(inCode, inProcess)
-	, fTable(inTable)
-	, fField(inField)
-	, fStamp(inTable ? inTable->GetFieldStamp(inField) : 0)
+void PlugInStampNotifier::Check(std::vector<int32_t>& ioCodes)
 {
-}
-
-void PlugInFieldChangeNotifier::Check(std::vector<int32_t>& ioCodes)
-{
-	if (!fTable || !IsOwnProcessRunning())
-		return;
-	const uint32_t stamp = fTable->GetFieldStamp(fField);
-	if (stamp != fStamp) {
+	uint32_t stamp = 0;
+	if (ReadStamp(stamp) && stamp != fStamp) {
 		fStamp = stamp;
 		ioCodes.push_back(GetCode());
 	}
 }
 
-bool PlugInFieldChangeNotifier::Refresh()
+bool PlugInStampNotifier::Refresh()
 {
-	if (!fTable || !IsOwnProcessRunning())
+	uint32_t stamp = 0;
+	if (!ReadStamp(stamp))
 		return false;
-	fStamp = fTable->GetFieldStamp(fField);
+	fStamp = stamp;
 	return true;
 }
 
-// --- Selections
+// --- Fields and selections: their first stamp is read whatever process runs.
 
-PlugInSelChangeNotifier::PlugInSelChangeNotifier(int32_t inCode, int32_t inProcess, VDBTableContext* inTable)
-	: PlugInNotifier(inCode, inProcess)
+PlugInFieldChangeNotifier::PlugInFieldChangeNotifier(int32_t inCode, int32_t inProcess, VDBTableContext* inTable, int16_t inField)
+	: PlugInStampNotifier(inCode, inProcess)
 	, fTable(inTable)
-	, fStamp(inTable ? inTable->GetSelectionStamp() : 0)
+	, fField(inField)
 {
+	SetStamp(inTable ? inTable->GetFieldStamp(inField) : 0);
 }
 
-void PlugInSelChangeNotifier::Check(std::vector<int32_t>& ioCodes)
-{
-	if (!fTable || !IsOwnProcessRunning())
-		return;
-	const uint32_t stamp = fTable->GetSelectionStamp();
-	if (stamp != fStamp) {
-		fStamp = stamp;
-		ioCodes.push_back(GetCode());
-	}
-}
-
-bool PlugInSelChangeNotifier::Refresh()
+bool PlugInFieldChangeNotifier::ReadStamp(uint32_t& outStamp) const
 {
 	if (!fTable || !IsOwnProcessRunning())
 		return false;
-	fStamp = fTable->GetSelectionStamp();
+	outStamp = fTable->GetFieldStamp(fField);
+	return true;
+}
+
+PlugInSelChangeNotifier::PlugInSelChangeNotifier(int32_t inCode, int32_t inProcess, VDBTableContext* inTable)
+	: PlugInStampNotifier(inCode, inProcess)
+	, fTable(inTable)
+{
+	SetStamp(inTable ? inTable->GetSelectionStamp() : 0);
+}
+
+bool PlugInSelChangeNotifier::ReadStamp(uint32_t& outStamp) const
+{
+	if (!fTable || !IsOwnProcessRunning())
+		return false;
+	outStamp = fTable->GetSelectionStamp();
 	return true;
 }
 
@@ -88,29 +82,17 @@ VDataSource* NewNamedVariable(VDBLanguageContext* inContext, const VString& inNa
 } // namespace
 
 PlugInVarChangeNotifier::PlugInVarChangeNotifier(int32_t inCode, int32_t inProcess, VDBLanguageContext* inContext, const VString& inName, bool inInterprocess)
-	: PlugInNotifier(inCode, inProcess)
+	: PlugInStampNotifier(inCode, inProcess)
 	, fVariable(NewNamedVariable(inContext, inName, inInterprocess), false)
-	, fStamp(fVariable ? fVariable->GetStamp() : 0)
 {
+	SetStamp(fVariable ? fVariable->GetStamp() : 0);
 }
 
-void PlugInVarChangeNotifier::Check(std::vector<int32_t>& ioCodes)
+bool PlugInVarChangeNotifier::ReadStamp(uint32_t& outStamp) const
 {
-	// A variable not found reads 0: nothing is reported and the last counter stays.
-	const uint32_t stamp = fVariable ? fVariable->GetStamp() : 0;
-	if (stamp != 0 && stamp != fStamp) {
-		fStamp = stamp;
-		ioCodes.push_back(GetCode());
-	}
-}
-
-bool PlugInVarChangeNotifier::Refresh()
-{
-	const uint32_t stamp = fVariable ? fVariable->GetStamp() : 0;
-	if (stamp == 0)
-		return false;
-	fStamp = stamp;
-	return true;
+	// A variable not found reads 0: nothing is seen.
+	outStamp = fVariable ? fVariable->GetStamp() : 0;
+	return outStamp != 0;
 }
 
 // --- The list

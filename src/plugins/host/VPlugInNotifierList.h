@@ -41,42 +41,54 @@ private:
 	int32_t fProcess;
 };
 
-// A field of a table context's current record, by the record's change stamp of the field.
-class PlugInFieldChangeNotifier final : public PlugInNotifier {
+// A watch of a counter that moves with each change: a change is a counter other than the last
+// one seen.
+class PlugInStampNotifier : public PlugInNotifier {
 public:
-	PlugInFieldChangeNotifier(int32_t inCode, int32_t inProcess, VDBTableContext* inTable, int16_t inField);
+	using PlugInNotifier::PlugInNotifier;
 	void Check(std::vector<int32_t>& ioCodes) override;
 	bool Refresh() override;
 
+protected:
+	// The present counter; false when it cannot be read now (nothing is then seen).
+	virtual bool ReadStamp(uint32_t& outStamp) const = 0;
+	// The counter seen at creation.
+	void SetStamp(uint32_t inStamp) { fStamp = inStamp; }
+
 private:
+	uint32_t fStamp = 0;
+};
+
+// A field of a table context's current record, by the record's change stamp of the field.
+class PlugInFieldChangeNotifier final : public PlugInStampNotifier {
+public:
+	PlugInFieldChangeNotifier(int32_t inCode, int32_t inProcess, VDBTableContext* inTable, int16_t inField);
+
+private:
+	bool ReadStamp(uint32_t& outStamp) const override;
 	ulmo::VRefPtr<VDBTableContext> fTable;
 	int16_t fField;
-	uint32_t fStamp;
 };
 
 // A table context's selection, by its selection stamp.
-class PlugInSelChangeNotifier final : public PlugInNotifier {
+class PlugInSelChangeNotifier final : public PlugInStampNotifier {
 public:
 	PlugInSelChangeNotifier(int32_t inCode, int32_t inProcess, VDBTableContext* inTable);
-	void Check(std::vector<int32_t>& ioCodes) override;
-	bool Refresh() override;
 
 private:
+	bool ReadStamp(uint32_t& outStamp) const override;
 	ulmo::VRefPtr<VDBTableContext> fTable;
-	uint32_t fStamp;
 };
 
 // A variable found by name, by its change counter: an assignment or a new variable of that
 // name counts; a variable that no longer exists reports nothing and keeps the last counter.
-class PlugInVarChangeNotifier final : public PlugInNotifier {
+class PlugInVarChangeNotifier final : public PlugInStampNotifier {
 public:
 	PlugInVarChangeNotifier(int32_t inCode, int32_t inProcess, VDBLanguageContext* inContext, const ulmo::VString& inName, bool inInterprocess);
-	void Check(std::vector<int32_t>& ioCodes) override;
-	bool Refresh() override;
 
 private:
+	bool ReadStamp(uint32_t& outStamp) const override;
 	ulmo::VRefPtr<VDataSource> fVariable;
-	uint32_t fStamp;
 };
 
 class VPlugInNotifierList final : public IPluginAreaAttachment {
