@@ -136,3 +136,30 @@ TEST(PluginClipboard, AnotherAddressOrNoKindIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// The server's synchronised resources: a name leaving their folder is refused before anything
+// is asked; the data handle a plug-in passes to 101 is left as it was.
+TEST(PluginServerFiles, NamesLeavingTheResourcesFolderAreRefused)
+{
+	struct Case {
+		const char* fName;
+		int16_t fError;
+	};
+	const Case cases[] = {
+		{ "../secret", -43 }, { "/etc/passwd", -43 }, { "a/../../b", -43 }, { "a\\..\\b", -43 }, { "..", -43 }, { "\\x", -43 },
+		{ "", -108 }, { "pictures/logo.png", -1 }, { "..name", -1 }, { "a..b/c", -1 },
+	};
+	char data[4] = "abc";
+	for (int32_t selector : { 100, 101 })
+		for (const Case& c : cases) {
+			QzUnicodeBlock block = ScrapBlock(nullptr, c.fName);
+			block.classic.handle = data;
+			(void)PluginCallbackUnicode(selector, &block);
+			EXPECT_EQ(block.classic.error, c.fError) << selector << " " << c.fName;
+			EXPECT_EQ(block.classic.handle, selector == 100 ? nullptr : static_cast<void*>(data)) << selector << " " << c.fName;
+		}
+}
+
+} // namespace

@@ -142,6 +142,40 @@ void HandleOperation(PluginCall& ioCall)
 	}
 }
 
+// Whether a file name of the server's synchronised resources stays in their folder: relative,
+// without a ".." step.
+bool IsSafeServerFileName(const VString& inName)
+{
+	const std::string name = inName.ToUTF8();
+	if (name.empty() || name.front() == '/' || name.front() == '\\')
+		return false;
+	size_t start = 0;
+	while (start <= name.size()) {
+		const size_t end = std::min(name.find_first_of("/\\", start), name.size());
+		if (name.compare(start, end - start, "..") == 0)
+			return false;
+		start = end + 1;
+	}
+	return true;
+}
+
+// 100 and 101: files of the server's synchronised resources, for a client. The name is
+// checked before anything is asked (-108 empty, -43 leaving the folder); the application
+// never runs as a client of a server here, so a sound name gives -1.
+void ServerFile(PluginCall& ioCall, bool inRead)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	if (inRead)
+		block.classic.handle = nullptr;
+	const VString name = GetUniText(block.uniText1);
+	if (name.IsEmpty())
+		block.classic.error = -108;
+	else if (!IsSafeServerFileName(name))
+		block.classic.error = kFileNotFound;
+	else
+		block.classic.error = -1;
+}
+
 void NewUUIDText(PluginCall& ioCall)
 {
 	VString text;
@@ -151,6 +185,8 @@ void NewUUIDText(PluginCall& ioCall)
 
 constexpr SelectorHandlerRow kEnvironmentSelectors[] = {
 	{ 56, &GetEnvironment },
+	{ 100, [](PluginCall& ioCall) { ServerFile(ioCall, true); } },
+	{ 101, [](PluginCall& ioCall) { ServerFile(ioCall, false); } },
 	{ 335, &GetExecutablePathForPlugin },
 	{ 434, &HandleOperation },
 	{ 551, &GetSpecialFolderPathForPlugin },
