@@ -12,14 +12,19 @@
 #include "database/access/VDBTableContext.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/FormPluginAreas.h"
 #include "forms/objects/VFormObject_Plugin.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/memory/MemHandles.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPictureCodec.h"
+#include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +242,92 @@ TEST_F(PluginAreaFormTest, TheAreaFlagsAreSetOnTheNamedAreaOnly)
 	block.pointer1 = reinterpret_cast<void*>(intptr_t(-5));
 	(void)PluginCallbackUnicode(718, &block);
 	EXPECT_EQ(block.classic.error, -1);
+}
+
+// Areas that run, as a plug-in would: at a drop it reads the drag's scrap through 631 and the
+// text through 622, in the area call of the drop.
+struct DroppingAreas : IFormPluginAreas {
+	std::vector<std::string> fDropped;
+	bool SendAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent) override
+	{
+		if (ioEvent.fWhat != VFormObject_Plugin::kDrop)
+			return true;
+		auto* drag = reinterpret_cast<VDragAndDrop*>(ioEvent.fMessage);
+		StPluginAreaCall drop(ioArea, nullptr, drag);
+		QzUnicodeBlock block;
+		std::memset(&block, 0, sizeof block);
+		block.pointer1 = drag;
+		(void)PluginCallbackUnicode(631, &block);
+		std::memset(&block.uniText1, 0, sizeof block.uniText1);
+		for (size_t i = 0; i < 10; ++i)
+			block.uniText1[i] = uint16_t("text/plain"[i]);
+		block.pointer1 = block.pointer2;
+		(void)PluginCallbackUnicode(622, &block);
+		auto handle = static_cast<MemHandle>(block.classic.handle);
+		fDropped.push_back(handle ? std::string(*handle, *handle + GetMemHandleSize(handle)) : std::string("(nothing)"));
+		if (handle)
+			DisposeMemHandle(handle);
+		return true;
+	}
+	void CheckAreaWatches(VFormObject_Plugin&) override {}
+	bool EditInWholeWindow(saisierec&, VFormObject*) override { return false; }
+};
+
+// 540 with the kinds as a text array cell.
+int16_t SetAcceptedKinds(const VFormObject_Plugin& inArea, const std::vector<const char*>& inKinds)
+{
+	StLanguageValue array;
+	LanguageValue& cell = array.Get();
+	EXPECT_EQ(InitStringArrayValue(cell, int32_t(inKinds.size())), 0);
+	for (size_t i = 0; i < inKinds.size(); ++i)
+		EXPECT_EQ(SetTextArrayElement(cell, int32_t(i + 1), VString(inKinds[i])), 0);
+	QzUnicodeBlock block;
+	std::memset(&block, 0, sizeof block);
+	block.classic.long1 = inArea.GetAreaReference();
+	block.classic.long2 = 1;
+	block.classic.handle = &cell;
+	(void)PluginCallbackUnicode(540, &block);
+	return block.classic.error;
+}
+
+TEST_F(PluginAreaFormTest, DropsOfAcceptedKindsReachThePluginWithTheirData)
+{
+	DroppingAreas areas;
+	IFormPluginAreas* previous = FormPluginAreasSlot().Install(&areas);
+	PluginAreaEvent init;
+	ASSERT_TRUE(fA->SendAreaEvent(init)) << "the area runs";
+	VRefPtr<VDragAndDrop> drag(new VDragAndDrop, false);
+	drag->GetScrap()->SetText(VString("sample"));
+	const VMouseEvent at{ { 30, 40 } };
+	sLONG effect = kDragEffectCopy;
+	EXPECT_FALSE(fA->DoCanAcceptDrag(at, drag.Get())) << "no kinds set: every drop refused";
+	{
+		StPluginAreaCall running(*fA, nullptr);
+		EXPECT_EQ(SetAcceptedKinds(*fA, { "com.example.other" }), 0);
+		EXPECT_FALSE(fA->DoCanAcceptDrag(at, drag.Get())) << "a kind the drag does not hold";
+		EXPECT_EQ(SetAcceptedKinds(*fA, { "com.example.other", "text/plain" }), 0);
+		EXPECT_TRUE(fA->DoCanAcceptDrag(at, drag.Get()));
+		EXPECT_FALSE(fB->DoCanAcceptDrag(at, drag.Get())) << "the other area keeps its own kinds";
+	}
+	fA->DoReceiveDrag(at, drag.Get(), effect);
+	EXPECT_EQ(effect, kDragEffectCopy);
+	EXPECT_EQ(areas.fDropped, (std::vector<std::string>{ "sample" }));
+	// Outside the drop, the drag's scrap is no scrap a plug-in may name.
+	QzUnicodeBlock block;
+	std::memset(&block, 0, sizeof block);
+	block.pointer1 = drag.Get();
+	(void)PluginCallbackUnicode(631, &block);
+	EXPECT_EQ(block.pointer2, nullptr);
+	EXPECT_EQ(block.classic.error, -1);
+	{
+		StPluginAreaCall running(*fA, nullptr);
+		EXPECT_EQ(SetAcceptedKinds(*fA, {}), 0);
+	}
+	effect = kDragEffectCopy;
+	fA->DoReceiveDrag(at, drag.Get(), effect);
+	EXPECT_EQ(effect, kDragEffectNone) << "an empty list refuses every drop";
+	EXPECT_EQ(areas.fDropped.size(), 1u);
+	FormPluginAreasSlot().Install(previous);
 }
 
 std::vector<uBYTE> RedPNG(sLONG inSide)

@@ -7,6 +7,8 @@
 
 #include "platform/base/VSystem.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VScrap.h"
 
 #include <atomic>
 
@@ -154,4 +156,45 @@ void VFormObject_Plugin::Idle()
 {
 	if (fRuns && !fEnded)
 		FormPluginAreasSlot().Get().CheckAreaWatches(*this);
+}
+
+bool VFormObject_Plugin::AcceptsDragOf(const VScrap& inScrap) const
+{
+	for (const VString& kind : fAcceptedKinds) {
+		const bool text = kind == VString(kScrapTextKind) || kind == VString("text/plain");
+		if (text ? inScrap.IsTextAvailable() : inScrap.IsKindAvailable(kind))
+			return true;
+	}
+	return false;
+}
+
+bool VFormObject_Plugin::DoCanAcceptDrag(const VMouseEvent&, VDragAndDrop* inDrag)
+{
+	return fRuns && !fEnded && !IsInactive() && inDrag && AcceptsDragOf(*inDrag->GetScrap());
+}
+
+void VFormObject_Plugin::DoDragEnter(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect)
+{
+	if (!DoCanAcceptDrag(inEvent, inDrag))
+		ioEffect = kDragEffectNone;
+}
+
+void VFormObject_Plugin::DoDragOver(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect)
+{
+	DoDragEnter(inEvent, inDrag, ioEffect);
+}
+
+void VFormObject_Plugin::DoReceiveDrag(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect)
+{
+	if (!DoCanAcceptDrag(inEvent, inDrag)) {
+		ioEffect = kDragEffectNone;
+		return;
+	}
+	PluginAreaEvent drop;
+	drop.fWhat = kDrop;
+	drop.fMessage = reinterpret_cast<intptr_t>(inDrag);
+	drop.fX = int16_t(inEvent.fWhere.fX);
+	drop.fY = int16_t(inEvent.fWhere.fY);
+	if (!SendAreaEvent(drop))
+		ioEffect = kDragEffectNone;
 }

@@ -9,6 +9,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+namespace ulmo {
+class VScrap;
+}
 
 // What a plug-in host keeps on an area for its plug-in (the change watches); owned by the
 // area, so it goes with it.
@@ -29,7 +34,9 @@ struct PluginAreaEvent {
 class VFormObject_Plugin : public VFormObject_CPlugin {
 public:
 	// Kinds of events (the values of the plug-in interface's QzAreaEvent.what).
-	enum : int16_t { kMouseDown = 1, kKeyDown = 3, kUpdate = 6, kInit = 16, kDeinit = 17, kClose = 25 };
+	enum : int16_t { kMouseDown = 1, kKeyDown = 3, kUpdate = 6, kInit = 16, kDeinit = 17, kClose = 25, kDrop = 27 };
+	// The lists of data kinds the plug-in sets: those it accepts in drops, those it offers.
+	enum DragList { kAcceptedKinds = 1, kProvidedKinds = 2 };
 
 	VFormObject_Plugin(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
 	~VFormObject_Plugin() override;
@@ -62,6 +69,12 @@ public:
 	bool GetPluginFlag() const { return fPluginFlag; }
 	void SetPluginFlag(bool inOn) { fPluginFlag = inOn; }
 
+	const std::vector<ulmo::VString>& GetDragKinds(DragList inList) const { return inList == kAcceptedKinds ? fAcceptedKinds : fProvidedKinds; }
+	void SetDragKinds(DragList inList, std::vector<ulmo::VString> inKinds) { (inList == kAcceptedKinds ? fAcceptedKinds : fProvidedKinds) = std::move(inKinds); }
+	// Whether the drag's scrap holds data of a kind the area accepts ("TEXT" and "text/plain"
+	// stand for its text).
+	bool AcceptsDragOf(const ulmo::VScrap& inScrap) const;
+
 	IPluginAreaAttachment* GetAttachment() const { return fAttachment.get(); }
 	void SetAttachment(std::unique_ptr<IPluginAreaAttachment> inAttachment) { fAttachment = std::move(inAttachment); }
 
@@ -71,6 +84,11 @@ public:
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
 	// The watches of the area are checked as it idles.
 	void Idle() override;
+	// Drops of the kinds it accepts go to its plug-in as a drop event (the drag in the message).
+	bool DoCanAcceptDrag(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag) override;
+	void DoDragEnter(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
+	void DoDragOver(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
+	void DoReceiveDrag(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
 
 private:
 	bool Start();
@@ -82,5 +100,7 @@ private:
 	bool fRuns = false; // a plug-in answered the init event
 	bool fFlagB = false;
 	bool fPluginFlag = false;
+	std::vector<ulmo::VString> fAcceptedKinds;
+	std::vector<ulmo::VString> fProvidedKinds;
 	std::unique_ptr<IPluginAreaAttachment> fAttachment;
 };

@@ -283,6 +283,8 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 537, kClassic, 0x0, 0x0, false, {} },
 	{ 538, kClassic, 0x0, 0x0, false, {} },
 	{ 539, kClassic, 0x0, 0x0, false, {} },
+	{ 540, kClassic, 0x0, 0x0, false, {} },
+	{ 544, kClassic, 0x0, 0x0, false, {} },
 	{ 550, kClassic, 0x0, 0x0, false, {} },
 	{ 559, kUnicode, 0x0, 0x0, true, {} },
 	{ 561, kFixed, 0, 0, false, { -1, true, kKeep, kKeep, kKeep } },

@@ -68,9 +68,10 @@ const StServiceInstaller<IFormPluginAreas> sPluginAreasInstalled(FormPluginAreas
 
 } // namespace
 
-StPluginAreaCall::StPluginAreaCall(VFormObject_Plugin& inArea, VGraphicContext* inDrawing)
+StPluginAreaCall::StPluginAreaCall(VFormObject_Plugin& inArea, VGraphicContext* inDrawing, VDragAndDrop* inDrag)
 	: fArea(inArea)
 	, fDrawing(inDrawing)
+	, fDrag(inDrag)
 	, fPrevious(sCurrentAreaCall)
 {
 	sCurrentAreaCall = this;
@@ -123,9 +124,10 @@ bool SendPluginAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent)
 	AreaText name(ioArea.GetPluginName(), plugin->fUnicode);
 	void* parameters[kQzAreaParameterCount + 1] = { &event, &area, text.GetPlace(), &reference, nullptr, name.GetPlace(), nullptr };
 	auto* drawing = ioEvent.fWhat == VFormObject_Plugin::kUpdate ? reinterpret_cast<VGraphicContext*>(ioEvent.fMessage) : nullptr;
-	StPluginAreaCall running(ioArea, drawing);
+	auto* drag = ioEvent.fWhat == VFormObject_Plugin::kDrop ? reinterpret_cast<VDragAndDrop*>(ioEvent.fMessage) : nullptr;
+	StPluginAreaCall running(ioArea, drawing, drag);
 	const bool called = list->CallPluginCommandByNumber(nullptr, number, parameters, true);
 	// The plug-in may change the event's message (a key it refused, a click it took).
-	ioEvent.fMessage = drawing ? ioEvent.fMessage : event.message;
+	ioEvent.fMessage = drawing || drag ? ioEvent.fMessage : event.message;
 	return called;
 }

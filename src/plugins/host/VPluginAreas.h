@@ -9,6 +9,7 @@
 #include <cstdint>
 
 namespace ulmo {
+class VDragAndDrop;
 class VGraphicContext;
 }
 class VFormContext;
@@ -18,7 +19,7 @@ struct PluginAreaEvent;
 // The area call in progress on this thread (innermost first); pushed for the call's length.
 class StPluginAreaCall {
 public:
-	StPluginAreaCall(VFormObject_Plugin& inArea, ulmo::VGraphicContext* inDrawing);
+	StPluginAreaCall(VFormObject_Plugin& inArea, ulmo::VGraphicContext* inDrawing, ulmo::VDragAndDrop* inDrag = nullptr);
 	~StPluginAreaCall();
 	StPluginAreaCall(const StPluginAreaCall&) = delete;
 	StPluginAreaCall& operator=(const StPluginAreaCall&) = delete;
@@ -26,11 +27,14 @@ public:
 	VFormObject_Plugin& GetArea() const { return fArea; }
 	// The drawing context of an update; null for the other events.
 	ulmo::VGraphicContext* GetDrawing() const { return fDrawing; }
+	// The drag of a drop; null for the other events.
+	ulmo::VDragAndDrop* GetDrag() const { return fDrag; }
 	static const StPluginAreaCall* GetCurrent();
 
 private:
 	VFormObject_Plugin& fArea;
 	ulmo::VGraphicContext* fDrawing;
+	ulmo::VDragAndDrop* fDrag;
 	const StPluginAreaCall* fPrevious;
 };
 

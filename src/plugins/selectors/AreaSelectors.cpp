@@ -1,5 +1,5 @@
-// A plug-in's side of its form areas: change watches (500 to 503, 539), redraws (714, 716)
-// and the area's two flags (597, 718). In the 64-bit blocks the area reference is the
+// A plug-in's side of its form areas: change watches (500 to 503, 539), redraws (714, 716),
+// the area's two flags (597, 718) and the kinds of data it takes in drops (540, 544). In the 64-bit blocks the area reference is the
 // integer in `handle` (classic) or `pointer1` (718); an address the 32-bit blocks passed in a
 // long travels in `textHandle`.
 
@@ -11,6 +11,10 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/application/VQzDatabase.h"
 #include "runtime/text/MacText.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValue.h"
+
+#include "platform/panes/VDragAndDrop.h"
 
 using namespace ulmo;
 
@@ -138,6 +142,41 @@ void SetPluginAreaFlag(PluginCall& ioCall)
 	area->SetPluginFlag(block.byte1 != 0);
 }
 
+// 540: the list (`long2`: 1 accepted, 2 provided) of the area in `long1` becomes the texts of
+// the array cell at `handle`; an empty array empties it.
+void SetAreaDragTypes(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	VFormObject_Plugin* area = FindCallPluginArea(ioCall, block.long1);
+	if (!area) {
+		block.error = -1;
+		return;
+	}
+	const auto* cell = static_cast<const LanguageValue*>(block.handle);
+	if ((block.long2 != 1 && block.long2 != 2) || !cell || !IsTextArrayKind(cell->fKind))
+		return;
+	std::vector<VString> kinds;
+	for (int32_t i = 1; i <= GetLanguageArraySize(*cell); ++i) {
+		VString kind;
+		if (GetTextArrayElement(*cell, i, kind) == 0 && !kind.IsEmpty())
+			kinds.push_back(kind);
+	}
+	area->SetDragKinds(block.long2 == 1 ? VFormObject_Plugin::kAcceptedKinds : VFormObject_Plugin::kProvidedKinds, std::move(kinds));
+}
+
+// 544: `byte1` 1 when the area in `long1` takes a kind of the drag at `textHandle` (the drop's
+// in progress).
+void AreaAcceptsDrag(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	block.byte1 = 0;
+	VFormObject_Plugin* area = FindCallPluginArea(ioCall, block.long1);
+	const StPluginAreaCall* call = StPluginAreaCall::GetCurrent();
+	VDragAndDrop* drag = call ? call->GetDrag() : nullptr;
+	if (area && drag && block.textHandle == drag && area->AcceptsDragOf(*drag->GetScrap()))
+		block.byte1 = 1;
+}
+
 void SetAreaFlagB(PluginCall& ioCall)
 {
 	QzUnicodeBlock& block = ioCall.Unicode();
@@ -153,6 +192,8 @@ constexpr SelectorHandlerRow kAreaSelectors[] = {
 	{ 502, &WatchSelection },
 	{ 503, &RemoveAreaNotifier },
 	{ 539, &RefreshAreaNotifiers },
+	{ 540, &SetAreaDragTypes },
+	{ 544, &AreaAcceptsDrag },
 	{ 597, &SetPluginAreaFlag },
 	{ 714, &InvalidatePluginArea },
 	{ 716, &DrawPluginAreaNow },

@@ -1,13 +1,16 @@
-// The clipboard for plug-ins: the public scrap's data by kind, its pictures, emptying it. A
-// scrap a plug-in names must be the public one; another address is refused. The kinds "TEXT"
+// The clipboard for plug-ins: the public scrap's data by kind, its pictures, emptying it; and
+// the drag of a drop on a plug-in area (631, 633) with its scrap. A scrap a plug-in names must
+// be the public one or the drop's; another address is refused. The kinds "TEXT"
 // (UTF-16 units, as the plug-in's texts) and "text/plain" (UTF-8) are the scrap's text; every
 // other kind is bytes handed over as they are, never parsed here.
 
+#include "plugins/host/VPluginAreas.h"
 #include "plugins/selectors/PluginPictures.h"
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "runtime/memory/MemHandles.h"
 
+#include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VScrap.h"
 #include "platform/paint/VPicture.h"
 
@@ -28,10 +31,41 @@ TextForm GetTextForm(const VString& inKind)
 	return TextForm::kNone;
 }
 
+// The drag of the drop in progress; null outside one.
+VDragAndDrop* CurrentDrag()
+{
+	const StPluginAreaCall* call = StPluginAreaCall::GetCurrent();
+	return call ? call->GetDrag() : nullptr;
+}
+
+// The public scrap, or the scrap of the drop in progress.
 VScrap* BlockScrap(const QzUnicodeBlock& inBlock)
 {
 	VScrap* scrap = &VScrap::GetPublicScrap();
-	return inBlock.pointer1 == scrap ? scrap : nullptr;
+	if (inBlock.pointer1 == scrap)
+		return scrap;
+	VDragAndDrop* drag = CurrentDrag();
+	return drag && inBlock.pointer1 == drag->GetScrap() ? drag->GetScrap() : nullptr;
+}
+
+// 631: the scrap of the drag in pointer1, which must be the drop's in progress.
+void GetDragScrap(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	VDragAndDrop* drag = CurrentDrag();
+	const bool known = drag && block.pointer1 == drag;
+	block.pointer2 = known ? drag->GetScrap() : nullptr;
+	block.classic.error = known ? 0 : -1;
+}
+
+// 633: the drag's action, its allowed effects masked with 3.
+void GetDragAction(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	VDragAndDrop* drag = CurrentDrag();
+	const bool known = drag && block.pointer1 == drag;
+	block.classic.long2 = known ? drag->GetAllowedEffects() & 3 : 0;
+	block.classic.error = known ? 0 : -1;
 }
 
 // The kind's bytes; false without scrap, kind or data.
@@ -147,6 +181,8 @@ constexpr SelectorHandlerRow kClipboardSelectors[] = {
 	{ 622, &GetScrapData },
 	{ 623, &GetScrapDataSize },
 	{ 624, &PutScrapData },
+	{ 631, &GetDragScrap },
+	{ 633, &GetDragAction },
 	{ 638, &GetScrapPicture },
 	{ 646, &PutScrapPicture },
 	{ 664, &GetPublicScrap },
