@@ -158,7 +158,8 @@ enum {
 	kQzAreaUpdate = 6,
 	kQzAreaInit = 16, /* the area is made: the time to register its watches */
 	kQzAreaDeinit = 17, /* the area goes away */
-	kQzAreaClose = 25 /* its form closes; message 1 when cancelled */
+	kQzAreaClose = 25, /* its form closes; message 1 when cancelled */
+	kQzAreaDrop = 27 /* a drop of a kind the area accepts; message the drag */
 };
 
 /* The area command's parameters: event, rectangle, the area's text, the area reference

@@ -20,6 +20,11 @@ using namespace ulmo;
 
 namespace {
 
+// The form object's event kinds are the interface's.
+constexpr bool SameKind(int inObjectKind, int inInterfaceKind) { return inObjectKind == inInterfaceKind; }
+static_assert(SameKind(VFormObject_Plugin::kMouseDown, kQzAreaMouseDown) && SameKind(VFormObject_Plugin::kKeyDown, kQzAreaKeyDown) && SameKind(VFormObject_Plugin::kUpdate, kQzAreaUpdate));
+static_assert(SameKind(VFormObject_Plugin::kInit, kQzAreaInit) && SameKind(VFormObject_Plugin::kDeinit, kQzAreaDeinit) && SameKind(VFormObject_Plugin::kClose, kQzAreaClose) && SameKind(VFormObject_Plugin::kDrop, kQzAreaDrop));
+
 thread_local const StPluginAreaCall* sCurrentAreaCall = nullptr;
 
 // A text for the command in its plug-in's form: a record for a Unicode plug-in, a Pascal
