@@ -2,7 +2,7 @@
 """The sample plug-in's area in a form, through qz on the control channel: the dialog "Area"
 holds "%Sample_Area" at (20, 30), 100 by 80, and an area whose command no plug-in has. A capture
 shows red over exactly the sample's rectangle and nothing in the other; a click inside draws the
-blue mark there; vCount changed by a button's method is reported to the sample (Sample_Notes);
+blue mark there and gives the area the keys typed next; vCount changed by a button's method is reported to the sample (Sample_Notes);
 the close event tells the sample whether the form was accepted or cancelled.
 
   plugin_area_checks.py QZ QZAPP FIXTURE SAMPLE_BUNDLE
@@ -70,6 +70,9 @@ report["first"] = capture(w)
 click(w, 60, 60)
 time.sleep(0.5)
 report["after click"] = capture(w)
+# The clicked area has the focus: a key goes to its plug-in.
+assert ask(do="key", key=97)["ok"]
+time.sleep(0.3)
 click(w, 50, 212)
 qzcontrol.wait_line(out, "incremented")
 time.sleep(0.5)
@@ -126,5 +129,6 @@ with tempfile.TemporaryDirectory() as temporary:
 	check(closes == ["area close cancel 0", "area close cancel 1"], f"the close events: {closes}")
 	check("watch variable 0" in sample and "watch field 0" in sample, f"the watches: {[l for l in sample if l.startswith('watch')]}")
 	check(any(line.startswith("area end") for line in sample), "the area was never ended")
+	check("area key 97" in sample, f"the key typed into the area: {[l for l in sample if l.startswith('area key')]}")
 
 sys.exit(checks.report("plugin_area_checks"))

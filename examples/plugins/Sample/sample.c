@@ -245,6 +245,7 @@ static void Area(const QzAreaEvent* inEvent, const QzAreaRect* inRect, int32_t i
 			Call(714, &block);
 			break;
 		}
+		case kQzAreaKeyDown: Log("area key", (int32_t)inEvent->message); break;
 		case kQzAreaClose: Log("area close cancel", (int32_t)inEvent->message); break;
 		case kQzAreaDeinit: {
 			QzUnicodeBlock block;
