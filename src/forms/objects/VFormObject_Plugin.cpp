@@ -32,16 +32,6 @@ VFormObject_Plugin::VFormObject_Plugin(VFormContext* inContext, MemHandle inDesc
 
 VFormObject_Plugin::~VFormObject_Plugin() { EndArea(); }
 
-void VFormObject_Plugin::SetPluginName(const VString& inName)
-{
-	if (inName == fPluginName)
-		return;
-	// Another command runs the area from now on: the first one is told it ends.
-	EndArea();
-	fPluginName = inName;
-	fStarted = fEnded = fRuns = false;
-}
-
 bool VFormObject_Plugin::Start()
 {
 	if (fStarted)
@@ -79,19 +69,6 @@ void VFormObject_Plugin::EndArea()
 	}
 	fEnded = true;
 	fAttachment.reset();
-}
-
-void VFormObject_Plugin::TransferPluginState(VFormObject_Plugin& ioSource)
-{
-	fAttachment = std::move(ioSource.fAttachment);
-	fFlagB = ioSource.fFlagB;
-	fPluginFlag = ioSource.fPluginFlag;
-	fPluginName = ioSource.fPluginName;
-	fStarted = ioSource.fStarted;
-	fRuns = ioSource.fRuns;
-	fEnded = ioSource.fEnded;
-	ioSource.fStarted = ioSource.fRuns = false;
-	ioSource.fEnded = true;
 }
 
 void VFormObject_Plugin::InvalidateArea(const MacRect* inPart, bool inDrawNow)

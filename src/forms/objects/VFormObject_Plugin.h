@@ -1,7 +1,7 @@
 #pragma once
 
 // A plug-in area: a rectangle of a form that a plug-in's area command draws and handles. The
-// object sends the command its events (made, drawn, clicked, typed into, closing, gone)
+// object sends the command its events (made, drawn, clicked, typed into, dropped on, closing, gone)
 // through the plug-in host the forms are given (FormPluginAreasSlot); without a host, or when
 // no plug-in has the command, it draws nothing and takes no input.
 
@@ -35,8 +35,7 @@ class VFormObject_Plugin : public VFormObject_CPlugin {
 public:
 	// Kinds of events (the values of the plug-in interface's QzAreaEvent.what).
 	enum : int16_t { kMouseDown = 1, kKeyDown = 3, kUpdate = 6, kInit = 16, kDeinit = 17, kClose = 25, kDrop = 27 };
-	// The lists of data kinds the plug-in sets: those it accepts in drops, those it offers.
-	enum DragList { kAcceptedKinds = 1, kProvidedKinds = 2 };
+
 
 	VFormObject_Plugin(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
 	~VFormObject_Plugin() override;
@@ -46,7 +45,6 @@ public:
 	int32_t GetAreaReference() const { return fReference; }
 	// The area command's name ("%Sample_Area"): the object's plug-in kind.
 	const ulmo::VString& GetPluginName() const { return fPluginName; }
-	void SetPluginName(const ulmo::VString& inName);
 
 	// Sends the event to the area command (the init event first when it was not sent); false
 	// when no plug-in runs the area.
@@ -55,9 +53,6 @@ public:
 	void TellFormClosing(bool inCancel);
 	// The deinit event, once, when the area was started; the watches go.
 	void EndArea();
-	// Takes the plug-in's state of another area (an area filled from another): its watches and
-	// flags; the other area is then ended without telling its plug-in.
-	void TransferPluginState(VFormObject_Plugin& ioSource);
 
 	// Redraw wanted: the part (form coordinates) or, without one, the whole area; with
 	// inDrawNow the window is painted at once.
@@ -69,8 +64,8 @@ public:
 	bool GetPluginFlag() const { return fPluginFlag; }
 	void SetPluginFlag(bool inOn) { fPluginFlag = inOn; }
 
-	const std::vector<ulmo::VString>& GetDragKinds(DragList inList) const { return inList == kAcceptedKinds ? fAcceptedKinds : fProvidedKinds; }
-	void SetDragKinds(DragList inList, std::vector<ulmo::VString> inKinds) { (inList == kAcceptedKinds ? fAcceptedKinds : fProvidedKinds) = std::move(inKinds); }
+	// The data kinds the plug-in accepts in drops (none at first).
+	void SetAcceptedKinds(std::vector<ulmo::VString> inKinds) { fAcceptedKinds = std::move(inKinds); }
 	// Whether the drag's scrap holds data of a kind the area accepts ("TEXT" and "text/plain"
 	// stand for its text).
 	bool AcceptsDragOf(const ulmo::VScrap& inScrap) const;
@@ -101,6 +96,5 @@ private:
 	bool fFlagB = false;
 	bool fPluginFlag = false;
 	std::vector<ulmo::VString> fAcceptedKinds;
-	std::vector<ulmo::VString> fProvidedKinds;
 	std::unique_ptr<IPluginAreaAttachment> fAttachment;
 };

@@ -26,7 +26,6 @@ public:
 	{}
 	virtual ~PlugInNotifier() = default;
 	int32_t GetCode() const { return fCode; }
-	int32_t GetProcess() const { return fProcess; }
 	// Appends the code when the watched thing changed since the last check or refresh.
 	virtual void Check(std::vector<int32_t>& ioCodes) = 0;
 	// The present state counts as seen; whether it could be read.
@@ -110,7 +109,6 @@ public:
 	QzAreaNotifyProc GetRoutine() const { return fRoutine; }
 	int16_t GetPluginNumber() const { return fPluginNumber; }
 	size_t CountNotifiers() const { return fNotifiers.size(); }
-	const PlugInNotifier& GetNotifier(size_t inIndex) const { return *fNotifiers[inIndex]; }
 
 	// Deletes every notifier of the code, the others kept in order.
 	void RemoveNotifiers(int32_t inCode);

@@ -142,8 +142,8 @@ void SetPluginAreaFlag(PluginCall& ioCall)
 	area->SetPluginFlag(block.byte1 != 0);
 }
 
-// 540: the list (`long2`: 1 accepted, 2 provided) of the area in `long1` becomes the texts of
-// the array cell at `handle`; an empty array empties it.
+// 540: the kinds the area in `long1` accepts (`long2` 1) become the texts of the array cell at
+// `handle`; an empty array empties the list. Areas offer no drags here: list 2 is not kept.
 void SetAreaDragTypes(PluginCall& ioCall)
 {
 	QzClassicBlock& block = ioCall.Classic();
@@ -161,7 +161,8 @@ void SetAreaDragTypes(PluginCall& ioCall)
 		if (GetTextArrayElement(*cell, i, kind) == 0 && !kind.IsEmpty())
 			kinds.push_back(kind);
 	}
-	area->SetDragKinds(block.long2 == 1 ? VFormObject_Plugin::kAcceptedKinds : VFormObject_Plugin::kProvidedKinds, std::move(kinds));
+	if (block.long2 == 1)
+		area->SetAcceptedKinds(std::move(kinds));
 }
 
 // 544: `byte1` 1 when the area in `long1` takes a kind of the drag at `textHandle` (the drop's
