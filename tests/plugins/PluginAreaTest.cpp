@@ -131,7 +131,7 @@ protected:
 		fForm = VRefPtr<VJSONForm>(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(R"({"pages": [{"objects": {}}, {"objects": {
 			"a": {"type": "plugin", "pluginAreaKind": "%Some_Area", "left": 20, "top": 30, "width": 100, "height": 80},
 			"b": {"type": "plugin", "pluginAreaKind": "%Some_Area", "left": 200, "top": 30, "width": 40, "height": 40}}}]})")
-																					   .Get()),
+																						.Get()),
 			false);
 		fInfo = VRefPtr<VFormInfo>(fForm->MakeFormInfo(0), false);
 		ASSERT_TRUE(fInfo);

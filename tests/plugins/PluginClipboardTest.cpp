@@ -148,8 +148,16 @@ TEST(PluginServerFiles, NamesLeavingTheResourcesFolderAreRefused)
 		int16_t fError;
 	};
 	const Case cases[] = {
-		{ "../secret", -43 }, { "/etc/passwd", -43 }, { "a/../../b", -43 }, { "a\\..\\b", -43 }, { "..", -43 }, { "\\x", -43 },
-		{ "", -108 }, { "pictures/logo.png", -1 }, { "..name", -1 }, { "a..b/c", -1 },
+		{ "../secret", -43 },
+		{ "/etc/passwd", -43 },
+		{ "a/../../b", -43 },
+		{ "a\\..\\b", -43 },
+		{ "..", -43 },
+		{ "\\x", -43 },
+		{ "", -108 },
+		{ "pictures/logo.png", -1 },
+		{ "..name", -1 },
+		{ "a..b/c", -1 },
 	};
 	char data[4] = "abc";
 	for (int32_t selector : { 100, 101 })

@@ -1,9 +1,9 @@
 #pragma once
 
 // A plug-in area: a rectangle of a form that a plug-in's area command draws and handles. The
-// object sends the command its events (made, drawn, clicked, typed into, dropped on, closing, gone)
-// through the plug-in host the forms are given (FormPluginAreasSlot); without a host, or when
-// no plug-in has the command, it draws nothing and takes no input.
+// object sends the command its events (made, drawn, clicked, typed into, dropped on, closing,
+// gone) through the plug-in host the forms are given (FormPluginAreasSlot); without a host, or
+// when no plug-in has the command, it draws nothing and takes no input.
 
 #include "forms/objects/VFormObject_CPlugin.h"
 
@@ -34,8 +34,13 @@ struct PluginAreaEvent {
 class VFormObject_Plugin : public VFormObject_CPlugin {
 public:
 	// Kinds of events (the values of the plug-in interface's QzAreaEvent.what).
-	enum : int16_t { kMouseDown = 1, kKeyDown = 3, kUpdate = 6, kInit = 16, kDeinit = 17, kClose = 25, kDrop = 27 };
-
+	enum : int16_t { kMouseDown = 1,
+		kKeyDown = 3,
+		kUpdate = 6,
+		kInit = 16,
+		kDeinit = 17,
+		kClose = 25,
+		kDrop = 27 };
 
 	VFormObject_Plugin(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
 	~VFormObject_Plugin() override;

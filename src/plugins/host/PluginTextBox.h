@@ -34,7 +34,10 @@ public:
 };
 
 // Justifications.
-enum : int16_t { kTextBoxForcedLeft = -2, kTextBoxRight = -1, kTextBoxLeft = 0, kTextBoxCentred = 1 };
+enum : int16_t { kTextBoxForcedLeft = -2,
+	kTextBoxRight = -1,
+	kTextBoxLeft = 0,
+	kTextBoxCentred = 1 };
 
 // The smallest count whose width exceeds inWidth, or inLength.
 int32_t CountCharsInWidth(ITextBoxPort& ioPort, int32_t inLength, const uint8_t* inText, double inWidth);

@@ -20,7 +20,9 @@ using namespace ulmo;
 
 namespace {
 
-enum class TextForm { kNone, kUTF16, kUTF8 };
+enum class TextForm { kNone,
+	kUTF16,
+	kUTF8 };
 
 TextForm GetTextForm(const VString& inKind)
 {
