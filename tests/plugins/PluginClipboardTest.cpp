@@ -1,10 +1,14 @@
 // The clipboard selectors as a plug-in calls them: only the public scrap is taken, text kinds
 // are the scrap's text in the plug-in's two encodings, other kinds are bytes as they were put.
+// And the other byte-handling utilities: server file names and stored bags as XML.
 
 #include "plugins/entry/PluginEntry.h"
 
+#include "database/opening/XMLBagFile.h"
 #include "runtime/memory/MemHandles.h"
 
+#include "platform/base/VValueBag.h"
+#include "platform/engine/DBQzBagCoding.h"
 #include "platform/panes/VScrap.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +172,54 @@ TEST(PluginServerFiles, NamesLeavingTheResourcesFolderAreRefused)
 			EXPECT_EQ(block.classic.error, c.fError) << selector << " " << c.fName;
 			EXPECT_EQ(block.classic.handle, selector == 100 ? nullptr : static_cast<void*>(data)) << selector << " " << c.fName;
 		}
+}
+
+} // namespace
+
+namespace {
+
+// A stored value bag handed over as bytes comes back as XML the bag reader takes again; bytes
+// that are no stored bag give no handle.
+TEST(PluginValueBags, AStoredBagComesBackAsXML)
+{
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	bag->SetString("name", VString("Notes <&>"));
+	bag->SetLong("count", 3);
+	std::vector<uBYTE> stored;
+	ASSERT_EQ(EncodePropertyBag(bag.Get(), stored), VE_OK);
+	const std::vector<uBYTE> garbage = { 0xFF, 0x00, 0x13, 0x37 };
+	struct Case {
+		const char* fName;
+		const std::vector<uBYTE>* fBytes;
+		int32_t fCount;
+		bool fMade;
+	};
+	const Case cases[] = {
+		{ "a stored bag", &stored, int32_t(stored.size()), true },
+		{ "bytes that are no bag", &garbage, int32_t(garbage.size()), false },
+		{ "a count of nothing", &stored, 0, false },
+		{ "a negative count", &stored, -4, false },
+	};
+	for (const Case& c : cases) {
+		QzUnicodeBlock block = ScrapBlock(nullptr, "");
+		block.classic.textHandle = const_cast<uBYTE*>(c.fBytes->data());
+		block.classic.long2 = c.fCount;
+		(void)PluginCallbackUnicode(657, &block);
+		auto handle = static_cast<MemHandle>(block.classic.handle);
+		ASSERT_EQ(handle != nullptr, c.fMade) << c.fName;
+		if (!handle)
+			continue;
+		const int32_t size = GetMemHandleSize(handle);
+		ASSERT_GE(size, 2) << c.fName;
+		const auto* units = reinterpret_cast<const UniChar*>(*handle);
+		EXPECT_EQ(units[size / 2 - 1], 0) << "the text ends with a zero";
+		const VString xml(units, size / 2 - 1);
+		DisposeMemHandle(handle);
+		VRefPtr<VValueBag> again(ParseUntrustedXMLBag(xml.ToUTF8(), VString("bag")), false);
+		ASSERT_TRUE(again) << xml.ToUTF8();
+		EXPECT_EQ(again->GetStringOrDefault("name", VString()).ToUTF8(), "Notes <&>");
+		EXPECT_EQ(again->GetLongOrDefault("count", 0), 3);
+	}
 }
 
 } // namespace

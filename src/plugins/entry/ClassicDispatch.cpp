@@ -321,6 +321,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 611, kUnicode, 0x0, 0x0, false, {} },
 	{ 655, kBlock, 0x4, 0x0, false, {} },
 	{ 656, kBlock, 0x0, 0x1, false, {} },
+	{ 657, kClassic, 0x0, 0x0, false, {} },
 	{ 672, kIgnored, 0x0, 0x0, false, {} },
 	{ 673, kClassic, 0x0, 0x0, false, {} },
 	{ 674, kClassic, 0x0, 0x0, false, {} },

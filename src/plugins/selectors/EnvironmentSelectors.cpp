@@ -1,17 +1,20 @@
 // What a plug-in learns of its environment, and its utilities: the application's names (56),
 // the executable (335), the special folders (551), memory handles (434), a file's MD5 digest
-// (606) and new UUIDs (656). Paths are the system's full paths; texts longer than the block's
-// fields are cut at 255 units.
+// (606), new UUIDs (656) and stored value bags as XML (657). Paths are the system's full
+// paths; texts longer than the block's fields are cut at 255 units.
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "database/application/VQzDatabase.h"
+#include "database/opening/XMLBagFile.h"
 #include "resources/SpecialFolders.h"
 #include "runtime/memory/MemHandles.h"
 
 #include "platform/base/VChecksum.h"
 #include "platform/base/VUUID.h"
+#include "platform/base/VValueBag.h"
+#include "platform/engine/DBQzBagCoding.h"
 
 #include <cstring>
 #include <filesystem>
@@ -176,6 +179,31 @@ void ServerFile(PluginCall& ioCall, bool inRead)
 		block.classic.error = -1;
 }
 
+// 657: the stored value bag of `long2` bytes at `textHandle` as XML (root "bag"), UTF-16 with
+// its terminating zero, in a new handle in `handle`; 0 when the bytes are no stored bag.
+void ValueBagToXML(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	block.handle = nullptr;
+	const auto* bytes = static_cast<const uBYTE*>(block.textHandle);
+	if (!bytes || block.long2 <= 0)
+		return;
+	VRefPtr<VValueBag> bag(DecodePropertyBag(std::vector<uBYTE>(bytes, bytes + block.long2)), false);
+	if (!bag)
+		return;
+	VString root;
+	root.FromUTF8("bag");
+	VString text;
+	text.FromUTF8(MakeXMLBagText(*bag, root));
+	const size_t size = (size_t(text.GetLength()) + 1) * sizeof(UniChar);
+	MemHandle handle = size <= size_t(INT32_MAX) ? NewMemHandle(int32_t(size)) : nullptr;
+	if (!handle)
+		return;
+	std::memcpy(*handle, text.GetCPointer(), size - sizeof(UniChar));
+	std::memset(*handle + size - sizeof(UniChar), 0, sizeof(UniChar));
+	block.handle = handle;
+}
+
 void NewUUIDText(PluginCall& ioCall)
 {
 	VString text;
@@ -192,6 +220,7 @@ constexpr SelectorHandlerRow kEnvironmentSelectors[] = {
 	{ 551, &GetSpecialFolderPathForPlugin },
 	{ 606, &DigestFile },
 	{ 656, &NewUUIDText },
+	{ 657, &ValueBagToXML },
 };
 
 const StSelectorFamily sEnvironmentFamily(kEnvironmentSelectors);
