@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -215,6 +219,11 @@ TEST(PluginValueBags, AStoredBagComesBackAsXML)
 		EXPECT_EQ(units[size / 2 - 1], 0) << "the text ends with a zero";
 		const VString xml(units, size / 2 - 1);
 		DisposeMemHandle(handle);
+		// xmllint takes the document too.
+		const std::string path = (std::filesystem::temp_directory_path() / ("qz-plugin-bag-" + std::to_string(::getpid()) + ".xml")).string();
+		std::ofstream(path, std::ios::binary) << xml.ToUTF8();
+		EXPECT_EQ(std::system(("xmllint --noout '" + path + "' 2>/dev/null").c_str()), 0) << xml.ToUTF8();
+		std::filesystem::remove(path);
 		VRefPtr<VValueBag> again(ParseUntrustedXMLBag(xml.ToUTF8(), VString("bag")), false);
 		ASSERT_TRUE(again) << xml.ToUTF8();
 		EXPECT_EQ(again->GetStringOrDefault("name", VString()).ToUTF8(), "Notes <&>");
