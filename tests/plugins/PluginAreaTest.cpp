@@ -290,6 +290,26 @@ int16_t SetAcceptedKinds(const VFormObject_Plugin& inArea, const std::vector<con
 	return block.classic.error;
 }
 
+// 541's array, read back.
+std::vector<std::string> GetAcceptedKinds(const VFormObject_Plugin& inArea, int32_t inList)
+{
+	StLanguageValue array;
+	QzUnicodeBlock block;
+	std::memset(&block, 0, sizeof block);
+	block.classic.long1 = inArea.GetAreaReference();
+	block.classic.long2 = inList;
+	block.classic.handle = &array.Get();
+	(void)PluginCallbackUnicode(541, &block);
+	EXPECT_EQ(block.classic.error, 0);
+	std::vector<std::string> kinds;
+	for (int32_t i = 1; i <= GetLanguageArraySize(array.Get()); ++i) {
+		VString kind;
+		EXPECT_EQ(GetTextArrayElement(array.Get(), i, kind), 0);
+		kinds.push_back(kind.ToUTF8());
+	}
+	return kinds;
+}
+
 TEST_F(PluginAreaFormTest, DropsOfAcceptedKindsReachThePluginWithTheirData)
 {
 	DroppingAreas areas;
@@ -307,6 +327,8 @@ TEST_F(PluginAreaFormTest, DropsOfAcceptedKindsReachThePluginWithTheirData)
 		EXPECT_FALSE(fA->DoCanAcceptDrag(at, drag.Get())) << "a kind the drag does not hold";
 		EXPECT_EQ(SetAcceptedKinds(*fA, { "com.example.other", "text/plain" }), 0);
 		EXPECT_TRUE(fA->DoCanAcceptDrag(at, drag.Get()));
+		EXPECT_EQ(GetAcceptedKinds(*fA, 1), (std::vector<std::string>{ "com.example.other", "text/plain" })) << "541 reads them back";
+		EXPECT_TRUE(GetAcceptedKinds(*fA, 2).empty()) << "areas offer nothing";
 		EXPECT_FALSE(fB->DoCanAcceptDrag(at, drag.Get())) << "the other area keeps its own kinds";
 	}
 	fA->DoReceiveDrag(at, drag.Get(), effect);

@@ -70,6 +70,7 @@ public:
 	void SetPluginFlag(bool inOn) { fPluginFlag = inOn; }
 
 	// The data kinds the plug-in accepts in drops (none at first).
+	const std::vector<ulmo::VString>& GetAcceptedKinds() const { return fAcceptedKinds; }
 	void SetAcceptedKinds(std::vector<ulmo::VString> inKinds) { fAcceptedKinds = std::move(inKinds); }
 	// Whether the drag's scrap holds data of a kind the area accepts ("TEXT" and "text/plain"
 	// stand for its text).

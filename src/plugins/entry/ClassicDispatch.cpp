@@ -284,6 +284,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 538, kClassic, 0x0, 0x0, false, {} },
 	{ 539, kClassic, 0x0, 0x0, false, {} },
 	{ 540, kClassic, 0x0, 0x0, false, {} },
+	{ 541, kClassic, 0x0, 0x0, false, {} },
 	{ 544, kClassic, 0x0, 0x0, false, {} },
 	{ 550, kClassic, 0x0, 0x0, false, {} },
 	{ 559, kUnicode, 0x0, 0x0, true, {} },

@@ -1,5 +1,5 @@
 // A plug-in's side of its form areas: change watches (500 to 503, 539), redraws (714, 716),
-// the area's two flags (597, 718) and the kinds of data it takes in drops (540, 544). In the 64-bit blocks the area reference is the
+// the area's two flags (597, 718) and the kinds of data it takes in drops (540, 541, 544). In the 64-bit blocks the area reference is the
 // integer in `handle` (classic) or `pointer1` (718); an address the 32-bit blocks passed in a
 // long travels in `textHandle`.
 
@@ -165,6 +165,27 @@ void SetAreaDragTypes(PluginCall& ioCall)
 		area->SetAcceptedKinds(std::move(kinds));
 }
 
+// 541: the array cell at `handle` becomes a string array (width 255) of the kinds the area in
+// `long1` accepts (`long2` 1; list 2, the kinds offered, is empty: areas offer no drags here).
+void GetAreaDragTypes(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	VFormObject_Plugin* area = FindCallPluginArea(ioCall, block.long1);
+	if (!area) {
+		block.error = -1;
+		return;
+	}
+	auto* cell = static_cast<LanguageValue*>(block.handle);
+	if ((block.long2 != 1 && block.long2 != 2) || !cell)
+		return;
+	static const std::vector<VString> kNone;
+	const std::vector<VString>& kinds = block.long2 == 1 ? area->GetAcceptedKinds() : kNone;
+	ClearLanguageValue(*cell);
+	block.error = int16_t(MakeLanguageArrayValue(*cell, lkFixedTextArray, 255, int32_t(kinds.size())));
+	for (size_t i = 0; block.error == 0 && i < kinds.size(); ++i)
+		block.error = int16_t(SetTextArrayElement(*cell, int32_t(i + 1), kinds[i]));
+}
+
 // 544: `byte1` 1 when the area in `long1` takes a kind of the drag at `textHandle` (the drop's
 // in progress).
 void AreaAcceptsDrag(PluginCall& ioCall)
@@ -194,6 +215,7 @@ constexpr SelectorHandlerRow kAreaSelectors[] = {
 	{ 503, &RemoveAreaNotifier },
 	{ 539, &RefreshAreaNotifiers },
 	{ 540, &SetAreaDragTypes },
+	{ 541, &GetAreaDragTypes },
 	{ 544, &AreaAcceptsDrag },
 	{ 597, &SetPluginAreaFlag },
 	{ 714, &InvalidatePluginArea },
