@@ -27,6 +27,15 @@ int32_t BlockAreaReference(const QzClassicBlock& inBlock) { return int32_t(reint
 
 VFormObject_Plugin* FindBlockArea(const PluginCall& inCall) { return FindCallPluginArea(inCall, BlockAreaReference(inCall.Classic())); }
 
+// The area of the reference; null, with -1 in the error slot, when there is none.
+VFormObject_Plugin* FindAreaOrRefuse(PluginCall& ioCall, int32_t inReference)
+{
+	VFormObject_Plugin* area = FindCallPluginArea(ioCall, inReference);
+	if (!area)
+		ioCall.Classic().error = -1;
+	return area;
+}
+
 VPlugInNotifierList* GetAreaNotifiers(VFormObject_Plugin* inArea)
 {
 	return inArea ? dynamic_cast<VPlugInNotifierList*>(inArea->GetAttachment()) : nullptr;
@@ -133,13 +142,8 @@ void DrawPluginAreaNow(PluginCall& ioCall)
 
 void SetPluginAreaFlag(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
-	VFormObject_Plugin* area = FindBlockArea(ioCall);
-	if (!area) {
-		block.error = -1;
-		return;
-	}
-	area->SetPluginFlag(block.byte1 != 0);
+	if (VFormObject_Plugin* area = FindAreaOrRefuse(ioCall, BlockAreaReference(ioCall.Classic())))
+		area->SetPluginFlag(ioCall.Classic().byte1 != 0);
 }
 
 // 540: the kinds the area in `long1` accepts (`long2` 1) become the texts of the array cell at
@@ -147,11 +151,9 @@ void SetPluginAreaFlag(PluginCall& ioCall)
 void SetAreaDragTypes(PluginCall& ioCall)
 {
 	QzClassicBlock& block = ioCall.Classic();
-	VFormObject_Plugin* area = FindCallPluginArea(ioCall, block.long1);
-	if (!area) {
-		block.error = -1;
+	VFormObject_Plugin* area = FindAreaOrRefuse(ioCall, block.long1);
+	if (!area)
 		return;
-	}
 	const auto* cell = static_cast<const LanguageValue*>(block.handle);
 	if ((block.long2 != 1 && block.long2 != 2) || !cell || !IsTextArrayKind(cell->fKind))
 		return;
@@ -170,11 +172,9 @@ void SetAreaDragTypes(PluginCall& ioCall)
 void GetAreaDragTypes(PluginCall& ioCall)
 {
 	QzClassicBlock& block = ioCall.Classic();
-	VFormObject_Plugin* area = FindCallPluginArea(ioCall, block.long1);
-	if (!area) {
-		block.error = -1;
+	VFormObject_Plugin* area = FindAreaOrRefuse(ioCall, block.long1);
+	if (!area)
 		return;
-	}
 	auto* cell = static_cast<LanguageValue*>(block.handle);
 	if ((block.long2 != 1 && block.long2 != 2) || !cell)
 		return;
