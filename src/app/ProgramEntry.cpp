@@ -32,7 +32,6 @@
 #include "forms/actions/VActionStateMessage.h"
 #include "language/datasources/VDataSource_field.h"
 #include "forms/entry/FormInputRuns.h"
-#include "forms/entry/FormPluginAreas.h"
 #include "forms/entry/IFormHelp.h"
 #include "forms/entry/SubrecordForms.h"
 #include "forms/entry/VFrameEntryContexts.h"
@@ -126,7 +125,6 @@ void NameServiceStandIns()
 	ProcessPluginHostSlot().InstallStandIn("no plug-ins");
 	ProcessDebuggerSlot().InstallStandIn("no debugger");
 	FormHelpSlot().InstallStandIn("no help viewer: the F1 and Help keys of a form show nothing");
-	FormPluginAreasSlot().InstallStandIn("no plug-ins: no plug-in area of a form is told of its end or edited in the whole window");
 	StandardCommandStatesSlot().InstallStandIn("no application menus: every standard command answers disabled until the application installs its states");
 	ProcessWebSettingsSlot().InstallStandIn("no web server");
 	ProgressDialogsSlot().InstallStandIn("no progress dialog shows until the application shows them as windows at the end of its start-up");

@@ -107,12 +107,12 @@ TEST_F(PluginFolders, NamesAreFoundWithoutRegardToCaseTheFirstOfTwoPluginsWinnin
 	CopySample(fLinux / "B", 15501, "Second");
 	EXPECT_EQ(fList.FindCommandByName(VString("Sample_Add")), 0); // not loaded yet
 	ASSERT_TRUE(Load());
-	ASSERT_EQ(fList.CountPluginCommands(), 20);
+	ASSERT_EQ(fList.CountPluginCommands(), 32); // 16 a copy
 	struct Case {
 		const char* fName;
 		int32_t fNumber;
 	};
-	const Case cases[] = { { "Sample_Add", 1 }, { "SAMPLE_ADD", 1 }, { "sample_menu", 0 }, { "_Sample_Menu", 10 }, { "Sample_Lock", 8 }, { "Sample", 0 }, { "Sample_Adds", 0 } };
+	const Case cases[] = { { "Sample_Add", 1 }, { "SAMPLE_ADD", 1 }, { "sample_menu", 0 }, { "_Sample_Menu", 10 }, { "Sample_Lock", 8 }, { "%sample_area", 11 }, { "Sample", 0 }, { "Sample_Adds", 0 } };
 	for (const Case& c : cases) {
 		const int32_t number = fList.FindCommandByName(VString(c.fName));
 		if (c.fNumber == 0) {

@@ -64,10 +64,19 @@ event_log_write(1;"var "+Sample_Var("vName"))
 Two_customers
 event_log_write(1;"count "+value_to_text(Sample_Count(1))+" "+value_to_text(selection_count([Customers])))
 event_log_write(1;"lock "+value_to_text(Sample_Lock("s"))+" "+value_to_text(Sample_Lock("s")))
+Sample_Clip("héllo")
+event_log_write(1;"clip "+clipboard_text_get)
+Sample_Clip("")
+event_log_write(1;"cleared ["+clipboard_text_get+"]")
+event_log_write(1;"env "+Sample_Env)
+event_log_write(1;"res "+Sample_Res(300)+" "+Sample_Res(301))
 $p:=process_start("Second_lock";0;"second")
 process_delay(process_current;30)
 QZM
 build
+# A text resource the sample reads through the resource chain.
+printf 'from a resource' >t.txt
+"$QZAPP" res put out/Entries.qzbase/Entries.QzB TEXT 300 t.txt >/dev/null || fail "qzapp res put"
 run
 expected='add 5
 inc 42
@@ -77,9 +86,19 @@ process same
 var from the variable
 count 2 2
 lock 0 0
+clip héllo
+cleared []
+res from a resource -5
 second lock 1'
 [ "$status" = 0 ] || fail "the run ended with $status: $(cat run.err)"
-[ "$(cat run.out)" = "$expected" ] || fail "the commands printed: $(cat run.out) $(cat run.err)"
+[ "$(grep -v '^env ' run.out)" = "$expected" ] || fail "the commands printed: $(cat run.out) $(cat run.err)"
+# The environment as the sample read it: the executable, its folder, its digest, a UUID.
+env_json="$(sed -n 's/^env //p' run.out)"
+[ "$(jq -r .exe <<<"$env_json")" = "$QZ" ] || fail "the executable: $env_json"
+[ "$(jq -r .folder <<<"$env_json")" = "$(dirname "$QZ")/" ] || fail "the executable's folder: $env_json"
+[ "$(jq -r .digest <<<"$env_json")" = "$(md5sum "$QZ" | cut -d' ' -f1)" ] || fail "the digest: $env_json"
+[ "$(jq -r .name <<<"$env_json")" = "Entries" ] || fail "the database's name: $env_json"
+jq -r .uuid <<<"$env_json" | grep -Eq '^[0-9A-F]{32}$' || fail "the UUID: $env_json"
 # -1 once with the 40-byte record, -3 and -4 for the second process, -2 at the close.
 [ "$(grep -c '^init size 40$' "$QZ_SAMPLE_LOG")" = 1 ] || fail "the initialisation: $(cat "$QZ_SAMPLE_LOG")"
 grep -q '^process start [1-9]' "$QZ_SAMPLE_LOG" || fail "no process start: $(cat "$QZ_SAMPLE_LOG")"
@@ -119,6 +138,11 @@ event_log_write(1;"run "+value_to_text(Probe_Run("vRun:=7"))+" "+value_to_text(v
 If (Probe_Classic(1)=selection_count([Customers]))
 	event_log_write(1;"classic counted "+value_to_text(Probe_Classic(0)))
 End if
+event_log_write(1;"added "+Probe_Resource(1;300;"three hundred")+" "+Probe_Resource(1;301;"three hundred one"))
+event_log_write(1;"numbers "+Probe_Resource(2;0;""))
+event_log_write(1;"removed "+Probe_Resource(3;301;"")+" "+Probe_Resource(3;302;""))
+event_log_write(1;"numbers "+Probe_Resource(2;0;""))
+event_log_write(1;"watch "+value_to_text(Probe_Watch_field(1;0))+" "+value_to_text(Probe_Watch_field(1;3))+" "+value_to_text(Probe_Watch_field(9;1))+" "+value_to_text(Probe_Watch_field(1;2)))
 QZM
 build
 run
@@ -134,8 +158,18 @@ owner True 0
 released 0
 var set by the probe
 run 0 7
-classic counted -4001'
+classic counted -4001
+added 0 0
+numbers 300 301
+removed 0 -5
+numbers 300
+watch 4003 4003 4001 0'
 [ "$(cat run.out)" = "$expected" ] || fail "the probe printed: $(cat run.out) $(cat run.err)"
+# The resource the probe added is in the structure's resources, the one it removed is not.
+"$QZAPP" res list out/Entries.qzbase/Entries.QzB >res.txt 2>&1 || fail "qzapp res list: $(cat res.txt)"
+grep -Eq "^TEXT[[:space:]]+300\b" res.txt || fail "the added resource is not listed: $(cat res.txt)"
+[ "$("$QZAPP" res get out/Entries.qzbase/Entries.QzB TEXT 300)" = "three hundred" ] || fail "the added resource holds $("$QZAPP" res get out/Entries.qzbase/Entries.QzB TEXT 300)"
+grep -Eq "^TEXT[[:space:]]+301\b" res.txt && fail "the removed resource is listed: $(cat res.txt)"
 
 # The list as qzapp reads it: the OLE placeholder, the quick report entry, the sample with its
 # commands' kinds; a library others may write is listed disabled with code 8; the same bundle
@@ -145,7 +179,7 @@ classic counted -4001'
 [ "$(jq -c '.[1] | [.id, .enabled]' list.json)" = '[14900,true]' ] || fail "plug-in 2: $(jq -c '.[1]' list.json)"
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, (.commands[0] | .name, .parameters, .result, .threadSafe)]' list.json)" = '[true,"Sample_Add",[2,2],2,true]' ] ||
 	fail "the sample: $(jq -c '.' list.json)"
-[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 10 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
+[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 16 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
 chmod o+w out/Entries.qzbase/LinQzX/Sample/Contents/Linux64/Sample.so
 "$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >unsafe.json 2>unsafe.err
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, .failure]' unsafe.json)" = '[false,8]' ] || fail "a library others may write: $(jq -c '.' unsafe.json)"
@@ -201,5 +235,29 @@ build
 rm -rf out/Entries.qzbase/LinQzX/Sample
 run
 grep -q 'Error 21' run.err || fail "a token naming no command: $(cat run.out) $(cat run.err)"
+
+# Structure changes: the sample's new table, a document whose DOCTYPE names a file (a parser
+# that opened it would wait on the pipe until the run's time-out), a plain document, and one
+# the structure refuses.
+mkfifo "$WORK/secret.dtd"
+cat >src/database/onStartup.qzm <<QZM
+event_log_write(1;"new table "+value_to_text(Sample_Table("Notes")=table_slot_count))
+event_log_write(1;"doctype "+value_to_text(Probe_Structure("<?xml version='1.0'?><!DOCTYPE base SYSTEM 'file://$WORK/secret.dtd'><base><table name='Evil'><field name='x' kind='long'/></table></base>")))
+event_log_write(1;"plain "+value_to_text(Probe_Structure("<base><table name='Plain'><field name='x' kind='long'/></table></base>")))
+event_log_write(1;"refused "+value_to_text(Probe_Structure("<base><table name='Other'><field name='x' kind='nothing'/></table></base>")))
+QZM
+rm -rf out
+build
+run
+expected='new table True
+doctype -50
+plain 0
+refused -50'
+[ "$(cat run.out)" = "$expected" ] || fail "the structure changes: $(cat run.out) $(cat run.err)"
+"$QZAPP" extract out/Entries.qzbase/Entries.QzB extracted >extract.txt 2>&1 || fail "qzapp extract: $(cat extract.txt)"
+xmllint --noout extracted/structure.xml || fail "xmllint refuses the structure"
+[ "$(xmllint --xpath 'count(//table[@name="Notes"]/field[@name="Title" or @name="Amount"])' extracted/structure.xml)" = 2 ] || fail "the new table: $(cat extracted/structure.xml)"
+[ "$(xmllint --xpath 'count(//table[@name="Plain"])' extracted/structure.xml)" = 1 ] || fail "the plain document's table is missing"
+[ "$(xmllint --xpath 'count(//table[@name="Evil" or @name="Other"])' extracted/structure.xml)" = 0 ] || fail "a refused document's table was made"
 
 exit $((failures > 0))

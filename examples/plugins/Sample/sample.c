@@ -128,6 +128,338 @@ static int32_t Long1Of(int32_t inSelector, int16_t inTable, const QzInlineString
 	return block.classic.long1;
 }
 
+
+/* --- The area "%Sample_Area": a red picture over its rectangle, a blue mark where it was last
+ * clicked; it watches the variable vCount and a field (QZ_SAMPLE_FIELD "table,field", else 1,1)
+ * and counts the notifications it gets (Sample_Notes). */
+
+/* A 16 by 16 red PNG and a 4 by 4 blue one. */
+static const unsigned char kRedPNG[79] = {
+	0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+	0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x91, 0x68,
+	0x36, 0x00, 0x00, 0x00, 0x16, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0xF8, 0xCF, 0xC0, 0x40,
+	0x12, 0x62, 0x18, 0xD5, 0x30, 0xAA, 0x61, 0xF8, 0x6A, 0x00, 0x00, 0x90, 0xF9, 0xFF, 0x01, 0xF2,
+	0xEE, 0xE8, 0x57, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
+};
+
+static const unsigned char kMarkPNG[73] = {
+	0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+	0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x08, 0x02, 0x00, 0x00, 0x00, 0x26, 0x93, 0x09,
+	0x29, 0x00, 0x00, 0x00, 0x10, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0x60, 0x60, 0xF8, 0x8F,
+	0x84, 0x88, 0xE2, 0x00, 0x00, 0x8E, 0xB3, 0x0F, 0xF1, 0x5B, 0xA2, 0x80, 0xBC, 0x00, 0x00, 0x00,
+	0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
+};
+
+
+static int32_t sNotes;
+static void* sRed;
+static void* sMark;
+static int sClicked;
+static int16_t sClickH, sClickV;
+
+static void Notified(int32_t inArea, const int32_t* inCodes, int32_t inCount)
+{
+	(void)inCodes;
+	Log("notified area", inArea);
+	sNotes += inCount;
+}
+
+static void* NewPicture(const unsigned char* inBytes, int32_t inCount)
+{
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	block.pointer1 = (void*)inBytes;
+	block.classic.long1 = inCount;
+	Call(617, &block);
+	return block.picture;
+}
+
+static void DrawPicture(void* inPicture, void* inDrawing, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight)
+{
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	block.picture = inPicture;
+	block.pointer1 = inDrawing;
+	block.classic.long1 = inX;
+	block.classic.long2 = inY;
+	block.classic.long3 = inWidth;
+	block.classic.long4 = inHeight;
+	Call(642, &block);
+}
+
+/* A watch of the area (500 or 501) with the code. */
+static void Watch(int32_t inSelector, int32_t inArea, int32_t inCode)
+{
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	block.classic.handle = (void*)(intptr_t)inArea;
+	block.classic.textHandle = (void*)&Notified;
+	block.classic.long2 = inCode;
+	QzUnicodeBlock process;
+	memset(&process, 0, sizeof process);
+	block.classic.long3 = Call(91, &process);
+	if (inSelector == 500) {
+		static const char kName[] = "vCount";
+		block.classic.text[0] = (uint8_t)(sizeof kName - 1);
+		memcpy(block.classic.text + 1, kName, sizeof kName - 1);
+	} else {
+		const char* field = getenv("QZ_SAMPLE_FIELD");
+		int table = 1, number = 1;
+		if (field)
+			(void)sscanf(field, "%d,%d", &table, &number);
+		block.classic.tableNumber = (int16_t)table;
+		block.classic.fieldNumber = (int16_t)number;
+	}
+	Call(inSelector, &block);
+	Log(inSelector == 500 ? "watch variable" : "watch field", block.classic.error);
+}
+
+static void Area(const QzAreaEvent* inEvent, const QzAreaRect* inRect, int32_t inArea)
+{
+	switch (inEvent->what) {
+		case kQzAreaInit:
+			Watch(500, inArea, 1);
+			Watch(501, inArea, 2);
+			break;
+		case kQzAreaUpdate: {
+			if (!sRed)
+				sRed = NewPicture(kRedPNG, (int32_t)sizeof kRedPNG);
+			void* drawing = (void*)inEvent->message;
+			DrawPicture(sRed, drawing, inRect->left, inRect->top, inRect->right - inRect->left, inRect->bottom - inRect->top);
+			if (sClicked) {
+				if (!sMark)
+					sMark = NewPicture(kMarkPNG, (int32_t)sizeof kMarkPNG);
+				DrawPicture(sMark, drawing, sClickH - 2, sClickV - 2, 4, 4);
+			}
+			break;
+		}
+		case kQzAreaMouseDown: {
+			sClicked = 1;
+			sClickH = inEvent->h;
+			sClickV = inEvent->v;
+			Log("area click h", sClickH);
+			Log("area click v", sClickV);
+			QzUnicodeBlock block;
+			memset(&block, 0, sizeof block);
+			block.classic.handle = (void*)(intptr_t)inArea;
+			Call(714, &block);
+			break;
+		}
+		case kQzAreaKeyDown: Log("area key", (int32_t)inEvent->message); break;
+		case kQzAreaClose: Log("area close cancel", (int32_t)inEvent->message); break;
+		case kQzAreaDeinit: {
+			QzUnicodeBlock block;
+			memset(&block, 0, sizeof block);
+			block.picture = sRed;
+			Call(620, &block);
+			block.picture = sMark;
+			Call(620, &block);
+			sRed = sMark = NULL;
+			Log("area end", inArea);
+			break;
+		}
+		default: break;
+	}
+}
+
+/* The text to the clipboard (664, then 624 under "TEXT"); an empty text empties it (665). */
+static void Clip(const QzInlineString* inText)
+{
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	Call(664, &block);
+	const int32_t length = inText->characters ? inText->length : 0;
+	if (length == 0) {
+		Call(665, &block);
+		return;
+	}
+	block.uniText1[0] = 'T';
+	block.uniText1[1] = 'E';
+	block.uniText1[2] = 'X';
+	block.uniText1[3] = 'T';
+	block.classic.handle = inText->characters;
+	block.classic.long2 = length * (int32_t)sizeof(uint16_t);
+	Call(624, &block);
+	Log("clip", block.classic.error);
+}
+
+/* --- Sample_Env: the environment as JSON text: the database's name (56), the executable
+ * (335), the executable's folder (551, kind 0), the executable's MD5 digest (606) and a new
+ * UUID (656). */
+
+typedef struct JsonText {
+	uint16_t units[4096];
+	size_t length;
+} JsonText;
+
+static void JsonAppendAscii(JsonText* ioText, const char* inText)
+{
+	while (*inText && ioText->length + 1 < sizeof ioText->units / sizeof ioText->units[0])
+		ioText->units[ioText->length++] = (uint16_t)(unsigned char)*inText++;
+}
+
+static void JsonAppendUnits(JsonText* ioText, const uint16_t* inUnits, int32_t inLength)
+{
+	for (int32_t i = 0; i < inLength && ioText->length + 3 < sizeof ioText->units / sizeof ioText->units[0]; ++i) {
+		if (inUnits[i] == '"' || inUnits[i] == '\\')
+			ioText->units[ioText->length++] = '\\';
+		ioText->units[ioText->length++] = inUnits[i];
+	}
+}
+
+static int32_t UnitsLength(const uint16_t* inUnits)
+{
+	int32_t length = 0;
+	while (inUnits[length])
+		++length;
+	return length;
+}
+
+static void JsonMember(JsonText* ioText, const char* inName, const uint16_t* inUnits, int32_t inLength)
+{
+	JsonAppendAscii(ioText, ioText->length > 1 ? ",\"" : "\"");
+	JsonAppendAscii(ioText, inName);
+	JsonAppendAscii(ioText, "\":\"");
+	JsonAppendUnits(ioText, inUnits, inLength);
+	JsonAppendAscii(ioText, "\"");
+}
+
+/* The record's text as UTF-8 (a path for 606). */
+static void ToUTF8(const QzInlineString* inString, char* outText, size_t inSize)
+{
+	size_t at = 0;
+	const int32_t length = inString->characters ? inString->length : 0;
+	for (int32_t i = 0; i < length && at + 4 < inSize; ++i) {
+		uint32_t c = inString->characters[i];
+		if (c >= 0xD800 && c < 0xDC00 && i + 1 < length) {
+			c = 0x10000 + ((c - 0xD800) << 10) + (inString->characters[++i] - 0xDC00);
+		}
+		if (c < 0x80) {
+			outText[at++] = (char)c;
+		} else if (c < 0x800) {
+			outText[at++] = (char)(0xC0 | (c >> 6));
+			outText[at++] = (char)(0x80 | (c & 0x3F));
+		} else if (c < 0x10000) {
+			outText[at++] = (char)(0xE0 | (c >> 12));
+			outText[at++] = (char)(0x80 | ((c >> 6) & 0x3F));
+			outText[at++] = (char)(0x80 | (c & 0x3F));
+		} else {
+			outText[at++] = (char)(0xF0 | (c >> 18));
+			outText[at++] = (char)(0x80 | ((c >> 12) & 0x3F));
+			outText[at++] = (char)(0x80 | ((c >> 6) & 0x3F));
+			outText[at++] = (char)(0x80 | (c & 0x3F));
+		}
+	}
+	outText[at] = 0;
+}
+
+static void Env(QzInlineString* ioResult)
+{
+	static JsonText json;
+	json.length = 0;
+	JsonAppendAscii(&json, "{");
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	Call(56, &block);
+	JsonMember(&json, "name", block.uniText1, UnitsLength(block.uniText1));
+	memset(&block, 0, sizeof block);
+	Call(335, &block);
+	JsonMember(&json, "exe", block.uniString.characters, block.uniString.characters ? block.uniString.length : 0);
+	static char path[4096];
+	ToUTF8(&block.uniString, path, sizeof path);
+	Call(614, &block);
+	memset(&block, 0, sizeof block);
+	block.classic.long1 = 0;
+	Call(551, &block);
+	JsonMember(&json, "folder", block.uniString.characters, block.uniString.characters ? block.uniString.length : 0);
+	Call(614, &block);
+	memset(&block, 0, sizeof block);
+	block.classic.textHandle = path;
+	Call(606, &block);
+	uint16_t digest[33];
+	int32_t length = 0;
+	while (length < 32 && block.classic.text[length])
+		digest[length] = block.classic.text[length], ++length;
+	JsonMember(&json, "digest", digest, block.classic.error == 0 ? length : 0);
+	memset(&block, 0, sizeof block);
+	Call(656, &block);
+	JsonMember(&json, "uuid", block.uniText1, UnitsLength(block.uniText1));
+	JsonAppendAscii(&json, "}");
+	json.units[json.length] = 0;
+	ReturnText(ioResult, json.units);
+}
+
+/* --- Sample_Res(n): the text of resource 'TEXT' n (313, its size by 434), or the error. */
+static void Res(int32_t inNumber, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	block.classic.long1 = 0x54455854; /* 'TEXT' */
+	block.classic.long2 = inNumber;
+	Call(313, &block);
+	static uint16_t text[4096];
+	if (block.classic.error != 0 || !block.classic.handle) {
+		snprintf((char*)text, sizeof text, "%d", (int)block.classic.error);
+		const char* digits = (const char*)text;
+		uint16_t units[16];
+		int32_t at = 0;
+		while (digits[at] && at < 15)
+			units[at] = (uint16_t)digits[at], ++at;
+		units[at] = 0;
+		ReturnText(ioResult, units);
+		return;
+	}
+	char** handle = (char**)block.classic.handle;
+	QzUnicodeBlock size;
+	memset(&size, 0, sizeof size);
+	size.classic.handle = handle;
+	size.classic.long1 = 4;
+	Call(434, &size);
+	int32_t length = size.classic.long2;
+	if (length > 4095)
+		length = 4095;
+	/* The resource's bytes, ASCII or Latin-1. */
+	for (int32_t i = 0; i < length; ++i)
+		text[i] = (uint8_t)(*handle)[i];
+	text[length] = 0;
+	ReturnText(ioResult, text);
+}
+
+/* --- Sample_Table(name): a new table with the fields Title (alpha 80) and Amount (long)
+ * (167); its number, or the error. */
+static int32_t Table(const QzInlineString* inName)
+{
+	QzUnicodeBlock memory;
+	memset(&memory, 0, sizeof memory);
+	memory.classic.long1 = 1;
+	memory.classic.long2 = 2 + 2 * 66;
+	Call(434, &memory);
+	char** fields = (char**)memory.classic.handle;
+	if (!fields)
+		return -108;
+	memset(*fields, 0, 2 + 2 * 66);
+	const int16_t count = 2;
+	memcpy(*fields, &count, sizeof count);
+	static const char* const kNames[] = { "Title", "Amount" };
+	static const uint8_t kTypes[] = { 0, 9 };
+	for (int k = 0; k < 2; ++k) {
+		char* entry = *fields + 2 + 66 * k;
+		entry[0] = (char)strlen(kNames[k]);
+		memcpy(entry + 1, kNames[k], strlen(kNames[k]));
+		entry[32] = (char)kTypes[k];
+		const int16_t length = 80;
+		memcpy(entry + 34, &length, sizeof length);
+	}
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	SetUniText(block.uniText1, inName);
+	block.classic.handle = fields;
+	Call(167, &block);
+	memory.classic.long1 = 2;
+	Call(434, &memory);
+	return block.classic.error != 0 ? block.classic.error : block.classic.tableNumber;
+}
+
 static void HostSelector(int32_t inSelector, void* ioParameters, int32_t* ioResult)
 {
 	if (inSelector == QZ_HOST_INIT) {
@@ -179,6 +511,12 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 			break;
 		}
 		case 10: Log("menu", 10); break;
+		case 11: Area((const QzAreaEvent*)parameters[0], (const QzAreaRect*)parameters[1], *(int32_t*)parameters[3]); break;
+		case 12: *(int32_t*)parameters[0] = sNotes; break;
+		case 13: Clip((const QzInlineString*)parameters[0]); break;
+		case 14: Env((QzInlineString*)parameters[0]); break;
+		case 15: Res(*(int32_t*)parameters[0], (QzInlineString*)parameters[1]); break;
+		case 16: *(int32_t*)parameters[1] = Table((const QzInlineString*)parameters[0]); break;
 		default: break;
 	}
 }

@@ -7,6 +7,7 @@
 #include "platform/engine/CDBQzIndex.h"
 #include "platform/engine/CDBQzTable.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -154,6 +155,19 @@ void ReadIndexFieldRefs(VValueBag& ioStructure)
 		index->SetString("table", table);
 		for (const VString& name : fields)
 			index->AddNewElement("field")->SetString("name", name);
+	}
+}
+
+void GiveTablesFreeNumbers(const CDBQzDatabase& inBase, VValueBag& ioStructure)
+{
+	sLONG highest = inBase.CountTables();
+	for (VIndex t = 1; t <= ioStructure.GetElementsCount("table"); ++t)
+		highest = std::max(highest, ioStructure.GetNthElement("table", t)->GetLongOrDefault("id", 0));
+	for (VIndex t = 1; t <= ioStructure.GetElementsCount("table"); ++t) {
+		VValueBag* table = ioStructure.GetNthElement("table", t);
+		const sLONG number = table->GetLongOrDefault("id", 0);
+		if (number >= 1 && number <= inBase.CountTables() && inBase.GetTable(number))
+			table->SetLong("id", ++highest);
 	}
 }
 

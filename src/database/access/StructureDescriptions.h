@@ -31,6 +31,10 @@ void ReadIndexFieldRefs(ulmo::VValueBag& ioStructure);
 // fetched) on the first line, directly followed by the bag as "base".
 ulmo::VString MakeStructureDescriptionText(ulmo::VValueBag& ioStructure, const ulmo::VString& inDTDHost);
 
+// A pre-processed description's tables keep their numbers unless the structure already uses
+// them: those take the next numbers after every number in use.
+void GiveTablesFreeNumbers(const CDBQzDatabase& inBase, ulmo::VValueBag& ioStructure);
+
 // After elements were made from a description: the database's table proxies follow the
 // engine's structure.
 void CheckForStructureUpdate(VQzDatabase* inDatabase);

@@ -643,7 +643,6 @@ void CloseModelessContext(saisierec* inEntry)
 	if (!run->fServedByLoop)
 		OpenModelessFormCount.fetch_sub(1, std::memory_order_release);
 	run->fRun.SaveWindowGeometry();
-	inEntry->TellPluginsOfClose();
 	inEntry->Unload();
 	run->fRun.Finish();
 	// The window closes with its context.

@@ -1,19 +1,22 @@
 #pragma once
 
-// What a data-entry context asks of the plug-ins that draw its plug-in areas (variable objects
-// of type 11): the end of the session, and the edit of an area in the whole window. The
-// plug-in host installs it when plug-ins are loaded; without it no area has a plug-in behind
-// it, so nothing is told and no area is edited.
+// What the plug-in areas of forms ask of the plug-in host: their events delivered to the
+// plug-in commands that run them, their watches checked, and the edit of an area in the whole
+// window. The host installs it when its library loads; the fallback runs no area.
 
 #include "runtime/ServiceSlot.h"
 
 class saisierec;
 class VFormObject;
+class VFormObject_Plugin;
+struct PluginAreaEvent;
 
 class IFormPluginAreas {
 public:
-	// The session of the area's form ends (by a cancel or not).
-	virtual void TellAreaOfClose(VFormObject* inArea, bool inCancel) = 0;
+	// The event to the area's command; false when no plug-in has that command.
+	virtual bool SendAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent) = 0;
+	// The area's watches that saw a change are reported to its plug-in.
+	virtual void CheckAreaWatches(VFormObject_Plugin& ioArea) = 0;
 	// The area edited in the whole window of the context (a run of its own there, the context
 	// suspended meanwhile); whether an edit ran.
 	virtual bool EditInWholeWindow(saisierec& ioEntry, VFormObject* inArea) = 0;
@@ -24,7 +27,8 @@ protected:
 
 class VNoFormPluginAreas : public IFormPluginAreas {
 public:
-	void TellAreaOfClose(VFormObject*, bool) override {}
+	bool SendAreaEvent(VFormObject_Plugin&, PluginAreaEvent&) override { return false; }
+	void CheckAreaWatches(VFormObject_Plugin&) override {}
 	bool EditInWholeWindow(saisierec&, VFormObject*) override { return false; }
 };
 

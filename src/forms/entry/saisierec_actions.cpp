@@ -9,6 +9,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/entry/FormPluginAreas.h"
+#include "forms/objects/VFormObject_Plugin.h"
 #include "forms/entry/StandardCommandStates.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/lists/sousrec.h"
@@ -495,6 +496,8 @@ void saisierec::Unload()
 {
 	++fActionDepth;
 	++fEventDepth;
+	// Every run ends here, modal or not: the plug-in areas learn how.
+	TellPluginsOfClose();
 	CloseForm();
 	--fEventDepth;
 	if (--fActionDepth == 0)
@@ -643,8 +646,8 @@ void saisierec::TellPluginsOfClose()
 	if (!fContext)
 		return;
 	for (VFormObject* object : fContext->GetAllObjects())
-		if (IsFormPluginArea(*object))
-			FormPluginAreasSlot().Get().TellAreaOfClose(object, fEndIsCancel);
+		if (auto* area = IsFormPluginArea(*object) ? dynamic_cast<VFormObject_Plugin*>(object) : nullptr)
+			area->TellFormClosing(fEndIsCancel);
 }
 
 void saisierec::RunPendingFullWindowEdit()

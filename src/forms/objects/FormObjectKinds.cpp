@@ -8,7 +8,7 @@
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Control.h"
 #include "forms/objects/VFormObject_GroupBox.h"
-#include "forms/objects/VFormObject_CPlugin.h"
+#include "forms/objects/VFormObject_Plugin.h"
 #include "forms/objects/VFormObject_Picture.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
 #include "forms/objects/VFormObject_Shape.h"
@@ -132,7 +132,7 @@ constexpr FormObjectKindRow kRows[] = {
 	Variable(K::kHighlightButton, nullptr, kVIHighlightButton, kLayoutTypeThreeDButton, kGeneric, nullptr, kAsButton),
 	Variable(K::kRadioPicture, nullptr, kVIRadioPicture, kLayoutTypeRadioPicture, kGeneric),
 	Variable(K::kDial, nullptr, kVIFieldFrame, kLayoutTypeDial, kGeneric),
-	Variable(K::kPluginArea, "plugin", kVIFieldFrame, kLayoutTypePluginArea, Make<VFormObject_CPlugin>, &kPlugin),
+	Variable(K::kPluginArea, "plugin", kVIFieldFrame, kLayoutTypePluginArea, Make<VFormObject_Plugin>, &kPlugin),
 	Variable(K::kProgressIndicator, "progress", kVIProgressIndicator, kLayoutTypeProgressIndicator, kGeneric, &kIndicator),
 	Variable(K::kRuler, "ruler", kVIRuler, kLayoutTypeRuler, kGeneric, &kIndicator),
 	Variable(K::kThermometer, nullptr, kVIDial, kLayoutTypeThermometer, kGeneric),

@@ -85,17 +85,7 @@ void StructureElementsCreate(CommandCallBlock& ioBlock)
 		return;
 	VError err = CDBQzDatabase::PreProcessDefinition(*structure, message);
 	if (err == VE_OK) {
-		// A table keeps its number unless the structure already uses it: then it takes the next
-		// one after every number in use.
-		sLONG highest = base->CountTables();
-		for (VIndex t = 1; t <= structure->GetElementsCount("table"); ++t)
-			highest = std::max(highest, structure->GetNthElement("table", t)->GetLongOrDefault("id", 0));
-		for (VIndex t = 1; t <= structure->GetElementsCount("table"); ++t) {
-			VValueBag* table = structure->GetNthElement("table", t);
-			sLONG number = table->GetLongOrDefault("id", 0);
-			if (number >= 1 && number <= base->CountTables() && base->GetTable(number))
-				table->SetLong("id", ++highest);
-		}
+		GiveTablesFreeNumbers(*base, *structure);
 		err = base->CreateElements(engine->GetOwner(), *structure, message);
 	}
 	if (err != VE_OK)

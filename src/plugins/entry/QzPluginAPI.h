@@ -119,6 +119,26 @@ typedef struct QzUnicodeBlock {
 	QzClassicBlock classic;
 } QzUnicodeBlock;
 
+/* A plug-in area's event: the area command receives it first among its six parameters. The
+ * message is pointer-sized: an update carries the drawing context to draw into with selector
+ * 642, a close whether the form was cancelled (1) or not (0), a key its character. */
+typedef struct QzAreaEvent {
+	int16_t what;
+	intptr_t message;
+	int32_t when; /* ticks */
+	int16_t v; /* the point, form coordinates */
+	int16_t h;
+	int16_t modifiers;
+} QzAreaEvent;
+
+/* An area's rectangle, form coordinates. */
+typedef struct QzAreaRect {
+	int16_t top;
+	int16_t left;
+	int16_t bottom;
+	int16_t right;
+} QzAreaRect;
+
 #pragma pack(pop)
 
 /* A language value cell, as selectors 19, 20, 31, 410, 615 and 703 read and write it: a kind
@@ -130,6 +150,25 @@ typedef struct QzValueCell {
 	uint8_t mode;
 	uint8_t payload[258];
 } QzValueCell;
+
+/* Kinds of area events (QzAreaEvent.what). */
+enum {
+	kQzAreaMouseDown = 1,
+	kQzAreaKeyDown = 3,
+	kQzAreaUpdate = 6,
+	kQzAreaInit = 16, /* the area is made: the time to register its watches */
+	kQzAreaDeinit = 17, /* the area goes away */
+	kQzAreaClose = 25, /* its form closes; message 1 when cancelled */
+	kQzAreaDrop = 27 /* a drop of a kind the area accepts; message the drag */
+};
+
+/* The area command's parameters: event, rectangle, the area's text, the area reference
+ * (int32_t*), none, the command's name (texts as QzInlineString records). */
+enum { kQzAreaParameterCount = 6 };
+
+/* A plug-in's routine that is told which watches of an area saw a change (selectors 500 to
+ * 502 register it): the area reference, the codes of the watches, their count. */
+typedef void (*QzAreaNotifyProc)(int32_t inAreaReference, const int32_t* inCodes, int32_t inCount);
 
 /* Handed to a plug-in with QZ_HOST_INIT. The plug-in writes its version at pluginVersion
  * (low 16 bits the version, bits 16 to 19 its revision). */
@@ -196,6 +235,13 @@ QZ_API_ASSERT(offsetof(QzPluginEntryRecord, classicEntry) == 16, "classicEntry")
 QZ_API_ASSERT(offsetof(QzPluginEntryRecord, unicodeEntry) == 24, "unicodeEntry");
 QZ_API_ASSERT(offsetof(QzPluginEntryRecord, pluginNumber) == 32, "pluginNumber");
 QZ_API_ASSERT(sizeof(QzPluginEntryRecord) == 40, "entry record size");
+
+QZ_API_ASSERT(offsetof(QzAreaEvent, message) == 2, "event message");
+QZ_API_ASSERT(offsetof(QzAreaEvent, when) == 10, "event time");
+QZ_API_ASSERT(offsetof(QzAreaEvent, v) == 14, "event point");
+QZ_API_ASSERT(offsetof(QzAreaEvent, modifiers) == 18, "event modifiers");
+QZ_API_ASSERT(sizeof(QzAreaEvent) == 20, "event size");
+QZ_API_ASSERT(sizeof(QzAreaRect) == 8, "area rectangle size");
 
 /* The number of classic bytes the entries copy between blocks: all but tailCount. */
 #define QZ_CLASSIC_COPIED_BYTES 408

@@ -91,14 +91,19 @@ VDBLanguageContext* CurrentLanguageContext()
 }
 
 // The plug-in's entry under the crash guard; false, with the plug-in disabled, after a fault.
-bool EnterPlugin(VQzPlugin& ioPlugin, int32_t inSelector, void* ioParameters, int32_t* ioResult)
+bool EnterPluginCode(VQzPlugin& ioPlugin, QzPluginEntryProc inCode, int32_t inSelector, void* ioParameters, int32_t* ioResult)
 {
-	const int stopped = ioPlugin.fCode.fEnd != 0 ? GuardedPluginCall(ioPlugin.fEntry, ioPlugin.fCode, inSelector, ioParameters, &ioPlugin.fData, ioResult) : (ioPlugin.fEntry(inSelector, ioParameters, &ioPlugin.fData, ioResult), 0);
+	const int stopped = ioPlugin.fCode.fEnd != 0 ? GuardedPluginCall(inCode, ioPlugin.fCode, inSelector, ioParameters, &ioPlugin.fData, ioResult) : (inCode(inSelector, ioParameters, &ioPlugin.fData, ioResult), 0);
 	if (stopped == 0)
 		return true;
 	ioPlugin.Disable(kPluginFailureCrashed);
 	LogPluginProblem(ioPlugin.fPath, "stopped by signal " + std::to_string(stopped) + " and disabled");
 	return false;
+}
+
+bool EnterPlugin(VQzPlugin& ioPlugin, int32_t inSelector, void* ioParameters, int32_t* ioResult)
+{
+	return EnterPluginCode(ioPlugin, ioPlugin.fEntry, inSelector, ioParameters, ioResult);
 }
 
 void ReportPluginUnavailable(calcblock* inFrame, const VQzPlugin& inPlugin)
@@ -534,6 +539,17 @@ bool VQzPluginList::CallPluginCommandByNumber(calcblock* inFrame, int32_t inGlob
 {
 	const PluginCommandEntry* command = GetCommand(inGlobalNumber);
 	return command && CallPluginCommand(inFrame, command->fPluginNumber, command->fCommandNumber, ioParameters, inQuiet);
+}
+
+bool VQzPluginList::CallPluginFunction(int32_t inPluginNumber, VDBLanguageContext* inContext, const void* inFunction, QzPluginEntryProc inThunk, void* ioParameters)
+{
+	VQzPlugin* plugin = GetPlugin(inPluginNumber);
+	// Only a function of the plug-in's own code is called.
+	if (!plugin || !plugin->fEnabled || !inFunction || (plugin->fCode.fEnd != 0 && !plugin->fCode.Contains(reinterpret_cast<uintptr_t>(inFunction))))
+		return false;
+	VQzPluginContext running(plugin->fNumber, inContext ? inContext : CurrentLanguageContext());
+	int32_t result = -1;
+	return EnterPluginCode(*plugin, inThunk, 0, ioParameters, &result);
 }
 
 void VQzPluginList::UnloadPlugins()

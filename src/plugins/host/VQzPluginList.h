@@ -15,6 +15,7 @@
 #include <vector>
 
 class calcblock;
+class VDBLanguageContext;
 
 // Failure codes of a plug-in (texts under the keys "ERR_PLUG_%d").
 enum : int16_t {
@@ -135,6 +136,11 @@ public:
 	// (disabled, error raised).
 	bool CallPluginCommand(calcblock* inFrame, int32_t inPluginNumber, int32_t inCommandNumber, void** ioParameters, bool inQuiet);
 	bool CallPluginCommandByNumber(calcblock* inFrame, int32_t inGlobalNumber, void** ioParameters, bool inQuiet);
+	// A function of plug-in n's own code called through the thunk (the thunk's parameters
+	// name it), in the plug-in's context over the language context (the current one without),
+	// its faults contained; false when the function is not the plug-in's, the plug-in is
+	// disabled, or it faulted (then disabled).
+	bool CallPluginFunction(int32_t inPluginNumber, VDBLanguageContext* inContext, const void* inFunction, QzPluginEntryProc inThunk, void* ioParameters);
 	// -2 to every plug-in, last first.
 	void UnloadPlugins();
 

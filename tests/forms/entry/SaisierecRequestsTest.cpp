@@ -11,6 +11,7 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/entry/FormPluginAreas.h"
+#include "forms/objects/VFormObject_Plugin.h"
 #include "forms/entry/SpellCheckDialog.h"
 #include "forms/entry/StandardCommandStates.h"
 #include "forms/entry/saisierec.h"
@@ -53,7 +54,14 @@ VRefPtr<VFormObjectRef> Ref(const char* inName) { return VRefPtr<VFormObjectRef>
 struct RecordingPluginAreas : IFormPluginAreas {
 	std::vector<std::pair<std::string, bool>> fClosed;
 	std::vector<std::string> fEdited;
-	void TellAreaOfClose(VFormObject* inArea, bool inCancel) override { fClosed.emplace_back(inArea->GetName().ToUTF8(), inCancel); }
+	// Every area runs; the close events are kept with their cancel flag.
+	bool SendAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent) override
+	{
+		if (ioEvent.fWhat == VFormObject_Plugin::kClose)
+			fClosed.emplace_back(ioArea.GetName().ToUTF8(), ioEvent.fMessage != 0);
+		return true;
+	}
+	void CheckAreaWatches(VFormObject_Plugin&) override {}
 	bool EditInWholeWindow(saisierec&, VFormObject* inArea) override
 	{
 		fEdited.push_back(inArea->GetName().ToUTF8());

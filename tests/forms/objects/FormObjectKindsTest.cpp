@@ -54,7 +54,7 @@ const struct KindCase {
 	{ "rectangle", R"("borderRadius": 5)", kRecordKindRoundRect, -1, "VFormObject_Shape" },
 	{ "line", "", kRecordKindLine, -1, "VFormObject_Shape" },
 	{ "oval", "", kRecordKindOval, -1, "VFormObject_Shape" },
-	{ "plugin", "", kRecordKindVariable, StoredKind(K::kPluginArea), "VFormObject_CPlugin" },
+	{ "plugin", "", kRecordKindVariable, StoredKind(K::kPluginArea), "VFormObject_Plugin" },
 	{ "webArea", "", kRecordKindWebArea, -1, "VFormObject_WebView" },
 	{ "splitter", "", kRecordKindVariable, StoredKind(K::kSplitter), "VFormObject" },
 	{ "progress", "", kRecordKindVariable, StoredKind(K::kProgressIndicator), "VFormObject" },

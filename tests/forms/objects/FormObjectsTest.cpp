@@ -348,7 +348,7 @@ TEST_F(FormObjectsTest, EntryCommitsValidatesAndKeepsPasswords)
 TEST_F(FormObjectsTest, KindsDrawThroughTheirPainter)
 {
 	Load(kControlsForm);
-	const std::pair<const char*, const char*> kinds[] = { { "cb", "VFormObject_Control" }, { "dd", "VFormObject_PopUpMenu" }, { "box", "VFormObject_Shape" }, { "plug", "VFormObject_CPlugin" } };
+	const std::pair<const char*, const char*> kinds[] = { { "cb", "VFormObject_Control" }, { "dd", "VFormObject_PopUpMenu" }, { "box", "VFormObject_Shape" }, { "plug", "VFormObject_Plugin" } };
 	for (const auto& [name, kind] : kinds) {
 		ASSERT_TRUE(Object(name)) << name;
 		EXPECT_STREQ(Object(name)->GetClassName(), kind);
@@ -363,7 +363,7 @@ TEST_F(FormObjectsTest, KindsDrawThroughTheirPainter)
 	}
 	EXPECT_TRUE(filled);
 	EXPECT_TRUE(framed);
-	// The plug-in area is an empty frame and takes no focus.
+	// A plug-in area that names no area command is an empty frame and takes no focus.
 	VRecordingGraphicContext plug;
 	Object("plug")->Draw(plug, 0);
 	ASSERT_EQ(plug.GetCalls().size(), 1u);

@@ -77,6 +77,65 @@ static void Walk(int16_t inTable, QzInlineString* ioResult)
 	ReturnAscii(ioResult, out);
 }
 
+/* Resources of type 'TEXT': 1 adds number n with the text (434 makes the handle, 310 adds
+ * it), 2 lists the numbers (324) as "n n ...", 3 removes number n (311); the error code
+ * otherwise. */
+static void Resource(int32_t inOperation, int32_t inNumber, const QzInlineString* inText, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	block.classic.long1 = 0x54455854;
+	block.classic.long2 = inNumber;
+	char out[256] = "";
+	if (inOperation == 1) {
+		QzUnicodeBlock memory;
+		Clear(&memory);
+		const int32_t length = inText->characters ? inText->length : 0;
+		memory.classic.long1 = 1;
+		memory.classic.long2 = length;
+		sUnicode(434, &memory);
+		char** handle = (char**)memory.classic.handle;
+		for (int32_t i = 0; handle && i < length; ++i)
+			(*handle)[i] = (char)inText->characters[i];
+		block.classic.handle = handle;
+		sUnicode(310, &block);
+		snprintf(out, sizeof out, "%d", (int)block.classic.error);
+		memory.classic.long1 = 2;
+		sUnicode(434, &memory);
+	} else if (inOperation == 2) {
+		sUnicode(324, &block);
+		char** handle = (char**)block.classic.handle;
+		QzUnicodeBlock memory;
+		Clear(&memory);
+		memory.classic.handle = handle;
+		memory.classic.long1 = 4;
+		sUnicode(434, &memory);
+		for (int32_t i = 0; handle && i + 1 < memory.classic.long2; i += 2) {
+			int16_t number;
+			memcpy(&number, *handle + i, sizeof number);
+			snprintf(out + strlen(out), sizeof out - strlen(out), "%s%d", i ? " " : "", (int)number);
+		}
+		memory.classic.long1 = 2;
+		sUnicode(434, &memory);
+	} else {
+		sUnicode(311, &block);
+		snprintf(out, sizeof out, "%d", (int)block.classic.error);
+	}
+	ReturnAscii(ioResult, out);
+}
+
+/* A watch of field f of table t for an area no form has (501): its error code. */
+static int32_t WatchField(int32_t inTable, int32_t inField)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	block.classic.tableNumber = (int16_t)inTable;
+	block.classic.fieldNumber = (int16_t)inField;
+	block.classic.handle = (void*)(intptr_t)-7;
+	sUnicode(501, &block);
+	return block.classic.error;
+}
+
 EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, int32_t* ioResult)
 {
 	(void)ioData;
@@ -190,6 +249,13 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 12:
 			ToUniText(block.uniText1, (QzInlineString*)parameters[0]);
 			sUnicode(29, &block);
+			*(int32_t*)parameters[1] = block.classic.error;
+			break;
+		case 13: Resource(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2], (QzInlineString*)parameters[3]); break;
+		case 14: *(int32_t*)parameters[2] = WatchField(*(int32_t*)parameters[0], *(int32_t*)parameters[1]); break;
+		case 15:
+			block.uniString = *(QzInlineString*)parameters[0];
+			sUnicode(655, &block);
 			*(int32_t*)parameters[1] = block.classic.error;
 			break;
 		default: break;

@@ -1,0 +1,177 @@
+#include "forms/objects/VFormObject_Plugin.h"
+
+#include "forms/entry/FormPluginAreas.h"
+#include "forms/entry/saisierec.h"
+#include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/records/FormRecords.h"
+
+#include "platform/base/VSystem.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VScrap.h"
+
+#include <atomic>
+
+using namespace ulmo;
+
+namespace {
+
+std::atomic<int32_t> sNextAreaReference{ 1 };
+
+} // namespace
+
+VFormObject_Plugin::VFormObject_Plugin(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource)
+	: VFormObject_CPlugin(inContext, inDescription, inPage, inSource)
+	, fReference(sNextAreaReference.fetch_add(1))
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	if (const FormatField* format = record && record->fParts ? record->fParts->fFormat.get() : nullptr; format && !format->fIsRecord)
+		fPluginName = format->fText;
+	fWantsIdle = true;
+}
+
+VFormObject_Plugin::~VFormObject_Plugin() { EndArea(); }
+
+bool VFormObject_Plugin::Start()
+{
+	if (fStarted)
+		return fRuns;
+	fStarted = true;
+	PluginAreaEvent init;
+	init.fWhat = kInit;
+	init.fX = fRect.fLeft;
+	init.fY = fRect.fTop;
+	fRuns = !fPluginName.IsEmpty() && FormPluginAreasSlot().Get().SendAreaEvent(*this, init);
+	return fRuns;
+}
+
+bool VFormObject_Plugin::SendAreaEvent(PluginAreaEvent& ioEvent)
+{
+	if (fEnded || !Start())
+		return false;
+	return FormPluginAreasSlot().Get().SendAreaEvent(*this, ioEvent);
+}
+
+void VFormObject_Plugin::TellFormClosing(bool inCancel)
+{
+	PluginAreaEvent close;
+	close.fWhat = kClose;
+	close.fMessage = inCancel ? 1 : 0;
+	(void)SendAreaEvent(close);
+}
+
+void VFormObject_Plugin::EndArea()
+{
+	if (fStarted && fRuns && !fEnded) {
+		PluginAreaEvent deinit;
+		deinit.fWhat = kDeinit;
+		(void)FormPluginAreasSlot().Get().SendAreaEvent(*this, deinit);
+	}
+	fEnded = true;
+	fAttachment.reset();
+}
+
+void VFormObject_Plugin::InvalidateArea(const MacRect* inPart, bool inDrawNow)
+{
+	saisierec* entry = GetSaisierec();
+	if (!entry)
+		return;
+	// The entry redraws objects whole: a part asks for the area.
+	(void)inPart;
+	entry->InvalidateObject(*this);
+	if (inDrawNow)
+		(void)entry->UpdateNow();
+}
+
+void VFormObject_Plugin::Draw(VGraphicContext& inContext, sLONG inFlags)
+{
+	if (fPluginName.IsEmpty()) {
+		VFormObject_CPlugin::Draw(inContext, inFlags);
+		return;
+	}
+	FormPluginAreasSlot().Get().CheckAreaWatches(*this);
+	PluginAreaEvent update;
+	update.fWhat = kUpdate;
+	update.fMessage = reinterpret_cast<intptr_t>(&inContext);
+	update.fX = fRect.fLeft;
+	update.fY = fRect.fTop;
+	// Whatever the plug-in draws stays within the area.
+	inContext.SaveState();
+	inContext.ClipRect({ double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) });
+	(void)SendAreaEvent(update);
+	inContext.RestoreState();
+}
+
+bool VFormObject_Plugin::CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const
+{
+	return fRuns && VFormObject::CanTakeFocus(inMode, inRow, inEvent, inPageCheck);
+}
+
+void VFormObject_Plugin::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	VFormObject::MouseDown(inX, inY, inModifiers, inClickCount);
+	PluginAreaEvent click;
+	click.fWhat = kMouseDown;
+	click.fX = inX;
+	click.fY = inY;
+	click.fModifiers = inModifiers;
+	click.fMessage = inClickCount;
+	(void)SendAreaEvent(click);
+}
+
+int32_t VFormObject_Plugin::KeyDown(uint32_t inKey, uint32_t inModifiers)
+{
+	PluginAreaEvent key;
+	key.fWhat = kKeyDown;
+	key.fMessage = intptr_t(inKey);
+	key.fModifiers = inModifiers;
+	// The plug-in takes the key when it runs the area; tab and the others go on otherwise.
+	return SendAreaEvent(key) ? kKeyHandled : kKeyNotHandled;
+}
+
+void VFormObject_Plugin::Idle()
+{
+	if (fRuns && !fEnded)
+		FormPluginAreasSlot().Get().CheckAreaWatches(*this);
+}
+
+bool VFormObject_Plugin::AcceptsDragOf(const VScrap& inScrap) const
+{
+	for (const VString& kind : fAcceptedKinds) {
+		const bool text = kind == VString(kScrapTextKind) || kind == VString("text/plain");
+		if (text ? inScrap.IsTextAvailable() : inScrap.IsKindAvailable(kind))
+			return true;
+	}
+	return false;
+}
+
+bool VFormObject_Plugin::DoCanAcceptDrag(const VMouseEvent&, VDragAndDrop* inDrag)
+{
+	return fRuns && !fEnded && !IsInactive() && inDrag && AcceptsDragOf(*inDrag->GetScrap());
+}
+
+void VFormObject_Plugin::DoDragEnter(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect)
+{
+	if (!DoCanAcceptDrag(inEvent, inDrag))
+		ioEffect = kDragEffectNone;
+}
+
+void VFormObject_Plugin::DoDragOver(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect)
+{
+	DoDragEnter(inEvent, inDrag, ioEffect);
+}
+
+void VFormObject_Plugin::DoReceiveDrag(const VMouseEvent& inEvent, VDragAndDrop* inDrag, sLONG& ioEffect)
+{
+	if (!DoCanAcceptDrag(inEvent, inDrag)) {
+		ioEffect = kDragEffectNone;
+		return;
+	}
+	PluginAreaEvent drop;
+	drop.fWhat = kDrop;
+	drop.fMessage = reinterpret_cast<intptr_t>(inDrag);
+	drop.fX = int16_t(inEvent.fWhere.fX);
+	drop.fY = int16_t(inEvent.fWhere.fY);
+	if (!SendAreaEvent(drop))
+		ioEffect = kDragEffectNone;
+}

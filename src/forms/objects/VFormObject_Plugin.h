@@ -1,0 +1,106 @@
+#pragma once
+
+// A plug-in area: a rectangle of a form that a plug-in's area command draws and handles. The
+// object sends the command its events (made, drawn, clicked, typed into, dropped on, closing,
+// gone) through the plug-in host the forms are given (FormPluginAreasSlot); without a host, or
+// when no plug-in has the command, it draws nothing and takes no input.
+
+#include "forms/objects/VFormObject_CPlugin.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ulmo {
+class VScrap;
+}
+
+// What a plug-in host keeps on an area for its plug-in (the change watches); owned by the
+// area, so it goes with it.
+class IPluginAreaAttachment {
+public:
+	virtual ~IPluginAreaAttachment() = default;
+};
+
+// One event for the area command, in form coordinates.
+struct PluginAreaEvent {
+	int16_t fWhat = 0; // kQzArea... of the plug-in interface
+	intptr_t fMessage = 0; // an update's drawing context, a close's cancel flag, a key's character
+	int16_t fX = 0;
+	int16_t fY = 0;
+	uint32_t fModifiers = 0;
+};
+
+class VFormObject_Plugin : public VFormObject_CPlugin {
+public:
+	// Kinds of events (the values of the plug-in interface's QzAreaEvent.what).
+	enum : int16_t { kMouseDown = 1,
+		kKeyDown = 3,
+		kUpdate = 6,
+		kInit = 16,
+		kDeinit = 17,
+		kClose = 25,
+		kDrop = 27 };
+
+	VFormObject_Plugin(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
+	~VFormObject_Plugin() override;
+	const char* GetClassName() const override { return "VFormObject_Plugin"; }
+
+	// The number that designates the area to its plug-in: unique in the program's run.
+	int32_t GetAreaReference() const { return fReference; }
+	// The area command's name ("%Sample_Area"): the object's plug-in kind.
+	const ulmo::VString& GetPluginName() const { return fPluginName; }
+
+	// Sends the event to the area command (the init event first when it was not sent); false
+	// when no plug-in runs the area.
+	bool SendAreaEvent(PluginAreaEvent& ioEvent);
+	// Its form's session ends: the close event, cancelled or not.
+	void TellFormClosing(bool inCancel);
+	// The deinit event, once, when the area was started; the watches go.
+	void EndArea();
+
+	// Redraw wanted: the part (form coordinates) or, without one, the whole area; with
+	// inDrawNow the window is painted at once.
+	void InvalidateArea(const MacRect* inPart, bool inDrawNow);
+
+	// Flag B (set by the plug-in, 718) and the plug-in flag (597): kept for the plug-in.
+	bool GetFlagB() const { return fFlagB; }
+	void SetFlagB(bool inOn) { fFlagB = inOn; }
+	bool GetPluginFlag() const { return fPluginFlag; }
+	void SetPluginFlag(bool inOn) { fPluginFlag = inOn; }
+
+	// The data kinds the plug-in accepts in drops (none at first).
+	const std::vector<ulmo::VString>& GetAcceptedKinds() const { return fAcceptedKinds; }
+	void SetAcceptedKinds(std::vector<ulmo::VString> inKinds) { fAcceptedKinds = std::move(inKinds); }
+	// Whether the drag's scrap holds data of a kind the area accepts ("TEXT" and "text/plain"
+	// stand for its text).
+	bool AcceptsDragOf(const ulmo::VScrap& inScrap) const;
+
+	IPluginAreaAttachment* GetAttachment() const { return fAttachment.get(); }
+	void SetAttachment(std::unique_ptr<IPluginAreaAttachment> inAttachment) { fAttachment = std::move(inAttachment); }
+
+	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
+	bool CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const override;
+	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
+	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
+	// The watches of the area are checked as it idles.
+	void Idle() override;
+	// Drops of the kinds it accepts go to its plug-in as a drop event (the drag in the message).
+	bool DoCanAcceptDrag(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag) override;
+	void DoDragEnter(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
+	void DoDragOver(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
+	void DoReceiveDrag(const ulmo::VMouseEvent& inEvent, ulmo::VDragAndDrop* inDrag, ulmo::sLONG& ioEffect) override;
+
+private:
+	bool Start();
+
+	int32_t fReference;
+	ulmo::VString fPluginName;
+	bool fStarted = false;
+	bool fEnded = false;
+	bool fRuns = false; // a plug-in answered the init event
+	bool fFlagB = false;
+	bool fPluginFlag = false;
+	std::vector<ulmo::VString> fAcceptedKinds;
+	std::unique_ptr<IPluginAreaAttachment> fAttachment;
+};

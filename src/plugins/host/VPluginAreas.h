@@ -1,0 +1,49 @@
+#pragma once
+
+// The plug-in areas of forms as the plug-in host runs them: each event goes to the area's
+// command (found by name among the loaded plug-ins' commands) with the area's rectangle, text
+// and reference; the area call in progress is kept for the callbacks it makes.
+
+#include "plugins/entry/PluginCall.h"
+
+#include <cstdint>
+
+namespace ulmo {
+class VDragAndDrop;
+class VGraphicContext;
+}
+class VFormContext;
+class VFormObject_Plugin;
+struct PluginAreaEvent;
+
+// The area call in progress on this thread (innermost first); pushed for the call's length.
+class StPluginAreaCall {
+public:
+	StPluginAreaCall(VFormObject_Plugin& inArea, ulmo::VGraphicContext* inDrawing, ulmo::VDragAndDrop* inDrag = nullptr);
+	~StPluginAreaCall();
+	StPluginAreaCall(const StPluginAreaCall&) = delete;
+	StPluginAreaCall& operator=(const StPluginAreaCall&) = delete;
+
+	VFormObject_Plugin& GetArea() const { return fArea; }
+	// The drawing context of an update; null for the other events.
+	ulmo::VGraphicContext* GetDrawing() const { return fDrawing; }
+	// The drag of a drop; null for the other events.
+	ulmo::VDragAndDrop* GetDrag() const { return fDrag; }
+	static const StPluginAreaCall* GetCurrent();
+
+private:
+	VFormObject_Plugin& fArea;
+	ulmo::VGraphicContext* fDrawing;
+	ulmo::VDragAndDrop* fDrag;
+	const StPluginAreaCall* fPrevious;
+};
+
+// The first plug-in area of the form context with the reference, every page in order; null
+// without a context or match.
+VFormObject_Plugin* FindPluginArea(const VFormContext* inContext, int32_t inReference);
+// The area a callback names: in the form of the area call in progress, else in the form the
+// call's process runs.
+VFormObject_Plugin* FindCallPluginArea(const PluginCall& inCall, int32_t inReference);
+
+// The event to the area's command; false when no loaded plug-in has that command.
+bool SendPluginAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent);

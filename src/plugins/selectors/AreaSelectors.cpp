@@ -1,0 +1,228 @@
+// A plug-in's side of its form areas: change watches (500 to 503, 539), redraws (714, 716),
+// the area's two flags (597, 718) and the kinds of data it takes in drops (540, 541, 544). In the 64-bit blocks the area reference is the
+// integer in `handle` (classic) or `pointer1` (718); an address the 32-bit blocks passed in a
+// long travels in `textHandle`.
+
+#include "plugins/host/VPlugInNotifierList.h"
+#include "plugins/host/VPluginAreas.h"
+#include "plugins/selectors/SelectorSupport.h"
+
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBQzTableProxy.h"
+#include "database/application/VQzDatabase.h"
+#include "runtime/text/MacText.h"
+#include "values/LanguageArray.h"
+#include "values/LanguageValue.h"
+
+#include "platform/panes/VDragAndDrop.h"
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int16_t kBadTable = 4001;
+constexpr int16_t kBadField = 4003;
+
+int32_t BlockAreaReference(const QzClassicBlock& inBlock) { return int32_t(reinterpret_cast<intptr_t>(inBlock.handle)); }
+
+VFormObject_Plugin* FindBlockArea(const PluginCall& inCall) { return FindCallPluginArea(inCall, BlockAreaReference(inCall.Classic())); }
+
+// The area of the reference; null, with -1 in the error slot, when there is none.
+VFormObject_Plugin* FindAreaOrRefuse(PluginCall& ioCall, int32_t inReference)
+{
+	VFormObject_Plugin* area = FindCallPluginArea(ioCall, inReference);
+	if (!area)
+		ioCall.Classic().error = -1;
+	return area;
+}
+
+VPlugInNotifierList* GetAreaNotifiers(VFormObject_Plugin* inArea)
+{
+	return inArea ? dynamic_cast<VPlugInNotifierList*>(inArea->GetAttachment()) : nullptr;
+}
+
+// Adds the notifier to the list of the area the block names (made with the routine, or its
+// routine replaced); false, the notifier deleted, when no area has the reference.
+bool AttachNotifierToArea(std::unique_ptr<PlugInNotifier> inNotifier, const PluginCall& inCall)
+{
+	VFormObject_Plugin* area = FindBlockArea(inCall);
+	if (!area)
+		return false;
+	const auto routine = reinterpret_cast<QzAreaNotifyProc>(inCall.Classic().textHandle);
+	VPlugInNotifierList* list = GetAreaNotifiers(area);
+	if (list) {
+		list->SetRoutine(routine);
+	} else {
+		auto made = std::make_unique<VPlugInNotifierList>(routine, inCall.fPluginNumber);
+		list = made.get();
+		area->SetAttachment(std::move(made));
+	}
+	list->AddNotifier(std::move(inNotifier));
+	return true;
+}
+
+void WatchVariable(PluginCall& ioCall)
+{
+	const QzClassicBlock& block = ioCall.Classic();
+	VString name;
+	(void)CopyMacTextToString(block.text + 1, block.text[0], name);
+	(void)AttachNotifierToArea(std::make_unique<PlugInVarChangeNotifier>(block.long2, block.long3, GetCallLanguageContext(ioCall), name, block.byte1 != 0), ioCall);
+}
+
+// The table of C+0, or null with 4001 in the error slot.
+VDBTableContext* WatchedTable(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	VDBTableContext* table = GetCallTableContext(ioCall, block.tableNumber);
+	if (!table)
+		block.error = kBadTable;
+	return table;
+}
+
+void WatchField(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	VDBTableContext* table = WatchedTable(ioCall);
+	if (!table)
+		return;
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	const VDBQzTableProxy* proxy = database ? database->GetTableProxy(block.tableNumber) : nullptr;
+	const sWORD field = block.fieldNumber;
+	if (!proxy || field < 1 || field > CountFields(proxy) || !FieldExists(proxy, field) || IsFieldMissing(proxy, field)) {
+		block.error = kBadField;
+		return;
+	}
+	(void)AttachNotifierToArea(std::make_unique<PlugInFieldChangeNotifier>(block.long2, block.long3, table, field), ioCall);
+}
+
+void WatchSelection(PluginCall& ioCall)
+{
+	const QzClassicBlock& block = ioCall.Classic();
+	if (VDBTableContext* table = WatchedTable(ioCall))
+		(void)AttachNotifierToArea(std::make_unique<PlugInSelChangeNotifier>(block.long2, block.long3, table), ioCall);
+}
+
+void RemoveAreaNotifier(PluginCall& ioCall)
+{
+	VFormObject_Plugin* area = FindBlockArea(ioCall);
+	VPlugInNotifierList* list = GetAreaNotifiers(area);
+	if (!list)
+		return;
+	list->RemoveNotifiers(ioCall.Classic().long1);
+	if (list->CountNotifiers() == 0)
+		area->SetAttachment(nullptr);
+}
+
+void RefreshAreaNotifiers(PluginCall& ioCall)
+{
+	if (VPlugInNotifierList* list = GetAreaNotifiers(FindBlockArea(ioCall)))
+		(void)list->RefreshNotifiers(ioCall.Classic().long1);
+}
+
+void InvalidatePluginArea(PluginCall& ioCall)
+{
+	const QzClassicBlock& block = ioCall.Classic();
+	VFormObject_Plugin* area = FindBlockArea(ioCall);
+	if (!area)
+		return;
+	MacRect part;
+	const auto* rect = static_cast<const QzAreaRect*>(block.textHandle);
+	if (rect) {
+		const MacRect bounds = area->GetRect();
+		part = { int16_t(bounds.fTop + rect->top), int16_t(bounds.fLeft + rect->left), int16_t(bounds.fTop + rect->bottom), int16_t(bounds.fLeft + rect->right) };
+	}
+	area->InvalidateArea(rect ? &part : nullptr, block.long1 == 1);
+}
+
+void DrawPluginAreaNow(PluginCall& ioCall)
+{
+	if (VFormObject_Plugin* area = FindBlockArea(ioCall))
+		area->InvalidateArea(nullptr, true);
+}
+
+void SetPluginAreaFlag(PluginCall& ioCall)
+{
+	if (VFormObject_Plugin* area = FindAreaOrRefuse(ioCall, BlockAreaReference(ioCall.Classic())))
+		area->SetPluginFlag(ioCall.Classic().byte1 != 0);
+}
+
+// 540: the kinds the area in `long1` accepts (`long2` 1) become the texts of the array cell at
+// `handle`; an empty array empties the list. Areas offer no drags here: list 2 is not kept.
+void SetAreaDragTypes(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	VFormObject_Plugin* area = FindAreaOrRefuse(ioCall, block.long1);
+	if (!area)
+		return;
+	const auto* cell = static_cast<const LanguageValue*>(block.handle);
+	if ((block.long2 != 1 && block.long2 != 2) || !cell || !IsTextArrayKind(cell->fKind))
+		return;
+	std::vector<VString> kinds;
+	for (int32_t i = 1; i <= GetLanguageArraySize(*cell); ++i) {
+		VString kind;
+		if (GetTextArrayElement(*cell, i, kind) == 0 && !kind.IsEmpty())
+			kinds.push_back(kind);
+	}
+	if (block.long2 == 1)
+		area->SetAcceptedKinds(std::move(kinds));
+}
+
+// 541: the array cell at `handle` becomes a string array (width 255) of the kinds the area in
+// `long1` accepts (`long2` 1; list 2, the kinds offered, is empty: areas offer no drags here).
+void GetAreaDragTypes(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	VFormObject_Plugin* area = FindAreaOrRefuse(ioCall, block.long1);
+	if (!area)
+		return;
+	auto* cell = static_cast<LanguageValue*>(block.handle);
+	if ((block.long2 != 1 && block.long2 != 2) || !cell)
+		return;
+	static const std::vector<VString> kNone;
+	const std::vector<VString>& kinds = block.long2 == 1 ? area->GetAcceptedKinds() : kNone;
+	ClearLanguageValue(*cell);
+	block.error = int16_t(MakeLanguageArrayValue(*cell, lkFixedTextArray, 255, int32_t(kinds.size())));
+	for (size_t i = 0; block.error == 0 && i < kinds.size(); ++i)
+		block.error = int16_t(SetTextArrayElement(*cell, int32_t(i + 1), kinds[i]));
+}
+
+// 544: `byte1` 1 when the area in `long1` takes a kind of the drag at `textHandle` (the drop's
+// in progress).
+void AreaAcceptsDrag(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	block.byte1 = 0;
+	VFormObject_Plugin* area = FindCallPluginArea(ioCall, block.long1);
+	const StPluginAreaCall* call = StPluginAreaCall::GetCurrent();
+	VDragAndDrop* drag = call ? call->GetDrag() : nullptr;
+	if (area && drag && block.textHandle == drag && area->AcceptsDragOf(*drag->GetScrap()))
+		block.byte1 = 1;
+}
+
+void SetAreaFlagB(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	VFormObject_Plugin* area = FindCallPluginArea(ioCall, int32_t(reinterpret_cast<intptr_t>(block.pointer1)));
+	block.classic.error = area ? 0 : -1;
+	if (area)
+		area->SetFlagB(block.classic.long1 != 0);
+}
+
+constexpr SelectorHandlerRow kAreaSelectors[] = {
+	{ 500, &WatchVariable },
+	{ 501, &WatchField },
+	{ 502, &WatchSelection },
+	{ 503, &RemoveAreaNotifier },
+	{ 539, &RefreshAreaNotifiers },
+	{ 540, &SetAreaDragTypes },
+	{ 541, &GetAreaDragTypes },
+	{ 544, &AreaAcceptsDrag },
+	{ 597, &SetPluginAreaFlag },
+	{ 714, &InvalidatePluginArea },
+	{ 716, &DrawPluginAreaNow },
+	{ 718, &SetAreaFlagB },
+};
+
+const StSelectorFamily sAreaFamily(kAreaSelectors);
+
+} // namespace

@@ -1,0 +1,196 @@
+// The clipboard for plug-ins: the public scrap's data by kind, its pictures, emptying it; and
+// the drag of a drop on a plug-in area (631, 633) with its scrap. A scrap a plug-in names must
+// be the public one or the drop's; another address is refused. The kinds "TEXT"
+// (UTF-16 units, as the plug-in's texts) and "text/plain" (UTF-8) are the scrap's text; every
+// other kind is bytes handed over as they are, never parsed here.
+
+#include "plugins/host/VPluginAreas.h"
+#include "plugins/selectors/PluginPictures.h"
+#include "plugins/selectors/SelectorSupport.h"
+
+#include "runtime/memory/MemHandles.h"
+
+#include "platform/panes/VDragAndDrop.h"
+#include "platform/panes/VScrap.h"
+#include "platform/paint/VPicture.h"
+
+#include <cstring>
+
+using namespace ulmo;
+
+namespace {
+
+enum class TextForm { kNone,
+	kUTF16,
+	kUTF8 };
+
+TextForm GetTextForm(const VString& inKind)
+{
+	if (inKind == VString(kScrapTextKind))
+		return TextForm::kUTF16;
+	if (inKind == VString("text/plain"))
+		return TextForm::kUTF8;
+	return TextForm::kNone;
+}
+
+// The drag of the drop in progress; null outside one.
+VDragAndDrop* CurrentDrag()
+{
+	const StPluginAreaCall* call = StPluginAreaCall::GetCurrent();
+	return call ? call->GetDrag() : nullptr;
+}
+
+// The public scrap, or the scrap of the drop in progress.
+VScrap* BlockScrap(const QzUnicodeBlock& inBlock)
+{
+	VScrap* scrap = &VScrap::GetPublicScrap();
+	if (inBlock.pointer1 == scrap)
+		return scrap;
+	VDragAndDrop* drag = CurrentDrag();
+	return drag && inBlock.pointer1 == drag->GetScrap() ? drag->GetScrap() : nullptr;
+}
+
+// 631: the scrap of the drag in pointer1, which must be the drop's in progress.
+void GetDragScrap(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	VDragAndDrop* drag = CurrentDrag();
+	const bool known = drag && block.pointer1 == drag;
+	block.pointer2 = known ? drag->GetScrap() : nullptr;
+	block.classic.error = known ? 0 : -1;
+}
+
+// 633: the drag's action, its allowed effects masked with 3.
+void GetDragAction(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	VDragAndDrop* drag = CurrentDrag();
+	const bool known = drag && block.pointer1 == drag;
+	block.classic.long2 = known ? drag->GetAllowedEffects() & 3 : 0;
+	block.classic.error = known ? 0 : -1;
+}
+
+// The kind's bytes; false without scrap, kind or data.
+bool GetKindBytes(const QzUnicodeBlock& inBlock, std::vector<uint8_t>& outBytes)
+{
+	const VScrap* scrap = BlockScrap(inBlock);
+	const VString kind = GetUniText(inBlock.uniText1);
+	if (!scrap || kind.IsEmpty())
+		return false;
+	VString text;
+	switch (GetTextForm(kind)) {
+		case TextForm::kUTF16: {
+			if (!scrap->GetText(text))
+				return false;
+			const auto* units = reinterpret_cast<const uint8_t*>(text.GetCPointer());
+			outBytes.assign(units, units + size_t(text.GetLength()) * sizeof(UniChar));
+			return true;
+		}
+		case TextForm::kUTF8: {
+			if (!scrap->GetText(text))
+				return false;
+			const std::string utf8 = text.ToUTF8();
+			outBytes.assign(utf8.begin(), utf8.end());
+			return true;
+		}
+		case TextForm::kNone: break;
+	}
+	return scrap->GetData(kind, outBytes);
+}
+
+void GetPublicScrap(PluginCall& ioCall)
+{
+	ioCall.Unicode().pointer1 = &VScrap::GetPublicScrap();
+	ioCall.Unicode().classic.error = 0;
+}
+
+void ClearScrap(PluginCall& ioCall)
+{
+	VScrap* scrap = BlockScrap(ioCall.Unicode());
+	if (scrap)
+		scrap->ClearAllData();
+	ioCall.Unicode().classic.error = scrap ? 0 : -1;
+}
+
+void IsScrapDataAvailable(PluginCall& ioCall)
+{
+	std::vector<uint8_t> bytes;
+	ioCall.Unicode().classic.long2 = GetKindBytes(ioCall.Unicode(), bytes) ? 1 : 0;
+}
+
+void GetScrapDataSize(PluginCall& ioCall)
+{
+	std::vector<uint8_t> bytes;
+	ioCall.Unicode().classic.long2 = GetKindBytes(ioCall.Unicode(), bytes) ? int32_t(bytes.size()) : 0;
+}
+
+void GetScrapData(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	block.classic.handle = nullptr;
+	std::vector<uint8_t> bytes;
+	if (!GetKindBytes(block, bytes) || bytes.empty())
+		return;
+	MemHandle handle = NewMemHandle(int32_t(bytes.size()));
+	if (!handle)
+		return;
+	std::memcpy(*handle, bytes.data(), bytes.size());
+	block.classic.handle = handle;
+}
+
+void PutScrapData(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	VScrap* scrap = BlockScrap(block);
+	const VString kind = GetUniText(block.uniText1);
+	const auto* bytes = static_cast<const uint8_t*>(block.classic.handle);
+	const int32_t count = block.classic.long2;
+	if (!scrap || kind.IsEmpty() || !bytes || count < 0) {
+		block.classic.error = -1;
+		return;
+	}
+	block.classic.error = 0;
+	switch (GetTextForm(kind)) {
+		case TextForm::kUTF16: scrap->SetText(VString(reinterpret_cast<const UniChar*>(bytes), count / int32_t(sizeof(UniChar)))); break;
+		case TextForm::kUTF8: {
+			VString text;
+			text.FromUTF8(reinterpret_cast<const char*>(bytes), VSize(count));
+			scrap->SetText(text);
+			break;
+		}
+		case TextForm::kNone: scrap->PutData(kind, std::vector<uint8_t>(bytes, bytes + count)); break;
+	}
+}
+
+void GetScrapPicture(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	const VScrap* scrap = BlockScrap(block);
+	VPicture picture;
+	block.picture = scrap && scrap->GetPicture(picture) ? AdoptPluginPicture(std::make_unique<VPicture>(picture)) : nullptr;
+}
+
+void PutScrapPicture(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	VScrap* scrap = BlockScrap(block);
+	const VPicture* picture = FindPluginPicture(block.picture);
+	block.classic.error = scrap && picture && scrap->PutPicture(*picture) ? 0 : -1;
+}
+
+constexpr SelectorHandlerRow kClipboardSelectors[] = {
+	{ 621, &IsScrapDataAvailable },
+	{ 622, &GetScrapData },
+	{ 623, &GetScrapDataSize },
+	{ 624, &PutScrapData },
+	{ 631, &GetDragScrap },
+	{ 633, &GetDragAction },
+	{ 638, &GetScrapPicture },
+	{ 646, &PutScrapPicture },
+	{ 664, &GetPublicScrap },
+	{ 665, &ClearScrap },
+};
+
+const StSelectorFamily sClipboardFamily(kClipboardSelectors);
+
+} // namespace

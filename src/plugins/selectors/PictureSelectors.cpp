@@ -1,0 +1,210 @@
+// Pictures for plug-ins: made from encoded bytes, sized, drawn into the area being updated,
+// kept as bytes and read back, copied, exported to files, deleted. A picture a plug-in names
+// must be one these selectors made and did not delete: any other address is refused, never
+// followed. Windows' picture objects (GDI+, enhanced metafiles) have no counterpart here.
+
+#include "plugins/entry/InlineString.h"
+#include "plugins/host/VPluginAreas.h"
+#include "plugins/selectors/PluginPictures.h"
+#include "plugins/selectors/SelectorSupport.h"
+
+#include "runtime/memory/MemHandles.h"
+
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+using namespace ulmo;
+
+namespace {
+
+struct LivePictures {
+	std::mutex fMutex;
+	std::unordered_set<const VPicture*> fLive;
+};
+
+LivePictures& Pictures()
+{
+	static LivePictures sPictures;
+	return sPictures;
+}
+
+} // namespace
+
+VPicture* AdoptPluginPicture(std::unique_ptr<VPicture> inPicture)
+{
+	std::lock_guard lock(Pictures().fMutex);
+	Pictures().fLive.insert(inPicture.get());
+	return inPicture.release();
+}
+
+VPicture* FindPluginPicture(const void* inAddress)
+{
+	auto* picture = static_cast<VPicture*>(const_cast<void*>(inAddress));
+	std::lock_guard lock(Pictures().fMutex);
+	return picture && Pictures().fLive.contains(picture) ? picture : nullptr;
+}
+
+void DeletePluginPicture(const void* inAddress)
+{
+	auto* picture = static_cast<VPicture*>(const_cast<void*>(inAddress));
+	{
+		std::lock_guard lock(Pictures().fMutex);
+		if (!picture || Pictures().fLive.erase(picture) == 0)
+			return;
+	}
+	delete picture;
+}
+
+namespace {
+
+constexpr int32_t kNoPicture = -50;
+
+VPicture* BlockPicture(const QzUnicodeBlock& inBlock) { return FindPluginPicture(inBlock.picture); }
+
+VPicture* NewPictureFromBytes(const void* inBytes, int32_t inCount)
+{
+	auto picture = std::make_unique<VPicture>();
+	if (inBytes && inCount > 0)
+		picture->EncapsulateBlob(inBytes, VSize(inCount));
+	return AdoptPluginPicture(std::move(picture));
+}
+
+void NewPictureFromData(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	block.picture = NewPictureFromBytes(block.pointer1, block.classic.long1);
+}
+
+void GetPictureSize(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	const VPicture* picture = BlockPicture(block);
+	double width = 0, height = 0;
+	if (!picture || !picture->GetNaturalSize(width, height)) {
+		block.classic.error = -1;
+		return;
+	}
+	block.classic.long1 = int32_t(width);
+	block.classic.long2 = int32_t(height);
+}
+
+void DrawPicture(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	const VPicture* picture = BlockPicture(block);
+	// Only the drawing context of the update in progress is drawn into.
+	const StPluginAreaCall* call = StPluginAreaCall::GetCurrent();
+	VGraphicContext* drawing = call ? call->GetDrawing() : nullptr;
+	if (!picture || !drawing || block.pointer1 != drawing) {
+		block.classic.error = -1;
+		return;
+	}
+	const QzClassicBlock& c = block.classic;
+	const double x = c.long1, y = c.long2;
+	(void)drawing->DrawPicture(*picture, { x, y, x + c.long3, y + c.long4 });
+}
+
+void PictureToBlobHandle(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	const VPicture* picture = BlockPicture(block);
+	block.classic.handle = picture ? picture->GetPicHandle(false) : nullptr;
+}
+
+void ReadPictureFromBlob(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	VPicture* picture = BlockPicture(block);
+	if (!picture || !block.pointer1 || block.classic.long1 <= 0) {
+		block.classic.error = -1;
+		return;
+	}
+	picture->EncapsulateBlob(block.pointer1, VSize(block.classic.long1));
+}
+
+// 645 shares the data; 654 with long1 makes a copy of its own.
+void DuplicatePicture(PluginCall& ioCall, bool inFullCopy)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	const VPicture* source = BlockPicture(block);
+	auto copy = std::make_unique<VPicture>();
+	if (source && inFullCopy && source->GetData()) {
+		const std::vector<uBYTE>& bytes = source->GetData()->GetBytes();
+		copy->EncapsulateBlob(bytes.data(), bytes.size());
+		copy->SetSettings(source->GetSettings());
+	} else if (source) {
+		*copy = *source;
+	}
+	block.picture = AdoptPluginPicture(std::move(copy));
+}
+
+int32_t WriteWholeFile(const std::string& inPath, const std::vector<uBYTE>& inBytes)
+{
+	// An existing file is replaced.
+	if (std::remove(inPath.c_str()) != 0 && errno != ENOENT)
+		return -1;
+	FILE* file = std::fopen(inPath.c_str(), "wb");
+	if (!file)
+		return -1;
+	const bool written = std::fwrite(inBytes.data(), 1, inBytes.size(), file) == inBytes.size();
+	return std::fclose(file) == 0 && written ? 0 : -1;
+}
+
+void ExportPictureToFile(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	const VPicture* picture = BlockPicture(block);
+	if (!picture) {
+		block.classic.long1 = kNoPicture;
+		return;
+	}
+	const std::string identifier = GetUniText(block.uniText2).ToUTF8();
+	const std::string path = InlineStringToString(block.uniString).ToUTF8();
+	const VPictureCodec* codec = identifier.empty() ? nullptr : VPictureCodec::FindCodecByIdentifier(identifier);
+	std::vector<uBYTE> bytes;
+	if (path.empty() || !codec || picture->EncodeWith(*codec, bytes) != 0 || bytes.empty()) {
+		block.classic.long1 = -1;
+		return;
+	}
+	block.classic.long1 = WriteWholeFile(path, bytes);
+}
+
+// Conversions to Windows' objects: nothing to convert to.
+void NoWindowsPicture(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	block.classic.handle = nullptr;
+	block.classic.error = -1;
+}
+
+void NewPictureFromMetafile(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	block.picture = nullptr;
+	block.classic.error = -1;
+}
+
+constexpr SelectorHandlerRow kPictureSelectors[] = {
+	{ 617, &NewPictureFromData },
+	{ 618, &NoWindowsPicture },
+	{ 619, &NoWindowsPicture },
+	{ 620, [](PluginCall& ioCall) { DeletePluginPicture(ioCall.Unicode().picture); } },
+	{ 639, &PictureToBlobHandle },
+	{ 640, &ReadPictureFromBlob },
+	{ 641, &GetPictureSize },
+	{ 642, &DrawPicture },
+	{ 645, [](PluginCall& ioCall) { DuplicatePicture(ioCall, false); } },
+	{ 654, [](PluginCall& ioCall) { DuplicatePicture(ioCall, ioCall.Unicode().classic.long1 != 0); } },
+	{ 668, &ExportPictureToFile },
+	{ 676, &NewPictureFromMetafile },
+};
+
+const StSelectorFamily sPictureFamily(kPictureSelectors);
+
+} // namespace

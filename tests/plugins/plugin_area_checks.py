@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""The sample plug-in's area in a form, through qz on the control channel: the dialog "Area"
+holds "%Sample_Area" at (20, 30), 100 by 80, and an area whose command no plug-in has. A capture
+shows red over exactly the sample's rectangle and nothing in the other; a click inside draws the
+blue mark there and gives the area the keys typed next; vCount changed by a button's method is reported to the sample (Sample_Notes);
+the close event tells the sample whether the form was accepted or cancelled.
+
+  plugin_area_checks.py QZ QZAPP FIXTURE SAMPLE_BUNDLE
+"""
+import json
+import os
+import shutil
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
+QZ, QZAPP, FIXTURE, SAMPLE = (os.path.realpath(a) for a in sys.argv[1:5])
+checks = qzcontrol.Checks()
+check, failures = checks.check, checks.failures
+
+FORM = {
+	"windowTitle": "Area", "width": 400, "height": 300, "method": "Area_form", "events": ["onLoad"],
+	"pages": [{"objects": {}}, {"objects": {
+		"area": {"type": "plugin", "pluginAreaKind": "%Sample_Area", "left": 20, "top": 30, "width": 100, "height": 80},
+		"ghost": {"type": "plugin", "pluginAreaKind": "%No_Such_Area", "left": 200, "top": 30, "width": 60, "height": 40},
+		"bInc": {"type": "button", "text": "Inc", "left": 20, "top": 200, "width": 60, "height": 24, "method": "On_bInc", "events": ["onClick"]},
+		"bNotes": {"type": "button", "text": "Notes", "left": 100, "top": 200, "width": 60, "height": 24, "method": "On_bNotes", "events": ["onClick"]},
+		"bOK": {"type": "button", "text": "OK", "action": "accept", "left": 180, "top": 200, "width": 60, "height": 24},
+		"bCancel": {"type": "button", "text": "Cancel", "action": "cancel", "left": 260, "top": 200, "width": 60, "height": 24}}}]}
+
+METHODS = {
+	"Show_area": '// The area form twice: accepted, then cancelled\nvCount:=0\n$w:=form_window_open("Forms/Area.json";8;40;40)\nform_dialog_show("Forms/Area.json")\nevent_log_write(1;"dialog "+value_to_text(OK))\nform_dialog_show("Forms/Area.json")\nevent_log_write(1;"dialog "+value_to_text(OK))\nwindow_close($w)\n',
+	"Area_form": '// The form is shown\nevent_log_write(1;"loaded")\n',
+	"On_bInc": '// The watched variable changes\nvCount:=vCount+1\nevent_log_write(1;"incremented")\n',
+	"On_bNotes": '// What the sample was told\nevent_log_write(1;"notes "+value_to_text(Sample_Notes))\n',
+}
+
+CLIENT = r"""
+import json, sys, time
+import qzcontrol
+ask = qzcontrol.connect(sys.argv[1]).ask
+out = sys.argv[2]
+shot = out + ".png"
+qzcontrol.wait_line(out, "loaded")
+def window():
+	for _ in range(600):
+		found = [w for w in ask(do="windows")["windows"] if w["title"] == "Area" and w["visible"]]
+		if found:
+			return found[0]
+		time.sleep(0.05)
+	raise AssertionError("no Area window")
+def capture(w):
+	# The capture holds the window's frame: the form's points are off by the content's place in it.
+	assert ask(do="capture", path=shot, window=w["reference"])["ok"]
+	frame = w.get("frame", w["content"])
+	dx, dy = w["content"]["left"] - frame["left"], w["content"]["top"] - frame["top"]
+	return {name: qzcontrol.pixel(shot, x + dx, y + dy).replace("srgba", "srgb").replace(",1)", ")") for name, (x, y) in PROBES.items()}
+PROBES = {"inside": (70, 70), "top left": (20, 30), "bottom right": (119, 109), "left of": (19, 70),
+	"above": (70, 29), "right of": (120, 70), "below": (70, 110), "ghost": (230, 50), "clicked": (60, 60)}
+def click(w, x, y):
+	c = w["content"]
+	assert ask(do="click", x=c["left"] + x, y=c["top"] + y)["ok"]
+report = {}
+w = window()
+time.sleep(0.3)
+report["first"] = capture(w)
+click(w, 60, 60)
+time.sleep(0.5)
+report["after click"] = capture(w)
+# The clicked area has the focus: a key goes to its plug-in.
+assert ask(do="key", key=97)["ok"]
+time.sleep(0.3)
+click(w, 50, 212)
+qzcontrol.wait_line(out, "incremented")
+time.sleep(0.5)
+click(w, 130, 212)
+report["notes"] = qzcontrol.wait_line(out, "notes")
+click(w, 210, 212)
+qzcontrol.wait_line(out, "dialog 1")
+qzcontrol.wait_line(out, "loaded")
+time.sleep(0.3)
+w = window()
+click(w, 290, 212)
+qzcontrol.wait_line(out, "dialog 0")
+print(json.dumps(report))
+"""
+
+RED, BLUE = "srgb(255,0,0)", "srgb(0,0,255)"
+
+with tempfile.TemporaryDirectory() as temporary:
+	work = os.environ.get("QZ_CHECK_WORK") or temporary
+	source = os.path.join(work, "src")
+	shutil.copytree(FIXTURE, source)
+	shutil.copytree(SAMPLE, os.path.join(source, "LinQzX", "Sample"))
+	for root, dirs, files in os.walk(os.path.join(source, "LinQzX")):
+		for name in dirs + files:
+			os.chmod(os.path.join(root, name), os.stat(os.path.join(root, name)).st_mode & ~0o022)
+	with open(os.path.join(source, "Forms", "Area.json"), "w") as out:
+		json.dump(FORM, out)
+	for name, text in METHODS.items():
+		with open(os.path.join(source, "methods", name + ".qzm"), "w") as out:
+			out.write(text)
+	with open(os.path.join(source, "database", "onStartup.qzm"), "a") as startup:
+		startup.write('$p:=process_start("Show_area";0;"Area")\n')
+	out_dir = os.path.join(work, "out")
+	if not qzcontrol.build_app(QZAPP, source, out_dir):
+		sys.exit(1)
+	sample_log = os.path.join(work, "sample.log")
+
+	def edit(env):
+		env["QZ_SAMPLE_LOG"] = sample_log
+		env.pop("QZ_DISPLAY", None)
+
+	report, lines, errors = qzcontrol.run_with_client(checks, QZ, os.path.join(out_dir, "Entries.qzbase"), work, CLIENT, edit_env=edit)
+	first = report.get("first", {})
+	for name in ("inside", "top left", "bottom right", "clicked"):
+		check(first.get(name) == RED, f"{name} of the area: {first.get(name)}")
+	for name in ("left of", "above", "right of", "below", "ghost"):
+		check(first.get(name) not in (RED, None), f"{name}: {first.get(name)} is the area's")
+	check(report.get("after click", {}).get("clicked") == BLUE, f"the mark where it was clicked: {report.get('after click')}")
+	check(report.get("after click", {}).get("inside") == RED, f"the area after the click: {report.get('after click')}")
+	check(report.get("notes") == "notes 1", f"the sample's notifications: {report.get('notes')}")
+	check("dialog 1" in lines and "dialog 0" in lines, f"the dialogs ended: {lines}")
+	sample = open(sample_log).read().split("\n") if os.path.exists(sample_log) else []
+	closes = [line for line in sample if line.startswith("area close cancel")]
+	check(closes == ["area close cancel 0", "area close cancel 1"], f"the close events: {closes}")
+	check("watch variable 0" in sample and "watch field 0" in sample, f"the watches: {[l for l in sample if l.startswith('watch')]}")
+	check(any(line.startswith("area end") for line in sample), "the area was never ended")
+	check("area key 97" in sample, f"the key typed into the area: {[l for l in sample if l.startswith('area key')]}")
+
+sys.exit(checks.report("plugin_area_checks"))
