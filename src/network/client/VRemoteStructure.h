@@ -24,7 +24,7 @@ class CPseudoResManager;
 std::filesystem::path RetainClientCacheFolder(const std::string& inDatabaseName, const std::string& inServerAddress, bool inClear);
 
 // The resource requests on a session's connection.
-class VSessionResourceServer : public IResourceServer {
+class VSessionResourceServer final : public IResourceServer {
 public:
 	explicit VSessionResourceServer(VQzServerSession& inSession)
 		: fSession(inSession)
