@@ -339,7 +339,9 @@ TEST_F(PluginAreaFormTest, DropsOfAcceptedKindsReachThePluginWithTheirData)
 	std::memset(&block, 0, sizeof block);
 	block.pointer1 = drag.Get();
 	(void)PluginCallbackUnicode(631, &block);
-	EXPECT_EQ(block.pointer2, nullptr);
+	// Read out of the packed block: a reference to its member would be misaligned.
+	void* const scrap = block.pointer2;
+	EXPECT_EQ(scrap, nullptr);
 	EXPECT_EQ(block.classic.error, -1);
 	{
 		StPluginAreaCall running(*fA, nullptr);
