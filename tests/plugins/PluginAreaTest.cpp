@@ -497,7 +497,8 @@ TEST(PluginPictures, ConversionsExportsAndCopies)
 		QzUnicodeBlock windows = block();
 		windows.classic.handle = &windows;
 		(void)PluginCallbackUnicode(selector, &windows);
-		EXPECT_EQ(windows.classic.handle, nullptr) << selector;
+		void* const handle = windows.classic.handle;
+		EXPECT_EQ(handle, nullptr) << selector;
 		EXPECT_EQ(windows.classic.error, -1) << selector;
 	}
 	// 645 shares, 654 with long1 copies: both are pictures of their own, of the same size.
@@ -505,7 +506,8 @@ TEST(PluginPictures, ConversionsExportsAndCopies)
 		QzUnicodeBlock copy = block();
 		copy.classic.long1 = 1;
 		(void)PluginCallbackUnicode(selector, &copy);
-		ASSERT_NE(copy.picture, picture) << selector;
+		void* const copied = copy.picture;
+		ASSERT_NE(copied, picture) << selector;
 		QzUnicodeBlock size = block();
 		size.picture = copy.picture;
 		(void)PluginCallbackUnicode(641, &size);

@@ -174,7 +174,8 @@ TEST(PluginServerFiles, NamesLeavingTheResourcesFolderAreRefused)
 			block.classic.handle = data;
 			(void)PluginCallbackUnicode(selector, &block);
 			EXPECT_EQ(block.classic.error, c.fError) << selector << " " << c.fName;
-			EXPECT_EQ(block.classic.handle, selector == 100 ? nullptr : static_cast<void*>(data)) << selector << " " << c.fName;
+			void* const handle = block.classic.handle;
+			EXPECT_EQ(handle, selector == 100 ? nullptr : static_cast<void*>(data)) << selector << " " << c.fName;
 		}
 }
 
