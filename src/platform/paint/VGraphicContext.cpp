@@ -235,10 +235,52 @@ bool VGraphicContext::GetClip(VRegion& outClip) const
 	return fState.fClipped;
 }
 
+// The picture's frame mapped onto the destination, its matrix applied to what is drawn; the
+// picture without its settings drawn once at its size, faded by the alpha.
+bool VGraphicContext::DrawTransformedPicture(const VPicture& inPicture, const VRect& inDestination, bool inWhiteTransparent)
+{
+	VRect frame;
+	if (!inPicture.GetFrame(frame))
+		return false;
+	VPicture plain(inPicture);
+	const VPictureDrawingSettings settings = inPicture.GetSettings();
+	plain.SetSettings(VPictureDrawingSettings());
+	double width = 0, height = 0;
+	if (!plain.GetNaturalSize(width, height))
+		return false;
+	if (frame.IsEmpty() || width <= 0 || height <= 0)
+		return true;
+	VRefPtr<VImage> image = VImage::Create(sLONG(std::ceil(width)), sLONG(std::ceil(height)));
+	if (!image)
+		return false;
+	{
+		VImageGraphicContext offscreen(*image);
+		if (!offscreen.DrawPicture(plain, VRect::FromSize(0, 0, width, height), inWhiteTransparent))
+			return false;
+	}
+	if (settings.fAlpha != 255) {
+		for (sLONG y = 0; y < image->GetHeight(); ++y) {
+			auto* row = image->GetData() + sLONG8(y) * image->GetStride();
+			for (sLONG x = 0; x < image->GetWidth() * 4; ++x)
+				row[x] = uBYTE((row[x] * settings.fAlpha + 127) / 255);
+		}
+		image->MarkDirty();
+	}
+	VAffineTransform placement;
+	placement.Translate(inDestination.fLeft, inDestination.fTop).Scale(inDestination.GetWidth() / frame.GetWidth(), inDestination.GetHeight() / frame.GetHeight()).Translate(-frame.fLeft, -frame.fTop);
+	SaveState();
+	ConcatTransform(placement.Multiply(settings.GetMatrix()));
+	DrawImage(*image, VRect::FromSize(0, 0, image->GetWidth(), image->GetHeight()));
+	RestoreState();
+	return true;
+}
+
 bool VGraphicContext::DrawPicture(const VPicture& inPicture, const VRect& inDestination, bool inWhiteTransparent)
 {
 	if (inPicture.IsEmpty() || inDestination.IsEmpty())
 		return true;
+	if (!inPicture.GetSettings().IsPlain())
+		return DrawTransformedPicture(inPicture, inDestination, inWhiteTransparent);
 	if (inPicture.GetComposition() == PC_NONE) {
 		VRefPtr<VImage> image;
 		if ((inWhiteTransparent ? inPicture.GetImageWithoutWhite(image) : inPicture.GetImage(image)) != VE_OK)
