@@ -250,7 +250,7 @@ bool VGraphicContext::DrawTransformedPicture(const VPicture& inPicture, const VR
 		return false;
 	if (frame.IsEmpty() || width <= 0 || height <= 0)
 		return true;
-	VRefPtr<VImage> image = VImage::Create(sLONG(std::ceil(width)), sLONG(std::ceil(height)));
+	VRefPtr<VImage> image = VImage::CreateToCover(width, height);
 	if (!image)
 		return false;
 	{

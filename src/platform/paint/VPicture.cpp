@@ -303,7 +303,7 @@ VError VPicture::EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& ou
 	double width = 0, height = 0;
 	if (!GetNaturalSize(width, height))
 		return vThrowError(VE_PICTURE_UNKNOWN_FORMAT);
-	VRefPtr<VImage> canvas = VImage::Create(sLONG(std::ceil(width)), sLONG(std::ceil(height)));
+	VRefPtr<VImage> canvas = VImage::CreateToCover(width, height);
 	if (!canvas)
 		return VE_PICTURE_TOO_LARGE;
 	{

@@ -314,6 +314,10 @@ blob_write_document("{dir}/clear.png";$b)
 $t:=$p
 picture_transform($t)
 $alone:=picture_data_size($t)
+$t:=$p
+picture_transform($t;1;1000000000;1000000000)
+picture_encode_to_blob($t;$b;"image/png")
+$hugeOK:=OK
 )", folder.GetPath().string()));
 	ExpectLines(output, {
 		"$negW=30", "$negH=20", // a negative factor: unscaled
@@ -325,6 +329,7 @@ $alone:=picture_data_size($t)
 		"$shearW=50", "$shearH=20",
 		"$affW=60", "$affH=20",
 		"$resetW=30", "$resetH=20",
+		"$hugeOK=0", // too large to draw: an error, not a crash
 	});
 	EXPECT_EQ(Identify(folder.Path("scaled.png")), "60 60");
 	ExpectPixels(folder, {
