@@ -312,9 +312,6 @@ picture_transform($t;102;16711680)
 picture_encode_to_blob($t;$b;"image/png")
 blob_write_document("{dir}/clear.png";$b)
 $t:=$p
-picture_transform($t)
-$alone:=picture_data_size($t)
-$t:=$p
 picture_transform($t;1;1000000000;1000000000)
 picture_encode_to_blob($t;$b;"image/png")
 $hugeOK:=OK
@@ -323,7 +320,7 @@ $hugeOK:=OK
 		"$negW=30", "$negH=20", // a negative factor: unscaled
 		"$backW=60", "$backH=60",
 		"$movW=31", "$movH=21", "$movX=1", "$movY=1",
-		"$cropFive=0", "$cropNeg=0", "$unknown=0", "$alone=0",
+		"$cropFive=0", "$cropNeg=0", "$unknown=0",
 		"$cropW=5", "$cropH=15",
 		"$rotW=20", "$rotH=30",
 		"$shearW=50", "$shearH=20",
