@@ -295,16 +295,12 @@ bool VGraphicContext::DrawPicture(const VPicture& inPicture, const VRect& inDest
 		return true;
 	// The parts in the picture's own coordinates, scaled as a whole into the destination.
 	const auto& parts = inPicture.GetParts();
-	double w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-	(void)parts[0].GetNaturalSize(w1, h1);
-	(void)parts[1].GetNaturalSize(w2, h2);
-	double sx = inDestination.GetWidth() / width, sy = inDestination.GetHeight() / height;
-	VRect first = VRect::FromSize(inDestination.fLeft, inDestination.fTop, w1 * sx, h1 * sy);
-	VRect second = VRect::FromSize(inDestination.fLeft, inDestination.fTop, w2 * sx, h2 * sy);
-	if (inPicture.GetComposition() == PC_HORIZONTAL)
-		second = second.Offset(w1 * sx, 0);
-	else if (inPicture.GetComposition() == PC_VERTICAL)
-		second = second.Offset(0, h1 * sy);
+	VRect first, second;
+	(void)inPicture.GetPartRects(first, second);
+	const double sx = inDestination.GetWidth() / width, sy = inDestination.GetHeight() / height;
+	const auto place = [&](const VRect& inPart) { return VRect::FromSize(inDestination.fLeft + inPart.fLeft * sx, inDestination.fTop + inPart.fTop * sy, inPart.GetWidth() * sx, inPart.GetHeight() * sy); };
+	first = place(first);
+	second = place(second);
 	return DrawPicture(parts[0], first, inWhiteTransparent) && DrawPicture(parts[1], second, inWhiteTransparent);
 }
 

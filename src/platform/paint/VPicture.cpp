@@ -268,19 +268,31 @@ bool VPicture::GetUntransformedSize(double& outWidth, double& outHeight) const
 		outHeight = image->GetHeight();
 		return true;
 	}
-	double w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-	if (fParts.size() != 2 || !fParts[0].GetNaturalSize(w1, h1) || !fParts[1].GetNaturalSize(w2, h2))
+	VRect first, second;
+	if (!GetPartRects(first, second))
 		return false;
+	outWidth = std::max(first.fRight, second.fRight);
+	outHeight = std::max(first.fBottom, second.fBottom);
+	return true;
+}
+
+bool VPicture::GetPartRects(VRect& outFirst, VRect& outSecond) const
+{
+	VRect f1, f2;
+	if (fParts.size() != 2 || !fParts[0].GetFrame(f1) || !fParts[1].GetFrame(f2))
+		return false;
+	outFirst = VRect::FromSize(0, 0, f1.GetWidth(), f1.GetHeight());
+	outSecond = VRect::FromSize(0, 0, f2.GetWidth(), f2.GetHeight());
 	switch (fComposition) {
-		case PC_HORIZONTAL:
-			outWidth = w1 + w2, outHeight = std::max(h1, h2);
+		case PC_HORIZONTAL: outSecond = outSecond.Offset(f1.GetWidth(), 0); break;
+		case PC_VERTICAL: outSecond = outSecond.Offset(0, f1.GetHeight()); break;
+		default: {
+			// Over each other where their frames are: a part moved up or left shifts the other.
+			const double left = std::min(f1.fLeft, f2.fLeft), top = std::min(f1.fTop, f2.fTop);
+			outFirst = outFirst.Offset(f1.fLeft - left, f1.fTop - top);
+			outSecond = outSecond.Offset(f2.fLeft - left, f2.fTop - top);
 			break;
-		case PC_VERTICAL:
-			outWidth = std::max(w1, w2), outHeight = h1 + h2;
-			break;
-		default:
-			outWidth = std::max(w1, w2), outHeight = std::max(h1, h2);
-			break;
+		}
 	}
 	return true;
 }

@@ -147,6 +147,9 @@ public:
 	void BuildComposed(PictureComposition inKind, const VPicture& inFirst, const VPicture& inSecond);
 	PictureComposition GetComposition() const { return fComposition; }
 	const std::vector<VPicture>& GetParts() const { return fParts; }
+	// Where a composed picture's two parts go in its own coordinates (before its matrix), the
+	// union starting at 0, 0; false when not composed or a part cannot be decoded.
+	bool GetPartRects(VRect& outFirst, VRect& outSecond) const;
 
 	const VString& GetKeywords() const { return fKeywords; }
 	void SetKeywords(const VString& inKeywords) { fKeywords = inKeywords; }

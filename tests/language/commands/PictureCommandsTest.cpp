@@ -365,6 +365,10 @@ picture_combine($c;$p;2;$p)
 picture_properties_get($c;$belowW;$belowH)
 picture_combine($c;$p;3;$p;5;4)
 picture_properties_get($c;$overW;$overH)
+picture_file_write("{dir}/over.png";$c)
+picture_combine($c;$p;3;$p;-5;-4)
+picture_properties_get($c;$backW;$backH)
+picture_file_write("{dir}/overBack.png";$c)
 picture_combine($c;$p;7;$p)
 $otherOp:=picture_data_size($c)
 $same:=picture_compare($p;$p;$mask)
@@ -385,6 +389,7 @@ $emptyOK:=OK
 		"$sideW=60", "$sideH=20",
 		"$belowW=30", "$belowH=40",
 		"$overW=35", "$overH=24",
+		"$backW=35", "$backH=24",
 		"$otherOp=0",
 		"$same=True", "$sameOK=1", "$sameMask=0",
 		"$differ=False", "$differOK=1",
@@ -399,6 +404,13 @@ $emptyOK:=OK
 		{ "left.png", 2, 2, VColor::FromRGB(0xFF0000) }, // 75 by 50 from the left
 		{ "left.png", 95, 2, VColor::FromRGB(0xFFFFFF) },
 		{ "stretch.png", 95, 2, VColor::FromRGB(0x0000FF) },
+		{ "over.png", 0, 0, VColor::FromRGB(0xFF0000) }, // B moved down and right over A
+		{ "over.png", 34, 23, VColor::FromRGB(0x0000FF) },
+		{ "over.png", 32, 1, kTransparentColor },
+		{ "overBack.png", 0, 0, VColor::FromRGB(0xFF0000) }, // B moved up and left: A moves
+		{ "overBack.png", 34, 23, VColor::FromRGB(0x0000FF) },
+		{ "overBack.png", 32, 1, kTransparentColor },
+		{ "overBack.png", 2, 22, kTransparentColor },
 		{ "mask.png", 2, 2, VColor::FromRGB(0x000000) }, // the red half differs
 		{ "mask.png", 20, 2, VColor::FromRGB(0xFFFFFF) },
 	});
