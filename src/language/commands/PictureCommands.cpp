@@ -255,7 +255,190 @@ void PictureFileNameSet(CommandCallBlock& ioBlock)
 	(void)SetParamPicture(ioBlock, 1, picture);
 }
 
+// An optional real parameter, the default when absent or not numeric.
+double OptionalReal(CommandCallBlock& ioBlock, int32_t inNumber, double inDefault)
+{
+	double value = inDefault;
+	return GetOptionalParamReal(ioBlock, inNumber, value) ? value : inDefault;
+}
+
+// The picture's crop to left, top, width, height (parameters 3 to 6); empty when out of it.
+VPicture CropPicture(CommandCallBlock& ioBlock, const VPicture& inPicture)
+{
+	VPicture cropped;
+	if (ioBlock.count != 6 || !inPicture.GetData() || !inPicture.GetParts().empty())
+		return cropped;
+	if (VRefPtr<VPictureData> data = inPicture.GetData()->CreateSubPicture(GetParamLong(ioBlock, 3), GetParamLong(ioBlock, 4), GetParamLong(ioBlock, 5), GetParamLong(ioBlock, 6)))
+		cropped.SetData(data, inPicture.GetSettings());
+	return cropped;
+}
+
+// The picture drawn at its size with the colour of parameter 3 (white by default) made
+// transparent; a bitmap keeps its drawing settings.
+VPicture PictureWithoutColor(CommandCallBlock& ioBlock, const VPicture& inPicture)
+{
+	double color = 0;
+	const uLONG rgb = GetOptionalParamReal(ioBlock, 3, color) ? uLONG(sLONG8(color)) : 0xFFFFFFu;
+	VPicture result;
+	VPicture plain(inPicture);
+	plain.SetSettings(VPictureDrawingSettings());
+	std::vector<uBYTE> png;
+	if (plain.IsEmpty() || plain.EncodeWith(VPictureCodec::GetPNGCodec(), png) != VE_OK)
+		return result;
+	VPictureData drawn(std::move(png));
+	if (VRefPtr<VPictureData> data = drawn.MakeTransparent(rgb))
+		result.SetData(data, inPicture.GetParts().empty() ? inPicture.GetSettings() : VPictureDrawingSettings());
+	return result;
+}
+
+// Picture; operator; its arguments (988): the picture transformed, or empty for an unknown
+// operator.
+void PictureTransform(CommandCallBlock& ioBlock)
+{
+	VPicture source;
+	if (ioBlock.count < 2) {
+		(void)SetParamPicture(ioBlock, 1, source);
+		return;
+	}
+	(void)GetParamPicture(ioBlock, 1, source);
+	const int32_t op = GetParamLong(ioBlock, 2);
+	StErrorContextInstaller errors(false);
+	VPicture picture;
+	picture.FromVPicture_Retain(source);
+	VAffineTransform step;
+	switch (op) {
+		case 0: {
+			VPictureDrawingSettings settings = picture.GetSettings();
+			settings.SetMatrix(VAffineTransform());
+			picture.SetSettings(settings);
+			break;
+		}
+		case 1: {
+			const double x = OptionalReal(ioBlock, 3, 1), y = OptionalReal(ioBlock, 4, 1);
+			if (x >= 0 && y >= 0)
+				picture.MultiplyMatrix(step.Scale(x, y), PMO_APPEND);
+			break;
+		}
+		case 2: picture.MultiplyMatrix(step.Translate(OptionalReal(ioBlock, 3, 1), OptionalReal(ioBlock, 4, 1)), PMO_APPEND); break;
+		case 3: picture.MultiplyMatrix(step.Scale(-1, 1), PMO_APPEND); break;
+		case 4: picture.MultiplyMatrix(step.Scale(1, -1), PMO_APPEND); break;
+		case 5: picture.MultiplyMatrix(step.Rotate(OptionalReal(ioBlock, 3, 1)), PMO_APPEND); break;
+		case 9: {
+			step.fXY = OptionalReal(ioBlock, 3, 0);
+			step.fYX = OptionalReal(ioBlock, 4, 0);
+			picture.MultiplyMatrix(step, PMO_APPEND);
+			VRect frame;
+			VPicture untransformed(picture);
+			untransformed.SetSettings(VPictureDrawingSettings());
+			double width = 0, height = 0;
+			if (untransformed.GetNaturalSize(width, height)) {
+				const VRect bounds = picture.GetSettings().GetMatrix().TransformRect(VRect::FromSize(0, 0, width, height));
+				picture.MultiplyMatrix(VAffineTransform().Translate(-bounds.fLeft, -bounds.fTop), PMO_APPEND);
+			}
+			break;
+		}
+		case 100: picture = CropPicture(ioBlock, source); break;
+		case 101:
+			picture = VPicture();
+			if (source.GetData() && source.GetParts().empty())
+				if (VRefPtr<VPictureData> gray = source.GetData()->ConvertToGray())
+					picture.SetData(gray, source.GetSettings());
+			break;
+		case 102: picture = PictureWithoutColor(ioBlock, source); break;
+		case 1969: {
+			const VAffineTransform matrix{ OptionalReal(ioBlock, 3, 1), OptionalReal(ioBlock, 4, 0), OptionalReal(ioBlock, 5, 0), OptionalReal(ioBlock, 6, 1), OptionalReal(ioBlock, 7, 0), OptionalReal(ioBlock, 8, 0) };
+			int32_t order = PMO_PREPEND;
+			(void)GetOptionalParamLong(ioBlock, 9, order);
+			picture.MultiplyMatrix(matrix, order == PMO_APPEND ? PMO_APPEND : PMO_PREPEND);
+			break;
+		}
+		case 1972: {
+			VPictureDrawingSettings settings = picture.GetSettings();
+			settings.fAlpha = uBYTE(sLONG8(OptionalReal(ioBlock, 3, 255)) & 0xFF);
+			picture.SetSettings(settings);
+			break;
+		}
+		default: picture = VPicture(); break;
+	}
+	(void)SetParamPicture(ioBlock, 1, picture);
+}
+
+// The thumbnail modes of 679: 5 keeps the proportions from the top left, 6 keeps them
+// centred, any other stretches.
+PictureThumbnailMode ThumbnailMode(int32_t inMode)
+{
+	switch (inMode) {
+		case 5: return PTM_PROPORTIONAL;
+		case 6: return PTM_PROPORTIONAL_CENTERED;
+		default: return PTM_SCALE_TO_FIT;
+	}
+}
+
+// Picture; thumbnail; optional width, height, mode (679): 48 by 48 in mode 6 by default, on
+// white.
+void PictureThumbnailCreate(CommandCallBlock& ioBlock)
+{
+	if (ioBlock.count < 2)
+		return;
+	VPicture picture;
+	(void)GetParamPicture(ioBlock, 1, picture);
+	int32_t width = 48, height = 48, mode = 6;
+	(void)GetOptionalParamLong(ioBlock, 3, width);
+	(void)GetOptionalParamLong(ioBlock, 4, height);
+	(void)GetOptionalParamLong(ioBlock, 5, mode);
+	VPicture thumbnail;
+	StErrorContextInstaller errors(false);
+	if (picture.BuildThumbnail(width < 1 ? 48 : width, height < 1 ? 48 : height, ThumbnailMode(mode), false, kWhiteColor, thumbnail) != VE_OK)
+		thumbnail = VPicture();
+	(void)SetParamPicture(ioBlock, 2, thumbnail);
+}
+
+// Result; picture A; operator; picture B; optional offsets of B (987): A and B side by side
+// (1), one below the other (2) or B over A moved by the offsets (3); empty otherwise.
+void PictureCombine(CommandCallBlock& ioBlock)
+{
+	VPicture result, a, b;
+	const int32_t op = ioBlock.count >= 4 ? GetParamLong(ioBlock, 3) : 0;
+	if (op >= 1 && op <= 3) {
+		(void)GetParamPicture(ioBlock, 2, a);
+		(void)GetParamPicture(ioBlock, 4, b);
+		if (op == 3) {
+			b.MultiplyMatrix(VAffineTransform().Translate(OptionalReal(ioBlock, 5, 0), OptionalReal(ioBlock, 6, 0)), PMO_APPEND);
+			result.BuildComposed(PC_SUPERIMPOSED, a, b);
+		} else
+			result.BuildComposed(op == 1 ? PC_HORIZONTAL : PC_VERTICAL, a, b);
+	}
+	(void)SetParamPicture(ioBlock, 1, result);
+}
+
+// Picture A; picture B; mask (1196): whether they show the same pixels; the mask marks where
+// they differ.
+void PictureCompare(CommandCallBlock& ioBlock)
+{
+	SetSuccessFlag(ioBlock, 0);
+	VPicture a, b;
+	const bool read = GetParamPicture(ioBlock, 1, a) && GetParamPicture(ioBlock, 2, b);
+	StErrorContextInstaller errors(false);
+	std::vector<uBYTE> bytesA, bytesB;
+	if (!read || a.IsEmpty() || b.IsEmpty() || a.EncodeWith(VPictureCodec::GetPNGCodec(), bytesA) != VE_OK || b.EncodeWith(VPictureCodec::GetPNGCodec(), bytesB) != VE_OK) {
+		SetResultBoolean(ioBlock, false);
+		return;
+	}
+	VRefPtr<VPictureData> mask;
+	const bool same = VPictureData(std::move(bytesA)).Compare(VPictureData(std::move(bytesB)), mask);
+	VPicture maskPicture;
+	if (mask)
+		maskPicture.SetData(mask, VPictureDrawingSettings());
+	SetResultBoolean(ioBlock, same);
+	if (SetParamPicture(ioBlock, 3, maskPicture))
+		SetSuccessFlag(ioBlock, 1);
+}
+
 const CommandRow kPictureRows[] = {
+	{ 988, &PictureTransform, kCommandPreemptive },
+	{ 987, &PictureCombine, kCommandPreemptive },
+	{ 679, &PictureThumbnailCreate, kCommandPreemptive },
+	{ 1196, &PictureCompare, kCommandPreemptive },
 	{ 992, &PictureCodecsList, kCommandPreemptive },
 	{ 1406, &PictureCodecsGet, kCommandPreemptive },
 	{ 1171, &PictureFileNameGet, kCommandPreemptive | kCommandSideEffectFree },

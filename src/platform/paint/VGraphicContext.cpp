@@ -235,10 +235,52 @@ bool VGraphicContext::GetClip(VRegion& outClip) const
 	return fState.fClipped;
 }
 
+// The picture's frame mapped onto the destination, its matrix applied to what is drawn; the
+// picture without its settings drawn once at its size, faded by the alpha.
+bool VGraphicContext::DrawTransformedPicture(const VPicture& inPicture, const VRect& inDestination, bool inWhiteTransparent)
+{
+	VRect frame;
+	if (!inPicture.GetFrame(frame))
+		return false;
+	VPicture plain(inPicture);
+	const VPictureDrawingSettings settings = inPicture.GetSettings();
+	plain.SetSettings(VPictureDrawingSettings());
+	double width = 0, height = 0;
+	if (!plain.GetNaturalSize(width, height))
+		return false;
+	if (frame.IsEmpty() || width <= 0 || height <= 0)
+		return true;
+	VRefPtr<VImage> image = VImage::CreateToCover(width, height);
+	if (!image)
+		return false;
+	{
+		VImageGraphicContext offscreen(*image);
+		if (!offscreen.DrawPicture(plain, VRect::FromSize(0, 0, width, height), inWhiteTransparent))
+			return false;
+	}
+	if (settings.fAlpha != 255) {
+		for (sLONG y = 0; y < image->GetHeight(); ++y) {
+			auto* row = image->GetData() + sLONG8(y) * image->GetStride();
+			for (sLONG x = 0; x < image->GetWidth() * 4; ++x)
+				row[x] = uBYTE((row[x] * settings.fAlpha + 127) / 255);
+		}
+		image->MarkDirty();
+	}
+	VAffineTransform placement;
+	placement.Translate(inDestination.fLeft, inDestination.fTop).Scale(inDestination.GetWidth() / frame.GetWidth(), inDestination.GetHeight() / frame.GetHeight()).Translate(-frame.fLeft, -frame.fTop);
+	SaveState();
+	ConcatTransform(placement.Multiply(settings.GetMatrix()));
+	DrawImage(*image, VRect::FromSize(0, 0, image->GetWidth(), image->GetHeight()));
+	RestoreState();
+	return true;
+}
+
 bool VGraphicContext::DrawPicture(const VPicture& inPicture, const VRect& inDestination, bool inWhiteTransparent)
 {
 	if (inPicture.IsEmpty() || inDestination.IsEmpty())
 		return true;
+	if (!inPicture.GetSettings().IsPlain())
+		return DrawTransformedPicture(inPicture, inDestination, inWhiteTransparent);
 	if (inPicture.GetComposition() == PC_NONE) {
 		VRefPtr<VImage> image;
 		if ((inWhiteTransparent ? inPicture.GetImageWithoutWhite(image) : inPicture.GetImage(image)) != VE_OK)
@@ -253,16 +295,12 @@ bool VGraphicContext::DrawPicture(const VPicture& inPicture, const VRect& inDest
 		return true;
 	// The parts in the picture's own coordinates, scaled as a whole into the destination.
 	const auto& parts = inPicture.GetParts();
-	double w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-	(void)parts[0].GetNaturalSize(w1, h1);
-	(void)parts[1].GetNaturalSize(w2, h2);
-	double sx = inDestination.GetWidth() / width, sy = inDestination.GetHeight() / height;
-	VRect first = VRect::FromSize(inDestination.fLeft, inDestination.fTop, w1 * sx, h1 * sy);
-	VRect second = VRect::FromSize(inDestination.fLeft, inDestination.fTop, w2 * sx, h2 * sy);
-	if (inPicture.GetComposition() == PC_HORIZONTAL)
-		second = second.Offset(w1 * sx, 0);
-	else if (inPicture.GetComposition() == PC_VERTICAL)
-		second = second.Offset(0, h1 * sy);
+	VRect first, second;
+	(void)inPicture.GetPartRects(first, second);
+	const double sx = inDestination.GetWidth() / width, sy = inDestination.GetHeight() / height;
+	const auto place = [&](const VRect& inPart) { return VRect::FromSize(inDestination.fLeft + inPart.fLeft * sx, inDestination.fTop + inPart.fTop * sy, inPart.GetWidth() * sx, inPart.GetHeight() * sy); };
+	first = place(first);
+	second = place(second);
 	return DrawPicture(parts[0], first, inWhiteTransparent) && DrawPicture(parts[1], second, inWhiteTransparent);
 }
 

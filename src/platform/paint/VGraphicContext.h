@@ -116,7 +116,7 @@ public:
 	// The picture decoded and scaled into the rectangle; a composed picture draws its parts
 	// side by side, one below the other or one over the other. False (and the error thrown)
 	// when its data cannot be decoded. With inWhiteTransparent its white pixels let what is
-	// under them show.
+	// under them show. Its drawing settings' matrix and alpha apply within its frame.
 	bool DrawPicture(const VPicture& inPicture, const VRect& inDestination, bool inWhiteTransparent = false);
 
 	// A context that measures without drawing anywhere shown: text and sizes come out as on
@@ -164,6 +164,7 @@ protected:
 
 private:
 	void NarrowClip(const VRegion& inDeviceArea);
+	bool DrawTransformedPicture(const VPicture& inPicture, const VRect& inDestination, bool inWhiteTransparent);
 
 	State fState;
 	std::vector<State> fSaved;

@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,15 @@ namespace ulmo {
 bool VImage::FitsLimits(sLONG8 inWidth, sLONG8 inHeight)
 {
 	return inWidth > 0 && inHeight > 0 && inWidth <= kMaxDimension && inHeight <= kMaxDimension && inWidth * inHeight <= kMaxPixels;
+}
+
+VRefPtr<VImage> VImage::CreateToCover(double inWidth, double inHeight)
+{
+	if (!(inWidth <= kMaxDimension && inHeight <= kMaxDimension)) {
+		vThrowError(VE_PICTURE_TOO_LARGE);
+		return nullptr;
+	}
+	return Create(sLONG(std::ceil(inWidth)), sLONG(std::ceil(inHeight)));
 }
 
 VRefPtr<VImage> VImage::Create(sLONG inWidth, sLONG inHeight)

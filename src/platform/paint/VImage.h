@@ -26,6 +26,9 @@ public:
 	// A transparent image; null with VE_PICTURE_TOO_LARGE (out of the limits) or
 	// VE_MEMORY_FULL thrown.
 	static VRefPtr<VImage> Create(sLONG inWidth, sLONG inHeight);
+	// A transparent image of the size rounded up; beyond the limits (or not a number) null
+	// with VE_PICTURE_TOO_LARGE thrown.
+	static VRefPtr<VImage> CreateToCover(double inWidth, double inHeight);
 	// An image of one colour, its pixels written once; null with the error thrown as Create.
 	static VRefPtr<VImage> CreateFilled(sLONG inWidth, sLONG inHeight, const VColor& inColor);
 

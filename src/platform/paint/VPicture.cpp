@@ -60,6 +60,177 @@ VError VPictureData::GetImageWithoutWhite(VRefPtr<VImage>& outImage) const
 	return VE_OK;
 }
 
+namespace {
+
+using PixelMap = uint32_t (*)(uint32_t inPixel, uLONG inArgument);
+
+// New PNG data of the image with each pixel mapped; null when the image cannot be had.
+VRefPtr<VPictureData> MapPixels(const VPictureData& inData, PixelMap inMap, uLONG inArgument)
+{
+	VRefPtr<VImage> image;
+	if (inData.GetImage(image) != VE_OK)
+		return nullptr;
+	VRefPtr<VImage> copy = image->Clone();
+	if (!copy)
+		return nullptr;
+	for (sLONG y = 0; y < copy->GetHeight(); ++y) {
+		auto* row = reinterpret_cast<uint32_t*>(copy->GetData() + sLONG8(y) * copy->GetStride());
+		for (sLONG x = 0; x < copy->GetWidth(); ++x)
+			row[x] = inMap(row[x], inArgument);
+	}
+	copy->MarkDirty();
+	std::vector<uBYTE> bytes;
+	if (VPictureCodec::GetPNGCodec().Encode(*copy, bytes) != VE_OK)
+		return nullptr;
+	return VRefPtr<VPictureData>(new VPictureData(std::move(bytes)), false);
+}
+
+// Premultiplied components stay premultiplied: the luminance of premultiplied ones is.
+uint32_t GrayPixel(uint32_t inPixel, uLONG)
+{
+	const uint32_t r = (inPixel >> 16) & 0xFF, g = (inPixel >> 8) & 0xFF, b = inPixel & 0xFF;
+	const uint32_t gray = (r * 299 + g * 587 + b * 114 + 500) / 1000;
+	return (inPixel & 0xFF000000u) | (gray << 16) | (gray << 8) | gray;
+}
+
+uint32_t TransparentPixel(uint32_t inPixel, uLONG inRGB) { return inPixel == (0xFF000000u | inRGB) ? 0 : inPixel; }
+
+VRefPtr<VPictureData> DataOfImage(const VImage& inImage)
+{
+	std::vector<uBYTE> bytes;
+	if (VPictureCodec::GetPNGCodec().Encode(inImage, bytes) != VE_OK)
+		return nullptr;
+	return VRefPtr<VPictureData>(new VPictureData(std::move(bytes)), false);
+}
+
+uint32_t PixelAt(const VImage& inImage, sLONG inX, sLONG inY)
+{
+	if (inX >= inImage.GetWidth() || inY >= inImage.GetHeight())
+		return 0;
+	return reinterpret_cast<const uint32_t*>(inImage.GetData() + sLONG8(inY) * inImage.GetStride())[inX];
+}
+
+} // namespace
+
+VRefPtr<VPictureData> VPictureData::CreateSubPicture(sLONG inLeft, sLONG inTop, sLONG inWidth, sLONG inHeight) const
+{
+	VRefPtr<VImage> image;
+	if (inLeft < 0 || inTop < 0 || GetImage(image) != VE_OK)
+		return nullptr;
+	const sLONG width = std::min(inWidth, image->GetWidth() - inLeft), height = std::min(inHeight, image->GetHeight() - inTop);
+	if (width <= 0 || height <= 0)
+		return nullptr;
+	VRefPtr<VImage> part = VImage::Create(width, height);
+	if (!part)
+		return nullptr;
+	for (sLONG y = 0; y < height; ++y)
+		std::memcpy(part->GetData() + sLONG8(y) * part->GetStride(), image->GetData() + sLONG8(y + inTop) * image->GetStride() + sLONG8(inLeft) * 4, size_t(width) * 4);
+	part->MarkDirty();
+	return DataOfImage(*part);
+}
+
+VRefPtr<VPictureData> VPictureData::ConvertToGray() const { return MapPixels(*this, &GrayPixel, 0); }
+
+VRefPtr<VPictureData> VPictureData::MakeTransparent(uLONG inRGB) const { return MapPixels(*this, &TransparentPixel, inRGB & 0xFFFFFF); }
+
+bool VPictureData::Compare(const VPictureData& inOther, VRefPtr<VPictureData>& outMask) const
+{
+	outMask = nullptr;
+	VRefPtr<VImage> a, b;
+	if (GetImage(a) != VE_OK || inOther.GetImage(b) != VE_OK)
+		return false;
+	const sLONG width = std::max(a->GetWidth(), b->GetWidth()), height = std::max(a->GetHeight(), b->GetHeight());
+	std::vector<uint32_t> mask(size_t(width) * size_t(height), 0xFFFFFFFFu);
+	bool same = true;
+	for (sLONG y = 0; y < height; ++y)
+		for (sLONG x = 0; x < width; ++x)
+			if (PixelAt(*a, x, y) != PixelAt(*b, x, y) || x >= std::min(a->GetWidth(), b->GetWidth()) || y >= std::min(a->GetHeight(), b->GetHeight())) {
+				mask[size_t(y) * size_t(width) + size_t(x)] = 0xFF000000u;
+				same = false;
+			}
+	if (same)
+		return true;
+	VRefPtr<VImage> maskImage = VImage::Create(width, height);
+	if (maskImage) {
+		for (sLONG y = 0; y < height; ++y)
+			std::memcpy(maskImage->GetData() + sLONG8(y) * maskImage->GetStride(), &mask[size_t(y) * size_t(width)], size_t(width) * 4);
+		maskImage->MarkDirty();
+		outMask = DataOfImage(*maskImage);
+	}
+	return false;
+}
+
+void VPictureDrawingSettings::SetMatrix(const VAffineTransform& inMatrix)
+{
+	fScaleX = inMatrix.fXX;
+	fSkewY = inMatrix.fYX;
+	fSkewX = inMatrix.fXY;
+	fScaleY = inMatrix.fYY;
+	fTranslateX = inMatrix.fX0;
+	fTranslateY = inMatrix.fY0;
+}
+
+void VPicture::MultiplyMatrix(const VAffineTransform& inMatrix, PictureMatrixOrder inOrder)
+{
+	const VAffineTransform current = fSettings.GetMatrix();
+	fSettings.SetMatrix(inOrder == PMO_APPEND ? inMatrix.Multiply(current) : current.Multiply(inMatrix));
+}
+
+void VPicture::SetData(VRefPtr<VPictureData> inData, const VPictureDrawingSettings& inSettings)
+{
+	fData = std::move(inData);
+	fParts.clear();
+	fComposition = PC_NONE;
+	fSettings = inSettings;
+}
+
+bool VPicture::GetFrame(VRect& outFrame) const
+{
+	double width = 0, height = 0;
+	if (!GetUntransformedSize(width, height))
+		return false;
+	const VRect bounds = fSettings.GetMatrix().TransformRect(VRect::FromSize(0, 0, width, height));
+	outFrame = { std::min(bounds.fLeft, 0.0), std::min(bounds.fTop, 0.0), std::max(bounds.fRight, 0.0), std::max(bounds.fBottom, 0.0) };
+	return true;
+}
+
+bool VPicture::GetNaturalSize(double& outWidth, double& outHeight) const
+{
+	VRect frame;
+	if (!GetFrame(frame))
+		return false;
+	outWidth = frame.GetWidth();
+	outHeight = frame.GetHeight();
+	return true;
+}
+
+VError VPicture::BuildThumbnail(sLONG inWidth, sLONG inHeight, PictureThumbnailMode inMode, bool inTransparentUnder, const VColor& inBackground, VPicture& outThumbnail) const
+{
+	VRefPtr<VImage> canvas = VImage::CreateFilled(inWidth, inHeight, inBackground);
+	if (!canvas)
+		return VE_PICTURE_TOO_LARGE;
+	double width = 0, height = 0;
+	if (!IsEmpty()) {
+		if (!GetNaturalSize(width, height))
+			return vThrowError(VE_PICTURE_UNKNOWN_FORMAT);
+		VRect destination = VRect::FromSize(0, 0, inWidth, inHeight);
+		if (inMode != PTM_SCALE_TO_FIT && width > 0 && height > 0) {
+			const double scale = std::min(inWidth / width, inHeight / height);
+			destination = VRect::FromSize(0, 0, width * scale, height * scale);
+			if (inMode == PTM_PROPORTIONAL_CENTERED)
+				destination = destination.Offset((inWidth - destination.GetWidth()) / 2, (inHeight - destination.GetHeight()) / 2);
+		}
+		VImageGraphicContext context(*canvas);
+		if (!context.DrawPicture(*this, destination, inTransparentUnder))
+			return vThrowError(VE_PICTURE_UNKNOWN_FORMAT);
+	}
+	VPicture thumbnail;
+	if (VError error = thumbnail.SetImage(*canvas, VPictureCodec::GetPNGCodec()); error != VE_OK)
+		return error;
+	outThumbnail = thumbnail;
+	return VE_OK;
+}
+
 VError VPicture::SetImage(const VImage& inImage, const VPictureCodec& inCodec)
 {
 	std::vector<uBYTE> bytes;
@@ -87,7 +258,7 @@ VError VPicture::GetImageWithoutWhite(VRefPtr<VImage>& outImage) const
 	return fData->GetImageWithoutWhite(outImage);
 }
 
-bool VPicture::GetNaturalSize(double& outWidth, double& outHeight) const
+bool VPicture::GetUntransformedSize(double& outWidth, double& outHeight) const
 {
 	if (fComposition == PC_NONE) {
 		VRefPtr<VImage> image;
@@ -97,19 +268,31 @@ bool VPicture::GetNaturalSize(double& outWidth, double& outHeight) const
 		outHeight = image->GetHeight();
 		return true;
 	}
-	double w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-	if (fParts.size() != 2 || !fParts[0].GetNaturalSize(w1, h1) || !fParts[1].GetNaturalSize(w2, h2))
+	VRect first, second;
+	if (!GetPartRects(first, second))
 		return false;
+	outWidth = std::max(first.fRight, second.fRight);
+	outHeight = std::max(first.fBottom, second.fBottom);
+	return true;
+}
+
+bool VPicture::GetPartRects(VRect& outFirst, VRect& outSecond) const
+{
+	VRect f1, f2;
+	if (fParts.size() != 2 || !fParts[0].GetFrame(f1) || !fParts[1].GetFrame(f2))
+		return false;
+	outFirst = VRect::FromSize(0, 0, f1.GetWidth(), f1.GetHeight());
+	outSecond = VRect::FromSize(0, 0, f2.GetWidth(), f2.GetHeight());
 	switch (fComposition) {
-		case PC_HORIZONTAL:
-			outWidth = w1 + w2, outHeight = std::max(h1, h2);
+		case PC_HORIZONTAL: outSecond = outSecond.Offset(f1.GetWidth(), 0); break;
+		case PC_VERTICAL: outSecond = outSecond.Offset(0, f1.GetHeight()); break;
+		default: {
+			// Over each other where their frames are: a part moved up or left shifts the other.
+			const double left = std::min(f1.fLeft, f2.fLeft), top = std::min(f1.fTop, f2.fTop);
+			outFirst = outFirst.Offset(f1.fLeft - left, f1.fTop - top);
+			outSecond = outSecond.Offset(f2.fLeft - left, f2.fTop - top);
 			break;
-		case PC_VERTICAL:
-			outWidth = std::max(w1, w2), outHeight = h1 + h2;
-			break;
-		default:
-			outWidth = std::max(w1, w2), outHeight = std::max(h1, h2);
-			break;
+		}
 	}
 	return true;
 }
@@ -119,7 +302,7 @@ VError VPicture::EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& ou
 	outBytes.clear();
 	if (IsEmpty())
 		return VE_OK;
-	if (fComposition == PC_NONE) {
+	if (fComposition == PC_NONE && fSettings.IsPlain()) {
 		if (fData->GetCodec() == &inCodec) {
 			outBytes = fData->GetBytes();
 			return VE_OK;
@@ -132,7 +315,7 @@ VError VPicture::EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& ou
 	double width = 0, height = 0;
 	if (!GetNaturalSize(width, height))
 		return vThrowError(VE_PICTURE_UNKNOWN_FORMAT);
-	VRefPtr<VImage> canvas = VImage::Create(sLONG(std::ceil(width)), sLONG(std::ceil(height)));
+	VRefPtr<VImage> canvas = VImage::CreateToCover(width, height);
 	if (!canvas)
 		return VE_PICTURE_TOO_LARGE;
 	{

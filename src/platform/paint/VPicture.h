@@ -7,6 +7,8 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
+#include "platform/paint/VAffineTransform.h"
+#include "platform/paint/VColor.h"
 
 #include <mutex>
 #include <vector>
@@ -30,6 +32,20 @@ public:
 	// the decoding error otherwise.
 	[[nodiscard]] VError GetImageWithoutWhite(VRefPtr<VImage>& outImage) const;
 
+	// New data of the image's pixels inside the rectangle (cut to the image), in PNG; null
+	// when nothing of the image is inside or the data cannot be decoded.
+	VRefPtr<VPictureData> CreateSubPicture(sLONG inLeft, sLONG inTop, sLONG inWidth, sLONG inHeight) const;
+	// New PNG data of the image in gray (luminance), alpha kept; null when undecodable.
+	VRefPtr<VPictureData> ConvertToGray() const;
+	// New PNG data of the image with the pixels of that opaque colour (0xRRGGBB) made
+	// transparent; null when undecodable.
+	VRefPtr<VPictureData> MakeTransparent(uLONG inRGB) const;
+	// Whether both decode to the same pixels. When they differ, outMask is PNG data of the
+	// larger size: opaque black where the pixels differ (or only one picture has pixels),
+	// opaque white elsewhere; null when they are equal. False without a mask when either
+	// cannot be decoded.
+	bool Compare(const VPictureData& inOther, VRefPtr<VPictureData>& outMask) const;
+
 private:
 	std::vector<uBYTE> fBytes;
 	const VPictureCodec* fCodec;
@@ -40,16 +56,31 @@ private:
 	mutable VRefPtr<VImage> fImageWithoutWhite;
 };
 
-// The drawing matrix is a scale then a translation: (x, y) -> (x * fScaleX + fTranslateX,
-// y * fScaleY + fTranslateY).
+// The drawing matrix is affine: (x, y) -> (x * fScaleX + y * fSkewX + fTranslateX,
+// x * fSkewY + y * fScaleY + fTranslateY); the alpha (0 to 255) fades the picture drawn.
 struct VPictureDrawingSettings {
 	sLONG fMode = 0;
 	Real fScaleX = 1.0;
 	Real fScaleY = 1.0;
 	Real fTranslateX = 0.0;
 	Real fTranslateY = 0.0;
+	Real fSkewX = 0.0;
+	Real fSkewY = 0.0;
+	uBYTE fAlpha = 255;
 	bool operator==(const VPictureDrawingSettings&) const = default;
+
+	VAffineTransform GetMatrix() const { return { fScaleX, fSkewY, fSkewX, fScaleY, fTranslateX, fTranslateY }; }
+	void SetMatrix(const VAffineTransform& inMatrix);
+	// Drawn as the data is: identity matrix, opaque.
+	bool IsPlain() const { return GetMatrix().IsIdentity() && fAlpha == 255; }
 };
+
+// How a matrix joins the picture's: applied before it (prepend) or after it (append).
+enum PictureMatrixOrder : sLONG { PMO_PREPEND = 0, PMO_APPEND = 1 };
+
+// How a thumbnail places the picture: stretched to the thumbnail, scaled to fit keeping its
+// proportions from the top left, or the same centred.
+enum PictureThumbnailMode : sLONG { PTM_SCALE_TO_FIT = 5, PTM_PROPORTIONAL = 7, PTM_PROPORTIONAL_CENTERED = 8 };
 
 // How a composed picture places its second part against its first.
 enum PictureComposition : sLONG {
@@ -89,9 +120,20 @@ public:
 	// picture (composed ones drawn at their natural size) encoded by the codec. Empty for an
 	// empty picture; the decoding or encoding error otherwise.
 	[[nodiscard]] VError EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& outBytes) const;
-	// The natural size: the image's, or the parts' put together; false when a part's data
-	// cannot be decoded.
+	// The natural size: the frame's (the image's, or the parts' put together, under the
+	// matrix); false when a part's data cannot be decoded.
 	bool GetNaturalSize(double& outWidth, double& outHeight) const;
+	// The frame the picture is drawn in, in its own coordinates: the data's rectangle under the
+	// matrix, widened to take in the origin. False as GetNaturalSize.
+	bool GetFrame(VRect& outFrame) const;
+	// Joins the matrix to the drawing settings' in that order.
+	void MultiplyMatrix(const VAffineTransform& inMatrix, PictureMatrixOrder inOrder);
+	// A picture of inWidth by inHeight pixels on the background, the picture placed in the
+	// mode; VE_PICTURE_UNKNOWN_FORMAT for a picture that cannot be drawn, the encoding's
+	// error otherwise. inTransparentUnder keeps the picture's white transparent.
+	[[nodiscard]] VError BuildThumbnail(sLONG inWidth, sLONG inHeight, PictureThumbnailMode inMode, bool inTransparentUnder, const VColor& inBackground, VPicture& outThumbnail) const;
+	// Becomes a picture of that data with these settings.
+	void SetData(VRefPtr<VPictureData> inData, const VPictureDrawingSettings& inSettings);
 
 	bool IsEmpty() const { return (!fData || fData->GetBytes().empty()) && fParts.empty(); }
 	VSize GetDataSize() const { return fData ? fData->GetBytes().size() : 0; }
@@ -105,6 +147,9 @@ public:
 	void BuildComposed(PictureComposition inKind, const VPicture& inFirst, const VPicture& inSecond);
 	PictureComposition GetComposition() const { return fComposition; }
 	const std::vector<VPicture>& GetParts() const { return fParts; }
+	// Where a composed picture's two parts go in its own coordinates (before its matrix), the
+	// union starting at 0, 0; false when not composed or a part cannot be decoded.
+	bool GetPartRects(VRect& outFirst, VRect& outSecond) const;
 
 	const VString& GetKeywords() const { return fKeywords; }
 	void SetKeywords(const VString& inKeywords) { fKeywords = inKeywords; }
@@ -117,6 +162,9 @@ public:
 	const VPictureData* GetPictureData(sLONG inIndex) const;
 
 private:
+	// The data's size (a composed picture's parts put together) before the matrix.
+	bool GetUntransformedSize(double& outWidth, double& outHeight) const;
+
 	VRefPtr<VPictureData> fData;
 	VPictureDrawingSettings fSettings;
 	PictureComposition fComposition = PC_NONE;

@@ -12,7 +12,8 @@ VPictureValue::VPictureValue(const VPicture& inPicture) { SetPicture(inPicture);
 VError VPictureValue::GetStoredBytes(const VPicture& inPicture, std::vector<uBYTE>& outBytes)
 {
 	outBytes.clear();
-	if (inPicture.GetData() && inPicture.GetParts().empty()) {
+	// Data no codec reads is kept as it is; a transformed picture is stored as drawn.
+	if (inPicture.GetData() && inPicture.GetParts().empty() && (inPicture.GetSettings().IsPlain() || !inPicture.GetData()->GetCodec())) {
 		outBytes = inPicture.GetData()->GetBytes();
 		return VE_OK;
 	}

@@ -195,3 +195,223 @@ $name:=picture_file_name_get($copy)
 		"$name=logo.png",
 	});
 }
+
+namespace {
+
+// A 30 by 20 picture, red on the left half, blue on the right.
+void WriteHalvesPNG(const std::string& inPath)
+{
+	VRefPtr<VImage> image = VImage::CreateFilled(30, 20, VColor::FromRGB(0x0000FF));
+	for (sLONG y = 0; y < 20; ++y)
+		for (sLONG x = 0; x < 15; ++x)
+			reinterpret_cast<uint32_t*>(image->GetData() + y * image->GetStride())[x] = 0xFFFF0000u;
+	image->MarkDirty();
+	std::vector<uBYTE> png;
+	ASSERT_EQ(VPictureCodec::GetPNGCodec().Encode(*image, png), VE_OK);
+	std::ofstream(inPath, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+}
+
+VRefPtr<VImage> DecodeFile(const std::string& inPath)
+{
+	const std::vector<uBYTE> bytes = ReadBytes(inPath);
+	const VPictureCodec* codec = VPictureCodec::FindCodec(bytes.data(), bytes.size());
+	VRefPtr<VImage> image;
+	if (codec && codec->Decode(bytes.data(), bytes.size(), image) != VE_OK)
+		image = nullptr;
+	return image;
+}
+
+struct PixelCase {
+	const char* fFile;
+	sLONG fX, fY;
+	VColor fExpected; // the colour only when opaque
+};
+
+void ExpectPixels(const qztest::TempFolder& inFolder, std::initializer_list<PixelCase> inCases)
+{
+	for (const PixelCase& c : inCases) {
+		SCOPED_TRACE(std::string(c.fFile) + " at " + std::to_string(c.fX) + "," + std::to_string(c.fY));
+		VRefPtr<VImage> image = DecodeFile(inFolder.Path(c.fFile));
+		ASSERT_TRUE(image);
+		const VColor pixel = image->GetPixel(c.fX, c.fY);
+		EXPECT_EQ(pixel.fAlpha, c.fExpected.fAlpha);
+		if (c.fExpected.fAlpha == 255) {
+			EXPECT_EQ(pixel.fRed, c.fExpected.fRed);
+			EXPECT_EQ(pixel.fGreen, c.fExpected.fGreen);
+			EXPECT_EQ(pixel.fBlue, c.fExpected.fBlue);
+		}
+	}
+}
+
+std::string Identify(const std::string& inPath) { return qztest::RunCommand("identify -format '%w %h' " + qztest::Quote(inPath)).fOutput; }
+
+} // namespace
+
+// Transformations keep the data and change the matrix, which sizes, draws and encodes the
+// picture; crop, gray and transparency make new data; an unknown operator or a crop without
+// its four numbers empties the picture. Settings survive a copy and a BLOB round trip.
+TEST(PictureCommands, TransformedPicturesMeasureDrawAndEncode)
+{
+	qztest::TempFolder folder("qz-picture-transform");
+	WriteHalvesPNG(folder.Path("in.png"));
+	const std::string output = qztest::RunMethod(Expand(R"(
+picture_file_read("{dir}/in.png";$p)
+$t:=$p
+picture_transform($t;1;2;-1)
+picture_properties_get($t;$negW;$negH)
+$t:=$p
+picture_transform($t;1;2;3)
+$copy:=$t
+picture_encode_to_blob($copy;$b;"image/png")
+blob_write_document("{dir}/scaled.png";$b)
+picture_decode_from_blob($b;$back)
+picture_properties_get($back;$backW;$backH)
+$t:=$p
+picture_transform($t;2)
+picture_properties_get($t;$movW;$movH;$movX;$movY)
+$t:=$p
+picture_transform($t;100;1;2;3)
+$cropFive:=picture_data_size($t)
+$t:=$p
+picture_transform($t;100;25;5;100;100)
+picture_properties_get($t;$cropW;$cropH)
+picture_encode_to_blob($t;$b;"image/png")
+blob_write_document("{dir}/crop.png";$b)
+$t:=$p
+picture_transform($t;100;-1;0;5;5)
+$cropNeg:=picture_data_size($t)
+$t:=$p
+picture_transform($t;50)
+$unknown:=picture_data_size($t)
+$t:=$p
+picture_transform($t;3)
+picture_encode_to_blob($t;$b;"image/png")
+blob_write_document("{dir}/mirror.png";$b)
+$t:=$p
+picture_transform($t;5;90)
+picture_properties_get($t;$rotW;$rotH)
+$t:=$p
+picture_transform($t;9;1;0)
+picture_properties_get($t;$shearW;$shearH)
+$t:=$p
+picture_transform($t;1969;2;0;0;1;0;0)
+picture_properties_get($t;$affW;$affH)
+picture_transform($t;0)
+picture_properties_get($t;$resetW;$resetH)
+$t:=$p
+picture_transform($t;1972;300)
+$faded:=$t
+picture_encode_to_blob($faded;$b;"image/png")
+blob_write_document("{dir}/alpha.png";$b)
+$t:=$p
+picture_transform($t;101)
+picture_encode_to_blob($t;$b;"image/png")
+blob_write_document("{dir}/gray.png";$b)
+$t:=$p
+picture_transform($t;102;16711680)
+picture_encode_to_blob($t;$b;"image/png")
+blob_write_document("{dir}/clear.png";$b)
+$t:=$p
+picture_transform($t;1;1000000000;1000000000)
+picture_encode_to_blob($t;$b;"image/png")
+$hugeOK:=OK
+)", folder.GetPath().string()));
+	ExpectLines(output, {
+		"$negW=30", "$negH=20", // a negative factor: unscaled
+		"$backW=60", "$backH=60",
+		"$movW=31", "$movH=21", "$movX=1", "$movY=1",
+		"$cropFive=0", "$cropNeg=0", "$unknown=0",
+		"$cropW=5", "$cropH=15",
+		"$rotW=20", "$rotH=30",
+		"$shearW=50", "$shearH=20",
+		"$affW=60", "$affH=20",
+		"$resetW=30", "$resetH=20",
+		"$hugeOK=0", // too large to draw: an error, not a crash
+	});
+	EXPECT_EQ(Identify(folder.Path("scaled.png")), "60 60");
+	ExpectPixels(folder, {
+		{ "crop.png", 0, 0, VColor::FromRGB(0x0000FF) },
+		{ "mirror.png", 0, 0, VColor::FromRGB(0x0000FF) },
+		{ "mirror.png", 29, 19, VColor::FromRGB(0xFF0000) },
+		{ "alpha.png", 2, 2, VColor::FromRGB(0xFF0000, 44) },
+		{ "gray.png", 2, 2, VColor::FromRGB(0x4C4C4C) },
+		{ "gray.png", 20, 2, VColor::FromRGB(0x1D1D1D) },
+		{ "clear.png", 2, 2, kTransparentColor },
+		{ "clear.png", 20, 2, VColor::FromRGB(0x0000FF) },
+	});
+}
+
+// Thumbnails are of the size asked (48 by 48 by default) on white, the picture centred,
+// from the top left or stretched; pictures combine side by side, one below the other or
+// one over the other; a picture compares equal to itself with an empty mask, and the mask of
+// two others marks where they differ.
+TEST(PictureCommands, ThumbnailsCombinationsAndComparisons)
+{
+	qztest::TempFolder folder("qz-picture-thumbnail");
+	WriteHalvesPNG(folder.Path("in.png"));
+	const std::string output = qztest::RunMethod(Expand(R"(
+picture_file_read("{dir}/in.png";$p)
+picture_thumbnail_create($p;$th)
+picture_file_write("{dir}/thumb.png";$th)
+picture_thumbnail_create($p;$th;100;50;5)
+picture_file_write("{dir}/left.png";$th)
+picture_thumbnail_create($p;$th;100;50;1)
+picture_file_write("{dir}/stretch.png";$th)
+picture_thumbnail_create($p;$th;0;-3)
+picture_properties_get($th;$zeroW;$zeroH)
+picture_combine($c;$p;1;$p)
+picture_properties_get($c;$sideW;$sideH)
+picture_combine($c;$p;2;$p)
+picture_properties_get($c;$belowW;$belowH)
+picture_combine($c;$p;3;$p;5;4)
+picture_properties_get($c;$overW;$overH)
+picture_file_write("{dir}/over.png";$c)
+picture_combine($c;$p;3;$p;-5;-4)
+picture_properties_get($c;$backW;$backH)
+picture_file_write("{dir}/overBack.png";$c)
+picture_combine($c;$p;7;$p)
+$otherOp:=picture_data_size($c)
+$same:=picture_compare($p;$p;$mask)
+$sameOK:=OK
+$sameMask:=picture_data_size($mask)
+$t:=$p
+picture_transform($t;102;16711680)
+$differ:=picture_compare($p;$t;$mask)
+$differOK:=OK
+picture_file_write("{dir}/mask.png";$mask)
+$e:=$p
+picture_transform($e;50)
+$withEmpty:=picture_compare($p;$e;$mask)
+$emptyOK:=OK
+)", folder.GetPath().string()));
+	ExpectLines(output, {
+		"$zeroW=48", "$zeroH=48",
+		"$sideW=60", "$sideH=20",
+		"$belowW=30", "$belowH=40",
+		"$overW=35", "$overH=24",
+		"$backW=35", "$backH=24",
+		"$otherOp=0",
+		"$same=True", "$sameOK=1", "$sameMask=0",
+		"$differ=False", "$differOK=1",
+		"$withEmpty=False", "$emptyOK=0",
+	});
+	EXPECT_EQ(Identify(folder.Path("thumb.png")), "48 48");
+	EXPECT_EQ(Identify(folder.Path("left.png")), "100 50");
+	ExpectPixels(folder, {
+		{ "thumb.png", 0, 0, VColor::FromRGB(0xFFFFFF) }, // 48 by 32, centred: white above
+		{ "thumb.png", 5, 24, VColor::FromRGB(0xFF0000) },
+		{ "thumb.png", 42, 24, VColor::FromRGB(0x0000FF) },
+		{ "left.png", 2, 2, VColor::FromRGB(0xFF0000) }, // 75 by 50 from the left
+		{ "left.png", 95, 2, VColor::FromRGB(0xFFFFFF) },
+		{ "stretch.png", 95, 2, VColor::FromRGB(0x0000FF) },
+		{ "over.png", 0, 0, VColor::FromRGB(0xFF0000) }, // B moved down and right over A
+		{ "over.png", 34, 23, VColor::FromRGB(0x0000FF) },
+		{ "over.png", 32, 1, kTransparentColor },
+		{ "overBack.png", 0, 0, VColor::FromRGB(0xFF0000) }, // B moved up and left: A moves
+		{ "overBack.png", 34, 23, VColor::FromRGB(0x0000FF) },
+		{ "overBack.png", 32, 1, kTransparentColor },
+		{ "overBack.png", 2, 22, kTransparentColor },
+		{ "mask.png", 2, 2, VColor::FromRGB(0x000000) }, // the red half differs
+		{ "mask.png", 20, 2, VColor::FromRGB(0xFFFFFF) },
+	});
+}
