@@ -23,10 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	for (const VSOAPArgument& argument : result.fArguments)
 		if (argument.fItems.size() > size)
 			__builtin_trap(); // an announced size made more items than the bytes could hold
-	// Document types are refused, so no entity is ever declared, let alone expanded.
+	// Document types are refused, so no entity is ever declared, let alone expanded. The
+	// parser takes a NUL byte for the end of the input: a document type after one is never
+	// read.
 	if (context->GetEntityEventCount() != 0)
 		__builtin_trap();
-	if (std::string_view(reinterpret_cast<const char*>(data), size).find("<!DOCTYPE") != std::string_view::npos && context->GetErrorState() != VSOAPContext::kXMLError)
+	std::string_view read(reinterpret_cast<const char*>(data), size);
+	read = read.substr(0, read.find('\0'));
+	if (read.find("<!DOCTYPE") != std::string_view::npos && context->GetErrorState() != VSOAPContext::kXMLError)
 		__builtin_trap();
 	// The second pass over the raw XML arguments the scan met (no process: no references).
 	context->ParseComplexArguments(data, size, nullptr);

@@ -327,7 +327,6 @@ void PictureTransform(CommandCallBlock& ioBlock)
 			step.fXY = OptionalReal(ioBlock, 3, 0);
 			step.fYX = OptionalReal(ioBlock, 4, 0);
 			picture.MultiplyMatrix(step, PMO_APPEND);
-			VRect frame;
 			VPicture untransformed(picture);
 			untransformed.SetSettings(VPictureDrawingSettings());
 			double width = 0, height = 0;

@@ -11,6 +11,7 @@
 #include "platform/base/VUUID.h"
 #include "resources/BeneathPaths.h"
 
+#include <limits>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -223,7 +224,8 @@ VError VSpecialFolders::Upload(VQzRequestReply& ioRequest)
 	sLONG8 dataSize = in.GetLong8();
 	sLONG8 resourceSize = in.GetLong8();
 	int32_t chunk = in.GetLong();
-	if (in.GetLastError() != VE_OK || dataSize < 0 || resourceSize < 0 || chunk <= 0 || chunk > kMaxUploadChunk)
+	// Both sizes come from the peer: their sum must be a size too.
+	if (in.GetLastError() != VE_OK || dataSize < 0 || resourceSize < 0 || resourceSize > std::numeric_limits<sLONG8>::max() - dataSize || chunk <= 0 || chunk > kMaxUploadChunk)
 		return VE_STREAM_BAD_DATA;
 	StDescriptor folder(OpenFolder(kind, true));
 	if (folder.Get() < 0)
