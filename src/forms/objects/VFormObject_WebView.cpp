@@ -145,12 +145,8 @@ void VWebDocument::Queue(int32_t inKind, double inProgress, const VString& inURL
 	event->fURL = inURL;
 	event->fText = inText;
 	event->fCode = inCode;
-	// Told to the area's process at once, as a bridge call is: its events do not wait for an
-	// idle pass of the process.
-	if (VFormObject_WebView* owner = GetOwner())
-		owner->PostWebViewEvent(std::move(event));
-	else
-		(void)Append(std::move(event));
+	// Run at the area's next idle pass, the engine's state settled by then.
+	(void)Append(std::move(event));
 }
 
 void VWebDocument::OnBeginURLLoading() { Queue(kWebEventBeginLoading, 0, VString(), VString(), 0); }

@@ -2,9 +2,9 @@
 
 // A web area on a shown form: an engine shows the pages in its rectangle. The area opens the
 // URL its URL variable holds when that changes, writes the loading progress to its progress
-// variable, turns the engine's notices into its form events (run in the form's process as
-// soon as it takes its messages, or at its idle), offers back, forward, reload and stop to
-// menus, and answers page script's calls of project methods through a guarded bridge.
+// variable, turns the engine's notices into its form events (run in the form's process, at
+// its idle), offers back, forward, reload and stop to menus, and answers page script's calls
+// of project methods through a guarded bridge (the process woken for them).
 // Without an engine it draws a fixed picture.
 //
 // The bridge takes a call only when the area allows method access (it does not by default),
@@ -101,8 +101,8 @@ public:
 	// text; a text that is no URL becomes a loading error (400, "bad request"). False when
 	// nothing changed or without an engine.
 	bool RefreshAfterChange();
-	// An engine notice or a bridge call queued, and the area's process woken (once until it
-	// ran the queue) so that its idle pass runs it soon.
+	// A bridge call queued, and the area's process woken (once until it ran the queue) so
+	// that its idle pass runs it soon; the engine's notices wait for that pass.
 	void PostWebViewEvent(std::unique_ptr<VWebViewEvent> inEvent);
 	// Runs the waiting events in order (the idle pass clears the pending wake first). An
 	// event's method may close the form and with it the area: the run stops there.

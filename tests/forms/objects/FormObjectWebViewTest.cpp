@@ -89,24 +89,24 @@ public:
 	int fWakes = 0;
 };
 
-TEST_F(FormObjectWebViewTest, TheEnginesNoticesWakeTheAreasProcessOnceUntilItsIdleRunsThem)
+TEST_F(FormObjectWebViewTest, ABridgeCallWakesTheAreasProcessOnceUntilItsIdleRunsTheQueue)
 {
 	WakeCounter counter;
 	StServiceInstaller<IProcessEvents> installed(ProcessEventsSlot(), &counter);
 	std::vector<VString> answers;
 	IWebViewCallback* callback = fEngine->GetCallback();
-	// A loading notice wakes the process; the calls after it wait with it.
+	// A loading notice waits for the idle pass; a bridge call wakes the process, once.
 	callback->OnBeginURLLoading();
-	EXPECT_EQ(counter.fWakes, 1);
+	EXPECT_EQ(counter.fWakes, 0);
 	for (int i = 0; i < 2; ++i)
 		callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VString& inAnswer) { answers.push_back(inAnswer); });
 	EXPECT_TRUE(answers.empty()) << "the engine's call only queues";
 	EXPECT_EQ(counter.fWakes, 1);
-	// The idle pass runs the notice and both calls; the next notice wakes it again.
+	// The idle pass runs the notice and both calls; the next call wakes it again.
 	fArea->Idle();
 	EXPECT_EQ(answers.size(), 2u);
 	EXPECT_FALSE(fArea->GetDocument()->TakeFirst());
-	callback->OnEndURLLoading();
+	callback->CallBridge("{\"method\": \"Add\"}", kPage, true, [&](const VString& inAnswer) { answers.push_back(inAnswer); });
 	EXPECT_EQ(counter.fWakes, 2);
 }
 
