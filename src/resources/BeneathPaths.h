@@ -5,30 +5,11 @@
 // symbolic link and without "..", so that a name that came from a peer or an archive cannot
 // write or read outside it.
 
+#include "platform/base/StDescriptor.h"
+
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
-
-// A descriptor closed when it goes.
-class StDescriptor {
-public:
-	explicit StDescriptor(int inFD = -1)
-		: fFD(inFD)
-	{}
-	~StDescriptor() { Reset(-1); }
-	StDescriptor(const StDescriptor&) = delete;
-	StDescriptor& operator=(const StDescriptor&) = delete;
-	int Get() const { return fFD; }
-	void Reset(int inFD)
-	{
-		if (fFD >= 0)
-			::close(fFD);
-		fFD = inFD;
-	}
-
-private:
-	int fFD;
-};
 
 // Every byte written, writes cut short or interrupted carried on; false on a failure.
 bool WriteAllTo(int inFD, const void* inBytes, size_t inCount);

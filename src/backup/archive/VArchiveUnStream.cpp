@@ -1,6 +1,7 @@
 #include "backup/archive/VArchiveUnStream.h"
 
 #include "backup/archive/ArchiveFormat.h"
+#include "platform/base/StDescriptor.h"
 #include "platform/base/VFolder.h"
 
 #include <cerrno>
@@ -15,31 +16,6 @@ namespace ulmo {
 using namespace archive;
 
 namespace {
-
-// A descriptor closed when it goes out of scope.
-class StFD {
-public:
-	explicit StFD(int inFD = -1)
-		: fFD(inFD)
-	{}
-	~StFD()
-	{
-		if (fFD >= 0)
-			::close(fFD);
-	}
-	StFD(const StFD&) = delete;
-	StFD& operator=(const StFD&) = delete;
-	int Get() const { return fFD; }
-	void Reset(int inFD)
-	{
-		if (fFD >= 0)
-			::close(fFD);
-		fFD = inFD;
-	}
-
-private:
-	int fFD;
-};
 
 // The steps of a safe name after its "./".
 std::vector<std::string> NameSteps(const std::string& inName)
@@ -59,11 +35,11 @@ std::vector<std::string> NameSteps(const std::string& inName)
 // Opens (creating) the folders of the steps below the destination one at a time, never
 // through a symbolic link, then the file itself for writing, emptied. The first ':' of the
 // name has become '_' already.
-VError OpenBelow(const std::string& inDestination, const std::vector<std::string>& inSteps, bool inCreateFile, StFD& outFile)
+VError OpenBelow(const std::string& inDestination, const std::vector<std::string>& inSteps, bool inCreateFile, StDescriptor& outFile)
 {
 	std::error_code ec;
 	std::filesystem::create_directories(inDestination, ec);
-	StFD folder(::open(inDestination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+	StDescriptor folder(::open(inDestination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 	if (folder.Get() < 0)
 		return VE_FOLDER_NOT_FOUND;
 	for (size_t i = 0; i + 1 < inSteps.size(); ++i) {
@@ -244,7 +220,7 @@ VError VArchiveUnStream::ExtractEntry(VArchiveCatalog& inEntry, uBYTE* inBuffer,
 	if (uint32_t(tag) != kDataTag)
 		return VE_UNEXPECTED_ARCHIVE_DATA;
 	const bool extract = inEntry.GetExtract();
-	StFD file;
+	StDescriptor file;
 	if (extract) {
 		// A name that does not stay below the destination is refused, nothing of it written.
 		if (!inEntry.GetFile())
