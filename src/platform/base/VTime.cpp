@@ -277,7 +277,8 @@ void VTime::FromStamp(sLONG8 inStamp)
 
 sLONG8 VTime::GetMillisecondsSince1970() const
 {
-	return fIsNull ? 0 : fStamp - kUnixEpochStamp;
+	// A stamp read from outside may lie anywhere: the difference saturates.
+	return fIsNull ? 0 : SaturatingAdd(fStamp, -kUnixEpochStamp);
 }
 
 void VTime::FromMillisecondsSince1970(sLONG8 inMilliseconds)

@@ -331,6 +331,8 @@ TEST(VTime, ExtremeStampsReadAsFields)
 		EXPECT_LE(t.GetHour(), 23) << stamp;
 		EXPECT_GE(t.GetMillisecond(), 0) << stamp;
 		EXPECT_LE(t.GetMillisecond(), 999) << stamp;
+		// Milliseconds since 1970 saturate instead of wrapping.
+		EXPECT_EQ(t.GetMillisecondsSince1970() < 0, stamp < 62167219200000LL) << stamp;
 	}
 	VTime lastMoment;
 	lastMoment.FromStamp(-1); // the last millisecond before year 0
