@@ -107,7 +107,6 @@ public:
 	// Runs the waiting events in order (the idle pass clears the pending wake first). An
 	// event's method may close the form and with it the area: the run stops there.
 	void ProcessPendingWebEvents(bool inClearPending);
-	bool IsCheckPending() const { return fCheckPending.load(); }
 	// The loading error: while the error's event runs, that event's; else the engine's last.
 	void GetLastLoadError(ulmo::VString& outURL, ulmo::VString& outText, int32_t& outCode) const;
 	// The URL kept from the area: while its filtering or external link event runs, that
