@@ -1033,6 +1033,10 @@ bool VQzScheduler::WaitAndRouteSystemEvent(double inTicks)
 		if (VQzProcessInfo* record = GetProcessRecord(target))
 			return QueueAndWakeProcess(*record, event);
 	}
+	if (event.IsKey() && event.fCode == kTextInputCode) {
+		(void)VWindowMgr::Get().DeliverInputMethodEvent(event.fInput);
+		return true;
+	}
 	LeaveMainAccounting(kSystemWait);
 	if (fMainEventHandler)
 		fMainEventHandler(event);

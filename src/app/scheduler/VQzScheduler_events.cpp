@@ -310,6 +310,10 @@ void VQzScheduler::PurgeInputEvents()
 
 bool VQzScheduler::DispatchEvent(const VSystemEvent& inEvent)
 {
+	// The input method's text reaches the focused input when it is taken, after the keys and
+	// clicks queued before it.
+	if (inEvent.IsKey() && inEvent.fCode == kTextInputCode)
+		return VWindowMgr::Get().DeliverInputMethodEvent(inEvent.fInput);
 	if (inEvent.fKind != sLONG(kUpdateEventKind))
 		return false;
 	VQzWindowManager* manager = Manager();
@@ -448,7 +452,8 @@ sLONG VQzScheduler::GetEventProcess(VSystemEvent& ioEvent)
 			return GetWindowProcess(window);
 		case kKeyDownCode:
 		case kAutoKeyCode:
-		case kKeyUpCode: {
+		case kKeyUpCode:
+		case kTextInputCode: {
 			if (filtered)
 				return -1;
 			sLONG process = GetWindowProcess(window);
@@ -490,6 +495,7 @@ void VQzScheduler::RedirectEventToWindowProcess(const VSystemEvent& inEvent)
 		case kMouseUpCode:
 		case kKeyDownCode:
 		case kAutoKeyCode:
+		case kTextInputCode:
 		case kWindowCloseCode:
 		case kWindowSizeMoveCode:
 		case kDragEventCode:

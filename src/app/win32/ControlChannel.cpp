@@ -28,7 +28,6 @@
 #include "platform/panes/KeyNames.h"
 #include "platform/panes/VContextualMenu.h"
 #include "platform/panes/VFrame.h"
-#include "platform/panes/VIMEManager.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/windows/WindowLayer.h"
 
@@ -445,15 +444,17 @@ std::string ExecuteControlCommand(const std::string& inLine)
 			return Failure("a text is needed");
 		server.InjectText(text);
 	} else if (verb == "compose" || verb == "commit") {
-		// The input method: a preedit (with its cursor) or its commit, to the focused input.
+		// The input method: a preedit (with its cursor) or its commit, queued behind the input
+		// before it for the input focused when it is taken.
 		VString text;
 		if (!command.GetPropertyAsString(Str("text"), text))
 			return Failure("a text is needed");
 		Real cursor = text.GetLength();
 		(void)command.GetPropertyAsReal(Str("cursor"), cursor);
-		const bool done = verb == "compose" ? VIMEManager::Get().Compose(text, sLONG(cursor)) : VIMEManager::Get().Commit(text);
-		if (!done)
-			return Failure("no input takes text");
+		if (verb == "compose")
+			server.InjectComposition(text, sLONG(cursor));
+		else
+			server.InjectCommit(text);
 	} else if (verb == "wheel") {
 		Real delta = 0;
 		if (!Point(command, where) || !command.GetPropertyAsReal(Str("delta"), delta))

@@ -2,7 +2,8 @@
 
 // The input method: a composition (preedit) goes to the client that has the keyboard focus,
 // drawn at its caret outside its text; only a commit becomes typed text. The display
-// backend's text editing and the control channel feed it. Main task only.
+// backend's text editing and the control channel queue it as events (VWindowMgr's
+// InjectComposition and InjectCommit), handed here when the focused input's process takes them.
 
 #include "platform/base/VString.h"
 
@@ -28,7 +29,6 @@ public:
 	// False without a client.
 	bool Compose(const VString& inText, sLONG inCursor);
 	bool Commit(const VString& inText);
-	bool IsComposing() const { return fComposing; }
 
 private:
 	IIMEClient* fClient = nullptr;

@@ -3,6 +3,7 @@
 // A user-input event as the window server delivers it: mouse buttons, keys and the wheel at
 // global points, with the modifier keys held and the time it happened.
 
+#include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 #include "platform/panes/VGeometry.h"
 
@@ -23,6 +24,11 @@ constexpr OsType kCloseRequestEvent = MakeOsType("clsE");
 constexpr OsType kSizeMoveBeginEvent = MakeOsType("smbE");
 constexpr OsType kWindowResizeEvent = MakeOsType("rszE");
 constexpr OsType kSizeMoveEndEvent = MakeOsType("smeE");
+// The input method's preedit (fText with its cursor in fCursor; an empty text ends it) and its
+// commit (fText), for the focused input. They come in the order of the keys and clicks around
+// them, and reach the input method's client when they are taken in that order.
+constexpr OsType kCompositionEvent = MakeOsType("imcE");
+constexpr OsType kCommitEvent = MakeOsType("imtE");
 
 // Modifier keys held during an event.
 enum : uint32_t {
@@ -65,6 +71,8 @@ struct VPaneEvent {
 	sLONG8 fTime = 0; // milliseconds of the server's clock
 	uintptr_t fWindow = 0; // the native handle of an update's, a close request's or a size-move's window
 	sLONG fClickCount = 0; // a posted press that says its click count; 0: the receiver counts
+	VString fText; // an input method's preedit or commit
+	sLONG fCursor = 0; // the preedit's cursor (UTF-16 units into it)
 };
 
 // Where the server hands the events it makes (the application's system event source).

@@ -529,10 +529,15 @@ void VWindowMgr::InjectText(const VString& inText, uint32_t inModifiers)
 	bool beyondKeys = false;
 	for (VIndex i = 1; i <= inText.GetLength() && !beyondKeys; ++i)
 		beyondKeys = inText.GetUniChar(i) >= 0xD800 && inText.GetUniChar(i) < 0xE000;
-	// No key code holds a character past U+FFFF (they name the special keys): such a text is
-	// typed whole through the input method's client, which keeps its order.
-	if (beyondKeys && VIMEManager::Get().Commit(inText))
+	if (beyondKeys) {
+		InjectCommit(inText);
 		return;
+	}
+	InjectKeysOf(inText, inModifiers);
+}
+
+void VWindowMgr::InjectKeysOf(const VString& inText, uint32_t inModifiers)
+{
 	for (VIndex i = 1; i <= inText.GetLength(); ++i) {
 		const UniChar unit = inText.GetUniChar(i);
 		if (unit >= 0xD800 && unit < 0xE000)
@@ -540,6 +545,37 @@ void VWindowMgr::InjectText(const VString& inText, uint32_t inModifiers)
 		InjectKey(unit, inModifiers, true);
 		InjectKey(unit, inModifiers, false);
 	}
+}
+
+void VWindowMgr::InjectComposition(const VString& inText, sLONG inCursor)
+{
+	fComposing = !inText.IsEmpty();
+	VPaneEvent event{ kCompositionEvent, fMouse, 0 };
+	event.fText = inText;
+	event.fCursor = inCursor;
+	Post(event);
+}
+
+void VWindowMgr::InjectCommit(const VString& inText)
+{
+	fComposing = false;
+	VPaneEvent event{ kCommitEvent, fMouse, 0 };
+	event.fText = inText;
+	Post(event);
+}
+
+bool VWindowMgr::DeliverInputMethodEvent(const VPaneEvent& inEvent)
+{
+	VIMEManager& ime = VIMEManager::Get();
+	if (inEvent.fType == kCompositionEvent) {
+		(void)ime.Compose(inEvent.fText, inEvent.fCursor);
+		return true;
+	}
+	if (inEvent.fType != kCommitEvent)
+		return false;
+	if (!ime.Commit(inEvent.fText))
+		InjectKeysOf(inEvent.fText, inEvent.fModifiers);
+	return true;
 }
 
 void VWindowMgr::InjectWheel(const VPoint& inWhere, double inDelta, uint32_t inModifiers)
@@ -567,6 +603,7 @@ void VWindowMgr::Reset()
 	fCloseBoxPressed = 0;
 	fHandlerPressed = 0;
 	fInBackground = false;
+	fComposing = false;
 	fMainWindowLayoutRTL = false;
 	SetCursor(0);
 }

@@ -238,9 +238,17 @@ public:
 	void InjectMouseUp(const VPoint& inWhere, VMouseButton inButton = VMouseButton::kLeft, uint32_t inModifiers = 0);
 	void InjectKey(uint32_t inKey, uint32_t inModifiers = 0, bool inDown = true, bool inAutoRepeat = false);
 	// Typed text: a key down and up for each character, or, for a text that holds a character
-	// past U+FFFF, one commit of the whole text to the input method's client (the order kept;
-	// without a client its other characters come as keys).
+	// past U+FFFF, one commit of the whole text (no key code holds such a character).
 	void InjectText(const VString& inText, uint32_t inModifiers = 0);
+	// The input method's preedit (an empty text ends it) and its commit, queued as the keys
+	// are: they reach the focused input after what was typed and clicked before them.
+	void InjectComposition(const VString& inText, sLONG inCursor);
+	void InjectCommit(const VString& inText);
+	// Whether a preedit was injected and not yet ended or committed.
+	bool IsComposing() const { return fComposing; }
+	// Hands an input method's event, when it is taken, to the input method's client; a commit
+	// no input takes comes again as keys. False for other events.
+	bool DeliverInputMethodEvent(const VPaneEvent& inEvent);
 	void InjectWheel(const VPoint& inWhere, double inDelta, uint32_t inModifiers = 0);
 	void InjectMouseMoved(const VPoint& inWhere, uint32_t inModifiers = 0);
 	// The window's close box was clicked (the window stays: its owner decides).
@@ -305,6 +313,8 @@ private:
 	VWindowMgr();
 	~VWindowMgr();
 	void Post(VPaneEvent& ioEvent);
+	// A key down and up for each character a key code holds.
+	void InjectKeysOf(const VString& inText, uint32_t inModifiers);
 	// The window (with its frame when asked) and its children, inOrigin being the global point
 	// at the context's origin.
 	void DrawWindow(VImageGraphicContext& inContext, const VWindow* inWindow, const VPoint& inOrigin, bool inWithFrame) const;
@@ -322,6 +332,7 @@ private:
 	uintptr_t fCloseBoxPressed = 0; // the window whose close box the button went down in
 	uintptr_t fHandlerPressed = 0; // the window of its own clicks the button went down in
 	bool fInBackground = false;
+	bool fComposing = false;
 	bool fMainWindowLayoutRTL = false;
 	sLONG fCursor = 0;
 	mutable std::vector<VRect> fScreens;

@@ -27,6 +27,11 @@ VQzEvent MakeInputEvent(const VPaneEvent& inInput)
 			event.fKind = sLONG(kKeyEventKind);
 			event.fCode = kKeyUpCode;
 			break;
+		case kCompositionEvent:
+		case kCommitEvent:
+			event.fKind = sLONG(kKeyEventKind);
+			event.fCode = kTextInputCode;
+			break;
 		case kWheelEvent:
 			event.fKind = sLONG(kWheelEventKind);
 			break;

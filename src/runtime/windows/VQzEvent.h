@@ -31,7 +31,8 @@ enum : int16_t {
 	kDropEventCode = 45,
 	kWindowMenuCode = 46,
 	kPressedWindowCode = 47,
-	kWindowSizeMoveCode = 48 // the user's live resize of a window: begin, a size, end
+	kWindowSizeMoveCode = 48, // the user's live resize of a window: begin, a size, end
+	kTextInputCode = 49 // a key event of the input method: its preedit or its commit
 };
 
 // Application commands of command events.

@@ -6,9 +6,11 @@
 
 #include "forms/menus/ProcessMenuBars.h"
 #include "runtime/windows/WindowStandIns.h"
+#include "platform/panes/VIMEManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 
@@ -257,6 +259,46 @@ TEST_F(ProcessEvents, KeysGoToTheProcessOfTheFocusedWindow)
 	ASSERT_TRUE(RunUntil([&] { return TakenBy(b).size() == 1; }));
 	EXPECT_EQ(TakenBy(b)[0].fEvent.fInput.fKey, uint32_t('z'));
 	EXPECT_TRUE(TakenBy(a).empty());
+}
+
+// The input method's preedit and commit reach its client when the focused window's process
+// takes them, after the key queued before them (before, the input the key focused would have
+// missed them); a commit no input takes comes again as keys.
+TEST_F(ProcessEvents, TheInputMethodsTextComesInTheOrderOfTheKeysAroundIt)
+{
+	struct Client : IIMEClient {
+		const std::vector<Taken>* fTaken = nullptr;
+		std::vector<std::string> fCalls;
+		// With the number of keys taken before.
+		void Note(const std::string& inCall)
+		{
+			const auto keys = std::count_if(fTaken->begin(), fTaken->end(), [](const Taken& inTaken) { return inTaken.fEvent.IsKey(); });
+			fCalls.push_back(inCall + " after " + std::to_string(keys));
+		}
+		void IMESetMarkedText(const VString& inText, sLONG inCursor) override { Note("mark " + inText.ToUTF8() + " " + std::to_string(inCursor)); }
+		void IMECommitText(const VString& inText) override { Note("commit " + inText.ToUTF8()); }
+	} client;
+	sLONG b = StartListener();
+	client.fTaken = &fTaken;
+	VWindowMgr::Get().SetFocusWindow(NewWindow(b, { 200, 0, 300, 100 }));
+	VIMEManager::Get().SetClient(&client);
+	VWindowMgr& server = VWindowMgr::Get();
+	server.InjectKey('z');
+	server.InjectComposition(VString("ka"), 2);
+	EXPECT_TRUE(server.IsComposing());
+	server.InjectCommit(VString(std::u16string_view(u"\u304B")));
+	EXPECT_FALSE(server.IsComposing());
+	EXPECT_TRUE(client.fCalls.empty());
+	ASSERT_TRUE(RunUntil([&] { return client.fCalls.size() == 2; }));
+	EXPECT_EQ(client.fCalls, (std::vector<std::string>{ "mark ka 2 after 1", "commit \xE3\x81\x8B after 1" }));
+	VIMEManager::Get().RemoveClient(&client);
+	server.InjectCommit(VString("ab"));
+	ASSERT_TRUE(RunUntil([&] { return TakenBy(b).size() >= 5; }));
+	Settle();
+	std::vector<Taken> taken = TakenBy(b);
+	ASSERT_EQ(taken.size(), 5u);
+	EXPECT_EQ(taken[1].fEvent.fInput.fKey, uint32_t('a'));
+	EXPECT_EQ(taken[3].fEvent.fInput.fKey, uint32_t('b'));
 }
 
 TEST_F(ProcessEvents, AFormIsDrawnInTheFiberOfItsWaitingProcess)

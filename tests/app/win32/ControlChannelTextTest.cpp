@@ -1,5 +1,5 @@
 // The control channel's typed text and keys: characters as keys, a text with one past U+FFFF
-// whole through the input method's client; keys by code or by name.
+// as one commit of the input method, queued with the keys; keys by code or by name.
 
 #include "app/win32/ControlChannel.h"
 #include "platform/panes/VIMEManager.h"
@@ -8,55 +8,65 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
 using namespace ulmo;
 
-namespace {
-
-struct TypedKeys : IPaneEventSink {
-	std::vector<uint32_t> fDown;
-	void PostPaneEvent(const VPaneEvent& inEvent) override
-	{
-		if (inEvent.fType == kKeyDownEvent)
-			fDown.push_back(inEvent.fKey);
-	}
-};
-
-struct Commits : IIMEClient {
-	std::vector<VString> fTexts;
-	void IMESetMarkedText(const VString&, sLONG) override {}
-	void IMECommitText(const VString& inText) override { fTexts.push_back(inText); }
-};
-
-} // namespace
-
-// A text that holds a character past U+FFFF goes whole to the input method's client, in its
-// order; without a client its other characters come as keys. Other texts come as keys.
+// A text that holds a character past U+FFFF comes as one commit of the whole text (its client
+// takes it when the commit is taken; without a client its other characters come as keys);
+// other texts come as keys. The input method's verbs are queued as the keys are.
 TEST(ControlChannelText, TypedInTheirOrder)
 {
+	struct Typed : IPaneEventSink {
+		std::vector<VPaneEvent> fEvents;
+		void PostPaneEvent(const VPaneEvent& inEvent) override
+		{
+			if (inEvent.fType != kKeyUpEvent)
+				fEvents.push_back(inEvent);
+		}
+		// Each as a letter (its key, m a preedit, c a commit), the input method's delivered.
+		std::string Deliver()
+		{
+			std::string letters;
+			for (const VPaneEvent& event : std::exchange(fEvents, {}))
+				if (VWindowMgr::Get().DeliverInputMethodEvent(event))
+					letters += event.fType == kCompositionEvent ? 'm' : 'c';
+				else
+					letters += char(event.fKey);
+			return letters;
+		}
+	} typed;
+	struct Client : IIMEClient {
+		std::vector<std::string> fCalls;
+		void IMESetMarkedText(const VString& inText, sLONG inCursor) override { fCalls.push_back("mark " + inText.ToUTF8() + " " + std::to_string(inCursor)); }
+		void IMECommitText(const VString& inText) override { fCalls.push_back("commit " + inText.ToUTF8()); }
+	} client;
 	VWindowMgr& server = VWindowMgr::Get();
 	server.Reset();
-	TypedKeys keys;
-	Commits commits;
-	server.SetEventSink(&keys);
-	VIMEManager::Get().SetClient(&commits);
+	server.SetEventSink(&typed);
+	VIMEManager::Get().SetClient(&client);
 	// "ab", U+1F600 (two UTF-16 units), "cd".
 	const std::string mixed = "{\"do\":\"text\",\"text\":\"ab\\ud83d\\ude00cd\"}";
 	const std::string answer = ExecuteControlCommand(mixed);
 	EXPECT_NE(answer.find("\"ok\":true"), std::string::npos) << answer;
-	EXPECT_TRUE(keys.fDown.empty());
-	ASSERT_EQ(commits.fTexts.size(), 1u);
-	EXPECT_EQ(commits.fTexts[0].ToUTF8(), "ab\xF0\x9F\x98\x80" "cd");
-	(void)ExecuteControlCommand("{\"do\":\"text\",\"text\":\"x\\u00e9\"}");
-	EXPECT_EQ(keys.fDown, (std::vector<uint32_t>{ 'x', 0xE9 }));
-	EXPECT_EQ(commits.fTexts.size(), 1u);
-	VIMEManager::Get().RemoveClient(&commits);
-	keys.fDown.clear();
+	EXPECT_TRUE(client.fCalls.empty());
+	EXPECT_EQ(typed.Deliver(), "c");
+	EXPECT_EQ(client.fCalls, std::vector<std::string>{ "commit ab\xF0\x9F\x98\x80" "cd" });
+	(void)ExecuteControlCommand("{\"do\":\"text\",\"text\":\"xy\"}");
+	(void)ExecuteControlCommand("{\"do\":\"compose\",\"text\":\"ka\",\"cursor\":1}");
+	(void)ExecuteControlCommand("{\"do\":\"key\",\"key\":\"Tab\"}");
+	(void)ExecuteControlCommand("{\"do\":\"commit\",\"text\":\"\\u304b\"}");
+	EXPECT_EQ(client.fCalls.size(), 1u);
+	EXPECT_EQ(typed.Deliver(), "xym\tc");
+	EXPECT_EQ(client.fCalls, (std::vector<std::string>{ "commit ab\xF0\x9F\x98\x80" "cd", "mark ka 1", "commit \xE3\x81\x8B" }));
+	VIMEManager::Get().RemoveClient(&client);
 	(void)ExecuteControlCommand(mixed);
+	EXPECT_EQ(typed.Deliver(), "c");
+	EXPECT_EQ(typed.Deliver(), "abcd");
 	server.SetEventSink(nullptr);
-	EXPECT_EQ(keys.fDown, (std::vector<uint32_t>{ 'a', 'b', 'c', 'd' }));
+	EXPECT_EQ(client.fCalls.size(), 3u);
 }
 
 // A key by its code or by the name a form script gives it; a name's "Shift+" joins the

@@ -6,7 +6,6 @@
 #include "platform/paint/VImage.h"
 #include "platform/panes/ClipboardKinds.h"
 #include "platform/panes/VFrame.h"
-#include "platform/panes/VIMEManager.h"
 #include "platform/panes/VPaneBackend.h"
 #include "platform/panes/VWindow.h"
 #include "platform/panes/module/X11Clipboard.h"
@@ -436,14 +435,14 @@ private:
 			case SDL_TEXTINPUT: {
 				// An input method's commit goes whole to the focused input; typed characters
 				// come as keys, each of them (a commit can hold several), in their order.
-				VIMEManager& ime = VIMEManager::Get();
-				if (ime.IsComposing() && ime.Commit(VString(inEvent.text.text)))
-					return true;
-				server.InjectText(VString(inEvent.text.text), modifiers);
+				if (server.IsComposing())
+					server.InjectCommit(VString(inEvent.text.text));
+				else
+					server.InjectText(VString(inEvent.text.text), modifiers);
 				return true;
 			}
 			case SDL_TEXTEDITING:
-				(void)VIMEManager::Get().Compose(VString(inEvent.edit.text), inEvent.edit.start);
+				server.InjectComposition(VString(inEvent.edit.text), inEvent.edit.start);
 				return true;
 			case SDL_WINDOWEVENT:
 				if (inEvent.window.event == SDL_WINDOWEVENT_CLOSE) {
