@@ -493,17 +493,23 @@ static int RunMethodFiles(const std::vector<std::pair<std::string, std::string>>
 	}
 	// Named filters and formats ("|name"); a damaged store gives none, as the opening does.
 	(void)CreateFilterManager(database);
-	// Field and table references of the code reach the tables of the host database.
+	// Field and table references of the code reach the tables of the host database; texts the
+	// run parses (formulas, forms' sources) name its tables, fields and methods.
 	struct Host {
 		bool fSet;
+		ICodeDatabase* fNames;
 		~Host()
 		{
-			if (fSet)
+			if (fSet) {
 				VQzDatabase::SetHostDatabase(nullptr);
+				SetHostCodeDatabase(fNames);
+			}
 		}
-	} host{ bool(engine) };
-	if (engine)
+	} host{ bool(engine), &ioCodeDatabase };
+	if (engine) {
 		VQzDatabase::SetHostDatabase(&database);
+		SetHostCodeDatabase(nullptr);
+	}
 	// A line of the method the run starts from whose parentheses, braces or character indexes
 	// are out of balance is refused as qzapp build refuses it, with the same words; what else
 	// the build refuses (names unknown, structures left open) the run meets as errors where it

@@ -400,24 +400,29 @@ TEST_F(QzAppBuildTest, MethodsAreTokenizedAsTheStructureSettingsSay)
 }
 
 // Formulas made from text while the application runs name its tables, fields and methods:
-// the parser reads them from the open structure.
+// the parser reads them from the open structure, in qz and in qzlang's run of a structure.
 TEST_F(QzAppBuildTest, FormulasOfARunningApplicationNameItsStructure)
 {
 	fs::path source = Path("names");
 	qztest::WriteFile(source / "structure.xml",
 		"<base name=\"Names\"><table name=\"Pets\" id=\"1\"><field name=\"Name\" id=\"1\" kind=\"alpha\" limiting_length=\"20\"/></table></base>\n");
 	qztest::WriteFile(source / "methods" / "Twice.qzm", "$0:=$1*2\n");
-	qztest::WriteFile(source / "database" / "onStartup.qzm",
+	qztest::WriteFile(source / "methods" / "Show.qzm",
 		"record_create([Pets])\n"
 		"[Pets]Name:=\"Rex\"\n"
 		"record_save([Pets])\n"
 		"vSeen:=\"\"\n"
 		"formula_execute(\"vSeen:=[Pets]Name+value_to_text(Twice(21))\")\n"
 		"event_log_write(1;\"[\"+vSeen+\"]\")\n");
+	qztest::WriteFile(source / "database" / "onStartup.qzm", "Show\n");
 	fs::path out = Path("out-names");
 	Build(source, out);
 	qztest::CommandResult run = RunQz(out / "Names.qzbase");
 	EXPECT_NE(run.fOutput.find("[Rex42]\n"), std::string::npos) << run.fOutput;
+	const std::string structure = (out / "Names.qzbase" / "Names.QzB").string();
+	qztest::CommandResult ran = qztest::RunCommand(Quote(QZ_QZLANG_PATH) + " run --structure " + Quote(structure) + " Show 2>&1");
+	EXPECT_EQ(ran.fStatus, 0) << ran.fOutput;
+	EXPECT_NE(ran.fOutput.find("vSeen=Rex42\n"), std::string::npos) << ran.fOutput;
 }
 
 // A built application reads its methods as qzlang does: constants by their values, command
