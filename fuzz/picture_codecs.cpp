@@ -1,7 +1,8 @@
-// GIF, TIFF, WebP and BMP data from fields, files and resources: the codec the data's signature
-// names decodes it without crashing, over-reading or ending the program; what decodes encodes
-// and decodes again at the same size.
+// GIF, TIFF, WebP, BMP and SVG data from fields, files and resources: the codec the data's
+// signature names decodes it without crashing, over-reading or ending the program; what decodes
+// encodes and decodes again at the same size (SVG, read only, draws as vectors instead).
 #include "platform/base/VErrorContext.h"
+#include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPictureCodec.h"
 
@@ -28,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		return 0;
 	if (image->GetWidth() * image->GetHeight() > 256 * 256)
 		return 0;
+	if (codec == &ulmo::VPictureCodec::GetSVGCodec()) {
+		ulmo::VImageGraphicContext context(*image);
+		(void)codec->RenderVectors(data, size, context.GetCairo(), 0, 0, 64, 64);
+		return 0;
+	}
 	std::vector<uint8_t> bytes;
 	if (codec->Encode(*image, bytes) != ulmo::VE_OK)
 		__builtin_trap();

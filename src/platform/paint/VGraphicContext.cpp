@@ -282,6 +282,9 @@ bool VGraphicContext::DrawPicture(const VPicture& inPicture, const VRect& inDest
 	if (!inPicture.GetSettings().IsPlain())
 		return DrawTransformedPicture(inPicture, inDestination, inWhiteTransparent);
 	if (inPicture.GetComposition() == PC_NONE) {
+		// Vector data keeps its lines sharp at any scale; white stays opaque in it.
+		if (!inWhiteTransparent && inPicture.GetData() && DrawVectorPicture(*inPicture.GetData(), inDestination))
+			return true;
 		VRefPtr<VImage> image;
 		if ((inWhiteTransparent ? inPicture.GetImageWithoutWhite(image) : inPicture.GetImage(image)) != VE_OK)
 			return false;

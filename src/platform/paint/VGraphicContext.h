@@ -28,6 +28,7 @@ namespace ulmo {
 
 class VImage;
 class VPicture;
+class VPictureData;
 
 class VGraphicContext {
 public:
@@ -118,6 +119,9 @@ public:
 	// when its data cannot be decoded. With inWhiteTransparent its white pixels let what is
 	// under them show. Its drawing settings' matrix and alpha apply within its frame.
 	bool DrawPicture(const VPicture& inPicture, const VRect& inDestination, bool inWhiteTransparent = false);
+	// Vector picture data drawn as vectors into the rectangle; false (the caller draws its
+	// image) on a context that draws no vectors, for raster data, or data that does not draw.
+	virtual bool DrawVectorPicture(const VPictureData& inData, const VRect& inDestination) { return false; }
 
 	// A context that measures without drawing anywhere shown: text and sizes come out as on
 	// every other context (72 dpi, no hinting). The kind is the caller's (0 default, 3 for
@@ -192,6 +196,7 @@ public:
 	void FrameRoundRect(const VRect& inRect, double inDiameter) override;
 	void DrawText(const VString& inText, const VPoint& inBaseline) override;
 	void DrawImage(const VImage& inImage, const VRect& inDestination) override;
+	bool DrawVectorPicture(const VPictureData& inData, const VRect& inDestination) override;
 
 	cairo_t* GetCairo() const { return fCairo; }
 

@@ -3,6 +3,8 @@
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPaintText.h"
 #include "platform/paint/VPaintTextCache.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -471,6 +473,16 @@ void VCairoGraphicContext::DrawImage(const VImage& inImage, const VRect& inDesti
 	cairo_rectangle(fCairo, 0, 0, inImage.GetWidth(), inImage.GetHeight());
 	cairo_fill(fCairo);
 	cairo_restore(fCairo);
+}
+
+bool VCairoGraphicContext::DrawVectorPicture(const VPictureData& inData, const VRect& inDestination)
+{
+	const VPictureCodec* codec = inData.GetCodec();
+	if (!codec || inDestination.IsEmpty())
+		return false;
+	ApplyTransform();
+	cairo_new_path(fCairo);
+	return codec->RenderVectors(inData.GetBytes().data(), inData.GetBytes().size(), fCairo, inDestination.fLeft, inDestination.fTop, inDestination.GetWidth(), inDestination.GetHeight());
 }
 
 // --- Image

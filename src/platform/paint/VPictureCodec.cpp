@@ -38,14 +38,14 @@ struct BuiltInExtension {
 constexpr BuiltInExtension kBuiltInExtensions[] = {
 	{ "png", &VPictureCodec::GetPNGCodec }, { "jpg", &VPictureCodec::GetJPEGCodec }, { "jpeg", &VPictureCodec::GetJPEGCodec },
 	{ "gif", &VPictureCodec::GetGIFCodec }, { "tif", &VPictureCodec::GetTIFFCodec }, { "tiff", &VPictureCodec::GetTIFFCodec },
-	{ "webp", &VPictureCodec::GetWebPCodec }, { "bmp", &VPictureCodec::GetBMPCodec },
+	{ "webp", &VPictureCodec::GetWebPCodec }, { "bmp", &VPictureCodec::GetBMPCodec }, { "svg", &VPictureCodec::GetSVGCodec },
 };
 
 } // namespace
 
 const std::vector<const VPictureCodec*>& VPictureCodec::GetBuiltInCodecs()
 {
-	static const std::vector<const VPictureCodec*> sCodecs = { &GetPNGCodec(), &GetJPEGCodec(), &GetGIFCodec(), &GetTIFFCodec(), &GetWebPCodec(), &GetBMPCodec() };
+	static const std::vector<const VPictureCodec*> sCodecs = { &GetPNGCodec(), &GetJPEGCodec(), &GetGIFCodec(), &GetTIFFCodec(), &GetWebPCodec(), &GetBMPCodec(), &GetSVGCodec() };
 	return sCodecs;
 }
 

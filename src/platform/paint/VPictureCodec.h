@@ -1,7 +1,7 @@
 #pragma once
 
-// Picture codecs: PNG, JPEG, GIF, TIFF, WebP and BMP (and the codecs registered) data to and
-// from images. Data comes from fields, files and
+// Picture codecs: PNG, JPEG, GIF, TIFF, WebP, BMP and SVG (read only, and drawn as vectors)
+// (and the codecs registered) data to and from images. Data comes from fields, files and
 // resources, so a codec trusts none of it: dimensions are checked against the image limits
 // before pixels are allocated, the libraries' errors come back as errors (never an exit),
 // and truncated data is an error.
@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <string_view>
 #include <vector>
+
+typedef struct _cairo cairo_t;
 
 namespace ulmo {
 
@@ -27,6 +29,7 @@ public:
 	static const VPictureCodec& GetTIFFCodec();
 	static const VPictureCodec& GetWebPCodec();
 	static const VPictureCodec& GetBMPCodec();
+	static const VPictureCodec& GetSVGCodec();
 	// The codecs of the drawing library itself, in the order the searches try them.
 	static const std::vector<const VPictureCodec*>& GetBuiltInCodecs();
 	// The codecs pictures are read and written with: the built-in ones, then, with the flag
@@ -34,7 +37,7 @@ public:
 	static std::vector<const VPictureCodec*> GetCodecList(bool inBuiltInOnly);
 	// The codec whose signature the data starts with; null when none.
 	static const VPictureCodec* FindCodec(const void* inBytes, VSize inCount);
-	// By file extension ("png", "jpg", "jpeg", "gif", "tif", "tiff", "webp", "bmp", those of the
+	// By file extension ("png", "jpg", "jpeg", "gif", "tif", "tiff", "webp", "bmp", "svg", those of the
 	// codecs registered, any case, with or without the dot); null when none.
 	static const VPictureCodec* FindCodecByExtension(std::string_view inExtension);
 	// By identifier: a MIME type, a file extension or another name a codec registered with
@@ -44,7 +47,7 @@ public:
 	// once when its library loads, it lives as long as the program.
 	static void RegisterCodec(const VPictureCodec& inCodec, std::initializer_list<std::string_view> inExtensions, std::initializer_list<std::string_view> inOtherNames = {});
 
-	// "png", "jpeg", "gif", "tiff", "webp", "bmp"
+	// "png", "jpeg", "gif", "tiff", "webp", "bmp", "svg"
 	virtual std::string_view GetName() const = 0;
 	virtual std::string_view GetMIMEType() const = 0;
 	virtual bool HasSignature(const void* inBytes, VSize inCount) const = 0;
@@ -53,6 +56,10 @@ public:
 	// VE_PICTURE_BAD_DATA, VE_PICTURE_TRUNCATED or VE_PICTURE_TOO_LARGE thrown on failure.
 	[[nodiscard]] virtual VError Decode(const void* inBytes, VSize inCount, VRefPtr<VImage>& outImage) const = 0;
 	[[nodiscard]] virtual VError Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) const = 0;
+	// A vector format draws its data stretched into the rectangle of the Cairo context, at the
+	// context's own resolution; a raster format (its image is drawn instead) and data that does
+	// not draw answer false.
+	virtual bool RenderVectors(const void* inBytes, VSize inCount, cairo_t* inCairo, double inLeft, double inTop, double inWidth, double inHeight) const { return false; }
 };
 
 } // namespace ulmo

@@ -48,6 +48,7 @@ TEST(PictureCommands, BlobsPicturesAndCodecs)
 	ASSERT_EQ(VPictureCodec::GetJPEGCodec().Encode(*image, jpeg), VE_OK);
 	std::ofstream(folder.Path("in.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
 	std::ofstream(folder.Path("text.txt"), std::ios::binary) << "hello";
+	std::ofstream(folder.Path("in.svg"), std::ios::binary) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"12\"><rect width=\"30\" height=\"12\"/></svg>";
 	const std::string output = qztest::RunMethod(Expand(R"(
 blob_read_document("{dir}/in.jpg";$jb)
 picture_decode_from_blob($jb;$jpeg)
@@ -159,6 +160,7 @@ TEST(PictureCommands, CodecsListedAndAPicturesFileName)
 	ASSERT_EQ(VPictureCodec::GetPNGCodec().Encode(*image, png), VE_OK);
 	std::ofstream(folder.Path("in.png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 	std::ofstream(folder.Path("text.txt"), std::ios::binary) << "hello";
+	std::ofstream(folder.Path("in.svg"), std::ios::binary) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"12\"><rect width=\"30\" height=\"12\"/></svg>";
 	const std::string output = qztest::RunMethod(Expand(R"(
 array_declare_text($ids;0)
 array_declare_text($names;0)
@@ -184,13 +186,19 @@ $empty:="["+picture_file_name_get($p)+"]"
 picture_file_name_set($p;"logo.png")
 $copy:=$p
 $name:=picture_file_name_get($copy)
+picture_file_read("{dir}/in.svg";$svg)
+array_declare_text($svgCodecs;0)
+picture_codecs_get($svg;$svgCodecs)
+picture_properties_get($svg;$svgWidth;$svgHeight)
+$svgText:=$svgCodecs{1}+" "+value_to_text($svgWidth)+"x"+value_to_text($svgHeight)
 )", folder.GetPath().string()));
 	ExpectLines(output, {
-		"$list=image/png=png image/jpeg=jpeg image/gif=gif image/tiff=tiff image/webp=webp image/bmp=bmp ",
+		"$list=image/png=png image/jpeg=jpeg image/gif=gif image/tiff=tiff image/webp=webp image/bmp=bmp image/svg+xml=svg ",
 		"$hasPict=True",
 		"$builtInPict=False",
 		"$mineText=image/png 1",
 		"$rawCodec=[]",
+		"$svgText=image/svg+xml 30x12",
 		"$empty=[]",
 		"$name=logo.png",
 	});

@@ -221,7 +221,8 @@ TEST(PictureCodecTest, TruncatedAndDamagedDataAreErrors)
 	VRefPtr<VImage> image = Sample(32, 32);
 	std::vector<Case> cases;
 	for (const VPictureCodec* codec : VPictureCodec::GetBuiltInCodecs())
-		cases.push_back({ codec, Encoded(*codec, *image) });
+		if (codec != &VPictureCodec::GetSVGCodec()) // read only: SVGPictureTest
+			cases.push_back({ codec, Encoded(*codec, *image) });
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::string(c.fCodec->GetName()));
 		const std::vector<uBYTE>& full = c.fFull;
