@@ -13,7 +13,6 @@ const CommandRow kUnwrittenRows[] = {
 	{ 671 }, { 681 }, { 782, &EmptyCommandBody, 0 }, { 790 }, { 799 },
 	{ 1017 }, { 1018 }, { 1047 }, { 1054 }, { 1055 }, { 1056 },
 	{ 1108 }, { 1109 },
-	{ 1121, nullptr, kCommandPreemptive }, { 1122, nullptr, kCommandPreemptive },
 	{ 1133, nullptr, kCommandPreemptive }, { 1134, nullptr, kCommandPreemptive },
 	{ 1135, nullptr, kCommandPreemptive },
 	{ 1340 }, { 1348 },
