@@ -1,6 +1,6 @@
-// GIF, TIFF, WebP, BMP and SVG data from fields, files and resources: the codec the data's
-// signature names decodes it without crashing, over-reading or ending the program; what decodes
-// encodes and decodes again at the same size (SVG, read only, draws as vectors instead).
+// GIF, TIFF, WebP, BMP, SVG and JPEG 2000 data from fields, files and resources: the codec the
+// data's signature names decodes it without crashing, over-reading or ending the program; what
+// decodes encodes and decodes again at the same size (SVG, read only, draws as vectors instead).
 #include "platform/base/VErrorContext.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VImage.h"

@@ -39,13 +39,14 @@ constexpr BuiltInExtension kBuiltInExtensions[] = {
 	{ "png", &VPictureCodec::GetPNGCodec }, { "jpg", &VPictureCodec::GetJPEGCodec }, { "jpeg", &VPictureCodec::GetJPEGCodec },
 	{ "gif", &VPictureCodec::GetGIFCodec }, { "tif", &VPictureCodec::GetTIFFCodec }, { "tiff", &VPictureCodec::GetTIFFCodec },
 	{ "webp", &VPictureCodec::GetWebPCodec }, { "bmp", &VPictureCodec::GetBMPCodec }, { "svg", &VPictureCodec::GetSVGCodec },
+	{ "jp2", &VPictureCodec::GetJPEG2000Codec }, { "j2k", &VPictureCodec::GetJPEG2000Codec }, { "j2c", &VPictureCodec::GetJPEG2000Codec },
 };
 
 } // namespace
 
 const std::vector<const VPictureCodec*>& VPictureCodec::GetBuiltInCodecs()
 {
-	static const std::vector<const VPictureCodec*> sCodecs = { &GetPNGCodec(), &GetJPEGCodec(), &GetGIFCodec(), &GetTIFFCodec(), &GetWebPCodec(), &GetBMPCodec(), &GetSVGCodec() };
+	static const std::vector<const VPictureCodec*> sCodecs = { &GetPNGCodec(), &GetJPEGCodec(), &GetGIFCodec(), &GetTIFFCodec(), &GetWebPCodec(), &GetBMPCodec(), &GetSVGCodec(), &GetJPEG2000Codec() };
 	return sCodecs;
 }
 

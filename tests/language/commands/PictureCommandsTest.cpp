@@ -194,7 +194,7 @@ picture_properties_get($svg;$svgWidth;$svgHeight)
 $svgText:=$svgCodecs{1}+" "+value_to_text($svgWidth)+"x"+value_to_text($svgHeight)
 )", folder.GetPath().string()));
 	ExpectLines(output, {
-		"$list=image/png=png image/jpeg=jpeg image/gif=gif image/tiff=tiff image/webp=webp image/bmp=bmp image/svg+xml=svg ",
+		"$list=image/png=png image/jpeg=jpeg image/gif=gif image/tiff=tiff image/webp=webp image/bmp=bmp image/svg+xml=svg image/jp2=jpeg2000 ",
 		"$hasPict=True",
 		"$builtInPict=False",
 		"$mineText=image/png 1",

@@ -15,6 +15,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -127,6 +128,7 @@ TEST(PictureCodecTest, EachFormatRoundTripsAndReadsWhatImageMagickWrites)
 		{ VPictureCodec::GetTIFFCodec(), "TIFF", true },
 		{ VPictureCodec::GetWebPCodec(), "WEBP", true },
 		{ VPictureCodec::GetBMPCodec(), "BMP", true },
+		{ VPictureCodec::GetJPEG2000Codec(), "JP2", true },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::string(c.fCodec.GetName()));
@@ -158,6 +160,7 @@ TEST(PictureCodecTest, EachFormatRoundTripsAndReadsWhatImageMagickWrites)
 		{ "gif", "", "" }, { "tif", "-compress lzw", "" }, { "tif", "-endian MSB -compress zip", "" }, { "webp", "-define webp:lossless=true", "" },
 		{ "bmp", "-type palette -colors 2", "BMP3:" }, { "bmp", "-colors 16", "BMP3:" }, { "bmp", "-type palette", "BMP3:" },
 		{ "bmp", "-define bmp:subtype=RGB565", "BMP:" }, { "bmp", "", "BMP3:" }, { "bmp", "-alpha on", "BMP:" },
+		{ "jp2", "", "" }, { "j2k", "", "" }, { "jp2", "-depth 8 -alpha on", "" },
 	};
 	int n = 0;
 	for (const Written& w : written) {
@@ -205,6 +208,19 @@ TEST(PictureCodecTest, ClaimedSizesBeyondTheLimitsAreRefusedBeforeDecoding)
 				(*bytes)[field + size_t(i)] = uBYTE(60000 >> (8 * i));
 	EXPECT_EQ(DecodeError(VPictureCodec::GetBMPCodec(), bmp), VE_PICTURE_TOO_LARGE);
 	EXPECT_EQ(DecodeError(VPictureCodec::GetGIFCodec(), gif), VE_PICTURE_TOO_LARGE);
+	// The codestream of a JPEG 2000 file, its size marker made to claim 60000 by 60000 (the
+	// image's and the tile's big-endian sizes after the marker, its length and capabilities).
+	std::vector<uBYTE> jp2 = Encoded(VPictureCodec::GetJPEG2000Codec(), *Sample(4, 4));
+	const uBYTE start[] = { 0xFF, 0x4F, 0xFF, 0x51 };
+	auto soc = std::search(jp2.begin(), jp2.end(), std::begin(start), std::end(start));
+	ASSERT_NE(soc, jp2.end());
+	std::vector<uBYTE> codestream(soc, jp2.end());
+	for (size_t at : { 8, 12, 24, 28 })
+		for (int i = 0; i < 4; ++i)
+			codestream[at + size_t(i)] = uBYTE(60000u >> (24 - 8 * i));
+	ASSERT_EQ(VPictureCodec::GetJPEG2000Codec().ReadDimensions(codestream.data(), codestream.size(), width, height), VE_OK);
+	EXPECT_EQ(width, 60000);
+	EXPECT_EQ(DecodeError(VPictureCodec::GetJPEG2000Codec(), codestream), VE_PICTURE_TOO_LARGE);
 
 	StErrorContextInstaller errors(false);
 	EXPECT_FALSE(VImage::Create(100000, 100000));
