@@ -885,16 +885,16 @@ int16_t ODBCCommands::LoadRow(VFormGrid_Array* inListBox)
 				return 1;
 			fListBoxRows = row;
 			for (int32_t column = 1; column <= fListBoxColumns; ++column) {
-				VValueSingle* value = statement->GetColumnValue(uint16_t(column), false);
+				VValueSingle* value = statement->ReadColumnValue(uint16_t(column), false);
 				if (fConnection->GetLastErrorFlag())
 					result = 1;
-				inListBox->SetResultCell(column, row, value, fListBoxTarget.Get(), true);
+				inListBox->SetResultCell(column, row, value, fListBoxTarget.Get(), false);
 			}
 			return result;
 		}
 		for (const auto& [column, bind] : fResults) {
-			std::unique_ptr<VValueSingle> value(statement->GetColumnValue(uint16_t(column), false));
-			if (fConnection->GetLastErrorFlag() || bind->StoreColumnValue(value.get()))
+			const VValueSingle* value = statement->ReadColumnValue(uint16_t(column), false);
+			if (fConnection->GetLastErrorFlag() || bind->StoreColumnValue(value))
 				result = 1;
 		}
 		if (fTargetTable) {
