@@ -9,6 +9,7 @@
 
 #include "sql/odbc/VODBCBuffer.h"
 
+#include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
 #include <sql.h>
@@ -26,6 +27,7 @@ class VValue;
 } // namespace ulmo
 
 class VODBCConnection;
+class VQzProgressIndicator;
 
 // One diagnostic record of a handle; fRow is the row of a fetch it is about, or below 1.
 struct ODBCDiagnostic {
@@ -97,6 +99,14 @@ public:
 	ulmo::VValueSingle* ReadColumnValue(uint16_t inNumber, bool inPicture);
 	// The same as a new value, which the caller owns.
 	ulmo::VValueSingle* GetColumnValue(uint16_t inNumber, bool inPicture);
+
+	// The progress of the rows fetched, or of the executions of a parameter array: a session
+	// the user may stop, whose dialog shows when it lasts; a maximum below 1 is unknown. A new
+	// one replaces the last.
+	void StartFetchProgress(const ulmo::VString& inMessage, int32_t inMaximum);
+	// One step more: false, 9919 raised and the progress ended, when the user stopped it.
+	bool StepFetchProgress();
+	void EndFetchProgress();
 
 	int16_t GetQueryTimeout(int32_t& outValue);
 	int16_t SetQueryTimeout(int32_t inValue);
@@ -204,6 +214,7 @@ private:
 	// The diagnostics of a fetch that brought rows in error, told when each of those is read.
 	std::vector<ODBCDiagnostic> fRowDiagnostics;
 	std::unique_ptr<ulmo::VValueSingle> fRowCountValue;
+	ulmo::VRefPtr<VQzProgressIndicator> fProgress;
 	// The statement attributes set, given again to every new statement handle.
 	std::map<SQLINTEGER, int32_t> fKeptAttributes;
 };

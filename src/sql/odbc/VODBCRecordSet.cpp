@@ -1,5 +1,6 @@
 #include "sql/odbc/VODBCConnection.h"
 
+#include "runtime/progress/VQzProgressIndicator.h"
 #include "sql/odbc/ODBCErrors.h"
 
 using namespace ulmo;
@@ -103,6 +104,8 @@ int16_t VODBCRecordSet::Execute()
 	}
 	if (!fHasResult || result == SQL_NO_DATA)
 		fRowCountDelivered = false;
+	else
+		StartFetchProgress(VString("Please wait during fetch..."), 0);
 	return 0;
 }
 
@@ -121,6 +124,9 @@ int16_t VODBCRecordSet::Fetch()
 		}
 		if (SQL_SUCCEEDED(result) && IsErrorRow())
 			ReportRowDiagnostics();
+		// A stop by the user ends the rows.
+		if (SQL_SUCCEEDED(result) && !StepFetchProgress())
+			result = SQL_NO_DATA;
 	} else if (!fRowCountDelivered && fExecuted) {
 		fRowCountDelivered = true;
 		result = SQL_SUCCESS;
@@ -189,7 +195,34 @@ int16_t VODBCRecordSet::Close()
 		fStatement = SQL_NULL_HSTMT;
 	}
 	ReleaseScratch();
+	EndFetchProgress();
 	return result;
+}
+
+void VODBCRecordSet::StartFetchProgress(const VString& inMessage, int32_t inMaximum)
+{
+	EndFetchProgress();
+	fProgress = VRefPtr<VQzProgressIndicator>(CreateProgressIndicator(0, kProgressDelayedDialog), false);
+	if (inMaximum < 1)
+		fProgress->BeginUndeterminedSession(inMessage, true);
+	else
+		fProgress->BeginSession(inMaximum, inMessage, true);
+}
+
+bool VODBCRecordSet::StepFetchProgress()
+{
+	if (!fProgress || fProgress->Increment(1))
+		return true;
+	RaiseODBCError(kODBCErrorStopped, nullptr);
+	EndFetchProgress();
+	return false;
+}
+
+void VODBCRecordSet::EndFetchProgress()
+{
+	if (fProgress && fProgress->GetSessionCount() > 0)
+		fProgress->EndSession();
+	fProgress = nullptr;
 }
 
 int16_t VODBCRecordSet::AddColumn(uint16_t inNumber, int16_t inCType, uint32_t inColumnSize, bool inNoBind)
