@@ -86,10 +86,9 @@ TEST(ODBCCommands, RowsLoadAsSqliteHoldsThem)
 	QZ_SKIP_WITHOUT_ODBC_DRIVER(source);
 	ASSERT_EQ(source.Sqlite(qztest::kWideTable), "");
 	const std::map<std::string, std::string> shown = { { "i", "i" }, { "v", "coalesce(v, '')" }, { "d", "coalesce(d, '0000-00-00')" }, { "note", "coalesce(note, '')" } };
-	qztest::ExpectWideTableLoads(kLogin, [&](const std::string& inColumn) {
-		std::string line = source.Sqlite("SELECT '$" + inColumn + "=[' || group_concat(" + shown.at(inColumn) + ", ';') || ']' FROM (SELECT * FROM wide ORDER BY i)");
-		return line.substr(0, line.find('\n'));
-	}, [](const std::vector<std::string>& inMethods) { return qztest::RunODBCMethods(inMethods); });
+	qztest::ExpectWideTableLoads(
+		kLogin, [&](const std::string& inColumn) { return "SELECT '$" + inColumn + "=[' || group_concat(" + shown.at(inColumn) + ", ';') || ']' FROM (SELECT * FROM wide ORDER BY i)"; },
+		[&](const std::string& inQuery) { return source.Sqlite(inQuery); });
 }
 
 // What the driver manager is asked for the rows: bound columns come in arrays of rows (one

@@ -64,10 +64,9 @@ TEST(ODBCPostgres, RowsLoadAsPsqlPrintsThem)
 						  " CASE WHEN k % 113 = 0 THEN NULL ELSE 'note ' || k || ' ' || lpad(k::text, 80, '0') END FROM generate_series(1, 1300) k"),
 		"CREATE TABLE\nINSERT 0 1300\n");
 	const std::map<std::string, std::string> shown = { { "i", "i::text" }, { "v", "coalesce(v, '')" }, { "d", "coalesce(d::text, '0000-00-00')" }, { "note", "coalesce(note, '')" } };
-	qztest::ExpectWideTableLoads(kLogin, [&](const std::string& inColumn) {
-		std::string line = server.Psql("SELECT '$" + inColumn + "=[' || string_agg(" + shown.at(inColumn) + ", ';' ORDER BY i) || ']' FROM wide");
-		return line.substr(0, line.find('\n'));
-	}, [](const std::vector<std::string>& inMethods) { return qztest::RunODBCMethods(inMethods); });
+	qztest::ExpectWideTableLoads(
+		kLogin, [&](const std::string& inColumn) { return "SELECT '$" + inColumn + "=[' || string_agg(" + shown.at(inColumn) + ", ';' ORDER BY i) || ']' FROM wide"; },
+		[&](const std::string& inQuery) { return server.Psql(inQuery); });
 }
 
 TEST(ODBCPostgres, ArraysInsertARowAnElementAndNamesAreQuoted)

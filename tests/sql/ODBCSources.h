@@ -143,13 +143,17 @@ constexpr const char* kWideTable = "CREATE TABLE wide (i integer, r double, v va
 								   " CASE WHEN k % 101 = 0 THEN NULL ELSE date('2019-12-31', '+' || k || ' days') END,"
 								   " CASE WHEN k % 113 = 0 THEN NULL ELSE 'note ' || k || ' ' || printf('%080d', k) END FROM n;";
 
-// Loads of table "wide" into arrays (after inLogin), each run by inRun: every array must
-// print as inArrayLine(column) says the data source holds it ("$i=[1;2;...]", a NULL as an
-// empty text, a zero date or 0), whether the column is bound, cut or read unbound, and across
-// two loads.
-inline void ExpectWideTableLoads(const std::string& inLogin, const std::function<std::string(const std::string&)>& inArrayLine,
-	const std::function<std::string(const std::vector<std::string>&)>& inRun)
+// Loads of table "wide" into arrays (after inLogin), each in a qzlang run: every array must
+// print as the first line inShell answers for inArrayQuery(column) ("$i=[1;2;...]", a NULL as
+// an empty text, a zero date or 0), whether the column is bound, cut or read unbound, and
+// across two loads.
+inline void ExpectWideTableLoads(const std::string& inLogin, const std::function<std::string(const std::string&)>& inArrayQuery,
+	const std::function<std::string(const std::string&)>& inShell)
 {
+	auto arrayLine = [&](const std::string& inColumn) {
+		const std::string printed = inShell(inArrayQuery(inColumn));
+		return printed.substr(0, printed.find('\n'));
+	};
 	const std::string declare = inLogin + "array_declare_long($i;0)\narray_declare_real($r;0)\narray_declare_text($v;0)\narray_declare_date($d;0)\narray_declare_text($note;0)\n";
 	const std::string methods[] = {
 		declare + "sql_statement_run(\"SELECT i, r, d FROM wide ORDER BY i\";$i;$r;$d)\nsql_rows_load(-1)\n$r1:=$r{1}\n$r97:=$r{97}\n$r1300:=$r{1300}\n",
@@ -159,12 +163,12 @@ inline void ExpectWideTableLoads(const std::string& inLogin, const std::function
 				  "sql_rows_load(-1)\n$end:=sql_end_of_result\n",
 	};
 	const std::vector<MethodCase> cases = {
-		{ "fixed-size columns", methods[0].c_str(), { inArrayLine("i"), inArrayLine("d"), "$r1=0.25", "$r97=0", "$r1300=325" } },
-		{ "short texts, some longer than their size", methods[1].c_str(), { inArrayLine("i"), inArrayLine("v") } },
-		{ "a long text before bound columns", methods[2].c_str(), { inArrayLine("note"), inArrayLine("i"), inArrayLine("v") } },
-		{ "two loads", methods[3].c_str(), { "$first=700", "$open=False", "$end=True", inArrayLine("i"), inArrayLine("d") } },
+		{ "fixed-size columns", methods[0].c_str(), { arrayLine("i"), arrayLine("d"), "$r1=0.25", "$r97=0", "$r1300=325" } },
+		{ "short texts, some longer than their size", methods[1].c_str(), { arrayLine("i"), arrayLine("v") } },
+		{ "a long text before bound columns", methods[2].c_str(), { arrayLine("note"), arrayLine("i"), arrayLine("v") } },
+		{ "two loads", methods[3].c_str(), { "$first=700", "$open=False", "$end=True", arrayLine("i"), arrayLine("d") } },
 	};
-	ExpectMethodCases(cases, inRun);
+	ExpectMethodCases(cases, [](const std::vector<std::string>& inMethods) { return RunODBCMethods(inMethods); });
 }
 
 } // namespace qztest

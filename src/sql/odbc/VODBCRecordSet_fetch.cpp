@@ -53,14 +53,6 @@ uint32_t FixedCTypeSize(int16_t inCType)
 	}
 }
 
-template <typename T>
-T ReadAs(const uint8_t* inData)
-{
-	T value;
-	std::memcpy(&value, inData, sizeof(value));
-	return value;
-}
-
 // The kept value of the class T, made at its first use.
 template <typename T>
 T& KeptAs(std::unique_ptr<VValueSingle>& ioValue)
@@ -353,45 +345,45 @@ VValueSingle* VODBCRecordSet::KeepValue(ResultColumn& ioColumn, const uint8_t* i
 	const uint8_t* data = inLength == SQL_NULL_DATA ? kZeros : inData;
 	switch (cType) {
 		case SQL_C_LONG: case SQL_C_SLONG: case SQL_C_ULONG:
-			KeptAs<VLong>(ioColumn.fValue).Set(ReadAs<int32_t>(data));
+			KeptAs<VLong>(ioColumn.fValue).Set(ReadODBCElement<int32_t>(data));
 			break;
 		case SQL_C_SHORT: case SQL_C_SSHORT: case SQL_C_USHORT:
-			KeptAs<VLong>(ioColumn.fValue).Set(ReadAs<int16_t>(data));
+			KeptAs<VLong>(ioColumn.fValue).Set(ReadODBCElement<int16_t>(data));
 			break;
 		case SQL_C_TINYINT: case SQL_C_STINYINT: case SQL_C_UTINYINT:
-			KeptAs<VByte>(ioColumn.fValue).Set(ReadAs<int8_t>(data));
+			KeptAs<VByte>(ioColumn.fValue).Set(ReadODBCElement<int8_t>(data));
 			break;
 		case SQL_C_SBIGINT: case SQL_C_UBIGINT:
-			KeptAs<VLong8>(ioColumn.fValue).Set(ReadAs<int64_t>(data));
+			KeptAs<VLong8>(ioColumn.fValue).Set(ReadODBCElement<int64_t>(data));
 			break;
 		case SQL_C_BIT:
 			KeptAs<VBoolean>(ioColumn.fValue).Set(data[0] != 0);
 			break;
 		case SQL_C_DOUBLE:
-			KeptAs<VReal>(ioColumn.fValue).Set(ReadAs<double>(data));
+			KeptAs<VReal>(ioColumn.fValue).Set(ReadODBCElement<double>(data));
 			break;
 		case SQL_C_FLOAT:
-			KeptAs<VReal>(ioColumn.fValue).Set(ReadAs<float>(data));
+			KeptAs<VReal>(ioColumn.fValue).Set(ReadODBCElement<float>(data));
 			break;
 		case SQL_C_DATE: case SQL_C_TYPE_DATE: {
-			const auto date = ReadAs<SQL_DATE_STRUCT>(data);
+			const auto date = ReadODBCElement<SQL_DATE_STRUCT>(data);
 			KeptAs<VTime>(ioColumn.fValue).FromUTCTime(date.year, date.month, date.day);
 			break;
 		}
 		case SQL_C_TIME: case SQL_C_TYPE_TIME: {
-			const auto time = ReadAs<SQL_TIME_STRUCT>(data);
+			const auto time = ReadODBCElement<SQL_TIME_STRUCT>(data);
 			KeptAs<VDuration>(ioColumn.fValue).SetDuration(0, time.hour, time.minute, time.second, 0);
 			break;
 		}
 		case SQL_C_TIMESTAMP: case SQL_C_TYPE_TIMESTAMP: {
-			const auto stamp = ReadAs<SQL_TIMESTAMP_STRUCT>(data);
+			const auto stamp = ReadODBCElement<SQL_TIMESTAMP_STRUCT>(data);
 			KeptAs<VTime>(ioColumn.fValue).FromUTCTime(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, sLONG(stamp.fraction / 1000000));
 			break;
 		}
 		default: {
 			if (cType < SQL_C_INTERVAL_YEAR || cType > SQL_C_INTERVAL_MINUTE_TO_SECOND)
 				return nullptr;
-			const auto& interval = ReadAs<SQL_INTERVAL_STRUCT>(data).intval.day_second;
+			const auto interval = ReadODBCElement<SQL_INTERVAL_STRUCT>(data).intval.day_second;
 			KeptAs<VDuration>(ioColumn.fValue).SetDuration(interval.day, interval.hour, interval.minute, interval.second, interval.fraction / 1000000);
 			break;
 		}
