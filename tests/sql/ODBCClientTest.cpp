@@ -7,6 +7,8 @@
 #include "platform/base/VNumbers.h"
 #include "platform/base/VTask.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/progress/ProgressDialogs.h"
+#include "runtime/progress/VQzProgressManager.h"
 #include "sql/commands/VStmtPreprocessor.h"
 #include "sql/odbc/ODBCTypes.h"
 #include "sql/odbc/VODBCCatalog.h"
@@ -237,6 +239,54 @@ TEST_F(ODBCConnectionTest, StatementsRunPreparedOrDirectAndReadUnboundColumns)
 	EXPECT_EQ(rows.front(), "5000000000|1.5|u") << "a big integer read whole";
 	EXPECT_EQ(rows.back(), "1|0|u") << "a NULL real reads as zero";
 	EXPECT_EQ(connection.GetLastErrorFlag(), 0);
+}
+
+// A result's rows under a progress session whose dialog shows once the fetch lasts 3 s: a stop
+// from the dialog ends the rows (9919, the statement closed); left alone, the rows end and so
+// does the dialog.
+TEST_F(ODBCConnectionTest, TheUserMayStopAFetchFromItsProgressDialog)
+{
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(fSource);
+	fSource.Sqlite("CREATE TABLE s (i integer); WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 100) INSERT INTO s SELECT k FROM n;");
+	CreateProgressManager();
+	uLONG now = 1000;
+	VQzProgressManager::Get()->SetClock([&now] { return now; });
+	VHeadlessProgressDialogs dialogs { { 0, 0, 1024, 768 }, 300, 100 };
+	StServiceInstaller<IProgressDialogs> installed { ProgressDialogsSlot(), &dialogs };
+	VODBCConnection connection;
+	ASSERT_EQ(connection.Connect(VString("shop"), VString(), VString()), 0);
+	VODBCRecordSet* statement = connection.GetRecordSet();
+	for (const bool stop : { true, false }) {
+		ASSERT_EQ(statement->Prepare(VString("SELECT i FROM s ORDER BY i")), 0);
+		ASSERT_EQ(statement->Execute(), 0);
+		int32_t rows = 0;
+		int32_t last = 0;
+		auto fetch = [&](int32_t inCount) {
+			for (int32_t k = 0; k < inCount && statement->Fetch() == 0 && !statement->IsEndOfData(); ++k, ++rows)
+				last = statement->ReadColumnValue(1, false)->GetLong();
+		};
+		fetch(10);
+		ProgressManagerIdle();
+		EXPECT_EQ(dialogs.GetDialogs().size(), stop ? 0u : 1u) << "no dialog before 3 s";
+		now += 3000;
+		ProgressManagerIdle();
+		ProgressManagerIdle();
+		VHeadlessProgressDialog& dialog = *dialogs.GetDialogs().back();
+		EXPECT_EQ(dialog.GetText("Txt_Message").ToUTF8(), "Please wait during fetch...");
+		EXPECT_EQ(dialog.GetLong("cadran_W_ShowButton"), 1);
+		if (stop)
+			dialog.Click("bCancel");
+		VTask::GetCurrent()->FlushErrors();
+		fetch(1000);
+		EXPECT_TRUE(statement->IsEndOfData());
+		EXPECT_FALSE(statement->IsPrepared()) << "the statement closed";
+		EXPECT_EQ(rows, stop ? 10 : 100);
+		EXPECT_EQ(last, rows);
+		EXPECT_EQ(LanguageErrorNumberOf(VTask::GetCurrent()->GetLastError()), stop ? 9919 : 0);
+		ProgressManagerIdle();
+		EXPECT_TRUE(dialog.IsClosed()) << "the session ended with the rows";
+	}
+	DeleteProgressManager();
 }
 
 TEST_F(ODBCConnectionTest, TheCatalogueListsTablesAndTheirColumns)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -75,6 +78,51 @@ TEST(ODBCCommands, LongValuesTravelInPiecesAndShortOnesAreBoundWhole)
 	EXPECT_EQ(pieces, (std::vector<std::string> { "4000", "8000", "8000" })) << "only the 20,000-byte value is sent at execution";
 	const std::regex bound(R"(SQLBindParameter\.c\]\[\d+\]\s+Entry:[^\[]*Value Max = 8000\b)");
 	EXPECT_TRUE(std::regex_search(trace, bound)) << "the 8,000-byte value is bound with its buffer";
+}
+
+TEST(ODBCCommands, RowsLoadAsSqliteHoldsThem)
+{
+	SQLiteODBCSource source;
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(source);
+	ASSERT_EQ(source.Sqlite(qztest::kWideTable), "");
+	const std::map<std::string, std::string> shown = { { "i", "i" }, { "v", "coalesce(v, '')" }, { "d", "coalesce(d, '0000-00-00')" }, { "note", "coalesce(note, '')" } };
+	qztest::ExpectWideTableLoads(
+		kLogin, [&](const std::string& inColumn) { return "SELECT '$" + inColumn + "=[' || group_concat(" + shown.at(inColumn) + ", ';') || ']' FROM (SELECT * FROM wide ORDER BY i)"; },
+		[&](const std::string& inQuery) { return source.Sqlite(inQuery); });
+}
+
+// What the driver manager is asked for the rows: bound columns come in arrays of rows (one
+// array a fetch where the driver can read a cut text again from its row), and only the texts
+// longer than their column's size and the long columns are read by SQLGetData.
+TEST(ODBCCommands, BoundColumnsAreFetchedWithoutAReadACell)
+{
+	SQLiteODBCSource source(true);
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(source);
+	ASSERT_EQ(source.Sqlite(qztest::kWideTable), "");
+	struct Case {
+		const char* fName;
+		const char* fLoad;
+		size_t fFetches;
+		size_t fReads;
+	};
+	const Case cases[] = {
+		{ "fixed-size columns: three arrays and the end", "sql_statement_run(\"SELECT i, r, d FROM wide\";$i;$r;$d)", 4, 0 },
+		// The first cut text comes in two pieces: the scratch buffer grows once.
+		{ "short texts: a fetch a row, the cut ones read again", "sql_statement_run(\"SELECT i, v FROM wide\";$i;$v)", 1301, 6 },
+		{ "a long text: read unbound", "sql_statement_run(\"SELECT i, note FROM wide\";$i;$note)", 1301, 1300 },
+	};
+	const std::regex fetch(R"(\[SQLFetch\.c\]\[\d+\]\s+Entry:)");
+	const std::regex read(R"(\[SQLGetData\.c\]\[\d+\]\s+Entry:)");
+	auto count = [](const std::string& inText, const std::regex& inCall) { return size_t(std::distance(std::sregex_iterator(inText.begin(), inText.end(), inCall), std::sregex_iterator())); };
+	for (const Case& c : cases) {
+		std::ofstream(source.Trace(), std::ios::trunc).close();
+		const std::string method = std::string(kLogin) + "array_declare_long($i;0)\narray_declare_real($r;0)\narray_declare_text($v;0)\narray_declare_date($d;0)\narray_declare_text($note;0)\n"
+			+ c.fLoad + "\nsql_rows_load(-1)\n$count:=array_size($i)\n";
+		RunCases({ { c.fName, method.c_str(), { "$count=1300" } } });
+		const std::string trace = qztest::ReadFile(source.Trace());
+		EXPECT_EQ(count(trace, fetch), c.fFetches) << c.fName;
+		EXPECT_EQ(count(trace, read), c.fReads) << c.fName;
+	}
 }
 
 TEST(ODBCCommands, ArraysBindOnceAnElement)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <string>
 
@@ -48,6 +49,24 @@ TEST(ODBCPostgres, ValuesAndReferencesTravelAsBoundParameters)
 	const std::string log = qztest::ReadFile(server.Log());
 	EXPECT_TRUE(std::regex_search(log, std::regex(R"(INSERT INTO kinds VALUES \(\$1, \$2, \$3, \$4, \$5, \$6, \$7, \$8, \$9, \$10\))"))) << log;
 	EXPECT_EQ(log.find("INSERT INTO kinds VALUES ('it"), std::string::npos) << "no value pasted into the statement";
+}
+
+TEST(ODBCPostgres, RowsLoadAsPsqlPrintsThem)
+{
+	qztest::PostgresODBCSource server;
+	QZ_SKIP_WITHOUT_POSTGRES(server);
+	// The table of the SQLite cases; its cut texts are 8 characters outside the 16-bit plane
+	// (16 UTF-16 units).
+	ASSERT_EQ(server.Psql("CREATE TABLE wide (i integer, r double precision, v varchar(8), d date, note text);"
+						  "INSERT INTO wide SELECT k, CASE WHEN k % 97 = 0 THEN NULL ELSE k * 0.25 END,"
+						  " CASE WHEN k % 250 = 0 THEN repeat('\U0001F600', 8) WHEN k % 89 = 0 THEN NULL ELSE 'v' || k END,"
+						  " CASE WHEN k % 101 = 0 THEN NULL ELSE date '2019-12-31' + k END,"
+						  " CASE WHEN k % 113 = 0 THEN NULL ELSE 'note ' || k || ' ' || lpad(k::text, 80, '0') END FROM generate_series(1, 1300) k"),
+		"CREATE TABLE\nINSERT 0 1300\n");
+	const std::map<std::string, std::string> shown = { { "i", "i::text" }, { "v", "coalesce(v, '')" }, { "d", "coalesce(d::text, '0000-00-00')" }, { "note", "coalesce(note, '')" } };
+	qztest::ExpectWideTableLoads(
+		kLogin, [&](const std::string& inColumn) { return "SELECT '$" + inColumn + "=[' || string_agg(" + shown.at(inColumn) + ", ';' ORDER BY i) || ']' FROM wide"; },
+		[&](const std::string& inQuery) { return server.Psql(inQuery); });
 }
 
 TEST(ODBCPostgres, ArraysInsertARowAnElementAndNamesAreQuoted)

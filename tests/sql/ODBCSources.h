@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,45 @@ inline std::string RunODBCMethods(const std::vector<std::string>& inMethods, con
 		files += " " + Quote(path);
 	}
 	return RunCommand(Quote(QZ_QZLANG_PATH) + " run --each --method Catch=" + Quote(folder.Path("catch.qz")) + files + " 2>&1").fOutput;
+}
+
+// Table "wide" of 1,300 rows, more than the rows of two fetches of bound columns: i from 1, r a
+// quarter of i, v "v" and i, d a day after 2019-12-31 for each i, note "note i" and i on 80
+// digits; r, v, d and note are NULL on some rows, and every 250th v is longer than its 8
+// characters. The SQL creates it on SQLite.
+constexpr const char* kWideTable = "CREATE TABLE wide (i integer, r double, v varchar(8), d date, note text);"
+								   "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 1300) INSERT INTO wide SELECT k,"
+								   " CASE WHEN k % 97 = 0 THEN NULL ELSE k * 0.25 END,"
+								   " CASE WHEN k % 250 = 0 THEN printf('%0300d', k) WHEN k % 89 = 0 THEN NULL ELSE 'v' || k END,"
+								   " CASE WHEN k % 101 = 0 THEN NULL ELSE date('2019-12-31', '+' || k || ' days') END,"
+								   " CASE WHEN k % 113 = 0 THEN NULL ELSE 'note ' || k || ' ' || printf('%080d', k) END FROM n;";
+
+// Loads of table "wide" into arrays (after inLogin), each in a qzlang run: every array must
+// print as the first line inShell answers for inArrayQuery(column) ("$i=[1;2;...]", a NULL as
+// an empty text, a zero date or 0), whether the column is bound, cut or read unbound, and
+// across two loads.
+inline void ExpectWideTableLoads(const std::string& inLogin, const std::function<std::string(const std::string&)>& inArrayQuery,
+	const std::function<std::string(const std::string&)>& inShell)
+{
+	auto arrayLine = [&](const std::string& inColumn) {
+		const std::string printed = inShell(inArrayQuery(inColumn));
+		return printed.substr(0, printed.find('\n'));
+	};
+	const std::string declare = inLogin + "array_declare_long($i;0)\narray_declare_real($r;0)\narray_declare_text($v;0)\narray_declare_date($d;0)\narray_declare_text($note;0)\n";
+	const std::string methods[] = {
+		declare + "sql_statement_run(\"SELECT i, r, d FROM wide ORDER BY i\";$i;$r;$d)\nsql_rows_load(-1)\n$r1:=$r{1}\n$r97:=$r{97}\n$r1300:=$r{1300}\n",
+		declare + "sql_statement_run(\"SELECT i, v FROM wide ORDER BY i\";$i;$v)\nsql_rows_load(-1)\n",
+		declare + "sql_statement_run(\"SELECT note, i, v FROM wide ORDER BY i\";$note;$i;$v)\nsql_rows_load(-1)\n",
+		declare + "sql_statement_run(\"SELECT i, d FROM wide ORDER BY i\";$i;$d)\nsql_rows_load(700)\n$first:=array_size($i)\n$open:=sql_end_of_result\n"
+				  "sql_rows_load(-1)\n$end:=sql_end_of_result\n",
+	};
+	const std::vector<MethodCase> cases = {
+		{ "fixed-size columns", methods[0].c_str(), { arrayLine("i"), arrayLine("d"), "$r1=0.25", "$r97=0", "$r1300=325" } },
+		{ "short texts, some longer than their size", methods[1].c_str(), { arrayLine("i"), arrayLine("v") } },
+		{ "a long text before bound columns", methods[2].c_str(), { arrayLine("note"), arrayLine("i"), arrayLine("v") } },
+		{ "two loads", methods[3].c_str(), { "$first=700", "$open=False", "$end=True", arrayLine("i"), arrayLine("d") } },
+	};
+	ExpectMethodCases(cases, [](const std::vector<std::string>& inMethods) { return RunODBCMethods(inMethods); });
 }
 
 } // namespace qztest

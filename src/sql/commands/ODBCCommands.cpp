@@ -783,6 +783,9 @@ int16_t ODBCCommands::ExecuteStatement(const VString& inText, const std::vector<
 int16_t ODBCCommands::RunExecutionLoop()
 {
 	int16_t result = 0;
+	if (fRemainingRowSets > 1)
+		if (VODBCRecordSet* statement = GetStatement())
+			statement->StartFetchProgress(VString("Binding in progress..."), fRemainingRowSets);
 	for (;;) {
 		VODBCRecordSet* statement = GetStatement();
 		if (!statement) {
@@ -804,9 +807,17 @@ int16_t ODBCCommands::RunExecutionLoop()
 			break;
 		if (--fRemainingRowSets == 0 || statement->HasResult())
 			break;
+		if (!statement->StepFetchProgress()) {
+			fRemainingRowSets = 0;
+			result = 1;
+			break;
+		}
 		// The next element runs the same prepared statement again.
 		SQLFreeStmt(statement->GetStatement(), SQL_CLOSE);
 	}
+	// The progress of the executions ends with them; that of a result's rows goes on.
+	if (VODBCRecordSet* statement = GetStatement(); statement && !statement->HasResult())
+		statement->EndFetchProgress();
 	for (const auto& [key, bind] : fParameters)
 		bind->FinishLoading();
 	if (result == 0 && fListBoxTarget)
@@ -885,16 +896,16 @@ int16_t ODBCCommands::LoadRow(VFormGrid_Array* inListBox)
 				return 1;
 			fListBoxRows = row;
 			for (int32_t column = 1; column <= fListBoxColumns; ++column) {
-				VValueSingle* value = statement->GetColumnValue(uint16_t(column), false);
+				VValueSingle* value = statement->ReadColumnValue(uint16_t(column), false);
 				if (fConnection->GetLastErrorFlag())
 					result = 1;
-				inListBox->SetResultCell(column, row, value, fListBoxTarget.Get(), true);
+				inListBox->SetResultCell(column, row, value, fListBoxTarget.Get(), false);
 			}
 			return result;
 		}
 		for (const auto& [column, bind] : fResults) {
-			std::unique_ptr<VValueSingle> value(statement->GetColumnValue(uint16_t(column), false));
-			if (fConnection->GetLastErrorFlag() || bind->StoreColumnValue(value.get()))
+			const VValueSingle* value = statement->ReadColumnValue(uint16_t(column), false);
+			if (fConnection->GetLastErrorFlag() || bind->StoreColumnValue(value))
 				result = 1;
 		}
 		if (fTargetTable) {

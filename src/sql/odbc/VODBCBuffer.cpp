@@ -11,14 +11,6 @@ using namespace ulmo;
 namespace {
 
 template<typename T>
-T ReadElement(const uint8_t* inElement)
-{
-	T value;
-	std::memcpy(&value, inElement, sizeof(T));
-	return value;
-}
-
-template<typename T>
 void WriteElement(uint8_t* outElement, T inValue)
 {
 	std::memcpy(outElement, &inValue, sizeof(T));
@@ -111,7 +103,7 @@ std::string VODBCVariant::NarrowText(uint16_t inRow) const
 			text += char(element[i]);
 	} else {
 		for (uint32_t i = 0; i + 1 < fElementSize && text.size() < 255; i += 2) {
-			const uint16_t unit = ReadElement<uint16_t>(element + i);
+			const uint16_t unit = ReadODBCElement<uint16_t>(element + i);
 			if (!unit)
 				break;
 			text += char(unit & 0xFF);
@@ -126,7 +118,7 @@ int32_t VODBCVariant::GetLong(uint16_t inRow) const
 		return 0;
 	const uint8_t* element = GetElement(inRow);
 	if (IsCType(fCType, { SQL_C_LONG, SQL_C_SLONG, SQL_C_ULONG }))
-		return ReadElement<int32_t>(element);
+		return ReadODBCElement<int32_t>(element);
 	if (IsCharacter())
 		return int32_t(std::atol(NarrowText(inRow).c_str()));
 	if (fCType == SQL_C_BIT)
@@ -140,7 +132,7 @@ int16_t VODBCVariant::GetWord(uint16_t inRow) const
 		return 0;
 	const uint8_t* element = GetElement(inRow);
 	if (IsCType(fCType, { SQL_C_SHORT, SQL_C_SSHORT, SQL_C_USHORT }))
-		return ReadElement<int16_t>(element);
+		return ReadODBCElement<int16_t>(element);
 	if (IsCharacter())
 		return int16_t(std::atoi(NarrowText(inRow).c_str()));
 	if (fCType == SQL_C_BIT)
@@ -154,7 +146,7 @@ int64_t VODBCVariant::GetLong8(uint16_t inRow) const
 		return 0;
 	const uint8_t* element = GetElement(inRow);
 	if (IsCType(fCType, { SQL_BIGINT, SQL_C_SBIGINT, SQL_C_UBIGINT }))
-		return ReadElement<int64_t>(element);
+		return ReadODBCElement<int64_t>(element);
 	if (IsCharacter())
 		return std::atoll(NarrowText(inRow).c_str());
 	if (fCType == SQL_C_BIT)
@@ -168,7 +160,7 @@ double VODBCVariant::GetReal(uint16_t inRow) const
 		return 0;
 	const uint8_t* element = GetElement(inRow);
 	if (fCType == SQL_C_DOUBLE)
-		return ReadElement<double>(element);
+		return ReadODBCElement<double>(element);
 	if (IsCharacter())
 		return std::atof(NarrowText(inRow).c_str());
 	if (fCType == SQL_C_BIT)
@@ -182,7 +174,7 @@ float VODBCVariant::GetFloat(uint16_t inRow) const
 		return 0;
 	const uint8_t* element = GetElement(inRow);
 	if (fCType == SQL_C_FLOAT)
-		return ReadElement<float>(element);
+		return ReadODBCElement<float>(element);
 	if (IsCharacter())
 		return float(std::atof(NarrowText(inRow).c_str()));
 	if (fCType == SQL_C_BIT)
@@ -201,7 +193,7 @@ bool VODBCVariant::GetBoolean(uint16_t inRow) const
 	if (fCType == SQL_C_CHAR && fElementSize >= 1)
 		first = element[0];
 	else if (fCType == SQL_C_WCHAR && fElementSize >= 2)
-		first = ReadElement<uint16_t>(element);
+		first = ReadODBCElement<uint16_t>(element);
 	return first == 'T' || first == '1';
 }
 
@@ -211,10 +203,10 @@ ODBCDate VODBCVariant::GetDate(uint16_t inRow) const
 	if (!Accepts(inRow) || IsNull(inRow))
 		return date;
 	if (IsCType(fCType, { SQL_C_DATE, SQL_C_TYPE_DATE })) {
-		const auto value = ReadElement<SQL_DATE_STRUCT>(GetElement(inRow));
+		const auto value = ReadODBCElement<SQL_DATE_STRUCT>(GetElement(inRow));
 		date = { value.year, int16_t(value.month), int16_t(value.day) };
 	} else if (IsCType(fCType, { SQL_C_TIMESTAMP, SQL_C_TYPE_TIMESTAMP })) {
-		const auto value = ReadElement<SQL_TIMESTAMP_STRUCT>(GetElement(inRow));
+		const auto value = ReadODBCElement<SQL_TIMESTAMP_STRUCT>(GetElement(inRow));
 		date = { value.year, int16_t(value.month), int16_t(value.day) };
 	}
 	return date;
@@ -226,10 +218,10 @@ ODBCTime VODBCVariant::GetTime(uint16_t inRow) const
 	if (!Accepts(inRow) || IsNull(inRow))
 		return time;
 	if (fCType == SQL_C_TYPE_TIME) {
-		const auto value = ReadElement<SQL_TIME_STRUCT>(GetElement(inRow));
+		const auto value = ReadODBCElement<SQL_TIME_STRUCT>(GetElement(inRow));
 		time = { int16_t(value.hour), int16_t(value.minute), int16_t(value.second) };
 	} else if (fCType == SQL_C_TIMESTAMP) {
-		const auto value = ReadElement<SQL_TIMESTAMP_STRUCT>(GetElement(inRow));
+		const auto value = ReadODBCElement<SQL_TIMESTAMP_STRUCT>(GetElement(inRow));
 		time = { int16_t(value.hour), int16_t(value.minute), int16_t(value.second) };
 	}
 	return time;

@@ -9,9 +9,19 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class VODBCRecordSet;
+
+// The value of type T at an element's address, which need not be aligned for T.
+template <typename T>
+T ReadODBCElement(const uint8_t* inElement)
+{
+	T value;
+	std::memcpy(&value, inElement, sizeof(T));
+	return value;
+}
 
 // Bytes inside a buffer (not owned).
 struct VLongBinary {

@@ -44,11 +44,11 @@ VString StripDiagnosticPrefixes(const VString& inMessage)
 	return VString(text.data() + bracket + 1, VIndex(text.size() - bracket - 1));
 }
 
-int16_t CollectDiagnostics(SQLHANDLE inHandle, SQLSMALLINT inType)
+std::vector<ODBCDiagnostic> ReadDiagnostics(SQLHANDLE inHandle, SQLSMALLINT inType)
 {
+	std::vector<ODBCDiagnostic> diagnostics;
 	if (!inHandle)
-		return 0;
-	int16_t result = 0;
+		return diagnostics;
 	for (SQLSMALLINT record = 1;; ++record) {
 		SQLCHAR state[6] = {};
 		SQLINTEGER native = 0;
@@ -60,13 +60,30 @@ int16_t CollectDiagnostics(SQLHANDLE inHandle, SQLSMALLINT inType)
 		const std::string stateText(reinterpret_cast<const char*>(state));
 		if (stateText.find("00000") != std::string::npos)
 			continue;
+		ODBCDiagnostic& diagnostic = diagnostics.emplace_back();
+		diagnostic.fNative = native;
+		diagnostic.fState = VString(stateText.c_str());
+		diagnostic.fMessage.FromUTF8(std::string_view(reinterpret_cast<const char*>(message)));
+		if (inType == SQL_HANDLE_STMT && !SQL_SUCCEEDED(SQLGetDiagField(inType, inHandle, record, SQL_DIAG_ROW_NUMBER, &diagnostic.fRow, SQL_IS_INTEGER, nullptr)))
+			diagnostic.fRow = 0;
+	}
+	return diagnostics;
+}
+
+int16_t PushDiagnostics(const std::vector<ODBCDiagnostic>& inDiagnostics)
+{
+	int16_t result = 0;
+	for (const ODBCDiagnostic& diagnostic : inDiagnostics) {
 		if (result == 0)
-			result = stateText.compare(0, 2, "01") == 0 ? 1 : -1;
-		VString messageText;
-		messageText.FromUTF8(std::string_view(reinterpret_cast<const char*>(message)));
-		VTask::GetCurrent()->PushRetainedError(VErrorQz_generic::MakeNumbered(sLONG(int16_t(native)), VString(stateText.c_str()), StripDiagnosticPrefixes(messageText)));
+			result = diagnostic.fState.View().substr(0, 2) == u"01" ? 1 : -1;
+		VTask::GetCurrent()->PushRetainedError(VErrorQz_generic::MakeNumbered(sLONG(int16_t(diagnostic.fNative)), diagnostic.fState, StripDiagnosticPrefixes(diagnostic.fMessage)));
 	}
 	return result;
+}
+
+int16_t CollectDiagnostics(SQLHANDLE inHandle, SQLSMALLINT inType)
+{
+	return PushDiagnostics(ReadDiagnostics(inHandle, inType));
 }
 
 bool GetFirstDiagnostic(SQLHANDLE inHandle, SQLSMALLINT inType, int32_t& outNative, VString& outState, VString& outMessage)
@@ -197,6 +214,8 @@ int16_t VODBCConnection::Disconnect()
 	}
 	fAutoCommit = false;
 	fQuote = 0;
+	fDataExtensions = 0;
+	fDataExtensionsRead = false;
 	fDataSource.Clear();
 	fUser.Clear();
 	return 0;
@@ -358,6 +377,16 @@ bool VODBCConnection::HasFunction(SQLUSMALLINT inFunction, uint8_t& ioCache)
 	return (ioCache & 1) != 0;
 }
 
+uint32_t VODBCConnection::GetDataExtensions()
+{
+	if (!fDataExtensionsRead && fConnection != SQL_NULL_HDBC) {
+		SQLUINTEGER extensions = 0;
+		fDataExtensions = SQL_SUCCEEDED(SQLGetInfo(fConnection, SQL_GETDATA_EXTENSIONS, &extensions, sizeof(extensions), nullptr)) ? extensions : 0;
+		fDataExtensionsRead = true;
+	}
+	return fDataExtensions;
+}
+
 void VODBCConnection::GetConnectionString(VString& outText) const
 {
 	outText = VString("DSN=");
@@ -374,6 +403,13 @@ int16_t VODBCConnection::CollectErrors()
 		statement = CollectDiagnostics(fRecordSet->GetStatement(), SQL_HANDLE_STMT);
 	if (fConnection != SQL_NULL_HDBC && statement >= 0)
 		CollectDiagnostics(fConnection, SQL_HANDLE_DBC);
+	return fLastError;
+}
+
+int16_t VODBCConnection::ReportDiagnostics(const std::vector<ODBCDiagnostic>& inDiagnostics)
+{
+	fLastError = -1;
+	PushDiagnostics(inDiagnostics);
 	return fLastError;
 }
 

@@ -9,6 +9,7 @@
 
 #include "sql/odbc/VODBCBuffer.h"
 
+#include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
 #include <sql.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace ulmo {
 class VValueSingle;
@@ -25,6 +27,15 @@ class VValue;
 } // namespace ulmo
 
 class VODBCConnection;
+class VQzProgressIndicator;
+
+// One diagnostic record of a handle; fRow is the row of a fetch it is about, or below 1.
+struct ODBCDiagnostic {
+	int32_t fNative = 0;
+	ulmo::VString fState;
+	ulmo::VString fMessage;
+	SQLLEN fRow = 0;
+};
 
 // Sleeps 33 ms through the task, so that the other processes run while the driver works.
 void ODBCWaitStillExecuting();
@@ -80,10 +91,22 @@ public:
 	int16_t CountResultColumns();
 	void GetColumnName(uint16_t inNumber, ulmo::VString& outName);
 	int32_t GetRowCount();
-	// The column of the current row read unbound, as a new value (the caller owns it); null on
-	// a NULL of a character or binary column, a failure (its diagnostics pushed) or an
-	// unsupported type. Big integers are read as 64-bit integers.
+	// The column of the current row as a value the record set keeps: it is reused by the next
+	// read of that column and goes with the result. Null on a NULL of a character or binary
+	// column, a failure (its diagnostics pushed) or an unsupported type. Big integers are read
+	// as 64-bit integers. Columns bound at the first fetch come from the row arrays; the others
+	// are read by SQLGetData.
+	ulmo::VValueSingle* ReadColumnValue(uint16_t inNumber, bool inPicture);
+	// The same as a new value, which the caller owns.
 	ulmo::VValueSingle* GetColumnValue(uint16_t inNumber, bool inPicture);
+
+	// The progress of the rows fetched, or of the executions of a parameter array: a session
+	// the user may stop, whose dialog shows when it lasts; a maximum below 1 is unknown. A new
+	// one replaces the last.
+	void StartFetchProgress(const ulmo::VString& inMessage, int32_t inMaximum);
+	// One step more: false, 9919 raised and the progress ended, when the user stopped it.
+	bool StepFetchProgress();
+	void EndFetchProgress();
 
 	int16_t GetQueryTimeout(int32_t& outValue);
 	int16_t SetQueryTimeout(int32_t inValue);
@@ -124,10 +147,40 @@ protected:
 private:
 	int16_t GetAttribute(SQLINTEGER inAttribute, int32_t& outValue);
 	int16_t SetAttribute(SQLINTEGER inAttribute, int32_t inValue, bool inGather);
-	// The C type an unbound column of that SQL type is read with.
+	// The C type a result column of that SQL type is read with.
 	int16_t UnboundCType(SQLSMALLINT inSQLType) const;
 	bool EnsureScratch(size_t inSize);
 	void ReleaseScratch();
+
+	// One column of the result being fetched: the C type it is read with and, when bound, its
+	// elements and indicators for the rows of one fetch; the value its reads give, reused.
+	struct ResultColumn {
+		int16_t fCType = SQL_C_CHAR;
+		bool fBound = false;
+		uint32_t fElementSize = 0;
+		std::vector<uint8_t> fData;
+		std::vector<SQLLEN> fIndicators;
+		std::unique_ptr<ulmo::VValueSingle> fValue;
+	};
+	// At a result's first fetch: describes its columns and, unless the caller bound columns of
+	// its own, binds the fixed-size and short character ones. A fetch then brings an array of
+	// rows when no column is left to SQLGetData and the driver can read a cut text again.
+	void SetUpResultColumns();
+	// Unbinds the columns and gives the row array attributes back, keeping the C types the
+	// columns are read with.
+	void UnbindResultColumns();
+	// Unbinds and forgets the columns: the next fetch describes them again.
+	void ReleaseResultColumns();
+	// The driver's next rows into the bound columns: false at the end or on a failure.
+	SQLRETURN FetchRowArray();
+	// The column of the current row by SQLGetData into the scratch buffer: false on a failure
+	// (the diagnostics gathered); outLength is the bytes read or SQL_NULL_DATA.
+	bool ReadUnbound(uint16_t inNumber, int16_t inCType, SQLLEN& outLength);
+	// The column's kept value set from a C value of its type; null for a NULL text or binary.
+	ulmo::VValueSingle* KeepValue(ResultColumn& ioColumn, const uint8_t* inData, SQLLEN inLength);
+	// Pushes the diagnostics of the current row, which the driver could not give.
+	void ReportRowDiagnostics();
+	bool IsErrorRow() const { return fRowInArray >= 1 && fRowInArray <= fRowStatus.size() && fRowStatus[fRowInArray - 1] == SQL_ROW_ERROR; }
 
 	VODBCConnection* fConnection;
 	SQLHSTMT fStatement = SQL_NULL_HSTMT;
@@ -150,7 +203,18 @@ private:
 	int32_t fPieceSize = 131072;
 	bool fDatesAsWideText = false;
 	std::vector<uint8_t> fScratch;
-	std::map<int32_t, int16_t> fCTypes;
+	// The columns of the result being fetched, from its first fetch on.
+	std::vector<ResultColumn> fResultColumns;
+	bool fResultSetUp = false;
+	bool fResultBound = false; // columns and row array attributes of ours are set
+	SQLULEN fRowArraySize = 1;
+	SQLULEN fRowsFetched = 0;
+	SQLULEN fRowInArray = 0; // the current row among those fetched, from 1
+	std::vector<SQLUSMALLINT> fRowStatus;
+	// The diagnostics of a fetch that brought rows in error, told when each of those is read.
+	std::vector<ODBCDiagnostic> fRowDiagnostics;
+	std::unique_ptr<ulmo::VValueSingle> fRowCountValue;
+	ulmo::VRefPtr<VQzProgressIndicator> fProgress;
 	// The statement attributes set, given again to every new statement handle.
 	std::map<SQLINTEGER, int32_t> fKeptAttributes;
 };
@@ -192,6 +256,9 @@ public:
 	int16_t GetCharSetName(ulmo::VString& outName);
 	// Whether the driver has the function; ioCache (0 at first) keeps the answer.
 	bool HasFunction(SQLUSMALLINT inFunction, uint8_t& ioCache);
+	// The driver's SQLGetData extensions (SQL_GD_ANY_COLUMN, SQL_GD_BLOCK, SQL_GD_BOUND...),
+	// asked once a connection; none when it does not tell.
+	uint32_t GetDataExtensions();
 	ulmo::CharSet GetCharSet() const { return fCharSet; }
 	void SetCharSet(ulmo::CharSet inCharSet) { fCharSet = inCharSet; }
 	bool IsUTF16() const { return fCharSet == ulmo::VTC_UTF_16; }
@@ -204,6 +271,8 @@ public:
 	// Pushes one error per diagnostic record of the statement, then of the connection; sets
 	// the last-error flag.
 	int16_t CollectErrors();
+	// Pushes diagnostics read earlier and sets the last-error flag.
+	int16_t ReportDiagnostics(const std::vector<ODBCDiagnostic>& inDiagnostics);
 	int16_t ResetErrorFlag()
 	{
 		fLastError = 0;
@@ -230,12 +299,18 @@ private:
 	ulmo::VString fCharSetName;
 	int32_t fConnectionTimeout = 0;
 	int16_t fLastError = 0;
+	uint32_t fDataExtensions = 0;
+	bool fDataExtensionsRead = false;
 };
 
 // Pushes one generic error per diagnostic record of the handle (the native error, the
 // SQLSTATE, the message after its last "]"): 1 when the first is a warning, -1 when an error,
 // 0 when none.
 int16_t CollectDiagnostics(SQLHANDLE inHandle, SQLSMALLINT inType);
+// The diagnostic records of the handle, without those of state "00000".
+std::vector<ODBCDiagnostic> ReadDiagnostics(SQLHANDLE inHandle, SQLSMALLINT inType);
+// Pushes one generic error per diagnostic, answering as CollectDiagnostics does.
+int16_t PushDiagnostics(const std::vector<ODBCDiagnostic>& inDiagnostics);
 // Record 1 of the handle, pushing nothing.
 bool GetFirstDiagnostic(SQLHANDLE inHandle, SQLSMALLINT inType, int32_t& outNative, ulmo::VString& outState, ulmo::VString& outMessage);
 // The message text after the driver manager's and the driver's bracketed prefixes.

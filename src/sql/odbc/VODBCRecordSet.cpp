@@ -1,26 +1,9 @@
 #include "sql/odbc/VODBCConnection.h"
 
-#include "platform/base/VBlob.h"
-#include "platform/base/VNumbers.h"
-#include "platform/base/VTime.h"
+#include "runtime/progress/VQzProgressIndicator.h"
 #include "sql/odbc/ODBCErrors.h"
 
-#include <chrono>
-#include <cstring>
-
 using namespace ulmo;
-
-namespace {
-
-constexpr size_t kScratchStart = 520;
-constexpr size_t kScratchKeep = 1039;
-// The largest fixed-size value a column reads into the scratch buffer (an interval).
-constexpr size_t kFixedValueRoom = 64;
-static_assert(sizeof(SQL_INTERVAL_STRUCT) <= kFixedValueRoom && sizeof(SQL_TIMESTAMP_STRUCT) <= kFixedValueRoom && kFixedValueRoom <= kScratchStart);
-// A fetch that takes this long on the task's thread sends the next ones beside the task.
-constexpr auto kSlowFetch = std::chrono::milliseconds(2);
-
-} // namespace
 
 VODBCRecordSet::VODBCRecordSet(VODBCConnection* inConnection)
 	: fConnection(inConnection)
@@ -106,6 +89,7 @@ int16_t VODBCRecordSet::Execute()
 	fExecuted = 1;
 	fFetchBeside = true;
 	fPieceSizeRead = false;
+	ReleaseResultColumns();
 	fHasResult = CountResultColumns() > 0;
 	// The row count is read before the next results are asked for: some drivers forget it then.
 	if (!fHasResult)
@@ -120,6 +104,8 @@ int16_t VODBCRecordSet::Execute()
 	}
 	if (!fHasResult || result == SQL_NO_DATA)
 		fRowCountDelivered = false;
+	else
+		StartFetchProgress(VString("Please wait during fetch..."), 0);
 	return 0;
 }
 
@@ -127,28 +113,20 @@ int16_t VODBCRecordSet::Fetch()
 {
 	SQLRETURN result;
 	if (fHasResult) {
-		// The piece size follows the packet size, read once a result: it does not change
-		// between rows, and the call costs as much as a column's read.
-		if (!fPieceSizeRead) {
-			SQLUINTEGER packet = 0;
-			int32_t piece = 131072;
-			if (SQL_SUCCEEDED(SQLGetConnectAttr(fConnection->GetConnectionHandle(), SQL_ATTR_PACKET_SIZE, &packet, SQL_IS_UINTEGER, nullptr)))
-				piece = packet < 4096 ? 520 : (packet > 1048576 ? 1048576 : int32_t(packet));
-			fPieceSize = piece;
-			fPieceSizeRead = true;
-		}
-		SQLHSTMT statement = fStatement;
-		// The first fetch of a result, and any after a slow one, run beside the task: most
-		// drivers do a result's work by then, and the rows after come from memory, where a
-		// worker thread's hand-over would cost more than the fetch.
-		const auto start = std::chrono::steady_clock::now();
-		if (fFetchBeside) {
-			result = CallBesideTask([&] { return SQLFetch(statement); });
-			fFetchBeside = std::chrono::steady_clock::now() - start >= kSlowFetch;
+		if (!fResultSetUp)
+			SetUpResultColumns();
+		if (fRowInArray < fRowsFetched) {
+			// The next of the rows the last fetch brought.
+			++fRowInArray;
+			result = SQL_SUCCESS;
 		} else {
-			result = CallWithRetry([&] { return SQLFetch(statement); });
-			fFetchBeside = std::chrono::steady_clock::now() - start >= kSlowFetch;
+			result = FetchRowArray();
 		}
+		if (SQL_SUCCEEDED(result) && IsErrorRow())
+			ReportRowDiagnostics();
+		// A stop by the user ends the rows.
+		if (SQL_SUCCEEDED(result) && !StepFetchProgress())
+			result = SQL_NO_DATA;
 	} else if (!fRowCountDelivered && fExecuted) {
 		fRowCountDelivered = true;
 		result = SQL_SUCCESS;
@@ -174,6 +152,7 @@ int16_t VODBCRecordSet::MoreResults()
 	if (!fStatement)
 		return 0;
 	SQLHSTMT statement = fStatement;
+	ReleaseResultColumns();
 	const SQLRETURN result = CallBesideTask([&] { return SQLMoreResults(statement); });
 	if (SQL_SUCCEEDED(result)) {
 		fEndOfData = false;
@@ -197,10 +176,10 @@ int16_t VODBCRecordSet::Close()
 		SQLFreeStmt(fStatement, SQL_UNBIND);
 		SQLFreeStmt(fStatement, SQL_RESET_PARAMS);
 	}
+	ReleaseResultColumns();
 	fParameters.clear();
 	fColumns.clear();
 	fBoundParameters = fBoundColumns = 0;
-	fCTypes.clear();
 	fText.clear();
 	fPrepared = false;
 	fExecuted = 0;
@@ -216,7 +195,34 @@ int16_t VODBCRecordSet::Close()
 		fStatement = SQL_NULL_HSTMT;
 	}
 	ReleaseScratch();
+	EndFetchProgress();
 	return result;
+}
+
+void VODBCRecordSet::StartFetchProgress(const VString& inMessage, int32_t inMaximum)
+{
+	EndFetchProgress();
+	fProgress = VRefPtr<VQzProgressIndicator>(CreateProgressIndicator(0, kProgressDelayedDialog), false);
+	if (inMaximum < 1)
+		fProgress->BeginUndeterminedSession(inMessage, true);
+	else
+		fProgress->BeginSession(inMaximum, inMessage, true);
+}
+
+bool VODBCRecordSet::StepFetchProgress()
+{
+	if (!fProgress || fProgress->Increment(1))
+		return true;
+	RaiseODBCError(kODBCErrorStopped, nullptr);
+	EndFetchProgress();
+	return false;
+}
+
+void VODBCRecordSet::EndFetchProgress()
+{
+	if (fProgress && fProgress->GetSessionCount() > 0)
+		fProgress->EndSession();
+	fProgress = nullptr;
 }
 
 int16_t VODBCRecordSet::AddColumn(uint16_t inNumber, int16_t inCType, uint32_t inColumnSize, bool inNoBind)
@@ -302,184 +308,6 @@ int32_t VODBCRecordSet::GetRowCount()
 	if (!SQL_SUCCEEDED(CallWithRetry([&] { return SQLRowCount(statement, &count); })))
 		return 0;
 	return int32_t(count);
-}
-
-int16_t VODBCRecordSet::UnboundCType(SQLSMALLINT inSQLType) const
-{
-	switch (inSQLType) {
-		case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR: case SQL_WCHAR: case SQL_WVARCHAR: case SQL_WLONGVARCHAR: case SQL_GUID:
-			return fConnection->IsUTF16() ? SQL_C_WCHAR : SQL_C_CHAR;
-		case SQL_NUMERIC: case SQL_DECIMAL: case SQL_FLOAT: case SQL_REAL:
-			return SQL_C_DOUBLE;
-		case SQL_BIGINT:
-			// Read whole: a 32-bit read of a value past 2^31 fails in the driver.
-			return SQL_C_SBIGINT;
-		case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY:
-			return SQL_C_BINARY;
-		default:
-			return inSQLType;
-	}
-}
-
-bool VODBCRecordSet::EnsureScratch(size_t inSize)
-{
-	try {
-		if (fScratch.size() < inSize)
-			fScratch.resize(inSize, 0);
-	} catch (const std::bad_alloc&) {
-		return false;
-	}
-	return true;
-}
-
-void VODBCRecordSet::ReleaseScratch()
-{
-	std::vector<uint8_t>().swap(fScratch);
-}
-
-VValueSingle* VODBCRecordSet::GetColumnValue(uint16_t inNumber, bool inPicture)
-{
-	if (!fHasResult)
-		return new VLong(fRowCount);
-	if (!EnsureScratch(kScratchStart))
-		return nullptr;
-	// A fixed-size value the driver writes shorter (a bit, a small integer) reads as zeros
-	// past it; texts and bytes are read only as far as their length.
-	std::fill_n(fScratch.begin(), kFixedValueRoom, 0);
-	SQLHSTMT statement = fStatement;
-	auto known = fCTypes.find(inNumber);
-	if (known == fCTypes.end()) {
-		SQLSMALLINT type = 0;
-		// Only the type is needed, but some drivers refuse to describe without a name buffer.
-		SQLWCHAR name[64] = {};
-		SQLSMALLINT nameLength = 0;
-		const SQLRETURN described = CallWithRetry([&] { return SQLDescribeColW(statement, inNumber, name, 64, &nameLength, &type, nullptr, nullptr, nullptr); });
-		known = fCTypes.emplace(inNumber, SQL_SUCCEEDED(described) ? UnboundCType(type) : SQL_C_CHAR).first;
-		if (!SQL_SUCCEEDED(described)) {
-			fConnection->CollectErrors();
-			return nullptr;
-		}
-	}
-	const int16_t cType = known->second;
-	const bool character = cType == SQL_C_CHAR || cType == SQL_C_WCHAR;
-	SQLLEN indicator = 0;
-	SQLRETURN result;
-	// Characters too are read at once into the scratch buffer: a value that fits needs no
-	// call that only asks its length.
-	result = CallWithRetry([&] { return SQLGetData(statement, inNumber, cType, fScratch.data(), SQLLEN(fScratch.size()), &indicator); });
-	auto failed = [&]() -> VValueSingle* {
-		fConnection->CollectErrors();
-		if (fScratch.size() > kScratchKeep)
-			ReleaseScratch();
-		return nullptr;
-	};
-	if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA)
-		return failed();
-	if (indicator == SQL_NULL_DATA) {
-		if (character || cType == SQL_C_BINARY)
-			return nullptr;
-		std::fill(fScratch.begin(), fScratch.end(), 0);
-		indicator = 0;
-	}
-	VValueSingle* value = nullptr;
-	if (character) {
-		const size_t unit = cType == SQL_C_WCHAR ? 2 : 1;
-		std::vector<uint8_t> text;
-		for (;;) {
-			if (result == SQL_NO_DATA)
-				break;
-			const size_t room = fScratch.size() - unit;
-			const size_t got = indicator == SQL_NO_TOTAL || size_t(indicator) > room ? room : size_t(indicator);
-			text.insert(text.end(), fScratch.begin(), fScratch.begin() + ptrdiff_t(got));
-			if (result == SQL_SUCCESS || got < room)
-				break;
-			// Cut: the rest follows, into a buffer grown to hold it.
-			const size_t rest = indicator == SQL_NO_TOTAL ? fScratch.size() * 2 : size_t(indicator) - got + unit;
-			if (!EnsureScratch(rest))
-				return failed();
-			result = CallWithRetry([&] { return SQLGetData(statement, inNumber, cType, fScratch.data(), SQLLEN(fScratch.size()), &indicator); });
-			if (!SQL_SUCCEEDED(result) && result != SQL_NO_DATA)
-				return failed();
-		}
-		if (text.size() >= unit && (unit == 1 ? text.back() == 0 : (text[text.size() - 1] == 0 && text[text.size() - 2] == 0)))
-			text.resize(text.size() - unit);
-		auto* string = new VString;
-		string->FromBlock(text.data(), text.size(), cType == SQL_C_WCHAR ? VTC_UTF_16 : fConnection->GetCharSet());
-		value = string;
-	} else if (cType == SQL_C_BINARY) {
-		std::vector<uint8_t> bytes;
-		const size_t first = fScratch.size();
-		if (indicator != SQL_NO_TOTAL && size_t(indicator) <= first) {
-			bytes.assign(fScratch.begin(), fScratch.begin() + indicator);
-		} else {
-			bytes.assign(fScratch.begin(), fScratch.end());
-			while (result == SQL_SUCCESS_WITH_INFO) {
-				const size_t piece = indicator == SQL_NO_TOTAL ? size_t(fPieceSize) : std::min(size_t(indicator) - bytes.size(), size_t(fPieceSize));
-				std::vector<uint8_t> part(piece ? piece : size_t(fPieceSize), 0);
-				SQLLEN partIndicator = 0;
-				result = CallWithRetry([&] { return SQLGetData(statement, inNumber, cType, part.data(), SQLLEN(part.size()), &partIndicator); });
-				if (result == SQL_NO_DATA)
-					break;
-				if (!SQL_SUCCEEDED(result))
-					return failed();
-				const size_t got = partIndicator == SQL_NO_TOTAL || size_t(partIndicator) > part.size() ? part.size() : size_t(partIndicator);
-				bytes.insert(bytes.end(), part.begin(), part.begin() + ptrdiff_t(got));
-				indicator = partIndicator == SQL_NO_TOTAL ? SQL_NO_TOTAL : SQLLEN(bytes.size()) + partIndicator - SQLLEN(got);
-			}
-		}
-		// Pictures are decoded by the language's picture values; here the bytes travel as a BLOB.
-		(void)inPicture;
-		value = new VBlobWithPtr(bytes.data(), bytes.size());
-	} else {
-		const uint8_t* data = fScratch.data();
-		auto read = [data](auto inZero) {
-			decltype(inZero) v;
-			std::memcpy(&v, data, sizeof(v));
-			return v;
-		};
-		switch (cType) {
-			case SQL_C_LONG: case SQL_C_SLONG: case SQL_C_ULONG: value = new VLong(read(int32_t(0))); break;
-			case SQL_C_SHORT: case SQL_C_SSHORT: case SQL_C_USHORT: value = new VLong(read(int16_t(0))); break;
-			case SQL_C_TINYINT: case SQL_C_STINYINT: case SQL_C_UTINYINT: value = new VByte(read(int8_t(0))); break;
-			case SQL_C_SBIGINT: case SQL_C_UBIGINT: value = new VLong8(read(int64_t(0))); break;
-			case SQL_C_BIT: value = new VBoolean(data[0] != 0); break;
-			case SQL_C_DOUBLE: value = new VReal(read(double(0))); break;
-			case SQL_C_FLOAT: value = new VReal(read(float(0))); break;
-			case SQL_C_DATE: case SQL_C_TYPE_DATE: {
-				const auto date = read(SQL_DATE_STRUCT {});
-				auto* time = new VTime;
-				time->FromUTCTime(date.year, date.month, date.day);
-				value = time;
-				break;
-			}
-			case SQL_C_TIME: case SQL_C_TYPE_TIME: {
-				const auto t = read(SQL_TIME_STRUCT {});
-				auto* duration = new VDuration;
-				duration->SetDuration(0, t.hour, t.minute, t.second, 0);
-				value = duration;
-				break;
-			}
-			case SQL_C_TIMESTAMP: case SQL_C_TYPE_TIMESTAMP: {
-				const auto s = read(SQL_TIMESTAMP_STRUCT {});
-				auto* time = new VTime;
-				time->FromUTCTime(s.year, s.month, s.day, s.hour, s.minute, s.second, sLONG(s.fraction / 1000000));
-				value = time;
-				break;
-			}
-			default:
-				if (cType >= SQL_C_INTERVAL_YEAR && cType <= SQL_C_INTERVAL_MINUTE_TO_SECOND) {
-					const auto interval = read(SQL_INTERVAL_STRUCT {});
-					auto* duration = new VDuration;
-					const auto& ds = interval.intval.day_second;
-					duration->SetDuration(ds.day, ds.hour, ds.minute, ds.second, ds.fraction / 1000000);
-					value = duration;
-				}
-				break;
-		}
-	}
-	if (fScratch.size() > kScratchKeep)
-		ReleaseScratch();
-	return value;
 }
 
 int16_t VODBCRecordSet::GetAttribute(SQLINTEGER inAttribute, int32_t& outValue)
