@@ -15,10 +15,14 @@
 #include "runtime/progress/VQzProgressIndicator.h"
 #include "runtime/progress/VQzProgressManager.h"
 
+#include "platform/base/VSystem.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ulmo;
@@ -30,6 +34,11 @@ protected:
 	void SetUp() override
 	{
 		DialogProcessFixture::SetUp();
+		// The forms' clock runs more than a timer's second behind the system's (which counts
+		// from the program's start): a form's timer stepped on both clocks would miss its periods.
+		while (VSystem::GetCurrentTicks() < 70)
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		fTicks = VSystem::GetCurrentTicks() - 70;
 		CreateProgressManager();
 		VQzProgressManager::Get()->SetClock([this] { return fMilliseconds += fMillisecondStep; });
 		fInstall = std::make_unique<StServiceInstaller<IProgressDialogs>>(ProgressDialogsSlot(), &fDialogs);

@@ -88,6 +88,8 @@ VWindow* VProgressFormDialog::GetWindow() const { return fDialog ? fDialog->GetW
 void VProgressFormDialog::OnDialogCreated(VQzDialog* inDialog)
 {
 	fCreated = inDialog;
+	// Its timer counts on the form's clock whoever steps it.
+	inDialog->SetTickSource(fTicks);
 	if (fDelegate)
 		fDelegate->OnDialogCreated(this);
 }
@@ -225,7 +227,7 @@ void VProgressFormDialog::Idle()
 		return;
 	const VRefPtr<IProgressDialog> self(this); // a cancel lets the manager go of it
 	StNoProcessForms noProcess;
-	if (fDialog->TimerStep(fTicks()) && fClosed)
+	if (fDialog->TimerStep(fDialog->GetTicks()) && fClosed)
 		return;
 	if (fLayoutChanged)
 		ApplyLayout();

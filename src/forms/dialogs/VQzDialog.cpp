@@ -332,8 +332,13 @@ void VQzDialog::SetIdlePeriod(sLONG inPeriod, uLONG inNow)
 sLONG VQzDialog::SetIdleTimer(sLONG inPeriod)
 {
 	const sLONG old = fIdlePeriod;
-	SetIdlePeriod(inPeriod, VSystem::GetCurrentTicks());
+	SetIdlePeriod(inPeriod, GetTicks());
 	return old;
+}
+
+uLONG VQzDialog::GetTicks() const
+{
+	return fTicks ? fTicks() : VSystem::GetCurrentTicks();
 }
 
 bool VQzDialog::TimerStep(uLONG inNow)

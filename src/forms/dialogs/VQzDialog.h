@@ -15,6 +15,7 @@
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/DialogWindowRect.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,6 +196,10 @@ public:
 	// The dialog's step at an idle pass of its data-entry context: OnIdleTick when its period
 	// elapsed at inNow, which then starts the next period; whether it fired.
 	bool TimerStep(ulmo::uLONG inNow);
+	// The clock its idle periods count on, for every caller of TimerStep: the system's ticks
+	// unless one is set (a dialog that follows a clock of its owner's).
+	void SetTickSource(std::function<ulmo::uLONG()> inTicks) { fTicks = std::move(inTicks); }
+	ulmo::uLONG GetTicks() const;
 
 	// --- Texts, by the collator of the dialog's language context (without one: by code units,
 	// and a pattern matches only itself)
@@ -267,6 +272,7 @@ private:
 	ulmo::sLONG fKeptTimerPeriod = -2;
 	ulmo::uLONG fKeptTimerStart = 0;
 	ulmo::uLONG fLastIdleTick = 0;
+	std::function<ulmo::uLONG()> fTicks;
 	// The page to show as the form starts (0: its own first page).
 	ulmo::sLONG fKeptPage = 0;
 	// Resizability set by the caller on each axis: -1 as the form says, else 0 or 1.

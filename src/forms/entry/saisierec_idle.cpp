@@ -303,7 +303,7 @@ void saisierec::Idle(bool inTimersAllowed)
 			ActivateForm();
 	}
 	if (inTimersAllowed && fDialog && !fClosed)
-		fDialog->TimerStep(VSystem::GetCurrentTicks());
+		fDialog->TimerStep(fDialog->GetTicks());
 	if (inTimersAllowed && !fClosed && !fEndRequested && IsTimerDue()) {
 		BeginAction(true);
 		(void)DispatchFormEvent({ kFormEventTimer, nullptr, true, false });
