@@ -1490,6 +1490,9 @@ private:
 	// A planned call's arguments for its kernel, read by its plan.
 	bool ReadPlannedKernelArguments(const CompiledCall& inCall, uint32_t inCount, bool inUnicode, LanguageValue* ioRegisters, const LanguageValue** outArguments, uint64_t& ioKey, uint32_t& outLent);
 	[[gnu::noinline]] bool CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
+	// A kPlannedKernelCall: CallPlannedKernel straight from the evaluation, its decline noted
+	// for MakePlannedCall.
+	bool PlannedKernelStep(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// An fOperandKernel call's value, the kernel's answer without its call: its arguments read
 	// where they are (a lent cell, a planned call's constant or lone variable, else inReals),
 	// under the site's verdict for their kinds, nothing raised before. False, nothing done, for
