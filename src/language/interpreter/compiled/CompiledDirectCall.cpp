@@ -533,8 +533,11 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 		}
 	} pureBackOn;
 	{
+		// A site whose last call a pure frame ran alone keeps its target's verdict as a kept
+		// state's frame does: under the same epoch only the free stack is asked again.
+		const bool targetHolds = keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && !keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && inStackTop - outer.fStackBottom >= kMinimumStackForMethod;
 		VDBLanguageContext_interpreted::DirectCallTarget& target = site.fTarget;
-		if (!fInterpreted.FindDirectCallTarget(inCall.fName, target, inStackTop - outer.fStackBottom))
+		if (!targetHolds && !fInterpreted.FindDirectCallTarget(inCall.fName, target, inStackTop - outer.fStackBottom))
 			return false;
 		// The code as ExecuteMethod reads it, each call: an edit between calls runs on the next.
 		VCodeDescriptor* descriptor = target.fDescriptor.Get();
@@ -584,7 +587,7 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 			const bool fixed = method->GetOwnerGroup() == 0 && !fInterpreted.IsPreemptive();
 			if (!scratch) {
 				if (ran && keep)
-					keptFrame = { fScratch->fArms | CompiledRunScratch::kPureArm, epoch, code, descriptor, nullptr, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0, false, uint16_t(inOperation.fOperator) };
+					keptFrame = { fScratch->fArms | CompiledRunScratch::kPureArm, epoch, code, descriptor, nullptr, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0, fixed, uint16_t(inOperation.fOperator) };
 				return ran; // a pure frame ran it, or the general way runs it
 			}
 			// Set now, armed when the call ends cleanly.
