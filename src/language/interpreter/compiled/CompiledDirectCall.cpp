@@ -503,7 +503,25 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	if (keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && stackTop - outer.fStackBottom >= kMinimumStackForMethod) [[likely]] {
 		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
 	}
+	if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && !keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && !keptFrame.fScopes
+		&& stackTop - outer.fStackBottom >= kMinimumStackForMethod && RunKeptPureFrame(inCall, inOperation, outCode, inReals, keptFrame))
+		return true;
 	return DirectCallOtherwise(inCall, inOperation, outCode, inReals, epoch, stackTop);
+}
+
+bool CompiledRun::RunKeptPureFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, const CompiledRunScratch::KeptFrame& inKept)
+{
+	// The code the site last read, still answered under the kept frame's epoch (the target's
+	// verdict holds under it).
+	CompiledRunScratch::CallSite& site = fScratch->fSites[inOperation.fOperand.fIndex];
+	VCodeDescriptor* const descriptor = site.fTarget.fDescriptor.Get();
+	if (site.fLast.fEpoch != inKept.fEpoch || site.fLast.fCode != inKept.fCode || descriptor != inKept.fDescriptor || !inKept.fCode) [[unlikely]]
+		return false;
+	if (!fOuter->fStack) [[unlikely]]
+		ReadOuterForDirectCalls(*fOuter);
+	// A stack too short for the frames: the usual way finds it again and turns them off.
+	bool stackShort = false;
+	return TryPureCall(inCall, inOperation, site.fTarget, *inKept.fCode, *inKept.fCallee, descriptor, descriptor->GetCodeResourceID(), inReals, outCode, stackShort);
 }
 
 bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, uint64_t inEpoch, const char* inStackTop)
