@@ -503,9 +503,6 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	if (keptFrame.fArm == fScratch->fArms && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && stackTop - outer.fStackBottom >= kMinimumStackForMethod) [[likely]] {
 		return RunKeptFrame(inCall, inOperation, outCode, inReals, keptFrame);
 	}
-	if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && !keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && !keptFrame.fScopes
-		&& stackTop - outer.fStackBottom >= kMinimumStackForMethod && RunKeptPureFrame(inCall, inOperation, outCode, inReals, keptFrame))
-		return true;
 	return DirectCallOtherwise(inCall, inOperation, outCode, inReals, epoch, stackTop);
 }
 
@@ -530,6 +527,9 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 	CompiledRunScratch::KeptFrame& keptFrame = site.fKept;
 	const uint64_t epoch = inEpoch;
 	OutermostRun& outer = *fOuter;
+	if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && !keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && !keptFrame.fScopes
+		&& inStackTop - outer.fStackBottom >= kMinimumStackForMethod && RunKeptPureFrame(inCall, inOperation, outCode, inReals, keptFrame))
+		return true;
 	// A frame whose pure side is tried first is taken as DirectCall takes a frame when the
 	// arguments are of kinds pure frames refuse at once (a text given to a pure callee).
 	if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && inStackTop - outer.fStackBottom >= kMinimumStackForMethod && !PureFramesTake(inOperation, inReals)) {
