@@ -7,7 +7,8 @@
 #   bench/languages_callgrind.sh [BUILD_DIR] [WORK...]     (default: build, every work)
 # PYTHON names the interpreter (default: the program python3 runs, not a wrapper script, which
 # callgrind would count instead). Works: methodcommand fib loop nested locals foreach textlines text arraywords textfind objects,
-# and bench_languages_shapes' calls2 (project methods of texts calling another), accum (pointers
+# and bench_languages_shapes' calls2 (project methods of texts calling another), helper (a small
+# method of numbers called from a loop), accum (pointers
 # to the caller's locals), words (characters scanned, words counted in an object), fizz (a
 # Case of, texts appended to an array), textops (replace, case, find, insert), cases (a Case of
 # on texts from a collection), repeat (digits in a Repeat), isort (200 longs sorted again each
@@ -265,6 +266,20 @@ def run():
         n = n + len(name)
         last = name
     return n, last
+run()'
+TURNS[helper]=20000
+QZ[helper]='$total:=0
+For ($i;1;@N@)
+  $total:=$total+gross($i%40)
+End for'
+CALLED[helper]='gross=$0:=$1*1.2+0.5'
+PY[helper]='def gross(net):
+    return net * 1.2 + 0.5
+def run():
+    total = 0
+    for i in range(1, @N@ + 1):
+        total = total + gross(i % 40)
+    return total
 run()'
 TURNS[accum]=20000
 QZ[accum]='$sum:=0
@@ -626,7 +641,7 @@ py_run() {
 }
 
 works=("$@")
-[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 accum words fizz textops cases repeat isort chars csv)
+[ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 helper accum words fizz textops cases repeat isort chars csv)
 printf '%-14s %12s %12s %7s\n' work qz/turn py/turn qz/py
 for work in "${works[@]}"; do
   n=${TURNS[$work]:?unknown work $work}

@@ -346,10 +346,11 @@ Instruction DecideStep(const CompiledMethod& inMethod, const CompiledExpression&
 				return Instruction::kCall;
 			const CompiledCall& call = *inMethod.fCalls[operand.fIndex];
 			static_assert(kMaxKernelArguments <= CommandMatchMemo::kPackedArguments, "a kernel call's kinds are a memo key");
-			// (A planned call's kernel step takes the plan's road: CallKernel.)
 			const bool kernel = call.fKernel && inOperation.fOperator >= 1 && inOperation.fOperator <= kMaxKernelArguments;
 			if (call.fDetour && !call.fNested && !call.fMember && !call.fPlan.empty() && IsArrayStepCommand(call.fCommand))
 				return Instruction::kArrayCall;
+			if (kernel && call.fPlanKernelFirst)
+				return Instruction::kPlannedKernelCall;
 			return kernel ? Instruction::kKernelCall : Instruction::kCall;
 		}
 		case Instruction::kElement: return ReadsElementAtOnce(inMethod, inExpression, inAt) ? Instruction::kElementForNext : Instruction::kElement;

@@ -365,13 +365,8 @@ template <bool kPlanned, bool kLong, uint32_t kCount>
 	if (inCall.fKernelAside) [[unlikely]] {
 		// A planned call's step: the plan's road straight away (its constants have no registers).
 		if constexpr (!kPlanned && !kLong)
-			if (inCall.fPlanKernelFirst) {
-				if (CallPlannedKernel(inCall, inIndex, inCount, ioArguments))
-					return true;
-				// Declined: MakePlannedCall, next, would find the same.
-				fPlannedDeclined = &inCall;
-				return false;
-			}
+			if (inCall.fPlanKernelFirst)
+				return PlannedKernelStep(inCall, inIndex, inCount, ioArguments);
 		// Where the walk would not come to the call yet: MakeCall's roads.
 		if (inCall.fChecksBefore && !ArgumentsLeadToCall(inCall))
 			return false;

@@ -506,12 +506,30 @@ bool CompiledRun::DirectCall(const CompiledCall& inCall, const CompiledOperation
 	return DirectCallOtherwise(inCall, inOperation, outCode, inReals, epoch, stackTop);
 }
 
+bool CompiledRun::RunKeptPureFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, const CompiledRunScratch::KeptFrame& inKept)
+{
+	// The code the site last read, still answered under the kept frame's epoch (the target's
+	// verdict holds under it).
+	CompiledRunScratch::CallSite& site = fScratch->fSites[inOperation.fOperand.fIndex];
+	VCodeDescriptor* const descriptor = site.fTarget.fDescriptor.Get();
+	if (site.fLast.fEpoch != inKept.fEpoch || site.fLast.fCode != inKept.fCode || descriptor != inKept.fDescriptor || !inKept.fCode) [[unlikely]]
+		return false;
+	if (!fOuter->fStack) [[unlikely]]
+		ReadOuterForDirectCalls(*fOuter);
+	// A stack too short for the frames: the usual way finds it again and turns them off.
+	bool stackShort = false;
+	return TryPureCall(inCall, inOperation, site.fTarget, *inKept.fCode, *inKept.fCallee, descriptor, descriptor->GetCodeResourceID(), inReals, outCode, stackShort);
+}
+
 bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, uint64_t inEpoch, const char* inStackTop)
 {
 	CompiledRunScratch::CallSite& site = fScratch->fSites[inOperation.fOperand.fIndex];
 	CompiledRunScratch::KeptFrame& keptFrame = site.fKept;
 	const uint64_t epoch = inEpoch;
 	OutermostRun& outer = *fOuter;
+	if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && !keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && !keptFrame.fScopes
+		&& inStackTop - outer.fStackBottom >= kMinimumStackForMethod && RunKeptPureFrame(inCall, inOperation, outCode, inReals, keptFrame))
+		return true;
 	// A frame whose pure side is tried first is taken as DirectCall takes a frame when the
 	// arguments are of kinds pure frames refuse at once (a text given to a pure callee).
 	if (keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && IsArmedFor(keptFrame) && inStackTop - outer.fStackBottom >= kMinimumStackForMethod && !PureFramesTake(inOperation, inReals)) {
@@ -533,8 +551,11 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 		}
 	} pureBackOn;
 	{
+		// A site whose last call a pure frame ran alone keeps its target's verdict as a kept
+		// state's frame does: under the same epoch only the free stack is asked again.
+		const bool targetHolds = keptFrame.fArm == (fScratch->fArms | CompiledRunScratch::kPureArm) && !keptFrame.fScratch && keptFrame.fEpoch == epoch && keptFrame.fTargetFixed && inStackTop - outer.fStackBottom >= kMinimumStackForMethod;
 		VDBLanguageContext_interpreted::DirectCallTarget& target = site.fTarget;
-		if (!fInterpreted.FindDirectCallTarget(inCall.fName, target, inStackTop - outer.fStackBottom))
+		if (!targetHolds && !fInterpreted.FindDirectCallTarget(inCall.fName, target, inStackTop - outer.fStackBottom))
 			return false;
 		// The code as ExecuteMethod reads it, each call: an edit between calls runs on the next.
 		VCodeDescriptor* descriptor = target.fDescriptor.Get();
@@ -584,7 +605,7 @@ bool CompiledRun::DirectCallOtherwise(const CompiledCall& inCall, const Compiled
 			const bool fixed = method->GetOwnerGroup() == 0 && !fInterpreted.IsPreemptive();
 			if (!scratch) {
 				if (ran && keep)
-					keptFrame = { fScratch->fArms | CompiledRunScratch::kPureArm, epoch, code, descriptor, nullptr, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0, false, uint16_t(inOperation.fOperator) };
+					keptFrame = { fScratch->fArms | CompiledRunScratch::kPureArm, epoch, code, descriptor, nullptr, callee, (callee->fScopesUsed & ((1u << kProcessScope) | (1u << kInterprocessScope))) != 0, fixed, uint16_t(inOperation.fOperator) };
 				return ran; // a pure frame ran it, or the general way runs it
 			}
 			// Set now, armed when the call ends cleanly.

@@ -389,6 +389,10 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		if ((kPastCalls && MadeBefore(operation)) || CallKernel(*fMethod.fCalls[operation.fOperand.fIndex], operation.fOperand.fIndex, operation.fOperator, target)) [[likely]]
 			continue;
 		goto makeCall;
+	stepPlannedKernelCall:
+		if ((kPastCalls && MadeBefore(operation)) || PlannedKernelStep(*fMethod.fCalls[operation.fOperand.fIndex], operation.fOperand.fIndex, operation.fOperator, target)) [[likely]]
+			continue;
+		goto makeCall;
 	stepArrayCall:
 		if ((kPastCalls && fMethod.fCalls[operation.fOperand.fIndex]->fOrdinal < fMadeCalls) || RunsArrayStepAtOnce(*fMethod.fCalls[operation.fOperand.fIndex])) [[likely]]
 			continue;

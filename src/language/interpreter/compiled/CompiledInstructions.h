@@ -88,6 +88,10 @@ enum class StepOperand : uint8_t { kNone, kRegister, kVariable, kParameter, kCal
 	/* A call of a command whose kernel takes its count of arguments (CompiledCall::fKernel): the \
 	   kernel on the arguments where they are, kCall's road when it cannot give the result. */ \
 	X(KernelCall, kCall) \
+	/* A kKernelCall whose arguments its plan names (CompiledCall::fPlanKernelFirst: constants, \
+	   lone variables and values in their registers): the plan's kernel road at once, kCall's \
+	   road when it cannot give the result. */ \
+	X(PlannedKernelCall, kCall) \
 	/* A planned call of an array command on a lone array variable: run as a step on the bound \
 	   array where it is, kCall's road when the step does not serve. */ \
 	X(ArrayCall, kCall) \

@@ -1490,6 +1490,9 @@ private:
 	// A planned call's arguments for its kernel, read by its plan.
 	bool ReadPlannedKernelArguments(const CompiledCall& inCall, uint32_t inCount, bool inUnicode, LanguageValue* ioRegisters, const LanguageValue** outArguments, uint64_t& ioKey, uint32_t& outLent);
 	[[gnu::noinline]] bool CallPlannedKernel(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
+	// A kPlannedKernelCall: CallPlannedKernel straight from the evaluation, its decline noted
+	// for MakePlannedCall.
+	bool PlannedKernelStep(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments);
 	// An fOperandKernel call's value, the kernel's answer without its call: its arguments read
 	// where they are (a lent cell, a planned call's constant or lone variable, else inReals),
 	// under the site's verdict for their kinds, nothing raised before. False, nothing done, for
@@ -1580,6 +1583,9 @@ private:
 	// from another site of this run calling the same code the same way under the same arm.
 	bool IsArmedFor(const CompiledRunScratch::KeptFrame& inKept) const;
 	bool RunKeptFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept);
+	// A call on the pure frame its site kept (a pure callee that ran alone), its target, code and
+	// form as kept; false, nothing done, when the frames do not take it.
+	[[gnu::noinline]] bool RunKeptPureFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, const CompiledRunScratch::KeptFrame& inKept);
 	bool RunArmedCall(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals, CompiledRunScratch::KeptFrame& ioKept, CompiledRunScratch& ioScratch, const CompiledMethod& inCallee, uint64_t inArm, bool inKept, std::unique_ptr<CompiledRunScratch>* ioTaken, ulmo::VRefPtr<const VQzTokens>* ioHeld);
 	// DirectCall's road when the site has no kept frame to take: the callee's form (outCallee),
 	// a pure frame when one serves (outRan; not tried again with inPureTried), else its working

@@ -213,6 +213,15 @@ inline void CompiledRun::DoEndFor()
 	return CallKernelOf<false>(inCall, inIndex, inCount, ioArguments);
 }
 
+[[gnu::always_inline]] inline bool CompiledRun::PlannedKernelStep(const CompiledCall& inCall, uint16_t inIndex, uint32_t inCount, LanguageValue* ioArguments)
+{
+	if (CallPlannedKernel(inCall, inIndex, inCount, ioArguments))
+		return true;
+	// Declined: MakePlannedCall, next, would find the same.
+	fPlannedDeclined = &inCall;
+	return false;
+}
+
 [[gnu::always_inline]] inline int CompiledRun::CompareVariableWithConstant(const CompiledComparison& inComparison, double inPrecision)
 {
 	const VQzVariable* variable = Bind(inComparison.fLeft.fOperand.fIndex);
