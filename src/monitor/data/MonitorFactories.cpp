@@ -1,0 +1,30 @@
+// The factories of the values and objects a remote monitor reads from the update stream.
+
+#include "monitor/data/VConsoleControllers.h"
+#include "monitor/data/VMachineValueControllers.h"
+
+using namespace ulmo;
+
+VValueController* CreateValueController(sLONG inKind)
+{
+	if (inKind == VValueController_LocalTime::kKind)
+		return new VValueController_LocalTime;
+	if (VValueController_MachineInfoProxy::ServesKind(inKind))
+		return new VValueController_MachineInfoProxy(inKind);
+	if (inKind == VValueController_Memory::kKindPhysical || inKind == VValueController_Memory::kKindVirtual)
+		return new VValueController_Memory(inKind);
+	if (inKind == VValueController_Processors::kKind)
+		return new VValueController_Processors;
+	if (inKind == VValueController_Network::kKind)
+		return new VValueController_Network;
+	if (VValueController_ConsoleProxy::ServesKind(inKind))
+		return new VValueController_ConsoleProxy(inKind);
+	return nullptr;
+}
+
+VObjectController* CreateObjectController(sLONG inKind)
+{
+	if (inKind == VObjectController::kKindConsole)
+		return new VObjectController_Console;
+	return nullptr;
+}
