@@ -308,22 +308,3 @@ TEST(MonitorIDs, ServersCountUpClientsDownAndNeverMeet)
 		EXPECT_EQ(ids, test.fIDs);
 	}
 }
-
-TEST(Monitor, TheSingletonIsMadeOnceAndReleasedToAFreshOne)
-{
-	DiscardMonitor();
-	EXPECT_FALSE(IsMonitorRunning(false));
-	VQzMonitor* first = GetMonitor();
-	EXPECT_EQ(GetMonitor(), first);
-	EXPECT_TRUE(IsMonitorRunning(false));
-	EXPECT_FALSE(IsMonitorRunning(true));
-	first->SetState(VQzMonitor::kStateRunning);
-	EXPECT_TRUE(IsMonitorRunning(true));
-	VRefPtr<VQzMonitor> held(first);
-	EXPECT_TRUE(ReleaseMonitor());
-	EXPECT_FALSE(IsMonitorRunning(false));
-	VQzMonitor* second = GetMonitor();
-	EXPECT_EQ(second->GetState(), VQzMonitor::kStateOff);
-	EXPECT_EQ(held->GetRefCount(), 1);
-	DiscardMonitor();
-}

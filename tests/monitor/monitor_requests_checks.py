@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""The administration monitor's requests checked from outside, as a client sends them.
+
+qzserver serves the shop example; qzapp connect logs in as the designer (an administrator)
+or as a user who is not one and sends the update request (84) and the monitor request (85):
+the administrator's first update is a full snapshot holding the machine values and the
+server's update interval is told; the other user gets the 8-byte no-update mark and, for action 32 (kill a process) or a registration, the status -9991 and nothing more;
+the server survives a malformed request and stops cleanly.
+
+Usage: monitor_requests_checks.py QZSERVER QZAPP EXAMPLES/shop
+"""
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "network"))
+from checklib import check, finish, make_users, stop_server  # noqa: E402
+
+QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
+NO_UPDATE = struct.pack("<q", 0x7FFFFFFFFFFFFFFF)
+
+
+with tempfile.TemporaryDirectory(prefix="monitor-checks-") as folder:
+	subprocess.run([QZAPP, "build", SHOP, folder], check=True, stdout=subprocess.DEVNULL)
+	app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
+	users, passwords = make_users(folder, more_users=(("carl", "third"),))
+	log = open(os.path.join(folder, "server.log"), "w+")
+	server = subprocess.Popen([QZSERVER, app, "--listen", "127.0.0.1:0", "--users", users], stdout=subprocess.PIPE, stderr=log, text=True)
+	try:
+		port = int(server.stdout.readline().strip().rsplit(":", 1)[1])
+		pin = server.stdout.readline().split()[-1]
+
+		def ask(user, code, body):
+			run = subprocess.run([QZAPP, "connect", f"127.0.0.1:{port}", "--pin", pin, "--user", user, "--password-file", passwords[user],
+				"--request", str(code), "--body-hex", body.hex()], capture_output=True, text=True, timeout=60)
+			lines = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
+			return bytes.fromhex(lines[-1].get("body_hex", "")) if lines else None
+
+		update = struct.pack("<qIq", 0, 0, 0)
+		snapshot = ask("ann", 84, update)
+		check(snapshot is not None and len(snapshot) > 200 and snapshot[12] == 0 and snapshot[13] == 4, f"a full snapshot: {snapshot[:16] if snapshot else None}")
+		if snapshot:
+			names = [name for name in ("Moni_LocalTime", "_Moni_C_MemoryTable", "_Moni_C_ProcessorsTable", "Moni_C_Machine")
+				if name.encode("utf-16-le") in snapshot]
+			check(len(names) == 4, f"the machine values are in it: {names}")
+		refused = ask("carl", 84, update)
+		check(refused == NO_UPDATE, f"a user who is no administrator gets the no-update mark: {refused}")
+		for action in (32, 14):
+			status = ask("carl", 85, struct.pack("<iii", action, 0, 0))
+			check(status == struct.pack("<q", -9991), f"monitor request {action} refused: {status}")
+		interval = ask("ann", 85, struct.pack("<iii", 18, 0x7FFFFFFF, 0))
+		check(interval == struct.pack("<qi", 0, 1000), f"the server's update interval: {interval}")
+		check(ask("ann", 85, b"\x01") is not None, "a malformed monitor request is answered")
+		check(ask("ann", 84, update) is not None, "the server goes on serving")
+	finally:
+		stop_server(server)
+finish()
