@@ -2,6 +2,7 @@
 
 #include "monitor/data/VConsoleControllers.h"
 #include "monitor/data/VMachineValueControllers.h"
+#include "monitor/data/VProcessControllers.h"
 
 using namespace ulmo;
 
@@ -17,6 +18,8 @@ VValueController* CreateValueController(sLONG inKind)
 		return new VValueController_Processors;
 	if (inKind == VValueController_Network::kKind)
 		return new VValueController_Network;
+	if (VValueController_ProcessProxy::ServesKind(inKind))
+		return new VValueController_ProcessProxy(inKind);
 	if (VValueController_ConsoleProxy::ServesKind(inKind))
 		return new VValueController_ConsoleProxy(inKind);
 	return nullptr;
@@ -24,6 +27,8 @@ VValueController* CreateValueController(sLONG inKind)
 
 VObjectController* CreateObjectController(sLONG inKind)
 {
+	if (inKind == VObjectController::kKindProcess)
+		return new VObjectController_Process;
 	if (inKind == VObjectController::kKindConsole)
 		return new VObjectController_Console;
 	return nullptr;

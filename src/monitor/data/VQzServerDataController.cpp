@@ -3,6 +3,7 @@
 #include "monitor/data/VConsoleControllers.h"
 #include "monitor/data/VMachineValueControllers.h"
 #include "monitor/data/VObjectController.h"
+#include "monitor/data/VProcessControllers.h"
 #include "monitor/data/VValueController.h"
 #include "monitor/model/MonitorErrors.h"
 #include "platform/base/VErrorCodes.h"
@@ -65,11 +66,16 @@ bool VQzServerDataController::Init(bool inRemote)
 	Lock lock(fLock);
 	if (fInitialized)
 		return true;
+	fProcessesArray = new VObjectsArrayController_Processes(this);
+	fProcessesArray->SetName(VString("_Moni_PS"));
+	fProcessesArray->SetListKey(VString("Moni_X_Process_List_U"));
+	fProcessesArray->SetSortKey(VString("Moni_X_Process_Sort_U"));
 	fConsoleArray = new VObjectsArrayController_Console;
 	fConsoleArray->SetName(VString("_Moni_CO"));
 	fConsoleArray->SetListKey(VString("Moni_X_Console_List_U"));
 	fConsoleArray->SetSortKey(VString("Moni_X_Console_Sort_U"));
 	if (!inRemote) {
+		RegisterArray(fProcessesArray);
 		RegisterArray(fConsoleArray);
 		fStartTick = VSystem::GetTickCount();
 		MakeCatalogue();
@@ -123,6 +129,8 @@ bool VQzServerDataController::Reset()
 	for (VObjectsArrayController* array : fArrays)
 		array->Release();
 	fArrays.clear();
+	if (fProcessesArray)
+		std::exchange(fProcessesArray, nullptr)->Release();
 	if (fConsoleArray)
 		std::exchange(fConsoleArray, nullptr)->Release();
 	// The maps stay as they were, pointing at nothing: they are read only while initialized.
@@ -458,6 +466,8 @@ void VQzServerDataController::StopHistories(bool inClear)
 
 VObjectsArrayController* VQzServerDataController::ArrayOfKind(sLONG inKind) const
 {
+	if (inKind == VObjectsArrayController::kArrayProcesses)
+		return fProcessesArray;
 	return inKind == VObjectsArrayController::kArrayConsole ? fConsoleArray : nullptr;
 }
 
@@ -493,7 +503,7 @@ VError VQzServerDataController::WriteUpdate(VStream* inStream, sLONG8 inSince, s
 	} else {
 		WriteChanges(inStream, inSince, inHistoryBound);
 	}
-	// No processes list groups the SQL processes here.
+	// No SQL process is grouped here.
 	inStream->PutByte(kMarkerTrailer);
 	inStream->PutLong(0);
 	return inStream->GetLastError();
@@ -543,10 +553,9 @@ void VQzServerDataController::WriteChanges(VStream* inStream, sLONG8 inSince, sL
 		if (known != fVersionOfValue.end())
 			inStream->PutLong8(known->second);
 	}
-	// No processes list: no task stamp nor count.
 	inStream->PutByte(kMarkerObjects);
-	inStream->PutLong(0);
-	inStream->PutLong(0);
+	inStream->PutLong(sLONG(fProcessesArray ? fProcessesArray->GetTaskStamp() : 0));
+	inStream->PutLong(fProcessesArray ? fProcessesArray->GetTaskCount() : 0);
 	inStream->PutLong(sLONG(objectIDs.size()));
 	for (sLONG id : objectIDs) {
 		VRefPtr<VObjectController> object(FindObjectRetained(id), false);
@@ -689,9 +698,12 @@ void VQzServerDataController::ReadChanges(VStream* inStream)
 	}
 	if (!ExpectMarkers(inStream, kMarkerObjects, 0))
 		return;
-	// The processes list's task stamp and count: no processes list here.
-	(void)inStream->GetLong();
-	(void)inStream->GetLong();
+	uLONG taskStamp = uLONG(inStream->GetLong());
+	sLONG taskCount = inStream->GetLong();
+	if (fProcessesArray) {
+		fProcessesArray->SetTaskStamp(taskStamp);
+		fProcessesArray->SetTaskCount(taskCount);
+	}
 	count = inStream->GetLong();
 	for (sLONG i = 0; i < count && inStream->GetLastError() == VE_OK; ++i) {
 		sLONG id = inStream->GetLong();

@@ -19,6 +19,7 @@ class VStream;
 }
 class VObjectController;
 class VObjectsArrayController_Console;
+class VObjectsArrayController_Processes;
 class VValueController;
 
 class VQzServerDataController : public ulmo::IRefCountable {
@@ -78,6 +79,7 @@ public:
 	void StopHistories(bool inClear);
 
 	VObjectsArrayController_Console* GetConsoleArray() const { return fConsoleArray; }
+	VObjectsArrayController_Processes* GetProcessesArray() const { return fProcessesArray; }
 	const std::vector<VValueController*>& GetValues() const { return fValues; }
 	// The version of a value's last change known to this controller, or -1.
 	ulmo::sLONG8 GetValueVersion(ulmo::sLONG inID);
@@ -116,5 +118,6 @@ private:
 	ulmo::uLONG fProcessesWantedUntil = 0;
 	bool fReceivedChange = false;
 	ulmo::VCriticalSection fLock;
+	VObjectsArrayController_Processes* fProcessesArray = nullptr; // one reference
 	VObjectsArrayController_Console* fConsoleArray = nullptr; // one reference
 };
