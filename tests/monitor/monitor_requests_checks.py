@@ -5,7 +5,10 @@ qzserver serves the shop example; qzapp connect logs in as the designer (an admi
 or as a user who is not one and sends the update request (84) and the monitor request (85):
 the administrator's first update is a full snapshot holding the machine values and the
 server's update interval is told; the other user gets the 8-byte no-update mark and, for action 32 (kill a process) or a registration, the status -9991 and nothing more;
-the server survives a malformed request and stops cleanly.
+`qzapp monitor --polls 4` mirrors the server: the version grows from poll to poll, the process
+list holds the application process, the memory table adds up to /proc/meminfo's MemTotal
+within 1 % and every packet after the first full one is smaller than it; the server survives a
+malformed request and stops cleanly.
 
 Usage: monitor_requests_checks.py QZSERVER QZAPP EXAMPLES/shop
 """
@@ -21,6 +24,14 @@ from checklib import check, finish, make_users, stop_server  # noqa: E402
 
 QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
 NO_UPDATE = struct.pack("<q", 0x7FFFFFFFFFFFFFFF)
+
+
+def mem_total():
+	with open("/proc/meminfo") as handle:
+		for line in handle:
+			if line.startswith("MemTotal:"):
+				return int(line.split()[1]) * 1024
+	return 0
 
 
 with tempfile.TemporaryDirectory(prefix="monitor-checks-") as folder:
@@ -53,6 +64,20 @@ with tempfile.TemporaryDirectory(prefix="monitor-checks-") as folder:
 			check(status == struct.pack("<q", -9991), f"monitor request {action} refused: {status}")
 		interval = ask("ann", 85, struct.pack("<iii", 18, 0x7FFFFFFF, 0))
 		check(interval == struct.pack("<qi", 0, 1000), f"the server's update interval: {interval}")
+		run = subprocess.run([QZAPP, "monitor", f"127.0.0.1:{port}", "--pin", pin, "--user", "ann", "--password-file", passwords["ann"],
+			"--polls", "4", "--interval", "700"], capture_output=True, text=True, timeout=60)
+		polls = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
+		check(run.returncode == 0 and len(polls) == 4, f"four polls: {run.returncode} {run.stdout[-300:]}")
+		if len(polls) == 4:
+			versions = [poll["version"] for poll in polls]
+			check(versions[1:] == sorted(set(versions[1:])) and versions[-1] > versions[1] > 0, f"the version grows: {versions}")
+			sizes = [poll["packet_bytes"] for poll in polls]
+			check(all(size < sizes[0] for size in sizes[2:]), f"changes are smaller than the snapshot: {sizes}")
+			names = [process["Name"] for process in polls[-1]["lists"]["_Moni_PS"]]
+			check("Application process" in names, f"the processes: {names}")
+			table = polls[-1]["values"]["_Moni_C_MemoryTable"]
+			total = mem_total()
+			check(abs(sum(table) - total) <= total / 100, f"the memory table {table} adds up to {total}")
 		check(ask("ann", 85, b"\x01") is not None, "a malformed monitor request is answered")
 		check(ask("ann", 84, update) is not None, "the server goes on serving")
 	finally:
