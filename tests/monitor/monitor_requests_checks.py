@@ -5,8 +5,8 @@ qzserver serves the shop example; qzapp connect logs in as the designer (an admi
 or as a user who is not one and sends the update request (84) and the monitor request (85):
 the administrator's first update is a full snapshot holding the machine values and the
 server's update interval is told; the other user gets the 8-byte no-update mark and, for action 32 (kill a process) or a registration, the status -9991 and nothing more;
-`qzapp monitor --polls 4` mirrors the server: the version grows from poll to poll, the process
-list holds the application process, the memory table adds up to /proc/meminfo's MemTotal
+`qzapp monitor --polls 4` mirrors the server: the version grows from poll to poll, the users list
+holds the administrator itself, the process list holds the application process, the memory table adds up to /proc/meminfo's MemTotal
 within 1 % and every packet after the first full one is smaller than it; the server survives a
 malformed request and stops cleanly.
 
@@ -73,6 +73,8 @@ with tempfile.TemporaryDirectory(prefix="monitor-checks-") as folder:
 			check(versions[1:] == sorted(set(versions[1:])) and versions[-1] > versions[1] > 0, f"the version grows: {versions}")
 			sizes = [poll["packet_bytes"] for poll in polls]
 			check(all(size < sizes[0] for size in sizes[2:]), f"changes are smaller than the snapshot: {sizes}")
+			connected = [(user["Name"], user["ConnectionType"]) for user in polls[-1]["lists"]["_Moni_US"]]
+			check(("ann", "-") in connected, f"the monitoring administrator is a connected user: {connected}")
 			names = [process["Name"] for process in polls[-1]["lists"]["_Moni_PS"]]
 			check("Application process" in names, f"the processes: {names}")
 			table = polls[-1]["values"]["_Moni_C_MemoryTable"]

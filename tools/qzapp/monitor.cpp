@@ -13,6 +13,7 @@
 #include "monitor/data/VObjectController.h"
 #include "monitor/data/VObjectsArrayController.h"
 #include "monitor/data/VProcessControllers.h"
+#include "monitor/data/VUserControllers.h"
 #include "monitor/data/VQzServerDataController.h"
 #include "monitor/data/VValueController.h"
 #include "monitor/model/MonitorRequests.h"
@@ -78,7 +79,7 @@ nlohmann::json JSONOfController(VQzServerDataController& inController)
 	for (VValueController* value : inController.GetValues())
 		values[value->GetName().ToUTF8()] = JSONOfValue(*value);
 	nlohmann::json lists = nlohmann::json::object();
-	for (VObjectsArrayController* array : { static_cast<VObjectsArrayController*>(inController.GetProcessesArray()), static_cast<VObjectsArrayController*>(inController.GetConsoleArray()) })
+	for (VObjectsArrayController* array : { static_cast<VObjectsArrayController*>(inController.GetUsersArray()), static_cast<VObjectsArrayController*>(inController.GetProcessesArray()), static_cast<VObjectsArrayController*>(inController.GetConsoleArray()) })
 		lists[array->GetName().ToUTF8()] = JSONOfObjects(*array);
 	return { { "version", inController.GetVersion() }, { "values", values }, { "lists", lists } };
 }

@@ -143,6 +143,7 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	std::cout << "certificate sha256 " << GetCertificateFileSHA256(certificate) << std::endl;
 	// The administration monitor measures the server in this task, while administrators
 	// watch it.
+	GetMonitor()->SetServerUsers(&server.GetUsers());
 	StartMonitorForDatabase(&ioDatabase);
 	while (!sStopRequested.load()) {
 		server.RunIdleTurn();

@@ -3,6 +3,7 @@
 #include "monitor/data/VConsoleControllers.h"
 #include "monitor/data/VMachineValueControllers.h"
 #include "monitor/data/VProcessControllers.h"
+#include "monitor/data/VUserControllers.h"
 
 using namespace ulmo;
 
@@ -18,6 +19,8 @@ VValueController* CreateValueController(sLONG inKind)
 		return new VValueController_Processors;
 	if (inKind == VValueController_Network::kKind)
 		return new VValueController_Network;
+	if (VValueController_UserProxy::ServesKind(inKind))
+		return new VValueController_UserProxy(inKind);
 	if (VValueController_ProcessProxy::ServesKind(inKind))
 		return new VValueController_ProcessProxy(inKind);
 	if (VValueController_ConsoleProxy::ServesKind(inKind))
@@ -27,6 +30,8 @@ VValueController* CreateValueController(sLONG inKind)
 
 VObjectController* CreateObjectController(sLONG inKind)
 {
+	if (inKind == VObjectController::kKindUser)
+		return new VObjectController_User;
 	if (inKind == VObjectController::kKindProcess)
 		return new VObjectController_Process;
 	if (inKind == VObjectController::kKindConsole)

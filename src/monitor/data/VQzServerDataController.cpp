@@ -4,6 +4,7 @@
 #include "monitor/data/VMachineValueControllers.h"
 #include "monitor/data/VObjectController.h"
 #include "monitor/data/VProcessControllers.h"
+#include "monitor/data/VUserControllers.h"
 #include "monitor/data/VValueController.h"
 #include "monitor/model/MonitorErrors.h"
 #include "platform/base/VErrorCodes.h"
@@ -61,11 +62,15 @@ VQzServerDataController::~VQzServerDataController()
 	Reset();
 }
 
-bool VQzServerDataController::Init(bool inRemote)
+bool VQzServerDataController::Init(bool inRemote, VQzServerUserManager* inUsers)
 {
 	Lock lock(fLock);
 	if (fInitialized)
 		return true;
+	fUsersArray = new VObjectsArrayController_Users(this, inRemote ? nullptr : inUsers);
+	fUsersArray->SetName(VString("_Moni_US"));
+	fUsersArray->SetListKey(VString("Moni_X_User_List_U"));
+	fUsersArray->SetSortKey(VString("Moni_X_User_Sort_U"));
 	fProcessesArray = new VObjectsArrayController_Processes(this);
 	fProcessesArray->SetName(VString("_Moni_PS"));
 	fProcessesArray->SetListKey(VString("Moni_X_Process_List_U"));
@@ -75,6 +80,7 @@ bool VQzServerDataController::Init(bool inRemote)
 	fConsoleArray->SetListKey(VString("Moni_X_Console_List_U"));
 	fConsoleArray->SetSortKey(VString("Moni_X_Console_Sort_U"));
 	if (!inRemote) {
+		RegisterArray(fUsersArray);
 		RegisterArray(fProcessesArray);
 		RegisterArray(fConsoleArray);
 		fStartTick = VSystem::GetTickCount();
@@ -129,6 +135,8 @@ bool VQzServerDataController::Reset()
 	for (VObjectsArrayController* array : fArrays)
 		array->Release();
 	fArrays.clear();
+	if (fUsersArray)
+		std::exchange(fUsersArray, nullptr)->Release();
 	if (fProcessesArray)
 		std::exchange(fProcessesArray, nullptr)->Release();
 	if (fConsoleArray)
@@ -466,6 +474,8 @@ void VQzServerDataController::StopHistories(bool inClear)
 
 VObjectsArrayController* VQzServerDataController::ArrayOfKind(sLONG inKind) const
 {
+	if (inKind == VObjectsArrayController::kArrayUsers)
+		return fUsersArray;
 	if (inKind == VObjectsArrayController::kArrayProcesses)
 		return fProcessesArray;
 	return inKind == VObjectsArrayController::kArrayConsole ? fConsoleArray : nullptr;

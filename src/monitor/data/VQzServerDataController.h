@@ -20,6 +20,8 @@ class VStream;
 class VObjectController;
 class VObjectsArrayController_Console;
 class VObjectsArrayController_Processes;
+class VObjectsArrayController_Users;
+class VQzServerUserManager;
 class VValueController;
 
 class VQzServerDataController : public ulmo::IRefCountable {
@@ -31,8 +33,9 @@ public:
 
 	VQzServerDataController();
 
-	// Makes the arrays and, on the server (not remote), the catalogue of values.
-	bool Init(bool inRemote);
+	// Makes the arrays and, on the server (not remote), the catalogue of values; inUsers
+	// (borrowed, may be null) are the users of the server this program runs.
+	bool Init(bool inRemote, VQzServerUserManager* inUsers = nullptr);
 	bool Reset();
 	bool IsInitialized() const { return fInitialized; }
 	// The server's tick: samples every value and array at the elapsed time since Init.
@@ -80,6 +83,7 @@ public:
 
 	VObjectsArrayController_Console* GetConsoleArray() const { return fConsoleArray; }
 	VObjectsArrayController_Processes* GetProcessesArray() const { return fProcessesArray; }
+	VObjectsArrayController_Users* GetUsersArray() const { return fUsersArray; }
 	const std::vector<VValueController*>& GetValues() const { return fValues; }
 	// The version of a value's last change known to this controller, or -1.
 	ulmo::sLONG8 GetValueVersion(ulmo::sLONG inID);
@@ -118,6 +122,7 @@ private:
 	ulmo::uLONG fProcessesWantedUntil = 0;
 	bool fReceivedChange = false;
 	ulmo::VCriticalSection fLock;
+	VObjectsArrayController_Users* fUsersArray = nullptr; // one reference
 	VObjectsArrayController_Processes* fProcessesArray = nullptr; // one reference
 	VObjectsArrayController_Console* fConsoleArray = nullptr; // one reference
 };

@@ -64,7 +64,7 @@ bool VQzMonitor::Start()
 	fClientID = VUUID::Generate();
 	fMonitorTask = VRefPtr<VTask>(VTask::GetCurrent());
 	fDataController = VRefPtr<VQzServerDataController>(new VQzServerDataController, false);
-	(void)fDataController->Init(IsRemote());
+	(void)fDataController->Init(IsRemote(), fServerUsers);
 	fStarted = true;
 	UpdateWantedFlags();
 	if (fDatabase && !IsRemote())
@@ -96,6 +96,7 @@ bool VQzMonitor::Stop()
 	fClients.clear();
 	fEndSignal.Disconnect(this);
 	fDatabase = nullptr;
+	fServerUsers = nullptr;
 	return true;
 }
 

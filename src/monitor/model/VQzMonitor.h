@@ -25,6 +25,7 @@ class VTask;
 }
 class VQzDatabase;
 class VQzServerDataController;
+class VQzServerUserManager;
 
 class VQzMonitor : public ulmo::IRefCountable {
 public:
@@ -51,6 +52,9 @@ public:
 	bool IsRemote() const;
 	// Null unless started.
 	VQzServerDataController* GetDataController() const;
+	// The users of the server this program runs (borrowed: the server outlives the monitor's
+	// run), listed from the next start on.
+	void SetServerUsers(VQzServerUserManager* inUsers) { fServerUsers = inUsers; }
 
 	// --- The update cycle
 	void Update();
@@ -112,6 +116,7 @@ private:
 	std::map<ulmo::VUUID, ulmo::sLONG8> fClients;
 	std::map<ulmo::sLONG, std::vector<ulmo::VUUID>> fWatchers;
 	VQzDatabase* fDatabase = nullptr;
+	VQzServerUserManager* fServerUsers = nullptr;
 	ulmo::VSignalT_0 fStartedSignal{ ulmo::VSignal::ESM_Asynchronous };
 	ulmo::VSignalT_0 fStopSignal{ ulmo::VSignal::ESM_Synchronous };
 	ulmo::VSignalT_0 fEndSignal{ ulmo::VSignal::ESM_Synchronous };
