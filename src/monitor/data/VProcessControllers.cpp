@@ -173,11 +173,7 @@ sLONG VValueController_ProcessProxy::RoundCPUSeconds(Real inSeconds)
 
 Real VValueController_ProcessProxy::ReadCPUTotal() const
 {
-	if (!fTask)
-		return 0;
-	Real user = 0, system = 0;
-	fTask->GetCPUTimes(user, system);
-	return user + system;
+	return fTask ? fTask->GetCPUTime() : 0;
 }
 
 bool VValueController_ProcessProxy::Sample(uLONG inTime)
