@@ -7,6 +7,7 @@
 // objects of each list. Exit status 0 done, 1 a refusal or a failure ({"error":N}), 2 a
 // command-line error.
 
+#include "LoginOptions.h"
 #include "QzAppBuild.h"
 
 #include "monitor/data/VConsoleControllers.h"
@@ -115,15 +116,9 @@ int CommandMonitor(const std::vector<std::string>& inArgs)
 	for (size_t i = 0; i < inArgs.size(); ++i) {
 		const std::string& option = inArgs[i];
 		bool hasValue = i + 1 < inArgs.size();
-		if (option == "--user" && hasValue)
-			login.fUserName = inArgs[++i];
-		else if (option == "--password-file" && hasValue)
-			passwordFile = inArgs[++i];
-		else if (option == "--ca" && hasValue)
-			login.fTrust.fCAFile = inArgs[++i];
-		else if (option == "--pin" && hasValue)
-			login.fTrust.fPinSHA256 = inArgs[++i];
-		else if (option == "--polls" && hasValue)
+		if (qzapp::TakeLoginOption(inArgs, i, login, passwordFile))
+			continue;
+		if (option == "--polls" && hasValue)
 			polls = std::atoi(inArgs[++i].c_str());
 		else if (option == "--interval" && hasValue)
 			interval = std::max(0, std::atoi(inArgs[++i].c_str()));

@@ -316,7 +316,34 @@ VError VValueController_Memory::WriteData(VStream* inStream) const
 	return inStream->GetLastError();
 }
 
-// --- Processors
+// --- Figure pairs
+
+void VValueController_FigurePair::GetRealList(std::vector<Real>& outList) const
+{
+	outList = { fFirst, fSecond };
+}
+
+VError VValueController_FigurePair::ReadData(VStream* inStream)
+{
+	if (!inStream)
+		return VE_STREAM_NOT_OPENED;
+	fSystemInfoAllowed = GetFlag(inStream);
+	fFirst = inStream->GetReal();
+	fSecond = inStream->GetReal();
+	return inStream->GetLastError();
+}
+
+VError VValueController_FigurePair::WriteData(VStream* inStream) const
+{
+	if (!inStream)
+		return VE_STREAM_BAD_DATA;
+	PutFlag(inStream, fSystemInfoAllowed);
+	inStream->PutReal(fFirst);
+	inStream->PutReal(fSecond);
+	return inStream->GetLastError();
+}
+
+// --- Processors: the application's share first, the others' second
 
 VValueController_Processors::VValueController_Processors()
 {
@@ -324,14 +351,9 @@ VValueController_Processors::VValueController_Processors()
 }
 
 VValueController_Processors::VValueController_Processors(const VString& inName)
-	: VValueController(inName)
+	: VValueController_FigurePair(inName)
 {
 	SetSamplePeriod(1000);
-}
-
-void VValueController_Processors::GetRealList(std::vector<Real>& outList) const
-{
-	outList = { fApplicationUse, fOtherUse };
 }
 
 void VValueController_Processors::GetUnit(VString& outUnit) const
@@ -352,45 +374,25 @@ bool VValueController_Processors::TakeReading(uLONG inTime, bool inAllowed, bool
 {
 	fSystemInfoAllowed = inAllowed;
 	if (!inAllowed) {
-		fApplicationUse = fOtherUse = 0;
+		fFirst = fSecond = 0;
 		return true;
 	}
 	// A failed reading keeps the previous figures.
 	if (!inMachineRead || !(inApplication >= 0))
 		return false;
-	fApplicationUse = inApplication;
-	if (fApplicationUse <= inTotal) {
-		fOtherUse = inTotal - fApplicationUse;
+	fFirst = inApplication;
+	if (fFirst <= inTotal) {
+		fSecond = inTotal - fFirst;
 	} else {
-		inTotal = fApplicationUse;
-		fOtherUse = 0;
+		inTotal = fFirst;
+		fSecond = 0;
 	}
 	if (IsHistoryEnabled())
 		AddHistoryPoint(inTime, inTotal * 100, false, true);
 	return true;
 }
 
-VError VValueController_Processors::ReadData(VStream* inStream)
-{
-	if (!inStream)
-		return VE_STREAM_NOT_OPENED;
-	fSystemInfoAllowed = GetFlag(inStream);
-	fApplicationUse = inStream->GetReal();
-	fOtherUse = inStream->GetReal();
-	return inStream->GetLastError();
-}
-
-VError VValueController_Processors::WriteData(VStream* inStream) const
-{
-	if (!inStream)
-		return VE_STREAM_BAD_DATA;
-	PutFlag(inStream, fSystemInfoAllowed);
-	inStream->PutReal(fApplicationUse);
-	inStream->PutReal(fOtherUse);
-	return inStream->GetLastError();
-}
-
-// --- Network
+// --- Network: the rate in first, out second
 
 VValueController_Network::VValueController_Network()
 {
@@ -398,14 +400,9 @@ VValueController_Network::VValueController_Network()
 }
 
 VValueController_Network::VValueController_Network(const VString& inName)
-	: VValueController(inName)
+	: VValueController_FigurePair(inName)
 {
 	SetSamplePeriod(1000);
-}
-
-void VValueController_Network::GetRealList(std::vector<Real>& outList) const
-{
-	outList = { fInRate, fOutRate };
 }
 
 void VValueController_Network::GetUnit(VString& outUnit) const
@@ -417,35 +414,15 @@ bool VValueController_Network::Sample(uLONG inTime)
 {
 	fSystemInfoAllowed = VSystem::AllowedToGetSystemInfo();
 	if (!fSystemInfoAllowed) {
-		fInRate = fOutRate = 0;
+		fFirst = fSecond = 0;
 		return true;
 	}
 	Real in = 0, out = 0;
 	if (VSystem::GetInOutNetworkStats(in, out)) {
-		fInRate = in;
-		fOutRate = out;
+		fFirst = in;
+		fSecond = out;
 		if (IsHistoryEnabled())
-			AddHistoryPoint(inTime, fInRate, false, true);
+			AddHistoryPoint(inTime, fFirst, false, true);
 	}
 	return true;
-}
-
-VError VValueController_Network::ReadData(VStream* inStream)
-{
-	if (!inStream)
-		return VE_STREAM_NOT_OPENED;
-	fSystemInfoAllowed = GetFlag(inStream);
-	fInRate = inStream->GetReal();
-	fOutRate = inStream->GetReal();
-	return inStream->GetLastError();
-}
-
-VError VValueController_Network::WriteData(VStream* inStream) const
-{
-	if (!inStream)
-		return VE_STREAM_BAD_DATA;
-	PutFlag(inStream, fSystemInfoAllowed);
-	inStream->PutReal(fInRate);
-	inStream->PutReal(fOutRate);
-	return inStream->GetLastError();
 }

@@ -88,9 +88,26 @@ private:
 	ulmo::sLONG8 fVirtualMemoryMaximum = -1;
 };
 
+// A pair of real figures read from the system with whether it let them be read: their list,
+// and their data in the update stream.
+class VValueController_FigurePair : public VValueController {
+public:
+	using VValueController::VValueController;
+
+	ulmo::sLONG GetValueType() const override { return kTypeRealList; }
+	void GetRealList(std::vector<ulmo::Real>& outList) const override;
+	[[nodiscard]] ulmo::VError ReadData(ulmo::VStream* inStream) override;
+	[[nodiscard]] ulmo::VError WriteData(ulmo::VStream* inStream) const override;
+
+protected:
+	ulmo::Real fFirst = 0;
+	ulmo::Real fSecond = 0;
+	bool fSystemInfoAllowed = false;
+};
+
 // The processors' use (20): this application's share and the others', as fractions of all
 // processors; the graph shows the total in percent.
-class VValueController_Processors : public VValueController {
+class VValueController_Processors : public VValueController_FigurePair {
 public:
 	static constexpr ulmo::sLONG kKind = 20;
 
@@ -98,24 +115,15 @@ public:
 	explicit VValueController_Processors(const ulmo::VString& inName);
 
 	ulmo::sLONG GetKind() const override { return kKind; }
-	ulmo::sLONG GetValueType() const override { return kTypeRealList; }
-	void GetRealList(std::vector<ulmo::Real>& outList) const override;
 	ulmo::Real GetMaximum() const override { return 100.0; }
 	void GetUnit(ulmo::VString& outUnit) const override;
-	[[nodiscard]] ulmo::VError ReadData(ulmo::VStream* inStream) override;
-	[[nodiscard]] ulmo::VError WriteData(ulmo::VStream* inStream) const override;
 	bool Sample(ulmo::uLONG inTime) override;
 	// Takes one reading of the machine's and the application's shares.
 	bool TakeReading(ulmo::uLONG inTime, bool inAllowed, bool inMachineRead, ulmo::Real inTotal, ulmo::Real inApplication);
-
-private:
-	ulmo::Real fApplicationUse = 0;
-	ulmo::Real fOtherUse = 0;
-	bool fSystemInfoAllowed = false;
 };
 
 // The network's rates (21), bytes a second in and out.
-class VValueController_Network : public VValueController {
+class VValueController_Network : public VValueController_FigurePair {
 public:
 	static constexpr ulmo::sLONG kKind = 21;
 
@@ -123,15 +131,6 @@ public:
 	explicit VValueController_Network(const ulmo::VString& inName);
 
 	ulmo::sLONG GetKind() const override { return kKind; }
-	ulmo::sLONG GetValueType() const override { return kTypeRealList; }
-	void GetRealList(std::vector<ulmo::Real>& outList) const override;
 	void GetUnit(ulmo::VString& outUnit) const override;
-	[[nodiscard]] ulmo::VError ReadData(ulmo::VStream* inStream) override;
-	[[nodiscard]] ulmo::VError WriteData(ulmo::VStream* inStream) const override;
 	bool Sample(ulmo::uLONG inTime) override;
-
-private:
-	ulmo::Real fInRate = 0;
-	ulmo::Real fOutRate = 0;
-	bool fSystemInfoAllowed = false;
 };

@@ -2,7 +2,6 @@
 
 #include "monitor/data/VObjectsArrayController.h"
 #include "monitor/data/VValueController.h"
-#include "monitor/model/MonitorErrors.h"
 #include "monitor/model/VQzMonitor.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VStream.h"
@@ -262,13 +261,9 @@ VError VObjectController::ReadFromStream(VStream* inStream, sLONG)
 	fEnded = inStream->GetByte() != 0;
 	sLONG count = inStream->GetLong();
 	for (sLONG i = 0; i < count && inStream->GetLastError() == VE_OK; ++i) {
-		VValueController* value = CreateValueController(inStream->GetLong());
-		if (!value) {
-			if (inStream->GetLastError() == VE_OK)
-				inStream->SetError(VE_MONITOR_BAD_RECORD);
+		VValueController* value = ReadValueController(inStream);
+		if (!value)
 			break;
-		}
-		(void)value->ReadFromStream(inStream);
 		AddValue(value);
 		value->ResolveLink();
 		value->Release();

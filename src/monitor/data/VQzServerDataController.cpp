@@ -616,13 +616,9 @@ void VQzServerDataController::ReadSnapshot(VStream* inStream)
 		return;
 	sLONG count = inStream->GetLong();
 	for (sLONG i = 0; i < count && inStream->GetLastError() == VE_OK; ++i) {
-		VValueController* value = CreateValueController(inStream->GetLong());
-		if (!value) {
-			if (inStream->GetLastError() == VE_OK)
-				inStream->SetError(VE_MONITOR_BAD_RECORD);
+		VValueController* value = ReadValueController(inStream);
+		if (!value)
 			return;
-		}
-		(void)value->ReadFromStream(inStream);
 		fValues.push_back(value);
 		fValuesByID[value->GetID()] = value;
 		if (inStream->GetByte() == 1)

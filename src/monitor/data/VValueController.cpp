@@ -2,6 +2,7 @@
 
 #include "monitor/data/VObjectController.h"
 #include "monitor/data/VObjectsArrayController.h"
+#include "monitor/model/MonitorErrors.h"
 #include "monitor/model/VQzMonitor.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VStream.h"
@@ -484,6 +485,18 @@ bool VValueController::ReadPoints(VStream* inStream, HistoryPoints& ioPoints)
 		ioPoints[i].fValue = GetFloat(inStream);
 	}
 	return true;
+}
+
+VValueController* ReadValueController(VStream* inStream)
+{
+	VValueController* value = CreateValueController(inStream->GetLong());
+	if (!value) {
+		if (inStream->GetLastError() == VE_OK)
+			inStream->SetError(VE_MONITOR_BAD_RECORD);
+		return nullptr;
+	}
+	(void)value->ReadFromStream(inStream);
+	return value;
 }
 
 void ValueControllerVisitor::operator()(VValueController*& ioSlot) const

@@ -177,6 +177,9 @@ private:
 // The empty value of the class serving inKind, to be read from a stream; null for a kind no
 // class serves.
 VValueController* CreateValueController(ulmo::sLONG inKind);
+// A value record led by its kind, read into a new value (the caller owns its reference); null,
+// with the stream's error set, for a kind no class serves: the record cannot be stepped over.
+VValueController* ReadValueController(ulmo::VStream* inStream);
 
 // Empties both point lists of each value (kEmptyHistories) or releases each value and
 // empties its slot (kReleaseValues).
