@@ -316,7 +316,18 @@ VError VValueController_Memory::WriteData(VStream* inStream) const
 	return inStream->GetLastError();
 }
 
-// --- Figure pairs
+// --- Figure pairs, sampled every second
+
+VValueController_FigurePair::VValueController_FigurePair()
+{
+	SetSamplePeriod(1000);
+}
+
+VValueController_FigurePair::VValueController_FigurePair(const VString& inName)
+	: VValueController(inName)
+{
+	SetSamplePeriod(1000);
+}
 
 void VValueController_FigurePair::GetRealList(std::vector<Real>& outList) const
 {
@@ -344,17 +355,6 @@ VError VValueController_FigurePair::WriteData(VStream* inStream) const
 }
 
 // --- Processors: the application's share first, the others' second
-
-VValueController_Processors::VValueController_Processors()
-{
-	SetSamplePeriod(1000);
-}
-
-VValueController_Processors::VValueController_Processors(const VString& inName)
-	: VValueController_FigurePair(inName)
-{
-	SetSamplePeriod(1000);
-}
 
 void VValueController_Processors::GetUnit(VString& outUnit) const
 {
@@ -393,17 +393,6 @@ bool VValueController_Processors::TakeReading(uLONG inTime, bool inAllowed, bool
 }
 
 // --- Network: the rate in first, out second
-
-VValueController_Network::VValueController_Network()
-{
-	SetSamplePeriod(1000);
-}
-
-VValueController_Network::VValueController_Network(const VString& inName)
-	: VValueController_FigurePair(inName)
-{
-	SetSamplePeriod(1000);
-}
 
 void VValueController_Network::GetUnit(VString& outUnit) const
 {

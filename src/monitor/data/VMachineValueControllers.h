@@ -92,7 +92,8 @@ private:
 // and their data in the update stream.
 class VValueController_FigurePair : public VValueController {
 public:
-	using VValueController::VValueController;
+	VValueController_FigurePair();
+	explicit VValueController_FigurePair(const ulmo::VString& inName);
 
 	ulmo::sLONG GetValueType() const override { return kTypeRealList; }
 	void GetRealList(std::vector<ulmo::Real>& outList) const override;
@@ -111,8 +112,7 @@ class VValueController_Processors : public VValueController_FigurePair {
 public:
 	static constexpr ulmo::sLONG kKind = 20;
 
-	VValueController_Processors();
-	explicit VValueController_Processors(const ulmo::VString& inName);
+	using VValueController_FigurePair::VValueController_FigurePair;
 
 	ulmo::sLONG GetKind() const override { return kKind; }
 	ulmo::Real GetMaximum() const override { return 100.0; }
@@ -127,8 +127,7 @@ class VValueController_Network : public VValueController_FigurePair {
 public:
 	static constexpr ulmo::sLONG kKind = 21;
 
-	VValueController_Network();
-	explicit VValueController_Network(const ulmo::VString& inName);
+	using VValueController_FigurePair::VValueController_FigurePair;
 
 	ulmo::sLONG GetKind() const override { return kKind; }
 	void GetUnit(ulmo::VString& outUnit) const override;
