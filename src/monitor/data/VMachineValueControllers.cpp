@@ -5,23 +5,30 @@
 #include "platform/base/VSystem.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
-#include <map>
-#include <mutex>
 
 using namespace ulmo;
 
 namespace {
 
-// A unit text, localized once for the process.
-const VString& LocalizedUnit(const char* inKey)
+// The unit texts, localized once for the process.
+const VString& MemoryUnit()
 {
-	static std::mutex sLock;
-	static std::map<std::string, VString> sUnits;
-	std::lock_guard<std::mutex> lock(sLock);
-	VString& unit = sUnits[inKey];
-	if (unit.IsEmpty())
-		LocalizeXliffKeyC(inKey, unit);
-	return unit;
+	static const VString sUnit = [] {
+		VString unit;
+		LocalizeXliffKeyC("Byte_Unity_Abbreviation", unit);
+		return unit;
+	}();
+	return sUnit;
+}
+
+const VString& NetworkUnit()
+{
+	static const VString sUnit = [] {
+		VString unit;
+		LocalizeXliffKeyC("MONI_OVER_BSec", unit);
+		return unit;
+	}();
+	return sUnit;
 }
 
 void PutFlag(VStream* inStream, bool inFlag)
@@ -246,7 +253,7 @@ Real VValueController_Memory::GetMaximum() const
 
 void VValueController_Memory::GetUnit(VString& outUnit) const
 {
-	outUnit = LocalizedUnit("Byte_Unity_Abbreviation");
+	outUnit = MemoryUnit();
 }
 
 bool VValueController_Memory::Sample(uLONG inTime)
@@ -396,7 +403,7 @@ bool VValueController_Processors::TakeReading(uLONG inTime, bool inAllowed, bool
 
 void VValueController_Network::GetUnit(VString& outUnit) const
 {
-	outUnit = LocalizedUnit("MONI_OVER_BSec");
+	outUnit = NetworkUnit();
 }
 
 bool VValueController_Network::Sample(uLONG inTime)
