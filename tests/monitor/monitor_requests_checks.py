@@ -7,7 +7,8 @@ the administrator's first update is a full snapshot holding the machine values a
 server's update interval is told; the other user gets the 8-byte no-update mark and, for action 32 (kill a process) or a registration, the status -9991 and nothing more;
 `qzapp monitor --polls 4` mirrors the server: the version grows from poll to poll, the users list
 holds the administrator itself, the process list holds the application process, the memory table adds up to /proc/meminfo's MemTotal
-within 1 % and every packet after the first full one is smaller than it; the server survives a
+within 1 % and every packet after the first full one is smaller than it; a user who connects
+while it polls appears in the users list and leaves it when it disconnects; the server survives a
 malformed request and stops cleanly.
 
 Usage: monitor_requests_checks.py QZSERVER QZAPP EXAMPLES/shop
@@ -18,6 +19,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "network"))
 from checklib import check, finish, make_users, stop_server  # noqa: E402
@@ -80,6 +82,16 @@ with tempfile.TemporaryDirectory(prefix="monitor-checks-") as folder:
 			table = polls[-1]["values"]["_Moni_C_MemoryTable"]
 			total = mem_total()
 			check(abs(sum(table) - total) <= total / 100, f"the memory table {table} adds up to {total}")
+		# Another user connects while the monitor polls, then leaves: its line comes and goes.
+		watcher = subprocess.Popen([QZAPP, "monitor", f"127.0.0.1:{port}", "--pin", pin, "--user", "ann", "--password-file", passwords["ann"],
+			"--polls", "10", "--interval", "700"], stdout=subprocess.PIPE, text=True)
+		time.sleep(1.0)
+		subprocess.run([QZAPP, "connect", f"127.0.0.1:{port}", "--pin", pin, "--user", "carl", "--password-file", passwords["carl"],
+			"--listen", "--seconds", "2.5"], capture_output=True, text=True, timeout=60)
+		out, _ = watcher.communicate(timeout=60)
+		seen = [[user["Name"] for user in json.loads(line)["lists"]["_Moni_US"]] for line in out.splitlines() if line.startswith("{")]
+		check(any("carl" in names for names in seen), f"the second user showed: {seen}")
+		check(seen and "carl" not in seen[-1] and "ann" in seen[-1], f"and left: {seen[-1] if seen else None}")
 		check(ask("ann", 85, b"\x01") is not None, "a malformed monitor request is answered")
 		check(ask("ann", 84, update) is not None, "the server goes on serving")
 	finally:
