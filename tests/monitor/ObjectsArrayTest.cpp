@@ -273,3 +273,33 @@ TEST(ObjectsArray, TheConsoleKeepsTheNewestEntries)
 	for (VValueController*& value : changed)
 		release(value);
 }
+
+TEST(ObjectController, ParentsAndLinksThatWouldHoldEachOtherAreRefused)
+{
+	auto array = MakeArray();
+	auto a = MakeObject(), b = MakeObject(), c = MakeObject();
+	for (auto* object : { a.Get(), b.Get(), c.Get() })
+		array->AddObject(object, 1);
+	a->SetParent(b.Get(), false);
+	b->SetParent(c.Get(), false);
+	sLONG held = a->GetRefCount();
+	// c under a would close a -> b -> c -> a.
+	c->SetParentID(a->GetID());
+	EXPECT_EQ(c->GetParent(), nullptr);
+	EXPECT_EQ(a->GetRefCount(), held);
+	c->SetParent(c.Get(), false); // a group root stays possible
+	EXPECT_TRUE(c->IsOwnParent());
+
+	VRefPtr<TestValue> first(new TestValue(VString("First")), false);
+	VRefPtr<TestValue> second(new TestValue(VString("Second")), false);
+	first->LinkTo(second.Get());
+	sLONG count = first->GetRefCount();
+	second->LinkTo(first.Get());
+	EXPECT_EQ(second->GetLinkedValue(), nullptr);
+	EXPECT_EQ(first->GetRefCount(), count);
+	// Linked to the accumulator that links to itself: allowed.
+	second->LinkTo(second.Get());
+	first->LinkTo(second.Get());
+	EXPECT_EQ(first->GetLinkedValue(), second.Get());
+	first->DropLink();
+}

@@ -156,8 +156,21 @@ void VObjectController::SetEnded(bool inEnded)
 		fArray->RemoveEnded(this);
 }
 
+bool VObjectController::HasAncestor(const VObjectController* inObject) const
+{
+	// A chain ends at a group root (its own parent) or at an object without one.
+	for (const VObjectController* parent = this; parent; parent = parent->fParent == parent ? nullptr : parent->fParent) {
+		if (parent == inObject)
+			return true;
+	}
+	return false;
+}
+
 void VObjectController::SetParent(VObjectController* inParent, bool inSilent)
 {
+	// Two objects holding each other would never be freed: such a parent is not taken.
+	if (inParent && inParent != this && inParent->HasAncestor(this))
+		inParent = nullptr;
 	if (inParent == fParent)
 		return;
 	if (!inSilent && fArray && fParent && fParent != this)

@@ -26,6 +26,7 @@ public:
 
 	virtual bool Update(ulmo::uLONG inElapsed, std::vector<VValueController*>& ioChanged, ulmo::sLONG8 inVersion);
 	virtual void CheckEnded() {}
+	// A parent that would close a cycle of references is not taken.
 	virtual void SetParent(VObjectController* inParent, bool inSilent);
 	virtual void ResolveParent();
 	virtual ulmo::sLONG GetKind() const = 0;
@@ -71,6 +72,9 @@ protected:
 	bool fUpdatedOnce = false;
 
 private:
+	// Whether following the parents from this object reaches inObject.
+	bool HasAncestor(const VObjectController* inObject) const;
+
 	ulmo::VString fName;
 	ulmo::sLONG fID;
 	ulmo::VString fFullKey;

@@ -168,7 +168,7 @@ sLONG VValueController_ProcessProxy::RoundCPUSeconds(Real inSeconds)
 {
 	if (!(inSeconds > 0))
 		return 0;
-	return sLONG(std::ceil(inSeconds));
+	return sLONG(std::min(std::ceil(inSeconds), 2147483647.0));
 }
 
 Real VValueController_ProcessProxy::ReadCPUTotal() const

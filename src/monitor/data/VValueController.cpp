@@ -315,10 +315,23 @@ void VValueController::SetMasterValue(VValueController* inMaster)
 	fMasterValue.Set(inMaster);
 }
 
+bool VValueController::LinksBackTo(const VValueController* inValue) const
+{
+	// A chain ends at a value linked to itself or to nothing; links never make a longer cycle.
+	for (const VValueController* link = this; link; link = link->fLinkedValue == link ? nullptr : link->fLinkedValue) {
+		if (link == inValue)
+			return true;
+	}
+	return false;
+}
+
 void VValueController::LinkTo(VValueController* inValue)
 {
 	if (inValue == fLinkedValue)
 		return;
+	// Two values holding each other would never be freed: such a link is not made.
+	if (inValue && inValue != this && inValue->LinksBackTo(this))
+		inValue = nullptr;
 	ReleaseLinked();
 	if (inValue && inValue != this)
 		inValue->Retain();

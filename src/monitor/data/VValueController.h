@@ -118,6 +118,7 @@ public:
 	VObjectController* GetOwner() const { return fOwner; }
 	void SetMasterValue(VValueController* inMaster);
 	VValueController* GetMasterValue() const { return fMasterValue.Get(); }
+	// A link that would close a cycle of references is dropped instead.
 	void LinkTo(VValueController* inValue);
 	void SetLinkID(ulmo::sLONG inID);
 	void ResolveLink();
@@ -146,6 +147,8 @@ protected:
 
 private:
 	void ReleaseLinked();
+	// Whether following the links from this value reaches inValue.
+	bool LinksBackTo(const VValueController* inValue) const;
 
 	ulmo::VRefPtr<VQzMonitor> fMonitor;
 	ulmo::VRefPtr<VValueController> fMasterValue;
