@@ -37,6 +37,7 @@ int CommandAnalyzeData(const std::vector<std::string>& inArgs);
 int CommandServe(const std::vector<std::string>& inArgs);
 int CommandConnect(const std::vector<std::string>& inArgs);
 int CommandRemote(const std::vector<std::string>& inArgs);
+int CommandMonitor(const std::vector<std::string>& inArgs);
 // qzapp menus APP.QzB: every menu bar and menu of the structure as JSON (menus.cpp).
 int CommandMenus(const std::vector<std::string>& inArgs);
 // qzapp menus --design: the six design menu bars as JSON (designmenus.cpp).

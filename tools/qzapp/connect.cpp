@@ -11,6 +11,7 @@
 // done, 1 a refusal or a failure ({"error":N} on standard output), 2 a command-line error.
 
 #include "HexText.h"
+#include "LoginOptions.h"
 #include "QzAppBuild.h"
 
 #include "network/client/NetworkLayer.h"
@@ -155,17 +156,9 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 	for (size_t i = 0; i < inArgs.size(); ++i) {
 		const std::string& option = inArgs[i];
 		bool hasValue = i + 1 < inArgs.size();
-		if (option == "--user" && hasValue)
-			login.fUserName = inArgs[++i];
-		else if (option == "--password-file" && hasValue)
-			passwordFile = inArgs[++i];
-		else if (option == "--ca" && hasValue)
-			login.fTrust.fCAFile = inArgs[++i];
-		else if (option == "--pin" && hasValue)
-			login.fTrust.fPinSHA256 = inArgs[++i];
-		else if (option == "--peer-id" && hasValue)
-			login.fPersistentPeerID = inArgs[++i];
-		else if (option == "--request" && hasValue) {
+		if (qzapp::TakeLoginOption(inArgs, i, login, passwordFile))
+			continue;
+		if (option == "--request" && hasValue) {
 			requestCode = std::atoi(inArgs[++i].c_str());
 			hasRequest = true;
 		} else if (option == "--body-hex" && hasValue) {

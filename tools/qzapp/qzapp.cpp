@@ -33,6 +33,8 @@
 //                                                (serve.cpp)
 //   qzapp connect HOST:PORT --user NAME ...      logs in to a qzserver over TLS, sends requests,
 //                                                prints pushed boxes (connect.cpp)
+//   qzapp monitor HOST:PORT --user NAME ...      a remote administration monitor polling a
+//                                                qzserver, its data as JSON (monitor.cpp)
 //   qzapp print [--to PATH] [--pages N] ...      prints pages through the print manager in
 //                                                language processes (print.cpp)
 //   qzapp ie probe FILE                          the import engine that accepts the file, its
@@ -113,6 +115,7 @@ int Usage()
 			   "       qzapp locate PATH [--data DATA]\n"
 			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n"
 			   "       qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--request CODE [--body-hex H]] [--listen] [--bench CODE --connections N --seconds S]\n"
+			   "       qzapp monitor HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] --polls N [--interval MS]\n"
 			   "       qzapp print [--to PATH] [--pages N] [--range A-B] [--processes N] [--job] [--runs N] [--preview] [--autosave FORMAT]\n"
 			   "       qzapp prefs FILE get PATH | set PATH VALUE\n"
 			   "       qzapp archive create OUT.QZBK --base DIR [--compression 0|1|2] [--redundancy N] [--interlacing R] [--segment-bytes S] PATH...\n"
@@ -581,6 +584,7 @@ const Command kCommands[] = {
 	{ nullptr, "serve", CommandServe },
 	{ nullptr, "connect", CommandConnect },
 	{ nullptr, "remote", CommandRemote },
+	{ nullptr, "monitor", CommandMonitor },
 	{ nullptr, "prefs", CommandPrefs },
 	{ nullptr, "archive", CommandArchive },
 	{ nullptr, "backup", CommandBackup },

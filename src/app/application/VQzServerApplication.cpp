@@ -8,6 +8,7 @@
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "monitor/model/VQzMonitor.h"
 #include "network/client/NetworkLayer.h"
 #include "network/server/AccessRules.h"
 #include "network/server/VQzServer.h"
@@ -140,14 +141,21 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	}
 	std::cout << "listening on " << VNetAddress(inOptions.fListenIP, server.GetPort()).GetText() << std::endl;
 	std::cout << "certificate sha256 " << GetCertificateFileSHA256(certificate) << std::endl;
+	// The administration monitor measures the server in this task, while administrators
+	// watch it.
+	GetMonitor()->SetServerUsers(&server.GetUsers());
+	StartMonitorForDatabase(&ioDatabase);
 	while (!sStopRequested.load()) {
 		server.RunIdleTurn();
 		if (!inOptions.fStatusFile.empty())
 			WriteStatusFile(inOptions.fStatusFile, server.GetSessionsJSON());
-		for (int i = 0; i < 10 && !sStopRequested.load(); ++i)
+		for (int i = 0; i < 10 && !sStopRequested.load(); ++i) {
+			RunMonitorStep();
 			VTask::Sleep(100);
+		}
 	}
 	server.Stop();
+	ReleaseMonitor();
 	RunDatabaseMethod(&ioDatabase, inProcess, kOnServerShutdownMethod);
 	return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "network/client/Handshake.h"
 #include "backup/run/JournalFileSettings.h"
+#include "monitor/model/MonitorRequests.h"
+#include "monitor/model/VQzMonitor.h"
 #include "network/client/NetworkLog.h"
 #include "network/client/ResourceFolderNotifications.h"
 #include "network/client/VQzConnection.h"
@@ -239,6 +241,15 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 		case kRequestReserved95:
 			AnswerStatus(ioRequest);
 			return true;
+		case kRequestMonitorUpdate:
+		case kRequestMonitor: {
+			VMonitorRequester requester{ ioSession.fUser ? &ioSession.fUser->GetUUID() : nullptr, IsAdministrator(ioSession.fToken) };
+			if (ioRequest.GetCode() == kRequestMonitorUpdate)
+				HandleMonitorUpdateRequest(ioRequest.GetRequestStream(), ioRequest.GetReplyStream(), requester);
+			else
+				HandleMonitorRequest(ioRequest.GetRequestStream(), ioRequest.GetReplyStream(), requester);
+			return true;
+		}
 		case kRequestSignOnStep:
 			// The sign-on negotiation is never offered, so no step of one is expected.
 			LogNetworkEvent(5, "Qz server, authenticate: sign-on negotiation unsupported", VE_OK, ioSession.fConnection);
@@ -608,8 +619,12 @@ void VQzServer::Detach(VQzServerUser& inUser)
 			last = true;
 		}
 	}
-	if (last)
+	if (last) {
+		// A remote administrator's registration ends with its user.
+		if (IsMonitorRunning(false))
+			GetMonitor()->RemoveClient(inUser.GetUUID());
 		fUsers.Remove(inUser);
+	}
 }
 
 void VQzServer::RunIdleTurn()

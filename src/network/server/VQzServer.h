@@ -48,6 +48,8 @@ enum : int16_t {
 	kRequestNoOperation = 52,
 	kRequestProcessNumberByName = 67,
 	kRequestServerTime = 73,
+	kRequestMonitorUpdate = 84,
+	kRequestMonitor = 85,
 	kRequestReserved95 = 95,
 	kRequestSignOnStep = 99,
 };

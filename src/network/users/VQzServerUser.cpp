@@ -2,6 +2,7 @@
 
 #include "network/client/VQzConnection.h"
 #include "platform/base/VString.h"
+#include "platform/base/VTime.h"
 
 #include <nlohmann/json.hpp>
 
@@ -60,11 +61,19 @@ sLONG VQzServerUser::GetUserNumber() const
 	return fUserNumber;
 }
 
+sLONG8 VQzServerUser::GetLoginMillisecondsSince1970() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fLoginMilliseconds;
+}
+
 void VQzServerUser::OpenSession(const std::string& inUserName, sLONG inUserNumber, const std::string& inTaskName)
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	if (fState == EState::kShutDown)
 		return;
+	if (fState != EState::kSession)
+		fLoginMilliseconds = VTime::Now().GetMillisecondsSince1970();
 	fState = EState::kSession;
 	fUserName = inUserName;
 	fUserNumber = inUserNumber;

@@ -32,6 +32,8 @@ public:
 
 	EState GetState() const;
 	std::string GetUserName() const;
+	// When the session opened; the null time before.
+	ulmo::sLONG8 GetLoginMillisecondsSince1970() const;
 	ulmo::sLONG GetUserNumber() const;
 	// The session opens for the user name checked by the password file.
 	void OpenSession(const std::string& inUserName, ulmo::sLONG inUserNumber, const std::string& inTaskName);
@@ -53,6 +55,7 @@ private:
 	EState fState = EState::kPending;
 	std::string fUserName;
 	ulmo::sLONG fUserNumber = 0;
+	ulmo::sLONG8 fLoginMilliseconds = 0;
 	std::vector<std::string> fTaskNames;
 	ulmo::VRefPtr<VQzConnection> fServiceConnection;
 };

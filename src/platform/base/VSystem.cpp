@@ -1,6 +1,8 @@
 #include "platform/base/VSystem.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +145,146 @@ sLONG8 VSystem::GetPhysicalFreeMemSize()
 sLONG8 VSystem::GetApplicationPhysicalMemSize() { return ReadStatusKiB("VmRSS"); }
 
 sLONG8 VSystem::VirtualMemoryUsedSize() { return ReadStatusKiB("VmSize"); }
+
+bool VSystem::AllowedToGetSystemInfo()
+{
+	return access("/proc/meminfo", R_OK) == 0 && access("/proc/stat", R_OK) == 0;
+}
+
+namespace {
+
+// Jiffies of the first line of /proc/stat: everything, and idle plus waiting.
+bool ReadMachineJiffies(uLONG8& outTotal, uLONG8& outIdle)
+{
+	std::ifstream in("/proc/stat");
+	std::string cpu;
+	if (!(in >> cpu) || cpu != "cpu")
+		return false;
+	uLONG8 fields[10] = {};
+	size_t count = 0;
+	while (count < 10 && in >> fields[count])
+		++count;
+	if (count < 4)
+		return false;
+	outTotal = 0;
+	// guest and guest_nice are already counted in user and nice.
+	for (size_t i = 0; i < std::min<size_t>(count, 8); ++i)
+		outTotal += fields[i];
+	outIdle = fields[3] + (count > 4 ? fields[4] : 0);
+	return true;
+}
+
+// utime plus stime of /proc/self/stat, in jiffies; the command name may hold spaces.
+bool ReadProcessJiffies(uLONG8& outJiffies)
+{
+	std::ifstream in("/proc/self/stat");
+	std::string line;
+	if (!std::getline(in, line))
+		return false;
+	size_t close = line.rfind(')');
+	if (close == std::string::npos)
+		return false;
+	const char* cursor = line.c_str() + close + 1;
+	// Fields after the name: state is the 3rd field; utime and stime are the 14th and 15th.
+	for (int field = 3; field < 14 && *cursor; ++field) {
+		while (*cursor == ' ')
+			++cursor;
+		while (*cursor && *cursor != ' ')
+			++cursor;
+	}
+	char* end = nullptr;
+	uLONG8 user = std::strtoull(cursor, &end, 10);
+	if (end == cursor)
+		return false;
+	uLONG8 system = std::strtoull(end, nullptr, 10);
+	outJiffies = user + system;
+	return true;
+}
+
+struct ProcessorSample {
+	std::mutex fLock;
+	uLONG8 fTotal = 0, fIdle = 0, fProcess = 0;
+	bool fHaveMachine = false, fHaveProcess = false;
+	uLONG8 fMachineSpan = 0; // total jiffies between the last two machine readings
+};
+
+ProcessorSample& Processors()
+{
+	static auto* sSample = new ProcessorSample;
+	return *sSample;
+}
+
+} // namespace
+
+bool VSystem::GetProcessorsPercentageUse(Real& outUse)
+{
+	uLONG8 total = 0, idle = 0;
+	if (!ReadMachineJiffies(total, idle))
+		return false;
+	ProcessorSample& sample = Processors();
+	std::lock_guard<std::mutex> lock(sample.fLock);
+	uLONG8 spanTotal = sample.fHaveMachine ? total - sample.fTotal : total;
+	uLONG8 spanIdle = sample.fHaveMachine ? idle - sample.fIdle : idle;
+	sample.fTotal = total;
+	sample.fIdle = idle;
+	sample.fHaveMachine = true;
+	sample.fMachineSpan = spanTotal;
+	outUse = spanTotal > 0 ? Real(spanTotal - std::min(spanIdle, spanTotal)) / Real(spanTotal) : 0.0;
+	return true;
+}
+
+Real VSystem::GetApplicationProcessorsPercentageUse()
+{
+	uLONG8 jiffies = 0;
+	if (!ReadProcessJiffies(jiffies))
+		return -1.0;
+	ProcessorSample& sample = Processors();
+	std::lock_guard<std::mutex> lock(sample.fLock);
+	uLONG8 spent = sample.fHaveProcess ? jiffies - sample.fProcess : jiffies;
+	sample.fProcess = jiffies;
+	sample.fHaveProcess = true;
+	// The machine's span counts every processor's jiffies: the same scale.
+	if (sample.fMachineSpan == 0)
+		return 0.0;
+	return std::min(1.0, Real(spent) / Real(sample.fMachineSpan));
+}
+
+bool VSystem::GetInOutNetworkStats(Real& outIn, Real& outOut)
+{
+	std::ifstream in("/proc/net/dev");
+	if (!in)
+		return false;
+	std::string line;
+	uLONG8 received = 0, sent = 0;
+	while (std::getline(in, line)) {
+		size_t colon = line.find(':');
+		if (colon == std::string::npos)
+			continue;
+		std::string name = line.substr(0, colon);
+		name.erase(0, name.find_first_not_of(' '));
+		if (name == "lo")
+			continue;
+		unsigned long long fields[9] = {};
+		if (std::sscanf(line.c_str() + colon + 1, "%llu %llu %llu %llu %llu %llu %llu %llu %llu", &fields[0], &fields[1], &fields[2], &fields[3], &fields[4], &fields[5], &fields[6], &fields[7], &fields[8]) != 9)
+			continue;
+		received += fields[0];
+		sent += fields[8];
+	}
+	static std::mutex sLock;
+	static sLONG8 sLastMicros = 0;
+	static uLONG8 sLastIn = 0, sLastOut = 0;
+	std::lock_guard<std::mutex> lock(sLock);
+	sLONG8 now = GetCurrentMicroseconds();
+	sLONG8 span = now - sLastMicros;
+	bool first = sLastMicros == 0;
+	uLONG8 lastIn = std::exchange(sLastIn, received), lastOut = std::exchange(sLastOut, sent);
+	sLastMicros = now;
+	if (first || span <= 0)
+		return false;
+	outIn = Real(received >= lastIn ? received - lastIn : 0) * 1e6 / Real(span);
+	outOut = Real(sent >= lastOut ? sent - lastOut : 0) * 1e6 / Real(span);
+	return true;
+}
 
 sLONG VSystem::GetNumberOfProcessors()
 {

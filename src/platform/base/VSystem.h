@@ -37,6 +37,16 @@ public:
 	static sLONG8 GetApplicationPhysicalMemSize();
 	static sLONG8 VirtualMemoryUsedSize();
 	static sLONG GetNumberOfProcessors();
+	// Whether the machine's figures (memory, processors, network) can be read.
+	static bool AllowedToGetSystemInfo();
+	// Shares of all processors in use since the previous call, as fractions of 1 (the first
+	// call measures from the boot, or the process's start): the machine's and this process's.
+	// False, or a negative share, when the figures cannot be read.
+	static bool GetProcessorsPercentageUse(Real& outUse);
+	static Real GetApplicationProcessorsPercentageUse();
+	// Bytes a second received and sent by every interface but the loopback since the previous
+	// call; false when the figures cannot be read or no time has passed.
+	static bool GetInOutNetworkStats(Real& outIn, Real& outOut);
 	static void GetOSVersionString(VString& outVersion);
 	static void GetProcessorTypeString(VString& outType);
 	static sLONG GetProcessID();

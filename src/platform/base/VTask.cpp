@@ -15,7 +15,9 @@
 #include <bit>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <limits>
 #include <pthread.h>
@@ -200,29 +202,41 @@ sLONG8 ThreadCPUMicros()
 // User and system time of a thread in microseconds, from the kernel's accounting.
 bool ReadThreadTimes(sLONG inTid, sLONG8& outUser, sLONG8& outSystem)
 {
-	std::ifstream in("/proc/self/task/" + std::to_string(inTid) + "/stat");
-	std::string stat;
-	if (!std::getline(in, stat))
+	// Read with one system call into a buffer: the monitor reads every task's times each tick.
+	char path[64];
+	std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", int(inTid));
+	int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
 		return false;
-	// Fields after the command name, which is in parentheses and may hold spaces.
-	size_t close = stat.rfind(')');
-	if (close == std::string::npos)
+	char stat[1024];
+	ssize_t length = ::read(fd, stat, sizeof stat - 1);
+	::close(fd);
+	if (length <= 0)
 		return false;
-	std::vector<std::string> fields;
-	size_t pos = close + 2;
-	while (pos < stat.size()) {
-		size_t end = stat.find(' ', pos);
-		if (end == std::string::npos)
-			end = stat.size();
-		fields.push_back(stat.substr(pos, end - pos));
-		pos = end + 1;
+	stat[length] = 0;
+	// Fields after the command name, which is in parentheses and may hold spaces: utime and
+	// stime are fields 14 and 15 of the file, the 12th and 13th after the name.
+	const char* cursor = std::strrchr(stat, ')');
+	if (!cursor)
+		return false;
+	++cursor;
+	for (int field = 0; field < 11; ++field) {
+		while (*cursor == ' ')
+			++cursor;
+		while (*cursor && *cursor != ' ')
+			++cursor;
 	}
-	// utime and stime are fields 14 and 15 of the file, 12 and 13 after the name.
-	if (fields.size() < 13)
+	char* end = nullptr;
+	long long user = std::strtoll(cursor, &end, 10);
+	if (end == cursor)
 		return false;
-	long hz = sysconf(_SC_CLK_TCK);
-	outUser = std::stoll(fields[11]) * 1000000 / hz;
-	outSystem = std::stoll(fields[12]) * 1000000 / hz;
+	const char* next = end;
+	long long system = std::strtoll(next, &end, 10);
+	if (end == next)
+		return false;
+	static const long hz = sysconf(_SC_CLK_TCK);
+	outUser = sLONG8(user) * 1000000 / hz;
+	outSystem = sLONG8(system) * 1000000 / hz;
 	return true;
 }
 
@@ -991,6 +1005,19 @@ void VTask::GetCPUTimes(Real& outUser, Real& outSystem) const
 		userShare = Real(user) / Real(user + system);
 	outUser = Real(own) / 1e6 * userShare;
 	outSystem = Real(own) / 1e6 - outUser;
+}
+
+Real VTask::GetCPUTime() const
+{
+	if (!IsCooperative()) {
+		sLONG tid = GetSystemID();
+		sLONG8 user = 0, system = 0;
+		if (GetState() != TS_DEAD && tid != 0 && ReadThreadTimes(tid, user, system))
+			return Real(user + system) / 1e6;
+		return 0;
+	}
+	FlushCPUAccounting();
+	return Real(fCPUMicros.load()) / 1e6;
 }
 
 Real VTask::GetCPUUsage()

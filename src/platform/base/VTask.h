@@ -290,6 +290,8 @@ public:
 	// Seconds of processor time. A fiber's time is measured at each switch; its split
 	// between user and system follows the main thread's.
 	void GetCPUTimes(Real& outUser, Real& outSystem) const;
+	// Their sum, without the split a fiber's times need.
+	Real GetCPUTime() const;
 	// Percentage of one processor used since the previous call (since the start at first).
 	Real GetCPUUsage();
 	// Shares out the main thread's processor time among its cooperative tasks up to now.

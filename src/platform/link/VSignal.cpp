@@ -9,56 +9,92 @@ namespace ulmo {
 
 namespace {
 
+// Runs one delegate's call in its task unless the delegate was disabled meanwhile.
 class VSignalMessage : public VMessage {
 public:
-	explicit VSignalMessage(std::function<void()> inCall)
-		: fCall(std::move(inCall))
+	VSignalMessage(std::shared_ptr<void> inDelegate, std::atomic<bool>* inEnabled, std::function<void()> inCall)
+		: fDelegate(std::move(inDelegate))
+		, fEnabled(inEnabled)
+		, fCall(std::move(inCall))
 	{}
 
 protected:
-	void DoExecute() override { fCall(); }
+	void DoExecute() override
+	{
+		if (fEnabled->load())
+			fCall();
+	}
 
 private:
+	std::shared_ptr<void> fDelegate; // keeps fEnabled alive
+	std::atomic<bool>* fEnabled;
 	std::function<void()> fCall;
 };
 
 } // namespace
 
-VSignalT_0::~VSignalT_0() = default;
+VSignal::Delegate::Delegate(const void* inOwner, VTask* inTask)
+	: fOwner(inOwner)
+	, fTask(inTask)
+{}
 
-void VSignalT_0::Connect(const void* inOwner, VTask* inTask, std::function<void()> inCall)
+VSignal::Delegate::~Delegate() = default;
+
+VSignal::~VSignal()
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	fConnections.push_back(Connection{ inOwner, VRefPtr<VTask>(inTask), std::move(inCall) });
+	for (auto& delegate : fDelegates)
+		delegate->fEnabled = false;
 }
 
-void VSignalT_0::Disconnect(const void* inOwner)
+void VSignal::AddDelegate(std::shared_ptr<Delegate> inDelegate)
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	fConnections.erase(std::remove_if(fConnections.begin(), fConnections.end(), [inOwner](const Connection& inConnection) { return inConnection.fOwner == inOwner; }), fConnections.end());
+	fDelegates.push_back(std::move(inDelegate));
 }
 
-size_t VSignalT_0::CountConnections() const
+void VSignal::Disconnect(const void* inOwner)
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	return fConnections.size();
+	auto gone = std::remove_if(fDelegates.begin(), fDelegates.end(), [inOwner](const std::shared_ptr<Delegate>& inDelegate) {
+		if (inDelegate->fOwner != inOwner)
+			return false;
+		inDelegate->fEnabled = false;
+		return true;
+	});
+	fDelegates.erase(gone, fDelegates.end());
 }
 
-void VSignalT_0::Trigger()
+size_t VSignal::CountConnections() const
 {
-	std::vector<Connection> connections;
+	std::lock_guard<std::mutex> lock(fLock);
+	return fDelegates.size();
+}
+
+void VSignal::Deliver(const DelegateCall& inCall)
+{
+	std::vector<std::shared_ptr<Delegate>> delegates;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		connections = fConnections;
+		delegates = fDelegates;
 	}
-	// Called outside the lock: a delegate may connect or disconnect.
-	for (Connection& connection : connections) {
-		if (!connection.fTask || connection.fTask.Get() == VTask::GetCurrent()) {
-			connection.fCall();
+	VTask* current = VTask::GetCurrent();
+	for (std::shared_ptr<Delegate>& delegate : delegates) {
+		if (!delegate->fEnabled.load())
+			continue;
+		VTask* target = delegate->fTask.Get();
+		if (!target || (target == current && fMode != ESM_Deferred)) {
+			inCall(*delegate);
 			continue;
 		}
-		VRefPtr<VMessage> message(new VSignalMessage(connection.fCall), false);
-		(void)message->PostTo(connection.fTask.Get());
+		Delegate* raw = delegate.get();
+		VRefPtr<VMessage> message(new VSignalMessage(delegate, &raw->fEnabled, [inCall, raw] { inCall(*raw); }), false);
+		// A delegate whose task has ended is skipped; a synchronous one that does not answer
+		// in time is left to run later.
+		if (fMode == ESM_Synchronous && target != current)
+			(void)message->PostToAndWaitExecutingMessages(target, kDeliveryTimeout);
+		else
+			(void)message->PostTo(target);
 	}
 }
 

@@ -416,3 +416,39 @@ TEST(VFiber, FiberCPUTimeIsCounted)
 	sLONG8 threadMicrosSpent = threadMicros() - threadBefore;
 	EXPECT_LE(mainMicros + fiberMicros, threadMicrosSpent + 1000);
 }
+
+TEST(VFiber, TheCPUTimeSumIsTheTwoTimesOfEachStyle)
+{
+	auto spin = [](VTask*) {
+		VTask::YieldNow();
+		timespec ts;
+		auto micros = [&ts] {
+			clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+			return sLONG8(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+		};
+		volatile uint64_t x = 0;
+		sLONG8 start = micros();
+		while (micros() - start < 40000)
+			x = x + 1;
+		// Kept alive for the reading: a dead thread's times cannot be read.
+		while (!VTask::GetCurrent()->IsDying())
+			VTask::Sleep(2);
+		return 0;
+	};
+	for (ETaskStyle style : { eTaskStyleFiber, eTaskStylePreemptive }) {
+		SCOPED_TRACE(style == eTaskStyleFiber ? "fiber" : "thread");
+		auto task = StartTask(style, spin);
+		// The clock ticks of /proc count in hundredths: 40 ms of spinning shows as 30 ms or more.
+		Real total = 0;
+		for (int i = 0; i < 400 && total < 0.03; ++i) {
+			VTask::Sleep(5);
+			total = task->GetCPUTime();
+		}
+		Real user = 0, system = 0;
+		task->GetCPUTimes(user, system);
+		EXPECT_GE(total, 0.03);
+		EXPECT_NEAR(total, user + system, 0.02);
+		task->Kill();
+		ASSERT_TRUE(task->WaitForDeath(kLongWait));
+	}
+}

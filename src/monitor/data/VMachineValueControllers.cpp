@@ -1,0 +1,424 @@
+#include "monitor/data/VMachineValueControllers.h"
+
+#include "platform/base/VErrorCodes.h"
+#include "platform/base/VStream.h"
+#include "platform/base/VSystem.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+
+
+using namespace ulmo;
+
+namespace {
+
+// The unit texts, localized once for the process.
+const VString& MemoryUnit()
+{
+	static const VString sUnit = [] {
+		VString unit;
+		LocalizeXliffKeyC("Byte_Unity_Abbreviation", unit);
+		return unit;
+	}();
+	return sUnit;
+}
+
+const VString& NetworkUnit()
+{
+	static const VString sUnit = [] {
+		VString unit;
+		LocalizeXliffKeyC("MONI_OVER_BSec", unit);
+		return unit;
+	}();
+	return sUnit;
+}
+
+void PutFlag(VStream* inStream, bool inFlag)
+{
+	inStream->PutByte(inFlag ? 1 : 0);
+}
+
+bool GetFlag(VStream* inStream)
+{
+	return sBYTE(inStream->GetByte()) > 0;
+}
+
+} // namespace
+
+// --- Local time
+
+VValueController_LocalTime::VValueController_LocalTime()
+{
+	InitValue();
+}
+
+VValueController_LocalTime::VValueController_LocalTime(const VString& inName)
+	: VValueController(inName)
+{
+	InitValue();
+}
+
+void VValueController_LocalTime::InitValue()
+{
+	fTime = VTime::Now();
+	SetSamplePeriod(499);
+}
+
+bool VValueController_LocalTime::Sample(uLONG)
+{
+	fTime = VTime::Now();
+	return true;
+}
+
+VString& VValueController_LocalTime::GetString(VString& outString) const
+{
+	fTime.GetStringLocalTime(outString);
+	return outString;
+}
+
+sLONG VValueController_LocalTime::GetLong() const
+{
+	return sLONG(fTime.GetMilliseconds());
+}
+
+VError VValueController_LocalTime::ReadData(VStream* inStream)
+{
+	if (!inStream)
+		return VE_STREAM_NOT_OPENED;
+	inStream->GetValue(fTime);
+	return inStream->GetLastError();
+}
+
+VError VValueController_LocalTime::WriteData(VStream* inStream) const
+{
+	if (!inStream)
+		return VE_STREAM_BAD_DATA;
+	inStream->PutValue(fTime, false);
+	return inStream->GetLastError();
+}
+
+// --- Machine information
+
+bool VValueController_MachineInfoProxy::ServesKind(sLONG inKind)
+{
+	switch (inKind) {
+	case kKindHostName:
+	case kKindSystem:
+	case kKindProcessor:
+	case kKindSystemInfoAllowed:
+	case kKindVolumeShadowCopy:
+		return true;
+	default:
+		return false;
+	}
+}
+
+VValueController_MachineInfoProxy::VValueController_MachineInfoProxy(sLONG inKind)
+	: fKind(inKind)
+{
+	InitValue();
+}
+
+VValueController_MachineInfoProxy::VValueController_MachineInfoProxy(const VString& inName, sLONG inKind)
+	: VValueController(inName)
+	, fKind(inKind)
+{
+	InitValue();
+}
+
+void VValueController_MachineInfoProxy::InitValue()
+{
+	fText.Clear();
+	fSystemInfoAllowed = false;
+	fVolumeShadowCopy = 0;
+	SetSamplePeriod(fKind == kKindVolumeShadowCopy ? 30000 : -1);
+}
+
+sLONG VValueController_MachineInfoProxy::GetValueType() const
+{
+	if (fKind == kKindHostName || fKind == kKindSystem || fKind == kKindProcessor)
+		return kTypeString;
+	return ServesKind(fKind) ? kTypeLong : kTypeUnknown;
+}
+
+VString& VValueController_MachineInfoProxy::GetString(VString& outString) const
+{
+	outString.Clear();
+	if (GetValueType() == kTypeString)
+		outString = fText;
+	return outString;
+}
+
+sLONG VValueController_MachineInfoProxy::GetLong() const
+{
+	if (fKind == kKindSystemInfoAllowed)
+		return fSystemInfoAllowed ? 1 : 0;
+	if (fKind == kKindVolumeShadowCopy)
+		return fVolumeShadowCopy;
+	return 0;
+}
+
+bool VValueController_MachineInfoProxy::Sample(uLONG)
+{
+	switch (fKind) {
+	case kKindHostName: VSystem::GetHostName(fText); return true;
+	case kKindSystem: VSystem::GetOSVersionString(fText); return true;
+	case kKindProcessor: VSystem::GetProcessorTypeString(fText); return true;
+	case kKindSystemInfoAllowed: fSystemInfoAllowed = VSystem::AllowedToGetSystemInfo(); return true;
+	default: fVolumeShadowCopy = 0; return false;
+	}
+}
+
+VError VValueController_MachineInfoProxy::ReadData(VStream* inStream)
+{
+	if (!inStream)
+		return VE_STREAM_NOT_OPENED;
+	if (GetValueType() == kTypeString)
+		inStream->GetValue(fText);
+	else if (fKind == kKindSystemInfoAllowed)
+		fSystemInfoAllowed = GetFlag(inStream);
+	else if (fKind == kKindVolumeShadowCopy)
+		fVolumeShadowCopy = inStream->GetLong();
+	return inStream->GetLastError();
+}
+
+VError VValueController_MachineInfoProxy::WriteData(VStream* inStream) const
+{
+	if (!inStream)
+		return VE_STREAM_BAD_DATA;
+	if (GetValueType() == kTypeString)
+		inStream->PutValue(fText, false);
+	else if (fKind == kKindSystemInfoAllowed)
+		PutFlag(inStream, fSystemInfoAllowed);
+	else if (fKind == kKindVolumeShadowCopy)
+		inStream->PutLong(fVolumeShadowCopy);
+	return inStream->GetLastError();
+}
+
+// --- Memory
+
+VValueController_Memory::VValueController_Memory(sLONG inKind)
+	: fKind(inKind)
+{
+	InitValue();
+}
+
+VValueController_Memory::VValueController_Memory(const VString& inName, sLONG inKind)
+	: VValueController(inName)
+	, fKind(inKind)
+{
+	InitValue();
+}
+
+void VValueController_Memory::InitValue()
+{
+	fSystemInfoAllowed = false;
+	fApplicationMemory = fOtherMemory = fFreeMemory = fPhysicalMemory = fVirtualMemoryUsed = 0;
+	fReadCount = 0;
+	fVirtualMemoryMaximum = -1;
+	if (fKind == kKindVirtual)
+		fVirtualMemoryMaximum = std::max<sLONG8>(2 * VSystem::VirtualMemoryUsedSize(), 2147483647);
+	SetSamplePeriod(fKind == kKindPhysical || fKind == kKindVirtual ? 1000 : -1);
+}
+
+sLONG VValueController_Memory::GetValueType() const
+{
+	return fKind == kKindPhysical ? kTypeRealList : fKind == kKindVirtual ? kTypeReal : kTypeUnknown;
+}
+
+Real VValueController_Memory::GetReal() const
+{
+	return fKind == kKindVirtual ? Real(fVirtualMemoryUsed) : 0.0;
+}
+
+void VValueController_Memory::GetRealList(std::vector<Real>& outList) const
+{
+	if (fKind == kKindPhysical)
+		outList = { Real(fApplicationMemory), Real(fOtherMemory), Real(fFreeMemory) };
+}
+
+sLONG8 VValueController_Memory::ReadPhysicalMemory() const
+{
+	++fReadCount;
+	if (fReadCount % 30 != 0 && fPhysicalMemory != 0)
+		return fPhysicalMemory;
+	fPhysicalMemory = VSystem::GetPhysicalMemSize();
+	return fPhysicalMemory;
+}
+
+Real VValueController_Memory::GetMaximum() const
+{
+	if (fKind == kKindPhysical)
+		return Real(ReadPhysicalMemory());
+	return fKind == kKindVirtual ? Real(fVirtualMemoryMaximum) : -1.0;
+}
+
+void VValueController_Memory::GetUnit(VString& outUnit) const
+{
+	outUnit = MemoryUnit();
+}
+
+bool VValueController_Memory::Sample(uLONG inTime)
+{
+	fSystemInfoAllowed = VSystem::AllowedToGetSystemInfo();
+	if (fKind == kKindPhysical) {
+		sLONG8 free = 0, application = 0, other = 0;
+		if (fSystemInfoAllowed) {
+			free = VSystem::GetPhysicalFreeMemSize();
+			application = VSystem::GetApplicationPhysicalMemSize();
+			other = ReadPhysicalMemory() - application - free;
+			if (IsHistoryEnabled())
+				AddHistoryPoint(inTime, Real(application), false, true);
+		}
+		if (free == fFreeMemory && application == fApplicationMemory && other == fOtherMemory)
+			return false;
+		fFreeMemory = free;
+		fApplicationMemory = application;
+		fOtherMemory = other;
+		return true;
+	}
+	if (fKind != kKindVirtual)
+		return false;
+	if (!fSystemInfoAllowed) {
+		fVirtualMemoryUsed = fVirtualMemoryMaximum = 0;
+		return false;
+	}
+	fVirtualMemoryUsed = VSystem::VirtualMemoryUsedSize();
+	if (fVirtualMemoryMaximum < fVirtualMemoryUsed)
+		fVirtualMemoryMaximum = sLONG8(Real(fVirtualMemoryUsed) * 1.2);
+	if (IsHistoryEnabled())
+		AddHistoryPoint(inTime, Real(fVirtualMemoryUsed), false, true);
+	return true;
+}
+
+VError VValueController_Memory::ReadData(VStream* inStream)
+{
+	if (!inStream)
+		return VE_STREAM_NOT_OPENED;
+	if (fKind == kKindPhysical) {
+		fSystemInfoAllowed = GetFlag(inStream);
+		fApplicationMemory = inStream->GetLong8();
+		fOtherMemory = inStream->GetLong8();
+		fFreeMemory = inStream->GetLong8();
+		fPhysicalMemory = inStream->GetLong8();
+	} else if (fKind == kKindVirtual) {
+		fSystemInfoAllowed = GetFlag(inStream);
+		fVirtualMemoryUsed = inStream->GetLong8();
+	}
+	return inStream->GetLastError();
+}
+
+VError VValueController_Memory::WriteData(VStream* inStream) const
+{
+	if (!inStream)
+		return VE_STREAM_BAD_DATA;
+	if (fKind == kKindPhysical) {
+		PutFlag(inStream, fSystemInfoAllowed);
+		inStream->PutLong8(fApplicationMemory);
+		inStream->PutLong8(fOtherMemory);
+		inStream->PutLong8(fFreeMemory);
+		inStream->PutLong8(fPhysicalMemory);
+	} else if (fKind == kKindVirtual) {
+		PutFlag(inStream, fSystemInfoAllowed);
+		inStream->PutLong8(fVirtualMemoryUsed);
+	}
+	return inStream->GetLastError();
+}
+
+// --- Figure pairs, sampled every second
+
+VValueController_FigurePair::VValueController_FigurePair()
+{
+	SetSamplePeriod(1000);
+}
+
+VValueController_FigurePair::VValueController_FigurePair(const VString& inName)
+	: VValueController(inName)
+{
+	SetSamplePeriod(1000);
+}
+
+void VValueController_FigurePair::GetRealList(std::vector<Real>& outList) const
+{
+	outList = { fFirst, fSecond };
+}
+
+VError VValueController_FigurePair::ReadData(VStream* inStream)
+{
+	if (!inStream)
+		return VE_STREAM_NOT_OPENED;
+	fSystemInfoAllowed = GetFlag(inStream);
+	fFirst = inStream->GetReal();
+	fSecond = inStream->GetReal();
+	return inStream->GetLastError();
+}
+
+VError VValueController_FigurePair::WriteData(VStream* inStream) const
+{
+	if (!inStream)
+		return VE_STREAM_BAD_DATA;
+	PutFlag(inStream, fSystemInfoAllowed);
+	inStream->PutReal(fFirst);
+	inStream->PutReal(fSecond);
+	return inStream->GetLastError();
+}
+
+// --- Processors: the application's share first, the others' second
+
+void VValueController_Processors::GetUnit(VString& outUnit) const
+{
+	outUnit = "%";
+}
+
+bool VValueController_Processors::Sample(uLONG inTime)
+{
+	bool allowed = VSystem::AllowedToGetSystemInfo();
+	Real total = 0;
+	bool machineRead = allowed && VSystem::GetProcessorsPercentageUse(total);
+	Real application = machineRead ? VSystem::GetApplicationProcessorsPercentageUse() : 0.0;
+	return TakeReading(inTime, allowed, machineRead, total, application);
+}
+
+bool VValueController_Processors::TakeReading(uLONG inTime, bool inAllowed, bool inMachineRead, Real inTotal, Real inApplication)
+{
+	fSystemInfoAllowed = inAllowed;
+	if (!inAllowed) {
+		fFirst = fSecond = 0;
+		return true;
+	}
+	// A failed reading keeps the previous figures.
+	if (!inMachineRead || !(inApplication >= 0))
+		return false;
+	fFirst = inApplication;
+	if (fFirst <= inTotal) {
+		fSecond = inTotal - fFirst;
+	} else {
+		inTotal = fFirst;
+		fSecond = 0;
+	}
+	if (IsHistoryEnabled())
+		AddHistoryPoint(inTime, inTotal * 100, false, true);
+	return true;
+}
+
+// --- Network: the rate in first, out second
+
+void VValueController_Network::GetUnit(VString& outUnit) const
+{
+	outUnit = NetworkUnit();
+}
+
+bool VValueController_Network::Sample(uLONG inTime)
+{
+	fSystemInfoAllowed = VSystem::AllowedToGetSystemInfo();
+	if (!fSystemInfoAllowed) {
+		fFirst = fSecond = 0;
+		return true;
+	}
+	Real in = 0, out = 0;
+	if (VSystem::GetInOutNetworkStats(in, out)) {
+		fFirst = in;
+		fSecond = out;
+		if (IsHistoryEnabled())
+			AddHistoryPoint(inTime, fFirst, false, true);
+	}
+	return true;
+}

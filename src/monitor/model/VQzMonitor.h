@@ -1,0 +1,153 @@
+#pragma once
+
+// The administration monitor: one per process, made on first use by GetMonitor and kept by a
+// process-wide singleton reference. It watches one database, locally (this program opened it:
+// it measures itself into its data controller) or remotely (a client connection to a server).
+// Its work runs in the task that started it, the monitor task, whose loop runs
+// RunMonitorStep; other tasks reach it through its signals.
+//
+// A local monitor updates only while some client is registered (a window, a remote
+// administrator); each client's stamp is the version it last received, and the history the
+// data controller keeps for them is trimmed to what every client has seen.
+
+#include "platform/base/VCriticalSection.h"
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VUUID.h"
+#include "platform/link/VSignal.h"
+
+#include <atomic>
+#include <map>
+#include <vector>
+
+namespace ulmo {
+class VStream;
+class VTask;
+}
+class VQzDatabase;
+class VQzServerDataController;
+class VQzServerUserManager;
+
+class VQzMonitor : public ulmo::IRefCountable {
+public:
+	enum EState : ulmo::sLONG { kStateOff = 1, kStateRunning = 2, kStateStopped = 3, kStateStopping = 4 };
+	enum EWatch : ulmo::sLONG { kWatchBoth = -1, kWatchUsers = 1, kWatchProcesses = 2 };
+	// Every so many timed updates end with a compaction (continuous updating: every 300).
+	static constexpr ulmo::sLONG kDefaultCompactPeriod = 30;
+	static constexpr ulmo::sLONG kContinuousCompactPeriod = 300;
+
+	VQzMonitor();
+
+	// --- Life (monitor task)
+	bool Start();
+	bool Stop();
+	void Step();
+	void RequestStop();
+	ulmo::sLONG GetState() const { return fState.load(); }
+	void SetState(ulmo::sLONG inState) { fState.store(inState); }
+	bool IsStarted() const { return fStarted; }
+	bool IsMonitorTask() const;
+	VQzDatabase* GetDatabase() const { return fDatabase; }
+	void SetDatabase(VQzDatabase* inDatabase) { fDatabase = inDatabase; }
+	// Watches a client connection's database.
+	bool IsRemote() const;
+	// Null unless started.
+	VQzServerDataController* GetDataController() const;
+	// The users of the server this program runs (borrowed: the server outlives the monitor's
+	// run), listed from the next start on.
+	void SetServerUsers(VQzServerUserManager* inUsers) { fServerUsers = inUsers; }
+
+	// --- The update cycle
+	void Update();
+	void RequestRefresh(bool inWait);
+	ulmo::uLONG8 GetUpdateCount() const { return fUpdateCount; }
+	ulmo::sLONG GetUpdateInterval() const { return fUpdateInterval.load(); }
+	void SetUpdateInterval(ulmo::sLONG inMilliseconds);
+	ulmo::sLONG GetPollInterval() const { return fPollInterval.load(); }
+	void SetPollInterval(ulmo::sLONG inMilliseconds);
+	ulmo::sLONG GetCompactPeriod() const { return fCompactPeriod.load(); }
+	void SetCompactPeriod(ulmo::sLONG inCount);
+	// inDuration -1: the automatic history levels.
+	void SetValueHistory(ulmo::sLONG inKind, ulmo::sLONG inDuration, ulmo::sLONG inPeriod);
+
+	// --- Clients and watch lists; the null UUID names the monitor's own client.
+	void AddClient(const ulmo::VUUID& inClient);
+	void RemoveClient(const ulmo::VUUID& inClient);
+	bool IsClient(const ulmo::VUUID& inClient);
+	void SetClientStamp(const ulmo::VUUID& inClient, ulmo::sLONG8 inStamp);
+	ulmo::sLONG8 GetMinimumClientStamp();
+	void StartWatching(const ulmo::VUUID& inClient, ulmo::sLONG inKind);
+	void StopWatching(const ulmo::VUUID& inClient, ulmo::sLONG inKind);
+	const ulmo::VUUID& GetClientID() const { return fClientID; }
+
+	// The server side of the update request: reads the client's version, history bound and
+	// stamp, records the stamp of inClient (when given) and writes the update packet.
+	void AnswerUpdateRequest(ulmo::VStream& inRequest, ulmo::VStream& outReply, const ulmo::VUUID* inClient);
+
+	ulmo::VSignalT_0& GetStartedSignal() { return fStartedSignal; }
+	ulmo::VSignalT_0& GetStopSignal() { return fStopSignal; }
+	ulmo::VSignalT_0& GetEndSignal() { return fEndSignal; }
+
+private:
+	~VQzMonitor() override;
+
+	const ulmo::VUUID& ClientOrOwn(const ulmo::VUUID& inClient) const;
+	void UpdateWantedFlags();
+	void AdjustUpdateInterval();
+	void UpdateLocal();
+	void CompactionStep();
+	void OnEndRequested();
+
+	ulmo::VRefPtr<VQzServerDataController> fDataController;
+	std::atomic<ulmo::sLONG> fState{ kStateOff };
+	bool fHasUpdated = false;
+	std::atomic<ulmo::sLONG> fUpdateInterval{ 1000 };
+	ulmo::uLONG fNextUpdateTime = 0;
+	bool fAutoInterval = true;
+	ulmo::uLONG8 fUpdateCount = 0;
+	std::atomic<ulmo::sLONG> fCompactPeriod{ kDefaultCompactPeriod };
+	std::atomic<ulmo::sLONG> fPollInterval{ 1000 };
+	ulmo::sLONG fSavedPollInterval = 1000;
+	bool fStarted = false;
+	ulmo::VRefPtr<ulmo::VTask> fMonitorTask;
+	ulmo::VUUID fClientID;
+	std::atomic<bool> fRefreshRequested{ false };
+	std::atomic<bool> fUpdating{ false };
+	std::atomic<ulmo::sLONG> fBusyCount{ 0 };
+	std::map<ulmo::VUUID, ulmo::sLONG8> fClients;
+	std::map<ulmo::sLONG, std::vector<ulmo::VUUID>> fWatchers;
+	VQzDatabase* fDatabase = nullptr;
+	VQzServerUserManager* fServerUsers = nullptr;
+	ulmo::VSignalT_0 fStartedSignal{ ulmo::VSignal::ESM_Asynchronous };
+	ulmo::VSignalT_0 fStopSignal{ ulmo::VSignal::ESM_Synchronous };
+	ulmo::VSignalT_0 fEndSignal{ ulmo::VSignal::ESM_Synchronous };
+};
+
+// The singleton, made under the monitor lock when missing (not retained for the caller).
+VQzMonitor* GetMonitor();
+// Without state: whether the singleton exists; with it: whether it also runs.
+bool IsMonitorRunning(bool inWithState);
+// Sets the database and asks for a start; nothing for a null database.
+void StartMonitorForDatabase(VQzDatabase* inDatabase);
+// Drops the singleton; a local database's monitor is told to end first, a remote one is
+// marked stopping.
+bool ReleaseMonitor();
+// Drops the singleton without any stop.
+void DiscardMonitor();
+// The singleton's step, from the monitor task's loop.
+void RunMonitorStep();
+
+// The identifiers of the monitor's objects and values: a server counts up from 1, a client
+// down from -1; a program that counted up and then works on a remote database goes on below
+// every number it drew.
+class VMonitorIDCounter {
+public:
+	enum class ESide { kNone, kLocal, kRemote };
+	ulmo::sLONG Next(ESide inCurrentDatabase);
+
+private:
+	ulmo::sLONG fCounter = 0;
+	enum class EMode { kUndecided, kUp, kDown } fMode = EMode::kUndecided;
+};
+
+// The next identifier of the process-wide counter, for the host database's side.
+ulmo::sLONG NextMonitorObjectID();

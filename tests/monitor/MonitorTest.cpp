@@ -1,0 +1,236 @@
+#include "MonitorTestSupport.h"
+
+#include "database/application/VQzDatabase.h"
+#include "monitor/data/VConsoleControllers.h"
+#include "monitor/data/VMachineValueControllers.h"
+#include "monitor/data/VObjectController.h"
+#include "monitor/data/VQzServerDataController.h"
+#include "monitor/model/MonitorRequests.h"
+#include "monitor/model/VQzMonitor.h"
+#include "platform/base/VStream.h"
+#include "platform/base/VUUID.h"
+
+using namespace ulmo;
+using namespace monitor_test;
+
+namespace {
+
+// A monitor started on a local database in the test's task, dropped at the end.
+class ServerMonitor : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		DiscardMonitor();
+		StartMonitorForDatabase(&fDatabase);
+		fMonitor = VRefPtr<VQzMonitor>(GetMonitor());
+		fMonitor->GetStartedSignal().Connect(this, nullptr, [this] { ++fStarted; });
+		fMonitor->GetStopSignal().Connect(this, nullptr, [this] { ++fStopped; });
+		RunMonitorStep();
+	}
+	void TearDown() override
+	{
+		fMonitor->GetStartedSignal().Disconnect(this);
+		fMonitor->GetStopSignal().Disconnect(this);
+		ReleaseMonitor();
+		fMonitor = nullptr;
+	}
+
+	// Request 84 or 85 as the server's dispatcher hands it over; the reply's bytes.
+	Bytes Ask(bool inUpdate, const std::function<void(VStream&)>& inFields, const VMonitorRequester& inRequester)
+	{
+		Bytes request = WriteBytes(inFields);
+		return WriteBytes([&](VStream& ioReply) {
+			ReadBytes(request, [&](VStream& ioRequest) {
+				if (inUpdate)
+					HandleMonitorUpdateRequest(ioRequest, ioReply, inRequester);
+				else
+					HandleMonitorRequest(ioRequest, ioReply, inRequester);
+				return VE_OK;
+			});
+		});
+	}
+	Bytes AskUpdate(sLONG8 inVersion, const VMonitorRequester& inRequester)
+	{
+		return Ask(true, [&](VStream& ioStream) { ioStream.PutLong8(inVersion); ioStream.PutLong(0); ioStream.PutLong8(0); }, inRequester);
+	}
+	Bytes AskService(sLONG inService, std::vector<sLONG> inFields, const VMonitorRequester& inRequester)
+	{
+		return Ask(false, [&](VStream& ioStream) {
+			ioStream.PutLong(inService);
+			ioStream.PutLong(0);
+			ioStream.PutLong(0);
+			for (sLONG field : inFields)
+				ioStream.PutLong(field);
+		}, inRequester);
+	}
+	VQzServerDataController& Data() { return *fMonitor->GetDataController(); }
+
+	VQzDatabase fDatabase{ nullptr };
+	VRefPtr<VQzMonitor> fMonitor;
+	VUUID fAdmin{ true };
+	VUUID fOther{ true };
+	VMonitorRequester fAdminAsks{ &fAdmin, true };
+	int fStarted = 0, fStopped = 0;
+};
+
+sLONG8 StatusOf(const Bytes& inReply)
+{
+	sLONG8 status = 0;
+	EXPECT_EQ(ReadBytes(inReply, [&](VStream& ioStream) { return ioStream.GetLong8(status); }), VE_OK);
+	return status;
+}
+
+} // namespace
+
+TEST_F(ServerMonitor, ItUpdatesOnlyWhileClientsAreRegisteredAndStopsWhenReleased)
+{
+	EXPECT_TRUE(fMonitor->IsStarted());
+	EXPECT_EQ(fStarted, 1);
+	EXPECT_EQ(fMonitor->GetState(), VQzMonitor::kStateStopped);
+	RunMonitorStep();
+	EXPECT_EQ(Data().GetVersion(), 0);
+
+	fMonitor->AddClient(fAdmin);
+	EXPECT_EQ(fMonitor->GetState(), VQzMonitor::kStateRunning);
+	RunMonitorStep();
+	EXPECT_EQ(Data().GetVersion(), 1);
+	EXPECT_EQ(fMonitor->GetUpdateCount(), 1u);
+	// The interval has not passed: no second update.
+	RunMonitorStep();
+	EXPECT_EQ(fMonitor->GetUpdateCount(), 1u);
+	fMonitor->RequestRefresh(false);
+	RunMonitorStep();
+	EXPECT_EQ(fMonitor->GetUpdateCount(), 2u);
+
+	fMonitor->StartWatching(fAdmin, VQzMonitor::kWatchBoth);
+	EXPECT_TRUE(Data().IsUsersWanted());
+	EXPECT_TRUE(Data().IsProcessesWanted());
+	fMonitor->RemoveClient(fAdmin);
+	EXPECT_EQ(fMonitor->GetState(), VQzMonitor::kStateStopped);
+	EXPECT_FALSE(fMonitor->IsClient(fAdmin));
+
+	VRefPtr<VQzMonitor> held(fMonitor);
+	ReleaseMonitor();
+	EXPECT_FALSE(held->IsStarted());
+	EXPECT_EQ(held->GetDataController(), nullptr);
+	EXPECT_EQ(held->GetState(), VQzMonitor::kStateOff);
+	EXPECT_EQ(fStopped, 1);
+	EXPECT_FALSE(IsMonitorRunning(false));
+	StartMonitorForDatabase(&fDatabase); // for TearDown's release
+}
+
+TEST_F(ServerMonitor, TheCompactionBoundFollowsWhatEveryClientReceived)
+{
+	struct Case {
+		const char* fName;
+		bool fSecondClientPolls;
+		bool fForgotten;
+	};
+	const Case cases[] = {
+		{ "every client saw the removal", true, true },
+		{ "one client has not polled since", false, false },
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.fName);
+		TearDown();
+		SetUp();
+		fMonitor->SetCompactPeriod(1);
+		fMonitor->AddClient(fAdmin);
+		fMonitor->AddClient(fOther);
+		Data().GetConsoleArray()->AddMessage(1, VString("gone soon"));
+		fMonitor->RequestRefresh(false);
+		RunMonitorStep();
+		VObjectController* entry = Data().GetConsoleArray()->GetObjects().front();
+		sLONG id = entry->GetID();
+		entry->SetEnded(true);
+		fMonitor->RequestRefresh(false);
+		RunMonitorStep();
+		EXPECT_FALSE(Data().GetRemovedKeys(id).empty());
+		sLONG8 removedAt = Data().GetVersion();
+		AskUpdate(removedAt, fAdminAsks);
+		if (test.fSecondClientPolls)
+			AskUpdate(removedAt, VMonitorRequester{ &fOther, true });
+		fMonitor->RequestRefresh(false);
+		RunMonitorStep();
+		EXPECT_EQ(Data().GetRemovedKeys(id).empty(), test.fForgotten);
+	}
+}
+
+TEST_F(ServerMonitor, OnlyAdministratorsAreServed)
+{
+	VMonitorRequester stranger{ &fOther, false };
+	Bytes refused = AskUpdate(0, stranger);
+	ASSERT_EQ(refused.size(), 8u);
+	EXPECT_EQ(StatusOf(refused), VQzServerDataController::kNoUpdateMark);
+	// Service 14 and an action refused: the status, nothing done.
+	EXPECT_EQ(StatusOf(AskService(kMonitorServiceAddClient, {}, stranger)), kMonitorStatusRefused);
+	EXPECT_FALSE(fMonitor->IsClient(fOther));
+	EXPECT_EQ(StatusOf(AskService(32, {}, stranger)), kMonitorStatusRefused);
+
+	// An administrator gets the full snapshot, which a remote controller reads.
+	RunMonitorStep();
+	Bytes snapshot = AskUpdate(0, fAdminAsks);
+	VRefPtr<VQzServerDataController> remote(new VQzServerDataController, false);
+	(void)remote->Init(true);
+	EXPECT_EQ(ReadBytes(snapshot, [&](VStream& ioStream) { return remote->ReadUpdate(&ioStream); }), VE_OK);
+	EXPECT_EQ(remote->GetValues().size(), Data().GetValues().size());
+}
+
+TEST_F(ServerMonitor, TheServicesRegisterAndSetTheServersMonitor)
+{
+	EXPECT_TRUE(AskService(kMonitorServiceAddClient, {}, fAdminAsks).empty());
+	EXPECT_TRUE(fMonitor->IsClient(fAdmin));
+	AskService(kMonitorServiceStartWatching, { VQzMonitor::kWatchUsers }, fAdminAsks);
+	EXPECT_TRUE(Data().IsUsersWanted());
+	EXPECT_FALSE(Data().IsProcessesWanted());
+
+	EXPECT_EQ(StatusOf(AskService(kMonitorServiceSetUpdateInterval, { 2500 }, fAdminAsks)), 0);
+	Bytes interval = AskService(kMonitorServiceGetUpdateInterval, {}, fAdminAsks);
+	ASSERT_EQ(interval.size(), 12u);
+	sLONG answered = 0;
+	ReadBytes(interval, [&](VStream& ioStream) { (void)ioStream.GetLong8(); return ioStream.GetLong(answered); });
+	EXPECT_EQ(answered, 2500);
+	AskService(kMonitorServiceSetCompactPeriod, { 0 }, fAdminAsks);
+	EXPECT_EQ(fMonitor->GetCompactPeriod(), VQzMonitor::kDefaultCompactPeriod);
+
+	VRefPtr<VValueController> memory(Data().FindValueByKind(VValueController_Memory::kKindPhysical), false);
+	AskService(kMonitorServiceSetValueHistory, { VValueController_Memory::kKindPhysical, 500, 120000 }, fAdminAsks);
+	EXPECT_EQ(memory->GetSamplePeriod(), 500);
+	EXPECT_EQ(memory->GetHistoryDuration(), 120000u);
+	// A period too short for the duration's points is raised to fit them.
+	AskService(kMonitorServiceSetValueHistory, { VValueController_Memory::kKindPhysical, 1, 3600000 }, fAdminAsks);
+	EXPECT_LE(memory->GetHistoryDuration() / uLONG(memory->GetSamplePeriod()), VValueController::kMaxHistoryPoints);
+	AskService(kMonitorServiceSetValueHistory, { VValueController_Memory::kKindPhysical, 0, -1 }, fAdminAsks);
+	EXPECT_EQ(memory->GetSamplePeriod(), 1000);
+	EXPECT_EQ(memory->GetHistoryDuration(), 60000u);
+
+	EXPECT_TRUE(AskService(kMonitorServiceRemoveClient, {}, fAdminAsks).empty());
+	EXPECT_FALSE(fMonitor->IsClient(fAdmin));
+	// Asked of a monitor that does not run: the update request gets the no-update mark.
+	TearDown();
+	DiscardMonitor();
+	Bytes idle = AskUpdate(0, fAdminAsks);
+	ASSERT_EQ(idle.size(), 8u);
+	EXPECT_EQ(StatusOf(idle), VQzServerDataController::kNoUpdateMark);
+	EXPECT_TRUE(AskService(kMonitorServiceGetUpdateInterval, {}, fAdminAsks).empty());
+	SetUp();
+}
+
+TEST(Monitor, TheSingletonIsMadeOnceAndReleasedToAFreshOne)
+{
+	DiscardMonitor();
+	EXPECT_FALSE(IsMonitorRunning(false));
+	VQzMonitor* first = GetMonitor();
+	EXPECT_EQ(GetMonitor(), first);
+	EXPECT_TRUE(IsMonitorRunning(false));
+	EXPECT_FALSE(IsMonitorRunning(true));
+	first->SetState(VQzMonitor::kStateRunning);
+	EXPECT_TRUE(IsMonitorRunning(true));
+	VRefPtr<VQzMonitor> held(first);
+	EXPECT_TRUE(ReleaseMonitor());
+	EXPECT_FALSE(IsMonitorRunning(false));
+	VQzMonitor* second = GetMonitor();
+	EXPECT_EQ(second->GetState(), VQzMonitor::kStateOff);
+	EXPECT_EQ(held->GetRefCount(), 1);
+	DiscardMonitor();
+}
