@@ -6,6 +6,7 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/descriptions/JSONPropertyReaders.h"
 #include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/listbox/gridview/VGridView.h"
 #include "forms/records/VTipRef.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -577,7 +578,9 @@ VValueBag* VJSONForm::ReadListBoxBag(const VString& inObjectName, const VJSONObj
 		VJSONValue table = inObject.GetProperty("table");
 		database->SetLong("table", table.IsNumber() ? TruncatedNumber(inObject, "table", 0) : sLONG(FindTableNumber(inObject, "table")));
 	}
-	VValueBag* view = ReadListBoxViewBag(inObject, dataKind, ioLists);
+	// The properties in the grid view's element, then that element as the grid view writes it.
+	VRefPtr<VValueBag> read(ReadListBoxViewBag(inObject, dataKind, ioLists), false);
+	VValueBag* view = VGridView::RewriteBag(*read);
 	if (database)
 		root->AddElement("database", database.Get());
 	for (const auto& [name, element] : collection)

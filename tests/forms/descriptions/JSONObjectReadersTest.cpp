@@ -6,6 +6,7 @@
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/listbox/gridview/VGridView.h"
 #include "forms/descriptions/JSONPropertyReaders.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VValueBag.h"
@@ -398,6 +399,63 @@ TEST(JSONObjectReaders, AListBoxFontWithoutFamilyIsThePaintersDefault)
 	EXPECT_EQ(size, 15);
 	if (!hadPainters)
 		VI_Manager::Destroy();
+}
+
+// A list box's "view" element is written by its grid view, whatever the JSON form says: loaded
+// into a grid view and written again it is the same, member by member, and the properties
+// still reach it.
+TEST(JSONObjectReaders, AListBoxViewIsTheOneItsGridViewWrites)
+{
+	struct Case {
+		const char* fJSON;
+		const char* fPath; // an attribute of the view, "element/.../attribute"
+		const char* fValue; // its text, "" for none
+	};
+	const Case cases[] = {
+		// One array by its name: a "variable" element under "array".
+		{ R"({"type": "listbox", "columns": [{"dataSource": "arrA"}]})", "column/datasource/array/variable/name", "arrA" },
+		{ R"({"type": "listbox", "columns": [{"dataSource": "arrA"}]})", "column/datasource/array/name", "" },
+		// The default font: the font writer's byte, not a boolean.
+		{ R"({"type": "listbox", "columns": [{"dataSource": "a"}]})", "font/font_automatic", "1" },
+		// Sizing on the column; the filler column counted.
+		{ R"({"type": "listbox", "columns": [{"dataSource": "a", "width": 150}]})", "column/width", "150" },
+		{ R"({"type": "listbox", "columns": [{"dataSource": "a"}, {"dataSource": "b"}]})", "columns", "3" },
+		// Scroll bar modes always written, as given or their defaults.
+		{ R"({"type": "listbox", "scrollbarHorizontal": "hidden", "columns": [{"dataSource": "a"}]})", "display/h_scrollbar_mode", "0" },
+		{ R"({"type": "listbox", "columns": [{"dataSource": "a"}]})", "display/v_scrollbar_mode", "1" },
+		{ R"({"type": "listbox", "columns": [{"dataSource": ["a", "b"]}, {"dataSource": "c"}]})", "hierarchical", "true" },
+		{ R"({"type": "listbox", "listboxType": "collection", "columns": [{"dataSource": "This.x", "header": {"text": "X"}}]})", "column/header/title", "X" },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.fJSON) + " " + c.fPath);
+		ReadRecord read(c.fJSON);
+		const VValueBag* view = read->fParts->fBag->GetUniqueElement("view");
+		if (!view) {
+			ADD_FAILURE() << "no view";
+			continue;
+		}
+		VGridView grid(nullptr, nullptr, 0);
+		grid.LoadFromBag(*view);
+		VValueBag written;
+		grid.SaveToBag(written);
+		VString first, second;
+		view->DumpXML(first, VString("view"), true);
+		written.DumpXML(second, VString("view"), true);
+		EXPECT_EQ(first.ToUTF8(), second.ToUTF8());
+		std::string path = c.fPath;
+		const VValueBag* at = view;
+		for (size_t slash = path.find('/'); at && slash != std::string::npos; slash = path.find('/')) {
+			at = at->GetUniqueElement(path.substr(0, slash).c_str());
+			path.erase(0, slash + 1);
+		}
+		if (!at) {
+			ADD_FAILURE() << "no element on the path";
+			continue;
+		}
+		VString value;
+		at->GetString(path.c_str(), value);
+		EXPECT_EQ(value.ToUTF8(), c.fValue);
+	}
 }
 
 } // namespace

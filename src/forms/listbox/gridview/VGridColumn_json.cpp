@@ -1,5 +1,6 @@
 // The JSON form description of a list box's columns, headers and footers: one object for
-// each, in the form format's own properties and values.
+// each, in the form format's own properties and values; and the grid view's "view" element
+// rewritten by its own writer.
 
 #include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/JSONPropertyWriters.h"
@@ -11,6 +12,7 @@
 #include "forms/listbox/gridview/VGridView.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VValueBag.h"
 #include "resources/PictureFormats.h"
 #include "widgets/painters/VQzColor.h"
 
@@ -206,4 +208,13 @@ VJSONObject* VGridHeader::WriteJSON() const
 	GetFont(font);
 	WriteFontAndStroke(*json, font, false);
 	return json;
+}
+
+VValueBag* VGridView::RewriteBag(const VValueBag& inBag)
+{
+	VGridView view(nullptr, nullptr, 0);
+	view.LoadFromBag(inBag);
+	VValueBag* bag = new VValueBag;
+	view.SaveToBag(*bag);
+	return bag;
 }

@@ -268,6 +268,10 @@ public:
 	// --- Value bag (the "view" element of a list box's description).
 	void LoadFromBag(const ulmo::VValueBag& inBag);
 	void SaveToBag(ulmo::VValueBag& ioBag) const;
+	// The element as SaveToBag writes it, from one in any shape LoadFromBag reads (a JSON
+	// form's, an older one): a view without a window or a controller loads it and writes it
+	// back, so that a description read from a JSON form and one a stored form keeps agree.
+	static ulmo::VValueBag* RewriteBag(const ulmo::VValueBag& inBag);
 
 	bool DoFrameMessage(ulmo::sLONG inMessage) override;
 	bool DoKeyDown(const ulmo::VKeyEvent& inEvent) override;
