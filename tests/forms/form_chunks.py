@@ -97,8 +97,6 @@ def record_differences(first, second, roles=None, path=""):
             else:
                 found += record_differences(first[key], second[key], None, path + "/" + key)
         return found
-    if isinstance(first, list) and isinstance(second, list) and len(first) == len(second):
-        return [found for i, (a, b) in enumerate(zip(first, second)) for found in record_differences(a, b, None, "%s[%d]" % (path, i))]
     return [] if first == second else ["%s: %r against %r" % (path, first, second)]
 
 
