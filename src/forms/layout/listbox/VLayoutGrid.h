@@ -279,6 +279,9 @@ public:
 private:
 	void InitFields();
 	void SpreadBackColor(const VQzColor& inColor, bool inFirst);
+	// The collection expression that property 616 (the collection), 617 (current item), 618
+	// (its position) or 619 (the selected items) edits.
+	ulmo::VString* CollectionExpression(int32_t inNumber);
 	void GetSubObjectsPropertyValue(int32_t inKind, int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
 	std::vector<bool>* SelectionOfKind(int32_t inKind);
 	const std::vector<bool>* SelectionOfKind(int32_t inKind) const { return const_cast<VLayoutGrid*>(this)->SelectionOfKind(inKind); }
