@@ -150,6 +150,9 @@ for number, value, expression, expected in [
 	("613", "1", "string(/listbox/@highlight_mode)", "false"),
 ]:
 	check(f"{number} {value} stored", xpath("\n".join(run("lb", "set", "lb", number, value, "bag").splitlines()[1:]), expression), expected)
+widths = lines("lb", "select", "column", "2", "2", "common-set", "column", "451", "77", "common", "451", "select", "column", "1", "1", "common", "451")
+check("common-set over the selected columns", (widths[1]["taken"], widths[2]["columns"], widths[4]["columns"]["value"] != 77), (True, {"value": 77, "mixed": False}, True))
+check("599 0 on the list box: every column and footer", xpath("\n".join(run("lb", "set", "lb", "599", "0", "bag").splitlines()[1:]), "count(//format[@truncate_with_ellipsis='false'])"), "6")
 before = [(o["kind"], o["index"], o["name"]) for o in json.loads(run("lb", "columns"))]
 step = lines("lb", "column", "insert", "2", "2")[0]
 after = sub_objects(step)

@@ -139,6 +139,11 @@ public:
 	void GetColumnsPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
 	void GetHeadersPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
 	void GetFootersPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
+	// An edit of every column, header or footer (only the selected ones with the flag), in
+	// their order; the flags and the answers ORed over them.
+	bool SetColumnsPropertyValue(int32_t inNumber, const VLayoutPropertyValue& inValue, bool& outRelayout, bool& outRefresh, bool inOnlySelected);
+	bool SetHeadersPropertyValue(int32_t inNumber, const VLayoutPropertyValue& inValue, bool& outRelayout, bool& outRefresh, bool inOnlySelected);
+	bool SetFootersPropertyValue(int32_t inNumber, const VLayoutPropertyValue& inValue, bool& outRelayout, bool& outRefresh, bool inOnlySelected);
 
 	// --- The description bag.
 	int32_t ReadDescription(const ulmo::VValueBag& inBag);
@@ -283,6 +288,7 @@ private:
 	// (its position) or 619 (the selected items) edits.
 	ulmo::VString* CollectionExpression(int32_t inNumber);
 	void GetSubObjectsPropertyValue(int32_t inKind, int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
+	bool SetSubObjectsPropertyValue(int32_t inKind, int32_t inNumber, const VLayoutPropertyValue& inValue, bool& outRelayout, bool& outRefresh, bool inOnlySelected);
 	std::vector<bool>* SelectionOfKind(int32_t inKind);
 	const std::vector<bool>* SelectionOfKind(int32_t inKind) const { return const_cast<VLayoutGrid*>(this)->SelectionOfKind(inKind); }
 	void MakeGridView();

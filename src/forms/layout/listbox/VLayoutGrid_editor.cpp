@@ -367,7 +367,7 @@ int32_t VLayoutGrid::GetPropertyState(int32_t inNumber) const
 		return 1;
 	// The list box's own properties, which the catalogue's list box kind does not list.
 	static constexpr int32_t kOwnProperties[] = { 431, 433, 434, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 457, 458, 459, 498, 526, 539, 545, 546, 547, 548, 549,
-		550, 551, 552, 553, 554, 555, 566, 567, 568, 569, 570, 579, 581, 594, 595, 597, 598, 600, 601, 613, 615, 616, 617, 618, 619, 620, 621, 622, 623, 624, 625 };
+		550, 551, 552, 553, 554, 555, 566, 567, 568, 569, 570, 579, 581, 594, 595, 597, 598, 599, 600, 601, 613, 615, 616, 617, 618, 619, 620, 621, 622, 623, 624, 625 };
 	const bool own = std::find(std::begin(kOwnProperties), std::end(kOwnProperties), inNumber) != std::end(kOwnProperties);
 	const int32_t base = own ? 1 : VLayoutFrame::HasProperty(inNumber);
 	if (base != 1)
@@ -749,6 +749,16 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 		outRelayout = true;
 		return true;
 	case 613: fHighlightMode = !IsPropertyFlagSet(ioValue); return true;
+	case 599: {
+		// The truncation of every column and footer.
+		bool relayout = false, refresh = false;
+		const bool columns = SetColumnsPropertyValue(inNumber, ioValue, outRelayout, outRefresh, false);
+		const bool footers = SetFootersPropertyValue(inNumber, ioValue, relayout, refresh, false);
+		outRelayout = outRelayout || relayout;
+		outRefresh = outRefresh || refresh;
+		InvalidateContent();
+		return columns || footers;
+	}
 	case 597: fSingleClickEdit = IsPropertyFlagSet(ioValue); return true;
 	case 598: fHideEmptyRows = IsPropertyFlagSet(ioValue); return true;
 	case 600:

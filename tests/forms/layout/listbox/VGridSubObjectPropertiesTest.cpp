@@ -727,3 +727,40 @@ TEST(ListBoxEdits, AutomaticHeightLimitsStayInOrder)
 	EXPECT_TRUE(grid->SetProperty(621, value, relayout, refresh));
 	EXPECT_EQ(heights.GetAutomaticMaximum(kGridUnitPixels), 40);
 }
+
+// An edit over the selected columns (the property list's over a selection) reaches those only;
+// the list box's truncation reaches every column and footer.
+TEST(ListBoxEdits, SelectedColumnsAndEveryColumnAndFooter)
+{
+	auto grid = GridOfKind(VLayoutGrid::kDataArrays);
+	VGridView& view = *grid->GetGridView();
+	const int32_t first = view.GetColumnWidth(1);
+	grid->SelectSubObjectRange(2, 2, 0, VGridSubObject::kColumn);
+	bool relayout = false, refresh = false;
+	EXPECT_TRUE(grid->SetColumnsPropertyValue(451, VLayoutPropertyValue::Long(77), relayout, refresh, true));
+	EXPECT_EQ(view.GetColumnWidth(1), first);
+	EXPECT_EQ(view.GetColumnWidth(2), 77);
+	EXPECT_EQ(view.GetColumnWidth(3), 77);
+	// No header is selected: none is edited.
+	EXPECT_FALSE(grid->SetHeadersPropertyValue(241, Text("vHead"), relayout, refresh, true));
+	VString name;
+	view.GetGridHeader(2)->GetVariable()->GetName(name);
+	EXPECT_TRUE(name.IsEmpty());
+	EXPECT_TRUE(grid->SetHeadersPropertyValue(241, Text("vHead"), relayout, refresh, false));
+	view.GetGridHeader(3)->GetVariable()->GetName(name);
+	EXPECT_EQ(name.ToUTF8(), "vHead");
+
+	VLayoutPropertyValue truncated;
+	grid->FindSubObject(VGridSubObject::kFooter, 2)->GetProperty(599, truncated);
+	EXPECT_TRUE(SameValue(truncated, VLayoutPropertyValue::Boolean(true)));
+	VLayoutPropertyValue off = VLayoutPropertyValue::Boolean(false);
+	EXPECT_TRUE(grid->SetProperty(599, off, relayout, refresh));
+	for (int32_t i = 1; i <= 3; ++i) {
+		SCOPED_TRACE(i);
+		for (int32_t kind : { VGridSubObject::kColumn, VGridSubObject::kFooter }) {
+			VLayoutPropertyValue read;
+			grid->FindSubObject(kind, i)->GetProperty(599, read);
+			EXPECT_TRUE(SameValue(read, VLayoutPropertyValue::Boolean(false)));
+		}
+	}
+}
