@@ -6,6 +6,7 @@
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/descriptions/JSONPropertyReaders.h"
 #include "platform/base/VFolder.h"
@@ -456,6 +457,66 @@ TEST(JSONObjectReaders, AListBoxViewIsTheOneItsGridViewWrites)
 		at->GetString(path.c_str(), value);
 		EXPECT_EQ(value.ToUTF8(), c.fValue);
 	}
+}
+
+// A list box's column written back as JSON keeps how its lists save and insert values and its
+// automatic row height, so that a form written again reads the same.
+TEST(JSONObjectReaders, AListBoxColumnWrittenBackKeepsItsListsSettingsAndAutomaticHeight)
+{
+	struct Case {
+		const char* fColumn;
+		const char* fSaveAs;
+		bool fInsertion;
+		bool fAutomaticHeight;
+	};
+	const Case cases[] = {
+		{ R"({"dataSource": "a"})", "value", false, false },
+		{ R"({"dataSource": "a", "saveAs": "reference", "automaticInsertion": true})", "reference", true, false },
+		{ R"({"dataSource": "a", "rowHeightAuto": true, "saveAs": "value"})", "value", false, true },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fColumn);
+		ReadRecord read(std::string(R"({"type": "listbox", "columns": [)") + c.fColumn + "]}");
+		const VValueBag* settings = read->fParts->fBag->GetUniqueElement("view");
+		if (!settings) {
+			ADD_FAILURE() << "no view";
+			continue;
+		}
+		VGridView view(nullptr, nullptr, 0);
+		view.LoadFromBag(*settings);
+		if (view.GetColumnCount() != 1) {
+			ADD_FAILURE() << view.GetColumnCount() << " columns";
+			continue;
+		}
+		VRefPtr<VJSONObject> column(view.GetGridColumn(1)->WriteJSON(), false);
+		EXPECT_EQ(column->GetProperty(VString("saveAs")).GetString().ToUTF8(), c.fSaveAs);
+		const VJSONValue insertion = column->GetProperty(VString("automaticInsertion"));
+		EXPECT_TRUE(insertion.IsBool() && insertion.GetBool() == c.fInsertion);
+		const VJSONValue automatic = column->GetProperty(VString("rowHeightAuto"));
+		EXPECT_TRUE(automatic.IsBool() && automatic.GetBool() == c.fAutomaticHeight);
+	}
+}
+
+// The lists a list box's columns give inline are the record's; the view keeps each column's
+// references to them, which a grid view reads but does not write.
+TEST(JSONObjectReaders, AListBoxColumnsListsStayReferencedFromItsView)
+{
+	ReadRecord read(R"({"type": "listbox", "columns": [{"dataSource": "a"}, {"dataSource": "b", "choiceList": ["x", "y"], "requiredList": ["x"], "excludedList": ["z"]}]})");
+	EXPECT_EQ(read->fParts->fLists.size(), 3u);
+	const VValueBag* view = read->fParts->fBag->GetUniqueElement("view");
+	const VValueBag* column = view ? view->GetNthElement("column", 2) : nullptr;
+	if (!column) {
+		ADD_FAILURE() << "no second column";
+		return;
+	}
+	const VValueBag* provider = column->GetUniqueElementByPath(VString("display/list_data_provider"));
+	const VValueBag* entry = column->GetUniqueElement("enterability");
+	EXPECT_EQ(provider ? provider->GetLongOrDefault("choice_list_ref", 0) : 0, 1);
+	EXPECT_EQ(provider ? provider->GetLongOrDefault("required_list_ref", 0) : 0, 2);
+	EXPECT_EQ(entry ? entry->GetLongOrDefault("excluded_list_ref", 0) : 0, 3);
+	// The first column has none.
+	const VValueBag* first = view->GetNthElement("column", 1)->GetUniqueElementByPath(VString("display/list_data_provider"));
+	EXPECT_FALSE(first && first->AttributeExists("choice_list_ref"));
 }
 
 } // namespace

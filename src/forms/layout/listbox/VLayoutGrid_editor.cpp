@@ -532,6 +532,8 @@ void VLayoutGrid::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) 
 		return;
 	}
 	case 579: SetLongValue(outValue, view->GetRowsDynamicHeight().GetUnit()); return;
+	case 582: outValue = VLayoutPropertyValue::Boolean(view->HasHeaderRow()); return;
+	case 583: outValue = VLayoutPropertyValue::Boolean(view->HasFooterRow()); return;
 	case 581: outValue = VLayoutPropertyValue::Boolean(fFromScrollArea && fSelectWithElement0 && fExtendsSingleColumnVisible && fDragColumn); return;
 	case 595: SetTextValue(outValue, fInputFormName); return;
 	case 247: outValue = VLayoutPropertyValue::Boolean(view->IsFocusable()); return;
@@ -749,6 +751,8 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 		outRelayout = true;
 		return true;
 	case 613: fHighlightMode = !IsPropertyFlagSet(ioValue); return true;
+	case 582: view->SetHasHeaderRow(IsPropertyFlagSet(ioValue)); return both();
+	case 583: view->SetHasFooterRow(IsPropertyFlagSet(ioValue)); return both();
 	case 599: {
 		// The truncation of every column and footer.
 		bool relayout = false, refresh = false;

@@ -9,6 +9,7 @@
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridListDataProvider.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -121,11 +122,16 @@ VJSONObject* VGridColumn::WriteJSON() const
 	SetText(*json, "dataSourceTypeHint", hasSource ? TypeHintOfValueType(fData->GetValueType()) : "undefined");
 	SetText(*json, "name", fName);
 	VQzDatabase* database = fView ? fView->GetDatabase() : nullptr;
+	const int32_t saveMode = fDisplayer.GetSaveMode();
+	if (saveMode == VGridListDataProvider::kSaveValue || saveMode == VGridListDataProvider::kSaveReference)
+		SetText(*json, "saveAs", saveMode == VGridListDataProvider::kSaveValue ? "value" : "reference");
+	SetBool(*json, "automaticInsertion", fDisplayer.GetAutoInsert());
 	double minimum = 0, maximum = 0;
 	GetLimits(minimum, maximum);
 	SetNumber(*json, "width", GetWidth());
 	SetNumber(*json, "minWidth", minimum);
 	SetNumber(*json, "maxWidth", maximum);
+	SetBool(*json, "rowHeightAuto", fColumnModel.GetAutomaticRowHeight());
 	SetBool(*json, "resizable", fResizable);
 	SetBool(*json, "enterable", fEnterable);
 	SetText(*json, "entryFilter", fDisplayer.GetEntryFilter());
@@ -210,11 +216,36 @@ VJSONObject* VGridHeader::WriteJSON() const
 	return json;
 }
 
+namespace {
+
+// The references to lists of the description's own set (a JSON form's record keeps the lists),
+// which a view reads but never writes: each column's, by the element that holds it.
+struct ListReference {
+	const char* fElement;
+	const char* fAttribute;
+};
+constexpr ListReference kListReferences[] = { { "display/list_data_provider", "choice_list_ref" }, { "display/list_data_provider", "required_list_ref" },
+	{ "enterability", "excluded_list_ref" } };
+
+} // namespace
+
 VValueBag* VGridView::RewriteBag(const VValueBag& inBag)
 {
 	VGridView view(nullptr, nullptr, 0);
 	view.LoadFromBag(inBag);
 	VValueBag* bag = new VValueBag;
 	view.SaveToBag(*bag);
+	// The columns are written in the order they were read.
+	for (VIndex i = 1; i <= inBag.GetElementsCount("column") && i <= bag->GetElementsCount("column"); ++i) {
+		const VValueBag& from = *inBag.GetNthElement("column", i);
+		VValueBag& to = *bag->GetNthElement("column", i);
+		for (const ListReference& reference : kListReferences) {
+			VValueBag::StKeyPath path;
+			VValueBag::GetKeysFromUTF8PathNoCopy(reference.fElement, path);
+			const VValueBag* element = from.GetUniqueElementByPath(path);
+			if (const sLONG value = element ? element->GetLongOrDefault(reference.fAttribute, 0) : 0; value != 0)
+				to.GetElementByPathAndCreateIfDontExists(path)->SetLong(reference.fAttribute, value);
+		}
+	}
 	return bag;
 }

@@ -163,6 +163,12 @@ public:
 	void SetHierarchyDirection(int32_t inDirection) { fHierarchyDirection = inDirection; }
 	bool GoesToPage() const { return fGoToPage; }
 	void SetGoToPage(bool inGoToPage) { fGoToPage = inGoToPage; }
+	// Whether the list box has a header row and a footer row at all (the description's
+	// "has_headers" and "has_footers"), apart from whether they show.
+	bool HasHeaderRow() const { return fHasHeaders; }
+	bool HasFooterRow() const { return fHasFooters; }
+	void SetHasHeaderRow(bool inHas) { fHasHeaders = inHas; }
+	void SetHasFooterRow(bool inHas) { fHasFooters = inHas; }
 	// Column resizing modes: 0 the columns keep their widths; 1 the last visible column
 	// reaches the body's right edge (and goes back to its width when the body narrows again);
 	// 2 the columns absorb a change of the body's width within their limits and the filler
@@ -365,6 +371,8 @@ private:
 	bool fMemorizeValue = false;
 	bool fQuickReportFeatures = false;
 	bool fTransparent = false;
+	bool fHasHeaders = true;
+	bool fHasFooters = false;
 	bool fHierarchical = false;
 	int32_t fHierarchyDirection = 1;
 	bool fHeaderHoverEnabled = true;

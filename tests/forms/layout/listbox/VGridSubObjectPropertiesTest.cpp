@@ -764,3 +764,25 @@ TEST(ListBoxEdits, SelectedColumnsAndEveryColumnAndFooter)
 		}
 	}
 }
+
+// Whether the list box has a header row and a footer row is its own setting beside whether they
+// show, and is stored.
+TEST(ListBoxEdits, HeaderAndFooterRowsAreKeptApartFromTheirShowing)
+{
+	for (const auto& [number, value] : { std::pair{ 582, false }, std::pair{ 583, true } }) {
+		SCOPED_TRACE(number);
+		auto grid = GridOfKind(VLayoutGrid::kDataArrays);
+		VLayoutPropertyValue before;
+		grid->GetProperty(number, before);
+		EXPECT_TRUE(SameValue(before, VLayoutPropertyValue::Boolean(!value)));
+		const bool shown = number == 582 ? grid->GetGridView()->IsColHeadersVisible() : grid->GetGridView()->IsColFootersVisible();
+		VLayoutPropertyValue edit = VLayoutPropertyValue::Boolean(value);
+		bool relayout = false, refresh = false;
+		EXPECT_TRUE(grid->SetProperty(number, edit, relayout, refresh));
+		EXPECT_EQ(number == 582 ? grid->GetGridView()->IsColHeadersVisible() : grid->GetGridView()->IsColFootersVisible(), shown);
+		auto again = StoredAndReadAgain(*grid);
+		VLayoutPropertyValue kept;
+		again->GetProperty(number, kept);
+		EXPECT_TRUE(SameValue(kept, VLayoutPropertyValue::Boolean(value)));
+	}
+}
