@@ -52,6 +52,15 @@ struct ReadRecord {
 	MemHandle fHandle = nullptr;
 };
 
+// The "view" element of a list box's description; a failure when there is none.
+const VValueBag* ViewElement(const ReadRecord& inRead)
+{
+	const VValueBag* view = inRead->fParts->fBag ? inRead->fParts->fBag->GetUniqueElement("view") : nullptr;
+	if (!view)
+		ADD_FAILURE() << "no view";
+	return view;
+}
+
 TEST(JSONObjectReaders, EveryTypeGivesItsKindAndObjectType)
 {
 	struct Case {
@@ -430,11 +439,9 @@ TEST(JSONObjectReaders, AListBoxViewIsTheOneItsGridViewWrites)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::string(c.fJSON) + " " + c.fPath);
 		ReadRecord read(c.fJSON);
-		const VValueBag* view = read->fParts->fBag->GetUniqueElement("view");
-		if (!view) {
-			ADD_FAILURE() << "no view";
+		const VValueBag* view = ViewElement(read);
+		if (!view)
 			continue;
-		}
 		VGridView grid(nullptr, nullptr, 0);
 		grid.LoadFromBag(*view);
 		VValueBag written;
@@ -477,11 +484,9 @@ TEST(JSONObjectReaders, AListBoxColumnWrittenBackKeepsItsListsSettingsAndAutomat
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fColumn);
 		ReadRecord read(std::string(R"({"type": "listbox", "columns": [)") + c.fColumn + "]}");
-		const VValueBag* settings = read->fParts->fBag->GetUniqueElement("view");
-		if (!settings) {
-			ADD_FAILURE() << "no view";
+		const VValueBag* settings = ViewElement(read);
+		if (!settings)
 			continue;
-		}
 		VGridView view(nullptr, nullptr, 0);
 		view.LoadFromBag(*settings);
 		if (view.GetColumnCount() != 1) {
@@ -503,7 +508,7 @@ TEST(JSONObjectReaders, AListBoxColumnsListsStayReferencedFromItsView)
 {
 	ReadRecord read(R"({"type": "listbox", "columns": [{"dataSource": "a"}, {"dataSource": "b", "choiceList": ["x", "y"], "requiredList": ["x"], "excludedList": ["z"]}]})");
 	EXPECT_EQ(read->fParts->fLists.size(), 3u);
-	const VValueBag* view = read->fParts->fBag->GetUniqueElement("view");
+	const VValueBag* view = ViewElement(read);
 	const VValueBag* column = view ? view->GetNthElement("column", 2) : nullptr;
 	if (!column) {
 		ADD_FAILURE() << "no second column";
