@@ -13,6 +13,7 @@
 #include "forms/layout/VLayoutFrame.h"
 #include "forms/listbox/IGridViewController.h"
 #include "forms/records/FormRecords.h"
+#include "widgets/painters/VQzColor.h"
 
 #include <memory>
 #include <vector>
@@ -38,6 +39,13 @@ struct VGridConversionSnapshot {
 	ulmo::VString fVariable;
 	ulmo::VString fObjectName;
 	ulmo::VString fDisplayFormat;
+	int32_t fDateFormat = 1;
+	int32_t fTimeFormat = 1;
+	int32_t fJustification = 0;
+	VQzColor fTextColor;
+	VQzColor fBackColor;
+	// The values the area lists (its choice list text), one a line.
+	ulmo::VString fExtraText;
 	int32_t fMethodNumber = 0;
 };
 

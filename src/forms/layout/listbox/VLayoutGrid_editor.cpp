@@ -5,6 +5,7 @@
 #include "forms/layout/listbox/VLayoutGrid.h"
 
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VUndoLayout.h"
 #include "forms/layout/VarObject.h"
 #include "forms/layout/VariableChecker.h"
@@ -12,6 +13,7 @@
 #include "forms/layout/listbox/GridPropertyEdits.h"
 #include "forms/layout/listbox/VGridSubObject.h"
 #include "forms/listbox/cells/VGridColor.h"
+#include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
@@ -49,8 +51,17 @@ VGridConversionSnapshot::VGridConversionSnapshot(const EditableObject& inArea)
 	, fVariable(inArea.GetSourceName())
 	, fObjectName(inArea.GetName())
 	, fDisplayFormat(inArea.GetDisplayFormatText())
+	, fDateFormat(inArea.GetDateFormat())
+	, fTimeFormat(inArea.GetTimeFormat())
+	, fJustification(inArea.GetFontSpec().fJustification)
 	, fMethodNumber(inArea.GetMethodNumber())
 {
+	// Without drawing of its own the area's colours are the automatic ones.
+	const VLayoutObjectDrawingSpec* drawing = inArea.FindDrawingSpec();
+	fTextColor = drawing ? drawing->GetLineColor() : VQzColor(kColorCodeAutomaticForeground, kRGBABlack);
+	fBackColor = drawing ? drawing->GetFillColor() : VQzColor(kColorCodeAutomaticBackground, kRGBAWhite);
+	if (const auto* variable = dynamic_cast<const VarObject*>(&inArea))
+		fExtraText = variable->GetChoiceListText();
 }
 
 VLayoutGrid::VLayoutGrid(const LayoutObjectKind& inKind, const EditableObject& inArea)
@@ -118,8 +129,17 @@ void VLayoutGrid::ApplyConversionSnapshot()
 	font.SetBold((snapshot->fFontFace & 1) != 0);
 	font.SetItalic((snapshot->fFontFace & 2) != 0);
 	font.SetUnderline((snapshot->fFontFace & 4) != 0);
+	font.SetHorizontalAlignment(GridAlignmentOfJustification(snapshot->fJustification));
 	column->ApplyFont(font, 0x3FF);
 	column->SetEnterable(false);
+	// The area's display format: its text as the text and number formats, its codes as the
+	// date and time formats.
+	VGridFormat format;
+	format.SetAlphaFormat(snapshot->fDisplayFormat);
+	format.SetNumericFormat(snapshot->fDisplayFormat);
+	format.SetDateFormat(snapshot->fDateFormat);
+	format.SetTimeFormat(snapshot->fTimeFormat);
+	column->ApplyFormat(format, VGridFormat::kCopyAlpha | VGridFormat::kCopyNumeric | VGridFormat::kCopyDate | VGridFormat::kCopyTime);
 	VGridDataArray* data = new VGridDataArray(snapshot->fVariable, kGridUnknownScope);
 	column->SetData(data);
 	data->Release();
@@ -128,6 +148,18 @@ void VLayoutGrid::ApplyConversionSnapshot()
 	column->SetName(name);
 	SyncColumnCount();
 	RebuildSubObjects(false);
+	// Its colours, the list box's too, and the values it listed.
+	VGridColor colors;
+	view->GetBackColor(colors);
+	colors.SetEvenQzColor(snapshot->fBackColor);
+	colors.SetOddQzColor(snapshot->fBackColor);
+	view->ApplyBackColor(colors, VGridColor::kCopyEven | VGridColor::kCopyOdd);
+	if (auto* object = dynamic_cast<VGridSubObjectColumn*>(FindSubObject(VGridSubObject::kColumn, 1))) {
+		object->SetForegroundColor(snapshot->fTextColor);
+		object->SetBackgroundColor(snapshot->fBackColor);
+		object->SetAlternateBackgroundColor(snapshot->fBackColor);
+		object->SetDefaultValuesText(snapshot->fExtraText);
+	}
 }
 
 void VLayoutGrid::CompleteUpgrade(int32_t inFlags)
