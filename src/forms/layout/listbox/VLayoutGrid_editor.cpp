@@ -564,6 +564,8 @@ void VLayoutGrid::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) 
 		return;
 	}
 	case 579: SetLongValue(outValue, view->GetRowsDynamicHeight().GetUnit()); return;
+	case 577: SetLongValue(outValue, view->GetHeadersDynamicHeight().GetUnit()); return;
+	case 578: SetLongValue(outValue, view->GetFootersDynamicHeight().GetUnit()); return;
 	case 582: outValue = VLayoutPropertyValue::Boolean(view->HasHeaderRow()); return;
 	case 583: outValue = VLayoutPropertyValue::Boolean(view->HasFooterRow()); return;
 	case 581: outValue = VLayoutPropertyValue::Boolean(fFromScrollArea && fSelectWithElement0 && fExtendsSingleColumnVisible && fDragColumn); return;
@@ -783,6 +785,8 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 		outRelayout = true;
 		return true;
 	case 613: fHighlightMode = !IsPropertyFlagSet(ioValue); return true;
+	case 577: view->SetHeaderHeightUnit(ioValue.fLong == VGridDynamicHeight::kLines ? VGridDynamicHeight::kLines : VGridDynamicHeight::kPixels); return both();
+	case 578: view->SetFooterHeightUnit(ioValue.fLong == VGridDynamicHeight::kLines ? VGridDynamicHeight::kLines : VGridDynamicHeight::kPixels); return both();
 	case 582: view->SetHasHeaderRow(IsPropertyFlagSet(ioValue)); return both();
 	case 583: view->SetHasFooterRow(IsPropertyFlagSet(ioValue)); return both();
 	case 599: {

@@ -157,6 +157,18 @@ void VGridView::SetFooterHeight(int32_t inHeight)
 	SetColFooterHeight(fFootersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
 }
 
+void VGridView::SetHeaderHeightUnit(int32_t inUnit)
+{
+	fHeadersDynamicHeight.SetUnit(inUnit);
+	SetColHeaderHeight(std::clamp(fHeadersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
+}
+
+void VGridView::SetFooterHeightUnit(int32_t inUnit)
+{
+	fFootersDynamicHeight.SetUnit(inUnit);
+	SetColFooterHeight(std::clamp(fFootersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
+}
+
 sLONG VGridView::FindRow(double inY) const
 {
 	if (!fRowsHeights->HasPerRowHeights())

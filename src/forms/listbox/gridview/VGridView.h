@@ -224,6 +224,9 @@ public:
 	// In pixels; the dynamic heights take them.
 	void SetHeaderHeight(int32_t inHeight);
 	void SetFooterHeight(int32_t inHeight);
+	// The unit the header (footer) row's height counts in; the height is applied again.
+	void SetHeaderHeightUnit(int32_t inUnit);
+	void SetFooterHeightUnit(int32_t inUnit);
 	// The rows', headers' and footers' heights in pixels or lines.
 	const VGridDynamicHeight& GetRowsDynamicHeight() const { return fRowsDynamicHeight; }
 	const VGridDynamicHeight& GetHeadersDynamicHeight() const { return fHeadersDynamicHeight; }

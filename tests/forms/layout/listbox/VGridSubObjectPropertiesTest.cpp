@@ -10,6 +10,7 @@
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridDynamicHeight.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "platform/base/VValueBag.h"
@@ -765,24 +766,41 @@ TEST(ListBoxEdits, SelectedColumnsAndEveryColumnAndFooter)
 	}
 }
 
-// Whether the list box has a header row and a footer row is its own setting beside whether they
-// show, and is stored.
-TEST(ListBoxEdits, HeaderAndFooterRowsAreKeptApartFromTheirShowing)
+// The header and footer rows: whether the list box has them at all (apart from whether they
+// show) and the unit their heights count in, each stored.
+TEST(ListBoxEdits, HeaderAndFooterRowsAndTheirHeightsUnits)
 {
-	for (const auto& [number, value] : { std::pair{ 582, false }, std::pair{ 583, true } }) {
-		SCOPED_TRACE(number);
+	struct Case {
+		int32_t fNumber;
+		VLayoutPropertyValue fValue;
+		VLayoutPropertyValue fBefore;
+	};
+	const Case cases[] = {
+		{ 582, VLayoutPropertyValue::Boolean(false), VLayoutPropertyValue::Boolean(true) },
+		{ 583, VLayoutPropertyValue::Boolean(true), VLayoutPropertyValue::Boolean(false) },
+		{ 577, VLayoutPropertyValue::Long(VGridDynamicHeight::kPixels), VLayoutPropertyValue::Long(VGridDynamicHeight::kLines) },
+		{ 578, VLayoutPropertyValue::Long(VGridDynamicHeight::kPixels), VLayoutPropertyValue::Long(VGridDynamicHeight::kLines) },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fNumber);
 		auto grid = GridOfKind(VLayoutGrid::kDataArrays);
+		VGridView& view = *grid->GetGridView();
 		VLayoutPropertyValue before;
-		grid->GetProperty(number, before);
-		EXPECT_TRUE(SameValue(before, VLayoutPropertyValue::Boolean(!value)));
-		const bool shown = number == 582 ? grid->GetGridView()->IsColHeadersVisible() : grid->GetGridView()->IsColFootersVisible();
-		VLayoutPropertyValue edit = VLayoutPropertyValue::Boolean(value);
+		grid->GetProperty(c.fNumber, before);
+		EXPECT_TRUE(SameValue(before, c.fBefore));
+		const bool shown[] = { view.IsColHeadersVisible(), view.IsColFootersVisible() };
+		const double heights[] = { view.GetColHeaderHeight(), view.GetColFooterHeight() };
+		VLayoutPropertyValue edit = c.fValue;
 		bool relayout = false, refresh = false;
-		EXPECT_TRUE(grid->SetProperty(number, edit, relayout, refresh));
-		EXPECT_EQ(number == 582 ? grid->GetGridView()->IsColHeadersVisible() : grid->GetGridView()->IsColFootersVisible(), shown);
+		EXPECT_TRUE(grid->SetProperty(c.fNumber, edit, relayout, refresh));
+		// Neither whether the rows show nor how high they are changes.
+		EXPECT_EQ(view.IsColHeadersVisible(), shown[0]);
+		EXPECT_EQ(view.IsColFootersVisible(), shown[1]);
+		EXPECT_EQ(view.GetColHeaderHeight(), heights[0]);
+		EXPECT_EQ(view.GetColFooterHeight(), heights[1]);
 		auto again = StoredAndReadAgain(*grid);
 		VLayoutPropertyValue kept;
-		again->GetProperty(number, kept);
-		EXPECT_TRUE(SameValue(kept, VLayoutPropertyValue::Boolean(value)));
+		again->GetProperty(c.fNumber, kept);
+		EXPECT_TRUE(SameValue(kept, c.fValue)) << kept.fLong;
 	}
 }
