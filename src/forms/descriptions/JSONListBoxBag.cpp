@@ -131,11 +131,12 @@ VValueBag* MakeArrayVariableBag(const VString& inName)
 	return bag;
 }
 
-// A list of the property (an array) kept in the set; its reference (the 1-based position in
-// the set), 0 without an array.
+// A list of the property (an array of items, or a list as lists write themselves) kept in the
+// set; its reference (the 1-based position in the set), 0 without one.
 sLONG AddChoiceList(const VJSONObject& inObject, const char* inProperty, std::vector<VRefPtr<VTree>>& ioLists)
 {
-	if (!inObject.GetProperty(inProperty).IsArray())
+	const VJSONValue value = inObject.GetProperty(inProperty);
+	if (!value.IsArray() && !value.IsObject())
 		return 0;
 	VTree* list = VJSONForm::ReadChoiceList(inObject, inProperty);
 	if (!list)

@@ -15,6 +15,7 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
 #include "resources/PictureFormats.h"
+#include "widgets/hierlist/VTree.h"
 #include "widgets/painters/VQzColor.h"
 
 using namespace ulmo;
@@ -84,6 +85,19 @@ void WriteFontAndStroke(VJSONObject& ioJSON, const VGridFont& inFont, bool inStr
 		WriteGridColor(ioJSON, "stroke", VQzColor(0, inFont.GetColor().GetColor()), false);
 }
 
+// A list the column holds as its own tree, else the database's list of the reference.
+void WriteList(VQzDatabase* inDatabase, const VTree* inTree, int32_t inReference, VJSONObject& ioJSON, const char* inProperty)
+{
+	if (!inTree) {
+		WriteChoiceList(inDatabase, inReference, ioJSON, inProperty);
+		return;
+	}
+	VJSONValue value;
+	inTree->WriteToJSON(value);
+	if (!value.IsUndefined())
+		ioJSON.SetProperty(VString(inProperty), value);
+}
+
 VString SourceText(const VGridData* inData)
 {
 	VString text;
@@ -122,6 +136,9 @@ VJSONObject* VGridColumn::WriteJSON() const
 	SetText(*json, "dataSourceTypeHint", hasSource ? TypeHintOfValueType(fData->GetValueType()) : "undefined");
 	SetText(*json, "name", fName);
 	VQzDatabase* database = fView ? fView->GetDatabase() : nullptr;
+	const VGridListDataProvider* lists = fDisplayer.FindListProvider();
+	if (lists)
+		WriteList(database, lists->GetChoiceListTree(), lists->GetChoiceListReference(), *json, "choiceList");
 	const int32_t saveMode = fDisplayer.GetSaveMode();
 	if (saveMode == VGridListDataProvider::kSaveValue || saveMode == VGridListDataProvider::kSaveReference)
 		SetText(*json, "saveAs", saveMode == VGridListDataProvider::kSaveValue ? "value" : "reference");
@@ -137,6 +154,8 @@ VJSONObject* VGridColumn::WriteJSON() const
 	SetText(*json, "entryFilter", fDisplayer.GetEntryFilter());
 	const VGridFormat& format = fDisplayer.GetDrawingFormat();
 	SetText(*json, "contextMenu", format.GetMultistyle() && fContextualMenu ? "automatic" : "");
+	if (lists)
+		WriteList(database, lists->GetRequiredListTree(), lists->GetRequiredListReference(), *json, "requiredList");
 	if (fExcludedListRef != 0)
 		WriteChoiceList(database, fExcludedListRef, *json, "excludedList");
 	WriteFormat(*json, format);
