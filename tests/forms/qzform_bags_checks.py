@@ -29,11 +29,14 @@ CHECKS = [
 	('string(//listbox[@object_name="arr"]/view/rows_dynamic_height/@dh_unit)', "2"),
 	('string(//listbox[@object_name="arr"]/view/rows_dynamic_height/@dh_line)', "3"),
 	('string(//listbox[@object_name="sel"]/view/rows_dynamic_height/@dh_pixel)', "25"),
-	('string(//listbox[@object_name="sel"]/view/rows_dynamic_height/@dh_height)', "25"),
-	('count(//listbox[@object_name="sel"]/view/rows_dynamic_height/@dh_unit)', "0"),
+	# The grid view writes the unit (pixels) and its line height beside the pixels.
+	('string(//listbox[@object_name="sel"]/view/rows_dynamic_height/@dh_height)', "15"),
+	('string(//listbox[@object_name="sel"]/view/rows_dynamic_height/@dh_unit)', "1"),
 	('string(//listbox[@object_name="plain"]/view/rows_dynamic_height/@dh_pixel)', "25"),
-	('count(//listbox[@object_name="plain"]/view/rows_dynamic_height/@dh_unit)', "0"),
-	('count(//listbox[@object_name="bad"]/view/rows_dynamic_height/@*)', "0"),
+	('string(//listbox[@object_name="plain"]/view/rows_dynamic_height/@dh_unit)', "1"),
+	# A height text that does not read leaves the default 20 pixels.
+	('string(//listbox[@object_name="bad"]/view/rows_dynamic_height/@dh_pixel)', "20"),
+	('string(//listbox[@object_name="bad"]/view/rows_dynamic_height/@dh_unit)', "1"),
 	('count(//listbox[@object_name="bad"]/automaticMin/@*)', "0"),
 	('count(//listbox[@object_name="arr"]/view/@selection)', "0"),
 	('string(//listbox[@object_name="sel"]/view/@selection)', "1"),
@@ -41,8 +44,12 @@ CHECKS = [
 	('string(//listbox[@object_name="arr"]/view/display/@show_footers)', "false"),
 	('string(//listbox[@object_name="arr"]/view/@hierarchical)', "true"),
 	('count(//listbox[@object_name="sel"]/view/@hierarchical)', "0"),
-	('string(//listbox[@object_name="arr"]/view/@columns)', "2"),
-	('count(//listbox[@object_name="arr"]/view/column[2]/@*|//listbox[@object_name="arr"]/view/column[2]/*)', "0"),
+	# The grid view counts its filler column; an entry that is no object is a column without a
+	# name or a source.
+	('string(//listbox[@object_name="arr"]/view/@columns)', "3"),
+	('count(//listbox[@object_name="arr"]/view/column)', "2"),
+	('string(//listbox[@object_name="arr"]/view/column[2]/@object_name)', ""),
+	('count(//listbox[@object_name="arr"]/view/column[2]/datasource/*)', "0"),
 	# Without "alternateFill" odd rows are the even rows' bag; with the list box's, they take it.
 	('string(//listbox[@object_name="sel"]/view/column/display/back_color/odd_ulmo/@isqzcolor)', "true"),
 	('string(//listbox[@object_name="sel"]/view/column/display/back_color/odd_ulmo/@color)', "4294967294"),

@@ -138,6 +138,21 @@ check("434 2: their sub-objects only", sorted({i for _, i, _ in sub_objects(step
 for text, height, unit in [("12p", 12, "pixels"), ("3L", 3, "lines")]:
 	step = lines("lb", "set", "lb", "433", text)[0]
 	check(f"433 {text}", (step["view"]["rowHeight"], step["view"]["rowHeightUnit"]), (height, unit))
+# The list box's own settings, each in the description the editor writes.
+for number, value, expression, expected in [
+	("247", "0", "string(/listbox/view/@focusable)", "false"),
+	("597", "1", "string(/listbox/common/@single_click_edit)", "true"),
+	("598", "1", "string(/listbox/common/@hide_empty_rows)", "true"),
+	("615", "2", "string(/listbox/view/@gotopage)", "true"),
+	("600", "0", "string(/listbox/view/@column_resizing)", "1"),
+	("438", str(0x112233), "string(/listbox/view/grid/v_grid_ulmo/@color)", str(0x112233FF)),
+	("601", "arrHeights", "string(/listbox/rows_heights_array/array/variable/@name)", "arrHeights"),
+	("613", "1", "string(/listbox/@highlight_mode)", "false"),
+]:
+	check(f"{number} {value} stored", xpath("\n".join(run("lb", "set", "lb", number, value, "bag").splitlines()[1:]), expression), expected)
+widths = lines("lb", "select", "column", "2", "2", "common-set", "column", "451", "77", "common", "451", "select", "column", "1", "1", "common", "451")
+check("common-set over the selected columns", (widths[1]["taken"], widths[2]["columns"], widths[4]["columns"]["value"] != 77), (True, {"value": 77, "mixed": False}, True))
+check("599 0 on the list box: every column and footer", xpath("\n".join(run("lb", "set", "lb", "599", "0", "bag").splitlines()[1:]), "count(//format[@truncate_with_ellipsis='false'])"), "6")
 before = [(o["kind"], o["index"], o["name"]) for o in json.loads(run("lb", "columns"))]
 step = lines("lb", "column", "insert", "2", "2")[0]
 after = sub_objects(step)

@@ -6,9 +6,11 @@ included), and every member of the record of the list box `qzform design` held.
 
   qzform_listbox_twin_checks.py QZAPP QZFORM STORED_FIXTURE LAYOUTS LISTBOX_FIXTURES...
 """
+import copy
 import glob
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -45,6 +47,38 @@ def list_boxes(path):
         for name, item in ((page or {}).get("objects") or {}).items():
             if isinstance(item, dict) and item.get("type") == "listbox":
                 yield name
+
+
+EDITOR_NAME = re.compile(r"^(Column|Header|Footer)[0-9]+$")
+
+
+# References to lists of a JSON form's own set (its record keeps the lists): a stored form
+# keeps its lists by number and has no such set.
+LIST_REFERENCES = (("display", "list_data_provider", "choice_list_ref"), ("display", "list_data_provider", "required_list_ref"), ("enterability", None, "excluded_list_ref"))
+
+
+def as_stored(twin, stored):
+    """The twin's record as a stored form holds it: its unnamed columns, headers and footers
+    given the names the editor gave them in the stored one ("Header2"), only where the twin has
+    no name, and without references to its own lists."""
+    twin = copy.deepcopy(twin)
+    try:
+        twin_columns = twin["bag"]["view"][0]["column"]
+        stored_columns = stored["bag"]["view"][0]["column"]
+    except (KeyError, IndexError, TypeError):
+        return twin
+    for column in twin_columns:
+        for first, second, name in LIST_REFERENCES:
+            for element in column.get(first) or []:
+                for holder in (element.get(second) or []) if second else [element]:
+                    holder.pop(name, None)
+    for ours, theirs in zip(twin_columns, stored_columns):
+        pairs = [(ours, theirs)] + [(ours[k][0], theirs[k][0]) for k in ("header", "footer") if ours.get(k) and theirs.get(k)]
+        for mine, given in pairs:
+            name = given.get("object_name", "")
+            if not mine.get("object_name") and EDITOR_NAME.match(name):
+                mine["object_name"] = name
+    return twin
 
 
 def main():
@@ -89,13 +123,9 @@ def main():
                 except (ValueError, KeyError, IndexError) as error:
                     failures.append("%s: compile: %s %s" % (label, error, compiled.stderr.decode().strip()))
                     continue
-                # Against the JSON twin: the members both describe, the description's own
-                # settings (its grid view's are the view's, which writes them in its shape).
-                twin = dict(records[name])
-                twin["bag"] = {k: v for k, v in twin.get("bag", {}).items() if k != "view"}
-                stored = dict(stored_record)
-                stored["bag"] = {k: v for k, v in stored.get("bag", {}).items() if k != "view"}
-                found = form_chunks.record_differences(stored, twin, ROLES)
+                # Against the JSON twin: the members both describe, the description whole (as a
+                # stored form holds it).
+                found = form_chunks.record_differences(stored_record, as_stored(records[name], stored_record), ROLES)
                 # Against the list box the editor held before storing it: every member.
                 held = run(QZFORM, "design", form, name, "record")
                 found += form_chunks.record_differences(stored_record, json.loads(held.stdout) if held.returncode == 0 else {})

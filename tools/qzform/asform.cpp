@@ -11,6 +11,7 @@
 #include "forms/descriptions/VGridFont.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridListDataProvider.h"
 #include "forms/listbox/gridview/VGridView.h"
 
 #include <iterator>
@@ -113,15 +114,18 @@ void WriteListBoxStyles(const VValueBag& inBag, VJSONObject& ioJSON)
 
 // The list box's columns, each with its header and footer, from the grid view its description's
 // "view" element builds.
-void WriteListBoxColumns(const VValueBag& inBag, VJSONObject& ioJSON)
+void WriteListBoxColumns(const ObjectDescriptionParts& inParts, VJSONObject& ioJSON)
 {
-	const VValueBag* settings = inBag.GetUniqueElement("view");
+	const VValueBag* settings = inParts.fBag->GetUniqueElement("view");
 	if (!settings || settings->GetElementsCount("column") == 0)
 		return;
 	VGridView view(nullptr, nullptr, 0);
 	view.LoadFromBag(*settings);
 	VRefPtr<VJSONArray> columns(new VJSONArray, false);
 	for (int32_t i = 1; i <= view.GetColumnCount(); ++i) {
+		// The lists the description gives its columns by their place in its set.
+		if (VGridListDataProvider* lists = view.GetGridColumn(i)->GetCellDisplayer().GetListProvider())
+			lists->ResolveDescriptionLists(inParts.fLists);
 		VRefPtr<VJSONObject> column(view.GetGridColumn(i)->WriteJSON(), false);
 		VRefPtr<VJSONObject> header(view.GetGridHeader(i)->WriteJSON(), false);
 		VRefPtr<VJSONObject> footer(view.GetGridFooter(i)->WriteJSON(), false);
@@ -237,7 +241,7 @@ VRefPtr<VJSONObject> RecordToFormObject(VQzDatabase* inDatabase, MemHandle inRec
 		if (dataKind > 0 && dataKind < sLONG(std::size(kListBoxTypes)))
 			json->SetPropertyAsString(VString("listboxType"), VString(kListBoxTypes[dataKind]));
 		WriteListBoxStyles(*parts.fBag, *json);
-		WriteListBoxColumns(*parts.fBag, *json);
+		WriteListBoxColumns(parts, *json);
 	}
 	if (kind == kRecordKindSubform) {
 		if (!parts.GetListForm().IsEmpty())

@@ -397,6 +397,19 @@ int Design(const std::vector<std::string>& inArgs, std::ostream& outStream)
 				out[kind] = holder.HasValue() ? json{ { "value", ValueToJSON(holder.GetValue()) }, { "mixed", holder.IsMixed() } } : json();
 			}
 			outStream << out.dump() << "\n";
+		} else if (step == "common-set") {
+			wants(3);
+			const std::string kind = inArgs[at];
+			const int32_t number = std::stoi(inArgs[at + 1]);
+			const VLayoutPropertyValue value = ValueOfText(number, inArgs[at + 2]);
+			at += 3;
+			using Writer = bool (VLayoutGrid::*)(int32_t, const VLayoutPropertyValue&, bool&, bool&, bool);
+			const Writer writer = kind == "column" ? &VLayoutGrid::SetColumnsPropertyValue : kind == "header" ? &VLayoutGrid::SetHeadersPropertyValue : kind == "footer" ? &VLayoutGrid::SetFootersPropertyValue : nullptr;
+			if (!writer)
+				throw UsageError("common-set wants column, header or footer");
+			bool relayout = false, refresh = false;
+			const bool taken = ((*grid).*writer)(number, value, relayout, refresh, true);
+			outStream << json{ { "taken", taken }, { "relayout", relayout }, { "refresh", refresh } }.dump() << "\n";
 		} else if (step == "choose") {
 			wants(1);
 			const std::string item = inArgs[at++];

@@ -6,6 +6,7 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/descriptions/JSONPropertyReaders.h"
 #include "forms/descriptions/JSONPropertyValues.h"
+#include "forms/listbox/gridview/VGridView.h"
 #include "forms/records/VTipRef.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -130,11 +131,12 @@ VValueBag* MakeArrayVariableBag(const VString& inName)
 	return bag;
 }
 
-// A list of the property (an array) kept in the set; its reference (the 1-based position in
-// the set), 0 without an array.
+// A list of the property (an array of items, or a list as lists write themselves) kept in the
+// set; its reference (the 1-based position in the set), 0 without one.
 sLONG AddChoiceList(const VJSONObject& inObject, const char* inProperty, std::vector<VRefPtr<VTree>>& ioLists)
 {
-	if (!inObject.GetProperty(inProperty).IsArray())
+	const VJSONValue value = inObject.GetProperty(inProperty);
+	if (!value.IsArray() && !value.IsObject())
 		return 0;
 	VTree* list = VJSONForm::ReadChoiceList(inObject, inProperty);
 	if (!list)
@@ -577,7 +579,9 @@ VValueBag* VJSONForm::ReadListBoxBag(const VString& inObjectName, const VJSONObj
 		VJSONValue table = inObject.GetProperty("table");
 		database->SetLong("table", table.IsNumber() ? TruncatedNumber(inObject, "table", 0) : sLONG(FindTableNumber(inObject, "table")));
 	}
-	VValueBag* view = ReadListBoxViewBag(inObject, dataKind, ioLists);
+	// The properties in the grid view's element, then that element as the grid view writes it.
+	VRefPtr<VValueBag> read(ReadListBoxViewBag(inObject, dataKind, ioLists), false);
+	VValueBag* view = VGridView::RewriteBag(*read);
 	if (database)
 		root->AddElement("database", database.Get());
 	for (const auto& [name, element] : collection)

@@ -6,6 +6,9 @@
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
+#include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridListDataProvider.h"
+#include "forms/listbox/gridview/VGridView.h"
 #include "forms/descriptions/JSONPropertyReaders.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VValueBag.h"
@@ -49,6 +52,15 @@ struct ReadRecord {
 	VRefPtr<VJSONForm> fForm;
 	MemHandle fHandle = nullptr;
 };
+
+// The "view" element of a list box's description; a failure when there is none.
+const VValueBag* ViewElement(const ReadRecord& inRead)
+{
+	const VValueBag* view = inRead->fParts->fBag ? inRead->fParts->fBag->GetUniqueElement("view") : nullptr;
+	if (!view)
+		ADD_FAILURE() << "no view";
+	return view;
+}
 
 TEST(JSONObjectReaders, EveryTypeGivesItsKindAndObjectType)
 {
@@ -398,6 +410,146 @@ TEST(JSONObjectReaders, AListBoxFontWithoutFamilyIsThePaintersDefault)
 	EXPECT_EQ(size, 15);
 	if (!hadPainters)
 		VI_Manager::Destroy();
+}
+
+// A list box's "view" element is written by its grid view, whatever the JSON form says: loaded
+// into a grid view and written again it is the same, member by member, and the properties
+// still reach it.
+TEST(JSONObjectReaders, AListBoxViewIsTheOneItsGridViewWrites)
+{
+	struct Case {
+		const char* fJSON;
+		const char* fPath; // an attribute of the view, "element/.../attribute"
+		const char* fValue; // its text, "" for none
+	};
+	const Case cases[] = {
+		// One array by its name: a "variable" element under "array".
+		{ R"({"type": "listbox", "columns": [{"dataSource": "arrA"}]})", "column/datasource/array/variable/name", "arrA" },
+		{ R"({"type": "listbox", "columns": [{"dataSource": "arrA"}]})", "column/datasource/array/name", "" },
+		// The default font: the font writer's byte, not a boolean.
+		{ R"({"type": "listbox", "columns": [{"dataSource": "a"}]})", "font/font_automatic", "1" },
+		// Sizing on the column; the filler column counted.
+		{ R"({"type": "listbox", "columns": [{"dataSource": "a", "width": 150}]})", "column/width", "150" },
+		{ R"({"type": "listbox", "columns": [{"dataSource": "a"}, {"dataSource": "b"}]})", "columns", "3" },
+		// Scroll bar modes always written, as given or their defaults.
+		{ R"({"type": "listbox", "scrollbarHorizontal": "hidden", "columns": [{"dataSource": "a"}]})", "display/h_scrollbar_mode", "0" },
+		{ R"({"type": "listbox", "columns": [{"dataSource": "a"}]})", "display/v_scrollbar_mode", "1" },
+		{ R"({"type": "listbox", "columns": [{"dataSource": ["a", "b"]}, {"dataSource": "c"}]})", "hierarchical", "true" },
+		{ R"({"type": "listbox", "listboxType": "collection", "columns": [{"dataSource": "This.x", "header": {"text": "X"}}]})", "column/header/title", "X" },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.fJSON) + " " + c.fPath);
+		ReadRecord read(c.fJSON);
+		const VValueBag* view = ViewElement(read);
+		if (!view)
+			continue;
+		VGridView grid(nullptr, nullptr, 0);
+		grid.LoadFromBag(*view);
+		VValueBag written;
+		grid.SaveToBag(written);
+		VString first, second;
+		view->DumpXML(first, VString("view"), true);
+		written.DumpXML(second, VString("view"), true);
+		EXPECT_EQ(first.ToUTF8(), second.ToUTF8());
+		std::string path = c.fPath;
+		const VValueBag* at = view;
+		for (size_t slash = path.find('/'); at && slash != std::string::npos; slash = path.find('/')) {
+			at = at->GetUniqueElement(path.substr(0, slash).c_str());
+			path.erase(0, slash + 1);
+		}
+		if (!at) {
+			ADD_FAILURE() << "no element on the path";
+			continue;
+		}
+		VString value;
+		at->GetString(path.c_str(), value);
+		EXPECT_EQ(value.ToUTF8(), c.fValue);
+	}
+}
+
+// A list box's column written back as JSON keeps how its lists save and insert values and its
+// automatic row height, so that a form written again reads the same.
+TEST(JSONObjectReaders, AListBoxColumnWrittenBackKeepsItsListsSettingsAndAutomaticHeight)
+{
+	struct Case {
+		const char* fColumn;
+		const char* fSaveAs;
+		bool fInsertion;
+		bool fAutomaticHeight;
+	};
+	const Case cases[] = {
+		{ R"({"dataSource": "a"})", "value", false, false },
+		{ R"({"dataSource": "a", "saveAs": "reference", "automaticInsertion": true})", "reference", true, false },
+		{ R"({"dataSource": "a", "rowHeightAuto": true, "saveAs": "value"})", "value", false, true },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fColumn);
+		ReadRecord read(std::string(R"({"type": "listbox", "columns": [)") + c.fColumn + "]}");
+		const VValueBag* settings = ViewElement(read);
+		if (!settings)
+			continue;
+		VGridView view(nullptr, nullptr, 0);
+		view.LoadFromBag(*settings);
+		if (view.GetColumnCount() != 1) {
+			ADD_FAILURE() << view.GetColumnCount() << " columns";
+			continue;
+		}
+		VRefPtr<VJSONObject> column(view.GetGridColumn(1)->WriteJSON(), false);
+		EXPECT_EQ(column->GetProperty(VString("saveAs")).GetString().ToUTF8(), c.fSaveAs);
+		const VJSONValue insertion = column->GetProperty(VString("automaticInsertion"));
+		EXPECT_TRUE(insertion.IsBool() && insertion.GetBool() == c.fInsertion);
+		const VJSONValue automatic = column->GetProperty(VString("rowHeightAuto"));
+		EXPECT_TRUE(automatic.IsBool() && automatic.GetBool() == c.fAutomaticHeight);
+	}
+}
+
+// The lists a list box's columns give inline are the record's; the view keeps each column's
+// references to them, which a grid view reads but does not write.
+TEST(JSONObjectReaders, AListBoxColumnsListsStayReferencedFromItsView)
+{
+	ReadRecord read(R"({"type": "listbox", "columns": [{"dataSource": "a"}, {"dataSource": "b", "choiceList": ["x", "y"], "requiredList": ["x"], "excludedList": ["z"]}]})");
+	EXPECT_EQ(read->fParts->fLists.size(), 3u);
+	const VValueBag* view = ViewElement(read);
+	const VValueBag* column = view ? view->GetNthElement("column", 2) : nullptr;
+	if (!column) {
+		ADD_FAILURE() << "no second column";
+		return;
+	}
+	const VValueBag* provider = column->GetUniqueElementByPath(VString("display/list_data_provider"));
+	const VValueBag* entry = column->GetUniqueElement("enterability");
+	EXPECT_EQ(provider ? provider->GetLongOrDefault("choice_list_ref", 0) : 0, 1);
+	EXPECT_EQ(provider ? provider->GetLongOrDefault("required_list_ref", 0) : 0, 2);
+	EXPECT_EQ(entry ? entry->GetLongOrDefault("excluded_list_ref", 0) : 0, 3);
+	// The first column has none.
+	const VValueBag* first = view->GetNthElement("column", 1)->GetUniqueElementByPath(VString("display/list_data_provider"));
+	EXPECT_FALSE(first && first->AttributeExists("choice_list_ref"));
+}
+
+// A column's own lists are written back with it, in a form the reader takes again.
+TEST(JSONObjectReaders, AListBoxColumnsOwnListsAreWrittenBackAndReadAgain)
+{
+	std::string column = R"({"dataSource": "b", "choiceList": ["x", "y"], "requiredList": [{"text": "Low", "ref": 10}]})";
+	for (int pass = 0; pass < 2; ++pass) {
+		SCOPED_TRACE(pass);
+		ReadRecord read(R"({"type": "listbox", "columns": [)" + column + "]}");
+		ASSERT_EQ(read->fParts->fLists.size(), 2u);
+		const VValueBag* settings = ViewElement(read);
+		if (!settings)
+			return;
+		VGridView view(nullptr, nullptr, 0);
+		view.LoadFromBag(*settings);
+		ASSERT_EQ(view.GetColumnCount(), 1);
+		VGridListDataProvider* lists = view.GetGridColumn(1)->GetCellDisplayer().GetListProvider();
+		ASSERT_NE(lists, nullptr);
+		lists->ResolveDescriptionLists(read->fParts->fLists);
+		VRefPtr<VJSONObject> written(view.GetGridColumn(1)->WriteJSON(), false);
+		EXPECT_FALSE(written->GetProperty(VString("choiceList")).IsUndefined());
+		EXPECT_FALSE(written->GetProperty(VString("requiredList")).IsUndefined());
+		VString text;
+		ASSERT_EQ(VJSONValue(written.Get()).Stringify(text), VE_OK);
+		EXPECT_NE(text.ToUTF8().find("Low"), std::string::npos);
+		column = text.ToUTF8();
+	}
 }
 
 } // namespace

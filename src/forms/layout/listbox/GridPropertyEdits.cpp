@@ -81,6 +81,17 @@ VQzColor ColorOfPropertyValue(int32_t inValue, int16_t inAutomaticCode)
 	return VQzColor(kColorCodePlain, VColor::FromRGB(value & 0xFFFFFF));
 }
 
+int32_t GridAlignmentOfJustification(int32_t inJustification)
+{
+	switch (inJustification) {
+	case kFontJustLeft: return 0;
+	case kFontJustCenter: return 1;
+	case kFontJustRight: return 2;
+	case kFontJustFull: return 3;
+	default: return VGridFont::kAutomaticAlignment;
+	}
+}
+
 int32_t PropertyValueOfColor(const VQzColor& inColor)
 {
 	if (inColor.GetCode() < 0)

@@ -28,3 +28,5 @@ class VQzColor;
 VQzColor ColorOfPropertyValue(int32_t inValue, int16_t inAutomaticCode);
 // The other way: an automatic colour (a negative code) is 0xFF000001.
 int32_t PropertyValueOfColor(const VQzColor& inColor);
+// The grid font's horizontal alignment of a layout object's justification code.
+int32_t GridAlignmentOfJustification(int32_t inJustification);

@@ -41,18 +41,6 @@ bool Flag(const VLayoutPropertyValue& inValue) { return IsPropertyFlagSet(inValu
 
 bool IsFontProperty(int32_t inNumber) { return (inNumber >= 230 && inNumber <= 237) || inNumber == 580; }
 
-// The grid font's horizontal alignment of a layout object's justification code.
-int32_t GridAlignmentOfJustification(int32_t inJustification)
-{
-	switch (inJustification) {
-	case kFontJustLeft: return 0;
-	case kFontJustCenter: return 1;
-	case kFontJustRight: return 2;
-	case kFontJustFull: return 3;
-	default: return VGridFont::kAutomaticAlignment;
-	}
-}
-
 // The format properties of columns and footers: how the value is given, the format
 // attribute's copy mask, and whether the property list shows other properties after it.
 struct FormatProperty {

@@ -244,6 +244,39 @@ void VLayoutGrid::GetFootersPropertyValue(int32_t inNumber, PropertyValueHolder&
 	GetSubObjectsPropertyValue(VGridSubObject::kFooter, inNumber, ioHolder, inOnlySelected);
 }
 
+bool VLayoutGrid::SetSubObjectsPropertyValue(int32_t inKind, int32_t inNumber, const VLayoutPropertyValue& inValue, bool& outRelayout, bool& outRefresh, bool inOnlySelected)
+{
+	outRelayout = false;
+	outRefresh = false;
+	bool taken = false;
+	for (const auto& member : GetMembers()) {
+		auto* object = dynamic_cast<VGridSubObject*>(member.get());
+		if (!object || object->GetSubObjectKind() != inKind || (inOnlySelected && !IsSubObjectSelected(object->GetColumnIndex(), inKind)))
+			continue;
+		VLayoutPropertyValue value = inValue;
+		bool relayout = false, refresh = false;
+		taken = object->SetProperty(inNumber, value, relayout, refresh) || taken;
+		outRelayout = outRelayout || relayout;
+		outRefresh = outRefresh || refresh;
+	}
+	return taken;
+}
+
+bool VLayoutGrid::SetColumnsPropertyValue(int32_t inNumber, const VLayoutPropertyValue& inValue, bool& outRelayout, bool& outRefresh, bool inOnlySelected)
+{
+	return SetSubObjectsPropertyValue(VGridSubObject::kColumn, inNumber, inValue, outRelayout, outRefresh, inOnlySelected);
+}
+
+bool VLayoutGrid::SetHeadersPropertyValue(int32_t inNumber, const VLayoutPropertyValue& inValue, bool& outRelayout, bool& outRefresh, bool inOnlySelected)
+{
+	return SetSubObjectsPropertyValue(VGridSubObject::kHeader, inNumber, inValue, outRelayout, outRefresh, inOnlySelected);
+}
+
+bool VLayoutGrid::SetFootersPropertyValue(int32_t inNumber, const VLayoutPropertyValue& inValue, bool& outRelayout, bool& outRefresh, bool inOnlySelected)
+{
+	return SetSubObjectsPropertyValue(VGridSubObject::kFooter, inNumber, inValue, outRelayout, outRefresh, inOnlySelected);
+}
+
 namespace {
 
 const char* BaseNameOfKind(int32_t inKind)

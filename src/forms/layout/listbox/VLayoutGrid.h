@@ -13,6 +13,7 @@
 #include "forms/layout/VLayoutFrame.h"
 #include "forms/listbox/IGridViewController.h"
 #include "forms/records/FormRecords.h"
+#include "widgets/painters/VQzColor.h"
 
 #include <memory>
 #include <vector>
@@ -38,6 +39,13 @@ struct VGridConversionSnapshot {
 	ulmo::VString fVariable;
 	ulmo::VString fObjectName;
 	ulmo::VString fDisplayFormat;
+	int32_t fDateFormat = 1;
+	int32_t fTimeFormat = 1;
+	int32_t fJustification = 0;
+	VQzColor fTextColor;
+	VQzColor fBackColor;
+	// The values the area lists (its choice list text), one a line.
+	ulmo::VString fExtraText;
 	int32_t fMethodNumber = 0;
 };
 
@@ -139,6 +147,11 @@ public:
 	void GetColumnsPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
 	void GetHeadersPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
 	void GetFootersPropertyValue(int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
+	// An edit of every column, header or footer (only the selected ones with the flag), in
+	// their order; the flags and the answers ORed over them.
+	bool SetColumnsPropertyValue(int32_t inNumber, const VLayoutPropertyValue& inValue, bool& outRelayout, bool& outRefresh, bool inOnlySelected);
+	bool SetHeadersPropertyValue(int32_t inNumber, const VLayoutPropertyValue& inValue, bool& outRelayout, bool& outRefresh, bool inOnlySelected);
+	bool SetFootersPropertyValue(int32_t inNumber, const VLayoutPropertyValue& inValue, bool& outRelayout, bool& outRefresh, bool inOnlySelected);
 
 	// --- The description bag.
 	int32_t ReadDescription(const ulmo::VValueBag& inBag);
@@ -279,7 +292,11 @@ public:
 private:
 	void InitFields();
 	void SpreadBackColor(const VQzColor& inColor, bool inFirst);
+	// The collection expression that property 616 (the collection), 617 (current item), 618
+	// (its position) or 619 (the selected items) edits.
+	ulmo::VString* CollectionExpression(int32_t inNumber);
 	void GetSubObjectsPropertyValue(int32_t inKind, int32_t inNumber, PropertyValueHolder& ioHolder, bool inOnlySelected) const;
+	bool SetSubObjectsPropertyValue(int32_t inKind, int32_t inNumber, const VLayoutPropertyValue& inValue, bool& outRelayout, bool& outRefresh, bool inOnlySelected);
 	std::vector<bool>* SelectionOfKind(int32_t inKind);
 	const std::vector<bool>* SelectionOfKind(int32_t inKind) const { return const_cast<VLayoutGrid*>(this)->SelectionOfKind(inKind); }
 	void MakeGridView();

@@ -5,6 +5,7 @@
 #include "forms/layout/listbox/VLayoutGrid.h"
 
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VUndoLayout.h"
 #include "forms/layout/VarObject.h"
 #include "forms/layout/VariableChecker.h"
@@ -12,6 +13,7 @@
 #include "forms/layout/listbox/GridPropertyEdits.h"
 #include "forms/layout/listbox/VGridSubObject.h"
 #include "forms/listbox/cells/VGridColor.h"
+#include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
@@ -49,8 +51,17 @@ VGridConversionSnapshot::VGridConversionSnapshot(const EditableObject& inArea)
 	, fVariable(inArea.GetSourceName())
 	, fObjectName(inArea.GetName())
 	, fDisplayFormat(inArea.GetDisplayFormatText())
+	, fDateFormat(inArea.GetDateFormat())
+	, fTimeFormat(inArea.GetTimeFormat())
+	, fJustification(inArea.GetFontSpec().fJustification)
 	, fMethodNumber(inArea.GetMethodNumber())
 {
+	// Without drawing of its own the area's colours are the automatic ones.
+	const VLayoutObjectDrawingSpec* drawing = inArea.FindDrawingSpec();
+	fTextColor = drawing ? drawing->GetLineColor() : VQzColor(kColorCodeAutomaticForeground, kRGBABlack);
+	fBackColor = drawing ? drawing->GetFillColor() : VQzColor(kColorCodeAutomaticBackground, kRGBAWhite);
+	if (const auto* variable = dynamic_cast<const VarObject*>(&inArea))
+		fExtraText = variable->GetChoiceListText();
 }
 
 VLayoutGrid::VLayoutGrid(const LayoutObjectKind& inKind, const EditableObject& inArea)
@@ -118,8 +129,17 @@ void VLayoutGrid::ApplyConversionSnapshot()
 	font.SetBold((snapshot->fFontFace & 1) != 0);
 	font.SetItalic((snapshot->fFontFace & 2) != 0);
 	font.SetUnderline((snapshot->fFontFace & 4) != 0);
+	font.SetHorizontalAlignment(GridAlignmentOfJustification(snapshot->fJustification));
 	column->ApplyFont(font, 0x3FF);
 	column->SetEnterable(false);
+	// The area's display format: its text as the text and number formats, its codes as the
+	// date and time formats.
+	VGridFormat format;
+	format.SetAlphaFormat(snapshot->fDisplayFormat);
+	format.SetNumericFormat(snapshot->fDisplayFormat);
+	format.SetDateFormat(snapshot->fDateFormat);
+	format.SetTimeFormat(snapshot->fTimeFormat);
+	column->ApplyFormat(format, VGridFormat::kCopyAlpha | VGridFormat::kCopyNumeric | VGridFormat::kCopyDate | VGridFormat::kCopyTime);
 	VGridDataArray* data = new VGridDataArray(snapshot->fVariable, kGridUnknownScope);
 	column->SetData(data);
 	data->Release();
@@ -128,6 +148,18 @@ void VLayoutGrid::ApplyConversionSnapshot()
 	column->SetName(name);
 	SyncColumnCount();
 	RebuildSubObjects(false);
+	// Its colours, the list box's too, and the values it listed.
+	VGridColor colors;
+	view->GetBackColor(colors);
+	colors.SetEvenQzColor(snapshot->fBackColor);
+	colors.SetOddQzColor(snapshot->fBackColor);
+	view->ApplyBackColor(colors, VGridColor::kCopyEven | VGridColor::kCopyOdd);
+	if (auto* object = dynamic_cast<VGridSubObjectColumn*>(FindSubObject(VGridSubObject::kColumn, 1))) {
+		object->SetForegroundColor(snapshot->fTextColor);
+		object->SetBackgroundColor(snapshot->fBackColor);
+		object->SetAlternateBackgroundColor(snapshot->fBackColor);
+		object->SetDefaultValuesText(snapshot->fExtraText);
+	}
 }
 
 void VLayoutGrid::CompleteUpgrade(int32_t inFlags)
@@ -367,7 +399,7 @@ int32_t VLayoutGrid::GetPropertyState(int32_t inNumber) const
 		return 1;
 	// The list box's own properties, which the catalogue's list box kind does not list.
 	static constexpr int32_t kOwnProperties[] = { 431, 433, 434, 437, 438, 439, 440, 441, 442, 443, 444, 445, 446, 447, 448, 449, 450, 457, 458, 459, 498, 526, 539, 545, 546, 547, 548, 549,
-		550, 551, 552, 553, 554, 555, 566, 567, 568, 569, 570, 579, 581, 601, 616, 617, 618, 619, 620, 621, 622, 623, 624, 625 };
+		550, 551, 552, 553, 554, 555, 566, 567, 568, 569, 570, 579, 581, 594, 595, 597, 598, 599, 600, 601, 613, 615, 616, 617, 618, 619, 620, 621, 622, 623, 624, 625 };
 	const bool own = std::find(std::begin(kOwnProperties), std::end(kOwnProperties), inNumber) != std::end(kOwnProperties);
 	const int32_t base = own ? 1 : VLayoutFrame::HasProperty(inNumber);
 	if (base != 1)
@@ -402,7 +434,16 @@ int32_t VLayoutGrid::GetPropertyState(int32_t inNumber) const
 
 namespace {
 
+// The style source of the row controls ("extra_properties").
+constexpr size_t kExtraPropertiesSource = 4;
+
 void SetLongValue(VLayoutPropertyValue& outValue, int32_t inValue) { outValue = VLayoutPropertyValue::Long(inValue); }
+
+// A grid line's colour as its property value: the automatic one for a symbolic colour.
+int32_t PropertyValueOfLineColor(const VGridDynamicColor& inColor)
+{
+	return PropertyValueOfColor(VQzColor(sWORD(inColor.IsSymbolic() ? inColor.GetCode() : kColorCodePlain), inColor.GetColor()));
+}
 
 void SetTextValue(VLayoutPropertyValue& outValue, const VString& inText)
 {
@@ -503,6 +544,44 @@ void VLayoutGrid::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) 
 	}
 	case 537: outValue = VLayoutPropertyValue::Choice(view->GetHScrollbarMode() == 2 ? 1 : view->GetHScrollbarMode() == 1 ? 2 : 3); return;
 	case 538: outValue = VLayoutPropertyValue::Choice(view->GetVScrollbarMode() == 2 ? 1 : view->GetVScrollbarMode() == 1 ? 2 : 3); return;
+	case 438: SetLongValue(outValue, PropertyValueOfLineColor(view->GetVerticalLineColor())); return;
+	case 440: SetLongValue(outValue, PropertyValueOfLineColor(view->GetHorizontalLineColor())); return;
+	case 539:
+	case 601: {
+		const VGridData* source = inNumber == 539 ? view->GetStyleSources().Get(kExtraPropertiesSource) : view->GetRowsHeights().GetHeightsArray();
+		VString name;
+		if (auto* array = dynamic_cast<const VGridDataArray*>(source))
+			array->GetLevelName(name, 0);
+		SetTextValue(outValue, name);
+		return;
+	}
+	case 545: outValue = VLayoutPropertyValue::Boolean(view->IsHierarchical()); return;
+	case 546: case 547: case 548: case 549: case 550: case 551: case 552: case 553: case 554: case 555: {
+		VString name;
+		if (auto* array = view->GetColumnCount() >= 1 ? dynamic_cast<const VGridDataArray*>(view->GetGridColumn(1)->GetData()) : nullptr; array && inNumber - 546 < array->GetLevelCount())
+			array->GetLevelName(name, inNumber - 546);
+		SetTextValue(outValue, name);
+		return;
+	}
+	case 579: SetLongValue(outValue, view->GetRowsDynamicHeight().GetUnit()); return;
+	case 577: SetLongValue(outValue, view->GetHeadersDynamicHeight().GetUnit()); return;
+	case 578: SetLongValue(outValue, view->GetFootersDynamicHeight().GetUnit()); return;
+	case 582: outValue = VLayoutPropertyValue::Boolean(view->HasHeaderRow()); return;
+	case 583: outValue = VLayoutPropertyValue::Boolean(view->HasFooterRow()); return;
+	case 581: outValue = VLayoutPropertyValue::Boolean(fFromScrollArea && fSelectWithElement0 && fExtendsSingleColumnVisible && fDragColumn); return;
+	case 595: SetTextValue(outValue, fInputFormName); return;
+	case 247: outValue = VLayoutPropertyValue::Boolean(view->IsFocusable()); return;
+	case 613: outValue = VLayoutPropertyValue::Boolean(!fHighlightMode); return;
+	case 594: outValue = VLayoutPropertyValue::Choice(fDoubleClickAction == 12 ? 2 : fDoubleClickAction == 30 ? 3 : 1); return;
+	case 597: outValue = VLayoutPropertyValue::Boolean(fSingleClickEdit); return;
+	case 598: outValue = VLayoutPropertyValue::Boolean(fHideEmptyRows); return;
+	case 600: SetLongValue(outValue, view->GetColumnResizing() == 2 ? 1 : 0); return;
+	case 615: outValue = VLayoutPropertyValue::Choice(view->GoesToPage() ? 2 : 1); return;
+	case 616: case 617: case 618: case 619: SetTextValue(outValue, *const_cast<VLayoutGrid*>(this)->CollectionExpression(inNumber)); return;
+	case 621: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMinimum(view->GetRowsHeights().GetAutomaticMinimumUnit())); return;
+	case 622: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMaximum(view->GetRowsHeights().GetAutomaticMaximumUnit())); return;
+	case 623: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMinimumUnit()); return;
+	case 624: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMaximumUnit()); return;
 	case 569: SetLongValue(outValue, int32_t(view->GetColHeaderHeight())); return;
 	case 570: SetLongValue(outValue, int32_t(view->GetColFooterHeight())); return;
 	case 567: SetLongValue(outValue, view->IsColHeadersVisible() ? 0 : 1); return;
@@ -640,7 +719,134 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 		return both();
 	case 567: view->ShowColHeaders(ioValue.fLong == 0); return both();
 	case 568: view->ShowColFooters(ioValue.fLong == 0); return both();
+	case 438:
+	case 440: {
+		const VGridDynamicColor color(ColorOfPropertyValue(ioValue.fLong, kColorCodeAutomaticBackground));
+		if (inNumber == 438)
+			view->SetVerticalLineColor(color);
+		else
+			view->SetHorizontalLineColor(color);
+		outRefresh = true;
+		InvalidateContent();
+		return true;
+	}
+	case 539:
+	case 601: {
+		VRefPtr<VGridDataArray> array(ioValue.fString.IsEmpty() ? nullptr : new VGridDataArray(ioValue.fString, kGridUnknownScope), false);
+		if (inNumber == 539)
+			view->GetStyleSources().Set(kExtraPropertiesSource, array.Get());
+		else
+			view->GetRowsHeights().SetHeightsArray(array.Get());
+		return true;
+	}
+	case 545: {
+		// The first column's source shows its levels as the view does; it keeps them all.
+		const bool hierarchical = IsPropertyFlagSet(ioValue);
+		view->SetHierarchical(hierarchical);
+		if (view->GetColumnCount() >= 1) {
+			if (VGridData* first = view->GetGridColumn(1)->GetData())
+				first->SetHierarchical(hierarchical);
+			if (hierarchical)
+				view->GetGridColumn(1)->SetVisibleSetting(true);
+		}
+		return both();
+	}
+	case 546: case 547: case 548: case 549: case 550: case 551: case 552: case 553: case 554: case 555: {
+		auto* array = view->GetColumnCount() >= 1 ? dynamic_cast<VGridDataArray*>(view->GetGridColumn(1)->GetData()) : nullptr;
+		if (!array)
+			return true;
+		array->ReplaceLevel(ioValue.fString, kGridUnknownScope, inNumber - 546);
+		return both();
+	}
+	case 579: {
+		// The same height, counted in the other unit.
+		const int32_t unit = ioValue.fLong == VGridDynamicHeight::kLines ? VGridDynamicHeight::kLines : VGridDynamicHeight::kPixels;
+		view->SetRowHeightInUnit(std::max(1, view->GetRowsDynamicHeight().GetHeight(unit)), unit);
+		return both();
+	}
+	case 581:
+		if (fFromScrollArea)
+			fSelectWithElement0 = fExtendsSingleColumnVisible = fDragColumn = IsPropertyFlagSet(ioValue);
+		return both();
+	case 594: {
+		static constexpr std::pair<uint8_t, const char*> kActions[] = { { 0, "" }, { 12, "editSubrecord" }, { 30, "displaySubrecord" } };
+		const auto& [code, name] = kActions[ioValue.fLong == 2 ? 1 : ioValue.fLong == 3 ? 2 : 0];
+		fDoubleClickAction = code;
+		fDoubleClickActionName = VString(name);
+		return true;
+	}
+	case 595:
+		// Without the editor's list of form names the name is the one typed.
+		fInputFormName = ioValue.fString;
+		outRefresh = true;
+		return true;
+	case 247:
+		view->SetFocusable(IsPropertyFlagSet(ioValue));
+		outRelayout = true;
+		return true;
+	case 613: fHighlightMode = !IsPropertyFlagSet(ioValue); return true;
+	case 577: view->SetHeaderHeightUnit(ioValue.fLong == VGridDynamicHeight::kLines ? VGridDynamicHeight::kLines : VGridDynamicHeight::kPixels); return both();
+	case 578: view->SetFooterHeightUnit(ioValue.fLong == VGridDynamicHeight::kLines ? VGridDynamicHeight::kLines : VGridDynamicHeight::kPixels); return both();
+	case 582: view->SetHasHeaderRow(IsPropertyFlagSet(ioValue)); return both();
+	case 583: view->SetHasFooterRow(IsPropertyFlagSet(ioValue)); return both();
+	case 599: {
+		// The truncation of every column and footer.
+		bool relayout = false, refresh = false;
+		const bool columns = SetColumnsPropertyValue(inNumber, ioValue, outRelayout, outRefresh, false);
+		const bool footers = SetFootersPropertyValue(inNumber, ioValue, relayout, refresh, false);
+		outRelayout = outRelayout || relayout;
+		outRefresh = outRefresh || refresh;
+		InvalidateContent();
+		return columns || footers;
+	}
+	case 597: fSingleClickEdit = IsPropertyFlagSet(ioValue); return true;
+	case 598: fHideEmptyRows = IsPropertyFlagSet(ioValue); return true;
+	case 600:
+		if (ioValue.fLong == 0 || ioValue.fLong == 1)
+			view->SetColumnResizing(ioValue.fLong + 1);
+		outRefresh = true;
+		InvalidateContent();
+		return true;
+	case 615: view->SetGoToPage(ioValue.fLong == 2); return true;
+	case 616: case 617: case 618: case 619: *CollectionExpression(inNumber) = ioValue.fString; return true;
+	case 621:
+	case 622: {
+		VGridRowsHeights& heights = view->GetRowsHeights();
+		const int32_t value = std::max(1, ioValue.fLong);
+		const int32_t minimumUnit = heights.GetAutomaticMinimumUnit(), maximumUnit = heights.GetAutomaticMaximumUnit();
+		// The other limit follows when it has the same unit and would cross this one.
+		if (inNumber == 621) {
+			heights.SetAutomaticMinimum(value, minimumUnit);
+			if (maximumUnit == minimumUnit && heights.GetAutomaticMaximum(maximumUnit) < value)
+				heights.SetAutomaticMaximum(value, maximumUnit);
+		} else {
+			heights.SetAutomaticMaximum(value, maximumUnit);
+			if (maximumUnit == minimumUnit && heights.GetAutomaticMinimum(minimumUnit) > value)
+				heights.SetAutomaticMinimum(value, minimumUnit);
+		}
+		return true;
+	}
+	case 623:
+	case 624: {
+		VGridRowsHeights& heights = view->GetRowsHeights();
+		const int32_t unit = ioValue.fLong == kGridUnitLines ? kGridUnitLines : kGridUnitPixels;
+		if (inNumber == 623)
+			heights.SetAutomaticMinimum(heights.GetAutomaticMinimum(unit), unit);
+		else
+			heights.SetAutomaticMaximum(heights.GetAutomaticMaximum(unit), unit);
+		return both();
+	}
 	default: return VLayoutFrame::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
+	}
+}
+
+VString* VLayoutGrid::CollectionExpression(int32_t inNumber)
+{
+	switch (inNumber) {
+	case 616: return &fCollectionExpression;
+	case 617: return &fCurrentItemExpression;
+	case 618: return &fCurrentPositionExpression;
+	default: return &fSelectedItemsExpression;
 	}
 }
 

@@ -1,5 +1,6 @@
 // The JSON form description of a list box's columns, headers and footers: one object for
-// each, in the form format's own properties and values.
+// each, in the form format's own properties and values; and the grid view's "view" element
+// rewritten by its own writer.
 
 #include "forms/descriptions/FormEvents.h"
 #include "forms/descriptions/JSONPropertyWriters.h"
@@ -8,10 +9,13 @@
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridListDataProvider.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
+#include "platform/base/VValueBag.h"
 #include "resources/PictureFormats.h"
+#include "widgets/hierlist/VTree.h"
 #include "widgets/painters/VQzColor.h"
 
 using namespace ulmo;
@@ -81,6 +85,19 @@ void WriteFontAndStroke(VJSONObject& ioJSON, const VGridFont& inFont, bool inStr
 		WriteGridColor(ioJSON, "stroke", VQzColor(0, inFont.GetColor().GetColor()), false);
 }
 
+// A list the column holds as its own tree, else the database's list of the reference.
+void WriteList(VQzDatabase* inDatabase, const VTree* inTree, int32_t inReference, VJSONObject& ioJSON, const char* inProperty)
+{
+	if (!inTree) {
+		WriteChoiceList(inDatabase, inReference, ioJSON, inProperty);
+		return;
+	}
+	VJSONValue value;
+	inTree->WriteToJSON(value);
+	if (!value.IsUndefined())
+		ioJSON.SetProperty(VString(inProperty), value);
+}
+
 VString SourceText(const VGridData* inData)
 {
 	VString text;
@@ -119,16 +136,26 @@ VJSONObject* VGridColumn::WriteJSON() const
 	SetText(*json, "dataSourceTypeHint", hasSource ? TypeHintOfValueType(fData->GetValueType()) : "undefined");
 	SetText(*json, "name", fName);
 	VQzDatabase* database = fView ? fView->GetDatabase() : nullptr;
+	const VGridListDataProvider* lists = fDisplayer.FindListProvider();
+	if (lists)
+		WriteList(database, lists->GetChoiceListTree(), lists->GetChoiceListReference(), *json, "choiceList");
+	const int32_t saveMode = fDisplayer.GetSaveMode();
+	if (saveMode == VGridListDataProvider::kSaveValue || saveMode == VGridListDataProvider::kSaveReference)
+		SetText(*json, "saveAs", saveMode == VGridListDataProvider::kSaveValue ? "value" : "reference");
+	SetBool(*json, "automaticInsertion", fDisplayer.GetAutoInsert());
 	double minimum = 0, maximum = 0;
 	GetLimits(minimum, maximum);
 	SetNumber(*json, "width", GetWidth());
 	SetNumber(*json, "minWidth", minimum);
 	SetNumber(*json, "maxWidth", maximum);
+	SetBool(*json, "rowHeightAuto", fColumnModel.GetAutomaticRowHeight());
 	SetBool(*json, "resizable", fResizable);
 	SetBool(*json, "enterable", fEnterable);
 	SetText(*json, "entryFilter", fDisplayer.GetEntryFilter());
 	const VGridFormat& format = fDisplayer.GetDrawingFormat();
 	SetText(*json, "contextMenu", format.GetMultistyle() && fContextualMenu ? "automatic" : "");
+	if (lists)
+		WriteList(database, lists->GetRequiredListTree(), lists->GetRequiredListReference(), *json, "requiredList");
 	if (fExcludedListRef != 0)
 		WriteChoiceList(database, fExcludedListRef, *json, "excludedList");
 	WriteFormat(*json, format);
@@ -206,4 +233,38 @@ VJSONObject* VGridHeader::WriteJSON() const
 	GetFont(font);
 	WriteFontAndStroke(*json, font, false);
 	return json;
+}
+
+namespace {
+
+// The references to lists of the description's own set (a JSON form's record keeps the lists),
+// which a view reads but never writes: each column's, by the element that holds it.
+struct ListReference {
+	const char* fElement;
+	const char* fAttribute;
+};
+constexpr ListReference kListReferences[] = { { "display/list_data_provider", "choice_list_ref" }, { "display/list_data_provider", "required_list_ref" },
+	{ "enterability", "excluded_list_ref" } };
+
+} // namespace
+
+VValueBag* VGridView::RewriteBag(const VValueBag& inBag)
+{
+	VGridView view(nullptr, nullptr, 0);
+	view.LoadFromBag(inBag);
+	VValueBag* bag = new VValueBag;
+	view.SaveToBag(*bag);
+	// The columns are written in the order they were read.
+	for (VIndex i = 1; i <= inBag.GetElementsCount("column") && i <= bag->GetElementsCount("column"); ++i) {
+		const VValueBag& from = *inBag.GetNthElement("column", i);
+		VValueBag& to = *bag->GetNthElement("column", i);
+		for (const ListReference& reference : kListReferences) {
+			VValueBag::StKeyPath path;
+			VValueBag::GetKeysFromUTF8PathNoCopy(reference.fElement, path);
+			const VValueBag* element = from.GetUniqueElementByPath(path);
+			if (const sLONG value = element ? element->GetLongOrDefault(reference.fAttribute, 0) : 0; value != 0)
+				to.GetElementByPathAndCreateIfDontExists(path)->SetLong(reference.fAttribute, value);
+		}
+	}
+	return bag;
 }

@@ -157,6 +157,18 @@ void VGridView::SetFooterHeight(int32_t inHeight)
 	SetColFooterHeight(fFootersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
 }
 
+void VGridView::SetHeaderHeightUnit(int32_t inUnit)
+{
+	fHeadersDynamicHeight.SetUnit(inUnit);
+	SetColHeaderHeight(std::clamp(fHeadersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
+}
+
+void VGridView::SetFooterHeightUnit(int32_t inUnit)
+{
+	fFootersDynamicHeight.SetUnit(inUnit);
+	SetColFooterHeight(std::clamp(fFootersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels), 1, 32767));
+}
+
 sLONG VGridView::FindRow(double inY) const
 {
 	if (!fRowsHeights->HasPerRowHeights())
@@ -512,6 +524,8 @@ void VGridView::CopySettingsFrom(const VGridView& inOther)
 	fSortable = inOther.fSortable;
 	fFocusable = inOther.fFocusable;
 	fGoToPage = inOther.fGoToPage;
+	fHasHeaders = inOther.fHasHeaders;
+	fHasFooters = inOther.fHasFooters;
 	fMoveableRows = inOther.fMoveableRows;
 	SetRowHeight(inOther.GetDefaultRowHeight());
 	ShowColHeaders(inOther.IsColHeadersVisible());
@@ -1146,6 +1160,8 @@ void VGridView::LoadFromBag(const VValueBag& inBag)
 	if (const VValueBag* back = inBag.GetUniqueElement(VGridColor::kElementName))
 		fBackColor.LoadFromBag(*back);
 	if (const VValueBag* display = inBag.GetUniqueElement("display")) {
+		fHasHeaders = display->GetBoolOrDefault("has_headers", true);
+		fHasFooters = display->GetBoolOrDefault("has_footers", false);
 		ShowColHeaders(display->GetBoolOrDefault("show_headers", true));
 		ShowColFooters(display->GetBoolOrDefault("show_footers", false));
 		fHScrollbarMode = std::clamp<sLONG>(display->GetLongOrDefault("h_scrollbar_mode", display->GetBoolOrDefault("show_h_scrollbar", true) ? 2 : 0), 0, 2);
@@ -1209,6 +1225,10 @@ void VGridView::SaveToBag(VValueBag& ioBag) const
 	if (!(fBackColor == GetDefaultBackColor()))
 		fBackColor.SaveToBag(*ioBag.AddNewElement(VGridColor::kElementName));
 	VValueBag* display = ioBag.AddNewElement("display");
+	if (!fHasHeaders)
+		display->SetBool("has_headers", false);
+	if (fHasFooters)
+		display->SetBool("has_footers", true);
 	display->SetBool("show_headers", IsColHeadersVisible());
 	display->SetBool("show_footers", IsColFootersVisible());
 	display->SetLong("h_scrollbar_mode", fHScrollbarMode);

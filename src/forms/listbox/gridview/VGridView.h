@@ -163,6 +163,12 @@ public:
 	void SetHierarchyDirection(int32_t inDirection) { fHierarchyDirection = inDirection; }
 	bool GoesToPage() const { return fGoToPage; }
 	void SetGoToPage(bool inGoToPage) { fGoToPage = inGoToPage; }
+	// Whether the list box has a header row and a footer row at all (the description's
+	// "has_headers" and "has_footers"), apart from whether they show.
+	bool HasHeaderRow() const { return fHasHeaders; }
+	bool HasFooterRow() const { return fHasFooters; }
+	void SetHasHeaderRow(bool inHas) { fHasHeaders = inHas; }
+	void SetHasFooterRow(bool inHas) { fHasFooters = inHas; }
 	// Column resizing modes: 0 the columns keep their widths; 1 the last visible column
 	// reaches the body's right edge (and goes back to its width when the body narrows again);
 	// 2 the columns absorb a change of the body's width within their limits and the filler
@@ -218,6 +224,9 @@ public:
 	// In pixels; the dynamic heights take them.
 	void SetHeaderHeight(int32_t inHeight);
 	void SetFooterHeight(int32_t inHeight);
+	// The unit the header (footer) row's height counts in; the height is applied again.
+	void SetHeaderHeightUnit(int32_t inUnit);
+	void SetFooterHeightUnit(int32_t inUnit);
 	// The rows', headers' and footers' heights in pixels or lines.
 	const VGridDynamicHeight& GetRowsDynamicHeight() const { return fRowsDynamicHeight; }
 	const VGridDynamicHeight& GetHeadersDynamicHeight() const { return fHeadersDynamicHeight; }
@@ -268,6 +277,10 @@ public:
 	// --- Value bag (the "view" element of a list box's description).
 	void LoadFromBag(const ulmo::VValueBag& inBag);
 	void SaveToBag(ulmo::VValueBag& ioBag) const;
+	// The element as SaveToBag writes it, from one in any shape LoadFromBag reads (a JSON
+	// form's, an older one): a view without a window or a controller loads it and writes it
+	// back, so that a description read from a JSON form and one a stored form keeps agree.
+	static ulmo::VValueBag* RewriteBag(const ulmo::VValueBag& inBag);
 
 	bool DoFrameMessage(ulmo::sLONG inMessage) override;
 	bool DoKeyDown(const ulmo::VKeyEvent& inEvent) override;
@@ -361,6 +374,8 @@ private:
 	bool fMemorizeValue = false;
 	bool fQuickReportFeatures = false;
 	bool fTransparent = false;
+	bool fHasHeaders = true;
+	bool fHasFooters = false;
 	bool fHierarchical = false;
 	int32_t fHierarchyDirection = 1;
 	bool fHeaderHoverEnabled = true;

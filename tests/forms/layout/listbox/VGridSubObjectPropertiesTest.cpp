@@ -10,7 +10,9 @@
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridDynamicHeight.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/model/VGridRowsHeights.h"
 #include "platform/base/VValueBag.h"
 #include "widgets/painters/VQzColor.h"
 
@@ -628,4 +630,177 @@ TEST(GridSubObjectEdits, ListBoxFontColoursAndSourcesReachEveryPart)
 	VLayoutPropertyValue cleared = Text("");
 	ASSERT_TRUE(grid->SetProperty(457, cleared, relayout, refresh));
 	EXPECT_EQ(view->GetStyleSources().Get(0), nullptr);
+}
+
+// The list box's own properties that the property list offers: each edit reaches the grid view
+// or the list box, reads back as set (or as the stored code gives it) and stays in what the form
+// stores.
+TEST(ListBoxEdits, EveryOfferedPropertyEditsReadsBackAndIsStored)
+{
+	const int32_t arrays = VLayoutGrid::kDataArrays;
+	// Two hierarchy levels on column 1, or automatic row heights on column 3.
+	const auto hierarchy = [](VLayoutGrid& ioGrid) {
+		auto* array = new VGridDataArray(VString("aTop"), kGridProcessScope);
+		array->ReplaceLevel(VString("aLeaf"), kGridProcessScope, 1);
+		array->SetHierarchical(true);
+		ioGrid.GetGridView()->GetGridColumn(1)->SetData(array);
+		array->Release();
+		ioGrid.GetGridView()->SetHierarchical(true);
+	};
+	const auto automatic = [](VLayoutGrid& ioGrid) {
+		ioGrid.GetGridView()->GetGridColumn(3)->GetColumnModel().SetAutomaticRowHeight(true);
+		ioGrid.GetGridView()->GetRowsHeights().SetAutomaticMinimum(2, kGridUnitLines);
+	};
+	struct Case {
+		const char* fWhat;
+		int32_t fDataKind;
+		std::function<void(VLayoutGrid&)> fSetUp;
+		int32_t fNumber;
+		VLayoutPropertyValue fValue;
+		VLayoutPropertyValue fRead;
+	};
+	const Case cases[] = {
+		{ "vertical line colour", arrays, nullptr, 438, VLayoutPropertyValue::Long(0x112233), VLayoutPropertyValue::Long(0x112233) },
+		{ "horizontal line colour, automatic", arrays, nullptr, 440, VLayoutPropertyValue::Long(int32_t(0xFF000001u)), VLayoutPropertyValue::Long(int32_t(0xFF000001u)) },
+		{ "row control array", arrays, nullptr, 539, Text("arrControls"), Text("arrControls") },
+		{ "row heights array", arrays, nullptr, 601, Text("arrHeights"), Text("arrHeights") },
+		{ "hierarchical", arrays, nullptr, 545, VLayoutPropertyValue::Boolean(true), VLayoutPropertyValue::Boolean(true) },
+		{ "hierarchy's first level", arrays, hierarchy, 546, Text("aRoot"), Text("aRoot") },
+		{ "hierarchy's second level", arrays, hierarchy, 547, Text("aBranch"), Text("aBranch") },
+		{ "row height in lines", arrays, nullptr, 579, VLayoutPropertyValue::Long(2), VLayoutPropertyValue::Long(2) },
+		{ "double-click edits the subrecord", VLayoutGrid::kDataTable, nullptr, 594, VLayoutPropertyValue::Choice(2), VLayoutPropertyValue::Choice(2) },
+		{ "double-click shows the subrecord", VLayoutGrid::kDataTable, nullptr, 594, VLayoutPropertyValue::Choice(3), VLayoutPropertyValue::Choice(3) },
+		{ "input form", VLayoutGrid::kDataNamedSelection, nullptr, 595, Text("Detail"), Text("Detail") },
+		{ "single click edits", arrays, nullptr, 597, VLayoutPropertyValue::Boolean(true), VLayoutPropertyValue::Boolean(true) },
+		{ "empty rows hidden", arrays, nullptr, 598, VLayoutPropertyValue::Boolean(true), VLayoutPropertyValue::Boolean(true) },
+		{ "columns held to their limits", arrays, nullptr, 600, VLayoutPropertyValue::Long(1), VLayoutPropertyValue::Long(1) },
+		{ "no system highlight", arrays, nullptr, 613, VLayoutPropertyValue::Boolean(true), VLayoutPropertyValue::Boolean(true) },
+		{ "go to page", arrays, nullptr, 615, VLayoutPropertyValue::Choice(2), VLayoutPropertyValue::Choice(2) },
+		{ "collection", VLayoutGrid::kDataCollection, nullptr, 616, Text("Form.people"), Text("Form.people") },
+		{ "selected items", VLayoutGrid::kDataCollection, nullptr, 619, Text("Form.chosen"), Text("Form.chosen") },
+		{ "least automatic height", arrays, automatic, 621, VLayoutPropertyValue::Long(3), VLayoutPropertyValue::Long(3) },
+		{ "least automatic height at least 1", arrays, automatic, 621, VLayoutPropertyValue::Long(-4), VLayoutPropertyValue::Long(1) },
+		{ "most automatic height", arrays, automatic, 622, VLayoutPropertyValue::Long(7), VLayoutPropertyValue::Long(7) },
+		{ "least automatic height in pixels", arrays, automatic, 623, VLayoutPropertyValue::Long(1), VLayoutPropertyValue::Long(1) },
+		{ "most automatic height in pixels", arrays, automatic, 624, VLayoutPropertyValue::Long(1), VLayoutPropertyValue::Long(1) },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fWhat);
+		auto grid = GridOfKind(c.fDataKind);
+		if (c.fSetUp)
+			c.fSetUp(*grid);
+		EXPECT_EQ(grid->GetPropertyState(c.fNumber), 1);
+		VLayoutPropertyValue before;
+		grid->GetProperty(c.fNumber, before);
+		EXPECT_FALSE(SameValue(before, c.fRead)) << "already " << before.fLong << " " << before.fString.ToUTF8();
+		VLayoutPropertyValue value = c.fValue;
+		bool relayout = false, refresh = false;
+		EXPECT_TRUE(grid->SetProperty(c.fNumber, value, relayout, refresh));
+		VLayoutPropertyValue read;
+		grid->GetProperty(c.fNumber, read);
+		EXPECT_TRUE(SameValue(read, c.fRead)) << read.fLong << " " << read.fString.ToUTF8();
+		auto again = StoredAndReadAgain(*grid);
+		VLayoutPropertyValue kept;
+		again->GetProperty(c.fNumber, kept);
+		EXPECT_TRUE(SameValue(kept, c.fRead)) << "stored: " << kept.fLong << " " << kept.fString.ToUTF8();
+	}
+}
+
+// The automatic heights' limits keep their order: one moved across the other takes it along
+// when both count in the same unit.
+TEST(ListBoxEdits, AutomaticHeightLimitsStayInOrder)
+{
+	auto grid = GridOfKind(VLayoutGrid::kDataArrays);
+	grid->GetGridView()->GetGridColumn(3)->GetColumnModel().SetAutomaticRowHeight(true);
+	VGridRowsHeights& heights = grid->GetGridView()->GetRowsHeights();
+	heights.SetAutomaticMinimum(2, kGridUnitLines);
+	heights.SetAutomaticMaximum(5, kGridUnitLines);
+	VLayoutPropertyValue value = VLayoutPropertyValue::Long(9);
+	bool relayout = false, refresh = false;
+	EXPECT_TRUE(grid->SetProperty(621, value, relayout, refresh));
+	EXPECT_EQ(heights.GetAutomaticMaximum(kGridUnitLines), 9);
+	value = VLayoutPropertyValue::Long(1);
+	EXPECT_TRUE(grid->SetProperty(622, value, relayout, refresh));
+	EXPECT_EQ(heights.GetAutomaticMinimum(kGridUnitLines), 1);
+	// In other units they are left alone.
+	heights.SetAutomaticMaximum(40, kGridUnitPixels);
+	value = VLayoutPropertyValue::Long(60);
+	EXPECT_TRUE(grid->SetProperty(621, value, relayout, refresh));
+	EXPECT_EQ(heights.GetAutomaticMaximum(kGridUnitPixels), 40);
+}
+
+// An edit over the selected columns (the property list's over a selection) reaches those only;
+// the list box's truncation reaches every column and footer.
+TEST(ListBoxEdits, SelectedColumnsAndEveryColumnAndFooter)
+{
+	auto grid = GridOfKind(VLayoutGrid::kDataArrays);
+	VGridView& view = *grid->GetGridView();
+	const int32_t first = view.GetColumnWidth(1);
+	grid->SelectSubObjectRange(2, 2, 0, VGridSubObject::kColumn);
+	bool relayout = false, refresh = false;
+	EXPECT_TRUE(grid->SetColumnsPropertyValue(451, VLayoutPropertyValue::Long(77), relayout, refresh, true));
+	EXPECT_EQ(view.GetColumnWidth(1), first);
+	EXPECT_EQ(view.GetColumnWidth(2), 77);
+	EXPECT_EQ(view.GetColumnWidth(3), 77);
+	// No header is selected: none is edited.
+	EXPECT_FALSE(grid->SetHeadersPropertyValue(241, Text("vHead"), relayout, refresh, true));
+	VString name;
+	view.GetGridHeader(2)->GetVariable()->GetName(name);
+	EXPECT_TRUE(name.IsEmpty());
+	EXPECT_TRUE(grid->SetHeadersPropertyValue(241, Text("vHead"), relayout, refresh, false));
+	view.GetGridHeader(3)->GetVariable()->GetName(name);
+	EXPECT_EQ(name.ToUTF8(), "vHead");
+
+	VLayoutPropertyValue truncated;
+	grid->FindSubObject(VGridSubObject::kFooter, 2)->GetProperty(599, truncated);
+	EXPECT_TRUE(SameValue(truncated, VLayoutPropertyValue::Boolean(true)));
+	VLayoutPropertyValue off = VLayoutPropertyValue::Boolean(false);
+	EXPECT_TRUE(grid->SetProperty(599, off, relayout, refresh));
+	for (int32_t i = 1; i <= 3; ++i) {
+		SCOPED_TRACE(i);
+		for (int32_t kind : { VGridSubObject::kColumn, VGridSubObject::kFooter }) {
+			VLayoutPropertyValue read;
+			grid->FindSubObject(kind, i)->GetProperty(599, read);
+			EXPECT_TRUE(SameValue(read, VLayoutPropertyValue::Boolean(false)));
+		}
+	}
+}
+
+// The header and footer rows: whether the list box has them at all (apart from whether they
+// show) and the unit their heights count in, each stored.
+TEST(ListBoxEdits, HeaderAndFooterRowsAndTheirHeightsUnits)
+{
+	struct Case {
+		int32_t fNumber;
+		VLayoutPropertyValue fValue;
+		VLayoutPropertyValue fBefore;
+	};
+	const Case cases[] = {
+		{ 582, VLayoutPropertyValue::Boolean(false), VLayoutPropertyValue::Boolean(true) },
+		{ 583, VLayoutPropertyValue::Boolean(true), VLayoutPropertyValue::Boolean(false) },
+		{ 577, VLayoutPropertyValue::Long(VGridDynamicHeight::kPixels), VLayoutPropertyValue::Long(VGridDynamicHeight::kLines) },
+		{ 578, VLayoutPropertyValue::Long(VGridDynamicHeight::kPixels), VLayoutPropertyValue::Long(VGridDynamicHeight::kLines) },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fNumber);
+		auto grid = GridOfKind(VLayoutGrid::kDataArrays);
+		VGridView& view = *grid->GetGridView();
+		VLayoutPropertyValue before;
+		grid->GetProperty(c.fNumber, before);
+		EXPECT_TRUE(SameValue(before, c.fBefore));
+		const bool shown[] = { view.IsColHeadersVisible(), view.IsColFootersVisible() };
+		const double heights[] = { view.GetColHeaderHeight(), view.GetColFooterHeight() };
+		VLayoutPropertyValue edit = c.fValue;
+		bool relayout = false, refresh = false;
+		EXPECT_TRUE(grid->SetProperty(c.fNumber, edit, relayout, refresh));
+		// Neither whether the rows show nor how high they are changes.
+		EXPECT_EQ(view.IsColHeadersVisible(), shown[0]);
+		EXPECT_EQ(view.IsColFootersVisible(), shown[1]);
+		EXPECT_EQ(view.GetColHeaderHeight(), heights[0]);
+		EXPECT_EQ(view.GetColFooterHeight(), heights[1]);
+		auto again = StoredAndReadAgain(*grid);
+		VLayoutPropertyValue kept;
+		again->GetProperty(c.fNumber, kept);
+		EXPECT_TRUE(SameValue(kept, c.fValue)) << kept.fLong;
+	}
 }

@@ -4,11 +4,13 @@
 
 #include "forms/layout/LayoutObjectDefaults.h"
 #include "forms/layout/VLayoutDocument.h"
+#include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/layout/VarObject.h"
 #include "forms/layout/VariableChecker.h"
 #include "forms/layout/listbox/VGridSubObject.h"
 #include "forms/layout/listbox/VLayoutGrid.h"
 #include "forms/listbox/cells/VGridColor.h"
+#include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
@@ -1347,6 +1349,45 @@ TEST(LayoutGridEditor, ScrollableAreaConversion)
 		dynamic_cast<VGridDataArray*>(grid.GetGridView()->GetGridColumn(1)->GetData())->GetLevelName(name, 0);
 		EXPECT_EQ(name.ToUTF8(), "arrItems");
 	}
+}
+
+// What the area showed stays with its column: the display format, the justification, its
+// colours and the values it listed.
+TEST(LayoutGridEditor, ScrollableAreasFormatAlignmentColoursAndValuesReachItsColumn)
+{
+	VarObject area(*FindLayoutObjectKind(MakeIFFID("VAR ")));
+	area.SetName(VString("Scroll"));
+	area.SetSourceName(VString("arrItems"));
+	area.SetDisplayFormatText(VString("###,##0.00"));
+	area.GetFontSpec().fJustification = kFontJustRight;
+	std::vector<uint8_t> list = { 2, 0, 3, 'o', 'n', 'e', 3, 't', 'w', 'o' };
+	area.ReadChoiceListChunk(list, false);
+	ASSERT_EQ(area.GetChoiceListText().ToUTF8(), "one\rtwo");
+	VLayoutGrid grid(VLayoutGrid::GetListBoxKind(), area);
+	grid.CompleteUpgrade(-17);
+	ASSERT_EQ(grid.GetColumnCount(), 1);
+	const VGridColumn& column = *grid.GetGridView()->GetGridColumn(1);
+	const VGridFormat& format = column.GetCellDisplayer().GetDrawingFormat();
+	EXPECT_EQ(format.GetNumericFormat().ToUTF8(), "###,##0.00");
+	EXPECT_EQ(format.GetAlphaFormat().ToUTF8(), "###,##0.00");
+	VGridFont font;
+	column.GetFont(font);
+	EXPECT_EQ(font.GetHorizontalAlignment(), 2);
+	VString values;
+	column.GetDefaultValuesText(values);
+	EXPECT_EQ(values.ToUTF8(), "one\rtwo");
+	// No colours of its own: the automatic background, the list box's too.
+	const VGridColor* back = column.GetCellDisplayer().GetBackColor();
+	ASSERT_NE(back, nullptr);
+	EXPECT_EQ(back->GetEvenColor().GetCode(), kColorCodeAutomaticBackground);
+	// The area's values are in what the form stores.
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	VString kind;
+	ASSERT_EQ(grid.WriteDescription(*bag, kind), 0);
+	VLayoutGrid read(VLayoutGrid::GetListBoxKind());
+	ASSERT_EQ(read.ReadDescription(*bag), 0);
+	read.GetGridView()->GetGridColumn(1)->GetDefaultValuesText(values);
+	EXPECT_EQ(values.ToUTF8(), "one\rtwo");
 }
 
 TEST(LayoutGridEditor, VariablesReportedInTheirOrderUntilTheCheckerStops)
