@@ -5,17 +5,24 @@
 #include "forms/listbox/VFormGridObject.h"
 
 #include "forms/entry/saisierec.h"
-#include "forms/listbox/cells/VGridCellButton.h"
+#include "forms/listbox/cells/VGridButtons.h"
 #include "forms/listbox/cells/VGridCellDisplayer.h"
 #include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/cells/VGridFormat.h"
+#include "forms/listbox/cells/VGridTreeItem.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridListDataProvider.h"
 #include "forms/listbox/gridview/VGridView.h"
 
+#include "platform/base/VNumbers.h"
+#include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VWindow.h"
+#include "platform/panes/cells/VCellScrolledView.h"
+
+#include <tuple>
 
 using namespace ulmo;
 
@@ -49,12 +56,12 @@ std::unique_ptr<VGridDropDown> VFormGrid::MakeCellDropDown(int32_t inColumn, int
 		std::vector<VString> items;
 		lists->GetListItems(grid, nullptr, value->GetValueType(), nullptr, items);
 		const int32_t kind = lists->GetSaveMode() == VGridListDataProvider::kSaveReference ? VGridDropDown::kListPosition : VGridDropDown::kListText;
-		return std::make_unique<VGridDropDown>(items, lists->HasRequiredList(), kind);
+		return std::make_unique<VGridDropDown>(&displayer, items, lists->HasRequiredList(), kind);
 	}
 	if (type == kGridBoolean) {
 		if (!format || format->GetBooleanKind() != VGridFormat::kBooleanTexts)
 			return nullptr;
-		return std::make_unique<VGridDropDown>(std::vector<VString>{ format->GetTrueText(), format->GetFalseText() }, true, VGridDropDown::kListBoolean);
+		return std::make_unique<VGridDropDown>(&displayer, std::vector<VString>{ format->GetTrueText(), format->GetFalseText() }, true, VGridDropDown::kListBoolean);
 	}
 	// Numbers shown as check boxes have no list; pictures and the rest past times neither.
 	if (type != kGridText && !(type >= kGridInteger && type <= kGridPicture))
@@ -64,7 +71,7 @@ std::unique_ptr<VGridDropDown> VFormGrid::MakeCellDropDown(int32_t inColumn, int
 	const VGridListDataProvider* lists = displayer.FindListProvider();
 	if (!lists || !(lists->HasRequiredList() || lists->HasChoiceList()))
 		return nullptr;
-	auto dropDown = std::make_unique<VGridDropDown>(lists);
+	auto dropDown = std::make_unique<VGridDropDown>(&displayer, lists);
 	dropDown->BuildChoiceList(grid, format, type);
 	return dropDown;
 }
@@ -76,30 +83,99 @@ std::unique_ptr<VGridCellValue> VFormGrid::GetObjectCellValue(VGridData& inData,
 	return value && value->HasObject() ? std::move(value) : nullptr;
 }
 
-std::unique_ptr<VGridCellButton> VFormGrid::MakeCellButton(int32_t inColumn, int32_t inRow) const
+VFormGrid::CellButton VFormGrid::MakeCellButton(int32_t inColumn, int32_t inRow) const
 {
+	CellButton made;
 	const VGridView* grid = GetGridView();
 	VGridColumn* column = GetColumnWithData(inColumn);
 	if (!column)
-		return nullptr;
+		return made;
 	VGridData* data = column->GetData();
 	const VGridCellDisplayer* displayer = &column->GetCellDisplayer();
-	VGridCellDisplayer own;
 	if (data->GetValueType() == kGridObject) {
 		const std::unique_ptr<VGridCellValue> value = GetObjectCellValue(*data, inRow);
 		if (!value)
-			return nullptr;
-		value->ConfigureDisplayer(grid, own);
-		displayer = &own;
+			return made;
+		made.fDisplayer = std::make_unique<VGridCellDisplayer>();
+		value->ConfigureDisplayer(grid, *made.fDisplayer);
+		displayer = made.fDisplayer.get();
 	}
-	if (const VGridListDataProvider* lists = displayer->FindListProvider(); lists && lists->HasUnitsList()) {
-		std::vector<VString> labels;
-		lists->GetUnitsItems(grid, displayer->GetFormat(), labels);
-		return std::make_unique<VGridToggleButton>(std::move(labels));
+	if (const VGridListDataProvider* lists = displayer->FindListProvider(); lists && lists->HasUnitsList())
+		made.fControl = std::make_unique<VGridToggleButton>(displayer, grid, lists);
+	else if (displayer->HasAlternateButton()) {
+		made.fControl = std::make_unique<VGridAlternateButton>(displayer);
+		made.fControl->SetTitle(displayer->GetAlternateButtonText());
 	}
-	if (displayer->HasAlternateButton())
-		return std::make_unique<VGridAlternateButton>(displayer->GetAlternateButtonText());
-	return nullptr;
+	return made;
+}
+
+std::unique_ptr<VGridControl> VFormGrid::MakeBreakRowItem(const GridHierarchyCell& inCell, bool inHighlighted) const
+{
+	auto item = std::make_unique<VGridTreeItem>(nullptr);
+	item->SetValue(VGridCellValue(VBoolean(!inCell.fCollapsed)), false);
+	item->SetHighlighted(inHighlighted);
+	return item;
+}
+
+void VFormGrid::PrepareCellControl(VGridControl& ioControl, const VRect& inCell, const VGridCellValue* inValue, const VGridFont& inFont, const VColor& inTextColor)
+{
+	ioControl.SetFont(inFont);
+	ioControl.SetTextColors(inTextColor, inTextColor);
+	ioControl.ComputeSize(inCell.GetWidth(), inCell.GetHeight());
+	if (inValue)
+		ioControl.SetValue(*inValue, false);
+	if (ioControl.HasTitle())
+		ioControl.MeasureTitle();
+	ioControl.SetCoordsBy(inCell.fLeft, inCell.fTop, inCell.GetWidth(), inCell.GetHeight());
+}
+
+void VFormGrid::DrawCellControl(VGridControl& ioControl, VCellScrolledView& ioFrame, const VRect& inCell)
+{
+	VGraphicContext* context = VFrame::GetPaintContext();
+	if (!context)
+		return;
+	const StGridControlInCell lent(ioControl, ioFrame, inCell);
+	ioControl.Draw(*context);
+	// A button's title is its caption; a check box that shows no box shows no title either.
+	const auto* box = ioControl.IsCheckBox() ? static_cast<const VGridCheckBox*>(&ioControl) : nullptr;
+	if (ioControl.IsCellContent() && !(box && box->GetState() == -1))
+		ioControl.DrawTitle();
+}
+
+bool VFormGrid::PressCellControl(VGridControl& ioControl, VCellScrolledView& ioFrame, const VRect& inCell, int32_t inColumn, int32_t inRow,
+	const VMouseEvent& inEvent, const VPoint& inPoint)
+{
+	const StGridControlInCell lent(ioControl, ioFrame, inCell);
+	const std::tuple previous{ std::exchange(fPressedControl, &ioControl), std::exchange(fPressedColumn, inColumn), std::exchange(fPressedRow, inRow) };
+	const VPoint local{ inPoint.fX - inCell.fLeft, inPoint.fY - inCell.fTop };
+	VMouseEvent event = inEvent;
+	event.fWhere = local;
+	const bool took = ioControl.HandleClick(event, local, inRow);
+	std::tie(fPressedControl, fPressedColumn, fPressedRow) = previous;
+	return took;
+}
+
+void VFormGrid::ApplyControlToCell(VGridControl& ioControl, int32_t inColumn, int32_t inRow)
+{
+	const VGridView* grid = GetGridView();
+	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
+	// The rows may have gone meanwhile.
+	if (!column || !column->GetData() || !IsRowSelectable(inRow))
+		return;
+	const int32_t dataRow = DisplayRowToDataRow(inRow);
+	const std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(dataRow, 0));
+	if (value && ioControl.ApplyToValue(*value) && SetCellValue(inColumn, dataRow, *value))
+		(void)RaiseColumnEvent(kFormEventDataChange, inColumn);
+	Invalidate();
+}
+
+int32_t VFormGrid::DropDownListChanged(VGridControl* inOpen)
+{
+	if (!inOpen)
+		CloseCellDropDown();
+	else if (inOpen == fDropDownControl.get() && !ShowCellDropDown())
+		CloseCellDropDown();
+	return kGridAnswerHandled;
 }
 
 bool VFormGrid::GetDropDownCell(int32_t& outColumn, int32_t& outRow) const
@@ -120,29 +196,43 @@ VWindow* VFormGrid::GetPopUpWindow() const { return fDropDownList ? fDropDownLis
 bool VFormGrid::OpenCellDropDown(int32_t inColumn, int32_t inRow)
 {
 	CloseCellDropDown();
-	const VGridView* grid = GetGridView();
+	VGridView* grid = GetGridView();
 	VGridColumn* column = grid ? grid->GetGridColumn(inColumn) : nullptr;
-	saisierec* entry = GetSaisierec();
-	if (!column || !entry || !IsRowSelectable(inRow))
+	if (!column || !GetSaisierec() || !IsRowSelectable(inRow))
 		return false;
 	std::unique_ptr<VGridDropDown> control = MakeCellDropDown(inColumn, inRow);
-	if (!control || control->GetValueList().empty())
+	if (!control)
 		return false;
 	if (const std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0)); value)
-		control->SetValue(*value);
+		control->SetValue(*value, false);
+	control->SetNotifyTarget(grid);
+	fDropDownControl = std::move(control);
+	fDropDownColumn = inColumn;
+	fDropDownRow = inRow;
+	// As a key would open it: the list of its active row.
+	fDropDownControl->SetActiveRow(inRow);
+	(void)fDropDownControl->HandleKey(VKeyEvent{ kFrameKeyDown, VString(), 0 });
+	return fDropDownList != nullptr;
+}
+
+bool VFormGrid::ShowCellDropDown()
+{
+	fDropDownList.reset();
+	const VGridView* grid = GetGridView();
+	VGridColumn* column = grid ? grid->GetGridColumn(fDropDownColumn) : nullptr;
+	saisierec* entry = GetSaisierec();
+	if (!fDropDownControl || !column || !entry || fDropDownControl->GetValueList().empty())
+		return false;
 	// Below the cell, in the screen's coordinates (the grid view's are the window's).
-	const VRect cell = grid->FrameToHwnd(grid->GetCellRect(inColumn, inRow));
+	const VRect cell = grid->FrameToHwnd(grid->GetCellRect(fDropDownColumn, fDropDownRow));
 	const VPoint topLeft = WindowToGlobal({ cell.fLeft, cell.fTop });
-	auto list = std::make_unique<VDropDown>(this, control->GetValueList(), control->GetTitle(), VRect::FromSize(topLeft.fX, topLeft.fY, cell.GetWidth(), cell.GetHeight()), true);
+	auto list = std::make_unique<VDropDown>(this, fDropDownControl->GetValueList(), fDropDownControl->GetTitle(), VRect::FromSize(topLeft.fX, topLeft.fY, cell.GetWidth(), cell.GetHeight()), true);
 	VGridFont font;
 	column->GetFont(font);
 	list->SetFont(font.RetainFont());
 	if (!list->Show())
 		return false;
 	fDropDownList = std::move(list);
-	fDropDownControl = std::move(control);
-	fDropDownColumn = inColumn;
-	fDropDownRow = inRow;
 	(void)entry->SetDropDownListener(this);
 	Invalidate();
 	return true;
@@ -163,7 +253,10 @@ void VFormGrid::CloseCellDropDown()
 	if (!fDropDownList && !fDropDownControl)
 		return;
 	fDropDownList.reset();
-	fDropDownControl.reset();
+	// The drop-down may be handling the press that closed its list: it goes after it.
+	fClosedDropDown = std::move(fDropDownControl);
+	if (fClosedDropDown)
+		fClosedDropDown->ClosePopup();
 	fDropDownColumn = fDropDownRow = 0;
 	if (saisierec* entry = GetSaisierec(); entry && entry->GetDropDownListener() == this)
 		(void)entry->SetDropDownListener(nullptr);
@@ -180,18 +273,10 @@ void VFormGrid::DropDownListClosed() { CloseCellDropDown(); }
 
 void VFormGrid::DropDownItemChosen(sLONG inIndex)
 {
-	const int32_t columnNumber = fDropDownColumn, row = fDropDownRow;
-	const std::unique_ptr<VGridDropDown> control = std::move(fDropDownControl);
+	// The control sends the choice to the grid view, which hands it back as its message.
+	if (fDropDownControl)
+		fDropDownControl->ChooseItem(inIndex);
 	CloseCellDropDown();
-	const VGridView* grid = GetGridView();
-	VGridColumn* column = grid ? grid->GetGridColumn(columnNumber) : nullptr;
-	// The rows may have gone meanwhile.
-	if (!control || !column || !column->GetData() || !IsRowSelectable(row))
-		return;
-	const int32_t dataRow = DisplayRowToDataRow(row);
-	const std::unique_ptr<VGridCellValue> value(column->GetData()->GetCellValue(dataRow, 0));
-	if (value && control->ApplyToValue(*value, inIndex) && SetCellValue(columnNumber, dataRow, *value))
-		(void)RaiseColumnEvent(kFormEventDataChange, columnNumber);
 	Invalidate();
 }
 

@@ -502,7 +502,7 @@ TEST(GridCheckBoxTest, EachClickGivesTheNextState)
 			 { true, false, 1, 0, true }, // no mixed state: checked goes back to unchecked
 			 { true, true, 7, 0, true }, { true, true, -1, -1, false }, { true, true, -3, -3, false },
 			 { false, true, 0, 1, true }, { false, true, 1, 0, true } }) {
-		VGridCheckBox box(c.fThreeState, c.fMixed);
+		VGridCheckBox box(nullptr, c.fThreeState, c.fMixed);
 		std::unique_ptr<VGridCellValue> value(c.fThreeState ? new VGridCellValue(VLong(c.fFrom)) : new VGridCellValue(VBoolean(c.fFrom != 0)));
 		EXPECT_EQ(box.ApplyToValue(*value), c.fChanged) << c.fFrom;
 		EXPECT_EQ(c.fThreeState ? value->GetLong() : int32_t(value->GetBoolean()), c.fTo) << c.fFrom;
@@ -512,13 +512,16 @@ TEST(GridCheckBoxTest, EachClickGivesTheNextState)
 TEST(GridCheckBoxTest, TheBoxOrItsTitleTakesTheClick)
 {
 	const VRect cell = VRect::FromSize(100, 40, 80, 20);
-	VGridCheckBox box(false, true);
-	EXPECT_TRUE(box.HitTest(cell, { 105, 50 }));
-	EXPECT_FALSE(box.HitTest(cell, { 150, 50 }));
-	EXPECT_FALSE(box.HitTest(cell, { 105, 41 })); // above the box, centred in the row
+	VGridCheckBox box(nullptr, false, true);
+	box.SetCoordsBy(cell.fLeft, cell.fTop, cell.GetWidth(), cell.GetHeight());
+	// Points of the cell's parent, in the box's frame.
+	const auto hit = [&](VPoint inPoint) { return box.DoHitTest({ inPoint.fX - cell.fLeft, inPoint.fY - cell.fTop }); };
+	EXPECT_TRUE(hit({ 105, 50 }));
+	EXPECT_FALSE(hit({ 150, 50 }));
+	EXPECT_FALSE(hit({ 105, 41 })); // above the box, centred in the row
 	box.SetTitle(VString("Done"));
-	EXPECT_TRUE(box.HitTest(cell, { 150, 50 }));
-	EXPECT_FALSE(box.HitTest(cell, { 190, 50 })); // outside the cell
+	EXPECT_TRUE(hit({ 150, 50 }));
+	EXPECT_FALSE(hit({ 190, 50 })); // outside the cell
 }
 
 TEST(GridHierarchyTest, BreakRowsHeadEachRunOfEqualGroupValues)
