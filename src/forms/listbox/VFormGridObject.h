@@ -15,6 +15,7 @@
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VDropDown.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -630,6 +631,13 @@ public:
 	// took the press. Its change message comes back through FrameMessage meanwhile.
 	bool PressCellControl(VGridControl& ioControl, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inCell, int32_t inColumn, int32_t inRow,
 		const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint);
+	// The call made with the control lent to the pane at the cell, as the control of the
+	// cell's column and row: its messages meanwhile are that cell's.
+	bool RunLentControl(VGridControl& ioControl, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inCell, int32_t inColumn, int32_t inRow,
+		const std::function<bool()>& inCall);
+	// A key for the current cell's control: a space ticks its check box (onDataChange);
+	// whether the control took it.
+	bool KeyCellControl(const ulmo::VKeyEvent& inEvent);
 	// The control's state written into the cell of a shown row (onDataChange when it changed
 	// the value).
 	void ApplyControlToCell(VGridControl& ioControl, int32_t inColumn, int32_t inRow);

@@ -22,6 +22,7 @@
 #include "platform/panes/VWindow.h"
 #include "platform/panes/cells/VCellScrolledView.h"
 
+#include <functional>
 #include <tuple>
 
 using namespace ulmo;
@@ -145,14 +146,43 @@ void VFormGrid::DrawCellControl(VGridControl& ioControl, VCellScrolledView& ioFr
 bool VFormGrid::PressCellControl(VGridControl& ioControl, VCellScrolledView& ioFrame, const VRect& inCell, int32_t inColumn, int32_t inRow,
 	const VMouseEvent& inEvent, const VPoint& inPoint)
 {
+	return RunLentControl(ioControl, ioFrame, inCell, inColumn, inRow, [&] {
+		const VPoint local{ inPoint.fX - inCell.fLeft, inPoint.fY - inCell.fTop };
+		VMouseEvent event = inEvent;
+		event.fWhere = local;
+		return ioControl.HandleClick(event, local, inRow);
+	});
+}
+
+bool VFormGrid::RunLentControl(VGridControl& ioControl, VCellScrolledView& ioFrame, const VRect& inCell, int32_t inColumn, int32_t inRow,
+	const std::function<bool()>& inCall)
+{
 	const StGridControlInCell lent(ioControl, ioFrame, inCell);
 	const std::tuple previous{ std::exchange(fPressedControl, &ioControl), std::exchange(fPressedColumn, inColumn), std::exchange(fPressedRow, inRow) };
-	const VPoint local{ inPoint.fX - inCell.fLeft, inPoint.fY - inCell.fTop };
-	VMouseEvent event = inEvent;
-	event.fWhere = local;
-	const bool took = ioControl.HandleClick(event, local, inRow);
+	const bool took = inCall();
 	std::tie(fPressedControl, fPressedColumn, fPressedRow) = previous;
 	return took;
+}
+
+bool VFormGrid::KeyCellControl(const VKeyEvent& inEvent)
+{
+	VGridView* grid = GetGridView();
+	const int32_t columnNumber = fCurrentCellColumn, row = fCurrentCellRow;
+	VGridColumn* column = GetColumnWithData(columnNumber);
+	if (!grid || !column || !IsRowSelectable(row) || !column->IsEnterable() || !CanEditCell(columnNumber, row))
+		return false;
+	const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(columnNumber);
+	VCellScrolledView* pane = grid->GetFrame(columnNumber <= grid->GetLockedColumnCount() ? kCellVGroupLocked : kCellVGroupMain, kCellHGroupCells);
+	const std::unique_ptr<VGridCellValue> value(box && pane ? column->GetData()->GetCellValue(DisplayRowToDataRow(row), 0) : nullptr);
+	if (!value)
+		return false;
+	// The cell in the pane's coordinates.
+	VRect cell = grid->GetCellRect(columnNumber, row);
+	cell = VRect::FromSize(cell.fLeft - pane->GetX(), cell.fTop - pane->GetY(), cell.GetWidth(), cell.GetHeight());
+	VGridFont font;
+	column->GetFont(font);
+	PrepareCellControl(*box, cell, value.get(), font, kBlackColor);
+	return RunLentControl(*box, *pane, cell, columnNumber, row, [&] { return box->HandleKey(inEvent) == VGridControl::kKeyHandled; });
 }
 
 void VFormGrid::ApplyControlToCell(VGridControl& ioControl, int32_t inColumn, int32_t inRow)

@@ -747,6 +747,11 @@ int32_t VFormGrid::KeyDown(const VKeyEvent& inEvent, bool& outHandled)
 		outHandled = answer != kGridKeyNotHandled;
 		return kGridAnswerHandled;
 	}
+	if (KeyCellControl(inEvent)) {
+		outHandled = true;
+		Invalidate();
+		return kGridAnswerHandled;
+	}
 	const int32_t rows = GetDisplayRowCount();
 	int32_t target = 0;
 	switch (code) {

@@ -231,6 +231,8 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	if (const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn)) {
 		font.SetHorizontalAlignment(kAlignmentLeft);
 		PrepareCellControl(*box, rect, value.get(), font, text);
+		// The current cell's box takes the space key while the list box has the focus.
+		box->SetFocused(HasFocus() && inColumn == fCurrentCellColumn && inRow == fCurrentCellRow);
 		DrawCellControl(*box, ioFrame, rect);
 		return kGridAnswerHandled;
 	}

@@ -32,7 +32,6 @@ VGridControl::VGridControl(const VGridCellDisplayer* inDisplayer, VGridControlMe
 void VGridControl::SetTitle(const VString& inTitle)
 {
 	fTitle = inTitle;
-	fTitleSet = true;
 }
 
 void VGridControl::SetAlignment(int32_t inHorizontal, int32_t inVertical)
@@ -41,22 +40,10 @@ void VGridControl::SetAlignment(int32_t inHorizontal, int32_t inVertical)
 	fVerticalAlignment = inVertical;
 }
 
-void VGridControl::GetAlignment(int32_t& outHorizontal, int32_t& outVertical) const
-{
-	outHorizontal = fHorizontalAlignment;
-	outVertical = fVerticalAlignment;
-}
-
 void VGridControl::SetTextAlignment(int32_t inHorizontal, int32_t inVertical)
 {
 	fTextHorizontalAlignment = inHorizontal;
 	fTextVerticalAlignment = inVertical;
-}
-
-void VGridControl::GetTextAlignment(int32_t& outHorizontal, int32_t& outVertical) const
-{
-	outHorizontal = fTextHorizontalAlignment;
-	outVertical = fTextVerticalAlignment;
 }
 
 void VGridControl::SetPreferredSize(int32_t inWidth, int32_t inHeight)
@@ -206,16 +193,6 @@ void VGridControl::ExcludeAlternateButton(VRect& ioRect) const
 		ioRect.fRight = std::max(ioRect.fLeft, control.fLeft);
 	else
 		ioRect.fLeft = std::min(ioRect.fRight, control.fRight);
-}
-
-void VGridControl::AdjustTextRectVertically(VRect& ioRect) const
-{
-	VRect control;
-	GetControlRect(control, false);
-	if (fVerticalAlignment == kAlignEnd)
-		ioRect.fBottom = std::max(ioRect.fTop, control.fTop);
-	else
-		ioRect.fTop = std::min(ioRect.fBottom, control.fBottom);
 }
 
 bool VGridControl::SendChangeMessage()

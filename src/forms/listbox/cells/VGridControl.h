@@ -67,13 +67,9 @@ public:
 
 	// --- Plain accessors.
 	const ulmo::VString& GetTitle() const { return fTitle; }
-	// The title, marked as given.
 	void SetTitle(const ulmo::VString& inTitle);
-	bool IsTitleSet() const { return fTitleSet; }
 	void SetFont(const VGridFont& inFont) { fFont = inFont; }
-	const VGridFont& GetGridFont() const { return fFont; }
 	void SetFocused(bool inFocused) { fFocused = inFocused; }
-	bool IsFocused() const { return fFocused; }
 	void SetEnabled(bool inEnabled) { fEnabled = inEnabled; }
 	bool IsEnabled() const { return fEnabled; }
 	void SetPressed(bool inPressed) { fPressed = inPressed; }
@@ -83,20 +79,14 @@ public:
 	void SetActiveRow(int32_t inRow) { fActiveRow = inRow; }
 	int32_t GetActiveRow() const { return fActiveRow; }
 	void SetAlignment(int32_t inHorizontal, int32_t inVertical);
-	void GetAlignment(int32_t& outHorizontal, int32_t& outVertical) const;
 	void SetTextAlignment(int32_t inHorizontal, int32_t inVertical);
-	void GetTextAlignment(int32_t& outHorizontal, int32_t& outVertical) const;
 	void SetDisplayFormat(const ulmo::VString& inFormat) { fDisplayFormat = inFormat; }
-	const ulmo::VString& GetDisplayFormat() const { return fDisplayFormat; }
 	void SetPreferredSize(int32_t inWidth, int32_t inHeight);
 	float GetLabelWidth() const { return fLabelWidth; }
 	float GetLabelHeight() const { return fLabelHeight; }
 	// The colours of the title and texts: the plain one, and the row's (the selection's text
 	// colour on a selected row).
 	void SetTextColors(const ulmo::VColor& inPlain, const ulmo::VColor& inRow);
-	const ulmo::VColor& GetPlainTextColor() const { return fPlainTextColor; }
-	const ulmo::VColor& GetRowTextColor() const { return fRowTextColor; }
-	const VGridCellDisplayer* GetDisplayer() const { return fDisplayer; }
 	// The change message's value; null without one.
 	ulmo::VValueSingle* GetMessageValue() const;
 	void SetMessageValue(ulmo::VValueSingle* inValue, bool inAdopt);
@@ -136,9 +126,8 @@ public:
 	void DrawTitle();
 	// Measures the title in the control's font into the label size.
 	void MeasureTitle();
-	// A rectangle of the parent less the control's room: beside it, or above or below it.
+	// A rectangle of the parent less the control's room beside it.
 	void ExcludeAlternateButton(ulmo::VRect& ioRect) const;
-	void AdjustTextRectVertically(ulmo::VRect& ioRect) const;
 
 	// Sends the change message up the parents to the first control target; false when none
 	// took it.
@@ -183,7 +172,6 @@ protected:
 	int32_t fPreferredHeight = 0;
 	float fLabelWidth = 0;
 	float fLabelHeight = 0;
-	bool fTitleSet = false;
 };
 
 // A control lent to a cell of a view for the guard's life: the view's child at the cell's
