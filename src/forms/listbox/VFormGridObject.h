@@ -140,7 +140,7 @@ public:
 	virtual ulmo::VString GetResultColumnName(int32_t inColumn) const = 0;
 };
 
-class VFormGrid : public VFormFrame_Base, public IGridViewController, public IFormDropDownList, public ulmo::IDropDownListener {
+class VFormGrid : public VFormFrame_Base, public IGridViewController, public IFormDropDownList {
 public:
 	struct Column {
 		ulmo::VString fName;
@@ -657,7 +657,11 @@ public:
 	void CloseCellDropDown();
 	// The cell Tab moved to opens: its list when it must take a value of it, else its editor.
 	void OpenCellForEntry(int32_t inColumn, int32_t inRow);
-	ulmo::VDropDown* GetCellDropDown() const { return fDropDownList.get(); }
+	// The list of the open drop-down; null when none is open.
+	ulmo::VDropDown* GetCellDropDownList() const;
+	// An open list takes the key: Tab chooses its current item and goes on to the next
+	// enterable cell (Shift+Tab the previous one). False when no list is open.
+	bool KeyCellDropDown(const ulmo::VKeyEvent& inEvent);
 	// The cell whose list is open; false when none.
 	bool GetDropDownCell(int32_t& outColumn, int32_t& outRow) const;
 	// An open list: a press on a row chooses it, elsewhere it closes.
@@ -665,10 +669,8 @@ public:
 	void ClosePopUp() override { CloseCellDropDown(); }
 	ulmo::VWindow* GetPopUpWindow() const override;
 	double GetPopUpRowHeight() const override { return ulmo::VDropDown::kRowHeight; }
-	// The chosen item written into the cell (onDataChange when it changed the value).
-	void DropDownItemChosen(ulmo::sLONG inIndex) override;
-	void DropDownListClosed() override;
-	ulmo::VWindow* GetDropDownParentWindow() const override;
+	// The window a cell's list belongs to.
+	ulmo::VWindow* GetDropDownParentWindow() const;
 	// Writes the cell of a data row through the column's data; whether it was written.
 	virtual bool SetCellValue(int32_t inColumn, int32_t inDataRow, const VGridCellValue& inValue);
 	// Before an entry opens in the cell of the data row: whether the kind lets it be edited
@@ -850,8 +852,7 @@ private:
 	// The arrays a result's values go into, kept open while it loads (each with whether it
 	// took a value of the result).
 	std::vector<std::pair<std::unique_ptr<VDataSource_array>, bool>> fResultArrays;
-	// The open drop-down list, its cell and the drop-down it shows.
-	std::unique_ptr<ulmo::VDropDown> fDropDownList;
+	// The drop-down whose list is open (it holds the list), and its cell.
 	std::unique_ptr<VGridDropDown> fDropDownControl;
 	// A drop-down whose list closed while it was handling a press, kept until the press ends.
 	std::unique_ptr<VGridDropDown> fClosedDropDown;

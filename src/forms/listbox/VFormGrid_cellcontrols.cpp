@@ -208,11 +208,14 @@ int32_t VFormGrid::DropDownListChanged(VGridControl* inOpen)
 	return kGridAnswerHandled;
 }
 
+VDropDown* VFormGrid::GetCellDropDownList() const { return fDropDownControl ? fDropDownControl->GetPopup() : nullptr; }
+
 bool VFormGrid::GetDropDownCell(int32_t& outColumn, int32_t& outRow) const
 {
-	outColumn = fDropDownList ? fDropDownColumn : 0;
-	outRow = fDropDownList ? fDropDownRow : 0;
-	return fDropDownList != nullptr;
+	const bool open = GetCellDropDownList() != nullptr;
+	outColumn = open ? fDropDownColumn : 0;
+	outRow = open ? fDropDownRow : 0;
+	return open;
 }
 
 VWindow* VFormGrid::GetDropDownParentWindow() const
@@ -221,7 +224,11 @@ VWindow* VFormGrid::GetDropDownParentWindow() const
 	return entry ? entry->GetWindow() : nullptr;
 }
 
-VWindow* VFormGrid::GetPopUpWindow() const { return fDropDownList ? fDropDownList->GetWindow() : nullptr; }
+VWindow* VFormGrid::GetPopUpWindow() const
+{
+	const VDropDown* list = GetCellDropDownList();
+	return list ? list->GetWindow() : nullptr;
+}
 
 bool VFormGrid::OpenCellDropDown(int32_t inColumn, int32_t inRow)
 {
@@ -239,15 +246,12 @@ bool VFormGrid::OpenCellDropDown(int32_t inColumn, int32_t inRow)
 	fDropDownControl = std::move(control);
 	fDropDownColumn = inColumn;
 	fDropDownRow = inRow;
-	// As a key would open it: the list of its active row.
-	fDropDownControl->SetActiveRow(inRow);
-	(void)fDropDownControl->HandleKey(VKeyEvent{ kFrameKeyDown, VString(), 0 });
-	return fDropDownList != nullptr;
+	fDropDownControl->OpenList(inRow);
+	return GetCellDropDownList() != nullptr;
 }
 
 bool VFormGrid::ShowCellDropDown()
 {
-	fDropDownList.reset();
 	const VGridView* grid = GetGridView();
 	VGridColumn* column = grid ? grid->GetGridColumn(fDropDownColumn) : nullptr;
 	saisierec* entry = GetSaisierec();
@@ -256,13 +260,14 @@ bool VFormGrid::ShowCellDropDown()
 	// Below the cell, in the screen's coordinates (the grid view's are the window's).
 	const VRect cell = grid->FrameToHwnd(grid->GetCellRect(fDropDownColumn, fDropDownRow));
 	const VPoint topLeft = WindowToGlobal({ cell.fLeft, cell.fTop });
-	auto list = std::make_unique<VDropDown>(this, fDropDownControl->GetValueList(), fDropDownControl->GetTitle(), VRect::FromSize(topLeft.fX, topLeft.fY, cell.GetWidth(), cell.GetHeight()), true);
-	VGridFont font;
-	column->GetFont(font);
-	list->SetFont(font.RetainFont());
-	if (!list->Show())
+	// The drop-down is the list's listener.
+	fDropDownControl->AdoptPopup(std::make_unique<VDropDown>(fDropDownControl.get(), fDropDownControl->GetValueList(), fDropDownControl->GetTitle(),
+									 VRect::FromSize(topLeft.fX, topLeft.fY, cell.GetWidth(), cell.GetHeight()), true),
+		GetDropDownParentWindow());
+	if (!fDropDownControl->GetPopup()->Show()) {
+		fDropDownControl->AdoptPopup(nullptr, nullptr);
 		return false;
-	fDropDownList = std::move(list);
+	}
 	(void)entry->SetDropDownListener(this);
 	Invalidate();
 	return true;
@@ -280,9 +285,8 @@ void VFormGrid::OpenCellForEntry(int32_t inColumn, int32_t inRow)
 
 void VFormGrid::CloseCellDropDown()
 {
-	if (!fDropDownList && !fDropDownControl)
+	if (!fDropDownControl)
 		return;
-	fDropDownList.reset();
 	// The drop-down may be handling the press that closed its list: it goes after it.
 	fClosedDropDown = std::move(fDropDownControl);
 	if (fClosedDropDown)
@@ -295,19 +299,25 @@ void VFormGrid::CloseCellDropDown()
 
 void VFormGrid::PopUpClick(const VPoint& inGlobal)
 {
-	if (fDropDownList)
-		fDropDownList->HandleClick(inGlobal);
+	// A choice comes back through the drop-down's message; the list's window goes once the
+	// press is over.
+	if (VDropDown* list = GetCellDropDownList())
+		list->HandleClick(inGlobal);
+	fClosedDropDown.reset();
 }
 
-void VFormGrid::DropDownListClosed() { CloseCellDropDown(); }
-
-void VFormGrid::DropDownItemChosen(sLONG inIndex)
+bool VFormGrid::KeyCellDropDown(const VKeyEvent& inEvent)
 {
-	// The control sends the choice to the grid view, which hands it back as its message.
-	if (fDropDownControl)
-		fDropDownControl->ChooseItem(inIndex);
-	CloseCellDropDown();
-	Invalidate();
+	if (!GetCellDropDownList())
+		return false;
+	const int32_t column = fDropDownColumn, row = fDropDownRow;
+	const int32_t answer = fDropDownControl->HandleKey(inEvent);
+	int32_t nextColumn = -1, nextRow = -1;
+	if ((answer == VGridControl::kKeyNextCell || answer == VGridControl::kKeyPreviousCell) &&
+		FindNextEnterableCell(column, row, nextColumn, nextRow, answer == VGridControl::kKeyPreviousCell))
+		OpenCellForEntry(nextColumn, nextRow);
+	fClosedDropDown.reset();
+	return true;
 }
 
 void VFormGrid::InsertIntoChoiceList(int32_t inColumn, const VGridCellValue& inValue)

@@ -683,23 +683,9 @@ bool VFormGrid::CanTakeFocus(int32_t, int32_t, const void*, bool inPageCheck) co
 int32_t VFormGrid::KeyDown(uint32_t inKey, uint32_t inModifiers)
 {
 	const VKeyEvent key = VKeyEvent::FromPaneKey(inKey, inModifiers);
-	// An open list takes the keys: Tab chooses its current item and goes on to the next
-	// enterable cell (Shift+Tab the previous one).
-	if (fDropDownList) {
-		if (key.fKeyCode == kFrameKeyTab) {
-			const int32_t column = fDropDownColumn, row = fDropDownRow;
-			const sLONG current = fDropDownList->GetCurrentIndex();
-			if (current >= 0)
-				DropDownItemChosen(current);
-			else
-				CloseCellDropDown();
-			int32_t nextColumn = -1, nextRow = -1;
-			if (FindNextEnterableCell(column, row, nextColumn, nextRow, (inModifiers & kShiftKey) != 0))
-				OpenCellForEntry(nextColumn, nextRow);
-		} else
-			(void)fDropDownList->HandleKey(key);
+	// An open list takes the keys.
+	if (KeyCellDropDown(key))
 		return kKeyHandled;
-	}
 	// Without a cell open for entry Tab leaves the list box.
 	if (key.fKeyCode == kFrameKeyTab && fEditColumn == 0)
 		return (inModifiers & kShiftKey) ? kKeyGotoPrevious : kKeyGotoNext;

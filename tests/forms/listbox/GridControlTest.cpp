@@ -206,13 +206,16 @@ TEST(GridControlTest, ADropDownOpensItsListForARowAndClosesItOnTheSameRow)
 	EXPECT_TRUE(Press(dropDown, target, kCell, { 60, 70 }, 0, 4));
 	EXPECT_FALSE(dropDown.IsListOpen());
 	EXPECT_EQ(target.fOpened, (std::vector<VGridControl*>{ &dropDown, nullptr, &dropDown, nullptr }));
-	// A key opens it too, only Down and Up, only while closed.
+	// A key opens it too while it is closed, only Down and Up.
 	EXPECT_EQ(dropDown.HandleKey(VKeyEvent{ kFrameKeyLeft, VString(), 0 }), VGridControl::kKeyNotHandled);
+	EXPECT_FALSE(dropDown.IsListOpen());
 	EXPECT_EQ(dropDown.HandleKey(VKeyEvent{ kFrameKeyUp, VString(), 0 }), VGridControl::kKeyHandled);
-	EXPECT_EQ(dropDown.HandleKey(VKeyEvent{ kFrameKeyUp, VString(), 0 }), VGridControl::kKeyNotHandled);
+	EXPECT_TRUE(dropDown.IsListOpen());
+	EXPECT_EQ(target.fOpened.size(), 5u);
 	// A choice is the change message's index, sent to the notify target; the list closes.
 	dropDown.ChooseItem(1);
 	EXPECT_FALSE(dropDown.IsListOpen());
+	EXPECT_EQ(target.fOpened.back(), nullptr);
 	ASSERT_EQ(target.fReceived.size(), 1u);
 	EXPECT_EQ(target.fReceived[0].fID, kGridMessageDropDown);
 	EXPECT_EQ(target.fReceived[0].fValue, 1);
@@ -292,4 +295,53 @@ TEST(GridControlTest, ATitleGoesBesideTheControlOnTheSideAwayFromIt)
 	// A frame too narrow leaves the title no room.
 	box.SetCoordsBy(0, 0, 16, 20);
 	EXPECT_FALSE(box.GetLabelRect(label, true));
+}
+
+TEST(GridControlTest, TabInAnOpenListChoosesItsCurrentRowAndMovesOn)
+{
+	struct Case {
+		const char* fName;
+		const char* fCurrent; // the list's current row at opening, by its text
+		uint32_t fModifiers;
+		int32_t fAnswer;
+		std::optional<sLONG> fChosen;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { "Tab", "b", 0, VGridControl::kKeyNextCell, 1 },
+			 { "Shift+Tab", "c", kShiftKey, VGridControl::kKeyPreviousCell, 2 },
+			 { "Tab without a current row", "none", 0, VGridControl::kKeyNextCell, std::nullopt },
+		 }) {
+		Target target;
+		const std::vector<VString> items{ VString("a"), VString("b"), VString("c") };
+		VGridDropDown dropDown(nullptr, items, true, VGridDropDown::kListText);
+		dropDown.SetNotifyTarget(&target);
+		dropDown.OpenList(2);
+		// The list's window is never shown here: its rows and current row are enough.
+		dropDown.AdoptPopup(std::make_unique<VDropDown>(&dropDown, items, VString(c.fCurrent), VRect::FromSize(0, 0, 100, 20), true), nullptr);
+		VString current;
+		EXPECT_EQ(dropDown.GetCurrentItemText(current), c.fChosen.has_value()) << c.fName;
+		EXPECT_EQ(dropDown.HandleKey(VKeyEvent{ kFrameKeyTab, VString(), c.fModifiers }), c.fAnswer) << c.fName;
+		EXPECT_FALSE(dropDown.IsListOpen()) << c.fName;
+		if (c.fChosen) {
+			ASSERT_EQ(target.fReceived.size(), 1u) << c.fName;
+			EXPECT_EQ(target.fReceived[0].fValue, c.fChosen) << c.fName;
+		} else
+			EXPECT_TRUE(target.fReceived.empty()) << c.fName;
+	}
+	// The list's rows move with the drop-down's current index, and an item selected by its
+	// position becomes the current row.
+	const std::vector<VString> items{ VString("a"), VString("b"), VString("c") };
+	VGridDropDown dropDown(nullptr, items, true, VGridDropDown::kListText);
+	EXPECT_EQ(dropDown.GetCurrentIndex(), -1);
+	dropDown.AdoptPopup(std::make_unique<VDropDown>(&dropDown, items, VString("a"), VRect::FromSize(0, 0, 100, 20), true), nullptr);
+	dropDown.IncCurrentIndex();
+	EXPECT_EQ(dropDown.GetCurrentIndex(), 1);
+	dropDown.SelectItem(2);
+	EXPECT_EQ(dropDown.GetCurrentIndex(), 2);
+	dropDown.SelectItem(7);
+	EXPECT_EQ(dropDown.GetCurrentIndex(), 2);
+	dropDown.DecCurrentIndex();
+	VString text;
+	ASSERT_TRUE(dropDown.GetCurrentItemText(text));
+	EXPECT_EQ(text.ToUTF8(), "b");
 }

@@ -53,12 +53,7 @@ VGridDropDown::VGridDropDown(const VGridCellDisplayer* inDisplayer, const VGridL
 	SetUp();
 }
 
-VGridDropDown::~VGridDropDown()
-{
-	// A list still open goes with its drop-down.
-	if (fListOpen && fNotifyTarget)
-		fNotifyTarget->DropDownListChanged(nullptr);
-}
+VGridDropDown::~VGridDropDown() = default;
 
 void VGridDropDown::SetUp()
 {
@@ -105,17 +100,68 @@ void VGridDropDown::NotifyChange()
 void VGridDropDown::ChooseItem(int32_t inIndex)
 {
 	SetMessageValue(new VLong(inIndex), true);
-	fListOpen = false;
 	NotifyChange();
+	ClosePopup();
 }
 
 void VGridDropDown::ClosePopup()
 {
+	if (fPopup)
+		fPopup->Hide();
 	if (!fListOpen)
 		return;
 	fListOpen = false;
 	if (fNotifyTarget)
 		fNotifyTarget->DropDownListChanged(nullptr);
+}
+
+void VGridDropDown::OpenList(int32_t inRow)
+{
+	fActiveRow = inRow;
+	fListOpen = true;
+	if (fNotifyTarget)
+		fNotifyTarget->DropDownListChanged(this);
+}
+
+void VGridDropDown::AdoptPopup(std::unique_ptr<VDropDown> inPopup, VWindow* inParentWindow)
+{
+	fPopup = std::move(inPopup);
+	fParentWindow = inParentWindow;
+	if (fPopup)
+		fPopup->SetFont(fFont.RetainFont());
+}
+
+bool VGridDropDown::GetCurrentItemText(VString& outText) const
+{
+	const sLONG current = GetCurrentIndex();
+	if (current < 0 || size_t(current) >= fValueList.size())
+		return false;
+	outText = fValueList[size_t(current)];
+	return true;
+}
+
+void VGridDropDown::IncCurrentIndex()
+{
+	if (fPopup)
+		fPopup->IncCurrentIndex();
+}
+
+void VGridDropDown::DecCurrentIndex()
+{
+	if (fPopup)
+		fPopup->DecCurrentIndex();
+}
+
+void VGridDropDown::SetCurrentValue(const VString& inText)
+{
+	if (fPopup)
+		fPopup->SetCurrentValue(inText);
+}
+
+void VGridDropDown::SelectItem(int32_t inIndex)
+{
+	if (inIndex >= 0 && size_t(inIndex) < fValueList.size())
+		SetCurrentValue(fValueList[size_t(inIndex)]);
 }
 
 bool VGridDropDown::Trigger(const VMouseEvent&, const VPoint&, int32_t inRow)
@@ -126,21 +172,28 @@ bool VGridDropDown::Trigger(const VMouseEvent&, const VPoint&, int32_t inRow)
 		return true;
 	}
 	ClosePopup();
-	fActiveRow = inRow;
-	fListOpen = true;
-	if (fNotifyTarget)
-		fNotifyTarget->DropDownListChanged(this);
+	OpenList(inRow);
 	return true;
 }
 
 int32_t VGridDropDown::HandleKey(const VKeyEvent& inEvent)
 {
-	if (fListOpen || (inEvent.fKeyCode != kFrameKeyDown && inEvent.fKeyCode != kFrameKeyUp))
-		return kKeyNotHandled;
-	fListOpen = true;
-	if (fNotifyTarget)
-		fNotifyTarget->DropDownListChanged(this);
-	return kKeyHandled;
+	if (!fListOpen) {
+		if (inEvent.fKeyCode != kFrameKeyDown && inEvent.fKeyCode != kFrameKeyUp)
+			return kKeyNotHandled;
+		OpenList(fActiveRow);
+		// The key that opened the list moves in it too.
+	}
+	if (!fPopup)
+		return kKeyHandled;
+	if (inEvent.fKeyCode == kFrameKeyTab) {
+		if (const sLONG current = fPopup->GetCurrentIndex(); current >= 0)
+			ChooseItem(current);
+		else
+			ClosePopup();
+		return (inEvent.fModifiers & kShiftKey) ? kKeyPreviousCell : kKeyNextCell;
+	}
+	return fPopup->HandleKey(inEvent) ? kKeyHandled : kKeyNotHandled;
 }
 
 bool VGridDropDown::ApplyToValue(VGridCellValue& ioValue)
