@@ -137,9 +137,9 @@ void VFormGrid::DrawCellControl(VGridControl& ioControl, VCellScrolledView& ioFr
 		return;
 	const StGridControlInCell lent(ioControl, ioFrame, inCell);
 	ioControl.Draw(*context);
-	// A button's title is its caption; a check box that shows no box shows no title either.
-	const auto* box = ioControl.IsCheckBox() ? static_cast<const VGridCheckBox*>(&ioControl) : nullptr;
-	if (ioControl.IsCellContent() && !(box && box->GetState() == -1))
+	// Only a check box shows its title beside it (a button's is its caption, a drop-down's its
+	// current item), and not when it shows no box.
+	if (ioControl.IsCheckBox() && static_cast<const VGridCheckBox&>(ioControl).GetState() != -1)
 		ioControl.DrawTitle();
 }
 
@@ -290,7 +290,7 @@ void VFormGrid::CloseCellDropDown()
 	// The drop-down may be handling the press that closed its list: it goes after it.
 	fClosedDropDown = std::move(fDropDownControl);
 	if (fClosedDropDown)
-		fClosedDropDown->ClosePopup();
+		fClosedDropDown->CancelPopup();
 	fDropDownColumn = fDropDownRow = 0;
 	if (saisierec* entry = GetSaisierec(); entry && entry->GetDropDownListener() == this)
 		(void)entry->SetDropDownListener(nullptr);
