@@ -601,7 +601,12 @@ public:
 	virtual bool ClickBreakRow(int32_t, bool) { return false; }
 	// The check box a cell shows its value with: a boolean column's whose format shows check
 	// boxes, or a three-state one for an integer column shown as check boxes; null otherwise.
-	std::unique_ptr<VGridCheckBox> MakeCellCheckBox(int32_t inColumn) const;
+	VGridCheckBox* GetCellCheckBox(int32_t inColumn) const;
+	// The value control the column's displayer keeps for its cells (refreshed); null for an
+	// object column, whose rows name their own.
+	VGridControl* GetColumnValueControl(int32_t inColumn) const;
+	// The displayer's check box mode for the column's format kind.
+	static int32_t GetCheckBoxMode(const VGridColumn& inColumn);
 	// The drop-down a cell shows its value with: a boolean column's whose format shows its two
 	// texts, or one over the column's required or choice list for the other plain kinds; its
 	// items built for the column. An object column's row (given) has the lists its value
@@ -611,13 +616,15 @@ public:
 	// alternate button when it has one (the column's, or for an object column the row's value
 	// names them); null otherwise.
 	struct CellButton {
-		// An object cell's own displayer, whose units the toggle button reads.
+		// An object cell's own displayer, whose units its button reads, and that button.
 		std::unique_ptr<VGridCellDisplayer> fDisplayer;
-		std::unique_ptr<VGridControl> fControl;
+		std::unique_ptr<VGridControl> fOwned;
+		// The button: the column displayer's, or the object cell's own.
+		VGridControl* fControl = nullptr;
 	};
 	CellButton MakeCellButton(int32_t inColumn, int32_t inRow) const;
 	// The expand triangle of a break row at a level, its frame in the cell as the row shows it.
-	std::unique_ptr<VGridControl> MakeBreakRowItem(const GridHierarchyCell& inCell, bool inHighlighted) const;
+	std::unique_ptr<VGridControl> MakeBreakRowItem(const GridHierarchyCell& inCell) const;
 	// The triangle's frame in a break row's cell: from 1 pixel in, 30 more a level below the
 	// top, to the cell's right.
 	static ulmo::VRect GetBreakItemBounds(const ulmo::VRect& inCell, int32_t inLevel);

@@ -42,7 +42,6 @@ std::unique_ptr<VGridDropDown> VFormGrid::MakeCellDropDown(int32_t inColumn, int
 		return nullptr;
 	VGridData* data = column->GetData();
 	const VGridCellDisplayer& displayer = column->GetCellDisplayer();
-	const VGridFormat* format = displayer.GetFormat();
 	const GridValueType type = data->GetValueType();
 	if (type == kGridObject) {
 		// The row's value names its own lists.
@@ -59,22 +58,28 @@ std::unique_ptr<VGridDropDown> VFormGrid::MakeCellDropDown(int32_t inColumn, int
 		const int32_t kind = lists->GetSaveMode() == VGridListDataProvider::kSaveReference ? VGridDropDown::kListPosition : VGridDropDown::kListText;
 		return std::make_unique<VGridDropDown>(&displayer, items, lists->HasRequiredList(), kind);
 	}
-	if (type == kGridBoolean) {
-		if (!format || format->GetBooleanKind() != VGridFormat::kBooleanTexts)
-			return nullptr;
-		return std::make_unique<VGridDropDown>(&displayer, std::vector<VString>{ format->GetTrueText(), format->GetFalseText() }, true, VGridDropDown::kListBoolean);
-	}
-	// Numbers shown as check boxes have no list; pictures and the rest past times neither.
-	if (type != kGridText && !(type >= kGridInteger && type <= kGridPicture))
+	std::unique_ptr<VGridControl> control = column->GetCellDisplayer().MakeValueControl(grid, type, GetCheckBoxMode(*column));
+	if (!control || !control->IsDropDown())
 		return nullptr;
-	if (type >= kGridInteger && type <= kGridReal && column->GetFormatKind() == 2)
+	return std::unique_ptr<VGridDropDown>(static_cast<VGridDropDown*>(control.release()));
+}
+
+int32_t VFormGrid::GetCheckBoxMode(const VGridColumn& inColumn) { return inColumn.GetFormatKind() == 2 ? VGridCellDisplayer::kCheckBoxThreeState : 0; }
+
+VGridControl* VFormGrid::GetColumnValueControl(int32_t inColumn) const
+{
+	VGridColumn* column = GetColumnWithData(inColumn);
+	if (!column || column->GetData()->GetValueType() == kGridObject)
 		return nullptr;
-	const VGridListDataProvider* lists = displayer.FindListProvider();
-	if (!lists || !(lists->HasRequiredList() || lists->HasChoiceList()))
-		return nullptr;
-	auto dropDown = std::make_unique<VGridDropDown>(&displayer, lists);
-	dropDown->BuildChoiceList(grid, format, type);
-	return dropDown;
+	VGridCellDisplayer& displayer = column->GetCellDisplayer();
+	displayer.RefreshControls(GetGridView(), column->GetData()->GetValueType(), GetCheckBoxMode(*column));
+	return displayer.GetValueControl();
+}
+
+VGridCheckBox* VFormGrid::GetCellCheckBox(int32_t inColumn) const
+{
+	VGridControl* control = GetColumnValueControl(inColumn);
+	return control && control->IsCheckBox() ? static_cast<VGridCheckBox*>(control) : nullptr;
 }
 
 std::unique_ptr<VGridCellValue> VFormGrid::GetObjectCellValue(VGridData& inData, int32_t inRow) const
@@ -92,34 +97,38 @@ VFormGrid::CellButton VFormGrid::MakeCellButton(int32_t inColumn, int32_t inRow)
 	if (!column)
 		return made;
 	VGridData* data = column->GetData();
-	const VGridCellDisplayer* displayer = &column->GetCellDisplayer();
-	if (data->GetValueType() == kGridObject) {
-		const std::unique_ptr<VGridCellValue> value = GetObjectCellValue(*data, inRow);
-		if (!value)
-			return made;
-		made.fDisplayer = std::make_unique<VGridCellDisplayer>();
-		value->ConfigureDisplayer(grid, *made.fDisplayer);
-		displayer = made.fDisplayer.get();
+	if (data->GetValueType() != kGridObject) {
+		// The column's own, kept by its displayer.
+		VGridCellDisplayer& displayer = column->GetCellDisplayer();
+		displayer.RefreshControls(grid, data->GetValueType(), GetCheckBoxMode(*column));
+		made.fControl = displayer.GetButtonControl();
+		return made;
 	}
-	if (const VGridListDataProvider* lists = displayer->FindListProvider(); lists && lists->HasUnitsList())
-		made.fControl = std::make_unique<VGridToggleButton>(displayer, grid, lists);
-	else if (displayer->HasAlternateButton()) {
-		made.fControl = std::make_unique<VGridAlternateButton>(displayer);
-		made.fControl->SetTitle(displayer->GetAlternateButtonText());
-	}
+	// The row's value names its units and its button: a displayer and a button of its own.
+	const std::unique_ptr<VGridCellValue> value = GetObjectCellValue(*data, inRow);
+	if (!value)
+		return made;
+	made.fDisplayer = std::make_unique<VGridCellDisplayer>();
+	value->ConfigureDisplayer(grid, *made.fDisplayer);
+	made.fOwned = made.fDisplayer->MakeButtonControl(grid);
+	made.fControl = made.fOwned.get();
 	return made;
 }
 
-std::unique_ptr<VGridControl> VFormGrid::MakeBreakRowItem(const GridHierarchyCell& inCell, bool inHighlighted) const
+std::unique_ptr<VGridControl> VFormGrid::MakeBreakRowItem(const GridHierarchyCell& inCell) const
 {
 	auto item = std::make_unique<VGridTreeItem>(nullptr);
 	item->SetValue(VGridCellValue(VBoolean(!inCell.fCollapsed)), false);
-	item->SetHighlighted(inHighlighted);
 	return item;
 }
 
 void VFormGrid::PrepareCellControl(VGridControl& ioControl, const VRect& inCell, const VGridCellValue* inValue, const VGridFont& inFont, const VColor& inTextColor)
 {
+	// A control serves every row of its column: nothing of the last row's use stays.
+	ioControl.SetEnabled(true);
+	ioControl.SetPressed(false);
+	ioControl.SetFocused(false);
+	ioControl.SetHighlighted(false);
 	ioControl.SetFont(inFont);
 	ioControl.SetTextColors(inTextColor, inTextColor);
 	ioControl.ComputeSize(inCell.GetWidth(), inCell.GetHeight());
@@ -171,7 +180,7 @@ bool VFormGrid::KeyCellControl(const VKeyEvent& inEvent)
 	VGridColumn* column = GetColumnWithData(columnNumber);
 	if (!grid || !column || !IsRowSelectable(row) || !column->IsEnterable() || !CanEditCell(columnNumber, row))
 		return false;
-	const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(columnNumber);
+	VGridCheckBox* const box = GetCellCheckBox(columnNumber);
 	VCellScrolledView* pane = grid->GetFrame(columnNumber <= grid->GetLockedColumnCount() ? kCellVGroupLocked : kCellVGroupMain, kCellHGroupCells);
 	const std::unique_ptr<VGridCellValue> value(box && pane ? column->GetData()->GetCellValue(DisplayRowToDataRow(row), 0) : nullptr);
 	if (!value)

@@ -171,30 +171,6 @@ int32_t VFormGrid::RaiseColumnEvent(int32_t inEvent, int32_t inColumn)
 
 // --- Presses
 
-std::unique_ptr<VGridCheckBox> VFormGrid::MakeCellCheckBox(int32_t inColumn) const
-{
-	VGridColumn* column = GetColumnWithData(inColumn);
-	if (!column)
-		return nullptr;
-	VGridData* data = column->GetData();
-	const VGridFormat* format = column->GetCellDisplayer().GetFormat();
-	const GridValueType type = data->GetValueType();
-	// Three-state boxes may show the mixed state; a new displayer allows it.
-	if (type == kGridBoolean && (!format || format->GetBooleanKind() == VGridFormat::kBooleanCheckbox)) {
-		auto box = std::make_unique<VGridCheckBox>(&column->GetCellDisplayer(), false, true);
-		if (format)
-			box->SetTitle(format->GetCheckboxTitle());
-		return box;
-	}
-	if (type >= kGridInteger && type <= kGridReal && column->GetFormatKind() == 2) {
-		auto box = std::make_unique<VGridCheckBox>(&column->GetCellDisplayer(), true, true);
-		if (format)
-			box->SetTitle(format->GetCheckboxTitle());
-		return box;
-	}
-	return nullptr;
-}
-
 bool VFormGrid::ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_t inRow, VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint)
 {
 	const VGridView* grid = GetGridView();
@@ -247,7 +223,7 @@ bool VFormGrid::ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_
 		fClosedDropDown.reset();
 		return true;
 	}
-	const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn);
+	VGridCheckBox* const box = GetCellCheckBox(inColumn);
 	if (!box)
 		return false;
 	PrepareCellControl(*box, cell, value.get(), font, kBlackColor);
@@ -348,7 +324,7 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn,
 	if (validRow && inEvent.fButton == VMouseButton::kLeft && IsBreakRow(inRow) && GetHierarchyCell(inRow, tree)) {
 		VRect cell = grid->GetCellRect(inColumn, inRow);
 		cell = GetBreakItemBounds(VRect::FromSize(cell.fLeft - ioFrame.GetX(), cell.fTop - ioFrame.GetY(), cell.GetWidth(), cell.GetHeight()), tree.fLevel);
-		const std::unique_ptr<VGridControl> item = MakeBreakRowItem(tree, false);
+		const std::unique_ptr<VGridControl> item = MakeBreakRowItem(tree);
 		if (PressCellControl(*item, ioFrame, cell, inColumn, inRow, inEvent, inPoint)) {
 			Invalidate();
 			return kGridAnswerHandled;
@@ -489,7 +465,7 @@ bool VFormGrid::BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRe
 		return false;
 	// A check box cell takes its clicks, not typing, and a cell that must take a value of its
 	// list takes it from the list.
-	if (MakeCellCheckBox(inColumn))
+	if (GetCellCheckBox(inColumn))
 		return false;
 	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn, inRow); dropDown && dropDown->IsFullWidth())
 		return false;

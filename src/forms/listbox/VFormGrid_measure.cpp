@@ -50,7 +50,7 @@ int32_t VFormGrid::MeasureCell(int32_t inColumn, int32_t inRow, VRect& ioRect)
 		return kGridAnswerHandled;
 	// A check box is as high as its box (a cell showing none measures nothing); a text beside
 	// a button wraps in the rest of the cell.
-	if (const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn)) {
+	if (VGridCheckBox* const box = GetCellCheckBox(inColumn)) {
 		box->SetValue(*value, false);
 		if (box->GetState() != -1)
 			ioRect.fBottom = ioRect.fTop + VGridCheckBox::kBoxSize + kCheckBoxMargins;
@@ -72,7 +72,7 @@ int32_t VFormGrid::GetCellBestSize(int32_t inColumn, int32_t inRow, double& outW
 	const std::unique_ptr<VGridCellValue> value = GetMeasuredCell(inColumn, inRow, font);
 	if (!value)
 		return kGridAnswerHandled;
-	if (const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn)) {
+	if (VGridCheckBox* const box = GetCellCheckBox(inColumn)) {
 		box->SetValue(*value, false);
 		if (box->GetState() != -1)
 			outWidth = outHeight = VGridCheckBox::kBoxSize + kCheckBoxMargins;

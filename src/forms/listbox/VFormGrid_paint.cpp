@@ -195,9 +195,10 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	if (inColumn == 1 && GetHierarchyCell(inRow, tree)) {
 		if (tree.fBreakRow) {
 			// The triangle, then the group's label beside it.
-			const std::unique_ptr<VGridControl> item = MakeBreakRowItem(tree, selected && SelectionState(*grid) == kPaintStatusActive);
+			const std::unique_ptr<VGridControl> item = MakeBreakRowItem(tree);
 			const VRect bounds = GetBreakItemBounds(inRect, tree.fLevel);
 			PrepareCellControl(*item, bounds, nullptr, font, text);
+			item->SetHighlighted(selected && SelectionState(*grid) == kPaintStatusActive);
 			DrawCellControl(*item, ioFrame, bounds);
 			VRect box;
 			item->GetControlRect(box, false);
@@ -228,7 +229,7 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		DrawCellControl(*button.fControl, ioFrame, rect);
 		button.fControl->ExcludeAlternateButton(rect);
 	}
-	if (const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn)) {
+	if (VGridCheckBox* const box = GetCellCheckBox(inColumn)) {
 		font.SetHorizontalAlignment(kAlignmentLeft);
 		PrepareCellControl(*box, rect, value.get(), font, text);
 		// The current cell's box takes the space key while the list box has the focus.
@@ -236,7 +237,14 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		DrawCellControl(*box, ioFrame, rect);
 		return kGridAnswerHandled;
 	}
-	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn, inRow)) {
+	// The column's drop-down, or an object cell's own.
+	std::unique_ptr<VGridDropDown> ownDropDown;
+	VGridDropDown* dropDown = nullptr;
+	if (VGridControl* control = GetColumnValueControl(inColumn); control && control->IsDropDown())
+		dropDown = static_cast<VGridDropDown*>(control);
+	else if (column->GetData()->GetValueType() == kGridObject)
+		dropDown = (ownDropDown = MakeCellDropDown(inColumn, inRow)).get();
+	if (dropDown) {
 		int32_t openColumn = 0, openRow = 0;
 		const bool open = GetDropDownCell(openColumn, openRow) && openColumn == inColumn && openRow == inRow;
 		// A list's item is a text, whatever the value it stands for.

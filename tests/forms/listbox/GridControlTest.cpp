@@ -4,10 +4,12 @@
 // through its notify target, and what each draws for its states.
 
 #include "forms/listbox/cells/VGridButtons.h"
+#include "forms/listbox/cells/VGridCellDisplayer.h"
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/cells/VGridControl.h"
 #include "forms/listbox/cells/VGridDropDown.h"
+#include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/cells/VGridTreeItem.h"
 
 #include "platform/base/VNumbers.h"
@@ -344,4 +346,47 @@ TEST(GridControlTest, TabInAnOpenListChoosesItsCurrentRowAndMovesOn)
 	VString text;
 	ASSERT_TRUE(dropDown.GetCurrentItemText(text));
 	EXPECT_EQ(text.ToUTF8(), "b");
+}
+
+TEST(GridControlTest, ADisplayerKeepsItsControlsForEveryRowUntilWhatDecidesThemChanges)
+{
+	VGridCellDisplayer displayer;
+	const auto kinds = [&](int32_t inType, int32_t inMode) {
+		displayer.RefreshControls(nullptr, inType, inMode);
+		const VGridControl* value = displayer.GetValueControl();
+		const VGridControl* button = displayer.GetButtonControl();
+		std::string kind = !value ? "none" : value->IsCheckBox() ? "box" : value->IsDropDown() ? "drop-down" : "?";
+		return kind + (button ? (button->GetChangeMessage()->GetID() == kGridMessageAlternateButton ? " +alternate" : " +toggle") : "");
+	};
+	// A boolean without a format shows a check box; asked again, the same one.
+	EXPECT_EQ(kinds(kGridBoolean, 0), "box");
+	const VGridControl* box = displayer.GetValueControl();
+	EXPECT_EQ(kinds(kGridBoolean, 0), "box");
+	EXPECT_EQ(displayer.GetValueControl(), box);
+	// The boolean's texts: a drop-down over them; its texts changed: built again.
+	VGridFormat texts;
+	texts.SetBooleanKind(VGridFormat::kBooleanTexts);
+	displayer.SetFormat(texts);
+	EXPECT_EQ(kinds(kGridBoolean, 0), "drop-down");
+	const VGridControl* twoTexts = displayer.GetValueControl();
+	texts.SetBooleanTexts(VString("Oui"), VString("Non"));
+	displayer.SetFormat(texts);
+	EXPECT_EQ(kinds(kGridBoolean, 0), "drop-down");
+	EXPECT_NE(displayer.GetValueControl(), twoTexts);
+	VString shown;
+	ASSERT_TRUE(static_cast<const VGridDropDown*>(displayer.GetValueControl())->GetItemText(0, shown));
+	EXPECT_EQ(shown.ToUTF8(), "Oui");
+	// Numbers: none; in the three-state mode a box; with a choice list a drop-down, the "..."
+	// button beside it once it has a text.
+	EXPECT_EQ(kinds(kGridLongInteger, 0), "none");
+	EXPECT_EQ(kinds(kGridLongInteger, VGridCellDisplayer::kCheckBoxThreeState), "box");
+	EXPECT_TRUE(static_cast<const VGridCheckBox*>(displayer.GetValueControl())->IsThreeState());
+	displayer.AddDefaultValue(VString("1"));
+	EXPECT_EQ(kinds(kGridLongInteger, 0), "drop-down");
+	displayer.SetAlternateButtonText(VString("..."));
+	EXPECT_EQ(kinds(kGridLongInteger, 0), "drop-down +alternate");
+	// A copy's controls are its own, made when it is first asked for them.
+	const VGridCellDisplayer copy(displayer);
+	EXPECT_EQ(copy.GetValueControl(), nullptr);
+	EXPECT_EQ(copy.GetButtonControl(), nullptr);
 }
