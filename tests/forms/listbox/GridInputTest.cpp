@@ -659,3 +659,35 @@ TEST_F(GridInputTest, AColumnFittedToItsCellsTakesTheWidestShownCellAtLeastTen)
 	EXPECT_EQ(fGrid->FrameMessage(kGridMessageFitColumn, 9), kGridAnswerHandled);
 	EXPECT_EQ(Count(kFormEventColumnResize), 2);
 }
+
+TEST_F(GridInputTest, AColumnsCheckBoxCarriesNoStateFromOneCellToTheNext)
+{
+	// Column 3 takes no entry; made of booleans, its cells show check boxes, one box kept by
+	// the column for all its rows.
+	{
+		VDataSource_array array(fGrid->GetGridView()->GetGridColumn(3)->GetData()->GetDataSource(0));
+		ASSERT_EQ(array.Resize(5, lkBooleanArray, 0, false), 0);
+		(void)array.Flush();
+	}
+	ASSERT_EQ(fGrid->GetGridView()->GetGridColumn(3)->GetData()->GetValueType(), kGridBoolean);
+	const auto boxFrames = [&] {
+		VRecordingGraphicContext context;
+		fGrid->GetGridView()->Draw(context);
+		std::vector<VColor> frames;
+		for (const VDrawCall& call : context.GetCalls())
+			if (call.fOperation == "FrameRect" && call.fArguments.size() == 5 && call.fArguments[2] - call.fArguments[0] == 11 && call.fArguments[3] - call.fArguments[1] == 11)
+				frames.push_back(call.fColor);
+		return frames;
+	};
+	const std::vector<VColor> before = boxFrames();
+	ASSERT_EQ(before.size(), 5u);
+	// A press on a box of the column that takes no entry changes nothing and leaves the box
+	// disabled for that press only: every box draws as before.
+	VGridView* grid = fGrid->GetGridView();
+	VMouseEvent press;
+	grid->MouseDownInFrame(*grid->GetUserFrame(), press, { grid->GetCellLeft(3) + 6, kRowHeight + 10 });
+	EXPECT_EQ(Count(kFormEventDataChange), 0);
+	EXPECT_EQ(boxFrames(), before);
+	for (const VColor& color : before)
+		EXPECT_EQ(color, kBlackColor);
+}
