@@ -623,8 +623,8 @@ public:
 		VGridControl* fControl = nullptr;
 	};
 	CellButton MakeCellButton(int32_t inColumn, int32_t inRow) const;
-	// The expand triangle of a break row at a level, its frame in the cell as the row shows it.
-	std::unique_ptr<VGridControl> MakeBreakRowItem(const GridHierarchyCell& inCell) const;
+	// The first column's expand triangle, showing the break row's state; null without data.
+	VGridControl* GetBreakRowItem(const GridHierarchyCell& inCell) const;
 	// The triangle's frame in a break row's cell: from 1 pixel in, 30 more a level below the
 	// top, to the cell's right.
 	static ulmo::VRect GetBreakItemBounds(const ulmo::VRect& inCell, int32_t inLevel);

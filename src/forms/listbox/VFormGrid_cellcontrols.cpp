@@ -115,11 +115,14 @@ VFormGrid::CellButton VFormGrid::MakeCellButton(int32_t inColumn, int32_t inRow)
 	return made;
 }
 
-std::unique_ptr<VGridControl> VFormGrid::MakeBreakRowItem(const GridHierarchyCell& inCell) const
+VGridControl* VFormGrid::GetBreakRowItem(const GridHierarchyCell& inCell) const
 {
-	auto item = std::make_unique<VGridTreeItem>(nullptr);
-	item->SetValue(VGridCellValue(VBoolean(!inCell.fCollapsed)), false);
-	return item;
+	VGridColumn* column = GetColumnWithData(1);
+	if (!column)
+		return nullptr;
+	VGridTreeItem& item = column->GetCellDisplayer().GetTreeItem();
+	item.SetValue(VGridCellValue(VBoolean(!inCell.fCollapsed)), false);
+	return &item;
 }
 
 void VFormGrid::PrepareCellControl(VGridControl& ioControl, const VRect& inCell, const VGridCellValue* inValue, const VGridFont& inFont, const VColor& inTextColor)

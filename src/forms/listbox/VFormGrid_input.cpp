@@ -324,8 +324,8 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn,
 	if (validRow && inEvent.fButton == VMouseButton::kLeft && IsBreakRow(inRow) && GetHierarchyCell(inRow, tree)) {
 		VRect cell = grid->GetCellRect(inColumn, inRow);
 		cell = GetBreakItemBounds(VRect::FromSize(cell.fLeft - ioFrame.GetX(), cell.fTop - ioFrame.GetY(), cell.GetWidth(), cell.GetHeight()), tree.fLevel);
-		const std::unique_ptr<VGridControl> item = MakeBreakRowItem(tree);
-		if (PressCellControl(*item, ioFrame, cell, inColumn, inRow, inEvent, inPoint)) {
+		VGridControl* item = GetBreakRowItem(tree);
+		if (item && PressCellControl(*item, ioFrame, cell, inColumn, inRow, inEvent, inPoint)) {
 			Invalidate();
 			return kGridAnswerHandled;
 		}

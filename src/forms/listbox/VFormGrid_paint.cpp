@@ -195,7 +195,9 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	if (inColumn == 1 && GetHierarchyCell(inRow, tree)) {
 		if (tree.fBreakRow) {
 			// The triangle, then the group's label beside it.
-			const std::unique_ptr<VGridControl> item = MakeBreakRowItem(tree);
+			VGridControl* item = GetBreakRowItem(tree);
+			if (!item)
+				return kGridAnswerHandled;
 			const VRect bounds = GetBreakItemBounds(inRect, tree.fLevel);
 			PrepareCellControl(*item, bounds, nullptr, font, text);
 			item->SetHighlighted(selected && SelectionState(*grid) == kPaintStatusActive);

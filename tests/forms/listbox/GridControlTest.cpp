@@ -385,6 +385,11 @@ TEST(GridControlTest, ADisplayerKeepsItsControlsForEveryRowUntilWhatDecidesThemC
 	EXPECT_EQ(kinds(kGridLongInteger, 0), "drop-down");
 	displayer.SetAlternateButtonText(VString("..."));
 	EXPECT_EQ(kinds(kGridLongInteger, 0), "drop-down +alternate");
+	// One expand triangle for every break row, whatever the controls rebuilt meanwhile.
+	const VGridTreeItem* item = &displayer.GetTreeItem();
+	EXPECT_EQ(kinds(kGridText, 0), "drop-down +alternate");
+	EXPECT_EQ(kinds(kGridBoolean, 0), "drop-down +alternate");
+	EXPECT_EQ(&displayer.GetTreeItem(), item);
 	// A copy's controls are its own, made when it is first asked for them.
 	const VGridCellDisplayer copy(displayer);
 	EXPECT_EQ(copy.GetValueControl(), nullptr);

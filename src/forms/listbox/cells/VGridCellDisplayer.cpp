@@ -4,6 +4,7 @@
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/cells/VGridDropDown.h"
+#include "forms/listbox/cells/VGridTreeItem.h"
 #include "forms/objects/VFormObject_Picture.h"
 #include "resources/PictureFormats.h"
 
@@ -242,6 +243,13 @@ std::unique_ptr<VGridControl> VGridCellDisplayer::MakeValueControl(const VGridVi
 	auto dropDown = std::make_unique<VGridDropDown>(this, lists);
 	dropDown->BuildChoiceList(inHost, format, inValueType);
 	return dropDown;
+}
+
+VGridTreeItem& VGridCellDisplayer::GetTreeItem()
+{
+	if (!fTreeItem)
+		fTreeItem = std::make_unique<VGridTreeItem>(this);
+	return *fTreeItem;
 }
 
 std::unique_ptr<VGridControl> VGridCellDisplayer::MakeButtonControl(const VGridView* inHost) const

@@ -23,6 +23,7 @@ struct VColor;
 }
 class VGridCellValue;
 class VGridControl;
+class VGridTreeItem;
 class VGridView;
 
 class VGridCellDisplayer {
@@ -73,6 +74,9 @@ public:
 	// A new button: a toggle over the units list, else the alternate button when it has a
 	// text; else null.
 	std::unique_ptr<VGridControl> MakeButtonControl(const VGridView* inHost) const;
+	// The expand triangle of the break rows of the displayer's column: made once, for every
+	// break row.
+	VGridTreeItem& GetTreeItem();
 
 	// --- Lists: the displayer's own list data provider, made by the first list setting.
 	VGridListDataProvider* GetListProvider() const { return fListProvider.get(); }
@@ -164,4 +168,5 @@ private:
 	ControlsKey fControlsKey;
 	std::unique_ptr<VGridControl> fValueControl;
 	std::unique_ptr<VGridControl> fButtonControl;
+	std::unique_ptr<VGridTreeItem> fTreeItem;
 };
