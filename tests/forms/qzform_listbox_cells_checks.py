@@ -91,6 +91,12 @@ check("one check mark, in the ticked box", bool(marks) and all(12 <= a[0] <= 24 
 check("the mixed state's bar", [c["args"] for c in ticks if c["op"] == "FillRect" and c["args"][0] == 115.0 and c["args"][3] - c["args"][1] == 2], [[115.0, 76.0, 121.0, 78.0]])
 check("check box cells draw no text", [c["text"] for c in ticks if c["op"] == "DrawText"], ["Done", "State", "Name", "one", "two", "three"])
 
+# Cells with lists: each value's text is drawn once, whether the drop-down covers the cell
+# (its current item) or is a button beside the value's own text; a boolean's shows its texts.
+_, listed = drawn("lists.json", values="lists-values.json")
+listed_texts = sorted(c["text"] for c in listed if c["op"] == "DrawText" and c["text"] in ("Apple", "Pear", "Plum", "red", "green", "blue", "Yes", "No", "Low", "Mid", "High"))
+check("each listed value drawn once", listed_texts, ["Apple", "High", "Low", "Mid", "No", "Pear", "Plum", "Yes", "Yes", "blue", "green", "red"])
+
 # The hierarchy: break rows x (row 1) and y (row 4) show their box and label; the leaves stand
 # 30 pixels in, the second column shows the data rows only, each in its display row.
 _, tree = drawn("hierarchy.json", values="hierarchy-values.json")

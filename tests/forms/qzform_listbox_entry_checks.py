@@ -137,6 +137,17 @@ box, events = run(box_at(2, 2), CHECKS, CHECK_VALUES)
 check("no check box stays", (box["columns"][1][1], events.count("onDataChange")), ("-1", 0))
 box, events = run([{"click": [10 + 60, 40]}, {"wait": 40}], CHECKS, CHECK_VALUES)
 check("beside the box", (box["columns"][0][0], box["selection"]), ("false", [True, False, False]))
+# The space key ticks the current cell's box, once; a cell without a box keeps its value, and
+# a column of texts takes no space as a tick.
+beside = lambda column, row: [{"click": [10 + (column - 1) * 100 + 60, 10 + 20 + (row - 1) * 20 + 10]}, {"wait": 40}]
+box, events = run(beside(1, 1) + [{"text": " "}], CHECKS, CHECK_VALUES)
+check("space ticks the current box", (box["columns"][0], events.count("onDataChange")), (["true", "true", "false"], 1))
+box, events = run(beside(2, 3) + [{"text": " "}, {"text": " "}], CHECKS, CHECK_VALUES)
+check("space twice steps a three-state box twice", (box["columns"][1][2], events.count("onDataChange")), ("1", 2))
+box, events = run(beside(2, 2) + [{"text": " "}], CHECKS, CHECK_VALUES)
+check("space on a cell without a box", (box["columns"][1][1], events.count("onDataChange")), ("-1", 0))
+box, events = run(beside(3, 1) + [{"text": " "}], CHECKS, CHECK_VALUES)
+check("space in a text column ticks nothing", (box["columns"][0], box["columns"][1], events.count("onDataChange")), (["false", "true", "false"], ["0", "-1", "2"], 0))
 
 # The hierarchical display.
 TREE, TREE_VALUES = os.path.join(FIXTURES, "hierarchy.json"), os.path.join(FIXTURES, "hierarchy-values.json")

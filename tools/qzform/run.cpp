@@ -696,9 +696,9 @@ json ListBoxState(VFormGrid& ioGrid)
 	int32_t listColumn = 0, listRow = 0;
 	if (ioGrid.GetDropDownCell(listColumn, listRow)) {
 		json items = json::array();
-		for (const VString& item : ioGrid.GetCellDropDown()->GetItems())
+		for (const VString& item : ioGrid.GetCellDropDownList()->GetItems())
 			items.push_back(item.ToUTF8());
-		dropDown = { { "cell", json::array({ listColumn, listRow }) }, { "items", items }, { "current", ioGrid.GetCellDropDown()->GetCurrentIndex() } };
+		dropDown = { { "cell", json::array({ listColumn, listRow }) }, { "items", items }, { "current", ioGrid.GetCellDropDownList()->GetCurrentIndex() } };
 	}
 	return { { "selection", selection }, { "selectionArray", array }, { "columns", columns }, { "titles", titles }, { "units", units }, { "edited", edited }, { "editorText", editorText }, { "dropDown", dropDown }, { "footers", footers }, { "hiddenRows", hidden }, { "breakRows", breakRows },
 		{ "hierarchical", grid && grid->IsHierarchical() }, { "scroll", Scroll(grid) },

@@ -8,6 +8,7 @@
 #include "platform/base/VString.h"
 #include "platform/panes/VFrame.h"
 
+class VGridControl;
 class VGridFont;
 class VQzDatabase;
 
@@ -87,6 +88,8 @@ public:
 	}
 	// A message of a frame inside the grid view; a header's names its column (else 0).
 	virtual int32_t FrameMessage(int32_t, int32_t) { return kGridAnswerNotHandled; }
+	// A cell's drop-down opened its list (the control given) or closed it (null).
+	virtual int32_t DropDownListChanged(VGridControl*) { return kGridAnswerNotHandled; }
 	virtual int32_t InvalidateArea(const Rect&) { return kGridAnswerNotHandled; }
 	virtual int32_t ViewColumnsInserted(int32_t, int32_t) { return kGridAnswerNotHandled; }
 	virtual int32_t ViewColumnsDeleted(int32_t, int32_t) { return kGridAnswerNotHandled; }

@@ -15,6 +15,7 @@
 #include "platform/panes/VDragAndDrop.h"
 #include "platform/panes/VDropDown.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -29,8 +30,9 @@ class VDataSource;
 class VDataSource_array;
 class VGridColumn;
 class VGridCellValue;
-class VGridCellButton;
+class VGridCellDisplayer;
 class VGridCheckBox;
+class VGridControl;
 class VGridData;
 class VGridDropDown;
 class VGridInputControl;
@@ -138,7 +140,7 @@ public:
 	virtual ulmo::VString GetResultColumnName(int32_t inColumn) const = 0;
 };
 
-class VFormGrid : public VFormFrame_Base, public IGridViewController, public IFormDropDownList, public ulmo::IDropDownListener {
+class VFormGrid : public VFormFrame_Base, public IGridViewController, public IFormDropDownList {
 public:
 	struct Column {
 		ulmo::VString fName;
@@ -522,9 +524,6 @@ public:
 	virtual bool IsBreakRow(int32_t) const { return false; }
 	// The first column's look of a row in the hierarchical display; false outside it.
 	virtual bool GetHierarchyCell(int32_t, GridHierarchyCell&) const { return false; }
-	// A break row's expand and collapse box in its cell: 2 pixels in, 30 more a level below
-	// the top, centred vertically.
-	static ulmo::VRect GetBreakBoxRect(const ulmo::VRect& inCell, int32_t inLevel);
 	// --- Hierarchy (the array kind's hierarchical display; the base has none).
 	// The display on or off, when the reference designates the list box (or there is none);
 	// with levels, the first column's group levels and leaf become those arrays.
@@ -597,12 +596,17 @@ public:
 	int32_t GetEventColumn() const { return fEventColumn; }
 	// The event raised for a column (its code is the list box's); the method's answer.
 	int32_t RaiseColumnEvent(int32_t inEvent, int32_t inColumn);
-	// A press on a break row offered to its expand and collapse box (the hierarchical display),
-	// the group's inner groups following with inRecursive; whether the box took it.
-	virtual bool ClickBreakRow(int32_t, const ulmo::VRect&, const ulmo::VPoint&, bool) { return false; }
+	// A press on a break row's expand triangle (the hierarchical display): its group collapses
+	// or expands, the inner groups following with inRecursive; whether it changed.
+	virtual bool ClickBreakRow(int32_t, bool) { return false; }
 	// The check box a cell shows its value with: a boolean column's whose format shows check
 	// boxes, or a three-state one for an integer column shown as check boxes; null otherwise.
-	std::unique_ptr<VGridCheckBox> MakeCellCheckBox(int32_t inColumn) const;
+	VGridCheckBox* GetCellCheckBox(int32_t inColumn) const;
+	// The value control the column's displayer keeps for its cells (refreshed); null for an
+	// object column, whose rows name their own.
+	VGridControl* GetColumnValueControl(int32_t inColumn) const;
+	// The displayer's check box mode for the column's format kind.
+	static int32_t GetCheckBoxMode(const VGridColumn& inColumn);
 	// The drop-down a cell shows its value with: a boolean column's whose format shows its two
 	// texts, or one over the column's required or choice list for the other plain kinds; its
 	// items built for the column. An object column's row (given) has the lists its value
@@ -611,7 +615,41 @@ public:
 	// The button a cell shows beside its text: a toggle button over its units, else an
 	// alternate button when it has one (the column's, or for an object column the row's value
 	// names them); null otherwise.
-	std::unique_ptr<VGridCellButton> MakeCellButton(int32_t inColumn, int32_t inRow) const;
+	struct CellButton {
+		// An object cell's own displayer, whose units its button reads, and that button.
+		std::unique_ptr<VGridCellDisplayer> fDisplayer;
+		std::unique_ptr<VGridControl> fOwned;
+		// The button: the column displayer's, or the object cell's own.
+		VGridControl* fControl = nullptr;
+	};
+	CellButton MakeCellButton(int32_t inColumn, int32_t inRow) const;
+	// The first column's expand triangle, showing the break row's state; null without data.
+	VGridControl* GetBreakRowItem(const GridHierarchyCell& inCell) const;
+	// The triangle's frame in a break row's cell: from 1 pixel in, 30 more a level below the
+	// top, to the cell's right.
+	static ulmo::VRect GetBreakItemBounds(const ulmo::VRect& inCell, int32_t inLevel);
+	// The control shows the value in the font and colour, sized for the cell.
+	static void PrepareCellControl(VGridControl& ioControl, const ulmo::VRect& inCell, const VGridCellValue* inValue, const VGridFont& inFont,
+		const ulmo::VColor& inTextColor);
+	// The control lent to the pane at the cell and drawn, with its title when it is the cell's
+	// content.
+	static void DrawCellControl(VGridControl& ioControl, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inCell);
+	// The control lent to the pane at the cell for a press at a point of the pane; whether it
+	// took the press. Its change message comes back through FrameMessage meanwhile.
+	bool PressCellControl(VGridControl& ioControl, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inCell, int32_t inColumn, int32_t inRow,
+		const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint);
+	// The call made with the control lent to the pane at the cell, as the control of the
+	// cell's column and row: its messages meanwhile are that cell's.
+	bool RunLentControl(VGridControl& ioControl, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inCell, int32_t inColumn, int32_t inRow,
+		const std::function<bool()>& inCall);
+	// A key for the current cell's control: a space ticks its check box (onDataChange);
+	// whether the control took it.
+	bool KeyCellControl(const ulmo::VKeyEvent& inEvent);
+	// The control's state written into the cell of a shown row (onDataChange when it changed
+	// the value).
+	void ApplyControlToCell(VGridControl& ioControl, int32_t inColumn, int32_t inRow);
+	// The list of the drop-down opened or closed by its control.
+	int32_t DropDownListChanged(VGridControl* inOpen) override;
 	// The column at the position when it has data; null otherwise.
 	VGridColumn* GetColumnWithData(int32_t inColumn) const;
 	// An object column's value at a shown row; null for another value or row.
@@ -620,10 +658,17 @@ public:
 	// false when the cell has no drop-down with items or the list box is in no window. The
 	// input context hands the window's presses to the list while it is open.
 	bool OpenCellDropDown(int32_t inColumn, int32_t inRow);
+	// The list of the drop-down held for its cell shown; false when it has no items or no
+	// window.
+	bool ShowCellDropDown();
 	void CloseCellDropDown();
 	// The cell Tab moved to opens: its list when it must take a value of it, else its editor.
 	void OpenCellForEntry(int32_t inColumn, int32_t inRow);
-	ulmo::VDropDown* GetCellDropDown() const { return fDropDownList.get(); }
+	// The list of the open drop-down; null when none is open.
+	ulmo::VDropDown* GetCellDropDownList() const;
+	// An open list takes the key: Tab chooses its current item and goes on to the next
+	// enterable cell (Shift+Tab the previous one). False when no list is open.
+	bool KeyCellDropDown(const ulmo::VKeyEvent& inEvent);
 	// The cell whose list is open; false when none.
 	bool GetDropDownCell(int32_t& outColumn, int32_t& outRow) const;
 	// An open list: a press on a row chooses it, elsewhere it closes.
@@ -631,10 +676,8 @@ public:
 	void ClosePopUp() override { CloseCellDropDown(); }
 	ulmo::VWindow* GetPopUpWindow() const override;
 	double GetPopUpRowHeight() const override { return ulmo::VDropDown::kRowHeight; }
-	// The chosen item written into the cell (onDataChange when it changed the value).
-	void DropDownItemChosen(ulmo::sLONG inIndex) override;
-	void DropDownListClosed() override;
-	ulmo::VWindow* GetDropDownParentWindow() const override;
+	// The window a cell's list belongs to.
+	ulmo::VWindow* GetDropDownParentWindow() const;
 	// Writes the cell of a data row through the column's data; whether it was written.
 	virtual bool SetCellValue(int32_t inColumn, int32_t inDataRow, const VGridCellValue& inValue);
 	// Before an entry opens in the cell of the data row: whether the kind lets it be edited
@@ -779,16 +822,14 @@ private:
 	void DrawCellEditor(ulmo::VGraphicContext& inContext);
 	void RaiseSelectionChange();
 	// A press on a cell's check box: the value takes its next state (onDataChange).
-	bool ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_t inRow, const ulmo::VCellScrolledView& inFrame, const ulmo::VPoint& inPoint);
+	bool ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_t inRow, ulmo::VCellScrolledView& ioFrame, const ulmo::VMouseEvent& inEvent,
+		const ulmo::VPoint& inPoint);
 	// A press (in the grid view's coordinates) on a scroll bar the grid view draws: on the
 	// track before or after the thumb the content moves a page; on the thumb a drag begins,
 	// which DragScrollThumb follows until the release. Whether the press was on a bar.
 	bool PressScrollBar(const ulmo::VPoint& inPoint);
 	// The content placed where the dragged thumb puts it; false when no thumb is dragged.
 	bool DragScrollThumb(const ulmo::VPoint& inPoint);
-	// A press on a cell's button: a toggle button's next unit stored (onDataChange), an
-	// alternate button's onAlternateClick.
-	void ClickCellButton(const VGridCellButton& inButton, VGridColumn& ioColumn, int32_t inColumn, int32_t inRow);
 	// The row selected alone and brought into view.
 	void SelectRowAlone(int32_t inRow);
 	int32_t fAnchorRow = 0;
@@ -818,9 +859,14 @@ private:
 	// The arrays a result's values go into, kept open while it loads (each with whether it
 	// took a value of the result).
 	std::vector<std::pair<std::unique_ptr<VDataSource_array>, bool>> fResultArrays;
-	// The open drop-down list, its cell and the drop-down it shows.
-	std::unique_ptr<ulmo::VDropDown> fDropDownList;
+	// The drop-down whose list is open (it holds the list), and its cell.
 	std::unique_ptr<VGridDropDown> fDropDownControl;
+	// A drop-down whose list closed while it was handling a press, kept until the press ends.
+	std::unique_ptr<VGridDropDown> fClosedDropDown;
+	// The control lent to a cell for a press, and its cell.
+	VGridControl* fPressedControl = nullptr;
+	int32_t fPressedColumn = 0;
+	int32_t fPressedRow = 0;
 	int32_t fDropDownColumn = 0;
 	int32_t fDropDownRow = 0;
 	// The scroll bar thumb being dragged: its bar, the pointer's and the content's positions

@@ -9,9 +9,10 @@
 #include "forms/listbox/GridClickClock.h"
 #include "forms/listbox/gridview/VGridEventRecorder.h"
 #include "forms/listbox/cells/VGridCellValue.h"
-#include "forms/listbox/cells/VGridCellButton.h"
+#include "forms/listbox/cells/VGridButtons.h"
 #include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/cells/VGridDropDown.h"
+#include "forms/listbox/cells/VGridTreeItem.h"
 #include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/cells/VGridInputControl.h"
 #include "forms/listbox/gridview/GridData.h"
@@ -170,90 +171,67 @@ int32_t VFormGrid::RaiseColumnEvent(int32_t inEvent, int32_t inColumn)
 
 // --- Presses
 
-std::unique_ptr<VGridCheckBox> VFormGrid::MakeCellCheckBox(int32_t inColumn) const
-{
-	VGridColumn* column = GetColumnWithData(inColumn);
-	if (!column)
-		return nullptr;
-	VGridData* data = column->GetData();
-	const VGridFormat* format = column->GetCellDisplayer().GetFormat();
-	const GridValueType type = data->GetValueType();
-	// Three-state boxes may show the mixed state; a new displayer allows it.
-	if (type == kGridBoolean && (!format || format->GetBooleanKind() == VGridFormat::kBooleanCheckbox)) {
-		auto box = std::make_unique<VGridCheckBox>(false, true);
-		if (format)
-			box->SetTitle(format->GetCheckboxTitle());
-		return box;
-	}
-	if (type >= kGridInteger && type <= kGridReal && column->GetFormatKind() == 2) {
-		auto box = std::make_unique<VGridCheckBox>(true, true);
-		if (format)
-			box->SetTitle(format->GetCheckboxTitle());
-		return box;
-	}
-	return nullptr;
-}
-
-bool VFormGrid::ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_t inRow, const VCellScrolledView& inFrame, const VPoint& inPoint)
+bool VFormGrid::ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_t inRow, VCellScrolledView& ioFrame, const VMouseEvent& inEvent, const VPoint& inPoint)
 {
 	const VGridView* grid = GetGridView();
-	if (!grid)
+	if (!grid || !ioColumn.GetData())
 		return false;
 	// The cell in the pane's coordinates, as the press's point is.
 	VRect cell = grid->GetCellRect(inColumn, inRow);
-	cell = VRect::FromSize(cell.fLeft - inFrame.GetX(), cell.fTop - inFrame.GetY(), cell.GetWidth(), cell.GetHeight());
-	// The button beside the text first; the rest of the cell is the value's.
-	if (const std::unique_ptr<VGridCellButton> button = MakeCellButton(inColumn, inRow)) {
-		VGridFont font;
-		ioColumn.GetFont(font);
-		if (button->GetControlRect(cell, font).Contains(inPoint)) {
-			ClickCellButton(*button, ioColumn, inColumn, inRow);
+	cell = VRect::FromSize(cell.fLeft - ioFrame.GetX(), cell.fTop - ioFrame.GetY(), cell.GetWidth(), cell.GetHeight());
+	const std::unique_ptr<VGridCellValue> value(ioColumn.GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0));
+	VGridFont font;
+	ioColumn.GetFont(font);
+	const bool enterable = ioColumn.IsEnterable() && CanEditCell(inColumn, inRow);
+	// The button beside the text first; the rest of the cell is the value's. A toggle button
+	// stores the next unit only in a cell open to entry.
+	if (const CellButton button = MakeCellButton(inColumn, inRow); button.fControl) {
+		PrepareCellControl(*button.fControl, cell, value.get(), font, kBlackColor);
+		VRect control;
+		button.fControl->GetControlRect(control, false);
+		if (control.Contains(inPoint)) {
+			button.fControl->SetEnabled(button.fControl->GetChangeMessage()->GetID() == kGridMessageAlternateButton || enterable);
+			(void)PressCellControl(*button.fControl, ioFrame, cell, inColumn, inRow, inEvent, inPoint);
 			return true;
 		}
-		cell = button->ExcludeButton(cell, font);
+		button.fControl->ExcludeAlternateButton(cell);
 		if (!cell.Contains(inPoint))
 			return false;
 	}
-	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn, inRow)) {
-		// A press on the drop-down selects its row and opens its list; a cell that takes no
-		// entry is a plain cell to the press.
-		if (!dropDown->GetControlRect(cell).Contains(inPoint) || !ioColumn.IsEnterable() || !CanEditCell(inColumn, inRow))
+	// A press on the drop-down selects its row and opens its list (or closes the list it has
+	// open there); a cell that takes no entry is a plain cell to the press.
+	const bool open = fDropDownControl && fDropDownColumn == inColumn && fDropDownRow == inRow;
+	std::unique_ptr<VGridDropDown> made = open ? nullptr : MakeCellDropDown(inColumn, inRow);
+	if (VGridDropDown* dropDown = open ? fDropDownControl.get() : made.get()) {
+		PrepareCellControl(*dropDown, cell, value.get(), font, kBlackColor);
+		if (!dropDown->DoHitTest({ inPoint.fX - cell.fLeft, inPoint.fY - cell.fTop }) || !enterable)
 			return false;
 		const bool changed = ClickRow(inRow, kGridClickPlain, true, true);
 		(void)RaiseColumnEvent(kFormEventClick, inColumn);
 		if (changed)
 			RaiseSelectionChange();
-		(void)OpenCellDropDown(inColumn, inRow);
+		if (!open) {
+			CloseCellDropDown();
+			made->SetNotifyTarget(GetGridView());
+			fDropDownControl = std::move(made);
+			fDropDownColumn = inColumn;
+			fDropDownRow = inRow;
+		}
+		(void)PressCellControl(*dropDown, ioFrame, cell, inColumn, inRow, inEvent, inPoint);
+		if (!dropDown->IsListOpen())
+			CloseCellDropDown();
+		fClosedDropDown.reset();
 		return true;
 	}
-	const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn);
+	VGridCheckBox* const box = GetCellCheckBox(inColumn);
 	if (!box)
 		return false;
-	if (!box->HitTest(cell, inPoint))
+	PrepareCellControl(*box, cell, value.get(), font, kBlackColor);
+	if (!box->DoHitTest({ inPoint.fX - cell.fLeft, inPoint.fY - cell.fTop }))
 		return false;
-	if (!ioColumn.IsEnterable() || !CanEditCell(inColumn, inRow))
-		return true;
-	const int32_t dataRow = DisplayRowToDataRow(inRow);
-	std::unique_ptr<VGridCellValue> value(ioColumn.GetData()->GetCellValue(dataRow, 0));
-	if (value && box->ApplyToValue(*value) && SetCellValue(inColumn, dataRow, *value))
-		(void)RaiseColumnEvent(kFormEventDataChange, inColumn);
+	box->SetEnabled(enterable);
+	(void)PressCellControl(*box, ioFrame, cell, inColumn, inRow, inEvent, inPoint);
 	return true;
-}
-
-void VFormGrid::ClickCellButton(const VGridCellButton& inButton, VGridColumn& ioColumn, int32_t inColumn, int32_t inRow)
-{
-	const auto* toggle = dynamic_cast<const VGridToggleButton*>(&inButton);
-	if (!toggle) {
-		(void)RaiseColumnEvent(kFormEventAlternateClick, inColumn);
-		return;
-	}
-	// The next unit is stored as a chosen item is.
-	if (!ioColumn.IsEnterable() || !CanEditCell(inColumn, inRow))
-		return;
-	const int32_t dataRow = DisplayRowToDataRow(inRow);
-	std::unique_ptr<VGridCellValue> value(ioColumn.GetData()->GetCellValue(dataRow, 0));
-	if (value && toggle->ApplyToValue(*value) && SetCellValue(inColumn, dataRow, *value))
-		(void)RaiseColumnEvent(kFormEventDataChange, inColumn);
 }
 
 bool VFormGrid::PressScrollBar(const VPoint& inPoint)
@@ -342,15 +320,17 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn,
 
 	// A press on a break row's box, or on the cell's control, is theirs alone. The box's
 	// group and, with Alt, every group inside it collapse or expand.
-	if (validRow && inEvent.fButton == VMouseButton::kLeft && IsBreakRow(inRow)) {
+	GridHierarchyCell tree;
+	if (validRow && inEvent.fButton == VMouseButton::kLeft && IsBreakRow(inRow) && GetHierarchyCell(inRow, tree)) {
 		VRect cell = grid->GetCellRect(inColumn, inRow);
-		cell = VRect::FromSize(cell.fLeft - ioFrame.GetX(), cell.fTop - ioFrame.GetY(), cell.GetWidth(), cell.GetHeight());
-		if (ClickBreakRow(inRow, cell, inPoint, (inEvent.fModifiers & kAltKey) != 0)) {
+		cell = GetBreakItemBounds(VRect::FromSize(cell.fLeft - ioFrame.GetX(), cell.fTop - ioFrame.GetY(), cell.GetWidth(), cell.GetHeight()), tree.fLevel);
+		VGridControl* item = GetBreakRowItem(tree);
+		if (item && PressCellControl(*item, ioFrame, cell, inColumn, inRow, inEvent, inPoint)) {
 			Invalidate();
 			return kGridAnswerHandled;
 		}
 	}
-	if (validRow && inEvent.fButton == VMouseButton::kLeft && !IsBreakRow(inRow) && ClickCellControl(*column, inColumn, inRow, ioFrame, inPoint)) {
+	if (validRow && inEvent.fButton == VMouseButton::kLeft && !IsBreakRow(inRow) && ClickCellControl(*column, inColumn, inRow, ioFrame, inEvent, inPoint)) {
 		Invalidate();
 		return kGridAnswerHandled;
 	}
@@ -485,7 +465,7 @@ bool VFormGrid::BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRe
 		return false;
 	// A check box cell takes its clicks, not typing, and a cell that must take a value of its
 	// list takes it from the list.
-	if (MakeCellCheckBox(inColumn))
+	if (GetCellCheckBox(inColumn))
 		return false;
 	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn, inRow); dropDown && dropDown->IsFullWidth())
 		return false;
@@ -679,23 +659,9 @@ bool VFormGrid::CanTakeFocus(int32_t, int32_t, const void*, bool inPageCheck) co
 int32_t VFormGrid::KeyDown(uint32_t inKey, uint32_t inModifiers)
 {
 	const VKeyEvent key = VKeyEvent::FromPaneKey(inKey, inModifiers);
-	// An open list takes the keys: Tab chooses its current item and goes on to the next
-	// enterable cell (Shift+Tab the previous one).
-	if (fDropDownList) {
-		if (key.fKeyCode == kFrameKeyTab) {
-			const int32_t column = fDropDownColumn, row = fDropDownRow;
-			const sLONG current = fDropDownList->GetCurrentIndex();
-			if (current >= 0)
-				DropDownItemChosen(current);
-			else
-				CloseCellDropDown();
-			int32_t nextColumn = -1, nextRow = -1;
-			if (FindNextEnterableCell(column, row, nextColumn, nextRow, (inModifiers & kShiftKey) != 0))
-				OpenCellForEntry(nextColumn, nextRow);
-		} else
-			(void)fDropDownList->HandleKey(key);
+	// An open list takes the keys.
+	if (KeyCellDropDown(key))
 		return kKeyHandled;
-	}
 	// Without a cell open for entry Tab leaves the list box.
 	if (key.fKeyCode == kFrameKeyTab && fEditColumn == 0)
 		return (inModifiers & kShiftKey) ? kKeyGotoPrevious : kKeyGotoNext;
@@ -741,6 +707,11 @@ int32_t VFormGrid::KeyDown(const VKeyEvent& inEvent, bool& outHandled)
 		}
 		Invalidate();
 		outHandled = answer != kGridKeyNotHandled;
+		return kGridAnswerHandled;
+	}
+	if (KeyCellControl(inEvent)) {
+		outHandled = true;
+		Invalidate();
 		return kGridAnswerHandled;
 	}
 	const int32_t rows = GetDisplayRowCount();
@@ -822,6 +793,28 @@ int32_t VFormGrid::KeyDown(const VKeyEvent& inEvent, bool& outHandled)
 int32_t VFormGrid::FrameMessage(int32_t inMessage, int32_t inColumn)
 {
 	switch (inMessage) {
+	// The cell controls' changes, for the cell the control was lent to (a drop-down's list
+	// is open for its own).
+	case kGridMessageCheckBox:
+	case kGridMessageToggleButton:
+		if (fPressedControl)
+			ApplyControlToCell(*fPressedControl, fPressedColumn, fPressedRow);
+		return kGridAnswerHandled;
+	case kGridMessageDropDown:
+		if (fDropDownControl)
+			ApplyControlToCell(*fDropDownControl, fDropDownColumn, fDropDownRow);
+		return kGridAnswerHandled;
+	case kGridMessageAlternateButton:
+		if (fPressedControl)
+			(void)RaiseColumnEvent(kFormEventAlternateClick, fPressedColumn);
+		return kGridAnswerHandled;
+	case kGridMessageTreeItem: {
+		// The message carries whether Alt was down: the inner groups follow.
+		const VValueSingle* alt = fPressedControl ? fPressedControl->GetMessageValue() : nullptr;
+		if (fPressedControl && fPressedControl->IsTreeItem())
+			(void)ClickBreakRow(fPressedRow, alt && alt->GetBoolean());
+		return kGridAnswerHandled;
+	}
 	case kGridMessageFitColumn: {
 		VGridView* grid = GetGridView();
 		if (!grid || !grid->IsColumnIndexValid(inColumn))
@@ -852,10 +845,11 @@ void VFormGrid::DrawCellEditor(VGraphicContext& inContext)
 	if (cell.IsEmpty())
 		return;
 	// A button beside the text keeps its room.
-	if (const std::unique_ptr<VGridCellButton> button = MakeCellButton(fEditColumn, fEditRow)) {
+	if (const CellButton button = MakeCellButton(fEditColumn, fEditRow); button.fControl) {
 		VGridFont font;
 		grid->GetGridColumn(fEditColumn)->GetFont(font);
-		cell = button->ExcludeButton(cell, font);
+		PrepareCellControl(*button.fControl, cell, nullptr, font, kBlackColor);
+		button.fControl->ExcludeAlternateButton(cell);
 	}
 	const VPoint offset = GetFormToWindowOffset();
 	inContext.SaveState();

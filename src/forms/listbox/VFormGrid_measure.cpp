@@ -1,7 +1,7 @@
 // The list box's cells measured for the rows sized to their content.
 
 #include "forms/listbox/VFormGridObject.h"
-#include "forms/listbox/cells/VGridCellButton.h"
+#include "forms/listbox/cells/VGridButtons.h"
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/gridview/GridData.h"
@@ -50,14 +50,17 @@ int32_t VFormGrid::MeasureCell(int32_t inColumn, int32_t inRow, VRect& ioRect)
 		return kGridAnswerHandled;
 	// A check box is as high as its box (a cell showing none measures nothing); a text beside
 	// a button wraps in the rest of the cell.
-	if (const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn)) {
-		if (box->GetState(*value) >= 0)
+	if (VGridCheckBox* const box = GetCellCheckBox(inColumn)) {
+		box->SetValue(*value, false);
+		if (box->GetState() != -1)
 			ioRect.fBottom = ioRect.fTop + VGridCheckBox::kBoxSize + kCheckBoxMargins;
 		return kGridAnswerHandled;
 	}
 	VRect text = ioRect;
-	if (const std::unique_ptr<VGridCellButton> button = MakeCellButton(inColumn, inRow))
-		text = button->ExcludeButton(ioRect, font);
+	if (const CellButton button = MakeCellButton(inColumn, inRow); button.fControl) {
+		PrepareCellControl(*button.fControl, ioRect, value.get(), font, kBlackColor);
+		button.fControl->ExcludeAlternateButton(text);
+	}
 	ioRect.fBottom = ioRect.fTop + GetGridView()->GetGridColumn(inColumn)->GetCellDisplayer().MeasureCell(*value, text.GetWidth(), font, fExpressionCache.Get());
 	return kGridAnswerHandled;
 }
@@ -69,8 +72,9 @@ int32_t VFormGrid::GetCellBestSize(int32_t inColumn, int32_t inRow, double& outW
 	const std::unique_ptr<VGridCellValue> value = GetMeasuredCell(inColumn, inRow, font);
 	if (!value)
 		return kGridAnswerHandled;
-	if (const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn)) {
-		if (box->GetState(*value) >= 0)
+	if (VGridCheckBox* const box = GetCellCheckBox(inColumn)) {
+		box->SetValue(*value, false);
+		if (box->GetState() != -1)
 			outWidth = outHeight = VGridCheckBox::kBoxSize + kCheckBoxMargins;
 		return kGridAnswerHandled;
 	}

@@ -3,9 +3,10 @@
 #include "forms/listbox/VFormGridObject.h"
 
 #include "forms/listbox/cells/VGridCellValue.h"
-#include "forms/listbox/cells/VGridCellButton.h"
+#include "forms/listbox/cells/VGridButtons.h"
 #include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/cells/VGridDropDown.h"
+#include "forms/listbox/cells/VGridTreeItem.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
@@ -91,7 +92,6 @@ VGridColor BackColorsOf(const VGridView& inGrid, const VGridCellDisplayer* inDis
 
 // Each hierarchy level moves a first column's content right by this much.
 constexpr double kHierarchyIndent = 30;
-constexpr double kBreakBoxSize = 16;
 
 // A row style colour: its RGB value; none for no style and the symbolic colours.
 bool StyleColor(int32_t inStyle, VColor& outColor)
@@ -104,11 +104,11 @@ bool StyleColor(int32_t inStyle, VColor& outColor)
 
 } // namespace
 
-VRect VFormGrid::GetBreakBoxRect(const VRect& inCell, int32_t inLevel)
+VRect VFormGrid::GetBreakItemBounds(const VRect& inCell, int32_t inLevel)
 {
-	const double left = inCell.fLeft + 2 + kHierarchyIndent * inLevel;
-	const double top = inCell.fTop + (inCell.GetHeight() - kBreakBoxSize) / 2;
-	return VRect::FromSize(left, top, kBreakBoxSize, kBreakBoxSize);
+	// The triangle's frame starts one pixel before it: the control sits inset by one.
+	const double left = std::min(inCell.fRight, inCell.fLeft + 1 + kHierarchyIndent * inLevel);
+	return { left, inCell.fTop, inCell.fRight, inCell.fBottom };
 }
 
 int32_t VFormGrid::PaintCellBackground(const VRegion&, VCellScrolledView& ioFrame, int32_t inColumn, int32_t inRow, const VRect& inRect, bool, uint16_t)
@@ -169,10 +169,12 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	column->GetFont(font);
 	if (edited) {
 		// The editor takes the cell but for its button.
-		const std::unique_ptr<VGridCellButton> button = MakeCellButton(inColumn, inRow);
-		const std::unique_ptr<VGridCellValue> value(button ? column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0) : nullptr);
-		if (value)
-			button->Draw(ioFrame, inRect, font, column->GetCellDisplayer().GetDrawingFormat(), *value, kBlackColor);
+		const CellButton button = MakeCellButton(inColumn, inRow);
+		const std::unique_ptr<VGridCellValue> value(button.fControl ? column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0) : nullptr);
+		if (value) {
+			PrepareCellControl(*button.fControl, inRect, value.get(), font, kBlackColor);
+			DrawCellControl(*button.fControl, ioFrame, inRect);
+		}
 		return kGridAnswerHandled;
 	}
 	if (const int32_t face = GetCellStyle(kGridStyleFontFace, inRow, inColumn); face != kGridNoStyle && face >= 0)
@@ -192,14 +194,19 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	GridHierarchyCell tree;
 	if (inColumn == 1 && GetHierarchyCell(inRow, tree)) {
 		if (tree.fBreakRow) {
-			// The box, then the group's label beside it.
-			const VRect box = GetBreakBoxRect(inRect, tree.fLevel);
-			if (VGraphicContext* context = VFrame::GetPaintContext())
-				VLookHelper::DrawCollapseExpand(*context, tree.fCollapsed ? kPaintStatusNormal : kPaintStatusActive, ioFrame.FrameToHwnd(box), selected,
-					SelectionState(*grid) == kPaintStatusActive);
+			// The triangle, then the group's label beside it.
+			VGridControl* item = GetBreakRowItem(tree);
+			if (!item)
+				return kGridAnswerHandled;
+			const VRect bounds = GetBreakItemBounds(inRect, tree.fLevel);
+			PrepareCellControl(*item, bounds, nullptr, font, text);
+			item->SetHighlighted(selected && SelectionState(*grid) == kPaintStatusActive);
+			DrawCellControl(*item, ioFrame, bounds);
+			VRect box;
+			item->GetControlRect(box, false);
 			if (font.GetHorizontalAlignment() == kAutomaticAlignment)
 				font.SetHorizontalAlignment(kAlignmentLeft);
-			VGridCellDisplayer::DrawText(ioFrame, tree.fLabel, VRect{ box.fRight, inRect.fTop, inRect.fRight, inRect.fBottom }, font,
+			VGridCellDisplayer::DrawText(ioFrame, tree.fLabel, VRect{ box.fLeft + VGridTreeItem::kBoxSize, inRect.fTop, inRect.fRight, inRect.fBottom }, font,
 				column->GetCellDisplayer().GetDrawingFormat(), text);
 			return kGridAnswerHandled;
 		}
@@ -219,30 +226,41 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	if (automatic)
 		font.SetHorizontalAlignment(value->IsNumeric() ? kAlignmentRight : kAlignmentLeft);
 	// A button beside the text takes the cell's right.
-	if (const std::unique_ptr<VGridCellButton> button = MakeCellButton(inColumn, inRow)) {
-		button->Draw(ioFrame, rect, font, column->GetCellDisplayer().GetDrawingFormat(), *value, text);
-		rect = button->ExcludeButton(rect, font);
+	if (const CellButton button = MakeCellButton(inColumn, inRow); button.fControl) {
+		PrepareCellControl(*button.fControl, rect, value.get(), font, text);
+		DrawCellControl(*button.fControl, ioFrame, rect);
+		button.fControl->ExcludeAlternateButton(rect);
 	}
-	if (const std::unique_ptr<VGridCheckBox> box = MakeCellCheckBox(inColumn)) {
-		const int32_t state = box->GetState(*value);
-		VGridCheckBox::DrawBox(ioFrame, rect, state, text);
-		if (state >= 0 && !box->GetTitle().IsEmpty()) {
-			font.SetHorizontalAlignment(kAlignmentLeft);
-			VGridCellDisplayer::DrawText(ioFrame, box->GetTitle(), VGridCheckBox::GetTitleRect(rect), font, column->GetCellDisplayer().GetDrawingFormat(), text);
-		}
+	if (VGridCheckBox* const box = GetCellCheckBox(inColumn)) {
+		font.SetHorizontalAlignment(kAlignmentLeft);
+		PrepareCellControl(*box, rect, value.get(), font, text);
+		// The current cell's box takes the space key while the list box has the focus.
+		box->SetFocused(HasFocus() && inColumn == fCurrentCellColumn && inRow == fCurrentCellRow);
+		DrawCellControl(*box, ioFrame, rect);
 		return kGridAnswerHandled;
 	}
-	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn, inRow)) {
+	// The column's drop-down, or an object cell's own.
+	std::unique_ptr<VGridDropDown> ownDropDown;
+	VGridDropDown* dropDown = nullptr;
+	if (VGridControl* control = GetColumnValueControl(inColumn); control && control->IsDropDown())
+		dropDown = static_cast<VGridDropDown*>(control);
+	else if (column->GetData()->GetValueType() == kGridObject)
+		dropDown = (ownDropDown = MakeCellDropDown(inColumn, inRow)).get();
+	if (dropDown) {
 		int32_t openColumn = 0, openRow = 0;
 		const bool open = GetDropDownCell(openColumn, openRow) && openColumn == inColumn && openRow == inRow;
-		if (dropDown->IsFullWidth()) {
-			// A list's item is a text, whatever the value it stands for.
-			dropDown->SetValue(*value);
-			if (automatic)
-				font.SetHorizontalAlignment(kAlignmentLeft);
-		} else
-			column->GetCellDisplayer().DrawValue(ioFrame, *value, VGridDropDown::GetTextRect(rect), font, text, fExpressionCache.Get());
-		dropDown->Draw(ioFrame, rect, font, column->GetCellDisplayer().GetDrawingFormat(), text, open);
+		// A list's item is a text, whatever the value it stands for.
+		if (dropDown->IsFullWidth() && automatic)
+			font.SetHorizontalAlignment(kAlignmentLeft);
+		PrepareCellControl(*dropDown, rect, value.get(), font, text);
+		dropDown->SetDisplayFormat(column->GetCellDisplayer().GetDrawingFormat().GetAlphaFormat());
+		dropDown->SetPressed(open);
+		if (!dropDown->IsFullWidth()) {
+			VRect textRect;
+			dropDown->GetTextRect(textRect);
+			column->GetCellDisplayer().DrawValue(ioFrame, *value, textRect, font, text, fExpressionCache.Get());
+		}
+		DrawCellControl(*dropDown, ioFrame, rect);
 		return kGridAnswerHandled;
 	}
 	// A picture leaves the cell's horizontal line alone.

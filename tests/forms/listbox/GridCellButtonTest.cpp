@@ -2,7 +2,7 @@
 // a toggle press moves to, and the room a button takes from the cell's text.
 
 #include "forms/descriptions/VGridFont.h"
-#include "forms/listbox/cells/VGridCellButton.h"
+#include "forms/listbox/cells/VGridButtons.h"
 #include "forms/listbox/cells/VGridCellDisplayer.h"
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/gridview/VGridListDataProvider.h"
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,34 @@ std::vector<std::string> Texts(const std::vector<VString>& inList)
 	return texts;
 }
 
-std::vector<VString> Labels(std::initializer_list<const char*> inTexts)
+// A displayer whose units are the texts, as a JSON cell's "unitsList" gives them.
+std::unique_ptr<VGridCellDisplayer> UnitsDisplayer(std::initializer_list<const char*> inTexts)
 {
-	std::vector<VString> labels;
+	std::string json = R"({"valueType": "real", "value": 1, "unitsList": [)";
 	for (const char* text : inTexts)
-		labels.emplace_back(text);
-	return labels;
+		json += std::string(json.back() == '[' ? "" : ", ") + "\"" + text + "\"";
+	json += "]}";
+	auto displayer = std::make_unique<VGridCellDisplayer>();
+	CellOf(json.c_str()).ConfigureDisplayer(nullptr, *displayer);
+	return displayer;
+}
+
+// A toggle button over the units of its displayer.
+struct Toggle {
+	explicit Toggle(std::initializer_list<const char*> inTexts)
+		: fDisplayer(UnitsDisplayer(inTexts))
+		, fButton(fDisplayer.get(), nullptr, fDisplayer->GetListProvider())
+	{}
+	std::unique_ptr<VGridCellDisplayer> fDisplayer;
+	VGridToggleButton fButton;
+};
+
+// A button in a cell: sized for it and placed in it, in the cell's parent coordinates.
+void PlaceInCell(VGridControl& ioButton, const VRect& inCell, const VGridFont& inFont)
+{
+	ioButton.SetFont(inFont);
+	ioButton.ComputeSize(inCell.GetWidth(), inCell.GetHeight());
+	ioButton.SetCoordsBy(inCell.fLeft, inCell.fTop, inCell.GetWidth(), inCell.GetHeight());
 }
 
 } // namespace
@@ -82,7 +105,9 @@ TEST(GridCellButtonTest, AJSONCellNamesItsUnitsAndItsAlternateButton)
 
 TEST(GridCellButtonTest, ATogglePressMovesToTheNextUnit)
 {
-	const VGridToggleButton three(Labels({ "kg", "g", "t" }));
+	Toggle made({ "kg", "g", "t" });
+	VGridToggleButton& three = made.fButton;
+	ASSERT_EQ(three.GetLabels().size(), 3u);
 	struct Case {
 		int32_t fUnit;
 		int32_t fNext;
@@ -100,13 +125,14 @@ TEST(GridCellButtonTest, ATogglePressMovesToTheNextUnit)
 	for (const Case& c : cases) {
 		VGridCellValue value = CellOf(R"({"valueType": "real", "value": 2})");
 		value.SetUnitReference(c.fUnit);
-		EXPECT_EQ(three.GetCaption(value).ToUTF8(), c.fCaption) << c.fUnit;
+		three.SetValue(value, false);
+		EXPECT_EQ(three.GetShownLabel().ToUTF8(), c.fCaption) << c.fUnit;
 		EXPECT_TRUE(three.ApplyToValue(value)) << c.fUnit;
 		EXPECT_EQ(value.GetUnitReference(), c.fNext) << c.fUnit;
 		EXPECT_EQ(value.GetReal(), 2.0) << c.fUnit;
 	}
 	// Without labels the value is left alone.
-	const VGridToggleButton none({});
+	VGridToggleButton none(nullptr, nullptr, nullptr);
 	VGridCellValue value = CellOf(R"({"valueType": "real", "value": 2, "unitReference": 2})");
 	EXPECT_FALSE(none.ApplyToValue(value));
 	EXPECT_EQ(value.GetUnitReference(), 2);
@@ -120,29 +146,40 @@ TEST(GridCellButtonTest, AButtonTakesTheRightOfTheCellAsWideAsItsCaptions)
 	const VString longTitle("a longer caption");
 	struct Case {
 		const char* fName;
-		const VGridCellButton* fButton;
+		VGridControl* fButton;
 		double fWidth;
 	};
-	const VGridAlternateButton dots{ VString("...") };
-	const VGridAlternateButton empty{ VString() };
-	const VGridAlternateButton wide{ longTitle };
-	const VGridToggleButton shortUnits(Labels({ "a", "b" }));
-	const VGridToggleButton longUnits(Labels({ "a", "metres a second" }));
+	VGridAlternateButton dots(nullptr);
+	VGridAlternateButton empty(nullptr);
+	empty.SetTitle(VString());
+	VGridAlternateButton wide(nullptr);
+	wide.SetTitle(longTitle);
+	Toggle shortMade({ "a", "b" });
+	Toggle longMade({ "a", "metres a second" });
+	VGridToggleButton& shortUnits = shortMade.fButton;
+	VGridToggleButton& longUnits = longMade.fButton;
 	const Case cases[] = {
-		{ "three dots", &dots, std::max(20.0, std::ceil(measured.GetTextWidth(VString("...")) + 6)) },
+		{ "three dots (the default title)", &dots, std::max(20.0, std::ceil(measured.GetTextWidth(VString("...")) + 6)) },
 		{ "an empty title", &empty, 20 },
 		{ "a long title", &wide, std::ceil(measured.GetTextWidth(longTitle) + 6) },
 		{ "short units", &shortUnits, 50 },
 		{ "the longest unit", &longUnits, std::max(50.0, std::ceil(measured.GetTextWidth(VString("metres a second")) + 6)) },
 	};
 	for (const Case& c : cases) {
-		EXPECT_EQ(c.fButton->ComputeWidth(font), c.fWidth) << c.fName;
-		const VRect control = c.fButton->GetControlRect(cell, font);
+		PlaceInCell(*c.fButton, cell, font);
+		int32_t width = 0, height = 0;
+		c.fButton->GetPreferredSize(width, height);
+		EXPECT_EQ(width, c.fWidth) << c.fName;
+		EXPECT_EQ(height, cell.GetHeight()) << c.fName;
+		EXPECT_FALSE(c.fButton->IsCellContent()) << c.fName;
+		VRect control;
+		c.fButton->GetControlRect(control, false);
 		EXPECT_EQ(control.fRight, cell.fRight - 1) << c.fName;
 		EXPECT_EQ(control.GetWidth(), c.fWidth) << c.fName;
 		EXPECT_EQ(control.fTop, cell.fTop + 1) << c.fName;
 		EXPECT_EQ(control.fBottom, cell.fBottom - 1) << c.fName;
-		const VRect rest = c.fButton->ExcludeButton(cell, font);
+		VRect rest = cell;
+		c.fButton->ExcludeAlternateButton(rest);
 		EXPECT_EQ(rest.fLeft, cell.fLeft) << c.fName;
 		EXPECT_EQ(rest.fRight, control.fLeft) << c.fName;
 	}
@@ -151,6 +188,11 @@ TEST(GridCellButtonTest, AButtonTakesTheRightOfTheCellAsWideAsItsCaptions)
 	EXPECT_LT(measured.GetTextWidth(longTitle) + 6, cell.GetWidth() - 2);
 	// A cell narrower than the button keeps it inside, the text left no room.
 	const VRect narrow{ 0, 0, 30, 20 };
-	EXPECT_EQ(shortUnits.GetControlRect(narrow, font).fLeft, 1);
-	EXPECT_EQ(shortUnits.ExcludeButton(narrow, font).GetWidth(), 1);
+	PlaceInCell(shortUnits, narrow, font);
+	VRect control;
+	shortUnits.GetControlRect(control, false);
+	EXPECT_EQ(control.fLeft, 1);
+	VRect rest = narrow;
+	shortUnits.ExcludeAlternateButton(rest);
+	EXPECT_EQ(rest.GetWidth(), 1);
 }

@@ -502,7 +502,7 @@ TEST(GridCheckBoxTest, EachClickGivesTheNextState)
 			 { true, false, 1, 0, true }, // no mixed state: checked goes back to unchecked
 			 { true, true, 7, 0, true }, { true, true, -1, -1, false }, { true, true, -3, -3, false },
 			 { false, true, 0, 1, true }, { false, true, 1, 0, true } }) {
-		VGridCheckBox box(c.fThreeState, c.fMixed);
+		VGridCheckBox box(nullptr, c.fThreeState, c.fMixed);
 		std::unique_ptr<VGridCellValue> value(c.fThreeState ? new VGridCellValue(VLong(c.fFrom)) : new VGridCellValue(VBoolean(c.fFrom != 0)));
 		EXPECT_EQ(box.ApplyToValue(*value), c.fChanged) << c.fFrom;
 		EXPECT_EQ(c.fThreeState ? value->GetLong() : int32_t(value->GetBoolean()), c.fTo) << c.fFrom;
@@ -512,13 +512,16 @@ TEST(GridCheckBoxTest, EachClickGivesTheNextState)
 TEST(GridCheckBoxTest, TheBoxOrItsTitleTakesTheClick)
 {
 	const VRect cell = VRect::FromSize(100, 40, 80, 20);
-	VGridCheckBox box(false, true);
-	EXPECT_TRUE(box.HitTest(cell, { 105, 50 }));
-	EXPECT_FALSE(box.HitTest(cell, { 150, 50 }));
-	EXPECT_FALSE(box.HitTest(cell, { 105, 41 })); // above the box, centred in the row
+	VGridCheckBox box(nullptr, false, true);
+	box.SetCoordsBy(cell.fLeft, cell.fTop, cell.GetWidth(), cell.GetHeight());
+	// Points of the cell's parent, in the box's frame.
+	const auto hit = [&](VPoint inPoint) { return box.DoHitTest({ inPoint.fX - cell.fLeft, inPoint.fY - cell.fTop }); };
+	EXPECT_TRUE(hit({ 105, 50 }));
+	EXPECT_FALSE(hit({ 150, 50 }));
+	EXPECT_FALSE(hit({ 105, 41 })); // above the box, centred in the row
 	box.SetTitle(VString("Done"));
-	EXPECT_TRUE(box.HitTest(cell, { 150, 50 }));
-	EXPECT_FALSE(box.HitTest(cell, { 190, 50 })); // outside the cell
+	EXPECT_TRUE(hit({ 150, 50 }));
+	EXPECT_FALSE(hit({ 190, 50 })); // outside the cell
 }
 
 TEST(GridHierarchyTest, BreakRowsHeadEachRunOfEqualGroupValues)
@@ -655,4 +658,36 @@ TEST_F(GridInputTest, AColumnFittedToItsCellsTakesTheWidestShownCellAtLeastTen)
 	EXPECT_EQ(fGrid->FrameMessage(kGridMessageFitColumn, 1), kGridAnswerHandled);
 	EXPECT_EQ(fGrid->FrameMessage(kGridMessageFitColumn, 9), kGridAnswerHandled);
 	EXPECT_EQ(Count(kFormEventColumnResize), 2);
+}
+
+TEST_F(GridInputTest, AColumnsCheckBoxCarriesNoStateFromOneCellToTheNext)
+{
+	// Column 3 takes no entry; made of booleans, its cells show check boxes, one box kept by
+	// the column for all its rows.
+	{
+		VDataSource_array array(fGrid->GetGridView()->GetGridColumn(3)->GetData()->GetDataSource(0));
+		ASSERT_EQ(array.Resize(5, lkBooleanArray, 0, false), 0);
+		(void)array.Flush();
+	}
+	ASSERT_EQ(fGrid->GetGridView()->GetGridColumn(3)->GetData()->GetValueType(), kGridBoolean);
+	const auto boxFrames = [&] {
+		VRecordingGraphicContext context;
+		fGrid->GetGridView()->Draw(context);
+		std::vector<VColor> frames;
+		for (const VDrawCall& call : context.GetCalls())
+			if (call.fOperation == "FrameRect" && call.fArguments.size() == 5 && call.fArguments[2] - call.fArguments[0] == 11 && call.fArguments[3] - call.fArguments[1] == 11)
+				frames.push_back(call.fColor);
+		return frames;
+	};
+	const std::vector<VColor> before = boxFrames();
+	ASSERT_EQ(before.size(), 5u);
+	// A press on a box of the column that takes no entry changes nothing and leaves the box
+	// disabled for that press only: every box draws as before.
+	VGridView* grid = fGrid->GetGridView();
+	VMouseEvent press;
+	grid->MouseDownInFrame(*grid->GetUserFrame(), press, { grid->GetCellLeft(3) + 6, kRowHeight + 10 });
+	EXPECT_EQ(Count(kFormEventDataChange), 0);
+	EXPECT_EQ(boxFrames(), before);
+	for (const VColor& color : before)
+		EXPECT_EQ(color, kBlackColor);
 }

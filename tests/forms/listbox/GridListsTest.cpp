@@ -29,6 +29,14 @@ using namespace ulmo;
 
 namespace {
 
+// An item chosen in the drop-down's list, then written into the value as the list box does
+// when the drop-down's message comes.
+bool Choose(VGridDropDown& ioDropDown, VGridCellValue& ioValue, int32_t inIndex)
+{
+	ioDropDown.ChooseItem(inIndex);
+	return ioDropDown.ApplyToValue(ioValue);
+}
+
 std::vector<std::string> Texts(const std::vector<VString>& inList)
 {
 	std::vector<std::string> texts;
@@ -217,17 +225,20 @@ TEST(GridListDataProviderTest, TheBagLeavesOutDefaultsAndKeepsTheRest)
 
 TEST(GridDropDownTest, ABooleanDropDownShowsAndStoresItsTwoTexts)
 {
-	VGridDropDown dropDown({ VString("Yes"), VString("No") }, true, VGridDropDown::kListBoolean);
+	VGridDropDown dropDown(nullptr, { VString("Yes"), VString("No") }, true, VGridDropDown::kListBoolean);
 	VGridCellValue value{ VBoolean(true) };
-	dropDown.SetValue(value);
+	dropDown.SetValue(value, false);
 	EXPECT_EQ(dropDown.GetTitle().ToUTF8(), "Yes");
+	// Nothing chosen yet changes nothing.
+	EXPECT_FALSE(dropDown.ApplyToValue(value));
+	EXPECT_TRUE(value.GetBoolean());
 	// The second item stores false, a change only when the value was true.
-	EXPECT_TRUE(dropDown.ApplyToValue(value, 1));
+	EXPECT_TRUE(Choose(dropDown, value, 1));
 	EXPECT_FALSE(value.GetBoolean());
-	dropDown.SetValue(value);
+	dropDown.SetValue(value, false);
 	EXPECT_EQ(dropDown.GetTitle().ToUTF8(), "No");
-	EXPECT_FALSE(dropDown.ApplyToValue(value, 1));
-	EXPECT_TRUE(dropDown.ApplyToValue(value, 0));
+	EXPECT_FALSE(Choose(dropDown, value, 1));
+	EXPECT_TRUE(Choose(dropDown, value, 0));
 	EXPECT_TRUE(value.GetBoolean());
 }
 
@@ -241,57 +252,65 @@ TEST(GridDropDownTest, ChosenItemsStoreByListKind)
 	byText.SetRequiredListTree(list.Get());
 	VGridListDataProvider numbers = WithValues({ "1.5", "7" }, VGridListDataProvider::kValuesChoice);
 
-	VGridDropDown referenceDown(&byReference);
+	VGridDropDown referenceDown(nullptr, &byReference);
 	referenceDown.BuildChoiceList(nullptr, nullptr, kGridLongInteger);
 	EXPECT_EQ(referenceDown.GetListKind(), VGridDropDown::kListPosition);
 	EXPECT_TRUE(referenceDown.IsFullWidth());
 	VGridCellValue reference{ VLong(0) };
-	EXPECT_TRUE(referenceDown.ApplyToValue(reference, 1));
+	EXPECT_TRUE(Choose(referenceDown, reference, 1));
 	EXPECT_EQ(reference.GetLong(), 12);
-	referenceDown.SetValue(VGridCellValue{ VLong(13) });
+	referenceDown.SetValue(VGridCellValue{ VLong(13) }, false);
 	EXPECT_EQ(referenceDown.GetTitle().ToUTF8(), "Blue");
-	EXPECT_FALSE(referenceDown.ApplyToValue(reference, 1));
+	EXPECT_FALSE(Choose(referenceDown, reference, 1));
 
-	VGridDropDown textDown(&byText);
+	VGridDropDown textDown(nullptr, &byText);
 	textDown.BuildChoiceList(nullptr, nullptr, kGridText);
 	EXPECT_EQ(textDown.GetListKind(), VGridDropDown::kListText);
 	VGridCellValue text{ VString("Red") };
-	EXPECT_TRUE(textDown.ApplyToValue(text, 2));
+	EXPECT_TRUE(Choose(textDown, text, 2));
 	VString stored;
 	text.GetString(stored);
 	EXPECT_EQ(stored.ToUTF8(), "Blue");
-	EXPECT_FALSE(textDown.ApplyToValue(text, 3));
+	EXPECT_FALSE(Choose(textDown, text, 3));
 
 	// A choice list of a real column is free: a button beside the text; items parse with ".".
-	VGridDropDown realDown(&numbers);
+	VGridDropDown realDown(nullptr, &numbers);
 	realDown.BuildChoiceList(nullptr, nullptr, kGridReal);
 	EXPECT_FALSE(realDown.IsFullWidth());
 	VGridCellValue real{ VReal(0) };
-	EXPECT_TRUE(realDown.ApplyToValue(real, 0));
+	EXPECT_TRUE(Choose(realDown, real, 0));
 	EXPECT_DOUBLE_EQ(real.GetReal(), 1.5);
-	realDown.SetValue(VGridCellValue{ VReal(7) });
+	realDown.SetValue(VGridCellValue{ VReal(7) }, false);
 	EXPECT_EQ(realDown.GetTitle().ToUTF8(), "7");
 
 	// Positions without a held list count from 1.
-	VGridDropDown positions({ VString("a"), VString("b") }, true, VGridDropDown::kListPosition);
+	VGridDropDown positions(nullptr, { VString("a"), VString("b") }, true, VGridDropDown::kListPosition);
 	VGridCellValue position{ VLong(0) };
-	EXPECT_TRUE(positions.ApplyToValue(position, 0));
+	EXPECT_TRUE(Choose(positions, position, 0));
 	EXPECT_EQ(position.GetLong(), 1);
-	positions.SetValue(VGridCellValue{ VLong(2) });
+	positions.SetValue(VGridCellValue{ VLong(2) }, false);
 	EXPECT_EQ(positions.GetTitle().ToUTF8(), "b");
-	positions.SetValue(VGridCellValue{ VLong(3) });
+	positions.SetValue(VGridCellValue{ VLong(3) }, false);
 	EXPECT_TRUE(positions.GetTitle().IsEmpty());
 }
 
 TEST(GridDropDownTest, AFullWidthDropDownCoversTheCellAChoiceListOnlyItsButton)
 {
 	const VRect cell{ 10, 20, 110, 40 };
-	const VGridDropDown full({ VString("a") }, true, VGridDropDown::kListText);
-	const VGridDropDown button({ VString("a") }, false, VGridDropDown::kListText);
-	EXPECT_TRUE(full.GetControlRect(cell).Contains({ 15, 30 }));
-	EXPECT_FALSE(button.GetControlRect(cell).Contains({ 15, 30 }));
-	EXPECT_TRUE(button.GetControlRect(cell).Contains({ 100, 30 }));
-	EXPECT_EQ(VGridDropDown::GetTextRect(cell).fRight, button.GetControlRect(cell).fLeft);
+	VGridDropDown full(nullptr, { VString("a") }, true, VGridDropDown::kListText);
+	VGridDropDown button(nullptr, { VString("a") }, false, VGridDropDown::kListText);
+	VRect fullRect, buttonRect, textRect;
+	for (VGridDropDown* dropDown : { &full, &button }) {
+		dropDown->ComputeSize(cell.GetWidth(), cell.GetHeight());
+		dropDown->SetCoordsBy(cell.fLeft, cell.fTop, cell.GetWidth(), cell.GetHeight());
+	}
+	full.GetControlRect(fullRect, false);
+	button.GetControlRect(buttonRect, false);
+	button.GetTextRect(textRect);
+	EXPECT_TRUE(fullRect.Contains({ 15, 30 }));
+	EXPECT_FALSE(buttonRect.Contains({ 15, 30 }));
+	EXPECT_TRUE(buttonRect.Contains({ 100, 30 }));
+	EXPECT_EQ(textRect.fRight, buttonRect.fLeft);
 }
 
 TEST(GridCellValueListsTest, AJSONCellGivesItsListsToTheDisplayer)

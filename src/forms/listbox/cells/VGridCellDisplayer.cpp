@@ -1,6 +1,10 @@
 #include "forms/listbox/cells/VGridCellDisplayer.h"
 
+#include "forms/listbox/cells/VGridButtons.h"
 #include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/cells/VGridCheckBox.h"
+#include "forms/listbox/cells/VGridDropDown.h"
+#include "forms/listbox/cells/VGridTreeItem.h"
 #include "forms/objects/VFormObject_Picture.h"
 #include "resources/PictureFormats.h"
 
@@ -168,6 +172,95 @@ void VGridCellDisplayer::SetFontStyle(const VGridFont& inFont, uint32_t inMask, 
 		fFormat = std::make_unique<VGridFormat>();
 		fFormat->SetPassword(true);
 	}
+}
+
+VGridCellDisplayer::VGridCellDisplayer() = default;
+
+VGridCellDisplayer::VGridCellDisplayer(const VGridCellDisplayer& inOther) { CopyStyle(inOther); }
+
+VGridCellDisplayer::~VGridCellDisplayer() = default;
+
+VGridCellDisplayer::ControlsKey VGridCellDisplayer::MakeControlsKey(int32_t inValueType, int32_t inCheckBoxMode) const
+{
+	ControlsKey key;
+	key.fValueType = inValueType;
+	key.fCheckBoxMode = inCheckBoxMode;
+	key.fFormat = fFormat.get();
+	if (fFormat) {
+		key.fBooleanKind = fFormat->GetBooleanKind();
+		key.fCheckboxTitle = fFormat->GetCheckboxTitle();
+		key.fTrueText = fFormat->GetTrueText();
+		key.fFalseText = fFormat->GetFalseText();
+	}
+	key.fAlternate = fAlternateButtonText;
+	key.fProvider = fListProvider.get();
+	if (fListProvider) {
+		key.fRequired = fListProvider->HasRequiredList();
+		key.fChoice = fListProvider->HasChoiceList();
+		key.fUnits = fListProvider->HasUnitsList();
+		key.fSaveMode = fListProvider->GetSaveMode();
+	}
+	return key;
+}
+
+void VGridCellDisplayer::RefreshControls(const VGridView* inHost, int32_t inValueType, int32_t inCheckBoxMode)
+{
+	ControlsKey key = MakeControlsKey(inValueType, inCheckBoxMode);
+	if (key == fControlsKey) {
+		// The same controls; a list's items may have changed meanwhile.
+		if (fValueControl && fValueControl->IsDropDown())
+			static_cast<VGridDropDown&>(*fValueControl).BuildChoiceList(inHost, fFormat.get(), inValueType);
+		return;
+	}
+	fValueControl = MakeValueControl(inHost, inValueType, inCheckBoxMode);
+	fButtonControl = MakeButtonControl(inHost);
+	fControlsKey = std::move(key);
+}
+
+std::unique_ptr<VGridControl> VGridCellDisplayer::MakeValueControl(const VGridView* inHost, int32_t inValueType, int32_t inCheckBoxMode) const
+{
+	const VGridFormat* format = fFormat.get();
+	const bool number = inValueType >= kGridInteger && inValueType <= kGridReal;
+	// Three-state boxes may show the mixed state; a new displayer allows it.
+	if ((inValueType == kGridBoolean && (!format || format->GetBooleanKind() == VGridFormat::kBooleanCheckbox)) ||
+		(number && inCheckBoxMode == kCheckBoxThreeState)) {
+		auto box = std::make_unique<VGridCheckBox>(this, inValueType != kGridBoolean, true);
+		if (format)
+			box->SetTitle(format->GetCheckboxTitle());
+		return box;
+	}
+	if (inValueType == kGridBoolean) {
+		if (format->GetBooleanKind() != VGridFormat::kBooleanTexts)
+			return nullptr;
+		return std::make_unique<VGridDropDown>(this, std::vector<VString>{ format->GetTrueText(), format->GetFalseText() }, true, VGridDropDown::kListBoolean);
+	}
+	// Pictures and the rest past times have no list.
+	if (inValueType != kGridText && !(inValueType >= kGridInteger && inValueType <= kGridPicture))
+		return nullptr;
+	const VGridListDataProvider* lists = FindListProvider();
+	if (!lists || !(lists->HasRequiredList() || lists->HasChoiceList()))
+		return nullptr;
+	auto dropDown = std::make_unique<VGridDropDown>(this, lists);
+	dropDown->BuildChoiceList(inHost, format, inValueType);
+	return dropDown;
+}
+
+VGridTreeItem& VGridCellDisplayer::GetTreeItem()
+{
+	if (!fTreeItem)
+		fTreeItem = std::make_unique<VGridTreeItem>(this);
+	return *fTreeItem;
+}
+
+std::unique_ptr<VGridControl> VGridCellDisplayer::MakeButtonControl(const VGridView* inHost) const
+{
+	if (const VGridListDataProvider* lists = FindListProvider(); lists && lists->HasUnitsList())
+		return std::make_unique<VGridToggleButton>(this, inHost, lists);
+	if (!HasAlternateButton())
+		return nullptr;
+	auto button = std::make_unique<VGridAlternateButton>(this);
+	button->SetTitle(fAlternateButtonText);
+	return button;
 }
 
 void VGridCellDisplayer::CopyStyle(const VGridCellDisplayer& inOther)

@@ -22,12 +22,20 @@ struct VRect;
 struct VColor;
 }
 class VGridCellValue;
+class VGridControl;
+class VGridTreeItem;
+class VGridView;
 
 class VGridCellDisplayer {
 public:
-	VGridCellDisplayer() = default;
-	VGridCellDisplayer(const VGridCellDisplayer& inOther) { CopyStyle(inOther); }
+	// Check box modes: numbers shown as three-state check boxes.
+	static constexpr int32_t kCheckBoxThreeState = 2;
+
+	VGridCellDisplayer();
+	// The styles copied; the controls are the copy's own, built when first asked for.
+	VGridCellDisplayer(const VGridCellDisplayer& inOther);
 	VGridCellDisplayer& operator=(const VGridCellDisplayer&) = delete;
+	~VGridCellDisplayer();
 
 	// The displayer's own styles (null when it has none).
 	VGridFont* GetFont() const { return fFont.get(); }
@@ -48,6 +56,27 @@ public:
 	const ulmo::VString& GetAlternateButtonText() const { return fAlternateButtonText; }
 	void SetAlternateButtonText(const ulmo::VString& inText) { fAlternateButtonText = inText; }
 	bool HasAlternateButton() const { return !fAlternateButtonText.IsEmpty(); }
+
+	// --- Cell controls, owned and lent to a cell for each use (see VGridControl).
+	// The controls for cells of the value type in the check box mode, built again when what
+	// decides them (the type, the mode, the boolean kind and texts, the check box title, the
+	// lists, the alternate button's text) changed since they were built.
+	void RefreshControls(const VGridView* inHost, int32_t inValueType, int32_t inCheckBoxMode);
+	// The value's control (a check box or a drop-down) and the button beside the text; null
+	// for none (as last refreshed).
+	VGridControl* GetValueControl() const { return fValueControl.get(); }
+	VGridControl* GetButtonControl() const { return fButtonControl.get(); }
+	// A new value control, as RefreshControls builds it: a check box for a boolean shown as
+	// one (no format, or the check box kind) and for numbers in the three-state mode; a
+	// drop-down for a boolean's two texts and over the required or choice list of texts,
+	// numbers, dates, times and pictures (its items built for the cells); else null.
+	std::unique_ptr<VGridControl> MakeValueControl(const VGridView* inHost, int32_t inValueType, int32_t inCheckBoxMode) const;
+	// A new button: a toggle over the units list, else the alternate button when it has a
+	// text; else null.
+	std::unique_ptr<VGridControl> MakeButtonControl(const VGridView* inHost) const;
+	// The expand triangle of the break rows of the displayer's column: made once, for every
+	// break row.
+	VGridTreeItem& GetTreeItem();
 
 	// --- Lists: the displayer's own list data provider, made by the first list setting.
 	VGridListDataProvider* GetListProvider() const { return fListProvider.get(); }
@@ -123,4 +152,21 @@ private:
 	ulmo::VString fEntryFilter;
 	ulmo::VString fAlternateButtonText;
 	std::unique_ptr<VGridListDataProvider> fListProvider;
+	// What the controls were built for.
+	struct ControlsKey {
+		int32_t fValueType = -1;
+		int32_t fCheckBoxMode = 0;
+		int32_t fBooleanKind = 0;
+		ulmo::VString fCheckboxTitle, fTrueText, fFalseText, fAlternate;
+		const VGridFormat* fFormat = nullptr;
+		const VGridListDataProvider* fProvider = nullptr;
+		bool fRequired = false, fChoice = false, fUnits = false;
+		int32_t fSaveMode = 0;
+		bool operator==(const ControlsKey&) const = default;
+	};
+	ControlsKey MakeControlsKey(int32_t inValueType, int32_t inCheckBoxMode) const;
+	ControlsKey fControlsKey;
+	std::unique_ptr<VGridControl> fValueControl;
+	std::unique_ptr<VGridControl> fButtonControl;
+	std::unique_ptr<VGridTreeItem> fTreeItem;
 };

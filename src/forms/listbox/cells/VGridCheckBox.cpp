@@ -2,31 +2,63 @@
 
 #include "forms/listbox/cells/VGridCellValue.h"
 
+#include "platform/base/VNumbers.h"
 #include "platform/paint/VColor.h"
-#include "platform/panes/VView.h"
 
 #include <cmath>
 
 using namespace ulmo;
 
-VRect VGridCheckBox::GetControlRect(const VRect& inCell)
+VGridCheckBox::VGridCheckBox(const VGridCellDisplayer* inDisplayer, bool inThreeState, bool inAllowMixed)
+	: VGridControl(inDisplayer, new VGridControlMessage(kGridMessageCheckBox, inThreeState ? static_cast<VValueSingle*>(new VLong(0)) : new VBoolean(false)))
+	, fThreeState(inThreeState)
+	, fAllowMixed(inAllowMixed)
 {
-	const double top = inCell.fTop + (inCell.GetHeight() - kBoxSize) / 2;
-	return { inCell.fLeft + 2, top, inCell.fLeft + 2 + kBoxSize, top + kBoxSize };
+	SetPreferredSize(kBoxSize, kBoxSize);
 }
 
-bool VGridCheckBox::HitTest(const VRect& inCell, const VPoint& inPoint) const
+void VGridCheckBox::GetControlRect(VRect& outRect, bool inLocal) const
 {
-	if (!inCell.Contains(inPoint))
+	const VRect inset = GetInsetBounds(2, inLocal);
+	double left = inset.fLeft;
+	if (fHorizontalAlignment == kAlignCentre)
+		left += (inset.GetWidth() - fPreferredWidth) / 2;
+	else if (fHorizontalAlignment == kAlignEnd)
+		left = inset.fRight - fPreferredWidth;
+	double top = inset.fTop + (inset.GetHeight() - fPreferredHeight) / 2;
+	if (fVerticalAlignment == kAlignStart)
+		top = inset.fTop + (fLabelHeight - fPreferredHeight) / 2;
+	else if (fVerticalAlignment == kAlignEnd)
+		top = inset.fBottom - fPreferredHeight - (fLabelHeight - fPreferredHeight) / 2;
+	outRect = VRect::FromSize(left, top, fPreferredWidth, fPreferredHeight);
+}
+
+bool VGridCheckBox::DoHitTest(const VPoint& inPoint) const
+{
+	if (!VRect::FromSize(0, 0, GetWidth(), GetHeight()).Contains(inPoint))
 		return false;
-	const VRect box = GetControlRect(inCell);
+	VRect box;
+	GetControlRect(box, true);
 	if (box.Contains(inPoint))
 		return true;
-	// The title lies beside the box, over the rest of the cell's height.
-	return !fTitle.IsEmpty() && inPoint.fX >= box.fRight;
+	return HasTitle() && (fHorizontalAlignment == kAlignEnd ? inPoint.fX < box.fLeft : inPoint.fX >= box.fRight);
 }
 
-bool VGridCheckBox::ApplyToValue(VGridCellValue& ioValue) const
+bool VGridCheckBox::Trigger(const VMouseEvent&, const VPoint&, int32_t)
+{
+	(void)SendChangeMessage();
+	return true;
+}
+
+int32_t VGridCheckBox::HandleKey(const VKeyEvent& inEvent)
+{
+	if (inEvent.fKeyCode != 0 || inEvent.fText != VString(" "))
+		return kKeyNotHandled;
+	(void)SendChangeMessage();
+	return kKeyHandled;
+}
+
+bool VGridCheckBox::ApplyToValue(VGridCellValue& ioValue)
 {
 	if (!fThreeState) {
 		ioValue.SetBoolean(!ioValue.GetBoolean());
@@ -39,33 +71,65 @@ bool VGridCheckBox::ApplyToValue(VGridCellValue& ioValue) const
 	return true;
 }
 
-int32_t VGridCheckBox::GetState(const VGridCellValue& inValue) const
+void VGridCheckBox::SetValue(const VGridCellValue& inValue, bool)
 {
-	if (!fThreeState)
-		return inValue.GetBoolean() ? 1 : 0;
-	const int32_t state = inValue.GetLong();
-	return state < 0 ? -1 : state > 2 ? 2 : state;
+	if (fThreeState)
+		SetMessageValue(new VLong(inValue.GetLong()), true);
+	else
+		SetMessageValue(new VBoolean(inValue.GetBoolean()), true);
 }
 
-VRect VGridCheckBox::GetTitleRect(const VRect& inCell) { return { GetControlRect(inCell).fRight + 2, inCell.fTop, inCell.fRight, inCell.fBottom }; }
-
-void VGridCheckBox::DrawBox(VView& ioView, const VRect& inCell, int32_t inState, const VColor& inMarkColor)
+int32_t VGridCheckBox::GetState() const
 {
-	if (inState < 0)
+	const VValueSingle* value = GetMessageValue();
+	if (!value)
+		return -1;
+	if (!fThreeState)
+		return value->GetBoolean() ? 1 : 0;
+	return value->GetLong();
+}
+
+sLONG VGridCheckBox::GetPaintStatus(int32_t inState, bool inEnabled, bool inPressed)
+{
+	switch (inState) {
+	case 0: return !inEnabled ? 3 : inPressed ? 5 : 0;
+	case 1: return !inEnabled ? 8 : inPressed ? 10 : 6;
+	case 2: return !inEnabled ? 14 : inPressed ? 16 : 12;
+	case -2: return 3;
+	case -3: return 8;
+	case -4: return 14;
+	default: return inEnabled ? 12 : 14;
+	}
+}
+
+void VGridCheckBox::DoDraw()
+{
+	const int32_t state = GetState();
+	if (state == -1)
 		return;
-	// Whole pixels, so that the frame's lines stay crisp.
-	const VRect box = GetControlRect(inCell);
+	VRect box;
+	GetControlRect(box, true);
+	const sLONG status = GetPaintStatus(state, fEnabled, fPressed && CanDrawPressed());
+	// Unchecked (0, 5, 3), checked (6, 10, 8) or mixed (12, 16, 14); normal, pressed, disabled.
+	const bool checked = status >= 6 && status <= 10;
+	const bool mixed = status >= 12;
+	const bool pressed = status == 5 || status == 10 || status == 16;
+	const bool disabled = status == 3 || status == 8 || status == 14;
+	const VColor mark = disabled ? VColor::FromRGB(0x9A9A9A) : fRowTextColor;
 	const double left = std::floor(box.fLeft);
 	const double top = std::floor(box.fTop);
-	const VRect frame{ left, top, left + kBoxSize, top + kBoxSize };
-	ioView.SetFillColor(kWhiteColor);
-	ioView.SetLineColor(inMarkColor);
-	ioView.DrawRect(frame);
-	if (inState == 1) {
-		ioView.DrawLine({ left + 3, top + 6 }, { left + 5, top + 9 });
-		ioView.DrawLine({ left + 5, top + 9 }, { left + 9, top + 3 });
-	} else if (inState == 2) {
-		ioView.SetFillColor(inMarkColor);
-		ioView.FillRect({ left + 3, top + 5, left + kBoxSize - 3, top + 7 });
+	SetFillColor(pressed ? VColor::FromRGB(0xD0D0D0) : kWhiteColor);
+	SetLineColor(mark);
+	DrawRect({ left, top, left + kBoxSize, top + kBoxSize });
+	if (checked) {
+		DrawLine({ left + 3, top + 6 }, { left + 5, top + 9 });
+		DrawLine({ left + 5, top + 9 }, { left + 9, top + 3 });
+	} else if (mixed) {
+		SetFillColor(mark);
+		FillRect({ left + 3, top + 5, left + kBoxSize - 3, top + 7 });
+	}
+	if (fFocused) {
+		SetLineColor(kBlackColor);
+		FrameRect({ left - 1, top - 1, left + kBoxSize + 1, top + kBoxSize + 1 });
 	}
 }

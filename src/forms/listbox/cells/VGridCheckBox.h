@@ -4,47 +4,43 @@
 // integer cell's three (0 unchecked, 1 checked, 2 mixed; a negative value shows no check box
 // and stays as it is). A click on the box, or on its title when it has one, toggles the value.
 
-#include "platform/base/VString.h"
-#include "platform/panes/VGeometry.h"
+#include "forms/listbox/cells/VGridControl.h"
 
-namespace ulmo {
-class VView;
-struct VColor;
-}
-class VGridCellValue;
-
-class VGridCheckBox {
+class VGridCheckBox : public VGridControl {
 public:
 	// The box's side, in pixels.
-	static constexpr double kBoxSize = 12;
+	static constexpr int32_t kBoxSize = 12;
 
-	VGridCheckBox(bool inThreeState, bool inAllowMixed)
-		: fThreeState(inThreeState)
-		, fAllowMixed(inAllowMixed)
-	{}
+	VGridCheckBox(const VGridCellDisplayer* inDisplayer, bool inThreeState, bool inAllowMixed);
 	bool IsThreeState() const { return fThreeState; }
 	bool AllowsMixed() const { return fAllowMixed; }
-	void SetTitle(const ulmo::VString& inTitle) { fTitle = inTitle; }
-	const ulmo::VString& GetTitle() const { return fTitle; }
 
-	// The box in a cell: at its left, 2 pixels in, centred vertically.
-	static ulmo::VRect GetControlRect(const ulmo::VRect& inCell);
-	// The point is on the box, or on the title beside it (the rest of the cell) when it has one.
-	bool HitTest(const ulmo::VRect& inCell, const ulmo::VPoint& inPoint) const;
-	// The next state written into the value: two states invert; three go 0, 1, 2 (when mixed
-	// is allowed), 0. Whether the value changed (a negative three-state value does not).
-	bool ApplyToValue(VGridCellValue& ioValue) const;
-	// The state the value shows: 0 unchecked, 1 checked, 2 mixed; -1 for a negative
-	// three-state value, which shows no box.
-	int32_t GetState(const VGridCellValue& inValue) const;
-	// Into a view during its paint: the box framed in the mark colour, a check mark for the
-	// checked state and a bar for the mixed one. The title is the caller's to draw.
-	static void DrawBox(ulmo::VView& ioView, const ulmo::VRect& inCell, int32_t inState, const ulmo::VColor& inMarkColor);
-	// Where the title is drawn: the rest of the cell right of the box.
-	static ulmo::VRect GetTitleRect(const ulmo::VRect& inCell);
+	// The box: the frame inset by 2, placed by the alignments; at the top or bottom it is
+	// centred on the title's first or last line.
+	void GetControlRect(ulmo::VRect& outRect, bool inLocal) const override;
+	bool GetLabelRect(ulmo::VRect& outRect, bool inLocal) const override { return GetLabelRectBesideControl(outRect, inLocal); }
+	// Sends the change message.
+	bool Trigger(const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint, int32_t inRow) override;
+	// A space toggles the box.
+	int32_t HandleKey(const ulmo::VKeyEvent& inEvent) override;
+	// Two states invert; three go 0, 1, 2 (when mixed is allowed), 0. Whether the value
+	// changed (a negative three-state value does not).
+	bool ApplyToValue(VGridCellValue& ioValue) override;
+	void SetValue(const VGridCellValue& inValue, bool inRedraw) override;
+	bool IsCheckBox() const override { return true; }
+	// The box, or with a title the band beside it over the rest of the frame.
+	bool DoHitTest(const ulmo::VPoint& inPoint) const override;
+
+	// The state the message value shows: 0 unchecked, 1 checked, 2 mixed; -1 no box (a
+	// negative three-state value).
+	int32_t GetState() const;
+	// The look's paint status for a state: normal, pressed and disabled looks of each.
+	static ulmo::sLONG GetPaintStatus(int32_t inState, bool inEnabled, bool inPressed);
+
+protected:
+	void DoDraw() override;
 
 private:
 	bool fThreeState;
 	bool fAllowMixed;
-	ulmo::VString fTitle;
 };

@@ -1,14 +1,12 @@
 #include "forms/listbox/cells/VGridDropDown.h"
 
-#include "forms/descriptions/VGridFont.h"
 #include "forms/listbox/cells/VGridCellDisplayer.h"
 #include "forms/listbox/cells/VGridCellValue.h"
 #include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/gridview/VGridListDataProvider.h"
 
+#include "platform/base/VNumbers.h"
 #include "platform/paint/VColor.h"
-#include "platform/paint/VGraphicContext.h"
-#include "platform/panes/VView.h"
 #include "runtime/formats/DisplayFormats.h"
 #include "runtime/formats/NumberText.h"
 
@@ -37,17 +35,31 @@ VString RealText(double inValue)
 
 } // namespace
 
-VGridDropDown::VGridDropDown(const std::vector<VString>& inItems, bool inFullWidth, int32_t inListKind)
-	: fValueList(inItems)
+VGridDropDown::VGridDropDown(const VGridCellDisplayer* inDisplayer, const std::vector<VString>& inItems, bool inFullWidth, int32_t inListKind)
+	: VGridControl(inDisplayer, new VGridControlMessage(kGridMessageDropDown, new VLong(-1)))
+	, fValueList(inItems)
 	, fFullWidth(inFullWidth)
 	, fListKind(inListKind)
-{}
+{
+	SetUp();
+}
 
-VGridDropDown::VGridDropDown(const VGridListDataProvider* inProvider)
-	: fProvider(inProvider)
+VGridDropDown::VGridDropDown(const VGridCellDisplayer* inDisplayer, const VGridListDataProvider* inProvider)
+	: VGridControl(inDisplayer, new VGridControlMessage(kGridMessageDropDown, new VLong(-1)))
+	, fProvider(inProvider)
 	, fFullWidth(inProvider && inProvider->HasRequiredList())
 	, fListKind(inProvider && inProvider->GetSaveMode() == VGridListDataProvider::kSaveReference ? kListPosition : kListText)
-{}
+{
+	SetUp();
+}
+
+VGridDropDown::~VGridDropDown() = default;
+
+void VGridDropDown::SetUp()
+{
+	SetAlignment(kAlignEnd, kAlignCentre);
+	SetPreferredSize(kButtonWidth, 16);
+}
 
 void VGridDropDown::BuildChoiceList(const VGridView* inView, const VGridFormat* inFormat, int32_t inValueType)
 {
@@ -77,7 +89,152 @@ bool VGridDropDown::GetItemText(int32_t inIndex, VString& outText) const
 	return true;
 }
 
-void VGridDropDown::SetValue(const VGridCellValue& inValue)
+void VGridDropDown::NotifyChange()
+{
+	if (fNotifyTarget && fChangeMessage)
+		(void)fNotifyTarget->ReceiveControlMessage(*this, *fChangeMessage);
+	else
+		(void)SendChangeMessage();
+}
+
+void VGridDropDown::ChooseItem(int32_t inIndex)
+{
+	SetMessageValue(new VLong(inIndex), true);
+	NotifyChange();
+	ClosePopup();
+}
+
+void VGridDropDown::ClosePopup()
+{
+	if (fPopup)
+		fPopup->Hide();
+	if (!fListOpen)
+		return;
+	fListOpen = false;
+	if (fNotifyTarget)
+		fNotifyTarget->DropDownListChanged(nullptr);
+}
+
+void VGridDropDown::OpenList(int32_t inRow)
+{
+	fActiveRow = inRow;
+	fListOpen = true;
+	if (fNotifyTarget)
+		fNotifyTarget->DropDownListChanged(this);
+}
+
+void VGridDropDown::AdoptPopup(std::unique_ptr<VDropDown> inPopup, VWindow* inParentWindow)
+{
+	fPopup = std::move(inPopup);
+	fParentWindow = inParentWindow;
+	if (fPopup)
+		fPopup->SetFont(fFont.RetainFont());
+}
+
+bool VGridDropDown::GetCurrentItemText(VString& outText) const
+{
+	const sLONG current = GetCurrentIndex();
+	if (current < 0 || size_t(current) >= fValueList.size())
+		return false;
+	outText = fValueList[size_t(current)];
+	return true;
+}
+
+void VGridDropDown::IncCurrentIndex()
+{
+	if (fPopup)
+		fPopup->IncCurrentIndex();
+}
+
+void VGridDropDown::DecCurrentIndex()
+{
+	if (fPopup)
+		fPopup->DecCurrentIndex();
+}
+
+void VGridDropDown::SetCurrentValue(const VString& inText)
+{
+	if (fPopup)
+		fPopup->SetCurrentValue(inText);
+}
+
+void VGridDropDown::SelectItem(int32_t inIndex)
+{
+	if (inIndex >= 0 && size_t(inIndex) < fValueList.size())
+		SetCurrentValue(fValueList[size_t(inIndex)]);
+}
+
+bool VGridDropDown::Trigger(const VMouseEvent&, const VPoint&, int32_t inRow)
+{
+	// A press on the drop-down whose list is open for that row closes it.
+	if (fListOpen && inRow == fActiveRow) {
+		ClosePopup();
+		return true;
+	}
+	ClosePopup();
+	OpenList(inRow);
+	return true;
+}
+
+int32_t VGridDropDown::HandleKey(const VKeyEvent& inEvent)
+{
+	if (!fListOpen) {
+		if (inEvent.fKeyCode != kFrameKeyDown && inEvent.fKeyCode != kFrameKeyUp)
+			return kKeyNotHandled;
+		OpenList(fActiveRow);
+		// The key that opened the list moves in it too.
+	}
+	if (!fPopup)
+		return kKeyHandled;
+	if (inEvent.fKeyCode == kFrameKeyTab) {
+		if (const sLONG current = fPopup->GetCurrentIndex(); current >= 0)
+			ChooseItem(current);
+		else
+			ClosePopup();
+		return (inEvent.fModifiers & kShiftKey) ? kKeyPreviousCell : kKeyNextCell;
+	}
+	return fPopup->HandleKey(inEvent) ? kKeyHandled : kKeyNotHandled;
+}
+
+bool VGridDropDown::ApplyToValue(VGridCellValue& ioValue)
+{
+	const VValueSingle* message = GetMessageValue();
+	const int32_t index = message ? message->GetLong() : -1;
+	if (index < 0)
+		return false;
+	switch (fListKind) {
+	case kListBoolean: {
+		const bool chosen = index == 0;
+		const bool changed = ioValue.GetBoolean() != chosen;
+		ioValue.SetBoolean(chosen);
+		return changed;
+	}
+	case kListPosition: {
+		const int32_t value = GetListReference() == 0 ? index + 1 : fProvider->GetItemReference(index + 1);
+		const bool changed = ioValue.GetLong() != value;
+		ioValue.SetLong(value);
+		return changed;
+	}
+	default: break;
+	}
+	VString text;
+	if (!GetItemText(index, text))
+		return false;
+	switch (ioValue.GetValueType()) {
+	case kGridReal: ioValue.SetReal(ParseRealText(text, '.')); break;
+	case kGridLongInteger:
+	case kGridInteger: ioValue.SetLong(int32_t(std::strtol(text.ToUTF8().c_str(), nullptr, 10))); break;
+	default: ioValue.SetString(text); break;
+	}
+	return true;
+}
+
+void VGridDropDown::ComputeSize(double inCellWidth, double inCellHeight)
+{
+	SetPreferredSize(fFullWidth ? int32_t(inCellWidth) : kButtonWidth, int32_t(inCellHeight));
+}
+
+void VGridDropDown::SetValue(const VGridCellValue& inValue, bool)
 {
 	fTitle.Clear();
 	switch (fListKind) {
@@ -100,69 +257,39 @@ void VGridDropDown::SetValue(const VGridCellValue& inValue)
 	}
 }
 
-bool VGridDropDown::ApplyToValue(VGridCellValue& ioValue, int32_t inIndex) const
+void VGridDropDown::GetTextRect(VRect& outRect) const
 {
-	if (inIndex < 0)
-		return false;
-	switch (fListKind) {
-	case kListBoolean: {
-		const bool chosen = inIndex == 0;
-		const bool changed = ioValue.GetBoolean() != chosen;
-		ioValue.SetBoolean(chosen);
-		return changed;
-	}
-	case kListPosition: {
-		const int32_t value = GetListReference() == 0 ? inIndex + 1 : fProvider->GetItemReference(inIndex + 1);
-		const bool changed = ioValue.GetLong() != value;
-		ioValue.SetLong(value);
-		return changed;
-	}
-	default: break;
-	}
-	VString text;
-	if (!GetItemText(inIndex, text))
-		return false;
-	switch (ioValue.GetValueType()) {
-	case kGridReal: ioValue.SetReal(ParseRealText(text, '.')); break;
-	case kGridLongInteger:
-	case kGridInteger: ioValue.SetLong(int32_t(std::strtol(text.ToUTF8().c_str(), nullptr, 10))); break;
-	default: ioValue.SetString(text); break;
-	}
-	return true;
+	outRect = VRect::FromSize(GetX(), GetY(), GetWidth(), GetHeight());
+	outRect.fRight = std::max(outRect.fLeft, outRect.fRight - 1 - kButtonWidth);
 }
 
-VRect VGridDropDown::GetControlRect(const VRect& inCell) const
+void VGridDropDown::DoDraw()
 {
-	if (fFullWidth)
-		return { inCell.fLeft + 1, inCell.fTop + 1, inCell.fRight - 1, inCell.fBottom - 1 };
-	return { std::max(inCell.fLeft, inCell.fRight - 1 - kButtonWidth), inCell.fTop + 1, inCell.fRight - 1, inCell.fBottom - 1 };
-}
-
-VRect VGridDropDown::GetTextRect(const VRect& inCell) { return { inCell.fLeft, inCell.fTop, std::max(inCell.fLeft, inCell.fRight - 1 - kButtonWidth), inCell.fBottom }; }
-
-void VGridDropDown::Draw(VView& ioView, const VRect& inCell, const VGridFont& inFont, const VGridFormat& inFormat, const VColor& inTextColor, bool inPressed) const
-{
-	// Whole pixels, so that the edges stay crisp.
-	const VRect control = GetControlRect(inCell);
-	const double left = std::floor(control.fLeft), top = std::floor(control.fTop), right = std::floor(control.fRight), bottom = std::floor(control.fBottom);
-	if (right - left < 4 || bottom - top < 4)
+	VRect control;
+	GetControlRect(control, true);
+	const VRect whole = Snap(control);
+	if (whole.GetWidth() < 4 || whole.GetHeight() < 4)
 		return;
 	if (fFullWidth) {
 		VString text = fTitle;
-		if (!inFormat.GetAlphaFormat().IsEmpty())
-			ApplyNumberMask(text, inFormat.GetAlphaFormat());
-		VGridCellDisplayer::DrawText(ioView, text, GetTextRect(inCell), inFont, inFormat, inTextColor);
-		ioView.SetLineColor(kButtonEdge);
-		ioView.FrameRect({ left, top, right, bottom });
+		if (!fDisplayFormat.IsEmpty())
+			ApplyNumberMask(text, fDisplayFormat);
+		const VRect cell = VRect::FromSize(0, 0, GetWidth(), GetHeight());
+		VRect textRect = cell;
+		textRect.fRight = std::max(cell.fLeft, cell.fRight - 1 - kButtonWidth);
+		const VGridFormat& format = fDisplayer ? fDisplayer->GetDrawingFormat() : VGridFormat();
+		VGridCellDisplayer::DrawText(*this, text, textRect, fFont, format, fPressed && !fHighlighted ? fPlainTextColor : fRowTextColor);
+		SetLineColor(kButtonEdge);
+		FrameRect(whole);
 	}
-	const VRect button{ std::max(left, right - kButtonWidth), top, right, bottom };
-	ioView.SetFillColor(inPressed ? kButtonPressed : kButtonFace);
-	ioView.SetLineColor(kButtonEdge);
-	ioView.DrawRect(button);
+	const VRect button{ std::max(whole.fLeft, whole.fRight - kButtonWidth), whole.fTop, whole.fRight, whole.fBottom };
+	SetFillColor(fPressed ? kButtonPressed : kButtonFace);
+	SetLineColor(kButtonEdge);
+	DrawRect(button);
 	// The down arrow, 7 wide and 4 high, in the button's middle.
 	const double middleX = std::floor((button.fLeft + button.fRight) / 2);
 	const double middleY = std::floor((button.fTop + button.fBottom) / 2);
-	ioView.SetFillColor(kBlackColor);
+	SetFillColor(kBlackColor);
 	for (int i = 0; i < 4; ++i)
-		ioView.FillRect({ middleX - 3 + i, middleY - 2 + i, middleX + 4 - i, middleY - 1 + i });
+		FillRect({ middleX - 3 + i, middleY - 2 + i, middleX + 4 - i, middleY - 1 + i });
 }

@@ -914,6 +914,16 @@ bool VGridView::DoFrameMessage(sLONG inMessage)
 	return handled;
 }
 
+bool VGridView::ReceiveControlMessage(VGridControl&, const VGridControlMessage& inMessage)
+{
+	return Ask([&](IGridViewController& inController) { return inController.FrameMessage(inMessage.GetID(), 0); }) == kGridAnswerHandled;
+}
+
+void VGridView::DropDownListChanged(VGridControl* inOpen)
+{
+	(void)Ask([&](IGridViewController& inController) { return inController.DropDownListChanged(inOpen); });
+}
+
 void VGridView::DoDraw()
 {
 	// Lines without a colour of their own take the default one.

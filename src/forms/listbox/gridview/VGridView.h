@@ -11,6 +11,7 @@
 #include "forms/descriptions/VGridFont.h"
 #include "forms/listbox/IGridViewController.h"
 #include "forms/listbox/cells/VGridColor.h"
+#include "forms/listbox/cells/VGridControl.h"
 #include "forms/listbox/gridview/VGridDynamicHeight.h"
 #include "platform/panes/VScrollView.h"
 #include "platform/panes/cells/VCellView.h"
@@ -30,7 +31,7 @@ class VFormGrid;
 class VGridStyleSources;
 class VGridRowsHeights;
 
-class VGridView : public ulmo::VCellView, public ulmo::IScrollable {
+class VGridView : public ulmo::VCellView, public ulmo::IScrollable, public IGridControlTarget {
 public:
 	// Grid lines without a colour of their own are drawn in this one.
 	static constexpr uint32_t kDefaultLineRGBA = 0xFFAAAAAA;
@@ -283,6 +284,9 @@ public:
 	static ulmo::VValueBag* RewriteBag(const ulmo::VValueBag& inBag);
 
 	bool DoFrameMessage(ulmo::sLONG inMessage) override;
+	// A cell control's message goes to the controller as a frame message of its identifier.
+	bool ReceiveControlMessage(VGridControl& inControl, const VGridControlMessage& inMessage) override;
+	void DropDownListChanged(VGridControl* inOpen) override;
 	bool DoKeyDown(const ulmo::VKeyEvent& inEvent) override;
 	bool DoAllowTakeFocus(ulmo::VFrame* inOther) override;
 	void DoColsWidthChanged(ulmo::sLONG inMode) override;

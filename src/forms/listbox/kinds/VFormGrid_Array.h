@@ -116,7 +116,7 @@ public:
 	bool SelectBreakRow(int32_t inDataRow, int32_t inLevel, int32_t inMode, const VFormObjectRef* inRef) override;
 	bool RunQueuedOperations() override;
 	// A press on a break row's expand and collapse box toggles it.
-	bool ClickBreakRow(int32_t inRow, const ulmo::VRect& inCell, const ulmo::VPoint& inPoint, bool inRecursive) override;
+	bool ClickBreakRow(int32_t inRow, bool inRecursive) override;
 
 	// --- Link group: a click selects its row alone in every list box of the group, clearing
 	// clears them all, and a wheel turn scrolls them all to the same position.

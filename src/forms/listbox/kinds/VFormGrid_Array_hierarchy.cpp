@@ -126,12 +126,10 @@ bool VFormGrid_Array::SetBreakRowCollapsed(int32_t inRow, bool inCollapsed, bool
 	return true;
 }
 
-bool VFormGrid_Array::ClickBreakRow(int32_t inRow, const VRect& inCell, const VPoint& inPoint, bool inRecursive)
+bool VFormGrid_Array::ClickBreakRow(int32_t inRow, bool inRecursive)
 {
 	const VGridHierarchyNode* node = fHierarchy ? fHierarchy->GetBreakNode(inRow) : nullptr;
 	if (!node)
-		return false;
-	if (!GetBreakBoxRect(inCell, node->fLevel).Contains(inPoint))
 		return false;
 	return SetBreakRowCollapsed(inRow, !node->fCollapsed, inRecursive);
 }

@@ -1,0 +1,397 @@
+// The cell controls as views lent to a cell: where each sits in the cell and where its title
+// goes, what a press sends up the frames to the control target above the cell's pane (and
+// what it does not send), the tree item's Alt state, the drop-down's list opened and closed
+// through its notify target, and what each draws for its states.
+
+#include "forms/listbox/cells/VGridButtons.h"
+#include "forms/listbox/cells/VGridCellDisplayer.h"
+#include "forms/listbox/cells/VGridCellValue.h"
+#include "forms/listbox/cells/VGridCheckBox.h"
+#include "forms/listbox/cells/VGridControl.h"
+#include "forms/listbox/cells/VGridDropDown.h"
+#include "forms/listbox/cells/VGridFormat.h"
+#include "forms/listbox/cells/VGridTreeItem.h"
+
+#include "platform/base/VNumbers.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VView.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// What a control target above the pane received.
+struct Received {
+	sLONG fID = 0;
+	std::optional<sLONG> fValue; // the message value as a long, none without one
+	VFrame* fParentAtReceipt = nullptr;
+};
+
+// A cell pane that paints what it is given.
+class Pane : public VView {
+public:
+	std::function<void()> fPaint;
+
+protected:
+	void DoDraw() override
+	{
+		if (fPaint)
+			fPaint();
+	}
+};
+
+// A frame that takes control messages, with a cell pane inside it at (10, 20).
+class Target : public VFrame, public IGridControlTarget {
+public:
+	Target()
+	{
+		SetCoordsBy(0, 0, 400, 300);
+		fPane = new Pane;
+		fPane->SetCoordsBy(10, 20, 300, 200);
+		AddChild(fPane);
+	}
+	bool ReceiveControlMessage(VGridControl& inControl, const VGridControlMessage& inMessage) override
+	{
+		const VValueSingle* data = inMessage.GetData();
+		fReceived.push_back({ inMessage.GetID(), data ? std::optional<sLONG>(data->GetLong()) : std::nullopt, inControl.GetParent() });
+		return true;
+	}
+	void DropDownListChanged(VGridControl* inOpen) override { fOpened.push_back(inOpen); }
+
+	Pane* fPane;
+	std::vector<Received> fReceived;
+	std::vector<VGridControl*> fOpened;
+};
+
+// A press at a point of the cell (in the pane's coordinates) on the control lent to it.
+bool Press(VGridControl& ioControl, Target& ioTarget, const VRect& inCell, const VPoint& inPoint, uint32_t inModifiers = 0, int32_t inRow = 1)
+{
+	const StGridControlInCell lent(ioControl, *ioTarget.fPane, inCell);
+	VMouseEvent event;
+	event.fWhere = { inPoint.fX - inCell.fLeft, inPoint.fY - inCell.fTop };
+	event.fModifiers = inModifiers;
+	return ioControl.HandleClick(event, event.fWhere, inRow);
+}
+
+// The calls a control draws lent to a cell of the pane while the pane paints, its title after
+// it.
+std::vector<VDrawCall> DrawnCalls(VGridControl& ioControl, Target& ioTarget, const VRect& inCell)
+{
+	VRecordingGraphicContext context;
+	ioTarget.fPane->fPaint = [&] {
+		const StGridControlInCell lent(ioControl, *ioTarget.fPane, inCell);
+		ioControl.Draw(context);
+		ioControl.DrawTitle();
+	};
+	ioTarget.fPane->Draw(context);
+	return context.GetCalls();
+}
+
+size_t Count(const std::vector<VDrawCall>& inCalls, const std::string& inOperation)
+{
+	size_t count = 0;
+	for (const VDrawCall& call : inCalls)
+		count += call.fOperation == inOperation ? 1 : 0;
+	return count;
+}
+
+const VRect kCell = VRect::FromSize(40, 60, 100, 20);
+
+} // namespace
+
+TEST(GridControlTest, APressSendsTheKindsMessageUpToTheTargetAndLeavesNoChildBehind)
+{
+	VGridCheckBox twoStates(nullptr, false, true);
+	twoStates.SetValue(VGridCellValue(VBoolean(true)), false);
+	VGridCheckBox threeStates(nullptr, true, true);
+	threeStates.SetValue(VGridCellValue(VLong(2)), false);
+	VGridAlternateButton alternate(nullptr);
+	VGridTreeItem tree(nullptr);
+	struct Case {
+		const char* fName;
+		VGridControl* fControl;
+		VPoint fPoint; // in the pane
+		sLONG fID;
+		std::optional<sLONG> fValue;
+	};
+	const Case cases[] = {
+		// The box sits 2 in from the cell's left, centred: at (42..54, 64..76).
+		{ "a two-state box", &twoStates, { 45, 70 }, kGridMessageCheckBox, 1 },
+		{ "a three-state box", &threeStates, { 45, 70 }, kGridMessageCheckBox, 2 },
+		// The button sits at the cell's right, inset by 1.
+		{ "the alternate button", &alternate, { 135, 70 }, kGridMessageAlternateButton, std::nullopt },
+		{ "the tree item", &tree, { 45, 70 }, kGridMessageTreeItem, 0 },
+	};
+	for (const Case& c : cases) {
+		Target target;
+		c.fControl->ComputeSize(kCell.GetWidth(), kCell.GetHeight());
+		EXPECT_TRUE(Press(*c.fControl, target, kCell, c.fPoint)) << c.fName;
+		ASSERT_EQ(target.fReceived.size(), 1u) << c.fName;
+		EXPECT_EQ(target.fReceived[0].fID, c.fID) << c.fName;
+		EXPECT_EQ(target.fReceived[0].fValue, c.fValue) << c.fName;
+		// Lent to the pane during the press, nobody's child after it.
+		EXPECT_EQ(target.fReceived[0].fParentAtReceipt, target.fPane) << c.fName;
+		EXPECT_EQ(c.fControl->GetParent(), nullptr) << c.fName;
+		EXPECT_EQ(target.fPane->RemoveChild(c.fControl), nullptr) << c.fName;
+	}
+}
+
+TEST(GridControlTest, APressOffTheControlOrOnADisabledOneSendsNothing)
+{
+	struct Case {
+		const char* fName;
+		VPoint fPoint;
+		bool fEnabled;
+		bool fTitled;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { "right of an untitled box", { 100, 70 }, true, false },
+			 { "above the box", { 45, 61 }, true, false },
+			 { "on a disabled box", { 45, 70 }, false, false },
+			 { "on the title of a disabled box", { 100, 70 }, false, true },
+		 }) {
+		Target target;
+		VGridCheckBox box(nullptr, false, true);
+		box.SetEnabled(c.fEnabled);
+		if (c.fTitled)
+			box.SetTitle(VString("Done"));
+		EXPECT_FALSE(Press(box, target, kCell, c.fPoint)) << c.fName;
+		EXPECT_TRUE(target.fReceived.empty()) << c.fName;
+	}
+	// Titled and enabled, the same point right of the box takes the press.
+	Target target;
+	VGridCheckBox box(nullptr, false, true);
+	box.SetTitle(VString("Done"));
+	EXPECT_TRUE(Press(box, target, kCell, { 100, 70 }));
+	EXPECT_EQ(target.fReceived.size(), 1u);
+}
+
+TEST(GridControlTest, ATreeItemsMessageCarriesTheAltStateWhateverItShows)
+{
+	struct Case {
+		bool fExpanded;
+		uint32_t fModifiers;
+		sLONG fSent;
+	};
+	for (const Case& c : std::initializer_list<Case>{ { true, 0, 0 }, { false, 0, 0 }, { true, kAltKey, 1 }, { false, kAltKey, 1 }, { false, kShiftKey, 0 } }) {
+		Target target;
+		VGridTreeItem item(nullptr);
+		item.ComputeSize(kCell.GetWidth(), kCell.GetHeight());
+		item.SetValue(VGridCellValue(VBoolean(c.fExpanded)), false);
+		EXPECT_EQ(item.IsExpanded(), c.fExpanded);
+		EXPECT_TRUE(Press(item, target, kCell, { 48, 70 }, c.fModifiers)) << c.fExpanded << " " << c.fModifiers;
+		ASSERT_EQ(target.fReceived.size(), 1u);
+		EXPECT_EQ(target.fReceived[0].fValue, c.fSent) << c.fExpanded << " " << c.fModifiers;
+		EXPECT_EQ(item.ToggleExpanded(), !c.fExpanded);
+	}
+}
+
+TEST(GridControlTest, ADropDownOpensItsListForARowAndClosesItOnTheSameRow)
+{
+	Target target;
+	VGridDropDown dropDown(nullptr, { VString("a"), VString("b") }, true, VGridDropDown::kListText);
+	dropDown.SetNotifyTarget(&target);
+	dropDown.ComputeSize(kCell.GetWidth(), kCell.GetHeight());
+	EXPECT_TRUE(Press(dropDown, target, kCell, { 60, 70 }, 0, 3));
+	EXPECT_TRUE(dropDown.IsListOpen());
+	EXPECT_EQ(dropDown.GetActiveRow(), 3);
+	// Another row's press opens the list again there; the same row's closes it.
+	EXPECT_TRUE(Press(dropDown, target, kCell, { 60, 70 }, 0, 4));
+	EXPECT_TRUE(Press(dropDown, target, kCell, { 60, 70 }, 0, 4));
+	EXPECT_FALSE(dropDown.IsListOpen());
+	EXPECT_EQ(target.fOpened, (std::vector<VGridControl*>{ &dropDown, nullptr, &dropDown, nullptr }));
+	// A key opens it too while it is closed, only Down and Up.
+	EXPECT_EQ(dropDown.HandleKey(VKeyEvent{ kFrameKeyLeft, VString(), 0 }), VGridControl::kKeyNotHandled);
+	EXPECT_FALSE(dropDown.IsListOpen());
+	EXPECT_EQ(dropDown.HandleKey(VKeyEvent{ kFrameKeyUp, VString(), 0 }), VGridControl::kKeyHandled);
+	EXPECT_TRUE(dropDown.IsListOpen());
+	EXPECT_EQ(target.fOpened.size(), 5u);
+	// A choice is the change message's index, sent to the notify target; the list closes.
+	dropDown.ChooseItem(1);
+	EXPECT_FALSE(dropDown.IsListOpen());
+	EXPECT_EQ(target.fOpened.back(), nullptr);
+	ASSERT_EQ(target.fReceived.size(), 1u);
+	EXPECT_EQ(target.fReceived[0].fID, kGridMessageDropDown);
+	EXPECT_EQ(target.fReceived[0].fValue, 1);
+	VGridCellValue text{ VString("a") };
+	EXPECT_TRUE(dropDown.ApplyToValue(text));
+	VString stored;
+	text.GetString(stored);
+	EXPECT_EQ(stored.ToUTF8(), "b");
+}
+
+TEST(GridControlTest, ACheckBoxDrawsItsStateAndASpaceTogglesIt)
+{
+	struct Case {
+		int32_t fState;
+		bool fEnabled;
+		size_t fFrames; // the box's frame
+		size_t fLines;  // the check mark's two strokes
+		size_t fFills;  // the mixed bar
+		sLONG fStatus;
+	};
+	// The disabled forms of unchecked, checked and mixed are -2, -3, -4; -1 has no box.
+	for (const Case& c : std::initializer_list<Case>{
+			 { 0, true, 1, 0, 0, 0 }, { 1, true, 1, 2, 0, 6 }, { 2, true, 1, 0, 1, 12 }, { 1, false, 1, 2, 0, 8 },
+			 { -1, true, 0, 0, 0, 12 }, { -2, true, 1, 0, 0, 3 }, { -3, true, 1, 2, 0, 8 }, { -4, true, 1, 0, 1, 14 },
+		 }) {
+		Target target;
+		VGridCheckBox box(nullptr, true, true);
+		box.SetEnabled(c.fEnabled);
+		box.SetValue(VGridCellValue(VLong(c.fState)), false);
+		const std::vector<VDrawCall> calls = DrawnCalls(box, target, kCell);
+		EXPECT_EQ(Count(calls, "FrameRect"), c.fFrames) << c.fState;
+		EXPECT_EQ(Count(calls, "DrawLine") + Count(calls, "StrokeLine"), c.fLines) << c.fState;
+		EXPECT_EQ(Count(calls, "FillRect") - c.fFrames, c.fFills) << c.fState;
+		if (c.fState != -1) {
+			EXPECT_EQ(VGridCheckBox::GetPaintStatus(c.fState, c.fEnabled, false), c.fStatus) << c.fState;
+		}
+	}
+	Target target;
+	VGridCheckBox box(nullptr, false, true);
+	EXPECT_EQ(box.HandleKey(VKeyEvent{ 0, VString("x"), 0 }), VGridControl::kKeyNotHandled);
+	EXPECT_EQ(box.HandleKey(VKeyEvent{ kFrameKeyReturn, VString(" "), 0 }), VGridControl::kKeyNotHandled);
+	const StGridControlInCell lent(box, *target.fPane, kCell);
+	EXPECT_EQ(box.HandleKey(VKeyEvent{ 0, VString(" "), 0 }), VGridControl::kKeyHandled);
+	EXPECT_EQ(target.fReceived.size(), 1u);
+}
+
+TEST(GridControlTest, ATitleGoesBesideTheControlOnTheSideAwayFromIt)
+{
+	Target target;
+	VGridCheckBox box(nullptr, false, true);
+	box.SetTitle(VString("Done"));
+	box.MeasureTitle();
+	ASSERT_GT(box.GetLabelWidth(), 0);
+	box.SetCoordsBy(kCell.fLeft, kCell.fTop, kCell.GetWidth(), kCell.GetHeight());
+	VRect control, label;
+	box.GetControlRect(control, true);
+	ASSERT_TRUE(box.GetLabelRect(label, true));
+	EXPECT_EQ(label.fLeft, control.fRight + 3);
+	EXPECT_FLOAT_EQ(float(label.GetWidth()), box.GetLabelWidth());
+	// At the right, the title ends 3 before the box.
+	box.SetAlignment(VGridControl::kAlignEnd, VGridControl::kAlignCentre);
+	box.GetControlRect(control, true);
+	ASSERT_TRUE(box.GetLabelRect(label, true));
+	EXPECT_EQ(control.fRight, kCell.GetWidth() - 2);
+	EXPECT_EQ(label.fRight, control.fLeft - 3);
+	// Drawn, the title is one text in the row's colour.
+	box.SetAlignment(VGridControl::kAlignStart, VGridControl::kAlignCentre);
+	box.SetTextColors(kBlackColor, VColor::FromRGB(0xFF0000));
+	const std::vector<VDrawCall> calls = DrawnCalls(box, target, kCell);
+	std::vector<std::string> texts;
+	for (const VDrawCall& call : calls)
+		if (call.fOperation == "DrawText") {
+			texts.push_back(call.fText);
+			EXPECT_EQ(call.fColor, VColor::FromRGB(0xFF0000));
+		}
+	EXPECT_EQ(texts, (std::vector<std::string>{ "Done" }));
+	// A frame too narrow leaves the title no room.
+	box.SetCoordsBy(0, 0, 16, 20);
+	EXPECT_FALSE(box.GetLabelRect(label, true));
+}
+
+TEST(GridControlTest, TabInAnOpenListChoosesItsCurrentRowAndMovesOn)
+{
+	struct Case {
+		const char* fName;
+		const char* fCurrent; // the list's current row at opening, by its text
+		uint32_t fModifiers;
+		int32_t fAnswer;
+		std::optional<sLONG> fChosen;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { "Tab", "b", 0, VGridControl::kKeyNextCell, 1 },
+			 { "Shift+Tab", "c", kShiftKey, VGridControl::kKeyPreviousCell, 2 },
+			 { "Tab without a current row", "none", 0, VGridControl::kKeyNextCell, std::nullopt },
+		 }) {
+		Target target;
+		const std::vector<VString> items{ VString("a"), VString("b"), VString("c") };
+		VGridDropDown dropDown(nullptr, items, true, VGridDropDown::kListText);
+		dropDown.SetNotifyTarget(&target);
+		dropDown.OpenList(2);
+		// The list's window is never shown here: its rows and current row are enough.
+		dropDown.AdoptPopup(std::make_unique<VDropDown>(&dropDown, items, VString(c.fCurrent), VRect::FromSize(0, 0, 100, 20), true), nullptr);
+		VString current;
+		EXPECT_EQ(dropDown.GetCurrentItemText(current), c.fChosen.has_value()) << c.fName;
+		EXPECT_EQ(dropDown.HandleKey(VKeyEvent{ kFrameKeyTab, VString(), c.fModifiers }), c.fAnswer) << c.fName;
+		EXPECT_FALSE(dropDown.IsListOpen()) << c.fName;
+		if (c.fChosen) {
+			ASSERT_EQ(target.fReceived.size(), 1u) << c.fName;
+			EXPECT_EQ(target.fReceived[0].fValue, c.fChosen) << c.fName;
+		} else
+			EXPECT_TRUE(target.fReceived.empty()) << c.fName;
+	}
+	// The list's rows move with the drop-down's current index, and an item selected by its
+	// position becomes the current row.
+	const std::vector<VString> items{ VString("a"), VString("b"), VString("c") };
+	VGridDropDown dropDown(nullptr, items, true, VGridDropDown::kListText);
+	EXPECT_EQ(dropDown.GetCurrentIndex(), -1);
+	dropDown.AdoptPopup(std::make_unique<VDropDown>(&dropDown, items, VString("a"), VRect::FromSize(0, 0, 100, 20), true), nullptr);
+	dropDown.IncCurrentIndex();
+	EXPECT_EQ(dropDown.GetCurrentIndex(), 1);
+	dropDown.SelectItem(2);
+	EXPECT_EQ(dropDown.GetCurrentIndex(), 2);
+	dropDown.SelectItem(7);
+	EXPECT_EQ(dropDown.GetCurrentIndex(), 2);
+	dropDown.DecCurrentIndex();
+	VString text;
+	ASSERT_TRUE(dropDown.GetCurrentItemText(text));
+	EXPECT_EQ(text.ToUTF8(), "b");
+}
+
+TEST(GridControlTest, ADisplayerKeepsItsControlsForEveryRowUntilWhatDecidesThemChanges)
+{
+	VGridCellDisplayer displayer;
+	const auto kinds = [&](int32_t inType, int32_t inMode) {
+		displayer.RefreshControls(nullptr, inType, inMode);
+		const VGridControl* value = displayer.GetValueControl();
+		const VGridControl* button = displayer.GetButtonControl();
+		std::string kind = !value ? "none" : value->IsCheckBox() ? "box" : value->IsDropDown() ? "drop-down" : "?";
+		return kind + (button ? (button->GetChangeMessage()->GetID() == kGridMessageAlternateButton ? " +alternate" : " +toggle") : "");
+	};
+	// A boolean without a format shows a check box; asked again, the same one.
+	EXPECT_EQ(kinds(kGridBoolean, 0), "box");
+	const VGridControl* box = displayer.GetValueControl();
+	EXPECT_EQ(kinds(kGridBoolean, 0), "box");
+	EXPECT_EQ(displayer.GetValueControl(), box);
+	// The boolean's texts: a drop-down over them; its texts changed: built again.
+	VGridFormat texts;
+	texts.SetBooleanKind(VGridFormat::kBooleanTexts);
+	displayer.SetFormat(texts);
+	EXPECT_EQ(kinds(kGridBoolean, 0), "drop-down");
+	const VGridControl* twoTexts = displayer.GetValueControl();
+	texts.SetBooleanTexts(VString("Oui"), VString("Non"));
+	displayer.SetFormat(texts);
+	EXPECT_EQ(kinds(kGridBoolean, 0), "drop-down");
+	EXPECT_NE(displayer.GetValueControl(), twoTexts);
+	VString shown;
+	ASSERT_TRUE(static_cast<const VGridDropDown*>(displayer.GetValueControl())->GetItemText(0, shown));
+	EXPECT_EQ(shown.ToUTF8(), "Oui");
+	// Numbers: none; in the three-state mode a box; with a choice list a drop-down, the "..."
+	// button beside it once it has a text.
+	EXPECT_EQ(kinds(kGridLongInteger, 0), "none");
+	EXPECT_EQ(kinds(kGridLongInteger, VGridCellDisplayer::kCheckBoxThreeState), "box");
+	EXPECT_TRUE(static_cast<const VGridCheckBox*>(displayer.GetValueControl())->IsThreeState());
+	displayer.AddDefaultValue(VString("1"));
+	EXPECT_EQ(kinds(kGridLongInteger, 0), "drop-down");
+	displayer.SetAlternateButtonText(VString("..."));
+	EXPECT_EQ(kinds(kGridLongInteger, 0), "drop-down +alternate");
+	// One expand triangle for every break row, whatever the controls rebuilt meanwhile.
+	const VGridTreeItem* item = &displayer.GetTreeItem();
+	EXPECT_EQ(kinds(kGridText, 0), "drop-down +alternate");
+	EXPECT_EQ(kinds(kGridBoolean, 0), "drop-down +alternate");
+	EXPECT_EQ(&displayer.GetTreeItem(), item);
+	// A copy's controls are its own, made when it is first asked for them.
+	const VGridCellDisplayer copy(displayer);
+	EXPECT_EQ(copy.GetValueControl(), nullptr);
+	EXPECT_EQ(copy.GetButtonControl(), nullptr);
+}
