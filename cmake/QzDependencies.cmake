@@ -23,6 +23,8 @@ find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
 find_package(TIFF REQUIRED)
 pkg_check_modules(QZ_WEBP REQUIRED IMPORTED_TARGET libwebp)
+# sd-bus: logind's sleep and wake signals (linked by the runtime library alone).
+pkg_check_modules(QZ_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 
 # mimalloc takes the place of malloc in every program that links the runtime (the library names
 # it among the programs' own dependencies, ahead of the C library, so the loader binds malloc,
