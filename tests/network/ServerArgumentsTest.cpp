@@ -13,6 +13,7 @@ TEST(ServerArguments, CommandLines)
 		const char* fIP;
 		int fPort;
 		size_t fRules;
+		unsigned fSleepTimeout = 172800;
 	} cases[] = {
 		{ { "App.QzB", "--listen", "127.0.0.1:0", "--users", "u" }, true, "127.0.0.1", 0, 0 },
 		{ { "App.QzB", "Data.QzD", "--listen", "[::1]:19813", "--users", "u", "--access-rule", "+10.0.0.*", "--access-rule", "-10.0.0.7" }, true, "::1", 19813, 2 },
@@ -24,6 +25,11 @@ TEST(ServerArguments, CommandLines)
 		{ { "App.QzB", "--users", "u", "--verbose" }, false, "", 0, 0 },
 		{ { "--users", "u" }, false, "", 0, 0 },
 		{ { "A", "B", "C", "--users", "u" }, false, "", 0, 0 },
+		{ { "App.QzB", "--users", "u", "--sleep-timeout", "5" }, true, "127.0.0.1", 19813, 0, 5 },
+		{ { "App.QzB", "--users", "u", "--sleep-timeout", "0" }, true, "127.0.0.1", 19813, 0, 0 },
+		{ { "App.QzB", "--users", "u", "--sleep-timeout", "-3" }, false, "", 0, 0 },
+		{ { "App.QzB", "--users", "u", "--sleep-timeout", "5s" }, false, "", 0, 0 },
+		{ { "App.QzB", "--users", "u", "--sleep-timeout", "" }, false, "", 0, 0 },
 	};
 	for (const auto& test : cases) {
 		VQzServerApplication::Options options;
@@ -34,6 +40,7 @@ TEST(ServerArguments, CommandLines)
 			EXPECT_EQ(options.fPort, test.fPort);
 			EXPECT_EQ(options.fAccessRules.size(), test.fRules);
 			EXPECT_EQ(options.fUsersFile, "u");
+			EXPECT_EQ(options.fSleepTimeoutSeconds, test.fSleepTimeout);
 		} else {
 			EXPECT_FALSE(error.empty());
 		}

@@ -24,7 +24,9 @@
 #include "runtime/tasks/VQzTaskManager.h"
 
 #include <atomic>
+#include <optional>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -84,8 +86,11 @@ void WriteStatusFile(const std::string& inPath, const std::string& inJSON)
 	std::rename(temporary.c_str(), inPath.c_str());
 }
 
-int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQzServerApplication::Options& inOptions)
+// Serves until SIGTERM or SIGINT, or until a shutdown asked by a client ends: then
+// outRestart says whether the server opens again (with another data file).
+int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQzServerApplication::Options& inOptions, std::optional<VServerRestart>& outRestart)
 {
+	outRestart.reset();
 	if (UsesLegacyNetworkLayer()) {
 		std::cerr << "qzserver: the older network layer (\"use_legacy_network_layer\") is not available\n";
 		return 1;
@@ -123,6 +128,12 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 		settings.fStructureFileName = fileName.ToUTF8();
 	}
 	settings.fDatabaseUUID = ioDatabase.GetInstanceUUID();
+	settings.fMaxSleepSeconds = inOptions.fSleepTimeoutSeconds;
+	if (VFile* data = ioDatabase.GetDataFile()) {
+		VString path;
+		data->GetPath(path);
+		settings.fDataFilePath = path.ToUTF8();
+	}
 	VAccessRulesFilter filter;
 	VQzServer server(settings, *identity, passwords, &filter);
 	server.SetResourceStore(store);
@@ -143,7 +154,9 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	while (!sStopRequested.load()) {
 		server.RunIdleTurn();
 		if (!inOptions.fStatusFile.empty())
-			WriteStatusFile(inOptions.fStatusFile, server.GetSessionsJSON());
+			WriteStatusFile(inOptions.fStatusFile, server.GetStatusJSON());
+		if (server.TakeFinishedShutdown(outRestart))
+			break;
 		for (int i = 0; i < 10 && !sStopRequested.load(); ++i)
 			VTask::Sleep(100);
 	}
@@ -182,6 +195,15 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 			outOptions.fAccessRules.push_back(rule);
 		} else if (argument == "--status-file" && hasValue) {
 			outOptions.fStatusFile = inArgs[++i];
+		} else if (argument == "--sleep-timeout" && hasValue) {
+			const std::string& text = inArgs[++i];
+			char* end = nullptr;
+			unsigned long seconds = std::strtoul(text.c_str(), &end, 10);
+			if (text.empty() || *end != '\0' || text[0] == '-' || seconds > 10u * 365 * 86400) {
+				outError = "--sleep-timeout takes a number of seconds";
+				return false;
+			}
+			outOptions.fSleepTimeoutSeconds = unsigned(seconds);
 		} else if (argument.rfind("--", 0) == 0) {
 			outError = "unknown option " + argument;
 			return false;
@@ -190,7 +212,7 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 		}
 	}
 	if (outOptions.fFiles.empty() || outOptions.fFiles.size() > 2 || outOptions.fUsersFile.empty()) {
-		outError = "usage: qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F] [--access-rule +P|-P]...";
+		outError = "usage: qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F] [--access-rule +P|-P]... [--sleep-timeout S]";
 		return false;
 	}
 	return true;
@@ -236,12 +258,22 @@ int VQzServerApplication::Run(const Options& inOptions)
 		VQzScheduler::InstallMainTaskScheduler(events.Get());
 		sLONG process = NewLanguageProcess(
 			[&](VQzTask* inProcess, IRefCountable*) {
-				std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
-				if (database)
-					status = Serve(*database, inProcess, inOptions);
-				else
-					std::cerr << "qzserver: cannot open " << inOptions.fFiles[0] << "\n";
-				ProcessContextsSlot().Get().CloseContexts(inProcess);
+				// A restart closes the application and opens it again, with the new data file
+				// of a swap.
+				std::optional<VServerRestart> restart;
+				do {
+					std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
+					if (database)
+						status = Serve(*database, inProcess, inOptions, restart);
+					else
+						std::cerr << "qzserver: cannot open " << inOptions.fFiles[0] << "\n";
+					ProcessContextsSlot().Get().CloseContexts(inProcess);
+					database.reset();
+					if (restart && !restart->fNewDataFile.empty()) {
+						VRefPtr<VFile> data(new VFile(TextOf(restart->fNewDataFile)), false);
+						parameters->SetDataFile(data.Get(), !data->Exists());
+					}
+				} while (restart && !sStopRequested.load());
 			},
 			8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
 		if (process == 1)

@@ -4,6 +4,8 @@
 #include "platform/base/VString.h"
 
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 
@@ -66,6 +68,8 @@ void VQzServerUser::OpenSession(const std::string& inUserName, sLONG inUserNumbe
 	if (fState == EState::kShutDown)
 		return;
 	fState = EState::kSession;
+	if (!fHasResumeSecret)
+		fHasResumeSecret = ::RAND_bytes(fResumeSecret.data(), int(fResumeSecret.size())) == 1;
 	fUserName = inUserName;
 	fUserNumber = inUserNumber;
 	fTaskNames.push_back(inTaskName);
@@ -93,6 +97,49 @@ std::vector<std::string> VQzServerUser::GetTaskNames() const
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	return fTaskNames;
+}
+
+bool VQzServerUser::MatchesResumeSecret(const uBYTE* inSecret) const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fHasResumeSecret && fState == EState::kSession && ::CRYPTO_memcmp(fResumeSecret.data(), inSecret, fResumeSecret.size()) == 0;
+}
+
+void VQzServerUser::SetSleeping(bool inSleeping, uLONG inNowTick)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fSleeping = inSleeping;
+	fSleepTick = inNowTick;
+}
+
+bool VQzServerUser::IsSleeping() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fSleeping;
+}
+
+uLONG VQzServerUser::GetSleepTick() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fSleepTick;
+}
+
+void VQzServerUser::AddProcess(sLONG inNumber)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fProcesses.push_back(inNumber);
+}
+
+void VQzServerUser::RemoveProcess(sLONG inNumber)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fProcesses.erase(std::remove(fProcesses.begin(), fProcesses.end(), inNumber), fProcesses.end());
+}
+
+std::vector<sLONG> VQzServerUser::GetProcesses() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fProcesses;
 }
 
 VRefPtr<VQzServerUser> VQzServerUserManager::CreateUser(const VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, uLONG inNowTick)
@@ -173,7 +220,8 @@ std::string VQzServerUserManager::GetSessionsJSON() const
 			VQzServerUser::EState state = user->GetState();
 			pending += state == VQzServerUser::EState::kPending;
 			users.push_back({ { "uuid", TextOf(user->GetUUID()) }, { "name", user->GetUserName() }, { "peer_ip", user->GetPeerIP() },
-				{ "persistent_peer_id", user->GetPersistentPeerID() }, { "machine", user->GetMachineName() }, { "state", StateName(state) }, { "tasks", user->GetTaskNames() } });
+				{ "persistent_peer_id", user->GetPersistentPeerID() }, { "machine", user->GetMachineName() }, { "state", user->IsSleeping() ? "sleeping" : StateName(state) },
+				{ "tasks", user->GetTaskNames() }, { "processes", user->GetProcesses() } });
 		}
 	}
 	nlohmann::json sessions = { { "users", users }, { "count", users.size() }, { "pending", pending } };
