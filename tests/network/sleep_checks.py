@@ -8,93 +8,17 @@ time-out of 2 seconds drops A and its process, and A's wake then fails.
 
 Usage: sleep_checks.py QZSERVER QZAPP EXAMPLES/shop
 """
-import json
 import os
-import select
 import socket
 import ssl
 import struct
 import subprocess
 import sys
 import tempfile
-import time
 
-from checklib import check, finish, make_users, stop_server
+from checklib import Client, check, finish, make_users, read_exactly, start_server, status_users, stop_server, wait_for
 
 QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
-
-
-def wait_for(predicate, seconds=10.0):
-	deadline = time.time() + seconds
-	while time.time() < deadline:
-		if predicate():
-			return True
-		time.sleep(0.05)
-	return False
-
-
-def read_exactly(sock, count):
-	data = b""
-	while len(data) < count:
-		chunk = sock.recv(count - len(data))
-		if not chunk:
-			break
-		data += chunk
-	return data
-
-
-def status_users(status_file):
-	try:
-		with open(status_file) as handle:
-			return json.load(handle)["users"]
-	except (OSError, ValueError, KeyError):
-		return []
-
-
-class Client:
-	"""qzapp connect --control, one JSON line an answer (pushed boxes skipped)."""
-
-	def __init__(self, address, pin, password_file):
-		self.process = subprocess.Popen([QZAPP, "connect", address, "--pin", pin, "--user", "ann", "--password-file", password_file, "--control"],
-			stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-		self.answer = self.next_line()
-
-	def next_line(self, seconds=30):
-		deadline = time.time() + seconds
-		while time.time() < deadline:
-			ready, _, _ = select.select([self.process.stdout], [], [], max(0.0, deadline - time.time()))
-			if not ready:
-				break
-			line = self.process.stdout.readline()
-			if not line:
-				break
-			data = json.loads(line)
-			if "stamp" not in data:
-				return data
-		return None
-
-	def tell(self, line):
-		self.process.stdin.write(line + "\n")
-		self.process.stdin.flush()
-		return self.next_line()
-
-	def close(self):
-		try:
-			self.process.stdin.close()
-			self.process.wait(timeout=30)
-		except (OSError, subprocess.TimeoutExpired):
-			self.process.kill()
-
-
-def start_server(folder, app, users, status_file, *extra):
-	log = open(os.path.join(folder, "server.log"), "a")
-	server = subprocess.Popen([QZSERVER, app, "--listen", "127.0.0.1:0", "--users", users, "--status-file", status_file, *extra],
-		stdout=subprocess.PIPE, stderr=log, text=True)
-	listening = server.stdout.readline().strip()
-	check(listening.startswith("listening on 127.0.0.1:"), f"listening line: {listening!r}")
-	port = int(listening.rsplit(":", 1)[1])
-	pin = server.stdout.readline().split()[-1]
-	return server, f"127.0.0.1:{port}", port, pin
 
 
 def resume_with(port, client_uuid, connection_uuid, secret):
@@ -118,9 +42,9 @@ with tempfile.TemporaryDirectory(prefix="sleep-checks-") as folder:
 	users, passwords = make_users(folder)
 	status_file = os.path.join(folder, "status.json")
 
-	server, address, port, pin = start_server(folder, app, users, status_file)
+	server, address, port, pin = start_server(QZSERVER, folder, app, users, status_file)
 	try:
-		a = Client(address, pin, passwords["ann"])
+		a = Client(QZAPP, address, pin, "ann", passwords["ann"])
 		check(a.answer is not None and a.answer.get("database_name") == "Shop", f"A logged in: {a.answer}")
 		check(a.tell("request 52")["status"] == 0, "A's request before the sleep")
 		check(wait_for(lambda: [u["state"] for u in status_users(status_file)] == ["session"]), "A in the status file")
@@ -148,9 +72,9 @@ with tempfile.TemporaryDirectory(prefix="sleep-checks-") as folder:
 		log = handle.read()
 	check("resume refused" in log, "the refused resume logged")
 
-	server, address, port, pin = start_server(folder, app, users, status_file, "--sleep-timeout", "2")
+	server, address, port, pin = start_server(QZSERVER, folder, app, users, status_file, "--sleep-timeout", "2")
 	try:
-		a = Client(address, pin, passwords["ann"])
+		a = Client(QZAPP, address, pin, "ann", passwords["ann"])
 		check(a.tell("sleep") == {"sleep": True, "result": 0}, "A postponed")
 		check(wait_for(lambda: [u["state"] for u in status_users(status_file)] == ["sleeping"]), "A sleeping")
 		check(wait_for(lambda: status_users(status_file) == [], 15), f"A dropped after its sleep time-out: {status_users(status_file)}")
