@@ -1,5 +1,5 @@
 // qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID]
-//   [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control]
+//   [--task-name NAME] [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control]
 //   [--bench CODE --connections N --seconds S]
 // Connects as a client does: the handshake with the server checked against the CA file or
 // the pinned certificate, the opening request, the login. Prints the answer bag as JSON;
@@ -251,6 +251,8 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 			login.fTrust.fPinSHA256 = inArgs[++i];
 		else if (option == "--peer-id" && hasValue)
 			login.fPersistentPeerID = inArgs[++i];
+		else if (option == "--task-name" && hasValue)
+			login.fTaskName = inArgs[++i];
 		else if (option == "--request" && hasValue) {
 			requestCode = std::atoi(inArgs[++i].c_str());
 			hasRequest = true;
@@ -278,7 +280,7 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 			login.fAddress = option;
 	}
 	if (login.fAddress.empty() || (!noLogin && (login.fUserName.empty() || passwordFile.empty()))) {
-		std::cerr << "usage: qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID]\n"
+		std::cerr << "usage: qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID] [--task-name NAME]\n"
 					 "         [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control] [--bench CODE --connections N --seconds S]\n";
 		return 2;
 	}

@@ -8,7 +8,9 @@
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "database/application/RequestLogControl.h"
 #include "network/client/NetworkLayer.h"
+#include "network/requestlog/VRequestLogger.h"
 #include "network/server/AccessRules.h"
 #include "network/server/VQzServer.h"
 #include "network/server/VSpecialFolderRequests.h"
@@ -113,6 +115,9 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	}
 
 	SetAllowDenyEntries(inOptions.fAccessRules.empty() ? ioDatabase.GetAccessRules() : inOptions.fAccessRules);
+	// The request log, in "Logs" beside the structure, which the database parameters start.
+	VRequestLogger requestLog((std::filesystem::path(inOptions.fFiles[0]).parent_path() / "Logs").string());
+	StServiceInstaller<IRequestLogControl> requestLogControl(RequestLogControlSlot(), &requestLog);
 	RunDatabaseMethod(&ioDatabase, inProcess, kOnServerStartupMethod);
 
 	VQzServerSettings settings;
@@ -145,6 +150,7 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	folders.SetFolder(kFolderKindResourcesCache, (resources / "Cache").string());
 	server.SetSpecialFolders(&folders);
 	server.SetJournalBase(ioDatabase.GetEngineDatabase());
+	server.SetRequestLogger(&requestLog);
 	if (server.Start() != VE_OK) {
 		std::cerr << "qzserver: cannot listen on " << inOptions.fListenIP << ":" << inOptions.fPort << "\n";
 		return 1;

@@ -6,6 +6,7 @@
 #include "network/client/ResourceFolderNotifications.h"
 #include "network/client/VQzConnection.h"
 #include "network/client/WireFrames.h"
+#include "network/requestlog/VRequestLogger.h"
 #include "network/server/VQzRequestReply.h"
 #include "network/server/VResourceRequestHandler.h"
 #include "network/server/VSpecialFolderRequests.h"
@@ -38,6 +39,8 @@ constexpr int16_t kServerResourceContainer = 1;
 constexpr char kRefusalText[] = "Connection refused";
 static_assert(sizeof kRefusalText - 1 == 18);
 constexpr sLONG kResumeSecretTimeoutMs = 10000;
+// The request log's component of the requests the server serves.
+constexpr OsType kServerRequestComponent = MakeOsType("srvQ");
 
 std::string UTF8Of(const VString& inText)
 {
@@ -105,6 +108,7 @@ void VQzServer::Serve(VTCPEndPoint& inEndPoint)
 	VQzClientSession session;
 	session.fConnection = connection.Get();
 	session.fProcessNumber = fNextProcessNumber.fetch_add(1);
+	session.fContextUUID = VUUID::Generate();
 	ServeRequests(session);
 	EndSession(session);
 }
@@ -260,6 +264,7 @@ bool VQzServer::PassesLoginGate(const VQzRequestReply& inRequest, const VQzClien
 int16_t VQzServer::HandleRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
 {
 	fRequestCount.fetch_add(1);
+	auto start = std::chrono::steady_clock::now();
 	int16_t code = 0;
 	if (!PassesLoginGate(ioRequest, ioSession))
 		code = kReplyNotLoggedIn;
@@ -268,7 +273,38 @@ int16_t VQzServer::HandleRequest(VQzRequestReply& ioRequest, VQzClientSession& i
 	if (code != 0)
 		ioRequest.SetReplyStatus(code);
 	(void)ioRequest.SendReply();
+	if (fRequestLogger && fRequestLogger->IsEnabled())
+		LogRequest(ioRequest, ioSession, sLONG(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
 	return code;
+}
+
+void VQzServer::LogRequest(const VQzRequestReply& inRequest, const VQzClientSession& inSession, sLONG inDurationMs)
+{
+	// Bytes in and out with their 6-byte headers.
+	sLONG in = sLONG(inRequest.GetBody().size() + kFrameHeaderSize);
+	sLONG out = sLONG(inRequest.GetReplySize() + kFrameHeaderSize);
+	// Before its login the process is no one's yet: it is described at its first request
+	// after it.
+	if (inSession.fToken == 0) {
+		fRequestLogger->LogRequest(kServerRequestComponent, nullptr, inRequest.GetCode(), in, out, inDurationMs);
+		return;
+	}
+	VRequestLogContext context;
+	context.fUUID = inSession.fContextUUID;
+	context.fTaskID = inSession.fProcessNumber;
+	context.fServerProcessID = inSession.fProcessNumber;
+	context.fServerProcessUniqueID = inSession.fProcessNumber;
+	context.fIsRemote = true;
+	if (inSession.fUser) {
+		std::vector<std::string> tasks = inSession.fUser->GetTaskNames();
+		context.fTaskName = tasks.empty() ? std::string() : tasks.back();
+		context.fUserName = inSession.fUser->GetUserName();
+		context.fHostName = inSession.fUser->GetMachineName();
+	}
+	context.fConnectionID = inSession.fProcessNumber;
+	context.fIP = inSession.fConnection->GetPeerIP();
+	context.fConnectionUUID = inSession.fConnection->GetConnectionUUID();
+	fRequestLogger->LogRequest(kServerRequestComponent, &context, inRequest.GetCode(), in, out, inDurationMs);
 }
 
 bool VQzServer::ForwardEngineRequest(VQzRequestReply& ioRequest, VQzClientSession&)

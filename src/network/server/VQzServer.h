@@ -20,6 +20,7 @@
 #include <vector>
 
 class CDBQzDatabase;
+class IRequestLogger;
 class CPseudoResDBQz;
 class VQzConnection;
 class VQzRequestReply;
@@ -105,6 +106,8 @@ struct VQzClientSession {
 	bool fIsServiceConnection = false;
 	// The server process's number, which it keeps across its client's sleeps.
 	ulmo::sLONG fProcessNumber = 0;
+	// The process as the request log names it.
+	ulmo::VUUID fContextUUID{ false };
 	// The connection a resume handed over, kept while the process serves it.
 	ulmo::VRefPtr<VQzConnection> fResumed;
 };
@@ -145,6 +148,8 @@ public:
 	// The served data's engine base, whose journal requests 46 and 51 name (the caller keeps
 	// it open while the server runs).
 	void SetJournalBase(CDBQzDatabase* inBase) { fJournalBase = inBase; }
+	// Where each request served is logged while the log runs (the caller keeps it).
+	void SetRequestLogger(IRequestLogger* inLogger) { fRequestLogger = inLogger; }
 	// The user numbers of the administrators: the designer and the administrator.
 	static bool IsAdministrator(ulmo::sLONG inUserNumber) { return inUserNumber == 1 || inUserNumber == 2; }
 
@@ -202,6 +207,7 @@ private:
 	// Users asleep longer than allowed are dropped and their waiting processes end.
 	void CheckSleepingUsers(ulmo::uLONG inNowTick);
 	void EndSession(VQzClientSession& ioSession);
+	void LogRequest(const VQzRequestReply& inRequest, const VQzClientSession& inSession, ulmo::sLONG inDurationMs);
 	// 91 and 94, an administrator's only.
 	void HandleShutdownRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void HandleCancelShutdown(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
@@ -235,6 +241,7 @@ private:
 	std::unique_ptr<VResourceRequestHandler> fResources;
 	VSpecialFolders* fFolders = nullptr;
 	CDBQzDatabase* fJournalBase = nullptr;
+	IRequestLogger* fRequestLogger = nullptr;
 	mutable std::mutex fMutex;
 	std::condition_variable fOutboxChanged;
 	std::map<const VQzServerUser*, UserOutbox> fOutboxes;
