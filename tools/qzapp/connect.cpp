@@ -1,12 +1,15 @@
 // qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID]
 //   [--task-name NAME] [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control]
 //   [--bench CODE --connections N --seconds S]
+// qzapp connect --discover [SECONDS] [--discovery-address ADDRESS:PORT]
 // Connects as a client does: the handshake with the server checked against the CA file or
 // the pinned certificate, the opening request, the login. Prints the answer bag as JSON;
 // --request then prints one reply ({"code","status","body_hex"}, and "error_component" and
 // "error_number" for an error); --listen opens the service
 // connection and prints each pushed box as a JSON line until the server ends it (or S
-// seconds pass); --bench runs the request over N logged-in connections for S seconds and
+// seconds pass); --discover lists the servers that answer a discovery datagram sent to the
+// address (255.255.255.255:19813 unless given) within the seconds (2 unless given), one JSON
+// line a server ({"name","host","address"}); --bench runs the request over N logged-in connections for S seconds and
 // prints the count and the rate. --control then reads lines from standard input: "sleep" and
 // "wake" tell the client that the machine sleeps or woke (as logind does, which is heard too),
 // each answered {"sleep"|"wake":true,"result":N}; "request CODE [HEX]" prints one reply; "ids"
@@ -19,6 +22,7 @@
 #include "QzAppBuild.h"
 
 #include "network/client/NetworkLayer.h"
+#include "network/client/ServerDiscovery.h"
 #include "network/client/ServerLogin.h"
 #include "network/client/VQzClientProcessManager.h"
 #include "network/client/VQzConnection.h"
@@ -26,10 +30,12 @@
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"
 #include "platform/base/VValue.h"
+#include "platform/wire/net/UlmoWireTools.h"
 
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -160,6 +166,19 @@ VString TextOfUTF8(const std::string& inText)
 	return text;
 }
 
+int Discover(const std::string& inAddress, double inSeconds)
+{
+	std::string host;
+	int32_t port = -1;
+	if (!ParseTransportAddress(inAddress, host, port) || port < 0) {
+		std::cerr << "qzapp: --discovery-address takes a numeric ADDRESS:PORT\n";
+		return 2;
+	}
+	for (const VServerInfo& server : DiscoverServers(host, uint16_t(port), sLONG(inSeconds * 1000)))
+		PrintLine(nlohmann::json{ { "name", server.fDatabase }, { "host", server.fComputer }, { "address", server.fAddress } });
+	return 0;
+}
+
 // The control lines of --control, until the input ends.
 int RunControlLines(VQzServerSession& ioSession)
 {
@@ -234,6 +253,9 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 	std::vector<uBYTE> body;
 	bool listen = false;
 	bool control = false;
+	bool discover = false;
+	double discoverSeconds = 2;
+	std::string discoveryAddress = "255.255.255.255:19813";
 	bool noLogin = false;
 	int benchCode = 0;
 	int connections = 1;
@@ -265,6 +287,12 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 			listen = true;
 		else if (option == "--control")
 			control = true;
+		else if (option == "--discover") {
+			discover = true;
+			if (hasValue && !inArgs[i + 1].empty() && std::isdigit(static_cast<unsigned char>(inArgs[i + 1][0])) && inArgs[i + 1].find(':') == std::string::npos)
+				discoverSeconds = std::atof(inArgs[++i].c_str());
+		} else if (option == "--discovery-address" && hasValue)
+			discoveryAddress = inArgs[++i];
 		else if (option == "--no-login")
 			noLogin = true;
 		else if (option == "--bench" && hasValue)
@@ -279,6 +307,8 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 		} else
 			login.fAddress = option;
 	}
+	if (discover)
+		return Discover(discoveryAddress, discoverSeconds);
 	if (login.fAddress.empty() || (!noLogin && (login.fUserName.empty() || passwordFile.empty()))) {
 		std::cerr << "usage: qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID] [--task-name NAME]\n"
 					 "         [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control] [--bench CODE --connections N --seconds S]\n";

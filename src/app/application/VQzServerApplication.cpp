@@ -12,6 +12,7 @@
 #include "network/client/NetworkLayer.h"
 #include "network/requestlog/VRequestLogger.h"
 #include "network/server/AccessRules.h"
+#include "network/server/VDiscoveryResponder.h"
 #include "network/server/VQzServer.h"
 #include "network/server/VSpecialFolderRequests.h"
 #include "network/users/VPasswordFileUsers.h"
@@ -155,6 +156,13 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 		std::cerr << "qzserver: cannot listen on " << inOptions.fListenIP << ":" << inOptions.fPort << "\n";
 		return 1;
 	}
+	VDiscoveryResponder discovery;
+	if (!inOptions.fPublishedName.empty()) {
+		if (discovery.Start("0.0.0.0", uint16_t(inOptions.fDiscoveryPort), inOptions.fPublishedName) != VE_OK) {
+			std::cerr << "qzserver: cannot answer discovery on UDP port " << inOptions.fDiscoveryPort << "\n";
+			return 1;
+		}
+	}
 	std::cout << "listening on " << VNetAddress(inOptions.fListenIP, server.GetPort()).GetText() << std::endl;
 	std::cout << "certificate sha256 " << GetCertificateFileSHA256(certificate) << std::endl;
 	while (!sStopRequested.load()) {
@@ -201,6 +209,17 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 			outOptions.fAccessRules.push_back(rule);
 		} else if (argument == "--status-file" && hasValue) {
 			outOptions.fStatusFile = inArgs[++i];
+		} else if (argument == "--publish" && hasValue) {
+			outOptions.fPublishedName = inArgs[++i];
+		} else if (argument == "--discovery-port" && hasValue) {
+			const std::string& text = inArgs[++i];
+			char* end = nullptr;
+			long port = std::strtol(text.c_str(), &end, 10);
+			if (text.empty() || *end != '\0' || port < 0 || port > 65535) {
+				outError = "--discovery-port takes a port number";
+				return false;
+			}
+			outOptions.fDiscoveryPort = int(port);
 		} else if (argument == "--sleep-timeout" && hasValue) {
 			const std::string& text = inArgs[++i];
 			char* end = nullptr;
@@ -218,7 +237,7 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 		}
 	}
 	if (outOptions.fFiles.empty() || outOptions.fFiles.size() > 2 || outOptions.fUsersFile.empty()) {
-		outError = "usage: qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F] [--access-rule +P|-P]... [--sleep-timeout S]";
+		outError = "usage: qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F] [--access-rule +P|-P]... [--sleep-timeout S] [--publish NAME [--discovery-port P]]";
 		return false;
 	}
 	return true;
