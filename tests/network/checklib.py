@@ -82,16 +82,19 @@ class Client:
 		self.boxes = []
 		self.answer = self.next_line()
 
+	def read_line(self, deadline):
+		"""The next JSON line before the deadline, or None."""
+		ready, _, _ = select.select([self.process.stdout], [], [], max(0.0, deadline - time.time()))
+		line = self.process.stdout.readline() if ready else ""
+		return json.loads(line) if line else None
+
 	def next_line(self, seconds=30):
+		"""The next answer; the pushed boxes before it are kept."""
 		deadline = time.time() + seconds
 		while time.time() < deadline:
-			ready, _, _ = select.select([self.process.stdout], [], [], max(0.0, deadline - time.time()))
-			if not ready:
+			data = self.read_line(deadline)
+			if data is None:
 				break
-			line = self.process.stdout.readline()
-			if not line:
-				break
-			data = json.loads(line)
 			if "stamp" not in data:
 				return data
 			self.boxes.append(data)
@@ -100,14 +103,7 @@ class Client:
 	def pushed_bags(self, seconds=0.0):
 		"""Every bag pushed so far, after reading what comes within the seconds."""
 		deadline = time.time() + seconds
-		while True:
-			ready, _, _ = select.select([self.process.stdout], [], [], max(0.0, deadline - time.time()))
-			if not ready:
-				break
-			line = self.process.stdout.readline()
-			if not line:
-				break
-			data = json.loads(line)
+		while (data := self.read_line(deadline)) is not None:
 			if "stamp" in data:
 				self.boxes.append(data)
 		return [bag for box in self.boxes for bag in box["messages"] if bag]

@@ -1,5 +1,6 @@
 #include "network/requestlog/VRequestLogger.h"
 
+#include "network/client/NetworkTexts.h"
 #include "platform/base/ILogger.h"
 #include "platform/base/VTask.h"
 #include "platform/base/VTime.h"
@@ -15,13 +16,6 @@
 using namespace ulmo;
 
 namespace {
-
-std::string TextOf(const VUUID& inUUID)
-{
-	VString text;
-	inUUID.GetString(text);
-	return text.ToUTF8();
-}
 
 std::string LocalTime(const char* inFormat)
 {
@@ -85,6 +79,12 @@ std::string PathOf(const std::string& inFolder, sLONG inKind, sLONG inNumber)
 	return (std::filesystem::path(inFolder) / GetRequestLogFileName(inKind, inNumber)).string();
 }
 
+// The first line of both files: the log's identifier, this machine and its user.
+std::string SessionLine(const std::string& inLogID)
+{
+	return "Log Session Identifer\t" + inLogID + "\tHostname\t\"" + SanitizePeerText(MachineName()) + "\"\tUser Login Name\t\"" + SanitizePeerText(LoginName()) + "\"\n";
+}
+
 } // namespace
 
 std::string SanitizePeerText(const std::string& inText)
@@ -127,7 +127,7 @@ void VRequestLogger::Start()
 		return;
 	}
 	fActive = true;
-	fLogID = TextOf(VUUID::Generate());
+	fLogID = TextOfUUID(VUUID::Generate());
 	WriteRequestsHeader();
 	WriteProcessInfoHeader();
 	fOpenedMs = VTime::Now().GetStamp();
@@ -188,7 +188,7 @@ bool VRequestLogger::IsEnabled() const
 
 void VRequestLogger::WriteRequestsHeader()
 {
-	std::string head = "Log Session Identifer\t" + fLogID + "\tHostname\t\"" + SanitizePeerText(MachineName()) + "\"\tUser Login Name\t\"" + SanitizePeerText(LoginName()) + "\"\n";
+	std::string head = SessionLine(fLogID);
 	head += std::to_string(fNumber) + " nth log opened on " + LocalTime("%A, %B %d, %Y %I:%M:%S %p") + "\n";
 	head += "sequence_number\ttime\tsystemID\tcomponent\tprocess_info_index\trequest\tbytes_in\tbytes_out\tduration\ttask_kind\n";
 	(void)fRequests->Write(head);
@@ -196,7 +196,7 @@ void VRequestLogger::WriteRequestsHeader()
 
 void VRequestLogger::WriteProcessInfoHeader()
 {
-	std::string head = "Log Session Identifer\t" + fLogID + "\tHostname\t\"" + SanitizePeerText(MachineName()) + "\"\tUser Login Name\t\"" + SanitizePeerText(LoginName()) + "\"\n";
+	std::string head = SessionLine(fLogID);
 	head += "sequence_number\ttime\tprocess_info_index\tCDBQzBaseContext\tsystemID\tserver_process_id\tremote_process_id\tprocess_name\tcID\tuID\tIP\thost_name\tuser_name";
 	head += "\tconnection_uuid\tserver_process_unique_id\n";
 	(void)fProcessInfo->Write(head);
@@ -220,16 +220,23 @@ sLONG VRequestLogger::ProcessIndexOf(const VRequestLogContext* inContext)
 	sLONG index = ++fProcessCounter;
 	fProcesses[inContext->fUUID] = index;
 	bool known = inContext->fServerProcessID >= 0;
-	std::string line = Sequence() + "\t" + LocalTime("%m/%d/%y, %X") + "\t" + std::to_string(index) + "\t" + TextOf(inContext->fUUID) + "\t";
+	std::string line = Sequence() + "\t" + LocalTime("%m/%d/%y, %X") + "\t" + std::to_string(index) + "\t" + TextOfUUID(inContext->fUUID) + "\t";
 	line += SystemIDText() + "\t" + std::to_string(inContext->fServerProcessID) + "\t" + std::to_string(inContext->fTaskID) + "\t";
 	line += "\"" + SanitizePeerText(inContext->fTaskName) + "\"\t";
 	line += std::to_string(inContext->fConnectionID) + "\t" + std::to_string(known ? 0 : -1) + "\t" + SanitizePeerText(inContext->fIP) + "\t";
 	line += "\"" + SanitizePeerText(inContext->fHostName) + "\"\t\"" + SanitizePeerText(inContext->fUserName) + "\"\t";
 	if (!inContext->fConnectionUUID.IsNullUUID())
-		line += TextOf(inContext->fConnectionUUID);
+		line += TextOfUUID(inContext->fConnectionUUID);
 	line += "\t" + std::to_string(inContext->fServerProcessUniqueID) + "\n";
 	(void)fProcessInfo->Write(line);
 	return index;
+}
+
+std::string VRequestLogger::BeginLine(OsType inComponent, const VRequestLogContext* inContext)
+{
+	Rotate();
+	sLONG index = ProcessIndexOf(inContext);
+	return Sequence() + "\t" + LocalTime("%m/%d/%y, %X") + "\t" + SystemIDText() + "\t'" + ComponentText(inComponent) + "'\t" + std::to_string(index) + "\t";
 }
 
 void VRequestLogger::LogRequest(OsType inComponent, const VRequestLogContext* inContext, sLONG inRequest, sLONG inBytesIn, sLONG inBytesOut, sLONG inDuration)
@@ -237,9 +244,7 @@ void VRequestLogger::LogRequest(OsType inComponent, const VRequestLogContext* in
 	std::lock_guard<std::recursive_mutex> lock(fMutex);
 	if (!fActive)
 		return;
-	Rotate();
-	sLONG index = ProcessIndexOf(inContext);
-	std::string line = Sequence() + "\t" + LocalTime("%m/%d/%y, %X") + "\t" + SystemIDText() + "\t'" + ComponentText(inComponent) + "'\t" + std::to_string(index) + "\t";
+	std::string line = BeginLine(inComponent, inContext);
 	line += std::to_string(inRequest) + "\t" + std::to_string(inBytesIn) + "\t" + std::to_string(inBytesOut) + "\t" + std::to_string(inDuration) + "\t" + TaskKind() + "\n";
 	(void)fRequests->Write(line);
 	fRequests->Flush();
@@ -251,9 +256,7 @@ void VRequestLogger::LogMessage(OsType inComponent, const VRequestLogContext* in
 	std::lock_guard<std::recursive_mutex> lock(fMutex);
 	if (!fActive)
 		return;
-	Rotate();
-	sLONG index = ProcessIndexOf(inContext);
-	std::string line = Sequence() + "\t" + LocalTime("%m/%d/%y, %X") + "\t" + SystemIDText() + "\t'" + ComponentText(inComponent) + "'\t" + std::to_string(index) + "\t";
+	std::string line = BeginLine(inComponent, inContext);
 	line += inText + "\t" + std::to_string(inValue) + "\n";
 	(void)fRequests->Write(line);
 }

@@ -81,7 +81,9 @@ private:
 	void Rotate();
 	// -1 for no context; a new context's process line is written first.
 	ulmo::sLONG ProcessIndexOf(const VRequestLogContext* inContext);
-	void WriteLine(const std::string& inLine);
+	// The rotation, the context's process line when it is new, then the columns every line of
+	// the requests file begins with, up to its process index and the TAB after it.
+	std::string BeginLine(ulmo::OsType inComponent, const VRequestLogContext* inContext);
 
 	const std::string fFolder;
 	const bool fEnabled = true;

@@ -3,6 +3,7 @@
 #include "network/client/Handshake.h"
 #include "backup/run/JournalFileSettings.h"
 #include "network/client/NetworkLog.h"
+#include "network/client/NetworkTexts.h"
 #include "network/client/ResourceFolderNotifications.h"
 #include "network/client/VQzConnection.h"
 #include "network/client/WireFrames.h"
@@ -45,13 +46,6 @@ constexpr OsType kServerRequestComponent = MakeOsType("srvQ");
 std::string UTF8Of(const VString& inText)
 {
 	return inText.ToUTF8();
-}
-
-std::string TextOf(const VUUID& inUUID)
-{
-	VString text;
-	inUUID.GetString(text);
-	return text.ToUTF8();
 }
 
 } // namespace
@@ -426,7 +420,7 @@ void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSe
 		return;
 	}
 	if (VRefPtr<VQzServerUser> older = fUsers.FindByPersistentPeerID(peerID, user.Get())) {
-		LogNetworkEvent(4, "Open app, new client, persistent peer id collision, id (" + peerID + "), previous user " + TextOf(older->GetUUID()), VE_OK, &connection);
+		LogNetworkEvent(4, "Open app, new client, persistent peer id collision, id (" + peerID + "), previous user " + TextOfUUID(older->GetUUID()), VE_OK, &connection);
 		std::lock_guard<std::mutex> lock(fMutex);
 		fCollisions[user.Get()] = older;
 	}

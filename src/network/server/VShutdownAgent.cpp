@@ -1,6 +1,7 @@
 #include "network/server/VShutdownAgent.h"
 
 #include "network/client/NetworkLog.h"
+#include "network/client/NetworkTexts.h"
 #include "network/server/VQzServer.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTime.h"
@@ -11,13 +12,6 @@
 using namespace ulmo;
 
 namespace {
-
-VString TextOf(const std::string& inUTF8)
-{
-	VString text;
-	text.FromUTF8(inUTF8);
-	return text;
-}
 
 VTime TimeOf(sLONG8 inStamp)
 {
@@ -81,9 +75,9 @@ void VShutdownAgent::MakeNoticeBag(VQzServer& inServer, VValueBag& outBag) const
 	if (fShutdownTime != 0)
 		outBag.SetTime("shutdown_time", TimeOf(fShutdownTime));
 	if (fMessage)
-		outBag.SetString("message", TextOf(*fMessage));
+		outBag.SetString("message", StringOfUTF8(*fMessage));
 	if (fClientMessage)
-		outBag.SetString("client_message", TextOf(*fClientMessage));
+		outBag.SetString("client_message", StringOfUTF8(*fClientMessage));
 	if (HasLastUser()) {
 		outBag.SetVUUID("last_user_uuid", fLastUser);
 		outBag.SetBool("last_user_is_alone", inServer.IsOnlyUser(fLastUser));

@@ -1,5 +1,6 @@
 #include "network/users/VQzServerUser.h"
 
+#include "network/client/NetworkTexts.h"
 #include "network/client/VQzConnection.h"
 #include "platform/base/VString.h"
 
@@ -12,13 +13,6 @@
 using namespace ulmo;
 
 namespace {
-
-std::string TextOf(const VUUID& inUUID)
-{
-	VString text;
-	inUUID.GetString(text);
-	return text.ToUTF8();
-}
 
 const char* StateName(VQzServerUser::EState inState)
 {
@@ -219,7 +213,7 @@ std::string VQzServerUserManager::GetSessionsJSON() const
 		for (const VRefPtr<VQzServerUser>& user : fUsers) {
 			VQzServerUser::EState state = user->GetState();
 			pending += state == VQzServerUser::EState::kPending;
-			users.push_back({ { "uuid", TextOf(user->GetUUID()) }, { "name", user->GetUserName() }, { "peer_ip", user->GetPeerIP() },
+			users.push_back({ { "uuid", TextOfUUID(user->GetUUID()) }, { "name", user->GetUserName() }, { "peer_ip", user->GetPeerIP() },
 				{ "persistent_peer_id", user->GetPersistentPeerID() }, { "machine", user->GetMachineName() }, { "state", user->IsSleeping() ? "sleeping" : StateName(state) },
 				{ "tasks", user->GetTaskNames() }, { "processes", user->GetProcesses() } });
 		}
