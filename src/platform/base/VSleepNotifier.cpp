@@ -105,22 +105,22 @@ bool VSleepNotifier::NotifyWake()
 	return true;
 }
 
-VError VSleepNotifier::StartWatchingLogind()
+bool VSleepNotifier::StartWatchingLogind()
 {
 	if (fWatcher.joinable())
-		return VE_OK;
+		return true;
 	sd_bus* bus = nullptr;
 	if (sd_bus_open_system(&bus) < 0)
-		return VE_SLEEP_NOTICES_UNAVAILABLE;
+		return false;
 	if (sd_bus_match_signal(bus, nullptr, kLogindService, kLogindPath, kLogindManager, "PrepareForSleep", OnPrepareForSleep, this) < 0) {
 		sd_bus_flush_close_unref(bus);
-		return VE_SLEEP_NOTICES_UNAVAILABLE;
+		return false;
 	}
 	int inhibitor = TakeSleepInhibitor(bus);
 	if (inhibitor < 0) {
 		// Without logind there is no inhibitor to take, and no signal will come either.
 		sd_bus_flush_close_unref(bus);
-		return VE_SLEEP_NOTICES_UNAVAILABLE;
+		return false;
 	}
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
@@ -128,7 +128,7 @@ VError VSleepNotifier::StartWatchingLogind()
 	}
 	fStopWatching.store(false);
 	fWatcher = std::thread([this, bus] { Watch(bus); });
-	return VE_OK;
+	return true;
 }
 
 void VSleepNotifier::Watch(void* inBus)

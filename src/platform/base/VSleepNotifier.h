@@ -6,8 +6,6 @@
 // "sleep" and "wake" lines). Each transition reaches every handler once, in the order they were
 // added; a second sleep before a wake is not told again.
 
-#include "platform/base/VErrorBase.h"
-#include "platform/base/VErrorCodes.h"
 #include "platform/base/VTypes.h"
 
 #include <atomic>
@@ -16,9 +14,6 @@
 #include <vector>
 
 namespace ulmo {
-
-// No system bus, or no logind on it.
-constexpr VError VE_SLEEP_NOTICES_UNAVAILABLE = MakeVError(kCOMPONENT_ULMO, 1320);
 
 class VSleepNotifier {
 public:
@@ -43,8 +38,9 @@ public:
 	bool IsSleeping() const { return fSleeping.load(); }
 	uLONG GetSleepCount() const { return fSleepCount.load(); }
 
-	// Listens to logind on its own thread; an error when there is no system bus or no logind.
-	[[nodiscard]] VError StartWatchingLogind();
+	// Listens to logind on its own thread; false when there is no system bus or no logind on
+	// it (the program's own notices still reach the handlers).
+	bool StartWatchingLogind();
 	void StopWatching();
 	bool IsWatching() const { return fWatcher.joinable(); }
 
