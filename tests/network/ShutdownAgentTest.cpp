@@ -281,6 +281,29 @@ TEST_F(ShutdownAgent, ALastUserStaysUntilTheOthersLeft)
 	EXPECT_TRUE(fServer->TakeFinishedShutdown(restart));
 }
 
+TEST_F(ShutdownAgent, ADelayOfOneSecondDropsTheSleepingUsersFirst)
+{
+	std::unique_ptr<Client> ann = Connect("ann", "secret");
+	std::unique_ptr<Client> cal = Connect("cal", "third");
+	// cal's connection postponed for a sleep: its process waits for it.
+	std::thread sleeper([&] { (void)Ask(cal->fSession->GetConnection(), kRequestPostponeAndSleep); });
+	for (int i = 0; i < 500 && fServer->GetSleepingUserCount() != 1; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	sleeper.join();
+	ASSERT_EQ(fServer->GetSleepingUserCount(), 1u);
+	ASSERT_EQ(fServer->GetPostponed().GetCount(), 1u);
+
+	// A longer delay keeps them.
+	fServer->RequestShutdownIn(2, std::string("soon"), std::nullopt, std::nullopt, VUUID(false), Now());
+	EXPECT_EQ(fServer->GetLoggedInUserCount(), 2u);
+	fServer->RequestShutdownIn(1, std::string("now"), std::nullopt, std::nullopt, VUUID(false), Now());
+	EXPECT_EQ(fServer->GetLoggedInUserCount(), 1u);
+	EXPECT_EQ(fServer->GetSleepingUserCount(), 0u);
+	for (int i = 0; i < 500 && fServer->GetPostponed().GetCount() != 0; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	EXPECT_EQ(fServer->GetPostponed().GetCount(), 0u) << "the sleeping user's process still waits";
+}
+
 TEST_F(ShutdownAgent, WithoutUsersTheFirstStepEnds)
 {
 	fServer->RequestShutdownIn(0, std::string("now"), std::nullopt, VServerRestart{}, VUUID(false), Now());

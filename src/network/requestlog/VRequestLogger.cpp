@@ -304,14 +304,12 @@ void VRequestLogger::LogTableAccessState(const uBYTE* inFlags, size_t inByteCoun
 
 std::string GetRequestLogFileName(sLONG inKind, sLONG inNumber)
 {
-	switch (inKind) {
-		case 0:
-			return std::string(VRequestLogger::kRequestsBaseName) + "_" + std::to_string(inNumber) + ".txt";
-		case 1:
-			return std::string(VRequestLogger::kProcessInfoBaseName) + "_" + std::to_string(inNumber) + ".txt";
-		default:
-			return {};
-	}
+	const char* base = inKind == 0 ? VRequestLogger::kRequestsBaseName : inKind == 1 ? VRequestLogger::kProcessInfoBaseName : nullptr;
+	if (!base)
+		return {};
+	char name[96];
+	std::snprintf(name, sizeof name, "%s_%ld.txt", base, long(inNumber));
+	return name;
 }
 
 std::vector<std::string> ListRequestLogFiles(const std::string& inLogsFolder, sLONG inNumber)
