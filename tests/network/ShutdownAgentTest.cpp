@@ -83,10 +83,11 @@ private:
 	std::vector<Notice> fNotices;
 };
 
+// The collector outlives the session, whose receiving thread calls it until the session ends.
 struct Client {
-	std::unique_ptr<VQzServerSession> fSession;
-	VValueBag fAnswer;
 	VNoticeCollector fNotices;
+	VValueBag fAnswer;
+	std::unique_ptr<VQzServerSession> fSession;
 };
 
 class ShutdownAgent : public ServerSession {
