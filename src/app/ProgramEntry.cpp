@@ -27,6 +27,7 @@
 #include "database/application/ApplicationEvents.h"
 #include "database/application/FormServices.h"
 #include "database/application/MenuServices.h"
+#include "database/application/RequestLogControl.h"
 #include "database/opening/DatabaseSwitch.h"
 #include "database/opening/OpeningDialogs.h"
 #include "forms/actions/VActionStateMessage.h"
@@ -127,6 +128,7 @@ void NameServiceStandIns()
 	FormHelpSlot().InstallStandIn("no help viewer: the F1 and Help keys of a form show nothing");
 	StandardCommandStatesSlot().InstallStandIn("no application menus: every standard command answers disabled until the application installs its states");
 	ProcessWebSettingsSlot().InstallStandIn("no web server");
+	RequestLogControlSlot().InstallStandIn("no request log: only the server edition logs its clients' requests");
 	ProgressDialogsSlot().InstallStandIn("no progress dialog shows until the application shows them as windows at the end of its start-up");
 	ProcessEventsSlot().InstallStandIn("the waiting process gets its turn at once until the scheduler posts events");
 	ShellTrapsSlot().InstallStandIn("no emulated windows outside the application's run");

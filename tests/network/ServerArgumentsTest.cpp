@@ -13,6 +13,8 @@ TEST(ServerArguments, CommandLines)
 		const char* fIP;
 		int fPort;
 		size_t fRules;
+		unsigned fSleepTimeout = 172800;
+		int fDiscoveryPort = 19813;
 	} cases[] = {
 		{ { "App.QzB", "--listen", "127.0.0.1:0", "--users", "u" }, true, "127.0.0.1", 0, 0 },
 		{ { "App.QzB", "Data.QzD", "--listen", "[::1]:19813", "--users", "u", "--access-rule", "+10.0.0.*", "--access-rule", "-10.0.0.7" }, true, "::1", 19813, 2 },
@@ -24,6 +26,14 @@ TEST(ServerArguments, CommandLines)
 		{ { "App.QzB", "--users", "u", "--verbose" }, false, "", 0, 0 },
 		{ { "--users", "u" }, false, "", 0, 0 },
 		{ { "A", "B", "C", "--users", "u" }, false, "", 0, 0 },
+		{ { "App.QzB", "--users", "u", "--sleep-timeout", "5" }, true, "127.0.0.1", 19813, 0, 5 },
+		{ { "App.QzB", "--users", "u", "--sleep-timeout", "0" }, true, "127.0.0.1", 19813, 0, 0 },
+		{ { "App.QzB", "--users", "u", "--sleep-timeout", "-3" }, false, "", 0, 0 },
+		{ { "App.QzB", "--users", "u", "--sleep-timeout", "5s" }, false, "", 0, 0 },
+		{ { "App.QzB", "--users", "u", "--sleep-timeout", "" }, false, "", 0, 0 },
+		{ { "App.QzB", "--users", "u", "--publish", "Sales", "--discovery-port", "0" }, true, "127.0.0.1", 19813, 0, 172800, 0 },
+		{ { "App.QzB", "--users", "u", "--discovery-port", "65536" }, false, "", 0, 0 },
+		{ { "App.QzB", "--users", "u", "--discovery-port", "x" }, false, "", 0, 0 },
 	};
 	for (const auto& test : cases) {
 		VQzServerApplication::Options options;
@@ -34,6 +44,8 @@ TEST(ServerArguments, CommandLines)
 			EXPECT_EQ(options.fPort, test.fPort);
 			EXPECT_EQ(options.fAccessRules.size(), test.fRules);
 			EXPECT_EQ(options.fUsersFile, "u");
+			EXPECT_EQ(options.fSleepTimeoutSeconds, test.fSleepTimeout);
+			EXPECT_EQ(options.fDiscoveryPort, test.fDiscoveryPort);
 		} else {
 			EXPECT_FALSE(error.empty());
 		}

@@ -1,7 +1,8 @@
 #pragma once
 
-// A server on a free loopback port with two users of a password file, "ann" (user 1, the
-// designer) and "bob", its certificate pinned by the logins the tests make.
+// A server on a free loopback port with three users of a password file, "ann" (user 1, the
+// designer), "bob" (user 2, the administrator) and "cal", its certificate pinned by the logins
+// the tests make.
 
 #include "network/client/NetworkLayer.h"
 #include "network/client/ServerLogin.h"
@@ -49,11 +50,11 @@ protected:
 		std::string users = fFolder.Path("users");
 		{
 			std::ofstream file(users);
-			file << "ann:" << Bcrypt("secret") << "\nbob:" << Bcrypt("other") << "\n";
+			file << "ann:" << Bcrypt("secret") << "\nbob:" << Bcrypt("other") << "\ncal:" << Bcrypt("third") << "\n";
 		}
 		::chmod(users.c_str(), 0600);
 		fPasswords = std::make_unique<VPasswordFileUsers>(users);
-		ASSERT_EQ(fPasswords->GetUserCount(), 2u);
+		ASSERT_EQ(fPasswords->GetUserCount(), 3u);
 		VQzServerSettings settings;
 		settings.fListenIP = "127.0.0.1";
 		settings.fPort = 0;

@@ -232,6 +232,8 @@ TEST_F(ServerSession, OversizedBodyBeforeLoginClosesTheConnection)
 
 TEST_F(ServerSession, MessagesAddedBeforeTheServiceConnectionLeaveAsOneBox)
 {
+	// Declared first: the session's receiving thread calls it until the session ends.
+	VCollectingExecutor executor;
 	std::unique_ptr<VQzServerSession> session;
 	VValueBag answer;
 	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret"), session, answer), 0);
@@ -242,7 +244,6 @@ TEST_F(ServerSession, MessagesAddedBeforeTheServiceConnectionLeaveAsOneBox)
 		bag.SetLong("n", i);
 		EXPECT_EQ(fServer->PushMessage(*user, VServerMessage(bag)), VE_OK);
 	}
-	VCollectingExecutor executor;
 	ASSERT_EQ(session->OpenServiceConnection(executor), 0);
 	ASSERT_TRUE(executor.WaitForBoxes(1));
 	VValueBag later;
@@ -257,10 +258,10 @@ TEST_F(ServerSession, MessagesAddedBeforeTheServiceConnectionLeaveAsOneBox)
 
 TEST_F(ServerSession, PeerIDCollisionShutsDownOnlyTheSameUser)
 {
+	VCollectingExecutor firstBoxes;
 	std::unique_ptr<VQzServerSession> first;
 	VValueBag answer;
 	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret", "peer-7"), first, answer), 0);
-	VCollectingExecutor firstBoxes;
 	ASSERT_EQ(first->OpenServiceConnection(firstBoxes), 0);
 
 	// Another user with the same id: both stay.

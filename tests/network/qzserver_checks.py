@@ -24,28 +24,9 @@ import tempfile
 import time
 import uuid
 
-from checklib import check, finish, make_users, stop_server
+from checklib import check, finish, make_users, read_exactly, stop_server, wait_for
 
 QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
-
-
-def wait_for(predicate, seconds=10.0):
-	deadline = time.time() + seconds
-	while time.time() < deadline:
-		if predicate():
-			return True
-		time.sleep(0.05)
-	return False
-
-
-def read_exactly(sock, count):
-	data = b""
-	while len(data) < count:
-		chunk = sock.recv(count - len(data))
-		if not chunk:
-			break
-		data += chunk
-	return data
 
 
 def resident_kb(pid):

@@ -1,13 +1,21 @@
 // qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID]
-//   [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]]
+//   [--task-name NAME] [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control]
 //   [--bench CODE --connections N --seconds S]
+// qzapp connect --discover [SECONDS] [--discovery-address ADDRESS:PORT]
 // Connects as a client does: the handshake with the server checked against the CA file or
 // the pinned certificate, the opening request, the login. Prints the answer bag as JSON;
 // --request then prints one reply ({"code","status","body_hex"}, and "error_component" and
 // "error_number" for an error); --listen opens the service
 // connection and prints each pushed box as a JSON line until the server ends it (or S
-// seconds pass); --bench runs the request over N logged-in connections for S seconds and
-// prints the count and the rate. --no-login sends the request before any login. Exit status 0
+// seconds pass); --discover lists the servers that answer a discovery datagram sent to the
+// address (255.255.255.255:19813 unless given) within the seconds (2 unless given), one JSON
+// line a server ({"name","host","address"}); --bench runs the request over N logged-in connections for S seconds and
+// prints the count and the rate. --control then reads lines from standard input: "sleep" and
+// "wake" tell the client that the machine sleeps or woke (as logind does, which is heard too),
+// each answered {"sleep"|"wake":true,"result":N}; "request CODE [HEX]" prints one reply; "ids"
+// prints {"client_uuid","connection_uuid"}; "shutdown JSON" sends request 91 with the object
+// as its bag (integers, booleans and texts); the
+// end of the input or "quit" ends. --no-login sends the request before any login. Exit status 0
 // done, 1 a refusal or a failure ({"error":N} on standard output), 2 a command-line error.
 
 #include "HexText.h"
@@ -15,19 +23,26 @@
 #include "QzAppBuild.h"
 
 #include "network/client/NetworkLayer.h"
+#include "network/client/ServerDiscovery.h"
 #include "network/client/ServerLogin.h"
+#include "network/client/VQzClientProcessManager.h"
 #include "network/client/VQzConnection.h"
+#include "platform/base/VSleepNotifier.h"
+#include "platform/base/VPtrStream.h"
 #include "platform/base/VString.h"
 #include "platform/base/VValue.h"
+#include "platform/wire/net/UlmoWireTools.h"
 
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 using namespace ulmo;
@@ -67,6 +82,14 @@ nlohmann::json JSONOfBag(const VValueBag& inBag)
 }
 
 // Prints each box as it is executed.
+std::mutex sOutputMutex;
+
+void PrintLine(const nlohmann::json& inLine)
+{
+	std::lock_guard<std::mutex> lock(sOutputMutex);
+	std::cout << inLine.dump() << std::endl;
+}
+
 class VPrintingExecutor : public IServerMessageExecutor {
 public:
 	void ExecuteBox(const VServerMessageBox& inBox) override
@@ -74,12 +97,8 @@ public:
 		nlohmann::json messages = nlohmann::json::array();
 		for (const VServerMessage& message : inBox.GetMessages())
 			messages.push_back(message.GetBag() ? JSONOfBag(*message.GetBag()) : nlohmann::json());
-		std::lock_guard<std::mutex> lock(fMutex);
-		std::cout << nlohmann::json{ { "stamp", inBox.GetStamp() }, { "messages", messages } }.dump() << std::endl;
+		PrintLine(nlohmann::json{ { "stamp", inBox.GetStamp() }, { "messages", messages } });
 	}
-
-private:
-	std::mutex fMutex;
 };
 
 int Failure(int16_t inCode)
@@ -139,6 +158,91 @@ int Bench(const VServerLogin& inLogin, int16_t inCode, int inConnections, double
 	return failed.load() ? 1 : 0;
 }
 
+constexpr int16_t kShutdownRequest = 91;
+
+VString TextOfUTF8(const std::string& inText)
+{
+	VString text;
+	text.FromUTF8(inText);
+	return text;
+}
+
+int Discover(const std::string& inAddress, double inSeconds)
+{
+	std::string host;
+	int32_t port = -1;
+	if (!ParseTransportAddress(inAddress, host, port) || port < 0) {
+		std::cerr << "qzapp: --discovery-address takes a numeric ADDRESS:PORT\n";
+		return 2;
+	}
+	for (const VServerInfo& server : DiscoverServers(host, uint16_t(port), sLONG(inSeconds * 1000)))
+		PrintLine(nlohmann::json{ { "name", server.fDatabase }, { "host", server.fComputer }, { "address", server.fAddress } });
+	return 0;
+}
+
+// The control lines of --control, until the input ends.
+int RunControlLines(VQzServerSession& ioSession)
+{
+	// Real sleeps are heard too when there is a logind to tell them.
+	(void)VSleepNotifier::Get().StartWatchingLogind();
+	std::string line;
+	while (std::getline(std::cin, line)) {
+		std::istringstream words(line);
+		std::string verb;
+		words >> verb;
+		if (verb == "sleep" || verb == "wake") {
+			bool told = verb == "sleep" ? VSleepNotifier::Get().NotifySleep() : VSleepNotifier::Get().NotifyWake();
+			PrintLine(nlohmann::json{ { verb, told }, { "result", VQzClientProcessManager::Get().GetLastResult(&ioSession) } });
+		} else if (verb == "request") {
+			int code = 0;
+			std::string hex;
+			std::vector<uBYTE> body;
+			words >> code >> hex;
+			if (!BytesOfHex(hex, body)) {
+				PrintLine(nlohmann::json{ { "error", "the body takes pairs of hexadecimal digits" } });
+				continue;
+			}
+			PrintLine(Ask(ioSession.GetConnection(), int16_t(code), body));
+		} else if (verb == "shutdown") {
+			// The rest of the line is a JSON object, the request's bag.
+			std::string rest;
+			std::getline(words, rest);
+			nlohmann::json object = nlohmann::json::parse(rest, nullptr, false);
+			VValueBag bag;
+			if (!object.is_object()) {
+				PrintLine(nlohmann::json{ { "error", "shutdown takes a JSON object" } });
+				continue;
+			}
+			for (const auto& [key, value] : object.items()) {
+				if (value.is_number_integer())
+					bag.SetLong(key.c_str(), sLONG(value.get<int64_t>()));
+				else if (value.is_boolean())
+					bag.SetBool(key.c_str(), value.get<bool>());
+				else if (value.is_string())
+					bag.SetString(key.c_str(), TextOfUTF8(value.get<std::string>()));
+			}
+			VPtrStream stream;
+			(void)stream.OpenWriting();
+			(void)bag.WriteToStream(&stream);
+			(void)stream.CloseWriting();
+			const auto* bytes = static_cast<const uBYTE*>(stream.GetDataPtr());
+			PrintLine(Ask(ioSession.GetConnection(), kShutdownRequest, std::vector<uBYTE>(bytes, bytes + stream.GetDataSize())));
+		} else if (verb == "ids") {
+			VString client;
+			VString connection;
+			ioSession.GetClientUUID().GetString(client);
+			ioSession.GetConnection()->GetConnectionUUID().GetString(connection);
+			PrintLine(nlohmann::json{ { "client_uuid", client.ToUTF8() }, { "connection_uuid", connection.ToUTF8() } });
+		} else if (verb == "quit") {
+			break;
+		} else if (!verb.empty()) {
+			PrintLine(nlohmann::json{ { "error", "unknown control line " + verb } });
+		}
+	}
+	VSleepNotifier::Get().StopWatching();
+	return 0;
+}
+
 } // namespace
 
 int CommandConnect(const std::vector<std::string>& inArgs)
@@ -149,6 +253,10 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 	bool hasRequest = false;
 	std::vector<uBYTE> body;
 	bool listen = false;
+	bool control = false;
+	bool discover = false;
+	double discoverSeconds = 2;
+	std::string discoveryAddress = "255.255.255.255:19813";
 	bool noLogin = false;
 	int benchCode = 0;
 	int connections = 1;
@@ -158,7 +266,9 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 		bool hasValue = i + 1 < inArgs.size();
 		if (qzapp::TakeLoginOption(inArgs, i, login, passwordFile))
 			continue;
-		if (option == "--request" && hasValue) {
+		if (option == "--task-name" && hasValue)
+			login.fTaskName = inArgs[++i];
+		else if (option == "--request" && hasValue) {
 			requestCode = std::atoi(inArgs[++i].c_str());
 			hasRequest = true;
 		} else if (option == "--body-hex" && hasValue) {
@@ -168,6 +278,14 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 			}
 		} else if (option == "--listen")
 			listen = true;
+		else if (option == "--control")
+			control = true;
+		else if (option == "--discover") {
+			discover = true;
+			if (hasValue && !inArgs[i + 1].empty() && std::isdigit(static_cast<unsigned char>(inArgs[i + 1][0])) && inArgs[i + 1].find(':') == std::string::npos)
+				discoverSeconds = std::atof(inArgs[++i].c_str());
+		} else if (option == "--discovery-address" && hasValue)
+			discoveryAddress = inArgs[++i];
 		else if (option == "--no-login")
 			noLogin = true;
 		else if (option == "--bench" && hasValue)
@@ -182,9 +300,11 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 		} else
 			login.fAddress = option;
 	}
+	if (discover)
+		return Discover(discoveryAddress, discoverSeconds);
 	if (login.fAddress.empty() || (!noLogin && (login.fUserName.empty() || passwordFile.empty()))) {
-		std::cerr << "usage: qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID]\n"
-					 "         [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--bench CODE --connections N --seconds S]\n";
+		std::cerr << "usage: qzapp connect HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] [--peer-id ID] [--task-name NAME]\n"
+					 "         [--no-login] [--request CODE [--body-hex H]] [--listen [--seconds S]] [--control] [--bench CODE --connections N --seconds S]\n";
 		return 2;
 	}
 	if (!passwordFile.empty()) {
@@ -211,16 +331,25 @@ int CommandConnect(const std::vector<std::string>& inArgs)
 	VValueBag answer;
 	if (int16_t code = VQzServerSession::ConnectToServer(login, session, answer); code != 0)
 		return Failure(code);
-	std::cout << JSONOfBag(answer).dump() << std::endl;
+	PrintLine(JSONOfBag(answer));
 	if (hasRequest)
-		std::cout << Ask(session->GetConnection(), int16_t(requestCode), body).dump() << std::endl;
-	if (listen) {
-		VPrintingExecutor executor;
+		PrintLine(Ask(session->GetConnection(), int16_t(requestCode), body));
+	VPrintingExecutor executor;
+	if (listen || control) {
 		if (int16_t code = session->OpenServiceConnection(executor); code != 0)
 			return Failure(code);
+	}
+	// The session ends before the executor its receiving thread calls.
+	if (control) {
+		int status = RunControlLines(*session);
+		session->Close();
+		return status;
+	}
+	if (listen) {
 		auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds > 0 ? seconds : 1e9);
 		while (session->IsServiceConnectionOpen() && std::chrono::steady_clock::now() < deadline)
 			std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
+	session->Close();
 	return 0;
 }

@@ -8,9 +8,12 @@
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
+#include "database/application/RequestLogControl.h"
 #include "monitor/model/VQzMonitor.h"
 #include "network/client/NetworkLayer.h"
+#include "network/requestlog/VRequestLogger.h"
 #include "network/server/AccessRules.h"
+#include "network/server/VDiscoveryResponder.h"
 #include "network/server/VQzServer.h"
 #include "network/server/VSpecialFolderRequests.h"
 #include "network/users/VPasswordFileUsers.h"
@@ -25,7 +28,9 @@
 #include "runtime/tasks/VQzTaskManager.h"
 
 #include <atomic>
+#include <optional>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -85,8 +90,11 @@ void WriteStatusFile(const std::string& inPath, const std::string& inJSON)
 	std::rename(temporary.c_str(), inPath.c_str());
 }
 
-int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQzServerApplication::Options& inOptions)
+// Serves until SIGTERM or SIGINT, or until a shutdown asked by a client ends: then
+// outRestart says whether the server opens again (with another data file).
+int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQzServerApplication::Options& inOptions, std::optional<VServerRestart>& outRestart)
 {
+	outRestart.reset();
 	if (UsesLegacyNetworkLayer()) {
 		std::cerr << "qzserver: the older network layer (\"use_legacy_network_layer\") is not available\n";
 		return 1;
@@ -109,6 +117,9 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	}
 
 	SetAllowDenyEntries(inOptions.fAccessRules.empty() ? ioDatabase.GetAccessRules() : inOptions.fAccessRules);
+	// The request log, in "Logs" beside the structure, which the database parameters start.
+	VRequestLogger requestLog((std::filesystem::path(inOptions.fFiles[0]).parent_path() / "Logs").string());
+	StServiceInstaller<IRequestLogControl> requestLogControl(RequestLogControlSlot(), &requestLog);
 	RunDatabaseMethod(&ioDatabase, inProcess, kOnServerStartupMethod);
 
 	VQzServerSettings settings;
@@ -124,6 +135,12 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 		settings.fStructureFileName = fileName.ToUTF8();
 	}
 	settings.fDatabaseUUID = ioDatabase.GetInstanceUUID();
+	settings.fMaxSleepSeconds = inOptions.fSleepTimeoutSeconds;
+	if (VFile* data = ioDatabase.GetDataFile()) {
+		VString path;
+		data->GetPath(path);
+		settings.fDataFilePath = path.ToUTF8();
+	}
 	VAccessRulesFilter filter;
 	VQzServer server(settings, *identity, passwords, &filter);
 	server.SetResourceStore(store);
@@ -135,9 +152,17 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	folders.SetFolder(kFolderKindResourcesCache, (resources / "Cache").string());
 	server.SetSpecialFolders(&folders);
 	server.SetJournalBase(ioDatabase.GetEngineDatabase());
+	server.SetRequestLogger(&requestLog);
 	if (server.Start() != VE_OK) {
 		std::cerr << "qzserver: cannot listen on " << inOptions.fListenIP << ":" << inOptions.fPort << "\n";
 		return 1;
+	}
+	VDiscoveryResponder discovery;
+	if (!inOptions.fPublishedName.empty()) {
+		if (discovery.Start("0.0.0.0", uint16_t(inOptions.fDiscoveryPort), inOptions.fPublishedName) != VE_OK) {
+			std::cerr << "qzserver: cannot answer discovery on UDP port " << inOptions.fDiscoveryPort << "\n";
+			return 1;
+		}
 	}
 	std::cout << "listening on " << VNetAddress(inOptions.fListenIP, server.GetPort()).GetText() << std::endl;
 	std::cout << "certificate sha256 " << GetCertificateFileSHA256(certificate) << std::endl;
@@ -148,7 +173,9 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	while (!sStopRequested.load()) {
 		server.RunIdleTurn();
 		if (!inOptions.fStatusFile.empty())
-			WriteStatusFile(inOptions.fStatusFile, server.GetSessionsJSON());
+			WriteStatusFile(inOptions.fStatusFile, server.GetStatusJSON());
+		if (server.TakeFinishedShutdown(outRestart))
+			break;
 		for (int i = 0; i < 10 && !sStopRequested.load(); ++i) {
 			RunMonitorStep();
 			VTask::Sleep(100);
@@ -190,6 +217,26 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 			outOptions.fAccessRules.push_back(rule);
 		} else if (argument == "--status-file" && hasValue) {
 			outOptions.fStatusFile = inArgs[++i];
+		} else if (argument == "--publish" && hasValue) {
+			outOptions.fPublishedName = inArgs[++i];
+		} else if (argument == "--discovery-port" && hasValue) {
+			const std::string& text = inArgs[++i];
+			char* end = nullptr;
+			long port = std::strtol(text.c_str(), &end, 10);
+			if (text.empty() || *end != '\0' || port < 0 || port > 65535) {
+				outError = "--discovery-port takes a port number";
+				return false;
+			}
+			outOptions.fDiscoveryPort = int(port);
+		} else if (argument == "--sleep-timeout" && hasValue) {
+			const std::string& text = inArgs[++i];
+			char* end = nullptr;
+			unsigned long seconds = std::strtoul(text.c_str(), &end, 10);
+			if (text.empty() || *end != '\0' || text[0] == '-' || seconds > 10u * 365 * 86400) {
+				outError = "--sleep-timeout takes a number of seconds";
+				return false;
+			}
+			outOptions.fSleepTimeoutSeconds = unsigned(seconds);
 		} else if (argument.rfind("--", 0) == 0) {
 			outError = "unknown option " + argument;
 			return false;
@@ -198,7 +245,7 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 		}
 	}
 	if (outOptions.fFiles.empty() || outOptions.fFiles.size() > 2 || outOptions.fUsersFile.empty()) {
-		outError = "usage: qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F] [--access-rule +P|-P]...";
+		outError = "usage: qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F] [--access-rule +P|-P]... [--sleep-timeout S] [--publish NAME [--discovery-port P]]";
 		return false;
 	}
 	return true;
@@ -244,12 +291,22 @@ int VQzServerApplication::Run(const Options& inOptions)
 		VQzScheduler::InstallMainTaskScheduler(events.Get());
 		sLONG process = NewLanguageProcess(
 			[&](VQzTask* inProcess, IRefCountable*) {
-				std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
-				if (database)
-					status = Serve(*database, inProcess, inOptions);
-				else
-					std::cerr << "qzserver: cannot open " << inOptions.fFiles[0] << "\n";
-				ProcessContextsSlot().Get().CloseContexts(inProcess);
+				// A restart closes the application and opens it again, with the new data file
+				// of a swap.
+				std::optional<VServerRestart> restart;
+				do {
+					std::unique_ptr<VQzDatabase_application_impl> database(OpenApplicationDatabase(parameters.Get(), false, true));
+					if (database)
+						status = Serve(*database, inProcess, inOptions, restart);
+					else
+						std::cerr << "qzserver: cannot open " << inOptions.fFiles[0] << "\n";
+					ProcessContextsSlot().Get().CloseContexts(inProcess);
+					database.reset();
+					if (restart && !restart->fNewDataFile.empty()) {
+						VRefPtr<VFile> data(new VFile(TextOf(restart->fNewDataFile)), false);
+						parameters->SetDataFile(data.Get(), !data->Exists());
+					}
+				} while (restart && !sStopRequested.load());
 			},
 			8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
 		if (process == 1)

@@ -5,13 +5,16 @@
 // method and closes it.
 //
 //   qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F]
-//            [--access-rule +PATTERN|-PATTERN]...
+//            [--access-rule +PATTERN|-PATTERN]... [--sleep-timeout SECONDS]
+//            [--publish NAME [--discovery-port PORT]]
 //
 // USERS is a password file of "htpasswd -B" lines that only its owner may read. The TLS key
 // and certificate are made in DIR (default: "Server Identity" beside the structure) at the
 // first start, the key the owner's only. Prints "listening on ADDRESS:PORT" and the
 // certificate's SHA-256 ("certificate sha256 HEX") once it listens; the status file, when
-// named, is rewritten each second with the users as JSON. Exit status 0 after a clean stop, 1
+// named, is rewritten each second with the users as JSON. A client asleep longer than the sleep
+// time-out (two days by default) is dropped with its processes. --publish answers the
+// discovery datagrams of the network (UDP, port 19813 unless given) with NAME. Exit status 0 after a clean stop, 1
 // when the application did not open or the server could not start, 2 a wrong command line.
 
 #include <string>
@@ -27,6 +30,9 @@ public:
 		std::string fIdentityFolder;
 		std::string fStatusFile;
 		std::vector<std::string> fAccessRules;
+		unsigned fSleepTimeoutSeconds = 172800;
+		std::string fPublishedName;
+		int fDiscoveryPort = 19813;
 	};
 
 	// False, with the reason, for a command line it cannot run.

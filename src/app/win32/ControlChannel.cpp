@@ -17,6 +17,7 @@
 #include "forms/objects/VFormObject_WebView.h"
 #include "forms/objects/VFormObject_WebViewEngines.h"
 #include "runtime/dialogs/Alerts.h"
+#include "platform/base/VSleepNotifier.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
@@ -537,6 +538,12 @@ std::string ExecuteControlCommand(const std::string& inLine)
 		VRefPtr<VJSONObject> answer(new VJSONObject, false);
 		answer->SetPropertyAsBool(Str("ok"), true);
 		answer->SetProperty(Str("beeps"), VJSONValue(Real(VSystem::GetBeepCount())));
+		return Stringify(answer.Get());
+	} else if (verb == "sleep" || verb == "wake") {
+		VSleepNotifier& notifier = VSleepNotifier::Get();
+		VRefPtr<VJSONObject> answer(new VJSONObject, false);
+		answer->SetPropertyAsBool(Str("ok"), true);
+		answer->SetPropertyAsBool(Str("told"), verb == "sleep" ? notifier.NotifySleep() : notifier.NotifyWake());
 		return Stringify(answer.Get());
 	} else if (verb == "quit") {
 		if (VQzCoreApplication* application = VQzCoreApplication::Get())

@@ -52,6 +52,8 @@
 //   {"do":"modifiers","down":["shift",...]}   the keys held down from now on ("capslock" too);
 //                                               an empty list lets them go
 //   {"do":"cursor"}                            the cursor the server shows ("cursor": its number)
+//   {"do":"sleep"}, {"do":"wake"}              the machine goes to sleep or woke, as logind tells
+//                                               it ("told": false when it already was so)
 //   {"do":"quit"}
 // Answers are {"ok":true,...} or {"ok":false,"error":"..."}. Lines are 32 KiB at most; a
 // connection of another user is closed before a byte of it is read. The commands run in the

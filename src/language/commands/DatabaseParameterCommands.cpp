@@ -1,9 +1,11 @@
 // The database parameters the language reads and changes by number (642 sets, 643 reads;
 // one body). Built so far: the debug log (34) and its list of logged commands (80), the
+// client/server request log (45), the
 // spell checker's implementation (81), the parameters that answer a constant and those that
 // do nothing; any other selector raises 48, as an unknown one does, rather than seem to have
 // been set.
 
+#include "database/application/RequestLogControl.h"
 #include "database/application/VQzDatabase.h"
 #include "database/opening/MaintenanceLogNames.h"
 #include "language/commands/CommandBodies.h"
@@ -24,6 +26,7 @@ namespace {
 
 constexpr int32_t kSelectorDebugLog = 34;
 constexpr int32_t kSelectorAlwaysOne = 33;
+constexpr int32_t kSelectorRequestLog = 45;
 constexpr int32_t kSelectorLoggedCommands = 80;
 constexpr int32_t kSelectorSpellChecker = 81;
 
@@ -101,6 +104,12 @@ void DatabaseParameterCommand(CommandCallBlock& ioBlock)
 		known = DebugLogParameter(ioBlock, set, value, result);
 	else if (selector == kSelectorAlwaysOne)
 		result = 1;
+	else if (selector == kSelectorRequestLog) {
+		IRequestLogControl& log = RequestLogControlSlot().Get();
+		if (set)
+			log.SetRequestLogNumber(value);
+		result = log.GetRequestLogNumber();
+	}
 	else if (selector == kSelectorSpellChecker)
 		ApplyDatabaseParameter(selector, set, value, result);
 	else

@@ -3,6 +3,7 @@
 #include "network/client/Handshake.h"
 #include "network/client/NetworkLayer.h"
 #include "network/client/NetworkLog.h"
+#include "network/client/VQzClientProcessManager.h"
 #include "network/client/VQzConnection.h"
 #include "network/client/WireFrames.h"
 #include "platform/base/VPtrStream.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr int16_t kOpenNewClient = 13;
 constexpr int16_t kAuthenticateClient = 14;
 constexpr int16_t kServiceConnection = 15;
+constexpr int16_t kPostponeAndSleep = 98;
 
 int16_t CodeOf(VError inError)
 {
@@ -38,7 +40,7 @@ VString TextOf(const std::string& inUTF8)
 
 } // namespace
 
-int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTrust, const VUUID& inClientUUID, sLONG inTimeoutMs, VQzConnection** outConnection)
+int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTrust, const VUUID& inClientUUID, sLONG inTimeoutMs, VQzConnection** outConnection, const VUUID& inResumedUUID)
 {
 	*outConnection = nullptr;
 	VNetAddress* address = nullptr;
@@ -58,7 +60,7 @@ int16_t OpenServerConnection(const std::string& inAddress, const VTLSTrust& inTr
 		if (ParseTransportAddress(text, host, port))
 			trust.fHostName = host;
 	}
-	if (VError error = WriteClientUUID(connection, inClientUUID, VUUID(false), trust); error != VE_OK) {
+	if (VError error = WriteClientUUID(connection, inClientUUID, inResumedUUID, trust); error != VE_OK) {
 		CloseConnection(connection);
 		return ToNetworkError(error);
 	}
@@ -73,6 +75,16 @@ VQzServerSession::~VQzServerSession()
 
 void VQzServerSession::Close()
 {
+	VQzClientProcessManager::Get().RemoveSession(this);
+	CloseServiceConnection();
+	if (fConnection) {
+		CloseConnection(fConnection);
+		fConnection = nullptr;
+	}
+}
+
+void VQzServerSession::CloseServiceConnection()
+{
 	if (fServiceConnection)
 		AbortConnection(fServiceConnection);
 	if (fReceiver.joinable())
@@ -81,10 +93,50 @@ void VQzServerSession::Close()
 		fServiceConnection->Release();
 		fServiceConnection = nullptr;
 	}
-	if (fConnection) {
-		CloseConnection(fConnection);
-		fConnection = nullptr;
+}
+
+int16_t VQzServerSession::Postpone()
+{
+	std::lock_guard<std::mutex> lock(fSleepMutex);
+	if (fPostponed.load() || !fConnection)
+		return 0;
+	CloseServiceConnection();
+	VQzClientRequest request(fConnection, kPostponeAndSleep, false, false);
+	int16_t code = CodeOf(request.SendRequest());
+	if (code != 0) {
+		LogNetworkEvent(6, "Qz client session, failed to postpone connection", VE_OK, fConnection);
+		return code;
 	}
+	LogNetworkEvent(4, "Qz client session, postponed connection", VE_OK, fConnection);
+	(void)AbortConnection(fConnection);
+	fPostponed.store(true);
+	return 0;
+}
+
+int16_t VQzServerSession::Resume()
+{
+	std::lock_guard<std::mutex> lock(fSleepMutex);
+	if (!fPostponed.load())
+		return 0;
+	VQzConnection* connection = nullptr;
+	if (int16_t error = OpenServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fLogin.fTimeoutMs, &connection, fConnection->GetConnectionUUID()); error != 0) {
+		LogNetworkEvent(6, "Qz client session, restore, failed to create connection");
+		return error;
+	}
+	uBYTE verdict = kResumeRefused;
+	VError error = connection->WriteExactly(fResumeSecret.data(), fResumeSecret.size(), 0);
+	if (error == VE_OK)
+		error = connection->ReadExactly(&verdict, sizeof verdict, fLogin.fTimeoutMs);
+	if (error != VE_OK || verdict != kResumeAccepted) {
+		LogNetworkEvent(6, "Qz client session, restore, the server refused the resume", error, connection);
+		CloseConnection(connection);
+		return error != VE_OK ? ToNetworkError(error) : kNetErrorFailed;
+	}
+	LogNetworkEvent(4, "Qz application, resume connection", VE_OK, connection);
+	CloseConnection(fConnection);
+	fConnection = connection;
+	fPostponed.store(false);
+	return fExecutor ? OpenServiceConnection(*fExecutor) : 0;
 }
 
 std::unique_ptr<VQzClientRequest> VQzServerSession::MakeRequest(int16_t inCode)
@@ -125,9 +177,13 @@ int16_t VQzServerSession::ConnectToServer(const VServerLogin& inLogin, std::uniq
 	password.Clear();
 	if (int16_t code = CodeOf(login.SendRequest()); code != 0)
 		return code;
+	// The secret a resume of the session's connections carries.
+	if (login.GetReplyStream()->GetData(session->fResumeSecret.data(), session->fResumeSecret.size()) != VE_OK)
+		return kNetErrorFailed;
 	// The request's copy of the password goes with the request; the login keeps none.
 	session->fLogin.fPassword.assign(session->fLogin.fPassword.size(), '\0');
 	session->fLogin.fPassword.clear();
+	VQzClientProcessManager::Get().AddSession(session.get());
 	outSession = std::move(session);
 	return 0;
 }
@@ -136,6 +192,7 @@ int16_t VQzServerSession::OpenServiceConnection(IServerMessageExecutor& inExecut
 {
 	if (fServiceConnection)
 		return 0;
+	fExecutor = &inExecutor;
 	VQzConnection* connection = nullptr;
 	if (int16_t error = OpenServerConnection(fLogin.fAddress, fLogin.fTrust, fClientUUID, fLogin.fTimeoutMs, &connection); error != 0)
 		return error;

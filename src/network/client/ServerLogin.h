@@ -10,7 +10,9 @@
 #include "platform/base/VValueBag.h"
 #include "platform/wire/net/VTCPEndPoint.h"
 
+#include <array>
 #include <atomic>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,8 +20,9 @@
 class VQzConnection;
 
 // Opens a connection to the address and runs the client side of the handshake: one
-// reference, or null with the network error.
-int16_t OpenServerConnection(const std::string& inAddress, const ulmo::VTLSTrust& inTrust, const ulmo::VUUID& inClientUUID, ulmo::sLONG inTimeoutMs, VQzConnection** outConnection);
+// reference, or null with the network error. A connection UUID other than the null one
+// resumes that connection.
+int16_t OpenServerConnection(const std::string& inAddress, const ulmo::VTLSTrust& inTrust, const ulmo::VUUID& inClientUUID, ulmo::sLONG inTimeoutMs, VQzConnection** outConnection, const ulmo::VUUID& inResumedUUID = ulmo::VUUID(false));
 
 struct VServerLogin {
 	std::string fAddress;
@@ -52,9 +55,19 @@ public:
 	std::unique_ptr<VQzClientRequest> MakeRequest(int16_t inCode);
 	void Close();
 
+	// Before the machine sleeps: the service connection ends, the server is asked to postpone
+	// the session's connection (98, with sleep) and its socket goes. 0 or the request's code.
+	int16_t Postpone();
+	// After the wake: a new socket resumes the connection with the session's secret and the
+	// service connection opens again. 0, the network error, or kNetErrorFailed when the server
+	// refused the resume (it dropped the session).
+	int16_t Resume();
+	bool IsPostponed() const { return fPostponed.load(); }
+
 private:
 	VQzServerSession() = default;
 	void Receive(IServerMessageExecutor& inExecutor);
+	void CloseServiceConnection();
 
 	VServerLogin fLogin;
 	ulmo::VUUID fClientUUID{ false };
@@ -63,4 +76,9 @@ private:
 	VServerMessageBoxObserver fObserver;
 	std::thread fReceiver;
 	std::atomic<bool> fReceiving{ false };
+	IServerMessageExecutor* fExecutor = nullptr;
+	std::array<ulmo::uBYTE, kResumeSecretSize> fResumeSecret{};
+	std::atomic<bool> fPostponed{ false };
+	// Postpone and resume run one at a time.
+	std::mutex fSleepMutex;
 };

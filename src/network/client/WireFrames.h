@@ -54,6 +54,11 @@ constexpr size_t kFirstPacketSize = 12;
 constexpr size_t kSwitchPacketSize = 18;
 constexpr ulmo::uBYTE kFirstPacketNew = 0;
 constexpr ulmo::uBYTE kFirstPacketResume = 8;
+// After the identifiers of a resume the client sends its resume secret (the login's reply
+// gave it) and the server answers one byte.
+constexpr size_t kResumeSecretSize = 32;
+constexpr ulmo::uBYTE kResumeAccepted = 0;
+constexpr ulmo::uBYTE kResumeRefused = 1;
 // The error a legacy client finds in bytes 12 and 13 of the switch packet (little-endian).
 constexpr int16_t kSwitchToDefaultLayer = -19191;
 // The UUID texts of the identifier block are 32 digits; a longer announced length is refused

@@ -27,6 +27,8 @@ public:
 	void SetReplyStatus(int16_t inStatus) { fStatus = inStatus; }
 	int16_t GetReplyStatus() const { return fStatus; }
 	bool WasReplied() const { return fReplied; }
+	// The reply data written so far.
+	size_t GetReplySize() const { return size_t(fReply.GetDataSize()); }
 
 	// The status and the reply data, once: later calls send nothing. 0, or the runtime
 	// component's error with the network error.

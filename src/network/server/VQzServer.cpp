@@ -5,9 +5,11 @@
 #include "monitor/model/MonitorRequests.h"
 #include "monitor/model/VQzMonitor.h"
 #include "network/client/NetworkLog.h"
+#include "network/client/NetworkTexts.h"
 #include "network/client/ResourceFolderNotifications.h"
 #include "network/client/VQzConnection.h"
 #include "network/client/WireFrames.h"
+#include "network/requestlog/VRequestLogger.h"
 #include "network/server/VQzRequestReply.h"
 #include "network/server/VResourceRequestHandler.h"
 #include "network/server/VSpecialFolderRequests.h"
@@ -39,17 +41,13 @@ constexpr int16_t kServerResourceContainer = 1;
 // What a refused peer reads before the close, when the connection is still plain.
 constexpr char kRefusalText[] = "Connection refused";
 static_assert(sizeof kRefusalText - 1 == 18);
+constexpr sLONG kResumeSecretTimeoutMs = 10000;
+// The request log's component of the requests the server serves.
+constexpr OsType kServerRequestComponent = MakeOsType("srvQ");
 
 std::string UTF8Of(const VString& inText)
 {
 	return inText.ToUTF8();
-}
-
-std::string TextOf(const VUUID& inUUID)
-{
-	VString text;
-	inUUID.GetString(text);
-	return text.ToUTF8();
 }
 
 } // namespace
@@ -75,6 +73,7 @@ VError VQzServer::Start()
 void VQzServer::Stop()
 {
 	fStopping.store(true);
+	fPostponed.ResumeAllPostponed(kPostponeGiveUp);
 	fOutboxChanged.notify_all();
 	fServer.Stop();
 }
@@ -89,9 +88,12 @@ void VQzServer::Serve(VTCPEndPoint& inEndPoint)
 	}
 	VUUID clientUUID(false);
 	bool resume = false;
-	// A resume would need the sleeping sessions, which are not kept: it is refused too.
-	if (ReadClientUUID(connection.Get(), fIdentity, clientUUID, resume) != VE_OK || resume) {
+	if (ReadClientUUID(connection.Get(), fIdentity, clientUUID, resume) != VE_OK) {
 		Refuse(*connection);
+		return;
+	}
+	if (resume) {
+		ResumeConnection(*connection);
 		return;
 	}
 	LogNetworkEvent(4, "Qz application, listen, new connection", VE_OK, connection.Get());
@@ -101,9 +103,87 @@ void VQzServer::Serve(VTCPEndPoint& inEndPoint)
 	}
 	VQzClientSession session;
 	session.fConnection = connection.Get();
+	session.fProcessNumber = fNextProcessNumber.fetch_add(1);
+	session.fContextUUID = VUUID::Generate();
 	ServeRequests(session);
-	if (session.fUser)
-		Detach(*session.fUser);
+	EndSession(session);
+}
+
+void VQzServer::EndSession(VQzClientSession& ioSession)
+{
+	if (ioSession.fResumed) {
+		fPostponed.ReleaseConnection(ioSession.fResumed.Get());
+		ioSession.fResumed = nullptr;
+	}
+	if (ioSession.fUser) {
+		ioSession.fUser->RemoveProcess(ioSession.fProcessNumber);
+		Detach(*ioSession.fUser);
+	}
+}
+
+void VQzServer::ResumeConnection(VQzConnection& inConnection)
+{
+	VQzServerUser::ResumeSecret secret{};
+	if (inConnection.ReadExactly(secret.data(), secret.size(), kResumeSecretTimeoutMs) != VE_OK) {
+		Refuse(inConnection);
+		return;
+	}
+	VRefPtr<VQzServerUser> user = fUsers.FindByClientUUID(inConnection.GetClientUUID());
+	bool matches = user && user->MatchesResumeSecret(secret.data());
+	std::fill(secret.begin(), secret.end(), uBYTE(0));
+	// The waiting process answers an accepted resume; a refusal is answered here.
+	if (!matches) {
+		LogNetworkEvent(5, "Qz server, resume refused: unknown client or wrong resume secret", VE_OK, &inConnection);
+	} else if (fPostponed.ResumePostponedConnection(inConnection)) {
+		return;
+	}
+	const uBYTE refused = kResumeRefused;
+	(void)inConnection.WriteExactly(&refused, sizeof refused, 1000);
+	inConnection.Close();
+}
+
+void VQzServer::HandlePostpone(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	bool sleep = ioRequest.GetCode() == kRequestPostponeAndSleep;
+	VUUID clientUUID = ioSession.fConnection->GetClientUUID();
+	VUUID connectionUUID = ioSession.fConnection->GetConnectionUUID();
+	ioRequest.SetReplyStatus(0);
+	if (ioRequest.SendReply() != VE_OK)
+		LogNetworkEvent(6, "Qz server, postpone, failed to reply", VE_OK, ioSession.fConnection);
+	// The old socket is gone: the client opens a new one when it comes back.
+	ioSession.fConnection->Abort();
+	if (ioSession.fResumed) {
+		fPostponed.ReleaseConnection(ioSession.fResumed.Get());
+		ioSession.fResumed = nullptr;
+	}
+	if (sleep && ioSession.fUser)
+		ioSession.fUser->SetSleeping(true, VSystem::GetCurrentTicks());
+	LogNetworkEvent(4, sleep ? "Qz server, postpone and sleep" : "Qz server, postpone and wait", VE_OK, ioSession.fConnection);
+	if (fStopping.load())
+		return;
+	VError state = VE_OK;
+	VRefPtr<VQzConnection> resumed = fPostponed.WaitForResume(clientUUID, connectionUUID, ioSession.fProcessNumber, !ioSession.fIsServiceConnection, state);
+	LogNetworkEvent(4, sleep ? "Qz server, after postpone and sleep" : "Qz server, after postpone and wait", state, resumed.Get());
+	if (!resumed)
+		return;
+	const uBYTE accepted = kResumeAccepted;
+	if (resumed->WriteExactly(&accepted, sizeof accepted, 0) != VE_OK) {
+		fPostponed.ReleaseConnection(resumed.Get());
+		return;
+	}
+	ioSession.fConnection = resumed.Get();
+	ioSession.fResumed = resumed;
+}
+
+void VQzServer::CheckSleepingUsers(uLONG inNowTick)
+{
+	for (const VRefPtr<VQzServerUser>& user : fUsers.GetUsers()) {
+		if (!user->IsSleeping() || uLONG(inNowTick - user->GetSleepTick()) <= fSettings.fMaxSleepSeconds * 60)
+			continue;
+		LogNetworkEvent(4, "Qz server, sleeping user (" + user->GetUserName() + ") dropped after its sleep time-out");
+		fPostponed.SetPostponedState(user->GetClientUUID(), kPostponeGiveUp, false);
+		ShutDownUser(*user);
+	}
 }
 
 void VQzServer::Refuse(VQzConnection& inConnection)
@@ -119,8 +199,11 @@ void VQzServer::Refuse(VQzConnection& inConnection)
 
 void VQzServer::ServeRequests(VQzClientSession& ioSession)
 {
-	VQzConnection& connection = *ioSession.fConnection;
 	while (!fStopping.load()) {
+		// A resume gives the process a new connection.
+		VQzConnection& connection = *ioSession.fConnection;
+		if (connection.IsClosed())
+			return;
 		VFrameHeader header;
 		std::vector<uBYTE> body;
 		uint32_t limit = ioSession.fToken ? fSettings.fMaxBody : kMaxBodyBeforeLogin;
@@ -177,6 +260,7 @@ bool VQzServer::PassesLoginGate(const VQzRequestReply& inRequest, const VQzClien
 int16_t VQzServer::HandleRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
 {
 	fRequestCount.fetch_add(1);
+	auto start = std::chrono::steady_clock::now();
 	int16_t code = 0;
 	if (!PassesLoginGate(ioRequest, ioSession))
 		code = kReplyNotLoggedIn;
@@ -185,7 +269,38 @@ int16_t VQzServer::HandleRequest(VQzRequestReply& ioRequest, VQzClientSession& i
 	if (code != 0)
 		ioRequest.SetReplyStatus(code);
 	(void)ioRequest.SendReply();
+	if (fRequestLogger && fRequestLogger->IsEnabled())
+		LogRequest(ioRequest, ioSession, sLONG(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
 	return code;
+}
+
+void VQzServer::LogRequest(const VQzRequestReply& inRequest, const VQzClientSession& inSession, sLONG inDurationMs)
+{
+	// Bytes in and out with their 6-byte headers.
+	sLONG in = sLONG(inRequest.GetBody().size() + kFrameHeaderSize);
+	sLONG out = sLONG(inRequest.GetReplySize() + kFrameHeaderSize);
+	// Before its login the process is no one's yet: it is described at its first request
+	// after it.
+	if (inSession.fToken == 0) {
+		fRequestLogger->LogRequest(kServerRequestComponent, nullptr, inRequest.GetCode(), in, out, inDurationMs);
+		return;
+	}
+	VRequestLogContext context;
+	context.fUUID = inSession.fContextUUID;
+	context.fTaskID = inSession.fProcessNumber;
+	context.fServerProcessID = inSession.fProcessNumber;
+	context.fServerProcessUniqueID = inSession.fProcessNumber;
+	context.fIsRemote = true;
+	if (inSession.fUser) {
+		std::vector<std::string> tasks = inSession.fUser->GetTaskNames();
+		context.fTaskName = tasks.empty() ? std::string() : tasks.back();
+		context.fUserName = inSession.fUser->GetUserName();
+		context.fHostName = inSession.fUser->GetMachineName();
+	}
+	context.fConnectionID = inSession.fProcessNumber;
+	context.fIP = inSession.fConnection->GetPeerIP();
+	context.fConnectionUUID = inSession.fConnection->GetConnectionUUID();
+	fRequestLogger->LogRequest(kServerRequestComponent, &context, inRequest.GetCode(), in, out, inDurationMs);
 }
 
 bool VQzServer::ForwardEngineRequest(VQzRequestReply& ioRequest, VQzClientSession&)
@@ -214,6 +329,16 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			LogInWithPassword(ioRequest, ioSession);
 			return true;
 		case kRequestNoOperation:
+			return true;
+		case kRequestPostponeAndWait:
+		case kRequestPostponeAndSleep:
+			HandlePostpone(ioRequest, ioSession);
+			return true;
+		case kRequestShutdown:
+			HandleShutdownRequest(ioRequest, ioSession);
+			return true;
+		case kRequestCancelShutdown:
+			HandleCancelShutdown(ioRequest, ioSession);
 			return true;
 		case kRequestFolderChange: {
 			// Told again to every client, the one that changed the folder too: its copy is
@@ -306,7 +431,7 @@ void VQzServer::OpenNewClient(VQzRequestReply& ioRequest, VQzClientSession& ioSe
 		return;
 	}
 	if (VRefPtr<VQzServerUser> older = fUsers.FindByPersistentPeerID(peerID, user.Get())) {
-		LogNetworkEvent(4, "Open app, new client, persistent peer id collision, id (" + peerID + "), previous user " + TextOf(older->GetUUID()), VE_OK, &connection);
+		LogNetworkEvent(4, "Open app, new client, persistent peer id collision, id (" + peerID + "), previous user " + TextOfUUID(older->GetUUID()), VE_OK, &connection);
 		std::lock_guard<std::mutex> lock(fMutex);
 		fCollisions[user.Get()] = older;
 	}
@@ -376,6 +501,10 @@ void VQzServer::AuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession&
 		ioSession.fUser = user;
 		Attach(*user);
 	}
+	user->AddProcess(ioSession.fProcessNumber);
+	// Inside TLS: what a resume of this client's connections must carry.
+	const VQzServerUser::ResumeSecret& resumeSecret = user->GetResumeSecret();
+	(void)ioRequest.GetReplyStream().PutData(resumeSecret.data(), resumeSecret.size());
 	VRefPtr<VQzServerUser> older;
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
@@ -408,6 +537,8 @@ void VQzServer::AttachServiceConnection(VQzRequestReply& ioRequest, VQzClientSes
 	}
 	ioSession.fIsServiceConnection = true;
 	user->SetServiceConnection(ioSession.fConnection);
+	// Back from its sleep.
+	user->SetSleeping(false, 0);
 }
 
 void VQzServer::LogInWithPassword(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
@@ -462,6 +593,15 @@ void VQzServer::ShutDownUser(VQzServerUser& inUser)
 	fOutboxChanged.notify_all();
 }
 
+bool VQzServer::RefuseUnlessAdministrator(VQzRequestReply& ioRequest, const VQzClientSession& inSession, const char* inWhat)
+{
+	if (IsAdministrator(inSession.fToken))
+		return false;
+	LogNetworkEvent(5, std::string("Qz server, ") + inWhat + " refused: user (" + (inSession.fUser ? inSession.fUser->GetUserName() : std::string()) + ") is no administrator", VE_OK, inSession.fConnection);
+	ioRequest.SetReplyStatus(kReplyAccessDenied);
+	return true;
+}
+
 void VQzServer::AnswerJournal(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
 {
 	VStream& out = ioRequest.GetReplyStream();
@@ -472,11 +612,8 @@ void VQzServer::AnswerJournal(VQzRequestReply& ioRequest, VQzClientSession& ioSe
 		(void)out.PutValue(path, false);
 		return;
 	}
-	if (!IsAdministrator(ioSession.fToken)) {
-		LogNetworkEvent(5, "Qz server, next journal file refused: user (" + (ioSession.fUser ? ioSession.fUser->GetUserName() : std::string()) + ") is no administrator", VE_OK, ioSession.fConnection);
-		ioRequest.SetReplyStatus(kReplyAccessDenied);
+	if (RefuseUnlessAdministrator(ioRequest, ioSession, "next journal file"))
 		return;
-	}
 	VStream& in = ioRequest.GetRequestStream();
 	VString path;
 	(void)in.GetValue(path);
@@ -631,6 +768,8 @@ void VQzServer::RunIdleTurn()
 {
 	uLONG now = VSystem::GetCurrentTicks();
 	fUsers.DropStalePending(now);
+	CheckSleepingUsers(now);
+	ShutdownTick(VTime::Now().GetStamp());
 	std::vector<std::string> incompatible;
 	{
 		std::lock_guard<std::mutex> lock(fMutex);

@@ -6,6 +6,8 @@
 // connections.
 
 #include "network/client/ServerMessages.h"
+#include "network/server/VPostponedConnections.h"
+#include "network/server/VShutdownAgent.h"
 #include "network/users/VQzServerUser.h"
 #include "platform/wire/net/VServer.h"
 
@@ -13,10 +15,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 class CDBQzDatabase;
+class IRequestLogger;
 class CPseudoResDBQz;
 class VQzConnection;
 class VQzRequestReply;
@@ -46,11 +50,15 @@ enum : int16_t {
 	kRequestNextJournalFile = 46,
 	kRequestJournalFilePath = 51,
 	kRequestNoOperation = 52,
+	kRequestShutdown = 91,
+	kRequestCancelShutdown = 94,
 	kRequestProcessNumberByName = 67,
 	kRequestServerTime = 73,
 	kRequestMonitorUpdate = 84,
 	kRequestMonitor = 85,
 	kRequestReserved95 = 95,
+	kRequestPostponeAndWait = 97,
+	kRequestPostponeAndSleep = 98,
 	kRequestSignOnStep = 99,
 };
 constexpr int16_t kFirstEngineRequest = 10000;
@@ -77,6 +85,18 @@ struct VQzServerSettings {
 	// The largest request body after login.
 	uint32_t fMaxBody = 256u * 1024 * 1024;
 	size_t fMaxSessions = 512;
+	// How long a user may sleep before it is dropped and its processes end.
+	ulmo::uLONG fMaxSleepSeconds = 172800;
+	// The served data file: a swap asked by a client names another file of its folder.
+	std::string fDataFilePath;
+};
+
+// The server's shutdown progress as its operator would see it.
+struct VShutdownProgress {
+	bool fShown = false;
+	std::string fText;
+	ulmo::sLONG8 fShutdownTime = 0;
+	size_t fUserCount = 0;
 };
 
 // What the server knows of one connection while it serves it.
@@ -86,6 +106,12 @@ struct VQzClientSession {
 	// The user's number once a login on this connection succeeded; 0 before.
 	ulmo::sLONG fToken = 0;
 	bool fIsServiceConnection = false;
+	// The server process's number, which it keeps across its client's sleeps.
+	ulmo::sLONG fProcessNumber = 0;
+	// The process as the request log names it.
+	ulmo::VUUID fContextUUID{ false };
+	// The connection a resume handed over, kept while the process serves it.
+	ulmo::VRefPtr<VQzConnection> fResumed;
 };
 
 class VQzServer final : private ulmo::IConnectionSession {
@@ -124,14 +150,50 @@ public:
 	// The served data's engine base, whose journal requests 46 and 51 name (the caller keeps
 	// it open while the server runs).
 	void SetJournalBase(CDBQzDatabase* inBase) { fJournalBase = inBase; }
+	// Where each request served is logged while the log runs (the caller keeps it).
+	void SetRequestLogger(IRequestLogger* inLogger) { fRequestLogger = inLogger; }
 	// The user numbers of the administrators: the designer and the administrator.
 	static bool IsAdministrator(ulmo::sLONG inUserNumber) { return inUserNumber == 1 || inUserNumber == 2; }
 
 	VQzServerUserManager& GetUsers() { return fUsers; }
 	std::string GetSessionsJSON() const { return fUsers.GetSessionsJSON(); }
+	// The sessions' JSON with "listening" and, while a shutdown runs, "shutdown":
+	// {"text","shutdown_time_ms","user_count"}.
+	std::string GetStatusJSON() const;
 	// One turn of the server loop: stale pending users dropped, old watch-map entries logged.
 	void RunIdleTurn();
 	size_t GetWatchedAddressCount() const;
+	VPostponedConnections& GetPostponed() { return fPostponed; }
+
+	// Shutdown (server side, see VShutdownAgent). Times are VTime stamps in milliseconds. A
+	// delay of 0 or less: when the users have left; of exactly 1: the sleeping users go first.
+	void RequestShutdownIn(ulmo::sLONG inDelaySeconds, std::optional<std::string> inMessage, std::optional<std::string> inClientMessage, std::optional<VServerRestart> inRestart, const ulmo::VUUID& inLastUser,
+		ulmo::sLONG8 inNow);
+	void RequestShutdownWhenAlone(std::optional<std::string> inMessage, std::optional<std::string> inClientMessage, std::optional<VServerRestart> inRestart, const ulmo::VUUID& inLastUser, ulmo::sLONG8 inNow);
+	// Stops listening and installs the first agent, whose notice goes out at once.
+	void RequestShutdown(ulmo::sLONG8 inShutdownTime, std::optional<std::string> inMessage, std::optional<std::string> inClientMessage, std::optional<VServerRestart> inRestart, const ulmo::VUUID& inLastUser,
+		ulmo::sLONG8 inNow);
+	// A cancel taken at the next tick; the server listens again when asked.
+	void RequestCancelShutdown(bool inRestartListening);
+	// One step of the current agent, from the server loop.
+	void ShutdownTick(ulmo::sLONG8 inNow);
+	ulmo::VRefPtr<VShutdownAgent> GetShutdownAgent() const;
+	// True once, with what follows, when the schedule ended.
+	bool TakeFinishedShutdown(std::optional<VServerRestart>& outRestart);
+	VShutdownProgress GetShutdownProgress() const;
+	bool IsListening() const { return fServer.IsListening(); }
+
+	// What the agent asks of the server.
+	size_t GetLoggedInUserCount() const;
+	size_t GetSleepingUserCount() const;
+	bool IsOnlyUser(const ulmo::VUUID& inUserUUID) const;
+	void BroadcastBag(const ulmo::VValueBag& inBag);
+	void DropSleepingUsers();
+	void KillOtherUsersProcesses(const ulmo::VUUID& inLastUser);
+	void ShowShutdownProgress(const std::string& inText, ulmo::sLONG8 inShutdownTime, size_t inUserCount);
+	void CloseShutdownProgress();
+	void FinishShutdown(const std::optional<VServerRestart>& inRestart);
+	void SetMaxSleepSeconds(ulmo::uLONG inSeconds) { fSettings.fMaxSleepSeconds = inSeconds; }
 	uint64_t GetRequestCount() const { return fRequestCount.load(); }
 
 private:
@@ -139,6 +201,21 @@ private:
 	void ServeRequests(VQzClientSession& ioSession);
 	void ServeServiceConnection(VQzClientSession& ioSession);
 	void Refuse(VQzConnection& inConnection);
+	// A connection the handshake marked as a resume: handed to the process that waits for it
+	// when it carries the user's resume secret.
+	void ResumeConnection(VQzConnection& inConnection);
+	// 97 and 98: the reply first, then the connection waits for its client to come back.
+	void HandlePostpone(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// Users asleep longer than allowed are dropped and their waiting processes end.
+	void CheckSleepingUsers(ulmo::uLONG inNowTick);
+	void EndSession(VQzClientSession& ioSession);
+	void LogRequest(const VQzRequestReply& inRequest, const VQzClientSession& inSession, ulmo::sLONG inDurationMs);
+	// 91 and 94, an administrator's only.
+	void HandleShutdownRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	void HandleCancelShutdown(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	bool IsInDataFolder(const std::string& inPath) const;
+	// True, with the refusal logged and set on the reply, for a user who is no administrator.
+	bool RefuseUnlessAdministrator(VQzRequestReply& ioRequest, const VQzClientSession& inSession, const char* inWhat);
 	void Attach(VQzServerUser& inUser);
 	void Detach(VQzServerUser& inUser);
 
@@ -166,6 +243,7 @@ private:
 	std::unique_ptr<VResourceRequestHandler> fResources;
 	VSpecialFolders* fFolders = nullptr;
 	CDBQzDatabase* fJournalBase = nullptr;
+	IRequestLogger* fRequestLogger = nullptr;
 	mutable std::mutex fMutex;
 	std::condition_variable fOutboxChanged;
 	std::map<const VQzServerUser*, UserOutbox> fOutboxes;
@@ -174,6 +252,16 @@ private:
 	// one logs in as the same user name.
 	std::map<const VQzServerUser*, ulmo::VRefPtr<VQzServerUser>> fCollisions;
 	std::map<std::string, ulmo::uLONG> fWatchMap;
+	VPostponedConnections fPostponed;
+	// Under fShutdownMutex: the current agent, the cancel flags, the progress and the end.
+	mutable std::recursive_mutex fShutdownMutex;
+	ulmo::VRefPtr<VShutdownAgent> fShutdownAgent;
+	bool fCancelShutdown = false;
+	bool fRestartListening = false;
+	VShutdownProgress fProgress;
+	bool fShutdownFinished = false;
+	std::optional<VServerRestart> fFinishedRestart;
+	std::atomic<ulmo::sLONG> fNextProcessNumber{ 1 };
 	std::atomic<uint64_t> fRequestCount{ 0 };
 	std::atomic<bool> fStopping{ false };
 };

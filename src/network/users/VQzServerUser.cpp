@@ -1,23 +1,19 @@
 #include "network/users/VQzServerUser.h"
 
+#include "network/client/NetworkTexts.h"
 #include "network/client/VQzConnection.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTime.h"
 
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 
 using namespace ulmo;
 
 namespace {
-
-std::string TextOf(const VUUID& inUUID)
-{
-	VString text;
-	inUUID.GetString(text);
-	return text.ToUTF8();
-}
 
 const char* StateName(VQzServerUser::EState inState)
 {
@@ -75,6 +71,8 @@ void VQzServerUser::OpenSession(const std::string& inUserName, sLONG inUserNumbe
 	if (fState != EState::kSession)
 		fLoginMilliseconds = VTime::Now().GetMillisecondsSince1970();
 	fState = EState::kSession;
+	if (!fHasResumeSecret)
+		fHasResumeSecret = ::RAND_bytes(fResumeSecret.data(), int(fResumeSecret.size())) == 1;
 	fUserName = inUserName;
 	fUserNumber = inUserNumber;
 	fTaskNames.push_back(inTaskName);
@@ -102,6 +100,49 @@ std::vector<std::string> VQzServerUser::GetTaskNames() const
 {
 	std::lock_guard<std::mutex> lock(fMutex);
 	return fTaskNames;
+}
+
+bool VQzServerUser::MatchesResumeSecret(const uBYTE* inSecret) const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fHasResumeSecret && fState == EState::kSession && ::CRYPTO_memcmp(fResumeSecret.data(), inSecret, fResumeSecret.size()) == 0;
+}
+
+void VQzServerUser::SetSleeping(bool inSleeping, uLONG inNowTick)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fSleeping = inSleeping;
+	fSleepTick = inNowTick;
+}
+
+bool VQzServerUser::IsSleeping() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fSleeping;
+}
+
+uLONG VQzServerUser::GetSleepTick() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fSleepTick;
+}
+
+void VQzServerUser::AddProcess(sLONG inNumber)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fProcesses.push_back(inNumber);
+}
+
+void VQzServerUser::RemoveProcess(sLONG inNumber)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fProcesses.erase(std::remove(fProcesses.begin(), fProcesses.end(), inNumber), fProcesses.end());
+}
+
+std::vector<sLONG> VQzServerUser::GetProcesses() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fProcesses;
 }
 
 VRefPtr<VQzServerUser> VQzServerUserManager::CreateUser(const VUUID& inClientUUID, const std::string& inPeerID, const std::string& inPeerIP, const std::string& inMachineName, uLONG inNowTick)
@@ -181,8 +222,9 @@ std::string VQzServerUserManager::GetSessionsJSON() const
 		for (const VRefPtr<VQzServerUser>& user : fUsers) {
 			VQzServerUser::EState state = user->GetState();
 			pending += state == VQzServerUser::EState::kPending;
-			users.push_back({ { "uuid", TextOf(user->GetUUID()) }, { "name", user->GetUserName() }, { "peer_ip", user->GetPeerIP() },
-				{ "persistent_peer_id", user->GetPersistentPeerID() }, { "machine", user->GetMachineName() }, { "state", StateName(state) }, { "tasks", user->GetTaskNames() } });
+			users.push_back({ { "uuid", TextOfUUID(user->GetUUID()) }, { "name", user->GetUserName() }, { "peer_ip", user->GetPeerIP() },
+				{ "persistent_peer_id", user->GetPersistentPeerID() }, { "machine", user->GetMachineName() }, { "state", user->IsSleeping() ? "sleeping" : StateName(state) },
+				{ "tasks", user->GetTaskNames() }, { "processes", user->GetProcesses() } });
 		}
 	}
 	nlohmann::json sessions = { { "users", users }, { "count", users.size() }, { "pending", pending } };

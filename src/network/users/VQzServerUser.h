@@ -8,7 +8,9 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VTypes.h"
 #include "platform/base/VUUID.h"
+#include "network/client/WireFrames.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -44,6 +46,23 @@ public:
 	ulmo::VRefPtr<VQzConnection> GetServiceConnection() const;
 	std::vector<std::string> GetTaskNames() const;
 
+	// The secret a resumed connection must carry, made by the login: whoever learns only the
+	// connection's UUID cannot take the session over.
+	using ResumeSecret = std::array<ulmo::uBYTE, kResumeSecretSize>;
+	const ResumeSecret& GetResumeSecret() const { return fResumeSecret; }
+	// Compared in constant time; never true before a login.
+	bool MatchesResumeSecret(const ulmo::uBYTE* inSecret) const;
+
+	// Set by a postpone for sleep, cleared when the service connection comes back.
+	void SetSleeping(bool inSleeping, ulmo::uLONG inNowTick);
+	bool IsSleeping() const;
+	ulmo::uLONG GetSleepTick() const;
+
+	// The numbers of the server processes that serve the user's connections.
+	void AddProcess(ulmo::sLONG inNumber);
+	void RemoveProcess(ulmo::sLONG inNumber);
+	std::vector<ulmo::sLONG> GetProcesses() const;
+
 private:
 	mutable std::mutex fMutex;
 	ulmo::VUUID fUUID;
@@ -58,6 +77,11 @@ private:
 	ulmo::sLONG8 fLoginMilliseconds = 0;
 	std::vector<std::string> fTaskNames;
 	ulmo::VRefPtr<VQzConnection> fServiceConnection;
+	ResumeSecret fResumeSecret{};
+	bool fHasResumeSecret = false;
+	bool fSleeping = false;
+	ulmo::uLONG fSleepTick = 0;
+	std::vector<ulmo::sLONG> fProcesses;
 };
 
 constexpr size_t kMaxPendingUsers = 256;
@@ -81,8 +105,10 @@ public:
 	size_t GetPendingCount() const;
 	std::vector<ulmo::VRefPtr<VQzServerUser>> GetUsers() const;
 
-	// {"users":[{"uuid","name","peer_ip","persistent_peer_id","machine","state","tasks":[...]}...],
-	// "count":N,"pending":N}; the pending users are listed too, with an empty name.
+	// {"users":[{"uuid","name","peer_ip","persistent_peer_id","machine","state","tasks":[...],
+	// "processes":[N...]}...],
+	// "count":N,"pending":N}; the pending users are listed too, with an empty name; a sleeping
+	// user's state is "sleeping".
 	std::string GetSessionsJSON() const;
 
 private:

@@ -1,6 +1,7 @@
 #include "web/server/VWebServer.h"
 
 #include "database/application/VQzDatabase.h"
+#include "network/server/VLangCommandHandler.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
@@ -361,6 +362,8 @@ bool VWebServer::Start(bool inAutomatic)
 		fProject->AddRequestHandler(handler.Get());
 		VRefPtr<VSOAPRequestHandler> soap(new VSOAPRequestHandler, false);
 		fProject->AddRequestHandler(soap.Get());
+		VRefPtr<VLangCommandRequestHandler> langCommands(new VLangCommandRequestHandler, false);
+		fProject->AddRequestHandler(langCommands.Get());
 		fSOAPServerStarted = true;
 		fProject->SetAuthenticationManager(authentication.Get());
 		fProject->SetErrorProcessingHandler(errors.Get());

@@ -1,5 +1,6 @@
 #include "platform/wire/net/VServer.h"
 
+#include "platform/wire/net/NetErrors.h"
 #include "platform/wire/net/VTCPEndPoint.h"
 
 namespace ulmo {
@@ -20,7 +21,19 @@ VError VServer::Start(const std::string& inIP, uint16_t inPort)
 	Stop();
 	fStopping.store(false);
 	fPool = std::make_unique<VWorkerPool>(fMaxSessions);
-	return fListener.Start(inIP, inPort);
+	VError error = fListener.Start(inIP, inPort);
+	fIP = inIP;
+	fPort = fListener.GetPort();
+	return error;
+}
+
+VError VServer::StartListening()
+{
+	if (fStopping.load() || !fPool)
+		return VE_SRVR_INVALID_PARAMETER;
+	if (fListener.IsListening())
+		return VE_OK;
+	return fListener.Start(fIP, fPort);
 }
 
 void VServer::Stop()

@@ -31,6 +31,10 @@ public:
 	[[nodiscard]] VError Start(const std::string& inIP, uint16_t inPort);
 	// Stops accepting, aborts every connection served and waits for their sessions' end.
 	void Stop();
+	// Stops accepting new connections; those served go on.
+	void StopListening() { fListener.Stop(); }
+	// Accepts again on the address and port it started on.
+	[[nodiscard]] VError StartListening();
 	uint16_t GetPort() const { return fListener.GetPort(); }
 	bool IsListening() const { return fListener.IsListening(); }
 	VTCPSessionManager& GetSessions() { return fSessions; }
@@ -45,6 +49,8 @@ private:
 	VTCPSessionManager fSessions;
 	std::unique_ptr<VWorkerPool> fPool;
 	std::atomic<bool> fStopping{ false };
+	std::string fIP;
+	uint16_t fPort = 0;
 };
 
 } // namespace ulmo

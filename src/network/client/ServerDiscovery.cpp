@@ -1,0 +1,85 @@
+#include "network/client/ServerDiscovery.h"
+
+#include "platform/wire/net/VUDPEndPoint.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+using namespace ulmo;
+
+namespace {
+
+void PutField(VDiscoveryDatagram& ioDatagram, size_t inField, const std::string& inText, bool inReplaceTabs)
+{
+	size_t length = std::min(inText.size(), kDiscoveryFieldSize - 1);
+	uBYTE* field = ioDatagram.data() + inField * kDiscoveryFieldSize;
+	std::memcpy(field, inText.data(), length);
+	if (inReplaceTabs)
+		std::replace(field, field + length, uBYTE('\t'), uBYTE('_'));
+}
+
+std::string FieldText(const uBYTE* inField)
+{
+	const uBYTE* end = std::find(inField, inField + kDiscoveryFieldSize, uBYTE(0));
+	return std::string(inField, end);
+}
+
+} // namespace
+
+VDiscoveryDatagram MakeDiscoveryAnswer(const std::string& inComputer, const std::string& inKind, const std::string& inDatabase)
+{
+	VDiscoveryDatagram datagram{};
+	PutField(datagram, 0, inComputer, true);
+	PutField(datagram, 1, inKind, true);
+	PutField(datagram, 2, inDatabase, true);
+	return datagram;
+}
+
+VDiscoveryDatagram MakeDiscoveryRequest(const std::string& inKind, const std::string& inDatabase, bool inFind)
+{
+	VDiscoveryDatagram datagram{};
+	PutField(datagram, 0, inFind ? kDiscoveryFindMarker : "", false);
+	PutField(datagram, 1, inKind, false);
+	PutField(datagram, 2, inDatabase, false);
+	return datagram;
+}
+
+bool ReadDiscoveryDatagram(const uBYTE* inBytes, size_t inLength, VDiscoveryFields& outFields)
+{
+	if (inLength != kDiscoveryDatagramSize)
+		return false;
+	outFields.fFirst = FieldText(inBytes);
+	outFields.fKind = FieldText(inBytes + kDiscoveryFieldSize);
+	outFields.fDatabase = FieldText(inBytes + 2 * kDiscoveryFieldSize);
+	return true;
+}
+
+std::vector<VServerInfo> DiscoverServers(const std::string& inAddress, uint16_t inPort, sLONG inWaitMs, const std::string& inKind)
+{
+	std::vector<VServerInfo> servers;
+	VUDPEndPoint socket;
+	if (socket.Bind("0.0.0.0", 0, true) != VE_OK)
+		return servers;
+	VDiscoveryDatagram request = MakeDiscoveryRequest(inKind, "", false);
+	if (socket.SendTo(inAddress, inPort, request.data(), request.size()) != VE_OK)
+		return servers;
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(inWaitMs);
+	for (;;) {
+		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+		if (left <= 0)
+			break;
+		uBYTE buffer[kDiscoveryDatagramSize + 1];
+		std::string ip;
+		uint16_t port = 0;
+		ptrdiff_t received = socket.ReceiveFrom(buffer, sizeof buffer, sLONG(left), ip, port);
+		VDiscoveryFields fields;
+		if (received < 0 || !ReadDiscoveryDatagram(buffer, size_t(received), fields) || fields.fKind != inKind || fields.fFirst == kDiscoveryFindMarker)
+			continue;
+		VServerInfo info{ fields.fDatabase, fields.fFirst, ip };
+		bool known = std::any_of(servers.begin(), servers.end(), [&](const VServerInfo& inOther) { return inOther.fAddress == info.fAddress && inOther.fDatabase == info.fDatabase; });
+		if (!known)
+			servers.push_back(info);
+	}
+	return servers;
+}

@@ -1,0 +1,71 @@
+#include "network/client/VQzClientProcessManager.h"
+
+#include "network/client/NetworkLog.h"
+#include "network/client/ServerLogin.h"
+
+#include <algorithm>
+
+using namespace ulmo;
+
+VQzClientProcessManager& VQzClientProcessManager::Get()
+{
+	static VQzClientProcessManager sManager;
+	return sManager;
+}
+
+VQzClientProcessManager::VQzClientProcessManager()
+{
+	VSleepNotifier::Get().AddHandler(this);
+}
+
+VQzClientProcessManager::~VQzClientProcessManager()
+{
+	VSleepNotifier::Get().RemoveHandler(this);
+}
+
+void VQzClientProcessManager::AddSession(VQzServerSession* inSession)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	if (std::find(fSessions.begin(), fSessions.end(), inSession) == fSessions.end())
+		fSessions.push_back(inSession);
+}
+
+void VQzClientProcessManager::RemoveSession(VQzServerSession* inSession)
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	fSessions.erase(std::remove(fSessions.begin(), fSessions.end(), inSession), fSessions.end());
+	fResults.erase(inSession);
+}
+
+size_t VQzClientProcessManager::GetSessionCount() const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	return fSessions.size();
+}
+
+int16_t VQzClientProcessManager::GetLastResult(const VQzServerSession* inSession) const
+{
+	std::lock_guard<std::mutex> lock(fMutex);
+	auto found = fResults.find(inSession);
+	return found == fResults.end() ? 0 : found->second;
+}
+
+void VQzClientProcessManager::OnSleep()
+{
+	fSleepCount.fetch_add(1);
+	LogNetworkEvent(4, "Qz application on sleep notification");
+	fSleeping.store(true);
+	// The list's lock is held throughout: a session is not closed while it is postponed.
+	std::lock_guard<std::mutex> lock(fMutex);
+	for (VQzServerSession* session : fSessions)
+		fResults[session] = session->Postpone();
+}
+
+void VQzClientProcessManager::OnWake()
+{
+	LogNetworkEvent(4, "Qz application on wake up notification");
+	fSleeping.store(false);
+	std::lock_guard<std::mutex> lock(fMutex);
+	for (VQzServerSession* session : fSessions)
+		fResults[session] = session->Resume();
+}

@@ -1,0 +1,76 @@
+#include "network/client/ServerDiscovery.h"
+#include "network/server/VDiscoveryResponder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+std::string Field(const VDiscoveryDatagram& inDatagram, size_t inField)
+{
+	return std::string(reinterpret_cast<const char*>(inDatagram.data() + inField * kDiscoveryFieldSize), kDiscoveryFieldSize);
+}
+
+TEST(DiscoveryDatagrams, AnswersKeepTheirTextsInTheirFields)
+{
+	VDiscoveryDatagram answer = MakeDiscoveryAnswer("office\t2", "Qz Server II", std::string(40, 'n'));
+	VDiscoveryFields fields;
+	ASSERT_TRUE(ReadDiscoveryDatagram(answer.data(), answer.size(), fields));
+	EXPECT_EQ(fields.fFirst, "office_2") << "a TAB is published as _";
+	EXPECT_EQ(fields.fKind, "Qz Server II");
+	EXPECT_EQ(fields.fDatabase, std::string(31, 'n')) << "cut to 31 bytes and a zero";
+	EXPECT_EQ(Field(answer, 2).back(), '\0');
+
+	// A request's find marker is the TAB itself.
+	VDiscoveryDatagram find = MakeDiscoveryRequest("Qz Server II", "Sales", true);
+	ASSERT_TRUE(ReadDiscoveryDatagram(find.data(), find.size(), fields));
+	EXPECT_EQ(fields.fFirst, "\t");
+	EXPECT_EQ(fields.fDatabase, "Sales");
+
+	// Only 96 bytes are a datagram; a field without its zero stops at its 32 bytes.
+	for (size_t size : { size_t(0), size_t(95), size_t(97) })
+		EXPECT_FALSE(ReadDiscoveryDatagram(answer.data(), size, fields)) << size;
+	VDiscoveryDatagram full;
+	full.fill('x');
+	ASSERT_TRUE(ReadDiscoveryDatagram(full.data(), full.size(), fields));
+	EXPECT_EQ(fields.fFirst, std::string(32, 'x'));
+	EXPECT_EQ(fields.fDatabase, std::string(32, 'x'));
+}
+
+TEST(DiscoveryResponder, AnswersOnlyRequestsOfItsKindAndName)
+{
+	VDiscoveryResponder responder;
+	ASSERT_EQ(responder.Start("127.0.0.1", 0, "Sales", kDefaultDiscoveryKind, "office"), VE_OK);
+	const struct {
+		const char* fWhat;
+		VDiscoveryDatagram fRequest;
+		size_t fLength;
+		bool fAnswered;
+	} cases[] = {
+		{ "a listing of its kind", MakeDiscoveryRequest(kDefaultDiscoveryKind, "", false), 96, true },
+		{ "a listing of another kind", MakeDiscoveryRequest("Other", "", false), 96, false },
+		{ "a find of its name", MakeDiscoveryRequest(kDefaultDiscoveryKind, "Sales", true), 96, true },
+		{ "a find of another name", MakeDiscoveryRequest(kDefaultDiscoveryKind, "Stock", true), 96, false },
+		{ "95 bytes", MakeDiscoveryRequest(kDefaultDiscoveryKind, "", false), 95, false },
+	};
+	for (const auto& test : cases)
+		EXPECT_EQ(responder.ShouldAnswer(test.fRequest.data(), test.fLength), test.fAnswered) << test.fWhat;
+
+	std::vector<VServerInfo> servers = DiscoverServers("127.0.0.1", responder.GetPort(), 500);
+	ASSERT_EQ(servers.size(), 1u);
+	EXPECT_EQ(servers[0].fDatabase, "Sales");
+	EXPECT_EQ(servers[0].fComputer, "office");
+	EXPECT_EQ(servers[0].fAddress, "127.0.0.1");
+	EXPECT_TRUE(DiscoverServers("127.0.0.1", responder.GetPort(), 300, "Other").empty());
+
+	responder.SetDrop(true);
+	uint64_t answered = responder.GetAnswerCount();
+	EXPECT_TRUE(DiscoverServers("127.0.0.1", responder.GetPort(), 300).empty());
+	EXPECT_EQ(responder.GetAnswerCount(), answered);
+}
+
+} // namespace

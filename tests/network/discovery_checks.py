@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Server discovery checked from outside: qzserver publishes "Sales" on a free UDP port;
+socat sends the 96-byte listing request and reads a 96-byte answer (the host name, the kind,
+"Sales"); a 95-byte datagram and a request of another kind get nothing; `qzapp connect
+--discover` lists ("Sales", the host name, 127.0.0.1); a name holding a TAB is published
+with "_".
+
+Usage: discovery_checks.py QZSERVER QZAPP EXAMPLES/shop
+"""
+import json
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+
+from checklib import check, finish, make_users, start_server, stop_server
+
+QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
+KIND = b"Qz Server II"
+
+
+def free_udp_port():
+	probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+	probe.bind(("127.0.0.1", 0))
+	port = probe.getsockname()[1]
+	probe.close()
+	return port
+
+
+def field(text):
+	return text + b"\0" * (32 - len(text))
+
+
+def socat(port, datagram):
+	"""What socat reads back within 2 seconds after sending the datagram."""
+	run = subprocess.run(["socat", "-t", "2", "-T", "2", "-", f"UDP:127.0.0.1:{port}"], input=datagram, capture_output=True, timeout=20)
+	return run.stdout
+
+
+with tempfile.TemporaryDirectory(prefix="discovery-checks-") as folder:
+	subprocess.run([QZAPP, "build", SHOP, folder], check=True, stdout=subprocess.DEVNULL)
+	app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
+	users, _ = make_users(folder)
+	status_file = os.path.join(folder, "status.json")
+	host = socket.gethostname().encode()[:31]
+	for name, published in (("Sales", b"Sales"), ("Sa\tles", b"Sa_les")):
+		port = free_udp_port()
+		server, _, _, _ = start_server(QZSERVER, folder, app, users, status_file, "--publish", name, "--discovery-port", str(port))
+		try:
+			answer = socat(port, field(b"") + field(KIND) + field(b""))
+			check(len(answer) == 96, f"a 96-byte answer for {name!r}: {len(answer)}")
+			check(answer[:32].rstrip(b"\0") == host and answer[32:64].rstrip(b"\0") == KIND and answer[64:96].rstrip(b"\0") == published,
+				f"the answer's fields: {answer!r}")
+			check(socat(port, (field(b"") + field(KIND) + field(b""))[:95]) == b"", "a 95-byte datagram is ignored")
+			check(socat(port, field(b"") + field(b"Other") + field(b"")) == b"", "another kind is ignored")
+			check(socat(port, field(b"\t") + field(KIND) + field(b"Stock")) == b"", "a find of another name is ignored")
+			check(len(socat(port, field(b"\t") + field(KIND) + field(published))) == 96, "a find of its name is answered")
+			run = subprocess.run([QZAPP, "connect", "--discover", "1", "--discovery-address", f"127.0.0.1:{port}"], capture_output=True, text=True, timeout=30)
+			listed = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
+			check(run.returncode == 0 and listed == [{"name": published.decode(), "host": host.decode(), "address": "127.0.0.1"}], f"--discover lists the server: {listed} {run.stderr}")
+		finally:
+			stop_server(server)
+
+finish()
