@@ -8,6 +8,7 @@
 #include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
 #include "forms/entry/FormInputRuns.h"
+#include "importexport/editor/ImportExportEditor.h"
 #include "importexport/engine/CODBC_IE.h"
 #include "importexport/engine/IE.h"
 #include "importexport/engine/IE_Records.h"
@@ -78,6 +79,34 @@ void WriteBack(const IE_Settings& inSettings, VValueBag* ioBag)
 	ioBag->Destroy();
 	inSettings.WriteToBag(*ioBag);
 }
+
+// The records an export editor counts: those of the settings' table as they stand (the
+// table, and whether all records go, change in the editor).
+class EditorRecordCount : public IE_RecordSource {
+public:
+	EditorRecordCount(VDBLanguageContext* inContext, const IE_Settings& inSettings)
+		: fContext(inContext)
+		, fSettings(inSettings)
+	{
+	}
+	sLONG CountRecords() override
+	{
+		VDBQzTableProxy* table = fSettings.fTable > 0 ? GetTableProxyOfDatabase(fContext->GetDatabase(), fSettings.fTable) : nullptr;
+		if (!table)
+			return 0;
+		IE_TableRecords records(fContext, table);
+		if (!records.IsReady())
+			return 0;
+		records.SetAllRecords(fSettings.fAllRecords);
+		return records.CountRecords();
+	}
+	sLONG LoadRows(IE_FieldList& /*ioItems*/, sLONG /*inFirst*/, sLONG /*inCount*/) override { return kIEPastEnd; }
+	bool WriteRows(IE_FieldList& /*ioItems*/, sLONG /*inCount*/) override { return false; }
+
+private:
+	VDBLanguageContext* fContext;
+	const IE_Settings& fSettings;
+};
 
 // Runs inBody inside a transaction of the process's engine context (one of its own when none
 // is open: the imported records are committed together, or none when it fails).
@@ -301,12 +330,14 @@ bool RunQuickTable(VDBLanguageContext* inContext, const VFile* inFile, VDBQzTabl
 bool ExportToFile(VDBLanguageContext* inContext, const VFile* inFile, sWORD inTable, VValueBag* ioSettings, bool inShowDialog, VString& outPath)
 {
 	outPath.Clear();
-	if (inShowDialog || !inContext)
+	if (!inContext)
 		return RefuseDialog(inContext);
 	IE_DatabaseStructure structure(inContext->GetDatabase());
 	IE_Settings settings(inTable, false, inContext, &structure);
 	TakeLanguageDelimiters(inContext, settings);
 	if (ioSettings) {
+		if (inShowDialog)
+			CompleteEmptySettingsBag(inContext, *ioSettings);
 		ReadBag(inContext, settings, *ioSettings);
 		if (inTable != 0)
 			settings.SetTable(inTable);
@@ -314,6 +345,13 @@ bool ExportToFile(VDBLanguageContext* inContext, const VFile* inFile, sWORD inTa
 	}
 	if (inFile)
 		settings.SetFilePath(PathOf(inFile));
+	if (inShowDialog) {
+		(void)settings.SetFileAndFormat(settings.GetFilePath(), settings.fFormat);
+		EditorRecordCount count(inContext, settings);
+		if (!RunExportDialog(inContext, true, settings, !settings.GetExportItems().empty(), &count))
+			return false;
+		WriteBack(settings, ioSettings);
+	}
 	if (settings.GetFilePath().empty())
 		return RefuseDialog(inContext);
 	if (!RunExport(inContext, settings, nullptr))
@@ -326,19 +364,34 @@ bool ExportToFile(VDBLanguageContext* inContext, const VFile* inFile, sWORD inTa
 bool ImportFromFile(VDBLanguageContext* inContext, const VFile* inFile, VValueBag* ioSettings, bool inShowDialog, VString& outPath)
 {
 	outPath.Clear();
-	if (inShowDialog || !inContext)
+	if (!inContext)
 		return RefuseDialog(inContext);
 	IE_DatabaseStructure structure(inContext->GetDatabase());
 	IE_Settings settings(0, true, inContext, &structure);
 	TakeLanguageDelimiters(inContext, settings);
-	if (ioSettings)
+	if (ioSettings) {
+		if (inShowDialog)
+			CompleteEmptySettingsBag(inContext, *ioSettings);
 		ReadBag(inContext, settings, *ioSettings);
+	}
 	if (inFile)
 		settings.SetFilePath(PathOf(inFile));
 	if (!OpenImportEngine(inContext, settings, ioSettings && ioSettings->AttributeExists("format")))
 		return false;
 	(void)settings.GetEngine()->Analyze();
-	if (!RunImport(inContext, settings, *settings.GetEngine(), ioSettings))
+	VRefPtr<VValueBag> edited;
+	if (inShowDialog) {
+		const bool rowsFromSettings = ioSettings && ioSettings->GetElementsCount("field") > 0;
+		if (rowsFromSettings)
+			settings.ReadImportItems(*ioSettings);
+		settings.GetEngine()->ResolveCharSet();
+		if (!RunImportDialog(inContext, true, settings, rowsFromSettings))
+			return false;
+		// The run takes the columns as the editor left them.
+		edited = VRefPtr<VValueBag>(new VValueBag, false);
+		settings.WriteToBag(*edited);
+	}
+	if (!RunImport(inContext, settings, *settings.GetEngine(), edited ? edited.Get() : ioSettings))
 		return false;
 	WriteBack(settings, ioSettings);
 	outPath = VString(settings.GetFilePath().c_str());

@@ -1,0 +1,1062 @@
+#include "importexport/editor/ImportExportDelegate.h"
+
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "importexport/engine/IE.h"
+#include "platform/base/VTextConverters.h"
+#include "platform/base/VValueBag.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeItem.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+using namespace ulmo;
+
+namespace {
+
+// String lists of the editors: the page list's labels, the mode list's entries, the format
+// names.
+constexpr sLONG kPageLabelList = 432;
+constexpr sLONG kModeList = 433;
+constexpr sLONG kFormatNameList = 435;
+
+struct DelimiterControl {
+	const char* fPopup;
+	const char* fText;
+	const DelimiterTable* fTable;
+};
+
+// The popups and texts of the three delimiters and the three paddings, in that order.
+constexpr DelimiterControl kDelimiterControls[] = {
+	{ "a_EndField", "v_EndField", &kFieldDelimiterTable },
+	{ "a_EndRec", "v_EndRec", &kRecordDelimiterTable },
+	{ "a_EndFile", "v_EndFile", &kFileDelimiterTable },
+	{ "a_PadAlpha", "v_PadAlpha", &kAlphaPaddingTable },
+	{ "a_PadNum", "v_PadNum", &kNumericPaddingTable },
+	{ "a_PadDate", "v_PadDate", &kDatePaddingTable },
+};
+
+VString Localized(const char* inKey)
+{
+	VString text;
+	if (!LocalizeXliffKeyC(inKey, text))
+		text = VString(inKey);
+	return text;
+}
+
+VString ListString(sLONG inList, sLONG inIndex)
+{
+	VString text;
+	(void)GetListStringOrId(inList, inIndex, text);
+	return text;
+}
+
+// A padding setting kept as one byte, edited as a delimiter.
+struct PaddingSetting {
+	explicit PaddingSetting(uBYTE& ioByte)
+		: fByte(ioByte)
+		, fBytes(1, char(ioByte))
+	{
+	}
+	~PaddingSetting() { fByte = fBytes.empty() ? uBYTE(' ') : uBYTE(fBytes[0]); }
+	PaddingSetting(const PaddingSetting&) = delete;
+	PaddingSetting& operator=(const PaddingSetting&) = delete;
+	uBYTE& fByte;
+	std::string fBytes;
+};
+
+std::string& DelimiterSetting(IE_Settings& ioSettings, size_t inControl)
+{
+	switch (inControl) {
+	case 0:
+		return ioSettings.fFieldDelimiter;
+	case 1:
+		return ioSettings.fRecordDelimiter;
+	default:
+		return ioSettings.fFileDelimiter;
+	}
+}
+
+uBYTE& PaddingByte(IE_Settings& ioSettings, size_t inControl)
+{
+	return inControl == 3 ? ioSettings.fPaddingAlpha : inControl == 4 ? ioSettings.fPaddingNumeric : ioSettings.fPaddingDate;
+}
+
+bool IsTextFormat(sLONG inFormat) { return inFormat == kIEFormatText || inFormat == kIEFormatFixedText; }
+
+} // namespace
+
+std::vector<IEPageEntry> GetIEPageMap(bool inImport, sLONG inFormat)
+{
+	switch (inFormat) {
+	case kIEFormatText:
+		return { { 1, 0, kIEPageFields }, { 2, 1, kIEPageOptions }, { 3, 2, kIEPageDelimiters } };
+	case kIEFormatFixedText:
+		return { { 1, 0, kIEPageFields }, { 2, 1, kIEPageOptions }, { 3, 2, kIEPageDelimiters } };
+	case kIEFormatDIF:
+	case kIEFormatSYLK:
+	case kIEFormatDBF:
+		return { { 1, 0, kIEPageFields }, { 2, 1, kIEPageOptions } };
+	case kIEFormatOwnRecords:
+		return { { 1, 0, kIEPageFields } };
+	case kIEFormatXML:
+		if (inImport)
+			return { { 1, 0, kIEPageFields }, { 4, 3, kIEPageXML } };
+		return { { 1, 0, kIEPageFields }, { 2, 1, kIEPageOptions }, { 4, 3, kIEPageXML } };
+	default:
+		return {};
+	}
+}
+
+bool DoesColumnAcceptField(sWORD inColumnKind, sWORD inFieldKind)
+{
+	auto among = [](sWORD inKind, std::initializer_list<sWORD> inKinds) { return std::find(inKinds.begin(), inKinds.end(), inKind) != inKinds.end(); };
+	if (inColumnKind == inFieldKind)
+		return true;
+	if (among(inColumnKind, { 0, 33 }))
+		return among(inFieldKind, { 0, 2, 24, 33 });
+	if (among(inColumnKind, { 1, 35 }))
+		return among(inFieldKind, { 1, 8, 9, 25, 28, 35 });
+	if (among(inColumnKind, { 8, 9, 25 }))
+		return among(inFieldKind, { 8, 9, 25 });
+	return false;
+}
+
+// --- ImportExportDelegate
+
+ImportExportDelegate::ImportExportDelegate(bool inUseVirtualStructure, IE_Settings* inSettings, bool inRowsFromSettings)
+	: fUseVirtualStructure(inUseVirtualStructure)
+	, fRowsFromSettings(inRowsFromSettings)
+	, fSettings(inSettings)
+{
+}
+
+ImportExportDelegate::~ImportExportDelegate() = default;
+
+sLONG ImportExportDelegate::CountRecordsToExport() const
+{
+	return fRecords ? std::abs(fRecords->CountRecords()) : 0;
+}
+
+void ImportExportDelegate::OnDialogCreated(VQzDialog* inDialog)
+{
+	fDialog = inDialog;
+	fPageList = VRefPtr<VTree>(new VTree(nullptr), false);
+	fFieldList = VRefPtr<VTree>(new VTree(nullptr), false);
+	fFormList = VRefPtr<VTree>(new VTree(nullptr), false);
+	fModeList = VRefPtr<VTree>(new VTree(nullptr), false);
+	DialQzRec* record = inDialog->GetDialogRecord();
+	for (const DelimiterControl& control : kDelimiterControls) {
+		std::vector<VString> keys;
+		for (size_t i = 0; i < control.fTable->fCount; ++i)
+			keys.push_back(Localized(control.fTable->fEntries[i].fKey));
+		FillDialogTextArray(record, control.fPopup, keys);
+	}
+	std::vector<VString> notations = { Localized("ImpExp_Notation_Characters"), Localized("ImpExp_Notation_Decimal"), Localized("ImpExp_Notation_Hexadecimal") };
+	FillDialogTextArray(record, "a_FormDel", notations);
+	FillDialogTextArray(record, "a_FormPad", notations);
+	std::vector<VString> formats;
+	for (sLONG format = kIEFormatText; format <= kIEFormatXML; ++format)
+		formats.push_back(ListString(kFormatNameList, format + 1));
+	FillDialogTextArray(record, "a_Format", formats);
+	FillTableList();
+	UpdateDialogFromSettings();
+}
+
+void ImportExportDelegate::OnDialogAccepted(VQzDialog* inDialog)
+{
+	if (fHasTitle)
+		fSettings->fTitle = inDialog->GetTextVariable("v_Title");
+	fSettings->fHasTitle = fHasTitle;
+	if (fSettings->fCreateTable)
+		fSettings->fTableName = inDialog->GetTextVariable("v_TableName");
+}
+
+void ImportExportDelegate::OnDialogClosed(VQzDialog* /*inDialog*/)
+{
+	fDialog = nullptr;
+}
+
+void ImportExportDelegate::AssignListItemToRow(sLONG inPosition, size_t inRow)
+{
+	VTreeItem* item = fFieldList ? fFieldList->PeekItem(inPosition) : nullptr;
+	if (item)
+		AssignFieldToRow(sWORD(reinterpret_cast<intptr_t>(item->GetUserData())), sWORD(item->GetReference()), inRow);
+}
+
+void ImportExportDelegate::RebuildRows(bool inMatchByType)
+{
+	if (fRowsFromSettings)
+		fRowsFromSettings = false; // the settings' items are the rows already
+	else if (fSettings->fCreateTable)
+		BuildRowsForNewTable();
+	else
+		BuildDefaultRows(inMatchByType);
+	fCurrentRow = 0;
+	UpdateOKButton();
+}
+
+void ImportExportDelegate::DiscardSettingsSnapshot()
+{
+	fSnapshot = nullptr;
+}
+
+void ImportExportDelegate::TakeSettingsSnapshot()
+{
+	fSnapshot = VRefPtr<VValueBag>(new VValueBag, false);
+	fSnapshot->SetLong("table_no", fSettings->fTable);
+	fSettings->WriteToBag(*fSnapshot);
+	fSnapshot->SetLong("table_no", fSettings->fTable);
+}
+
+bool ImportExportDelegate::RestoreSettingsSnapshot()
+{
+	sLONG table = 0;
+	if (!fSnapshot || !fSnapshot->GetLong("table_no", table) || table != fSettings->fTable)
+		return false;
+	if (fSettings->IsImport())
+		fSettings->ReadImportItems(*fSnapshot);
+	else
+		fSettings->ReadExportItems(*fSnapshot);
+	fRowsFromSettings = true;
+	return true;
+}
+
+void ImportExportDelegate::BuildPageList()
+{
+	ShowPage(kIEPageFields, false);
+	fPageList->RemoveAllItems(true, true, true, false, true);
+	if (!fAdvancedMode) {
+		fDialog->SetObjectsEnabled("t_Page", false, false);
+		fDialog->SetObjectsVisible("t_Page", false, false);
+		fDialog->SetLongVariable("ck_Advanced", 0);
+		return;
+	}
+	const std::vector<IEPageEntry> map = GetIEPageMap(fSettings->IsImport(), fSettings->fFormat);
+	for (size_t i = 0; i < map.size(); ++i)
+		(void)fPageList->InsertNewItem(ListString(kPageLabelList, map[i].fLabel), int32_t(i + 1), 430 + map[i].fIcon, nullptr, int32_t(i + 1));
+	fDialog->SetLongVariable("t_Page", fPageList->GetListReference());
+	if (VTreeItem* first = fPageList->PeekItem(1))
+		fPageList->SetCurrentItem(first);
+	fDialog->SetLongVariable("ck_Advanced", 1);
+	fDialog->SetObjectsEnabled("t_Page", false, true);
+	fDialog->SetObjectsVisible("t_Page", false, true);
+}
+
+sLONG ImportExportDelegate::GetPageOfListItem(sLONG inPosition) const
+{
+	if (!fAdvancedMode)
+		return kIEPageFields;
+	const std::vector<IEPageEntry> map = GetIEPageMap(fSettings->IsImport(), fSettings->fFormat);
+	if (map.empty())
+		return kIEPageFields;
+	const size_t n = size_t(std::clamp<sLONG>(inPosition, 1, sLONG(map.size())));
+	return map[n - 1].fPage;
+}
+
+void ImportExportDelegate::ShowPage(sLONG inPage, bool inSelectTab)
+{
+	if (inSelectTab && fPageList) {
+		const std::vector<IEPageEntry> map = GetIEPageMap(fSettings->IsImport(), fSettings->fFormat);
+		for (size_t i = 0; i < map.size(); ++i) {
+			if (map[i].fPage == inPage) {
+				if (VTreeItem* item = fPageList->PeekItem(int32_t(i + 1)))
+					fPageList->SetCurrentItem(item);
+				break;
+			}
+		}
+	}
+	fDialog->GotoPage(inPage);
+}
+
+void ImportExportDelegate::RedoDefaultRows(bool inRestoreSnapshot)
+{
+	DeleteAllRows();
+	fRowsFromSettings = inRestoreSnapshot && RestoreSettingsSnapshot();
+	RebuildRows(true);
+	UpdateRecordCount();
+	TakeSettingsSnapshot();
+}
+
+void ImportExportDelegate::FillTableList()
+{
+	DialQzRec* record = fDialog->GetDialogRecord();
+	const IE_Structure* structure = fSettings->GetStructure();
+	struct Table {
+		VString fName;
+		sWORD fNumber;
+	};
+	std::vector<Table> tables;
+	for (sWORD t = 1; structure && t <= structure->CountTables(); ++t) {
+		VString name = structure->GetTableName(t);
+		if (!name.IsEmpty())
+			tables.push_back({ name, t });
+	}
+	std::stable_sort(tables.begin(), tables.end(), [&](const Table& inA, const Table& inB) { return fDialog->CompareStringsForSort(inA.fName, inB.fName) == CR_SMALLER; });
+	std::vector<VString> names;
+	MakeDialogLongArray(record, "a_C_TableID");
+	fTableMap.clear();
+	for (size_t i = 0; i < tables.size(); ++i) {
+		names.push_back(tables[i].fName);
+		SetDialogArrayLong(record, "a_C_TableID", sLONG(i + 1), tables[i].fNumber);
+		fTableMap[tables[i].fNumber] = sLONG(i + 1);
+	}
+	FillDialogTextArray(record, "a_Table", names);
+	// An import that names no table goes to the first one listed.
+	if (fSettings->IsImport() && fSettings->fTable == 0 && !tables.empty())
+		fSettings->fTable = GetTableNumberOfElement(1);
+	auto found = fTableMap.find(fSettings->fTable);
+	SetDialogArrayCurrentElement(record, "a_Table", found != fTableMap.end() ? found->second : 0);
+}
+
+sWORD ImportExportDelegate::GetTableNumberOfElement(sLONG inElement) const
+{
+	for (const auto& [table, element] : fTableMap) {
+		if (element == inElement)
+			return table;
+	}
+	return 0;
+}
+
+bool ImportExportDelegate::IsFieldOfFormat(sWORD inKind) const
+{
+	static constexpr sWORD kColumnKinds[] = { 0, 1, 2, 4, 5, 6, 8, 9, 11, 24, 25, 27, 28, 35 };
+	if (std::find(std::begin(kColumnKinds), std::end(kColumnKinds), inKind) != std::end(kColumnKinds))
+		return true;
+	// Pictures and BLOBs travel only in XML and the own record file.
+	return (inKind == kIEKindPicture || inKind == kIEKindBlob) && (fSettings->fFormat == kIEFormatXML || fSettings->fFormat == kIEFormatOwnRecords);
+}
+
+void ImportExportDelegate::FillFieldsOfTable(bool inImport)
+{
+	fFieldList->RemoveAllItems(true, true, true, false, true);
+	const IE_Structure* structure = fSettings->GetStructure();
+	const sWORD table = fSettings->fTable;
+	for (sWORD f = 1; structure && table > 0 && f <= structure->CountFields(table); ++f) {
+		sWORD kind = -1;
+		sWORD length = 0;
+		VString name;
+		if (!structure->GetField(table, f, &kind, &length, &name) || kind < 0 || (!inImport && !IsFieldOfFormat(kind)))
+			continue;
+		(void)fFieldList->InsertNewItem(name, f, 0, reinterpret_cast<void*>(intptr_t(table)), fFieldList->GetCount() + 1);
+	}
+	fDialog->SetLongVariable("l_Fields", fFieldList->GetListReference());
+}
+
+void ImportExportDelegate::FillFieldList()
+{
+	FillFieldsOfTable(fSettings->IsImport());
+}
+
+std::unique_ptr<IE_Field> ImportExportDelegate::NewFieldRow(sWORD inTable, sWORD inField) const
+{
+	sWORD kind = -1;
+	sWORD length = 0;
+	VString name;
+	const IE_Structure* structure = fSettings->GetStructure();
+	if (!structure || !structure->GetField(inTable, inField, &kind, &length, &name) || !IsFieldOfFormat(kind))
+		return nullptr;
+	auto row = std::make_unique<IE_Field>(kind, name, length);
+	row->SetItem(IE_Item(inTable, inField, VString()));
+	return row;
+}
+
+void ImportExportDelegate::FillFormatList()
+{
+	DialQzRec* record = fDialog->GetDialogRecord();
+	const sLONG format = fSettings->fFormat;
+	SetDialogArrayCurrentElement(record, "a_Format", format + 1);
+	if (fSettings->IsImport() && !IsTextFormat(format)) {
+		fDialog->SetTextVariable("v_Format", ListString(kFormatNameList, format + 1));
+		fDialog->SetObjectsVisible("v_Format", false, true);
+		fDialog->SetObjectsVisible("a_Format", false, false);
+	} else {
+		fDialog->SetObjectsVisible("v_Format", false, false);
+		fDialog->SetObjectsVisible("a_Format", false, true);
+	}
+	const bool platform = fSettings->IsImport() ? format <= kIEFormatSYLK : (format != kIEFormatDBF && format != kIEFormatOwnRecords);
+	fDialog->SetObjectsVisible("a_Platform", false, platform);
+	fDialog->SetObjectsVisible("destination.comment", false, platform);
+}
+
+void ImportExportDelegate::FillEncodingPopup()
+{
+	const sLONG format = fSettings->fFormat;
+	std::vector<VString> names;
+	std::vector<CharSet> codes;
+	VTextConverters::EnumCharsets(names, codes);
+	std::vector<VString> shown;
+	fEncodingCodes.clear();
+	auto add = [&](const VString& inName, CharSet inCode) {
+		shown.push_back(inName);
+		fEncodingCodes.push_back(inCode);
+	};
+	bool visible = true;
+	bool enabled = true;
+	if (format == kIEFormatDIF || format == kIEFormatDBF) {
+		fDefaultEncoding = GetDefaultCharSetForFormat(format);
+		VString name;
+		(void)VTextConverters::GetNameFromCharSet(fDefaultEncoding, name);
+		add(name, fDefaultEncoding);
+		enabled = false;
+	} else if (format == kIEFormatOwnRecords || format > kIEFormatXML) {
+		fDefaultEncoding = VTC_UNKNOWN;
+		visible = enabled = false;
+	} else if (format == kIEFormatXML) {
+		fDefaultEncoding = VTC_UTF_8;
+		for (size_t i = 0; i < codes.size(); ++i) {
+			if (codes[i] != VTC_ISO_2022_JP)
+				add(names[i], codes[i]);
+		}
+		enabled = !fSettings->IsImport();
+		visible = enabled;
+	} else {
+		fDefaultEncoding = VTC_UNKNOWN;
+		add(Localized("DefinedProgrammatically"), VTC_UNKNOWN);
+		for (size_t i = 0; i < codes.size(); ++i) {
+			if (codes[i] < VTC_UTF_16 || codes[i] > VTC_UTF_32)
+				add(names[i], codes[i]);
+		}
+	}
+	FillDialogTextArray(fDialog->GetDialogRecord(), "a_Encode", shown);
+	fDialog->SetObjectsVisible("a_Encode", false, visible && !shown.empty());
+	fDialog->SetObjectsVisible("encoding.label", false, visible && !shown.empty());
+	fDialog->SetObjectsEnabled("a_Encode", false, enabled && shown.size() >= 2);
+}
+
+void ImportExportDelegate::SelectEncodingInPopup()
+{
+	if (fEncodingCodes.empty())
+		return;
+	const CharSet wanted = VTextConverters::GetCharSetFromName(fSettings->fEncoding);
+	auto found = std::find(fEncodingCodes.begin(), fEncodingCodes.end(), wanted);
+	if (found == fEncodingCodes.end())
+		found = std::find(fEncodingCodes.begin(), fEncodingCodes.end(), fDefaultEncoding);
+	if (found != fEncodingCodes.end())
+		SetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_Encode", sLONG(found - fEncodingCodes.begin() + 1));
+}
+
+void ImportExportDelegate::FillEncodingPopupAndSelect()
+{
+	FillEncodingPopup();
+	const CharSet wanted = VTextConverters::GetCharSetFromName(fSettings->fEncoding);
+	if (!fEncodingCodes.empty() && std::find(fEncodingCodes.begin(), fEncodingCodes.end(), wanted) == fEncodingCodes.end()) {
+		VString name;
+		(void)VTextConverters::GetNameFromCharSet(fDefaultEncoding, name);
+		fSettings->fEncoding = name;
+	}
+	SelectEncodingInPopup();
+}
+
+void ImportExportDelegate::FillPlatformPopup()
+{
+	static const char* const kKeys[] = { "ImpExp_Platform_Automatic", "ImpExp_Platform_Mac", "ImpExp_Platform_Windows", "ImpExp_Platform_Unix", "ImpExp_Platform_Custom" };
+	const sLONG format = fSettings->fFormat;
+	const bool import = fSettings->IsImport();
+	fPlatformCodes.clear();
+	std::vector<VString> shown;
+	for (sLONG code = 0; code <= 4; ++code) {
+		bool offered = false;
+		if (IsTextFormat(format))
+			offered = true;
+		else if (format == kIEFormatDIF || format == kIEFormatSYLK)
+			offered = code == 0 ? !import : code <= 3;
+		else if (format == kIEFormatXML)
+			offered = code == 0 || (code <= 3 && !import);
+		else
+			offered = code == 0;
+		if (offered) {
+			fPlatformCodes.push_back(code);
+			shown.push_back(Localized(kKeys[code]));
+		}
+	}
+	FillDialogTextArray(fDialog->GetDialogRecord(), "a_Platform", shown);
+	const bool visible = format != kIEFormatDBF && format != kIEFormatOwnRecords && (format != kIEFormatXML || !import);
+	fDialog->SetObjectsVisible("a_Platform", false, visible);
+	fDialog->SetObjectsVisible("destination.comment", false, visible);
+	fDialog->SetObjectsVisible("destination.label", false, visible);
+}
+
+void ImportExportDelegate::FillPlatformPopupAndCheck()
+{
+	FillPlatformPopup();
+	auto offered = [&](sLONG inCode) { return std::find(fPlatformCodes.begin(), fPlatformCodes.end(), inCode) != fPlatformCodes.end(); };
+	if (!offered(fSettings->fPlatform)) {
+		fSettings->fPlatform = offered(0) ? 0 : offered(2) ? 2 : fSettings->fPlatform;
+		(void)GetRecordDelimiterOfPlatform(fSettings->fPlatform, fSettings->fRecordDelimiter);
+		ShowDelimiter("a_EndRec", "v_EndRec", fSettings->fRecordDelimiter, kRecordDelimiterTable);
+	}
+	SyncPlatformPopup();
+}
+
+void ImportExportDelegate::SyncPlatformPopup()
+{
+	auto found = std::find(fPlatformCodes.begin(), fPlatformCodes.end(), fSettings->fPlatform);
+	if (found != fPlatformCodes.end())
+		SetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_Platform", sLONG(found - fPlatformCodes.begin() + 1));
+}
+
+sLONG ImportExportDelegate::GetPlatformFromPopup() const
+{
+	const sLONG element = GetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_Platform");
+	return element >= 1 && size_t(element) <= fPlatformCodes.size() ? fPlatformCodes[size_t(element - 1)] : 2;
+}
+
+void ImportExportDelegate::UpdateDTDOptions()
+{
+	const sLONG mode = fSettings->fDTDMode;
+	fDialog->SetLongVariable("r_NoDTD", mode == kIEDTDNone ? 1 : 0);
+	fDialog->SetLongVariable("r_GenerateDTD", mode == kIEDTDInside || mode == kIEDTDOutside ? 1 : 0);
+	fDialog->SetLongVariable("r_InsideDTD", mode == kIEDTDInside ? 1 : 0);
+	fDialog->SetLongVariable("r_OutsideDTD", mode == kIEDTDOutside ? 1 : 0);
+	fDialog->SetLongVariable("r_ReferExternalDTD", mode == kIEDTDReference ? 1 : 0);
+	fDialog->SetObjectsEnabled("b_BrowseExternalDTD", false, mode == kIEDTDReference);
+	fDialog->SetTextVariable("v_ReferExternalDTD", mode == kIEDTDReference ? fSettings->fDTDName : VString());
+}
+
+void ImportExportDelegate::ShowDelimiters()
+{
+	for (size_t i = 0; i < std::size(kDelimiterControls); ++i) {
+		const DelimiterControl& control = kDelimiterControls[i];
+		if (i < 3) {
+			ShowDelimiter(control.fPopup, control.fText, DelimiterSetting(*fSettings, i), *control.fTable);
+		} else {
+			PaddingSetting padding(PaddingByte(*fSettings, i));
+			ShowDelimiter(control.fPopup, control.fText, padding.fBytes, *control.fTable);
+		}
+	}
+}
+
+void ImportExportDelegate::UpdateDialogFromSettings()
+{
+	DialQzRec* record = fDialog->GetDialogRecord();
+	BuildPageList();
+	fDialog->SetLongVariable("rb_Create", fSettings->fImportMode == kIEImportCreate ? 1 : 0);
+	fDialog->SetLongVariable("rb_Replace", fSettings->fImportMode == kIEImportReplace ? 1 : 0);
+	fDialog->SetLongVariable("rb_Update", fSettings->fImportMode == kIEImportUpdate ? 1 : 0);
+	SetDialogArrayCurrentElement(record, "a_FormDel", fSettings->fCharDisplay);
+	SetDialogArrayCurrentElement(record, "a_FormPad", fSettings->fCharDisplay);
+	ShowDelimiters();
+	FillPlatformPopupAndCheck();
+	fDialog->SetLongVariable("r_all", fSettings->fAllRecords ? 1 : 0);
+	fDialog->SetLongVariable("r_Select", fSettings->fAllRecords ? 0 : 1);
+	FillFormatList();
+	fModeList->RemoveAllItems(true, true, true, false, true);
+	(void)fModeList->InsertNewItem(ListString(kModeList, 1), 1, 441, nullptr, 1);
+	fDialog->SetLongVariable("t_Mode", fModeList->GetListReference());
+	fModeList->SetCurrentItem(fModeList->PeekItem(1));
+	fDialog->SetObjectsVisible("l_Form", false, false);
+	fDialog->SetObjectsVisible("Preview", false, false);
+	fDialog->SetLongVariable("ck_Create", fSettings->fCreateTable ? 1 : 0);
+	fDialog->SetObjectsVisible("a_Table", false, !fSettings->fCreateTable);
+	fDialog->SetObjectsVisible("v_TableName", false, fSettings->fCreateTable);
+	fDialog->SetTextVariable("v_TableName", fSettings->fTableName);
+	fDialog->SetLongVariable("ck_Index", fSettings->fRebuildIndexes ? 1 : 0);
+	fHasTitle = fSettings->fHasTitle || !fSettings->fTitle.IsEmpty();
+	fDialog->SetLongVariable("ck_Title", fHasTitle ? 1 : 0);
+	fDialog->SetObjectsVisible("v_Title", false, fHasTitle);
+	fDialog->SetObjectsEnabled("v_Title", false, fHasTitle);
+	fDialog->SetTextVariable("v_Title", fHasTitle ? fSettings->fTitle : VString());
+	if (fSettings->fFormat == kIEFormatXML)
+		fDialog->SetObjectsEnabled("ck_ColumnTitle", false, fHasTitle);
+	fDialog->SetLongVariable("ck_ColumnTitle", fSettings->fWithColumnTitles ? 1 : 0);
+	fDialog->SetLongVariable("ck_LineNumber", fSettings->fWithLineNumbers ? 1 : 0);
+	fDialog->SetLongVariable("v_FirstLine", fSettings->fFirstImportedLine);
+	FillEncodingPopupAndSelect();
+	fDialog->SetLongVariable("ck_ReplaceSP", fSettings->fReplaceSpaces ? 1 : 0);
+	fDialog->SetLongVariable("ck_Indented", fSettings->fWithIndentation ? 1 : 0);
+	UpdateDTDOptions();
+	fDialog->SetLongVariable("ck_BOM", fSettings->fWithBOM ? 1 : 0);
+	fDialog->SetObjectsVisible("ck_BOM", false, IsTextFormat(fSettings->fFormat) || fSettings->fFormat == kIEFormatXML);
+	fDialog->SetLongVariable("ck_EncodePicture", fSettings->fPictureAsPNG ? 1 : 0);
+	fDialog->SetLongVariable("ck_Validation", fSettings->fValidateXML ? 1 : 0);
+	FillFieldList();
+	VString path(fSettings->GetFilePath().c_str());
+	fDialog->SetTextVariable("v_FileName", path);
+	RebuildRows(true);
+	UpdateRecordCount();
+	UpdateOKButton();
+}
+
+void ImportExportDelegate::UpdateRecordCount()
+{
+	if (IE* engine = fSettings->GetEngine(); engine && fSettings->IsImport())
+		fDialog->SetLongVariable("v_SelRec", std::abs(engine->GetRecordCount()));
+	else
+		fDialog->SetLongVariable("v_SelRec", CountRecordsToExport());
+}
+
+void ImportExportDelegate::ShowDelimiter(const char* inPopup, const char* inText, const std::string& inSetting, const DelimiterTable& inTable)
+{
+	SetDialogArrayCurrentElement(fDialog->GetDialogRecord(), inPopup, sLONG(FindDelimiterEntry(inTable, inSetting)));
+	fDialog->SetTextVariable(inText, FormatDelimiterText(inSetting, fSettings->fCharDisplay));
+}
+
+void ImportExportDelegate::SelectDelimiterFromPopup(const char* inPopup, const char* inText, std::string& ioSetting, const DelimiterTable& inTable)
+{
+	const sLONG element = GetDialogArrayCurrentElement(fDialog->GetDialogRecord(), inPopup);
+	if (element >= 1 && size_t(element) <= inTable.fCount && inTable.fEntries[element - 1].fValue) {
+		ioSetting = inTable.fEntries[element - 1].fValue;
+		fDialog->SetTextVariable(inText, FormatDelimiterText(ioSetting, fSettings->fCharDisplay));
+	} else {
+		fDialog->GotoObject(inText);
+	}
+}
+
+bool ImportExportDelegate::ReadDelimiterText(const char* inPopup, const char* inText, std::string& ioSetting, const DelimiterTable& inTable)
+{
+	const VString typed = fDialog->GetTextVariable(inText);
+	bool changed = false;
+	if (typed != FormatDelimiterText(ioSetting, fSettings->fCharDisplay)) {
+		std::string parsed = ParseDelimiterText(typed, fSettings->fCharDisplay);
+		// A NUL ends the setting's bytes.
+		parsed.resize(std::min(parsed.find('\0'), parsed.size()));
+		changed = parsed != ioSetting;
+		ioSetting = parsed;
+	}
+	ShowDelimiter(inPopup, inText, ioSetting, inTable);
+	return changed;
+}
+
+void ImportExportDelegate::DeleteAllRows()
+{
+	IE_FieldList& rows = GetRows();
+	if (fSettings->IsImport()) {
+		for (auto& row : rows)
+			row->SetItem(IE_Item());
+	} else {
+		rows.clear();
+	}
+	fCurrentRow = 0;
+}
+
+void ImportExportDelegate::RefreshRows()
+{
+	if (!fSettings->IsImport())
+		return;
+	IE* engine = fSettings->GetEngine();
+	if (!engine)
+		return;
+	// The columns read again with the options in force.
+	engine->ReleaseConverters();
+	fSettings->FreeImportItems();
+	engine->PrepareDelimiters();
+	(void)engine->Analyze();
+	fRowsFromSettings = false;
+	RebuildRows(true);
+	UpdateRecordCount();
+}
+
+void ImportExportDelegate::OnTitleCheck()
+{
+	fHasTitle = fDialog->GetLongVariable("ck_Title") != 0;
+	fDialog->SetObjectsEnabled("v_Title", false, fHasTitle);
+	fDialog->SetObjectsVisible("v_Title", false, fHasTitle);
+	if (fHasTitle) {
+		fDialog->SetTextVariable("v_Title", fSettings->fTitle);
+	} else {
+		fSettings->fTitle = fDialog->GetTextVariable("v_Title");
+		fDialog->SetTextVariable("v_Title", VString());
+	}
+	if (fSettings->fFormat == kIEFormatXML)
+		fDialog->SetObjectsEnabled("ck_ColumnTitle", false, fHasTitle);
+}
+
+void ImportExportDelegate::OnModeChoice()
+{
+	if (fSettings->fCreateTable)
+		return;
+	// One mode only so far: rows from the fields (back to the rows of the snapshot).
+	fSettings->fFormName = VString();
+	fDialog->SetObjectsVisible("l_Fields", false, true);
+	fDialog->SetObjectsVisible("l_Form", false, false);
+	fDialog->SetObjectsVisible("Preview", false, false);
+	DeleteAllRows();
+	(void)RestoreSettingsSnapshot();
+	FillFieldList();
+	RebuildRows(false);
+}
+
+void ImportExportDelegate::OnCreateTableCheck()
+{
+	fSettings->fCreateTable = fDialog->GetLongVariable("ck_Create") != 0;
+	fDialog->SetObjectsEnabled("t_Mode", false, !fSettings->fCreateTable);
+	fDialog->SetObjectsVisible("ck_ColumnTitle", false, fSettings->fCreateTable || !fSettings->IsImport());
+	fDialog->SetObjectsVisible("v_TableName", false, fSettings->fCreateTable);
+	fDialog->SetObjectsVisible("a_Table", false, !fSettings->fCreateTable);
+	fDialog->SetObjectsVisible("b_DefaultFields", false, !fSettings->fCreateTable);
+	if (fSettings->fCreateTable)
+		fDialog->SetTextVariable("v_TableName", fSettings->fTableName);
+	else
+		FillFieldList();
+	DeleteAllRows();
+	RebuildRows(true);
+}
+
+void ImportExportDelegate::OnFormatChoice()
+{
+	const sLONG element = GetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_Format");
+	const sLONG format = element - 1;
+	if (format < kIEFormatText || format > kIEFormatXML || format == fSettings->fFormat)
+		return;
+	const sLONG old = fSettings->fFormat;
+	ChangeFormat(old, format);
+}
+
+void ImportExportDelegate::OnPlatformChoice()
+{
+	const sLONG platform = GetPlatformFromPopup();
+	fSettings->fPlatform = platform;
+	if (GetRecordDelimiterOfPlatform(platform, fSettings->fRecordDelimiter))
+		ShowDelimiter("a_EndRec", "v_EndRec", fSettings->fRecordDelimiter, kRecordDelimiterTable);
+	if (platform == 4)
+		ShowPage(kIEPageDelimiters, true);
+	RefreshRows();
+}
+
+void ImportExportDelegate::OnEncodingChoice()
+{
+	const sLONG element = GetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_Encode");
+	if (element < 1 || size_t(element) > fEncodingCodes.size())
+		return;
+	VString name;
+	if (fEncodingCodes[size_t(element - 1)] == VTC_UNKNOWN || !VTextConverters::GetNameFromCharSet(fEncodingCodes[size_t(element - 1)], name))
+		name = VString();
+	fSettings->fEncoding = name;
+	RefreshRows();
+}
+
+void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*inObject*/, const VString& inObjectName)
+{
+	if (!fDialog)
+		fDialog = inDialog;
+	const std::string name = inObjectName.ToUTF8();
+	auto flag = [&](const char* inName) { return fDialog->GetLongVariable(inName) != 0; };
+	if (name == "r_all" || name == "r_Select") {
+		fSettings->fAllRecords = flag("r_all");
+		UpdateRecordCount();
+	} else if (name == "ck_Title") {
+		OnTitleCheck();
+	} else if (name == "ck_ColumnTitle") {
+		fSettings->fWithColumnTitles = flag("ck_ColumnTitle");
+		if (fSettings->IsImport() && fSettings->GetEngine()) {
+			fSettings->fFirstImportedLine = std::max<sLONG>(1, fSettings->fFirstImportedLine + (fSettings->fWithColumnTitles ? 1 : -1));
+			fDialog->SetLongVariable("v_FirstLine", fSettings->fFirstImportedLine);
+			RefreshRows();
+		}
+	} else if (name == "ck_LineNumber") {
+		fSettings->fWithLineNumbers = flag("ck_LineNumber");
+	} else if (name == "b_OK" || name == "bOK") {
+		OnDialogAccepted(fDialog);
+	} else if (name == "ck_EncodePicture") {
+		fSettings->fPictureAsPNG = flag("ck_EncodePicture");
+	} else if (name == "rb_Create" || name == "rb_Replace" || name == "rb_Update") {
+		if (flag(name.c_str()))
+			fSettings->fImportMode = name == "rb_Create" ? kIEImportCreate : name == "rb_Replace" ? kIEImportReplace : kIEImportUpdate;
+	} else if (name == "t_Page") {
+		VTreeItem* current = fPageList ? fPageList->GetCurrentItem().Get() : nullptr;
+		ShowPage(GetPageOfListItem(current ? fPageList->GetItemPosition(current) : 1), false);
+	} else if (name == "v_EndField" || name == "v_EndRec" || name == "v_EndFile") {
+		const size_t i = name == "v_EndField" ? 0 : name == "v_EndRec" ? 1 : 2;
+		if (ReadDelimiterText(kDelimiterControls[i].fPopup, kDelimiterControls[i].fText, DelimiterSetting(*fSettings, i), *kDelimiterControls[i].fTable)) {
+			if (i == 1) {
+				fSettings->fPlatform = ClassifyRecordDelimiter(fSettings->fRecordDelimiter);
+				SyncPlatformPopup();
+			}
+			RefreshRows();
+		}
+	} else if (name == "a_EndField" || name == "a_EndRec" || name == "a_EndFile") {
+		const size_t i = name == "a_EndField" ? 0 : name == "a_EndRec" ? 1 : 2;
+		const std::string before = DelimiterSetting(*fSettings, i);
+		SelectDelimiterFromPopup(kDelimiterControls[i].fPopup, kDelimiterControls[i].fText, DelimiterSetting(*fSettings, i), *kDelimiterControls[i].fTable);
+		if (before != DelimiterSetting(*fSettings, i)) {
+			if (i == 1) {
+				fSettings->fPlatform = ClassifyRecordDelimiter(fSettings->fRecordDelimiter);
+				SyncPlatformPopup();
+			}
+			RefreshRows();
+		}
+	} else if (name == "v_PadAlpha" || name == "v_PadNum" || name == "v_PadDate" || name == "a_PadAlpha" || name == "a_PadNum" || name == "a_PadDate") {
+		const size_t i = name.compare(2, std::string::npos, "PadAlpha") == 0 ? 3 : name.compare(2, std::string::npos, "PadNum") == 0 ? 4 : 5;
+		PaddingSetting padding(PaddingByte(*fSettings, i));
+		if (name[0] == 'v')
+			(void)ReadDelimiterText(kDelimiterControls[i].fPopup, kDelimiterControls[i].fText, padding.fBytes, *kDelimiterControls[i].fTable);
+		else
+			SelectDelimiterFromPopup(kDelimiterControls[i].fPopup, kDelimiterControls[i].fText, padding.fBytes, *kDelimiterControls[i].fTable);
+		if (padding.fBytes.empty())
+			padding.fBytes = " ";
+	} else if (name == "a_FormDel" || name == "a_FormPad") {
+		const sLONG notation = GetDialogArrayCurrentElement(fDialog->GetDialogRecord(), name.c_str());
+		if (notation >= kDelimiterAsCharacters && notation <= kDelimiterAsHexadecimal) {
+			fSettings->fCharDisplay = notation;
+			SetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_FormDel", notation);
+			SetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_FormPad", notation);
+			ShowDelimiters();
+		}
+	} else if (name == "b_DefaultDel") {
+		fSettings->fFieldDelimiter = "\t";
+		(void)GetRecordDelimiterOfPlatform(fSettings->fPlatform == 4 ? 0 : fSettings->fPlatform, fSettings->fRecordDelimiter);
+		fSettings->fFileDelimiter.clear();
+		fSettings->fPlatform = ClassifyRecordDelimiter(fSettings->fRecordDelimiter);
+		SyncPlatformPopup();
+		ShowDelimiters();
+		RefreshRows();
+	} else if (name == "a_Format") {
+		OnFormatChoice();
+	} else if (name == "a_Platform") {
+		OnPlatformChoice();
+	} else if (name == "a_Encode") {
+		OnEncodingChoice();
+	} else if (name == "a_Table") {
+		const sWORD table = GetTableNumberOfElement(GetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_Table"));
+		if (table > 0 && table != fSettings->fTable) {
+			DeleteAllRows();
+			fSettings->fTable = table;
+			if (fRecords)
+				fRecords->CountRecords();
+			FillFieldList();
+			RebuildRows(true);
+			UpdateRecordCount();
+		}
+	} else if (name == "b_AddField") {
+		VTreeItem* current = fFieldList ? fFieldList->GetCurrentItem().Get() : nullptr;
+		if (current) {
+			const int32_t position = fFieldList->GetItemPosition(current);
+			ChooseListItem(position);
+			if (VTreeItem* next = fFieldList->PeekItem(position + 1))
+				fFieldList->SetCurrentItem(next);
+		}
+	} else if (name == "b_AddAll") {
+		for (int32_t i = 1; fFieldList && i <= fFieldList->GetCount(); ++i)
+			ChooseListItem(i);
+	} else if (name == "b_DelField") {
+		IE_FieldList& rows = GetRows();
+		if (fCurrentRow < rows.size()) {
+			if (fSettings->IsImport())
+				rows[fCurrentRow]->SetItem(IE_Item());
+			else
+				rows.erase(rows.begin() + std::ptrdiff_t(fCurrentRow));
+		}
+	} else if (name == "b_DelAll") {
+		DeleteAllRows();
+	} else if (name == "b_DefaultFields") {
+		RedoDefaultRows(false);
+	} else if (name == "t_Mode") {
+		OnModeChoice();
+	} else if (name == "ck_BOM") {
+		fSettings->fWithBOM = flag("ck_BOM");
+	} else if (name == "ck_Index") {
+		fSettings->fRebuildIndexes = flag("ck_Index");
+	} else if (name == "ck_Create") {
+		OnCreateTableCheck();
+	} else if (name == "ck_ReplaceSP") {
+		fSettings->fReplaceSpaces = flag("ck_ReplaceSP");
+	} else if (name == "ck_Indented") {
+		fSettings->fWithIndentation = flag("ck_Indented");
+	} else if (name == "r_NoDTD" || name == "r_GenerateDTD" || name == "r_ReferExternalDTD") {
+		if (flag(name.c_str()))
+			fSettings->fDTDMode = name == "r_NoDTD" ? kIEDTDNone : name == "r_GenerateDTD" ? kIEDTDInside : kIEDTDReference;
+		UpdateDTDOptions();
+	} else if (name == "r_InsideDTD" || name == "r_OutsideDTD") {
+		fSettings->fDTDMode = name == "r_InsideDTD" ? kIEDTDInside : kIEDTDOutside;
+		UpdateDTDOptions();
+	} else if (name == "ck_Validation") {
+		fSettings->fValidateXML = flag("ck_Validation");
+	} else if (name == "v_FirstLine") {
+		const sLONG line = fDialog->GetLongVariable("v_FirstLine");
+		if (line >= 1 && line != fSettings->fFirstImportedLine) {
+			TakeSettingsSnapshot();
+			fSettings->fFirstImportedLine = line;
+			RefreshRows();
+		} else if (line < 1) {
+			fDialog->SetLongVariable("v_FirstLine", fSettings->fFirstImportedLine);
+		}
+	}
+	UpdateOKButton();
+}
+
+// --- IE_ImportDelegate
+
+IE_ImportDelegate::IE_ImportDelegate(bool inUseVirtualStructure, IE_Settings* inSettings, bool inRowsFromSettings)
+	: ImportExportDelegate(inUseVirtualStructure, inSettings, inRowsFromSettings)
+{
+	TakeDetectedFileProperties();
+}
+
+void IE_ImportDelegate::TakeDetectedFileProperties()
+{
+	IE* engine = fSettings->GetEngine();
+	if (!engine || !IsTextFormat(fSettings->fFormat))
+		return;
+	const CharSet detected = engine->GetCharSet();
+	if (detected != VTC_UNKNOWN && detected != VTextConverters::GetCharSetFromName(fSettings->fEncoding)) {
+		VString name;
+		if (VTextConverters::GetNameFromCharSet(detected, name))
+			fSettings->fEncoding = name;
+	}
+}
+
+void IE_ImportDelegate::AssignFieldToRow(sWORD inTable, sWORD inField, size_t inRow)
+{
+	IE_FieldList& rows = GetRows();
+	if (inRow >= rows.size())
+		return;
+	for (size_t i = 0; i < rows.size(); ++i) {
+		const IE_Item& item = rows[i]->GetItem();
+		if (i != inRow && item.GetTable() == inTable && item.GetField() == inField)
+			rows[i]->SetItem(IE_Item());
+	}
+	rows[inRow]->SetItem(IE_Item(inTable, inField, VString()));
+}
+
+void IE_ImportDelegate::ChooseListItem(sLONG inPosition)
+{
+	if (fCurrentRow >= GetRows().size())
+		return;
+	AssignListItemToRow(inPosition, fCurrentRow);
+	++fCurrentRow;
+}
+
+void IE_ImportDelegate::BuildDefaultRows(bool inMatchByType)
+{
+	if (!fSettings->GetEngine()) {
+		MakeDialogTextArray(fDialog->GetDialogRecord(), "a_TableName");
+		return;
+	}
+	const IE_Structure* structure = fSettings->GetStructure();
+	IE_FieldList& rows = GetRows();
+	std::vector<bool> held(size_t(fFieldList->GetCount() + 1), false);
+	for (size_t c = 0; c < rows.size(); ++c) {
+		IE_Item mapped;
+		if (inMatchByType) {
+			for (int32_t i = 1; i <= fFieldList->GetCount(); ++i) {
+				VTreeItem* item = fFieldList->PeekItem(i);
+				const sWORD table = sWORD(reinterpret_cast<intptr_t>(item->GetUserData()));
+				sWORD kind = -1;
+				sWORD length = 0;
+				if (held[size_t(i)] || !structure->GetField(table, sWORD(item->GetReference()), &kind, &length, nullptr) || !DoesColumnAcceptField(rows[c]->GetKind(), kind))
+					continue;
+				held[size_t(i)] = true;
+				mapped = IE_Item(table, sWORD(item->GetReference()), VString());
+				break;
+			}
+		} else if (VTreeItem* item = fFieldList->PeekItem(int32_t(c + 1))) {
+			mapped = IE_Item(sWORD(reinterpret_cast<intptr_t>(item->GetUserData())), sWORD(item->GetReference()), VString());
+		}
+		rows[c]->SetItem(mapped);
+	}
+}
+
+void IE_ImportDelegate::BuildRowsForNewTable()
+{
+	if (!fSettings->GetEngine()) {
+		MakeDialogTextArray(fDialog->GetDialogRecord(), "a_TableName");
+		return;
+	}
+	// Each column makes a field of the new table, named after its title.
+	fFieldList->RemoveAllItems(true, true, true, false, true);
+	IE_FieldList& rows = GetRows();
+	for (size_t c = 0; c < rows.size(); ++c) {
+		VString name = rows[c]->GetTitle();
+		if (name.IsEmpty()) {
+			name = VString("Field");
+			name.AppendLong(sLONG(c + 1));
+		}
+		rows[c]->SetItem(IE_Item());
+		(void)fFieldList->InsertNewItem(name, int32_t(c + 1), 0, nullptr, int32_t(c + 1));
+	}
+	fDialog->SetLongVariable("l_Fields", fFieldList->GetListReference());
+}
+
+void IE_ImportDelegate::ChangeFormat(sLONG /*inOld*/, sLONG inNew)
+{
+	// The same file read by the engine of the new format; refused when it does not accept it.
+	const sLONG old = fSettings->fFormat;
+	fSettings->fFormat = inNew;
+	if (!fSettings->SetFileAndFormat(fSettings->GetFilePath(), inNew) || fSettings->GetEngine()->OpenInput() != kIEOK) {
+		fSettings->fFormat = old;
+		(void)fSettings->SetFileAndFormat(fSettings->GetFilePath(), old);
+		(void)fSettings->GetEngine()->OpenInput();
+		SetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_Format", old + 1);
+		return;
+	}
+	fSettings->FreeImportItems();
+	(void)fSettings->GetEngine()->Analyze();
+	UpdateDialogFromSettings();
+}
+
+void IE_ImportDelegate::UpdateOKButton()
+{
+	fDialog->SetObjectsEnabled("b_OK", false, fFieldList && fFieldList->GetCount() > 0);
+}
+
+void IE_ImportDelegate::UpdateDialogFromSettings()
+{
+	ImportExportDelegate::UpdateDialogFromSettings();
+	fDialog->SetObjectsVisible("ck_ColumnTitle", false, fSettings->fCreateTable || IsTextFormat(fSettings->fFormat));
+}
+
+// --- IE_ExportDelegate
+
+void IE_ExportDelegate::AssignFieldToRow(sWORD inTable, sWORD inField, size_t inRow)
+{
+	std::unique_ptr<IE_Field> row = NewFieldRow(inTable, inField);
+	if (!row)
+		return;
+	IE_FieldList& rows = GetRows();
+	if (inRow < rows.size())
+		rows[inRow] = std::move(row);
+	else
+		rows.push_back(std::move(row));
+}
+
+void IE_ExportDelegate::ChooseListItem(sLONG inPosition)
+{
+	AssignListItemToRow(inPosition, GetRows().size());
+}
+
+void IE_ExportDelegate::RebuildRows(bool inMatchByType)
+{
+	if (fSettings->fTable == 0) {
+		UpdateOKButton();
+		return;
+	}
+	ImportExportDelegate::RebuildRows(inMatchByType);
+}
+
+void IE_ExportDelegate::BuildDefaultRows(bool /*inMatchByType*/)
+{
+	IE_FieldList& rows = GetRows();
+	rows.clear();
+	const IE_Structure* structure = fSettings->GetStructure();
+	for (sWORD f = 1; structure && f <= structure->CountFields(fSettings->fTable); ++f) {
+		if (std::unique_ptr<IE_Field> row = NewFieldRow(fSettings->fTable, f))
+			rows.push_back(std::move(row));
+	}
+}
+
+bool IE_ExportDelegate::RestoreSettingsSnapshot()
+{
+	(void)ImportExportDelegate::RestoreSettingsSnapshot();
+	return false;
+}
+
+void IE_ExportDelegate::ChangeFormat(sLONG /*inOld*/, sLONG inNew)
+{
+	fSettings->fFormat = inNew;
+	(void)fSettings->SetFileAndFormat(fSettings->GetFilePath(), inNew);
+	fSettings->fEncoding = VString();
+	// The rows a column of the new format cannot carry go.
+	IE_FieldList& rows = GetRows();
+	rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const std::unique_ptr<IE_Field>& inRow) { return !IsFieldOfFormat(inRow->GetKind()); }), rows.end());
+	fRowsFromSettings = true;
+	UpdateDialogFromSettings();
+}
+
+void IE_ExportDelegate::UpdateOKButton()
+{
+	fDialog->SetObjectsEnabled("b_OK", false, !GetRows().empty() && CountRecordsToExport() != 0);
+}

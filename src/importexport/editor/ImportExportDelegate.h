@@ -1,0 +1,184 @@
+#pragma once
+
+// The controller of the import and export editors, the internal dialogs "Import" and
+// "Export": it edits the settings record its run built (never owned), keeps the dialog's
+// controls and the settings in step and rebuilds the rows (the settings' items: one per
+// exported column, or one per column of the imported file with the field it goes to) when
+// the table, the format, the file or the mode changes.
+
+#include "forms/dialogs/IQzDialogDelegate.h"
+#include "importexport/editor/DelimiterControls.h"
+#include "importexport/engine/IE_Settings.h"
+#include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ulmo {
+class VValueBag;
+}
+class IE_RecordSource;
+class VQzDialog;
+class VTree;
+
+// The entries of the page list for a direction and a format: the label (item of string list
+// 432), the icon (430 + value) and the form page each shows.
+struct IEPageEntry {
+	ulmo::uBYTE fLabel;
+	ulmo::uBYTE fIcon;
+	ulmo::uBYTE fPage;
+};
+std::vector<IEPageEntry> GetIEPageMap(bool inImport, ulmo::sLONG inFormat);
+
+// The form pages of the editors.
+enum : ulmo::sLONG { kIEPageFields = 1, kIEPageOptions = 2, kIEPageDelimiters = 3, kIEPageXML = 4, kIEPageODBC = 7 };
+
+class ImportExportDelegate : public IQzDialogDelegate {
+public:
+	ImportExportDelegate(bool inUseVirtualStructure, IE_Settings* inSettings, bool inRowsFromSettings);
+	virtual ~ImportExportDelegate();
+	ImportExportDelegate(const ImportExportDelegate&) = delete;
+	ImportExportDelegate& operator=(const ImportExportDelegate&) = delete;
+
+	// The records an export counts (the run's table records); none for an import.
+	void SetRecordSource(IE_RecordSource* inRecords) { fRecords = inRecords; }
+	IE_Settings* GetSettings() const { return fSettings; }
+	VQzDialog* GetDialog() const { return fDialog; }
+	VTree* GetFieldList() const { return fFieldList.Get(); }
+	VTree* GetPageList() const { return fPageList.Get(); }
+	// The rows: the export items, or the import columns with their fields.
+	IE_FieldList& GetRows() const { return fSettings->IsImport() ? fSettings->GetImportItems() : fSettings->GetExportItems(); }
+	// The row the next field chosen goes to (0-based; past the last: none).
+	size_t GetCurrentRow() const { return fCurrentRow; }
+	void SetCurrentRow(size_t inRow) { fCurrentRow = inRow; }
+
+	// --- The dialog's events
+	void OnDialogCreated(VQzDialog* inDialog) override;
+	void OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VString& inObjectName) override;
+	void OnDialogAccepted(VQzDialog* inDialog) override;
+	void OnDialogClosed(VQzDialog* inDialog) override;
+
+	// --- The controller's own operations
+	virtual void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) = 0;
+	// The field of that position of the field list (1-based) given to the row.
+	void AssignListItemToRow(ulmo::sLONG inPosition, size_t inRow);
+	// A double click in the field list: the field goes to the current row, which moves on.
+	virtual void ChooseListItem(ulmo::sLONG inPosition) = 0;
+	virtual void RebuildRows(bool inMatchByType);
+	virtual void BuildDefaultRows(bool inMatchByType) = 0;
+	virtual void BuildRowsForNewTable() {}
+	void DiscardSettingsSnapshot();
+	void TakeSettingsSnapshot();
+	// Back to the rows of the snapshot when it is of the same table; whether it was.
+	virtual bool RestoreSettingsSnapshot();
+	virtual void ChangeFormat(ulmo::sLONG inOld, ulmo::sLONG inNew) = 0;
+	virtual void UpdateOKButton() = 0;
+	void BuildPageList();
+	ulmo::sLONG GetPageOfListItem(ulmo::sLONG inPosition) const;
+	void ShowPage(ulmo::sLONG inPage, bool inSelectTab);
+	void RedoDefaultRows(bool inRestoreSnapshot);
+
+	// --- The options page
+	void FillTableList();
+	ulmo::sWORD GetTableNumberOfElement(ulmo::sLONG inElement) const;
+	virtual void FillFieldList();
+	void FillFormatList();
+	void FillEncodingPopup();
+	void FillEncodingPopupAndSelect();
+	void SelectEncodingInPopup();
+	void FillPlatformPopup();
+	void FillPlatformPopupAndCheck();
+	void SyncPlatformPopup();
+	ulmo::sLONG GetPlatformFromPopup() const;
+	void UpdateDTDOptions();
+	virtual void UpdateDialogFromSettings();
+
+	// --- The delimiter controls: the popup and the text of one setting.
+	void ShowDelimiter(const char* inPopup, const char* inText, const std::string& inSetting, const DelimiterTable& inTable);
+	void SelectDelimiterFromPopup(const char* inPopup, const char* inText, std::string& ioSetting, const DelimiterTable& inTable);
+	bool ReadDelimiterText(const char* inPopup, const char* inText, std::string& ioSetting, const DelimiterTable& inTable);
+
+	// The records to export (0 without a record source).
+	ulmo::sLONG CountRecordsToExport() const;
+
+protected:
+	// The field list: the table's fields a column of the format carries, in field order
+	// (user data the table, reference the field number).
+	void FillFieldsOfTable(bool inImport);
+	// A new row's column for the field, named and typed after it.
+	std::unique_ptr<IE_Field> NewFieldRow(ulmo::sWORD inTable, ulmo::sWORD inField) const;
+	// Whether a column of the format carries the field's kind.
+	bool IsFieldOfFormat(ulmo::sWORD inKind) const;
+	// The rows dropped; for an import, the columns keep no field.
+	void DeleteAllRows();
+	void RefreshRows();
+	void UpdateRecordCount();
+	// Every padding and delimiter pair shown from the settings.
+	void ShowDelimiters();
+	void OnTitleCheck();
+	void OnModeChoice();
+	void OnCreateTableCheck();
+	void OnFormatChoice();
+	void OnPlatformChoice();
+	void OnEncodingChoice();
+
+	bool fUseVirtualStructure;
+	bool fRowsFromSettings;
+	bool fAdvancedMode = true;
+	IE_Settings* fSettings;
+	IE_RecordSource* fRecords = nullptr;
+	VQzDialog* fDialog = nullptr;
+	ulmo::VRefPtr<VTree> fPageList;
+	ulmo::VRefPtr<VTree> fFieldList;
+	ulmo::VRefPtr<VTree> fFormList;
+	ulmo::VRefPtr<VTree> fModeList;
+	ulmo::VRefPtr<ulmo::VValueBag> fSnapshot;
+	std::map<ulmo::sWORD, ulmo::sLONG> fTableMap;
+	std::vector<ulmo::sLONG> fPlatformCodes;
+	std::vector<ulmo::CharSet> fEncodingCodes;
+	ulmo::CharSet fDefaultEncoding = ulmo::VTC_UNKNOWN;
+	size_t fCurrentRow = 0;
+	bool fHasTitle = false;
+};
+
+class IE_ImportDelegate : public ImportExportDelegate {
+public:
+	IE_ImportDelegate(bool inUseVirtualStructure, IE_Settings* inSettings, bool inRowsFromSettings);
+
+	// The character set (delimited and fixed text) and the record delimiter the engine found
+	// in the file become the settings'.
+	void TakeDetectedFileProperties();
+
+	// Clears the field from any other row, then sets it on the row.
+	void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) override;
+	void ChooseListItem(ulmo::sLONG inPosition) override;
+	// One row per column of the file: by type the first field of the list the column accepts
+	// that no row holds yet, else the field at the column's position.
+	void BuildDefaultRows(bool inMatchByType) override;
+	void BuildRowsForNewTable() override;
+	void ChangeFormat(ulmo::sLONG inOld, ulmo::sLONG inNew) override;
+	// Enabled while the field list has an item.
+	void UpdateOKButton() override;
+	void UpdateDialogFromSettings() override;
+};
+
+class IE_ExportDelegate : public ImportExportDelegate {
+public:
+	using ImportExportDelegate::ImportExportDelegate;
+
+	void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) override;
+	void ChooseListItem(ulmo::sLONG inPosition) override;
+	// Nothing while the settings name no table.
+	void RebuildRows(bool inMatchByType) override;
+	// One row per field of the table a column of the format carries, in field order.
+	void BuildDefaultRows(bool inMatchByType) override;
+	bool RestoreSettingsSnapshot() override;
+	void ChangeFormat(ulmo::sLONG inOld, ulmo::sLONG inNew) override;
+	// Enabled while there are rows and records to export.
+	void UpdateOKButton() override;
+};
+
+// Whether a column of a file's value kind accepts a field of that kind.
+bool DoesColumnAcceptField(ulmo::sWORD inColumnKind, ulmo::sWORD inFieldKind);

@@ -1,0 +1,306 @@
+// The import and export editors over the shipped forms "Import" and "Export" on a headless
+// desk: the controller's rows follow the table, the format and the fields chosen; the options
+// show and take the settings (delimiter notations, platforms, encodings, titles, records);
+// "b_OK" is enabled only when a run can go; a second editor asked for while one is open is
+// refused with the first one's settings untouched.
+
+#include "support/DialogProcessFixture.h"
+
+#include "IEFixture.h"
+
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "importexport/editor/ImportExportDelegate.h"
+#include "importexport/editor/ImportExportEditor.h"
+#include "importexport/engine/IE.h"
+#include "widgets/hierlist/VTree.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+using namespace ietest;
+
+namespace {
+
+// Customers as the shop has them, a picture among them.
+const std::vector<FakeField> kCustomer = {
+	{ 0, 40, "Name" }, { 2, 0, "Notes" }, { 1, 0, "Balance" }, { 9, 0, "Visits" }, { 4, 0, "Since" }, { 11, 0, "At" }, { 6, 0, "Active" }, { 3, 0, "Photo" },
+};
+
+// Counts 7 records of the selection, 12 of the table.
+class CountedRecords : public MemoryRecords {
+public:
+	explicit CountedRecords(const IE_Settings& inSettings)
+		: fSettings(inSettings)
+	{
+	}
+	sLONG CountRecords() override { return fSettings.fTable == 0 ? 0 : fSettings.fAllRecords ? 12 : 7; }
+	const IE_Settings& fSettings;
+};
+
+std::vector<std::string> ArrayTexts(VQzDialog& inDialog, const char* inName)
+{
+	std::vector<std::string> texts;
+	for (sLONG i = 1; i <= CountDialogArrayElements(inDialog.GetDialogRecord(), inName); ++i) {
+		VString text;
+		GetDialogArrayElementString(inDialog.GetDialogRecord(), inName, i, text);
+		texts.push_back(text.ToUTF8());
+	}
+	return texts;
+}
+
+std::vector<std::string> RowTitles(const ImportExportDelegate& inController)
+{
+	std::vector<std::string> titles;
+	for (const auto& row : inController.GetRows())
+		titles.push_back(row->GetTitle().ToUTF8());
+	return titles;
+}
+
+// The fields the rows go to, 0 for none.
+std::vector<sWORD> RowFields(const ImportExportDelegate& inController)
+{
+	std::vector<sWORD> fields;
+	for (const auto& row : inController.GetRows())
+		fields.push_back(row->GetItem().GetField());
+	return fields;
+}
+
+class ImportExportEditor : public DialogProcessFixture {
+protected:
+	// The editor's form opened over the controller, the body run, the dialog closed.
+	void WithEditor(ImportExportDelegate& ioController, const char* inForm, const std::function<void(VQzDialog&)>& inBody)
+	{
+		RunInDialogProcess([&](VDBLanguageContext* inContext) {
+			VRefPtr<VQzDialog> dialog(OpenInternalDialogInContext(inContext, VString(inForm), &ioController, false), false);
+			ASSERT_TRUE(dialog) << "the shipped form " << inForm << " opens";
+			inBody(*dialog);
+			dialog->Close(false);
+			dialog->DetachDelegate();
+		});
+	}
+	static void Command(VQzDialog& ioDialog, ImportExportDelegate& ioController, const char* inName) { ioController.OnObjectCommand(&ioDialog, nullptr, VString(inName)); }
+	static void Choose(VQzDialog& ioDialog, ImportExportDelegate& ioController, const char* inArray, sLONG inElement)
+	{
+		SetDialogArrayCurrentElement(ioDialog.GetDialogRecord(), inArray, inElement);
+		Command(ioDialog, ioController, inArray);
+	}
+	static void Type(VQzDialog& ioDialog, ImportExportDelegate& ioController, const char* inName, const char* inText)
+	{
+		ioDialog.SetTextVariable(inName, VString(inText));
+		Command(ioDialog, ioController, inName);
+	}
+
+	qztest::TempFolder fFolder{ "qz-ie-editor" };
+};
+
+} // namespace
+
+TEST_F(ImportExportEditor, ExportRowsFollowTheFormatAndTheTable)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	settings.fFormat = kIEFormatXML;
+	CountedRecords records(settings);
+	IE_ExportDelegate controller(true, &settings, false);
+	controller.SetRecordSource(&records);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		EXPECT_EQ(RowTitles(controller), (std::vector<std::string>{ "Name", "Notes", "Balance", "Visits", "Since", "At", "Active", "Photo" })) << "XML carries the picture";
+		EXPECT_EQ(ArrayTexts(dialog, "a_Table"), (std::vector<std::string>{ "Customers" }));
+		EXPECT_TRUE(dialog.IsObjectEnabled("b_OK", false));
+		EXPECT_FALSE(dialog.IsObjectEnabled("ck_ColumnTitle", false)) << "an XML export without title";
+		Command(dialog, controller, "ck_Title");
+		dialog.SetLongVariable("ck_Title", 1);
+		Command(dialog, controller, "ck_Title");
+		EXPECT_TRUE(dialog.IsObjectEnabled("ck_ColumnTitle", false)) << "with a title";
+
+		Choose(dialog, controller, "a_Format", kIEFormatText + 1);
+		EXPECT_EQ(settings.fFormat, kIEFormatText);
+		EXPECT_EQ(RowTitles(controller).size(), 7u) << "the picture row goes";
+		EXPECT_TRUE(dialog.IsObjectVisible("ck_BOM", false));
+
+		Choose(dialog, controller, "a_Format", kIEFormatDIF + 1);
+		EXPECT_EQ(ArrayTexts(dialog, "a_Encode"), (std::vector<std::string>{ "IBM437" }));
+		EXPECT_FALSE(dialog.IsObjectEnabled("a_Encode", false));
+		Choose(dialog, controller, "a_Format", kIEFormatText + 1);
+		EXPECT_TRUE(dialog.IsObjectEnabled("a_Encode", false));
+		EXPECT_GT(ArrayTexts(dialog, "a_Encode").size(), 2u);
+
+		// The rows dropped, then one field added back: OK follows them.
+		Command(dialog, controller, "b_DelAll");
+		EXPECT_FALSE(dialog.IsObjectEnabled("b_OK", false)) << "no row";
+		controller.GetFieldList()->SetCurrentItem(controller.GetFieldList()->PeekItem(3));
+		Command(dialog, controller, "b_AddField");
+		EXPECT_EQ(RowTitles(controller), (std::vector<std::string>{ "Balance" }));
+		EXPECT_TRUE(dialog.IsObjectEnabled("b_OK", false));
+		Command(dialog, controller, "b_DefaultFields");
+		EXPECT_EQ(RowTitles(controller).size(), 7u);
+
+		// The records to export as each choice counts them.
+		dialog.SetLongVariable("r_all", 1);
+		Command(dialog, controller, "r_all");
+		EXPECT_EQ(dialog.GetLongVariable("v_SelRec"), 12);
+		dialog.SetLongVariable("r_all", 0);
+		Command(dialog, controller, "r_Select");
+		EXPECT_EQ(dialog.GetLongVariable("v_SelRec"), 7);
+		EXPECT_FALSE(settings.fAllRecords);
+	});
+}
+
+TEST_F(ImportExportEditor, AnExportOfNoTableCannotBeAccepted)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(0, false, nullptr, &structure);
+	CountedRecords records(settings);
+	IE_ExportDelegate controller(true, &settings, false);
+	controller.SetRecordSource(&records);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		EXPECT_TRUE(controller.GetRows().empty());
+		EXPECT_FALSE(dialog.IsObjectEnabled("b_OK", false));
+		Choose(dialog, controller, "a_Table", 1);
+		EXPECT_EQ(settings.fTable, 1);
+		EXPECT_EQ(RowTitles(controller).size(), 7u);
+		EXPECT_TRUE(dialog.IsObjectEnabled("b_OK", false));
+	});
+}
+
+TEST_F(ImportExportEditor, DelimiterTextsSetTheSettingsInEachNotation)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	settings.fFieldDelimiter = "\t";
+	settings.fRecordDelimiter = "\r";
+	IE_ExportDelegate controller(true, &settings, false);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		struct Typed {
+			sLONG fNotation;
+			const char* fText;
+		};
+		for (const Typed& typed : { Typed{ 2, "13/10" }, Typed{ 3, "0D/0A" }, Typed{ 3, "0d/0a" } }) {
+			settings.fRecordDelimiter = "\r";
+			settings.fPlatform = 1;
+			Choose(dialog, controller, "a_FormDel", typed.fNotation);
+			Type(dialog, controller, "v_EndRec", typed.fText);
+			EXPECT_EQ(settings.fRecordDelimiter, "\r\n") << typed.fText;
+			EXPECT_EQ(settings.fPlatform, 2) << typed.fText;
+			EXPECT_EQ(GetDialogArrayCurrentElement(dialog.GetDialogRecord(), "a_EndRec"), 2) << "ImpExp_Delimiter_Return_Linefeed";
+		}
+		Choose(dialog, controller, "a_FormDel", 1);
+		Type(dialog, controller, "v_EndField", "|");
+		EXPECT_EQ(settings.fFieldDelimiter, "|");
+		EXPECT_EQ(GetDialogArrayCurrentElement(dialog.GetDialogRecord(), "a_EndField"), 6) << "ImpExp_Delimiter_Other";
+		EXPECT_EQ(dialog.GetTextVariable("v_EndField").ToUTF8(), "|");
+		// Other chosen in the popup keeps the setting for the text to give.
+		Choose(dialog, controller, "a_EndField", 6);
+		EXPECT_EQ(settings.fFieldDelimiter, "|");
+		Choose(dialog, controller, "a_EndField", 2);
+		EXPECT_EQ(settings.fFieldDelimiter, ";");
+		// The custom platform shows the delimiters' page.
+		Choose(dialog, controller, "a_Platform", 5);
+		EXPECT_EQ(settings.fPlatform, 4);
+		EXPECT_EQ(dialog.GetCurrentPage(), kIEPageDelimiters);
+	});
+}
+
+TEST_F(ImportExportEditor, ImportRowsTakeTheFieldsChosen)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	WriteBytes(fFolder.Path("people.txt"), "Ann\tnote\t1.5\t3\r\nBob\tmore\t2.5\t4\r\n");
+	IE_Settings settings(1, true, nullptr, &structure);
+	settings.fFieldDelimiter = "\t";
+	settings.fRecordDelimiter = "\r\n";
+	settings.SetFilePath(fFolder.Path("people.txt"));
+	ASSERT_TRUE(settings.CreateImportEngine(false));
+	ASSERT_EQ(settings.GetEngine()->Analyze(), kIEOK);
+	ASSERT_EQ(settings.GetImportItems().size(), 4u);
+	IE_ImportDelegate controller(true, &settings, false);
+	WithEditor(controller, "Import", [&](VQzDialog& dialog) {
+		EXPECT_TRUE(dialog.IsObjectEnabled("b_OK", false));
+		Command(dialog, controller, "b_DelAll");
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 0, 0, 0, 0 }));
+		// Three fields chosen in the list go to the first three columns; the fourth is next.
+		for (sLONG position : { 1, 3, 4 })
+			controller.ChooseListItem(position);
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 1, 3, 4, 0 }));
+		EXPECT_EQ(controller.GetCurrentRow(), 3u);
+		// A field another row holds moves to the row that takes it.
+		controller.AssignFieldToRow(1, 3, 3);
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 1, 0, 4, 3 }));
+
+		// A column title line moves the first line and back.
+		const sLONG first = settings.fFirstImportedLine;
+		dialog.SetLongVariable("ck_ColumnTitle", 1);
+		Command(dialog, controller, "ck_ColumnTitle");
+		EXPECT_EQ(settings.fFirstImportedLine, first + 1);
+		EXPECT_EQ(dialog.GetLongVariable("v_FirstLine"), first + 1);
+		dialog.SetLongVariable("ck_ColumnTitle", 0);
+		Command(dialog, controller, "ck_ColumnTitle");
+		EXPECT_EQ(settings.fFirstImportedLine, first);
+
+		// Another field delimiter rereads the columns; the options stay.
+		Choose(dialog, controller, "a_FormDel", 1);
+		Type(dialog, controller, "v_EndField", ";");
+		EXPECT_EQ(settings.GetImportItems().size(), 1u);
+		EXPECT_EQ(settings.fRecordDelimiter, "\r\n");
+		EXPECT_EQ(settings.fFirstImportedLine, first);
+	});
+}
+
+TEST_F(ImportExportEditor, ASYLKImportOffersNoAutomaticPlatform)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	WriteBytes(fFolder.Path("c.slk"), "ID;PQz\r\nC;Y1;X1;K\"a\"\r\nC;X2;K2\r\nE\r\n");
+	IE_Settings settings(1, true, nullptr, &structure);
+	settings.fPlatform = 0;
+	settings.SetFilePath(fFolder.Path("c.slk"));
+	ASSERT_TRUE(settings.CreateImportEngine(false));
+	ASSERT_EQ(settings.GetEngine()->GetFormat(), kIEFormatSYLK);
+	settings.fFormat = kIEFormatSYLK;
+	(void)settings.GetEngine()->Analyze();
+	IE_ImportDelegate controller(true, &settings, false);
+	WithEditor(controller, "Import", [&](VQzDialog& dialog) {
+		EXPECT_EQ(settings.fPlatform, 2);
+		EXPECT_EQ(settings.fRecordDelimiter, "\r\n");
+		EXPECT_EQ(ArrayTexts(dialog, "a_Platform"), (std::vector<std::string>{ "Mac OS", "Windows", "Unix" }));
+		EXPECT_EQ(GetDialogArrayCurrentElement(dialog.GetDialogRecord(), "a_Platform"), 2);
+		EXPECT_FALSE(dialog.IsObjectVisible("a_Format", false)) << "the format of a file read is shown, not chosen";
+	});
+}
+
+// An editor's host that, while the editor is open, asks for a second one.
+class NestingHost : public IImportExportEditorHost {
+public:
+	bool RunEditor(VQzDialog& ioDialog, ImportExportDelegate& ioController) override
+	{
+		fOpen = GetOpenImportExportController() == &ioController && GetOpenImportExportDialog() == &ioDialog;
+		if (fDepth++ == 0) {
+			IE_Settings second(1, true, nullptr, ioController.GetSettings()->GetStructure());
+			fSecondAccepted = RunImportDialog(nullptr, true, second, false);
+		}
+		ioDialog.Accept();
+		return ioDialog.IsAccepted();
+	}
+	int fDepth = 0;
+	bool fOpen = false;
+	bool fSecondAccepted = true;
+};
+
+TEST_F(ImportExportEditor, ASecondEditorIsRefusedWhileOneIsOpen)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	NestingHost host;
+	IImportExportEditorHost* previous = SetImportExportEditorHost(&host);
+	RunInDialogProcess([&](VDBLanguageContext* inContext) { EXPECT_TRUE(RunExportDialog(inContext, true, settings, false, nullptr)); });
+	(void)SetImportExportEditorHost(previous);
+	EXPECT_TRUE(host.fOpen) << "the open editor is the program's";
+	EXPECT_EQ(host.fDepth, 1) << "the second editor never opened";
+	EXPECT_FALSE(host.fSecondAccepted);
+	EXPECT_EQ(settings.GetExportItems().size(), 7u) << "the first editor's rows";
+	EXPECT_EQ(GetOpenImportExportController(), nullptr);
+	EXPECT_EQ(GetOpenImportExportDialog(), nullptr);
+}
