@@ -17,10 +17,15 @@
 // "rows" (the rows the editor ended with), "ok" (the run's result), "error" (the language
 // error), "file" and "settings" (the bag the run ended with, as XML). A script that ends
 // without closing the dialog cancels it. QZ_DISPLAY=sdl shows the dialog in a window while
-// the steps play. --capture writes the window as the script ends. Exit status: 0 played (the
+// the steps play. --capture writes the window after the last step of a script that leaves
+// the dialog open (a "capture" step, before). Exit status: 0 played (the
 // run's result is in the output), 2 a wrong command line or script.
 
 #include "QzAppBuild.h"
+
+#include "app/win32/ShellTraps.h"
+#include "runtime/windows/VQzWindowManager.h"
+#include "widgets/painters/VI_Manager.h"
 
 #include "database/application/VQzDatabase_application.h"
 #include "forms/dialogs/DialogVariables.h"
@@ -87,19 +92,39 @@ public:
 	bool RunEditor(VQzDialog& ioDialog, ImportExportDelegate& ioController) override
 	{
 		fOpened = true;
-		const bool shown = ioDialog.OpenDefault(1, 4);
-		for (const json& step : fScript) {
-			if (ioDialog.IsAccepted() || ioDialog.IsCancelled())
-				break;
-			Play(ioDialog, ioController, step);
-			ioDialog.RefreshIfChanged();
-		}
-		if (shown && !fCapture.empty())
-			WritePNG(ioDialog, fCapture);
-		fRows = DescribeRows(ioController);
+		if (!ioDialog.OpenDefault(1, 4))
+			return false;
+		// One step each idle pass of the running form; past the last one the dialog is
+		// captured and, when the script left it open, cancelled.
+		size_t next = 0;
+		ioController.SetIdleWork([&](VQzDialog& ioRunning) {
+			if (ioRunning.IsAccepted() || ioRunning.IsCancelled())
+				return;
+			if (next < fScript.size()) {
+				try {
+					Play(ioRunning, ioController, fScript[next++]);
+				} catch (const ScriptError& error) {
+					fError = error.fWhat;
+					ioRunning.Cancel();
+				}
+				ioRunning.RefreshIfChanged();
+				return;
+			}
+			if (!fCapture.empty())
+				WritePNG(ioRunning, fCapture);
+			fRows = DescribeRows(ioController);
+			ioRunning.Cancel();
+		});
+		ioDialog.SetIdlePeriod(-1, 0);
+		ioDialog.RunModal();
+		ioController.SetIdleWork(nullptr);
+		if (ioDialog.IsAccepted())
+			fRows = DescribeRows(ioController);
 		fAccepted = ioDialog.IsAccepted();
 		return fAccepted;
 	}
+
+	const std::string& GetError() const { return fError; }
 
 	json Report() const { return json{ { "opened", fOpened }, { "accepted", fAccepted }, { "prints", fPrints }, { "rows", fRows } }; }
 
@@ -170,6 +195,7 @@ private:
 
 	json fScript;
 	std::string fCapture;
+	std::string fError;
 	bool fOpened = false;
 	bool fAccepted = false;
 	json fPrints = json::array();
@@ -213,6 +239,24 @@ int CommandImportExportDialog(const std::vector<std::string>& inArgs)
 	if (!settingsPath.empty() && (settingsText = ReadWhole(settingsPath, read), !read))
 		return qzapp::Fail(settingsPath + ": the settings cannot be read");
 	ScriptedEditorHost host(std::move(script), capture);
+	// A desk for the editor's window: the display's (QZ_DISPLAY=sdl) or a headless screen.
+	VWindowMgr& server = VWindowMgr::Get();
+	VString noDisplay;
+	server.StartBackend(&noDisplay);
+	if (server.GetScreens().empty())
+		server.SetScreens({ VRect::FromSize(0, 0, 1280, 1024) });
+	VQzWindowManager windows;
+	VQzWindowManager::SetApplicationManager(&windows);
+	(void)InstallShellTraps();
+	VI_Manager::Create();
+	struct StDesk {
+		~StDesk()
+		{
+			VI_Manager::Destroy();
+			RemoveShellTraps();
+			VQzWindowManager::SetApplicationManager(nullptr);
+		}
+	} desk;
 	return RunInApplicationProcess({ positional[0] }, [&](VQzDatabase_application_impl* inDatabase, VQzTask* inProcess) {
 		if (!inDatabase)
 			return qzapp::Fail(positional[0] + ": the application cannot be opened");
@@ -225,14 +269,10 @@ int CommandImportExportDialog(const std::vector<std::string>& inArgs)
 		VRefPtr<VFile> file(positional.size() == 3 ? new VFile(qzapp::Text(positional[2])) : nullptr, false);
 		IImportExportEditorHost* previous = SetImportExportEditorHost(&host);
 		VString path;
-		bool ok = false;
-		try {
-			ok = isExport ? ExportToFile(context, file.Get(), 0, settings.Get(), true, path) : ImportFromFile(context, file.Get(), settings.Get(), true, path);
-		} catch (const ScriptError& error) {
-			(void)SetImportExportEditorHost(previous);
-			return std::fprintf(stderr, "qzapp: %s\n", error.fWhat.c_str()), 2;
-		}
+		const bool ok = isExport ? ExportToFile(context, file.Get(), 0, settings.Get(), true, path) : ImportFromFile(context, file.Get(), settings.Get(), true, path);
 		(void)SetImportExportEditorHost(previous);
+		if (!host.GetError().empty())
+			return std::fprintf(stderr, "qzapp: %s\n", host.GetError().c_str()), 2;
 		VString xml;
 		settings->DumpXML(xml, VString(kIESettingsRoot), true);
 		json report = host.Report();

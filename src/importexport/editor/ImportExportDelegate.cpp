@@ -2,6 +2,7 @@
 
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/editors/DialogLists.h"
 #include "importexport/engine/IE.h"
 #include "platform/base/VTextConverters.h"
 #include "platform/base/VValueBag.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr sLONG kPageLabelList = 432;
 constexpr sLONG kModeList = 433;
 constexpr sLONG kFormatNameList = 435;
+// The row height of the field and form lists.
+constexpr int kListRowHeight = 16;
 
 struct DelimiterControl {
 	const char* fPopup;
@@ -144,10 +147,10 @@ sLONG ImportExportDelegate::CountRecordsToExport() const
 void ImportExportDelegate::OnDialogCreated(VQzDialog* inDialog)
 {
 	fDialog = inDialog;
-	fPageList = VRefPtr<VTree>(new VTree(nullptr), false);
-	fFieldList = VRefPtr<VTree>(new VTree(nullptr), false);
-	fFormList = VRefPtr<VTree>(new VTree(nullptr), false);
-	fModeList = VRefPtr<VTree>(new VTree(nullptr), false);
+	fPageList = NewDialogList(inDialog, 0);
+	fFieldList = NewDialogList(inDialog, kListRowHeight);
+	fFormList = NewDialogList(inDialog, kListRowHeight);
+	fModeList = NewDialogList(inDialog, 0);
 	DialQzRec* record = inDialog->GetDialogRecord();
 	for (const DelimiterControl& control : kDelimiterControls) {
 		std::vector<VString> keys;
@@ -178,6 +181,12 @@ void ImportExportDelegate::OnDialogAccepted(VQzDialog* inDialog)
 void ImportExportDelegate::OnDialogClosed(VQzDialog* /*inDialog*/)
 {
 	fDialog = nullptr;
+}
+
+void ImportExportDelegate::OnIdleTick(VQzDialog* inDialog)
+{
+	if (fIdleWork && inDialog)
+		fIdleWork(*inDialog);
 }
 
 void ImportExportDelegate::AssignListItemToRow(sLONG inPosition, size_t inRow)
@@ -228,7 +237,7 @@ bool ImportExportDelegate::RestoreSettingsSnapshot()
 void ImportExportDelegate::BuildPageList()
 {
 	ShowPage(kIEPageFields, false);
-	fPageList->RemoveAllItems(true, true, true, false, true);
+	fPageList->RemoveAllItems(true, false, false, false, true);
 	if (!fAdvancedMode) {
 		fDialog->SetObjectsEnabled("t_Page", false, false);
 		fDialog->SetObjectsVisible("t_Page", false, false);
@@ -332,7 +341,7 @@ bool ImportExportDelegate::IsFieldOfFormat(sWORD inKind) const
 
 void ImportExportDelegate::FillFieldsOfTable(bool inImport)
 {
-	fFieldList->RemoveAllItems(true, true, true, false, true);
+	fFieldList->RemoveAllItems(true, false, false, false, true);
 	const IE_Structure* structure = fSettings->GetStructure();
 	const sWORD table = fSettings->fTable;
 	for (sWORD f = 1; structure && table > 0 && f <= structure->CountFields(table); ++f) {
@@ -544,7 +553,7 @@ void ImportExportDelegate::UpdateDialogFromSettings()
 	fDialog->SetLongVariable("r_all", fSettings->fAllRecords ? 1 : 0);
 	fDialog->SetLongVariable("r_Select", fSettings->fAllRecords ? 0 : 1);
 	FillFormatList();
-	fModeList->RemoveAllItems(true, true, true, false, true);
+	fModeList->RemoveAllItems(true, false, false, false, true);
 	(void)fModeList->InsertNewItem(ListString(kModeList, 1), 1, 441, nullptr, 1);
 	fDialog->SetLongVariable("t_Mode", fModeList->GetListReference());
 	fModeList->SetCurrentItem(fModeList->PeekItem(1));
@@ -957,7 +966,7 @@ void IE_ImportDelegate::BuildRowsForNewTable()
 		return;
 	}
 	// Each column makes a field of the new table, named after its title.
-	fFieldList->RemoveAllItems(true, true, true, false, true);
+	fFieldList->RemoveAllItems(true, false, false, false, true);
 	IE_FieldList& rows = GetRows();
 	for (size_t c = 0; c < rows.size(); ++c) {
 		VString name = rows[c]->GetTitle();

@@ -12,6 +12,7 @@
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ public:
 	void OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VString& inObjectName) override;
 	void OnDialogAccepted(VQzDialog* inDialog) override;
 	void OnDialogClosed(VQzDialog* inDialog) override;
+	// The work of the dialog's idle passes while it runs (the dialog's idle period set).
+	void OnIdleTick(VQzDialog* inDialog) override;
+	void SetIdleWork(std::function<void(VQzDialog&)> inWork) { fIdleWork = std::move(inWork); }
 
 	// --- The controller's own operations
 	virtual void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) = 0;
@@ -141,6 +145,7 @@ protected:
 	ulmo::CharSet fDefaultEncoding = ulmo::VTC_UNKNOWN;
 	size_t fCurrentRow = 0;
 	bool fHasTitle = false;
+	std::function<void(VQzDialog&)> fIdleWork;
 };
 
 class IE_ImportDelegate : public ImportExportDelegate {
