@@ -187,6 +187,7 @@ private:
 				seen["visible " + name.get<std::string>()] = ioDialog.IsObjectVisible(name.get<std::string>().c_str(), false);
 			seen["page"] = ioDialog.GetCurrentPage();
 			seen["rows"] = DescribeRows(ioController);
+			seen["current row"] = ioController.GetCurrentRow() + 1;
 			fPrints.push_back(seen);
 		} else {
 			throw ScriptError{ "unknown or malformed step: " + inStep.dump() };

@@ -162,7 +162,7 @@ void ImportExportDelegate::OnDialogCreated(VQzDialog* inDialog)
 	FillDialogTextArray(record, "a_FormDel", notations);
 	FillDialogTextArray(record, "a_FormPad", notations);
 	std::vector<VString> formats;
-	for (sLONG format = kIEFormatText; format <= kIEFormatXML; ++format)
+	for (sLONG format : GetFormatChoices())
 		formats.push_back(ListString(kFormatNameList, format + 1));
 	FillDialogTextArray(record, "a_Format", formats);
 	FillTableList();
@@ -373,11 +373,21 @@ std::unique_ptr<IE_Field> ImportExportDelegate::NewFieldRow(sWORD inTable, sWORD
 	return row;
 }
 
+std::vector<sLONG> ImportExportDelegate::GetFormatChoices() const
+{
+	// An import chooses how a text is read; the other formats are found in the file.
+	if (fSettings->IsImport())
+		return { kIEFormatText, kIEFormatFixedText, kIEFormatXML };
+	return { kIEFormatText, kIEFormatFixedText, kIEFormatDIF, kIEFormatSYLK, kIEFormatDBF, kIEFormatOwnRecords, kIEFormatXML };
+}
+
 void ImportExportDelegate::FillFormatList()
 {
 	DialQzRec* record = fDialog->GetDialogRecord();
 	const sLONG format = fSettings->fFormat;
-	SetDialogArrayCurrentElement(record, "a_Format", format + 1);
+	const std::vector<sLONG> choices = GetFormatChoices();
+	auto found = std::find(choices.begin(), choices.end(), format);
+	SetDialogArrayCurrentElement(record, "a_Format", found != choices.end() ? sLONG(found - choices.begin() + 1) : 0);
 	if (fSettings->IsImport() && !IsTextFormat(format)) {
 		fDialog->SetTextVariable("v_Format", ListString(kFormatNameList, format + 1));
 		fDialog->SetObjectsVisible("v_Format", false, true);
@@ -579,7 +589,7 @@ void ImportExportDelegate::UpdateDialogFromSettings()
 	fDialog->SetLongVariable("ck_Indented", fSettings->fWithIndentation ? 1 : 0);
 	UpdateDTDOptions();
 	fDialog->SetLongVariable("ck_BOM", fSettings->fWithBOM ? 1 : 0);
-	fDialog->SetObjectsVisible("ck_BOM", false, IsTextFormat(fSettings->fFormat) || fSettings->fFormat == kIEFormatXML);
+	fDialog->SetObjectsVisible("ck_BOM", false, IsTextFormat(fSettings->fFormat));
 	fDialog->SetLongVariable("ck_EncodePicture", fSettings->fPictureAsPNG ? 1 : 0);
 	fDialog->SetLongVariable("ck_Validation", fSettings->fValidateXML ? 1 : 0);
 	FillFieldList();
@@ -708,9 +718,10 @@ void ImportExportDelegate::OnCreateTableCheck()
 void ImportExportDelegate::OnFormatChoice()
 {
 	const sLONG element = GetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_Format");
-	const sLONG format = element - 1;
-	if (format < kIEFormatText || format > kIEFormatXML || format == fSettings->fFormat)
+	const std::vector<sLONG> choices = GetFormatChoices();
+	if (element < 1 || size_t(element) > choices.size() || choices[size_t(element - 1)] == fSettings->fFormat)
 		return;
+	const sLONG format = choices[size_t(element - 1)];
 	const sLONG old = fSettings->fFormat;
 	ChangeFormat(old, format);
 }
@@ -984,14 +995,20 @@ void IE_ImportDelegate::ChangeFormat(sLONG /*inOld*/, sLONG inNew)
 {
 	// The same file read by the engine of the new format; refused when it does not accept it.
 	const sLONG old = fSettings->fFormat;
+	const sLONG platform = fSettings->fPlatform;
 	fSettings->fFormat = inNew;
+	if (inNew == kIEFormatText)
+		fSettings->fFieldDelimiter = "\t";
+	else if (inNew == kIEFormatFixedText)
+		fSettings->fFieldDelimiter.clear();
 	if (!fSettings->SetFileAndFormat(fSettings->GetFilePath(), inNew) || fSettings->GetEngine()->OpenInput() != kIEOK) {
 		fSettings->fFormat = old;
 		(void)fSettings->SetFileAndFormat(fSettings->GetFilePath(), old);
 		(void)fSettings->GetEngine()->OpenInput();
-		SetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_Format", old + 1);
+		FillFormatList();
 		return;
 	}
+	fSettings->fPlatform = platform;
 	fSettings->FreeImportItems();
 	(void)fSettings->GetEngine()->Analyze();
 	UpdateDialogFromSettings();
@@ -1057,7 +1074,10 @@ void IE_ExportDelegate::ChangeFormat(sLONG /*inOld*/, sLONG inNew)
 {
 	fSettings->fFormat = inNew;
 	(void)fSettings->SetFileAndFormat(fSettings->GetFilePath(), inNew);
-	fSettings->fEncoding = VString();
+	if (inNew == kIEFormatText)
+		fSettings->fFieldDelimiter = "\t";
+	else if (inNew == kIEFormatFixedText)
+		fSettings->fFieldDelimiter.clear();
 	// The rows a column of the new format cannot carry go.
 	IE_FieldList& rows = GetRows();
 	rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const std::unique_ptr<IE_Field>& inRow) { return !IsFieldOfFormat(inRow->GetKind()); }), rows.end());

@@ -89,6 +89,8 @@ public:
 	ulmo::sWORD GetTableNumberOfElement(ulmo::sLONG inElement) const;
 	virtual void FillFieldList();
 	void FillFormatList();
+	// The formats "a_Format" offers, in its order.
+	std::vector<ulmo::sLONG> GetFormatChoices() const;
 	void FillEncodingPopup();
 	void FillEncodingPopupAndSelect();
 	void SelectEncodingInPopup();

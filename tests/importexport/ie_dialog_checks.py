@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""The import and export editors as the runs with the dialog flag open them, played by
+`qzapp ie dialog` over the shop: the export editor lists one row per exportable field of
+Customers in field order; DIF offers IBM437 alone and disabled; an accepted export writes the
+same file as the bag it writes back gives without the editor (cmp), and that bag is the one the
+run without editor writes back (xmllint --c14n, the file path aside); an export naming no table
+cannot be accepted and writes nothing. The import editor maps the columns to the fields
+double-clicked in turn, the next column left current, and the records arrive as mapped
+(sqlite3). The window the harness captures shows the field list.
+
+  ie_dialog_checks.py QZAPP SHOP
+"""
+import json
+import os
+import re
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
+QZAPP, SHOP = (os.path.realpath(a) for a in sys.argv[1:3])
+checks = qzcontrol.Checks()
+check = checks.check
+HEADER = '<?xml version="1.0" encoding="UTF-8"?>'
+
+
+def write(path, text, mode="w"):
+	with open(path, mode) as out:
+		out.write(text)
+	return path
+
+
+def dialog(work, app, direction, steps, settings, file=None):
+	script = write(os.path.join(work, "script.json"), json.dumps(steps))
+	args = [QZAPP, "ie", "dialog", app, direction] + ([file] if file else []) + ["--settings", settings, "--script", script]
+	run = subprocess.run(args, capture_output=True, text=True, timeout=120)
+	check(run.returncode == 0, f"qzapp ie dialog {direction}: {run.returncode} {run.stderr}")
+	try:
+		return json.loads(run.stdout)
+	except json.JSONDecodeError:
+		check(False, f"qzapp ie dialog printed no report: {run.stdout[:400]} {run.stderr[:400]}")
+		return {}
+
+
+def canonical(work, xml, name):
+	"""The bag as canonical XML, its file path left out."""
+	path = write(os.path.join(work, name), HEADER + re.sub(r' file_path="[^"]*"', "", xml))
+	return subprocess.run(["xmllint", "--c14n", path], capture_output=True, text=True).stdout
+
+
+def main():
+	with tempfile.TemporaryDirectory() as work:
+		built = subprocess.run([QZAPP, "build", SHOP, work], capture_output=True, text=True)
+		check(built.returncode == 0, f"shop build: {built.stderr}")
+		app = os.path.join(work, "Shop.qzbase", "Shop.QzB")
+		data = os.path.join(work, "Shop.qzbase", "Shop.QzD")
+		# Three customers, their names and emails.
+		seed = write(os.path.join(work, "seed.txt"), "Ada\tada@example.com\rBrian\tbrian@example.com\rChloe\tchloe@example.com\r")
+		seeding = write(os.path.join(work, "seed.xml"), HEADER + '<settings-import-export table_no="1"><text_settings delimiter_field="9" delimiter_record="13"/>'
+			'<field table_no="1" field_no="2"/><field table_no="1" field_no="3"/></settings-import-export>')
+		seeded = subprocess.run([QZAPP, "ie", "import", app, seed, "--settings", seeding], capture_output=True, text=True)
+		check(seeded.returncode == 0, f"seed import: {seeded.stderr}")
+
+		everything = write(os.path.join(work, "all.xml"), HEADER + '<settings-import-export table_no="1" all_records="true"/>')
+		out = os.path.join(work, "dialog.txt")
+		report = dialog(work, app, "export", [
+			{"print": {"enabled": ["b_OK"], "visible": ["ck_BOM"], "long": ["v_SelRec"]}},
+			{"choose": ["a_Format", 3]},
+			{"print": {"array": ["a_Encode"], "enabled": ["a_Encode"]}},
+			{"choose": ["a_Format", 1]},
+			{"capture": os.path.join(work, "export.png")},
+			{"click": "b_OK"}], everything, out)
+		prints = report.get("prints", [{}, {}])
+		titles = [row["title"] for row in prints[0].get("rows", [])]
+		check(titles == ["ID", "Name", "Email", "Since", "Active", "Notes"], f"export rows {titles}")
+		check(prints[0].get("enabled b_OK") and prints[0].get("visible ck_BOM") and prints[0].get("v_SelRec") == 3, f"export editor opened {prints[0]}")
+		check(prints[1].get("a_Encode", {}).get("items") == ["IBM437"] and prints[1].get("enabled a_Encode") is False, f"DIF encodings {prints[1]}")
+		check(report.get("accepted") and report.get("ok") and report.get("file") == out, f"export accepted {report.get('accepted')} {report.get('ok')} {report.get('error')}")
+		check(os.path.getsize(os.path.join(work, "export.png")) > 1000, "no capture of the export editor")
+
+		# The same bag without the editor: the same file, the same bag back.
+		again = os.path.join(work, "again.txt")
+		back = write(os.path.join(work, "back.xml"), HEADER + report.get("settings", ""))
+		plain = subprocess.run([QZAPP, "ie", "export", app, "1", again, "--settings", back], capture_output=True, text=True)
+		check(plain.returncode == 0, f"export without the editor: {plain.stderr}")
+		check(subprocess.run(["cmp", out, again]).returncode == 0, "the editor's export differs from the run of its bag")
+		plain_bag = plain.stdout.split("\n", 1)[1] if "\n" in plain.stdout else ""
+		check(canonical(work, report.get("settings", ""), "a.xml") == canonical(work, plain_bag, "b.xml"), f"bags differ: {report.get('settings')} {plain_bag}")
+
+		# No table: OK stays disabled, the click does nothing and nothing is written.
+		none = write(os.path.join(work, "none.xml"), HEADER + '<settings-import-export all_records="true"/>')
+		nothing = os.path.join(work, "nothing.txt")
+		report = dialog(work, app, "export", [{"print": {"enabled": ["b_OK"]}}, {"click": "b_OK"}], none, nothing)
+		check(report.get("prints", [{}])[0].get("enabled b_OK") is False and not report.get("accepted") and not report.get("ok"), f"export of no table {report}")
+		check(not os.path.exists(nothing), "an export of no table wrote a file")
+
+		# Import: the fields double-clicked take the columns in turn.
+		incoming = write(os.path.join(work, "in.txt"), "Dan\tdan@example.com\tnote d\t7\r\nEve\teve@example.com\tnote e\t8\r\n")
+		reading = write(os.path.join(work, "in.xml"), HEADER + '<settings-import-export table_no="1"><text_settings delimiter_field="9" delimiter_record="13 10"/></settings-import-export>')
+		report = dialog(work, app, "import", [
+			{"click": "b_DelAll"},
+			{"doubleClick": ["l_Fields", 2]}, {"doubleClick": ["l_Fields", 3]}, {"doubleClick": ["l_Fields", 6]},
+			{"print": {"enabled": ["b_OK"]}},
+			{"click": "b_OK"}], reading, incoming)
+		seen = report.get("prints", [{}])[0]
+		check([row["field"] for row in seen.get("rows", [])] == [2, 3, 6, 0] and seen.get("current row") == 4, f"import rows {seen}")
+		check(report.get("accepted") and report.get("ok"), f"import accepted {report}")
+		with sqlite3.connect(data) as db:
+			rows = db.execute("select f2, f3, f6 from t1 where f2 in ('Dan', 'Eve') order by f1").fetchall()
+		check(rows == [("Dan", "dan@example.com", "note d"), ("Eve", "eve@example.com", "note e")], f"imported rows {rows}")
+	return checks.report("ie_dialog_checks")
+
+
+if __name__ == "__main__":
+	sys.exit(main())
