@@ -9,10 +9,12 @@
 #include "IEFixture.h"
 
 #include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/FileDialog.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/editor/ImportExportEditor.h"
 #include "importexport/engine/IE.h"
+#include "platform/base/VErrorContext.h"
 #include "widgets/hierlist/VTree.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +71,32 @@ std::vector<sWORD> RowFields(const ImportExportDelegate& inController)
 		fields.push_back(row->GetItem().GetField());
 	return fields;
 }
+
+// The file dialogs answer the path given, for open and save alike; none answers nothing.
+class AnsweringFileDialogs : public IFileDialogRunner {
+public:
+	explicit AnsweringFileDialogs(std::string inPath)
+		: fPath(std::move(inPath))
+		, fPrevious(FileDialogRunnerSlot().Install(this))
+	{
+	}
+	~AnsweringFileDialogs() { (void)FileDialogRunnerSlot().Install(fPrevious); }
+	AnsweringFileDialogs(const AnsweringFileDialogs&) = delete;
+	AnsweringFileDialogs& operator=(const AnsweringFileDialogs&) = delete;
+	bool RunFileDialogRequest(const VFileDialogRequest& /*inRequest*/, std::vector<VFilePath>& outPaths) override
+	{
+		++fAsked;
+		if (fPath.empty())
+			return false;
+		outPaths.push_back(VFilePath(VString(fPath.c_str())));
+		return true;
+	}
+	std::string fPath;
+	int fAsked = 0;
+
+private:
+	IFileDialogRunner* fPrevious;
+};
 
 class ImportExportEditor : public DialogProcessFixture {
 protected:
@@ -303,4 +331,87 @@ TEST_F(ImportExportEditor, ASecondEditorIsRefusedWhileOneIsOpen)
 	EXPECT_EQ(settings.GetExportItems().size(), 7u) << "the first editor's rows";
 	EXPECT_EQ(GetOpenImportExportController(), nullptr);
 	EXPECT_EQ(GetOpenImportExportDialog(), nullptr);
+}
+
+TEST_F(ImportExportEditor, ASavedSettingsFileLoadsBackTheRowsOptionsAndTitle)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	settings.SetFilePath(fFolder.Path("out.txt"));
+	IE_ExportDelegate controller(true, &settings, false);
+	AnsweringFileDialogs files(fFolder.Path("saved.xml"));
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		dialog.SetLongVariable("ck_Title", 1);
+		Command(dialog, controller, "ck_Title");
+		dialog.SetTextVariable("v_Title", VString("Customers of the year"));
+		Choose(dialog, controller, "a_FormDel", 3);
+		Type(dialog, controller, "v_EndField", "7C");
+		Command(dialog, controller, "b_DelAll");
+		for (sLONG position : { 2, 5 })
+			controller.ChooseListItem(position);
+		Command(dialog, controller, "b_Save");
+		const std::string saved = ReadBytes(fFolder.Path("saved.xml"));
+		EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings-import-export", 0), 0u) << saved;
+
+		// Everything changed, then the file loaded back.
+		Choose(dialog, controller, "a_Format", kIEFormatDIF + 1);
+		dialog.SetLongVariable("ck_Title", 0);
+		Command(dialog, controller, "ck_Title");
+		Command(dialog, controller, "b_DefaultFields");
+		Command(dialog, controller, "b_Load");
+		EXPECT_EQ(settings.fFormat, kIEFormatText);
+		EXPECT_EQ(RowTitles(controller), (std::vector<std::string>{ "Notes", "Since" }));
+		EXPECT_EQ(settings.fFieldDelimiter, "|");
+		EXPECT_EQ(dialog.GetTextVariable("v_EndField").ToUTF8(), "7C") << "the notation came back too";
+		EXPECT_EQ(dialog.GetLongVariable("ck_Title"), 1);
+		EXPECT_EQ(dialog.GetTextVariable("v_Title").ToUTF8(), "Customers of the year");
+		EXPECT_EQ(settings.GetFilePath(), fFolder.Path("out.txt"));
+
+		// A file naming no file leaves the settings without one; a cancelled choice changes nothing.
+		WriteBytes(fFolder.Path("nofile.xml"), "<?xml version=\"1.0\"?><settings-import-export table_no=\"1\" file_path=\"\"/>");
+		files.fPath = fFolder.Path("nofile.xml");
+		Command(dialog, controller, "b_Load");
+		EXPECT_EQ(settings.GetFilePath(), "");
+		files.fPath.clear();
+		Command(dialog, controller, "b_Load");
+		EXPECT_EQ(files.fAsked, 4);
+		EXPECT_EQ(settings.GetFilePath(), "");
+	});
+}
+
+TEST_F(ImportExportEditor, ALoadedImportFileSwitchesTheFormatAndRefusesANewTableItCannotMake)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	WriteBytes(fFolder.Path("people.txt"), "Ann\t1\r\nBob\t2\r\n");
+	WriteBytes(fFolder.Path("create.xml"), "<?xml version=\"1.0\"?><settings-import-export format=\"text\" create_table=\"true\" table_name=\"New\"/>");
+	WriteBytes(fFolder.Path("dbf.xml"), "<?xml version=\"1.0\"?><settings-import-export table_no=\"1\" format=\"DBF\"/>");
+	AnsweringFileDialogs files(fFolder.Path("create.xml"));
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		IE_Settings settings(1, true, inContext, &structure);
+		settings.fFieldDelimiter = "\t";
+		settings.fRecordDelimiter = "\r\n";
+		settings.SetFilePath(fFolder.Path("people.txt"));
+		ASSERT_TRUE(settings.CreateImportEngine(false));
+		(void)settings.GetEngine()->Analyze();
+		IE_ImportDelegate controller(true, &settings, false);
+		VRefPtr<VQzDialog> dialog(OpenInternalDialogInContext(inContext, VString("Import"), &controller, false), false);
+		ASSERT_TRUE(dialog);
+		{
+			StErrorContextInstaller errors(false);
+			Command(*dialog, controller, "b_Load");
+			EXPECT_NE(errors.GetLastError(), VE_OK) << "reported";
+		}
+		EXPECT_FALSE(settings.fCreateTable) << "the structure cannot take a new table";
+		EXPECT_EQ(dialog->GetLongVariable("ck_Create"), 0);
+		EXPECT_TRUE(dialog->IsObjectEnabled("b_OK", false));
+
+		files.fPath = fFolder.Path("dbf.xml");
+		Command(*dialog, controller, "b_Load");
+		EXPECT_EQ(settings.fFormat, kIEFormatDBF) << "the format switched first";
+		EXPECT_EQ(settings.GetEngine(), nullptr) << "a text file is no dBASE file";
+		EXPECT_EQ(dialog->GetTextVariable("v_FileName").ToUTF8(), "");
+		EXPECT_FALSE(dialog->IsObjectEnabled("b_OK", false));
+		dialog->Close(false);
+		dialog->DetachDelegate();
+	});
 }

@@ -4,7 +4,8 @@
 Customers in field order; DIF offers IBM437 alone and disabled; an accepted export writes the
 same file as the bag it writes back gives without the editor (cmp), and that bag is the one the
 run without editor writes back (xmllint --c14n, the file path aside); an export naming no table
-cannot be accepted and writes nothing. The import editor maps the columns to the fields
+cannot be accepted and writes nothing. A settings file saved and loaded back in one editor
+restores the format and rows; the file browsed for is the one written. The import editor maps the columns to the fields
 double-clicked in turn, the next column left current, and the records arrive as mapped
 (sqlite3). The window the harness captures shows the field list.
 
@@ -90,6 +91,23 @@ def main():
 		check(subprocess.run(["cmp", out, again]).returncode == 0, "the editor's export differs from the run of its bag")
 		plain_bag = plain.stdout.split("\n", 1)[1] if "\n" in plain.stdout else ""
 		check(canonical(work, report.get("settings", ""), "a.xml") == canonical(work, plain_bag, "b.xml"), f"bags differ: {report.get('settings')} {plain_bag}")
+
+		# A settings file saved, the format changed, the file loaded: the text export again,
+		# into the file browsed for.
+		saved = os.path.join(work, "saved.xml")
+		browsed = os.path.join(work, "browsed.txt")
+		report = dialog(work, app, "export", [
+			{"answerFile": saved}, {"click": "b_Save"}, {"choose": ["a_Format", 3]},
+			{"answerFile": saved}, {"click": "b_Load"},
+			{"answerFile": browsed}, {"click": "b_Browse"},
+			{"print": {"text": ["v_FileName"], "array": ["a_Format"]}}, {"click": "b_OK"}], everything, out)
+		seen = report.get("prints", [{}])[0]
+		check(seen.get("a_Format", {}).get("current") == 1 and len(seen.get("rows", [])) == 6 and seen.get("v_FileName") == browsed, f"loaded settings {seen}")
+		with open(browsed, "rb") as written:
+			lines = written.read().split(b"\r\n")
+		check(report.get("ok") and lines[0] == b"\xef\xbb\xbf1\tAda\tada@example.com\t\t\t" and len(lines) == 4, f"the browsed file {report.get('file')} {lines}")
+		lint = subprocess.run(["xmllint", "--noout", saved], capture_output=True, text=True)
+		check(lint.returncode == 0 and open(saved).readline() == HEADER + "\n", f"the settings file {lint.stderr}")
 
 		# No table: OK stays disabled, the click does nothing and nothing is written.
 		none = write(os.path.join(work, "none.xml"), HEADER + '<settings-import-export all_records="true"/>')

@@ -10,6 +10,8 @@
 //   {"doubleClick": ["l_Fields", N]}  the list's N-th field taken by the current row
 //   {"row": N}                     row N becomes the current row
 //   {"assign": [ROW, FIELD]}       the field (of the settings' table) chosen in row ROW
+//   {"answerFile": "PATH"}         the next file dialog (b_Browse, b_Save, b_Load) chooses
+//                                  PATH; without an answer a file dialog is cancelled
 //   {"capture": "PATH"}            the dialog's window as a PNG
 //   {"print": {"long": [...], "text": [...], "array": [...], "enabled": [...], "visible": [...]}}
 //                                  what those variables and objects show, kept in order
@@ -29,6 +31,7 @@
 
 #include "database/application/VQzDatabase_application.h"
 #include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/FileDialog.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/editor/ImportExportEditor.h"
@@ -44,6 +47,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -81,6 +85,20 @@ json DescribeRows(const ImportExportDelegate& inController)
 	return rows;
 }
 
+// The file dialogs answered from the script, in order; none left cancels.
+class ScriptedFileDialogs : public IFileDialogRunner {
+public:
+	bool RunFileDialogRequest(const VFileDialogRequest& /*inRequest*/, std::vector<VFilePath>& outPaths) override
+	{
+		if (fAnswers.empty())
+			return false;
+		outPaths.push_back(VFilePath(VString(fAnswers.front().c_str())));
+		fAnswers.pop_front();
+		return true;
+	}
+	std::deque<std::string> fAnswers;
+};
+
 class ScriptedEditorHost : public IImportExportEditorHost {
 public:
 	ScriptedEditorHost(json inScript, std::string inCapture)
@@ -94,6 +112,7 @@ public:
 		fOpened = true;
 		if (!ioDialog.OpenDefault(1, 4))
 			return false;
+		IFileDialogRunner* files = FileDialogRunnerSlot().Install(&fFiles);
 		// One step each idle pass of the running form; past the last one the dialog is
 		// captured and, when the script left it open, cancelled.
 		size_t next = 0;
@@ -118,6 +137,7 @@ public:
 		ioDialog.SetIdlePeriod(-1, 0);
 		ioDialog.RunModal();
 		ioController.SetIdleWork(nullptr);
+		(void)FileDialogRunnerSlot().Install(files);
 		if (ioDialog.IsAccepted())
 			fRows = DescribeRows(ioController);
 		fAccepted = ioDialog.IsAccepted();
@@ -171,6 +191,8 @@ private:
 			ioController.SetCurrentRow(size_t(std::max(1, argument.get<int>()) - 1));
 		} else if (verb == "assign" && argument.is_array() && argument.size() == 2) {
 			ioController.AssignFieldToRow(ioController.GetSettings()->fTable, argument[1].get<sWORD>(), size_t(std::max(1, argument[0].get<int>()) - 1));
+		} else if (verb == "answerFile" && argument.is_string()) {
+			fFiles.fAnswers.push_back(argument.get<std::string>());
 		} else if (verb == "capture" && argument.is_string()) {
 			WritePNG(ioDialog, argument.get<std::string>());
 		} else if (verb == "print" && argument.is_object()) {
@@ -195,6 +217,7 @@ private:
 	}
 
 	json fScript;
+	ScriptedFileDialogs fFiles;
 	std::string fCapture;
 	std::string fError;
 	bool fOpened = false;

@@ -2,8 +2,12 @@
 
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/dialogs/FileDialog.h"
 #include "forms/editors/DialogLists.h"
+#include "importexport/editor/ImportExportRuns.h"
 #include "importexport/engine/IE.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VFilePath.h"
 #include "platform/base/VTextConverters.h"
 #include "platform/base/VValueBag.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -12,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 
 using namespace ulmo;
@@ -89,6 +94,19 @@ uBYTE& PaddingByte(IE_Settings& ioSettings, size_t inControl)
 }
 
 bool IsTextFormat(sLONG inFormat) { return inFormat == kIEFormatText || inFormat == kIEFormatFixedText; }
+
+// The file kind of settings files: XML documents.
+constexpr const char* kSettingsFileKind = "xml";
+
+// The path the user chooses to open or to save (of the kinds, a ';' list; none: any); empty
+// when cancelled.
+std::string AskFile(VQzDialog* inDialog, bool inSave, const char* inDefaultName, const char* inKinds)
+{
+	std::vector<VFilePath> paths;
+	if (!RunFileDialog(nullptr, VString(inDefaultName), VString(inKinds), VString(), inSave ? kFileDialogSave : 0, paths, inDialog ? inDialog->GetWindow() : nullptr) || paths.empty())
+		return std::string();
+	return paths.front().GetPath().ToUTF8();
+}
 
 } // namespace
 
@@ -187,6 +205,41 @@ void ImportExportDelegate::OnIdleTick(VQzDialog* inDialog)
 {
 	if (fIdleWork && inDialog)
 		fIdleWork(*inDialog);
+}
+
+std::string ImportExportDelegate::AskSettingsFileToOpen() const
+{
+	return AskFile(fDialog, false, "", kSettingsFileKind);
+}
+
+std::string ImportExportDelegate::AskSettingsFileToSave() const
+{
+	return AskFile(fDialog, true, "Settings.xml", kSettingsFileKind);
+}
+
+void ImportExportDelegate::SaveSettingsFile()
+{
+	if (fHasTitle)
+		fSettings->fTitle = fDialog->GetTextVariable("v_Title");
+	fSettings->fHasTitle = fHasTitle;
+	const std::string path = AskSettingsFileToSave();
+	if (path.empty())
+		return;
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	fSettings->WriteToBag(*bag);
+	if (!WriteBagAsXMLFile(*bag, VString(kIESettingsRoot), path))
+		(void)ReportIEError(fSettings->GetContext(), 11, VE_FILE_CANNOT_WRITE, VString(path.c_str()));
+}
+
+void ImportExportDelegate::LoadSettingsFile()
+{
+	const std::string path = AskSettingsFileToOpen();
+	if (path.empty())
+		return;
+	VRefPtr<VFile> file(new VFile(VString(path.c_str())), false);
+	VRefPtr<VValueBag> bag(ReadSettingsFile(file.Get(), fSettings->GetContext()), false);
+	if (bag)
+		ApplyLoadedSettings(*bag);
 }
 
 void ImportExportDelegate::AssignListItemToRow(sLONG inPosition, size_t inRow)
@@ -862,6 +915,12 @@ void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*i
 		}
 	} else if (name == "b_DelAll") {
 		DeleteAllRows();
+	} else if (name == "b_Browse") {
+		BrowseDestination();
+	} else if (name == "b_Save") {
+		SaveSettingsFile();
+	} else if (name == "b_Load") {
+		LoadSettingsFile();
 	} else if (name == "b_DefaultFields") {
 		RedoDefaultRows(false);
 	} else if (name == "t_Mode") {
@@ -896,6 +955,16 @@ void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*i
 		}
 	}
 	UpdateOKButton();
+}
+
+bool WriteBagAsXMLFile(const VValueBag& inBag, const VString& inRoot, const std::string& inPath)
+{
+	VString xml;
+	inBag.DumpXML(xml, inRoot, true);
+	std::ofstream out(inPath, std::ios::binary | std::ios::trunc);
+	out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << xml.ToUTF8();
+	out.close();
+	return !out.fail();
 }
 
 // --- IE_ImportDelegate
@@ -1014,15 +1083,72 @@ void IE_ImportDelegate::ChangeFormat(sLONG /*inOld*/, sLONG inNew)
 	UpdateDialogFromSettings();
 }
 
+void IE_ImportDelegate::BrowseDestination()
+{
+	const std::string path = AskFile(fDialog, false, "", "");
+	if (path.empty())
+		return;
+	const std::string previous = fSettings->GetFilePath();
+	fSettings->SetFilePath(path);
+	if (!fSettings->CreateImportEngine(false)) {
+		// Not a file any format reads: the one read before stays.
+		fSettings->SetFilePath(previous);
+		(void)fSettings->CreateImportEngine(false);
+	} else {
+		fSettings->FreeImportItems();
+	}
+	if (IE* engine = fSettings->GetEngine()) {
+		if (fSettings->GetImportItems().empty())
+			(void)engine->Analyze();
+	}
+	TakeDetectedFileProperties();
+	fRowsFromSettings = false;
+	UpdateDialogFromSettings();
+}
+
 void IE_ImportDelegate::UpdateOKButton()
 {
-	fDialog->SetObjectsEnabled("b_OK", false, fFieldList && fFieldList->GetCount() > 0);
+	fDialog->SetObjectsEnabled("b_OK", false, fSettings->GetEngine() && fFieldList && fFieldList->GetCount() > 0);
 }
 
 void IE_ImportDelegate::UpdateDialogFromSettings()
 {
 	ImportExportDelegate::UpdateDialogFromSettings();
 	fDialog->SetObjectsVisible("ck_ColumnTitle", false, fSettings->fCreateTable || IsTextFormat(fSettings->fFormat));
+}
+
+void IE_ImportDelegate::ApplyLoadedSettings(const VValueBag& inBag)
+{
+	const std::string file = fSettings->GetFilePath();
+	DeleteAllRows();
+	const bool read = fSettings->ReadFromBag(inBag);
+	fSettings->SetFilePath(file);
+	const IE_Structure* structure = fSettings->GetStructure();
+	if (fSettings->fCreateTable && (!structure || !structure->CanCreateTables())) {
+		(void)ReportIEError(fSettings->GetContext(), 16, VE_OK, VString());
+		fSettings->fCreateTable = false;
+		fDialog->SetLongVariable("ck_Create", 0);
+		RebuildRows(false);
+		return;
+	}
+	// The file read again, in the loaded format when it is another: a file it does not take
+	// leaves the editor without a source (and "b_OK" disabled).
+	if (!fSettings->SetFileAndFormat(file, fSettings->fFormat) || fSettings->GetEngine()->OpenInput() != kIEOK) {
+		fSettings->DeleteEngine();
+		fSettings->FreeImportItems();
+		FillFormatList();
+		fDialog->SetTextVariable("v_FileName", VString());
+		UpdateOKButton();
+		return;
+	}
+	fSettings->FreeImportItems();
+	fSettings->GetEngine()->PrepareDelimiters();
+	(void)fSettings->GetEngine()->Analyze();
+	if (read && inBag.GetElementsCount("field") > 0) {
+		fSettings->ReadImportItems(inBag);
+		fRowsFromSettings = true;
+	}
+	UpdateDialogFromSettings();
 }
 
 // --- IE_ExportDelegate
@@ -1083,6 +1209,26 @@ void IE_ExportDelegate::ChangeFormat(sLONG /*inOld*/, sLONG inNew)
 	rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const std::unique_ptr<IE_Field>& inRow) { return !IsFieldOfFormat(inRow->GetKind()); }), rows.end());
 	fRowsFromSettings = true;
 	UpdateDialogFromSettings();
+}
+
+void IE_ExportDelegate::ApplyLoadedSettings(const VValueBag& inBag)
+{
+	DeleteAllRows();
+	if (fSettings->ReadFromBag(inBag))
+		fSettings->ReadExportItems(inBag);
+	// The bag's file, none when it names none.
+	(void)fSettings->SetFileAndFormat(fSettings->GetFilePath(), fSettings->fFormat);
+	fRowsFromSettings = !fSettings->GetExportItems().empty();
+	UpdateDialogFromSettings();
+}
+
+void IE_ExportDelegate::BrowseDestination()
+{
+	const std::string path = AskFile(fDialog, true, "Export.txt", "");
+	if (path.empty())
+		return;
+	(void)fSettings->SetFileAndFormat(path, fSettings->fFormat);
+	fDialog->SetTextVariable("v_FileName", VString(path.c_str()));
 }
 
 void IE_ExportDelegate::UpdateOKButton()

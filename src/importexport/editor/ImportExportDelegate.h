@@ -79,6 +79,8 @@ public:
 	virtual bool RestoreSettingsSnapshot();
 	virtual void ChangeFormat(ulmo::sLONG inOld, ulmo::sLONG inNew) = 0;
 	virtual void UpdateOKButton() = 0;
+	// "b_Browse": the file the run reads or writes, as the user chooses it.
+	virtual void BrowseDestination() = 0;
 	void BuildPageList();
 	ulmo::sLONG GetPageOfListItem(ulmo::sLONG inPosition) const;
 	void ShowPage(ulmo::sLONG inPage, bool inSelectTab);
@@ -105,6 +107,16 @@ public:
 	void ShowDelimiter(const char* inPopup, const char* inText, const std::string& inSetting, const DelimiterTable& inTable);
 	void SelectDelimiterFromPopup(const char* inPopup, const char* inText, std::string& ioSetting, const DelimiterTable& inTable);
 	bool ReadDelimiterText(const char* inPopup, const char* inText, std::string& ioSetting, const DelimiterTable& inTable);
+
+	// --- Settings files ("b_Save", "b_Load"): the settings bag as an XML document.
+	// The file the user chooses to read or write; empty when cancelled.
+	std::string AskSettingsFileToOpen() const;
+	std::string AskSettingsFileToSave() const;
+	void SaveSettingsFile();
+	// A chosen file's settings taken: unchanged when none is chosen or it does not read.
+	void LoadSettingsFile();
+	// The loaded bag's settings, rows and options shown.
+	virtual void ApplyLoadedSettings(const ulmo::VValueBag& inBag) = 0;
 
 	// The records to export (0 without a record source).
 	ulmo::sLONG CountRecordsToExport() const;
@@ -166,9 +178,15 @@ public:
 	void BuildDefaultRows(bool inMatchByType) override;
 	void BuildRowsForNewTable() override;
 	void ChangeFormat(ulmo::sLONG inOld, ulmo::sLONG inNew) override;
-	// Enabled while the field list has an item.
+	// Another file read: its engine, columns and detected properties, the rows rebuilt.
+	void BrowseDestination() override;
+	// Enabled while there is a source and the field list has an item.
 	void UpdateOKButton() override;
 	void UpdateDialogFromSettings() override;
+	// The file chosen in the dialog stays, read again in the bag's format (no source when that
+	// format does not take it). A table to create is refused (error 16) where the structure
+	// cannot change.
+	void ApplyLoadedSettings(const ulmo::VValueBag& inBag) override;
 };
 
 class IE_ExportDelegate : public ImportExportDelegate {
@@ -183,9 +201,16 @@ public:
 	void BuildDefaultRows(bool inMatchByType) override;
 	bool RestoreSettingsSnapshot() override;
 	void ChangeFormat(ulmo::sLONG inOld, ulmo::sLONG inNew) override;
+	void BrowseDestination() override;
 	// Enabled while there are rows and records to export.
 	void UpdateOKButton() override;
+	// The bag's rows and options; its file (none when it names none).
+	void ApplyLoadedSettings(const ulmo::VValueBag& inBag) override;
 };
+
+// The bag as a settings document: the XML header line, then the bag under inRoot, in UTF-8.
+// False when the file cannot be written.
+bool WriteBagAsXMLFile(const ulmo::VValueBag& inBag, const ulmo::VString& inRoot, const std::string& inPath);
 
 // Whether a column of a file's value kind accepts a field of that kind.
 bool DoesColumnAcceptField(ulmo::sWORD inColumnKind, ulmo::sWORD inFieldKind);

@@ -387,6 +387,8 @@ bool ImportFromFile(VDBLanguageContext* inContext, const VFile* inFile, VValueBa
 		settings.GetEngine()->ResolveCharSet();
 		if (!RunImportDialog(inContext, true, settings, rowsFromSettings))
 			return false;
+		if (!settings.GetEngine())
+			return ReportIEError(inContext, 6, VE_OK, VString(settings.GetFilePath().c_str()));
 		// The run takes the columns as the editor left them.
 		edited = VRefPtr<VValueBag>(new VValueBag, false);
 		settings.WriteToBag(*edited);
