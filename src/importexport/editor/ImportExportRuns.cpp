@@ -7,6 +7,7 @@
 #include "database/application/FormServices.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
+#include "forms/dialogs/FileDialog.h"
 #include "forms/entry/FormInputRuns.h"
 #include "importexport/editor/ImportExportEditor.h"
 #include "importexport/engine/CODBC_IE.h"
@@ -15,6 +16,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
+#include "platform/base/VFilePath.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzBaseContext.h"
@@ -31,6 +33,15 @@
 using namespace ulmo;
 
 namespace {
+
+// The file the user chooses to read or to write (any kind); empty when cancelled.
+std::string AskRunFile(bool inSave)
+{
+	std::vector<VFilePath> paths;
+	if (!RunFileDialog(nullptr, VString(inSave ? "Export.txt" : ""), VString(), VString(), inSave ? kFileDialogSave : 0, paths, nullptr) || paths.empty())
+		return std::string();
+	return paths.front().GetPath().ToUTF8();
+}
 
 bool RefuseDialog(VDBLanguageContext* inContext)
 {
@@ -351,6 +362,12 @@ bool ExportToFile(VDBLanguageContext* inContext, const VFile* inFile, sWORD inTa
 		if (!RunExportDialog(inContext, true, settings, !settings.GetExportItems().empty(), &count))
 			return false;
 		WriteBack(settings, ioSettings);
+		// Accepted without a file: the user names one, or nothing is written.
+		if (settings.GetFilePath().empty()) {
+			settings.SetFilePath(AskRunFile(true));
+			if (settings.GetFilePath().empty())
+				return false;
+		}
 	}
 	if (settings.GetFilePath().empty())
 		return RefuseDialog(inContext);
@@ -376,6 +393,8 @@ bool ImportFromFile(VDBLanguageContext* inContext, const VFile* inFile, VValueBa
 	}
 	if (inFile)
 		settings.SetFilePath(PathOf(inFile));
+	else if (inShowDialog && settings.GetFilePath().empty() && (settings.SetFilePath(AskRunFile(false)), settings.GetFilePath().empty()))
+		return false; // the choice of the file cancelled
 	if (!OpenImportEngine(inContext, settings, ioSettings && ioSettings->AttributeExists("format")))
 		return false;
 	(void)settings.GetEngine()->Analyze();
