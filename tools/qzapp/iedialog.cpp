@@ -13,6 +13,8 @@
 //   {"answerFile": "PATH"}         the next file dialog (b_Browse, b_Save, b_Load) chooses
 //                                  PATH; without an answer a file dialog is cancelled
 //   {"capture": "PATH"}            the dialog's window as a PNG
+//   {"wait": MS}                   the dialog shown, untouched, for that long (to be looked at
+//                                  from outside, on a display)
 //   {"print": {"long": [...], "text": [...], "array": [...], "enabled": [...], "visible": [...]}}
 //                                  what those variables and objects show, kept in order
 // It prints one JSON object: "opened", "accepted", "prints" (one object per print step),
@@ -46,11 +48,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <thread>
 
 using namespace ulmo;
 using json = nlohmann::ordered_json;
@@ -193,6 +197,9 @@ private:
 			ioController.AssignFieldToRow(ioController.GetSettings()->fTable, argument[1].get<sWORD>(), size_t(std::max(1, argument[0].get<int>()) - 1));
 		} else if (verb == "answerFile" && argument.is_string()) {
 			fFiles.fAnswers.push_back(argument.get<std::string>());
+		} else if (verb == "wait" && argument.is_number_unsigned()) {
+			VWindowMgr::Get().WaitForInput(0); // drawn first
+			std::this_thread::sleep_for(std::chrono::milliseconds(std::min<unsigned>(argument.get<unsigned>(), 60000)));
 		} else if (verb == "capture" && argument.is_string()) {
 			WritePNG(ioDialog, argument.get<std::string>());
 		} else if (verb == "print" && argument.is_object()) {
