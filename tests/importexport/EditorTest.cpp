@@ -98,6 +98,25 @@ private:
 	IFileDialogRunner* fPrevious;
 };
 
+// Table 1's forms: "Entry" holds Notes, a variable and the photo; "Empty" holds nothing.
+class FakeForms : public IE_EditorForms {
+public:
+	std::vector<VString> ListForms(sWORD inTable) override { return inTable == 1 ? std::vector<VString>{ VString("Entry"), VString("Empty") } : std::vector<VString>{}; }
+	std::vector<IE_FormObject> ListFormObjects(sWORD inTable, const VString& inForm) override
+	{
+		if (inTable != 1 || inForm != VString("Entry"))
+			return {};
+		IE_FormObject notes;
+		notes.fField = 2;
+		IE_FormObject tag;
+		tag.fVariable = VString("vTag");
+		IE_FormObject photo;
+		photo.fTable = 1;
+		photo.fField = 8;
+		return { notes, tag, photo };
+	}
+};
+
 class ImportExportEditor : public DialogProcessFixture {
 protected:
 	// The editor's form opened over the controller, the body run, the dialog closed.
@@ -413,5 +432,42 @@ TEST_F(ImportExportEditor, ALoadedImportFileSwitchesTheFormatAndRefusesANewTable
 		EXPECT_FALSE(dialog->IsObjectEnabled("b_OK", false));
 		dialog->Close(false);
 		dialog->DetachDelegate();
+	});
+}
+
+TEST_F(ImportExportEditor, RowsFromAFormAndBackToTheFieldsOfBefore)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	CountedRecords records(settings);
+	FakeForms forms;
+	IE_ExportDelegate controller(true, &settings, false);
+	controller.SetRecordSource(&records);
+	controller.SetForms(&forms);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		VTree* modes = controller.GetListOfVariable(VString("t_Mode"));
+		ASSERT_NE(modes, nullptr);
+		EXPECT_EQ(modes->GetCount(), 2) << "fields, and a form";
+		Command(dialog, controller, "b_DelAll");
+		controller.ChooseListItem(3);
+		ASSERT_EQ(RowTitles(controller), (std::vector<std::string>{ "Balance" }));
+
+		modes->SetCurrentItem(modes->PeekItem(2));
+		Command(dialog, controller, "t_Mode");
+		EXPECT_EQ(settings.fFormName.ToUTF8(), "Entry");
+		EXPECT_EQ(RowTitles(controller), (std::vector<std::string>{ "Notes", "vTag" })) << "the form's objects, the picture left out of a text";
+		EXPECT_FALSE(dialog.IsObjectVisible("l_Fields", false));
+		EXPECT_TRUE(dialog.IsObjectVisible("l_Form", false));
+		VTree* formList = controller.GetListOfVariable(VString("l_Form"));
+		formList->SetCurrentItem(formList->PeekItem(2));
+		Command(dialog, controller, "l_Form");
+		EXPECT_EQ(settings.fFormName.ToUTF8(), "Empty");
+		EXPECT_TRUE(RowTitles(controller).empty());
+
+		modes->SetCurrentItem(modes->PeekItem(1));
+		Command(dialog, controller, "t_Mode");
+		EXPECT_EQ(settings.fFormName.ToUTF8(), "");
+		EXPECT_EQ(RowTitles(controller), (std::vector<std::string>{ "Balance" })) << "the rows of before";
+		EXPECT_TRUE(dialog.IsObjectVisible("l_Fields", false));
 	});
 }

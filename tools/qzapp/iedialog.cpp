@@ -7,6 +7,8 @@
 //   {"choose": ["ARRAY", N]}       element N of a popup chosen, then its event
 //   {"click": "NAME"}              a button's event; "b_OK" accepts when it is enabled,
 //                                  "b_Cancel" cancels
+//   {"select": ["LIST", N]}        item N of a hierarchical list ("t_Page", "t_Mode",
+//                                  "l_Fields", "l_Form") selected, then its event
 //   {"doubleClick": ["l_Fields", N]}  the list's N-th field taken by the current row
 //   {"row": N}                     row N becomes the current row
 //   {"assign": [ROW, FIELD]}       the field (of the settings' table) chosen in row ROW
@@ -45,6 +47,8 @@
 #include "platform/panes/VWindow.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeItem.h"
 
 #include <nlohmann/json.hpp>
 
@@ -189,6 +193,14 @@ private:
 				if (name == "b_OK")
 					ioDialog.Accept();
 			}
+		} else if (verb == "select" && argument.is_array() && argument.size() == 2) {
+			const VString name(argument[0].get<std::string>().c_str());
+			VTree* list = ioController.GetListOfVariable(name);
+			VTreeItem* item = list ? list->PeekItem(argument[1].get<int32_t>()) : nullptr;
+			if (!item)
+				throw ScriptError{ "no such item: " + inStep.dump() };
+			list->SetCurrentItem(item);
+			ioController.OnObjectCommand(&ioDialog, nullptr, name);
 		} else if (verb == "doubleClick" && argument.is_array() && argument.size() == 2) {
 			ioController.ChooseListItem(argument[1].get<sLONG>());
 		} else if (verb == "row" && argument.is_number_integer()) {

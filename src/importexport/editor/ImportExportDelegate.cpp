@@ -255,6 +255,8 @@ void ImportExportDelegate::RebuildRows(bool inMatchByType)
 		fRowsFromSettings = false; // the settings' items are the rows already
 	else if (fSettings->fCreateTable)
 		BuildRowsForNewTable();
+	else if (CanUseForm() && !fSettings->fFormName.IsEmpty())
+		BuildRowsFromForm();
 	else
 		BuildDefaultRows(inMatchByType);
 	fCurrentRow = 0;
@@ -617,11 +619,13 @@ void ImportExportDelegate::UpdateDialogFromSettings()
 	fDialog->SetLongVariable("r_Select", fSettings->fAllRecords ? 0 : 1);
 	FillFormatList();
 	fModeList->RemoveAllItems(true, false, false, false, true);
-	(void)fModeList->InsertNewItem(ListString(kModeList, 1), 1, 441, nullptr, 1);
+	const bool canUseForm = CanUseForm();
+	for (int32_t mode = 1; mode <= (canUseForm ? 2 : 1); ++mode)
+		(void)fModeList->InsertNewItem(ListString(kModeList, mode), mode, 440 + mode, nullptr, mode);
 	fDialog->SetLongVariable("t_Mode", fModeList->GetListReference());
-	fModeList->SetCurrentItem(fModeList->PeekItem(1));
-	fDialog->SetObjectsVisible("l_Form", false, false);
-	fDialog->SetObjectsVisible("Preview", false, false);
+	const bool byForm = canUseForm && !fSettings->fFormName.IsEmpty();
+	fModeList->SetCurrentItem(fModeList->PeekItem(byForm ? 2 : 1));
+	ShowFormMode(byForm);
 	fDialog->SetLongVariable("ck_Create", fSettings->fCreateTable ? 1 : 0);
 	fDialog->SetObjectsVisible("a_Table", false, !fSettings->fCreateTable);
 	fDialog->SetObjectsVisible("v_TableName", false, fSettings->fCreateTable);
@@ -645,6 +649,8 @@ void ImportExportDelegate::UpdateDialogFromSettings()
 	fDialog->SetObjectsVisible("ck_BOM", false, IsTextFormat(fSettings->fFormat));
 	fDialog->SetLongVariable("ck_EncodePicture", fSettings->fPictureAsPNG ? 1 : 0);
 	fDialog->SetLongVariable("ck_Validation", fSettings->fValidateXML ? 1 : 0);
+	if (byForm)
+		FillFormListItems();
 	FillFieldList();
 	VString path(fSettings->GetFilePath().c_str());
 	fDialog->SetTextVariable("v_FileName", path);
@@ -737,19 +743,92 @@ void ImportExportDelegate::OnTitleCheck()
 		fDialog->SetObjectsEnabled("ck_ColumnTitle", false, fHasTitle);
 }
 
+void ImportExportDelegate::ShowFormMode(bool inByForm)
+{
+	for (const char* name : { "l_Fields", "b_AddField", "b_AddAll", "b_DelField", "b_DelAll", "b_DefaultFields" })
+		fDialog->SetObjectsVisible(name, false, !inByForm);
+	fDialog->SetObjectsVisible("ck_Create", false, !inByForm && fSettings->IsImport());
+	fDialog->SetObjectsVisible("l_Form", false, inByForm);
+	fDialog->SetObjectsVisible("Preview", false, inByForm);
+}
+
 void ImportExportDelegate::OnModeChoice()
 {
 	if (fSettings->fCreateTable)
 		return;
-	// One mode only so far: rows from the fields (back to the rows of the snapshot).
+	VTreeItem* current = fModeList->GetCurrentItem().Get();
+	const bool byForm = current && current->GetReference() == 2 && CanUseForm();
+	if (byForm) {
+		// The rows of the fields kept for the way back.
+		TakeSettingsSnapshot();
+		DeleteAllRows();
+		FillFormListItems();
+		fFormList->SetCurrentItem(fFormList->PeekItem(1));
+		ReadFormChoice();
+		ShowFormMode(true);
+		RebuildRows(false);
+		return;
+	}
 	fSettings->fFormName = VString();
-	fDialog->SetObjectsVisible("l_Fields", false, true);
-	fDialog->SetObjectsVisible("l_Form", false, false);
-	fDialog->SetObjectsVisible("Preview", false, false);
+	ShowFormMode(false);
 	DeleteAllRows();
 	(void)RestoreSettingsSnapshot();
 	FillFieldList();
 	RebuildRows(false);
+}
+
+bool ImportExportDelegate::CanUseForm() const
+{
+	return fForms && fSettings->fTable > 0 && fSettings->fFormat != kIEFormatODBC && !fForms->ListForms(fSettings->fTable).empty();
+}
+
+void ImportExportDelegate::FillFormListItems()
+{
+	fFormList->RemoveAllItems(true, false, false, false, true);
+	if (fForms && fSettings->fTable > 0) {
+		const std::vector<VString> forms = fForms->ListForms(fSettings->fTable);
+		for (size_t i = 0; i < forms.size(); ++i) {
+			VRefPtr<VTreeItem> item = fFormList->InsertNewItem(forms[i], int32_t(i + 1), 501, nullptr, int32_t(i + 1));
+			if (forms[i] == fSettings->fFormName)
+				fFormList->SetCurrentItem(item.Get());
+		}
+	}
+	fDialog->SetLongVariable("l_Form", fFormList->GetListReference());
+}
+
+void ImportExportDelegate::ReadFormChoice()
+{
+	VTreeItem* current = fFormList->GetCurrentItem().Get();
+	fSettings->fFormName = current ? current->GetText() : VString();
+}
+
+void ImportExportDelegate::BuildRowsFromForm()
+{
+	if (!fForms || fSettings->fTable == 0)
+		return;
+	const std::vector<IE_FormObject> objects = fForms->ListFormObjects(fSettings->fTable, fSettings->fFormName);
+	if (fSettings->IsImport()) {
+		fSettings->MapImportItemsFromForm(objects);
+		return;
+	}
+	// The objects a column of the format carries, in the form's order.
+	std::vector<IE_FormObject> carried;
+	for (const IE_FormObject& object : objects) {
+		sWORD kind = object.fKind;
+		sWORD length = 0;
+		const sWORD table = object.fTable != 0 ? object.fTable : fSettings->fTable;
+		if (object.fField != 0 && (!fSettings->GetStructure()->GetField(table, object.fField, &kind, &length, nullptr) || !IsFieldOfFormat(kind)))
+			continue;
+		carried.push_back(object);
+	}
+	GetRows().clear();
+	fSettings->BuildExportItemsFromForm(carried);
+}
+
+VTree* ImportExportDelegate::GetListOfVariable(const VString& inName) const
+{
+	const std::string name = inName.ToUTF8();
+	return name == "t_Page" ? fPageList.Get() : name == "t_Mode" ? fModeList.Get() : name == "l_Fields" ? fFieldList.Get() : name == "l_Form" ? fFormList.Get() : nullptr;
 }
 
 void ImportExportDelegate::OnCreateTableCheck()
@@ -925,6 +1004,10 @@ void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*i
 		RedoDefaultRows(false);
 	} else if (name == "t_Mode") {
 		OnModeChoice();
+	} else if (name == "l_Form") {
+		ReadFormChoice();
+		DeleteAllRows();
+		BuildRowsFromForm();
 	} else if (name == "ck_BOM") {
 		fSettings->fWithBOM = flag("ck_BOM");
 	} else if (name == "ck_Index") {

@@ -33,6 +33,17 @@ struct IEPageEntry {
 };
 std::vector<IEPageEntry> GetIEPageMap(bool inImport, ulmo::sLONG inFormat);
 
+// The forms of the tables the rows may be taken from: their names, and the field and variable
+// objects of one in document order (none when it is not found).
+class IE_EditorForms {
+public:
+	virtual std::vector<ulmo::VString> ListForms(ulmo::sWORD inTable) = 0;
+	virtual std::vector<IE_FormObject> ListFormObjects(ulmo::sWORD inTable, const ulmo::VString& inForm) = 0;
+
+protected:
+	~IE_EditorForms() = default;
+};
+
 // The form pages of the editors.
 enum : ulmo::sLONG { kIEPageFields = 1, kIEPageOptions = 2, kIEPageDelimiters = 3, kIEPageXML = 4, kIEPageODBC = 7 };
 
@@ -45,10 +56,15 @@ public:
 
 	// The records an export counts (the run's table records); none for an import.
 	void SetRecordSource(IE_RecordSource* inRecords) { fRecords = inRecords; }
+	// The forms the rows may come from (none: the rows come from the fields only).
+	void SetForms(IE_EditorForms* inForms) { fForms = inForms; }
 	IE_Settings* GetSettings() const { return fSettings; }
 	VQzDialog* GetDialog() const { return fDialog; }
 	VTree* GetFieldList() const { return fFieldList.Get(); }
 	VTree* GetPageList() const { return fPageList.Get(); }
+	// The list a hierarchical list object of the dialog shows ("t_Page", "t_Mode", "l_Fields",
+	// "l_Form"); null for another name.
+	VTree* GetListOfVariable(const ulmo::VString& inName) const;
 	// The rows: the export items, or the import columns with their fields.
 	IE_FieldList& GetRows() const { return fSettings->IsImport() ? fSettings->GetImportItems() : fSettings->GetExportItems(); }
 	// The row the next field chosen goes to (0-based; past the last: none).
@@ -73,6 +89,14 @@ public:
 	virtual void RebuildRows(bool inMatchByType);
 	virtual void BuildDefaultRows(bool inMatchByType) = 0;
 	virtual void BuildRowsForNewTable() {}
+	// The rows of the objects of the form "l_Form" shows selected, whose name "form_name"
+	// takes: fields a column carries and process variables.
+	void BuildRowsFromForm();
+	// Whether the rows may come from a form: a table named and forms of it.
+	bool CanUseForm() const;
+	void FillFormListItems();
+	// The form selected in "l_Form" becomes the settings' "form_name".
+	void ReadFormChoice();
 	void DiscardSettingsSnapshot();
 	void TakeSettingsSnapshot();
 	// Back to the rows of the snapshot when it is of the same table; whether it was.
@@ -137,6 +161,9 @@ protected:
 	void ShowDelimiters();
 	void OnTitleCheck();
 	void OnModeChoice();
+	// The controls of the rows from a form shown, those of the rows from the fields hidden, or
+	// the other way round.
+	void ShowFormMode(bool inByForm);
 	void OnCreateTableCheck();
 	void OnFormatChoice();
 	void OnPlatformChoice();
@@ -147,6 +174,7 @@ protected:
 	bool fAdvancedMode = true;
 	IE_Settings* fSettings;
 	IE_RecordSource* fRecords = nullptr;
+	IE_EditorForms* fForms = nullptr;
 	VQzDialog* fDialog = nullptr;
 	ulmo::VRefPtr<VTree> fPageList;
 	ulmo::VRefPtr<VTree> fFieldList;

@@ -111,16 +111,18 @@ VQzDialog* GetOpenImportExportDialog()
 	return sOpenDialog;
 }
 
-bool RunExportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, IE_Settings& ioSettings, bool inRowsFromSettings, IE_RecordSource* inRecords)
+bool RunExportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, IE_Settings& ioSettings, bool inRowsFromSettings, IE_RecordSource* inRecords, IE_EditorForms* inForms)
 {
 	IE_ExportDelegate controller(inUseVirtualStructure, &ioSettings, inRowsFromSettings);
 	controller.SetRecordSource(inRecords);
+	controller.SetForms(inForms);
 	return RunEditor(inContext, controller, "Export");
 }
 
-bool RunImportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, IE_Settings& ioSettings, bool inRowsFromSettings)
+bool RunImportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, IE_Settings& ioSettings, bool inRowsFromSettings, IE_EditorForms* inForms)
 {
 	IE_ImportDelegate controller(inUseVirtualStructure, &ioSettings, inRowsFromSettings);
+	controller.SetForms(inForms);
 	return RunEditor(inContext, controller, "Import");
 }
 

@@ -10,6 +10,7 @@
 namespace ulmo {
 class VValueBag;
 }
+class IE_EditorForms;
 class IE_RecordSource;
 class IE_Settings;
 class ImportExportDelegate;
@@ -43,8 +44,10 @@ VQzDialog* GetOpenImportExportDialog();
 // The editors over the settings, in the run's language context: true when accepted. False,
 // with an error reported, when no one can answer or another editor is open (the settings
 // untouched).
-bool RunExportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, IE_Settings& ioSettings, bool inRowsFromSettings, IE_RecordSource* inRecords);
-bool RunImportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, IE_Settings& ioSettings, bool inRowsFromSettings);
+// inRecords counts the records of an export, inForms gives the forms the rows may come from
+// (none: only the fields).
+bool RunExportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, IE_Settings& ioSettings, bool inRowsFromSettings, IE_RecordSource* inRecords, IE_EditorForms* inForms = nullptr);
+bool RunImportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, IE_Settings& ioSettings, bool inRowsFromSettings, IE_EditorForms* inForms = nullptr);
 
 // The application's menus other than the editing commands are disabled around a modal
 // dialog (inRestore false), and usable again after it (true).

@@ -9,6 +9,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/dialogs/FileDialog.h"
 #include "forms/entry/FormInputRuns.h"
+#include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/editor/ImportExportEditor.h"
 #include "importexport/engine/CODBC_IE.h"
 #include "importexport/engine/IE.h"
@@ -117,6 +118,49 @@ public:
 private:
 	VDBLanguageContext* fContext;
 	const IE_Settings& fSettings;
+};
+
+// The forms of the database's tables the editors take rows from, their objects read from the
+// form loaded in the run's context.
+class EditorForms : public IE_EditorForms {
+public:
+	EditorForms(VDBLanguageContext* inContext, const IE_Structure& inStructure)
+		: fContext(inContext)
+		, fStructure(inStructure)
+	{
+	}
+	std::vector<VString> ListForms(sWORD inTable) override
+	{
+		// The table's own forms, then the project's forms of the table.
+		std::vector<VString> names;
+		VQzDatabase* database = fContext->GetDatabase();
+		VDBQzTableProxy* table = database ? GetTableProxyOfDatabase(database, inTable) : nullptr;
+		for (IFormList* list : { database ? database->GetTableFormList(inTable) : nullptr, database ? database->GetProjectFormList() : nullptr }) {
+			for (const VFormInfo& form : list ? list->GetForms() : std::vector<VFormInfo>()) {
+				if (!form.IsListed() || (list == database->GetProjectFormList() && form.fTable != table))
+					continue;
+				VString name;
+				form.GetName(name);
+				names.push_back(name);
+			}
+		}
+		return names;
+	}
+	std::vector<IE_FormObject> ListFormObjects(sWORD inTable, const VString& inForm) override
+	{
+		VQzDatabase* database = fContext->GetDatabase();
+		VDBQzTableProxy* table = database ? GetTableProxyOfDatabase(database, inTable) : nullptr;
+		VFormInfo info;
+		if (!table || inForm.IsEmpty() || !database->FindFormInfo(table, inForm, info))
+			return {};
+		VFormContext form(database, fContext, table, false);
+		(void)form.LoadForm(info, VString(), true, true, 0);
+		return form.HasForm() ? ::ListFormObjects(form, fStructure) : std::vector<IE_FormObject>();
+	}
+
+private:
+	VDBLanguageContext* fContext;
+	const IE_Structure& fStructure;
 };
 
 // Runs inBody inside a transaction of the process's engine context (one of its own when none
@@ -359,7 +403,8 @@ bool ExportToFile(VDBLanguageContext* inContext, const VFile* inFile, sWORD inTa
 	if (inShowDialog) {
 		(void)settings.SetFileAndFormat(settings.GetFilePath(), settings.fFormat);
 		EditorRecordCount count(inContext, settings);
-		if (!RunExportDialog(inContext, true, settings, !settings.GetExportItems().empty(), &count))
+		EditorForms forms(inContext, structure);
+		if (!RunExportDialog(inContext, true, settings, !settings.GetExportItems().empty(), &count, &forms))
 			return false;
 		WriteBack(settings, ioSettings);
 		// Accepted without a file: the user names one, or nothing is written.
@@ -404,7 +449,8 @@ bool ImportFromFile(VDBLanguageContext* inContext, const VFile* inFile, VValueBa
 		if (rowsFromSettings)
 			settings.ReadImportItems(*ioSettings);
 		settings.GetEngine()->ResolveCharSet();
-		if (!RunImportDialog(inContext, true, settings, rowsFromSettings))
+		EditorForms forms(inContext, structure);
+		if (!RunImportDialog(inContext, true, settings, rowsFromSettings, &forms))
 			return false;
 		if (!settings.GetEngine())
 			return ReportIEError(inContext, 6, VE_OK, VString(settings.GetFilePath().c_str()));
