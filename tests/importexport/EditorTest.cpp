@@ -15,6 +15,7 @@
 #include "importexport/editor/ImportExportEditor.h"
 #include "importexport/engine/IE.h"
 #include "platform/base/VErrorContext.h"
+#include "platform/emulation/MacMenus.h"
 #include "widgets/hierlist/VTree.h"
 
 #include <gtest/gtest.h>
@@ -470,4 +471,53 @@ TEST_F(ImportExportEditor, RowsFromAFormAndBackToTheFieldsOfBefore)
 		EXPECT_EQ(RowTitles(controller), (std::vector<std::string>{ "Balance" })) << "the rows of before";
 		EXPECT_TRUE(dialog.IsObjectVisible("l_Fields", false));
 	});
+}
+
+// The menus while an editor runs and after it, accepted or cancelled.
+class MenuWatchingHost : public IImportExportEditorHost {
+public:
+	bool RunEditor(VQzDialog& ioDialog, ImportExportDelegate& /*ioController*/) override
+	{
+		fDuring.clear();
+		for (int16_t m = 1; m <= 3; ++m)
+			fDuring.push_back(MacIsMenuItemEnabled(GetNthMenu(m), 0));
+		fEditItemDuring = MacIsMenuItemEnabled(GetNthMenu(2), 1);
+		if (fAccept)
+			ioDialog.Accept();
+		else
+			ioDialog.Cancel();
+		return ioDialog.IsAccepted();
+	}
+	bool fAccept = true;
+	std::vector<bool> fDuring;
+	bool fEditItemDuring = false;
+};
+
+TEST_F(ImportExportEditor, TheMenusAreDisabledWhileAnEditorRunsAndRestoredHoweverItEnds)
+{
+	Handle bar = NewMenuList();
+	SetMenuList(bar);
+	for (int16_t id : { 1, 2, 3 }) {
+		MenuHandle menu = NewMenu(id, VString("Menu"));
+		AppendMenu(menu, VString("Item"));
+		InsertMenu(menu, 0);
+	}
+	auto allEnabled = [] { return MacIsMenuItemEnabled(GetNthMenu(1), 0) && MacIsMenuItemEnabled(GetNthMenu(2), 0) && MacIsMenuItemEnabled(GetNthMenu(3), 0); };
+	ASSERT_TRUE(allEnabled());
+	FakeStructure structure(kCustomer, "Customers");
+	MenuWatchingHost host;
+	IImportExportEditorHost* previous = SetImportExportEditorHost(&host);
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		for (bool accept : { true, false }) {
+			IE_Settings settings(1, false, nullptr, &structure);
+			host.fAccept = accept;
+			EXPECT_EQ(RunExportDialog(inContext, true, settings, false, nullptr), accept);
+			EXPECT_EQ(host.fDuring, (std::vector<bool>{ false, true, false })) << "every menu but the editing one, accepted " << accept;
+			EXPECT_TRUE(host.fEditItemDuring) << "the editing items stay";
+			EXPECT_TRUE(allEnabled()) << "after the editor, accepted " << accept;
+		}
+	});
+	(void)SetImportExportEditorHost(previous);
+	EmuResetMenus();
+	DisposeHandle(bar);
 }
