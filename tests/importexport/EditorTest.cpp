@@ -45,17 +45,6 @@ public:
 	const IE_Settings& fSettings;
 };
 
-std::vector<std::string> ArrayTexts(VQzDialog& inDialog, const char* inName)
-{
-	std::vector<std::string> texts;
-	for (sLONG i = 1; i <= CountDialogArrayElements(inDialog.GetDialogRecord(), inName); ++i) {
-		VString text;
-		GetDialogArrayElementString(inDialog.GetDialogRecord(), inName, i, text);
-		texts.push_back(text.ToUTF8());
-	}
-	return texts;
-}
-
 std::vector<std::string> RowTitles(const ImportExportDelegate& inController)
 {
 	std::vector<std::string> titles;

@@ -1,5 +1,8 @@
 #include "importexport/editor/DelimiterControls.h"
 
+#include "platform/base/VURLEscapes.h"
+
+#include <algorithm>
 #include <iterator>
 
 using namespace ulmo;
@@ -31,17 +34,6 @@ constexpr DelimiterEntry kNumberPaddingEntries[] = {
 	{ "ImpExp_Delimiter_Other", nullptr },
 };
 
-int HexDigitValue(UniChar inChar)
-{
-	if (inChar >= '0' && inChar <= '9')
-		return inChar - '0';
-	if (inChar >= 'a' && inChar <= 'f')
-		return inChar - 'a' + 10;
-	if (inChar >= 'A' && inChar <= 'F')
-		return inChar - 'A' + 10;
-	return 0;
-}
-
 // One piece of a delimiter text as its byte.
 uBYTE ParsePiece(const VString& inPiece, sLONG inNotation)
 {
@@ -58,7 +50,7 @@ uBYTE ParsePiece(const VString& inPiece, sLONG inNotation)
 	if (inNotation == kDelimiterAsHexadecimal) {
 		uLONG value = 0;
 		for (VIndex i = 0; i < inPiece.GetLength(); ++i)
-			value = (value * 16 + uLONG(HexDigitValue(inPiece[i]))) & 0xFF;
+			value = (value * 16 + uLONG(inPiece[i] < 0x80 ? std::max(0, HexDigitValue(char(inPiece[i]))) : 0)) & 0xFF;
 		return uBYTE(value);
 	}
 	std::string bytes(4, '\0');

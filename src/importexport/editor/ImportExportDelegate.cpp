@@ -271,9 +271,7 @@ void ImportExportDelegate::DiscardSettingsSnapshot()
 void ImportExportDelegate::TakeSettingsSnapshot()
 {
 	fSnapshot = VRefPtr<VValueBag>(new VValueBag, false);
-	fSnapshot->SetLong("table_no", fSettings->fTable);
-	fSettings->WriteToBag(*fSnapshot);
-	fSnapshot->SetLong("table_no", fSettings->fTable);
+	fSettings->WriteToBag(*fSnapshot); // "table_no" among the rest
 }
 
 bool ImportExportDelegate::RestoreSettingsSnapshot()
@@ -881,17 +879,156 @@ void ImportExportDelegate::OnEncodingChoice()
 	RefreshRows();
 }
 
+namespace {
+
+// The check boxes that only set their option.
+struct OptionBox {
+	const char* fName;
+	bool IE_Settings::*fOption;
+};
+constexpr OptionBox kOptionBoxes[] = {
+	{ "ck_LineNumber", &IE_Settings::fWithLineNumbers },
+	{ "ck_EncodePicture", &IE_Settings::fPictureAsPNG },
+	{ "ck_BOM", &IE_Settings::fWithBOM },
+	{ "ck_Index", &IE_Settings::fRebuildIndexes },
+	{ "ck_ReplaceSP", &IE_Settings::fReplaceSpaces },
+	{ "ck_Indented", &IE_Settings::fWithIndentation },
+	{ "ck_Validation", &IE_Settings::fValidateXML },
+};
+
+// The controls whose event is one operation of the controller.
+struct ControlAction {
+	const char* fName;
+	void (ImportExportDelegate::*fAction)();
+};
+constexpr ControlAction kControlActions[] = {
+	{ "ck_Title", &ImportExportDelegate::OnTitleCheck },
+	{ "ck_Create", &ImportExportDelegate::OnCreateTableCheck },
+	{ "a_Format", &ImportExportDelegate::OnFormatChoice },
+	{ "a_Platform", &ImportExportDelegate::OnPlatformChoice },
+	{ "a_Encode", &ImportExportDelegate::OnEncodingChoice },
+	{ "a_Table", &ImportExportDelegate::OnTableChoice },
+	{ "t_Mode", &ImportExportDelegate::OnModeChoice },
+	{ "b_AddField", &ImportExportDelegate::AddRowForSelectedField },
+	{ "b_AddAll", &ImportExportDelegate::AddAllRows },
+	{ "b_DelField", &ImportExportDelegate::DeleteCurrentRow },
+	{ "b_DelAll", &ImportExportDelegate::DeleteAllRows },
+	{ "b_Browse", &ImportExportDelegate::BrowseDestination },
+	{ "b_Save", &ImportExportDelegate::SaveSettingsFile },
+	{ "b_Load", &ImportExportDelegate::LoadSettingsFile },
+	{ "b_DefaultDel", &ImportExportDelegate::ResetDelimiters },
+};
+
+// The delimiter (0 to 2) or padding (3 to 5) a popup or text variable edits; npos for none.
+size_t DelimiterControlOf(const std::string& inName)
+{
+	for (size_t i = 0; i < std::size(kDelimiterControls); ++i) {
+		if (inName == kDelimiterControls[i].fPopup || inName == kDelimiterControls[i].fText)
+			return i;
+	}
+	return std::string::npos;
+}
+
+} // namespace
+
+void ImportExportDelegate::OnTableChoice()
+{
+	const sWORD table = GetTableNumberOfElement(GetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_Table"));
+	if (table <= 0 || table == fSettings->fTable)
+		return;
+	DeleteAllRows();
+	fSettings->fTable = table;
+	FillFieldList();
+	RebuildRows(true);
+	UpdateRecordCount();
+}
+
+void ImportExportDelegate::AddRowForSelectedField()
+{
+	VTreeItem* current = fFieldList ? fFieldList->GetCurrentItem().Get() : nullptr;
+	if (!current)
+		return;
+	const int32_t position = fFieldList->GetItemPosition(current);
+	ChooseListItem(position);
+	if (VTreeItem* next = fFieldList->PeekItem(position + 1))
+		fFieldList->SetCurrentItem(next);
+}
+
+void ImportExportDelegate::AddAllRows()
+{
+	for (int32_t i = 1; fFieldList && i <= fFieldList->GetCount(); ++i)
+		ChooseListItem(i);
+}
+
+void ImportExportDelegate::DeleteCurrentRow()
+{
+	IE_FieldList& rows = GetRows();
+	if (fCurrentRow >= rows.size())
+		return;
+	if (fSettings->IsImport())
+		rows[fCurrentRow]->SetItem(IE_Item());
+	else
+		rows.erase(rows.begin() + std::ptrdiff_t(fCurrentRow));
+}
+
+void ImportExportDelegate::ResetDelimiters()
+{
+	fSettings->fFieldDelimiter = "\t";
+	(void)GetRecordDelimiterOfPlatform(fSettings->fPlatform == 4 ? 0 : fSettings->fPlatform, fSettings->fRecordDelimiter);
+	fSettings->fFileDelimiter.clear();
+	fSettings->fPlatform = ClassifyRecordDelimiter(fSettings->fRecordDelimiter);
+	SyncPlatformPopup();
+	ShowDelimiters();
+	RefreshRows();
+}
+
+void ImportExportDelegate::OnDelimiterControl(size_t inControl, bool inFromText)
+{
+	const DelimiterControl& control = kDelimiterControls[inControl];
+	if (inControl >= 3) {
+		// A padding: one byte, a space when none is given.
+		PaddingSetting padding(PaddingByte(*fSettings, inControl));
+		if (inFromText)
+			(void)ReadDelimiterText(control.fPopup, control.fText, padding.fBytes, *control.fTable);
+		else
+			SelectDelimiterFromPopup(control.fPopup, control.fText, padding.fBytes, *control.fTable);
+		if (padding.fBytes.empty())
+			padding.fBytes = " ";
+		return;
+	}
+	std::string& setting = DelimiterSetting(*fSettings, inControl);
+	const std::string before = setting;
+	if (inFromText)
+		(void)ReadDelimiterText(control.fPopup, control.fText, setting, *control.fTable);
+	else
+		SelectDelimiterFromPopup(control.fPopup, control.fText, setting, *control.fTable);
+	if (setting == before)
+		return;
+	if (inControl == 1) {
+		fSettings->fPlatform = ClassifyRecordDelimiter(fSettings->fRecordDelimiter);
+		SyncPlatformPopup();
+	}
+	RefreshRows();
+}
+
 void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*inObject*/, const VString& inObjectName)
 {
 	if (!fDialog)
 		fDialog = inDialog;
 	const std::string name = inObjectName.ToUTF8();
 	auto flag = [&](const char* inName) { return fDialog->GetLongVariable(inName) != 0; };
-	if (name == "r_all" || name == "r_Select") {
+	const auto box = std::find_if(std::begin(kOptionBoxes), std::end(kOptionBoxes), [&](const OptionBox& inBox) { return name == inBox.fName; });
+	const auto action = std::find_if(std::begin(kControlActions), std::end(kControlActions), [&](const ControlAction& inAction) { return name == inAction.fName; });
+	const size_t delimiter = DelimiterControlOf(name);
+	if (box != std::end(kOptionBoxes)) {
+		fSettings->*(box->fOption) = flag(box->fName);
+	} else if (action != std::end(kControlActions)) {
+		(this->*(action->fAction))();
+	} else if (delimiter != std::string::npos) {
+		OnDelimiterControl(delimiter, name[0] == 'v');
+	} else if (name == "r_all" || name == "r_Select") {
 		fSettings->fAllRecords = flag("r_all");
 		UpdateRecordCount();
-	} else if (name == "ck_Title") {
-		OnTitleCheck();
 	} else if (name == "ck_ColumnTitle") {
 		fSettings->fWithColumnTitles = flag("ck_ColumnTitle");
 		if (fSettings->IsImport() && fSettings->GetEngine()) {
@@ -899,47 +1036,14 @@ void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*i
 			fDialog->SetLongVariable("v_FirstLine", fSettings->fFirstImportedLine);
 			RefreshRows();
 		}
-	} else if (name == "ck_LineNumber") {
-		fSettings->fWithLineNumbers = flag("ck_LineNumber");
 	} else if (name == "b_OK" || name == "bOK") {
 		OnDialogAccepted(fDialog);
-	} else if (name == "ck_EncodePicture") {
-		fSettings->fPictureAsPNG = flag("ck_EncodePicture");
 	} else if (name == "rb_Create" || name == "rb_Replace" || name == "rb_Update") {
 		if (flag(name.c_str()))
 			fSettings->fImportMode = name == "rb_Create" ? kIEImportCreate : name == "rb_Replace" ? kIEImportReplace : kIEImportUpdate;
 	} else if (name == "t_Page") {
 		VTreeItem* current = fPageList ? fPageList->GetCurrentItem().Get() : nullptr;
 		ShowPage(GetPageOfListItem(current ? fPageList->GetItemPosition(current) : 1), false);
-	} else if (name == "v_EndField" || name == "v_EndRec" || name == "v_EndFile") {
-		const size_t i = name == "v_EndField" ? 0 : name == "v_EndRec" ? 1 : 2;
-		if (ReadDelimiterText(kDelimiterControls[i].fPopup, kDelimiterControls[i].fText, DelimiterSetting(*fSettings, i), *kDelimiterControls[i].fTable)) {
-			if (i == 1) {
-				fSettings->fPlatform = ClassifyRecordDelimiter(fSettings->fRecordDelimiter);
-				SyncPlatformPopup();
-			}
-			RefreshRows();
-		}
-	} else if (name == "a_EndField" || name == "a_EndRec" || name == "a_EndFile") {
-		const size_t i = name == "a_EndField" ? 0 : name == "a_EndRec" ? 1 : 2;
-		const std::string before = DelimiterSetting(*fSettings, i);
-		SelectDelimiterFromPopup(kDelimiterControls[i].fPopup, kDelimiterControls[i].fText, DelimiterSetting(*fSettings, i), *kDelimiterControls[i].fTable);
-		if (before != DelimiterSetting(*fSettings, i)) {
-			if (i == 1) {
-				fSettings->fPlatform = ClassifyRecordDelimiter(fSettings->fRecordDelimiter);
-				SyncPlatformPopup();
-			}
-			RefreshRows();
-		}
-	} else if (name == "v_PadAlpha" || name == "v_PadNum" || name == "v_PadDate" || name == "a_PadAlpha" || name == "a_PadNum" || name == "a_PadDate") {
-		const size_t i = name.compare(2, std::string::npos, "PadAlpha") == 0 ? 3 : name.compare(2, std::string::npos, "PadNum") == 0 ? 4 : 5;
-		PaddingSetting padding(PaddingByte(*fSettings, i));
-		if (name[0] == 'v')
-			(void)ReadDelimiterText(kDelimiterControls[i].fPopup, kDelimiterControls[i].fText, padding.fBytes, *kDelimiterControls[i].fTable);
-		else
-			SelectDelimiterFromPopup(kDelimiterControls[i].fPopup, kDelimiterControls[i].fText, padding.fBytes, *kDelimiterControls[i].fTable);
-		if (padding.fBytes.empty())
-			padding.fBytes = " ";
 	} else if (name == "a_FormDel" || name == "a_FormPad") {
 		const sLONG notation = GetDialogArrayCurrentElement(fDialog->GetDialogRecord(), name.c_str());
 		if (notation >= kDelimiterAsCharacters && notation <= kDelimiterAsHexadecimal) {
@@ -948,76 +1052,12 @@ void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*i
 			SetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_FormPad", notation);
 			ShowDelimiters();
 		}
-	} else if (name == "b_DefaultDel") {
-		fSettings->fFieldDelimiter = "\t";
-		(void)GetRecordDelimiterOfPlatform(fSettings->fPlatform == 4 ? 0 : fSettings->fPlatform, fSettings->fRecordDelimiter);
-		fSettings->fFileDelimiter.clear();
-		fSettings->fPlatform = ClassifyRecordDelimiter(fSettings->fRecordDelimiter);
-		SyncPlatformPopup();
-		ShowDelimiters();
-		RefreshRows();
-	} else if (name == "a_Format") {
-		OnFormatChoice();
-	} else if (name == "a_Platform") {
-		OnPlatformChoice();
-	} else if (name == "a_Encode") {
-		OnEncodingChoice();
-	} else if (name == "a_Table") {
-		const sWORD table = GetTableNumberOfElement(GetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_Table"));
-		if (table > 0 && table != fSettings->fTable) {
-			DeleteAllRows();
-			fSettings->fTable = table;
-			if (fRecords)
-				fRecords->CountRecords();
-			FillFieldList();
-			RebuildRows(true);
-			UpdateRecordCount();
-		}
-	} else if (name == "b_AddField") {
-		VTreeItem* current = fFieldList ? fFieldList->GetCurrentItem().Get() : nullptr;
-		if (current) {
-			const int32_t position = fFieldList->GetItemPosition(current);
-			ChooseListItem(position);
-			if (VTreeItem* next = fFieldList->PeekItem(position + 1))
-				fFieldList->SetCurrentItem(next);
-		}
-	} else if (name == "b_AddAll") {
-		for (int32_t i = 1; fFieldList && i <= fFieldList->GetCount(); ++i)
-			ChooseListItem(i);
-	} else if (name == "b_DelField") {
-		IE_FieldList& rows = GetRows();
-		if (fCurrentRow < rows.size()) {
-			if (fSettings->IsImport())
-				rows[fCurrentRow]->SetItem(IE_Item());
-			else
-				rows.erase(rows.begin() + std::ptrdiff_t(fCurrentRow));
-		}
-	} else if (name == "b_DelAll") {
-		DeleteAllRows();
-	} else if (name == "b_Browse") {
-		BrowseDestination();
-	} else if (name == "b_Save") {
-		SaveSettingsFile();
-	} else if (name == "b_Load") {
-		LoadSettingsFile();
 	} else if (name == "b_DefaultFields") {
 		RedoDefaultRows(false);
-	} else if (name == "t_Mode") {
-		OnModeChoice();
 	} else if (name == "l_Form") {
 		ReadFormChoice();
 		DeleteAllRows();
 		BuildRowsFromForm();
-	} else if (name == "ck_BOM") {
-		fSettings->fWithBOM = flag("ck_BOM");
-	} else if (name == "ck_Index") {
-		fSettings->fRebuildIndexes = flag("ck_Index");
-	} else if (name == "ck_Create") {
-		OnCreateTableCheck();
-	} else if (name == "ck_ReplaceSP") {
-		fSettings->fReplaceSpaces = flag("ck_ReplaceSP");
-	} else if (name == "ck_Indented") {
-		fSettings->fWithIndentation = flag("ck_Indented");
 	} else if (name == "r_NoDTD" || name == "r_GenerateDTD" || name == "r_ReferExternalDTD") {
 		if (flag(name.c_str()))
 			fSettings->fDTDMode = name == "r_NoDTD" ? kIEDTDNone : name == "r_GenerateDTD" ? kIEDTDInside : kIEDTDReference;
@@ -1025,8 +1065,6 @@ void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*i
 	} else if (name == "r_InsideDTD" || name == "r_OutsideDTD") {
 		fSettings->fDTDMode = name == "r_InsideDTD" ? kIEDTDInside : kIEDTDOutside;
 		UpdateDTDOptions();
-	} else if (name == "ck_Validation") {
-		fSettings->fValidateXML = flag("ck_Validation");
 	} else if (name == "v_FirstLine") {
 		const sLONG line = fDialog->GetLongVariable("v_FirstLine");
 		if (line >= 1 && line != fSettings->fFirstImportedLine) {

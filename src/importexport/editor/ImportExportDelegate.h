@@ -145,6 +145,24 @@ public:
 	// The records to export (0 without a record source).
 	ulmo::sLONG CountRecordsToExport() const;
 
+	// --- The controls' events (OnObjectCommand)
+	// The rows dropped; for an import, the columns keep no field.
+	void DeleteAllRows();
+	// The current row's field dropped (an import's column stays, without a field).
+	void DeleteCurrentRow();
+	// The field selected in "l_Fields" to the current row, the next field selected.
+	void AddRowForSelectedField();
+	void AddAllRows();
+	// A tab between fields, the platform's record delimiter, no end of file.
+	void ResetDelimiters();
+	void OnTitleCheck();
+	void OnModeChoice();
+	void OnCreateTableCheck();
+	void OnFormatChoice();
+	void OnPlatformChoice();
+	void OnEncodingChoice();
+	void OnTableChoice();
+
 protected:
 	// The field list: the table's fields a column of the format carries, in field order
 	// (user data the table, reference the field number).
@@ -153,21 +171,15 @@ protected:
 	std::unique_ptr<IE_Field> NewFieldRow(ulmo::sWORD inTable, ulmo::sWORD inField) const;
 	// Whether a column of the format carries the field's kind.
 	bool IsFieldOfFormat(ulmo::sWORD inKind) const;
-	// The rows dropped; for an import, the columns keep no field.
-	void DeleteAllRows();
 	void RefreshRows();
 	void UpdateRecordCount();
 	// Every padding and delimiter pair shown from the settings.
 	void ShowDelimiters();
-	void OnTitleCheck();
-	void OnModeChoice();
+	// The delimiter (0 to 2) or padding (3 to 5) of a popup or, with inFromText, of its text.
+	void OnDelimiterControl(size_t inControl, bool inFromText);
 	// The controls of the rows from a form shown, those of the rows from the fields hidden, or
 	// the other way round.
 	void ShowFormMode(bool inByForm);
-	void OnCreateTableCheck();
-	void OnFormatChoice();
-	void OnPlatformChoice();
-	void OnEncodingChoice();
 
 	bool fUseVirtualStructure;
 	bool fRowsFromSettings;
