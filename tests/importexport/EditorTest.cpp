@@ -510,3 +510,43 @@ TEST_F(ImportExportEditor, TheMenusAreDisabledWhileAnEditorRunsAndRestoredHoweve
 	EmuResetMenus();
 	DisposeHandle(bar);
 }
+
+// The widths of a fixed-width import's columns (5, 5, 5 over records of 15 characters) as
+// typed in the rows' boxes, one case a row of the table from those same three columns.
+TEST_F(ImportExportEditor, FixedWidthColumnsShareTheRecordAsTheirWidthsAreTyped)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	WriteBytes(fFolder.Path("fixed.txt"), "AAAAABBBBBCCCCC\r\nDDDDDEEEEEFFFFF\r\n");
+	struct WidthCase {
+		size_t fRow;
+		sLONG fTyped;
+		bool fTaken;
+		std::vector<sWORD> fWidths;
+	};
+	const WidthCase kCases[] = {
+		{ 0, 8, true, { 8, 2, 5 } }, // wider: the next column gives its characters
+		{ 0, 3, true, { 3, 7, 5 } }, // narrower: the next column takes them
+		{ 0, 10, false, { 5, 5, 5 } }, // past the next column's end
+		{ 1, 0, true, { 10, 5 } }, // removed: its characters go to the column before
+		{ 0, 0, true, { 10, 5 } }, // the first removed: they go to the next
+		{ 2, 2, true, { 5, 5, 2, 3 } }, // the last narrower: the rest a new column
+		{ 2, 5, false, { 5, 5, 5 } }, // the last may not grow
+		{ 1, -1, false, { 5, 5, 5 } },
+		{ 1, 40000, false, { 5, 5, 5 } },
+	};
+	for (const WidthCase& c : kCases) {
+		IE_Settings settings(1, true, nullptr, &structure);
+		settings.fRecordDelimiter = "\r\n";
+		ASSERT_TRUE(settings.SetFileAndFormat(fFolder.Path("fixed.txt"), kIEFormatFixedText));
+		for (int i = 0; i < 3; ++i)
+			(void)settings.AddImportItem(kIEKindAlpha, VString(), 5);
+		IE_ImportDelegate controller(true, &settings, true);
+		WithEditor(controller, "Import", [&](VQzDialog&) {
+			EXPECT_EQ(controller.SetRowWidth(c.fRow, c.fTyped), c.fTaken) << "row " << c.fRow << " typed " << c.fTyped;
+			std::vector<sWORD> widths;
+			for (const auto& row : controller.GetRows())
+				widths.push_back(row->GetWidth());
+			EXPECT_EQ(widths, c.fWidths) << "row " << c.fRow << " typed " << c.fTyped;
+		});
+	}
+}

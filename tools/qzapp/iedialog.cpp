@@ -12,6 +12,8 @@
 //   {"doubleClick": ["l_Fields", N]}  the list's N-th field taken by the current row
 //   {"row": N}                     row N becomes the current row
 //   {"assign": [ROW, FIELD]}       the field (of the settings' table) chosen in row ROW
+//   {"width": [ROW, N]}            N typed in row ROW's width box (fixed-width text); a
+//                                  refused width is listed in "refused"
 //   {"answerFile": "PATH"}         the next file dialog (b_Browse, b_Save, b_Load) chooses
 //                                  PATH; without an answer a file dialog is cancelled
 //   {"capture": "PATH"}            the dialog's window as a PNG
@@ -20,6 +22,7 @@
 //   {"print": {"long": [...], "text": [...], "array": [...], "enabled": [...], "visible": [...]}}
 //                                  what those variables and objects show, kept in order
 // It prints one JSON object: "opened", "accepted", "prints" (one object per print step),
+// "refused" (the steps the editor refused),
 // "rows" (the rows the editor ended with), "ok" (the run's result), "error" (the language
 // error), "file" and "settings" (the bag the run ended with, as XML). A script that ends
 // without closing the dialog cancels it. QZ_DISPLAY=sdl shows the dialog in a window while
@@ -154,7 +157,7 @@ public:
 
 	const std::string& GetError() const { return fError; }
 
-	json Report() const { return json{ { "opened", fOpened }, { "accepted", fAccepted }, { "prints", fPrints }, { "rows", fRows } }; }
+	json Report() const { return json{ { "opened", fOpened }, { "accepted", fAccepted }, { "prints", fPrints }, { "rows", fRows }, { "refused", fRefused } }; }
 
 private:
 	static void WritePNG(VQzDialog& inDialog, const std::string& inPath)
@@ -212,6 +215,9 @@ private:
 		} else if (verb == "wait" && argument.is_number_unsigned()) {
 			VWindowMgr::Get().WaitForInput(0); // drawn first
 			std::this_thread::sleep_for(std::chrono::milliseconds(std::min<unsigned>(argument.get<unsigned>(), 60000)));
+		} else if (verb == "width" && argument.is_array() && argument.size() == 2) {
+			if (!ioController.SetRowWidth(size_t(std::max(1, argument[0].get<int>()) - 1), argument[1].get<sLONG>()))
+				fRefused.push_back(inStep);
 		} else if (verb == "capture" && argument.is_string()) {
 			WritePNG(ioDialog, argument.get<std::string>());
 		} else if (verb == "print" && argument.is_object()) {
@@ -242,6 +248,7 @@ private:
 	bool fOpened = false;
 	bool fAccepted = false;
 	json fPrints = json::array();
+	json fRefused = json::array();
 	json fRows = json::array();
 };
 

@@ -971,6 +971,47 @@ void ImportExportDelegate::DeleteCurrentRow()
 		rows.erase(rows.begin() + std::ptrdiff_t(fCurrentRow));
 }
 
+bool ImportExportDelegate::SetRowWidth(size_t inRow, sLONG inWidth)
+{
+	constexpr sLONG kMaxWidth = 32767;
+	IE_FieldList& rows = GetRows();
+	if (fSettings->fFormat != kIEFormatFixedText || inRow >= rows.size() || inWidth < 0 || inWidth > kMaxWidth)
+		return false;
+	auto widthOf = [&](size_t inIndex) { return sLONG(rows[inIndex]->GetWidth() > 0 ? rows[inIndex]->GetWidth() : 10); };
+	const sLONG old = widthOf(inRow);
+	if (!fSettings->IsImport()) {
+		if (inWidth < 1)
+			return false;
+		rows[inRow]->SetWidth(sWORD(inWidth));
+		return true;
+	}
+	if (inWidth == 0) {
+		// The column's characters go to the column before it (after it for the first); one
+		// column stays.
+		if (rows.size() < 2)
+			return false;
+		const size_t neighbour = inRow > 0 ? inRow - 1 : 1;
+		rows[neighbour]->SetWidth(sWORD(std::min(kMaxWidth, widthOf(neighbour) + old)));
+		rows.erase(rows.begin() + std::ptrdiff_t(inRow));
+		fCurrentRow = std::min(fCurrentRow, rows.size() - 1);
+		return true;
+	}
+	if (inRow + 1 < rows.size()) {
+		const sLONG next = widthOf(inRow + 1);
+		if (inWidth >= old + next)
+			return false;
+		rows[inRow]->SetWidth(sWORD(inWidth));
+		rows[inRow + 1]->SetWidth(sWORD(old + next - inWidth));
+		return true;
+	}
+	// The last column: narrower only, the rest a new column.
+	if (inWidth >= old)
+		return false;
+	rows[inRow]->SetWidth(sWORD(inWidth));
+	(void)fSettings->AddImportItem(kIEKindAlpha, VString(), sWORD(old - inWidth));
+	return true;
+}
+
 void ImportExportDelegate::ResetDelimiters()
 {
 	fSettings->fFieldDelimiter = "\t";

@@ -153,6 +153,12 @@ public:
 	// The field selected in "l_Fields" to the current row, the next field selected.
 	void AddRowForSelectedField();
 	void AddAllRows();
+	// A width typed in a row's width box (fixed-width text), in characters; false, nothing
+	// changed, when it is refused. An export row takes 1 to 32767. The columns of an import
+	// share the record: 0 removes the column (its characters go to its neighbour), a width
+	// takes from or gives to the next column and may not reach past its end, and a smaller
+	// last column leaves the rest to a new column after it.
+	bool SetRowWidth(size_t inRow, ulmo::sLONG inWidth);
 	// A tab between fields, the platform's record delimiter, no end of file.
 	void ResetDelimiters();
 	void OnTitleCheck();
