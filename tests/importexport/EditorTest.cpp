@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -279,6 +280,18 @@ TEST_F(ImportExportEditor, ImportRowsTakeTheFieldsChosen)
 		EXPECT_EQ(settings.fFirstImportedLine, first);
 
 		// Another field delimiter rereads the columns; the options stay.
+		// Another encoding reads the columns again; the options stay.
+		const std::vector<std::string> encodings = ArrayTexts(dialog, "a_Encode");
+		const auto latin = std::find(encodings.begin(), encodings.end(), "ISO-8859-1");
+		ASSERT_NE(latin, encodings.end());
+		settings.GetImportItems().back()->SetTitle(VString("stale"));
+		Choose(dialog, controller, "a_Encode", sLONG(latin - encodings.begin() + 1));
+		EXPECT_EQ(settings.fEncoding.ToUTF8(), "ISO-8859-1");
+		EXPECT_EQ(settings.GetImportItems().size(), 4u);
+		EXPECT_NE(settings.GetImportItems().back()->GetTitle().ToUTF8(), "stale") << "the columns read again";
+		EXPECT_EQ(settings.fFirstImportedLine, first);
+		EXPECT_EQ(settings.fRecordDelimiter, "\r\n");
+
 		Choose(dialog, controller, "a_FormDel", 1);
 		Type(dialog, controller, "v_EndField", ";");
 		EXPECT_EQ(settings.GetImportItems().size(), 1u);
