@@ -563,3 +563,60 @@ TEST_F(ImportExportEditor, FixedWidthColumnsShareTheRecordAsTheirWidthsAreTyped)
 		});
 	}
 }
+
+// The XML options: a style sheet applied or referred to, a DTD referred to by its file name
+// (export), another DTD validating (import), each chosen through the file dialog.
+TEST_F(ImportExportEditor, StyleSheetsAndDTDsFollowTheirControls)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	AnsweringFileDialogs files(fFolder.Path("look.xsl"));
+	IE_Settings exported(1, false, nullptr, &structure);
+	exported.fFormat = kIEFormatXML;
+	IE_ExportDelegate exporter(true, &exported, false);
+	WithEditor(exporter, "Export", [&](VQzDialog& dialog) {
+		EXPECT_FALSE(dialog.IsObjectEnabled("r_Apply_XSLT", false));
+		dialog.SetLongVariable("ck_ReferExternalXSL", 1);
+		Command(dialog, exporter, "ck_ReferExternalXSL");
+		EXPECT_EQ(exported.fStyleSheetMode, kIEStyleSheetApply) << "applied until the reference is chosen";
+		EXPECT_EQ(dialog.GetLongVariable("r_Apply_XSLT"), 1);
+		EXPECT_TRUE(dialog.IsObjectEnabled("b_BrowseExternalXSL", false));
+		dialog.SetLongVariable("r_Insert_XSLT", 1);
+		Command(dialog, exporter, "r_Insert_XSLT");
+		EXPECT_EQ(exported.fStyleSheetMode, kIEStyleSheetReference);
+		Command(dialog, exporter, "b_BrowseExternalXSL");
+		EXPECT_EQ(exported.fStyleSheetName.ToUTF8(), fFolder.Path("look.xsl"));
+		EXPECT_EQ(dialog.GetTextVariable("v_ReferExternalXSL").ToUTF8(), fFolder.Path("look.xsl"));
+		dialog.SetLongVariable("ck_ReferExternalXSL", 0);
+		Command(dialog, exporter, "ck_ReferExternalXSL");
+		EXPECT_EQ(exported.fStyleSheetMode, kIEStyleSheetNone);
+		EXPECT_FALSE(dialog.IsObjectEnabled("r_Insert_XSLT", false));
+
+		files.fPath = fFolder.Path("shape.dtd");
+		dialog.SetLongVariable("r_ReferExternalDTD", 1);
+		Command(dialog, exporter, "r_ReferExternalDTD");
+		Command(dialog, exporter, "b_BrowseExternalDTD");
+		EXPECT_EQ(exported.fDTDMode, kIEDTDReference);
+		EXPECT_EQ(exported.fDTDName.ToUTF8(), "shape.dtd") << "its file name";
+		EXPECT_EQ(dialog.GetTextVariable("v_ReferExternalDTD").ToUTF8(), "shape.dtd");
+	});
+
+	IE_Settings imported(1, true, nullptr, &structure);
+	imported.fFormat = kIEFormatXML;
+	IE_ImportDelegate importer(true, &imported, false);
+	WithEditor(importer, "Import", [&](VQzDialog& dialog) {
+		EXPECT_FALSE(dialog.IsObjectEnabled("ck_ReferAlternalDTD", false));
+		dialog.SetLongVariable("ck_Validation", 1);
+		Command(dialog, importer, "ck_Validation");
+		EXPECT_TRUE(imported.fValidateXML);
+		EXPECT_TRUE(dialog.IsObjectEnabled("ck_ReferAlternalDTD", false));
+		dialog.SetLongVariable("ck_ReferAlternalDTD", 1);
+		Command(dialog, importer, "ck_ReferAlternalDTD");
+		EXPECT_TRUE(dialog.IsObjectEnabled("b_BrowseAlternalDTD", false));
+		Command(dialog, importer, "b_BrowseAlternalDTD");
+		EXPECT_EQ(imported.fAlternateDTD.ToUTF8(), fFolder.Path("shape.dtd")) << "its whole path";
+		dialog.SetLongVariable("ck_ReferAlternalDTD", 0);
+		Command(dialog, importer, "ck_ReferAlternalDTD");
+		EXPECT_TRUE(imported.fAlternateDTD.IsEmpty());
+		EXPECT_FALSE(dialog.IsObjectEnabled("b_BrowseAlternalDTD", false));
+	});
+}

@@ -589,6 +589,64 @@ void ImportExportDelegate::UpdateDTDOptions()
 	fDialog->SetTextVariable("v_ReferExternalDTD", mode == kIEDTDReference ? fSettings->fDTDName : VString());
 }
 
+void ImportExportDelegate::UpdateStyleSheetOptions()
+{
+	const sLONG mode = fSettings->fStyleSheetMode;
+	const bool used = mode != kIEStyleSheetNone;
+	fDialog->SetLongVariable("ck_ReferExternalXSL", used ? 1 : 0);
+	fDialog->SetLongVariable("r_Insert_XSLT", mode == kIEStyleSheetReference ? 1 : 0);
+	fDialog->SetLongVariable("r_Apply_XSLT", mode == kIEStyleSheetApply ? 1 : 0);
+	fDialog->SetTextVariable("v_ReferExternalXSL", used ? fSettings->fStyleSheetName : VString());
+	for (const char* name : { "b_BrowseExternalXSL", "r_Insert_XSLT", "r_Apply_XSLT" })
+		fDialog->SetObjectsEnabled(name, false, used);
+}
+
+void ImportExportDelegate::UpdateValidationOptions()
+{
+	const bool validate = fSettings->fValidateXML;
+	const bool alternate = validate && !fSettings->fAlternateDTD.IsEmpty();
+	fDialog->SetLongVariable("ck_Validation", validate ? 1 : 0);
+	fDialog->SetObjectsEnabled("ck_ReferAlternalDTD", false, validate);
+	fDialog->SetLongVariable("ck_ReferAlternalDTD", alternate ? 1 : 0);
+	fDialog->SetObjectsEnabled("b_BrowseAlternalDTD", false, alternate);
+	fDialog->SetTextVariable("v_ReferAlternalDTD", alternate ? fSettings->fAlternateDTD : VString());
+}
+
+void ImportExportDelegate::OnStyleSheetControl(const std::string& inName)
+{
+	const bool on = fDialog->GetLongVariable(inName.c_str()) != 0;
+	if (inName == "ck_ReferExternalXSL")
+		// A style sheet used is applied until the reference is chosen.
+		fSettings->fStyleSheetMode = !on ? kIEStyleSheetNone : fSettings->fStyleSheetMode == kIEStyleSheetNone ? kIEStyleSheetApply : fSettings->fStyleSheetMode;
+	else if (on && fSettings->fStyleSheetMode != kIEStyleSheetNone)
+		fSettings->fStyleSheetMode = inName == "r_Insert_XSLT" ? kIEStyleSheetReference : kIEStyleSheetApply;
+	UpdateStyleSheetOptions();
+}
+
+void ImportExportDelegate::BrowseDocumentFile(const char* inKind)
+{
+	const std::string path = AskFile(fDialog, false, "", inKind);
+	if (path.empty())
+		return;
+	const VString chosen(path.c_str());
+	if (std::string(inKind) == "xsl") {
+		fSettings->fStyleSheetName = chosen;
+		if (fSettings->fStyleSheetMode == kIEStyleSheetNone)
+			fSettings->fStyleSheetMode = kIEStyleSheetApply;
+		UpdateStyleSheetOptions();
+	} else if (fSettings->IsImport()) {
+		fSettings->fAlternateDTD = chosen;
+		UpdateValidationOptions();
+	} else {
+		// The document refers to the DTD by its file name.
+		VFilePath file(chosen);
+		VString name;
+		file.GetFileName(name);
+		fSettings->fDTDName = name;
+		UpdateDTDOptions();
+	}
+}
+
 void ImportExportDelegate::ShowDelimiters()
 {
 	for (size_t i = 0; i < std::size(kDelimiterControls); ++i) {
@@ -643,10 +701,11 @@ void ImportExportDelegate::UpdateDialogFromSettings()
 	fDialog->SetLongVariable("ck_ReplaceSP", fSettings->fReplaceSpaces ? 1 : 0);
 	fDialog->SetLongVariable("ck_Indented", fSettings->fWithIndentation ? 1 : 0);
 	UpdateDTDOptions();
+	UpdateStyleSheetOptions();
+	UpdateValidationOptions();
 	fDialog->SetLongVariable("ck_BOM", fSettings->fWithBOM ? 1 : 0);
 	fDialog->SetObjectsVisible("ck_BOM", false, IsTextFormat(fSettings->fFormat));
 	fDialog->SetLongVariable("ck_EncodePicture", fSettings->fPictureAsPNG ? 1 : 0);
-	fDialog->SetLongVariable("ck_Validation", fSettings->fValidateXML ? 1 : 0);
 	if (byForm)
 		FillFormListItems();
 	FillFieldList();
@@ -893,7 +952,6 @@ constexpr OptionBox kOptionBoxes[] = {
 	{ "ck_Index", &IE_Settings::fRebuildIndexes },
 	{ "ck_ReplaceSP", &IE_Settings::fReplaceSpaces },
 	{ "ck_Indented", &IE_Settings::fWithIndentation },
-	{ "ck_Validation", &IE_Settings::fValidateXML },
 };
 
 // The controls whose event is one operation of the controller.
@@ -1106,6 +1164,21 @@ void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*i
 	} else if (name == "r_InsideDTD" || name == "r_OutsideDTD") {
 		fSettings->fDTDMode = name == "r_InsideDTD" ? kIEDTDInside : kIEDTDOutside;
 		UpdateDTDOptions();
+	} else if (name == "ck_ReferExternalXSL" || name == "r_Insert_XSLT" || name == "r_Apply_XSLT") {
+		OnStyleSheetControl(name);
+	} else if (name == "b_BrowseExternalXSL" || name == "b_BrowseExternalDTD" || name == "b_BrowseAlternalDTD") {
+		BrowseDocumentFile(name == "b_BrowseExternalXSL" ? "xsl" : "dtd");
+	} else if (name == "ck_Validation") {
+		fSettings->fValidateXML = flag("ck_Validation");
+		UpdateValidationOptions();
+	} else if (name == "ck_ReferAlternalDTD") {
+		// On, the DTD is to be chosen; off, the document's own validates.
+		if (flag("ck_ReferAlternalDTD")) {
+			fDialog->SetObjectsEnabled("b_BrowseAlternalDTD", false, true);
+		} else {
+			fSettings->fAlternateDTD = VString();
+			UpdateValidationOptions();
+		}
 	} else if (name == "v_FirstLine") {
 		const sLONG line = fDialog->GetLongVariable("v_FirstLine");
 		if (line >= 1 && line != fSettings->fFirstImportedLine) {

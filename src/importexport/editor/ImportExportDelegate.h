@@ -125,6 +125,10 @@ public:
 	void SyncPlatformPopup();
 	ulmo::sLONG GetPlatformFromPopup() const;
 	void UpdateDTDOptions();
+	// The style sheet's check box, radios and name; the validation's box, alternate DTD box
+	// and path.
+	void UpdateStyleSheetOptions();
+	void UpdateValidationOptions();
 	virtual void UpdateDialogFromSettings();
 
 	// --- The delimiter controls: the popup and the text of one setting.
@@ -183,6 +187,10 @@ protected:
 	void ShowDelimiters();
 	// The delimiter (0 to 2) or padding (3 to 5) of a popup or, with inFromText, of its text.
 	void OnDelimiterControl(size_t inControl, bool inFromText);
+	void OnStyleSheetControl(const std::string& inName);
+	// A style sheet ("xsl") or a DTD ("dtd": the one referred to on export, the one validating
+	// on import) chosen by the user.
+	void BrowseDocumentFile(const char* inKind);
 	// The controls of the rows from a form shown, those of the rows from the fields hidden, or
 	// the other way round.
 	void ShowFormMode(bool inByForm);
