@@ -67,3 +67,30 @@ TEST(DelimiterText, EntriesAreFoundByValueAndLineEndsClassified)
 	EXPECT_EQ(ClassifyRecordDelimiter("\n\r"), 4);
 	EXPECT_EQ(ClassifyRecordDelimiter(""), 4);
 }
+
+TEST(DelimiterText, TextsOutOfRangeAreToldApart)
+{
+	struct RangeCase {
+		sLONG fNotation;
+		const char* fText;
+		bool fInRange;
+	};
+	const RangeCase kCases[] = {
+		{ kDelimiterAsDecimal, "13/10", true },
+		{ kDelimiterAsDecimal, "255", true },
+		{ kDelimiterAsDecimal, "256", false },
+		{ kDelimiterAsDecimal, "1000", false },
+		{ kDelimiterAsDecimal, "9/9/9/9", false },
+		{ kDelimiterAsDecimal, "13//10", false },
+		{ kDelimiterAsDecimal, "1a", false },
+		{ kDelimiterAsHexadecimal, "0D/0a", true },
+		{ kDelimiterAsHexadecimal, "1FF", false },
+		{ kDelimiterAsHexadecimal, "zz", false },
+		{ kDelimiterAsCharacters, "|", true },
+		{ kDelimiterAsCharacters, "abcd", false },
+		{ kDelimiterAsCharacters, "\u0436", false }, // no Mac character
+		{ kDelimiterAsCharacters, "?", true },
+	};
+	for (const RangeCase& c : kCases)
+		EXPECT_EQ(IsDelimiterTextInRange(VString(c.fText), c.fNotation), c.fInRange) << c.fText << " in notation " << c.fNotation;
+}

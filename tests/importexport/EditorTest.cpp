@@ -227,6 +227,16 @@ TEST_F(ImportExportEditor, DelimiterTextsSetTheSettingsInEachNotation)
 			EXPECT_EQ(settings.fPlatform, 2) << typed.fText;
 			EXPECT_EQ(GetDialogArrayCurrentElement(dialog.GetDialogRecord(), "a_EndRec"), 2) << "ImpExp_Delimiter_Return_Linefeed";
 		}
+		// Out of range: refused, the setting shown again.
+		Type(dialog, controller, "v_EndRec", "300");
+		EXPECT_EQ(settings.fRecordDelimiter, "\r\n");
+		EXPECT_EQ(dialog.GetTextVariable("v_EndRec").ToUTF8(), "0D/0A");
+		Type(dialog, controller, "v_PadAlpha", "30/31");
+		EXPECT_EQ(settings.fPaddingAlpha, ' ') << "a padding is one character";
+		EXPECT_EQ(dialog.GetTextVariable("v_PadAlpha").ToUTF8(), "20");
+		Type(dialog, controller, "v_PadAlpha", "2A");
+		EXPECT_EQ(settings.fPaddingAlpha, '*');
+
 		Choose(dialog, controller, "a_FormDel", 1);
 		Type(dialog, controller, "v_EndField", "|");
 		EXPECT_EQ(settings.fFieldDelimiter, "|");

@@ -126,6 +126,40 @@ std::string ParseDelimiterText(const VString& inText, sLONG inNotation)
 	return bytes;
 }
 
+bool IsDelimiterTextInRange(const VString& inText, sLONG inNotation)
+{
+	if (inNotation != kDelimiterAsDecimal && inNotation != kDelimiterAsHexadecimal) {
+		if (size_t(inText.GetLength()) > kMaxDelimiterBytes)
+			return false;
+		for (VIndex i = 0; i < inText.GetLength(); ++i) {
+			VString one;
+			one.AppendUniChar(inText[i]);
+			char byte = 0;
+			if (one.ToBlock(&byte, 1, VTC_MacOSAnsi) != 1 || (byte == '?' && inText[i] != '?'))
+				return false;
+		}
+		return true;
+	}
+	size_t pieces = 0;
+	size_t digits = 0;
+	uLONG value = 0;
+	for (VIndex i = 0; i <= inText.GetLength(); ++i) {
+		if (i == inText.GetLength() || inText[i] == '/') {
+			if (digits == 0 || ++pieces > kMaxDelimiterBytes)
+				return false;
+			digits = 0;
+			value = 0;
+			continue;
+		}
+		const UniChar c = inText[i];
+		const int digit = inNotation == kDelimiterAsDecimal ? (c >= '0' && c <= '9' ? c - '0' : -1) : (c < 0x80 ? HexDigitValue(char(c)) : -1);
+		value = value * (inNotation == kDelimiterAsDecimal ? 10 : 16) + uLONG(digit);
+		if (digit < 0 || ++digits > (inNotation == kDelimiterAsDecimal ? 3u : 2u) || value > 255)
+			return false;
+	}
+	return true;
+}
+
 sLONG ClassifyRecordDelimiter(const std::string& inBytes)
 {
 	if (inBytes == "\r")

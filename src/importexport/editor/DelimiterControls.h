@@ -45,5 +45,10 @@ ulmo::VString FormatDelimiterText(const std::string& inBytes, ulmo::sLONG inNota
 // decimal value modulo 256, or its hexadecimal digits, any other character counting 0).
 std::string ParseDelimiterText(const ulmo::VString& inText, ulmo::sLONG inNotation);
 
+// Whether a typed text gives a delimiter as it stands: at most kMaxDelimiterBytes pieces (or
+// characters), each a code of 0 to 255 in decimal, or of one or two hexadecimal digits, or a
+// character of the Mac character set.
+bool IsDelimiterTextInRange(const ulmo::VString& inText, ulmo::sLONG inNotation);
+
 // The line-ending kind of a record delimiter: 1 CR, 2 CR LF, 3 LF, 4 any other.
 ulmo::sLONG ClassifyRecordDelimiter(const std::string& inBytes);

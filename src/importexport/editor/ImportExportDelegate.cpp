@@ -745,7 +745,8 @@ bool ImportExportDelegate::ReadDelimiterText(const char* inPopup, const char* in
 {
 	const VString typed = fDialog->GetTextVariable(inText);
 	bool changed = false;
-	if (typed != FormatDelimiterText(ioSetting, fSettings->fCharDisplay)) {
+	// A text that gives no delimiter as it stands is refused: the setting is shown again.
+	if (typed != FormatDelimiterText(ioSetting, fSettings->fCharDisplay) && (typed.IsEmpty() || IsDelimiterTextInRange(typed, fSettings->fCharDisplay))) {
 		std::string parsed = ParseDelimiterText(typed, fSettings->fCharDisplay);
 		// A NUL ends the setting's bytes.
 		parsed.resize(std::min(parsed.find('\0'), parsed.size()));
@@ -1087,12 +1088,16 @@ void ImportExportDelegate::OnDelimiterControl(size_t inControl, bool inFromText)
 	if (inControl >= 3) {
 		// A padding: one byte, a space when none is given.
 		PaddingSetting padding(PaddingByte(*fSettings, inControl));
+		const std::string before = padding.fBytes;
 		if (inFromText)
 			(void)ReadDelimiterText(control.fPopup, control.fText, padding.fBytes, *control.fTable);
 		else
 			SelectDelimiterFromPopup(control.fPopup, control.fText, padding.fBytes, *control.fTable);
-		if (padding.fBytes.empty())
-			padding.fBytes = " ";
+		if (padding.fBytes.size() != 1) {
+			// A padding is one character: another text is refused.
+			padding.fBytes = before;
+			ShowDelimiter(control.fPopup, control.fText, padding.fBytes, *control.fTable);
+		}
 		return;
 	}
 	std::string& setting = DelimiterSetting(*fSettings, inControl);
