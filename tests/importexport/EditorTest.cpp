@@ -7,12 +7,16 @@
 #include "support/DialogProcessFixture.h"
 
 #include "IEFixture.h"
+#include "sql/ODBCSources.h"
 
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/FileDialog.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/editor/ImportExportEditor.h"
+#include "importexport/editor/ODBCImportDelegate.h"
+#include "importexport/engine/CODBC_IE.h"
+#include "sql/odbc/VODBCConnection.h"
 #include "importexport/engine/IE.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/emulation/MacMenus.h"
@@ -628,5 +632,50 @@ TEST_F(ImportExportEditor, StyleSheetsAndDTDsFollowTheirControls)
 		Command(dialog, importer, "ck_ReferAlternalDTD");
 		EXPECT_TRUE(imported.fAlternateDTD.IsEmpty());
 		EXPECT_FALSE(dialog.IsObjectEnabled("b_BrowseAlternalDTD", false));
+	});
+}
+
+// The import editor over the SQLite data source: its tables after the prompt (a saved table it
+// no longer has selects the prompt), the table chosen gives its columns as the rows, mapped to
+// the fields in order; the prompt itself changes nothing; the encoding radios set the
+// connection's code.
+TEST_F(ImportExportEditor, AnODBCImportListsTheSourceTablesAndReadsTheOneChosen)
+{
+	qztest::SQLiteODBCSource source;
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(source);
+	ASSERT_EQ(source.Sqlite("CREATE TABLE people (name varchar(40), age integer); INSERT INTO people VALUES ('Ann', 31);"), "");
+	FakeStructure structure(kCustomer, "Customers");
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		VODBCConnection connection;
+		ASSERT_EQ(connection.Connect(VString("shop"), VString(), VString()), 0);
+		IE_Settings settings(0, true, inContext, &structure);
+		settings.fFormat = kIEFormatODBC;
+		settings.fTableName = VString("gone");
+		CODBC_IE engine(inContext, &settings, &connection);
+		ODBC_ImportDelegate controller(true, &settings, false, &engine, &connection);
+		VRefPtr<VQzDialog> dialog(OpenInternalDialogInContext(inContext, VString("Import"), &controller, false), false);
+		ASSERT_TRUE(dialog);
+		EXPECT_EQ(ArrayTexts(*dialog, "a_TableName"), (std::vector<std::string>{ "Please select a table", "people" }));
+		EXPECT_EQ(GetDialogArrayCurrentElement(dialog->GetDialogRecord(), "a_TableName"), 1) << "the saved table is gone";
+		EXPECT_EQ(dialog->GetCurrentPage(), kIEPageODBC);
+		EXPECT_EQ(dialog->GetTextVariable("v_DataSourceName").ToUTF8(), "shop");
+		EXPECT_FALSE(dialog->IsObjectEnabled("b_OK", false)) << "no table chosen";
+
+		Choose(*dialog, controller, "a_TableName", 1);
+		EXPECT_TRUE(controller.GetRows().empty()) << "the prompt reads nothing";
+		Choose(*dialog, controller, "a_TableName", 2);
+		EXPECT_EQ(settings.fTableName.ToUTF8(), "people");
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 1, 2 })) << "the columns to the fields in order";
+		EXPECT_TRUE(dialog->IsObjectEnabled("b_OK", false));
+
+		EXPECT_EQ(dialog->GetLongVariable("rb_encodageUtf8"), 1) << "the Unicode calls";
+		dialog->SetLongVariable("rb_encodageSystem", 1);
+		Command(*dialog, controller, "rb_encodageSystem");
+		EXPECT_EQ(sLONG(connection.GetCharSet()), kODBCEncodingSystem);
+		controller.ShowDataSource();
+		EXPECT_EQ(dialog->GetLongVariable("rb_encodageSystem"), 1);
+		EXPECT_EQ(dialog->GetLongVariable("rb_encodageUtf8"), 0);
+		dialog->Close(false);
+		dialog->DetachDelegate();
 	});
 }

@@ -7,7 +7,8 @@ run without editor writes back (xmllint --c14n, the file path aside); an export 
 cannot be accepted and writes nothing. A settings file saved and loaded back in one editor
 restores the format and rows; the file browsed for is the one written. The import editor maps the columns to the fields
 double-clicked in turn, the next column left current, and the records arrive as mapped
-(sqlite3). The window the harness captures shows the field list.
+(sqlite3); so does a data source's table chosen in the ODBC page. The window the harness
+captures shows the field list.
 
   ie_dialog_checks.py QZAPP SHOP
 """
@@ -130,6 +131,27 @@ def main():
 		with sqlite3.connect(data) as db:
 			rows = db.execute("select f2, f3, f6 from t1 where f2 in ('Dan', 'Eve') order by f1").fetchall()
 		check(rows == [("Dan", "dan@example.com", "note d"), ("Eve", "eve@example.com", "note e")], f"imported rows {rows}")
+		# A table of a data source (the SQLite ODBC driver, when installed): the editor lists the
+		# source's tables after the prompt, the one chosen gives the rows, mapped here by hand.
+		driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so"
+		if os.path.exists(driver):
+			write(os.path.join(work, "odbcinst.ini"), f"[SQLite3]\nDriver={driver}\n")
+			write(os.path.join(work, "odbc.ini"), f"[src]\nDriver=SQLite3\nDatabase={work}/src.db\n")
+			with sqlite3.connect(os.path.join(work, "src.db")) as db:
+				db.executescript("CREATE TABLE people (name varchar(40), email varchar(80)); INSERT INTO people VALUES ('Zed', 'zed@example.com'), ('Yan', 'yan@example.com');")
+			os.environ.update(ODBCSYSINI=work, ODBCINI=os.path.join(work, "odbc.ini"))
+			script = write(os.path.join(work, "script.json"), json.dumps([
+				{"print": {"array": ["a_TableName"], "text": ["v_DataSourceName"], "enabled": ["b_OK"]}},
+				{"choose": ["a_TableName", 2]}, {"assign": [1, 2]}, {"assign": [2, 3]}, {"click": "b_OK"}]))
+			run = subprocess.run([QZAPP, "ie", "dialog", app, "import-odbc", "src", "--settings", reading, "--script", script], capture_output=True, text=True, timeout=120)
+			report = json.loads(run.stdout) if run.returncode == 0 else {}
+			seen = report.get("prints", [{}])[0]
+			check(seen.get("a_TableName", {}).get("items") == ["Please select a table", "people"] and seen.get("v_DataSourceName") == "src" and seen.get("page") == 7
+				and seen.get("enabled b_OK") is False, f"the data source's page {seen} {run.stderr}")
+			check(report.get("ok") and 'table_name="people"' in report.get("settings", ""), f"the data source import {report}")
+			with sqlite3.connect(data) as db:
+				rows = db.execute("select f2, f3 from t1 where f2 in ('Zed', 'Yan') order by f1").fetchall()
+			check(rows == [("Zed", "zed@example.com"), ("Yan", "yan@example.com")], f"rows from the data source {rows}")
 	return checks.report("ie_dialog_checks")
 
 

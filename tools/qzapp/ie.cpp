@@ -34,7 +34,7 @@ int Usage()
 	std::fputs("usage: qzapp ie probe FILE\n"
 			   "       qzapp ie export APP.QzB TABLE OUT [--settings S.xml]\n"
 			   "       qzapp ie import APP.QzB IN [--settings S.xml]\n"
-			   "       qzapp ie dialog APP.QzB export|import [FILE] [--settings S.xml] --script S.json [--capture OUT.png]\n",
+			   "       qzapp ie dialog APP.QzB export|import|import-odbc [FILE|DSN] [--settings S.xml] --script S.json [--capture OUT.png]\n",
 		stderr);
 	return 2;
 }

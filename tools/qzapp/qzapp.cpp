@@ -131,7 +131,7 @@ int Usage()
 			   "       qzapp plugins FILE.QzB [--json]\n"
 			   "       qzapp ie probe FILE\n"
 			   "       qzapp ie export APP.QzB TABLE OUT [--settings S.xml] | import APP.QzB IN [--settings S.xml]\n"
-			   "       qzapp ie dialog APP.QzB export|import [FILE] [--settings S.xml] --script S.json [--capture OUT.png]\n"
+			   "       qzapp ie dialog APP.QzB export|import|import-odbc [FILE|DSN] [--settings S.xml] --script S.json [--capture OUT.png]\n"
 			   "       qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf [--calls]\n",
 		stderr);
 	return 2;

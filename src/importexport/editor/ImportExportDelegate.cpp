@@ -718,7 +718,7 @@ void ImportExportDelegate::UpdateDialogFromSettings()
 
 void ImportExportDelegate::UpdateRecordCount()
 {
-	if (IE* engine = fSettings->GetEngine(); engine && fSettings->IsImport())
+	if (IE* engine = GetSourceEngine(); engine && fSettings->IsImport())
 		fDialog->SetLongVariable("v_SelRec", std::abs(engine->GetRecordCount()));
 	else
 		fDialog->SetLongVariable("v_SelRec", CountRecordsToExport());
@@ -773,7 +773,7 @@ void ImportExportDelegate::RefreshRows()
 {
 	if (!fSettings->IsImport())
 		return;
-	IE* engine = fSettings->GetEngine();
+	IE* engine = GetSourceEngine();
 	if (!engine)
 		return;
 	// The columns read again with the options in force.
@@ -1135,7 +1135,7 @@ void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*i
 		UpdateRecordCount();
 	} else if (name == "ck_ColumnTitle") {
 		fSettings->fWithColumnTitles = flag("ck_ColumnTitle");
-		if (fSettings->IsImport() && fSettings->GetEngine()) {
+		if (fSettings->IsImport() && GetSourceEngine()) {
 			fSettings->fFirstImportedLine = std::max<sLONG>(1, fSettings->fFirstImportedLine + (fSettings->fWithColumnTitles ? 1 : -1));
 			fDialog->SetLongVariable("v_FirstLine", fSettings->fFirstImportedLine);
 			RefreshRows();
@@ -1251,7 +1251,7 @@ void IE_ImportDelegate::ChooseListItem(sLONG inPosition)
 
 void IE_ImportDelegate::BuildDefaultRows(bool inMatchByType)
 {
-	if (!fSettings->GetEngine()) {
+	if (!GetSourceEngine()) {
 		MakeDialogTextArray(fDialog->GetDialogRecord(), "a_TableName");
 		return;
 	}
@@ -1281,7 +1281,7 @@ void IE_ImportDelegate::BuildDefaultRows(bool inMatchByType)
 
 void IE_ImportDelegate::BuildRowsForNewTable()
 {
-	if (!fSettings->GetEngine()) {
+	if (!GetSourceEngine()) {
 		MakeDialogTextArray(fDialog->GetDialogRecord(), "a_TableName");
 		return;
 	}
@@ -1348,7 +1348,7 @@ void IE_ImportDelegate::BrowseDestination()
 
 void IE_ImportDelegate::UpdateOKButton()
 {
-	fDialog->SetObjectsEnabled("b_OK", false, fSettings->GetEngine() && fFieldList && fFieldList->GetCount() > 0);
+	fDialog->SetObjectsEnabled("b_OK", false, GetSourceEngine() && !GetRows().empty() && fFieldList && fFieldList->GetCount() > 0);
 }
 
 void IE_ImportDelegate::UpdateDialogFromSettings()

@@ -20,6 +20,7 @@
 namespace ulmo {
 class VValueBag;
 }
+class IE;
 class IE_RecordSource;
 class VQzDialog;
 class VTree;
@@ -105,7 +106,7 @@ public:
 	virtual void UpdateOKButton() = 0;
 	// "b_Browse": the file the run reads or writes, as the user chooses it.
 	virtual void BrowseDestination() = 0;
-	void BuildPageList();
+	virtual void BuildPageList();
 	ulmo::sLONG GetPageOfListItem(ulmo::sLONG inPosition) const;
 	void ShowPage(ulmo::sLONG inPage, bool inSelectTab);
 	void RedoDefaultRows(bool inRestoreSnapshot);
@@ -174,6 +175,8 @@ public:
 	void OnTableChoice();
 
 protected:
+	// The engine that reads or writes the rows' data: the settings' own, or a data source's.
+	virtual IE* GetSourceEngine() const { return fSettings->GetEngine(); }
 	// The field list: the table's fields a column of the format carries, in field order
 	// (user data the table, reference the field number).
 	void FillFieldsOfTable(bool inImport);

@@ -2,6 +2,7 @@
 
 #include "forms/dialogs/VQzDialog.h"
 #include "importexport/editor/ImportExportDelegate.h"
+#include "importexport/editor/ODBCImportDelegate.h"
 #include "importexport/engine/IE.h"
 #include "language/context/VDBLanguageContext.h"
 #include "platform/base/VValueBag.h"
@@ -123,6 +124,12 @@ bool RunImportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, 
 {
 	IE_ImportDelegate controller(inUseVirtualStructure, &ioSettings, inRowsFromSettings);
 	controller.SetForms(inForms);
+	return RunEditor(inContext, controller, "Import");
+}
+
+bool RunODBCImportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, IE_Settings& ioSettings, bool inRowsFromSettings, CODBC_IE* inEngine, VODBCConnection* inConnection)
+{
+	ODBC_ImportDelegate controller(inUseVirtualStructure, &ioSettings, inRowsFromSettings, inEngine, inConnection);
 	return RunEditor(inContext, controller, "Import");
 }
 

@@ -10,11 +10,13 @@
 namespace ulmo {
 class VValueBag;
 }
+class CODBC_IE;
 class IE_EditorForms;
 class IE_RecordSource;
 class IE_Settings;
 class ImportExportDelegate;
 class VDBLanguageContext;
+class VODBCConnection;
 class VQzDialog;
 
 // Who answers an editor: runs the open dialog until it closes; whether it was accepted.
@@ -48,6 +50,10 @@ VQzDialog* GetOpenImportExportDialog();
 // (none: only the fields).
 bool RunExportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, IE_Settings& ioSettings, bool inRowsFromSettings, IE_RecordSource* inRecords, IE_EditorForms* inForms = nullptr);
 bool RunImportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, IE_Settings& ioSettings, bool inRowsFromSettings, IE_EditorForms* inForms = nullptr);
+
+// The import editor over a table of the data source the engine reads through the connection
+// (both the run's).
+bool RunODBCImportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, IE_Settings& ioSettings, bool inRowsFromSettings, CODBC_IE* inEngine, VODBCConnection* inConnection);
 
 // The application's menus other than the editing commands are disabled around a modal
 // dialog (inRestore false), and usable again after it (true).

@@ -332,15 +332,18 @@ struct ODBCRun {
 	// cannot be.
 	bool Prepare(VDBLanguageContext* inContext, const VString& inSource, VValueBag* ioSettings, bool inShowDialog)
 	{
-		if (inShowDialog || !ioSettings || !inContext)
+		// The editor chooses the table of an import; an export's is not built.
+		if (!inContext || (inShowDialog ? !fSettings.IsImport() : !ioSettings))
 			return RefuseDialog(inContext);
-		(void)fSettings.ReadFromBag(*ioSettings);
+		if (ioSettings)
+			(void)fSettings.ReadFromBag(*ioSettings);
 		fSettings.fFormat = kIEFormatODBC;
-		if (fSettings.fTableName.IsEmpty())
+		if (fSettings.fTableName.IsEmpty() && !inShowDialog)
 			return ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the data source (table_name)"));
 		VODBCConnection* connection = ConnectionForRun(inContext, inSource, fOwn);
 		if (!connection)
 			return false;
+		fConnection = connection;
 		fEngine = std::make_unique<CODBC_IE>(inContext, &fSettings, connection);
 		fEngine->SetTableName(fSettings.fTableName);
 		return true;
@@ -349,6 +352,7 @@ struct ODBCRun {
 	IE_DatabaseStructure fStructure;
 	IE_Settings fSettings;
 	std::unique_ptr<VODBCConnection> fOwn;
+	VODBCConnection* fConnection = nullptr;
 	std::unique_ptr<CODBC_IE> fEngine;
 };
 
@@ -486,10 +490,26 @@ bool ImportFromODBC(VDBLanguageContext* inContext, const VString& inSource, VVal
 		return false;
 	IE_Settings& settings = run.fSettings;
 	CODBC_IE& engine = *run.fEngine;
+	VRefPtr<VValueBag> edited;
+	if (inShowDialog) {
+		// The table the settings name read first, its columns given the bag's fields.
+		const bool rowsFromSettings = !settings.fTableName.IsEmpty() && engine.OpenInput() == kIEOK && engine.Analyze() == kIEOK && ioSettings && ioSettings->GetElementsCount("field") > 0;
+		if (rowsFromSettings)
+			settings.ReadImportItems(*ioSettings);
+		if (!RunODBCImportDialog(inContext, true, settings, rowsFromSettings, &engine, run.fConnection))
+			return false;
+		if (settings.fTableName.IsEmpty())
+			return ReportIEError(inContext, 0, VE_OK, VString("no table of the data source was chosen"));
+		edited = VRefPtr<VValueBag>(new VValueBag, false);
+		settings.WriteToBag(*edited);
+		WriteBack(settings, ioSettings);
+		engine.SetTableName(settings.fTableName);
+		settings.FreeImportItems();
+	}
 	if (engine.OpenInput() != kIEOK)
 		return ReportIEError(inContext, 0, VE_OK, VString("the table of the data source cannot be read: ") + settings.fTableName);
 	(void)engine.Analyze();
-	if (!RunImport(inContext, settings, engine, ioSettings))
+	if (!RunImport(inContext, settings, engine, edited ? edited.Get() : ioSettings))
 		return false;
 	engine.GetConnectionString(outPath);
 	return true;
