@@ -4,6 +4,7 @@
 #include "forms/dialogs/LockDialog.h"
 #include "forms/dialogs/RecordChooserDialog.h"
 #include "forms/editors/QueryEditor.h"
+#include "importexport/editor/ImportExportEditor.h"
 #include "forms/menus/VMenuServices.h"
 #include "app/application/ApplicationActions.h"
 #include "app/application/StartupLogin.h"
@@ -385,6 +386,7 @@ int ReadDebugIniAndStart(int argc, char** argv)
 	static VInternalLockDialogs sLockDialogs;
 	static VInternalCacheAlert sCacheAlert;
 	static VQueryEditorsService sQueryEditors;
+	static VModalImportExportEditorHost sImportExportEditors;
 	if (IsDisplayRun() || control.IsOpen()) {
 		StandardDialogsSlot().Install(&sStandardDialogs);
 		// $QZ_ALERTS=stderr: the runtime's alerts and questions print as headless, for the
@@ -395,6 +397,7 @@ int ReadDebugIniAndStart(int argc, char** argv)
 		CacheAlertSlot().Install(&sCacheAlert);
 		SetRelatedRecordChooser(&sRecordChooser);
 		QueryEditorsSlot().Install(&sQueryEditors);
+		(void)SetImportExportEditorHost(&sImportExportEditors);
 		InstallUserLoginDialog();
 		FileDialogRunnerSlot().Install(&sFileDialogs);
 		RuntimeErrorDialogSlot().Install(&sErrorDialog);

@@ -162,6 +162,14 @@ COMPUTED = {
 	("src/printing/PrintingProcesses.cpp", "LocalizeXliffKeyC", "inKey"): lambda: [("key", "AppCommonPrintingPage"), ("key", "AppCommonPrintProcessingPage")],
 	# The import/export engine's messages by the kind of the failure.
 	("src/importexport/engine/IE.cpp", "ThrowLocalizedError", "index"): lambda: [("list", 441, i) for i in (2, 3, 4, 5, 6, 7)],
+	# The import/export editors' choices by key: delimiters, paddings, platforms, notations, the
+	# encoding the process sets; their page labels, row modes and format names by list.
+	("src/importexport/editor/ImportExportDelegate.cpp", "LocalizeXliffKeyC", "inKey"): lambda: [("key", "ImpExp_" + k) for k in (
+		"Delimiter_Tab", "Delimiter_Semicolon", "Delimiter_Comma", "Delimiter_Space", "Delimiter_None", "Delimiter_Other", "Delimiter_Return",
+		"Delimiter_Return_Linefeed", "Delimiter_Linefeed", "Delimiter_Zero", "Platform_Automatic", "Platform_Mac", "Platform_Windows", "Platform_Unix",
+		"Platform_Custom", "Notation_Characters", "Notation_Decimal", "Notation_Hexadecimal")] + [("key", "DefinedProgrammatically")],
+	("src/importexport/editor/ImportExportDelegate.cpp", "GetListStringOrId", "inList"):
+		lambda: [("list", 432, i) for i in range(1, 5)] + [("list", 433, i) for i in (1, 2)] + [("list", 435, i) for i in range(1, 8)],
 	# The name of the run's format in its progress title.
 	("src/importexport/engine/IE.cpp", "GetListStringOrId", "GetFormat() + 1"): lambda: [("list", 431, i) for i in range(1, 9)],
 	# The names of the two special fonts of style sheets.

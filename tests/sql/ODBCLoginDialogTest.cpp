@@ -34,17 +34,6 @@ using namespace ulmo;
 
 namespace {
 
-std::vector<std::string> ArrayTexts(VQzDialog& inDialog, const char* inName)
-{
-	std::vector<std::string> texts;
-	for (sLONG i = 1; i <= CountDialogArrayElements(inDialog.GetDialogRecord(), inName); ++i) {
-		VString text;
-		GetDialogArrayElementString(inDialog.GetDialogRecord(), inName, i, text);
-		texts.push_back(text.ToUTF8());
-	}
-	return texts;
-}
-
 // A system odbc.ini with one source and a user one listing three out of order, one twice; two
 // server shortcuts and a damaged one among the remote favourites.
 class ODBCLoginDialog : public DialogProcessFixture {

@@ -11,6 +11,8 @@
 #include "database/application/VQzDatabase_dialqz.h"
 #include "forms/context/FormWindowServices.h"
 #include "forms/dialogs/DialQzRec.h"
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/FormInputRuns.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/tasks/ProcessSeams.h"
@@ -23,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class DialogProcessFixture : public WindowEventsFixture {
 protected:
@@ -69,6 +73,18 @@ protected:
 	void RunInDialogProcess(const std::function<void(VDBLanguageContext*)>& inBody)
 	{
 		RunInDialogTask([&](VQzTask* inProcess) { inBody(inProcess->GetLanguageContext()); });
+	}
+
+	// The texts of a text array of the dialog, in order.
+	static std::vector<std::string> ArrayTexts(VQzDialog& inDialog, const char* inName)
+	{
+		std::vector<std::string> texts;
+		for (ulmo::sLONG i = 1; i <= CountDialogArrayElements(inDialog.GetDialogRecord(), inName); ++i) {
+			ulmo::VString text;
+			GetDialogArrayElementString(inDialog.GetDialogRecord(), inName, i, text);
+			texts.push_back(text.ToUTF8());
+		}
+		return texts;
 	}
 
 	// A shown plain window of the context's stack (its front window), of that rectangle.

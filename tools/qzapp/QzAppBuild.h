@@ -66,6 +66,8 @@ int CommandUsers(const std::vector<std::string>& inArgs);
 // qzapp ie probe FILE: the import engine that accepts a file, its columns and records; qzapp
 // ie export|import: the runs without dialog over an application (ie.cpp).
 int CommandImportExport(const std::vector<std::string>& inArgs);
+// qzapp ie dialog: the runs with their editor, answered by a script (iedialog.cpp).
+int CommandImportExportDialog(const std::vector<std::string>& inArgs);
 // qzapp iff dump FILE: the chunks of an IFF file with their depths, sizes and group types, and
 // its byte order (iff.cpp).
 int CommandIffDump(const std::vector<std::string>& inArgs);

@@ -33,7 +33,8 @@ int Usage()
 {
 	std::fputs("usage: qzapp ie probe FILE\n"
 			   "       qzapp ie export APP.QzB TABLE OUT [--settings S.xml]\n"
-			   "       qzapp ie import APP.QzB IN [--settings S.xml]\n",
+			   "       qzapp ie import APP.QzB IN [--settings S.xml]\n"
+			   "       qzapp ie dialog APP.QzB export|import|import-odbc [FILE|DSN] [--settings S.xml] --script S.json [--capture OUT.png]\n",
 		stderr);
 	return 2;
 }
@@ -116,6 +117,8 @@ int CommandImportExport(const std::vector<std::string>& inArgs)
 {
 	if (inArgs.size() == 2 && inArgs[0] == "probe")
 		return Probe(inArgs[1]);
+	if (!inArgs.empty() && inArgs[0] == "dialog")
+		return CommandImportExportDialog(std::vector<std::string>(inArgs.begin() + 1, inArgs.end()));
 	RunRequest request;
 	std::vector<std::string> positional;
 	for (size_t i = 1; i < inArgs.size(); ++i) {

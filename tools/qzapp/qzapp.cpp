@@ -40,6 +40,8 @@
 //   qzapp ie probe FILE                          the import engine that accepts the file, its
 //                                                columns and records (ie.cpp)
 //   qzapp ie export|import APP.QzB ...           the runs without dialog (ie.cpp)
+//   qzapp ie dialog APP.QzB export|import ...    the runs' editors answered by a script
+//                                                (iedialog.cpp)
 //   qzapp oldpaint SCRIPT.json OUT.png|.pict|.pdf runs older-toolkit painter operations
 //                 [--calls]                      (oldpaint.cpp)
 // TYPE is four characters, ID a number. Exit status: 0 done, 1 the command failed (the
@@ -132,6 +134,7 @@ int Usage()
 			   "       qzapp plugins FILE.QzB [--json]\n"
 			   "       qzapp ie probe FILE\n"
 			   "       qzapp ie export APP.QzB TABLE OUT [--settings S.xml] | import APP.QzB IN [--settings S.xml]\n"
+			   "       qzapp ie dialog APP.QzB export|import|import-odbc [FILE|DSN] [--settings S.xml] --script S.json [--capture OUT.png]\n"
 			   "       qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf [--calls]\n",
 		stderr);
 	return 2;

@@ -38,6 +38,8 @@
 #include "forms/entry/ModalRunCommands.h"
 #include "forms/entry/saisierec_list.h"
 #include "forms/objects/VFormObject.h"
+#include "importexport/editor/ImportExportRuns.h"
+#include "platform/base/VValueBag.h"
 #include "language/commands/QueryEditors.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
@@ -76,6 +78,8 @@ constexpr OsType kApplyFormulaCode = MakeOsType("AFOR");
 constexpr OsType kDesignModeCode = MakeOsType("DSMD");
 constexpr OsType kOrderCode = MakeOsType("ORDR");
 constexpr OsType kExecuteMethodCode = MakeOsType("EXEM");
+constexpr OsType kExportRecordsCode = MakeOsType("ExDA");
+constexpr OsType kImportRecordsCode = MakeOsType("ImDA");
 // The application menu's About item.
 constexpr sLONG kApplicationMenuID = 1;
 constexpr sLONG kAboutItem = 1;
@@ -95,6 +99,8 @@ struct UserModeState {
 	// The last formulas of the apply and query-by-formula commands, offered again.
 	MemHandle fApplyFormula = nullptr;
 	MemHandle fQueryFormula = nullptr;
+	// The settings of the last export from the menu, the next one's start.
+	VRefPtr<VValueBag> fExportSettings;
 };
 
 UserModeState& State()
@@ -243,7 +249,7 @@ public:
 // The data-entry commands user mode runs; the items of the others are disabled.
 bool IsUserModeCommand(OsType inCode)
 {
-	for (OsType code : { kNewRecordCode, kNewRecordInPageCode, kDeleteRecordsCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode })
+	for (OsType code : { kNewRecordCode, kNewRecordInPageCode, kDeleteRecordsCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode, kExportRecordsCode, kImportRecordsCode })
 		if (code == inCode)
 			return true;
 	return false;
@@ -548,6 +554,27 @@ void OrderCommand()
 	RefreshList();
 }
 
+// The export editor over the table's selection, from the settings of the last export of the
+// menu, which keeps what it ends with.
+void ExportRecordsCommand()
+{
+	UserModeState& state = State();
+	if (!state.fExportSettings)
+		state.fExportSettings = VRefPtr<VValueBag>(new VValueBag, false);
+	VString path;
+	(void)ExportToFile(LanguageContext(), nullptr, state.fTable, state.fExportSettings.Get(), true, path);
+	RefreshList();
+}
+
+// The import editor over a file the user chooses.
+void ImportRecordsCommand()
+{
+	VString path;
+	(void)ImportFromFile(LanguageContext(), nullptr, nullptr, true, path);
+	RefreshList();
+	UpdateTitle(true);
+}
+
 // The commands on the current table, run while no record is open in the input form.
 struct TableCommand {
 	OsType fCode;
@@ -560,6 +587,8 @@ const TableCommand kTableCommands[] = {
 	{ kApplyFormulaCode, [] { FormulaCommand(true); } },
 	{ kOrderCode, OrderCommand },
 	{ kShowSubsetCode, ShowSubsetCommand },
+	{ kExportRecordsCode, ExportRecordsCommand },
+	{ kImportRecordsCode, ImportRecordsCommand },
 };
 
 // A command of the Records menu or of the user-mode bar; false for one user mode does not

@@ -7,13 +7,17 @@
 #include "database/application/FormServices.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
+#include "forms/dialogs/FileDialog.h"
 #include "forms/entry/FormInputRuns.h"
+#include "importexport/editor/ImportExportDelegate.h"
+#include "importexport/editor/ImportExportEditor.h"
 #include "importexport/engine/CODBC_IE.h"
 #include "importexport/engine/IE.h"
 #include "importexport/engine/IE_Records.h"
 #include "language/context/VDBLanguageContext.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
+#include "platform/base/VFilePath.h"
 #include "platform/base/VMemoryBuffer.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzBaseContext.h"
@@ -30,6 +34,15 @@
 using namespace ulmo;
 
 namespace {
+
+// The file the user chooses to read or to write (any kind); empty when cancelled.
+std::string AskRunFile(bool inSave)
+{
+	std::vector<VFilePath> paths;
+	if (!RunFileDialog(nullptr, VString(inSave ? "Export.txt" : ""), VString(), VString(), inSave ? kFileDialogSave : 0, paths, nullptr) || paths.empty())
+		return std::string();
+	return paths.front().GetPath().ToUTF8();
+}
 
 bool RefuseDialog(VDBLanguageContext* inContext)
 {
@@ -78,6 +91,77 @@ void WriteBack(const IE_Settings& inSettings, VValueBag* ioBag)
 	ioBag->Destroy();
 	inSettings.WriteToBag(*ioBag);
 }
+
+// The records an export editor counts: those of the settings' table as they stand (the
+// table, and whether all records go, change in the editor).
+class EditorRecordCount : public IE_RecordSource {
+public:
+	EditorRecordCount(VDBLanguageContext* inContext, const IE_Settings& inSettings)
+		: fContext(inContext)
+		, fSettings(inSettings)
+	{
+	}
+	sLONG CountRecords() override
+	{
+		VDBQzTableProxy* table = fSettings.fTable > 0 ? GetTableProxyOfDatabase(fContext->GetDatabase(), fSettings.fTable) : nullptr;
+		if (!table)
+			return 0;
+		IE_TableRecords records(fContext, table);
+		if (!records.IsReady())
+			return 0;
+		records.SetAllRecords(fSettings.fAllRecords);
+		return records.CountRecords();
+	}
+	sLONG LoadRows(IE_FieldList& /*ioItems*/, sLONG /*inFirst*/, sLONG /*inCount*/) override { return kIEPastEnd; }
+	bool WriteRows(IE_FieldList& /*ioItems*/, sLONG /*inCount*/) override { return false; }
+
+private:
+	VDBLanguageContext* fContext;
+	const IE_Settings& fSettings;
+};
+
+// The forms of the database's tables the editors take rows from, their objects read from the
+// form loaded in the run's context.
+class EditorForms : public IE_EditorForms {
+public:
+	EditorForms(VDBLanguageContext* inContext, const IE_Structure& inStructure)
+		: fContext(inContext)
+		, fStructure(inStructure)
+	{
+	}
+	std::vector<VString> ListForms(sWORD inTable) override
+	{
+		// The table's own forms, then the project's forms of the table.
+		std::vector<VString> names;
+		VQzDatabase* database = fContext->GetDatabase();
+		VDBQzTableProxy* table = database ? GetTableProxyOfDatabase(database, inTable) : nullptr;
+		for (IFormList* list : { database ? database->GetTableFormList(inTable) : nullptr, database ? database->GetProjectFormList() : nullptr }) {
+			for (const VFormInfo& form : list ? list->GetForms() : std::vector<VFormInfo>()) {
+				if (!form.IsListed() || (list == database->GetProjectFormList() && form.fTable != table))
+					continue;
+				VString name;
+				form.GetName(name);
+				names.push_back(name);
+			}
+		}
+		return names;
+	}
+	std::vector<IE_FormObject> ListFormObjects(sWORD inTable, const VString& inForm) override
+	{
+		VQzDatabase* database = fContext->GetDatabase();
+		VDBQzTableProxy* table = database ? GetTableProxyOfDatabase(database, inTable) : nullptr;
+		VFormInfo info;
+		if (!table || inForm.IsEmpty() || !database->FindFormInfo(table, inForm, info))
+			return {};
+		VFormContext form(database, fContext, table, false);
+		(void)form.LoadForm(info, VString(), true, true, 0);
+		return form.HasForm() ? ::ListFormObjects(form, fStructure) : std::vector<IE_FormObject>();
+	}
+
+private:
+	VDBLanguageContext* fContext;
+	const IE_Structure& fStructure;
+};
 
 // Runs inBody inside a transaction of the process's engine context (one of its own when none
 // is open: the imported records are committed together, or none when it fails).
@@ -248,15 +332,18 @@ struct ODBCRun {
 	// cannot be.
 	bool Prepare(VDBLanguageContext* inContext, const VString& inSource, VValueBag* ioSettings, bool inShowDialog)
 	{
-		if (inShowDialog || !ioSettings || !inContext)
+		// The editor chooses the table of an import; an export's is not built.
+		if (!inContext || (inShowDialog ? !fSettings.IsImport() : !ioSettings))
 			return RefuseDialog(inContext);
-		(void)fSettings.ReadFromBag(*ioSettings);
+		if (ioSettings)
+			(void)fSettings.ReadFromBag(*ioSettings);
 		fSettings.fFormat = kIEFormatODBC;
-		if (fSettings.fTableName.IsEmpty())
+		if (fSettings.fTableName.IsEmpty() && !inShowDialog)
 			return ReportIEError(inContext, 0, VE_OK, VString("the settings name no table of the data source (table_name)"));
 		VODBCConnection* connection = ConnectionForRun(inContext, inSource, fOwn);
 		if (!connection)
 			return false;
+		fConnection = connection;
 		fEngine = std::make_unique<CODBC_IE>(inContext, &fSettings, connection);
 		fEngine->SetTableName(fSettings.fTableName);
 		return true;
@@ -265,6 +352,7 @@ struct ODBCRun {
 	IE_DatabaseStructure fStructure;
 	IE_Settings fSettings;
 	std::unique_ptr<VODBCConnection> fOwn;
+	VODBCConnection* fConnection = nullptr;
 	std::unique_ptr<CODBC_IE> fEngine;
 };
 
@@ -301,12 +389,14 @@ bool RunQuickTable(VDBLanguageContext* inContext, const VFile* inFile, VDBQzTabl
 bool ExportToFile(VDBLanguageContext* inContext, const VFile* inFile, sWORD inTable, VValueBag* ioSettings, bool inShowDialog, VString& outPath)
 {
 	outPath.Clear();
-	if (inShowDialog || !inContext)
+	if (!inContext)
 		return RefuseDialog(inContext);
 	IE_DatabaseStructure structure(inContext->GetDatabase());
 	IE_Settings settings(inTable, false, inContext, &structure);
 	TakeLanguageDelimiters(inContext, settings);
 	if (ioSettings) {
+		if (inShowDialog)
+			CompleteEmptySettingsBag(inContext, *ioSettings);
 		ReadBag(inContext, settings, *ioSettings);
 		if (inTable != 0)
 			settings.SetTable(inTable);
@@ -314,6 +404,20 @@ bool ExportToFile(VDBLanguageContext* inContext, const VFile* inFile, sWORD inTa
 	}
 	if (inFile)
 		settings.SetFilePath(PathOf(inFile));
+	if (inShowDialog) {
+		(void)settings.SetFileAndFormat(settings.GetFilePath(), settings.fFormat);
+		EditorRecordCount count(inContext, settings);
+		EditorForms forms(inContext, structure);
+		if (!RunExportDialog(inContext, true, settings, !settings.GetExportItems().empty(), &count, &forms))
+			return false;
+		WriteBack(settings, ioSettings);
+		// Accepted without a file: the user names one, or nothing is written.
+		if (settings.GetFilePath().empty()) {
+			settings.SetFilePath(AskRunFile(true));
+			if (settings.GetFilePath().empty())
+				return false;
+		}
+	}
 	if (settings.GetFilePath().empty())
 		return RefuseDialog(inContext);
 	if (!RunExport(inContext, settings, nullptr))
@@ -326,19 +430,39 @@ bool ExportToFile(VDBLanguageContext* inContext, const VFile* inFile, sWORD inTa
 bool ImportFromFile(VDBLanguageContext* inContext, const VFile* inFile, VValueBag* ioSettings, bool inShowDialog, VString& outPath)
 {
 	outPath.Clear();
-	if (inShowDialog || !inContext)
+	if (!inContext)
 		return RefuseDialog(inContext);
 	IE_DatabaseStructure structure(inContext->GetDatabase());
 	IE_Settings settings(0, true, inContext, &structure);
 	TakeLanguageDelimiters(inContext, settings);
-	if (ioSettings)
+	if (ioSettings) {
+		if (inShowDialog)
+			CompleteEmptySettingsBag(inContext, *ioSettings);
 		ReadBag(inContext, settings, *ioSettings);
+	}
 	if (inFile)
 		settings.SetFilePath(PathOf(inFile));
+	else if (inShowDialog && settings.GetFilePath().empty() && (settings.SetFilePath(AskRunFile(false)), settings.GetFilePath().empty()))
+		return false; // the choice of the file cancelled
 	if (!OpenImportEngine(inContext, settings, ioSettings && ioSettings->AttributeExists("format")))
 		return false;
 	(void)settings.GetEngine()->Analyze();
-	if (!RunImport(inContext, settings, *settings.GetEngine(), ioSettings))
+	VRefPtr<VValueBag> edited;
+	if (inShowDialog) {
+		const bool rowsFromSettings = ioSettings && ioSettings->GetElementsCount("field") > 0;
+		if (rowsFromSettings)
+			settings.ReadImportItems(*ioSettings);
+		settings.GetEngine()->ResolveCharSet();
+		EditorForms forms(inContext, structure);
+		if (!RunImportDialog(inContext, true, settings, rowsFromSettings, &forms))
+			return false;
+		if (!settings.GetEngine())
+			return ReportIEError(inContext, 6, VE_OK, VString(settings.GetFilePath().c_str()));
+		// The run takes the columns as the editor left them.
+		edited = VRefPtr<VValueBag>(new VValueBag, false);
+		settings.WriteToBag(*edited);
+	}
+	if (!RunImport(inContext, settings, *settings.GetEngine(), edited ? edited.Get() : ioSettings))
 		return false;
 	WriteBack(settings, ioSettings);
 	outPath = VString(settings.GetFilePath().c_str());
@@ -366,10 +490,26 @@ bool ImportFromODBC(VDBLanguageContext* inContext, const VString& inSource, VVal
 		return false;
 	IE_Settings& settings = run.fSettings;
 	CODBC_IE& engine = *run.fEngine;
+	VRefPtr<VValueBag> edited;
+	if (inShowDialog) {
+		// The table the settings name read first, its columns given the bag's fields.
+		const bool rowsFromSettings = !settings.fTableName.IsEmpty() && engine.OpenInput() == kIEOK && engine.Analyze() == kIEOK && ioSettings && ioSettings->GetElementsCount("field") > 0;
+		if (rowsFromSettings)
+			settings.ReadImportItems(*ioSettings);
+		if (!RunODBCImportDialog(inContext, true, settings, rowsFromSettings, &engine, run.fConnection))
+			return false;
+		if (settings.fTableName.IsEmpty())
+			return ReportIEError(inContext, 0, VE_OK, VString("no table of the data source was chosen"));
+		edited = VRefPtr<VValueBag>(new VValueBag, false);
+		settings.WriteToBag(*edited);
+		WriteBack(settings, ioSettings);
+		engine.SetTableName(settings.fTableName);
+		settings.FreeImportItems();
+	}
 	if (engine.OpenInput() != kIEOK)
 		return ReportIEError(inContext, 0, VE_OK, VString("the table of the data source cannot be read: ") + settings.fTableName);
 	(void)engine.Analyze();
-	if (!RunImport(inContext, settings, engine, ioSettings))
+	if (!RunImport(inContext, settings, engine, edited ? edited.Get() : ioSettings))
 		return false;
 	engine.GetConnectionString(outPath);
 	return true;

@@ -1,8 +1,9 @@
 #pragma once
 
-// The runs of imports and exports the language and the menus ask for, without the dialog:
-// a call that asks for the dialog is refused (error 255) until the editor is built. Each
-// answers its success; a failure is reported in the context's process.
+// The runs of imports and exports the language and the menus ask for. A file run that asks
+// for the dialog opens the editor over its settings first (ImportExportEditor.h) and runs
+// with what it was accepted with; refused when no one can answer it, and for the ODBC runs.
+// Each answers its success; a failure is reported in the context's process.
 
 #include "platform/base/VString.h"
 

@@ -1,0 +1,681 @@
+// The import and export editors over the shipped forms "Import" and "Export" on a headless
+// desk: the controller's rows follow the table, the format and the fields chosen; the options
+// show and take the settings (delimiter notations, platforms, encodings, titles, records);
+// "b_OK" is enabled only when a run can go; a second editor asked for while one is open is
+// refused with the first one's settings untouched.
+
+#include "support/DialogProcessFixture.h"
+
+#include "IEFixture.h"
+#include "sql/ODBCSources.h"
+
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/FileDialog.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "importexport/editor/ImportExportDelegate.h"
+#include "importexport/editor/ImportExportEditor.h"
+#include "importexport/editor/ODBCImportDelegate.h"
+#include "importexport/engine/CODBC_IE.h"
+#include "sql/odbc/VODBCConnection.h"
+#include "importexport/engine/IE.h"
+#include "platform/base/VErrorContext.h"
+#include "platform/emulation/MacMenus.h"
+#include "widgets/hierlist/VTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+using namespace ietest;
+
+namespace {
+
+// Customers as the shop has them, a picture among them.
+const std::vector<FakeField> kCustomer = {
+	{ 0, 40, "Name" }, { 2, 0, "Notes" }, { 1, 0, "Balance" }, { 9, 0, "Visits" }, { 4, 0, "Since" }, { 11, 0, "At" }, { 6, 0, "Active" }, { 3, 0, "Photo" },
+};
+
+// Counts 7 records of the selection, 12 of the table.
+class CountedRecords : public MemoryRecords {
+public:
+	explicit CountedRecords(const IE_Settings& inSettings)
+		: fSettings(inSettings)
+	{
+	}
+	sLONG CountRecords() override { return fSettings.fTable == 0 ? 0 : fSettings.fAllRecords ? 12 : 7; }
+	const IE_Settings& fSettings;
+};
+
+std::vector<std::string> RowTitles(const ImportExportDelegate& inController)
+{
+	std::vector<std::string> titles;
+	for (const auto& row : inController.GetRows())
+		titles.push_back(row->GetTitle().ToUTF8());
+	return titles;
+}
+
+// The fields the rows go to, 0 for none.
+std::vector<sWORD> RowFields(const ImportExportDelegate& inController)
+{
+	std::vector<sWORD> fields;
+	for (const auto& row : inController.GetRows())
+		fields.push_back(row->GetItem().GetField());
+	return fields;
+}
+
+// The file dialogs answer the path given, for open and save alike; none answers nothing.
+class AnsweringFileDialogs : public IFileDialogRunner {
+public:
+	explicit AnsweringFileDialogs(std::string inPath)
+		: fPath(std::move(inPath))
+		, fPrevious(FileDialogRunnerSlot().Install(this))
+	{
+	}
+	~AnsweringFileDialogs() { (void)FileDialogRunnerSlot().Install(fPrevious); }
+	AnsweringFileDialogs(const AnsweringFileDialogs&) = delete;
+	AnsweringFileDialogs& operator=(const AnsweringFileDialogs&) = delete;
+	bool RunFileDialogRequest(const VFileDialogRequest& /*inRequest*/, std::vector<VFilePath>& outPaths) override
+	{
+		++fAsked;
+		if (fPath.empty())
+			return false;
+		outPaths.push_back(VFilePath(VString(fPath.c_str())));
+		return true;
+	}
+	std::string fPath;
+	int fAsked = 0;
+
+private:
+	IFileDialogRunner* fPrevious;
+};
+
+// Table 1's forms: "Entry" holds Notes, a variable and the photo; "Empty" holds nothing.
+class FakeForms : public IE_EditorForms {
+public:
+	std::vector<VString> ListForms(sWORD inTable) override { return inTable == 1 ? std::vector<VString>{ VString("Entry"), VString("Empty") } : std::vector<VString>{}; }
+	std::vector<IE_FormObject> ListFormObjects(sWORD inTable, const VString& inForm) override
+	{
+		if (inTable != 1 || inForm != VString("Entry"))
+			return {};
+		IE_FormObject notes;
+		notes.fField = 2;
+		IE_FormObject tag;
+		tag.fVariable = VString("vTag");
+		IE_FormObject photo;
+		photo.fTable = 1;
+		photo.fField = 8;
+		return { notes, tag, photo };
+	}
+};
+
+class ImportExportEditor : public DialogProcessFixture {
+protected:
+	// The editor's form opened over the controller, the body run, the dialog closed.
+	void WithEditor(ImportExportDelegate& ioController, const char* inForm, const std::function<void(VQzDialog&)>& inBody)
+	{
+		RunInDialogProcess([&](VDBLanguageContext* inContext) {
+			VRefPtr<VQzDialog> dialog(OpenInternalDialogInContext(inContext, VString(inForm), &ioController, false), false);
+			ASSERT_TRUE(dialog) << "the shipped form " << inForm << " opens";
+			inBody(*dialog);
+			dialog->Close(false);
+			dialog->DetachDelegate();
+		});
+	}
+	static void Command(VQzDialog& ioDialog, ImportExportDelegate& ioController, const char* inName) { ioController.OnObjectCommand(&ioDialog, nullptr, VString(inName)); }
+	static void Choose(VQzDialog& ioDialog, ImportExportDelegate& ioController, const char* inArray, sLONG inElement)
+	{
+		SetDialogArrayCurrentElement(ioDialog.GetDialogRecord(), inArray, inElement);
+		Command(ioDialog, ioController, inArray);
+	}
+	static void Type(VQzDialog& ioDialog, ImportExportDelegate& ioController, const char* inName, const char* inText)
+	{
+		ioDialog.SetTextVariable(inName, VString(inText));
+		Command(ioDialog, ioController, inName);
+	}
+
+	qztest::TempFolder fFolder{ "qz-ie-editor" };
+};
+
+} // namespace
+
+TEST_F(ImportExportEditor, ExportRowsFollowTheFormatAndTheTable)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	settings.fFormat = kIEFormatXML;
+	CountedRecords records(settings);
+	IE_ExportDelegate controller(true, &settings, false);
+	controller.SetRecordSource(&records);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		EXPECT_EQ(RowTitles(controller), (std::vector<std::string>{ "Name", "Notes", "Balance", "Visits", "Since", "At", "Active", "Photo" })) << "XML carries the picture";
+		EXPECT_EQ(ArrayTexts(dialog, "a_Table"), (std::vector<std::string>{ "Customers" }));
+		EXPECT_TRUE(dialog.IsObjectEnabled("b_OK", false));
+		EXPECT_FALSE(dialog.IsObjectEnabled("ck_ColumnTitle", false)) << "an XML export without title";
+		Command(dialog, controller, "ck_Title");
+		dialog.SetLongVariable("ck_Title", 1);
+		Command(dialog, controller, "ck_Title");
+		EXPECT_TRUE(dialog.IsObjectEnabled("ck_ColumnTitle", false)) << "with a title";
+
+		Choose(dialog, controller, "a_Format", kIEFormatText + 1);
+		EXPECT_EQ(settings.fFormat, kIEFormatText);
+		EXPECT_EQ(RowTitles(controller).size(), 7u) << "the picture row goes";
+		EXPECT_TRUE(dialog.IsObjectVisible("ck_BOM", false));
+
+		Choose(dialog, controller, "a_Format", kIEFormatDIF + 1);
+		EXPECT_EQ(ArrayTexts(dialog, "a_Encode"), (std::vector<std::string>{ "IBM437" }));
+		EXPECT_FALSE(dialog.IsObjectEnabled("a_Encode", false));
+		Choose(dialog, controller, "a_Format", kIEFormatText + 1);
+		EXPECT_TRUE(dialog.IsObjectEnabled("a_Encode", false));
+		EXPECT_GT(ArrayTexts(dialog, "a_Encode").size(), 2u);
+
+		// The rows dropped, then one field added back: OK follows them.
+		Command(dialog, controller, "b_DelAll");
+		EXPECT_FALSE(dialog.IsObjectEnabled("b_OK", false)) << "no row";
+		controller.GetFieldList()->SetCurrentItem(controller.GetFieldList()->PeekItem(3));
+		Command(dialog, controller, "b_AddField");
+		EXPECT_EQ(RowTitles(controller), (std::vector<std::string>{ "Balance" }));
+		EXPECT_TRUE(dialog.IsObjectEnabled("b_OK", false));
+		Command(dialog, controller, "b_DefaultFields");
+		EXPECT_EQ(RowTitles(controller).size(), 7u);
+
+		// The records to export as each choice counts them.
+		dialog.SetLongVariable("r_all", 1);
+		Command(dialog, controller, "r_all");
+		EXPECT_EQ(dialog.GetLongVariable("v_SelRec"), 12);
+		dialog.SetLongVariable("r_all", 0);
+		Command(dialog, controller, "r_Select");
+		EXPECT_EQ(dialog.GetLongVariable("v_SelRec"), 7);
+		EXPECT_FALSE(settings.fAllRecords);
+	});
+}
+
+TEST_F(ImportExportEditor, AnExportOfNoTableCannotBeAccepted)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(0, false, nullptr, &structure);
+	CountedRecords records(settings);
+	IE_ExportDelegate controller(true, &settings, false);
+	controller.SetRecordSource(&records);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		EXPECT_TRUE(controller.GetRows().empty());
+		EXPECT_FALSE(dialog.IsObjectEnabled("b_OK", false));
+		Choose(dialog, controller, "a_Table", 1);
+		EXPECT_EQ(settings.fTable, 1);
+		EXPECT_EQ(RowTitles(controller).size(), 7u);
+		EXPECT_TRUE(dialog.IsObjectEnabled("b_OK", false));
+	});
+}
+
+TEST_F(ImportExportEditor, DelimiterTextsSetTheSettingsInEachNotation)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	settings.fFieldDelimiter = "\t";
+	settings.fRecordDelimiter = "\r";
+	IE_ExportDelegate controller(true, &settings, false);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		struct Typed {
+			sLONG fNotation;
+			const char* fText;
+		};
+		for (const Typed& typed : { Typed{ 2, "13/10" }, Typed{ 3, "0D/0A" }, Typed{ 3, "0d/0a" } }) {
+			settings.fRecordDelimiter = "\r";
+			settings.fPlatform = 1;
+			Choose(dialog, controller, "a_FormDel", typed.fNotation);
+			Type(dialog, controller, "v_EndRec", typed.fText);
+			EXPECT_EQ(settings.fRecordDelimiter, "\r\n") << typed.fText;
+			EXPECT_EQ(settings.fPlatform, 2) << typed.fText;
+			EXPECT_EQ(GetDialogArrayCurrentElement(dialog.GetDialogRecord(), "a_EndRec"), 2) << "ImpExp_Delimiter_Return_Linefeed";
+		}
+		// Out of range: refused, the setting shown again.
+		Type(dialog, controller, "v_EndRec", "300");
+		EXPECT_EQ(settings.fRecordDelimiter, "\r\n");
+		EXPECT_EQ(dialog.GetTextVariable("v_EndRec").ToUTF8(), "0D/0A");
+		Type(dialog, controller, "v_PadAlpha", "30/31");
+		EXPECT_EQ(settings.fPaddingAlpha, ' ') << "a padding is one character";
+		EXPECT_EQ(dialog.GetTextVariable("v_PadAlpha").ToUTF8(), "20");
+		Type(dialog, controller, "v_PadAlpha", "2A");
+		EXPECT_EQ(settings.fPaddingAlpha, '*');
+
+		Choose(dialog, controller, "a_FormDel", 1);
+		Type(dialog, controller, "v_EndField", "|");
+		EXPECT_EQ(settings.fFieldDelimiter, "|");
+		EXPECT_EQ(GetDialogArrayCurrentElement(dialog.GetDialogRecord(), "a_EndField"), 6) << "ImpExp_Delimiter_Other";
+		EXPECT_EQ(dialog.GetTextVariable("v_EndField").ToUTF8(), "|");
+		// Other chosen in the popup keeps the setting for the text to give.
+		Choose(dialog, controller, "a_EndField", 6);
+		EXPECT_EQ(settings.fFieldDelimiter, "|");
+		Choose(dialog, controller, "a_EndField", 2);
+		EXPECT_EQ(settings.fFieldDelimiter, ";");
+		// The custom platform shows the delimiters' page.
+		Choose(dialog, controller, "a_Platform", 5);
+		EXPECT_EQ(settings.fPlatform, 4);
+		EXPECT_EQ(dialog.GetCurrentPage(), kIEPageDelimiters);
+	});
+}
+
+TEST_F(ImportExportEditor, ImportRowsTakeTheFieldsChosen)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	WriteBytes(fFolder.Path("people.txt"), "Ann\tnote\t1.5\t3\r\nBob\tmore\t2.5\t4\r\n");
+	IE_Settings settings(1, true, nullptr, &structure);
+	settings.fFieldDelimiter = "\t";
+	settings.fRecordDelimiter = "\r\n";
+	settings.SetFilePath(fFolder.Path("people.txt"));
+	ASSERT_TRUE(settings.CreateImportEngine(false));
+	ASSERT_EQ(settings.GetEngine()->Analyze(), kIEOK);
+	ASSERT_EQ(settings.GetImportItems().size(), 4u);
+	IE_ImportDelegate controller(true, &settings, false);
+	WithEditor(controller, "Import", [&](VQzDialog& dialog) {
+		EXPECT_TRUE(dialog.IsObjectEnabled("b_OK", false));
+		Command(dialog, controller, "b_DelAll");
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 0, 0, 0, 0 }));
+		// Three fields chosen in the list go to the first three columns; the fourth is next.
+		for (sLONG position : { 1, 3, 4 })
+			controller.ChooseListItem(position);
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 1, 3, 4, 0 }));
+		EXPECT_EQ(controller.GetCurrentRow(), 3u);
+		// A field another row holds moves to the row that takes it.
+		controller.AssignFieldToRow(1, 3, 3);
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 1, 0, 4, 3 }));
+
+		// A column title line moves the first line and back.
+		const sLONG first = settings.fFirstImportedLine;
+		dialog.SetLongVariable("ck_ColumnTitle", 1);
+		Command(dialog, controller, "ck_ColumnTitle");
+		EXPECT_EQ(settings.fFirstImportedLine, first + 1);
+		EXPECT_EQ(dialog.GetLongVariable("v_FirstLine"), first + 1);
+		dialog.SetLongVariable("ck_ColumnTitle", 0);
+		Command(dialog, controller, "ck_ColumnTitle");
+		EXPECT_EQ(settings.fFirstImportedLine, first);
+
+		// Another field delimiter rereads the columns; the options stay.
+		// Another encoding reads the columns again; the options stay.
+		const std::vector<std::string> encodings = ArrayTexts(dialog, "a_Encode");
+		const auto latin = std::find(encodings.begin(), encodings.end(), "ISO-8859-1");
+		ASSERT_NE(latin, encodings.end());
+		settings.GetImportItems().back()->SetTitle(VString("stale"));
+		Choose(dialog, controller, "a_Encode", sLONG(latin - encodings.begin() + 1));
+		EXPECT_EQ(settings.fEncoding.ToUTF8(), "ISO-8859-1");
+		EXPECT_EQ(settings.GetImportItems().size(), 4u);
+		EXPECT_NE(settings.GetImportItems().back()->GetTitle().ToUTF8(), "stale") << "the columns read again";
+		EXPECT_EQ(settings.fFirstImportedLine, first);
+		EXPECT_EQ(settings.fRecordDelimiter, "\r\n");
+
+		Choose(dialog, controller, "a_FormDel", 1);
+		Type(dialog, controller, "v_EndField", ";");
+		EXPECT_EQ(settings.GetImportItems().size(), 1u);
+		EXPECT_EQ(settings.fRecordDelimiter, "\r\n");
+		EXPECT_EQ(settings.fFirstImportedLine, first);
+	});
+}
+
+TEST_F(ImportExportEditor, ASYLKImportOffersNoAutomaticPlatform)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	WriteBytes(fFolder.Path("c.slk"), "ID;PQz\r\nC;Y1;X1;K\"a\"\r\nC;X2;K2\r\nE\r\n");
+	IE_Settings settings(1, true, nullptr, &structure);
+	settings.fPlatform = 0;
+	settings.SetFilePath(fFolder.Path("c.slk"));
+	ASSERT_TRUE(settings.CreateImportEngine(false));
+	ASSERT_EQ(settings.GetEngine()->GetFormat(), kIEFormatSYLK);
+	settings.fFormat = kIEFormatSYLK;
+	(void)settings.GetEngine()->Analyze();
+	IE_ImportDelegate controller(true, &settings, false);
+	WithEditor(controller, "Import", [&](VQzDialog& dialog) {
+		EXPECT_EQ(settings.fPlatform, 2);
+		EXPECT_EQ(settings.fRecordDelimiter, "\r\n");
+		EXPECT_EQ(ArrayTexts(dialog, "a_Platform"), (std::vector<std::string>{ "Mac OS", "Windows", "Unix" }));
+		EXPECT_EQ(GetDialogArrayCurrentElement(dialog.GetDialogRecord(), "a_Platform"), 2);
+		EXPECT_FALSE(dialog.IsObjectVisible("a_Format", false)) << "the format of a file read is shown, not chosen";
+	});
+}
+
+// An editor's host that, while the editor is open, asks for a second one.
+class NestingHost : public IImportExportEditorHost {
+public:
+	bool RunEditor(VQzDialog& ioDialog, ImportExportDelegate& ioController) override
+	{
+		fOpen = GetOpenImportExportController() == &ioController && GetOpenImportExportDialog() == &ioDialog;
+		if (fDepth++ == 0) {
+			IE_Settings second(1, true, nullptr, ioController.GetSettings()->GetStructure());
+			fSecondAccepted = RunImportDialog(nullptr, true, second, false);
+		}
+		ioDialog.Accept();
+		return ioDialog.IsAccepted();
+	}
+	int fDepth = 0;
+	bool fOpen = false;
+	bool fSecondAccepted = true;
+};
+
+TEST_F(ImportExportEditor, ASecondEditorIsRefusedWhileOneIsOpen)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	NestingHost host;
+	IImportExportEditorHost* previous = SetImportExportEditorHost(&host);
+	RunInDialogProcess([&](VDBLanguageContext* inContext) { EXPECT_TRUE(RunExportDialog(inContext, true, settings, false, nullptr)); });
+	(void)SetImportExportEditorHost(previous);
+	EXPECT_TRUE(host.fOpen) << "the open editor is the program's";
+	EXPECT_EQ(host.fDepth, 1) << "the second editor never opened";
+	EXPECT_FALSE(host.fSecondAccepted);
+	EXPECT_EQ(settings.GetExportItems().size(), 7u) << "the first editor's rows";
+	EXPECT_EQ(GetOpenImportExportController(), nullptr);
+	EXPECT_EQ(GetOpenImportExportDialog(), nullptr);
+}
+
+TEST_F(ImportExportEditor, ASavedSettingsFileLoadsBackTheRowsOptionsAndTitle)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	settings.SetFilePath(fFolder.Path("out.txt"));
+	IE_ExportDelegate controller(true, &settings, false);
+	AnsweringFileDialogs files(fFolder.Path("saved.xml"));
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		dialog.SetLongVariable("ck_Title", 1);
+		Command(dialog, controller, "ck_Title");
+		dialog.SetTextVariable("v_Title", VString("Customers of the year"));
+		Choose(dialog, controller, "a_FormDel", 3);
+		Type(dialog, controller, "v_EndField", "7C");
+		Command(dialog, controller, "b_DelAll");
+		for (sLONG position : { 2, 5 })
+			controller.ChooseListItem(position);
+		Command(dialog, controller, "b_Save");
+		const std::string saved = ReadBytes(fFolder.Path("saved.xml"));
+		EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings-import-export", 0), 0u) << saved;
+
+		// Everything changed, then the file loaded back.
+		Choose(dialog, controller, "a_Format", kIEFormatDIF + 1);
+		dialog.SetLongVariable("ck_Title", 0);
+		Command(dialog, controller, "ck_Title");
+		Command(dialog, controller, "b_DefaultFields");
+		Command(dialog, controller, "b_Load");
+		EXPECT_EQ(settings.fFormat, kIEFormatText);
+		EXPECT_EQ(RowTitles(controller), (std::vector<std::string>{ "Notes", "Since" }));
+		EXPECT_EQ(settings.fFieldDelimiter, "|");
+		EXPECT_EQ(dialog.GetTextVariable("v_EndField").ToUTF8(), "7C") << "the notation came back too";
+		EXPECT_EQ(dialog.GetLongVariable("ck_Title"), 1);
+		EXPECT_EQ(dialog.GetTextVariable("v_Title").ToUTF8(), "Customers of the year");
+		EXPECT_EQ(settings.GetFilePath(), fFolder.Path("out.txt"));
+
+		// A file naming no file leaves the settings without one; a cancelled choice changes nothing.
+		WriteBytes(fFolder.Path("nofile.xml"), "<?xml version=\"1.0\"?><settings-import-export table_no=\"1\" file_path=\"\"/>");
+		files.fPath = fFolder.Path("nofile.xml");
+		Command(dialog, controller, "b_Load");
+		EXPECT_EQ(settings.GetFilePath(), "");
+		files.fPath.clear();
+		Command(dialog, controller, "b_Load");
+		EXPECT_EQ(files.fAsked, 4);
+		EXPECT_EQ(settings.GetFilePath(), "");
+	});
+}
+
+TEST_F(ImportExportEditor, ALoadedImportFileSwitchesTheFormatAndRefusesANewTableItCannotMake)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	WriteBytes(fFolder.Path("people.txt"), "Ann\t1\r\nBob\t2\r\n");
+	WriteBytes(fFolder.Path("create.xml"), "<?xml version=\"1.0\"?><settings-import-export format=\"text\" create_table=\"true\" table_name=\"New\"/>");
+	WriteBytes(fFolder.Path("dbf.xml"), "<?xml version=\"1.0\"?><settings-import-export table_no=\"1\" format=\"DBF\"/>");
+	AnsweringFileDialogs files(fFolder.Path("create.xml"));
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		IE_Settings settings(1, true, inContext, &structure);
+		settings.fFieldDelimiter = "\t";
+		settings.fRecordDelimiter = "\r\n";
+		settings.SetFilePath(fFolder.Path("people.txt"));
+		ASSERT_TRUE(settings.CreateImportEngine(false));
+		(void)settings.GetEngine()->Analyze();
+		IE_ImportDelegate controller(true, &settings, false);
+		VRefPtr<VQzDialog> dialog(OpenInternalDialogInContext(inContext, VString("Import"), &controller, false), false);
+		ASSERT_TRUE(dialog);
+		{
+			StErrorContextInstaller errors(false);
+			Command(*dialog, controller, "b_Load");
+			EXPECT_NE(errors.GetLastError(), VE_OK) << "reported";
+		}
+		EXPECT_FALSE(settings.fCreateTable) << "the structure cannot take a new table";
+		EXPECT_EQ(dialog->GetLongVariable("ck_Create"), 0);
+		EXPECT_TRUE(dialog->IsObjectEnabled("b_OK", false));
+
+		files.fPath = fFolder.Path("dbf.xml");
+		Command(*dialog, controller, "b_Load");
+		EXPECT_EQ(settings.fFormat, kIEFormatDBF) << "the format switched first";
+		EXPECT_EQ(settings.GetEngine(), nullptr) << "a text file is no dBASE file";
+		EXPECT_EQ(dialog->GetTextVariable("v_FileName").ToUTF8(), "");
+		EXPECT_FALSE(dialog->IsObjectEnabled("b_OK", false));
+		dialog->Close(false);
+		dialog->DetachDelegate();
+	});
+}
+
+TEST_F(ImportExportEditor, RowsFromAFormAndBackToTheFieldsOfBefore)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	CountedRecords records(settings);
+	FakeForms forms;
+	IE_ExportDelegate controller(true, &settings, false);
+	controller.SetRecordSource(&records);
+	controller.SetForms(&forms);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		VTree* modes = controller.GetListOfVariable(VString("t_Mode"));
+		ASSERT_NE(modes, nullptr);
+		EXPECT_EQ(modes->GetCount(), 2) << "fields, and a form";
+		Command(dialog, controller, "b_DelAll");
+		controller.ChooseListItem(3);
+		ASSERT_EQ(RowTitles(controller), (std::vector<std::string>{ "Balance" }));
+
+		modes->SetCurrentItem(modes->PeekItem(2));
+		Command(dialog, controller, "t_Mode");
+		EXPECT_EQ(settings.fFormName.ToUTF8(), "Entry");
+		EXPECT_EQ(RowTitles(controller), (std::vector<std::string>{ "Notes", "vTag" })) << "the form's objects, the picture left out of a text";
+		EXPECT_FALSE(dialog.IsObjectVisible("l_Fields", false));
+		EXPECT_TRUE(dialog.IsObjectVisible("l_Form", false));
+		VTree* formList = controller.GetListOfVariable(VString("l_Form"));
+		formList->SetCurrentItem(formList->PeekItem(2));
+		Command(dialog, controller, "l_Form");
+		EXPECT_EQ(settings.fFormName.ToUTF8(), "Empty");
+		EXPECT_TRUE(RowTitles(controller).empty());
+
+		modes->SetCurrentItem(modes->PeekItem(1));
+		Command(dialog, controller, "t_Mode");
+		EXPECT_EQ(settings.fFormName.ToUTF8(), "");
+		EXPECT_EQ(RowTitles(controller), (std::vector<std::string>{ "Balance" })) << "the rows of before";
+		EXPECT_TRUE(dialog.IsObjectVisible("l_Fields", false));
+	});
+}
+
+// The menus while an editor runs and after it, accepted or cancelled.
+class MenuWatchingHost : public IImportExportEditorHost {
+public:
+	bool RunEditor(VQzDialog& ioDialog, ImportExportDelegate& /*ioController*/) override
+	{
+		fDuring.clear();
+		for (int16_t m = 1; m <= 3; ++m)
+			fDuring.push_back(MacIsMenuItemEnabled(GetNthMenu(m), 0));
+		fEditItemDuring = MacIsMenuItemEnabled(GetNthMenu(2), 1);
+		if (fAccept)
+			ioDialog.Accept();
+		else
+			ioDialog.Cancel();
+		return ioDialog.IsAccepted();
+	}
+	bool fAccept = true;
+	std::vector<bool> fDuring;
+	bool fEditItemDuring = false;
+};
+
+TEST_F(ImportExportEditor, TheMenusAreDisabledWhileAnEditorRunsAndRestoredHoweverItEnds)
+{
+	Handle bar = NewMenuList();
+	SetMenuList(bar);
+	for (int16_t id : { 1, 2, 3 }) {
+		MenuHandle menu = NewMenu(id, VString("Menu"));
+		AppendMenu(menu, VString("Item"));
+		InsertMenu(menu, 0);
+	}
+	auto allEnabled = [] { return MacIsMenuItemEnabled(GetNthMenu(1), 0) && MacIsMenuItemEnabled(GetNthMenu(2), 0) && MacIsMenuItemEnabled(GetNthMenu(3), 0); };
+	ASSERT_TRUE(allEnabled());
+	FakeStructure structure(kCustomer, "Customers");
+	MenuWatchingHost host;
+	IImportExportEditorHost* previous = SetImportExportEditorHost(&host);
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		for (bool accept : { true, false }) {
+			IE_Settings settings(1, false, nullptr, &structure);
+			host.fAccept = accept;
+			EXPECT_EQ(RunExportDialog(inContext, true, settings, false, nullptr), accept);
+			EXPECT_EQ(host.fDuring, (std::vector<bool>{ false, true, false })) << "every menu but the editing one, accepted " << accept;
+			EXPECT_TRUE(host.fEditItemDuring) << "the editing items stay";
+			EXPECT_TRUE(allEnabled()) << "after the editor, accepted " << accept;
+		}
+	});
+	(void)SetImportExportEditorHost(previous);
+	EmuResetMenus();
+	DisposeHandle(bar);
+}
+
+// The widths of a fixed-width import's columns (5, 5, 5 over records of 15 characters) as
+// typed in the rows' boxes, one case a row of the table from those same three columns.
+TEST_F(ImportExportEditor, FixedWidthColumnsShareTheRecordAsTheirWidthsAreTyped)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	WriteBytes(fFolder.Path("fixed.txt"), "AAAAABBBBBCCCCC\r\nDDDDDEEEEEFFFFF\r\n");
+	struct WidthCase {
+		size_t fRow;
+		sLONG fTyped;
+		bool fTaken;
+		std::vector<sWORD> fWidths;
+	};
+	const WidthCase kCases[] = {
+		{ 0, 8, true, { 8, 2, 5 } }, // wider: the next column gives its characters
+		{ 0, 3, true, { 3, 7, 5 } }, // narrower: the next column takes them
+		{ 0, 10, false, { 5, 5, 5 } }, // past the next column's end
+		{ 1, 0, true, { 10, 5 } }, // removed: its characters go to the column before
+		{ 0, 0, true, { 10, 5 } }, // the first removed: they go to the next
+		{ 2, 2, true, { 5, 5, 2, 3 } }, // the last narrower: the rest a new column
+		{ 2, 5, false, { 5, 5, 5 } }, // the last may not grow
+		{ 1, -1, false, { 5, 5, 5 } },
+		{ 1, 40000, false, { 5, 5, 5 } },
+	};
+	for (const WidthCase& c : kCases) {
+		IE_Settings settings(1, true, nullptr, &structure);
+		settings.fRecordDelimiter = "\r\n";
+		ASSERT_TRUE(settings.SetFileAndFormat(fFolder.Path("fixed.txt"), kIEFormatFixedText));
+		for (int i = 0; i < 3; ++i)
+			(void)settings.AddImportItem(kIEKindAlpha, VString(), 5);
+		IE_ImportDelegate controller(true, &settings, true);
+		WithEditor(controller, "Import", [&](VQzDialog&) {
+			EXPECT_EQ(controller.SetRowWidth(c.fRow, c.fTyped), c.fTaken) << "row " << c.fRow << " typed " << c.fTyped;
+			std::vector<sWORD> widths;
+			for (const auto& row : controller.GetRows())
+				widths.push_back(row->GetWidth());
+			EXPECT_EQ(widths, c.fWidths) << "row " << c.fRow << " typed " << c.fTyped;
+		});
+	}
+}
+
+// The XML options: a style sheet applied or referred to, a DTD referred to by its file name
+// (export), another DTD validating (import), each chosen through the file dialog.
+TEST_F(ImportExportEditor, StyleSheetsAndDTDsFollowTheirControls)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	AnsweringFileDialogs files(fFolder.Path("look.xsl"));
+	IE_Settings exported(1, false, nullptr, &structure);
+	exported.fFormat = kIEFormatXML;
+	IE_ExportDelegate exporter(true, &exported, false);
+	WithEditor(exporter, "Export", [&](VQzDialog& dialog) {
+		EXPECT_FALSE(dialog.IsObjectEnabled("r_Apply_XSLT", false));
+		dialog.SetLongVariable("ck_ReferExternalXSL", 1);
+		Command(dialog, exporter, "ck_ReferExternalXSL");
+		EXPECT_EQ(exported.fStyleSheetMode, kIEStyleSheetApply) << "applied until the reference is chosen";
+		EXPECT_EQ(dialog.GetLongVariable("r_Apply_XSLT"), 1);
+		EXPECT_TRUE(dialog.IsObjectEnabled("b_BrowseExternalXSL", false));
+		dialog.SetLongVariable("r_Insert_XSLT", 1);
+		Command(dialog, exporter, "r_Insert_XSLT");
+		EXPECT_EQ(exported.fStyleSheetMode, kIEStyleSheetReference);
+		Command(dialog, exporter, "b_BrowseExternalXSL");
+		EXPECT_EQ(exported.fStyleSheetName.ToUTF8(), fFolder.Path("look.xsl"));
+		EXPECT_EQ(dialog.GetTextVariable("v_ReferExternalXSL").ToUTF8(), fFolder.Path("look.xsl"));
+		dialog.SetLongVariable("ck_ReferExternalXSL", 0);
+		Command(dialog, exporter, "ck_ReferExternalXSL");
+		EXPECT_EQ(exported.fStyleSheetMode, kIEStyleSheetNone);
+		EXPECT_FALSE(dialog.IsObjectEnabled("r_Insert_XSLT", false));
+
+		files.fPath = fFolder.Path("shape.dtd");
+		dialog.SetLongVariable("r_ReferExternalDTD", 1);
+		Command(dialog, exporter, "r_ReferExternalDTD");
+		Command(dialog, exporter, "b_BrowseExternalDTD");
+		EXPECT_EQ(exported.fDTDMode, kIEDTDReference);
+		EXPECT_EQ(exported.fDTDName.ToUTF8(), "shape.dtd") << "its file name";
+		EXPECT_EQ(dialog.GetTextVariable("v_ReferExternalDTD").ToUTF8(), "shape.dtd");
+	});
+
+	IE_Settings imported(1, true, nullptr, &structure);
+	imported.fFormat = kIEFormatXML;
+	IE_ImportDelegate importer(true, &imported, false);
+	WithEditor(importer, "Import", [&](VQzDialog& dialog) {
+		EXPECT_FALSE(dialog.IsObjectEnabled("ck_ReferAlternalDTD", false));
+		dialog.SetLongVariable("ck_Validation", 1);
+		Command(dialog, importer, "ck_Validation");
+		EXPECT_TRUE(imported.fValidateXML);
+		EXPECT_TRUE(dialog.IsObjectEnabled("ck_ReferAlternalDTD", false));
+		dialog.SetLongVariable("ck_ReferAlternalDTD", 1);
+		Command(dialog, importer, "ck_ReferAlternalDTD");
+		EXPECT_TRUE(dialog.IsObjectEnabled("b_BrowseAlternalDTD", false));
+		Command(dialog, importer, "b_BrowseAlternalDTD");
+		EXPECT_EQ(imported.fAlternateDTD.ToUTF8(), fFolder.Path("shape.dtd")) << "its whole path";
+		dialog.SetLongVariable("ck_ReferAlternalDTD", 0);
+		Command(dialog, importer, "ck_ReferAlternalDTD");
+		EXPECT_TRUE(imported.fAlternateDTD.IsEmpty());
+		EXPECT_FALSE(dialog.IsObjectEnabled("b_BrowseAlternalDTD", false));
+	});
+}
+
+// The import editor over the SQLite data source: its tables after the prompt (a saved table it
+// no longer has selects the prompt), the table chosen gives its columns as the rows, mapped to
+// the fields in order; the prompt itself changes nothing; the encoding radios set the
+// connection's code.
+TEST_F(ImportExportEditor, AnODBCImportListsTheSourceTablesAndReadsTheOneChosen)
+{
+	qztest::SQLiteODBCSource source;
+	QZ_SKIP_WITHOUT_ODBC_DRIVER(source);
+	ASSERT_EQ(source.Sqlite("CREATE TABLE people (name varchar(40), age integer); INSERT INTO people VALUES ('Ann', 31);"), "");
+	FakeStructure structure(kCustomer, "Customers");
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		VODBCConnection connection;
+		ASSERT_EQ(connection.Connect(VString("shop"), VString(), VString()), 0);
+		IE_Settings settings(0, true, inContext, &structure);
+		settings.fFormat = kIEFormatODBC;
+		settings.fTableName = VString("gone");
+		CODBC_IE engine(inContext, &settings, &connection);
+		ODBC_ImportDelegate controller(true, &settings, false, &engine, &connection);
+		VRefPtr<VQzDialog> dialog(OpenInternalDialogInContext(inContext, VString("Import"), &controller, false), false);
+		ASSERT_TRUE(dialog);
+		EXPECT_EQ(ArrayTexts(*dialog, "a_TableName"), (std::vector<std::string>{ "Please select a table", "people" }));
+		EXPECT_EQ(GetDialogArrayCurrentElement(dialog->GetDialogRecord(), "a_TableName"), 1) << "the saved table is gone";
+		EXPECT_EQ(dialog->GetCurrentPage(), kIEPageODBC);
+		EXPECT_EQ(dialog->GetTextVariable("v_DataSourceName").ToUTF8(), "shop");
+		EXPECT_FALSE(dialog->IsObjectEnabled("b_OK", false)) << "no table chosen";
+
+		Choose(*dialog, controller, "a_TableName", 1);
+		EXPECT_TRUE(controller.GetRows().empty()) << "the prompt reads nothing";
+		Choose(*dialog, controller, "a_TableName", 2);
+		EXPECT_EQ(settings.fTableName.ToUTF8(), "people");
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 1, 2 })) << "the columns to the fields in order";
+		EXPECT_TRUE(dialog->IsObjectEnabled("b_OK", false));
+
+		EXPECT_EQ(dialog->GetLongVariable("rb_encodageUtf8"), 1) << "the Unicode calls";
+		dialog->SetLongVariable("rb_encodageSystem", 1);
+		Command(*dialog, controller, "rb_encodageSystem");
+		EXPECT_EQ(sLONG(connection.GetCharSet()), kODBCEncodingSystem);
+		controller.ShowDataSource();
+		EXPECT_EQ(dialog->GetLongVariable("rb_encodageSystem"), 1);
+		EXPECT_EQ(dialog->GetLongVariable("rb_encodageUtf8"), 0);
+		dialog->Close(false);
+		dialog->DetachDelegate();
+	});
+}
