@@ -2,6 +2,8 @@
 
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/quickreport/VQRDelegate_CellBorder.h"
+#include "forms/quickreport/VQRDelegate_HeaderFooter.h"
 #include "language/registry/QuickReportDialogs.h"
 
 namespace {
@@ -55,6 +57,8 @@ namespace {
 class VQuickReportDialogs final : public IQuickReportDialogs {
 public:
 	bool RunBreakSpacingDialog(int16_t& ioValue) override { return ::RunBreakSpacingDialog(ioValue); }
+	bool RunCellBorderDialog(VQRController& ioController) override { return ::RunCellBorderDialog(ioController); }
+	bool RunHeaderFooterDialog(VQRController& ioController) override { return ::RunHeaderFooterDialog(ioController); }
 };
 
 VQuickReportDialogs sQuickReportDialogs;

@@ -14,9 +14,11 @@
 
 namespace ulmo {
 class VGraphicContext;
-}
+struct VRect;
+} // namespace ulmo
 class CIFF_File;
 class VQRDocument;
+struct VQRHeaderFooter;
 class VQRDocument_Column;
 
 // Kind codes of output settings, as the report file stores them.
@@ -224,6 +226,18 @@ public:
 	void EndRow() override;
 	int16_t IsStopRequested() const override;
 	bool WantsProgress() const override { return false; }
+
+	// A rectangle by position and size, in points.
+	struct PageRect {
+		int32_t fLeft = 0, fTop = 0, fWidth = 0, fHeight = 0;
+	};
+	// The paper and the report area of the current print record under the document's margins.
+	void GetPageRectsOld(PageRect& outPaper, PageRect& outArea) const;
+
+	// A page band in the report area: its picture by its placement (at the area's top for the
+	// header, its bottom for the footer) and its three texts in its font, clipped to the area.
+	// A page number above 0 replaces the codes of the texts; 0 draws them as they are.
+	static void DrawPageBand(ulmo::VGraphicContext& ioContext, const VQRHeaderFooter& inBand, const ulmo::VRect& inArea, bool inHeader, int32_t inPage);
 
 	// The text's size in the font, wrapped at the width (0: no limit), in whole points.
 	static void MeasureText(const VQRFontInfo& inFont, const std::string& inText, int32_t inWidth, int32_t& outWidth, int32_t& outHeight);

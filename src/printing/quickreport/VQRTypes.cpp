@@ -41,3 +41,10 @@ std::string FormatQRValue(const VQRValue& inValue, const std::string& inFormat)
 		text = FormatRealText(inValue.fNumber, '.');
 	return text.ToUTF8();
 }
+
+void MergeCellBorders(VQRCellBorders& ioBorders, const VQRCellBorders& inOther)
+{
+	for (size_t line = 0; line < 6; ++line)
+		if (!(ioBorders.fLines[line] == inOther.fLines[line]))
+			ioBorders.fLines[line] = VQRBorderLine { kQRBorderUndefined, -1 };
+}

@@ -60,6 +60,12 @@ struct VQRCellBorders {
 	bool operator==(const VQRCellBorders&) const = default;
 };
 
+// The line kind of a line that differs among several cells, or that is to be left as it is.
+constexpr uint8_t kQRBorderUndefined = 255;
+// Every line that differs from the other set's in kind or colour becomes undefined, without
+// colour.
+void MergeCellBorders(VQRCellBorders& ioBorders, const VQRCellBorders& inOther);
+
 // A sort line handed to the database: a field of the working table's records or a formula.
 struct QRSortLine {
 	int32_t fTable = 0;
