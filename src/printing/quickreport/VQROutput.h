@@ -262,6 +262,7 @@ private:
 	void ReleasePrintSession();
 	void DrawBand(bool inHeader);
 	static std::string CellText(const CellBuffer& inCell, const VQRValue& inValue);
+	static int32_t PictureFormat(const CellBuffer& inCell);
 	int32_t MeasureCell(const CellBuffer& inCell) const;
 	void DrawCell(const CellBuffer& inCell);
 	void DrawCellLines(const CellBuffer& inCell, size_t inIndex);

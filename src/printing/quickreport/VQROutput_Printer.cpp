@@ -6,12 +6,14 @@
 
 #include "runtime/formats/DateTimeText.h"
 
+#include "platform/base/VErrorContext.h"
 #include "platform/paint/VFont.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/paint/VPicture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 
 using namespace ulmo;
@@ -120,6 +122,8 @@ void DrawBandPicture(VGraphicContext& ioContext, const VQRHeaderFooter& inBand, 
 {
 	if (inBand.fPicture.empty())
 		return;
+	// A picture that does not decode prints nothing and leaves no error behind.
+	StErrorContextInstaller quiet(false);
 	VPicture picture;
 	picture.EncapsulateBlob(inBand.fPicture.data(), inBand.fPicture.size());
 	double width = 0, height = 0;
@@ -151,6 +155,35 @@ VQROutput_Printer::PageRect ComputeReportArea(const int16_t (&inMargins)[4], con
 	if (std::any_of(inMargins, inMargins + 4, [](int16_t inMargin) { return inMargin < 0; }))
 		return { inPaper[1] - inMargins[0], inPaper[0] - inMargins[1], inMargins[0] + (inPaper[3] - inPaper[1]) + inMargins[2], inMargins[1] + (inPaper[2] - inPaper[0]) + inMargins[3] };
 	return { inPage[1] + inMargins[0], inPage[0] + inMargins[1], (inPage[3] - inPage[1]) - inMargins[0] - inMargins[2], (inPage[2] - inPage[0]) - inMargins[1] - inMargins[3] };
+}
+
+// The picture of a cell value and its natural size; false when its bytes do not decode (no
+// error is left behind).
+bool DecodeCellPicture(const VQRValue& inValue, VPicture& outPicture, double& outWidth, double& outHeight)
+{
+	if (inValue.fKind != kQRKindPicture || inValue.fText.empty())
+		return false;
+	StErrorContextInstaller quiet(false);
+	outPicture.EncapsulateBlob(inValue.fText.data(), inValue.fText.size());
+	return outPicture.GetNaturalSize(outWidth, outHeight) && outWidth > 0 && outHeight > 0;
+}
+
+// Where a picture goes in the box by the picture format of its column: 1 centred at its size,
+// 2 scaled to the box, 5 and 6 shrunk to fit keeping its proportions at the top left or
+// centred, any other at its size at the top left.
+VRect PlacePicture(int32_t inFormat, double inWidth, double inHeight, const VRect& inBox)
+{
+	double width = inWidth, height = inHeight;
+	if (inFormat == 2)
+		return inBox;
+	if ((inFormat == 5 || inFormat == 6) && (width > inBox.GetWidth() || height > inBox.GetHeight())) {
+		const double scale = std::min(inBox.GetWidth() / width, inBox.GetHeight() / height);
+		width *= scale;
+		height *= scale;
+	}
+	if (inFormat == 1 || inFormat == 6)
+		return VRect::FromSize(inBox.fLeft + (inBox.GetWidth() - width) / 2, inBox.fTop + (inBox.GetHeight() - height) / 2, width, height);
+	return VRect::FromSize(inBox.fLeft, inBox.fTop, width, height);
 }
 
 } // namespace
@@ -475,6 +508,12 @@ void VQROutput_Printer::Cell(const std::vector<VQRValue>& inValues, VQRDocument_
 	fRowCells.push_back(std::move(cell));
 }
 
+// The column's format for the row read as a picture format number (0 for none).
+int32_t VQROutput_Printer::PictureFormat(const CellBuffer& inCell)
+{
+	return std::atoi(inCell.fColumn->GetFormat(inCell.fRowKind - 2, false).c_str());
+}
+
 // A value of the cell with the column's format for the row; break rows format numbers only.
 std::string VQROutput_Printer::CellText(const CellBuffer& inCell, const VQRValue& inValue)
 {
@@ -486,10 +525,21 @@ int32_t VQROutput_Printer::MeasureCell(const CellBuffer& inCell) const
 	if (inCell.fValues.empty() || (inCell.fRepeated && fRowsOnPage > 0))
 		return 0;
 	const VQRFontInfo font = CellFont(inCell.fColumn, inCell.fRowKind);
+	const int32_t inner = std::max(inCell.fWidth - 4, 0);
 	int32_t height = 0;
 	for (const VQRValue& value : inCell.fValues) {
+		VPicture picture;
+		double pictureWidth = 0, pictureHeight = 0;
+		if (DecodeCellPicture(value, picture, pictureWidth, pictureHeight)) {
+			// Scaled pictures narrower than the cell take the height of their scaled width.
+			const int32_t format = PictureFormat(inCell);
+			if ((format == 5 || format == 6) && inner > 0 && inner < pictureWidth)
+				pictureHeight = pictureHeight * inner / pictureWidth;
+			height += int32_t(std::ceil(pictureHeight));
+			continue;
+		}
 		int32_t width = 0, textHeight = 0;
-		MeasureText(font, CellText(inCell, value), std::max(inCell.fWidth - 4, 0), width, textHeight);
+		MeasureText(font, CellText(inCell, value), inner, width, textHeight);
 		height += textHeight;
 	}
 	return height + 3;
@@ -514,7 +564,17 @@ void VQROutput_Printer::DrawCell(const CellBuffer& inCell)
 			const int16_t alignment = fDocument.ResolveAlignment(index, inCell.fRowKind);
 			const double slot = double(fRowHeight - 3) / double(inCell.fValues.size());
 			for (size_t v = 0; v < inCell.fValues.size(); ++v) {
-				DrawAlignedText(*context, VRect::FromSize(rect.fLeft + 2, rect.fTop + 2 + slot * double(v), rect.GetWidth() - 4, slot), CellText(inCell, inCell.fValues[v]), alignment, false, (font.fStyle & kQRStyleUnderline) != 0);
+				const VRect slotRect = VRect::FromSize(rect.fLeft + 2, rect.fTop + 2 + slot * double(v), rect.GetWidth() - 4, slot);
+				VPicture picture;
+				double pictureWidth = 0, pictureHeight = 0;
+				if (DecodeCellPicture(inCell.fValues[v], picture, pictureWidth, pictureHeight)) {
+					context->SaveState();
+					context->ClipRect(slotRect);
+					(void)context->DrawPicture(picture, PlacePicture(PictureFormat(inCell), pictureWidth, pictureHeight, slotRect));
+					context->RestoreState();
+					continue;
+				}
+				DrawAlignedText(*context, slotRect, CellText(inCell, inCell.fValues[v]), alignment, false, (font.fStyle & kQRStyleUnderline) != 0);
 			}
 		}
 		context->RestoreState();

@@ -26,6 +26,8 @@ bool VQRValue::operator<(const VQRValue& inOther) const
 
 std::string FormatQRValue(const VQRValue& inValue, const std::string& inFormat)
 {
+	if (inValue.fKind == kQRKindPicture)
+		return {};
 	if (!inValue.IsNumeric())
 		return inValue.fText;
 	if (inValue.fKind == kQRKindDate && !inValue.fText.empty())

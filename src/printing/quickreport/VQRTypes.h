@@ -12,6 +12,8 @@
 constexpr uint8_t kQRKindText = 0;
 constexpr uint8_t kQRKindReal = 1;
 constexpr uint8_t kQRKindTextHandle = 2;
+// A picture value holds the picture's stored bytes as its text.
+constexpr uint8_t kQRKindPicture = 3;
 constexpr uint8_t kQRKindDate = 4;
 constexpr uint8_t kQRKindUndefined = 5;
 constexpr uint8_t kQRKindBoolean = 6;
@@ -42,7 +44,8 @@ struct VQRValue {
 	bool operator<(const VQRValue& inOther) const;
 };
 
-// The value written with a display format (empty: the value's own text).
+// The value written with a display format (empty: the value's own text); a picture writes
+// nothing.
 std::string FormatQRValue(const VQRValue& inValue, const std::string& inFormat);
 
 // One line of a cell border set: a line kind (0 none) and a packed RGB colour (-1: none of
