@@ -1,6 +1,7 @@
 #include "printing/VQzPrintManager_Legacy.h"
 
 #include "printing/PDFPrinter.h"
+#include "printing/PrintDialogs.h"
 #include "printing/PrintRecords.h"
 
 #include "platform/base/VErrorContext.h"
@@ -456,4 +457,23 @@ void StopPrintingIfOwner()
 	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
 	if (manager.IsOpenForCurrentProcess())
 		manager.StopPrinting();
+}
+
+// --- Dialogs
+
+QZ_DEFINE_SERVICE_SLOT(IPrintDialogs, VNoPrintDialogs, PrintDialogsSlot);
+
+bool VQzPrintManager_Legacy::DoPageSetupDialog()
+{
+	if (IsPrintJobOpen() || fDialogOwner != 0)
+		return false;
+	VRefPtr<VPrintSettings> settings = CreatePrintSettingsFromPrintRecord();
+	if (!settings)
+		return false;
+	fDialogOwner = int16_t(fProcesses.GetCurrentNumber());
+	const bool accepted = PrintDialogsSlot().Get().RunPageSetupDialog(*settings);
+	fDialogOwner = 0;
+	if (accepted)
+		ApplyPrintSettingsToPrintRecord(*settings);
+	return accepted;
 }

@@ -107,6 +107,12 @@ public:
 	bool IsDrawnOutsidePages() const { return fDrawnOutsidePages; }
 	void SetDrawnOutsidePages(bool inDrawn) { fDrawnOutsidePages = inDrawn; }
 
+	// --- Dialogs
+	// The page setup dialog over the current print record, which an accept changes. Refused
+	// (false) while a print job is open or another process shows a print dialog.
+	bool DoPageSetupDialog();
+	int16_t GetDialogOwner() const { return fDialogOwner; }
+
 	// --- The current process's choices
 	void SetPreviewRequested(bool inPreview);
 	bool IsPreviewRequested() const;
@@ -156,6 +162,8 @@ private:
 	ulmo::VRefPtr<ulmo::VPrintJob> fPrintJob;
 	bool fJobHeld = false;
 	int16_t fJobOwner = 0;
+	// The process showing a print dialog (0: none).
+	int16_t fDialogOwner = 0;
 	int16_t fPrinterOwner = 0;
 	bool fPageClosed = true;
 	bool fDrawnOutsidePages = false;

@@ -217,7 +217,7 @@ bool RunSelectedBreakSpacing(VQRController& ioController)
 }
 
 // 791: report; command number. Offscreen, 2007 runs the report to the print preview, 2008 to
-// its destination; 2005 the page header and footer dialog, 2609 the cell border dialog of a
+// its destination, 2006 the page setup of its printer; 2005 the page header and footer dialog, 2609 the cell border dialog of a
 // valid selection and 2610 the break spacing dialog of the selected break row ("OK" tells
 // whether it was accepted); the other commands are refused.
 void RunReportCommand(CommandCallBlock& ioBlock)
@@ -232,6 +232,8 @@ void RunReportCommand(CommandCallBlock& ioBlock)
 		(void)controller->RunPreview();
 	else if (command == 2008)
 		(void)controller->RunReport();
+	else if (command == 2006)
+		(void)controller->RunPageSetup();
 	else if (command == 2005 && context)
 		context->SetOK(dialogs.RunHeaderFooterDialog(*controller));
 	else if (command == 2609 && context)

@@ -413,3 +413,13 @@ void VQRController::SetHeaderFooterPicture(bool inHeader, int32_t inPlacement, c
 		band.fPictureAlignment = inPlacement;
 	fDocument->MarkContentChanged();
 }
+
+bool VQRController::RunPageSetup()
+{
+	VQROutput::Settings* settings = fDocument->GetOutputSettings();
+	std::unique_ptr<VQROutput> output = settings ? settings->CreateOutput(*fDocument) : nullptr;
+	if (!output || !output->DoPageSetup())
+		return false;
+	fDocument->MarkContentChanged();
+	return true;
+}

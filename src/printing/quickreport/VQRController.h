@@ -93,6 +93,9 @@ public:
 	bool RunReport();
 	// Runs the report to the print preview, whatever its destination.
 	bool RunPreview();
+	// The page setup dialog of the destination's output (only printers have one); accepted,
+	// the document is marked changed. Whether it was accepted.
+	bool RunPageSetup();
 	bool SetDestination(int32_t inKind, const std::string& inText);
 	void SetHtmlTemplate(const std::string& inTemplate);
 	int32_t SetMasterTable(int32_t inTable) { return fDocument->SetMasterTable(inTable); }

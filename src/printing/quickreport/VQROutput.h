@@ -69,6 +69,8 @@ public:
 	virtual void EndRow() {}
 	virtual int16_t IsStopRequested() const { return 0; }
 	virtual bool WantsProgress() const { return true; }
+	// The output's page setup dialog; whether it was accepted (outputs without one: false).
+	virtual bool DoPageSetup() { return false; }
 
 	int32_t FindColumnIndex(const VQRDocument_Column* inColumn) const;
 
@@ -226,6 +228,8 @@ public:
 	void EndRow() override;
 	int16_t IsStopRequested() const override;
 	bool WantsProgress() const override { return false; }
+	// The page setup dialog over the current print record.
+	bool DoPageSetup() override;
 
 	// A rectangle by position and size, in points.
 	struct PageRect {

@@ -333,6 +333,11 @@ void VQROutput_Printer::GetPageRectsOld(PageRect& outPaper, PageRect& outArea) c
 	outArea.fTop -= paper[0];
 }
 
+bool VQROutput_Printer::DoPageSetup()
+{
+	return GetLegacyPrintManager().DoPageSetupDialog();
+}
+
 void VQROutput_Printer::Close()
 {
 	if (fSession)

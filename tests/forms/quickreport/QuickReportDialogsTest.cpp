@@ -6,6 +6,7 @@
 #include "support/DialogProcessFixture.h"
 
 #include "forms/dialogs/DialogVariables.h"
+#include "printing/PrintRecords.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/quickreport/VQRDelegate_CellBorder.h"
 #include "forms/quickreport/VQRDelegate_HeaderFooter.h"
@@ -391,4 +392,38 @@ TEST_F(QuickReportDialogs, HeaderAndFooterEditedInUnitsWithCodesAndWrittenBackOn
 		"Return"));
 	EXPECT_TRUE(previewEmpty);
 	EXPECT_EQ(document.HeaderFooter(true).fTexts[1], "Middle");
+}
+
+TEST_F(QuickReportDialogs, PageSetupOfAPrintedReportChangesThePrintRecordOnlyWhenAccepted)
+{
+	VQRDocument& document = fController->GetDocument();
+	InitDefaultPrintRecord();
+	const std::vector<uBYTE> before(reinterpret_cast<const uBYTE*>(*GetCurrentPrintRecord()), reinterpret_cast<const uBYTE*>(*GetCurrentPrintRecord()) + kPrintRecordSize);
+	EXPECT_FALSE(fController->RunPageSetup()) << "a text file has no page setup";
+	ASSERT_TRUE(fController->SetDestination(kQRDestinationPrinter, "*"));
+	document.ClearModified();
+
+	// Cancelled after a choice: the record stays, the report is not changed.
+	EXPECT_FALSE(RunAnswered([&] { return fController->RunPageSetup(); }, [](VQzDialog* inDialog) { inDialog->SetLongVariable("rLandscape", 1); }, "Escape"));
+	EXPECT_TRUE(std::equal(before.begin(), before.end(), reinterpret_cast<const uBYTE*>(*GetCurrentPrintRecord())));
+	EXPECT_FALSE(document.IsModified());
+
+	// Landscape at 5000 percent: the record's settings turn and the scale stops at 1000.
+	bool portraitShown = false;
+	EXPECT_TRUE(RunAnswered([&] { return fController->RunPageSetup(); },
+		[&](VQzDialog* inDialog) {
+			portraitShown = inDialog->GetLongVariable("rPortrait") == 1 && CountDialogArrayElements(inDialog->GetDialogRecord(), "arPapers") > 0;
+			inDialog->SetLongVariable("rPortrait", 0);
+			inDialog->SetLongVariable("rLandscape", 1);
+			inDialog->SetRealVariable("vScale", 5000);
+		},
+		"Return"));
+	EXPECT_TRUE(portraitShown);
+	VRefPtr<VPrintSettings> settings = CreatePrintSettingsFromPrintRecord();
+	ASSERT_TRUE(settings);
+	EXPECT_TRUE(settings->IsLandscape());
+	EXPECT_EQ(settings->GetScale(), 1000);
+	EXPECT_GT(settings->GetPageWidth(), settings->GetPageHeight());
+	EXPECT_TRUE(document.IsModified());
+	InitDefaultPrintRecord();
 }
