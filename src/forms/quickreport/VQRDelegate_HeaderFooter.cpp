@@ -41,6 +41,7 @@ constexpr const char* kHeightEntry = "Variable7";
 constexpr const char* kUnitsPopupObject = "Variable10";
 constexpr const char* kBandPopupObject = "Variable11";
 constexpr double kCentimetresPerInch = 2.54;
+constexpr double kPreviewLineWidth = 3;
 
 VString ListString(int32_t inIndex)
 {
@@ -373,15 +374,16 @@ void VQRDelegate_HeaderFooter::DrawPreview(VQzDialog* inDialog)
 	{
 		VImageGraphicContext context(*image);
 		const VRect areaRect = VRect::FromSize(area.fLeft, area.fTop, area.fWidth, area.fHeight);
+		// Lines of 3 points stay visible where the page is shown reduced.
 		context.SetAntiAliasing(false);
 		context.SetLineColor(kBlackColor);
-		context.SetLineWidth(1);
-		context.FrameRect(VRect { 0.5, 0.5, paper.fWidth - 0.5, paper.fHeight - 0.5 });
+		context.SetLineWidth(kPreviewLineWidth);
+		context.FrameRect(VRect { 1.5, 1.5, paper.fWidth - 1.5, paper.fHeight - 1.5 });
 		context.SaveState();
 		context.SetLineStdPattern(2);
-		context.FrameRect(VRect { areaRect.fLeft + 0.5, areaRect.fTop + 0.5, areaRect.fRight - 0.5, areaRect.fBottom - 0.5 });
+		context.FrameRect(VRect { areaRect.fLeft + 1.5, areaRect.fTop + 1.5, areaRect.fRight - 1.5, areaRect.fBottom - 1.5 });
 		context.RestoreState();
-		const double headerLine = areaRect.fTop + fHeader.fHeight + 0.5, footerLine = areaRect.fBottom - fFooter.fHeight - 0.5;
+		const double headerLine = areaRect.fTop + fHeader.fHeight + 1.5, footerLine = areaRect.fBottom - fFooter.fHeight - 1.5;
 		context.DrawLine(VPoint { areaRect.fLeft, headerLine }, VPoint { areaRect.fRight, headerLine });
 		context.DrawLine(VPoint { areaRect.fLeft, footerLine }, VPoint { areaRect.fRight, footerLine });
 		for (const bool header : { true, false }) {
