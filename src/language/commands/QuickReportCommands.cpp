@@ -217,9 +217,10 @@ bool RunSelectedBreakSpacing(VQRController& ioController)
 }
 
 // 791: report; command number. Offscreen, 2007 runs the report to the print preview, 2008 to
-// its destination, 2006 the page setup of its printer; 2005 the page header and footer dialog, 2609 the cell border dialog of a
-// valid selection and 2610 the break spacing dialog of the selected break row ("OK" tells
-// whether it was accepted); the other commands are refused.
+// its destination and 2006 the page setup of its printer; 2005 runs the page header and footer
+// dialog, 2609 the cell border dialog of a valid selection, 2610 the break spacing dialog of the
+// selected break row and 2611 the automatic format dialog ("OK" tells whether it was
+// accepted); the other commands are refused.
 void RunReportCommand(CommandCallBlock& ioBlock)
 {
 	VQRController* controller = GetReportController(ioBlock);
@@ -240,6 +241,8 @@ void RunReportCommand(CommandCallBlock& ioBlock)
 		context->SetOK(controller->GetSelection().IsValid() && dialogs.RunCellBorderDialog(*controller));
 	else if (command == 2610 && context)
 		context->SetOK(RunSelectedBreakSpacing(*controller));
+	else if (command == 2611 && context)
+		context->SetOK(dialogs.RunAutoFormatDialog(*controller));
 	else
 		RaiseReportError(ioBlock, 2);
 }

@@ -18,6 +18,8 @@ public:
 	virtual bool RunCellBorderDialog(VQRController& ioController) = 0;
 	// The page header and footer dialog over the controller's document.
 	virtual bool RunHeaderFooterDialog(VQRController& ioController) = 0;
+	// The automatic format dialog over the controller's report.
+	virtual bool RunAutoFormatDialog(VQRController& ioController) = 0;
 
 protected:
 	~IQuickReportDialogs() = default;
@@ -28,6 +30,7 @@ public:
 	bool RunBreakSpacingDialog(int16_t&) override { return false; }
 	bool RunCellBorderDialog(VQRController&) override { return false; }
 	bool RunHeaderFooterDialog(VQRController&) override { return false; }
+	bool RunAutoFormatDialog(VQRController&) override { return false; }
 };
 
 ulmo::VServiceSlot<IQuickReportDialogs>& QuickReportDialogsSlot();

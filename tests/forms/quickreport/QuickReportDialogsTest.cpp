@@ -8,6 +8,7 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "printing/PrintRecords.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/quickreport/VQRDelegate_AutoFormat.h"
 #include "forms/quickreport/VQRDelegate_CellBorder.h"
 #include "forms/quickreport/VQRDelegate_HeaderFooter.h"
 #include "printing/quickreport/VQRController.h"
@@ -426,4 +427,50 @@ TEST_F(QuickReportDialogs, PageSetupOfAPrintedReportChangesThePrintRecordOnlyWhe
 	EXPECT_GT(settings->GetPageWidth(), settings->GetPageHeight());
 	EXPECT_TRUE(document.IsModified());
 	InitDefaultPrintRecord();
+}
+
+TEST_F(QuickReportDialogs, AnAutomaticFormatGivesEveryCellItsLookOnlyWhenAccepted)
+{
+	VQRDocument& document = fController->GetDocument();
+	document.SetSortOrder({ 1 });
+	SetLines(1, kQRDetailRow, kTop, VQRBorderLine { 4, kRed });
+	const VQRCellBorders before = Borders(1, kQRDetailRow);
+	sLONG area = 0;
+	EXPECT_FALSE(RunAnswered([&] { return RunAutoFormatDialog(*fController); },
+		[&](VQzDialog* inDialog) {
+			area = inDialog->GetLongVariable("Lon_reportArea");
+			inDialog->SetLongVariable("rPlain", 0);
+			inDialog->SetLongVariable("rGrid", 1);
+		},
+		"Escape"));
+	EXPECT_EQ(area, fController->GetAreaID()) << "the form names the report by its area";
+	EXPECT_EQ(Borders(1, kQRDetailRow), before);
+
+	struct Case {
+		const char* fChoice;
+		uint8_t fKind;
+		bool fBoldTitles;
+		int32_t fStripe;
+	};
+	const Case cases[] = { { "rGrid", 1, false, -1 }, { "rStriped", 0, true, 0xE8E8E8 }, { "rPlain", 0, false, -1 } };
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fChoice);
+		EXPECT_TRUE(RunAnswered([&] { return RunAutoFormatDialog(*fController); },
+			[&](VQzDialog* inDialog) {
+				for (const char* choice : { "rPlain", "rGrid", "rStriped" })
+					inDialog->SetLongVariable(choice, std::string(choice) == c.fChoice ? 1 : 0);
+			},
+			"Return"));
+		// Every column, every row: titles, details, the break row and the grand total.
+		for (int32_t column = 0; column < 3; ++column) {
+			for (const int16_t selector : { kQRTitleRow, kQRDetailRow, int16_t(1), kQRGrandTotalRow })
+				for (const VQRBorderLine& line : Borders(column, selector).fLines)
+					EXPECT_EQ(line.fKind, c.fKind) << column << "," << selector;
+			VQRFontInfo title, detail;
+			ASSERT_TRUE(document.GetCellFont(title, column, kQRTitleCode));
+			ASSERT_TRUE(document.GetCellFont(detail, column, kQRDetailCode));
+			EXPECT_EQ((title.fStyle & kQRStyleBold) != 0, c.fBoldTitles);
+			EXPECT_EQ(detail.fFrameColor, c.fStripe);
+		}
+	}
 }
