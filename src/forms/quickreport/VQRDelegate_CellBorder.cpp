@@ -13,6 +13,8 @@
 #include "platform/paint/VPictureCodec.h"
 #include "platform/panes/VPaneEvent.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,20 @@ constexpr int32_t kChooserLabelsList = 14910;
 // The check box of each line, in the order of a border set.
 constexpr const char* kSideBoxes[6] = { "chkLeft", "chkVInner", "chkRight", "chkTop", "chkHInner", "chkBottom" };
 enum : size_t { kLeft = 0, kInnerVertical = 1, kRight = 2, kTop = 3, kInnerHorizontal = 4, kBottom = 5 };
+// The sides each button puts the current line on (in the order of a border set); the others
+// get none.
+struct ButtonSides {
+	const char* fName;
+	std::array<bool, 6> fSides;
+};
+constexpr ButtonSides kButtonSides[] = {
+	{ "bNone", { false, false, false, false, false, false } },
+	{ "bBottom", { false, false, false, false, false, true } },
+	{ "bBorder", { true, false, true, true, false, true } },
+	{ "bAll", { true, true, true, true, true, true } },
+	{ "bColumn", { true, true, true, true, false, true } },
+	{ "bRow", { true, false, true, true, true, true } },
+};
 // The colours of items 1 to 8 of the colour list (black, blue, green, yellow, red, magenta,
 // cyan, white), packed as the report keeps them: red in the lowest byte.
 constexpr int32_t kItemColors[8] = { 0x000000, 0xFF0000, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF, 0xFFFF00, 0xFFFFFF };
@@ -254,18 +270,9 @@ void VQRDelegate_CellBorder::OnObjectCommand(VQzDialog* inDialog, VFormObject*, 
 		OnDialogShown(inDialog);
 		return;
 	}
-	if (name == "bNone")
-		ApplyButton(inDialog, { false, false, false, false, false, false });
-	else if (name == "bBottom")
-		ApplyButton(inDialog, { false, false, false, false, false, true });
-	else if (name == "bBorder")
-		ApplyButton(inDialog, { true, false, true, true, false, true });
-	else if (name == "bAll")
-		ApplyButton(inDialog, { true, true, true, true, true, true });
-	else if (name == "bColumn")
-		ApplyButton(inDialog, { true, true, true, true, false, true });
-	else if (name == "bRow")
-		ApplyButton(inDialog, { true, false, true, true, true, true });
+	const auto button = std::find_if(std::begin(kButtonSides), std::end(kButtonSides), [&](const ButtonSides& inButton) { return name == inButton.fName; });
+	if (button != std::end(kButtonSides))
+		ApplyButton(inDialog, button->fSides);
 	else if (name == "bOK")
 		fInitial = fWorking;
 	else {
