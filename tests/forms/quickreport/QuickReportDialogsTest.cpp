@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 using namespace ulmo;
 
@@ -113,6 +114,9 @@ protected:
 constexpr size_t kLeft = 0, kTop = 3;
 constexpr int32_t kRed = 0x0000FF; // red in the lowest byte
 
+// Whether the letters of the sides name the line of that index of a border set.
+bool Marks(const std::string& inSides, size_t inLine) { return inSides.find("LVRTHB"[inLine]) != std::string::npos; }
+
 // A point inside the chooser's cell, relative to the chooser.
 VPoint InsideCell(const MacRect& inCell) { return VPoint { double(inCell.fLeft + inCell.fRight) / 2, double(inCell.fTop + inCell.fBottom) / 2 }; }
 
@@ -177,19 +181,13 @@ TEST_F(QuickReportDialogs, ButtonsPutTheChosenLineOnTheirSidesAndACancelWritesNo
 		[&](VQzDialog* inDialog) { BorderDelegate(inDialog).OnObjectCommand(inDialog, nullptr, VString("bNone")); }, "Escape"));
 	EXPECT_EQ(Borders(1, 2), before);
 
-	// Each button over a red kind-4 line: the sides it marks and the boxes after it.
+	// Each button over a red kind-4 line: the sides it marks (L left, V inner vertical, R right,
+	// T top, H inner horizontal, B bottom) and the boxes after it.
 	struct Case {
 		const char* fButton;
-		std::array<bool, 6> fSides; // left, inner vertical, right, top, inner horizontal, bottom
+		const char* fSides;
 	};
-	const Case cases[] = {
-		{ "bNone", { false, false, false, false, false, false } },
-		{ "bBottom", { false, false, false, false, false, true } },
-		{ "bBorder", { true, false, true, true, false, true } },
-		{ "bAll", { true, true, true, true, true, true } },
-		{ "bColumn", { true, true, true, true, false, true } },
-		{ "bRow", { true, false, true, true, true, true } },
-	};
+	const Case cases[] = { { "bNone", "" }, { "bBottom", "B" }, { "bBorder", "LRTB" }, { "bAll", "LVRTHB" }, { "bColumn", "LVRTB" }, { "bRow", "LRTHB" } };
 	const char* boxes[6] = { "chkLeft", "chkVInner", "chkRight", "chkTop", "chkHInner", "chkBottom" };
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.fButton);
@@ -201,11 +199,11 @@ TEST_F(QuickReportDialogs, ButtonsPutTheChosenLineOnTheirSidesAndACancelWritesNo
 				delegate.OnDataChange(inDialog, inDialog->FindFormObject("Pop-up/Drop-down List3"));
 				delegate.OnObjectCommand(inDialog, nullptr, VString(test.fButton));
 				for (size_t side = 0; side < 6; ++side)
-					EXPECT_EQ(inDialog->GetLongVariable(boxes[side]), test.fSides[side] ? 1 : 0) << boxes[side];
+					EXPECT_EQ(inDialog->GetLongVariable(boxes[side]), Marks(test.fSides, side) ? 1 : 0) << boxes[side];
 			},
 			"Return"));
 		for (size_t side = 0; side < 6; ++side)
-			EXPECT_EQ(Borders(1, 2).fLines[side], test.fSides[side] ? (VQRBorderLine { 4, kRed }) : (VQRBorderLine { 0, 0 })) << side;
+			EXPECT_EQ(Borders(1, 2).fLines[side], Marks(test.fSides, side) ? (VQRBorderLine { 4, kRed }) : (VQRBorderLine { 0, 0 })) << side;
 	}
 }
 
