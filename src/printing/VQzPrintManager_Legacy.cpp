@@ -7,6 +7,7 @@
 #include "platform/base/VErrorContext.h"
 
 #include <cstdlib>
+#include <functional>
 
 using namespace ulmo;
 
@@ -463,7 +464,7 @@ void StopPrintingIfOwner()
 
 QZ_DEFINE_SERVICE_SLOT(IPrintDialogs, VNoPrintDialogs, PrintDialogsSlot);
 
-bool VQzPrintManager_Legacy::DoPageSetupDialog()
+bool VQzPrintManager_Legacy::RunSettingsDialog(const std::function<bool(VPrintSettings&)>& inDialog)
 {
 	if (IsPrintJobOpen() || fDialogOwner != 0)
 		return false;
@@ -471,9 +472,25 @@ bool VQzPrintManager_Legacy::DoPageSetupDialog()
 	if (!settings)
 		return false;
 	fDialogOwner = int16_t(fProcesses.GetCurrentNumber());
-	const bool accepted = PrintDialogsSlot().Get().RunPageSetupDialog(*settings);
+	const bool accepted = inDialog(*settings);
 	fDialogOwner = 0;
 	if (accepted)
 		ApplyPrintSettingsToPrintRecord(*settings);
 	return accepted;
+}
+
+bool VQzPrintManager_Legacy::DoPageSetupDialog()
+{
+	return RunSettingsDialog([](VPrintSettings& ioSettings) { return PrintDialogsSlot().Get().RunPageSetupDialog(ioSettings); });
+}
+
+bool VQzPrintManager_Legacy::DoPrintJobDialog(bool inOfferPreview)
+{
+	bool preview = IsPreviewRequested();
+	if (!RunSettingsDialog([&](VPrintSettings& ioSettings) { return PrintDialogsSlot().Get().RunPrintJobDialog(ioSettings, inOfferPreview, preview); }))
+		return false;
+	ProcessState& state = Current();
+	state.fPreviewRequested = inOfferPreview && preview;
+	state.fPreviewForJob = state.fPreviewRequested;
+	return true;
 }

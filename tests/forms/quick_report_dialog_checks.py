@@ -5,6 +5,9 @@ makes a list report of two columns, selects their detail cells and runs the cell
 bottom box, "OK" gives the detail cells a bottom line of kind 2 and leaves their left lines
 alone. The page header and footer dialog follows: the header's left text gains "#P" from the
 page button, the footer's band keeps its text, and a cancelled second run changes nothing.
+Then the print dialog of print_settings_dialog_show 2 after print_preview_set True shows
+"Print Preview" ticked (a viewer on PATH); two clicks leave it ticked, and printing from it
+puts the next print-out into the preview.
 
   quick_report_dialog_checks.py QZ QZAPP EXAMPLES [CAPTURE_FOLDER]
 """
@@ -44,6 +47,9 @@ event_log_write(1;"again "+value_to_text(OK))
 report_header_footer_get($r;1;$l;$m;$rt;$h)
 report_header_footer_get($r;2;$fl;$fm;$fr;$fh)
 event_log_write(1;"header ["+$l+"] footer ["+$fr+"]")
+print_preview_set(boolean_true)
+print_settings_dialog_show(2)
+event_log_write(1;"print "+value_to_text(OK)+" "+value_to_text(print_preview_is_active))
 """
 
 
@@ -63,6 +69,12 @@ with tempfile.TemporaryDirectory() as work:
 	socket_path = os.path.join(work, "c.sock")
 	env = qzcontrol.run_env(work, socket_path)
 	env.pop("QZ_DISPLAY", None)
+	viewer = os.path.join(work, "viewer")
+	os.makedirs(viewer)
+	with open(os.path.join(viewer, "xdg-open"), "w") as out:
+		out.write("#!/bin/sh\nexit 0\n")
+	os.chmod(os.path.join(viewer, "xdg-open"), 0o700)
+	env["PATH"] = viewer + os.pathsep + env.get("PATH", "")
 	log = os.path.join(work, "run.out")
 	with open(log, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
 		proc = subprocess.Popen([QZ, os.path.join(work, "out", "Shop.qzbase")], stdout=out, stderr=err, env=env)
@@ -106,6 +118,21 @@ with tempfile.TemporaryDirectory() as work:
 		lines = qzcontrol.log_lines(log)
 		check("bands 1" in lines and "again 0" in lines, f"the band dialogs' answers: {lines}")
 		check("header [#P] footer [Foot]" in lines, f"the bands written: {lines}")
+
+		printing = channel.window("Print")
+		objects = channel.objects(printing)
+		capture(channel, printing, "print.png")
+		check(objects["cbPreview"]["visible"] and objects["cbPreview"].get("value") in (1, "1", True), f"the preview box: {objects['cbPreview']}")
+		check(not objects["tPreviewOff"]["visible"], "the disabled preview's text shows beside the box")
+		channel.click_object(objects["cbPreview"])
+		channel.click_object(objects["cbPreview"])
+		qzcontrol.time.sleep(0.3)
+		objects = channel.objects(printing)
+		check(objects["cbPreview"].get("value") in (1, "1", True), f"the box after two clicks: {objects['cbPreview']}")
+		channel.click_object(objects["bOK"])
+		qzcontrol.wait_line(log, "print")
+		lines = qzcontrol.log_lines(log)
+		check("print 1 True" in lines, f"the print dialog's answer and the preview in effect: {lines}")
 		channel.ask(do="quit")
 		qzcontrol.wait(proc, 60)
 	except (AssertionError, OSError, ValueError, KeyError, subprocess.TimeoutExpired) as error:

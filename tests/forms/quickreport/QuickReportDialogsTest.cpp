@@ -3,7 +3,7 @@
 // objects would and answers with a key; the report's document shows what an accept wrote and a
 // cancel left.
 
-#include "support/DialogProcessFixture.h"
+#include "support/AnsweredDialogs.h"
 
 #include "forms/dialogs/DialogVariables.h"
 #include "printing/PrintRecords.h"
@@ -14,7 +14,6 @@
 #include "printing/quickreport/VQRController.h"
 #include "printing/quickreport/QRFixture.h"
 
-#include "platform/panes/KeyNames.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
 
@@ -27,61 +26,15 @@ using namespace ulmo;
 
 namespace {
 
-// Once the front dialog runs its loop and is ready, the action is done on it and the key
-// pressed.
-class DialogResponder {
-public:
-	DialogResponder(std::function<void(VQzDialog*)> inAction, const char* inKey, std::function<bool(VQzDialog*)> inReady)
-		: fAction(std::move(inAction))
-		, fKey(inKey)
-		, fReady(std::move(inReady))
-	{
-	}
-	void Step()
-	{
-		if (fAnswered)
-			return;
-		VQzDialog* dialog = GetDialogOfWindow(VWindowMgr::Get().GetFrontWindow());
-		if (!dialog)
-			return;
-		if (dialog->IsInEventLoop() && (!fReady || fReady(dialog))) {
-			fAction(dialog);
-			uint32_t key = 0, modifiers = 0;
-			if (FindKeyOfName(fKey, key, modifiers)) {
-				VWindowMgr::Get().InjectKey(key, modifiers, true);
-				VWindowMgr::Get().InjectKey(key, modifiers, false);
-			}
-			fAnswered = true;
-		}
-		dialog->Release();
-	}
-	bool fAnswered = false;
-
-private:
-	std::function<void(VQzDialog*)> fAction;
-	const char* fKey;
-	std::function<bool(VQzDialog*)> fReady;
-};
-
-class QuickReportDialogs : public DialogProcessFixture {
+class QuickReportDialogs : public AnsweredDialogFixture {
 protected:
 	void SetUp() override
 	{
-		DialogProcessFixture::SetUp();
+		AnsweredDialogFixture::SetUp();
 		fController = fFactory.FindController(fFactory.NewController());
 		fController->SetSelectionListener(nullptr);
 		for (const char* source : { "City", "Name", "Amount" })
 			(void)fController->GetDocument().InsertColumn(fController->GetDocument().CountColumns(), source);
-	}
-
-	// The entry point runs in a dialog process while the responder answers; its answer.
-	bool RunAnswered(const std::function<bool()>& inRun, std::function<void(VQzDialog*)> inAction, const char* inKey, std::function<bool(VQzDialog*)> inReady = {})
-	{
-		DialogResponder responder(std::move(inAction), inKey, std::move(inReady));
-		bool accepted = false;
-		RunInDialogTask([&](VQzTask*) { accepted = inRun(); }, [&] { responder.Step(); });
-		EXPECT_TRUE(responder.fAnswered) << "no dialog came up";
-		return accepted;
 	}
 
 	static VQRDelegate_CellBorder& BorderDelegate(VQzDialog* inDialog) { return *static_cast<VQRDelegate_CellBorder*>(inDialog->GetDelegate()); }

@@ -1,9 +1,11 @@
-#include "forms/dialogs/PageSetupDialog.h"
+#include "forms/dialogs/PrintSettingsDialogs.h"
 
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "printing/PrintDialogs.h"
+#include "printing/VPrintPreviewMgr.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include <cmath>
 
@@ -62,6 +64,58 @@ void VPageSetupDelegate::OnDialogAccepted(VQzDialog* inDialog)
 	fAccepted = true;
 }
 
+namespace {
+
+// The localized text of the key, else the default.
+VString LocalizedOr(const char* inKey, const char* inDefault)
+{
+	VString text;
+	return LocalizeXliffKey(VString(inKey), text) && !text.IsEmpty() ? text : VString(inDefault);
+}
+
+} // namespace
+
+void VPrintJobDelegate::OnDialogShown(VQzDialog* inDialog)
+{
+	inDialog->SetRealVariable("vCopies", fSettings.GetCopies());
+	const bool all = fSettings.GetFirstPage() <= 1 && fSettings.GetLastPage() < 0;
+	inDialog->SetLongVariable("rAllPages", all ? 1 : 0);
+	inDialog->SetLongVariable("rRange", all ? 0 : 1);
+	inDialog->SetRealVariable("vFrom", fSettings.GetFirstPage());
+	inDialog->SetRealVariable("vTo", fSettings.GetLastPage() < 0 ? fSettings.GetFirstPage() : fSettings.GetLastPage());
+	// Previews are written by the program itself: only the viewer may be missing.
+	fBoxShown = fOfferPreview && VPrintPreviewMgr::IsViewerInstalled();
+	inDialog->SetObjectsVisible("cbPreview", false, fBoxShown);
+	inDialog->SetObjectsVisible("tPreviewOff", false, fOfferPreview && !fBoxShown);
+	if (fBoxShown) {
+		inDialog->SetObjectsTitle("cbPreview", false, LocalizedOr("PrintPreview", "Print Preview"));
+		inDialog->SetLongVariable("cbPreview", fPreview ? 1 : 0);
+	} else if (fOfferPreview) {
+		inDialog->SetTextVariable("tPreviewOff", LocalizedOr("XPSViewerNotInstalled", "Print preview disabled : XPS viewer not installed"));
+	}
+}
+
+void VPrintJobDelegate::OnDialogAccepted(VQzDialog* inDialog)
+{
+	fSettings.SetCopies(sLONG(std::lround(inDialog->GetRealVariable("vCopies"))));
+	if (inDialog->GetLongVariable("rRange") != 0)
+		fSettings.SetPageRange(sLONG(std::lround(inDialog->GetRealVariable("vFrom"))), sLONG(std::lround(inDialog->GetRealVariable("vTo"))));
+	else
+		fSettings.SetPageRange(1, -1);
+	if (fBoxShown)
+		fPreview = inDialog->GetLongVariable("cbPreview") != 0;
+	fAccepted = true;
+}
+
+bool RunPrintJobDialog(VPrintSettings& ioSettings, bool inOfferPreview, bool& ioPreview)
+{
+	VPrintJobDelegate delegate(ioSettings, inOfferPreview, ioPreview);
+	if (!RunInternalDialog(VString("Print"), delegate, nullptr) || !delegate.WasAccepted())
+		return false;
+	ioPreview = delegate.IsPreviewChosen();
+	return true;
+}
+
 bool RunPageSetupDialog(VPrintSettings& ioSettings)
 {
 	VPageSetupDelegate delegate(ioSettings);
@@ -74,6 +128,7 @@ namespace {
 class VFormPrintDialogs final : public IPrintDialogs {
 public:
 	bool RunPageSetupDialog(VPrintSettings& ioSettings) override { return ::RunPageSetupDialog(ioSettings); }
+	bool RunPrintJobDialog(VPrintSettings& ioSettings, bool inOfferPreview, bool& ioPreview) override { return ::RunPrintJobDialog(ioSettings, inOfferPreview, ioPreview); }
 };
 
 VFormPrintDialogs sPrintDialogs;
