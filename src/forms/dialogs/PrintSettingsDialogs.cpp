@@ -66,11 +66,10 @@ void VPageSetupDelegate::OnDialogAccepted(VQzDialog* inDialog)
 
 namespace {
 
-// The localized text of the key, else the default.
-VString LocalizedOr(const char* inKey, const char* inDefault)
+// A localized text when it was found, else the default.
+VString FoundOr(bool inFound, const VString& inText, const char* inDefault)
 {
-	VString text;
-	return LocalizeXliffKey(VString(inKey), text) && !text.IsEmpty() ? text : VString(inDefault);
+	return inFound && !inText.IsEmpty() ? inText : VString(inDefault);
 }
 
 } // namespace
@@ -88,10 +87,14 @@ void VPrintJobDelegate::OnDialogShown(VQzDialog* inDialog)
 	inDialog->SetObjectsVisible("cbPreview", false, fBoxShown);
 	inDialog->SetObjectsVisible("tPreviewOff", false, fOfferPreview && !fBoxShown);
 	if (fBoxShown) {
-		inDialog->SetObjectsTitle("cbPreview", false, LocalizedOr("PrintPreview", "Print Preview"));
+		VString title;
+		const bool found = LocalizeXliffKey(VString("PrintPreview"), title);
+		inDialog->SetObjectsTitle("cbPreview", false, FoundOr(found, title, "Print Preview"));
 		inDialog->SetLongVariable("cbPreview", fPreview ? 1 : 0);
 	} else if (fOfferPreview) {
-		inDialog->SetTextVariable("tPreviewOff", LocalizedOr("XPSViewerNotInstalled", "Print preview disabled : XPS viewer not installed"));
+		VString text;
+		const bool found = LocalizeXliffKey(VString("XPSViewerNotInstalled"), text);
+		inDialog->SetTextVariable("tPreviewOff", FoundOr(found, text, "Print preview disabled : XPS viewer not installed"));
 	}
 }
 
