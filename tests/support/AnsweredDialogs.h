@@ -8,6 +8,7 @@
 
 #include "forms/dialogs/VQzDialog.h"
 #include "platform/panes/KeyNames.h"
+#include "platform/panes/VWindow.h"
 
 #include <functional>
 
@@ -25,15 +26,15 @@ public:
 	{
 		if (fAnswered)
 			return;
-		VQzDialog* dialog = GetDialogOfWindow(VWindowMgr::Get().GetFrontWindow());
+		VQzDialog* dialog = GetDialogOfWindow(ulmo::VWindowMgr::Get().GetFrontWindow());
 		if (!dialog)
 			return;
 		if (dialog->IsInEventLoop() && (!fReady || fReady(dialog))) {
 			fAction(dialog);
 			uint32_t key = 0, modifiers = 0;
-			if (FindKeyOfName(fKey, key, modifiers)) {
-				VWindowMgr::Get().InjectKey(key, modifiers, true);
-				VWindowMgr::Get().InjectKey(key, modifiers, false);
+			if (ulmo::FindKeyOfName(fKey, key, modifiers)) {
+				ulmo::VWindowMgr::Get().InjectKey(key, modifiers, true);
+				ulmo::VWindowMgr::Get().InjectKey(key, modifiers, false);
 			}
 			fAnswered = true;
 		}
