@@ -146,10 +146,14 @@ void VQRDelegate_HeaderFooter::OnDialogShown(VQzDialog* inDialog)
 	SetHeightFormat(inDialog);
 	ShowPart(inDialog);
 	DrawPreview(inDialog);
+	// Before the form runs the height entry does not exist: the first idle pass formats it.
+	if (!inDialog->FindFormObject(kHeightEntry))
+		inDialog->SetIdlePeriod(-1, 0);
 }
 
-void VQRDelegate_HeaderFooter::OnObjectsActivated(VQzDialog* inDialog, int32_t)
+void VQRDelegate_HeaderFooter::OnIdleTick(VQzDialog* inDialog)
 {
+	inDialog->StopIdleTimer();
 	SetHeightFormat(inDialog);
 }
 

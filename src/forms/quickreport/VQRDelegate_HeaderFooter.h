@@ -33,7 +33,7 @@ public:
 	// Both bands from the document; the header shown.
 	void OnDialogShown(VQzDialog* inDialog) override;
 	// The height entry's format once the form's objects run.
-	void OnObjectsActivated(VQzDialog* inDialog, int32_t inPage) override;
+	void OnIdleTick(VQzDialog* inDialog) override;
 	void OnDialogAccepted(VQzDialog* inDialog) override;
 	void OnDataChange(VQzDialog* inDialog, VFormObject* inObject) override;
 	// A click is the object's command.

@@ -8,6 +8,7 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "printing/PrintRecords.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/objects/VFormObject.h"
 #include "forms/quickreport/VQRDelegate_AutoFormat.h"
 #include "forms/quickreport/VQRDelegate_CellBorder.h"
 #include "forms/quickreport/VQRDelegate_HeaderFooter.h"
@@ -273,8 +274,15 @@ TEST_F(QuickReportDialogs, HeaderAndFooterEditedInUnitsWithCodesAndWrittenBackOn
 	EXPECT_EQ(document.HeaderFooter(false).fTexts[2], "Foot");
 	EXPECT_FALSE(document.IsModified());
 
+	// The height entry's display format: points, then centimetres.
+	auto heightFormat = [](VQzDialog* inDialog) {
+		uint8_t format[256] = {};
+		if (VFormObject* entry = inDialog->FindFormObject("Variable7"))
+			entry->GetFormatPascal(format);
+		return std::string(reinterpret_cast<const char*>(format + 1), format[0]);
+	};
 	double shownHeight = 0;
-	std::string afterPopup, afterButton, keptHeader, shownFooterSize;
+	std::string afterPopup, afterButton, keptHeader, shownFooterSize, centimetreFormat;
 	sLONG plainAfterOff = 0;
 	double previewWidth = 0, previewHeight = 0;
 	EXPECT_TRUE(RunAnswered([&] { return RunHeaderFooterDialog(*fController); },
@@ -287,6 +295,7 @@ TEST_F(QuickReportDialogs, HeaderAndFooterEditedInUnitsWithCodesAndWrittenBackOn
 			inDialog->SetLongVariable("tUnits", 2);
 			delegate.OnDataChange(inDialog, inDialog->FindFormObject("Variable10"));
 			shownHeight = inDialog->GetRealVariable("vHeight");
+			centimetreFormat = heightFormat(inDialog);
 			inDialog->SetRealVariable("vHeight", 1);
 			delegate.OnDataChange(inDialog, inDialog->FindFormObject("Variable7"));
 			// The popup's second code is the time; the third button of a side the page number.
@@ -311,7 +320,8 @@ TEST_F(QuickReportDialogs, HeaderAndFooterEditedInUnitsWithCodesAndWrittenBackOn
 			delegate.OnObjectCommand(inDialog, nullptr, VString("cbFace404"));
 			plainAfterOff = inDialog->GetLongVariable("cbFace404");
 		},
-		"Return"));
+		"Return", [&](VQzDialog* inDialog) { return heightFormat(inDialog) == "###,##0"; }));
+	EXPECT_EQ(centimetreFormat, "###,##0.00");
 	EXPECT_NEAR(shownHeight, 0.8819, 0.0001);
 	EXPECT_EQ(afterPopup, "Left#H");
 	EXPECT_EQ(afterButton, "Left#H#P");
