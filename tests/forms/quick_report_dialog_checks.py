@@ -7,7 +7,8 @@ alone. The page header and footer dialog follows: the header's left text gains "
 page button, the footer's band keeps its text, and a cancelled second run changes nothing.
 Then the print dialog of print_settings_dialog_show 2 after print_preview_set True shows
 "Print Preview" ticked (a viewer on PATH); two clicks leave it ticked, and printing from it
-puts the next print-out into the preview.
+puts the next print-out into the preview; form_print_settings_dialog's print dialog offers no
+preview, and printing from it ends the preview.
 
   quick_report_dialog_checks.py QZ QZAPP EXAMPLES [CAPTURE_FOLDER]
 """
@@ -50,6 +51,8 @@ event_log_write(1;"header ["+$l+"] footer ["+$fr+"]")
 print_preview_set(boolean_true)
 print_settings_dialog_show(2)
 event_log_write(1;"print "+value_to_text(OK)+" "+value_to_text(print_preview_is_active))
+form_print_settings_dialog([Customers];"Forms/Customers.json")
+event_log_write(1;"form print "+value_to_text(print_preview_is_active))
 """
 
 
@@ -133,6 +136,16 @@ with tempfile.TemporaryDirectory() as work:
 		qzcontrol.wait_line(log, "print")
 		lines = qzcontrol.log_lines(log)
 		check("print 1 True" in lines, f"the print dialog's answer and the preview in effect: {lines}")
+
+		seen = {printing["reference"]}
+		formPrinting = channel.new_dialog(seen)
+		objects = channel.objects(formPrinting)
+		check(formPrinting["title"] == "Print" and "vCopies" in objects, f"the form's print dialog: {formPrinting}")
+		check(not objects.get("cbPreview", {}).get("visible") and not objects.get("tPreviewOff", {}).get("visible"), "a form's print dialog offers the preview")
+		channel.click_object(objects["bOK"])
+		qzcontrol.wait_line(log, "form print")
+		lines = qzcontrol.log_lines(log)
+		check("form print False" in lines, f"printing from a form's dialog without the choice ends the preview: {lines}")
 		channel.ask(do="quit")
 		qzcontrol.wait(proc, 60)
 	except (AssertionError, OSError, ValueError, KeyError, subprocess.TimeoutExpired) as error:
