@@ -1,11 +1,13 @@
 #include "printing/VQzPrintManager_Legacy.h"
 
 #include "printing/PDFPrinter.h"
+#include "printing/PrintDialogs.h"
 #include "printing/PrintRecords.h"
 
 #include "platform/base/VErrorContext.h"
 
 #include <cstdlib>
+#include <functional>
 
 using namespace ulmo;
 
@@ -456,4 +458,39 @@ void StopPrintingIfOwner()
 	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
 	if (manager.IsOpenForCurrentProcess())
 		manager.StopPrinting();
+}
+
+// --- Dialogs
+
+QZ_DEFINE_SERVICE_SLOT(IPrintDialogs, VNoPrintDialogs, PrintDialogsSlot);
+
+bool VQzPrintManager_Legacy::RunSettingsDialog(const std::function<bool(VPrintSettings&)>& inDialog)
+{
+	if (IsPrintJobOpen() || fDialogOwner != 0)
+		return false;
+	VRefPtr<VPrintSettings> settings = CreatePrintSettingsFromPrintRecord();
+	if (!settings)
+		return false;
+	fDialogOwner = int16_t(fProcesses.GetCurrentNumber());
+	const bool accepted = inDialog(*settings);
+	fDialogOwner = 0;
+	if (accepted)
+		ApplyPrintSettingsToPrintRecord(*settings);
+	return accepted;
+}
+
+bool VQzPrintManager_Legacy::DoPageSetupDialog()
+{
+	return RunSettingsDialog([](VPrintSettings& ioSettings) { return PrintDialogsSlot().Get().RunPageSetupDialog(ioSettings); });
+}
+
+bool VQzPrintManager_Legacy::DoPrintJobDialog(bool inOfferPreview)
+{
+	bool preview = IsPreviewRequested();
+	if (!RunSettingsDialog([&](VPrintSettings& ioSettings) { return PrintDialogsSlot().Get().RunPrintJobDialog(ioSettings, inOfferPreview, preview); }))
+		return false;
+	ProcessState& state = Current();
+	state.fPreviewRequested = inOfferPreview && preview;
+	state.fPreviewForJob = state.fPreviewRequested;
+	return true;
 }

@@ -11,6 +11,7 @@
 #include "platform/base/VString.h"
 #include "platform/paint/print/VPrintJob.h"
 
+#include <functional>
 #include <map>
 
 namespace ulmo {
@@ -107,6 +108,16 @@ public:
 	bool IsDrawnOutsidePages() const { return fDrawnOutsidePages; }
 	void SetDrawnOutsidePages(bool inDrawn) { fDrawnOutsidePages = inDrawn; }
 
+	// --- Dialogs
+	// The page setup dialog over the current print record, which an accept changes. Refused
+	// (false) while a print job is open or another process shows a print dialog.
+	bool DoPageSetupDialog();
+	// The print dialog over the current print record, refused as the page setup. Accepted, the
+	// process's next print-out goes to the preview exactly when inOfferPreview and the
+	// preview was chosen, which the process's preview setting takes too.
+	bool DoPrintJobDialog(bool inOfferPreview);
+	int16_t GetDialogOwner() const { return fDialogOwner; }
+
 	// --- The current process's choices
 	void SetPreviewRequested(bool inPreview);
 	bool IsPreviewRequested() const;
@@ -141,6 +152,9 @@ private:
 		PrintableMargins fMargins;
 	};
 	ProcessState& Current();
+	// The dialog over settings read from the current print record, written back when accepted;
+	// refused while a job is open or another dialog shows.
+	bool RunSettingsDialog(const std::function<bool(ulmo::VPrintSettings&)>& inDialog);
 	const ProcessState* FindCurrent() const;
 	bool IsOwnedByAnother(int16_t inOwner) const;
 	void WaitForOwnerRelease(const int16_t& inOwner);
@@ -156,6 +170,8 @@ private:
 	ulmo::VRefPtr<ulmo::VPrintJob> fPrintJob;
 	bool fJobHeld = false;
 	int16_t fJobOwner = 0;
+	// The process showing a print dialog (0: none).
+	int16_t fDialogOwner = 0;
 	int16_t fPrinterOwner = 0;
 	bool fPageClosed = true;
 	bool fDrawnOutsidePages = false;

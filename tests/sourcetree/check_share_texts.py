@@ -156,6 +156,8 @@ COMPUTED = {
 	# The legacy data import's log: its templates and titles, and the messages of its errors.
 	("src/database/legacy/VImportLog.cpp", "GetListString", "inList"):
 		lambda: [("list", 1200, i) for i in range(1, 12)] + [("list", 1201, n) for n in (1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 23, 24, 25, 26, 27, 31, 35, 36)],
+	# The quick report header and footer dialog's popups: its bands, units and codes.
+	("src/forms/quickreport/VQRDelegate_HeaderFooter.cpp", "GetListString", "inIndex"): lambda: [("list", 852, i) for i in range(38, 46)],
 	# The print manager's texts: the printer wait's progress, the held jobs' names, the page texts.
 	("src/printing/PrintingProcesses.cpp", "GetListStringOrId", "inList"):
 		lambda: [("list", 173, i) for i in (1, 2, 3)] + [("list", 852, 60)],

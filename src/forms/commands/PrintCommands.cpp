@@ -1,9 +1,13 @@
 // The printer and print-setting commands: 788 and 787 read and choose the current printer,
 // 789 lists the printers, 785 the current printer's papers, 734 and 733 read and change a
-// print option, 1433 and 1434 keep the settings in a BLOB, 364, 1197 and 1198 set and read
-// the process's print preview, 1435 chooses the virtual printer, 1388 compares two PDF
-// documents. The changes are refused while a print job is open.
+// print option, 1433 and 1434 keep the settings in a BLOB, 106 shows the page setup and print
+// dialogs and 299 the print dialog over a form's settings, 364, 1197 and 1198 set and read the
+// process's print preview, 1435 chooses the virtual printer, 1388 compares two PDF documents.
+// The changes are refused while a print job is open.
 
+#include "forms/commands/FormCommands.h"
+#include "database/application/FormServices.h"
+#include "forms/layout/VCurrentForm.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/SystemCommands.h"
 #include "language/registry/CommandRows.h"
@@ -20,6 +24,7 @@
 #include "platform/base/VFileError.h"
 #include "platform/base/VMemoryBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -268,6 +273,38 @@ void PrintPreviewIsActive(CommandCallBlock& ioBlock)
 	SetResultBoolean(ioBlock, GetLegacyPrintManager().IsPreviewInEffect());
 }
 
+// 106: optional type, 0 both dialogs, 1 page setup, 2 print (clamped). The print dialog of
+// type 0 follows only an accepted page setup; OK tells whether the last dialog was accepted.
+void PrintSettingsDialogShow(CommandCallBlock& ioBlock)
+{
+	if (RefusedDuringPrintJob(ioBlock))
+		return;
+	const sLONG type = std::clamp<sLONG>(ioBlock.count >= 1 ? GetParamLong(ioBlock, 1) : 0, 0, 2);
+	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
+	bool accepted = true;
+	if (type != 2)
+		accepted = manager.DoPageSetupDialog();
+	if (type == 2 || (type == 0 && accepted))
+		accepted = manager.DoPrintJobDialog(true);
+	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
+}
+
+// 299: optional table; form. The form's stored print settings become the current print
+// record (a form that keeps none leaves it), then the print dialog runs, without the preview
+// choice.
+void FormPrintSettingsDialog(CommandCallBlock& ioBlock)
+{
+	if (RefusedDuringPrintJob(ioBlock))
+		return;
+	VCurrentForm form(GetCommandApplicationDatabase(ioBlock));
+	(void)GetLeadingFormParam(ioBlock, form);
+	VFormInfo* info = form.IsDefined() ? form.GetFormInfo() : nullptr;
+	if (!info)
+		return;
+	(void)info->MakeCurrentPrintRecord();
+	(void)GetLegacyPrintManager().DoPrintJobDialog(false);
+}
+
 // 1435: the virtual printer (the document writer) becomes current; with true, with its
 // defaults. True when it was made current.
 void UseVirtualPrinter(CommandCallBlock& ioBlock)
@@ -318,6 +355,8 @@ const CommandRow kPrintRows[] = {
 	{ 733, &PrintOptionSet, 0 },
 	{ 1433, &PrintSettingsToBlob, 0 },
 	{ 1434, &PrintSettingsFromBlob, 0 },
+	{ 106, &PrintSettingsDialogShow, 0 },
+	{ 299, &FormPrintSettingsDialog, 0 },
 	{ 364, &PrintPreviewSet, 0 },
 	{ 1197, &PrintPreviewGet, kCommandSideEffectFree },
 	{ 1198, &PrintPreviewIsActive, kCommandSideEffectFree },

@@ -2,6 +2,9 @@
 
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/quickreport/VQRDelegate_AutoFormat.h"
+#include "forms/quickreport/VQRDelegate_CellBorder.h"
+#include "forms/quickreport/VQRDelegate_HeaderFooter.h"
 #include "language/registry/QuickReportDialogs.h"
 
 namespace {
@@ -55,6 +58,9 @@ namespace {
 class VQuickReportDialogs final : public IQuickReportDialogs {
 public:
 	bool RunBreakSpacingDialog(int16_t& ioValue) override { return ::RunBreakSpacingDialog(ioValue); }
+	bool RunCellBorderDialog(VQRController& ioController) override { return ::RunCellBorderDialog(ioController); }
+	bool RunHeaderFooterDialog(VQRController& ioController) override { return ::RunHeaderFooterDialog(ioController); }
+	bool RunAutoFormatDialog(VQRController& ioController) override { return ::RunAutoFormatDialog(ioController); }
 };
 
 VQuickReportDialogs sQuickReportDialogs;

@@ -217,20 +217,32 @@ bool RunSelectedBreakSpacing(VQRController& ioController)
 }
 
 // 791: report; command number. Offscreen, 2007 runs the report to the print preview, 2008 to
-// its destination and 2610 the break spacing dialog of the selected break row ("OK" tells
-// whether it was accepted); the other dialogs' commands are refused.
+// its destination and 2006 the page setup of its printer; 2005 runs the page header and footer
+// dialog, 2609 the cell border dialog of a valid selection, 2610 the break spacing dialog of the
+// selected break row and 2611 the automatic format dialog ("OK" tells whether it was
+// accepted); the other commands are refused.
 void RunReportCommand(CommandCallBlock& ioBlock)
 {
 	VQRController* controller = GetReportController(ioBlock);
 	if (!controller)
 		return;
 	const int32_t command = GetParamLong(ioBlock, 2);
+	VDBLanguageContext* context = Context(ioBlock);
+	IQuickReportDialogs& dialogs = QuickReportDialogsSlot().Get();
 	if (command == 2007)
 		(void)controller->RunPreview();
 	else if (command == 2008)
 		(void)controller->RunReport();
-	else if (command == 2610 && Context(ioBlock))
-		Context(ioBlock)->SetOK(RunSelectedBreakSpacing(*controller));
+	else if (command == 2006)
+		(void)controller->RunPageSetup();
+	else if (command == 2005 && context)
+		context->SetOK(dialogs.RunHeaderFooterDialog(*controller));
+	else if (command == 2609 && context)
+		context->SetOK(controller->GetSelection().IsValid() && dialogs.RunCellBorderDialog(*controller));
+	else if (command == 2610 && context)
+		context->SetOK(RunSelectedBreakSpacing(*controller));
+	else if (command == 2611 && context)
+		context->SetOK(dialogs.RunAutoFormatDialog(*controller));
 	else
 		RaiseReportError(ioBlock, 2);
 }

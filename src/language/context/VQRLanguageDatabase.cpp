@@ -16,6 +16,9 @@
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
+
 #include <cstring>
 
 namespace {
@@ -119,6 +122,17 @@ void ToReportValue(LanguageValue& cell, VQRValue& outValue)
 		ulmo::VString text;
 		(void)LanguageValueToString(cell, text);
 		outValue.fText = text.ToUTF8();
+	} else if (cell.fKind == lkPicture) {
+		// Its stored bytes; a picture made of others, its PNG encoding.
+		outValue.fKind = kQRKindPicture;
+		if (const auto* picture = static_cast<const ulmo::VPicture*>(GetCellPointer(cell))) {
+			std::vector<ulmo::uBYTE> bytes;
+			if (const ulmo::VPictureData* data = picture->GetData())
+				bytes = data->GetBytes();
+			else if (!picture->IsEmpty())
+				(void)picture->EncodeWith(ulmo::VPictureCodec::GetPNGCodec(), bytes);
+			outValue.fText.assign(bytes.begin(), bytes.end());
+		}
 	} else if ((IsNumericKind(cell.fKind) || cell.fKind == lkBoolean || cell.fKind == lkTime) && LanguageValueToReal(cell, &number, true)) {
 		outValue.fNumber = number;
 	} else {

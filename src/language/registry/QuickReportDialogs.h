@@ -7,11 +7,19 @@
 
 #include <cstdint>
 
+class VQRController;
+
 class IQuickReportDialogs {
 public:
 	// The break spacing dialog over a subtotal row's spacing, which an accept replaces.
 	// Whether it was accepted.
 	virtual bool RunBreakSpacingDialog(int16_t& ioValue) = 0;
+	// The cell border dialog over the controller's selected cells.
+	virtual bool RunCellBorderDialog(VQRController& ioController) = 0;
+	// The page header and footer dialog over the controller's document.
+	virtual bool RunHeaderFooterDialog(VQRController& ioController) = 0;
+	// The automatic format dialog over the controller's report.
+	virtual bool RunAutoFormatDialog(VQRController& ioController) = 0;
 
 protected:
 	~IQuickReportDialogs() = default;
@@ -20,6 +28,9 @@ protected:
 class VNoQuickReportDialogs : public IQuickReportDialogs {
 public:
 	bool RunBreakSpacingDialog(int16_t&) override { return false; }
+	bool RunCellBorderDialog(VQRController&) override { return false; }
+	bool RunHeaderFooterDialog(VQRController&) override { return false; }
+	bool RunAutoFormatDialog(VQRController&) override { return false; }
 };
 
 ulmo::VServiceSlot<IQuickReportDialogs>& QuickReportDialogsSlot();

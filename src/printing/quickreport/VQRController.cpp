@@ -376,3 +376,50 @@ void VQRControllerFactory::ResetAreaCounter()
 {
 	sAreaCounter = 0;
 }
+
+// --- Cells and page bands
+
+void VQRController::SetCellBorders(int32_t inColumn, int16_t inSelector, const VQRCellBorders& inBorders)
+{
+	if (fDocument->SetCellBorders(inColumn, inSelector, inBorders))
+		fDocument->MarkContentChanged();
+}
+
+void VQRController::SetHeaderFooterText(bool inHeader, int32_t inPart, const std::string& inText)
+{
+	if (inPart < 0 || inPart > 2)
+		return;
+	fDocument->HeaderFooter(inHeader).fTexts[inPart] = inText;
+	fDocument->MarkContentChanged();
+}
+
+void VQRController::SetHeaderFooterHeight(bool inHeader, int16_t inHeight)
+{
+	fDocument->HeaderFooter(inHeader).fHeight = inHeight;
+	fDocument->MarkContentChanged();
+}
+
+void VQRController::SetHeaderFooterFont(bool inHeader, const VQRFontInfo& inFont)
+{
+	fDocument->HeaderFooter(inHeader).fFont = inFont;
+	fDocument->MarkContentChanged();
+}
+
+void VQRController::SetHeaderFooterPicture(bool inHeader, int32_t inPlacement, const std::vector<uint8_t>& inPicture)
+{
+	VQRHeaderFooter& band = fDocument->HeaderFooter(inHeader);
+	band.fPicture = inPicture;
+	if (inPlacement >= 0 && inPlacement <= 2)
+		band.fPictureAlignment = inPlacement;
+	fDocument->MarkContentChanged();
+}
+
+bool VQRController::RunPageSetup()
+{
+	VQROutput::Settings* settings = fDocument->GetOutputSettings();
+	std::unique_ptr<VQROutput> output = settings ? settings->CreateOutput(*fDocument) : nullptr;
+	if (!output || !output->DoPageSetup())
+		return false;
+	fDocument->MarkContentChanged();
+	return true;
+}

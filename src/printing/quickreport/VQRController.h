@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ulmo {
@@ -63,6 +64,15 @@ private:
 
 class VQRController {
 public:
+	// What is done to each selected cell: (controller, 0-based column, row selector).
+	class IQRCellAction {
+	public:
+		virtual void DoCellAction(VQRController& ioController, int32_t inColumn, int16_t inSelector) = 0;
+
+	protected:
+		~IQRCellAction() = default;
+	};
+
 	VQRController(int32_t inAreaID, VQRControllerFactory* inFactory, IQRDatabase* inDatabase);
 
 	int32_t GetAreaID() const { return fAreaID; }
@@ -83,6 +93,9 @@ public:
 	bool RunReport();
 	// Runs the report to the print preview, whatever its destination.
 	bool RunPreview();
+	// The page setup dialog of the destination's output (only printers have one); accepted,
+	// the document is marked changed. Whether it was accepted.
+	bool RunPageSetup();
 	bool SetDestination(int32_t inKind, const std::string& inText);
 	void SetHtmlTemplate(const std::string& inTemplate);
 	int32_t SetMasterTable(int32_t inTable) { return fDocument->SetMasterTable(inTable); }
@@ -90,6 +103,15 @@ public:
 	void InsertColumn(int32_t inPosition, const std::string& inSource);
 	void ShiftColumn(int32_t inColumn, bool inRight);
 	void SetSortOrder(const std::vector<int16_t>& inList) { fDocument->SetSortOrder(inList); }
+	// The cell's six lines; the document is marked changed.
+	void SetCellBorders(int32_t inColumn, int16_t inSelector, const VQRCellBorders& inBorders);
+	// The page header's band (inHeader) or the footer's; each marks the document changed. Text
+	// parts: 0 left, 1 centre, 2 right; placements of the picture the same.
+	void SetHeaderFooterText(bool inHeader, int32_t inPart, const std::string& inText);
+	void SetHeaderFooterHeight(bool inHeader, int16_t inHeight);
+	void SetHeaderFooterFont(bool inHeader, const VQRFontInfo& inFont);
+	// Empty bytes: no picture.
+	void SetHeaderFooterPicture(bool inHeader, int32_t inPlacement, const std::vector<uint8_t>& inPicture);
 	// Points 0, centimetres 1, inches 2: the unit the header and footer heights are shown in.
 	void SetUnit(uint8_t inUnit) { fDocument->fUnit = inUnit; }
 	void SetFieldDelimiter(int16_t inCode) { fDocument->fFieldDelimiter = inCode; }
@@ -103,6 +125,7 @@ public:
 
 	// A cell action called for every selected cell: (0-based column, row selector).
 	template <class Action>
+		requires std::is_invocable_v<Action, int32_t, int16_t>
 	void ForEachSelectedCell(Action&& inAction)
 	{
 		if (!fSelection->IsValid())
@@ -112,6 +135,10 @@ public:
 		for (int32_t column = std::max(fSelection->fFirstColumn, 1); column <= lastColumn; ++column)
 			for (int32_t row = std::max(fSelection->fFirstRow, 1); row <= lastRow; ++row)
 				inAction(column - 1, fSelection->GetRowSelector(row));
+	}
+	void ForEachSelectedCell(IQRCellAction& ioAction)
+	{
+		ForEachSelectedCell([&](int32_t inColumn, int16_t inSelector) { ioAction.DoCellAction(*this, inColumn, inSelector); });
 	}
 
 private:

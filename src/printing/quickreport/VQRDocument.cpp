@@ -564,3 +564,19 @@ int32_t VQRDocument::LoadRecordValues(bool inFirstRecord)
 	}
 	return CountSortEntries();
 }
+
+bool VQRDocument::GetCellBorders(int32_t inColumn, int16_t inSelector, VQRCellBorders& outBorders) const
+{
+	const VQRDocument_Column* column = GetColumn(inColumn);
+	return column && IsValidRowSelector(inSelector) && column->GetBorders(inSelector, outBorders);
+}
+
+bool VQRDocument::SetCellBorders(int32_t inColumn, int16_t inSelector, const VQRCellBorders& inBorders)
+{
+	VQRDocument_Column* column = GetColumn(inColumn);
+	VQRCellBorders present;
+	if (!column || !IsValidRowSelector(inSelector) || !column->GetBorders(inSelector, present))
+		return false;
+	column->SetBorders(inSelector, inBorders);
+	return true;
+}

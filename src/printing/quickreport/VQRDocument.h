@@ -103,6 +103,10 @@ public:
 	// 0 left, 1 centre, 2 right for the cell.
 	int16_t ResolveAlignment(int32_t inColumn, int32_t inRowCode) const;
 
+	// --- Borders of the cell of a column and row selector; false (nothing set) for none.
+	bool GetCellBorders(int32_t inColumn, int16_t inSelector, VQRCellBorders& outBorders) const;
+	bool SetCellBorders(int32_t inColumn, int16_t inSelector, const VQRCellBorders& inBorders);
+
 	// --- Page header and footer
 	VQRHeaderFooter& HeaderFooter(bool inHeader) { return inHeader ? fHeader : fFooter; }
 	const VQRHeaderFooter& HeaderFooter(bool inHeader) const { return inHeader ? fHeader : fFooter; }

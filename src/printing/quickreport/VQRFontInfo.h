@@ -12,6 +12,11 @@ constexpr int32_t kQRWhite = 0xFFFFFF;
 // The toolkit's standard font 1.
 extern const char* const kQRStandardFontName;
 
+// Style bits of a font.
+constexpr uint8_t kQRStyleBold = 1;
+constexpr uint8_t kQRStyleItalic = 2;
+constexpr uint8_t kQRStyleUnderline = 4;
+
 constexpr int16_t kQRAlignLeft = 0;
 constexpr int16_t kQRAlignCenter = 1;
 constexpr int16_t kQRAlignRight = 2;

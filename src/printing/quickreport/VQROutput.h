@@ -14,9 +14,11 @@
 
 namespace ulmo {
 class VGraphicContext;
-}
+struct VRect;
+} // namespace ulmo
 class CIFF_File;
 class VQRDocument;
+struct VQRHeaderFooter;
 class VQRDocument_Column;
 
 // Kind codes of output settings, as the report file stores them.
@@ -67,6 +69,8 @@ public:
 	virtual void EndRow() {}
 	virtual int16_t IsStopRequested() const { return 0; }
 	virtual bool WantsProgress() const { return true; }
+	// The output's page setup dialog; whether it was accepted (outputs without one: false).
+	virtual bool DoPageSetup() { return false; }
 
 	int32_t FindColumnIndex(const VQRDocument_Column* inColumn) const;
 
@@ -224,6 +228,20 @@ public:
 	void EndRow() override;
 	int16_t IsStopRequested() const override;
 	bool WantsProgress() const override { return false; }
+	// The page setup dialog over the current print record.
+	bool DoPageSetup() override;
+
+	// A rectangle by position and size, in points.
+	struct PageRect {
+		int32_t fLeft = 0, fTop = 0, fWidth = 0, fHeight = 0;
+	};
+	// The paper and the report area of the current print record under the document's margins.
+	void GetPageRectsOld(PageRect& outPaper, PageRect& outArea) const;
+
+	// A page band in the report area: its picture by its placement (at the area's top for the
+	// header, its bottom for the footer) and its three texts in its font, clipped to the area.
+	// A page number above 0 replaces the codes of the texts; 0 draws them as they are.
+	static void DrawPageBand(ulmo::VGraphicContext& ioContext, const VQRHeaderFooter& inBand, const ulmo::VRect& inArea, bool inHeader, int32_t inPage);
 
 	// The text's size in the font, wrapped at the width (0: no limit), in whole points.
 	static void MeasureText(const VQRFontInfo& inFont, const std::string& inText, int32_t inWidth, int32_t& outWidth, int32_t& outHeight);
@@ -248,6 +266,7 @@ private:
 	void ReleasePrintSession();
 	void DrawBand(bool inHeader);
 	static std::string CellText(const CellBuffer& inCell, const VQRValue& inValue);
+	static int32_t PictureFormat(const CellBuffer& inCell);
 	int32_t MeasureCell(const CellBuffer& inCell) const;
 	void DrawCell(const CellBuffer& inCell);
 	void DrawCellLines(const CellBuffer& inCell, size_t inIndex);

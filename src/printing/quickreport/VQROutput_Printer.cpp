@@ -6,11 +6,14 @@
 
 #include "runtime/formats/DateTimeText.h"
 
+#include "platform/base/VErrorContext.h"
 #include "platform/paint/VFont.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VPicture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 
 using namespace ulmo;
@@ -37,9 +40,9 @@ VColor ToColor(int32_t inPacked)
 VFont ToFont(const VQRFontInfo& inFont)
 {
 	uint32_t style = 0;
-	if (inFont.fStyle & 1)
+	if (inFont.fStyle & kQRStyleBold)
 		style |= kFontBold;
-	if (inFont.fStyle & 2)
+	if (inFont.fStyle & kQRStyleItalic)
 		style |= kFontItalic;
 	return VFont(VString(inFont.fName), inFont.fSize > 0 ? inFont.fSize : 12, style);
 }
@@ -71,9 +74,12 @@ std::string ExpandBandText(std::string inText, int32_t inPage)
 	return inText;
 }
 
-// The text's lines as the box breaks them, each drawn aligned (0 left, 1 centre, 2 right);
-// with inBottom the block ends at the box's bottom.
-void DrawAlignedText(VGraphicContext& ioContext, const VRect& inBox, const std::string& inText, int16_t inAlignment, bool inBottom)
+void DrawUnderline(VGraphicContext& ioContext, double inX, double inTop, double inWidth);
+
+// The text's lines as the box breaks them, each drawn aligned (0 left, 1 centre, 2 right) in
+// the context's font, underlined for a font of that style; with inBottom the block ends at the
+// box's bottom.
+void DrawAlignedText(VGraphicContext& ioContext, const VRect& inBox, const std::string& inText, int16_t inAlignment, bool inBottom, bool inUnderline = false)
 {
 	const VString text(inText);
 	const std::vector<VString> lines = ioContext.GetStyledTextBoxLines(text, inBox.GetWidth());
@@ -90,8 +96,94 @@ void DrawAlignedText(VGraphicContext& ioContext, const VRect& inBox, const std::
 		const double width = bounds[i].GetWidth();
 		const double x = inAlignment == kQRAlignRight ? inBox.fRight - width : inAlignment == kQRAlignCenter ? inBox.fLeft + (inBox.GetWidth() - width) / 2 : inBox.fLeft;
 		ioContext.DrawStyledText(lines[i], VRect::FromSize(x, y, width + 1, bounds[i].GetHeight()), VGraphicContext::kStyledTextSingleLine);
+		if (inUnderline && !lines[i].IsEmpty())
+			DrawUnderline(ioContext, x, y, width);
 		y += bounds[i].GetHeight();
 	}
+}
+
+// A line under a text line of that width drawn at (inX, inTop): a fifteenth of the font's size
+// thick, one such thickness below the baseline, in the text's colour.
+void DrawUnderline(VGraphicContext& ioContext, double inX, double inTop, double inWidth)
+{
+	const VFont& font = ioContext.GetFont();
+	const double thickness = std::max(0.5, font.GetSize() / 15);
+	const double y = inTop + font.GetAscent() + thickness * 1.5;
+	ioContext.SaveState();
+	ioContext.SetLineColor(ioContext.GetTextColor());
+	ioContext.SetLineWidth(thickness);
+	ioContext.DrawLine(VPoint { inX, y }, VPoint { inX + inWidth, y });
+	ioContext.RestoreState();
+}
+
+// The band's picture in the area: left, centred or right by the placement, at the area's top
+// for the header and its bottom for the footer, at its natural size.
+void DrawBandPicture(VGraphicContext& ioContext, const VQRHeaderFooter& inBand, const VRect& inArea, bool inHeader)
+{
+	if (inBand.fPicture.empty())
+		return;
+	// A picture that does not decode prints nothing and leaves no error behind.
+	StErrorContextInstaller quiet(false);
+	VPicture picture;
+	picture.EncapsulateBlob(inBand.fPicture.data(), inBand.fPicture.size());
+	double width = 0, height = 0;
+	if (!picture.GetNaturalSize(width, height) || width <= 0 || height <= 0)
+		return;
+	const double x = inBand.fPictureAlignment == 0 ? inArea.fLeft : inBand.fPictureAlignment == 2 ? inArea.fRight - width : inArea.fLeft + (inArea.GetWidth() - width) / 2;
+	const double y = inHeader ? inArea.fTop : inArea.fBottom - height;
+	(void)ioContext.DrawPicture(picture, VRect::FromSize(x, y, width, height));
+}
+
+// The page (printable) and paper rectangles of the current print record (top, left, bottom,
+// right); unchanged without a record.
+void ReadPageGeometry(int16_t (&ioPage)[4], int16_t (&ioPaper)[4])
+{
+	MemHandle record = GetCurrentPrintRecord();
+	if (!record || GetMemHandleSize(record) < int32_t(kPrintRecordSize))
+		return;
+	const uBYTE* bytes = reinterpret_cast<const uBYTE*>(*record);
+	for (size_t side = 0; side < 4; ++side) {
+		ioPage[side] = ReadPrintRecordWord(bytes, kPageRectOffset + 2 * side);
+		ioPaper[side] = ReadPrintRecordWord(bytes, kPaperRectOffset + 2 * side);
+	}
+}
+
+// The report area: inside the page by the margins (left, top, right, bottom), or, when one
+// margin is negative, at distances from the paper's edges.
+VQROutput_Printer::PageRect ComputeReportArea(const int16_t (&inMargins)[4], const int16_t (&inPage)[4], const int16_t (&inPaper)[4])
+{
+	if (std::any_of(inMargins, inMargins + 4, [](int16_t inMargin) { return inMargin < 0; }))
+		return { inPaper[1] - inMargins[0], inPaper[0] - inMargins[1], inMargins[0] + (inPaper[3] - inPaper[1]) + inMargins[2], inMargins[1] + (inPaper[2] - inPaper[0]) + inMargins[3] };
+	return { inPage[1] + inMargins[0], inPage[0] + inMargins[1], (inPage[3] - inPage[1]) - inMargins[0] - inMargins[2], (inPage[2] - inPage[0]) - inMargins[1] - inMargins[3] };
+}
+
+// The picture of a cell value and its natural size; false when its bytes do not decode (no
+// error is left behind).
+bool DecodeCellPicture(const VQRValue& inValue, VPicture& outPicture, double& outWidth, double& outHeight)
+{
+	if (inValue.fKind != kQRKindPicture || inValue.fText.empty())
+		return false;
+	StErrorContextInstaller quiet(false);
+	outPicture.EncapsulateBlob(inValue.fText.data(), inValue.fText.size());
+	return outPicture.GetNaturalSize(outWidth, outHeight) && outWidth > 0 && outHeight > 0;
+}
+
+// Where a picture goes in the box by the picture format of its column: 1 centred at its size,
+// 2 scaled to the box, 5 and 6 shrunk to fit keeping its proportions at the top left or
+// centred, any other at its size at the top left.
+VRect PlacePicture(int32_t inFormat, double inWidth, double inHeight, const VRect& inBox)
+{
+	double width = inWidth, height = inHeight;
+	if (inFormat == 2)
+		return inBox;
+	if ((inFormat == 5 || inFormat == 6) && (width > inBox.GetWidth() || height > inBox.GetHeight())) {
+		const double scale = std::min(inBox.GetWidth() / width, inBox.GetHeight() / height);
+		width *= scale;
+		height *= scale;
+	}
+	if (inFormat == 1 || inFormat == 6)
+		return VRect::FromSize(inBox.fLeft + (inBox.GetWidth() - width) / 2, inBox.fTop + (inBox.GetHeight() - height) / 2, width, height);
+	return VRect::FromSize(inBox.fLeft, inBox.fTop, width, height);
 }
 
 } // namespace
@@ -159,17 +251,7 @@ public:
 	int16_t fPaper[4] = { 0, 0, 792, 612 };
 
 private:
-	void ComputePageGeometry()
-	{
-		MemHandle record = GetCurrentPrintRecord();
-		if (!record || GetMemHandleSize(record) < int32_t(kPrintRecordSize))
-			return;
-		const uBYTE* bytes = reinterpret_cast<const uBYTE*>(*record);
-		for (size_t side = 0; side < 4; ++side) {
-			fPage[side] = ReadPrintRecordWord(bytes, kPageRectOffset + 2 * side);
-			fPaper[side] = ReadPrintRecordWord(bytes, kPaperRectOffset + 2 * side);
-		}
-	}
+	void ComputePageGeometry() { ReadPageGeometry(fPage, fPaper); }
 
 	VQzPrintManager_Legacy& fManager;
 	bool fStarted = false;
@@ -228,26 +310,32 @@ bool VQROutput_Printer::Open()
 		fSessionUsers = 0;
 		return false;
 	}
-	const int16_t* page = fSession->fPage;
-	const int16_t* paper = fSession->fPaper;
-	const int16_t* margins = fDocument.fMargins; // left, top, right, bottom
-	if (std::any_of(margins, margins + 4, [](int16_t inMargin) { return inMargin < 0; })) {
-		// Distances from the paper's edges.
-		fAreaLeft = paper[1] - margins[0];
-		fAreaTop = paper[0] - margins[1];
-		fAreaWidth = margins[0] + (paper[3] - paper[1]) + margins[2];
-		fAreaHeight = margins[1] + (paper[2] - paper[0]) + margins[3];
-	} else {
-		fAreaLeft = page[1] + margins[0];
-		fAreaTop = page[0] + margins[1];
-		fAreaWidth = (page[3] - page[1]) - margins[0] - margins[2];
-		fAreaHeight = (page[2] - page[0]) - margins[1] - margins[3];
-	}
+	const PageRect area = ComputeReportArea(fDocument.fMargins, fSession->fPage, fSession->fPaper);
+	fAreaLeft = area.fLeft;
+	fAreaTop = area.fTop;
+	fAreaWidth = area.fWidth;
+	fAreaHeight = area.fHeight;
 	fLastPage = 0;
 	if (MemHandle record = GetCurrentPrintRecord(); record && GetMemHandleSize(record) >= int32_t(kPrintRecordSize))
 		fLastPage = ReadPrintRecordWord(reinterpret_cast<const uBYTE*>(*record), kPrintRecordLastPage);
 	fPageNumber = 0;
 	return true;
+}
+
+void VQROutput_Printer::GetPageRectsOld(PageRect& outPaper, PageRect& outArea) const
+{
+	int16_t page[4] = { 0, 0, 792, 612 }, paper[4] = { 0, 0, 792, 612 };
+	ReadPageGeometry(page, paper);
+	outPaper = { 0, 0, paper[3] - paper[1], paper[2] - paper[0] };
+	outArea = ComputeReportArea(fDocument.fMargins, page, paper);
+	// The paper's own coordinates start at its top left.
+	outArea.fLeft -= paper[1];
+	outArea.fTop -= paper[0];
+}
+
+bool VQROutput_Printer::DoPageSetup()
+{
+	return GetLegacyPrintManager().DoPageSetupDialog();
 }
 
 void VQROutput_Printer::Close()
@@ -294,18 +382,21 @@ void VQROutput_Printer::DrawBand(bool inHeader)
 		fY += band.fHeight;
 		GetLegacyPrintManager().SetUsedHeight(fY);
 	}
-	VGraphicContext* context = Context();
-	if (!context)
-		return;
-	const VRect box = VRect::FromSize(fAreaLeft, top, fAreaWidth, band.fHeight);
-	context->SaveState();
-	context->ClipRect(box);
-	context->SetFont(ToFont(band.fFont));
-	context->SetTextColor(ToColor(band.fFont.fTextColor));
+	if (VGraphicContext* context = Context())
+		DrawPageBand(*context, band, VRect::FromSize(fAreaLeft, top, fAreaWidth, band.fHeight), inHeader, fPageNumber);
+}
+
+void VQROutput_Printer::DrawPageBand(VGraphicContext& ioContext, const VQRHeaderFooter& inBand, const VRect& inArea, bool inHeader, int32_t inPage)
+{
+	ioContext.SaveState();
+	ioContext.ClipRect(inArea);
+	DrawBandPicture(ioContext, inBand, inArea, inHeader);
+	ioContext.SetFont(ToFont(inBand.fFont));
+	ioContext.SetTextColor(ToColor(inBand.fFont.fTextColor));
 	for (int16_t part = 0; part < 3; ++part)
-		if (!band.fTexts[part].empty())
-			DrawAlignedText(*context, box, ExpandBandText(band.fTexts[part], fPageNumber), part, !inHeader);
-	context->RestoreState();
+		if (!inBand.fTexts[part].empty())
+			DrawAlignedText(ioContext, inArea, inPage > 0 ? ExpandBandText(inBand.fTexts[part], inPage) : inBand.fTexts[part], part, !inHeader, (inBand.fFont.fStyle & kQRStyleUnderline) != 0);
+	ioContext.RestoreState();
 }
 
 void VQROutput_Printer::DrawLine(const VQRBorderLine& inLine, double inX1, double inY1, double inX2, double inY2)
@@ -365,7 +456,7 @@ void VQROutput_Printer::TitleCell(const VQRValue* inValue, VQRDocument_Column* i
 		context->ClipRect(cell);
 		context->SetFont(ToFont(font));
 		context->SetTextColor(ToColor(font.fTextColor));
-		DrawAlignedText(*context, VRect::FromSize(cell.fLeft + 2, cell.fTop + 2, cell.GetWidth() - 4, cell.GetHeight() - 3), text, MapAlignment(font.fAlignment == 0 ? 10 : font.fAlignment), false);
+		DrawAlignedText(*context, VRect::FromSize(cell.fLeft + 2, cell.fTop + 2, cell.GetWidth() - 4, cell.GetHeight() - 3), text, MapAlignment(font.fAlignment == 0 ? 10 : font.fAlignment), false, (font.fStyle & kQRStyleUnderline) != 0);
 		context->RestoreState();
 	}
 	fHeaderRowHeight = int16_t(std::max<int32_t>(fHeaderRowHeight, cellHeight));
@@ -422,6 +513,12 @@ void VQROutput_Printer::Cell(const std::vector<VQRValue>& inValues, VQRDocument_
 	fRowCells.push_back(std::move(cell));
 }
 
+// The column's format for the row read as a picture format number (0 for none).
+int32_t VQROutput_Printer::PictureFormat(const CellBuffer& inCell)
+{
+	return std::atoi(inCell.fColumn->GetFormat(inCell.fRowKind - 2, false).c_str());
+}
+
 // A value of the cell with the column's format for the row; break rows format numbers only.
 std::string VQROutput_Printer::CellText(const CellBuffer& inCell, const VQRValue& inValue)
 {
@@ -433,10 +530,21 @@ int32_t VQROutput_Printer::MeasureCell(const CellBuffer& inCell) const
 	if (inCell.fValues.empty() || (inCell.fRepeated && fRowsOnPage > 0))
 		return 0;
 	const VQRFontInfo font = CellFont(inCell.fColumn, inCell.fRowKind);
+	const int32_t inner = std::max(inCell.fWidth - 4, 0);
 	int32_t height = 0;
 	for (const VQRValue& value : inCell.fValues) {
+		VPicture picture;
+		double pictureWidth = 0, pictureHeight = 0;
+		if (DecodeCellPicture(value, picture, pictureWidth, pictureHeight)) {
+			// Scaled pictures narrower than the cell take the height of their scaled width.
+			const int32_t format = PictureFormat(inCell);
+			if ((format == 5 || format == 6) && inner > 0 && inner < pictureWidth)
+				pictureHeight = pictureHeight * inner / pictureWidth;
+			height += int32_t(std::ceil(pictureHeight));
+			continue;
+		}
 		int32_t width = 0, textHeight = 0;
-		MeasureText(font, CellText(inCell, value), std::max(inCell.fWidth - 4, 0), width, textHeight);
+		MeasureText(font, CellText(inCell, value), inner, width, textHeight);
 		height += textHeight;
 	}
 	return height + 3;
@@ -461,7 +569,17 @@ void VQROutput_Printer::DrawCell(const CellBuffer& inCell)
 			const int16_t alignment = fDocument.ResolveAlignment(index, inCell.fRowKind);
 			const double slot = double(fRowHeight - 3) / double(inCell.fValues.size());
 			for (size_t v = 0; v < inCell.fValues.size(); ++v) {
-				DrawAlignedText(*context, VRect::FromSize(rect.fLeft + 2, rect.fTop + 2 + slot * double(v), rect.GetWidth() - 4, slot), CellText(inCell, inCell.fValues[v]), alignment, false);
+				const VRect slotRect = VRect::FromSize(rect.fLeft + 2, rect.fTop + 2 + slot * double(v), rect.GetWidth() - 4, slot);
+				VPicture picture;
+				double pictureWidth = 0, pictureHeight = 0;
+				if (DecodeCellPicture(inCell.fValues[v], picture, pictureWidth, pictureHeight)) {
+					context->SaveState();
+					context->ClipRect(slotRect);
+					(void)context->DrawPicture(picture, PlacePicture(PictureFormat(inCell), pictureWidth, pictureHeight, slotRect));
+					context->RestoreState();
+					continue;
+				}
+				DrawAlignedText(*context, slotRect, CellText(inCell, inCell.fValues[v]), alignment, false, (font.fStyle & kQRStyleUnderline) != 0);
 			}
 		}
 		context->RestoreState();

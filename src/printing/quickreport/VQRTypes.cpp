@@ -26,6 +26,8 @@ bool VQRValue::operator<(const VQRValue& inOther) const
 
 std::string FormatQRValue(const VQRValue& inValue, const std::string& inFormat)
 {
+	if (inValue.fKind == kQRKindPicture)
+		return {};
 	if (!inValue.IsNumeric())
 		return inValue.fText;
 	if (inValue.fKind == kQRKindDate && !inValue.fText.empty())
@@ -40,4 +42,11 @@ std::string FormatQRValue(const VQRValue& inValue, const std::string& inFormat)
 	else
 		text = FormatRealText(inValue.fNumber, '.');
 	return text.ToUTF8();
+}
+
+void MergeCellBorders(VQRCellBorders& ioBorders, const VQRCellBorders& inOther)
+{
+	for (size_t line = 0; line < 6; ++line)
+		if (!(ioBorders.fLines[line] == inOther.fLines[line]))
+			ioBorders.fLines[line] = VQRBorderLine { kQRBorderUndefined, -1 };
 }

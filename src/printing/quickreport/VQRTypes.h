@@ -12,6 +12,8 @@
 constexpr uint8_t kQRKindText = 0;
 constexpr uint8_t kQRKindReal = 1;
 constexpr uint8_t kQRKindTextHandle = 2;
+// A picture value holds the picture's stored bytes as its text.
+constexpr uint8_t kQRKindPicture = 3;
 constexpr uint8_t kQRKindDate = 4;
 constexpr uint8_t kQRKindUndefined = 5;
 constexpr uint8_t kQRKindBoolean = 6;
@@ -42,7 +44,8 @@ struct VQRValue {
 	bool operator<(const VQRValue& inOther) const;
 };
 
-// The value written with a display format (empty: the value's own text).
+// The value written with a display format (empty: the value's own text); a picture writes
+// nothing.
 std::string FormatQRValue(const VQRValue& inValue, const std::string& inFormat);
 
 // One line of a cell border set: a line kind (0 none) and a packed RGB colour (-1: none of
@@ -59,6 +62,12 @@ struct VQRCellBorders {
 	VQRBorderLine fLines[6];
 	bool operator==(const VQRCellBorders&) const = default;
 };
+
+// The line kind of a line that differs among several cells, or that is to be left as it is.
+constexpr uint8_t kQRBorderUndefined = 255;
+// Every line that differs from the other set's in kind or colour becomes undefined, without
+// colour.
+void MergeCellBorders(VQRCellBorders& ioBorders, const VQRCellBorders& inOther);
 
 // A sort line handed to the database: a field of the working table's records or a formula.
 struct QRSortLine {

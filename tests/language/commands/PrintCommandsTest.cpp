@@ -118,6 +118,17 @@ TEST(PrintCommands, DocumentsAreComparedAndAMissingOneNamed)
 	qztest::RunMethodCases(cases, "--dot");
 }
 
+TEST(PrintCommands, TheSettingsDialogsAnswerNoWithoutAUserAndRefuseAnUnknownForm)
+{
+	// Headless, no one answers a dialog: each counts as cancelled.
+	const std::vector<Case> cases = {
+		{ "every type of 106 is cancelled", "OK:=1\nprint_settings_dialog_show\n$both:=OK\nOK:=1\nprint_settings_dialog_show(1)\n$setup:=OK\nOK:=1\nprint_settings_dialog_show(7)\n$print:=OK",
+			{ "$both=0", "$setup=0", "$print=0" }, { "<>err=" } },
+		{ "299 of a form found nowhere raises 81", "form_print_settings_dialog(\"No such form\")", { "<>err=81" } },
+	};
+	qztest::RunMethodCases(cases);
+}
+
 TEST(PrintCommands, ThePreviewIsTheProcesssChoice)
 {
 	const std::vector<Case> cases = {

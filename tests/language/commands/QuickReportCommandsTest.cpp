@@ -114,10 +114,11 @@ TEST(QuickReportCommands, PropertiesCommandStatusAndBinding)
 		{ "an offscreen report has no commands to answer for",
 			"<>err:=0\n$r:=report_create\n$s:=report_command_status($r;3007;$title)\n$e:=<>err\n$s2:=report_command_status($r;2008)\n$none:=report_command_status(5;1)\n$eNone:=<>err",
 			{ "$s=0", "$e=0", "$s2=0", "$eNone=9850" } },
-		{ "the break spacing dialog runs only over one whole break row of a list report",
+		{ "the break spacing dialog runs only over one whole break row of a list report, the border dialog over a valid selection",
 			"<>err:=0\nOK:=1\n$r:=report_create\nreport_kind_set($r;2)\nreport_selection_set($r;0;3;0;3)\nreport_command_execute($r;2610)\n$cross:=OK\n"
-			"OK:=1\n$l:=report_create\nreport_command_execute($l;2610)\n$none:=OK\n$e:=<>err\nreport_command_execute($l;2609)\n$e2:=<>err",
-			{ "$cross=0", "$none=0", "$e=0", "$e2=9852" } },
+			"OK:=1\n$l:=report_create\nreport_command_execute($l;2610)\n$none:=OK\n$e:=<>err\nOK:=1\nreport_command_execute($l;2609)\n$border:=OK\n$e2:=<>err\n"
+			"report_command_execute($l;2612)\n$e3:=<>err",
+			{ "$cross=0", "$none=0", "$e=0", "$border=0", "$e2=0", "$e3=9852" } },
 		{ "a variable bound to a new report holds its ID",
 			"<>err:=0\n$first:=report_create\nreport_bind_to_variable(->$r)\n$next:=$r=($first+1)\n$n:=report_column_count($r)\n$e:=<>err\nreport_kind_set($r;2)\n$k:=report_kind_get($r)",
 			{ "$next=True", "$n=0", "$e=0", "$k=2" } },

@@ -498,7 +498,7 @@ TEST(LanguageStart, InstallsTheCatalogueForParserInterpreterAndDispatch)
 	ASSERT_EQ(table.fCount, catalogue.GetRecordCount());
 	EXPECT_EQ(table.fHandlers[1133 - 1], &StandInBody);
 	EXPECT_EQ(table.fHandlers[311 - 1], &EmptyCommandBody);
-	EXPECT_EQ(table.fHandlers[299 - 1], &UndefinedCommandBody);
+	EXPECT_EQ(table.fHandlers[148 - 1], &UndefinedCommandBody);
 	EXPECT_EQ(GetLanguageCommandTable(true).fHandlers[1133 - 1], &StandInBody) << "1133 may run preemptively";
 
 	// The interpreter's syntax look-up: the record's syntax, a number without command known but

@@ -43,7 +43,7 @@ TEST(QzlangCommands, ListsEveryCommandBuiltOrNot)
 	EXPECT_EQ(state["array_sort"], "built");
 	EXPECT_EQ(state["values_sum"], "built");
 	// A command with a grammar line and no body yet: a call raises error 33.
-	EXPECT_EQ(state["form_print_settings_dialog"], "33");
+	EXPECT_EQ(state["graph_legacy_draw"], "33");
 }
 
 TEST(QzlangCommands, ListsTheBuiltCommandsOfATheme)
@@ -68,9 +68,9 @@ TEST(QzlangCommands, ListsTheBuiltCommandsOfATheme)
 			listed.insert(line.substr(0, line.find('(')));
 		EXPECT_EQ(listed, expected) << theme;
 	}
-	qztest::ToolRun printing = QzlangCommands("Printing");
-	EXPECT_EQ(printing.fStatus, 0);
-	EXPECT_EQ(printing.fOutput.find("form_print_settings_dialog"), std::string::npos) << "not built: not listed";
+	qztest::ToolRun graphs = QzlangCommands("Graphs");
+	EXPECT_EQ(graphs.fStatus, 0);
+	EXPECT_EQ(graphs.fOutput.find("graph_legacy_draw"), std::string::npos) << "not built: not listed";
 
 	qztest::ToolRun unknown = QzlangCommands("Astrology");
 	EXPECT_EQ(unknown.fStatus, 1);

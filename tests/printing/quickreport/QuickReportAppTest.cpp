@@ -32,6 +32,9 @@ const char kStructure[] = R"(<base name="People" collation_locale="en-US">
     <field name="Name" id="1" kind="alpha" limiting_length="40"/>
     <field name="Country" id="2" kind="alpha" limiting_length="40"/>
   </table>
+  <table name="Cards" id="3">
+    <field name="Name" id="1" kind="alpha" limiting_length="40"/>
+  </table>
   <relation name="Town of the person" from="People.City" to="Towns.Name" one_automatic="true"/>
 </base>
 )";
@@ -99,6 +102,13 @@ protected:
 						   "report_font_property_set($r;2;-2;9;0x00C0C0C0)\n"
 						   "print_option_set(9;2;\"printed.pdf\")\nreport_destination_set($r;1;\"*\")\nreport_run($r)\n"
 						   "print_option_set(9;2;\"two.pdf\")\nprint_option_set(15;1;2)\nreport_run($r)\n$e:=<>err\n" },
+			// The list to the print preview while its destination is a text file.
+			{ "Preview", std::string(kFill) + kBuild + "report_destination_set($r;2;\"kept.txt\")\nreport_command_execute($r;2007)\n$e:=<>err\n" },
+			// A card's name printed plain, then underlined.
+			{ "Underlined", "record_create([Cards])\n[Cards]Name:=\"Annabel Lee\"\nrecord_save([Cards])\n"
+							  "selection_all_records([Cards])\n$r:=report_create\nreport_master_table_set($r;3)\nreport_column_insert($r;1;\"Name\")\n"
+							  "report_destination_set($r;1;\"*\")\nprint_option_set(9;2;\"plain.pdf\")\nreport_run($r)\n"
+							  "report_font_property_set($r;1;-2;5;1)\nprint_option_set(9;2;\"underlined.pdf\")\nreport_run($r)\n$e:=<>err\n" },
 			// Formula columns: the second reads the first's value from the variable C1.
 			{ "Formula", std::string(kFill) + "$r:=report_create\nreport_master_table_set($r;1)\nreport_column_insert($r;1;\"Name\")\n"
 							 "report_column_insert($r;2;\"2*3\")\nreport_column_insert($r;3;\"C1+1\")\n"
@@ -123,10 +133,11 @@ protected:
 	static fs::path Package() { return Folder() / "out" / "People.qzbase"; }
 	static std::string Structure() { return (Package() / "People.QzB").string(); }
 
-	// The method run from the test's folder, where the reports write their files.
-	static std::string Run(const std::string& inMethod)
+	// The method run from the test's folder, where the reports write their files, with the
+	// environment assignments given.
+	static std::string Run(const std::string& inMethod, const std::string& inEnvironment = {})
 	{
-		return "\n" + qztest::RunCommand("cd " + Quote(Folder().string()) + " && " + QZ_QZLANG_PATH + " run --structure " + Quote(Structure()) + " " + inMethod + " 2>&1").fOutput;
+		return "\n" + qztest::RunCommand("cd " + Quote(Folder().string()) + " && " + inEnvironment + " " + QZ_QZLANG_PATH + " run --structure " + Quote(Structure()) + " " + inMethod + " 2>&1").fOutput;
 	}
 
 	static void ExpectLines(const std::string& inOutput, const std::vector<std::string>& inLines)
@@ -325,3 +336,49 @@ TEST_F(QuickReportApp, SavedReportsRunFromTheirFile)
 }
 
 } // namespace
+
+// The rows of a page's left part (its first 2 inches) crossed by a dark run longer than a letter.
+int CountRuledRows(const GreyPage& inPage)
+{
+	int rows = 0;
+	for (int y = 0; y < inPage.fHeight; ++y) {
+		int run = 0, longest = 0;
+		for (int x = 0; x < std::min(inPage.fWidth, 2 * 288); ++x) {
+			run = inPage.At(x, y) < 128 ? run + 1 : 0;
+			longest = std::max(longest, run);
+		}
+		rows += longest > 80 ? 1 : 0;
+	}
+	return rows;
+}
+
+TEST_F(QuickReportApp, UnderlinedFontsPrintARuleUnderTheirText)
+{
+	ExpectLines(Run("Underlined"), { "$e=0" });
+	EXPECT_NE(PageText(Folder() / "plain.pdf", 1).find("Annabel"), std::string::npos);
+	EXPECT_NE(PageText(Folder() / "underlined.pdf", 1).find("Annabel"), std::string::npos);
+	const int plain = CountRuledRows(RenderPage(Folder() / "plain.pdf", 1));
+	const int underlined = CountRuledRows(RenderPage(Folder() / "underlined.pdf", 1));
+	EXPECT_GT(underlined, plain);
+}
+
+TEST_F(QuickReportApp, ThePreviewIsAPDFOpenedInTheViewerAndTheDestinationStays)
+{
+	const fs::path bin = Folder() / "viewer";
+	fs::create_directories(bin);
+	qztest::WriteFile(bin / "xdg-open", "#!/bin/sh\necho \"$1\" >> " + Quote((Folder() / "opened.txt").string()) + "\n");
+	fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+	const fs::path cache = Folder() / "cache";
+	ExpectLines(Run("Preview", "PATH=" + Quote(bin.string()) + ":$PATH XDG_CACHE_HOME=" + Quote(cache.string())), { "$e=0" });
+	EXPECT_FALSE(fs::exists(Folder() / "kept.txt")) << "the preview does not run the destination";
+	std::ifstream openedFile(Folder() / "opened.txt");
+	std::string opened;
+	std::getline(openedFile, opened);
+	ASSERT_EQ(opened.rfind("file://", 0), 0u) << opened;
+	const fs::path pdf = opened.substr(7);
+	EXPECT_NE(pdf.string().find("/PrintPreview/1/"), std::string::npos) << pdf << " is in the first preview folder";
+	ASSERT_EQ(CountPages(pdf), 1);
+	const std::string text = PageText(pdf, 1);
+	for (const char* word : { "City", "Lyon", "Paris", "72" })
+		EXPECT_NE(text.find(word), std::string::npos) << word << " in " << text;
+}

@@ -1,0 +1,136 @@
+// A printed page band drawn into an image: its picture where its placement puts it, at the
+// area's top for the header and its bottom for the footer, and its texts underlined when the
+// band's font says so. Picture values of report cells print as pictures.
+
+#include "QRFixture.h"
+#include "printing/PrintRecords.h"
+#include "printing/quickreport/VQRController.h"
+#include "printing/quickreport/VQRDocument.h"
+#include "printing/quickreport/VQROutput.h"
+#include "support/PDFChecks.h"
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr VColor kRed { 255, 0, 0, 255 };
+const VRect kArea { 10, 10, 210, 110 };
+
+// The band drawn on a white 220 by 120 image.
+VRefPtr<VImage> DrawBand(const VQRHeaderFooter& inBand, bool inHeader)
+{
+	VRefPtr<VImage> image = VImage::CreateFilled(220, 120, kWhiteColor);
+	VImageGraphicContext context(*image);
+	VQROutput_Printer::DrawPageBand(context, inBand, kArea, inHeader, 1);
+	return image;
+}
+
+bool IsRed(const VImage& inImage, int inX, int inY)
+{
+	const VColor pixel = inImage.GetPixel(inX, inY);
+	return pixel.fRed > 200 && pixel.fGreen < 60 && pixel.fBlue < 60;
+}
+
+// The longest run of pixels of the row darker than mid-grey.
+int DarkInRow(const VImage& inImage, int inY)
+{
+	int longest = 0, run = 0;
+	for (int x = 0; x < inImage.GetWidth(); ++x) {
+		run = inImage.GetPixel(x, inY).fGreen < 128 ? run + 1 : 0;
+		longest = std::max(longest, run);
+	}
+	return longest;
+}
+
+// The bytes of a red PNG picture of that size.
+std::vector<uint8_t> RedPicture(sLONG inWidth, sLONG inHeight)
+{
+	VRefPtr<VImage> red = VImage::CreateFilled(inWidth, inHeight, kRed);
+	VPicture picture;
+	EXPECT_EQ(picture.SetImage(*red, VPictureCodec::GetPNGCodec()), VE_OK);
+	return std::vector<uint8_t>(picture.GetData()->GetBytes().begin(), picture.GetData()->GetBytes().end());
+}
+
+} // namespace
+
+TEST(QRPageBand, ThePicturePlacedByItsCodeAtTheBandsEdge)
+{
+	VQRHeaderFooter band;
+	band.fPicture = RedPicture(20, 10);
+	struct Case {
+		int32_t fPlacement;
+		bool fHeader;
+		int fX, fY; // the picture's top left
+	};
+	const Case cases[] = {
+		{ 0, true, 10, 10 }, { 1, true, 100, 10 }, { 2, true, 190, 10 },
+		{ 0, false, 10, 100 }, { 1, false, 100, 100 }, { 2, false, 190, 100 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.fPlacement << (c.fHeader ? " header" : " footer"));
+		band.fPictureAlignment = c.fPlacement;
+		VRefPtr<VImage> image = DrawBand(band, c.fHeader);
+		EXPECT_TRUE(IsRed(*image, c.fX + 1, c.fY + 1));
+		EXPECT_TRUE(IsRed(*image, c.fX + 18, c.fY + 8));
+		EXPECT_FALSE(IsRed(*image, c.fX - 2, c.fY + 5)) << "nothing left of it";
+		EXPECT_FALSE(IsRed(*image, c.fX + 10, c.fHeader ? c.fY + 12 : c.fY - 2)) << "nothing beyond its height";
+	}
+	band.fPicture = { 1, 2, 3 };
+	VRefPtr<VImage> image = DrawBand(band, true);
+	EXPECT_EQ(DarkInRow(*image, 12), 0) << "undecodable bytes draw nothing";
+}
+
+TEST(QRPageBand, AnUnderlinedFontDrawsALineUnderTheText)
+{
+	VQRHeaderFooter band;
+	band.fTexts[0] = "Underlined words";
+	band.fFont.fSize = 14;
+	// The rows crossed by a dark run longer than any letter.
+	auto lineRows = [&](uint8_t inStyle) {
+		band.fFont.fStyle = inStyle;
+		VRefPtr<VImage> image = DrawBand(band, true);
+		int rows = 0;
+		for (int y = 12; y < 40; ++y)
+			rows += DarkInRow(*image, y) > 40 ? 1 : 0;
+		return rows;
+	};
+	EXPECT_EQ(lineRows(0), 0) << "letters alone darken no long run of a row";
+	EXPECT_GE(lineRows(kQRStyleUnderline), 1);
+	EXPECT_GE(lineRows(kQRStyleUnderline | kQRStyleBold), 1);
+}
+
+TEST(QRPrinterOutput, PictureValuesPrintAsPicturesAndWriteNoText)
+{
+	QRTestDatabase database;
+	database.AddPerson("Ann", "Lyon", 2001, 10);
+	database.AddPerson("Bob", "Lyon", 2002, 20);
+	const std::vector<uint8_t> bytes = RedPicture(40, 20);
+	database.Table(1).fRecords[0][1] = VQRValue { kQRKindPicture, 0, std::string(bytes.begin(), bytes.end()) };
+	qztest::TempFolder folder("qz-qr-pictures");
+	ASSERT_TRUE(SetPrinterName(VString("Document Writer")));
+	SetPrintDestinationFile(VString(std::string_view(folder.Path("cards.pdf"))));
+	VQRControllerFactory factory(&database);
+	VQRController& controller = *factory.FindController(factory.NewController());
+	for (const char* source : { "Name", "City" })
+		(void)controller.GetDocument().InsertColumn(controller.GetDocument().CountColumns(), source);
+	ASSERT_TRUE(controller.SetDestination(kQRDestinationPrinter, "*"));
+	EXPECT_TRUE(controller.RunReport());
+	SetPrintDestinationFile(VString());
+	const std::string images = qztest::RunCommand("pdfimages -list '" + folder.Path("cards.pdf") + "' 2>&1").fOutput;
+	EXPECT_NE(images.find("   40    20 "), std::string::npos) << images;
+	const std::string text = qztest::ReadPDFText(folder.Path("cards.pdf"));
+	EXPECT_NE(text.find("Ann"), std::string::npos);
+	EXPECT_NE(text.find("Lyon"), std::string::npos) << "the other row's text value prints";
+	EXPECT_EQ(text.find("PNG"), std::string::npos) << "no picture bytes as text";
+}
