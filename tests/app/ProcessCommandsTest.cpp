@@ -449,21 +449,22 @@ protected:
 				"10000000 1\n" },
 			// Rows of calls of a method that only computes, one call of the row long enough to
 			// yield: a kill while it runs ends the row after it, and a method changed while it
-			// runs is the one the row's later calls run.
+			// runs is the one the row's later calls run. That call lasts many ticks, so that the
+			// waiting process, delayed a tick at a time, looks in while it runs.
 			{ "WorkerRowKilledInLeanCall",
-				"<>n:=0\nFor ($i;1;5)\nworker_call(\"k\";\"Tick\";1)\nEnd for\nworker_call(\"k\";\"Tick\";3000000)\n"
+				"<>n:=0\nFor ($i;1;5)\nworker_call(\"k\";\"Tick\";1)\nEnd for\nworker_call(\"k\";\"Tick\";30000000)\n"
 				"For ($i;1;5)\nworker_call(\"k\";\"Tick\";1)\nEnd for\n"
 				"While (<>n<1000)\nprocess_delay(process_current;1)\nEnd while\nworker_kill(\"k\")\nWait_for(\"k\")\n"
 				"event_log_write(1;value_to_text(<>n))\n",
-				"3000005\n" },
+				"30000005\n" },
 			{ "WorkerRowChangedInLeanCall",
-				"<>n:=0\n<>done:=0\nFor ($i;1;5)\nworker_call(\"e\";\"Tock\";1)\nEnd for\nworker_call(\"e\";\"Tock\";3000000)\n"
+				"<>n:=0\n<>done:=0\nFor ($i;1;5)\nworker_call(\"e\";\"Tock\";1)\nEnd for\nworker_call(\"e\";\"Tock\";30000000)\n"
 				"For ($i;1;5)\nworker_call(\"e\";\"Tock\";1)\nEnd for\n"
 				"While (<>n<1000)\nprocess_delay(process_current;1)\nEnd while\n"
 				"method_code_set(\"Tock\";\"<>done:=<>done+1\")\n"
 				"While (<>done<11)\nprocess_delay(process_current;1)\nEnd while\n"
 				"event_log_write(1;value_to_text(<>n))\nworker_kill(\"e\")\nWait_for(\"e\")\n",
-				"3000005\n", true },
+				"30000005\n", true },
 			// A call that aborts its own run mid-batch: the rest of that call is skipped, the calls
 			// after it run, in the same process, and so does a later call.
 			{ "WorkerAbortInBatch",
