@@ -5,8 +5,10 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Picture.h"
+#include "forms/objects/VFormWindowHost.h"
 #include "forms/objects/VPictureViewer.h"
 #include "language/datasources/VDataSource_null.h"
 #include "widgets/painters/VI_Manager.h"
@@ -489,4 +491,37 @@ TEST_F(FormObjectDrawingTest, AScrolledPictureRedrawsOnlyWhatTheScrollChanged)
 	}
 	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualX(), 24);
 	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualY(), 24);
+}
+
+// In a form window the wheel leaves the window just the scrolled area to draw again, not the
+// whole object nor the whole form.
+TEST_F(FormObjectDrawingTest, TheWheelLeavesAFormWindowOnlyTheScrolledAreaToDraw)
+{
+	Load(R"("pic": {"type": "input", "dataSource": "vPicture", "dataSourceTypeHint": "picture", "pictureFormat": "truncatedTopLeft",
+		"left": 10, "top": 10, "width": 100, "height": 80})");
+	fContext.SetCurrentPage(1);
+	auto* object = dynamic_cast<VFormObject_Picture*>(Object("pic"));
+	ASSERT_TRUE(object);
+	VRefPtr<VDataSource> source(new FixedPictureSource(300, 240), false);
+	object->SetDataSource(source.Get());
+	VWindow* window = VWindowMgr::Get().NewWindow({ 100, 100, 400, 300 }, { 100, 100, 400, 300 }, 0);
+	ASSERT_TRUE(window);
+	VWindowMgr::Get().ShowWindow(window, true);
+	fContext.SetWindowSize(300, 200);
+	saisierec entry{ &fContext };
+	auto host = std::make_unique<VFormWindowHost>(entry, window);
+	entry.StartEntry();
+	host->Redraw(true);
+	ASSERT_TRUE(object->GetViewer() && object->GetViewer()->IsHScrollBarVisible() && object->GetViewer()->IsVScrollBarVisible());
+	entry.ClearRedraw();
+	window->ValidateAll();
+
+	ASSERT_TRUE(object->MouseWheel(0, -1, false));
+	EXPECT_FALSE(entry.NeedsRedraw());
+	const MacRect changed = object->GetScrolledArea(false, true);
+	EXPECT_EQ(window->GetInvalidRegion(), VRegion(VRect{ double(changed.fLeft), double(changed.fTop), double(changed.fRight), double(changed.fBottom) }));
+	const MacRect whole = object->GetWindowQDRect();
+	EXPECT_LT(changed.fBottom, whole.fBottom) << "the horizontal bar is left as it is";
+	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualY(), 12);
+	host.reset();
 }
