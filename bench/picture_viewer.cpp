@@ -1,7 +1,8 @@
 // A 300 by 200 picture input ("truncatedTopLeft") over a 600 by 1,600 picture, scrolled down by
 // 100 wheel notches in its viewer and drawn after each, headless, against a plain Cairo
 // program blitting the same visible bands of the same picture into a surface of the input's
-// size. Target: within 1.5x.
+// size. Target: within 1.5x. Drawn whole after each notch, and as a window draws it: only the
+// area the scroll changed.
 
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
@@ -116,6 +117,39 @@ void BM_PictureViewer_WheelScroll(benchmark::State& state)
 	state.counters["top"] = bench.fObject->GetViewer() ? double(bench.fObject->GetViewer()->GetArea().GetVirtualY()) : -1;
 }
 BENCHMARK(BM_PictureViewer_WheelScroll)->Unit(benchmark::kMicrosecond);
+
+// As a window draws after each notch: only the area the scroll changed (the content and the
+// vertical bar), the object's frame and horizontal bar left as they were.
+void BM_PictureViewer_WheelScrollChangedArea(benchmark::State& state)
+{
+	BenchPicture& bench = Picture();
+	if (!bench.fObject) {
+		state.SkipWithError("the picture input did not load");
+		return;
+	}
+	VRefPtr<VImage> window = VImage::Create(kInputWidth, kInputHeight);
+	VImageGraphicContext context(*window);
+	bench.fObject->Draw(context, 0);
+	// The form's coordinates less the window's.
+	const MacRect object = bench.fObject->GetRect(), inWindow = bench.fObject->GetWindowQDRect();
+	const double dx = object.fLeft - inWindow.fLeft, dy = object.fTop - inWindow.fTop;
+	int moved = 0;
+	for (auto _ : state) {
+		(void)bench.fObject->MouseWheel(0, kPictureHeight, false);
+		bench.fObject->Draw(context, 0);
+		for (int notch = 0; notch < kNotches; ++notch) {
+			moved += bench.fObject->MouseWheel(0, -1, false) ? 1 : 0;
+			const MacRect changed = bench.fObject->GetScrolledArea(false, true);
+			context.SaveState();
+			context.ClipRect(VRect{ changed.fLeft + dx, changed.fTop + dy, changed.fRight + dx, changed.fBottom + dy });
+			bench.fObject->Draw(context, 0);
+			context.RestoreState();
+		}
+	}
+	benchmark::DoNotOptimize(window->GetData());
+	state.counters["scrolled"] = double(moved) / double(state.iterations());
+}
+BENCHMARK(BM_PictureViewer_WheelScrollChangedArea)->Unit(benchmark::kMicrosecond);
 
 void BM_PictureViewer_PlainCairoBands(benchmark::State& state)
 {

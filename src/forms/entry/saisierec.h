@@ -548,7 +548,9 @@ public:
 	// Only the object's rectangle (with its focus ring) is drawn again, as part of the window's
 	// region waiting to be drawn; an object of another context (a list's rows, a subform's) or
 	// one drawn above the others, or a form not in a window, is drawn with the whole form.
-	void InvalidateObject(const VFormObject& inObject);
+	// With inPart (window coordinates) only that part of the object is drawn again: what a
+	// scroll inside it changed.
+	void InvalidateObject(const VFormObject& inObject, const MacRect* inPart = nullptr);
 	bool NeedsRedraw() const { return fNeedsRedraw; }
 	void ClearRedraw() { fNeedsRedraw = false; }
 

@@ -75,12 +75,16 @@ void saisierec::Draw(VGraphicContext* inContext, const VRegion& inRegion)
 		fPaintDurations->Record(fProfilingKey, start);
 }
 
-void saisierec::InvalidateObject(const VFormObject& inObject)
+void saisierec::InvalidateObject(const VFormObject& inObject, const MacRect* inPart)
 {
 	if (fNeedsRedraw)
 		return;
 	if (!fWindow || !fContext || inObject.GetContext() != fContext || inObject.IsOverlay()) {
 		fNeedsRedraw = true;
+		return;
+	}
+	if (inPart) {
+		fWindow->Invalidate(VRegion(VRect{ double(inPart->fLeft), double(inPart->fTop), double(inPart->fRight), double(inPart->fBottom) }));
 		return;
 	}
 	const MacRect rect = fContext->ConvertRectToWindow(inObject.GetRect());

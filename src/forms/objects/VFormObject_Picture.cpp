@@ -1,6 +1,7 @@
 #include "forms/objects/VFormObject_Picture.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/entry/saisierec.h"
 #include "forms/descriptions/JSONPropertyValues.h"
 #include "forms/objects/VPictureViewer.h"
 #include "language/datasources/VDataSource.h"
@@ -136,9 +137,33 @@ bool VFormObject_Picture::MouseWheel(double inDeltaX, double inDeltaY, bool inSm
 	if (!fViewer || GetPictureFormat() != kTruncatedTopLeft)
 		return false;
 	const double step = inSmooth ? 1 : 12;
-	if (!fViewer->Scroll(0, sLONG(-inDeltaX * step), sLONG(-inDeltaY * step), true))
+	const sLONG dx = sLONG(-inDeltaX * step), dy = sLONG(-inDeltaY * step);
+	if (!fViewer->Scroll(0, dx, dy, true))
 		return false;
 	fViewer->AdjustScrollbarsState(false);
-	Invalidate();
+	const MacRect changed = GetScrolledArea(dx != 0, dy != 0);
+	if (saisierec* entry = GetSaisierec())
+		entry->InvalidateObject(*this, &changed);
 	return true;
+}
+
+MacRect VFormObject_Picture::GetScrolledArea(bool inHorizontal, bool inVertical) const
+{
+	if (!fViewer)
+		return {};
+	VRect changed = fViewer->GetArea().GetVisibleWindowRect();
+	for (const bool vertical : { false, true }) {
+		const VScrollBar* bar = fViewer->GetScrollBar(vertical);
+		const bool shown = vertical ? fViewer->IsVScrollBarVisible() : fViewer->IsHScrollBarVisible();
+		const VRect place = bar && shown && (vertical ? inVertical : inHorizontal) ? bar->GetVisibleWindowRect() : VRect{};
+		if (place.IsEmpty())
+			continue;
+		changed = changed.IsEmpty() ? place : VRect{ std::min(changed.fLeft, place.fLeft), std::min(changed.fTop, place.fTop), std::max(changed.fRight, place.fRight), std::max(changed.fBottom, place.fBottom) };
+	}
+	if (changed.IsEmpty())
+		return {};
+	// The viewer stands where the object was last drawn; the form may have scrolled since.
+	const MacRect window = GetWindowQDRect();
+	const double dx = window.fLeft - fViewer->GetX(), dy = window.fTop - fViewer->GetY();
+	return { int16_t(std::floor(changed.fTop + dy)), int16_t(std::floor(changed.fLeft + dx)), int16_t(std::ceil(changed.fBottom + dy)), int16_t(std::ceil(changed.fRight + dx)) };
 }

@@ -28,7 +28,12 @@ public:
 	// other formats.
 	VPictureViewer* GetViewer() const { return fViewer.get(); }
 	// Scrolls the viewer, 12 pixels a notch unless smooth; false without one or at its end.
+	// Only what the scroll changed is drawn again (GetScrolledArea).
 	bool MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth) override;
+	// The window rectangle a scroll along the axes changes: the viewer's content and the bar of
+	// each axis scrolled, where the object now lies; the object's frame and the other bar stay
+	// as they are. Empty without a viewer.
+	MacRect GetScrolledArea(bool inHorizontal, bool inVertical) const;
 
 private:
 	// The viewer over the object's window rectangle with the picture and the description's

@@ -235,6 +235,16 @@ bool VGraphicContext::GetClip(VRegion& outClip) const
 	return fState.fClipped;
 }
 
+bool VGraphicContext::IsClippedOut(const VRect& inRect) const
+{
+	if (!fState.fClipped)
+		return false;
+	// The clip's pixel bounds hold every pixel it lets through.
+	const VRect clip = fState.fClip.GetBounds();
+	const VRect device = fState.fTransform.IsIdentity() ? inRect : fState.fTransform.TransformRect(inRect);
+	return clip.IsEmpty() || device.fRight <= clip.fLeft || device.fLeft >= clip.fRight || device.fBottom <= clip.fTop || device.fTop >= clip.fBottom;
+}
+
 // The picture's frame mapped onto the destination, its matrix applied to what is drawn; the
 // picture without its settings drawn once at its size, faded by the alpha.
 bool VGraphicContext::DrawTransformedPicture(const VPicture& inPicture, const VRect& inDestination, bool inWhiteTransparent)

@@ -93,6 +93,9 @@ public:
 	// The clip in device space: the bounds of each clip's transformed area, intersected.
 	// False when nothing clips.
 	bool GetClip(VRegion& outClip) const;
+	// True when the clip leaves no pixel of the rectangle (in the current transform), so that
+	// drawing inside it can be skipped; false whenever a pixel may still be painted.
+	bool IsClippedOut(const VRect& inRect) const;
 
 	// --- Drawing
 	virtual void FillRect(const VRect& inRect) = 0;

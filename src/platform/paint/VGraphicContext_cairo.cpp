@@ -149,7 +149,7 @@ void VCairoGraphicContext::Stroke()
 
 void VCairoGraphicContext::FillRect(const VRect& inRect)
 {
-	if (inRect.IsEmpty())
+	if (inRect.IsEmpty() || IsClippedOut(inRect))
 		return;
 	ApplyTransform();
 	cairo_new_path(fCairo);
@@ -460,7 +460,7 @@ void VCairoGraphicContext::DrawText(const VString& inText, const VPoint& inBasel
 
 void VCairoGraphicContext::DrawImage(const VImage& inImage, const VRect& inDestination)
 {
-	if (inDestination.IsEmpty())
+	if (inDestination.IsEmpty() || IsClippedOut(inDestination))
 		return;
 	ApplyTransform();
 	cairo_save(fCairo);

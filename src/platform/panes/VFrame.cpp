@@ -168,7 +168,8 @@ void VFrame::InvalidateRect(const VRect& inRect)
 void VFrame::Draw(VGraphicContext& inContext)
 {
 	VRect visible = GetVisibleWindowRect();
-	if (visible.IsEmpty())
+	// A frame wholly outside what is being redrawn is left as it is, with its children.
+	if (visible.IsEmpty() || inContext.IsClippedOut(visible))
 		return;
 	VGraphicContext* previous = sPaintContext;
 	sPaintContext = &inContext;

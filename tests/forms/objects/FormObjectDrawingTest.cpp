@@ -5,8 +5,10 @@
 
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Picture.h"
+#include "forms/objects/VFormWindowHost.h"
 #include "forms/objects/VPictureViewer.h"
 #include "language/datasources/VDataSource_null.h"
 #include "widgets/painters/VI_Manager.h"
@@ -391,7 +393,7 @@ TEST_F(FormObjectDrawingTest, SweepingBarsGoRound)
 
 namespace {
 
-// A source that holds a picture of one colour.
+// A source that holds a picture: of one colour, or the image given.
 class FixedPictureSource final : public VDataSource_null {
 public:
 	FixedPictureSource(sLONG inWidth, sLONG inHeight)
@@ -400,6 +402,7 @@ public:
 		if (image)
 			(void)fPicture.SetImage(*image, VPictureCodec::GetPNGCodec());
 	}
+	explicit FixedPictureSource(const VImage& inImage) { (void)fPicture.SetImage(inImage, VPictureCodec::GetPNGCodec()); }
 	int32_t GetPicture(VPicture& outPicture) override
 	{
 		outPicture = fPicture;
@@ -437,4 +440,88 @@ TEST_F(FormObjectDrawingTest, APictureTruncatedAtTheTopLeftScrollsInItsViewer)
 	// The wheel moves the wider picture; a smaller one stays.
 	EXPECT_TRUE(object->MouseWheel(-3, 0, false));
 	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualX(), 36);
+}
+
+// A scroll redraws only the area it reports: the image drawn before the scroll, drawn again
+// inside that area alone, is the image drawn whole after it, along either axis; the bar of
+// the other axis lies outside the area.
+TEST_F(FormObjectDrawingTest, AScrolledPictureRedrawsOnlyWhatTheScrollChanged)
+{
+	Load(R"("pic": {"type": "input", "dataSource": "vPicture", "dataSourceTypeHint": "picture", "pictureFormat": "truncatedTopLeft",
+		"left": 10, "top": 10, "width": 100, "height": 80})");
+	auto* object = dynamic_cast<VFormObject_Picture*>(Object("pic"));
+	ASSERT_TRUE(object);
+	// Diagonal bands, so that every step shows other pixels.
+	VRefPtr<VImage> bands = VImage::Create(300, 240);
+	ASSERT_TRUE(bands);
+	for (sLONG y = 0; y < 240; ++y) {
+		auto* row = reinterpret_cast<uint32_t*>(bands->GetData() + y * bands->GetStride());
+		for (sLONG x = 0; x < 300; ++x)
+			row[x] = 0xFF000000u | uint32_t((x + y) * 7 % 256) << 8 | uint32_t(y % 256);
+	}
+	bands->MarkDirty();
+	VRefPtr<VDataSource> source(new FixedPictureSource(*bands), false);
+	object->SetDataSource(source.Get());
+	const MacRect rect = object->GetRect(), inWindow = object->GetWindowQDRect();
+	const double dx = rect.fLeft - inWindow.fLeft, dy = rect.fTop - inWindow.fTop;
+	const struct {
+		const char* fName;
+		double fDeltaX, fDeltaY;
+		VPoint fUnchanged; // a pixel of the other axis's bar
+	} cases[] = {
+		{ "down", 0, -2, { 50, 85 } },
+		{ "right", -2, 0, { 105, 40 } },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.fName);
+		VRefPtr<VImage> image = Drawn("pic");
+		ASSERT_TRUE(object->GetViewer() && object->GetViewer()->IsHScrollBarVisible() && object->GetViewer()->IsVScrollBarVisible());
+		ASSERT_TRUE(object->MouseWheel(c.fDeltaX, c.fDeltaY, false));
+		const MacRect changed = object->GetScrolledArea(c.fDeltaX != 0, c.fDeltaY != 0);
+		const VRect area{ changed.fLeft + dx, changed.fTop + dy, changed.fRight + dx, changed.fBottom + dy };
+		EXPECT_FALSE(area.Contains(c.fUnchanged));
+		EXPECT_TRUE(area.Contains({ 12, 12 })) << "the content";
+		{
+			VImageGraphicContext context(*image);
+			context.ClipRect(area);
+			object->Draw(context, 0);
+		}
+		VRefPtr<VImage> whole = Drawn("pic");
+		EXPECT_EQ(CountDifferences(*image, *whole), 0);
+	}
+	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualX(), 24);
+	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualY(), 24);
+}
+
+// In a form window the wheel leaves the window just the scrolled area to draw again, not the
+// whole object nor the whole form.
+TEST_F(FormObjectDrawingTest, TheWheelLeavesAFormWindowOnlyTheScrolledAreaToDraw)
+{
+	Load(R"("pic": {"type": "input", "dataSource": "vPicture", "dataSourceTypeHint": "picture", "pictureFormat": "truncatedTopLeft",
+		"left": 10, "top": 10, "width": 100, "height": 80})");
+	fContext.SetCurrentPage(1);
+	auto* object = dynamic_cast<VFormObject_Picture*>(Object("pic"));
+	ASSERT_TRUE(object);
+	VRefPtr<VDataSource> source(new FixedPictureSource(300, 240), false);
+	object->SetDataSource(source.Get());
+	VWindow* window = VWindowMgr::Get().NewWindow({ 100, 100, 400, 300 }, { 100, 100, 400, 300 }, 0);
+	ASSERT_TRUE(window);
+	VWindowMgr::Get().ShowWindow(window, true);
+	fContext.SetWindowSize(300, 200);
+	saisierec entry{ &fContext };
+	auto host = std::make_unique<VFormWindowHost>(entry, window);
+	entry.StartEntry();
+	host->Redraw(true);
+	ASSERT_TRUE(object->GetViewer() && object->GetViewer()->IsHScrollBarVisible() && object->GetViewer()->IsVScrollBarVisible());
+	entry.ClearRedraw();
+	window->ValidateAll();
+
+	ASSERT_TRUE(object->MouseWheel(0, -1, false));
+	EXPECT_FALSE(entry.NeedsRedraw());
+	const MacRect changed = object->GetScrolledArea(false, true);
+	EXPECT_EQ(window->GetInvalidRegion(), VRegion(VRect{ double(changed.fLeft), double(changed.fTop), double(changed.fRight), double(changed.fBottom) }));
+	const MacRect whole = object->GetWindowQDRect();
+	EXPECT_LT(changed.fBottom, whole.fBottom) << "the horizontal bar is left as it is";
+	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualY(), 12);
+	host.reset();
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 using namespace ulmo;
 
@@ -458,3 +459,69 @@ TEST(PDFContextTest, WritesAPageAndReportsAnUnwritableFile)
 }
 
 } // namespace
+
+// A rectangle is clipped out only when the clip lets none of its pixels through (anti-aliased
+// edges included): a fill the context skips for it leaves exactly what Cairo's own clipped fill
+// leaves, under translations, scales and narrowed clips.
+TEST_F(ImageContextTest, RectanglesClippedOutLeaveWhatCairoWouldLeave)
+{
+	const struct {
+		const char* fName;
+		double fScale, fDX;
+		std::vector<VRect> fClips;
+		VRect fRect;
+		bool fClippedOut;
+	} cases[] = {
+		{ "no clip", 1, 0, {}, { 90, 70, 120, 90 }, false },
+		{ "touching the clip's corner", 1, 0, { { 20, 20, 60, 60 } }, { 0, 0, 20, 20 }, true },
+		{ "one pixel into the clip", 1, 0, { { 20, 20, 60, 60 } }, { 0, 0, 21, 21 }, false },
+		{ "below the clip", 1, 0, { { 20, 20, 60, 60 } }, { 20, 60, 60, 80 }, true },
+		{ "a fraction into a fractional clip's last pixel", 1, 0, { { 0, 0, 10.5, 10 } }, { 10.2, 0, 30, 10 }, false },
+		{ "inside the clip only before the translation", 1, 40, { { 40, 0, 50, 10 } }, { 45, 0, 50, 10 }, true },
+		{ "inside the clip once translated", 1, 40, { { 40, 0, 50, 10 } }, { -1, 0, 1, 10 }, false },
+		{ "past the clip before the scale, inside it after", 0.5, 0, { { 0, 0, 20, 20 } }, { 30, 0, 50, 5 }, false },
+		{ "inside the clip before the scale, past it after", 2, 0, { { 0, 0, 20, 20 } }, { 10, 0, 15, 5 }, true },
+		{ "two clips that meet nowhere", 1, 0, { { 0, 0, 10, 10 }, { 50, 50, 60, 60 } }, { 0, 0, 100, 80 }, true },
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.fName);
+		fImage->Fill(kWhiteColor);
+		// The clips in device space, the transform after them.
+		fContext->SaveState();
+		for (const VRect& clip : c.fClips)
+			fContext->ClipRect(clip);
+		fContext->Translate(c.fDX, 0);
+		fContext->Scale(c.fScale, c.fScale);
+		EXPECT_EQ(fContext->IsClippedOut(c.fRect), c.fClippedOut);
+		fContext->SetFillColor(kRed);
+		fContext->FillRect(c.fRect);
+		fContext->RestoreState();
+		fContext.reset();
+
+		VRefPtr<VImage> expected = VImage::Create(100, 80);
+		ASSERT_TRUE(expected);
+		expected->Fill(kWhiteColor);
+		cairo_t* cairo = cairo_create(expected->GetCairoSurface());
+		for (const VRect& clip : c.fClips) {
+			cairo_rectangle(cairo, clip.fLeft, clip.fTop, clip.GetWidth(), clip.GetHeight());
+			cairo_clip(cairo);
+		}
+		cairo_translate(cairo, c.fDX, 0);
+		cairo_scale(cairo, c.fScale, c.fScale);
+		cairo_set_source_rgb(cairo, 1, 0, 0);
+		cairo_rectangle(cairo, c.fRect.fLeft, c.fRect.fTop, c.fRect.GetWidth(), c.fRect.GetHeight());
+		cairo_fill(cairo);
+		cairo_destroy(cairo);
+		cairo_surface_flush(expected->GetCairoSurface());
+		sLONG differences = 0, painted = 0;
+		for (sLONG y = 0; y < 80; ++y) {
+			for (sLONG x = 0; x < 100; ++x) {
+				differences += At(x, y) != expected->GetPixel(x, y);
+				painted += At(x, y) != kWhiteColor;
+			}
+		}
+		EXPECT_EQ(differences, 0);
+		EXPECT_EQ(painted == 0, c.fClippedOut);
+		fContext = std::make_unique<VImageGraphicContext>(*fImage);
+	}
+}
