@@ -25,8 +25,8 @@ find_package(TIFF REQUIRED)
 pkg_check_modules(QZ_WEBP REQUIRED IMPORTED_TARGET libwebp)
 # JPEG 2000: libopenjp2's header only; the library is opened at the first JPEG 2000 picture.
 pkg_check_modules(QZ_OPENJP2 REQUIRED libopenjp2)
-# sd-bus: logind's sleep and wake signals (linked by the runtime library alone).
-pkg_check_modules(QZ_SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+# sd-bus: logind's sleep and wake signals (its header; libsystemd is opened at the first watch).
+pkg_check_modules(QZ_SYSTEMD REQUIRED libsystemd)
 
 # mimalloc takes the place of malloc in every program that links the runtime (the library names
 # it among the programs' own dependencies, ahead of the C library, so the loader binds malloc,
