@@ -199,7 +199,10 @@ asan_symbolizer() {
 }
 
 run_asan_tests() {
-  ASAN_SYMBOLIZER_PATH="$(asan_symbolizer)" ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 run_tests "$ASAN_BUILD_DIR"
+  # The leak checker's own record of dynamic TLS (kept by intercepting __tls_get_addr) can hold
+  # a block of no module once a module loaded at run time has TLS, and its thread walk then
+  # crashes at exit: the blocks are read from the threads' TLS as it is instead.
+  ASAN_SYMBOLIZER_PATH="$(asan_symbolizer)" ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 run_tests "$ASAN_BUILD_DIR"
 }
 
 case "$cmd" in

@@ -139,7 +139,9 @@ def main():
 			write(os.path.join(work, "odbc.ini"), f"[src]\nDriver=SQLite3\nDatabase={work}/src.db\n")
 			with sqlite3.connect(os.path.join(work, "src.db")) as db:
 				db.executescript("CREATE TABLE people (name varchar(40), email varchar(80)); INSERT INTO people VALUES ('Zed', 'zed@example.com'), ('Yan', 'yan@example.com');")
-			os.environ.update(ODBCSYSINI=work, ODBCINI=os.path.join(work, "odbc.ini"))
+			# The SQLite ODBC driver keeps its catalogue results past its unloading: a leak of
+			# the driver's own that the sanitizer build would report (as odbc_listbox_checks).
+			os.environ.update(ODBCSYSINI=work, ODBCINI=os.path.join(work, "odbc.ini"), ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
 			script = write(os.path.join(work, "script.json"), json.dumps([
 				{"print": {"array": ["a_TableName"], "text": ["v_DataSourceName"], "enabled": ["b_OK"]}},
 				{"choose": ["a_TableName", 2]}, {"assign": [1, 2]}, {"assign": [2, 3]}, {"click": "b_OK"}]))
