@@ -7,6 +7,7 @@
 #include "platform/base/VTaskMgr.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -100,7 +101,9 @@ TEST(ProcessesList, AWorkersCPUTimeAndActivityFollowItsThread)
 	EXPECT_GT(processes.GetTaskCount(), 0);
 
 	server->SetProcessesWanted(true);
+	const auto wallBefore = std::chrono::steady_clock::now();
 	server->UpdateAt(1000);
+	const double cpuAfter = ThreadCPUSeconds(thread.load());
 	VObjectController* spinner = FindByName(processes, "Spinner");
 	ASSERT_NE(spinner, nullptr);
 	VTask* main = VTaskMgr::Get()->GetMainTask();
@@ -111,12 +114,18 @@ TEST(ProcessesList, AWorkersCPUTimeAndActivityFollowItsThread)
 	server->UpdateAt(1001);
 	EXPECT_EQ(processes.GetObjects().size(), listed);
 
-	VTask::Sleep(1200);
+	// At least a second and a bit of the worker's own time, however long a loaded machine takes.
+	for (int i = 0; i < 3000 && ThreadCPUSeconds(thread.load()) - cpuAfter < 1.2; ++i)
+		VTask::Sleep(20);
+	const double cpuBefore = ThreadCPUSeconds(thread.load());
 	server->UpdateAt(2300);
+	const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
 	spin = false;
 	VRefPtr<VValueController> activity(spinner->FindValueByKind(Proxy::kKindActivity), false);
-	// Near 100 on a quiet machine; a loaded one shares the processor.
-	EXPECT_GT(activity->GetReal(), 25.0);
+	// The share of the processor the worker had between the two samples is at least what it had
+	// between the two readings inside them (less the clock's 10 ms steps); near 100 when quiet.
+	EXPECT_GT(activity->GetReal(), 100.0 * (cpuBefore - cpuAfter - 0.02) / wall * 0.95) << cpuBefore - cpuAfter << " s of " << wall << " s";
+	EXPECT_LE(activity->GetReal(), 100.0);
 	EXPECT_FALSE(activity->GetHistory().empty());
 	sLONG cpu = FigureOf(spinner, Proxy::kKindCPUTime);
 	EXPECT_GE(cpu, 1);

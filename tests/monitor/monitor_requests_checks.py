@@ -19,7 +19,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "network"))
 from checklib import check, finish, make_users, stop_server  # noqa: E402
@@ -82,16 +81,30 @@ with tempfile.TemporaryDirectory(prefix="monitor-checks-") as folder:
 			table = polls[-1]["values"]["_Moni_C_MemoryTable"]
 			total = mem_total()
 			check(abs(sum(table) - total) <= total / 100, f"the memory table {table} adds up to {total}")
-		# Another user connects while the monitor polls, then leaves: its line comes and goes.
+		# Another user connects while the monitor polls, then leaves: its line comes and goes. The
+		# polls are read as they come, so a loaded machine only makes the wait longer.
 		watcher = subprocess.Popen([QZAPP, "monitor", f"127.0.0.1:{port}", "--pin", pin, "--user", "ann", "--password-file", passwords["ann"],
-			"--polls", "10", "--interval", "700"], stdout=subprocess.PIPE, text=True)
-		time.sleep(1.0)
-		subprocess.run([QZAPP, "connect", f"127.0.0.1:{port}", "--pin", pin, "--user", "carl", "--password-file", passwords["carl"],
-			"--listen", "--seconds", "2.5"], capture_output=True, text=True, timeout=60)
-		out, _ = watcher.communicate(timeout=60)
-		seen = [[user["Name"] for user in json.loads(line)["lists"]["_Moni_US"]] for line in out.splitlines() if line.startswith("{")]
-		check(any("carl" in names for names in seen), f"the second user showed: {seen}")
-		check(seen and "carl" not in seen[-1] and "ann" in seen[-1], f"and left: {seen[-1] if seen else None}")
+			"--polls", "400", "--interval", "300"], stdout=subprocess.PIPE, text=True)
+		seen = []
+
+		def poll_until(condition):
+			for line in watcher.stdout:
+				if line.startswith("{"):
+					seen.append([user["Name"] for user in json.loads(line)["lists"]["_Moni_US"]])
+					if condition(seen[-1]):
+						return True
+			return False
+
+		try:
+			check(poll_until(lambda names: "ann" in names), f"the monitor polls: {seen}")
+			carl = subprocess.Popen([QZAPP, "connect", f"127.0.0.1:{port}", "--pin", pin, "--user", "carl", "--password-file", passwords["carl"],
+				"--listen", "--seconds", "2.5"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+			check(poll_until(lambda names: "carl" in names), f"the second user showed: {seen}")
+			carl.wait(timeout=60)
+			check(poll_until(lambda names: "carl" not in names and "ann" in names), f"and left: {seen[-1] if seen else None}")
+		finally:
+			watcher.kill()
+			watcher.wait()
 		check(ask("ann", 85, b"\x01") is not None, "a malformed monitor request is answered")
 		check(ask("ann", 84, update) is not None, "the server goes on serving")
 	finally:

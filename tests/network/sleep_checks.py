@@ -23,7 +23,8 @@ QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
 
 def resume_with(port, client_uuid, connection_uuid, secret):
 	"""The resume handshake as a foreign client makes it: the verdict byte, or None."""
-	raw = socket.create_connection(("127.0.0.1", port), timeout=10)
+	# Longer than the server's 10 s wait for a secret that never comes.
+	raw = socket.create_connection(("127.0.0.1", port), timeout=40)
 	read_exactly(raw, 72)
 	raw.sendall(b"\x08" + b"\0" * 11)
 	context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
