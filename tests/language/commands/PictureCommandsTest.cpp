@@ -324,6 +324,12 @@ $t:=$p
 picture_transform($t;1;1000000000;1000000000)
 picture_encode_to_blob($t;$b;"image/png")
 $hugeOK:=OK
+array_declare_picture($a;2)
+$a{1}:=$p
+$a{1}:=$a{1}*2
+$a{2}:=$a{1}*0.5
+picture_properties_get($a{1};$elemW;$elemH)
+picture_properties_get($a{2};$backElemW;$backElemH)
 )", folder.GetPath().string()));
 	ExpectLines(output, {
 		"$negW=30", "$negH=20", // a negative factor: unscaled
@@ -336,6 +342,7 @@ $hugeOK:=OK
 		"$affW=60", "$affH=20",
 		"$resetW=30", "$resetH=20",
 		"$hugeOK=0", // too large to draw: an error, not a crash
+		"$elemW=60", "$elemH=40", "$backElemW=30", "$backElemH=20", // an element scaled from itself
 	});
 	EXPECT_EQ(Identify(folder.Path("scaled.png")), "60 60");
 	ExpectPixels(folder, {

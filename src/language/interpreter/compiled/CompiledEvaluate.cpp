@@ -246,12 +246,13 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		goto *kSteps[size_t(step)];
 	stepPassed: continue; // read by the call where it is, or taken by the line's store
 	stepLoadRegister:
-		// The register is empty: Combine's first operand, without asking its kind. A
-		// register may hold what the views do not give (an object or collection a path
-		// ended on, an element of a pointer array): copied as the walk copies it.
+		// The register is empty: Combine's first operand. A register may hold what the views
+		// do not give (an object or collection a path ended on, an element of a picture or
+		// pointer array): anything that owns storage is copied as the walk copies it, so that
+		// the two registers never share it.
 		ClearRegister(*target);
 		cell = &registers[operation.fOperand.fIndex];
-		if (cell->fKind <= lkTime) [[likely]] {
+		if (IsPlainKind(cell->fKind)) [[likely]] {
 			CopyPlainCell(*target, *cell);
 			continue;
 		}

@@ -62,8 +62,9 @@ inline bool CompiledRun::Combine(LanguageValue& ioAccumulated, const LanguageVal
 	if (ioAccumulated.fKind == lkUndefined && inOperator == OpMultiply && !inMinus) {
 		// The first operand: the walk moves its own copy over.
 		// A register may hold what the views do not give (an object or collection a path ended
-		// on, an element of a pointer array): past the time kind, copied as the walk copies it.
-		if (right <= lkTime) [[likely]] {
+		// on, an element of a picture or pointer array): what owns storage is copied as the
+		// walk copies it.
+		if (IsPlainKind(right)) [[likely]] {
 			std::memcpy(&ioAccumulated, &inOperand, kPlainBytes);
 			ioAccumulated.fMode = 0;
 			return true;
