@@ -1,4 +1,5 @@
 #include "database/access/VDBRecord_dbqz.h"
+#include "database/access/PictureFieldValues.h"
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBTableContext.h"
@@ -197,6 +198,11 @@ VError StoreObjectCell(const LanguageValue& inCell, VValueSingle& ioValue)
 
 } // namespace
 
+bool VDBRecord_dbqz::IsPictureField(sWORD inField) const
+{
+	return fTableContext && ::IsPictureField(fTableContext->GetTableProxy(), inField);
+}
+
 bool VDBRecord_dbqz::IsObjectField(sWORD inField) const
 {
 	sWORD length = 0;
@@ -211,6 +217,10 @@ VError VDBRecord_dbqz::GetFieldValue(sWORD inField, sLONG, LanguageValue& outCel
 		ReadObjectCell(*value, outCell);
 		return VE_OK;
 	}
+	if (err == VE_OK && IsPictureField(inField)) {
+		ReadPictureFieldCell(*value, outCell);
+		return VE_OK;
+	}
 	if (err == VE_OK)
 		err = RecordErrorOfValueCode(SetLanguageValueFromVValue(*value, outCell));
 	if (err != VE_OK)
@@ -222,6 +232,12 @@ VError VDBRecord_dbqz::StoreCell(sWORD inField, VValueSingle& ioValue, const Lan
 {
 	if (inCell.fKind == lkObject && IsObjectField(inField)) {
 		VError err = StoreObjectCell(inCell, ioValue);
+		if (err == VE_OK)
+			Touch(inField);
+		return err;
+	}
+	if (inCell.fKind == lkPicture && IsPictureField(inField)) {
+		VError err = StorePictureFieldCell(inCell, ioValue);
 		if (err == VE_OK)
 			Touch(inField);
 		return err;

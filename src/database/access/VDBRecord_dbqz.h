@@ -58,6 +58,7 @@ private:
 	ulmo::VError StoreCell(ulmo::sWORD inField, ulmo::VValueSingle& ioValue, const LanguageValue& inCell);
 	// Whether the field is of the object kind, whose value the language sees as an object.
 	bool IsObjectField(ulmo::sWORD inField) const;
+	bool IsPictureField(ulmo::sWORD inField) const;
 	void Touch(ulmo::sWORD inField);
 
 	bool fWasNew;

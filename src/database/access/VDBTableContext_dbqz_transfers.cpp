@@ -2,6 +2,7 @@
 
 #include "database/access/ArrayTransfers.h"
 #include "database/access/EngineQueryBuilding.h"
+#include "database/access/PictureFieldValues.h"
 
 #include "database/access/StructureAccess.h"
 #include "database/access/VCollection_ArraySources.h"
@@ -18,6 +19,7 @@
 #include "platform/base/VNumbers.h"
 #include "platform/base/VValue.h"
 #include "platform/engine/CDBQzBaseContext.h"
+#include "platform/paint/VPictureValue.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzSet.h"
@@ -27,6 +29,29 @@
 #include <memory>
 
 using namespace ulmo;
+
+namespace {
+
+// An array's element into a field's stored value; a picture into a picture field as its data.
+bool StoreElement(const LanguageValue& inElement, sWORD inField, VValueSingle& ioStored, VDBQzTableProxy* inTable)
+{
+	if (inElement.fKind == lkPicture && IsPictureField(inTable, inField))
+		return StorePictureFieldCell(inElement, ioStored) == VE_OK;
+	return CopyLanguageValueIntoVValue(inElement, ioStored) == 0;
+}
+
+// A field's stored value into an array's element; a picture field's data as its picture.
+bool LoadElement(ITransferArray& ioArray, int32_t inIndex, const VValueSingle& inStored, bool inPicture)
+{
+	if (!inPicture)
+		return ioArray.SetElementVValue(inIndex, inStored) == 0;
+	StLanguageValue cell;
+	ReadPictureFieldCell(inStored, *cell);
+	const auto* picture = static_cast<const VPicture*>(GetCellPointer(*cell));
+	return ioArray.SetElementVValue(inIndex, VPictureValue(picture ? *picture : VPicture())) == 0;
+}
+
+} // namespace
 
 bool VDBTableContext_dbqz_Table::ArraysToSelection(VDBLanguageContext* inContext, std::vector<VArrayTransferElement>& ioArrays, sLONG, sLONG)
 {
@@ -70,7 +95,7 @@ bool VDBTableContext_dbqz_Table::ArraysToSelection(VDBLanguageContext* inContext
 			StLanguageValue element;
 			ErrorOr<VValueSingle*> value = record->GetFieldValue(column->fField);
 			err = value.GetError();
-			if (!value || column->fArray->GetElementValue(i + 1, *element) != 0 || CopyLanguageValueIntoVValue(*element, *value.GetValue()) != 0) {
+			if (!value || column->fArray->GetElementValue(i + 1, *element) != 0 || !StoreElement(*element, sWORD(column->fField), *value.GetValue(), GetTableProxy())) {
 				if (err == VE_OK)
 					err = VE_DBQZ_INVALID_ARGUMENT;
 				break;
@@ -105,11 +130,13 @@ bool VDBTableContext_dbqz_Table::SelectionRangeToArrays(std::vector<VArrayTransf
 		return true;
 	std::vector<VArrayTransferElement*> columns;
 	std::vector<sLONG> fields;
+	std::vector<bool> pictures;
 	for (auto& element : ioArrays) {
 		if (element.fTable != GetTableProxy() || !element.fArray)
 			return false;
 		columns.push_back(&element);
 		fields.push_back(element.fField);
+		pictures.push_back(IsPictureField(GetTableProxy(), sWORD(element.fField)));
 	}
 	sLONG count = fSelection->GetCount();
 	if (inFirst < 0 || inFirst >= count)
@@ -129,7 +156,7 @@ bool VDBTableContext_dbqz_Table::SelectionRangeToArrays(std::vector<VArrayTransf
 		err = fSelection->ReadColumns(GetEngineContext(), fields, inFirst, inLast, [&](const std::vector<VValueSingle*>& inValues) {
 			++row;
 			for (size_t i = 0; i < columns.size(); ++i) {
-				if (columns[i]->fArray->SetElementVValue(bases[i] + row, *inValues[i]) != 0)
+				if (!LoadElement(*columns[i]->fArray, bases[i] + row, *inValues[i], pictures[i]))
 					return VE_DBQZ_INVALID_ARGUMENT;
 			}
 			return VE_OK;
