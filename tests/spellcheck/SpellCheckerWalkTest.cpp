@@ -2,10 +2,11 @@
 // folder): dictionaries chosen by name, ID or language and refused when the name is no listed
 // dictionary; words learnt; the walk over a text view's misspelled words with the dialog told
 // of each, replacing, replacing always and read-only texts; the bridge of the older editors
-// over a text object of a buffer.
+// over a text object of a buffer, and the older toolkit's front end over a frame's adapter.
 
 #include "spellcheck/VHunSpellCheckerClient.h"
 #include "spellcheck/VSpellCheckerBridge.h"
+#include "spellcheck/oldtoolkit/VNLSAPISpellCheck.h"
 #include "runtime/RuntimeHooks.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -464,4 +465,140 @@ TEST_F(SpellCheckerWalk, BridgeDialogWithNothingMisspelledSaysSo)
 	(void)SetAlertSink(previous);
 	SetApplicationLocalizationManager(nullptr);
 	ASSERT_TRUE(bridge.AttachTextObject(nullptr));
+}
+
+namespace {
+
+// An older text frame's adapter over a buffer.
+class BufferAdapter final : public oldulmo::VNLSAPISpellCheckerCom {
+public:
+	explicit BufferAdapter(std::u16string inText) : fText(std::move(inText)) {}
+	void Retain() override {}
+	void Release() override {}
+	bool Replace(const oldulmo::VString& inText, sLONG inStart, sLONG inEnd) override
+	{
+		fText.replace(size_t(inStart), size_t(inEnd - inStart), inText.GetChars());
+		return false;
+	}
+	void Select(sLONG inStart, sLONG inEnd) override { fSelected = { inStart, inEnd }; }
+	void GetRange(sLONG& outStart, sLONG& outEnd) override
+	{
+		outStart = 0;
+		outEnd = sLONG(fText.size());
+	}
+	void GetText(sLONG inStart, sLONG inEnd, oldulmo::VString& outText) override
+	{
+		const std::u16string part = fText.substr(size_t(inStart), size_t(inEnd - inStart));
+		outText = oldulmo::VString(part.data(), int32_t(part.size()));
+	}
+	void BeginChecking() override { ++fBegun; }
+	void EndChecking() override {}
+	void MarkMisspelled(sLONG inStart, sLONG inEnd) override { fMarked.emplace_back(inStart, inEnd); }
+
+	std::u16string fText;
+	int fBegun = 0;
+	std::pair<sLONG, sLONG> fSelected{ -1, -1 };
+	std::vector<std::pair<sLONG, sLONG>> fMarked;
+};
+
+// The front end's bridge for one test, cleared after it.
+struct StOlderToolkitBridge {
+	explicit StOlderToolkitBridge(oldulmo::ISpellCheckerBridge* inBridge) { oldulmo::SetOlderToolkitSpellBridge(inBridge); }
+	~StOlderToolkitBridge() { oldulmo::SetOlderToolkitSpellBridge(nullptr); }
+};
+
+} // namespace
+
+TEST_F(SpellCheckerWalk, OlderToolkitFrontEndDoesNothingWithoutItsBridge)
+{
+	BufferAdapter adapter(u"Thiss is a tset");
+	bool unicode = false;
+	EXPECT_FALSE(oldulmo::NLSIsAvailable(&unicode));
+	EXPECT_TRUE(unicode);
+	oldulmo::VArrayValue guesses;
+	guesses.AppendString(oldulmo::VString(u"kept?"));
+	oldulmo::NLSGetGuesses(oldulmo::VString(u"teh"), guesses, false);
+	EXPECT_EQ(guesses.GetCount(), 0);
+	EXPECT_EQ(oldulmo::NLSGetDictionaryID(), 0u);
+	EXPECT_FALSE(oldulmo::NLSSetDictionaryID(IDOf("en_GB")));
+	oldulmo::NLSLearnWord(oldulmo::VString(u"Qznobridge"), false);
+	EXPECT_EQ(Misspelled("Qznobridge"), std::vector<std::string>{ "Qznobridge" });
+	oldulmo::VNLSAPISpellCheckU checker(&adapter);
+	EXPECT_FALSE(checker.RunDialog());
+	EXPECT_FALSE(checker.CheckRange(0, 15));
+	EXPECT_TRUE(adapter.fMarked.empty());
+}
+
+TEST_F(SpellCheckerWalk, OlderToolkitFrontEndChecksAFramesTextThroughTheBridge)
+{
+	oldulmo::VSpellCheckerBridge bridge;
+	StOlderToolkitBridge installed(&bridge);
+	ASSERT_TRUE(oldulmo::NLSIsAvailable(nullptr));
+
+	// Suggestions in the bridge's order, the stripped '.' put back on each.
+	oldulmo::VArrayValue guesses;
+	oldulmo::NLSGetGuesses(oldulmo::VString(u"teh."), guesses, true);
+	std::vector<VString> expected;
+	VSpellChecker::Get().GetGuessesForWord(VString("teh"), expected);
+	ASSERT_GT(expected.size(), 0u);
+	ASSERT_EQ(guesses.GetCount(), int32_t(expected.size()));
+	for (int32_t i = 1; i <= guesses.GetCount(); ++i)
+		EXPECT_EQ(guesses.GetString(i).GetChars(), (expected[size_t(i - 1)] + VString(".")).View());
+
+	// Words learnt and dictionaries chosen through it.
+	oldulmo::NLSLearnWord(oldulmo::VString(u"Qzfrontword"), false);
+	EXPECT_TRUE(Misspelled("Qzfrontword").empty());
+	EXPECT_TRUE(oldulmo::NLSSetDictionaryID(IDOf("en_GB")));
+	EXPECT_EQ(oldulmo::NLSGetDictionaryID(), IDOf("en_GB"));
+	EXPECT_TRUE(oldulmo::NLSSetDictionaryID(IDOf("en_US")));
+
+	BufferAdapter first(u"Thiss is a tset");
+	BufferAdapter second(u"Qzother wordd");
+	{
+		oldulmo::VNLSAPISpellCheckU checker(&first);
+		ASSERT_TRUE(checker.HasTextObject());
+		EXPECT_TRUE(checker.CheckRange(0, 15));
+		EXPECT_EQ(first.fMarked, (std::vector<std::pair<sLONG, sLONG>>{ { 0, 5 }, { 11, 15 } }));
+		EXPECT_EQ(first.fBegun, 1);
+		{
+			// A second checker while the first's text is attached is refused and does nothing,
+			// but going it detaches the text the bridge held, the first's.
+			oldulmo::VNLSAPISpellCheckASCII other(&second);
+			EXPECT_FALSE(other.HasTextObject());
+			EXPECT_FALSE(other.CheckRange(0, 13));
+			EXPECT_TRUE(second.fMarked.empty());
+		}
+		first.fMarked.clear();
+		EXPECT_FALSE(checker.CheckRange(0, 15));
+		EXPECT_TRUE(first.fMarked.empty());
+	}
+	// With the bridge free again a new checker's text is attached; the replacing answer is the
+	// frame's own.
+	oldulmo::VNLSAPISpellCheckU again(&second);
+	ASSERT_TRUE(again.HasTextObject());
+	EXPECT_TRUE(again.CheckRange(0, 13));
+	EXPECT_EQ(second.fMarked, (std::vector<std::pair<sLONG, sLONG>>{ { 0, 7 }, { 8, 13 } }));
+}
+
+TEST(OlderToolkitTextObject, TheFramesTextIsCutToTheCallersBuffer)
+{
+	BufferAdapter adapter(u"abcdefgh");
+	VNLSAPISpellCheckerComBridge text(adapter);
+	// A buffer of N bytes holds N / 2 - 1 characters and the zero; below 2 bytes nothing.
+	struct BufferCase {
+		sLONG fBytes;
+		std::u16string fAfter;
+	};
+	const BufferCase buffers[] = { { 10, std::u16string(u"abcd\0####", 9) }, { 2, std::u16string(u"\0########", 9) }, { 1, u"#########" }, { 18, std::u16string(u"abcdefgh\0", 9) } };
+	for (const BufferCase& c : buffers) {
+		SCOPED_TRACE(c.fBytes);
+		std::u16string buffer(9, u'#');
+		text.GetText(0, 8, reinterpret_cast<UniChar*>(buffer.data()), c.fBytes);
+		EXPECT_EQ(buffer, c.fAfter);
+	}
+	const std::u16string replacement = u"XY";
+	EXPECT_FALSE(text.ReplaceText(reinterpret_cast<const UniChar*>(replacement.c_str()), 2, 4));
+	EXPECT_EQ(adapter.fText, u"abXYefgh");
+	text.SelectText(1, 3);
+	EXPECT_EQ(adapter.fSelected, (std::pair<sLONG, sLONG>{ 1, 3 }));
 }
