@@ -64,40 +64,53 @@ const char kRead[] =
 	"selection_first([Customers])\n"
 	"event_log_write(1;[Customers]Name+\"|\"+value_to_text([Customers]Since-!2023-12-31!)+\"|\"+value_to_text([Customers]Active)+\"|\"+[Customers]Notes)\n";
 
-TEST(FieldKindsRoundTrip, EveryKindAMethodWritesReadsBackAfterReopening)
-{
-	qztest::TempFolder folder("qz-kinds");
-	fs::path source = folder.GetPath() / "src";
-	fs::create_directories(source);
-	fs::copy(fs::path(QZ_EXAMPLES_DIR) / "shop", source, fs::copy_options::recursive);
-	qztest::WriteFile(source / "methods" / "Write_kinds.qzm", kWrite);
-	qztest::WriteFile(source / "methods" / "Read_kinds.qzm", kRead);
-	qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((folder.GetPath() / "out").string()) + " 2>&1");
-	ASSERT_EQ(built.fStatus, 0) << built.fOutput;
-	fs::path package = folder.GetPath() / "out" / "Shop.qzbase";
-	auto run = [&](const char* inMethod) {
-		qztest::CommandResult result = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote((package / "Shop.QzB").string()) + " " + inMethod + " 2>&1");
+// The shop example with methods of a test's own, built once and run by qzlang against its
+// structure; what a run logs comes back (the variables it prints after the log are left out).
+class FieldKindsRoundTrip : public ::testing::Test {
+protected:
+	FieldKindsRoundTrip()
+	{
+		fs::create_directories(Source());
+		fs::copy(fs::path(QZ_EXAMPLES_DIR) / "shop", Source(), fs::copy_options::recursive);
+	}
+	fs::path Source() const { return fFolder.GetPath() / "src"; }
+	fs::path Package() const { return fFolder.GetPath() / "out" / "Shop.qzbase"; }
+	void AddMethod(const char* inName, const std::string& inText) { qztest::WriteFile(Source() / "methods" / (std::string(inName) + ".qzm"), inText); }
+	bool Build()
+	{
+		qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(Source().string()) + " " + Quote((fFolder.GetPath() / "out").string()) + " 2>&1");
+		EXPECT_EQ(built.fStatus, 0) << built.fOutput;
+		return built.fStatus == 0;
+	}
+	std::string Run(const char* inMethod)
+	{
+		qztest::CommandResult result = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote((Package() / "Shop.QzB").string()) + " " + inMethod + " 2>&1");
 		EXPECT_EQ(result.fStatus, 0) << result.fOutput;
 		return result.fOutput.substr(0, result.fOutput.find('$'));
-	};
-	std::string written = run("Write_kinds");
+	}
+
+	qztest::TempFolder fFolder{ "qz-kinds" };
+};
+
+TEST_F(FieldKindsRoundTrip, EveryKindAMethodWritesReadsBackAfterReopening)
+{
+	AddMethod("Write_kinds", kWrite);
+	AddMethod("Read_kinds", kRead);
+	ASSERT_TRUE(Build());
+	std::string written = Run("Write_kinds");
 	ASSERT_EQ(written.size(), 33u) << written; // the UUID and a line end
-	EXPECT_EQ(run("Read_kinds"), written + "Été ☃|-123|2000000000|2.5|0.25|-7|5\n1|12|12:34:56|-1.5|True\n38|{\"a\":1,\"b\":[\"x\"]}|1\nAda|1|False|a long text\n");
-	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "SELECT f4 || ' ' || f5 || ' ' || f8 FROM t2; SELECT f4 FROM t1; SELECT CAST(f9 AS TEXT) FROM t3;"), "2024-02-29T00:00:00.000Z 45296000 {\"a\":1,\"b\":[\"x\"]}\n2024-01-01T00:00:00.000Z\nbytes\n");
+	EXPECT_EQ(Run("Read_kinds"), written + "Été ☃|-123|2000000000|2.5|0.25|-7|5\n1|12|12:34:56|-1.5|True\n38|{\"a\":1,\"b\":[\"x\"]}|1\nAda|1|False|a long text\n");
+	EXPECT_EQ(qztest::RunSQLite3((Package() / "Shop.QzD").string(), "SELECT f4 || ' ' || f5 || ' ' || f8 FROM t2; SELECT f4 FROM t1; SELECT CAST(f9 AS TEXT) FROM t3;"), "2024-02-29T00:00:00.000Z 45296000 {\"a\":1,\"b\":[\"x\"]}\n2024-01-01T00:00:00.000Z\nbytes\n");
 }
 
 // A picture field keeps the picture's own bytes and reads back as a picture: its size, its
 // pixels' size, an empty picture after one was cleared, and the PNG bytes sqlite3 finds.
-TEST(FieldKindsRoundTrip, APictureFieldTakesAPictureAndGivesItBack)
+TEST_F(FieldKindsRoundTrip, APictureFieldTakesAPictureAndGivesItBack)
 {
-	qztest::TempFolder folder("qz-picture-field");
-	fs::path source = folder.GetPath() / "src";
-	fs::create_directories(source);
-	fs::copy(fs::path(QZ_EXAMPLES_DIR) / "shop", source, fs::copy_options::recursive);
-	fs::path png = folder.GetPath() / "red.png";
+	const fs::path png = fFolder.GetPath() / "red.png";
 	ASSERT_EQ(qztest::RunCommand("convert -size 5x3 xc:red " + Quote(png.string()) + " 2>&1").fStatus, 0);
 	const auto bytes = fs::file_size(png);
-	qztest::WriteFile(source / "methods" / "Write_picture.qzm",
+	AddMethod("Write_picture",
 		"selection_all_records([Customers])\n"
 		"selection_delete([Customers])\n"
 		"picture_file_read(\"" + png.string() + "\";$p)\n"
@@ -111,7 +124,7 @@ TEST(FieldKindsRoundTrip, APictureFieldTakesAPictureAndGivesItBack)
 		"variable_clear($p)\n"
 		"[Customers]Photo:=$p\n"
 		"record_save([Customers])\n");
-	qztest::WriteFile(source / "methods" / "Read_picture.qzm",
+	AddMethod("Read_picture",
 		"selection_all_records([Customers])\n"
 		"selection_sort([Customers]Name;>)\n"
 		"For ($i;1;selection_count([Customers]))\n"
@@ -121,7 +134,7 @@ TEST(FieldKindsRoundTrip, APictureFieldTakesAPictureAndGivesItBack)
 		"\tevent_log_write(1;[Customers]Name+\"|\"+value_to_text(picture_data_size([Customers]Photo))+\"|\"+value_to_text($w)+\"x\"+value_to_text($h))\n"
 		"End for\n");
 	// Through arrays and back: the pictures come out of the fields and go in again scaled.
-	qztest::WriteFile(source / "methods" / "Arrays_picture.qzm",
+	AddMethod("Arrays_picture",
 		"selection_all_records([Customers])\n"
 		"selection_sort([Customers]Name;>)\n"
 		"array_declare_picture($a;0)\n"
@@ -130,19 +143,12 @@ TEST(FieldKindsRoundTrip, APictureFieldTakesAPictureAndGivesItBack)
 		"event_log_write(1;value_to_text(array_size($a))+\"|\"+value_to_text(picture_data_size($a{1}))+\"|\"+value_to_text($w)+\"x\"+value_to_text($h))\n"
 		"$a{2}:=$a{2}*2\n"
 		"selection_fill_from_arrays($a;[Customers]Photo)\n");
-	qztest::CommandResult built = qztest::RunCommand(std::string(QZ_QZAPP_PATH) + " build " + Quote(source.string()) + " " + Quote((folder.GetPath() / "out").string()) + " 2>&1");
-	ASSERT_EQ(built.fStatus, 0) << built.fOutput;
-	fs::path package = folder.GetPath() / "out" / "Shop.qzbase";
-	auto run = [&](const char* inMethod) {
-		qztest::CommandResult result = qztest::RunCommand(std::string(QZ_QZLANG_PATH) + " run --structure " + Quote((package / "Shop.QzB").string()) + " " + inMethod + " 2>&1");
-		EXPECT_EQ(result.fStatus, 0) << result.fOutput;
-		return result.fOutput.substr(0, result.fOutput.find('$')); // the variables follow the log
-	};
-	EXPECT_EQ(run("Write_picture"), "");
-	EXPECT_EQ(run("Read_picture"), "Cleared|0|0x0\nWith|" + std::to_string(bytes) + "|5x3\n");
-	EXPECT_EQ(qztest::RunSQLite3((package / "Shop.QzD").string(), "SELECT f2, length(f7), hex(substr(f7, 1, 4)) FROM t1 ORDER BY f2;"), "Cleared|0|\nWith|" + std::to_string(bytes) + "|89504E47\n");
-	EXPECT_EQ(run("Arrays_picture"), "2|0|5x3\n");
-	const std::string again = run("Read_picture");
+	ASSERT_TRUE(Build());
+	EXPECT_EQ(Run("Write_picture"), "");
+	EXPECT_EQ(Run("Read_picture"), "Cleared|0|0x0\nWith|" + std::to_string(bytes) + "|5x3\n");
+	EXPECT_EQ(qztest::RunSQLite3((Package() / "Shop.QzD").string(), "SELECT f2, length(f7), hex(substr(f7, 1, 4)) FROM t1 ORDER BY f2;"), "Cleared|0|\nWith|" + std::to_string(bytes) + "|89504E47\n");
+	EXPECT_EQ(Run("Arrays_picture"), "2|0|5x3\n");
+	const std::string again = Run("Read_picture");
 	EXPECT_EQ(again.substr(0, again.find('|', 14)), "Cleared|0|0x0\nWith") << again; // drawn scaled: new bytes
 	EXPECT_NE(again.find("|10x6\n"), std::string::npos) << again;
 }
