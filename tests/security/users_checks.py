@@ -4,14 +4,13 @@ set is kept only as a salted hash that perl's crypt (libxcrypt's) verifies, two 
 password get different hashes, and the structure's bytes never hold the password; a headless
 `qz --user` runs onStartup with the right password and exits 1 with "login refused" otherwise;
 a structure whose designer has no password starts as the designer, while a login by name of a
-user without password is refused. A `qzapp users` killed with SIGKILL in the middle of a
-thousand additions leaves a structure sqlite3 finds sound, holding every user added before.
+user without password is refused. A `qzapp users` killed with SIGKILL at points spread over
+an addition's run leaves a structure sqlite3 finds sound, holding every user added before.
 
   users_checks.py QZ QZAPP
 """
 import json
 import os
-import random
 import re
 import signal
 import subprocess
@@ -129,24 +128,34 @@ def main():
 		check(guarded_call("ann") == ["call 0 7"], "a member of a group inside the access group runs the method")
 		check(guarded_call("bob") == ["call -9991 "], "another user gets the access error")
 
-		# Killed in the middle of a thousand additions.
+		# Killed at points spread over an addition's run, each after more users were added: the
+		# structure stays sound and keeps every user added before.
+		def add(name):
+			return subprocess.run([QZAPP, "users", structure, "add-user", name], capture_output=True, text=True).returncode == 0
+
+		def kept_names():
+			return {u["name"] for u in json.loads(app("users", structure, "list").stdout)["users"]}
+
 		added = []
-		victim = random.Random(7).randrange(200, 800)
-		for n in range(1000):
-			proc = subprocess.Popen([QZAPP, "users", structure, "add-user", f"u{n}"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-			if n == victim:
-				time.sleep(0.002)
-				proc.send_signal(signal.SIGKILL)
-				proc.wait()
-				break
-			out, _ = proc.communicate()
-			if proc.returncode == 0:
+		started = time.monotonic()
+		for n in range(40):
+			if add(f"u{n}"):
 				added.append(f"u{n}")
-		integrity = subprocess.run(["sqlite3", structure, "PRAGMA integrity_check"], capture_output=True, text=True).stdout.strip()
-		check(integrity == "ok", f"integrity after the kill: {integrity}")
-		names = {u["name"] for u in json.loads(app("users", structure, "list").stdout)["users"]}
-		missing = [n for n in added if n not in names]
-		check(len(added) == victim and not missing, f"every user added before the kill is kept: {len(added)} added, missing {missing[:5]}")
+		one_add = (time.monotonic() - started) / 40
+		for k in range(1, 10):
+			for n in range(5):
+				name = f"k{k}u{n}"
+				if add(name):
+					added.append(name)
+			proc = subprocess.Popen([QZAPP, "users", structure, "add-user", f"victim{k}"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+			time.sleep(one_add * k / 10)
+			proc.send_signal(signal.SIGKILL)
+			proc.wait()
+			integrity = subprocess.run(["sqlite3", structure, "PRAGMA integrity_check"], capture_output=True, text=True).stdout.strip()
+			check(integrity == "ok", f"integrity after a kill at {k}/10 of an addition: {integrity}")
+			kept = kept_names()
+			missing = [name for name in added if name not in kept]
+			check(not missing, f"every user added before a kill at {k}/10 is kept: missing {missing[:5]}")
 	print("users_checks: " + ("ok" if not failures else f"{len(failures)} failed"))
 	return 1 if failures else 0
 
