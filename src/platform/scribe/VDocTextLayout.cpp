@@ -265,6 +265,12 @@ void VDocTextLayout::SetPageSize(double inWidth, double inHeight)
 	fLaidOut = false;
 }
 
+void VDocTextLayout::SetFrameWidth(double inWidth)
+{
+	fFrameWidth = std::max(0.0, inWidth);
+	fLaidOut = false;
+}
+
 const std::vector<VDocLayoutPage>& VDocTextLayout::GetPages() const
 {
 	Layout();
@@ -287,6 +293,7 @@ void VDocTextLayout::Layout() const
 	fLines.clear();
 	fLayouts.clear();
 	fLayoutLefts.clear();
+	fPartLayouts.clear();
 
 	const VSpanTextContent& content = fDocument.GetBody();
 	const VDocParagraph& body = content.GetParagraph();
@@ -294,7 +301,18 @@ void VDocTextLayout::Layout() const
 	const bool paged = fPageMode != 0;
 
 	size_t section = 0, column = 0;
-	PageGeometry geometry = GeometryOf(fDocument, section, fPageWidth, fPageHeight);
+	auto geometryOf = [&](size_t inSection) {
+		PageGeometry page = GeometryOf(fDocument, inSection, fPageWidth, fPageHeight);
+		if (fFrameWidth > 0) {
+			page.fWidth = fFrameWidth;
+			page.fBody = { 0, 0, fFrameWidth, page.fHeight };
+			page.fHeader = page.fFooter = VDocPageBox();
+			page.fColumns = 1;
+			page.fColumnWidth = fFrameWidth;
+		}
+		return page;
+	};
+	PageGeometry geometry = geometryOf(section);
 	double y = 0;
 	auto newPage = [&]() {
 		VDocLayoutPage page;
@@ -432,7 +450,7 @@ void VDocTextLayout::Layout() const
 				const char16_t mark = text[pieceEnd];
 				if (mark == kDocSectionBreak) {
 					++section;
-					geometry = GeometryOf(fDocument, section, fPageWidth, fPageHeight);
+					geometry = geometryOf(section);
 				}
 				if (paged && mark == kDocColumnBreak)
 					nextColumn();
@@ -466,6 +484,39 @@ void VDocTextLayout::Layout() const
 		fPages.front().fBody.fHeight = std::max(0.0, fLines.back().fTop + fLines.back().fHeight - fPages.front().fBody.fTop);
 		fPages.front().fHeight = fPages.front().fBody.fTop + fPages.front().fBody.fHeight;
 	}
+	// The header and footer each page shows, each laid out once at its box's width.
+	if (!paged || fDocument.GetPageParts().empty())
+		return;
+	for (size_t i = 0; i < fPages.size(); ++i) {
+		VDocLayoutPage& page = fPages[i];
+		const bool first = i == 0 || fPages[i - 1].fSection != page.fSection;
+		const bool even = GetPageNumberFromPageIndex(sLONG(i)) % 2 == 0;
+		for (const bool footer : { false, true }) {
+			const int subsection = fDocument.GetShownSubsection(footer, page.fSection, first, even);
+			(footer ? page.fFooterSubsection : page.fHeaderSubsection) = subsection;
+			const VDocPagePartKey key{ footer, page.fSection, subsection };
+			if (subsection < 0 || fPartLayouts.count(key))
+				continue;
+			auto part = std::make_unique<VDocTextLayout>(*fDocument.GetPagePart(key));
+			part->SetPageMode(0);
+			part->SetFrameWidth((footer ? page.fFooter : page.fHeader).fWidth);
+			fPartLayouts.emplace(key, std::move(part));
+		}
+	}
+}
+
+const VDocTextLayout* VDocTextLayout::GetPagePartLayout(const VDocPagePartKey& inKey) const
+{
+	Layout();
+	const auto found = fPartLayouts.find(inKey);
+	return found == fPartLayouts.end() ? nullptr : found->second.get();
+}
+
+sLONG VDocTextLayout::GetFirstPageOfSection(size_t inSection) const
+{
+	Layout();
+	const auto found = std::find_if(fPages.begin(), fPages.end(), [&](const VDocLayoutPage& inPage) { return inPage.fSection == inSection; });
+	return found == fPages.end() ? -1 : sLONG(found - fPages.begin());
 }
 
 sLONG VDocTextLayout::GetNumPage() const
@@ -584,8 +635,25 @@ void VDocTextLayout::PrintPage(cairo_t* inCairo, sLONG inPage) const
 		cairo_move_to(inCairo, line.fLeft - double(logical.x) / PANGO_SCALE, line.fBaseline);
 		pango_cairo_show_layout_line(inCairo, pangoLine);
 	}
+	PrintPageParts(inCairo, inPage);
 	PrintAnchoredPictures(inCairo, inPage);
 	cairo_restore(inCairo);
+}
+
+void VDocTextLayout::PrintPageParts(cairo_t* inCairo, sLONG inPage) const
+{
+	const VDocLayoutPage& page = fPages[size_t(inPage)];
+	for (const bool footer : { false, true }) {
+		const int subsection = footer ? page.fFooterSubsection : page.fHeaderSubsection;
+		const auto found = fPartLayouts.find({ footer, page.fSection, subsection });
+		if (subsection < 0 || found == fPartLayouts.end())
+			continue;
+		const VDocPageBox& box = footer ? page.fFooter : page.fHeader;
+		cairo_save(inCairo);
+		cairo_translate(inCairo, box.fLeft, box.fTop);
+		found->second->PrintPage(inCairo, 0);
+		cairo_restore(inCairo);
+	}
 }
 
 void VDocTextLayout::PrintAnchoredPictures(cairo_t* inCairo, sLONG inPage) const

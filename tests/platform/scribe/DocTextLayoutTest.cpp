@@ -212,3 +212,45 @@ TEST(DocTextLayout, MetricsCompareEqualOnlyForTheSameLayout)
 	EXPECT_FALSE(VDocTextLayout::CompareJSONObjectLayoutMetrics(empty.Get(), empty.Get()));
 	EXPECT_FALSE(VDocTextLayout::CompareJSONObjectLayoutMetrics(a.Get(), nullptr));
 }
+
+TEST(DocTextLayout, EachPageShowsItsSectionsHeaderAndFooter)
+{
+	// Five pages of section 1, two of section 2 (numbered from 1 again).
+	VDocText document;
+	VDocParagraph content;
+	content.SetText(VString(u"1\f2\f3\f4\f5\x1C" u"6\f7"));
+	document.SetContent(content);
+	document.GetSectionAttributes().Get(0)[kDocAttrDifferentFirstPage] = true;
+	document.GetSectionAttributes().Get(0)[kDocAttrDifferentLeftRight] = true;
+	for (const int subsection : { 0, 1, 2, 3 })
+		document.MakePagePart({ false, 0, subsection })->ReplaceText(0, 0, VString("header " + std::to_string(subsection)));
+	document.MakePagePart({ true, 0, 2 })->ReplaceText(0, 0, VString("left footer"));
+	document.MakePagePart({ false, 1, 0 })->ReplaceText(0, 0, VString(std::string(400, 'x')));
+	VDocTextLayout layout(document);
+	ASSERT_EQ(layout.GetNumPage(), 7);
+	std::vector<std::pair<int, int>> shown;
+	for (const VDocLayoutPage& page : layout.GetPages())
+		shown.emplace_back(page.fHeaderSubsection, page.fFooterSubsection);
+	// Section 1: its first page, then left (even) and right pages; a footer on the left pages
+	// only. Section 2: the general header, no footer.
+	const std::vector<std::pair<int, int>> expected = { { 1, -1 }, { 2, 2 }, { 3, -1 }, { 2, 2 }, { 3, -1 }, { 0, -1 }, { 0, -1 } };
+	EXPECT_EQ(shown, expected);
+	EXPECT_EQ(layout.GetFirstPageOfSection(1), 5);
+	EXPECT_EQ(layout.GetFirstPageOfSection(2), -1);
+
+	// A part is laid out embedded at its box's width: the long header wraps there.
+	const VDocTextLayout* header = layout.GetPagePartLayout({ false, 1, 0 });
+	ASSERT_NE(header, nullptr);
+	ASSERT_EQ(header->GetNumPage(), 1);
+	EXPECT_GT(header->GetLines().size(), 1u);
+	for (const VDocLayoutLine& line : header->GetLines())
+		EXPECT_LE(line.fLeft + line.fWidth, layout.GetPages()[5].fHeader.fWidth + 0.01);
+	EXPECT_EQ(layout.GetPagePartLayout({ true, 1, 0 }), nullptr) << "no page shows it";
+	// The body is laid out as without parts.
+	VDocText bare;
+	bare.SetContent(content);
+	VDocTextLayout plain(bare);
+	ASSERT_EQ(plain.GetLines().size(), layout.GetLines().size());
+	for (size_t i = 0; i < plain.GetLines().size(); ++i)
+		EXPECT_EQ(plain.GetLines()[i].fTop, layout.GetLines()[i].fTop) << i;
+}
