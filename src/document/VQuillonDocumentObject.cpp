@@ -95,6 +95,11 @@ VQuillonDocumentObject* VQuillonDocumentObject::NewSibling(Role inRole, sLONG in
 	return object;
 }
 
+VString VQuillonDocumentObject::GetPagePartElementID(const VDocPagePartKey& inKey)
+{
+	return PagePartID(inKey);
+}
+
 VString VQuillonDocumentObject::GetContainerID() const
 {
 	return fContainer ? PagePartID(*fContainer) : VString();

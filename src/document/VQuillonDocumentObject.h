@@ -68,6 +68,8 @@ public:
 	bool IsInBody() const { return !fContainer; }
 	// The identifier of the header or footer holding the object; empty in the body.
 	ulmo::VString GetContainerID() const;
+	// The element identifier of a header or footer.
+	static ulmo::VString GetPagePartElementID(const VDocPagePartKey& inKey);
 	// The header or footer holding the object; null in the body.
 	const VDocPagePartKey* GetContainerKey() const { return fContainer ? &*fContainer : nullptr; }
 	// The identifier of the header (footer) of the section (from 1) and subsection when it

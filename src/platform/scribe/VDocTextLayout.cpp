@@ -555,6 +555,87 @@ bool VDocTextLayout::GetPositionFromCharPos(sLONG inPosition, sLONG& outSection,
 	return true;
 }
 
+namespace {
+
+// The UTF-16 index in the body of a line's first character.
+sLONG LineCharStart(const VSpanTextContent& inContent, const VDocLayoutLine& inLine)
+{
+	return inContent.UniformToCharPos(inLine.fStart);
+}
+
+} // namespace
+
+sLONG VDocTextLayout::GetCharPosFromPoint(sLONG inPage, double inX, double inY) const
+{
+	Layout();
+	const VDocLayoutLine* nearest = nullptr;
+	double distance = 0;
+	for (const VDocLayoutLine& line : fLines) {
+		if (line.fPage != size_t(inPage))
+			continue;
+		const double away = inY < line.fTop ? line.fTop - inY : inY >= line.fTop + line.fHeight ? inY - (line.fTop + line.fHeight) + 0.001 : 0;
+		if (!nearest || away < distance) {
+			nearest = &line;
+			distance = away;
+		}
+	}
+	if (!nearest)
+		return inPage <= 0 ? 0 : fDocument.GetLength();
+	if (nearest->fTableRow)
+		return nearest->fStart;
+	auto lock = LockPaintText();
+	PangoLayout* layout = static_cast<PangoLayout*>(fLayouts[nearest->fLayout].get());
+	PangoLayoutLine* pangoLine = pango_layout_get_line_readonly(layout, nearest->fLayoutLine);
+	if (!pangoLine)
+		return nearest->fStart;
+	int index = 0, trailing = 0;
+	(void)pango_layout_line_x_to_index(pangoLine, int((inX - fLayoutLefts[nearest->fLayout]) * PANGO_SCALE), &index, &trailing);
+	// Back from the layout's bytes to the body's UTF-16 units: the line's first character plus
+	// the characters before the index.
+	const char* text = pango_layout_get_text(layout);
+	const sLONG lineStart = LineCharStart(fDocument.GetBody(), *nearest);
+	sLONG units = 0;
+	for (int byte = pangoLine->start_index; byte < index; byte = int(g_utf8_next_char(text + byte) - text))
+		units += g_utf8_get_char(text + byte) >= 0x10000 ? 2 : 1;
+	const char* at = text + index;
+	for (int i = 0; i < trailing && *at; ++i, at = g_utf8_next_char(at))
+		units += g_utf8_get_char(at) >= 0x10000 ? 2 : 1;
+	const sLONG position = fDocument.GetBody().CharPosToUniform(lineStart + units);
+	// Never past the line's last position (its break or paragraph end).
+	return std::clamp(position, nearest->fStart, std::max(nearest->fStart, nearest->fEnd - 1));
+}
+
+bool VDocTextLayout::GetCaretBox(sLONG inPosition, sLONG& outPage, double& outX, double& outTop, double& outHeight) const
+{
+	Layout();
+	outPage = 0;
+	outX = outTop = outHeight = 0;
+	if (fLines.empty())
+		return false;
+	const VDocLayoutLine& line = fLines[LineOf(fLines, inPosition)];
+	outPage = sLONG(line.fPage);
+	outTop = line.fTop;
+	outHeight = line.fHeight;
+	outX = line.fLeft;
+	if (line.fTableRow)
+		return true;
+	auto lock = LockPaintText();
+	PangoLayout* layout = static_cast<PangoLayout*>(fLayouts[line.fLayout].get());
+	PangoLayoutLine* pangoLine = pango_layout_get_line_readonly(layout, line.fLayoutLine);
+	if (!pangoLine)
+		return true;
+	// The UTF-16 units from the line's start, as bytes of the layout's text.
+	const char* text = pango_layout_get_text(layout);
+	const sLONG wanted = fDocument.GetBody().UniformToCharPos(std::clamp(inPosition, line.fStart, std::max(line.fStart, line.fEnd))) - LineCharStart(fDocument.GetBody(), line);
+	int byte = pangoLine->start_index;
+	for (sLONG units = 0; units < wanted && byte < pangoLine->start_index + pangoLine->length; byte = int(g_utf8_next_char(text + byte) - text))
+		units += g_utf8_get_char(text + byte) >= 0x10000 ? 2 : 1;
+	int x = 0;
+	pango_layout_line_index_to_x(pangoLine, byte, false, &x);
+	outX = fLayoutLefts[line.fLayout] + double(x) / PANGO_SCALE;
+	return true;
+}
+
 void VDocTextLayout::GetPageRangeFromCharRange(sLONG inStart, sLONG inEnd, sLONG& outFirst, sLONG& outLast) const
 {
 	Layout();

@@ -80,6 +80,12 @@ public:
 	const VDocTextLayout* GetPagePartLayout(const VDocPagePartKey& inKey) const;
 	// The first page of a section; -1 when no page is of it.
 	ulmo::sLONG GetFirstPageOfSection(size_t inSection) const;
+	// The position nearest to a point of a page (in its own space): on the line at that height
+	// (the nearest one of the page), at the character edge nearest to x; a table row's start.
+	ulmo::sLONG GetCharPosFromPoint(ulmo::sLONG inPage, double inX, double inY) const;
+	// Where the caret of a position stands: its page, its left edge, the top and height of its
+	// line; false for an empty layout.
+	bool GetCaretBox(ulmo::sLONG inPosition, ulmo::sLONG& outPage, double& outX, double& outTop, double& outHeight) const;
 	// The pages as laid out.
 	const std::vector<VDocLayoutPage>& GetPages() const;
 	const std::vector<VDocLayoutLine>& GetLines() const;
