@@ -1,5 +1,7 @@
 #include "forms/objects/VFormObject_Quillon.h"
 
+#include "forms/context/VFormContext.h"
+#include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource.h"
 
 #include "platform/base/VJSONObject.h"
@@ -350,6 +352,20 @@ void VFormObject_Quillon::Draw(VGraphicContext& inContext, sLONG inFlags)
 	cairo_restore(cairo);
 }
 
+bool VFormObject_Quillon::CanTakeFocus(int32_t, int32_t, const void*, bool inPageCheck) const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	if (!record || (record->fOptions & kObjectOptionFocusable) == 0 || IsInactive())
+		return false;
+	return !inPageCheck || GetPage() == 0 || !GetContext() || GetPage() == GetContext()->GetCurrentPage();
+}
+
+bool VFormObject_Quillon::IsTypable() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	return record && record->fEntryControl && GetEntryControlFields(record->fEntryControl).fEnterable && !IsInactive();
+}
+
 void VFormObject_Quillon::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
 {
 	VFormObject::MouseDown(inX, inY, inModifiers, inClickCount);
@@ -365,7 +381,7 @@ void VFormObject_Quillon::MouseDown(int16_t inX, int16_t inY, uint32_t inModifie
 int32_t VFormObject_Quillon::KeyDown(uint32_t inKey, uint32_t inModifiers)
 {
 	VQuillonAreaView* view = GetView();
-	if (!view || IsInactive() || !IsEnterable())
+	if (!view || !IsTypable())
 		return kKeyNotHandled;
 	switch (inKey) {
 	case kKeyBackspace: view->DeleteBackward(); break;

@@ -117,6 +117,9 @@ public:
 
 	void DataSourceChanged() override;
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
+	// It takes the focus when its description says so, and typing when it is enterable.
+	bool CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const override;
+	bool IsTypable() const;
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
 
