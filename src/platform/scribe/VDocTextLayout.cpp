@@ -116,10 +116,33 @@ guint ByteOfUnit(const UTF8Text& inText, size_t inUnit)
 	return guint(at - inText.fUnitOfByte.begin());
 }
 
-// A Pango layout of a stretch of the body [inFrom, inTo) (UTF-16), in its runs' styles.
-PangoLayout* NewStretchLayout(const VDocParagraph& inBody, size_t inFrom, size_t inTo, double inWidth, const VDocAttributeMap* inParagraph, UTF8Text& outText)
+// The size an inline picture takes, in points (a pixel a point), made no wider than inWidth;
+// false for bytes that are no picture.
+bool InlinePictureSize(const VDocImage& inImage, double inWidth, double& outWidth, double& outHeight)
 {
-	const std::u16string_view text = inBody.GetText().View().substr(inFrom, inTo - inFrom);
+	if (!inImage.fBytes || inImage.fBytes->empty())
+		return false;
+	VPicture picture;
+	picture.EncapsulateBlob(inImage.fBytes->data(), inImage.fBytes->size());
+	if (!picture.GetNaturalSize(outWidth, outHeight) || !(outWidth > 0) || !(outHeight > 0) || !std::isfinite(outWidth) || !std::isfinite(outHeight))
+		return false;
+	if (inWidth > 0 && outWidth > inWidth) {
+		outHeight *= inWidth / outWidth;
+		outWidth = inWidth;
+	}
+	return true;
+}
+
+// A Pango layout of a stretch of the body [inFrom, inTo) (UTF-16), in its runs' styles; with a
+// document, each inline picture its own size (the character standing for it shaped so).
+PangoLayout* NewStretchLayout(const VDocParagraph& inBody, size_t inFrom, size_t inTo, double inWidth, const VDocAttributeMap* inParagraph, UTF8Text& outText, const VDocText* inDocument = nullptr)
+{
+	std::u16string text(inBody.GetText().View().substr(inFrom, inTo - inFrom));
+	// A picture's character is the object replacement character, which its shape stands for.
+	const std::vector<VDocStyleRun> runs = inBody.GetRunsIn(sLONG(inFrom), sLONG(inTo));
+	for (const VDocStyleRun& run : runs)
+		if (inDocument && run.fStyle.fSpanRef && run.fStyle.fSpanRef->GetKind() == kSpanTextRef_Image)
+			std::fill(text.begin() + run.fStart, text.begin() + run.fEnd, u'\uFFFC');
 	outText = ToUTF8(text);
 	PangoLayout* layout = pango_layout_new(GetMeasuringPangoContext());
 	pango_layout_set_text(layout, outText.fBytes.data(), int(outText.fBytes.size()));
@@ -130,7 +153,7 @@ PangoLayout* NewStretchLayout(const VDocParagraph& inBody, size_t inFrom, size_t
 	pango_layout_set_width(layout, int(std::max(inWidth, 1.0) * PANGO_SCALE));
 	pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
 	PangoAttrList* attributes = pango_attr_list_new();
-	for (const VDocStyleRun& run : inBody.GetRunsIn(sLONG(inFrom), sLONG(inTo))) {
+	for (const VDocStyleRun& run : runs) {
 		const guint start = ByteOfUnit(outText, size_t(run.fStart)), end = ByteOfUnit(outText, size_t(run.fEnd));
 		auto add = [&](PangoAttribute* inAttribute) {
 			inAttribute->start_index = start;
@@ -152,6 +175,13 @@ PangoLayout* NewStretchLayout(const VDocParagraph& inBody, size_t inFrom, size_t
 			add(pango_attr_strikethrough_new(*style.fStrikeout));
 		if (style.fColor)
 			add(pango_attr_foreground_new(guint16(style.fColor->fRed * 257), guint16(style.fColor->fGreen * 257), guint16(style.fColor->fBlue * 257)));
+		double width = 0, height = 0;
+		if (const VDocImage* image = inDocument && style.fSpanRef && style.fSpanRef->GetKind() == kSpanTextRef_Image ? inDocument->GetImage(style.fSpanRef->GetReference()) : nullptr;
+			image && InlinePictureSize(*image, inWidth, width, height)) {
+			// Standing on the baseline.
+			const PangoRectangle box{ 0, -int(height * PANGO_SCALE), int(width * PANGO_SCALE), int(height * PANGO_SCALE) };
+			add(pango_attr_shape_new(&box, &box));
+		}
 	}
 	pango_layout_set_attributes(layout, attributes);
 	pango_attr_list_unref(attributes);
@@ -407,7 +437,7 @@ void VDocTextLayout::Layout() const
 				while (pieceEnd < end && !IsBreak(text[pieceEnd]))
 					++pieceEnd;
 				UTF8Text utf8;
-				PangoLayout* layout = NewStretchLayout(body, piece, pieceEnd, geometry.fColumnWidth - marginLeft - marginRight, &paragraph, utf8);
+				PangoLayout* layout = NewStretchLayout(body, piece, pieceEnd, geometry.fColumnWidth - marginLeft - marginRight, &paragraph, utf8, &fDocument);
 				const size_t index = fLayouts.size();
 				fLayouts.push_back(Keep(layout));
 				fLayoutLefts.push_back(0);
@@ -715,10 +745,37 @@ void VDocTextLayout::PrintPage(cairo_t* inCairo, sLONG inPage) const
 		pango_layout_line_get_extents(pangoLine, nullptr, &logical);
 		cairo_move_to(inCairo, line.fLeft - double(logical.x) / PANGO_SCALE, line.fBaseline);
 		pango_cairo_show_layout_line(inCairo, pangoLine);
+		PrintInlinePictures(inCairo, line);
 	}
 	PrintPageParts(inCairo, inPage);
 	PrintAnchoredPictures(inCairo, inPage);
 	cairo_restore(inCairo);
+}
+
+void VDocTextLayout::PrintInlinePictures(cairo_t* inCairo, const VDocLayoutLine& inLine) const
+{
+	const VSpanTextContent& content = fDocument.GetBody();
+	const sLONG from = content.UniformToCharPos(inLine.fStart), to = content.UniformToCharPos(inLine.fEnd);
+	for (VDocStyleRun run : content.GetParagraph().GetRunsIn(from, to)) {
+		run.fStart += from;
+		const VSpanTextRef* reference = run.fStyle.fSpanRef.get();
+		const VDocImage* image = reference && reference->GetKind() == kSpanTextRef_Image ? fDocument.GetImage(reference->GetReference()) : nullptr;
+		double width = 0, height = 0, x = 0, top = 0, lineHeight = 0;
+		sLONG page = 0;
+		if (!image || !InlinePictureSize(*image, fPages[inLine.fPage].fBody.fWidth, width, height) || !GetCaretBox(content.CharPosToUniform(run.fStart), page, x, top, lineHeight))
+			continue;
+		VPicture picture;
+		picture.EncapsulateBlob(image->fBytes->data(), image->fBytes->size());
+		VRefPtr<VImage> pixels;
+		if (picture.GetImage(pixels) != VE_OK || !pixels || pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0)
+			continue;
+		cairo_save(inCairo);
+		cairo_translate(inCairo, x, inLine.fBaseline - height);
+		cairo_scale(inCairo, width / pixels->GetWidth(), height / pixels->GetHeight());
+		cairo_set_source_surface(inCairo, pixels->GetCairoSurface(), 0, 0);
+		cairo_paint(inCairo);
+		cairo_restore(inCairo);
+	}
 }
 
 void VDocTextLayout::PrintPageParts(cairo_t* inCairo, sLONG inPage) const

@@ -5,6 +5,7 @@
 // pass breaks each paragraph into lines at its column's width, the lines into columns and
 // pages of the sections' sizes and margins (attributes 44 to 54, the document's page width
 // 82), and places each table row whole (a table is split between pages at row ends only).
+// Inline pictures take their size (a pixel a point, no wider than the column) on their line.
 // Page, column and section breaks start a new page, column or section; anchored pictures are
 // drawn on their anchor page (attributes 104 to 108, 112); each page shows its section's header
 // and footer (VDocText::GetShownSubsection), each laid out embedded at its box's width, drawn
@@ -107,6 +108,8 @@ private:
 	void Layout() const;
 	// The anchored pictures whose anchor page is this one, at their place and size.
 	void PrintAnchoredPictures(cairo_t* inCairo, ulmo::sLONG inPage) const;
+	// The inline pictures of a line, each at its character's place standing on the baseline.
+	void PrintInlinePictures(cairo_t* inCairo, const VDocLayoutLine& inLine) const;
 	// The page's header and footer in their boxes.
 	void PrintPageParts(cairo_t* inCairo, ulmo::sLONG inPage) const;
 

@@ -578,3 +578,23 @@ TEST(StyledDocumentCommands, HeadersAndFootersPrintOnEveryPage)
 		EXPECT_NE(text.find("\nFOOT\n"), std::string::npos) << "page " << page;
 	}
 }
+
+TEST(StyledDocumentCommands, InlinePicturesPrintInTheirLine)
+{
+	qztest::TempFolder folder("qz-styled-inline");
+	const std::string dir = folder.GetPath().string() + "/";
+	(void)WriteDot(folder);
+	const std::string pdf = folder.Path("inline.pdf");
+	const std::string output = qztest::RunMethod(kHello + "styled_document_picture_insert(styled_document_text_range($doc;7;7);\"" + dir + "dot.png\";0)\n"
+		"$n:=styled_document_page_count($doc)\nprint_option_set(9;2;\"" + pdf + "\")\nstyled_document_print($doc)", {}, "--dot");
+	EXPECT_NE(output.find("$n=1\n"), std::string::npos) << output;
+	// pdfimages lists the picture's one pixel, on page 1, beside the text.
+	const std::string images = qztest::RunCommand("pdfimages -list " + qztest::Quote(pdf) + " | tail -n +3").fOutput;
+	std::istringstream rows(images);
+	std::string page, number, type, width, height;
+	ASSERT_TRUE(rows >> page >> number >> type >> width >> height) << images;
+	EXPECT_EQ(page, "1");
+	EXPECT_EQ(width + "x" + height, "1x1");
+	EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
+	EXPECT_NE(qztest::ReadPDFText(pdf).find("world"), std::string::npos);
+}

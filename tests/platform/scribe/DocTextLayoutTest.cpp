@@ -5,8 +5,11 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/scribe/VDocTextLayout.h"
 
+#include <cairo.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <set>
@@ -56,6 +59,20 @@ void ExpectLinesInsideTheirPages(const VDocTextLayout& inLayout)
 			}
 		}
 	}
+}
+
+// The bytes of a PNG of that many pixels.
+std::shared_ptr<const std::vector<ulmo::uBYTE>> PNGOf(int inWidth, int inHeight)
+{
+	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, inWidth, inHeight);
+	auto bytes = std::make_shared<std::vector<ulmo::uBYTE>>();
+	(void)cairo_surface_write_to_png_stream(surface, [](void* ioBytes, const unsigned char* inData, unsigned int inLength) {
+		auto* out = static_cast<std::vector<ulmo::uBYTE>*>(ioBytes);
+		out->insert(out->end(), inData, inData + inLength);
+		return CAIRO_STATUS_SUCCESS;
+	}, bytes.get());
+	cairo_surface_destroy(surface);
+	return bytes;
 }
 
 } // namespace
@@ -253,4 +270,41 @@ TEST(DocTextLayout, EachPageShowsItsSectionsHeaderAndFooter)
 	ASSERT_EQ(plain.GetLines().size(), layout.GetLines().size());
 	for (size_t i = 0; i < plain.GetLines().size(); ++i)
 		EXPECT_EQ(plain.GetLines()[i].fTop, layout.GetLines()[i].fTop) << i;
+}
+
+TEST(DocTextLayout, InlinePicturesTakeTheirSizeOnTheirLine)
+{
+	// "ab", a picture, "cd": the picture as wide as its pixels (no wider than the column), its
+	// line as tall as it.
+	const struct {
+		int fWidth, fHeight;
+		double fShownWidth, fShownHeight;
+	} sizes[] = { { 40, 30, 40, 30 }, { 902, 60, 451, 30 } };
+	for (const auto& size : sizes) {
+		VDocText document;
+		document.ReplaceText(0, 0, VString("abcd"));
+		const VString id = document.AddImage({ "image/png", PNGOf(size.fWidth, size.fHeight), VString() });
+		VSpanTextContent picture;
+		picture.ReplaceWithSpanRef(0, 0, ulmo::VSpanTextRef(ulmo::kSpanTextRef_Image, id));
+		ASSERT_EQ(document.ReplaceWithContent(2, 2, picture.GetParagraph()), 1);
+		VDocTextLayout layout(document);
+		const auto& lines = layout.GetLines();
+		ASSERT_FALSE(lines.empty());
+		// The picture's line, and where the caret stands before and after it.
+		sLONG page = 0;
+		double before = 0, after = 0, top = 0, height = 0, afterTop = 0;
+		ASSERT_TRUE(layout.GetCaretBox(2, page, before, top, height));
+		ASSERT_TRUE(layout.GetCaretBox(3, page, after, afterTop, height));
+		double tallest = 0;
+		for (const VDocLayoutLine& line : lines)
+			tallest = std::max(tallest, line.fHeight);
+		EXPECT_GE(tallest, size.fShownHeight) << size.fWidth;
+		if (afterTop == top) {
+			EXPECT_NEAR(after - before, size.fShownWidth, 0.5) << size.fWidth;
+		} else {
+			// A picture as wide as the column has a line of its own.
+			EXPECT_EQ(lines.size(), 3u) << size.fWidth;
+			EXPECT_NEAR(lines[1].fHeight, size.fShownHeight, 1) << size.fWidth;
+		}
+	}
 }
