@@ -1,5 +1,7 @@
 #include "platform/scribe/VDocTextLayout.h"
 
+#include "platform/scribe/VCSSColor.h"
+
 #include "platform/base/VJSONArray.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPaintText.h"
@@ -31,6 +33,46 @@ bool FlagOf(const VDocAttributeMap& inMap, int inNumber)
 	const auto found = inMap.find(inNumber);
 	const bool* flag = found == inMap.end() ? nullptr : std::get_if<bool>(&found->second);
 	return flag && *flag;
+}
+
+// The colour of a colour attribute; false when it is not set, does not read or is transparent.
+bool ColorOf(const VDocAttributeMap& inMap, int inNumber, VColor& outColor)
+{
+	const auto found = inMap.find(inNumber);
+	const VString* text = found == inMap.end() ? nullptr : std::get_if<VString>(&found->second);
+	return text && ParseCSSColor(*text, true, outColor) && outColor.fAlpha > 0;
+}
+
+// A frame of the border attributes (style 0 none, 2 dashed, 3 dotted, any other solid; a
+// width in points; a colour, black by default) around the box; nothing without a style and
+// a width.
+void StrokeBorder(cairo_t* inCairo, const VDocAttributeMap& inMap, int inStyle, int inWidth, int inColor, const VDocPageBox& inBox)
+{
+	const int style = int(NumberOf(inMap, inStyle, 0));
+	const double width = std::clamp(NumberOf(inMap, inWidth, 0), 0.0, 100.0);
+	if (style == 0 || width <= 0)
+		return;
+	VColor color;
+	if (!ColorOf(inMap, inColor, color))
+		color = VColor();
+	cairo_save(inCairo);
+	cairo_set_source_rgba(inCairo, color.fRed / 255.0, color.fGreen / 255.0, color.fBlue / 255.0, color.fAlpha / 255.0);
+	cairo_set_line_width(inCairo, width);
+	const double dashes[] = { style == 3 ? width : 3 * width, style == 3 ? width : 2 * width };
+	if (style == 2 || style == 3)
+		cairo_set_dash(inCairo, dashes, 2, 0);
+	cairo_rectangle(inCairo, inBox.fLeft + width / 2, inBox.fTop + width / 2, std::max(0.0, inBox.fWidth - width), std::max(0.0, inBox.fHeight - width));
+	cairo_stroke(inCairo);
+	cairo_restore(inCairo);
+}
+
+void FillBox(cairo_t* inCairo, const VColor& inColor, const VDocPageBox& inBox)
+{
+	cairo_save(inCairo);
+	cairo_set_source_rgba(inCairo, inColor.fRed / 255.0, inColor.fGreen / 255.0, inColor.fBlue / 255.0, inColor.fAlpha / 255.0);
+	cairo_rectangle(inCairo, inBox.fLeft, inBox.fTop, inBox.fWidth, inBox.fHeight);
+	cairo_fill(inCairo);
+	cairo_restore(inCairo);
 }
 
 // A section's page: its size, body, header and footer boxes and its columns.
@@ -716,18 +758,31 @@ void VDocTextLayout::PrintPage(cairo_t* inCairo, sLONG inPage) const
 		return;
 	auto lock = LockPaintText();
 	cairo_save(inCairo);
+	PrintDecorations(inCairo, inPage);
 	cairo_set_source_rgb(inCairo, 0, 0, 0);
 	for (const VDocLayoutLine& line : fLines) {
 		if (line.fPage != size_t(inPage))
 			continue;
 		if (line.fTableRow) {
+			const VDocAttributeMap& table = fDocument.GetParagraphAttributes().Get(std::min(line.fBlock, fDocument.GetParagraphAttributes().GetCount() - 1));
+			VColor border, background;
+			if (!ColorOf(table, kDocAttrCellBorderColor, border))
+				border = VColor();
+			const bool filled = ColorOf(table, kDocAttrCellBackColor, background);
+			const double borderWidth = std::clamp(NumberOf(table, kDocAttrCellBorderWidth, 1), 0.0, 100.0);
 			for (int cell = 0; cell < line.fLayoutLine; ++cell) {
 				const size_t index = line.fLayout + size_t(cell);
-				const double left = fLayoutLefts[index];
-				cairo_rectangle(inCairo, left, line.fTop, line.fWidth / line.fLayoutLine, line.fHeight);
-				cairo_set_line_width(inCairo, 0.5);
-				cairo_stroke(inCairo);
-				cairo_move_to(inCairo, left + kCellPadding, line.fTop + kCellPadding);
+				const VDocPageBox box{ fLayoutLefts[index], line.fTop, line.fWidth / line.fLayoutLine, line.fHeight };
+				if (filled)
+					FillBox(inCairo, background, box);
+				if (borderWidth > 0) {
+					cairo_set_source_rgba(inCairo, border.fRed / 255.0, border.fGreen / 255.0, border.fBlue / 255.0, border.fAlpha / 255.0);
+					cairo_rectangle(inCairo, box.fLeft, box.fTop, box.fWidth, box.fHeight);
+					cairo_set_line_width(inCairo, borderWidth);
+					cairo_stroke(inCairo);
+				}
+				cairo_set_source_rgb(inCairo, 0, 0, 0);
+				cairo_move_to(inCairo, box.fLeft + kCellPadding, line.fTop + kCellPadding);
 				pango_cairo_show_layout(inCairo, static_cast<PangoLayout*>(fLayouts[index].get()));
 			}
 			continue;
@@ -750,6 +805,33 @@ void VDocTextLayout::PrintPage(cairo_t* inCairo, sLONG inPage) const
 	PrintPageParts(inCairo, inPage);
 	PrintAnchoredPictures(inCairo, inPage);
 	cairo_restore(inCairo);
+}
+
+void VDocTextLayout::PrintDecorations(cairo_t* inCairo, sLONG inPage) const
+{
+	const VDocLayoutPage& page = fPages[size_t(inPage)];
+	const VDocAttributeMap& section = fDocument.GetSectionAttributes().Get(std::min(page.fSection, fDocument.GetSectionAttributes().GetCount() - 1));
+	VColor color;
+	if (ColorOf(section, kDocAttrPageBackColor, color))
+		FillBox(inCairo, color, { 0, 0, page.fWidth, page.fHeight });
+	StrokeBorder(inCairo, section, kDocAttrPageBorderStyle, kDocAttrPageBorderWidth, kDocAttrPageBorderColor, page.fBody);
+	// Each paragraph's band in each column of the page: from its first line's top to its last
+	// line's bottom, as wide as its lines may be.
+	for (size_t i = 0; i < fLines.size(); ++i) {
+		const VDocLayoutLine& first = fLines[i];
+		if (first.fPage != size_t(inPage) || first.fTableRow)
+			continue;
+		size_t last = i;
+		while (last + 1 < fLines.size() && fLines[last + 1].fPage == first.fPage && fLines[last + 1].fColumn == first.fColumn && fLines[last + 1].fBlock == first.fBlock)
+			++last;
+		const VDocAttributeMap& paragraph = fDocument.GetParagraphAttributes().Get(std::min(first.fBlock, fDocument.GetParagraphAttributes().GetCount() - 1));
+		PangoLayout* layout = static_cast<PangoLayout*>(fLayouts[first.fLayout].get());
+		const VDocPageBox band{ fLayoutLefts[first.fLayout], first.fTop, double(pango_layout_get_width(layout)) / PANGO_SCALE, fLines[last].fTop + fLines[last].fHeight - first.fTop };
+		if (ColorOf(paragraph, kDocAttrParagraphBackColor, color))
+			FillBox(inCairo, color, band);
+		StrokeBorder(inCairo, paragraph, kDocAttrBorderStyle, kDocAttrBorderWidth, kDocAttrBorderColor, band);
+		i = last;
+	}
 }
 
 void VDocTextLayout::PrintInlinePictures(cairo_t* inCairo, const VDocLayoutLine& inLine) const

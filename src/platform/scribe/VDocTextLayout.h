@@ -108,6 +108,9 @@ private:
 	void Layout() const;
 	// The anchored pictures whose anchor page is this one, at their place and size.
 	void PrintAnchoredPictures(cairo_t* inCairo, ulmo::sLONG inPage) const;
+	// The page's background and border, and each paragraph's (attributes 17, 20 to 22, 58,
+	// 63 to 65), under its text.
+	void PrintDecorations(cairo_t* inCairo, ulmo::sLONG inPage) const;
 	// The inline pictures of a line, each at its character's place standing on the baseline.
 	void PrintInlinePictures(cairo_t* inCairo, const VDocLayoutLine& inLine) const;
 	// The page's header and footer in their boxes.

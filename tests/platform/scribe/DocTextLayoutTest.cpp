@@ -308,3 +308,50 @@ TEST(DocTextLayout, InlinePicturesTakeTheirSizeOnTheirLine)
 		}
 	}
 }
+
+TEST(DocTextLayout, BackgroundsAndBordersDrawUnderTheText)
+{
+	// Two paragraphs; the first on light green with a red 4-point border, the page yellow with
+	// a blue 2-point border around its body; a table's cells on grey.
+	VDocText document;
+	document.ReplaceText(0, 0, VString(u"one\rtwo"));
+	document.InsertTable(document.GetLength(), document.GetLength(), 1, 2);
+	VDocAttributeMap& first = document.GetParagraphAttributes().Get(0);
+	first[kDocAttrParagraphBackColor] = VString("#c0ffc0");
+	first[kDocAttrBorderStyle] = 1.0;
+	first[kDocAttrBorderWidth] = 4.0;
+	first[kDocAttrBorderColor] = VString("#ff0000");
+	VDocAttributeMap& section = document.GetSectionAttributes().Get(0);
+	section[kDocAttrPageBackColor] = VString("#ffff00");
+	section[kDocAttrPageBorderStyle] = 1.0;
+	section[kDocAttrPageBorderWidth] = 2.0;
+	section[kDocAttrPageBorderColor] = VString("#0000ff");
+	ASSERT_EQ(document.GetTables().size(), 1u);
+	document.GetParagraphAttributes().Get(2)[kDocAttrCellBackColor] = VString("#808080");
+	VDocTextLayout layout(document);
+	const VDocLayoutPage& page = layout.GetPages().at(0);
+
+	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(page.fWidth), int(page.fHeight));
+	cairo_t* cairo = cairo_create(surface);
+	cairo_set_source_rgb(cairo, 1, 1, 1);
+	cairo_paint(cairo);
+	layout.PrintPage(cairo, 0);
+	cairo_destroy(cairo);
+	cairo_surface_flush(surface);
+	auto pixel = [&](double inX, double inY) {
+		const unsigned char* row = cairo_image_surface_get_data(surface) + cairo_image_surface_get_stride(surface) * int(inY);
+		return *reinterpret_cast<const uint32_t*>(row + 4 * int(inX)) & 0xFFFFFF;
+	};
+	const auto& lines = layout.GetLines();
+	ASSERT_GE(lines.size(), 3u);
+	const VDocLayoutLine& one = lines[0];
+	const VDocLayoutLine& two = lines[1];
+	const VDocLayoutLine& row = lines[2];
+	EXPECT_EQ(pixel(5, 5), 0xFFFF00u) << "the page's background";
+	EXPECT_EQ(pixel(page.fBody.fLeft + 0.5, page.fBody.fTop + page.fBody.fHeight / 2), 0x0000FFu) << "the page's border";
+	EXPECT_EQ(pixel(page.fBody.fLeft + 200, one.fTop + one.fHeight / 2), 0xC0FFC0u) << "the paragraph's background";
+	EXPECT_EQ(pixel(page.fBody.fLeft + 200, one.fTop + 1), 0xFF0000u) << "the paragraph's border";
+	EXPECT_EQ(pixel(page.fBody.fLeft + 200, two.fTop + two.fHeight / 2), 0xFFFF00u) << "the second paragraph has none";
+	EXPECT_EQ(pixel(page.fBody.fLeft + 100, row.fTop + row.fHeight / 2), 0x808080u) << "the cell's background";
+	cairo_surface_destroy(surface);
+}
