@@ -10,6 +10,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -18,6 +19,8 @@ using namespace ulmo;
 namespace {
 
 constexpr double kCellPadding = 2;
+// The room a list item's marker takes before its text, and between them.
+constexpr double kListIndent = 24, kListMarkerGap = 6;
 constexpr double kDefaultFontSize = 12;
 constexpr int kMaxMetricsDepth = 8;
 
@@ -73,6 +76,53 @@ void FillBox(cairo_t* inCairo, const VColor& inColor, const VDocPageBox& inBox)
 	cairo_rectangle(inCairo, inBox.fLeft, inBox.fTop, inBox.fWidth, inBox.fHeight);
 	cairo_fill(inCairo);
 	cairo_restore(inCairo);
+}
+
+// The list styles: 1 disc, 2 circle, 3 square, 4 decimal, 5 and 6 lower and upper letters,
+// 7 and 8 lower and upper roman numerals.
+enum : int { kListNone = 0, kListDisc, kListCircle, kListSquare, kListDecimal, kListLowerAlpha, kListUpperAlpha, kListLowerRoman, kListUpperRoman, kListLast = kListUpperRoman };
+
+std::string RomanOf(long inNumber)
+{
+	static const std::pair<long, const char*> kDigits[] = { { 1000, "m" }, { 900, "cm" }, { 500, "d" }, { 400, "cd" }, { 100, "c" }, { 90, "xc" }, { 50, "l" }, { 40, "xl" }, { 10, "x" }, { 9, "ix" }, { 5, "v" }, { 4, "iv" }, { 1, "i" } };
+	std::string out;
+	for (const auto& [value, digits] : kDigits)
+		for (; inNumber >= value; inNumber -= value)
+			out += digits;
+	return out;
+}
+
+// "a" to "z", then "aa"...
+std::string LettersOf(long inNumber)
+{
+	std::string out;
+	for (; inNumber > 0; inNumber = (inNumber - 1) / 26)
+		out.insert(out.begin(), char('a' + (inNumber - 1) % 26));
+	return out;
+}
+
+// A list item's marker: the style's bullet or the number in its style, put in the format in
+// place of its "#" (a number alone ends with "."); numbers outside 1 to 3999 are decimal.
+std::string ListMarkerOf(int inStyle, long inNumber, const std::string& inFormat)
+{
+	std::string shown;
+	const bool numbered = inStyle >= kListDecimal;
+	const bool inRange = inNumber >= 1 && inNumber <= 3999;
+	switch (inStyle) {
+	case kListDisc: shown = "\u2022"; break;
+	case kListCircle: shown = "\u25E6"; break;
+	case kListSquare: shown = "\u25AA"; break;
+	case kListLowerAlpha: case kListUpperAlpha: shown = inRange ? LettersOf(inNumber) : std::to_string(inNumber); break;
+	case kListLowerRoman: case kListUpperRoman: shown = inRange ? RomanOf(inNumber) : std::to_string(inNumber); break;
+	default: shown = std::to_string(inNumber); break;
+	}
+	if (inStyle == kListUpperAlpha || inStyle == kListUpperRoman)
+		std::transform(shown.begin(), shown.end(), shown.begin(), [](char c) { return char(std::toupper(uBYTE(c))); });
+	const std::string format = inFormat.empty() ? (numbered ? "#." : "#") : inFormat;
+	std::string out;
+	for (const char c : format)
+		out += c == '#' ? shown : std::string(1, c);
+	return out;
 }
 
 // A section's page: its size, body, header and footer boxes and its columns.
@@ -366,6 +416,7 @@ void VDocTextLayout::Layout() const
 	fLayouts.clear();
 	fLayoutLefts.clear();
 	fPartLayouts.clear();
+	fListMarkers.clear();
 
 	const VSpanTextContent& content = fDocument.GetBody();
 	const VDocParagraph& body = content.GetParagraph();
@@ -418,11 +469,24 @@ void VDocTextLayout::Layout() const
 
 	size_t block = 0;
 	size_t at = 0;
+	int listStyle = kListNone;
+	long listNumber = 0;
 	while (at <= text.size()) {
 		const size_t end = std::min(text.find(kDocParagraphBreak, at), text.size());
 		const VDocAttributeMap& paragraph = fDocument.GetParagraphAttributes().Get(std::min(block, fDocument.GetParagraphAttributes().GetCount() - 1));
 		const bool table = end > at && text[end - 1] == kDocRowEnd;
-		const double marginLeft = table ? 0 : std::max(0.0, NumberOf(paragraph, kDocAttrMarginLeft, 0));
+		// A list item: numbered on from the item before it of the same style, else from its
+		// start number; its text moved right for its marker.
+		const double styleNumber = table ? 0 : NumberOf(paragraph, kDocAttrListStyleType, 0);
+		const int style = styleNumber >= 1 && styleNumber <= double(kListLast) ? int(styleNumber) : int(kListNone);
+		listNumber = style != kListNone && style == listStyle ? listNumber + 1 : long(std::clamp(NumberOf(paragraph, kDocAttrListStartNumber, 1), -1e9, 1e9));
+		listStyle = style;
+		if (style != kListNone) {
+			const auto format = paragraph.find(kDocAttrListStringFormat);
+			const VString* text = format == paragraph.end() ? nullptr : std::get_if<VString>(&format->second);
+			fListMarkers[block] = ListMarkerOf(style, listNumber, text ? text->ToUTF8() : std::string());
+		}
+		const double marginLeft = table ? 0 : std::max(0.0, NumberOf(paragraph, kDocAttrMarginLeft, 0)) + (style != kListNone ? kListIndent : 0);
 		const double marginRight = table ? 0 : std::max(0.0, NumberOf(paragraph, kDocAttrMarginRight, 0));
 		if (paged && FlagOf(paragraph, kDocAttrPageBreakBefore) && y > geometry.fBody.fTop)
 			newPage();
@@ -801,6 +865,8 @@ void VDocTextLayout::PrintPage(cairo_t* inCairo, sLONG inPage) const
 		cairo_move_to(inCairo, line.fLeft - double(logical.x) / PANGO_SCALE, line.fBaseline);
 		pango_cairo_show_layout_line(inCairo, pangoLine);
 		PrintInlinePictures(inCairo, line);
+		if (const auto marker = fListMarkers.find(line.fBlock); marker != fListMarkers.end() && line.fLayoutLine == 0 && (&line == &fLines.front() || (&line - 1)->fBlock != line.fBlock))
+			PrintListMarker(inCairo, line, marker->second);
 	}
 	PrintPageParts(inCairo, inPage);
 	PrintAnchoredPictures(inCairo, inPage);
@@ -832,6 +898,32 @@ void VDocTextLayout::PrintDecorations(cairo_t* inCairo, sLONG inPage) const
 		StrokeBorder(inCairo, paragraph, kDocAttrBorderStyle, kDocAttrBorderWidth, kDocAttrBorderColor, band);
 		i = last;
 	}
+}
+
+const std::string* VDocTextLayout::GetListMarker(size_t inParagraph) const
+{
+	Layout();
+	const auto found = fListMarkers.find(inParagraph);
+	return found == fListMarkers.end() ? nullptr : &found->second;
+}
+
+void VDocTextLayout::PrintListMarker(cairo_t* inCairo, const VDocLayoutLine& inLine, const std::string& inMarker) const
+{
+	const VDocAttributeMap& paragraph = fDocument.GetParagraphAttributes().Get(std::min(inLine.fBlock, fDocument.GetParagraphAttributes().GetCount() - 1));
+	const auto font = paragraph.find(kDocAttrListFont);
+	const VString* family = font == paragraph.end() ? nullptr : std::get_if<VString>(&font->second);
+	PangoLayout* marker = pango_layout_new(GetMeasuringPangoContext());
+	PangoFontDescription* description = pango_font_description_from_string(family && !family->IsEmpty() ? family->ToUTF8().c_str() : "Sans");
+	pango_font_description_set_absolute_size(description, kDefaultFontSize * PANGO_SCALE);
+	pango_layout_set_font_description(marker, description);
+	pango_font_description_free(description);
+	pango_layout_set_text(marker, inMarker.data(), int(inMarker.size()));
+	int width = 0, height = 0;
+	pango_layout_get_size(marker, &width, &height);
+	// Right-aligned before the text, on the first line's baseline.
+	cairo_move_to(inCairo, fLayoutLefts[inLine.fLayout] - kListMarkerGap - double(width) / PANGO_SCALE, inLine.fBaseline - double(pango_layout_get_baseline(marker)) / PANGO_SCALE);
+	pango_cairo_show_layout(inCairo, marker);
+	g_object_unref(marker);
 }
 
 void VDocTextLayout::PrintInlinePictures(cairo_t* inCairo, const VDocLayoutLine& inLine) const

@@ -5,6 +5,7 @@
 // pass breaks each paragraph into lines at its column's width, the lines into columns and
 // pages of the sections' sizes and margins (attributes 44 to 54, the document's page width
 // 82), and places each table row whole (a table is split between pages at row ends only).
+// A list item's text moves right for its marker, numbered on from the item before it.
 // Inline pictures take their size (a pixel a point, no wider than the column) on their line.
 // Page, column and section breaks start a new page, column or section; anchored pictures are
 // drawn on their anchor page (attributes 104 to 108, 112); each page shows its section's header
@@ -17,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 typedef struct _cairo cairo_t;
@@ -87,6 +89,9 @@ public:
 	// Where the caret of a position stands: its page, its left edge, the top and height of its
 	// line; false for an empty layout.
 	bool GetCaretBox(ulmo::sLONG inPosition, ulmo::sLONG& outPage, double& outX, double& outTop, double& outHeight) const;
+	// The marker of a list item (paragraph attributes 35 to 38), by paragraph index; null for
+	// a paragraph that is none.
+	const std::string* GetListMarker(size_t inParagraph) const;
 	// The pages as laid out.
 	const std::vector<VDocLayoutPage>& GetPages() const;
 	const std::vector<VDocLayoutLine>& GetLines() const;
@@ -113,6 +118,8 @@ private:
 	void PrintDecorations(cairo_t* inCairo, ulmo::sLONG inPage) const;
 	// The inline pictures of a line, each at its character's place standing on the baseline.
 	void PrintInlinePictures(cairo_t* inCairo, const VDocLayoutLine& inLine) const;
+	// A list item's marker before its first line.
+	void PrintListMarker(cairo_t* inCairo, const VDocLayoutLine& inLine, const std::string& inMarker) const;
 	// The page's header and footer in their boxes.
 	void PrintPageParts(cairo_t* inCairo, ulmo::sLONG inPage) const;
 
@@ -127,4 +134,5 @@ private:
 	mutable std::vector<std::shared_ptr<void>> fLayouts; // PangoLayout, each unreferenced when dropped
 	mutable std::vector<double> fLayoutLefts; // the left edge of each layout's box
 	mutable std::map<VDocPagePartKey, std::unique_ptr<VDocTextLayout>> fPartLayouts;
+	mutable std::map<size_t, std::string> fListMarkers; // by paragraph
 };

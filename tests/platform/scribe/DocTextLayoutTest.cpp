@@ -355,3 +355,44 @@ TEST(DocTextLayout, BackgroundsAndBordersDrawUnderTheText)
 	EXPECT_EQ(pixel(page.fBody.fLeft + 100, row.fTop + row.fHeight / 2), 0x808080u) << "the cell's background";
 	cairo_surface_destroy(surface);
 }
+
+TEST(DocTextLayout, ListItemsAreMarkedAndNumberedOn)
+{
+	// Each paragraph's list style (and start number, format), then the markers expected.
+	const struct {
+		const char* fCase;
+		std::vector<std::tuple<int, int, const char*>> fItems; // style, start (0: none), format
+		std::vector<const char*> fMarkers; // "" for no marker
+	} cases[] = {
+		{ "decimal items number on", { { 4, 0, "" }, { 4, 0, "" }, { 4, 0, "" } }, { "1.", "2.", "3." } },
+		{ "a start number and a format", { { 4, 7, "(#)" }, { 4, 0, "(#)" } }, { "(7)", "(8)" } },
+		{ "a plain paragraph starts the count again", { { 4, 0, "" }, { 0, 0, "" }, { 4, 0, "" } }, { "1.", "", "1." } },
+		{ "another style starts again", { { 7, 3, "" }, { 7, 0, "" }, { 6, 0, "" }, { 6, 0, "#)" } }, { "iii.", "iv.", "A.", "B)" } },
+		{ "bullets", { { 1, 0, "" }, { 3, 0, "" } }, { "\u2022", "\u25AA" } },
+		{ "letters past z", { { 5, 27, "" } }, { "aa." } },
+		{ "a style out of range is none", { { 99, 0, "" } }, { "" } },
+	};
+	for (const auto& c : cases) {
+		VDocText document;
+		std::u16string text;
+		for (size_t i = 0; i < c.fItems.size(); ++i)
+			text += i > 0 ? u"\ritem" : u"item";
+		document.ReplaceText(0, 0, VString(std::u16string_view(text)));
+		for (size_t i = 0; i < c.fItems.size(); ++i) {
+			const auto& [style, start, format] = c.fItems[i];
+			VDocAttributeMap& paragraph = document.GetParagraphAttributes().Get(i);
+			paragraph[kDocAttrListStyleType] = double(style);
+			if (start != 0)
+				paragraph[kDocAttrListStartNumber] = double(start);
+			if (*format)
+				paragraph[kDocAttrListStringFormat] = VString(format);
+		}
+		VDocTextLayout layout(document);
+		for (size_t i = 0; i < c.fMarkers.size(); ++i) {
+			const std::string* marker = layout.GetListMarker(i);
+			EXPECT_EQ(marker ? *marker : std::string(), c.fMarkers[i]) << c.fCase << ", item " << i;
+			// A marked item's text stands to the right of a plain one's.
+			EXPECT_EQ(layout.GetLines()[i].fLeft > layout.GetPages()[0].fBody.fLeft + 1, marker != nullptr) << c.fCase << ", item " << i;
+		}
+	}
+}
