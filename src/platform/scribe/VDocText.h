@@ -62,6 +62,11 @@ class VJSONObject;
 }
 class VDocText;
 
+// The sources of the paging expressions a header or footer shows on each page: the page's
+// number (as numbered from its section's start number) and the document's page count.
+constexpr char16_t kDocPagingPageNumber[] = u"#page";
+constexpr char16_t kDocPagingPageCount[] = u"#pages";
+
 // A header or footer of a section's pages (sections counted from 0): subsection 0 the general
 // one, 1 the first page's, 2 the left (even-numbered) pages', 3 the right pages'.
 struct VDocPagePartKey {

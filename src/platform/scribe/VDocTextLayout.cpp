@@ -963,7 +963,22 @@ void VDocTextLayout::PrintPageParts(cairo_t* inCairo, sLONG inPage) const
 		const VDocPageBox& box = footer ? page.fFooter : page.fHeader;
 		cairo_save(inCairo);
 		cairo_translate(inCairo, box.fLeft, box.fTop);
-		found->second->PrintPage(inCairo, 0);
+		// Its paging expressions show this page's number and the page count: a copy showing
+		// them is laid out for the page.
+		const std::shared_ptr<VDocText> part = fDocument.GetPagePart({ footer, page.fSection, subsection });
+		VSpanTextContent body = part->GetBody();
+		const std::map<std::u16string, VString> values{ { kDocPagingPageNumber, VString(std::to_string(GetPageNumberFromPageIndex(inPage))) },
+			{ kDocPagingPageCount, VString(std::to_string(fPages.size())) } };
+		if (body.ShowExpressionValues(values)) {
+			VDocText paged = *part;
+			paged.SetBody(body);
+			VDocTextLayout layout(paged);
+			layout.SetPageMode(0);
+			layout.SetFrameWidth(box.fWidth);
+			layout.PrintPage(inCairo, 0);
+		} else {
+			found->second->PrintPage(inCairo, 0);
+		}
 		cairo_restore(inCairo);
 	}
 }

@@ -598,3 +598,28 @@ TEST(StyledDocumentCommands, InlinePicturesPrintInTheirLine)
 	EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
 	EXPECT_NE(qztest::ReadPDFText(pdf).find("world"), std::string::npos);
 }
+
+TEST(StyledDocumentCommands, PagingExpressionsShowEachPagesNumber)
+{
+	qztest::TempFolder folder("qz-styled-paging");
+	// Three pages; the footer "Page N of M"; section 2 (page 3) numbered from 10.
+	const std::string path = WriteKvqFile(folder, "paged.kvq", [](VDocText& ioDocument) {
+		ioDocument.ReplaceText(0, 0, ulmo::VString(u"one\ftwo\x1C" u"three"));
+		ioDocument.GetSectionAttributes().Get(1)[61] = 10.0;
+		VSpanTextContent footer;
+		footer.ReplaceWithText(0, 0, ulmo::VString("Page  of "));
+		footer.ReplaceWithSpanRef(9, 9, ulmo::VSpanTextRef(ulmo::kSpanTextRef_Expression, ulmo::VString(std::u16string_view(kDocPagingPageCount))));
+		footer.ReplaceWithSpanRef(5, 5, ulmo::VSpanTextRef(ulmo::kSpanTextRef_Expression, ulmo::VString(std::u16string_view(kDocPagingPageNumber))));
+		for (const size_t section : { 0u, 1u })
+			ioDocument.MakePagePart({ true, section, 0 })->ReplaceWithContent(0, 0, footer.GetParagraph());
+	});
+	const std::string pdf = folder.Path("paged.pdf");
+	const std::string output = qztest::RunMethod("$doc:=styled_document_import(\"" + path + "\")\nprint_option_set(9;2;\"" + pdf + "\")\nstyled_document_print($doc)\n$done:=1", {}, "--dot");
+	ASSERT_NE(output.find("$done=1"), std::string::npos) << output;
+	ASSERT_EQ(qztest::ReadPDFInfo(pdf).fPages, 3);
+	const char* const expected[] = { "Page 1 of 3", "Page 2 of 3", "Page 10 of 3" };
+	for (int page = 1; page <= 3; ++page) {
+		const std::string text = qztest::RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + qztest::Quote(pdf) + " - 2>/dev/null").fOutput;
+		EXPECT_NE(text.find(expected[page - 1]), std::string::npos) << "page " << page << ": " << text;
+	}
+}
