@@ -85,6 +85,7 @@ bool VQuillonAreaView::SetFocusTo(const VDocPagePartKey& inKey)
 	if (fPageMode != 1 || !fDocument.MakePagePart(inKey))
 		return false;
 	fFocus = inKey;
+	fFocusPage = -1;
 	fStart = fEnd = 0;
 	fLayout.reset(); // a part made now shows on its pages
 	return true;
@@ -112,6 +113,8 @@ void VQuillonAreaView::GetSelection(sLONG& outStart, sLONG& outEnd) const
 sLONG VQuillonAreaView::GetCurrentPage() const
 {
 	const VDocTextLayout& layout = GetLayout();
+	if (fFocus && fFocusPage >= 0 && fFocusPage < layout.GetNumPage())
+		return fFocusPage;
 	if (fFocus)
 		return std::max(layout.GetFirstPageOfSection(fFocus->fSection), sLONG(0));
 	sLONG section = 0, page = 0, column = 0, line = 0, position = 0;
@@ -158,8 +161,26 @@ void VQuillonAreaView::ClickAt(const VPoint& inWindowPoint)
 {
 	sLONG page = 0;
 	const VPoint point = FrameToPageUserSpace(HwndToFrame(inWindowPoint), page, 72);
+	const VDocTextLayout& layout = GetLayout();
+	// In the box of a header or footer the page shows: the focus goes there, on this page.
+	if (fPageMode == 1 && page >= 0 && size_t(page) < layout.GetPages().size()) {
+		const VDocLayoutPage& shown = layout.GetPages()[size_t(page)];
+		for (const bool footer : { false, true }) {
+			const VDocPageBox& box = footer ? shown.fFooter : shown.fHeader;
+			const int subsection = footer ? shown.fFooterSubsection : shown.fHeaderSubsection;
+			const VDocTextLayout* part = subsection >= 0 ? layout.GetPagePartLayout({ footer, shown.fSection, subsection }) : nullptr;
+			const double height = part ? std::max(box.fHeight, part->GetPages().front().fHeight) : 0;
+			if (!part || point.fX < box.fLeft || point.fX >= box.fLeft + box.fWidth || point.fY < box.fTop || point.fY >= box.fTop + height)
+				continue;
+			fFocus = VDocPagePartKey{ footer, shown.fSection, subsection };
+			fFocusPage = page;
+			const sLONG at = part->GetCharPosFromPoint(0, point.fX - box.fLeft, point.fY - box.fTop);
+			Select(at, at);
+			return;
+		}
+	}
 	fFocus.reset();
-	const sLONG at = GetLayout().GetCharPosFromPoint(page, point.fX, point.fY);
+	const sLONG at = layout.GetCharPosFromPoint(page, point.fX, point.fY);
 	Select(at, at);
 }
 

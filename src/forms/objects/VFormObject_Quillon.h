@@ -57,7 +57,8 @@ public:
 	// --- The selection, in uniform positions of the focused text (start at most end).
 	void Select(ulmo::sLONG inStart, ulmo::sLONG inEnd);
 	void GetSelection(ulmo::sLONG& outStart, ulmo::sLONG& outEnd) const;
-	// The page (from 0) the caret is on: the body's, or the first page showing the focused part.
+	// The page (from 0) the caret is on: the body's, the page a click focused a part on, or the
+	// first page of the focused part's section.
 	ulmo::sLONG GetCurrentPage() const;
 
 	// --- Editing through the view: the selection replaced, the caret after what went in.
@@ -67,7 +68,8 @@ public:
 	void DeleteForward();
 	// The caret moved a position, the selection dropped.
 	void MoveCaret(int inBy);
-	// The caret at the body position nearest to a window point (the focus moves to the body).
+	// The caret at the position nearest to a window point: in the header or footer of the page
+	// when the point is in its box, else in the body (the focus moves there).
 	void ClickAt(const ulmo::VPoint& inWindowPoint);
 
 	// --- Coordinates: window, frame (the view's own, in points from its top left), and a
@@ -97,6 +99,7 @@ private:
 	ulmo::VPoint fWindowOrigin;
 	double fWidth = 0;
 	std::optional<VDocPagePartKey> fFocus;
+	ulmo::sLONG fFocusPage = -1; // the page a click put the focus on in its header or footer
 	ulmo::sLONG fStart = 0, fEnd = 0;
 	mutable std::unique_ptr<VDocTextLayout> fLayout;
 	mutable std::unique_ptr<VDocTextLayout> fPartLayout; // of a focused part no page shows yet

@@ -208,6 +208,30 @@ guint ByteOfUnit(const UTF8Text& inText, size_t inUnit)
 	return guint(at - inText.fUnitOfByte.begin());
 }
 
+// The pixels of a picture the document holds; null for bytes that do not decode.
+VRefPtr<VImage> PixelsOf(const VDocImage& inImage)
+{
+	if (!inImage.fBytes || inImage.fBytes->empty())
+		return nullptr;
+	VPicture picture;
+	picture.EncapsulateBlob(inImage.fBytes->data(), inImage.fBytes->size());
+	VRefPtr<VImage> pixels;
+	if (picture.GetImage(pixels) != VE_OK || !pixels || pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0)
+		return nullptr;
+	return pixels;
+}
+
+// The pixels painted scaled into the box.
+void PaintPixels(cairo_t* inCairo, VImage& inPixels, const VDocPageBox& inBox)
+{
+	cairo_save(inCairo);
+	cairo_translate(inCairo, inBox.fLeft, inBox.fTop);
+	cairo_scale(inCairo, inBox.fWidth / inPixels.GetWidth(), inBox.fHeight / inPixels.GetHeight());
+	cairo_set_source_surface(inCairo, inPixels.GetCairoSurface(), 0, 0);
+	cairo_paint(inCairo);
+	cairo_restore(inCairo);
+}
+
 // The size an inline picture takes, in points (a pixel a point), made no wider than inWidth;
 // false for bytes that are no picture.
 bool InlinePictureSize(const VDocImage& inImage, double inWidth, double& outWidth, double& outHeight)
@@ -938,17 +962,8 @@ void VDocTextLayout::PrintInlinePictures(cairo_t* inCairo, const VDocLayoutLine&
 		sLONG page = 0;
 		if (!image || !InlinePictureSize(*image, fPages[inLine.fPage].fBody.fWidth, width, height) || !GetCaretBox(content.CharPosToUniform(run.fStart), page, x, top, lineHeight))
 			continue;
-		VPicture picture;
-		picture.EncapsulateBlob(image->fBytes->data(), image->fBytes->size());
-		VRefPtr<VImage> pixels;
-		if (picture.GetImage(pixels) != VE_OK || !pixels || pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0)
-			continue;
-		cairo_save(inCairo);
-		cairo_translate(inCairo, x, inLine.fBaseline - height);
-		cairo_scale(inCairo, width / pixels->GetWidth(), height / pixels->GetHeight());
-		cairo_set_source_surface(inCairo, pixels->GetCairoSurface(), 0, 0);
-		cairo_paint(inCairo);
-		cairo_restore(inCairo);
+		if (const VRefPtr<VImage> pixels = PixelsOf(*image))
+			PaintPixels(inCairo, *pixels, { x, inLine.fBaseline - height, width, height });
 	}
 }
 
@@ -991,20 +1006,13 @@ void VDocTextLayout::PrintAnchoredPictures(cairo_t* inCairo, sLONG inPage) const
 		const VDocImage* image = fDocument.GetImage(anchored[i]);
 		if (!image || !image->fBytes || sLONG(NumberOf(attributes, kDocAttrAnchorPage, 1)) - 1 != inPage)
 			continue;
-		VPicture picture;
-		picture.EncapsulateBlob(image->fBytes->data(), image->fBytes->size());
-		VRefPtr<VImage> pixels;
-		if (picture.GetImage(pixels) != VE_OK || !pixels || pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0)
+		const VRefPtr<VImage> pixels = PixelsOf(*image);
+		if (!pixels)
 			continue;
 		// At its natural size (a pixel a point) unless a width or height is set.
 		const double width = NumberOf(attributes, kDocAttrWidth, 0) > 0 ? NumberOf(attributes, kDocAttrWidth, 0) : double(pixels->GetWidth());
 		const double height = NumberOf(attributes, kDocAttrImageHeight, 0) > 0 ? NumberOf(attributes, kDocAttrImageHeight, 0) : double(pixels->GetHeight());
-		cairo_save(inCairo);
-		cairo_translate(inCairo, NumberOf(attributes, kDocAttrAnchorHorizontal, 0), NumberOf(attributes, kDocAttrAnchorVertical, 0));
-		cairo_scale(inCairo, width / pixels->GetWidth(), height / pixels->GetHeight());
-		cairo_set_source_surface(inCairo, pixels->GetCairoSurface(), 0, 0);
-		cairo_paint(inCairo);
-		cairo_restore(inCairo);
+		PaintPixels(inCairo, *pixels, { NumberOf(attributes, kDocAttrAnchorHorizontal, 0), NumberOf(attributes, kDocAttrAnchorVertical, 0), width, height });
 	}
 }
 

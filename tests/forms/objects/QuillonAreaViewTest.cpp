@@ -131,3 +131,34 @@ TEST(QuillonAreaView, TheFocusMovesBetweenTheBodyAndHeadersAndFooters)
 	EXPECT_FALSE(f.fView.SetFocusToHeader(0, 0));
 	EXPECT_EQ(f.fView.GetFocusPart(), nullptr);
 }
+
+TEST(QuillonAreaView, AClickInAHeaderTypesIntoItOnThatPage)
+{
+	ViewFixture f(u"one\ftwo");
+	f.fDocument.MakePagePart({ false, 0, 0 })->ReplaceText(0, 0, VString("HEAD"));
+	const VDocTextLayout& layout = f.fView.GetLayout();
+	ASSERT_EQ(layout.GetNumPage(), 2);
+	const VDocLayoutPage& second = layout.GetPages()[1];
+	const VDocTextLayout* header = layout.GetPagePartLayout({ false, 0, 0 });
+	ASSERT_NE(header, nullptr);
+	sLONG page = 0;
+	double x = 0, top = 0, height = 0;
+	ASSERT_TRUE(header->GetCaretBox(2, page, x, top, height));
+	// Just right of "HE" in page 2's header.
+	const VPoint inPage{ second.fHeader.fLeft + x + 1, second.fHeader.fTop + top + height / 2 };
+	f.fView.ClickAt(f.fView.FrameToHwnd(f.fView.PageToFrameUserSpace(inPage, 1, 72)));
+	ASSERT_NE(f.fView.GetFocusPart(), nullptr);
+	EXPECT_EQ(*f.fView.GetFocusPart(), (VDocPagePartKey{ false, 0, 0 }));
+	EXPECT_EQ(f.fView.GetCurrentPage(), 1);
+	f.fView.ReplaceText(VString("-"));
+	EXPECT_EQ(f.fDocument.GetPagePart({ false, 0, 0 })->GetText(0, -1).ToUTF8(), "HE-AD");
+	EXPECT_EQ(f.Text(), "one\ftwo");
+	// A click in the body brings the focus back there.
+	sLONG body = 0;
+	ASSERT_TRUE(f.fView.GetLayout().GetCaretBox(5, body, x, top, height));
+	f.fView.ClickAt(f.fView.FrameToHwnd(f.fView.PageToFrameUserSpace({ x + 1, top + height / 2 }, body, 72)));
+	EXPECT_EQ(f.fView.GetFocusPart(), nullptr);
+	sLONG start = 0, end = 0;
+	f.fView.GetSelection(start, end);
+	EXPECT_EQ(start, 5);
+}

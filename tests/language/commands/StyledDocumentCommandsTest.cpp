@@ -71,6 +71,18 @@ std::string WriteDot(const qztest::TempFolder& inFolder)
 // "Hello world" in $doc.
 const std::string kHello = "$doc:=styled_document_create(\"Hello world\")\n";
 
+// pdfimages lists one image in the PDF, on the page, of WriteDot's one pixel.
+void ExpectOneDotOnPage(const std::string& inPDF, const std::string& inPage)
+{
+	const std::string images = qztest::RunCommand("pdfimages -list " + qztest::Quote(inPDF) + " | tail -n +3").fOutput;
+	std::istringstream rows(images);
+	std::string page, number, type, width, height;
+	ASSERT_TRUE(rows >> page >> number >> type >> width >> height) << images;
+	EXPECT_EQ(page, inPage);
+	EXPECT_EQ(width + "x" + height, "1x1");
+	EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
+}
+
 } // namespace
 
 TEST(StyledDocumentCommands, RangesAndTheirText)
@@ -468,13 +480,7 @@ TEST(StyledDocumentCommands, AnchoredPicturesPrintOnTheirPage)
 	EXPECT_NE(output.find("$line=0\n"), std::string::npos) << output;
 	EXPECT_NE(output.find("$n=2\n"), std::string::npos) << output;
 	// pdfimages lists one image, on page 2, of the picture's one pixel.
-	const std::string images = qztest::RunCommand("pdfimages -list " + qztest::Quote(pdf) + " | tail -n +3").fOutput;
-	std::istringstream rows(images);
-	std::string page, number, type, width, height;
-	ASSERT_TRUE(rows >> page >> number >> type >> width >> height) << images;
-	EXPECT_EQ(page, "2");
-	EXPECT_EQ(width + "x" + height, "1x1");
-	EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
+	ExpectOneDotOnPage(pdf, "2");
 }
 
 namespace {
@@ -589,13 +595,7 @@ TEST(StyledDocumentCommands, InlinePicturesPrintInTheirLine)
 		"$n:=styled_document_page_count($doc)\nprint_option_set(9;2;\"" + pdf + "\")\nstyled_document_print($doc)", {}, "--dot");
 	EXPECT_NE(output.find("$n=1\n"), std::string::npos) << output;
 	// pdfimages lists the picture's one pixel, on page 1, beside the text.
-	const std::string images = qztest::RunCommand("pdfimages -list " + qztest::Quote(pdf) + " | tail -n +3").fOutput;
-	std::istringstream rows(images);
-	std::string page, number, type, width, height;
-	ASSERT_TRUE(rows >> page >> number >> type >> width >> height) << images;
-	EXPECT_EQ(page, "1");
-	EXPECT_EQ(width + "x" + height, "1x1");
-	EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
+	ExpectOneDotOnPage(pdf, "1");
 	EXPECT_NE(qztest::ReadPDFText(pdf).find("world"), std::string::npos);
 }
 
