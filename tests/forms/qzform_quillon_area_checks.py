@@ -5,7 +5,9 @@ click at the start of the text is in the document (and in the capture); a button
 not take the focus selects characters 3 to 6 and reads the selection back, moves the focus to
 a header and back, converts a window point to its page and back, and raises the errors of a
 part past 10 and of an area reference matching nothing; the method writes what it found to
-vOut, which an input shows.
+vOut, which an input shows. The styled text commands designating the area by name edit its
+document: styled_text_set puts a bold A in place of the first character, and
+styled_text_attributes_get reads it bold.
 
   qzform_quillon_area_checks.py QZAPP QZFORM
 """
@@ -40,11 +42,15 @@ FORM = {
 			"method": "Text", "events": ["onClick"]},
 		"Go": {"type": "button", "text": "Go", "focusable": False, "left": 90, "top": 380, "width": 70, "height": 24,
 			"method": "Go", "events": ["onClick"]},
+		"Style": {"type": "button", "text": "Style", "focusable": False, "left": 170, "top": 380, "width": 70, "height": 24,
+			"method": "Style", "events": ["onClick"]},
 		"OK": {"type": "button", "text": "OK", "action": "accept", "left": 400, "top": 380, "width": 70, "height": 24}}}]}
 
 METHODS = {
 	"Load": 'vDoc:=styled_document_create("Hello world")\nvErr:=""\n',
 	"Text": 'vOut:=styled_document_range_text(vDoc)\n',
+	"Style": 'styled_text_set(*;"qa";"<b>A</b>";1;2)\nstyled_text_attributes_get(*;"qa";1;2;1;$bold)\n'
+		'vOut:=styled_document_range_text(vDoc)+" bold="+value_to_text($bold)\n',
 	"Catch": 'array_declare_long($codes;0)\narray_declare_text($components;0)\narray_declare_text($texts;0)\n'
 		'error_stack_to_arrays($codes;$components;$texts)\nFor ($i;1;array_size($codes))\n'
 		'vErr:=vErr+" "+value_to_text($codes{$i})+"/"+$components{$i}\nEnd for\n',
@@ -115,6 +121,9 @@ with tempfile.TemporaryDirectory() as work:
 	# Window (150, 200) is frame (140, 190): page 1's point (130, 180); and back again.
 	expected = ("sel=llo focus=5 back=0 header=5 page=1 at=130,180 back=150,200 errs= 59/QzRT | 108/qln1")
 	check(found == expected, f"the area commands gave {found!r}, not {expected!r}")
+
+	end = run([{"click": "Style"}, {"capture": capture}, {"click": "OK"}])
+	check(end.get("values", {}).get("out") == "Aello world bold=1", f"styled text through the area: {end}")
 
 for failure in failures:
 	print("FAIL", failure)

@@ -340,6 +340,13 @@ void VFormObject_Quillon::ReadDocument()
 	fObject = kept;
 }
 
+void VFormObject_Quillon::DocumentChanged()
+{
+	if (fView)
+		fView->DocumentChanged();
+	Invalidate();
+}
+
 void VFormObject_Quillon::PlaceView()
 {
 	if (!fView)

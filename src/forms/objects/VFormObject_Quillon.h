@@ -117,6 +117,8 @@ public:
 	VQuillonAreaView* GetView();
 	// The view changed from outside (a command): drawn again.
 	void ViewChanged() { Invalidate(); }
+	// The document changed from outside: laid out and drawn again.
+	void DocumentChanged();
 
 	void DataSourceChanged() override;
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
