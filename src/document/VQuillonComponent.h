@@ -18,6 +18,7 @@ enum : ulmo::sLONG {
 	kQuillonErrorImportRefused = 106, // a file or BLOB that is not read, a copy of no range
 	kQuillonErrorNotADocument = 107, // a parameter holds no document object
 	kQuillonErrorNoBookmark = 110, // a bookmark cannot be made
+	kQuillonErrorBreakInPagePart = 111, // a page, column or section break in a header or footer
 	kQuillonErrorTableInTable = 112, // a table inside a table
 	kQuillonErrorTableSize = 113, // a count or size out of range
 	kQuillonErrorNotATable = 114, // a table command's target is no table

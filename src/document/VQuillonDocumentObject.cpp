@@ -1,5 +1,7 @@
 #include "document/VQuillonDocumentObject.h"
 
+#include "platform/base/VRefCountable.h"
+
 #include <algorithm>
 #include <string>
 
@@ -32,6 +34,34 @@ VString TableID(size_t inIndex)
 	return VString("T" + std::to_string(inIndex + 1));
 }
 
+constexpr char kHeaderPrefix[] = "Header", kFooterPrefix[] = "Footer";
+// Between a part's identifier and that of an element in it: "Header1.0/P2".
+constexpr char kPartSeparator = '/';
+
+VString PagePartID(const VDocPagePartKey& inKey)
+{
+	return VString((inKey.fFooter ? kFooterPrefix : kHeaderPrefix) + std::to_string(inKey.fSection + 1) + "." + std::to_string(inKey.fSubsection));
+}
+
+// The part an identifier "Header1.0" or "Footer2.3" names; false for another.
+bool PagePartOfID(const VString& inID, VDocPagePartKey& outKey)
+{
+	const std::string id = inID.ToUTF8();
+	const bool footer = id.rfind(kFooterPrefix, 0) == 0;
+	if (!footer && id.rfind(kHeaderPrefix, 0) != 0)
+		return false;
+	const std::string rest = id.substr(sizeof kHeaderPrefix - 1);
+	const size_t dot = rest.find('.');
+	auto digits = [](const std::string& inText) { return !inText.empty() && inText.size() <= 5 && inText.find_first_not_of("0123456789") == std::string::npos; };
+	if (dot == std::string::npos || !digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1)))
+		return false;
+	const long section = std::stol(rest.substr(0, dot)), subsection = std::stol(rest.substr(dot + 1));
+	if (section < 1 || size_t(section - 1) > kDocMaxPagePartSection || subsection >= kDocPagePartSubsections || PagePartID({ footer, size_t(section - 1), int(subsection) }) != inID)
+		return false;
+	outKey = { footer, size_t(section - 1), int(subsection) };
+	return true;
+}
+
 // Met when they overlap, or when an empty one stands in the other.
 bool Meets(sLONG inStart, sLONG inEnd, sLONG inOtherStart, sLONG inOtherEnd)
 {
@@ -57,9 +87,75 @@ VQuillonDocumentObject::VQuillonDocumentObject(std::shared_ptr<VDocText> inDocum
 	, fKind(inKind)
 {}
 
+VQuillonDocumentObject* VQuillonDocumentObject::NewSibling(Role inRole, sLONG inKind) const
+{
+	auto* object = new VQuillonDocumentObject(fDocument, inRole, inKind);
+	object->fOwner = fOwner;
+	object->fContainer = fContainer;
+	return object;
+}
+
+VString VQuillonDocumentObject::GetPagePartElementID(const VDocPagePartKey& inKey)
+{
+	return PagePartID(inKey);
+}
+
+VString VQuillonDocumentObject::GetContainerID() const
+{
+	return fContainer ? PagePartID(*fContainer) : VString();
+}
+
+bool VQuillonDocumentObject::GetHeaderID(VString& outID, sLONG inSection, sLONG inSubsection) const
+{
+	return GetPagePartID(false, outID, inSection, inSubsection);
+}
+
+bool VQuillonDocumentObject::GetFooterID(VString& outID, sLONG inSection, sLONG inSubsection) const
+{
+	return GetPagePartID(true, outID, inSection, inSubsection);
+}
+
+bool VQuillonDocumentObject::GetPagePartID(bool inFooter, VString& outID, sLONG inSection, sLONG inSubsection) const
+{
+	outID.Clear();
+	const VDocText& owner = GetOwnerDocument();
+	if (inSection < 0 || inSubsection < 0 || inSubsection >= kDocPagePartSubsections)
+		return false;
+	VDocPagePartKey key{ inFooter, size_t(inSection) - 1, int(inSubsection) };
+	if (inSection == 0) {
+		if (inSubsection != 0)
+			return false;
+		if (fContainer) {
+			key.fSection = fContainer->fSection;
+		} else {
+			sLONG start = 0, end = 0;
+			GetRange(start, end);
+			key.fSection = owner.GetBlocksOf(owner.GetSectionAttributes(), start, start).first;
+		}
+		while (key.fSubsection < kDocPagePartSubsections && !owner.GetPagePart(key))
+			++key.fSubsection;
+	}
+	if (!owner.GetPagePart(key))
+		return false;
+	outID = PagePartID(key);
+	return true;
+}
+
+VString VQuillonDocumentObject::QualifiedID(const VString& inLocal) const
+{
+	return fContainer ? VString((PagePartID(*fContainer).ToUTF8() + kPartSeparator) + inLocal.ToUTF8()) : inLocal;
+}
+
+VString VQuillonDocumentObject::GetLocalElementID() const
+{
+	const std::string id = fElementID.ToUTF8();
+	const size_t separator = id.find(kPartSeparator);
+	return separator == std::string::npos ? fElementID : VString(id.substr(separator + 1));
+}
+
 sLONG VQuillonDocumentObject::GetAnchoredIndex() const
 {
-	return IsFixedNode() ? IndexOfID(fElementID, 'F') : -1;
+	return IsFixedNode() ? IndexOfID(GetLocalElementID(), 'F') : -1;
 }
 
 void VQuillonDocumentObject::GetRange(sLONG& outStart, sLONG& outEnd) const
@@ -95,7 +191,7 @@ void VQuillonDocumentObject::GetRange(sLONG& outStart, sLONG& outEnd) const
 		outEnd = last[size_t(std::max(lastColumn, sLONG(0)))].second + 1;
 	} else if (fRole == Role::kElement && fKind == kQuillonParagraph) {
 		const auto paragraphs = fDocument->GetParagraphRanges();
-		const sLONG index = ParagraphIndexOfID(fElementID);
+		const sLONG index = ParagraphIndexOfID(GetLocalElementID());
 		if (index >= 0 && size_t(index) < paragraphs.size())
 			std::tie(outStart, outEnd) = paragraphs[size_t(index)];
 		else
@@ -113,40 +209,60 @@ void VQuillonDocumentObject::SetRange(sLONG inStart, sLONG inEnd)
 
 VQuillonDocumentObject* VQuillonDocumentObject::NewRange(sLONG inStart, sLONG inEnd, sLONG inKind) const
 {
-	auto* range = new VQuillonDocumentObject(fDocument, Role::kRange, inKind);
+	auto* range = NewSibling(Role::kRange, inKind);
 	range->SetRange(inStart, inEnd);
 	return range;
 }
 
 VQuillonDocumentObject* VQuillonDocumentObject::NewElementObject(const VString& inID) const
 {
+	// An element of a part: the part's, then the element's in its text.
+	if (const std::string id = inID.ToUTF8(); id.find(kPartSeparator) != std::string::npos) {
+		const size_t separator = id.find(kPartSeparator);
+		const VString local(id.substr(separator + 1));
+		VDocPagePartKey key;
+		if (!PagePartOfID(VString(id.substr(0, separator)), key) || local.IsEmpty() || local.ToUTF8().find(kPartSeparator) != std::string::npos)
+			return nullptr;
+		VRefPtr<VQuillonDocumentObject> part(NewElementObject(VString(id.substr(0, separator))), false);
+		return part ? part->NewElementObject(local) : nullptr;
+	}
+	if (VDocPagePartKey key; PagePartOfID(inID, key)) {
+		const std::shared_ptr<VDocText> part = GetOwnerDocument().GetPagePart(key);
+		if (!part)
+			return nullptr;
+		auto* element = new VQuillonDocumentObject(part, Role::kElement, kQuillonPagePart);
+		element->fOwner = fOwner ? fOwner : fDocument;
+		element->fContainer = key;
+		element->fElementID = inID;
+		return element;
+	}
 	if (inID.IsEmpty())
-		return new VQuillonDocumentObject(fDocument, Role::kElement, kQuillonBody);
+		return NewSibling(Role::kElement, kQuillonBody);
 	if (const sLONG picture = IndexOfID(inID, 'F'); picture >= 0) {
 		if (size_t(picture) >= fDocument->GetAnchoredImages().size())
 			return nullptr;
-		auto* element = new VQuillonDocumentObject(fDocument, Role::kElement, kQuillonPicture);
-		element->fElementID = inID;
+		auto* element = NewSibling(Role::kElement, kQuillonPicture);
+		element->fElementID = QualifiedID(inID);
 		return element;
 	}
 	if (const sLONG table = IndexOfID(inID, 'T'); table >= 0) {
 		if (size_t(table) >= fDocument->GetTables().size())
 			return nullptr;
-		auto* element = new VQuillonDocumentObject(fDocument, Role::kElement, kQuillonTable);
-		element->fElementID = TableID(size_t(table));
+		auto* element = NewSibling(Role::kElement, kQuillonTable);
+		element->fElementID = QualifiedID(TableID(size_t(table)));
 		return element;
 	}
 	const sLONG index = ParagraphIndexOfID(inID);
 	if (index < 0 || size_t(index) >= fDocument->GetParagraphRanges().size())
 		return nullptr;
-	auto* element = new VQuillonDocumentObject(fDocument, Role::kElement, kQuillonParagraph);
-	element->fElementID = ParagraphID(size_t(index));
+	auto* element = NewSibling(Role::kElement, kQuillonParagraph);
+	element->fElementID = QualifiedID(ParagraphID(size_t(index)));
 	return element;
 }
 
 VQuillonDocumentObject* VQuillonDocumentObject::NewDocumentObject() const
 {
-	return new VQuillonDocumentObject(fDocument, Role::kDocument, kQuillonBody);
+	return new VQuillonDocumentObject(fOwner ? fOwner : fDocument, Role::kDocument, kQuillonBody);
 }
 
 std::vector<VString> VQuillonDocumentObject::GetParagraphIDs(sLONG inStart, sLONG inEnd) const
@@ -155,7 +271,7 @@ std::vector<VString> VQuillonDocumentObject::GetParagraphIDs(sLONG inStart, sLON
 	const auto paragraphs = fDocument->GetParagraphRanges();
 	for (size_t i = 0; i < paragraphs.size(); ++i)
 		if (Meets(inStart, inEnd, paragraphs[i].first, paragraphs[i].second))
-			ids.push_back(ParagraphID(i));
+			ids.push_back(QualifiedID(ParagraphID(i)));
 	return ids;
 }
 
@@ -163,7 +279,7 @@ std::vector<VString> VQuillonDocumentObject::GetAnchoredPictureIDs() const
 {
 	std::vector<VString> ids;
 	for (size_t i = 0; i < fDocument->GetAnchoredImages().size(); ++i)
-		ids.push_back(VString("F" + std::to_string(i + 1)));
+		ids.push_back(QualifiedID(VString("F" + std::to_string(i + 1))));
 	return ids;
 }
 
@@ -173,7 +289,7 @@ std::vector<VString> VQuillonDocumentObject::GetTableIDs(sLONG inStart, sLONG in
 	const std::vector<VDocTableInfo> tables = fDocument->GetTables();
 	for (size_t i = 0; i < tables.size(); ++i)
 		if (Meets(inStart, inEnd, tables[i].fStart, tables[i].fEnd))
-			ids.push_back(TableID(i));
+			ids.push_back(QualifiedID(TableID(i)));
 	return ids;
 }
 
@@ -182,7 +298,7 @@ VString VQuillonDocumentObject::GetTableIDInside(sLONG inPosition) const
 	const std::vector<VDocTableInfo> tables = fDocument->GetTables();
 	for (size_t i = 0; i < tables.size(); ++i)
 		if (inPosition > tables[i].fStart && inPosition < tables[i].fEnd)
-			return TableID(i);
+			return QualifiedID(TableID(i));
 	return VString();
 }
 
@@ -193,7 +309,7 @@ bool VQuillonDocumentObject::IsTablePart() const
 
 bool VQuillonDocumentObject::GetTable(VDocTableInfo& outTable, size_t& outIndex) const
 {
-	const sLONG index = IndexOfID(fElementID, 'T');
+	const sLONG index = IndexOfID(GetLocalElementID(), 'T');
 	std::vector<VDocTableInfo> tables = fDocument->GetTables();
 	if (!IsTablePart() || index < 0 || size_t(index) >= tables.size())
 		return false;
@@ -206,7 +322,7 @@ VQuillonDocumentObject* VQuillonDocumentObject::NewTablePart(sLONG inKind, const
 {
 	if (!IsTablePart())
 		return nullptr;
-	auto* part = new VQuillonDocumentObject(fDocument, Role::kElement, inKind);
+	auto* part = NewSibling(Role::kElement, inKind);
 	part->fElementID = fElementID;
 	part->fPart = inPart;
 	return part;

@@ -10,10 +10,12 @@
 #include "platform/scribe/VDocText.h"
 
 #include <memory>
+#include <optional>
 
 // The kinds of range and element objects.
 enum eQuillonObjectKind : ulmo::sLONG {
 	kQuillonBody = 0,
+	kQuillonPagePart = 1, // a header or footer, whole
 	kQuillonParagraph = 2,
 	kQuillonPicture = 3,
 	kQuillonTable = 4,
@@ -51,10 +53,31 @@ public:
 	void SetRange(ulmo::sLONG inStart, ulmo::sLONG inEnd);
 	// "P" and the paragraph's number for a paragraph, "T" and the table's for a table and its
 	// parts, "F" and the picture's for an anchored picture; empty for the body and the others.
+	// In a header or footer, the part's identifier and "/" before it ("Header1.0/P2").
 	const ulmo::VString& GetElementID() const { return fElementID; }
 
+	// The text the object lies in: the document's, or that of the header or footer holding it.
 	VDocText& GetDocument() { return *fDocument; }
 	const VDocText& GetDocument() const { return *fDocument; }
+	// The whole document, whichever of its texts the object lies in.
+	const VDocText& GetOwnerDocument() const { return fOwner ? *fOwner : *fDocument; }
+
+	// --- Headers and footers: elements "Header1.0", "Footer2.3" (section from 1, subsection),
+	// whose paragraphs, ranges and tables are those of the part's own text.
+	// False for an object in a header or footer.
+	bool IsInBody() const { return !fContainer; }
+	// The identifier of the header or footer holding the object; empty in the body.
+	ulmo::VString GetContainerID() const;
+	// The element identifier of a header or footer.
+	static ulmo::VString GetPagePartElementID(const VDocPagePartKey& inKey);
+	// The header or footer holding the object; null in the body.
+	const VDocPagePartKey* GetContainerKey() const { return fContainer ? &*fContainer : nullptr; }
+	// The identifier of the header (footer) of the section (from 1) and subsection when it
+	// exists. Section 0 and subsection 0: that of the section the object lies in (for an
+	// object in a header or footer, the section of its part), its general one when there is
+	// one, else its first by subsection.
+	bool GetHeaderID(ulmo::VString& outID, ulmo::sLONG inSection, ulmo::sLONG inSubsection) const;
+	bool GetFooterID(ulmo::VString& outID, ulmo::sLONG inSection, ulmo::sLONG inSubsection) const;
 	bool SharesDocumentWith(const VQuillonDocumentObject& inOther) const { return fDocument == inOther.fDocument; }
 
 	// New objects of the same document (one reference, for the caller).
@@ -119,8 +142,18 @@ public:
 private:
 	enum class Role { kDocument, kRange, kElement };
 	VQuillonDocumentObject(std::shared_ptr<VDocText> inDocument, Role inRole, ulmo::sLONG inKind);
+	// A new object of the same text (and part) in that role.
+	VQuillonDocumentObject* NewSibling(Role inRole, ulmo::sLONG inKind) const;
+	// The identifier of an element of the object's text, as the document names it.
+	ulmo::VString QualifiedID(const ulmo::VString& inLocal) const;
+	// The element's identifier within its text.
+	ulmo::VString GetLocalElementID() const;
+	bool GetPagePartID(bool inFooter, ulmo::VString& outID, ulmo::sLONG inSection, ulmo::sLONG inSubsection) const;
 
 	std::shared_ptr<VDocText> fDocument;
+	// For an object in a header or footer: the whole document, and which part holds it.
+	std::shared_ptr<VDocText> fOwner;
+	std::optional<VDocPagePartKey> fContainer;
 	Role fRole = Role::kDocument;
 	ulmo::sLONG fKind = kQuillonBody;
 	ulmo::sLONG fStart = 0;

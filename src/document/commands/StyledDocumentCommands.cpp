@@ -158,7 +158,7 @@ void StyledDocumentElementsGet(CommandCallBlock& ioBlock)
 	const bool known = type == kElementsAll || type == kElementsParagraphs || type == kElementsPictures || type == kElementsTables
 		|| (type == kElementsRows && target->IsElement() && kind == kQuillonTable)
 		|| ((type == kElementsInlinePictures || type == kElementsAnchoredPictures) && target->IsDocument());
-	if (!known || (target->IsElement() && kind != kQuillonBody && kind != kQuillonParagraph && !target->IsTablePart())) {
+	if (!known || (target->IsElement() && kind != kQuillonBody && kind != kQuillonPagePart && kind != kQuillonParagraph && !target->IsTablePart())) {
 		RaiseBadParameter(ioBlock);
 		SetResultCollection(ioBlock, elements.Get());
 		return;
@@ -275,6 +275,11 @@ void StyledDocumentBreakInsert(CommandCallBlock& ioBlock)
 		return;
 	if (type < 0 || size_t(type) >= std::size(kBreaks)) {
 		RaiseBadParameter(ioBlock);
+		return;
+	}
+	// A header or footer is no page of its own: it ends paragraphs only.
+	if (type > 0 && !range->IsInBody()) {
+		VQuillonComponent::PushError(kQuillonErrorBreakInPagePart);
 		return;
 	}
 	InsertTextThroughRange(*range, mode, VString(UniChar(kBreaks[type])));

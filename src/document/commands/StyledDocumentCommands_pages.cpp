@@ -1,5 +1,6 @@
-// The styled-document commands on pages: the number of pages, where a range starts on them,
-// the page metrics of a document with their comparison, printing and the printer's paper.
+// The styled-document commands on pages: the headers and footers of sections, the number of
+// pages, where a range starts on them, the page metrics of a document with their comparison,
+// printing and the printer's paper.
 // Each lays out a layout of its own over the document, never one a form shows.
 
 #include "document/VQuillonComponent.h"
@@ -34,6 +35,42 @@ bool ReadWebViewOption(CommandCallBlock& ioBlock, int32_t inNumber)
 	return true;
 }
 
+// 1503 and 1504: section (from 1) and subsection (0 to 3) of a document; for a range or an
+// element, none: the header (footer) of the section it lies in. Null when there is none.
+void GetSectionPagePart(CommandCallBlock& ioBlock, bool inFooter)
+{
+	VRefPtr<VQuillonDocumentObject> target = GetDocumentObjectParam(ioBlock, 1);
+	if (!target) {
+		SetResultDocumentObject(ioBlock, nullptr);
+		return;
+	}
+	const sLONG section = ioBlock.count >= 2 ? GetParamLong(ioBlock, 2) : 0;
+	const sLONG subsection = ioBlock.count == 3 ? GetParamLong(ioBlock, 3) : 0;
+	const bool byRange = target->IsRange() || target->IsElement();
+	if (target->IsFixedNode() || (byRange && ioBlock.count > 1) || (!byRange && (section < 1 || subsection < 0 || subsection > 3))) {
+		RaiseCommandError(kErrorInvalidArgument, ioBlock);
+		SetResultDocumentObject(ioBlock, nullptr);
+		return;
+	}
+	VString id;
+	bool found = inFooter ? target->GetFooterID(id, section, subsection) : target->GetHeaderID(id, section, subsection);
+	// The general one stands for the section only while it has no left pages' one.
+	VString left;
+	if (found && !byRange && subsection == 0 && (inFooter ? target->GetFooterID(left, section, 2) : target->GetHeaderID(left, section, 2)))
+		found = false;
+	SetResultDocumentObject(ioBlock, found ? target->NewElementObject(id) : nullptr);
+}
+
+void StyledDocumentHeaderGet(CommandCallBlock& ioBlock)
+{
+	GetSectionPagePart(ioBlock, false);
+}
+
+void StyledDocumentFooterGet(CommandCallBlock& ioBlock)
+{
+	GetSectionPagePart(ioBlock, true);
+}
+
 // 1412: the pages of the document laid out on pages.
 void StyledDocumentPageCount(CommandCallBlock& ioBlock)
 {
@@ -60,11 +97,26 @@ void StyledDocumentRangePosition(CommandCallBlock& ioBlock)
 		SetResultObject(ioBlock, nullptr);
 		return;
 	}
-	const VDocText& document = target->GetDocument();
+	const VDocText& document = target->GetOwnerDocument();
 	VDocTextLayout layout(document);
 	layout.SetPageMode(kPagedMode);
 	sLONG section = 0, page = 0, column = 0, line = 0, position = 0;
-	if (const sLONG anchored = target->GetAnchoredIndex(); anchored >= 0) {
+	if (const VDocPagePartKey* part = target->GetContainerKey()) {
+		// In a header or footer: the first page of its section, the line within the part as
+		// the pages show it.
+		section = sLONG(part->fSection) + 1;
+		page = std::max(layout.GetFirstPageOfSection(part->fSection), sLONG(0));
+		column = 1;
+		sLONG start = 0, end = 0, partSection = 0, partPage = 0, partColumn = 0;
+		target->GetRange(start, end);
+		const VDocTextLayout* shown = layout.GetPagePartLayout(*part);
+		VDocTextLayout own(target->GetDocument());
+		own.SetPageMode(0);
+		own.SetFrameWidth(layout.GetPages()[size_t(page)].fBody.fWidth);
+		(void)(shown ? *shown : own).GetPositionFromCharPos(start, partSection, partPage, partColumn, line, position);
+		++line;
+		++position;
+	} else if (const sLONG anchored = target->GetAnchoredIndex(); anchored >= 0) {
 		// A picture anchored to a page: that page, clamped to the document's; no line.
 		const auto& attributes = document.GetAnchoredAttributes(size_t(anchored));
 		const auto found = attributes.find(kDocAttrAnchorPage);
@@ -162,6 +214,8 @@ const CommandRow kStyledDocumentPageRows[] = {
 	{ 1380, &StyledDocumentPagesMetrics, 0 },
 	{ 1412, &StyledDocumentPageCount, 0 },
 	{ 1420, &StyledDocumentComparePagesMetrics, 0 },
+	{ 1503, &StyledDocumentHeaderGet, kCommandPreemptive },
+	{ 1504, &StyledDocumentFooterGet, kCommandPreemptive },
 	{ 1577, &StyledDocumentRangePosition, kCommandPreemptive },
 };
 

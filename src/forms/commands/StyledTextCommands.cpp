@@ -10,6 +10,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Quillon.h"
 #include "forms/objects/text/VFormObject_TextEdit_MultiStyle.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/FormulaEntryPoints.h"
@@ -61,9 +62,10 @@ sLONG LowerPosition(int32_t inLanguage)
 struct StyledTextTarget {
 	VFormObject_TextEdit_MultiStyle* fInput = nullptr;
 	VStyledTextEditView* fView = nullptr;
-	// A document object's document, kept alive by the object.
+	// A document object's document, kept alive by the object, and the area showing it.
 	VRefPtr<VJSONObject> fDocumentObject;
 	VDocText* fDocument = nullptr;
+	VFormObject_Quillon* fArea = nullptr;
 	VRefPtr<VDataSource> fSource;
 	bool fKeepsRTF = false;
 	// Another matching input after the first: only shown again from the value.
@@ -93,6 +95,8 @@ struct StyledTextTarget {
 	{
 		if (fDocument) {
 			fDocument->SetBody(inContent);
+			if (fArea)
+				fArea->DocumentChanged();
 			return true;
 		}
 		if (fView) {
@@ -148,6 +152,18 @@ std::vector<StyledTextTarget> FindTargets(CommandCallBlock& ioBlock, const Desig
 	StyledTextTarget focused;
 	int32_t index = 0;
 	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+		// A styled-document area: the document it shows.
+		if (auto* area = dynamic_cast<VFormObject_Quillon*>(&ioObject)) {
+			VQuillonAreaView* view = area->GetView();
+			if (!view || (!inAll && !targets.empty()))
+				return;
+			StyledTextTarget document;
+			document.fDocumentObject = VRefPtr<VJSONObject>(area->GetDocumentObject());
+			document.fDocument = &view->GetDocument();
+			document.fArea = area;
+			targets.push_back(std::move(document));
+			return;
+		}
 		auto* input = dynamic_cast<VFormObject_TextEdit_MultiStyle*>(&ioObject);
 		if (!input)
 			return;

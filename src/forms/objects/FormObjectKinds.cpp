@@ -11,6 +11,7 @@
 #include "forms/objects/VFormObject_Plugin.h"
 #include "forms/objects/VFormObject_Picture.h"
 #include "forms/objects/VFormObject_PopUpMenu.h"
+#include "forms/objects/VFormObject_Quillon.h"
 #include "forms/objects/VFormObject_Shape.h"
 #include "forms/objects/VFormObject_StaticText.h"
 #include "forms/objects/VFormObject_TabControl.h"
@@ -119,7 +120,7 @@ constexpr FormObjectKindRow kRows[] = {
 	Record(kRecordKindSubform, "subform", kVIFieldFrame, MakeSubform),
 	Record(kRecordKindListBox, "listbox", kVIFieldFrame, MakeListBox),
 	Record(kRecordKindWebArea, "webArea", kVIFieldFrame, Make<VFormObject_WebView>),
-	Record(kRecordKindStyledDocument, "quillon", kVIFieldFrame, kGeneric),
+	Record(kRecordKindStyledDocument, "quillon", kVIFieldFrame, Make<VFormObject_Quillon>),
 	Record(kRecordKindSpreadsheet, "tabu", kVIFieldFrame, kGeneric),
 	Variable(K::kEnterableInput, "input", kVIFieldFrame, kLayoutTypeInput, MakeInput, &kInput),
 	Variable(K::kNonEnterableInput, "input", kVIFieldFrame, kLayoutTypeInput, MakeInput, &kInput),

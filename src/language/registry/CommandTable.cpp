@@ -15,9 +15,6 @@ const CommandRow kUnwrittenRows[] = {
 	{ 1108 }, { 1109 },
 	{ 1133, nullptr, kCommandPreemptive }, { 1134, nullptr, kCommandPreemptive },
 	{ 1135, nullptr, kCommandPreemptive },
-	{ 1340 }, { 1348 },
-	{ 1503, nullptr, kCommandPreemptive }, { 1504, nullptr, kCommandPreemptive },
-	{ 1518 }, { 1519 },
 };
 
 } // namespace

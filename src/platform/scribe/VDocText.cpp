@@ -727,6 +727,54 @@ bool VDocText::RemoveBookmark(const VString& inName)
 	return fBookmarks.erase(std::u16string(inName.View())) > 0;
 }
 
+VDocPageParts::VDocPageParts(const VDocPageParts& inOther)
+{
+	*this = inOther;
+}
+
+VDocPageParts& VDocPageParts::operator=(const VDocPageParts& inOther)
+{
+	if (this == &inOther)
+		return *this;
+	fParts.clear();
+	for (const auto& [key, part] : inOther.fParts)
+		fParts.emplace(key, std::make_shared<VDocText>(*part));
+	return *this;
+}
+
+std::shared_ptr<VDocText> VDocText::GetPagePart(const VDocPagePartKey& inKey) const
+{
+	const auto found = fPageParts.fParts.find(inKey);
+	return found == fPageParts.fParts.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<VDocText> VDocText::MakePagePart(const VDocPagePartKey& inKey)
+{
+	if (fIsPagePart || inKey.fSection > kDocMaxPagePartSection || inKey.fSubsection < 0 || inKey.fSubsection >= kDocPagePartSubsections)
+		return nullptr;
+	std::shared_ptr<VDocText>& part = fPageParts.fParts[inKey];
+	if (!part) {
+		part = std::make_shared<VDocText>();
+		part->fIsPagePart = true;
+	}
+	return part;
+}
+
+int VDocText::GetShownSubsection(bool inFooter, size_t inSection, bool inFirstOfSection, bool inEvenNumber) const
+{
+	const VDocAttributeMap& section = fSectionAttributes.Get(std::min(inSection, fSectionAttributes.GetCount() - 1));
+	auto flag = [&](int inNumber) {
+		const auto found = section.find(inNumber);
+		return found != section.end() && std::holds_alternative<bool>(found->second) && std::get<bool>(found->second);
+	};
+	auto has = [&](int inSubsection) { return fPageParts.fParts.count({ inFooter, inSection, inSubsection }) > 0; };
+	if (inFirstOfSection && flag(kDocAttrDifferentFirstPage) && has(1))
+		return 1;
+	if (flag(kDocAttrDifferentLeftRight) && has(inEvenNumber ? 2 : 3))
+		return inEvenNumber ? 2 : 3;
+	return has(0) ? 0 : -1;
+}
+
 std::string VDocText::WriteKvq() const
 {
 	const VDocParagraph& body = fBody.GetParagraph();
@@ -813,6 +861,18 @@ std::string VDocText::WriteKvq() const
 	AppendIndexedAttributes(out, "anchoredAttributes", fAnchoredAttributes.size(), [&](size_t inIndex) -> const VDocAttributeMap& { return fAnchoredAttributes[inIndex]; });
 	AppendAttributes(out, fDocumentAttributes);
 	AppendIndexedAttributes(out, "sections", fSectionAttributes.GetCount(), [&](size_t inIndex) -> const VDocAttributeMap& { return fSectionAttributes.Get(inIndex); });
+	if (!fPageParts.fParts.empty()) {
+		out += ",\"pageParts\":[";
+		bool firstPart = true;
+		for (const auto& [key, part] : fPageParts.fParts) {
+			if (!firstPart)
+				out += ',';
+			firstPart = false;
+			out += std::string("{\"footer\":") + (key.fFooter ? "true" : "false") + ",\"section\":" + std::to_string(key.fSection) + ",\"subsection\":" + std::to_string(key.fSubsection)
+				+ ",\"document\":" + part->WriteKvq() + '}';
+		}
+		out += ']';
+	}
 	out += '}';
 	return out;
 }
@@ -829,7 +889,18 @@ bool VDocText::ReadKvq(std::string_view inBytes)
 		if (VJSONImporter::ParseUTF8(inBytes, root) != VE_OK || !root.IsObject())
 			return false;
 	}
-	const VJSONObject& document = *root.GetObject();
+	if (!ReadKvqObject(*root.GetObject(), false)) {
+		*this = VDocText();
+		return false;
+	}
+	return true;
+}
+
+bool VDocText::ReadKvqObject(const VJSONObject& inDocument, bool inPart)
+{
+	*this = VDocText();
+	fIsPagePart = inPart;
+	const VJSONObject& document = inDocument;
 	const VJSONValue format = document.GetProperty(VString("format"));
 	const VJSONValue version = document.GetProperty(VString("version"));
 	const VJSONValue paragraphs = document.GetProperty(VString("paragraphs"));
@@ -857,56 +928,63 @@ bool VDocText::ReadKvq(std::string_view inBytes)
 	fSectionAttributes.Reset(body.GetText().View());
 	// A reference's value holding a paragraph end would cut the paragraphs differently.
 	if (fParagraphAttributes.GetCount() != paragraphAttributes.size() || !ReadAttributes(document, fDocumentAttributes)
-		|| !ReadIndexedAttributes(document, "sections", fSectionAttributes.GetCount(), [&](size_t inIndex) -> VDocAttributeMap& { return fSectionAttributes.Get(inIndex); })) {
-		*this = VDocText();
+		|| !ReadIndexedAttributes(document, "sections", fSectionAttributes.GetCount(), [&](size_t inIndex) -> VDocAttributeMap& { return fSectionAttributes.Get(inIndex); }))
 		return false;
-	}
 	for (size_t i = 0; i < paragraphAttributes.size(); ++i)
 		fParagraphAttributes.Get(i) = std::move(paragraphAttributes[i]);
 	const VJSONValue images = document.GetProperty(VString("images"));
-	if (!images.IsUndefined() && (!images.IsArray() || !ReadImages(*images.GetArray(), fImages))) {
-		*this = VDocText();
+	if (!images.IsUndefined() && (!images.IsArray() || !ReadImages(*images.GetArray(), fImages)))
 		return false;
-	}
 	// Every picture of the text is one the document holds.
 	for (const VDocStyleRun& run : body.GetRuns())
-		if (run.fStyle.fSpanRef && run.fStyle.fSpanRef->GetKind() == kSpanTextRef_Image && !GetImage(run.fStyle.fSpanRef->GetReference())) {
-			*this = VDocText();
+		if (run.fStyle.fSpanRef && run.fStyle.fSpanRef->GetKind() == kSpanTextRef_Image && !GetImage(run.fStyle.fSpanRef->GetReference()))
 			return false;
-		}
 	const VJSONValue anchored = document.GetProperty(VString("anchored"));
 	if (!anchored.IsUndefined()) {
-		const VJSONArray* list = anchored.GetArray();
-		for (VSize i = 0; list && i < list->GetCount(); ++i) {
-			const VJSONValue& id = (*list)[i];
-			if (!id.IsString() || !GetImage(id.GetString())) {
-				list = nullptr;
-				break;
-			}
+		const VJSONArray* ids = anchored.GetArray();
+		if (!ids)
+			return false;
+		for (VSize i = 0; i < ids->GetCount(); ++i) {
+			const VJSONValue& id = (*ids)[i];
+			if (!id.IsString() || !GetImage(id.GetString()))
+				return false;
 			fAnchored.push_back(id.GetString());
 			fAnchoredAttributes.emplace_back();
 		}
-		if (!list) {
-			*this = VDocText();
-			return false;
-		}
 	}
-	if (!ReadIndexedAttributes(document, "anchoredAttributes", fAnchoredAttributes.size(), [&](size_t inIndex) -> VDocAttributeMap& { return fAnchoredAttributes[inIndex]; })) {
-		*this = VDocText();
+	if (!ReadIndexedAttributes(document, "anchoredAttributes", fAnchoredAttributes.size(), [&](size_t inIndex) -> VDocAttributeMap& { return fAnchoredAttributes[inIndex]; }))
 		return false;
-	}
 	if (!bookmarks.IsUndefined()) {
 		if (!bookmarks.IsArray())
-			{
-			*this = VDocText();
 			return false;
-		}
 		for (VSize i = 0; i < bookmarks.GetArray()->GetCount(); ++i)
 			if (!ReadBookmark((*bookmarks.GetArray())[i], *this))
-				{
-			*this = VDocText();
+				return false;
+	}
+	const VJSONValue parts = document.GetProperty(VString("pageParts"));
+	if (parts.IsUndefined())
+		return true;
+	if (inPart || !parts.IsArray())
+		return false;
+	for (VSize i = 0; i < parts.GetArray()->GetCount(); ++i) {
+		const VJSONObject* part = (*parts.GetArray())[i].GetObject();
+		if (!part)
 			return false;
-		}
+		const VJSONValue footer = part->GetProperty(VString("footer")), section = part->GetProperty(VString("section"));
+		const VJSONValue subsection = part->GetProperty(VString("subsection")), content = part->GetProperty(VString("document"));
+		if (!footer.IsBool() || !section.IsNumber() || !subsection.IsNumber() || !content.IsObject())
+			return false;
+		const double sectionNumber = section.GetNumber(), subsectionNumber = subsection.GetNumber();
+		if (!(sectionNumber >= 0 && sectionNumber <= double(kDocMaxPagePartSection)) || sectionNumber != std::floor(sectionNumber)
+			|| !(subsectionNumber >= 0 && subsectionNumber < kDocPagePartSubsections) || subsectionNumber != std::floor(subsectionNumber))
+			return false;
+		const VDocPagePartKey key{ footer.GetBool(), size_t(sectionNumber), int(subsectionNumber) };
+		if (fPageParts.fParts.count(key))
+			return false;
+		auto text = std::make_shared<VDocText>();
+		if (!text->ReadKvqObject(*content.GetObject(), true))
+			return false;
+		fPageParts.fParts.emplace(key, std::move(text));
 	}
 	return true;
 }

@@ -10,7 +10,8 @@
 //    "bookmarks":[{"name":"...","start":0,"end":5}],
 //    "images":[{"id":"...","type":"image/png","alt":"...","data":"base64..."}],
 //    "anchored":["image id", ...],
-//    "attributes":{"82":595}, "sections":[{"attributes":{...}}]}
+//    "attributes":{"82":595}, "sections":[{"attributes":{...}}],
+//    "pageParts":[{"footer":false,"section":0,"subsection":0,"document":{kvq of the part}}]}
 // A paragraph (a table too) may carry "attributes" as well: numbered values (VDocAttributes.h),
 // numbers, booleans, texts or lists of numbers or of texts; sections are cut by section breaks.
 // A run's text is what it shows (a reference's value); the paragraph end is implied. An
@@ -20,7 +21,9 @@
 #include "platform/scribe/VDocAttributes.h"
 #include "platform/scribe/VSpanTextContent.h"
 
+#include <compare>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +55,40 @@ struct VDocImage {
 	std::string fMIMEType;
 	std::shared_ptr<const std::vector<ulmo::uBYTE>> fBytes;
 	ulmo::VString fAltText;
+};
+
+namespace ulmo {
+class VJSONObject;
+}
+class VDocText;
+
+// The sources of the paging expressions a header or footer shows on each page: the page's
+// number (as numbered from its section's start number) and the document's page count.
+constexpr char16_t kDocPagingPageNumber[] = u"#page";
+constexpr char16_t kDocPagingPageCount[] = u"#pages";
+
+// A header or footer of a section's pages (sections counted from 0): subsection 0 the general
+// one, 1 the first page's, 2 the left (even-numbered) pages', 3 the right pages'.
+struct VDocPagePartKey {
+	bool fFooter = false;
+	size_t fSection = 0;
+	int fSubsection = 0;
+	auto operator<=>(const VDocPagePartKey&) const = default;
+};
+constexpr int kDocPagePartSubsections = 4;
+// The highest section a header or footer is kept for.
+constexpr size_t kDocMaxPagePartSection = 9999;
+
+// The headers and footers of a document, each a document of its own; a copy copies them.
+class VDocPageParts {
+public:
+	VDocPageParts() = default;
+	VDocPageParts(const VDocPageParts& inOther);
+	VDocPageParts& operator=(const VDocPageParts& inOther);
+	VDocPageParts(VDocPageParts&&) noexcept = default;
+	VDocPageParts& operator=(VDocPageParts&&) noexcept = default;
+
+	std::map<VDocPagePartKey, std::shared_ptr<VDocText>> fParts;
 };
 
 class VDocText {
@@ -130,6 +167,19 @@ public:
 	// The first and last paragraph (or section) a uniform range meets.
 	std::pair<size_t, size_t> GetBlocksOf(const VDocBlockAttributes& inBlocks, ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
 
+	// --- Headers and footers, kept by section number (they stay with it as section breaks come
+	// and go). A part holds no parts of its own.
+	std::shared_ptr<VDocText> GetPagePart(const VDocPagePartKey& inKey) const;
+	// The part, made empty when there is none; null for a key out of range or in a part.
+	std::shared_ptr<VDocText> MakePagePart(const VDocPagePartKey& inKey);
+	const std::map<VDocPagePartKey, std::shared_ptr<VDocText>>& GetPageParts() const { return fPageParts.fParts; }
+	// True for the document of a header or footer.
+	bool IsPagePart() const { return fIsPagePart; }
+	// The subsection whose header (footer) a page of the section shows: the first page's when
+	// the section's first page differs (attribute 55), the left or right pages' when they
+	// differ (56), else the general one; -1 when the section has none of these.
+	int GetShownSubsection(bool inFooter, size_t inSection, bool inFirstOfSection, bool inEvenNumber) const;
+
 	// --- The kvq format
 	std::string WriteKvq() const;
 	// False, and the document left empty, for bytes that are not a kvq document of this
@@ -137,6 +187,9 @@ public:
 	bool ReadKvq(std::string_view inBytes);
 
 private:
+	// The document of the kvq object (this one reset first); false when it is not one, or holds
+	// page parts where inPart.
+	bool ReadKvqObject(const ulmo::VJSONObject& inDocument, bool inPart);
 	// The range replaced by the content's text (and styles with inStyled).
 	ulmo::sLONG Replace(ulmo::sLONG inStart, ulmo::sLONG inEnd, const VDocParagraph& inContent, bool inStyled);
 	// After a change of [inStart, inEnd) into inInserted positions.
@@ -159,6 +212,8 @@ private:
 	VDocBlockAttributes fParagraphAttributes{ kDocParagraphBreak };
 	VDocBlockAttributes fSectionAttributes{ kDocSectionBreak };
 	VDocAttributeMap fDocumentAttributes;
+	VDocPageParts fPageParts;
+	bool fIsPagePart = false;
 };
 
 // What holds a styled document (the language's document objects): the styled text commands

@@ -1,5 +1,7 @@
 #include "platform/scribe/VDocTextLayout.h"
 
+#include "platform/scribe/VCSSColor.h"
+
 #include "platform/base/VJSONArray.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPaintText.h"
@@ -8,6 +10,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -16,6 +19,8 @@ using namespace ulmo;
 namespace {
 
 constexpr double kCellPadding = 2;
+// The room a list item's marker takes before its text, and between them.
+constexpr double kListIndent = 24, kListMarkerGap = 6;
 constexpr double kDefaultFontSize = 12;
 constexpr int kMaxMetricsDepth = 8;
 
@@ -31,6 +36,93 @@ bool FlagOf(const VDocAttributeMap& inMap, int inNumber)
 	const auto found = inMap.find(inNumber);
 	const bool* flag = found == inMap.end() ? nullptr : std::get_if<bool>(&found->second);
 	return flag && *flag;
+}
+
+// The colour of a colour attribute; false when it is not set, does not read or is transparent.
+bool ColorOf(const VDocAttributeMap& inMap, int inNumber, VColor& outColor)
+{
+	const auto found = inMap.find(inNumber);
+	const VString* text = found == inMap.end() ? nullptr : std::get_if<VString>(&found->second);
+	return text && ParseCSSColor(*text, true, outColor) && outColor.fAlpha > 0;
+}
+
+// A frame of the border attributes (style 0 none, 2 dashed, 3 dotted, any other solid; a
+// width in points; a colour, black by default) around the box; nothing without a style and
+// a width.
+void StrokeBorder(cairo_t* inCairo, const VDocAttributeMap& inMap, int inStyle, int inWidth, int inColor, const VDocPageBox& inBox)
+{
+	const int style = int(NumberOf(inMap, inStyle, 0));
+	const double width = std::clamp(NumberOf(inMap, inWidth, 0), 0.0, 100.0);
+	if (style == 0 || width <= 0)
+		return;
+	VColor color;
+	if (!ColorOf(inMap, inColor, color))
+		color = VColor();
+	cairo_save(inCairo);
+	cairo_set_source_rgba(inCairo, color.fRed / 255.0, color.fGreen / 255.0, color.fBlue / 255.0, color.fAlpha / 255.0);
+	cairo_set_line_width(inCairo, width);
+	const double dashes[] = { style == 3 ? width : 3 * width, style == 3 ? width : 2 * width };
+	if (style == 2 || style == 3)
+		cairo_set_dash(inCairo, dashes, 2, 0);
+	cairo_rectangle(inCairo, inBox.fLeft + width / 2, inBox.fTop + width / 2, std::max(0.0, inBox.fWidth - width), std::max(0.0, inBox.fHeight - width));
+	cairo_stroke(inCairo);
+	cairo_restore(inCairo);
+}
+
+void FillBox(cairo_t* inCairo, const VColor& inColor, const VDocPageBox& inBox)
+{
+	cairo_save(inCairo);
+	cairo_set_source_rgba(inCairo, inColor.fRed / 255.0, inColor.fGreen / 255.0, inColor.fBlue / 255.0, inColor.fAlpha / 255.0);
+	cairo_rectangle(inCairo, inBox.fLeft, inBox.fTop, inBox.fWidth, inBox.fHeight);
+	cairo_fill(inCairo);
+	cairo_restore(inCairo);
+}
+
+// The list styles: 1 disc, 2 circle, 3 square, 4 decimal, 5 and 6 lower and upper letters,
+// 7 and 8 lower and upper roman numerals.
+enum : int { kListNone = 0, kListDisc, kListCircle, kListSquare, kListDecimal, kListLowerAlpha, kListUpperAlpha, kListLowerRoman, kListUpperRoman, kListLast = kListUpperRoman };
+
+std::string RomanOf(long inNumber)
+{
+	static const std::pair<long, const char*> kDigits[] = { { 1000, "m" }, { 900, "cm" }, { 500, "d" }, { 400, "cd" }, { 100, "c" }, { 90, "xc" }, { 50, "l" }, { 40, "xl" }, { 10, "x" }, { 9, "ix" }, { 5, "v" }, { 4, "iv" }, { 1, "i" } };
+	std::string out;
+	for (const auto& [value, digits] : kDigits)
+		for (; inNumber >= value; inNumber -= value)
+			out += digits;
+	return out;
+}
+
+// "a" to "z", then "aa"...
+std::string LettersOf(long inNumber)
+{
+	std::string out;
+	for (; inNumber > 0; inNumber = (inNumber - 1) / 26)
+		out.insert(out.begin(), char('a' + (inNumber - 1) % 26));
+	return out;
+}
+
+// A list item's marker: the style's bullet or the number in its style, put in the format in
+// place of its "#" (a number alone ends with "."); numbers outside 1 to 3999 are decimal.
+std::string ListMarkerOf(int inStyle, long inNumber, const std::string& inFormat)
+{
+	std::string shown;
+	const bool numbered = inStyle >= kListDecimal;
+	const bool inRange = inNumber >= 1 && inNumber <= 3999;
+	switch (inStyle) {
+	case kListDisc: shown = "\u2022"; break;
+	case kListCircle: shown = "\u25E6"; break;
+	case kListSquare: shown = "\u25AA"; break;
+	case kListLowerAlpha: case kListUpperAlpha: shown = inRange ? LettersOf(inNumber) : std::to_string(inNumber); break;
+	case kListLowerRoman: case kListUpperRoman: shown = inRange ? RomanOf(inNumber) : std::to_string(inNumber); break;
+	default: shown = std::to_string(inNumber); break;
+	}
+	if (inStyle == kListUpperAlpha || inStyle == kListUpperRoman)
+		std::transform(shown.begin(), shown.end(), shown.begin(), [](char c) { return char(std::toupper(uBYTE(c))); });
+	const std::string format = inFormat.empty() ? (numbered ? "#." : "#") : inFormat;
+	std::string out;
+	for (const char c : format)
+		out += c == '#' ? shown : std::string(1, c);
+	return out;
 }
 
 // A section's page: its size, body, header and footer boxes and its columns.
@@ -116,10 +208,57 @@ guint ByteOfUnit(const UTF8Text& inText, size_t inUnit)
 	return guint(at - inText.fUnitOfByte.begin());
 }
 
-// A Pango layout of a stretch of the body [inFrom, inTo) (UTF-16), in its runs' styles.
-PangoLayout* NewStretchLayout(const VDocParagraph& inBody, size_t inFrom, size_t inTo, double inWidth, const VDocAttributeMap* inParagraph, UTF8Text& outText)
+// The pixels of a picture the document holds; null for bytes that do not decode.
+VRefPtr<VImage> PixelsOf(const VDocImage& inImage)
 {
-	const std::u16string_view text = inBody.GetText().View().substr(inFrom, inTo - inFrom);
+	if (!inImage.fBytes || inImage.fBytes->empty())
+		return nullptr;
+	VPicture picture;
+	picture.EncapsulateBlob(inImage.fBytes->data(), inImage.fBytes->size());
+	VRefPtr<VImage> pixels;
+	if (picture.GetImage(pixels) != VE_OK || !pixels || pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0)
+		return nullptr;
+	return pixels;
+}
+
+// The pixels painted scaled into the box.
+void PaintPixels(cairo_t* inCairo, VImage& inPixels, const VDocPageBox& inBox)
+{
+	cairo_save(inCairo);
+	cairo_translate(inCairo, inBox.fLeft, inBox.fTop);
+	cairo_scale(inCairo, inBox.fWidth / inPixels.GetWidth(), inBox.fHeight / inPixels.GetHeight());
+	cairo_set_source_surface(inCairo, inPixels.GetCairoSurface(), 0, 0);
+	cairo_paint(inCairo);
+	cairo_restore(inCairo);
+}
+
+// The size an inline picture takes, in points (a pixel a point), made no wider than inWidth;
+// false for bytes that are no picture.
+bool InlinePictureSize(const VDocImage& inImage, double inWidth, double& outWidth, double& outHeight)
+{
+	if (!inImage.fBytes || inImage.fBytes->empty())
+		return false;
+	VPicture picture;
+	picture.EncapsulateBlob(inImage.fBytes->data(), inImage.fBytes->size());
+	if (!picture.GetNaturalSize(outWidth, outHeight) || !(outWidth > 0) || !(outHeight > 0) || !std::isfinite(outWidth) || !std::isfinite(outHeight))
+		return false;
+	if (inWidth > 0 && outWidth > inWidth) {
+		outHeight *= inWidth / outWidth;
+		outWidth = inWidth;
+	}
+	return true;
+}
+
+// A Pango layout of a stretch of the body [inFrom, inTo) (UTF-16), in its runs' styles; with a
+// document, each inline picture its own size (the character standing for it shaped so).
+PangoLayout* NewStretchLayout(const VDocParagraph& inBody, size_t inFrom, size_t inTo, double inWidth, const VDocAttributeMap* inParagraph, UTF8Text& outText, const VDocText* inDocument = nullptr)
+{
+	std::u16string text(inBody.GetText().View().substr(inFrom, inTo - inFrom));
+	// A picture's character is the object replacement character, which its shape stands for.
+	const std::vector<VDocStyleRun> runs = inBody.GetRunsIn(sLONG(inFrom), sLONG(inTo));
+	for (const VDocStyleRun& run : runs)
+		if (inDocument && run.fStyle.fSpanRef && run.fStyle.fSpanRef->GetKind() == kSpanTextRef_Image)
+			std::fill(text.begin() + run.fStart, text.begin() + run.fEnd, u'\uFFFC');
 	outText = ToUTF8(text);
 	PangoLayout* layout = pango_layout_new(GetMeasuringPangoContext());
 	pango_layout_set_text(layout, outText.fBytes.data(), int(outText.fBytes.size()));
@@ -130,7 +269,7 @@ PangoLayout* NewStretchLayout(const VDocParagraph& inBody, size_t inFrom, size_t
 	pango_layout_set_width(layout, int(std::max(inWidth, 1.0) * PANGO_SCALE));
 	pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
 	PangoAttrList* attributes = pango_attr_list_new();
-	for (const VDocStyleRun& run : inBody.GetRunsIn(sLONG(inFrom), sLONG(inTo))) {
+	for (const VDocStyleRun& run : runs) {
 		const guint start = ByteOfUnit(outText, size_t(run.fStart)), end = ByteOfUnit(outText, size_t(run.fEnd));
 		auto add = [&](PangoAttribute* inAttribute) {
 			inAttribute->start_index = start;
@@ -152,6 +291,13 @@ PangoLayout* NewStretchLayout(const VDocParagraph& inBody, size_t inFrom, size_t
 			add(pango_attr_strikethrough_new(*style.fStrikeout));
 		if (style.fColor)
 			add(pango_attr_foreground_new(guint16(style.fColor->fRed * 257), guint16(style.fColor->fGreen * 257), guint16(style.fColor->fBlue * 257)));
+		double width = 0, height = 0;
+		if (const VDocImage* image = inDocument && style.fSpanRef && style.fSpanRef->GetKind() == kSpanTextRef_Image ? inDocument->GetImage(style.fSpanRef->GetReference()) : nullptr;
+			image && InlinePictureSize(*image, inWidth, width, height)) {
+			// Standing on the baseline.
+			const PangoRectangle box{ 0, -int(height * PANGO_SCALE), int(width * PANGO_SCALE), int(height * PANGO_SCALE) };
+			add(pango_attr_shape_new(&box, &box));
+		}
 	}
 	pango_layout_set_attributes(layout, attributes);
 	pango_attr_list_unref(attributes);
@@ -265,6 +411,12 @@ void VDocTextLayout::SetPageSize(double inWidth, double inHeight)
 	fLaidOut = false;
 }
 
+void VDocTextLayout::SetFrameWidth(double inWidth)
+{
+	fFrameWidth = std::max(0.0, inWidth);
+	fLaidOut = false;
+}
+
 const std::vector<VDocLayoutPage>& VDocTextLayout::GetPages() const
 {
 	Layout();
@@ -287,6 +439,8 @@ void VDocTextLayout::Layout() const
 	fLines.clear();
 	fLayouts.clear();
 	fLayoutLefts.clear();
+	fPartLayouts.clear();
+	fListMarkers.clear();
 
 	const VSpanTextContent& content = fDocument.GetBody();
 	const VDocParagraph& body = content.GetParagraph();
@@ -294,7 +448,18 @@ void VDocTextLayout::Layout() const
 	const bool paged = fPageMode != 0;
 
 	size_t section = 0, column = 0;
-	PageGeometry geometry = GeometryOf(fDocument, section, fPageWidth, fPageHeight);
+	auto geometryOf = [&](size_t inSection) {
+		PageGeometry page = GeometryOf(fDocument, inSection, fPageWidth, fPageHeight);
+		if (fFrameWidth > 0) {
+			page.fWidth = fFrameWidth;
+			page.fBody = { 0, 0, fFrameWidth, page.fHeight };
+			page.fHeader = page.fFooter = VDocPageBox();
+			page.fColumns = 1;
+			page.fColumnWidth = fFrameWidth;
+		}
+		return page;
+	};
+	PageGeometry geometry = geometryOf(section);
 	double y = 0;
 	auto newPage = [&]() {
 		VDocLayoutPage page;
@@ -328,11 +493,24 @@ void VDocTextLayout::Layout() const
 
 	size_t block = 0;
 	size_t at = 0;
+	int listStyle = kListNone;
+	long listNumber = 0;
 	while (at <= text.size()) {
 		const size_t end = std::min(text.find(kDocParagraphBreak, at), text.size());
 		const VDocAttributeMap& paragraph = fDocument.GetParagraphAttributes().Get(std::min(block, fDocument.GetParagraphAttributes().GetCount() - 1));
 		const bool table = end > at && text[end - 1] == kDocRowEnd;
-		const double marginLeft = table ? 0 : std::max(0.0, NumberOf(paragraph, kDocAttrMarginLeft, 0));
+		// A list item: numbered on from the item before it of the same style, else from its
+		// start number; its text moved right for its marker.
+		const double styleNumber = table ? 0 : NumberOf(paragraph, kDocAttrListStyleType, 0);
+		const int style = styleNumber >= 1 && styleNumber <= double(kListLast) ? int(styleNumber) : int(kListNone);
+		listNumber = style != kListNone && style == listStyle ? listNumber + 1 : long(std::clamp(NumberOf(paragraph, kDocAttrListStartNumber, 1), -1e9, 1e9));
+		listStyle = style;
+		if (style != kListNone) {
+			const auto format = paragraph.find(kDocAttrListStringFormat);
+			const VString* text = format == paragraph.end() ? nullptr : std::get_if<VString>(&format->second);
+			fListMarkers[block] = ListMarkerOf(style, listNumber, text ? text->ToUTF8() : std::string());
+		}
+		const double marginLeft = table ? 0 : std::max(0.0, NumberOf(paragraph, kDocAttrMarginLeft, 0)) + (style != kListNone ? kListIndent : 0);
 		const double marginRight = table ? 0 : std::max(0.0, NumberOf(paragraph, kDocAttrMarginRight, 0));
 		if (paged && FlagOf(paragraph, kDocAttrPageBreakBefore) && y > geometry.fBody.fTop)
 			newPage();
@@ -389,7 +567,7 @@ void VDocTextLayout::Layout() const
 				while (pieceEnd < end && !IsBreak(text[pieceEnd]))
 					++pieceEnd;
 				UTF8Text utf8;
-				PangoLayout* layout = NewStretchLayout(body, piece, pieceEnd, geometry.fColumnWidth - marginLeft - marginRight, &paragraph, utf8);
+				PangoLayout* layout = NewStretchLayout(body, piece, pieceEnd, geometry.fColumnWidth - marginLeft - marginRight, &paragraph, utf8, &fDocument);
 				const size_t index = fLayouts.size();
 				fLayouts.push_back(Keep(layout));
 				fLayoutLefts.push_back(0);
@@ -432,7 +610,7 @@ void VDocTextLayout::Layout() const
 				const char16_t mark = text[pieceEnd];
 				if (mark == kDocSectionBreak) {
 					++section;
-					geometry = GeometryOf(fDocument, section, fPageWidth, fPageHeight);
+					geometry = geometryOf(section);
 				}
 				if (paged && mark == kDocColumnBreak)
 					nextColumn();
@@ -466,6 +644,39 @@ void VDocTextLayout::Layout() const
 		fPages.front().fBody.fHeight = std::max(0.0, fLines.back().fTop + fLines.back().fHeight - fPages.front().fBody.fTop);
 		fPages.front().fHeight = fPages.front().fBody.fTop + fPages.front().fBody.fHeight;
 	}
+	// The header and footer each page shows, each laid out once at its box's width.
+	if (!paged || fDocument.GetPageParts().empty())
+		return;
+	for (size_t i = 0; i < fPages.size(); ++i) {
+		VDocLayoutPage& page = fPages[i];
+		const bool first = i == 0 || fPages[i - 1].fSection != page.fSection;
+		const bool even = GetPageNumberFromPageIndex(sLONG(i)) % 2 == 0;
+		for (const bool footer : { false, true }) {
+			const int subsection = fDocument.GetShownSubsection(footer, page.fSection, first, even);
+			(footer ? page.fFooterSubsection : page.fHeaderSubsection) = subsection;
+			const VDocPagePartKey key{ footer, page.fSection, subsection };
+			if (subsection < 0 || fPartLayouts.count(key))
+				continue;
+			auto part = std::make_unique<VDocTextLayout>(*fDocument.GetPagePart(key));
+			part->SetPageMode(0);
+			part->SetFrameWidth((footer ? page.fFooter : page.fHeader).fWidth);
+			fPartLayouts.emplace(key, std::move(part));
+		}
+	}
+}
+
+const VDocTextLayout* VDocTextLayout::GetPagePartLayout(const VDocPagePartKey& inKey) const
+{
+	Layout();
+	const auto found = fPartLayouts.find(inKey);
+	return found == fPartLayouts.end() ? nullptr : found->second.get();
+}
+
+sLONG VDocTextLayout::GetFirstPageOfSection(size_t inSection) const
+{
+	Layout();
+	const auto found = std::find_if(fPages.begin(), fPages.end(), [&](const VDocLayoutPage& inPage) { return inPage.fSection == inSection; });
+	return found == fPages.end() ? -1 : sLONG(found - fPages.begin());
 }
 
 sLONG VDocTextLayout::GetNumPage() const
@@ -501,6 +712,87 @@ bool VDocTextLayout::GetPositionFromCharPos(sLONG inPosition, sLONG& outSection,
 		--first;
 	outLine = sLONG(index - first);
 	outInLine = std::clamp(inPosition - line.fStart, sLONG(0), std::max(sLONG(0), line.fEnd - line.fStart));
+	return true;
+}
+
+namespace {
+
+// The UTF-16 index in the body of a line's first character.
+sLONG LineCharStart(const VSpanTextContent& inContent, const VDocLayoutLine& inLine)
+{
+	return inContent.UniformToCharPos(inLine.fStart);
+}
+
+} // namespace
+
+sLONG VDocTextLayout::GetCharPosFromPoint(sLONG inPage, double inX, double inY) const
+{
+	Layout();
+	const VDocLayoutLine* nearest = nullptr;
+	double distance = 0;
+	for (const VDocLayoutLine& line : fLines) {
+		if (line.fPage != size_t(inPage))
+			continue;
+		const double away = inY < line.fTop ? line.fTop - inY : inY >= line.fTop + line.fHeight ? inY - (line.fTop + line.fHeight) + 0.001 : 0;
+		if (!nearest || away < distance) {
+			nearest = &line;
+			distance = away;
+		}
+	}
+	if (!nearest)
+		return inPage <= 0 ? 0 : fDocument.GetLength();
+	if (nearest->fTableRow)
+		return nearest->fStart;
+	auto lock = LockPaintText();
+	PangoLayout* layout = static_cast<PangoLayout*>(fLayouts[nearest->fLayout].get());
+	PangoLayoutLine* pangoLine = pango_layout_get_line_readonly(layout, nearest->fLayoutLine);
+	if (!pangoLine)
+		return nearest->fStart;
+	int index = 0, trailing = 0;
+	(void)pango_layout_line_x_to_index(pangoLine, int((inX - fLayoutLefts[nearest->fLayout]) * PANGO_SCALE), &index, &trailing);
+	// Back from the layout's bytes to the body's UTF-16 units: the line's first character plus
+	// the characters before the index.
+	const char* text = pango_layout_get_text(layout);
+	const sLONG lineStart = LineCharStart(fDocument.GetBody(), *nearest);
+	sLONG units = 0;
+	for (int byte = pangoLine->start_index; byte < index; byte = int(g_utf8_next_char(text + byte) - text))
+		units += g_utf8_get_char(text + byte) >= 0x10000 ? 2 : 1;
+	const char* at = text + index;
+	for (int i = 0; i < trailing && *at; ++i, at = g_utf8_next_char(at))
+		units += g_utf8_get_char(at) >= 0x10000 ? 2 : 1;
+	const sLONG position = fDocument.GetBody().CharPosToUniform(lineStart + units);
+	// Never past the line's last position (its break or paragraph end).
+	return std::clamp(position, nearest->fStart, std::max(nearest->fStart, nearest->fEnd - 1));
+}
+
+bool VDocTextLayout::GetCaretBox(sLONG inPosition, sLONG& outPage, double& outX, double& outTop, double& outHeight) const
+{
+	Layout();
+	outPage = 0;
+	outX = outTop = outHeight = 0;
+	if (fLines.empty())
+		return false;
+	const VDocLayoutLine& line = fLines[LineOf(fLines, inPosition)];
+	outPage = sLONG(line.fPage);
+	outTop = line.fTop;
+	outHeight = line.fHeight;
+	outX = line.fLeft;
+	if (line.fTableRow)
+		return true;
+	auto lock = LockPaintText();
+	PangoLayout* layout = static_cast<PangoLayout*>(fLayouts[line.fLayout].get());
+	PangoLayoutLine* pangoLine = pango_layout_get_line_readonly(layout, line.fLayoutLine);
+	if (!pangoLine)
+		return true;
+	// The UTF-16 units from the line's start, as bytes of the layout's text.
+	const char* text = pango_layout_get_text(layout);
+	const sLONG wanted = fDocument.GetBody().UniformToCharPos(std::clamp(inPosition, line.fStart, std::max(line.fStart, line.fEnd))) - LineCharStart(fDocument.GetBody(), line);
+	int byte = pangoLine->start_index;
+	for (sLONG units = 0; units < wanted && byte < pangoLine->start_index + pangoLine->length; byte = int(g_utf8_next_char(text + byte) - text))
+		units += g_utf8_get_char(text + byte) >= 0x10000 ? 2 : 1;
+	int x = 0;
+	pango_layout_line_index_to_x(pangoLine, byte, false, &x);
+	outX = fLayoutLefts[line.fLayout] + double(x) / PANGO_SCALE;
 	return true;
 }
 
@@ -554,18 +846,31 @@ void VDocTextLayout::PrintPage(cairo_t* inCairo, sLONG inPage) const
 		return;
 	auto lock = LockPaintText();
 	cairo_save(inCairo);
+	PrintDecorations(inCairo, inPage);
 	cairo_set_source_rgb(inCairo, 0, 0, 0);
 	for (const VDocLayoutLine& line : fLines) {
 		if (line.fPage != size_t(inPage))
 			continue;
 		if (line.fTableRow) {
+			const VDocAttributeMap& table = fDocument.GetParagraphAttributes().Get(std::min(line.fBlock, fDocument.GetParagraphAttributes().GetCount() - 1));
+			VColor border, background;
+			if (!ColorOf(table, kDocAttrCellBorderColor, border))
+				border = VColor();
+			const bool filled = ColorOf(table, kDocAttrCellBackColor, background);
+			const double borderWidth = std::clamp(NumberOf(table, kDocAttrCellBorderWidth, 1), 0.0, 100.0);
 			for (int cell = 0; cell < line.fLayoutLine; ++cell) {
 				const size_t index = line.fLayout + size_t(cell);
-				const double left = fLayoutLefts[index];
-				cairo_rectangle(inCairo, left, line.fTop, line.fWidth / line.fLayoutLine, line.fHeight);
-				cairo_set_line_width(inCairo, 0.5);
-				cairo_stroke(inCairo);
-				cairo_move_to(inCairo, left + kCellPadding, line.fTop + kCellPadding);
+				const VDocPageBox box{ fLayoutLefts[index], line.fTop, line.fWidth / line.fLayoutLine, line.fHeight };
+				if (filled)
+					FillBox(inCairo, background, box);
+				if (borderWidth > 0) {
+					cairo_set_source_rgba(inCairo, border.fRed / 255.0, border.fGreen / 255.0, border.fBlue / 255.0, border.fAlpha / 255.0);
+					cairo_rectangle(inCairo, box.fLeft, box.fTop, box.fWidth, box.fHeight);
+					cairo_set_line_width(inCairo, borderWidth);
+					cairo_stroke(inCairo);
+				}
+				cairo_set_source_rgb(inCairo, 0, 0, 0);
+				cairo_move_to(inCairo, box.fLeft + kCellPadding, line.fTop + kCellPadding);
 				pango_cairo_show_layout(inCairo, static_cast<PangoLayout*>(fLayouts[index].get()));
 			}
 			continue;
@@ -583,9 +888,114 @@ void VDocTextLayout::PrintPage(cairo_t* inCairo, sLONG inPage) const
 		pango_layout_line_get_extents(pangoLine, nullptr, &logical);
 		cairo_move_to(inCairo, line.fLeft - double(logical.x) / PANGO_SCALE, line.fBaseline);
 		pango_cairo_show_layout_line(inCairo, pangoLine);
+		PrintInlinePictures(inCairo, line);
+		if (const auto marker = fListMarkers.find(line.fBlock); marker != fListMarkers.end() && line.fLayoutLine == 0 && (&line == &fLines.front() || (&line - 1)->fBlock != line.fBlock))
+			PrintListMarker(inCairo, line, marker->second);
 	}
+	PrintPageParts(inCairo, inPage);
 	PrintAnchoredPictures(inCairo, inPage);
 	cairo_restore(inCairo);
+}
+
+void VDocTextLayout::PrintDecorations(cairo_t* inCairo, sLONG inPage) const
+{
+	const VDocLayoutPage& page = fPages[size_t(inPage)];
+	const VDocAttributeMap& section = fDocument.GetSectionAttributes().Get(std::min(page.fSection, fDocument.GetSectionAttributes().GetCount() - 1));
+	VColor color;
+	if (ColorOf(section, kDocAttrPageBackColor, color))
+		FillBox(inCairo, color, { 0, 0, page.fWidth, page.fHeight });
+	StrokeBorder(inCairo, section, kDocAttrPageBorderStyle, kDocAttrPageBorderWidth, kDocAttrPageBorderColor, page.fBody);
+	// Each paragraph's band in each column of the page: from its first line's top to its last
+	// line's bottom, as wide as its lines may be.
+	for (size_t i = 0; i < fLines.size(); ++i) {
+		const VDocLayoutLine& first = fLines[i];
+		if (first.fPage != size_t(inPage) || first.fTableRow)
+			continue;
+		size_t last = i;
+		while (last + 1 < fLines.size() && fLines[last + 1].fPage == first.fPage && fLines[last + 1].fColumn == first.fColumn && fLines[last + 1].fBlock == first.fBlock)
+			++last;
+		const VDocAttributeMap& paragraph = fDocument.GetParagraphAttributes().Get(std::min(first.fBlock, fDocument.GetParagraphAttributes().GetCount() - 1));
+		PangoLayout* layout = static_cast<PangoLayout*>(fLayouts[first.fLayout].get());
+		const VDocPageBox band{ fLayoutLefts[first.fLayout], first.fTop, double(pango_layout_get_width(layout)) / PANGO_SCALE, fLines[last].fTop + fLines[last].fHeight - first.fTop };
+		if (ColorOf(paragraph, kDocAttrParagraphBackColor, color))
+			FillBox(inCairo, color, band);
+		StrokeBorder(inCairo, paragraph, kDocAttrBorderStyle, kDocAttrBorderWidth, kDocAttrBorderColor, band);
+		i = last;
+	}
+}
+
+const std::string* VDocTextLayout::GetListMarker(size_t inParagraph) const
+{
+	Layout();
+	const auto found = fListMarkers.find(inParagraph);
+	return found == fListMarkers.end() ? nullptr : &found->second;
+}
+
+void VDocTextLayout::PrintListMarker(cairo_t* inCairo, const VDocLayoutLine& inLine, const std::string& inMarker) const
+{
+	const VDocAttributeMap& paragraph = fDocument.GetParagraphAttributes().Get(std::min(inLine.fBlock, fDocument.GetParagraphAttributes().GetCount() - 1));
+	const auto font = paragraph.find(kDocAttrListFont);
+	const VString* family = font == paragraph.end() ? nullptr : std::get_if<VString>(&font->second);
+	PangoLayout* marker = pango_layout_new(GetMeasuringPangoContext());
+	PangoFontDescription* description = pango_font_description_from_string(family && !family->IsEmpty() ? family->ToUTF8().c_str() : "Sans");
+	pango_font_description_set_absolute_size(description, kDefaultFontSize * PANGO_SCALE);
+	pango_layout_set_font_description(marker, description);
+	pango_font_description_free(description);
+	pango_layout_set_text(marker, inMarker.data(), int(inMarker.size()));
+	int width = 0, height = 0;
+	pango_layout_get_size(marker, &width, &height);
+	// Right-aligned before the text, on the first line's baseline.
+	cairo_move_to(inCairo, fLayoutLefts[inLine.fLayout] - kListMarkerGap - double(width) / PANGO_SCALE, inLine.fBaseline - double(pango_layout_get_baseline(marker)) / PANGO_SCALE);
+	pango_cairo_show_layout(inCairo, marker);
+	g_object_unref(marker);
+}
+
+void VDocTextLayout::PrintInlinePictures(cairo_t* inCairo, const VDocLayoutLine& inLine) const
+{
+	const VSpanTextContent& content = fDocument.GetBody();
+	const sLONG from = content.UniformToCharPos(inLine.fStart), to = content.UniformToCharPos(inLine.fEnd);
+	for (VDocStyleRun run : content.GetParagraph().GetRunsIn(from, to)) {
+		run.fStart += from;
+		const VSpanTextRef* reference = run.fStyle.fSpanRef.get();
+		const VDocImage* image = reference && reference->GetKind() == kSpanTextRef_Image ? fDocument.GetImage(reference->GetReference()) : nullptr;
+		double width = 0, height = 0, x = 0, top = 0, lineHeight = 0;
+		sLONG page = 0;
+		if (!image || !InlinePictureSize(*image, fPages[inLine.fPage].fBody.fWidth, width, height) || !GetCaretBox(content.CharPosToUniform(run.fStart), page, x, top, lineHeight))
+			continue;
+		if (const VRefPtr<VImage> pixels = PixelsOf(*image))
+			PaintPixels(inCairo, *pixels, { x, inLine.fBaseline - height, width, height });
+	}
+}
+
+void VDocTextLayout::PrintPageParts(cairo_t* inCairo, sLONG inPage) const
+{
+	const VDocLayoutPage& page = fPages[size_t(inPage)];
+	for (const bool footer : { false, true }) {
+		const int subsection = footer ? page.fFooterSubsection : page.fHeaderSubsection;
+		const auto found = fPartLayouts.find({ footer, page.fSection, subsection });
+		if (subsection < 0 || found == fPartLayouts.end())
+			continue;
+		const VDocPageBox& box = footer ? page.fFooter : page.fHeader;
+		cairo_save(inCairo);
+		cairo_translate(inCairo, box.fLeft, box.fTop);
+		// Its paging expressions show this page's number and the page count: a copy showing
+		// them is laid out for the page.
+		const std::shared_ptr<VDocText> part = fDocument.GetPagePart({ footer, page.fSection, subsection });
+		VSpanTextContent body = part->GetBody();
+		const std::map<std::u16string, VString> values{ { kDocPagingPageNumber, VString(std::to_string(GetPageNumberFromPageIndex(inPage))) },
+			{ kDocPagingPageCount, VString(std::to_string(fPages.size())) } };
+		if (body.ShowExpressionValues(values)) {
+			VDocText paged = *part;
+			paged.SetBody(body);
+			VDocTextLayout layout(paged);
+			layout.SetPageMode(0);
+			layout.SetFrameWidth(box.fWidth);
+			layout.PrintPage(inCairo, 0);
+		} else {
+			found->second->PrintPage(inCairo, 0);
+		}
+		cairo_restore(inCairo);
+	}
 }
 
 void VDocTextLayout::PrintAnchoredPictures(cairo_t* inCairo, sLONG inPage) const
@@ -596,20 +1006,13 @@ void VDocTextLayout::PrintAnchoredPictures(cairo_t* inCairo, sLONG inPage) const
 		const VDocImage* image = fDocument.GetImage(anchored[i]);
 		if (!image || !image->fBytes || sLONG(NumberOf(attributes, kDocAttrAnchorPage, 1)) - 1 != inPage)
 			continue;
-		VPicture picture;
-		picture.EncapsulateBlob(image->fBytes->data(), image->fBytes->size());
-		VRefPtr<VImage> pixels;
-		if (picture.GetImage(pixels) != VE_OK || !pixels || pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0)
+		const VRefPtr<VImage> pixels = PixelsOf(*image);
+		if (!pixels)
 			continue;
 		// At its natural size (a pixel a point) unless a width or height is set.
 		const double width = NumberOf(attributes, kDocAttrWidth, 0) > 0 ? NumberOf(attributes, kDocAttrWidth, 0) : double(pixels->GetWidth());
 		const double height = NumberOf(attributes, kDocAttrImageHeight, 0) > 0 ? NumberOf(attributes, kDocAttrImageHeight, 0) : double(pixels->GetHeight());
-		cairo_save(inCairo);
-		cairo_translate(inCairo, NumberOf(attributes, kDocAttrAnchorHorizontal, 0), NumberOf(attributes, kDocAttrAnchorVertical, 0));
-		cairo_scale(inCairo, width / pixels->GetWidth(), height / pixels->GetHeight());
-		cairo_set_source_surface(inCairo, pixels->GetCairoSurface(), 0, 0);
-		cairo_paint(inCairo);
-		cairo_restore(inCairo);
+		PaintPixels(inCairo, *pixels, { NumberOf(attributes, kDocAttrAnchorHorizontal, 0), NumberOf(attributes, kDocAttrAnchorVertical, 0), width, height });
 	}
 }
 

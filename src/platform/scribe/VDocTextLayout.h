@@ -5,14 +5,20 @@
 // pass breaks each paragraph into lines at its column's width, the lines into columns and
 // pages of the sections' sizes and margins (attributes 44 to 54, the document's page width
 // 82), and places each table row whole (a table is split between pages at row ends only).
+// A list item's text moves right for its marker, numbered on from the item before it.
+// Inline pictures take their size (a pixel a point, no wider than the column) on their line.
 // Page, column and section breaks start a new page, column or section; anchored pictures are
-// drawn on their anchor page (attributes 104 to 108, 112). Positions are the
+// drawn on their anchor page (attributes 104 to 108, 112); each page shows its section's header
+// and footer (VDocText::GetShownSubsection), each laid out embedded at its box's width, drawn
+// from the box's top. Positions are the
 // document's uniform positions; pages, sections, columns and lines are counted from 0.
 
 #include "platform/base/VJSONObject.h"
 #include "platform/scribe/VDocText.h"
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 typedef struct _cairo cairo_t;
@@ -39,6 +45,7 @@ struct VDocLayoutPage {
 	VDocPageBox fBody, fHeader, fFooter;
 	ulmo::sLONG fFirst = 0, fLast = 0; // uniform positions of its first and last line
 	size_t fLineCount = 0;
+	int fHeaderSubsection = -1, fFooterSubsection = -1; // the parts shown, -1 none
 };
 
 class VDocTextLayout {
@@ -54,6 +61,9 @@ public:
 	// Every page of that size (the paper's), whatever the document's; 0 and 0: the
 	// document's own again.
 	void SetPageSize(double inWidth, double inHeight);
+	// Embedded in a frame of that width (a header's or footer's box): one column of it, no
+	// margins; 0 the document's own page again.
+	void SetFrameWidth(double inWidth);
 
 	// The number of pages (1 at least).
 	ulmo::sLONG GetNumPage() const;
@@ -68,6 +78,20 @@ public:
 	// The number shown on a page: its index in its section from the section's first number
 	// (attribute 61).
 	ulmo::sLONG GetPageNumberFromPageIndex(ulmo::sLONG inPage) const;
+	// The layout of a header or footer as the pages show it (embedded at the width of the
+	// first page of its section that shows it); null when no page shows it.
+	const VDocTextLayout* GetPagePartLayout(const VDocPagePartKey& inKey) const;
+	// The first page of a section; -1 when no page is of it.
+	ulmo::sLONG GetFirstPageOfSection(size_t inSection) const;
+	// The position nearest to a point of a page (in its own space): on the line at that height
+	// (the nearest one of the page), at the character edge nearest to x; a table row's start.
+	ulmo::sLONG GetCharPosFromPoint(ulmo::sLONG inPage, double inX, double inY) const;
+	// Where the caret of a position stands: its page, its left edge, the top and height of its
+	// line; false for an empty layout.
+	bool GetCaretBox(ulmo::sLONG inPosition, ulmo::sLONG& outPage, double& outX, double& outTop, double& outHeight) const;
+	// The marker of a list item (paragraph attributes 35 to 38), by paragraph index; null for
+	// a paragraph that is none.
+	const std::string* GetListMarker(size_t inParagraph) const;
 	// The pages as laid out.
 	const std::vector<VDocLayoutPage>& GetPages() const;
 	const std::vector<VDocLayoutLine>& GetLines() const;
@@ -89,14 +113,26 @@ private:
 	void Layout() const;
 	// The anchored pictures whose anchor page is this one, at their place and size.
 	void PrintAnchoredPictures(cairo_t* inCairo, ulmo::sLONG inPage) const;
+	// The page's background and border, and each paragraph's (attributes 17, 20 to 22, 58,
+	// 63 to 65), under its text.
+	void PrintDecorations(cairo_t* inCairo, ulmo::sLONG inPage) const;
+	// The inline pictures of a line, each at its character's place standing on the baseline.
+	void PrintInlinePictures(cairo_t* inCairo, const VDocLayoutLine& inLine) const;
+	// A list item's marker before its first line.
+	void PrintListMarker(cairo_t* inCairo, const VDocLayoutLine& inLine, const std::string& inMarker) const;
+	// The page's header and footer in their boxes.
+	void PrintPageParts(cairo_t* inCairo, ulmo::sLONG inPage) const;
 
 	const VDocText& fDocument;
 	int fPageMode = 1;
 	double fPageWidth = 0, fPageHeight = 0;
+	double fFrameWidth = 0;
 	bool fLineFrames = false;
 	mutable bool fLaidOut = false;
 	mutable std::vector<VDocLayoutPage> fPages;
 	mutable std::vector<VDocLayoutLine> fLines;
 	mutable std::vector<std::shared_ptr<void>> fLayouts; // PangoLayout, each unreferenced when dropped
 	mutable std::vector<double> fLayoutLefts; // the left edge of each layout's box
+	mutable std::map<VDocPagePartKey, std::unique_ptr<VDocTextLayout>> fPartLayouts;
+	mutable std::map<size_t, std::string> fListMarkers; // by paragraph
 };

@@ -201,6 +201,23 @@ bool VSpanTextContent::EvalExpressions(sLONG inStart, sLONG inEnd, VDBLanguageCo
 	return changed;
 }
 
+bool VSpanTextContent::ShowExpressionValues(const std::map<std::u16string, VString>& inValues)
+{
+	sLONG start = 0, end = GetLength();
+	ToCharRange(start, end);
+	bool shown = false;
+	for (const Stretch& stretch : GetExpressionStretchesIn(start, end)) {
+		const auto found = inValues.find(std::u16string(stretch.fRef->GetReference().View()));
+		if (found == inValues.end())
+			continue;
+		auto valued = std::make_shared<VSpanTextRef>(*stretch.fRef);
+		valued->SetValue(found->second);
+		ShowReference(stretch, valued);
+		shown = true;
+	}
+	return shown;
+}
+
 bool VSpanTextContent::FreezeExpressions(sLONG inStart, sLONG inEnd)
 {
 	ToCharRange(inStart, inEnd);

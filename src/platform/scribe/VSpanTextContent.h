@@ -8,6 +8,7 @@
 
 #include "platform/scribe/VDocParagraph.h"
 
+#include <map>
 #include <memory>
 
 class VDBLanguageContext;
@@ -60,6 +61,9 @@ public:
 	// The expressions of the range evaluated again (through the cache when given); true when
 	// a shown value changed.
 	bool EvalExpressions(ulmo::sLONG inStart, ulmo::sLONG inEnd, VDBLanguageContext* inContext, ulmo::VSpanExpressionCache* ioCache);
+	// Each expression whose source is one of the names shown with that value (evaluated by
+	// nobody else); true when one was.
+	bool ShowExpressionValues(const std::map<std::u16string, ulmo::VString>& inValues);
 	// Each expression of the range replaced by its value as plain text; true when one was.
 	bool FreezeExpressions(ulmo::sLONG inStart, ulmo::sLONG inEnd);
 	// The first reference that meets the range (an empty range meets the reference it stands

@@ -7,10 +7,13 @@
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
+#include "platform/scribe/VDocText.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,6 +70,18 @@ std::string WriteDot(const qztest::TempFolder& inFolder)
 
 // "Hello world" in $doc.
 const std::string kHello = "$doc:=styled_document_create(\"Hello world\")\n";
+
+// pdfimages lists one image in the PDF, on the page, of WriteDot's one pixel.
+void ExpectOneDotOnPage(const std::string& inPDF, const std::string& inPage)
+{
+	const std::string images = qztest::RunCommand("pdfimages -list " + qztest::Quote(inPDF) + " | tail -n +3").fOutput;
+	std::istringstream rows(images);
+	std::string page, number, type, width, height;
+	ASSERT_TRUE(rows >> page >> number >> type >> width >> height) << images;
+	EXPECT_EQ(page, inPage);
+	EXPECT_EQ(width + "x" + height, "1x1");
+	EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
+}
 
 } // namespace
 
@@ -465,11 +480,146 @@ TEST(StyledDocumentCommands, AnchoredPicturesPrintOnTheirPage)
 	EXPECT_NE(output.find("$line=0\n"), std::string::npos) << output;
 	EXPECT_NE(output.find("$n=2\n"), std::string::npos) << output;
 	// pdfimages lists one image, on page 2, of the picture's one pixel.
-	const std::string images = qztest::RunCommand("pdfimages -list " + qztest::Quote(pdf) + " | tail -n +3").fOutput;
-	std::istringstream rows(images);
-	std::string page, number, type, width, height;
-	ASSERT_TRUE(rows >> page >> number >> type >> width >> height) << images;
-	EXPECT_EQ(page, "2");
-	EXPECT_EQ(width + "x" + height, "1x1");
-	EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 1) << images;
+	ExpectOneDotOnPage(pdf, "2");
+}
+
+namespace {
+
+// A kvq file of the document made by inMake, for methods to import.
+template <class Make>
+std::string WriteKvqFile(const qztest::TempFolder& inFolder, const char* inName, Make inMake)
+{
+	VDocText document;
+	inMake(document);
+	const std::string path = inFolder.Path(inName);
+	std::ofstream(path, std::ios::binary) << document.WriteKvq();
+	return path;
+}
+
+} // namespace
+
+TEST(StyledDocumentCommands, HeadersAndFootersOfSections)
+{
+	qztest::TempFolder folder("qz-styled-headers");
+	// Two sections ("two" and "three" cut by a section break); section 1 has a general and a
+	// left pages' header and a footer, section 2 a general header of two paragraphs.
+	const std::string path = WriteKvqFile(folder, "parts.kvq", [](VDocText& ioDocument) {
+		ioDocument.ReplaceText(0, 0, ulmo::VString(u"one\rtwo\x1Cthree"));
+		ioDocument.MakePagePart({ false, 0, 0 })->ReplaceText(0, 0, ulmo::VString("general one"));
+		ioDocument.MakePagePart({ false, 0, 2 })->ReplaceText(0, 0, ulmo::VString("left one"));
+		ioDocument.MakePagePart({ true, 0, 0 })->ReplaceText(0, 0, ulmo::VString("foot one"));
+		ioDocument.MakePagePart({ false, 1, 0 })->ReplaceText(0, 0, ulmo::VString(u"first two\rsecond two"));
+	});
+	const std::string open = "$doc:=styled_document_import(\"" + path + "\")\n";
+	RunDocumentCases({
+		{ "a section's general header stands for it only while it has no left one",
+			open + "$h:=styled_document_header_get($doc;1)\n$left:=styled_document_range_text(styled_document_header_get($doc;1;2))\n"
+				   "$general:=styled_document_header_get($doc;1;0)\n$first:=styled_document_header_get($doc;1;1)",
+			{ "$h=undefined", "$left=left one", "$general=undefined", "$first=undefined", "<>stack=" } },
+		{ "a header's paragraphs are its own",
+			open + "$h:=styled_document_header_get($doc;2)\n$second:=styled_document_range_text(styled_document_elements_get($h;1)[1])\n"
+				   "$n:=styled_document_elements_get($h;1).length\n$same:=styled_document_range_text(styled_document_element_by_id($doc;\"Header2.0/P1\"))\n"
+				   "$none:=styled_document_element_by_id($doc;\"Header2.0/P3\")\n$whole:=styled_document_range_text(styled_document_element_by_id($doc;\"Header2.0\"))\n"
+				   "$body:=styled_document_range_text(styled_document_element_by_id($doc;\"P1\"))",
+			{ "$second=second two", "$n=2", "$same=first two", "$none=undefined", "$whole=first two\rsecond two", "$body=one", "<>stack=" } },
+		{ "a paragraph or range gives the header and footer of the section it lies in",
+			open + "$one:=styled_document_range_text(styled_document_header_get(styled_document_element_by_id($doc;\"P2\")))\n"
+				   "$two:=styled_document_range_text(styled_document_elements_get(styled_document_header_get(styled_document_text_range($doc;10;11));1)[0])\n"
+				   "$foot:=styled_document_range_text(styled_document_footer_get(styled_document_element_by_id($doc;\"P1\")))\n"
+				   "$nofoot:=styled_document_footer_get(styled_document_text_range($doc;10;11))\n"
+				   "$inside:=styled_document_range_text(styled_document_elements_get(styled_document_header_get(styled_document_element_by_id($doc;\"Header2.0/P2\"));1)[1])",
+			{ "$one=general one", "$two=first two", "$foot=foot one", "$nofoot=undefined", "$inside=second two", "<>stack=" } },
+		{ "parameters a target does not take",
+			open + "$a:=styled_document_header_get(styled_document_element_by_id($doc;\"P1\");1)\n$b:=styled_document_footer_get($doc;0)\n"
+				   "$c:=styled_document_header_get($doc;1;4)\n$d:=styled_document_header_get($doc;9)",
+			{ "$d=undefined", "<>stack= 59/QzRT 59/QzRT 59/QzRT" } },
+		{ "a header takes paragraph breaks only",
+			open + "$h:=styled_document_header_get($doc;1;2)\nstyled_document_break_insert(styled_document_text_range($h;5;5);1;0)\n$after:=styled_document_range_text($h)\n"
+				   "<>stack:=<>stack+\" |\"\nstyled_document_break_insert(styled_document_text_range($h;5;5);0;0)\n$n:=styled_document_elements_get($h;1).length\n"
+				   "$body:=styled_document_elements_get($doc;1).length",
+			{ "$after=left one", "$n=2", "$body=2", "<>stack= 111/qln1 |" } },
+		{ "a header paragraph lies on its line of the header, on the section's first page",
+			open + "$o:=styled_document_range_position(styled_document_element_by_id($doc;\"Header2.0/P2\"))\n"
+				   "$s:=$o.section\n$l:=$o.line\n$p:=$o.page\n$n:=styled_document_page_count($doc)",
+			{ "$s=2", "$l=2", "$p=1", "$n=2", "<>stack=" } },
+	});
+}
+
+TEST(StyledDocumentCommands, HeadersAndFootersPrintOnEveryPage)
+{
+	qztest::TempFolder folder("qz-styled-header-pages");
+	const std::string plain = WriteKvqFile(folder, "plain.kvq", [](VDocText& ioDocument) {
+		std::u16string text;
+		for (int i = 1; i <= 300; ++i)
+			text += (i > 1 ? u"\r" : u"") + std::u16string(ulmo::VString("Para " + std::to_string(i)).View());
+		ioDocument.ReplaceText(0, 0, ulmo::VString(std::u16string_view(text)));
+		ioDocument.GetDocumentAttributes()[kDocAttrPageWidth] = 420.0;
+		ioDocument.GetSectionAttributes().Get(0)[kDocAttrPageHeight] = 595.0;
+	});
+	std::string kvq;
+	{
+		std::ifstream in(plain, std::ios::binary);
+		kvq.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+	const std::string headed = WriteKvqFile(folder, "headed.kvq", [&](VDocText& ioDocument) {
+		ASSERT_TRUE(ioDocument.ReadKvq(kvq));
+		ioDocument.MakePagePart({ false, 0, 0 })->ReplaceText(0, 0, ulmo::VString("HEAD"));
+		ioDocument.MakePagePart({ true, 0, 0 })->ReplaceText(0, 0, ulmo::VString("FOOT"));
+	});
+	const std::string pdf = folder.Path("headed.pdf");
+	const std::string output = qztest::RunMethod("$plain:=styled_document_page_count(styled_document_import(\"" + plain + "\"))\n$doc:=styled_document_import(\"" + headed
+			+ "\")\n$n:=styled_document_page_count($doc)\nstyled_document_printer_page_set($doc)\nprint_option_set(9;2;\"" + pdf + "\")\nstyled_document_print($doc)\n$done:=1",
+		{}, "--dot");
+	ASSERT_NE(output.find("$done=1"), std::string::npos) << output;
+	const size_t at = output.find("$n=");
+	ASSERT_NE(at, std::string::npos) << output;
+	const int pages = std::atoi(output.c_str() + at + 3);
+	ASSERT_GT(pages, 1) << output;
+	// The header and footer take no room of the body's.
+	EXPECT_NE(output.find("$plain=" + std::to_string(pages) + "\n"), std::string::npos) << output;
+	EXPECT_EQ(qztest::ReadPDFInfo(pdf).fPages, pages);
+	for (int page = 1; page <= pages; ++page) {
+		const std::string text = qztest::RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + qztest::Quote(pdf) + " - 2>/dev/null").fOutput;
+		EXPECT_EQ(text.rfind("HEAD\n", 0), 0u) << "page " << page << ": " << text.substr(0, 40);
+		EXPECT_NE(text.find("\nFOOT\n"), std::string::npos) << "page " << page;
+	}
+}
+
+TEST(StyledDocumentCommands, InlinePicturesPrintInTheirLine)
+{
+	qztest::TempFolder folder("qz-styled-inline");
+	const std::string dir = folder.GetPath().string() + "/";
+	(void)WriteDot(folder);
+	const std::string pdf = folder.Path("inline.pdf");
+	const std::string output = qztest::RunMethod(kHello + "styled_document_picture_insert(styled_document_text_range($doc;7;7);\"" + dir + "dot.png\";0)\n"
+		"$n:=styled_document_page_count($doc)\nprint_option_set(9;2;\"" + pdf + "\")\nstyled_document_print($doc)", {}, "--dot");
+	EXPECT_NE(output.find("$n=1\n"), std::string::npos) << output;
+	// pdfimages lists the picture's one pixel, on page 1, beside the text.
+	ExpectOneDotOnPage(pdf, "1");
+	EXPECT_NE(qztest::ReadPDFText(pdf).find("world"), std::string::npos);
+}
+
+TEST(StyledDocumentCommands, PagingExpressionsShowEachPagesNumber)
+{
+	qztest::TempFolder folder("qz-styled-paging");
+	// Three pages; the footer "Page N of M"; section 2 (page 3) numbered from 10.
+	const std::string path = WriteKvqFile(folder, "paged.kvq", [](VDocText& ioDocument) {
+		ioDocument.ReplaceText(0, 0, ulmo::VString(u"one\ftwo\x1C" u"three"));
+		ioDocument.GetSectionAttributes().Get(1)[61] = 10.0;
+		VSpanTextContent footer;
+		footer.ReplaceWithText(0, 0, ulmo::VString("Page  of "));
+		footer.ReplaceWithSpanRef(9, 9, ulmo::VSpanTextRef(ulmo::kSpanTextRef_Expression, ulmo::VString(std::u16string_view(kDocPagingPageCount))));
+		footer.ReplaceWithSpanRef(5, 5, ulmo::VSpanTextRef(ulmo::kSpanTextRef_Expression, ulmo::VString(std::u16string_view(kDocPagingPageNumber))));
+		for (const size_t section : { 0u, 1u })
+			ioDocument.MakePagePart({ true, section, 0 })->ReplaceWithContent(0, 0, footer.GetParagraph());
+	});
+	const std::string pdf = folder.Path("paged.pdf");
+	const std::string output = qztest::RunMethod("$doc:=styled_document_import(\"" + path + "\")\nprint_option_set(9;2;\"" + pdf + "\")\nstyled_document_print($doc)\n$done:=1", {}, "--dot");
+	ASSERT_NE(output.find("$done=1"), std::string::npos) << output;
+	ASSERT_EQ(qztest::ReadPDFInfo(pdf).fPages, 3);
+	const char* const expected[] = { "Page 1 of 3", "Page 2 of 3", "Page 10 of 3" };
+	for (int page = 1; page <= 3; ++page) {
+		const std::string text = qztest::RunCommand("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + qztest::Quote(pdf) + " - 2>/dev/null").fOutput;
+		EXPECT_NE(text.find(expected[page - 1]), std::string::npos) << "page " << page << ": " << text;
+	}
 }

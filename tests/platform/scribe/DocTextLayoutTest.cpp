@@ -5,8 +5,11 @@
 #include "platform/base/VJSONObject.h"
 #include "platform/scribe/VDocTextLayout.h"
 
+#include <cairo.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <set>
@@ -56,6 +59,20 @@ void ExpectLinesInsideTheirPages(const VDocTextLayout& inLayout)
 			}
 		}
 	}
+}
+
+// The bytes of a PNG of that many pixels.
+std::shared_ptr<const std::vector<ulmo::uBYTE>> PNGOf(int inWidth, int inHeight)
+{
+	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, inWidth, inHeight);
+	auto bytes = std::make_shared<std::vector<ulmo::uBYTE>>();
+	(void)cairo_surface_write_to_png_stream(surface, [](void* ioBytes, const unsigned char* inData, unsigned int inLength) {
+		auto* out = static_cast<std::vector<ulmo::uBYTE>*>(ioBytes);
+		out->insert(out->end(), inData, inData + inLength);
+		return CAIRO_STATUS_SUCCESS;
+	}, bytes.get());
+	cairo_surface_destroy(surface);
+	return bytes;
 }
 
 } // namespace
@@ -211,4 +228,171 @@ TEST(DocTextLayout, MetricsCompareEqualOnlyForTheSameLayout)
 	ulmo::VRefPtr<ulmo::VJSONObject> empty(new ulmo::VJSONObject(), false);
 	EXPECT_FALSE(VDocTextLayout::CompareJSONObjectLayoutMetrics(empty.Get(), empty.Get()));
 	EXPECT_FALSE(VDocTextLayout::CompareJSONObjectLayoutMetrics(a.Get(), nullptr));
+}
+
+TEST(DocTextLayout, EachPageShowsItsSectionsHeaderAndFooter)
+{
+	// Five pages of section 1, two of section 2 (numbered from 1 again).
+	VDocText document;
+	VDocParagraph content;
+	content.SetText(VString(u"1\f2\f3\f4\f5\x1C" u"6\f7"));
+	document.SetContent(content);
+	document.GetSectionAttributes().Get(0)[kDocAttrDifferentFirstPage] = true;
+	document.GetSectionAttributes().Get(0)[kDocAttrDifferentLeftRight] = true;
+	for (const int subsection : { 0, 1, 2, 3 })
+		document.MakePagePart({ false, 0, subsection })->ReplaceText(0, 0, VString("header " + std::to_string(subsection)));
+	document.MakePagePart({ true, 0, 2 })->ReplaceText(0, 0, VString("left footer"));
+	document.MakePagePart({ false, 1, 0 })->ReplaceText(0, 0, VString(std::string(400, 'x')));
+	VDocTextLayout layout(document);
+	ASSERT_EQ(layout.GetNumPage(), 7);
+	std::vector<std::pair<int, int>> shown;
+	for (const VDocLayoutPage& page : layout.GetPages())
+		shown.emplace_back(page.fHeaderSubsection, page.fFooterSubsection);
+	// Section 1: its first page, then left (even) and right pages; a footer on the left pages
+	// only. Section 2: the general header, no footer.
+	const std::vector<std::pair<int, int>> expected = { { 1, -1 }, { 2, 2 }, { 3, -1 }, { 2, 2 }, { 3, -1 }, { 0, -1 }, { 0, -1 } };
+	EXPECT_EQ(shown, expected);
+	EXPECT_EQ(layout.GetFirstPageOfSection(1), 5);
+	EXPECT_EQ(layout.GetFirstPageOfSection(2), -1);
+
+	// A part is laid out embedded at its box's width: the long header wraps there.
+	const VDocTextLayout* header = layout.GetPagePartLayout({ false, 1, 0 });
+	ASSERT_NE(header, nullptr);
+	ASSERT_EQ(header->GetNumPage(), 1);
+	EXPECT_GT(header->GetLines().size(), 1u);
+	for (const VDocLayoutLine& line : header->GetLines())
+		EXPECT_LE(line.fLeft + line.fWidth, layout.GetPages()[5].fHeader.fWidth + 0.01);
+	EXPECT_EQ(layout.GetPagePartLayout({ true, 1, 0 }), nullptr) << "no page shows it";
+	// The body is laid out as without parts.
+	VDocText bare;
+	bare.SetContent(content);
+	VDocTextLayout plain(bare);
+	ASSERT_EQ(plain.GetLines().size(), layout.GetLines().size());
+	for (size_t i = 0; i < plain.GetLines().size(); ++i)
+		EXPECT_EQ(plain.GetLines()[i].fTop, layout.GetLines()[i].fTop) << i;
+}
+
+TEST(DocTextLayout, InlinePicturesTakeTheirSizeOnTheirLine)
+{
+	// "ab", a picture, "cd": the picture as wide as its pixels (no wider than the column), its
+	// line as tall as it.
+	const struct {
+		int fWidth, fHeight;
+		double fShownWidth, fShownHeight;
+	} sizes[] = { { 40, 30, 40, 30 }, { 902, 60, 451, 30 } };
+	for (const auto& size : sizes) {
+		VDocText document;
+		document.ReplaceText(0, 0, VString("abcd"));
+		const VString id = document.AddImage({ "image/png", PNGOf(size.fWidth, size.fHeight), VString() });
+		VSpanTextContent picture;
+		picture.ReplaceWithSpanRef(0, 0, ulmo::VSpanTextRef(ulmo::kSpanTextRef_Image, id));
+		ASSERT_EQ(document.ReplaceWithContent(2, 2, picture.GetParagraph()), 1);
+		VDocTextLayout layout(document);
+		const auto& lines = layout.GetLines();
+		ASSERT_FALSE(lines.empty());
+		// The picture's line, and where the caret stands before and after it.
+		sLONG page = 0;
+		double before = 0, after = 0, top = 0, height = 0, afterTop = 0;
+		ASSERT_TRUE(layout.GetCaretBox(2, page, before, top, height));
+		ASSERT_TRUE(layout.GetCaretBox(3, page, after, afterTop, height));
+		double tallest = 0;
+		for (const VDocLayoutLine& line : lines)
+			tallest = std::max(tallest, line.fHeight);
+		EXPECT_GE(tallest, size.fShownHeight) << size.fWidth;
+		if (afterTop == top) {
+			EXPECT_NEAR(after - before, size.fShownWidth, 0.5) << size.fWidth;
+		} else {
+			// A picture as wide as the column has a line of its own.
+			EXPECT_EQ(lines.size(), 3u) << size.fWidth;
+			EXPECT_NEAR(lines[1].fHeight, size.fShownHeight, 1) << size.fWidth;
+		}
+	}
+}
+
+TEST(DocTextLayout, BackgroundsAndBordersDrawUnderTheText)
+{
+	// Two paragraphs; the first on light green with a red 4-point border, the page yellow with
+	// a blue 2-point border around its body; a table's cells on grey.
+	VDocText document;
+	document.ReplaceText(0, 0, VString(u"one\rtwo"));
+	document.InsertTable(document.GetLength(), document.GetLength(), 1, 2);
+	VDocAttributeMap& first = document.GetParagraphAttributes().Get(0);
+	first[kDocAttrParagraphBackColor] = VString("#c0ffc0");
+	first[kDocAttrBorderStyle] = 1.0;
+	first[kDocAttrBorderWidth] = 4.0;
+	first[kDocAttrBorderColor] = VString("#ff0000");
+	VDocAttributeMap& section = document.GetSectionAttributes().Get(0);
+	section[kDocAttrPageBackColor] = VString("#ffff00");
+	section[kDocAttrPageBorderStyle] = 1.0;
+	section[kDocAttrPageBorderWidth] = 2.0;
+	section[kDocAttrPageBorderColor] = VString("#0000ff");
+	ASSERT_EQ(document.GetTables().size(), 1u);
+	document.GetParagraphAttributes().Get(2)[kDocAttrCellBackColor] = VString("#808080");
+	VDocTextLayout layout(document);
+	const VDocLayoutPage& page = layout.GetPages().at(0);
+
+	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(page.fWidth), int(page.fHeight));
+	cairo_t* cairo = cairo_create(surface);
+	cairo_set_source_rgb(cairo, 1, 1, 1);
+	cairo_paint(cairo);
+	layout.PrintPage(cairo, 0);
+	cairo_destroy(cairo);
+	cairo_surface_flush(surface);
+	auto pixel = [&](double inX, double inY) {
+		const unsigned char* row = cairo_image_surface_get_data(surface) + cairo_image_surface_get_stride(surface) * int(inY);
+		return *reinterpret_cast<const uint32_t*>(row + 4 * int(inX)) & 0xFFFFFF;
+	};
+	const auto& lines = layout.GetLines();
+	ASSERT_GE(lines.size(), 3u);
+	const VDocLayoutLine& one = lines[0];
+	const VDocLayoutLine& two = lines[1];
+	const VDocLayoutLine& row = lines[2];
+	EXPECT_EQ(pixel(5, 5), 0xFFFF00u) << "the page's background";
+	EXPECT_EQ(pixel(page.fBody.fLeft + 0.5, page.fBody.fTop + page.fBody.fHeight / 2), 0x0000FFu) << "the page's border";
+	EXPECT_EQ(pixel(page.fBody.fLeft + 200, one.fTop + one.fHeight / 2), 0xC0FFC0u) << "the paragraph's background";
+	EXPECT_EQ(pixel(page.fBody.fLeft + 200, one.fTop + 1), 0xFF0000u) << "the paragraph's border";
+	EXPECT_EQ(pixel(page.fBody.fLeft + 200, two.fTop + two.fHeight / 2), 0xFFFF00u) << "the second paragraph has none";
+	EXPECT_EQ(pixel(page.fBody.fLeft + 100, row.fTop + row.fHeight / 2), 0x808080u) << "the cell's background";
+	cairo_surface_destroy(surface);
+}
+
+TEST(DocTextLayout, ListItemsAreMarkedAndNumberedOn)
+{
+	// Each paragraph's list style (and start number, format), then the markers expected.
+	const struct {
+		const char* fCase;
+		std::vector<std::tuple<int, int, const char*>> fItems; // style, start (0: none), format
+		std::vector<const char*> fMarkers; // "" for no marker
+	} cases[] = {
+		{ "decimal items number on", { { 4, 0, "" }, { 4, 0, "" }, { 4, 0, "" } }, { "1.", "2.", "3." } },
+		{ "a start number and a format", { { 4, 7, "(#)" }, { 4, 0, "(#)" } }, { "(7)", "(8)" } },
+		{ "a plain paragraph starts the count again", { { 4, 0, "" }, { 0, 0, "" }, { 4, 0, "" } }, { "1.", "", "1." } },
+		{ "another style starts again", { { 7, 3, "" }, { 7, 0, "" }, { 6, 0, "" }, { 6, 0, "#)" } }, { "iii.", "iv.", "A.", "B)" } },
+		{ "bullets", { { 1, 0, "" }, { 3, 0, "" } }, { "\u2022", "\u25AA" } },
+		{ "letters past z", { { 5, 27, "" } }, { "aa." } },
+		{ "a style out of range is none", { { 99, 0, "" } }, { "" } },
+	};
+	for (const auto& c : cases) {
+		VDocText document;
+		std::u16string text;
+		for (size_t i = 0; i < c.fItems.size(); ++i)
+			text += i > 0 ? u"\ritem" : u"item";
+		document.ReplaceText(0, 0, VString(std::u16string_view(text)));
+		for (size_t i = 0; i < c.fItems.size(); ++i) {
+			const auto& [style, start, format] = c.fItems[i];
+			VDocAttributeMap& paragraph = document.GetParagraphAttributes().Get(i);
+			paragraph[kDocAttrListStyleType] = double(style);
+			if (start != 0)
+				paragraph[kDocAttrListStartNumber] = double(start);
+			if (*format)
+				paragraph[kDocAttrListStringFormat] = VString(format);
+		}
+		VDocTextLayout layout(document);
+		for (size_t i = 0; i < c.fMarkers.size(); ++i) {
+			const std::string* marker = layout.GetListMarker(i);
+			EXPECT_EQ(marker ? *marker : std::string(), c.fMarkers[i]) << c.fCase << ", item " << i;
+			// A marked item's text stands to the right of a plain one's.
+			EXPECT_EQ(layout.GetLines()[i].fLeft > layout.GetPages()[0].fBody.fLeft + 1, marker != nullptr) << c.fCase << ", item " << i;
+		}
+	}
 }

@@ -24,6 +24,15 @@ VDocText Made(const char* inSpanText)
 	return document;
 }
 
+// A one-paragraph kvq document of the part's text.
+const char kPart[] = "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[{\"text\":\"HEAD\"}]}]}";
+
+// A kvq document holding one page part: its key members and its document.
+std::string WithPagePart(const std::string& inKey, const std::string& inPart)
+{
+	return "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[{\"text\":\"body\"}]}],\"pageParts\":[{" + inKey + ",\"document\":" + inPart + "}]}";
+}
+
 } // namespace
 
 TEST(DocText, ParagraphsAndBookmarksCountUniformly)
@@ -131,6 +140,15 @@ TEST(DocText, KvqReaderRefusesWhatIsNotItsOwn)
 		{ "an image whose data is no base64", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[]}],\"images\":[{\"id\":\"i\",\"type\":\"image/png\",\"alt\":\"\",\"data\":\"!!\"}]}" },
 		{ "an image of another type", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[]}],\"images\":[{\"id\":\"i\",\"type\":\"text/html\",\"alt\":\"\",\"data\":\"AAAA\"}]}" },
 		{ "two images of one identifier", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[]}],\"images\":[{\"id\":\"i\",\"type\":\"image/png\",\"alt\":\"\",\"data\":\"AAAA\"},{\"id\":\"i\",\"type\":\"image/png\",\"alt\":\"\",\"data\":\"AAAA\"}]}" },
+		{ "a header of a subsection past 3", WithPagePart("\"footer\":false,\"section\":0,\"subsection\":4", kPart) },
+		{ "a header of a negative section", WithPagePart("\"footer\":false,\"section\":-1,\"subsection\":0", kPart) },
+		{ "a header of a fractional section", WithPagePart("\"footer\":false,\"section\":0.5,\"subsection\":0", kPart) },
+		{ "a footer whose side is no boolean", WithPagePart("\"footer\":1,\"section\":0,\"subsection\":0", kPart) },
+		{ "a header that is no document", WithPagePart("\"footer\":false,\"section\":0,\"subsection\":0", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[]}") },
+		{ "a header holding a header",
+			WithPagePart("\"footer\":false,\"section\":0,\"subsection\":0", WithPagePart("\"footer\":false,\"section\":0,\"subsection\":0", kPart)) },
+		{ "one header twice", "{\"format\":\"kvq\",\"version\":1,\"paragraphs\":[{\"runs\":[]}],\"pageParts\":[{\"footer\":true,\"section\":1,\"subsection\":2,\"document\":" + std::string(kPart)
+				+ "},{\"footer\":true,\"section\":1,\"subsection\":2,\"document\":" + kPart + "}]}" },
 	};
 	for (const auto& test : refused) {
 		VDocText document = Made("kept?");
@@ -321,4 +339,63 @@ TEST(DocText, MarksOfImportedTextAreMendedInEveryBlock)
 		for (const auto& row : table.fRows)
 			cellsOfRows.push_back(row.size());
 	EXPECT_EQ(cellsOfRows, (std::vector<size_t>{ 2, 1, 2 }));
+}
+
+TEST(DocText, HeadersAndFootersAreDocumentsOfTheirOwn)
+{
+	VDocText document;
+	document.ReplaceText(0, 0, VString(u"first\x1Csecond"));
+	ASSERT_EQ(document.GetSectionAttributes().GetCount(), 2u);
+	const std::shared_ptr<VDocText> header = document.MakePagePart({ false, 1, 2 });
+	ASSERT_NE(header, nullptr);
+	EXPECT_TRUE(header->IsPagePart());
+	EXPECT_FALSE(document.IsPagePart());
+	EXPECT_EQ(document.MakePagePart({ false, 1, 2 }), header) << "made once";
+	EXPECT_EQ(header->MakePagePart({ false, 0, 0 }), nullptr) << "a part holds no parts";
+	EXPECT_EQ(document.MakePagePart({ false, 0, 4 }), nullptr);
+	EXPECT_EQ(document.MakePagePart({ true, kDocMaxPagePartSection + 1, 0 }), nullptr);
+	EXPECT_EQ(document.GetPagePart({ true, 1, 2 }), nullptr) << "a footer is not the header";
+	header->ReplaceText(0, 0, VString("left\rpages"));
+	document.MakePagePart({ true, 0, 0 })->ReplaceText(0, 0, VString("foot"));
+
+	// Through kvq and back: the same bytes, the parts' texts whole.
+	const std::string kvq = document.WriteKvq();
+	VDocText again;
+	ASSERT_TRUE(again.ReadKvq(kvq)) << kvq;
+	EXPECT_EQ(again.WriteKvq(), kvq);
+	ASSERT_EQ(again.GetPageParts().size(), 2u);
+	ASSERT_NE(again.GetPagePart({ false, 1, 2 }), nullptr);
+	EXPECT_EQ(again.GetPagePart({ false, 1, 2 })->GetText(0, -1).ToUTF8(), "left\rpages");
+	EXPECT_TRUE(again.GetPagePart({ false, 1, 2 })->IsPagePart());
+	EXPECT_EQ(again.GetPagePart({ true, 0, 0 })->GetText(0, -1).ToUTF8(), "foot");
+
+	// A copy has parts of its own.
+	VDocText copy = again;
+	copy.GetPagePart({ true, 0, 0 })->ReplaceText(0, -1, VString("changed"));
+	EXPECT_EQ(again.GetPagePart({ true, 0, 0 })->GetText(0, -1).ToUTF8(), "foot");
+
+	// Which one a page shows: the first page's and the left and right pages' only when the
+	// section says they differ, else the general one.
+	struct {
+		const char* fCase;
+		bool fFirstDiffers, fSidesDiffer, fFirstPage, fEven;
+		int fShown;
+	} const shown[] = {
+		{ "nothing differs", false, false, true, true, 0 },
+		{ "a first page that differs", true, false, true, false, 1 },
+		{ "a later page of a first page that differs", true, false, false, false, 0 },
+		{ "an even page of sides that differ", false, true, false, true, 2 },
+		{ "an odd page of sides that differ", false, true, false, false, 3 },
+		{ "the first page before the sides", true, true, true, true, 1 },
+	};
+	VDocText sided = Made("one");
+	for (int subsection = 0; subsection < kDocPagePartSubsections; ++subsection)
+		sided.MakePagePart({ false, 0, subsection });
+	for (const auto& test : shown) {
+		sided.GetSectionAttributes().Get(0)[kDocAttrDifferentFirstPage] = test.fFirstDiffers;
+		sided.GetSectionAttributes().Get(0)[kDocAttrDifferentLeftRight] = test.fSidesDiffer;
+		EXPECT_EQ(sided.GetShownSubsection(false, 0, test.fFirstPage, test.fEven), test.fShown) << test.fCase;
+	}
+	EXPECT_EQ(sided.GetShownSubsection(true, 0, true, true), -1) << "no footer";
+	EXPECT_EQ(sided.GetShownSubsection(false, 1, true, true), -1) << "no header in another section";
 }

@@ -1,0 +1,139 @@
+#pragma once
+
+// The styled-document area: a form object whose variable holds a styled document (a language
+// object whose implementation is an IDocTextHolder). Its view, VQuillonAreaView, shows the
+// document's pages one under another (page mode 1) or its text embedded at the area's width
+// (mode 0), keeps a caret and a selection in uniform positions of the text that has the focus
+// (the body, or a header or footer of a section), takes typing and clicks, and converts points
+// between the window, its own frame and a page's user space.
+
+#include "forms/objects/VFormObject.h"
+
+#include "platform/base/VRefCountable.h"
+#include "platform/scribe/VDocText.h"
+#include "platform/scribe/VDocTextLayout.h"
+#include "platform/paint/VRect.h"
+
+#include <memory>
+#include <optional>
+
+typedef struct _cairo cairo_t;
+
+namespace ulmo {
+class VJSONObject;
+}
+
+class VQuillonAreaView {
+public:
+	// Between pages, and around them, in page mode 1 (points).
+	static constexpr double kPageGap = 10;
+
+	explicit VQuillonAreaView(VDocText& inDocument);
+
+	VDocText& GetDocument() { return fDocument; }
+	// 0 the text embedded at the frame's width, 1 its pages.
+	void SetPageMode(int inMode);
+	int GetPageMode() const { return fPageMode; }
+	// Where the frame stands in the window, and its width (the embedded text's).
+	void SetFrame(const ulmo::VPoint& inWindowOrigin, double inWidth);
+	// The layout of the body as the view shows it, laid out again after the text changed.
+	const VDocTextLayout& GetLayout() const;
+	// The document changed outside the view: its layout is made again, the selection clamped.
+	void DocumentChanged();
+
+	// --- The focus: the body, or a header or footer (made when the section has none yet).
+	void SetFocusToBody();
+	// Of the current page (inOfCurrentPage), which must show one; false when the focus stays.
+	bool SetFocusToHeader(bool inOfCurrentPage) { return SetFocusToPagePart(false); }
+	bool SetFocusToFooter(bool inOfCurrentPage) { return SetFocusToPagePart(true); }
+	// Of a section (from 0) and subsection (0 to 3); false when the focus stays.
+	bool SetFocusToHeader(size_t inSection, int inSubsection) { return SetFocusTo({ false, inSection, inSubsection }); }
+	bool SetFocusToFooter(size_t inSection, int inSubsection) { return SetFocusTo({ true, inSection, inSubsection }); }
+	// The header or footer with the focus; null for the body.
+	const VDocPagePartKey* GetFocusPart() const { return fFocus ? &*fFocus : nullptr; }
+	// The text with the focus.
+	VDocText& GetFocusedText();
+
+	// --- The selection, in uniform positions of the focused text (start at most end).
+	void Select(ulmo::sLONG inStart, ulmo::sLONG inEnd);
+	void GetSelection(ulmo::sLONG& outStart, ulmo::sLONG& outEnd) const;
+	// The page (from 0) the caret is on: the body's, the page a click focused a part on, or the
+	// first page of the focused part's section.
+	ulmo::sLONG GetCurrentPage() const;
+
+	// --- Editing through the view: the selection replaced, the caret after what went in.
+	void ReplaceText(const ulmo::VString& inText);
+	// The selection, or the position before (after) the caret when it is empty, taken out.
+	void DeleteBackward();
+	void DeleteForward();
+	// The caret moved a position, the selection dropped.
+	void MoveCaret(int inBy);
+	// The caret at the position nearest to a window point: in the header or footer of the page
+	// when the point is in its box, else in the body (the focus moves there).
+	void ClickAt(const ulmo::VPoint& inWindowPoint);
+
+	// --- Coordinates: window, frame (the view's own, in points from its top left), and a
+	// page's user space at inDPI (72: points).
+	ulmo::VPoint HwndToFrame(const ulmo::VPoint& inWindowPoint) const;
+	ulmo::VPoint FrameToHwnd(const ulmo::VPoint& inFramePoint) const;
+	// The page the point is over (the nearest one) and the point in its space.
+	ulmo::VPoint FrameToPageUserSpace(const ulmo::VPoint& inFramePoint, ulmo::sLONG& outPage, double inDPI) const;
+	ulmo::VPoint PageToFrameUserSpace(const ulmo::VPoint& inPagePoint, ulmo::sLONG inPage, double inDPI) const;
+	// The top left of a page in the frame.
+	ulmo::VPoint GetPageOrigin(ulmo::sLONG inPage) const;
+
+	// Draws the view on a context whose user space is the frame's: the pages (white, framed)
+	// with their text, the selection, and the caret when inFocused.
+	void Draw(cairo_t* inCairo, bool inFocused) const;
+
+private:
+	bool SetFocusToPagePart(bool inFooter);
+	bool SetFocusTo(const VDocPagePartKey& inKey);
+	// Where the focused text's position stands in the frame: its caret's left, top, height.
+	bool GetCaretInFrame(ulmo::sLONG inPosition, double& outX, double& outTop, double& outHeight) const;
+	// The layout of the focused text and its origin in the frame.
+	const VDocTextLayout* GetFocusedLayout(ulmo::VPoint& outOrigin) const;
+
+	VDocText& fDocument;
+	int fPageMode = 1;
+	ulmo::VPoint fWindowOrigin;
+	double fWidth = 0;
+	std::optional<VDocPagePartKey> fFocus;
+	ulmo::sLONG fFocusPage = -1; // the page a click put the focus on in its header or footer
+	ulmo::sLONG fStart = 0, fEnd = 0;
+	mutable std::unique_ptr<VDocTextLayout> fLayout;
+	mutable std::unique_ptr<VDocTextLayout> fPartLayout; // of a focused part no page shows yet
+};
+
+class VFormObject_Quillon : public VFormObject {
+public:
+	VFormObject_Quillon(VFormContext* inContext, MemHandle inDescription, int32_t inPage, VDataSource* inSource);
+	~VFormObject_Quillon() override;
+	const char* GetClassName() const override { return "VFormObject_Quillon"; }
+
+	// The document object of its variable (an object implementing IDocTextHolder), null when
+	// it holds none; and the view over it.
+	ulmo::VJSONObject* GetDocumentObject() const { return fObject.Get(); }
+	VQuillonAreaView* GetView();
+	// The view changed from outside (a command): drawn again.
+	void ViewChanged() { Invalidate(); }
+	// The document changed from outside: laid out and drawn again.
+	void DocumentChanged();
+
+	void DataSourceChanged() override;
+	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
+	// It takes the focus when its description says so, and typing when it is enterable.
+	bool CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const override;
+	bool IsTypable() const;
+	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
+	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
+
+private:
+	// The document of the variable read again; the view made over it when it changed.
+	void ReadDocument();
+	// The view placed where the object stands in the window.
+	void PlaceView();
+
+	ulmo::VRefPtr<ulmo::VJSONObject> fObject;
+	std::unique_ptr<VQuillonAreaView> fView;
+};

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""The styled-document area as a user sees it with qzform run --app: a form whose area "qa"
+shows the document of vDoc ("Hello world", made at the form's load). Typed "xyz" after a
+click at the start of the text is in the document (and in the capture); a button that does
+not take the focus selects characters 3 to 6 and reads the selection back, moves the focus to
+a header and back, converts a window point to its page and back, and raises the errors of a
+part past 10 and of an area reference matching nothing; the method writes what it found to
+vOut, which an input shows. The styled text commands designating the area by name edit its
+document: styled_text_set puts a bold A in place of the first character, and
+styled_text_attributes_get reads it bold.
+
+  qzform_quillon_area_checks.py QZAPP QZFORM
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+QZAPP, QZFORM = sys.argv[1:3]
+failures = []
+
+
+def check(condition, message):
+	if not condition:
+		failures.append(message)
+
+
+STRUCTURE = """<base name="Docs">
+  <table name="Docs" id="1">
+    <field name="ID" id="1" kind="long" unique="true" auto_sequence="true"/>
+  </table>
+</base>
+"""
+
+FORM = {
+	"windowTitle": "Doc", "width": 500, "height": 420, "method": "Load", "events": ["onLoad"],
+	"pages": [{"objects": {
+		"qa": {"type": "quillon", "dataSource": "vDoc", "left": 10, "top": 10, "width": 460, "height": 300},
+		"out": {"type": "input", "dataSource": "vOut", "left": 10, "top": 320, "width": 460, "height": 24},
+		"Text": {"type": "button", "text": "Text", "focusable": False, "left": 10, "top": 380, "width": 70, "height": 24,
+			"method": "Text", "events": ["onClick"]},
+		"Go": {"type": "button", "text": "Go", "focusable": False, "left": 90, "top": 380, "width": 70, "height": 24,
+			"method": "Go", "events": ["onClick"]},
+		"Style": {"type": "button", "text": "Style", "focusable": False, "left": 170, "top": 380, "width": 70, "height": 24,
+			"method": "Style", "events": ["onClick"]},
+		"OK": {"type": "button", "text": "OK", "action": "accept", "left": 400, "top": 380, "width": 70, "height": 24}}}]}
+
+METHODS = {
+	"Load": 'vDoc:=styled_document_create("Hello world")\nvErr:=""\n',
+	"Text": 'vOut:=styled_document_range_text(vDoc)\n',
+	"Style": 'styled_text_set(*;"qa";"<b>A</b>";1;2)\nstyled_text_attributes_get(*;"qa";1;2;1;$bold)\n'
+		'vOut:=styled_document_range_text(vDoc)+" bold="+value_to_text($bold)\n',
+	"Catch": 'array_declare_long($codes;0)\narray_declare_text($components;0)\narray_declare_text($texts;0)\n'
+		'error_stack_to_arrays($codes;$components;$texts)\nFor ($i;1;array_size($codes))\n'
+		'vErr:=vErr+" "+value_to_text($codes{$i})+"/"+$components{$i}\nEnd for\n',
+	"Go": '\n'.join([
+		'error_method_set("Catch")',
+		'styled_document_area_select(*;"qa";3;6)',
+		'vOut:="sel="+styled_document_range_text(styled_document_area_selection_get(*;"qa"))',
+		'styled_document_area_focus_set(*;"qa";5)',
+		'vOut:=vOut+" focus="+value_to_text(styled_document_area_focus_get(*;"qa"))',
+		'styled_document_area_focus_set(*;"qa";0)',
+		'vOut:=vOut+" back="+value_to_text(styled_document_area_focus_get(*;"qa"))',
+		# A header paragraph selected moves the focus into its header.
+		'styled_document_area_select(styled_document_header_get(vDoc;1;2))',
+		'vOut:=vOut+" header="+value_to_text(styled_document_area_focus_get(*;"qa"))',
+		'styled_document_area_focus_set(*;"qa";0)',
+		'$p:=0\n$x:=150\n$y:=200',
+		'_Qz WRITE WINDOW TO PAGE COORDS(*;"qa";$p;$x;$y)',
+		'vOut:=vOut+" page="+value_to_text($p)+" at="+value_to_text($x)+","+value_to_text($y)',
+		'_Qz WRITE WINDOW TO PAGE COORDS(*;"qa";$p;$x;$y;1)',
+		'vOut:=vOut+" back="+value_to_text($x)+","+value_to_text($y)',
+		'styled_document_area_focus_set(*;"qa";11)',
+		'vErr:=vErr+" |"',
+		'$n:=styled_document_area_focus_get(*;"nothing")',
+		'vOut:=vOut+" errs="+vErr',
+		''])}
+
+
+with tempfile.TemporaryDirectory() as work:
+	src = os.path.join(work, "src")
+	os.makedirs(os.path.join(src, "Forms"))
+	os.makedirs(os.path.join(src, "methods"))
+	with open(os.path.join(src, "structure.xml"), "w") as out:
+		out.write(STRUCTURE)
+	with open(os.path.join(src, "Forms", "Doc.json"), "w") as out:
+		json.dump(FORM, out)
+	for name, text in METHODS.items():
+		with open(os.path.join(src, "methods", name + ".qzm"), "w") as out:
+			out.write(text)
+	built = subprocess.run([QZAPP, "build", src, work], capture_output=True, text=True)
+	if built.returncode != 0:
+		print("FAIL: qzapp build", built.stdout, built.stderr)
+		sys.exit(1)
+	app = os.path.join(work, "Docs.qzbase", "Docs.QzB")
+	capture = os.path.join(work, "typed.png")
+
+	def run(steps):
+		"""The end line of a run of the steps."""
+		script = os.path.join(work, "script.json")
+		with open(script, "w") as out:
+			json.dump(steps, out)
+		done = subprocess.run([QZFORM, "run", "--app", app, "--table", "Docs", "--add", "Forms/Doc.json", script], capture_output=True, text=True)
+		check(done.returncode == 0, f"run exited {done.returncode}: {done.stderr}")
+		check("alert" not in done.stderr, f"an alert: {done.stderr}")
+		lines = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
+		return lines[-1] if lines else {}
+
+	# The text starts at the page's left and top margins (72 points), the page a gap (10)
+	# inside the area at (10, 10): its first character's left half is near (92, 88).
+	end = run([{"click": [93, 90]}, {"text": "xyz"}, {"capture": capture}, {"click": "Text"}, {"click": "OK"}])
+	check(end.get("values", {}).get("out") == "xyzHello world", f"typed into the document: {end}")
+	check(end.get("focus") != "out", f"the area took the focus: {end}")
+	check(os.path.exists(capture) and os.path.getsize(capture) > 0, "no capture")
+	if os.environ.get("QZ_KEEP_CAPTURE"):
+		os.replace(capture, os.environ["QZ_KEEP_CAPTURE"])
+
+	end = run([{"click": "Go"}, {"click": "OK"}])
+	found = end.get("values", {}).get("out", "")
+	# Window (150, 200) is frame (140, 190): page 1's point (130, 180); and back again.
+	expected = ("sel=llo focus=5 back=0 header=5 page=1 at=130,180 back=150,200 errs= 59/QzRT | 108/qln1")
+	check(found == expected, f"the area commands gave {found!r}, not {expected!r}")
+
+	end = run([{"click": "Style"}, {"capture": capture}, {"click": "OK"}])
+	check(end.get("values", {}).get("out") == "Aello world bold=1", f"styled text through the area: {end}")
+
+for failure in failures:
+	print("FAIL", failure)
+print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failure(s)")
+sys.exit(1 if failures else 0)
