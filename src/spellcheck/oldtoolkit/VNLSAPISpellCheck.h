@@ -6,7 +6,7 @@
 // program. Everything goes through the older toolkit's bridge pointer, which the application
 // sets at start-up and clears at quit; without it every operation does nothing.
 
-#include "oldtoolkit/base/VString.h"
+#include "oldtoolkit/base/VOldToolkitString.h"
 #include "spellcheck/VSpellCheckerBridge.h"
 
 namespace oldulmo {

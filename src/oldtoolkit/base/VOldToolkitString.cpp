@@ -1,4 +1,4 @@
-#include "oldtoolkit/base/VString.h"
+#include "oldtoolkit/base/VOldToolkitString.h"
 
 #include <algorithm>
 
