@@ -39,6 +39,7 @@ public:
 	int16_t GetFieldNumber() const { return fBody.fField; }
 	int16_t GetTableNumber() const { return fBody.fTable; }
 	const EventSet& GetEvents() const { return fBody.fEvents; }
+	EventSet* GetEventMask() override { return &fBody.fEvents; }
 	uint8_t GetPackedFlags() const { return fBody.fPackedFlags; }
 	uint8_t GetVerticalBar() const { return fBody.fVerticalBar; }
 	uint8_t GetHorizontalBar() const { return fBody.fHorizontalBar; }

@@ -45,6 +45,7 @@ class VIObj;
 class VLayoutDocument;
 class VLayoutDocumentView;
 class VLayoutObjectDrawingSpec;
+struct EventSet;
 class VLayoutObjectFontSpec;
 class VStyleSheetManager;
 class GCVI_Handler;
@@ -299,6 +300,10 @@ public:
 	virtual void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const;
 	// True when the value is taken; the flags tell what the editor redoes.
 	virtual bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh);
+	// The events of a kind that keeps them, which properties 370 to 429 read and set; null
+	// for the others.
+	virtual EventSet* GetEventMask() { return nullptr; }
+	const EventSet* GetEventMask() const { return const_cast<LayoutObject*>(this)->GetEventMask(); }
 
 	// --- Sub-objects (a group's members, a list box's columns), owned by the object
 	// (LayoutObject_editing.cpp).

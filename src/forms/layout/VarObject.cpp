@@ -505,6 +505,9 @@ void VarObject::ReadCalcChunk(std::span<const uint8_t> inBytes, bool inSwap)
 
 namespace {
 
+// The database's picture a picture area shows in pictures of the form.
+constexpr int32_t kPictureAreaPlaceholder = 6001;
+
 // One line of a variable's text in the rectangle, by the font spec's alignment.
 void DrawVariableTextLine(VGraphicContext& ioContext, const VString& inText, const VLayoutObjectFontSpec& inSpec, const VRect& inRect)
 {
@@ -614,20 +617,16 @@ void VarObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOf
 			DrawVariableTextLine(ioContext, title, GetFontSpec(), rect);
 		}
 	} else if (kind == kPluginAreaKind) {
-		// No plug-in host runs areas: every one is an uninstalled plug-in's placeholder, a
-		// framed area with the plug-in mark and its text.
-		ioContext.SetFillColor(kWhiteColor);
-		ioContext.FillRect(rect);
-		ioContext.SetLineColor(VColor(0x80, 0x80, 0x80));
-		ioContext.SetLineWidth(1);
-		ioContext.FrameRect(rect);
-		const double side = std::min({ 16.0, rect.GetWidth() - 4, rect.GetHeight() - 4 });
-		if (side > 0) {
-			ioContext.SetFillColor(VColor(0x30, 0x60, 0xC0));
-			ioContext.FillRect({ rect.fLeft + 2, rect.fTop + 2, rect.fLeft + 2 + side, rect.fTop + 2 + side });
+		// No plug-in host runs areas: every one is an uninstalled plug-in's placeholder, its
+		// picture and its text.
+		DrawPlaceholderPicture(ioContext, VString("Images/zone-plugin.png"), text, rect);
+	} else if (kind == 10) {
+		// A picture area: filled unless transparent, then the database's placeholder picture.
+		if (!IsTransparent() && fBody.fTransparent == 0) {
+			ioContext.SetFillColor(kWhiteColor);
+			ioContext.FillRect(rect);
 		}
-		ioContext.SetTextColor(kBlackColor);
-		DrawVariableTextLine(ioContext, text, GetFontSpec(), { rect.fLeft + 2 + std::max(side, 0.0) + 2, rect.fTop, rect.fRight, rect.fBottom });
+		DrawPlaceholderPictureNumber(ioContext, kPictureAreaPlaceholder, VString(), rect);
 	} else {
 		// Inputs, areas and the others: filled unless transparent, framed by their border,
 		// their text.

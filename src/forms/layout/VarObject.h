@@ -61,6 +61,7 @@ public:
 	bool GetAutomaticDrop() const { return fBody.fAutoDrop != 0; }
 	int32_t GetValueType() const override { return fBody.fValueType; }
 	const EventSet& GetEvents() const { return fBody.fEvents; }
+	EventSet* GetEventMask() override { return &fBody.fEvents; }
 	int32_t GetObjectMethod() const { return fBody.fMethod; }
 	bool KeepsRawBytes() const override { return !fRest.empty(); }
 	// The standard action (empty for none); the shortcut's key text, key code and modifiers.

@@ -520,7 +520,7 @@ TEST(VarDrawing, TitleTextByDisplayMode)
 }
 
 // Variables draw as their widgets: a button its title, a tab control one tab a choice (one for
-// its variable while the list is empty), a plug-in area its placeholder mark and its variable,
+// its variable while the list is empty), a plug-in area its placeholder picture and its variable,
 // an input its variable.
 TEST(VarDrawing, WidgetsTitlesTabsAndPlaceholders)
 {
@@ -550,6 +550,7 @@ TEST(VarDrawing, WidgetsTitlesTabsAndPlaceholders)
 			// The placeholder's mark, and its text: the same for an empty list.
 			const auto mark = one->GetPixel(15, 10);
 			EXPECT_TRUE(mark.fBlue > 0x80 && mark.fRed < 0x80) << int(mark.fRed) << " " << int(mark.fBlue);
+			EXPECT_EQ(one->GetPixel(19, 15).fRed, 0xFF) << "the placeholder picture's plug, drawn over its mark";
 			EXPECT_EQ(DifferingPixels(*one, *other), 0u);
 			size_t dark = 0;
 			for (int32_t x = 32; x < 110; ++x)
