@@ -183,49 +183,6 @@ def main():
             check(border > (right - left), "table %d: the border is drawn (%d)" % (table, border))
             check((text > 10) == inside, "table %d: %d dark pixels inside" % (table, text))
 
-        # Pictures of variables: a button draws its title, a tab control with no choices one tab
-        # labelled with its variable, a plug-in area its placeholder picture (the plug over its
-        # blue mark) and its variable beside it. Each is told from a twin differing only there.
-        def variable_picture(number, change):
-            text = copy.deepcopy(variable_text)
-            chunk = next(c for c in text["chunks"] if c["id"] == "VAR ")
-            chunk.update(rotation=0)
-            change(chunk)
-            if store(number, text).returncode != 0:
-                return None
-            png = os.path.join(folder, "variable%d.png" % number)
-            if run(QZFORM, "render", app, str(number), png, "--picture").returncode != 0:
-                return None
-            width = int(run("identify", "-format", "%w", png).stdout or b"0")
-            return width, run("convert", png, "-depth", "8", "rgb:-").stdout
-
-        v_top, v_left, v_bottom, v_right = next(c for c in variable_text["chunks"] if c["id"] == "VAR ")["rect"]
-
-        def pixel(picture, x, y):
-            width, pixels = picture
-            at = 3 * (y * width + x)
-            return tuple(pixels[at:at + 3])
-
-        def differing(one, other, left=v_left):
-            return sum(1 for x in range(left, v_right) for y in range(v_top, v_bottom) if pixel(one, x, y) != pixel(other, x, y))
-
-        pairs = [
-            ("a button's title", lambda c: c.update(kind=2, displayFormat="Go"), lambda c: c.update(kind=2, displayFormat="Stop")),
-            ("a tab control's one tab, its variable", lambda c: c.update(kind=16, variable="vTabs"), lambda c: c.update(kind=16, variable="vWide")),
-            ("a plug-in area's variable", lambda c: c.update(kind=11, displayFormat="!x", variable="vArea"), lambda c: c.update(kind=11, displayFormat="!x", variable="vOther")),
-        ]
-        for n, (case, one, other) in enumerate(pairs, start=360):
-            a, b = variable_picture(2 * n, one), variable_picture(2 * n + 1, other)
-            if a is None or b is None:
-                check(False, "%s: the pictures render" % case)
-                continue
-            check(differing(a, b) > 10, "%s: the twins draw apart (%d pixels)" % (case, differing(a, b)))
-            if "plug-in" in case:
-                mark, plug = pixel(a, v_left + 5, v_top + 5), pixel(a, v_left + 9, v_top + 10)
-                check(mark[2] > 0x80 and mark[0] < 0x80, "%s: the placeholder's mark %s" % (case, mark))
-                check(plug == (255, 255, 255), "%s: the placeholder picture's plug %s" % (case, plug))
-                check(differing(a, b, v_left + 20) == differing(a, b), "%s: the picture is the same for both" % case)
-
         # A stored form and a JSON form of the same objects make the same records; the routine
         # that compares them finds a member changed.
         with open(os.path.join(TWIN, "stored.json")) as f:

@@ -199,7 +199,7 @@ bool CopyEntryProperties(EditableObject& ioObject, const uint8_t inRecord[kStore
 namespace {
 
 // The picture at its own size from the rectangle's corner over white, clipped to the rectangle;
-// then the text centred in it in the standard font.
+// then the text on the rectangle's first line in the standard font, after the picture.
 void DrawPlaceholder(VGraphicContext& ioContext, const VImage* inImage, const VPicture* inPicture, const VString& inText, const VRect& inRect)
 {
 	ioContext.SaveState();
@@ -208,17 +208,19 @@ void DrawPlaceholder(VGraphicContext& ioContext, const VImage* inImage, const VP
 		ioContext.SetFillColor(kWhiteColor);
 		ioContext.FillRect(inRect);
 	}
-	if (inImage && inImage->GetWidth() > 0 && inImage->GetHeight() > 0)
+	constexpr double kInset = 2;
+	double textLeft = inRect.fLeft + kInset;
+	if (inImage && inImage->GetWidth() > 0 && inImage->GetHeight() > 0) {
 		ioContext.DrawImage(*inImage, { inRect.fLeft, inRect.fTop, inRect.fLeft + inImage->GetWidth(), inRect.fTop + inImage->GetHeight() });
-	else if (inPicture)
+		textLeft += inImage->GetWidth() + kInset;
+	} else if (inPicture) {
 		(void)ioContext.DrawPicture(*inPicture, inRect);
+	}
 	if (!inText.IsEmpty()) {
 		const VFont font = VFont::RetainStdFont(2);
 		ioContext.SetFont(font);
 		ioContext.SetTextColor(kBlackColor);
-		const double left = inRect.fLeft + std::max(0.0, (inRect.GetWidth() - font.GetTextWidth(inText)) / 2);
-		const double baseline = inRect.fTop + (inRect.GetHeight() + font.GetAscent()) / 2;
-		ioContext.DrawText(inText, { left, baseline });
+		ioContext.DrawText(inText, { textLeft, inRect.fTop + kInset + font.GetAscent() });
 	}
 	ioContext.RestoreState();
 }

@@ -69,7 +69,7 @@ bool CopyEntryProperties(EditableObject& ioObject, const uint8_t inRecord[kStore
 std::array<uint8_t, kStoredEntryPropertiesSize> StoredEntryPropertiesInProgramOrder(const uint8_t inRecord[kStoredEntryPropertiesSize], bool inSwapped);
 
 // The placeholder an area draws while its content cannot be shown: the picture (a file of the
-// program's resources, or the database's picture of the number) scaled into the rectangle over
-// white, then the text centred in it. Either may be missing.
+// program's resources, or the database's picture of the number) from the rectangle's corner over
+// white, then the text on its first line after the picture. Either may be missing.
 void DrawPlaceholderPicture(ulmo::VGraphicContext& ioContext, const ulmo::VString& inPicturePath, const ulmo::VString& inText, const ulmo::VRect& inRect);
 void DrawPlaceholderPictureNumber(ulmo::VGraphicContext& ioContext, int32_t inPictureNumber, const ulmo::VString& inText, const ulmo::VRect& inRect);

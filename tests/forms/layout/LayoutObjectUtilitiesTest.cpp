@@ -267,7 +267,7 @@ TEST(LayoutObjectUtilities, ListItemReferences)
 }
 
 // The placeholder: the program's picture from the rectangle's corner over white with the text
-// in the middle; a picture that cannot be found leaves the background and draws the text only.
+// after it; a picture that cannot be found leaves the background and draws the text only.
 TEST(LayoutObjectUtilities, PlaceholderPictures)
 {
 	constexpr VColor kGrey = VColor::FromRGB(0x808080);
@@ -292,13 +292,13 @@ TEST(LayoutObjectUtilities, PlaceholderPictures)
 	EXPECT_EQ(plug.fRed, 0xFF) << "the picture's own drawing, not a fill";
 	EXPECT_EQ(white.fRed, 0xFF);
 	EXPECT_EQ(outside.fRed, 0x80) << "nothing drawn outside the rectangle";
-	EXPECT_GT(dark(*shown, 40, 80), 10u) << "the text in the middle";
+	EXPECT_GT(dark(*shown, 32, 110), 10u) << "the text after the picture";
 
 	VRefPtr<VImage> missing = draw("Images/none.png", "vArea");
 	EXPECT_EQ(missing->GetPixel(100, 45).fRed, 0x80) << "no picture: the background stays";
-	EXPECT_GT(dark(*missing, 40, 80), 10u);
+	EXPECT_GT(dark(*missing, 10, 110), 10u);
 	VRefPtr<VImage> empty = draw("Images/zone-plugin.png", "");
-	EXPECT_EQ(dark(*empty, 40, 80), 0u);
+	EXPECT_EQ(dark(*empty, 32, 110), 0u);
 	VRefPtr<VImage> escaping = draw("../share/Images/zone-plugin.png", "");
 	EXPECT_EQ(escaping->GetPixel(15, 15).fRed, 0x80) << "a path out of the resources is no picture";
 }
