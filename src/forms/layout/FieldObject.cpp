@@ -7,11 +7,8 @@
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutObjectUtilities.h"
 #include "forms/layout/VLayoutDocument.h"
-#include "forms/objects/FormObjectKinds.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VGraphicContext.h"
-#include "widgets/painters/GCVI_Handler.h"
-#include "widgets/painters/VIObj.h"
 
 #include <algorithm>
 #include <cmath>
@@ -311,18 +308,6 @@ int32_t FieldObject::GetFieldKind() const
 	return GetFieldTypeAndLength(table, fBody.fField, nullptr, false);
 }
 
-namespace {
-
-// Whole lines of the line height in the height, one at least.
-int16_t WholeLines(int16_t inHeight, int16_t inLineHeight)
-{
-	if (inLineHeight <= 0)
-		return inHeight;
-	return int16_t(std::max<int32_t>(1, inHeight / inLineHeight) * inLineHeight);
-}
-
-} // namespace
-
 void FieldObject::GetSize(int16_t& outWidth, int16_t& outHeight) const
 {
 	const MacRect& rect = GetRect();
@@ -334,27 +319,12 @@ void FieldObject::GetSize(int16_t& outWidth, int16_t& outHeight) const
 	if (kind == 6) {
 		// The check box, or the radio buttons of a two-part format, measured with the format.
 		const VString title = GetDisplayFormatText();
-		const int32_t variableKind = title.FindUniChar(';') > 0 ? 3 : 4;
-		const FormObjectKindRow* row = FindFormObjectKind(kRecordKindVariable, variableKind);
-		GCVI_Handler* painter = GetPainter();
-		if (row && painter) {
-			VIObj info;
-			const VRect bounds{ double(rect.fLeft), double(rect.fTop), double(rect.fRight), double(rect.fBottom) };
-			FillDrawInfo(info, 7, &bounds, 0, &title);
-			info.SetWidgetKind(sBYTE(variableKind), row->fAppearance);
-			const VLayoutObjectFontSpec& font = GetFontSpec();
-			SetDrawInfoFont(info, font.fName, int16_t(font.fSize), font.fFace);
-			VRect best;
-			if (painter->GetBestSize(info, best, 0) && best.GetWidth() > 0 && best.GetHeight() > 0) {
-				outWidth = int16_t(std::ceil(best.GetWidth()));
-				outHeight = int16_t(std::ceil(best.GetHeight()));
-				return;
-			}
-		}
+		if (MeasureWidget(title.FindUniChar(';') > 0 ? 3 : 4, title, outWidth, outHeight))
+			return;
 	}
 	int16_t lineHeight = 0, ascent = 0;
 	GetFontSpecMetrics(nullptr, GetFontSpec(), lineHeight, ascent);
-	outHeight = WholeLines(outHeight, lineHeight);
+	outHeight = WholeLinesOf(outHeight, lineHeight);
 	outWidth = std::max<int16_t>(outWidth, 100);
 }
 
@@ -369,7 +339,7 @@ void FieldObject::ConstrainSize(VGraphicContext* ioContext, int16_t& ioWidth, in
 		return;
 	int16_t lineHeight = 0, ascent = 0;
 	GetFontSpecMetrics(ioContext, GetFontSpec(), lineHeight, ascent);
-	ioHeight = WholeLines(ioHeight, lineHeight);
+	ioHeight = WholeLinesOf(ioHeight, lineHeight);
 }
 
 void FieldObject::TakeFormTableForNone()

@@ -98,6 +98,13 @@ int32_t MenuIndexToTypeHint(int32_t inIndex)
 	return inIndex >= 1 && inIndex <= int32_t(std::size(kKinds)) ? kKinds[inIndex - 1] : 0;
 }
 
+int16_t WholeLinesOf(int16_t inHeight, int16_t inLineHeight)
+{
+	if (inLineHeight <= 0)
+		return inHeight;
+	return int16_t(std::max<int32_t>(1, inHeight / inLineHeight) * inLineHeight);
+}
+
 bool ParseListItemReference(const VString& inText, int16_t& outList, int16_t& outItem)
 {
 	if (inText.IsEmpty() || inText[0] != ':')

@@ -35,6 +35,10 @@ bool SetEventProperty(const LayoutObject& inObject, EventSet& ioEvents, int32_t 
 int32_t TypeHintToMenuIndex(int32_t inKind);
 int32_t MenuIndexToTypeHint(int32_t inIndex);
 
+// The height rounded down to whole lines of the line height, one line at least (the height as
+// it is for a line height of 0).
+int16_t WholeLinesOf(int16_t inHeight, int16_t inLineHeight);
+
 // A list item reference, ":list,item" (spaces around the numbers allowed): false unless the
 // text begins with ":" and has a "," after it.
 bool ParseListItemReference(const ulmo::VString& inText, int16_t& outList, int16_t& outItem);
