@@ -582,6 +582,7 @@ void VLayoutGrid::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) 
 	case 622: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMaximum(view->GetRowsHeights().GetAutomaticMaximumUnit())); return;
 	case 623: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMinimumUnit()); return;
 	case 624: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMaximumUnit()); return;
+	case 620: outValue = VLayoutPropertyValue::Boolean(HasAutomaticRowHeights()); return;
 	case 569: SetLongValue(outValue, int32_t(view->GetColHeaderHeight())); return;
 	case 570: SetLongValue(outValue, int32_t(view->GetColFooterHeight())); return;
 	case 567: SetLongValue(outValue, view->IsColHeadersVisible() ? 0 : 1); return;
@@ -701,6 +702,15 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 		outRefresh = true;
 		InvalidateContent();
 		return true;
+	}
+	case 620: {
+		// The list box's automatic row heights: those of every column; other values leave them.
+		const int32_t on = ioValue.fKind == VLayoutPropertyValue::kBoolean ? (ioValue.fBoolean ? 1 : 0) : ioValue.fLong;
+		if (on != 0 && on != 1)
+			return true;
+		for (int32_t i = 1; i <= view->GetColumnCount(); ++i)
+			view->GetGridColumn(i)->GetColumnModel().SetAutomaticRowHeight(on == 1);
+		return both();
 	}
 	case 569: view->SetHeaderHeight(std::clamp(ioValue.fLong, 1, 32767)); return both();
 	case 570: view->SetFooterHeight(std::clamp(ioValue.fLong, 1, 32767)); return both();
