@@ -16,6 +16,7 @@
 #include "widgets/painters/VQzColor.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ulmo {
@@ -101,6 +102,11 @@ public:
 	bool GetSingleClickEdit() const { return fSingleClickEdit; }
 	bool GetHideEmptyRows() const { return fHideEmptyRows; }
 	bool GetShowInvisibleColumns() const { return fShowInvisibleColumns; }
+	// The given value, or the other one when none is given: invisible columns then show in the
+	// editor or not; the list box is laid out again.
+	void ShowInvisibleColumns(std::optional<bool> inShow = std::nullopt);
+	// The column's visible setting; its cells show it unless invisible columns are shown.
+	void SetColumnVisible(int32_t inColumn, bool inVisible);
 	int32_t GetCurrentColumn() const { return fCurrentColumn; }
 	const ulmo::VString& GetSelectionName() const { return fSelectionName; }
 	const ulmo::VString& GetHighlightSetName() const { return fHighlightSetName; }

@@ -294,6 +294,25 @@ bool VLayoutGrid::InsertColumns(int32_t inAfter, int32_t inCount)
 	return true;
 }
 
+void VLayoutGrid::ShowInvisibleColumns(std::optional<bool> inShow)
+{
+	fShowInvisibleColumns = inShow.value_or(!fShowInvisibleColumns);
+	VGridView* view = GetGridView();
+	for (int32_t i = 1; view && i <= view->GetColumnCount(); ++i)
+		if (!view->GetGridColumn(i)->GetVisible())
+			view->SetColumnVisible(i, fShowInvisibleColumns, false);
+	InvalidateContent();
+}
+
+void VLayoutGrid::SetColumnVisible(int32_t inColumn, bool inVisible)
+{
+	VGridView* view = GetGridView();
+	if (!view || !view->IsColumnIndexValid(inColumn))
+		return;
+	view->GetGridColumn(inColumn)->SetVisibleSetting(inVisible);
+	view->SetColumnVisible(inColumn, inVisible || fShowInvisibleColumns, false);
+}
+
 bool VLayoutGrid::DuplicateColumn(int32_t inColumn)
 {
 	VGridView* view = GetGridView();
@@ -1182,11 +1201,7 @@ int32_t VLayoutGrid::FrameMessage(int32_t inMessage, int32_t)
 	case 103:
 		return DeleteColumns(current, 1) ? kGridAnswerHandled : kGridAnswerRefused;
 	case 104:
-		fShowInvisibleColumns = !fShowInvisibleColumns;
-		for (int32_t i = 1; i <= fColumnCount; ++i)
-			if (!view->GetGridColumn(i)->GetVisible())
-				view->SetColumnVisible(i, fShowInvisibleColumns, false);
-		InvalidateContent();
+		ShowInvisibleColumns();
 		return kGridAnswerHandled;
 	case 107:
 		(void)InsertColumns(current, 1);
