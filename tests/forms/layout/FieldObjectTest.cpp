@@ -683,11 +683,8 @@ TEST(LegacyRecords, GroupsAndTheirMembers)
 
 } // namespace
 
-#include "database/application/VQzDatabase.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
-#include "platform/engine/CDBQzManager.h"
-#include "support/CatalogFixture.h"
-#include "support/TempFolder.h"
+#include "support/CatalogHostDatabase.h"
 #include "widgets/painters/VI_Manager.h"
 
 namespace {
@@ -696,23 +693,8 @@ namespace {
 // boolean; table 9 does not exist.
 class FieldSizingTest : public ::testing::Test {
 protected:
-	void SetUp() override
-	{
-		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
-		CDBQzDatabase* db = nullptr;
-		ASSERT_EQ(manager->CreateDatabase(fFolder.Path("s.qzs"), fFolder.Path("s.qzd"), &db), VE_OK);
-		fEngine.Adopt(db);
-		qztest::BuildCatalogFixture(db);
-		fHost = std::make_unique<VQzDatabase>(fEngine.Get());
-		ASSERT_TRUE(fHost->BuildTableProxies());
-		VQzDatabase::SetHostDatabase(fHost.get());
-	}
-	void TearDown() override
-	{
-		VQzDatabase::SetHostDatabase(nullptr);
-		fHost.reset();
-		fEngine = nullptr;
-	}
+	void SetUp() override { ASSERT_NO_FATAL_FAILURE(fCatalog.Open()); }
+	void TearDown() override { fCatalog.Close(); }
 	// A field object of the table and field, 40 wide and 30 high, with the format.
 	std::unique_ptr<VLayoutDocument> Document(int16_t inTable, int16_t inField, const std::string& inFormat = "###")
 	{
@@ -725,9 +707,7 @@ protected:
 		return document;
 	}
 
-	qztest::TempFolder fFolder;
-	VRefPtr<CDBQzDatabase> fEngine;
-	std::unique_ptr<VQzDatabase> fHost;
+	qztest::CatalogHostDatabase fCatalog{ "qz-field-sizing" };
 	std::unique_ptr<FieldData> fData;
 };
 
