@@ -135,6 +135,10 @@ public:
 	// The sub-object of the kind (1 column, 2 header, 3 footer) at the column index; null for
 	// none.
 	VGridSubObject* FindSubObject(int32_t inKind, int32_t inColumn) const;
+	// The method of the column: its column sub-object's, 0 without one.
+	int32_t GetColumnMethodReference(int32_t inColumn) const;
+	// The column's method: the grid column's script and its column sub-object's method.
+	void SetColumnMethodReference(int32_t inColumn, int32_t inMethod);
 	// The same from a stored reference: a 32-bit index read from the stream, the kind by its
 	// tag ("GCOL", "GHDR", "GFTR").
 	VGridSubObject* FindSubObject(IFFContext& ioContext, int32_t inTag) const;

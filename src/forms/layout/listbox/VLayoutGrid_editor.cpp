@@ -294,6 +294,21 @@ bool VLayoutGrid::InsertColumns(int32_t inAfter, int32_t inCount)
 	return true;
 }
 
+int32_t VLayoutGrid::GetColumnMethodReference(int32_t inColumn) const
+{
+	const VGridSubObject* column = FindSubObject(VGridSubObject::kColumn, inColumn);
+	return column ? column->GetMethodNumber() : 0;
+}
+
+void VLayoutGrid::SetColumnMethodReference(int32_t inColumn, int32_t inMethod)
+{
+	VGridView* view = GetGridView();
+	if (view && view->IsColumnIndexValid(inColumn))
+		view->GetGridColumn(inColumn)->SetScript(inMethod);
+	if (VGridSubObject* column = FindSubObject(VGridSubObject::kColumn, inColumn))
+		column->SetMethodNumber(inMethod);
+}
+
 void VLayoutGrid::ShowInvisibleColumns(std::optional<bool> inShow)
 {
 	fShowInvisibleColumns = inShow.value_or(!fShowInvisibleColumns);

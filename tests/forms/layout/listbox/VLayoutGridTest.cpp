@@ -927,6 +927,29 @@ TEST(LayoutGridEditor, ContextMenuItemsAndTheirColumnCommands)
 	EXPECT_TRUE(has("gridShowInvisibleCols"));
 }
 
+// A column's method is its grid column's script and its column sub-object's method; sub-objects
+// made anew take it back from the script; a column that does not exist has none.
+TEST(LayoutGrid, ColumnMethodReferences)
+{
+	auto grid = ThreeColumns();
+	const VGridView& view = *grid->GetGridView();
+	grid->SetColumnMethodReference(2, 7);
+	grid->SetColumnMethodReference(9, 8);
+	auto methods = [&] {
+		std::vector<std::pair<int32_t, int32_t>> out;
+		for (int32_t i = 1; i <= 3; ++i)
+			out.emplace_back(grid->GetColumnMethodReference(i), view.GetGridColumn(i)->GetScript());
+		return out;
+	};
+	const std::vector<std::pair<int32_t, int32_t>> expected{ { 0, 0 }, { 7, 7 }, { 0, 0 } };
+	EXPECT_EQ(methods(), expected);
+	EXPECT_EQ(grid->GetColumnMethodReference(9), 0);
+	grid->RebuildSubObjects(false);
+	EXPECT_EQ(methods(), expected);
+	grid->SetColumnMethodReference(2, 0);
+	EXPECT_EQ(methods(), (std::vector<std::pair<int32_t, int32_t>>{ { 0, 0 }, { 0, 0 }, { 0, 0 } }));
+}
+
 // A column made invisible keeps its cells shown while the editor shows invisible columns; the
 // editor's choice, given or turned, hides or shows every invisible column and only those.
 TEST(LayoutGrid, InvisibleColumnsShownOrHidden)
