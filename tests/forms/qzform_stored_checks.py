@@ -164,7 +164,7 @@ def main():
         check(run(QZFORM, "compile", app, "62").returncode == 1, "a string counting past its chunk is refused")
 
         # Variables drawn as their widgets: the button its title, the tab control one tab for
-        # its variable (an empty choice list), the plug-in area its placeholder and variable.
+        # its variable (an empty choice list), the plug-in area its placeholder picture and variable.
         drawn = os.path.join(folder, "drawn.bin")
         write(drawn, "--case", "variables-drawn")
         run(QZAPP, "res", "put", app, "FOQz", "65", drawn)
@@ -187,6 +187,7 @@ def main():
             check(dark(12, 42, 60, 60) > 10, "the tab shows its variable")
             red, green, blue = pixel(15, 135)
             check(blue > 128 and red < 128, "the plug-in area's placeholder mark: %s" % str((red, green, blue)))
+            check(pixel(19, 140) == (255, 255, 255), "the placeholder picture's plug over its mark: %s" % str(pixel(19, 140)))
             check(dark(32, 132, 120, 150) > 10, "the plug-in area shows its variable")
         else:
             check(False, "the picture is 230 by 230: %d, %d bytes" % (width, len(pixels)))

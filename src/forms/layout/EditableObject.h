@@ -82,6 +82,10 @@ public:
 	virtual bool AutoFitsHeight() const { return false; }
 	// The name, size and Mac face set on a paint description, marked as having a font.
 	static void SetDrawInfoFont(VIObj& ioInfo, const ulmo::VString& inName, int16_t inSize, uint16_t inFace);
+	// The best size the object's painter gives the widget of the variable kind with the title
+	// (the paint description filled with state 7 and the object's font), rounded up; false
+	// when the kind has no widget or the painter gives none.
+	bool MeasureWidget(int32_t inVariableKind, const ulmo::VString& inTitle, int16_t& outWidth, int16_t& outHeight) const;
 	const VLayoutObjectFontSpec* FindFontSpec() const override { return &fFont; }
 	// In-place editing edits the display format: an accepted edit stores the editor's text
 	// (UTF-8, at most 255 bytes) before the editor closes. Buttons (type 14), check boxes and

@@ -15,7 +15,9 @@
 #include "runtime/formats/NumberText.h"
 #include "runtime/text/MacText.h"
 #include "platform/paint/VGraphicContext.h"
+#include "widgets/painters/GCVI_Handler.h"
 #include "widgets/painters/VIObj.h"
+#include "forms/objects/FormObjectKinds.h"
 #include "forms/layout/LayoutTextCache.h"
 #include "forms/layout/VEditInPlace.h"
 #include "forms/layout/VLayoutDocument.h"
@@ -557,4 +559,24 @@ void EditableObject::SetDrawInfoFont(VIObj& ioInfo, const VString& inName, int16
 	ioInfo.fFontSize = inSize;
 	ioInfo.fFontFace = inFace;
 	ioInfo.fHasFont = true;
+}
+
+bool EditableObject::MeasureWidget(int32_t inVariableKind, const VString& inTitle, int16_t& outWidth, int16_t& outHeight) const
+{
+	const FormObjectKindRow* row = FindFormObjectKind(kRecordKindVariable, inVariableKind);
+	GCVI_Handler* painter = GetPainter();
+	if (!row || !painter)
+		return false;
+	const MacRect& r = GetRect();
+	const VRect bounds{ double(r.fLeft), double(r.fTop), double(r.fRight), double(r.fBottom) };
+	VIObj info;
+	FillDrawInfo(info, 7, &bounds, 0, &inTitle);
+	info.SetWidgetKind(sBYTE(inVariableKind), row->fAppearance);
+	SetDrawInfoFont(info, fFont.fName, int16_t(fFont.fSize), fFont.fFace);
+	VRect best;
+	if (!painter->GetBestSize(info, best, 0) || best.GetWidth() <= 0 || best.GetHeight() <= 0)
+		return false;
+	outWidth = int16_t(std::ceil(best.GetWidth()));
+	outHeight = int16_t(std::ceil(best.GetHeight()));
+	return true;
 }

@@ -10,6 +10,9 @@
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VGraphicContext.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 using namespace ulmo;
@@ -294,6 +297,49 @@ bool FieldObject::NamesMissingField() const
 		return false;
 	VDBQzTableProxy* table = fBody.fTable > 0 ? GetTableProxyOfDatabase(database, fBody.fTable) : nullptr;
 	return !table || !FieldExists(table, fBody.fField);
+}
+
+int32_t FieldObject::GetFieldKind() const
+{
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	VDBQzTableProxy* table = database && fBody.fTable > 0 ? GetTableProxyOfDatabase(database, fBody.fTable) : nullptr;
+	if (!table || !FieldExists(table, fBody.fField))
+		return -1;
+	return GetFieldTypeAndLength(table, fBody.fField, nullptr, false);
+}
+
+void FieldObject::GetSize(int16_t& outWidth, int16_t& outHeight) const
+{
+	const MacRect& rect = GetRect();
+	outWidth = int16_t(std::abs(rect.fRight - rect.fLeft));
+	outHeight = int16_t(std::abs(rect.fBottom - rect.fTop));
+	const int32_t kind = GetFieldKind();
+	if (kind < 0 || kind == 3 || kind == 10)
+		return;
+	if (kind == 6) {
+		// The check box, or the radio buttons of a two-part format, measured with the format.
+		const VString title = GetDisplayFormatText();
+		if (MeasureWidget(title.FindUniChar(';') > 0 ? 3 : 4, title, outWidth, outHeight))
+			return;
+	}
+	int16_t lineHeight = 0, ascent = 0;
+	GetFontSpecMetrics(nullptr, GetFontSpec(), lineHeight, ascent);
+	outHeight = WholeLinesOf(outHeight, lineHeight);
+	outWidth = std::max<int16_t>(outWidth, 100);
+}
+
+void FieldObject::ConstrainSize(VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight, bool inSnap) const
+{
+	ioWidth = std::max<int16_t>(ioWidth, 1);
+	ioHeight = std::max<int16_t>(ioHeight, 1);
+	if (!inSnap)
+		return;
+	const int32_t kind = GetFieldKind();
+	if (kind < 0 || kind == 3 || kind == 10)
+		return;
+	int16_t lineHeight = 0, ascent = 0;
+	GetFontSpecMetrics(ioContext, GetFontSpec(), lineHeight, ascent);
+	ioHeight = WholeLinesOf(ioHeight, lineHeight);
 }
 
 void FieldObject::TakeFormTableForNone()

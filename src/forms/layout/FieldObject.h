@@ -39,6 +39,7 @@ public:
 	int16_t GetFieldNumber() const { return fBody.fField; }
 	int16_t GetTableNumber() const { return fBody.fTable; }
 	const EventSet& GetEvents() const { return fBody.fEvents; }
+	EventSet* GetEventMask() override { return &fBody.fEvents; }
 	uint8_t GetPackedFlags() const { return fBody.fPackedFlags; }
 	uint8_t GetVerticalBar() const { return fBody.fVerticalBar; }
 	uint8_t GetHorizontalBar() const { return fBody.fHorizontalBar; }
@@ -57,6 +58,18 @@ public:
 	// Whether the host database is open and has no such table or field (an older form's field
 	// object that is then dropped).
 	bool NamesMissingField() const;
+	// The value kind of the field in the host database's structure; -1 when the structure has
+	// no such table or field (the object is then no valid field).
+	int32_t GetFieldKind() const;
+	// The best size: the rectangle's for a field that is not valid, a picture or of kind 10; a
+	// boolean's check box (one-part format) or radio button (two parts) as the painter
+	// measures it with the format as its title; any other's width at least 100 and its height
+	// whole lines, one at least.
+	void GetSize(int16_t& outWidth, int16_t& outHeight) const;
+	// Width and height at least 1; with the snap flag, a valid field that is neither a picture
+	// nor of kind 10 gets whole lines of its font, one at least.
+	void ConstrainSize(ulmo::VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight, bool inSnap) const;
+	void ClampSize(ulmo::VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight, bool inSnap) const override { ConstrainSize(ioContext, ioWidth, ioHeight, inSnap); }
 	// Its background (unless transparent) and border; the field's name when the structure has
 	// the field.
 	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;

@@ -45,6 +45,7 @@ class VIObj;
 class VLayoutDocument;
 class VLayoutDocumentView;
 class VLayoutObjectDrawingSpec;
+struct EventSet;
 class VLayoutObjectFontSpec;
 class VStyleSheetManager;
 class GCVI_Handler;
@@ -299,6 +300,10 @@ public:
 	virtual void GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) const;
 	// True when the value is taken; the flags tell what the editor redoes.
 	virtual bool SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, bool& outRelayout, bool& outRefresh);
+	// The events of a kind that keeps them, which properties 370 to 429 read and set; null
+	// for the others.
+	virtual EventSet* GetEventMask() { return nullptr; }
+	const EventSet* GetEventMask() const { return const_cast<LayoutObject*>(this)->GetEventMask(); }
 
 	// --- Sub-objects (a group's members, a list box's columns), owned by the object
 	// (LayoutObject_editing.cpp).
@@ -348,8 +353,9 @@ public:
 		return ioCode;
 	}
 	void SetLookCodeNormalized(int32_t inCode) { fLookCode = int16_t(NormalizeLookCode(inCode)); }
-	// A width or height of 0 or less becomes 1.
-	virtual void ClampSize(ulmo::VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight) const;
+	// A width or height of 0 or less becomes 1; the snap flag asks the kinds that show lines of
+	// text for whole lines.
+	virtual void ClampSize(ulmo::VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight, bool inSnap = false) const;
 	// ClampSize with a measuring context (a one-pixel image's); nothing when none can be made.
 	void ClampSizeWithContext(int16_t& ioWidth, int16_t& ioHeight) const;
 	// The object's method (0 for none; editable objects have one).
@@ -414,8 +420,9 @@ public:
 	void ListDisplayTexts(std::vector<ulmo::VString>& outTexts) const;
 	// The document's view; null without a document or a view.
 	VLayoutDocumentView* GetDocumentView() const;
-	// ClampSize on a measuring context with the current size; the bottom follows the height
-	// (the width is not applied); an open in-place editor gets the object's font.
+	// ClampSize on a measuring context with the current size, snapped when asked; the bottom
+	// follows the height (the width is not applied); an open in-place editor gets the object's
+	// font.
 	void FitHeight(bool inFlag);
 
 	// --- In-place editing: an editor over the object while its text is edited.

@@ -1,12 +1,22 @@
 #include "forms/layout/LayoutObjectUtilities.h"
 
+#include "database/application/VQzDatabase.h"
 #include "forms/layout/EditableObject.h"
+#include "platform/paint/VFont.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
+#include "platform/panes/VFrame.h"
+#include "resources/VQzPictureProxy.h"
+#include "runtime/formats/NumberText.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageConversions.h"
+#include "widgets/painters/VPictureData_Animator.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
 
 using namespace ulmo;
 
@@ -26,6 +36,109 @@ void TextToEventMask(const VString& inText, EventSet& ioEvents)
 		else if (inText[bit] == '0')
 			ioEvents.fWords[bit / 32] &= ~mask;
 	}
+}
+
+namespace {
+
+void SetEventBit(EventSet& ioEvents, int32_t inNumber, bool inSet)
+{
+	const int32_t bit = inNumber - kFirstEventProperty;
+	uint32_t& word = ioEvents.fWords[bit / 32];
+	const uint32_t mask = 1u << (bit % 32);
+	word = inSet ? (word | mask) : (word & ~mask);
+}
+
+} // namespace
+
+bool GetEventProperty(const EventSet& inEvents, int32_t inNumber, VLayoutPropertyValue& outValue)
+{
+	if (!IsEventProperty(inNumber))
+		return false;
+	const int32_t bit = inNumber - kFirstEventProperty;
+	outValue = VLayoutPropertyValue::Boolean((inEvents.fWords[bit / 32] >> (bit % 32)) & 1);
+	return true;
+}
+
+bool SetEventProperty(const LayoutObject& inObject, EventSet& ioEvents, int32_t inNumber, const VLayoutPropertyValue& inValue, bool& outListChanged)
+{
+	if (!IsEventProperty(inNumber))
+		return false;
+	const bool on = inValue.fKind == VLayoutPropertyValue::kBoolean ? inValue.fBoolean : inValue.fLong == 1;
+	if (VEventMgr::IsControlKeyDown()) {
+		for (int32_t number = kFirstEventProperty; number <= kLastEventProperty; ++number) {
+			if (inObject.HasProperty(number) == 1)
+				SetEventBit(ioEvents, number, on);
+		}
+		outListChanged = true;
+	} else {
+		SetEventBit(ioEvents, inNumber, on);
+	}
+	return true;
+}
+
+int32_t TypeHintToMenuIndex(int32_t inKind)
+{
+	switch (inKind & 0xFF) {
+	case 12: return 1;
+	case 0: return 2;
+	case 2: return 3;
+	case 1: case 8: case 9: return 4;
+	case 4: return 5;
+	case 11: return 6;
+	case 3: return 7;
+	case 38: return 8;
+	case 42: return 9;
+	default: return 0;
+	}
+}
+
+int32_t MenuIndexToTypeHint(int32_t inIndex)
+{
+	static constexpr int32_t kKinds[] = { 12, 0, 2, 1, 4, 11, 3, 38, 42 };
+	return inIndex >= 1 && inIndex <= int32_t(std::size(kKinds)) ? kKinds[inIndex - 1] : 0;
+}
+
+int16_t WholeLinesOf(int16_t inHeight, int16_t inLineHeight)
+{
+	if (inLineHeight <= 0)
+		return inHeight;
+	return int16_t(std::max<int32_t>(1, inHeight / inLineHeight) * inLineHeight);
+}
+
+bool ParseListItemReference(const VString& inText, int16_t& outList, int16_t& outItem)
+{
+	if (inText.IsEmpty() || inText[0] != ':')
+		return false;
+	const VIndex comma = inText.FindUniChar(',', 2);
+	if (comma <= 0)
+		return false;
+	auto number = [](VString inPart) {
+		inPart.TrimeSpaces();
+		return int16_t(std::clamp<sLONG>(inPart.GetLong(), std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+	};
+	outList = number(inText.GetSubString(2, comma - 2));
+	outItem = number(inText.GetSubString(comma + 1, inText.GetLength() - comma));
+	return true;
+}
+
+bool ParsePascalListItemReference(const uint8_t* inText, int32_t& outList, int32_t& outItem)
+{
+	const uint8_t length = inText[0];
+	if (length == 0 || inText[1] != ':')
+		return false;
+	const uint8_t* end = inText + 1 + length;
+	const uint8_t* comma = std::find(inText + 2, end, uint8_t(','));
+	if (comma == end)
+		return false;
+	auto number = [](const uint8_t* inFirst, const uint8_t* inLast) {
+		uint8_t part[256];
+		part[0] = uint8_t(inLast - inFirst);
+		std::copy(inFirst, inLast, part + 1);
+		return PascalToLong(part);
+	};
+	outList = number(inText + 2, comma);
+	outItem = number(comma + 1, end);
+	return true;
 }
 
 bool IsTextualPascalFormat(const uint8_t* inText, size_t inLength)
@@ -88,4 +201,50 @@ bool CopyEntryProperties(EditableObject& ioObject, const uint8_t inRecord[kStore
 	CopyMacTextToString(inRecord + 37, std::min<int32_t>(inRecord[36], 31), defaultValue);
 	ioObject.SetDefaultValue(defaultValue);
 	return true;
+}
+
+namespace {
+
+// The picture at its own size from the rectangle's corner over white, clipped to the rectangle;
+// then the text on the rectangle's first line in the standard font, after the picture.
+void DrawPlaceholder(VGraphicContext& ioContext, const VImage* inImage, const VPicture* inPicture, const VString& inText, const VRect& inRect)
+{
+	ioContext.SaveState();
+	ioContext.ClipRect(inRect);
+	if (inImage || inPicture) {
+		ioContext.SetFillColor(kWhiteColor);
+		ioContext.FillRect(inRect);
+	}
+	constexpr double kInset = 2;
+	double textLeft = inRect.fLeft + kInset;
+	if (inImage && inImage->GetWidth() > 0 && inImage->GetHeight() > 0) {
+		ioContext.DrawImage(*inImage, { inRect.fLeft, inRect.fTop, inRect.fLeft + inImage->GetWidth(), inRect.fTop + inImage->GetHeight() });
+		textLeft += inImage->GetWidth() + kInset;
+	} else if (inPicture) {
+		(void)ioContext.DrawPicture(*inPicture, inRect);
+	}
+	if (!inText.IsEmpty()) {
+		const VFont font = VFont::RetainStdFont(2);
+		ioContext.SetFont(font);
+		ioContext.SetTextColor(kBlackColor);
+		ioContext.DrawText(inText, { textLeft, inRect.fTop + kInset + font.GetAscent() });
+	}
+	ioContext.RestoreState();
+}
+
+} // namespace
+
+void DrawPlaceholderPicture(VGraphicContext& ioContext, const VString& inPicturePath, const VString& inText, const VRect& inRect)
+{
+	VRefPtr<VImage> picture = inPicturePath.IsEmpty() ? VRefPtr<VImage>() : GetPictureProxyByName(VString("file:") + inPicturePath);
+	DrawPlaceholder(ioContext, picture.Get(), nullptr, inText, inRect);
+}
+
+void DrawPlaceholderPictureNumber(VGraphicContext& ioContext, int32_t inPictureNumber, const VString& inText, const VRect& inRect)
+{
+	std::unique_ptr<VQzPictureProxy> proxy(GetPictureProxyByNumber(VQzDatabase::GetHostDatabase(), inPictureNumber));
+	if (proxy)
+		(void)proxy->Synchronize();
+	const bool drawn = proxy && !proxy->GetPicture().IsEmpty();
+	DrawPlaceholder(ioContext, nullptr, drawn ? &proxy->GetPicture() : nullptr, inText, inRect);
 }

@@ -175,14 +175,14 @@ VLayoutDocumentView* LayoutObject::GetDocumentView() const
 	return fDocument ? fDocument->GetView() : nullptr;
 }
 
-void LayoutObject::FitHeight(bool)
+void LayoutObject::FitHeight(bool inFlag)
 {
 	std::unique_ptr<VGraphicContext> context = VGraphicContext::CreateForComputingMetrics(0);
 	if (!context)
 		return;
 	int16_t width = int16_t(fRect.fRight - fRect.fLeft);
 	int16_t height = int16_t(fRect.fBottom - fRect.fTop);
-	ClampSize(context.get(), width, height);
+	ClampSize(context.get(), width, height, inFlag);
 	MacRect rect = fRect;
 	rect.fBottom = int16_t(rect.fTop + height);
 	SetRect(rect);

@@ -171,7 +171,7 @@ void LayoutObject::CopyAttributes(const LayoutObject* inOther)
 		SetName(fDocument->MakeObjectNameUnique(GetName(), this, nullptr));
 }
 
-void LayoutObject::ClampSize(VGraphicContext*, int16_t& ioWidth, int16_t& ioHeight) const
+void LayoutObject::ClampSize(VGraphicContext*, int16_t& ioWidth, int16_t& ioHeight, bool) const
 {
 	if (ioWidth <= 0)
 		ioWidth = 1;

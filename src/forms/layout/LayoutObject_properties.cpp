@@ -1,6 +1,7 @@
 // The properties every layout object answers by number; the kinds handle their own first.
 
 #include "forms/layout/LayoutObject.h"
+#include "forms/layout/LayoutObjectUtilities.h"
 
 #include "forms/descriptions/FormPropertyLists.h"
 #include "forms/layout/VLayoutDocument.h"
@@ -57,6 +58,8 @@ void LayoutObject::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue)
 			outValue = VLayoutPropertyValue::Boolean(IsThemeFlagSet(inNumber));
 			return;
 		}
+		if (const EventSet* events = GetEventMask(); events && GetEventProperty(*events, inNumber, outValue))
+			return;
 		outValue = VLayoutPropertyValue();
 	}
 }
@@ -150,6 +153,10 @@ bool LayoutObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, 
 	default:
 		if (inNumber >= 470 && inNumber <= 483) {
 			SetThemeFlag(inNumber, ioValue.fBoolean);
+			return true;
+		}
+		if (EventSet* events = GetEventMask(); events && SetEventProperty(*this, *events, inNumber, ioValue, outRefresh)) {
+			TouchDocument();
 			return true;
 		}
 		return false;

@@ -412,11 +412,6 @@ void SubFormObject::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue
 	case 349: outValue = VLayoutPropertyValue::Boolean(!(fFlags & kSubformPage)); return;
 	case 436: flag(kSubformHorizontalBar); return;
 	default:
-		if (inNumber >= 370 && inNumber <= 429) {
-			const int32_t bit = inNumber - 370;
-			outValue = VLayoutPropertyValue::Boolean((fEvents.fWords[bit / 32] >> (bit % 32)) & 1);
-			return;
-		}
 		LayoutObject::GetProperty(inNumber, outValue);
 	}
 }
@@ -471,13 +466,6 @@ bool SubFormObject::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue,
 		TouchDocument();
 		return true;
 	default:
-		if (inNumber >= 370 && inNumber <= 429) {
-			const int32_t bit = inNumber - 370;
-			uint32_t& word = fEvents.fWords[bit / 32];
-			word = on ? (word | (1u << (bit % 32))) : (word & ~(1u << (bit % 32)));
-			TouchDocument();
-			return true;
-		}
 		return LayoutObject::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
 	}
 }

@@ -20,6 +20,7 @@ public:
 	const ulmo::VString& GetEmptyAreaAction() const { return fEmptyAction; }
 	int32_t GetSelectionMode() const { return fSelectionMode; }
 	const EventSet& GetEvents() const { return fEvents; }
+	EventSet* GetEventMask() override { return &fEvents; }
 	int32_t GetMethodReference() const { return fMethod; }
 	// The flags and actions of a word of the older formats.
 	void ConvertOldFlags(uint16_t inWord);

@@ -172,11 +172,8 @@ void VLayoutWebView::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValu
 	case 563: outValue = VLayoutPropertyValue::Boolean(fEngine != 0); return;
 	case 591: outValue = VLayoutPropertyValue::Boolean(fMethodAccess); return;
 	default:
-		if (inNumber >= 417 && inNumber <= 423) {
-			const int32_t bit = inNumber - 370;
-			outValue = VLayoutPropertyValue::Boolean((fEvents.fWords[bit / 32] >> (bit % 32)) & 1);
+		if (inNumber >= 417 && inNumber <= 423 && GetEventProperty(fEvents, inNumber, outValue))
 			return;
-		}
 		LayoutObject::GetProperty(inNumber, outValue);
 	}
 }
@@ -197,12 +194,8 @@ bool VLayoutWebView::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue
 		break;
 	case 591: fMethodAccess = on; break;
 	default:
-		if (inNumber >= 417 && inNumber <= 423) {
-			const int32_t bit = inNumber - 370;
-			uint32_t& word = fEvents.fWords[bit / 32];
-			word = on ? (word | (1u << (bit % 32))) : (word & ~(1u << (bit % 32)));
+		if (inNumber >= 417 && inNumber <= 423 && SetEventProperty(*this, fEvents, inNumber, ioValue, outRefresh))
 			break;
-		}
 		return LayoutObject::SetProperty(inNumber, ioValue, outRelayout, outRefresh);
 	}
 	TouchDocument();

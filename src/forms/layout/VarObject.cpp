@@ -25,6 +25,7 @@
 #include "widgets/painters/VIObj.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -505,6 +506,9 @@ void VarObject::ReadCalcChunk(std::span<const uint8_t> inBytes, bool inSwap)
 
 namespace {
 
+// The database's picture a picture area shows in pictures of the form.
+constexpr int32_t kPictureAreaPlaceholder = 6001;
+
 // One line of a variable's text in the rectangle, by the font spec's alignment.
 void DrawVariableTextLine(VGraphicContext& ioContext, const VString& inText, const VLayoutObjectFontSpec& inSpec, const VRect& inRect)
 {
@@ -614,20 +618,16 @@ void VarObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOf
 			DrawVariableTextLine(ioContext, title, GetFontSpec(), rect);
 		}
 	} else if (kind == kPluginAreaKind) {
-		// No plug-in host runs areas: every one is an uninstalled plug-in's placeholder, a
-		// framed area with the plug-in mark and its text.
-		ioContext.SetFillColor(kWhiteColor);
-		ioContext.FillRect(rect);
-		ioContext.SetLineColor(VColor(0x80, 0x80, 0x80));
-		ioContext.SetLineWidth(1);
-		ioContext.FrameRect(rect);
-		const double side = std::min({ 16.0, rect.GetWidth() - 4, rect.GetHeight() - 4 });
-		if (side > 0) {
-			ioContext.SetFillColor(VColor(0x30, 0x60, 0xC0));
-			ioContext.FillRect({ rect.fLeft + 2, rect.fTop + 2, rect.fLeft + 2 + side, rect.fTop + 2 + side });
+		// No plug-in host runs areas: every one is an uninstalled plug-in's placeholder, its
+		// picture and its text.
+		DrawPlaceholderPicture(ioContext, VString("Images/zone-plugin.png"), text, rect);
+	} else if (kind == 10) {
+		// A picture area: filled unless transparent, then the database's placeholder picture.
+		if (!IsTransparent() && fBody.fTransparent == 0) {
+			ioContext.SetFillColor(kWhiteColor);
+			ioContext.FillRect(rect);
 		}
-		ioContext.SetTextColor(kBlackColor);
-		DrawVariableTextLine(ioContext, text, GetFontSpec(), { rect.fLeft + 2 + std::max(side, 0.0) + 2, rect.fTop, rect.fRight, rect.fBottom });
+		DrawPlaceholderPictureNumber(ioContext, kPictureAreaPlaceholder, VString(), rect);
 	} else {
 		// Inputs, areas and the others: filled unless transparent, framed by their border,
 		// their text.
@@ -646,6 +646,80 @@ void VarObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOf
 		}
 	}
 	ioContext.RestoreState();
+}
+
+void VarObject::GetSize(int16_t& outWidth, int16_t& outHeight) const
+{
+	const MacRect& r = GetRect();
+	outWidth = int16_t(std::abs(r.fRight - r.fLeft));
+	outHeight = int16_t(std::abs(r.fBottom - r.fTop));
+	const bool empty = outWidth == 0 && outHeight == 0;
+	auto sizeWhenEmpty = [&](int16_t inWidth, int16_t inHeight) {
+		if (empty) {
+			outWidth = inWidth;
+			outHeight = inHeight;
+		}
+	};
+	int16_t line = 0, ascent = 0;
+	GetFontSpecMetrics(nullptr, GetFontSpec(), line, ascent);
+	const int32_t kind = fBody.fKind;
+	switch (kind) {
+	case 0:
+	case 1:
+		outHeight = outHeight < line ? line : WholeLinesOf(outHeight, line);
+		outWidth = std::max<int16_t>(outWidth, 100);
+		return;
+	case 2: case 28: case 3: case 4: {
+		VString title;
+		GetTitleText(title);
+		(void)MeasureWidget(kind, title, outWidth, outHeight);
+		return;
+	}
+	case 5: case 24: case 21: case 25: case 26: {
+		int16_t width = 0;
+		if (MeasureWidget(kind, GetDrawnText(), width, outHeight))
+			outWidth = 100;
+		return;
+	}
+	case 6:
+	case 23:
+		outHeight = std::max<int16_t>(outHeight, 65);
+		if (line > 0)
+			outHeight = int16_t((outHeight + line - 1) / line * line);
+		if (outWidth == 0)
+			outWidth = 100;
+		return;
+	case 11:
+	case 14: sizeWhenEmpty(150, 65); return;
+	case 12:
+	case 13:
+		sizeWhenEmpty(150, 65);
+		(outWidth < outHeight ? outWidth : outHeight) = std::max<int16_t>(std::min(outWidth, outHeight), 16);
+		return;
+	case 16:
+		outHeight = std::max<int16_t>(outHeight, int16_t(line + 50));
+		if (outWidth == 0)
+			outWidth = 150;
+		return;
+	case 17:
+	case 27: sizeWhenEmpty(1, 1); return;
+	case 18: case 19: case 20: case 31: return;
+	case 29: sizeWhenEmpty(5, 100); return;
+	case 30: sizeWhenEmpty(5, 5); return;
+	default: sizeWhenEmpty(20, 20); return;
+	}
+}
+
+void VarObject::ConstrainSize(VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight, bool inSnap) const
+{
+	ioWidth = std::max<int16_t>(ioWidth, 1);
+	ioHeight = std::max<int16_t>(ioHeight, 1);
+	const int32_t kind = fBody.fKind;
+	if (!inSnap || (kind != 0 && kind != 1 && kind != 6 && kind != 23))
+		return;
+	int16_t line = 0, ascent = 0;
+	GetFontSpecMetrics(ioContext, GetFontSpec(), line, ascent);
+	ioHeight = WholeLinesOf(ioHeight, line);
 }
 
 void VarObject::ReadChoiceListChunk(std::vector<uint8_t>& ioBytes, bool inSwap)

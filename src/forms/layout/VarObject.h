@@ -61,6 +61,7 @@ public:
 	bool GetAutomaticDrop() const { return fBody.fAutoDrop != 0; }
 	int32_t GetValueType() const override { return fBody.fValueType; }
 	const EventSet& GetEvents() const { return fBody.fEvents; }
+	EventSet* GetEventMask() override { return &fBody.fEvents; }
 	int32_t GetObjectMethod() const { return fBody.fMethod; }
 	bool KeepsRawBytes() const override { return !fRest.empty(); }
 	// The standard action (empty for none); the shortcut's key text, key code and modifiers.
@@ -86,6 +87,15 @@ public:
 	// and inputs with the variable, or the object's name quoted when it has none); a plug-in
 	// area as its placeholder with that text.
 	void Draw(ulmo::VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOffsetV) const override;
+	// The best size by the kind: inputs whole lines and 100 wide at least; buttons, check boxes
+	// and radio buttons as the painter measures them with their title; lists and pop-ups its
+	// measured height, 100 wide; areas, tabs, splitters and the others a size of their own
+	// when they have none (see GetSize in VarObject.cpp).
+	void GetSize(int16_t& outWidth, int16_t& outHeight) const;
+	// Width and height at least 1; with the snap flag inputs and scrollable areas (kinds 0, 1,
+	// 6 and 23) get whole lines of their font.
+	void ConstrainSize(ulmo::VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight, bool inSnap) const;
+	void ClampSize(ulmo::VGraphicContext* ioContext, int16_t& ioWidth, int16_t& ioHeight, bool inSnap) const override { ConstrainSize(ioContext, ioWidth, ioHeight, inSnap); }
 	ulmo::VString GetDrawnText() const;
 	// The title buttons, check boxes and radio buttons show, by the document's display mode:
 	// the variable in mode 2, else the display format's text.

@@ -10,10 +10,7 @@
 #include "values/tokens/VQzFormulaBuilder.h"
 #include "widgets/hierlist/VTree.h"
 
-#include "support/CatalogFixture.h"
-#include "support/TempFolder.h"
-
-#include "platform/engine/CDBQzManager.h"
+#include "support/CatalogHostDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -28,23 +25,14 @@ class SortArrayTest : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
-		CDBQzDatabase* db = nullptr;
-		ASSERT_EQ(manager->CreateDatabase(fFolder.Path("s.qzs"), fFolder.Path("s.qzd"), &db), VE_OK);
-		fEngine.Adopt(db);
-		qztest::BuildCatalogFixture(db);
-		fHost = std::make_unique<VQzDatabase>(fEngine.Get());
-		ASSERT_TRUE(fHost->BuildTableProxies());
-		VQzDatabase::SetHostDatabase(fHost.get());
+		ASSERT_NO_FATAL_FAILURE(fCatalog.Open());
 		fList = VRefPtr<VTree>(new VTree(nullptr), false);
 		fArray = std::make_unique<ATriArray>(Invoices(), fList.Get());
 	}
 	void TearDown() override
 	{
 		fArray.reset();
-		VQzDatabase::SetHostDatabase(nullptr);
-		fHost.reset();
-		fEngine = nullptr;
+		fCatalog.Close();
 	}
 
 	static VDBQzTableProxy* Invoices() { return GetTableProxy(2); }
@@ -72,9 +60,7 @@ protected:
 		return out;
 	}
 
-	qztest::TempFolder fFolder{ "qz-sort-editor" };
-	VRefPtr<CDBQzDatabase> fEngine;
-	std::unique_ptr<VQzDatabase> fHost;
+	qztest::CatalogHostDatabase fCatalog{ "qz-sort-editor" };
 	VRefPtr<VTree> fList;
 	std::unique_ptr<ATriArray> fArray;
 };
@@ -126,7 +112,7 @@ TEST_F(SortArrayTest, RebuildingMakesOneItemPerLineAndAFieldFormulaBecomesAField
 	ASSERT_TRUE(lines.AddField(Invoices(), 10, 0, 0));
 	VQzFormulaBuilder builder;
 	ASSERT_TRUE(builder.AppendTableToken(2, 6));
-	ASSERT_TRUE(lines.AddFormula(fHost.get(), builder.MakeFormulaHandle(), 1, 0));
+	ASSERT_TRUE(lines.AddFormula(fCatalog.GetHost(), builder.MakeFormulaHandle(), 1, 0));
 	(void)fList->InsertNewItem(VString("stale"), 0, 0, nullptr, 0);
 	fArray->GetLines() = lines;
 	fArray->RebuildList();

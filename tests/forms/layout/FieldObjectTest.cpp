@@ -682,3 +682,111 @@ TEST(LegacyRecords, GroupsAndTheirMembers)
 }
 
 } // namespace
+
+#include "forms/layout/VLayoutObjectFontSpec.h"
+#include "support/CatalogHostDatabase.h"
+#include "widgets/painters/VI_Manager.h"
+
+namespace {
+
+// A host database of the catalogue's structure: table 2's field 10 is text, 12 a picture, 1 a
+// boolean; table 9 does not exist.
+class FieldSizingTest : public ::testing::Test {
+protected:
+	void SetUp() override { ASSERT_NO_FATAL_FAILURE(fCatalog.Open()); }
+	void TearDown() override { fCatalog.Close(); }
+	// A field object of the table and field, 40 wide and 30 high, with the format.
+	std::unique_ptr<VLayoutDocument> Document(int16_t inTable, int16_t inField, const std::string& inFormat = "###")
+	{
+		FieldBytes b(false);
+		const std::string common = b.Word(5) + b.Word(10) + b.Word(35) + b.Word(50) + std::string("\x00\x01", 2) + b.Word(0) + b.Word(0) + b.Word(0) + char(inFormat.size()) + inFormat;
+		const std::string identification = b.Word(inField) + b.Word(inTable) + std::string("\x00\x01", 2);
+		fData = std::make_unique<FieldData>(b.Form({ b.Chunk("FILD", (common.size() & 1 ? common + '\0' : common) + identification + b.Long(0) + b.Word(0)) }));
+		auto document = std::make_unique<VLayoutDocument>(nullptr, 0);
+		EXPECT_TRUE(document->ReadFormData(fData->fHandle, -1)) << document->GetLastError();
+		return document;
+	}
+
+	qztest::CatalogHostDatabase fCatalog{ "qz-field-sizing" };
+	std::unique_ptr<FieldData> fData;
+};
+
+// The best size and the snapped size by the field's kind: text in whole lines (one at least)
+// and 100 wide at least; a picture, and a field the structure lacks, keep what they are given.
+TEST_F(FieldSizingTest, BestAndSnappedSizesByKind)
+{
+	const struct {
+		const char* fCase;
+		int16_t fTable, fField;
+		int32_t fKind;
+		bool fLines;
+	} kCases[] = {
+		{ "text", 2, 10, 0, true },
+		{ "picture", 2, 12, 3, false },
+		{ "missing table", 9, 1, -1, false },
+		{ "missing field", 2, 99, -1, false },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.fCase);
+		std::unique_ptr<VLayoutDocument> document = Document(test.fTable, test.fField);
+		const FieldObject& field = FieldAt(*document, 0);
+		EXPECT_EQ(field.GetFieldKind(), test.fKind);
+		int16_t line = 0, ascent = 0;
+		field.GetFontSpecMetrics(nullptr, field.GetFontSpec(), line, ascent);
+		ASSERT_GT(line, 1);
+		ASSERT_LT(line, 30);
+		int16_t width = 0, height = 0;
+		field.GetSize(width, height);
+		EXPECT_EQ(width, test.fLines ? 100 : 40);
+		EXPECT_EQ(height, test.fLines ? (30 / line) * line : 30);
+		const struct {
+			int16_t fHeight;
+			bool fSnap;
+			int16_t fLinesHeight;
+		} kHeights[] = { { 30, true, int16_t((30 / line) * line) }, { 1, true, line }, { int16_t(2 * line + 1), true, int16_t(2 * line) }, { 1, false, 1 }, { 0, false, 1 }, { -3, true, line } };
+		for (const auto& request : kHeights) {
+			int16_t w = 0, h = request.fHeight;
+			field.ConstrainSize(nullptr, w, h, request.fSnap);
+			EXPECT_EQ(w, 1);
+			EXPECT_EQ(h, test.fLines ? request.fLinesHeight : std::max<int16_t>(request.fHeight, 1)) << request.fHeight << " " << request.fSnap;
+		}
+		// Fitting the height asked to snap goes through the same constraint.
+		auto& editable = const_cast<FieldObject&>(field);
+		MacRect rect = field.GetRect();
+		rect.fBottom = int16_t(rect.fTop + 2 * line + 1);
+		editable.SetRect(rect);
+		editable.FitHeight(true);
+		EXPECT_EQ(field.GetRect().fBottom - field.GetRect().fTop, test.fLines ? 2 * line : 2 * line + 1);
+	}
+}
+
+// A boolean field measures its widget with the format as title: the check box of a one-part
+// format, the radio buttons of two parts; without a painter it sizes as text does.
+TEST_F(FieldSizingTest, BooleansMeasureTheirWidget)
+{
+	{
+		std::unique_ptr<VLayoutDocument> document = Document(2, 1, "Paid");
+		int16_t width = 0, height = 0;
+		FieldAt(*document, 0).GetSize(width, height);
+		EXPECT_EQ(width, 100) << "no painter";
+	}
+	const bool ownManager = VI_Manager::Get() == nullptr;
+	ASSERT_NE(VI_Manager::Create(), nullptr);
+	int16_t shortWidth = 0, shortHeight = 0, longWidth = 0, longHeight = 0;
+	{
+		std::unique_ptr<VLayoutDocument> document = Document(2, 1, "Paid");
+		FieldAt(*document, 0).GetSize(shortWidth, shortHeight);
+	}
+	{
+		std::unique_ptr<VLayoutDocument> document = Document(2, 1, "Paid in full by the customer");
+		FieldAt(*document, 0).GetSize(longWidth, longHeight);
+	}
+	EXPECT_GT(shortWidth, 1);
+	EXPECT_GT(shortHeight, 1);
+	EXPECT_GT(longWidth, shortWidth + 50) << "the title is measured";
+	EXPECT_EQ(longHeight, shortHeight);
+	if (ownManager)
+		VI_Manager::Destroy();
+}
+
+} // namespace

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -520,7 +523,7 @@ TEST(VarDrawing, TitleTextByDisplayMode)
 }
 
 // Variables draw as their widgets: a button its title, a tab control one tab a choice (one for
-// its variable while the list is empty), a plug-in area its placeholder mark and its variable,
+// its variable while the list is empty), a plug-in area its placeholder picture and its variable,
 // an input its variable.
 TEST(VarDrawing, WidgetsTitlesTabsAndPlaceholders)
 {
@@ -550,6 +553,7 @@ TEST(VarDrawing, WidgetsTitlesTabsAndPlaceholders)
 			// The placeholder's mark, and its text: the same for an empty list.
 			const auto mark = one->GetPixel(15, 10);
 			EXPECT_TRUE(mark.fBlue > 0x80 && mark.fRed < 0x80) << int(mark.fRed) << " " << int(mark.fBlue);
+			EXPECT_EQ(one->GetPixel(19, 15).fRed, 0xFF) << "the placeholder picture's plug, drawn over its mark";
 			EXPECT_EQ(DifferingPixels(*one, *other), 0u);
 			size_t dark = 0;
 			for (int32_t x = 32; x < 110; ++x)
@@ -823,6 +827,111 @@ TEST_P(VarOrders, MethodCodeWrittenBackInTheProgramsOrder)
 			EXPECT_EQ(written.Bytes().substr(at + 8, test.fWritten.size()), test.fWritten);
 		}
 	}
+}
+
+} // namespace
+
+namespace {
+
+// The best size by kind, from a rectangle of 40 by 20 or an empty one; then the snapped size,
+// whole lines for inputs and scrollable areas only.
+TEST(VarSizing, BestSizeByKindAndWholeLines)
+{
+	VarBytes b(false);
+	auto document = [&](uint32_t inKind, const std::string& inFormat, int16_t inWidth, int16_t inHeight) {
+		auto made = std::make_unique<std::pair<VarData, VLayoutDocument>>(std::piecewise_construct, std::forward_as_tuple(b.Form({ b.Full("", inKind, inFormat) })), std::forward_as_tuple(nullptr, 0));
+		EXPECT_TRUE(made->second.ReadFormData(made->first.fHandle, -1)) << made->second.GetLastError();
+		auto& variable = const_cast<VarObject&>(VarAt(made->second, 0));
+		MacRect rect = variable.GetRect();
+		rect.fRight = int16_t(rect.fLeft + inWidth);
+		rect.fBottom = int16_t(rect.fTop + inHeight);
+		variable.SetRect(rect);
+		return made;
+	};
+	int16_t line = 0;
+	{
+		auto probe = document(0, "#", 40, 20);
+		int16_t ascent = 0;
+		VarAt(probe->second, 0).GetFontSpecMetrics(nullptr, VarAt(probe->second, 0).GetFontSpec(), line, ascent);
+	}
+	ASSERT_GT(line, 1);
+	ASSERT_LT(line, 20);
+	const struct {
+		const char* fCase;
+		uint32_t fKind;
+		int16_t fWidth, fHeight, fBestWidth, fBestHeight;
+	} kCases[] = {
+		{ "an input", 0, 40, 20, 100, int16_t(20 / line * line) },
+		{ "an input lower than a line", 0, 40, 1, 100, line },
+		{ "a scrollable area", 6, 40, 20, 40, int16_t((65 + line - 1) / line * line) },
+		{ "a tab control without width", 16, 0, 20, 150, int16_t(line + 50) },
+		{ "an empty plug-in area", 11, 0, 0, 150, 65 },
+		{ "a plug-in area", 11, 40, 20, 40, 20 },
+		{ "a thin indicator", 12, 40, 10, 40, 16 },
+		{ "an empty indicator", 12, 0, 0, 150, 65 },
+		{ "an empty splitter", 29, 0, 0, 5, 100 },
+		{ "an empty kind 30", 30, 0, 0, 5, 5 },
+		{ "an empty picture area", 10, 0, 0, 20, 20 },
+		{ "an empty picture button", 17, 0, 0, 1, 1 },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.fCase);
+		auto made = document(test.fKind, "#", test.fWidth, test.fHeight);
+		int16_t width = 0, height = 0;
+		VarAt(made->second, 0).GetSize(width, height);
+		EXPECT_EQ(width, test.fBestWidth);
+		EXPECT_EQ(height, test.fBestHeight);
+	}
+	const struct {
+		uint32_t fKind;
+		int16_t fHeight;
+		bool fSnap;
+		int16_t fResult;
+	} kSnaps[] = {
+		{ 0, int16_t(2 * line + 1), true, int16_t(2 * line) },
+		{ 23, 1, true, line },
+		{ 6, int16_t(3 * line - 1), true, int16_t(2 * line) },
+		{ 0, int16_t(2 * line + 1), false, int16_t(2 * line + 1) },
+		{ 2, int16_t(2 * line + 1), true, int16_t(2 * line + 1) },
+		{ 2, 0, true, 1 },
+	};
+	for (const auto& test : kSnaps) {
+		auto made = document(test.fKind, "#", 40, 20);
+		int16_t width = -2, height = test.fHeight;
+		VarAt(made->second, 0).ConstrainSize(nullptr, width, height, test.fSnap);
+		EXPECT_EQ(width, 1);
+		EXPECT_EQ(height, test.fResult) << test.fKind << " " << test.fHeight << " " << test.fSnap;
+	}
+}
+
+// Buttons and check boxes take the size their painter measures with their title; a list its
+// measured height and a width of 100.
+TEST(VarSizing, WidgetsMeasuredWithTheirTitle)
+{
+	const bool ownManager = VI_Manager::Get() == nullptr;
+	ASSERT_NE(VI_Manager::Create(), nullptr);
+	VarBytes b(false);
+	auto best = [&](uint32_t inKind, const std::string& inFormat) {
+		VarData data(b.Form({ b.Full("", inKind, inFormat) }));
+		VLayoutDocument document(nullptr, 0);
+		EXPECT_TRUE(document.ReadFormData(data.fHandle, -1)) << document.GetLastError();
+		std::pair<int16_t, int16_t> size;
+		VarAt(document, 0).GetSize(size.first, size.second);
+		return size;
+	};
+	for (uint32_t kind : { 2u, 4u }) {
+		SCOPED_TRACE(kind);
+		const auto shortTitle = best(kind, "Go"), longTitle = best(kind, "Go on to the next page of the form");
+		EXPECT_GT(shortTitle.first, 1);
+		EXPECT_GT(longTitle.first, shortTitle.first + 50);
+		EXPECT_EQ(longTitle.second, shortTitle.second);
+		EXPECT_NE(shortTitle, (std::pair<int16_t, int16_t>(100, 20))) << "measured, not the rectangle";
+	}
+	const auto list = best(5, "#");
+	EXPECT_EQ(list.first, 100);
+	EXPECT_GT(list.second, 1);
+	if (ownManager)
+		VI_Manager::Destroy();
 }
 
 } // namespace

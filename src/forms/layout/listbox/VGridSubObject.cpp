@@ -358,8 +358,7 @@ bool VGridSubObjectColumn::SetItemProperty(int32_t inNumber, VLayoutPropertyValu
 		return false;
 	switch (inNumber) {
 	case 177:
-		fView->SetColumnVisible(fColumnIndex, ioValue.fLong < 1 || fGrid->GetShowInvisibleColumns(), false);
-		column->SetVisibleSetting(ioValue.fLong < 1);
+		fGrid->SetColumnVisible(fColumnIndex, ioValue.fLong < 1);
 		outRefresh = true;
 		return true;
 	case 182:

@@ -16,6 +16,7 @@
 #include "widgets/painters/VQzColor.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ulmo {
@@ -101,6 +102,11 @@ public:
 	bool GetSingleClickEdit() const { return fSingleClickEdit; }
 	bool GetHideEmptyRows() const { return fHideEmptyRows; }
 	bool GetShowInvisibleColumns() const { return fShowInvisibleColumns; }
+	// The given value, or the other one when none is given: invisible columns then show in the
+	// editor or not; the list box is laid out again.
+	void ShowInvisibleColumns(std::optional<bool> inShow = std::nullopt);
+	// The column's visible setting; its cells show it unless invisible columns are shown.
+	void SetColumnVisible(int32_t inColumn, bool inVisible);
 	int32_t GetCurrentColumn() const { return fCurrentColumn; }
 	const ulmo::VString& GetSelectionName() const { return fSelectionName; }
 	const ulmo::VString& GetHighlightSetName() const { return fHighlightSetName; }
@@ -129,6 +135,10 @@ public:
 	// The sub-object of the kind (1 column, 2 header, 3 footer) at the column index; null for
 	// none.
 	VGridSubObject* FindSubObject(int32_t inKind, int32_t inColumn) const;
+	// The method of the column: its column sub-object's, 0 without one.
+	int32_t GetColumnMethodReference(int32_t inColumn) const;
+	// The column's method: the grid column's script and its column sub-object's method.
+	void SetColumnMethodReference(int32_t inColumn, int32_t inMethod);
 	// The same from a stored reference: a 32-bit index read from the stream, the kind by its
 	// tag ("GCOL", "GHDR", "GFTR").
 	VGridSubObject* FindSubObject(IFFContext& ioContext, int32_t inTag) const;

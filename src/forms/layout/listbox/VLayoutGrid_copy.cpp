@@ -85,10 +85,8 @@ void VLayoutGrid::RegisterSubObjects(VLayoutDocument* inDocument)
 		if (object->GetSubObjectKind() != VGridSubObject::kColumn)
 			continue;
 		// A method the other document's resources do not hold is not the column's there.
-		if (!DocumentHoldsMethod(inDocument, object->GetMethodNumber()))
-			object->SetMethodNumber(0);
-		if (VGridColumn* column = object->GetGridColumn())
-			column->SetScript(object->GetMethodNumber());
+		const int32_t method = object->GetMethodNumber();
+		SetColumnMethodReference(object->GetColumnIndex(), DocumentHoldsMethod(inDocument, method) ? method : 0);
 	}
 }
 

@@ -294,6 +294,40 @@ bool VLayoutGrid::InsertColumns(int32_t inAfter, int32_t inCount)
 	return true;
 }
 
+int32_t VLayoutGrid::GetColumnMethodReference(int32_t inColumn) const
+{
+	const VGridSubObject* column = FindSubObject(VGridSubObject::kColumn, inColumn);
+	return column ? column->GetMethodNumber() : 0;
+}
+
+void VLayoutGrid::SetColumnMethodReference(int32_t inColumn, int32_t inMethod)
+{
+	VGridView* view = GetGridView();
+	if (view && view->IsColumnIndexValid(inColumn))
+		view->GetGridColumn(inColumn)->SetScript(inMethod);
+	if (VGridSubObject* column = FindSubObject(VGridSubObject::kColumn, inColumn))
+		column->SetMethodNumber(inMethod);
+}
+
+void VLayoutGrid::ShowInvisibleColumns(std::optional<bool> inShow)
+{
+	fShowInvisibleColumns = inShow.value_or(!fShowInvisibleColumns);
+	VGridView* view = GetGridView();
+	for (int32_t i = 1; view && i <= view->GetColumnCount(); ++i)
+		if (!view->GetGridColumn(i)->GetVisible())
+			view->SetColumnVisible(i, fShowInvisibleColumns, false);
+	InvalidateContent();
+}
+
+void VLayoutGrid::SetColumnVisible(int32_t inColumn, bool inVisible)
+{
+	VGridView* view = GetGridView();
+	if (!view || !view->IsColumnIndexValid(inColumn))
+		return;
+	view->GetGridColumn(inColumn)->SetVisibleSetting(inVisible);
+	view->SetColumnVisible(inColumn, inVisible || fShowInvisibleColumns, false);
+}
+
 bool VLayoutGrid::DuplicateColumn(int32_t inColumn)
 {
 	VGridView* view = GetGridView();
@@ -582,6 +616,7 @@ void VLayoutGrid::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) 
 	case 622: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMaximum(view->GetRowsHeights().GetAutomaticMaximumUnit())); return;
 	case 623: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMinimumUnit()); return;
 	case 624: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMaximumUnit()); return;
+	case 620: outValue = VLayoutPropertyValue::Boolean(HasAutomaticRowHeights()); return;
 	case 569: SetLongValue(outValue, int32_t(view->GetColHeaderHeight())); return;
 	case 570: SetLongValue(outValue, int32_t(view->GetColFooterHeight())); return;
 	case 567: SetLongValue(outValue, view->IsColHeadersVisible() ? 0 : 1); return;
@@ -701,6 +736,15 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 		outRefresh = true;
 		InvalidateContent();
 		return true;
+	}
+	case 620: {
+		// The list box's automatic row heights: those of every column; other values leave them.
+		const int32_t on = ioValue.fKind == VLayoutPropertyValue::kBoolean ? (ioValue.fBoolean ? 1 : 0) : ioValue.fLong;
+		if (on != 0 && on != 1)
+			return true;
+		for (int32_t i = 1; i <= view->GetColumnCount(); ++i)
+			view->GetGridColumn(i)->GetColumnModel().SetAutomaticRowHeight(on == 1);
+		return both();
 	}
 	case 569: view->SetHeaderHeight(std::clamp(ioValue.fLong, 1, 32767)); return both();
 	case 570: view->SetFooterHeight(std::clamp(ioValue.fLong, 1, 32767)); return both();
@@ -1172,11 +1216,7 @@ int32_t VLayoutGrid::FrameMessage(int32_t inMessage, int32_t)
 	case 103:
 		return DeleteColumns(current, 1) ? kGridAnswerHandled : kGridAnswerRefused;
 	case 104:
-		fShowInvisibleColumns = !fShowInvisibleColumns;
-		for (int32_t i = 1; i <= fColumnCount; ++i)
-			if (!view->GetGridColumn(i)->GetVisible())
-				view->SetColumnVisible(i, fShowInvisibleColumns, false);
-		InvalidateContent();
+		ShowInvisibleColumns();
 		return kGridAnswerHandled;
 	case 107:
 		(void)InsertColumns(current, 1);

@@ -683,6 +683,8 @@ TEST(ListBoxEdits, EveryOfferedPropertyEditsReadsBackAndIsStored)
 		{ "most automatic height", arrays, automatic, 622, VLayoutPropertyValue::Long(7), VLayoutPropertyValue::Long(7) },
 		{ "least automatic height in pixels", arrays, automatic, 623, VLayoutPropertyValue::Long(1), VLayoutPropertyValue::Long(1) },
 		{ "most automatic height in pixels", arrays, automatic, 624, VLayoutPropertyValue::Long(1), VLayoutPropertyValue::Long(1) },
+		{ "automatic row heights", arrays, nullptr, 620, VLayoutPropertyValue::Long(1), VLayoutPropertyValue::Boolean(true) },
+		{ "no automatic row heights", arrays, automatic, 620, VLayoutPropertyValue::Long(0), VLayoutPropertyValue::Boolean(false) },
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fWhat);
@@ -703,6 +705,35 @@ TEST(ListBoxEdits, EveryOfferedPropertyEditsReadsBackAndIsStored)
 		VLayoutPropertyValue kept;
 		again->GetProperty(c.fNumber, kept);
 		EXPECT_TRUE(SameValue(kept, c.fRead)) << "stored: " << kept.fLong << " " << kept.fString.ToUTF8();
+	}
+}
+
+// The list box's automatic row heights are every column's: 1 turns them on in each, 0 off in
+// each, any other value leaves them; the fixed row height is disabled while any column has them.
+TEST(ListBoxEdits, AutomaticRowHeightsOfEveryColumn)
+{
+	auto grid = GridOfKind(VLayoutGrid::kDataArrays);
+	VGridView& view = *grid->GetGridView();
+	ASSERT_EQ(view.GetColumnCount(), 3);
+	auto automatic = [&] {
+		std::vector<bool> columns;
+		for (int32_t i = 1; i <= view.GetColumnCount(); ++i)
+			columns.push_back(view.GetGridColumn(i)->GetColumnModel().GetAutomaticRowHeight());
+		return columns;
+	};
+	view.GetGridColumn(2)->GetColumnModel().SetAutomaticRowHeight(true);
+	const struct {
+		int32_t fValue;
+		std::vector<bool> fColumns;
+		int32_t fRowHeightState;
+	} kSteps[] = { { 2, { false, true, false }, -1 }, { 1, { true, true, true }, -1 }, { -1, { true, true, true }, -1 }, { 0, { false, false, false }, 1 } };
+	for (const auto& step : kSteps) {
+		VLayoutPropertyValue value = VLayoutPropertyValue::Long(step.fValue);
+		bool relayout = false, refresh = false;
+		EXPECT_TRUE(grid->SetProperty(620, value, relayout, refresh)) << step.fValue;
+		EXPECT_EQ(automatic(), step.fColumns) << step.fValue;
+		EXPECT_EQ(relayout && refresh, step.fValue == 0 || step.fValue == 1) << step.fValue;
+		EXPECT_EQ(grid->GetPropertyState(433), step.fRowHeightState) << step.fValue;
 	}
 }
 

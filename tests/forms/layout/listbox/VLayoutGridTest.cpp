@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -923,6 +925,64 @@ TEST(LayoutGridEditor, ContextMenuItemsAndTheirColumnCommands)
 	EXPECT_FALSE(grid->GetShowInvisibleColumns());
 	EXPECT_FALSE(grid->GetGridView()->IsColumnVisible(2));
 	EXPECT_TRUE(has("gridShowInvisibleCols"));
+}
+
+// A column's method is its grid column's script and its column sub-object's method; sub-objects
+// made anew take it back from the script; a column that does not exist has none.
+TEST(LayoutGrid, ColumnMethodReferences)
+{
+	auto grid = ThreeColumns();
+	const VGridView& view = *grid->GetGridView();
+	grid->SetColumnMethodReference(2, 7);
+	grid->SetColumnMethodReference(9, 8);
+	auto methods = [&] {
+		std::vector<std::pair<int32_t, int32_t>> out;
+		for (int32_t i = 1; i <= 3; ++i)
+			out.emplace_back(grid->GetColumnMethodReference(i), view.GetGridColumn(i)->GetScript());
+		return out;
+	};
+	const std::vector<std::pair<int32_t, int32_t>> expected{ { 0, 0 }, { 7, 7 }, { 0, 0 } };
+	EXPECT_EQ(methods(), expected);
+	EXPECT_EQ(grid->GetColumnMethodReference(9), 0);
+	grid->RebuildSubObjects(false);
+	EXPECT_EQ(methods(), expected);
+	grid->SetColumnMethodReference(2, 0);
+	EXPECT_EQ(methods(), (std::vector<std::pair<int32_t, int32_t>>{ { 0, 0 }, { 0, 0 }, { 0, 0 } }));
+}
+
+// A column made invisible keeps its cells shown while the editor shows invisible columns; the
+// editor's choice, given or turned, hides or shows every invisible column and only those.
+TEST(LayoutGrid, InvisibleColumnsShownOrHidden)
+{
+	auto grid = ThreeColumns();
+	const VGridView& view = *grid->GetGridView();
+	auto shown = [&] { return std::vector<bool>{ view.IsColumnVisible(1), view.IsColumnVisible(2), view.IsColumnVisible(3) }; };
+	grid->SetColumnVisible(2, false);
+	EXPECT_FALSE(view.GetGridColumn(2)->GetVisible());
+	EXPECT_EQ(shown(), (std::vector<bool>{ true, true, true }));
+	const struct {
+		std::optional<bool> fShow;
+		bool fAfter;
+		std::vector<bool> fShown;
+	} kSteps[] = { { false, false, { true, false, true } }, { std::nullopt, true, { true, true, true } }, { std::nullopt, false, { true, false, true } }, { false, false, { true, false, true } } };
+	for (const auto& step : kSteps) {
+		grid->ShowInvisibleColumns(step.fShow);
+		EXPECT_EQ(grid->GetShowInvisibleColumns(), step.fAfter);
+		EXPECT_EQ(shown(), step.fShown);
+	}
+	// While they are hidden, a column's visibility follows its setting, through its property too.
+	grid->SetColumnVisible(3, false);
+	EXPECT_EQ(shown(), (std::vector<bool>{ true, false, false }));
+	grid->SetColumnVisible(2, true);
+	EXPECT_EQ(shown(), (std::vector<bool>{ true, true, false }));
+	EXPECT_TRUE(view.GetGridColumn(2)->GetVisible());
+	VGridSubObject* third = grid->FindSubObject(VGridSubObject::kColumn, 3);
+	ASSERT_NE(third, nullptr);
+	VLayoutPropertyValue visible = VLayoutPropertyValue::Long(0);
+	bool relayout = false, refresh = false;
+	EXPECT_TRUE(third->SetProperty(177, visible, relayout, refresh));
+	EXPECT_EQ(shown(), (std::vector<bool>{ true, true, true }));
+	EXPECT_TRUE(view.GetGridColumn(3)->GetVisible());
 }
 
 namespace {
