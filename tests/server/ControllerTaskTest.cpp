@@ -114,6 +114,23 @@ TEST_F(ControllerTaskTest, AMethodChangedInAnotherProcessIsSeenByTheStructureChe
 	EXPECT_EQ(VQzControllerTask::GetStructureChangeCount(), 1);
 }
 
+TEST_F(ControllerTaskTest, ALoopStoppedBeforeTheProcessRanEndsAndMayStartAgain)
+{
+	// Started and stopped before the controller's first turn: the stop does not wait for a
+	// loop that never runs.
+	ASSERT_TRUE(VQzControllerTask::StartControllerTask());
+	VQzControllerTask::StartConnectionLoop();
+	VQzControllerTask::StopConnectionLoop();
+	const sLONG number = VQzControllerTask::GetControllerProcessNumber();
+	ASSERT_GT(number, 0);
+
+	VQzControllerTask::StartConnectionLoop();
+	fDatabase.IncrementSourceCodeStamp();
+	ASSERT_TRUE(RunUntil([] { return VQzControllerTask::GetStructureChangeCount() == 1; }));
+	VQzControllerTask::StopConnectionLoop();
+	EXPECT_EQ(VQzControllerTask::GetControllerProcessNumber(), number) << "the process outlives its loops";
+}
+
 TEST(ControllerDuties, EachDutyComesAtItsPeriodAcrossTheTickWrap)
 {
 	for (uLONG start : { 0u, 0xFFFFFFFFu - 30000u }) {

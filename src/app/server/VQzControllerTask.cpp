@@ -196,10 +196,18 @@ sLONG VQzControllerTask::GetStructureChangeCount()
 
 void VQzControllerTask::Main(VQzTask*)
 {
-	while (!VTask::GetCurrent()->IsDying()) {
-		if (fRunning.load()) {
-			RunConnectionLoop();
+	// The loop is active from StartConnectionLoop until this process has seen it stopped, so
+	// StopConnectionLoop never waits for a loop that will not run, nor misses one that runs.
+	auto settle = [this] {
+		std::lock_guard<std::mutex> lock(sControllerMutex);
+		if (!fRunning.load())
 			fLoopActive.store(false);
+		return fRunning.load();
+	};
+	while (!VTask::GetCurrent()->IsDying()) {
+		if (settle()) {
+			RunConnectionLoop();
+			(void)settle();
 		} else {
 			RunIdleLoop();
 		}
