@@ -294,9 +294,10 @@ void VQzControllerTask::CheckBackup(VQzDatabase* inDatabase, uLONG inNow)
 	VBackupScheduler* scheduler = GetBackupScheduler();
 	VBackupPref* pref = GetBackupPref();
 	CDBQzDatabase* base = inDatabase ? inDatabase->GetEngineDatabase() : nullptr;
-	if (!base || !scheduler || !pref || VQzCoreApplication::IsQuitRequested() || VQzCoreApplication::IsQuitting())
+	if (!inDatabase || !scheduler || !pref || VQzCoreApplication::IsQuitRequested() || VQzCoreApplication::IsQuitting())
 		return;
-	if (!HasPassed(inNow, fLastBackupCheck + kBackupCheckTicks) && fLastBackupCheck != 0)
+	// Looked at when more than kBackupCheckTicks passed since the last look.
+	if (fLastBackupCheck != 0 && !HasPassed(inNow, fLastBackupCheck + kBackupCheckTicks + 1))
 		return;
 	// Settings changed on disk are read again.
 	VString settingsPath;
@@ -308,7 +309,7 @@ void VQzControllerTask::CheckBackup(VQzDatabase* inDatabase, uLONG inNow)
 		fBackupSettingsTime = settingsTime;
 		scheduler->SetFailedAttemptCount(0);
 	}
-	const sLONG8 dataTime = base->GetDataPath().empty() ? fDataFileTime : ModificationStamp(base->GetDataPath());
+	const sLONG8 dataTime = !base || base->GetDataPath().empty() ? fDataFileTime : ModificationStamp(base->GetDataPath());
 	if (fBackupProcess != 0 && IsProcessAlive(fBackupProcess)) {
 		fLastBackupCheck = inNow;
 		return;
@@ -317,6 +318,10 @@ void VQzControllerTask::CheckBackup(VQzDatabase* inDatabase, uLONG inNow)
 	if (scheduler->IsBackupDue() && !scheduler->IsBackupRunning()) {
 		const bool onlyWhenChanged = pref->GetSettings().GetBackupOnlyIfDataChanged();
 		if (!onlyWhenChanged || dataTime != fDataFileTime || scheduler->IsBackupPending()) {
+			if (!base) {
+				fLastBackupCheck = inNow;
+				return; // no data to back up
+			}
 			scheduler->SetBackupPending(false);
 			// The data as backed up: the next backup of mode 1 waits for a change after it.
 			fDataFileTime = dataTime;
