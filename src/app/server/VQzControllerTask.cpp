@@ -42,15 +42,14 @@ bool HasPassed(uLONG inNow, uLONG inDue)
 	return sLONG(inNow - inDue) >= 0;
 }
 
-void LogControllerEvent(const char* inText)
+void LogControllerEvent(const std::string& inText)
 {
 	VRefPtr<ILogger> logger = VProcess::Get() ? VProcess::Get()->GetLogger() : VRefPtr<ILogger>();
-	if (!logger || !logger->ShouldLog(4))
+	if (!logger)
 		return;
-	VValueBag entry;
-	entry.SetString(ILoggerBagKeys::message, VString(inText));
-	entry.SetLong(ILoggerBagKeys::level, 4);
-	logger->Log(entry);
+	VString text;
+	text.FromUTF8(inText);
+	logger->LogMessage(4, text);
 }
 
 // 0 when the file is missing.
@@ -354,7 +353,7 @@ VShutdownNoticeDecision VQzControllerTask::OnServerShutdownNotice(const VValueBa
 			break;
 		case EShutdownNoticeAction::kShow:
 			fShownShutdownText = decision.fText;
-			LogControllerEvent(("Qz controller task, " + decision.fText.ToUTF8()).c_str());
+			LogControllerEvent("Qz controller task, " + decision.fText.ToUTF8());
 			break;
 		case EShutdownNoticeAction::kQuit:
 			fShownShutdownText.Clear();

@@ -3,7 +3,6 @@
 #include "platform/base/ILogger.h"
 #include "platform/base/VProcess.h"
 #include "platform/base/VFolder.h"
-#include "platform/base/VValueBag.h"
 #include "web/server/VWebSettings.h"
 
 #include <cerrno>
@@ -27,12 +26,9 @@ void LogIgnoredFolder(const std::string& inFolder, const char* inWhy)
 		std::fprintf(stderr, "qz: %s\n", text.c_str());
 		return;
 	}
-	VValueBag entry;
 	VString message;
 	message.FromUTF8(text);
-	entry.SetString(ILoggerBagKeys::message, message);
-	entry.SetLong(ILoggerBagKeys::level, 5);
-	logger->Log(entry);
+	logger->LogMessage(5, message);
 }
 
 enum class EPEMRead { kRead, kMissing, kShared, kUnreadable };
