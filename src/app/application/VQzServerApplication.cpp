@@ -167,6 +167,10 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 			return 1;
 		}
 	}
+	// The housekeeping of the open database runs beside the server, started before the server
+	// says it listens.
+	VQzControllerTask::StartControllerTask();
+	VQzControllerTask::StartConnectionLoop();
 	std::cout << "listening on " << VNetAddress(inOptions.fListenIP, server.GetPort()).GetText() << std::endl;
 	std::cout << "certificate sha256 " << GetCertificateFileSHA256(certificate) << std::endl;
 	ReportServiceRunning("listening on " + VNetAddress(inOptions.fListenIP, server.GetPort()).GetText());
@@ -174,9 +178,6 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	// watch it.
 	GetMonitor()->SetServerUsers(&server.GetUsers());
 	StartMonitorForDatabase(&ioDatabase);
-	// The housekeeping of the open database runs beside the server.
-	VQzControllerTask::StartControllerTask();
-	VQzControllerTask::StartConnectionLoop();
 	while (!sStopRequested.load()) {
 		server.RunIdleTurn();
 		if (!inOptions.fStatusFile.empty())

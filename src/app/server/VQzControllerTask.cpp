@@ -29,8 +29,20 @@ constexpr sLONG kProcessNameList = 170;
 constexpr sLONG kControllerNameItem = 7;
 constexpr const char kDefaultProcessName[] = "Timer Process";
 constexpr const char kBackupProcessName[] = "BackupProcess";
-// How long the loops wait for an event before their duties (ticks).
-constexpr double kEventWaitTicks = 6;
+// How long a loop's turn lasts when no event came. The turn sleeps rather than waiting for
+// an event: a process waiting for events lets the main task wait for the window server's,
+// which would hold up the processes that sleep between their own turns.
+constexpr sLONG kTurnMilliseconds = 100;
+
+// The process's next event, without waiting; the turn's sleep when none came.
+bool TakeEventOrSleep(VQzScheduler* inScheduler)
+{
+	VSystemEvent event;
+	if (inScheduler->GetNextProcessEvent(0, event))
+		return true;
+	VTask::Sleep(kTurnMilliseconds);
+	return false;
+}
 
 // Set right after the process is started, cleared when it ends; only the controller's
 // process deletes the object.
@@ -221,10 +233,8 @@ void VQzControllerTask::Main(VQzTask*)
 void VQzControllerTask::RunIdleLoop()
 {
 	VQzScheduler* scheduler = VQzScheduler::Get();
-	while (!VTask::GetCurrent()->IsDying() && !fRunning.load()) {
-		VSystemEvent event;
-		(void)scheduler->GetNextProcessEvent(kEventWaitTicks, event);
-	}
+	while (!VTask::GetCurrent()->IsDying() && !fRunning.load())
+		(void)TakeEventOrSleep(scheduler);
 }
 
 void VQzControllerTask::RunConnectionLoop()
@@ -232,8 +242,7 @@ void VQzControllerTask::RunConnectionLoop()
 	VQzScheduler* scheduler = VQzScheduler::Get();
 	VQzDatabase* database = VQzDatabase::GetHostDatabase();
 	while (!VTask::GetCurrent()->IsDying() && fRunning.load()) {
-		VSystemEvent event;
-		if (scheduler->GetNextProcessEvent(kEventWaitTicks, event) || !fRunning.load())
+		if (TakeEventOrSleep(scheduler) || !fRunning.load())
 			continue;
 		TakeShutdownNotices();
 		RunPeriodicDuties(database, VSystem::GetCurrentTicks());
