@@ -40,6 +40,8 @@
 #include "forms/entry/VTableContextFieldAccess.h"
 #include "forms/descriptions/PropertyListSeams.h"
 #include "web/processes/VWebUsers.h"
+#include "web/server/VClientCertChainSource.h"
+#include "web/server/VWebSettings.h"
 #include "web/server/WebOpeningServices.h"
 #include "forms/lists/VFormServices_resource.h"
 #include "printing/PrintingProcessEnd.h"
@@ -140,6 +142,8 @@ void NameServiceStandIns()
 	static VTokenGroupMembership sGroupMembership;
 	GroupMembershipSlot().Install(&sGroupMembership);
 	ServerRequestsSlot().InstallStandIn("a local program: no server connection");
+	// The HTTP client presents the web settings' client certificate.
+	ulmo::ClientCertificateSourceSlot().Install(&VWebSettings::Get().GetClientCertChainSource());
 	ulmo::DigestNonceSourceSlot().InstallStandIn("no web server running: Digest challenges carry random nonces that no answer is accepted for");
 	ApplicationRunHooksSlot().InstallStandIn("the program's own run: no test watches it");
 	WindowEntryContextsSlot().InstallStandIn("until the first form runs no window has a data-entry context (the form runtime installs its finder then)");

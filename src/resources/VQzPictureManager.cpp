@@ -110,12 +110,22 @@ void VQzPictureManager::WashPictureCaches(bool inForce)
 	const uLONG now = VSystem::GetTickCount();
 	if (!inForce && sLONG(now - fNextWash) < 0)
 		return;
+	WashCaches(inForce);
+	fNextWash = now + kWashPeriod;
+}
+
+void VQzPictureManager::AutoWash()
+{
+	WashCaches(false);
+}
+
+void VQzPictureManager::WashCaches(bool inForce)
+{
 	fPictCache->AutoWash(inForce);
 	fCicnCache->AutoWash(inForce);
 	if (fNameCache)
 		fNameCache->AutoWash(inForce);
 	fFileCache->AutoWash(inForce);
-	fNextWash = now + kWashPeriod;
 }
 
 void VQzPictureManager::GetCachePicture(VPictureProxyCache* inCache, const VPictureCacheKey& inKey, VPicture& outPicture)

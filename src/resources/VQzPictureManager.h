@@ -70,6 +70,9 @@ public:
 	// When forced or when the wash time has passed: washes every cache; the next wash comes
 	// kWashPeriod later.
 	void WashPictureCaches(bool inForce);
+	// Washes every cache of the pictures unused for a while, whatever the wash time (the
+	// caller keeps the period).
+	void AutoWash();
 	// Picture n of the 'PICT' cache; outName (when given) the name of resource 'PICT' n.
 	void GetPictPicture(ulmo::sLONG inNumber, ulmo::VPicture& outPicture, ulmo::VString* outName);
 	void GetCicnPicture(ulmo::sLONG inNumber, ulmo::VPicture& outPicture);
@@ -96,6 +99,7 @@ protected:
 	~VQzPictureManager() override;
 
 private:
+	void WashCaches(bool inForce);
 	void GetCachePicture(ulmo::VPictureProxyCache* inCache, const ulmo::VPictureCacheKey& inKey, ulmo::VPicture& outPicture);
 
 	const ISpecialFolderDatabase* fOwner;

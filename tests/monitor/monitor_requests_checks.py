@@ -73,7 +73,10 @@ with tempfile.TemporaryDirectory(prefix="monitor-checks-") as folder:
 			versions = [poll["version"] for poll in polls]
 			check(versions[1:] == sorted(set(versions[1:])) and versions[-1] > versions[1] > 0, f"the version grows: {versions}")
 			sizes = [poll["packet_bytes"] for poll in polls]
-			check(all(size < sizes[0] for size in sizes[2:]), f"changes are smaller than the snapshot: {sizes}")
+			# The first full packet is the first of a measured version (a poll may come before
+			# the monitor's first step, with version 0 and empty lists).
+			full = next((i for i, poll in enumerate(polls) if poll["version"] > 0), len(polls))
+			check(full < len(polls) - 1 and all(size < sizes[full] for size in sizes[full + 1:]), f"changes are smaller than the snapshot: {sizes}")
 			connected = [(user["Name"], user["ConnectionType"]) for user in polls[-1]["lists"]["_Moni_US"]]
 			check(("ann", "-") in connected, f"the monitoring administrator is a connected user: {connected}")
 			names = [process["Name"] for process in polls[-1]["lists"]["_Moni_PS"]]

@@ -162,6 +162,10 @@ COMPUTED = {
 	("src/printing/PrintingProcesses.cpp", "GetListStringOrId", "inList"):
 		lambda: [("list", 173, i) for i in (1, 2, 3)] + [("list", 852, 60)],
 	("src/printing/PrintingProcesses.cpp", "LocalizeXliffKeyC", "inKey"): lambda: [("key", "AppCommonPrintingPage"), ("key", "AppCommonPrintProcessingPage")],
+	# A server's shutdown notice: the key chosen by the user counts and the time given.
+	("src/app/server/ShutdownNoticeDecision.cpp", "LocalizeXliffKey", "decision.fTextKey"): lambda: [("key", k) for k in (
+		"TheServerIsShuttingDown", "TheServerWillShutDown", "TheServerWillShutDownWithSleeping", "TheServerWillShutDownOneClient",
+		"TheServerWillShutDownOneClientWithSleeping")],
 	# The import/export engine's messages by the kind of the failure.
 	("src/importexport/engine/IE.cpp", "ThrowLocalizedError", "index"): lambda: [("list", 441, i) for i in (2, 3, 4, 5, 6, 7)],
 	# The import/export editors' choices by key: delimiters, paddings, platforms, notations, the

@@ -4,6 +4,8 @@
 #include "app/application/DatabaseMethodRuns.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
+#include "app/server/ServerService.h"
+#include "app/server/VQzControllerTask.h"
 #include "app/usermode/NewStructureResources.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/VApplicationStartUp.h"
@@ -19,6 +21,7 @@
 #include "network/users/VPasswordFileUsers.h"
 #include "platform/base/ILogger.h"
 #include "platform/base/VProcess.h"
+#include "platform/win/ServiceWrapper.h"
 #include "platform/wire/net/UlmoWireTools.h"
 #include "platform/wire/net/VNetAddress.h"
 #include "platform/wire/net/VTCPEndPoint.h"
@@ -164,8 +167,13 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 			return 1;
 		}
 	}
+	// The housekeeping of the open database runs beside the server, started before the server
+	// says it listens.
+	VQzControllerTask::StartControllerTask();
+	VQzControllerTask::StartConnectionLoop();
 	std::cout << "listening on " << VNetAddress(inOptions.fListenIP, server.GetPort()).GetText() << std::endl;
 	std::cout << "certificate sha256 " << GetCertificateFileSHA256(certificate) << std::endl;
+	ReportServiceRunning("listening on " + VNetAddress(inOptions.fListenIP, server.GetPort()).GetText());
 	// The administration monitor measures the server in this task, while administrators
 	// watch it.
 	GetMonitor()->SetServerUsers(&server.GetUsers());
@@ -181,6 +189,7 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 			VTask::Sleep(100);
 		}
 	}
+	VQzControllerTask::StopConnectionLoop();
 	server.Stop();
 	ReleaseMonitor();
 	RunDatabaseMethod(&ioDatabase, inProcess, kOnServerShutdownMethod);
@@ -228,6 +237,19 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 				return false;
 			}
 			outOptions.fDiscoveryPort = int(port);
+		} else if (argument == "-s" && hasValue) {
+			outOptions.fServiceMode = true;
+			outOptions.fFiles.push_back(inArgs[++i]);
+		} else if (argument == "--install-service" || argument == "--remove-service") {
+			using EServiceAction = Options::EServiceAction;
+			const EServiceAction action = argument == "--install-service" ? EServiceAction::kInstall : EServiceAction::kRemove;
+			if (outOptions.fServiceAction != EServiceAction::kNone && outOptions.fServiceAction != action) {
+				outError = "--install-service and --remove-service exclude each other";
+				return false;
+			}
+			outOptions.fServiceAction = action;
+		} else if (argument == "--unit-folder" && hasValue) {
+			outOptions.fUnitFolder = inArgs[++i];
 		} else if (argument == "--sleep-timeout" && hasValue) {
 			const std::string& text = inArgs[++i];
 			char* end = nullptr;
@@ -244,7 +266,12 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 			outOptions.fFiles.push_back(argument);
 		}
 	}
-	if (outOptions.fFiles.empty() || outOptions.fFiles.size() > 2 || outOptions.fUsersFile.empty()) {
+	const bool removing = outOptions.fServiceAction == Options::EServiceAction::kRemove;
+	if (outOptions.fServiceMode && outOptions.fServiceAction != Options::EServiceAction::kNone) {
+		outError = "-s runs the service; it does not install or remove one";
+		return false;
+	}
+	if (outOptions.fFiles.empty() || outOptions.fFiles.size() > 2 || (outOptions.fUsersFile.empty() && !removing)) {
 		outError = "usage: qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F] [--access-rule +P|-P]... [--sleep-timeout S] [--publish NAME [--discovery-port P]]";
 		return false;
 	}
@@ -264,6 +291,7 @@ int VQzServerApplication::Run(const Options& inOptions)
 		int received = 0;
 		sigwait(&signals, &received);
 		sStopRequested.store(true);
+		ReportServiceStopping("stopping");
 		if (VQzScheduler* scheduler = VQzScheduler::Get())
 			scheduler->WakeMainTask();
 	});
@@ -307,6 +335,7 @@ int VQzServerApplication::Run(const Options& inOptions)
 						parameters->SetDataFile(data.Get(), !data->Exists());
 					}
 				} while (restart && !sStopRequested.load());
+				VQzControllerTask::KillControllerTask(30000);
 			},
 			8 * 1024 * 1024, VString("Application process"), kApplicationProcessType, 0, nullptr);
 		if (process == 1)
@@ -319,17 +348,21 @@ int VQzServerApplication::Run(const Options& inOptions)
 	if (!sStopRequested.load())
 		pthread_kill(waiter.native_handle(), SIGTERM);
 	waiter.join();
+	ReportServiceStopped();
 	return status;
 }
 
 int VQzServerApplication::Main(int argc, char** argv)
 {
 	std::vector<std::string> arguments(argv + 1, argv + argc);
+	(void)PreInitServiceSupport(arguments);
 	Options options;
 	std::string error;
 	if (!ParseArguments(arguments, options, error)) {
 		std::cerr << "qzserver: " << error << "\n";
 		return 2;
 	}
+	if (options.fServiceAction != Options::EServiceAction::kNone)
+		return RunServiceAction(options);
 	return Run(options);
 }

@@ -7,6 +7,9 @@
 //   qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F]
 //            [--access-rule +PATTERN|-PATTERN]... [--sleep-timeout SECONDS]
 //            [--publish NAME [--discovery-port PORT]]
+//   qzserver -s APP.QzB ...             the same, run as a systemd service (Type=notify)
+//   qzserver --install-service APP.QzB ... [--unit-folder DIR]   writes and enables its unit
+//   qzserver --remove-service APP.QzB [--unit-folder DIR]        disables and deletes it
 //
 // USERS is a password file of "htpasswd -B" lines that only its owner may read. The TLS key
 // and certificate are made in DIR (default: "Server Identity" beside the structure) at the
@@ -33,6 +36,11 @@ public:
 		unsigned fSleepTimeoutSeconds = 172800;
 		std::string fPublishedName;
 		int fDiscoveryPort = 19813;
+		// "-s": started as a service; the structure follows.
+		bool fServiceMode = false;
+		enum class EServiceAction { kNone, kInstall, kRemove } fServiceAction = EServiceAction::kNone;
+		// The unit folder of --install-service and --remove-service; the default one when empty.
+		std::string fUnitFolder;
 	};
 
 	// False, with the reason, for a command line it cannot run.

@@ -1,5 +1,8 @@
 #include "web/server/VWebSettings.h"
 
+#include "platform/base/VFolder.h"
+#include "web/server/VClientCertChainSource.h"
+
 #include "database/application/VQzDatabase.h"
 #include "platform/wire/http/IHTTPServerComponent.h"
 #include "platform/wire/http/VHTTPServerProjectSettings.h"
@@ -37,6 +40,7 @@ VWebSettings& VWebSettings::Get()
 
 VWebSettings::VWebSettings()
 	: fLogBackup(new VWebLogBackupSettings, false)
+	, fClientCertChainSource(std::make_unique<VClientCertChainSource>())
 {}
 
 VWebSettings::~VWebSettings() = default;
@@ -458,4 +462,31 @@ void VWebSettings::ResetAll()
 	fInactiveProcessTimeoutMark = false;
 	fInactiveSessionTimeoutMark = false;
 	fWebOption84Mark = false;
+	SetClientCertificatesFolder(nullptr);
+	VRefPtr<VFolder> folder(RetainClientCertificatesFolder(), false);
+}
+
+VFolder* VWebSettings::RetainClientCertificatesFolder()
+{
+	StLocker<VCriticalSection> lock(fLock);
+	if (!fClientCertificatesFolder) {
+		VQzDatabase* database = VQzDatabase::GetHostDatabase();
+		if (!database || database->GetStructureFilePath().IsEmpty())
+			return nullptr;
+		VString path;
+		path.FromUTF8((std::filesystem::path(database->GetStructureFilePath().ToUTF8()).parent_path() / "ClientCertificatesFolder").string() + "/");
+		VRefPtr<VFolder> folder(new VFolder(path), false);
+		SetClientCertificatesFolder(folder.Get());
+	}
+	return RetainRefCountable(fClientCertificatesFolder.Get());
+}
+
+void VWebSettings::SetClientCertificatesFolder(VFolder* inFolder)
+{
+	StLocker<VCriticalSection> lock(fLock);
+	fClientCertificatesFolder = VRefPtr<VFolder>(RetainRefCountable(inFolder), false);
+	VString path;
+	if (inFolder)
+		inFolder->GetPath(path);
+	fClientCertChainSource->Load(path.ToUTF8());
 }

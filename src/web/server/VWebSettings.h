@@ -11,12 +11,15 @@
 #include "platform/base/VString.h"
 #include "web/server/VWebLogBackupSettings.h"
 
+#include <memory>
 #include <vector>
 
 namespace ulmo {
 class IHTTPServerProject;
+class VFolder;
 class VValueBag;
 }
+class VClientCertChainSource;
 
 class VWebSettings {
 public:
@@ -140,8 +143,18 @@ public:
 	void SetHTTPSEnabled(bool inOn);
 
 	void Reset();
-	// Reset, and the marks of the settings set by command cleared.
+	// Reset, and the marks of the settings set by command cleared; the client certificates
+	// folder is looked for again.
 	void ResetAll();
+
+	// The folder whose "key.pem" and "cert.pem" the HTTP client presents (retained for the
+	// caller): the one set, else "ClientCertificatesFolder" beside the host database's
+	// structure (null without a host database).
+	ulmo::VFolder* RetainClientCertificatesFolder();
+	// Keeps the folder (null: none) and loads its chain into the client certificate source.
+	void SetClientCertificatesFolder(ulmo::VFolder* inFolder);
+	// What the HTTP client is given (ClientCertificateSourceSlot).
+	VClientCertChainSource& GetClientCertChainSource() { return *fClientCertChainSource; }
 
 	// --- Loading (VWebSettings_load.cpp). inDefaults: the settings' default level, asked for
 	// what inSettings lack.
@@ -227,6 +240,8 @@ private:
 	bool fRemotePublishAtStartup = false;
 	ulmo::sLONG fPoolMinimum = 0;
 	ulmo::sLONG fPoolMaximum = 10;
+	ulmo::VRefPtr<ulmo::VFolder> fClientCertificatesFolder;
+	std::unique_ptr<VClientCertChainSource> fClientCertChainSource;
 };
 
 // The copy of "allow_qzsync_urls" the URL handler reads without the settings' lock.

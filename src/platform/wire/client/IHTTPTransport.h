@@ -48,6 +48,8 @@ struct VHTTPTransferRequest {
 	EHTTPAuthMode fProxyAuth = kHTTPAuthNone;
 	std::string fProxyUser, fProxyPassword;
 	VTLSSettings fTLS;
+	// PEM texts presented when the server asks for a client certificate (both or none).
+	std::string fClientCertificateChain, fClientKey;
 	uint64_t fMaxBodySize = 0; // the decoded body may not grow past it
 };
 

@@ -1,5 +1,7 @@
 #include "platform/wire/client/VHTTPClient.h"
 
+#include "platform/wire/client/ClientCertificateSource.h"
+
 #include "platform/wire/client/IHTTPTransport.h"
 #include "platform/wire/http/HTTPCompression.h"
 
@@ -335,6 +337,13 @@ void VHTTPClient::FillTransferRequest(VHTTPTransferRequest& outRequest, const st
 	outRequest.fKeepAlive = fKeepAlive;
 	outRequest.fFreshConnection = fFreshConnection;
 	bool secure = IsSecureURL(fURL);
+	if (secure) {
+		VClientCertificate certificate = ClientCertificateSourceSlot().Get().GetClientCertificate();
+		if (!certificate.IsEmpty()) {
+			outRequest.fClientCertificateChain = std::move(certificate.fCertificateChainPEM);
+			outRequest.fClientKey = std::move(certificate.fKeyPEM);
+		}
+	}
 	if (fUseAuthentication && fServerInfos.IsValid()) {
 		outRequest.fServerAuth = ServerAuthMode(fServerInfos, fMayUsePreAuthentication, secure);
 		outRequest.fUser = fServerInfos.GetUserName().ToUTF8();

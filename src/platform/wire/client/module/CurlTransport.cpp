@@ -274,6 +274,15 @@ void SetupEasy(CurlJob& ioJob)
 	// certificate that was removed since.
 	curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
 	curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+	if (!r.fClientCertificateChain.empty() && !r.fClientKey.empty()) {
+		// Copied by the library; the key text is not kept past the transfer's options.
+		curl_blob certificate{ const_cast<char*>(r.fClientCertificateChain.data()), r.fClientCertificateChain.size(), CURL_BLOB_COPY };
+		curl_blob key{ const_cast<char*>(r.fClientKey.data()), r.fClientKey.size(), CURL_BLOB_COPY };
+		curl_easy_setopt(easy, CURLOPT_SSLCERTTYPE, "PEM");
+		curl_easy_setopt(easy, CURLOPT_SSLCERT_BLOB, &certificate);
+		curl_easy_setopt(easy, CURLOPT_SSLKEYTYPE, "PEM");
+		curl_easy_setopt(easy, CURLOPT_SSLKEY_BLOB, &key);
+	}
 	curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, AddExtraCertificates);
 	curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &ioJob);
 

@@ -1,0 +1,377 @@
+#include "app/server/VQzControllerTask.h"
+
+#include "app/application/VQzCoreApplication.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "backup/run/VBackupJournal.h"
+#include "backup/run/VBackupModule.h"
+#include "backup/run/VBackupPref.h"
+#include "backup/run/VBackupRun.h"
+#include "backup/run/VBackupScheduler.h"
+#include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_dialqz.h"
+#include "platform/base/ILogger.h"
+#include "platform/base/VProcess.h"
+#include "platform/base/VSystem.h"
+#include "platform/base/VTask.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "resources/VQzPictureManager.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/tasks/VQzTask.h"
+
+#include <filesystem>
+
+using namespace ulmo;
+
+namespace {
+
+// The process names' list and the controller's item in it.
+constexpr sLONG kProcessNameList = 170;
+constexpr sLONG kControllerNameItem = 7;
+constexpr const char kDefaultProcessName[] = "Timer Process";
+constexpr const char kBackupProcessName[] = "BackupProcess";
+// How long a loop's turn lasts when no event came. The turn sleeps rather than waiting for
+// an event: a process waiting for events lets the main task wait for the window server's,
+// which would hold up the processes that sleep between their own turns.
+constexpr sLONG kTurnMilliseconds = 100;
+
+// The process's next event, without waiting; the turn's sleep when none came.
+bool TakeEventOrSleep(VQzScheduler* inScheduler)
+{
+	VSystemEvent event;
+	if (inScheduler->GetNextProcessEvent(0, event))
+		return true;
+	VTask::Sleep(kTurnMilliseconds);
+	return false;
+}
+
+// Set right after the process is started, cleared when it ends; only the controller's
+// process deletes the object.
+std::atomic<VQzControllerTask*> sController{ nullptr };
+std::mutex sControllerMutex;
+
+bool HasPassed(uLONG inNow, uLONG inDue)
+{
+	return sLONG(inNow - inDue) >= 0;
+}
+
+void LogControllerEvent(const std::string& inText)
+{
+	VRefPtr<ILogger> logger = VProcess::Get() ? VProcess::Get()->GetLogger() : VRefPtr<ILogger>();
+	if (!logger)
+		return;
+	VString text;
+	text.FromUTF8(inText);
+	logger->LogMessage(4, text);
+}
+
+// 0 when the file is missing.
+sLONG8 ModificationStamp(const std::filesystem::path& inPath)
+{
+	std::error_code error;
+	const auto time = std::filesystem::last_write_time(inPath, error);
+	return error ? 0 : sLONG8(time.time_since_epoch().count());
+}
+
+void WashManagerOf(const ISpecialFolderDatabase* inDatabase)
+{
+	if (VQzPictureManager* manager = inDatabase ? inDatabase->GetPictureManager() : nullptr)
+		manager->AutoWash();
+}
+
+bool IsProcessAlive(sLONG inNumber)
+{
+	VRefPtr<VQzTask> process(FindProcessByNumber(inNumber), false);
+	return process && process->GetTask()->GetState() < TS_DEAD;
+}
+
+} // namespace
+
+VQzControllerTask::VQzControllerTask(uLONG inNow)
+	: fNextCacheClean(inNow + kCacheCleanTicks)
+	, fNextStructureCheck(inNow + kStructureCheckTicks)
+{}
+
+bool VQzControllerTask::StartControllerTask()
+{
+	std::lock_guard<std::mutex> lock(sControllerMutex);
+	if (sController.load())
+		return true;
+	VString name;
+	if (!GetListStringOrId(kProcessNameList, kControllerNameItem, name) || name.IsEmpty())
+		name = VString(kDefaultProcessName);
+	auto* controller = new VQzControllerTask(VSystem::GetCurrentTicks());
+	const sLONG number = NewLanguageProcess([controller](VQzTask* inProcess, IRefCountable*) { controller->Main(inProcess); }, 0, name, kProcessType, 0, nullptr);
+	if (number <= 0) {
+		delete controller;
+		return false;
+	}
+	controller->fProcessNumber = number;
+	sController.store(controller);
+	return true;
+}
+
+sLONG VQzControllerTask::GetControllerProcessNumber()
+{
+	std::lock_guard<std::mutex> lock(sControllerMutex);
+	VQzControllerTask* controller = sController.load();
+	return controller ? controller->fProcessNumber : -1;
+}
+
+void VQzControllerTask::KillControllerTask(sLONG inWaitMs)
+{
+	const sLONG number = GetControllerProcessNumber();
+	if (number <= 0)
+		return;
+	KillProcess(number);
+	VQzTask* current = GetCurrentCooperativeProcess();
+	if (inWaitMs == 0 || (current && current->GetNumber() == number))
+		return;
+	const sLONG8 end = VQzScheduler::Now() + VQzScheduler::TicksToClock(double(inWaitMs) * 60 / 1000);
+	auto waiting = [number, end] { return IsProcessAlive(number) && VQzScheduler::Now() < end; };
+	if (current)
+		while (waiting())
+			VTask::Sleep(10);
+	else if (VQzScheduler* scheduler = VQzScheduler::Get())
+		scheduler->RunWhile(waiting);
+	// A process killed before it ran never reached its end, which forgets the controller.
+	std::lock_guard<std::mutex> lock(sControllerMutex);
+	VQzControllerTask* controller = sController.load();
+	if (controller && controller->fProcessNumber == number && !IsProcessAlive(number)) {
+		sController.store(nullptr);
+		delete controller;
+	}
+}
+
+void VQzControllerTask::StartConnectionLoop()
+{
+	std::lock_guard<std::mutex> lock(sControllerMutex);
+	if (VQzControllerTask* controller = sController.load()) {
+		// Changes made from now on are the ones the structure check sees.
+		if (VQzDatabase* database = VQzDatabase::GetHostDatabase()) {
+			controller->fStructureStamp = database->GetSourceCodeStamp();
+			controller->fStructureStampSeen = true;
+		}
+		controller->fLoopActive.store(true);
+		controller->fRunning.store(true);
+	}
+}
+
+void VQzControllerTask::StopConnectionLoop()
+{
+	sLONG number = -1;
+	{
+		std::lock_guard<std::mutex> lock(sControllerMutex);
+		VQzControllerTask* controller = sController.load();
+		if (!controller)
+			return;
+		controller->fRunning.store(false);
+		number = controller->fProcessNumber;
+	}
+	// The loop's own end clears its flag; a controller that is gone has none to clear.
+	auto looping = [number] {
+		std::lock_guard<std::mutex> lock(sControllerMutex);
+		VQzControllerTask* controller = sController.load();
+		return controller && controller->fLoopActive.load() && IsProcessAlive(number);
+	};
+	if (GetCurrentCooperativeProcess())
+		while (looping())
+			VTask::Sleep(10);
+	else if (VQzScheduler* scheduler = VQzScheduler::Get())
+		scheduler->RunWhile(looping);
+}
+
+bool VQzControllerTask::PostServerShutdownNotice(const VValueBag& inNotice, const VUUID& inClientUUID)
+{
+	std::lock_guard<std::mutex> lock(sControllerMutex);
+	VQzControllerTask* controller = sController.load();
+	if (!controller)
+		return false;
+	std::lock_guard<std::mutex> notices(controller->fNoticesMutex);
+	controller->fNotices.emplace_back(inNotice, inClientUUID);
+	return true;
+}
+
+sLONG VQzControllerTask::GetCacheCleanCount()
+{
+	std::lock_guard<std::mutex> lock(sControllerMutex);
+	VQzControllerTask* controller = sController.load();
+	return controller ? controller->CountCacheCleans() : 0;
+}
+
+sLONG VQzControllerTask::GetStructureChangeCount()
+{
+	std::lock_guard<std::mutex> lock(sControllerMutex);
+	VQzControllerTask* controller = sController.load();
+	return controller ? controller->CountStructureChanges() : 0;
+}
+
+void VQzControllerTask::Main(VQzTask*)
+{
+	// The loop is active from StartConnectionLoop until this process has seen it stopped, so
+	// StopConnectionLoop never waits for a loop that will not run, nor misses one that runs.
+	auto settle = [this] {
+		std::lock_guard<std::mutex> lock(sControllerMutex);
+		if (!fRunning.load())
+			fLoopActive.store(false);
+		return fRunning.load();
+	};
+	while (!VTask::GetCurrent()->IsDying()) {
+		if (settle()) {
+			RunConnectionLoop();
+			(void)settle();
+		} else {
+			RunIdleLoop();
+		}
+	}
+	{
+		std::lock_guard<std::mutex> lock(sControllerMutex);
+		sController.store(nullptr);
+	}
+	delete this;
+}
+
+void VQzControllerTask::RunIdleLoop()
+{
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	while (!VTask::GetCurrent()->IsDying() && !fRunning.load())
+		(void)TakeEventOrSleep(scheduler);
+}
+
+void VQzControllerTask::RunConnectionLoop()
+{
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	VQzDatabase* database = VQzDatabase::GetHostDatabase();
+	while (!VTask::GetCurrent()->IsDying() && fRunning.load()) {
+		if (TakeEventOrSleep(scheduler) || !fRunning.load())
+			continue;
+		TakeShutdownNotices();
+		RunPeriodicDuties(database, VSystem::GetCurrentTicks());
+	}
+}
+
+void VQzControllerTask::TakeShutdownNotices()
+{
+	std::deque<std::pair<VValueBag, VUUID>> notices;
+	{
+		std::lock_guard<std::mutex> lock(fNoticesMutex);
+		notices.swap(fNotices);
+	}
+	for (const auto& [notice, client] : notices)
+		(void)OnServerShutdownNotice(notice, client);
+}
+
+void VQzControllerTask::RunPeriodicDuties(VQzDatabase* inDatabase, uLONG inNow)
+{
+	CheckBackup(inDatabase, inNow);
+	if (HasPassed(inNow, fNextCacheClean)) {
+		CleanPictureCaches(inDatabase);
+		fNextCacheClean = inNow + kCacheCleanTicks;
+	}
+	if (HasPassed(inNow, fNextStructureCheck)) {
+		CheckStructure(inDatabase);
+		fNextStructureCheck = inNow + kStructureCheckTicks;
+	}
+}
+
+void VQzControllerTask::CleanPictureCaches(VQzDatabase* inDatabase)
+{
+	if (inDatabase) {
+		WashManagerOf(inDatabase);
+		for (sLONG i = 1; i <= inDatabase->CountComponents(); ++i)
+			WashManagerOf(inDatabase->GetComponent(i));
+	}
+	WashManagerOf(VQzDatabase_dialqz::Get());
+	fCacheCleans.fetch_add(1);
+}
+
+void VQzControllerTask::CheckStructure(VQzDatabase* inDatabase)
+{
+	if (!inDatabase)
+		return;
+	const sLONG stamp = inDatabase->GetSourceCodeStamp();
+	if (fStructureStampSeen && stamp != fStructureStamp) {
+		fStructureChanges.fetch_add(1);
+		LogControllerEvent("Qz controller task, the structure changed");
+	}
+	fStructureStamp = stamp;
+	fStructureStampSeen = true;
+}
+
+void VQzControllerTask::CheckBackup(VQzDatabase* inDatabase, uLONG inNow)
+{
+	VBackupScheduler* scheduler = GetBackupScheduler();
+	VBackupPref* pref = GetBackupPref();
+	CDBQzDatabase* base = inDatabase ? inDatabase->GetEngineDatabase() : nullptr;
+	if (!inDatabase || !scheduler || !pref || VQzCoreApplication::IsQuitRequested() || VQzCoreApplication::IsQuitting())
+		return;
+	// Looked at when more than kBackupCheckTicks passed since the last look.
+	if (fLastBackupCheck != 0 && !HasPassed(inNow, fLastBackupCheck + kBackupCheckTicks + 1))
+		return;
+	// Settings changed on disk are read again.
+	VString settingsPath;
+	pref->GetSettingsFilePath().GetPosixPath(settingsPath);
+	const sLONG8 settingsTime = ModificationStamp(settingsPath.ToUTF8());
+	if (settingsTime != 0 && settingsTime != fBackupSettingsTime) {
+		if (fBackupSettingsTime != 0)
+			(void)pref->Load(false);
+		fBackupSettingsTime = settingsTime;
+		scheduler->SetFailedAttemptCount(0);
+	}
+	const sLONG8 dataTime = !base || base->GetDataPath().empty() ? fDataFileTime : ModificationStamp(base->GetDataPath());
+	if (fBackupProcess != 0 && IsProcessAlive(fBackupProcess)) {
+		fLastBackupCheck = inNow;
+		return;
+	}
+	fBackupProcess = 0;
+	if (scheduler->IsBackupDue() && !scheduler->IsBackupRunning()) {
+		const bool onlyWhenChanged = pref->GetSettings().GetBackupOnlyIfDataChanged();
+		if (!onlyWhenChanged || dataTime != fDataFileTime || scheduler->IsBackupPending()) {
+			if (!base) {
+				fLastBackupCheck = inNow;
+				return; // no data to back up
+			}
+			scheduler->SetBackupPending(false);
+			// The data as backed up: the next backup of mode 1 waits for a change after it.
+			fDataFileTime = dataTime;
+			fBackupProcess = NewLanguageProcess([base](VQzTask*, IRefCountable*) { RunScheduledBackup(base, nullptr); }, 0, VString(kBackupProcessName), -19, 0, nullptr);
+			if (fBackupProcess < 0)
+				fBackupProcess = 0;
+		} else {
+			// Nothing changed since the last backup: the schedule moves on without one.
+			VTime scheduled;
+			scheduler->GetNextBackupTime(scheduled);
+			const VTime now = scheduler->Now();
+			scheduler->SetLastBackupTime(now);
+			VTime next;
+			scheduler->GetNextBackupTime(next);
+			if (VBackupJournal* journal = GetBackupJournal())
+				(void)journal->LogBackupPostponed(scheduled, now, next);
+		}
+	}
+	fLastBackupCheck = inNow;
+}
+
+VShutdownNoticeDecision VQzControllerTask::OnServerShutdownNotice(const VValueBag& inNotice, const VUUID& inClientUUID)
+{
+	VShutdownNoticeDecision decision = DecideShutdownNotice(inNotice, inClientUUID, 0, VTime::Now(), VQzCoreApplication::IsQuitting());
+	switch (decision.fAction) {
+		case EShutdownNoticeAction::kWithdraw:
+			if (!fShownShutdownText.IsEmpty())
+				LogControllerEvent("Qz controller task, the server's shutdown was canceled");
+			fShownShutdownText.Clear();
+			break;
+		case EShutdownNoticeAction::kShow:
+			fShownShutdownText = decision.fText;
+			LogControllerEvent("Qz controller task, " + decision.fText.ToUTF8());
+			break;
+		case EShutdownNoticeAction::kQuit:
+			fShownShutdownText.Clear();
+			LogControllerEvent("Qz controller task, the server shuts down: the application quits");
+			if (VQzCoreApplication* application = VQzCoreApplication::Get())
+				application->RequestQuit();
+			break;
+		case EShutdownNoticeAction::kIgnore:
+			break;
+	}
+	return decision;
+}

@@ -1,0 +1,235 @@
+// The controller task: one "Timer Process" however often it is started, a method changed by
+// another process seen by its structure check, and the periods of its duties by the tick.
+
+#include "app/scheduler/VQzScheduler.h"
+#include "app/server/VQzControllerTask.h"
+#include "backup/run/VBackupJournal.h"
+#include "backup/run/VBackupModule.h"
+#include "backup/run/VBackupPref.h"
+#include "backup/run/VBackupScheduler.h"
+#include "platform/base/VFolder.h"
+#include "support/ShellRun.h"
+#include "support/TempFolder.h"
+#include "database/application/VQzDatabase.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
+#include "runtime/windows/VQzEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+class StructureDatabase : public VQzDatabase {
+public:
+	StructureDatabase()
+		: VQzDatabase(nullptr)
+	{}
+};
+
+// The numbers of the living processes with that name.
+std::vector<sLONG> ProcessesNamed(const char* inName)
+{
+	std::vector<sLONG> numbers;
+	for (sLONG number = 1; number <= 256; ++number) {
+		VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+		if (!process || process->GetTask()->GetState() >= TS_DYING)
+			continue;
+		VString name;
+		process->GetName(name);
+		if (name.ToUTF8() == inName)
+			numbers.push_back(number);
+	}
+	return numbers;
+}
+
+class ControllerTaskTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fEvents.Adopt(new VHeadlessEventSource);
+		ASSERT_TRUE(VQzScheduler::InstallMainTaskScheduler(fEvents.Get()));
+		VQzTaskManager::Set(&fManager);
+		VQzDatabase::SetHostDatabase(&fDatabase);
+	}
+	void TearDown() override
+	{
+		VQzControllerTask::StopConnectionLoop();
+		VQzControllerTask::KillControllerTask(30000);
+		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+		VQzDatabase::SetHostDatabase(nullptr);
+		VQzScheduler::RemoveMainTaskScheduler();
+		VQzTaskManager::Set(nullptr);
+	}
+	// Runs the processes until the predicate holds (or a minute passed, which fails the test).
+	static bool RunUntil(const std::function<bool()>& inDone)
+	{
+		const sLONG8 end = VQzScheduler::Now() + VQzScheduler::TicksToClock(3600);
+		VQzScheduler::Get()->RunWhile([&] { return !inDone() && VQzScheduler::Now() < end; });
+		return inDone();
+	}
+
+	VRefPtr<VHeadlessEventSource> fEvents;
+	VQzTaskManager fManager;
+	StructureDatabase fDatabase;
+};
+
+} // namespace
+
+TEST_F(ControllerTaskTest, StartedTwiceItIsOneTimerProcessUntilKilled)
+{
+	EXPECT_EQ(VQzControllerTask::GetControllerProcessNumber(), -1);
+	ASSERT_TRUE(VQzControllerTask::StartControllerTask());
+	ASSERT_TRUE(VQzControllerTask::StartControllerTask());
+	const sLONG number = VQzControllerTask::GetControllerProcessNumber();
+	ASSERT_GT(number, 0);
+	ASSERT_TRUE(RunUntil([number] {
+		VRefPtr<VQzTask> process(FindProcessByNumber(number), false);
+		return process && process->GetTask()->GetState() == TS_RUNNING;
+	}));
+	EXPECT_EQ(ProcessesNamed("Timer Process"), std::vector<sLONG>{ number });
+	EXPECT_EQ(GetProcessType(number), VQzControllerTask::kProcessType);
+
+	VQzControllerTask::KillControllerTask(30000);
+	EXPECT_EQ(VQzControllerTask::GetControllerProcessNumber(), -1);
+	EXPECT_TRUE(ProcessesNamed("Timer Process").empty());
+	// A new one may start after.
+	ASSERT_TRUE(VQzControllerTask::StartControllerTask());
+	EXPECT_NE(VQzControllerTask::GetControllerProcessNumber(), -1);
+}
+
+TEST_F(ControllerTaskTest, AMethodChangedInAnotherProcessIsSeenByTheStructureCheck)
+{
+	ASSERT_TRUE(VQzControllerTask::StartControllerTask());
+	VQzControllerTask::StartConnectionLoop();
+	auto changed = std::make_shared<std::atomic<bool>>(false);
+	StructureDatabase* database = &fDatabase;
+	ASSERT_GT(NewLanguageProcess([database, changed](VQzTask*, IRefCountable*) {
+		database->IncrementSourceCodeStamp();
+		changed->store(true);
+	}, 0, VString("Designer"), kNewProcessType, 0, nullptr), 0);
+	ASSERT_TRUE(RunUntil([changed] { return changed->load() && VQzControllerTask::GetStructureChangeCount() > 0; }));
+	EXPECT_EQ(VQzControllerTask::GetStructureChangeCount(), 1);
+
+	// Once the loop has stopped the database may go: no check runs any more.
+	VQzControllerTask::StopConnectionLoop();
+	fDatabase.IncrementSourceCodeStamp();
+	EXPECT_TRUE(RunUntil([] { return ProcessesNamed("Designer").empty(); }));
+	EXPECT_EQ(VQzControllerTask::GetStructureChangeCount(), 1);
+}
+
+TEST_F(ControllerTaskTest, ALoopStoppedBeforeTheProcessRanEndsAndMayStartAgain)
+{
+	// Started and stopped before the controller's first turn: the stop does not wait for a
+	// loop that never runs.
+	ASSERT_TRUE(VQzControllerTask::StartControllerTask());
+	VQzControllerTask::StartConnectionLoop();
+	VQzControllerTask::StopConnectionLoop();
+	const sLONG number = VQzControllerTask::GetControllerProcessNumber();
+	ASSERT_GT(number, 0);
+
+	VQzControllerTask::StartConnectionLoop();
+	fDatabase.IncrementSourceCodeStamp();
+	ASSERT_TRUE(RunUntil([] { return VQzControllerTask::GetStructureChangeCount() == 1; }));
+	VQzControllerTask::StopConnectionLoop();
+	EXPECT_EQ(VQzControllerTask::GetControllerProcessNumber(), number) << "the process outlives its loops";
+}
+
+TEST(ControllerDuties, EachDutyComesAtItsPeriodAcrossTheTickWrap)
+{
+	for (uLONG start : { 0u, 0xFFFFFFFFu - 30000u }) {
+		StructureDatabase database;
+		VQzControllerTask controller(start);
+		const struct {
+			uLONG fAt;
+			bool fChangeBefore;
+			sLONG fCleans;
+			sLONG fChanges;
+		} steps[] = {
+			{ 59, false, 0, 0 },
+			{ 60, false, 0, 0 },    // the first check only notes the stamp
+			{ 100, true, 0, 0 },    // changed, checked at 120
+			{ 119, false, 0, 0 },
+			{ 120, false, 0, 1 },
+			{ 180, false, 0, 1 },   // unchanged
+			{ 35999, false, 0, 1 },
+			{ 36000, false, 1, 1 },
+			{ 36001, true, 1, 1 },
+			{ 36060, false, 1, 2 },
+			{ 71999, false, 1, 2 },
+			{ 72000, false, 2, 2 },
+		};
+		for (const auto& step : steps) {
+			if (step.fChangeBefore)
+				database.IncrementSourceCodeStamp();
+			controller.RunPeriodicDuties(&database, start + step.fAt);
+			EXPECT_EQ(controller.CountCacheCleans(), step.fCleans) << start << " + " << step.fAt;
+			EXPECT_EQ(controller.CountStructureChanges(), step.fChanges) << start << " + " << step.fAt;
+		}
+	}
+}
+
+namespace {
+
+VTime sBackupNow;
+VTime BackupNow()
+{
+	return sBackupNow;
+}
+
+} // namespace
+
+TEST(ControllerDuties, ABackupDueWithTheDataUnchangedMovesTheScheduleOnly)
+{
+	qztest::TempFolder folder("qz-controller-backup");
+	VString structure;
+	structure.FromUTF8(folder.Path("Sales.QzB"));
+	SetUpBackupSettings(VFilePath(structure), VString());
+	VBackupScheduler* scheduler = GetBackupScheduler();
+	VBackupPref* pref = GetBackupPref();
+	ASSERT_TRUE(scheduler && pref);
+	VString logs;
+	logs.FromUTF8(folder.Path("Logs") + "/");
+	std::filesystem::create_directories(folder.Path("Logs"));
+	VRefPtr<VFolder> logsFolder(new VFolder(logs), false);
+	OpenBackupJournal(logsFolder.Get(), VString("Backup Journal.txt"));
+	VBackupSettings& settings = pref->GetSettings();
+	settings.SetFrequency(eBackupHourly);
+	settings.SetHourlyEvery(1);
+	settings.SetBackupOnlyIfDataChanged(1);
+	sBackupNow = VTime::Now();
+	scheduler->SetClock(&BackupNow);
+	scheduler->Start();
+	auto makeDue = [&] {
+		VTime past;
+		past.FromMillisecondsSince1970(sBackupNow.GetMillisecondsSince1970() - 3 * 3600 * 1000);
+		scheduler->SetLastBackupTime(past);
+		ASSERT_TRUE(scheduler->IsBackupDue());
+	};
+
+	StructureDatabase database;
+	VQzControllerTask controller(0);
+	makeDue();
+	controller.RunPeriodicDuties(&database, 10);
+	EXPECT_FALSE(scheduler->IsBackupDue()) << "the schedule moved on";
+	EXPECT_EQ(scheduler->GetLastBackupTime().GetMillisecondsSince1970(), sBackupNow.GetMillisecondsSince1970());
+	EXPECT_TRUE(ProcessesNamed("BackupProcess").empty());
+	std::string journal; // "Backup Journal[001].txt" ...
+	for (const auto& entry : std::filesystem::directory_iterator(folder.Path("Logs")))
+		journal += qztest::ReadFile(entry.path());
+	EXPECT_NE(journal.find("Full backup postponed to next scheduled time"), std::string::npos) << journal;
+
+	// Looked at again only 2 s later.
+	makeDue();
+	controller.RunPeriodicDuties(&database, 10 + VQzControllerTask::kBackupCheckTicks);
+	EXPECT_TRUE(scheduler->IsBackupDue());
+	controller.RunPeriodicDuties(&database, 11 + VQzControllerTask::kBackupCheckTicks);
+	EXPECT_FALSE(scheduler->IsBackupDue());
+
+	CloseBackupJournal();
+	ReleaseBackupModule();
+}
