@@ -57,6 +57,30 @@ std::vector<sLONG> TablesOfArray(CommandCallBlock& ioBlock, int32_t inNumber)
 	return tables;
 }
 
+// The (table, field) pairs of a two-dimensional array parameter whose indexes are checked: of
+// each row of integers, element 0 is the table and the others its fields; a row of another
+// kind gives the pair (0, 0) once an element. None when it is no such array.
+std::vector<std::pair<sLONG, sLONG>> FieldsOfArray(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	std::vector<std::pair<sLONG, sLONG>> fields;
+	if (ioBlock.count < inNumber)
+		return fields;
+	VRefPtr<VDataSource> source(GetParamDataSource(ioBlock, inNumber, true), false);
+	if (!source)
+		return fields;
+	VDataSource_array_link array(source.Get(), &ioBlock);
+	const int32_t rows = array.GetArraySize();
+	std::vector<int32_t> elements;
+	for (int32_t row = 1; row <= rows; ++row) {
+		bool numeric = false;
+		if (array.GetRowLongs(row, elements, &numeric) != 0)
+			return {};
+		for (size_t i = 1; i < elements.size(); ++i)
+			fields.emplace_back(numeric ? elements[0] : 0, numeric ? elements[i] : 0);
+	}
+	return fields;
+}
+
 // The files of the database the program has open (empty when there is none, or no data file).
 void GetOpenFiles(std::string& outStructure, std::string& outData)
 {
@@ -74,8 +98,8 @@ void DataFileIsClosed(CommandCallBlock& ioBlock)
 	SetResultBoolean(ioBlock, data.empty());
 }
 
-// The verification whose objects, options, method and tables array are the parameters from
-// inFirst on. The files of the open database are read beside its own use of them.
+// The verification whose objects, options, method, tables array and fields array are the
+// parameters from inFirst on. The files of the open database are read beside its own use of them.
 void RunVerify(CommandCallBlock& ioBlock, const std::string& inStructure, const std::string& inData, int32_t inFirst)
 {
 	int32_t objects = 0;
@@ -91,6 +115,7 @@ void RunVerify(CommandCallBlock& ioBlock, const std::string& inStructure, const 
 	tool.SetTimestampedLogName((options & 0x40000) != 0);
 	tool.SetProgressMethodName(Param(ioBlock, inFirst + 2));
 	tool.SetRecordTables(TablesOfArray(ioBlock, inFirst + 3));
+	tool.SetIndexFields(FieldsOfArray(ioBlock, inFirst + 4));
 	std::string openStructure;
 	std::string openData;
 	GetOpenFiles(openStructure, openData);

@@ -213,6 +213,20 @@ with tempfile.TemporaryDirectory() as work:
     limited = ET.parse(os.path.join(logs, "structure_Verify_Log.xml")).getroot()
     records = [s for s in limited.iter("step") if s.get("title") == "Records"][0]
     check([s.get("title") for s in records.findall("step")] == ["Orders"] and "People.Name" in [s.get("title") for s in limited.iter("step")], f"tables array: {printed}")
+    # A fields array names the indexes checked: a row of long integers is a table (element 0)
+    # and its fields; a row of texts asks for field 0 of table 0 once an element.
+    fields_cases = [
+        ("the indexed field", "array_declare_long($fields;1;1)\n$fields{1}{0}:=1\n$fields{1}{1}:=1\n", True, 0),
+        ("a field without index", "array_declare_long($fields;1;1)\n$fields{1}{0}:=1\n$fields{1}{1}:=2\n", False, 0),
+        ("a row of texts", "array_declare_text($fields;1;2)\n", False, 2),
+    ]
+    for what, declared, indexed, zero_pairs in fields_cases:
+        printed = run_method(f'array_declare_long($tables;0)\n{declared}data_file_verify("{structure}";"{data}";8;0;"";$tables;$fields)\n')
+        chosen = ET.parse(os.path.join(logs, "structure_Verify_Log.xml")).getroot()
+        titles = [s.get("title") for s in chosen.iter("step")]
+        errors = [e.text or "" for e in chosen.iter("error")]
+        check(("People.Name" in titles) == indexed and "Records" not in titles, f"fields array, {what}: steps {titles}")
+        check(sum("GetFieldInfo failed for table 0 field 0" in e for e in errors) == zero_pairs, f"fields array, {what}: errors {errors}")
     printed = run_method(f'$a:=data_file_compact("{structure}";"{data}";"{work}/nowhere/")\n')
     check("error -120" in printed, f"compact into no folder: {printed}")
 
