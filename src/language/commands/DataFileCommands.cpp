@@ -13,8 +13,10 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "runtime/errors/ErrorMessages.h"
 #include "runtime/errors/ErrorRaisers.h"
+#include "runtime/tasks/VQzTask.h"
 
 #include <filesystem>
+#include <memory>
 
 using namespace ulmo;
 
@@ -22,6 +24,8 @@ namespace {
 
 constexpr sLONG kDataToolsErrorMessage = 110;
 constexpr sLONG kArchivePathMessage = 103;
+constexpr int32_t kVerifyInBackground = 0x8000;
+constexpr const char* kVerifyProcessName = "Data file verification";
 
 VString Param(CommandCallBlock& ioBlock, int32_t inNumber)
 {
@@ -107,25 +111,33 @@ void RunVerify(CommandCallBlock& ioBlock, const std::string& inStructure, const 
 	GetOptionalParamLong(ioBlock, inFirst, objects);
 	GetOptionalParamLong(ioBlock, inFirst + 1, options);
 	const bool structureOnly = (options & 0x2000) != 0;
-	VerifyDataTools tool(inStructure, structureOnly ? std::string() : inData);
+	auto tool = std::make_unique<VerifyDataTools>(inStructure, structureOnly ? std::string() : inData);
 	// Without any parameter, the single complete check.
-	tool.SetObjects(ioBlock.count == 0 ? 16 : objects);
-	tool.SetStructureOption(structureOnly);
-	tool.SetWriteLog((options & 0x4000) == 0);
-	tool.SetTimestampedLogName((options & 0x40000) != 0);
-	tool.SetProgressMethodName(Param(ioBlock, inFirst + 2));
-	tool.SetRecordTables(TablesOfArray(ioBlock, inFirst + 3));
-	tool.SetIndexFields(FieldsOfArray(ioBlock, inFirst + 4));
+	tool->SetObjects(ioBlock.count == 0 ? 16 : objects);
+	tool->SetStructureOption(structureOnly);
+	tool->SetWriteLog((options & 0x4000) == 0);
+	tool->SetTimestampedLogName((options & 0x40000) != 0);
+	tool->SetProgressMethodName(Param(ioBlock, inFirst + 2));
+	tool->SetRecordTables(TablesOfArray(ioBlock, inFirst + 3));
+	tool->SetIndexFields(FieldsOfArray(ioBlock, inFirst + 4));
 	std::string openStructure;
 	std::string openData;
 	GetOpenFiles(openStructure, openData);
 	std::error_code ec;
 	const auto same = [&](const std::string& inPath, const std::string& inOpen) { return !inPath.empty() && !inOpen.empty() && std::filesystem::equivalent(inPath, inOpen, ec); };
-	tool.SetUsesOpenDatabase(same(inStructure, openStructure) && (inData.empty() || same(inData, openData)));
+	tool->SetUsesOpenDatabase(same(inStructure, openStructure) && (inData.empty() || same(inData, openData)));
 	std::string log;
-	VError err = tool.GetLogFilePath(log);
+	VError err = tool->GetLogFilePath(log);
+	// Asked in the application's own database, the run goes on in a process of its own.
+	if (err == VE_OK && (options & kVerifyInBackground) != 0 && GetCommandApplicationDatabase(ioBlock) == VQzDatabase::GetHostDatabase()) {
+		std::shared_ptr<VerifyDataTools> running(std::move(tool));
+		const sLONG number = NewLanguageProcess([running](VQzTask*, IRefCountable*) { (void)running->Run(); }, 0, VString(kVerifyProcessName), kNewProcessType, kProcessEngineContextOption | kProcessDatabaseContext | kProcessLanguageContext, nullptr);
+		SetLastDocumentPath(ioBlock, VString(log.c_str()));
+		SetSuccessFlag(ioBlock, number > 0 ? 1 : 0);
+		return;
+	}
 	if (err == VE_OK)
-		err = tool.Run();
+		err = tool->Run();
 	SetLastDocumentPath(ioBlock, VString(log.c_str()));
 	SetSuccessFlag(ioBlock, err == VE_OK || err == VE_USER_ABORT ? 1 : 0);
 	if (err != VE_OK && err != VE_USER_ABORT)

@@ -227,6 +227,15 @@ with tempfile.TemporaryDirectory() as work:
         errors = [e.text or "" for e in chosen.iter("error")]
         check(("People.Name" in titles) == indexed and "Records" not in titles, f"fields array, {what}: steps {titles}")
         check(sum("GetFieldInfo failed for table 0 field 0" in e for e in errors) == zero_pairs, f"fields array, {what}: errors {errors}")
+    # Option 0x8000 in the application's own database: the verification goes on in a process
+    # of its own, there when the command has returned; its log is whole at the process's end.
+    background_log = os.path.join(logs, "structure_Verify_Log.xml")
+    os.remove(background_log)
+    waiting = 'While (process_find_by_name("Data file verification")#0)\nprocess_delay(process_current;1)\nEnd while\n'
+    printed = run_method(f'data_file_verify("{structure}";"{data}";0;32768)\n$ok:=OK\n$running:=process_find_by_name("Data file verification")#0\n{waiting}')
+    check("$ok=1" in printed and "$running=True" in printed and f"Document={logs}" in printed, f"verify in the background: {printed}")
+    ended = ET.parse(background_log).getroot().find("stop_timer") if os.path.isfile(background_log) else None
+    check(ended is not None and ended.get("success") == "true", f"background verify log {ended.attrib if ended is not None else None}")
     printed = run_method(f'$a:=data_file_compact("{structure}";"{data}";"{work}/nowhere/")\n')
     check("error -120" in printed, f"compact into no folder: {printed}")
 
