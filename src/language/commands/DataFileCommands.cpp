@@ -16,6 +16,7 @@
 #include "runtime/tasks/VQzTask.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 using namespace ulmo;
@@ -41,48 +42,55 @@ void RaiseDataToolsError(CommandCallBlock& ioBlock, VError inError)
 	ThrowLanguageErrorNoStatus(GetCommandContext(ioBlock), kDataToolsErrorMessage, sLONG(NATIVE_ERRCODE_FROM_VERROR(inError)) - 1000);
 }
 
-// The tables of a long integer array parameter (elements 1 to N); none when it is no such array.
-std::vector<sLONG> TablesOfArray(CommandCallBlock& ioBlock, int32_t inNumber)
+// What inRead takes from the array of the parameter: nothing when the parameter is missing or
+// is no array, and none of it when inRead fails (answers false).
+template <class Element>
+std::vector<Element> ReadArrayParam(CommandCallBlock& ioBlock, int32_t inNumber, const std::function<bool(VDataSource_array_link&, std::vector<Element>&)>& inRead)
 {
-	std::vector<sLONG> tables;
+	std::vector<Element> elements;
 	if (ioBlock.count < inNumber)
-		return tables;
+		return elements;
 	VRefPtr<VDataSource> source(GetParamDataSource(ioBlock, inNumber, true), false);
 	if (!source)
-		return tables;
+		return elements;
 	VDataSource_array_link array(source.Get(), &ioBlock);
-	const int32_t size = array.GetArraySize();
-	for (int32_t i = 1; i <= size; ++i) {
-		int32_t table = 0;
-		if (array.GetElementLong(i, &table) != 0)
-			return {};
-		tables.push_back(table);
-	}
-	return tables;
+	if (!inRead(array, elements))
+		elements.clear();
+	return elements;
+}
+
+// The tables of a long integer array parameter (elements 1 to N).
+std::vector<sLONG> TablesOfArray(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	return ReadArrayParam<sLONG>(ioBlock, inNumber, [](VDataSource_array_link& ioArray, std::vector<sLONG>& outTables) {
+		const int32_t size = ioArray.GetArraySize();
+		for (int32_t i = 1; i <= size; ++i) {
+			int32_t table = 0;
+			if (ioArray.GetElementLong(i, &table) != 0)
+				return false;
+			outTables.push_back(table);
+		}
+		return true;
+	});
 }
 
 // The (table, field) pairs of a two-dimensional array parameter whose indexes are checked: of
 // each row of integers, element 0 is the table and the others its fields; a row of another
-// kind gives the pair (0, 0) once an element. None when it is no such array.
+// kind gives the pair (0, 0) once an element.
 std::vector<std::pair<sLONG, sLONG>> FieldsOfArray(CommandCallBlock& ioBlock, int32_t inNumber)
 {
-	std::vector<std::pair<sLONG, sLONG>> fields;
-	if (ioBlock.count < inNumber)
-		return fields;
-	VRefPtr<VDataSource> source(GetParamDataSource(ioBlock, inNumber, true), false);
-	if (!source)
-		return fields;
-	VDataSource_array_link array(source.Get(), &ioBlock);
-	const int32_t rows = array.GetArraySize();
-	std::vector<int32_t> elements;
-	for (int32_t row = 1; row <= rows; ++row) {
-		bool numeric = false;
-		if (array.GetRowLongs(row, elements, &numeric) != 0)
-			return {};
-		for (size_t i = 1; i < elements.size(); ++i)
-			fields.emplace_back(numeric ? elements[0] : 0, numeric ? elements[i] : 0);
-	}
-	return fields;
+	return ReadArrayParam<std::pair<sLONG, sLONG>>(ioBlock, inNumber, [](VDataSource_array_link& ioArray, std::vector<std::pair<sLONG, sLONG>>& outFields) {
+		const int32_t rows = ioArray.GetArraySize();
+		std::vector<int32_t> elements;
+		for (int32_t row = 1; row <= rows; ++row) {
+			bool numeric = false;
+			if (ioArray.GetRowLongs(row, elements, &numeric) != 0)
+				return false;
+			for (size_t i = 1; i < elements.size(); ++i)
+				outFields.emplace_back(numeric ? elements[0] : 0, numeric ? elements[i] : 0);
+		}
+		return true;
+	});
 }
 
 // The files of the database the program has open (empty when there is none, or no data file).
