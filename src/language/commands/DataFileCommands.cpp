@@ -25,8 +25,25 @@ namespace {
 
 constexpr sLONG kDataToolsErrorMessage = 110;
 constexpr sLONG kArchivePathMessage = 103;
-constexpr int32_t kVerifyInBackground = 0x8000;
+constexpr int32_t kRunInBackground = 0x8000;
 constexpr const char* kVerifyProcessName = "Data file verification";
+constexpr const char* kCompactProcessName = "Data file compaction";
+
+// Whether the command runs in the application's own database (not a component's): the data
+// tools asked there with 0x8000 run on in a process of their own.
+bool InOwnDatabase(CommandCallBlock& ioBlock)
+{
+	return GetCommandApplicationDatabase(ioBlock) == VQzDatabase::GetHostDatabase();
+}
+
+// The tool run in the process of that name; false when none could be started.
+template <class Tool>
+bool RunInProcess(std::unique_ptr<Tool> inTool, const char* inName)
+{
+	std::shared_ptr<Tool> running(std::move(inTool));
+	const sLONG number = NewLanguageProcess([running](VQzTask*, IRefCountable*) { (void)running->Run(); }, 0, VString(inName), kNewProcessType, kProcessEngineContextOption | kProcessDatabaseContext | kProcessLanguageContext, nullptr);
+	return number > 0;
+}
 
 VString Param(CommandCallBlock& ioBlock, int32_t inNumber)
 {
@@ -137,11 +154,9 @@ void RunVerify(CommandCallBlock& ioBlock, const std::string& inStructure, const 
 	std::string log;
 	VError err = tool->GetLogFilePath(log);
 	// Asked in the application's own database, the run goes on in a process of its own.
-	if (err == VE_OK && (options & kVerifyInBackground) != 0 && GetCommandApplicationDatabase(ioBlock) == VQzDatabase::GetHostDatabase()) {
-		std::shared_ptr<VerifyDataTools> running(std::move(tool));
-		const sLONG number = NewLanguageProcess([running](VQzTask*, IRefCountable*) { (void)running->Run(); }, 0, VString(kVerifyProcessName), kNewProcessType, kProcessEngineContextOption | kProcessDatabaseContext | kProcessLanguageContext, nullptr);
+	if (err == VE_OK && (options & kRunInBackground) != 0 && InOwnDatabase(ioBlock)) {
 		SetLastDocumentPath(ioBlock, VString(log.c_str()));
-		SetSuccessFlag(ioBlock, number > 0 ? 1 : 0);
+		SetSuccessFlag(ioBlock, RunInProcess(std::move(tool), kVerifyProcessName) ? 1 : 0);
 		return;
 	}
 	if (err == VE_OK)
@@ -193,7 +208,20 @@ void DataFileCompact(CommandCallBlock& ioBlock)
 	std::error_code ec;
 	const std::string data = request.fDataPath.empty() || std::filesystem::path(request.fDataPath).has_parent_path() ? request.fDataPath : (std::filesystem::path(request.fStructurePath).parent_path() / request.fDataPath).string();
 	const bool open = !openData.empty() && !data.empty() && std::filesystem::equivalent(data, openData, ec);
-	VError err = open ? VE_DBQZ_FILE_IN_USE : ioBlock.count >= 3 && asked.empty() ? VE_USER_ABORT : CompactDataFile(request);
+	VError err = VE_OK;
+	if (open) {
+		err = VE_DBQZ_FILE_IN_USE;
+	} else if (ioBlock.count >= 3 && asked.empty()) {
+		err = VE_USER_ABORT;
+	} else if ((options & kRunInBackground) != 0 && InOwnDatabase(ioBlock)) {
+		// The archive folder and the log are known at once; the compaction goes on.
+		std::unique_ptr<CompactDataTools> tool;
+		err = PrepareCompactDataFile(request, tool);
+		if (err == VE_OK && tool && !RunInProcess(std::move(tool), kCompactProcessName))
+			err = VE_MEMORY_FULL;
+	} else {
+		err = CompactDataFile(request);
+	}
 	SetLastDocumentPath(ioBlock, VString(request.fLogPath.c_str()));
 	SetResultString(ioBlock, err == VE_OK ? VString(request.fArchivePath.c_str()) : VString());
 	SetSuccessFlag(ioBlock, err == VE_OK ? 1 : 0);

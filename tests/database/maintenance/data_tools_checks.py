@@ -236,6 +236,20 @@ with tempfile.TemporaryDirectory() as work:
     check("$ok=1" in printed and "$running=True" in printed and f"Document={logs}" in printed, f"verify in the background: {printed}")
     ended = ET.parse(background_log).getroot().find("stop_timer") if os.path.isfile(background_log) else None
     check(ended is not None and ended.get("success") == "true", f"background verify log {ended.attrib if ended is not None else None}")
+    # The same for a compaction of other files: the dated folder comes back at once, the data
+    # file is compacted (its records kept) and the old one archived when the process ends.
+    background = os.path.join(work, "background")
+    shutil.copytree(os.path.join(work, "db"), background)
+    bg_data = os.path.join(background, "data.qzd")
+    bg_people = dump(bg_data, "t1")
+    bg_archive = os.path.join(work, "background-archive")
+    os.makedirs(bg_archive)
+    waiting = waiting.replace("Data file verification", "Data file compaction")
+    printed = run_method(f'$a:=data_file_compact("{os.path.join(background, "structure.qzs")}";"{bg_data}";"{bg_archive}";32768)\n$ok:=OK\n$running:=process_find_by_name("Data file compaction")#0\n{waiting}')
+    dated = re.search(r"^\$a=(.*)$", printed, re.M)
+    dated = dated.group(1) if dated else ""
+    check("$ok=1" in printed and "$running=True" in printed and dated.startswith(os.path.join(bg_archive, "Compacted ")), f"compact in the background: {printed}")
+    check(os.path.isfile(os.path.join(dated, "data.qzd")) and integrity(bg_data) == "ok" and dump(bg_data, "t1") == bg_people, f"background compaction: {os.listdir(dated) if os.path.isdir(dated) else dated}")
     printed = run_method(f'$a:=data_file_compact("{structure}";"{data}";"{work}/nowhere/")\n')
     check("error -120" in printed, f"compact into no folder: {printed}")
 
