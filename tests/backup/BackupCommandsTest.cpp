@@ -162,6 +162,9 @@ TEST_F(BackupCommands, ABackupKilledAnywhereLeavesTheApplicationWhole)
 		CommandResult opened = RunCommand(std::string(QZ_QZAPP_PATH) + " open " + Quote(structure) + " 2>&1");
 		EXPECT_EQ(opened.fStatus, 0) << at << "\n" << opened.fOutput;
 		EXPECT_NE(opened.fOutput.find("journal: attached Shop.journal"), std::string::npos) << at << "\n" << opened.fOutput;
+		// The opening removes the scratch folder the killed backup left.
+		for (const auto& entry : fs::directory_iterator(package))
+			EXPECT_EQ(entry.path().filename().string().rfind(".qzbackup-", 0), std::string::npos) << at << ": " << entry.path();
 		// The set moves only for an archive that reads whole.
 		const int after = CurrentBackupSet(structure);
 		EXPECT_TRUE(after == before || after == before + 1) << at;

@@ -92,6 +92,8 @@ const std::map<std::string, std::function<void(VBackupSettings&, sLONG)>>& Sette
 		{ "retry_delay", &VBackupSettings::SetRetryDelaySeconds },
 		{ "retry_count", &VBackupSettings::SetRetryCountBeforeAbort },
 		{ "retry_at_next_date", &VBackupSettings::SetRetryAtNextScheduledDate },
+		{ "abort_if_fails", &VBackupSettings::SetAbortIfBackupFails },
+		{ "only_if_changed", &VBackupSettings::SetBackupOnlyIfDataChanged },
 		{ "weekly_day", [](VBackupSettings& s, sLONG inDay) { s.SetSingleWeeklyDay(inDay, s.GetWeekdayTime(inDay)); } },
 	};
 	return setters;
@@ -155,9 +157,14 @@ int Settings(const std::vector<std::string>& inArgs)
 		auto setter = Setters().find(key);
 		char* end = nullptr;
 		const long number = std::strtol(value.c_str(), &end, 10);
+		VTime time;
 		if (key == "destination") {
 			if (!pref.SetDestinationFolder(VString(Absolute(value).c_str())))
 				return qzapp::Fail("no folder " + value);
+		} else if (key == "last_backup") {
+			if (!ParseLocalTime(value, time))
+				return qzapp::Fail("last_backup takes \"YYYY-MM-DD HH:MM\": " + value);
+			pref.GetSettings().SetLastBackupTime(time);
 		} else if (setter == Setters().end() || value.empty() || *end != '\0') {
 			return qzapp::Fail("unknown setting or value: " + key + "=" + value);
 		} else {

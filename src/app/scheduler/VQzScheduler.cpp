@@ -15,6 +15,7 @@
 #include "app/scheduler/VQzScheduler.h"
 #include "app/application/VQzCoreApplication.h"
 #include "forms/menus/ProcessMenuBars.h"
+#include "language/commands/BackupProcess.h"
 #include "app/scheduler/SchedulerSeams.h"
 #include "app/scheduler/VSchedulerProcessEvents.h"
 #include "app/win32/ShellSettings.h"
@@ -926,8 +927,10 @@ void VQzScheduler::MainIdlePass(bool inWait, bool inFull)
 	RunProcessesFrom(1, false);
 	if (inFull) {
 		RegisterPendingProcesses();
-		// The main task stands for the controller task of the dialogs until it exists.
+		// The main task stands for the controller task of the dialogs and of the automatic
+		// backups until it exists.
 		ProgressManagerIdle();
+		RunBackupCheckTurn();
 	}
 }
 

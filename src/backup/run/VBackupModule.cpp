@@ -2,6 +2,7 @@
 
 #include "backup/run/VBackupJournal.h"
 #include "backup/run/VBackupPref.h"
+#include "backup/run/VBackupRun.h"
 #include "backup/run/VBackupScheduler.h"
 
 #include <memory>
@@ -53,7 +54,10 @@ VError SetUpBackupModule(const VFilePath& inStructurePath, const VString& inData
 	bool create = inCreateDefaults && GetAutomaticBackupStrategyPref(inApplicationPreferences);
 	OpenBackupJournal(inLogsFolder, inJournalName);
 	SetUpBackupSettings(inStructurePath, inDataPath);
-	return Module().fPref->Load(create);
+	const VError err = Module().fPref->Load(create);
+	// What a backup killed before its end left in the destination goes at the next start.
+	RemoveStaleBackupScratch(Module().fPref->GetSettings().GetDestinationFolder());
+	return err;
 }
 
 void SetUpBackupSettings(const VFilePath& inStructurePath, const VString& inDataPath)

@@ -27,7 +27,8 @@ constexpr sWORD kBackupStatusArchiveFailed = 1409;
 // Sets the module up for the host database: the journal in the logs folder (named by
 // inJournalName), the settings and the scheduler (kept when the paths are the ones of the
 // last set-up), the settings loaded, written with their defaults when missing and
-// inCreateDefaults holds and the application's preferences (may be null) do not forbid it.
+// inCreateDefaults holds and the application's preferences (may be null) do not forbid it;
+// the scratch folders of killed backups removed from the destination.
 [[nodiscard]] VError SetUpBackupModule(const VFilePath& inStructurePath, const VString& inDataPath, bool inCreateDefaults, const VPreferences* inApplicationPreferences, const VFolder* inLogsFolder, const VString& inJournalName);
 void SetUpBackupSettings(const VFilePath& inStructurePath, const VString& inDataPath);
 // Settings, journal and scheduler go, in that order.

@@ -8,6 +8,7 @@
 #include "backup/run/VBackupPref.h"
 #include "backup/run/VBackupScheduler.h"
 #include "platform/base/VErrorCodes.h"
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VTime.h"
@@ -15,11 +16,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -116,13 +121,16 @@ sWORD StatusOfArchiveError(VError inErr, sWORD inOther)
 	return inErr == VE_USER_ABORT ? kBackupStatusCancelled : inOther;
 }
 
+constexpr const char* kScratchPrefix = ".qzbackup-";
+
 // A scratch folder in the destination for what goes into the archives under its own name: the
 // data file's snapshot and the journal set aside.
 struct ScratchFolder {
 	std::string fPath;
 	explicit ScratchFolder(const std::string& inDestination)
-		: fPath(WithSlash(inDestination) + ".qzbackup-" + std::to_string(getpid()) + "/")
+		: fPath(WithSlash(inDestination) + kScratchPrefix + std::to_string(getpid()) + "/")
 	{
+		RemoveStaleBackupScratch(ToV(inDestination));
 		std::error_code ec;
 		fs::remove_all(fPath, ec);
 		fs::create_directories(fPath, ec);
@@ -182,6 +190,27 @@ VError PrepareBackupDestination(const VString& inDestination, VString& outPath)
 		return VE_FOLDER_NOT_FOUND;
 	outPath = ToV(WithSlash(folder.string()));
 	return VE_OK;
+}
+
+void RemoveStaleBackupScratch(const VString& inDestination)
+{
+	std::error_code ec;
+	for (const fs::directory_entry& entry : fs::directory_iterator(ToStd(inDestination), ec)) {
+		const std::string name = entry.path().filename().string();
+		const std::string number = name.compare(0, std::strlen(kScratchPrefix), kScratchPrefix) == 0 ? name.substr(std::strlen(kScratchPrefix)) : std::string();
+		if (number.empty() || number.size() > 9 || !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); }))
+			continue;
+		const pid_t owner = pid_t(std::stol(number));
+		// A folder of a process still running is its backup's (this one's while it backs up).
+		const bool running = owner == getpid() ? IsBackupRunning() : owner > 0 && (::kill(owner, 0) == 0 || errno == EPERM);
+		if (running)
+			continue;
+		std::error_code removed;
+		if (entry.is_symlink(removed))
+			fs::remove(entry.path(), removed);
+		else if (entry.is_directory(removed))
+			fs::remove_all(entry.path(), removed);
+	}
 }
 
 void MakeBackupArchivePath(const VString& inFolder, const VString& inDataPath, sLONG inCurrentSet, VString& outPath)
@@ -261,6 +290,9 @@ void RunBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost)
 	bool switched = false;
 	std::string aside;
 	std::unique_ptr<ScratchFolder> scratch;
+	// The files' errors are the status code's and the journal's to report: none is left to the
+	// methods that run next in the process.
+	std::optional<StErrorContextInstaller> quiet(std::in_place, false);
 	if (startResult != 0) {
 		status = kBackupStatusCancelled;
 	} else if (!inBase->IsOpen() || !inBase->HasDataFile()) {
@@ -344,6 +376,7 @@ void RunBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost)
 		}
 	}
 	scratch.reset();
+	quiet.reset();
 
 	if (status == 0) {
 		if (!settings.GetEraseOldBackupBefore() && kept > 0)

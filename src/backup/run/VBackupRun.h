@@ -47,6 +47,10 @@ void RunScheduledBackup(CDBQzDatabase* inBase, IBackupRunHost* inHost);
 // The folder of the setting, made with its parents when missing; VE_FOLDER_NOT_FOUND when it
 // cannot be. outPath ends with "/".
 [[nodiscard]] VError PrepareBackupDestination(const VString& inDestination, VString& outPath);
+// Removes the scratch folders ".qzbackup-PID" that backups killed before their end left in the
+// destination folder: those whose process no longer runs, and the calling process's own when
+// it runs no backup.
+void RemoveStaleBackupScratch(const VString& inDestination);
 // D + F + "[%04d].QZBK" with B + 1 (F: the data file's name without extension).
 void MakeBackupArchivePath(const VString& inFolder, const VString& inDataPath, sLONG inCurrentSet, VString& outPath);
 // D + F + "[%04d].QZBL" with B, or "[%04d-%04d]" with the journal's sequence number S above 1.

@@ -1,14 +1,10 @@
 #include "backup/run/VJournalExport.h"
 
-#include "backup/run/VBackupModule.h"
+#include "backup/run/VParseJournalTask.h"
 #include "platform/base/VErrorCodes.h"
-#include "platform/base/VTime.h"
 #include "platform/engine/CDBQzDatabase.h"
-#include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzErrors.h"
 #include "platform/engine/DBQzJournalOperation.h"
-
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -23,54 +19,11 @@ namespace fs = std::filesystem;
 
 constexpr const char* kHeader = "Operation;Action;Table;PrimaryKey;Process;Size;Date;Hour;User;Value;Records";
 
-struct ActionLabel {
-	uLONG fKind;
-	sLONG fItem; // of list 3039
-	const char* fDefault;
-};
-// A change shows the label of item 3 and a deletion that of item 2.
-constexpr ActionLabel kActionLabels[] = {
-	{ DBQzJournal::kCreateRecord, 1, "Create record" },
-	{ DBQzJournal::kModifyRecord, 3, "Modify record" },
-	{ DBQzJournal::kDeleteRecord, 2, "Delete record" },
-	{ DBQzJournal::kStartTransaction, 4, "Start transaction" },
-	{ DBQzJournal::kValidateTransaction, 5, "Validate transaction" },
-	{ DBQzJournal::kCancelTransaction, 6, "Cancel transaction" },
-};
-
-std::string ValueText(const DBQzJournal::ImageColumn& inColumn)
-{
-	switch (inColumn.fType) {
-		case SQLITE_INTEGER:
-			return std::to_string(inColumn.fInteger);
-		case SQLITE_FLOAT: {
-			char text[32];
-			std::snprintf(text, sizeof(text), "%.17g", inColumn.fReal);
-			return text;
-		}
-		case SQLITE_TEXT:
-			return std::string(inColumn.fBytes.begin(), inColumn.fBytes.end());
-		case SQLITE_BLOB:
-			return "[" + std::to_string(inColumn.fBytes.size()) + " bytes]";
-		default:
-			return std::string();
-	}
-}
-
 std::string TwoDigits(int inValue, int inWidth = 2)
 {
 	char text[16];
 	std::snprintf(text, sizeof(text), "%0*d", inWidth, inValue);
 	return text;
-}
-
-// The label of list 3039 for an operation's kind ("" for a kind without one).
-VString GetJournalActionLabel(uLONG inKind)
-{
-	for (const ActionLabel& label : kActionLabels)
-		if (label.fKind == inKind)
-			return GetBackupString3039(label.fItem, label.fDefault);
-	return VString();
 }
 
 // One field as the export writes it.
@@ -88,38 +41,10 @@ std::string QuoteExportField(const std::string& inField)
 }
 
 // The eleven fields of an operation, joined.
-std::string FormatExportLine(const DBQzJournal::Operation& inOperation, CDBQzDatabase* inBase, sLONG inLevel)
+std::string FormatExportLine(const VParsedJournalOp& inOp, sLONG inLevel)
 {
-	std::string table;
-	if (inOperation.fOlderForm) {
-		CDBQzTable* found = inBase ? inBase->GetTable(inOperation.fTableNumber) : nullptr;
-		table = found ? found->GetName().ToUTF8() : std::to_string(inOperation.fTableNumber);
-	} else if (!inOperation.fTable.IsNullUUID()) {
-		VString text;
-		inOperation.fTable.GetString(text);
-		table = text.ToUTF8();
-		for (sLONG n = 1; inBase && n <= inBase->CountTables(); ++n)
-			if (CDBQzTable* candidate = inBase->GetTable(n); candidate && candidate->GetUUID() == inOperation.fTable)
-				table = candidate->GetName().ToUTF8();
-	}
-	std::string values;
-	for (const DBQzJournal::ImageColumn& column : inOperation.fImage) {
-		if (column.fName == "rec")
-			continue;
-		values += (values.empty() ? "" : " ; ") + ValueText(column);
-	}
-	std::string date;
-	std::string hour;
-	if (inOperation.fTime != 0) {
-		VTime time;
-		time.FromMillisecondsSince1970(inOperation.fTime);
-		sWORD year, month, day, hours, minutes, seconds, milliseconds;
-		time.GetLocalTime(year, month, day, hours, minutes, seconds, milliseconds);
-		date = TwoDigits(month) + "-" + TwoDigits(day) + "-" + TwoDigits(year, 4);
-		hour = TwoDigits(hours) + ":" + TwoDigits(minutes) + ":" + TwoDigits(seconds);
-	}
-	const std::string record = inOperation.fRecord >= 0 ? std::to_string(inOperation.fRecord) : std::string();
-	const std::string fields[] = { std::to_string(inOperation.fNumber), GetJournalActionLabel(inOperation.fKind).ToUTF8(), table, record, std::to_string(inOperation.fProcess), std::to_string(inOperation.fSize), date, hour, inOperation.fUser, values, record };
+	const std::string date = inOp.fYear != 0 ? TwoDigits(inOp.fMonth) + "-" + TwoDigits(inOp.fDay) + "-" + TwoDigits(inOp.fYear, 4) : std::string();
+	const std::string fields[] = { std::to_string(inOp.fNumber), inOp.fAction, inOp.fTable, inOp.fRecord, std::to_string(inOp.fProcess), std::to_string(inOp.fSize), date, inOp.fHour, inOp.fUser, inOp.fValues, inOp.fRecord };
 	std::string line(size_t(std::max<sLONG>(inLevel, 0)), '\t');
 	for (size_t i = 0; i < std::size(fields); ++i)
 		line += (i ? ";" : "") + QuoteExportField(fields[i]);
@@ -141,13 +66,16 @@ VError ExportJournal(const std::string& inJournalPath, const std::string& inDest
 	out << kHeader << "\r\n";
 	sLONG level = 0;
 	uLONG8 done = 0;
+	const JournalTableNames tables = CollectJournalTableNames(inBase);
 	DBQzJournal::Operation operation;
+	VParsedJournalOp parsed;
 	while (err == VE_OK && reader.Next(operation, &err)) {
-		if (operation.fKind == DBQzJournal::kValidateTransaction || operation.fKind == DBQzJournal::kCancelTransaction)
+		FillParsedJournalOp(operation, tables, parsed);
+		if (parsed.ClosesTransaction())
 			--level;
-		if (operation.fNumber >= inFirst)
-			out << FormatExportLine(operation, inBase, level) << "\r\n";
-		if (operation.fKind == DBQzJournal::kStartTransaction)
+		if (parsed.fNumber >= inFirst)
+			out << FormatExportLine(parsed, level) << "\r\n";
+		if (parsed.OpensTransaction())
 			++level;
 		if (inProgress && inProgress(++done))
 			err = VE_USER_ABORT;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 using namespace ulmo;
@@ -220,8 +221,9 @@ VError CompactDataTools::DoOperation()
 	return result;
 }
 
-VError CompactDataFile(DataFileCompactRequest& ioRequest)
+VError PrepareCompactDataFile(DataFileCompactRequest& ioRequest, std::unique_ptr<CompactDataTools>& outTool)
 {
+	outTool.reset();
 	std::error_code ec;
 	if (ioRequest.fStructurePath.empty() || !std::filesystem::is_regular_file(ioRequest.fStructurePath, ec))
 		return VE_FILE_NOT_FOUND;
@@ -254,18 +256,25 @@ VError CompactDataFile(DataFileCompactRequest& ioRequest)
 	if (!std::filesystem::is_directory(archive, ec))
 		return VE_OK; // nothing to do
 	ioRequest.fArchivePath = archive.string();
-	CompactDataTools tool(structure.string(), data.string(), (archive / ("_" + data.filename().string())).string());
-	tool.SetRepairOption(repair);
-	tool.SetDestinationFolder(archive.string());
-	tool.SetReplaceOption(true);
-	tool.SetWriteLog((ioRequest.fOptions & 0x4000) == 0);
-	tool.SetTimestampedLogName((ioRequest.fOptions & 0x40000) != 0);
+	auto tool = std::make_unique<CompactDataTools>(structure.string(), data.string(), (archive / ("_" + data.filename().string())).string());
+	tool->SetRepairOption(repair);
+	tool->SetDestinationFolder(archive.string());
+	tool->SetReplaceOption(true);
+	tool->SetWriteLog((ioRequest.fOptions & 0x4000) == 0);
+	tool->SetTimestampedLogName((ioRequest.fOptions & 0x40000) != 0);
 	if (ioRequest.fProgressMethod)
-		tool.SetProgressMethod(ioRequest.fProgressMethod);
+		tool->SetProgressMethod(ioRequest.fProgressMethod);
 	else
-		tool.SetProgressMethodName(ioRequest.fProgressMethodName);
-	VError err = tool.GetLogFilePath(ioRequest.fLogPath);
-	if (err != VE_OK)
-		return err;
-	return tool.Run();
+		tool->SetProgressMethodName(ioRequest.fProgressMethodName);
+	VError err = tool->GetLogFilePath(ioRequest.fLogPath);
+	if (err == VE_OK)
+		outTool = std::move(tool);
+	return err;
+}
+
+VError CompactDataFile(DataFileCompactRequest& ioRequest)
+{
+	std::unique_ptr<CompactDataTools> tool;
+	VError err = PrepareCompactDataFile(ioRequest, tool);
+	return err == VE_OK && tool ? tool->Run() : err;
 }

@@ -5,6 +5,8 @@
 
 #include "database/maintenance/GenericDataTools.h"
 
+#include <memory>
+
 class CompactDataTools : public GenericDataTools {
 public:
 	// inTargetPath: the new file the copy writes (it must not exist yet).
@@ -70,7 +72,9 @@ struct DataFileCompactRequest {
 	std::string fLogPath; // after
 };
 
-// Resolves the files, makes the dated archive folder and runs the tool: VE_FILE_NOT_FOUND
-// for a structure or data file that is not there, VE_FOLDER_NOT_FOUND for an archive path that
-// names no folder, else the run's result.
+// Resolves the files, makes the dated archive folder and makes the tool, its log's path known:
+// VE_FILE_NOT_FOUND for a structure or data file that is not there, VE_FOLDER_NOT_FOUND for an
+// archive path that names no folder. No tool (and VE_OK) when the folder cannot be made.
+ulmo::VError PrepareCompactDataFile(DataFileCompactRequest& ioRequest, std::unique_ptr<CompactDataTools>& outTool);
+// PrepareCompactDataFile, then the tool's run: its result.
 ulmo::VError CompactDataFile(DataFileCompactRequest& ioRequest);

@@ -1,6 +1,8 @@
 #include "database/opening/VApplicationOpening.h"
 
 #include "backup/run/VBackupJournal.h"
+#include "backup/run/VBackupModule.h"
+#include "backup/run/VBackupScheduler.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/MaintenanceLogNames.h"
@@ -88,14 +90,20 @@ std::string TimeText(const char* inFormat)
 
 // The backup journal of the application's "Logs" folder, made anew when the process's journal
 // is another folder's (or none); null when the folder cannot be had.
+VString BackupJournalName(VQzDatabase_application_impl& ioDatabase)
+{
+	VString name;
+	if (!ioDatabase.GetLocalizedString(3100, 95, name) || name.IsEmpty())
+		name = VString(kBackupJournalDefaultName);
+	return name;
+}
+
 VBackupJournal* OpeningJournal(VQzDatabase_application_impl& ioDatabase)
 {
 	VRefPtr<VFolder> logs(RetainSpecialFolder(44, true, &ioDatabase), false);
 	if (!logs)
 		return nullptr;
-	VString name;
-	if (!ioDatabase.GetLocalizedString(3100, 95, name) || name.IsEmpty())
-		name = VString(kBackupJournalDefaultName);
+	const VString name = BackupJournalName(ioDatabase);
 	VFilePath base(logs->GetPath());
 	base.ToSubFile(name);
 	VBackupJournal* journal = GetBackupJournal();
@@ -104,6 +112,21 @@ VBackupJournal* OpeningJournal(VQzDatabase_application_impl& ioDatabase)
 		journal = GetBackupJournal();
 	}
 	return journal;
+}
+
+// The backup module over the opened files of a local database, its scheduler started: the
+// periodic check backs them up as their settings say.
+void SetUpHostBackup(VQzDatabase_application_impl& ioDatabase)
+{
+	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
+	if (!base || ioDatabase.IsApplicationRemote())
+		return;
+	VRefPtr<VFolder> logs(RetainSpecialFolder(44, true, &ioDatabase), false);
+	if (SetUpBackupModule(VFilePath(VString(base->GetStructurePath().c_str())), VString(base->GetDataPath().c_str()), false, nullptr, logs.Get(), BackupJournalName(ioDatabase)) != VE_OK) {
+		// Unreadable settings: their defaults stand, as the loader leaves them.
+	}
+	if (VBackupScheduler* scheduler = GetBackupScheduler())
+		scheduler->Start();
 }
 
 bool IsDefaultDataFile(const VQzDatabase_application_impl& inDatabase, const VFile& inFile)
@@ -493,6 +516,7 @@ sWORD OpenDataFile(VQzDatabase_application_impl& ioDatabase)
 		case kOpenStatusOpened:
 			keep = true;
 			RememberDataFile(ioDatabase, *file);
+			SetUpHostBackup(ioDatabase);
 			break;
 		case kOpenStatusMaintenance:
 			ShowPlainAlert(VString(":xliff:LaunchingInMSCMode"));

@@ -3,6 +3,7 @@
 // commands this program does not offer (927, 1312).
 
 #include "backup/run/VBackupModule.h"
+#include "backup/run/VBackupPeriodicCheck.h"
 #include "backup/run/VBackupPref.h"
 #include "backup/run/VBackupRun.h"
 #include "backup/run/VBackupScheduler.h"
@@ -10,9 +11,7 @@
 #include "backup/run/VRestoreInfo.h"
 #include "backup/run/VRestoreRun.h"
 #include "database/application/VQzDatabase.h"
-#include "database/opening/MaintenanceLogNames.h"
-#include "values/LanguageConversions.h"
-#include "values/VLanguageParameterList.h"
+#include "language/commands/BackupProcess.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/CommandCallBlock.h"
@@ -22,11 +21,10 @@
 #include "language/registry/ResultSetters.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/formats/DateTimeText.h"
-#include "values/LanguageValue.h"
+#include "runtime/tasks/VQzTask.h"
 
 #include "platform/base/VFile.h"
 #include "platform/base/VFolder.h"
-#include "platform/base/VTask.h"
 #include "platform/base/VTime.h"
 #include "platform/engine/CDBQzDatabase.h"
 
@@ -70,61 +68,6 @@ void SetDateAndTime(CommandCallBlock& ioBlock, const VTime& inTime)
 	SetParamTime(ioBlock, 3, seconds);
 }
 
-// Database method slots the backup runs.
-constexpr sLONG kBackupStartupMethod = 9;
-constexpr sLONG kBackupShutdownMethod = 10;
-
-// What a backup asks of the language: the database's backup methods run in the calling
-// process, the last backup's path kept with the structure, the other processes let run.
-class LanguageBackupHost : public IBackupRunHost {
-public:
-	LanguageBackupHost(CommandCallBlock& ioBlock, VQzDatabase* inDatabase)
-		: fBlock(ioBlock)
-		, fDatabase(inDatabase)
-	{}
-	sLONG RunStartupMethod() override
-	{
-		if (!fDatabase || fDatabase->GetDatabaseMethod(kBackupStartupMethod) == 0)
-			return 0;
-		VLanguageParameterList cells(1, lkUndefined);
-		if (cells.GetCount() != 1)
-			return 0;
-		(void)fDatabase->ExecuteDatabaseMethod(GetCommandContext(fBlock), kBackupStartupMethod, 0, reinterpret_cast<LanguageValue**>(cells.GetCells()));
-		// The method's result, $0.
-		int32_t result = 0;
-		return LanguageValueToLong(*cells.GetCell(0), &result, true) ? result : 0;
-	}
-	void RunShutdownMethod(sLONG inValue) override
-	{
-		if (!fDatabase || fDatabase->GetDatabaseMethod(kBackupShutdownMethod) == 0)
-			return;
-		VLanguageParameterList cells(2, lkUndefined);
-		if (cells.GetCount() != 2)
-			return;
-		cells.SetLong(1, inValue);
-		(void)fDatabase->ExecuteDatabaseMethod(GetCommandContext(fBlock), kBackupShutdownMethod, 1, reinterpret_cast<LanguageValue**>(cells.GetCells()));
-	}
-	void StoreLastBackupPath(const VString& inArchivePath) override
-	{
-		if (CPseudoResContainer* resources = fDatabase ? fDatabase->GetResourceContainer() : nullptr)
-			(void)SetBackupTextLBKP(*resources, inArchivePath); // a read-only structure keeps none
-	}
-	bool ReportBackupProgress(sLONG, uLONG8, uLONG8) override
-	{
-		VTask::Yield();
-		return false;
-	}
-	bool WaitBeforeRetry(sLONG inSeconds) override
-	{
-		VTask::Sleep(inSeconds * 1000);
-		return true;
-	}
-
-private:
-	CommandCallBlock& fBlock;
-	VQzDatabase* fDatabase;
-};
-
 // 887: a backup of the command's database now, in the calling process, tried again as the
 // settings say; success when its status is 0. While a backup runs, nothing is started: the
 // status becomes unknown (-1) and success false.
@@ -133,15 +76,20 @@ void BackupStart(CommandCallBlock& ioBlock)
 	VQzDatabase* database = GetCommandApplicationDatabase(ioBlock);
 	CDBQzDatabase* base = database ? database->GetEngineDatabase() : nullptr;
 	VBackupScheduler* scheduler = BackupSettingsOf(ioBlock) ? GetBackupScheduler() : nullptr;
-	if (IsBackupRunning() || !base || !scheduler) {
+	const sLONG running = GetBackupProcessNumber();
+	if (IsBackupRunning() || (running != 0 && VRefPtr<VQzTask>(FindProcessByNumber(running), false)) || !base || !scheduler) {
 		SetBackupStatus(kBackupStatusUnknown);
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
-	LanguageBackupHost host(ioBlock, database);
+	// The calling process is the backup process meanwhile: the periodic check starts no other.
+	VQzTask* process = GetCurrentCooperativeProcess();
+	SetBackupProcessNumber(process ? process->GetNumber() : 0);
+	VLanguageBackupHost host(GetCommandContext(ioBlock), database);
 	scheduler->SetBackupPending(true);
 	RunScheduledBackup(base, &host);
 	scheduler->SetBackupPending(false);
+	SetBackupProcessNumber(0);
 	SetSuccessFlag(ioBlock, GetBackupStatus() == 0 ? 1 : 0);
 }
 

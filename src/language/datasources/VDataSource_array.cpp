@@ -89,6 +89,24 @@ int32_t VDataSource_array::GetArraySize()
 	return GetLanguageArraySize(Read());
 }
 
+int32_t VDataSource_array::GetRowLongs(int32_t inRow, std::vector<int32_t>& outElements, bool* outNumeric)
+{
+	outElements.clear();
+	*outNumeric = false;
+	const LanguageValue& cell = Read();
+	if (cell.fKind != lkTwoDimArray || !GetArrayHandle(cell))
+		return kLvWrongKind;
+	if (inRow < 0 || inRow > GetArrayCount(cell))
+		return kLvOutOfRange;
+	LanguageValue row;
+	LoadRow(GetArrayElementAddress(cell, inRow), row);
+	*outNumeric = row.fKind == lkIntegerArray || row.fKind == lkLongArray;
+	const int32_t count = GetArrayHandle(row) ? GetArrayCount(row) : 0;
+	for (int32_t i = 0; i <= count; ++i)
+		outElements.push_back(*outNumeric ? GetNumericArrayElementAsLong(row, i) : 0);
+	return kLvOK;
+}
+
 int32_t VDataSource_array::GetElementString(int32_t inIndex, VString& outText)
 {
 	return GetTextArrayElement(Read(), inIndex, outText);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <vector>
 #include "language/datasources/VDataSource_proxy.h"
 
 #include "platform/base/VString.h"
@@ -49,6 +50,10 @@ public:
 
 	int32_t GetArraySize();
 	int32_t GetElementString(int32_t inIndex, ulmo::VString& outText);
+	// Row inRow of a two-dimensional array, its elements 0 to its count: their values for a row
+	// of integers or long integers (*outNumeric set), zeros for a row of another kind. -2 for
+	// an array that is not two-dimensional, -7 for a row outside 0 to the count.
+	int32_t GetRowLongs(int32_t inRow, std::vector<int32_t>& outElements, bool* outNumeric);
 	int32_t GetElementLong(int32_t inIndex, int32_t* outValue);
 	int32_t GetElementBoolean(int32_t inIndex, uBYTE* outValue);
 	// An independent value of the element's kind (the caller clears it).

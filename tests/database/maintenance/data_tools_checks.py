@@ -213,6 +213,43 @@ with tempfile.TemporaryDirectory() as work:
     limited = ET.parse(os.path.join(logs, "structure_Verify_Log.xml")).getroot()
     records = [s for s in limited.iter("step") if s.get("title") == "Records"][0]
     check([s.get("title") for s in records.findall("step")] == ["Orders"] and "People.Name" in [s.get("title") for s in limited.iter("step")], f"tables array: {printed}")
+    # A fields array names the indexes checked: a row of long integers is a table (element 0)
+    # and its fields; a row of texts asks for field 0 of table 0 once an element.
+    fields_cases = [
+        ("the indexed field", "array_declare_long($fields;1;1)\n$fields{1}{0}:=1\n$fields{1}{1}:=1\n", True, 0),
+        ("a field without index", "array_declare_long($fields;1;1)\n$fields{1}{0}:=1\n$fields{1}{1}:=2\n", False, 0),
+        ("a row of texts", "array_declare_text($fields;1;2)\n", False, 2),
+    ]
+    for what, declared, indexed, zero_pairs in fields_cases:
+        printed = run_method(f'array_declare_long($tables;0)\n{declared}data_file_verify("{structure}";"{data}";8;0;"";$tables;$fields)\n')
+        chosen = ET.parse(os.path.join(logs, "structure_Verify_Log.xml")).getroot()
+        titles = [s.get("title") for s in chosen.iter("step")]
+        errors = [e.text or "" for e in chosen.iter("error")]
+        check(("People.Name" in titles) == indexed and "Records" not in titles, f"fields array, {what}: steps {titles}")
+        check(sum("GetFieldInfo failed for table 0 field 0" in e for e in errors) == zero_pairs, f"fields array, {what}: errors {errors}")
+    # Option 0x8000 in the application's own database: the verification goes on in a process
+    # of its own, there when the command has returned; its log is whole at the process's end.
+    background_log = os.path.join(logs, "structure_Verify_Log.xml")
+    os.remove(background_log)
+    waiting = 'While (process_find_by_name("Data file verification")#0)\nprocess_delay(process_current;1)\nEnd while\n'
+    printed = run_method(f'data_file_verify("{structure}";"{data}";0;32768)\n$ok:=OK\n$running:=process_find_by_name("Data file verification")#0\n{waiting}')
+    check("$ok=1" in printed and "$running=True" in printed and f"Document={logs}" in printed, f"verify in the background: {printed}")
+    ended = ET.parse(background_log).getroot().find("stop_timer") if os.path.isfile(background_log) else None
+    check(ended is not None and ended.get("success") == "true", f"background verify log {ended.attrib if ended is not None else None}")
+    # The same for a compaction of other files: the dated folder comes back at once, the data
+    # file is compacted (its records kept) and the old one archived when the process ends.
+    background = os.path.join(work, "background")
+    shutil.copytree(os.path.join(work, "db"), background)
+    bg_data = os.path.join(background, "data.qzd")
+    bg_people = dump(bg_data, "t1")
+    bg_archive = os.path.join(work, "background-archive")
+    os.makedirs(bg_archive)
+    waiting = waiting.replace("Data file verification", "Data file compaction")
+    printed = run_method(f'$a:=data_file_compact("{os.path.join(background, "structure.qzs")}";"{bg_data}";"{bg_archive}";32768)\n$ok:=OK\n$running:=process_find_by_name("Data file compaction")#0\n{waiting}')
+    dated = re.search(r"^\$a=(.*)$", printed, re.M)
+    dated = dated.group(1) if dated else ""
+    check("$ok=1" in printed and "$running=True" in printed and dated.startswith(os.path.join(bg_archive, "Compacted ")), f"compact in the background: {printed}")
+    check(os.path.isfile(os.path.join(dated, "data.qzd")) and integrity(bg_data) == "ok" and dump(bg_data, "t1") == bg_people, f"background compaction: {os.listdir(dated) if os.path.isdir(dated) else dated}")
     printed = run_method(f'$a:=data_file_compact("{structure}";"{data}";"{work}/nowhere/")\n')
     check("error -120" in printed, f"compact into no folder: {printed}")
 
