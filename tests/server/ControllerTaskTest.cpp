@@ -3,10 +3,6 @@
 
 #include "app/scheduler/VQzScheduler.h"
 #include "app/server/VQzControllerTask.h"
-#include "backup/run/VBackupJournal.h"
-#include "backup/run/VBackupModule.h"
-#include "backup/run/VBackupPref.h"
-#include "backup/run/VBackupScheduler.h"
 #include "platform/base/VFolder.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
@@ -173,63 +169,3 @@ TEST(ControllerDuties, EachDutyComesAtItsPeriodAcrossTheTickWrap)
 	}
 }
 
-namespace {
-
-VTime sBackupNow;
-VTime BackupNow()
-{
-	return sBackupNow;
-}
-
-} // namespace
-
-TEST(ControllerDuties, ABackupDueWithTheDataUnchangedMovesTheScheduleOnly)
-{
-	qztest::TempFolder folder("qz-controller-backup");
-	VString structure;
-	structure.FromUTF8(folder.Path("Sales.QzB"));
-	SetUpBackupSettings(VFilePath(structure), VString());
-	VBackupScheduler* scheduler = GetBackupScheduler();
-	VBackupPref* pref = GetBackupPref();
-	ASSERT_TRUE(scheduler && pref);
-	VString logs;
-	logs.FromUTF8(folder.Path("Logs") + "/");
-	std::filesystem::create_directories(folder.Path("Logs"));
-	VRefPtr<VFolder> logsFolder(new VFolder(logs), false);
-	OpenBackupJournal(logsFolder.Get(), VString("Backup Journal.txt"));
-	VBackupSettings& settings = pref->GetSettings();
-	settings.SetFrequency(eBackupHourly);
-	settings.SetHourlyEvery(1);
-	settings.SetBackupOnlyIfDataChanged(1);
-	sBackupNow = VTime::Now();
-	scheduler->SetClock(&BackupNow);
-	scheduler->Start();
-	auto makeDue = [&] {
-		VTime past;
-		past.FromMillisecondsSince1970(sBackupNow.GetMillisecondsSince1970() - 3 * 3600 * 1000);
-		scheduler->SetLastBackupTime(past);
-		ASSERT_TRUE(scheduler->IsBackupDue());
-	};
-
-	StructureDatabase database;
-	VQzControllerTask controller(0);
-	makeDue();
-	controller.RunPeriodicDuties(&database, 10);
-	EXPECT_FALSE(scheduler->IsBackupDue()) << "the schedule moved on";
-	EXPECT_EQ(scheduler->GetLastBackupTime().GetMillisecondsSince1970(), sBackupNow.GetMillisecondsSince1970());
-	EXPECT_TRUE(ProcessesNamed("BackupProcess").empty());
-	std::string journal; // "Backup Journal[001].txt" ...
-	for (const auto& entry : std::filesystem::directory_iterator(folder.Path("Logs")))
-		journal += qztest::ReadFile(entry.path());
-	EXPECT_NE(journal.find("Full backup postponed to next scheduled time"), std::string::npos) << journal;
-
-	// Looked at again only 2 s later.
-	makeDue();
-	controller.RunPeriodicDuties(&database, 10 + VQzControllerTask::kBackupCheckTicks);
-	EXPECT_TRUE(scheduler->IsBackupDue());
-	controller.RunPeriodicDuties(&database, 11 + VQzControllerTask::kBackupCheckTicks);
-	EXPECT_FALSE(scheduler->IsBackupDue());
-
-	CloseBackupJournal();
-	ReleaseBackupModule();
-}

@@ -14,6 +14,7 @@
 
 #include "app/scheduler/VQzScheduler.h"
 #include "app/application/VQzCoreApplication.h"
+#include "app/server/VQzControllerTask.h"
 #include "forms/menus/ProcessMenuBars.h"
 #include "language/commands/BackupProcess.h"
 #include "app/scheduler/SchedulerSeams.h"
@@ -928,9 +929,10 @@ void VQzScheduler::MainIdlePass(bool inWait, bool inFull)
 	if (inFull) {
 		RegisterPendingProcesses();
 		// The main task stands for the controller task of the dialogs and of the automatic
-		// backups until it exists.
+		// backups while there is none (qzserver runs one, whose turns check the backups).
 		ProgressManagerIdle();
-		RunBackupCheckTurn();
+		if (VQzControllerTask::GetControllerProcessNumber() < 0)
+			RunBackupCheckTurn();
 	}
 }
 

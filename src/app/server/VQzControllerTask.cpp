@@ -2,23 +2,17 @@
 
 #include "app/application/VQzCoreApplication.h"
 #include "app/scheduler/VQzScheduler.h"
-#include "backup/run/VBackupJournal.h"
-#include "backup/run/VBackupModule.h"
-#include "backup/run/VBackupPref.h"
-#include "backup/run/VBackupRun.h"
-#include "backup/run/VBackupScheduler.h"
+#include "language/commands/BackupProcess.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_dialqz.h"
 #include "platform/base/ILogger.h"
 #include "platform/base/VProcess.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
-#include "platform/engine/CDBQzDatabase.h"
 #include "resources/VQzPictureManager.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/VQzTask.h"
 
-#include <filesystem>
 
 using namespace ulmo;
 
@@ -28,7 +22,6 @@ namespace {
 constexpr sLONG kProcessNameList = 170;
 constexpr sLONG kControllerNameItem = 7;
 constexpr const char kDefaultProcessName[] = "Timer Process";
-constexpr const char kBackupProcessName[] = "BackupProcess";
 // How long a loop's turn lasts when no event came. The turn sleeps rather than waiting for
 // an event: a process waiting for events lets the main task wait for the window server's,
 // which would hold up the processes that sleep between their own turns.
@@ -62,14 +55,6 @@ void LogControllerEvent(const std::string& inText)
 	VString text;
 	text.FromUTF8(inText);
 	logger->LogMessage(4, text);
-}
-
-// 0 when the file is missing.
-sLONG8 ModificationStamp(const std::filesystem::path& inPath)
-{
-	std::error_code error;
-	const auto time = std::filesystem::last_write_time(inPath, error);
-	return error ? 0 : sLONG8(time.time_since_epoch().count());
 }
 
 void WashManagerOf(const ISpecialFolderDatabase* inDatabase)
@@ -262,7 +247,8 @@ void VQzControllerTask::TakeShutdownNotices()
 
 void VQzControllerTask::RunPeriodicDuties(VQzDatabase* inDatabase, uLONG inNow)
 {
-	CheckBackup(inDatabase, inNow);
+	// The scheduled backups: the periodic check keeps its own pace and its one process.
+	RunBackupCheckTurn();
 	if (HasPassed(inNow, fNextCacheClean)) {
 		CleanPictureCaches(inDatabase);
 		fNextCacheClean = inNow + kCacheCleanTicks;
@@ -295,60 +281,6 @@ void VQzControllerTask::CheckStructure(VQzDatabase* inDatabase)
 	}
 	fStructureStamp = stamp;
 	fStructureStampSeen = true;
-}
-
-void VQzControllerTask::CheckBackup(VQzDatabase* inDatabase, uLONG inNow)
-{
-	VBackupScheduler* scheduler = GetBackupScheduler();
-	VBackupPref* pref = GetBackupPref();
-	CDBQzDatabase* base = inDatabase ? inDatabase->GetEngineDatabase() : nullptr;
-	if (!inDatabase || !scheduler || !pref || VQzCoreApplication::IsQuitRequested() || VQzCoreApplication::IsQuitting())
-		return;
-	// Looked at when more than kBackupCheckTicks passed since the last look.
-	if (fLastBackupCheck != 0 && !HasPassed(inNow, fLastBackupCheck + kBackupCheckTicks + 1))
-		return;
-	// Settings changed on disk are read again.
-	VString settingsPath;
-	pref->GetSettingsFilePath().GetPosixPath(settingsPath);
-	const sLONG8 settingsTime = ModificationStamp(settingsPath.ToUTF8());
-	if (settingsTime != 0 && settingsTime != fBackupSettingsTime) {
-		if (fBackupSettingsTime != 0)
-			(void)pref->Load(false);
-		fBackupSettingsTime = settingsTime;
-		scheduler->SetFailedAttemptCount(0);
-	}
-	const sLONG8 dataTime = !base || base->GetDataPath().empty() ? fDataFileTime : ModificationStamp(base->GetDataPath());
-	if (fBackupProcess != 0 && IsProcessAlive(fBackupProcess)) {
-		fLastBackupCheck = inNow;
-		return;
-	}
-	fBackupProcess = 0;
-	if (scheduler->IsBackupDue() && !scheduler->IsBackupRunning()) {
-		const bool onlyWhenChanged = pref->GetSettings().GetBackupOnlyIfDataChanged();
-		if (!onlyWhenChanged || dataTime != fDataFileTime || scheduler->IsBackupPending()) {
-			if (!base) {
-				fLastBackupCheck = inNow;
-				return; // no data to back up
-			}
-			scheduler->SetBackupPending(false);
-			// The data as backed up: the next backup of mode 1 waits for a change after it.
-			fDataFileTime = dataTime;
-			fBackupProcess = NewLanguageProcess([base](VQzTask*, IRefCountable*) { RunScheduledBackup(base, nullptr); }, 0, VString(kBackupProcessName), -19, 0, nullptr);
-			if (fBackupProcess < 0)
-				fBackupProcess = 0;
-		} else {
-			// Nothing changed since the last backup: the schedule moves on without one.
-			VTime scheduled;
-			scheduler->GetNextBackupTime(scheduled);
-			const VTime now = scheduler->Now();
-			scheduler->SetLastBackupTime(now);
-			VTime next;
-			scheduler->GetNextBackupTime(next);
-			if (VBackupJournal* journal = GetBackupJournal())
-				(void)journal->LogBackupPostponed(scheduled, now, next);
-		}
-	}
-	fLastBackupCheck = inNow;
 }
 
 VShutdownNoticeDecision VQzControllerTask::OnServerShutdownNotice(const VValueBag& inNotice, const VUUID& inClientUUID)

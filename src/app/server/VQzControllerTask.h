@@ -23,7 +23,6 @@ public:
 	// Ticks are 1/60 s.
 	static constexpr ulmo::uLONG kCacheCleanTicks = 36000;
 	static constexpr ulmo::uLONG kStructureCheckTicks = 60;
-	static constexpr ulmo::uLONG kBackupCheckTicks = 120;
 	// The process type the quit sequence spares (it kills the controller last).
 	static constexpr ulmo::sLONG kProcessType = -25;
 
@@ -66,7 +65,6 @@ private:
 	void RunConnectionLoop();
 	void CleanPictureCaches(VQzDatabase* inDatabase);
 	void CheckStructure(VQzDatabase* inDatabase);
-	void CheckBackup(VQzDatabase* inDatabase, ulmo::uLONG inNow);
 	void TakeShutdownNotices();
 
 	ulmo::sLONG fProcessNumber = -1;
@@ -74,13 +72,8 @@ private:
 	std::atomic<bool> fLoopActive{ false };
 	ulmo::uLONG fNextCacheClean;
 	ulmo::uLONG fNextStructureCheck;
-	ulmo::uLONG fLastBackupCheck = 0;
 	bool fStructureStampSeen = false;
 	ulmo::sLONG fStructureStamp = 0;
-	// Modification times as the file clock counts them (0: none seen).
-	ulmo::sLONG8 fBackupSettingsTime = 0;
-	ulmo::sLONG8 fDataFileTime = 0;
-	ulmo::sLONG fBackupProcess = 0;
 	std::atomic<ulmo::sLONG> fCacheCleans{ 0 };
 	std::atomic<ulmo::sLONG> fStructureChanges{ 0 };
 	ulmo::VString fShownShutdownText;
