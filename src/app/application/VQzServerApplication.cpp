@@ -9,6 +9,7 @@
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/application/RequestLogControl.h"
+#include "monitor/delegates/VMonitorServerAccess.h"
 #include "monitor/model/VQzMonitor.h"
 #include "network/client/NetworkLayer.h"
 #include "network/requestlog/VRequestLogger.h"
@@ -118,7 +119,8 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 
 	SetAllowDenyEntries(inOptions.fAccessRules.empty() ? ioDatabase.GetAccessRules() : inOptions.fAccessRules);
 	// The request log, in "Logs" beside the structure, which the database parameters start.
-	VRequestLogger requestLog((std::filesystem::path(inOptions.fFiles[0]).parent_path() / "Logs").string());
+	const std::string logsFolder = (std::filesystem::path(inOptions.fFiles[0]).parent_path() / "Logs").string();
+	VRequestLogger requestLog(logsFolder);
 	StServiceInstaller<IRequestLogControl> requestLogControl(RequestLogControlSlot(), &requestLog);
 	RunDatabaseMethod(&ioDatabase, inProcess, kOnServerStartupMethod);
 
@@ -169,6 +171,8 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	// The administration monitor measures the server in this task, while administrators
 	// watch it.
 	GetMonitor()->SetServerUsers(&server.GetUsers());
+	VMonitorServerAccess monitorServer(server, &requestLog, logsFolder);
+	GetMonitor()->SetServer(&monitorServer);
 	StartMonitorForDatabase(&ioDatabase);
 	while (!sStopRequested.load()) {
 		server.RunIdleTurn();
@@ -182,6 +186,7 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 		}
 	}
 	server.Stop();
+	GetMonitor()->SetServer(nullptr);
 	ReleaseMonitor();
 	RunDatabaseMethod(&ioDatabase, inProcess, kOnServerShutdownMethod);
 	return 0;

@@ -3,12 +3,15 @@
 #include "monitor/data/VConsoleControllers.h"
 #include "monitor/data/VMachineValueControllers.h"
 #include "monitor/data/VProcessControllers.h"
+#include "monitor/data/VProgressIndicatorValue.h"
 #include "monitor/data/VUserControllers.h"
 
 using namespace ulmo;
 
 VValueController* CreateValueController(sLONG inKind)
 {
+	if (inKind == VValueController_ProgressIndicator::kKind)
+		return new VValueController_ProgressIndicator;
 	if (inKind == VValueController_LocalTime::kKind)
 		return new VValueController_LocalTime;
 	if (VValueController_MachineInfoProxy::ServesKind(inKind))

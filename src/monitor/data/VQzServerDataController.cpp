@@ -4,6 +4,7 @@
 #include "monitor/data/VMachineValueControllers.h"
 #include "monitor/data/VObjectController.h"
 #include "monitor/data/VProcessControllers.h"
+#include "monitor/data/VProgressIndicatorValue.h"
 #include "monitor/data/VUserControllers.h"
 #include "monitor/data/VValueController.h"
 #include "monitor/model/MonitorErrors.h"
@@ -103,6 +104,7 @@ void VQzServerDataController::MakeCatalogue()
 {
 	using Machine = VValueController_MachineInfoProxy;
 	using Memory = VValueController_Memory;
+	AddValue(new VValueController_ProgressIndicator, false, false);
 	AddValue(new VValueController_LocalTime(VString("Moni_LocalTime")), false, false);
 	static const struct {
 		const char* fName;
@@ -313,6 +315,12 @@ VValueController* VQzServerDataController::FindValueByKind(sLONG inKind)
 			return value;
 	}
 	return nullptr;
+}
+
+VValueController_ProgressIndicator* VQzServerDataController::GetProgressIndicator()
+{
+	// Only the progress class serves its kind (the factory makes it for a remote monitor).
+	return static_cast<VValueController_ProgressIndicator*>(FindValueByKind(VValueController_ProgressIndicator::kKind));
 }
 
 void VQzServerDataController::RequestValueRefresh(sLONG inKind)

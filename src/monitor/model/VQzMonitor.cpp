@@ -1,13 +1,22 @@
 #include "monitor/model/VQzMonitor.h"
 
+#include "backup/run/VBackupModule.h"
 #include "database/application/VQzDatabase.h"
+#include "monitor/data/VProgressIndicatorValue.h"
 #include "monitor/data/VQzServerDataController.h"
 #include "monitor/data/VValueController.h"
+#include "monitor/delegates/MonitorServer.h"
+#include "monitor/delegates/VQzMonitorLocalDelegate.h"
+#include "database/opening/MaintenanceLogNames.h"
+#include "monitor/model/MonitorActions.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VValueBag.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace ulmo;
 
@@ -36,6 +45,7 @@ VQzMonitor::VQzMonitor() = default;
 VQzMonitor::~VQzMonitor()
 {
 	fEndSignal.Disconnect(this);
+	fActionRequestSignal.Disconnect(this);
 }
 
 bool VQzMonitor::IsRemote() const
@@ -69,7 +79,29 @@ bool VQzMonitor::Start()
 	UpdateWantedFlags();
 	if (fDatabase && !IsRemote())
 		fEndSignal.Connect(this, fMonitorTask.Get(), [this] { OnEndRequested(); });
+	// A remote database's actions go to its server through the remote delegate, which a
+	// client's monitor installs itself.
+	if (!IsRemote() && !fDelegate)
+		fDelegate = VRefPtr<IQzMonitorDelegate>(new VQzMonitorLocalDelegate(this), false);
+	fActionRequestSignal.Connect(this, fMonitorTask.Get(), [this](sLONG inAction, sLONG inParameter, const VRefPtr<VValueBag>& inOptions) {
+		OnActionRequested(inAction, inParameter, inOptions.Get());
+	});
 	return true;
+}
+
+void VQzMonitor::SetDelegate(IQzMonitorDelegate* inDelegate)
+{
+	VRefPtr<IQzMonitorDelegate> previous = fDelegate;
+	fDelegate = VRefPtr<IQzMonitorDelegate>(inDelegate);
+	if (previous && previous != fDelegate)
+		previous->SetMonitor(nullptr);
+}
+
+void VQzMonitor::ReleaseDelegate()
+{
+	// The delegate holds the monitor: the cycle is cut here.
+	if (VRefPtr<IQzMonitorDelegate> delegate = std::exchange(fDelegate, VRefPtr<IQzMonitorDelegate>()))
+		delegate->SetMonitor(nullptr);
 }
 
 void VQzMonitor::OnEndRequested()
@@ -95,6 +127,8 @@ bool VQzMonitor::Stop()
 	}
 	fClients.clear();
 	fEndSignal.Disconnect(this);
+	fActionRequestSignal.Disconnect(this);
+	ReleaseDelegate();
 	fDatabase = nullptr;
 	fServerUsers = nullptr;
 	return true;
@@ -108,6 +142,9 @@ void VQzMonitor::RequestStop()
 
 void VQzMonitor::Step()
 {
+	// The actions and the tools' ends posted to the monitor task.
+	if (IsMonitorTask())
+		(void)VTask::GetCurrent()->ExecuteMessages();
 	switch (fState.load()) {
 	case kStateRunning:
 		if (!fStarted) {
@@ -355,6 +392,170 @@ void VQzMonitor::AnswerUpdateRequest(VStream& inRequest, VStream& outReply, cons
 		(void)controller->WriteUpdate(&outReply, version, historyBound);
 	}
 	--fBusyCount;
+}
+
+// --- Actions
+
+bool VQzMonitor::CheckActionAllowed(sLONG inAction, sLONG8* outResult)
+{
+	sLONG8 refusal = 0;
+	VRefPtr<IQzMonitorDelegate> delegate = fDelegate;
+	if (IsExclusiveMonitorAction(inAction) && delegate) {
+		sLONG running = 0;
+		if (delegate->GetRunningAction(&running))
+			refusal = RefusalOfRunningAction(running);
+		else if (ulmo::IsBackupRunning())
+			refusal = kMonitorErrBackupRunning;
+	}
+	if (outResult)
+		*outResult = refusal;
+	return refusal == 0;
+}
+
+void VQzMonitor::PostActionRequest(sLONG inAction, sLONG inParameter, VValueBag* inOptions)
+{
+	VRefPtr<VValueBag> copy(inOptions ? inOptions->Clone() : nullptr, false);
+	fActionRequestSignal.Trigger(inAction, inParameter, copy);
+}
+
+void VQzMonitor::OnActionRequested(sLONG inAction, sLONG inParameter, VValueBag* inOptions)
+{
+	(void)ExecuteAction(inAction, inParameter, inOptions, nullptr);
+}
+
+sLONG8 VQzMonitor::ExecuteAction(sLONG inAction, sLONG inParameter, VValueBag* inOptions, VValueBag* outAnswer)
+{
+	// Only the exclusive maintenance actions are checked and started under the lock.
+	const bool exclusive = IsExclusiveMonitorAction(inAction);
+	if (exclusive)
+		fActionLock.Lock();
+	sLONG8 result = 0;
+	if (!CheckActionAllowed(inAction, &result)) {
+	} else if (inAction == kActionDescribeVerifyLog || inAction == kActionDescribeCompactLog) {
+		result = DescribeLatestLog(inAction == kActionDescribeVerifyLog ? kVerifyLog : kCompactLog, outAnswer);
+	} else if (inAction == kActionListRequestLogs) {
+		result = ListRequestLogs(outAnswer);
+	} else if (!IsMonitorTask()) {
+		PostActionRequest(inAction, inParameter, inOptions);
+	} else if (fDelegate) {
+		if (inAction < 1 || inAction > kLastMonitorAction)
+			result = kMonitorErrInvalidRequest;
+		else
+			RunDelegateAction(inAction, inParameter, inOptions);
+	}
+	if (exclusive)
+		fActionLock.Unlock();
+	return result;
+}
+
+void VQzMonitor::RunDelegateAction(sLONG inAction, sLONG inParameter, VValueBag* inOptions)
+{
+	VRefPtr<IQzMonitorDelegate> delegate = fDelegate;
+	VTask* task = fMonitorTask.Get();
+	VRefPtr<VValueController_ProgressIndicator> progress(fDataController ? fDataController->GetProgressIndicator() : nullptr, false);
+	switch (inAction) {
+	case kActionPublishStartStop:
+	case kActionHTTPStartStop:
+	case kActionWebStartStop:
+	case kActionSOAPStartStop:
+	case kActionHTTPClearCache:
+	case kActionSQLStartStop:
+	case kActionBackupRecords:
+	case kActionRequestLogStartStop:
+	case kActionGetRequestLog:
+	case kActionGetVerifyLog:
+	case kActionGetCompactLog:
+		// The action's progress names the display of whoever asked.
+		if (progress)
+			progress->SetIndicatorID(inParameter);
+		break;
+	default:
+		break;
+	}
+	VValueController_ProgressIndicator* indicator = progress.Get();
+	switch (inAction) {
+	case kActionPublishStartStop: delegate->DoPublishStartStop(true, indicator, task); break;
+	case kActionHTTPStartStop: delegate->DoHTTPStartStop(true, indicator, task); break;
+	case kActionWebStartStop: delegate->DoWebStartStop(true, indicator, task); break;
+	case kActionSOAPStartStop: delegate->DoSOAPStartStop(true, indicator, task); break;
+	case kActionHTTPClearCache: delegate->DoHTTPClearCache(true, indicator, task); break;
+	case kActionSQLStartStop: delegate->DoSQLStartStop(true, indicator, task); break;
+	case kActionBackupRecords: delegate->DoBackupRecords(true, indicator, task); break;
+	case kActionRequestLogStartStop: delegate->DoRequestLogStartStop(true, indicator, task); break;
+	case kActionGetRequestLog:
+		delegate->GetRequestLog(true, indicator, task);
+		fRequestLogSignal.Trigger();
+		break;
+	case kActionGetVerifyLog:
+	case kActionGetCompactLog: {
+		VFile* log = nullptr;
+		if (inAction == kActionGetVerifyLog)
+			delegate->GetVerifyLog(true, indicator, task, &log);
+		else
+			delegate->GetCompactLog(true, indicator, task, &log);
+		if (log) {
+			VString path;
+			log->GetPath(path);
+			fMaintenanceLogPathSignal.Trigger(path);
+			log->Release();
+		}
+		break;
+	}
+	case kActionVerifyRecords: delegate->DoVerifyRecords(task); break;
+	case kActionVerifyApplication: delegate->DoVerifyApplication(task); break;
+	case kActionCompactRecords: delegate->DoCompactRecords(task, inOptions); break;
+	case kActionRestartServer: delegate->DoRestartServer(fServer, inOptions); break;
+	case kActionUsersMessage: delegate->DoUsersMessage(fServer, inOptions); break;
+	case kActionUsersDisconnect: delegate->DoUsersDisconnect(fServer, inOptions); break;
+	case kActionProcessKill: delegate->DoProcessKill(fServer, inOptions); break;
+	case kActionProcessPause: delegate->DoProcessPause(fServer, inOptions); break;
+	case kActionProcessRun: delegate->DoProcessRun(fServer, inOptions); break;
+	case kActionProcessDebug: delegate->DoProcessDebug(fServer, inOptions); break;
+	default:
+		// 12 to 21 are the request's services, 22, 24, 28 answered above, 29 unused.
+		break;
+	}
+}
+
+sLONG8 VQzMonitor::DescribeLatestLog(sLONG inKind, VValueBag* outAnswer)
+{
+	std::string structure;
+	std::string data;
+	GetMonitoredDatabaseFiles(this, structure, data);
+	if (structure.empty())
+		return kMonitorErrFileNotFound;
+	const VFilePath structurePath(VString(structure.c_str()), FPS_POSIX);
+	VString base;
+	structurePath.GetFileName(base, false);
+	VFilePath latest = FindLatestMaintenanceLog(GetLogsFolderBeside(structurePath, false), inKind, base);
+	std::vector<VMonitorLogFile> files = latest.IsFile() ? DescribeLogFiles({ latest.GetNativePath() }) : std::vector<VMonitorLogFile>();
+	if (files.empty())
+		return kMonitorErrFileNotFound;
+	if (!outAnswer)
+		return kMonitorErrInvalidRequest;
+	VString name;
+	latest.GetFileName(name, true);
+	outAnswer->SetString("fileName", name);
+	outAnswer->SetLong8("dataFork", files[0].fSize);
+	outAnswer->SetLong8("resourceFork", 0);
+	outAnswer->SetTime("modTime", files[0].fModified);
+	return 0;
+}
+
+sLONG8 VQzMonitor::ListRequestLogs(VValueBag* outAnswer)
+{
+	if (!fDatabase || !outAnswer || !fServer)
+		return kMonitorErrInvalidRequest;
+	std::vector<VMonitorLogFile> files = fServer->ListRequestLogFiles();
+	outAnswer->SetLong("fileCount", sLONG(files.size()));
+	for (size_t i = 0; i < files.size(); ++i) {
+		const std::string n = std::to_string(i + 1);
+		VString name(std::filesystem::path(files[i].fPath).filename().string().c_str());
+		outAnswer->SetString(("fileName" + n).c_str(), name);
+		outAnswer->SetTime(("modTime" + n).c_str(), files[i].fModified);
+		outAnswer->SetLong8(("dataForkSize" + n).c_str(), files[i].fSize);
+	}
+	return 0;
 }
 
 // --- The singleton

@@ -10,8 +10,10 @@
 // administrator); each client's stamp is the version it last received, and the history the
 // data controller keeps for them is trimmed to what every client has seen.
 
+#include "monitor/delegates/IQzMonitorDelegate.h"
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
 #include "platform/base/VUUID.h"
 #include "platform/link/VSignal.h"
 
@@ -22,7 +24,9 @@
 namespace ulmo {
 class VStream;
 class VTask;
+class VValueBag;
 }
+class IMonitorServer;
 class VQzDatabase;
 class VQzServerDataController;
 class VQzServerUserManager;
@@ -55,6 +59,23 @@ public:
 	// The users of the server this program runs (borrowed: the server outlives the monitor's
 	// run), listed from the next start on.
 	void SetServerUsers(VQzServerUserManager* inUsers) { fServerUsers = inUsers; }
+	// The server this program runs (borrowed likewise), which the local delegate acts on.
+	void SetServer(IMonitorServer* inServer) { fServer = inServer; }
+	IMonitorServer* GetServer() const { return fServer; }
+	// The delegate made at the start: local on the program that serves the database, remote
+	// on a client. Null before the start.
+	IQzMonitorDelegate* GetDelegate() const { return fDelegate.Get(); }
+	// Replaces the delegate (the tests' own); retained.
+	void SetDelegate(IQzMonitorDelegate* inDelegate);
+
+	// --- Actions (EMonitorAction). Any task may call; an action other than the log answers
+	// runs in the monitor task: from another task it is posted there and answered 0 at once.
+	// The result is 0 or a refusal (MonitorActions.h). inOptions and outAnswer may be null.
+	ulmo::sLONG8 ExecuteAction(ulmo::sLONG inAction, ulmo::sLONG inParameter, ulmo::VValueBag* inOptions, ulmo::VValueBag* outAnswer);
+	// Refuses an exclusive maintenance action while one runs or a backup runs; outResult gets
+	// the refusal, or 0.
+	bool CheckActionAllowed(ulmo::sLONG inAction, ulmo::sLONG8* outResult);
+	void PostActionRequest(ulmo::sLONG inAction, ulmo::sLONG inParameter, ulmo::VValueBag* inOptions);
 
 	// --- The update cycle
 	void Update();
@@ -86,6 +107,12 @@ public:
 	ulmo::VSignalT_0& GetStartedSignal() { return fStartedSignal; }
 	ulmo::VSignalT_0& GetStopSignal() { return fStopSignal; }
 	ulmo::VSignalT_0& GetEndSignal() { return fEndSignal; }
+	// An action, its parameter and a copy of its options, for the monitor task.
+	ulmo::VSignalT_3<ulmo::sLONG, ulmo::sLONG, ulmo::VRefPtr<ulmo::VValueBag>>& GetActionRequestSignal() { return fActionRequestSignal; }
+	// The full path of a maintenance log a delegate brought (23, 25).
+	ulmo::VSignalT_1<ulmo::VString>& GetMaintenanceLogPathSignal() { return fMaintenanceLogPathSignal; }
+	// The request logs were fetched (27).
+	ulmo::VSignalT_0& GetRequestLogSignal() { return fRequestLogSignal; }
 
 private:
 	~VQzMonitor() override;
@@ -96,6 +123,12 @@ private:
 	void UpdateLocal();
 	void CompactionStep();
 	void OnEndRequested();
+	void OnActionRequested(ulmo::sLONG inAction, ulmo::sLONG inParameter, ulmo::VValueBag* inOptions);
+	// 22, 24 and 28, answered in the caller's task.
+	ulmo::sLONG8 DescribeLatestLog(ulmo::sLONG inKind, ulmo::VValueBag* outAnswer);
+	ulmo::sLONG8 ListRequestLogs(ulmo::VValueBag* outAnswer);
+	void RunDelegateAction(ulmo::sLONG inAction, ulmo::sLONG inParameter, ulmo::VValueBag* inOptions);
+	void ReleaseDelegate();
 
 	ulmo::VRefPtr<VQzServerDataController> fDataController;
 	std::atomic<ulmo::sLONG> fState{ kStateOff };
@@ -117,9 +150,16 @@ private:
 	std::map<ulmo::sLONG, std::vector<ulmo::VUUID>> fWatchers;
 	VQzDatabase* fDatabase = nullptr;
 	VQzServerUserManager* fServerUsers = nullptr;
+	IMonitorServer* fServer = nullptr;
+	ulmo::VRefPtr<IQzMonitorDelegate> fDelegate;
+	// Held through an exclusive maintenance action's check and start.
+	ulmo::VCriticalSection fActionLock;
 	ulmo::VSignalT_0 fStartedSignal{ ulmo::VSignal::ESM_Asynchronous };
 	ulmo::VSignalT_0 fStopSignal{ ulmo::VSignal::ESM_Synchronous };
 	ulmo::VSignalT_0 fEndSignal{ ulmo::VSignal::ESM_Synchronous };
+	ulmo::VSignalT_3<ulmo::sLONG, ulmo::sLONG, ulmo::VRefPtr<ulmo::VValueBag>> fActionRequestSignal{ ulmo::VSignal::ESM_Asynchronous };
+	ulmo::VSignalT_1<ulmo::VString> fMaintenanceLogPathSignal{ ulmo::VSignal::ESM_Asynchronous };
+	ulmo::VSignalT_0 fRequestLogSignal{ ulmo::VSignal::ESM_Asynchronous };
 };
 
 // The singleton, made under the monitor lock when missing (not retained for the caller).
