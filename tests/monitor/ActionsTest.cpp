@@ -188,6 +188,12 @@ TEST_F(MonitorActions, CodesOutsideTheTableAreInvalidAndTheUnusedOnesDoNothing)
 	EXPECT_EQ(fMonitor->ExecuteAction(36, 0, nullptr, nullptr), kMonitorErrInvalidRequest);
 	EXPECT_EQ(fMonitor->ExecuteAction(0, 0, nullptr, nullptr), kMonitorErrInvalidRequest);
 	EXPECT_EQ(fMonitor->ExecuteAction(29, 0, nullptr, nullptr), 0);
+	// From another task too: an unknown code is not posted and answered as done.
+	sLONG8 posted = 0;
+	std::thread other([&] { posted = fMonitor->ExecuteAction(36, 0, nullptr, nullptr); });
+	other.join();
+	EXPECT_EQ(posted, kMonitorErrInvalidRequest);
+	RunMonitorStep();
 	EXPECT_EQ(uLONG8(kMonitorErrInvalidRequest), (uLONG8(MakeOsType("ulmo")) << 32) | 3u);
 	EXPECT_TRUE(fDelegate->fCalls.empty());
 }

@@ -435,13 +435,13 @@ sLONG8 VQzMonitor::ExecuteAction(sLONG inAction, sLONG inParameter, VValueBag* i
 		result = DescribeLatestLog(inAction == kActionDescribeVerifyLog ? kVerifyLog : kCompactLog, outAnswer);
 	} else if (inAction == kActionListRequestLogs) {
 		result = ListRequestLogs(outAnswer);
+	} else if (inAction < 1 || inAction > kLastMonitorAction) {
+		// Refused in every task: a posted one would be answered as done.
+		result = kMonitorErrInvalidRequest;
 	} else if (!IsMonitorTask()) {
 		PostActionRequest(inAction, inParameter, inOptions);
 	} else if (fDelegate) {
-		if (inAction < 1 || inAction > kLastMonitorAction)
-			result = kMonitorErrInvalidRequest;
-		else
-			RunDelegateAction(inAction, inParameter, inOptions);
+		RunDelegateAction(inAction, inParameter, inOptions);
 	}
 	if (exclusive)
 		fActionLock.Unlock();
