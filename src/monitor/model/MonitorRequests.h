@@ -15,6 +15,7 @@ class VUUID;
 
 enum EMonitorService : ulmo::sLONG {
 	kMonitorServiceGetRunningAction = 12,
+	kMonitorServiceAbortProgress = 13,
 	kMonitorServiceAddClient = 14,
 	kMonitorServiceRemoveClient = 15,
 	kMonitorServiceStartWatching = 16,

@@ -7,6 +7,7 @@
 #include "monitor/data/VValueController.h"
 #include "monitor/delegates/MonitorServer.h"
 #include "monitor/delegates/VQzMonitorLocalDelegate.h"
+#include "monitor/delegates/VQzMonitorRemoteDelegate.h"
 #include "database/opening/MaintenanceLogNames.h"
 #include "monitor/model/MonitorActions.h"
 #include "platform/base/VFile.h"
@@ -79,10 +80,13 @@ bool VQzMonitor::Start()
 	UpdateWantedFlags();
 	if (fDatabase && !IsRemote())
 		fEndSignal.Connect(this, fMonitorTask.Get(), [this] { OnEndRequested(); });
-	// A remote database's actions go to its server through the remote delegate, which a
-	// client's monitor installs itself.
-	if (!IsRemote() && !fDelegate)
-		fDelegate = VRefPtr<IQzMonitorDelegate>(new VQzMonitorLocalDelegate(this), false);
+	// A remote database's actions go to its server as monitor requests.
+	if (!fDelegate) {
+		if (IsRemote())
+			fDelegate = VRefPtr<IQzMonitorDelegate>(new VQzMonitorRemoteDelegate(this, fLogDownloads), false);
+		else
+			fDelegate = VRefPtr<IQzMonitorDelegate>(new VQzMonitorLocalDelegate(this), false);
+	}
 	fActionRequestSignal.Connect(this, fMonitorTask.Get(), [this](sLONG inAction, sLONG inParameter, const VRefPtr<VValueBag>& inOptions) {
 		OnActionRequested(inAction, inParameter, inOptions.Get());
 	});

@@ -26,6 +26,7 @@ class VStream;
 class VTask;
 class VValueBag;
 }
+class IMonitorLogDownloads;
 class IMonitorServer;
 class VQzDatabase;
 class VQzServerDataController;
@@ -62,6 +63,9 @@ public:
 	// The server this program runs (borrowed likewise), which the local delegate acts on.
 	void SetServer(IMonitorServer* inServer) { fServer = inServer; }
 	IMonitorServer* GetServer() const { return fServer; }
+	// How a client's monitor brings the server's logs home (borrowed), for the remote delegate
+	// made at the next start.
+	void SetLogDownloads(IMonitorLogDownloads* inDownloads) { fLogDownloads = inDownloads; }
 	// The delegate made at the start: local on the program that serves the database, remote
 	// on a client. Null before the start.
 	IQzMonitorDelegate* GetDelegate() const { return fDelegate.Get(); }
@@ -151,6 +155,7 @@ private:
 	VQzDatabase* fDatabase = nullptr;
 	VQzServerUserManager* fServerUsers = nullptr;
 	IMonitorServer* fServer = nullptr;
+	IMonitorLogDownloads* fLogDownloads = nullptr;
 	ulmo::VRefPtr<IQzMonitorDelegate> fDelegate;
 	// Held through an exclusive maintenance action's check and start.
 	ulmo::VCriticalSection fActionLock;
