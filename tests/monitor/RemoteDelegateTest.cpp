@@ -1,6 +1,7 @@
 #include "MonitorTestSupport.h"
 
 #include "database/application/ServerRequests.h"
+#include "monitor/data/VMachineValueControllers.h"
 #include "monitor/delegates/VQzMonitorRemoteDelegate.h"
 #include "monitor/model/MonitorActions.h"
 #include "platform/base/VFile.h"
@@ -259,4 +260,104 @@ TEST_F(RemoteDelegate, ALogNamedOutsideTheLogsFolderIsNotFetched)
 			log->Release();
 		}
 	}
+}
+
+namespace {
+
+// A client's monitor of a remote database, polling the fixture's server monitor.
+class RemoteMonitor : public RemoteDelegate {
+protected:
+	void SetUp() override
+	{
+		RemoteDelegate::SetUp();
+		Exchange monitorRequests = fConnection.fExchange;
+		fConnection.fExchange = [this, monitorRequests](const Bytes& inRequest) {
+			++fRequests;
+			return monitorRequests(inRequest);
+		};
+		fUpdates = [this](const Bytes& inRequest) {
+			++fPolls;
+			return WriteBytes([&](VStream& ioReply) {
+				ReadBytes(inRequest, [&](VStream& ioRequest) {
+					HandleMonitorUpdateRequest(ioRequest, ioReply, fAdminAsks);
+					return VE_OK;
+				});
+			});
+		};
+		fRemoteDatabase.SetApplicationRemote(true);
+		fClient = VRefPtr<VQzMonitor>(new VQzMonitor, false);
+		fClient->SetDatabase(&fRemoteDatabase);
+		fClient->SetState(VQzMonitor::kStateRunning);
+		fClient->Step();
+	}
+	void TearDown() override
+	{
+		fClient->RequestStop();
+		fClient->Step();
+		fClient = nullptr;
+		RemoteDelegate::TearDown();
+	}
+
+	VQzDatabase fRemoteDatabase{ nullptr };
+	VRefPtr<VQzMonitor> fClient;
+	Exchange fUpdates;
+	int fRequests = 0;
+	int fPolls = 0;
+};
+
+// Request 84 goes to the update handler, 85 to the monitor request's.
+class SplitConnection final : public IServerRequests {
+public:
+	SplitConnection(Exchange& inUpdates, Exchange& inRequests)
+		: fUpdates(inUpdates)
+		, fRequests(inRequests)
+	{}
+	VQzRequest* MakeRequest(VDBLanguageContext*, int32_t inCode) override
+	{
+		if (inCode == 84)
+			return new LoopbackRequest(fUpdates);
+		return inCode == 85 ? new LoopbackRequest(fRequests) : nullptr;
+	}
+	Exchange& fUpdates;
+	Exchange& fRequests;
+};
+
+} // namespace
+
+TEST_F(RemoteMonitor, ItRegistersWithTheServerAndMirrorsItByPolls)
+{
+	SplitConnection connection(fUpdates, fConnection.fExchange);
+	StServiceInstaller<IServerRequests> installed(ServerRequestsSlot(), &connection);
+	ASSERT_TRUE(fClient->IsRemote());
+	ASSERT_NE(fClient->GetDelegate(), nullptr);
+	EXPECT_TRUE(fClient->GetDelegate()->IsRemote());
+	EXPECT_EQ(fClient->GetState(), VQzMonitor::kStateRunning);
+
+	fClient->AddClient(VUUID(false));
+	fClient->StartWatching(VUUID(false), VQzMonitor::kWatchUsers);
+	EXPECT_TRUE(fMonitor->IsClient(fAdmin)); // the server registered its user
+	EXPECT_TRUE(Data().IsUsersWanted());
+	EXPECT_EQ(fRequests, 2);
+
+	// The server's settings, asked and set through it.
+	fMonitor->SetUpdateInterval(2500);
+	EXPECT_EQ(fClient->GetUpdateInterval(), 2500);
+	fClient->SetUpdateInterval(1500);
+	EXPECT_EQ(fMonitor->GetUpdateInterval(), 1500);
+
+	RunMonitorStep(); // the server measures itself
+	fClient->SetPollInterval(0); // a poll after each refresh only
+	fClient->Update();
+	EXPECT_EQ(fPolls, 1);
+	EXPECT_EQ(fClient->GetDataController()->GetVersion(), Data().GetVersion());
+	VRefPtr<VValueController> memory(fClient->GetDataController()->FindValueByKind(VValueController_Memory::kKindPhysical), false);
+	EXPECT_TRUE(memory); // the snapshot's values were read
+	fClient->Update();
+	EXPECT_EQ(fPolls, 1);
+	fClient->RequestRefresh(false);
+	fClient->Update();
+	EXPECT_EQ(fPolls, 2);
+
+	fClient->RemoveClient(VUUID(false));
+	EXPECT_FALSE(fMonitor->IsClient(fAdmin));
 }

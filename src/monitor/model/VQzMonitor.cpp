@@ -1,6 +1,7 @@
 #include "monitor/model/VQzMonitor.h"
 
 #include "backup/run/VBackupModule.h"
+#include "database/application/ServerRequests.h"
 #include "database/application/VQzDatabase.h"
 #include "monitor/data/VProgressIndicatorValue.h"
 #include "monitor/data/VQzServerDataController.h"
@@ -10,8 +11,10 @@
 #include "monitor/delegates/VQzMonitorRemoteDelegate.h"
 #include "database/opening/MaintenanceLogNames.h"
 #include "monitor/model/MonitorActions.h"
+#include "monitor/model/MonitorRequests.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VValueBag.h"
+#include "runtime/RuntimeHooks.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
@@ -155,8 +158,10 @@ void VQzMonitor::Step()
 			fStarted = Start();
 			if (fStarted)
 				fStartedSignal.Trigger();
+			// A remote monitor polls while it is asked to run; a local one while it has clients.
 			Lock lock(MonitorLock());
-			fState.store(fClients.empty() ? kStateStopped : kStateRunning);
+			if (!IsRemote())
+				fState.store(fClients.empty() ? kStateStopped : kStateRunning);
 		} else if (IsMonitorTask()) {
 			Update();
 		}
@@ -174,11 +179,89 @@ void VQzMonitor::Step()
 
 void VQzMonitor::Update()
 {
-	if (!fStarted || !fDataController || IsRemote())
+	if (!fStarted || !fDataController)
 		return;
 	fUpdating = true;
-	UpdateLocal();
+	if (IsRemote())
+		UpdateRemote();
+	else
+		UpdateLocal();
 	fUpdating = false;
+}
+
+void VQzMonitor::UpdateRemote()
+{
+	if (fRefreshRequested.exchange(false))
+		fHasUpdated = false;
+	if (fHasUpdated && (fPollInterval.load() <= 0 || !IsReached(fNextPollTime)))
+		return;
+	RequestUpdate();
+	fNextPollTime = VSystem::GetTickCount() + uLONG(std::max<sLONG>(0, fPollInterval.load()));
+	fHasUpdated = true;
+	if (++fUpdateCount % uLONG8(std::max<sLONG>(1, fCompactPeriod.load())) == 0)
+		fDataController->Compact();
+}
+
+namespace {
+
+constexpr int32_t kMonitorUpdateRequestCode = 84;
+constexpr int32_t kMonitorRequestCode = 85;
+// The argument of the settings services.
+constexpr sLONG kSettingsRequestTag = 2147483647;
+
+VQzRequest* MakeMonitorRequest(int32_t inCode)
+{
+	return MakeServerRequest(GetRuntimeLanguage().GetCurrentDatabaseContext(), inCode);
+}
+
+} // namespace
+
+void VQzMonitor::RequestUpdate()
+{
+	VRefPtr<VQzRequest> request(MakeMonitorRequest(kMonitorUpdateRequestCode), false);
+	if (!request)
+		return;
+	VStream& out = *request->GetOutputStream();
+	const sLONG8 version = fDataController->GetVersion();
+	out.PutLong8(version);
+	out.PutLong(sLONG(fDataController->GetLastChangeElapsed()));
+	out.PutLong8(version);
+	request->Send();
+	// A packet that cannot be read keeps what was applied; the next poll asks again.
+	if (request->GetErrorCode() == 0)
+		(void)fDataController->ReadUpdate(request->GetReplyStream());
+}
+
+bool VQzMonitor::SendService(sLONG inService, std::initializer_list<sLONG> inFields, const std::function<void(VStream&)>& inReadAnswer)
+{
+	VRefPtr<VQzRequest> request(MakeMonitorRequest(kMonitorRequestCode), false);
+	if (!request)
+		return false;
+	VStream& out = *request->GetOutputStream();
+	out.PutLong(inService);
+	out.PutLong(inService >= kMonitorServiceGetUpdateInterval ? kSettingsRequestTag : 0);
+	out.PutLong(0);
+	for (sLONG field : inFields)
+		out.PutLong(field);
+	request->Send();
+	if (request->GetErrorCode() != 0)
+		return false;
+	if (inReadAnswer)
+		inReadAnswer(*request->GetReplyStream());
+	return true;
+}
+
+sLONG VQzMonitor::GetUpdateInterval()
+{
+	if (IsRemote()) {
+		(void)SendService(kMonitorServiceGetUpdateInterval, {}, [this](VStream& ioReply) {
+			sLONG8 status = ioReply.GetLong8();
+			sLONG interval = ioReply.GetLong();
+			if (ioReply.GetLastError() == VE_OK && status == 0)
+				fUpdateInterval = interval;
+		});
+	}
+	return fUpdateInterval.load();
 }
 
 void VQzMonitor::UpdateLocal()
@@ -237,6 +320,10 @@ void VQzMonitor::RequestRefresh(bool inWait)
 void VQzMonitor::SetUpdateInterval(sLONG inMilliseconds)
 {
 	inMilliseconds = std::max<sLONG>(0, inMilliseconds);
+	if (IsRemote()) {
+		(void)SendService(kMonitorServiceSetUpdateInterval, { inMilliseconds });
+		return;
+	}
 	fUpdateInterval = inMilliseconds;
 	fAutoInterval = inMilliseconds == 0;
 }
@@ -251,11 +338,19 @@ void VQzMonitor::SetPollInterval(sLONG inMilliseconds)
 
 void VQzMonitor::SetCompactPeriod(sLONG inCount)
 {
-	fCompactPeriod = inCount < 1 ? kDefaultCompactPeriod : inCount;
+	const sLONG period = inCount < 1 ? kDefaultCompactPeriod : inCount;
+	if (IsRemote())
+		(void)SendService(kMonitorServiceSetCompactPeriod, { period });
+	else
+		fCompactPeriod = period;
 }
 
 void VQzMonitor::SetValueHistory(sLONG inKind, sLONG inDuration, sLONG inPeriod)
 {
+	if (IsRemote()) {
+		(void)SendService(kMonitorServiceSetValueHistory, { inKind, inPeriod, inDuration });
+		return;
+	}
 	VQzServerDataController* controller = GetDataController();
 	if (!controller)
 		return;
@@ -284,6 +379,10 @@ const VUUID& VQzMonitor::ClientOrOwn(const VUUID& inClient) const
 
 void VQzMonitor::AddClient(const VUUID& inClient)
 {
+	if (IsRemote()) {
+		(void)SendService(kMonitorServiceAddClient, {});
+		return;
+	}
 	Lock lock(MonitorLock());
 	fClients[ClientOrOwn(inClient)] = 0;
 	fState.store(kStateRunning);
@@ -293,6 +392,10 @@ void VQzMonitor::RemoveClient(const VUUID& inClient)
 {
 	if (!fDatabase)
 		return;
+	if (IsRemote()) {
+		(void)SendService(kMonitorServiceRemoveClient, {});
+		return;
+	}
 	Lock lock(MonitorLock());
 	const VUUID client = ClientOrOwn(inClient);
 	if (fClients.count(client)) {
@@ -333,6 +436,10 @@ sLONG8 VQzMonitor::GetMinimumClientStamp()
 
 void VQzMonitor::StartWatching(const VUUID& inClient, sLONG inKind)
 {
+	if (IsRemote()) {
+		(void)SendService(kMonitorServiceStartWatching, { inKind });
+		return;
+	}
 	Lock lock(MonitorLock());
 	if (inKind == kWatchBoth) {
 		StartWatching(inClient, kWatchUsers);
@@ -348,6 +455,10 @@ void VQzMonitor::StartWatching(const VUUID& inClient, sLONG inKind)
 
 void VQzMonitor::StopWatching(const VUUID& inClient, sLONG inKind)
 {
+	if (IsRemote()) {
+		(void)SendService(kMonitorServiceStopWatching, { inKind });
+		return;
+	}
 	Lock lock(MonitorLock());
 	if (!fWatchers.empty()) {
 		if (inKind == kWatchBoth) {

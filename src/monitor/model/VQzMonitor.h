@@ -18,6 +18,8 @@
 #include "platform/link/VSignal.h"
 
 #include <atomic>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -85,7 +87,8 @@ public:
 	void Update();
 	void RequestRefresh(bool inWait);
 	ulmo::uLONG8 GetUpdateCount() const { return fUpdateCount; }
-	ulmo::sLONG GetUpdateInterval() const { return fUpdateInterval.load(); }
+	// A remote monitor asks its server and keeps the answer.
+	ulmo::sLONG GetUpdateInterval();
 	void SetUpdateInterval(ulmo::sLONG inMilliseconds);
 	ulmo::sLONG GetPollInterval() const { return fPollInterval.load(); }
 	void SetPollInterval(ulmo::sLONG inMilliseconds);
@@ -94,7 +97,8 @@ public:
 	// inDuration -1: the automatic history levels.
 	void SetValueHistory(ulmo::sLONG inKind, ulmo::sLONG inDuration, ulmo::sLONG inPeriod);
 
-	// --- Clients and watch lists; the null UUID names the monitor's own client.
+	// --- Clients and watch lists; the null UUID names the monitor's own client. A remote
+	// monitor tells its server instead, which registers the client as its server user.
 	void AddClient(const ulmo::VUUID& inClient);
 	void RemoveClient(const ulmo::VUUID& inClient);
 	bool IsClient(const ulmo::VUUID& inClient);
@@ -125,6 +129,12 @@ private:
 	void UpdateWantedFlags();
 	void AdjustUpdateInterval();
 	void UpdateLocal();
+	void UpdateRemote();
+	// The update request (84), its packet read into the data controller.
+	void RequestUpdate();
+	// A monitor request service to the server; inReadAnswer reads the reply after its status
+	// when the request went.
+	bool SendService(ulmo::sLONG inService, std::initializer_list<ulmo::sLONG> inFields, const std::function<void(ulmo::VStream&)>& inReadAnswer = {});
 	void CompactionStep();
 	void OnEndRequested();
 	void OnActionRequested(ulmo::sLONG inAction, ulmo::sLONG inParameter, ulmo::VValueBag* inOptions);
@@ -139,6 +149,7 @@ private:
 	bool fHasUpdated = false;
 	std::atomic<ulmo::sLONG> fUpdateInterval{ 1000 };
 	ulmo::uLONG fNextUpdateTime = 0;
+	ulmo::uLONG fNextPollTime = 0;
 	bool fAutoInterval = true;
 	ulmo::uLONG8 fUpdateCount = 0;
 	std::atomic<ulmo::sLONG> fCompactPeriod{ kDefaultCompactPeriod };
