@@ -7,7 +7,8 @@ client reaches that client alone as a "server_message" box; a verification write
 log that xmllint accepts and that action 22 describes by its name and `stat` size; the request
 log switched on lists its files in the Logs folder (action 28); killing the looping process
 takes it off the processes list; disconnecting the client ends its session; a user who is no
-administrator gets -9991 and kills nothing; the server stops cleanly.
+administrator gets -9991 and kills nothing; the machine page's hard-drive table gives the data
+file's `stat` size and `df -B1`'s available bytes within 1 %; the server stops cleanly.
 
 Usage: monitor_actions_checks.py QZSERVER QZAPP EXAMPLES/shop
 """
@@ -60,6 +61,17 @@ with tempfile.TemporaryDirectory(prefix="monitor-actions-") as folder:
 			"""The monitor's number of the list's entry of that name, or None."""
 			entries = monitor("ann", "--polls", "2", "--interval", "200").get("lists", {}).get(key, [])
 			return next((entry["id"] for entry in entries if entry["Name"] == name), None)
+
+		data_file = os.path.join(base, "Shop.QzD")
+		drive = []
+
+		def drive_measured():
+			drive[:] = monitor("ann", "--polls", "2", "--interval", "200").get("values", {}).get("_Moni_C_HardDriveTable", [])
+			return len(drive) == 3 and drive[0] > 0
+		check(wait_for(drive_measured, 30), f"the server measures its disk: {drive}")
+		available = int(subprocess.run(["df", "-B1", "--output=avail", data_file], capture_output=True, text=True).stdout.split()[-1])
+		check(len(drive) == 3 and drive[0] == os.stat(data_file).st_size, f"the database size {drive} is the data file's {os.stat(data_file).st_size}")
+		check(len(drive) == 3 and abs(drive[2] - available) <= available / 100, f"the free size {drive} is df's {available}")
 
 		listener = subprocess.Popen([QZAPP, "connect", address, "--pin", pin, "--user", "carl", "--password-file", passwords["carl"],
 			"--listen", "--seconds", "120"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)

@@ -18,6 +18,8 @@ VValueController* CreateValueController(sLONG inKind)
 		return new VValueController_MachineInfoProxy(inKind);
 	if (inKind == VValueController_Memory::kKindPhysical || inKind == VValueController_Memory::kKindVirtual)
 		return new VValueController_Memory(inKind);
+	if (inKind == VValueController_HardDrive::kKind)
+		return new VValueController_HardDrive;
 	if (inKind == VValueController_Processors::kKind)
 		return new VValueController_Processors;
 	if (inKind == VValueController_Network::kKind)

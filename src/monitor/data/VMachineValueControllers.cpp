@@ -1,9 +1,13 @@
 #include "monitor/data/VMachineValueControllers.h"
 
+#include "monitor/model/VQzMonitor.h"
+
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VSystem.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+
+#include <filesystem>
 
 
 using namespace ulmo;
@@ -421,4 +425,92 @@ bool VValueController_Network::Sample(uLONG inTime)
 			AddHistoryPoint(inTime, fFirst, false, true);
 	}
 	return true;
+}
+
+// --- The database's disk
+
+VValueController_HardDrive::VValueController_HardDrive()
+{
+	InitValue();
+}
+
+VValueController_HardDrive::VValueController_HardDrive(const VString& inName)
+	: VValueController(inName)
+{
+	InitValue();
+}
+
+void VValueController_HardDrive::InitValue()
+{
+	fReservedFlag = false;
+	fDatabaseSize = 0;
+	fOtherUsedSize = 0;
+	fFreeSize = 0;
+	SetSamplePeriod(10000);
+}
+
+void VValueController_HardDrive::GetRealList(std::vector<Real>& outList) const
+{
+	outList = { Real(fDatabaseSize), Real(fOtherUsedSize), Real(fFreeSize) };
+}
+
+void VValueController_HardDrive::GetUnit(VString& outUnit) const
+{
+	outUnit = MemoryUnit();
+}
+
+bool VValueController_HardDrive::Sample(uLONG)
+{
+	VQzMonitor* monitor = GetMonitor();
+	if (!monitor)
+		return false;
+	std::string structure;
+	std::string data;
+	monitor->GetDatabaseFiles(structure, data);
+	return !data.empty() && TakeReading(data);
+}
+
+bool VValueController_HardDrive::TakeReading(const std::string& inDataPath)
+{
+	namespace fs = std::filesystem;
+	std::error_code error;
+	const fs::path data(inDataPath);
+	sLONG8 size = 0;
+	if (fs::is_regular_file(data, error))
+		size = sLONG8(fs::file_size(data, error));
+	const fs::path index = data.parent_path() / (data.stem().string() + ".QzIndx");
+	if (fs::is_regular_file(index, error))
+		size += sLONG8(fs::file_size(index, error));
+	fs::space_info space = fs::space(data.parent_path(), error);
+	if (!error) {
+		// Free as its user may take it (quotas and reserved blocks left out).
+		fFreeSize = sLONG8(space.available);
+		fOtherUsedSize = std::max<sLONG8>(0, sLONG8(space.capacity) - sLONG8(space.free) - size);
+	}
+	if (size < 0 || size == fDatabaseSize)
+		return false;
+	fDatabaseSize = size;
+	return true;
+}
+
+VError VValueController_HardDrive::ReadData(VStream* inStream)
+{
+	if (!inStream)
+		return VE_STREAM_NOT_OPENED;
+	fReservedFlag = GetFlag(inStream);
+	fDatabaseSize = inStream->GetLong8();
+	fOtherUsedSize = inStream->GetLong8();
+	fFreeSize = inStream->GetLong8();
+	return inStream->GetLastError();
+}
+
+VError VValueController_HardDrive::WriteData(VStream* inStream) const
+{
+	if (!inStream)
+		return VE_STREAM_BAD_DATA;
+	PutFlag(inStream, fReservedFlag);
+	inStream->PutLong8(fDatabaseSize);
+	inStream->PutLong8(fOtherUsedSize);
+	inStream->PutLong8(fFreeSize);
+	return inStream->GetLastError();
 }

@@ -88,6 +88,34 @@ private:
 	ulmo::sLONG8 fVirtualMemoryMaximum = -1;
 };
 
+// The disk of the database (17): its data and index files' size, the rest of the volume's
+// used bytes and its free bytes (as its user may take them). Only a change of the database's
+// size is a change; the other figures follow it silently.
+class VValueController_HardDrive : public VValueController {
+public:
+	static constexpr ulmo::sLONG kKind = 17;
+
+	VValueController_HardDrive();
+	explicit VValueController_HardDrive(const ulmo::VString& inName);
+
+	ulmo::sLONG GetKind() const override { return kKind; }
+	ulmo::sLONG GetValueType() const override { return kTypeRealList; }
+	void GetRealList(std::vector<ulmo::Real>& outList) const override;
+	void GetUnit(ulmo::VString& outUnit) const override;
+	[[nodiscard]] ulmo::VError ReadData(ulmo::VStream* inStream) override;
+	[[nodiscard]] ulmo::VError WriteData(ulmo::VStream* inStream) const override;
+	bool Sample(ulmo::uLONG inTime) override;
+	void InitValue();
+	// One reading of the data file at inDataPath (its index beside it) and its volume.
+	bool TakeReading(const std::string& inDataPath);
+
+private:
+	bool fReservedFlag = false;
+	ulmo::sLONG8 fDatabaseSize = 0;
+	ulmo::sLONG8 fOtherUsedSize = 0;
+	ulmo::sLONG8 fFreeSize = 0;
+};
+
 // A pair of real figures read from the system with whether it let them be read: their list,
 // and their data in the update stream.
 class VValueController_FigurePair : public VValueController {

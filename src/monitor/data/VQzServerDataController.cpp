@@ -119,6 +119,7 @@ void VQzServerDataController::MakeCatalogue()
 	};
 	for (const auto& value : kMachine)
 		AddValue(new Machine(VString(value.fName), value.fKind), value.fFlagKey, false);
+	AddValue(new VValueController_HardDrive(VString("_Moni_C_HardDriveTable")), true, false);
 	AddValue(new Memory(VString("_Moni_C_MemoryTable"), Memory::kKindPhysical), true, true);
 	AddValue(new Memory(VString("_Moni_C_VirtualMemory"), Memory::kKindVirtual), true, true);
 	AddValue(new VValueController_Processors(VString("_Moni_C_ProcessorsTable")), true, true);

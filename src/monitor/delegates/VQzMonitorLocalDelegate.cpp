@@ -1,6 +1,5 @@
 #include "monitor/delegates/VQzMonitorLocalDelegate.h"
 
-#include "database/application/VQzDatabase.h"
 #include "database/maintenance/VerifyDataTools.h"
 #include "database/opening/MaintenanceLogNames.h"
 #include "monitor/data/VProcessControllers.h"
@@ -12,7 +11,6 @@
 #include "network/users/VQzServerUser.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VValueBag.h"
-#include "platform/engine/CDBQzDatabase.h"
 #include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/VQzTask.h"
 
@@ -43,18 +41,6 @@ VQzServerUser* ServerUserOf(VObjectController* inObject)
 
 } // namespace
 
-void GetMonitoredDatabaseFiles(VQzMonitor* inMonitor, std::string& outStructure, std::string& outData)
-{
-	outStructure.clear();
-	outData.clear();
-	VQzDatabase* database = inMonitor ? inMonitor->GetDatabase() : nullptr;
-	CDBQzDatabase* engine = database ? database->GetEngineDatabase() : nullptr;
-	if (!engine || !engine->IsOpen())
-		return;
-	outStructure = engine->GetStructurePath();
-	if (engine->HasDataFile())
-		outData = engine->GetDataPath();
-}
 
 VQzMonitorLocalDelegate::VQzMonitorLocalDelegate(VQzMonitor* inMonitor)
 {
@@ -152,7 +138,8 @@ void VQzMonitorLocalDelegate::StartVerification(sLONG inAction, VTask* inTask)
 		return;
 	std::string structure;
 	std::string data;
-	GetMonitoredDatabaseFiles(fMonitor.Get(), structure, data);
+	if (fMonitor)
+		fMonitor->GetDatabaseFiles(structure, data);
 	const bool records = inAction == kActionVerifyRecords;
 	if (structure.empty() || (records && data.empty())) {
 		EndExclusive();
@@ -197,7 +184,8 @@ void GetLatestLog(VQzMonitor* inMonitor, sLONG inKind, VFile** outLog)
 {
 	std::string structure;
 	std::string data;
-	GetMonitoredDatabaseFiles(inMonitor, structure, data);
+	if (inMonitor)
+		inMonitor->GetDatabaseFiles(structure, data);
 	if (!outLog || structure.empty())
 		return;
 	const VFilePath structurePath(VString(structure.c_str()), FPS_POSIX);

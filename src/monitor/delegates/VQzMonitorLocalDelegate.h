@@ -70,6 +70,3 @@ private:
 	ulmo::VRefPtr<VQzMonitor> fMonitor;
 	ulmo::VSignalT_2<std::shared_ptr<GenericDataTools>, ulmo::VRefPtr<ulmo::VValueBag>> fCompleted{ ulmo::VSignal::ESM_Asynchronous };
 };
-
-// The files of the database the monitor watches (empty when it has none, or no data file).
-void GetMonitoredDatabaseFiles(VQzMonitor* inMonitor, std::string& outStructure, std::string& outData);

@@ -13,6 +13,7 @@
 #include "monitor/model/MonitorActions.h"
 #include "monitor/model/MonitorRequests.h"
 #include "platform/base/VFile.h"
+#include "platform/engine/CDBQzDatabase.h"
 #include "platform/base/VValueBag.h"
 #include "runtime/RuntimeHooks.h"
 #include "platform/base/VStream.h"
@@ -55,6 +56,18 @@ VQzMonitor::~VQzMonitor()
 bool VQzMonitor::IsRemote() const
 {
 	return fDatabase && !fDatabase->IsLocal();
+}
+
+void VQzMonitor::GetDatabaseFiles(std::string& outStructure, std::string& outData) const
+{
+	outStructure.clear();
+	outData.clear();
+	CDBQzDatabase* engine = fDatabase ? fDatabase->GetEngineDatabase() : nullptr;
+	if (!engine || !engine->IsOpen())
+		return;
+	outStructure = engine->GetStructurePath();
+	if (engine->HasDataFile())
+		outData = engine->GetDataPath();
 }
 
 bool VQzMonitor::IsMonitorTask() const
@@ -636,7 +649,7 @@ sLONG8 VQzMonitor::DescribeLatestLog(sLONG inKind, VValueBag* outAnswer)
 {
 	std::string structure;
 	std::string data;
-	GetMonitoredDatabaseFiles(this, structure, data);
+	GetDatabaseFiles(structure, data);
 	if (structure.empty())
 		return kMonitorErrFileNotFound;
 	const VFilePath structurePath(VString(structure.c_str()), FPS_POSIX);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace ulmo {
@@ -57,6 +58,9 @@ public:
 	void SetDatabase(VQzDatabase* inDatabase) { fDatabase = inDatabase; }
 	// Watches a client connection's database.
 	bool IsRemote() const;
+	// The paths of the watched database's open files; empty when it has none (the data path
+	// also when it has no data file).
+	void GetDatabaseFiles(std::string& outStructure, std::string& outData) const;
 	// Null unless started.
 	VQzServerDataController* GetDataController() const;
 	// The users of the server this program runs (borrowed: the server outlives the monitor's
