@@ -350,3 +350,22 @@ TEST(HardDriveValue, TheDatabaseSizeIsTheDataAndIndexFilesAndOnlyItsChangesCount
 	std::error_code error;
 	fs::remove_all(folder, error);
 }
+
+TEST(MachineValues, TheAddressListTravelsWholeAndACountPastTheRecordIsRefused)
+{
+	using Machine = VValueController_MachineInfoProxy;
+	VRefPtr<Machine> addresses(new Machine(VString("Moni_C_IPaddress"), Machine::kKindAddresses), false);
+	EXPECT_TRUE(addresses->Sample(0));
+	VString shown;
+	addresses->GetString(shown);
+	EXPECT_NE(shown.ToUTF8().find("127.0.0.1"), std::string::npos) << shown.ToUTF8(); // loop-backs come last, but come
+	Bytes record = WriteBytes([&](VStream& ioStream) { EXPECT_EQ(addresses->WriteData(&ioStream), VE_OK); });
+	VRefPtr<Machine> mirror(new Machine(Machine::kKindAddresses), false);
+	EXPECT_EQ(ReadBytes(record, [&](VStream& ioStream) { return mirror->ReadData(&ioStream); }), VE_OK);
+	VString mirrored;
+	EXPECT_EQ(mirror->GetString(mirrored).ToUTF8(), shown.ToUTF8());
+
+	Bytes forged = WriteBytes([](VStream& ioStream) { ioStream.PutLong(1000000); });
+	EXPECT_EQ(ReadBytes(forged, [&](VStream& ioStream) { return mirror->ReadData(&ioStream); }), VE_MONITOR_BAD_RECORD);
+	EXPECT_TRUE(mirror->GetString(mirrored).IsEmpty());
+}

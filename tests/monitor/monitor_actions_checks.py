@@ -72,6 +72,8 @@ with tempfile.TemporaryDirectory(prefix="monitor-actions-") as folder:
 		available = int(subprocess.run(["df", "-B1", "--output=avail", data_file], capture_output=True, text=True).stdout.split()[-1])
 		check(len(drive) == 3 and drive[0] == os.stat(data_file).st_size, f"the database size {drive} is the data file's {os.stat(data_file).st_size}")
 		check(len(drive) == 3 and abs(drive[2] - available) <= available / 100, f"the free size {drive} is df's {available}")
+		addresses = monitor("ann", "--polls", "1").get("values", {}).get("Moni_C_IPaddress", "")
+		check("127.0.0.1" in addresses.split(", "), f"the server's addresses: {addresses}")
 
 		listener = subprocess.Popen([QZAPP, "connect", address, "--pin", pin, "--user", "carl", "--password-file", passwords["carl"],
 			"--listen", "--seconds", "120"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)

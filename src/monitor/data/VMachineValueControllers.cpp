@@ -1,12 +1,15 @@
 #include "monitor/data/VMachineValueControllers.h"
 
+#include "monitor/model/MonitorErrors.h"
 #include "monitor/model/VQzMonitor.h"
 
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VSystem.h"
+#include "platform/wire/net/UlmoWireTools.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 
@@ -107,7 +110,9 @@ bool VValueController_MachineInfoProxy::ServesKind(sLONG inKind)
 	case kKindHostName:
 	case kKindSystem:
 	case kKindProcessor:
+	case kKindAddresses:
 	case kKindSystemInfoAllowed:
+	case kKindRunsAsService:
 	case kKindVolumeShadowCopy:
 		return true;
 	default:
@@ -131,6 +136,8 @@ VValueController_MachineInfoProxy::VValueController_MachineInfoProxy(const VStri
 void VValueController_MachineInfoProxy::InitValue()
 {
 	fText.Clear();
+	fAddresses.clear();
+	fRunsAsService = false;
 	fSystemInfoAllowed = false;
 	fVolumeShadowCopy = 0;
 	SetSamplePeriod(fKind == kKindVolumeShadowCopy ? 30000 : -1);
@@ -138,7 +145,7 @@ void VValueController_MachineInfoProxy::InitValue()
 
 sLONG VValueController_MachineInfoProxy::GetValueType() const
 {
-	if (fKind == kKindHostName || fKind == kKindSystem || fKind == kKindProcessor)
+	if (fKind == kKindHostName || fKind == kKindSystem || fKind == kKindProcessor || fKind == kKindAddresses)
 		return kTypeString;
 	return ServesKind(fKind) ? kTypeLong : kTypeUnknown;
 }
@@ -146,8 +153,15 @@ sLONG VValueController_MachineInfoProxy::GetValueType() const
 VString& VValueController_MachineInfoProxy::GetString(VString& outString) const
 {
 	outString.Clear();
-	if (GetValueType() == kTypeString)
+	if (fKind == kKindAddresses) {
+		for (const VString& address : fAddresses) {
+			if (!outString.IsEmpty())
+				outString += VString(", ");
+			outString += address;
+		}
+	} else if (GetValueType() == kTypeString) {
 		outString = fText;
+	}
 	return outString;
 }
 
@@ -155,6 +169,8 @@ sLONG VValueController_MachineInfoProxy::GetLong() const
 {
 	if (fKind == kKindSystemInfoAllowed)
 		return fSystemInfoAllowed ? 1 : 0;
+	if (fKind == kKindRunsAsService)
+		return fRunsAsService ? 1 : 0;
 	if (fKind == kKindVolumeShadowCopy)
 		return fVolumeShadowCopy;
 	return 0;
@@ -167,6 +183,16 @@ bool VValueController_MachineInfoProxy::Sample(uLONG)
 	case kKindSystem: VSystem::GetOSVersionString(fText); return true;
 	case kKindProcessor: VSystem::GetProcessorTypeString(fText); return true;
 	case kKindSystemInfoAllowed: fSystemInfoAllowed = VSystem::AllowedToGetSystemInfo(); return true;
+	case kKindAddresses: {
+		std::vector<std::string> addresses;
+		(void)GetHostIPs(addresses, kFamilyV4);
+		fAddresses.clear();
+		for (const std::string& address : addresses)
+			fAddresses.push_back(VString(address.c_str()));
+		return true;
+	}
+	// The service manager names each unit it runs in its processes' environment.
+	case kKindRunsAsService: fRunsAsService = std::getenv("INVOCATION_ID") != nullptr; return true;
 	default: fVolumeShadowCopy = 0; return false;
 	}
 }
@@ -175,10 +201,24 @@ VError VValueController_MachineInfoProxy::ReadData(VStream* inStream)
 {
 	if (!inStream)
 		return VE_STREAM_NOT_OPENED;
-	if (GetValueType() == kTypeString)
+	if (fKind == kKindAddresses) {
+		fAddresses.clear();
+		sLONG count = inStream->GetLong();
+		// Each address takes at least a byte: a count past the record is refused.
+		const sLONG8 size = inStream->GetSize();
+		if (count < 0 || (inStream->GetLastError() == VE_OK && size >= 0 && sLONG8(count) > size - inStream->GetPos()))
+			return VE_MONITOR_BAD_RECORD;
+		for (sLONG i = 0; i < count && inStream->GetLastError() == VE_OK; ++i) {
+			VString address;
+			inStream->GetValue(address);
+			fAddresses.push_back(address);
+		}
+	} else if (GetValueType() == kTypeString)
 		inStream->GetValue(fText);
 	else if (fKind == kKindSystemInfoAllowed)
 		fSystemInfoAllowed = GetFlag(inStream);
+	else if (fKind == kKindRunsAsService)
+		fRunsAsService = GetFlag(inStream);
 	else if (fKind == kKindVolumeShadowCopy)
 		fVolumeShadowCopy = inStream->GetLong();
 	return inStream->GetLastError();
@@ -188,10 +228,16 @@ VError VValueController_MachineInfoProxy::WriteData(VStream* inStream) const
 {
 	if (!inStream)
 		return VE_STREAM_BAD_DATA;
-	if (GetValueType() == kTypeString)
+	if (fKind == kKindAddresses) {
+		inStream->PutLong(sLONG(fAddresses.size()));
+		for (const VString& address : fAddresses)
+			inStream->PutValue(address, false);
+	} else if (GetValueType() == kTypeString)
 		inStream->PutValue(fText, false);
 	else if (fKind == kKindSystemInfoAllowed)
 		PutFlag(inStream, fSystemInfoAllowed);
+	else if (fKind == kKindRunsAsService)
+		PutFlag(inStream, fRunsAsService);
 	else if (fKind == kKindVolumeShadowCopy)
 		inStream->PutLong(fVolumeShadowCopy);
 	return inStream->GetLastError();

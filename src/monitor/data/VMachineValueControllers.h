@@ -31,7 +31,15 @@ private:
 // (13) and the volume shadow copy state (16, none here).
 class VValueController_MachineInfoProxy : public VValueController {
 public:
-	enum EKind : ulmo::sLONG { kKindHostName = 2, kKindSystem = 3, kKindProcessor = 4, kKindSystemInfoAllowed = 13, kKindVolumeShadowCopy = 16 };
+	enum EKind : ulmo::sLONG {
+		kKindHostName = 2,
+		kKindSystem = 3,
+		kKindProcessor = 4,
+		kKindAddresses = 5,
+		kKindSystemInfoAllowed = 13,
+		kKindRunsAsService = 15,
+		kKindVolumeShadowCopy = 16
+	};
 	static bool ServesKind(ulmo::sLONG inKind);
 
 	explicit VValueController_MachineInfoProxy(ulmo::sLONG inKind);
@@ -49,6 +57,8 @@ public:
 private:
 	ulmo::sLONG fKind;
 	ulmo::VString fText; // the host name, the system or the processor
+	std::vector<ulmo::VString> fAddresses;
+	bool fRunsAsService = false;
 	bool fSystemInfoAllowed = false;
 	ulmo::sLONG fVolumeShadowCopy = 0;
 };

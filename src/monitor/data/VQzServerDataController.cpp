@@ -114,7 +114,9 @@ void VQzServerDataController::MakeCatalogue()
 		{ "Moni_C_Machine", Machine::kKindHostName, false },
 		{ "Moni_C_System", Machine::kKindSystem, false },
 		{ "Moni_C_Processor", Machine::kKindProcessor, false },
+		{ "Moni_C_IPaddress", Machine::kKindAddresses, false },
 		{ "Moni_W_Administrator", Machine::kKindSystemInfoAllowed, true },
+		{ "MONI_W_SQzInfo_Service", Machine::kKindRunsAsService, true },
 		{ "MONI_W_VolumeShadowCopy", Machine::kKindVolumeShadowCopy, true },
 	};
 	for (const auto& value : kMachine)
