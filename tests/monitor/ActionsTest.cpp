@@ -1,6 +1,7 @@
 #include "MonitorTestSupport.h"
 
 #include "monitor/data/VProgressIndicatorValue.h"
+#include "monitor/data/VServiceInfoControllers.h"
 #include "monitor/data/VUserControllers.h"
 #include "monitor/delegates/IQzMonitorDelegate.h"
 #include "monitor/model/MonitorActions.h"
@@ -66,6 +67,7 @@ private:
 // A server whose users' messages and disconnections are recorded.
 class RecordingServer final : public IMonitorServer {
 public:
+	sLONG GetPort() const override { return 4242; }
 	bool IsPublishing() const override { return fPublishing; }
 	void StartPublishing() override { fPublishing = true; }
 	void StopPublishing() override { fPublishing = false; }
@@ -396,4 +398,46 @@ TEST(ProgressIndicator, FiguresBecomeStartProgressAndEnd)
 	progress->GetProgressSignal().Disconnect(&heard);
 	progress->GetEndedSignal().Disconnect(&heard);
 	mirror->GetStartedSignal().Disconnect(&mirrored);
+}
+
+TEST_F(MonitorActions, TheServicePagesFollowWhatTheActionsSwitch)
+{
+	fMonitor->AddClient(VUUID(false));
+	auto figure = [this](sLONG inKind) {
+		VRefPtr<VValueController> value(Data().FindValueByKind(inKind), false);
+		return value ? value->GetLong() : -1;
+	};
+	auto mirrored = [this](sLONG inKind) {
+		Bytes packet = WriteBytes([this](VStream& ioStream) { EXPECT_EQ(Data().WriteUpdate(&ioStream, 0, 0), VE_OK); });
+		VRefPtr<VQzServerDataController> remote(new VQzServerDataController, false);
+		EXPECT_TRUE(remote->Init(true));
+		EXPECT_EQ(ReadBytes(packet, [&](VStream& ioStream) { return remote->ReadUpdate(&ioStream); }), VE_OK);
+		VRefPtr<VValueController> value(remote->FindValueByKind(inKind), false);
+		return value ? value->GetLong() : -1;
+	};
+	fMonitor->Update();
+	EXPECT_EQ(figure(VValueController_DatabaseInfoProxy::kKindPort), 4242);
+	EXPECT_EQ(figure(VValueController_DatabaseInfoProxy::kKindPublishing), 1);
+	EXPECT_EQ(figure(VValueController_MaintenanceInfoProxy::kKindRequestLog), 0);
+
+	const struct {
+		sLONG fAction;
+		sLONG fKind;
+		sLONG fAfter;
+	} kSwitches[] = {
+		{ kActionPublishStartStop, VValueController_DatabaseInfoProxy::kKindPublishing, 0 },
+		{ kActionPublishStartStop, VValueController_DatabaseInfoProxy::kKindPublishing, 1 },
+		{ kActionRequestLogStartStop, VValueController_MaintenanceInfoProxy::kKindRequestLog, 1 },
+		{ kActionRequestLogStartStop, VValueController_MaintenanceInfoProxy::kKindRequestLog, 0 },
+	};
+	for (const auto& test : kSwitches) {
+		EXPECT_EQ(fMonitor->ExecuteAction(test.fAction, 0, nullptr, nullptr), 0);
+		const sLONG8 before = Data().GetVersion();
+		// The next sample is the value's period away: a refresh asks for it now.
+		fMonitor->RequestRefresh(false);
+		fMonitor->Update();
+		EXPECT_EQ(figure(test.fKind), test.fAfter) << test.fAction;
+		EXPECT_GT(Data().GetVersion(), before);
+		EXPECT_EQ(mirrored(test.fKind), test.fAfter) << test.fAction;
+	}
 }

@@ -132,7 +132,8 @@ protected:
 
 	class ServerAccess final : public IMonitorServer {
 	public:
-		bool IsPublishing() const override { return true; }
+		sLONG GetPort() const override { return 4242; }
+	bool IsPublishing() const override { return true; }
 		void StartPublishing() override {}
 		void StopPublishing() override {}
 		bool SendUserMessage(const VUUID&, const VValueBag&) override { return false; }

@@ -5,7 +5,8 @@ qzserver serves the shop with a server start-up that runs a looping process; `qz
 --action` sends request 85 as the designer (an administrator): a message to a listening
 client reaches that client alone as a "server_message" box; a verification writes a verify
 log that xmllint accepts and that action 22 describes by its name and `stat` size; the request
-log switched on lists its files in the Logs folder (action 28); killing the looping process
+log switched on shows on the maintenance page and lists its files in the Logs folder (action
+28); the application server page gives the port, the data file and the publication; killing the looping process
 takes it off the processes list; disconnecting the client ends its session; a user who is no
 administrator gets -9991 and kills nothing; the machine page's hard-drive table gives the data
 file's `stat` size and `df -B1`'s available bytes within 1 %; the server stops cleanly.
@@ -109,6 +110,11 @@ with tempfile.TemporaryDirectory(prefix="monitor-actions-") as folder:
 
 		# The request log switched on lists its files.
 		check(action("ann", 26).get("status") == 0, "the request log switches on")
+		values = {}
+		check(wait_for(lambda: values.update(monitor("ann", "--polls", "2", "--interval", "200").get("values", {})) or values.get("Moni_W_MNTCE_RequestLog") == 1, 30),
+			f"the maintenance page shows the request log on: {values.get('Moni_W_MNTCE_RequestLog')}")
+		check(values.get("Moni_C_SQzInfo_Port") == port and values.get("Moni_C_SQzInfo_Data") == "Shop.QzD" and values.get("Moni_W_SQzInfo_PublishState") == 1,
+			f"the application server page: {[values.get(name) for name in ('Moni_C_SQzInfo_Port', 'Moni_C_SQzInfo_Data', 'Moni_W_SQzInfo_PublishState')]}")
 		listing = {}
 		check(wait_for(lambda: listing.update(action("ann", 28)) or listing.get("answer", {}).get("fileCount", 0) >= 2, 30), f"action 28 lists the request logs: {listing}")
 		answer = listing.get("answer", {})

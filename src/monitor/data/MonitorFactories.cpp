@@ -4,6 +4,7 @@
 #include "monitor/data/VMachineValueControllers.h"
 #include "monitor/data/VProcessControllers.h"
 #include "monitor/data/VProgressIndicatorValue.h"
+#include "monitor/data/VServiceInfoControllers.h"
 #include "monitor/data/VUserControllers.h"
 
 using namespace ulmo;
@@ -24,6 +25,10 @@ VValueController* CreateValueController(sLONG inKind)
 		return new VValueController_Processors;
 	if (inKind == VValueController_Network::kKind)
 		return new VValueController_Network;
+	if (VValueController_DatabaseInfoProxy::ServesKind(inKind))
+		return new VValueController_DatabaseInfoProxy(inKind);
+	if (VValueController_MaintenanceInfoProxy::ServesKind(inKind))
+		return new VValueController_MaintenanceInfoProxy(inKind);
 	if (VValueController_UserProxy::ServesKind(inKind))
 		return new VValueController_UserProxy(inKind);
 	if (VValueController_ProcessProxy::ServesKind(inKind))

@@ -57,26 +57,28 @@ void VValueController_ProgressIndicator::SetTitle(const VString& inTitle)
 	RequestRefresh(false);
 }
 
+VValueController_ProgressIndicator::State VValueController_ProgressIndicator::ReadState() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return StateLocked();
+}
+
 void VValueController_ProgressIndicator::SetProgress(Real inFigure)
 {
-	sLONG id;
-	VString title;
-	Real previous;
+	State previous;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		id = fIndicatorID;
-		title = fTitle;
-		previous = fProgress;
+		previous = StateLocked();
 		fProgress = inFigure;
 	}
 	// Fired outside the lock: a handler may read the value.
-	if (previous != kIdle) {
+	if (previous.fProgress != kIdle) {
 		if (inFigure != kIdle)
-			FireProgress(id, inFigure, title);
+			FireProgress(previous.fID, inFigure, previous.fTitle);
 		else
-			FireEnded(id);
+			FireEnded(previous.fID);
 	} else if (inFigure >= -1.0) {
-		FireStarted(id, title);
+		FireStarted(previous.fID, previous.fTitle);
 	}
 	RequestRefresh(false);
 }
@@ -104,17 +106,9 @@ VError VValueController_ProgressIndicator::WriteData(VStream* inStream) const
 {
 	if (!inStream)
 		return VE_STREAM_BAD_DATA;
-	VString title;
-	Real figure;
-	sLONG id;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		title = fTitle;
-		figure = fProgress;
-		id = fIndicatorID;
-	}
-	inStream->PutValue(title, false);
-	inStream->PutReal(figure);
-	inStream->PutLong(id);
+	const State state = ReadState();
+	inStream->PutValue(state.fTitle, false);
+	inStream->PutReal(state.fProgress);
+	inStream->PutLong(state.fID);
 	return inStream->GetLastError();
 }

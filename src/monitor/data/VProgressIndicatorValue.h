@@ -45,6 +45,15 @@ public:
 private:
 	~VValueController_ProgressIndicator() override;
 
+	struct State {
+		ulmo::sLONG fID = 0;
+		ulmo::VString fTitle;
+		ulmo::Real fProgress = kIdle;
+	};
+	State ReadState() const;
+	// With the lock held.
+	State StateLocked() const { return { fIndicatorID, fTitle, fProgress }; }
+
 	// Any task may report progress while the monitor task writes the value.
 	mutable std::mutex fLock;
 	ulmo::VString fTitle;

@@ -5,6 +5,7 @@
 #include "monitor/data/VObjectController.h"
 #include "monitor/data/VProcessControllers.h"
 #include "monitor/data/VProgressIndicatorValue.h"
+#include "monitor/data/VServiceInfoControllers.h"
 #include "monitor/data/VUserControllers.h"
 #include "monitor/data/VValueController.h"
 #include "monitor/model/MonitorErrors.h"
@@ -122,6 +123,21 @@ void VQzServerDataController::MakeCatalogue()
 	for (const auto& value : kMachine)
 		AddValue(new Machine(VString(value.fName), value.fKind), value.fFlagKey, false);
 	AddValue(new VValueController_HardDrive(VString("_Moni_C_HardDriveTable")), true, false);
+	using Database = VValueController_DatabaseInfoProxy;
+	static const struct {
+		const char* fName;
+		sLONG fKind;
+	} kDatabase[] = {
+		{ "Moni_C_SQzInfo_Structure", Database::kKindStructure },
+		{ "Moni_C_SQzInfo_Data", Database::kKindData },
+		{ "Moni_C_SQzInfo_Port", Database::kKindPort },
+		{ "Moni_W_SQzInfo_SSLEnabled", Database::kKindSecure },
+		{ "Moni_W_SQzInfo_State", Database::kKindState },
+		{ "Moni_W_SQzInfo_PublishState", Database::kKindPublishing },
+	};
+	for (const auto& value : kDatabase)
+		AddValue(new Database(VString(value.fName), value.fKind), false, false);
+	AddValue(new VValueController_MaintenanceInfoProxy(VString("Moni_W_MNTCE_RequestLog"), VValueController_MaintenanceInfoProxy::kKindRequestLog), false, false);
 	AddValue(new Memory(VString("_Moni_C_MemoryTable"), Memory::kKindPhysical), true, true);
 	AddValue(new Memory(VString("_Moni_C_VirtualMemory"), Memory::kKindVirtual), true, true);
 	AddValue(new VValueController_Processors(VString("_Moni_C_ProcessorsTable")), true, true);

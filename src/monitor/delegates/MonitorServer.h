@@ -29,6 +29,7 @@ std::vector<VMonitorLogFile> DescribeLogFiles(const std::vector<std::string>& in
 
 class IMonitorServer {
 public:
+	virtual ulmo::sLONG GetPort() const = 0;
 	// Whether the server accepts new connections.
 	virtual bool IsPublishing() const = 0;
 	// Starting reports its own error when the port cannot be opened again.

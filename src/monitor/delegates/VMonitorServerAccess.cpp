@@ -38,6 +38,11 @@ VMonitorServerAccess::VMonitorServerAccess(VQzServer& inServer, VRequestLogger* 
 	, fLogsFolder(inLogsFolder)
 {}
 
+sLONG VMonitorServerAccess::GetPort() const
+{
+	return fServer.GetPort();
+}
+
 bool VMonitorServerAccess::IsPublishing() const
 {
 	return fServer.IsListening();

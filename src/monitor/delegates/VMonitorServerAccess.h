@@ -12,6 +12,7 @@ public:
 	// Both borrowed: they outlive the monitor's run. inLogsFolder holds the request logs.
 	VMonitorServerAccess(VQzServer& inServer, VRequestLogger* inRequestLog, const std::string& inLogsFolder);
 
+	ulmo::sLONG GetPort() const override;
 	bool IsPublishing() const override;
 	void StartPublishing() override;
 	void StopPublishing() override;
