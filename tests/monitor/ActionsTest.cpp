@@ -269,6 +269,7 @@ TEST_F(MonitorActions, RequestActionsAreTheRemoteAdministratorsAndOnlyAdministra
 	VValueBag selection;
 	selection.SetString("IDs", VString("12"));
 	selection.SetBool("IsRemoteAction", false);
+	selection.SetVUUID("RemoteUserUUID", fOther); // who sent it is the server's to say
 	Bytes reply = AskAction(kActionProcessPause, 3, &selection, fAdminAsks);
 	// Status 0 and an empty answer.
 	EXPECT_EQ(reply, WriteBytes([](VStream& ioStream) { ioStream.PutLong8(0); ioStream.PutByte(0); }));

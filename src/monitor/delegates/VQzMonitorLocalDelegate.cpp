@@ -156,8 +156,8 @@ void VQzMonitorLocalDelegate::StartVerification(sLONG inAction, VTask* inTask)
 	tool->SetWriteLog(true);
 	// The files are the ones the server has open: read beside its own use of them.
 	tool->SetUsesOpenDatabase(true);
-	if (inTask)
-		fCompleted.Connect(this, inTask, [this](const std::shared_ptr<GenericDataTools>& inTool, const VRefPtr<VValueBag>&) { OnToolCompleted(inTool); });
+	// Without a task the end is taken in the tool's own task.
+	fCompleted.Connect(this, inTask, [this](const std::shared_ptr<GenericDataTools>& inTool, const VRefPtr<VValueBag>&) { OnToolCompleted(inTool); });
 	// The task keeps the delegate until the tool's end is told.
 	VRefPtr<VQzMonitorLocalDelegate> self(this);
 	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [self, tool](VTask*) -> sLONG {
