@@ -9,6 +9,10 @@
 #include "platform/base/VStream.h"
 #include "platform/base/VSystem.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -307,4 +311,61 @@ TEST(MonitorIDs, ServersCountUpClientsDownAndNeverMeet)
 			ids.push_back(counter.Next(side));
 		EXPECT_EQ(ids, test.fIDs);
 	}
+}
+
+TEST(HardDriveValue, TheDatabaseSizeIsTheDataAndIndexFilesAndOnlyItsChangesCount)
+{
+	namespace fs = std::filesystem;
+	const fs::path folder = fs::temp_directory_path() / ("monitor-disk-" + std::to_string(::getpid()));
+	fs::create_directories(folder);
+	const fs::path data = folder / "Shop.QzD";
+	std::ofstream(data) << std::string(1000, 'd');
+	VRefPtr<VValueController_HardDrive> disk(new VValueController_HardDrive(VString("_Moni_C_HardDriveTable")), false);
+	EXPECT_TRUE(disk->TakeReading(data.string()));
+	std::vector<Real> figures;
+	disk->GetRealList(figures);
+	ASSERT_EQ(figures.size(), 3u);
+	EXPECT_EQ(figures[0], 1000.0);
+	struct statvfs volume {};
+	ASSERT_EQ(::statvfs(folder.c_str(), &volume), 0);
+	const Real available = Real(volume.f_bavail) * Real(volume.f_frsize);
+	EXPECT_NEAR(figures[2], available, available / 100);
+	EXPECT_GT(figures[1], 0.0);
+
+	EXPECT_FALSE(disk->TakeReading(data.string())); // the same size: no change
+	std::ofstream(folder / "Shop.QzIndx") << std::string(24, 'i');
+	EXPECT_TRUE(disk->TakeReading(data.string()));
+	disk->GetRealList(figures);
+	EXPECT_EQ(figures[0], 1024.0);
+
+	// Mirrored through its record, in both byte orders.
+	for (bool swap : { false, true }) {
+		Bytes record = WriteBytes([&](VStream& ioStream) { EXPECT_EQ(disk->WriteData(&ioStream), VE_OK); }, swap);
+		VRefPtr<VValueController_HardDrive> mirror(new VValueController_HardDrive, false);
+		EXPECT_EQ(ReadBytes(record, [&](VStream& ioStream) { return mirror->ReadData(&ioStream); }, swap), VE_OK);
+		std::vector<Real> mirrored;
+		mirror->GetRealList(mirrored);
+		EXPECT_EQ(mirrored, figures);
+	}
+	std::error_code error;
+	fs::remove_all(folder, error);
+}
+
+TEST(MachineValues, TheAddressListTravelsWholeAndACountPastTheRecordIsRefused)
+{
+	using Machine = VValueController_MachineInfoProxy;
+	VRefPtr<Machine> addresses(new Machine(VString("Moni_C_IPaddress"), Machine::kKindAddresses), false);
+	EXPECT_TRUE(addresses->Sample(0));
+	VString shown;
+	addresses->GetString(shown);
+	EXPECT_NE(shown.ToUTF8().find("127.0.0.1"), std::string::npos) << shown.ToUTF8(); // loop-backs come last, but come
+	Bytes record = WriteBytes([&](VStream& ioStream) { EXPECT_EQ(addresses->WriteData(&ioStream), VE_OK); });
+	VRefPtr<Machine> mirror(new Machine(Machine::kKindAddresses), false);
+	EXPECT_EQ(ReadBytes(record, [&](VStream& ioStream) { return mirror->ReadData(&ioStream); }), VE_OK);
+	VString mirrored;
+	EXPECT_EQ(mirror->GetString(mirrored).ToUTF8(), shown.ToUTF8());
+
+	Bytes forged = WriteBytes([](VStream& ioStream) { ioStream.PutLong(1000000); });
+	EXPECT_EQ(ReadBytes(forged, [&](VStream& ioStream) { return mirror->ReadData(&ioStream); }), VE_MONITOR_BAD_RECORD);
+	EXPECT_TRUE(mirror->GetString(mirrored).IsEmpty());
 }

@@ -3,7 +3,13 @@
 // Helpers of the monitor's tests: streams written and read back, and a value kind whose
 // figure the test sets.
 
+#include "database/application/VQzDatabase.h"
+#include "monitor/data/VQzServerDataController.h"
 #include "monitor/data/VValueController.h"
+#include "monitor/delegates/MonitorServer.h"
+#include "monitor/model/MonitorRequests.h"
+#include "monitor/model/VQzMonitor.h"
+#include "platform/base/VUUID.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VPtrStream.h"
 
@@ -70,6 +76,78 @@ inline std::vector<ulmo::uLONG> Times(const HistoryPoints& inPoints)
 	for (const HistoryPoint& point : inPoints)
 		times.push_back(point.fTime);
 	return times;
+}
+
+using namespace ulmo;
+
+// A monitor started on a local database in the test's task, dropped at the end.
+class ServerMonitor : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		DiscardMonitor();
+		GetMonitor()->SetServerUsers(fServerUsers);
+		GetMonitor()->SetServer(fServer);
+		StartMonitorForDatabase(&fDatabase);
+		fMonitor = VRefPtr<VQzMonitor>(GetMonitor());
+		fMonitor->GetStartedSignal().Connect(this, nullptr, [this] { ++fStarted; });
+		fMonitor->GetStopSignal().Connect(this, nullptr, [this] { ++fStopped; });
+		RunMonitorStep();
+	}
+	void TearDown() override
+	{
+		fMonitor->GetStartedSignal().Disconnect(this);
+		fMonitor->GetStopSignal().Disconnect(this);
+		ReleaseMonitor();
+		fMonitor = nullptr;
+	}
+
+	// Request 84 or 85 as the server's dispatcher hands it over; the reply's bytes.
+	Bytes Ask(bool inUpdate, const std::function<void(VStream&)>& inFields, const VMonitorRequester& inRequester)
+	{
+		Bytes request = WriteBytes(inFields);
+		return WriteBytes([&](VStream& ioReply) {
+			ReadBytes(request, [&](VStream& ioRequest) {
+				if (inUpdate)
+					HandleMonitorUpdateRequest(ioRequest, ioReply, inRequester);
+				else
+					HandleMonitorRequest(ioRequest, ioReply, inRequester);
+				return VE_OK;
+			});
+		});
+	}
+	Bytes AskUpdate(sLONG8 inVersion, const VMonitorRequester& inRequester)
+	{
+		return Ask(true, [&](VStream& ioStream) { ioStream.PutLong8(inVersion); ioStream.PutLong(0); ioStream.PutLong8(0); }, inRequester);
+	}
+	Bytes AskService(sLONG inService, std::vector<sLONG> inFields, const VMonitorRequester& inRequester)
+	{
+		return Ask(false, [&](VStream& ioStream) {
+			ioStream.PutLong(inService);
+			ioStream.PutLong(0);
+			ioStream.PutLong(0);
+			for (sLONG field : inFields)
+				ioStream.PutLong(field);
+		}, inRequester);
+	}
+	VQzServerDataController& Data() { return *fMonitor->GetDataController(); }
+
+	// Set before SetUp: the users and the server the monitor serves.
+	VQzServerUserManager* fServerUsers = nullptr;
+	IMonitorServer* fServer = nullptr;
+	VQzDatabase fDatabase{ nullptr };
+	VRefPtr<VQzMonitor> fMonitor;
+	VUUID fAdmin{ true };
+	VUUID fOther{ true };
+	VMonitorRequester fAdminAsks{ &fAdmin, true };
+	int fStarted = 0, fStopped = 0;
+};
+
+inline sLONG8 StatusOf(const Bytes& inReply)
+{
+	sLONG8 status = 0;
+	EXPECT_EQ(ReadBytes(inReply, [&](VStream& ioStream) { return ioStream.GetLong8(status); }), VE_OK);
+	return status;
 }
 
 } // namespace monitor_test

@@ -71,7 +71,8 @@ with tempfile.TemporaryDirectory(prefix="monitor-checks-") as folder:
 		check(run.returncode == 0 and len(polls) == 4, f"four polls: {run.returncode} {run.stdout[-300:]}")
 		if len(polls) == 4:
 			versions = [poll["version"] for poll in polls]
-			check(versions[1:] == sorted(set(versions[1:])) and versions[-1] > versions[1] > 0, f"the version grows: {versions}")
+			# The server ticks on its own clock: two polls may fall between the same two ticks.
+			check(versions == sorted(versions) and versions[-1] > versions[1] > 0, f"the version grows: {versions}")
 			sizes = [poll["packet_bytes"] for poll in polls]
 			# The first full packet is the first of a measured version (a poll may come before
 			# the monitor's first step, with version 0 and empty lists).

@@ -19,6 +19,7 @@
 // done, 1 a refusal or a failure ({"error":N} on standard output), 2 a command-line error.
 
 #include "HexText.h"
+#include "BagJSON.h"
 #include "LoginOptions.h"
 #include "QzAppBuild.h"
 
@@ -48,38 +49,10 @@
 using namespace ulmo;
 using qzapp::BytesOfHex;
 using qzapp::HexOf;
+using qzapp::JSONOfBag;
 
 namespace {
 
-nlohmann::json JSONOfBag(const VValueBag& inBag)
-{
-	nlohmann::json object = nlohmann::json::object();
-	for (VIndex i = 1; i <= inBag.GetAttributesCount(); ++i) {
-		VString name;
-		const VValueSingle* value = inBag.GetNthAttribute(i, &name);
-		if (!value)
-			continue;
-		switch (value->GetValueKind()) {
-			case VK_BOOLEAN:
-				object[name.ToUTF8()] = value->GetBoolean();
-				break;
-			case VK_WORD:
-			case VK_LONG:
-			case VK_LONG8:
-				object[name.ToUTF8()] = value->GetLong8();
-				break;
-			case VK_REAL:
-				object[name.ToUTF8()] = value->GetReal();
-				break;
-			default: {
-				VString text;
-				value->GetString(text);
-				object[name.ToUTF8()] = text.ToUTF8();
-			}
-		}
-	}
-	return object;
-}
 
 // Prints each box as it is executed.
 std::mutex sOutputMutex;

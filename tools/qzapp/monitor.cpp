@@ -1,12 +1,15 @@
 // qzapp monitor HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] --polls N
 //   [--interval MS]
+// qzapp monitor HOST:PORT ... --action CODE [--argument N] [--ids "ID ..."] [--message TEXT]
 // A remote administration monitor: logs in, registers with the server's monitor and watches
 // its users and processes, then polls it N times (every MS milliseconds, 1000 by default)
 // with the update request, mirroring the server's data, and prints after each poll one JSON
 // line: the poll, the version, the packet's size, the standalone values by name and the
-// objects of each list. Exit status 0 done, 1 a refusal or a failure ({"error":N}), 2 a
+// objects of each list. With --action it sends that administration action instead (its
+// selection and message in the bag) and prints its status and answer bag. Exit status 0 done, 1 a refusal or a failure ({"error":N}), 2 a
 // command-line error.
 
+#include "BagJSON.h"
 #include "LoginOptions.h"
 #include "QzAppBuild.h"
 
@@ -28,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <optional>
 #include <iostream>
 
 using namespace ulmo;
@@ -99,6 +103,35 @@ int16_t SendService(VQzConnection* inConnection, sLONG inService, std::initializ
 	return request.GetErrorCode();
 }
 
+// An administration action: its code, argument and bag; prints the reply's status and answer.
+int SendAction(VQzConnection* inConnection, sLONG inAction, sLONG inArgument, const VValueBag& inBag)
+{
+	VQzClientRequest request(inConnection, kMonitorRequestCode, false, false);
+	VStream* out = request.GetOutputStream();
+	out->PutLong(inAction);
+	out->PutLong(inArgument);
+	out->PutLong(inBag.IsEmpty() ? 0 : 1);
+	if (!inBag.IsEmpty())
+		out->PutValue(inBag);
+	(void)request.SendRequest();
+	nlohmann::json line{ { "action", inAction }, { "error", request.GetErrorCode() } };
+	if (request.GetErrorCode() == 0) {
+		auto* reply = static_cast<VPtrStream*>(request.GetReplyStream());
+		VConstPtrStream answer(reply->GetDataPtr(), reply->GetDataSize());
+		if (answer.OpenReading() == VE_OK) {
+			sLONG8 status = answer.GetLong8();
+			if (answer.GetLastError() == VE_OK)
+				line["status"] = status;
+			VValueBag bag;
+			if (answer.GetLastError() == VE_OK && answer.GetByte() == 1 && answer.GetValue(bag) == VE_OK)
+				line["answer"] = qzapp::JSONOfBag(bag);
+			(void)answer.CloseReading();
+		}
+	}
+	std::cout << line.dump() << std::endl;
+	return line.contains("status") && line["status"] == 0 ? 0 : 1;
+}
+
 int MonitorFailure(int16_t inCode)
 {
 	std::cout << nlohmann::json{ { "error", inCode } }.dump() << std::endl;
@@ -113,6 +146,9 @@ int CommandMonitor(const std::vector<std::string>& inArgs)
 	std::string passwordFile;
 	int polls = 0;
 	int interval = 1000;
+	std::optional<sLONG> action;
+	sLONG argument = 0;
+	VValueBag bag;
 	for (size_t i = 0; i < inArgs.size(); ++i) {
 		const std::string& option = inArgs[i];
 		bool hasValue = i + 1 < inArgs.size();
@@ -122,6 +158,14 @@ int CommandMonitor(const std::vector<std::string>& inArgs)
 			polls = std::atoi(inArgs[++i].c_str());
 		else if (option == "--interval" && hasValue)
 			interval = std::max(0, std::atoi(inArgs[++i].c_str()));
+		else if (option == "--action" && hasValue)
+			action = std::atoi(inArgs[++i].c_str());
+		else if (option == "--argument" && hasValue)
+			argument = std::atoi(inArgs[++i].c_str());
+		else if (option == "--ids" && hasValue)
+			bag.SetString("IDs", VString(inArgs[++i].c_str()));
+		else if (option == "--message" && hasValue)
+			bag.SetString("message", VString(inArgs[++i].c_str()));
 		else if (option.rfind("--", 0) == 0 || !login.fAddress.empty()) {
 			std::cerr << "qzapp: unknown argument " << option << "\n";
 			return 2;
@@ -129,8 +173,8 @@ int CommandMonitor(const std::vector<std::string>& inArgs)
 			login.fAddress = option;
 	}
 	std::ifstream file(passwordFile);
-	if (login.fAddress.empty() || login.fUserName.empty() || polls <= 0 || !std::getline(file, login.fPassword)) {
-		std::cerr << "usage: qzapp monitor HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] --polls N [--interval MS]\n";
+	if (login.fAddress.empty() || login.fUserName.empty() || (polls <= 0 && !action) || !std::getline(file, login.fPassword)) {
+		std::cerr << "usage: qzapp monitor HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] (--polls N [--interval MS] | --action CODE [--argument N] [--ids IDS] [--message TEXT])\n";
 		return 2;
 	}
 	std::unique_ptr<VQzServerSession> session;
@@ -138,6 +182,8 @@ int CommandMonitor(const std::vector<std::string>& inArgs)
 	if (int16_t code = VQzServerSession::ConnectToServer(login, session, answer); code != 0)
 		return MonitorFailure(code);
 	VQzConnection* connection = session->GetConnection();
+	if (action)
+		return SendAction(connection, *action, argument, bag);
 	if (int16_t code = SendService(connection, kMonitorServiceAddClient, {}); code != 0)
 		return MonitorFailure(code);
 	(void)SendService(connection, kMonitorServiceStartWatching, { VQzMonitor::kWatchBoth });

@@ -11,6 +11,7 @@
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/application/RequestLogControl.h"
+#include "monitor/delegates/VMonitorServerAccess.h"
 #include "monitor/model/VQzMonitor.h"
 #include "network/client/NetworkLayer.h"
 #include "network/requestlog/VRequestLogger.h"
@@ -121,7 +122,8 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 
 	SetAllowDenyEntries(inOptions.fAccessRules.empty() ? ioDatabase.GetAccessRules() : inOptions.fAccessRules);
 	// The request log, in "Logs" beside the structure, which the database parameters start.
-	VRequestLogger requestLog((std::filesystem::path(inOptions.fFiles[0]).parent_path() / "Logs").string());
+	const std::string logsFolder = (std::filesystem::path(inOptions.fFiles[0]).parent_path() / "Logs").string();
+	VRequestLogger requestLog(logsFolder);
 	StServiceInstaller<IRequestLogControl> requestLogControl(RequestLogControlSlot(), &requestLog);
 	RunDatabaseMethod(&ioDatabase, inProcess, kOnServerStartupMethod);
 
@@ -177,6 +179,8 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	// The administration monitor measures the server in this task, while administrators
 	// watch it.
 	GetMonitor()->SetServerUsers(&server.GetUsers());
+	VMonitorServerAccess monitorServer(server, &requestLog, logsFolder);
+	GetMonitor()->SetServer(&monitorServer);
 	StartMonitorForDatabase(&ioDatabase);
 	while (!sStopRequested.load()) {
 		server.RunIdleTurn();
@@ -191,6 +195,7 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	}
 	VQzControllerTask::StopConnectionLoop();
 	server.Stop();
+	GetMonitor()->SetServer(nullptr);
 	ReleaseMonitor();
 	RunDatabaseMethod(&ioDatabase, inProcess, kOnServerShutdownMethod);
 	return 0;

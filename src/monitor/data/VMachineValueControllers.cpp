@@ -1,9 +1,16 @@
 #include "monitor/data/VMachineValueControllers.h"
 
+#include "monitor/model/MonitorErrors.h"
+#include "monitor/model/VQzMonitor.h"
+
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VSystem.h"
+#include "platform/wire/net/UlmoWireTools.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 
 using namespace ulmo;
@@ -103,7 +110,9 @@ bool VValueController_MachineInfoProxy::ServesKind(sLONG inKind)
 	case kKindHostName:
 	case kKindSystem:
 	case kKindProcessor:
+	case kKindAddresses:
 	case kKindSystemInfoAllowed:
+	case kKindRunsAsService:
 	case kKindVolumeShadowCopy:
 		return true;
 	default:
@@ -127,6 +136,8 @@ VValueController_MachineInfoProxy::VValueController_MachineInfoProxy(const VStri
 void VValueController_MachineInfoProxy::InitValue()
 {
 	fText.Clear();
+	fAddresses.clear();
+	fRunsAsService = false;
 	fSystemInfoAllowed = false;
 	fVolumeShadowCopy = 0;
 	SetSamplePeriod(fKind == kKindVolumeShadowCopy ? 30000 : -1);
@@ -134,7 +145,7 @@ void VValueController_MachineInfoProxy::InitValue()
 
 sLONG VValueController_MachineInfoProxy::GetValueType() const
 {
-	if (fKind == kKindHostName || fKind == kKindSystem || fKind == kKindProcessor)
+	if (fKind == kKindHostName || fKind == kKindSystem || fKind == kKindProcessor || fKind == kKindAddresses)
 		return kTypeString;
 	return ServesKind(fKind) ? kTypeLong : kTypeUnknown;
 }
@@ -142,8 +153,15 @@ sLONG VValueController_MachineInfoProxy::GetValueType() const
 VString& VValueController_MachineInfoProxy::GetString(VString& outString) const
 {
 	outString.Clear();
-	if (GetValueType() == kTypeString)
+	if (fKind == kKindAddresses) {
+		for (const VString& address : fAddresses) {
+			if (!outString.IsEmpty())
+				outString += VString(", ");
+			outString += address;
+		}
+	} else if (GetValueType() == kTypeString) {
 		outString = fText;
+	}
 	return outString;
 }
 
@@ -151,6 +169,8 @@ sLONG VValueController_MachineInfoProxy::GetLong() const
 {
 	if (fKind == kKindSystemInfoAllowed)
 		return fSystemInfoAllowed ? 1 : 0;
+	if (fKind == kKindRunsAsService)
+		return fRunsAsService ? 1 : 0;
 	if (fKind == kKindVolumeShadowCopy)
 		return fVolumeShadowCopy;
 	return 0;
@@ -163,6 +183,16 @@ bool VValueController_MachineInfoProxy::Sample(uLONG)
 	case kKindSystem: VSystem::GetOSVersionString(fText); return true;
 	case kKindProcessor: VSystem::GetProcessorTypeString(fText); return true;
 	case kKindSystemInfoAllowed: fSystemInfoAllowed = VSystem::AllowedToGetSystemInfo(); return true;
+	case kKindAddresses: {
+		std::vector<std::string> addresses;
+		(void)GetHostIPs(addresses, kFamilyV4);
+		fAddresses.clear();
+		for (const std::string& address : addresses)
+			fAddresses.push_back(VString(address.c_str()));
+		return true;
+	}
+	// The service manager names each unit it runs in its processes' environment.
+	case kKindRunsAsService: fRunsAsService = std::getenv("INVOCATION_ID") != nullptr; return true;
 	default: fVolumeShadowCopy = 0; return false;
 	}
 }
@@ -171,10 +201,24 @@ VError VValueController_MachineInfoProxy::ReadData(VStream* inStream)
 {
 	if (!inStream)
 		return VE_STREAM_NOT_OPENED;
-	if (GetValueType() == kTypeString)
+	if (fKind == kKindAddresses) {
+		fAddresses.clear();
+		sLONG count = inStream->GetLong();
+		// Each address takes at least a byte: a count past the record is refused.
+		const sLONG8 size = inStream->GetSize();
+		if (count < 0 || (inStream->GetLastError() == VE_OK && size >= 0 && sLONG8(count) > size - inStream->GetPos()))
+			return VE_MONITOR_BAD_RECORD;
+		for (sLONG i = 0; i < count && inStream->GetLastError() == VE_OK; ++i) {
+			VString address;
+			inStream->GetValue(address);
+			fAddresses.push_back(address);
+		}
+	} else if (GetValueType() == kTypeString)
 		inStream->GetValue(fText);
 	else if (fKind == kKindSystemInfoAllowed)
 		fSystemInfoAllowed = GetFlag(inStream);
+	else if (fKind == kKindRunsAsService)
+		fRunsAsService = GetFlag(inStream);
 	else if (fKind == kKindVolumeShadowCopy)
 		fVolumeShadowCopy = inStream->GetLong();
 	return inStream->GetLastError();
@@ -184,10 +228,16 @@ VError VValueController_MachineInfoProxy::WriteData(VStream* inStream) const
 {
 	if (!inStream)
 		return VE_STREAM_BAD_DATA;
-	if (GetValueType() == kTypeString)
+	if (fKind == kKindAddresses) {
+		inStream->PutLong(sLONG(fAddresses.size()));
+		for (const VString& address : fAddresses)
+			inStream->PutValue(address, false);
+	} else if (GetValueType() == kTypeString)
 		inStream->PutValue(fText, false);
 	else if (fKind == kKindSystemInfoAllowed)
 		PutFlag(inStream, fSystemInfoAllowed);
+	else if (fKind == kKindRunsAsService)
+		PutFlag(inStream, fRunsAsService);
 	else if (fKind == kKindVolumeShadowCopy)
 		inStream->PutLong(fVolumeShadowCopy);
 	return inStream->GetLastError();
@@ -421,4 +471,92 @@ bool VValueController_Network::Sample(uLONG inTime)
 			AddHistoryPoint(inTime, fFirst, false, true);
 	}
 	return true;
+}
+
+// --- The database's disk
+
+VValueController_HardDrive::VValueController_HardDrive()
+{
+	InitValue();
+}
+
+VValueController_HardDrive::VValueController_HardDrive(const VString& inName)
+	: VValueController(inName)
+{
+	InitValue();
+}
+
+void VValueController_HardDrive::InitValue()
+{
+	fReservedFlag = false;
+	fDatabaseSize = 0;
+	fOtherUsedSize = 0;
+	fFreeSize = 0;
+	SetSamplePeriod(10000);
+}
+
+void VValueController_HardDrive::GetRealList(std::vector<Real>& outList) const
+{
+	outList = { Real(fDatabaseSize), Real(fOtherUsedSize), Real(fFreeSize) };
+}
+
+void VValueController_HardDrive::GetUnit(VString& outUnit) const
+{
+	outUnit = MemoryUnit();
+}
+
+bool VValueController_HardDrive::Sample(uLONG)
+{
+	VQzMonitor* monitor = GetMonitor();
+	if (!monitor)
+		return false;
+	std::string structure;
+	std::string data;
+	monitor->GetDatabaseFiles(structure, data);
+	return !data.empty() && TakeReading(data);
+}
+
+bool VValueController_HardDrive::TakeReading(const std::string& inDataPath)
+{
+	namespace fs = std::filesystem;
+	std::error_code error;
+	const fs::path data(inDataPath);
+	sLONG8 size = 0;
+	if (fs::is_regular_file(data, error))
+		size = sLONG8(fs::file_size(data, error));
+	const fs::path index = data.parent_path() / (data.stem().string() + ".QzIndx");
+	if (fs::is_regular_file(index, error))
+		size += sLONG8(fs::file_size(index, error));
+	fs::space_info space = fs::space(data.parent_path(), error);
+	if (!error) {
+		// Free as its user may take it (quotas and reserved blocks left out).
+		fFreeSize = sLONG8(space.available);
+		fOtherUsedSize = std::max<sLONG8>(0, sLONG8(space.capacity) - sLONG8(space.free) - size);
+	}
+	if (size < 0 || size == fDatabaseSize)
+		return false;
+	fDatabaseSize = size;
+	return true;
+}
+
+VError VValueController_HardDrive::ReadData(VStream* inStream)
+{
+	if (!inStream)
+		return VE_STREAM_NOT_OPENED;
+	fReservedFlag = GetFlag(inStream);
+	fDatabaseSize = inStream->GetLong8();
+	fOtherUsedSize = inStream->GetLong8();
+	fFreeSize = inStream->GetLong8();
+	return inStream->GetLastError();
+}
+
+VError VValueController_HardDrive::WriteData(VStream* inStream) const
+{
+	if (!inStream)
+		return VE_STREAM_BAD_DATA;
+	PutFlag(inStream, fReservedFlag);
+	inStream->PutLong8(fDatabaseSize);
+	inStream->PutLong8(fOtherUsedSize);
+	inStream->PutLong8(fFreeSize);
+	return inStream->GetLastError();
 }

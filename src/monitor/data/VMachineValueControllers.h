@@ -31,7 +31,15 @@ private:
 // (13) and the volume shadow copy state (16, none here).
 class VValueController_MachineInfoProxy : public VValueController {
 public:
-	enum EKind : ulmo::sLONG { kKindHostName = 2, kKindSystem = 3, kKindProcessor = 4, kKindSystemInfoAllowed = 13, kKindVolumeShadowCopy = 16 };
+	enum EKind : ulmo::sLONG {
+		kKindHostName = 2,
+		kKindSystem = 3,
+		kKindProcessor = 4,
+		kKindAddresses = 5,
+		kKindSystemInfoAllowed = 13,
+		kKindRunsAsService = 15,
+		kKindVolumeShadowCopy = 16
+	};
 	static bool ServesKind(ulmo::sLONG inKind);
 
 	explicit VValueController_MachineInfoProxy(ulmo::sLONG inKind);
@@ -49,6 +57,8 @@ public:
 private:
 	ulmo::sLONG fKind;
 	ulmo::VString fText; // the host name, the system or the processor
+	std::vector<ulmo::VString> fAddresses;
+	bool fRunsAsService = false;
 	bool fSystemInfoAllowed = false;
 	ulmo::sLONG fVolumeShadowCopy = 0;
 };
@@ -86,6 +96,34 @@ private:
 	mutable ulmo::sLONG fReadCount = 0;
 	ulmo::sLONG8 fVirtualMemoryUsed = 0;
 	ulmo::sLONG8 fVirtualMemoryMaximum = -1;
+};
+
+// The disk of the database (17): its data and index files' size, the rest of the volume's
+// used bytes and its free bytes (as its user may take them). Only a change of the database's
+// size is a change; the other figures follow it silently.
+class VValueController_HardDrive : public VValueController {
+public:
+	static constexpr ulmo::sLONG kKind = 17;
+
+	VValueController_HardDrive();
+	explicit VValueController_HardDrive(const ulmo::VString& inName);
+
+	ulmo::sLONG GetKind() const override { return kKind; }
+	ulmo::sLONG GetValueType() const override { return kTypeRealList; }
+	void GetRealList(std::vector<ulmo::Real>& outList) const override;
+	void GetUnit(ulmo::VString& outUnit) const override;
+	[[nodiscard]] ulmo::VError ReadData(ulmo::VStream* inStream) override;
+	[[nodiscard]] ulmo::VError WriteData(ulmo::VStream* inStream) const override;
+	bool Sample(ulmo::uLONG inTime) override;
+	void InitValue();
+	// One reading of the data file at inDataPath (its index beside it) and its volume.
+	bool TakeReading(const std::string& inDataPath);
+
+private:
+	bool fReservedFlag = false;
+	ulmo::sLONG8 fDatabaseSize = 0;
+	ulmo::sLONG8 fOtherUsedSize = 0;
+	ulmo::sLONG8 fFreeSize = 0;
 };
 
 // A pair of real figures read from the system with whether it let them be read: their list,

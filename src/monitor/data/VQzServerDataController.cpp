@@ -4,6 +4,8 @@
 #include "monitor/data/VMachineValueControllers.h"
 #include "monitor/data/VObjectController.h"
 #include "monitor/data/VProcessControllers.h"
+#include "monitor/data/VProgressIndicatorValue.h"
+#include "monitor/data/VServiceInfoControllers.h"
 #include "monitor/data/VUserControllers.h"
 #include "monitor/data/VValueController.h"
 #include "monitor/model/MonitorErrors.h"
@@ -103,6 +105,7 @@ void VQzServerDataController::MakeCatalogue()
 {
 	using Machine = VValueController_MachineInfoProxy;
 	using Memory = VValueController_Memory;
+	AddValue(new VValueController_ProgressIndicator, false, false);
 	AddValue(new VValueController_LocalTime(VString("Moni_LocalTime")), false, false);
 	static const struct {
 		const char* fName;
@@ -112,11 +115,29 @@ void VQzServerDataController::MakeCatalogue()
 		{ "Moni_C_Machine", Machine::kKindHostName, false },
 		{ "Moni_C_System", Machine::kKindSystem, false },
 		{ "Moni_C_Processor", Machine::kKindProcessor, false },
+		{ "Moni_C_IPaddress", Machine::kKindAddresses, false },
 		{ "Moni_W_Administrator", Machine::kKindSystemInfoAllowed, true },
+		{ "MONI_W_SQzInfo_Service", Machine::kKindRunsAsService, true },
 		{ "MONI_W_VolumeShadowCopy", Machine::kKindVolumeShadowCopy, true },
 	};
 	for (const auto& value : kMachine)
 		AddValue(new Machine(VString(value.fName), value.fKind), value.fFlagKey, false);
+	AddValue(new VValueController_HardDrive(VString("_Moni_C_HardDriveTable")), true, false);
+	using Database = VValueController_DatabaseInfoProxy;
+	static const struct {
+		const char* fName;
+		sLONG fKind;
+	} kDatabase[] = {
+		{ "Moni_C_SQzInfo_Structure", Database::kKindStructure },
+		{ "Moni_C_SQzInfo_Data", Database::kKindData },
+		{ "Moni_C_SQzInfo_Port", Database::kKindPort },
+		{ "Moni_W_SQzInfo_SSLEnabled", Database::kKindSecure },
+		{ "Moni_W_SQzInfo_State", Database::kKindState },
+		{ "Moni_W_SQzInfo_PublishState", Database::kKindPublishing },
+	};
+	for (const auto& value : kDatabase)
+		AddValue(new Database(VString(value.fName), value.fKind), false, false);
+	AddValue(new VValueController_MaintenanceInfoProxy(VString("Moni_W_MNTCE_RequestLog"), VValueController_MaintenanceInfoProxy::kKindRequestLog), false, false);
 	AddValue(new Memory(VString("_Moni_C_MemoryTable"), Memory::kKindPhysical), true, true);
 	AddValue(new Memory(VString("_Moni_C_VirtualMemory"), Memory::kKindVirtual), true, true);
 	AddValue(new VValueController_Processors(VString("_Moni_C_ProcessorsTable")), true, true);
@@ -313,6 +334,12 @@ VValueController* VQzServerDataController::FindValueByKind(sLONG inKind)
 			return value;
 	}
 	return nullptr;
+}
+
+VValueController_ProgressIndicator* VQzServerDataController::GetProgressIndicator()
+{
+	// Only the progress class serves its kind (the factory makes it for a remote monitor).
+	return static_cast<VValueController_ProgressIndicator*>(FindValueByKind(VValueController_ProgressIndicator::kKind));
 }
 
 void VQzServerDataController::RequestValueRefresh(sLONG inKind)

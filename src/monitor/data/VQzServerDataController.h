@@ -23,6 +23,7 @@ class VObjectsArrayController_Processes;
 class VObjectsArrayController_Users;
 class VQzServerUserManager;
 class VValueController;
+class VValueController_ProgressIndicator;
 
 class VQzServerDataController : public ulmo::IRefCountable {
 public:
@@ -58,6 +59,8 @@ public:
 	VObjectController* FindObjectRetained(ulmo::sLONG inID);
 	VValueController* FindValueByID(ulmo::sLONG inID);
 	VValueController* FindValueByKind(ulmo::sLONG inKind);
+	// The progress value (retained), or null before Init (or before a remote monitor read it).
+	VValueController_ProgressIndicator* GetProgressIndicator();
 	void RequestValueRefresh(ulmo::sLONG inKind);
 	void RequestValuesRefresh(const std::vector<ulmo::sLONG>& inKinds);
 	void RequestAllValuesRefresh();

@@ -4,6 +4,7 @@
 #include "monitor/model/VQzMonitor.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VUUID.h"
+#include "platform/base/VValueBag.h"
 
 using namespace ulmo;
 
@@ -17,11 +18,39 @@ void HandleMonitorUpdateRequest(VStream& inRequest, VStream& outReply, const VMo
 	monitor->AnswerUpdateRequest(inRequest, outReply, inRequester.fUser);
 }
 
+namespace {
+
+void AnswerAction(VQzMonitor& ioMonitor, sLONG inAction, sLONG inArgument, sLONG inBagFlag, VStream& inRequest, VStream& outReply, const VUUID* inUser)
+{
+	VValueBag options;
+	if (inBagFlag > 0)
+		(void)inRequest.GetValue(options);
+	// Whatever the bag said, the action is the remote administrator's.
+	options.SetBool("IsRemoteAction", true);
+	if (inUser)
+		options.SetVUUID("RemoteUserUUID", *inUser);
+	else
+		options.RemoveAttribute("RemoteUserUUID");
+	if (inRequest.GetLastError() != VE_OK)
+		return;
+	VValueBag answer;
+	sLONG8 result = ioMonitor.ExecuteAction(inAction, inArgument, &options, &answer);
+	outReply.PutLong8(result);
+	if (answer.IsEmpty()) {
+		outReply.PutByte(0);
+	} else {
+		outReply.PutByte(1);
+		outReply.PutValue(answer);
+	}
+}
+
+} // namespace
+
 void HandleMonitorRequest(VStream& inRequest, VStream& outReply, const VMonitorRequester& inRequester)
 {
 	sLONG action = inRequest.GetLong();
-	(void)inRequest.GetLong(); // the argument, for the actions
-	(void)inRequest.GetLong(); // the bag flag, likewise
+	sLONG argument = inRequest.GetLong();
+	sLONG bagFlag = inRequest.GetLong();
 	if (inRequest.GetLastError() != VE_OK)
 		return;
 	if (!inRequester.fAdministrator) {
@@ -29,10 +58,19 @@ void HandleMonitorRequest(VStream& inRequest, VStream& outReply, const VMonitorR
 		return;
 	}
 	VRefPtr<VQzMonitor> monitor(GetMonitor());
-	if (!monitor->GetDataController() || monitor->IsRemote())
+	IQzMonitorDelegate* delegate = monitor->GetDelegate();
+	if (!monitor->GetDataController() || monitor->IsRemote() || !delegate || !delegate->IsLocal())
 		return;
 	const VUUID* user = inRequester.fUser;
 	switch (action) {
+	case kMonitorServiceGetRunningAction: {
+		sLONG running = 0;
+		bool busy = delegate->GetRunningAction(&running);
+		outReply.PutLong8(0);
+		outReply.PutByte(busy ? 1 : 0);
+		outReply.PutLong(running);
+		break;
+	}
 	case kMonitorServiceAddClient:
 		if (user)
 			monitor->AddClient(*user);
@@ -83,6 +121,7 @@ void HandleMonitorRequest(VStream& inRequest, VStream& outReply, const VMonitorR
 		break;
 	}
 	default:
+		AnswerAction(*monitor, action, argument, bagFlag, inRequest, outReply, user);
 		break;
 	}
 }

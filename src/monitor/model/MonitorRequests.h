@@ -14,6 +14,8 @@ class VUUID;
 }
 
 enum EMonitorService : ulmo::sLONG {
+	kMonitorServiceGetRunningAction = 12,
+	kMonitorServiceAbortProgress = 13,
 	kMonitorServiceAddClient = 14,
 	kMonitorServiceRemoveClient = 15,
 	kMonitorServiceStartWatching = 16,
@@ -34,6 +36,7 @@ struct VMonitorRequester {
 };
 
 void HandleMonitorUpdateRequest(ulmo::VStream& inRequest, ulmo::VStream& outReply, const VMonitorRequester& inRequester);
-// Answers nothing while the monitor does not run on this server's own database, nor to the
-// administration actions, which this server does not carry out.
+// Answers nothing while the monitor does not run on this server's own database with its
+// local delegate. Any code but the services is an administration action, run through the
+// action entry with the options bag marked as a remote administrator's.
 void HandleMonitorRequest(ulmo::VStream& inRequest, ulmo::VStream& outReply, const VMonitorRequester& inRequester);

@@ -1,13 +1,27 @@
 #include "monitor/model/VQzMonitor.h"
 
+#include "backup/run/VBackupModule.h"
+#include "database/application/ServerRequests.h"
 #include "database/application/VQzDatabase.h"
+#include "monitor/data/VProgressIndicatorValue.h"
 #include "monitor/data/VQzServerDataController.h"
 #include "monitor/data/VValueController.h"
+#include "monitor/delegates/MonitorServer.h"
+#include "monitor/delegates/VQzMonitorLocalDelegate.h"
+#include "monitor/delegates/VQzMonitorRemoteDelegate.h"
+#include "database/opening/MaintenanceLogNames.h"
+#include "monitor/model/MonitorActions.h"
+#include "monitor/model/MonitorRequests.h"
+#include "platform/base/VFile.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/base/VValueBag.h"
+#include "runtime/RuntimeHooks.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VTask.h"
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace ulmo;
 
@@ -36,11 +50,24 @@ VQzMonitor::VQzMonitor() = default;
 VQzMonitor::~VQzMonitor()
 {
 	fEndSignal.Disconnect(this);
+	fActionRequestSignal.Disconnect(this);
 }
 
 bool VQzMonitor::IsRemote() const
 {
 	return fDatabase && !fDatabase->IsLocal();
+}
+
+void VQzMonitor::GetDatabaseFiles(std::string& outStructure, std::string& outData) const
+{
+	outStructure.clear();
+	outData.clear();
+	CDBQzDatabase* engine = fDatabase ? fDatabase->GetEngineDatabase() : nullptr;
+	if (!engine || !engine->IsOpen())
+		return;
+	outStructure = engine->GetStructurePath();
+	if (engine->HasDataFile())
+		outData = engine->GetDataPath();
 }
 
 bool VQzMonitor::IsMonitorTask() const
@@ -69,7 +96,32 @@ bool VQzMonitor::Start()
 	UpdateWantedFlags();
 	if (fDatabase && !IsRemote())
 		fEndSignal.Connect(this, fMonitorTask.Get(), [this] { OnEndRequested(); });
+	// A remote database's actions go to its server as monitor requests.
+	if (!fDelegate) {
+		if (IsRemote())
+			fDelegate = VRefPtr<IQzMonitorDelegate>(new VQzMonitorRemoteDelegate(this, fLogDownloads), false);
+		else
+			fDelegate = VRefPtr<IQzMonitorDelegate>(new VQzMonitorLocalDelegate(this), false);
+	}
+	fActionRequestSignal.Connect(this, fMonitorTask.Get(), [this](sLONG inAction, sLONG inParameter, const VRefPtr<VValueBag>& inOptions) {
+		OnActionRequested(inAction, inParameter, inOptions.Get());
+	});
 	return true;
+}
+
+void VQzMonitor::SetDelegate(IQzMonitorDelegate* inDelegate)
+{
+	VRefPtr<IQzMonitorDelegate> previous = fDelegate;
+	fDelegate = VRefPtr<IQzMonitorDelegate>(inDelegate);
+	if (previous && previous != fDelegate)
+		previous->SetMonitor(nullptr);
+}
+
+void VQzMonitor::ReleaseDelegate()
+{
+	// The delegate holds the monitor: the cycle is cut here.
+	if (VRefPtr<IQzMonitorDelegate> delegate = std::exchange(fDelegate, VRefPtr<IQzMonitorDelegate>()))
+		delegate->SetMonitor(nullptr);
 }
 
 void VQzMonitor::OnEndRequested()
@@ -95,6 +147,8 @@ bool VQzMonitor::Stop()
 	}
 	fClients.clear();
 	fEndSignal.Disconnect(this);
+	fActionRequestSignal.Disconnect(this);
+	ReleaseDelegate();
 	fDatabase = nullptr;
 	fServerUsers = nullptr;
 	return true;
@@ -108,14 +162,19 @@ void VQzMonitor::RequestStop()
 
 void VQzMonitor::Step()
 {
+	// The actions and the tools' ends posted to the monitor task.
+	if (IsMonitorTask())
+		(void)VTask::GetCurrent()->ExecuteMessages();
 	switch (fState.load()) {
 	case kStateRunning:
 		if (!fStarted) {
 			fStarted = Start();
 			if (fStarted)
 				fStartedSignal.Trigger();
+			// A remote monitor polls while it is asked to run; a local one while it has clients.
 			Lock lock(MonitorLock());
-			fState.store(fClients.empty() ? kStateStopped : kStateRunning);
+			if (!IsRemote())
+				fState.store(fClients.empty() ? kStateStopped : kStateRunning);
 		} else if (IsMonitorTask()) {
 			Update();
 		}
@@ -133,11 +192,89 @@ void VQzMonitor::Step()
 
 void VQzMonitor::Update()
 {
-	if (!fStarted || !fDataController || IsRemote())
+	if (!fStarted || !fDataController)
 		return;
 	fUpdating = true;
-	UpdateLocal();
+	if (IsRemote())
+		UpdateRemote();
+	else
+		UpdateLocal();
 	fUpdating = false;
+}
+
+void VQzMonitor::UpdateRemote()
+{
+	if (fRefreshRequested.exchange(false))
+		fHasUpdated = false;
+	if (fHasUpdated && (fPollInterval.load() <= 0 || !IsReached(fNextPollTime)))
+		return;
+	RequestUpdate();
+	fNextPollTime = VSystem::GetTickCount() + uLONG(std::max<sLONG>(0, fPollInterval.load()));
+	fHasUpdated = true;
+	if (++fUpdateCount % uLONG8(std::max<sLONG>(1, fCompactPeriod.load())) == 0)
+		fDataController->Compact();
+}
+
+namespace {
+
+constexpr int32_t kMonitorUpdateRequestCode = 84;
+constexpr int32_t kMonitorRequestCode = 85;
+// The argument of the settings services.
+constexpr sLONG kSettingsRequestTag = 2147483647;
+
+VQzRequest* MakeMonitorRequest(int32_t inCode)
+{
+	return MakeServerRequest(GetRuntimeLanguage().GetCurrentDatabaseContext(), inCode);
+}
+
+} // namespace
+
+void VQzMonitor::RequestUpdate()
+{
+	VRefPtr<VQzRequest> request(MakeMonitorRequest(kMonitorUpdateRequestCode), false);
+	if (!request)
+		return;
+	VStream& out = *request->GetOutputStream();
+	const sLONG8 version = fDataController->GetVersion();
+	out.PutLong8(version);
+	out.PutLong(sLONG(fDataController->GetLastChangeElapsed()));
+	out.PutLong8(version);
+	request->Send();
+	// A packet that cannot be read keeps what was applied; the next poll asks again.
+	if (request->GetErrorCode() == 0)
+		(void)fDataController->ReadUpdate(request->GetReplyStream());
+}
+
+bool VQzMonitor::SendService(sLONG inService, std::initializer_list<sLONG> inFields, const std::function<void(VStream&)>& inReadAnswer)
+{
+	VRefPtr<VQzRequest> request(MakeMonitorRequest(kMonitorRequestCode), false);
+	if (!request)
+		return false;
+	VStream& out = *request->GetOutputStream();
+	out.PutLong(inService);
+	out.PutLong(inService >= kMonitorServiceGetUpdateInterval ? kSettingsRequestTag : 0);
+	out.PutLong(0);
+	for (sLONG field : inFields)
+		out.PutLong(field);
+	request->Send();
+	if (request->GetErrorCode() != 0)
+		return false;
+	if (inReadAnswer)
+		inReadAnswer(*request->GetReplyStream());
+	return true;
+}
+
+sLONG VQzMonitor::GetUpdateInterval()
+{
+	if (IsRemote()) {
+		(void)SendService(kMonitorServiceGetUpdateInterval, {}, [this](VStream& ioReply) {
+			sLONG8 status = ioReply.GetLong8();
+			sLONG interval = ioReply.GetLong();
+			if (ioReply.GetLastError() == VE_OK && status == 0)
+				fUpdateInterval = interval;
+		});
+	}
+	return fUpdateInterval.load();
 }
 
 void VQzMonitor::UpdateLocal()
@@ -196,6 +333,10 @@ void VQzMonitor::RequestRefresh(bool inWait)
 void VQzMonitor::SetUpdateInterval(sLONG inMilliseconds)
 {
 	inMilliseconds = std::max<sLONG>(0, inMilliseconds);
+	if (IsRemote()) {
+		(void)SendService(kMonitorServiceSetUpdateInterval, { inMilliseconds });
+		return;
+	}
 	fUpdateInterval = inMilliseconds;
 	fAutoInterval = inMilliseconds == 0;
 }
@@ -210,11 +351,19 @@ void VQzMonitor::SetPollInterval(sLONG inMilliseconds)
 
 void VQzMonitor::SetCompactPeriod(sLONG inCount)
 {
-	fCompactPeriod = inCount < 1 ? kDefaultCompactPeriod : inCount;
+	const sLONG period = inCount < 1 ? kDefaultCompactPeriod : inCount;
+	if (IsRemote())
+		(void)SendService(kMonitorServiceSetCompactPeriod, { period });
+	else
+		fCompactPeriod = period;
 }
 
 void VQzMonitor::SetValueHistory(sLONG inKind, sLONG inDuration, sLONG inPeriod)
 {
+	if (IsRemote()) {
+		(void)SendService(kMonitorServiceSetValueHistory, { inKind, inPeriod, inDuration });
+		return;
+	}
 	VQzServerDataController* controller = GetDataController();
 	if (!controller)
 		return;
@@ -243,6 +392,10 @@ const VUUID& VQzMonitor::ClientOrOwn(const VUUID& inClient) const
 
 void VQzMonitor::AddClient(const VUUID& inClient)
 {
+	if (IsRemote()) {
+		(void)SendService(kMonitorServiceAddClient, {});
+		return;
+	}
 	Lock lock(MonitorLock());
 	fClients[ClientOrOwn(inClient)] = 0;
 	fState.store(kStateRunning);
@@ -252,6 +405,10 @@ void VQzMonitor::RemoveClient(const VUUID& inClient)
 {
 	if (!fDatabase)
 		return;
+	if (IsRemote()) {
+		(void)SendService(kMonitorServiceRemoveClient, {});
+		return;
+	}
 	Lock lock(MonitorLock());
 	const VUUID client = ClientOrOwn(inClient);
 	if (fClients.count(client)) {
@@ -292,6 +449,10 @@ sLONG8 VQzMonitor::GetMinimumClientStamp()
 
 void VQzMonitor::StartWatching(const VUUID& inClient, sLONG inKind)
 {
+	if (IsRemote()) {
+		(void)SendService(kMonitorServiceStartWatching, { inKind });
+		return;
+	}
 	Lock lock(MonitorLock());
 	if (inKind == kWatchBoth) {
 		StartWatching(inClient, kWatchUsers);
@@ -307,6 +468,10 @@ void VQzMonitor::StartWatching(const VUUID& inClient, sLONG inKind)
 
 void VQzMonitor::StopWatching(const VUUID& inClient, sLONG inKind)
 {
+	if (IsRemote()) {
+		(void)SendService(kMonitorServiceStopWatching, { inKind });
+		return;
+	}
 	Lock lock(MonitorLock());
 	if (!fWatchers.empty()) {
 		if (inKind == kWatchBoth) {
@@ -355,6 +520,170 @@ void VQzMonitor::AnswerUpdateRequest(VStream& inRequest, VStream& outReply, cons
 		(void)controller->WriteUpdate(&outReply, version, historyBound);
 	}
 	--fBusyCount;
+}
+
+// --- Actions
+
+bool VQzMonitor::CheckActionAllowed(sLONG inAction, sLONG8* outResult)
+{
+	sLONG8 refusal = 0;
+	VRefPtr<IQzMonitorDelegate> delegate = fDelegate;
+	if (IsExclusiveMonitorAction(inAction) && delegate) {
+		sLONG running = 0;
+		if (delegate->GetRunningAction(&running))
+			refusal = RefusalOfRunningAction(running);
+		else if (ulmo::IsBackupRunning())
+			refusal = kMonitorErrBackupRunning;
+	}
+	if (outResult)
+		*outResult = refusal;
+	return refusal == 0;
+}
+
+void VQzMonitor::PostActionRequest(sLONG inAction, sLONG inParameter, VValueBag* inOptions)
+{
+	VRefPtr<VValueBag> copy(inOptions ? inOptions->Clone() : nullptr, false);
+	fActionRequestSignal.Trigger(inAction, inParameter, copy);
+}
+
+void VQzMonitor::OnActionRequested(sLONG inAction, sLONG inParameter, VValueBag* inOptions)
+{
+	(void)ExecuteAction(inAction, inParameter, inOptions, nullptr);
+}
+
+sLONG8 VQzMonitor::ExecuteAction(sLONG inAction, sLONG inParameter, VValueBag* inOptions, VValueBag* outAnswer)
+{
+	// Only the exclusive maintenance actions are checked and started under the lock.
+	const bool exclusive = IsExclusiveMonitorAction(inAction);
+	if (exclusive)
+		fActionLock.Lock();
+	sLONG8 result = 0;
+	if (!CheckActionAllowed(inAction, &result)) {
+	} else if (inAction == kActionDescribeVerifyLog || inAction == kActionDescribeCompactLog) {
+		result = DescribeLatestLog(inAction == kActionDescribeVerifyLog ? kVerifyLog : kCompactLog, outAnswer);
+	} else if (inAction == kActionListRequestLogs) {
+		result = ListRequestLogs(outAnswer);
+	} else if (inAction < 1 || inAction > kLastMonitorAction) {
+		// Refused in every task: a posted one would be answered as done.
+		result = kMonitorErrInvalidRequest;
+	} else if (!IsMonitorTask()) {
+		PostActionRequest(inAction, inParameter, inOptions);
+	} else if (fDelegate) {
+		RunDelegateAction(inAction, inParameter, inOptions);
+	}
+	if (exclusive)
+		fActionLock.Unlock();
+	return result;
+}
+
+void VQzMonitor::RunDelegateAction(sLONG inAction, sLONG inParameter, VValueBag* inOptions)
+{
+	VRefPtr<IQzMonitorDelegate> delegate = fDelegate;
+	VTask* task = fMonitorTask.Get();
+	VRefPtr<VValueController_ProgressIndicator> progress(fDataController ? fDataController->GetProgressIndicator() : nullptr, false);
+	switch (inAction) {
+	case kActionPublishStartStop:
+	case kActionHTTPStartStop:
+	case kActionWebStartStop:
+	case kActionSOAPStartStop:
+	case kActionHTTPClearCache:
+	case kActionSQLStartStop:
+	case kActionBackupRecords:
+	case kActionRequestLogStartStop:
+	case kActionGetRequestLog:
+	case kActionGetVerifyLog:
+	case kActionGetCompactLog:
+		// The action's progress names the display of whoever asked.
+		if (progress)
+			progress->SetIndicatorID(inParameter);
+		break;
+	default:
+		break;
+	}
+	VValueController_ProgressIndicator* indicator = progress.Get();
+	switch (inAction) {
+	case kActionPublishStartStop: delegate->DoPublishStartStop(true, indicator, task); break;
+	case kActionHTTPStartStop: delegate->DoHTTPStartStop(true, indicator, task); break;
+	case kActionWebStartStop: delegate->DoWebStartStop(true, indicator, task); break;
+	case kActionSOAPStartStop: delegate->DoSOAPStartStop(true, indicator, task); break;
+	case kActionHTTPClearCache: delegate->DoHTTPClearCache(true, indicator, task); break;
+	case kActionSQLStartStop: delegate->DoSQLStartStop(true, indicator, task); break;
+	case kActionBackupRecords: delegate->DoBackupRecords(true, indicator, task); break;
+	case kActionRequestLogStartStop: delegate->DoRequestLogStartStop(true, indicator, task); break;
+	case kActionGetRequestLog:
+		delegate->GetRequestLog(true, indicator, task);
+		fRequestLogSignal.Trigger();
+		break;
+	case kActionGetVerifyLog:
+	case kActionGetCompactLog: {
+		VFile* log = nullptr;
+		if (inAction == kActionGetVerifyLog)
+			delegate->GetVerifyLog(true, indicator, task, &log);
+		else
+			delegate->GetCompactLog(true, indicator, task, &log);
+		if (log) {
+			VString path;
+			log->GetPath(path);
+			fMaintenanceLogPathSignal.Trigger(path);
+			log->Release();
+		}
+		break;
+	}
+	case kActionVerifyRecords: delegate->DoVerifyRecords(task); break;
+	case kActionVerifyApplication: delegate->DoVerifyApplication(task); break;
+	case kActionCompactRecords: delegate->DoCompactRecords(task, inOptions); break;
+	case kActionRestartServer: delegate->DoRestartServer(fServer, inOptions); break;
+	case kActionUsersMessage: delegate->DoUsersMessage(fServer, inOptions); break;
+	case kActionUsersDisconnect: delegate->DoUsersDisconnect(fServer, inOptions); break;
+	case kActionProcessKill: delegate->DoProcessKill(fServer, inOptions); break;
+	case kActionProcessPause: delegate->DoProcessPause(fServer, inOptions); break;
+	case kActionProcessRun: delegate->DoProcessRun(fServer, inOptions); break;
+	case kActionProcessDebug: delegate->DoProcessDebug(fServer, inOptions); break;
+	default:
+		// 12 to 21 are the request's services, 22, 24, 28 answered above, 29 unused.
+		break;
+	}
+}
+
+sLONG8 VQzMonitor::DescribeLatestLog(sLONG inKind, VValueBag* outAnswer)
+{
+	std::string structure;
+	std::string data;
+	GetDatabaseFiles(structure, data);
+	if (structure.empty())
+		return kMonitorErrFileNotFound;
+	const VFilePath structurePath(VString(structure.c_str()), FPS_POSIX);
+	VString base;
+	structurePath.GetFileName(base, false);
+	VFilePath latest = FindLatestMaintenanceLog(GetLogsFolderBeside(structurePath, false), inKind, base);
+	std::vector<VMonitorLogFile> files = latest.IsFile() ? DescribeLogFiles({ latest.GetNativePath() }) : std::vector<VMonitorLogFile>();
+	if (files.empty())
+		return kMonitorErrFileNotFound;
+	if (!outAnswer)
+		return kMonitorErrInvalidRequest;
+	VString name;
+	latest.GetFileName(name, true);
+	outAnswer->SetString("fileName", name);
+	outAnswer->SetLong8("dataFork", files[0].fSize);
+	outAnswer->SetLong8("resourceFork", 0);
+	outAnswer->SetTime("modTime", files[0].fModified);
+	return 0;
+}
+
+sLONG8 VQzMonitor::ListRequestLogs(VValueBag* outAnswer)
+{
+	if (!fDatabase || !outAnswer || !fServer)
+		return kMonitorErrInvalidRequest;
+	std::vector<VMonitorLogFile> files = fServer->ListRequestLogFiles();
+	outAnswer->SetLong("fileCount", sLONG(files.size()));
+	for (size_t i = 0; i < files.size(); ++i) {
+		const std::string n = std::to_string(i + 1);
+		VString name(std::filesystem::path(files[i].fPath).filename().string().c_str());
+		outAnswer->SetString(("fileName" + n).c_str(), name);
+		outAnswer->SetTime(("modTime" + n).c_str(), files[i].fModified);
+		outAnswer->SetLong8(("dataForkSize" + n).c_str(), files[i].fSize);
+	}
+	return 0;
 }
 
 // --- The singleton

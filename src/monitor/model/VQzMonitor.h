@@ -10,19 +10,27 @@
 // administrator); each client's stamp is the version it last received, and the history the
 // data controller keeps for them is trimmed to what every client has seen.
 
+#include "monitor/delegates/IQzMonitorDelegate.h"
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
 #include "platform/base/VUUID.h"
 #include "platform/link/VSignal.h"
 
 #include <atomic>
+#include <functional>
+#include <initializer_list>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace ulmo {
 class VStream;
 class VTask;
+class VValueBag;
 }
+class IMonitorLogDownloads;
+class IMonitorServer;
 class VQzDatabase;
 class VQzServerDataController;
 class VQzServerUserManager;
@@ -50,17 +58,41 @@ public:
 	void SetDatabase(VQzDatabase* inDatabase) { fDatabase = inDatabase; }
 	// Watches a client connection's database.
 	bool IsRemote() const;
+	// The paths of the watched database's open files; empty when it has none (the data path
+	// also when it has no data file).
+	void GetDatabaseFiles(std::string& outStructure, std::string& outData) const;
 	// Null unless started.
 	VQzServerDataController* GetDataController() const;
 	// The users of the server this program runs (borrowed: the server outlives the monitor's
 	// run), listed from the next start on.
 	void SetServerUsers(VQzServerUserManager* inUsers) { fServerUsers = inUsers; }
+	// The server this program runs (borrowed likewise), which the local delegate acts on.
+	void SetServer(IMonitorServer* inServer) { fServer = inServer; }
+	IMonitorServer* GetServer() const { return fServer; }
+	// How a client's monitor brings the server's logs home (borrowed), for the remote delegate
+	// made at the next start.
+	void SetLogDownloads(IMonitorLogDownloads* inDownloads) { fLogDownloads = inDownloads; }
+	// The delegate made at the start: local on the program that serves the database, remote
+	// on a client. Null before the start.
+	IQzMonitorDelegate* GetDelegate() const { return fDelegate.Get(); }
+	// Replaces the delegate (the tests' own); retained.
+	void SetDelegate(IQzMonitorDelegate* inDelegate);
+
+	// --- Actions (EMonitorAction). Any task may call; an action other than the log answers
+	// runs in the monitor task: from another task it is posted there and answered 0 at once.
+	// The result is 0 or a refusal (MonitorActions.h). inOptions and outAnswer may be null.
+	ulmo::sLONG8 ExecuteAction(ulmo::sLONG inAction, ulmo::sLONG inParameter, ulmo::VValueBag* inOptions, ulmo::VValueBag* outAnswer);
+	// Refuses an exclusive maintenance action while one runs or a backup runs; outResult gets
+	// the refusal, or 0.
+	bool CheckActionAllowed(ulmo::sLONG inAction, ulmo::sLONG8* outResult);
+	void PostActionRequest(ulmo::sLONG inAction, ulmo::sLONG inParameter, ulmo::VValueBag* inOptions);
 
 	// --- The update cycle
 	void Update();
 	void RequestRefresh(bool inWait);
 	ulmo::uLONG8 GetUpdateCount() const { return fUpdateCount; }
-	ulmo::sLONG GetUpdateInterval() const { return fUpdateInterval.load(); }
+	// A remote monitor asks its server and keeps the answer.
+	ulmo::sLONG GetUpdateInterval();
 	void SetUpdateInterval(ulmo::sLONG inMilliseconds);
 	ulmo::sLONG GetPollInterval() const { return fPollInterval.load(); }
 	void SetPollInterval(ulmo::sLONG inMilliseconds);
@@ -69,7 +101,8 @@ public:
 	// inDuration -1: the automatic history levels.
 	void SetValueHistory(ulmo::sLONG inKind, ulmo::sLONG inDuration, ulmo::sLONG inPeriod);
 
-	// --- Clients and watch lists; the null UUID names the monitor's own client.
+	// --- Clients and watch lists; the null UUID names the monitor's own client. A remote
+	// monitor tells its server instead, which registers the client as its server user.
 	void AddClient(const ulmo::VUUID& inClient);
 	void RemoveClient(const ulmo::VUUID& inClient);
 	bool IsClient(const ulmo::VUUID& inClient);
@@ -86,6 +119,12 @@ public:
 	ulmo::VSignalT_0& GetStartedSignal() { return fStartedSignal; }
 	ulmo::VSignalT_0& GetStopSignal() { return fStopSignal; }
 	ulmo::VSignalT_0& GetEndSignal() { return fEndSignal; }
+	// An action, its parameter and a copy of its options, for the monitor task.
+	ulmo::VSignalT_3<ulmo::sLONG, ulmo::sLONG, ulmo::VRefPtr<ulmo::VValueBag>>& GetActionRequestSignal() { return fActionRequestSignal; }
+	// The full path of a maintenance log a delegate brought (23, 25).
+	ulmo::VSignalT_1<ulmo::VString>& GetMaintenanceLogPathSignal() { return fMaintenanceLogPathSignal; }
+	// The request logs were fetched (27).
+	ulmo::VSignalT_0& GetRequestLogSignal() { return fRequestLogSignal; }
 
 private:
 	~VQzMonitor() override;
@@ -94,14 +133,27 @@ private:
 	void UpdateWantedFlags();
 	void AdjustUpdateInterval();
 	void UpdateLocal();
+	void UpdateRemote();
+	// The update request (84), its packet read into the data controller.
+	void RequestUpdate();
+	// A monitor request service to the server; inReadAnswer reads the reply after its status
+	// when the request went.
+	bool SendService(ulmo::sLONG inService, std::initializer_list<ulmo::sLONG> inFields, const std::function<void(ulmo::VStream&)>& inReadAnswer = {});
 	void CompactionStep();
 	void OnEndRequested();
+	void OnActionRequested(ulmo::sLONG inAction, ulmo::sLONG inParameter, ulmo::VValueBag* inOptions);
+	// 22, 24 and 28, answered in the caller's task.
+	ulmo::sLONG8 DescribeLatestLog(ulmo::sLONG inKind, ulmo::VValueBag* outAnswer);
+	ulmo::sLONG8 ListRequestLogs(ulmo::VValueBag* outAnswer);
+	void RunDelegateAction(ulmo::sLONG inAction, ulmo::sLONG inParameter, ulmo::VValueBag* inOptions);
+	void ReleaseDelegate();
 
 	ulmo::VRefPtr<VQzServerDataController> fDataController;
 	std::atomic<ulmo::sLONG> fState{ kStateOff };
 	bool fHasUpdated = false;
 	std::atomic<ulmo::sLONG> fUpdateInterval{ 1000 };
 	ulmo::uLONG fNextUpdateTime = 0;
+	ulmo::uLONG fNextPollTime = 0;
 	bool fAutoInterval = true;
 	ulmo::uLONG8 fUpdateCount = 0;
 	std::atomic<ulmo::sLONG> fCompactPeriod{ kDefaultCompactPeriod };
@@ -117,9 +169,17 @@ private:
 	std::map<ulmo::sLONG, std::vector<ulmo::VUUID>> fWatchers;
 	VQzDatabase* fDatabase = nullptr;
 	VQzServerUserManager* fServerUsers = nullptr;
+	IMonitorServer* fServer = nullptr;
+	IMonitorLogDownloads* fLogDownloads = nullptr;
+	ulmo::VRefPtr<IQzMonitorDelegate> fDelegate;
+	// Held through an exclusive maintenance action's check and start.
+	ulmo::VCriticalSection fActionLock;
 	ulmo::VSignalT_0 fStartedSignal{ ulmo::VSignal::ESM_Asynchronous };
 	ulmo::VSignalT_0 fStopSignal{ ulmo::VSignal::ESM_Synchronous };
 	ulmo::VSignalT_0 fEndSignal{ ulmo::VSignal::ESM_Synchronous };
+	ulmo::VSignalT_3<ulmo::sLONG, ulmo::sLONG, ulmo::VRefPtr<ulmo::VValueBag>> fActionRequestSignal{ ulmo::VSignal::ESM_Asynchronous };
+	ulmo::VSignalT_1<ulmo::VString> fMaintenanceLogPathSignal{ ulmo::VSignal::ESM_Asynchronous };
+	ulmo::VSignalT_0 fRequestLogSignal{ ulmo::VSignal::ESM_Asynchronous };
 };
 
 // The singleton, made under the monitor lock when missing (not retained for the caller).

@@ -182,6 +182,9 @@ public:
 	bool TakeFinishedShutdown(std::optional<VServerRestart>& outRestart);
 	VShutdownProgress GetShutdownProgress() const;
 	bool IsListening() const { return fServer.IsListening(); }
+	// The publication, switched by an administrator: the open sessions go on meanwhile.
+	void StopListening() { fServer.StopListening(); }
+	[[nodiscard]] ulmo::VError StartListening() { return fServer.StartListening(); }
 
 	// What the agent asks of the server.
 	size_t GetLoggedInUserCount() const;

@@ -1,0 +1,111 @@
+#include "monitor/delegates/VMonitorServerAccess.h"
+
+#include "network/client/NetworkLog.h"
+#include "network/requestlog/VRequestLogger.h"
+#include "network/server/VQzServer.h"
+#include "platform/base/VUUID.h"
+#include "platform/base/VValueBag.h"
+
+#include <chrono>
+#include <filesystem>
+
+using namespace ulmo;
+
+std::vector<VMonitorLogFile> DescribeLogFiles(const std::vector<std::string>& inPaths)
+{
+	std::vector<VMonitorLogFile> files;
+	for (const std::string& path : inPaths) {
+		std::error_code error;
+		auto size = std::filesystem::file_size(path, error);
+		if (error)
+			continue;
+		auto written = std::filesystem::last_write_time(path, error);
+		if (error)
+			continue;
+		auto since1970 = std::chrono::file_clock::to_sys(written).time_since_epoch();
+		VMonitorLogFile file;
+		file.fPath = path;
+		file.fSize = sLONG8(size);
+		file.fModified.FromMillisecondsSince1970(std::chrono::duration_cast<std::chrono::milliseconds>(since1970).count());
+		files.push_back(file);
+	}
+	return files;
+}
+
+VMonitorServerAccess::VMonitorServerAccess(VQzServer& inServer, VRequestLogger* inRequestLog, const std::string& inLogsFolder)
+	: fServer(inServer)
+	, fRequestLog(inRequestLog)
+	, fLogsFolder(inLogsFolder)
+{}
+
+sLONG VMonitorServerAccess::GetPort() const
+{
+	return fServer.GetPort();
+}
+
+bool VMonitorServerAccess::IsPublishing() const
+{
+	return fServer.IsListening();
+}
+
+void VMonitorServerAccess::StartPublishing()
+{
+	if (fServer.StartListening() != VE_OK)
+		LogNetworkEvent(6, "Qz server, cannot listen again after the publication was stopped");
+}
+
+void VMonitorServerAccess::StopPublishing()
+{
+	fServer.StopListening();
+}
+
+bool VMonitorServerAccess::SendUserMessage(const VUUID& inUser, const VValueBag& inMessage)
+{
+	VRefPtr<VQzServerUser> user = fServer.GetUsers().FindByUUID(inUser);
+	return user && fServer.PushMessage(*user, VServerMessage(inMessage)) == VE_OK;
+}
+
+bool VMonitorServerAccess::IsUserConnected(const VUUID& inUser) const
+{
+	VRefPtr<VQzServerUser> user = fServer.GetUsers().FindByUUID(inUser);
+	return user && user->GetState() == VQzServerUser::EState::kSession;
+}
+
+void VMonitorServerAccess::DisconnectUser(const VUUID& inUser)
+{
+	if (VRefPtr<VQzServerUser> user = fServer.GetUsers().FindByUUID(inUser))
+		fServer.ShutDownUser(*user);
+}
+
+void VMonitorServerAccess::RequestRestart(const std::optional<VString>& inMessage, std::optional<sLONG> inTimeoutSeconds, const std::string& inNewDataFile)
+{
+	std::optional<std::string> message;
+	if (inMessage)
+		message = inMessage->ToUTF8();
+	VServerRestart restart{ inNewDataFile };
+	const sLONG8 now = VTime::Now().GetMilliseconds();
+	if (inTimeoutSeconds && *inTimeoutSeconds > 0)
+		fServer.RequestShutdownIn(*inTimeoutSeconds, message, message, restart, VUUID(false), now);
+	else
+		fServer.RequestShutdownWhenAlone(message, message, restart, VUUID(false), now);
+}
+
+bool VMonitorServerAccess::IsRequestLogging() const
+{
+	return fRequestLog && fRequestLog->GetActiveNumber() != 0;
+}
+
+void VMonitorServerAccess::SetRequestLogging(bool inOn)
+{
+	if (!fRequestLog)
+		return;
+	if (inOn)
+		fRequestLog->Start();
+	else
+		fRequestLog->Stop();
+}
+
+std::vector<VMonitorLogFile> VMonitorServerAccess::ListRequestLogFiles() const
+{
+	return DescribeLogFiles(::ListRequestLogFiles(fLogsFolder, 1));
+}

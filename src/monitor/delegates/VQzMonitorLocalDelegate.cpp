@@ -1,0 +1,340 @@
+#include "monitor/delegates/VQzMonitorLocalDelegate.h"
+
+#include "database/maintenance/VerifyDataTools.h"
+#include "database/opening/MaintenanceLogNames.h"
+#include "monitor/data/VProcessControllers.h"
+#include "monitor/data/VQzServerDataController.h"
+#include "monitor/data/VUserControllers.h"
+#include "monitor/delegates/MonitorServer.h"
+#include "monitor/model/MonitorActions.h"
+#include "monitor/model/VQzMonitor.h"
+#include "network/users/VQzServerUser.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VValueBag.h"
+#include "runtime/tasks/ProcessControl.h"
+#include "runtime/tasks/VQzTask.h"
+
+#include <cstdlib>
+
+using namespace ulmo;
+
+namespace {
+
+using Lock = StLocker<VCriticalSection>;
+
+// How long a killed process is waited for.
+constexpr sLONG kKillWaitMs = 20000;
+
+// The language process a monitored process runs, or null (an engine task, a thread).
+VQzTask* ProcessOf(VObjectController* inObject)
+{
+	auto* process = dynamic_cast<VObjectController_Process*>(inObject);
+	VQzTask* record = process && process->GetTask() ? FindProcessOfTask(process->GetTask()) : nullptr;
+	return record && record->GetNumber() > 0 ? record : nullptr;
+}
+
+VQzServerUser* ServerUserOf(VObjectController* inObject)
+{
+	auto* user = dynamic_cast<VObjectController_User*>(inObject);
+	return user ? user->GetServerUser() : nullptr;
+}
+
+} // namespace
+
+
+VQzMonitorLocalDelegate::VQzMonitorLocalDelegate(VQzMonitor* inMonitor)
+{
+	SetMonitor(inMonitor);
+}
+
+VQzMonitorLocalDelegate::~VQzMonitorLocalDelegate()
+{
+	fCompleted.Disconnect(this);
+}
+
+void VQzMonitorLocalDelegate::SetMonitor(VQzMonitor* inMonitor)
+{
+	fMonitor = VRefPtr<VQzMonitor>(inMonitor);
+}
+
+bool VQzMonitorLocalDelegate::GetRunningAction(sLONG* outAction)
+{
+	Lock lock(fLock);
+	if (outAction)
+		*outAction = fRunningAction;
+	return fBusy;
+}
+
+bool VQzMonitorLocalDelegate::TakeExclusive(sLONG inAction)
+{
+	Lock lock(fLock);
+	if (fBusy)
+		return false;
+	fBusy = true;
+	fRunningAction = inAction;
+	return true;
+}
+
+void VQzMonitorLocalDelegate::EndExclusive()
+{
+	Lock lock(fLock);
+	fBusy = false;
+	fRunningAction = 0;
+}
+
+VQzServerDataController* VQzMonitorLocalDelegate::RetainDataController() const
+{
+	VQzServerDataController* controller = fMonitor ? fMonitor->GetDataController() : nullptr;
+	if (controller)
+		controller->Retain();
+	return controller;
+}
+
+// --- Services
+
+void VQzMonitorLocalDelegate::DoPublishStartStop(bool, VValueController_ProgressIndicator*, VTask*)
+{
+	IMonitorServer* server = fMonitor ? fMonitor->GetServer() : nullptr;
+	if (!server)
+		return;
+	if (server->IsPublishing())
+		server->StopPublishing();
+	else
+		server->StartPublishing();
+}
+
+// This program's server runs no SQL or web server of its own: those switches and the web
+// cache have nothing to act on, as the web publication has none on a local server.
+void VQzMonitorLocalDelegate::DoSQLStartStop(bool, VValueController_ProgressIndicator*, VTask*) {}
+void VQzMonitorLocalDelegate::DoHTTPStartStop(bool, VValueController_ProgressIndicator*, VTask*) {}
+void VQzMonitorLocalDelegate::DoWebStartStop(bool, VValueController_ProgressIndicator*, VTask*) {}
+void VQzMonitorLocalDelegate::DoSOAPStartStop(bool, VValueController_ProgressIndicator*, VTask*) {}
+void VQzMonitorLocalDelegate::DoHTTPClearCache(bool, VValueController_ProgressIndicator*, VTask*) {}
+// The request logs are the server's own files: nothing to fetch.
+void VQzMonitorLocalDelegate::GetRequestLog(bool, VValueController_ProgressIndicator*, VTask*) {}
+
+void VQzMonitorLocalDelegate::DoRequestLogStartStop(bool, VValueController_ProgressIndicator*, VTask*)
+{
+	IMonitorServer* server = fMonitor ? fMonitor->GetServer() : nullptr;
+	if (server)
+		server->SetRequestLogging(!server->IsRequestLogging());
+}
+
+// --- Maintenance
+
+void VQzMonitorLocalDelegate::DoVerifyRecords(VTask* inTask)
+{
+	StartVerification(kActionVerifyRecords, inTask);
+}
+
+void VQzMonitorLocalDelegate::DoVerifyApplication(VTask* inTask)
+{
+	StartVerification(kActionVerifyApplication, inTask);
+}
+
+void VQzMonitorLocalDelegate::StartVerification(sLONG inAction, VTask* inTask)
+{
+	if (!TakeExclusive(inAction))
+		return;
+	std::string structure;
+	std::string data;
+	if (fMonitor)
+		fMonitor->GetDatabaseFiles(structure, data);
+	const bool records = inAction == kActionVerifyRecords;
+	if (structure.empty() || (records && data.empty())) {
+		EndExclusive();
+		return;
+	}
+	auto tool = std::make_shared<VerifyDataTools>(structure, records ? data : std::string());
+	if (records) {
+		tool->SetRecordsOption(true);
+		tool->SetIndexesOption(true);
+		tool->SetTimestampedLogName(true);
+	} else {
+		tool->SetStructureOption(true);
+	}
+	tool->SetWriteLog(true);
+	// The files are the ones the server has open: read beside its own use of them.
+	tool->SetUsesOpenDatabase(true);
+	// Without a task the end is taken in the tool's own task.
+	fCompleted.Connect(this, inTask, [this](const std::shared_ptr<GenericDataTools>& inTool, const VRefPtr<VValueBag>&) { OnToolCompleted(inTool); });
+	// The task keeps the delegate until the tool's end is told.
+	VRefPtr<VQzMonitorLocalDelegate> self(this);
+	VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, [self, tool](VTask*) -> sLONG {
+		(void)tool->Run();
+		self->fCompleted.Trigger(tool, VRefPtr<VValueBag>());
+		return 0;
+	}), false);
+	task->SetName(VString(records ? "Verifying data" : "Verifying application"));
+	if (!task->Run()) {
+		fCompleted.Disconnect(this);
+		EndExclusive();
+	}
+}
+
+void VQzMonitorLocalDelegate::OnToolCompleted(const std::shared_ptr<GenericDataTools>&)
+{
+	fCompleted.Disconnect(this);
+	EndExclusive();
+}
+
+namespace {
+
+void GetLatestLog(VQzMonitor* inMonitor, sLONG inKind, VFile** outLog)
+{
+	std::string structure;
+	std::string data;
+	if (inMonitor)
+		inMonitor->GetDatabaseFiles(structure, data);
+	if (!outLog || structure.empty())
+		return;
+	const VFilePath structurePath(VString(structure.c_str()), FPS_POSIX);
+	VString base;
+	structurePath.GetFileName(base, false);
+	VFilePath latest = FindLatestMaintenanceLog(GetLogsFolderBeside(structurePath, false), inKind, base);
+	if (latest.IsFile())
+		*outLog = new VFile(latest);
+}
+
+} // namespace
+
+void VQzMonitorLocalDelegate::GetVerifyLog(bool, VValueController_ProgressIndicator*, VTask*, VFile** outLog)
+{
+	GetLatestLog(fMonitor.Get(), kVerifyLog, outLog);
+}
+
+void VQzMonitorLocalDelegate::GetCompactLog(bool, VValueController_ProgressIndicator*, VTask*, VFile** outLog)
+{
+	GetLatestLog(fMonitor.Get(), kCompactLog, outLog);
+}
+
+// A compaction replaces the served data file while every user is away, which this server's
+// restart does not offer yet: the action is refused by doing nothing, and the delegate stays
+// idle.
+void VQzMonitorLocalDelegate::DoCompactRecords(VTask*, VValueBag*) {}
+
+// The backup scheduler of a served database is not reachable from here yet.
+void VQzMonitorLocalDelegate::DoBackupRecords(bool, VValueController_ProgressIndicator*, VTask*) {}
+
+void VQzMonitorLocalDelegate::DoRestartServer(IMonitorServer* inServer, VValueBag* inOptions)
+{
+	if (!inServer || !TakeExclusive(kActionRestartServer))
+		return;
+	std::optional<VString> message;
+	std::optional<sLONG> timeout;
+	if (inOptions) {
+		VString text;
+		if (inOptions->GetString("message", text))
+			message = text;
+		sLONG seconds = 0;
+		if (inOptions->GetLong("timeout", seconds))
+			timeout = seconds;
+	}
+	inServer->RequestRestart(message, timeout, std::string());
+	EndExclusive();
+}
+
+// --- Selections
+
+std::vector<sLONG> VQzMonitorLocalDelegate::SelectedIDs(const VValueBag* inSelection)
+{
+	std::vector<sLONG> ids;
+	VString text;
+	if (!inSelection || !inSelection->GetString("IDs", text))
+		return ids;
+	const std::string list = text.ToUTF8();
+	size_t start = 0;
+	while (start < list.size()) {
+		size_t end = list.find(' ', start);
+		if (end == std::string::npos)
+			end = list.size();
+		const std::string piece = list.substr(start, end - start);
+		char* stop = nullptr;
+		long id = std::strtol(piece.c_str(), &stop, 10);
+		// A piece that is no whole number names nothing.
+		if (!piece.empty() && stop && *stop == '\0' && id != 0 && id >= INT32_MIN && id <= INT32_MAX)
+			ids.push_back(sLONG(id));
+		start = end + 1;
+	}
+	return ids;
+}
+
+namespace {
+
+// Calls inDo with each selected object the data controller holds.
+template <class Do>
+void ForEachSelected(VQzServerDataController* inController, const std::vector<sLONG>& inIDs, Do inDo)
+{
+	if (!inController)
+		return;
+	for (sLONG id : inIDs) {
+		VRefPtr<VObjectController> object(inController->FindObjectRetained(id), false);
+		if (object)
+			inDo(object.Get());
+	}
+}
+
+} // namespace
+
+void VQzMonitorLocalDelegate::DoUsersMessage(IMonitorServer* inServer, VValueBag* inOptions)
+{
+	VString text;
+	if (!inServer || !inOptions || !inOptions->GetString("message", text) || text.IsEmpty())
+		return;
+	VRefPtr<VQzServerDataController> controller(RetainDataController(), false);
+	VValueBag message;
+	message.SetString("kind", VString("server_message"));
+	message.SetString("message", text);
+	ForEachSelected(controller.Get(), SelectedIDs(inOptions), [&](VObjectController* inObject) {
+		if (VQzServerUser* user = ServerUserOf(inObject))
+			(void)inServer->SendUserMessage(user->GetUUID(), message);
+	});
+}
+
+void VQzMonitorLocalDelegate::DoUsersDisconnect(IMonitorServer* inServer, VValueBag* inSelection)
+{
+	if (!inServer)
+		return;
+	VRefPtr<VQzServerDataController> controller(RetainDataController(), false);
+	ForEachSelected(controller.Get(), SelectedIDs(inSelection), [&](VObjectController* inObject) {
+		if (VQzServerUser* user = ServerUserOf(inObject))
+			inServer->DisconnectUser(user->GetUUID());
+	});
+}
+
+void VQzMonitorLocalDelegate::DoProcessKill(IMonitorServer*, VValueBag* inSelection)
+{
+	VRefPtr<VQzServerDataController> controller(RetainDataController(), false);
+	ForEachSelected(controller.Get(), SelectedIDs(inSelection), [&](VObjectController* inObject) {
+		VQzTask* process = ProcessOf(inObject);
+		// The monitor task itself is never killed from its own list.
+		if (!process || process->GetTask() == VTask::GetCurrent())
+			return;
+		VRefPtr<VTask> task(process->GetTask());
+		KillProcess(process->GetNumber());
+		if (task)
+			(void)task->WaitForDeath(kKillWaitMs);
+	});
+}
+
+void VQzMonitorLocalDelegate::DoProcessPause(IMonitorServer*, VValueBag* inSelection)
+{
+	VRefPtr<VQzServerDataController> controller(RetainDataController(), false);
+	ForEachSelected(controller.Get(), SelectedIDs(inSelection), [&](VObjectController* inObject) {
+		VQzTask* process = ProcessOf(inObject);
+		if (process && process->GetTask() != VTask::GetCurrent())
+			PauseProcess(process->GetNumber());
+	});
+}
+
+void VQzMonitorLocalDelegate::DoProcessRun(IMonitorServer*, VValueBag* inSelection)
+{
+	VRefPtr<VQzServerDataController> controller(RetainDataController(), false);
+	ForEachSelected(controller.Get(), SelectedIDs(inSelection), [&](VObjectController* inObject) {
+		if (VQzTask* process = ProcessOf(inObject))
+			ResumeProcess(process->GetNumber());
+	});
+}
+
+// No debugger runs on a server without a display.
+void VQzMonitorLocalDelegate::DoProcessDebug(IMonitorServer*, VValueBag*) {}

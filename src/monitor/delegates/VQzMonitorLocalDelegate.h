@@ -1,0 +1,72 @@
+#pragma once
+
+// The delegate of a monitor on the program that serves the database: it acts on the server
+// (IMonitorServer) and the processes directly, and runs verifications in a task of their own,
+// one exclusive maintenance action at a time. The tool's end comes back as a message to the
+// task the action named (the monitor's).
+
+#include "monitor/delegates/IQzMonitorDelegate.h"
+#include "platform/base/VCriticalSection.h"
+#include "platform/base/VTypes.h"
+#include "platform/link/VSignal.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class GenericDataTools;
+class VQzServerDataController;
+
+class VQzMonitorLocalDelegate final : public IQzMonitorDelegate {
+public:
+	explicit VQzMonitorLocalDelegate(VQzMonitor* inMonitor);
+
+	void SetMonitor(VQzMonitor* inMonitor) override;
+
+	void DoPublishStartStop(bool inFlag, VValueController_ProgressIndicator* inProgress, ulmo::VTask* inTask) override;
+	void DoSQLStartStop(bool inFlag, VValueController_ProgressIndicator* inProgress, ulmo::VTask* inTask) override;
+	void DoHTTPStartStop(bool inFlag, VValueController_ProgressIndicator* inProgress, ulmo::VTask* inTask) override;
+	void DoWebStartStop(bool inFlag, VValueController_ProgressIndicator* inProgress, ulmo::VTask* inTask) override;
+	void DoSOAPStartStop(bool inFlag, VValueController_ProgressIndicator* inProgress, ulmo::VTask* inTask) override;
+	void DoHTTPClearCache(bool inFlag, VValueController_ProgressIndicator* inProgress, ulmo::VTask* inTask) override;
+	void DoVerifyRecords(ulmo::VTask* inTask) override;
+	void DoVerifyApplication(ulmo::VTask* inTask) override;
+	void GetVerifyLog(bool inFlag, VValueController_ProgressIndicator* inProgress, ulmo::VTask* inTask, ulmo::VFile** outLog) override;
+	void DoCompactRecords(ulmo::VTask* inTask, ulmo::VValueBag* inOptions) override;
+	void GetCompactLog(bool inFlag, VValueController_ProgressIndicator* inProgress, ulmo::VTask* inTask, ulmo::VFile** outLog) override;
+	void DoRestartServer(IMonitorServer* inServer, ulmo::VValueBag* inOptions) override;
+	void DoBackupRecords(bool inFlag, VValueController_ProgressIndicator* inProgress, ulmo::VTask* inTask) override;
+	void DoRequestLogStartStop(bool inFlag, VValueController_ProgressIndicator* inProgress, ulmo::VTask* inTask) override;
+	void GetRequestLog(bool inFlag, VValueController_ProgressIndicator* inProgress, ulmo::VTask* inTask) override;
+	void DoUsersMessage(IMonitorServer* inServer, ulmo::VValueBag* inOptions) override;
+	void DoUsersDisconnect(IMonitorServer* inServer, ulmo::VValueBag* inSelection) override;
+	void DoProcessKill(IMonitorServer* inServer, ulmo::VValueBag* inSelection) override;
+	void DoProcessPause(IMonitorServer* inServer, ulmo::VValueBag* inSelection) override;
+	void DoProcessRun(IMonitorServer* inServer, ulmo::VValueBag* inSelection) override;
+	void DoProcessDebug(IMonitorServer* inServer, ulmo::VValueBag* inSelection) override;
+	bool IsLocal() const override { return true; }
+	bool IsRemote() const override { return false; }
+	bool GetRunningAction(ulmo::sLONG* outAction) override;
+
+	// Emitted by the tool's task when a verification has run (the tool, owned by the
+	// completion, and the action's options).
+	ulmo::VSignalT_2<std::shared_ptr<GenericDataTools>, ulmo::VRefPtr<ulmo::VValueBag>>& GetCompletedSignal() { return fCompleted; }
+
+private:
+	~VQzMonitorLocalDelegate() override;
+
+	// Marks the exclusive action as running; false when one runs already.
+	bool TakeExclusive(ulmo::sLONG inAction);
+	void EndExclusive();
+	void StartVerification(ulmo::sLONG inAction, ulmo::VTask* inTask);
+	void OnToolCompleted(const std::shared_ptr<GenericDataTools>& inTool);
+	// The monitor numbers of a selection bag's "IDs".
+	static std::vector<ulmo::sLONG> SelectedIDs(const ulmo::VValueBag* inSelection);
+	VQzServerDataController* RetainDataController() const;
+
+	ulmo::VCriticalSection fLock;
+	bool fBusy = false;
+	ulmo::sLONG fRunningAction = 0;
+	ulmo::VRefPtr<VQzMonitor> fMonitor;
+	ulmo::VSignalT_2<std::shared_ptr<GenericDataTools>, ulmo::VRefPtr<ulmo::VValueBag>> fCompleted{ ulmo::VSignal::ESM_Asynchronous };
+};

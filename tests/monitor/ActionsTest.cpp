@@ -1,0 +1,444 @@
+#include "MonitorTestSupport.h"
+
+#include "monitor/data/VProgressIndicatorValue.h"
+#include "monitor/data/VServiceInfoControllers.h"
+#include "monitor/data/VUserControllers.h"
+#include "monitor/delegates/IQzMonitorDelegate.h"
+#include "monitor/model/MonitorActions.h"
+#include "network/users/VQzServerUser.h"
+#include "platform/base/VValueBag.h"
+
+#include <thread>
+
+using namespace ulmo;
+using namespace monitor_test;
+
+namespace {
+
+// A delegate that records what it is asked and reports the running action the test sets.
+class RecordingDelegate final : public IQzMonitorDelegate {
+public:
+	struct Call {
+		std::string fOperation;
+		VRefPtr<VValueBag> fBag;
+		sLONG fIndicator = 0;
+	};
+	void SetMonitor(VQzMonitor*) override {}
+	void DoPublishStartStop(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("publish", nullptr, inProgress); }
+	void DoSQLStartStop(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("sql", nullptr, inProgress); }
+	void DoHTTPStartStop(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("http", nullptr, inProgress); }
+	void DoWebStartStop(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("web", nullptr, inProgress); }
+	void DoSOAPStartStop(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("soap", nullptr, inProgress); }
+	void DoHTTPClearCache(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("cache", nullptr, inProgress); }
+	void DoVerifyRecords(VTask*) override { Record("verify", nullptr, nullptr); }
+	void DoVerifyApplication(VTask*) override { Record("verifyapp", nullptr, nullptr); }
+	void GetVerifyLog(bool, VValueController_ProgressIndicator* inProgress, VTask*, VFile**) override { Record("verifylog", nullptr, inProgress); }
+	void DoCompactRecords(VTask*, VValueBag* inOptions) override { Record("compact", inOptions, nullptr); }
+	void GetCompactLog(bool, VValueController_ProgressIndicator* inProgress, VTask*, VFile**) override { Record("compactlog", nullptr, inProgress); }
+	void DoRestartServer(IMonitorServer*, VValueBag* inOptions) override { Record("restart", inOptions, nullptr); }
+	void DoBackupRecords(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("backup", nullptr, inProgress); }
+	void DoRequestLogStartStop(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("requestlog", nullptr, inProgress); }
+	void GetRequestLog(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("getrequestlog", nullptr, inProgress); }
+	void DoUsersMessage(IMonitorServer*, VValueBag* inOptions) override { Record("message", inOptions, nullptr); }
+	void DoUsersDisconnect(IMonitorServer*, VValueBag* inSelection) override { Record("disconnect", inSelection, nullptr); }
+	void DoProcessKill(IMonitorServer*, VValueBag* inSelection) override { Record("kill", inSelection, nullptr); }
+	void DoProcessPause(IMonitorServer*, VValueBag* inSelection) override { Record("pause", inSelection, nullptr); }
+	void DoProcessRun(IMonitorServer*, VValueBag* inSelection) override { Record("run", inSelection, nullptr); }
+	void DoProcessDebug(IMonitorServer*, VValueBag* inSelection) override { Record("debug", inSelection, nullptr); }
+	bool IsLocal() const override { return true; }
+	bool IsRemote() const override { return false; }
+	bool GetRunningAction(sLONG* outAction) override
+	{
+		if (outAction)
+			*outAction = fRunning;
+		return fRunning != 0;
+	}
+
+	std::vector<Call> fCalls;
+	sLONG fRunning = 0;
+
+private:
+	void Record(const char* inOperation, VValueBag* inBag, VValueController_ProgressIndicator* inProgress)
+	{
+		fCalls.push_back({ inOperation, VRefPtr<VValueBag>(inBag ? inBag->Clone() : nullptr, false), inProgress ? inProgress->GetIndicatorID() : 0 });
+	}
+};
+
+// A server whose users' messages and disconnections are recorded.
+class RecordingServer final : public IMonitorServer {
+public:
+	sLONG GetPort() const override { return 4242; }
+	bool IsPublishing() const override { return fPublishing; }
+	void StartPublishing() override { fPublishing = true; }
+	void StopPublishing() override { fPublishing = false; }
+	bool SendUserMessage(const VUUID& inUser, const VValueBag& inMessage) override
+	{
+		VString text;
+		inMessage.GetString("message", text);
+		fMessages.push_back({ inUser, text.ToUTF8() });
+		return true;
+	}
+	bool IsUserConnected(const VUUID&) const override { return true; }
+	void DisconnectUser(const VUUID& inUser) override { fDisconnected.push_back(inUser); }
+	void RequestRestart(const std::optional<VString>&, std::optional<sLONG>, const std::string&) override { ++fRestarts; }
+	bool IsRequestLogging() const override { return fLogging; }
+	void SetRequestLogging(bool inOn) override { fLogging = inOn; }
+	std::vector<VMonitorLogFile> ListRequestLogFiles() const override { return fLogFiles; }
+
+	bool fPublishing = true;
+	bool fLogging = false;
+	int fRestarts = 0;
+	std::vector<std::pair<VUUID, std::string>> fMessages;
+	std::vector<VUUID> fDisconnected;
+	std::vector<VMonitorLogFile> fLogFiles;
+};
+
+class MonitorActions : public ServerMonitor {
+protected:
+	void SetUp() override
+	{
+		fServer = &fRecordingServer;
+		fServerUsers = &fUsers;
+		ServerMonitor::SetUp();
+	}
+	void UseRecordingDelegate()
+	{
+		fDelegate = VRefPtr<RecordingDelegate>(new RecordingDelegate, false);
+		fMonitor->SetDelegate(fDelegate.Get());
+	}
+	std::vector<std::string> Operations() const
+	{
+		std::vector<std::string> names;
+		for (const auto& call : fDelegate->fCalls)
+			names.push_back(call.fOperation);
+		return names;
+	}
+	// Request 85 for an action, with its bag when given.
+	Bytes AskAction(sLONG inAction, sLONG inArgument, const VValueBag* inBag, const VMonitorRequester& inRequester)
+	{
+		return Ask(false, [&](VStream& ioStream) {
+			ioStream.PutLong(inAction);
+			ioStream.PutLong(inArgument);
+			ioStream.PutLong(inBag ? 1 : 0);
+			if (inBag)
+				ioStream.PutValue(*inBag);
+		}, inRequester);
+	}
+
+	VQzServerUserManager fUsers;
+	RecordingServer fRecordingServer;
+	VRefPtr<RecordingDelegate> fDelegate;
+};
+
+} // namespace
+
+TEST_F(MonitorActions, AStartedLocalMonitorActsThroughTheLocalDelegate)
+{
+	ASSERT_NE(fMonitor->GetDelegate(), nullptr);
+	EXPECT_TRUE(fMonitor->GetDelegate()->IsLocal());
+	sLONG running = -1;
+	EXPECT_FALSE(fMonitor->GetDelegate()->GetRunningAction(&running));
+	EXPECT_EQ(running, 0);
+	// Publication switched off and on again through the server.
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionPublishStartStop, 0, nullptr, nullptr), 0);
+	EXPECT_FALSE(fRecordingServer.fPublishing);
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionPublishStartStop, 0, nullptr, nullptr), 0);
+	EXPECT_TRUE(fRecordingServer.fPublishing);
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionRequestLogStartStop, 0, nullptr, nullptr), 0);
+	EXPECT_TRUE(fRecordingServer.fLogging);
+	// A restart is asked once and leaves the delegate idle.
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionRestartServer, 0, nullptr, nullptr), 0);
+	EXPECT_EQ(fRecordingServer.fRestarts, 1);
+	EXPECT_FALSE(fMonitor->GetDelegate()->GetRunningAction(nullptr));
+}
+
+TEST_F(MonitorActions, ARunningMaintenanceActionRefusesTheOthers)
+{
+	UseRecordingDelegate();
+	const struct {
+		sLONG fRunning;
+		sLONG8 fRefusal;
+	} kCases[] = {
+		{ kActionVerifyRecords, kMonitorErrVerifyRunning },
+		{ kActionVerifyApplication, kMonitorErrVerifyRunning },
+		{ kActionCompactRecords, kMonitorErrCompactRunning },
+		{ kActionBackupRecords, kMonitorErrBackupRunning },
+		{ kActionRestartServer, kMonitorErrRestartRunning },
+	};
+	for (const auto& test : kCases) {
+		fDelegate->fRunning = test.fRunning;
+		for (sLONG asked = kActionVerifyRecords; asked <= kActionRestartServer; ++asked) {
+			sLONG8 checked = -1;
+			EXPECT_FALSE(fMonitor->CheckActionAllowed(asked, &checked)) << test.fRunning << " " << asked;
+			EXPECT_EQ(checked, test.fRefusal);
+			EXPECT_EQ(fMonitor->ExecuteAction(asked, 0, nullptr, nullptr), test.fRefusal) << test.fRunning << " " << asked;
+		}
+		// Other actions are never refused for it.
+		EXPECT_EQ(fMonitor->ExecuteAction(kActionUsersMessage, 0, nullptr, nullptr), 0);
+	}
+	EXPECT_EQ(Operations(), std::vector<std::string>(std::size(kCases), "message"));
+	EXPECT_EQ(uLONG8(kMonitorErrCompactRunning), (uLONG8(0x4D4F4E49) << 32) | 3u);
+
+	fDelegate->fRunning = 0;
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionVerifyRecords, 0, nullptr, nullptr), 0);
+	EXPECT_EQ(Operations().back(), "verify");
+}
+
+TEST_F(MonitorActions, CodesOutsideTheTableAreInvalidAndTheUnusedOnesDoNothing)
+{
+	UseRecordingDelegate();
+	EXPECT_EQ(fMonitor->ExecuteAction(36, 0, nullptr, nullptr), kMonitorErrInvalidRequest);
+	EXPECT_EQ(fMonitor->ExecuteAction(0, 0, nullptr, nullptr), kMonitorErrInvalidRequest);
+	EXPECT_EQ(fMonitor->ExecuteAction(29, 0, nullptr, nullptr), 0);
+	// From another task too: an unknown code is not posted and answered as done.
+	sLONG8 posted = 0;
+	std::thread other([&] { posted = fMonitor->ExecuteAction(36, 0, nullptr, nullptr); });
+	other.join();
+	EXPECT_EQ(posted, kMonitorErrInvalidRequest);
+	RunMonitorStep();
+	EXPECT_EQ(uLONG8(kMonitorErrInvalidRequest), (uLONG8(MakeOsType("ulmo")) << 32) | 3u);
+	EXPECT_TRUE(fDelegate->fCalls.empty());
+}
+
+TEST_F(MonitorActions, AnActionFromAnotherTaskRunsOnceInTheMonitorTaskWithItsOptions)
+{
+	UseRecordingDelegate();
+	sLONG8 result = -1;
+	std::thread other([&] {
+		VValueBag options;
+		options.SetString("IDs", VString("4 5"));
+		result = fMonitor->ExecuteAction(kActionProcessKill, 0, &options, nullptr);
+		options.SetString("IDs", VString("changed after the post"));
+	});
+	other.join();
+	EXPECT_EQ(result, 0);
+	EXPECT_TRUE(fDelegate->fCalls.empty()); // not yet: the monitor task runs it
+	RunMonitorStep();
+	RunMonitorStep();
+	ASSERT_EQ(Operations(), std::vector<std::string>{ "kill" });
+	VString ids;
+	ASSERT_TRUE(fDelegate->fCalls[0].fBag);
+	fDelegate->fCalls[0].fBag->GetString("IDs", ids);
+	EXPECT_EQ(ids.ToUTF8(), "4 5");
+}
+
+TEST_F(MonitorActions, ProgressActionsNameTheAskersDisplay)
+{
+	UseRecordingDelegate();
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionBackupRecords, 77, nullptr, nullptr), 0);
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionVerifyRecords, 88, nullptr, nullptr), 0);
+	ASSERT_EQ(fDelegate->fCalls.size(), 2u);
+	EXPECT_EQ(fDelegate->fCalls[0].fIndicator, 77);
+	VRefPtr<VValueController_ProgressIndicator> progress(Data().GetProgressIndicator(), false);
+	ASSERT_TRUE(progress);
+	EXPECT_EQ(progress->GetIndicatorID(), 77); // a verification takes no display
+}
+
+TEST_F(MonitorActions, TheLogAnswersDescribeWhatExists)
+{
+	VValueBag answer;
+	// No database files: no verification log to describe.
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionDescribeVerifyLog, 0, nullptr, &answer), kMonitorErrFileNotFound);
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionDescribeCompactLog, 0, nullptr, &answer), kMonitorErrFileNotFound);
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionListRequestLogs, 0, nullptr, nullptr), kMonitorErrInvalidRequest);
+
+	for (int i = 1; i <= 3; ++i) {
+		VMonitorLogFile file;
+		file.fPath = "/logs/QzRequestsLog_" + std::to_string(i) + ".txt";
+		file.fSize = 100 * i;
+		file.fModified.FromMillisecondsSince1970(1700000000000LL + i);
+		fRecordingServer.fLogFiles.push_back(file);
+	}
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionListRequestLogs, 0, nullptr, &answer), 0);
+	EXPECT_EQ(answer.GetLongOrDefault("fileCount", -1), 3);
+	for (int i = 1; i <= 3; ++i) {
+		const std::string n = std::to_string(i);
+		VString name;
+		EXPECT_TRUE(answer.GetString(("fileName" + n).c_str(), name));
+		EXPECT_EQ(name.ToUTF8(), "QzRequestsLog_" + n + ".txt");
+		EXPECT_EQ(answer.GetLong8OrDefault(("dataForkSize" + n).c_str(), -1), 100 * i);
+		VTime when;
+		EXPECT_TRUE(answer.GetTime(("modTime" + n).c_str(), when));
+		EXPECT_EQ(when.GetMillisecondsSince1970(), 1700000000000LL + i);
+	}
+}
+
+TEST_F(MonitorActions, RequestActionsAreTheRemoteAdministratorsAndOnlyAdministratorsAreServed)
+{
+	UseRecordingDelegate();
+	VValueBag selection;
+	selection.SetString("IDs", VString("12"));
+	selection.SetBool("IsRemoteAction", false);
+	selection.SetVUUID("RemoteUserUUID", fOther); // who sent it is the server's to say
+	Bytes reply = AskAction(kActionProcessPause, 3, &selection, fAdminAsks);
+	// Status 0 and an empty answer.
+	EXPECT_EQ(reply, WriteBytes([](VStream& ioStream) { ioStream.PutLong8(0); ioStream.PutByte(0); }));
+	ASSERT_EQ(Operations(), std::vector<std::string>{ "pause" });
+	const VValueBag& options = *fDelegate->fCalls[0].fBag;
+	EXPECT_TRUE(options.GetBoolOrDefault("IsRemoteAction", false));
+	VUUID sender(false);
+	EXPECT_TRUE(options.GetVUUID("RemoteUserUUID", sender));
+	EXPECT_EQ(sender, fAdmin);
+
+	// Without a bag the options hold the two marks alone.
+	(void)AskAction(kActionUsersDisconnect, 0, nullptr, fAdminAsks);
+	ASSERT_EQ(fDelegate->fCalls.size(), 2u);
+	EXPECT_TRUE(fDelegate->fCalls[1].fBag->GetBoolOrDefault("IsRemoteAction", false));
+
+	// Refused: the status alone, nothing done.
+	VMonitorRequester stranger{ &fOther, false };
+	EXPECT_EQ(StatusOf(AskAction(kActionProcessKill, 0, &selection, stranger)), kMonitorStatusRefused);
+	EXPECT_EQ(fDelegate->fCalls.size(), 2u);
+
+	// A refusal of the action entry is the status.
+	fDelegate->fRunning = kActionCompactRecords;
+	EXPECT_EQ(StatusOf(AskAction(kActionVerifyRecords, 0, nullptr, fAdminAsks)), kMonitorErrCompactRunning);
+	Bytes running = AskService(kMonitorServiceGetRunningAction, {}, fAdminAsks);
+	EXPECT_EQ(running, WriteBytes([](VStream& ioStream) { ioStream.PutLong8(0); ioStream.PutByte(1); ioStream.PutLong(kActionCompactRecords); }));
+
+	// An answer travels as a bag after the byte 1.
+	fRecordingServer.fLogFiles.push_back({ "/logs/QzRequestsLog_1.txt", 42, VTime::Now() });
+	Bytes list = AskAction(kActionListRequestLogs, 0, nullptr, fAdminAsks);
+	VValueBag read;
+	sLONG8 status = -1;
+	EXPECT_EQ(ReadBytes(list, [&](VStream& ioStream) {
+		status = ioStream.GetLong8();
+		EXPECT_EQ(ioStream.GetByte(), 1);
+		return ioStream.GetValue(read);
+	}), VE_OK);
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(read.GetLongOrDefault("fileCount", -1), 1);
+	EXPECT_EQ(read.GetLong8OrDefault("dataForkSize1", -1), 42);
+}
+
+TEST_F(MonitorActions, SelectionsReachTheChosenUsersOnly)
+{
+	VRefPtr<VQzServerUser> ann = fUsers.CreateUser(VUUID(true), "peer-a", "127.0.0.1", "ann-laptop", 0);
+	ann->OpenSession("ann", 1, "task");
+	VRefPtr<VQzServerUser> bob = fUsers.CreateUser(VUUID(true), "peer-b", "127.0.0.2", "bob-desk", 0);
+	bob->OpenSession("bob", 2, "task");
+	fMonitor->AddClient(VUUID(false));
+	fMonitor->StartWatching(VUUID(false), VQzMonitor::kWatchUsers);
+	fMonitor->Update();
+	std::vector<VObjectController*> objects = Data().GetUsersArray()->GetObjects();
+	ASSERT_EQ(objects.size(), 2u);
+	const std::string bobID = std::to_string(objects[1]->GetID());
+
+	const struct {
+		const char* fIDs;
+		const char* fMessage;
+		size_t fSent;
+	} kCases[] = {
+		{ "", "hello", 0 },
+		{ "999 -4 x", "hello", 0 },
+		{ bobID.c_str(), "", 0 },
+		{ bobID.c_str(), "hello bob", 1 },
+	};
+	for (const auto& test : kCases) {
+		fRecordingServer.fMessages.clear();
+		VValueBag options;
+		options.SetString("IDs", VString(test.fIDs));
+		options.SetString("message", VString(test.fMessage));
+		EXPECT_EQ(fMonitor->ExecuteAction(kActionUsersMessage, 0, &options, nullptr), 0);
+		ASSERT_EQ(fRecordingServer.fMessages.size(), test.fSent) << test.fIDs << "/" << test.fMessage;
+		if (test.fSent) {
+			EXPECT_EQ(fRecordingServer.fMessages[0].first, bob->GetUUID());
+			EXPECT_EQ(fRecordingServer.fMessages[0].second, test.fMessage);
+		}
+	}
+	VValueBag both;
+	both.SetString("IDs", VString((std::to_string(objects[0]->GetID()) + " " + bobID).c_str()));
+	EXPECT_EQ(fMonitor->ExecuteAction(kActionUsersDisconnect, 0, &both, nullptr), 0);
+	EXPECT_EQ(fRecordingServer.fDisconnected, (std::vector<VUUID>{ ann->GetUUID(), bob->GetUUID() }));
+}
+
+TEST(ProgressIndicator, FiguresBecomeStartProgressAndEnd)
+{
+	VRefPtr<VValueController_ProgressIndicator> progress(new VValueController_ProgressIndicator, false);
+	std::vector<std::string> heard;
+	progress->GetStartedSignal().Connect(&heard, nullptr, [&](sLONG inID, const VString& inTitle) { heard.push_back("start " + std::to_string(inID) + " " + inTitle.ToUTF8()); });
+	progress->GetProgressSignal().Connect(&heard, nullptr, [&](sLONG inID, Real inFigure, const VString&) { heard.push_back("progress " + std::to_string(inID) + " " + std::to_string(int(inFigure))); });
+	progress->GetEndedSignal().Connect(&heard, nullptr, [&](sLONG inID) { heard.push_back("end " + std::to_string(inID)); });
+	progress->SetIndicatorID(5);
+	progress->SetTitle(VString("Verifying"));
+	const struct {
+		Real fFigure;
+		const char* fHeard; // nullptr: nothing
+	} kSteps[] = {
+		{ -2, nullptr },
+		{ -3, nullptr }, // stored: the indicator now counts as running
+		{ 10, "progress 5 10" },
+		{ 10, "progress 5 10" },
+		{ -2, "end 5" },
+		{ -1, "start 5 Verifying" },
+		{ 50, "progress 5 50" },
+		{ -2, "end 5" },
+	};
+	for (const auto& step : kSteps) {
+		heard.clear();
+		progress->SetProgress(step.fFigure);
+		EXPECT_EQ(heard, step.fHeard ? std::vector<std::string>{ step.fHeard } : std::vector<std::string>()) << step.fFigure;
+	}
+
+	// A mirrored indicator fires with the number and title it reads.
+	progress->SetIndicatorID(9);
+	progress->SetTitle(VString("Compacting"));
+	progress->SetProgress(-1);
+	VRefPtr<VValueController_ProgressIndicator> mirror(new VValueController_ProgressIndicator, false);
+	std::vector<std::string> mirrored;
+	mirror->GetStartedSignal().Connect(&mirrored, nullptr, [&](sLONG inID, const VString& inTitle) { mirrored.push_back(std::to_string(inID) + " " + inTitle.ToUTF8()); });
+	Bytes data = WriteBytes([&](VStream& ioStream) { EXPECT_EQ(progress->WriteData(&ioStream), VE_OK); }, true);
+	EXPECT_EQ(ReadBytes(data, [&](VStream& ioStream) { return mirror->ReadData(&ioStream); }, true), VE_OK);
+	EXPECT_EQ(mirrored, std::vector<std::string>{ "9 Compacting" });
+	EXPECT_EQ(mirror->GetReal(), -1.0);
+	// A cut record changes nothing.
+	data.pop_back();
+	EXPECT_NE(ReadBytes(data, [&](VStream& ioStream) { return mirror->ReadData(&ioStream); }, true), VE_OK);
+	EXPECT_EQ(mirrored.size(), 1u);
+	progress->GetStartedSignal().Disconnect(&heard);
+	progress->GetProgressSignal().Disconnect(&heard);
+	progress->GetEndedSignal().Disconnect(&heard);
+	mirror->GetStartedSignal().Disconnect(&mirrored);
+}
+
+TEST_F(MonitorActions, TheServicePagesFollowWhatTheActionsSwitch)
+{
+	fMonitor->AddClient(VUUID(false));
+	auto figure = [this](sLONG inKind) {
+		VRefPtr<VValueController> value(Data().FindValueByKind(inKind), false);
+		return value ? value->GetLong() : -1;
+	};
+	auto mirrored = [this](sLONG inKind) {
+		Bytes packet = WriteBytes([this](VStream& ioStream) { EXPECT_EQ(Data().WriteUpdate(&ioStream, 0, 0), VE_OK); });
+		VRefPtr<VQzServerDataController> remote(new VQzServerDataController, false);
+		EXPECT_TRUE(remote->Init(true));
+		EXPECT_EQ(ReadBytes(packet, [&](VStream& ioStream) { return remote->ReadUpdate(&ioStream); }), VE_OK);
+		VRefPtr<VValueController> value(remote->FindValueByKind(inKind), false);
+		return value ? value->GetLong() : -1;
+	};
+	fMonitor->Update();
+	EXPECT_EQ(figure(VValueController_DatabaseInfoProxy::kKindPort), 4242);
+	EXPECT_EQ(figure(VValueController_DatabaseInfoProxy::kKindPublishing), 1);
+	EXPECT_EQ(figure(VValueController_MaintenanceInfoProxy::kKindRequestLog), 0);
+
+	const struct {
+		sLONG fAction;
+		sLONG fKind;
+		sLONG fAfter;
+	} kSwitches[] = {
+		{ kActionPublishStartStop, VValueController_DatabaseInfoProxy::kKindPublishing, 0 },
+		{ kActionPublishStartStop, VValueController_DatabaseInfoProxy::kKindPublishing, 1 },
+		{ kActionRequestLogStartStop, VValueController_MaintenanceInfoProxy::kKindRequestLog, 1 },
+		{ kActionRequestLogStartStop, VValueController_MaintenanceInfoProxy::kKindRequestLog, 0 },
+	};
+	for (const auto& test : kSwitches) {
+		EXPECT_EQ(fMonitor->ExecuteAction(test.fAction, 0, nullptr, nullptr), 0);
+		const sLONG8 before = Data().GetVersion();
+		// The next sample is the value's period away: a refresh asks for it now.
+		fMonitor->RequestRefresh(false);
+		fMonitor->Update();
+		EXPECT_EQ(figure(test.fKind), test.fAfter) << test.fAction;
+		EXPECT_GT(Data().GetVersion(), before);
+		EXPECT_EQ(mirrored(test.fKind), test.fAfter) << test.fAction;
+	}
+}
