@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-class VClientCertChainSource : public ulmo::IClientCertificateSource {
+class VClientCertChainSource final : public ulmo::IClientCertificateSource {
 public:
 	// Asks the web settings for their folder first, which loads it the first time.
 	ulmo::VClientCertificate GetClientCertificate() override;
