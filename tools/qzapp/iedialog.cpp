@@ -17,6 +17,8 @@
 //                                  refused width is listed in "refused"
 //   {"answerFile": "PATH"}         the next file dialog (b_Browse, b_Save, b_Load) chooses
 //                                  PATH; without an answer a file dialog is cancelled
+//   {"drag": [X, Y, DX]}           a press at (X, Y) of the field area, the mouse moved DX
+//                                  pixels across and released (a row's edge moves with it)
 //   {"capture": "PATH"}            the dialog's window as a PNG
 //   {"wait": MS}                   the dialog shown, untouched, for that long (to be looked at
 //                                  from outside, on a display)
@@ -41,6 +43,7 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/FileDialog.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "importexport/editor/FieldArea.h"
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/editor/ImportExportEditor.h"
 #include "importexport/editor/ImportExportRuns.h"
@@ -87,12 +90,17 @@ json DescribeArray(VQzDialog& inDialog, const std::string& inName)
 	return json{ { "current", GetDialogArrayCurrentElement(record, inName.c_str()) }, { "items", items } };
 }
 
+// The rows with their place in the field area, in pixels.
 json DescribeRows(const ImportExportDelegate& inController)
 {
 	json rows = json::array();
-	for (const auto& row : inController.GetRows()) {
-		const IE_Item& item = row->GetItem();
-		rows.push_back(json{ { "title", TextOf(row->GetTitle()) }, { "kind", row->GetKind() }, { "table", item.GetTable() }, { "field", item.GetField() }, { "width", row->GetWidth() } });
+	IE_PlugIn& area = inController.GetFieldArea();
+	area.SyncRows();
+	for (size_t i = 0; i < inController.GetRows().size(); ++i) {
+		const IE_Field& row = *inController.GetRows()[i];
+		const IE_Item& item = row.GetItem();
+		const IE_ItemView& view = area.GetItemViews()[i];
+		rows.push_back(json{ { "title", TextOf(row.GetTitle()) }, { "kind", row.GetKind() }, { "table", item.GetTable() }, { "field", item.GetField() }, { "width", row.GetWidth() }, { "left", view.GetLeft() }, { "pixels", view.GetWidth() } });
 	}
 	return rows;
 }
@@ -219,6 +227,12 @@ private:
 		} else if (verb == "width" && argument.is_array() && argument.size() == 2) {
 			if (!ioController.SetRowWidth(size_t(std::max(1, argument[0].get<int>()) - 1), argument[1].get<sLONG>()))
 				fRefused.push_back(inStep);
+		} else if (verb == "drag" && argument.is_array() && argument.size() == 3) {
+			IE_PlugIn& area = ioController.GetFieldArea();
+			const int32_t x = argument[0].get<int32_t>();
+			area.MouseDown(x, argument[1].get<int32_t>(), 1);
+			area.MouseMove(x + argument[2].get<int32_t>());
+			area.MouseUp();
 		} else if (verb == "capture" && argument.is_string()) {
 			WritePNG(ioDialog, argument.get<std::string>());
 		} else if (verb == "print" && argument.is_object()) {
@@ -236,6 +250,10 @@ private:
 			seen["page"] = ioDialog.GetCurrentPage();
 			seen["rows"] = DescribeRows(ioController);
 			seen["current row"] = ioController.GetCurrentRow() + 1;
+			IE_PlugIn& area = ioController.GetFieldArea();
+			area.GetFileView().UpdateExtent();
+			seen["char width"] = area.GetCharWidth();
+			seen["preview height"] = area.GetFileView().GetExtentHeight();
 			fPrints.push_back(seen);
 		} else {
 			throw ScriptError{ "unknown or malformed step: " + inStep.dump() };

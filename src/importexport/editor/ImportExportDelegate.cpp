@@ -4,6 +4,8 @@
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/dialogs/FileDialog.h"
 #include "forms/editors/DialogLists.h"
+#include "forms/objects/VFormObject_Plugin.h"
+#include "importexport/editor/FieldArea.h"
 #include "importexport/editor/ImportExportRuns.h"
 #include "importexport/engine/IE.h"
 #include "platform/base/VFile.h"
@@ -152,10 +154,50 @@ ImportExportDelegate::ImportExportDelegate(bool inUseVirtualStructure, IE_Settin
 	: fUseVirtualStructure(inUseVirtualStructure)
 	, fRowsFromSettings(inRowsFromSettings)
 	, fSettings(inSettings)
+	, fFieldArea(std::make_unique<IE_PlugIn>(*this))
 {
 }
 
 ImportExportDelegate::~ImportExportDelegate() = default;
+
+bool ImportExportDelegate::CreateAreaHandler(VQzDialog* /*inDialog*/, const VString& inAreaName, void* inInitRecord)
+{
+	if (inAreaName != VString(fSettings->IsImport() ? "ImportView" : "ExportView") || !inInitRecord)
+		return false;
+	static_cast<VFormObject_Plugin*>(inInitRecord)->SetAreaHandler(fFieldArea.get());
+	return true;
+}
+
+sLONG ImportExportDelegate::CountPreviewRecords() const
+{
+	if (!fSettings->IsImport())
+		return CountRecordsToExport();
+	IE* engine = GetSourceEngine();
+	return engine ? engine->GetRecordCount() : 0;
+}
+
+sLONG ImportExportDelegate::LoadPreviewLines(sLONG inCount)
+{
+	IE_FieldList& rows = GetRows();
+	const sLONG count = std::min(inCount, std::abs(CountPreviewRecords()));
+	if (rows.empty() || count <= 0)
+		return 0;
+	if (fSettings->IsImport()) {
+		IE* engine = GetSourceEngine();
+		if (!engine)
+			return 0;
+		(void)engine->ReadBlock(0);
+		size_t read = 0;
+		for (const auto& row : rows)
+			read = std::max(read, row->CountRows());
+		return std::min(count, sLONG(read));
+	}
+	if (!fRecords)
+		return 0;
+	for (auto& row : rows)
+		row->EmptyColumn();
+	return fRecords->LoadRows(rows, 0, count) == kIEOK ? count : 0;
+}
 
 sLONG ImportExportDelegate::CountRecordsToExport() const
 {
@@ -1243,6 +1285,12 @@ void IE_ImportDelegate::AssignFieldToRow(sWORD inTable, sWORD inField, size_t in
 
 void IE_ImportDelegate::ChooseListItem(sLONG inPosition)
 {
+	if (fSettings->fFormat == kIEFormatFixedText) {
+		// The current column is split, its new part taking the field.
+		if (GetFieldArea().SplitCurrentRow())
+			AssignListItemToRow(inPosition, fCurrentRow);
+		return;
+	}
 	if (fCurrentRow >= GetRows().size())
 		return;
 	AssignListItemToRow(inPosition, fCurrentRow);

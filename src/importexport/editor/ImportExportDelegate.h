@@ -21,6 +21,7 @@ namespace ulmo {
 class VValueBag;
 }
 class IE;
+class IE_PlugIn;
 class IE_RecordSource;
 class VQzDialog;
 class VTree;
@@ -71,6 +72,18 @@ public:
 	// The row the next field chosen goes to (0-based; past the last: none).
 	size_t GetCurrentRow() const { return fCurrentRow; }
 	void SetCurrentRow(size_t inRow) { fCurrentRow = inRow; }
+
+	// --- The field area over the rows and their preview ("ImportView", "ExportView"): made
+	// with the controller, given to the dialog's plug-in area of that name.
+	IE_PlugIn& GetFieldArea() const { return *fFieldArea; }
+	bool CreateAreaHandler(VQzDialog* inDialog, const ulmo::VString& inAreaName, void* inInitRecord) override;
+	// The records the preview may show: the file's (negative while they are counted) or the
+	// export's.
+	ulmo::sLONG CountPreviewRecords() const;
+	// The first records into the rows' values, at most inCount; how many were loaded.
+	ulmo::sLONG LoadPreviewLines(ulmo::sLONG inCount);
+	// The engine the preview reads through (none before a file is read).
+	IE* GetPreviewEngine() const { return GetSourceEngine(); }
 
 	// --- The dialog's events
 	void OnDialogCreated(VQzDialog* inDialog) override;
@@ -217,6 +230,7 @@ protected:
 	size_t fCurrentRow = 0;
 	bool fHasTitle = false;
 	std::function<void(VQzDialog&)> fIdleWork;
+	std::unique_ptr<IE_PlugIn> fFieldArea;
 };
 
 class IE_ImportDelegate : public ImportExportDelegate {
@@ -229,6 +243,8 @@ public:
 
 	// Clears the field from any other row, then sets it on the row.
 	void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) override;
+	// A field double-clicked goes to the current column, the next one becoming current; in
+	// the fixed-width format the current column is split and its new part takes the field.
 	void ChooseListItem(ulmo::sLONG inPosition) override;
 	// One row per column of the file: by type the first field of the list the column accepts
 	// that no row holds yet, else the field at the column's position.
