@@ -578,6 +578,29 @@ TEST_F(ImportExportEditor, FixedWidthColumnsShareTheRecordAsTheirWidthsAreTyped)
 	}
 }
 
+// In fixed-width text a field chosen in the list splits the current column, whose new part
+// takes it and becomes current; a column too narrow to split takes none.
+TEST_F(ImportExportEditor, FixedWidthFieldsChosenSplitTheCurrentColumn)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	WriteBytes(fFolder.Path("wide.txt"), std::string(20, 'A') + "\r\n" + std::string(20, 'B') + "\r\n");
+	IE_Settings settings(1, true, nullptr, &structure);
+	settings.fRecordDelimiter = "\r\n";
+	ASSERT_TRUE(settings.SetFileAndFormat(fFolder.Path("wide.txt"), kIEFormatFixedText));
+	(void)settings.AddImportItem(kIEKindAlpha, VString(), 20);
+	IE_ImportDelegate controller(true, &settings, true);
+	WithEditor(controller, "Import", [&](VQzDialog&) {
+		std::vector<sWORD> widths;
+		for (sLONG position : { 1, 2, 3, 4 })
+			controller.ChooseListItem(position);
+		for (const auto& row : controller.GetRows())
+			widths.push_back(row->GetWidth());
+		EXPECT_EQ(widths, (std::vector<sWORD>{ 10, 5, 3, 2 }));
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 0, 1, 2, 3 })) << "the fourth field finds no column to split";
+		EXPECT_EQ(controller.GetCurrentRow(), 3u);
+	});
+}
+
 // The XML options: a style sheet applied or referred to, a DTD referred to by its file name
 // (export), another DTD validating (import), each chosen through the file dialog.
 TEST_F(ImportExportEditor, StyleSheetsAndDTDsFollowTheirControls)
