@@ -5,9 +5,13 @@
 #include "IEFixture.h"
 
 #include "importexport/editor/FieldArea.h"
+#include "importexport/editor/FieldMenu.h"
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/engine/IE.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VMenu.h"
+#include "widgets/hierlist/VTree.h"
 
 #include <gtest/gtest.h>
 
@@ -268,4 +272,103 @@ TEST(FitTextWithEllipsis, LongNamesEndInDotsWithinTheirBox)
 		EXPECT_EQ(fitted.ToUTF8().substr(fitted.ToUTF8().size() - 3), "...");
 		EXPECT_EQ(name.ToUTF8().rfind(fitted.ToUTF8().substr(0, fitted.ToUTF8().size() - 3), 0), 0u);
 	}
+}
+
+TEST(FieldMenu, TheListsFieldsWithTheNoFieldEntryOfAnImport)
+{
+	VRefPtr<VTree> list(new VTree(), false);
+	for (sWORD field : { 1, 2, 3 })
+		(void)list->InsertNewItem(VString(("f" + std::to_string(field)).c_str()), field, 0, reinterpret_cast<void*>(intptr_t(4)), list->GetCount() + 1);
+	struct MenuCase {
+		bool fWithNone;
+		bool fForExport;
+		std::vector<std::string> fCommands; // the shown items' commands, "-" a separator
+	};
+	const MenuCase kCases[] = {
+		{ true, false, { "NoImport", "-", "ieItem1", "ieItem2", "ieItem3" } },
+		{ true, true, { "NoExport", "-", "ieItem1", "ieItem2", "ieItem3" } },
+		{ false, true, { "ieItem1", "ieItem2", "ieItem3" } },
+	};
+	for (const MenuCase& c : kCases) {
+		std::unique_ptr<VContextualMenu> menu = MakeFieldMenu(list.Get(), c.fWithNone, c.fForExport);
+		ASSERT_TRUE(menu);
+		EXPECT_EQ(menu->GetName().ToUTF8(), "ImportExportContextualMenu");
+		std::vector<std::string> commands;
+		for (sLONG i = 1; i <= menu->GetMainMenu()->CountItems(); ++i) {
+			const VMenuItem* item = menu->GetMainMenu()->GetItem(i);
+			commands.push_back(item->IsSeparator() ? "-" : item->GetCommandID().ToUTF8());
+		}
+		EXPECT_EQ(commands, c.fCommands);
+		if (c.fWithNone) {
+			EXPECT_FALSE(menu->GetMainMenu()->GetItem(1)->GetTitle().IsEmpty()) << "the no-field entry has its text";
+		}
+	}
+	struct ChoiceCase {
+		const char* fCommand;
+		sLONG fPosition;
+		sWORD fField;
+	};
+	const ChoiceCase kChoices[] = { { "ieItem2", 2, 2 }, { "ieItem3", 3, 3 }, { "ieItem9", 0, 0 }, { "NoImport", 0, 0 }, { "", 0, 0 } };
+	for (const ChoiceCase& c : kChoices) {
+		sWORD table = -1;
+		sWORD field = -1;
+		EXPECT_EQ(ResolveFieldMenuCommand(list.Get(), VString(c.fCommand), table, field), c.fPosition) << c.fCommand;
+		EXPECT_EQ(field, c.fField) << c.fCommand;
+		EXPECT_EQ(table, c.fField ? 4 : 0) << c.fCommand;
+	}
+	VRefPtr<VTree> empty(new VTree(), false);
+	EXPECT_FALSE(MakeFieldMenu(empty.Get(), true, false)) << "no menu over an empty list";
+}
+
+TEST(FieldMenu, ValueTypesOfTheFieldTypeList)
+{
+	const std::pair<sLONG, sWORD> kItems[] = { { 1, 0 }, { 2, 2 }, { 3, 1 }, { 4, 35 }, { 5, 8 }, { 6, 9 }, { 7, 25 }, { 8, 4 }, { 9, 11 }, { 10, 6 }, { 11, 3 }, { 12, 30 } };
+	for (const auto& [item, type] : kItems) {
+		EXPECT_EQ(MenuItemToFieldType(item), type) << item;
+		EXPECT_EQ(FieldTypeToMenuItem(type), item) << type;
+	}
+	EXPECT_EQ(FieldTypeToMenuItem(21), 1) << "a kind the list lacks shows item 1";
+	EXPECT_EQ(MenuItemToFieldType(13), 0);
+	EXPECT_EQ(MenuItemToFieldType(0), 0);
+}
+
+TEST(FieldMenu, PartsOfARowAndItsTip)
+{
+	struct PartCase {
+		double fX;
+		double fY;
+		EIERowPart fPart;
+	};
+	// A row 100 wide, its name line 12 high.
+	const PartCase kParts[] = {
+		{ 2, 10, kIERowLeftEdge }, { 98, 10, kIERowRightEdge }, { 40, 8, kIERowName }, { 85, 10, kIERowMenuButton }, { 10, 10, kIERowElsewhere }, { 40, 30, kIERowElsewhere },
+	};
+	for (const PartCase& c : kParts)
+		EXPECT_EQ(HitTestRowPart(100, 12, { c.fX, c.fY }), c.fPart) << c.fX << "," << c.fY;
+
+	IE_Field alpha(kIEKindAlpha, VString("Name"), 0);
+	IE_Field text(kIEKindText, VString("Notes"), 0);
+	EXPECT_EQ(GetFullNameTip(alpha, 40).ToUTF8(), "Name (40)");
+	EXPECT_EQ(GetFullNameTip(alpha, 0).ToUTF8(), "Name");
+	EXPECT_EQ(GetFullNameTip(text, 40).ToUTF8(), "Notes");
+}
+
+TEST_F(FieldArea, AShiftPressSelectsTheRowsFromTheFirstSelected)
+{
+	auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
+	IE_ExportDelegate controller(true, settings.get(), true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	auto selected = [&] {
+		std::vector<bool> flags;
+		for (const IE_ItemView& row : area.GetItemViews())
+			flags.push_back(row.IsSelected());
+		return flags;
+	};
+	area.MouseDown(area.GetItemViews()[2].GetLeft() + 30, 10, 1);
+	area.MouseDown(area.GetItemViews()[0].GetLeft() + 30, 10, 1, true);
+	EXPECT_EQ(selected(), (std::vector<bool>{ true, true, true }));
+	EXPECT_EQ(controller.GetCurrentRow(), 0u);
+	area.MouseDown(area.GetItemViews()[1].GetLeft() + 30, 10, 1);
+	EXPECT_EQ(selected(), (std::vector<bool>{ false, true, false })) << "a plain press selects its row alone";
 }

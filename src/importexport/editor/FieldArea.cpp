@@ -1,13 +1,22 @@
 #include "importexport/editor/FieldArea.h"
 
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "importexport/editor/FieldMenu.h"
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/engine/IE.h"
 #include "importexport/engine/IE_Settings.h"
 #include "importexport/formats/FxTEXT_IE.h"
+#include "platform/panes/VPaneEvent.h"
 #include "platform/paint/VGraphicContext.h"
+#include "printing/quickreport/VQRDocument_Column.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 using namespace ulmo;
 
@@ -253,7 +262,7 @@ bool IE_PlugIn::FindRowAt(int32_t inX, size_t& outRow) const
 	return false;
 }
 
-void IE_PlugIn::MouseDown(int32_t inX, int32_t inY, int32_t /*inClickCount*/)
+void IE_PlugIn::MouseDown(int32_t inX, int32_t inY, int32_t /*inClickCount*/, bool inExtend)
 {
 	SyncRows();
 	fDragger.reset();
@@ -273,10 +282,180 @@ void IE_PlugIn::MouseDown(int32_t inX, int32_t inY, int32_t /*inClickCount*/)
 		fDragX = inX;
 		return;
 	}
-	if (inY < GetHeaderHeight() && FindRowAt(inX, row))
-		SelectOnly(row);
-	else
+	if (inY >= GetHeaderHeight() || !FindRowAt(inX, row)) {
 		fFileView.MouseDown();
+		SyncFormatControls();
+		return;
+	}
+	const IE_ItemView& view = fRows[row];
+	if (HitTestRowPart(view.GetWidth(), fLineHeight, { double(inX - view.GetLeft()), double(inY - 1) }) == kIERowMenuButton && !fController.CanUseForm()) {
+		SelectOnly(row);
+		ShowFieldMenu(row, inX, inY);
+	} else if (inExtend) {
+		SelectRowRange(row);
+	} else {
+		SelectOnly(row);
+	}
+	SyncFormatControls();
+}
+
+void IE_PlugIn::SelectRowRange(size_t inRow)
+{
+	if (inRow >= fRows.size())
+		return;
+	const auto first = std::find_if(fRows.begin(), fRows.end(), [](const IE_ItemView& inView) { return inView.fSelected; });
+	const size_t anchor = first == fRows.end() ? inRow : size_t(first - fRows.begin());
+	for (size_t i = std::min(anchor, inRow); i <= std::max(anchor, inRow); ++i)
+		fRows[i].fSelected = true;
+	fController.SetCurrentRow(inRow);
+}
+
+void IE_PlugIn::ShowFieldMenu(size_t inRow, int32_t inX, int32_t inY)
+{
+	VQzDialog* dialog = fController.GetDialog();
+	const bool import = GetSettings().IsImport();
+	sWORD table = 0;
+	sWORD field = 0;
+	const VPoint where{ double(fAreaRect.fLeft + inX), double(fAreaRect.fTop + inY) };
+	const sLONG chosen = PopUpFieldMenu(fController.GetFieldList(), where, table, field, import, !import, dialog ? dialog->GetWindow() : nullptr);
+	if (chosen > 0 && field != 0)
+		fController.AssignFieldToRow(table, field, inRow);
+	else if (chosen < 0 && import && inRow < fController.GetRows().size())
+		fController.GetRows()[inRow]->SetItem(IE_Item());
+}
+
+VString IE_PlugIn::GetTipAt(int32_t inX, int32_t inY) const
+{
+	size_t row = 0;
+	const IE_Field* converter = inY < GetHeaderHeight() && FindRowAt(inX, row) ? GetConverter(row) : nullptr;
+	if (!converter)
+		return VString();
+	const IE_Item& item = converter->GetItem();
+	const IE_Structure* structure = GetSettings().GetStructure();
+	sWORD kind = 0;
+	sWORD length = 0;
+	const sWORD table = item.GetTable() > 0 ? item.GetTable() : GetSettings().fTable;
+	if (!structure || item.GetField() <= 0 || !structure->GetField(table, item.GetField(), &kind, &length, nullptr))
+		length = 0;
+	return GetFullNameTip(*converter, length);
+}
+
+namespace {
+
+// The popups of the display formats and the value kinds each applies to.
+struct FormatPopup {
+	const char* fName;
+	std::initializer_list<sWORD> fKinds;
+	bool fByNumber; // dates and times: the element number, no text
+};
+const FormatPopup kFormatPopups[] = {
+	{ "a_FormAlpha", { kIEKindAlpha, kIEKindText }, false },
+	{ "a_FormNum", { kIEKindReal, kIEKindInteger, kIEKindLong, kIEKindLong64 }, false },
+	{ "a_FormBool", { kIEKindBoolean }, false },
+	{ "a_FormDate", { kIEKindDate }, true },
+	{ "a_FormTime", { kIEKindTime }, true },
+};
+
+// The lists of the formats offered for texts, numbers and booleans.
+constexpr sLONG kTextFormatList = 156;
+constexpr sLONG kNumberFormatList = 157;
+constexpr sLONG kBooleanFormatList = 450;
+
+bool IsOfPopup(const FormatPopup& inPopup, sWORD inKind) { return std::find(inPopup.fKinds.begin(), inPopup.fKinds.end(), inKind) != inPopup.fKinds.end(); }
+
+} // namespace
+
+void IE_PlugIn::SyncFormatControls()
+{
+	VQzDialog* dialog = fController.GetDialog();
+	if (!dialog)
+		return;
+	DialQzRec* record = dialog->GetDialogRecord();
+	const bool import = GetSettings().IsImport();
+	const bool xml = GetSettings().fFormat == kIEFormatXML;
+	for (const FormatPopup& popup : kFormatPopups) {
+		if (import && std::strcmp(popup.fName, "a_FormBool") != 0)
+			continue; // an import formats its booleans only
+		bool present = false;
+		bool same = true;
+		const IE_Field* shown = nullptr;
+		for (size_t i = 0; i < fRows.size(); ++i) {
+			const IE_Field* converter = fRows[i].fSelected ? GetConverter(i) : nullptr;
+			if (!converter || !IsOfPopup(popup, converter->GetKind()))
+				continue;
+			if (shown && (converter->GetFormat() != shown->GetFormat() || converter->GetFormatNumber() != shown->GetFormatNumber()))
+				same = false;
+			shown = shown ? shown : converter;
+			present = true;
+		}
+		if (!popup.fByNumber && xml)
+			present = false;
+		dialog->SetObjectsEnabled(popup.fName, false, present);
+		// The element of the shared format; none when the rows differ or it is not offered.
+		sLONG element = 0;
+		if (present && same && popup.fByNumber) {
+			element = shown->GetFormatNumber();
+		} else if (present && same) {
+			for (sLONG i = 1; i <= CountDialogArrayElements(record, popup.fName) && element == 0; ++i) {
+				VString text;
+				GetDialogArrayElementString(record, popup.fName, i, text);
+				if (text == shown->GetFormat())
+					element = i;
+			}
+		}
+		SetDialogArrayCurrentElement(record, popup.fName, element);
+	}
+	dialog->MarkVariablesChanged();
+}
+
+void FillFormatPopups(VQzDialog& ioDialog)
+{
+	DialQzRec* record = ioDialog.GetDialogRecord();
+	const struct {
+		const char* fName;
+		sLONG fList;
+	} kLists[] = { { "a_FormAlpha", kTextFormatList }, { "a_FormNum", kNumberFormatList }, { "a_FormBool", kBooleanFormatList } };
+	for (const auto& list : kLists) {
+		MakeDialogTextArray(record, list.fName);
+		VString text;
+		for (sLONG i = 1; GetListStringOrId(list.fList, i, text) && !text.IsEmpty(); ++i)
+			SetDialogArrayString(record, list.fName, i, text);
+	}
+	for (const FormatPopup& popup : kFormatPopups) {
+		if (!popup.fByNumber)
+			continue;
+		const uint8_t kind = uint8_t(*popup.fKinds.begin());
+		MakeDialogTextArray(record, popup.fName);
+		for (int32_t i = 1; i <= CountPredefinedQRFormats(kind); ++i)
+			SetDialogArrayString(record, popup.fName, i, VString(PredefinedQRFormat(kind, i).c_str()));
+	}
+}
+
+bool IsFormatPopup(const VString& inName)
+{
+	return std::any_of(std::begin(kFormatPopups), std::end(kFormatPopups), [&](const FormatPopup& inPopup) { return inName == VString(inPopup.fName); });
+}
+
+void IE_PlugIn::ApplyFormatToSelectedRows(const char* inPopup)
+{
+	VQzDialog* dialog = fController.GetDialog();
+	const auto popup = std::find_if(std::begin(kFormatPopups), std::end(kFormatPopups), [&](const FormatPopup& inEntry) { return std::strcmp(inEntry.fName, inPopup) == 0; });
+	if (!dialog || popup == std::end(kFormatPopups) || (GetSettings().IsImport() && std::strcmp(inPopup, "a_FormBool") != 0))
+		return;
+	DialQzRec* record = dialog->GetDialogRecord();
+	const sLONG element = GetDialogArrayCurrentElement(record, inPopup);
+	VString text;
+	if (!popup->fByNumber)
+		GetDialogArrayElementString(record, inPopup, element, text);
+	for (size_t i = 0; i < fRows.size(); ++i) {
+		IE_Field* converter = fRows[i].fSelected ? GetConverter(i) : nullptr;
+		if (!converter || !IsOfPopup(*popup, converter->GetKind()))
+			continue;
+		if (popup->fByNumber)
+			converter->SetFormat(VString(), sWORD(element));
+		else
+			converter->SetFormat(text, 0);
+	}
 }
 
 void IE_PlugIn::MouseMove(int32_t inX)
@@ -380,7 +559,11 @@ void IE_PlugIn::DrawArea(VGraphicContext& inContext, const MacRect& inArea)
 	inContext.RestoreState();
 }
 
-void IE_PlugIn::AreaMouseDown(const MacRect& inArea, int16_t inX, int16_t inY, uint32_t /*inModifiers*/, int32_t inClickCount) { MouseDown(inX - inArea.fLeft, inY - inArea.fTop, inClickCount); }
+void IE_PlugIn::AreaMouseDown(const MacRect& inArea, int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	fAreaRect = inArea;
+	MouseDown(inX - inArea.fLeft, inY - inArea.fTop, inClickCount, (inModifiers & kShiftKey) != 0);
+}
 
 void IE_PlugIn::AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t /*inY*/) { MouseMove(inX - inArea.fLeft); }
 

@@ -22,6 +22,7 @@ class IE_Field;
 class IE_PlugIn;
 class IE_Settings;
 class ImportExportDelegate;
+class VQzDialog;
 
 // The preview lines at most, whatever the records.
 constexpr int32_t kIEPreviewMaxLines = 50;
@@ -141,7 +142,25 @@ public:
 	// Every row from inFrom on placed right after the one before it.
 	void PlaceRowsFrom(size_t inFrom);
 	void SelectOnly(size_t inRow);
+	// Every row from the first selected one to inRow, in either direction, inRow current;
+	// inRow alone when none is selected.
+	void SelectRowRange(size_t inRow);
 	void DeselectAll();
+
+	// --- The display formats of the selected rows ("a_FormAlpha", "a_FormNum", "a_FormBool",
+	// "a_FormDate", "a_FormTime"; an import's "a_FormBool" alone)
+	// Each popup enabled while a selected row is of its kinds (the text, number and boolean
+	// popups never in XML), showing the format they share (none when two differ).
+	void SyncFormatControls();
+	// The popup's format given to each selected row of its kinds: its text (number 0) or, for
+	// dates and times, its element number (no text).
+	void ApplyFormatToSelectedRows(const char* inPopup);
+
+	// The field menu of a row at the point (area coordinates): the field chosen goes to the
+	// row (on import the no-field entry clears it).
+	void ShowFieldMenu(size_t inRow, int32_t inX, int32_t inY);
+	// The tip of the row under a point of the header, empty elsewhere.
+	ulmo::VString GetTipAt(int32_t inX, int32_t inY) const;
 
 	// Fixed-width import: the current row split in two columns (12 characters give 10 and 2,
 	// 7 give 4 and 3); false, nothing changed, when the row has 2 characters or fewer.
@@ -160,9 +179,10 @@ public:
 	// The row under inX in the header pane; false past the last.
 	bool FindRowAt(int32_t inX, size_t& outRow) const;
 	// A press: on an edge the drag of it begins (the right edge of the last fixed-width import
-	// row first appending an empty column); on a row it selects it; in the preview it
-	// deselects every row. A double click on a fixed-width import row splits it.
-	void MouseDown(int32_t inX, int32_t inY, int32_t inClickCount);
+	// row first appending an empty column); on a row's menu button the field menu shows; on a
+	// row it selects it (with inExtend, the rows from the first selected one to it); in the
+	// preview it deselects every row.
+	void MouseDown(int32_t inX, int32_t inY, int32_t inClickCount, bool inExtend = false);
 	void MouseMove(int32_t inX);
 	void MouseUp();
 	bool IsDragging() const { return fDragger != nullptr; }
@@ -189,7 +209,13 @@ private:
 	IE_FileView fFileView;
 	std::unique_ptr<IE_SplitFrameDragger> fDragger;
 	int32_t fDragX = 0;
+	MacRect fAreaRect; // where the form has the area, for the menus' points
 };
+
+// The display format popups filled with the formats they offer: texts, numbers and booleans
+// from their string lists, dates and times the predefined formats.
+void FillFormatPopups(VQzDialog& ioDialog);
+bool IsFormatPopup(const ulmo::VString& inName);
 
 // The text cut at the end, with "...", to fit inWidth pixels in the font.
 ulmo::VString FitTextWithEllipsis(const ulmo::VString& inText, const ulmo::VFont& inFont, double inWidth);

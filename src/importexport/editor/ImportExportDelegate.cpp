@@ -225,8 +225,11 @@ void ImportExportDelegate::OnDialogCreated(VQzDialog* inDialog)
 	for (sLONG format : GetFormatChoices())
 		formats.push_back(ListString(kFormatNameList, format + 1));
 	FillDialogTextArray(record, "a_Format", formats);
+	FillFormatPopups(*inDialog);
 	FillTableList();
 	UpdateDialogFromSettings();
+	fFieldArea->SyncRows();
+	fFieldArea->SyncFormatControls();
 }
 
 void ImportExportDelegate::OnDialogAccepted(VQzDialog* inDialog)
@@ -956,6 +959,8 @@ void ImportExportDelegate::OnFormatChoice()
 	const sLONG format = choices[size_t(element - 1)];
 	const sLONG old = fSettings->fFormat;
 	ChangeFormat(old, format);
+	fFieldArea->SyncRows();
+	fFieldArea->SyncFormatControls();
 }
 
 void ImportExportDelegate::OnPlatformChoice()
@@ -1198,6 +1203,9 @@ void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*i
 			SetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_FormPad", notation);
 			ShowDelimiters();
 		}
+	} else if (IsFormatPopup(inObjectName)) {
+		fFieldArea->ApplyFormatToSelectedRows(name.c_str());
+		fFieldArea->SyncFormatControls();
 	} else if (name == "b_DefaultFields") {
 		RedoDefaultRows(false);
 	} else if (name == "l_Form") {
