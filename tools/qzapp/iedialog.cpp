@@ -1,6 +1,6 @@
-// qzapp ie dialog APP.QzB export|import|import-odbc [FILE|DSN] [--settings S.xml] --script
-// S.json [--capture OUT.png]: the run as the language's export or import (of a data source's
-// table for import-odbc) asks for it with the dialog
+// qzapp ie dialog APP.QzB export|import|import-odbc|export-odbc [FILE|DSN] [--settings S.xml] --script
+// S.json [--capture OUT.png]: the run as the language's export or import (into or from a data
+// source's table for export-odbc and import-odbc) asks for it with the dialog
 // flag, in the application's first process, its editor answered by the script, a JSON array
 // of steps played in order against the open dialog:
 //   {"set": {"VAR": VALUE, ...}}   a number or a text typed into each variable, then the
@@ -282,7 +282,7 @@ std::string ReadWhole(const std::string& inPath, bool& outRead)
 
 int CommandImportExportDialog(const std::vector<std::string>& inArgs)
 {
-	const char* usage = "usage: qzapp ie dialog APP.QzB export|import|import-odbc [FILE|DSN] [--settings S.xml] --script S.json [--capture OUT.png]\n";
+	const char* usage = "usage: qzapp ie dialog APP.QzB export|import|import-odbc|export-odbc [FILE|DSN] [--settings S.xml] --script S.json [--capture OUT.png]\n";
 	std::vector<std::string> positional;
 	std::string settingsPath, scriptPath, capture;
 	for (size_t i = 0; i < inArgs.size(); ++i) {
@@ -297,10 +297,11 @@ int CommandImportExportDialog(const std::vector<std::string>& inArgs)
 		else
 			positional.push_back(inArgs[i]);
 	}
-	if (positional.size() < 2 || positional.size() > 3 || (positional[1] != "export" && positional[1] != "import" && positional[1] != "import-odbc") || scriptPath.empty())
+	if (positional.size() < 2 || positional.size() > 3 || (positional[1] != "export" && positional[1] != "import" && positional[1] != "import-odbc" && positional[1] != "export-odbc") || scriptPath.empty())
 		return std::fputs(usage, stderr), 2;
 	const bool isExport = positional[1] == "export";
 	const bool fromSource = positional[1] == "import-odbc";
+	const bool toSource = positional[1] == "export-odbc";
 	bool read = false;
 	json script = json::parse(ReadWhole(scriptPath, read), nullptr, false);
 	if (!read || !script.is_array())
@@ -336,11 +337,12 @@ int CommandImportExportDialog(const std::vector<std::string>& inArgs)
 		VRefPtr<VValueBag> settings(settingsText.empty() ? new VValueBag : ReadSettingsBag(context, settingsText.data(), settingsText.size()), false);
 		if (!settings)
 			return qzapp::Fail(settingsPath + ": these are no import/export settings");
-		VRefPtr<VFile> file(positional.size() == 3 && !fromSource ? new VFile(qzapp::Text(positional[2])) : nullptr, false);
+		VRefPtr<VFile> file(positional.size() == 3 && !fromSource && !toSource ? new VFile(qzapp::Text(positional[2])) : nullptr, false);
 		IImportExportEditorHost* previous = SetImportExportEditorHost(&host);
 		VString path;
-		const VString source(positional.size() == 3 && fromSource ? positional[2].c_str() : "");
+		const VString source(positional.size() == 3 && (fromSource || toSource) ? positional[2].c_str() : "");
 		const bool ok = fromSource ? ImportFromODBC(context, source, settings.Get(), true, path)
+						: toSource ? ExportToODBC(context, source, settings.Get(), true, path)
 								   : isExport ? ExportToFile(context, file.Get(), 0, settings.Get(), true, path) : ImportFromFile(context, file.Get(), settings.Get(), true, path);
 		(void)SetImportExportEditorHost(previous);
 		if (!host.GetError().empty())

@@ -39,6 +39,17 @@ VRect Box(double inLeft, double inTop, double inWidth, double inHeight) { return
 
 int32_t Rounded(double inValue) { return int32_t(std::lround(inValue)); }
 
+// A line of text at the top left of its box, clipped to it.
+void DrawBoxText(VGraphicContext& inContext, const VFont& inFont, const VString& inText, const VRect& inBox)
+{
+	inContext.SaveState();
+	inContext.ClipRect(inBox);
+	inContext.SetFont(inFont);
+	inContext.SetTextColor(kTextColour);
+	inContext.DrawText(inText, { inBox.fLeft, inBox.fTop + inFont.GetAscent() });
+	inContext.RestoreState();
+}
+
 } // namespace
 
 VString FitTextWithEllipsis(const VString& inText, const VFont& inFont, double inWidth)
@@ -117,6 +128,8 @@ IE_PlugIn::IE_PlugIn(ImportExportDelegate& inController)
 }
 
 IE_PlugIn::~IE_PlugIn() = default;
+
+int32_t IE_PlugIn::GetHeaderHeight() const { return fController.HasRowTargets() ? 2 * fLineHeight + 16 : fLineHeight + 8; }
 
 IE_Settings& IE_PlugIn::GetSettings() const { return *fController.GetSettings(); }
 
@@ -330,6 +343,8 @@ VString IE_PlugIn::GetTipAt(int32_t inX, int32_t inY) const
 	const IE_Field* converter = inY < GetHeaderHeight() && FindRowAt(inX, row) ? GetConverter(row) : nullptr;
 	if (!converter)
 		return VString();
+	if (fController.HasRowTargets())
+		return fController.GetRowTargetTip(row);
 	const IE_Item& item = converter->GetItem();
 	const IE_Structure* structure = GetSettings().GetStructure();
 	sWORD kind = 0;
@@ -498,12 +513,10 @@ void IE_PlugIn::DrawRow(VGraphicContext& inContext, size_t inRow) const
 	const double nameWidth = row.GetWidth() - 24;
 	if (!converter || nameWidth <= 0)
 		return;
-	inContext.SaveState();
-	inContext.ClipRect(Box(row.GetLeft() + 4, 4, nameWidth, fLineHeight));
-	inContext.SetFont(fRowFont);
-	inContext.SetTextColor(kTextColour);
-	inContext.DrawText(FitTextWithEllipsis(converter->GetTitle(), fRowFont, nameWidth), { double(row.GetLeft() + 4), 4 + fRowFont.GetAscent() });
-	inContext.RestoreState();
+	DrawBoxText(inContext, fRowFont, FitTextWithEllipsis(converter->GetTitle(), fRowFont, nameWidth), Box(row.GetLeft() + 4, 4, nameWidth, fLineHeight));
+	// The target on a second line.
+	if (fController.HasRowTargets())
+		DrawBoxText(inContext, fRowFont, FitTextWithEllipsis(fController.GetRowTarget(inRow), fRowFont, nameWidth), Box(row.GetLeft() + 4, 4 + fLineHeight + 2, nameWidth, fLineHeight));
 }
 
 bool IE_PlugIn::DrawPreviewCell(VGraphicContext& inContext, size_t inRow, size_t inLine, double inLineHeight, double inTop, double inClipLeft, double inClipRight) const
@@ -521,13 +534,7 @@ bool IE_PlugIn::DrawPreviewCell(VGraphicContext& inContext, size_t inRow, size_t
 			text.Truncate(GetRowChars(inRow));
 		if (text.GetLength() > kMaxCellText)
 			text.Truncate(kMaxCellText);
-		const VFont& font = fFileView.GetFont();
-		inContext.SaveState();
-		inContext.ClipRect(Box(row.GetLeft() + 4, inTop, row.GetWidth() - 8, inLineHeight));
-		inContext.SetFont(font);
-		inContext.SetTextColor(kTextColour);
-		inContext.DrawText(text, { double(row.GetLeft() + 4), inTop + font.GetAscent() });
-		inContext.RestoreState();
+		DrawBoxText(inContext, fFileView.GetFont(), text, Box(row.GetLeft() + 4, inTop, row.GetWidth() - 8, inLineHeight));
 	}
 	const bool last = inRow + 1 == fRows.size();
 	inContext.SetLineColor(kCellLineColour);

@@ -118,7 +118,8 @@ public:
 	// The width of "m" in Courier 12 points, the unit of a fixed-width row.
 	float GetCharWidth() const { return fCharWidth; }
 	int32_t GetLineHeight() const { return fLineHeight; }
-	int32_t GetHeaderHeight() const { return fLineHeight + 8; }
+	// One line of names, two when the rows have targets.
+	int32_t GetHeaderHeight() const;
 	const ulmo::VFont& GetRowFont() const { return fRowFont; }
 	IE_FileView& GetFileView() { return fFileView; }
 

@@ -82,6 +82,11 @@ public:
 	ulmo::sLONG CountPreviewRecords() const;
 	// The first records into the rows' values, at most inCount; how many were loaded.
 	ulmo::sLONG LoadPreviewLines(ulmo::sLONG inCount);
+	// What each row feeds besides its field (an ODBC export's target columns): whether the
+	// rows have such a target, a row's and its tip.
+	virtual bool HasRowTargets() const { return false; }
+	virtual ulmo::VString GetRowTarget(size_t /*inRow*/) const { return ulmo::VString(); }
+	virtual ulmo::VString GetRowTargetTip(size_t /*inRow*/) const { return ulmo::VString(); }
 	// The engine the preview reads through (none before a file is read).
 	IE* GetPreviewEngine() const { return GetSourceEngine(); }
 
