@@ -372,3 +372,27 @@ TEST_F(FieldArea, AShiftPressSelectsTheRowsFromTheFirstSelected)
 	area.MouseDown(area.GetItemViews()[1].GetLeft() + 30, 10, 1);
 	EXPECT_EQ(selected(), (std::vector<bool>{ false, true, false })) << "a plain press selects its row alone";
 }
+
+TEST(FitTextWithEllipsis, PathsLoseTheirFoldersFromTheLeftThenTheirEnd)
+{
+	const VFont font(VString("Sans"), 12);
+	const VString path("/home/someone/exports/2027/customers.txt");
+	auto width = [&](const char* inText) { return font.GetTextWidth(VString(inText)); };
+	struct PathCase {
+		double fWidth;
+		const char* fShown;
+	};
+	const PathCase kCases[] = {
+		{ width("/home/someone/exports/2027/customers.txt"), "/home/someone/exports/2027/customers.txt" },
+		{ width("/.../exports/2027/customers.txt") + 1, "/.../exports/2027/customers.txt" },
+		{ width("/.../2027/customers.txt"), "/.../2027/customers.txt" },
+		{ width("/.../customers.txt") + 2, "/.../customers.txt" },
+	};
+	for (const PathCase& c : kCases)
+		EXPECT_EQ(ShortenPathToWidth(path, font, c.fWidth).ToUTF8(), c.fShown) << c.fWidth;
+	// Narrower than the file's name: its end goes, two characters at least kept.
+	const std::string cut = ShortenPathToWidth(path, font, width("/.../customers")).ToUTF8();
+	EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+	EXPECT_LE(font.GetTextWidth(VString(cut.c_str())), width("/.../customers"));
+	EXPECT_EQ(ShortenPathToWidth(path, font, 1).ToUTF8().size(), 5u);
+}

@@ -2,6 +2,7 @@
 
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/objects/VFormObject.h"
 #include "importexport/editor/FieldMenu.h"
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/engine/IE.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 
 using namespace ulmo;
 
@@ -75,6 +77,49 @@ VString FitTextWithEllipsis(const VString& inText, const VFont& inFont, double i
 		inText.GetSubString(1, low, head);
 	head += dots;
 	return head;
+}
+
+VString ShortenPathToWidth(const VString& inPath, const VFont& inFont, double inWidth)
+{
+	if (inFont.GetTextWidth(inPath) <= inWidth)
+		return inPath;
+	const std::string path = inPath.ToUTF8();
+	std::vector<std::string> parts;
+	for (size_t at = 0;;) {
+		const size_t slash = path.find('/', at);
+		parts.push_back(path.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
+		if (slash == std::string::npos)
+			break;
+		at = slash + 1;
+	}
+	VString shortened = inPath;
+	for (size_t kept = 2; kept < parts.size() && inFont.GetTextWidth(shortened) > inWidth; ++kept) {
+		std::string text = parts[0] + "/...";
+		for (size_t i = kept; i < parts.size(); ++i)
+			text += "/" + parts[i];
+		shortened = VString(text.c_str());
+	}
+	if (inFont.GetTextWidth(shortened) <= inWidth)
+		return shortened;
+	const VString fitted = FitTextWithEllipsis(shortened, inFont, inWidth);
+	if (fitted.GetLength() >= 5)
+		return fitted;
+	VString head;
+	shortened.GetSubString(1, std::min<VIndex>(2, shortened.GetLength()), head);
+	return head += "...";
+}
+
+void ShowPathInVariable(VQzDialog& ioDialog, const char* inVariable, const VString& inPath)
+{
+	const VFormObject* object = ioDialog.FindFormObject(inVariable);
+	if (!object) {
+		ioDialog.SetTextVariable(inVariable, inPath);
+		return;
+	}
+	const MacRect rect = object->GetRect();
+	const VString family = object->GetFontName();
+	const VFont font(family.IsEmpty() ? VString("Sans") : family, object->GetFontSize() > 0 ? object->GetFontSize() : 12);
+	ioDialog.SetTextVariable(inVariable, ShortenPathToWidth(inPath, font, rect.fRight - rect.fLeft - 8));
 }
 
 // --- The preview

@@ -220,3 +220,10 @@ bool IsFormatPopup(const ulmo::VString& inName);
 
 // The text cut at the end, with "...", to fit inWidth pixels in the font.
 ulmo::VString FitTextWithEllipsis(const ulmo::VString& inText, const ulmo::VFont& inFont, double inWidth);
+// A path fitted to inWidth pixels: its folders after the first one replaced by "..." one at a
+// time from the left (the file's name kept), then, when still too wide, cut at the end with
+// "..." (two characters at least kept).
+ulmo::VString ShortenPathToWidth(const ulmo::VString& inPath, const ulmo::VFont& inFont, double inWidth);
+// The path shortened to the width of the dialog's object showing the variable, in its font,
+// set into the variable (the whole path while the form shows no such object).
+void ShowPathInVariable(VQzDialog& ioDialog, const char* inVariable, const ulmo::VString& inPath);

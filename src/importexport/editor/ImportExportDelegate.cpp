@@ -754,8 +754,7 @@ void ImportExportDelegate::UpdateDialogFromSettings()
 	if (byForm)
 		FillFormListItems();
 	FillFieldList();
-	VString path(fSettings->GetFilePath().c_str());
-	fDialog->SetTextVariable("v_FileName", path);
+	ShowPathInVariable(*fDialog, "v_FileName", VString(fSettings->GetFilePath().c_str()));
 	RebuildRows(true);
 	UpdateRecordCount();
 	UpdateOKButton();
@@ -1524,7 +1523,7 @@ void IE_ExportDelegate::BrowseDestination()
 	if (path.empty())
 		return;
 	(void)fSettings->SetFileAndFormat(path, fSettings->fFormat);
-	fDialog->SetTextVariable("v_FileName", VString(path.c_str()));
+	ShowPathInVariable(*fDialog, "v_FileName", VString(path.c_str()));
 }
 
 void IE_ExportDelegate::UpdateOKButton()

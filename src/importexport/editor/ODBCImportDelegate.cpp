@@ -2,6 +2,7 @@
 
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "importexport/editor/FieldArea.h"
 #include "importexport/engine/CODBC_IE.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -50,7 +51,7 @@ void ShowODBCDataSource(VQzDialog& ioDialog, VODBCConnection* inConnection)
 		ioDialog.SetLongVariable("rb_encodageSystem", utf8 ? 0 : 1);
 		inConnection->GetDataSourceName(name);
 	}
-	ioDialog.SetTextVariable("v_DataSourceName", name);
+	ShowPathInVariable(ioDialog, "v_DataSourceName", name);
 }
 
 bool FillODBCTableList(VQzDialog& ioDialog, VODBCConnection* inConnection, const VString& inTableName)
