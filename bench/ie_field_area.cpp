@@ -18,8 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cairo.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -120,16 +118,7 @@ void BM_IEFieldArea_DrawPlainReplay(benchmark::State& state)
 	const VRect bounds = bench.Bounds();
 	VRecordingGraphicContext recording;
 	bench.Area().Draw(recording, bounds);
-	const std::vector<VDrawCall> calls = recording.GetCalls();
-	CairoReplay replay;
-	cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(bounds.GetWidth()), int(bounds.GetHeight()));
-	for (auto _ : state) {
-		cairo_t* cr = cairo_create(page);
-		replay.Play(cr, calls);
-		cairo_destroy(cr);
-	}
-	state.counters["calls"] = double(calls.size());
-	cairo_surface_destroy(page);
+	ReplayEachIteration(state, recording.GetCalls(), int(bounds.GetWidth()), int(bounds.GetHeight()));
 }
 BENCHMARK(BM_IEFieldArea_DrawPlainReplay)->Unit(benchmark::kMillisecond);
 

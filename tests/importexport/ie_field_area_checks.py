@@ -8,7 +8,6 @@ window shows the rows drawn in the dialog's plug-in area.
 
   ie_field_area_checks.py QZAPP SHOP
 """
-import json
 import os
 import re
 import subprocess
@@ -19,30 +18,14 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import qzcontrol  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ieshop import HEADER, dialog as play, seeded_shop, write  # noqa: E402
+
 QZAPP, SHOP = (os.path.realpath(a) for a in sys.argv[1:3])
 checks = qzcontrol.Checks()
 check = checks.check
-HEADER = '<?xml version="1.0" encoding="UTF-8"?>'
 # The plug-in area "ExportView" of the form "Export".
 AREA_LEFT, AREA_TOP = 360, 130
-
-
-def write(path, text):
-	with open(path, "w") as out:
-		out.write(text)
-	return path
-
-
-def dialog(work, app, direction, steps, settings, file, capture=None):
-	script = write(os.path.join(work, "script.json"), json.dumps(steps))
-	args = [QZAPP, "ie", "dialog", app, direction, file, "--settings", settings, "--script", script] + (["--capture", capture] if capture else [])
-	run = subprocess.run(args, capture_output=True, text=True, timeout=120)
-	check(run.returncode == 0, f"qzapp ie dialog {direction}: {run.returncode} {run.stderr}")
-	try:
-		return json.loads(run.stdout)
-	except json.JSONDecodeError:
-		check(False, f"qzapp ie dialog printed no report: {run.stdout[:400]} {run.stderr[:400]}")
-		return {}
 
 
 def pixel(png, x, y):
@@ -53,18 +36,11 @@ def pixel(png, x, y):
 
 def main():
 	with tempfile.TemporaryDirectory() as work:
-		built = subprocess.run([QZAPP, "build", SHOP, work], capture_output=True, text=True)
-		check(built.returncode == 0, f"shop build: {built.stderr}")
-		app = os.path.join(work, "Shop.qzbase", "Shop.QzB")
-		seed = write(os.path.join(work, "seed.txt"), "Ada\tada@example.com\rBrian\tbrian@example.com\r")
-		seeding = write(os.path.join(work, "seed.xml"), HEADER + '<settings-import-export table_no="1"><text_settings delimiter_field="9" delimiter_record="13"/>'
-			'<field table_no="1" field_no="2"/><field table_no="1" field_no="3"/></settings-import-export>')
-		seeded = subprocess.run([QZAPP, "ie", "import", app, seed, "--settings", seeding], capture_output=True, text=True)
-		check(seeded.returncode == 0, f"seed import: {seeded.stderr}")
+		app = seeded_shop(QZAPP, SHOP, work, check)
 
 		fixed = write(os.path.join(work, "fixed.xml"), HEADER + '<settings-import-export table_no="1" all_records="true" format="fixed-text"/>')
 		plain = os.path.join(work, "plain.txt")
-		report = dialog(work, app, "export", [{"print": {"long": []}}, {"click": "b_OK"}], fixed, plain)
+		report = play(QZAPP, check, work, app, "export", plain, [{"print": {"long": []}}, {"click": "b_OK"}], fixed)
 		before = report.get("prints", [{}])[0]
 		check(report.get("ok"), f"the fixed-width export without a drag {report}")
 		rows = before.get("rows", [])
@@ -74,9 +50,9 @@ def main():
 		dragged = os.path.join(work, "dragged.txt")
 		capture = os.path.join(work, "dragged.png")
 		first = rows[0] if rows else {"left": 0, "pixels": 0, "width": 0}
-		report = dialog(work, app, "export", [
+		report = play(QZAPP, check, work, app, "export", dragged, [
 			{"drag": [first["left"] + first["pixels"], 5, 24]}, {"print": {"long": []}},
-			{"capture": capture}, {"click": "b_OK"}], fixed, dragged)
+			{"capture": capture}, {"click": "b_OK"}], fixed)
 		after = report.get("prints", [{}])[0].get("rows", [])
 		# A column of no width set writes its kind's default: a long integer's 11 characters.
 		old_chars = first["width"] or 11
@@ -97,7 +73,7 @@ def main():
 
 		# A variable-width drag leaves the columns alone.
 		text = write(os.path.join(work, "text.xml"), HEADER + '<settings-import-export table_no="1" all_records="true"/>')
-		report = dialog(work, app, "export", [{"print": {"long": []}}, {"drag": [100, 5, 24]}, {"print": {"long": []}}], text, os.path.join(work, "t.txt"))
+		report = play(QZAPP, check, work, app, "export", os.path.join(work, "t.txt"), [{"print": {"long": []}}, {"drag": [100, 5, 24]}, {"print": {"long": []}}], text)
 		prints = report.get("prints", [{}, {}])
 		was, seen = prints[0].get("rows", []), prints[-1].get("rows", [])
 		check(seen and seen[0]["pixels"] == 124 and seen[1]["left"] == 124 and [r["width"] for r in seen] == [r["width"] for r in was], f"a variable-width drag {was} {seen}")
@@ -107,7 +83,7 @@ def main():
 		for count in (4, 80):
 			incoming = write(os.path.join(work, f"in{count}.txt"), "".join(f"name{i}\tmail{i}\r\n" for i in range(count)))
 			reading = write(os.path.join(work, "in.xml"), HEADER + '<settings-import-export table_no="1"><text_settings delimiter_field="9" delimiter_record="13 10"/></settings-import-export>')
-			report = dialog(work, app, "import", [{"print": {"long": []}}], reading, incoming)
+			report = play(QZAPP, check, work, app, "import", incoming, [{"print": {"long": []}}], reading)
 			heights[count] = report.get("prints", [{}])[0].get("preview height", -1)
 		check(heights[4] > 0 and heights[80] == heights[4] // 4 * 50, f"preview heights {heights}")
 	return checks.report("ie_field_area_checks")

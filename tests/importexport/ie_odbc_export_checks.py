@@ -8,10 +8,8 @@ a character column's tip ends with its size; OK stays disabled until a table is 
 
   ie_odbc_export_checks.py QZAPP SHOP
 """
-import json
 import os
 import sqlite3
-import subprocess
 import sys
 import tempfile
 
@@ -19,28 +17,13 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import qzcontrol  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ieshop import HEADER, dialog as play, seeded_shop, write  # noqa: E402
+
 QZAPP, SHOP = (os.path.realpath(a) for a in sys.argv[1:3])
 checks = qzcontrol.Checks()
 check = checks.check
-HEADER = '<?xml version="1.0" encoding="UTF-8"?>'
 DRIVER = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so"
-
-
-def write(path, text):
-	with open(path, "w") as out:
-		out.write(text)
-	return path
-
-
-def dialog(work, app, source, steps, settings):
-	script = write(os.path.join(work, "script.json"), json.dumps(steps))
-	run = subprocess.run([QZAPP, "ie", "dialog", app, "export-odbc", source, "--settings", settings, "--script", script], capture_output=True, text=True, timeout=120)
-	check(run.returncode == 0, f"qzapp ie dialog export-odbc: {run.returncode} {run.stderr}")
-	try:
-		return json.loads(run.stdout)
-	except json.JSONDecodeError:
-		check(False, f"qzapp ie dialog printed no report: {run.stdout[:400]} {run.stderr[:400]}")
-		return {}
 
 
 def main():
@@ -48,14 +31,7 @@ def main():
 		print("ie_odbc_export_checks: the SQLite ODBC driver is not installed")
 		return 0
 	with tempfile.TemporaryDirectory() as work:
-		built = subprocess.run([QZAPP, "build", SHOP, work], capture_output=True, text=True)
-		check(built.returncode == 0, f"shop build: {built.stderr}")
-		app = os.path.join(work, "Shop.qzbase", "Shop.QzB")
-		seed = write(os.path.join(work, "seed.txt"), "Ada\tada@example.com\rBrian\tbrian@example.com\r")
-		seeding = write(os.path.join(work, "seed.xml"), HEADER + '<settings-import-export table_no="1"><text_settings delimiter_field="9" delimiter_record="13"/>'
-			'<field table_no="1" field_no="2"/><field table_no="1" field_no="3"/></settings-import-export>')
-		seeded = subprocess.run([QZAPP, "ie", "import", app, seed, "--settings", seeding], capture_output=True, text=True)
-		check(seeded.returncode == 0, f"seed import: {seeded.stderr}")
+		app = seeded_shop(QZAPP, SHOP, work, check)
 
 		write(os.path.join(work, "odbcinst.ini"), f"[SQLite3]\nDriver={DRIVER}\n")
 		write(os.path.join(work, "odbc.ini"), f"[dst]\nDriver=SQLite3\nDatabase={work}/dst.db\n[empty]\nDriver=SQLite3\nDatabase={work}/empty.db\n")
@@ -67,11 +43,11 @@ def main():
 		os.environ.update(ODBCSYSINI=work, ODBCINI=os.path.join(work, "odbc.ini"), ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
 		customers = write(os.path.join(work, "c.xml"), HEADER + '<settings-import-export table_no="1" all_records="true"/>')
 
-		report = dialog(work, app, "empty", [{"print": {"array": ["a_TableName"], "enabled": ["b_OK"]}}], customers)
+		report = play(QZAPP, check, work, app, "export-odbc", "empty", [{"print": {"array": ["a_TableName"], "enabled": ["b_OK"]}}], customers)
 		seen = report.get("prints", [{}])[0]
 		check(seen.get("a_TableName", {}).get("items") == ["Please select a table"] and seen.get("enabled b_OK") is False, f"a source without tables {seen}")
 
-		report = dialog(work, app, "dst", [
+		report = play(QZAPP, check, work, app, "export-odbc", "dst", [
 			{"print": {"array": ["a_TableName"], "enabled": ["b_OK"], "text": ["v_DataSourceName"]}},
 			{"choose": ["a_TableName", 3]}, {"print": {"enabled": ["b_OK"]}},
 			{"choose": ["a_TableName", 2]}, {"assign": [1, 2]}, {"assign": [2, 3]},

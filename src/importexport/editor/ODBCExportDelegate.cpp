@@ -130,13 +130,8 @@ VString ODBC_ExportDelegate::GetRowTargetTip(size_t inRow) const
 
 void ODBC_ExportDelegate::ChooseTable(sLONG inElement)
 {
-	VString name;
-	GetDialogArrayElementString(fDialog->GetDialogRecord(), "a_TableName", inElement, name);
-	if (inElement <= 1 || name.IsEmpty())
-		return;
-	fSettings->fTableName = name;
-	fEngine->SetTableName(name);
-	BuildDefaultRows(false);
+	if (TakeODBCTableChoice(*fDialog, inElement, *fSettings, *fEngine))
+		BuildDefaultRows(false);
 }
 
 void ODBC_ExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const VString& inObjectName)

@@ -90,14 +90,21 @@ void ODBC_ImportDelegate::ShowDataSource() { ShowODBCDataSource(*fDialog, fConne
 
 void ODBC_ImportDelegate::FillODBCTableList() { (void)::FillODBCTableList(*fDialog, fConnection, fSettings->fTableName); }
 
-void ODBC_ImportDelegate::ChooseTable(sLONG inElement)
+bool TakeODBCTableChoice(VQzDialog& ioDialog, sLONG inElement, IE_Settings& ioSettings, CODBC_IE& ioEngine)
 {
 	VString name;
-	GetDialogArrayElementString(fDialog->GetDialogRecord(), "a_TableName", inElement, name);
+	GetDialogArrayElementString(ioDialog.GetDialogRecord(), "a_TableName", inElement, name);
 	if (inElement <= 1 || name.IsEmpty())
+		return false;
+	ioSettings.fTableName = name;
+	ioEngine.SetTableName(name);
+	return true;
+}
+
+void ODBC_ImportDelegate::ChooseTable(sLONG inElement)
+{
+	if (!TakeODBCTableChoice(*fDialog, inElement, *fSettings, *fEngine))
 		return;
-	fSettings->fTableName = name;
-	fEngine->SetTableName(name);
 	DeleteAllRows();
 	fSettings->FreeImportItems();
 	if (fEngine->OpenInput() == kIEOK)
