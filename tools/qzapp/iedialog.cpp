@@ -142,6 +142,7 @@ public:
 			if (next < fScript.size()) {
 				try {
 					Play(ioRunning, ioController, fScript[next++]);
+					ioController.RedrawFieldArea();
 				} catch (const ScriptError& error) {
 					fError = error.fWhat;
 					ioRunning.Cancel();

@@ -1244,6 +1244,17 @@ void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*i
 		}
 	}
 	UpdateOKButton();
+	RedrawFieldArea();
+}
+
+void ImportExportDelegate::RedrawFieldArea()
+{
+	if (!fDialog)
+		return;
+	const char* const kAreas[] = { "ImportView", "ExportView", "ImportViewODBC", "ExportViewODBC" };
+	for (const char* name : kAreas)
+		if (auto* area = dynamic_cast<VFormObject_Plugin*>(fDialog->FindFormObject(name)); area && area->GetAreaHandler() == fFieldArea.get())
+			area->InvalidateArea(nullptr, false);
 }
 
 bool WriteBagAsXMLFile(const VValueBag& inBag, const VString& inRoot, const std::string& inPath)

@@ -77,6 +77,8 @@ public:
 	// with the controller, given to the dialog's plug-in area of that name.
 	IE_PlugIn& GetFieldArea() const { return *fFieldArea; }
 	bool CreateAreaHandler(VQzDialog* inDialog, const ulmo::VString& inAreaName, void* inInitRecord) override;
+	// The dialog's areas showing the field area drawn again (the rows or their data changed).
+	void RedrawFieldArea();
 	// The records the preview may show: the file's (negative while they are counted) or the
 	// export's.
 	ulmo::sLONG CountPreviewRecords() const;
