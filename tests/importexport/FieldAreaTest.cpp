@@ -320,18 +320,6 @@ TEST(FieldMenu, TheListsFieldsWithTheNoFieldEntryOfAnImport)
 	EXPECT_FALSE(MakeFieldMenu(empty.Get(), true, false)) << "no menu over an empty list";
 }
 
-TEST(FieldMenu, ValueTypesOfTheFieldTypeList)
-{
-	const std::pair<sLONG, sWORD> kItems[] = { { 1, 0 }, { 2, 2 }, { 3, 1 }, { 4, 35 }, { 5, 8 }, { 6, 9 }, { 7, 25 }, { 8, 4 }, { 9, 11 }, { 10, 6 }, { 11, 3 }, { 12, 30 } };
-	for (const auto& [item, type] : kItems) {
-		EXPECT_EQ(MenuItemToFieldType(item), type) << item;
-		EXPECT_EQ(FieldTypeToMenuItem(type), item) << type;
-	}
-	EXPECT_EQ(FieldTypeToMenuItem(21), 1) << "a kind the list lacks shows item 1";
-	EXPECT_EQ(MenuItemToFieldType(13), 0);
-	EXPECT_EQ(MenuItemToFieldType(0), 0);
-}
-
 TEST(FieldMenu, PartsOfARowAndItsTip)
 {
 	struct PartCase {

@@ -8,16 +8,11 @@
 #include "widgets/hierlist/VTreeItem.h"
 #include "widgets/treeview/TreeListMenus.h"
 
-#include <iterator>
-
 using namespace ulmo;
 
 namespace {
 
 const VString kItemPrefix("ieItem");
-
-// The value kinds of the "FieldType" list's items, from item 1.
-constexpr sWORD kFieldTypeItems[] = { 0, 2, 1, 35, 8, 9, 25, 4, 11, 6, 3, 30 };
 
 VString ListText(sLONG inList, sLONG inIndex)
 {
@@ -77,16 +72,6 @@ sLONG PopUpFieldMenu(const VTree* inFieldList, const VPoint& inWhere, sWORD& out
 		return -1;
 	return ResolveFieldMenuCommand(inFieldList, chosen, outTable, outField);
 }
-
-sLONG FieldTypeToMenuItem(sWORD inType)
-{
-	for (size_t i = 0; i < std::size(kFieldTypeItems); ++i)
-		if (kFieldTypeItems[i] == inType)
-			return sLONG(i + 1);
-	return 1;
-}
-
-sWORD MenuItemToFieldType(sLONG inItem) { return inItem >= 1 && inItem <= sLONG(std::size(kFieldTypeItems)) ? kFieldTypeItems[inItem - 1] : kFieldTypeItems[0]; }
 
 EIERowPart HitTestRowPart(int32_t inWidth, int32_t inLineHeight, const VPoint& inPoint)
 {

@@ -2,8 +2,7 @@
 
 // The field rows' menus and hit parts: the field menu "ImportExportContextualMenu" over the
 // field list (an item per field, "ieItem" and its depth-first position; on import a first
-// entry "NoImport" mapping no field), the value-type popup of a new table's columns, the
-// part of a row a press falls on, and a row's tip.
+// entry "NoImport" mapping no field), the part of a row a press falls on, and a row's tip.
 
 #include "platform/base/VString.h"
 #include "platform/paint/VRect.h"
@@ -28,11 +27,6 @@ ulmo::sLONG ResolveFieldMenuCommand(const VTree* inFieldList, const ulmo::VStrin
 // resolved as ResolveFieldMenuCommand does: 0 when nothing was chosen, -1 for the no-field
 // entry.
 ulmo::sLONG PopUpFieldMenu(const VTree* inFieldList, const ulmo::VPoint& inWhere, ulmo::sWORD& outTable, ulmo::sWORD& outField, bool inWithNone, bool inForExport, const ulmo::VWindow* inWindow);
-
-// The item of the "FieldType" list for a value kind (1 for a kind it does not hold), and back
-// (alphanumeric for an item out of the list).
-ulmo::sLONG FieldTypeToMenuItem(ulmo::sWORD inType);
-ulmo::sWORD MenuItemToFieldType(ulmo::sLONG inItem);
 
 // The parts of a row a press falls on.
 enum EIERowPart : int32_t { kIERowLeftEdge = 0, kIERowRightEdge = 1, kIERowName = 2, kIERowMenuButton = 3, kIERowElsewhere = 4 };
