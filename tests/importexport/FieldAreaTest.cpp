@@ -384,3 +384,48 @@ TEST(FitTextWithEllipsis, PathsLoseTheirFoldersFromTheLeftThenTheirEnd)
 	EXPECT_LE(font.GetTextWidth(VString(cut.c_str())), width("/.../customers"));
 	EXPECT_EQ(ShortenPathToWidth(path, font, 1).ToUTF8().size(), 5u);
 }
+
+TEST_F(FieldArea, RemovingTheSelectedRows)
+{
+	auto pressRange = [](IE_PlugIn& ioArea, size_t inFrom, size_t inTo) {
+		ioArea.SyncRows();
+		ioArea.MouseDown(ioArea.GetItemViews()[inFrom].GetLeft() + 10, 10, 1);
+		ioArea.MouseDown(ioArea.GetItemViews()[inTo].GetLeft() + 10, 10, 1, true);
+	};
+	{
+		auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
+		IE_ExportDelegate controller(true, settings.get(), true);
+		pressRange(controller.GetFieldArea(), 1, 2);
+		controller.DeleteSelectedRows();
+		ASSERT_EQ(controller.GetRows().size(), 1u) << "an export's selected rows go";
+		EXPECT_EQ(controller.GetRows()[0]->GetItem().GetField(), 1);
+		controller.GetFieldArea().DeselectAll();
+		controller.SetCurrentRow(0);
+		controller.DeleteSelectedRows();
+		EXPECT_TRUE(controller.GetRows().empty()) << "none selected: the current row goes";
+	}
+	struct FixedCase {
+		size_t fFrom;
+		size_t fTo;
+		std::vector<sWORD> fWidths;
+	};
+	const FixedCase kFixed[] = { { 1, 2, { 15 } }, { 0, 0, { 10, 5 } }, { 0, 2, { 15 } } };
+	for (const FixedCase& c : kFixed) {
+		auto settings = FixedImport({ 5, 5, 5 });
+		IE_ImportDelegate controller(true, settings.get(), true);
+		pressRange(controller.GetFieldArea(), c.fFrom, c.fTo);
+		controller.DeleteSelectedRows();
+		EXPECT_EQ(Widths(controller), c.fWidths) << "rows " << c.fFrom << " to " << c.fTo << ": their characters stay in the record, one column left";
+		ExpectRowsSideBySide(controller.GetFieldArea());
+	}
+	// A delimited import keeps its columns, without their fields.
+	auto settings = FixedImport({ 5, 5 });
+	settings->fFormat = kIEFormatText;
+	for (auto& column : settings->GetImportItems())
+		column->SetItem(IE_Item(1, 1, VString()));
+	IE_ImportDelegate controller(true, settings.get(), true);
+	pressRange(controller.GetFieldArea(), 0, 1);
+	controller.DeleteSelectedRows();
+	ASSERT_EQ(controller.GetRows().size(), 2u);
+	EXPECT_FALSE(controller.GetRows()[0]->GetItem().IsMapped() || controller.GetRows()[1]->GetItem().IsMapped());
+}

@@ -1016,7 +1016,7 @@ constexpr ControlAction kControlActions[] = {
 	{ "t_Mode", &ImportExportDelegate::OnModeChoice },
 	{ "b_AddField", &ImportExportDelegate::AddRowForSelectedField },
 	{ "b_AddAll", &ImportExportDelegate::AddAllRows },
-	{ "b_DelField", &ImportExportDelegate::DeleteCurrentRow },
+	{ "b_DelField", &ImportExportDelegate::DeleteSelectedRows },
 	{ "b_DelAll", &ImportExportDelegate::DeleteAllRows },
 	{ "b_Browse", &ImportExportDelegate::BrowseDestination },
 	{ "b_Save", &ImportExportDelegate::SaveSettingsFile },
@@ -1065,15 +1065,28 @@ void ImportExportDelegate::AddAllRows()
 		ChooseListItem(i);
 }
 
-void ImportExportDelegate::DeleteCurrentRow()
+void ImportExportDelegate::DeleteSelectedRows()
 {
 	IE_FieldList& rows = GetRows();
-	if (fCurrentRow >= rows.size())
-		return;
-	if (fSettings->IsImport())
-		rows[fCurrentRow]->SetItem(IE_Item());
-	else
-		rows.erase(rows.begin() + std::ptrdiff_t(fCurrentRow));
+	fFieldArea->SyncRows();
+	std::vector<size_t> chosen;
+	for (size_t i = 0; i < fFieldArea->CountRows(); ++i)
+		if (fFieldArea->GetItemViews()[i].IsSelected())
+			chosen.push_back(i);
+	if (chosen.empty() && fCurrentRow < rows.size())
+		chosen.push_back(fCurrentRow);
+	// From the last, so that the positions of the others stay.
+	for (auto row = chosen.rbegin(); row != chosen.rend(); ++row) {
+		if (!fSettings->IsImport())
+			rows.erase(rows.begin() + std::ptrdiff_t(*row));
+		else if (fSettings->fFormat == kIEFormatFixedText)
+			(void)SetRowWidth(*row, 0);
+		else
+			rows[*row]->SetItem(IE_Item());
+	}
+	fFieldArea->DeselectAll();
+	fFieldArea->SyncRows();
+	fCurrentRow = std::min(fCurrentRow, rows.empty() ? 0 : rows.size() - 1);
 }
 
 bool ImportExportDelegate::SetRowWidth(size_t inRow, sLONG inWidth)

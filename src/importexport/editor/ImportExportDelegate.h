@@ -173,8 +173,10 @@ public:
 	// --- The controls' events (OnObjectCommand)
 	// The rows dropped; for an import, the columns keep no field.
 	void DeleteAllRows();
-	// The current row's field dropped (an import's column stays, without a field).
-	void DeleteCurrentRow();
+	// The rows selected in the field area (the current one when none is) dropped: an export's
+	// rows go; an import's columns stay without a field, but in fixed-width text a column
+	// goes, its characters to its neighbour, one column always left.
+	void DeleteSelectedRows();
 	// The field selected in "l_Fields" to the current row, the next field selected.
 	void AddRowForSelectedField();
 	void AddAllRows();
