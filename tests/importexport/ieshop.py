@@ -27,9 +27,10 @@ def seeded_shop(qzapp, shop, work, check):
 
 
 def dialog(qzapp, check, work, app, direction, target, steps, settings, capture=None):
-	"""The editor of the run played with the steps; its report (empty when none printed)."""
+	"""The editor of the run (on the file or data source target, if any) played with the steps;
+	its report (empty when none printed)."""
 	script = write(os.path.join(work, "script.json"), json.dumps(steps))
-	args = [qzapp, "ie", "dialog", app, direction, target, "--settings", settings, "--script", script] + (["--capture", capture] if capture else [])
+	args = [qzapp, "ie", "dialog", app, direction] + ([target] if target else []) + ["--settings", settings, "--script", script] + (["--capture", capture] if capture else [])
 	run = subprocess.run(args, capture_output=True, text=True, timeout=120)
 	check(run.returncode == 0, f"qzapp ie dialog {direction}: {run.returncode} {run.stderr}")
 	try:
