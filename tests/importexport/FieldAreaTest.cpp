@@ -429,3 +429,41 @@ TEST_F(FieldArea, RemovingTheSelectedRows)
 	ASSERT_EQ(controller.GetRows().size(), 2u);
 	EXPECT_FALSE(controller.GetRows()[0]->GetItem().IsMapped() || controller.GetRows()[1]->GetItem().IsMapped());
 }
+
+TEST_F(FieldArea, FixedWidthRowsShowTheirWidthsInNumberedBoxes)
+{
+	auto settings = FixedImport({ 5, 12, 5 });
+	IE_ImportDelegate controller(true, settings.get(), true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	auto boxTexts = [&] {
+		VRecordingGraphicContext context;
+		area.Draw(context, { 0, 0, 600, 200 });
+		std::vector<std::string> texts;
+		for (const VDrawCall& call : context.GetCalls())
+			if (call.fOperation == "DrawText" && call.fArguments.size() >= 2 && call.fArguments[1] > area.GetLineHeight() + 8 && call.fArguments[1] < area.GetHeaderHeight())
+				texts.push_back(call.fText);
+		return texts;
+	};
+	EXPECT_EQ(area.GetHeaderHeight(), 2 * area.GetLineHeight() + 24);
+	std::vector<int32_t> commands;
+	for (const IE_ItemView& row : area.GetItemViews())
+		commands.push_back(row.GetWidthBoxCommand());
+	EXPECT_EQ(commands, (std::vector<int32_t>{ 1000, 1001, 1002 }));
+	EXPECT_EQ(boxTexts(), (std::vector<std::string>{ "5", "12", "5" }));
+	EXPECT_EQ(area.GetWidthBoxRect(0).GetWidth(), 15);
+	EXPECT_EQ(area.GetWidthBoxRect(1).GetWidth(), 30);
+	// The boxes follow a drag.
+	const int32_t x = area.GetItemViews()[0].GetRight();
+	area.MouseDown(x, 5, 1);
+	area.MouseMove(x + MoveToChars(area, 5, 8));
+	area.MouseUp();
+	EXPECT_EQ(boxTexts(), (std::vector<std::string>{ "8", "9", "5" }));
+
+	// Other formats have no boxes.
+	settings->fFormat = kIEFormatText;
+	area.SyncRows();
+	EXPECT_EQ(area.GetItemViews()[0].GetWidthBoxCommand(), 0);
+	EXPECT_EQ(area.GetHeaderHeight(), area.GetLineHeight() + 8);
+	EXPECT_TRUE(boxTexts().empty());
+}

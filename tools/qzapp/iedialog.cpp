@@ -100,7 +100,7 @@ json DescribeRows(const ImportExportDelegate& inController)
 		const IE_Field& row = *inController.GetRows()[i];
 		const IE_Item& item = row.GetItem();
 		const IE_ItemView& view = area.GetItemViews()[i];
-		rows.push_back(json{ { "title", TextOf(row.GetTitle()) }, { "kind", row.GetKind() }, { "table", item.GetTable() }, { "field", item.GetField() }, { "width", row.GetWidth() }, { "left", view.GetLeft() }, { "pixels", view.GetWidth() }, { "tip", TextOf(area.GetTipAt(view.GetLeft() + view.GetWidth() / 2, 5)) } });
+		rows.push_back(json{ { "title", TextOf(row.GetTitle()) }, { "kind", row.GetKind() }, { "table", item.GetTable() }, { "field", item.GetField() }, { "width", row.GetWidth() }, { "left", view.GetLeft() }, { "pixels", view.GetWidth() }, { "tip", TextOf(area.GetTipAt(view.GetLeft() + view.GetWidth() / 2, 5)) }, { "box", view.GetWidthBoxCommand() } });
 	}
 	return rows;
 }

@@ -174,7 +174,18 @@ IE_PlugIn::IE_PlugIn(ImportExportDelegate& inController)
 
 IE_PlugIn::~IE_PlugIn() = default;
 
-int32_t IE_PlugIn::GetHeaderHeight() const { return fController.HasRowTargets() ? 2 * fLineHeight + 16 : fLineHeight + 8; }
+int32_t IE_PlugIn::GetHeaderHeight() const
+{
+	if (IsFixedWidth())
+		return 2 * fLineHeight + 24;
+	return fController.HasRowTargets() ? 2 * fLineHeight + 16 : fLineHeight + 8;
+}
+
+VRect IE_PlugIn::GetWidthBoxRect(size_t inRow) const
+{
+	const IE_ItemView& row = fRows[inRow];
+	return Box(row.GetLeft() + 2, fLineHeight + 10, GetRowChars(inRow) <= 9 ? 15 : 30, fLineHeight + 4);
+}
 
 IE_Settings& IE_PlugIn::GetSettings() const { return *fController.GetSettings(); }
 
@@ -206,7 +217,11 @@ void IE_PlugIn::SyncRows()
 		for (size_t i = 0; i < count; ++i) {
 			const int32_t chars = GetRowChars(i);
 			fRows[i].fWidth = chars > 0 ? PixelWidthOfChars(chars) : 0;
+			fRows[i].fBoxCommand = kIEFirstWidthBoxCommand + int32_t(i);
 		}
+	} else {
+		for (IE_ItemView& row : fRows)
+			row.fBoxCommand = 0;
 	}
 	PlaceRowsFrom(0);
 }
@@ -559,8 +574,16 @@ void IE_PlugIn::DrawRow(VGraphicContext& inContext, size_t inRow) const
 	if (!converter || nameWidth <= 0)
 		return;
 	DrawBoxText(inContext, fRowFont, FitTextWithEllipsis(converter->GetTitle(), fRowFont, nameWidth), Box(row.GetLeft() + 4, 4, nameWidth, fLineHeight));
-	// The target on a second line.
-	if (fController.HasRowTargets())
+	// The width in characters in its box, or the target on a second line.
+	if (row.GetWidthBoxCommand() != 0) {
+		const VRect box = GetWidthBoxRect(inRow);
+		inContext.EraseRect(box, kPreviewColour);
+		inContext.SetLineColor(kRowFrameColour);
+		inContext.FrameRect(box);
+		VString chars;
+		chars.AppendLong(GetRowChars(inRow));
+		DrawBoxText(inContext, fRowFont, chars, { box.fLeft + 2, box.fTop + 2, box.fRight - 2, box.fBottom });
+	} else if (fController.HasRowTargets())
 		DrawBoxText(inContext, fRowFont, FitTextWithEllipsis(fController.GetRowTarget(inRow), fRowFont, nameWidth), Box(row.GetLeft() + 4, 4 + fLineHeight + 2, nameWidth, fLineHeight));
 }
 

@@ -37,13 +37,20 @@ public:
 	int32_t GetWidth() const { return fWidth; }
 	int32_t GetRight() const { return fLeft + fWidth; }
 	bool IsSelected() const { return fSelected; }
+	// In fixed-width text: the command of the row's width box (from 1000, in row order); 0
+	// in the other formats.
+	int32_t GetWidthBoxCommand() const { return fBoxCommand; }
 
 private:
 	friend class IE_PlugIn;
 	int32_t fLeft = 0;
 	int32_t fWidth = 100;
 	bool fSelected = false;
+	int32_t fBoxCommand = 0;
 };
+
+// The first command of the width boxes.
+constexpr int32_t kIEFirstWidthBoxCommand = 1000;
 
 // The preview under the rows: one line per record, at most kIEPreviewMaxLines.
 class IE_FileView {
@@ -118,8 +125,12 @@ public:
 	// The width of "m" in Courier 12 points, the unit of a fixed-width row.
 	float GetCharWidth() const { return fCharWidth; }
 	int32_t GetLineHeight() const { return fLineHeight; }
-	// One line of names, two when the rows have targets.
+	// One line of names; two when the rows have targets, or their width boxes (fixed-width
+	// text).
 	int32_t GetHeaderHeight() const;
+	// The width box of a fixed-width row, in area coordinates: 15 pixels wide for up to 9
+	// characters, else 30.
+	ulmo::VRect GetWidthBoxRect(size_t inRow) const;
 	const ulmo::VFont& GetRowFont() const { return fRowFont; }
 	IE_FileView& GetFileView() { return fFileView; }
 
