@@ -148,6 +148,29 @@ TEST_F(FieldArea, ExportDragsSnapToCharactersOrStopAtTheNarrowestRow)
 		}
 		ExpectRowsSideBySide(area);
 	}
+	// A drag in two moves with the area drawn between them: the characters of the whole move.
+	{
+		auto fixed = ExportSettings(fStructure, kIEFormatFixedText, "out.txt");
+		IE_ExportDelegate controller(true, fixed.get(), true);
+		IE_PlugIn& area = controller.GetFieldArea();
+		area.SyncRows();
+		const int32_t before = area.GetItemViews()[0].GetWidth();
+		const int32_t x = area.GetItemViews()[0].GetRight();
+		const int32_t old = area.GetRowChars(0);
+		EXPECT_EQ(area.CharsOfPixelWidth(before), old) << "a snapped row measures its characters again";
+		// Two moves of under a character each, together past the next one.
+		int32_t boundary = before;
+		while (area.CharsOfPixelWidth(boundary) <= area.CharsOfPixelWidth(before))
+			++boundary;
+		const int32_t half = (boundary - before + 1) / 2;
+		VRecordingGraphicContext context;
+		area.MouseDown(x, 5, 1);
+		area.MouseMove(x + half);
+		area.Draw(context, { 0, 0, 800, 200 });
+		area.MouseMove(x + 2 * half);
+		area.MouseUp();
+		EXPECT_EQ(fixed->GetExportItems()[0]->GetWidth(), old + 1) << "a redraw during the drag lost its first move";
+	}
 	// A row at the narrowest width is not narrowed further.
 	auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
 	IE_ExportDelegate controller(true, settings.get(), true);

@@ -22,6 +22,8 @@
 //   {"capture": "PATH"}            the dialog's window as a PNG
 //   {"wait": MS}                   the dialog shown, untouched, for that long (to be looked at
 //                                  from outside, on a display)
+//   {"awaitUser": "PATH"}          the dialog drawn and PATH written, then left to the user
+//                                  until they close it (the steps after it never play)
 //   {"print": {"long": [...], "text": [...], "array": [...], "enabled": [...], "visible": [...]}}
 //                                  what those variables and objects show, kept in order
 // It prints one JSON object: "opened", "accepted", "prints" (one object per print step),
@@ -137,7 +139,7 @@ public:
 		// captured and, when the script left it open, cancelled.
 		size_t next = 0;
 		ioController.SetIdleWork([&](VQzDialog& ioRunning) {
-			if (ioRunning.IsAccepted() || ioRunning.IsCancelled())
+			if (ioRunning.IsAccepted() || ioRunning.IsCancelled() || fHeld)
 				return;
 			if (next < fScript.size()) {
 				try {
@@ -234,6 +236,10 @@ private:
 			area.MouseDown(x, argument[1].get<int32_t>(), 1);
 			area.MouseMove(x + argument[2].get<int32_t>());
 			area.MouseUp();
+		} else if (verb == "awaitUser" && argument.is_string()) {
+			VWindowMgr::Get().WaitForInput(0); // drawn first
+			std::ofstream(argument.get<std::string>()) << "shown\n";
+			fHeld = true;
 		} else if (verb == "capture" && argument.is_string()) {
 			WritePNG(ioDialog, argument.get<std::string>());
 		} else if (verb == "print" && argument.is_object()) {
@@ -267,6 +273,7 @@ private:
 	std::string fError;
 	bool fOpened = false;
 	bool fAccepted = false;
+	bool fHeld = false; // left to the user
 	json fPrints = json::array();
 	json fRefused = json::array();
 	json fRows = json::array();
@@ -357,5 +364,5 @@ int CommandImportExportDialog(const std::vector<std::string>& inArgs)
 		report["settings"] = TextOf(xml);
 		std::cout << report.dump(1) << "\n";
 		return 0;
-	});
+	}, true);
 }

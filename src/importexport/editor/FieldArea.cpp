@@ -207,7 +207,15 @@ int32_t IE_PlugIn::GetRowChars(size_t inRow) const
 
 int32_t IE_PlugIn::PixelWidthOfChars(int32_t inChars) const { return int32_t(float(inChars) * fCharWidth) + 8; }
 
-int32_t IE_PlugIn::CharsOfPixelWidth(int32_t inPixels) const { return std::max(0, int32_t(float(inPixels - 8) / fCharWidth)); }
+int32_t IE_PlugIn::CharsOfPixelWidth(int32_t inPixels) const
+{
+	// The inverse of PixelWidthOfChars, whose product is truncated: a row snapped to n
+	// characters measures n again.
+	int32_t chars = std::max(0, int32_t(float(inPixels - 8) / fCharWidth));
+	while (PixelWidthOfChars(chars + 1) <= inPixels)
+		++chars;
+	return chars;
+}
 
 void IE_PlugIn::SyncRows()
 {
@@ -614,7 +622,9 @@ bool IE_PlugIn::DrawPreviewCell(VGraphicContext& inContext, size_t inRow, size_t
 
 void IE_PlugIn::Draw(VGraphicContext& inContext, const VRect& inArea)
 {
-	SyncRows();
+	// A drag's rows keep their unsnapped widths until it ends.
+	if (!fDragger)
+		SyncRows();
 	inContext.EraseRect(Box(0, 0, inArea.GetWidth(), GetHeaderHeight()), kRowColour);
 	for (size_t i = 0; i < fRows.size(); ++i) {
 		if (fRows[i].GetLeft() > inArea.GetWidth())
