@@ -150,3 +150,19 @@ private:
 	std::map<double, PangoFontDescription*> fFonts;
 	std::map<std::pair<int, int>, cairo_surface_t*> fImages;
 };
+
+// The calls played into a page of that size once an iteration of a benchmark's state, the
+// number of calls its counter "calls".
+template <class State>
+void ReplayEachIteration(State& ioState, const std::vector<ulmo::VDrawCall>& inCalls, int inWidth, int inHeight)
+{
+	CairoReplay replay;
+	cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, inWidth, inHeight);
+	for (auto _ : ioState) {
+		cairo_t* cr = cairo_create(page);
+		replay.Play(cr, inCalls);
+		cairo_destroy(cr);
+	}
+	ioState.counters["calls"] = double(inCalls.size());
+	cairo_surface_destroy(page);
+}

@@ -12,6 +12,7 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/FileDialog.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "importexport/editor/FieldArea.h"
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/editor/ImportExportEditor.h"
 #include "importexport/editor/ODBCImportDelegate.h"
@@ -576,6 +577,84 @@ TEST_F(ImportExportEditor, FixedWidthColumnsShareTheRecordAsTheirWidthsAreTyped)
 			EXPECT_EQ(widths, c.fWidths) << "row " << c.fRow << " typed " << c.fTyped;
 		});
 	}
+}
+
+// In fixed-width text a field chosen in the list splits the current column, whose new part
+// takes it and becomes current; a column too narrow to split takes none.
+TEST_F(ImportExportEditor, FixedWidthFieldsChosenSplitTheCurrentColumn)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	WriteBytes(fFolder.Path("wide.txt"), std::string(20, 'A') + "\r\n" + std::string(20, 'B') + "\r\n");
+	IE_Settings settings(1, true, nullptr, &structure);
+	settings.fRecordDelimiter = "\r\n";
+	ASSERT_TRUE(settings.SetFileAndFormat(fFolder.Path("wide.txt"), kIEFormatFixedText));
+	(void)settings.AddImportItem(kIEKindAlpha, VString(), 20);
+	IE_ImportDelegate controller(true, &settings, true);
+	WithEditor(controller, "Import", [&](VQzDialog&) {
+		std::vector<sWORD> widths;
+		for (sLONG position : { 1, 2, 3, 4 })
+			controller.ChooseListItem(position);
+		for (const auto& row : controller.GetRows())
+			widths.push_back(row->GetWidth());
+		EXPECT_EQ(widths, (std::vector<sWORD>{ 10, 5, 3, 2 }));
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 0, 1, 2, 3 })) << "the fourth field finds no column to split";
+		EXPECT_EQ(controller.GetCurrentRow(), 3u);
+	});
+}
+
+// The display format popups follow the selected rows: each enabled for its kinds, showing
+// the format they share; a choice formats only the selected rows of its kinds.
+TEST_F(ImportExportEditor, FormatPopupsApplyToTheSelectedRowsOfTheirKinds)
+{
+	FakeStructure structure(kCustomer, "Customers");
+	IE_Settings settings(1, false, nullptr, &structure);
+	settings.fFormat = kIEFormatText;
+	IE_ExportDelegate controller(true, &settings, false);
+	WithEditor(controller, "Export", [&](VQzDialog& dialog) {
+		ASSERT_EQ(RowTitles(controller), (std::vector<std::string>{ "Name", "Notes", "Balance", "Visits", "Since", "At", "Active" }));
+		IE_PlugIn& area = controller.GetFieldArea();
+		auto press = [&](size_t inRow, bool inExtend) { area.MouseDown(area.GetItemViews()[inRow].GetLeft() + 30, 10, 1, inExtend); };
+		auto enabled = [&] {
+			std::vector<bool> flags;
+			for (const char* name : { "a_FormAlpha", "a_FormNum", "a_FormBool", "a_FormDate", "a_FormTime" })
+				flags.push_back(dialog.IsObjectEnabled(name, false));
+			return flags;
+		};
+		EXPECT_EQ(enabled(), (std::vector<bool>{ false, false, false, false, false })) << "nothing selected";
+		// Balance, Visits and Since: numbers and a date.
+		press(2, false);
+		press(4, true);
+		EXPECT_EQ(enabled(), (std::vector<bool>{ false, true, false, true, false }));
+		ASSERT_GE(CountDialogArrayElements(dialog.GetDialogRecord(), "a_FormDate"), 3);
+		Choose(dialog, controller, "a_FormDate", 3);
+		const IE_FieldList& rows = controller.GetRows();
+		EXPECT_EQ(rows[4]->GetFormatNumber(), 3);
+		EXPECT_TRUE(rows[4]->GetFormat().IsEmpty());
+		EXPECT_FALSE(rows[2]->HasDisplayFormat() || rows[3]->HasDisplayFormat()) << "a date format leaves the numbers alone";
+		Choose(dialog, controller, "a_FormNum", 1);
+		VString first;
+		GetDialogArrayElementString(dialog.GetDialogRecord(), "a_FormNum", 1, first);
+		ASSERT_FALSE(first.IsEmpty());
+		EXPECT_EQ(rows[2]->GetFormat().ToUTF8(), first.ToUTF8());
+		EXPECT_EQ(rows[3]->GetFormat().ToUTF8(), first.ToUTF8());
+		EXPECT_EQ(rows[4]->GetFormatNumber(), 3) << "a number format leaves the date alone";
+		EXPECT_FALSE(rows[0]->HasDisplayFormat());
+		EXPECT_EQ(GetDialogArrayCurrentElement(dialog.GetDialogRecord(), "a_FormNum"), 1);
+		// Two numbers of different formats show none.
+		rows[3]->SetFormat(VString("0"), 0);
+		area.SyncFormatControls();
+		EXPECT_EQ(GetDialogArrayCurrentElement(dialog.GetDialogRecord(), "a_FormNum"), 0);
+		EXPECT_EQ(GetDialogArrayCurrentElement(dialog.GetDialogRecord(), "a_FormDate"), 3);
+
+		// In XML the text, number and boolean formats do not apply.
+		const std::vector<sLONG> formats = controller.GetFormatChoices();
+		const auto xml = std::find(formats.begin(), formats.end(), kIEFormatXML);
+		ASSERT_NE(xml, formats.end());
+		Choose(dialog, controller, "a_Format", sLONG(xml - formats.begin()) + 1);
+		press(0, false);
+		press(6, true);
+		EXPECT_EQ(enabled(), (std::vector<bool>{ false, false, false, true, true }));
+	});
 }
 
 // The XML options: a style sheet applied or referred to, a DTD referred to by its file name

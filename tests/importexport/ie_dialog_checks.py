@@ -24,6 +24,9 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import qzcontrol  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ieshop import dialog as play  # noqa: E402
+
 QZAPP, SHOP = (os.path.realpath(a) for a in sys.argv[1:3])
 checks = qzcontrol.Checks()
 check = checks.check
@@ -37,15 +40,7 @@ def write(path, text, mode="w"):
 
 
 def dialog(work, app, direction, steps, settings, file=None):
-	script = write(os.path.join(work, "script.json"), json.dumps(steps))
-	args = [QZAPP, "ie", "dialog", app, direction] + ([file] if file else []) + ["--settings", settings, "--script", script]
-	run = subprocess.run(args, capture_output=True, text=True, timeout=120)
-	check(run.returncode == 0, f"qzapp ie dialog {direction}: {run.returncode} {run.stderr}")
-	try:
-		return json.loads(run.stdout)
-	except json.JSONDecodeError:
-		check(False, f"qzapp ie dialog printed no report: {run.stdout[:400]} {run.stderr[:400]}")
-		return {}
+	return play(QZAPP, check, work, app, direction, file, steps, settings)
 
 
 def canonical(work, xml, name):

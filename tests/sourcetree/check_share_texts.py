@@ -176,6 +176,11 @@ COMPUTED = {
 		"Platform_Custom", "Notation_Characters", "Notation_Decimal", "Notation_Hexadecimal")] + [("key", "DefinedProgrammatically")],
 	("src/importexport/editor/ImportExportDelegate.cpp", "GetListStringOrId", "inList"):
 		lambda: [("list", 432, i) for i in range(1, 5)] + [("list", 433, i) for i in (1, 2)] + [("list", 435, i) for i in range(1, 8)],
+	# The display formats the editors' popups offer for texts, numbers and booleans.
+	("src/importexport/editor/FieldArea.cpp", "GetListStringOrId", "list.fList"):
+		lambda: [("list", 156, i) for i in range(1, 4)] + [("list", 157, i) for i in range(1, 5)] + [("list", 450, i) for i in range(1, 4)],
+	# The field menu's entry that maps no field, on import and on export.
+	("src/importexport/editor/FieldMenu.cpp", "GetListStringOrId", "inList"): lambda: [("list", 440, 10), ("list", 1095, 58)],
 	# The name of the run's format in its progress title.
 	("src/importexport/engine/IE.cpp", "GetListStringOrId", "GetFormat() + 1"): lambda: [("list", 431, i) for i in range(1, 9)],
 	# The names of the two special fonts of style sheets.

@@ -25,8 +25,9 @@ class VQzDatabase_application_impl;
 class VQzTask;
 // The application of the files (structure [data]) opened as the program opens it, in process 1
 // of a headless program: inWork's answer (the database null when the open failed) is the exit
-// status (startup.cpp).
-int RunInApplicationProcess(const std::vector<std::string>& inFiles, const std::function<int(VQzDatabase_application_impl*, VQzTask*)>& inWork);
+// status (startup.cpp). With inWindowInput the window server's input reaches the program's
+// windows (a display's mouse and keys).
+int RunInApplicationProcess(const std::vector<std::string>& inFiles, const std::function<int(VQzDatabase_application_impl*, VQzTask*)>& inWork, bool inWindowInput = false);
 int CommandPrint(const std::vector<std::string>& inArgs);
 // qzapp locate PATH [--data DATA]: the files the start-up would open (locate.cpp).
 int CommandLocate(const std::vector<std::string>& inArgs);

@@ -1,6 +1,6 @@
-// qzapp ie dialog APP.QzB export|import|import-odbc [FILE|DSN] [--settings S.xml] --script
-// S.json [--capture OUT.png]: the run as the language's export or import (of a data source's
-// table for import-odbc) asks for it with the dialog
+// qzapp ie dialog APP.QzB export|import|import-odbc|export-odbc [FILE|DSN] [--settings S.xml] --script
+// S.json [--capture OUT.png]: the run as the language's export or import (into or from a data
+// source's table for export-odbc and import-odbc) asks for it with the dialog
 // flag, in the application's first process, its editor answered by the script, a JSON array
 // of steps played in order against the open dialog:
 //   {"set": {"VAR": VALUE, ...}}   a number or a text typed into each variable, then the
@@ -17,9 +17,13 @@
 //                                  refused width is listed in "refused"
 //   {"answerFile": "PATH"}         the next file dialog (b_Browse, b_Save, b_Load) chooses
 //                                  PATH; without an answer a file dialog is cancelled
+//   {"drag": [X, Y, DX]}           a press at (X, Y) of the field area, the mouse moved DX
+//                                  pixels across and released (a row's edge moves with it)
 //   {"capture": "PATH"}            the dialog's window as a PNG
 //   {"wait": MS}                   the dialog shown, untouched, for that long (to be looked at
 //                                  from outside, on a display)
+//   {"awaitUser": "PATH"}          the dialog drawn and PATH written, then left to the user
+//                                  until they close it (the steps after it never play)
 //   {"print": {"long": [...], "text": [...], "array": [...], "enabled": [...], "visible": [...]}}
 //                                  what those variables and objects show, kept in order
 // It prints one JSON object: "opened", "accepted", "prints" (one object per print step),
@@ -41,6 +45,7 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/FileDialog.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "importexport/editor/FieldArea.h"
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/editor/ImportExportEditor.h"
 #include "importexport/editor/ImportExportRuns.h"
@@ -87,12 +92,17 @@ json DescribeArray(VQzDialog& inDialog, const std::string& inName)
 	return json{ { "current", GetDialogArrayCurrentElement(record, inName.c_str()) }, { "items", items } };
 }
 
+// The rows with their place in the field area, in pixels.
 json DescribeRows(const ImportExportDelegate& inController)
 {
 	json rows = json::array();
-	for (const auto& row : inController.GetRows()) {
-		const IE_Item& item = row->GetItem();
-		rows.push_back(json{ { "title", TextOf(row->GetTitle()) }, { "kind", row->GetKind() }, { "table", item.GetTable() }, { "field", item.GetField() }, { "width", row->GetWidth() } });
+	IE_PlugIn& area = inController.GetFieldArea();
+	area.SyncRows();
+	for (size_t i = 0; i < inController.GetRows().size(); ++i) {
+		const IE_Field& row = *inController.GetRows()[i];
+		const IE_Item& item = row.GetItem();
+		const IE_ItemView& view = area.GetItemViews()[i];
+		rows.push_back(json{ { "title", TextOf(row.GetTitle()) }, { "kind", row.GetKind() }, { "table", item.GetTable() }, { "field", item.GetField() }, { "width", row.GetWidth() }, { "left", view.GetLeft() }, { "pixels", view.GetWidth() }, { "tip", TextOf(area.GetTipAt(view.GetLeft() + view.GetWidth() / 2, 5)) }, { "box", view.GetWidthBoxCommand() } });
 	}
 	return rows;
 }
@@ -129,11 +139,12 @@ public:
 		// captured and, when the script left it open, cancelled.
 		size_t next = 0;
 		ioController.SetIdleWork([&](VQzDialog& ioRunning) {
-			if (ioRunning.IsAccepted() || ioRunning.IsCancelled())
+			if (ioRunning.IsAccepted() || ioRunning.IsCancelled() || fHeld)
 				return;
 			if (next < fScript.size()) {
 				try {
 					Play(ioRunning, ioController, fScript[next++]);
+					ioController.RedrawFieldArea();
 				} catch (const ScriptError& error) {
 					fError = error.fWhat;
 					ioRunning.Cancel();
@@ -219,6 +230,16 @@ private:
 		} else if (verb == "width" && argument.is_array() && argument.size() == 2) {
 			if (!ioController.SetRowWidth(size_t(std::max(1, argument[0].get<int>()) - 1), argument[1].get<sLONG>()))
 				fRefused.push_back(inStep);
+		} else if (verb == "drag" && argument.is_array() && argument.size() == 3) {
+			IE_PlugIn& area = ioController.GetFieldArea();
+			const int32_t x = argument[0].get<int32_t>();
+			area.MouseDown(x, argument[1].get<int32_t>(), 1);
+			area.MouseMove(x + argument[2].get<int32_t>());
+			area.MouseUp();
+		} else if (verb == "awaitUser" && argument.is_string()) {
+			VWindowMgr::Get().WaitForInput(0); // drawn first
+			std::ofstream(argument.get<std::string>()) << "shown\n";
+			fHeld = true;
 		} else if (verb == "capture" && argument.is_string()) {
 			WritePNG(ioDialog, argument.get<std::string>());
 		} else if (verb == "print" && argument.is_object()) {
@@ -236,6 +257,10 @@ private:
 			seen["page"] = ioDialog.GetCurrentPage();
 			seen["rows"] = DescribeRows(ioController);
 			seen["current row"] = ioController.GetCurrentRow() + 1;
+			IE_PlugIn& area = ioController.GetFieldArea();
+			area.GetFileView().UpdateExtent();
+			seen["char width"] = area.GetCharWidth();
+			seen["preview height"] = area.GetFileView().GetExtentHeight();
 			fPrints.push_back(seen);
 		} else {
 			throw ScriptError{ "unknown or malformed step: " + inStep.dump() };
@@ -248,6 +273,7 @@ private:
 	std::string fError;
 	bool fOpened = false;
 	bool fAccepted = false;
+	bool fHeld = false; // left to the user
 	json fPrints = json::array();
 	json fRefused = json::array();
 	json fRows = json::array();
@@ -264,7 +290,7 @@ std::string ReadWhole(const std::string& inPath, bool& outRead)
 
 int CommandImportExportDialog(const std::vector<std::string>& inArgs)
 {
-	const char* usage = "usage: qzapp ie dialog APP.QzB export|import|import-odbc [FILE|DSN] [--settings S.xml] --script S.json [--capture OUT.png]\n";
+	const char* usage = "usage: qzapp ie dialog APP.QzB export|import|import-odbc|export-odbc [FILE|DSN] [--settings S.xml] --script S.json [--capture OUT.png]\n";
 	std::vector<std::string> positional;
 	std::string settingsPath, scriptPath, capture;
 	for (size_t i = 0; i < inArgs.size(); ++i) {
@@ -279,10 +305,11 @@ int CommandImportExportDialog(const std::vector<std::string>& inArgs)
 		else
 			positional.push_back(inArgs[i]);
 	}
-	if (positional.size() < 2 || positional.size() > 3 || (positional[1] != "export" && positional[1] != "import" && positional[1] != "import-odbc") || scriptPath.empty())
+	if (positional.size() < 2 || positional.size() > 3 || (positional[1] != "export" && positional[1] != "import" && positional[1] != "import-odbc" && positional[1] != "export-odbc") || scriptPath.empty())
 		return std::fputs(usage, stderr), 2;
 	const bool isExport = positional[1] == "export";
 	const bool fromSource = positional[1] == "import-odbc";
+	const bool toSource = positional[1] == "export-odbc";
 	bool read = false;
 	json script = json::parse(ReadWhole(scriptPath, read), nullptr, false);
 	if (!read || !script.is_array())
@@ -318,11 +345,12 @@ int CommandImportExportDialog(const std::vector<std::string>& inArgs)
 		VRefPtr<VValueBag> settings(settingsText.empty() ? new VValueBag : ReadSettingsBag(context, settingsText.data(), settingsText.size()), false);
 		if (!settings)
 			return qzapp::Fail(settingsPath + ": these are no import/export settings");
-		VRefPtr<VFile> file(positional.size() == 3 && !fromSource ? new VFile(qzapp::Text(positional[2])) : nullptr, false);
+		VRefPtr<VFile> file(positional.size() == 3 && !fromSource && !toSource ? new VFile(qzapp::Text(positional[2])) : nullptr, false);
 		IImportExportEditorHost* previous = SetImportExportEditorHost(&host);
 		VString path;
-		const VString source(positional.size() == 3 && fromSource ? positional[2].c_str() : "");
+		const VString source(positional.size() == 3 && (fromSource || toSource) ? positional[2].c_str() : "");
 		const bool ok = fromSource ? ImportFromODBC(context, source, settings.Get(), true, path)
+						: toSource ? ExportToODBC(context, source, settings.Get(), true, path)
 								   : isExport ? ExportToFile(context, file.Get(), 0, settings.Get(), true, path) : ImportFromFile(context, file.Get(), settings.Get(), true, path);
 		(void)SetImportExportEditorHost(previous);
 		if (!host.GetError().empty())
@@ -336,5 +364,5 @@ int CommandImportExportDialog(const std::vector<std::string>& inArgs)
 		report["settings"] = TextOf(xml);
 		std::cout << report.dump(1) << "\n";
 		return 0;
-	});
+	}, true);
 }

@@ -143,7 +143,7 @@ int CommandVerify(const std::vector<std::string>& inArgs)
 	return 0;
 }
 
-int RunInApplicationProcess(const std::vector<std::string>& inFiles, const std::function<int(VQzDatabase_application_impl*, VQzTask*)>& inWork)
+int RunInApplicationProcess(const std::vector<std::string>& inFiles, const std::function<int(VQzDatabase_application_impl*, VQzTask*)>& inWork, bool inWindowInput)
 {
 	// The program's process object, as the program has it: its folder holds the components beside
 	// it, and its settings and state go to the program's own folders.
@@ -156,7 +156,7 @@ int RunInApplicationProcess(const std::vector<std::string>& inFiles, const std::
 	}
 	VNewStructureResources::Install();
 	VRefPtr<VDatabaseStartupParameters> parameters = ParametersFor(inFiles);
-	VRefPtr<VHeadlessEventSource> events(new VHeadlessEventSource, false);
+	VRefPtr<VHeadlessEventSource> events(inWindowInput ? new VPaneEventSource : new VHeadlessEventSource, false);
 	VQzTaskManager manager;
 	VQzTaskManager::Set(&manager);
 	VQzScheduler::InstallMainTaskScheduler(events.Get());

@@ -258,6 +258,7 @@ void VQzDialog::OnRunPrepared(saisierec&)
 	ApplyResizable();
 	ApplyDialogVariableLocks(fRecord.get());
 	ApplyKeptObjectSettings();
+	CreateAreaHandlers();
 }
 
 void VQzDialog::ApplyKeptObjectSettings()

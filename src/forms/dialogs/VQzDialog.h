@@ -250,6 +250,8 @@ private:
 	void EndRunIfConfirmed();
 	void ApplyObjectSetting(const ObjectSetting& inSetting);
 	void ApplyKeptObjectSettings();
+	// The controller is asked to run each plug-in area of the form that has no handler yet.
+	void CreateAreaHandlers();
 	void ApplyResizable();
 	void KeepOrApply(ObjectSetting inSetting);
 	const ObjectSetting* FindKeptSetting(const char* inName, int inWhat) const;

@@ -5,7 +5,10 @@
 #include "forms/context/VFormContext.h"
 #include "forms/dialogs/DialogObjects.h"
 #include "forms/entry/saisierec.h"
+#include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObjectIterator.h"
+#include "forms/objects/VFormObject_Plugin.h"
 
 using namespace ulmo;
 
@@ -47,6 +50,14 @@ const VQzDialog::ObjectSetting* VQzDialog::FindKeptSetting(const char* inName, i
 		if (kept.fName == inName && kept.fWhat == inWhat)
 			return &kept;
 	return nullptr;
+}
+
+void VQzDialog::CreateAreaHandlers()
+{
+	const VFormContext* form = fDelegate && fEntry && !fEntry->IsClosed() ? fEntry->GetFormContext() : nullptr;
+	for (VFormObjectIterator it(form, nullptr); it.Current(); it.NextFormObject())
+		if (auto* area = dynamic_cast<VFormObject_Plugin*>(it.CurrentObject()); area && !area->GetAreaHandler())
+			(void)fDelegate->CreateAreaHandler(this, area->GetPluginName(), area);
 }
 
 VFormObject* VQzDialog::FindFormObject(const char* inName) const

@@ -85,6 +85,13 @@ void VFormObject_Plugin::InvalidateArea(const MacRect* inPart, bool inDrawNow)
 
 void VFormObject_Plugin::Draw(VGraphicContext& inContext, sLONG inFlags)
 {
+	if (fHandler) {
+		inContext.SaveState();
+		inContext.ClipRect({ double(fRect.fLeft), double(fRect.fTop), double(fRect.fRight), double(fRect.fBottom) });
+		fHandler->DrawArea(inContext, fRect);
+		inContext.RestoreState();
+		return;
+	}
 	if (fPluginName.IsEmpty()) {
 		VFormObject_CPlugin::Draw(inContext, inFlags);
 		return;
@@ -110,6 +117,11 @@ bool VFormObject_Plugin::CanTakeFocus(int32_t inMode, int32_t inRow, const void*
 void VFormObject_Plugin::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
 {
 	VFormObject::MouseDown(inX, inY, inModifiers, inClickCount);
+	if (fHandler) {
+		fHandler->AreaMouseDown(fRect, inX, inY, inModifiers, inClickCount);
+		InvalidateArea(nullptr, false);
+		return;
+	}
 	PluginAreaEvent click;
 	click.fWhat = kMouseDown;
 	click.fX = inX;
@@ -174,4 +186,23 @@ void VFormObject_Plugin::DoReceiveDrag(const VMouseEvent& inEvent, VDragAndDrop*
 	drop.fY = int16_t(inEvent.fWhere.fY);
 	if (!SendAreaEvent(drop))
 		ioEffect = kDragEffectNone;
+}
+
+void VFormObject_Plugin::MouseMove(int16_t inX, int16_t inY)
+{
+	VFormObject::MouseMove(inX, inY);
+	if (fHandler && IsTracking()) {
+		fHandler->AreaMouseMove(fRect, inX, inY);
+		InvalidateArea(nullptr, false);
+	}
+}
+
+void VFormObject_Plugin::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
+{
+	const bool tracked = IsTracking();
+	VFormObject::MouseUp(inX, inY, inModifiers);
+	if (fHandler && tracked) {
+		fHandler->AreaMouseUp(fRect, inX, inY);
+		InvalidateArea(nullptr, false);
+	}
 }

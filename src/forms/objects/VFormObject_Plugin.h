@@ -22,6 +22,20 @@ public:
 	virtual ~IPluginAreaAttachment() = default;
 };
 
+// What runs an area in place of a plug-in (a dialog's controller makes one for the areas of
+// its form): drawing and the mouse, in form coordinates. Not owned by the area; whoever
+// installs it outlives the area's form or takes it back first.
+class IFormAreaHandler {
+public:
+	virtual void DrawArea(ulmo::VGraphicContext& inContext, const MacRect& inArea) = 0;
+	virtual void AreaMouseDown(const MacRect& inArea, int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) = 0;
+	virtual void AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t inY) = 0;
+	virtual void AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t inY) = 0;
+
+protected:
+	~IFormAreaHandler() = default;
+};
+
 // One event for the area command, in form coordinates.
 struct PluginAreaEvent {
 	int16_t fWhat = 0; // kQzArea... of the plug-in interface
@@ -79,9 +93,16 @@ public:
 	IPluginAreaAttachment* GetAttachment() const { return fAttachment.get(); }
 	void SetAttachment(std::unique_ptr<IPluginAreaAttachment> inAttachment) { fAttachment = std::move(inAttachment); }
 
+	// The handler that draws the area and takes its mouse events in place of a plug-in (none:
+	// the plug-in host's).
+	IFormAreaHandler* GetAreaHandler() const { return fHandler; }
+	void SetAreaHandler(IFormAreaHandler* inHandler) { fHandler = inHandler; }
+
 	void Draw(ulmo::VGraphicContext& inContext, ulmo::sLONG inFlags) override;
 	bool CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const override;
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
+	void MouseMove(int16_t inX, int16_t inY) override;
+	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
 	// The watches of the area are checked as it idles.
 	void Idle() override;
@@ -103,4 +124,5 @@ private:
 	bool fPluginFlag = false;
 	std::vector<ulmo::VString> fAcceptedKinds;
 	std::unique_ptr<IPluginAreaAttachment> fAttachment;
+	IFormAreaHandler* fHandler = nullptr;
 };

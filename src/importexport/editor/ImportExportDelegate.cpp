@@ -4,6 +4,8 @@
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/dialogs/FileDialog.h"
 #include "forms/editors/DialogLists.h"
+#include "forms/objects/VFormObject_Plugin.h"
+#include "importexport/editor/FieldArea.h"
 #include "importexport/editor/ImportExportRuns.h"
 #include "importexport/engine/IE.h"
 #include "platform/base/VFile.h"
@@ -152,10 +154,50 @@ ImportExportDelegate::ImportExportDelegate(bool inUseVirtualStructure, IE_Settin
 	: fUseVirtualStructure(inUseVirtualStructure)
 	, fRowsFromSettings(inRowsFromSettings)
 	, fSettings(inSettings)
+	, fFieldArea(std::make_unique<IE_PlugIn>(*this))
 {
 }
 
 ImportExportDelegate::~ImportExportDelegate() = default;
+
+bool ImportExportDelegate::CreateAreaHandler(VQzDialog* /*inDialog*/, const VString& inAreaName, void* inInitRecord)
+{
+	if (inAreaName != VString(fSettings->IsImport() ? "ImportView" : "ExportView") || !inInitRecord)
+		return false;
+	static_cast<VFormObject_Plugin*>(inInitRecord)->SetAreaHandler(fFieldArea.get());
+	return true;
+}
+
+sLONG ImportExportDelegate::CountPreviewRecords() const
+{
+	if (!fSettings->IsImport())
+		return CountRecordsToExport();
+	IE* engine = GetSourceEngine();
+	return engine ? engine->GetRecordCount() : 0;
+}
+
+sLONG ImportExportDelegate::LoadPreviewLines(sLONG inCount)
+{
+	IE_FieldList& rows = GetRows();
+	const sLONG count = std::min(inCount, std::abs(CountPreviewRecords()));
+	if (rows.empty() || count <= 0)
+		return 0;
+	if (fSettings->IsImport()) {
+		IE* engine = GetSourceEngine();
+		if (!engine)
+			return 0;
+		(void)engine->ReadBlock(0);
+		size_t read = 0;
+		for (const auto& row : rows)
+			read = std::max(read, row->CountRows());
+		return std::min(count, sLONG(read));
+	}
+	if (!fRecords)
+		return 0;
+	for (auto& row : rows)
+		row->EmptyColumn();
+	return fRecords->LoadRows(rows, 0, count) == kIEOK ? count : 0;
+}
 
 sLONG ImportExportDelegate::CountRecordsToExport() const
 {
@@ -183,8 +225,11 @@ void ImportExportDelegate::OnDialogCreated(VQzDialog* inDialog)
 	for (sLONG format : GetFormatChoices())
 		formats.push_back(ListString(kFormatNameList, format + 1));
 	FillDialogTextArray(record, "a_Format", formats);
+	FillFormatPopups(*inDialog);
 	FillTableList();
 	UpdateDialogFromSettings();
+	fFieldArea->SyncRows();
+	fFieldArea->SyncFormatControls();
 }
 
 void ImportExportDelegate::OnDialogAccepted(VQzDialog* inDialog)
@@ -709,8 +754,7 @@ void ImportExportDelegate::UpdateDialogFromSettings()
 	if (byForm)
 		FillFormListItems();
 	FillFieldList();
-	VString path(fSettings->GetFilePath().c_str());
-	fDialog->SetTextVariable("v_FileName", path);
+	ShowPathInVariable(*fDialog, "v_FileName", VString(fSettings->GetFilePath().c_str()));
 	RebuildRows(true);
 	UpdateRecordCount();
 	UpdateOKButton();
@@ -914,6 +958,8 @@ void ImportExportDelegate::OnFormatChoice()
 	const sLONG format = choices[size_t(element - 1)];
 	const sLONG old = fSettings->fFormat;
 	ChangeFormat(old, format);
+	fFieldArea->SyncRows();
+	fFieldArea->SyncFormatControls();
 }
 
 void ImportExportDelegate::OnPlatformChoice()
@@ -970,7 +1016,7 @@ constexpr ControlAction kControlActions[] = {
 	{ "t_Mode", &ImportExportDelegate::OnModeChoice },
 	{ "b_AddField", &ImportExportDelegate::AddRowForSelectedField },
 	{ "b_AddAll", &ImportExportDelegate::AddAllRows },
-	{ "b_DelField", &ImportExportDelegate::DeleteCurrentRow },
+	{ "b_DelField", &ImportExportDelegate::DeleteSelectedRows },
 	{ "b_DelAll", &ImportExportDelegate::DeleteAllRows },
 	{ "b_Browse", &ImportExportDelegate::BrowseDestination },
 	{ "b_Save", &ImportExportDelegate::SaveSettingsFile },
@@ -1019,15 +1065,28 @@ void ImportExportDelegate::AddAllRows()
 		ChooseListItem(i);
 }
 
-void ImportExportDelegate::DeleteCurrentRow()
+void ImportExportDelegate::DeleteSelectedRows()
 {
 	IE_FieldList& rows = GetRows();
-	if (fCurrentRow >= rows.size())
-		return;
-	if (fSettings->IsImport())
-		rows[fCurrentRow]->SetItem(IE_Item());
-	else
-		rows.erase(rows.begin() + std::ptrdiff_t(fCurrentRow));
+	fFieldArea->SyncRows();
+	std::vector<size_t> chosen;
+	for (size_t i = 0; i < fFieldArea->CountRows(); ++i)
+		if (fFieldArea->GetItemViews()[i].IsSelected())
+			chosen.push_back(i);
+	if (chosen.empty() && fCurrentRow < rows.size())
+		chosen.push_back(fCurrentRow);
+	// From the last, so that the positions of the others stay.
+	for (auto row = chosen.rbegin(); row != chosen.rend(); ++row) {
+		if (!fSettings->IsImport())
+			rows.erase(rows.begin() + std::ptrdiff_t(*row));
+		else if (fSettings->fFormat == kIEFormatFixedText)
+			(void)SetRowWidth(*row, 0);
+		else
+			rows[*row]->SetItem(IE_Item());
+	}
+	fFieldArea->DeselectAll();
+	fFieldArea->SyncRows();
+	fCurrentRow = std::min(fCurrentRow, rows.empty() ? 0 : rows.size() - 1);
 }
 
 bool ImportExportDelegate::SetRowWidth(size_t inRow, sLONG inWidth)
@@ -1156,6 +1215,9 @@ void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*i
 			SetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_FormPad", notation);
 			ShowDelimiters();
 		}
+	} else if (IsFormatPopup(inObjectName)) {
+		fFieldArea->ApplyFormatToSelectedRows(name.c_str());
+		fFieldArea->SyncFormatControls();
 	} else if (name == "b_DefaultFields") {
 		RedoDefaultRows(false);
 	} else if (name == "l_Form") {
@@ -1195,6 +1257,17 @@ void ImportExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* /*i
 		}
 	}
 	UpdateOKButton();
+	RedrawFieldArea();
+}
+
+void ImportExportDelegate::RedrawFieldArea()
+{
+	if (!fDialog)
+		return;
+	const char* const kAreas[] = { "ImportView", "ExportView", "ImportViewODBC", "ExportViewODBC" };
+	for (const char* name : kAreas)
+		if (auto* area = dynamic_cast<VFormObject_Plugin*>(fDialog->FindFormObject(name)); area && area->GetAreaHandler() == fFieldArea.get())
+			area->InvalidateArea(nullptr, false);
 }
 
 bool WriteBagAsXMLFile(const VValueBag& inBag, const VString& inRoot, const std::string& inPath)
@@ -1243,6 +1316,12 @@ void IE_ImportDelegate::AssignFieldToRow(sWORD inTable, sWORD inField, size_t in
 
 void IE_ImportDelegate::ChooseListItem(sLONG inPosition)
 {
+	if (fSettings->fFormat == kIEFormatFixedText) {
+		// The current column is split, its new part taking the field.
+		if (GetFieldArea().SplitCurrentRow())
+			AssignListItemToRow(inPosition, fCurrentRow);
+		return;
+	}
 	if (fCurrentRow >= GetRows().size())
 		return;
 	AssignListItemToRow(inPosition, fCurrentRow);
@@ -1468,7 +1547,7 @@ void IE_ExportDelegate::BrowseDestination()
 	if (path.empty())
 		return;
 	(void)fSettings->SetFileAndFormat(path, fSettings->fFormat);
-	fDialog->SetTextVariable("v_FileName", VString(path.c_str()));
+	ShowPathInVariable(*fDialog, "v_FileName", VString(path.c_str()));
 }
 
 void IE_ExportDelegate::UpdateOKButton()

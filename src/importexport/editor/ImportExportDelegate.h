@@ -21,6 +21,7 @@ namespace ulmo {
 class VValueBag;
 }
 class IE;
+class IE_PlugIn;
 class IE_RecordSource;
 class VQzDialog;
 class VTree;
@@ -71,6 +72,25 @@ public:
 	// The row the next field chosen goes to (0-based; past the last: none).
 	size_t GetCurrentRow() const { return fCurrentRow; }
 	void SetCurrentRow(size_t inRow) { fCurrentRow = inRow; }
+
+	// --- The field area over the rows and their preview ("ImportView", "ExportView"): made
+	// with the controller, given to the dialog's plug-in area of that name.
+	IE_PlugIn& GetFieldArea() const { return *fFieldArea; }
+	bool CreateAreaHandler(VQzDialog* inDialog, const ulmo::VString& inAreaName, void* inInitRecord) override;
+	// The dialog's areas showing the field area drawn again (the rows or their data changed).
+	void RedrawFieldArea();
+	// The records the preview may show: the file's (negative while they are counted) or the
+	// export's.
+	ulmo::sLONG CountPreviewRecords() const;
+	// The first records into the rows' values, at most inCount; how many were loaded.
+	ulmo::sLONG LoadPreviewLines(ulmo::sLONG inCount);
+	// What each row feeds besides its field (an ODBC export's target columns): whether the
+	// rows have such a target, a row's and its tip.
+	virtual bool HasRowTargets() const { return false; }
+	virtual ulmo::VString GetRowTarget(size_t /*inRow*/) const { return ulmo::VString(); }
+	virtual ulmo::VString GetRowTargetTip(size_t /*inRow*/) const { return ulmo::VString(); }
+	// The engine the preview reads through (none before a file is read).
+	IE* GetPreviewEngine() const { return GetSourceEngine(); }
 
 	// --- The dialog's events
 	void OnDialogCreated(VQzDialog* inDialog) override;
@@ -153,8 +173,10 @@ public:
 	// --- The controls' events (OnObjectCommand)
 	// The rows dropped; for an import, the columns keep no field.
 	void DeleteAllRows();
-	// The current row's field dropped (an import's column stays, without a field).
-	void DeleteCurrentRow();
+	// The rows selected in the field area (the current one when none is) dropped: an export's
+	// rows go; an import's columns stay without a field, but in fixed-width text a column
+	// goes, its characters to its neighbour, one column always left.
+	void DeleteSelectedRows();
 	// The field selected in "l_Fields" to the current row, the next field selected.
 	void AddRowForSelectedField();
 	void AddAllRows();
@@ -217,6 +239,7 @@ protected:
 	size_t fCurrentRow = 0;
 	bool fHasTitle = false;
 	std::function<void(VQzDialog&)> fIdleWork;
+	std::unique_ptr<IE_PlugIn> fFieldArea;
 };
 
 class IE_ImportDelegate : public ImportExportDelegate {
@@ -229,6 +252,8 @@ public:
 
 	// Clears the field from any other row, then sets it on the row.
 	void AssignFieldToRow(ulmo::sWORD inTable, ulmo::sWORD inField, size_t inRow) override;
+	// A field double-clicked goes to the current column, the next one becoming current; in
+	// the fixed-width format the current column is split and its new part takes the field.
 	void ChooseListItem(ulmo::sLONG inPosition) override;
 	// One row per column of the file: by type the first field of the list the column accepts
 	// that no row holds yet, else the field at the column's position.

@@ -2,6 +2,7 @@
 
 #include "forms/dialogs/VQzDialog.h"
 #include "importexport/editor/ImportExportDelegate.h"
+#include "importexport/editor/ODBCExportDelegate.h"
 #include "importexport/editor/ODBCImportDelegate.h"
 #include "importexport/engine/IE.h"
 #include "language/context/VDBLanguageContext.h"
@@ -131,6 +132,13 @@ bool RunODBCImportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructu
 {
 	ODBC_ImportDelegate controller(inUseVirtualStructure, &ioSettings, inRowsFromSettings, inEngine, inConnection);
 	return RunEditor(inContext, controller, "Import");
+}
+
+bool RunODBCExportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, IE_Settings& ioSettings, bool inRowsFromSettings, IE_RecordSource* inRecords, CODBC_IE* inEngine, VODBCConnection* inConnection)
+{
+	ODBC_ExportDelegate controller(inUseVirtualStructure, &ioSettings, inRowsFromSettings, inEngine, inConnection);
+	controller.SetRecordSource(inRecords);
+	return RunEditor(inContext, controller, "Export");
 }
 
 void SetLegacyMenusForModalDialog(bool inRestore)

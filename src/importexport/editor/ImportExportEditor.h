@@ -54,6 +54,8 @@ bool RunImportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, 
 // The import editor over a table of the data source the engine reads through the connection
 // (both the run's).
 bool RunODBCImportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, IE_Settings& ioSettings, bool inRowsFromSettings, CODBC_IE* inEngine, VODBCConnection* inConnection);
+// The export editor into a table of the data source; inRecords counts the records.
+bool RunODBCExportDialog(VDBLanguageContext* inContext, bool inUseVirtualStructure, IE_Settings& ioSettings, bool inRowsFromSettings, IE_RecordSource* inRecords, CODBC_IE* inEngine, VODBCConnection* inConnection);
 
 // The application's menus other than the editing commands are disabled around a modal
 // dialog (inRestore false), and usable again after it (true).

@@ -103,19 +103,32 @@ public:
 	}
 	sLONG CountRecords() override
 	{
-		VDBQzTableProxy* table = fSettings.fTable > 0 ? GetTableProxyOfDatabase(fContext->GetDatabase(), fSettings.fTable) : nullptr;
-		if (!table)
-			return 0;
-		IE_TableRecords records(fContext, table);
-		if (!records.IsReady())
-			return 0;
-		records.SetAllRecords(fSettings.fAllRecords);
-		return records.CountRecords();
+		std::unique_ptr<IE_TableRecords> records = OpenRecords();
+		return records ? records->CountRecords() : 0;
 	}
-	sLONG LoadRows(IE_FieldList& /*ioItems*/, sLONG /*inFirst*/, sLONG /*inCount*/) override { return kIEPastEnd; }
+	// The preview's rows.
+	sLONG LoadRows(IE_FieldList& ioItems, sLONG inFirst, sLONG inCount) override
+	{
+		std::unique_ptr<IE_TableRecords> records = OpenRecords();
+		if (!records || records->CountRecords() <= inFirst)
+			return kIEPastEnd;
+		return records->LoadRows(ioItems, inFirst, inCount);
+	}
 	bool WriteRows(IE_FieldList& /*ioItems*/, sLONG /*inCount*/) override { return false; }
 
 private:
+	std::unique_ptr<IE_TableRecords> OpenRecords() const
+	{
+		VDBQzTableProxy* table = fSettings.fTable > 0 ? GetTableProxyOfDatabase(fContext->GetDatabase(), fSettings.fTable) : nullptr;
+		if (!table)
+			return nullptr;
+		auto records = std::make_unique<IE_TableRecords>(fContext, table);
+		if (!records->IsReady())
+			return nullptr;
+		records->SetAllRecords(fSettings.fAllRecords);
+		return records;
+	}
+
 	VDBLanguageContext* fContext;
 	const IE_Settings& fSettings;
 };
@@ -332,8 +345,8 @@ struct ODBCRun {
 	// cannot be.
 	bool Prepare(VDBLanguageContext* inContext, const VString& inSource, VValueBag* ioSettings, bool inShowDialog)
 	{
-		// The editor chooses the table of an import; an export's is not built.
-		if (!inContext || (inShowDialog ? !fSettings.IsImport() : !ioSettings))
+		// The editor chooses the table; without it the settings name it.
+		if (!inContext || (!inShowDialog && !ioSettings))
 			return RefuseDialog(inContext);
 		if (ioSettings)
 			(void)fSettings.ReadFromBag(*ioSettings);
@@ -475,7 +488,18 @@ bool ExportToODBC(VDBLanguageContext* inContext, const VString& inSource, VValue
 	ODBCRun run(inContext, false);
 	if (!run.Prepare(inContext, inSource, ioSettings, inShowDialog))
 		return false;
-	run.fSettings.ReadExportItems(*ioSettings);
+	IE_Settings& settings = run.fSettings;
+	if (ioSettings)
+		settings.ReadExportItems(*ioSettings);
+	if (inShowDialog) {
+		EditorRecordCount count(inContext, settings);
+		if (!RunODBCExportDialog(inContext, true, settings, !settings.GetExportItems().empty(), &count, run.fEngine.get(), run.fConnection))
+			return false;
+		if (settings.fTableName.IsEmpty())
+			return ReportIEError(inContext, 0, VE_OK, VString("no table of the data source was chosen"));
+		WriteBack(settings, ioSettings);
+		run.fEngine->SetTableName(settings.fTableName);
+	}
 	if (!RunExport(inContext, run.fSettings, run.fEngine.get()))
 		return false;
 	run.fEngine->GetConnectionString(outPath);

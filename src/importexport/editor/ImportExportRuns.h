@@ -2,7 +2,7 @@
 
 // The runs of imports and exports the language and the menus ask for. A file run that asks
 // for the dialog opens the editor over its settings first (ImportExportEditor.h) and runs
-// with what it was accepted with; refused when no one can answer it, and for the ODBC runs.
+// with what it was accepted with; refused when no one can answer it.
 // Each answers its success; a failure is reported in the context's process.
 
 #include "platform/base/VString.h"

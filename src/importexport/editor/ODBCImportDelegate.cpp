@@ -2,6 +2,7 @@
 
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "importexport/editor/FieldArea.h"
 #include "importexport/engine/CODBC_IE.h"
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -37,51 +38,73 @@ void ODBC_ImportDelegate::UpdateDialogFromSettings()
 	FillODBCTableList();
 }
 
-void ODBC_ImportDelegate::ShowDataSource()
+void ShowODBCDataSource(VQzDialog& ioDialog, VODBCConnection* inConnection)
 {
-	const bool connected = fConnection != nullptr;
-	fDialog->SetObjectsEnabled("rb_encodageUtf8", false, connected);
-	fDialog->SetObjectsEnabled("rb_encodageSystem", false, connected);
+	const bool connected = inConnection != nullptr;
+	ioDialog.SetObjectsEnabled("rb_encodageUtf8", false, connected);
+	ioDialog.SetObjectsEnabled("rb_encodageSystem", false, connected);
 	VString name;
 	if (connected) {
 		// The Unicode calls (UTF-16) count as the UTF-8 choice: both carry every character.
-		const bool utf8 = sLONG(fConnection->GetCharSet()) == kODBCEncodingUTF8 || fConnection->IsUTF16();
-		fDialog->SetLongVariable("rb_encodageUtf8", utf8 ? 1 : 0);
-		fDialog->SetLongVariable("rb_encodageSystem", utf8 ? 0 : 1);
-		fConnection->GetDataSourceName(name);
+		const bool utf8 = sLONG(inConnection->GetCharSet()) == kODBCEncodingUTF8 || inConnection->IsUTF16();
+		ioDialog.SetLongVariable("rb_encodageUtf8", utf8 ? 1 : 0);
+		ioDialog.SetLongVariable("rb_encodageSystem", utf8 ? 0 : 1);
+		inConnection->GetDataSourceName(name);
 	}
-	fDialog->SetTextVariable("v_DataSourceName", name);
+	ShowPathInVariable(ioDialog, "v_DataSourceName", name);
 }
 
-void ODBC_ImportDelegate::FillODBCTableList()
+bool FillODBCTableList(VQzDialog& ioDialog, VODBCConnection* inConnection, const VString& inTableName)
 {
-	if (!fConnection)
-		return;
-	VTablesList tables(fConnection);
+	if (!inConnection)
+		return false;
+	VTablesList tables(inConnection);
 	std::vector<VString> names = tables.ReadNames();
 	VString prompt;
 	if (!LocalizeXliffKeyC("ImpExp_PleaseSelectATable", prompt))
 		prompt = VString("ImpExp_PleaseSelectATable");
 	names.insert(names.begin(), prompt);
-	FillDialogTextArray(fDialog->GetDialogRecord(), "a_TableName", names);
-	const auto found = std::find(names.begin() + 1, names.end(), fSettings->fTableName);
-	SetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_TableName", found != names.end() ? sLONG(found - names.begin() + 1) : 1);
-	if (found == names.end() && !fSettings->fTableName.IsEmpty()) {
+	FillDialogTextArray(ioDialog.GetDialogRecord(), "a_TableName", names);
+	const auto found = std::find(names.begin() + 1, names.end(), inTableName);
+	SetDialogArrayCurrentElement(ioDialog.GetDialogRecord(), "a_TableName", found != names.end() ? sLONG(found - names.begin() + 1) : 1);
+	if (found == names.end() && !inTableName.IsEmpty()) {
 		VString text;
 		if (!LocalizeXliffKeyC("ImpExp_TableNotOnDataSource", text))
 			text = VString("ImpExp_TableNotOnDataSource");
 		AlertDialogsSlot().Get().ShowAlertText(text, nullptr);
 	}
+	return found != names.end();
+}
+
+void ChooseODBCEncoding(VQzDialog& ioDialog, VODBCConnection* inConnection, const std::string& inRadio)
+{
+	if (!inConnection || ioDialog.GetLongVariable(inRadio.c_str()) == 0)
+		return;
+	const bool utf8 = inRadio.size() >= 4 && inRadio.compare(inRadio.size() - 4, 4, "Utf8") == 0;
+	if (!utf8 || !inConnection->IsUTF16())
+		inConnection->SetCharSet(CharSet(utf8 ? kODBCEncodingUTF8 : kODBCEncodingSystem));
+	ShowODBCDataSource(ioDialog, inConnection);
+}
+
+void ODBC_ImportDelegate::ShowDataSource() { ShowODBCDataSource(*fDialog, fConnection); }
+
+void ODBC_ImportDelegate::FillODBCTableList() { (void)::FillODBCTableList(*fDialog, fConnection, fSettings->fTableName); }
+
+bool TakeODBCTableChoice(VQzDialog& ioDialog, sLONG inElement, IE_Settings& ioSettings, CODBC_IE& ioEngine)
+{
+	VString name;
+	GetDialogArrayElementString(ioDialog.GetDialogRecord(), "a_TableName", inElement, name);
+	if (inElement <= 1 || name.IsEmpty())
+		return false;
+	ioSettings.fTableName = name;
+	ioEngine.SetTableName(name);
+	return true;
 }
 
 void ODBC_ImportDelegate::ChooseTable(sLONG inElement)
 {
-	VString name;
-	GetDialogArrayElementString(fDialog->GetDialogRecord(), "a_TableName", inElement, name);
-	if (inElement <= 1 || name.IsEmpty())
+	if (!TakeODBCTableChoice(*fDialog, inElement, *fSettings, *fEngine))
 		return;
-	fSettings->fTableName = name;
-	fEngine->SetTableName(name);
 	DeleteAllRows();
 	fSettings->FreeImportItems();
 	if (fEngine->OpenInput() == kIEOK)
@@ -95,11 +118,8 @@ void ODBC_ImportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* inOb
 	const std::string name = inObjectName.ToUTF8();
 	if (name == "a_TableName") {
 		ChooseTable(GetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_TableName"));
-	} else if (name.rfind("rb_encodage", 0) == 0 && fConnection && fDialog->GetLongVariable(name.c_str()) != 0) {
-		const bool utf8 = name.size() >= 4 && name.compare(name.size() - 4, 4, "Utf8") == 0;
-		if (!utf8 || !fConnection->IsUTF16())
-			fConnection->SetCharSet(CharSet(utf8 ? kODBCEncodingUTF8 : kODBCEncodingSystem));
-		ShowDataSource();
+	} else if (name.rfind("rb_encodage", 0) == 0) {
+		ChooseODBCEncoding(*fDialog, fConnection, name);
 	}
 	UpdateOKButton();
 }

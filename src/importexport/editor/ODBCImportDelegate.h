@@ -7,8 +7,22 @@
 
 #include "importexport/editor/ImportExportDelegate.h"
 
+#include <string>
+
 class CODBC_IE;
 class VODBCConnection;
+
+// The data source page of both ODBC editors.
+// The encoding radios and the source's name, both enabled only with a connection.
+void ShowODBCDataSource(VQzDialog& ioDialog, VODBCConnection* inConnection);
+// "a_TableName": the prompt, then the source's tables; the table named selected, the prompt
+// (with an alert) when the source has no such table any more. Whether it was found.
+bool FillODBCTableList(VQzDialog& ioDialog, VODBCConnection* inConnection, const ulmo::VString& inTableName);
+// The table of an element of "a_TableName" (above 1: element 1 is the prompt) becomes the
+// settings' and the engine's; false, nothing changed, for the prompt or no element.
+bool TakeODBCTableChoice(VQzDialog& ioDialog, ulmo::sLONG inElement, IE_Settings& ioSettings, CODBC_IE& ioEngine);
+// The radio of that name clicked: the connection's encoding set and shown.
+void ChooseODBCEncoding(VQzDialog& ioDialog, VODBCConnection* inConnection, const std::string& inRadio);
 
 // The connection's encoding codes the radios set.
 constexpr ulmo::sLONG kODBCEncodingUTF8 = 7;

@@ -1,0 +1,781 @@
+#include "importexport/editor/FieldArea.h"
+
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "forms/objects/VFormObject.h"
+#include "importexport/editor/FieldMenu.h"
+#include "importexport/editor/ImportExportDelegate.h"
+#include "importexport/engine/IE.h"
+#include "importexport/engine/IE_Settings.h"
+#include "importexport/formats/FxTEXT_IE.h"
+#include "platform/panes/VPaneEvent.h"
+#include "platform/paint/VGraphicContext.h"
+#include "printing/quickreport/VQRDocument_Column.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+// A press this close to a row's edge drags it.
+constexpr int32_t kEdgeSlop = 3;
+// A cell's text is cut to this many characters before it is drawn.
+constexpr VIndex kMaxCellText = 2048;
+
+constexpr VColor kRowColour = VColor::FromRGB(0xE8E8E8);
+constexpr VColor kSelectedRowColour = VColor::FromRGB(0xB5D0F0);
+constexpr VColor kRowFrameColour = VColor::FromRGB(0xA0A0A0);
+constexpr VColor kPreviewColour = VColor::FromRGB(0xFFFFFF);
+constexpr VColor kCellLineColour = VColor::FromRGB(0xC8C8C8);
+constexpr VColor kLastEdgeColour = VColor::FromRGB(0x000000);
+constexpr VColor kTextColour = VColor::FromRGB(0x000000);
+
+VRect Box(double inLeft, double inTop, double inWidth, double inHeight) { return { inLeft, inTop, inLeft + inWidth, inTop + inHeight }; }
+
+int32_t Rounded(double inValue) { return int32_t(std::lround(inValue)); }
+
+// A line of text at the top left of its box, clipped to it.
+void DrawBoxText(VGraphicContext& inContext, const VFont& inFont, const VString& inText, const VRect& inBox)
+{
+	inContext.SaveState();
+	inContext.ClipRect(inBox);
+	inContext.SetFont(inFont);
+	inContext.SetTextColor(kTextColour);
+	inContext.DrawText(inText, { inBox.fLeft, inBox.fTop + inFont.GetAscent() });
+	inContext.RestoreState();
+}
+
+} // namespace
+
+VString FitTextWithEllipsis(const VString& inText, const VFont& inFont, double inWidth)
+{
+	if (inFont.GetTextWidth(inText) <= inWidth)
+		return inText;
+	const VString dots("...");
+	// The longest head that fits with the dots, found by halving.
+	VIndex low = 0;
+	VIndex high = inText.GetLength();
+	while (low < high) {
+		const VIndex middle = (low + high + 1) / 2;
+		VString head;
+		inText.GetSubString(1, middle, head);
+		head += dots;
+		if (inFont.GetTextWidth(head) <= inWidth)
+			low = middle;
+		else
+			high = middle - 1;
+	}
+	VString head;
+	if (low > 0)
+		inText.GetSubString(1, low, head);
+	head += dots;
+	return head;
+}
+
+VString ShortenPathToWidth(const VString& inPath, const VFont& inFont, double inWidth)
+{
+	if (inFont.GetTextWidth(inPath) <= inWidth)
+		return inPath;
+	const std::string path = inPath.ToUTF8();
+	std::vector<std::string> parts;
+	for (size_t at = 0;;) {
+		const size_t slash = path.find('/', at);
+		parts.push_back(path.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
+		if (slash == std::string::npos)
+			break;
+		at = slash + 1;
+	}
+	VString shortened = inPath;
+	for (size_t kept = 2; kept < parts.size() && inFont.GetTextWidth(shortened) > inWidth; ++kept) {
+		std::string text = parts[0] + "/...";
+		for (size_t i = kept; i < parts.size(); ++i)
+			text += "/" + parts[i];
+		shortened = VString(text.c_str());
+	}
+	if (inFont.GetTextWidth(shortened) <= inWidth)
+		return shortened;
+	const VString fitted = FitTextWithEllipsis(shortened, inFont, inWidth);
+	if (fitted.GetLength() >= 5)
+		return fitted;
+	VString head;
+	shortened.GetSubString(1, std::min<VIndex>(2, shortened.GetLength()), head);
+	return head += "...";
+}
+
+void ShowPathInVariable(VQzDialog& ioDialog, const char* inVariable, const VString& inPath)
+{
+	const VFormObject* object = ioDialog.FindFormObject(inVariable);
+	if (!object) {
+		ioDialog.SetTextVariable(inVariable, inPath);
+		return;
+	}
+	const MacRect rect = object->GetRect();
+	const VString family = object->GetFontName();
+	const VFont font(family.IsEmpty() ? VString("Sans") : family, object->GetFontSize() > 0 ? object->GetFontSize() : 12);
+	ioDialog.SetTextVariable(inVariable, ShortenPathToWidth(inPath, font, rect.fRight - rect.fLeft - 8));
+}
+
+// --- The preview
+
+IE_FileView::IE_FileView(IE_PlugIn& inArea)
+	: fArea(inArea)
+	, fFont(VString("Courier"), 12)
+{
+}
+
+void IE_FileView::UpdateExtent()
+{
+	const sLONG records = std::abs(fArea.GetController().CountPreviewRecords());
+	fExtentHeight = std::min<sLONG>(records, kIEPreviewMaxLines) * (Rounded(fFont.GetLineHeight()) + 1);
+}
+
+void IE_FileView::MouseDown() { fArea.DeselectAll(); }
+
+void IE_FileView::Draw(VGraphicContext& inContext, const VRect& inVisible)
+{
+	inContext.EraseRect(inVisible, kPreviewColour);
+	UpdateExtent();
+	const double lineHeight = Rounded(fFont.GetLineHeight()) + 1;
+	const sLONG records = std::min<sLONG>(std::abs(fArea.GetController().CountPreviewRecords()), kIEPreviewMaxLines);
+	const sLONG visibleLines = std::min<sLONG>(records, sLONG(inVisible.GetHeight() / lineHeight) + 2);
+	if (visibleLines <= 0)
+		return;
+	const sLONG loaded = fArea.GetController().LoadPreviewLines(visibleLines);
+	for (sLONG line = 0; line < std::min(loaded, visibleLines); ++line) {
+		const double top = inVisible.fTop + line * lineHeight;
+		if (top >= inVisible.fBottom)
+			break;
+		for (size_t row = 0; row < fArea.CountRows(); ++row)
+			if (!fArea.DrawPreviewCell(inContext, row, size_t(line), lineHeight, top, inVisible.fLeft, inVisible.fRight))
+				break;
+	}
+}
+
+// --- The area
+
+IE_PlugIn::IE_PlugIn(ImportExportDelegate& inController)
+	: fController(inController)
+	, fRowFont(VString("Sans"), 9)
+	, fFileView(*this)
+{
+	fLineHeight = Rounded(fRowFont.GetLineHeight());
+	fCharWidth = float(VFont(VString("Courier"), 12).GetTextWidth(VString("m")));
+	if (fCharWidth <= 0)
+		fCharWidth = 7;
+	SyncRows();
+}
+
+IE_PlugIn::~IE_PlugIn() = default;
+
+int32_t IE_PlugIn::GetHeaderHeight() const
+{
+	if (IsFixedWidth())
+		return 2 * fLineHeight + 24;
+	return fController.HasRowTargets() ? 2 * fLineHeight + 16 : fLineHeight + 8;
+}
+
+VRect IE_PlugIn::GetWidthBoxRect(size_t inRow) const
+{
+	const IE_ItemView& row = fRows[inRow];
+	return Box(row.GetLeft() + 2, fLineHeight + 10, GetRowChars(inRow) <= 9 ? 15 : 30, fLineHeight + 4);
+}
+
+IE_Settings& IE_PlugIn::GetSettings() const { return *fController.GetSettings(); }
+
+bool IE_PlugIn::IsFixedWidth() const { return GetSettings().fFormat == kIEFormatFixedText; }
+
+IE_Field* IE_PlugIn::GetConverter(size_t inRow) const
+{
+	IE_FieldList& rows = fController.GetRows();
+	return inRow < rows.size() ? rows[inRow].get() : nullptr;
+}
+
+int32_t IE_PlugIn::GetRowChars(size_t inRow) const
+{
+	const IE_Field* converter = GetConverter(inRow);
+	if (!converter || converter->GetWidth() > 0 || GetSettings().IsImport())
+		return converter ? converter->GetWidth() : 10;
+	return FxTEXT_IE::GetDefaultWidth(converter->GetKind());
+}
+
+int32_t IE_PlugIn::PixelWidthOfChars(int32_t inChars) const { return int32_t(float(inChars) * fCharWidth) + 8; }
+
+int32_t IE_PlugIn::CharsOfPixelWidth(int32_t inPixels) const
+{
+	// The inverse of PixelWidthOfChars, whose product is truncated: a row snapped to n
+	// characters measures n again.
+	int32_t chars = std::max(0, int32_t(float(inPixels - 8) / fCharWidth));
+	while (PixelWidthOfChars(chars + 1) <= inPixels)
+		++chars;
+	return chars;
+}
+
+void IE_PlugIn::SyncRows()
+{
+	const size_t count = fController.GetRows().size();
+	fRows.resize(count);
+	if (IsFixedWidth()) {
+		for (size_t i = 0; i < count; ++i) {
+			const int32_t chars = GetRowChars(i);
+			fRows[i].fWidth = chars > 0 ? PixelWidthOfChars(chars) : 0;
+			fRows[i].fBoxCommand = kIEFirstWidthBoxCommand + int32_t(i);
+		}
+	} else {
+		for (IE_ItemView& row : fRows)
+			row.fBoxCommand = 0;
+	}
+	PlaceRowsFrom(0);
+}
+
+void IE_PlugIn::SetRowWidth(size_t inRow, int32_t inPixels)
+{
+	if (inRow < fRows.size())
+		fRows[inRow].fWidth = std::max(0, inPixels);
+}
+
+void IE_PlugIn::PlaceRowsFrom(size_t inFrom)
+{
+	if (inFrom == 0 && !fRows.empty())
+		fRows[0].fLeft = 0;
+	for (size_t i = std::max<size_t>(inFrom, 1); i < fRows.size(); ++i)
+		fRows[i].fLeft = fRows[i - 1].GetRight();
+}
+
+void IE_PlugIn::SelectOnly(size_t inRow)
+{
+	DeselectAll();
+	if (inRow < fRows.size()) {
+		fRows[inRow].fSelected = true;
+		fController.SetCurrentRow(inRow);
+	}
+}
+
+void IE_PlugIn::DeselectAll()
+{
+	for (IE_ItemView& row : fRows)
+		row.fSelected = false;
+}
+
+void IE_PlugIn::RewindEngine()
+{
+	if (IE* engine = fController.GetPreviewEngine())
+		(void)engine->Rewind();
+}
+
+bool IE_PlugIn::SplitCurrentRow()
+{
+	IE_FieldList& rows = fController.GetRows();
+	if (!IsFixedWidth() || !GetSettings().IsImport() || rows.empty())
+		return false;
+	const size_t current = std::min(fController.GetCurrentRow(), rows.size() - 1);
+	const sWORD split = rows[current]->GetWidth();
+	sWORD kept = 0;
+	sWORD given = 0;
+	if (split >= 11) {
+		kept = 10;
+		given = sWORD(split - 10);
+	} else if (split >= 3) {
+		given = sWORD(split / 2);
+		kept = sWORD(split - given);
+	} else {
+		return false;
+	}
+	rows[current]->SetWidth(kept);
+	(void)GetSettings().AddImportItem(kIEKindAlpha, VString(), given);
+	std::rotate(rows.begin() + std::ptrdiff_t(current + 1), rows.end() - 1, rows.end());
+	fRows.insert(fRows.begin() + std::ptrdiff_t(current + 1), IE_ItemView());
+	SyncRows();
+	SelectOnly(current + 1);
+	RewindEngine();
+	return true;
+}
+
+void IE_PlugIn::AppendEmptyRow()
+{
+	(void)GetSettings().AddImportItem(kIEKindAlpha, VString(), 0);
+	SyncRows();
+}
+
+void IE_PlugIn::RemoveColumn(size_t inRow)
+{
+	IE_FieldList& rows = fController.GetRows();
+	if (inRow >= rows.size())
+		return;
+	rows.erase(rows.begin() + std::ptrdiff_t(inRow));
+	fRows.erase(fRows.begin() + std::ptrdiff_t(inRow));
+	DeselectAll();
+	fController.SetCurrentRow(std::min(fController.GetCurrentRow(), rows.empty() ? 0 : rows.size() - 1));
+	PlaceRowsFrom(inRow);
+}
+
+bool IE_PlugIn::FindEdgeAt(int32_t inX, size_t& outRow) const
+{
+	for (size_t i = 0; i < fRows.size(); ++i) {
+		if (std::abs(inX - fRows[i].GetRight()) <= kEdgeSlop) {
+			// The last of the rows ending there: a zero-width row's edge is its own.
+			outRow = i;
+			while (outRow + 1 < fRows.size() && fRows[outRow + 1].GetWidth() == 0)
+				++outRow;
+			return true;
+		}
+		if (i > 0 && std::abs(inX - fRows[i].GetLeft()) <= kEdgeSlop) {
+			outRow = i - 1;
+			return true;
+		}
+	}
+	return false;
+}
+
+bool IE_PlugIn::FindRowAt(int32_t inX, size_t& outRow) const
+{
+	for (size_t i = 0; i < fRows.size(); ++i)
+		if (inX >= fRows[i].GetLeft() && inX < fRows[i].GetRight()) {
+			outRow = i;
+			return true;
+		}
+	return false;
+}
+
+void IE_PlugIn::MouseDown(int32_t inX, int32_t inY, int32_t /*inClickCount*/, bool inExtend)
+{
+	SyncRows();
+	fDragger.reset();
+	size_t row = 0;
+	if (FindEdgeAt(inX, row)) {
+		const bool import = GetSettings().IsImport();
+		if (IsFixedWidth() && import && row + 1 == fRows.size()) {
+			AppendEmptyRow();
+			row = fRows.size() - 2;
+		}
+		if (!IsFixedWidth())
+			fDragger = std::make_unique<IE_SplitFrameDragger>(*this, row);
+		else if (import)
+			fDragger = std::make_unique<IE_ImportFxFrameDragger>(*this, row);
+		else
+			fDragger = std::make_unique<IE_ExportFxFrameDragger>(*this, row);
+		fDragX = inX;
+		return;
+	}
+	if (inY >= GetHeaderHeight() || !FindRowAt(inX, row)) {
+		fFileView.MouseDown();
+		SyncFormatControls();
+		return;
+	}
+	const IE_ItemView& view = fRows[row];
+	if (HitTestRowPart(view.GetWidth(), fLineHeight, { double(inX - view.GetLeft()), double(inY - 1) }) == kIERowMenuButton && !fController.CanUseForm()) {
+		SelectOnly(row);
+		ShowFieldMenu(row, inX, inY);
+	} else if (inExtend) {
+		SelectRowRange(row);
+	} else {
+		SelectOnly(row);
+	}
+	SyncFormatControls();
+}
+
+void IE_PlugIn::SelectRowRange(size_t inRow)
+{
+	if (inRow >= fRows.size())
+		return;
+	const auto first = std::find_if(fRows.begin(), fRows.end(), [](const IE_ItemView& inView) { return inView.fSelected; });
+	const size_t anchor = first == fRows.end() ? inRow : size_t(first - fRows.begin());
+	for (size_t i = std::min(anchor, inRow); i <= std::max(anchor, inRow); ++i)
+		fRows[i].fSelected = true;
+	fController.SetCurrentRow(inRow);
+}
+
+void IE_PlugIn::ShowFieldMenu(size_t inRow, int32_t inX, int32_t inY)
+{
+	VQzDialog* dialog = fController.GetDialog();
+	const bool import = GetSettings().IsImport();
+	sWORD table = 0;
+	sWORD field = 0;
+	const VPoint where{ double(fAreaRect.fLeft + inX), double(fAreaRect.fTop + inY) };
+	const sLONG chosen = PopUpFieldMenu(fController.GetFieldList(), where, table, field, import, !import, dialog ? dialog->GetWindow() : nullptr);
+	if (chosen > 0 && field != 0)
+		fController.AssignFieldToRow(table, field, inRow);
+	else if (chosen < 0 && import && inRow < fController.GetRows().size())
+		fController.GetRows()[inRow]->SetItem(IE_Item());
+}
+
+VString IE_PlugIn::GetTipAt(int32_t inX, int32_t inY) const
+{
+	size_t row = 0;
+	const IE_Field* converter = inY < GetHeaderHeight() && FindRowAt(inX, row) ? GetConverter(row) : nullptr;
+	if (!converter)
+		return VString();
+	if (fController.HasRowTargets())
+		return fController.GetRowTargetTip(row);
+	const IE_Item& item = converter->GetItem();
+	const IE_Structure* structure = GetSettings().GetStructure();
+	sWORD kind = 0;
+	sWORD length = 0;
+	const sWORD table = item.GetTable() > 0 ? item.GetTable() : GetSettings().fTable;
+	if (!structure || item.GetField() <= 0 || !structure->GetField(table, item.GetField(), &kind, &length, nullptr))
+		length = 0;
+	return GetFullNameTip(*converter, length);
+}
+
+namespace {
+
+// The popups of the display formats and the value kinds each applies to.
+struct FormatPopup {
+	const char* fName;
+	std::initializer_list<sWORD> fKinds;
+	bool fByNumber; // dates and times: the element number, no text
+};
+const FormatPopup kFormatPopups[] = {
+	{ "a_FormAlpha", { kIEKindAlpha, kIEKindText }, false },
+	{ "a_FormNum", { kIEKindReal, kIEKindInteger, kIEKindLong, kIEKindLong64 }, false },
+	{ "a_FormBool", { kIEKindBoolean }, false },
+	{ "a_FormDate", { kIEKindDate }, true },
+	{ "a_FormTime", { kIEKindTime }, true },
+};
+
+// The lists of the formats offered for texts, numbers and booleans.
+constexpr sLONG kTextFormatList = 156;
+constexpr sLONG kNumberFormatList = 157;
+constexpr sLONG kBooleanFormatList = 450;
+
+bool IsOfPopup(const FormatPopup& inPopup, sWORD inKind) { return std::find(inPopup.fKinds.begin(), inPopup.fKinds.end(), inKind) != inPopup.fKinds.end(); }
+
+} // namespace
+
+void IE_PlugIn::SyncFormatControls()
+{
+	VQzDialog* dialog = fController.GetDialog();
+	if (!dialog)
+		return;
+	DialQzRec* record = dialog->GetDialogRecord();
+	const bool import = GetSettings().IsImport();
+	const bool xml = GetSettings().fFormat == kIEFormatXML;
+	for (const FormatPopup& popup : kFormatPopups) {
+		if (import && std::strcmp(popup.fName, "a_FormBool") != 0)
+			continue; // an import formats its booleans only
+		bool present = false;
+		bool same = true;
+		const IE_Field* shown = nullptr;
+		for (size_t i = 0; i < fRows.size(); ++i) {
+			const IE_Field* converter = fRows[i].fSelected ? GetConverter(i) : nullptr;
+			if (!converter || !IsOfPopup(popup, converter->GetKind()))
+				continue;
+			if (shown && (converter->GetFormat() != shown->GetFormat() || converter->GetFormatNumber() != shown->GetFormatNumber()))
+				same = false;
+			shown = shown ? shown : converter;
+			present = true;
+		}
+		if (!popup.fByNumber && xml)
+			present = false;
+		dialog->SetObjectsEnabled(popup.fName, false, present);
+		// The element of the shared format; none when the rows differ or it is not offered.
+		sLONG element = 0;
+		if (present && same && popup.fByNumber) {
+			element = shown->GetFormatNumber();
+		} else if (present && same) {
+			for (sLONG i = 1; i <= CountDialogArrayElements(record, popup.fName) && element == 0; ++i) {
+				VString text;
+				GetDialogArrayElementString(record, popup.fName, i, text);
+				if (text == shown->GetFormat())
+					element = i;
+			}
+		}
+		SetDialogArrayCurrentElement(record, popup.fName, element);
+	}
+	dialog->MarkVariablesChanged();
+}
+
+void FillFormatPopups(VQzDialog& ioDialog)
+{
+	DialQzRec* record = ioDialog.GetDialogRecord();
+	const struct {
+		const char* fName;
+		sLONG fList;
+	} kLists[] = { { "a_FormAlpha", kTextFormatList }, { "a_FormNum", kNumberFormatList }, { "a_FormBool", kBooleanFormatList } };
+	for (const auto& list : kLists) {
+		MakeDialogTextArray(record, list.fName);
+		VString text;
+		for (sLONG i = 1; GetListStringOrId(list.fList, i, text) && !text.IsEmpty(); ++i)
+			SetDialogArrayString(record, list.fName, i, text);
+	}
+	for (const FormatPopup& popup : kFormatPopups) {
+		if (!popup.fByNumber)
+			continue;
+		const uint8_t kind = uint8_t(*popup.fKinds.begin());
+		MakeDialogTextArray(record, popup.fName);
+		for (int32_t i = 1; i <= CountPredefinedQRFormats(kind); ++i)
+			SetDialogArrayString(record, popup.fName, i, VString(PredefinedQRFormat(kind, i).c_str()));
+	}
+}
+
+bool IsFormatPopup(const VString& inName)
+{
+	return std::any_of(std::begin(kFormatPopups), std::end(kFormatPopups), [&](const FormatPopup& inPopup) { return inName == VString(inPopup.fName); });
+}
+
+void IE_PlugIn::ApplyFormatToSelectedRows(const char* inPopup)
+{
+	VQzDialog* dialog = fController.GetDialog();
+	const auto popup = std::find_if(std::begin(kFormatPopups), std::end(kFormatPopups), [&](const FormatPopup& inEntry) { return std::strcmp(inEntry.fName, inPopup) == 0; });
+	if (!dialog || popup == std::end(kFormatPopups) || (GetSettings().IsImport() && std::strcmp(inPopup, "a_FormBool") != 0))
+		return;
+	DialQzRec* record = dialog->GetDialogRecord();
+	const sLONG element = GetDialogArrayCurrentElement(record, inPopup);
+	VString text;
+	if (!popup->fByNumber)
+		GetDialogArrayElementString(record, inPopup, element, text);
+	for (size_t i = 0; i < fRows.size(); ++i) {
+		IE_Field* converter = fRows[i].fSelected ? GetConverter(i) : nullptr;
+		if (!converter || !IsOfPopup(*popup, converter->GetKind()))
+			continue;
+		if (popup->fByNumber)
+			converter->SetFormat(VString(), sWORD(element));
+		else
+			converter->SetFormat(text, 0);
+	}
+}
+
+void IE_PlugIn::MouseMove(int32_t inX)
+{
+	if (!fDragger || inX == fDragX)
+		return;
+	fDragger->Track(inX - fDragX);
+	fDragX = inX;
+}
+
+void IE_PlugIn::MouseUp()
+{
+	if (!fDragger)
+		return;
+	fDragger->End();
+	fDragger.reset();
+}
+
+void IE_PlugIn::DrawRow(VGraphicContext& inContext, size_t inRow) const
+{
+	const IE_ItemView& row = fRows[inRow];
+	if (row.GetWidth() <= 0)
+		return;
+	const double height = GetHeaderHeight() - 2;
+	const VRect frame = Box(row.GetLeft(), 1, row.GetWidth(), height);
+	inContext.EraseRect(frame, row.IsSelected() ? kSelectedRowColour : kRowColour);
+	inContext.SetLineColor(kRowFrameColour);
+	inContext.FrameRect(frame);
+	// The menu mark: rows may take another field while the rows come from no form.
+	if (!fController.CanUseForm() && row.GetWidth() > 24) {
+		const double x = row.GetRight() - 20 + 2;
+		const double y = 4 + 4;
+		inContext.SetFillColor(VColor::FromRGB(0x000000));
+		inContext.SetLineColor(VColor::FromRGB(0x141414));
+		const std::vector<VPoint> mark = { { x, y }, { x + 6, y }, { x + 3, y + 3 } };
+		inContext.FillPolygon(mark);
+		inContext.FramePolygon(mark, true);
+	}
+	const IE_Field* converter = GetConverter(inRow);
+	const double nameWidth = row.GetWidth() - 24;
+	if (!converter || nameWidth <= 0)
+		return;
+	DrawBoxText(inContext, fRowFont, FitTextWithEllipsis(converter->GetTitle(), fRowFont, nameWidth), Box(row.GetLeft() + 4, 4, nameWidth, fLineHeight));
+	// The width in characters in its box, or the target on a second line.
+	if (row.GetWidthBoxCommand() != 0) {
+		const VRect box = GetWidthBoxRect(inRow);
+		inContext.EraseRect(box, kPreviewColour);
+		inContext.SetLineColor(kRowFrameColour);
+		inContext.FrameRect(box);
+		VString chars;
+		chars.AppendLong(GetRowChars(inRow));
+		DrawBoxText(inContext, fRowFont, chars, { box.fLeft + 2, box.fTop + 2, box.fRight - 2, box.fBottom });
+	} else if (fController.HasRowTargets())
+		DrawBoxText(inContext, fRowFont, FitTextWithEllipsis(fController.GetRowTarget(inRow), fRowFont, nameWidth), Box(row.GetLeft() + 4, 4 + fLineHeight + 2, nameWidth, fLineHeight));
+}
+
+bool IE_PlugIn::DrawPreviewCell(VGraphicContext& inContext, size_t inRow, size_t inLine, double inLineHeight, double inTop, double inClipLeft, double inClipRight) const
+{
+	const IE_ItemView& row = fRows[inRow];
+	if (row.GetRight() < inClipLeft)
+		return true;
+	if (row.GetLeft() > inClipRight)
+		return false;
+	const IE_Field* converter = GetConverter(inRow);
+	if (converter && row.GetWidth() > 8) {
+		VString text;
+		converter->GetText(inLine, text);
+		if (IsFixedWidth() && text.GetLength() > GetRowChars(inRow))
+			text.Truncate(GetRowChars(inRow));
+		if (text.GetLength() > kMaxCellText)
+			text.Truncate(kMaxCellText);
+		DrawBoxText(inContext, fFileView.GetFont(), text, Box(row.GetLeft() + 4, inTop, row.GetWidth() - 8, inLineHeight));
+	}
+	const bool last = inRow + 1 == fRows.size();
+	inContext.SetLineColor(kCellLineColour);
+	inContext.DrawLine({ double(row.GetLeft()), inTop + inLineHeight }, { double(row.GetRight()), inTop + inLineHeight });
+	inContext.SetLineColor(last ? kLastEdgeColour : kCellLineColour);
+	inContext.DrawLine({ double(row.GetRight()), inTop }, { double(row.GetRight()), inTop + inLineHeight });
+	return true;
+}
+
+void IE_PlugIn::Draw(VGraphicContext& inContext, const VRect& inArea)
+{
+	// A drag's rows keep their unsnapped widths until it ends.
+	if (!fDragger)
+		SyncRows();
+	inContext.EraseRect(Box(0, 0, inArea.GetWidth(), GetHeaderHeight()), kRowColour);
+	for (size_t i = 0; i < fRows.size(); ++i) {
+		if (fRows[i].GetLeft() > inArea.GetWidth())
+			break;
+		DrawRow(inContext, i);
+	}
+	inContext.SetLineColor(kRowFrameColour);
+	inContext.DrawLine({ 0, double(GetHeaderHeight()) - 0.5 }, { inArea.GetWidth(), double(GetHeaderHeight()) - 0.5 });
+	fFileView.Draw(inContext, Box(0, GetHeaderHeight(), inArea.GetWidth(), inArea.GetHeight() - GetHeaderHeight()));
+}
+
+void IE_PlugIn::DrawArea(VGraphicContext& inContext, const MacRect& inArea)
+{
+	inContext.SaveState();
+	inContext.Translate(inArea.fLeft, inArea.fTop);
+	Draw(inContext, Box(0, 0, inArea.fRight - inArea.fLeft, inArea.fBottom - inArea.fTop));
+	inContext.RestoreState();
+}
+
+void IE_PlugIn::AreaMouseDown(const MacRect& inArea, int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
+{
+	fAreaRect = inArea;
+	MouseDown(inX - inArea.fLeft, inY - inArea.fTop, inClickCount, (inModifiers & kShiftKey) != 0);
+}
+
+void IE_PlugIn::AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t /*inY*/) { MouseMove(inX - inArea.fLeft); }
+
+void IE_PlugIn::AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t /*inY*/)
+{
+	MouseMove(inX - inArea.fLeft);
+	MouseUp();
+}
+
+// --- The draggers
+
+IE_SplitFrameDragger::IE_SplitFrameDragger(IE_PlugIn& inArea, size_t inRow)
+	: fArea(inArea)
+	, fRow(inRow)
+{
+}
+
+int32_t IE_SplitFrameDragger::TakeAmountOverMinimum(int32_t inMovement)
+{
+	fPending += inMovement;
+	const int32_t width = fArea.GetItemViews()[fRow].GetWidth();
+	int32_t amount = fPending;
+	if (width + fPending < kIEMinRowWidth + 1)
+		amount = width < kIEMinRowWidth ? 0 : kIEMinRowWidth - width;
+	fPending -= amount;
+	return amount;
+}
+
+void IE_SplitFrameDragger::Track(int32_t inMovement)
+{
+	const int32_t amount = TakeAmountOverMinimum(inMovement);
+	if (amount == 0)
+		return;
+	fArea.SetRowWidth(fRow, fArea.GetItemViews()[fRow].GetWidth() + amount);
+	fArea.PlaceRowsFrom(fRow + 1);
+}
+
+void IE_ExportFxFrameDragger::Track(int32_t inMovement)
+{
+	const int32_t amount = TakeAmountOverMinimum(inMovement);
+	if (amount == 0)
+		return;
+	const int32_t pixels = fArea.GetItemViews()[fRow].GetWidth() + amount;
+	const int32_t chars = std::max(1, fArea.CharsOfPixelWidth(pixels));
+	fArea.SetRowWidth(fRow, pixels);
+	IE_Field* converter = fArea.GetConverter(fRow);
+	const int32_t old = fArea.GetRowChars(fRow);
+	if (converter && chars != old) {
+		converter->SetWidth(sWORD(chars));
+		const int32_t snapped = fArea.PixelWidthOfChars(chars);
+		fPending += pixels - snapped;
+		fArea.SetRowWidth(fRow, snapped);
+	}
+	fArea.PlaceRowsFrom(fRow + 1);
+	if (converter && chars != old)
+		fArea.RewindEngine();
+}
+
+void IE_ExportFxFrameDragger::End()
+{
+	fArea.SetRowWidth(fRow, fArea.PixelWidthOfChars(fArea.GetRowChars(fRow)));
+	fArea.PlaceRowsFrom(fRow + 1);
+	fArea.RewindEngine();
+}
+
+void IE_ImportFxFrameDragger::Track(int32_t inMovement)
+{
+	fPending += inMovement;
+	const int32_t minimum = int32_t(fArea.GetCharWidth()) + 8;
+	const auto& rows = fArea.GetItemViews();
+	const int32_t width = rows[fRow].GetWidth();
+	const bool hasNext = fRow + 1 < rows.size();
+	int32_t amount = 0;
+	if (width + fPending > minimum) {
+		// The next row collapses when the edge, moving right, reaches its last character.
+		if (hasNext && fPending > 0 && rows[fRow + 1].GetWidth() - fPending <= minimum)
+			amount = std::max(0, rows[fRow + 1].GetWidth());
+		else
+			amount = fPending;
+	} else {
+		amount = -width;
+	}
+	fPending -= amount;
+	if (amount == 0)
+		return;
+	const int32_t pixels = width + amount;
+	IE_Field* converter = fArea.GetConverter(fRow);
+	const int32_t old = fArea.GetRowChars(fRow);
+	// The row's pixels hold its padding and the next row's: never more characters than the
+	// two columns had, so the record keeps its length.
+	const IE_Field* nextConverter = hasNext ? fArea.GetConverter(fRow + 1) : nullptr;
+	int32_t chars = fArea.CharsOfPixelWidth(pixels);
+	if (nextConverter)
+		chars = std::min(chars, old + nextConverter->GetWidth());
+	fArea.SetRowWidth(fRow, pixels);
+	if (converter && chars != old) {
+		const int32_t delta = chars - old;
+		converter->SetWidth(sWORD(chars));
+		if (chars < 1) {
+			fArea.SetRowWidth(fRow, 0);
+		} else {
+			const int32_t snapped = fArea.PixelWidthOfChars(chars);
+			fPending += pixels - snapped;
+			fArea.SetRowWidth(fRow, snapped);
+		}
+		if (IE_Field* next = hasNext ? fArea.GetConverter(fRow + 1) : nullptr) {
+			const int32_t left = std::max(0, next->GetWidth() - delta);
+			next->SetWidth(sWORD(left));
+			fArea.SetRowWidth(fRow + 1, left > 0 ? fArea.PixelWidthOfChars(left) : 0);
+		}
+	}
+	fArea.PlaceRowsFrom(fRow + 1);
+	fArea.RewindEngine();
+}
+
+void IE_ImportFxFrameDragger::End()
+{
+	const IE_Field* converter = fArea.GetConverter(fRow);
+	if (converter && converter->GetWidth() > 0) {
+		fArea.SetRowWidth(fRow, fArea.PixelWidthOfChars(converter->GetWidth()));
+		const IE_Field* next = fArea.GetConverter(fRow + 1);
+		if (next && next->GetWidth() == 0)
+			fArea.RemoveColumn(fRow + 1);
+		else
+			fArea.PlaceRowsFrom(fRow + 1);
+	} else if (converter) {
+		fArea.RemoveColumn(fRow);
+	}
+	fArea.RewindEngine();
+}

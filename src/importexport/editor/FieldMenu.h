@@ -1,0 +1,39 @@
+#pragma once
+
+// The field rows' menus and hit parts: the field menu "ImportExportContextualMenu" over the
+// field list (an item per field, "ieItem" and its depth-first position; on import a first
+// entry "NoImport" mapping no field), the part of a row a press falls on, and a row's tip.
+
+#include "platform/base/VString.h"
+#include "platform/paint/VRect.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace ulmo {
+class VContextualMenu;
+class VWindow;
+}
+class IE_Field;
+class VTree;
+
+// The menu of the list's fields; with inWithNone a first entry that maps no field ("NoExport"
+// with inForExport, else "NoImport"), then a separator. None for an empty list.
+std::unique_ptr<ulmo::VContextualMenu> MakeFieldMenu(const VTree* inFieldList, bool inWithNone, bool inForExport);
+// The field a command of that menu names: its position in the list, its table and number;
+// 0, table 0 and field 0 for the no-field entry or a command that names no item.
+ulmo::sLONG ResolveFieldMenuCommand(const VTree* inFieldList, const ulmo::VString& inCommand, ulmo::sWORD& outTable, ulmo::sWORD& outField);
+// The menu shown at the point (20 pixels left, 10 up) of the window and tracked; the choice
+// resolved as ResolveFieldMenuCommand does: 0 when nothing was chosen, -1 for the no-field
+// entry.
+ulmo::sLONG PopUpFieldMenu(const VTree* inFieldList, const ulmo::VPoint& inWhere, ulmo::sWORD& outTable, ulmo::sWORD& outField, bool inWithNone, bool inForExport, const ulmo::VWindow* inWindow);
+
+// The parts of a row a press falls on.
+enum EIERowPart : int32_t { kIERowLeftEdge = 0, kIERowRightEdge = 1, kIERowName = 2, kIERowMenuButton = 3, kIERowElsewhere = 4 };
+// The part of a row inWidth wide (its name line inLineHeight high) under the point, in the
+// row's coordinates.
+EIERowPart HitTestRowPart(int32_t inWidth, int32_t inLineHeight, const ulmo::VPoint& inPoint);
+
+// The tip of a row: its column's full name and, for an alphanumeric field of a length, the
+// length in parentheses after a blank.
+ulmo::VString GetFullNameTip(const IE_Field& inRow, ulmo::sLONG inFieldLength);

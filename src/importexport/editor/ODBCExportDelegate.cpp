@@ -1,0 +1,146 @@
+#include "importexport/editor/ODBCExportDelegate.h"
+
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "importexport/engine/CODBC_IE.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "sql/odbc/VODBCCatalog.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeItem.h"
+
+#include <algorithm>
+
+using namespace ulmo;
+
+namespace {
+
+// The SQL types of the character columns, whose size the tips show.
+constexpr sLONG kSQLChar = 1;
+constexpr sLONG kSQLVarChar = 12;
+
+// The title of a row fed by nothing.
+VString UnfedRowTitle()
+{
+	VString text;
+	(void)GetListStringOrId(1095, 58, text);
+	return text;
+}
+
+} // namespace
+
+ODBC_ExportDelegate::ODBC_ExportDelegate(bool inUseVirtualStructure, IE_Settings* inSettings, bool inRowsFromSettings, CODBC_IE* inEngine, VODBCConnection* inConnection)
+	: IE_ExportDelegate(inUseVirtualStructure, inSettings, inRowsFromSettings)
+	, fEngine(inEngine)
+	, fConnection(inConnection)
+{
+}
+
+void ODBC_ExportDelegate::BuildPageList()
+{
+	ShowPage(kIEPageODBC, false);
+	fDialog->SetObjectsVisible("t_Page", false, false);
+	ShowODBCDataSource(*fDialog, fConnection);
+}
+
+void ODBC_ExportDelegate::UpdateDialogFromSettings()
+{
+	IE_ExportDelegate::UpdateDialogFromSettings();
+	if (!FillODBCTableList(*fDialog, fConnection, fSettings->fTableName))
+		return;
+	// The saved rows stay; the columns give their targets.
+	const size_t saved = GetRows().size();
+	std::vector<std::unique_ptr<IE_Field>> kept;
+	kept.swap(GetRows());
+	FillODBCExportRows();
+	IE_FieldList& rows = GetRows();
+	for (size_t i = 0; i < std::min(saved, rows.size()); ++i)
+		if (kept[i]->GetItem().IsMapped())
+			rows[i] = std::move(kept[i]);
+	UpdateOKButton();
+}
+
+void ODBC_ExportDelegate::FillODBCExportRows()
+{
+	IE_FieldList& rows = GetRows();
+	rows.clear();
+	fColumns.clear();
+	if (!fConnection || fSettings->fTableName.IsEmpty())
+		return;
+	VColumnsList columns(fConnection, fSettings->fTableName);
+	for (int32_t c = 1; c <= columns.GetColumnCount(); ++c) {
+		const ODBCColumnInfo* info = columns.GetColumnInfo(c);
+		if (!info || info->fName.IsEmpty())
+			continue;
+		fColumns.push_back({ info->fName, info->fSQLType, info->fSize });
+		rows.push_back(std::make_unique<IE_Field>(CODBC_IE::KindOfSQLType(info->fSQLType), UnfedRowTitle(), 0));
+	}
+	fCurrentRow = 0;
+}
+
+void ODBC_ExportDelegate::MapDefaultODBCColumns()
+{
+	for (size_t i = 0; i < GetRows().size() && fFieldList && sLONG(i) < fFieldList->GetCount(); ++i)
+		AssignListItemToRow(sLONG(i + 1), i);
+}
+
+void ODBC_ExportDelegate::BuildDefaultRows(bool /*inMatchByType*/)
+{
+	FillODBCExportRows();
+	MapDefaultODBCColumns();
+}
+
+void ODBC_ExportDelegate::AssignFieldToRow(sWORD inTable, sWORD inField, size_t inRow)
+{
+	if (inRow < GetRows().size())
+		IE_ExportDelegate::AssignFieldToRow(inTable, inField, inRow);
+}
+
+void ODBC_ExportDelegate::ChooseListItem(sLONG inPosition)
+{
+	const size_t count = GetRows().size();
+	if (count == 0)
+		return;
+	const size_t row = fCurrentRow < count ? fCurrentRow : 0;
+	AssignListItemToRow(inPosition, row);
+	fCurrentRow = (row + 1) % count;
+}
+
+void ODBC_ExportDelegate::UpdateOKButton()
+{
+	const IE_FieldList& rows = GetRows();
+	const bool fed = std::any_of(rows.begin(), rows.end(), [](const auto& inRow) { return inRow->GetItem().IsMapped(); });
+	fDialog->SetObjectsEnabled("b_OK", false, !fSettings->fTableName.IsEmpty() && fed && CountRecordsToExport() != 0);
+}
+
+VString ODBC_ExportDelegate::GetRowTarget(size_t inRow) const { return inRow < fColumns.size() ? fColumns[inRow].fName : VString(); }
+
+VString ODBC_ExportDelegate::GetRowTargetTip(size_t inRow) const
+{
+	if (inRow >= fColumns.size())
+		return VString();
+	const Column& column = fColumns[inRow];
+	VString tip = column.fName;
+	if (column.fSQLType == kSQLChar || column.fSQLType == kSQLVarChar) {
+		tip += " (";
+		tip.AppendLong(column.fSize);
+		tip += ")";
+	}
+	return tip;
+}
+
+void ODBC_ExportDelegate::ChooseTable(sLONG inElement)
+{
+	if (TakeODBCTableChoice(*fDialog, inElement, *fSettings, *fEngine))
+		BuildDefaultRows(false);
+}
+
+void ODBC_ExportDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const VString& inObjectName)
+{
+	IE_ExportDelegate::OnObjectCommand(inDialog, inObject, inObjectName);
+	const std::string name = inObjectName.ToUTF8();
+	if (name == "a_TableName")
+		ChooseTable(GetDialogArrayCurrentElement(fDialog->GetDialogRecord(), "a_TableName"));
+	else if (name.rfind("rb_encodage", 0) == 0)
+		ChooseODBCEncoding(*fDialog, fConnection, name);
+	UpdateOKButton();
+}

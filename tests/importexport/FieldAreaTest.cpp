@@ -1,0 +1,492 @@
+// The field area of the editors: rows laid out from left to right at the widths of their
+// columns, drags of their edges (on screen only, or moving the characters of fixed-width
+// columns), splits of a fixed-width column, and the preview drawn cell by cell under the rows.
+
+#include "IEFixture.h"
+
+#include "importexport/editor/FieldArea.h"
+#include "importexport/editor/FieldMenu.h"
+#include "importexport/editor/ImportExportDelegate.h"
+#include "importexport/engine/IE.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VMenu.h"
+#include "widgets/hierlist/VTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+using namespace ietest;
+
+namespace {
+
+const std::vector<FakeField> kCustomer = { { 0, 40, "Name" }, { 2, 0, "Notes" }, { 1, 0, "Balance" } };
+
+std::vector<sWORD> Widths(const ImportExportDelegate& inController)
+{
+	std::vector<sWORD> widths;
+	for (const auto& row : inController.GetRows())
+		widths.push_back(row->GetWidth());
+	return widths;
+}
+
+// Each row starts where the one before it ends.
+void ExpectRowsSideBySide(const IE_PlugIn& inArea)
+{
+	const auto& rows = inArea.GetItemViews();
+	for (size_t i = 1; i < rows.size(); ++i)
+		EXPECT_EQ(rows[i].GetLeft(), rows[i - 1].GetRight()) << "row " << i;
+}
+
+// The pixels a drag moves to take a fixed-width row of 5 characters to that many: the
+// widths snap to whole characters, so the move ends inside the character aimed at.
+int32_t MoveToChars(const IE_PlugIn& inArea, int32_t inFrom, int32_t inTo)
+{
+	const double target = (inTo + 0.5) * inArea.GetCharWidth() + 8;
+	return int32_t(std::lround(target)) - inArea.PixelWidthOfChars(inFrom);
+}
+
+class FieldArea : public IEFiles {
+protected:
+	// A fixed-width import of the file, in columns of those widths.
+	std::unique_ptr<IE_Settings> FixedImport(const std::vector<sWORD>& inWidths)
+	{
+		WriteBytes(fFolder.GetPath() / "fixed.txt", "AAAAABBBBBCCCCC\r\nDDDDDEEEEEFFFFF\r\n");
+		auto settings = std::make_unique<IE_Settings>(1, true, nullptr, &fStructure);
+		settings->fRecordDelimiter = "\r\n";
+		EXPECT_TRUE(settings->SetFileAndFormat(PathOf("fixed.txt"), kIEFormatFixedText));
+		for (sWORD width : inWidths)
+			(void)settings->AddImportItem(kIEKindAlpha, VString(), width);
+		return settings;
+	}
+
+	FakeStructure fStructure{ kCustomer, "Customers" };
+};
+
+} // namespace
+
+TEST_F(FieldArea, FixedWidthImportDragsMoveCharactersBetweenNeighbours)
+{
+	struct DragCase {
+		const char* fWhat;
+		int fPressRow; // the row whose right edge is pressed; -1: the left edge of row 1
+		int fToChars; // the characters of the dragged row the move aims at
+		std::vector<sWORD> fWidths;
+	};
+	const DragCase kCases[] = {
+		{ "three characters wider", 0, 8, { 8, 2, 5 } },
+		{ "three characters narrower", 0, 2, { 2, 8, 5 } },
+		{ "past the next column's last character", 0, 12, { 10, 5 } },
+		{ "onto its own left edge", 0, -1, { 10, 5 } },
+		{ "the left edge of row 2 moves row 1's", -1, 7, { 7, 3, 5 } },
+		{ "the last column narrower: the rest a new column", 2, 3, { 5, 5, 3, 2 } },
+		{ "the last column cannot grow", 2, 9, { 5, 5, 5 } },
+	};
+	for (const DragCase& c : kCases) {
+		auto settings = FixedImport({ 5, 5, 5 });
+		IE_ImportDelegate controller(true, settings.get(), true);
+		IE_PlugIn& area = controller.GetFieldArea();
+		area.SyncRows();
+		ASSERT_EQ(area.GetItemViews()[0].GetWidth(), area.PixelWidthOfChars(5));
+		const int32_t x = c.fPressRow < 0 ? area.GetItemViews()[1].GetLeft() : area.GetItemViews()[size_t(c.fPressRow)].GetRight();
+		const int32_t move = c.fToChars < 0 ? -area.PixelWidthOfChars(5) : MoveToChars(area, 5, c.fToChars);
+		area.MouseDown(x, 5, 1);
+		ASSERT_TRUE(area.IsDragging()) << c.fWhat;
+		// The mouse moves a pixel at a time, as a hand does.
+		for (int32_t step = 1; step <= std::abs(move); ++step)
+			area.MouseMove(x + (move < 0 ? -step : step));
+		area.MouseUp();
+		EXPECT_EQ(Widths(controller), c.fWidths) << c.fWhat;
+		sWORD total = 0;
+		for (sWORD width : Widths(controller))
+			total += width;
+		EXPECT_EQ(total, 15) << c.fWhat << ": the columns keep the record's length";
+		ASSERT_EQ(area.CountRows(), c.fWidths.size()) << c.fWhat;
+		for (size_t i = 0; i < area.CountRows(); ++i)
+			EXPECT_EQ(area.GetItemViews()[i].GetWidth(), area.PixelWidthOfChars(c.fWidths[i])) << c.fWhat << ", row " << i;
+		ExpectRowsSideBySide(area);
+	}
+}
+
+TEST_F(FieldArea, ExportDragsSnapToCharactersOrStopAtTheNarrowestRow)
+{
+	struct DragCase {
+		sLONG fFormat;
+		int32_t fMove;
+		int32_t fPixels; // the first row's width after the drag; -1: snapped to its characters
+	};
+	const DragCase kCases[] = {
+		{ kIEFormatText, 24, 124 },
+		{ kIEFormatText, -90, kIEMinRowWidth },
+		{ kIEFormatFixedText, 24, -1 },
+		{ kIEFormatFixedText, -40, -1 },
+	};
+	for (const DragCase& c : kCases) {
+		auto settings = ExportSettings(fStructure, c.fFormat, "out.txt");
+		IE_ExportDelegate controller(true, settings.get(), true);
+		IE_PlugIn& area = controller.GetFieldArea();
+		area.SyncRows();
+		const int32_t before = area.GetItemViews()[0].GetWidth();
+		const sWORD charsBefore = settings->GetExportItems()[0]->GetWidth();
+		const int32_t x = area.GetItemViews()[0].GetRight();
+		area.MouseDown(x, 5, 1);
+		area.MouseMove(x + c.fMove);
+		area.MouseUp();
+		const int32_t after = area.GetItemViews()[0].GetWidth();
+		if (c.fPixels >= 0) {
+			EXPECT_EQ(after, c.fPixels) << "format " << c.fFormat << " moved " << c.fMove;
+			EXPECT_EQ(settings->GetExportItems()[0]->GetWidth(), charsBefore) << "a variable-width drag changes only the screen";
+		} else {
+			const int32_t chars = area.CharsOfPixelWidth(before + c.fMove);
+			EXPECT_EQ(settings->GetExportItems()[0]->GetWidth(), chars) << "moved " << c.fMove;
+			EXPECT_EQ(after, area.PixelWidthOfChars(chars));
+		}
+		ExpectRowsSideBySide(area);
+	}
+	// A drag in two moves with the area drawn between them: the characters of the whole move.
+	{
+		auto fixed = ExportSettings(fStructure, kIEFormatFixedText, "out.txt");
+		IE_ExportDelegate controller(true, fixed.get(), true);
+		IE_PlugIn& area = controller.GetFieldArea();
+		area.SyncRows();
+		const int32_t before = area.GetItemViews()[0].GetWidth();
+		const int32_t x = area.GetItemViews()[0].GetRight();
+		const int32_t old = area.GetRowChars(0);
+		EXPECT_EQ(area.CharsOfPixelWidth(before), old) << "a snapped row measures its characters again";
+		// Two moves of under a character each, together past the next one.
+		int32_t boundary = before;
+		while (area.CharsOfPixelWidth(boundary) <= area.CharsOfPixelWidth(before))
+			++boundary;
+		const int32_t half = (boundary - before + 1) / 2;
+		VRecordingGraphicContext context;
+		area.MouseDown(x, 5, 1);
+		area.MouseMove(x + half);
+		area.Draw(context, { 0, 0, 800, 200 });
+		area.MouseMove(x + 2 * half);
+		area.MouseUp();
+		EXPECT_EQ(fixed->GetExportItems()[0]->GetWidth(), old + 1) << "a redraw during the drag lost its first move";
+	}
+	// A row at the narrowest width is not narrowed further.
+	auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
+	IE_ExportDelegate controller(true, settings.get(), true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	for (int pass = 0; pass < 2; ++pass) {
+		const int32_t x = area.GetItemViews()[0].GetRight();
+		area.MouseDown(x, 5, 1);
+		area.MouseMove(x - 90);
+		area.MouseUp();
+	}
+	EXPECT_EQ(area.GetItemViews()[0].GetWidth(), kIEMinRowWidth);
+}
+
+TEST_F(FieldArea, SplittingAFixedWidthColumn)
+{
+	struct SplitCase {
+		sWORD fWidth;
+		bool fSplit;
+		std::vector<sWORD> fWidths;
+	};
+	const SplitCase kCases[] = {
+		{ 12, true, { 3, 10, 2 } },
+		{ 7, true, { 3, 4, 3 } },
+		{ 3, true, { 3, 2, 1 } },
+		{ 2, false, { 3, 2 } },
+	};
+	for (const SplitCase& c : kCases) {
+		auto settings = FixedImport({ 3, c.fWidth });
+		IE_ImportDelegate controller(true, settings.get(), true);
+		IE_PlugIn& area = controller.GetFieldArea();
+		controller.SetCurrentRow(1);
+		EXPECT_EQ(area.SplitCurrentRow(), c.fSplit) << c.fWidth;
+		EXPECT_EQ(Widths(controller), c.fWidths) << c.fWidth;
+		ASSERT_EQ(area.CountRows(), c.fWidths.size());
+		if (c.fSplit) {
+			EXPECT_EQ(controller.GetCurrentRow(), 2u) << "the new column becomes current";
+			EXPECT_TRUE(area.GetItemViews()[2].IsSelected());
+		}
+		ExpectRowsSideBySide(area);
+	}
+}
+
+TEST_F(FieldArea, ThePreviewDrawsAtMost50LinesEachValueUnderItsRow)
+{
+	auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
+	MemoryRecords records;
+	for (int r = 1; r <= 80; ++r)
+		records.fRows.push_back({ Text(("n" + std::to_string(r)).c_str()), Text("note"), RealValue(r) });
+	IE_ExportDelegate controller(true, settings.get(), true);
+	controller.SetRecordSource(&records);
+	IE_PlugIn& area = controller.GetFieldArea();
+	// The first row widened on screen: the cells follow it.
+	area.MouseDown(area.GetItemViews()[0].GetRight(), 5, 1);
+	area.MouseMove(area.GetItemViews()[0].GetRight() + 30);
+	area.MouseUp();
+
+	IE_FileView& preview = area.GetFileView();
+	preview.UpdateExtent();
+	const int32_t lineHeight = int32_t(std::lround(preview.GetFont().GetLineHeight())) + 1;
+	EXPECT_EQ(preview.GetExtentHeight(), 50 * lineHeight);
+
+	VRecordingGraphicContext context;
+	area.Draw(context, { 0, 0, 1000, double(area.GetHeaderHeight() + 100 * lineHeight) });
+	std::vector<std::string> names;
+	std::vector<std::string> balances;
+	for (const VDrawCall& call : context.GetCalls()) {
+		if (call.fOperation != "DrawText" || call.fArguments.empty())
+			continue;
+		const double x = call.fArguments[0];
+		if (call.fText.size() > 1 && call.fText[0] == 'n' && std::isdigit(static_cast<unsigned char>(call.fText[1]))) {
+			EXPECT_EQ(x, area.GetItemViews()[0].GetLeft() + 4);
+			names.push_back(call.fText);
+		} else if (!call.fText.empty() && std::isdigit(static_cast<unsigned char>(call.fText[0]))) {
+			EXPECT_EQ(x, area.GetItemViews()[2].GetLeft() + 4) << call.fText;
+			balances.push_back(call.fText);
+		}
+	}
+	ASSERT_EQ(names.size(), 50u) << "one line per record, 50 at most";
+	EXPECT_EQ(names.front(), "n1");
+	EXPECT_EQ(names.back(), "n50");
+	EXPECT_EQ(balances.size(), 50u);
+	EXPECT_EQ(area.GetItemViews()[1].GetLeft(), 130);
+
+	// A press in the preview deselects the rows.
+	area.MouseDown(50, 5, 1);
+	ASSERT_TRUE(area.GetItemViews()[0].IsSelected());
+	area.MouseDown(50, area.GetHeaderHeight() + 20, 1);
+	EXPECT_FALSE(area.GetItemViews()[0].IsSelected());
+}
+
+TEST_F(FieldArea, TheImportPreviewShowsEachColumnsCharacters)
+{
+	auto settings = FixedImport({ 5, 5, 5 });
+	ASSERT_TRUE(settings->GetEngine());
+	ASSERT_NE(settings->GetEngine()->OpenInput(), -1) << "a short file of even lines is fixed-width text";
+	ASSERT_EQ(settings->GetEngine()->Analyze(), kIEOK);
+	IE_ImportDelegate controller(true, settings.get(), true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	const int32_t x = area.GetItemViews()[0].GetRight();
+	area.MouseDown(x, 5, 1);
+	area.MouseMove(x + MoveToChars(area, 5, 7));
+	area.MouseUp();
+	ASSERT_EQ(Widths(controller), (std::vector<sWORD>{ 7, 3, 5 }));
+	VRecordingGraphicContext context;
+	area.Draw(context, { 0, 0, 600, 300 });
+	std::vector<std::string> texts;
+	for (const VDrawCall& call : context.GetCalls())
+		if (call.fOperation == "DrawText" && call.fArguments.size() >= 2 && call.fArguments[1] > area.GetHeaderHeight())
+			texts.push_back(call.fText);
+	EXPECT_EQ(texts, (std::vector<std::string>{ "AAAAABB", "BBB", "CCCCC", "DDDDDEE", "EEE", "FFFFF" }));
+}
+
+TEST(FitTextWithEllipsis, LongNamesEndInDotsWithinTheirBox)
+{
+	const VFont font(VString("Sans"), 9);
+	const VString name("A_very_long_field_name_for_a_row");
+	EXPECT_EQ(FitTextWithEllipsis(name, font, 1000).ToUTF8(), name.ToUTF8());
+	for (double width : { 40.0, 80.0 }) {
+		const VString fitted = FitTextWithEllipsis(name, font, width);
+		EXPECT_LE(font.GetTextWidth(fitted), width);
+		EXPECT_EQ(fitted.ToUTF8().substr(fitted.ToUTF8().size() - 3), "...");
+		EXPECT_EQ(name.ToUTF8().rfind(fitted.ToUTF8().substr(0, fitted.ToUTF8().size() - 3), 0), 0u);
+	}
+}
+
+TEST(FieldMenu, TheListsFieldsWithTheNoFieldEntryOfAnImport)
+{
+	VRefPtr<VTree> list(new VTree(), false);
+	for (sWORD field : { 1, 2, 3 })
+		(void)list->InsertNewItem(VString(("f" + std::to_string(field)).c_str()), field, 0, reinterpret_cast<void*>(intptr_t(4)), list->GetCount() + 1);
+	struct MenuCase {
+		bool fWithNone;
+		bool fForExport;
+		std::vector<std::string> fCommands; // the shown items' commands, "-" a separator
+	};
+	const MenuCase kCases[] = {
+		{ true, false, { "NoImport", "-", "ieItem1", "ieItem2", "ieItem3" } },
+		{ true, true, { "NoExport", "-", "ieItem1", "ieItem2", "ieItem3" } },
+		{ false, true, { "ieItem1", "ieItem2", "ieItem3" } },
+	};
+	for (const MenuCase& c : kCases) {
+		std::unique_ptr<VContextualMenu> menu = MakeFieldMenu(list.Get(), c.fWithNone, c.fForExport);
+		ASSERT_TRUE(menu);
+		EXPECT_EQ(menu->GetName().ToUTF8(), "ImportExportContextualMenu");
+		std::vector<std::string> commands;
+		for (sLONG i = 1; i <= menu->GetMainMenu()->CountItems(); ++i) {
+			const VMenuItem* item = menu->GetMainMenu()->GetItem(i);
+			commands.push_back(item->IsSeparator() ? "-" : item->GetCommandID().ToUTF8());
+		}
+		EXPECT_EQ(commands, c.fCommands);
+		if (c.fWithNone) {
+			EXPECT_FALSE(menu->GetMainMenu()->GetItem(1)->GetTitle().IsEmpty()) << "the no-field entry has its text";
+		}
+	}
+	struct ChoiceCase {
+		const char* fCommand;
+		sLONG fPosition;
+		sWORD fField;
+	};
+	const ChoiceCase kChoices[] = { { "ieItem2", 2, 2 }, { "ieItem3", 3, 3 }, { "ieItem9", 0, 0 }, { "NoImport", 0, 0 }, { "", 0, 0 } };
+	for (const ChoiceCase& c : kChoices) {
+		sWORD table = -1;
+		sWORD field = -1;
+		EXPECT_EQ(ResolveFieldMenuCommand(list.Get(), VString(c.fCommand), table, field), c.fPosition) << c.fCommand;
+		EXPECT_EQ(field, c.fField) << c.fCommand;
+		EXPECT_EQ(table, c.fField ? 4 : 0) << c.fCommand;
+	}
+	VRefPtr<VTree> empty(new VTree(), false);
+	EXPECT_FALSE(MakeFieldMenu(empty.Get(), true, false)) << "no menu over an empty list";
+}
+
+TEST(FieldMenu, PartsOfARowAndItsTip)
+{
+	struct PartCase {
+		double fX;
+		double fY;
+		EIERowPart fPart;
+	};
+	// A row 100 wide, its name line 12 high.
+	const PartCase kParts[] = {
+		{ 2, 10, kIERowLeftEdge }, { 98, 10, kIERowRightEdge }, { 40, 8, kIERowName }, { 85, 10, kIERowMenuButton }, { 10, 10, kIERowElsewhere }, { 40, 30, kIERowElsewhere },
+	};
+	for (const PartCase& c : kParts)
+		EXPECT_EQ(HitTestRowPart(100, 12, { c.fX, c.fY }), c.fPart) << c.fX << "," << c.fY;
+
+	IE_Field alpha(kIEKindAlpha, VString("Name"), 0);
+	IE_Field text(kIEKindText, VString("Notes"), 0);
+	EXPECT_EQ(GetFullNameTip(alpha, 40).ToUTF8(), "Name (40)");
+	EXPECT_EQ(GetFullNameTip(alpha, 0).ToUTF8(), "Name");
+	EXPECT_EQ(GetFullNameTip(text, 40).ToUTF8(), "Notes");
+}
+
+TEST_F(FieldArea, AShiftPressSelectsTheRowsFromTheFirstSelected)
+{
+	auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
+	IE_ExportDelegate controller(true, settings.get(), true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	auto selected = [&] {
+		std::vector<bool> flags;
+		for (const IE_ItemView& row : area.GetItemViews())
+			flags.push_back(row.IsSelected());
+		return flags;
+	};
+	area.MouseDown(area.GetItemViews()[2].GetLeft() + 30, 10, 1);
+	area.MouseDown(area.GetItemViews()[0].GetLeft() + 30, 10, 1, true);
+	EXPECT_EQ(selected(), (std::vector<bool>{ true, true, true }));
+	EXPECT_EQ(controller.GetCurrentRow(), 0u);
+	area.MouseDown(area.GetItemViews()[1].GetLeft() + 30, 10, 1);
+	EXPECT_EQ(selected(), (std::vector<bool>{ false, true, false })) << "a plain press selects its row alone";
+}
+
+TEST(FitTextWithEllipsis, PathsLoseTheirFoldersFromTheLeftThenTheirEnd)
+{
+	const VFont font(VString("Sans"), 12);
+	const VString path("/home/someone/exports/2027/customers.txt");
+	auto width = [&](const char* inText) { return font.GetTextWidth(VString(inText)); };
+	struct PathCase {
+		double fWidth;
+		const char* fShown;
+	};
+	const PathCase kCases[] = {
+		{ width("/home/someone/exports/2027/customers.txt"), "/home/someone/exports/2027/customers.txt" },
+		{ width("/.../exports/2027/customers.txt") + 1, "/.../exports/2027/customers.txt" },
+		{ width("/.../2027/customers.txt"), "/.../2027/customers.txt" },
+		{ width("/.../customers.txt") + 2, "/.../customers.txt" },
+	};
+	for (const PathCase& c : kCases)
+		EXPECT_EQ(ShortenPathToWidth(path, font, c.fWidth).ToUTF8(), c.fShown) << c.fWidth;
+	// Narrower than the file's name: its end goes, two characters at least kept.
+	const std::string cut = ShortenPathToWidth(path, font, width("/.../customers")).ToUTF8();
+	EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+	EXPECT_LE(font.GetTextWidth(VString(cut.c_str())), width("/.../customers"));
+	EXPECT_EQ(ShortenPathToWidth(path, font, 1).ToUTF8().size(), 5u);
+}
+
+TEST_F(FieldArea, RemovingTheSelectedRows)
+{
+	auto pressRange = [](IE_PlugIn& ioArea, size_t inFrom, size_t inTo) {
+		ioArea.SyncRows();
+		ioArea.MouseDown(ioArea.GetItemViews()[inFrom].GetLeft() + 10, 10, 1);
+		ioArea.MouseDown(ioArea.GetItemViews()[inTo].GetLeft() + 10, 10, 1, true);
+	};
+	{
+		auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
+		IE_ExportDelegate controller(true, settings.get(), true);
+		pressRange(controller.GetFieldArea(), 1, 2);
+		controller.DeleteSelectedRows();
+		ASSERT_EQ(controller.GetRows().size(), 1u) << "an export's selected rows go";
+		EXPECT_EQ(controller.GetRows()[0]->GetItem().GetField(), 1);
+		controller.GetFieldArea().DeselectAll();
+		controller.SetCurrentRow(0);
+		controller.DeleteSelectedRows();
+		EXPECT_TRUE(controller.GetRows().empty()) << "none selected: the current row goes";
+	}
+	struct FixedCase {
+		size_t fFrom;
+		size_t fTo;
+		std::vector<sWORD> fWidths;
+	};
+	const FixedCase kFixed[] = { { 1, 2, { 15 } }, { 0, 0, { 10, 5 } }, { 0, 2, { 15 } } };
+	for (const FixedCase& c : kFixed) {
+		auto settings = FixedImport({ 5, 5, 5 });
+		IE_ImportDelegate controller(true, settings.get(), true);
+		pressRange(controller.GetFieldArea(), c.fFrom, c.fTo);
+		controller.DeleteSelectedRows();
+		EXPECT_EQ(Widths(controller), c.fWidths) << "rows " << c.fFrom << " to " << c.fTo << ": their characters stay in the record, one column left";
+		ExpectRowsSideBySide(controller.GetFieldArea());
+	}
+	// A delimited import keeps its columns, without their fields.
+	auto settings = FixedImport({ 5, 5 });
+	settings->fFormat = kIEFormatText;
+	for (auto& column : settings->GetImportItems())
+		column->SetItem(IE_Item(1, 1, VString()));
+	IE_ImportDelegate controller(true, settings.get(), true);
+	pressRange(controller.GetFieldArea(), 0, 1);
+	controller.DeleteSelectedRows();
+	ASSERT_EQ(controller.GetRows().size(), 2u);
+	EXPECT_FALSE(controller.GetRows()[0]->GetItem().IsMapped() || controller.GetRows()[1]->GetItem().IsMapped());
+}
+
+TEST_F(FieldArea, FixedWidthRowsShowTheirWidthsInNumberedBoxes)
+{
+	auto settings = FixedImport({ 5, 12, 5 });
+	IE_ImportDelegate controller(true, settings.get(), true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	auto boxTexts = [&] {
+		VRecordingGraphicContext context;
+		area.Draw(context, { 0, 0, 600, 200 });
+		std::vector<std::string> texts;
+		for (const VDrawCall& call : context.GetCalls())
+			if (call.fOperation == "DrawText" && call.fArguments.size() >= 2 && call.fArguments[1] > area.GetLineHeight() + 8 && call.fArguments[1] < area.GetHeaderHeight())
+				texts.push_back(call.fText);
+		return texts;
+	};
+	EXPECT_EQ(area.GetHeaderHeight(), 2 * area.GetLineHeight() + 24);
+	std::vector<int32_t> commands;
+	for (const IE_ItemView& row : area.GetItemViews())
+		commands.push_back(row.GetWidthBoxCommand());
+	EXPECT_EQ(commands, (std::vector<int32_t>{ 1000, 1001, 1002 }));
+	EXPECT_EQ(boxTexts(), (std::vector<std::string>{ "5", "12", "5" }));
+	EXPECT_EQ(area.GetWidthBoxRect(0).GetWidth(), 15);
+	EXPECT_EQ(area.GetWidthBoxRect(1).GetWidth(), 30);
+	// The boxes follow a drag.
+	const int32_t x = area.GetItemViews()[0].GetRight();
+	area.MouseDown(x, 5, 1);
+	area.MouseMove(x + MoveToChars(area, 5, 8));
+	area.MouseUp();
+	EXPECT_EQ(boxTexts(), (std::vector<std::string>{ "8", "9", "5" }));
+
+	// Other formats have no boxes.
+	settings->fFormat = kIEFormatText;
+	area.SyncRows();
+	EXPECT_EQ(area.GetItemViews()[0].GetWidthBoxCommand(), 0);
+	EXPECT_EQ(area.GetHeaderHeight(), area.GetLineHeight() + 8);
+	EXPECT_TRUE(boxTexts().empty());
+}

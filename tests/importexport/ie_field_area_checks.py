@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""The field area of the editors, played by `qzapp ie dialog` over the shop: dragging the
+first row's edge of a fixed-width export 24 pixels right widens its column by the characters
+those pixels hold at the preview font's character width, and the file written (read here)
+has that column wider by as many characters, the others unchanged; a variable-width drag
+changes no column. The import preview shows one line per record up to 50. The captured
+window shows the rows drawn in the dialog's plug-in area.
+
+  ie_field_area_checks.py QZAPP SHOP
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ieshop import HEADER, dialog as play, seeded_shop, write  # noqa: E402
+
+QZAPP, SHOP = (os.path.realpath(a) for a in sys.argv[1:3])
+checks = qzcontrol.Checks()
+check = checks.check
+# The plug-in area "ExportView" of the form "Export".
+AREA_LEFT, AREA_TOP = 360, 130
+
+
+def pixel(png, x, y):
+	"""The pixel's colour as RRGGBB, read by ImageMagick."""
+	run = subprocess.run(["convert", png, "-format", f"%[hex:p{{{x},{y}}}]", "info:"], capture_output=True, text=True)
+	return run.stdout.strip()[:6].upper()
+
+
+def main():
+	with tempfile.TemporaryDirectory() as work:
+		app = seeded_shop(QZAPP, SHOP, work, check)
+
+		fixed = write(os.path.join(work, "fixed.xml"), HEADER + '<settings-import-export table_no="1" all_records="true" format="fixed-text"/>')
+		plain = os.path.join(work, "plain.txt")
+		report = play(QZAPP, check, work, app, "export", plain, [{"print": {"long": []}}, {"click": "b_OK"}], fixed)
+		before = report.get("prints", [{}])[0]
+		check(report.get("ok"), f"the fixed-width export without a drag {report}")
+		rows = before.get("rows", [])
+		check(len(rows) >= 2 and rows[1]["left"] == rows[0]["pixels"], f"rows side by side {rows}")
+		char_width = before.get("char width", 0)
+
+		dragged = os.path.join(work, "dragged.txt")
+		capture = os.path.join(work, "dragged.png")
+		first = rows[0] if rows else {"left": 0, "pixels": 0, "width": 0}
+		report = play(QZAPP, check, work, app, "export", dragged, [
+			{"drag": [first["left"] + first["pixels"], 5, 24]}, {"print": {"long": []}},
+			{"capture": capture}, {"click": "b_OK"}], fixed)
+		after = report.get("prints", [{}])[0].get("rows", [])
+		# A column of no width set writes its kind's default: a long integer's 11 characters.
+		old_chars = first["width"] or 11
+		expected = int((int(old_chars * char_width) + 8 + 24 - 8) / char_width) if char_width else -1
+		check(after and after[0]["width"] == expected and expected > old_chars, f"dragged 24 px at {char_width}: {old_chars} -> {after[:1]}, wanted {expected}")
+		check(report.get("ok"), f"the dragged export {report}")
+		with open(plain, "rb") as a, open(dragged, "rb") as b:
+			plain_lines, dragged_lines = re.split(rb"\r\n|\r|\n", a.read()), re.split(rb"\r\n|\r|\n", b.read())
+		grown = expected - old_chars
+		ok = len(plain_lines) == len(dragged_lines) > 1
+		for p, d in zip(plain_lines, dragged_lines):
+			if p:
+				ok = ok and len(d) == len(p) + grown and d[:old_chars] == p[:old_chars] and d[expected:] == p[old_chars:]
+		check(ok, f"the file's first column {grown} wider: {plain_lines[:2]} {dragged_lines[:2]}")
+		# The rows drawn in the plug-in area: a row's header colour, not the form's.
+		colour = pixel(capture, AREA_LEFT + 12, AREA_TOP + 3)
+		check(colour in ("E8E8E8", "B5D0F0"), f"the field area's first row in the capture: {colour}")
+
+		# A variable-width drag leaves the columns alone.
+		text = write(os.path.join(work, "text.xml"), HEADER + '<settings-import-export table_no="1" all_records="true"/>')
+		report = play(QZAPP, check, work, app, "export", os.path.join(work, "t.txt"), [{"print": {"long": []}}, {"drag": [100, 5, 24]}, {"print": {"long": []}}], text)
+		prints = report.get("prints", [{}, {}])
+		was, seen = prints[0].get("rows", []), prints[-1].get("rows", [])
+		check(seen and seen[0]["pixels"] == 124 and seen[1]["left"] == 124 and [r["width"] for r in seen] == [r["width"] for r in was], f"a variable-width drag {was} {seen}")
+
+		# The import preview: a line per record, 50 at most.
+		heights = {}
+		for count in (4, 80):
+			incoming = write(os.path.join(work, f"in{count}.txt"), "".join(f"name{i}\tmail{i}\r\n" for i in range(count)))
+			reading = write(os.path.join(work, "in.xml"), HEADER + '<settings-import-export table_no="1"><text_settings delimiter_field="9" delimiter_record="13 10"/></settings-import-export>')
+			report = play(QZAPP, check, work, app, "import", incoming, [{"print": {"long": []}}], reading)
+			heights[count] = report.get("prints", [{}])[0].get("preview height", -1)
+		check(heights[4] > 0 and heights[80] == heights[4] // 4 * 50, f"preview heights {heights}")
+	return checks.report("ie_field_area_checks")
+
+
+if __name__ == "__main__":
+	sys.exit(main())

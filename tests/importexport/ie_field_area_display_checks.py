@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""The export editor on a display (its own Xvfb, the SDL backend), answered by the mouse:
+xdotool drags the first row's edge of a fixed-width export 24 pixels right and clicks "b_OK";
+the file written has its first column as many characters wider as the drag gives at the
+row font's character width (read here), the others unchanged; before the drag the display
+shows the field area as the harness's capture of the same window does.
+
+  qz_xvfb_run "-screen 0 1600x1200x24" ie_field_area_display_checks.py QZAPP SHOP
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ieshop import HEADER, dialog as play, seeded_shop, write  # noqa: E402
+
+QZAPP, SHOP = (os.path.realpath(a) for a in sys.argv[1:3])
+checks = qzcontrol.Checks()
+check = checks.check
+# The plug-in area "ExportView" of the form "Export" and the button "b_OK", in the window.
+AREA = (360, 130, 410, 420)
+OK_BUTTON = (680 + 45, 566 + 12)
+
+
+def xdotool(*args):
+	return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, check=True).stdout
+
+
+def area_differs(shown, captured, work):
+	"""The pixels of the field area that differ between two window images."""
+	crop = f"{AREA[2]}x{AREA[3]}+{AREA[0]}+{AREA[1]}"
+	a, b = os.path.join(work, "a.png"), os.path.join(work, "b.png")
+	subprocess.run(["convert", shown, "-crop", crop, "+repage", a], check=True)
+	subprocess.run(["convert", captured, "-crop", crop, "+repage", b], check=True)
+	run = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True)
+	return run.stderr.strip()
+
+
+def lines(path):
+	with open(path, "rb") as f:
+		return [line for line in re.split(rb"\r\n|\r|\n", f.read()) if line]
+
+
+def main():
+	if not all(shutil.which(tool) for tool in ("xdotool", "import", "compare")):
+		print("ie_field_area_display_checks: xdotool or imagemagick is missing")
+		return 0
+	with tempfile.TemporaryDirectory() as work:
+		app = seeded_shop(QZAPP, SHOP, work, check)
+		fixed = write(os.path.join(work, "fixed.xml"), HEADER + '<settings-import-export table_no="1" all_records="true" format="fixed-text"/>')
+		plain = os.path.join(work, "plain.txt")
+		before = play(QZAPP, check, work, app, "export", plain, [{"print": {"long": []}}, {"click": "b_OK"}], fixed).get("prints", [{}])[0]
+		first = before.get("rows", [{}])[0]
+		char_width = before.get("char width", 0)
+
+		# The editor shown and left to the mouse once drawn.
+		dragged = os.path.join(work, "dragged.txt")
+		ready = os.path.join(work, "ready")
+		captured = os.path.join(work, "captured.png")
+		script = write(os.path.join(work, "display.json"), '[{"capture": "%s"}, {"awaitUser": "%s"}]' % (captured, ready))
+		env = dict(os.environ, QZ_DISPLAY="sdl")
+		editor = subprocess.Popen([QZAPP, "ie", "dialog", app, "export", dragged, "--settings", fixed, "--script", script], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+		try:
+			while not os.path.exists(ready) and editor.poll() is None:
+				subprocess.run(["xdotool", "search", "--sync", "--name", "^Export$"], capture_output=True, timeout=60)
+			window = xdotool("search", "--sync", "--name", "^Export$").split()[0]
+			geometry = dict(re.findall(r"(\w+)=(\d+)", xdotool("getwindowgeometry", "--shell", window)))
+			x, y = int(geometry["X"]), int(geometry["Y"])
+			# The display shows what the capture shows, once it is painted.
+			shown = os.path.join(work, "shown.png")
+			differs = None
+			for _ in range(100):
+				subprocess.run(["import", "-window", window, shown], check=True)
+				differs = area_differs(shown, captured, work)
+				if differs == "0":
+					break
+			check(differs == "0", f"the field area on the display differs from the capture by {differs} pixels")
+			edge = (x + AREA[0] + first.get("left", 0) + first.get("pixels", 0), y + AREA[1] + 5)
+			xdotool("mousemove", "--sync", *edge)
+			xdotool("mousedown", "1")
+			xdotool("mousemove", "--sync", edge[0] + 12, edge[1])
+			xdotool("mousemove", "--sync", edge[0] + 24, edge[1])
+			xdotool("mouseup", "1")
+			xdotool("mousemove", "--sync", x + OK_BUTTON[0], y + OK_BUTTON[1])
+			xdotool("click", "1")
+			out, err = editor.communicate(timeout=60)
+		finally:
+			if editor.poll() is None:
+				editor.kill()
+				editor.wait()
+		check(editor.returncode == 0 and '"accepted": true' in out, f"the editor was not accepted: {err[-400:]}")
+		old_chars = first.get("width") or 11
+		expected = int((int(old_chars * char_width) + 8 + 24 - 8) / char_width) if char_width else -1
+		grown = expected - old_chars
+		ok = os.path.exists(dragged) and grown > 0 and len(lines(plain)) == len(lines(dragged)) > 0
+		for p, d in zip(lines(plain), lines(dragged) if os.path.exists(dragged) else []):
+			ok = ok and len(d) == len(p) + grown and d[:old_chars] == p[:old_chars] and d[expected:] == p[old_chars:]
+		check(ok, f"the first column {grown} characters wider at {char_width} px: {lines(plain)[:1]} {lines(dragged)[:1] if os.path.exists(dragged) else None}")
+	return checks.report("ie_field_area_display_checks")
+
+
+if __name__ == "__main__":
+	sys.exit(main())
