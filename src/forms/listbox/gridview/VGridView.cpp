@@ -9,6 +9,8 @@
 #include "forms/listbox/gridview/VGridRightGadget.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 
+#include "runtime/localization/VQzLocalizationManager.h"
+
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VJSONValue.h"
@@ -705,6 +707,18 @@ bool VGridView::BeginColumnResize(VCellScrolledView& ioFrame, const VMouseEvent&
 	if (ioFrame.GetVGroup() == kCellVGroupMain)
 		sizer.SetAutoScrollView(this, false, true);
 	(void)sizer.Run(inEvent);
+	return true;
+}
+
+bool VGridView::LocalizeItemText(VString& ioText) const
+{
+	if (fController && fController->LocalizeText(ioText, nullptr) == kGridAnswerHandled)
+		return true;
+	const VQzLocalizationManager* manager = GetApplicationLocalizationManager();
+	VString resolved;
+	if (!manager || !manager->ResolveReference(ioText, nullptr, nullptr, resolved))
+		return false;
+	ioText = resolved;
 	return true;
 }
 

@@ -43,6 +43,9 @@ public:
 	~VGridView() override;
 
 	IGridViewController* GetController() const { return fController; }
+	// A text the cells show, localized in place by the controller, else as the application's
+	// localization resolves its reference; false, the text unchanged, when neither did.
+	bool LocalizeItemText(ulmo::VString& ioText) const;
 	// The controller allows styled-text tools: a running list box.
 	bool IsRuntime() const;
 	VQzDatabase* GetDatabase() const;
