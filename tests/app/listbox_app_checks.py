@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""An array list box of a built application (tests/fixtures/listbox/app) used through qz's
+control channel, headless, its object method logging one line an event ("event CODE COLUMN ROW
+SELECTION"). A click on row 3 selects it alone (lbSel 00100) with one onClick and one
+onSelectionChange; Shift-click on row 5 selects 3 to 5; a control-click on row 4 leaves 3 and 5;
+after a click on row 1, Up changes nothing and raises no event. The Add button's method appends
+to both column arrays: the list box shows 6 rows, its selection array grows with a false
+element. OK then accepts.
+
+  listbox_app_checks.py QZ QZAPP FIXTURE
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
+CLICK, SELECTION_CHANGE = 4, 31
+ROW_HEIGHT, HEADER_HEIGHT = 20, 20
+
+QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
+checks = qzcontrol.Checks()
+check = checks.check
+
+
+def events(out):
+	"""The logged events as (code, column, row, selection)."""
+	found = []
+	for line in qzcontrol.log_lines(out):
+		if line.startswith("event "):
+			code, column, row, selection = line.split(" ")[1:5]
+			found.append((int(code), int(column), int(row), selection))
+	return found
+
+
+with tempfile.TemporaryDirectory() as work:
+	out_dir = os.path.join(work, "out")
+	if not qzcontrol.build_app(QZAPP, FIXTURE, out_dir):
+		sys.exit(1)
+	env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
+	env.pop("QZ_DISPLAY", None)
+	log = os.path.join(work, "run.out")
+	with open(log, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
+		proc = subprocess.Popen([QZ, os.path.join(out_dir, "ListApp.qzbase")], stdout=out, stderr=err, env=env)
+	try:
+		channel = qzcontrol.connect(env["QZ_CONTROL"])
+		window = channel.window("List")
+		objects = channel.objects(window)
+		rect = objects["lb"]["rect"]
+
+		def click_row(row, modifiers=()):
+			if modifiers:
+				assert channel.ask(do="modifiers", down=list(modifiers))["ok"]
+			assert channel.ask(do="click", x=rect["left"] + 30, y=rect["top"] + HEADER_HEIGHT + ROW_HEIGHT * (row - 0.5))["ok"]
+			if modifiers:
+				assert channel.ask(do="modifiers", down=[])["ok"]
+
+		def state():
+			answer = channel.ask(do="object", window=window["reference"], name="lb")
+			assert answer["ok"], answer
+			return answer["object"]
+
+		def selection():
+			return "".join("1" if selected else "0" for selected in state()["selection"]["elements"])
+
+		def after_click(count, row, modifiers=()):
+			"""The events a click on the row raised, once its onClick is logged."""
+			click_row(row, modifiers)
+			qzcontrol.wait_count(log, "event %d " % CLICK, count)
+			return events(log)
+
+		# A click on row 3: it alone, one onClick and one onSelectionChange.
+		after_click(1, 3)
+		qzcontrol.wait_count(log, "event %d " % SELECTION_CHANGE, 1)
+		seen = events(log)
+		check([e[0] for e in seen].count(CLICK) == 1 and [e[0] for e in seen].count(SELECTION_CHANGE) == 1, f"events of the first click: {seen}")
+		check(seen[-1][1:] == (1, 3, "00100"), f"the method saw {seen[-1]}")
+		check(selection() == "00100", f"lbSel after the click: {selection()}")
+		# Shift extends from the anchor, control adds and removes single rows.
+		for count, row, modifiers, expected in ((2, 5, ("shift",), "00111"), (3, 4, ("control",), "00101")):
+			after_click(count, row, modifiers)
+			qzcontrol.wait_count(log, "event %d " % SELECTION_CHANGE, count)
+			check(selection() == expected, f"lbSel after the click on row {row} with {modifiers}: {selection()}")
+		# Row 1 alone, then Up: nothing moves. The Add button's line comes after the key is
+		# handled (one queue), so the events are all in by then.
+		after_click(4, 1)
+		qzcontrol.wait_count(log, "event %d " % SELECTION_CHANGE, 4)
+		before = events(log)
+		assert channel.ask(do="key", key="Up")["ok"]
+		channel.click_object(objects["bAdd"])
+		added = qzcontrol.wait_line(log, "added ")
+		check(events(log) == before, f"Up on row 1 raised {events(log)[len(before):]}")
+		# The appended elements: one more row, the selection array one false element longer.
+		check(added == "added 6", f"the method appended: {added}")
+		shown = state()
+		check(shown["rows"] == 6, f"rows after the append: {shown['rows']}")
+		check(selection() == "100000", f"lbSel after the append: {selection()}")
+		check([c["array"]["size"] for c in shown["columns"]] == [6, 6], f"column arrays: {shown['columns']}")
+		channel.click_object(objects["bOK"])
+		qzcontrol.wait_line(log, "dialog 1")
+		channel.ask(do="quit")
+		status = qzcontrol.wait(proc, 60)
+		check(status == 0, f"qz ended with status {status}")
+	except (AssertionError, OSError, ValueError, KeyError, IndexError) as error:
+		checks.failures.append(f"{error!r}: {qzcontrol.log_lines(log)} {open(os.path.join(work, 'run.err')).read()}")
+	finally:
+		# Whatever went wrong, the run does not outlive the check.
+		if proc.poll() is None:
+			proc.kill()
+			proc.wait()
+
+sys.exit(checks.report("listbox_app_checks"))
