@@ -2,6 +2,9 @@
 
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "forms/listbox/model/VGridRowsHeights.h"
+
+#include <algorithm>
 
 #include <utility>
 
@@ -62,4 +65,18 @@ void VGridScrolledView::DoColumnMoved(int32_t inFrom, int32_t inTo)
 	// Where the stretched column stands now: the moved one at inTo, else shifted by the move.
 	fStretchedColumn = inFrom == fStretchedColumn ? inTo : inFrom < inTo ? fStretchedColumn - 1 : fStretchedColumn + 1;
 	RestoreStretchedColumn();
+}
+
+double VGridScrolledView::GetScrollUnitHeight(int32_t inUnits, double inPosition) const
+{
+	const double rows = double(inUnits) * fGrid->GetDefaultRowHeight();
+	if (!fGrid->GetRowsHeights().HasPerRowHeights())
+		return rows;
+	const int32_t last = fGrid->GetCellRowCount();
+	if (inUnits < 1) {
+		const int32_t row = fGrid->FindRow(inPosition - 1);
+		return row > 0 ? GetRowTop(std::max(1, row + inUnits + 1)) - inPosition : rows;
+	}
+	const int32_t row = fGrid->FindRow(inPosition + 1);
+	return row > 0 ? GetRowBottom(std::min(last, row + inUnits - 1)) - inPosition : rows;
 }

@@ -27,6 +27,11 @@ public:
 	// The column at inFrom now stands at inTo: a stretched column that took part is given back
 	// its own width where it now stands.
 	void DoColumnMoved(int32_t inFrom, int32_t inTo);
+	// The vertical distance a scroll of that many rows (negative: up) means from the position:
+	// with rows of their own heights, to the top of the row that many above the one at the
+	// position, or to the bottom of the row that many below it (the last at most); otherwise,
+	// or past the rows, that many default row heights.
+	double GetScrollUnitHeight(int32_t inUnits, double inPosition) const;
 
 private:
 	VGridView* fGrid;

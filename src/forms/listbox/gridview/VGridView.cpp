@@ -618,7 +618,12 @@ bool VGridView::RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode)
 
 bool VGridView::Scroll(sLONG inUnit, sLONG inHorizontal, sLONG inVertical, bool inRedraw)
 {
-	const bool moved = VCellView::Scroll(inUnit, inHorizontal, inVertical, inRedraw);
+	// Steps down or up go row by row, whatever the rows' heights.
+	const auto* body = dynamic_cast<const VGridScrolledView*>(GetUserFrame());
+	const bool rows = inUnit == kScrollUnitStep && inVertical != 0 && body;
+	const bool moved = rows ? VCellView::Scroll(kScrollUnitPixel, sLONG(inHorizontal * GetScrollStep(false)),
+								  sLONG(std::lround(body->GetScrollUnitHeight(inVertical, body->GetVirtualY()))), inRedraw)
+							: VCellView::Scroll(inUnit, inHorizontal, inVertical, inRedraw);
 	(void)Ask([&](IGridViewController& inController) { return inController.DidScroll(inHorizontal, inVertical); });
 	return moved;
 }
