@@ -576,3 +576,39 @@ TEST(GridControlTest, ControlTitlesAndBooleanTextsAreLocalizedByTheGridView)
 	ASSERT_EQ(ControlKind(alone.GetValueControl()), "drop-down");
 	EXPECT_EQ(static_cast<const VGridDropDown*>(alone.GetValueControl())->GetValueList().front().ToUTF8(), ":xliff:Yes");
 }
+
+TEST(GridControlTest, AFormatAppliedUnderAMaskRebuildsTheValueControlOnlyForTheBooleanPresentation)
+{
+	VGridCellDisplayer displayer;
+	VGridFormat format;
+	format.SetBooleanKind(VGridFormat::kBooleanCheckbox);
+	displayer.SetFormat(format);
+	displayer.RefreshControls(nullptr, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
+	const VGridControl* box = displayer.GetValueControl();
+	ASSERT_EQ(ControlKind(box), "box");
+	VGridFormat changed;
+	changed.SetAlphaFormat(VString("###"));
+	changed.SetBooleanKind(VGridFormat::kBooleanTexts);
+	changed.SetBooleanTexts(VString("On"), VString("Off"));
+	const struct {
+		uint32_t fMask;
+		bool fRebuilt;
+		const char* fKind;
+	} steps[] = {
+		{ VGridFormat::kCopyAlpha | VGridFormat::kCopyWordwrap, false, "box" },
+		{ VGridFormat::kCopyTrueText | VGridFormat::kCopyFalseText, true, "box" },
+		{ VGridFormat::kCopyBooleanKind, true, "drop-down" },
+		{ VGridFormat::kCopyPassword, false, "drop-down" },
+	};
+	for (const auto& step : steps) {
+		const VGridControl* before = displayer.GetValueControl();
+		displayer.ApplyFormat(changed, step.fMask);
+		displayer.RefreshControls(nullptr, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
+		EXPECT_EQ(displayer.GetValueControl() != before, step.fRebuilt) << std::hex << step.fMask;
+		EXPECT_EQ(ControlKind(displayer.GetValueControl()), step.fKind) << std::hex << step.fMask;
+	}
+	std::vector<std::string> items;
+	for (const VString& shown : static_cast<const VGridDropDown*>(displayer.GetValueControl())->GetValueList())
+		items.push_back(shown.ToUTF8());
+	EXPECT_EQ(items, (std::vector<std::string>{ "On", "Off" }));
+}
