@@ -3,9 +3,12 @@
 control channel, headless, its object method logging one line an event ("event CODE COLUMN ROW
 SELECTION"). A click on row 3 selects it alone (lbSel 00100) with one onClick and one
 onSelectionChange; Shift-click on row 5 selects 3 to 5; a control-click on row 4 leaves 3 and 5;
-after a click on row 1, Up changes nothing and raises no event. The Add button's method appends
-to both column arrays: the list box shows 6 rows, its selection array grows with a false
-element. OK then accepts.
+after a click on row 1, Up changes nothing and raises no event, Down selects row 2. A click on
+the selected row's cell opens it for entry once the double-click time has passed (the object
+query's "editing"); "abc" and Return store "abc" with one onDataChange; the cell opened again
+and given the same text and Return, or typed into and left with Escape, stores nothing. The
+Add button's method appends to both column arrays: the list box shows 6 rows, its selection
+array grows with a false element, the names are the ones stored. OK then accepts.
 
   listbox_app_checks.py QZ QZAPP FIXTURE
 """
@@ -13,12 +16,13 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import qzcontrol  # noqa: E402
 
-CLICK, SELECTION_CHANGE = 4, 31
+CLICK, DATA_CHANGE, SELECTION_CHANGE = 4, 20, 31
 ROW_HEIGHT, HEADER_HEIGHT = 20, 20
 
 QZ, QZAPP, FIXTURE = (os.path.realpath(a) for a in sys.argv[1:4])
@@ -84,20 +88,47 @@ with tempfile.TemporaryDirectory() as work:
 			after_click(count, row, modifiers)
 			qzcontrol.wait_count(log, "event %d " % SELECTION_CHANGE, count)
 			check(selection() == expected, f"lbSel after the click on row {row} with {modifiers}: {selection()}")
-		# Row 1 alone, then Up: nothing moves. The Add button's line comes after the key is
-		# handled (one queue), so the events are all in by then.
+		# Row 1 alone, then Up: nothing moves; Down then selects row 2, and its selection change
+		# is the first event after the Up.
 		after_click(4, 1)
 		qzcontrol.wait_count(log, "event %d " % SELECTION_CHANGE, 4)
 		before = events(log)
 		assert channel.ask(do="key", key="Up")["ok"]
+		assert channel.ask(do="key", key="Down")["ok"]
+		qzcontrol.wait_count(log, "event %d " % SELECTION_CHANGE, 5)
+		check(events(log)[len(before):] == [(SELECTION_CHANGE, 0, 2, "01000")], f"Up on row 1, then Down: {events(log)[len(before):]}")
+
+		def wait_editing(cell):
+			for _ in range(600):
+				if state()["editing"] == cell:
+					return
+				time.sleep(0.05)
+			raise AssertionError(f"the list box never edited {cell}: {state()['editing']}")
+
+		# A click on the selected row's cell opens it once the double-click time has passed.
+		click_row(2)
+		wait_editing([1, 2])
+		assert channel.ask(do="text", text="abc")["ok"]
+		assert channel.ask(do="key", key="Return")["ok"]
+		stored = qzcontrol.wait_line(log, "stored ")
+		check(stored == "stored abc", f"the text typed over the cell's: {stored}")
+		check([e[0] for e in events(log)].count(DATA_CHANGE) == 1, f"data changes: {events(log)}")
+		# Opened again: the same text with Return, then another with Escape, store nothing.
+		for text, key in (("abc", "Return"), ("zz", "Escape")):
+			wait_editing(None)
+			click_row(2)
+			wait_editing([1, 2])
+			assert channel.ask(do="text", text=text)["ok"]
+			assert channel.ask(do="key", key=key)["ok"]
+		wait_editing(None)
 		channel.click_object(objects["bAdd"])
 		added = qzcontrol.wait_line(log, "added ")
-		check(events(log) == before, f"Up on row 1 raised {events(log)[len(before):]}")
+		check([e[0] for e in events(log)].count(DATA_CHANGE) == 1, f"data changes after the same text and Escape: {events(log)}")
 		# The appended elements: one more row, the selection array one false element longer.
-		check(added == "added 6", f"the method appended: {added}")
+		check(added == "added 6 Ada,abc,Chloe,Dora,Emil,Farah", f"the method appended: {added}")
 		shown = state()
 		check(shown["rows"] == 6, f"rows after the append: {shown['rows']}")
-		check(selection() == "100000", f"lbSel after the append: {selection()}")
+		check(selection() == "010000", f"lbSel after the append: {selection()}")
 		check([c["array"]["size"] for c in shown["columns"]] == [6, 6], f"column arrays: {shown['columns']}")
 		channel.click_object(objects["bOK"])
 		qzcontrol.wait_line(log, "dialog 1")
