@@ -8,7 +8,8 @@ the selected row's cell opens it for entry once the double-click time has passed
 query's "editing"); "abc" and Return store "abc" with one onDataChange; the cell opened again
 and given the same text and Return, or typed into and left with Escape, stores nothing. The
 Add button's method appends to both column arrays: the list box shows 6 rows, its selection
-array grows with a false element, the names are the ones stored. OK then accepts.
+array grows with a false element, the names are the ones stored. In the single-mode list box
+beside it, Shift-click on row 5 after a click on row 3 selects 5 alone. OK then accepts.
 
   listbox_app_checks.py QZ QZAPP FIXTURE
 """
@@ -130,6 +131,34 @@ with tempfile.TemporaryDirectory() as work:
 		check(shown["rows"] == 6, f"rows after the append: {shown['rows']}")
 		check(selection() == "010000", f"lbSel after the append: {selection()}")
 		check([c["array"]["size"] for c in shown["columns"]] == [6, 6], f"column arrays: {shown['columns']}")
+		# The single-mode list box: Shift selects the row pressed alone.
+		one = objects["lbOne"]["rect"]
+
+		def one_selection():
+			answer = channel.ask(do="object", window=window["reference"], name="lbOne")
+			assert answer["ok"], answer
+			return "".join("1" if selected else "0" for selected in answer["object"]["selection"]["elements"])
+
+		def one_click(row, previous, modifiers=()):
+			"""Clicks the row; the selection once it is no longer the previous one."""
+			if modifiers:
+				assert channel.ask(do="modifiers", down=list(modifiers))["ok"]
+			assert channel.ask(do="click", x=one["left"] + 30, y=one["top"] + HEADER_HEIGHT + ROW_HEIGHT * (row - 0.5))["ok"]
+			if modifiers:
+				assert channel.ask(do="modifiers", down=[])["ok"]
+			for _ in range(600):
+				now = one_selection()
+				if now != previous:
+					return now
+				time.sleep(0.05)
+			return previous
+
+		check(one_selection() == "000000", f"the single-mode list box at the start: {one_selection()}")
+		picked = one_click(3, "000000")
+		check(picked == "001000", f"single mode, a click on row 3: {picked}")
+		picked = one_click(5, picked, ("shift",))
+		check(picked == "000010", f"single mode, Shift-click on row 5: {picked}")
+		check(selection() == "010000", f"the other list box's selection followed: {selection()}")
 		channel.click_object(objects["bOK"])
 		qzcontrol.wait_line(log, "dialog 1")
 		channel.ask(do="quit")
