@@ -7,9 +7,11 @@ after a click on row 1, Up changes nothing and raises no event, Down selects row
 the selected row's cell opens it for entry once the double-click time has passed (the object
 query's "editing"); "abc" and Return store "abc" with one onDataChange; the cell opened again
 and given the same text and Return, or typed into and left with Escape, stores nothing. The
-Add button's method appends to both column arrays: the list box shows 6 rows, its selection
+Add button's method appends to every column array: the list box shows 6 rows, its selection
 array grows with a false element, the names are the ones stored. In the single-mode list box
-beside it, Shift-click on row 5 after a click on row 3 selects 5 alone. OK then accepts.
+beside it, Shift-click on row 5 after a click on row 3 selects 5 alone. A press on the check
+box of row 4 ticks its element with one more onDataChange, a second one unticks it. OK then
+accepts.
 
   listbox_app_checks.py QZ QZAPP FIXTURE
 """
@@ -130,7 +132,7 @@ with tempfile.TemporaryDirectory() as work:
 		shown = state()
 		check(shown["rows"] == 6, f"rows after the append: {shown['rows']}")
 		check(selection() == "010000", f"lbSel after the append: {selection()}")
-		check([c["array"]["size"] for c in shown["columns"]] == [6, 6], f"column arrays: {shown['columns']}")
+		check([c["array"]["size"] for c in shown["columns"]] == [6, 6, 6], f"column arrays: {[c['array'] for c in shown['columns']]}")
 		# The single-mode list box: Shift selects the row pressed alone.
 		one = objects["lbOne"]["rect"]
 
@@ -159,6 +161,14 @@ with tempfile.TemporaryDirectory() as work:
 		picked = one_click(5, picked, ("shift",))
 		check(picked == "000010", f"single mode, Shift-click on row 5: {picked}")
 		check(selection() == "010000", f"the other list box's selection followed: {selection()}")
+		# The check box column: each press toggles the row's element, one data change each.
+		box = (rect["left"] + 300 + 6, rect["top"] + HEADER_HEIGHT + ROW_HEIGHT * 3 + 10)
+		for count, line in ((1, "ticked 4"), (2, "unticked 4")):
+			assert channel.ask(do="click", x=box[0], y=box[1])["ok"]
+			qzcontrol.wait_count(log, "event %d 3 4 " % DATA_CHANGE, count)
+			toggles = [entry for entry in qzcontrol.log_lines(log) if entry.endswith("ticked 4")]
+			check(toggles == ["ticked 4", "unticked 4"][:count], f"the box's element after {count} presses: {toggles}")
+		check([e[0] for e in events(log)].count(DATA_CHANGE) == 3, f"data changes with the boxes: {events(log)}")
 		channel.click_object(objects["bOK"])
 		qzcontrol.wait_line(log, "dialog 1")
 		channel.ask(do="quit")
