@@ -58,12 +58,16 @@ with tempfile.TemporaryDirectory() as work:
 		objects = channel.objects(window)
 		rect = objects["lb"]["rect"]
 
-		def click_row(row, modifiers=()):
+		def press_row(box, row, modifiers=()):
+			"""A click on a row of a list box's rectangle, the modifiers held meanwhile."""
 			if modifiers:
 				assert channel.ask(do="modifiers", down=list(modifiers))["ok"]
-			assert channel.ask(do="click", x=rect["left"] + 30, y=rect["top"] + HEADER_HEIGHT + ROW_HEIGHT * (row - 0.5))["ok"]
+			assert channel.ask(do="click", x=box["left"] + 30, y=box["top"] + HEADER_HEIGHT + ROW_HEIGHT * (row - 0.5))["ok"]
 			if modifiers:
 				assert channel.ask(do="modifiers", down=[])["ok"]
+
+		def click_row(row, modifiers=()):
+			press_row(rect, row, modifiers)
 
 		def state():
 			answer = channel.ask(do="object", window=window["reference"], name="lb")
@@ -143,11 +147,7 @@ with tempfile.TemporaryDirectory() as work:
 
 		def one_click(row, previous, modifiers=()):
 			"""Clicks the row; the selection once it is no longer the previous one."""
-			if modifiers:
-				assert channel.ask(do="modifiers", down=list(modifiers))["ok"]
-			assert channel.ask(do="click", x=one["left"] + 30, y=one["top"] + HEADER_HEIGHT + ROW_HEIGHT * (row - 0.5))["ok"]
-			if modifiers:
-				assert channel.ask(do="modifiers", down=[])["ok"]
+			press_row(one, row, modifiers)
 			for _ in range(600):
 				now = one_selection()
 				if now != previous:
