@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <cmath>
 
 using namespace ulmo;
@@ -567,6 +568,9 @@ void VGridCellDisplayer::DrawValue(VView& ioView, const VGridCellValue& inValue,
 		case kGridPicture:
 			DrawPicture(ioView, inValue, inRect, format);
 			return;
+		case kGridLineDash:
+			(void)DrawLinePatternCell(ioView, inValue, inRect);
+			return;
 		case kGridText:
 		case kGridInteger:
 		case kGridLongInteger:
@@ -580,6 +584,34 @@ void VGridCellDisplayer::DrawValue(VView& ioView, const VGridCellValue& inValue,
 	}
 	inValue.FormatForDisplay(text, format);
 	DrawText(ioView, text, inRect, inFont, format, inTextColor, inExpressions);
+}
+
+bool VGridCellDisplayer::DrawLinePatternCell(VView& ioView, const VGridCellValue& inValue, const VRect& inRect)
+{
+	VString text;
+	inValue.GetText(text);
+	std::vector<double> dashes;
+	std::istringstream numbers(text.ToUTF8());
+	for (long length = 0; numbers >> length;)
+		dashes.push_back(double(length));
+	const VRect box{ inRect.fLeft + 3, inRect.fTop + 3, inRect.fRight - 3, inRect.fBottom - 3 };
+	ioView.SetFillColor(kWhiteColor);
+	ioView.FillRect(box);
+	VGraphicContext* context = VFrame::GetPaintContext();
+	if (!context || !(box.GetWidth() > 8))
+		return true;
+	const VColor line = context->GetLineColor();
+	const std::vector<double> dash = context->GetLineDashPattern();
+	const bool antiAliasing = context->IsAntiAliasing();
+	context->SetAntiAliasing(false);
+	context->SetLineDashPattern(dashes);
+	ioView.SetLineColor(kBlackColor);
+	const double y = std::trunc(box.fTop + box.GetHeight() / 2);
+	ioView.DrawLine({ box.fLeft + 1, y }, { box.fLeft + 1 + box.GetWidth() - 2, y });
+	context->SetAntiAliasing(antiAliasing);
+	context->SetLineDashPattern(dash);
+	context->SetLineColor(line);
+	return true;
 }
 
 void VGridCellDisplayer::DrawPicture(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFormat& inFormat)

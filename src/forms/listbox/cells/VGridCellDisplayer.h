@@ -152,8 +152,8 @@ public:
 	// --- Drawing into a view during its paint, rectangles in the view's coordinates.
 	// The value by its grid type: texts, numbers, dates and times as the format shows them,
 	// booleans of the text and check box kinds as their texts, a colour as its text or, without
-	// one, a fill of the cell inset by 2, a picture as DrawPicture does. Other types draw
-	// nothing here. The expressions of a multi-style text show their values through the cache
+	// one, a fill of the cell inset by 2, a picture as DrawPicture does, a line dash as
+	// DrawLinePatternCell does. Other types draw nothing here. The expressions of a multi-style text show their values through the cache
 	// lent (as it answers them, deferred or not); without one, the values they were stored with.
 	void DrawValue(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFont& inFont, const ulmo::VColor& inTextColor,
 		ulmo::VDocCacheQzExp* inExpressions = nullptr) const;
@@ -167,6 +167,11 @@ public:
 	// A picture value in the cell by the format's picture scale mode, clipped to the cell, its
 	// white pixels showing the cell's background. Other values draw nothing.
 	static void DrawPicture(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFormat& inFormat);
+	// A line-dash cell: its text's numbers (separated by spaces) are the dash lengths of a
+	// black line one pixel wide, without anti-aliasing, across the middle of the cell inset by 3
+	// and filled white (from 1 in, 2 shorter; solid without numbers; none in a box 8 wide or
+	// less). The context's line colour, dashes and anti-aliasing are given back after.
+	static bool DrawLinePatternCell(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect);
 	// A multi-style text drawn with its runs in the (inset) box; false when the text cannot be
 	// read as styled text.
 	static bool DrawStyledText(ulmo::VView& ioView, ulmo::VGraphicContext& ioContext, const ulmo::VString& inText, const ulmo::VRect& inBox, const VGridFont& inFont,
