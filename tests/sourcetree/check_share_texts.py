@@ -286,6 +286,7 @@ COMPUTED = {
 	("src/forms/editors/ControlArrayAccess.cpp", "ResolveReference", "text"): lambda: [],  # the array element's own reference
 	("src/forms/menus/VTreeMenuManager_items.cpp", "ResolveReference", "inText"): lambda: [],  # a menu's or item's own title
 	("src/forms/objects/DynamicTitles.cpp", "ResolveReference", "title"): lambda: [],  # an object's own title
+	("src/forms/listbox/gridview/VGridView.cpp", "ResolveReference", "ioText"): lambda: [],  # a list box cell's own texts: titles, true and false texts, list items
 	("src/language/context/VTreeDatabaseServices.cpp", "ResolveReference", "inText"): lambda: [],  # a list item's own text
 	("src/widgets/treeview/TreeListMenus.cpp", "ResolveReference", "text"): lambda: [],  # a list item's own text
 	# A pass-through: its callers name their own lists, walked where they call it.

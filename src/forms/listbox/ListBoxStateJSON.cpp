@@ -109,6 +109,8 @@ VJSONObject* DescribeListBoxState(const VFormGrid& inListBox, bool inDescribe)
 	}
 	if (const auto* records = dynamic_cast<const VFormGrid_Field*>(&inListBox))
 		out->SetProperty(Key("records"), RecordRows(*records));
+	int32_t editedColumn = 0, editedRow = 0;
+	out->SetProperty(Key("editing"), inListBox.GetEditedCell(editedColumn, editedRow) ? Pair(editedColumn, editedRow) : Null());
 	const VGridView* grid = inListBox.GetGridView();
 	VRefPtr<VJSONArray> columns(new VJSONArray, false);
 	for (int32_t i = 1; grid && i <= grid->GetColumnCount(); ++i) {

@@ -248,8 +248,15 @@ bool VFormGrid::MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth)
 	if (!grid || !grid->GetUserFrame())
 		return false;
 	const double step = inSmooth ? 1 : grid->GetDefaultRowHeight();
+	// Notches scroll by rows (rows of their own heights by theirs).
+	const sLONG notches = inSmooth ? 0 : sLONG(std::lround(-inDeltaY));
 	bool moved = false;
-	NotifyScrollAround([&] { moved = grid->Scroll(kScrollUnitPixel, sLONG(std::lround(-inDeltaX * step)), sLONG(std::lround(-inDeltaY * step)), false); });
+	NotifyScrollAround([&] {
+		moved = notches != 0 ? grid->Scroll(kScrollUnitStep, 0, notches, false) : false;
+		const sLONG dy = inSmooth ? sLONG(std::lround(-inDeltaY)) : 0;
+		if (const sLONG dx = sLONG(std::lround(-inDeltaX * step)); dx != 0 || dy != 0)
+			moved = grid->Scroll(kScrollUnitPixel, dx, dy, false) || moved;
+	});
 	if (moved)
 		Invalidate();
 	return moved;

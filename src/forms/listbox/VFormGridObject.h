@@ -599,30 +599,23 @@ public:
 	// A press on a break row's expand triangle (the hierarchical display): its group collapses
 	// or expands, the inner groups following with inRecursive; whether it changed.
 	virtual bool ClickBreakRow(int32_t, bool) { return false; }
+	// The displayer whose controls a cell uses: its column's (controls refreshed), or for an
+	// object column the column's child for the shape of the row's value; null without data.
+	VGridCellDisplayer* GetCellControlsDisplayer(int32_t inColumn, int32_t inRow) const;
 	// The check box a cell shows its value with: a boolean column's whose format shows check
 	// boxes, or a three-state one for an integer column shown as check boxes; null otherwise.
-	VGridCheckBox* GetCellCheckBox(int32_t inColumn) const;
-	// The value control the column's displayer keeps for its cells (refreshed); null for an
-	// object column, whose rows name their own.
-	VGridControl* GetColumnValueControl(int32_t inColumn) const;
+	VGridCheckBox* GetCellCheckBox(int32_t inColumn, int32_t inRow) const;
+	// The value control the cell's displayer keeps for it; null for none.
+	VGridControl* GetCellValueControl(int32_t inColumn, int32_t inRow) const;
 	// The displayer's check box mode for the column's format kind.
 	static int32_t GetCheckBoxMode(const VGridColumn& inColumn);
-	// The drop-down a cell shows its value with: a boolean column's whose format shows its two
-	// texts, or one over the column's required or choice list for the other plain kinds; its
-	// items built for the column. An object column's row (given) has the lists its value
-	// names. Null otherwise.
+	// A drop-down of its own for a cell, made as the cell's displayer makes its value control
+	// (for an open list, which no rebuild of the displayer's controls may take away); null
+	// when the cell shows none.
 	std::unique_ptr<VGridDropDown> MakeCellDropDown(int32_t inColumn, int32_t inRow = 0) const;
 	// The button a cell shows beside its text: a toggle button over its units, else an
-	// alternate button when it has one (the column's, or for an object column the row's value
-	// names them); null otherwise.
-	struct CellButton {
-		// An object cell's own displayer, whose units its button reads, and that button.
-		std::unique_ptr<VGridCellDisplayer> fDisplayer;
-		std::unique_ptr<VGridControl> fOwned;
-		// The button: the column displayer's, or the object cell's own.
-		VGridControl* fControl = nullptr;
-	};
-	CellButton MakeCellButton(int32_t inColumn, int32_t inRow) const;
+	// alternate button when it has one; null otherwise.
+	VGridControl* GetCellButton(int32_t inColumn, int32_t inRow) const;
 	// The first column's expand triangle, showing the break row's state; null without data.
 	VGridControl* GetBreakRowItem(const GridHierarchyCell& inCell) const;
 	// The triangle's frame in a break row's cell: from 1 pixel in, 30 more a level below the

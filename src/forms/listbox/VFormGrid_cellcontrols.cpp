@@ -34,51 +34,50 @@ VGridColumn* VFormGrid::GetColumnWithData(int32_t inColumn) const
 	return column && column->GetData() ? column : nullptr;
 }
 
-std::unique_ptr<VGridDropDown> VFormGrid::MakeCellDropDown(int32_t inColumn, int32_t inRow) const
+VGridCellDisplayer* VFormGrid::GetCellControlsDisplayer(int32_t inColumn, int32_t inRow) const
 {
 	const VGridView* grid = GetGridView();
 	VGridColumn* column = GetColumnWithData(inColumn);
 	if (!column)
 		return nullptr;
 	VGridData* data = column->GetData();
-	const VGridCellDisplayer& displayer = column->GetCellDisplayer();
+	VGridCellDisplayer& displayer = column->GetCellDisplayer();
 	const GridValueType type = data->GetValueType();
-	if (type == kGridObject) {
-		// The row's value names its own lists.
-		const std::unique_ptr<VGridCellValue> value = GetObjectCellValue(*data, inRow);
-		if (!value)
-			return nullptr;
-		VGridCellDisplayer own;
-		value->ConfigureDisplayer(grid, own);
-		const VGridListDataProvider* lists = own.GetListProvider();
-		if (!lists || !(lists->HasRequiredList() || lists->HasChoiceList()))
-			return nullptr;
-		std::vector<VString> items;
-		lists->GetListItems(grid, nullptr, value->GetValueType(), nullptr, items);
-		const int32_t kind = lists->GetSaveMode() == VGridListDataProvider::kSaveReference ? VGridDropDown::kListPosition : VGridDropDown::kListText;
-		return std::make_unique<VGridDropDown>(&displayer, items, lists->HasRequiredList(), kind);
+	if (type != kGridObject) {
+		displayer.RefreshControls(grid, type, GetCheckBoxMode(*column));
+		return &displayer;
 	}
-	std::unique_ptr<VGridControl> control = column->GetCellDisplayer().MakeValueControl(grid, type, GetCheckBoxMode(*column));
+	// The row's value names its own lists and buttons: the column's child for cells of its
+	// shape.
+	const std::unique_ptr<VGridCellValue> value = inRow > 0 ? GetObjectCellValue(*data, inRow) : nullptr;
+	return value ? &displayer.GetShapeDisplayer(grid, *value) : nullptr;
+}
+
+std::unique_ptr<VGridDropDown> VFormGrid::MakeCellDropDown(int32_t inColumn, int32_t inRow) const
+{
+	const VGridCellDisplayer* displayer = GetCellControlsDisplayer(inColumn, inRow);
+	std::unique_ptr<VGridControl> control = displayer ? displayer->MakeValueControl(GetGridView(), displayer->GetValueType(), displayer->GetCheckBoxMode()) : nullptr;
 	if (!control || !control->IsDropDown())
 		return nullptr;
 	return std::unique_ptr<VGridDropDown>(static_cast<VGridDropDown*>(control.release()));
 }
 
-int32_t VFormGrid::GetCheckBoxMode(const VGridColumn& inColumn) { return inColumn.GetFormatKind() == 2 ? VGridCellDisplayer::kCheckBoxThreeState : 0; }
-
-VGridControl* VFormGrid::GetColumnValueControl(int32_t inColumn) const
+int32_t VFormGrid::GetCheckBoxMode(const VGridColumn& inColumn)
 {
-	VGridColumn* column = GetColumnWithData(inColumn);
-	if (!column || column->GetData()->GetValueType() == kGridObject)
-		return nullptr;
-	VGridCellDisplayer& displayer = column->GetCellDisplayer();
-	displayer.RefreshControls(GetGridView(), column->GetData()->GetValueType(), GetCheckBoxMode(*column));
-	return displayer.GetValueControl();
+	return inColumn.GetFormatKind() == 2 ? VGridCellDisplayer::kCheckBoxThreeState : VGridCellDisplayer::kCheckBoxNone;
 }
 
-VGridCheckBox* VFormGrid::GetCellCheckBox(int32_t inColumn) const
+VGridControl* VFormGrid::GetCellValueControl(int32_t inColumn, int32_t inRow) const
 {
-	VGridControl* control = GetColumnValueControl(inColumn);
+	const VGridCellDisplayer* displayer = GetCellControlsDisplayer(inColumn, inRow);
+	return displayer ? displayer->GetValueControl() : nullptr;
+}
+
+VGridCheckBox* VFormGrid::GetCellCheckBox(int32_t inColumn, int32_t inRow) const
+{
+	// Object cells show their booleans as texts.
+	const VGridColumn* column = GetColumnWithData(inColumn);
+	VGridControl* control = column && column->GetData()->GetValueType() != kGridObject ? GetCellValueControl(inColumn, inRow) : nullptr;
 	return control && control->IsCheckBox() ? static_cast<VGridCheckBox*>(control) : nullptr;
 }
 
@@ -89,30 +88,10 @@ std::unique_ptr<VGridCellValue> VFormGrid::GetObjectCellValue(VGridData& inData,
 	return value && value->HasObject() ? std::move(value) : nullptr;
 }
 
-VFormGrid::CellButton VFormGrid::MakeCellButton(int32_t inColumn, int32_t inRow) const
+VGridControl* VFormGrid::GetCellButton(int32_t inColumn, int32_t inRow) const
 {
-	CellButton made;
-	const VGridView* grid = GetGridView();
-	VGridColumn* column = GetColumnWithData(inColumn);
-	if (!column)
-		return made;
-	VGridData* data = column->GetData();
-	if (data->GetValueType() != kGridObject) {
-		// The column's own, kept by its displayer.
-		VGridCellDisplayer& displayer = column->GetCellDisplayer();
-		displayer.RefreshControls(grid, data->GetValueType(), GetCheckBoxMode(*column));
-		made.fControl = displayer.GetButtonControl();
-		return made;
-	}
-	// The row's value names its units and its button: a displayer and a button of its own.
-	const std::unique_ptr<VGridCellValue> value = GetObjectCellValue(*data, inRow);
-	if (!value)
-		return made;
-	made.fDisplayer = std::make_unique<VGridCellDisplayer>();
-	value->ConfigureDisplayer(grid, *made.fDisplayer);
-	made.fOwned = made.fDisplayer->MakeButtonControl(grid);
-	made.fControl = made.fOwned.get();
-	return made;
+	const VGridCellDisplayer* displayer = GetCellControlsDisplayer(inColumn, inRow);
+	return displayer ? displayer->GetButtonControl() : nullptr;
 }
 
 VGridControl* VFormGrid::GetBreakRowItem(const GridHierarchyCell& inCell) const
@@ -183,7 +162,7 @@ bool VFormGrid::KeyCellControl(const VKeyEvent& inEvent)
 	VGridColumn* column = GetColumnWithData(columnNumber);
 	if (!grid || !column || !IsRowSelectable(row) || !column->IsEnterable() || !CanEditCell(columnNumber, row))
 		return false;
-	VGridCheckBox* const box = GetCellCheckBox(columnNumber);
+	VGridCheckBox* const box = GetCellCheckBox(columnNumber, row);
 	VCellScrolledView* pane = grid->GetFrame(columnNumber <= grid->GetLockedColumnCount() ? kCellVGroupLocked : kCellVGroupMain, kCellHGroupCells);
 	const std::unique_ptr<VGridCellValue> value(box && pane ? column->GetData()->GetCellValue(DisplayRowToDataRow(row), 0) : nullptr);
 	if (!value)

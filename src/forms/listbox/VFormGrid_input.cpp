@@ -185,16 +185,16 @@ bool VFormGrid::ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_
 	const bool enterable = ioColumn.IsEnterable() && CanEditCell(inColumn, inRow);
 	// The button beside the text first; the rest of the cell is the value's. A toggle button
 	// stores the next unit only in a cell open to entry.
-	if (const CellButton button = MakeCellButton(inColumn, inRow); button.fControl) {
-		PrepareCellControl(*button.fControl, cell, value.get(), font, kBlackColor);
+	if (VGridControl* const button = GetCellButton(inColumn, inRow)) {
+		PrepareCellControl(*button, cell, value.get(), font, kBlackColor);
 		VRect control;
-		button.fControl->GetControlRect(control, false);
+		button->GetControlRect(control, false);
 		if (control.Contains(inPoint)) {
-			button.fControl->SetEnabled(button.fControl->GetChangeMessage()->GetID() == kGridMessageAlternateButton || enterable);
-			(void)PressCellControl(*button.fControl, ioFrame, cell, inColumn, inRow, inEvent, inPoint);
+			button->SetEnabled(button->GetChangeMessage()->GetID() == kGridMessageAlternateButton || enterable);
+			(void)PressCellControl(*button, ioFrame, cell, inColumn, inRow, inEvent, inPoint);
 			return true;
 		}
-		button.fControl->ExcludeAlternateButton(cell);
+		button->ExcludeAlternateButton(cell);
 		if (!cell.Contains(inPoint))
 			return false;
 	}
@@ -223,13 +223,13 @@ bool VFormGrid::ClickCellControl(VGridColumn& ioColumn, int32_t inColumn, int32_
 		fClosedDropDown.reset();
 		return true;
 	}
-	VGridCheckBox* const box = GetCellCheckBox(inColumn);
+	VGridCheckBox* const box = GetCellCheckBox(inColumn, inRow);
 	if (!box)
 		return false;
 	PrepareCellControl(*box, cell, value.get(), font, kBlackColor);
 	if (!box->DoHitTest({ inPoint.fX - cell.fLeft, inPoint.fY - cell.fTop }))
 		return false;
-	box->SetEnabled(enterable);
+	ioColumn.GetCellDisplayer().SetControlsEnabled(enterable);
 	(void)PressCellControl(*box, ioFrame, cell, inColumn, inRow, inEvent, inPoint);
 	return true;
 }
@@ -465,7 +465,7 @@ bool VFormGrid::BeginCellEditSilently(int32_t inColumn, int32_t inRow, bool inRe
 		return false;
 	// A check box cell takes its clicks, not typing, and a cell that must take a value of its
 	// list takes it from the list.
-	if (GetCellCheckBox(inColumn))
+	if (GetCellCheckBox(inColumn, inRow))
 		return false;
 	if (const std::unique_ptr<VGridDropDown> dropDown = MakeCellDropDown(inColumn, inRow); dropDown && dropDown->IsFullWidth())
 		return false;
@@ -845,11 +845,11 @@ void VFormGrid::DrawCellEditor(VGraphicContext& inContext)
 	if (cell.IsEmpty())
 		return;
 	// A button beside the text keeps its room.
-	if (const CellButton button = MakeCellButton(fEditColumn, fEditRow); button.fControl) {
+	if (VGridControl* const button = GetCellButton(fEditColumn, fEditRow)) {
 		VGridFont font;
 		grid->GetGridColumn(fEditColumn)->GetFont(font);
-		PrepareCellControl(*button.fControl, cell, nullptr, font, kBlackColor);
-		button.fControl->ExcludeAlternateButton(cell);
+		PrepareCellControl(*button, cell, nullptr, font, kBlackColor);
+		button->ExcludeAlternateButton(cell);
 	}
 	const VPoint offset = GetFormToWindowOffset();
 	inContext.SaveState();

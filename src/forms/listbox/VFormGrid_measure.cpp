@@ -50,16 +50,16 @@ int32_t VFormGrid::MeasureCell(int32_t inColumn, int32_t inRow, VRect& ioRect)
 		return kGridAnswerHandled;
 	// A check box is as high as its box (a cell showing none measures nothing); a text beside
 	// a button wraps in the rest of the cell.
-	if (VGridCheckBox* const box = GetCellCheckBox(inColumn)) {
+	if (VGridCheckBox* const box = GetCellCheckBox(inColumn, inRow)) {
 		box->SetValue(*value, false);
 		if (box->GetState() != -1)
 			ioRect.fBottom = ioRect.fTop + VGridCheckBox::kBoxSize + kCheckBoxMargins;
 		return kGridAnswerHandled;
 	}
 	VRect text = ioRect;
-	if (const CellButton button = MakeCellButton(inColumn, inRow); button.fControl) {
-		PrepareCellControl(*button.fControl, ioRect, value.get(), font, kBlackColor);
-		button.fControl->ExcludeAlternateButton(text);
+	if (VGridControl* const button = GetCellButton(inColumn, inRow)) {
+		PrepareCellControl(*button, ioRect, value.get(), font, kBlackColor);
+		button->ExcludeAlternateButton(text);
 	}
 	ioRect.fBottom = ioRect.fTop + GetGridView()->GetGridColumn(inColumn)->GetCellDisplayer().MeasureCell(*value, text.GetWidth(), font, fExpressionCache.Get());
 	return kGridAnswerHandled;
@@ -72,7 +72,7 @@ int32_t VFormGrid::GetCellBestSize(int32_t inColumn, int32_t inRow, double& outW
 	const std::unique_ptr<VGridCellValue> value = GetMeasuredCell(inColumn, inRow, font);
 	if (!value)
 		return kGridAnswerHandled;
-	if (VGridCheckBox* const box = GetCellCheckBox(inColumn)) {
+	if (VGridCheckBox* const box = GetCellCheckBox(inColumn, inRow)) {
 		box->SetValue(*value, false);
 		if (box->GetState() != -1)
 			outWidth = outHeight = VGridCheckBox::kBoxSize + kCheckBoxMargins;

@@ -169,11 +169,11 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	column->GetFont(font);
 	if (edited) {
 		// The editor takes the cell but for its button.
-		const CellButton button = MakeCellButton(inColumn, inRow);
-		const std::unique_ptr<VGridCellValue> value(button.fControl ? column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0) : nullptr);
+		VGridControl* const button = GetCellButton(inColumn, inRow);
+		const std::unique_ptr<VGridCellValue> value(button ? column->GetData()->GetCellValue(DisplayRowToDataRow(inRow), 0) : nullptr);
 		if (value) {
-			PrepareCellControl(*button.fControl, inRect, value.get(), font, kBlackColor);
-			DrawCellControl(*button.fControl, ioFrame, inRect);
+			PrepareCellControl(*button, inRect, value.get(), font, kBlackColor);
+			DrawCellControl(*button, ioFrame, inRect);
 		}
 		return kGridAnswerHandled;
 	}
@@ -226,12 +226,12 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	if (automatic)
 		font.SetHorizontalAlignment(value->IsNumeric() ? kAlignmentRight : kAlignmentLeft);
 	// A button beside the text takes the cell's right.
-	if (const CellButton button = MakeCellButton(inColumn, inRow); button.fControl) {
-		PrepareCellControl(*button.fControl, rect, value.get(), font, text);
-		DrawCellControl(*button.fControl, ioFrame, rect);
-		button.fControl->ExcludeAlternateButton(rect);
+	if (VGridControl* const button = GetCellButton(inColumn, inRow)) {
+		PrepareCellControl(*button, rect, value.get(), font, text);
+		DrawCellControl(*button, ioFrame, rect);
+		button->ExcludeAlternateButton(rect);
 	}
-	if (VGridCheckBox* const box = GetCellCheckBox(inColumn)) {
+	if (VGridCheckBox* const box = GetCellCheckBox(inColumn, inRow)) {
 		font.SetHorizontalAlignment(kAlignmentLeft);
 		PrepareCellControl(*box, rect, value.get(), font, text);
 		// The current cell's box takes the space key while the list box has the focus.
@@ -239,14 +239,9 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		DrawCellControl(*box, ioFrame, rect);
 		return kGridAnswerHandled;
 	}
-	// The column's drop-down, or an object cell's own.
-	std::unique_ptr<VGridDropDown> ownDropDown;
-	VGridDropDown* dropDown = nullptr;
-	if (VGridControl* control = GetColumnValueControl(inColumn); control && control->IsDropDown())
-		dropDown = static_cast<VGridDropDown*>(control);
-	else if (column->GetData()->GetValueType() == kGridObject)
-		dropDown = (ownDropDown = MakeCellDropDown(inColumn, inRow)).get();
-	if (dropDown) {
+	// The column's drop-down, or the one of an object cell's shape.
+	VGridControl* const control = GetCellValueControl(inColumn, inRow);
+	if (VGridDropDown* const dropDown = control && control->IsDropDown() ? static_cast<VGridDropDown*>(control) : nullptr) {
 		int32_t openColumn = 0, openRow = 0;
 		const bool open = GetDropDownCell(openColumn, openRow) && openColumn == inColumn && openRow == inRow;
 		// A list's item is a text, whatever the value it stands for.

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -418,4 +419,69 @@ TEST(GridCellDrawingTest, ACellsBestSizeIsWhatItsTextNeeds)
 		EXPECT_NEAR(height, c.fHeight, 0.01) << c.fJSON;
 		EXPECT_EQ(displayer.MeasureCell(*CellOfJSON(c.fJSON), c.fCellWidth, font), height) << c.fJSON;
 	}
+}
+
+TEST(GridCellDrawingTest, ALineDashCellDrawsItsPatternAcrossAWhiteBox)
+{
+	struct Case {
+		const char* fJSON;
+		std::vector<double> fDash;
+		bool fLine;
+	};
+	const Case cases[] = {
+		{ R"({"valueType":"linedash","value":"4 2"})", { 4, 2 }, true },
+		{ R"({"valueType":"linedash","value":"3 1 1"})", { 3, 1, 1 }, true },
+		// No numbers: a solid line; a text that stops being numbers keeps those before.
+		{ R"({"valueType":"linedash","value":""})", {}, true },
+		{ R"({"valueType":"linedash","value":"5 x 2"})", { 5 }, true },
+	};
+	PaintingView view;
+	for (const Case& c : cases) {
+		const std::unique_ptr<VGridCellValue> value = CellOfJSON(c.fJSON);
+		VGridCellDisplayer displayer;
+		const auto calls = view.Paint([&](VView& ioView) { displayer.DrawValue(ioView, *value, VRect{ 10, 20, 110, 40 }, VGridFont(), kBlackColor); });
+		std::vector<const VDrawCall*> fills, lines;
+		for (const VDrawCall& call : calls) {
+			if (call.fOperation == "FillRect")
+				fills.push_back(&call);
+			if (call.fOperation == "DrawLine")
+				lines.push_back(&call);
+		}
+		ASSERT_EQ(fills.size(), 1u) << c.fJSON;
+		EXPECT_EQ(fills[0]->fArguments, (std::vector<double>{ 13, 23, 107, 37 })) << c.fJSON;
+		EXPECT_EQ(fills[0]->fColor, kWhiteColor) << c.fJSON;
+		ASSERT_EQ(lines.size(), 1u) << c.fJSON;
+		EXPECT_EQ(lines[0]->fDash, c.fDash) << c.fJSON;
+		EXPECT_EQ(lines[0]->fColor, kBlackColor) << c.fJSON;
+		// From 1 in, 2 shorter than the box, at its middle (half a pixel down), one pixel wide.
+		EXPECT_EQ(lines[0]->fArguments, (std::vector<double>{ 14, 30.5, 106, 30.5, 1 })) << c.fJSON;
+	}
+	// A box of 8 or less is filled with no line.
+	const std::unique_ptr<VGridCellValue> narrow = CellOfJSON(R"({"valueType":"linedash","value":"4 2"})");
+	VGridCellDisplayer displayer;
+	const auto calls = view.Paint([&](VView& ioView) { displayer.DrawValue(ioView, *narrow, VRect{ 0, 0, 14, 20 }, VGridFont(), kBlackColor); });
+	EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const VDrawCall& inCall) { return inCall.fOperation == "DrawLine"; }), 0);
+	EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const VDrawCall& inCall) { return inCall.fOperation == "FillRect"; }), 1);
+	// What comes after draws with the context as it was: solid, anti-aliased.
+	VRecordingGraphicContext context;
+	const std::unique_ptr<VGridCellValue> dashed = CellOfJSON(R"({"valueType":"linedash","value":"4 2"})");
+	class After : public VView {
+	public:
+		const VGridCellValue* fValue = nullptr;
+		std::vector<double> fDash{ 9 };
+		bool fAntiAliasing = false;
+
+	protected:
+		void DoDraw() override
+		{
+			VGridCellDisplayer::DrawLinePatternCell(*this, *fValue, VRect{ 0, 0, 100, 20 });
+			fDash = GetPaintContext()->GetLineDashPattern();
+			fAntiAliasing = GetPaintContext()->IsAntiAliasing();
+		}
+	} after;
+	after.SetCoordsBy(0, 0, 200, 100);
+	after.fValue = dashed.get();
+	after.Draw(context);
+	EXPECT_TRUE(after.fDash.empty());
+	EXPECT_TRUE(after.fAntiAliasing);
 }

@@ -11,7 +11,13 @@
 #include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/cells/VGridFormat.h"
 #include "forms/listbox/cells/VGridTreeItem.h"
+#include "forms/listbox/IGridViewController.h"
+#include "forms/listbox/gridview/VGridListDataProvider.h"
+#include "forms/listbox/gridview/VGridView.h"
 
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
+#include "platform/base/VJSONValue.h"
 #include "platform/base/VNumbers.h"
 #include "platform/paint/VGraphicContext.h"
 #include "platform/panes/VView.h"
@@ -394,4 +400,215 @@ TEST(GridControlTest, ADisplayerKeepsItsControlsForEveryRowUntilWhatDecidesThemC
 	const VGridCellDisplayer copy(displayer);
 	EXPECT_EQ(copy.GetValueControl(), nullptr);
 	EXPECT_EQ(copy.GetButtonControl(), nullptr);
+}
+
+namespace {
+
+VGridCellValue ObjectCell(const char* inJSON)
+{
+	VJSONValue parsed;
+	EXPECT_EQ(VJSONImporter::ParseUTF8(inJSON, parsed), VE_OK) << inJSON;
+	return VGridCellValue(parsed.GetObject());
+}
+
+std::string ControlKind(const VGridControl* inControl)
+{
+	if (!inControl)
+		return "none";
+	if (inControl->IsCheckBox())
+		return static_cast<const VGridCheckBox*>(inControl)->IsThreeState() ? "three-state box" : "box";
+	return inControl->IsDropDown() ? "drop-down" : "?";
+}
+
+// Localizes the texts it knows.
+class LocalizingController : public IGridViewController {
+public:
+	int32_t LocalizeText(VString& ioText, void*) override
+	{
+		for (const auto& [from, to] : { std::pair{ ":xliff:Done", "Fait" }, std::pair{ ":xliff:Yes", "Oui" }, std::pair{ ":xliff:No", "Non" } })
+			if (ioText == VString(from)) {
+				ioText = VString(to);
+				return kGridAnswerHandled;
+			}
+		return kGridAnswerNotHandled;
+	}
+};
+
+} // namespace
+
+TEST(GridControlTest, TheCheckBoxModeGivesNumbersTheirBoxAndLeavesOtherTypesTheirControls)
+{
+	const struct {
+		const char* fCase;
+		int32_t fType;
+		int32_t fBuiltMode;
+		int32_t fNewMode;
+		bool fChoiceList;
+		const char* fBefore;
+		const char* fAfter;
+	} cases[] = {
+		{ "a number gains its box", kGridLongInteger, VGridCellDisplayer::kCheckBoxNone, VGridCellDisplayer::kCheckBoxThreeState, false, "none", "three-state box" },
+		{ "a number loses its box", kGridReal, VGridCellDisplayer::kCheckBoxThreeState, VGridCellDisplayer::kCheckBoxNone, false, "three-state box", "none" },
+		{ "a number with a list gets its drop-down back", kGridInteger, VGridCellDisplayer::kCheckBoxThreeState, VGridCellDisplayer::kCheckBoxNone, true,
+			"three-state box", "drop-down" },
+		{ "a boolean keeps its box", kGridBoolean, VGridCellDisplayer::kCheckBoxThreeState, VGridCellDisplayer::kCheckBoxNone, false, "box", "box" },
+		{ "a text keeps its drop-down", kGridText, VGridCellDisplayer::kCheckBoxNone, VGridCellDisplayer::kCheckBoxThreeState, true, "drop-down", "drop-down" },
+	};
+	for (const auto& test : cases) {
+		VGridCellDisplayer displayer;
+		if (test.fChoiceList)
+			displayer.AddDefaultValue(VString("7"));
+		displayer.RefreshControls(nullptr, test.fType, test.fBuiltMode);
+		EXPECT_EQ(ControlKind(displayer.GetValueControl()), test.fBefore) << test.fCase;
+		displayer.SetCheckBoxMode(test.fNewMode);
+		EXPECT_EQ(displayer.GetCheckBoxMode(), test.fNewMode) << test.fCase;
+		EXPECT_EQ(ControlKind(displayer.GetValueControl()), test.fAfter) << test.fCase;
+		// Refreshed in the new mode, the controls stay the ones the mode gave.
+		const VGridControl* control = displayer.GetValueControl();
+		displayer.RefreshControls(nullptr, test.fType, test.fNewMode);
+		EXPECT_EQ(displayer.GetValueControl(), control) << test.fCase;
+	}
+	// Before any control is built the mode is only kept.
+	VGridCellDisplayer unbuilt;
+	unbuilt.SetCheckBoxMode(VGridCellDisplayer::kCheckBoxThreeState);
+	EXPECT_EQ(unbuilt.GetValueControl(), nullptr);
+}
+
+TEST(GridControlTest, ChildDisplayersTakeWhatTheyLackFromTheColumnAndKeepTheirControlsPerShape)
+{
+	VGridCellDisplayer column;
+	column.RefreshControls(nullptr, kGridObject, VGridCellDisplayer::kCheckBoxNone);
+	// A plain integer cell: a child without lists of its own answers the column's (none yet).
+	VGridCellDisplayer& plain = column.GetShapeDisplayer(nullptr, ObjectCell(R"({"valueType":"integer","value":1})"));
+	EXPECT_EQ(plain.GetParent(), &column);
+	EXPECT_EQ(plain.GetValueType(), kGridLongInteger);
+	EXPECT_EQ(plain.GetChoiceListId(), -1);
+	EXPECT_FALSE(plain.HasChoiceList());
+	EXPECT_EQ(plain.GetValueControl(), nullptr);
+	// The column's list number and values reach the child, which then shows a drop-down over
+	// them.
+	column.MakeListProvider().SetChoiceListNumber(nullptr, 12);
+	column.AddDefaultValue(VString("5"));
+	EXPECT_EQ(plain.GetChoiceListId(), 12);
+	EXPECT_TRUE(plain.HasChoiceList());
+	VGridCellDisplayer& again = column.GetShapeDisplayer(nullptr, ObjectCell(R"({"valueType":"integer","value":2})"));
+	EXPECT_EQ(&again, &plain);
+	EXPECT_EQ(ControlKind(again.GetValueControl()), "drop-down");
+	// A cell naming its own list: a second child, with its own items; cells of that shape share
+	// it and its drop-down, whatever their values.
+	const char* const kOwnList = R"({"valueType":"text","value":"%s","choiceList":["x","y"]})";
+	char text[128];
+	std::snprintf(text, sizeof text, kOwnList, "a");
+	VGridCellDisplayer& own = column.GetShapeDisplayer(nullptr, ObjectCell(text));
+	ASSERT_NE(&own, &plain);
+	ASSERT_TRUE(own.GetValueControl() && own.GetValueControl()->IsDropDown());
+	const VGridControl* ownDropDown = own.GetValueControl();
+	EXPECT_EQ(static_cast<const VGridDropDown*>(ownDropDown)->GetValueList().size(), 2u);
+	EXPECT_EQ(own.GetChoiceListId(), -1);
+	std::snprintf(text, sizeof text, kOwnList, "b");
+	EXPECT_EQ(&column.GetShapeDisplayer(nullptr, ObjectCell(text)), &own);
+	EXPECT_EQ(own.GetValueControl(), ownDropDown);
+	EXPECT_EQ(column.GetChildCount(), 2);
+	EXPECT_EQ(column.GetChild(1), &plain);
+	EXPECT_EQ(column.GetChild(2), &own);
+	EXPECT_EQ(column.GetChild(0), nullptr);
+	EXPECT_EQ(column.GetChild(3), nullptr);
+	// The column's format and tree item serve the children that have none.
+	VGridFormat format;
+	format.SetAlphaFormat(VString("##-##"));
+	column.SetFormat(format);
+	EXPECT_EQ(plain.FindFormat(), column.GetFormat());
+	EXPECT_EQ(plain.GetDrawingFormat().GetAlphaFormat().ToUTF8(), "##-##");
+	EXPECT_EQ(plain.FindTreeItem(), nullptr);
+	VGridTreeItem& item = column.GetTreeItem();
+	EXPECT_EQ(plain.FindTreeItem(), &item);
+	// The type set on the column reaches every child.
+	column.SetValueType(kGridText);
+	EXPECT_EQ(own.GetValueType(), kGridText);
+	EXPECT_EQ(plain.GetValueType(), kGridText);
+}
+
+TEST(GridControlTest, EnablingControlsReachesValueControlsAndTrianglesOfEveryChildButNotButtons)
+{
+	VGridCellDisplayer column;
+	column.SetAlternateButtonText(VString("..."));
+	column.RefreshControls(nullptr, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
+	VGridTreeItem& item = column.GetTreeItem();
+	VGridCellDisplayer& child = column.GetShapeDisplayer(nullptr, ObjectCell(R"({"valueType":"text","value":"a","requiredList":["a","b"]})"));
+	ASSERT_TRUE(column.GetValueControl() && column.GetButtonControl() && child.GetValueControl());
+	for (const bool enabled : { false, true, false }) {
+		column.SetControlsEnabled(enabled);
+		EXPECT_EQ(column.GetValueControl()->IsEnabled(), enabled);
+		EXPECT_EQ(item.IsEnabled(), enabled);
+		EXPECT_EQ(child.GetValueControl()->IsEnabled(), enabled);
+		EXPECT_TRUE(column.GetButtonControl()->IsEnabled());
+	}
+}
+
+TEST(GridControlTest, ControlTitlesAndBooleanTextsAreLocalizedByTheGridView)
+{
+	LocalizingController controller;
+	VGridView grid(nullptr, &controller, 0);
+	VGridCellDisplayer displayer;
+	VGridFormat format;
+	format.SetBooleanKind(VGridFormat::kBooleanCheckbox);
+	format.SetCheckboxTitle(VString(":xliff:Done"));
+	displayer.SetFormat(format);
+	displayer.RefreshControls(&grid, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
+	ASSERT_EQ(ControlKind(displayer.GetValueControl()), "box");
+	EXPECT_EQ(displayer.GetValueControl()->GetTitle().ToUTF8(), "Fait");
+	displayer.RefreshControls(&grid, kGridLongInteger, VGridCellDisplayer::kCheckBoxThreeState);
+	ASSERT_EQ(ControlKind(displayer.GetValueControl()), "three-state box");
+	EXPECT_EQ(displayer.GetValueControl()->GetTitle().ToUTF8(), "Fait");
+	format.SetBooleanKind(VGridFormat::kBooleanTexts);
+	format.SetBooleanTexts(VString(":xliff:Yes"), VString("Maybe"));
+	displayer.SetFormat(format);
+	displayer.RefreshControls(&grid, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
+	ASSERT_EQ(ControlKind(displayer.GetValueControl()), "drop-down");
+	std::vector<std::string> items;
+	for (const VString& shown : static_cast<const VGridDropDown*>(displayer.GetValueControl())->GetValueList())
+		items.push_back(shown.ToUTF8());
+	EXPECT_EQ(items, (std::vector<std::string>{ "Oui", "Maybe" }));
+	// Without a grid view the texts stand as they are.
+	VGridCellDisplayer alone;
+	alone.SetFormat(format);
+	alone.RefreshControls(nullptr, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
+	ASSERT_EQ(ControlKind(alone.GetValueControl()), "drop-down");
+	EXPECT_EQ(static_cast<const VGridDropDown*>(alone.GetValueControl())->GetValueList().front().ToUTF8(), ":xliff:Yes");
+}
+
+TEST(GridControlTest, AFormatAppliedUnderAMaskRebuildsTheValueControlOnlyForTheBooleanPresentation)
+{
+	VGridCellDisplayer displayer;
+	VGridFormat format;
+	format.SetBooleanKind(VGridFormat::kBooleanCheckbox);
+	displayer.SetFormat(format);
+	displayer.RefreshControls(nullptr, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
+	const VGridControl* box = displayer.GetValueControl();
+	ASSERT_EQ(ControlKind(box), "box");
+	VGridFormat changed;
+	changed.SetAlphaFormat(VString("###"));
+	changed.SetBooleanKind(VGridFormat::kBooleanTexts);
+	changed.SetBooleanTexts(VString("On"), VString("Off"));
+	const struct {
+		uint32_t fMask;
+		bool fRebuilt;
+		const char* fKind;
+	} steps[] = {
+		{ VGridFormat::kCopyAlpha | VGridFormat::kCopyWordwrap, false, "box" },
+		{ VGridFormat::kCopyTrueText | VGridFormat::kCopyFalseText, true, "box" },
+		{ VGridFormat::kCopyBooleanKind, true, "drop-down" },
+		{ VGridFormat::kCopyPassword, false, "drop-down" },
+	};
+	for (const auto& step : steps) {
+		const VGridControl* before = displayer.GetValueControl();
+		displayer.ApplyFormat(changed, step.fMask);
+		displayer.RefreshControls(nullptr, kGridBoolean, VGridCellDisplayer::kCheckBoxNone);
+		EXPECT_EQ(displayer.GetValueControl() != before, step.fRebuilt) << std::hex << step.fMask;
+		EXPECT_EQ(ControlKind(displayer.GetValueControl()), step.fKind) << std::hex << step.fMask;
+	}
+	std::vector<std::string> items;
+	for (const VString& shown : static_cast<const VGridDropDown*>(displayer.GetValueControl())->GetValueList())
+		items.push_back(shown.ToUTF8());
+	EXPECT_EQ(items, (std::vector<std::string>{ "On", "Off" }));
 }

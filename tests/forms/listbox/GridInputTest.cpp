@@ -9,7 +9,9 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/entry/saisierec.h"
 #include "forms/listbox/GridClickClock.h"
+#include "forms/listbox/cells/VGridCellDisplayer.h"
 #include "forms/listbox/cells/VGridCheckBox.h"
+#include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/cells/VGridInputControl.h"
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/VGridColumn.h"
@@ -690,4 +692,47 @@ TEST_F(GridInputTest, AColumnsCheckBoxCarriesNoStateFromOneCellToTheNext)
 	EXPECT_EQ(boxFrames(), before);
 	for (const VColor& color : before)
 		EXPECT_EQ(color, kBlackColor);
+}
+
+TEST_F(GridInputTest, ObjectCellsOfOneShapeShareTheirColumnsChildDisplayerAndItsControls)
+{
+	// Rows 1, 3 and 5 name a required list, rows 2 and 4 are plain numbers.
+	{
+		VDataSource_array array(fGrid->GetGridView()->GetGridColumn(1)->GetData()->GetDataSource(0));
+		ASSERT_EQ(array.Resize(0, lkObjectArray, 0, false), 0);
+		for (int32_t row = 1; row <= 5; ++row) {
+			const std::string cell = row % 2 ? R"({"valueType":"text","value":"a","requiredList":["a","b","c"]})" : R"({"valueType":"integer","value":)" + std::to_string(row) + "}";
+			ASSERT_EQ(array.AppendObject(ParseObject(cell.c_str()).Get()), 0);
+		}
+		(void)array.Flush();
+	}
+	VGridColumn* column = fGrid->GetGridView()->GetGridColumn(1);
+	ASSERT_EQ(column->GetData()->GetValueType(), kGridObject);
+	VGridCellDisplayer& displayer = column->GetCellDisplayer();
+	const auto draw = [&] {
+		VRecordingGraphicContext context;
+		fGrid->GetGridView()->Draw(context);
+	};
+	draw();
+	ASSERT_EQ(displayer.GetChildCount(), 2);
+	const VGridCellDisplayer* listed = displayer.GetChild(1);
+	ASSERT_TRUE(listed->GetValueControl() && listed->GetValueControl()->IsDropDown());
+	EXPECT_EQ(static_cast<const VGridDropDown*>(listed->GetValueControl())->GetValueList().size(), 3u);
+	EXPECT_EQ(displayer.GetChild(2)->GetValueControl(), nullptr);
+	// Drawn again, and after a press on a plain row, the same children keep the same controls.
+	const VGridControl* dropDown = listed->GetValueControl();
+	Click(1, 2);
+	draw();
+	EXPECT_EQ(displayer.GetChildCount(), 2);
+	EXPECT_EQ(displayer.GetChild(1), listed);
+	EXPECT_EQ(listed->GetValueControl(), dropDown);
+	// A row given another shape by a method gets a child of its own at the next drawing.
+	{
+		VDataSource_array array(column->GetData()->GetDataSource(0));
+		ASSERT_EQ(array.SetElementObject(4, ParseObject(R"({"valueType":"text","value":"z","choiceList":["z"]})").Get()), 0);
+		(void)array.Flush();
+	}
+	draw();
+	EXPECT_EQ(displayer.GetChildCount(), 3);
+	EXPECT_EQ(displayer.GetChild(1), listed);
 }

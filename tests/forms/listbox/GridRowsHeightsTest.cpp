@@ -1,10 +1,12 @@
 // The row heights of a grid view: uniform rows, per-row heights measured or given, the maps
 // around hidden rows, rows past the end, the units and the bag form of the automatic limits.
 
+#include "forms/listbox/gridview/VGridScrolledView.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 
 #include "platform/base/VValueBag.h"
+#include "platform/panes/cells/VPaneSplitter.h"
 
 #include <gtest/gtest.h>
 
@@ -147,4 +149,42 @@ TEST_F(RowsHeightsTest, LinesPixelsAndTheBagFormOfTheLimits)
 		EXPECT_EQ(loaded.GetAutomaticMinimum(c.fUnit), c.fValue);
 		EXPECT_EQ(loaded.GetAutomaticMinimumUnit(), c.fUnit);
 	}
+}
+
+TEST_F(RowsHeightsTest, StepsScrollRowByRowWhateverTheirHeights)
+{
+	// Rows 20, 50, 20, 60 and 20 high: tops 0, 20, 70, 90, 150; 170 in all.
+	fView.SetCellRowCount(5);
+	fView.SetCoordsBy(0, 0, 200, 80);
+	fView.FinalizeInit();
+	for (const auto& [row, height] : { std::pair{ 1, 50 }, std::pair{ 3, 60 } })
+		ASSERT_TRUE(Heights().SetRowHeight(row, height, true));
+	const auto* body = dynamic_cast<const VGridScrolledView*>(fView.GetUserFrame());
+	ASSERT_NE(body, nullptr);
+	struct Case {
+		double fPosition;
+		int32_t fUnits;
+		double fDistance;
+	};
+	for (const Case& c : { Case{ 0, 1, 20 }, Case{ 20, 1, 50 }, Case{ 30, 1, 40 }, Case{ 20, 2, 70 }, Case{ 150, 3, 20 }, Case{ 70, -1, -50 }, Case{ 30, -1, -10 },
+			 Case{ 90, -3, -90 }, Case{ 0, -1, -20 } })
+		EXPECT_EQ(body->GetScrollUnitHeight(c.fUnits, c.fPosition), c.fDistance) << c.fPosition << " by " << c.fUnits;
+	// A step of the pane scrolls to the next row's top, as tall as it is.
+	std::vector<double> tops;
+	for (int i = 0; i < 3; ++i) {
+		ASSERT_TRUE(fView.Scroll(kScrollUnitStep, 0, 1, false));
+		tops.push_back(fView.GetUserFrame()->GetVirtualY());
+	}
+	EXPECT_EQ(tops, (std::vector<double>{ 20, 70, 90 }));
+	ASSERT_TRUE(fView.Scroll(kScrollUnitStep, 0, -1, false));
+	EXPECT_EQ(fView.GetUserFrame()->GetVirtualY(), 70);
+	// Rows of one height: steps of that height from anywhere.
+	VGridView uniform(nullptr, nullptr, 0);
+	uniform.SetCellRowCount(5);
+	uniform.SetCoordsBy(0, 0, 200, 80);
+	uniform.FinalizeInit();
+	const auto* plain = dynamic_cast<const VGridScrolledView*>(uniform.GetUserFrame());
+	ASSERT_NE(plain, nullptr);
+	EXPECT_EQ(plain->GetScrollUnitHeight(1, 30), 20);
+	EXPECT_EQ(plain->GetScrollUnitHeight(-2, 30), -40);
 }

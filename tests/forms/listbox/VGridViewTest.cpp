@@ -473,7 +473,11 @@ TEST(VGridViewTest, ColumnResizingModesTakeUpTheBodysWidth)
 	// width when the body narrows past it.
 	view.SetColumnResizing(1);
 	EXPECT_EQ(widths(), (std::vector<int32_t>{ 120, 120, body - 240 }));
-	EXPECT_EQ(view.GetStretchedColumn(), 3);
+	int32_t stretched = 0, own = 0, now = 0;
+	view.GetStretchedColumn(stretched, own, now);
+	EXPECT_EQ(stretched, 3);
+	EXPECT_EQ(own, 120);
+	EXPECT_EQ(now, body - 240);
 	view.SetCoordsBy(0, 0, 600, 200);
 	EXPECT_EQ(widths(), (std::vector<int32_t>{ 120, 120, body - 140 }));
 	view.SetCoordsBy(0, 0, 500, 200);
@@ -600,4 +604,74 @@ TEST(VGridViewTest, AHeaderPieceStandsAboveTheVerticalBarWhileHeadersShow)
 	view.ShowColHeaders(false);
 	EXPECT_NE(view.GetVScrollBarForeView(), nullptr);
 	EXPECT_EQ(view.GetVScrollBarForeView()->GetWidth(), 0);
+}
+
+TEST(VGridViewTest, TheStretchedColumnGetsItsOwnWidthBackBeforeColumnsChange)
+{
+	// Mode 1 over three columns of 120 in a wider body: column 3 reaches the body's edge.
+	struct Fixture {
+		VGridView view{ nullptr, nullptr, 0 };
+		Fixture()
+		{
+			view.InsertCols(1, 3);
+			view.SetCellRowCount(3);
+			view.SetCoordsBy(0, 0, 500, 200);
+			view.FinalizeInit();
+			view.SetColumnResizing(1);
+		}
+		std::vector<int32_t> Widths() const
+		{
+			std::vector<int32_t> widths;
+			for (int32_t i = 1; i <= view.GetColumnCount(); ++i)
+				widths.push_back(view.GetColumnWidth(i));
+			return widths;
+		}
+		int32_t Stretched() const
+		{
+			int32_t column = 0, own = 0, now = 0;
+			view.GetStretchedColumn(column, own, now);
+			return column;
+		}
+		int32_t Body() const { return int32_t(view.GetUserFrame()->GetWidth()); }
+	};
+	{
+		// Moved first, the stretched column keeps its own width where it goes; the new last
+		// column is stretched instead.
+		Fixture f;
+		ASSERT_EQ(f.Stretched(), 3);
+		ASSERT_TRUE(f.view.MoveColumn(3, 1));
+		EXPECT_EQ(f.Widths(), (std::vector<int32_t>{ 120, 120, f.Body() - 240 }));
+		EXPECT_EQ(f.Stretched(), 3);
+		// Moved there from elsewhere, the column stretched shifts and is given back too.
+		ASSERT_TRUE(f.view.MoveColumn(1, 3));
+		EXPECT_EQ(f.Widths(), (std::vector<int32_t>{ 120, 120, f.Body() - 240 }));
+	}
+	{
+		// A width set on the stretched column is its own width from then on: the body narrowed
+		// past the columns gives that width back, not the one before.
+		Fixture f;
+		f.view.SetColumnWidth(3, 60, false, false);
+		EXPECT_EQ(f.Widths(), (std::vector<int32_t>{ 120, 120, f.Body() - 240 }));
+		f.view.SetCoordsBy(0, 0, 250, 200);
+		EXPECT_EQ(f.Widths(), (std::vector<int32_t>{ 120, 120, 60 }));
+		EXPECT_EQ(f.Stretched(), -1);
+	}
+	{
+		// Columns inserted after it: it gets its own width back, the new last column stretches.
+		Fixture f;
+		f.view.InsertCols(4, 1);
+		ASSERT_EQ(f.view.GetColumnCount(), 4);
+		EXPECT_EQ(f.Widths()[2], 120);
+		EXPECT_EQ(f.Stretched(), 4);
+		// Deleting the stretched column leaves the others their own widths.
+		f.view.DelCols(4, 1);
+		EXPECT_EQ(f.Widths(), (std::vector<int32_t>{ 120, 120, f.Body() - 240 }));
+	}
+	{
+		// Mode 0 stretches nothing and leaves the widths as they are.
+		Fixture f;
+		f.view.SetColumnResizing(0);
+		EXPECT_EQ(f.Stretched(), -1);
+		EXPECT_EQ(f.Widths(), (std::vector<int32_t>{ 120, 120, 120 }));
+	}
 }

@@ -5,6 +5,7 @@
 #include "forms/listbox/cells/VGridCheckBox.h"
 #include "forms/listbox/cells/VGridDropDown.h"
 #include "forms/listbox/cells/VGridTreeItem.h"
+#include "forms/listbox/gridview/VGridView.h"
 #include "forms/objects/VFormObject_Picture.h"
 #include "resources/PictureFormats.h"
 
@@ -18,6 +19,8 @@
 #include "platform/scribe/VDocRTF.h"
 
 #include <algorithm>
+#include <functional>
+#include <sstream>
 #include <cmath>
 
 using namespace ulmo;
@@ -185,31 +188,35 @@ VGridCellDisplayer::ControlsKey VGridCellDisplayer::MakeControlsKey(int32_t inVa
 	ControlsKey key;
 	key.fValueType = inValueType;
 	key.fCheckBoxMode = inCheckBoxMode;
-	key.fFormat = fFormat.get();
-	if (fFormat) {
-		key.fBooleanKind = fFormat->GetBooleanKind();
-		key.fCheckboxTitle = fFormat->GetCheckboxTitle();
-		key.fTrueText = fFormat->GetTrueText();
-		key.fFalseText = fFormat->GetFalseText();
+	const VGridFormat* format = FindFormat();
+	key.fFormat = format;
+	if (format) {
+		key.fBooleanKind = format->GetBooleanKind();
+		key.fCheckboxTitle = format->GetCheckboxTitle();
+		key.fTrueText = format->GetTrueText();
+		key.fFalseText = format->GetFalseText();
 	}
 	key.fAlternate = fAlternateButtonText;
-	key.fProvider = fListProvider.get();
-	if (fListProvider) {
-		key.fRequired = fListProvider->HasRequiredList();
-		key.fChoice = fListProvider->HasChoiceList();
-		key.fUnits = fListProvider->HasUnitsList();
-		key.fSaveMode = fListProvider->GetSaveMode();
+	const VGridListDataProvider* lists = FindListProvider();
+	key.fProvider = lists;
+	if (lists) {
+		key.fRequired = lists->HasRequiredList();
+		key.fChoice = lists->HasChoiceList();
+		key.fUnits = lists->HasUnitsList();
+		key.fSaveMode = lists->GetSaveMode();
 	}
 	return key;
 }
 
 void VGridCellDisplayer::RefreshControls(const VGridView* inHost, int32_t inValueType, int32_t inCheckBoxMode)
 {
+	SetCheckBoxMode(inCheckBoxMode);
+	SetValueType(inValueType);
 	ControlsKey key = MakeControlsKey(inValueType, inCheckBoxMode);
 	if (key == fControlsKey) {
 		// The same controls; a list's items may have changed meanwhile.
 		if (fValueControl && fValueControl->IsDropDown())
-			static_cast<VGridDropDown&>(*fValueControl).BuildChoiceList(inHost, fFormat.get(), inValueType);
+			static_cast<VGridDropDown&>(*fValueControl).BuildChoiceList(inHost, key.fFormat, inValueType);
 		return;
 	}
 	fValueControl = MakeValueControl(inHost, inValueType, inCheckBoxMode);
@@ -217,22 +224,58 @@ void VGridCellDisplayer::RefreshControls(const VGridView* inHost, int32_t inValu
 	fControlsKey = std::move(key);
 }
 
+void VGridCellDisplayer::SetValueType(int32_t inType)
+{
+	fValueType = inType;
+	for (const std::unique_ptr<VGridCellDisplayer>& child : fChildren)
+		child->SetValueType(inType);
+}
+
+void VGridCellDisplayer::SetCheckBoxMode(int32_t inMode)
+{
+	fCheckBoxMode = inMode;
+	// Controls not built yet are built for the mode when first asked for.
+	if (fControlsKey.fValueType < 0 || fControlsKey.fCheckBoxMode == inMode)
+		return;
+	fControlsKey.fCheckBoxMode = inMode;
+	const bool number = fControlsKey.fValueType >= kGridInteger && fControlsKey.fValueType <= kGridReal;
+	if (number)
+		fValueControl = MakeValueControl(nullptr, fControlsKey.fValueType, inMode);
+}
+
+void VGridCellDisplayer::SetControlsEnabled(bool inEnabled)
+{
+	if (fValueControl)
+		fValueControl->SetEnabled(inEnabled);
+	if (fTreeItem)
+		fTreeItem->SetEnabled(inEnabled);
+	for (const std::unique_ptr<VGridCellDisplayer>& child : fChildren)
+		child->SetControlsEnabled(inEnabled);
+}
+
 std::unique_ptr<VGridControl> VGridCellDisplayer::MakeValueControl(const VGridView* inHost, int32_t inValueType, int32_t inCheckBoxMode) const
 {
-	const VGridFormat* format = fFormat.get();
+	const VGridFormat* format = FindFormat();
 	const bool number = inValueType >= kGridInteger && inValueType <= kGridReal;
+	// The format's texts as the cells show them.
+	const auto localized = [inHost](VString inText) {
+		if (inHost)
+			(void)inHost->LocalizeItemText(inText);
+		return inText;
+	};
 	// Three-state boxes may show the mixed state; a new displayer allows it.
 	if ((inValueType == kGridBoolean && (!format || format->GetBooleanKind() == VGridFormat::kBooleanCheckbox)) ||
 		(number && inCheckBoxMode == kCheckBoxThreeState)) {
 		auto box = std::make_unique<VGridCheckBox>(this, inValueType != kGridBoolean, true);
 		if (format)
-			box->SetTitle(format->GetCheckboxTitle());
+			box->SetTitle(localized(format->GetCheckboxTitle()));
 		return box;
 	}
 	if (inValueType == kGridBoolean) {
 		if (format->GetBooleanKind() != VGridFormat::kBooleanTexts)
 			return nullptr;
-		return std::make_unique<VGridDropDown>(this, std::vector<VString>{ format->GetTrueText(), format->GetFalseText() }, true, VGridDropDown::kListBoolean);
+		return std::make_unique<VGridDropDown>(this, std::vector<VString>{ localized(format->GetTrueText()), localized(format->GetFalseText()) }, true,
+			VGridDropDown::kListBoolean);
 	}
 	// Pictures and the rest past times have no list.
 	if (inValueType != kGridText && !(inValueType >= kGridInteger && inValueType <= kGridPicture))
@@ -311,8 +354,96 @@ void VGridCellDisplayer::LoadFromBag(const VValueBag& inBag)
 const VGridFormat& VGridCellDisplayer::GetDrawingFormat() const
 {
 	static const VGridFormat sDefault;
-	return fFormat ? *fFormat : sDefault;
+	const VGridFormat* format = FindFormat();
+	return format ? *format : sDefault;
 }
+
+// --- Children and the parent chain
+
+VGridCellDisplayer* VGridCellDisplayer::GetChild(int32_t inPosition) const
+{
+	return inPosition >= 1 && inPosition <= GetChildCount() ? fChildren[size_t(inPosition - 1)].get() : nullptr;
+}
+
+namespace {
+
+template <typename TItem, typename TGet>
+TItem* FindInChain(const VGridCellDisplayer* inFrom, TGet inGet)
+{
+	for (const VGridCellDisplayer* displayer = inFrom; displayer; displayer = displayer->GetParent())
+		if (TItem* item = inGet(*displayer))
+			return item;
+	return nullptr;
+}
+
+} // namespace
+
+VGridCellDisplayer& VGridCellDisplayer::GetShapeDisplayer(const VGridView* inHost, const VGridCellValue& inValue)
+{
+	VString shape = inValue.GetDisplayerShape();
+	const auto found = std::find(fChildShapes.begin(), fChildShapes.end(), shape);
+	VGridCellDisplayer* child = nullptr;
+	if (found != fChildShapes.end()) {
+		child = fChildren[size_t(found - fChildShapes.begin())].get();
+	} else {
+		fChildren.push_back(std::make_unique<VGridCellDisplayer>());
+		fChildShapes.push_back(std::move(shape));
+		child = fChildren.back().get();
+		child->fParent = this;
+		inValue.ConfigureDisplayer(inHost, *child);
+	}
+	child->RefreshControls(inHost, inValue.GetValueType(), fCheckBoxMode);
+	return *child;
+}
+
+const VGridFormat* VGridCellDisplayer::FindFormat() const
+{
+	return FindInChain<const VGridFormat>(this, [](const VGridCellDisplayer& inDisplayer) { return inDisplayer.fFormat.get(); });
+}
+
+const VGridFont* VGridCellDisplayer::FindFont() const
+{
+	return FindInChain<const VGridFont>(this, [](const VGridCellDisplayer& inDisplayer) { return inDisplayer.fFont.get(); });
+}
+
+const VGridColor* VGridCellDisplayer::FindBackColor() const
+{
+	return FindInChain<const VGridColor>(this, [](const VGridCellDisplayer& inDisplayer) { return inDisplayer.fBackColor.get(); });
+}
+
+const VGridListDataProvider* VGridCellDisplayer::FindListProvider() const
+{
+	return FindInChain<const VGridListDataProvider>(this, [](const VGridCellDisplayer& inDisplayer) { return inDisplayer.fListProvider.get(); });
+}
+
+VGridTreeItem* VGridCellDisplayer::FindTreeItem() const
+{
+	return FindInChain<VGridTreeItem>(this, [](const VGridCellDisplayer& inDisplayer) { return inDisplayer.fTreeItem.get(); });
+}
+
+// --- List queries, answered by the chain's provider
+
+namespace {
+
+template <typename TAnswer, typename TQuery>
+TAnswer AskLists(const VGridCellDisplayer& inDisplayer, TAnswer inDefault, TQuery inQuery)
+{
+	const VGridListDataProvider* lists = inDisplayer.FindListProvider();
+	return lists ? inQuery(*lists) : inDefault;
+}
+
+} // namespace
+
+bool VGridCellDisplayer::HasChoiceList() const { return AskLists(*this, false, std::mem_fn(&VGridListDataProvider::HasChoiceList)); }
+bool VGridCellDisplayer::HasRequiredList() const { return AskLists(*this, false, std::mem_fn(&VGridListDataProvider::HasRequiredList)); }
+bool VGridCellDisplayer::HasUnitsList() const { return AskLists(*this, false, std::mem_fn(&VGridListDataProvider::HasUnitsList)); }
+bool VGridCellDisplayer::HasAnyList() const { return AskLists(*this, false, std::mem_fn(&VGridListDataProvider::HasAnyList)); }
+int16_t VGridCellDisplayer::GetChoiceListId() const { return AskLists(*this, int16_t(-1), std::mem_fn(&VGridListDataProvider::GetChoiceListNumber)); }
+int16_t VGridCellDisplayer::GetRequiredListId() const { return AskLists(*this, int16_t(-1), std::mem_fn(&VGridListDataProvider::GetRequiredListNumber)); }
+int16_t VGridCellDisplayer::GetUnitsListId() const { return AskLists(*this, int16_t(-1), std::mem_fn(&VGridListDataProvider::GetUnitsListNumber)); }
+int32_t VGridCellDisplayer::GetSaveMode() const { return AskLists(*this, VGridListDataProvider::kSaveValue, std::mem_fn(&VGridListDataProvider::GetSaveMode)); }
+bool VGridCellDisplayer::GetAutoInsert() const { return AskLists(*this, false, std::mem_fn(&VGridListDataProvider::GetAutoInsert)); }
+bool VGridCellDisplayer::GetAllowDeletion() const { return AskLists(*this, false, std::mem_fn(&VGridListDataProvider::GetAllowDeletion)); }
 
 std::vector<VString> VGridCellDisplayer::GetTextLines(const VString& inText, double inWidth, const VGridFont& inFont, const VGridFormat& inFormat)
 {
@@ -437,6 +568,9 @@ void VGridCellDisplayer::DrawValue(VView& ioView, const VGridCellValue& inValue,
 		case kGridPicture:
 			DrawPicture(ioView, inValue, inRect, format);
 			return;
+		case kGridLineDash:
+			(void)DrawLinePatternCell(ioView, inValue, inRect);
+			return;
 		case kGridText:
 		case kGridInteger:
 		case kGridLongInteger:
@@ -450,6 +584,34 @@ void VGridCellDisplayer::DrawValue(VView& ioView, const VGridCellValue& inValue,
 	}
 	inValue.FormatForDisplay(text, format);
 	DrawText(ioView, text, inRect, inFont, format, inTextColor, inExpressions);
+}
+
+bool VGridCellDisplayer::DrawLinePatternCell(VView& ioView, const VGridCellValue& inValue, const VRect& inRect)
+{
+	VString text;
+	inValue.GetText(text);
+	std::vector<double> dashes;
+	std::istringstream numbers(text.ToUTF8());
+	for (long length = 0; numbers >> length;)
+		dashes.push_back(double(length));
+	const VRect box{ inRect.fLeft + 3, inRect.fTop + 3, inRect.fRight - 3, inRect.fBottom - 3 };
+	ioView.SetFillColor(kWhiteColor);
+	ioView.FillRect(box);
+	VGraphicContext* context = VFrame::GetPaintContext();
+	if (!context || !(box.GetWidth() > 8))
+		return true;
+	const VColor line = context->GetLineColor();
+	const std::vector<double> dash = context->GetLineDashPattern();
+	const bool antiAliasing = context->IsAntiAliasing();
+	context->SetAntiAliasing(false);
+	context->SetLineDashPattern(dashes);
+	ioView.SetLineColor(kBlackColor);
+	const double y = std::trunc(box.fTop + box.GetHeight() / 2);
+	ioView.DrawLine({ box.fLeft + 1, y }, { box.fLeft + 1 + box.GetWidth() - 2, y });
+	context->SetAntiAliasing(antiAliasing);
+	context->SetLineDashPattern(dash);
+	context->SetLineColor(line);
+	return true;
 }
 
 void VGridCellDisplayer::DrawPicture(VView& ioView, const VGridCellValue& inValue, const VRect& inRect, const VGridFormat& inFormat)

@@ -4,6 +4,9 @@
 // background colours, each owned or missing,
 // the entry filter of its cells and the lists they offer. Its bag form is the "display"
 // element's "format", "font", "back_color" and "list_data_provider" children.
+// A child displayer (the cells of an object column whose values name their own lists and
+// buttons, one child for each such shape) takes the format, font, colours and lists it has
+// none of from its parent, up the chain.
 
 #include "forms/descriptions/VGridFont.h"
 #include "forms/listbox/cells/VGridColor.h"
@@ -29,6 +32,7 @@ class VGridView;
 class VGridCellDisplayer {
 public:
 	// Check box modes: numbers shown as three-state check boxes.
+	static constexpr int32_t kCheckBoxNone = 1;
 	static constexpr int32_t kCheckBoxThreeState = 2;
 
 	VGridCellDisplayer();
@@ -60,8 +64,18 @@ public:
 	// --- Cell controls, owned and lent to a cell for each use (see VGridControl).
 	// The controls for cells of the value type in the check box mode, built again when what
 	// decides them (the type, the mode, the boolean kind and texts, the check box title, the
-	// lists, the alternate button's text) changed since they were built.
+	// lists, the alternate button's text) changed since they were built. The type and the mode
+	// are kept (the type by the children too).
 	void RefreshControls(const VGridView* inHost, int32_t inValueType, int32_t inCheckBoxMode);
+	int32_t GetValueType() const { return fValueType; }
+	void SetValueType(int32_t inType);
+	int32_t GetCheckBoxMode() const { return fCheckBoxMode; }
+	// The mode kept; built controls get the value control the mode gives their type (numbers
+	// lose or gain their three-state box; other types keep theirs).
+	void SetCheckBoxMode(int32_t inMode);
+	// The value controls and expand triangles of this displayer and its children take presses
+	// or not (buttons beside the text decide for themselves).
+	void SetControlsEnabled(bool inEnabled);
 	// The value's control (a check box or a drop-down) and the button beside the text; null
 	// for none (as last refreshed).
 	VGridControl* GetValueControl() const { return fValueControl.get(); }
@@ -78,16 +92,36 @@ public:
 	// break row.
 	VGridTreeItem& GetTreeItem();
 
-	// --- Lists: the displayer's own list data provider, made by the first list setting.
+	// --- Children.
+	VGridCellDisplayer* GetParent() const { return fParent; }
+	int32_t GetChildCount() const { return int32_t(fChildren.size()); }
+	// The child at a 1-based position; null outside 1..count.
+	VGridCellDisplayer* GetChild(int32_t inPosition) const;
+	// The child showing object cells of the value's shape (its type and what it names of
+	// lists, units, alternate button and entry filter), made and given those settings the
+	// first time the shape is seen; its controls refreshed.
+	VGridCellDisplayer& GetShapeDisplayer(const VGridView* inHost, const VGridCellValue& inValue);
+	// The first of this displayer and its parents that has one; null when none has.
+	const VGridFormat* FindFormat() const;
+	const VGridFont* FindFont() const;
+	const VGridColor* FindBackColor() const;
+	const VGridListDataProvider* FindListProvider() const;
+	VGridTreeItem* FindTreeItem() const;
+
+	// --- Lists: the displayer's own list data provider, made by the first list setting. The
+	// queries answer from the provider found up the chain (defaults without one).
 	VGridListDataProvider* GetListProvider() const { return fListProvider.get(); }
-	const VGridListDataProvider* FindListProvider() const { return fListProvider.get(); }
-	bool HasChoiceList() const { return fListProvider && fListProvider->HasChoiceList(); }
-	bool HasRequiredList() const { return fListProvider && fListProvider->HasRequiredList(); }
-	bool HasUnitsList() const { return fListProvider && fListProvider->HasUnitsList(); }
-	bool HasAnyList() const { return fListProvider && fListProvider->HasAnyList(); }
-	int32_t GetSaveMode() const { return fListProvider ? fListProvider->GetSaveMode() : VGridListDataProvider::kSaveValue; }
-	bool GetAutoInsert() const { return fListProvider && fListProvider->GetAutoInsert(); }
-	bool GetAllowDeletion() const { return fListProvider && fListProvider->GetAllowDeletion(); }
+	bool HasChoiceList() const;
+	bool HasRequiredList() const;
+	bool HasUnitsList() const;
+	bool HasAnyList() const;
+	// The lists' numbers; -1 for none.
+	int16_t GetChoiceListId() const;
+	int16_t GetRequiredListId() const;
+	int16_t GetUnitsListId() const;
+	int32_t GetSaveMode() const;
+	bool GetAutoInsert() const;
+	bool GetAllowDeletion() const;
 	void AddDefaultValue(const ulmo::VString& inText) { MakeListProvider().AddValue(inText); }
 	void SetSaveMode(int32_t inMode) { MakeListProvider().SetSaveMode(inMode); }
 	void SetAutoInsert(bool inSet) { MakeListProvider().SetAutoInsert(inSet); }
@@ -98,7 +132,7 @@ public:
 	void SetListProvider(const VGridListDataProvider& inProvider);
 	VGridListDataProvider& MakeListProvider();
 
-	// The format values are drawn and measured with: the displayer's own, else the default.
+	// The format values are drawn and measured with: the chain's (FindFormat), else the default.
 	const VGridFormat& GetDrawingFormat() const;
 	// Copied under the mask into the displayer's own format (made from the default when
 	// missing).
@@ -118,8 +152,8 @@ public:
 	// --- Drawing into a view during its paint, rectangles in the view's coordinates.
 	// The value by its grid type: texts, numbers, dates and times as the format shows them,
 	// booleans of the text and check box kinds as their texts, a colour as its text or, without
-	// one, a fill of the cell inset by 2, a picture as DrawPicture does. Other types draw
-	// nothing here. The expressions of a multi-style text show their values through the cache
+	// one, a fill of the cell inset by 2, a picture as DrawPicture does, a line dash as
+	// DrawLinePatternCell does. Other types draw nothing here. The expressions of a multi-style text show their values through the cache
 	// lent (as it answers them, deferred or not); without one, the values they were stored with.
 	void DrawValue(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFont& inFont, const ulmo::VColor& inTextColor,
 		ulmo::VDocCacheQzExp* inExpressions = nullptr) const;
@@ -133,6 +167,11 @@ public:
 	// A picture value in the cell by the format's picture scale mode, clipped to the cell, its
 	// white pixels showing the cell's background. Other values draw nothing.
 	static void DrawPicture(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect, const VGridFormat& inFormat);
+	// A line-dash cell: its text's numbers (separated by spaces) are the dash lengths of a
+	// black line one pixel wide, without anti-aliasing, across the middle of the cell inset by 3
+	// and filled white (from 1 in, 2 shorter; solid without numbers; none in a box 8 wide or
+	// less). The context's line colour, dashes and anti-aliasing are given back after.
+	static bool DrawLinePatternCell(ulmo::VView& ioView, const VGridCellValue& inValue, const ulmo::VRect& inRect);
 	// A multi-style text drawn with its runs in the (inset) box; false when the text cannot be
 	// read as styled text.
 	static bool DrawStyledText(ulmo::VView& ioView, ulmo::VGraphicContext& ioContext, const ulmo::VString& inText, const ulmo::VRect& inBox, const VGridFont& inFont,
@@ -152,6 +191,12 @@ private:
 	ulmo::VString fEntryFilter;
 	ulmo::VString fAlternateButtonText;
 	std::unique_ptr<VGridListDataProvider> fListProvider;
+	int32_t fValueType = 0;
+	int32_t fCheckBoxMode = kCheckBoxNone;
+	VGridCellDisplayer* fParent = nullptr;
+	// The shape children and the shape each was made for.
+	std::vector<std::unique_ptr<VGridCellDisplayer>> fChildren;
+	std::vector<ulmo::VString> fChildShapes;
 	// What the controls were built for.
 	struct ControlsKey {
 		int32_t fValueType = -1;

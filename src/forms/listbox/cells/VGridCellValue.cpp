@@ -775,3 +775,22 @@ void VGridCellValue::ConfigureDisplayer(const VGridView* inView, VGridCellDispla
 	GetEntryFilter(filter);
 	ioDisplayer.SetEntryFilter(filter);
 }
+
+VString VGridCellValue::GetDisplayerShape() const
+{
+	static constexpr const char* kNames[] = { "choiceList", "choiceListReference", "requiredList", "requiredListReference", "unitsList", "unitsListReference",
+		"saveAs", "alternateButton" };
+	VString shape;
+	shape.AppendLong(GetValueType());
+	for (const char* name : kNames) {
+		VString text;
+		(void)GetProperty(name).Stringify(text);
+		shape.AppendUniChar(0);
+		shape.AppendString(text);
+	}
+	VString filter;
+	GetEntryFilter(filter);
+	shape.AppendUniChar(0);
+	shape.AppendString(filter);
+	return shape;
+}

@@ -131,6 +131,9 @@ public:
 	// The displayer set up for the cell: its lists, its alternate button ("..." when
 	// "alternateButton" is true, none otherwise) and its entry filter.
 	void ConfigureDisplayer(const VGridView* inView, VGridCellDisplayer& ioDisplayer) const;
+	// What ConfigureDisplayer reads, as one text: cells of equal shapes set up their
+	// displayers alike.
+	ulmo::VString GetDisplayerShape() const;
 
 private:
 	// The list of the provider's values mode (choice, required, units).

@@ -455,7 +455,10 @@ void VGridColumn::SetWidth(double inWidth)
 {
 	const double before = GetWidth();
 	VCellColumn::SetWidth(inWidth);
-	if (GetWidth() == before || !fView)
+	if (!fView)
+		return;
+	fView->ColumnWidthSet(*this);
+	if (GetWidth() == before)
 		return;
 	if (auto* listBox = dynamic_cast<VFormGrid*>(fView->GetController()))
 		(void)listBox->ReportColumnResize(*this);

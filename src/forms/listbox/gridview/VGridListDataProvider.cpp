@@ -42,13 +42,13 @@ void SetBoolUnlessDefault(VValueBag& ioBag, const char* inKey, bool inValue)
 		ioBag.SetBool(inKey, true);
 }
 
-// The item text as the cell shows it: localized by the grid view's controller, then filled
-// into the column's alpha format.
+// The item text as the cell shows it: localized by the grid view, then filled into the
+// column's alpha format.
 VString ShownItemText(const VString& inText, const VGridView* inView, const VString& inFormat)
 {
 	VString text = inText;
-	if (IGridViewController* controller = inView ? inView->GetController() : nullptr)
-		(void)controller->LocalizeText(text, nullptr);
+	if (inView)
+		(void)inView->LocalizeItemText(text);
 	if (!inFormat.IsEmpty())
 		ApplyNumberMask(text, inFormat);
 	return text;

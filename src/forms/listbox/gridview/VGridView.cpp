@@ -7,7 +7,10 @@
 #include "forms/listbox/gridview/VGridColumnSizer.h"
 #include "forms/listbox/gridview/VGridDynamicHeight.h"
 #include "forms/listbox/gridview/VGridRightGadget.h"
+#include "forms/listbox/gridview/VGridScrolledView.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
+
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONObject.h"
@@ -341,10 +344,14 @@ void VGridView::InsertCols(int32_t inPosition, int32_t inCount)
 	if (inCount <= 0)
 		return;
 	const int32_t at = std::clamp(inPosition, 1, GetColumnCount() + 1);
+	// The stretched column is known by its position: its own width comes back first.
+	RestoreStretchedColumn();
 	for (int32_t i = 0; i < inCount; ++i)
 		_InsertColumn(at + i, std::make_unique<VGridColumn>(this));
-	if (IsFinalized())
+	if (IsFinalized()) {
 		LinkColumnsToFrames();
+		DoColsWidthChanged(1);
+	}
 	(void)Ask([&](IGridViewController& inController) { return inController.ViewColumnsInserted(at, inCount); });
 }
 
@@ -353,6 +360,7 @@ void VGridView::DelCols(int32_t inPosition, int32_t inCount)
 	if (!IsColumnIndexValid(inPosition) || inCount <= 0)
 		return;
 	const int32_t count = std::min(inCount, GetColumnCount() - inPosition + 1);
+	RestoreStretchedColumn();
 	for (int32_t i = 0; i < count; ++i)
 		(void)_RemoveColumn(inPosition);
 	fLockedColumns = std::min(fLockedColumns, std::max(0, GetColumnCount() - 1));
@@ -407,6 +415,8 @@ bool VGridView::MoveColumn(int32_t inFrom, int32_t inTo)
 	if (!IsColumnIndexValid(inFrom) || !IsColumnIndexValid(inTo) || !CanMoveColumn(inFrom, inTo))
 		return false;
 	_InsertColumn(inTo, _RemoveColumn(inFrom));
+	if (auto* body = dynamic_cast<VGridScrolledView*>(GetUserFrame()))
+		body->DoColumnMoved(inFrom, inTo);
 	if (IsFinalized())
 		LinkColumnsToFrames();
 	DoColsWidthChanged(1);
@@ -608,7 +618,12 @@ bool VGridView::RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode)
 
 bool VGridView::Scroll(sLONG inUnit, sLONG inHorizontal, sLONG inVertical, bool inRedraw)
 {
-	const bool moved = VCellView::Scroll(inUnit, inHorizontal, inVertical, inRedraw);
+	// Steps down or up go row by row, whatever the rows' heights.
+	const auto* body = dynamic_cast<const VGridScrolledView*>(GetUserFrame());
+	const bool rows = inUnit == kScrollUnitStep && inVertical != 0 && body;
+	const bool moved = rows ? VCellView::Scroll(kScrollUnitPixel, sLONG(inHorizontal * GetScrollStep(false)),
+								  sLONG(std::lround(body->GetScrollUnitHeight(inVertical, body->GetVirtualY()))), inRedraw)
+							: VCellView::Scroll(inUnit, inHorizontal, inVertical, inRedraw);
 	(void)Ask([&](IGridViewController& inController) { return inController.DidScroll(inHorizontal, inVertical); });
 	return moved;
 }
@@ -708,6 +723,18 @@ bool VGridView::BeginColumnResize(VCellScrolledView& ioFrame, const VMouseEvent&
 	return true;
 }
 
+bool VGridView::LocalizeItemText(VString& ioText) const
+{
+	if (fController && fController->LocalizeText(ioText, nullptr) == kGridAnswerHandled)
+		return true;
+	const VQzLocalizationManager* manager = GetApplicationLocalizationManager();
+	VString resolved;
+	if (!manager || !manager->ResolveReference(ioText, nullptr, nullptr, resolved))
+		return false;
+	ioText = resolved;
+	return true;
+}
+
 void VGridView::DoFinalizeInit()
 {
 	for (int32_t i = 1; i <= std::min(fLockedColumns, GetColumnCount()); ++i)
@@ -758,43 +785,46 @@ void VGridView::SetWidthQuietly(int32_t inColumn, double inWidth)
 
 void VGridView::RestoreStretchedColumn()
 {
-	if (fStretchedColumn >= 1 && fStretchedColumn <= GetColumnCount() && fStretchedWidth >= 0)
-		SetWidthQuietly(fStretchedColumn, fStretchedWidth);
-	fStretchedColumn = -1;
-	fStretchedWidth = -1;
+	if (auto* body = dynamic_cast<VGridScrolledView*>(GetUserFrame()))
+		body->RestoreStretchedColumn();
 }
 
 void VGridView::StretchLastColumn()
 {
-	int32_t last = 0;
-	for (int32_t i = GetColumnCount(); i >= 1 && last == 0; --i)
-		if (IsColumnVisible(i) && GetGridColumn(i)->GetVGroup() == kCellVGroupMain)
-			last = i;
-	if (last == 0)
-		return;
-	const double room = GetBodyWidth() - GetCellLeft(last);
-	const double width = GetGridColumn(last)->GetWidth();
-	if (width >= room)
-		return;
-	if (fStretchedColumn != last) {
-		RestoreStretchedColumn();
-		fStretchedColumn = last;
-		fStretchedWidth = width;
-	}
-	SetWidthQuietly(last, room);
+	if (auto* body = dynamic_cast<VGridScrolledView*>(GetUserFrame()))
+		body->StretchLastColumn();
 }
+
+void VGridView::GetStretchedColumn(int32_t& outColumn, int32_t& outOwnWidth, int32_t& outWidth) const
+{
+	const auto* body = dynamic_cast<const VGridScrolledView*>(GetUserFrame());
+	outColumn = body ? body->GetStretchedColumn() : -1;
+	outOwnWidth = body ? body->GetOwnWidth() : -1;
+	outWidth = outColumn >= 1 ? GetColumnWidth(outColumn) : -1;
+}
+
+void VGridView::ColumnWidthSet(const VGridColumn& inColumn)
+{
+	if (auto* body = dynamic_cast<VGridScrolledView*>(GetUserFrame()))
+		if (const int32_t position = GetColumnPosition(&inColumn); position > 0)
+			body->DoColumnWidthSet(position, int32_t(inColumn.GetWidth()));
+}
+
+VCellScrolledView* VGridView::CreateUserFrame() { return new VGridScrolledView(this, kCellVGroupMain); }
+
+VCellScrolledView* VGridView::CreateRowHeaderFrame() { return new VGridScrolledView(this, kCellVGroupLocked); }
 
 void VGridView::SetColumnResizing(int32_t inMode)
 {
 	fColumnResizing = inMode;
+	// Whatever the mode, the stretched column is first given back its own width.
+	RestoreStretchedColumn();
 	if (inMode == 1) {
-		RestoreStretchedColumn();
 		if (VCellColumn* filler = GetCellColumn(GetColumnCount() + 1)) {
 			filler->SetWidth(0);
 			filler->SetVisible(false);
 		}
 	} else if (inMode == 2) {
-		RestoreStretchedColumn();
 		for (int32_t i = 1; i <= GetColumnCount(); ++i)
 			GetGridColumn(i)->ApplyWidthLimits();
 	}

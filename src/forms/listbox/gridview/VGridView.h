@@ -43,6 +43,9 @@ public:
 	~VGridView() override;
 
 	IGridViewController* GetController() const { return fController; }
+	// A text the cells show, localized in place by the controller, else as the application's
+	// localization resolves its reference; false, the text unchanged, when neither did.
+	bool LocalizeItemText(ulmo::VString& ioText) const;
 	// The controller allows styled-text tools: a running list box.
 	bool IsRuntime() const;
 	VQzDatabase* GetDatabase() const;
@@ -185,8 +188,14 @@ public:
 	bool GrowColumns(double inDelta);
 	// Mode 2: the filler is as wide as the room the visible columns leave; else 0 and hidden.
 	void UpdateFillerColumn();
-	// The column mode 1 widened (-1 none).
-	int32_t GetStretchedColumn() const { return fStretchedColumn; }
+	// The column mode 1 widened in the scrolling pane, its own width and its width now; -1 for
+	// all three when none is.
+	void GetStretchedColumn(int32_t& outColumn, int32_t& outOwnWidth, int32_t& outWidth) const;
+	// A column's width was set: the scrolling pane keeps it as its own width when it is the
+	// column it stretched.
+	void ColumnWidthSet(const VGridColumn& inColumn);
+	// The width set without laying out the panes.
+	void SetWidthQuietly(int32_t inColumn, double inWidth);
 	// Pixels.
 	int32_t GetDefaultRowHeight() const { return int32_t(GetDefaultRowHeightPixels()); }
 	// The default height, which the row heights take too.
@@ -295,6 +304,9 @@ protected:
 	// Header panes carry list headers.
 	ulmo::VCellScrolledView* CreateColHeaderFrame() override;
 	ulmo::VCellScrolledView* CreateForeColHeaderFrame() override;
+	// Cell panes stretch their last column in column-resizing mode 1.
+	ulmo::VCellScrolledView* CreateUserFrame() override;
+	ulmo::VCellScrolledView* CreateRowHeaderFrame() override;
 	void DoFinalizeInit() override;
 	void DoSizeChangedBy(double inDX, double inDY, bool inFlag) override;
 	void DoPutOffDuty() override;
@@ -307,11 +319,9 @@ protected:
 private:
 	double GetBodyWidth() const;
 	void MeasureShownCells(int32_t inColumn, bool inSkipHiddenStart, double& outWidth, double& outHeight) const;
-	// Mode 1.
+	// Mode 1, through the scrolling pane (nothing without one).
 	void RestoreStretchedColumn();
 	void StretchLastColumn();
-	// The width set without laying out the panes.
-	void SetWidthQuietly(int32_t inColumn, double inWidth);
 
 protected:
 
@@ -387,9 +397,7 @@ private:
 	bool fGoToPage = false;
 	uint32_t fPendingActions = 0;
 	int32_t fColumnResizing = 1;
-	// Mode 1's widened column and its width before; set while the widths are being adjusted.
-	int32_t fStretchedColumn = -1;
-	double fStretchedWidth = -1;
+	// Set while the widths are being adjusted.
 	bool fAdjustingColumns = false;
 	VGridDynamicHeight fRowsDynamicHeight;
 	VGridDynamicHeight fHeadersDynamicHeight;
