@@ -11,7 +11,6 @@
 #include "forms/descriptions/VGridFont.h"
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/listbox/gridview/VGridColumn.h"
-#include "forms/listbox/gridview/VGridListDataProvider.h"
 #include "forms/listbox/gridview/VGridView.h"
 
 #include <iterator>
@@ -121,11 +120,9 @@ void WriteListBoxColumns(const ObjectDescriptionParts& inParts, VJSONObject& ioJ
 		return;
 	VGridView view(nullptr, nullptr, 0);
 	view.LoadFromBag(*settings);
+	view.ResolveDescriptionLists(inParts.fLists);
 	VRefPtr<VJSONArray> columns(new VJSONArray, false);
 	for (int32_t i = 1; i <= view.GetColumnCount(); ++i) {
-		// The lists the description gives its columns by their place in its set.
-		if (VGridListDataProvider* lists = view.GetGridColumn(i)->GetCellDisplayer().GetListProvider())
-			lists->ResolveDescriptionLists(inParts.fLists);
 		VRefPtr<VJSONObject> column(view.GetGridColumn(i)->WriteJSON(), false);
 		VRefPtr<VJSONObject> header(view.GetGridHeader(i)->WriteJSON(), false);
 		VRefPtr<VJSONObject> footer(view.GetGridFooter(i)->WriteJSON(), false);

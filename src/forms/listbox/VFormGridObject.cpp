@@ -107,9 +107,7 @@ void VFormGrid::BuildGridView()
 	grid->ResolveSources(this);
 	// The lists the description gives its columns by number.
 	if (const ObjectDescriptionRecord* record = GetRecord(); record && record->fParts)
-		for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
-			if (VGridListDataProvider* lists = grid->GetGridColumn(i)->GetCellDisplayer().GetListProvider())
-				lists->ResolveDescriptionLists(record->fParts->fLists);
+		grid->ResolveDescriptionLists(record->fParts->fLists);
 	CompleteStyleSheetFonts(*grid);
 	SetHostedFrame(std::move(view));
 	// Finalized at once, so that its geometry answers before the form shows it.

@@ -7,7 +7,6 @@
 #include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/listbox/gridview/VGridColumn.h"
-#include "forms/listbox/gridview/VGridListDataProvider.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/descriptions/JSONPropertyReaders.h"
 #include "platform/base/VFolder.h"
@@ -528,26 +527,27 @@ TEST(JSONObjectReaders, AListBoxColumnsListsStayReferencedFromItsView)
 // A column's own lists are written back with it, in a form the reader takes again.
 TEST(JSONObjectReaders, AListBoxColumnsOwnListsAreWrittenBackAndReadAgain)
 {
-	std::string column = R"({"dataSource": "b", "choiceList": ["x", "y"], "requiredList": [{"text": "Low", "ref": 10}]})";
+	std::string column = R"({"dataSource": "b", "choiceList": ["x", "y"], "requiredList": [{"text": "Low", "ref": 10}], "excludedList": ["bad", "worse"]})";
 	for (int pass = 0; pass < 2; ++pass) {
 		SCOPED_TRACE(pass);
 		ReadRecord read(R"({"type": "listbox", "columns": [)" + column + "]}");
-		ASSERT_EQ(read->fParts->fLists.size(), 2u);
+		ASSERT_EQ(read->fParts->fLists.size(), 3u);
 		const VValueBag* settings = ViewElement(read);
 		if (!settings)
 			return;
 		VGridView view(nullptr, nullptr, 0);
 		view.LoadFromBag(*settings);
 		ASSERT_EQ(view.GetColumnCount(), 1);
-		VGridListDataProvider* lists = view.GetGridColumn(1)->GetCellDisplayer().GetListProvider();
-		ASSERT_NE(lists, nullptr);
-		lists->ResolveDescriptionLists(read->fParts->fLists);
+		view.ResolveDescriptionLists(read->fParts->fLists);
 		VRefPtr<VJSONObject> written(view.GetGridColumn(1)->WriteJSON(), false);
 		EXPECT_FALSE(written->GetProperty(VString("choiceList")).IsUndefined());
 		EXPECT_FALSE(written->GetProperty(VString("requiredList")).IsUndefined());
+		// The excluded list is the form's own too, not a database list of its place's number.
+		EXPECT_FALSE(written->GetProperty(VString("excludedList")).IsUndefined());
 		VString text;
 		ASSERT_EQ(VJSONValue(written.Get()).Stringify(text), VE_OK);
 		EXPECT_NE(text.ToUTF8().find("Low"), std::string::npos);
+		EXPECT_NE(text.ToUTF8().find("worse"), std::string::npos);
 		column = text.ToUTF8();
 	}
 }

@@ -537,8 +537,7 @@ void VGridColumn::LoadFromBag(const VValueBag& inBag)
 	if (const VValueBag* entry = inBag.GetUniqueElement("enterability")) {
 		fEnterable = entry->GetBoolOrDefault("enterable", true);
 		fContextualMenu = entry->GetBoolOrDefault("contextualmenu", false);
-		if (const sLONG reference = entry->GetLongOrDefault("excluded_list_ref", 0); reference != 0)
-			fExcludedListRef = reference;
+		SetExcludedListRef(entry->GetLongOrDefault("excluded_list_ref", 0));
 		fExcludedList = std::clamp<sLONG>(entry->GetLongOrDefault("excluded_list", -1), std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
 		VString filter;
 		(void)entry->GetString("entry_filter", filter);
@@ -565,6 +564,24 @@ void VGridColumn::LoadFromBag(const VValueBag& inBag)
 		GetHeader()->LoadFromBag(*header);
 	if (const VValueBag* footer = inBag.GetUniqueElement("footer"))
 		GetFooter()->LoadFromBag(*footer);
+}
+
+void VGridColumn::SetExcludedListRef(int32_t inReference)
+{
+	fExcludedListRef = inReference;
+	fExcludedListTree = nullptr;
+}
+
+void VGridColumn::ResolveDescriptionLists(const std::vector<VRefPtr<VTree>>& inLists)
+{
+	if (fExcludedListTree || fExcludedListRef == 0)
+		return;
+	const int32_t index = fExcludedListRef;
+	fExcludedListRef = 0;
+	if (index < 1 || size_t(index) > inLists.size() || !inLists[size_t(index) - 1])
+		return;
+	fExcludedListTree = VRefPtr<VTree>(new VTree(*inLists[size_t(index) - 1]), false);
+	fExcludedListRef = fExcludedListTree->GetDatabase() ? fExcludedListTree->GetListReference() : 0;
 }
 
 void VGridColumn::SaveToBag(VValueBag& ioBag) const

@@ -249,7 +249,10 @@ public:
 	// The choice list number of the values refused (-1 none).
 	int16_t GetExcludedList() const { return int16_t(fExcludedList); }
 	void SetExcludedList(int16_t inNumber) { fExcludedList = inNumber; }
-	void SetExcludedListRef(int32_t inReference) { fExcludedListRef = inReference; }
+	void SetExcludedListRef(int32_t inReference);
+	// A description's reference is the place of the list among the form's own lists: a copy
+	// of it becomes the column's (its reference the list's own, 0 for one of the form's).
+	void ResolveDescriptionLists(const std::vector<ulmo::VRefPtr<VTree>>& inLists);
 	// The column's font (the process-wide default cell font when it has none).
 	void GetFont(VGridFont& outFont) const;
 	void ApplyFont(const VGridFont& inFont, uint32_t inMask);
@@ -299,6 +302,7 @@ private:
 	std::vector<ulmo::VString> fDefaultValues;
 	int32_t fExcludedList = -1;
 	int32_t fExcludedListRef = 0;
+	ulmo::VRefPtr<VTree> fExcludedListTree;
 	VGridCellDisplayer fDisplayer;
 	VGridData* fData = nullptr;
 	VGridStyleSources fStyleSources{ VGridStyleSources::kColumnCount };

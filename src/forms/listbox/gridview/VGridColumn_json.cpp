@@ -156,8 +156,8 @@ VJSONObject* VGridColumn::WriteJSON() const
 	SetText(*json, "contextMenu", format.GetMultistyle() && fContextualMenu ? "automatic" : "");
 	if (lists)
 		WriteList(database, lists->GetRequiredListTree(), lists->GetRequiredListReference(), *json, "requiredList");
-	if (fExcludedListRef != 0)
-		WriteChoiceList(database, fExcludedListRef, *json, "excludedList");
+	if (fExcludedListTree || fExcludedListRef != 0)
+		WriteList(database, fExcludedListTree.Get(), fExcludedListRef, *json, "excludedList");
 	WriteFormat(*json, format);
 	SetText(*json, "controlTitle", format.GetCheckboxTitle());
 	if (format.GetBooleanKind() == VGridFormat::kBooleanTexts) {
@@ -247,6 +247,16 @@ constexpr ListReference kListReferences[] = { { "display/list_data_provider", "c
 	{ "enterability", "excluded_list_ref" } };
 
 } // namespace
+
+void VGridView::ResolveDescriptionLists(const std::vector<VRefPtr<VTree>>& inLists)
+{
+	for (int32_t i = 1; i <= GetColumnCount(); ++i) {
+		VGridColumn* column = GetGridColumn(i);
+		column->ResolveDescriptionLists(inLists);
+		if (VGridListDataProvider* lists = column->GetCellDisplayer().GetListProvider())
+			lists->ResolveDescriptionLists(inLists);
+	}
+}
 
 VValueBag* VGridView::RewriteBag(const VValueBag& inBag)
 {

@@ -13,17 +13,20 @@
 #include "forms/listbox/cells/VGridColor.h"
 #include "forms/listbox/cells/VGridControl.h"
 #include "forms/listbox/gridview/VGridDynamicHeight.h"
+#include "platform/base/VRefCountable.h"
 #include "platform/panes/VScrollView.h"
 #include "platform/panes/cells/VCellView.h"
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace ulmo {
 class VJSONObject;
 }
 struct IFFContext;
 class VGridColumn;
+class VTree;
 class VGridHeader;
 class VGridFooter;
 class VFakeColumn;
@@ -291,6 +294,9 @@ public:
 	// form's, an older one): a view without a window or a controller loads it and writes it
 	// back, so that a description read from a JSON form and one a stored form keeps agree.
 	static ulmo::VValueBag* RewriteBag(const ulmo::VValueBag& inBag);
+	// The lists a description gives its columns by their place in its own set (choice,
+	// required and excluded lists) become the columns' copies.
+	void ResolveDescriptionLists(const std::vector<ulmo::VRefPtr<VTree>>& inLists);
 
 	bool DoFrameMessage(ulmo::sLONG inMessage) override;
 	// A cell control's message goes to the controller as a frame message of its identifier.
