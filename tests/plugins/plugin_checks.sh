@@ -171,6 +171,81 @@ grep -Eq "^TEXT[[:space:]]+300\b" res.txt || fail "the added resource is not lis
 [ "$("$QZAPP" res get out/Entries.qzbase/Entries.QzB TEXT 300)" = "three hundred" ] || fail "the added resource holds $("$QZAPP" res get out/Entries.qzbase/Entries.QzB TEXT 300)"
 grep -Eq "^TEXT[[:space:]]+301\b" res.txt && fail "the removed resource is listed: $(cat res.txt)"
 
+# Field values, named sets and selections, sorts, aggregates, structure numbers and field
+# references through the probe; the titles are set last, as they rename the code's names too.
+cat >src/database/onStartup.qzm <<'QZM'
+Two_customers
+selection_first([Customers])
+event_log_write(1;"get "+Probe_Get(1;2;0)+" "+Probe_Get(1;2;1)+" "+Probe_Get(1;1;0)+" "+Probe_Get(9;1;0)+" "+Probe_Get(1;3;0)+" "+Probe_Get(1;0;1))
+$put:=Probe_Put(1;2;"zed")
+record_save([Customers])
+event_log_write(1;"put "+value_to_text($put)+" "+[Customers]Name+" "+value_to_text(Probe_Put(1;2;"")))
+[Customers]Name:="zed"
+record_save([Customers])
+$copied:=Probe_Named(1;1;"both")
+selection_reduce([Customers];1)
+$used:=Probe_Named(3;1;"both")
+event_log_write(1;"copied "+value_to_text($copied)+" "+value_to_text($used)+" "+value_to_text(selection_count([Customers])))
+$moved:=Probe_Named(2;1;"moved")
+event_log_write(1;"moved "+value_to_text($moved)+" "+value_to_text(selection_count([Customers])))
+$used:=Probe_Named(3;1;"moved")
+event_log_write(1;"used "+value_to_text($used)+" "+value_to_text(selection_count([Customers])))
+event_log_write(1;"cleared "+value_to_text(Probe_Named(4;1;"both"))+" "+value_to_text(Probe_Named(4;1;"both"))+" "+value_to_text(Probe_Named(4;1;"moved"))+" "+value_to_text(Probe_Named(1;9;"x")))
+$made:=Probe_Named(5;1;"empty")
+$used:=Probe_Use("empty")
+event_log_write(1;"empty set "+value_to_text($made)+" "+value_to_text($used)+" "+value_to_text(selection_count([Customers])))
+event_log_write(1;"set deleted "+value_to_text(Probe_Named(6;1;"empty"))+" "+value_to_text(Probe_Use("empty")))
+selection_all_records([Customers])
+$sorted:=Probe_Sort(1;2;5;1)
+selection_first([Customers])
+$first:=[Customers]Name
+$sorted2:=Probe_Sort(1;2;1;2)
+selection_first([Customers])
+event_log_write(1;"sorted "+value_to_text($sorted)+" "+$first+" "+value_to_text($sorted2)+" "+[Customers]Name)
+event_log_write(1;"sort refused "+value_to_text(Probe_Sort(1;3;1;1))+" "+value_to_text(Probe_Sort(9;1;1;1))+" "+value_to_text(Probe_Sort(1;0;1;-1))+" "+value_to_text(Probe_Sort(1;0;1;0)))
+event_log_write(1;"aggregates "+Probe_Aggregate(1;1;1)+"|"+Probe_Aggregate(1;1;2)+"|"+Probe_Aggregate(1;1;3)+"|"+Probe_Aggregate(1;1;4)+"|"+Probe_Aggregate(1;1;0)+"|"+Probe_Aggregate(1;1;5)+"|"+Probe_Aggregate(1;3;1))
+event_log_write(1;"real numbers "+Probe_Numbers(303;5;7)+"|"+Probe_Numbers(383;5;7))
+event_log_write(1;"code reference "+Probe_Parse("[Customers]Name";0)+"|"+Probe_Parse("[Customers]Name";911)+"|"+Probe_Parse("1+2";0))
+array_declare_text($tt;1)
+array_declare_long($tn;1)
+$tt{1}:="Clients"
+$tn{1}:=1
+table_titles_set($tt;$tn)
+array_declare_text($ft;2)
+array_declare_long($fn;2)
+$ft{1}:="Nom"
+$ft{2}:="Ident"
+$fn{1}:=2
+$fn{2}:=1
+field_titles_set([Customers];$ft;$fn)
+event_log_write(1;"to real "+Probe_Numbers(303;1;1)+"|"+Probe_Numbers(303;1;2)+"|"+Probe_Numbers(303;1;3)+"|"+Probe_Numbers(303;2;1))
+event_log_write(1;"to virtual "+Probe_Numbers(383;1;2)+"|"+Probe_Numbers(383;1;1)+"|"+Probe_Numbers(383;1;3)+"|"+Probe_Numbers(383;9;1))
+event_log_write(1;"shown reference "+Probe_Parse("[Clients]Nom";911)+"|"+Probe_Parse("[Clients]";911)+"|"+Probe_Parse("Clients";911)+"|"+Probe_Parse("[Nobody]Nom";911)+"|"+Probe_Parse("[Clients]Other";911))
+selection_reduce([Customers];0)
+event_log_write(1;"no record "+Probe_Get(1;2;0)+" "+value_to_text(Probe_Put(1;2;"x")))
+QZM
+rm -rf out
+build
+run
+expected='get 0:a 0:a 9:1 error 4001 error 4003 error 4003
+put 0 zed 0
+copied 0 0 2
+moved 0 0
+used 0 2
+cleared 0 -9946 -9946 4001
+empty set 0 0 0
+set deleted 0 39
+sorted 0 zed 0 b
+sort refused 4003 4001 0 0
+aggregates 3 0|1.5 0|2 0|1 0|0 0|0 0|0 4003
+real numbers 5 7 0|5 7 0
+code reference 1 2 0 [[Customers]Name] []|1 2 0 [[Customers]Name] []|0 0 0 [1+2] []
+to real 1 2 0|1 1 0|0 0 4003|0 0 4001
+to virtual 1 1 0|1 2 0|0 0 4003|0 0 4001
+shown reference 1 1 0 [Clients] [Nom]|1 0 0 [Clients] []|0 0 0 [Clients] []|0 0 0 [Nobody] [Nom]|0 0 4003 [Clients] [Other]
+no record error 4004 4004'
+[ "$(cat run.out)" = "$expected" ] || fail "the probe's records and structure: $(diff <(echo "$expected") run.out) $(cat run.err)"
+
 # The list as qzapp reads it: the OLE placeholder, the quick report entry, the sample with its
 # commands' kinds; a library others may write is listed disabled with code 8; the same bundle
 # in "Plugins" beside the program too stops the load.

@@ -16,6 +16,7 @@ struct PluginCall {
 	int16_t fSelector = 0; // made positive by the entry
 	int16_t fPluginNumber = 0; // 0 when no plug-in runs
 	calcblock* fFrame = nullptr;
+	bool fFromClassic = false; // a Unicode block made from the classic entry's block
 
 	QzUnicodeBlock& Unicode() const { return *static_cast<QzUnicodeBlock*>(fBlock); }
 	QzClassicBlock& Classic() const { return *static_cast<QzClassicBlock*>(fBlock); }

@@ -383,6 +383,7 @@ void ConvertClassicToUnicode(PluginCall& inClassic, PluginCall& outUnicode, uint
 	outUnicode.fSelector = inClassic.fSelector;
 	outUnicode.fPluginNumber = inClassic.fPluginNumber;
 	outUnicode.fFrame = inClassic.fFrame;
+	outUnicode.fFromClassic = true;
 	QzUnicodeBlock& unicode = outUnicode.Unicode();
 	QzClassicBlock& classic = inClassic.Classic();
 	if (&classic != &unicode.classic)

@@ -131,6 +131,15 @@ typedef struct QzAreaEvent {
 	int16_t modifiers;
 } QzAreaEvent;
 
+/* The entries a block's tailCount counts, right after the classic block: a sort line
+ * (selector 13) or a query line (selector 14). */
+typedef struct QzTailEntry {
+	int16_t field;
+	int16_t table; /* 0: the block's table */
+	int16_t order; /* 13: 5 descending, any other value ascending */
+	uint8_t reserved[44];
+} QzTailEntry;
+
 /* An area's rectangle, form coordinates. */
 typedef struct QzAreaRect {
 	int16_t top;
@@ -189,6 +198,8 @@ QZ_API_ASSERT(offsetof(QzInlineString, characters) == 4, "uniString address");
 QZ_API_ASSERT(offsetof(QzInlineString, capacity) == 12, "uniString capacity");
 QZ_API_ASSERT(offsetof(QzInlineString, tag) == 16, "uniString tag");
 QZ_API_ASSERT(sizeof(QzDate) == 6, "date size");
+QZ_API_ASSERT(sizeof(QzTailEntry) == 50, "tail entry size");
+QZ_API_ASSERT(offsetof(QzTailEntry, order) == 4, "tail entry order");
 QZ_API_ASSERT(sizeof(QzValueCell) == 260, "value cell size");
 QZ_API_ASSERT(offsetof(QzMacText, length) == 8, "Mac text length");
 

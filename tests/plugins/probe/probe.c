@@ -1,8 +1,10 @@
 /* A test plug-in that reaches each callback family through the Unicode entry (and the classic
- * one for Probe_Classic): structure, record navigation, sets, semaphores, variables and code. */
+ * one for Probe_Classic and Probe_Get's mode 1): structure, record navigation, field values,
+ * sets and named selections, sorts and aggregates, semaphores, variables and code. */
 #include "plugins/entry/QzPluginAPI.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #define EXPORT __attribute__((visibility("default")))
@@ -136,6 +138,194 @@ static int32_t WatchField(int32_t inTable, int32_t inField)
 	return block.classic.error;
 }
 
+static void ReturnError(QzInlineString* ioResult, int inError)
+{
+	char text[32];
+	snprintf(text, sizeof text, "error %d", inError);
+	ReturnAscii(ioResult, text);
+}
+
+static void PascalToAscii(const uint8_t* inPascal, char* outText, size_t inSize)
+{
+	size_t length = inPascal[0] < inSize ? inPascal[0] : inSize - 1;
+	memcpy(outText, inPascal + 1, length);
+	outText[length] = 0;
+}
+
+/* Field f of table t's current record as text (17), through the Unicode entry (mode 0) or the
+ * classic one (mode 1): "type:value", or the error. */
+static void GetField(int32_t inTable, int32_t inField, int32_t inMode, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	QzClassicBlock* classic = &block.classic;
+	classic->tableNumber = (int16_t)inTable;
+	classic->fieldNumber = (int16_t)inField;
+	if (inMode == 1)
+		sClassic(17, classic);
+	else
+		sUnicode(17, &block);
+	if (classic->error != 0) {
+		ReturnError(ioResult, classic->error);
+		return;
+	}
+	char out[300];
+	char value[260] = "";
+	double real;
+	switch (classic->long1) {
+		case 0:
+		case 2:
+			if (inMode == 1 && classic->long1 == 0) {
+				PascalToAscii(classic->name, value, sizeof value);
+			} else if (inMode == 1) {
+				char** handle = (char**)classic->textHandle;
+				QzUnicodeBlock memory;
+				Clear(&memory);
+				memory.classic.handle = handle;
+				memory.classic.long1 = 4;
+				sUnicode(434, &memory);
+				size_t length = handle && memory.classic.long2 < (int32_t)sizeof value ? (size_t)memory.classic.long2 : 0;
+				if (length)
+					memcpy(value, *handle, length);
+				value[length] = 0;
+			} else {
+				uint16_t units[256];
+				ToUniText(units, &block.uniString);
+				size_t i = 0;
+				for (; units[i] && i + 1 < sizeof value; ++i)
+					value[i] = (char)units[i];
+				value[i] = 0;
+				sUnicode(614, &block);
+			}
+			break;
+		case 1:
+			memcpy(&real, classic->real, sizeof real);
+			snprintf(value, sizeof value, "%g", real);
+			break;
+		case 4: snprintf(value, sizeof value, "%d-%d-%d", classic->date[2], classic->date[1], classic->date[0]); break;
+		case 6:
+		case 8: snprintf(value, sizeof value, "%d", classic->short1); break;
+		default: snprintf(value, sizeof value, "%d", classic->long5); break;
+	}
+	snprintf(out, sizeof out, "%d:%s", (int)classic->long1, value);
+	ReturnAscii(ioResult, out);
+}
+
+/* The text into field f of table t's current record (18): as the text for alpha and text
+ * fields, its number for the others. The error code. */
+static int32_t PutField(int32_t inTable, int32_t inField, const QzInlineString* inText)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	block.classic.tableNumber = (int16_t)inTable;
+	block.classic.fieldNumber = (int16_t)inField;
+	sUnicode(17, &block);
+	if (block.classic.error != 0)
+		return block.classic.error;
+	sUnicode(614, &block);
+	char ascii[256];
+	size_t length = 0;
+	for (; inText->characters && length < (size_t)inText->length && length + 1 < sizeof ascii; ++length)
+		ascii[length] = (char)inText->characters[length];
+	ascii[length] = 0;
+	const double number = atof(ascii);
+	memcpy(block.classic.real, &number, sizeof number);
+	block.classic.long5 = (int32_t)number;
+	block.classic.short1 = (int16_t)number;
+	block.uniString = *inText;
+	sUnicode(18, &block);
+	return block.classic.error;
+}
+
+/* Named sets and selections of table t: 1 copies the selection under the name (354), 2 moves
+ * it (354), 3 uses it (355), 4 clears it (356), 5 makes an empty set (75), 6 deletes a set
+ * (76). The error code. */
+static int32_t Named(int32_t inOperation, int32_t inTable, const QzInlineString* inName)
+{
+	static const int32_t kSelectors[] = { 354, 354, 355, 356, 75, 76 };
+	if (inOperation < 1 || inOperation > 6)
+		return -99999;
+	QzUnicodeBlock block;
+	Clear(&block);
+	block.classic.tableNumber = (int16_t)inTable;
+	block.classic.byte1 = inOperation == 1;
+	ToUniText(block.uniText1, inName);
+	sUnicode(kSelectors[inOperation - 1], &block);
+	return block.classic.error;
+}
+
+/* Sorts table t's selection (13) by field f in order o; count lines (a field of 0 or less
+ * gives that count and no line). The error code. */
+static int32_t Sort(int32_t inTable, int32_t inField, int32_t inOrder, int32_t inCount)
+{
+	struct {
+		QzUnicodeBlock block;
+		QzTailEntry entries[2];
+	} call;
+	memset(&call, 0, sizeof call);
+	call.block.classic.tableNumber = (int16_t)inTable;
+	call.block.classic.tailCount = (int16_t)inCount;
+	for (int i = 0; i < 2; ++i) {
+		call.entries[i].field = (int16_t)inField;
+		call.entries[i].order = (int16_t)inOrder;
+	}
+	sUnicode(13, &call.block);
+	return call.block.classic.error;
+}
+
+/* 510 of field f of table t with kind k: "value error". */
+static void Aggregate(int32_t inTable, int32_t inField, int32_t inKind, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	memset(block.classic.real, 0x7F, sizeof block.classic.real);
+	block.classic.tableNumber = (int16_t)inTable;
+	block.classic.fieldNumber = (int16_t)inField;
+	block.classic.long1 = inKind;
+	sUnicode(510, &block);
+	double value;
+	memcpy(&value, block.classic.real, sizeof value);
+	char out[64];
+	snprintf(out, sizeof out, "%g %d", value, block.classic.error);
+	ReturnAscii(ioResult, out);
+}
+
+/* 303 or 383 of table t and field f: "t f error". */
+static void Numbers(int32_t inSelector, int32_t inTable, int32_t inField, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	block.classic.tableNumber = (int16_t)inTable;
+	block.classic.fieldNumber = (int16_t)inField;
+	sUnicode(inSelector, &block);
+	char out[64];
+	snprintf(out, sizeof out, "%d %d %d", block.classic.tableNumber, block.classic.fieldNumber, block.classic.error);
+	ReturnAscii(ioResult, out);
+}
+
+/* 50 of the text with C+284 = mode: "t f error [table name] [field name]". */
+static void Parse(const QzInlineString* inText, int32_t inMode, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	memset(block.uniText2, 'x', 10 * sizeof(uint16_t));
+	ToUniText(block.uniText1, inText);
+	block.classic.long4 = inMode;
+	sUnicode(50, &block);
+	char out[600];
+	int at = snprintf(out, sizeof out, "%d %d %d [", block.classic.tableNumber, block.classic.fieldNumber, block.classic.error);
+	for (int i = 0; block.uniText1[i] && at < 280; ++i)
+		out[at++] = (char)block.uniText1[i];
+	out[at++] = ']';
+	out[at++] = ' ';
+	out[at++] = '[';
+	for (int i = 0; block.uniText2[i] && at < 580; ++i)
+		out[at++] = (char)block.uniText2[i];
+	out[at++] = ']';
+	out[at] = 0;
+	ReturnAscii(ioResult, out);
+}
+
 EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, int32_t* ioResult)
 {
 	(void)ioData;
@@ -258,6 +448,13 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 			sUnicode(655, &block);
 			*(int32_t*)parameters[1] = block.classic.error;
 			break;
+		case 16: GetField(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3]); break;
+		case 17: *(int32_t*)parameters[3] = PutField(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
+		case 18: *(int32_t*)parameters[3] = Named(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
+		case 19: *(int32_t*)parameters[4] = Sort(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], *(int32_t*)parameters[3]); break;
+		case 20: Aggregate(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3]); break;
+		case 21: Numbers(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3]); break;
+		case 22: Parse((QzInlineString*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
 		default: break;
 	}
 }

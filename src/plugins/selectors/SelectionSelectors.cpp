@@ -1,0 +1,270 @@
+// Field values of current records, sorts and aggregates of selections for plug-ins. The table
+// is C+0 (4001 when the host database has none of that number), the field C+2 (4003 when the
+// table has no such field, or it was deleted), and reading or writing a field needs a current
+// record (4004). Values travel in the slot of the field's type: the classic slots when the
+// plug-in called the classic entry, uniString for alpha and text fields otherwise.
+
+#include "plugins/entry/InlineString.h"
+#include "plugins/entry/PluginEntry.h"
+#include "plugins/selectors/SelectorSupport.h"
+
+#include "database/access/StructureAccess.h"
+#include "database/access/VDBQzTableProxy.h"
+#include "database/access/VDBRecord.h"
+#include "database/access/VDBTableContext.h"
+#include "database/access/VSortLines.h"
+#include "runtime/memory/MemHandles.h"
+#include "runtime/text/MacText.h"
+#include "values/LanguageConversions.h"
+#include "values/LanguageValue.h"
+
+#include <cstring>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int16_t kBadTable = 4001;
+constexpr int16_t kBadField = 4003;
+constexpr int16_t kNoCurrentRecord = 4004;
+constexpr int16_t kDescending = 5;
+
+// The classic text handle selector 17 gave last: the plug-in copies it before it calls again.
+thread_local MemHandle tGivenText = nullptr;
+
+void DisposeGivenText()
+{
+	if (tGivenText)
+		(void)DisposeMemHandleAndClear(&tGivenText);
+}
+
+bool IsValidField(const VDBQzTableProxy* inTable, sWORD inField)
+{
+	return inField >= 1 && inField <= CountFields(inTable) && FieldExists(inTable, inField);
+}
+
+// The table context and the field's type of a field access; null, with the block's error
+// set, when the table, the field or the current record is missing.
+VDBTableContext* FindFieldAccess(PluginCall& ioCall, QzClassicBlock& ioBlock, uBYTE& outType)
+{
+	VDBTableContext* table = GetCallTableContext(ioCall, ioBlock.tableNumber);
+	if (!table) {
+		ioBlock.error = kBadTable;
+		return nullptr;
+	}
+	if (!IsValidField(table->GetTableProxy(), ioBlock.fieldNumber)) {
+		ioBlock.error = kBadField;
+		return nullptr;
+	}
+	if (!table->HasCurrentRecord()) {
+		ioBlock.error = kNoCurrentRecord;
+		return nullptr;
+	}
+	outType = GetFieldTypeAndLength(table->GetTableProxy(), ioBlock.fieldNumber, nullptr, false);
+	ioBlock.long1 = outType;
+	return table;
+}
+
+bool IsAlphaType(uBYTE inType)
+{
+	return inType == LFT_ALPHA || inType == lkFixedPascalText;
+}
+
+// The cell's text into the slot of an alpha or text field.
+bool GiveText(PluginCall& ioCall, uBYTE inType, const LanguageValue& inCell)
+{
+	QzClassicBlock& block = ioCall.Unicode().classic;
+	VString text;
+	(void)LanguageValueToString(inCell, text);
+	if (!ioCall.fFromClassic)
+		return FillInlineString(ioCall.Unicode().uniString, text);
+	if (IsAlphaType(inType)) {
+		CopyStringToPascal(text, block.name, 81);
+		return true;
+	}
+	DisposeGivenText();
+	if (text.IsEmpty())
+		tGivenText = NewMemHandle(0);
+	else if (NewMacTextHandleFromString(text, &tGivenText) != 0)
+		tGivenText = nullptr;
+	block.textHandle = tGivenText;
+	return tGivenText != nullptr;
+}
+
+void GetFieldValue(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Unicode().classic;
+	uBYTE type = 0;
+	VDBTableContext* table = FindFieldAccess(ioCall, block, type);
+	if (!table)
+		return;
+	StLanguageValue cell;
+	if (table->GetCurrentRecord()->GetFieldValue(block.fieldNumber, 0, cell.Get()) != VE_OK) {
+		block.error = -1;
+		return;
+	}
+	const LanguageValue& value = cell.Get();
+	int32_t number = 0;
+	int16_t shortNumber = 0;
+	bool flag = false;
+	double real = 0;
+	switch (type) {
+		case LFT_ALPHA:
+		case lkFixedPascalText:
+		case LFT_TEXT:
+			if (!GiveText(ioCall, type, value))
+				block.error = -108;
+			break;
+		case LFT_REAL:
+			(void)LanguageValueToReal(value, &real, false);
+			SetBlockReal(block, real);
+			break;
+		case LFT_DATE:
+			block.date[0] = value.fKind == lkDate ? CellGet<int16_t>(&value, kDateDayOffset) : 0;
+			block.date[1] = value.fKind == lkDate ? CellGet<int16_t>(&value, kDateMonthOffset) : 0;
+			block.date[2] = value.fKind == lkDate ? CellGet<int16_t>(&value, kDateYearOffset) : 0;
+			break;
+		case LFT_BOOLEAN:
+			(void)LanguageValueToBoolean(value, &flag, true);
+			block.short1 = flag ? 1 : 0;
+			break;
+		case LFT_INTEGER:
+			(void)LanguageValueToInteger(value, &shortNumber, true);
+			block.short1 = shortNumber;
+			break;
+		case LFT_LONG:
+		case LFT_TIME:
+			(void)LanguageValueToLong(value, &number, true);
+			block.long5 = number;
+			break;
+		default: block.error = -1; break;
+	}
+}
+
+// The value of the slot of the field's type as a cell; false for a type without a slot.
+bool TakeSlotValue(const PluginCall& inCall, uBYTE inType, LanguageValue& outCell)
+{
+	const QzClassicBlock& block = inCall.Unicode().classic;
+	VString text;
+	switch (inType) {
+		case LFT_ALPHA:
+		case lkFixedPascalText:
+		case LFT_TEXT: {
+			if (!inCall.fFromClassic)
+				text = InlineStringToString(inCall.Unicode().uniString);
+			else if (IsAlphaType(inType))
+				(void)CopyMacTextToString(block.name + 1, block.name[0], text);
+			else if (auto handle = static_cast<MemHandle>(block.textHandle))
+				(void)CopyMacTextToString(*handle, GetMemHandleSize(handle), text);
+			SetLanguageValueFromString(text, outCell);
+			return true;
+		}
+		case LFT_REAL:
+			InitLanguageValue(lkReal, 0, outCell);
+			CellSet<double>(&outCell, kValueOffset, GetBlockReal(block));
+			return true;
+		case LFT_DATE:
+			InitLanguageValue(lkDate, 0, outCell);
+			CellSet<int16_t>(&outCell, kDateDayOffset, block.date[0]);
+			CellSet<int16_t>(&outCell, kDateMonthOffset, block.date[1]);
+			CellSet<int16_t>(&outCell, kDateYearOffset, block.date[2]);
+			return true;
+		case LFT_BOOLEAN:
+			InitLanguageValue(lkBoolean, 0, outCell);
+			outCell.fPayload[0] = block.short1 != 0 ? 1 : 0;
+			return true;
+		case LFT_INTEGER:
+			InitLanguageValue(lkInteger, 0, outCell);
+			CellSet<int16_t>(&outCell, kValueOffset, block.short1);
+			return true;
+		case LFT_LONG:
+		case LFT_TIME:
+			InitLanguageValue(inType == LFT_LONG ? lkLongInteger : lkTime, 0, outCell);
+			CellSet<int32_t>(&outCell, kValueOffset, block.long5);
+			return true;
+		default: return false;
+	}
+}
+
+void SetFieldValue(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Unicode().classic;
+	uBYTE type = 0;
+	VDBTableContext* table = FindFieldAccess(ioCall, block, type);
+	if (!table)
+		return;
+	StLanguageValue cell;
+	if (!TakeSlotValue(ioCall, type, cell.Get()) || table->GetCurrentRecord()->SetFieldValue(block.fieldNumber, cell.Get(), 0) != VE_OK)
+		block.error = -1;
+}
+
+// 13: the entries after the block sort the selection (a table of 0 is C+0's); without
+// entries the sort editor would be shown, which a plug-in's call cannot host: nothing is
+// sorted then.
+void SortSelection(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	VDBTableContext* table = GetCallTableContext(ioCall, block.tableNumber);
+	if (!table) {
+		block.error = kBadTable;
+		return;
+	}
+	block.error = 0;
+	if (block.tailCount <= 0)
+		return;
+	const auto* entries = reinterpret_cast<const QzTailEntry*>(&block + 1);
+	VSortLines lines;
+	for (int16_t i = 0; i < block.tailCount; ++i) {
+		QzTailEntry entry;
+		std::memcpy(&entry, entries + i, sizeof entry);
+		const int16_t tableNumber = entry.table == 0 ? block.tableNumber : entry.table;
+		VDBTableContext* entryTable = GetCallTableContext(ioCall, tableNumber);
+		if (!entryTable) {
+			block.error = kBadTable;
+			return;
+		}
+		if (!IsValidField(entryTable->GetTableProxy(), entry.field)) {
+			block.error = kBadField;
+			return;
+		}
+		(void)lines.AddField(entryTable->GetTableProxy(), entry.field, entry.order == kDescending ? 0 : 1, -1);
+	}
+	if (!table->SortSelection(lines))
+		block.error = -1;
+}
+
+// 510: kinds 1 to 4 (sum, average, maximum, minimum) into the real; any other kind leaves 0.
+void ComputeSelectionAggregate(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	SetBlockReal(block, 0);
+	VDBTableContext* table = GetCallTableContext(ioCall, block.tableNumber);
+	if (!table) {
+		block.error = kBadTable;
+		return;
+	}
+	if (!IsValidField(table->GetTableProxy(), block.fieldNumber)) {
+		block.error = kBadField;
+		return;
+	}
+	if (block.long1 < 1 || block.long1 > 4)
+		return;
+	StLanguageValue result;
+	double value = 0;
+	if (!table->ComputeStatisticOnSelection(block.fieldNumber, block.long1, result.Get(), 0) || !LanguageValueToReal(result.Get(), &value, false)) {
+		block.error = -1;
+		return;
+	}
+	SetBlockReal(block, value);
+}
+
+constexpr SelectorHandlerRow kSelectionSelectors[] = {
+	{ 13, &SortSelection },
+	{ 17, &GetFieldValue },
+	{ 18, &SetFieldValue },
+	{ 510, &ComputeSelectionAggregate },
+};
+
+const StSelectorFamily sSelectionFamily(kSelectionSelectors);
+
+} // namespace
