@@ -134,6 +134,8 @@ Probe_Release("door")
 event_log_write(1;"released "+value_to_text(Probe_Owner("door")))
 Probe_Set("vProbe";"set by the probe")
 event_log_write(1;"var "+vProbe)
+vTwice:="read twice"
+event_log_write(1;"twice "+Probe_Twice("vTwice")+" "+vTwice+" "+Probe_Twice("vTwice"))
 event_log_write(1;"run "+value_to_text(Probe_Run("vRun:=7"))+" "+value_to_text(vRun))
 If (Probe_Classic(1)=selection_count([Customers]))
 	event_log_write(1;"classic counted "+value_to_text(Probe_Classic(0)))
@@ -157,6 +159,7 @@ walk 0 error 4001
 owner True 0
 released 0
 var set by the probe
+twice 2 same read twice read twice 2 same read twice
 run 0 7
 classic counted -4001
 added 0 0

@@ -255,7 +255,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 401, kClassic, 0x0, 0x0, false, {} },
 	{ 403, kUnicode, 0x0, 0x1, false, {} },
 	{ 404, kFixed, 0, 0, false, { 1, false, kKeep, kKeep, kKeep } },
-	{ 410, kClassic, 0x0, 0x0, false, {} },
+	{ 410, kUnicode, 0x0, 0x0, false, {} },
 	{ 411, kUnicode, 0x0, 0x0, false, {} },
 	{ 415, kIgnored, 0x0, 0x0, false, {} },
 	{ 423, kFixed, 0, 0, false, { -1, false, kKeep, kKeep, kKeep } },

@@ -1,6 +1,7 @@
 #include "plugins/entry/PluginEntry.h"
 
 #include "plugins/entry/InlineString.h"
+#include "plugins/entry/PluginValueKeeper.h"
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
@@ -308,6 +309,22 @@ VQzPluginContext::VQzPluginContext(int16_t inPluginNumber, VDBLanguageContext* i
 VQzPluginContext::~VQzPluginContext()
 {
 	VTask::GetCurrent()->SetData(PluginContextKey(), fPrevious);
+}
+
+PluginCV_GarbageCollector& VQzPluginContext::GetValueKeeper()
+{
+	VQzPluginContext* outermost = this;
+	while (outermost->fPrevious)
+		outermost = outermost->fPrevious;
+	if (!outermost->fKeeper)
+		outermost->fKeeper = std::make_unique<PluginCV_GarbageCollector>();
+	return *outermost->fKeeper;
+}
+
+PluginCV_GarbageCollector* GetPluginValueKeeper()
+{
+	VQzPluginContext* context = VQzPluginContext::GetCurrent();
+	return context ? &context->GetValueKeeper() : nullptr;
 }
 
 VQzPluginContext* VQzPluginContext::GetCurrent()

@@ -3,6 +3,7 @@
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginCall.h"
+#include "plugins/entry/PluginValueKeeper.h"
 
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
@@ -88,10 +89,18 @@ void ManageMemoryBlock(PluginCall& ioCall)
 	}
 }
 
+// 410: the cell at pointer1 (the classic entry: at handle) is emptied, unless it holds a value
+// the run's keeper frees.
 void ClearValueCell(PluginCall& ioCall)
 {
-	if (auto* cell = static_cast<LanguageValue*>(ioCall.Unicode().pointer1))
-		ClearLanguageValue(*cell);
+	QzUnicodeBlock& block = ioCall.Unicode();
+	auto* cell = static_cast<LanguageValue*>(ioCall.fFromClassic ? block.classic.handle : block.pointer1);
+	if (!cell)
+		return;
+	PluginCV_GarbageCollector* keeper = GetPluginValueKeeper();
+	if (keeper && keeper->IsValueKept(*cell))
+		return;
+	FreeKeptValue(*cell, ioCall.fFromClassic ? kPluginCallerClassic : kPluginCallerUnicode);
 }
 
 // The destination is marked empty without freeing what it held, then made a copy.

@@ -326,6 +326,43 @@ static void Parse(const QzInlineString* inText, int32_t inMode, QzInlineString* 
 	ReturnAscii(ioResult, out);
 }
 
+/* The variable read twice through the classic entry (19): "kind same|different text", the
+ * cell disposed of (410, which spares what the runtime keeps) and assigned back (20). */
+static void Twice(const QzInlineString* inName, QzInlineString* ioResult)
+{
+	QzValueCell first;
+	QzValueCell second;
+	memset(&first, 0, sizeof first);
+	memset(&second, 0, sizeof second);
+	first.kind = second.kind = QZ_CELL_EMPTY;
+	QzClassicBlock block;
+	memset(&block, 0, sizeof block);
+	const int32_t length = inName->characters && inName->length < 255 ? inName->length : 0;
+	block.text[0] = (uint8_t)length;
+	for (int32_t i = 0; i < length; ++i)
+		block.text[1 + i] = (uint8_t)inName->characters[i];
+	block.handle = &first;
+	sClassic(19, &block);
+	block.handle = &second;
+	sClassic(19, &block);
+	char** firstText;
+	char** secondText;
+	memcpy(&firstText, (char*)&first + 4, sizeof firstText);
+	memcpy(&secondText, (char*)&second + 4, sizeof secondText);
+	char out[300];
+	int16_t textLength;
+	memcpy(&textLength, (char*)&first + 2, sizeof textLength);
+	int at = snprintf(out, sizeof out, "%d %s ", first.kind, first.kind == second.kind && firstText == secondText ? "same" : "different");
+	for (int16_t i = 0; firstText && i < textLength && at < 290; ++i)
+		out[at++] = (*firstText)[i];
+	out[at] = 0;
+	block.handle = &second;
+	sClassic(410, &block);
+	block.handle = &first;
+	sClassic(20, &block);
+	ReturnAscii(ioResult, out);
+}
+
 EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, int32_t* ioResult)
 {
 	(void)ioData;
@@ -455,6 +492,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 20: Aggregate(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3]); break;
 		case 21: Numbers(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3]); break;
 		case 22: Parse((QzInlineString*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
+		case 23: Twice((QzInlineString*)parameters[0], (QzInlineString*)parameters[1]); break;
 		default: break;
 	}
 }
