@@ -136,6 +136,10 @@ Probe_Set("vProbe";"set by the probe")
 event_log_write(1;"var "+vProbe)
 vTwice:="read twice"
 event_log_write(1;"twice "+Probe_Twice("vTwice")+" "+vTwice+" "+Probe_Twice("vTwice"))
+<>gShared:="shared text"
+vReset:=12
+<>gReset:="was text"
+event_log_write(1;"value "+Probe_Value(1;"vTwice")+"|"+Probe_Value(2;"gShared")+"|"+Probe_Value(1;"vNobody")+Probe_Value(3;"vReset")+Probe_Value(3;"<>gReset")+"|"+value_to_text(vReset)+" "+value_to_text(value_type_code(<>gReset)))
 event_log_write(1;"run "+value_to_text(Probe_Run("vRun:=7"))+" "+value_to_text(vRun))
 If (Probe_Classic(1)=selection_count([Customers]))
 	event_log_write(1;"classic counted "+value_to_text(Probe_Classic(0)))
@@ -160,6 +164,7 @@ owner True 0
 released 0
 var set by the probe
 twice 2 same read twice read twice 2 same read twice
+value read twice|shared text|error -1|0 9
 run 0 7
 classic counted -4001
 added 0 0

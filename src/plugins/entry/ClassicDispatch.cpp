@@ -109,7 +109,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 79, kIgnored, 0x0, 0x0, false, {} },
 	{ 81, kFixed, 0, 0, false, { kKeep, true, kKeep, kKeep, kKeep } },
 	{ 82, kUnicode, 0x10, 0x40, false, {} },
-	{ 83, kClassic, 0x0, 0x0, false, {} },
+	{ 83, kUnicode, 0x0, 0x0, false, {} },
 	{ 84, kUnicode, 0x0, 0x0, false, {} },
 	{ 85, kUnicode, 0x2, 0x0, false, {} },
 	{ 87, kClassic, 0x0, 0x0, false, {} },

@@ -259,7 +259,8 @@ int32_t TakeLanguageErrorCode(calcblock* inFrame)
 // A classic block's call through the second stage, over a scratch Unicode block.
 void DispatchClassicBlock(PluginCall& ioClassic)
 {
-	alignas(8) std::array<uint8_t, 2500> scratch;
+	// Cleared, so that no handler meets an address the plug-in did not give.
+	alignas(8) std::array<uint8_t, 2500> scratch{};
 	PluginCall unicode;
 	unicode.fBlock = scratch.data();
 	DispatchClassicSelector(ioClassic, unicode);
@@ -400,9 +401,10 @@ void ConvertClassicToUnicode(PluginCall& inClassic, PluginCall& outUnicode, uint
 	outUnicode.fSelector = inClassic.fSelector;
 	outUnicode.fPluginNumber = inClassic.fPluginNumber;
 	outUnicode.fFrame = inClassic.fFrame;
-	outUnicode.fFromClassic = true;
 	QzUnicodeBlock& unicode = outUnicode.Unicode();
 	QzClassicBlock& classic = inClassic.Classic();
+	// In place, the block is the Unicode caller's own.
+	outUnicode.fFromClassic = &classic != &unicode.classic;
 	if (&classic != &unicode.classic)
 		std::memmove(&unicode.classic, &classic, sizeof(QzClassicBlock));
 	if (inFlags & kConvertText)

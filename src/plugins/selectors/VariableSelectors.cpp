@@ -3,7 +3,8 @@
 // A classic caller gets texts in the Mac form; those, and object references, are the run's
 // keeper's: the plug-in neither frees them nor keeps them past its call, and reading the same
 // unchanged variable again hands back the same storage. A kept value assigned back is handed
-// over to the variable.
+// over to the variable. 677 reads without the keeper (the cell is the plug-in's); 514 resets a
+// variable to an empty value of a kind.
 
 #include "plugins/entry/PluginValueKeeper.h"
 #include "plugins/selectors/SelectorSupport.h"
@@ -89,11 +90,67 @@ void TransferVariable(PluginCall& ioCall, uBYTE inScope, bool inRead)
 	block.error = int16_t(source->SetValue(*cell, 0));
 }
 
+// 677: the variable named uniText1 (the classic entry: C+10), interprocess when `byte1` is
+// set, read into the cell at `handle` in the caller's form; the cell is the plug-in's.
+void GetVariableValue(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Unicode().classic;
+	auto* cell = static_cast<LanguageValue*>(block.handle);
+	VRefPtr<VDataSource> source(NewVariableSource(ioCall, block.byte1 != 0 ? kInterprocessScope : kProcessScope), false);
+	if (!cell || !source) {
+		block.error = -1;
+		return;
+	}
+	StLanguageValue value;
+	if (source->GetValue(value.Get()) != 0 || (ioCall.fFromClassic && ConvertLanguageValueTextForm(value.Get(), false, true, nullptr) != 0)) {
+		block.error = -1;
+		return;
+	}
+	CopyLanguageValue(value.Get(), *cell);
+	value->fKind = lkUndefined;
+	block.error = 0;
+}
+
+// 514: the variable named by the Pascal C+10 (interprocess with a leading "<>" or the Mac
+// character 215), when it can be read, becomes an empty value of kind `long1`.
+void ResetVariableToKind(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	const uint8_t* name = block.text + 1;
+	int32_t length = block.text[0];
+	uBYTE scope = kProcessScope;
+	if (length >= 1 && name[0] == 215) {
+		++name;
+		--length;
+		scope = kInterprocessScope;
+	} else if (length >= 2 && name[0] == '<' && name[1] == '>') {
+		name += 2;
+		length -= 2;
+		scope = kInterprocessScope;
+	}
+	VString text;
+	(void)CopyMacTextToString(name, length, text);
+	if (!context || text.IsEmpty() || block.long1 < 0 || block.long1 > lkCollection)
+		return;
+	uBYTE pascal[256] = {};
+	StringToPascalUTF8(text, pascal);
+	VRefPtr<VDataSource> source(new VDataSource_variable(context, scope, pascal, kVariableSourceFlags), false);
+	StLanguageValue current;
+	if (source->GetValue(current.Get()) != 0)
+		return;
+	StLanguageValue empty;
+	if (InitLanguageValue(uBYTE(block.long1), 0, empty.Get()) == kLvOK)
+		(void)source->SetValue(empty.Get(), VDataSource::kHandOver);
+}
+
 constexpr SelectorHandlerRow kVariableSelectors[] = {
 	{ 19, [](PluginCall& ioCall) { TransferVariable(ioCall, kProcessScope, true); } },
 	{ 20, [](PluginCall& ioCall) { TransferVariable(ioCall, kProcessScope, false); } },
 	{ 125, [](PluginCall& ioCall) { TransferVariable(ioCall, kInterprocessScope, true); } },
 	{ 126, [](PluginCall& ioCall) { TransferVariable(ioCall, kInterprocessScope, false); } },
+	{ 514, &ResetVariableToKind },
+	{ 677, &GetVariableValue },
 };
 
 const StSelectorFamily sVariableFamily(kVariableSelectors);

@@ -363,6 +363,47 @@ static void Twice(const QzInlineString* inName, QzInlineString* ioResult)
 	ReturnAscii(ioResult, out);
 }
 
+/* 1: the process variable (677) as text; 2: the interprocess one; 3: the variable, named by
+ * the Pascal text (514, "<>" for an interprocess one), reset to an empty long integer. The
+ * text, or the error. */
+static void Value(int32_t inOperation, const QzInlineString* inName, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	if (inOperation == 3) {
+		const int32_t length = inName->characters && inName->length < 255 ? inName->length : 0;
+		block.classic.text[0] = (uint8_t)length;
+		for (int32_t i = 0; i < length; ++i)
+			block.classic.text[1 + i] = (uint8_t)inName->characters[i];
+		block.classic.long1 = 9;
+		sClassic(514, &block.classic);
+		ReturnAscii(ioResult, "");
+		return;
+	}
+	QzValueCell cell;
+	memset(&cell, 0, sizeof cell);
+	cell.kind = QZ_CELL_EMPTY;
+	ToUniText(block.uniText1, inName);
+	block.classic.byte1 = inOperation == 2;
+	block.classic.handle = &cell;
+	sUnicode(677, &block);
+	if (block.classic.error != 0) {
+		ReturnError(ioResult, block.classic.error);
+		return;
+	}
+	QzUnicodeBlock text;
+	Clear(&text);
+	text.classic.handle = &cell;
+	sUnicode(615, &text);
+	uint16_t units[256];
+	ToUniText(units, &text.uniString);
+	sUnicode(614, &text);
+	Clear(&text);
+	text.pointer1 = &cell;
+	sUnicode(410, &text);
+	Return(ioResult, units);
+}
+
 EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, int32_t* ioResult)
 {
 	(void)ioData;
@@ -493,6 +534,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 21: Numbers(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3]); break;
 		case 22: Parse((QzInlineString*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
 		case 23: Twice((QzInlineString*)parameters[0], (QzInlineString*)parameters[1]); break;
+		case 24: Value(*(int32_t*)parameters[0], (QzInlineString*)parameters[1], (QzInlineString*)parameters[2]); break;
 		default: break;
 	}
 }
