@@ -140,6 +140,22 @@ event_log_write(1;"twice "+Probe_Twice("vTwice")+" "+vTwice+" "+Probe_Twice("vTw
 vReset:=12
 <>gReset:="was text"
 event_log_write(1;"value "+Probe_Value(1;"vTwice")+"|"+Probe_Value(2;"gShared")+"|"+Probe_Value(1;"vNobody")+Probe_Value(3;"vReset")+Probe_Value(3;"<>gReset")+"|"+value_to_text(vReset)+" "+value_to_text(value_type_code(<>gReset)))
+<>gPluginProcess:=0
+$started:=Probe_Process(1;0)
+$waits:=0
+While ((<>gPluginProcess=0) & ($waits<5000))
+	process_delay(process_current;1)
+	$waits:=$waits+1
+End while
+If ($started=(value_to_text(<>gPluginProcess)+" 0"))
+	event_log_write(1;"plugin process ran")
+End if
+$waits:=0
+While ((Probe_Process(3;<>gPluginProcess)="0") & ($waits<5000))
+	process_delay(process_current;1)
+	$waits:=$waits+1
+End while
+event_log_write(1;"process info "+Probe_Process(2;<>gPluginProcess)+"|"+Probe_Process(2;9999)+"|"+Probe_Process(3;0)+Probe_Process(3;process_current)+Probe_Process(3;9999)+Probe_Process(3;<>gPluginProcess)+"|"+Probe_Process(5;0))
 event_log_write(1;"run "+value_to_text(Probe_Run("vRun:=7"))+" "+value_to_text(vRun))
 If (Probe_Classic(1)=selection_count([Customers]))
 	event_log_write(1;"classic counted "+value_to_text(Probe_Classic(0)))
@@ -165,6 +181,8 @@ released 0
 var set by the probe
 twice 2 same read twice read twice 2 same read twice
 value read twice|shared text|error -1|0 9
+plugin process ran
+process info Probe process|-100||777|0011|2
 run 0 7
 classic counted -4001
 added 0 0

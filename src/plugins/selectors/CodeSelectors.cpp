@@ -1,4 +1,5 @@
-// Code for plug-ins: a statement run and an expression evaluated in the caller's context, from
+// Code for plug-ins: a statement run and an expression evaluated in the caller's context (or
+// in a new frame of the running plug-in's process), from
 // the text of the uniString record (30, 31) or from a token handle in `handle` (83, 84). The
 // result cell is at pointer1 (a classic caller gives it in textHandle) and comes in the form
 // of the caller's block.
@@ -18,25 +19,36 @@ using namespace ulmo;
 
 namespace {
 
-// Runs the tokens in the caller's frame: as a statement, or as an expression into outResult.
-// Answers the run's code; -1 without frame.
+// The language context the code runs in: the caller's frame's, else the running plug-in's
+// (a process a plug-in started runs no method).
+VDBLanguageContext* GetCodeContext(const PluginCall& inCall, calcblock*& outFrame)
+{
+	outFrame = inCall.fFrame ? inCall.fFrame : GetCurrentFrame();
+	if (outFrame)
+		return outFrame->GetLanguageContext();
+	VQzPluginContext* running = VQzPluginContext::GetCurrent();
+	return running ? running->GetLanguageContext() : nullptr;
+}
+
+// Runs the tokens in the caller's frame, or in a new frame of the context: as a statement, or
+// as an expression into outResult. Answers the run's code; -1 without a context.
 int16_t RunTokens(PluginCall& ioCall, MemHandle inTokens, LanguageValue* outResult)
 {
-	calcblock* frame = ioCall.fFrame ? ioCall.fFrame : GetCurrentFrame();
-	VDBLanguageContext* context = frame ? frame->GetLanguageContext() : nullptr;
+	calcblock* frame = nullptr;
+	VDBLanguageContext* context = GetCodeContext(ioCall, frame);
 	if (!context)
 		return -1;
-	const int16_t code = context->EvaluateFormula(*frame, inTokens, outResult);
+	const int16_t code = frame ? context->EvaluateFormula(*frame, inTokens, outResult) : context->ExecuteInFrame(inTokens, nullptr, nullptr, 0, outResult, 0, nullptr);
 	if (code == 0 && outResult && ioCall.fFromClassic)
 		(void)ConvertLanguageValueTextForm(*outResult, false, true, nullptr);
 	return code;
 }
 
-// Parses the record's text and runs it; -1 when there is no frame or the text does not parse.
+// Parses the record's text and runs it; -1 without a context or when the text does not parse.
 int16_t RunCode(PluginCall& ioCall, LanguageValue* outResult)
 {
-	calcblock* frame = ioCall.fFrame ? ioCall.fFrame : GetCurrentFrame();
-	VDBLanguageContext* context = frame ? frame->GetLanguageContext() : nullptr;
+	calcblock* frame = nullptr;
+	VDBLanguageContext* context = GetCodeContext(ioCall, frame);
 	if (!context)
 		return -1;
 	MemHandle tokens = ParseFormulaText(nullptr, InlineStringToString(ioCall.Unicode().uniString), context->GetDatabase(), false, 0);

@@ -404,6 +404,65 @@ static void Value(int32_t inOperation, const QzInlineString* inName, QzInlineStr
 	Return(ioResult, units);
 }
 
+/* The routine of a process the probe starts: it runs <>gPluginProcess:=its number. */
+static void ProcessRoutine(void)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	sUnicode(91, &block);
+	char code[64];
+	snprintf(code, sizeof code, "<>gPluginProcess:=%d", (int)block.classic.long1);
+	uint16_t text[64];
+	AsciiToUniText(text, code);
+	Clear(&block);
+	block.classic.handle = text;
+	sUnicode(612, &block);
+	sUnicode(30, &block);
+	sUnicode(614, &block);
+}
+
+/* 1 starts a process running ProcessRoutine (85), named "Probe process": its number; 2 the
+ * name and state of process n (94); 3 whether it is dying (414); 4 the highest process number
+ * and the processes alive (95); 5 the caller's kind (535). */
+static void Process(int32_t inOperation, int32_t inNumber, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	block.classic.long1 = inNumber;
+	char out[300] = "";
+	switch (inOperation) {
+		case 1:
+			block.classic.handle = (void*)&ProcessRoutine;
+			block.classic.long3 = -65536;
+			AsciiToUniText(block.uniText2, "Probe process");
+			sUnicode(85, &block);
+			snprintf(out, sizeof out, "%d %d", (int)block.classic.long1, block.classic.error);
+			break;
+		case 2: {
+			block.classic.long2 = 777;
+			sUnicode(94, &block);
+			int at = 0;
+			for (int i = 0; block.uniText2[i] && at < 200; ++i)
+				out[at++] = (char)block.uniText2[i];
+			snprintf(out + at, sizeof out - (size_t)at, "|%d", (int)block.classic.long2);
+			break;
+		}
+		case 3:
+			sUnicode(414, &block);
+			snprintf(out, sizeof out, "%d", block.classic.byte1);
+			break;
+		case 4:
+			sUnicode(95, &block);
+			snprintf(out, sizeof out, "%d %d", (int)block.classic.long1, (int)block.classic.long2);
+			break;
+		default:
+			sUnicode(535, &block);
+			snprintf(out, sizeof out, "%d", (int)block.classic.long1);
+			break;
+	}
+	ReturnAscii(ioResult, out);
+}
+
 EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, int32_t* ioResult)
 {
 	(void)ioData;
@@ -534,6 +593,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 21: Numbers(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3]); break;
 		case 22: Parse((QzInlineString*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
 		case 23: Twice((QzInlineString*)parameters[0], (QzInlineString*)parameters[1]); break;
+		case 25: Process(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
 		case 24: Value(*(int32_t*)parameters[0], (QzInlineString*)parameters[1], (QzInlineString*)parameters[2]); break;
 		default: break;
 	}
