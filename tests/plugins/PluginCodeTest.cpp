@@ -1,18 +1,25 @@
 // Token handles as plug-ins hand them over (headers read and written, old versions and the
 // other byte order refused), number sizes, real arrays between doubles and extended reals,
-// and a classic caller's code selectors without a result cell.
+// a classic caller's code selectors without a result cell, and the built-in test plug-in's
+// commands.
 
+#include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginEntry.h"
+#include "plugins/host/TestPluginEntry.h"
 #include "plugins/selectors/PluginTokens.h"
 
 #include "runtime/memory/MemHandles.h"
 #include "values/LanguageConversions.h"
+
+#include "platform/base/VString.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+using namespace ulmo;
 
 namespace {
 
@@ -194,6 +201,69 @@ TEST(PluginValues, ClassicEvaluationWithoutACellAnswersMinusOne)
 		(void)PluginCallbackClassic(selector, &block);
 		EXPECT_EQ(block.error, -1) << selector;
 	}
+}
+
+// Each command's answer as a table: the parameter, the result, and what the entry returns.
+TEST(PluginTestEntry, CommandsAnswerTheirFixedDerivations)
+{
+	struct LongCase {
+		int32_t fSelector;
+		int32_t fIn;
+		int32_t fOut;
+	};
+	const LongCase longs[] = { { 1, 41, 42 }, { 3, -1, 0 } };
+	for (const LongCase& c : longs) {
+		int32_t in = c.fIn, out = 0, result = 7;
+		void* parameters[] = { &in, &out };
+		TestPluginEntry(c.fSelector, parameters, nullptr, &result);
+		EXPECT_EQ(out, c.fOut) << c.fSelector;
+		EXPECT_EQ(result, 0) << c.fSelector;
+	}
+	struct BooleanCase {
+		int16_t fIn;
+		int32_t fOut;
+	};
+	for (const BooleanCase& c : { BooleanCase{ 0, 1 }, BooleanCase{ 1, 0 }, BooleanCase{ 2, 999 } }) {
+		int16_t in = c.fIn;
+		int32_t out = -5, result = 0;
+		void* parameters[] = { &in, &out };
+		TestPluginEntry(2, parameters, nullptr, &result);
+		EXPECT_EQ(out, c.fOut) << c.fIn;
+	}
+	QzDate date{ 31, 12, 2026 }, next{};
+	void* dates[] = { &date, &next };
+	int32_t result = 0;
+	TestPluginEntry(4, dates, nullptr, &result);
+	EXPECT_EQ(next.day, 32);
+	EXPECT_EQ(next.month, 13);
+	EXPECT_EQ(next.year, 2027);
+	double real = 1.5, realOut = 0;
+	void* reals[] = { &real, &realOut };
+	TestPluginEntry(5, reals, nullptr, &result);
+	EXPECT_EQ(realOut, 2.5);
+}
+
+TEST(PluginTestEntry, TextsGetFortyTwoInFrontAndUnknownCommandsSetNothing)
+{
+	for (const char* text : { "", "x" }) {
+		QzInlineString in, out;
+		ClearInlineString(in);
+		ClearInlineString(out);
+		const VString given(text);
+		ASSERT_TRUE(FillInlineString(in, given));
+		void* parameters[] = { &in, &out };
+		int32_t result = 3;
+		TestPluginEntry(6, parameters, nullptr, &result);
+		EXPECT_EQ(InlineStringToString(out).ToUTF8(), std::string("42") + text);
+		EXPECT_EQ(result, 0);
+		ReleaseInlineString(in);
+		ReleaseInlineString(out);
+	}
+	int32_t in = 5, out = 77, result = 0;
+	void* parameters[] = { &in, &out };
+	TestPluginEntry(7, parameters, nullptr, &result);
+	EXPECT_EQ(result, 6);
+	EXPECT_EQ(out, 77);
 }
 
 } // namespace

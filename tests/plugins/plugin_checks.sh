@@ -272,6 +272,28 @@ shown reference 1 1 0 [Clients] [Nom]|1 0 0 [Clients] []|0 0 0 [Clients] []|0 0 
 no record error 4004 4004'
 [ "$(cat run.out)" = "$expected" ] || fail "the probe's records and structure: $(diff <(echo "$expected") run.out) $(cat run.err)"
 
+# The built-in test plug-in, asked for by a "QzTestPlugin" file in "Plugins" beside the
+# structure: its commands answer values derived from their parameters; it comes after the OLE
+# placeholder.
+mkdir -p src/Plugins
+touch src/Plugins/QzTestPlugin
+cat >src/database/onStartup.qzm <<'QZM'
+$d:=Test_Date(!2027-01-02!)
+$yes:=boolean_true
+event_log_write(1;"test plug-in "+value_to_text(Test_Long(41))+" "+value_to_text(Test_Boolean(boolean_true))+value_to_text(Test_Boolean($yes))+value_to_text(Test_Boolean(boolean_false))+" "+value_to_text(Test_Long_next(-1))+" "+value_to_text(Test_Real(1.5))+" ["+Test_Text("")+"] "+Test_Text("x")+" "+value_to_text(Test_Nothing(5))+" "+value_to_text(date_year($d))+" "+value_to_text(date_month($d))+" "+value_to_text(date_day_of_month($d)))
+QZM
+rm -rf out
+build
+mkdir -p out/Entries.qzbase/Plugins
+touch out/Entries.qzbase/Plugins/QzTestPlugin
+run
+[ "$(cat run.out)" = "test plug-in 42 001 0 2.5 [42] 42x 0 2028 2 3" ] || fail "the test plug-in: $(cat run.out) $(cat run.err)"
+"$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >test.json || fail "qzapp plugins with the test plug-in: $(cat test.json)"
+[ "$(jq -c '[.[0].name, .[1].name, .[1].enabled, .[2].id]' test.json)" = '["OLE Areas","Qz Test Plugin",true,14900]' ] || fail "the built-ins: $(jq -c '.' test.json)"
+rm -rf src/Plugins out
+printf 'event_log_write(1;"plain")\n' >src/database/onStartup.qzm
+build
+
 # The list as qzapp reads it: the OLE placeholder, the quick report entry, the sample with its
 # commands' kinds; a library others may write is listed disabled with code 8; the same bundle
 # in "Plugins" beside the program too stops the load.
