@@ -1,13 +1,14 @@
 // Token handles as plug-ins hand them over (headers read and written, old versions and the
 // other byte order refused), number sizes, real arrays between doubles and extended reals,
-// a classic caller's code selectors without a result cell, and the built-in test plug-in's
-// commands.
+// a classic caller's code selectors without a result cell, texts read as values, the century
+// rule, and the built-in test plug-in's commands.
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginEntry.h"
 #include "plugins/host/TestPluginEntry.h"
 #include "plugins/selectors/PluginTokens.h"
 
+#include "runtime/formats/DateTimeText.h"
 #include "runtime/memory/MemHandles.h"
 #include "values/LanguageConversions.h"
 
@@ -201,6 +202,59 @@ TEST(PluginValues, ClassicEvaluationWithoutACellAnswersMinusOne)
 		(void)PluginCallbackClassic(selector, &block);
 		EXPECT_EQ(block.error, -1) << selector;
 	}
+}
+
+// 61 reads the Pascal name as the kind in long1's low byte, into that kind's slot only.
+TEST(PluginValues, TextsAreReadAsValuesOfTheirKind)
+{
+	struct Case {
+		int32_t fKind;
+		const char* fText;
+		int16_t fShort;
+		int32_t fLong;
+		double fReal;
+		int16_t fDay;
+	};
+	const Case cases[] = {
+		{ 8, "1-2", -12, 77, 77.0, 77 },
+		{ 0x108, "70000", int16_t(70000 & 0xFFFF), 77, 77.0, 77 },
+		{ 9, "-123", 77, -123, 77.0, 77 },
+		{ 11, "01:02:03", 77, 3723, 77.0, 77 },
+		{ 1, "2", 77, 77, 2.0, 77 },
+		{ 4, "2027-01-02T00:00:00", 77, 77, 77.0, 2 },
+		{ 0, "5", 77, 77, 77.0, 77 },
+	};
+	for (const Case& c : cases) {
+		QzClassicBlock block{};
+		block.long1 = c.fKind;
+		block.short1 = 77;
+		block.long5 = 77;
+		block.date[0] = 77;
+		SetBlockReal(block, 77.0);
+		block.name[0] = uint8_t(std::strlen(c.fText));
+		std::memcpy(block.name + 1, c.fText, block.name[0]);
+		(void)PluginCallbackClassic(61, &block);
+		EXPECT_EQ(block.error, 0) << c.fKind;
+		EXPECT_EQ(block.short1, c.fShort) << c.fKind;
+		EXPECT_EQ(block.long5, c.fLong) << c.fKind;
+		EXPECT_EQ(GetBlockReal(block), c.fReal) << c.fKind;
+		EXPECT_EQ(block.date[0], c.fDay) << c.fKind;
+	}
+}
+
+TEST(PluginValues, TheCenturyRuleIsThirtyAndNineteenWithoutOne)
+{
+	QzClassicBlock block{};
+	ResetDefaultCentury();
+	(void)PluginCallbackClassic(531, &block);
+	EXPECT_EQ(block.long1, 30);
+	EXPECT_EQ(block.long2, 19);
+	const ulmo::sLONG pivot = 50;
+	SetDefaultCentury(20, &pivot);
+	(void)PluginCallbackClassic(531, &block);
+	EXPECT_EQ(block.long1, 50);
+	EXPECT_EQ(block.long2, 20);
+	ResetDefaultCentury();
 }
 
 // Each command's answer as a table: the parameter, the result, and what the entry returns.
