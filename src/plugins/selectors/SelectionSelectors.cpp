@@ -91,54 +91,44 @@ bool GiveText(PluginCall& ioCall, uBYTE inType, const LanguageValue& inCell)
 	return tGivenText != nullptr;
 }
 
-void GetFieldValue(PluginCall& ioCall)
+// The field's value into the slot of its type; the result code.
+int16_t GiveSlotValue(PluginCall& ioCall, uBYTE inType, const LanguageValue& inValue)
 {
 	QzClassicBlock& block = ioCall.Unicode().classic;
-	uBYTE type = 0;
-	VDBTableContext* table = FindFieldAccess(ioCall, block, type);
-	if (!table)
-		return;
-	StLanguageValue cell;
-	if (table->GetCurrentRecord()->GetFieldValue(block.fieldNumber, 0, cell.Get()) != VE_OK) {
-		block.error = -1;
-		return;
-	}
-	const LanguageValue& value = cell.Get();
 	int32_t number = 0;
 	int16_t shortNumber = 0;
 	bool flag = false;
 	double real = 0;
-	switch (type) {
+	switch (inType) {
 		case LFT_ALPHA:
 		case lkFixedPascalText:
 		case LFT_TEXT:
-			if (!GiveText(ioCall, type, value))
-				block.error = -108;
-			break;
+			return GiveText(ioCall, inType, inValue) ? 0 : -108;
 		case LFT_REAL:
-			(void)LanguageValueToReal(value, &real, false);
+			(void)LanguageValueToReal(inValue, &real, false);
 			SetBlockReal(block, real);
 			break;
 		case LFT_DATE:
-			block.date[0] = value.fKind == lkDate ? CellGet<int16_t>(&value, kDateDayOffset) : 0;
-			block.date[1] = value.fKind == lkDate ? CellGet<int16_t>(&value, kDateMonthOffset) : 0;
-			block.date[2] = value.fKind == lkDate ? CellGet<int16_t>(&value, kDateYearOffset) : 0;
+			block.date[0] = inValue.fKind == lkDate ? CellGet<int16_t>(&inValue, kDateDayOffset) : 0;
+			block.date[1] = inValue.fKind == lkDate ? CellGet<int16_t>(&inValue, kDateMonthOffset) : 0;
+			block.date[2] = inValue.fKind == lkDate ? CellGet<int16_t>(&inValue, kDateYearOffset) : 0;
 			break;
 		case LFT_BOOLEAN:
-			(void)LanguageValueToBoolean(value, &flag, true);
+			(void)LanguageValueToBoolean(inValue, &flag, true);
 			block.short1 = flag ? 1 : 0;
 			break;
 		case LFT_INTEGER:
-			(void)LanguageValueToInteger(value, &shortNumber, true);
+			(void)LanguageValueToInteger(inValue, &shortNumber, true);
 			block.short1 = shortNumber;
 			break;
 		case LFT_LONG:
 		case LFT_TIME:
-			(void)LanguageValueToLong(value, &number, true);
+			(void)LanguageValueToLong(inValue, &number, true);
 			block.long5 = number;
 			break;
-		default: block.error = -1; break;
+		default: return -1;
 	}
+	return 0;
 }
 
 // The value of the slot of the field's type as a cell; false for a type without a slot.
@@ -186,7 +176,9 @@ bool TakeSlotValue(const PluginCall& inCall, uBYTE inType, LanguageValue& outCel
 	}
 }
 
-void SetFieldValue(PluginCall& ioCall)
+// The operation on the current record's field with a cell; its result code into the block.
+template <class Operation>
+void OnCurrentField(PluginCall& ioCall, Operation inOperation)
 {
 	QzClassicBlock& block = ioCall.Unicode().classic;
 	uBYTE type = 0;
@@ -194,8 +186,21 @@ void SetFieldValue(PluginCall& ioCall)
 	if (!table)
 		return;
 	StLanguageValue cell;
-	if (!TakeSlotValue(ioCall, type, cell.Get()) || table->GetCurrentRecord()->SetFieldValue(block.fieldNumber, cell.Get(), 0) != VE_OK)
-		block.error = -1;
+	block.error = inOperation(*table->GetCurrentRecord(), block.fieldNumber, type, cell.Get());
+}
+
+void GetFieldValue(PluginCall& ioCall)
+{
+	OnCurrentField(ioCall, [&ioCall](VDBRecord& ioRecord, sWORD inField, uBYTE inType, LanguageValue& ioCell) -> int16_t {
+		return ioRecord.GetFieldValue(inField, 0, ioCell) == VE_OK ? GiveSlotValue(ioCall, inType, ioCell) : int16_t(-1);
+	});
+}
+
+void SetFieldValue(PluginCall& ioCall)
+{
+	OnCurrentField(ioCall, [&ioCall](VDBRecord& ioRecord, sWORD inField, uBYTE inType, LanguageValue& ioCell) -> int16_t {
+		return TakeSlotValue(ioCall, inType, ioCell) && ioRecord.SetFieldValue(inField, ioCell, 0) == VE_OK ? 0 : -1;
+	});
 }
 
 // 13: the entries after the block sort the selection (a table of 0 is C+0's); without
