@@ -247,8 +247,16 @@ field_titles_set([Customers];$ft;$fn)
 event_log_write(1;"to real "+Probe_Numbers(303;1;1)+"|"+Probe_Numbers(303;1;2)+"|"+Probe_Numbers(303;1;3)+"|"+Probe_Numbers(303;2;1))
 event_log_write(1;"to virtual "+Probe_Numbers(383;1;2)+"|"+Probe_Numbers(383;1;1)+"|"+Probe_Numbers(383;1;3)+"|"+Probe_Numbers(383;9;1))
 event_log_write(1;"shown reference "+Probe_Parse("[Clients]Nom";911)+"|"+Probe_Parse("[Clients]";911)+"|"+Probe_Parse("Clients";911)+"|"+Probe_Parse("[Nobody]Nom";911)+"|"+Probe_Parse("[Clients]Other";911))
+selection_all_records([Customers])
+selection_first([Customers])
+$kept:=Probe_Image(1;1)
+$keptName:=[Customers]Name
+selection_last([Customers])
+$other:=[Customers]Name
+$loaded:=Probe_Image(2;1)
+event_log_write(1;"image "+value_to_text($kept)+" "+value_to_text($loaded)+" "+value_to_text($keptName=[Customers]Name)+" "+value_to_text($other#$keptName)+" "+value_to_text(Probe_Image(4;1))+" "+value_to_text(Probe_Image(3;1)))
 selection_reduce([Customers];0)
-event_log_write(1;"no record "+Probe_Get(1;2;0)+" "+value_to_text(Probe_Put(1;2;"x")))
+event_log_write(1;"no record "+Probe_Get(1;2;0)+" "+value_to_text(Probe_Put(1;2;"x"))+" "+value_to_text(Probe_Image(1;1)))
 QZM
 rm -rf out
 build
@@ -269,7 +277,8 @@ code reference 1 2 0 [[Customers]Name] []|1 2 0 [[Customers]Name] []|0 0 0 [1+2]
 to real 1 2 0|1 1 0|0 0 4003|0 0 4001
 to virtual 1 1 0|1 2 0|0 0 4003|0 0 4001
 shown reference 1 1 0 [Clients] [Nom]|1 0 0 [Clients] []|0 0 0 [Clients] []|0 0 0 [Nobody] [Nom]|0 0 4003 [Clients] [Other]
-no record error 4004 4004'
+image 0 0 True True -4 0
+no record error 4004 4004 -3'
 [ "$(cat run.out)" = "$expected" ] || fail "the probe's records and structure: $(diff <(echo "$expected") run.out) $(cat run.err)"
 
 # The built-in test plug-in, asked for by a "QzTestPlugin" file in "Plugins" beside the

@@ -1,10 +1,15 @@
 // Current record and selection navigation for plug-ins: each selector names its table in C+0
-// and answers 4001 for a table the host database does not have.
+// and answers 4001 for a table the host database does not have. And the current record as a
+// record image in a memory handle (26), and an image loaded into it (27).
 
 #include "plugins/selectors/SelectorSupport.h"
 
+#include "database/access/RecordImage.h"
 #include "database/access/VDBTableContext.h"
 #include "language/context/VDBLanguageContext.h"
+#include "runtime/memory/MemHandles.h"
+
+#include <cstring>
 
 namespace {
 
@@ -127,6 +132,36 @@ void GotoRecord(PluginCall& ioCall)
 	});
 }
 
+// 26: a new handle in `handle` with the current record's image (-3 without a record).
+void GetRecordImage(PluginCall& ioCall)
+{
+	OnTableContext(ioCall, [](VDBTableContext& ioTable, QzClassicBlock& ioBlock) -> int16_t {
+		ioBlock.handle = nullptr;
+		ulmo::VMemoryBuffer<> image;
+		if (const ulmo::sLONG code = WriteRecordImage(&ioTable, image))
+			return int16_t(code);
+		MemHandle handle = NewMemHandle(int32_t(image.GetDataSize()));
+		if (!handle)
+			return -108;
+		std::memcpy(*handle, image.GetDataPtr(), image.GetDataSize());
+		ioBlock.handle = handle;
+		return 0;
+	});
+}
+
+// 27: the image in the handle at `handle` loaded into the current record, or into a new one
+// when there is none; -4 for bytes that are no image of this table's records.
+void SetRecordImage(PluginCall& ioCall)
+{
+	OnTableContext(ioCall, [](VDBTableContext& ioTable, QzClassicBlock& ioBlock) -> int16_t {
+		const auto handle = static_cast<MemHandle>(ioBlock.handle);
+		if (!handle)
+			return -4;
+		ulmo::uBYTE fieldType = 0;
+		return int16_t(ReadRecordImage(&ioTable, *handle, ulmo::VSize(GetMemHandleSize(handle)), !ioTable.HasCurrentRecord(), &fieldType));
+	});
+}
+
 constexpr SelectorHandlerRow kRecordSelectors[] = {
 	{ 3, &NextRecord },
 	{ 4, &PreviousRecord },
@@ -136,6 +171,8 @@ constexpr SelectorHandlerRow kRecordSelectors[] = {
 	{ 8, &FirstRecord },
 	{ 15, &BeforeSelection },
 	{ 16, &EndSelection },
+	{ 26, &GetRecordImage },
+	{ 27, &SetRecordImage },
 	{ 51, &SelectedRecordPosition },
 	{ 73, &CurrentRecordNumber },
 	{ 96, &GotoRecord },

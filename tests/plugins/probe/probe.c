@@ -463,6 +463,44 @@ static void Process(int32_t inOperation, int32_t inNumber, QzInlineString* ioRes
 	ReturnAscii(ioResult, out);
 }
 
+/* Record images of table t: 1 keeps the current record's (26), 2 loads the kept one into the
+ * current record (27), 3 disposes of it, 4 loads ten bytes that are no image. The error. */
+static void* sImage;
+static int32_t Image(int32_t inOperation, int32_t inTable)
+{
+	QzClassicBlock block;
+	memset(&block, 0, sizeof block);
+	block.tableNumber = (int16_t)inTable;
+	QzUnicodeBlock memory;
+	Clear(&memory);
+	switch (inOperation) {
+		case 1:
+			sClassic(26, &block);
+			sImage = block.handle;
+			return block.error;
+		case 2:
+			block.handle = sImage;
+			sClassic(27, &block);
+			return block.error;
+		case 3:
+			memory.classic.long1 = 2;
+			memory.classic.handle = sImage;
+			sUnicode(434, &memory);
+			sImage = NULL;
+			return memory.classic.error;
+		default:
+			memory.classic.long1 = 1;
+			memory.classic.long2 = 10;
+			sUnicode(434, &memory);
+			memset(*(char**)memory.classic.handle, 'x', 10);
+			block.handle = memory.classic.handle;
+			sClassic(27, &block);
+			memory.classic.long1 = 2;
+			sUnicode(434, &memory);
+			return block.error;
+	}
+}
+
 EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, int32_t* ioResult)
 {
 	(void)ioData;
@@ -594,6 +632,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 22: Parse((QzInlineString*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
 		case 23: Twice((QzInlineString*)parameters[0], (QzInlineString*)parameters[1]); break;
 		case 25: Process(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
+		case 26: *(int32_t*)parameters[2] = Image(*(int32_t*)parameters[0], *(int32_t*)parameters[1]); break;
 		case 24: Value(*(int32_t*)parameters[0], (QzInlineString*)parameters[1], (QzInlineString*)parameters[2]); break;
 		default: break;
 	}
