@@ -252,7 +252,7 @@ TEST(PluginSelectors, WithoutAStructureTablesAreRefusedAndNumbersKept)
 		int32_t fSelector;
 		int16_t fError;
 	};
-	const Case cases[] = { { 13, 4001 }, { 17, 4001 }, { 18, 4001 }, { 510, 4001 }, { 75, 4001 }, { 354, 4001 }, { 303, 0 }, { 383, 0 } };
+	const Case cases[] = { { 13, 4001 }, { 14, 4001 }, { 17, 4001 }, { 18, 4001 }, { 510, 4001 }, { 75, 4001 }, { 354, 4001 }, { 303, 0 }, { 383, 0 } };
 	for (const Case& c : cases) {
 		QzUnicodeBlock unicode = PatternBlock();
 		unicode.classic.tableNumber = 1;

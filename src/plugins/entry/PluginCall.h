@@ -18,7 +18,7 @@ struct PluginCall {
 	int16_t fSelector = 0; // made positive by the entry
 	int16_t fPluginNumber = 0; // 0 when no plug-in runs
 	calcblock* fFrame = nullptr;
-	bool fFromClassic = false; // a Unicode block made from the classic entry's block
+	bool fFromClassic = false; // the call came through a classic entry (its block, or one made of it)
 
 	QzUnicodeBlock& Unicode() const { return *static_cast<QzUnicodeBlock*>(fBlock); }
 	QzClassicBlock& Classic() const { return *static_cast<QzClassicBlock*>(fBlock); }

@@ -498,7 +498,7 @@ int32_t PluginCallbackClassic(int32_t inSelector, void* ioBlock)
 		return 0;
 	}
 	const CallerContext caller = FindCaller();
-	PluginCall call{ &block, NormaliseSelector(inSelector), caller.fPluginNumber, caller.fFrame };
+	PluginCall call{ &block, NormaliseSelector(inSelector), caller.fPluginNumber, caller.fFrame, true };
 	DispatchClassicBlock(call);
 	EndPluginCall(caller.fContext);
 	return 0;
@@ -520,7 +520,7 @@ int32_t ToolkitCallbackClassic(int32_t inSelector, void* ioBlock)
 	block.doubleReals = 1;
 	block.error = 0;
 	const CallerContext caller = FindCaller();
-	PluginCall call{ &block, NormaliseSelector(inSelector), caller.fPluginNumber, caller.fFrame };
+	PluginCall call{ &block, NormaliseSelector(inSelector), caller.fPluginNumber, caller.fFrame, true };
 	DispatchClassicBlock(call);
 	return TakeLanguageErrorCode(call.fFrame);
 }

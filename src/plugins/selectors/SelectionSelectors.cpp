@@ -1,4 +1,4 @@
-// Field values of current records, sorts and aggregates of selections for plug-ins. The table
+// Field values of current records, queries, sorts and aggregates of selections for plug-ins. The table
 // is C+0 (4001 when the host database has none of that number), the field C+2 (4003 when the
 // table has no such field, or it was deleted), and reading or writing a field needs a current
 // record (4004). Values travel in the slot of the field's type: the classic slots when the
@@ -12,12 +12,17 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBRecord.h"
 #include "database/access/VDBTableContext.h"
+#include "database/access/VDBTableContext_dbqz.h"
+#include "database/access/VQueryLines.h"
+#include "database/access/VQuerySettings.h"
+#include "language/context/VDBLanguageContext.h"
 #include "database/access/VSortLines.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace ulmo;
@@ -238,6 +243,109 @@ void SortSelection(PluginCall& ioCall)
 		block.error = -1;
 }
 
+// A query line's value as a cell of its field's type: texts from the caller's form, numbers,
+// dates and booleans from their bytes; another type gives its kind with no value.
+void ReadQueryValue(const QzQueryLine& inLine, uBYTE inType, bool inFromClassic, LanguageValue& outCell)
+{
+	VString text;
+	switch (inType) {
+		case LFT_ALPHA:
+		case lkFixedPascalText:
+		case LFT_TEXT: {
+			if (const auto* pascal = static_cast<const uint8_t*>(inLine.value.text); pascal && inFromClassic) {
+				(void)CopyMacTextToString(pascal + 1, std::min<int32_t>(pascal[0], 80), text);
+			} else if (const auto* units = static_cast<const uint16_t*>(inLine.value.text)) {
+				int32_t length = 0;
+				while (length < (1 << 20) && units[length] != 0)
+					++length;
+				text = VString(reinterpret_cast<const UniChar*>(units), length);
+			}
+			SetLanguageValueFromString(text, outCell);
+			return;
+		}
+		case LFT_REAL: {
+			double real = 0;
+			std::memcpy(&real, inLine.value.bytes, sizeof real);
+			InitLanguageValue(lkReal, 0, outCell);
+			CellSet<double>(&outCell, kValueOffset, real);
+			return;
+		}
+		case LFT_DATE: {
+			QzDate date;
+			std::memcpy(&date, inLine.value.bytes, sizeof date);
+			InitLanguageValue(lkDate, 0, outCell);
+			CellSet<int16_t>(&outCell, kDateDayOffset, date.day);
+			CellSet<int16_t>(&outCell, kDateMonthOffset, date.month);
+			CellSet<int16_t>(&outCell, kDateYearOffset, date.year);
+			return;
+		}
+		case LFT_BOOLEAN:
+			InitLanguageValue(lkBoolean, 0, outCell);
+			outCell.fPayload[0] = inLine.value.bytes[0] != 0 ? 1 : 0;
+			return;
+		case LFT_INTEGER: {
+			int16_t number = 0;
+			std::memcpy(&number, inLine.value.bytes, sizeof number);
+			InitLanguageValue(lkInteger, 0, outCell);
+			CellSet<int16_t>(&outCell, kValueOffset, number);
+			return;
+		}
+		case LFT_LONG:
+		case LFT_TIME: {
+			int32_t number = 0;
+			std::memcpy(&number, inLine.value.bytes, sizeof number);
+			InitLanguageValue(inType == LFT_LONG ? lkLongInteger : lkTime, 0, outCell);
+			CellSet<int32_t>(&outCell, kValueOffset, number);
+			return;
+		}
+		case LFT_LONG8: {
+			int64_t number = 0;
+			std::memcpy(&number, inLine.value.bytes, sizeof number);
+			InitLanguageValue(lkInt64, 0, outCell);
+			CellSet<int64_t>(&outCell, kValueOffset, number);
+			return;
+		}
+		default: outCell.fKind = inType; return;
+	}
+}
+
+// 14: the `tailCount` QzQueryLine records after the block query table C+0 (a negative count
+// runs the query with no line); without lines the query editor would be shown, which a
+// plug-in's call cannot host: nothing runs. The caller's success flag tells whether it ran.
+void QueryTable(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	VDBTableContext* table = GetCallTableContext(ioCall, block.tableNumber);
+	if (!table) {
+		block.error = kBadTable;
+		return;
+	}
+	block.error = 0;
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	auto* engine = dynamic_cast<VDBTableContext_dbqz_Table*>(table);
+	bool ran = false;
+	if (block.tailCount != 0 && engine && context) {
+		const auto* entries = reinterpret_cast<const QzQueryLine*>(&block + 1);
+		VQueryLines lines;
+		for (int16_t i = 0; i < block.tailCount; ++i) {
+			QzQueryLine line;
+			std::memcpy(&line, entries + i, sizeof line);
+			VDBTableContext* lineTable = GetCallTableContext(ioCall, line.table == 0 ? block.tableNumber : line.table);
+			if (!lineTable || !IsValidField(lineTable->GetTableProxy(), line.field)) {
+				block.error = lineTable ? kBadField : kBadTable;
+				return;
+			}
+			StLanguageValue value;
+			ReadQueryValue(line, GetFieldTypeAndLength(lineTable->GetTableProxy(), line.field, nullptr, false), ioCall.fFromClassic, value.Get());
+			lines.AddLine(lineTable->GetTableProxy(), line.field, line.comparison, line.conjunction, value.Get(), nullptr);
+		}
+		VQuerySettings settings;
+		ran = engine->QueryWithLines(context, lines, settings);
+	}
+	if (context)
+		GetEffectiveLanguageContext(context)->SetOK(ran);
+}
+
 // 510: kinds 1 to 4 (sum, average, maximum, minimum) into the real; any other kind leaves 0.
 void ComputeSelectionAggregate(PluginCall& ioCall)
 {
@@ -265,6 +373,7 @@ void ComputeSelectionAggregate(PluginCall& ioCall)
 
 constexpr SelectorHandlerRow kSelectionSelectors[] = {
 	{ 13, &SortSelection },
+	{ 14, &QueryTable },
 	{ 17, &GetFieldValue },
 	{ 18, &SetFieldValue },
 	{ 510, &ComputeSelectionAggregate },

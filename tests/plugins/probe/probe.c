@@ -501,6 +501,44 @@ static int32_t Image(int32_t inOperation, int32_t inTable)
 	}
 }
 
+/* Queries table t (14) with count lines, each field f compared by c with the text (a number
+ * for a long integer field): the error code. */
+static int32_t Query(int32_t inTable, int32_t inCount, int32_t inField, int32_t inComparison, const QzInlineString* inText)
+{
+	struct {
+		QzUnicodeBlock block;
+		QzQueryLine lines[2];
+	} call;
+	memset(&call, 0, sizeof call);
+	uint16_t text[256];
+	ToUniText(text, inText);
+	QzUnicodeBlock info;
+	Clear(&info);
+	info.classic.tableNumber = (int16_t)inTable;
+	info.classic.fieldNumber = (int16_t)inField;
+	sUnicode(12, &info);
+	char ascii[256];
+	size_t length = 0;
+	for (; text[length] && length + 1 < sizeof ascii; ++length)
+		ascii[length] = (char)text[length];
+	ascii[length] = 0;
+	for (int i = 0; i < 2; ++i) {
+		call.lines[i].conjunction = 1;
+		call.lines[i].field = (int16_t)inField;
+		call.lines[i].comparison = (uint8_t)inComparison;
+		if (info.classic.long1 == 9) {
+			const int32_t number = atoi(ascii);
+			memcpy(call.lines[i].value.bytes, &number, sizeof number);
+		} else {
+			call.lines[i].value.text = text;
+		}
+	}
+	call.block.classic.tableNumber = (int16_t)inTable;
+	call.block.classic.tailCount = (int16_t)inCount;
+	sUnicode(14, &call.block);
+	return call.block.classic.error;
+}
+
 EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, int32_t* ioResult)
 {
 	(void)ioData;
@@ -633,6 +671,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 23: Twice((QzInlineString*)parameters[0], (QzInlineString*)parameters[1]); break;
 		case 25: Process(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
 		case 26: *(int32_t*)parameters[2] = Image(*(int32_t*)parameters[0], *(int32_t*)parameters[1]); break;
+		case 27: *(int32_t*)parameters[5] = Query(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], *(int32_t*)parameters[3], (QzInlineString*)parameters[4]); break;
 		case 24: Value(*(int32_t*)parameters[0], (QzInlineString*)parameters[1], (QzInlineString*)parameters[2]); break;
 		default: break;
 	}
