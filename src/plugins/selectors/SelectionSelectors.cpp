@@ -208,38 +208,47 @@ void SetFieldValue(PluginCall& ioCall)
 	});
 }
 
+// The table of C+0 with the block's error 0; null with 4001 when there is none.
+VDBTableContext* FindBlockTable(PluginCall& ioCall, QzClassicBlock& ioBlock)
+{
+	VDBTableContext* table = GetCallTableContext(ioCall, ioBlock.tableNumber);
+	ioBlock.error = table ? 0 : kBadTable;
+	return table;
+}
+
+// Each of the `tailCount` lines after the block handed with its field's table (a table of 0
+// is the block's); 4001 or 4003 for the first line of a missing table or field, else 0.
+template <class Line, class Take>
+int16_t TakeTailLines(PluginCall& ioCall, const QzClassicBlock& inBlock, Take inTake)
+{
+	const auto* lines = reinterpret_cast<const Line*>(&inBlock + 1);
+	for (int16_t i = 0; i < inBlock.tailCount; ++i) {
+		Line line;
+		std::memcpy(&line, lines + i, sizeof line);
+		VDBTableContext* table = GetCallTableContext(ioCall, line.table == 0 ? inBlock.tableNumber : line.table);
+		if (!table)
+			return kBadTable;
+		if (!IsValidField(table->GetTableProxy(), line.field))
+			return kBadField;
+		inTake(line, table->GetTableProxy());
+	}
+	return 0;
+}
+
 // 13: the entries after the block sort the selection (a table of 0 is C+0's); without
 // entries the sort editor would be shown, which a plug-in's call cannot host: nothing is
 // sorted then.
 void SortSelection(PluginCall& ioCall)
 {
 	QzClassicBlock& block = ioCall.Classic();
-	VDBTableContext* table = GetCallTableContext(ioCall, block.tableNumber);
-	if (!table) {
-		block.error = kBadTable;
+	VDBTableContext* table = FindBlockTable(ioCall, block);
+	if (!table || block.tailCount <= 0)
 		return;
-	}
-	block.error = 0;
-	if (block.tailCount <= 0)
-		return;
-	const auto* entries = reinterpret_cast<const QzTailEntry*>(&block + 1);
 	VSortLines lines;
-	for (int16_t i = 0; i < block.tailCount; ++i) {
-		QzTailEntry entry;
-		std::memcpy(&entry, entries + i, sizeof entry);
-		const int16_t tableNumber = entry.table == 0 ? block.tableNumber : entry.table;
-		VDBTableContext* entryTable = GetCallTableContext(ioCall, tableNumber);
-		if (!entryTable) {
-			block.error = kBadTable;
-			return;
-		}
-		if (!IsValidField(entryTable->GetTableProxy(), entry.field)) {
-			block.error = kBadField;
-			return;
-		}
-		(void)lines.AddField(entryTable->GetTableProxy(), entry.field, entry.order == kDescending ? 0 : 1, -1);
-	}
-	if (!table->SortSelection(lines))
+	block.error = TakeTailLines<QzTailEntry>(ioCall, block, [&lines](const QzTailEntry& inLine, VDBQzTableProxy* inTable) {
+		(void)lines.AddField(inTable, inLine.field, inLine.order == kDescending ? 0 : 1, -1);
+	});
+	if (block.error == 0 && !table->SortSelection(lines))
 		block.error = -1;
 }
 
@@ -315,30 +324,21 @@ void ReadQueryValue(const QzQueryLine& inLine, uBYTE inType, bool inFromClassic,
 void QueryTable(PluginCall& ioCall)
 {
 	QzClassicBlock& block = ioCall.Classic();
-	VDBTableContext* table = GetCallTableContext(ioCall, block.tableNumber);
-	if (!table) {
-		block.error = kBadTable;
+	VDBTableContext* table = FindBlockTable(ioCall, block);
+	if (!table)
 		return;
-	}
-	block.error = 0;
 	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
 	auto* engine = dynamic_cast<VDBTableContext_dbqz_Table*>(table);
 	bool ran = false;
 	if (block.tailCount != 0 && engine && context) {
-		const auto* entries = reinterpret_cast<const QzQueryLine*>(&block + 1);
 		VQueryLines lines;
-		for (int16_t i = 0; i < block.tailCount; ++i) {
-			QzQueryLine line;
-			std::memcpy(&line, entries + i, sizeof line);
-			VDBTableContext* lineTable = GetCallTableContext(ioCall, line.table == 0 ? block.tableNumber : line.table);
-			if (!lineTable || !IsValidField(lineTable->GetTableProxy(), line.field)) {
-				block.error = lineTable ? kBadField : kBadTable;
-				return;
-			}
+		block.error = TakeTailLines<QzQueryLine>(ioCall, block, [&](const QzQueryLine& inLine, VDBQzTableProxy* inTable) {
 			StLanguageValue value;
-			ReadQueryValue(line, GetFieldTypeAndLength(lineTable->GetTableProxy(), line.field, nullptr, false), ioCall.fFromClassic, value.Get());
-			lines.AddLine(lineTable->GetTableProxy(), line.field, line.comparison, line.conjunction, value.Get(), nullptr);
-		}
+			ReadQueryValue(inLine, GetFieldTypeAndLength(inTable, inLine.field, nullptr, false), ioCall.fFromClassic, value.Get());
+			lines.AddLine(inTable, inLine.field, inLine.comparison, inLine.conjunction, value.Get(), nullptr);
+		});
+		if (block.error != 0)
+			return;
 		VQuerySettings settings;
 		ran = engine->QueryWithLines(context, lines, settings);
 	}
