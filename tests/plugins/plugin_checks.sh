@@ -292,6 +292,32 @@ image 0 0 True True -4 0
 no record error 4004 4004 -3'
 [ "$(cat run.out)" = "$expected" ] || fail "the probe's records and structure: $(diff <(echo "$expected") run.out) $(cat run.err)"
 
+# Related records through the probe, in a copy of the application with invoices of customers.
+cp -r src related
+sed -i 's|</base>|  <table name="Invoices" id="2" uuid="9F4C8A6EF5B78C43DEAFB1C2D34E5F60"><field name="ID" id="1" uuid="A05D9B7F06C89D54EFB0C2D3E45F6071" kind="long" unique="true" auto_sequence="true"/><field name="Customer_ID" id="2" uuid="B16EAC8017D9AE65F0C1D3E4F5607182" kind="long"/></table>\n  <relation name="Customer of the invoice" uuid="C27FBD9128EABF7601D2E4F506718293" from="Invoices.Customer_ID" to="Customers.ID"/>\n</base>|' related/structure.xml
+cat >related/database/onStartup.qzm <<'QZM'
+record_create([Customers])
+[Customers]Name:="buyer"
+record_save([Customers])
+record_create([Invoices])
+[Invoices]Customer_ID:=[Customers]ID
+record_save([Invoices])
+selection_all_records([Invoices])
+selection_first([Invoices])
+selection_reduce([Customers];0)
+$one:=Probe_Related(2;2;2)
+event_log_write(1;"related one "+value_to_text($one)+" "+value_to_text(selection_count([Customers]))+" "+[Customers]Name+" "+value_to_text(Probe_Related(2;2;1))+" "+value_to_text(Probe_Related(2;9;1)))
+selection_all_records([Customers])
+selection_first([Customers])
+selection_reduce([Invoices];0)
+$many:=Probe_Related(1;1;1)
+event_log_write(1;"related many "+value_to_text($many)+" "+value_to_text(selection_count([Invoices]))+" "+value_to_text(Probe_Related(1;7;1))+value_to_text(Probe_Related(1;1;9)))
+QZM
+"$QZAPP" build related relatedout >related.txt 2>&1 || fail "qzapp build of the related application: $(cat related.txt)"
+timeout 60 "$QZ" relatedout/Entries.qzbase >related.out 2>related.err || fail "the related application ended with $?: $(cat related.err)"
+[ "$(cat related.out)" = "related one 0 1 buyer -9951 4001
+related many 1 1 00" ] || fail "the related records: $(cat related.out) $(cat related.err)"
+
 # The built-in test plug-in, asked for by a "QzTestPlugin" file in "Plugins" beside the
 # structure: its commands answer values derived from their parameters; it comes after the OLE
 # placeholder.

@@ -257,6 +257,8 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 404, kFixed, 0, 0, false, { 1, false, kKeep, kKeep, kKeep } },
 	{ 410, kUnicode, 0x0, 0x0, false, {} },
 	{ 411, kUnicode, 0x0, 0x0, false, {} },
+	{ 412, kClassic, 0x0, 0x0, false, {} },
+	{ 413, kClassic, 0x0, 0x0, false, {} },
 	{ 414, kClassic, 0x0, 0x0, false, {} },
 	{ 415, kIgnored, 0x0, 0x0, false, {} },
 	{ 423, kFixed, 0, 0, false, { -1, false, kKeep, kKeep, kKeep } },

@@ -1,10 +1,12 @@
 // Current record and selection navigation for plug-ins: each selector names its table in C+0
 // and answers 4001 for a table the host database does not have. And the current record as a
-// record image in a memory handle (26), and an image loaded into it (27).
+// record image in a memory handle (26), and an image loaded into it (27); the records related
+// to it (412, 413).
 
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "database/access/RecordImage.h"
+#include "database/access/StructureAccess.h"
 #include "database/access/VDBTableContext.h"
 #include "language/context/VDBLanguageContext.h"
 #include "runtime/memory/MemHandles.h"
@@ -15,6 +17,7 @@ namespace {
 
 constexpr int16_t kBadTable = 4001;
 constexpr int16_t kOutOfRange = 4002;
+constexpr int16_t kNotARelation = -9951;
 
 // The move flags of C+8 and C+9: bit 1 and bit 0.
 int32_t MoveFlags(const QzClassicBlock& inBlock)
@@ -162,6 +165,31 @@ void SetRecordImage(PluginCall& ioCall)
 	});
 }
 
+// 412: table `fieldNumber`'s context loads its many related records through its field
+// `tableNumber` (the two slots are this way round); `byte1` 1 when the table and field exist.
+void LoadRelatedMany(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	VDBTableContext* table = GetCallTableContext(ioCall, block.fieldNumber);
+	const bool known = table && block.tableNumber >= 1 && block.tableNumber <= CountFields(table->GetTableProxy()) && FieldExists(table->GetTableProxy(), block.tableNumber);
+	if (known)
+		table->RelateManyForField(block.tableNumber, 0);
+	block.byte1 = known ? 1 : 0;
+}
+
+// 413: the record related to table C+0's current record through its field C+2 is loaded;
+// -9951 for a field that is no relation.
+void LoadRelatedOne(PluginCall& ioCall)
+{
+	OnTableContext(ioCall, [](VDBTableContext& ioTable, QzClassicBlock& ioBlock) -> int16_t {
+		ulmo::sWORD endField = 0;
+		if (!ioTable.GetRelatedTableContext(ioBlock.fieldNumber, &endField))
+			return kNotARelation;
+		ioTable.RelateOneForField(ioBlock.fieldNumber, 1);
+		return 0;
+	});
+}
+
 constexpr SelectorHandlerRow kRecordSelectors[] = {
 	{ 3, &NextRecord },
 	{ 4, &PreviousRecord },
@@ -176,6 +204,8 @@ constexpr SelectorHandlerRow kRecordSelectors[] = {
 	{ 51, &SelectedRecordPosition },
 	{ 73, &CurrentRecordNumber },
 	{ 96, &GotoRecord },
+	{ 412, &LoadRelatedMany },
+	{ 413, &LoadRelatedOne },
 };
 
 const StSelectorFamily sRecordFamily(kRecordSelectors);

@@ -672,6 +672,14 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 25: Process(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
 		case 26: *(int32_t*)parameters[2] = Image(*(int32_t*)parameters[0], *(int32_t*)parameters[1]); break;
 		case 27: *(int32_t*)parameters[5] = Query(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], *(int32_t*)parameters[3], (QzInlineString*)parameters[4]); break;
+		case 28: {
+			/* 1: 412 with C+0 a and C+2 b, its byte; 2: 413, its error. */
+			block.classic.tableNumber = (int16_t) * (int32_t*)parameters[1];
+			block.classic.fieldNumber = (int16_t) * (int32_t*)parameters[2];
+			sUnicode(*(int32_t*)parameters[0] == 1 ? 412 : 413, &block);
+			*(int32_t*)parameters[3] = *(int32_t*)parameters[0] == 1 ? block.classic.byte1 : block.classic.error;
+			break;
+		}
 		case 24: Value(*(int32_t*)parameters[0], (QzInlineString*)parameters[1], (QzInlineString*)parameters[2]); break;
 		default: break;
 	}
