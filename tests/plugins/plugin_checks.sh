@@ -247,6 +247,8 @@ field_titles_set([Customers];$ft;$fn)
 event_log_write(1;"to real "+Probe_Numbers(303;1;1)+"|"+Probe_Numbers(303;1;2)+"|"+Probe_Numbers(303;1;3)+"|"+Probe_Numbers(303;2;1))
 event_log_write(1;"to virtual "+Probe_Numbers(383;1;2)+"|"+Probe_Numbers(383;1;1)+"|"+Probe_Numbers(383;1;3)+"|"+Probe_Numbers(383;9;1))
 event_log_write(1;"shown reference "+Probe_Parse("[Clients]Nom";911)+"|"+Probe_Parse("[Clients]";911)+"|"+Probe_Parse("Clients";911)+"|"+Probe_Parse("[Nobody]Nom";911)+"|"+Probe_Parse("[Clients]Other";911))
+selection_all_records([Customers])
+event_log_write(1;"arrays "+Probe_Arrays(0;0;1)+" / "+Probe_Arrays(2;1;1)+" / "+Probe_Arrays(0;0;2)+" / "+Probe_Arrays(0;0;3))
 OK:=0
 $queried:=Probe_Query(1;1;2;1;"zed")
 event_log_write(1;"query "+value_to_text($queried)+" "+value_to_text(OK)+" "+value_to_text(selection_count([Customers]))+" "+[Customers]Name)
@@ -285,6 +287,7 @@ code reference 1 2 0 [[Customers]Name] []|1 2 0 [[Customers]Name] []|0 0 0 [1+2]
 to real 1 2 0|1 1 0|0 0 4003|0 0 4001
 to virtual 1 1 0|1 2 0|0 0 4003|0 0 4001
 shown reference 1 1 0 [Clients] [Nom]|1 0 0 [Clients] []|0 0 0 [Clients] []|0 0 0 [Nobody] [Nom]|0 0 4003 [Clients] [Other]
+arrays 2|16:2 1 2|16:2 0 1 / 2|16:1 2|16:1 1 / error 4001 / error 4003
 query 0 1 1 zed
 query by number 0 1 2
 query refused 4001 4003 0 0

@@ -8,6 +8,7 @@
 #include "plugins/entry/PluginEntry.h"
 #include "plugins/selectors/SelectorSupport.h"
 
+#include "database/access/ArrayTransfers.h"
 #include "database/access/StructureAccess.h"
 #include "database/access/VDBQzTableProxy.h"
 #include "database/access/VDBRecord.h"
@@ -16,6 +17,7 @@
 #include "database/access/VQueryLines.h"
 #include "database/access/VQuerySettings.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/datasources/VDataSource_value.h"
 #include "database/access/VSortLines.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace ulmo;
 
@@ -346,6 +349,80 @@ void QueryTable(PluginCall& ioCall)
 		GetEffectiveLanguageContext(context)->SetOK(ran);
 }
 
+// The request of selector 504 and one column of its answer (64-bit: the element handle takes
+// 8 bytes).
+#pragma pack(push, 2)
+struct ArraysRequest {
+	int32_t fFirst; // 1-based; 0: all the records
+	int32_t fCount;
+	int16_t fTable;
+	int16_t fColumnCount; // then that many (table, field) pairs; field 0: the record numbers
+};
+struct ArrayColumn {
+	int16_t fKind;
+	int32_t fCount;
+	MemHandle fElements;
+};
+#pragma pack(pop)
+static_assert(sizeof(ArraysRequest) == 12 && sizeof(ArrayColumn) == 14);
+
+// 504: the columns the request in `handle` names, of its range of the table's selection, into
+// new arrays; `handle` then holds a new handle of a 16-bit column count and each column's
+// array (kind, count, elements), all the plug-in's. The request is left to the plug-in.
+void SelectionToNewArrays(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Unicode().classic;
+	const auto request = static_cast<MemHandle>(block.handle);
+	block.handle = nullptr;
+	const int32_t size = request ? GetMemHandleSize(request) : 0;
+	ArraysRequest head{};
+	if (size >= int32_t(sizeof head))
+		std::memcpy(&head, *request, sizeof head);
+	if (size < int32_t(sizeof head) || head.fColumnCount < 0 || size < int32_t(sizeof head) + head.fColumnCount * 4) {
+		block.error = -1;
+		return;
+	}
+	VDBTableContext* table = GetCallTableContext(ioCall, head.fTable);
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	if (!table || !context) {
+		block.error = kBadTable;
+		return;
+	}
+	std::vector<LanguageValue> cells(size_t(head.fColumnCount));
+	VSelectionToArraySettings settings;
+	for (int16_t i = 0; i < head.fColumnCount; ++i) {
+		int16_t pair[2];
+		std::memcpy(pair, *request + sizeof head + size_t(i) * 4, sizeof pair);
+		VDBTableContext* columnTable = GetCallTableContext(ioCall, pair[0]);
+		if (!columnTable || (pair[1] != 0 && !IsValidField(columnTable->GetTableProxy(), pair[1]))) {
+			block.error = columnTable ? kBadField : kBadTable;
+			return;
+		}
+		cells[size_t(i)].fKind = lkUndefined;
+		VRefPtr<VDataSource> source(new VDataSource_value(cells[size_t(i)], true, 0), false);
+		(void)settings.AddPair(source.Get(), columnTable->GetTableProxy(), pair[1]);
+	}
+	const sLONG first = head.fFirst <= 0 ? 0 : head.fFirst - 1;
+	const sLONG last = head.fFirst <= 0 ? -1 : head.fFirst + head.fCount - 2;
+	MemHandle answer = nullptr;
+	if (head.fColumnCount > 0 && settings.Execute(context, first, last))
+		answer = NewMemHandleFilled(int32_t(sizeof(int16_t) + cells.size() * sizeof(ArrayColumn)), 0);
+	settings.Clear();
+	if (!answer) {
+		for (LanguageValue& cell : cells)
+			ClearLanguageValue(cell);
+		block.error = -1;
+		return;
+	}
+	std::memcpy(*answer, &head.fColumnCount, sizeof head.fColumnCount);
+	for (size_t i = 0; i < cells.size(); ++i) {
+		const ArrayColumn column{ cells[i].fKind, GetArrayCount(cells[i]), GetArrayHandle(cells[i]) };
+		std::memcpy(*answer + sizeof(int16_t) + i * sizeof column, &column, sizeof column);
+	}
+	block.handle = answer;
+	block.error = 0;
+}
+
 // 510: kinds 1 to 4 (sum, average, maximum, minimum) into the real; any other kind leaves 0.
 void ComputeSelectionAggregate(PluginCall& ioCall)
 {
@@ -376,6 +453,7 @@ constexpr SelectorHandlerRow kSelectionSelectors[] = {
 	{ 14, &QueryTable },
 	{ 17, &GetFieldValue },
 	{ 18, &SetFieldValue },
+	{ 504, &SelectionToNewArrays },
 	{ 510, &ComputeSelectionAggregate },
 };
 

@@ -539,6 +539,66 @@ static int32_t Query(int32_t inTable, int32_t inCount, int32_t inField, int32_t 
 	return call.block.classic.error;
 }
 
+static void DisposeHandle(void* inHandle)
+{
+	QzUnicodeBlock memory;
+	Clear(&memory);
+	memory.classic.long1 = 2;
+	memory.classic.handle = inHandle;
+	sUnicode(434, &memory);
+}
+
+/* 504 for records first to first + count - 1 (0: all) of table 1: mode 1 the columns ID and
+ * the record numbers, "columns|kind:count values|..."; mode 2 a column of table 9, mode 3
+ * field 5 of table 1: the error. The arrays and the handles are disposed of. */
+static void Arrays(int32_t inFirst, int32_t inCount, int32_t inMode, QzInlineString* ioResult)
+{
+	QzUnicodeBlock memory;
+	Clear(&memory);
+	memory.classic.long1 = 1;
+	memory.classic.long2 = 20;
+	sUnicode(434, &memory);
+	char* request = *(char**)memory.classic.handle;
+	const int16_t head[2] = { 1, 2 };
+	const int16_t pairs[4] = { (int16_t)(inMode == 2 ? 9 : 1), (int16_t)(inMode == 3 ? 5 : 1), 1, 0 };
+	memcpy(request, &inFirst, 4);
+	memcpy(request + 4, &inCount, 4);
+	memcpy(request + 8, head, sizeof head);
+	memcpy(request + 12, pairs, sizeof pairs);
+	QzUnicodeBlock block;
+	Clear(&block);
+	block.classic.handle = memory.classic.handle;
+	sUnicode(504, &block);
+	DisposeHandle(memory.classic.handle);
+	char out[300];
+	if (block.classic.error != 0 || !block.classic.handle) {
+		snprintf(out, sizeof out, "error %d", block.classic.error);
+		ReturnAscii(ioResult, out);
+		return;
+	}
+	char* answer = *(char**)block.classic.handle;
+	int16_t columns;
+	memcpy(&columns, answer, 2);
+	int at = snprintf(out, sizeof out, "%d", columns);
+	for (int16_t c = 0; c < columns; ++c) {
+		int16_t kind;
+		int32_t count;
+		char** elements;
+		memcpy(&kind, answer + 2 + c * 14, 2);
+		memcpy(&count, answer + 4 + c * 14, 4);
+		memcpy(&elements, answer + 8 + c * 14, sizeof elements);
+		at += snprintf(out + at, sizeof out - (size_t)at, "|%d:%d", kind, count);
+		for (int32_t i = 1; kind == 16 && elements && i <= count && at < 280; ++i) {
+			int32_t value;
+			memcpy(&value, *elements + i * 4, 4);
+			at += snprintf(out + at, sizeof out - (size_t)at, " %d", value);
+		}
+		DisposeHandle(elements);
+	}
+	DisposeHandle(block.classic.handle);
+	ReturnAscii(ioResult, out);
+}
+
 EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, int32_t* ioResult)
 {
 	(void)ioData;
@@ -680,6 +740,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 			*(int32_t*)parameters[3] = *(int32_t*)parameters[0] == 1 ? block.classic.byte1 : block.classic.error;
 			break;
 		}
+		case 29: Arrays(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3]); break;
 		case 24: Value(*(int32_t*)parameters[0], (QzInlineString*)parameters[1], (QzInlineString*)parameters[2]); break;
 		default: break;
 	}
