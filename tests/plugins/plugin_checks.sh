@@ -249,6 +249,11 @@ event_log_write(1;"to virtual "+Probe_Numbers(383;1;2)+"|"+Probe_Numbers(383;1;1
 event_log_write(1;"shown reference "+Probe_Parse("[Clients]Nom";911)+"|"+Probe_Parse("[Clients]";911)+"|"+Probe_Parse("Clients";911)+"|"+Probe_Parse("[Nobody]Nom";911)+"|"+Probe_Parse("[Clients]Other";911))
 selection_all_records([Customers])
 event_log_write(1;"arrays "+Probe_Arrays(0;0;1)+" / "+Probe_Arrays(2;1;1)+" / "+Probe_Arrays(0;0;2)+" / "+Probe_Arrays(0;0;3))
+array_declare_long(aIDs;0)
+array_declare_text(aNames;0)
+array_declare_long(aRecs;0)
+$loaded:=Probe_To_arrays(1;2;4)
+event_log_write(1;"to arrays "+value_to_text($loaded)+" "+value_to_text(array_size(aIDs))+" "+value_to_text(aIDs{1})+value_to_text(aIDs{2})+" "+aNames{1}+aNames{2}+" "+value_to_text(aRecs{2})+" "+value_to_text(Probe_To_arrays(2;2;4))+" "+value_to_text(array_size(aNames))+aNames{1}+" "+value_to_text(Probe_To_arrays(1;2;0)))
 OK:=0
 $queried:=Probe_Query(1;1;2;1;"zed")
 event_log_write(1;"query "+value_to_text($queried)+" "+value_to_text(OK)+" "+value_to_text(selection_count([Customers]))+" "+[Customers]Name)
@@ -288,6 +293,7 @@ to real 1 2 0|1 1 0|0 0 4003|0 0 4001
 to virtual 1 1 0|1 2 0|0 0 4003|0 0 4001
 shown reference 1 1 0 [Clients] [Nom]|1 0 0 [Clients] []|0 0 0 [Clients] []|0 0 0 [Nobody] [Nom]|0 0 4003 [Clients] [Other]
 arrays 2|16:2 1 2|16:2 0 1 / 2|16:1 2|16:1 1 / error 4001 / error 4003
+to arrays 0 2 12 zedb 1 0 1b -1
 query 0 1 1 zed
 query by number 0 1 2
 query refused 4001 4003 0 0

@@ -169,7 +169,7 @@ constexpr ClassicRouteRow kClassicRoutes[] = {
 	{ 163, kClassic, 0x0, 0x0, false, {} },
 	{ 164, kFixed, 0, 0, false, { kKeep, false, -1, kKeep, kKeep } },
 	{ 165, kClassic, 0x0, 0x0, false, {} },
-	{ 166, kUnknown, 0x0, 0x0, true, {} },
+	{ 166, kClassic, 0x0, 0x0, true, {} },
 	{ 167, kUnicode, 0x7, 0x0, false, {} },
 	{ 168, kFixed, 0, 0, false, { -2, false, kKeep, kKeep, kKeep } },
 	{ 169, kBlock, 0x0, 0x1, false, {} },

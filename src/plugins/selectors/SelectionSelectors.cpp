@@ -18,6 +18,8 @@
 #include "database/access/VQuerySettings.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/datasources/VDataSource_value.h"
+#include "language/datasources/VDataSource_variable.h"
+#include "values/tokens/TokenFormat.h"
 #include "database/access/VSortLines.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
@@ -423,6 +425,55 @@ void SelectionToNewArrays(PluginCall& ioCall)
 	block.error = 0;
 }
 
+// A column entry of selector 166 (42 bytes).
+#pragma pack(push, 2)
+struct NamedArrayColumn {
+	uint8_t fName[32]; // Pascal, Mac characters, at most 31
+	int32_t fOwner;
+	uint8_t fScope; // 0 local, 1 process, 2 interprocess
+	uint8_t fReserved;
+	int16_t fTable;
+	int16_t fField; // 0: the record numbers
+};
+#pragma pack(pop)
+static_assert(sizeof(NamedArrayColumn) == 42);
+
+// 166: the `long3` column entries of the handle in `handle` name arrays of the caller that get
+// the columns of records `long1` to `long2` (1-based) of the selection; entries of a missing
+// table or field are passed over, the first table left drives the load. The result code is
+// the language's after the load (-1 without entries).
+void SelectionToArrays(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	const auto entries = static_cast<MemHandle>(block.handle);
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	if (block.long3 <= 0 || !entries || !context || GetMemHandleSize(entries) < int64_t(block.long3) * int32_t(sizeof(NamedArrayColumn))) {
+		block.error = -1;
+		return;
+	}
+	VSelectionToArraySettings settings;
+	for (int32_t i = 0; i < block.long3; ++i) {
+		NamedArrayColumn column;
+		std::memcpy(&column, *entries + size_t(i) * sizeof column, sizeof column);
+		VDBTableContext* table = GetCallTableContext(ioCall, column.fTable);
+		if (!table || (column.fField != 0 && !IsValidField(table->GetTableProxy(), column.fField)))
+			continue;
+		VString name;
+		(void)CopyMacTextToString(column.fName + 1, std::min<int32_t>(column.fName[0], 31), name);
+		uBYTE pascal[256] = {};
+		StringToPascalUTF8(name, pascal);
+		VRefPtr<VDataSource> source(new VDataSource_variable(context, column.fScope, pascal, 0), false);
+		(void)settings.AddPair(source.Get(), table->GetTableProxy(), column.fField);
+	}
+	if (settings.CountPairs() == 0) {
+		block.error = -1;
+		return;
+	}
+	SetLanguageErrorCode(context, 0);
+	(void)settings.Execute(context, std::max(block.long1 - 1, 0), block.long2 - 1);
+	block.error = GetEffectiveLanguageContext(context)->GetLanguageErrorCode();
+}
+
 // 510: kinds 1 to 4 (sum, average, maximum, minimum) into the real; any other kind leaves 0.
 void ComputeSelectionAggregate(PluginCall& ioCall)
 {
@@ -453,6 +504,7 @@ constexpr SelectorHandlerRow kSelectionSelectors[] = {
 	{ 14, &QueryTable },
 	{ 17, &GetFieldValue },
 	{ 18, &SetFieldValue },
+	{ 166, &SelectionToArrays },
 	{ 504, &SelectionToNewArrays },
 	{ 510, &ComputeSelectionAggregate },
 };

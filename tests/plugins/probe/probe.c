@@ -599,6 +599,38 @@ static void Arrays(int32_t inFirst, int32_t inCount, int32_t inMode, QzInlineStr
 	ReturnAscii(ioResult, out);
 }
 
+/* 166 for records first to last of table 1 into the process arrays aIDs (ID), aNames (Name)
+ * and aRecs (record numbers), with an entry of table 9 passed over; count entries (0: none).
+ * The error. */
+static int32_t ToArrays(int32_t inFirst, int32_t inLast, int32_t inCount)
+{
+	static const char* const kNames[] = { "aNone", "aIDs", "aNames", "aRecs" };
+	static const int16_t kColumns[][2] = { { 9, 1 }, { 1, 1 }, { 1, 2 }, { 1, 0 } };
+	QzUnicodeBlock memory;
+	Clear(&memory);
+	memory.classic.long1 = 1;
+	memory.classic.long2 = 4 * 42;
+	sUnicode(434, &memory);
+	char* entries = *(char**)memory.classic.handle;
+	memset(entries, 0, 4 * 42);
+	for (int i = 0; i < 4; ++i) {
+		char* entry = entries + i * 42;
+		entry[0] = (char)strlen(kNames[i]);
+		memcpy(entry + 1, kNames[i], strlen(kNames[i]));
+		entry[36] = 1;
+		memcpy(entry + 38, kColumns[i], 4);
+	}
+	QzClassicBlock block;
+	memset(&block, 0, sizeof block);
+	block.handle = memory.classic.handle;
+	block.long1 = inFirst;
+	block.long2 = inLast;
+	block.long3 = inCount;
+	sClassic(166, &block);
+	DisposeHandle(memory.classic.handle);
+	return block.error;
+}
+
 EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, int32_t* ioResult)
 {
 	(void)ioData;
@@ -741,6 +773,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 			break;
 		}
 		case 29: Arrays(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3]); break;
+		case 30: *(int32_t*)parameters[3] = ToArrays(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2]); break;
 		case 24: Value(*(int32_t*)parameters[0], (QzInlineString*)parameters[1], (QzInlineString*)parameters[2]); break;
 		default: break;
 	}
