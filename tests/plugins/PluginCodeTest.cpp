@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -255,6 +256,22 @@ TEST(PluginValues, TheCenturyRuleIsThirtyAndNineteenWithoutOne)
 	EXPECT_EQ(block.long1, 50);
 	EXPECT_EQ(block.long2, 20);
 	ResetDefaultCentury();
+}
+
+TEST(PluginValues, TheStackLeftIsAnsweredAndAShortOneRefused)
+{
+	QzClassicBlock block{};
+	(void)PluginCallbackClassic(255, &block);
+	EXPECT_EQ(block.error, 0);
+	const int32_t free = block.long2;
+	EXPECT_GT(free, 0);
+	block.long1 = free / 2;
+	(void)PluginCallbackClassic(255, &block);
+	EXPECT_EQ(block.error, 0);
+	block.long1 = INT32_MAX;
+	(void)PluginCallbackClassic(255, &block);
+	EXPECT_EQ(block.error, -9996);
+	EXPECT_GT(block.long2, 0);
 }
 
 // Each command's answer as a table: the parameter, the result, and what the entry returns.

@@ -1,12 +1,16 @@
 // Processes for plug-ins: a process that runs a routine of the plug-in (85, 158), pausing,
 // resuming, delaying, yielding and counting processes, bringing one to the front, what a
-// process is (94, 414) and what calls (535). Process numbers are in `long1`.
+// process is (94, 414) and what calls (535), the stack left (255). Process numbers are in
+// `long1`.
 
 #include "plugins/host/VApplicationPlugins.h"
 #include "plugins/host/VQzPluginList.h"
 #include "plugins/selectors/SelectorSupport.h"
 
+#include "widgets/treeview/VTreeViewStack.h"
+
 #include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/tasks/ProcessControl.h"
 #include "runtime/tasks/VQzTask.h"
@@ -24,6 +28,7 @@ namespace {
 constexpr sLONG kPluginProcessType = -9;
 constexpr sLONG kPluginProcessOptions = kProcessWaitForStart | kProcessNoLayer | kProcessLanguageContext | kProcessDatabaseContext | kProcessOwnWindow;
 constexpr sLONG kProcessStateGone = -100;
+constexpr int16_t kStackFull = -9996;
 
 using PluginProcedure = void (*)();
 
@@ -135,6 +140,19 @@ void GetCallerKind(PluginCall& ioCall)
 	ioCall.Classic().long1 = IsInDesignProcess() ? 0 : 2;
 }
 
+// 255: the free stack in bytes into `long2`; -9996 (also the caller's language error) when
+// it is below `long1`.
+void CheckStackSpace(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	block.long2 = CheckFreeStackSize();
+	if (block.long2 >= block.long1)
+		return;
+	block.error = kStackFull;
+	if (VDBLanguageContext* context = GetCallLanguageContext(ioCall))
+		SetLanguageErrorCode(context, kStackFull);
+}
+
 constexpr SelectorHandlerRow kProcessSelectors[] = {
 	{ 85, &NewPluginProcess },
 	{ 87, [](PluginCall& ioCall) { if (ProcessExists(ioCall.Classic().long1)) PauseProcess(ioCall.Classic().long1); } },
@@ -146,6 +164,7 @@ constexpr SelectorHandlerRow kProcessSelectors[] = {
 	{ 97, [](PluginCall& ioCall) { if (ProcessExists(ioCall.Classic().long1)) BringProcessToFront(ioCall.Classic().long1, VQzDatabase::GetHostDatabase()); } },
 	{ 122, [](PluginCall&) { VTask::YieldNow(); } },
 	{ 158, &NewPluginProcess },
+	{ 255, &CheckStackSpace },
 	{ 414, &IsProcessDying },
 	{ 535, &GetCallerKind },
 };
