@@ -1,7 +1,7 @@
-// Field values of current records, queries, sorts and aggregates of selections for plug-ins. The table
-// is C+0 (4001 when the host database has none of that number), the field C+2 (4003 when the
-// table has no such field, or it was deleted), and reading or writing a field needs a current
-// record (4004). Values travel in the slot of the field's type: the classic slots when the
+// Field values of current records, queries, sorts and aggregates of selections for plug-ins.
+// The table is C+0 (4001 when the host database has none of that number), the field C+2 (4003
+// when the table has no such field, or it was deleted), and reading or writing a field needs a
+// current record (4004). Values travel in the slot of the field's type: the classic slots when the
 // plug-in called the classic entry, uniString for alpha and text fields otherwise.
 
 #include "plugins/entry/InlineString.h"
