@@ -257,6 +257,16 @@ void SortSelection(PluginCall& ioCall)
 		block.error = -1;
 }
 
+// A number of a query line's value bytes as a cell of the kind.
+template <class Number>
+void NumberCell(const QzQueryLine& inLine, uBYTE inKind, LanguageValue& outCell)
+{
+	Number number{};
+	std::memcpy(&number, inLine.value.bytes, sizeof number);
+	InitLanguageValue(inKind, 0, outCell);
+	CellSet<Number>(&outCell, kValueOffset, number);
+}
+
 // A query line's value as a cell of its field's type: texts from the caller's form, numbers,
 // dates and booleans from their bytes; another type gives its kind with no value.
 void ReadQueryValue(const QzQueryLine& inLine, uBYTE inType, bool inFromClassic, LanguageValue& outCell)
@@ -277,13 +287,7 @@ void ReadQueryValue(const QzQueryLine& inLine, uBYTE inType, bool inFromClassic,
 			SetLanguageValueFromString(text, outCell);
 			return;
 		}
-		case LFT_REAL: {
-			double real = 0;
-			std::memcpy(&real, inLine.value.bytes, sizeof real);
-			InitLanguageValue(lkReal, 0, outCell);
-			CellSet<double>(&outCell, kValueOffset, real);
-			return;
-		}
+		case LFT_REAL: NumberCell<double>(inLine, lkReal, outCell); return;
 		case LFT_DATE: {
 			QzDate date;
 			std::memcpy(&date, inLine.value.bytes, sizeof date);
@@ -297,28 +301,10 @@ void ReadQueryValue(const QzQueryLine& inLine, uBYTE inType, bool inFromClassic,
 			InitLanguageValue(lkBoolean, 0, outCell);
 			outCell.fPayload[0] = inLine.value.bytes[0] != 0 ? 1 : 0;
 			return;
-		case LFT_INTEGER: {
-			int16_t number = 0;
-			std::memcpy(&number, inLine.value.bytes, sizeof number);
-			InitLanguageValue(lkInteger, 0, outCell);
-			CellSet<int16_t>(&outCell, kValueOffset, number);
-			return;
-		}
-		case LFT_LONG:
-		case LFT_TIME: {
-			int32_t number = 0;
-			std::memcpy(&number, inLine.value.bytes, sizeof number);
-			InitLanguageValue(inType == LFT_LONG ? lkLongInteger : lkTime, 0, outCell);
-			CellSet<int32_t>(&outCell, kValueOffset, number);
-			return;
-		}
-		case LFT_LONG8: {
-			int64_t number = 0;
-			std::memcpy(&number, inLine.value.bytes, sizeof number);
-			InitLanguageValue(lkInt64, 0, outCell);
-			CellSet<int64_t>(&outCell, kValueOffset, number);
-			return;
-		}
+		case LFT_INTEGER: NumberCell<int16_t>(inLine, lkInteger, outCell); return;
+		case LFT_LONG: NumberCell<int32_t>(inLine, lkLongInteger, outCell); return;
+		case LFT_TIME: NumberCell<int32_t>(inLine, lkTime, outCell); return;
+		case LFT_LONG8: NumberCell<int64_t>(inLine, lkInt64, outCell); return;
 		default: outCell.fKind = inType; return;
 	}
 }
