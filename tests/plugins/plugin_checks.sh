@@ -139,6 +139,10 @@ event_log_write(1;"twice "+Probe_Twice("vTwice")+" "+vTwice+" "+Probe_Twice("vTw
 <>gShared:="shared text"
 vReset:=12
 <>gReset:="was text"
+$w:=window_open(100;100;300;200;1;"probed")
+$p:=value_to_text(process_current)
+event_log_write(1;"window "+value_to_text(Probe_Window(1;0)=($p+" 1 "+$p))+" "+value_to_text(Probe_Window(0;0)=($p+" 1 "+$p))+" "+Probe_Window(2;0)+" "+value_to_text(Probe_Window(1;77)=($p+" 1 -1")))
+window_close($w)
 event_log_write(1;"value "+Probe_Value(1;"vTwice")+"|"+Probe_Value(2;"gShared")+"|"+Probe_Value(1;"vNobody")+Probe_Value(3;"vReset")+Probe_Value(3;"<>gReset")+"|"+value_to_text(vReset)+" "+value_to_text(value_type_code(<>gReset)))
 <>gPluginProcess:=0
 $started:=Probe_Process(1;0)
@@ -180,6 +184,7 @@ owner True 0
 released 0
 var set by the probe
 twice 2 same read twice read twice 2 same read twice
+window True True -1 0 True
 value read twice|shared text|error -1|0 9
 plugin process ran
 process info Probe process|-100||777|0011|2

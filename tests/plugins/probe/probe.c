@@ -631,6 +631,30 @@ static int32_t ToArrays(int32_t inFirst, int32_t inLast, int32_t inCount)
 	return block.error;
 }
 
+/* 90 without a record, choosing by mode: "process record" (record 0 or 1); the window found
+ * then asked for again by its record, after 92 gave it to process p when p is not 0 (a process
+ * that does not exist reads as -1). */
+static void Window(int32_t inMode, int32_t inProcess, QzInlineString* ioResult)
+{
+	QzClassicBlock block;
+	memset(&block, 0, sizeof block);
+	block.long2 = inMode;
+	sClassic(90, &block);
+	char out[64];
+	int at = snprintf(out, sizeof out, "%d %d", (int)block.long1, block.handle != NULL);
+	if (block.handle) {
+		if (inProcess != 0) {
+			block.long1 = inProcess;
+			sClassic(92, &block);
+		}
+		block.long1 = 0;
+		block.long2 = 2;
+		sClassic(90, &block);
+		snprintf(out + at, sizeof out - (size_t)at, " %d", (int)block.long1);
+	}
+	ReturnAscii(ioResult, out);
+}
+
 EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, int32_t* ioResult)
 {
 	(void)ioData;
@@ -774,6 +798,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		}
 		case 29: Arrays(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3]); break;
 		case 30: *(int32_t*)parameters[3] = ToArrays(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2]); break;
+		case 31: Window(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
 		case 24: Value(*(int32_t*)parameters[0], (QzInlineString*)parameters[1], (QzInlineString*)parameters[2]); break;
 		default: break;
 	}
