@@ -243,6 +243,37 @@ TEST(PluginInterface, PreemptiveTasksCallOnlyTheWhitelist)
 	EXPECT_EQ(foreignClassic, -10530);
 }
 
+// With no structure open, no table exists: the table selectors refuse table 1 with 4001
+// through either entry (510 also leaves its real 0), and the virtual-structure numbers are
+// left as passed with 0.
+TEST(PluginSelectors, WithoutAStructureTablesAreRefusedAndNumbersKept)
+{
+	struct Case {
+		int32_t fSelector;
+		int16_t fError;
+	};
+	const Case cases[] = { { 13, 4001 }, { 14, 4001 }, { 17, 4001 }, { 18, 4001 }, { 510, 4001 }, { 75, 4001 }, { 354, 4001 }, { 303, 0 }, { 383, 0 } };
+	for (const Case& c : cases) {
+		QzUnicodeBlock unicode = PatternBlock();
+		unicode.classic.tableNumber = 1;
+		unicode.classic.fieldNumber = 2;
+		unicode.classic.tailCount = 0;
+		(void)PluginCallbackUnicode(c.fSelector, &unicode);
+		EXPECT_EQ(unicode.classic.error, c.fError) << c.fSelector;
+		EXPECT_EQ(unicode.classic.tableNumber, 1) << c.fSelector;
+		EXPECT_EQ(unicode.classic.fieldNumber, 2) << c.fSelector;
+		QzClassicBlock classic{};
+		classic.tableNumber = 1;
+		classic.fieldNumber = 2;
+		std::memset(classic.real, 0x7F, sizeof classic.real);
+		(void)PluginCallbackClassic(c.fSelector, &classic);
+		EXPECT_EQ(classic.error, c.fError) << c.fSelector;
+		if (c.fSelector == 510) {
+			EXPECT_EQ(GetBlockReal(classic), 0.0);
+		}
+	}
+}
+
 std::vector<uint16_t> Units(size_t inCount, uint16_t inUnit)
 {
 	std::vector<uint16_t> units(inCount, inUnit);

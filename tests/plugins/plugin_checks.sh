@@ -134,6 +134,32 @@ Probe_Release("door")
 event_log_write(1;"released "+value_to_text(Probe_Owner("door")))
 Probe_Set("vProbe";"set by the probe")
 event_log_write(1;"var "+vProbe)
+vTwice:="read twice"
+event_log_write(1;"twice "+Probe_Twice("vTwice")+" "+vTwice+" "+Probe_Twice("vTwice"))
+<>gShared:="shared text"
+vReset:=12
+<>gReset:="was text"
+$w:=window_open(100;100;300;200;1;"probed")
+$p:=value_to_text(process_current)
+event_log_write(1;"window "+value_to_text(Probe_Window(1;0)=($p+" 1 "+$p))+" "+value_to_text(Probe_Window(0;0)=($p+" 1 "+$p))+" "+Probe_Window(2;0)+" "+value_to_text(Probe_Window(1;77)=($p+" 1 -1")))
+window_close($w)
+event_log_write(1;"value "+Probe_Value(1;"vTwice")+"|"+Probe_Value(2;"gShared")+"|"+Probe_Value(1;"vNobody")+Probe_Value(3;"vReset")+Probe_Value(3;"<>gReset")+"|"+value_to_text(vReset)+" "+value_to_text(value_type_code(<>gReset)))
+<>gPluginProcess:=0
+$started:=Probe_Process(1;0)
+$waits:=0
+While ((<>gPluginProcess=0) & ($waits<5000))
+	process_delay(process_current;1)
+	$waits:=$waits+1
+End while
+If ($started=(value_to_text(<>gPluginProcess)+" 0"))
+	event_log_write(1;"plugin process ran")
+End if
+$waits:=0
+While ((Probe_Process(3;<>gPluginProcess)="0") & ($waits<5000))
+	process_delay(process_current;1)
+	$waits:=$waits+1
+End while
+event_log_write(1;"process info "+Probe_Process(2;<>gPluginProcess)+"|"+Probe_Process(2;9999)+"|"+Probe_Process(3;0)+Probe_Process(3;process_current)+Probe_Process(3;9999)+Probe_Process(3;<>gPluginProcess)+"|"+Probe_Process(5;0))
 event_log_write(1;"run "+value_to_text(Probe_Run("vRun:=7"))+" "+value_to_text(vRun))
 If (Probe_Classic(1)=selection_count([Customers]))
 	event_log_write(1;"classic counted "+value_to_text(Probe_Classic(0)))
@@ -157,6 +183,11 @@ walk 0 error 4001
 owner True 0
 released 0
 var set by the probe
+twice 2 same read twice read twice 2 same read twice
+window True True -1 0 True
+value read twice|shared text|error -1|0 9
+plugin process ran
+process info Probe process|-100||777|0011|2
 run 0 7
 classic counted -4001
 added 0 0
@@ -170,6 +201,158 @@ watch 4003 4003 4001 0'
 grep -Eq "^TEXT[[:space:]]+300\b" res.txt || fail "the added resource is not listed: $(cat res.txt)"
 [ "$("$QZAPP" res get out/Entries.qzbase/Entries.QzB TEXT 300)" = "three hundred" ] || fail "the added resource holds $("$QZAPP" res get out/Entries.qzbase/Entries.QzB TEXT 300)"
 grep -Eq "^TEXT[[:space:]]+301\b" res.txt && fail "the removed resource is listed: $(cat res.txt)"
+
+# Field values, named sets and selections, sorts, aggregates, structure numbers and field
+# references through the probe; the titles are set last, as they rename the code's names too.
+cat >src/database/onStartup.qzm <<'QZM'
+Two_customers
+selection_first([Customers])
+event_log_write(1;"get "+Probe_Get(1;2;0)+" "+Probe_Get(1;2;1)+" "+Probe_Get(1;1;0)+" "+Probe_Get(9;1;0)+" "+Probe_Get(1;3;0)+" "+Probe_Get(1;0;1))
+$put:=Probe_Put(1;2;"zed")
+record_save([Customers])
+event_log_write(1;"put "+value_to_text($put)+" "+[Customers]Name+" "+value_to_text(Probe_Put(1;2;"")))
+[Customers]Name:="zed"
+record_save([Customers])
+$copied:=Probe_Named(1;1;"both")
+selection_reduce([Customers];1)
+$used:=Probe_Named(3;1;"both")
+event_log_write(1;"copied "+value_to_text($copied)+" "+value_to_text($used)+" "+value_to_text(selection_count([Customers])))
+$moved:=Probe_Named(2;1;"moved")
+event_log_write(1;"moved "+value_to_text($moved)+" "+value_to_text(selection_count([Customers])))
+$used:=Probe_Named(3;1;"moved")
+event_log_write(1;"used "+value_to_text($used)+" "+value_to_text(selection_count([Customers])))
+event_log_write(1;"cleared "+value_to_text(Probe_Named(4;1;"both"))+" "+value_to_text(Probe_Named(4;1;"both"))+" "+value_to_text(Probe_Named(4;1;"moved"))+" "+value_to_text(Probe_Named(1;9;"x")))
+$made:=Probe_Named(5;1;"empty")
+$used:=Probe_Use("empty")
+event_log_write(1;"empty set "+value_to_text($made)+" "+value_to_text($used)+" "+value_to_text(selection_count([Customers])))
+event_log_write(1;"set deleted "+value_to_text(Probe_Named(6;1;"empty"))+" "+value_to_text(Probe_Use("empty")))
+selection_all_records([Customers])
+$sorted:=Probe_Sort(1;2;5;1)
+selection_first([Customers])
+$first:=[Customers]Name
+$sorted2:=Probe_Sort(1;2;1;2)
+selection_first([Customers])
+event_log_write(1;"sorted "+value_to_text($sorted)+" "+$first+" "+value_to_text($sorted2)+" "+[Customers]Name)
+event_log_write(1;"sort refused "+value_to_text(Probe_Sort(1;3;1;1))+" "+value_to_text(Probe_Sort(9;1;1;1))+" "+value_to_text(Probe_Sort(1;0;1;-1))+" "+value_to_text(Probe_Sort(1;0;1;0)))
+event_log_write(1;"aggregates "+Probe_Aggregate(1;1;1)+"|"+Probe_Aggregate(1;1;2)+"|"+Probe_Aggregate(1;1;3)+"|"+Probe_Aggregate(1;1;4)+"|"+Probe_Aggregate(1;1;0)+"|"+Probe_Aggregate(1;1;5)+"|"+Probe_Aggregate(1;3;1))
+event_log_write(1;"real numbers "+Probe_Numbers(303;5;7)+"|"+Probe_Numbers(383;5;7))
+event_log_write(1;"code reference "+Probe_Parse("[Customers]Name";0)+"|"+Probe_Parse("[Customers]Name";911)+"|"+Probe_Parse("1+2";0))
+array_declare_text($tt;1)
+array_declare_long($tn;1)
+$tt{1}:="Clients"
+$tn{1}:=1
+table_titles_set($tt;$tn)
+array_declare_text($ft;2)
+array_declare_long($fn;2)
+$ft{1}:="Nom"
+$ft{2}:="Ident"
+$fn{1}:=2
+$fn{2}:=1
+field_titles_set([Customers];$ft;$fn)
+event_log_write(1;"to real "+Probe_Numbers(303;1;1)+"|"+Probe_Numbers(303;1;2)+"|"+Probe_Numbers(303;1;3)+"|"+Probe_Numbers(303;2;1))
+event_log_write(1;"to virtual "+Probe_Numbers(383;1;2)+"|"+Probe_Numbers(383;1;1)+"|"+Probe_Numbers(383;1;3)+"|"+Probe_Numbers(383;9;1))
+event_log_write(1;"shown reference "+Probe_Parse("[Clients]Nom";911)+"|"+Probe_Parse("[Clients]";911)+"|"+Probe_Parse("Clients";911)+"|"+Probe_Parse("[Nobody]Nom";911)+"|"+Probe_Parse("[Clients]Other";911))
+selection_all_records([Customers])
+event_log_write(1;"arrays "+Probe_Arrays(0;0;1)+" / "+Probe_Arrays(2;1;1)+" / "+Probe_Arrays(0;0;2)+" / "+Probe_Arrays(0;0;3))
+array_declare_long(aIDs;0)
+array_declare_text(aNames;0)
+array_declare_long(aRecs;0)
+$loaded:=Probe_To_arrays(1;2;4)
+event_log_write(1;"to arrays "+value_to_text($loaded)+" "+value_to_text(array_size(aIDs))+" "+value_to_text(aIDs{1})+value_to_text(aIDs{2})+" "+aNames{1}+aNames{2}+" "+value_to_text(aRecs{2})+" "+value_to_text(Probe_To_arrays(2;2;4))+" "+value_to_text(array_size(aNames))+aNames{1}+" "+value_to_text(Probe_To_arrays(1;2;0)))
+OK:=0
+$queried:=Probe_Query(1;1;2;1;"zed")
+event_log_write(1;"query "+value_to_text($queried)+" "+value_to_text(OK)+" "+value_to_text(selection_count([Customers]))+" "+[Customers]Name)
+OK:=0
+$queried:=Probe_Query(1;2;1;4;"1")
+event_log_write(1;"query by number "+value_to_text($queried)+" "+value_to_text(OK)+" "+value_to_text(selection_count([Customers])))
+OK:=1
+event_log_write(1;"query refused "+value_to_text(Probe_Query(9;1;1;1;"1"))+" "+value_to_text(Probe_Query(1;1;3;1;"1"))+" "+value_to_text(Probe_Query(1;0;1;1;"1"))+" "+value_to_text(OK))
+selection_all_records([Customers])
+selection_first([Customers])
+$kept:=Probe_Image(1;1)
+$keptName:=[Customers]Name
+selection_last([Customers])
+$other:=[Customers]Name
+$loaded:=Probe_Image(2;1)
+event_log_write(1;"image "+value_to_text($kept)+" "+value_to_text($loaded)+" "+value_to_text($keptName=[Customers]Name)+" "+value_to_text($other#$keptName)+" "+value_to_text(Probe_Image(4;1))+" "+value_to_text(Probe_Image(3;1)))
+selection_reduce([Customers];0)
+event_log_write(1;"no record "+Probe_Get(1;2;0)+" "+value_to_text(Probe_Put(1;2;"x"))+" "+value_to_text(Probe_Image(1;1)))
+QZM
+rm -rf out
+build
+run
+expected='get 0:a 0:a 9:1 error 4001 error 4003 error 4003
+put 0 zed 0
+copied 0 0 2
+moved 0 0
+used 0 2
+cleared 0 -9946 -9946 4001
+empty set 0 0 0
+set deleted 0 39
+sorted 0 zed 0 b
+sort refused 4003 4001 0 0
+aggregates 3 0|1.5 0|2 0|1 0|0 0|0 0|0 4003
+real numbers 5 7 0|5 7 0
+code reference 1 2 0 [[Customers]Name] []|1 2 0 [[Customers]Name] []|0 0 0 [1+2] []
+to real 1 2 0|1 1 0|0 0 4003|0 0 4001
+to virtual 1 1 0|1 2 0|0 0 4003|0 0 4001
+shown reference 1 1 0 [Clients] [Nom]|1 0 0 [Clients] []|0 0 0 [Clients] []|0 0 0 [Nobody] [Nom]|0 0 4003 [Clients] [Other]
+arrays 2|16:2 1 2|16:2 0 1 / 2|16:1 2|16:1 1 / error 4001 / error 4003
+to arrays 0 2 12 zedb 1 0 1b -1
+query 0 1 1 zed
+query by number 0 1 2
+query refused 4001 4003 0 0
+image 0 0 True True -4 0
+no record error 4004 4004 -3'
+[ "$(cat run.out)" = "$expected" ] || fail "the probe's records and structure: $(diff <(echo "$expected") run.out) $(cat run.err)"
+
+# Related records through the probe, in a copy of the application with invoices of customers.
+cp -r src related
+sed -i 's|</base>|  <table name="Invoices" id="2" uuid="9F4C8A6EF5B78C43DEAFB1C2D34E5F60"><field name="ID" id="1" uuid="A05D9B7F06C89D54EFB0C2D3E45F6071" kind="long" unique="true" auto_sequence="true"/><field name="Customer_ID" id="2" uuid="B16EAC8017D9AE65F0C1D3E4F5607182" kind="long"/></table>\n  <relation name="Customer of the invoice" uuid="C27FBD9128EABF7601D2E4F506718293" from="Invoices.Customer_ID" to="Customers.ID"/>\n</base>|' related/structure.xml
+cat >related/database/onStartup.qzm <<'QZM'
+record_create([Customers])
+[Customers]Name:="buyer"
+record_save([Customers])
+record_create([Invoices])
+[Invoices]Customer_ID:=[Customers]ID
+record_save([Invoices])
+selection_all_records([Invoices])
+selection_first([Invoices])
+selection_reduce([Customers];0)
+$one:=Probe_Related(2;2;2)
+event_log_write(1;"related one "+value_to_text($one)+" "+value_to_text(selection_count([Customers]))+" "+[Customers]Name+" "+value_to_text(Probe_Related(2;2;1))+" "+value_to_text(Probe_Related(2;9;1)))
+selection_all_records([Customers])
+selection_first([Customers])
+selection_reduce([Invoices];0)
+$many:=Probe_Related(1;1;1)
+event_log_write(1;"related many "+value_to_text($many)+" "+value_to_text(selection_count([Invoices]))+" "+value_to_text(Probe_Related(1;7;1))+value_to_text(Probe_Related(1;1;9)))
+QZM
+"$QZAPP" build related relatedout >related.txt 2>&1 || fail "qzapp build of the related application: $(cat related.txt)"
+timeout 60 "$QZ" relatedout/Entries.qzbase >related.out 2>related.err || fail "the related application ended with $?: $(cat related.err)"
+[ "$(cat related.out)" = "related one 0 1 buyer -9951 4001
+related many 1 1 00" ] || fail "the related records: $(cat related.out) $(cat related.err)"
+
+# The built-in test plug-in, asked for by a "QzTestPlugin" file in "Plugins" beside the
+# structure: its commands answer values derived from their parameters; it comes after the OLE
+# placeholder.
+mkdir -p src/Plugins
+touch src/Plugins/QzTestPlugin
+cat >src/database/onStartup.qzm <<'QZM'
+$d:=Test_Date(!2027-01-02!)
+$yes:=boolean_true
+event_log_write(1;"test plug-in "+value_to_text(Test_Long(41))+" "+value_to_text(Test_Boolean(boolean_true))+value_to_text(Test_Boolean($yes))+value_to_text(Test_Boolean(boolean_false))+" "+value_to_text(Test_Long_next(-1))+" "+value_to_text(Test_Real(1.5))+" ["+Test_Text("")+"] "+Test_Text("x")+" "+value_to_text(Test_Nothing(5))+" "+value_to_text(date_year($d))+" "+value_to_text(date_month($d))+" "+value_to_text(date_day_of_month($d)))
+QZM
+rm -rf out
+build
+mkdir -p out/Entries.qzbase/Plugins
+touch out/Entries.qzbase/Plugins/QzTestPlugin
+run
+[ "$(cat run.out)" = "test plug-in 42 001 0 2.5 [42] 42x 0 2028 2 3" ] || fail "the test plug-in: $(cat run.out) $(cat run.err)"
+"$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >test.json || fail "qzapp plugins with the test plug-in: $(cat test.json)"
+[ "$(jq -c '[.[0].name, .[1].name, .[1].enabled, .[2].id]' test.json)" = '["OLE Areas","Qz Test Plugin",true,14900]' ] || fail "the built-ins: $(jq -c '.' test.json)"
+rm -rf src/Plugins out
+printf 'event_log_write(1;"plain")\n' >src/database/onStartup.qzm
+build
 
 # The list as qzapp reads it: the OLE placeholder, the quick report entry, the sample with its
 # commands' kinds; a library others may write is listed disabled with code 8; the same bundle

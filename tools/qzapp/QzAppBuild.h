@@ -135,8 +135,9 @@ int RunBody(const std::function<void()>& inBody);
 // reason when the language cannot start.
 bool UseMethodNames(VMethodList_resource* inList, const ulmo::VString& inName, std::string& outError, CDBQzDatabase* inStructure = nullptr,
 	bool inDotSyntax = false);
-// The commands of the plug-in bundles of the folder (their manifests; nothing is loaded) are
-// named in the method texts tokenized from now on.
+// The commands of the plug-in bundles of the folder (their manifests; nothing is loaded), and
+// of the built-in test plug-in when it is asked for beside the folder, are named in the method
+// texts tokenized from now on.
 void UsePluginNames(const std::string& inFolder);
 // The text of method code, lines ended by LF (names as UseMethodNames installed them).
 std::string RenderMethodText(const VQzTokens* inTokens);

@@ -657,16 +657,24 @@ VListCodeDatabase& CodeNames()
 
 void qzapp::UsePluginNames(const std::string& inFolder)
 {
-	std::error_code ec;
-	for (const auto& bundle : std::filesystem::directory_iterator(inFolder, ec)) {
+	auto useManifest = [](const std::string& inPath) {
 		VQzPluginManifest manifest;
-		if (!ReadManifestFile((bundle.path() / "Contents" / "manifest.json").string(), manifest))
-			continue;
+		if (!ReadManifestFile(inPath, manifest))
+			return;
 		std::vector<PluginCommandEntry> commands;
 		for (size_t i = 0; i < manifest.GetCommands().size(); ++i)
 			ParsePluginCommandSyntax(int16_t(manifest.GetId()), int16_t(i + 1), manifest.GetCommands()[i].fSyntax, false, commands);
 		for (const PluginCommandEntry& command : commands)
 			CodeNames().AddPluginCommand(command.fPluginNumber, command.fCommandNumber, command.fName);
+	};
+	std::error_code ec;
+	for (const auto& bundle : std::filesystem::directory_iterator(inFolder, ec))
+		useManifest((bundle.path() / "Contents" / "manifest.json").string());
+	// The built-in test plug-in, asked for by a "QzTestPlugin" file in "Plugins" beside it.
+	if (std::filesystem::is_regular_file(std::filesystem::path(inFolder).parent_path() / "Plugins" / "QzTestPlugin", ec)) {
+		VString resources;
+		VProcess::GetResourcesFolderPath(resources);
+		useManifest((std::filesystem::path(resources.ToUTF8()) / "TestPluginManifest.json").string());
 	}
 }
 

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class calcblock;
+class PluginCV_GarbageCollector;
 class VDBLanguageContext;
 
 struct PluginCall {
@@ -16,6 +18,7 @@ struct PluginCall {
 	int16_t fSelector = 0; // made positive by the entry
 	int16_t fPluginNumber = 0; // 0 when no plug-in runs
 	calcblock* fFrame = nullptr;
+	bool fFromClassic = false; // the call came through a classic entry (its block, or one made of it)
 
 	QzUnicodeBlock& Unicode() const { return *static_cast<QzUnicodeBlock*>(fBlock); }
 	QzClassicBlock& Classic() const { return *static_cast<QzClassicBlock*>(fBlock); }
@@ -34,12 +37,19 @@ public:
 	VDBLanguageContext* GetLanguageContext() const { return fContext; }
 	// The innermost context of the current task; null when no plug-in runs.
 	static VQzPluginContext* GetCurrent();
+	// The keeper of the values handed over during the outermost call (made on first use);
+	// what it keeps is freed when that call returns.
+	PluginCV_GarbageCollector& GetValueKeeper();
 
 private:
 	int16_t fPluginNumber;
 	VDBLanguageContext* fContext;
 	VQzPluginContext* fPrevious;
+	std::unique_ptr<PluginCV_GarbageCollector> fKeeper;
 };
+
+// The current plug-in run's keeper; null when no plug-in runs.
+PluginCV_GarbageCollector* GetPluginValueKeeper();
 
 using SelectorHandler = void (*)(PluginCall& ioCall);
 

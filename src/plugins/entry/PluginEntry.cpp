@@ -1,6 +1,7 @@
 #include "plugins/entry/PluginEntry.h"
 
 #include "plugins/entry/InlineString.h"
+#include "plugins/entry/PluginValueKeeper.h"
 
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
@@ -258,7 +259,8 @@ int32_t TakeLanguageErrorCode(calcblock* inFrame)
 // A classic block's call through the second stage, over a scratch Unicode block.
 void DispatchClassicBlock(PluginCall& ioClassic)
 {
-	alignas(8) std::array<uint8_t, 2500> scratch;
+	// Cleared, so that no handler meets an address the plug-in did not give.
+	alignas(8) std::array<uint8_t, 2500> scratch{};
 	PluginCall unicode;
 	unicode.fBlock = scratch.data();
 	DispatchClassicSelector(ioClassic, unicode);
@@ -308,6 +310,22 @@ VQzPluginContext::VQzPluginContext(int16_t inPluginNumber, VDBLanguageContext* i
 VQzPluginContext::~VQzPluginContext()
 {
 	VTask::GetCurrent()->SetData(PluginContextKey(), fPrevious);
+}
+
+PluginCV_GarbageCollector& VQzPluginContext::GetValueKeeper()
+{
+	VQzPluginContext* outermost = this;
+	while (outermost->fPrevious)
+		outermost = outermost->fPrevious;
+	if (!outermost->fKeeper)
+		outermost->fKeeper = std::make_unique<PluginCV_GarbageCollector>();
+	return *outermost->fKeeper;
+}
+
+PluginCV_GarbageCollector* GetPluginValueKeeper()
+{
+	VQzPluginContext* context = VQzPluginContext::GetCurrent();
+	return context ? &context->GetValueKeeper() : nullptr;
 }
 
 VQzPluginContext* VQzPluginContext::GetCurrent()
@@ -385,6 +403,8 @@ void ConvertClassicToUnicode(PluginCall& inClassic, PluginCall& outUnicode, uint
 	outUnicode.fFrame = inClassic.fFrame;
 	QzUnicodeBlock& unicode = outUnicode.Unicode();
 	QzClassicBlock& classic = inClassic.Classic();
+	// In place, the block is the Unicode caller's own.
+	outUnicode.fFromClassic = &classic != &unicode.classic;
 	if (&classic != &unicode.classic)
 		std::memmove(&unicode.classic, &classic, sizeof(QzClassicBlock));
 	if (inFlags & kConvertText)
@@ -478,7 +498,7 @@ int32_t PluginCallbackClassic(int32_t inSelector, void* ioBlock)
 		return 0;
 	}
 	const CallerContext caller = FindCaller();
-	PluginCall call{ &block, NormaliseSelector(inSelector), caller.fPluginNumber, caller.fFrame };
+	PluginCall call{ &block, NormaliseSelector(inSelector), caller.fPluginNumber, caller.fFrame, true };
 	DispatchClassicBlock(call);
 	EndPluginCall(caller.fContext);
 	return 0;
@@ -500,7 +520,7 @@ int32_t ToolkitCallbackClassic(int32_t inSelector, void* ioBlock)
 	block.doubleReals = 1;
 	block.error = 0;
 	const CallerContext caller = FindCaller();
-	PluginCall call{ &block, NormaliseSelector(inSelector), caller.fPluginNumber, caller.fFrame };
+	PluginCall call{ &block, NormaliseSelector(inSelector), caller.fPluginNumber, caller.fFrame, true };
 	DispatchClassicBlock(call);
 	return TakeLanguageErrorCode(call.fFrame);
 }

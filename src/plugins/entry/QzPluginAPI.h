@@ -131,6 +131,34 @@ typedef struct QzAreaEvent {
 	int16_t modifiers;
 } QzAreaEvent;
 
+/* The entries a block's tailCount counts, right after the classic block: a sort line
+ * (selector 13) or a query line (selector 14). */
+typedef struct QzTailEntry {
+	int16_t field;
+	int16_t table; /* 0: the block's table */
+	int16_t order; /* 13: 5 descending, any other value ascending */
+	uint8_t reserved[44];
+} QzTailEntry;
+
+/* A query line of selector 14, after the block like QzTailEntry. A text is at `value.text`:
+ * a NUL-terminated UTF-16 text from the Unicode entry, a Pascal string of Mac characters (at
+ * most 80 taken) from the classic one; other values are in `value.bytes` by the field's type:
+ * real a double, date a QzDate, boolean a byte, integer 16 bits, long integer and time 32,
+ * 64-bit integer 64. */
+typedef struct QzQueryLine {
+	uint8_t conjunction; /* with the previous line */
+	uint8_t reserved1;
+	int16_t field;
+	int16_t table; /* 0: the block's table */
+	uint8_t comparison;
+	uint8_t reserved2;
+	union {
+		const void* text;
+		uint8_t bytes[8];
+	} value;
+	uint8_t reserved3[34];
+} QzQueryLine;
+
 /* An area's rectangle, form coordinates. */
 typedef struct QzAreaRect {
 	int16_t top;
@@ -189,6 +217,11 @@ QZ_API_ASSERT(offsetof(QzInlineString, characters) == 4, "uniString address");
 QZ_API_ASSERT(offsetof(QzInlineString, capacity) == 12, "uniString capacity");
 QZ_API_ASSERT(offsetof(QzInlineString, tag) == 16, "uniString tag");
 QZ_API_ASSERT(sizeof(QzDate) == 6, "date size");
+QZ_API_ASSERT(sizeof(QzTailEntry) == 50, "tail entry size");
+QZ_API_ASSERT(sizeof(QzQueryLine) == 50, "query line size");
+QZ_API_ASSERT(offsetof(QzQueryLine, comparison) == 6, "query line comparison");
+QZ_API_ASSERT(offsetof(QzQueryLine, value) == 8, "query line value");
+QZ_API_ASSERT(offsetof(QzTailEntry, order) == 4, "tail entry order");
 QZ_API_ASSERT(sizeof(QzValueCell) == 260, "value cell size");
 QZ_API_ASSERT(offsetof(QzMacText, length) == 8, "Mac text length");
 

@@ -152,7 +152,8 @@ class VProcessPluginNotices : public IProcessPluginHost {
 public:
 	void ProcessStarted(sLONG inNumber) override { Broadcast(QZ_HOST_PROCESS_START, inNumber); }
 	void ProcessEnded(sLONG inNumber) override { Broadcast(QZ_HOST_PROCESS_END, inNumber); }
-	// The host keeps no converted values for plug-ins: there is nothing to free.
+	// What the host keeps for a plug-in is freed when the plug-in's outermost call returns:
+	// nothing is left to free here.
 	void CollectGarbage(VQzTask*) override {}
 
 private:

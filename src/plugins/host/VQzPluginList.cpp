@@ -1,6 +1,7 @@
 #include "plugins/host/VQzPluginList.h"
 
 #include "plugins/entry/PluginEntry.h"
+#include "plugins/host/TestPluginEntry.h"
 
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
@@ -9,6 +10,7 @@
 #include "runtime/tasks/VQzTask.h"
 #include "security/VSecurityManager.h"
 
+#include "platform/base/VProcess.h"
 #include "platform/base/VTask.h"
 
 #include <dlfcn.h>
@@ -222,13 +224,15 @@ bool VQzPluginList::LoadPlugins(const Folders& inFolders)
 {
 	fReady = false;
 	fLoadError = {};
-	// The built-ins: the OLE areas' placeholder (no OLE here) and the quick report entry.
+	// The built-ins: the OLE areas' placeholder (no OLE here), the test plug-in when asked for,
+	// and the quick report entry.
 	auto ole = std::make_unique<VQzPlugin>();
 	ole->fId = kOlePluginId;
 	ole->fName = "OLE Areas";
 	ole->fPath = inFolders.fExecutable;
 	ole->Disable(kPluginFailureOtherPlatform);
 	AddPlugin(std::move(ole));
+	(void)RegisterTestPlugin(inFolders);
 	auto report = std::make_unique<VQzPlugin>();
 	report->fId = kQuickReportPluginId;
 	report->fName = "Qz Quick Report";
@@ -251,6 +255,30 @@ bool VQzPluginList::LoadPlugins(const Folders& inFolders)
 	std::stable_sort(fNameIndex.begin(), fNameIndex.end(), [this](int32_t inA, int32_t inB) { return fCommands[size_t(inA)].fName.CompareToString(fCommands[size_t(inB)].fName, false) == CR_SMALLER; });
 	fReady = true;
 	return loaded;
+}
+
+// The test plug-in, when the structure's "Plugins" folder holds a file "QzTestPlugin": its
+// commands are the resources folder's "TestPluginManifest.json".
+bool VQzPluginList::RegisterTestPlugin(const Folders& inFolders)
+{
+	std::error_code error;
+	if (inFolders.fStructure.empty() || !fs::is_regular_file(fs::path(inFolders.fStructure) / kExecutableFolderName / "QzTestPlugin", error))
+		return false;
+	VString resources;
+	VProcess::GetResourcesFolderPath(resources);
+	auto manifest = std::make_unique<VQzPluginManifest>();
+	if (resources.IsEmpty() || !ReadManifestFile((fs::path(resources.ToUTF8()) / "TestPluginManifest.json").string(), *manifest) || !manifest->IsValid())
+		return false;
+	auto plugin = std::make_unique<VQzPlugin>();
+	plugin->fId = int16_t(manifest->GetId());
+	plugin->fName = manifest->GetName();
+	plugin->fPath = inFolders.fExecutable;
+	plugin->fKind = 2;
+	plugin->fUnicode = true;
+	plugin->fEntry = &TestPluginEntry;
+	plugin->fManifest = std::move(manifest);
+	AddPlugin(std::move(plugin));
+	return true;
 }
 
 bool VQzPluginList::ScanPluginFolder(const std::string& inFolder, int16_t inKind)

@@ -150,6 +150,7 @@ public:
 private:
 	VQzPlugin& AddPlugin(std::unique_ptr<VQzPlugin> inPlugin);
 	void RegisterCommands(VQzPlugin& ioPlugin, const std::vector<ulmo::VString>& inSyntaxes, const std::vector<bool>& inThreadSafe);
+	bool RegisterTestPlugin(const Folders& inFolders);
 	bool ScanPluginFolder(const std::string& inFolder, int16_t inKind);
 	void ScanOtherPlatformFolder(const std::string& inFolder);
 	// Loads the bundle, or registers it disabled; false when a duplicate stops the scan.

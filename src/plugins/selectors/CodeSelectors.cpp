@@ -1,55 +1,93 @@
-// Code for plug-ins: a statement run and an expression evaluated in the caller's context. The
-// text is the uniString record; the 64-bit block takes the result cell's address in pointer1.
+// Code for plug-ins: a statement run and an expression evaluated in the caller's context (or
+// in a new frame of the running plug-in's process), from
+// the text of the uniString record (30, 31) or from a token handle in `handle` (83, 84). The
+// result cell is at pointer1 (a classic caller gives it in textHandle) and comes in the form
+// of the caller's block.
 
 #include "plugins/entry/InlineString.h"
+#include "plugins/selectors/PluginTokens.h"
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "database/application/VQzDatabase.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
+#include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 
 using namespace ulmo;
 
 namespace {
 
-// Parses the record's text and runs it in the caller's frame: as a statement, or as an
-// expression into outResult. Answers the run's code; -1 without frame or when the text does
-// not parse.
+// The language context the code runs in: the caller's frame's, else the running plug-in's
+// (a process a plug-in started runs no method).
+VDBLanguageContext* GetCodeContext(const PluginCall& inCall, calcblock*& outFrame)
+{
+	outFrame = inCall.fFrame ? inCall.fFrame : GetCurrentFrame();
+	if (outFrame)
+		return outFrame->GetLanguageContext();
+	VQzPluginContext* running = VQzPluginContext::GetCurrent();
+	return running ? running->GetLanguageContext() : nullptr;
+}
+
+// Runs the tokens in the caller's frame, or in a new frame of the context: as a statement, or
+// as an expression into outResult. Answers the run's code; -1 without a context.
+int16_t RunTokens(PluginCall& ioCall, MemHandle inTokens, LanguageValue* outResult)
+{
+	calcblock* frame = nullptr;
+	VDBLanguageContext* context = GetCodeContext(ioCall, frame);
+	if (!context)
+		return -1;
+	const int16_t code = frame ? context->EvaluateFormula(*frame, inTokens, outResult) : context->ExecuteInFrame(inTokens, nullptr, nullptr, 0, outResult, 0, nullptr);
+	if (code == 0 && outResult && ioCall.fFromClassic)
+		(void)ConvertLanguageValueTextForm(*outResult, false, true, nullptr);
+	return code;
+}
+
+// Parses the record's text and runs it; -1 without a context or when the text does not parse.
 int16_t RunCode(PluginCall& ioCall, LanguageValue* outResult)
 {
-	calcblock* frame = ioCall.fFrame ? ioCall.fFrame : GetCurrentFrame();
-	VDBLanguageContext* context = frame ? frame->GetLanguageContext() : nullptr;
+	calcblock* frame = nullptr;
+	VDBLanguageContext* context = GetCodeContext(ioCall, frame);
 	if (!context)
 		return -1;
 	MemHandle tokens = ParseFormulaText(nullptr, InlineStringToString(ioCall.Unicode().uniString), context->GetDatabase(), false, 0);
 	if (!tokens)
 		return -1;
-	const int16_t code = context->EvaluateFormula(*frame, tokens, outResult);
+	const int16_t code = RunTokens(ioCall, tokens, outResult);
 	DisposeMemHandle(tokens);
 	return code;
 }
 
-void ExecuteStatement(PluginCall& ioCall)
+// The prepared copy of the plug-in's token handle run; its code, or the preparation's.
+int16_t RunTokenHandle(PluginCall& ioCall, LanguageValue* outResult)
 {
-	ioCall.Unicode().classic.error = RunCode(ioCall, nullptr);
+	MemHandle prepared = nullptr;
+	if (int16_t code = PrepareTokensForExecution(static_cast<MemHandle>(ioCall.Unicode().classic.handle), &prepared))
+		return code;
+	const int16_t code = RunTokens(ioCall, prepared, outResult);
+	DisposeMemHandle(prepared);
+	return code;
 }
 
-void EvaluateExpression(PluginCall& ioCall)
+LanguageValue* ResultCell(const PluginCall& inCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
-	auto* cell = static_cast<LanguageValue*>(block.pointer1);
-	if (!cell) {
-		block.classic.error = -1;
-		return;
-	}
-	block.classic.error = RunCode(ioCall, cell);
+	const QzUnicodeBlock& block = inCall.Unicode();
+	return static_cast<LanguageValue*>(inCall.fFromClassic ? block.classic.textHandle : block.pointer1);
+}
+
+template <int16_t (*Run)(PluginCall&, LanguageValue*)>
+void Evaluate(PluginCall& ioCall)
+{
+	LanguageValue* cell = ResultCell(ioCall);
+	ioCall.Unicode().classic.error = cell ? Run(ioCall, cell) : int16_t(-1);
 }
 
 constexpr SelectorHandlerRow kCodeSelectors[] = {
-	{ 30, &ExecuteStatement },
-	{ 31, &EvaluateExpression },
+	{ 30, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunCode(ioCall, nullptr); } },
+	{ 31, &Evaluate<RunCode> },
+	{ 83, [](PluginCall& ioCall) { ioCall.Unicode().classic.error = RunTokenHandle(ioCall, nullptr); } },
+	{ 84, &Evaluate<RunTokenHandle> },
 };
 
 const StSelectorFamily sCodeFamily(kCodeSelectors);

@@ -1,15 +1,23 @@
 // Current record and selection navigation for plug-ins: each selector names its table in C+0
-// and answers 4001 for a table the host database does not have.
+// and answers 4001 for a table the host database does not have. And the current record as a
+// record image in a memory handle (26), and an image loaded into it (27); the records related
+// to it (412, 413).
 
 #include "plugins/selectors/SelectorSupport.h"
 
+#include "database/access/RecordImage.h"
+#include "database/access/StructureAccess.h"
 #include "database/access/VDBTableContext.h"
 #include "language/context/VDBLanguageContext.h"
+#include "runtime/memory/MemHandles.h"
+
+#include <cstring>
 
 namespace {
 
 constexpr int16_t kBadTable = 4001;
 constexpr int16_t kOutOfRange = 4002;
+constexpr int16_t kNotARelation = -9951;
 
 // The move flags of C+8 and C+9: bit 1 and bit 0.
 int32_t MoveFlags(const QzClassicBlock& inBlock)
@@ -127,6 +135,61 @@ void GotoRecord(PluginCall& ioCall)
 	});
 }
 
+// 26: a new handle in `handle` with the current record's image (-3 without a record).
+void GetRecordImage(PluginCall& ioCall)
+{
+	OnTableContext(ioCall, [](VDBTableContext& ioTable, QzClassicBlock& ioBlock) -> int16_t {
+		ioBlock.handle = nullptr;
+		ulmo::VMemoryBuffer<> image;
+		if (const ulmo::sLONG code = WriteRecordImage(&ioTable, image))
+			return int16_t(code);
+		MemHandle handle = NewMemHandle(int32_t(image.GetDataSize()));
+		if (!handle)
+			return -108;
+		std::memcpy(*handle, image.GetDataPtr(), image.GetDataSize());
+		ioBlock.handle = handle;
+		return 0;
+	});
+}
+
+// 27: the image in the handle at `handle` loaded into the current record, or into a new one
+// when there is none; -4 for bytes that are no image of this table's records.
+void SetRecordImage(PluginCall& ioCall)
+{
+	OnTableContext(ioCall, [](VDBTableContext& ioTable, QzClassicBlock& ioBlock) -> int16_t {
+		const auto handle = static_cast<MemHandle>(ioBlock.handle);
+		if (!handle)
+			return -4;
+		ulmo::uBYTE fieldType = 0;
+		return int16_t(ReadRecordImage(&ioTable, *handle, ulmo::VSize(GetMemHandleSize(handle)), !ioTable.HasCurrentRecord(), &fieldType));
+	});
+}
+
+// 412: table `fieldNumber`'s context loads its many related records through its field
+// `tableNumber` (the two slots are this way round); `byte1` 1 when the table and field exist.
+void LoadRelatedMany(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	VDBTableContext* table = GetCallTableContext(ioCall, block.fieldNumber);
+	const bool known = table && block.tableNumber >= 1 && block.tableNumber <= CountFields(table->GetTableProxy()) && FieldExists(table->GetTableProxy(), block.tableNumber);
+	if (known)
+		table->RelateManyForField(block.tableNumber, 0);
+	block.byte1 = known ? 1 : 0;
+}
+
+// 413: the record related to table C+0's current record through its field C+2 is loaded;
+// -9951 for a field that is no relation.
+void LoadRelatedOne(PluginCall& ioCall)
+{
+	OnTableContext(ioCall, [](VDBTableContext& ioTable, QzClassicBlock& ioBlock) -> int16_t {
+		ulmo::sWORD endField = 0;
+		if (!ioTable.GetRelatedTableContext(ioBlock.fieldNumber, &endField))
+			return kNotARelation;
+		ioTable.RelateOneForField(ioBlock.fieldNumber, 1);
+		return 0;
+	});
+}
+
 constexpr SelectorHandlerRow kRecordSelectors[] = {
 	{ 3, &NextRecord },
 	{ 4, &PreviousRecord },
@@ -136,9 +199,13 @@ constexpr SelectorHandlerRow kRecordSelectors[] = {
 	{ 8, &FirstRecord },
 	{ 15, &BeforeSelection },
 	{ 16, &EndSelection },
+	{ 26, &GetRecordImage },
+	{ 27, &SetRecordImage },
 	{ 51, &SelectedRecordPosition },
 	{ 73, &CurrentRecordNumber },
 	{ 96, &GotoRecord },
+	{ 412, &LoadRelatedMany },
+	{ 413, &LoadRelatedOne },
 };
 
 const StSelectorFamily sRecordFamily(kRecordSelectors);

@@ -1,10 +1,12 @@
-// Named sets for plug-ins: a set made of a table's selection, and a set made the selection of
-// its table. The name is uniText1 (the classic route converts C+10 in); the result code is the
-// set operation's (39 for a set that does not exist).
+// Named sets and named selections for plug-ins: made of a table's selection or empty, made
+// the selection of their table, deleted. The name is uniText1 (the classic route converts C+10
+// in); the result code is the operation's (39 for a set that does not exist, -9946 for a named
+// selection), a server's when the name is shared with it.
 
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "database/access/NamedSets.h"
+#include "database/access/VNamedSelection.h"
 #include "database/access/VDBTableContext.h"
 
 using namespace ulmo;
@@ -13,7 +15,18 @@ namespace {
 
 constexpr int16_t kSetOfNoTable = 4001;
 
-void CreateSetFromSelection(PluginCall& ioCall)
+// The operation on the caller's language context and the name; -1 without a context.
+template <class Operation>
+void OnNamed(PluginCall& ioCall, Operation inOperation)
+{
+	QzClassicBlock& block = ioCall.Unicode().classic;
+	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
+	block.error = context ? inOperation(context, GetUniText(ioCall.Unicode().uniText1), block) : -1;
+}
+
+// The operation on the caller's context, the name and the table of C+0; 4001 without it.
+template <class Operation>
+void OnNamedOfTable(PluginCall& ioCall, Operation inOperation)
 {
 	QzClassicBlock& block = ioCall.Unicode().classic;
 	VDBTableContext* table = GetCallTableContext(ioCall, block.tableNumber);
@@ -21,25 +34,48 @@ void CreateSetFromSelection(PluginCall& ioCall)
 		block.error = kSetOfNoTable;
 		return;
 	}
-	block.error = CreateNamedSetFromSelection(GetCallLanguageContext(ioCall), GetUniText(ioCall.Unicode().uniText1), table->GetTableNumber(), table->GetCurrentSelection(), CurrentRecordNumberOf(table), 0);
+	OnNamed(ioCall, [&](VDBLanguageContext* inContext, const VString& inName, QzClassicBlock& ioBlock) { return inOperation(inContext, inName, *table, ioBlock); });
+}
+
+void CreateSetFromSelection(PluginCall& ioCall)
+{
+	OnNamedOfTable(ioCall, [](VDBLanguageContext* inContext, const VString& inName, VDBTableContext& ioTable, QzClassicBlock&) {
+		return CreateNamedSetFromSelection(inContext, inName, ioTable.GetTableNumber(), ioTable.GetCurrentSelection(), CurrentRecordNumberOf(&ioTable), 0);
+	});
+}
+
+void CreateEmptySet(PluginCall& ioCall)
+{
+	OnNamedOfTable(ioCall, [](VDBLanguageContext* inContext, const VString& inName, VDBTableContext& ioTable, QzClassicBlock&) {
+		return CreateEmptyNamedSet(inContext, inName, ioTable.GetTableNumber());
+	});
+}
+
+// C+8 non-zero copies the selection under the name; zero moves it there.
+void CopyNamedSelectionOfTable(PluginCall& ioCall)
+{
+	OnNamedOfTable(ioCall, [](VDBLanguageContext* inContext, const VString& inName, VDBTableContext& ioTable, QzClassicBlock& ioBlock) {
+		return ioBlock.byte1 != 0 ? CopyNamedSelection(inContext, inName, ioTable.GetTableNumber()) : CutNamedSelection(inContext, inName, ioTable.GetTableNumber());
+	});
 }
 
 void UseSet(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Unicode().classic;
-	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
-	if (!context) {
-		block.error = -1;
-		return;
-	}
-	sWORD table = 0;
-	sLONG position = 0;
-	block.error = UseNamedSet(context, GetUniText(ioCall.Unicode().uniText1), true, &table, &position);
+	OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, QzClassicBlock&) {
+		sWORD table = 0;
+		sLONG position = 0;
+		return UseNamedSet(inContext, inName, true, &table, &position);
+	});
 }
 
 constexpr SelectorHandlerRow kSetSelectors[] = {
 	{ 28, &CreateSetFromSelection },
 	{ 29, &UseSet },
+	{ 75, &CreateEmptySet },
+	{ 76, [](PluginCall& ioCall) { OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, QzClassicBlock&) { return ClearNamedSet(inContext, inName); }); } },
+	{ 354, &CopyNamedSelectionOfTable },
+	{ 355, [](PluginCall& ioCall) { OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, QzClassicBlock&) { return UseNamedSelection(inContext, inName, true); }); } },
+	{ 356, [](PluginCall& ioCall) { OnNamed(ioCall, [](VDBLanguageContext* inContext, const VString& inName, QzClassicBlock&) { return ClearNamedSelection(inContext, inName); }); } },
 };
 
 const StSelectorFamily sSetFamily(kSetSelectors);

@@ -1,14 +1,20 @@
 // Texts and values for plug-ins of the Unicode block: the retained string record filled from
-// a text or a value cell and given back, value cells copied and emptied, plain memory.
+// a text or a value cell and given back, value cells copied and emptied, plain memory; and of
+// the classic block: the size of a number type, arrays of reals between 8-byte doubles and
+// 10-byte extended reals.
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginCall.h"
+#include "plugins/entry/PluginValueKeeper.h"
 
 #include "values/LanguageConversions.h"
 #include "values/LanguageValue.h"
 
+#include "runtime/memory/MemHandles.h"
+
 #include "platform/base/VString.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,10 +94,18 @@ void ManageMemoryBlock(PluginCall& ioCall)
 	}
 }
 
+// 410: the cell at pointer1 (the classic entry: at handle) is emptied, unless it holds a value
+// the run's keeper frees.
 void ClearValueCell(PluginCall& ioCall)
 {
-	if (auto* cell = static_cast<LanguageValue*>(ioCall.Unicode().pointer1))
-		ClearLanguageValue(*cell);
+	QzUnicodeBlock& block = ioCall.Unicode();
+	auto* cell = static_cast<LanguageValue*>(ioCall.fFromClassic ? block.classic.handle : block.pointer1);
+	if (!cell)
+		return;
+	PluginCV_GarbageCollector* keeper = GetPluginValueKeeper();
+	if (keeper && keeper->IsValueKept(*cell))
+		return;
+	FreeKeptValue(*cell, ioCall.fFromClassic ? kPluginCallerClassic : kPluginCallerUnicode);
 }
 
 // The destination is marked empty without freeing what it held, then made a copy.
@@ -110,7 +124,53 @@ void CopyValueCell(PluginCall& ioCall)
 		block.classic.error = -1;
 }
 
+// 153: 'real' and 'reel' are 8 bytes; any other type -9941 with size 0.
+void GetNumberSize(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	const bool real = block.long5 == 0x7265616C || block.long5 == 0x7265656C;
+	block.short1 = real ? 8 : 0;
+	block.error = real ? 0 : -9941;
+}
+
+// 156 (doubles to extended reals) and 157 (back): a new handle in `handle`; the plug-in
+// keeps the one it gave.
+template <bool ToExtended>
+void ConvertRealArray(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	const auto source = static_cast<MemHandle>(block.handle);
+	if (!source) {
+		block.error = -109;
+		return;
+	}
+	constexpr int32_t kFrom = ToExtended ? 8 : 10;
+	constexpr int32_t kTo = ToExtended ? 10 : 8;
+	const int32_t count = GetMemHandleSize(source) / kFrom;
+	MemHandle converted = int64_t(count) * kTo <= INT32_MAX ? NewMemHandle(count * kTo) : nullptr;
+	if (!converted) {
+		block.error = -108;
+		return;
+	}
+	for (int32_t i = 0; i < count; ++i) {
+		const char* from = *source + i * kFrom;
+		char* to = *converted + i * kTo;
+		if constexpr (ToExtended) {
+			double value = 0;
+			std::memcpy(&value, from, sizeof value);
+			ConvertDoubleToExtended80(value, reinterpret_cast<uBYTE*>(to));
+		} else {
+			const double value = ConvertExtended80ToDouble(reinterpret_cast<const uBYTE*>(from));
+			std::memcpy(to, &value, sizeof value);
+		}
+	}
+	block.handle = converted;
+}
+
 constexpr SelectorHandlerRow kTextValueSelectors[] = {
+	{ 153, &GetNumberSize },
+	{ 156, &ConvertRealArray<true> },
+	{ 157, &ConvertRealArray<false> },
 	{ 410, &ClearValueCell },
 	{ 612, &NewStringFromUniCString },
 	{ 613, &AttachUniCString },

@@ -1,8 +1,10 @@
 /* A test plug-in that reaches each callback family through the Unicode entry (and the classic
- * one for Probe_Classic): structure, record navigation, sets, semaphores, variables and code. */
+ * one for Probe_Classic and Probe_Get's mode 1): structure, record navigation, field values,
+ * sets and named selections, sorts and aggregates, semaphores, variables and code. */
 #include "plugins/entry/QzPluginAPI.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #define EXPORT __attribute__((visibility("default")))
@@ -136,6 +138,523 @@ static int32_t WatchField(int32_t inTable, int32_t inField)
 	return block.classic.error;
 }
 
+static void ReturnError(QzInlineString* ioResult, int inError)
+{
+	char text[32];
+	snprintf(text, sizeof text, "error %d", inError);
+	ReturnAscii(ioResult, text);
+}
+
+static void PascalToAscii(const uint8_t* inPascal, char* outText, size_t inSize)
+{
+	size_t length = inPascal[0] < inSize ? inPascal[0] : inSize - 1;
+	memcpy(outText, inPascal + 1, length);
+	outText[length] = 0;
+}
+
+/* Field f of table t's current record as text (17), through the Unicode entry (mode 0) or the
+ * classic one (mode 1): "type:value", or the error. */
+static void GetField(int32_t inTable, int32_t inField, int32_t inMode, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	QzClassicBlock* classic = &block.classic;
+	classic->tableNumber = (int16_t)inTable;
+	classic->fieldNumber = (int16_t)inField;
+	if (inMode == 1)
+		sClassic(17, classic);
+	else
+		sUnicode(17, &block);
+	if (classic->error != 0) {
+		ReturnError(ioResult, classic->error);
+		return;
+	}
+	char out[300];
+	char value[260] = "";
+	double real;
+	switch (classic->long1) {
+		case 0:
+		case 2:
+			if (inMode == 1 && classic->long1 == 0) {
+				PascalToAscii(classic->name, value, sizeof value);
+			} else if (inMode == 1) {
+				char** handle = (char**)classic->textHandle;
+				QzUnicodeBlock memory;
+				Clear(&memory);
+				memory.classic.handle = handle;
+				memory.classic.long1 = 4;
+				sUnicode(434, &memory);
+				size_t length = handle && memory.classic.long2 < (int32_t)sizeof value ? (size_t)memory.classic.long2 : 0;
+				if (length)
+					memcpy(value, *handle, length);
+				value[length] = 0;
+			} else {
+				uint16_t units[256];
+				ToUniText(units, &block.uniString);
+				size_t i = 0;
+				for (; units[i] && i + 1 < sizeof value; ++i)
+					value[i] = (char)units[i];
+				value[i] = 0;
+				sUnicode(614, &block);
+			}
+			break;
+		case 1:
+			memcpy(&real, classic->real, sizeof real);
+			snprintf(value, sizeof value, "%g", real);
+			break;
+		case 4: snprintf(value, sizeof value, "%d-%d-%d", classic->date[2], classic->date[1], classic->date[0]); break;
+		case 6:
+		case 8: snprintf(value, sizeof value, "%d", classic->short1); break;
+		default: snprintf(value, sizeof value, "%d", classic->long5); break;
+	}
+	snprintf(out, sizeof out, "%d:%s", (int)classic->long1, value);
+	ReturnAscii(ioResult, out);
+}
+
+/* The text into field f of table t's current record (18): as the text for alpha and text
+ * fields, its number for the others. The error code. */
+static int32_t PutField(int32_t inTable, int32_t inField, const QzInlineString* inText)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	block.classic.tableNumber = (int16_t)inTable;
+	block.classic.fieldNumber = (int16_t)inField;
+	sUnicode(17, &block);
+	if (block.classic.error != 0)
+		return block.classic.error;
+	sUnicode(614, &block);
+	char ascii[256];
+	size_t length = 0;
+	for (; inText->characters && length < (size_t)inText->length && length + 1 < sizeof ascii; ++length)
+		ascii[length] = (char)inText->characters[length];
+	ascii[length] = 0;
+	const double number = atof(ascii);
+	memcpy(block.classic.real, &number, sizeof number);
+	block.classic.long5 = (int32_t)number;
+	block.classic.short1 = (int16_t)number;
+	block.uniString = *inText;
+	sUnicode(18, &block);
+	return block.classic.error;
+}
+
+/* Named sets and selections of table t: 1 copies the selection under the name (354), 2 moves
+ * it (354), 3 uses it (355), 4 clears it (356), 5 makes an empty set (75), 6 deletes a set
+ * (76). The error code. */
+static int32_t Named(int32_t inOperation, int32_t inTable, const QzInlineString* inName)
+{
+	static const int32_t kSelectors[] = { 354, 354, 355, 356, 75, 76 };
+	if (inOperation < 1 || inOperation > 6)
+		return -99999;
+	QzUnicodeBlock block;
+	Clear(&block);
+	block.classic.tableNumber = (int16_t)inTable;
+	block.classic.byte1 = inOperation == 1;
+	ToUniText(block.uniText1, inName);
+	sUnicode(kSelectors[inOperation - 1], &block);
+	return block.classic.error;
+}
+
+/* Sorts table t's selection (13) by field f in order o; count lines (a field of 0 or less
+ * gives that count and no line). The error code. */
+static int32_t Sort(int32_t inTable, int32_t inField, int32_t inOrder, int32_t inCount)
+{
+	struct {
+		QzUnicodeBlock block;
+		QzTailEntry entries[2];
+	} call;
+	memset(&call, 0, sizeof call);
+	call.block.classic.tableNumber = (int16_t)inTable;
+	call.block.classic.tailCount = (int16_t)inCount;
+	for (int i = 0; i < 2; ++i) {
+		call.entries[i].field = (int16_t)inField;
+		call.entries[i].order = (int16_t)inOrder;
+	}
+	sUnicode(13, &call.block);
+	return call.block.classic.error;
+}
+
+/* 510 of field f of table t with kind k: "value error". */
+static void Aggregate(int32_t inTable, int32_t inField, int32_t inKind, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	memset(block.classic.real, 0x7F, sizeof block.classic.real);
+	block.classic.tableNumber = (int16_t)inTable;
+	block.classic.fieldNumber = (int16_t)inField;
+	block.classic.long1 = inKind;
+	sUnicode(510, &block);
+	double value;
+	memcpy(&value, block.classic.real, sizeof value);
+	char out[64];
+	snprintf(out, sizeof out, "%g %d", value, block.classic.error);
+	ReturnAscii(ioResult, out);
+}
+
+/* 303 or 383 of table t and field f: "t f error". */
+static void Numbers(int32_t inSelector, int32_t inTable, int32_t inField, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	block.classic.tableNumber = (int16_t)inTable;
+	block.classic.fieldNumber = (int16_t)inField;
+	sUnicode(inSelector, &block);
+	char out[64];
+	snprintf(out, sizeof out, "%d %d %d", block.classic.tableNumber, block.classic.fieldNumber, block.classic.error);
+	ReturnAscii(ioResult, out);
+}
+
+/* 50 of the text with C+284 = mode: "t f error [table name] [field name]". */
+static void Parse(const QzInlineString* inText, int32_t inMode, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	memset(block.uniText2, 'x', 10 * sizeof(uint16_t));
+	ToUniText(block.uniText1, inText);
+	block.classic.long4 = inMode;
+	sUnicode(50, &block);
+	char out[600];
+	int at = snprintf(out, sizeof out, "%d %d %d [", block.classic.tableNumber, block.classic.fieldNumber, block.classic.error);
+	for (int i = 0; block.uniText1[i] && at < 280; ++i)
+		out[at++] = (char)block.uniText1[i];
+	out[at++] = ']';
+	out[at++] = ' ';
+	out[at++] = '[';
+	for (int i = 0; block.uniText2[i] && at < 580; ++i)
+		out[at++] = (char)block.uniText2[i];
+	out[at++] = ']';
+	out[at] = 0;
+	ReturnAscii(ioResult, out);
+}
+
+/* The variable read twice through the classic entry (19): "kind same|different text", the
+ * cell disposed of (410, which spares what the runtime keeps) and assigned back (20). */
+static void Twice(const QzInlineString* inName, QzInlineString* ioResult)
+{
+	QzValueCell first;
+	QzValueCell second;
+	memset(&first, 0, sizeof first);
+	memset(&second, 0, sizeof second);
+	first.kind = second.kind = QZ_CELL_EMPTY;
+	QzClassicBlock block;
+	memset(&block, 0, sizeof block);
+	const int32_t length = inName->characters && inName->length < 255 ? inName->length : 0;
+	block.text[0] = (uint8_t)length;
+	for (int32_t i = 0; i < length; ++i)
+		block.text[1 + i] = (uint8_t)inName->characters[i];
+	block.handle = &first;
+	sClassic(19, &block);
+	block.handle = &second;
+	sClassic(19, &block);
+	char** firstText;
+	char** secondText;
+	memcpy(&firstText, (char*)&first + 4, sizeof firstText);
+	memcpy(&secondText, (char*)&second + 4, sizeof secondText);
+	char out[300];
+	int16_t textLength;
+	memcpy(&textLength, (char*)&first + 2, sizeof textLength);
+	int at = snprintf(out, sizeof out, "%d %s ", first.kind, first.kind == second.kind && firstText == secondText ? "same" : "different");
+	for (int16_t i = 0; firstText && i < textLength && at < 290; ++i)
+		out[at++] = (*firstText)[i];
+	out[at] = 0;
+	block.handle = &second;
+	sClassic(410, &block);
+	block.handle = &first;
+	sClassic(20, &block);
+	ReturnAscii(ioResult, out);
+}
+
+/* 1: the process variable (677) as text; 2: the interprocess one; 3: the variable, named by
+ * the Pascal text (514, "<>" for an interprocess one), reset to an empty long integer. The
+ * text, or the error. */
+static void Value(int32_t inOperation, const QzInlineString* inName, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	if (inOperation == 3) {
+		const int32_t length = inName->characters && inName->length < 255 ? inName->length : 0;
+		block.classic.text[0] = (uint8_t)length;
+		for (int32_t i = 0; i < length; ++i)
+			block.classic.text[1 + i] = (uint8_t)inName->characters[i];
+		block.classic.long1 = 9;
+		sClassic(514, &block.classic);
+		ReturnAscii(ioResult, "");
+		return;
+	}
+	QzValueCell cell;
+	memset(&cell, 0, sizeof cell);
+	cell.kind = QZ_CELL_EMPTY;
+	ToUniText(block.uniText1, inName);
+	block.classic.byte1 = inOperation == 2;
+	block.classic.handle = &cell;
+	sUnicode(677, &block);
+	if (block.classic.error != 0) {
+		ReturnError(ioResult, block.classic.error);
+		return;
+	}
+	QzUnicodeBlock text;
+	Clear(&text);
+	text.classic.handle = &cell;
+	sUnicode(615, &text);
+	uint16_t units[256];
+	ToUniText(units, &text.uniString);
+	sUnicode(614, &text);
+	Clear(&text);
+	text.pointer1 = &cell;
+	sUnicode(410, &text);
+	Return(ioResult, units);
+}
+
+/* The routine of a process the probe starts: it runs <>gPluginProcess:=its number. */
+static void ProcessRoutine(void)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	sUnicode(91, &block);
+	char code[64];
+	snprintf(code, sizeof code, "<>gPluginProcess:=%d", (int)block.classic.long1);
+	uint16_t text[64];
+	AsciiToUniText(text, code);
+	Clear(&block);
+	block.classic.handle = text;
+	sUnicode(612, &block);
+	sUnicode(30, &block);
+	sUnicode(614, &block);
+}
+
+/* 1 starts a process running ProcessRoutine (85), named "Probe process": its number; 2 the
+ * name and state of process n (94); 3 whether it is dying (414); 4 the highest process number
+ * and the processes alive (95); 5 the caller's kind (535). */
+static void Process(int32_t inOperation, int32_t inNumber, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	block.classic.long1 = inNumber;
+	char out[300] = "";
+	switch (inOperation) {
+		case 1:
+			block.classic.handle = (void*)&ProcessRoutine;
+			block.classic.long3 = -65536;
+			AsciiToUniText(block.uniText2, "Probe process");
+			sUnicode(85, &block);
+			snprintf(out, sizeof out, "%d %d", (int)block.classic.long1, block.classic.error);
+			break;
+		case 2: {
+			block.classic.long2 = 777;
+			sUnicode(94, &block);
+			int at = 0;
+			for (int i = 0; block.uniText2[i] && at < 200; ++i)
+				out[at++] = (char)block.uniText2[i];
+			snprintf(out + at, sizeof out - (size_t)at, "|%d", (int)block.classic.long2);
+			break;
+		}
+		case 3:
+			sUnicode(414, &block);
+			snprintf(out, sizeof out, "%d", block.classic.byte1);
+			break;
+		case 4:
+			sUnicode(95, &block);
+			snprintf(out, sizeof out, "%d %d", (int)block.classic.long1, (int)block.classic.long2);
+			break;
+		default:
+			sUnicode(535, &block);
+			snprintf(out, sizeof out, "%d", (int)block.classic.long1);
+			break;
+	}
+	ReturnAscii(ioResult, out);
+}
+
+/* Record images of table t: 1 keeps the current record's (26), 2 loads the kept one into the
+ * current record (27), 3 disposes of it, 4 loads ten bytes that are no image. The error. */
+static void* sImage;
+static int32_t Image(int32_t inOperation, int32_t inTable)
+{
+	QzClassicBlock block;
+	memset(&block, 0, sizeof block);
+	block.tableNumber = (int16_t)inTable;
+	QzUnicodeBlock memory;
+	Clear(&memory);
+	switch (inOperation) {
+		case 1:
+			sClassic(26, &block);
+			sImage = block.handle;
+			return block.error;
+		case 2:
+			block.handle = sImage;
+			sClassic(27, &block);
+			return block.error;
+		case 3:
+			memory.classic.long1 = 2;
+			memory.classic.handle = sImage;
+			sUnicode(434, &memory);
+			sImage = NULL;
+			return memory.classic.error;
+		default:
+			memory.classic.long1 = 1;
+			memory.classic.long2 = 10;
+			sUnicode(434, &memory);
+			memset(*(char**)memory.classic.handle, 'x', 10);
+			block.handle = memory.classic.handle;
+			sClassic(27, &block);
+			memory.classic.long1 = 2;
+			sUnicode(434, &memory);
+			return block.error;
+	}
+}
+
+/* Queries table t (14) with count lines, each field f compared by c with the text (a number
+ * for a long integer field): the error code. */
+static int32_t Query(int32_t inTable, int32_t inCount, int32_t inField, int32_t inComparison, const QzInlineString* inText)
+{
+	struct {
+		QzUnicodeBlock block;
+		QzQueryLine lines[2];
+	} call;
+	memset(&call, 0, sizeof call);
+	uint16_t text[256];
+	ToUniText(text, inText);
+	QzUnicodeBlock info;
+	Clear(&info);
+	info.classic.tableNumber = (int16_t)inTable;
+	info.classic.fieldNumber = (int16_t)inField;
+	sUnicode(12, &info);
+	char ascii[256];
+	size_t length = 0;
+	for (; text[length] && length + 1 < sizeof ascii; ++length)
+		ascii[length] = (char)text[length];
+	ascii[length] = 0;
+	for (int i = 0; i < 2; ++i) {
+		call.lines[i].conjunction = 1;
+		call.lines[i].field = (int16_t)inField;
+		call.lines[i].comparison = (uint8_t)inComparison;
+		if (info.classic.long1 == 9) {
+			const int32_t number = atoi(ascii);
+			memcpy(call.lines[i].value.bytes, &number, sizeof number);
+		} else {
+			call.lines[i].value.text = text;
+		}
+	}
+	call.block.classic.tableNumber = (int16_t)inTable;
+	call.block.classic.tailCount = (int16_t)inCount;
+	sUnicode(14, &call.block);
+	return call.block.classic.error;
+}
+
+static void DisposeHandle(void* inHandle)
+{
+	QzUnicodeBlock memory;
+	Clear(&memory);
+	memory.classic.long1 = 2;
+	memory.classic.handle = inHandle;
+	sUnicode(434, &memory);
+}
+
+/* 504 for records first to first + count - 1 (0: all) of table 1: mode 1 the columns ID and
+ * the record numbers, "columns|kind:count values|..."; mode 2 a column of table 9, mode 3
+ * field 5 of table 1: the error. The arrays and the handles are disposed of. */
+static void Arrays(int32_t inFirst, int32_t inCount, int32_t inMode, QzInlineString* ioResult)
+{
+	QzUnicodeBlock memory;
+	Clear(&memory);
+	memory.classic.long1 = 1;
+	memory.classic.long2 = 20;
+	sUnicode(434, &memory);
+	char* request = *(char**)memory.classic.handle;
+	const int16_t head[2] = { 1, 2 };
+	const int16_t pairs[4] = { (int16_t)(inMode == 2 ? 9 : 1), (int16_t)(inMode == 3 ? 5 : 1), 1, 0 };
+	memcpy(request, &inFirst, 4);
+	memcpy(request + 4, &inCount, 4);
+	memcpy(request + 8, head, sizeof head);
+	memcpy(request + 12, pairs, sizeof pairs);
+	QzUnicodeBlock block;
+	Clear(&block);
+	block.classic.handle = memory.classic.handle;
+	sUnicode(504, &block);
+	DisposeHandle(memory.classic.handle);
+	char out[300];
+	if (block.classic.error != 0 || !block.classic.handle) {
+		snprintf(out, sizeof out, "error %d", block.classic.error);
+		ReturnAscii(ioResult, out);
+		return;
+	}
+	char* answer = *(char**)block.classic.handle;
+	int16_t columns;
+	memcpy(&columns, answer, 2);
+	int at = snprintf(out, sizeof out, "%d", columns);
+	for (int16_t c = 0; c < columns; ++c) {
+		int16_t kind;
+		int32_t count;
+		char** elements;
+		memcpy(&kind, answer + 2 + c * 14, 2);
+		memcpy(&count, answer + 4 + c * 14, 4);
+		memcpy(&elements, answer + 8 + c * 14, sizeof elements);
+		at += snprintf(out + at, sizeof out - (size_t)at, "|%d:%d", kind, count);
+		for (int32_t i = 1; kind == 16 && elements && i <= count && at < 280; ++i) {
+			int32_t value;
+			memcpy(&value, *elements + i * 4, 4);
+			at += snprintf(out + at, sizeof out - (size_t)at, " %d", value);
+		}
+		DisposeHandle(elements);
+	}
+	DisposeHandle(block.classic.handle);
+	ReturnAscii(ioResult, out);
+}
+
+/* 166 for records first to last of table 1 into the process arrays aIDs (ID), aNames (Name)
+ * and aRecs (record numbers), with an entry of table 9 passed over; count entries (0: none).
+ * The error. */
+static int32_t ToArrays(int32_t inFirst, int32_t inLast, int32_t inCount)
+{
+	static const char* const kNames[] = { "aNone", "aIDs", "aNames", "aRecs" };
+	static const int16_t kColumns[][2] = { { 9, 1 }, { 1, 1 }, { 1, 2 }, { 1, 0 } };
+	QzUnicodeBlock memory;
+	Clear(&memory);
+	memory.classic.long1 = 1;
+	memory.classic.long2 = 4 * 42;
+	sUnicode(434, &memory);
+	char* entries = *(char**)memory.classic.handle;
+	memset(entries, 0, 4 * 42);
+	for (int i = 0; i < 4; ++i) {
+		char* entry = entries + i * 42;
+		entry[0] = (char)strlen(kNames[i]);
+		memcpy(entry + 1, kNames[i], strlen(kNames[i]));
+		entry[36] = 1;
+		memcpy(entry + 38, kColumns[i], 4);
+	}
+	QzClassicBlock block;
+	memset(&block, 0, sizeof block);
+	block.handle = memory.classic.handle;
+	block.long1 = inFirst;
+	block.long2 = inLast;
+	block.long3 = inCount;
+	sClassic(166, &block);
+	DisposeHandle(memory.classic.handle);
+	return block.error;
+}
+
+/* 90 without a record, choosing by mode: "process record" (record 0 or 1); the window found
+ * then asked for again by its record, after 92 gave it to process p when p is not 0 (a process
+ * that does not exist reads as -1). */
+static void Window(int32_t inMode, int32_t inProcess, QzInlineString* ioResult)
+{
+	QzClassicBlock block;
+	memset(&block, 0, sizeof block);
+	block.long2 = inMode;
+	sClassic(90, &block);
+	char out[64];
+	int at = snprintf(out, sizeof out, "%d %d", (int)block.long1, block.handle != NULL);
+	if (block.handle) {
+		if (inProcess != 0) {
+			block.long1 = inProcess;
+			sClassic(92, &block);
+		}
+		block.long1 = 0;
+		block.long2 = 2;
+		sClassic(90, &block);
+		snprintf(out + at, sizeof out - (size_t)at, " %d", (int)block.long1);
+	}
+	ReturnAscii(ioResult, out);
+}
+
 EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, int32_t* ioResult)
 {
 	(void)ioData;
@@ -258,6 +777,29 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 			sUnicode(655, &block);
 			*(int32_t*)parameters[1] = block.classic.error;
 			break;
+		case 16: GetField(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3]); break;
+		case 17: *(int32_t*)parameters[3] = PutField(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
+		case 18: *(int32_t*)parameters[3] = Named(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
+		case 19: *(int32_t*)parameters[4] = Sort(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], *(int32_t*)parameters[3]); break;
+		case 20: Aggregate(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3]); break;
+		case 21: Numbers(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3]); break;
+		case 22: Parse((QzInlineString*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
+		case 23: Twice((QzInlineString*)parameters[0], (QzInlineString*)parameters[1]); break;
+		case 25: Process(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
+		case 26: *(int32_t*)parameters[2] = Image(*(int32_t*)parameters[0], *(int32_t*)parameters[1]); break;
+		case 27: *(int32_t*)parameters[5] = Query(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], *(int32_t*)parameters[3], (QzInlineString*)parameters[4]); break;
+		case 28: {
+			/* 1: 412 with C+0 a and C+2 b, its byte; 2: 413, its error. */
+			block.classic.tableNumber = (int16_t) * (int32_t*)parameters[1];
+			block.classic.fieldNumber = (int16_t) * (int32_t*)parameters[2];
+			sUnicode(*(int32_t*)parameters[0] == 1 ? 412 : 413, &block);
+			*(int32_t*)parameters[3] = *(int32_t*)parameters[0] == 1 ? block.classic.byte1 : block.classic.error;
+			break;
+		}
+		case 29: Arrays(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3]); break;
+		case 30: *(int32_t*)parameters[3] = ToArrays(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2]); break;
+		case 31: Window(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
+		case 24: Value(*(int32_t*)parameters[0], (QzInlineString*)parameters[1], (QzInlineString*)parameters[2]); break;
 		default: break;
 	}
 }

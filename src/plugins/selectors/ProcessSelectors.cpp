@@ -1,0 +1,174 @@
+// Processes for plug-ins: a process that runs a routine of the plug-in (85, 158), pausing,
+// resuming, delaying, yielding and counting processes, bringing one to the front, what a
+// process is (94, 414) and what calls (535), the stack left (255). Process numbers are in
+// `long1`.
+
+#include "plugins/host/VApplicationPlugins.h"
+#include "plugins/host/VQzPluginList.h"
+#include "plugins/selectors/SelectorSupport.h"
+
+#include "widgets/treeview/VTreeViewStack.h"
+
+#include "database/application/VQzDatabase.h"
+#include "language/context/VDBLanguageContext.h"
+#include "runtime/ProcessNumbers.h"
+#include "runtime/tasks/ProcessControl.h"
+#include "runtime/tasks/VQzTask.h"
+
+#include "platform/base/VTask.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr sLONG kPluginProcessType = -9;
+constexpr sLONG kPluginProcessOptions = kProcessWaitForStart | kProcessNoLayer | kProcessLanguageContext | kProcessDatabaseContext | kProcessOwnWindow;
+constexpr sLONG kProcessStateGone = -100;
+constexpr int16_t kStackFull = -9996;
+
+using PluginProcedure = void (*)();
+
+// The parameters of a process that runs a plug-in's routine: the routine is called with no
+// arguments; the parameter the plug-in gave is kept with it.
+class VTaskParams_Ext_newprocess final : public IRefCountable {
+public:
+	VTaskParams_Ext_newprocess(int32_t inParameter, PluginProcedure inProcedure, int16_t inPluginNumber)
+		: fParameter(inParameter)
+		, fProcedure(inProcedure)
+		, fPluginNumber(inPluginNumber)
+	{}
+	int32_t fParameter;
+	PluginProcedure fProcedure;
+	int16_t fPluginNumber;
+};
+
+// Runs under the plug-in's crash guard.
+void ProcedureThunk(int32_t, void* ioParameters, intptr_t*, int32_t*)
+{
+	static_cast<VTaskParams_Ext_newprocess*>(ioParameters)->fProcedure();
+}
+
+// The body of the process: the plug-in is the process's current plug-in while its routine runs.
+void PluginProcessEntry(VQzTask* inProcess, IRefCountable* inParameters)
+{
+	auto* parameters = dynamic_cast<VTaskParams_Ext_newprocess*>(inParameters);
+	VQzPluginList* list = GetApplicationPluginList();
+	if (!parameters || !list)
+		return;
+	(void)list->CallPluginFunction(parameters->fPluginNumber, inProcess ? inProcess->GetLanguageContext() : nullptr, reinterpret_cast<const void*>(parameters->fProcedure), &ProcedureThunk, parameters);
+}
+
+// 85, 158: the routine at `handle`, the stack |long3| bytes (0: the default), the name
+// uniText2; the new number into `long1`, -1 when none started.
+void NewPluginProcess(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Unicode().classic;
+	const auto procedure = reinterpret_cast<PluginProcedure>(block.handle);
+	if (!procedure || ioCall.fPluginNumber == 0) {
+		block.long1 = 0;
+		block.error = -1;
+		return;
+	}
+	VRefPtr<VTaskParams_Ext_newprocess> parameters(new VTaskParams_Ext_newprocess(block.long1, procedure, ioCall.fPluginNumber), false);
+	const int64_t stack = std::llabs(int64_t(block.long3));
+	const sLONG number = NewLanguageProcess(&PluginProcessEntry, VSize(stack), GetUniText(ioCall.Unicode().uniText2), kPluginProcessType, kPluginProcessOptions, parameters.Get());
+	block.long1 = number > 0 ? number : 0;
+	block.error = number > 0 ? 0 : -1;
+}
+
+// 94: name into uniText2, state into `long2` (-100 when it ended), CPU time in ticks into
+// `long3`; nothing for a number beyond the processes.
+void GetProcessInfo(PluginCall& ioCall)
+{
+	QzUnicodeBlock& unicode = ioCall.Unicode();
+	QzClassicBlock& block = unicode.classic;
+	if (block.long1 < 1 || block.long1 > CountProcesses())
+		return;
+	VRefPtr<VQzTask> process(FindProcessByNumber(block.long1), false);
+	VString name;
+	GetProcessName(block.long1, name);
+	const int32_t length = std::min(name.GetLength(), 255);
+	for (int32_t i = 0; i < length; ++i)
+		unicode.uniText2[i] = name.GetCPointer()[i];
+	unicode.uniText2[length] = 0;
+	block.long2 = process ? MapTaskStateToProcessState(process->GetTask()->GetUserState()) : kProcessStateGone;
+	if (process) {
+		Real user = 0, system = 0;
+		process->GetTask()->GetCPUTimes(user, system);
+		const double ticks = (user + system) * 60.0;
+		block.long3 = std::isfinite(ticks) && ticks > 0 ? int32_t(std::min(ticks, double(std::numeric_limits<int32_t>::max()))) : 0;
+	}
+	block.long4 = 0;
+}
+
+// 414: `byte1` 1 when the process is dying or does not exist (0: the caller).
+void IsProcessDying(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	if (block.long1 == 0) {
+		block.byte1 = VTask::GetCurrent()->IsDying() ? 1 : 0;
+		return;
+	}
+	VRefPtr<VQzTask> process(FindProcessByNumber(block.long1), false);
+	block.byte1 = process && !process->GetTask()->IsDying() ? 0 : 1;
+}
+
+// 95: the highest process number into `long1`, the processes alive into `long2`.
+void CountProcessesForPlugin(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	block.long1 = CountProcesses();
+	block.long2 = CountAliveProcesses();
+}
+
+// 89: `long2` ticks, a sixtieth of a second each.
+void DelayProcessForPlugin(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	const int64_t milliseconds = int64_t(block.long2) * 1000 / 60;
+	if (milliseconds >= 1 && ProcessExists(block.long1))
+		DelayProcess(block.long1, sLONG(std::min<int64_t>(milliseconds, std::numeric_limits<sLONG>::max())));
+}
+
+// 535: 0 in the design process, 2 elsewhere.
+void GetCallerKind(PluginCall& ioCall)
+{
+	ioCall.Classic().long1 = IsInDesignProcess() ? 0 : 2;
+}
+
+// 255: the free stack in bytes into `long2`; -9996 (also the caller's language error) when
+// it is below `long1`.
+void CheckStackSpace(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	block.long2 = CheckFreeStackSize();
+	if (block.long2 >= block.long1)
+		return;
+	block.error = kStackFull;
+	if (VDBLanguageContext* context = GetCallLanguageContext(ioCall))
+		SetLanguageErrorCode(context, kStackFull);
+}
+
+constexpr SelectorHandlerRow kProcessSelectors[] = {
+	{ 85, &NewPluginProcess },
+	{ 87, [](PluginCall& ioCall) { if (ProcessExists(ioCall.Classic().long1)) PauseProcess(ioCall.Classic().long1); } },
+	{ 88, [](PluginCall& ioCall) { if (ProcessExists(ioCall.Classic().long1)) ResumeProcess(ioCall.Classic().long1); } },
+	{ 89, &DelayProcessForPlugin },
+	{ 93, [](PluginCall&) { VTask::Yield(); } },
+	{ 94, &GetProcessInfo },
+	{ 95, &CountProcessesForPlugin },
+	{ 97, [](PluginCall& ioCall) { if (ProcessExists(ioCall.Classic().long1)) BringProcessToFront(ioCall.Classic().long1, VQzDatabase::GetHostDatabase()); } },
+	{ 122, [](PluginCall&) { VTask::YieldNow(); } },
+	{ 158, &NewPluginProcess },
+	{ 255, &CheckStackSpace },
+	{ 414, &IsProcessDying },
+	{ 535, &GetCallerKind },
+};
+
+const StSelectorFamily sProcessFamily(kProcessSelectors);
+
+} // namespace
