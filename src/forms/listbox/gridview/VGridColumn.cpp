@@ -9,6 +9,7 @@
 #include "values/LanguageValue.h"
 
 #include "platform/base/VValueBag.h"
+#include "widgets/hierlist/VTree.h"
 
 #include <algorithm>
 #include <limits>
