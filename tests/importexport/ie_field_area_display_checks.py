@@ -65,7 +65,9 @@ def main():
 		ready = os.path.join(work, "ready")
 		captured = os.path.join(work, "captured.png")
 		script = write(os.path.join(work, "display.json"), '[{"capture": "%s"}, {"awaitUser": "%s"}]' % (captured, ready))
-		env = dict(os.environ, QZ_DISPLAY="sdl")
+		# The display's libraries (SDL, D-Bus) keep process-wide blocks to the end, as the other
+		# display checks say to the leak checker.
+		env = dict(os.environ, QZ_DISPLAY="sdl", ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
 		editor = subprocess.Popen([QZAPP, "ie", "dialog", app, "export", dragged, "--settings", fixed, "--script", script], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 		try:
 			while not os.path.exists(ready) and editor.poll() is None:

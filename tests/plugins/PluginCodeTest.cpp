@@ -185,9 +185,11 @@ TEST(PluginValues, RealArraysConvertBothWays)
 	block.handle = empty;
 	(void)PluginCallbackClassic(156, &block);
 	EXPECT_EQ(block.error, 0);
-	ASSERT_NE(block.handle, nullptr);
-	EXPECT_EQ(GetMemHandleSize(static_cast<MemHandle>(block.handle)), 0);
-	DisposeMemHandle(static_cast<MemHandle>(block.handle));
+	// The classic block's handle slot is unaligned: read by value.
+	const auto converted = static_cast<MemHandle>(block.handle);
+	ASSERT_NE(converted, nullptr);
+	EXPECT_EQ(GetMemHandleSize(converted), 0);
+	DisposeMemHandle(converted);
 	DisposeMemHandle(empty);
 	block.handle = nullptr;
 	(void)PluginCallbackClassic(157, &block);

@@ -26,11 +26,11 @@ using Lock = StLocker<VCriticalSection>;
 constexpr sLONG kKillWaitMs = 20000;
 
 // The language process a monitored process runs, or null (an engine task, a thread).
-VQzTask* ProcessOf(VObjectController* inObject)
+VRefPtr<VQzTask> ProcessOf(VObjectController* inObject)
 {
 	auto* process = dynamic_cast<VObjectController_Process*>(inObject);
-	VQzTask* record = process && process->GetTask() ? FindProcessOfTask(process->GetTask()) : nullptr;
-	return record && record->GetNumber() > 0 ? record : nullptr;
+	VRefPtr<VQzTask> record(process && process->GetTask() ? FindProcessOfTask(process->GetTask()) : nullptr, false);
+	return record && record->GetNumber() > 0 ? record : VRefPtr<VQzTask>();
 }
 
 VQzServerUser* ServerUserOf(VObjectController* inObject)
@@ -306,7 +306,7 @@ void VQzMonitorLocalDelegate::DoProcessKill(IMonitorServer*, VValueBag* inSelect
 {
 	VRefPtr<VQzServerDataController> controller(RetainDataController(), false);
 	ForEachSelected(controller.Get(), SelectedIDs(inSelection), [&](VObjectController* inObject) {
-		VQzTask* process = ProcessOf(inObject);
+		VRefPtr<VQzTask> process = ProcessOf(inObject);
 		// The monitor task itself is never killed from its own list.
 		if (!process || process->GetTask() == VTask::GetCurrent())
 			return;
@@ -321,7 +321,7 @@ void VQzMonitorLocalDelegate::DoProcessPause(IMonitorServer*, VValueBag* inSelec
 {
 	VRefPtr<VQzServerDataController> controller(RetainDataController(), false);
 	ForEachSelected(controller.Get(), SelectedIDs(inSelection), [&](VObjectController* inObject) {
-		VQzTask* process = ProcessOf(inObject);
+		VRefPtr<VQzTask> process = ProcessOf(inObject);
 		if (process && process->GetTask() != VTask::GetCurrent())
 			PauseProcess(process->GetNumber());
 	});
@@ -331,7 +331,7 @@ void VQzMonitorLocalDelegate::DoProcessRun(IMonitorServer*, VValueBag* inSelecti
 {
 	VRefPtr<VQzServerDataController> controller(RetainDataController(), false);
 	ForEachSelected(controller.Get(), SelectedIDs(inSelection), [&](VObjectController* inObject) {
-		if (VQzTask* process = ProcessOf(inObject))
+		if (VRefPtr<VQzTask> process = ProcessOf(inObject))
 			ResumeProcess(process->GetNumber());
 	});
 }
