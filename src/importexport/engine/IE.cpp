@@ -121,10 +121,8 @@ sLONG IE::Analyze()
 sLONG IE::Rewind()
 {
 	if (fSettings->IsImport()) {
-		if (fInput) {
-			std::clearerr(fInput);
-			(void)SetStreamPos(fDataStart);
-		}
+		ClearInputError();
+		(void)SetStreamPos(fDataStart);
 	}
 	fBlockStart = kIENoBlock;
 	fCurrentRecord = 0;
@@ -179,8 +177,7 @@ void IE::PrepareDelimiters()
 sLONG IE::SeekRecord(sLONG inRecord)
 {
 	if (inRecord < fCurrentRecord || inRecord == 0) {
-		if (fInput)
-			std::clearerr(fInput);
+		ClearInputError();
 		(void)SetStreamPos(fDataStart);
 		fCurrentRecord = 0;
 	}
@@ -498,6 +495,12 @@ void IE::OpenInputMemory(const std::string& inBytes)
 sLONG8 IE::GetStreamPos() const
 {
 	return fInput ? ftello(fInput) : 0;
+}
+
+void IE::ClearInputError()
+{
+	if (fInput)
+		std::clearerr(fInput);
 }
 
 bool IE::SetStreamPos(sLONG8 inPos)

@@ -111,6 +111,8 @@ public:
 	void OpenInputMemory(const std::string& inBytes);
 	ulmo::sLONG8 GetStreamPos() const;
 	bool SetStreamPos(ulmo::sLONG8 inPos); // true on an error, as the toolkit's streams do
+	// The input's end and error marks cleared (nothing without an input).
+	void ClearInputError();
 	ulmo::sLONG8 GetFileSize() const { return fFileSize; }
 	size_t ReadRaw(void* outData, size_t inLength);
 	int ReadByte();

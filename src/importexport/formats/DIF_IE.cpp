@@ -78,7 +78,7 @@ sLONG DIF_IE::OpenInput()
 		}
 	}
 	if (answer != kIEOK) {
-		std::clearerr(fInput);
+		ClearInputError();
 		(void)SetStreamPos(0);
 	}
 	return answer;
@@ -102,7 +102,7 @@ sLONG DIF_IE::Analyze()
 				fSettings->AddImportItem(kIEKindAlpha, VString(), 0);
 		}
 	}
-	std::clearerr(fInput);
+	ClearInputError();
 	(void)SetStreamPos(fDataStart);
 	return kIEOK;
 }

@@ -87,7 +87,7 @@ sLONG FxTEXT_IE::OpenInput()
 		if (std::any_of(line.begin(), line.end(), [](char c) { return (unsigned char)c < 32; }))
 			answer = -1;
 	}
-	std::clearerr(fInput);
+	ClearInputError();
 	(void)SetStreamPos(fDataStart);
 	if (answer == kIEOK && first.size() != second.size())
 		fSettings->fFirstImportedLine = 2;
@@ -120,7 +120,7 @@ sLONG FxTEXT_IE::Analyze()
 	}
 	if (fRecordLength > 0)
 		fRecordCount = -sLONG(std::max<sLONG8>(1, (fFileSize - fDataStart) / sLONG8(fRecordLength + fEncodedRecord.size())));
-	std::clearerr(fInput);
+	ClearInputError();
 	(void)SetStreamPos(fDataStart);
 	return kIEOK;
 }

@@ -118,7 +118,7 @@ sLONG SYLK_IE::Analyze()
 	sLONG8 scanned = GetStreamPos() - fDataStart;
 	if (fRecordCount <= 0 && scanned > 0)
 		fRecordCount = -sLONG(std::max<sLONG8>(1, (fFileSize - fDataStart) / scanned));
-	std::clearerr(fInput);
+	ClearInputError();
 	(void)SetStreamPos(fDataStart);
 	return answer;
 }

@@ -23,7 +23,7 @@ void TEXT_IE::DetectLineEnd()
 	sLONG8 at = GetStreamPos();
 	std::string bytes(65536, '\0');
 	bytes.resize(ReadRaw(bytes.data(), bytes.size()));
-	std::clearerr(fInput);
+	ClearInputError();
 	(void)SetStreamPos(at);
 	size_t found = bytes.find_first_of("\r\n");
 	fDefaultPlatform = 2;
@@ -45,7 +45,7 @@ sLONG TEXT_IE::OpenInput()
 		DetectLineEnd();
 	uBYTE mark[5] = {};
 	size_t read = ReadRaw(mark, sizeof(mark));
-	std::clearerr(fInput);
+	ClearInputError();
 	VSize length = 0;
 	CharSet set = VTC_UNKNOWN;
 	if (VTextConverters::ParseBOM(mark, read, length, set)) {
@@ -152,7 +152,7 @@ sLONG TEXT_IE::Analyze()
 	if (tooLong)
 		ReportIEError(fContext, 15, VE_OK, VString(fSettings->GetFilePath().c_str()));
 	fRecordCount = firstLine > 0 ? -sLONG(std::max<sLONG8>(1, (fFileSize - fDataStart) / firstLine)) : 0;
-	std::clearerr(fInput);
+	ClearInputError();
 	(void)SetStreamPos(fDataStart);
 	return kIEOK;
 }
