@@ -7,15 +7,14 @@ the close event tells the sample whether the form was accepted or cancelled.
 
   plugin_area_checks.py QZ QZAPP FIXTURE SAMPLE_BUNDLE
 """
-import json
 import os
-import shutil
 import sys
 import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import qzcontrol  # noqa: E402
+from sample_app import run_sample_app  # noqa: E402
 
 QZ, QZAPP, FIXTURE, SAMPLE = (os.path.realpath(a) for a in sys.argv[1:5])
 checks = qzcontrol.Checks()
@@ -92,29 +91,10 @@ RED, BLUE = "srgb(255,0,0)", "srgb(0,0,255)"
 
 with tempfile.TemporaryDirectory() as temporary:
 	work = os.environ.get("QZ_CHECK_WORK") or temporary
-	source = os.path.join(work, "src")
-	shutil.copytree(FIXTURE, source)
-	shutil.copytree(SAMPLE, os.path.join(source, "LinQzX", "Sample"))
-	for root, dirs, files in os.walk(os.path.join(source, "LinQzX")):
-		for name in dirs + files:
-			os.chmod(os.path.join(root, name), os.stat(os.path.join(root, name)).st_mode & ~0o022)
-	with open(os.path.join(source, "Forms", "Area.json"), "w") as out:
-		json.dump(FORM, out)
-	for name, text in METHODS.items():
-		with open(os.path.join(source, "methods", name + ".qzm"), "w") as out:
-			out.write(text)
-	with open(os.path.join(source, "database", "onStartup.qzm"), "a") as startup:
-		startup.write('$p:=process_start("Show_area";0;"Area")\n')
-	out_dir = os.path.join(work, "out")
-	if not qzcontrol.build_app(QZAPP, source, out_dir):
+	ran = run_sample_app(checks, QZ, QZAPP, FIXTURE, SAMPLE, work, CLIENT, METHODS, '$p:=process_start("Show_area";0;"Area")', forms={"Area": FORM})
+	if ran is None:
 		sys.exit(1)
-	sample_log = os.path.join(work, "sample.log")
-
-	def edit(env):
-		env["QZ_SAMPLE_LOG"] = sample_log
-		env.pop("QZ_DISPLAY", None)
-
-	report, lines, errors = qzcontrol.run_with_client(checks, QZ, os.path.join(out_dir, "Entries.qzbase"), work, CLIENT, edit_env=edit)
+	report, lines, errors, sample = ran
 	first = report.get("first", {})
 	for name in ("inside", "top left", "bottom right", "clicked"):
 		check(first.get(name) == RED, f"{name} of the area: {first.get(name)}")
@@ -124,7 +104,6 @@ with tempfile.TemporaryDirectory() as temporary:
 	check(report.get("after click", {}).get("inside") == RED, f"the area after the click: {report.get('after click')}")
 	check(report.get("notes") == "notes 1", f"the sample's notifications: {report.get('notes')}")
 	check("dialog 1" in lines and "dialog 0" in lines, f"the dialogs ended: {lines}")
-	sample = open(sample_log).read().split("\n") if os.path.exists(sample_log) else []
 	closes = [line for line in sample if line.startswith("area close cancel")]
 	check(closes == ["area close cancel 0", "area close cancel 1"], f"the close events: {closes}")
 	check("watch variable 0" in sample and "watch field 0" in sample, f"the watches: {[l for l in sample if l.startswith('watch')]}")

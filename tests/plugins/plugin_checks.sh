@@ -332,6 +332,47 @@ timeout 60 "$QZ" relatedout/Entries.qzbase >related.out 2>related.err || fail "t
 [ "$(cat related.out)" = "related one 0 1 buyer -9951 4001
 related many 1 1 00" ] || fail "the related records: $(cat related.out) $(cat related.err)"
 
+# Picture and binary fields through the probe (17, 18), in a copy of the application whose
+# customers have a photo and data: a picture made from a PNG file and stored through the
+# Unicode entry, read back through both entries, a foreign address refused, a null picture
+# clearing the field, a PNG's bytes stored through the classic entry, binary bytes both ways.
+cp -r src pictures
+sed -i 's|<field name="Name" id="2" \([^>]*\)/>|&<field name="Photo" id="3" uuid="D38AC0E239FBC08712E3F5061782A3B4" kind="picture"/><field name="Data" id="4" uuid="E49BD1F34A0CD19823F40617289B4C5D" kind="blob"/>|' pictures/structure.xml
+convert -size 16x12 xc:red "$WORK/red.png"
+convert -size 20x10 xc:blue "$WORK/blue.png"
+cat >pictures/database/onStartup.qzm <<QZM
+record_create([Customers])
+[Customers]Name:="pictured"
+event_log_write(1;"empty "+Probe_Picture(1;3;0;"")+" "+Probe_Picture(1;3;1;"")+" "+Probe_Picture(1;4;6;""))
+\$stored:=Probe_Picture(1;3;2;"$WORK/red.png")
+picture_properties_get([Customers]Photo;\$w;\$h)
+event_log_write(1;"stored "+\$stored+" "+value_to_text(\$w)+"x"+value_to_text(\$h)+" "+Probe_Picture(1;3;0;"")+" "+Probe_Picture(1;3;1;""))
+picture_file_write("$WORK/written.png";[Customers]Photo)
+\$refused:=Probe_Picture(1;3;4;"")
+picture_properties_get([Customers]Photo;\$w;\$h)
+event_log_write(1;"refused "+\$refused+" "+value_to_text(\$w))
+\$cleared:=Probe_Picture(1;3;3;"")
+event_log_write(1;"cleared "+\$cleared+" "+value_to_text(picture_data_size([Customers]Photo))+" "+Probe_Picture(1;3;0;""))
+\$classic:=Probe_Picture(1;3;5;"$WORK/blue.png")
+\$blob:=Probe_Picture(1;4;7;"some bytes")
+record_save([Customers])
+selection_all_records([Customers])
+query_run([Customers];[Customers]Name;=;"pictured")
+picture_properties_get([Customers]Photo;\$w;\$h)
+event_log_write(1;"saved "+\$classic+" "+value_to_text(\$w)+"x"+value_to_text(\$h)+" "+Probe_Picture(1;3;0;""))
+event_log_write(1;"blob "+\$blob+" "+value_to_text(blob_size_get([Customers]Data))+" "+Probe_Picture(1;4;6;""))
+QZM
+"$QZAPP" build pictures picturesout >pictures.txt 2>&1 || fail "qzapp build of the pictures application: $(cat pictures.txt)"
+timeout 60 "$QZ" picturesout/Entries.qzbase >pictures.out 2>pictures.err || fail "the pictures application ended with $?: $(cat pictures.err)"
+expected='empty 3:none 3:none 30:0:
+stored error 0 16x12 3:16x12 3:bytes '"$(stat -c %s "$WORK/red.png")"' png
+refused error -1 16
+cleared error 0 0 3:none
+saved error 0 20x10 3:20x10
+blob error 0 10 30:10:some bytes'
+[ "$(cat pictures.out)" = "$expected" ] || fail "picture and binary fields: $(diff <(echo "$expected") pictures.out) $(cat pictures.err)"
+[ "$(identify -format '%m %wx%h' "$WORK/written.png" 2>&1)" = "PNG 16x12" ] || fail "the stored picture as a file: $(identify "$WORK/written.png" 2>&1)"
+
 # The built-in test plug-in, asked for by a "QzTestPlugin" file in "Plugins" beside the
 # structure: its commands answer values derived from their parameters; it comes after the OLE
 # placeholder.
@@ -362,7 +403,7 @@ build
 [ "$(jq -c '.[1] | [.id, .enabled]' list.json)" = '[14900,true]' ] || fail "plug-in 2: $(jq -c '.[1]' list.json)"
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, (.commands[0] | .name, .parameters, .result, .threadSafe)]' list.json)" = '[true,"Sample_Add",[2,2],2,true]' ] ||
 	fail "the sample: $(jq -c '.' list.json)"
-[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 16 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
+[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 17 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
 chmod o+w out/Entries.qzbase/LinQzX/Sample/Contents/Linux64/Sample.so
 "$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >unsafe.json 2>unsafe.err
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, .failure]' unsafe.json)" = '[false,8]' ] || fail "a library others may write: $(jq -c '.' unsafe.json)"

@@ -390,6 +390,55 @@ static void Env(QzInlineString* ioResult)
 }
 
 /* --- Sample_Res(n): the text of resource 'TEXT' n (313, its size by 434), or the error. */
+static void AsciiToUniText(uint16_t* outText, const char* inText)
+{
+	while (*inText)
+		*outText++ = (uint16_t)*inText++;
+	*outText = 0;
+}
+
+/* The "Ask2" dialog (200, 201) asks for a text (212 sets its message): run (203) until it ends;
+ * the text typed (211) when accepted, "" when cancelled. */
+static void Dialog(QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	Call(200, &block);
+	const int32_t dialog = block.classic.long1;
+	memset(&block, 0, sizeof block);
+	AsciiToUniText(block.uniText1, "Ask2");
+	AsciiToUniText(block.uniText2, "Sample");
+	block.classic.long4 = dialog;
+	Call(201, &block);
+	uint16_t answer[256] = { 0 };
+	if (block.classic.long1 == dialog && dialog != 0) {
+		memset(&block, 0, sizeof block);
+		block.classic.long1 = dialog;
+		AsciiToUniText(block.uniText2, "mess0");
+		AsciiToUniText(block.uniText1, "Your answer?");
+		Call(212, &block);
+		int32_t steps = 0;
+		do {
+			memset(&block, 0, sizeof block);
+			block.classic.long1 = dialog;
+			Call(203, &block);
+			++steps;
+		} while (block.classic.error == 0 && !block.classic.byte2);
+		const int accepted = block.classic.error == 0 && !block.classic.byte1;
+		Log("dialog steps", steps);
+		memset(&block, 0, sizeof block);
+		block.classic.long1 = dialog;
+		AsciiToUniText(block.uniText2, "Ent0");
+		Call(211, &block);
+		if (accepted)
+			memcpy(answer, block.uniText1, sizeof answer);
+	}
+	memset(&block, 0, sizeof block);
+	block.classic.long1 = dialog;
+	Call(336, &block);
+	ReturnText(ioResult, answer);
+}
+
 static void Res(int32_t inNumber, QzInlineString* ioResult)
 {
 	QzUnicodeBlock block;
@@ -517,6 +566,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 14: Env((QzInlineString*)parameters[0]); break;
 		case 15: Res(*(int32_t*)parameters[0], (QzInlineString*)parameters[1]); break;
 		case 16: *(int32_t*)parameters[1] = Table((const QzInlineString*)parameters[0]); break;
+		case 17: Dialog((QzInlineString*)parameters[0]); break;
 		default: break;
 	}
 }

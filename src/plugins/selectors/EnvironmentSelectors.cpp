@@ -30,13 +30,6 @@ constexpr int16_t kCannotOpen = -38;
 constexpr int16_t kReadFailed = -39;
 constexpr size_t kDigestChunk = 32768;
 
-void StringToUniText(const VString& inText, uint16_t* outText)
-{
-	const int32_t length = std::min(inText.GetLength(), 255);
-	std::memcpy(outText, inText.GetCPointer(), size_t(length) * sizeof(uint16_t));
-	outText[length] = 0;
-}
-
 // uniString takes the text; its previous reference is the plug-in's to give back.
 void SetUniString(QzUnicodeBlock& ioBlock, const VString& inText)
 {
@@ -60,8 +53,8 @@ void GetEnvironment(PluginCall& ioCall)
 		database->GetName(name);
 		structure.FromUTF8(std::filesystem::path(database->GetStructureFilePath().ToUTF8()).filename().string());
 	}
-	StringToUniText(name, block.uniText1);
-	StringToUniText(structure, block.uniText2);
+	SetUniText(name, block.uniText1);
+	SetUniText(structure, block.uniText2);
 	c.long3 = c.long4 = 0;
 }
 
@@ -208,7 +201,7 @@ void NewUUIDText(PluginCall& ioCall)
 {
 	VString text;
 	VUUID::Generate().GetString(text);
-	StringToUniText(text, ioCall.Unicode().uniText1);
+	SetUniText(text, ioCall.Unicode().uniText1);
 }
 
 constexpr SelectorHandlerRow kEnvironmentSelectors[] = {

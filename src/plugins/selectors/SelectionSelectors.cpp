@@ -2,10 +2,13 @@
 // The table is C+0 (4001 when the host database has none of that number), the field C+2 (4003
 // when the table has no such field, or it was deleted), and reading or writing a field needs a
 // current record (4004). Values travel in the slot of the field's type: the classic slots when the
-// plug-in called the classic entry, uniString for alpha and text fields otherwise.
+// plug-in called the classic entry, uniString for alpha and text fields otherwise. Pictures
+// travel as a handle of their data through the classic entry and as a plug-in picture through
+// the Unicode one; binary fields as a handle of their bytes through either.
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginEntry.h"
+#include "plugins/selectors/PluginPictures.h"
 #include "plugins/selectors/SelectorSupport.h"
 
 #include "database/access/ArrayTransfers.h"
@@ -39,13 +42,18 @@ constexpr int16_t kBadField = 4003;
 constexpr int16_t kNoCurrentRecord = 4004;
 constexpr int16_t kDescending = 5;
 
-// The classic text handle selector 17 gave last: the plug-in copies it before it calls again.
-thread_local MemHandle tGivenText = nullptr;
+// The handle selector 17 gave last (a text, picture or binary value): the host keeps it, the
+// plug-in copies it before it calls again.
+thread_local MemHandle tGivenHandle = nullptr;
 
-void DisposeGivenText()
+// The handle as the one given last, in the text handle slot; false for none.
+bool GiveHandle(QzClassicBlock& ioBlock, MemHandle inHandle)
 {
-	if (tGivenText)
-		(void)DisposeMemHandleAndClear(&tGivenText);
+	if (tGivenHandle)
+		(void)DisposeMemHandleAndClear(&tGivenHandle);
+	tGivenHandle = inHandle;
+	ioBlock.textHandle = tGivenHandle;
+	return tGivenHandle != nullptr;
 }
 
 bool IsValidField(const VDBQzTableProxy* inTable, sWORD inField)
@@ -92,13 +100,38 @@ bool GiveText(PluginCall& ioCall, uBYTE inType, const LanguageValue& inCell)
 		CopyStringToPascal(text, block.name, 81);
 		return true;
 	}
-	DisposeGivenText();
+	MemHandle handle = nullptr;
 	if (text.IsEmpty())
-		tGivenText = NewMemHandle(0);
-	else if (NewMacTextHandleFromString(text, &tGivenText) != 0)
-		tGivenText = nullptr;
-	block.textHandle = tGivenText;
-	return tGivenText != nullptr;
+		handle = NewMemHandle(0);
+	else if (NewMacTextHandleFromString(text, &handle) != 0)
+		handle = nullptr;
+	return GiveHandle(block, handle);
+}
+
+// A picture cell: a plug-in picture (null for none) through the Unicode entry, a new handle of
+// its data (null for none) through the classic one.
+int16_t GivePicture(PluginCall& ioCall, const LanguageValue& inCell)
+{
+	const auto* picture = inCell.fKind == lkPicture ? static_cast<const VPicture*>(GetCellPointer(inCell)) : nullptr;
+	if (!ioCall.fFromClassic) {
+		ioCall.Unicode().picture = picture ? AdoptPluginPicture(std::make_unique<VPicture>(*picture)) : nullptr;
+		return 0;
+	}
+	MemHandle handle = picture ? picture->GetPicHandle(false) : nullptr;
+	(void)GiveHandle(ioCall.Unicode().classic, handle);
+	return picture && !handle ? int16_t(-108) : int16_t(0);
+}
+
+// A binary cell's bytes in a new handle.
+int16_t GiveBlob(QzClassicBlock& ioBlock, const LanguageValue& inCell)
+{
+	MemHandle copy = nullptr;
+	MemHandle bytes = inCell.fKind == lkBlob ? GetCellHandle(inCell, kBlobHandleOffset) : nullptr;
+	if (!bytes)
+		copy = NewMemHandle(0);
+	else if (DuplicateMemHandle(bytes, &copy) != 0)
+		copy = nullptr;
+	return GiveHandle(ioBlock, copy) ? int16_t(0) : int16_t(-108);
 }
 
 // The field's value into the slot of its type; the result code.
@@ -114,6 +147,9 @@ int16_t GiveSlotValue(PluginCall& ioCall, uBYTE inType, const LanguageValue& inV
 		case lkFixedPascalText:
 		case LFT_TEXT:
 			return GiveText(ioCall, inType, inValue) ? 0 : -108;
+		case LFT_PICTURE:
+		case LFT_PICTURE_VALUE: return GivePicture(ioCall, inValue);
+		case LFT_BLOB: return GiveBlob(block, inValue);
 		case LFT_REAL:
 			(void)LanguageValueToReal(inValue, &real, false);
 			SetBlockReal(block, real);
@@ -141,6 +177,37 @@ int16_t GiveSlotValue(PluginCall& ioCall, uBYTE inType, const LanguageValue& inV
 	return 0;
 }
 
+// The picture of the slot as a cell: a null one clears the field; an address that is no live
+// plug-in picture is refused.
+bool TakePicture(const PluginCall& inCall, LanguageValue& outCell)
+{
+	std::unique_ptr<VPicture> picture;
+	if (inCall.fFromClassic) {
+		picture = std::make_unique<VPicture>();
+		picture->FromMacPicHandle(static_cast<MemHandle>(inCall.Unicode().classic.textHandle));
+	} else if (const void* address = inCall.Unicode().picture) {
+		const VPicture* live = FindPluginPicture(address);
+		if (!live)
+			return false;
+		picture = std::make_unique<VPicture>(*live);
+	}
+	outCell.fKind = lkPicture;
+	SetCellPointer(outCell, picture.release());
+	return true;
+}
+
+// The handle's bytes as a binary cell (none for a null handle).
+bool TakeBlob(const QzClassicBlock& inBlock, LanguageValue& outCell)
+{
+	InitLanguageValue(lkBlob, 0, outCell);
+	MemHandle copy = nullptr;
+	if (auto handle = static_cast<MemHandle>(inBlock.textHandle); handle && DuplicateMemHandle(handle, &copy) != 0)
+		return false;
+	SetCellHandle(outCell, kBlobHandleOffset, copy);
+	CellSet<int32_t>(&outCell, kBlobSizeOffset, GetMemHandleSize(copy));
+	return true;
+}
+
 // The value of the slot of the field's type as a cell; false for a type without a slot.
 bool TakeSlotValue(const PluginCall& inCall, uBYTE inType, LanguageValue& outCell)
 {
@@ -159,6 +226,9 @@ bool TakeSlotValue(const PluginCall& inCall, uBYTE inType, LanguageValue& outCel
 			SetLanguageValueFromString(text, outCell);
 			return true;
 		}
+		case LFT_PICTURE:
+		case LFT_PICTURE_VALUE: return TakePicture(inCall, outCell);
+		case LFT_BLOB: return TakeBlob(block, outCell);
 		case LFT_REAL:
 			InitLanguageValue(lkReal, 0, outCell);
 			CellSet<double>(&outCell, kValueOffset, GetBlockReal(block));

@@ -6,6 +6,9 @@
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 
+#include <algorithm>
+#include <cstring>
+
 using namespace ulmo;
 
 VDBLanguageContext* GetCallLanguageContext(const PluginCall& inCall)
@@ -32,4 +35,11 @@ VString GetUniText(const uint16_t* inText)
 	while (length < 255 && inText[length] != 0)
 		++length;
 	return VString(reinterpret_cast<const UniChar*>(inText), length);
+}
+
+void SetUniText(const VString& inText, uint16_t* outText)
+{
+	const int32_t length = std::clamp(inText.GetLength(), 0, 255);
+	std::memcpy(outText, inText.GetCPointer(), size_t(length) * sizeof(uint16_t));
+	outText[length] = 0;
 }

@@ -17,3 +17,5 @@ VDBLanguageContext* GetCallLanguageContext(const PluginCall& inCall);
 VDBTableContext* GetCallTableContext(const PluginCall& inCall, int16_t inTable);
 // uniText1 or uniText2 as a string.
 ulmo::VString GetUniText(const uint16_t* inText);
+// The text (its first 255 units) into uniText1 or uniText2, NUL-terminated.
+void SetUniText(const ulmo::VString& inText, uint16_t* outText);

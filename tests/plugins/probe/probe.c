@@ -237,6 +237,149 @@ static int32_t PutField(int32_t inTable, int32_t inField, const QzInlineString* 
 	return block.classic.error;
 }
 
+/* A new handle (434) holding the bytes; null when it cannot be had. */
+static void* NewHandleOf(const void* inBytes, int32_t inCount)
+{
+	QzUnicodeBlock memory;
+	Clear(&memory);
+	memory.classic.long1 = 1;
+	memory.classic.long2 = inCount;
+	sUnicode(434, &memory);
+	char** handle = (char**)memory.classic.handle;
+	if (handle && inCount > 0)
+		memcpy(*handle, inBytes, (size_t)inCount);
+	return handle;
+}
+
+static int32_t HandleSize(void* inHandle)
+{
+	QzUnicodeBlock memory;
+	Clear(&memory);
+	memory.classic.handle = inHandle;
+	memory.classic.long1 = 4;
+	sUnicode(434, &memory);
+	return inHandle ? memory.classic.long2 : -1;
+}
+
+static void DisposeHandle(void* inHandle)
+{
+	QzUnicodeBlock memory;
+	Clear(&memory);
+	memory.classic.handle = inHandle;
+	memory.classic.long1 = 2;
+	sUnicode(434, &memory);
+}
+
+/* The whole file in a malloc'd buffer; its size in outCount (-1 when unreadable). */
+static char* ReadFileBytes(const QzInlineString* inPath, int32_t* outCount)
+{
+	char path[256];
+	size_t length = 0;
+	for (; inPath->characters && length < (size_t)inPath->length && length + 1 < sizeof path; ++length)
+		path[length] = (char)inPath->characters[length];
+	path[length] = 0;
+	*outCount = -1;
+	FILE* file = fopen(path, "rb");
+	if (!file)
+		return NULL;
+	char* bytes = malloc(1 << 20);
+	const size_t count = bytes ? fread(bytes, 1, 1 << 20, file) : 0;
+	fclose(file);
+	*outCount = (int32_t)count;
+	return bytes;
+}
+
+/* Picture and binary fields of table t's current record (17, 18). Modes: 0 the picture read
+ * through the Unicode entry ("type:WxH" by 641, or "type:none"); 1 through the classic entry
+ * ("type:bytes N png" when the handle holds PNG data); 2 the file at the path made a picture
+ * (617) and stored through the Unicode entry; 3 a null picture stored; 4 an address that is no
+ * picture stored; 5 the file's bytes stored through the classic entry; 6 a binary field read
+ * ("type:N:text"); 7 the text stored into a binary field. Writes give "error N". */
+static void Picture(int32_t inTable, int32_t inField, int32_t inMode, const QzInlineString* inText, QzInlineString* ioResult)
+{
+	QzUnicodeBlock block;
+	Clear(&block);
+	QzClassicBlock* classic = &block.classic;
+	classic->tableNumber = (int16_t)inTable;
+	classic->fieldNumber = (int16_t)inField;
+	char out[300];
+	int32_t count = 0;
+	char* bytes = NULL;
+	if (inMode == 0 || inMode == 1 || inMode == 6) {
+		if (inMode == 1)
+			sClassic(17, classic);
+		else
+			sUnicode(17, &block);
+		if (classic->error != 0) {
+			ReturnError(ioResult, classic->error);
+			return;
+		}
+		if (inMode == 6) {
+			count = HandleSize(classic->textHandle);
+			char text[200] = "";
+			if (count > 0 && count < (int32_t)sizeof text)
+				memcpy(text, *(char**)classic->textHandle, (size_t)count);
+			snprintf(out, sizeof out, "%d:%d:%s", (int)classic->long1, (int)count, text);
+		} else if (inMode == 1) {
+			count = HandleSize(classic->textHandle);
+			const int png = count > 8 && memcmp(*(char**)classic->textHandle, "\x89PNG", 4) == 0;
+			if (count < 0)
+				snprintf(out, sizeof out, "%d:none", (int)classic->long1);
+			else
+				snprintf(out, sizeof out, "%d:bytes %d%s", (int)classic->long1, (int)count, png ? " png" : "");
+		} else if (!block.picture) {
+			snprintf(out, sizeof out, "%d:none", (int)classic->long1);
+		} else {
+			QzUnicodeBlock size;
+			Clear(&size);
+			size.picture = block.picture;
+			sUnicode(641, &size);
+			snprintf(out, sizeof out, "%d:%dx%d", (int)classic->long1, (int)size.classic.long1, (int)size.classic.long2);
+			sUnicode(620, &block);
+		}
+		ReturnAscii(ioResult, out);
+		return;
+	}
+	QzUnicodeBlock made;
+	Clear(&made);
+	int marker = 0;
+	switch (inMode) {
+		case 2:
+			bytes = ReadFileBytes(inText, &count);
+			made.pointer1 = bytes;
+			made.classic.long1 = count;
+			sUnicode(617, &made);
+			block.picture = made.picture;
+			sUnicode(18, &block);
+			sUnicode(620, &made);
+			break;
+		case 3: sUnicode(18, &block); break;
+		case 4:
+			block.picture = &marker;
+			sUnicode(18, &block);
+			break;
+		case 5:
+			bytes = ReadFileBytes(inText, &count);
+			classic->textHandle = NewHandleOf(bytes, count);
+			sClassic(18, classic);
+			DisposeHandle(classic->textHandle);
+			break;
+		case 7: {
+			char ascii[256];
+			size_t length = 0;
+			for (; inText->characters && length < (size_t)inText->length && length + 1 < sizeof ascii; ++length)
+				ascii[length] = (char)inText->characters[length];
+			classic->textHandle = NewHandleOf(ascii, (int32_t)length);
+			sClassic(18, classic);
+			DisposeHandle(classic->textHandle);
+			break;
+		}
+		default: classic->error = -9999; break;
+	}
+	free(bytes);
+	ReturnError(ioResult, classic->error);
+}
+
 /* Named sets and selections of table t: 1 copies the selection under the name (354), 2 moves
  * it (354), 3 uses it (355), 4 clears it (356), 5 makes an empty set (75), 6 deletes a set
  * (76). The error code. */
@@ -539,15 +682,6 @@ static int32_t Query(int32_t inTable, int32_t inCount, int32_t inField, int32_t 
 	return call.block.classic.error;
 }
 
-static void DisposeHandle(void* inHandle)
-{
-	QzUnicodeBlock memory;
-	Clear(&memory);
-	memory.classic.long1 = 2;
-	memory.classic.handle = inHandle;
-	sUnicode(434, &memory);
-}
-
 /* 504 for records first to first + count - 1 (0: all) of table 1: mode 1 the columns ID and
  * the record numbers, "columns|kind:count values|..."; mode 2 a column of table 9, mode 3
  * field 5 of table 1: the error. The arrays and the handles are disposed of. */
@@ -800,6 +934,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 30: *(int32_t*)parameters[3] = ToArrays(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2]); break;
 		case 31: Window(*(int32_t*)parameters[0], *(int32_t*)parameters[1], (QzInlineString*)parameters[2]); break;
 		case 24: Value(*(int32_t*)parameters[0], (QzInlineString*)parameters[1], (QzInlineString*)parameters[2]); break;
+		case 32: Picture(*(int32_t*)parameters[0], *(int32_t*)parameters[1], *(int32_t*)parameters[2], (QzInlineString*)parameters[3], (QzInlineString*)parameters[4]); break;
 		default: break;
 	}
 }
