@@ -176,6 +176,11 @@ TEST_F(ServerUserInterfaceTest, AnOpenBeforeTheMonitorStartedShowsTheWindowOnceW
 	EXPECT_TRUE(fUI->RequestOpenMonitor());
 	Drain();
 	EXPECT_EQ(fHost.fShows.load(), 2);
+
+	// The monitor's stop closes the window.
+	fMonitor->GetStopSignal().Trigger();
+	ASSERT_TRUE(RunUntil([this] { return fHost.fCloses.load() == 1; }));
+	EXPECT_FALSE(fHost.fWindowOpen);
 }
 
 TEST_F(ServerUserInterfaceTest, AWindowThatCouldNotShowIsAskedForAgainAtTheNextOpen)
