@@ -145,8 +145,6 @@ VQzTagsParserContext::VQzTagsParserContext(VDBLanguageContext* inContext, void* 
 		return;
 	if (IHTTPResponse* request = fContext->RetainWebRequest()) {
 		fWebRequest = true;
-		fUserName = request->GetRequest().GetAuthenticationInfos().GetUserName();
-		fPassword = request->GetRequest().GetAuthenticationInfos().GetPassword();
 		request->Release();
 	}
 	ReadTextConversion(fContext->GetDatabase());
