@@ -32,6 +32,7 @@
 #include "web/server/WebFolderPaths.h"
 #include "web/server/VWebSettings.h"
 #include "web/server/WebErrorPageSender.h"
+#include "web/server/WebServerState.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -191,6 +192,7 @@ bool ReadWebOption(int32_t inSelector, int32_t& outLong, VString& outText, bool&
 		case 82: outText = settings.GetSessionCookiePath(); outIsText = true; outLong = 0; return true;
 		case 83: outLong = settings.GetSessionIPAddressValidation() ? 1 : 0; return true;
 		case 84: outLong = settings.GetWebOption84(); return true;
+		case 85: outLong = settings.GetWebOption85() ? 1 : 0; return true;
 		case 86: outLong = settings.GetHSTSEnabled() ? 1 : 0; return true;
 		case 87: outLong = settings.GetHSTSMaxAge(); return true;
 		case 88: outLong = settings.GetHTTPEnabled() ? 1 : 0; return true;
@@ -241,6 +243,7 @@ void WriteWebOption(int32_t inSelector, int32_t inLong, const VString& inText, b
 		case 82: settings.SetSessionCookiePath(inText); break;
 		case 83: settings.SetSessionIPAddressValidation(inLong != 0); break;
 		case 84: settings.SetWebOption84(inLong); break;
+		case 85: settings.SetWebOption85(inLong != 0); break;
 		case 86: settings.SetHSTSEnabled(inLong != 0); break;
 		case 87: settings.SetHSTSMaxAge(uint32_t(inLong) > uint32_t(kMaxHSTSAge) ? kMaxHSTSAge : inLong); break;
 		case 88: settings.SetHTTPEnabled(inLong != 0); break;
@@ -284,27 +287,12 @@ VString DatabaseFolder()
 	return folder;
 }
 
-// The running server's project receives the new folder or page at once.
-void ApplyRootAndHomePageToProject()
-{
-	VRefPtr<IHTTPServerProject> project(VWebServer::Get().RetainServerProject(), false);
-	if (!project)
-		return;
-	VWebSettings& settings = VWebSettings::Get();
-	const std::string root = settings.GetHTMLRoot().ToUTF8();
-	const VString home = settings.GetHomePage();
-	project->GetSettings().Change([&](VHTTPServerProjectSettings::Values& ioValues) {
-		ioValues.fWebFolder = root;
-		ioValues.fDefaultIndexPage = home;
-	});
-}
-
 void SetWebRootFolder(CommandCallBlock& ioBlock)
 {
 	VString text;
 	GetParamString(ioBlock, 1, text);
 	VWebSettings::Get().SetHTMLRoot(ResolveWebFolderPath(DatabaseFolder(), text), true);
-	ApplyRootAndHomePageToProject();
+	GiveRootAndHomePageToProject();
 }
 
 void SetWebHomePage(CommandCallBlock& ioBlock)
@@ -312,7 +300,7 @@ void SetWebHomePage(CommandCallBlock& ioBlock)
 	VString text;
 	GetParamString(ioBlock, 1, text);
 	VWebSettings::Get().SetHomePage(text, true);
-	ApplyRootAndHomePageToProject();
+	GiveRootAndHomePageToProject();
 }
 
 // Replaces the array of a parameter with inCount new elements; false (the error reported) when

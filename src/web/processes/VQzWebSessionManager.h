@@ -126,8 +126,8 @@ public:
 	void OnTaskEnded(VDBLanguageContext* inContext) override;
 	void TouchExpiry() override;
 
-	// Retained; null between requests.
-	ulmo::IHTTPResponse* RetainCurrentResponse() const;
+	// The request being answered, held for the caller; null between requests.
+	ulmo::VRefPtr<ulmo::IHTTPResponse> GetCurrentResponse() const;
 	void SetCurrentResponse(ulmo::IHTTPResponse* inResponse);
 	bool MatchesClientAddress(const ulmo::VString& inAddress) const;
 	ulmo::sLONG GetRequestCount() const { return fRequestCount.load(); }

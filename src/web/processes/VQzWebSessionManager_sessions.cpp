@@ -61,7 +61,7 @@ void VQzWebSession::CountRequestAnswered(IHTTPResponse* inResponse)
 	if (!VQzWebSessionManager::Get().IsStarted()) {
 		VRefPtr<IHTTPResponse> response(inResponse);
 		if (!response)
-			response = VRefPtr<IHTTPResponse>(RetainCurrentResponse(), false);
+			response = GetCurrentResponse();
 		if (response)
 			response->SetWantsToCloseConnection(true);
 	}
@@ -74,12 +74,10 @@ void VQzWebSession::OnTaskEnded(VDBLanguageContext* inContext)
 	VQzWebSessionManager::Get().RemoveSession(GetIdentifier());
 }
 
-IHTTPResponse* VQzWebSession::RetainCurrentResponse() const
+VRefPtr<IHTTPResponse> VQzWebSession::GetCurrentResponse() const
 {
 	StLocker<VCriticalSection> lock(fProcessLock);
-	if (fCurrentResponse)
-		fCurrentResponse->Retain();
-	return fCurrentResponse.Get();
+	return fCurrentResponse;
 }
 
 void VQzWebSession::SetCurrentResponse(IHTTPResponse* inResponse)
@@ -336,7 +334,7 @@ void VQzWebSessionManager::EndSessionRequest(VQzWebSession*& ioSession)
 	ioSession = nullptr;
 	if (!session)
 		return;
-	VRefPtr<IHTTPResponse> response(session->RetainCurrentResponse(), false);
+	VRefPtr<IHTTPResponse> response = session->GetCurrentResponse();
 	if (response) {
 		const sLONG family = response->GetResponseStatus() / 100;
 		if (session->GetRequestCount() == 1 && (family == 4 || family == 5))

@@ -63,14 +63,15 @@ VString NextURLSegment(const VString& inText, int32_t& ioPosition)
 	return segment;
 }
 
-bool RunWebAuthenticationForCall(VDBLanguageContext* inContext, const VString& inCallURL, const VString&, const VString&)
+bool AuthenticateMethodCall(VDBLanguageContext* inContext, const VString& inCallURL)
 {
 	if (!inContext)
 		return false;
 	IHTTPResponse* request = inContext->RetainWebRequest();
 	if (!request)
 		return true;
-	VError err = CallWebAuthenticationForCall(request, inContext, inCallURL);
+	SetLanguageErrorCode(inContext, 0);
+	const VError err = CallWebAuthenticationForCall(request, inContext, inCallURL);
 	request->Release();
 	return err == VE_OK;
 }
@@ -96,8 +97,7 @@ int16_t ExecuteURLMethod(ExecuteURLMethodCall& ioCall)
 	if (context) {
 		if (IHTTPResponse* request = context->RetainWebRequest()) {
 			request->Release();
-			SetLanguageErrorCode(context, 0);
-			if (!RunWebAuthenticationForCall(context, ioCall.fURL, VString(), VString())) {
+			if (!AuthenticateMethodCall(context, ioCall.fURL)) {
 				MarkTaskRefusedByWebAuthentication(ioCall.fTaskData);
 				state = 5;
 			}

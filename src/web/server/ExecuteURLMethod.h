@@ -32,9 +32,11 @@ struct ExecuteURLMethodCall {
 // becomes the index of the "/" after it.
 ulmo::VString NextURLSegment(const ulmo::VString& inText, int32_t& ioPosition);
 
-// The web authentication of a method called from a page ("onWebAuthentication" with the
-// request's credentials and the web password settings); true when it grants the call, whose
-// user then is the process's until ClearCurrentProcessWebUser.
-bool RunWebAuthenticationForCall(VDBLanguageContext* inContext, const ulmo::VString& inMethod, const ulmo::VString& inUser, const ulmo::VString& inPassword);
+// The web authentication of a method called by URL (the authentication database method with
+// the request's credentials, its request line and headers, and the web password settings;
+// the language error code cleared first). True when it grants the call, or when no web
+// request is attached to the context; the user it grants then is the process's until
+// ClearCurrentProcessWebUser.
+bool AuthenticateMethodCall(VDBLanguageContext* inContext, const ulmo::VString& inCallURL);
 void ClearCurrentProcessWebUser();
 void MarkTaskRefusedByWebAuthentication(void* inTaskData);

@@ -1,4 +1,5 @@
 #include "web/server/VWebMessage.h"
+#include "web/server/WebServerState.h"
 
 #include "database/application/VQzDatabase.h"
 #include "language/context/VDBLanguageContext.h"
@@ -184,7 +185,12 @@ VError CallWebMethodWith(IHTTPResponse* inResponse, VDBLanguageContext* inContex
 	const VString* texts[] = { &parameters.fURL, &parameters.fHeaderAndBody, &parameters.fClientIP, &parameters.fServerIP, &parameters.fUserName, &parameters.fPassword };
 	for (int i = 0; i < 6; ++i)
 		cells.SetString(i + 1, *texts[i]);
+	const bool forCall = inCallURL && inNumber == kOnWebAuthenticationMethod;
+	if (forCall)
+		SetAuthenticationRunningFlag(1);
 	int16_t result = RunWithCells(inContext, cells, [&](MemHandle inCells) { return LanguageErrorNumberOf(GetLanguageMethodDatabases().ExecuteDatabaseMethod(database, inContext, uint16_t(inNumber), 6, inCells).GetError()); });
+	if (forCall)
+		SetAuthenticationRunningFlag(0);
 	if (inNumber == kOnWebConnectionMethod)
 		code = result != 0 ? FailedMethodError(*inResponse) : VE_OK;
 	else

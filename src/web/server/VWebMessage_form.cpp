@@ -7,12 +7,10 @@
 #include "values/VLanguageParameterList.h"
 #include "platform/base/VBlob.h"
 #include "platform/base/VNumbers.h"
-#include "platform/base/VTime.h"
 #include "platform/wire/http/VMIMEMessage.h"
-#include "runtime/formats/DateTimeText.h"
+#include "web/server/ValueCellText.h"
 #include "web/server/VWebSettings.h"
 
-#include <cstdlib>
 #include <string>
 
 using namespace ulmo;
@@ -54,40 +52,10 @@ void AssignCell(VDBLanguageContext* inContext, const uBYTE* inPascalName, const 
 // The text as the variable's kind reads it.
 void AssignTextToVariable(VDBLanguageContext* inContext, const uBYTE* inPascalName, uBYTE inKind, const VString& inText)
 {
-	const std::string text = inText.ToUTF8();
-	switch (inKind) {
-		case lkReal:
-		case lkReservedReal:
-			AssignCell(inContext, inPascalName, VReal(std::strtod(text.c_str(), nullptr)));
-			break;
-		case lkDate: {
-			DateFields date;
-			ParseDateText(inText, date);
-			VTime time;
-			(void)time.FromLocalTime(date.fYear, date.fMonth, date.fDay);
-			AssignCell(inContext, inPascalName, time);
-			break;
-		}
-		case lkBoolean:
-			AssignCell(inContext, inPascalName, VBoolean(!(text == "0" || IsFormNameNoCase(text, "false"))));
-			break;
-		case lkInteger:
-		case lkLongInteger:
-			AssignCell(inContext, inPascalName, VLong(sLONG(std::strtol(text.c_str(), nullptr, 10))));
-			break;
-		case lkTime: {
-			sLONG seconds = 0;
-			(void)ParseTimeText(inText, seconds);
-			AssignCell(inContext, inPascalName, VDuration(sLONG8(seconds) * 1000));
-			break;
-		}
-		case lkInt64:
-			AssignCell(inContext, inPascalName, VLong8(std::strtoll(text.c_str(), nullptr, 10)));
-			break;
-		default:
-			AssignCell(inContext, inPascalName, inText);
-			break;
-	}
+	VLanguageParameterList cells(2, lkUndefined);
+	TextToValueCell(inText, inKind, cells, 1);
+	if (const LanguageValue* cell = cells.GetCell(1))
+		(void)inContext->AssignVariableFor(kProcessScope, inPascalName, 0, *cell);
 }
 
 // The file's name line, its type line, an empty line, then its bytes as they came.

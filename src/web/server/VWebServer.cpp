@@ -387,6 +387,7 @@ bool VWebServer::Start(bool inAutomatic)
 			fStarted.store(false);
 		} else {
 			fStartTime = std::chrono::steady_clock::now();
+			fStartStamp = VTime::Now().GetStamp();
 			fStarted.store(fProject->IsProcessing());
 			fApplicationName = name.ToUTF8();
 			if (fStarted.load()) {
@@ -457,10 +458,25 @@ sLONG8 VWebServer::GetRequestCount()
 
 sLONG VWebServer::GetUpTimeSeconds()
 {
+	VDuration upTime;
+	GetUpTime(upTime);
+	return sLONG(upTime.ConvertToSeconds());
+}
+
+void VWebServer::GetStartTime(VTime& outTime)
+{
 	StLocker<VCriticalSection> lock(fLock);
-	if (!fProject || !fProject->IsProcessing())
-		return 0;
-	return sLONG(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - fStartTime).count());
+	outTime.Clear();
+	if (fProject && fProject->IsProcessing())
+		outTime.FromStamp(fStartStamp);
+}
+
+void VWebServer::GetUpTime(VDuration& outDuration)
+{
+	StLocker<VCriticalSection> lock(fLock);
+	outDuration.Clear();
+	if (fProject && fProject->IsProcessing())
+		outDuration.SetMilliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - fStartTime).count());
 }
 
 VJSONArray* VWebServer::GetListeningAddresses()
@@ -550,6 +566,8 @@ bool StopWebServer(bool inDetach) { return VWebServer::Get().Stop(inDetach); }
 bool GetWebServerState() { return VWebServer::Get().IsProcessing(); }
 sLONG GetWebServerHitCount() { return sLONG(VWebServer::Get().GetRequestCount()); }
 sLONG GetWebServerUpTimeSeconds() { return VWebServer::Get().GetUpTimeSeconds(); }
+void GetWebServerStartTime(VTime& outTime) { VWebServer::Get().GetStartTime(outTime); }
+void GetWebServerUpTime(VDuration& outDuration) { VWebServer::Get().GetUpTime(outDuration); }
 
 VError ApplyWebSettingsAtOpen(VQzDatabase& inDatabase)
 {
@@ -565,8 +583,7 @@ VError ApplyWebSettingsAtOpen(VQzDatabase& inDatabase)
 	settings.LoadFromDatabaseSettings(bag, nullptr, ReadMaxRequestResource(inDatabase));
 	SetHTTPServerInformation();
 	const std::string folder = std::filesystem::path(inDatabase.GetStructureFilePath().ToUTF8()).parent_path().string() + "/";
-	settings.LoadRootAndHomePage(bag, nullptr, Text(folder));
-	return VE_OK;
+	return ApplyRootAndHomePage(bag, Text(folder));
 }
 
 sLONG StartWebServerAtLaunch(VQzDatabase* inDatabase)

@@ -8,6 +8,7 @@
 #include "platform/base/VCriticalSection.h"
 #include "platform/base/VRefCountable.h"
 #include "platform/base/VString.h"
+#include "platform/base/VTime.h"
 
 #include <atomic>
 #include <chrono>
@@ -44,6 +45,10 @@ public:
 	ulmo::sLONG8 GetRequestCount();
 	// Seconds since the project started; 0 when it does not process.
 	ulmo::sLONG GetUpTimeSeconds();
+	// When the project started processing, or the cleared (null) time when it does not process.
+	void GetStartTime(ulmo::VTime& outTime);
+	// The time since the start, measured on the monotonic clock; cleared when it does not process.
+	void GetUpTime(ulmo::VDuration& outDuration);
 
 	// A listening address and port that replace the settings' (the serving tool's --listen;
 	// port 0 lets the system choose), and the HTTPS port when not negative. Cleared with an
@@ -72,6 +77,7 @@ private:
 	bool fStartedAutomatically = false;
 	bool fSOAPServerStarted = false; // the SOAP request handler is installed
 	std::chrono::steady_clock::time_point fStartTime;
+	ulmo::sLONG8 fStartStamp = 0; // VTime::Now()'s stamp at the start
 	std::string fOverrideAddress;
 	std::string fApplicationName;
 	ulmo::sLONG fOverridePort = -1;
@@ -87,6 +93,8 @@ bool StopWebServer(bool inDetach);
 bool GetWebServerState();
 ulmo::sLONG GetWebServerHitCount();
 ulmo::sLONG GetWebServerUpTimeSeconds();
+void GetWebServerStartTime(ulmo::VTime& outTime);
+void GetWebServerUpTime(ulmo::VDuration& outDuration);
 // Applies the web settings of the database when it opens: the web server's Init, the pool's
 // start and every web setting of the database's settings; its web folder and home page.
 ulmo::VError ApplyWebSettingsAtOpen(VQzDatabase& inDatabase);

@@ -368,6 +368,19 @@ VString VWebSettings::GetCertificatesFolderPath() const
 
 QZ_WEB_PLAIN(bool, AutomaticVariablesManagement, fAutomaticVariablesManagement)
 QZ_WEB_PLAIN(bool, SessionIPAddressValidation, fSessionIPAddressValidation)
+bool VWebSettings::GetWebOption85() const
+{
+	StLocker<VCriticalSection> lock(fLock);
+	return fProject && fProject->GetSettings().Get().fWebOption85;
+}
+
+void VWebSettings::SetWebOption85(bool inOn)
+{
+	StLocker<VCriticalSection> lock(fLock);
+	if (fProject)
+		fProject->GetSettings().Change([inOn](VHTTPServerProjectSettings::Values& ioValues) { ioValues.fWebOption85 = inOn; });
+}
+
 QZ_WEB_GETTER(sLONG, WebOption84, fWebOption84)
 void VWebSettings::SetWebOption84(sLONG inValue)
 {

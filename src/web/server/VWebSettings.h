@@ -131,6 +131,9 @@ public:
 	void SetSessionIPAddressValidation(bool inOn);
 	ulmo::sLONG GetWebOption84() const;
 	void SetWebOption84(ulmo::sLONG inValue);
+	// The project's own switch: false and nothing set without a project.
+	bool GetWebOption85() const;
+	void SetWebOption85(bool inOn);
 	ulmo::sLONG GetMaxLogFilesToKeep() const;
 	void SetMaxLogFilesToKeep(ulmo::sLONG inCount);
 	bool GetHSTSEnabled() const;

@@ -6,6 +6,7 @@
 #include "platform/wire/http/VHTTPServerProjectSettings.h"
 #include "web/processes/VQzWebSessionManager.h"
 #include "web/server/VWebServer.h"
+#include "web/server/VWebSettings.h"
 #include "web/server/WebSettingsKeys.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ namespace {
 std::atomic<bool> sWebServiceRequestsAllowed{ false };
 std::atomic<bool> sServerInformationGiven{ false };
 std::atomic<sLONG> sHighestWebProcessCount{ 0 };
+std::atomic<sLONG> sAuthenticationRunning{ 0 };
 
 struct WebServiceNames {
 	std::mutex fLock;
@@ -39,6 +41,30 @@ VString VersionText()
 }
 
 } // namespace
+
+VError ApplyRootAndHomePage(const VValueBag* inSettings, const VString& inDatabaseFolder)
+{
+	VWebSettings::Get().LoadRootAndHomePage(inSettings, nullptr, inDatabaseFolder);
+	GiveRootAndHomePageToProject();
+	return VE_OK;
+}
+
+void GiveRootAndHomePageToProject()
+{
+	VRefPtr<IHTTPServerProject> project(VWebServer::Get().RetainServerProject(), false);
+	if (!project)
+		return;
+	VWebSettings& settings = VWebSettings::Get();
+	const std::string root = settings.GetHTMLRoot().ToUTF8();
+	const VString home = settings.GetHomePage();
+	project->GetSettings().Change([&](VHTTPServerProjectSettings::Values& ioValues) {
+		ioValues.fWebFolder = root;
+		ioValues.fDefaultIndexPage = home;
+	});
+}
+
+void SetAuthenticationRunningFlag(sLONG inFlag) { sAuthenticationRunning.store(inFlag); }
+sLONG GetAuthenticationRunningFlag() { return sAuthenticationRunning.load(); }
 
 sLONG GetProgramVersionNumber()
 {

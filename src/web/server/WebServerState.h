@@ -12,6 +12,17 @@ namespace ulmo {
 class VValueBag;
 }
 
+// The web folder and home page of the settings (LoadRootAndHomePage, inDatabaseFolder the base
+// of a relative folder), then given to the running server's
+// project when there is one.
+ulmo::VError ApplyRootAndHomePage(const ulmo::VValueBag* inSettings, const ulmo::VString& inDatabaseFolder);
+// Gives the settings' web folder and home page to the running server's project, if any.
+void GiveRootAndHomePageToProject();
+
+// Set while the web authentication database method runs for a method called by URL.
+void SetAuthenticationRunningFlag(ulmo::sLONG inFlag);
+ulmo::sLONG GetAuthenticationRunningFlag();
+
 // The program's version as one number: major << 8 | minor << 4 | patch (QZ_VERSION).
 ulmo::sLONG GetProgramVersionNumber();
 // "Server: Qz/X.Y.Z" (hexadecimal fields of the version number); without "Server: " when bare.

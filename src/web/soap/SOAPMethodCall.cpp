@@ -103,7 +103,7 @@ int16_t ExecuteSOAPURLMethod(SOAPURLMethodCall& ioCall)
 	if (!context || !soap || !soap->GetPublishedMethod())
 		return kMethodRefused;
 	SetLanguageErrorCode(context, 0);
-	if (!RunWebAuthenticationForCall(context, ioCall.fURL, VString(), VString())) {
+	if (!AuthenticateMethodCall(context, ioCall.fURL)) {
 		ioCall.fAuthenticationRefused = true;
 		ClearCurrentProcessWebUser();
 		return 0;

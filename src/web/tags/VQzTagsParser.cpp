@@ -145,8 +145,6 @@ VQzTagsParserContext::VQzTagsParserContext(VDBLanguageContext* inContext, void* 
 		return;
 	if (IHTTPResponse* request = fContext->RetainWebRequest()) {
 		fWebRequest = true;
-		fUserName = request->GetRequest().GetAuthenticationInfos().GetUserName();
-		fPassword = request->GetRequest().GetAuthenticationInfos().GetPassword();
 		request->Release();
 	}
 	ReadTextConversion(fContext->GetDatabase());
@@ -359,7 +357,7 @@ bool VQzTagsParser::CallLoopMethod(const VString& inName, int32_t inCounter, int
 	outState = 0;
 	VDBLanguageContext* context = fRunContext.fContext;
 	if (inCounter == 0 && fRunContext.fWebRequest) {
-		if (!RunWebAuthenticationForCall(context, inName, fRunContext.fUserName, fRunContext.fPassword)) {
+		if (!AuthenticateMethodCall(context, inName)) {
 			MarkTaskRefusedByWebAuthentication(fRunContext.fTaskData);
 			outState = 5;
 			return false;

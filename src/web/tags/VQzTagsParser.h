@@ -50,7 +50,6 @@ public:
 	void* fTaskData;
 	VDBLanguageContext* fContext; // retained
 	bool fWebRequest = false;
-	ulmo::VString fUserName, fPassword;
 	int32_t fSendExtended = 1;
 	ulmo::CharSet fCharSet = ulmo::VTC_UTF_8;
 };

@@ -12,6 +12,11 @@
 #include "support/ShellRun.h"
 #include "web/server/VWebServer.h"
 #include "web/server/VWebSettings.h"
+#include "web/server/WebServerState.h"
+#include "web/server/WebSettingsKeys.h"
+#include "platform/base/VTime.h"
+#include "platform/base/VValueBag.h"
+#include "platform/wire/http/VHTTPServerProjectSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +152,78 @@ TEST_F(WebServerObject, StatusListsItsPropertiesInOrderAndCountsRequests)
 	EXPECT_TRUE(stopped->GetPropertyAsBool(VString("started"), started));
 	EXPECT_FALSE(started);
 	EXPECT_EQ(stopped->GetProperty(VString("startMode")).GetString().ToUTF8(), "manual") << "not published at start-up";
+}
+
+// The start time and uptime follow the project: cleared before the start and after the stop,
+// the start time taken at the start, the uptime growing while it runs.
+TEST_F(WebServerObject, StartTimeAndUpTimeFollowTheProject)
+{
+	VTime start;
+	VDuration upTime;
+	GetWebServerStartTime(start);
+	GetWebServerUpTime(upTime);
+	EXPECT_TRUE(start.IsNull());
+	EXPECT_EQ(upTime.ConvertToMilliseconds(), 0);
+
+	VWebServer::Get().SetListenOverride("127.0.0.1", 0);
+	const sLONG8 before = VTime::Now().GetStamp();
+	ASSERT_TRUE(VWebServer::Get().Start(false));
+	const sLONG8 after = VTime::Now().GetStamp();
+	GetWebServerStartTime(start);
+	ASSERT_FALSE(start.IsNull());
+	EXPECT_GE(start.GetStamp(), before);
+	EXPECT_LE(start.GetStamp(), after);
+
+	VDuration first, later;
+	GetWebServerUpTime(first);
+	EXPECT_GE(first.ConvertToMilliseconds(), 0);
+	// Waits for the clock to move on, however slowly the machine runs.
+	for (int i = 0; i < 10000 && later.ConvertToMilliseconds() <= first.ConvertToMilliseconds(); ++i) {
+		VTask::Sleep(1);
+		GetWebServerUpTime(later);
+	}
+	EXPECT_GT(later.ConvertToMilliseconds(), first.ConvertToMilliseconds());
+
+	(void)VWebServer::Get().Stop(false);
+	GetWebServerStartTime(start);
+	GetWebServerUpTime(upTime);
+	EXPECT_TRUE(start.IsNull()) << "stopped, the project is kept but does not process";
+	EXPECT_EQ(upTime.ConvertToMilliseconds(), 0);
+	EXPECT_EQ(GetWebServerUpTimeSeconds(), 0);
+}
+
+// Settings of the running project itself: web option 85 and the root and home page, which a
+// running server takes at once.
+TEST_F(WebServerObject, TheRunningProjectTakesItsOwnSwitchAndItsRootAndHomePage)
+{
+	VWebSettings& settings = VWebSettings::Get();
+	settings.SetWebOption85(true);
+	EXPECT_FALSE(settings.GetWebOption85()) << "no project, nothing kept";
+
+	VWebServer::Get().SetListenOverride("127.0.0.1", 0);
+	ASSERT_TRUE(VWebServer::Get().Start(false));
+	VRefPtr<IHTTPServerProject> project(VWebServer::Get().RetainServerProject(), false);
+	ASSERT_TRUE(project);
+	EXPECT_FALSE(settings.GetWebOption85());
+	settings.SetWebOption85(true);
+	EXPECT_TRUE(settings.GetWebOption85());
+	EXPECT_TRUE(project->GetSettings().Get().fWebOption85);
+	settings.SetWebOption85(false);
+	EXPECT_FALSE(project->GetSettings().Get().fWebOption85);
+
+	VRefPtr<VValueBag> stored(new VValueBag, false);
+	VRefPtr<VValueBag> host(new VValueBag, false);
+	host->SetString("html_root", VString("Site"));
+	host->SetString("home_page", VString("docs/start.html"));
+	VRefPtr<VValueBag> hosts(new VValueBag, false);
+	hosts->AddElement("host", host.Get());
+	websettings::WriteString(stored.Get(), false, "configuration", "port_number", VString("8080"));
+	stored->GetUniqueElementByPath(websettings::FamilyPath(false, "configuration"))->AddElement("hosts", hosts.Get());
+	EXPECT_EQ(ApplyRootAndHomePage(stored.Get(), VString("/base/app/")), VE_OK);
+	const VHTTPServerProjectSettings::Values values = project->GetSettings().Get();
+	EXPECT_EQ(values.fWebFolder, "/base/app/Site/docs/");
+	EXPECT_EQ(values.fDefaultIndexPage.ToUTF8(), "start.html");
+	EXPECT_EQ(settings.GetHTMLRoot().ToUTF8(), "/base/app/Site/docs/");
 }
 
 } // namespace

@@ -528,8 +528,8 @@ TEST_F(WebServer, WebOptionsAreWrittenWithTheirBoundsAndReadBack)
 	// 18: at least 10 processes; 72: minutes, 0 giving 28800 seconds; a numeric option read
 	// into a text is empty; 73: an empty cookie name is the default one, 0 as a long; 16 as a
 	// long: the address's bytes reversed; 87: unsigned above the most, the most; an unknown
-	// selector reads 0.
-	EXPECT_EQ(Get("/qzaction/Options").fBody, "10|480||QzSID|0|16777343|1|63072000|0");
+	// selector reads 0; 18 at most 32000; 85 is the running project's switch.
+	EXPECT_EQ(Get("/qzaction/Options").fBody, "10|480||QzSID|0|16777343|1|63072000|0|32000|1");
 }
 
 // The web folder and home page set by a method serve at once; a relative folder is found

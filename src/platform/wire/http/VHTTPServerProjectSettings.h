@@ -57,6 +57,8 @@ public:
 		sLONG fMaxLogFilesToKeep = 0;
 		bool fHSTSEnabled = false;
 		sLONG fHSTSMaxAge = 63072000;
+		// Web option 85, kept for the language's web options with the project.
+		bool fWebOption85 = false;
 	};
 
 	Values Get() const
