@@ -5,7 +5,8 @@ copies of Debian's en_US and en_GB dictionaries. Input in1 holds "Thiss is a tse
 method calls spell_check_focused. The dialog shows "Thiss" with hunspell's suggestions, the first
 one as the replacement; Replace puts the replacement in the text and shows "tset"; a word edited in
 the dialog is not replaced; Ignore on the last word closes the dialog and the method goes on. A
-text without misspellings opens no dialog; a read-only input's dialog offers no replacing.
+text without misspellings opens no dialog; a read-only input's dialog offers no replacing. A
+button of action "spell/showDialog" opens the dialog over the focused input.
 
   qz_spell_dialog_checks.py QZ QZAPP [SCREENSHOT.png]
 """
@@ -49,13 +50,16 @@ FORM = {
 			"in1": {"type": "input", "dataSource": "vIn1", "left": 10, "top": 10, "width": 200, "height": 20},
 			"in2": {"type": "input", "dataSource": "vIn2", "left": 10, "top": 40, "width": 200, "height": 20},
 			"ro": {"type": "input", "dataSource": "vRo", "enterable": False, "focusable": True, "left": 10, "top": 70, "width": 200, "height": 20},
+			"in3": {"type": "input", "dataSource": "vIn3", "left": 10, "top": 105, "width": 200, "height": 20},
 			"bCheck": {"type": "button", "text": "Check", "focusable": False, "left": 230, "top": 10, "width": 70, "height": 24,
-				"method": "Check_spelling", "events": ["onClick"]}}}]}
+				"method": "Check_spelling", "events": ["onClick"]},
+			"bShow": {"type": "button", "text": "Show", "focusable": False, "action": "spell/showDialog", "left": 230, "top": 40, "width": 70, "height": 24}}}]}
 
 METHOD = """// The spelling dialog's form and the values it leaves
 vIn1:="Thiss is a tset"
 vIn2:="This text is right"
 vRo:="Thiss"
+vIn3:="Wrongg here"
 $w:=form_window_open("Forms/Spell.json";8;800;100)
 form_dialog_show("Forms/Spell.json")
 event_log_write(1;"values "+vIn1)
@@ -86,6 +90,12 @@ def dialog():
             return channel.objects(found[0])
         time.sleep(0.05)
     raise AssertionError("no spelling dialog")
+def closed():
+    for _ in range(400):
+        if not [w for w in ask(do="windows")["windows"] if w["visible"] and w["title"] == "Spelling" and w.get("kind_code") == "DLQz"]:
+            return
+        time.sleep(0.05)
+    raise AssertionError("the spelling dialog stays open")
 def state(objects):
     return {name: {"value": objects[name]["value"], "enabled": objects[name]["enabled"]} for name in objects}
 # in1: the first word, replaced; the second, edited in the dialog, not replaced; ignored.
@@ -121,6 +131,13 @@ locked = dialog()
 seen["read-only"] = state(locked)
 channel.click_object(locked["bDone"])
 wait_count(out, "after ", 3)
+# in3: the button's standard action.
+click(100, 110)
+click(265, 52)
+shown = dialog()
+seen["action"] = state(shown)
+channel.click_object(shown["bDone"])
+closed()
 click(265, 112)
 wait_count(out, "values ", 1)
 print(json.dumps(seen))
@@ -168,6 +185,7 @@ with tempfile.TemporaryDirectory() as work:
 	check(word(locked, "vMispelledWord") == "Thiss", f"the read-only input's word: {locked}")
 	check(not enabled(locked, "vReplace") and not enabled(locked, "vReplaceAlways") and enabled(locked, "vIgnore") and enabled(locked, "vLearn"),
 		f"a read-only text is not replaced, its words may be ignored or learnt: {locked}")
+	check(word(seen.get("action", {}), "vMispelledWord") == "Wrongg", f"the spell/showDialog button's dialog over in3: {seen.get('action')}")
 	afters = [line for line in log if line.startswith("after ")]
 	replaced = (guesses[0] if guesses else "?") + " is a tset"
 	check(afters == ["after in1 " + replaced, "after in2 This text is right", "after ro Thiss"], f"the method went on after each check, the texts as left: {afters}")

@@ -15,8 +15,8 @@
 #include "language/commands/CommandBodies.h"
 #include "language/context/FormulaEntryPoints.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/context/VQzDocSpanTextRefDelegate.h"
 #include "language/datasources/VDataSource.h"
-#include "language/parser/CTokens2Text.h"
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
@@ -342,15 +342,9 @@ bool ReadStyledText(CommandCallBlock& ioBlock, const Designation& inDesignation,
 // A formula's text in normal form, trimmed; empty when it does not parse.
 VString NormalizeFormulaText(CommandCallBlock& ioBlock, const VString& inText)
 {
-	VDBLanguageContext* context = GetCommandContext(ioBlock);
-	MemHandle tokens = ParseFormulaText(nullptr, inText, context ? context->GetDatabase() : nullptr, false, 0);
-	VString text;
-	if (!tokens)
-		return text;
-	CTokens2Text renderer(tokens, 0, false, false);
-	renderer.GetText(text);
-	DisposeMemHandle(tokens);
-	text.TrimeSpaces();
+	VString text(inText);
+	if (!GetSpanTextRefDelegate().NormalizeExpression(text, GetCommandContext(ioBlock), false))
+		text.Clear();
 	return text;
 }
 

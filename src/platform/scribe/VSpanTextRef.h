@@ -33,6 +33,18 @@ public:
 	virtual void IDSTR_Eval(eSpanTextRef inKind, const VString& inReference, VString& outValue, const VString& inFurther, VDBLanguageContext* inContext) = 0;
 	// A link clicked; true when handled.
 	virtual bool OnReferenceClick(eSpanTextRef inKind, const VString& inReference) = 0;
+	// An expression's source in normal form; true when it parsed (else the text is left).
+	virtual bool NormalizeExpression(VString& ioText, VDBLanguageContext* inContext, bool inShowReferences)
+	{
+		(void)ioText, (void)inContext, (void)inShowReferences;
+		return false;
+	}
+	// The source text of a stored expression blob; empty when the blob is not one.
+	virtual void TokenBlobToText(const void* inBytes, sLONG inLength, VString& outText)
+	{
+		(void)inBytes, (void)inLength;
+		outText.Clear();
+	}
 };
 
 // Without a delegate: expressions have no value, a URL shows its reference, clicks go unhandled.

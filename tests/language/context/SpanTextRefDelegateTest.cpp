@@ -135,3 +135,30 @@ TEST_F(SpanTextRefDelegate, AnExpressionShowsItsValuesDisplayText)
 	}
 	context->fFormulaValue = nullptr;
 }
+
+TEST_F(SpanTextRefDelegate, AnExpressionEvaluatedInsideAnotherShowsNothing)
+{
+	ContextHarness harness;
+	Process process(harness.NewProcess());
+	auto* context = static_cast<TestContext*>(process.Get());
+	VQzDocSpanTextRefDelegate delegate;
+	VString inner("stale");
+	int32_t innerRuns = -1;
+	context->fFormula = [&](calcblock&) -> int16_t {
+		const int32_t before = context->fFormulas;
+		delegate.IDSTR_Eval(ulmo::kSpanTextRef_Expression, VString("1+2"), inner, VString(), context);
+		innerRuns = context->fFormulas - before;
+		return 0;
+	};
+	context->fFormulaValue = [](LanguageValue& c) { MakeLongCell(c, 7); };
+	VString outer;
+	delegate.IDSTR_Eval(ulmo::kSpanTextRef_Expression, VString("1+2"), outer, VString(), context);
+	EXPECT_EQ(outer.ToUTF8(), "7");
+	EXPECT_TRUE(inner.IsEmpty());
+	EXPECT_EQ(innerRuns, 0);
+	// Once the outer one is over, the next evaluates again.
+	context->fFormula = nullptr;
+	VString next;
+	delegate.IDSTR_Eval(ulmo::kSpanTextRef_Expression, VString("1+2"), next, VString(), context);
+	EXPECT_EQ(next.ToUTF8(), "7");
+}

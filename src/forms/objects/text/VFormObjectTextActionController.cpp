@@ -132,6 +132,11 @@ VString VFormObjectTextActionController::GetSpellCommandKey(const VString& inAct
 	return VString(key.c_str());
 }
 
+bool VFormObjectTextActionController::IsShowDialog(const stCompositeAction& inAction)
+{
+	return inAction.hasValue && inAction.name == VString("spell") && inAction.value == VString("?");
+}
+
 bool VFormObjectTextActionController::IsSpellCheckingView(const Context& inContext) const
 {
 	return inContext.fView && inContext.fView->IsEnabledSpellCheck() && VSpellChecker::Get().GetDelegate() == static_cast<ISpellCheckerDelegate*>(inContext.fView);
@@ -139,6 +144,18 @@ bool VFormObjectTextActionController::IsSpellCheckingView(const Context& inConte
 
 bool VFormObjectTextActionController::ComputeSpellState(const stCompositeAction& inAction, const Context& inContext, VQzUIState& ioState)
 {
+	// The dialog walks the whole text of the focused input, read-only ones too (ignoring and
+	// learning still act), whether or not it checks as it is typed.
+	if (IsShowDialog(inAction)) {
+		if (!inContext.fView || !fOwner || !fOwner->HasFocus())
+			return false;
+		const bool available = VSpellChecker::Get().GetDialogDelegate() != nullptr;
+		ioState.SetEnabled(available);
+		ioState.SetVisible(available);
+		ioState.SetChecked(false);
+		Cache(inAction.text, ioState);
+		return true;
+	}
 	if (!IsSpellCheckingView(inContext)) {
 		// Not this view's: hidden while the input has the focus, else someone else's.
 		if (fOwner && fOwner->HasFocus()) {
@@ -177,6 +194,8 @@ bool VFormObjectTextActionController::ComputeSpellState(const stCompositeAction&
 
 bool VFormObjectTextActionController::ExecuteSpellAction(const stCompositeAction& inAction)
 {
+	if (IsShowDialog(inAction))
+		return fOwner && fOwner->HasFocus() && fOwner->RunSpellCheck();
 	const Context context = GatherContext();
 	if (!IsSpellCheckingView(context))
 		return false;

@@ -66,6 +66,8 @@ private:
 	// Whether the view checks spelling for this input now (its switch, the checker's client,
 	// the checker working for it).
 	bool IsSpellCheckingView(const Context& inContext) const;
+	// "spell/showDialog": the spell-check dialog over the whole text.
+	static bool IsShowDialog(const stCompositeAction& inAction);
 
 	VFormObject_TextEdit* fOwner;
 	VQzActionUIStateCollection fStateCache;
