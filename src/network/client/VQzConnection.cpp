@@ -36,7 +36,10 @@ VQzConnection::VQzConnection(VTCPEndPoint& inEndPoint)
 
 VQzConnection::~VQzConnection()
 {
-	Close();
+	// The connection may go on another thread than the one serving its end point (a user
+	// dropped while its service connection is served): the end is only aborted here, and the
+	// end point is closed by whoever holds it last, on one thread.
+	Abort();
 }
 
 VError VQzConnection::ReadExactly(void* outBuffer, size_t inLength, sLONG inTimeoutMs)
