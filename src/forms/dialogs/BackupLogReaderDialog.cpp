@@ -7,8 +7,10 @@
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/listbox/VFormGridObject.h"
 #include "forms/objects/VFormObject.h"
 #include "runtime/formats/DateTimeText.h"
+#include "runtime/localization/VQzLocalizationManager.h"
 
 #include "platform/base/VFile.h"
 #include "platform/panes/VPaneEvent.h"
@@ -43,6 +45,24 @@ VString Text(const std::string& inUTF8)
 	VString text;
 	text.FromUTF8(inUTF8);
 	return text;
+}
+
+// The list's chosen row: the list box's first selected one, else the array's current element.
+sLONG ChosenRow(VQzDialog* inDialog)
+{
+	if (const auto* grid = dynamic_cast<const VFormGrid*>(inDialog->FindFormObject(kList)))
+		if (const int32_t row = grid->GetCurrentRow(); row > 0)
+			return row;
+	return GetDialogArrayCurrentElement(inDialog->GetDialogRecord(), kList);
+}
+
+// Item inItem of list 3100 in the application's language, else the backup module's text.
+VString ReaderString(sLONG inItem, const char* inDefault)
+{
+	VString text;
+	if (VQzLocalizationManager* localization = GetApplicationLocalizationManager(); localization && localization->GetListString(3100, inItem, text) && !text.IsEmpty())
+		return text;
+	return GetBackupString(inItem, inDefault);
 }
 
 } // namespace
@@ -125,7 +145,7 @@ void VRollbackDialogDelegate::EndAnalysis(VQzDialog* inDialog)
 
 void VRollbackDialogDelegate::OnDialogShown(VQzDialog* inDialog)
 {
-	inDialog->SetTitle(GetBackupString(kTitleItem, "Journal"));
+	inDialog->SetTitle(ReaderString(kTitleItem, "Journal"));
 	InitLogList(inDialog);
 	StartAnalysis(inDialog);
 }
@@ -182,11 +202,11 @@ void VRollbackDialogDelegate::OnSelectionChange(VQzDialog* inDialog, VFormObject
 
 void VRollbackDialogDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject*, const VString& inObjectName)
 {
-	const sLONG current = GetDialogArrayCurrentElement(inDialog->GetDialogRecord(), kList);
+	const sLONG current = ChosenRow(inDialog);
 	if (inObjectName == VString(kList)) {
 		inDialog->SetObjectsEnabled(kIntegrate, false, current > 0 && LastBackupFileExists());
 	} else if (inObjectName == VString(kIntegrate)) {
-		if (current >= 1 && ShowConfirmDialog(inDialog->GetWindow(), GetBackupString(kConfirmItem, "Integrate the journal's operations up to the selected one?")))
+		if (current >= 1 && ShowConfirmDialog(inDialog->GetWindow(), ReaderString(kConfirmItem, "Integrate the journal's operations up to the selected one?")))
 			inDialog->Accept();
 	} else if (inObjectName == VString(kAnalyse) && !fTask) {
 		InitLogList(inDialog);
