@@ -56,14 +56,8 @@ sLONG ChosenRow(VQzDialog* inDialog)
 	return GetDialogArrayCurrentElement(inDialog->GetDialogRecord(), kList);
 }
 
-// Item inItem of list 3100 in the application's language, else the backup module's text.
-VString ReaderString(sLONG inItem, const char* inDefault)
-{
-	VString text;
-	if (VQzLocalizationManager* localization = GetApplicationLocalizationManager(); localization && localization->GetListString(3100, inItem, text) && !text.IsEmpty())
-		return text;
-	return GetBackupString(inItem, inDefault);
-}
+// A text of list 3100 read in the application's language, else the backup module's own.
+VString OrBackupString(const VString& inRead, sLONG inItem, const char* inDefault) { return inRead.IsEmpty() ? GetBackupString(inItem, inDefault) : inRead; }
 
 } // namespace
 
@@ -145,7 +139,10 @@ void VRollbackDialogDelegate::EndAnalysis(VQzDialog* inDialog)
 
 void VRollbackDialogDelegate::OnDialogShown(VQzDialog* inDialog)
 {
-	inDialog->SetTitle(ReaderString(kTitleItem, "Journal"));
+	VString title;
+	if (VQzLocalizationManager* localization = GetApplicationLocalizationManager())
+		(void)localization->GetListString(3100, 84, title);
+	inDialog->SetTitle(OrBackupString(title, kTitleItem, "Journal"));
 	InitLogList(inDialog);
 	StartAnalysis(inDialog);
 }
@@ -206,7 +203,10 @@ void VRollbackDialogDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject*,
 	if (inObjectName == VString(kList)) {
 		inDialog->SetObjectsEnabled(kIntegrate, false, current > 0 && LastBackupFileExists());
 	} else if (inObjectName == VString(kIntegrate)) {
-		if (current >= 1 && ShowConfirmDialog(inDialog->GetWindow(), ReaderString(kConfirmItem, "Integrate the journal's operations up to the selected one?")))
+		VString question;
+		if (VQzLocalizationManager* localization = GetApplicationLocalizationManager())
+			(void)localization->GetListString(3100, 100, question);
+		if (current >= 1 && ShowConfirmDialog(inDialog->GetWindow(), OrBackupString(question, kConfirmItem, "Integrate the journal's operations up to the selected one?")))
 			inDialog->Accept();
 	} else if (inObjectName == VString(kAnalyse) && !fTask) {
 		InitLogList(inDialog);
