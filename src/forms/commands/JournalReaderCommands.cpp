@@ -6,14 +6,13 @@
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/ResultSetters.h"
+#include "runtime/errors/LanguageErrors.h"
 
 #include "platform/engine/CDBQzDatabase.h"
 
 using namespace ulmo;
 
 namespace {
-
-constexpr int16_t kErrorNoJournal = 1403; // the database runs without a journal
 
 void JournalReaderOpen(CommandCallBlock& ioBlock)
 {
