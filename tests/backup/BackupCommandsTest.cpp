@@ -56,6 +56,7 @@ TEST_F(BackupCommands, ABackupStartedByAMethodIsMadeAndReported)
 					 "variable_declare_date($d)\nvariable_declare_time($t)\nrestore_info_get(0;$d;$t)\nSay(\"when \"+value_to_text($d=date_today))\n"
 					 "restore_run\nSay(\"asked \"+value_to_text(OK=1)+\" [\"+Document+\"]\")\n" },
 		{ "Obsolete", "error_method_set(\"Catch\")\nOK:=1\njournal_obsolete_927\nSay(\"927 \"+value_to_text(OK=1)+\" \"+value_to_text(<>err))\n<>err:=0\nOK:=1\njournal_obsolete_1312\nSay(\"1312 \"+value_to_text(OK=1)+\" \"+value_to_text(<>err))\n" },
+		{ "Reader", "error_method_set(\"Catch\")\nOK:=1\njournal_reader_open\nSay(\"799 \"+value_to_text(OK=1)+\" \"+value_to_text(<>err))\n" },
 		{ "Export", "journal_export(temporary_folder_path)\nSay(\"export \"+value_to_text(OK=1)+\" \"+Document)\n"
 					"journal_export(\"" + std::string("/proc/no/such/folder/") + "\")\nSay(\"refused \"+value_to_text(OK=1))\n" },
 		{ "../database/onBackupShutdown", "Say(\"shutdown \"+value_to_text($1))\n" } });
@@ -63,6 +64,8 @@ TEST_F(BackupCommands, ABackupStartedByAMethodIsMadeAndReported)
 	// Before any backup: no date, no time, the status unknown; other selectors change nothing.
 	MethodRun before = shop.Run("Info");
 	EXPECT_EQ(before.fSaid, (Lines{ "last True True", "status -1 ", "other 77 kept", "restore 0//" })) << before.fOutput;
+	// Without a journal the reader does not open.
+	EXPECT_EQ(shop.Run("Reader").fSaid, (Lines{ "799 False 1403" }));
 
 	// The journal starts with the first backup.
 	Qzapp("backup journal " + Quote(shop.GetStructure()) + " --next " + Quote(package + "/Shop.journal"));

@@ -62,6 +62,7 @@ constexpr int16_t kErrorNoEndForEach = 321;
 constexpr int16_t kErrorNoEndFor = 322;
 constexpr int16_t kErrorNoUntil = 323; // a Repeat has no closing Until
 constexpr int16_t kErrorLoopEndMismatch = 324; // a loop end closes a loop of another kind
+constexpr int16_t kErrorNoJournal = 1403; // the database runs without a journal
 constexpr int16_t kErrorCommandKeptForItsError = 1412; // a command that only reports this error
 constexpr int16_t kErrorStopRequested = 2001;
 // Tables, fields, sorts and relations as commands name them.

@@ -7,6 +7,7 @@
 #include "language/datasources/VDataSource.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
+#include "widgets/hierlist/VTree.h"
 
 #include "platform/base/VValueBag.h"
 #include "widgets/hierlist/VTree.h"
