@@ -10,7 +10,6 @@
 #include "widgets/hierlist/VTree.h"
 
 #include "platform/base/VValueBag.h"
-#include "widgets/hierlist/VTree.h"
 
 #include <algorithm>
 #include <limits>
