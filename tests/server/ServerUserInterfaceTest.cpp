@@ -101,6 +101,9 @@ protected:
 			fUI->Release();
 		}
 		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+		// A started monitor is stopped as the server stops it, which lets its data go.
+		if (fMonitor->IsStarted())
+			(void)fMonitor->Stop();
 		fMonitor = nullptr;
 		VQzScheduler::RemoveMainTaskScheduler();
 		VQzTaskManager::Set(nullptr);

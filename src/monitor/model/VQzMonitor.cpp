@@ -51,6 +51,10 @@ VQzMonitor::~VQzMonitor()
 {
 	fEndSignal.Disconnect(this);
 	fActionRequestSignal.Disconnect(this);
+	// A monitor that goes still started breaks its data's links as a stop does, or they
+	// keep each other alive.
+	if (fDataController)
+		fDataController->Reset();
 }
 
 bool VQzMonitor::IsRemote() const

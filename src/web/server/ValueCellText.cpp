@@ -34,13 +34,16 @@ bool IsFalseText(const std::string& inText)
 // The Mac text kinds: the Unicode text converted, cut at 255 bytes for the strings.
 void StoreMacText(const VString& inText, uint8_t inKind, VLanguageParameterList& ioCells, int32_t inIndex)
 {
-	LanguageValue source{};
-	SetLanguageValueFromString(inText, source); // shares inText's buffer, nothing to free
+	StLanguageValue source;
+	SetLanguageValueFromString(inText, *source); // a reference to inText's buffer, dropped at the end
 	LanguageValue converted{};
-	if (ConvertLanguageValueToKind(source, converted, inKind, kPascalWidth, 0))
-		ioCells.SetValue(inIndex, converted);
-	else
+	converted.fKind = lkUndefined;
+	if (ConvertLanguageValueToKind(*source, converted, inKind, kPascalWidth, 0)) {
+		ioCells.SetValue(inIndex, converted); // taken over by the cell
+	} else {
+		ClearLanguageValue(converted);
 		ioCells.SetString(inIndex, inText);
+	}
 }
 
 } // namespace
@@ -94,6 +97,7 @@ void TextToValueCell(const VString& inText, uint8_t inKind, VLanguageParameterLi
 	// A value made in a wider kind (a long for an integer) takes the kind asked.
 	const LanguageValue* cell = ioCells.GetCell(inIndex);
 	LanguageValue converted{};
+	converted.fKind = lkUndefined;
 	if (cell && cell->fKind != inKind && ConvertLanguageValueToKind(*cell, converted, inKind, 0, kConvertNumbersAndBooleans))
 		ioCells.SetValue(inIndex, converted);
 }
