@@ -10,6 +10,7 @@
 #include "values/tokens/VQzTokens.h"
 #include "values/LanguageValue.h"
 #include "values/LanguageValueDisplay.h"
+#include "platform/base/VURLEscapes.h"
 #include "platform/link/VShellServices.h"
 #include "runtime/errors/LanguageErrors.h"
 #include "runtime/localization/VQzLocalizationManager.h"
@@ -46,36 +47,6 @@ VString RenderTokens(MemHandle inTokens, bool inShowReferences)
 		text.Clear();
 	text.TrimeSpaces();
 	return text;
-}
-
-int HexDigit(char inChar)
-{
-	if (inChar >= '0' && inChar <= '9')
-		return inChar - '0';
-	if (inChar >= 'a' && inChar <= 'f')
-		return inChar - 'a' + 10;
-	if (inChar >= 'A' && inChar <= 'F')
-		return inChar - 'A' + 10;
-	return -1;
-}
-
-// URL escapes decoded; false for a malformed escape or a decoded NUL.
-bool DecodeEscapes(const std::string& inText, std::string& outText)
-{
-	outText.clear();
-	for (size_t i = 0; i < inText.size(); ++i) {
-		if (inText[i] != '%') {
-			outText += inText[i];
-			continue;
-		}
-		const int high = i + 2 < inText.size() ? HexDigit(inText[i + 1]) : -1;
-		const int low = high >= 0 ? HexDigit(inText[i + 2]) : -1;
-		if (low < 0 || (high == 0 && low == 0))
-			return false;
-		outText += char(high * 16 + low);
-		i += 2;
-	}
-	return true;
 }
 
 bool StartsWithNoCase(const std::string& inText, const char* inPrefix)
@@ -185,7 +156,7 @@ std::string VQzDocSpanTextRefDelegate::ResolveRelativeLink(const std::string& in
 {
 	std::string decoded;
 	const std::string folder = RealPath(inFolder);
-	if (folder.empty() || !DecodeEscapes(inReference, decoded))
+	if (folder.empty() || !PercentDecode(inReference, decoded, true))
 		return std::string();
 	std::vector<std::string> steps;
 	size_t start = 0;
