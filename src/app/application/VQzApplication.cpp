@@ -24,7 +24,6 @@
 #include "spellcheck/VHunSpellCheckerClient.h"
 #include "spellcheck/VSpellCheckerBridge.h"
 #include "spellcheck/VSpellCheckerDialog.h"
-#include "spellcheck/oldtoolkit/VNLSAPISpellCheck.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -52,7 +51,6 @@ VQzApplication::~VQzApplication()
 	// The spell-check dialog goes first, then the older editors' bridge; the spell checker's
 	// client saves its user words as it goes.
 	ShutdownSpellCheckDialog();
-	oldulmo::SetOlderToolkitSpellBridge(nullptr);
 	oldulmo::ReleaseSpellCheckerBridge();
 	ulmo::VSpellChecker::Get().Deinit();
 	ulmo::VSpellChecker::SetApplicationInterface(nullptr);
@@ -181,7 +179,6 @@ bool VQzApplication::Init(uLONG inFlags)
 	if (ulmo::VIntlMgr* intl = ulmo::VIntlMgr::GetDefaultMgr())
 		spelling.SetDialectCode(intl->GetDialectCode());
 	InstallSpellCheckDialog();
-	oldulmo::SetOlderToolkitSpellBridge(oldulmo::GetSpellCheckerBridge());
 	ReadDatabaseOutsidePackage();
 	(void)WriteFileAssociations(ReadDocumentKinds(), GetUserDataHome(), GetExecutablePath().GetNativePath());
 	// The event log's source is the product; the final quit closes it.
