@@ -310,6 +310,8 @@ COMPUTED = {
 	("src/language/registry/FileParameters.cpp", "ThrowLanguageErrorWithText", "inMessage"): ("wrapper", "ThrowErrorWithPath"),
 	("src/language/registry/FileParameters.cpp", "ThrowFileError", "inMessage"): ("wrapper", "RaiseToolkitFileError"),
 	("src/language/registry/CommandCallBlock.cpp", "ThrowLanguageError", "textIndex"): lambda: [("list", 91, 110)],
+	# The picture compressions' failures, by the command family's message.
+	("src/language/commands/PictureCommands.cpp", "ThrowLanguageError", "inMessage"): lambda: [("list", 91, i) for i in (97, 98, 99)],
 	# The tag language's messages: the loop error states, and a script's language error.
 	("src/web/tags/VQzTagsParser.cpp", "GetListStringOrId", "inList"): ("wrapper", "GetTagMessage"),
 	("src/web/tags/VQzTagsParser_blocks.cpp", "GetTagMessage", "kMessages[state - 1][0]"):

@@ -43,12 +43,6 @@ VQzFileManager* GetCommandFileManager(CommandCallBlock& ioBlock)
 	return context ? context->GetFileManager() : nullptr;
 }
 
-VFileDesc* FindDocument(CommandCallBlock& ioBlock, int32_t inReference)
-{
-	VQzFileManager* files = GetCommandFileManager(ioBlock);
-	return files && inReference > 0 ? files->FindFileDesc(inReference) : nullptr;
-}
-
 // The last step of a path text: what follows its last separator.
 VString LastStep(const VString& inText)
 {
@@ -195,7 +189,7 @@ void CloseDocument(CommandCallBlock& ioBlock)
 
 void GetDocumentPosition(CommandCallBlock& ioBlock)
 {
-	VFileDesc* desc = FindDocument(ioBlock, GetParamDocumentRef(ioBlock, 1));
+	VFileDesc* desc = FindProcessDocument(ioBlock, GetParamDocumentRef(ioBlock, 1));
 	if (!desc) {
 		LastMemError = kUnknownReference;
 		SetSuccessFlag(ioBlock, 0);
@@ -219,7 +213,7 @@ sLONG8 RealToBytes(double inValue)
 
 void SetDocumentPosition(CommandCallBlock& ioBlock)
 {
-	VFileDesc* desc = FindDocument(ioBlock, GetParamDocumentRef(ioBlock, 1));
+	VFileDesc* desc = FindProcessDocument(ioBlock, GetParamDocumentRef(ioBlock, 1));
 	sLONG8 offset = RealToBytes(GetParamReal(ioBlock, 2));
 	int32_t anchor = 1;
 	GetOptionalParamLong(ioBlock, 3, anchor);
@@ -247,7 +241,7 @@ void SetDocumentPosition(CommandCallBlock& ioBlock)
 void GetDocumentSize(CommandCallBlock& ioBlock)
 {
 	if (IsParamDocumentRef(ioBlock, 1)) {
-		VFileDesc* desc = FindDocument(ioBlock, GetParamDocumentRef(ioBlock, 1));
+		VFileDesc* desc = FindProcessDocument(ioBlock, GetParamDocumentRef(ioBlock, 1));
 		if (!desc)
 			SetSuccessFlag(ioBlock, 0);
 		SetResultReal(ioBlock, desc ? double(desc->GetSize()) : 0.0);
@@ -277,7 +271,7 @@ void GetDocumentSize(CommandCallBlock& ioBlock)
 
 void SetDocumentSize(CommandCallBlock& ioBlock)
 {
-	VFileDesc* desc = FindDocument(ioBlock, GetParamDocumentRef(ioBlock, 1));
+	VFileDesc* desc = FindProcessDocument(ioBlock, GetParamDocumentRef(ioBlock, 1));
 	double size = GetParamReal(ioBlock, 2);
 	if (!desc) {
 		ThrowGenericError(GetCommandContext(ioBlock), kBadReference);

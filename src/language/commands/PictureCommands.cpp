@@ -1,6 +1,8 @@
 // Pictures and their data: the size of a picture's data and its properties, a blob made a
 // picture and a picture a blob, a picture converted to another codec, picture files read,
-// written and tested, the codecs listed, and the file name a picture remembers. Codecs are named by MIME
+// written and tested, the codecs listed, the file name a picture remembers, and the older
+// commands that compress pictures the QuickTime way and move Mac pictures to and from open
+// documents. Codecs are named by MIME
 // type, extension or another name of theirs ("com.apple.pict"); "blob" keeps bytes as they are.
 
 #include "language/commands/SystemCommands.h"
@@ -11,12 +13,21 @@
 #include "language/registry/ResultSetters.h"
 #include "platform/base/VErrorContext.h"
 #include "platform/base/VFile.h"
+#include "platform/base/VFileDesc.h"
 #include "platform/base/VMemoryBuffer.h"
+#include "platform/emulation/QuickTimeCompression.h"
+#include "platform/emulation/VPictureCodec_PICT.h"
+#include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
 #include "platform/paint/VPictureProxyCache.h"
 #include "platform/paint/VPictureValue.h"
+#include "runtime/errors/ErrorMessages.h"
+#include "runtime/errors/ErrorRaisers.h"
+#include "runtime/errors/LanguageErrors.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -103,7 +114,7 @@ void PictureDecodeFromBlob(CommandCallBlock& ioBlock)
 
 // The picture's bytes in the codec of the identifier; an empty identifier keeps its data's own
 // format. False when the codec is unknown or the picture cannot be encoded.
-bool EncodePicture(const VPicture& inPicture, const VString& inIdentifier, std::vector<uBYTE>& outBytes)
+bool EncodePicture(const VPicture& inPicture, const VString& inIdentifier, std::vector<uBYTE>& outBytes, double inQuality = -1)
 {
 	StErrorContextInstaller errors(false);
 	if (inIdentifier.IsEmpty()) {
@@ -117,20 +128,32 @@ bool EncodePicture(const VPicture& inPicture, const VString& inIdentifier, std::
 		return true;
 	}
 	const VPictureCodec* codec = CodecOfIdentifier(inIdentifier);
-	return codec && inPicture.EncodeWith(*codec, outBytes) == VE_OK && !outBytes.empty();
+	return codec && inPicture.EncodeWith(*codec, outBytes, inQuality) == VE_OK && !outBytes.empty();
+}
+
+// The picture of parameter 1 into the blob of parameter 2 in the codec of the identifier.
+void EncodePictureToBlob(CommandCallBlock& ioBlock, const VString& inIdentifier)
+{
+	SetSuccessFlag(ioBlock, 0);
+	VPicture picture;
+	(void)GetParamPicture(ioBlock, 1, picture);
+	std::vector<uBYTE> bytes;
+	if (EncodePicture(picture, inIdentifier, bytes) && SetParamBlobBytes(ioBlock, 2, bytes.data(), int32_t(bytes.size())))
+		SetSuccessFlag(ioBlock, 1);
 }
 
 // Picture; blob; identifier (692).
 void PictureEncodeToBlob(CommandCallBlock& ioBlock)
 {
-	SetSuccessFlag(ioBlock, 0);
-	VPicture picture;
 	VString identifier;
-	(void)GetParamPicture(ioBlock, 1, picture);
 	(void)GetParamString(ioBlock, 3, identifier);
-	std::vector<uBYTE> bytes;
-	if (EncodePicture(picture, identifier, bytes) && SetParamBlobBytes(ioBlock, 2, bytes.data(), int32_t(bytes.size())))
-		SetSuccessFlag(ioBlock, 1);
+	EncodePictureToBlob(ioBlock, identifier);
+}
+
+// Picture; blob (671): GIF data.
+void PictureEncodeGIF(CommandCallBlock& ioBlock)
+{
+	EncodePictureToBlob(ioBlock, VString("image/gif"));
 }
 
 // Picture; identifier; optional quality and compression (1002): the picture in that codec.
@@ -143,7 +166,10 @@ void PictureConvert(CommandCallBlock& ioBlock)
 	if (!GetParamStringIfText(ioBlock, 2, identifier) || identifier.IsEmpty())
 		return;
 	std::vector<uBYTE> bytes;
-	if (!EncodePicture(picture, identifier, bytes))
+	double quality = -1;
+	if (ioBlock.count >= 3 && GetOptionalParamReal(ioBlock, 3, quality))
+		quality = std::clamp(quality, 0.0, 1.0);
+	if (!EncodePicture(picture, identifier, bytes, quality))
 		return;
 	VPicture converted;
 	converted.EncapsulateBlob(bytes.data(), bytes.size());
@@ -433,6 +459,201 @@ void PictureCompare(CommandCallBlock& ioBlock)
 		SetSuccessFlag(ioBlock, 1);
 }
 
+// A four-character parameter: its type when the text has four characters, else 0.
+uint32_t GetParamOSType(CommandCallBlock& ioBlock, int32_t inNumber)
+{
+	VString text;
+	if (!GetParamString(ioBlock, inNumber, text) || text.GetLength() != 4)
+		return 0;
+	const std::string bytes = text.ToUTF8();
+	if (bytes.size() != 4)
+		return 0;
+	return (uint32_t(uBYTE(bytes[0])) << 24) | (uint32_t(uBYTE(bytes[1])) << 16) | (uint32_t(uBYTE(bytes[2])) << 8) | uBYTE(bytes[3]);
+}
+
+// A compressor type in the spelling of the compressor it names in any case.
+uint32_t NormalizeCompressorType(uint32_t inType)
+{
+	static constexpr const char* kCompressors[] = { "rpza", "jpeg", "rle ", "raw ", "smc ", "cvid" };
+	const auto lower = [](uint32_t inValue) {
+		uint32_t folded = 0;
+		for (int shift = 24; shift >= 0; shift -= 8)
+			folded = (folded << 8) | uint32_t(std::tolower(int((inValue >> shift) & 0xFF)));
+		return folded;
+	};
+	for (const char* compressor : kCompressors) {
+		const uint32_t type = (uint32_t(uBYTE(compressor[0])) << 24) | (uint32_t(uBYTE(compressor[1])) << 16) | (uint32_t(uBYTE(compressor[2])) << 8) | uBYTE(compressor[3]);
+		if (lower(inType) == type)
+			return type;
+	}
+	return inType;
+}
+
+// Type and quality parameters as spatial settings (depth 0).
+VQTSpatialSettings SpatialSettingsOf(uint32_t inType, int32_t inQuality)
+{
+	VQTSpatialSettings settings;
+	settings.fCodecType = inType;
+	settings.fSpatialQuality = uint32_t(std::max(inQuality, 0));
+	return settings;
+}
+
+// A compression's failure raised with the message of the command family: a type no compressor
+// has as such, another failure by its classic number.
+void RaiseCompressionError(CommandCallBlock& ioBlock, sLONG inMessage, VError inError)
+{
+	const sLONG number = inError == VE_PICTURE_NO_COMPRESSOR ? kErrorNoPictureCompressor : MapErrorToLanguageCode(inError);
+	ThrowLanguageError(GetCommandContext(ioBlock), inMessage, number != 0 ? number : kErrorNoPictureCompressor);
+}
+
+constexpr sLONG kMessageCompression = 97;
+constexpr sLONG kMessageDocumentPictureRead = 98;
+constexpr sLONG kMessageDocumentPictureWrite = 99;
+constexpr size_t kPictFileHeader = 512;
+
+// The whole of an open document.
+VError ReadDocument(VFileDesc& inDocument, std::vector<uBYTE>& outBytes)
+{
+	outBytes.assign(size_t(std::max<sLONG8>(inDocument.GetSize(), 0)), 0);
+	VSize read = 0;
+	VError error = inDocument.GetDataAtPos(outBytes.data(), outBytes.size(), 0, &read);
+	outBytes.resize(read);
+	return error;
+}
+
+// The document's bytes replaced by these.
+VError RewriteDocument(VFileDesc& ioDocument, const std::vector<uBYTE>& inBytes)
+{
+	if (VError error = ioDocument.PutDataAtPos(inBytes.data(), inBytes.size(), 0); error != VE_OK)
+		return error;
+	if (VError error = ioDocument.SetSize(sLONG8(inBytes.size())); error != VE_OK)
+		return error;
+	return ioDocument.SetPos(0);
+}
+
+// Picture variable; compressor type; quality (355): the picture made a Mac picture holding its
+// image compressed, with the drawing settings it had.
+void PictureCompress(CommandCallBlock& ioBlock)
+{
+	VPicture picture;
+	(void)GetParamPicture(ioBlock, 1, picture);
+	uint32_t type = GetParamOSType(ioBlock, 2);
+	if (type == 0x4A504547) // "JPEG"
+		type = NormalizeCompressorType(type);
+	const VQTSpatialSettings settings = SpatialSettingsOf(type, GetParamLong(ioBlock, 3));
+	if (picture.IsEmpty()) {
+		ThrowLanguageError(GetCommandContext(ioBlock), kMessageCompression, kErrorNoPictureCompressor);
+		return;
+	}
+	StErrorContextInstaller errors(false);
+	VRefPtr<VImage> image;
+	std::vector<uBYTE> pict;
+	VError error = picture.RenderImage(image);
+	if (error == VE_OK)
+		error = CompressPictureData(*image, settings, pict);
+	if (error != VE_OK) {
+		RaiseCompressionError(ioBlock, kMessageCompression, error);
+		return;
+	}
+	VPicture compressed;
+	compressed.EncapsulateBlob(pict.data(), pict.size());
+	compressed.SetSettings(picture.GetSettings());
+	(void)SetParamPicture(ioBlock, 1, compressed);
+}
+
+// Document; compressor type; quality (359): the Mac picture file compressed in place.
+void PictureDocumentCompress(CommandCallBlock& ioBlock)
+{
+	VFileDesc* document = FindProcessDocument(ioBlock, GetParamLong(ioBlock, 1));
+	if (!document) {
+		ThrowLanguageError(GetCommandContext(ioBlock), kMessageCompression, kErrorBadDocumentReference);
+		return;
+	}
+	const VQTSpatialSettings settings = SpatialSettingsOf(NormalizeCompressorType(GetParamOSType(ioBlock, 2)), GetParamLong(ioBlock, 3));
+	StErrorContextInstaller errors(false);
+	std::vector<uBYTE> file, compressed;
+	VError error = ReadDocument(*document, file);
+	if (error == VE_OK)
+		error = CompressPictureFile(file, settings, compressed);
+	if (error == VE_OK)
+		error = RewriteDocument(*document, compressed);
+	if (error != VE_OK)
+		RaiseCompressionError(ioBlock, kMessageCompression, error);
+}
+
+// Document; compressor type; quality; picture variable (357): the Mac picture of the document,
+// compressed when a type is given.
+void PictureDocumentRead(CommandCallBlock& ioBlock)
+{
+	VFileDesc* document = FindProcessDocument(ioBlock, GetParamLong(ioBlock, 1));
+	if (!document || ioBlock.count < 4)
+		return;
+	const uint32_t type = NormalizeCompressorType(GetParamOSType(ioBlock, 2));
+	const VQTSpatialSettings settings = SpatialSettingsOf(type, GetParamLong(ioBlock, 3));
+	StErrorContextInstaller errors(false);
+	std::vector<uBYTE> file;
+	VError error = ReadDocument(*document, file);
+	const uBYTE* pict = file.data() + std::min(file.size(), kPictFileHeader);
+	const size_t size = file.size() - std::min(file.size(), kPictFileHeader);
+	if (error == VE_OK && (file.size() <= kPictFileHeader || !GetPICTCodec().HasSignature(pict, size)))
+		error = VE_PICTURE_UNKNOWN_FORMAT;
+	VPicture picture;
+	if (error == VE_OK && type == 0) {
+		picture.EncapsulateBlob(pict, size);
+	} else if (error == VE_OK) {
+		VRefPtr<VImage> image;
+		std::vector<uBYTE> compressed;
+		error = GetPICTCodec().Decode(pict, size, image);
+		if (error == VE_OK)
+			error = CompressPictureData(*image, settings, compressed);
+		if (error == VE_OK)
+			picture.EncapsulateBlob(compressed.data(), compressed.size());
+	}
+	(void)SetParamPicture(ioBlock, 4, error == VE_OK ? picture : VPicture());
+	if (error != VE_OK)
+		RaiseCompressionError(ioBlock, kMessageDocumentPictureRead, error);
+}
+
+// Document; picture (358): the document becomes a Mac picture file of the picture (the
+// 512-byte header of zeros, then the picture).
+void PictureDocumentWrite(CommandCallBlock& ioBlock)
+{
+	VFileDesc* document = FindProcessDocument(ioBlock, GetParamLong(ioBlock, 1));
+	if (!document) {
+		ThrowLanguageError(GetCommandContext(ioBlock), kMessageDocumentPictureWrite, kErrorBadDocumentReference);
+		return;
+	}
+	VPicture picture;
+	(void)GetParamPicture(ioBlock, 2, picture);
+	StErrorContextInstaller errors(false);
+	std::vector<uBYTE> pict;
+	VError error = picture.IsEmpty() ? VE_PICTURE_UNKNOWN_FORMAT : picture.EncodeWith(GetPICTCodec(), pict);
+	if (error == VE_OK) {
+		std::vector<uBYTE> file(kPictFileHeader, 0);
+		file.insert(file.end(), pict.begin(), pict.end());
+		error = RewriteDocument(*document, file);
+	}
+	if (error != VE_OK)
+		RaiseCompressionError(ioBlock, kMessageDocumentPictureWrite, error);
+}
+
+// Types array; optional names array (681): the graphics exporters' subtypes and names.
+void PictureExportTypesList(CommandCallBlock& ioBlock)
+{
+	std::vector<VString> types, names;
+	for (const VQTComponentRecord& exporter : ListGraphicsExporters(0x67726578)) { // 'grex'
+		const char type[5] = { char(exporter.fSubType >> 24), char(exporter.fSubType >> 16), char(exporter.fSubType >> 8), char(exporter.fSubType), 0 };
+		types.emplace_back(type);
+		names.emplace_back(exporter.fName.c_str());
+	}
+	if (types.empty())
+		types = names = { VString("PICT") };
+	if (!SetParamTextArray(ioBlock, 1, types))
+		return;
+	if (ioBlock.count >= 2)
+		(void)SetParamTextArray(ioBlock, 2, names);
+}
+
 const CommandRow kPictureRows[] = {
 	{ 988, &PictureTransform, kCommandPreemptive },
 	{ 987, &PictureCombine, kCommandPreemptive },
@@ -450,6 +671,12 @@ const CommandRow kPictureRows[] = {
 	{ 1113, &PictureFileIsReadable, kCommandPreemptive },
 	{ 678, &PictureFileRead, kCommandPreemptive },
 	{ 680, &PictureFileWrite, kCommandPreemptive },
+	{ 671, &PictureEncodeGIF, kCommandPreemptive },
+	{ 355, &PictureCompress, kCommandPreemptive },
+	{ 359, &PictureDocumentCompress, kCommandPreemptive },
+	{ 357, &PictureDocumentRead, kCommandPreemptive },
+	{ 358, &PictureDocumentWrite, kCommandPreemptive },
+	{ 681, &PictureExportTypesList, kCommandPreemptive },
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "language/registry/FileParameters.h"
 
 #include "database/application/VQzDatabase.h"
+#include "language/context/LanguageServices.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "language/registry/DocumentDialogs.h"
@@ -330,6 +331,13 @@ int32_t GetParamDocumentRef(CommandCallBlock& ioBlock, int32_t inNumber)
 bool IsParamDocumentRef(CommandCallBlock& ioBlock, int32_t inNumber)
 {
 	return GetParamKind(ioBlock, inNumber) == lkTime;
+}
+
+VFileDesc* FindProcessDocument(CommandCallBlock& ioBlock, int32_t inReference)
+{
+	VDBLanguageContext* context = ContextOf(ioBlock);
+	VQzFileManager* files = context ? context->GetFileManager() : nullptr;
+	return files && inReference > 0 ? files->FindFileDesc(inReference) : nullptr;
 }
 
 void ThrowErrorWithPath(CommandCallBlock& ioBlock, int32_t inMessage, int32_t inNumber, const VString& inText)

@@ -64,6 +64,8 @@ void SetResultDocumentRef(CommandCallBlock& ioBlock, int32_t inReference);
 int32_t GetParamDocumentRef(CommandCallBlock& ioBlock, int32_t inNumber);
 // True when parameter N is a document reference rather than a path.
 bool IsParamDocumentRef(CommandCallBlock& ioBlock, int32_t inNumber);
+// The process's open document of the reference; null when none (nothing raised).
+ulmo::VFileDesc* FindProcessDocument(CommandCallBlock& ioBlock, int32_t inReference);
 
 // A file error: message inMessage of list 91, the classic number, and item 1 of list 92
 // followed by the path text as its detail.

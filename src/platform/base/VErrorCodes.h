@@ -100,6 +100,7 @@ constexpr VError VE_PICTURE_BAD_DATA = MakeVError(kCOMPONENT_ULMO, 1401);
 constexpr VError VE_PICTURE_TRUNCATED = MakeVError(kCOMPONENT_ULMO, 1402);
 constexpr VError VE_PICTURE_TOO_LARGE = MakeVError(kCOMPONENT_ULMO, 1403); // dimensions over the image limits
 constexpr VError VE_PICTURE_CANNOT_ENCODE = MakeVError(kCOMPONENT_ULMO, 1404);
+constexpr VError VE_PICTURE_NO_COMPRESSOR = MakeVError(kCOMPONENT_ULMO, 1405); // no image compressor of the type asked
 constexpr VError VE_PAINT_SURFACE_FAILED = MakeVError(kCOMPONENT_ULMO, 1410); // a drawing surface could not be made or finished
 constexpr VError VE_PAINT_NO_FONTS = MakeVError(kCOMPONENT_ULMO, 1411); // the font configuration file could not be loaded
 

@@ -19,6 +19,31 @@ class VRegion;
 inline constexpr int32_t kPictMaxSide = 32767;
 inline constexpr int64_t kPictMaxPixels = 100'000'000;
 
+// Big-endian words and longs appended to the bytes.
+class PictBytesWriter {
+public:
+	explicit PictBytesWriter(std::vector<ulmo::uBYTE>& ioBytes)
+		: fBytes(ioBytes)
+	{}
+	PictBytesWriter& W(uint16_t inValue)
+	{
+		fBytes.push_back(ulmo::uBYTE(inValue >> 8));
+		fBytes.push_back(ulmo::uBYTE(inValue));
+		return *this;
+	}
+	PictBytesWriter& L(uint32_t inValue) { return W(uint16_t(inValue >> 16)).W(uint16_t(inValue)); }
+	// A rectangle at the origin.
+	PictBytesWriter& Rect(uint16_t inBottom, uint16_t inRight) { return W(0).W(0).W(inBottom).W(inRight); }
+	PictBytesWriter& Zeros(size_t inCount)
+	{
+		fBytes.insert(fBytes.end(), inCount, 0);
+		return *this;
+	}
+
+private:
+	std::vector<ulmo::uBYTE>& fBytes;
+};
+
 // Big-endian reads moving through the data; a read past the end marks the reader failed and
 // gives 0.
 class PictReader {

@@ -1,6 +1,7 @@
 #include "platform/emulation/VPictureCodec_PICT.h"
 
 #include "platform/base/VErrorContext.h"
+#include "platform/emulation/PictOpcodes.h"
 #include "platform/emulation/QuickDrawPicture.h"
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPictureCodec.h"
@@ -14,25 +15,6 @@ namespace {
 constexpr size_t kPictHeaderBytes = 18;
 
 uint16_t Word(const uBYTE* inData, size_t inAt) { return uint16_t((inData[inAt] << 8) | inData[inAt + 1]); }
-
-// Big-endian words and longs appended.
-class PictBytes {
-public:
-	explicit PictBytes(std::vector<uBYTE>& ioBytes)
-		: fBytes(ioBytes)
-	{}
-	PictBytes& W(uint16_t inValue)
-	{
-		fBytes.push_back(uBYTE(inValue >> 8));
-		fBytes.push_back(uBYTE(inValue));
-		return *this;
-	}
-	PictBytes& L(uint32_t inValue) { return W(uint16_t(inValue >> 16)).W(uint16_t(inValue)); }
-	PictBytes& Rect(uint16_t inBottom, uint16_t inRight) { return W(0).W(0).W(inBottom).W(inRight); }
-
-private:
-	std::vector<uBYTE>& fBytes;
-};
 
 // PackBits: runs of 2 to 128 equal bytes as (257 - n, byte), literals of up to 128 as (n - 1, bytes).
 void PackBits(const uBYTE* inData, size_t inSize, std::vector<uBYTE>& outPacked)
@@ -101,7 +83,7 @@ public:
 		const uint16_t w = uint16_t(width), h = uint16_t(height);
 		const uint16_t rowBytes = uint16_t(w * 4);
 		outBytes.clear();
-		PictBytes pict(outBytes);
+		PictBytesWriter pict(outBytes);
 		pict.W(0).Rect(h, w).W(0x0011).W(0x02FF).W(0x0C00).L(0xFFFFFFFF);
 		pict.L(0).L(0).L(uint32_t(w) << 16).L(uint32_t(h) << 16).L(0); // left, top, right, bottom; reserved
 		pict.W(0x0001).W(10).Rect(h, w);

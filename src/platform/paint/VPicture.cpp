@@ -297,21 +297,28 @@ bool VPicture::GetPartRects(VRect& outFirst, VRect& outSecond) const
 	return true;
 }
 
-VError VPicture::EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& outBytes) const
+VError VPicture::EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& outBytes, double inQuality) const
 {
 	outBytes.clear();
 	if (IsEmpty())
 		return VE_OK;
-	if (fComposition == PC_NONE && fSettings.IsPlain()) {
-		if (fData->GetCodec() == &inCodec) {
-			outBytes = fData->GetBytes();
-			return VE_OK;
-		}
-		VRefPtr<VImage> image;
-		if (VError error = GetImage(image); error != VE_OK)
-			return error;
-		return inCodec.Encode(*image, outBytes);
+	if (fComposition == PC_NONE && fSettings.IsPlain() && fData->GetCodec() == &inCodec && inQuality < 0) {
+		outBytes = fData->GetBytes();
+		return VE_OK;
 	}
+	VRefPtr<VImage> image;
+	if (VError error = RenderImage(image); error != VE_OK)
+		return error;
+	return inQuality < 0 ? inCodec.Encode(*image, outBytes) : inCodec.EncodeWithQuality(*image, inQuality, outBytes);
+}
+
+VError VPicture::RenderImage(VRefPtr<VImage>& outImage) const
+{
+	outImage = nullptr;
+	if (IsEmpty())
+		return vThrowError(VE_PICTURE_UNKNOWN_FORMAT);
+	if (fComposition == PC_NONE && fSettings.IsPlain())
+		return GetImage(outImage);
 	double width = 0, height = 0;
 	if (!GetNaturalSize(width, height))
 		return vThrowError(VE_PICTURE_UNKNOWN_FORMAT);
@@ -323,7 +330,8 @@ VError VPicture::EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& ou
 		if (!context.DrawPicture(*this, VRect::FromSize(0, 0, width, height)))
 			return vThrowError(VE_PICTURE_UNKNOWN_FORMAT);
 	}
-	return inCodec.Encode(*canvas, outBytes);
+	outImage = canvas;
+	return VE_OK;
 }
 
 void VPicture::EncapsulateBlob(const void* inBytes, VSize inCount)

@@ -118,8 +118,12 @@ public:
 
 	// The bytes in the codec's format: the data's own when it is of that format, else the
 	// picture (composed ones drawn at their natural size) encoded by the codec. Empty for an
-	// empty picture; the decoding or encoding error otherwise.
-	[[nodiscard]] VError EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& outBytes) const;
+	// empty picture; the decoding or encoding error otherwise. A quality from 0 to 1 (a lossy
+	// codec's) encodes the image again even when the data is of that format already.
+	[[nodiscard]] VError EncodeWith(const VPictureCodec& inCodec, std::vector<uBYTE>& outBytes, double inQuality = -1) const;
+	// The picture as one image: its data's, or, composed or with drawing settings, the picture
+	// drawn at its natural size.
+	[[nodiscard]] VError RenderImage(VRefPtr<VImage>& outImage) const;
 	// The natural size: the frame's (the image's, or the parts' put together, under the
 	// matrix); false when a part's data cannot be decoded.
 	bool GetNaturalSize(double& outWidth, double& outHeight) const;

@@ -57,6 +57,8 @@ public:
 	// VE_PICTURE_BAD_DATA, VE_PICTURE_TRUNCATED or VE_PICTURE_TOO_LARGE thrown on failure.
 	[[nodiscard]] virtual VError Decode(const void* inBytes, VSize inCount, VRefPtr<VImage>& outImage) const = 0;
 	[[nodiscard]] virtual VError Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) const = 0;
+	// With an image quality from 0 (smallest) to 1 (best); a lossless codec ignores it.
+	[[nodiscard]] virtual VError EncodeWithQuality(const VImage& inImage, double inQuality, std::vector<uBYTE>& outBytes) const { return Encode(inImage, outBytes); }
 	// A vector format draws its data stretched into the rectangle of the Cairo context, at the
 	// context's own resolution; a raster format (its image is drawn instead) and data that does
 	// not draw answer false.

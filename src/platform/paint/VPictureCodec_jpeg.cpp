@@ -6,6 +6,7 @@
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPictureCodec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -211,7 +212,9 @@ public:
 		return vThrowError(VE_PICTURE_BAD_DATA, VString(job.fErrors.fMessage));
 	}
 
-	VError Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) const override
+	VError Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) const override { return EncodeWithQuality(inImage, 0.9, outBytes); }
+
+	VError EncodeWithQuality(const VImage& inImage, double inQuality, std::vector<uBYTE>& outBytes) const override
 	{
 		// JPEG has no alpha: the premultiplied pixels are the picture over black.
 		EncodeJob job{};
@@ -219,7 +222,7 @@ public:
 		job.fStride = size_t(inImage.GetStride());
 		job.fWidth = JDIMENSION(inImage.GetWidth());
 		job.fHeight = JDIMENSION(inImage.GetHeight());
-		job.fQuality = 90;
+		job.fQuality = std::clamp(int(inQuality * 100 + 0.5), 1, 100);
 		bool done = RunEncode(job);
 		if (done)
 			outBytes.assign(job.fOutput, job.fOutput + job.fOutputSize);

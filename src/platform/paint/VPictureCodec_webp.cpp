@@ -9,6 +9,7 @@
 #include <webp/decode.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -61,11 +62,16 @@ public:
 		return VE_OK;
 	}
 
-	VError Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) const override
+	VError Encode(const VImage& inImage, std::vector<uBYTE>& outBytes) const override { return EncodeWithQuality(inImage, -1, outBytes); }
+
+	// Without a quality (below 0) lossless.
+	VError EncodeWithQuality(const VImage& inImage, double inQuality, std::vector<uBYTE>& outBytes) const override
 	{
 		const std::vector<uBYTE> straight = StraightBGRARows(inImage);
 		uint8_t* encoded = nullptr;
-		const size_t size = WebPEncodeLosslessBGRA(straight.data(), inImage.GetWidth(), inImage.GetHeight(), inImage.GetWidth() * 4, &encoded);
+		const int width = inImage.GetWidth(), height = inImage.GetHeight();
+		const size_t size = inQuality < 0 ? WebPEncodeLosslessBGRA(straight.data(), width, height, width * 4, &encoded)
+										  : WebPEncodeBGRA(straight.data(), width, height, width * 4, float(std::min(inQuality, 1.0) * 100), &encoded);
 		if (size == 0) {
 			WebPFree(encoded);
 			outBytes.clear();

@@ -139,6 +139,7 @@ constexpr int16_t kErrorChannelInterrupted = -9994; // Control, Alt and Shift he
 constexpr int16_t kErrorStackOverflow = -9996;
 constexpr int16_t kErrorNoMethod = -10508;
 constexpr int16_t kErrorEventCallNotStarted = -9958; // no process could run the event-call method
+constexpr int16_t kErrorNoPictureCompressor = -9955; // a picture compression of a type no compressor has
 constexpr int16_t kErrorNoWindowForInput = -9909; // a record input or form dialog found no window in the process's stack
 constexpr int16_t kErrorFormNotLoaded = -9988; // the form of a record input or dialog does not load
 constexpr int16_t kErrorDuringPrinting = 1003; // records printed while the process prints already

@@ -505,3 +505,127 @@ picture_metadata_get($p;"IPTC/Keywords";$flags)
 														  "print(b.getexif().get(0x0110), list(a.getdata()) == list(b.getdata()))\" 2>&1");
 	EXPECT_EQ(seen.fOutput, "Other True\n");
 }
+
+namespace {
+
+// The offset of the first compressed-image opcode of a Mac picture after its frame and
+// headers (the opcodes of the writer's pictures), or npos.
+size_t FindCompressedImageOpcode(const std::vector<uBYTE>& inPict, size_t inStart)
+{
+	for (size_t at = inStart; at + 1 < inPict.size(); at += 2)
+		if (inPict[at] == 0x82 && inPict[at + 1] == 0x00)
+			return at;
+	return std::string::npos;
+}
+
+} // namespace
+
+// Pictures compressed the QuickTime way (JPEG or raw pixels in a Mac picture), other types
+// refused; Mac picture documents written, read, compressed in place; GIF data; the exporters
+// listed; a conversion's quality.
+TEST(PictureCommands, QuickTimeCompressionAndMacPictureDocuments)
+{
+	qztest::TempFolder folder("qz-picture-quicktime");
+	VRefPtr<VImage> image = VImage::CreateFilled(40, 30, VColor::FromRGB(0x2060A0));
+	std::vector<uBYTE> png;
+	ASSERT_EQ(VPictureCodec::GetPNGCodec().Encode(*image, png), VE_OK);
+	std::ofstream(folder.Path("in.png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+	const std::string output = qztest::RunMethod(Expand(R"(
+picture_file_read("{dir}/in.png";$p)
+$j:=$p
+picture_compress($j;"JPEG";768)
+picture_codecs_get($j;$kinds)
+$kind:=$kinds{1}
+picture_properties_get($j;$jw;$jh)
+picture_encode_to_blob($j;$b;"")
+blob_write_document("{dir}/jpeg.pict";$b)
+$r:=$p
+picture_compress($r;"raw ";0)
+picture_encode_to_blob($r;$b;"image/png")
+blob_write_document("{dir}/raw.png";$b)
+<>err:=0
+$c:=$p
+picture_compress($c;"cvid";512)
+$cvid:=<>err
+<>err:=0
+$d:=document_create("{dir}/doc.pict")
+picture_document_write($d;$p)
+document_close($d)
+$d:=document_open("{dir}/doc.pict")
+picture_document_read($d;"";0;$asRead)
+picture_properties_get($asRead;$rw;$rh)
+picture_document_read($d;"JPEG";512;$readCompressed)
+picture_codecs_get($readCompressed;$kinds)
+$readKind:=$kinds{1}
+picture_document_compress($d;"Jpeg";1023)
+document_close($d)
+$docErr:=<>err
+<>err:=0
+picture_document_read(999;"jpeg";512;$none)
+$unknownRead:=<>err
+picture_document_write(999;$p)
+$unknownWrite:=<>err
+picture_encode_gif($p;$g)
+$gifOK:=OK
+blob_write_document("{dir}/out.gif";$g)
+picture_export_types_list($types;$names)
+$png:=array_find($types;"PNGf")
+$pict:=array_find($types;"PICT")
+$pngName:=$names{$png}
+$q:=$p
+picture_convert($q;"image/jpeg";0.05)
+$small:=picture_data_size($q)
+$q:=$p
+picture_convert($q;"image/jpeg";1)
+$large:=picture_data_size($q)
+$smaller:=$small<$large
+)", folder.GetPath().string()));
+	ExpectLines(output, {
+		"$kind=image/pict",
+		"$jw=40",
+		"$jh=30",
+		"$cvid=-9955",
+		"$rw=40",
+		"$rh=30",
+		"$readKind=image/pict",
+		"$docErr=0",
+		"$unknownRead=0", // an unknown document ends 357 without an error
+		"$unknownWrite=-51",
+		"$gifOK=1",
+		"$pngName=PNG",
+		"$smaller=True",
+	});
+	EXPECT_EQ(output.find("$png=-1"), std::string::npos) << output;
+	EXPECT_EQ(output.find("$pict=-1"), std::string::npos) << output;
+
+	// The JPEG compression: a version 2 picture holding the compressed image, which other
+	// programs read at its size and the picture player draws in its colours.
+	const std::vector<uBYTE> pict = ReadBytes(folder.Path("jpeg.pict"));
+	const size_t opcode = FindCompressedImageOpcode(pict, 14);
+	ASSERT_NE(opcode, std::string::npos);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(pict.data()) + opcode + 2 + 4 + 68 + 4, 4), "jpeg");
+	EXPECT_EQ(pict[opcode + 2 + 4 + 68 + 86], 0xFF); // the JPEG data after the description
+	EXPECT_EQ(pict[opcode + 2 + 4 + 68 + 87], 0xD8);
+	VRefPtr<VImage> drawn;
+	ASSERT_EQ(GetPICTCodec().Decode(pict.data(), pict.size(), drawn), VE_OK);
+	const uint32_t centre = reinterpret_cast<const uint32_t*>(drawn->GetData() + 15 * size_t(drawn->GetStride()))[20];
+	EXPECT_NEAR(int((centre >> 16) & 0xFF), 0x20, 6);
+	EXPECT_NEAR(int((centre >> 8) & 0xFF), 0x60, 6);
+	EXPECT_NEAR(int(centre & 0xFF), 0xA0, 6);
+	std::ofstream(folder.Path("file.pict"), std::ios::binary).write(std::string(512, '\0').data(), 512).write(reinterpret_cast<const char*>(pict.data()), std::streamsize(pict.size()));
+	EXPECT_EQ(Identify(folder.Path("file.pict")), "40 30");
+
+	// Raw pixels come back as they were.
+	VRefPtr<VImage> raw;
+	const std::vector<uBYTE> rawPNG = ReadBytes(folder.Path("raw.png"));
+	ASSERT_EQ(VPictureCodec::GetPNGCodec().Decode(rawPNG.data(), rawPNG.size(), raw), VE_OK);
+	EXPECT_EQ(reinterpret_cast<const uint32_t*>(raw->GetData() + 7 * size_t(raw->GetStride()))[9], 0xFF2060A0u);
+
+	// The document: the 512-byte header, then a picture, compressed in place by 359.
+	const std::vector<uBYTE> document = ReadBytes(folder.Path("doc.pict"));
+	ASSERT_GT(document.size(), 512u);
+	EXPECT_EQ(std::vector<uBYTE>(document.begin(), document.begin() + 512), std::vector<uBYTE>(512, 0));
+	EXPECT_NE(FindCompressedImageOpcode(document, 512 + 14), std::string::npos);
+	EXPECT_EQ(Identify(folder.Path("doc.pict")), "40 30");
+	EXPECT_EQ(qztest::RunCommand("identify -format '%m' " + qztest::Quote(folder.Path("out.gif"))).fOutput, "GIF");
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// QuickTime's picture services, ours over the picture codecs: pictures compressed into Mac
+// pictures that hold one QuickTime image (opcode 0x8200: the image description and the
+// compressed data), picture files compressed in place, and the graphics exporters offered to
+// methods. The compressors are 'jpeg' (JPEG through its codec) and 'raw ' (32-bit pixels as
+// they are); any other type is VE_PICTURE_NO_COMPRESSOR.
+
+#include "platform/base/VTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ulmo {
+class VImage;
+}
+
+// A spatial compression settings record: the compressor's four-character type, the compressor
+// (0: any of the type), the depth (0: the compressor's choice) and the spatial quality, from 0
+// (lowest) to 1024 (lossless).
+struct VQTSpatialSettings {
+	uint32_t fCodecType = 0;
+	uint32_t fCodec = 0;
+	int16_t fDepth = 0;
+	uint32_t fSpatialQuality = 0;
+};
+
+// The image compressed with the settings into a version 2 Mac picture of the image's size
+// holding one compressed-image opcode (no 512-byte file header).
+[[nodiscard]] ulmo::VError CompressPictureData(const ulmo::VImage& inImage, const VQTSpatialSettings& inSettings, std::vector<ulmo::uBYTE>& outPict);
+
+// A Mac picture file's bytes (its 512-byte header, then the picture) with their picture
+// compressed by the settings: the file as it is written back. Any picture file the codecs read
+// is taken; its header is kept.
+[[nodiscard]] ulmo::VError CompressPictureFile(const std::vector<ulmo::uBYTE>& inFile, const VQTSpatialSettings& inSettings, std::vector<ulmo::uBYTE>& outFile);
+
+// A graphics exporter: its component type ('grex'), subtype (the format's Mac file type) and
+// name.
+struct VQTComponentRecord {
+	uint32_t fType = 0;
+	uint32_t fSubType = 0;
+	std::string fName;
+};
+
+// The components of the type: graphics exporters ('grex') for every format a codec writes;
+// none for another type.
+std::vector<VQTComponentRecord> ListGraphicsExporters(uint32_t inComponentType);
