@@ -83,6 +83,7 @@ int CommandReportCopy(const std::vector<std::string>& inArgs);
 int CommandReportRun(const std::vector<std::string>& inArgs);
 // Older-toolkit painter operations of a JSON script (oldpaint.cpp).
 int CommandOldPaint(const std::vector<std::string>& inArgs);
+int CommandPicture(const std::vector<std::string>& inArgs);
 
 namespace ulmo {
 class VValueBag;

@@ -44,6 +44,8 @@
 //                                                (iedialog.cpp)
 //   qzapp oldpaint SCRIPT.json OUT.png|.pict|.pdf runs older-toolkit painter operations
 //                 [--calls]                      (oldpaint.cpp)
+//   qzapp picture info|convert|draw IN [OUT]     a picture file's codec and size, converted,
+//                 [--codec ID]                   drawn to PNG or PDF (picture.cpp)
 // TYPE is four characters, ID a number. Exit status: 0 done, 1 the command failed (the
 // reason on standard error), 2 a command-line error.
 
@@ -135,7 +137,8 @@ int Usage()
 			   "       qzapp ie probe FILE\n"
 			   "       qzapp ie export APP.QzB TABLE OUT [--settings S.xml] | import APP.QzB IN [--settings S.xml]\n"
 			   "       qzapp ie dialog APP.QzB export|import|import-odbc [FILE|DSN] [--settings S.xml] --script S.json [--capture OUT.png]\n"
-			   "       qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf [--calls]\n",
+			   "       qzapp oldpaint SCRIPT.json OUT.png|OUT.pict|OUT.pdf [--calls]\n"
+			   "       qzapp picture info IN | convert IN OUT [--codec ID] | draw IN OUT.png|OUT.pdf\n",
 		stderr);
 	return 2;
 }
@@ -603,6 +606,7 @@ const Command kCommands[] = {
 	{ "report", "copy", CommandReportCopy },
 	{ "report", "run", CommandReportRun },
 	{ nullptr, "oldpaint", CommandOldPaint },
+	{ nullptr, "picture", CommandPicture },
 };
 
 } // namespace

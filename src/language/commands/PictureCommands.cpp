@@ -509,7 +509,6 @@ void RaiseCompressionError(CommandCallBlock& ioBlock, sLONG inMessage, VError in
 constexpr sLONG kMessageCompression = 97;
 constexpr sLONG kMessageDocumentPictureRead = 98;
 constexpr sLONG kMessageDocumentPictureWrite = 99;
-constexpr size_t kPictFileHeader = 512;
 
 // The whole of an open document.
 VError ReadDocument(VFileDesc& inDocument, std::vector<uBYTE>& outBytes)
@@ -593,9 +592,9 @@ void PictureDocumentRead(CommandCallBlock& ioBlock)
 	StErrorContextInstaller errors(false);
 	std::vector<uBYTE> file;
 	VError error = ReadDocument(*document, file);
-	const uBYTE* pict = file.data() + std::min(file.size(), kPictFileHeader);
-	const size_t size = file.size() - std::min(file.size(), kPictFileHeader);
-	if (error == VE_OK && (file.size() <= kPictFileHeader || !GetPICTCodec().HasSignature(pict, size)))
+	const uBYTE* pict = file.data() + std::min(file.size(), kPictFileHeaderSize);
+	const size_t size = file.size() - std::min(file.size(), kPictFileHeaderSize);
+	if (error == VE_OK && (file.size() <= kPictFileHeaderSize || !GetPICTCodec().HasSignature(pict, size)))
 		error = VE_PICTURE_UNKNOWN_FORMAT;
 	VPicture picture;
 	if (error == VE_OK && type == 0) {
@@ -629,7 +628,7 @@ void PictureDocumentWrite(CommandCallBlock& ioBlock)
 	std::vector<uBYTE> pict;
 	VError error = picture.IsEmpty() ? VE_PICTURE_UNKNOWN_FORMAT : picture.EncodeWith(GetPICTCodec(), pict);
 	if (error == VE_OK) {
-		std::vector<uBYTE> file(kPictFileHeader, 0);
+		std::vector<uBYTE> file(kPictFileHeaderSize, 0);
 		file.insert(file.end(), pict.begin(), pict.end());
 		error = RewriteDocument(*document, file);
 	}

@@ -1,0 +1,150 @@
+// qzapp picture info IN
+//   the picture's codec, size and data size, and for a Mac picture the codec of the
+//   QuickTime image it holds (a 512-byte file header is skipped when the data has one)
+// qzapp picture convert IN OUT [--codec ID]
+//   the picture written in the codec of ID (a MIME type, an extension or another name of a
+//   codec's), else of OUT's extension; a Mac picture after the 512-byte file header
+// qzapp picture draw IN OUT.png|OUT.pdf
+//   the picture drawn at its natural size: into an image written as PNG, or onto a PDF page
+//   (vector pictures stay vector there)
+// Exit status 0 done, 1 the picture or the output failed, 2 a command-line error.
+
+#include "QzAppBuild.h"
+
+#include "platform/base/VErrorContext.h"
+#include "platform/emulation/QuickDrawPicture.h"
+#include "platform/paint/VGraphicContext.h"
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
+#include "platform/paint/VPictureProxyCache.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr size_t kPictFileHeader = 512;
+
+int Usage()
+{
+	std::fprintf(stderr, "usage: qzapp picture info IN | convert IN OUT [--codec ID] | draw IN OUT.png|OUT.pdf\n");
+	return 2;
+}
+
+bool ReadPicture(const std::string& inPath, VPicture& outPicture)
+{
+	uLONG8 stamp = 0;
+	StErrorContextInstaller errors(false);
+	return ReadPictureFile(VString(inPath.c_str()), outPicture, stamp) && !outPicture.IsEmpty();
+}
+
+std::string ExtensionOf(const std::string& inPath)
+{
+	const std::string extension = std::filesystem::path(inPath).extension().string();
+	return extension.empty() ? extension : extension.substr(1);
+}
+
+bool WriteBytes(const std::string& inPath, const std::vector<uBYTE>& inBytes)
+{
+	std::ofstream out(inPath, std::ios::binary | std::ios::trunc);
+	out.write(reinterpret_cast<const char*>(inBytes.data()), std::streamsize(inBytes.size()));
+	return bool(out.flush());
+}
+
+int Info(const std::string& inPath)
+{
+	VPicture picture;
+	if (!ReadPicture(inPath, picture))
+		return qzapp::Fail("no codec reads " + inPath);
+	double width = 0, height = 0;
+	(void)picture.GetNaturalSize(width, height);
+	const VPictureData* data = picture.GetData();
+	const VPictureCodec* codec = data ? data->GetCodec() : nullptr;
+	std::printf("codec: %s\n", codec ? std::string(codec->GetMIMEType()).c_str() : "none");
+	std::printf("size: %ld x %ld\n", std::lround(width), std::lround(height));
+	std::printf("bytes: %zu\n", data ? data->GetBytes().size() : size_t(0));
+	if (codec && codec->GetName() == "pict") {
+		const std::vector<uBYTE>& bytes = data->GetBytes();
+		std::vector<uBYTE> image;
+		std::string compressor;
+		VRect frame;
+		const size_t start = bytes.size() > kPictFileHeader && !GetPictureFrame(bytes.data(), bytes.size(), frame) ? kPictFileHeader : 0;
+		if (ExtractPictCompressedImage(bytes.data() + start, bytes.size() - start, image, compressor))
+			std::printf("quicktime: %s, %zu bytes\n", compressor.c_str(), image.size());
+	}
+	return 0;
+}
+
+int Convert(const std::string& inPath, const std::string& inOut, const std::string& inCodec)
+{
+	const VPictureCodec* codec = inCodec.empty() ? VPictureCodec::FindCodecByExtension(ExtensionOf(inOut)) : VPictureCodec::FindCodecByIdentifier(inCodec);
+	if (!codec)
+		return qzapp::Fail("no codec for " + (inCodec.empty() ? inOut : inCodec));
+	VPicture picture;
+	if (!ReadPicture(inPath, picture))
+		return qzapp::Fail("no codec reads " + inPath);
+	std::vector<uBYTE> bytes;
+	StErrorContextInstaller errors(false);
+	if (picture.EncodeWith(*codec, bytes) != VE_OK || bytes.empty())
+		return qzapp::Fail(std::string("the picture cannot be written as ") + std::string(codec->GetName()));
+	if (codec->GetName() == "pict") // a Mac picture file opens with a header of its own
+		bytes.insert(bytes.begin(), kPictFileHeader, 0);
+	return WriteBytes(inOut, bytes) ? 0 : qzapp::Fail("cannot write " + inOut);
+}
+
+int Draw(const std::string& inPath, const std::string& inOut)
+{
+	VPicture picture;
+	if (!ReadPicture(inPath, picture))
+		return qzapp::Fail("no codec reads " + inPath);
+	double width = 0, height = 0;
+	if (!picture.GetNaturalSize(width, height) || width <= 0 || height <= 0)
+		return qzapp::Fail("the picture has no size");
+	const VRect place = VRect::FromSize(0, 0, width, height);
+	StErrorContextInstaller errors(false);
+	if (ExtensionOf(inOut) == "pdf") {
+		VPDFGraphicContext pdf(VString(inOut.c_str()), width, height);
+		if (!pdf.IsValid())
+			return qzapp::Fail("cannot write " + inOut);
+		const bool drawn = pdf.DrawPicture(picture, place);
+		if (pdf.Close() != VE_OK)
+			return qzapp::Fail("cannot write " + inOut);
+		return drawn ? 0 : qzapp::Fail("the picture does not draw");
+	}
+	VRefPtr<VImage> canvas = VImage::CreateToCover(width, height);
+	if (!canvas)
+		return qzapp::Fail("the picture is too large to draw");
+	{
+		VImageGraphicContext context(*canvas);
+		if (!context.DrawPicture(picture, place))
+			return qzapp::Fail("the picture does not draw");
+	}
+	std::vector<uBYTE> png;
+	if (VPictureCodec::GetPNGCodec().Encode(*canvas, png) != VE_OK)
+		return qzapp::Fail("the drawing cannot be encoded");
+	return WriteBytes(inOut, png) ? 0 : qzapp::Fail("cannot write " + inOut);
+}
+
+} // namespace
+
+int CommandPicture(const std::vector<std::string>& inArgs)
+{
+	// inArgs: the verb, then its arguments.
+	if (inArgs.size() < 2)
+		return Usage();
+	const std::string& verb = inArgs[0];
+	if (verb == "info" && inArgs.size() == 2)
+		return Info(inArgs[1]);
+	if (verb == "draw" && inArgs.size() == 3)
+		return Draw(inArgs[1], inArgs[2]);
+	if (verb == "convert" && (inArgs.size() == 3 || (inArgs.size() == 5 && inArgs[3] == "--codec")))
+		return Convert(inArgs[1], inArgs[2], inArgs.size() == 5 ? inArgs[4] : std::string());
+	return Usage();
+}
