@@ -24,6 +24,9 @@ TEST(PaintFontTest, TheProjectsFontsAreTheOnlyOnes)
 		{ "DejaVu Sans", "DejaVu Sans" },
 		{ "DejaVu Serif", "DejaVu Serif" },
 		{ "monospace", "DejaVu Sans Mono" },
+		{ "Courier", "DejaVu Sans Mono" }, // the older systems' fixed-width families
+		{ "Courier New", "DejaVu Sans Mono" },
+		{ "Monaco", "DejaVu Sans Mono" },
 		{ "No Such Family", "DejaVu Sans" },
 	};
 	for (const Case& c : cases)
