@@ -289,9 +289,9 @@ void RunPrintSettingsDialogs(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
 }
 
-// 299: optional table; form. The form's stored print settings become the current print
-// record (a form that keeps none leaves it), then the print dialog runs, without the preview
-// choice.
+// 299: optional table; form. With the printer held for the command, the form's stored print
+// settings become the current print record (a form that keeps none leaves it), then the print
+// dialog runs, without the preview choice.
 void RunFormPrintDialog(CommandCallBlock& ioBlock)
 {
 	if (RefusedDuringPrintJob(ioBlock))
@@ -301,6 +301,7 @@ void RunFormPrintDialog(CommandCallBlock& ioBlock)
 	VFormInfo* info = form.IsDefined() ? form.GetFormInfo() : nullptr;
 	if (!info)
 		return;
+	StOpenPrinter printer;
 	(void)info->MakeCurrentPrintRecord();
 	(void)GetLegacyPrintManager().DoPrintJobDialog(false);
 }
