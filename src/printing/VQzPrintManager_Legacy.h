@@ -191,6 +191,8 @@ private:
 VQzPrintManager_Legacy& GetLegacyPrintManager();
 // When a language process runs and owns the printer: StopPrinting.
 void StopPrintingIfOwner();
+// The print being made is cancelled: the printing error becomes kPrintErrorCancelled.
+void CancelPrinting();
 
 // The printer held by the current process for a scope: opened unless the process held it
 // already; given back at the end unless it was held before or a printing job holds it now.

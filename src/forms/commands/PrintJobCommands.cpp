@@ -76,7 +76,7 @@ void BreakPrintPage(CommandCallBlock& ioBlock)
 		return;
 	MemHandle record = DuplicatePrintRecord(GetCurrentPrintRecord());
 	if (ioBlock.count >= 1 && IsParamStar(ioBlock, 1)) {
-		manager.SetPrintError(kPrintErrorCancelled);
+		CancelPrinting();
 		manager.EndPage();
 		manager.StopPrinting();
 	} else {
