@@ -1,5 +1,5 @@
 /* The plain program labels_print.sh measures qz against: the same rows read with sqlite3 in
- * the same order, each drawn as a label of three text cells, 3 across and 10 down a page, into
+ * the same order, each drawn as a label of three input cells (face, sunken frame, text), 3 across and 10 down a page, into
  * an A4 PDF with Cairo and Pango.
  *   labels_print_peer DATAFILE OUT.pdf   prints the milliseconds it took */
 
@@ -20,9 +20,9 @@ int main(int argc, char** argv)
 		const double x = kLeft + (cell % kAcross) * (kWidth + kGap), y = kTop + (cell / kAcross) * kHeight;
 		char amount[64];
 		snprintf(amount, sizeof amount, "%g", sqlite3_column_double(peer.rows, 2));
-		PeerText(&peer, x + 10, y + 6, (const char*)sqlite3_column_text(peer.rows, 0));
-		PeerText(&peer, x + 10, y + 26, (const char*)sqlite3_column_text(peer.rows, 1));
-		PeerText(&peer, x + 10, y + 46, amount);
+		PeerField(&peer, x + 10, y + 4, 160, 20, (const char*)sqlite3_column_text(peer.rows, 0));
+		PeerField(&peer, x + 10, y + 24, 160, 20, (const char*)sqlite3_column_text(peer.rows, 1));
+		PeerField(&peer, x + 10, y + 44, 160, 20, amount);
 		++n;
 	}
 	ClosePrintPeer(&peer);

@@ -1,6 +1,6 @@
 /* The plain program selection_print.sh measures qz against: the same rows read with sqlite3
  * in the same order, drawn into an A4 PDF with Cairo and Pango as the list form prints them
- * (a header on each page, a detail of six fields a row, the subtotals of two break levels and
+ * (a header on each page, a detail of six input cells a row, the subtotals of two break levels and
  * the grand total, a footer at each page bottom).
  *   selection_print_peer DATAFILE OUT.pdf   prints the milliseconds it took */
 
@@ -14,12 +14,14 @@ static PrintPeer sPeer;
 static double sPosition;
 
 static void Text(double inX, double inY, const char* inText) { PeerText(&sPeer, inX, inY, inText); }
+static void Field(double inX, double inY, double inWidth, double inHeight, const char* inText) { PeerField(&sPeer, inX, inY, inWidth, inHeight, inText); }
+static void Cell(double inX, const char* inText) { Field(inX, sPosition, 75, kDetail, inText); }
 
 static void Footer(double inTotal)
 {
 	char text[64];
 	snprintf(text, sizeof text, "%g", inTotal);
-	Text(330, kPageHeight - kFooter + 5, text);
+	Field(330, kPageHeight - kFooter + 5, 100, 20, text);
 }
 
 static void Header(void)
@@ -42,7 +44,7 @@ static void Subtotal(double inValue, double inTotal)
 	char text[64];
 	Room(kBreak, inTotal);
 	snprintf(text, sizeof text, "%g", inValue);
-	Text(330, sPosition + 2, text);
+	Field(330, sPosition + 2, 100, 16, text);
 	sPosition += kBreak;
 }
 
@@ -74,18 +76,18 @@ int main(int argc, char** argv)
 		first = 0;
 		Room(kDetail, total);
 		char text[64], upper[64];
-		Text(10, sPosition + 2, name);
-		Text(90, sPosition + 2, rowCity);
+		Cell(10, name);
+		Cell(90, rowCity);
 		snprintf(text, sizeof text, "%g", amount);
-		Text(170, sPosition + 2, text);
-		Text(250, sPosition + 2, notes);
+		Cell(170, text);
+		Cell(250, notes);
 		snprintf(text, sizeof text, "%g", amount * 2);
-		Text(330, sPosition + 2, text);
+		Cell(330, text);
 		size_t n = 0;
 		for (; rowCity[n] && n + 1 < sizeof upper; ++n)
 			upper[n] = (char)(rowCity[n] >= 'a' && rowCity[n] <= 'z' ? rowCity[n] - 32 : rowCity[n]);
 		upper[n] = 0;
-		Text(410, sPosition + 2, upper);
+		Cell(410, upper);
 		sPosition += kDetail;
 		groupTotal += amount;
 		cityTotal += amount;

@@ -460,6 +460,8 @@ void StopPrintingIfOwner()
 		manager.StopPrinting();
 }
 
+void CancelPrinting() { GetLegacyPrintManager().SetPrintError(kPrintErrorCancelled); }
+
 // --- Dialogs
 
 QZ_DEFINE_SERVICE_SLOT(IPrintDialogs, VNoPrintDialogs, PrintDialogsSlot);

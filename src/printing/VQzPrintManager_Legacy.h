@@ -191,3 +191,29 @@ private:
 VQzPrintManager_Legacy& GetLegacyPrintManager();
 // When a language process runs and owns the printer: StopPrinting.
 void StopPrintingIfOwner();
+// The print being made is cancelled: the printing error becomes kPrintErrorCancelled.
+void CancelPrinting();
+
+// The printer held by the current process for a scope: opened unless the process held it
+// already; given back at the end unless it was held before or a printing job holds it now.
+class StOpenPrinter {
+public:
+	explicit StOpenPrinter(VQzPrintManager_Legacy& ioManager = GetLegacyPrintManager())
+		: fManager(ioManager)
+		, fWasOpen(ioManager.IsOpenForCurrentProcess())
+	{
+		if (!fWasOpen)
+			fManager.OpenPrinter();
+	}
+	~StOpenPrinter()
+	{
+		if (!fWasOpen)
+			fManager.ClosePrinter();
+	}
+	StOpenPrinter(const StOpenPrinter&) = delete;
+	StOpenPrinter& operator=(const StOpenPrinter&) = delete;
+
+private:
+	VQzPrintManager_Legacy& fManager;
+	const bool fWasOpen;
+};

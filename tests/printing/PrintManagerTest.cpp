@@ -265,6 +265,34 @@ TEST_F(PrintManager, AHeldJobGathersSeveralPrintOutsInOneDocument)
 	EXPECT_FALSE(fManager.OpenPrintingJob()) << "not from inside a print command";
 }
 
+TEST_F(PrintManager, AScopeHoldsThePrinterOnlyAsLongAsNoOneElseNeedsIt)
+{
+	const struct {
+		const char* fWhat;
+		bool fHeldBefore, fJobInside, fHeldAfter;
+	} cases[] = {
+		{ "free before: given back", false, false, false },
+		{ "held before: kept", true, false, true },
+		{ "a job opened inside: kept for it", false, true, true },
+	};
+	for (const auto& c : cases) {
+		fProcesses.fCurrent = 6;
+		if (c.fHeldBefore)
+			fManager.OpenPrinter();
+		{
+			StOpenPrinter printer(fManager);
+			EXPECT_TRUE(fManager.IsOpenForCurrentProcess()) << c.fWhat;
+			if (c.fJobInside) {
+				ASSERT_TRUE(fManager.OpenPrintingJob()) << c.fWhat;
+			}
+		}
+		EXPECT_EQ(fManager.IsOpenForCurrentProcess(), c.fHeldAfter) << c.fWhat;
+		fManager.ClosePrintingJob();
+		fManager.ClosePrinter();
+		EXPECT_EQ(fManager.GetPrinterOwner(), 0) << c.fWhat;
+	}
+}
+
 TEST_F(PrintManager, HeldJobsAreNamedFromTheListAndACounter)
 {
 	std::vector<std::string> titles;

@@ -139,7 +139,7 @@ int32_t PositionParam(CommandCallBlock& ioBlock, int32_t inNumber)
 
 // 5: the area's height printed below the page's position (a new page when it does not fit
 // below what the page holds), with success; 0 and failure when nothing printed.
-void FormPrint(CommandCallBlock& ioBlock)
+void PrintFormArea(CommandCallBlock& ioBlock)
 {
 	SetResultLong(ioBlock, 0);
 	SetSuccessFlag(ioBlock, 0);
@@ -201,7 +201,7 @@ void FormPrint(CommandCallBlock& ioBlock)
 }
 
 // 1103: the form 1095 prints from; any form before it goes.
-void FormPrintingBegin(CommandCallBlock& ioBlock)
+void BeginFormPrinting(CommandCallBlock& ioBlock)
 {
 	VDBLanguageContext* context = GetCommandContext(ioBlock);
 	if (!context)
@@ -213,7 +213,7 @@ void FormPrintingBegin(CommandCallBlock& ioBlock)
 }
 
 // 1299: the form of 1103 goes.
-void FormPrintingEnd(CommandCallBlock& ioBlock)
+void EndFormPrinting(CommandCallBlock& ioBlock)
 {
 	if (VDBLanguageContext* context = GetCommandContext(ioBlock))
 		context->SetFormPrintingSlot(nullptr);
@@ -222,7 +222,7 @@ void FormPrintingEnd(CommandCallBlock& ioBlock)
 // 1095: the objects of the form of 1103 the reference designates, drawn on the job's page at
 // the place and size given (the printable area's coordinates), each one not given the
 // object's own; true when one printed. Only in a job without a printing error.
-void ObjectPrint(CommandCallBlock& ioBlock)
+void PrintFormObject(CommandCallBlock& ioBlock)
 {
 	SetResultBoolean(ioBlock, false);
 	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
@@ -261,7 +261,7 @@ VPrintingFormContext* MarkerForm(CommandCallBlock& ioBlock)
 }
 
 // 708: the position of the marker of the area code; -1 for a code that gives none.
-void PrintMarkerGet(CommandCallBlock& ioBlock)
+void GetPrintMarker(CommandCallBlock& ioBlock)
 {
 	SetResultLong(ioBlock, -1);
 	SetSuccessFlag(ioBlock, 0);
@@ -276,7 +276,7 @@ void PrintMarkerGet(CommandCallBlock& ioBlock)
 }
 
 // 709: the marker of the area code moves, with a third parameter the following ones too.
-void PrintMarkerSet(CommandCallBlock& ioBlock)
+void SetPrintMarker(CommandCallBlock& ioBlock)
 {
 	SetSuccessFlag(ioBlock, 0);
 	VPrintingFormContext* form = MarkerForm(ioBlock);
@@ -359,12 +359,12 @@ const CommandRow kFormPrintRows[] = {
 	{ 39, &RecordsPrintWithForm, 0 },
 	{ 60, &SelectionPrint, 0 },
 	{ 71, &RecordPrint, 0 },
-	{ 5, &FormPrint, 0 },
-	{ 1103, &FormPrintingBegin, 0 },
-	{ 1299, &FormPrintingEnd, 0 },
-	{ 1095, &ObjectPrint, 0 },
-	{ 708, &PrintMarkerGet, 0 },
-	{ 709, &PrintMarkerSet, 0 },
+	{ 5, &PrintFormArea, 0 },
+	{ 1103, &BeginFormPrinting, 0 },
+	{ 1299, &EndFormPrinting, 0 },
+	{ 1095, &PrintFormObject, 0 },
+	{ 708, &GetPrintMarker, 0 },
+	{ 709, &SetPrintMarker, 0 },
 };
 
 } // namespace

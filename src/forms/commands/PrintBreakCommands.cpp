@@ -41,7 +41,7 @@ VPrintingAccumulateContext* PrintingContext(CommandCallBlock& ioBlock, int16_t i
 }
 
 // 303: the totals start again over the fields and variables given.
-void PrintFieldsAccumulate(CommandCallBlock& ioBlock)
+void AccumulateFields(CommandCallBlock& ioBlock)
 {
 	VPrintingAccumulateContext* context = GetPrintingAccumulateContext(true);
 	if (!context)
@@ -62,7 +62,7 @@ void PrintFieldsAccumulate(CommandCallBlock& ioBlock)
 }
 
 // 302: breaks at the level (16-bit), new pages at the second (0: none).
-void PrintBreakLevelSet(CommandCallBlock& ioBlock)
+void SetBreakLevel(CommandCallBlock& ioBlock)
 {
 	VPrintingAccumulateContext* context = GetPrintingAccumulateContext(true);
 	if (!context)
@@ -76,14 +76,14 @@ void PrintBreakLevelSet(CommandCallBlock& ioBlock)
 }
 
 // 101: the level of the break or header being printed.
-void PrintBreakLevelGet(CommandCallBlock& ioBlock)
+void GetBreakLevel(CommandCallBlock& ioBlock)
 {
 	if (VPrintingAccumulateContext* context = PrintingContext(ioBlock, kErrorOutsideEntryForm))
 		SetResultLong(ioBlock, context->fCurrentBreakLevel);
 }
 
 // 97: the running sum of a numeric field or a plain variable at the level being printed.
-void PrintSubtotal(CommandCallBlock& ioBlock)
+void GetSubtotal(CommandCallBlock& ioBlock)
 {
 	VPrintingAccumulateContext* context = PrintingContext(ioBlock, kErrorOutsideFormPrinting);
 	if (!context)
@@ -135,10 +135,10 @@ void InstallPrintingAggregates(VLegacyLanguage&)
 }
 
 const CommandRow kPrintBreakRows[] = {
-	{ 303, &PrintFieldsAccumulate, 0 },
-	{ 302, &PrintBreakLevelSet, 0 },
-	{ 101, &PrintBreakLevelGet, kCommandSideEffectFree },
-	{ 97, &PrintSubtotal, 0 },
+	{ 303, &AccumulateFields, 0 },
+	{ 302, &SetBreakLevel, 0 },
+	{ 101, &GetBreakLevel, kCommandSideEffectFree },
+	{ 97, &GetSubtotal, 0 },
 };
 
 } // namespace

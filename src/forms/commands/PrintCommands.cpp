@@ -70,7 +70,7 @@ bool WriteArrayParams(CommandCallBlock& ioBlock, int32_t inFirst, std::initializ
 }
 
 // 788: the current printer's name.
-void PrinterCurrentGet(CommandCallBlock& ioBlock)
+void GetCurrentPrinterName(CommandCallBlock& ioBlock)
 {
 	VString name;
 	const bool known = GetPrinterName(name);
@@ -79,7 +79,7 @@ void PrinterCurrentGet(CommandCallBlock& ioBlock)
 }
 
 // 787: a printer by name; false for one no printer has.
-void PrinterCurrentSet(CommandCallBlock& ioBlock)
+void SetCurrentPrinter(CommandCallBlock& ioBlock)
 {
 	if (RefusedDuringPrintJob(ioBlock))
 		return;
@@ -89,7 +89,7 @@ void PrinterCurrentSet(CommandCallBlock& ioBlock)
 }
 
 // 789: the printers' names, then where they are and what they are (as many as arrays given).
-void PrinterListsGet(CommandCallBlock& ioBlock)
+void GetPrinterLists(CommandCallBlock& ioBlock)
 {
 	std::vector<VString> names, locations, models;
 	for (const VRefPtr<VPrinter>& printer : VPrinter::ListPrinters()) {
@@ -105,7 +105,7 @@ void PrinterListsGet(CommandCallBlock& ioBlock)
 }
 
 // 785: selector 1, the papers' names, widths and heights in points; other selectors fail.
-void PrinterPaperListGet(CommandCallBlock& ioBlock)
+void GetPrinterPaperList(CommandCallBlock& ioBlock)
 {
 	if (GetParamLong(ioBlock, 1) != kPaperList) {
 		SetSuccessFlag(ioBlock, 0);
@@ -140,7 +140,7 @@ bool GetNamedOption(CommandCallBlock& ioBlock, VString& outPDFOption)
 }
 
 // 734: option; value (out); optional second value (out).
-void PrintOptionGet(CommandCallBlock& ioBlock)
+void GetPrintOption(CommandCallBlock& ioBlock)
 {
 	VString pdfOption;
 	if (GetNamedOption(ioBlock, pdfOption)) {
@@ -189,7 +189,7 @@ void PrintOptionGet(CommandCallBlock& ioBlock)
 }
 
 // 733: option; value; optional second value. 10001 to 10003 answer false, job or not.
-void PrintOptionSet(CommandCallBlock& ioBlock)
+void SetPrintOption(CommandCallBlock& ioBlock)
 {
 	VString pdfOption;
 	if (GetNamedOption(ioBlock, pdfOption)) {
@@ -232,7 +232,7 @@ void PrintOptionSet(CommandCallBlock& ioBlock)
 }
 
 // 1433: BLOB (out); 1 when written.
-void PrintSettingsToBlob(CommandCallBlock& ioBlock)
+void SavePrintSettingsToBlob(CommandCallBlock& ioBlock)
 {
 	const std::vector<uBYTE> blob = SavePrintSettingsBlob();
 	SetResultLong(ioBlock, SetParamBlobBytes(ioBlock, 1, blob.data(), int32_t(blob.size())) ? 1 : 0);
@@ -240,7 +240,7 @@ void PrintSettingsToBlob(CommandCallBlock& ioBlock)
 
 // 1434: BLOB; optional mode (1: every page, one copy). 1 loaded for the current printer, 2
 // loaded from another printer's settings, -1 not print settings.
-void PrintSettingsFromBlob(CommandCallBlock& ioBlock)
+void LoadPrintSettingsFromBlob(CommandCallBlock& ioBlock)
 {
 	if (RefusedDuringPrintJob(ioBlock))
 		return;
@@ -255,7 +255,7 @@ void PrintSettingsFromBlob(CommandCallBlock& ioBlock)
 }
 
 // 364: the process's next print-outs go to the preview, unless a job is open.
-void PrintPreviewSet(CommandCallBlock& ioBlock)
+void SetPrintPreview(CommandCallBlock& ioBlock)
 {
 	const bool preview = GetParamBoolean(ioBlock, 1);
 	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
@@ -263,19 +263,19 @@ void PrintPreviewSet(CommandCallBlock& ioBlock)
 		manager.SetPreviewRequested(preview);
 }
 
-void PrintPreviewGet(CommandCallBlock& ioBlock)
+void GetPrintPreview(CommandCallBlock& ioBlock)
 {
 	SetResultBoolean(ioBlock, GetLegacyPrintManager().IsPreviewRequested());
 }
 
-void PrintPreviewIsActive(CommandCallBlock& ioBlock)
+void IsPrintPreviewInEffect(CommandCallBlock& ioBlock)
 {
 	SetResultBoolean(ioBlock, GetLegacyPrintManager().IsPreviewInEffect());
 }
 
 // 106: optional type, 0 both dialogs, 1 page setup, 2 print (clamped). The print dialog of
 // type 0 follows only an accepted page setup; OK tells whether the last dialog was accepted.
-void PrintSettingsDialogShow(CommandCallBlock& ioBlock)
+void RunPrintSettingsDialogs(CommandCallBlock& ioBlock)
 {
 	if (RefusedDuringPrintJob(ioBlock))
 		return;
@@ -289,10 +289,10 @@ void PrintSettingsDialogShow(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, accepted ? 1 : 0);
 }
 
-// 299: optional table; form. The form's stored print settings become the current print
-// record (a form that keeps none leaves it), then the print dialog runs, without the preview
-// choice.
-void FormPrintSettingsDialog(CommandCallBlock& ioBlock)
+// 299: optional table; form. With the printer held for the command, the form's stored print
+// settings become the current print record (a form that keeps none leaves it), then the print
+// dialog runs, without the preview choice.
+void RunFormPrintDialog(CommandCallBlock& ioBlock)
 {
 	if (RefusedDuringPrintJob(ioBlock))
 		return;
@@ -301,6 +301,7 @@ void FormPrintSettingsDialog(CommandCallBlock& ioBlock)
 	VFormInfo* info = form.IsDefined() ? form.GetFormInfo() : nullptr;
 	if (!info)
 		return;
+	StOpenPrinter printer;
 	(void)info->MakeCurrentPrintRecord();
 	(void)GetLegacyPrintManager().DoPrintJobDialog(false);
 }
@@ -321,7 +322,7 @@ void UseVirtualPrinter(CommandCallBlock& ioBlock)
 
 // 1388: path; path; optional options (7: sizes, text and pixels; 8: no error for a missing
 // file). The comparison of two PDF documents, or {"fileError": "file not found: <path>"}.
-void ComparePDFDocuments(CommandCallBlock& ioBlock)
+void CompareXPSDocuments(CommandCallBlock& ioBlock)
 {
 	int32_t options = kPDFCompareSizes | kPDFCompareText | kPDFComparePixels;
 	(void)GetOptionalParamLong(ioBlock, 3, options);
@@ -347,21 +348,21 @@ void ComparePDFDocuments(CommandCallBlock& ioBlock)
 } // namespace
 
 const CommandRow kPrintRows[] = {
-	{ 788, &PrinterCurrentGet, 0 },
-	{ 787, &PrinterCurrentSet, 0 },
-	{ 789, &PrinterListsGet, 0 },
-	{ 785, &PrinterPaperListGet, 0 },
-	{ 734, &PrintOptionGet, 0 },
-	{ 733, &PrintOptionSet, 0 },
-	{ 1433, &PrintSettingsToBlob, 0 },
-	{ 1434, &PrintSettingsFromBlob, 0 },
-	{ 106, &PrintSettingsDialogShow, 0 },
-	{ 299, &FormPrintSettingsDialog, 0 },
-	{ 364, &PrintPreviewSet, 0 },
-	{ 1197, &PrintPreviewGet, kCommandSideEffectFree },
-	{ 1198, &PrintPreviewIsActive, kCommandSideEffectFree },
+	{ 788, &GetCurrentPrinterName, 0 },
+	{ 787, &SetCurrentPrinter, 0 },
+	{ 789, &GetPrinterLists, 0 },
+	{ 785, &GetPrinterPaperList, 0 },
+	{ 734, &GetPrintOption, 0 },
+	{ 733, &SetPrintOption, 0 },
+	{ 1433, &SavePrintSettingsToBlob, 0 },
+	{ 1434, &LoadPrintSettingsFromBlob, 0 },
+	{ 106, &RunPrintSettingsDialogs, 0 },
+	{ 299, &RunFormPrintDialog, 0 },
+	{ 364, &SetPrintPreview, 0 },
+	{ 1197, &GetPrintPreview, kCommandSideEffectFree },
+	{ 1198, &IsPrintPreviewInEffect, kCommandSideEffectFree },
 	{ 1435, &UseVirtualPrinter, 0 },
-	{ 1388, &ComparePDFDocuments, 0 },
+	{ 1388, &CompareXPSDocuments, 0 },
 };
 
 QZ_REGISTER_COMMAND_ROWS(PrintCommands, kPrintRows);

@@ -36,7 +36,7 @@ bool RefusedDuringFormPrinting(CommandCallBlock& ioBlock)
 }
 
 // 995: true only when this call opened the job.
-void PrintJobOpen(CommandCallBlock& ioBlock)
+void OpenPrintJob(CommandCallBlock& ioBlock)
 {
 	if (RefusedDuringFormPrinting(ioBlock))
 		return;
@@ -46,7 +46,7 @@ void PrintJobOpen(CommandCallBlock& ioBlock)
 }
 
 // 996: a job that printed nothing writes nothing.
-void PrintJobClose(CommandCallBlock& ioBlock)
+void ClosePrintJob(CommandCallBlock& ioBlock)
 {
 	if (!RefusedDuringFormPrinting(ioBlock))
 		GetLegacyPrintManager().ClosePrintingJob();
@@ -68,7 +68,7 @@ bool NoPrintingError(CommandCallBlock& ioBlock, VQzPrintManager_Legacy& ioManage
 // 6: the page ends. With a parameter other than "*" the next begins; with "*" the printing is
 // cancelled (nothing is output, no error); without one the next begins in a job, else the
 // document is sent.
-void PrintPageBreak(CommandCallBlock& ioBlock)
+void BreakPrintPage(CommandCallBlock& ioBlock)
 {
 	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
 	VQzTask* process = GetCurrentProcessContext();
@@ -76,7 +76,7 @@ void PrintPageBreak(CommandCallBlock& ioBlock)
 		return;
 	MemHandle record = DuplicatePrintRecord(GetCurrentPrintRecord());
 	if (ioBlock.count >= 1 && IsParamStar(ioBlock, 1)) {
-		manager.SetPrintError(kPrintErrorCancelled);
+		CancelPrinting();
 		manager.EndPage();
 		manager.StopPrinting();
 	} else {
@@ -98,7 +98,7 @@ void PrintPageBreak(CommandCallBlock& ioBlock)
 }
 
 // 702: the position on the page, with success, while the process holds the printer.
-void PrintedHeightGet(CommandCallBlock& ioBlock)
+void GetPrintedHeight(CommandCallBlock& ioBlock)
 {
 	VQzPrintManager_Legacy& manager = GetLegacyPrintManager();
 	const bool open = manager.IsOpenForCurrentProcess();
@@ -107,14 +107,14 @@ void PrintedHeightGet(CommandCallBlock& ioBlock)
 }
 
 // 275: the page being printed.
-void PrintPageNumber(CommandCallBlock& ioBlock)
+void GetPrintingPage(CommandCallBlock& ioBlock)
 {
 	SetResultLong(ioBlock, GetLegacyPrintManager().GetPageNumber());
 }
 
 // 710: left, top, right, bottom, each -1 (the printer's edge) or 0 and above; false and
 // nothing kept for any other.
-void PrintableMarginsSet(CommandCallBlock& ioBlock)
+void SetPrintableMargin(CommandCallBlock& ioBlock)
 {
 	int32_t values[4];
 	for (int32_t n = 1; n <= 4; ++n) {
@@ -135,7 +135,7 @@ void PrintableMarginsSet(CommandCallBlock& ioBlock)
 
 // 711: the distances of the printable area from the paper's edges, left, top, right,
 // bottom: a margin set, else the printer's own edge from the print record.
-void PrintableMarginsGet(CommandCallBlock& ioBlock)
+void GetPrintableMargin(CommandCallBlock& ioBlock)
 {
 	MemHandle record = GetCurrentPrintRecord();
 	if (!record || GetMemHandleSize(record) < int32_t(kPrintRecordSize))
@@ -155,7 +155,7 @@ void PrintableMarginsGet(CommandCallBlock& ioBlock)
 
 // 703: the printable area's width and, when asked, its height: the page rectangle less the
 // margins set beyond the printer's edges.
-void PrintableAreaGet(CommandCallBlock& ioBlock)
+void GetPrintableArea(CommandCallBlock& ioBlock)
 {
 	MacRect printable;
 	if (!ComputePrintableRect(GetCurrentPrintRecord(), GetLegacyPrintManager().GetPrintableMargins(), printable))
@@ -166,14 +166,14 @@ void PrintableAreaGet(CommandCallBlock& ioBlock)
 }
 
 const CommandRow kPrintJobRows[] = {
-	{ 995, &PrintJobOpen, 0 },
-	{ 996, &PrintJobClose, 0 },
-	{ 6, &PrintPageBreak, 0 },
-	{ 702, &PrintedHeightGet, 0 },
-	{ 275, &PrintPageNumber, kCommandSideEffectFree },
-	{ 710, &PrintableMarginsSet, 0 },
-	{ 711, &PrintableMarginsGet, 0 },
-	{ 703, &PrintableAreaGet, 0 },
+	{ 995, &OpenPrintJob, 0 },
+	{ 996, &ClosePrintJob, 0 },
+	{ 6, &BreakPrintPage, 0 },
+	{ 702, &GetPrintedHeight, 0 },
+	{ 275, &GetPrintingPage, kCommandSideEffectFree },
+	{ 710, &SetPrintableMargin, 0 },
+	{ 711, &GetPrintableMargin, 0 },
+	{ 703, &GetPrintableArea, 0 },
 };
 
 } // namespace

@@ -319,6 +319,15 @@ void VFormContext::InitObjects()
 		object->SetRecordState(state);
 }
 
+void VFormContext::RereadForCurrentRecord(VFormObject& ioObject)
+{
+	// A field's change notice would mark the record changed; a list box's would move its
+	// arrays' change counts for nothing (its whole selection read again each time).
+	VDataSource* source = ioObject.GetDataSource();
+	if (source && !dynamic_cast<VFormGrid*>(&ioObject) && !dynamic_cast<VDataSource_field*>(source))
+		source->NotifyChanged();
+}
+
 void VFormContext::UpdateObjects()
 {
 	if (fUpdating)
@@ -326,16 +335,10 @@ void VFormContext::UpdateObjects()
 	++fUpdating;
 	int32_t state = GetTableRecordState();
 	for (VFormObject* object : GetAllObjects()) {
-		// The next read evaluates again, for the current record. A field is read from the
-		// record each time: its change notice would mark the record changed. A list box
-		// follows the changes code makes to its arrays by their change counts, which such a
-		// notice would move for nothing (its whole selection read again each time).
-		auto* grid = dynamic_cast<VFormGrid*>(object);
-		if (VDataSource* source = object->GetDataSource(); source && !grid && !dynamic_cast<VDataSource_field*>(source))
-			source->NotifyChanged();
+		RereadForCurrentRecord(*object);
 		object->SetRecordState(state);
 		// A list box takes over what code changed in its arrays.
-		if (grid)
+		if (auto* grid = dynamic_cast<VFormGrid*>(object))
 			(void)grid->FlushPendingOperations(false);
 	}
 	if (IsExtentOutdated())

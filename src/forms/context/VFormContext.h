@@ -111,6 +111,10 @@ public:
 	// Once at a time: every object's data source lets its frame go and the object takes the
 	// record state again; then the extent when it is outdated.
 	void UpdateObjects();
+	// The object's source evaluates again at its next read, for the record current now; a
+	// field's (read from the record each time) and a list box's (which follows its arrays'
+	// change counts) are left alone.
+	static void RereadForCurrentRecord(VFormObject& ioObject);
 	int32_t GetTableRecordState() const;
 
 	// The context as a list form's context; null for another kind.

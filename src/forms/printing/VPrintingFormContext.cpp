@@ -274,8 +274,10 @@ bool VPrintingFormContext::PrintObject(const VFormObjectRef& inReference, const 
 
 void VPrintingFormContext::ReadObjectValues()
 {
-	for (VFormObject* object : GetCurrentObjects())
+	for (VFormObject* object : GetCurrentObjects()) {
+		RereadForCurrentRecord(*object);
 		object->DataSourceChanged();
+	}
 }
 
 int32_t VPrintingFormContext::RunPrintingEvent(int32_t inEvent, int32_t inTop, int32_t inBottom)

@@ -163,7 +163,7 @@ public:
 	static VPrintingFormContext* FindRunningPrintingEvent(VDBLanguageContext* inContext);
 
 private:
-	// Every object of the current list reads its source's value (the record printed now).
+	// Every object reads its source's value again (the record printed now).
 	void ReadObjectValues();
 	// The part of the object from inPrinted down by inPart at the run's position: the
 	// neighbours beside each line (unless inStyled), then the object drawn inDrawnHeight high

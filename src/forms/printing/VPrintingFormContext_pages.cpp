@@ -5,6 +5,7 @@
 #include "forms/printing/VPrintingFormContext.h"
 
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Quillon.h"
 #include "forms/objects/text/VFormObject_TextEdit.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource.h"
@@ -37,16 +38,49 @@ bool IsPictureKind(uint8_t inKind) { return inKind == lkLegacyPicture || inKind 
 bool IsVariableHeightObject(const VFormObject& inObject)
 {
 	const ObjectDescriptionRecord* record = inObject.GetRecord();
-	const bool input = inObject.IsKind(FormObjectKind::kEnterableInput) || inObject.IsKind(FormObjectKind::kNonEnterableInput);
-	return record && input && (record->fOptions & kObjectOptionVariableFrame) != 0;
+	if (!record || (record->fOptions & kObjectOptionVariableFrame) == 0)
+		return false;
+	return inObject.IsKind(FormObjectKind::kEnterableInput) || inObject.IsKind(FormObjectKind::kNonEnterableInput) || dynamic_cast<const VFormObject_Quillon*>(&inObject);
 }
 
 namespace {
 
 bool IsStyledTextObject(const VFormObject& inObject)
 {
+	if (dynamic_cast<const VFormObject_Quillon*>(&inObject))
+		return true;
 	const auto* text = dynamic_cast<const VFormObject_TextEdit*>(&inObject);
 	return text && text->IsStyledText() && !IsPictureKind(inObject.GetSourceValueKind());
+}
+
+// A styled-document area's document as printed: its text embedded at the area's width, not
+// its pages. Its whole height, or (inPartial) the bottom of the last line of the run of whole
+// lines from the top that end at or above inLimit; the run's line height the first line's. 0
+// without a document or text.
+int32_t MeasureDocumentHeight(VFormObject_Quillon& ioArea, VPrintRunState& ioRun, bool inPartial, int32_t inLimit)
+{
+	VQuillonAreaView* view = ioArea.GetView();
+	if (!view || view->GetDocument().GetText(0, -1).IsEmpty())
+		return 0;
+	if (view->GetPageMode() != 0)
+		view->SetPageMode(0);
+	const std::vector<VDocLayoutLine>& lines = view->GetLayout().GetLines();
+	if (lines.empty())
+		return 0;
+	ioRun.fLineHeight = lines.front().fHeight;
+	ioRun.fLineUnit = ToWord(int32_t(std::lround(lines.front().fHeight)));
+	double whole = 0, fitting = 0;
+	bool fits = true;
+	for (const VDocLayoutLine& line : lines) {
+		const double bottom = line.fTop + line.fHeight;
+		whole = std::max(whole, bottom);
+		fits = fits && bottom <= inLimit;
+		if (fits)
+			fitting = std::max(fitting, bottom);
+	}
+	if (!inPartial || fits)
+		return int32_t(std::ceil(whole));
+	return int32_t(std::ceil(fitting));
 }
 
 // The object's border style for the time of a scope: none meanwhile, its own back after.
@@ -84,6 +118,10 @@ int32_t ComputeRepeatOffset(int32_t inObjectHeight, int32_t inLineHeight)
 int32_t VPrintingFormContext::MeasureObjectHeight(VFormObject& inObject, VPrintRunState& ioRun, bool& outIsPicture, bool inPartial, int32_t inLimit)
 {
 	inObject.DataSourceChanged();
+	if (auto* area = dynamic_cast<VFormObject_Quillon*>(&inObject)) {
+		outIsPicture = false;
+		return MeasureDocumentHeight(*area, ioRun, inPartial, inLimit);
+	}
 	outIsPicture = IsPictureKind(inObject.GetSourceValueKind());
 	if (outIsPicture) {
 		ioRun.fLineHeight = kPictureSlice;

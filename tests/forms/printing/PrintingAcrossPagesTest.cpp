@@ -17,6 +17,7 @@
 #include "platform/paint/VPicture.h"
 #include "platform/paint/VPictureCodec.h"
 #include "platform/panes/VWindow.h"
+#include "platform/scribe/VDocText.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,15 @@ public:
 		return false;
 	}
 
+	// The right end of the ink in the rows (from the printable area's top); -1 for none.
+	int32_t RightmostInk(size_t inPage, int32_t inTop, int32_t inBottom) const
+	{
+		for (int32_t x = kPageWidth - 1; x >= 0; --x)
+			if (RowsHold(inPage, x, x + 1, inTop, inBottom, nullptr))
+				return x;
+		return -1;
+	}
+
 	std::vector<int32_t> fBreaks, fProgress;
 	std::vector<VRefPtr<VImage>> fPages;
 
@@ -107,6 +117,13 @@ private:
 	VPicture fPicture;
 };
 
+// What a styled-document area's variable holds: an object over a document.
+class DocumentHolder final : public IJSONObject, public IDocTextHolder {
+public:
+	VDocText& GetDocText() override { return fDocument; }
+	VDocText fDocument;
+};
+
 // A detail 0-60 holding the variable-height input "notes" at 10-24 (x 10-210), framed or not,
 // a red neighbour beside it from 10 to 50 (x 230-250), the variable-height picture "photo" at
 // 30-50 (x 260-360), and a fixed input below the notes.
@@ -125,7 +142,8 @@ protected:
 		VWindowMgr::Get().Reset();
 		VI_Manager::Destroy();
 	}
-	void Load(const std::string& inBorder)
+	// inMore: more objects, each after a comma.
+	void Load(const std::string& inBorder, const std::string& inMore = "")
 	{
 		fRun.reset();
 		const std::string form = R"({"markerHeader": 0, "markerBody": 60, "markerBreak": 60, "markerFooter": 60,
@@ -134,7 +152,7 @@ protected:
 				"fill": "transparent"},
 			"side": {"type": "rectangle", "left": 230, "top": 10, "width": 20, "height": 40, "fill": "#FF0000", "stroke": "transparent"},
 			"photo": {"type": "input", "dataSourceTypeHint": "picture", "left": 260, "top": 30, "width": 100, "height": 20, "printFrame": "variable"},
-			"fixed": {"type": "input", "left": 10, "top": 40, "width": 100, "height": 14}}}]})";
+			"fixed": {"type": "input", "left": 10, "top": 40, "width": 100, "height": 14})" + inMore + "}}]}";
 		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(form).Get()));
 		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
 		ASSERT_TRUE(fInfo);
@@ -160,6 +178,20 @@ protected:
 		EXPECT_FALSE(picture);
 		outLine = fRun->fLineHeight;
 		return height;
+	}
+
+	// The styled-document area shows a document of the text.
+	void SetDocument(const char* inArea, const std::u16string& inText)
+	{
+		VRefPtr<DocumentHolder> holder(new DocumentHolder, false);
+		holder->fDocument.ReplaceText(0, 0, VString(std::u16string_view(inText)));
+		VRefPtr<VJSONObject> object(new VJSONObject(holder.Get()), false);
+		fCell = std::make_unique<StLanguageValue>();
+		fCell->Get().fKind = lkObject;
+		fCell->Get().fMode = 0;
+		SetCellReference(fCell->Get(), RetainRefCountable(object.Get()));
+		VRefPtr<VDataSource> source(new VDataSource_value(fCell->Get(), false, 0), false);
+		Object(inArea).SetDataSource(source.Get());
 	}
 
 	VRefPtr<VJSONForm> fJSONForm;
@@ -356,6 +388,78 @@ TEST_F(AcrossPagesTest, TheDetailIsCutAtItsVariableObjects)
 	Object("fixed").SetHidden(true);
 	SetNotes("");
 	EXPECT_EQ(fForm->ComputeDetailHeight(*fRun), 26 + 50);
+}
+
+// Two styled-document areas beside the notes' column: "doc" takes the height of its text,
+// "still" keeps its frame.
+const std::string kDocumentAreas = R"(,
+	"doc": {"type": "quillon", "left": 10, "top": 100, "width": 380, "height": 14, "printFrame": "variable"},
+	"still": {"type": "quillon", "left": 10, "top": 120, "width": 380, "height": 14, "printFrame": "fixed"})";
+
+// Lines "W", "WW", ... of growing width: the ink of a row tells which line printed there.
+std::u16string GrowingLines(int inCount)
+{
+	std::u16string text;
+	for (int n = 1; n <= inCount; ++n)
+		text += std::u16string(size_t(n), u'W') + (n < inCount ? u"\r" : u"");
+	return text;
+}
+
+TEST_F(AcrossPagesTest, AStyledDocumentAreaTakesTheHeightOfItsTextInWholeLines)
+{
+	Load("none", kDocumentAreas);
+	EXPECT_TRUE(IsVariableHeightObject(Object("doc")));
+	EXPECT_FALSE(IsVariableHeightObject(Object("still"))) << "a fixed frame prints as the form has it";
+	bool picture = true;
+	EXPECT_EQ(fForm->MeasureObjectHeight(Object("doc"), *fRun, picture, false, 0), 0) << "no document";
+	SetDocument("doc", GrowingLines(3));
+	const int32_t whole = fForm->MeasureObjectHeight(Object("doc"), *fRun, picture, false, 0);
+	EXPECT_FALSE(picture);
+	const double line = fRun->fLineHeight;
+	ASSERT_GT(line, 4);
+	EXPECT_NEAR(whole, 3 * line, 1.0) << "the text's lines, not a page";
+	const struct {
+		double fLimitInLines;
+		int fLines; // 9: the whole text
+	} limits[] = { { 0.5, 0 }, { 1, 1 }, { 1.7, 1 }, { 2.9, 2 }, { 3, 9 }, { 10, 9 } };
+	for (const auto& l : limits) {
+		// At or past a line's end for whole lines, before it for parts.
+		const double end = l.fLimitInLines * line;
+		const int32_t limit = int32_t(l.fLimitInLines == std::floor(l.fLimitInLines) ? std::ceil(end) : std::floor(end));
+		const double expected = l.fLines > 3 ? whole : l.fLines * line;
+		EXPECT_NEAR(fForm->MeasureObjectHeight(Object("doc"), *fRun, picture, true, limit), expected, 1.0) << l.fLimitInLines << " lines of room";
+	}
+}
+
+TEST_F(AcrossPagesTest, AStyledDocumentAreaContinuesOnTheNextPageWithItsNextLine)
+{
+	Load("none", kDocumentAreas);
+	SetDocument("doc", GrowingLines(30));
+	bool picture = false;
+	const int32_t whole = fForm->MeasureObjectHeight(Object("doc"), *fRun, picture, false, 0);
+	const int32_t unit = fRun->fLineUnit;
+	ASSERT_GT(whole, 2 * kPageHeight);
+	// The lines that fit on the first page end where its part ends.
+	const int32_t firstPart = fForm->MeasureObjectHeight(Object("doc"), *fRun, picture, true, kPageHeight);
+	fRun->fPosition = 0;
+	fForm->PrintTextAcrossPages(Object("doc"), *fRun);
+	ASSERT_GE(fRun->fBreaks.size(), 2u);
+	EXPECT_EQ(fRun->fBreaks[0], firstPart);
+	int32_t printed = fRun->fPosition;
+	for (int32_t at : fRun->fBreaks) {
+		EXPECT_GT(at, kPageHeight - unit - 1) << "each page filled to within a line";
+		EXPECT_LE(at, kPageHeight);
+		printed += at;
+	}
+	EXPECT_EQ(printed, whole) << "nothing lost or printed twice";
+	EXPECT_EQ(Object("doc").GetRect(), (MacRect{ 100, 10, 114, 390 })) << "the rectangle comes back";
+	// Each page begins with the line after the last one of the page before: the lines grow,
+	// so its first row is wider than that last one.
+	const int32_t lastOnFirst = fRun->fBreaks[0] - unit;
+	EXPECT_LT(fRun->RightmostInk(0, 0, unit), fRun->RightmostInk(0, unit, 2 * unit)) << "line 1, then line 2";
+	EXPECT_LT(fRun->RightmostInk(0, lastOnFirst, fRun->fBreaks[0]), fRun->RightmostInk(1, 0, unit)) << "page 2 goes on";
+	EXPECT_GT(fRun->RightmostInk(0, lastOnFirst, fRun->fBreaks[0]), fRun->RightmostInk(0, unit, 2 * unit));
+	EXPECT_EQ(fRun->RightmostInk(1, fRun->fBreaks[1] + 1, kPageHeight), -1) << "nothing below the second page's part";
 }
 
 } // namespace

@@ -36,6 +36,13 @@ NOTES = ('{"markerHeader": 30, "markerBody": 60, "markerBreak": 60, "markerFoote
          ' "printFrame": "variable", "borderStyle": "solid"}}}]}')
 
 
+# Columns computed from each record: read again for every record printed.
+COMPUTED = ('{"markerHeader": 30, "markerBody": 50, "markerBreak": 50, "markerFooter": 50, "pages": [{"objects": {}}, {"objects": {'
+            '"Name": {"type": "input", "dataSource": "[People]Name", "left": 10, "top": 30, "width": 100, "height": 20, "enterable": false},'
+            '"Twice": {"type": "input", "dataSource": "[People]Amount*2", "left": 120, "top": 30, "width": 100, "height": 20, "enterable": false},'
+            '"Upper": {"type": "input", "dataSource": "text_uppercase([People]Name)", "left": 230, "top": 30, "width": 100, "height": 20, "enterable": false}}}]}')
+
+
 def run_main(work, name, body, forms=None):
     """Builds the fixture with Main as body (PDF: the document's path) and the forms given
     (file name -> text), and runs it in qz: the event log's lines and the PDF's path."""
@@ -135,6 +142,11 @@ def main():
         check(pages(pdf) == 2, f"city pages: {pages(pdf)} pages")
         boxes, _ = word_boxes(pdf)
         check({word: page for page, word, _, _ in boxes if word in ("Cy", "Di")} == {"Cy": 1, "Di": 2}, f"city pages: {boxes}")
+
+        # Expressions of the record's fields show each record's values, not the first's.
+        log, pdf = run_main(work, "computed", PEOPLE + SORTED.replace("List.json", "Computed.json") + "selection_print([People];*)\n", {"Computed.json": COMPUTED})
+        rows = [line.split() for line in subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout.splitlines() if line.strip()]
+        check(rows == [["Ann", "20", "ANN"], ["Bob", "40", "BOB"], ["Cy", "60", "CY"], ["Di", "10", "DI"], ["Ed", "14", "ED"]], f"computed: {rows}")
 
         # Reals a millionth apart make no break.
         log, pdf = run_main(work, "reals", 'Add("A";"1";1.0000001)\nAdd("B";"2";1.0000002)\nselection_all_records([People])\nselection_sort([People];[People]Amount;>;[People]Name;>)\n'
