@@ -2,6 +2,7 @@
 // folder of blobs that holds a link to a file outside it and a group folder that is a link.
 // Never a crash; a linked blob is never read, so no resource ever holds the outside file's
 // bytes; every resource imported reads back and can be removed again.
+#include "ScratchFolder.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VString.h"
 #include "resources/CPseudoResDBQz.h"
@@ -22,14 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char sFolder[64];
-
-void RemoveFolder()
-{
-	std::error_code ignored;
-	fs::remove_all(sFolder, ignored);
-}
-
 constexpr char kOutside[] = "outside the list's folder";
 
 void WriteFile(const fs::path& inPath, const std::string& inBytes)
@@ -43,12 +36,7 @@ void WriteFile(const fs::path& inPath, const std::string& inBytes)
 struct VState {
 	VState()
 	{
-		char pattern[] = "/tmp/qz-fuzz-import-XXXXXX";
-		if (!::mkdtemp(pattern))
-			std::abort();
-		std::strcpy(sFolder, pattern);
-		std::atexit(RemoveFolder);
-		const fs::path root(pattern);
+		const fs::path& root = ScratchFolder("qz-fuzz-import");
 		// TEST_0x54534554 holds 1.blob, 2.blob a link out, Group0/3.blob and Group1 a link.
 		fList = root / "export" / "AllResources.xml";
 		const fs::path typeFolder = root / "export" / "TEST_0x54534554";
