@@ -27,7 +27,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libxerces-c-dev libxalan-c-dev libsqlite3-dev sqlite3 libssl-dev libcrypt-dev
   libboost-dev libboost-context-dev nlohmann-json3-dev libvalijson-dev zlib1g-dev
-  libxml2-utils xsltproc librsvg2-bin python3 python3-fonttools python3-icu lua5.4 bison gzip lhasa strace curl
+  libxml2-utils xsltproc unrtf librsvg2-bin python3 python3-fonttools python3-icu lua5.4 bison gzip lhasa strace curl
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev libsdl2-dev libsndfile1-dev libdbus-1-dev libsystemd-dev dbus libx11-dev fonts-dejavu-core
   xvfb xauth xdotool xclip x11-utils imagemagick poppler-utils pngcheck python3-pil qpdf goaccess
   libcups2-dev cups cups-client libpoppler-glib8 librsvg2-2 libexiv2-dev libopenjp2-7-dev

@@ -24,6 +24,8 @@ set(QZ_FUZZ_RUNS_variable_document 800)
 set(QZ_FUZZ_RUNS_archive_read 800)
 # Each input may write the resource stores of both sides.
 set(QZ_FUZZ_RUNS_resource_requests 800)
+# Each input writes a resource list and imports it into a store.
+set(QZ_FUZZ_RUNS_import_resources 800)
 set(QZ_FUZZ_RUNS_folder_archive 800)
 set(QZ_FUZZ_RUNS_folder_requests 800)
 # A scratch database is made for each input.

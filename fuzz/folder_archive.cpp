@@ -2,43 +2,21 @@
 // archive's one part file, its header read and its entries extracted below a scratch folder.
 // Nothing is ever written beside that folder, and no count or size of the archive makes a
 // reader allocate for it.
+#include "ScratchFolder.h"
 #include "resources/VFolderArchive.h"
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-namespace {
-
-char sFolder[64];
-
-void RemoveFolder()
-{
-	std::error_code ignored;
-	std::filesystem::remove_all(sFolder, ignored);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size > (1 << 16))
 		return 0;
-	static const std::string sRoot = [] {
-		char pattern[] = "/tmp/qz-fuzz-archive-XXXXXX";
-		if (!::mkdtemp(pattern))
-			std::abort();
-		std::strcpy(sFolder, pattern);
-		std::atexit(RemoveFolder);
-		return std::string(pattern);
-	}();
-	const std::filesystem::path root(sRoot);
+	const std::filesystem::path& root = ScratchFolder("qz-fuzz-archive");
 	std::error_code error;
 	std::filesystem::remove_all(root / "dest", error);
 	std::filesystem::create_directories(root / "dest" / "inside");

@@ -5,6 +5,7 @@
 #include "platform/base/VFile.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
+#include "resources/VBlobWithMacHandle.h"
 #include "resources/VResourceAction.h"
 
 #include <cstring>
@@ -547,8 +548,7 @@ int16_t CPseudoResClientServer::ReadResourceData(ResType inType, sLONG inID, IPs
 		return err;
 	if (inReader) {
 		(void)LockMemHandle(handle);
-		VBlobWithPtr bytes(*handle, VSize(GetMemHandleSize(handle)));
-		inReader->Read(this, inType, inID, bytes);
+		inReader->Read(this, inType, inID, VBlobWithMacHandle(*handle, VSize(GetMemHandleSize(handle))));
 		(void)UnlockMemHandle(handle);
 	}
 	return kPseudoResOK;

@@ -10,6 +10,7 @@
 #include "resources/CPseudoResManager.h"
 #include "resources/CResEntry.h"
 #include "resources/PseudoResRecordFields.h"
+#include "resources/VBlobWithMacHandle.h"
 #include "runtime/text/MacText.h"
 
 #include <algorithm>
@@ -23,14 +24,6 @@ namespace {
 
 constexpr sLONG kNameListEntrySize = 32;
 constexpr sLONG kRefListEntrySize = 20;
-
-// Reads the bytes of the blob under a locked handle.
-class VBlobOverHandle : public VBlobWithPtr {
-public:
-	explicit VBlobOverHandle(MemHandle inHandle)
-		: VBlobWithPtr(inHandle ? *inHandle : nullptr, GetMemHandleSize(inHandle))
-	{}
-};
 
 } // namespace
 
@@ -332,9 +325,8 @@ int16_t CPseudoResDBQz::ReadResourceData(ResType inType, sLONG inID, IPseudoResF
 		if (err != kPseudoResOK || !FindLoaded(inType, inID, &handle))
 			return err;
 	}
-	VBlobOverHandle bytes(handle);
 	if (inReader)
-		inReader->Read(this, inType, inID, bytes);
+		inReader->Read(this, inType, inID, VBlobWithMacHandle(*handle, VSize(GetMemHandleSize(handle))));
 	return kPseudoResOK;
 }
 

@@ -164,6 +164,10 @@ bool CPseudoResDBQz::ExportResources(const VFolder& inFolder)
 		std::ofstream blob(target / (std::to_string(id) + ".blob"), std::ios::binary);
 		if (!bytes.empty())
 			blob.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+		// A blob not written whole (no room, a size limit) fails the export.
+		blob.close();
+		if (blob.fail())
+			return false;
 		VString name, attributes, date;
 		VTime modified;
 		PseudoResRecordFields::GetDate(record.Get(), kResFieldDate, modified);

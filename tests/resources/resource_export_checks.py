@@ -7,9 +7,12 @@ with a space gets its hexadecimal name alone, 1,001 'TEXT' resources spread over
 and Group1 (2). Imported into a new structure and exported again, the tree is the same (diff -r);
 a name with "<" and "&" comes back unchanged. A folder holding other files is refused and kept;
 a link in a folder exported before is removed, never followed; a ".blob" that is a link, or one
-above 1 GiB, is not read by the import."""
+above 1 GiB, is not read by the import. An export whose blob cannot be written whole (a file
+size limit below it) fails rather than reporting a folder it did not make."""
 
 import os
+import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -105,5 +108,17 @@ with tempfile.TemporaryDirectory() as work:
     check(qzapp("new", fourth).returncode == 0, "new fourth")
     check(qzapp("res", "import", fourth, os.path.join(huge, "AllResources.xml")).returncode == 1, "a blob above 1 GiB is refused")
     check(qzapp("res", "get", fourth, "TEXT", "1").returncode == 1, "and its resource not stored")
+
+    # Files may grow to 64 KiB only: a resource of 100 KB cannot be written, and the export
+    # says so (the limit's signal ignored, the write answers the error).
+    def small_files():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 16, 1 << 16))
+    big = os.path.join(work, "big.bin")
+    with open(big, "wb") as f:
+        f.write(bytes(range(256)) * 400)
+    check(qzapp("res", "put", fourth, "BIGG", "1", big).returncode == 0, "put a resource of 100 KB")
+    limited = subprocess.run([QZAPP, "res", "export", fourth, os.path.join(work, "limited")], capture_output=True, timeout=300, preexec_fn=small_files)
+    check(limited.returncode == 1, f"an export that could not write a blob answered {limited.returncode}")
 
 finish()

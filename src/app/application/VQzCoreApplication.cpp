@@ -28,6 +28,7 @@
 #include "runtime/tasks/VQzTaskManager.h"
 #include "runtime/windows/WindowLayer.h"
 #include "runtime/text/VUniToMacConverter.h"
+#include "resources/MacFontNames.h"
 #include "resources/VResourceChain.h"
 
 #include <algorithm>
@@ -131,6 +132,7 @@ bool VQzCoreApplication::Init(uLONG)
 	if (!InitPreferences())
 		return Fail("the preferences could not be read");
 	InitFormatCharacters();
+	InitMacFontTable();
 
 	// The run state starts clean.
 	sQuitRequested.store(false);

@@ -17,6 +17,12 @@ void VFormObject_Titled::Idle()
 	fDynamicTitle.Refresh(*this);
 }
 
+void VFormObject_Titled::DataSourceChanged()
+{
+	fDynamicTitle.Refresh(*this);
+	VFormObject::DataSourceChanged();
+}
+
 void VFormObject_Titled::CopyFrom(const VFormObject& inSource)
 {
 	VFormObject::CopyFrom(inSource);
