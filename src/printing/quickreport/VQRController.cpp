@@ -377,6 +377,12 @@ void VQRControllerFactory::ResetAreaCounter()
 	sAreaCounter = 0;
 }
 
+VQRPackageDocumentName& GetQRPackageDocumentName()
+{
+	static VQRPackageDocumentName sName;
+	return sName;
+}
+
 // --- Cells and page bands
 
 void VQRController::SetCellBorders(int32_t inColumn, int16_t inSelector, const VQRCellBorders& inBorders)

@@ -247,6 +247,55 @@ TEST(QuickReportHeights, PointsShowInTheUnitAndComeBackToTheNearestPoint)
 		EXPECT_EQ(QRUnitToPoints(c.fValue, c.fUnit, 72), c.fPoints) << c.fValue << " in " << int(c.fUnit);
 }
 
+TEST_F(QuickReportDialogs, ABorderSetOfNoCellsOffersTheInnerLinesItIsGivenAndIsReplacedOnlyWhenAccepted)
+{
+	VQRCellBorders set;
+	set.fLines[kLeft] = VQRBorderLine { 3, kRed };
+	const VQRCellBorders given = set;
+	// The inner lines offered as the caller says; no report's selection decides.
+	struct Case {
+		bool fVertical, fHorizontal;
+	};
+	for (const Case inner : { Case { true, false }, Case { false, true }, Case { true, true } }) {
+		SCOPED_TRACE(std::to_string(inner.fVertical) + std::to_string(inner.fHorizontal));
+		bool vertical = !inner.fVertical, horizontal = !inner.fHorizontal, all = false;
+		VQRCellBorders shown;
+		EXPECT_FALSE(RunAnswered([&] { return RunCellBorderDialogForSet(set, inner.fVertical, inner.fHorizontal); },
+			[&](VQzDialog* inDialog) {
+				shown = BorderDelegate(inDialog).GetWorkingSet();
+				vertical = inDialog->IsObjectEnabled("chkVInner", false);
+				horizontal = inDialog->IsObjectEnabled("chkHInner", false);
+				all = inDialog->IsObjectEnabled("bAll", false);
+				BorderDelegate(inDialog).OnObjectCommand(inDialog, nullptr, VString("bBorder"));
+			},
+			"Escape", [](VQzDialog* inDialog) { return BorderDelegate(inDialog).GetChooserCells()[5].fRight > 0; }));
+		EXPECT_EQ(shown, given);
+		EXPECT_EQ(vertical, inner.fVertical);
+		EXPECT_EQ(horizontal, inner.fHorizontal);
+		EXPECT_EQ(all, inner.fVertical && inner.fHorizontal);
+		EXPECT_EQ(set, given) << "a cancel keeps the set";
+	}
+
+	// Accepted: the set edited replaces the given one whole, an undefined line included.
+	VQRCellBorders edited;
+	EXPECT_TRUE(RunAnswered([&] { return RunCellBorderDialogForSet(set, false, false); },
+		[&](VQzDialog* inDialog) {
+			VQRDelegate_CellBorder& delegate = BorderDelegate(inDialog);
+			ASSERT_TRUE(delegate.SelectChooserCell(inDialog, InsideCell(delegate.GetChooserCells()[5])));
+			inDialog->SetLongVariable("chkBottom", 1);
+			delegate.OnObjectCommand(inDialog, nullptr, VString("chkBottom"));
+			ASSERT_TRUE(delegate.SelectChooserCell(inDialog, InsideCell(delegate.GetChooserCells()[0])));
+			inDialog->SetLongVariable("chkTop", 1);
+			delegate.OnObjectCommand(inDialog, nullptr, VString("chkTop"));
+			edited = delegate.GetWorkingSet();
+		},
+		"Return", [](VQzDialog* inDialog) { return BorderDelegate(inDialog).GetChooserCells()[5].fRight > 0; }));
+	EXPECT_EQ(set, edited);
+	EXPECT_EQ(set.fLines[5], (VQRBorderLine { 4, 0 }));
+	EXPECT_EQ(set.fLines[kLeft], (VQRBorderLine { 3, kRed }));
+	EXPECT_EQ(set.fLines[kTop].fKind, kQRBorderUndefined);
+}
+
 TEST_F(QuickReportDialogs, HeaderAndFooterEditedInUnitsWithCodesAndWrittenBackOnlyWhenAccepted)
 {
 	VQRDocument& document = fController->GetDocument();

@@ -1,0 +1,356 @@
+#include "forms/quickreport/VQRDelegate_Report.h"
+
+#include "database/application/VQzDatabase.h"
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "forms/objects/VFormObject.h"
+#include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/calcblock.h"
+#include "language/registry/ParameterGetters.h"
+#include "language/registry/ResultSetters.h"
+#include "printing/quickreport/VQRController.h"
+#include "runtime/tasks/VQzTask.h"
+
+#include "platform/base/VFile.h"
+#include "platform/base/VPtrStream.h"
+#include "platform/panes/VPaneEvent.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr sLONG kEditorWindowType = 1;
+constexpr sLONG kEditorWindowOption = 4;
+constexpr const char* kFieldTypeCommand = "C_NQR_GET_FIELD_TYPE";
+constexpr const char* kFields = "aFields";
+constexpr const char* kColumns = "aColumns";
+constexpr const char* kPathVariable = "C_QR_INITPATH";
+
+// 1 (table number, field number): the field's value type; undefined (5) for no such table.
+void GetReportFieldTypeCommand(CommandCallBlock& ioBlock)
+{
+	VDBLanguageContext* context = ioBlock.frame ? ioBlock.frame->GetLanguageContext() : nullptr;
+	VQRControllerFactory* factory = context ? context->GetQRControllerFactory() : nullptr;
+	const IQRDatabase* database = factory ? factory->GetDatabase() : nullptr;
+	const int32_t table = GetParamLong(ioBlock, 1), field = GetParamLong(ioBlock, 2);
+	SetResultLong(ioBlock, database && database->TableExists(table) ? database->FieldKind(table, field) : kQRKindUndefined);
+}
+
+VQRControllerFactory* DialogFactory(VQzDialog* inDialog)
+{
+	DialQzRec* record = inDialog ? inDialog->GetDialogRecord() : nullptr;
+	VDBLanguageContext* context = record ? record->GetLanguageContext() : nullptr;
+	return context ? context->GetQRControllerFactory() : nullptr;
+}
+
+std::vector<char> HandleBytes(MemHandle inHandle)
+{
+	const int32_t size = GetMemHandleSize(inHandle);
+	if (size <= 0)
+		return {};
+	return std::vector<char>(*inHandle, *inHandle + size);
+}
+
+// The row of a column in the editor's list: its title, then its data when they differ.
+VString ColumnItem(const VQRDocument& inDocument, int32_t inColumn)
+{
+	const VQRDocument_Column* column = inDocument.GetColumn(inColumn);
+	const std::string source = inDocument.GetColumnSourceText(inColumn);
+	std::string item = column && !column->fTitle.empty() ? column->fTitle : source;
+	if (item != source)
+		item += " (" + source + ")";
+	if (inDocument.FindSortEntry(inColumn + 1) >= 0)
+		item += inDocument.GetSortEntry(inDocument.FindSortEntry(inColumn + 1)) > 0 ? " \u2191" : " \u2193";
+	return VString(item.c_str());
+}
+
+// The built-in editor's title ends with the report package's document name when the
+// database the editor runs for gave it.
+void TitleWithDocumentName(VQzDialog* inDialog, const VQzDatabase* inDatabase)
+{
+	const VQRPackageDocumentName& named = GetQRPackageDocumentName();
+	if (named.fName.IsEmpty() || !inDatabase || named.fDatabase != inDatabase->GetStructureFilePath())
+		return;
+	VString title;
+	inDialog->GetTitle(title);
+	title += " - ";
+	title += named.fName;
+	inDialog->SetTitle(title);
+}
+
+} // namespace
+
+VQRReportHandOver& GetReportHandOver()
+{
+	static VQRReportHandOver sHandOver;
+	return sHandOver;
+}
+
+VQRDelegate_Report::VQRDelegate_Report(int16_t inTable, MemHandle inStart, const std::array<int32_t, 4>& inOptions, VDBLanguageContext* inCaller)
+	: fTable(inTable)
+	, fStart(inStart)
+	, fOptions(inOptions)
+	, fCaller(inCaller)
+{
+	VQRReportHandOver& handOver = GetReportHandOver();
+	handOver.Clear();
+	handOver.fTable = inTable;
+	handOver.fDocument = inStart;
+}
+
+VQRDelegate_Report::~VQRDelegate_Report()
+{
+	if (fDocument)
+		(void)DisposeMemHandle(fDocument);
+	RegisterFieldTypeCommand(nullptr);
+}
+
+void VQRDelegate_Report::EnterComponentMode(const VString& inPath)
+{
+	fComponentMode = true;
+	fPath = inPath;
+	GetReportHandOver().Clear();
+}
+
+void VQRDelegate_Report::RegisterFieldTypeCommand(VQzDatabase* inDatabase)
+{
+	if (fCommandDatabase)
+		fCommandDatabase->RegisterInternalCommand(VString(kFieldTypeCommand), nullptr);
+	fCommandDatabase = inDatabase;
+	if (fCommandDatabase)
+		fCommandDatabase->RegisterInternalCommand(VString(kFieldTypeCommand), &GetReportFieldTypeCommand);
+}
+
+MemHandle VQRDelegate_Report::TakeDocumentHandle()
+{
+	MemHandle handle = fDocument;
+	fDocument = nullptr;
+	return handle;
+}
+
+void VQRDelegate_Report::OnDialogCreated(VQzDialog* inDialog)
+{
+	if (fComponentMode) {
+		if (fStart)
+			SetDialogVariableBlobHandle(inDialog->GetDialogRecord(), "C_QR_INITBLOB", fStart);
+		inDialog->SetTextVariable(kPathVariable, fPath);
+	}
+	inDialog->SetLongVariable("C_QR_MASTERTABLE", fTable);
+	inDialog->SetLongVariable("nqr_hier", fOptions[0]);
+	inDialog->SetLongVariable("nqr_wizard", fOptions[1]);
+	inDialog->SetLongVariable("nqr_recherche", fOptions[2]);
+	inDialog->SetLongVariable("nqr_ud", fOptions[3]);
+	inDialog->SetLongVariable("Form_C_UseVirtualStructure", fOptions[3] == 0 ? 1 : 0);
+}
+
+void VQRDelegate_Report::OnDialogShown(VQzDialog* inDialog)
+{
+	// A report builder would take the document's take-table-from-file flag from option 3;
+	// the built-in form's area has none and makes its report itself.
+	if (!fComponentMode)
+		MakeReportArea(inDialog);
+}
+
+void VQRDelegate_Report::MakeReportArea(VQzDialog* inDialog)
+{
+	VQRReportHandOver& handOver = GetReportHandOver();
+	VQRControllerFactory* factory = DialogFactory(inDialog);
+	if (factory && !fAreaID) {
+		fAreaID = factory->NewController();
+		VQRController* controller = factory->FindController(fAreaID);
+		VQRDocument& document = controller->GetDocument();
+		(void)controller->SetMasterTable(handOver.fTable);
+		const std::vector<char> bytes = HandleBytes(handOver.fDocument);
+		if (!bytes.empty()) {
+			document.fTakeTableFromFile = 0;
+			VConstPtrStream input(bytes.data(), bytes.size());
+			(void)controller->ReadDocument(input);
+			(void)controller->SetMasterTable(handOver.fTable);
+		}
+		controller->SetSelectionListener(nullptr);
+		inDialog->SetLongVariable("Lon_reportArea", fAreaID);
+		inDialog->SetTextVariable(kPathVariable, fPath);
+		DialQzRec* record = inDialog->GetDialogRecord();
+		MakeDialogStringArray(record, kFields);
+		const IQRDatabase* database = factory->GetDatabase();
+		const int32_t fields = database ? database->CountFields(handOver.fTable) : 0;
+		for (int32_t field = 1; field <= fields; ++field)
+			if (database->FieldExists(handOver.fTable, field))
+				SetDialogArrayString(record, kFields, -1, VString(database->FieldName(handOver.fTable, field).c_str()));
+		SetDialogArrayCurrentElement(record, kFields, fields > 0 ? 1 : 0);
+		ShowReport(inDialog);
+	}
+	handOver.Clear();
+}
+
+void VQRDelegate_Report::ShowReport(VQzDialog* inDialog)
+{
+	VQRController* controller = GetDialogReportController(inDialog);
+	if (!controller)
+		return;
+	const VQRDocument& document = controller->GetDocument();
+	DialQzRec* record = inDialog->GetDialogRecord();
+	const sLONG chosen = IsDialogArray(record, kColumns) ? GetDialogArrayCurrentElement(record, kColumns) : 0;
+	MakeDialogStringArray(record, kColumns);
+	for (int32_t column = 0; column < document.CountColumns(); ++column)
+		SetDialogArrayString(record, kColumns, -1, ColumnItem(document, column));
+	SetDialogArrayCurrentElement(record, kColumns, std::min<sLONG>(chosen, document.CountColumns()));
+	const bool cross = document.GetReportKind() == kQRCrossTable;
+	inDialog->SetLongVariable("rList", cross ? 0 : 1);
+	inDialog->SetLongVariable("rCross", cross ? 1 : 0);
+	// A cross table keeps its three columns.
+	inDialog->SetObjectsEnabled("bAdd", false, !cross);
+	inDialog->SetObjectsEnabled("bRemove", false, !cross);
+	inDialog->SetObjectsEnabled("bSort", false, !cross);
+	inDialog->MarkVariablesChanged();
+}
+
+void VQRDelegate_Report::OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const VPaneEvent& inEvent)
+{
+	if (inObject && inEvent.fType == kMouseUpEvent)
+		OnObjectCommand(inDialog, inObject, inObject->GetName());
+}
+
+void VQRDelegate_Report::OnObjectCommand(VQzDialog* inDialog, VFormObject*, const VString& inObjectName)
+{
+	VQRController* controller = GetDialogReportController(inDialog);
+	if (!controller)
+		return;
+	VQRDocument& document = controller->GetDocument();
+	DialQzRec* record = inDialog->GetDialogRecord();
+	const std::string name = inObjectName.ToUTF8();
+	// The chosen column, 0-based; -1 for none.
+	const int32_t column = (IsDialogArray(record, kColumns) ? GetDialogArrayCurrentElement(record, kColumns) : 0) - 1;
+	const bool hasColumn = column >= 0 && column < document.CountColumns();
+	if (name == "bAdd") {
+		VString field;
+		GetDialogArrayElementString(record, kFields, GetDialogArrayCurrentElement(record, kFields), field);
+		const IQRDatabase* database = document.GetDatabase();
+		if (field.IsEmpty() || !database)
+			return;
+		controller->InsertColumn(document.CountColumns(), "[" + database->TableName(document.GetMasterTable()) + "]" + field.ToUTF8());
+		SetDialogArrayCurrentElement(record, kColumns, document.CountColumns());
+	} else if (name == "bRemove" && hasColumn && document.GetReportKind() == kQRListReport) {
+		document.DeleteColumn(column);
+	} else if (name == "bLeft" && hasColumn && column > 0) {
+		controller->ShiftColumn(column, false);
+		SetDialogArrayCurrentElement(record, kColumns, column);
+	} else if (name == "bSort" && hasColumn) {
+		std::vector<int16_t> sorts = document.GetSortList();
+		const auto found = std::find_if(sorts.begin(), sorts.end(), [&](int16_t inEntry) { return std::abs(inEntry) == column + 1; });
+		if (found != sorts.end())
+			sorts.erase(found);
+		else
+			sorts.push_back(int16_t(column + 1));
+		controller->SetSortOrder(sorts);
+	} else if (name == "rList" || name == "rCross") {
+		const int32_t kind = name == "rCross" ? kQRCrossTable : kQRListReport;
+		if (kind != document.GetReportKind())
+			controller->SetReportKind(kind);
+	} else {
+		return;
+	}
+	document.MarkStructureChanged();
+	ShowReport(inDialog);
+}
+
+void VQRDelegate_Report::SetDocumentFileFromPath()
+{
+	fDocumentFile = nullptr;
+	if (!fPath.IsEmpty())
+		fDocumentFile = VRefPtr<VFile>(new VFile(fPath), false);
+}
+
+void VQRDelegate_Report::OnDialogClosing(VQzDialog* inDialog)
+{
+	VQRController* controller = GetDialogReportController(inDialog);
+	if (!controller)
+		return;
+	if (fDocument)
+		(void)DisposeMemHandle(fDocument);
+	fDocument = NewMemHandle(0);
+	VPtrStream stream;
+	if (fDocument && controller->WriteDocument(stream) && SetMemHandleSize(fDocument, int32_t(stream.GetDataSize())) == 0 && stream.GetDataSize() > 0)
+		std::memcpy(*fDocument, stream.GetDataPtr(), stream.GetDataSize());
+	fPath = inDialog->GetTextVariable(kPathVariable);
+	SetDocumentFileFromPath();
+}
+
+void VQRDelegate_Report::OnDialogAccepted(VQzDialog* inDialog)
+{
+	VQRControllerFactory* factory = DialogFactory(inDialog);
+	VQRController* controller = factory && fAreaID ? factory->FindController(fAreaID) : nullptr;
+	if (controller && !fPath.IsEmpty())
+		(void)controller->SaveDocumentAs(fPath.ToUTF8());
+}
+
+void VQRDelegate_Report::OnDialogClosed(VQzDialog* inDialog)
+{
+	if (fAreaID)
+		if (VQRControllerFactory* factory = DialogFactory(inDialog))
+			factory->DeleteController(fAreaID);
+	fAreaID = 0;
+	RegisterFieldTypeCommand(nullptr);
+}
+
+VQRController* GetDialogReportController(VQzDialog* inDialog)
+{
+	VQRControllerFactory* factory = DialogFactory(inDialog);
+	if (!factory)
+		return nullptr;
+	const auto* delegate = dynamic_cast<const VQRDelegate_Report*>(inDialog->GetDelegate());
+	const bool component = delegate && delegate->IsComponentMode();
+	return factory->FindController(inDialog->GetLongVariable(component ? "QR_area" : "Lon_reportArea"));
+}
+
+bool RunReportEditor(VRefPtr<VFile>* outFile, MemHandle* outHandle, int16_t inTable, MemHandle inStart, int32_t inOption1, int32_t inOption2, int32_t inOption3, int32_t inOption4, VString& ioPath, const VString* inText1, const VString* inText2, VDBLanguageContext* inCaller)
+{
+	VQzTask* process = GetCurrentCooperativeProcess();
+	VDBLanguageContext* context = inCaller ? inCaller : process ? process->GetLanguageContext() : nullptr;
+	VQzDatabase* database = context ? context->GetDatabase() : nullptr;
+	VQRDelegate_Report delegate(inTable, inStart, { inOption1, inOption2, inOption3, inOption4 }, inCaller);
+	VQzDialog* dialog = nullptr;
+	VQzDatabase* component = VQzDatabase::FindDatabaseInListByName(database, VString("Qz Report"));
+	VFormInfo form;
+	if (component && component->FindFormInfo(nullptr, VString("NQR"), form)) {
+		delegate.EnterComponentMode(ioPath);
+		dialog = OpenInternalDialog(component, VString("NQR"), &delegate, false);
+	} else {
+		delegate.SetPath(ioPath);
+		dialog = OpenInternalDialogInContext(context, VString("NQR_Dialog"), &delegate, true);
+	}
+	if (!dialog) {
+		GetReportHandOver().Clear();
+		return false;
+	}
+	delegate.RegisterFieldTypeCommand(dialog->GetDialogRecord()->GetDatabase());
+	if (inCaller)
+		if (VDBLanguageContext* own = dialog->GetDialogRecord()->GetLanguageContext())
+			own->SetQRControllerFactory(inCaller->GetQRControllerFactory());
+	VQRReportHandOver& handOver = GetReportHandOver();
+	if (!delegate.IsComponentMode()) {
+		handOver.fDialog = dialog;
+		if (inText1 && inText2) {
+			handOver.fText1 = *inText1;
+			handOver.fText2 = *inText2;
+		}
+	}
+	bool accepted = false;
+	if (dialog->OpenDefault(kEditorWindowType, kEditorWindowOption)) {
+		if (!delegate.IsComponentMode())
+			TitleWithDocumentName(dialog, database);
+		dialog->RunModal();
+		accepted = dialog->IsAccepted();
+	}
+	CloseAndReleaseDialog(&dialog, false);
+	handOver.Clear();
+	if (outFile)
+		*outFile = delegate.GetDocumentFile();
+	if (outHandle)
+		*outHandle = delegate.TakeDocumentHandle();
+	ioPath = delegate.GetPath();
+	return accepted;
+}
