@@ -3,6 +3,7 @@
 #include "database/application/VQzDatabase.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/editors/DialogLists.h"
 #include "forms/objects/VFormObject.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
@@ -10,6 +11,8 @@
 #include "language/registry/ResultSetters.h"
 #include "printing/quickreport/VQRController.h"
 #include "runtime/tasks/VQzTask.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeItem.h"
 
 #include "platform/base/VFile.h"
 #include "platform/base/VPtrStream.h"
@@ -28,6 +31,7 @@ constexpr const char* kFieldTypeCommand = "C_NQR_GET_FIELD_TYPE";
 constexpr const char* kFields = "aFields";
 constexpr const char* kColumns = "aColumns";
 constexpr const char* kPathVariable = "C_QR_INITPATH";
+constexpr int kListRowHeight = 20;
 
 // 1 (table number, field number): the field's value type; undefined (5) for no such table.
 void GetReportFieldTypeCommand(CommandCallBlock& ioBlock)
@@ -144,6 +148,12 @@ void VQRDelegate_Report::OnDialogCreated(VQzDialog* inDialog)
 	inDialog->SetLongVariable("nqr_recherche", fOptions[2]);
 	inDialog->SetLongVariable("nqr_ud", fOptions[3]);
 	inDialog->SetLongVariable("Form_C_UseVirtualStructure", fOptions[3] == 0 ? 1 : 0);
+	if (!fComponentMode) {
+		fFieldList = NewDialogList(inDialog, kListRowHeight);
+		fColumnList = NewDialogList(inDialog, kListRowHeight);
+		inDialog->SetLongVariable(kFields, fFieldList->GetListReference());
+		inDialog->SetLongVariable(kColumns, fColumnList->GetListReference());
+	}
 }
 
 void VQRDelegate_Report::OnDialogShown(VQzDialog* inDialog)
@@ -173,31 +183,28 @@ void VQRDelegate_Report::MakeReportArea(VQzDialog* inDialog)
 		controller->SetSelectionListener(nullptr);
 		inDialog->SetLongVariable("Lon_reportArea", fAreaID);
 		inDialog->SetTextVariable(kPathVariable, fPath);
-		DialQzRec* record = inDialog->GetDialogRecord();
-		MakeDialogStringArray(record, kFields);
 		const IQRDatabase* database = factory->GetDatabase();
 		const int32_t fields = database ? database->CountFields(handOver.fTable) : 0;
-		for (int32_t field = 1; field <= fields; ++field)
+		for (int32_t field = 1; field <= fields && fFieldList; ++field)
 			if (database->FieldExists(handOver.fTable, field))
-				SetDialogArrayString(record, kFields, -1, VString(database->FieldName(handOver.fTable, field).c_str()));
-		SetDialogArrayCurrentElement(record, kFields, fields > 0 ? 1 : 0);
-		ShowReport(inDialog);
+				(void)fFieldList->InsertNewItem(VString(database->FieldName(handOver.fTable, field).c_str()), field, 0, nullptr, fFieldList->GetCount() + 1);
+		if (fFieldList)
+			SelectFirstDialogListItem(inDialog, kFields, *fFieldList);
+		ShowReport(inDialog, 0);
 	}
 	handOver.Clear();
 }
 
-void VQRDelegate_Report::ShowReport(VQzDialog* inDialog)
+void VQRDelegate_Report::ShowReport(VQzDialog* inDialog, int32_t inChosen)
 {
 	VQRController* controller = GetDialogReportController(inDialog);
-	if (!controller)
+	if (!controller || !fColumnList)
 		return;
 	const VQRDocument& document = controller->GetDocument();
-	DialQzRec* record = inDialog->GetDialogRecord();
-	const sLONG chosen = IsDialogArray(record, kColumns) ? GetDialogArrayCurrentElement(record, kColumns) : 0;
-	MakeDialogStringArray(record, kColumns);
+	fColumnList->RemoveAllItems(true, false, false, false, true);
 	for (int32_t column = 0; column < document.CountColumns(); ++column)
-		SetDialogArrayString(record, kColumns, -1, ColumnItem(document, column));
-	SetDialogArrayCurrentElement(record, kColumns, std::min<sLONG>(chosen, document.CountColumns()));
+		(void)fColumnList->InsertNewItem(ColumnItem(document, column), column + 1, 0, nullptr, column + 1);
+	SelectDialogListItem(inDialog, kColumns, *fColumnList, inChosen);
 	const bool cross = document.GetReportKind() == kQRCrossTable;
 	inDialog->SetLongVariable("rList", cross ? 0 : 1);
 	inDialog->SetLongVariable("rCross", cross ? 1 : 0);
@@ -220,24 +227,25 @@ void VQRDelegate_Report::OnObjectCommand(VQzDialog* inDialog, VFormObject*, cons
 	if (!controller)
 		return;
 	VQRDocument& document = controller->GetDocument();
-	DialQzRec* record = inDialog->GetDialogRecord();
 	const std::string name = inObjectName.ToUTF8();
-	// The chosen column, 0-based; -1 for none.
-	const int32_t column = (IsDialogArray(record, kColumns) ? GetDialogArrayCurrentElement(record, kColumns) : 0) - 1;
+	// The chosen column, 0-based; -1 for none. It stays chosen.
+	const VTreeItem* item = GetSelectedDialogListItem(inDialog, kColumns);
+	const int32_t column = item ? item->GetReference() - 1 : -1;
 	const bool hasColumn = column >= 0 && column < document.CountColumns();
+	int32_t chosen = column + 1;
 	if (name == "bAdd") {
-		VString field;
-		GetDialogArrayElementString(record, kFields, GetDialogArrayCurrentElement(record, kFields), field);
+		const VTreeItem* field = GetSelectedDialogListItem(inDialog, kFields);
 		const IQRDatabase* database = document.GetDatabase();
-		if (field.IsEmpty() || !database)
+		if (!field || !database)
 			return;
-		controller->InsertColumn(document.CountColumns(), "[" + database->TableName(document.GetMasterTable()) + "]" + field.ToUTF8());
-		SetDialogArrayCurrentElement(record, kColumns, document.CountColumns());
+		controller->InsertColumn(document.CountColumns(), "[" + database->TableName(document.GetMasterTable()) + "]" + field->GetText().ToUTF8());
+		chosen = document.CountColumns();
 	} else if (name == "bRemove" && hasColumn && document.GetReportKind() == kQRListReport) {
 		document.DeleteColumn(column);
+		chosen = 0;
 	} else if (name == "bLeft" && hasColumn && column > 0) {
 		controller->ShiftColumn(column, false);
-		SetDialogArrayCurrentElement(record, kColumns, column);
+		chosen = column;
 	} else if (name == "bSort" && hasColumn) {
 		std::vector<int16_t> sorts = document.GetSortList();
 		const auto found = std::find_if(sorts.begin(), sorts.end(), [&](int16_t inEntry) { return std::abs(inEntry) == column + 1; });
@@ -254,7 +262,7 @@ void VQRDelegate_Report::OnObjectCommand(VQzDialog* inDialog, VFormObject*, cons
 		return;
 	}
 	document.MarkStructureChanged();
-	ShowReport(inDialog);
+	ShowReport(inDialog, chosen);
 }
 
 void VQRDelegate_Report::SetDocumentFileFromPath()
@@ -294,6 +302,8 @@ void VQRDelegate_Report::OnDialogClosed(VQzDialog* inDialog)
 			factory->DeleteController(fAreaID);
 	fAreaID = 0;
 	RegisterFieldTypeCommand(nullptr);
+	ReleaseDialogList(fFieldList);
+	ReleaseDialogList(fColumnList);
 }
 
 VQRController* GetDialogReportController(VQzDialog* inDialog)

@@ -22,6 +22,7 @@ class VFile;
 class VDBLanguageContext;
 class VQRController;
 class VQzDatabase;
+class VTree;
 
 // What the editor hands to the report area of its form: the area takes them when it is made
 // and clears them; the component's form takes none.
@@ -50,7 +51,8 @@ public:
 	void EnterComponentMode(const ulmo::VString& inPath);
 	bool IsComponentMode() const { return fComponentMode; }
 
-	// "C_QR_INITBLOB" and "C_QR_INITPATH" (component mode), the table and the options.
+	// "C_QR_INITBLOB" and "C_QR_INITPATH" (component mode), the table and the options; the
+	// built-in form's lists.
 	void OnDialogCreated(VQzDialog* inDialog) override;
 	// The built-in form's report area is made from the hand-over and its lists filled.
 	void OnDialogShown(VQzDialog* inDialog) override;
@@ -78,12 +80,17 @@ public:
 	void SetPath(const ulmo::VString& inPath) { fPath = inPath; }
 	int16_t GetTable() const { return fTable; }
 	VDBLanguageContext* GetCaller() const { return fCaller; }
+	// The built-in form's lists: the table's fields ("aFields", by field number) and the
+	// report's columns ("aColumns", by column number, with their sort order's arrows).
+	const ulmo::VRefPtr<VTree>& GetFieldList() const { return fFieldList; }
+	const ulmo::VRefPtr<VTree>& GetColumnList() const { return fColumnList; }
 
 private:
 	// The built-in form's area over the dialog's reports, as the report builder would make
 	// it: the hand-over's table and document, its area ID in "Lon_reportArea".
 	void MakeReportArea(VQzDialog* inDialog);
-	void ShowReport(VQzDialog* inDialog);
+	// The column list again, the column at the position (from 1; 0: none) chosen.
+	void ShowReport(VQzDialog* inDialog, int32_t inChosen);
 	void SetDocumentFileFromPath();
 
 	int16_t fTable;
@@ -95,6 +102,8 @@ private:
 	ulmo::VRefPtr<ulmo::VFile> fDocumentFile;
 	VDBLanguageContext* fCaller;
 	VQzDatabase* fCommandDatabase = nullptr;
+	ulmo::VRefPtr<VTree> fFieldList;
+	ulmo::VRefPtr<VTree> fColumnList;
 	int32_t fAreaID = 0;
 	bool fComponentMode = false;
 };

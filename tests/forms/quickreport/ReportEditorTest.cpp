@@ -7,9 +7,12 @@
 #include "database/application/VQzDatabase.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/editors/DialogLists.h"
 #include "forms/quickreport/VQRDelegate_Report.h"
 #include "printing/quickreport/QRFixture.h"
 #include "printing/quickreport/VQRController.h"
+#include "widgets/hierlist/VTree.h"
+#include "widgets/hierlist/VTreeItem.h"
 
 #include "platform/base/VFile.h"
 #include "platform/base/VPtrStream.h"
@@ -109,16 +112,23 @@ protected:
 		return controller;
 	}
 
-	static std::vector<std::string> Items(VQzDialog* inDialog, const char* inArray)
+	static VQRDelegate_Report& Editor(VQzDialog* inDialog) { return *static_cast<VQRDelegate_Report*>(inDialog->GetDelegate()); }
+	static const VRefPtr<VTree>& List(VQzDialog* inDialog, const char* inName)
+	{
+		return std::string(inName) == "aFields" ? Editor(inDialog).GetFieldList() : Editor(inDialog).GetColumnList();
+	}
+	// The texts of a list of the editor, which its list object shows.
+	static std::vector<std::string> Items(VQzDialog* inDialog, const char* inName)
 	{
 		std::vector<std::string> items;
-		for (sLONG i = 1; i <= CountDialogArrayElements(inDialog->GetDialogRecord(), inArray); ++i) {
-			VString item;
-			GetDialogArrayElementString(inDialog->GetDialogRecord(), inArray, i, item);
-			items.push_back(item.ToUTF8());
-		}
+		const VRefPtr<VTree>& list = List(inDialog, inName);
+		EXPECT_EQ(inDialog->GetLongVariable(inName), list->GetListReference());
+		for (int32_t i = 1; i <= list->GetCount(); ++i)
+			items.push_back(list->PeekItem(i)->GetText().ToUTF8());
 		return items;
 	}
+	// The item at the position chosen in the list object, as a click would.
+	static void Choose(VQzDialog* inDialog, const char* inName, int32_t inPosition) { SelectDialogListItem(inDialog, inName, *List(inDialog, inName), inPosition); }
 	// A path of a folder of this test's own.
 	std::string TempPath(const char* inName)
 	{
@@ -135,7 +145,6 @@ protected:
 	}
 
 	static void Press(VQzDialog* inDialog, const char* inButton) { inDialog->GetDelegate()->OnObjectCommand(inDialog, nullptr, VString(inButton)); }
-	static void Choose(VQzDialog* inDialog, const char* inArray, sLONG inElement) { SetDialogArrayCurrentElement(inDialog->GetDialogRecord(), inArray, inElement); }
 
 	QRTestDatabase fDatabase;
 	VQRControllerFactory fFactory { &fDatabase };

@@ -25,6 +25,7 @@ TEST(QuickReportCommands, AreasAndTheirErrors)
 		{ "a cross table keeps its first three columns", "$r:=report_create\nreport_kind_set($r;2)\n" "report_column_delete($r;2)\n$e:=<>err\n$n:=report_column_count($r)", { "$e=9852", "$n=3" } },
 		{ "a kind other than 1 or 2 raises 9852", "$r:=report_create\nreport_kind_set($r;3)\n$e:=<>err\n$k:=report_kind_get($r)", { "$e=9852", "$k=1" } },
 		{ "an unknown info selector raises 9852", "$r:=report_create\n$v:=report_info_get($r;8)\n$e:=<>err", { "$e=9852" } },
+		{ "a document name for no report raises 9850, for the package none", "report_document_name_set(0;\"Sales\")\n$e0:=<>err\nreport_document_name_set(12;\"Sales\")\n$e:=<>err", { "$e0=0", "$e=9850" } },
 	};
 	qztest::RunMethodCases(cases);
 }
