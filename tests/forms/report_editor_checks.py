@@ -2,8 +2,9 @@
 """The report editor of qz in a real run, on the control channel (headless): the start-up names
 the report package's document and opens the editor over [Customers] with
 report_document_run([Customers];*). The editor's title ends with the name; its field list
-offers the table's fields. Name and Email added with "Add", a path typed into the document box
-and "OK": the run answers OK 1 with the path in Document, and the file is a report qzapp report
+offers the table's fields. Name and Email added with "Add", the first column's detail cell
+given a bottom line by the border dialog of "Borders..." (no inner lines offered for one
+cell), a path typed into the document box and "OK": the run answers OK 1 with the path in Document, and the file is a report qzapp report
 dump reads with those two columns. A second run over the table starts from that report (its
 column list shows two rows) and its Cancel answers OK 0 with the same path; the file stays as
 it was.
@@ -72,6 +73,22 @@ with tempfile.TemporaryDirectory() as work:
 			channel.click_row(fields, row)
 			channel.click_object(objects["bAdd"])
 		channel.wait_row(editor, columns, 2, os.path.join(work, "rows.png"))
+		# The first column's detail cell gets a bottom line from the border dialog.
+		channel.click_row(columns, 1)
+		channel.click_object(objects["bBorders"])
+		borders = channel.window("Borders")
+		border_objects = channel.objects(borders)
+		check(not border_objects["chkVInner"]["enabled"] and not border_objects["chkHInner"]["enabled"], "one cell's border dialog offers inner lines")
+		channel.click_object(border_objects["bBottom"])
+		for _ in range(200):
+			if channel.objects(borders)["chkBottom"].get("value") in (1, "1", True):
+				break
+			qzcontrol.time.sleep(0.05)
+		channel.click_object(border_objects["bOK"])
+		for _ in range(400):
+			if not channel.visible("Borders"):
+				break
+			qzcontrol.time.sleep(0.05)
 		channel.click_object(objects["C_QR_INITPATH"])
 		assert channel.ask(do="text", text=report_path)["ok"]
 		capture(channel, editor, "editor.png")
@@ -83,6 +100,8 @@ with tempfile.TemporaryDirectory() as work:
 		document = dump(report_path) if saved else {}
 		columns_saved = [(c.get("title"), c.get("source")) for c in document.get("columns", [])]
 		check(columns_saved == [("Name", {"table": 1, "field": 2, "subfield": 0}), ("Email", {"table": 1, "field": 3, "subfield": 0})], f"the saved report's columns: {columns_saved}")
+		bottoms = [c.get("borders", [[None]] * 6)[5][0] for c in document.get("columns", [])]
+		check(bottoms == [2, 0], f"the detail cells' bottom lines: {bottoms}")
 		check(document.get("kind") == 0 and document.get("table") == 1, f"the saved report is no list report of [Customers]: {document.get('kind')} {document.get('table')}")
 
 		seen = {editor["reference"]}

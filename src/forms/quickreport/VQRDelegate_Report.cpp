@@ -4,6 +4,7 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/editors/DialogLists.h"
+#include "forms/quickreport/VQRDelegate_CellBorder.h"
 #include "forms/objects/VFormObject.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
@@ -254,6 +255,12 @@ void VQRDelegate_Report::OnObjectCommand(VQzDialog* inDialog, VFormObject*, cons
 		else
 			sorts.push_back(int16_t(column + 1));
 		controller->SetSortOrder(sorts);
+	} else if (name == "bBorders" && hasColumn) {
+		// The chosen column's detail cell, one cell: no inner lines.
+		VQRCellBorders borders;
+		if (!document.GetCellBorders(column, kQRDetailRow, borders) || !RunCellBorderDialogForSet(borders, false, false))
+			return;
+		controller->SetCellBorders(column, kQRDetailRow, borders);
 	} else if (name == "rList" || name == "rCross") {
 		const int32_t kind = name == "rCross" ? kQRCrossTable : kQRListReport;
 		if (kind != document.GetReportKind())
