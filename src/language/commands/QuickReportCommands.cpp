@@ -768,8 +768,11 @@ void GetReportDestination(CommandCallBlock& ioBlock)
 	const VQROutput::Settings* settings = controller->GetDocument().GetOutputSettings();
 	const int32_t kind = !settings ? 0 : settings->GetKind() == kQROutputPrinter ? 1 : settings->GetKind() == kQROutputTextFile ? 2 : settings->GetKind() == kQROutputHtmlFile ? 5 : 3;
 	SetParamLong(ioBlock, 2, kind);
+	// A printer that prints without its dialog reads "*", as it was given.
+	const auto* printer = dynamic_cast<const VQROutput_Printer::Settings*>(settings);
+	const bool withoutDialogs = printer && (printer->fFlags & kQRPrintWithoutDialogs) != 0;
 	if (ioBlock.count >= 3)
-		SetParamString(ioBlock, 3, VString(settings ? settings->fPath : std::string()));
+		SetParamString(ioBlock, 3, VString(withoutDialogs ? std::string("*") : settings ? settings->fPath : std::string()));
 }
 
 // 745: report; kind; path (optional).
@@ -971,8 +974,9 @@ void SetReportHTMLTemplate(CommandCallBlock& ioBlock)
 }
 
 // The report editor over the table, from the document given (null: the report kept for the
-// table, which the editor's report and path then replace) or the path's; the path handed back
-// becomes the context's document. Whether the editor was cancelled or the table is none.
+// table, which the editor's report and path then replace) or the path's; the document file it
+// handed out becomes the context's document (none: empty). Whether the editor was cancelled
+// or the table is none.
 bool EditQuickReportForTable(VDBLanguageContext& ioContext, int16_t inTable, const std::vector<char>* inDocument, const VString& inPath, const std::array<int32_t, 4>& inOptions, const VString* inText1, const VString* inText2)
 {
 	VQRControllerFactory* factory = ioContext.GetQRControllerFactory();
@@ -982,12 +986,13 @@ bool EditQuickReportForTable(VDBLanguageContext& ioContext, int16_t inTable, con
 	VQRControllerFactory::KeptReport& kept = factory->GetKeptReport(inTable);
 	std::vector<char> document = inDocument ? *inDocument : kept.fDocument;
 	VString path = inPath.IsEmpty() && !inDocument ? kept.fPath : inPath;
-	const bool accepted = QuickReportDialogsSlot().Get().RunReportEditor(&ioContext, inTable, inOptions, inText1, inText2, document, path);
+	VString file;
+	const bool accepted = QuickReportDialogsSlot().Get().RunReportEditor(&ioContext, inTable, inOptions, inText1, inText2, document, path, file);
 	if (!inDocument) {
 		kept.fDocument = std::move(document);
 		kept.fPath = path;
 	}
-	ioContext.SetDocument(path);
+	ioContext.SetDocument(file);
 	return !accepted;
 }
 

@@ -14,6 +14,8 @@
 #include "forms/quickreport/VQRDelegate_HeaderFooter.h"
 #include "printing/quickreport/VQRController.h"
 #include "printing/quickreport/QRFixture.h"
+#include "support/PDFChecks.h"
+#include "support/TempFolder.h"
 
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
@@ -437,6 +439,54 @@ TEST_F(QuickReportDialogs, PageSetupOfAPrintedReportChangesThePrintRecordOnlyWhe
 	EXPECT_GT(settings->GetPageWidth(), settings->GetPageHeight());
 	EXPECT_TRUE(document.IsModified());
 	InitDefaultPrintRecord();
+}
+
+TEST_F(QuickReportDialogs, APrintedReportAsksThePrintDialogUnlessItIsToldNotTo)
+{
+	for (int32_t i = 0; i < 150; ++i)
+		fDatabase.AddPerson("Person " + std::to_string(i), i % 2 ? "Lyon" : "Paris", 2000 + i % 5, i);
+	qztest::TempFolder folder("qz-qr-print-dialog");
+	ASSERT_TRUE(SetPrinterName(VString("Document Writer")));
+	InitDefaultPrintRecord();
+	struct Run {
+		const char* fName;
+		const char* fDestination;
+		bool fDialogs;
+		const char* fKey; // the answer to the print dialog; null: none may show
+		int fPages; // 0: nothing printed
+	};
+	// An accepted dialog prints its page range, here the first page alone.
+	const Run runs[] = {
+		{ "cancelled", "", true, "Escape", 0 },
+		{ "the first page", "", true, "Return", 1 },
+		{ "no dialogs asked for", "", false, nullptr, 4 },
+		{ "\"*\" asks nothing", "*", true, nullptr, 4 },
+	};
+	for (const Run& run : runs) {
+		SCOPED_TRACE(run.fName);
+		InitDefaultPrintRecord();
+		const std::string pdf = folder.Path("run" + std::to_string(&run - runs) + ".pdf");
+		SetPrintDestinationFile(VString(pdf.c_str()));
+		ASSERT_TRUE(fController->SetDestination(kQRDestinationPrinter, run.fDestination));
+		fController->SetShowPrintDialogs(run.fDialogs);
+		bool printed = false;
+		if (run.fKey) {
+			printed = RunAnswered([&] { return fController->RunReport(); },
+				[](VQzDialog* inDialog) {
+					inDialog->SetLongVariable("rRange", 1);
+					inDialog->SetLongVariable("rAllPages", 0);
+					inDialog->SetRealVariable("vFrom", 1);
+					inDialog->SetRealVariable("vTo", 1);
+				},
+				run.fKey, [](VQzDialog* inDialog) { return IsDialogVariableDefined(inDialog->GetDialogRecord(), "vCopies"); });
+		} else {
+			RunInDialogTask([&](VQzTask*) { printed = fController->RunReport(); });
+		}
+		SetPrintDestinationFile(VString());
+		EXPECT_EQ(printed, run.fPages > 0);
+		EXPECT_EQ(qztest::ReadPDFInfo(pdf).fPages, run.fPages > 0 ? run.fPages : -1);
+	}
+	fController->SetShowPrintDialogs(true);
 }
 
 TEST_F(QuickReportDialogs, AnAutomaticFormatGivesEveryCellItsLookOnlyWhenAccepted)
