@@ -139,8 +139,10 @@ MemHandle VQRDelegate_Report::TakeDocumentHandle()
 void VQRDelegate_Report::OnDialogCreated(VQzDialog* inDialog)
 {
 	if (fComponentMode) {
-		if (fStart)
-			SetDialogVariableBlobHandle(inDialog->GetDialogRecord(), "C_QR_INITBLOB", fStart);
+		// The variable takes over a copy: the start document stays the caller's.
+		MemHandle copy = nullptr;
+		if (fStart && DuplicateMemHandle(fStart, &copy) == 0)
+			SetDialogVariableBlobHandle(inDialog->GetDialogRecord(), "C_QR_INITBLOB", copy);
 		inDialog->SetTextVariable(kPathVariable, fPath);
 	}
 	inDialog->SetLongVariable("C_QR_MASTERTABLE", fTable);
