@@ -7,7 +7,8 @@ given a bottom line by the border dialog of "Borders..." (no inner lines offered
 cell), a path typed into the document box and "OK": the run answers OK 1 with the path in Document, and the file is a report qzapp report
 dump reads with those two columns. A second run over the table starts from that report (its
 column list shows two rows) and its Cancel answers OK 0 with the same path; the file stays as
-it was.
+it was. A third run names that file with the editor's mark: the editor shows the file's report,
+its first column removed and "OK" answer OK 1 and leave the file with Email alone.
 
   report_editor_checks.py QZ QZAPP EXAMPLES [CAPTURE_FOLDER]
 """
@@ -30,8 +31,11 @@ check = checks.check
 ON_STARTUP = """report_document_name_set(0;"Customer list")
 report_document_run([Customers];*)
 event_log_write(1;"first "+value_to_text(OK)+" ["+Document+"]")
+$path:=Document
 report_document_run([Customers];*)
 event_log_write(1;"second "+value_to_text(OK)+" ["+Document+"]")
+report_document_run([Customers];$path;*)
+event_log_write(1;"third "+value_to_text(OK)+" ["+Document+"]")
 """
 
 
@@ -115,6 +119,20 @@ with tempfile.TemporaryDirectory() as work:
 		second = qzcontrol.wait_line(log, "second")
 		check(second == f"second 0 [{report_path}]", f"the cancelled editor's answer: {second}")
 		check(open(report_path, "rb").read() == saved, "a cancelled editor rewrote the report")
+
+		# The file named with the editor's mark: its report is edited, its first column removed.
+		third = channel.new_dialog(seen)
+		third_objects = channel.objects(third)
+		third_columns = third_objects["aColumns"]["rect"]
+		channel.wait_row(third, third_columns, 2, os.path.join(work, "rows3.png"))
+		check(third_objects["C_QR_INITPATH"].get("value") in (None, report_path), f"the path shown: {third_objects['C_QR_INITPATH']}")
+		channel.click_row(third_columns, 1)
+		channel.click_object(third_objects["bRemove"])
+		channel.click_object(third_objects["bOK"])
+		third_line = qzcontrol.wait_line(log, "third")
+		check(third_line == f"third 1 [{report_path}]", f"the file's editor's answer: {third_line}")
+		edited = dump(report_path)
+		check([c.get("title") for c in edited.get("columns", [])] == ["Email"], f"the edited file's columns: {edited.get('columns')}")
 		channel.ask(do="quit")
 		qzcontrol.wait(proc, 60)
 	except (AssertionError, OSError, ValueError, KeyError, subprocess.TimeoutExpired) as error:
