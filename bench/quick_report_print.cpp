@@ -46,7 +46,7 @@ void QuickReportToPdf(benchmark::State& ioState)
 		document.GetColumn(3)->SetBorders(kQRDetailRow, rule);
 		document.HeaderFooter(false).fTexts[2] = "Page #p";
 		auto settings = std::make_unique<VQROutput_Printer::Settings>();
-		settings->fFlags = 1;
+		settings->fFlags = kQRPrintWithoutDialogs;
 		document.SetOutputSettings(std::move(settings));
 		document.fInteractive = 0;
 		SetPrintDestinationFile(ulmo::VString(path));

@@ -51,10 +51,17 @@ VTreeItem* GetSelectedDialogListItem(VQzDialog* inDialog, const char* inObjectNa
 
 void SelectFirstDialogListItem(VQzDialog* inDialog, const char* inObjectName, const VTree& inList)
 {
+	if (inList.HasItems())
+		SelectDialogListItem(inDialog, inObjectName, inList, 1);
+}
+
+void SelectDialogListItem(VQzDialog* inDialog, const char* inObjectName, const VTree& inList, int32_t inPosition)
+{
 	VTreeViewArea* view = DialogListView(inDialog, inObjectName);
-	if (!view || !inList.HasItems())
+	if (!view)
 		return;
 	view->GetSelection().Clear();
-	view->GetSelection().SetSelected(inList.PeekItem(1), true);
+	if (inPosition >= 1 && inPosition <= inList.GetCount())
+		view->GetSelection().SetSelected(inList.PeekItem(inPosition), true);
 	view->RedrawOwner();
 }

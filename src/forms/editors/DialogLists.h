@@ -6,6 +6,8 @@
 
 #include "platform/base/VRefCountable.h"
 
+#include <cstdint>
+
 class VQzDialog;
 class VTree;
 class VTreeItem;
@@ -18,3 +20,5 @@ void ReleaseDialogList(ulmo::VRefPtr<VTree>& ioList);
 VTreeItem* GetSelectedDialogListItem(VQzDialog* inDialog, const char* inObjectName);
 // The list's first item selected alone in the dialog's list object (nothing for an empty list).
 void SelectFirstDialogListItem(VQzDialog* inDialog, const char* inObjectName, const VTree& inList);
+// The list's item at the position (from 1) selected alone; none for a position outside it.
+void SelectDialogListItem(VQzDialog* inDialog, const char* inObjectName, const VTree& inList, int32_t inPosition);

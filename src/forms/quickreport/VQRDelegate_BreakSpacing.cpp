@@ -5,7 +5,12 @@
 #include "forms/quickreport/VQRDelegate_AutoFormat.h"
 #include "forms/quickreport/VQRDelegate_CellBorder.h"
 #include "forms/quickreport/VQRDelegate_HeaderFooter.h"
+#include "forms/quickreport/VQRDelegate_Report.h"
 #include "language/registry/QuickReportDialogs.h"
+
+#include "platform/base/VFile.h"
+
+#include <cstring>
 
 namespace {
 
@@ -61,6 +66,23 @@ public:
 	bool RunCellBorderDialog(VQRController& ioController) override { return ::RunCellBorderDialog(ioController); }
 	bool RunHeaderFooterDialog(VQRController& ioController) override { return ::RunHeaderFooterDialog(ioController); }
 	bool RunAutoFormatDialog(VQRController& ioController) override { return ::RunAutoFormatDialog(ioController); }
+	bool RunReportEditor(VDBLanguageContext* inCaller, int16_t inTable, const std::array<int32_t, 4>& inOptions, const ulmo::VString* inText1, const ulmo::VString* inText2, std::vector<char>& ioDocument, ulmo::VString& ioPath, ulmo::VString& outFile) override
+	{
+		MemHandle start = ioDocument.empty() ? nullptr : NewMemHandle(int32_t(ioDocument.size()));
+		if (start)
+			std::memcpy(*start, ioDocument.data(), ioDocument.size());
+		MemHandle made = nullptr;
+		ulmo::VRefPtr<ulmo::VFile> file;
+		const bool accepted = ::RunReportEditor(&file, &made, inTable, start, inOptions[0], inOptions[1], inOptions[2], inOptions[3], ioPath, inText1, inText2, inCaller);
+		outFile = file ? ulmo::VString(file->GetPath().GetNativePath().c_str()) : ulmo::VString();
+		if (made) {
+			ioDocument.assign(*made, *made + GetMemHandleSize(made));
+			(void)DisposeMemHandle(made);
+		}
+		if (start)
+			(void)DisposeMemHandle(start);
+		return accepted;
+	}
 };
 
 VQuickReportDialogs sQuickReportDialogs;

@@ -153,6 +153,15 @@ VQRDelegate_CellBorder::VQRDelegate_CellBorder(VQRController* inController, cons
 {
 }
 
+VQRDelegate_CellBorder::VQRDelegate_CellBorder(const VQRCellBorders& inBorders, bool inVerticalInner, bool inHorizontalInner)
+	: fInitial(inBorders)
+	, fWorking(inBorders)
+	, fController(nullptr)
+	, fVerticalInner(inVerticalInner ? 1 : 0)
+	, fHorizontalInner(inHorizontalInner ? 1 : 0)
+{
+}
+
 void VQRDelegate_CellBorder::OnDialogCreated(VQzDialog* inDialog)
 {
 	inDialog->SetPictureVariable(kChooser, VPicture());
@@ -164,9 +173,11 @@ void VQRDelegate_CellBorder::OnDialogShown(VQzDialog* inDialog)
 {
 	TakeObjectRects(inDialog);
 	fWorking = fInitial;
-	const VQRControllerSelection* selection = fController ? &fController->GetSelection() : nullptr;
-	fVerticalInner = selection && selection->HasVerticalInner() ? 1 : 0;
-	fHorizontalInner = selection && selection->HasHorizontalInner() ? 1 : 0;
+	if (fController) {
+		const VQRControllerSelection& selection = fController->GetSelection();
+		fVerticalInner = selection.HasVerticalInner() ? 1 : 0;
+		fHorizontalInner = selection.HasHorizontalInner() ? 1 : 0;
+	}
 	inDialog->SetObjectsEnabled("chkVInner", false, fVerticalInner != 0);
 	inDialog->SetObjectsEnabled("bColumn", false, fVerticalInner != 0);
 	inDialog->SetObjectsEnabled("chkHInner", false, fHorizontalInner != 0);
@@ -389,5 +400,14 @@ bool RunCellBorderDialog(VQRController& ioController)
 		return false;
 	ApplyBordersAction apply(delegate.GetWorkingSet());
 	ioController.ForEachSelectedCell(apply);
+	return true;
+}
+
+bool RunCellBorderDialogForSet(VQRCellBorders& ioSet, bool inVerticalInner, bool inHorizontalInner)
+{
+	VQRDelegate_CellBorder delegate(ioSet, inVerticalInner, inHorizontalInner);
+	if (!RunInternalDialog(VString("NQR Borders"), delegate, nullptr) || !delegate.WasAccepted())
+		return false;
+	ioSet = delegate.GetWorkingSet();
 	return true;
 }

@@ -43,6 +43,8 @@ private:
 class VQRDelegate_CellBorder : public IQzDialogDelegate {
 public:
 	VQRDelegate_CellBorder(VQRController* inController, const VQRCellBorders& inBorders);
+	// Over one border set of no report's cells, the inner lines offered as given.
+	VQRDelegate_CellBorder(const VQRCellBorders& inBorders, bool inVerticalInner, bool inHorizontalInner);
 
 	// The picture variables, the colour names.
 	void OnDialogCreated(VQzDialog* inDialog) override;
@@ -99,3 +101,6 @@ private:
 // The dialog over the selected cells of the controller; an accept writes the lines it defines
 // into every one. Whether it was accepted.
 bool RunCellBorderDialog(VQRController& ioController);
+// The dialog over one border set, which an accept replaces by the set edited; the caller
+// tells which inner lines apply. Whether it was accepted.
+bool RunCellBorderDialogForSet(VQRCellBorders& ioSet, bool inVerticalInner, bool inHorizontalInner);

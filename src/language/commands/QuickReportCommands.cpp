@@ -4,6 +4,7 @@
 // each with the command's name.
 
 #include "database/access/StructureAccess.h"
+#include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
 #include "language/interpreter/calcblock.h"
 #include "language/context/VDBLanguageContext.h"
@@ -25,6 +26,7 @@
 #include "platform/base/VPtrStream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -766,8 +768,11 @@ void GetReportDestination(CommandCallBlock& ioBlock)
 	const VQROutput::Settings* settings = controller->GetDocument().GetOutputSettings();
 	const int32_t kind = !settings ? 0 : settings->GetKind() == kQROutputPrinter ? 1 : settings->GetKind() == kQROutputTextFile ? 2 : settings->GetKind() == kQROutputHtmlFile ? 5 : 3;
 	SetParamLong(ioBlock, 2, kind);
+	// A printer that prints without its dialog reads "*", as it was given.
+	const auto* printer = dynamic_cast<const VQROutput_Printer::Settings*>(settings);
+	const bool withoutDialogs = printer && (printer->fFlags & kQRPrintWithoutDialogs) != 0;
 	if (ioBlock.count >= 3)
-		SetParamString(ioBlock, 3, VString(settings ? settings->fPath : std::string()));
+		SetParamString(ioBlock, 3, VString(withoutDialogs ? std::string("*") : settings ? settings->fPath : std::string()));
 }
 
 // 745: report; kind; path (optional).
@@ -968,9 +973,54 @@ void SetReportHTMLTemplate(CommandCallBlock& ioBlock)
 		controller->SetHtmlTemplate(ParamText(ioBlock, 2));
 }
 
-// 197: optional table; report file path or "*"; booleans, texts or "*" (the editor's mark).
-// A file that exists is run over the table; without a report editor a name of no file, or
-// the editor's mark, runs nothing. "OK" tells whether the run produced its output.
+// The report editor over the table, from the document given (null: the report kept for the
+// table, which the editor's report and path then replace) or the path's; the document file it
+// handed out becomes the context's document (none: empty). Whether the editor was cancelled
+// or the table is none.
+bool EditQuickReportForTable(VDBLanguageContext& ioContext, int16_t inTable, const std::vector<char>* inDocument, const VString& inPath, const std::array<int32_t, 4>& inOptions, const VString* inText1, const VString* inText2)
+{
+	VQRControllerFactory* factory = ioContext.GetQRControllerFactory();
+	const IQRDatabase* database = factory ? factory->GetDatabase() : nullptr;
+	if (!database || !database->TableExists(inTable))
+		return true;
+	VQRControllerFactory::KeptReport& kept = factory->GetKeptReport(inTable);
+	std::vector<char> document = inDocument ? *inDocument : kept.fDocument;
+	VString path = inPath.IsEmpty() && !inDocument ? kept.fPath : inPath;
+	VString file;
+	const bool accepted = QuickReportDialogsSlot().Get().RunReportEditor(&ioContext, inTable, inOptions, inText1, inText2, document, path, file);
+	if (!inDocument) {
+		kept.fDocument = std::move(document);
+		kept.fPath = path;
+	}
+	ioContext.SetDocument(file);
+	return !accepted;
+}
+
+// The text identifying the context's database: its structure file's path.
+VString DatabaseIdentity(VDBLanguageContext* inContext)
+{
+	VQzDatabase* database = inContext ? inContext->GetDatabase() : nullptr;
+	return database ? database->GetStructureFilePath() : VString();
+}
+
+// 790: report or 0; name. Named for the report package with 0; a report of an area's editor
+// would take it, and offscreen reports have none.
+void SetReportDocumentName(CommandCallBlock& ioBlock)
+{
+	VString name;
+	(void)GetParamString(ioBlock, 2, name);
+	if (GetParamLong(ioBlock, 1) == 0) {
+		GetQRPackageDocumentName() = VQRPackageDocumentName { name, DatabaseIdentity(Context(ioBlock)) };
+		return;
+	}
+	(void)GetReportController(ioBlock);
+}
+
+// 197: optional table; report file path or "*"; up to three booleans (the editor's options),
+// then texts, any of them "*" (the editor's mark). A file that exists is run over the table,
+// or edited with the mark; a name of no file, or the mark, opens the editor over the report
+// kept for the table. "OK" tells whether the run produced its output or the editor was
+// accepted.
 void RunQuickReportDocument(CommandCallBlock& ioBlock)
 {
 	VDBLanguageContext* context = Context(ioBlock);
@@ -979,18 +1029,33 @@ void RunQuickReportDocument(CommandCallBlock& ioBlock)
 	if (!context || table <= 0)
 		return;
 	bool editorMark = IsParamStar(ioBlock, pathNumber);
-	for (int32_t number = pathNumber + 1; number <= ioBlock.count; ++number)
-		editorMark = editorMark || IsParamStar(ioBlock, number);
+	std::array<int32_t, 4> options {};
+	VString text;
+	bool hasText = false;
+	for (int32_t number = pathNumber + 1; number <= ioBlock.count; ++number) {
+		if (IsParamStar(ioBlock, number))
+			editorMark = true;
+		else if (number - pathNumber <= 3)
+			options[size_t(number - pathNumber - 1)] = GetParamBoolean(ioBlock, number) ? 1 : 0;
+		else
+			hasText = GetParamString(ioBlock, number, text);
+	}
 	VRefPtr<VFile> file;
 	const bool named = !IsParamStar(ioBlock, pathNumber) && GetParamFile(ioBlock, pathNumber, false, file);
 	if (HasPendingLanguageError(ioBlock))
 		return;
+	const VString identity = DatabaseIdentity(context);
+	const VString* text1 = hasText ? &text : nullptr;
+	const VString* text2 = hasText ? &identity : nullptr;
 	bool done = false;
-	std::vector<char> bytes;
-	if (named && !editorMark && file && file->Exists()) {
+	if (named && file && file->Exists()) {
 		const std::string path = file->GetPath().GetNativePath();
 		std::ifstream stream(path, std::ios::binary);
-		bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+		std::vector<char> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+		if (editorMark) {
+			context->SetOK(!EditQuickReportForTable(*context, table, &bytes, VString(path.c_str()), options, text1, text2));
+			return;
+		}
 		VQRControllerFactory* factory = Factory(ioBlock);
 		const int32_t areaID = factory ? factory->NewController() : 0;
 		if (VQRController* controller = factory ? factory->FindController(areaID) : nullptr) {
@@ -1002,6 +1067,9 @@ void RunQuickReportDocument(CommandCallBlock& ioBlock)
 			factory->DeleteController(areaID);
 		}
 		context->SetDocument(VString(path));
+	} else if (named || editorMark) {
+		const VString path = named && file ? VString(file->GetPath().GetNativePath().c_str()) : VString();
+		done = !EditQuickReportForTable(*context, table, nullptr, path, options, text1, text2);
 	} else {
 		context->SetDocument(VString());
 	}
@@ -1044,6 +1112,7 @@ const CommandRow kQuickReportRows[] = {
 	{ 774, &SetReportHeaderFooter, 0 },
 	{ 775, &GetReportHeaderFooter, 0 },
 	{ 776, &FindReportColumn, 0 },
+	{ 790, &SetReportDocumentName, 0 },
 	{ 791, &RunReportCommand, 0 },
 	{ 792, &GetReportCommandStatus, 0 },
 	{ 793, &GetReportSelection, 0 },

@@ -269,11 +269,14 @@ bool VQRController::RunReport()
 
 bool VQRController::RunPreview()
 {
+	// The preview shows no print dialog; the document asks for them again afterwards.
 	VQROutput_PrinterPreview::Settings preview;
-	if (const auto* printer = dynamic_cast<const VQROutput_Printer::Settings*>(fDocument->GetOutputSettings()))
-		preview.fFlags = printer->fFlags;
+	const uint8_t interactive = fDocument->fInteractive;
+	fDocument->fInteractive = 0;
 	auto generator = MakeQRGenerator(*fDocument);
-	return generator && generator->Run(preview.CreateOutput(*fDocument));
+	const bool produced = generator && generator->Run(preview.CreateOutput(*fDocument));
+	fDocument->fInteractive = interactive;
+	return produced;
 }
 
 bool VQRController::SetDestination(int32_t inKind, const std::string& inText)
@@ -281,7 +284,7 @@ bool VQRController::SetDestination(int32_t inKind, const std::string& inText)
 	std::unique_ptr<VQROutput::Settings> settings;
 	if (inKind == kQRDestinationPrinter || inKind == kQRDestinationPreview) {
 		auto printer = inKind == kQRDestinationPreview ? std::make_unique<VQROutput_PrinterPreview::Settings>() : std::make_unique<VQROutput_Printer::Settings>();
-		printer->fFlags = inText == "*" ? 1 : 0;
+		printer->fFlags = inText == "*" ? kQRPrintWithoutDialogs : 0;
 		settings = std::move(printer);
 	} else if (inKind == kQRDestinationTextFile) {
 		auto text = std::make_unique<VQROutput_TextFile::Settings>();
@@ -375,6 +378,12 @@ void VQRControllerFactory::DeleteControllerOf(const VQRController* inController)
 void VQRControllerFactory::ResetAreaCounter()
 {
 	sAreaCounter = 0;
+}
+
+VQRPackageDocumentName& GetQRPackageDocumentName()
+{
+	static VQRPackageDocumentName sName;
+	return sName;
 }
 
 // --- Cells and page bands

@@ -7,6 +7,7 @@
 #include "printing/quickreport/VQRDocument.h"
 
 #include "platform/base/VRefCountable.h"
+#include "platform/base/VString.h"
 
 #include <cstdint>
 #include <map>
@@ -174,8 +175,25 @@ public:
 	// The counter shared by every factory of the process (tests start it again).
 	static void ResetAreaCounter();
 
+	// The report the report editor last handed back for a table, which its next run over
+	// that table starts from: the document's bytes (empty: none) and its file path.
+	struct KeptReport {
+		std::vector<char> fDocument;
+		ulmo::VString fPath;
+	};
+	KeptReport& GetKeptReport(int16_t inTable) { return fKeptReports[inTable]; }
+
 private:
+	std::map<int16_t, KeptReport> fKeptReports;
 	std::unique_ptr<IQRDatabase> fOwnedDatabase;
 	std::map<int32_t, std::unique_ptr<VQRController>> fControllers;
 	IQRDatabase* fDatabase;
 };
+
+// The process-wide report package's document name, which the language gives the report
+// editor, with the text identifying the database that gave it (its structure file's path).
+struct VQRPackageDocumentName {
+	ulmo::VString fName;
+	ulmo::VString fDatabase;
+};
+VQRPackageDocumentName& GetQRPackageDocumentName();

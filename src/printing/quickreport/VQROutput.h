@@ -195,6 +195,7 @@ private:
 
 // The printer settings; the printer output itself draws through the print manager.
 class CReportPrintSession;
+constexpr uint8_t kQRPrintWithoutDialogs = 1;
 
 // The report printed on the current printer through the print manager: each row buffered and
 // drawn when it ends, as tall as its tallest cell, with the page header and footer bands,
@@ -206,7 +207,7 @@ public:
 		int32_t GetKind() const override { return kQROutputPrinter; }
 		std::unique_ptr<VQROutput::Settings> Clone() const override { return std::make_unique<Settings>(*this); }
 		std::unique_ptr<VQROutput> CreateOutput(VQRDocument& ioDocument) override;
-		// Bit 0: print without the print dialogs.
+		// kQRPrintWithoutDialogs: print without the print dialog.
 		uint8_t fFlags = 0;
 	};
 

@@ -303,7 +303,13 @@ bool VQROutput_Printer::Open()
 	if (fSession)
 		Close();
 	EnsurePrintSession();
-	// Headless runs have no print dialog to show: the current print record is used as it is.
+	// The print dialog, unless the document asks for none or its destination was given "*":
+	// a cancel prints nothing. What it chose is in the current print record from then on.
+	if (fDocument.fInteractive != 0 && (fSettings.fFlags & kQRPrintWithoutDialogs) == 0 && !GetLegacyPrintManager().DoPrintJobDialog(true)) {
+		fSession.reset();
+		fSessionUsers = 0;
+		return false;
+	}
 	const std::string name = fDocument.GetDatabase() ? fDocument.GetDatabase()->TableName(fDocument.GetMasterTable()) : std::string();
 	if (!fSession->StartDocument(name)) {
 		fSession.reset();

@@ -14,6 +14,8 @@
 #include "forms/quickreport/VQRDelegate_HeaderFooter.h"
 #include "printing/quickreport/VQRController.h"
 #include "printing/quickreport/QRFixture.h"
+#include "support/PDFChecks.h"
+#include "support/TempFolder.h"
 
 #include "platform/paint/VImage.h"
 #include "platform/paint/VPicture.h"
@@ -247,6 +249,55 @@ TEST(QuickReportHeights, PointsShowInTheUnitAndComeBackToTheNearestPoint)
 		EXPECT_EQ(QRUnitToPoints(c.fValue, c.fUnit, 72), c.fPoints) << c.fValue << " in " << int(c.fUnit);
 }
 
+TEST_F(QuickReportDialogs, ABorderSetOfNoCellsOffersTheInnerLinesItIsGivenAndIsReplacedOnlyWhenAccepted)
+{
+	VQRCellBorders set;
+	set.fLines[kLeft] = VQRBorderLine { 3, kRed };
+	const VQRCellBorders given = set;
+	// The inner lines offered as the caller says; no report's selection decides.
+	struct Case {
+		bool fVertical, fHorizontal;
+	};
+	for (const Case inner : { Case { true, false }, Case { false, true }, Case { true, true } }) {
+		SCOPED_TRACE(std::to_string(inner.fVertical) + std::to_string(inner.fHorizontal));
+		bool vertical = !inner.fVertical, horizontal = !inner.fHorizontal, all = false;
+		VQRCellBorders shown;
+		EXPECT_FALSE(RunAnswered([&] { return RunCellBorderDialogForSet(set, inner.fVertical, inner.fHorizontal); },
+			[&](VQzDialog* inDialog) {
+				shown = BorderDelegate(inDialog).GetWorkingSet();
+				vertical = inDialog->IsObjectEnabled("chkVInner", false);
+				horizontal = inDialog->IsObjectEnabled("chkHInner", false);
+				all = inDialog->IsObjectEnabled("bAll", false);
+				BorderDelegate(inDialog).OnObjectCommand(inDialog, nullptr, VString("bBorder"));
+			},
+			"Escape", [](VQzDialog* inDialog) { return BorderDelegate(inDialog).GetChooserCells()[5].fRight > 0; }));
+		EXPECT_EQ(shown, given);
+		EXPECT_EQ(vertical, inner.fVertical);
+		EXPECT_EQ(horizontal, inner.fHorizontal);
+		EXPECT_EQ(all, inner.fVertical && inner.fHorizontal);
+		EXPECT_EQ(set, given) << "a cancel keeps the set";
+	}
+
+	// Accepted: the set edited replaces the given one whole, an undefined line included.
+	VQRCellBorders edited;
+	EXPECT_TRUE(RunAnswered([&] { return RunCellBorderDialogForSet(set, false, false); },
+		[&](VQzDialog* inDialog) {
+			VQRDelegate_CellBorder& delegate = BorderDelegate(inDialog);
+			ASSERT_TRUE(delegate.SelectChooserCell(inDialog, InsideCell(delegate.GetChooserCells()[5])));
+			inDialog->SetLongVariable("chkBottom", 1);
+			delegate.OnObjectCommand(inDialog, nullptr, VString("chkBottom"));
+			ASSERT_TRUE(delegate.SelectChooserCell(inDialog, InsideCell(delegate.GetChooserCells()[0])));
+			inDialog->SetLongVariable("chkTop", 1);
+			delegate.OnObjectCommand(inDialog, nullptr, VString("chkTop"));
+			edited = delegate.GetWorkingSet();
+		},
+		"Return", [](VQzDialog* inDialog) { return BorderDelegate(inDialog).GetChooserCells()[5].fRight > 0; }));
+	EXPECT_EQ(set, edited);
+	EXPECT_EQ(set.fLines[5], (VQRBorderLine { 4, 0 }));
+	EXPECT_EQ(set.fLines[kLeft], (VQRBorderLine { 3, kRed }));
+	EXPECT_EQ(set.fLines[kTop].fKind, kQRBorderUndefined);
+}
+
 TEST_F(QuickReportDialogs, HeaderAndFooterEditedInUnitsWithCodesAndWrittenBackOnlyWhenAccepted)
 {
 	VQRDocument& document = fController->GetDocument();
@@ -388,6 +439,54 @@ TEST_F(QuickReportDialogs, PageSetupOfAPrintedReportChangesThePrintRecordOnlyWhe
 	EXPECT_GT(settings->GetPageWidth(), settings->GetPageHeight());
 	EXPECT_TRUE(document.IsModified());
 	InitDefaultPrintRecord();
+}
+
+TEST_F(QuickReportDialogs, APrintedReportAsksThePrintDialogUnlessItIsToldNotTo)
+{
+	for (int32_t i = 0; i < 150; ++i)
+		fDatabase.AddPerson("Person " + std::to_string(i), i % 2 ? "Lyon" : "Paris", 2000 + i % 5, i);
+	qztest::TempFolder folder("qz-qr-print-dialog");
+	ASSERT_TRUE(SetPrinterName(VString("Document Writer")));
+	InitDefaultPrintRecord();
+	struct Run {
+		const char* fName;
+		const char* fDestination;
+		bool fDialogs;
+		const char* fKey; // the answer to the print dialog; null: none may show
+		int fPages; // 0: nothing printed
+	};
+	// An accepted dialog prints its page range, here the first page alone.
+	const Run runs[] = {
+		{ "cancelled", "", true, "Escape", 0 },
+		{ "the first page", "", true, "Return", 1 },
+		{ "no dialogs asked for", "", false, nullptr, 4 },
+		{ "\"*\" asks nothing", "*", true, nullptr, 4 },
+	};
+	for (const Run& run : runs) {
+		SCOPED_TRACE(run.fName);
+		InitDefaultPrintRecord();
+		const std::string pdf = folder.Path("run" + std::to_string(&run - runs) + ".pdf");
+		SetPrintDestinationFile(VString(pdf.c_str()));
+		ASSERT_TRUE(fController->SetDestination(kQRDestinationPrinter, run.fDestination));
+		fController->SetShowPrintDialogs(run.fDialogs);
+		bool printed = false;
+		if (run.fKey) {
+			printed = RunAnswered([&] { return fController->RunReport(); },
+				[](VQzDialog* inDialog) {
+					inDialog->SetLongVariable("rRange", 1);
+					inDialog->SetLongVariable("rAllPages", 0);
+					inDialog->SetRealVariable("vFrom", 1);
+					inDialog->SetRealVariable("vTo", 1);
+				},
+				run.fKey, [](VQzDialog* inDialog) { return IsDialogVariableDefined(inDialog->GetDialogRecord(), "vCopies"); });
+		} else {
+			RunInDialogTask([&](VQzTask*) { printed = fController->RunReport(); });
+		}
+		SetPrintDestinationFile(VString());
+		EXPECT_EQ(printed, run.fPages > 0);
+		EXPECT_EQ(qztest::ReadPDFInfo(pdf).fPages, run.fPages > 0 ? run.fPages : -1);
+	}
+	fController->SetShowPrintDialogs(true);
 }
 
 TEST_F(QuickReportDialogs, AnAutomaticFormatGivesEveryCellItsLookOnlyWhenAccepted)

@@ -25,6 +25,7 @@ TEST(QuickReportCommands, AreasAndTheirErrors)
 		{ "a cross table keeps its first three columns", "$r:=report_create\nreport_kind_set($r;2)\n" "report_column_delete($r;2)\n$e:=<>err\n$n:=report_column_count($r)", { "$e=9852", "$n=3" } },
 		{ "a kind other than 1 or 2 raises 9852", "$r:=report_create\nreport_kind_set($r;3)\n$e:=<>err\n$k:=report_kind_get($r)", { "$e=9852", "$k=1" } },
 		{ "an unknown info selector raises 9852", "$r:=report_create\n$v:=report_info_get($r;8)\n$e:=<>err", { "$e=9852" } },
+		{ "a document name for no report raises 9850, for the package none", "report_document_name_set(0;\"Sales\")\n$e0:=value_to_text(<>err)\nreport_document_name_set(12;\"Sales\")\n$e:=<>err", { "$e0=", "$e=9850" } },
 	};
 	qztest::RunMethodCases(cases);
 }
@@ -63,6 +64,9 @@ TEST(QuickReportCommands, SelectionDestinationHeaderAndBlob)
 		{ "destinations by the language's kinds",
 			"$r:=report_create\nreport_destination_set($r;2;\"out.txt\")\nreport_destination_get($r;$k;$p)\nreport_destination_set($r;3)\n$e:=<>err\nreport_destination_get($r;$k2)\nreport_destination_set($r;5;\"p.html\")\n$t:=report_html_template_get($r)\n$has:=text_find(\"#QzQRRow\";$t)>0",
 			{ "$k=2", "$p=out.txt", "$e=9852", "$k2=2", "$has=True" } },
+		{ "a printer given \"*\" reads it back while it prints without its dialog",
+			"$r:=report_create\nreport_destination_set($r;1;\"*\")\nreport_destination_get($r;$k;$p)\nreport_destination_set($r;1)\nreport_destination_get($r;$k2;$p2)",
+			{ "$k=1", "$p=*", "$k2=1", "$p2=" } },
 		{ "header and footer texts and heights",
 			"$r:=report_create\nreport_header_footer_set($r;2;\"l\";\"c\";\"#p\";40)\nreport_header_footer_get($r;2;$a;$b;$c;$h)\nreport_header_footer_get($r;1;$a1;$b1;$c1;$h1)\nreport_header_footer_get($r;3;$x;$y;$z;$w)\n$e:=<>err",
 			{ "$c=#p", "$h=40", "$h1=25", "$e=9852" } },
