@@ -67,7 +67,7 @@ public:
 class VSecurityManager : public ISecurityTokenIssuer {
 public:
 	// Over the structure's resources (null for none); inIsLocal false for a structure served
-	// by another machine.
+	// by another machine, whose parts the server's change notices mark to be read again.
 	VSecurityManager(CPseudoResContainer* inContainer, bool inIsLocal = true);
 
 	// "design_acces" ("com.qz/interface/developper"), "default_user" and
