@@ -4,10 +4,11 @@ set is kept only as a salted hash that perl's crypt (libxcrypt's) verifies, two 
 password get different hashes, and the structure's bytes never hold the password; a headless
 `qz --user` runs onStartup with the right password and exits 1 with "login refused" otherwise;
 a structure whose designer has no password starts as the designer, while a login by name of a
-user without password is refused. A `qzapp users` killed with SIGKILL at points spread over
+user without password is refused. The same users log in to qzserver and to the web server's
+guarded pages (a wrong password challenged with Basic). A `qzapp users` killed with SIGKILL at points spread over
 an addition's run leaves a structure sqlite3 finds sound, holding every user added before.
 
-  users_checks.py QZ QZAPP
+  users_checks.py QZ QZAPP QZSERVER
 """
 import json
 import os
@@ -18,7 +19,7 @@ import sys
 import tempfile
 import time
 
-QZ, QZAPP = (os.path.realpath(a) for a in sys.argv[1:3])
+QZ, QZAPP, QZSERVER = (os.path.realpath(a) for a in sys.argv[1:4])
 failures = []
 
 
@@ -38,6 +39,20 @@ def secret_file(folder, name, text):
 		out.write(text + "\n")
 	os.chmod(path, 0o600)
 	return path
+
+
+def serve(command, env):
+	"""A server on a free loopback port; its first line says where it listens."""
+	return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+
+
+def stop(server):
+	server.send_signal(signal.SIGTERM)
+	try:
+		server.wait(timeout=60)
+	except subprocess.TimeoutExpired:
+		server.kill()
+		server.wait()
 
 
 def hashes(structure):
@@ -94,6 +109,28 @@ def main():
 		os.chmod(pw, 0o644)
 		shared = subprocess.run([QZ, base, "--user", "Designer", "--password-file", pw], capture_output=True, text=True, env=env, timeout=60)
 		check(shared.returncode == 1 and "started" not in shared.stdout, "a password file others may read is not read")
+		os.chmod(pw, 0o600)
+
+		# The same users log in to the server (no password file named) and to the web
+		# server's guarded pages; a user without password is refused there too.
+		bad = os.path.join(work, "bad")
+		server = serve([QZSERVER, structure, "--listen", "127.0.0.1:0"], env)
+		address = server.stdout.readline().split()[-1]
+		pin = server.stdout.readline().split()[-1]
+		def connect(user, password_file):
+			return subprocess.run([QZAPP, "connect", address, "--pin", pin, "--user", user, "--password-file", password_file, "--request", "52"],
+								  capture_output=True, text=True, env=env, timeout=60).returncode
+		check(connect("ann", pw) == 0 and connect("Designer", pw) == 0, "the structure's users log in to the server")
+		check(connect("ann", bad) == 1 and connect("Administrator", pw) == 1 and connect("nobody", pw) == 1, "the server refuses a wrong password, a user without password and an unknown name")
+		stop(server)
+		web = serve([QZAPP, "serve", structure, "--listen", "127.0.0.1:0"], env)
+		stats = "http://127.0.0.1:" + web.stdout.readline().strip().rsplit(":", 1)[1] + "/qzstats"
+		def page(*args):
+			return subprocess.run(["curl", "-s", "--max-time", "30", "-D", "-", "-o", "/dev/null", *args, stats], capture_output=True, text=True).stdout
+		check(page("-u", "Designer:" + password).startswith("HTTP/1.1 200"), "the designer opens the guarded page")
+		refused = page("-u", "Designer:wrong")
+		check(refused.startswith("HTTP/1.1 401") and 'WWW-Authenticate: Basic realm="Users"' in refused, f"a wrong password is challenged with Basic: {refused}")
+		stop(web)
 
 		# A method whose attributes give it to "Sales" runs for a member of "Staff" inside
 		# "Sales" and raises the access error (-9991) for another user; the designer sets them.
