@@ -5,7 +5,8 @@ password get different hashes, and the structure's bytes never hold the password
 `qz --user` runs onStartup with the right password and exits 1 with "login refused" otherwise;
 a structure whose designer has no password starts as the designer, while a login by name of a
 user without password is refused. The same users log in to qzserver and to the web server's
-guarded pages (a wrong password challenged with Basic). A `qzapp users` killed with SIGKILL at points spread over
+guarded pages (a wrong password challenged with Basic); menu items of a group show disabled to
+other users. A `qzapp users` killed with SIGKILL at points spread over
 an addition's run leaves a structure sqlite3 finds sound, holding every user added before.
 
   users_checks.py QZ QZAPP QZSERVER
@@ -20,6 +21,9 @@ import tempfile
 import time
 
 QZ, QZAPP, QZSERVER = (os.path.realpath(a) for a in sys.argv[1:4])
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "support"))
+from qzcontrol import connect  # noqa: E402
 failures = []
 
 
@@ -117,11 +121,11 @@ def main():
 		server = serve([QZSERVER, structure, "--listen", "127.0.0.1:0"], env)
 		address = server.stdout.readline().split()[-1]
 		pin = server.stdout.readline().split()[-1]
-		def connect(user, password_file):
+		def server_login(user, password_file):
 			return subprocess.run([QZAPP, "connect", address, "--pin", pin, "--user", user, "--password-file", password_file, "--request", "52"],
 								  capture_output=True, text=True, env=env, timeout=60).returncode
-		check(connect("ann", pw) == 0 and connect("Designer", pw) == 0, "the structure's users log in to the server")
-		check(connect("ann", bad) == 1 and connect("Administrator", pw) == 1 and connect("nobody", pw) == 1, "the server refuses a wrong password, a user without password and an unknown name")
+		check(server_login("ann", pw) == 0 and server_login("Designer", pw) == 0, "the structure's users log in to the server")
+		check(server_login("ann", bad) == 1 and server_login("Administrator", pw) == 1 and server_login("nobody", pw) == 1, "the server refuses a wrong password, a user without password and an unknown name")
 		stop(server)
 		web = serve([QZAPP, "serve", structure, "--listen", "127.0.0.1:0"], env)
 		stats = "http://127.0.0.1:" + web.stdout.readline().strip().rsplit(":", 1)[1] + "/qzstats"
@@ -149,6 +153,16 @@ def main():
 					  'method_code_set("Guarded";"  //%attributes = {\\"access\\":\\"Sales\\"} comment added and reserved by Qz."+text_from_character_code(13)+"$0:=7")\n'
 					  'End if\n'
 					  '$r:=Guarded\nevent_log_write(1;"call "+value_to_text(<>err)+" "+value_to_text($r))\n')
+		# File's Orders and the whole Sales menu are for "Sales" (15001, made below).
+		with open(os.path.join(guarded, "menus.xml"), "w") as out:
+			out.write('<menus><MenuBar CustomDataLong="0"><CustomData Qz_id="1" Qz_resource_id="1" DistantName="Main"/>'
+					  '<MenuItem String="File"><CustomData DistantChildrenID="32001"/></MenuItem>'
+					  '<MenuItem String="Sales"><CustomData DistantChildrenID="32002" Qz_access_group="15001"/></MenuItem></MenuBar>'
+					  '<Menu CustomDataLong="0"><CustomData DistantID="32001" DistantName="File"/>'
+					  '<MenuItem String="Orders"><CustomData Qz_standard_action_name="quit" Qz_access_group="15001"/></MenuItem>'
+					  '<MenuItem String="Open"><CustomData Qz_standard_action_name="quit"/></MenuItem></Menu>'
+					  '<Menu CustomDataLong="0"><CustomData DistantID="32002" DistantName="Sales"/>'
+					  '<MenuItem String="Report"><CustomData Qz_standard_action_name="quit"/></MenuItem></Menu></menus>\n')
 		check(app("build", guarded, os.path.join(work, "gout")).returncode == 0, "the guarded build")
 		gbase = os.path.join(work, "gout", "Guard.qzbase")
 		gstructure = os.path.join(gbase, "Guard.QzB")
@@ -164,6 +178,26 @@ def main():
 		os.remove(os.path.join(work, "doset"))
 		check(guarded_call("ann") == ["call 0 7"], "a member of a group inside the access group runs the method")
 		check(guarded_call("bob") == ["call -9991 "], "another user gets the access error")
+
+		# The bar as each user sees it on the control channel: a member of "Staff" inside
+		# "Sales" may choose Sales' items, another user sees them disabled.
+		def shown_bar(user):
+			channel = os.path.join(work, "c.sock")
+			if os.path.exists(channel):
+				os.remove(channel)
+			run = subprocess.Popen([QZ, gbase, "--user", user, "--password-file", pw], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+								   env=dict(env, QZ_CONTROL=channel))
+			try:
+				ask = connect(channel).ask
+				bar = ask(do="menubar")["menus"]
+				ask(do="quit")
+			finally:
+				run.wait(timeout=60)
+			return {m["text"]: (m["enabled"], [(i["text"], i["enabled"]) for i in m["items"]]) for m in bar}
+		member = shown_bar("ann")
+		check(member.get("File") == (True, [("Orders", True), ("Open", True)]) and member.get("Sales") == (True, [("Report", True)]), f"the member's bar {member}")
+		other = shown_bar("bob")
+		check(other.get("File") == (True, [("Orders", False), ("Open", True)]) and other.get("Sales", (None,))[0] is False, f"another user's bar {other}")
 
 		# Killed at points spread over an addition's run, each after more users were added: the
 		# structure stays sound and keeps every user added before.
