@@ -189,7 +189,12 @@ def main():
 								   env=dict(env, QZ_CONTROL=channel))
 			try:
 				ask = connect(channel).ask
-				bar = ask(do="menubar")["menus"]
+				# The bar shows once the start has installed it.
+				for _ in range(1200):
+					bar = ask(do="menubar")["menus"]
+					if bar:
+						break
+					time.sleep(0.05)
 				ask(do="quit")
 			finally:
 				run.wait(timeout=60)
