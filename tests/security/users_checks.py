@@ -197,7 +197,11 @@ def main():
 					time.sleep(0.05)
 				ask(do="quit")
 			finally:
-				run.wait(timeout=60)
+				# The quit ends it; a run that did not hear it is stopped, never left behind.
+				try:
+					run.wait(timeout=60)
+				except subprocess.TimeoutExpired:
+					stop(run)
 			return {m["text"]: (m["enabled"], [(i["text"], i["enabled"]) for i in m["items"]]) for m in bar}
 		member = shown_bar("ann")
 		check(member.get("File") == (True, [("Orders", True), ("Open", True)]) and member.get("Sales") == (True, [("Report", True)]), f"the member's bar {member}")
