@@ -1,6 +1,9 @@
 #include "security/VSecurityConversion.h"
 
+#include "runtime/bags/BagAttributeKey.h"
+
 #include "platform/base/VBlob.h"
+#include "platform/markup/VPreferences.h"
 #include "platform/base/UnalignedValues.h"
 
 #include <bit>
@@ -334,5 +337,44 @@ bool FinishOldSecurityConversion(CPseudoResContainer* ioContainer)
 	}
 	(void)manager->RefreshModifiedParts();
 	manager->ReleaseAll();
+	return true;
+}
+
+bool ConvertOldSQLSettings(CPseudoResContainer* inContainer, VPreferences& ioPreferences, CPseudoResContainer* ioNewContainer)
+{
+	// The first bytes of an old setting (id -1); empty when it is absent or shorter.
+	auto read = [&](const char (&inType)[5], size_t inSize) {
+		VBlobWithPtr blob;
+		if (!inContainer || inContainer->GetResourceIntoValue(MakeOsType(inType), -1, 0, blob, nullptr) != kPseudoResOK || blob.GetSize() < inSize)
+			return std::vector<uBYTE>();
+		return std::vector<uBYTE>(blob.GetDataPtr(), blob.GetDataPtr() + inSize);
+	};
+	struct Flag {
+		const char fType[5];
+		const char* fName;
+		const char* fPath;
+		bool fDefault;
+	};
+	const Flag flags[] = {
+		{ "sqon", "launch_at_startup", "com.qz/sql/publication", false },
+		{ "sqss", "enable_ssl", "com.qz/sql/publication", false },
+		{ "sqac", "auto_commit_transactions", "com.qz/sql/engine", false },
+		{ "sqcs", "case_sensitive", "com.qz/sql/engine", true },
+	};
+	for (const Flag& flag : flags) {
+		const std::vector<uBYTE> bytes = read(flag.fType, 1);
+		ioPreferences.SetBooleanPref(BagAttributeKey(flag.fName, flag.fDefault, flag.fPath), bytes.empty() ? flag.fDefault : bytes[0] != 0, true);
+	}
+	const std::vector<uBYTE> port = read("sqpt", 2);
+	const sLONG portNumber = port.empty() ? 19812 : sLONG(ReadUnaligned<sWORD>(port.data()));
+	ioPreferences.SetLongPref(BagAttributeKey("port_number", sLONG(19812), "com.qz/sql/publication"), portNumber, true);
+	const std::vector<uBYTE> address = read("sqip", 4);
+	ioPreferences.SetLongPref(BagAttributeKey("ip_address", sLONG(-1), "com.qz/sql/publication"), address.empty() ? -1 : Long(address.data()), true);
+	if (ioNewContainer) {
+		// The new structure gets every part it lacks.
+		VRefPtr<VSecurityManager> manager(new VSecurityManager(ioNewContainer), false);
+		(void)manager->LoadAll();
+		manager->ReleaseAll();
+	}
 	return true;
 }

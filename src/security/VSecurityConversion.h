@@ -10,6 +10,10 @@
 
 #include "resources/CPseudoResContainer.h"
 
+namespace ulmo {
+class VPreferences;
+}
+
 #include <array>
 #include <vector>
 
@@ -46,3 +50,9 @@ bool ConvertOldSecurityResource(CPseudoResContainer* ioContainer, ulmo::uLONG in
 // and their 'grac' resources go; the three group ids of 'PRQz' 0 (at 48, 52, 56) are
 // renumbered.
 bool FinishOldSecurityConversion(CPseudoResContainer* ioContainer);
+// The SQL server's settings of an older structure (its 'sqon', 'sqpt', 'sqip', 'sqss', 'sqac'
+// and 'sqcs' resources, id -1, in this machine's order) written to the preferences
+// ("com.qz/sql/publication" and "com.qz/sql/engine"; a missing one gives its default), each
+// only when it differs from what the parent levels give; then the new structure (when given)
+// gets the users and groups' parts it lacks.
+bool ConvertOldSQLSettings(CPseudoResContainer* inContainer, ulmo::VPreferences& ioPreferences, CPseudoResContainer* ioNewContainer);

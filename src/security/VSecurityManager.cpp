@@ -3,20 +3,63 @@
 #include "security/VSecurityConversion.h"
 
 #include "resources/CPseudoResContainer.h"
+#include "resources/CPseudoResManager.h"
 #include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 
 using namespace ulmo;
+
+namespace {
+
+// The managers of structures served elsewhere, told when the server changed one of their parts.
+std::mutex& ListeningMutex()
+{
+	static std::mutex sMutex;
+	return sMutex;
+}
+
+std::vector<VSecurityManager*>& ListeningManagers()
+{
+	static std::vector<VSecurityManager*> sManagers;
+	return sManagers;
+}
+
+void SecurityPartChanged(ResType inType, sLONG inID, int16_t inAction)
+{
+	if (inType != kSecurityPartType || inAction != kResActionDataReplaced || inID < 0 || inID > 3)
+		return;
+	std::lock_guard<std::mutex> guard(ListeningMutex());
+	for (VSecurityManager* manager : ListeningManagers())
+		manager->SetChangedBit(inID);
+}
+
+} // namespace
 
 VSecurityManager::VSecurityManager(CPseudoResContainer* inContainer, bool inIsLocal)
 	: fContainer(inContainer)
 	, fIsLocal(inIsLocal)
 	, fWritable(inContainer && !inContainer->IsReadOnly())
-{}
+{
+	if (fIsLocal)
+		return;
+	// Told in the main task, which outlives every process that opens a structure.
+	RegisterMainTaskResourceTypeListener(kSecurityPartType, &SecurityPartChanged);
+	std::lock_guard<std::mutex> guard(ListeningMutex());
+	ListeningManagers().push_back(this);
+}
 
-VSecurityManager::~VSecurityManager() { ReleaseAll(); }
+VSecurityManager::~VSecurityManager()
+{
+	if (!fIsLocal) {
+		std::lock_guard<std::mutex> guard(ListeningMutex());
+		std::erase(ListeningManagers(), this);
+	}
+	ReleaseAll();
+}
 
 void VSecurityManager::ReadSettings(const VValueBag* inSettings)
 {

@@ -67,7 +67,7 @@ public:
 class VSecurityManager : public ISecurityTokenIssuer {
 public:
 	// Over the structure's resources (null for none); inIsLocal false for a structure served
-	// by another machine.
+	// by another machine, whose parts the server's change notices mark to be read again.
 	VSecurityManager(CPseudoResContainer* inContainer, bool inIsLocal = true);
 
 	// "design_acces" ("com.qz/interface/developper"), "default_user" and
@@ -229,8 +229,8 @@ private:
 	void ClearPartModified(ulmo::sLONG inPart);
 	// Under the lock: the password check of a login, its failure noted; outWait is how long
 	// the refusal waits (the caller waits with the lock released).
-	bool CheckLogin(VUser* inUser, const ulmo::VString& inPassword, bool inIsDigest, ulmo::sLONG8& outWait);
-	VSecurityToken* OpenToken(VUser* inUser, const ulmo::VString& inPassword, bool inIsDigest, ulmo::sLONG8& outWait);
+	bool CheckPasswordInProvider(VUser* inUser, const ulmo::VString& inPassword, bool inIsDigest, ulmo::sLONG8& outWait);
+	VSecurityToken* MakeTokenWithPassword(VUser* inUser, const ulmo::VString& inPassword, bool inIsDigest, ulmo::sLONG8& outWait);
 	// The check of user inID, its refusal waited for with the lock released; on success
 	// outToken (when given) gets the user's token.
 	bool CheckUserWithWait(ulmo::sLONG inID, const ulmo::VString& inPassword, bool inIsDigest, VSecurityToken** outToken);

@@ -82,7 +82,7 @@ void VSecurityManager::WaitBeforeRefusal(sLONG8 inMilliseconds)
 		VTask::Sleep(sLONG(inMilliseconds));
 }
 
-bool VSecurityManager::CheckLogin(VUser* inUser, const VString& inPassword, bool inIsDigest, sLONG8& outWait)
+bool VSecurityManager::CheckPasswordInProvider(VUser* inUser, const VString& inPassword, bool inIsDigest, sLONG8& outWait)
 {
 	outWait = 0;
 	const sLONG8 now = NowMilliseconds();
@@ -130,9 +130,9 @@ VSecurityToken* VSecurityManager::MakeToken(sLONG inID)
 	return RetainRefCountable(token.Get());
 }
 
-VSecurityToken* VSecurityManager::OpenToken(VUser* inUser, const VString& inPassword, bool inIsDigest, sLONG8& outWait)
+VSecurityToken* VSecurityManager::MakeTokenWithPassword(VUser* inUser, const VString& inPassword, bool inIsDigest, sLONG8& outWait)
 {
-	return CheckLogin(inUser, inPassword, inIsDigest, outWait) ? MakeToken(inUser->GetID()) : nullptr;
+	return CheckPasswordInProvider(inUser, inPassword, inIsDigest, outWait) ? MakeToken(inUser->GetID()) : nullptr;
 }
 
 VSecurityToken* VSecurityManager::OpenTokenForUserName(const VString& inName, const VString& inPassword, bool inIsDigest, sLONG* outResult)
@@ -148,7 +148,7 @@ VSecurityToken* VSecurityManager::OpenTokenForUserName(const VString& inName, co
 			wait = NoteUnknownFailure(inName);
 			result = kLoginUnknownUser;
 		} else {
-			token = OpenToken(user.Get(), inPassword, inIsDigest, wait);
+			token = MakeTokenWithPassword(user.Get(), inPassword, inIsDigest, wait);
 			result = token ? kLoginAccepted : kLoginRefusedPassword;
 		}
 	}
@@ -184,7 +184,7 @@ bool VSecurityManager::CheckUserWithWait(sLONG inID, const VString& inPassword, 
 		VRefPtr<VUser> user = GetUserByID(inID);
 		if (!user)
 			return false;
-		accepted = CheckLogin(user.Get(), inPassword, inIsDigest, wait);
+		accepted = CheckPasswordInProvider(user.Get(), inPassword, inIsDigest, wait);
 		if (accepted && outToken)
 			*outToken = MakeToken(inID);
 	}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ TEST(ServerArguments, CommandLines)
 		{ { "App.QzB", "--listen", "127.0.0.1:0", "--users", "u" }, true, "127.0.0.1", 0, 0 },
 		{ { "App.QzB", "Data.QzD", "--listen", "[::1]:19813", "--users", "u", "--access-rule", "+10.0.0.*", "--access-rule", "-10.0.0.7" }, true, "::1", 19813, 2 },
 		{ { "App.QzB", "--users", "u" }, true, "127.0.0.1", 19813, 0 },
-		{ { "App.QzB", "--listen", "127.0.0.1:0" }, false, "", 0, 0 },
+		// Without a password file the structure's users log in.
+		{ { "App.QzB", "--listen", "127.0.0.1:0" }, true, "127.0.0.1", 0, 0 },
 		{ { "App.QzB", "--listen", "localhost:0", "--users", "u" }, false, "", 0, 0 },
 		{ { "App.QzB", "--listen", "127.0.0.1", "--users", "u" }, false, "", 0, 0 },
 		{ { "App.QzB", "--users", "u", "--access-rule", "10.0.0.1" }, false, "", 0, 0 },
@@ -43,7 +45,8 @@ TEST(ServerArguments, CommandLines)
 			EXPECT_EQ(options.fListenIP, test.fIP);
 			EXPECT_EQ(options.fPort, test.fPort);
 			EXPECT_EQ(options.fAccessRules.size(), test.fRules);
-			EXPECT_EQ(options.fUsersFile, "u");
+			const bool named = std::find(test.fArgs.begin(), test.fArgs.end(), "--users") != test.fArgs.end();
+			EXPECT_EQ(options.fUsersFile, named ? "u" : "");
 			EXPECT_EQ(options.fSleepTimeoutSeconds, test.fSleepTimeout);
 			EXPECT_EQ(options.fDiscoveryPort, test.fDiscoveryPort);
 		} else {

@@ -1,6 +1,8 @@
 #include "security/VSecurityConversion.h"
 
 #include "platform/base/VBlob.h"
+#include "platform/markup/VPreferences.h"
+#include "runtime/bags/BagAttributeKey.h"
 #include "support/SecurityManagers.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +213,59 @@ TEST(OldSecurityData, OldGroupIDsAndRightsConvert)
 	}
 	EXPECT_EQ(manager->UpgradeGroupID(4), 15004);
 	EXPECT_EQ(manager->UpgradeGroupID(-4), 0) << "no such group of provider 1";
+}
+
+// The older SQL settings become preferences, what is missing its default; a value the parent
+// level gives already is not stored at this level. The new store gets its missing parts.
+TEST(OldSecurityData, OldSQLSettingsBecomePreferences)
+{
+	ConvertedStore store;
+	const sWORD port = -2;
+	std::vector<uBYTE> portBytes(2);
+	std::memcpy(portBytes.data(), &port, 2);
+	const sLONG address = 0x7F000001;
+	std::vector<uBYTE> addressBytes(4);
+	std::memcpy(addressBytes.data(), &address, 4);
+	store.fStore[{ MakeOsType("sqon"), -1 }] = { 2 };
+	store.fStore[{ MakeOsType("sqpt"), -1 }] = portBytes;
+	store.fStore[{ MakeOsType("sqip"), -1 }] = addressBytes;
+	store.fStore[{ MakeOsType("sqcs"), -1 }] = { 0 };
+	store.fStore[{ MakeOsType("sqss"), 0 }] = { 1 }; // not the setting's id
+	store.fStore[{ MakeOsType("sqac"), -1 }] = {}; // too short: the default
+	VRefPtr<VPreferences> parent(new VPreferences, false);
+	parent->SetLongPref(BagAttributeKey("ip_address", sLONG(-1), "com.qz/sql/publication"), address, false);
+	VRefPtr<VPreferences> preferences(new VPreferences(parent.Get()), false);
+	ASSERT_TRUE(ConvertOldSQLSettings(&store, *preferences, &store));
+	// Read with the settings' own defaults.
+	const struct {
+		const char* fName;
+		const char* fPath;
+		bool fDefault;
+		bool fValue;
+	} flags[] = {
+		{ "launch_at_startup", "com.qz/sql/publication", false, true },
+		{ "enable_ssl", "com.qz/sql/publication", false, false },
+		{ "auto_commit_transactions", "com.qz/sql/engine", false, false },
+		{ "case_sensitive", "com.qz/sql/engine", true, false },
+	};
+	for (const auto& f : flags)
+		EXPECT_EQ(preferences->GetBooleanPref(BagAttributeKey(f.fName, f.fDefault, f.fPath)), f.fValue) << f.fName;
+	EXPECT_EQ(preferences->GetLongPref(BagAttributeKey("port_number", sLONG(19812), "com.qz/sql/publication")), -2) << "the 16-bit port keeps its sign";
+	const VValueBag* publication = preferences->GetBag()->GetUniqueElementByPath(VString("com.qz/sql/publication"));
+	ASSERT_NE(publication, nullptr);
+	EXPECT_FALSE(publication->AttributeExists(VValueBag::StKey("ip_address"))) << "the parent's value is inherited";
+	EXPECT_TRUE(publication->AttributeExists(VValueBag::StKey("port_number")));
+	for (sLONG part = 0; part <= 3; ++part)
+		EXPECT_TRUE(store.HasResource(kSecurityPartType, part)) << part;
+
+	// Without any old setting every default, and no store to fill.
+	ConvertedStore empty;
+	VRefPtr<VPreferences> defaults(new VPreferences, false);
+	ASSERT_TRUE(ConvertOldSQLSettings(&empty, *defaults, nullptr));
+	EXPECT_EQ(defaults->GetLongPref(BagAttributeKey("port_number", sLONG(19812), "com.qz/sql/publication")), 19812);
+	EXPECT_EQ(defaults->GetLongPref(BagAttributeKey("ip_address", sLONG(-1), "com.qz/sql/publication")), -1);
+	EXPECT_TRUE(defaults->GetBooleanPref(BagAttributeKey("case_sensitive", true, "com.qz/sql/engine")));
+	EXPECT_TRUE(empty.fStore.empty());
 }
 
 // An older users-and-groups file (the Mac order) imports as the second provider; a damaged one

@@ -3,6 +3,7 @@
 
 #include "platform/base/VBlob.h"
 #include "resources/CPseudoResContainer.h"
+#include "resources/CPseudoResManager.h"
 #include "runtime/locks/VQzUserLockManager.h"
 
 #include <gtest/gtest.h>
@@ -496,6 +497,51 @@ TEST(SecurityManager, EditingLockReloadsChangedParts)
 	EXPECT_EQ(editor->GetUserIDByName(VString("ann")), 3) << "read again once locked";
 	EXPECT_FALSE(editor->IsChangedBitSet(0));
 	EXPECT_EQ(editor->LockForEditing(nullptr, 0, nullptr), nullptr) << "no locks, no editing";
+}
+
+// A structure served elsewhere hears of the parts the server changed and reads them again;
+// a local one, whose parts only it writes, does not listen.
+TEST(SecurityManager, ServedStructuresReloadPartsTheServerChanged)
+{
+	MemoryParts parts;
+	qztest::ManagerRef served(new VSecurityManager(&parts, false), false);
+	ASSERT_TRUE(served->LoadAll());
+	qztest::ManagerRef local = NewManager(parts);
+	qztest::ManagerRef server = NewManager(parts);
+	ASSERT_EQ(server->CreateUser(0, VString("ann")), 3);
+	ASSERT_TRUE(server->RefreshModifiedParts());
+	struct Notice {
+		ResType fType;
+		sLONG fID;
+		int16_t fAction;
+		bool fMarks;
+	};
+	const Notice notices[] = {
+		{ kSecurityPartType, 0, kResActionDataReplaced, true },
+		{ kSecurityPartType, 3, kResActionDataReplaced, true },
+		{ kSecurityPartType, 4, kResActionDataReplaced, false },
+		{ kSecurityPartType, 1, kResActionRemoved, false },
+		{ MakeOsType("PRQz"), 2, kResActionDataReplaced, false },
+	};
+	for (const Notice& n : notices) {
+		NotifyResourceListeners(n.fType, n.fID, n.fAction);
+		DispatchPendingResourceMessages();
+		const sLONG part = n.fID <= 3 ? n.fID : 0;
+		EXPECT_EQ(served->IsChangedBitSet(part), n.fMarks) << n.fID << " " << n.fAction;
+		EXPECT_FALSE(local->IsChangedBitSet(part)) << n.fID;
+		served->ClearChangedBit(part);
+	}
+	EXPECT_EQ(served->GetUserIDByName(VString("ann")), 0);
+	NotifyResourceListeners(kSecurityPartType, 0, kResActionDataReplaced);
+	DispatchPendingResourceMessages();
+	served->ReloadChangedParts();
+	EXPECT_EQ(served->GetUserIDByName(VString("ann")), 3) << "read again";
+	EXPECT_FALSE(served->IsChangedBitSet(0));
+	EXPECT_EQ(local->GetUserIDByName(VString("ann")), 0) << "a local manager keeps its own";
+	// Gone, it is no longer told (the sanitizer build finds a manager told after it went).
+	served = qztest::ManagerRef();
+	NotifyResourceListeners(kSecurityPartType, 0, kResActionDataReplaced);
+	DispatchPendingResourceMessages();
 }
 
 TEST(SecurityManager, FailuresOfUnknownNamesCountPerName)

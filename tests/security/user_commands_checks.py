@@ -18,6 +18,9 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+import old_users_block  # noqa: E402
+
 QZ, QZAPP = (os.path.realpath(a) for a in sys.argv[1:3])
 # The system's python, which has python3-bcrypt, whatever python runs this script.
 SYSTEM_PYTHON = "/usr/bin/python3"
@@ -358,7 +361,17 @@ def main():
 			check(len(during) >= 50, f"the other process ran {len(during)} times during the wait")
 
 		# The export imported by a second application.
-		importer = Application(work, "Other", {"Import": f'''blob_read_document("{work}/users.blob";$b)
+		names = 'variable_declare_long($i)\n$t:=""\nFor ($i;1;array_size($1->))\n$t:=$t+$1->{$i}+","\nEnd for\n$0:=$t\n'
+		old_import = f'''blob_read_document($1;$b)
+users_import_from_blob($b)
+O($2)
+user_list_get($names;$ids)
+group_list_get($gnames;$gids)
+P($2+" users "+Ids(->$ids)+" "+Names(->$names)+" groups "+Ids(->$gids)+" "+Names(->$gnames))
+'''
+		importer = Application(work, "Other", {"Names": names, "OldImport": old_import,
+			"ImportOld": f'OldImport("{work}/old_users";"old")\n', "ImportCut": f'OldImport("{work}/old_cut";"cut")\n',
+			"Import": f'''blob_read_document("{work}/users.blob";$b)
 users_import_from_blob($b)
 O("import")
 blob_size_set($b;4)
@@ -371,6 +384,21 @@ P("users "+Ids(->$ids)+" groups "+Ids(->$gids))
 		check(app("users", importer.structure, "passwd", "1", "--password-file", pw).returncode == 0, "the importer's designer")
 		lines = importer.lines(["Import"], "Designer", pw)
 		expect(lines, ["import err=0 ok=1", "short err=0 ok=0", "users 1,2,-11, groups "], "the import")
+		# An older users-and-groups file (old_users_block.py's, its groups holding the designer
+		# and the administrator): its users and groups become the second provider's, taken
+		# names made unique; its password opens as a salted hash. A block cut short is refused
+		# and the provider it would replace kept.
+		older = old_users_block.writers_block(members=(1, 2))
+		with open(os.path.join(work, "old_users"), "wb") as out:
+			out.write(older)
+		with open(os.path.join(work, "old_cut"), "wb") as out:
+			out.write(older[:-3])
+		converted = "old users 1,2,-12,-13,-14, Designer,Administrator,ann,#3,ann#1, groups -15001,-15002,-15003,-15004,-15005, Sales,Staff,Web,#4,Ops,"
+		expect(importer.lines(["ImportOld"], "Designer", pw), ["old err=0 ok=1", converted], "the older file's import")
+		expect(importer.lines(["ImportCut"], "Designer", pw), ["cut err=0 ok=0", converted.replace("old", "cut", 1)], "a cut older file")
+		run, _ = importer.run([], "ann", secret_file(work, "secret.pw", "secret"))
+		check(run.returncode == 0, f"the older file's ann logs in with her password: {run.returncode} {run.stderr[-300:]}")
+		check(b"secret" not in open(importer.structure, "rb").read(), "the older password is kept in clear")
 
 		# Deleting ann takes her out of every group.
 		lines = first.lines(["DeleteAnn"], "Designer", pw)

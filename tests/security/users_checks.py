@@ -4,10 +4,12 @@ set is kept only as a salted hash that perl's crypt (libxcrypt's) verifies, two 
 password get different hashes, and the structure's bytes never hold the password; a headless
 `qz --user` runs onStartup with the right password and exits 1 with "login refused" otherwise;
 a structure whose designer has no password starts as the designer, while a login by name of a
-user without password is refused. A `qzapp users` killed with SIGKILL at points spread over
+user without password is refused. The same users log in to qzserver and to the web server's
+guarded pages (a wrong password challenged with Basic); menu items of a group show disabled to
+other users. A `qzapp users` killed with SIGKILL at points spread over
 an addition's run leaves a structure sqlite3 finds sound, holding every user added before.
 
-  users_checks.py QZ QZAPP
+  users_checks.py QZ QZAPP QZSERVER
 """
 import json
 import os
@@ -18,7 +20,10 @@ import sys
 import tempfile
 import time
 
-QZ, QZAPP = (os.path.realpath(a) for a in sys.argv[1:3])
+QZ, QZAPP, QZSERVER = (os.path.realpath(a) for a in sys.argv[1:4])
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "support"))
+from qzcontrol import connect  # noqa: E402
 failures = []
 
 
@@ -38,6 +43,20 @@ def secret_file(folder, name, text):
 		out.write(text + "\n")
 	os.chmod(path, 0o600)
 	return path
+
+
+def serve(command, env):
+	"""A server on a free loopback port; its first line says where it listens."""
+	return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+
+
+def stop(server):
+	server.send_signal(signal.SIGTERM)
+	try:
+		server.wait(timeout=60)
+	except subprocess.TimeoutExpired:
+		server.kill()
+		server.wait()
 
 
 def hashes(structure):
@@ -94,6 +113,28 @@ def main():
 		os.chmod(pw, 0o644)
 		shared = subprocess.run([QZ, base, "--user", "Designer", "--password-file", pw], capture_output=True, text=True, env=env, timeout=60)
 		check(shared.returncode == 1 and "started" not in shared.stdout, "a password file others may read is not read")
+		os.chmod(pw, 0o600)
+
+		# The same users log in to the server (no password file named) and to the web
+		# server's guarded pages; a user without password is refused there too.
+		bad = os.path.join(work, "bad")
+		server = serve([QZSERVER, structure, "--listen", "127.0.0.1:0"], env)
+		address = server.stdout.readline().split()[-1]
+		pin = server.stdout.readline().split()[-1]
+		def server_login(user, password_file):
+			return subprocess.run([QZAPP, "connect", address, "--pin", pin, "--user", user, "--password-file", password_file, "--request", "52"],
+								  capture_output=True, text=True, env=env, timeout=60).returncode
+		check(server_login("ann", pw) == 0 and server_login("Designer", pw) == 0, "the structure's users log in to the server")
+		check(server_login("ann", bad) == 1 and server_login("Administrator", pw) == 1 and server_login("nobody", pw) == 1, "the server refuses a wrong password, a user without password and an unknown name")
+		stop(server)
+		web = serve([QZAPP, "serve", structure, "--listen", "127.0.0.1:0"], env)
+		stats = "http://127.0.0.1:" + web.stdout.readline().strip().rsplit(":", 1)[1] + "/qzstats"
+		def page(*args):
+			return subprocess.run(["curl", "-s", "--max-time", "30", "-D", "-", "-o", "/dev/null", *args, stats], capture_output=True, text=True).stdout
+		check(page("-u", "Designer:" + password).startswith("HTTP/1.1 200"), "the designer opens the guarded page")
+		refused = page("-u", "Designer:wrong")
+		check(refused.startswith("HTTP/1.1 401") and 'WWW-Authenticate: Basic realm="Users"' in refused, f"a wrong password is challenged with Basic: {refused}")
+		stop(web)
 
 		# A method whose attributes give it to "Sales" runs for a member of "Staff" inside
 		# "Sales" and raises the access error (-9991) for another user; the designer sets them.
@@ -112,6 +153,16 @@ def main():
 					  'method_code_set("Guarded";"  //%attributes = {\\"access\\":\\"Sales\\"} comment added and reserved by Qz."+text_from_character_code(13)+"$0:=7")\n'
 					  'End if\n'
 					  '$r:=Guarded\nevent_log_write(1;"call "+value_to_text(<>err)+" "+value_to_text($r))\n')
+		# File's Orders and the whole Sales menu are for "Sales" (15001, made below).
+		with open(os.path.join(guarded, "menus.xml"), "w") as out:
+			out.write('<menus><MenuBar CustomDataLong="0"><CustomData Qz_id="1" Qz_resource_id="1" DistantName="Main"/>'
+					  '<MenuItem String="File"><CustomData DistantChildrenID="32001"/></MenuItem>'
+					  '<MenuItem String="Sales"><CustomData DistantChildrenID="32002" Qz_access_group="15001"/></MenuItem></MenuBar>'
+					  '<Menu CustomDataLong="0"><CustomData DistantID="32001" DistantName="File"/>'
+					  '<MenuItem String="Orders"><CustomData Qz_standard_action_name="quit" Qz_access_group="15001"/></MenuItem>'
+					  '<MenuItem String="Open"><CustomData Qz_standard_action_name="quit"/></MenuItem></Menu>'
+					  '<Menu CustomDataLong="0"><CustomData DistantID="32002" DistantName="Sales"/>'
+					  '<MenuItem String="Report"><CustomData Qz_standard_action_name="quit"/></MenuItem></Menu></menus>\n')
 		check(app("build", guarded, os.path.join(work, "gout")).returncode == 0, "the guarded build")
 		gbase = os.path.join(work, "gout", "Guard.qzbase")
 		gstructure = os.path.join(gbase, "Guard.QzB")
@@ -127,6 +178,35 @@ def main():
 		os.remove(os.path.join(work, "doset"))
 		check(guarded_call("ann") == ["call 0 7"], "a member of a group inside the access group runs the method")
 		check(guarded_call("bob") == ["call -9991 "], "another user gets the access error")
+
+		# The bar as each user sees it on the control channel: a member of "Staff" inside
+		# "Sales" may choose Sales' items, another user sees them disabled.
+		def shown_bar(user):
+			channel = os.path.join(work, "c.sock")
+			if os.path.exists(channel):
+				os.remove(channel)
+			run = subprocess.Popen([QZ, gbase, "--user", user, "--password-file", pw], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+								   env=dict(env, QZ_CONTROL=channel))
+			try:
+				ask = connect(channel).ask
+				# The bar shows once the start has installed it.
+				for _ in range(1200):
+					bar = ask(do="menubar")["menus"]
+					if bar:
+						break
+					time.sleep(0.05)
+				ask(do="quit")
+			finally:
+				# The quit ends it; a run that did not hear it is stopped, never left behind.
+				try:
+					run.wait(timeout=60)
+				except subprocess.TimeoutExpired:
+					stop(run)
+			return {m["text"]: (m["enabled"], [(i["text"], i["enabled"]) for i in m["items"]]) for m in bar}
+		member = shown_bar("ann")
+		check(member.get("File") == (True, [("Orders", True), ("Open", True)]) and member.get("Sales") == (True, [("Report", True)]), f"the member's bar {member}")
+		other = shown_bar("bob")
+		check(other.get("File") == (True, [("Orders", False), ("Open", True)]) and other.get("Sales", (None,))[0] is False, f"another user's bar {other}")
 
 		# Killed at points spread over an addition's run, each after more users were added: the
 		# structure stays sound and keeps every user added before.

@@ -328,6 +328,9 @@ COMPUTED = {
 	("src/database/maintenance/VerifyDataTools.cpp", "WriteErrorEntry", "inList"): lambda: [("list", 8011, 29)],
 	("src/database/maintenance/VerifyDataTools.cpp", "WriteWarningEntry", "inList"): lambda: [("list", 8011, 30), ("list", 8011, 31)],
 	("src/database/maintenance/VerifyDataTools.cpp", "GetListStringOrId", "inIndex"): lambda: [("list", 8009, i) for i in (2, 3, 8, 9, 10)],
+	# The users and groups' faults: reported ones as errors, repaired ones as warnings.
+	("src/database/maintenance/VerifyDataTools.cpp", "WriteErrorEntry", "inEntry.fMessage"): lambda: [("list", 8020, i) for i in (1, 2, 4, 5, 6, 11, 12, 13, 14)],
+	("src/database/maintenance/VerifyDataTools.cpp", "WriteWarningEntry", "inEntry.fMessage"): lambda: [("list", 8020, i) for i in range(7, 15)],
 }
 
 

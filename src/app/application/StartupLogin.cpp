@@ -76,7 +76,7 @@ public:
 		const VLoginSettings settings = ReadLoginSettings(inDatabase);
 		bool remember = false;
 		const sLONG user = AskForLogin(users, VString(), settings, settings.fDisplayList, remember);
-		if (user <= 0)
+		if (user == 0)
 			return kLoginDialogCancelled;
 		return BecomeUser(*manager, user, kChangeOfRunningProcess) ? 0 : kErrorLoginFailed;
 	}

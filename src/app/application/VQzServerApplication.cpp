@@ -20,6 +20,7 @@
 #include "network/server/VQzServer.h"
 #include "network/server/VSpecialFolderRequests.h"
 #include "network/users/VPasswordFileUsers.h"
+#include "network/users/VStructureUsers.h"
 #include "platform/base/ILogger.h"
 #include "platform/base/VProcess.h"
 #include "platform/win/ServiceWrapper.h"
@@ -27,6 +28,7 @@
 #include "platform/wire/net/VNetAddress.h"
 #include "platform/wire/net/VTCPEndPoint.h"
 #include "resources/CPseudoResDBQz.h"
+#include "security/VSecurityManager.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
 #include "runtime/tasks/VQzTaskManager.h"
@@ -103,11 +105,21 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 		std::cerr << "qzserver: the older network layer (\"use_legacy_network_layer\") is not available\n";
 		return 1;
 	}
-	VPasswordFileUsers passwords(inOptions.fUsersFile);
-	if (passwords.GetReadState() != EPasswordFileRead::kRead) {
-		std::cerr << "qzserver: cannot read the users of " << inOptions.fUsersFile << " (missing, unreadable, or readable by others than its owner)\n";
+	std::optional<VPasswordFileUsers> fileUsers;
+	std::optional<VStructureUsers> structureUsers;
+	if (!inOptions.fUsersFile.empty()) {
+		fileUsers.emplace(inOptions.fUsersFile);
+		if (fileUsers->GetReadState() != EPasswordFileRead::kRead) {
+			std::cerr << "qzserver: cannot read the users of " << inOptions.fUsersFile << " (missing, unreadable, or readable by others than its owner)\n";
+			return 1;
+		}
+	} else if (VSecurityManager* manager = ioDatabase.GetSecurityManager()) {
+		structureUsers.emplace(*manager);
+	} else {
+		std::cerr << "qzserver: the structure's users and groups cannot be read\n";
 		return 1;
 	}
+	IServerPasswords& passwords = fileUsers ? static_cast<IServerPasswords&>(*fileUsers) : *structureUsers;
 	std::filesystem::path folder = inOptions.fIdentityFolder.empty() ? std::filesystem::path(inOptions.fFiles[0]).parent_path() / "Server Identity" : std::filesystem::path(inOptions.fIdentityFolder);
 	std::error_code ignored;
 	std::filesystem::create_directories(folder, ignored);
@@ -271,13 +283,12 @@ bool VQzServerApplication::ParseArguments(const std::vector<std::string>& inArgs
 			outOptions.fFiles.push_back(argument);
 		}
 	}
-	const bool removing = outOptions.fServiceAction == Options::EServiceAction::kRemove;
 	if (outOptions.fServiceMode && outOptions.fServiceAction != Options::EServiceAction::kNone) {
 		outError = "-s runs the service; it does not install or remove one";
 		return false;
 	}
-	if (outOptions.fFiles.empty() || outOptions.fFiles.size() > 2 || (outOptions.fUsersFile.empty() && !removing)) {
-		outError = "usage: qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F] [--access-rule +P|-P]... [--sleep-timeout S] [--publish NAME [--discovery-port P]]";
+	if (outOptions.fFiles.empty() || outOptions.fFiles.size() > 2) {
+		outError = "usage: qzserver APP.QzB [DATA] --listen ADDRESS:PORT [--users USERS] [--identity DIR] [--status-file F] [--access-rule +P|-P]... [--sleep-timeout S] [--publish NAME [--discovery-port P]]";
 		return false;
 	}
 	return true;

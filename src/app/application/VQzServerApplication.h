@@ -4,14 +4,15 @@
 // and serves it to clients over TLS until SIGTERM or SIGINT, then runs its server shutdown
 // method and closes it.
 //
-//   qzserver APP.QzB [DATA] --listen ADDRESS:PORT --users USERS [--identity DIR] [--status-file F]
+//   qzserver APP.QzB [DATA] --listen ADDRESS:PORT [--users USERS] [--identity DIR] [--status-file F]
 //            [--access-rule +PATTERN|-PATTERN]... [--sleep-timeout SECONDS]
 //            [--publish NAME [--discovery-port PORT]]
 //   qzserver -s APP.QzB ...             the same, run as a systemd service (Type=notify)
 //   qzserver --install-service APP.QzB ... [--unit-folder DIR]   writes and enables its unit
 //   qzserver --remove-service APP.QzB [--unit-folder DIR]        disables and deletes it
 //
-// USERS is a password file of "htpasswd -B" lines that only its owner may read. The TLS key
+// Clients log in as the structure's users; USERS, when given, is a password file of
+// "htpasswd -B" lines that only its owner may read, whose users log in instead. The TLS key
 // and certificate are made in DIR (default: "Server Identity" beside the structure) at the
 // first start, the key the owner's only. Prints "listening on ADDRESS:PORT" and the
 // certificate's SHA-256 ("certificate sha256 HEX") once it listens; the status file, when

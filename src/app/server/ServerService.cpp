@@ -22,7 +22,8 @@ std::vector<std::string> ServiceUnitArguments(const VQzServerApplication::Option
 	if (inOptions.fFiles.size() > 1)
 		arguments.push_back(AbsolutePath(inOptions.fFiles[1]));
 	arguments.insert(arguments.end(), { "--listen", inOptions.fListenIP.find(':') != std::string::npos ? "[" + inOptions.fListenIP + "]:" + std::to_string(inOptions.fPort) : inOptions.fListenIP + ":" + std::to_string(inOptions.fPort) });
-	arguments.insert(arguments.end(), { "--users", AbsolutePath(inOptions.fUsersFile) });
+	if (!inOptions.fUsersFile.empty())
+		arguments.insert(arguments.end(), { "--users", AbsolutePath(inOptions.fUsersFile) });
 	if (!inOptions.fIdentityFolder.empty())
 		arguments.insert(arguments.end(), { "--identity", AbsolutePath(inOptions.fIdentityFolder) });
 	if (!inOptions.fStatusFile.empty())

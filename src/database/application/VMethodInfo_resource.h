@@ -91,11 +91,12 @@ private:
 	MethodListEntry fEntry;
 };
 
-// What the users and groups layer answers of groups: whether the current process's user
-// belongs to one, and whether a stored group identifier names a group it knows (one it does
-// not know becomes 0, no group). Until that layer is built the start-up installs the
-// stand-in: the user is a member of no group, so only methods without an owner group may run,
-// and every group is known, so that an owner group is never dropped into "no group".
+// What the users and groups answer of groups: whether the current process's user belongs to
+// one (nested groups included), and whether a stored group identifier names a group they know
+// (one they do not know becomes 0, no group). The program's start installs the answers of the
+// process's security token; without it (a library used alone) the user is a member of no
+// group, so only methods without an owner group may run, and every group is known, so that an
+// owner group is never dropped into "no group".
 class IGroupMembership {
 public:
 	virtual bool UserInGroup(int32_t inGroup) = 0;

@@ -14,6 +14,7 @@
 #include "platform/markup/VPreferences.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
+#include "security/VSecurityConversion.h"
 
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,9 @@ bool StoreResources(const std::string& inPath, CDBQzDatabase* inBase, const VCon
 		return false;
 	}
 	bool stored = StoreConvertedResources(inConverted.fResources, inFilter, *store, outMessage);
+	// The SQL server's settings, carried over as resources, become settings.
+	if (stored && inConverted.fSettings)
+		(void)ConvertOldSQLSettings(store, *inConverted.fSettings, store);
 	if (stored && inConverted.fSettings && !VDBSettingsDelegate(store).SaveSettings(*inConverted.fSettings->GetBag())) {
 		outMessage = VString("the converted settings cannot be written");
 		stored = false;

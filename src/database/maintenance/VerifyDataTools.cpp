@@ -4,6 +4,7 @@
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
 #include "runtime/localization/VQzLocalizationManager.h"
+#include "security/VSecurityManager.h"
 
 #include "platform/base/VFile.h"
 
@@ -24,6 +25,7 @@ constexpr sLONG kProjectTitle = 10;
 constexpr sLONG kProjectNotOpened = 12;
 constexpr sLONG kRecordsPhase = 4;
 constexpr sLONG kIndexesPhase = 8;
+constexpr sLONG kSecurityEntries = 8020;
 
 // The project check's entries, into the tool's log; it only reads.
 class VToolLogEntries : public IMaintenanceTools {
@@ -38,6 +40,38 @@ public:
 private:
 	GenericDataTools& fTool;
 };
+
+// The users and groups' faults, into the tool's log: reported ones as errors, repaired ones
+// as warnings.
+class VSecurityLogEntries : public ISecurityVerifyLog {
+public:
+	explicit VSecurityLogEntries(GenericDataTools& inTool)
+		: fTool(inTool)
+	{}
+	void WriteEntry(const VSecurityVerifyEntry& inEntry) override
+	{
+		if (inEntry.fRepaired)
+			fTool.WriteWarningEntry(kSecurityEntries, inEntry.fMessage, inEntry.fName, &inEntry.fName2);
+		else
+			fTool.WriteErrorEntry(kSecurityEntries, inEntry.fMessage, inEntry.fName, &inEntry.fName2);
+	}
+
+private:
+	GenericDataTools& fTool;
+};
+
+// A store that has its users and groups verifies them; one that never had them (the next
+// open makes them) has nothing to verify. The store is only read.
+void VerifyUsersAndGroups(CPseudoResContainer* inStore, GenericDataTools& ioTool)
+{
+	if (!inStore->HasResource(kSecurityPartType, 0))
+		return;
+	VRefPtr<VSecurityManager> manager(new VSecurityManager(inStore), false);
+	for (sLONG part = 0; part <= 1; ++part)
+		(void)manager->LoadPart(part);
+	VSecurityLogEntries entries(ioTool);
+	(void)manager->VerifyAndRepair(false, &entries);
+}
 
 VString Title(sLONG inIndex)
 {
@@ -123,6 +157,7 @@ void VerifyDataTools::VerifyProject()
 	} else {
 		VToolLogEntries entries(*this);
 		(void)CheckDuplicateResources(store, entries);
+		VerifyUsersAndGroups(store, *this);
 		store->CloseAndDelete(false);
 	}
 	EndLogElement();

@@ -134,8 +134,9 @@ VLoginDelegate::~VLoginDelegate() { OnDialogDestroyed(nullptr); }
 sLONG VLoginDelegate::LoginByCommand(const VString& inName, const VString& inPassword, bool inIsDigest)
 {
 	fUser = fUsers.CheckLogin(inName, inPassword, inIsDigest);
-	fLoggedByCommand = fUser > 0;
-	if (fUser > 0) {
+	// Users of the second provider have negative numbers: 0 alone is no user.
+	fLoggedByCommand = fUser != 0;
+	if (fUser != 0) {
 		fUserName = inName;
 		return 0;
 	}
@@ -206,7 +207,7 @@ VString VLoginDelegate::GetChosenName(VQzDialog* inDialog) const
 bool VLoginDelegate::CanAccept(VQzDialog* inDialog)
 {
 	// The form's method logged in already.
-	if (fLoggedByCommand && fUser > 0)
+	if (fLoggedByCommand && fUser != 0)
 		return true;
 	// The entry being typed in gives its text first.
 	VString focused;
@@ -215,7 +216,7 @@ bool VLoginDelegate::CanAccept(VQzDialog* inDialog)
 	if (name.IsEmpty())
 		return false;
 	fUser = fUsers.CheckLogin(name, inDialog->GetTextVariable(kPassword), false);
-	if (fUser <= 0) {
+	if (fUser == 0) {
 		inDialog->SetTextVariable("vError", VString("The password is wrong."));
 		return false;
 	}
@@ -235,15 +236,15 @@ sLONG LoginAtStartup(const ILoginUsers& inUsers, const std::string& inRemembered
 	std::string digest;
 	if (ReadRememberedLogin(inRememberedPath, name, digest)) {
 		const sLONG user = inUsers.CheckLogin(name, VString(digest.c_str()), true);
-		if (user > 0)
+		if (user != 0)
 			return user;
 	}
 	// The default user, offered in a name entry when a password is needed.
 	bool listed = inSettings.fDisplayList;
-	if (name.IsEmpty() && inSettings.fDefaultUser > 0) {
+	if (name.IsEmpty() && inSettings.fDefaultUser != 0) {
 		name = inUsers.GetUserName(inSettings.fDefaultUser);
 		if (!name.IsEmpty()) {
-			if (const sLONG user = inUsers.CheckLogin(name, VString(), false); user > 0)
+			if (const sLONG user = inUsers.CheckLogin(name, VString(), false); user != 0)
 				return user;
 			listed = false;
 		}
@@ -252,7 +253,7 @@ sLONG LoginAtStartup(const ILoginUsers& inUsers, const std::string& inRemembered
 		return 0;
 	bool remember = false;
 	const sLONG user = AskForLogin(inUsers, name, inSettings, listed, remember);
-	if (user <= 0)
+	if (user == 0)
 		return 0;
 	if (remember)
 		(void)WriteRememberedLogin(inRememberedPath, inUsers.GetUserName(user), inUsers.GetDigest(inUsers.GetUserName(user)));
@@ -265,7 +266,7 @@ sLONG AskForLogin(const ILoginUsers& inUsers, const VString& inUserName, const V
 {
 	outRemember = false;
 	VLoginDelegate delegate(inUsers, inUserName, inSettings, inListed);
-	if (!RunInternalDialog(VString(inListed ? "PassBootList" : "PassBootNoList"), delegate, nullptr) || delegate.GetUser() <= 0)
+	if (!RunInternalDialog(VString(inListed ? "PassBootList" : "PassBootNoList"), delegate, nullptr) || delegate.GetUser() == 0)
 		return 0;
 	outRemember = delegate.GetRemember();
 	return delegate.GetUser();

@@ -22,8 +22,8 @@ public:
 	virtual std::vector<ulmo::VString> ListUserNames() const = 0;
 	// The name of user n; empty for no such user.
 	virtual ulmo::VString GetUserName(ulmo::sLONG inNumber) const = 0;
-	// The user's number when the password (with inIsDigest, the remembered digest) is right;
-	// 0 otherwise.
+	// The user's number (negative for the second provider's users) when the password (with
+	// inIsDigest, the remembered digest) is right; 0 otherwise.
 	virtual ulmo::sLONG CheckLogin(const ulmo::VString& inName, const ulmo::VString& inPassword, bool inIsDigest) const = 0;
 	// The digest a login may remember for the user; empty for an unknown user.
 	virtual std::string GetDigest(const ulmo::VString& inName) const = 0;

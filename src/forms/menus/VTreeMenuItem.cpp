@@ -1,6 +1,7 @@
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/MenuItemMarkers.h"
 
+#include "database/application/VMethodInfo_resource.h"
 #include "database/application/VQzDatabase.h"
 
 #include <algorithm>
@@ -310,6 +311,11 @@ sLONG VTreeMenuItem::GetExecuteWithoutValidating() const { return ReadLong(kExec
 void VTreeMenuItem::SetExecuteWithoutValidating(sLONG inValue) { WritableBag().SetLong(kExecuteWithoutValidating, inValue); }
 sLONG VTreeMenuItem::GetAccessGroup() const { return ReadLong(kAccessGroup, 0); }
 void VTreeMenuItem::SetAccessGroup(sLONG inGroup) { WritableBag().SetLong(kAccessGroup, inGroup); }
+bool VTreeMenuItem::IsAllowedToCurrentUser() const
+{
+	const sLONG group = GetAccessGroup();
+	return group == 0 || GroupMembershipSlot().Get().UserInGroup(group);
+}
 sLONG VTreeMenuItem::GetOwner() const { return ReadLong(kOwner, 0); }
 void VTreeMenuItem::SetOwner(sLONG inOwner) { WritableBag().SetLong(kOwner, inOwner); }
 void VTreeMenuItem::GetParameter(VString& ioParameter) const { (void)ReadString(kParameter, ioParameter); }

@@ -130,6 +130,9 @@ public:
 	void SetExecuteWithoutValidating(ulmo::sLONG inValue);
 	ulmo::sLONG GetAccessGroup() const;
 	void SetAccessGroup(ulmo::sLONG inGroup);
+	// Whether the current process's user may choose the item: no access group, or one the
+	// user belongs to (nested groups included).
+	bool IsAllowedToCurrentUser() const;
 	ulmo::sLONG GetOwner() const;
 	void SetOwner(ulmo::sLONG inOwner);
 	void GetParameter(ulmo::VString& ioParameter) const;

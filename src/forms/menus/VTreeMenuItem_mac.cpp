@@ -81,7 +81,8 @@ void VTreeMenuItem::FillMacMenuItem(MenuHandle inMenu, sLONG inItemNumber, VDBLa
 			break;
 	}
 	SetItemStyle(inMenu, item, uint8_t(GetStyle()));
-	if (IsEnabled() && !IsSeparator())
+	// An item of a group the user is not in shows, disabled.
+	if (IsEnabled() && !IsSeparator() && IsAllowedToCurrentUser())
 		EnableMenuItem(inMenu, item);
 	else
 		DisableMenuItem(inMenu, item);
@@ -123,6 +124,7 @@ void VTreeMenuItem::InstallInMacMenu(MenuHandle inParentMenu, sLONG inItemNumber
 		return;
 	}
 	VRefPtr<VTreeMenu> sub(GetSubMenu(), false);
+	const bool choosable = IsEnabled() && IsAllowedToCurrentUser();
 	const sLONG menuID = VTreeMenu::NextFreeMenuID(ioBar, ioNextMenuID);
 	fMacSubMenuID = menuID;
 	VString title;
@@ -141,7 +143,7 @@ void VTreeMenuItem::InstallInMacMenu(MenuHandle inParentMenu, sLONG inItemNumber
 		MacInsertMenuItemText(inParentMenu, VString("a"), int16_t(inItemNumber - 1));
 		SetMenuItemText(inParentMenu, int16_t(inItemNumber), EmulationText(title));
 		SetMenuItemHierarchicalID(inParentMenu, int16_t(inItemNumber), int16_t(menuID));
-		if (!IsEnabled())
+		if (!choosable)
 			DisableMenuItem(inParentMenu, int16_t(inItemNumber));
 	}
 	if (sub) {
@@ -149,7 +151,7 @@ void VTreeMenuItem::InstallInMacMenu(MenuHandle inParentMenu, sLONG inItemNumber
 		sub->SetModified(true);
 		sub->FillMacMenu(fMacSubMenu, ioBar, ioNextMenuID, inContext);
 	}
-	if (!IsEnabled())
+	if (!choosable)
 		DisableMenuItem(fMacSubMenu, 0);
 	fModified = false;
 }

@@ -488,7 +488,7 @@ void VQzServer::AuthenticateClient(VQzRequestReply& ioRequest, VQzClientSession&
 	password.Clear();
 	sLONG number = fPasswords.CheckPassword(name, secret);
 	std::fill(secret.begin(), secret.end(), '\0');
-	if (number <= 0) {
+	if (number == 0) {
 		LogNetworkEvent(5, "Qz server, login refused for user (" + name + ")", VE_OK, ioSession.fConnection);
 		ioRequest.SetReplyStatus(kReplyBadPassword);
 		return;
@@ -554,7 +554,7 @@ void VQzServer::LogInWithPassword(VQzRequestReply& ioRequest, VQzClientSession& 
 	password.Clear();
 	sLONG number = fPasswords.CheckPassword(UTF8Of(userName), secret);
 	std::fill(secret.begin(), secret.end(), '\0');
-	if (number <= 0) {
+	if (number == 0) {
 		ioRequest.SetReplyStatus(-1);
 		return;
 	}

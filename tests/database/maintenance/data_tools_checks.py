@@ -167,6 +167,22 @@ with tempfile.TemporaryDirectory() as work:
     check(len(entries) == 1 and "there twice" in entries[0] and project_log.get("data") == "", f"project check entries {entries}")
     check(open(project, "rb").read() == kept, "the project check wrote the structure")
 
+    # The project check verifies the users and groups too: none in a sound store, one error
+    # (list 8020's text) for a group that lists itself, and the store left as it was.
+    guarded = os.path.join(work, "guarded", "App.QzB")
+    os.makedirs(os.path.dirname(guarded))
+    run(QZAPP, "new", guarded, expect=0)
+    run(QZAPP, "users", guarded, "add-group", "Sales", expect=0)
+    status, out = verify(guarded, "", "--options", "0x2000")
+    entries = [e.text or "" for e in ET.parse(out["log"]).getroot().iter("error")]
+    check(status == 0 and entries == [], f"a sound users store gave {status} {entries}")
+    run(QZAPP, "users", guarded, "member", "15001", "15001", expect=0)
+    kept = open(guarded, "rb").read()
+    status, out = verify(guarded, "", "--options", "0x2000")
+    entries = [e.text or "" for e in ET.parse(out["log"]).getroot().iter("error")]
+    check(entries == ["Member 15001 of group 15001 does not exist or is the group itself."], f"a self-member group gave {entries}")
+    check(open(guarded, "rb").read() == kept, "the project check wrote the users store")
+
     # --- The commands, in an application whose method Prog hears the progress.
     app = os.path.join(work, "app")
     os.makedirs(os.path.join(app, "src", "methods"))

@@ -21,19 +21,22 @@ using namespace ulmo;
 
 namespace {
 
-// Ada's digest is "digest-a"; Bob has no password; every other text is refused.
+// Ada's digest is "digest-a"; Bob has no password; Yan, a user of the second provider
+// (number -12), has the digest "digest-y"; every other text is refused.
 class TableUsers : public ILoginUsers {
 public:
-	std::vector<VString> ListUserNames() const override { return { VString("ada"), VString("bob") }; }
-	VString GetUserName(sLONG inNumber) const override { return inNumber == 1 ? VString("ada") : inNumber == 2 ? VString("bob") : VString(); }
+	std::vector<VString> ListUserNames() const override { return { VString("ada"), VString("bob"), VString("yan") }; }
+	VString GetUserName(sLONG inNumber) const override { return inNumber == 1 ? VString("ada") : inNumber == 2 ? VString("bob") : inNumber == -12 ? VString("yan") : VString(); }
 	sLONG CheckLogin(const VString& inName, const VString& inPassword, bool inIsDigest) const override
 	{
 		++fChecks;
 		if (!inIsDigest && inName == VString("bob") && inPassword.IsEmpty())
 			return 2;
+		if (inIsDigest && inName == VString("yan") && inPassword == VString("digest-y"))
+			return -12;
 		return inIsDigest && inName == VString("ada") && inPassword == VString("digest-a") ? 1 : 0;
 	}
-	std::string GetDigest(const VString& inName) const override { return inName == VString("ada") ? "digest-a" : std::string(); }
+	std::string GetDigest(const VString& inName) const override { return inName == VString("ada") ? "digest-a" : inName == VString("yan") ? "digest-y" : std::string(); }
 	mutable int fChecks = 0;
 };
 
@@ -110,6 +113,9 @@ TEST_F(RememberedLoginTest, TheStartupLoginTakesARememberedDigestThatStillOpens)
 	EXPECT_EQ(LoginAtStartup(users, fPath, false), 0);
 	ASSERT_TRUE(WriteRememberedLogin(fPath, VString("ada"), "digest-a"));
 	EXPECT_EQ(LoginAtStartup(users, fPath, false), 1);
+	// A user of the second provider is a user too.
+	ASSERT_TRUE(WriteRememberedLogin(fPath, VString("yan"), "digest-y"));
+	EXPECT_EQ(LoginAtStartup(users, fPath, false), -12);
 	// A digest that no longer opens is passed over.
 	ASSERT_TRUE(WriteRememberedLogin(fPath, VString("ada"), "stale"));
 	EXPECT_EQ(LoginAtStartup(users, fPath, false), 0);
@@ -163,6 +169,7 @@ TEST(LoginCommandTest, TheFormsLoginAnswersWhyAndIsTakenOnAccepting)
 		{ "zed", "digest-a", true, 1, 0 },
 		{ "ada", "digest-a", false, 2, 0 },
 		{ "ada", "digest-a", true, 0, 1 },
+		{ "yan", "digest-y", true, 0, -12 },
 		{ "bob", "", false, 0, 2 },
 	};
 	for (const Case& c : cases) {

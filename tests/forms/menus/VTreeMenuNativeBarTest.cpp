@@ -1,8 +1,10 @@
 // A tree's native menu bar: built in a bar of its own (the current list left alone), its
 // sub-menus linked by ID and owned by the bar, rebuilt only after a change; hidden items
 // left out of an emulated menu, an unchanged menu not filled again, and a form bar's menus
-// that the shown bar holds already skipped.
+// that the shown bar holds already skipped; items of a group the user is not in shown
+// disabled.
 
+#include "database/application/VMethodInfo_resource.h"
 #include "forms/menus/VTreeMenu.h"
 #include "forms/menus/VTreeMenuItem.h"
 #include "forms/menus/VTreeMenuManager.h"
@@ -10,6 +12,9 @@
 #include "forms/menus/VQzMenuBar.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <set>
 
 using namespace ulmo;
 
@@ -30,6 +35,19 @@ VRefPtr<VTreeMenu> AddSubMenu(VTreeMenu& ioMenu, const char* inTitle, std::initi
 	holder->SetSubMenu(sub.Get());
 	return sub;
 }
+
+// The user belongs to the given groups only.
+class VGroupsOfUser : public IGroupMembership {
+public:
+	explicit VGroupsOfUser(std::set<int32_t> inGroups)
+		: fGroups(std::move(inGroups))
+	{}
+	bool UserInGroup(int32_t inGroup) override { return fGroups.count(inGroup) != 0; }
+	bool IsKnownGroup(int32_t) override { return true; }
+
+private:
+	std::set<int32_t> fGroups;
+};
 
 class VTreeMenuNativeBar : public ::testing::Test {
 protected:
@@ -150,4 +168,46 @@ TEST_F(VTreeMenuNativeBar, FormBarSkipsMenusTheBarShows)
 	EXPECT_EQ(bar->GetNthMenu(3), nullptr) << "File is shown by the process bar already";
 	EXPECT_EQ(GetMenuID(bar->GetNthMenu(2)), 3) << "the skipped menu used up an ID";
 	EXPECT_FALSE(formWorking->IsModified());
+}
+
+TEST_F(VTreeMenuNativeBar, ItemsOfOtherGroupsShowDisabled)
+{
+	VGroupsOfUser groups({ 15002 });
+	StServiceInstaller<IGroupMembership> installed(GroupMembershipSlot(), &groups);
+	struct Case {
+		const char* fTitle;
+		sLONG fGroup;
+		bool fEnabled;
+		bool fShown;
+	};
+	const Case cases[] = {
+		{ "Anyone", 0, true, true },
+		{ "Members", 15002, true, true },
+		{ "Others", 15001, true, false },
+		{ "Off", 0, false, false },
+		{ "OffMembers", 15002, false, false },
+	};
+	VRefPtr<VTreeMenu> menu = NewTreeMenu(nullptr);
+	for (const Case& c : cases) {
+		VRefPtr<VTreeMenuItem> item = AddItem(*menu, c.fTitle);
+		item->SetAccessGroup(c.fGroup);
+		item->SetEnabled(c.fEnabled);
+	}
+	// A sub-menu's holder of another group: its item and the whole sub-menu.
+	VRefPtr<VTreeMenu> sub = AddSubMenu(*menu, "Tools", { "Report" });
+	VRefPtr<VTreeMenuItem> holder(menu->GetItem(menu->CountItems()), false);
+	ASSERT_TRUE(holder);
+	holder->SetAccessGroup(15001);
+	VRefPtr<VQzMenuBar> bar(new VQzMenuBar(0), false);
+	MenuHandle target = NewMenu(300, VString("Target"));
+	bar->InsertMenu(target, 0, true);
+	sLONG next = 10;
+	menu->FillMacMenu(target, bar.Get(), next, nullptr);
+	ASSERT_EQ(CountMenuItems(target), int16_t(std::size(cases) + 1));
+	for (size_t i = 0; i < std::size(cases); ++i)
+		EXPECT_EQ(MacIsMenuItemEnabled(target, int16_t(i + 1)), cases[i].fShown) << cases[i].fTitle;
+	EXPECT_FALSE(MacIsMenuItemEnabled(target, int16_t(std::size(cases) + 1))) << "the holder";
+	MenuHandle tools = bar->GetMenuByID(GetMenuItemHierarchicalID(target, int16_t(std::size(cases) + 1)));
+	ASSERT_TRUE(tools);
+	EXPECT_FALSE(MacIsMenuItemEnabled(tools, 0)) << "the sub-menu of another group";
 }
