@@ -114,7 +114,7 @@ void VPainter::RestoreDCState(bool inForget)
 
 void VPainter::Prepare(HDC inDC)
 {
-	if (prepareCount == 0) {
+	if (prepareCount == 0 && !IsBuffering()) {
 		savesDCState = true;
 		PushOrigin(-originX, -originY);
 		AttachDC(inDC ? inDC : hdc);
@@ -126,7 +126,7 @@ int32_t VPainter::Release()
 {
 	if (prepareCount == 0)
 		return 0;
-	if (--prepareCount == 0) {
+	if (--prepareCount == 0 && !IsBuffering()) {
 		RestoreDCState(false);
 		PopOrigin();
 		savesDCState = false;

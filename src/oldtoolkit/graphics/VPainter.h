@@ -13,6 +13,7 @@
 // shapes, lines and pixels (VPainter_shapes.cpp).
 
 #include "oldtoolkit/base/VStack.h"
+#include "oldtoolkit/frames/VFrame.h"
 #include "oldtoolkit/graphics/VFontBuffer.h"
 #include "oldtoolkit/graphics/VIcon.h"
 #include "oldtoolkit/graphics/VLookHandler.h"
@@ -59,6 +60,19 @@ public:
 	void Prepare(HDC inDC = nullptr);
 	int32_t Release();
 	HDC GetDC() const { return hdc; }
+	// True while drawing goes to a buffer instead of the DC attached.
+	bool IsBuffering() const { return hdc != attachedDC; }
+
+	// --- Buffering: only a screen painter buffers; on the other kinds these do nothing and
+	// drawing goes straight to the DC.
+	virtual void BeginBuffering(VFrame& ioFrame) { (void)ioFrame; }
+	// Copies the buffer (or the part under the region or the shape, in the frame's local
+	// coordinates) to the window; with keep, buffering goes on with the same buffer.
+	virtual void EndBufferingInRegion(const VRegion& inRegion, bool inKeep) { (void)inRegion, (void)inKeep; }
+	virtual void EndBufferingInRect(const VShape& inShape, bool inKeep) { (void)inShape, (void)inKeep; }
+	virtual void EndBuffering(bool inKeep) { (void)inKeep; }
+	// Drops the buffer without copying it.
+	virtual void CancelBuffering() {}
 
 	// --- Attributes
 	void SetPenSize(double inSize);
@@ -104,6 +118,11 @@ public:
 	double GetFontSize() const { return fontSize; }
 	uint8_t GetFontStyle() const { return fontStyle; }
 	int16_t GetLookKind() const { return lookKind; }
+	// A control part drawn by the painter's look.
+	bool DrawLookPart(int32_t inPart, int32_t inState, const VShape& inShape, const std::u16string* inText = nullptr, const VLookPartExtra* inExtra = nullptr)
+	{
+		return lookHandler->DrawPart(*this, inPart, inState, inShape.x, inShape.y, inShape.width, inShape.height, inText, inExtra);
+	}
 	void InvalidateFont() { fontRebuildFlags = 7; }
 
 	// --- Realisation (each Select balanced by its Restore)
@@ -126,7 +145,8 @@ public:
 	void PopZoom();
 	void SetScale(double inScaleH, double inScaleV);
 	void GetZoom(double& outZoomH, double& outZoomV) const;
-	void GetBufferOrigin(int32_t& outX, int32_t& outY) const;
+	// The buffered frame's window origin while buffering, else (0, 0).
+	virtual void GetBufferOrigin(int32_t& outX, int32_t& outY) const;
 	void GetLocalOrigin(int32_t& outX, int32_t& outY) const;
 	void ShapeToWindow(VShape& ioShape) const;
 	bool IsTransformed() const { return zoomed || scaled; }
@@ -356,12 +376,40 @@ protected:
 	uint32_t extraColor = 0xFFFFFF;
 };
 
-// A window's DC, given by the caller.
+// A window's DC, given by the caller. It can buffer one frame: drawing goes into a bitmap of
+// the frame's size (the frame's origin at its corner) and is copied to the window whole, by
+// rectangle or by region, while the frame's area is kept out of the window's clip.
 class VScreenPainter : public VPainter {
 public:
 	explicit VScreenPainter(HDC inDC)
 		: VPainter(inDC, true)
 	{}
+	~VScreenPainter() override;
+	void Reset() override;
+
+	void BeginBuffering(VFrame& ioFrame) override;
+	void EndBufferingInRegion(const VRegion& inRegion, bool inKeep) override { FinishBuffering(nullptr, &inRegion, inKeep); }
+	void EndBufferingInRect(const VShape& inShape, bool inKeep) override { FinishBuffering(&inShape, nullptr, inKeep); }
+	void EndBuffering(bool inKeep) override { FinishBuffering(nullptr, nullptr, inKeep); }
+	void CancelBuffering() override;
+	void GetBufferOrigin(int32_t& outX, int32_t& outY) const override;
+	const VFrame* GetBufferedFrame() const { return IsBuffering() ? fBuffer.frame : nullptr; }
+
+private:
+	// What a buffering keeps while it lasts: the bitmap the buffer displaced, the frame with its
+	// size and window origin.
+	struct Buffer {
+		HGDIOBJ displacedBitmap = nullptr;
+		HBITMAP bitmap = nullptr;
+		VFrame* frame = nullptr;
+		int32_t width = 0, height = 0, x = 0, y = 0;
+	};
+	void FinishBuffering(const VShape* inShape, const VRegion* inRegion, bool inKeep);
+	// The buffer DC's drawing objects back to the stock ones, the painter's own deleted.
+	void SelectStockObjects();
+	void ReleaseBuffer(HDC inBufferDC);
+
+	Buffer fBuffer;
 };
 
 // A memory DC holding a DIB section of a size and depth (0 the screen's).

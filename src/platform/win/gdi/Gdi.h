@@ -137,8 +137,9 @@ void SetLastError(DWORD inError);
 // --- Objects
 enum : LONG {
 	WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4, NULL_BRUSH = 5,
-	WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, SYSTEM_FONT = 13, DEFAULT_PALETTE = 15,
+	WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, SYSTEM_FONT = 13, DEFAULT_PALETTE = 15, DEFAULT_GUI_FONT = 17,
 };
+inline constexpr LONG kStockCount = DEFAULT_GUI_FONT + 1;
 HGDIOBJ GetStockObject(LONG inKind);
 // Refused (0) for an object a DC holds.
 BOOL DeleteObject(HGDIOBJ inObject);
