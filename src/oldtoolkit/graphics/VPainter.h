@@ -225,6 +225,23 @@ public:
 	// device units.
 	void ComputePictureRects(double inFactor, const VPicture& inPicture, RECT& outImage, RECT& outFrame) const;
 
+	// --- Copies
+	// The source rectangle (moved by this painter's origin) onto the target rectangle of the
+	// destination (moved by its origin), stretched to the nearest pixel when the sizes differ;
+	// monochrome sources take this painter's bitmap colours. Modes: 0 SRCCOPY, 1 SRCPAINT,
+	// 2 SRCINVERT, 3 SRCERASE, 4 NOTSRCCOPY, 5 MERGEPAINT, 7 NOTSRCERASE, 9 SRCAND, 10 blended over
+	// the destination with this painter's blend alpha; other modes copy nothing.
+	void CopyToPainter(const VShape& inSource, VPainter& ioDestination, const VShape& inTarget, int32_t inMode);
+	// The source block with its white pixels left out. Always 1.
+	int32_t TransparentCopy(HDC inDestination, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight, HDC inSource, int32_t inSourceX, int32_t inSourceY);
+	// AlphaBlend with the blend's four bytes (operation, flags, constant alpha, alpha format) packed
+	// from the low byte up. Always 1.
+	int32_t BlendCopy(HDC inDestination, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight, HDC inSource, int32_t inSourceX, int32_t inSourceY, int32_t inSourceWidth, int32_t inSourceHeight, uint32_t inBlend);
+	// The rectangle covered by a look colour at an alpha (255 opaque).
+	void HiliteRectBlended(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight, int32_t inAlpha, int32_t inLookColor);
+	void HiliteRectBlended(const VShape& inShape, int32_t inAlpha, int32_t inLookColor) { HiliteRectBlended(inShape.x, inShape.y, inShape.width, inShape.height, inAlpha, inLookColor); }
+	uint8_t GetBlendAlpha() const { return blendAlpha; }
+
 	// --- Icons
 	// Modes: 0 normal, 1 greyed, 2 disabled (embossed one unit right and down), 3 erased.
 	void DrawIcon(VIcon& ioIcon, int32_t inMode = 0);
@@ -374,6 +391,7 @@ protected:
 	HPEN pen = nullptr;
 	POINT savedViewportOrigin;
 	uint32_t extraColor = 0xFFFFFF;
+	uint8_t blendAlpha = 255;
 };
 
 // A window's DC, given by the caller. It can buffer one frame: drawing goes into a bitmap of
@@ -420,6 +438,13 @@ public:
 	int32_t GetWidth() const override { return width; }
 	int32_t GetHeight() const override { return height; }
 	HBITMAP GetBitmap() const { return bitmap; }
+	// The constant alpha of its blended copies (mode 10); the previous one.
+	uint8_t SetBlendAlpha(uint8_t inAlpha)
+	{
+		const uint8_t previous = blendAlpha;
+		blendAlpha = inAlpha;
+		return previous;
+	}
 	void* GetBits() const { return bits; }
 	// A version-2 PICT of the image: packed indexed rows for depths 2 to 8 (colours matched to
 	// a fixed palette), packed red, green and blue planes for 24 and 32 bits, 16-bit pixels for
