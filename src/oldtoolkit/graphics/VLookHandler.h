@@ -72,6 +72,10 @@ private:
 	// Draws a theme part over the rectangle in device coordinates; false when the class cannot be
 	// opened.
 	bool DrawThemed(VPainter& ioPainter, int32_t inClass, int32_t inThemePart, int32_t inThemeState, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight) const;
+	// A theme part's size (0 x 0 when the theme gives none).
+	SIZE ThemePartSize(VPainter& ioPainter, int32_t inClass, int32_t inThemePart, int32_t inThemeState, int32_t inSize) const;
+	// A whole scroll bar of the extra record's range, page, position and pressed element.
+	void DrawThemedScrollBar(VPainter& ioPainter, int32_t inState, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight, const VLookPartExtra& inBar) const;
 
 	mutable CXPTheme fTheme;
 	mutable int16_t fGlyphWidth = -1;

@@ -7,6 +7,8 @@
 
 #include "platform/win/VWinClassicKit.h"
 
+#include <algorithm>
+
 namespace oldulmo {
 
 namespace {
@@ -582,6 +584,59 @@ bool VXPLookHandler::DrawThemed(VPainter& ioPainter, int32_t inClass, int32_t in
 	return opened;
 }
 
+SIZE VXPLookHandler::ThemePartSize(VPainter& ioPainter, int32_t inClass, int32_t inThemePart, int32_t inThemeState, int32_t inSize) const
+{
+	SIZE size { 0, 0 };
+	if (fTheme.BeginThemeClass(nullptr, inClass) && fTheme.GetThemePartSize(ioPainter.GetDC(), inThemePart, inThemeState, nullptr, THEMESIZE(inSize), &size) != 0)
+		size = { 0, 0 };
+	fTheme.EndThemeClass();
+	return size;
+}
+
+void VXPLookHandler::DrawThemedScrollBar(VPainter& ioPainter, int32_t inState, int32_t x, int32_t y, int32_t w, int32_t h, const VLookPartExtra& inBar) const
+{
+	// Scroll bar parts and arrow states of the theme: a horizontal bar's, then a vertical one's.
+	enum { kArrow = 1 };
+	const bool horizontal = w > h;
+	const int32_t track = horizontal ? 6 : 4, before = horizontal ? 4 : 6, after = horizontal ? 5 : 7, thumb = horizontal ? 2 : 3, gripper = horizontal ? 8 : 9;
+	const int32_t range = inBar.maximum - inBar.minimum;
+	const bool disabled = inState == kPartDisabled || range < 1;
+	const int32_t pressed = inState == kPartPressed ? inBar.pressed : 0;
+	// Arrow states: normal, pressed and disabled of up, down, left and right.
+	const int32_t firstArrow = horizontal ? 9 : 1, secondArrow = horizontal ? 13 : 5;
+	const auto arrowState = [&](int32_t inBase, int32_t inElement) { return disabled ? inBase + 3 : pressed == inElement ? inBase + 2 : inBase; };
+
+	const UINT align = ::SetTextAlign(ioPainter.GetDC(), TA_LEFT);
+	const int32_t thickness = horizontal ? h : w, length = horizontal ? w : h;
+	const auto along = [&](int32_t inStart, int32_t inLength, int32_t inPart, int32_t inThemeState) {
+		if (horizontal)
+			DrawThemed(ioPainter, 5, inPart, inThemeState, x + inStart, y, inLength, h);
+		else
+			DrawThemed(ioPainter, 5, inPart, inThemeState, x, y + inStart, w, inLength);
+	};
+	along(0, length, track, 1);
+	along(0, thickness, kArrow, arrowState(firstArrow, 1));
+	along(length - thickness, thickness, kArrow, arrowState(secondArrow, 2));
+	const int32_t trackStart = thickness, trackLength = std::max(length - 2 * thickness, 0);
+	if (!disabled) {
+		const int32_t least = ulmo::VWinClassicKit::GetSystemMetrics(ulmo::SM_CYVTHUMB);
+		int32_t thumbLength = inBar.page > 0 ? int32_t(int64_t(trackLength) * inBar.page / (inBar.page + range)) : least;
+		thumbLength = std::min(std::max(thumbLength, least), trackLength);
+		const int32_t position = std::clamp(inBar.position, inBar.minimum, inBar.maximum);
+		const int32_t thumbStart = trackStart + int32_t(int64_t(trackLength - thumbLength) * (position - inBar.minimum) / range);
+		if (thumbStart > trackStart)
+			along(trackStart, thumbStart - trackStart, before, 1);
+		if (thumbStart + thumbLength < trackStart + trackLength)
+			along(thumbStart + thumbLength, trackStart + trackLength - thumbStart - thumbLength, after, 1);
+		along(thumbStart, thumbLength, thumb, pressed == 5 ? 3 : 1);
+		const SIZE grip = ThemePartSize(ioPainter, 5, gripper, 1, TS_TRUE);
+		const int32_t gripLength = horizontal ? grip.cx : grip.cy;
+		if (thumbLength > gripLength + 4)
+			along(thumbStart + (thumbLength - gripLength) / 2, gripLength, gripper, 1);
+	}
+	::SetTextAlign(ioPainter.GetDC(), align);
+}
+
 bool VXPLookHandler::DrawPart(VPainter& ioPainter, int32_t inPart, int32_t inState, int32_t x, int32_t y, int32_t w, int32_t h, const std::u16string* inText, const VLookPartExtra* inExtra) const
 {
 	if (!IsAppThemed())
@@ -633,11 +688,8 @@ bool VXPLookHandler::DrawPart(VPainter& ioPainter, int32_t inPart, int32_t inSta
 		case kPartDisabledMixed: state = inPart == 13 ? 12 : 4; break;
 		default: break;
 		}
-		SIZE glyph { 13, 13 };
 		const int32_t themePart = inPart == 12 ? 2 : 3;
-		if (fTheme.BeginThemeClass(nullptr, 1))
-			fTheme.GetThemePartSize(ioPainter.GetDC(), themePart, state, nullptr, TS_DRAW, &glyph);
-		fTheme.EndThemeClass();
+		const SIZE glyph = ThemePartSize(ioPainter, 1, themePart, state, TS_DRAW);
 		DrawThemed(ioPainter, 1, themePart, state, x, y + (h - glyph.cy) / 2, glyph.cx, glyph.cy);
 		if (disabled) {
 			pen.Text(inText, 20, 2, 0, 1, false, x + 21, y + 1, w - 20, h);
@@ -646,7 +698,14 @@ bool VXPLookHandler::DrawPart(VPainter& ioPainter, int32_t inPart, int32_t inSta
 			pen.Text(inText, 25, 2, 0, 1, false, x + 20, y, w - 20, h);
 		return true;
 	}
+	case 14: {
+		const bool wide = w > h;
+		const SIZE size = ThemePartSize(ioPainter, 11, wide ? 2 : 1, 1, TS_TRUE);
+		DrawThemed(ioPainter, 11, wide ? 2 : 1, 1, x, y, wide ? w : size.cx, wide ? size.cy : h);
+		return true;
+	}
 	case 15: DrawThemed(ioPainter, 2, w > h ? 6 : 5, 1, x, y, w, h); return true;
+	case 36: DrawThemedScrollBar(ioPainter, inState, x, y, w, h, inExtra ? *inExtra : VLookPartExtra()); return true;
 	case 30: DrawThemed(ioPainter, 9, 1, disabled ? 4 : 1, x, y, w, h); return true;
 	case 39:
 	case 40:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace oldulmo;
 
@@ -28,10 +29,11 @@ protected:
 		SetDllDirectoryA(QZ_UXTHEME_FIXTURE_DIR);
 		UnloadUxTheme();
 	}
-	// An entry of the loaded fixture library.
+	// An entry of the fixture library, loaded by the theme calls (and kept by them).
 	template<class F>
 	static F Fixture(const char* inName)
 	{
+		EXPECT_TRUE(IsUxThemeAvailable());
 		HMODULE module = LoadLibraryA("UxTheme.dll");
 		F entry = reinterpret_cast<F>(GetProcAddress(module, inName));
 		FreeLibrary(module);
@@ -143,6 +145,7 @@ TEST_F(ThemeTest, TheXPLookDrawsThemedPartsWhileThemedAndTheClassicOnesOtherwise
 		{ 12, kPartMixed, u"BUTTON", 2, 1, false },
 		{ 13, kPartPressedMixed, u"BUTTON", 3, 11, false },
 		{ 13, kPartDisabledMixed, u"BUTTON", 3, 12, false },
+		{ 14, 0, u"Rebar", 2, 1, false },
 		{ 15, 0, u"TOOLBAR", 6, 1, false },
 		{ 30, kPartDisabled, u"COMBOBOX", 1, 4, false },
 		{ 40, 3, u"HEADER", 1, 2, false },
@@ -185,6 +188,61 @@ TEST_F(ThemeTest, TheXPLookDrawsThemedPartsWhileThemedAndTheClassicOnesOtherwise
 		EXPECT_EQ(GetLookHandler(6).GetMetric(13), 7);
 		EXPECT_EQ(GetLookHandler(6).GetMetric(14), 11);
 		EXPECT_EQ(GetLookHandler(6).GetMetric(12), 20);
+	}
+	DeleteDC(dc);
+}
+
+TEST_F(ThemeTest, AThemedScrollBarPlacesItsThumbByItsRange)
+{
+	struct Rect {
+		int32_t left, top, right, bottom;
+	};
+	struct Drawn {
+		int32_t part, state;
+		Rect rect;
+	};
+	const struct {
+		const char* name;
+		int32_t state, width, height;
+		VLookPartExtra bar;
+		std::vector<Drawn> drawn;
+	} kCases[] = {
+		// 200 x 16: arrows of 16, a track of 168; page 0 gives the least thumb, 16, at the start.
+		{ "at the start", 0, 200, 16, { 0, 10, 110, 10, 0, 0 },
+			{ { 6, 1, { 0, 0, 200, 16 } }, { 1, 9, { 0, 0, 16, 16 } }, { 1, 13, { 184, 0, 200, 16 } }, { 5, 1, { 32, 0, 184, 16 } }, { 2, 1, { 16, 0, 32, 16 } }, { 8, 1, { 18, 0, 29, 16 } } } },
+		// Half the range with a page of 100 over a range of 100: a thumb of 84, halfway along the rest.
+		{ "halfway, pressed thumb", kPartPressed, 200, 16, { 0, 0, 100, 50, 100, 5 },
+			{ { 6, 1, { 0, 0, 200, 16 } }, { 1, 9, { 0, 0, 16, 16 } }, { 1, 13, { 184, 0, 200, 16 } }, { 4, 1, { 16, 0, 58, 16 } }, { 5, 1, { 142, 0, 184, 16 } }, { 2, 3, { 58, 0, 142, 16 } }, { 8, 1, { 94, 0, 105, 16 } } } },
+		// Vertical, and a range below 1: disabled arrows, no thumb.
+		{ "vertical, no range", 0, 16, 100, { 0, 5, 5, 5, 0, 0 },
+			{ { 4, 1, { 0, 0, 16, 100 } }, { 1, 4, { 0, 0, 16, 16 } }, { 1, 8, { 0, 84, 16, 100 } } } },
+	};
+	UseFixtureLibrary();
+	const auto drawn = Fixture<int (*)(int32_t, intptr_t*, int32_t*, int32_t*, Rect*)>("FixtureDrawn");
+	const auto count = Fixture<int32_t (*)()>("FixtureDrawCount");
+	ASSERT_NE(drawn, nullptr);
+	HDC dc = CreateRecordingDC(300, 200);
+	{
+		VScreenPainter painter(dc);
+		painter.SetLook(6);
+		for (const auto& c : kCases) {
+			const int32_t from = count();
+			painter.DrawLookPart(36, c.state, VRect(0, 0, c.width, c.height), nullptr, &c.bar);
+			ASSERT_EQ(count() - from, int32_t(c.drawn.size())) << c.name;
+			for (size_t i = 0; i < c.drawn.size(); ++i) {
+				intptr_t theme;
+				Drawn got {};
+				ASSERT_TRUE(drawn(from + int32_t(i), &theme, &got.part, &got.state, &got.rect));
+				const Drawn& want = c.drawn[i];
+				EXPECT_EQ(reinterpret_cast<HTHEME>(theme), HandleOf(u"SCROLLBAR")) << c.name << " " << i;
+				EXPECT_EQ(got.part, want.part) << c.name << " " << i;
+				EXPECT_EQ(got.state, want.state) << c.name << " " << i;
+				EXPECT_EQ(got.rect.left, want.rect.left) << c.name << " " << i;
+				EXPECT_EQ(got.rect.top, want.rect.top) << c.name << " " << i;
+				EXPECT_EQ(got.rect.right, want.rect.right) << c.name << " " << i;
+				EXPECT_EQ(got.rect.bottom, want.rect.bottom) << c.name << " " << i;
+			}
+		}
 	}
 	DeleteDC(dc);
 }
