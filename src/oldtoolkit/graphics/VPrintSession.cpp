@@ -96,29 +96,16 @@ void VPrintSession_Root::DisposeRecords()
 	}
 }
 
-void VPrintSession_Root::SetFirstPage(int32_t inPage)
+void VPrintSession_Root::StoreJobValue(int32_t& ioField, int32_t inValue)
 {
-	fFirstPage = inPage;
+	ioField = inValue;
 	fDeviceSettingsValid = false;
 }
 
-void VPrintSession_Root::SetLastPage(int32_t inPage)
-{
-	fLastPage = inPage;
-	fDeviceSettingsValid = false;
-}
-
-void VPrintSession_Root::SetCopies(int32_t inCopies)
-{
-	fCopies = inCopies;
-	fDeviceSettingsValid = false;
-}
-
-void VPrintSession_Root::SetPageCount(int32_t inCount)
-{
-	fPageCount = inCount;
-	fDeviceSettingsValid = false;
-}
+void VPrintSession_Root::SetFirstPage(int32_t inPage) { StoreJobValue(fFirstPage, inPage); }
+void VPrintSession_Root::SetLastPage(int32_t inPage) { StoreJobValue(fLastPage, inPage); }
+void VPrintSession_Root::SetCopies(int32_t inCopies) { StoreJobValue(fCopies, inCopies); }
+void VPrintSession_Root::SetPageCount(int32_t inCount) { StoreJobValue(fPageCount, inCount); }
 
 void VPrintSession_Root::SetLandscape(bool) {}
 

@@ -113,6 +113,8 @@ protected:
 	virtual VError16 ReadChunk(VStream& ioStream, uint32_t inTag, uint32_t inVersion, int32_t inOption);
 	virtual void WriteChunks(VStream& ioStream, uint32_t inVersion, int32_t inOption) const;
 	void DisposeRecords();
+	// A page range, copies or page count value: the device's settings are to be written anew.
+	void StoreJobValue(int32_t& ioField, int32_t inValue);
 	// Every length times old over new scale, truncated.
 	void RescaleLengths(int32_t inOld, int32_t inNew);
 
