@@ -13,7 +13,7 @@
 // shapes, lines and pixels (VPainter_shapes.cpp).
 
 #include "oldtoolkit/base/VStack.h"
-#include "oldtoolkit/frames/VFrame.h"
+#include "oldtoolkit/frames/VToolkitFrame.h"
 #include "oldtoolkit/graphics/VFontBuffer.h"
 #include "oldtoolkit/graphics/VIcon.h"
 #include "oldtoolkit/graphics/VLookHandler.h"
