@@ -6,8 +6,11 @@
 
 #include "oldtoolkit/base/VObject.h"
 #include "oldtoolkit/graphics/CXPTheme.h"
+#include "oldtoolkit/graphics/VIcon.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace oldulmo {
@@ -52,6 +55,11 @@ protected:
 	enum class Variant { kWin, kMac, kPrint, kCop };
 	// The Win look's drawing with the variant's differences, in this look's colours and fonts.
 	bool DrawClassicPart(Variant inVariant, VPainter& ioPainter, int32_t inPart, int32_t inState, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight, const std::u16string* inText, const VLookPartExtra* inExtra) const;
+	// The icon of a name, loaded on its first use and kept with the handler.
+	VIcon& Icon(const std::string& inName) const;
+
+private:
+	mutable std::map<std::string, std::unique_ptr<VIcon>> fIcons;
 };
 
 class VWinLookHandler : public VLookHandler {

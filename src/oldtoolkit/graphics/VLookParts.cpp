@@ -120,7 +120,46 @@ void LineArrow(PartPen& ioPen, int32_t inPart, int32_t inColor, int32_t inX, int
 	}
 }
 
+// The name ending of a check box's or radio button's icon in a state (states without one take
+// the normal one's).
+const char* StateIconSuffix(int32_t inState)
+{
+	switch (inState) {
+	case kPartOn: return "Checked";
+	case kPartMixed: return "Mixed";
+	case kPartPressed: return "PushedNormal";
+	case kPartPressedOn: return "PushedChecked";
+	case kPartPressedMixed: return "PushedMixed";
+	case kPartDisabled: return "DisabledNormal";
+	case kPartDisabledOn: return "DisabledChecked";
+	case kPartDisabledMixed: return "DisabledMixed";
+	default: return "Normal";
+	}
+}
+
+// The arrow icon of a scroll arrow part.
+std::string ArrowIconName(int32_t inPart, bool inMac)
+{
+	const char* const kNames[] = { "ArrowLeft", "ArrowRight", "ArrowTop", "ArrowBottom", "ArrowBottom" };
+	return std::string(kNames[inPart - 26]) + (inMac ? "Mac" : "");
+}
+
+// The icon at (x, y) in a drawing mode (0 normal, 2 disabled).
+void DrawIconAt(VPainter& ioPainter, VIcon& ioIcon, int32_t inX, int32_t inY, int32_t inMode)
+{
+	ioIcon.SetPosition(inX, inY);
+	ioPainter.DrawIcon(ioIcon, inMode);
+}
+
 } // namespace
+
+VIcon& VLookHandler::Icon(const std::string& inName) const
+{
+	std::unique_ptr<VIcon>& icon = fIcons[inName];
+	if (!icon)
+		icon = LoadLookIcon(inName);
+	return *icon;
+}
 
 bool VLookHandler::DrawClassicPart(Variant inVariant, VPainter& ioPainter, int32_t inPart, int32_t inState, int32_t x, int32_t y, int32_t w, int32_t h, const std::u16string* inText, const VLookPartExtra* inExtra) const
 {
@@ -237,7 +276,9 @@ bool VLookHandler::DrawClassicPart(Variant inVariant, VPainter& ioPainter, int32
 			pen.Text(inText, greyed ? 29 : 25, 2, 0, 1, false, x + 20, y, w - 20, h);
 			break;
 		}
-		// The state's icon would stand at (x + 4, centred); the text beside it.
+		// The state's icon at the left, centred; the text beside it.
+		VIcon& icon = Icon(std::string(inVariant == Variant::kCop ? "Cop" : "Win") + (inPart == 12 ? "Radio" : "Check") + StateIconSuffix(inState));
+		DrawIconAt(ioPainter, icon, x + 4, y + (h - icon.height) / 2, 0);
 		if (disabled) {
 			pen.Text(inText, 20, 2, 0, 1, false, x + 21, y + 1, w - 20, h);
 			pen.Text(inText, 29, -1, 0, 1, false, x + 20, y, w - 20, h);
@@ -319,6 +360,14 @@ bool VLookHandler::DrawClassicPart(Variant inVariant, VPainter& ioPainter, int32
 			ioPainter.FillRect(x, y, w, h);
 			pen.RightBottom(10, x, y, w, h);
 			pen.InnerBevel(20, 21, x, y, w, h);
+		}
+		if (inState == 0 || pressed || disabled) {
+			VIcon& icon = Icon(ArrowIconName(inPart, inVariant == Variant::kMac));
+			const int32_t ax = pressed ? x : x + 1, ay = pressed ? y : y + 1, aw = pressed ? w : w - 3, ah = pressed ? h : h - 3;
+			if (inVariant == Variant::kMac)
+				DrawIconAt(ioPainter, icon, x + 1, y + 1, disabled ? 2 : 0);
+			else
+				DrawIconAt(ioPainter, icon, ax + (aw - icon.width) / 2, ay + (ah - icon.height) / 2, disabled ? 2 : 0);
 		}
 		break;
 	case 31: pen.Fill(macOrPrint ? 7 : 34, x, y, w, h); break;
@@ -470,7 +519,15 @@ bool VCopLookHandler::DrawPart(VPainter& ioPainter, int32_t inPart, int32_t inSt
 			pen.Bevel(pressed ? 46 : 0, pressed ? 42 : 41, x, y, w, h);
 		LineArrow(pen, inPart, disabled ? 44 : 10, x, y, w, h);
 		return true;
-	case 30: return DrawPart(ioPainter, 9, inState, x, y - 1, w + 1, h + 2, nullptr, inExtra);
+	case 30: {
+		DrawPart(ioPainter, 9, inState, x, y - 1, w + 1, h + 2, nullptr, inExtra);
+		if (inState == 0 || pressed || disabled) {
+			VIcon& icon = Icon("ArrowBottom");
+			const int32_t shift = pressed ? 1 : 0;
+			DrawIconAt(ioPainter, icon, x + (w - icon.width) / 2 + shift, y + (h - icon.height) / 2 + shift, disabled ? 2 : 0);
+		}
+		return true;
+	}
 	case 31: pen.Fill(47, x, y, w, h); return true;
 	case 33: return DrawPart(ioPainter, 6, inState, x, y, w - 22, h, inText, inExtra);
 	case 35: return DrawPart(ioPainter, 3, inState, x, y, w, h, inText, inExtra);

@@ -135,3 +135,35 @@ TEST(LookPartTest, PaintersDrawPartsThroughTheirLook)
 	EXPECT_EQ(count(drawn(7), "\"LineTo\""), 2);
 	EXPECT_EQ(count(drawn(6), "\"LineTo\""), 0);
 }
+
+TEST(LookPartTest, CheckBoxesRadioButtonsAndArrowsDrawTheirLooksIcons)
+{
+	constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kShadow = 0x808080;
+	const struct {
+		const char* name;
+		const VLookHandler& look;
+		int32_t part, state;
+		int32_t x, y;
+		uint32_t color;
+	} kCases[] = {
+		// The box's icon at (x + 4, centred): 13 x 13 with its shadow at the top left.
+		{ "win box edge", Win(), 13, 0, 4, 3, kShadow },
+		{ "win box on", Win(), 13, 1, 13, 6, kBlack },
+		{ "win box off", Win(), 13, 0, 13, 6, kWhite },
+		{ "a state without an icon takes the normal one", Win(), 13, 3, 13, 6, kWhite },
+		{ "win box pushed is the face", Win(), 13, kPartPressed, 10, 10, 0xC8D0D4 },
+		{ "win radio on", Win(), 12, 1, 9, 8, kBlack },
+		{ "win radio corner left out", Win(), 12, 1, 4, 4, 0xC0C0C0 },
+		{ "cop box edge", Cop(), 13, 0, 4, 3, kBlack },
+		// The down arrow centred in the button's icon area: its widest row.
+		{ "win arrow", Win(), 29, 0, 6, 5, kBlack },
+		{ "win arrow left of its tip", Win(), 29, 0, 6, 3, GetLookColor(17) },
+	};
+	for (const auto& c : kCases) {
+		VOffscreenPainter painter(40, 20, 32);
+		painter.SetFillColor(0xC0C0C0);
+		painter.FillRect(0, 0, 40, 20);
+		c.look.DrawPart(painter, c.part, c.state, 0, 0, c.part == 29 ? 16 : 40, c.part == 29 ? 16 : 20);
+		EXPECT_EQ(painter.GetPixel(c.x, c.y), c.color) << c.name;
+	}
+}
