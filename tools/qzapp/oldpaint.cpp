@@ -4,7 +4,8 @@
 // on a PDF page (OUT.pdf; "NewPage" starts the next page). The script is a list of operations,
 // or {"width": W, "height": H, "depth": D, "ops": [...]} (200 x 200 x 32 by default); an operation is ["Name", arguments...]: numbers, colours as
 // "RRGGBB" strings, patterns as 16 hexadecimal digits, polygons as their vertices' x, y pairs,
-// texts as strings.
+// texts as strings; ["DrawLookPart", part, state, x, y, w, h, text?, flags?] draws a control
+// part in the painter's look ("SetLook" chooses it).
 // With --calls the device context's calls are written to standard output, one JSON object a
 // line. Exit status 0 done, 1 a script or output error, 2 a command-line error.
 
@@ -181,6 +182,19 @@ void DrawLinesBy(VPainter& ioPainter, const Arguments& inArgs)
 	ioPainter.DrawLinesBy(inArgs.Int(0), inArgs.Int(1), steps);
 }
 
+// DrawLookPart takes the part, the state, x, y, width and height, then the text and the extra
+// record's flags when given.
+void DrawLookPart(VPainter& ioPainter, const Arguments& inArgs)
+{
+	if (inArgs.Count() < 6 || inArgs.Count() > 8)
+		throw std::runtime_error("DrawLookPart takes part, state, x, y, width, height[, text[, flags]]");
+	const std::u16string text = inArgs.Count() >= 7 ? inArgs.Text(6) : std::u16string();
+	oldulmo::VLookPartExtra extra;
+	if (inArgs.Count() == 8)
+		extra.flags = inArgs.Int(7);
+	ioPainter.DrawLookPart(inArgs.Int(0), inArgs.Int(1), VRect(inArgs.Int(2), inArgs.Int(3), inArgs.Int(4), inArgs.Int(5)), inArgs.Count() >= 7 ? &text : nullptr, inArgs.Count() == 8 ? &extra : nullptr);
+}
+
 // Runs one operation; throws the reason when it is not known or its arguments are wrong.
 void RunOperation(VPainter& ioPainter, const json& inOperation)
 {
@@ -190,6 +204,8 @@ void RunOperation(VPainter& ioPainter, const json& inOperation)
 	const Arguments arguments { inOperation };
 	if (name == "DrawLinesBy")
 		return DrawLinesBy(ioPainter, arguments);
+	if (name == "DrawLookPart")
+		return DrawLookPart(ioPainter, arguments);
 	auto found = Operations().find(name);
 	if (found == Operations().end())
 		throw std::runtime_error("unknown operation " + name);

@@ -29,6 +29,7 @@ public:
 	~VStream() override = default;
 
 	void SetByteOrder(int16_t inDataOrder, int16_t inStreamOrder);
+	int16_t GetStreamByteOrder() const { return fStreamOrder; }
 	VError16 OpenReading();
 	VError16 OpenWriting();
 	// Ends reading or writing; the pending error code.

@@ -45,20 +45,22 @@ uint64_t PageRound(uint64_t inSize)
 
 } // namespace
 
-// --- Fields of blocks
+// --- Fields of blocks (the few instructions of each inlined into every walk)
 
-int32_t& BlockHeap::SizeOf(uint32_t inBlock) const { return *reinterpret_cast<int32_t*>(At(inBlock + 4)); }
-uint32_t& BlockHeap::PrevOf(uint32_t inBlock) const { return *reinterpret_cast<uint32_t*>(At(inBlock)); }
-uint32_t& BlockHeap::Link(uint32_t inBlock, int inIndex) const { return *reinterpret_cast<uint32_t*>(At(inBlock + kBlockHeaderSize + uint32_t(inIndex) * 4)); }
-uint32_t BlockHeap::NextOf(uint32_t inBlock) const
+#define QZ_HEAP_INLINE __attribute__((always_inline)) inline
+
+QZ_HEAP_INLINE int32_t& BlockHeap::SizeOf(uint32_t inBlock) const { return *reinterpret_cast<int32_t*>(At(inBlock + 4)); }
+QZ_HEAP_INLINE uint32_t& BlockHeap::PrevOf(uint32_t inBlock) const { return *reinterpret_cast<uint32_t*>(At(inBlock)); }
+QZ_HEAP_INLINE uint32_t& BlockHeap::Link(uint32_t inBlock, int inIndex) const { return *reinterpret_cast<uint32_t*>(At(inBlock + kBlockHeaderSize + uint32_t(inIndex) * 4)); }
+QZ_HEAP_INLINE uint32_t BlockHeap::NextOf(uint32_t inBlock) const
 {
 	const int32_t size = SizeOf(inBlock);
 	return inBlock + kBlockHeaderSize + uint32_t(size < 0 ? -size : size);
 }
 // The tree's root lives in the first chunk's header.
-uint32_t& BlockHeap::Root() const { return *reinterpret_cast<uint32_t*>(At(4)); }
+QZ_HEAP_INLINE uint32_t& BlockHeap::Root() const { return *reinterpret_cast<uint32_t*>(At(4)); }
 
-void BlockHeap::MarkStart(Chunk& ioChunk, uint32_t inBlock, bool inStart)
+QZ_HEAP_INLINE void BlockHeap::MarkStart(Chunk& ioChunk, uint32_t inBlock, bool inStart)
 {
 	const uint32_t bit = (inBlock - ioChunk.offset - kChunkHeaderSize) / 4;
 	if (inStart)
@@ -67,12 +69,26 @@ void BlockHeap::MarkStart(Chunk& ioChunk, uint32_t inBlock, bool inStart)
 		ioChunk.starts[bit / 64] &= ~(uint64_t(1) << (bit % 64));
 }
 
-bool BlockHeap::IsStart(const Chunk& inChunk, uint32_t inOffset)
+QZ_HEAP_INLINE bool BlockHeap::IsStart(const Chunk& inChunk, uint32_t inOffset)
 {
 	if (inOffset < inChunk.offset + kChunkHeaderSize || (inOffset - inChunk.offset - kChunkHeaderSize) % 4)
 		return false;
 	const uint32_t bit = (inOffset - inChunk.offset - kChunkHeaderSize) / 4;
 	return (inChunk.starts[bit / 64] >> (bit % 64)) & 1;
+}
+
+QZ_HEAP_INLINE const BlockHeap::Chunk* BlockHeap::ChunkOf(uint32_t inOffset) const
+{
+	// Chunks are longer than a granule: at most the one holding its first byte and the one
+	// starting inside it share a granule.
+	const size_t granule = inOffset >> 16;
+	if (granule >= fGranules.size())
+		return nullptr;
+	const int32_t first = fGranules[granule];
+	for (int32_t i = std::max(first, 0); i <= first + 1 && i < int32_t(fChunks.size()); ++i)
+		if (inOffset >= fChunks[size_t(i)].offset && inOffset < fChunks[size_t(i)].end)
+			return &fChunks[size_t(i)];
+	return nullptr;
 }
 
 void BlockHeap::PoisonFree(uint32_t inBlock) const
@@ -191,7 +207,7 @@ void BlockHeap::Replace(uint32_t inOld, uint32_t inNew)
 		Link(parent, kRight) = inNew;
 }
 
-void BlockHeap::BinInsert(uint32_t inBlock)
+QZ_HEAP_INLINE void BlockHeap::BinInsert(uint32_t inBlock)
 {
 	const int32_t bin = SizeOf(inBlock) / 4;
 	const uint32_t head = fBins[bin];
@@ -205,7 +221,7 @@ void BlockHeap::BinInsert(uint32_t inBlock)
 	fBinsUsed[bin / 64] |= uint64_t(1) << (bin % 64);
 }
 
-void BlockHeap::BinRemove(uint32_t inBlock)
+QZ_HEAP_INLINE void BlockHeap::BinRemove(uint32_t inBlock)
 {
 	const int32_t bin = SizeOf(inBlock) / 4;
 	const uint32_t before = Link(inBlock, kLeft);
@@ -418,20 +434,6 @@ bool BlockHeap::Free(void* inData)
 }
 
 // --- Looking at addresses
-
-const BlockHeap::Chunk* BlockHeap::ChunkOf(uint32_t inOffset) const
-{
-	// Chunks are longer than a granule: at most the one holding its first byte and the one
-	// starting inside it share a granule.
-	const size_t granule = inOffset >> 16;
-	if (granule >= fGranules.size())
-		return nullptr;
-	const int32_t first = fGranules[granule];
-	for (int32_t i = std::max(first, 0); i <= first + 1 && i < int32_t(fChunks.size()); ++i)
-		if (inOffset >= fChunks[size_t(i)].offset && inOffset < fChunks[size_t(i)].end)
-			return &fChunks[size_t(i)];
-	return nullptr;
-}
 
 BlockHeap::AddressKind BlockHeap::ClassifyAddress(const void* inAddress, const void** outEnclosing) const
 {

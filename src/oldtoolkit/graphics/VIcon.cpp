@@ -2,7 +2,14 @@
 
 #include "oldtoolkit/graphics/VPainter.h"
 
+#include "platform/base/VProcess.h"
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace oldulmo {
 
@@ -125,6 +132,18 @@ bool VIcon::BuildBitmaps(const VPainter& inPainter)
 		colorBitmap = inPainter.MakePixMapBitmap(pixMap);
 	}
 	return HasBitmaps();
+}
+
+std::unique_ptr<VIcon> LoadLookIcon(const std::string& inName)
+{
+	const char* share = std::getenv("QZ_SHARE_DIR");
+	const std::filesystem::path path = std::filesystem::path(share && *share ? share : ulmo::GetSourceShareFolder()) / "Images" / "Looks" / (inName + ".cicn");
+	std::ifstream file(path, std::ios::binary);
+	const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	// The data's own checks decide what draws: an icon is at most a few kilobytes.
+	if (bytes.empty() || bytes.size() > (1 << 16))
+		return std::make_unique<VIcon>();
+	return std::make_unique<VIcon>(gMemoryMgr.NewHandleFromBytes(bytes.data(), int32_t(bytes.size())));
 }
 
 } // namespace oldulmo

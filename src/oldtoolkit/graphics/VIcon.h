@@ -10,7 +10,9 @@
 
 #include "platform/win/gdi/Gdi.h"
 
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace oldulmo {
 
@@ -48,5 +50,9 @@ public:
 	HBITMAP colorBitmap = nullptr;
 	int16_t resourceID = int16_t(0xFFFF);
 };
+
+// The looks' icon of a name, shipped as 'cicn' data in share/Images/Looks (QZ_SHARE_DIR, else the
+// source tree's share folder); an empty icon, which draws nothing, when there is none.
+std::unique_ptr<VIcon> LoadLookIcon(const std::string& inName);
 
 } // namespace oldulmo

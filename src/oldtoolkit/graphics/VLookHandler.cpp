@@ -163,7 +163,8 @@ uint32_t VCopLookHandler::GetColor(int32_t inIndex) const
 
 const VLookHandler& GetLookHandler(int32_t inKind)
 {
-	// Written once, on first use; the XP look's colours and fonts are the Win look's.
+	// Written once, on first use; kind 6 is the XP look, which draws the classic way while the
+	// application is not themed.
 	static const auto sTable = [] {
 		std::array<std::unique_ptr<VLookHandler>, 8> table;
 		table[1] = std::make_unique<VMacLookHandler>();
@@ -171,7 +172,7 @@ const VLookHandler& GetLookHandler(int32_t inKind)
 		table[3] = std::make_unique<VWinLookHandler>();
 		table[4] = std::make_unique<VCopLookHandler>();
 		table[5] = std::make_unique<VCopLookHandler>();
-		table[6] = std::make_unique<VWinLookHandler>();
+		table[6] = std::make_unique<VXPLookHandler>();
 		table[7] = std::make_unique<VPrintLookHandler>();
 		return table;
 	}();

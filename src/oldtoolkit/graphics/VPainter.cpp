@@ -9,6 +9,9 @@ namespace {
 
 uint32_t sPainterCounter = 0;
 
+// The window server's back buffers are 32-bit.
+constexpr int32_t kScreenDepth = 32;
+
 } // namespace
 
 VPainter::VPainter()
@@ -114,7 +117,7 @@ void VPainter::RestoreDCState(bool inForget)
 
 void VPainter::Prepare(HDC inDC)
 {
-	if (prepareCount == 0) {
+	if (prepareCount == 0 && !IsBuffering()) {
 		savesDCState = true;
 		PushOrigin(-originX, -originY);
 		AttachDC(inDC ? inDC : hdc);
@@ -126,7 +129,7 @@ int32_t VPainter::Release()
 {
 	if (prepareCount == 0)
 		return 0;
-	if (--prepareCount == 0) {
+	if (--prepareCount == 0 && !IsBuffering()) {
 		RestoreDCState(false);
 		PopOrigin();
 		savesDCState = false;
@@ -169,7 +172,8 @@ VOffscreenPainter::VOffscreenPainter(int32_t inWidth, int32_t inHeight, int32_t 
 	BITMAPINFO info;
 	info.bmiHeader.biWidth = inWidth < 8 ? 8 : inWidth;
 	info.bmiHeader.biHeight = -(inHeight < 1 ? 1 : inHeight);
-	info.bmiHeader.biBitCount = WORD(inDepth ? inDepth : GetDeviceCaps(ownDC, BITSPIXEL));
+	// Depth 0 is the screen's: a new memory DC holds a one-bit bitmap, so its own depth is not it.
+	info.bmiHeader.biBitCount = WORD(inDepth ? inDepth : kScreenDepth);
 	info.bmiHeader.biXPelsPerMeter = info.bmiHeader.biYPelsPerMeter = 2800;
 	bitmap = CreateDIBSection(ownDC, &info, DIB_RGB_COLORS, &bits);
 	if (!bitmap)

@@ -13,6 +13,7 @@
 // shapes, lines and pixels (VPainter_shapes.cpp).
 
 #include "oldtoolkit/base/VStack.h"
+#include "oldtoolkit/frames/VToolkitFrame.h"
 #include "oldtoolkit/graphics/VFontBuffer.h"
 #include "oldtoolkit/graphics/VIcon.h"
 #include "oldtoolkit/graphics/VLookHandler.h"
@@ -59,6 +60,19 @@ public:
 	void Prepare(HDC inDC = nullptr);
 	int32_t Release();
 	HDC GetDC() const { return hdc; }
+	// True while drawing goes to a buffer instead of the DC attached.
+	bool IsBuffering() const { return hdc != attachedDC; }
+
+	// --- Buffering: only a screen painter buffers; on the other kinds these do nothing and
+	// drawing goes straight to the DC.
+	virtual void BeginBuffering(VFrame& ioFrame) { (void)ioFrame; }
+	// Copies the buffer (or the part under the region or the shape, in the frame's local
+	// coordinates) to the window; with keep, buffering goes on with the same buffer.
+	virtual void EndBufferingInRegion(const VRegion& inRegion, bool inKeep) { (void)inRegion, (void)inKeep; }
+	virtual void EndBufferingInRect(const VShape& inShape, bool inKeep) { (void)inShape, (void)inKeep; }
+	virtual void EndBuffering(bool inKeep) { (void)inKeep; }
+	// Drops the buffer without copying it.
+	virtual void CancelBuffering() {}
 
 	// --- Attributes
 	void SetPenSize(double inSize);
@@ -104,6 +118,11 @@ public:
 	double GetFontSize() const { return fontSize; }
 	uint8_t GetFontStyle() const { return fontStyle; }
 	int16_t GetLookKind() const { return lookKind; }
+	// A control part drawn by the painter's look.
+	bool DrawLookPart(int32_t inPart, int32_t inState, const VShape& inShape, const std::u16string* inText = nullptr, const VLookPartExtra* inExtra = nullptr)
+	{
+		return lookHandler->DrawPart(*this, inPart, inState, inShape.x, inShape.y, inShape.width, inShape.height, inText, inExtra);
+	}
 	void InvalidateFont() { fontRebuildFlags = 7; }
 
 	// --- Realisation (each Select balanced by its Restore)
@@ -126,7 +145,8 @@ public:
 	void PopZoom();
 	void SetScale(double inScaleH, double inScaleV);
 	void GetZoom(double& outZoomH, double& outZoomV) const;
-	void GetBufferOrigin(int32_t& outX, int32_t& outY) const;
+	// The buffered frame's window origin while buffering, else (0, 0).
+	virtual void GetBufferOrigin(int32_t& outX, int32_t& outY) const;
 	void GetLocalOrigin(int32_t& outX, int32_t& outY) const;
 	void ShapeToWindow(VShape& ioShape) const;
 	bool IsTransformed() const { return zoomed || scaled; }
@@ -204,6 +224,23 @@ public:
 	// The image rectangle (one copy of the image) and the frame rectangle (the bounds), in
 	// device units.
 	void ComputePictureRects(double inFactor, const VPicture& inPicture, RECT& outImage, RECT& outFrame) const;
+
+	// --- Copies
+	// The source rectangle (moved by this painter's origin) onto the target rectangle of the
+	// destination (moved by its origin), stretched to the nearest pixel when the sizes differ;
+	// monochrome sources take this painter's bitmap colours. Modes: 0 SRCCOPY, 1 SRCPAINT,
+	// 2 SRCINVERT, 3 SRCERASE, 4 NOTSRCCOPY, 5 MERGEPAINT, 7 NOTSRCERASE, 9 SRCAND, 10 blended over
+	// the destination with this painter's blend alpha; other modes copy nothing.
+	void CopyToPainter(const VShape& inSource, VPainter& ioDestination, const VShape& inTarget, int32_t inMode);
+	// The source block with its white pixels left out. Always 1.
+	int32_t TransparentCopy(HDC inDestination, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight, HDC inSource, int32_t inSourceX, int32_t inSourceY);
+	// AlphaBlend with the blend's four bytes (operation, flags, constant alpha, alpha format) packed
+	// from the low byte up. Always 1.
+	int32_t BlendCopy(HDC inDestination, int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight, HDC inSource, int32_t inSourceX, int32_t inSourceY, int32_t inSourceWidth, int32_t inSourceHeight, uint32_t inBlend);
+	// The rectangle covered by a look colour at an alpha (255 opaque).
+	void HiliteRectBlended(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight, int32_t inAlpha, int32_t inLookColor);
+	void HiliteRectBlended(const VShape& inShape, int32_t inAlpha, int32_t inLookColor) { HiliteRectBlended(inShape.x, inShape.y, inShape.width, inShape.height, inAlpha, inLookColor); }
+	uint8_t GetBlendAlpha() const { return blendAlpha; }
 
 	// --- Icons
 	// Modes: 0 normal, 1 greyed, 2 disabled (embossed one unit right and down), 3 erased.
@@ -354,14 +391,43 @@ protected:
 	HPEN pen = nullptr;
 	POINT savedViewportOrigin;
 	uint32_t extraColor = 0xFFFFFF;
+	uint8_t blendAlpha = 255;
 };
 
-// A window's DC, given by the caller.
+// A window's DC, given by the caller. It can buffer one frame: drawing goes into a bitmap of
+// the frame's size (the frame's origin at its corner) and is copied to the window whole, by
+// rectangle or by region, while the frame's area is kept out of the window's clip.
 class VScreenPainter : public VPainter {
 public:
 	explicit VScreenPainter(HDC inDC)
 		: VPainter(inDC, true)
 	{}
+	~VScreenPainter() override;
+	void Reset() override;
+
+	void BeginBuffering(VFrame& ioFrame) override;
+	void EndBufferingInRegion(const VRegion& inRegion, bool inKeep) override { FinishBuffering(nullptr, &inRegion, inKeep); }
+	void EndBufferingInRect(const VShape& inShape, bool inKeep) override { FinishBuffering(&inShape, nullptr, inKeep); }
+	void EndBuffering(bool inKeep) override { FinishBuffering(nullptr, nullptr, inKeep); }
+	void CancelBuffering() override;
+	void GetBufferOrigin(int32_t& outX, int32_t& outY) const override;
+	const VFrame* GetBufferedFrame() const { return IsBuffering() ? fBuffer.frame : nullptr; }
+
+private:
+	// What a buffering keeps while it lasts: the bitmap the buffer displaced, the frame with its
+	// size and window origin.
+	struct Buffer {
+		HGDIOBJ displacedBitmap = nullptr;
+		HBITMAP bitmap = nullptr;
+		VFrame* frame = nullptr;
+		int32_t width = 0, height = 0, x = 0, y = 0;
+	};
+	void FinishBuffering(const VShape* inShape, const VRegion* inRegion, bool inKeep);
+	// The buffer DC's drawing objects back to the stock ones, the painter's own deleted.
+	void SelectStockObjects();
+	void ReleaseBuffer(HDC inBufferDC);
+
+	Buffer fBuffer;
 };
 
 // A memory DC holding a DIB section of a size and depth (0 the screen's).
@@ -372,6 +438,13 @@ public:
 	int32_t GetWidth() const override { return width; }
 	int32_t GetHeight() const override { return height; }
 	HBITMAP GetBitmap() const { return bitmap; }
+	// The constant alpha of its blended copies (mode 10); the previous one.
+	uint8_t SetBlendAlpha(uint8_t inAlpha)
+	{
+		const uint8_t previous = blendAlpha;
+		blendAlpha = inAlpha;
+		return previous;
+	}
 	void* GetBits() const { return bits; }
 	// A version-2 PICT of the image: packed indexed rows for depths 2 to 8 (colours matched to
 	// a fixed palette), packed red, green and blue planes for 24 and 32 bits, 16-bit pixels for

@@ -73,7 +73,6 @@ void VPainter::GetZoom(double& outZoomH, double& outZoomV) const
 
 void VPainter::GetBufferOrigin(int32_t& outX, int32_t& outY) const
 {
-	// Only a buffering screen painter has a buffer origin.
 	outX = outY = 0;
 }
 

@@ -62,6 +62,20 @@ TEST_F(OldPaintToolTest, CallsShowTheMappedShapes)
 	EXPECT_EQ(Contents("out.png").substr(1, 3), "PNG");
 }
 
+TEST_F(OldPaintToolTest, LookPartsDrawThroughThePaintersLook)
+{
+	// A drop-down's field over its rectangle and its arrow button at (92, 22), 16 x 16, with its text.
+	int status = -1;
+	const std::string calls = Run(R"([["DrawLookPart",32,0,10,20,100,20,"Item"]])", "out.png", "--calls", status);
+	ASSERT_EQ(status, 0) << calls;
+	EXPECT_NE(calls.find(R"({"call":"Rectangle","args":[10,20,111,41]})"), std::string::npos) << calls;
+	EXPECT_NE(calls.find(R"({"call":"Rectangle","args":[92,22,109,39]})"), std::string::npos) << calls;
+	EXPECT_NE(calls.find(R"("text":"Item")"), std::string::npos) << calls;
+	const std::string wrong = Run(R"([["DrawLookPart",32,0,10]])", "out.png", "", status);
+	EXPECT_EQ(status, 1);
+	EXPECT_NE(wrong.find("DrawLookPart takes part, state"), std::string::npos) << wrong;
+}
+
 TEST_F(OldPaintToolTest, PrinterPagesGoToOnePDF)
 {
 	int status = -1;

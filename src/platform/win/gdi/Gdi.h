@@ -137,8 +137,9 @@ void SetLastError(DWORD inError);
 // --- Objects
 enum : LONG {
 	WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4, NULL_BRUSH = 5,
-	WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, SYSTEM_FONT = 13, DEFAULT_PALETTE = 15,
+	WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, SYSTEM_FONT = 13, DEFAULT_PALETTE = 15, DEFAULT_GUI_FONT = 17,
 };
+inline constexpr LONG kStockCount = DEFAULT_GUI_FONT + 1;
 HGDIOBJ GetStockObject(LONG inKind);
 // Refused (0) for an object a DC holds.
 BOOL DeleteObject(HGDIOBJ inObject);
@@ -294,10 +295,26 @@ BOOL GetCurrentPositionEx(HDC inDC, POINT* outPosition);
 // combined with the destination by the raster operation on image targets (drawn as copies on
 // vector ones), within the destination's clip. TransparentBlt leaves the pixels under the
 // source's key colour as they were.
-enum : DWORD { SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6, MERGEPAINT = 0x00BB0226 };
+enum : DWORD {
+	SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6, MERGEPAINT = 0x00BB0226, SRCINVERT = 0x00660046,
+	SRCERASE = 0x00440328, NOTSRCCOPY = 0x00330008, NOTSRCERASE = 0x001100A6,
+};
 BOOL BitBlt(HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG inHeight, HDC inSource, LONG inSourceX, LONG inSourceY, DWORD inROP);
 BOOL StretchBlt(HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG inHeight, HDC inSource, LONG inSourceX, LONG inSourceY, LONG inSourceWidth, LONG inSourceHeight, DWORD inROP);
 BOOL TransparentBlt(HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG inHeight, HDC inSource, LONG inSourceX, LONG inSourceY, LONG inSourceWidth, LONG inSourceHeight, COLORREF inKey);
+// AlphaBlend's blend: AC_SRC_OVER with a constant alpha (255 the source alone); with
+// AC_SRC_ALPHA the source pixels' own alpha is multiplied in as well.
+enum : BYTE { AC_SRC_OVER = 0, AC_SRC_ALPHA = 1 };
+struct BLENDFUNCTION {
+	BYTE BlendOp = AC_SRC_OVER;
+	BYTE BlendFlags = 0;
+	BYTE SourceConstantAlpha = 255;
+	BYTE AlphaFormat = 0;
+};
+BOOL AlphaBlend(HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG inHeight, HDC inSource, LONG inSourceX, LONG inSourceY, LONG inSourceWidth, LONG inSourceHeight, BLENDFUNCTION inBlend);
+enum : LONG { BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4 };
+// The mode is kept and answered; copies always take the nearest pixel.
+LONG SetStretchBltMode(HDC inDC, LONG inMode);
 // A bitmap drawing on an image of the caller's (retained).
 HBITMAP CreateBitmapOverImage(ulmo::VImage& inImage);
 

@@ -1,4 +1,4 @@
-// Copies between device contexts: BitBlt, StretchBlt and TransparentBlt.
+// Copies between device contexts: BitBlt, StretchBlt, TransparentBlt and AlphaBlend.
 
 #include "platform/win/gdi/GdiDC.h"
 
@@ -17,19 +17,40 @@ uint32_t CombineSource(DWORD inROP, uint32_t inSource, uint32_t inDest)
 	case SRCPAINT: return inDest | inSource;
 	case SRCAND: return inDest & inSource;
 	case MERGEPAINT: return inDest | ~inSource;
+	case SRCINVERT: return inDest ^ inSource;
+	case SRCERASE: return inSource & ~inDest;
+	case NOTSRCCOPY: return ~inSource;
+	case NOTSRCERASE: return ~(inSource | inDest);
 	default: return inSource;
 	}
 }
 
-// The copy itself; key: the source colour (ARGB) left out.
-BOOL Blit(const char* inCall, HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG inHeight, HDC inSource, LONG inSourceX, LONG inSourceY, LONG inSourceWidth, LONG inSourceHeight, DWORD inROP, std::optional<uint32_t> inKey)
+// One channel of the source over the destination at an alpha of 0 to 255.
+uint32_t BlendChannel(uint32_t inSource, uint32_t inDest, uint32_t inAlpha) { return (inSource * inAlpha + inDest * (255 - inAlpha) + 127) / 255; }
+
+uint32_t BlendPixel(uint32_t inSource, uint32_t inDest, uint32_t inAlpha)
+{
+	uint32_t result = 0;
+	for (int shift = 0; shift < 24; shift += 8)
+		result |= BlendChannel((inSource >> shift) & 0xFF, (inDest >> shift) & 0xFF, inAlpha) << shift;
+	return result;
+}
+
+// The copy itself; key: the source colour (ARGB) left out; blend: AlphaBlend's.
+BOOL Blit(const char* inCall, HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG inHeight, HDC inSource, LONG inSourceX, LONG inSourceY, LONG inSourceWidth, LONG inSourceHeight, DWORD inROP, std::optional<uint32_t> inKey, std::optional<BLENDFUNCTION> inBlend = std::nullopt)
 {
 	if (!inDest || !inSource) {
 		SetLastError(kGdiErrorInvalidHandle);
 		return 0;
 	}
-	if (inDest->IsLogging())
-		inDest->Log(GdiCallLine(inCall, { inX, inY, inWidth, inHeight, inSourceX, inSourceY, inSourceWidth, inSourceHeight }));
+	if (inDest->IsLogging()) {
+		if (inBlend) {
+			// The blend as its four bytes packed in order, as the call passes it.
+			const LONG packed = LONG(uint32_t(inBlend->BlendOp) | uint32_t(inBlend->BlendFlags) << 8 | uint32_t(inBlend->SourceConstantAlpha) << 16 | uint32_t(inBlend->AlphaFormat) << 24);
+			inDest->Log(GdiCallLine(inCall, { inX, inY, inWidth, inHeight, inSourceX, inSourceY, inSourceWidth, inSourceHeight, packed }));
+		} else
+			inDest->Log(GdiCallLine(inCall, { inX, inY, inWidth, inHeight, inSourceX, inSourceY, inSourceWidth, inSourceHeight }));
+	}
 	VImage* source = inSource->GetImage();
 	if (!source || inWidth <= 0 || inHeight <= 0 || inSourceWidth <= 0 || inSourceHeight <= 0)
 		return source != nullptr;
@@ -61,7 +82,12 @@ BOOL Blit(const char* inCall, HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG
 					if (!sourcePixel(x - left, y - top, pixel))
 						continue;
 					std::memcpy(&under, data + y * dest->GetStride() + x * 4, 4);
-					const uint32_t result = (CombineSource(inROP, pixel, under) & 0xFFFFFF) | 0xFF000000u;
+					uint32_t result;
+					if (inBlend) {
+						const uint32_t alpha = inBlend->AlphaFormat == AC_SRC_ALPHA ? inBlend->SourceConstantAlpha * (pixel >> 24) / 255 : inBlend->SourceConstantAlpha;
+						result = BlendPixel(pixel, under, alpha) | 0xFF000000u;
+					} else
+						result = (CombineSource(inROP, pixel, under) & 0xFFFFFF) | 0xFF000000u;
 					std::memcpy(data + y * dest->GetStride() + x * 4, &result, 4);
 				}
 		dest->MarkDirty();
@@ -72,11 +98,16 @@ BOOL Blit(const char* inCall, HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG
 	if (!part || !inDest->GetTarget())
 		return 0;
 	uint8_t* data = part->GetData();
+	// A blend's constant alpha makes the part translucent (premultiplied, as the image holds it).
+	const uint32_t alpha = inBlend ? inBlend->SourceConstantAlpha : 255;
 	for (LONG y = 0; y < inHeight; ++y)
 		for (LONG x = 0; x < inWidth; ++x) {
 			uint32_t pixel = 0;
-			if (sourcePixel(x, y, pixel))
+			if (sourcePixel(x, y, pixel)) {
+				if (alpha != 255)
+					pixel = BlendPixel(pixel, 0, alpha) | (alpha << 24);
 				std::memcpy(data + y * part->GetStride() + x * 4, &pixel, 4);
+			}
 		}
 	part->MarkDirty();
 	inDest->Paint([&](ulmo::VGraphicContext& context) { context.DrawImage(*part, VRect { double(left), double(top), double(left + inWidth), double(top + inHeight) }); });
@@ -100,6 +131,26 @@ BOOL TransparentBlt(HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG inHeight,
 	// The key as an ARGB pixel's colour.
 	const uint32_t key = ((inKey & 0xFF) << 16) | (inKey & 0xFF00) | ((inKey >> 16) & 0xFF);
 	return Blit("TransparentBlt", inDest, inX, inY, inWidth, inHeight, inSource, inSourceX, inSourceY, inSourceWidth, inSourceHeight, SRCCOPY, key);
+}
+
+BOOL AlphaBlend(HDC inDest, LONG inX, LONG inY, LONG inWidth, LONG inHeight, HDC inSource, LONG inSourceX, LONG inSourceY, LONG inSourceWidth, LONG inSourceHeight, BLENDFUNCTION inBlend)
+{
+	if (inBlend.BlendOp != AC_SRC_OVER) {
+		SetLastError(kGdiErrorInvalidParameter);
+		return 0;
+	}
+	return Blit("AlphaBlend", inDest, inX, inY, inWidth, inHeight, inSource, inSourceX, inSourceY, inSourceWidth, inSourceHeight, SRCCOPY, std::nullopt, inBlend);
+}
+
+LONG SetStretchBltMode(HDC inDC, LONG inMode)
+{
+	if (!inDC || inMode < BLACKONWHITE || inMode > HALFTONE) {
+		SetLastError(inDC ? kGdiErrorInvalidParameter : kGdiErrorInvalidHandle);
+		return 0;
+	}
+	const LONG previous = inDC->GetState().fStretchMode;
+	inDC->GetState().fStretchMode = inMode;
+	return previous;
 }
 
 HBITMAP CreateBitmapOverImage(VImage& inImage)

@@ -28,6 +28,7 @@ public:
 		COLORREF fBkColor = 0xFFFFFF;
 		LONG fBkMode = OPAQUE;
 		LONG fROP2 = R2_COPYPEN;
+		LONG fStretchMode = BLACKONWHITE;
 		UINT fTextAlign = 0;
 		POINT fViewportOrigin;
 		POINT fWindowOrigin;

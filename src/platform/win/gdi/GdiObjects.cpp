@@ -41,7 +41,7 @@ GdiPen* StockPen(DWORD inStyle, COLORREF inColor)
 HGDIOBJ* StockObjects()
 {
 	static HGDIOBJ* sObjects = [] {
-		static HGDIOBJ objects[DEFAULT_PALETTE + 1] = {};
+		static HGDIOBJ objects[kStockCount] = {};
 		objects[WHITE_BRUSH] = StockBrush(BS_SOLID, 0xFFFFFF);
 		objects[LTGRAY_BRUSH] = StockBrush(BS_SOLID, 0xC0C0C0);
 		objects[GRAY_BRUSH] = StockBrush(BS_SOLID, 0x808080);
@@ -57,6 +57,10 @@ HGDIOBJ* StockObjects()
 		font->fWeight = 700;
 		objects[SYSTEM_FONT] = MakeStock(font);
 		objects[DEFAULT_PALETTE] = MakeStock(new GdiPalette);
+		auto* guiFont = new GdiFont;
+		guiFont->fFace = u"DejaVu Sans";
+		guiFont->fHeight = -11;
+		objects[DEFAULT_GUI_FONT] = MakeStock(guiFont);
 		return objects;
 	}();
 	return sObjects;
@@ -64,9 +68,9 @@ HGDIOBJ* StockObjects()
 
 const char* StockName(HGDIOBJ inObject)
 {
-	static const char* const kNames[DEFAULT_PALETTE + 1] = { "WHITE_BRUSH", "LTGRAY_BRUSH", "GRAY_BRUSH", "DKGRAY_BRUSH", "BLACK_BRUSH", "NULL_BRUSH", "WHITE_PEN", "BLACK_PEN", "NULL_PEN", nullptr, nullptr, nullptr, nullptr, "SYSTEM_FONT", nullptr, "DEFAULT_PALETTE" };
+	static const char* const kNames[kStockCount] = { "WHITE_BRUSH", "LTGRAY_BRUSH", "GRAY_BRUSH", "DKGRAY_BRUSH", "BLACK_BRUSH", "NULL_BRUSH", "WHITE_PEN", "BLACK_PEN", "NULL_PEN", nullptr, nullptr, nullptr, nullptr, "SYSTEM_FONT", nullptr, "DEFAULT_PALETTE", nullptr, "DEFAULT_GUI_FONT" };
 	HGDIOBJ* objects = StockObjects();
-	for (LONG i = 0; i <= DEFAULT_PALETTE; ++i)
+	for (LONG i = 0; i < kStockCount; ++i)
 		if (objects[i] == inObject)
 			return kNames[i];
 	return nullptr;
@@ -114,7 +118,7 @@ void SetLastError(DWORD inError) { sLastError = inError; }
 
 HGDIOBJ GetStockObject(LONG inKind)
 {
-	if (inKind < 0 || inKind > DEFAULT_PALETTE || !StockObjects()[inKind]) {
+	if (inKind < 0 || inKind >= kStockCount || !StockObjects()[inKind]) {
 		sLastError = kGdiErrorInvalidParameter;
 		return nullptr;
 	}

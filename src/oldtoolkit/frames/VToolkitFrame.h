@@ -1,0 +1,62 @@
+#pragma once
+
+// The least of the older toolkit's frames that painters draw for: a frame's rectangle in its
+// window's coordinates, and a scrolled view's scroll position, which moves what it shows.
+
+#include "oldtoolkit/base/VObject.h"
+
+#include <cstdint>
+
+namespace oldulmo {
+
+class VFrame : public VObject {
+public:
+	VFrame(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight)
+		: fX(inX)
+		, fY(inY)
+		, fWidth(inWidth)
+		, fHeight(inHeight)
+	{}
+
+	// The frame's top left corner in window coordinates.
+	void GetOrigin(int32_t& outX, int32_t& outY) const
+	{
+		outX = fX;
+		outY = fY;
+	}
+	int32_t GetWidth() const { return fWidth; }
+	int32_t GetHeight() const { return fHeight; }
+	void SetBounds(int32_t inX, int32_t inY, int32_t inWidth, int32_t inHeight)
+	{
+		fX = inX;
+		fY = inY;
+		fWidth = inWidth;
+		fHeight = inHeight;
+	}
+	// A scrolled view answers true with its scroll position; other frames false.
+	virtual bool GetScrollPosition(int32_t&, int32_t&) const { return false; }
+
+private:
+	int32_t fX, fY, fWidth, fHeight;
+};
+
+class VScrolledView : public VFrame {
+public:
+	using VFrame::VFrame;
+	bool GetScrollPosition(int32_t& outX, int32_t& outY) const override
+	{
+		outX = fScrollX;
+		outY = fScrollY;
+		return true;
+	}
+	void SetScrollPosition(int32_t inX, int32_t inY)
+	{
+		fScrollX = inX;
+		fScrollY = inY;
+	}
+
+private:
+	int32_t fScrollX = 0, fScrollY = 0;
+};
+
+} // namespace oldulmo
