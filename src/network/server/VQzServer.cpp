@@ -14,6 +14,8 @@
 #include "network/server/VResourceRequestHandler.h"
 #include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VPtrStream.h"
+#include "platform/engine/remote/DBQzEngineRequests.h"
+#include "platform/engine/remote/DBQzRequestEntry.h"
 #include "platform/base/VString.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VValueBag.h"
@@ -115,6 +117,9 @@ void VQzServer::EndSession(VQzClientSession& ioSession)
 		fPostponed.ReleaseConnection(ioSession.fResumed.Get());
 		ioSession.fResumed = nullptr;
 	}
+	// The process's twins go with its connection: what they left unfinished is cancelled.
+	if (fEngine)
+		fEngine->CloseTwinsOfConnection(ioSession.fProcessNumber);
 	if (ioSession.fUser) {
 		ioSession.fUser->RemoveProcess(ioSession.fProcessNumber);
 		Detach(*ioSession.fUser);
@@ -303,13 +308,44 @@ void VQzServer::LogRequest(const VQzRequestReply& inRequest, const VQzClientSess
 	fRequestLogger->LogRequest(kServerRequestComponent, &context, inRequest.GetCode(), in, out, inDurationMs);
 }
 
-bool VQzServer::ForwardEngineRequest(VQzRequestReply& ioRequest, VQzClientSession&)
+void VQzServer::SetEngineBase(CDBQzDatabase* inBase)
+{
+	fEngine = inBase ? std::make_unique<DBQzRequestEntry>(inBase) : nullptr;
+}
+
+size_t VQzServer::CountEngineTwins() const
+{
+	return fEngine ? fEngine->CountTwins() : 0;
+}
+
+bool VQzServer::ForwardEngineRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
 {
 	int16_t code = ioRequest.GetCode();
 	if (code < kFirstEngineRequest || code > kLastEngineRequest)
 		return false;
-	// The engine serves no request over the client connections yet.
-	ioRequest.SetReplyStatus(kReplyUnknownRequest);
+	if (!fEngine) {
+		ioRequest.SetReplyStatus(kReplyUnknownRequest);
+		return true;
+	}
+	DBQzRequester requester;
+	requester.fConnection = ioSession.fProcessNumber;
+	if (ioSession.fUser) {
+		requester.fUserName.FromUTF8(ioSession.fUser->GetUserName());
+		requester.fMachineName.FromUTF8(ioSession.fUser->GetMachineName());
+	}
+	std::vector<uBYTE> reply;
+	VError error = VE_OK;
+	const std::vector<uBYTE>& body = ioRequest.GetBody();
+	int16_t status = fEngine->Execute(code, requester, body.data(), body.size(), reply, error);
+	if (status != 0) {
+		if (status == kDBQzReplyRefused)
+			LogNetworkEvent(5, "Qz server, engine request " + std::to_string(code) + " refused", VE_OK, &ioRequest.GetConnection());
+		ioRequest.SetReplyStatus(status);
+	} else if (error != VE_OK) {
+		(void)ioRequest.ReplyWithError(error);
+	} else if (!reply.empty()) {
+		(void)ioRequest.GetReplyStream().PutData(reply.data(), VSize(reply.size()));
+	}
 	return true;
 }
 

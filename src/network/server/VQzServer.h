@@ -20,6 +20,7 @@
 #include <vector>
 
 class CDBQzDatabase;
+class DBQzRequestEntry;
 class IRequestLogger;
 class CPseudoResDBQz;
 class VQzConnection;
@@ -128,7 +129,7 @@ public:
 	bool PassesLoginGate(const VQzRequestReply& inRequest, const VQzClientSession& inSession) const;
 	// The reply code it set (0 when a handler ran and set none); the reply is sent.
 	int16_t HandleRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
-	// The engine's requests, which the engine does not serve over this connection yet.
+	// The engine's requests, run in the requesting process's twin on the engine base.
 	bool ForwardEngineRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	bool DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 
@@ -150,6 +151,12 @@ public:
 	// The served data's engine base, whose journal requests 46 and 51 name (the caller keeps
 	// it open while the server runs).
 	void SetJournalBase(CDBQzDatabase* inBase) { fJournalBase = inBase; }
+	// The served data's engine base, on which the engine's requests run in the twins of the
+	// clients' processes (the caller keeps it open while the server runs); without one they
+	// are unknown requests.
+	void SetEngineBase(CDBQzDatabase* inBase);
+	// The twins of the clients' processes open now.
+	size_t CountEngineTwins() const;
 	// Where each request served is logged while the log runs (the caller keeps it).
 	void SetRequestLogger(IRequestLogger* inLogger) { fRequestLogger = inLogger; }
 	// The user numbers of the administrators: the designer and the administrator.
@@ -246,6 +253,7 @@ private:
 	std::unique_ptr<VResourceRequestHandler> fResources;
 	VSpecialFolders* fFolders = nullptr;
 	CDBQzDatabase* fJournalBase = nullptr;
+	std::unique_ptr<DBQzRequestEntry> fEngine;
 	IRequestLogger* fRequestLogger = nullptr;
 	mutable std::mutex fMutex;
 	std::condition_variable fOutboxChanged;
