@@ -317,3 +317,24 @@ TEST_F(RemoteEngine, AServerWithoutABaseKnowsNoEngineRequest)
 }
 
 } // namespace
+
+namespace {
+
+// A server gone in the middle of a client's work: the request that meets it fails with the
+// closed connection's error and ends the connection, so the next fails at once instead of
+// waiting on a dead peer.
+TEST_F(RemoteEngine, ARequestThatMeetsTheServerGoneEndsTheConnection)
+{
+	Client a;
+	ASSERT_NO_FATAL_FAILURE(Connect(a, "ann", "secret"));
+	ASSERT_EQ(SaveOrder(*a.fBase, kDBQzNewRecord, 1, "kept", 1), VE_OK);
+	fServer->Stop();
+	const VError closed = MakeLanguageError(-10001);
+	EXPECT_EQ(SaveOrder(*a.fBase, kDBQzNewRecord, 2, "lost", 1), closed);
+	EXPECT_TRUE(a.fSession->GetConnection()->IsClosed());
+	sLONG8 count = 0;
+	EXPECT_EQ(a.fBase->CountRecords(kOrders, count), closed);
+	EXPECT_EQ(SQL("SELECT count(*) FROM t1;"), "1\n");
+}
+
+} // namespace

@@ -7,7 +7,9 @@ queries, sorts and walks them, and sqlite3 on the server's data file counts them
 file sound, while A's cache folder holds the structure copy and no data file. A record A holds
 for writing is B's to read only, naming ann; once A releases it B saves it; B's duplicate ID is
 refused; a query for "x' OR 1=1 --" finds nothing. A killed (kill -9) inside a transaction of
-1,000 saves leaves the server's count as it was, and B then saves at once.
+1,000 saves leaves the server's count as it was, and B then saves at once. The server killed
+while B saves one record after another gives B's next saves the closed connection's error at once; after a
+restart sqlite3 finds the file sound with every save B was told succeeded.
 
 Usage: remote_engine_checks.py QZSERVER QZAPP EXAMPLES/shop
 """
@@ -129,6 +131,23 @@ with tempfile.TemporaryDirectory(prefix="remote-engine-checks-") as folder:
 		check(after[0]["error"] == 0 and after[1]["count"] == 0, f"B saves at once and finds none of A's: {after}")
 		count, integrity = customers()
 		check((count, integrity) == (count_before + 1, "ok"), f"the count as before A, with B's one: {count} vs {count_before}, {integrity}")
+
+		# The server killed under B's saves.
+		looping = client("bob", [*[{"op": "save", "table": CUSTOMERS, "values": {str(ID): 20000 + i, str(NAME): "loop"}} for i in range(50)],
+			{"op": "touch", "path": flag("b-saving")},
+			*[{"op": "save", "table": CUSTOMERS, "values": {str(ID): 20050 + i, str(NAME): "loop"}} for i in range(3000)]], "b-loop")
+		check(wait_for(lambda: os.path.exists(flag("b-saving")), 240), "B saves")
+		server.send_signal(signal.SIGKILL)
+		server.wait(timeout=30)
+		out, _ = looping.communicate(timeout=240)
+		saves = [json.loads(line) for line in out.splitlines()[2:] if '"save"' in line]
+		told = sum(1 for s in saves if s["error"] == 0)
+		errors = sorted({s["error"] for s in saves if s["error"] != 0})
+		# -10001: the connection closed; every save after the first failure fails at once.
+		check(told >= 50 and errors == [-10001] and len(saves) == 3050, f"B's saves after the kill fail with the closed connection's error: {told} saved, errors {errors}")
+		server, address, port, pin = start_server(QZSERVER, folder, app, users, os.path.join(folder, "status.json"))
+		rows = sql("PRAGMA integrity_check; SELECT count(*) FROM t1 WHERE f2 = 'loop';")
+		check(rows[0] == "ok" and told <= int(rows[1]) <= told + 1, f"after the restart: {rows}, {told} saves told done")
 	finally:
 		stop_server(server)
 

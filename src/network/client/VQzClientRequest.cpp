@@ -110,6 +110,11 @@ VError VQzClientRequest::SendRequest()
 	}
 	if (network != 0 && error == VE_OK)
 		error = MakeLanguageError(network);
+	// An exchange that failed on the network leaves the stream out of step (a late reply would
+	// answer the next request), and a dead peer may hold the next write for the whole time-out:
+	// the connection ends, and its later requests fail at once.
+	if (fConnection && (network != 0 || fBrokenReply))
+		fConnection->Abort();
 	if (error != VE_OK && fCritical && (network != 0 || ToNetworkError(error) != 0 || LanguageErrorNumberOf(error) <= -10001)) {
 		int16_t shown = network != 0 ? network : LanguageErrorNumberOf(error);
 		if (shown <= -10001 && shown >= -10099) {
@@ -140,10 +145,14 @@ VError VQzClientRequest::ReadReply(VPtrStream& outStream)
 	std::vector<uBYTE> body;
 	for (;;) {
 		VError error = ReadFrame(*fConnection, fMaxReplyBody, fNeedsSwap, 0, header, body);
-		if (error == VE_FRAME_TOO_LARGE)
+		if (error == VE_FRAME_TOO_LARGE) {
+			fBrokenReply = true;
 			return MakeLanguageError(kNetErrorMemory);
-		if (error != VE_OK)
+		}
+		if (error != VE_OK) {
+			fBrokenReply = true;
 			return MakeLanguageError(ToNetworkError(error));
+		}
 		if (header.fCode != kReplyServerMessage)
 			break;
 		if (fSink)
