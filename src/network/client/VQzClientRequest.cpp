@@ -5,6 +5,7 @@
 #include "network/client/VQzConnection.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VValueBag.h"
+#include "platform/wire/tcp/VTCPClientEndPoint.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include <cstring>
@@ -95,18 +96,26 @@ VError VQzClientRequest::SendRequest()
 	VError error = fRequest.CloseWriting();
 	int16_t network = 0;
 	if (error == VE_OK) {
-		const void* body = fRequest.GetDataPtr();
-		uint32_t length = uint32_t(fRequest.GetDataSize());
-		auto header = EncodeFrameHeader({ fCode, length }, fNeedsSwap);
-		if (length == 0) {
-			network = WriteExactly(fConnection, header.data(), header.size(), 0);
-		} else {
-			network = Write(fConnection, header.data(), header.size());
+		auto exchange = [&] {
+			const void* body = fRequest.GetDataPtr();
+			uint32_t length = uint32_t(fRequest.GetDataSize());
+			auto header = EncodeFrameHeader({ fCode, length }, fNeedsSwap);
+			if (length == 0) {
+				network = WriteExactly(fConnection, header.data(), header.size(), 0);
+			} else {
+				network = Write(fConnection, header.data(), header.size());
+				if (network == 0)
+					network = WriteExactly(fConnection, body, length, 0);
+			}
 			if (network == 0)
-				network = WriteExactly(fConnection, body, length, 0);
-		}
-		if (network == 0)
-			error = ReadReply(fReply);
+				error = ReadReply(fReply);
+		};
+		// A cooperative task's exchange runs beside it in one go rather than one wait for each
+		// read and write (the messages a sink takes are handled in the task itself).
+		if (!fSink && VTask::GetCurrent()->IsCooperative())
+			RunBesideTask(exchange);
+		else
+			exchange();
 	}
 	if (network != 0 && error == VE_OK)
 		error = MakeLanguageError(network);
