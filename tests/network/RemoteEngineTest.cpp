@@ -338,3 +338,72 @@ TEST_F(RemoteEngine, ARequestThatMeetsTheServerGoneEndsTheConnection)
 }
 
 } // namespace
+
+namespace {
+
+// Request 88: global semaphores between the clients, held by each one's server process.
+class GlobalSemaphores : public ServerSession {
+protected:
+	struct Asker {
+		std::unique_ptr<VQzServerSession> fSession;
+	};
+	void Connect(Asker& outAsker, const char* inUser, const char* inPassword)
+	{
+		VValueBag answer;
+		ASSERT_EQ(VQzServerSession::ConnectToServer(Login(inUser, inPassword), outAsker.fSession, answer), 0);
+	}
+	// The answer to one operation, or the request's error code negated past -100000.
+	static sLONG Semaphore(Asker& inAsker, const char* inName, uBYTE inOperation, sLONG inWait = 0)
+	{
+		std::unique_ptr<VQzClientRequest> request = inAsker.fSession->MakeRequest(kRequestSemaphore);
+		VStream* out = request->GetOutputStream();
+		EXPECT_EQ(VString(inName).WriteToStream(out), VE_OK);
+		EXPECT_EQ(out->PutByte(inOperation), VE_OK);
+		if (inOperation == 1) {
+			EXPECT_EQ(out->PutLong(inWait), VE_OK);
+		}
+		if (request->SendRequest() != VE_OK)
+			return -100000 + request->GetErrorCode();
+		sLONG answer = -1;
+		EXPECT_EQ(request->GetReplyStream()->GetLong(answer), VE_OK);
+		return answer;
+	}
+};
+
+TEST_F(GlobalSemaphores, AHeldNameMakesTheOthersWaitUntilItsHolderClearsItOrGoes)
+{
+	Asker a;
+	Asker b;
+	ASSERT_NO_FATAL_FAILURE(Connect(a, "ann", "secret"));
+	ASSERT_NO_FATAL_FAILURE(Connect(b, "bob", "other"));
+	constexpr uBYTE kSet = 0, kSetWaiting = 1, kTest = 2, kClear = 3;
+	EXPECT_EQ(Semaphore(a, "g", kTest), 0) << "nobody holds it";
+	EXPECT_EQ(Semaphore(a, "g", kSet), 0) << "A takes it";
+	EXPECT_EQ(Semaphore(a, "g", kSet), 0) << "A takes it again";
+	EXPECT_EQ(Semaphore(b, "g", kSet), 1) << "B finds it held";
+	EXPECT_EQ(Semaphore(b, "g", kSetWaiting, 0), 1) << "no wait: held";
+	EXPECT_LT(Semaphore(b, "g", kTest), 0) << "held, by A's process";
+	EXPECT_EQ(Semaphore(b, "g", kClear), 0) << "only its holder clears it";
+
+	// B waits (for a minute at most) while A clears it.
+	sLONG waited = -1;
+	std::thread waiter([&] { waited = Semaphore(b, "g", kSetWaiting, 60000); });
+	EXPECT_EQ(Semaphore(a, "g", kClear), 1);
+	waiter.join();
+	EXPECT_EQ(waited, 0) << "B took it once A cleared it";
+	EXPECT_EQ(Semaphore(a, "g", kSet), 1) << "now B's";
+
+	// A's names go with its connection.
+	EXPECT_EQ(Semaphore(a, "h", kSet), 0);
+	a.fSession->Close();
+	EXPECT_EQ(Semaphore(b, "h", kSetWaiting, 60000), 0);
+
+	// A body that does not read as the request's: refused, the connection serves on.
+	std::unique_ptr<VQzClientRequest> request = b.fSession->MakeRequest(kRequestSemaphore);
+	EXPECT_EQ(VString("g").WriteToStream(request->GetOutputStream()), VE_OK);
+	EXPECT_EQ(request->GetOutputStream()->PutByte(9), VE_OK);
+	EXPECT_NE(request->SendRequest(), VE_OK);
+	EXPECT_EQ(Semaphore(b, "g", kClear), 1);
+}
+
+} // namespace

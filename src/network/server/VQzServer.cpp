@@ -117,9 +117,11 @@ void VQzServer::EndSession(VQzClientSession& ioSession)
 		fPostponed.ReleaseConnection(ioSession.fResumed.Get());
 		ioSession.fResumed = nullptr;
 	}
-	// The process's twins go with its connection: what they left unfinished is cancelled.
+	// The process's twins go with its connection: what they left unfinished is cancelled; so
+	// do the semaphores it held.
 	if (fEngine)
 		fEngine->CloseTwinsOfConnection(ioSession.fProcessNumber);
+	fSemaphores->ReleaseAllOfOwner(ioSession.fProcessNumber);
 	if (ioSession.fUser) {
 		ioSession.fUser->RemoveProcess(ioSession.fProcessNumber);
 		Detach(*ioSession.fUser);
@@ -349,6 +351,41 @@ bool VQzServer::ForwardEngineRequest(VQzRequestReply& ioRequest, VQzClientSessio
 	return true;
 }
 
+void VQzServer::HandleSemaphoreRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	// The name, the operation (0 set, 1 set waiting up to the milliseconds that follow, 2 test,
+	// 3 clear); the answer is non-zero for true: the name held by another for 0 and 1, the
+	// holder's number negated for 2, cleared for 3.
+	VStream& request = ioRequest.GetRequestStream();
+	VString name;
+	uBYTE operation = 0;
+	sLONG wait = 0;
+	if (name.ReadFromStream(&request) != VE_OK || request.GetByte(operation) != VE_OK || operation > 3 || (operation == 1 && (request.GetLong(wait) != VE_OK || wait < 0))) {
+		// A body that does not read as the request's.
+		ioRequest.SetReplyStatus(-1);
+		return;
+	}
+	const sLONG key = ioSession.fProcessNumber;
+	sLONG answer = 0;
+	switch (operation) {
+		case 0:
+			answer = fSemaphores->TryLock(name, key) ? 0 : 1;
+			break;
+		case 1:
+			answer = fSemaphores->LockWithTimeout(name, key, wait) ? 0 : 1;
+			break;
+		case 2: {
+			sLONG owner = 0;
+			answer = fSemaphores->Test(name, owner) ? -owner : 0;
+			break;
+		}
+		default:
+			answer = fSemaphores->Clear(name, key) ? 1 : 0;
+			break;
+	}
+	(void)ioRequest.GetReplyStream().PutLong(answer);
+}
+
 bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
 {
 	switch (ioRequest.GetCode()) {
@@ -375,6 +412,9 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			return true;
 		case kRequestCancelShutdown:
 			HandleCancelShutdown(ioRequest, ioSession);
+			return true;
+		case kRequestSemaphore:
+			HandleSemaphoreRequest(ioRequest, ioSession);
 			return true;
 		case kRequestFolderChange: {
 			// Told again to every client, the one that changed the folder too: its copy is

@@ -9,6 +9,7 @@
 #include "network/server/VPostponedConnections.h"
 #include "network/server/VShutdownAgent.h"
 #include "network/users/VQzServerUser.h"
+#include "runtime/tasks/VQzSemaphore.h"
 #include "platform/wire/net/VServer.h"
 
 #include <atomic>
@@ -57,6 +58,7 @@ enum : int16_t {
 	kRequestServerTime = 73,
 	kRequestMonitorUpdate = 84,
 	kRequestMonitor = 85,
+	kRequestSemaphore = 88,
 	kRequestReserved95 = 95,
 	kRequestPostponeAndWait = 97,
 	kRequestPostponeAndSleep = 98,
@@ -222,6 +224,8 @@ private:
 	void LogRequest(const VQzRequestReply& inRequest, const VQzClientSession& inSession, ulmo::sLONG inDurationMs);
 	// 91 and 94, an administrator's only.
 	void HandleShutdownRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// Request 88: the clients' global semaphores, held by their server processes.
+	void HandleSemaphoreRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void HandleCancelShutdown(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	bool IsInDataFolder(const std::string& inPath) const;
 	// True, with the refusal logged and set on the reply, for a user who is no administrator.
@@ -254,6 +258,7 @@ private:
 	VSpecialFolders* fFolders = nullptr;
 	CDBQzDatabase* fJournalBase = nullptr;
 	std::unique_ptr<DBQzRequestEntry> fEngine;
+	ulmo::VRefPtr<VQzSemaphoreList> fSemaphores{ new VQzSemaphoreList, false };
 	IRequestLogger* fRequestLogger = nullptr;
 	mutable std::mutex fMutex;
 	std::condition_variable fOutboxChanged;
