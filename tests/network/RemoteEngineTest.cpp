@@ -13,6 +13,7 @@
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/remote/DBQzRequestCoding.h"
 #include "runtime/errors/VErrorQz.h"
+#include "runtime/locks/VQzUserLockManager.h"
 
 #include <chrono>
 #include <functional>
@@ -404,6 +405,104 @@ TEST_F(GlobalSemaphores, AHeldNameMakesTheOthersWaitUntilItsHolderClearsItOrGoes
 	EXPECT_EQ(request->GetOutputStream()->PutByte(9), VE_OK);
 	EXPECT_NE(request->SendRequest(), VE_OK);
 	EXPECT_EQ(Semaphore(b, "g", kClear), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Requests 86 and 87: design locks asked of the server's local manager for the users.
+class ServerDesignLocks : public ServerSession {
+protected:
+	void SetUp() override
+	{
+		ServerSession::SetUp();
+		fServer->SetDesignLockManager(fManager.Get());
+	}
+	void TearDown() override
+	{
+		fServer->Stop();
+		fServer->SetDesignLockManager(nullptr);
+		ServerSession::TearDown();
+	}
+
+	struct Answer {
+		sLONG fStatus = 99;
+		VUUID fID;
+		std::string fHolderTask;
+	};
+	static Answer LockMethod(VQzServerSession& inSession, sLONG inMethod, const char* inTask, bool inLock = true)
+	{
+		VRefPtr<VValueBag> bag(new VValueBag, false);
+		VValueBag* object = bag->AddNewElement("object");
+		object->SetString("object_kind", VString("method"));
+		object->SetLong("object_id", inMethod);
+		bag->AddNewElement("locker")->SetString("task_name", VString(inTask));
+		std::unique_ptr<VQzClientRequest> request = inSession.MakeRequest(kRequestDesignLock);
+		EXPECT_EQ(request->GetOutputStream()->PutByte(inLock ? 1 : 0), VE_OK);
+		EXPECT_EQ(request->GetOutputStream()->PutValue(*bag), VE_OK);
+		Answer answer;
+		if (request->SendRequest() != VE_OK)
+			return answer;
+		VStream* reply = request->GetReplyStream();
+		answer.fStatus = reply->GetLong();
+		EXPECT_EQ(reply->GetValue(answer.fID), VE_OK);
+		if (answer.fStatus == -1) {
+			VValueBag holder;
+			EXPECT_EQ(reply->GetValue(holder), VE_OK);
+			VString task;
+			holder.GetString("task_name", task);
+			answer.fHolderTask = task.ToUTF8();
+		}
+		(void)reply->GetLong();
+		EXPECT_EQ(reply->GetLastError(), VE_OK);
+		return answer;
+	}
+	static sLONG Unlock(VQzServerSession& inSession, const VUUID& inID)
+	{
+		std::unique_ptr<VQzClientRequest> request = inSession.MakeRequest(kRequestDesignUnlock);
+		EXPECT_EQ(request->GetOutputStream()->PutValue(inID, false), VE_OK);
+		if (request->SendRequest() != VE_OK)
+			return 99;
+		return request->GetReplyStream()->GetLong();
+	}
+
+	VRefPtr<VQzUserLockManager> fManager{ new VQzUserLockManager_local(nullptr), false };
+};
+
+// The second editor of a method is refused, told who holds it, while the first holds it;
+// granted once the first gives it back or goes; nobody gives back another's lock.
+TEST_F(ServerDesignLocks, TheSecondEditorOfAMethodWaitsForTheFirst)
+{
+	std::unique_ptr<VQzServerSession> a;
+	std::unique_ptr<VQzServerSession> b;
+	VValueBag answer;
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret"), a, answer), 0);
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("bob", "other"), b, answer), 0);
+
+	Answer first = LockMethod(*a, 5, "ann's editor");
+	ASSERT_EQ(first.fStatus, 0);
+	EXPECT_EQ(LockMethod(*b, 6, "bob's editor", false).fStatus, 0) << "another method is free";
+	Answer refused = LockMethod(*b, 5, "bob's editor");
+	EXPECT_EQ(refused.fStatus, -1);
+	EXPECT_EQ(refused.fHolderTask, "ann's editor");
+	EXPECT_EQ(Unlock(*b, first.fID), -1) << "B gives back nothing of A's";
+	EXPECT_EQ(LockMethod(*b, 5, "bob's editor").fStatus, -1);
+
+	ASSERT_EQ(Unlock(*a, first.fID), 0);
+	Answer second = LockMethod(*b, 5, "bob's editor");
+	ASSERT_EQ(second.fStatus, 0);
+	EXPECT_EQ(LockMethod(*a, 5, "ann's editor").fStatus, -1);
+
+	// B's lock goes with B.
+	b->Close();
+	bool granted = false;
+	for (int i = 0; i < 500 && !granted; ++i) {
+		granted = LockMethod(*a, 5, "ann's editor").fStatus == 0;
+		if (!granted)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	EXPECT_TRUE(granted) << "granted after B quit";
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "platform/base/VTime.h"
 #include "platform/wire/net/VTCPEndPoint.h"
 #include "resources/ResourceRequests.h"
+#include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/tasks/ProcessControl.h"
 
 #include <chrono>
@@ -351,6 +352,55 @@ bool VQzServer::ForwardEngineRequest(VQzRequestReply& ioRequest, VQzClientSessio
 	return true;
 }
 
+void VQzServer::HandleDesignLockRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	// 1 to lock or 0 to test, the request bag; the answer: the status (0 granted, -1 held by
+	// another, whose locker follows the identifier), the identifier, then the stamp of the
+	// user's messages the client is to have before it edits.
+	VStream& request = ioRequest.GetRequestStream();
+	uBYTE lock = 0;
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	if (request.GetByte(lock) != VE_OK || lock > 1 || request.GetValue(*bag) != VE_OK) {
+		ioRequest.SetReplyStatus(-1);
+		return;
+	}
+	VRefPtr<VValueBag> holder;
+	VUUID id;
+	bool granted = lock ? fDesignLocks->Lock(bag.Get(), &holder, id) : fDesignLocks->TestLock(bag.Get(), &holder, id);
+	uint32_t stamp = 0;
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		if (granted && lock)
+			fUserDesignLocks[ioSession.fUser.Get()].insert(id);
+		if (auto outbox = fOutboxes.find(ioSession.fUser.Get()); outbox != fOutboxes.end())
+			stamp = outbox->second.fBox.GetStamp();
+	}
+	VStream& reply = ioRequest.GetReplyStream();
+	const bool conflict = !granted && holder;
+	(void)reply.PutLong(granted ? 0 : conflict ? -1 : -2);
+	(void)reply.PutValue(id, false);
+	if (conflict)
+		(void)reply.PutValue(*holder);
+	(void)reply.PutLong(sLONG(stamp));
+}
+
+void VQzServer::HandleDesignUnlockRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VUUID id;
+	if (ioRequest.GetRequestStream().GetValue(id) != VE_OK) {
+		ioRequest.SetReplyStatus(-1);
+		return;
+	}
+	// Only a lock the user holds: another's identifier is not its to give back.
+	bool held = false;
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		auto found = fUserDesignLocks.find(ioSession.fUser.Get());
+		held = found != fUserDesignLocks.end() && found->second.erase(id) == 1;
+	}
+	(void)ioRequest.GetReplyStream().PutLong(held && fDesignLocks->Unlock(id) ? 0 : -1);
+}
+
 void VQzServer::HandleSemaphoreRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
 {
 	// The name, the operation (0 set, 1 set waiting up to the milliseconds that follow, 2 test,
@@ -415,6 +465,15 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			return true;
 		case kRequestSemaphore:
 			HandleSemaphoreRequest(ioRequest, ioSession);
+			return true;
+		case kRequestDesignLock:
+		case kRequestDesignUnlock:
+			if (!fDesignLocks || !ioSession.fUser)
+				return false;
+			if (ioRequest.GetCode() == kRequestDesignLock)
+				HandleDesignLockRequest(ioRequest, ioSession);
+			else
+				HandleDesignUnlockRequest(ioRequest, ioSession);
 			return true;
 		case kRequestFolderChange: {
 			// Told again to every client, the one that changed the folder too: its copy is
@@ -822,6 +881,7 @@ void VQzServer::Attach(VQzServerUser& inUser)
 void VQzServer::Detach(VQzServerUser& inUser)
 {
 	bool last = false;
+	std::set<VUUID> designLocks;
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
 		auto found = fAttached.find(&inUser);
@@ -829,9 +889,15 @@ void VQzServer::Detach(VQzServerUser& inUser)
 			fAttached.erase(found);
 			fOutboxes.erase(&inUser);
 			fCollisions.erase(&inUser);
+			if (auto locks = fUserDesignLocks.find(&inUser); locks != fUserDesignLocks.end()) {
+				designLocks.swap(locks->second);
+				fUserDesignLocks.erase(locks);
+			}
 			last = true;
 		}
 	}
+	for (const VUUID& id : designLocks)
+		(void)fDesignLocks->Unlock(id);
 	if (last) {
 		// A remote administrator's registration ends with its user.
 		if (IsMonitorRunning(false))

@@ -17,11 +17,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 class CDBQzDatabase;
 class DBQzRequestEntry;
+class VQzUserLockManager;
 class IRequestLogger;
 class CPseudoResDBQz;
 class VQzConnection;
@@ -159,6 +161,10 @@ public:
 	void SetEngineBase(CDBQzDatabase* inBase);
 	// The twins of the clients' processes open now.
 	size_t CountEngineTwins() const;
+	// The served database's local manager of the design locks requests 86 and 87 ask (the
+	// caller keeps it while the server runs); without one they are unknown requests. A user's
+	// locks are given back when it ends.
+	void SetDesignLockManager(VQzUserLockManager* inManager) { fDesignLocks = inManager; }
 	// Where each request served is logged while the log runs (the caller keeps it).
 	void SetRequestLogger(IRequestLogger* inLogger) { fRequestLogger = inLogger; }
 	// The user numbers of the administrators: the designer and the administrator.
@@ -224,6 +230,9 @@ private:
 	void LogRequest(const VQzRequestReply& inRequest, const VQzClientSession& inSession, ulmo::sLONG inDurationMs);
 	// 91 and 94, an administrator's only.
 	void HandleShutdownRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// Requests 86 and 87: design locks asked of the served database's manager for the user.
+	void HandleDesignLockRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	void HandleDesignUnlockRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	// Request 88: the clients' global semaphores, held by their server processes.
 	void HandleSemaphoreRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void HandleCancelShutdown(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
@@ -259,6 +268,9 @@ private:
 	CDBQzDatabase* fJournalBase = nullptr;
 	std::unique_ptr<DBQzRequestEntry> fEngine;
 	ulmo::VRefPtr<VQzSemaphoreList> fSemaphores{ new VQzSemaphoreList, false };
+	VQzUserLockManager* fDesignLocks = nullptr;
+	// The design locks each user holds, under fMutex.
+	std::map<const VQzServerUser*, std::set<ulmo::VUUID>> fUserDesignLocks;
 	IRequestLogger* fRequestLogger = nullptr;
 	mutable std::mutex fMutex;
 	std::condition_variable fOutboxChanged;
