@@ -9,27 +9,18 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$ROOT/bench/postgres_tls.sh"
 BUILD="${1:-$ROOT/build}"
 PGBIN="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)"
 WORK="$(mktemp -d /tmp/remote-records-bench.XXXXXX)"
 chmod 755 "$WORK"
 cleanup() {
-  runuser -u postgres -- "$PGBIN/pg_ctl" -D "$WORK/pg" -m immediate stop >/dev/null 2>&1 || true
+  stop_postgres_tls
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-mkdir -p "$WORK/pg" "$WORK/sock"
-chown postgres "$WORK/pg" "$WORK/sock"
-runuser -u postgres -- "$PGBIN/initdb" -D "$WORK/pg" -A trust >/dev/null
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj /CN=localhost \
-  -keyout "$WORK/pg/server.key" -out "$WORK/pg/server.crt" 2>/dev/null
-chown postgres "$WORK/pg/server.key" "$WORK/pg/server.crt"
-chmod 600 "$WORK/pg/server.key"
-PGPORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-runuser -u postgres -- "$PGBIN/pg_ctl" -D "$WORK/pg" -l "$WORK/sock/pg.log" -w \
-  -o "-p $PGPORT -k $WORK/sock -c listen_addresses=127.0.0.1 -c ssl=on" start >/dev/null
-PGCONN="host=127.0.0.1 port=$PGPORT dbname=postgres user=postgres sslmode=require"
+start_postgres_tls
 "$PGBIN/psql" "$PGCONN" -qAt -c "CREATE TABLE t (id integer PRIMARY KEY, name varchar(40)); INSERT INTO t SELECT i, 'name ' || i FROM generate_series(0, 9999) i;"
 {
   echo "PREPARE one(integer) AS SELECT id, name FROM t WHERE id = \$1;"

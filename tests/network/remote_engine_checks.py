@@ -21,7 +21,7 @@ import subprocess
 import sys
 import tempfile
 
-from checklib import check, finish, make_users, start_server, stop_server, wait_for
+from checklib import check, finish, make_users, start_server, stop_server, wait_for, write_links
 
 QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
 CUSTOMERS, ID, NAME = 1, 1, 2
@@ -49,12 +49,7 @@ with tempfile.TemporaryDirectory(prefix="remote-engine-checks-") as folder:
 		count, integrity = (sql("SELECT count(*) FROM t1; PRAGMA integrity_check;") + ["", ""])[:2]
 		return int(count) if count.isdigit() else count, integrity
 
-	links = {}
-	for name in ("ann", "bob"):
-		links[name] = os.path.join(folder, name + ".QzLink")
-		with open(links[name], "w") as handle:
-			handle.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<database_shortcut is_remote="true" server_path="{address}" '
-				f'server_database_name="Shop" user_name="{name}" server_certificate_sha256="{pin}"/>\n')
+	links = write_links(folder, address, pin, ("ann", "bob"))
 
 	def client(name, steps, tag):
 		path = os.path.join(folder, f"{tag}.json")
