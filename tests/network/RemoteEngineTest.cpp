@@ -506,3 +506,23 @@ TEST_F(ServerDesignLocks, TheSecondEditorOfAMethodWaitsForTheFirst)
 }
 
 } // namespace
+
+namespace {
+
+// Request 89 after the login: code 0 and no data, whatever the body.
+TEST_F(ServerSession, TheStructureUpdateCheckIsAnsweredWithNothing)
+{
+	std::unique_ptr<VQzServerSession> session;
+	VValueBag answer;
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("cal", "third"), session, answer), 0);
+	for (const std::vector<uBYTE>& body : { std::vector<uBYTE>{}, std::vector<uBYTE>{ 1, 2, 3 } }) {
+		std::unique_ptr<VQzClientRequest> request = session->MakeRequest(kRequestStructureUpdateCheck);
+		if (!body.empty()) {
+			EXPECT_EQ(request->GetOutputStream()->PutData(body.data(), body.size()), VE_OK);
+		}
+		EXPECT_EQ(request->SendRequest(), VE_OK);
+		EXPECT_EQ(static_cast<VPtrStream*>(request->GetReplyStream())->GetDataSize(), 0u);
+	}
+}
+
+} // namespace

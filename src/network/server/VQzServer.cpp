@@ -452,6 +452,8 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			LogInWithPassword(ioRequest, ioSession);
 			return true;
 		case kRequestNoOperation:
+		// The structure-update check asks nothing of this server: answered with no data.
+		case kRequestStructureUpdateCheck:
 			return true;
 		case kRequestPostponeAndWait:
 		case kRequestPostponeAndSleep:

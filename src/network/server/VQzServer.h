@@ -61,6 +61,7 @@ enum : int16_t {
 	kRequestMonitorUpdate = 84,
 	kRequestMonitor = 85,
 	kRequestSemaphore = 88,
+	kRequestStructureUpdateCheck = 89,
 	kRequestReserved95 = 95,
 	kRequestPostponeAndWait = 97,
 	kRequestPostponeAndSleep = 98,
