@@ -163,6 +163,23 @@ TEST_F(RemoteEngine, OrdersMadeInOneTransactionAreOnTheServersFile)
 		}
 	}
 	EXPECT_EQ(walk.GetRequestCount(), 8u);
+
+	// Over the query's selection of customer 7 (numbers 7, 17, ... 997).
+	std::vector<sLONG> sevens;
+	ASSERT_EQ(a.fBase->Query(kOrders, { { DBQ_AND, kCustomerField, DBQ_EQUAL, &seven } }, sevens), VE_OK);
+	ASSERT_EQ(sevens.size(), 100u);
+	std::vector<sLONG8> distinct;
+	ASSERT_EQ(a.fBase->DistinctValues(kOrders, sevens, kNumberField, distinct), VE_OK);
+	ASSERT_EQ(distinct.size(), 100u);
+	EXPECT_EQ(distinct.front(), 7);
+	EXPECT_EQ(distinct.back(), 997);
+	sLONG8 maximum = 0;
+	bool foundMaximum = false;
+	ASSERT_EQ(a.fBase->Maximum(kOrders, sevens, kNumberField, maximum, foundMaximum), VE_OK);
+	EXPECT_TRUE(foundMaximum);
+	EXPECT_EQ(maximum, 997);
+	ASSERT_EQ(a.fBase->Maximum(kOrders, {}, kNumberField, maximum, foundMaximum), VE_OK);
+	EXPECT_FALSE(foundMaximum) << "an empty selection has no highest value";
 	DBQzRemoteRecord first;
 	ASSERT_EQ(a.fBase->LoadRecord(kOrders, found[0], false, first), VE_OK);
 	EXPECT_EQ(first.GetValue(kNumberField)->GetLong(), 997);
@@ -281,6 +298,8 @@ TEST_F(RemoteEngine, MalformedEngineRequestsAreRefusedAndTheNextServed)
 		{ "a batch of 2^31-1 records", kDBQzRequestLoadBatch, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(0x7FFFFFFF); } },
 		{ "a batch past the read-ahead", kDBQzRequestLoadBatch, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(kDBQzBatchMaximum + 1); for (int i = 0; i <= kDBQzBatchMaximum; ++i) w.PutLong(0); } },
 		{ "a selection of 10^9 numbers in 40 bytes", kDBQzRequestSort, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(1000000000); for (int i = 0; i < 10; ++i) w.PutLong(i); } },
+		{ "a distinct values' selection larger than the table", kDBQzRequestDistinctValues, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(4); for (int i = 0; i < 4; ++i) w.PutLong(i); w.PutLong(kNumberField); } },
+		{ "a maximum of a field of no slot", kDBQzRequestMaximum, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(1); w.PutLong(0); w.PutLong(12); } },
 		{ "a selection larger than the table", kDBQzRequestSort, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(4); for (int i = 0; i < 4; ++i) w.PutLong(i); w.PutLong(0); } },
 		{ "a negative record number", kDBQzRequestLoadRecord, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(-7); w.PutByte(0); } },
 		{ "a text length past the body", kDBQzRequestSaveRecord, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(kDBQzNewRecord); w.PutLong(1); w.PutLong(kCustomerField); w.GetData().insert(w.GetData().end(), { uBYTE(VK_STRING), 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 'x' }); } },

@@ -230,6 +230,44 @@ VError CDBQzRemoteBase::Sort(sLONG inTable, const std::vector<sLONG>& inNumbers,
 	return error != VE_OK ? error : ReadSelectionReply(request.Reply(), outNumbers);
 }
 
+VError CDBQzRemoteBase::DistinctValues(sLONG inTable, const std::vector<sLONG>& inNumbers, sLONG inField, std::vector<sLONG8>& outValues)
+{
+	outValues.clear();
+	Request request(*this, kDBQzRequestDistinctValues);
+	request.Body().PutLong(inTable);
+	WriteSelectionNumbers(inNumbers, request.Body());
+	request.Body().PutLong(inField);
+	VError error = request.Send();
+	if (error != VE_OK)
+		return error;
+	DBQzRequestReader reply = request.Reply();
+	sLONG count = 0;
+	if (!reply.GetCount(count, sizeof(sLONG8), kAnyCount))
+		return kMalformedReply;
+	outValues.assign(size_t(count), 0);
+	for (sLONG8& value : outValues) {
+		if (!reply.GetLong8(value))
+			return kMalformedReply;
+	}
+	return reply.IsAtEnd() ? VE_OK : kMalformedReply;
+}
+
+VError CDBQzRemoteBase::Maximum(sLONG inTable, const std::vector<sLONG>& inNumbers, sLONG inField, sLONG8& outMaximum, bool& outFound)
+{
+	outFound = false;
+	Request request(*this, kDBQzRequestMaximum);
+	request.Body().PutLong(inTable);
+	WriteSelectionNumbers(inNumbers, request.Body());
+	request.Body().PutLong(inField);
+	VError error = request.Send();
+	if (error != VE_OK)
+		return error;
+	DBQzRequestReader reply = request.Reply();
+	if (!reply.GetBool(outFound) || (outFound && !reply.GetLong8(outMaximum)))
+		return kMalformedReply;
+	return reply.IsAtEnd() ? VE_OK : kMalformedReply;
+}
+
 VError CDBQzRemoteBase::Transaction(int16_t inCode, sLONG* outLevel)
 {
 	Request request(*this, inCode);

@@ -78,6 +78,10 @@ public:
 	// The criteria's values travel as values: the server binds them, never reads them as SQL.
 	[[nodiscard]] ulmo::VError Query(ulmo::sLONG inTable, const std::vector<DBQzRemoteCriterion>& inCriteria, std::vector<ulmo::sLONG>& outNumbers);
 	[[nodiscard]] ulmo::VError Sort(ulmo::sLONG inTable, const std::vector<ulmo::sLONG>& inNumbers, const std::vector<DBQzSortField>& inKeys, std::vector<ulmo::sLONG>& outNumbers);
+	// An integer field's distinct values over the selection, ascending (nulls left out), and
+	// its highest value (outFound false when every value is null).
+	[[nodiscard]] ulmo::VError DistinctValues(ulmo::sLONG inTable, const std::vector<ulmo::sLONG>& inNumbers, ulmo::sLONG inField, std::vector<ulmo::sLONG8>& outValues);
+	[[nodiscard]] ulmo::VError Maximum(ulmo::sLONG inTable, const std::vector<ulmo::sLONG>& inNumbers, ulmo::sLONG inField, ulmo::sLONG8& outMaximum, bool& outFound);
 
 	// The twin's transaction level after each.
 	[[nodiscard]] ulmo::VError StartTransaction(ulmo::sLONG* outLevel = nullptr);

@@ -32,6 +32,11 @@ enum DBQzEngineRequest : int16_t {
 	kDBQzRequestQuery = 10021,
 	// table, selection, count, (field, ascending)... -> selection
 	kDBQzRequestSort = 10022,
+	// table, selection, field -> count, the field's distinct integer values ascending (long8s)
+	kDBQzRequestDistinctValues = 10023,
+	// table, selection, field -> 1 and the field's highest integer value (long8), or 0 alone
+	// when every value is null
+	kDBQzRequestMaximum = 10024,
 	// -> the transaction level after it
 	kDBQzRequestStartTransaction = 10030,
 	kDBQzRequestValidateTransaction = 10031,

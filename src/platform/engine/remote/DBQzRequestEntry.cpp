@@ -245,7 +245,8 @@ int16_t Query(CDBQzBaseContext& inBase, CDBQzTable& inTable, DBQzRequestReader& 
 	return 0;
 }
 
-int16_t Sort(CDBQzBaseContext& inBase, CDBQzTable& inTable, DBQzRequestReader& ioBody, DBQzRequestWriter& ioReply, VError& outError)
+// A selection of the table from the body: at most as many members as the table has records.
+int16_t ReadSelection(CDBQzBaseContext& inBase, CDBQzTable& inTable, DBQzRequestReader& ioBody, VRefPtr<CDBQzSelection>& outSelection, VError& outError)
 {
 	sLONG8 records = 0;
 	outError = inTable.CountRecords(&inBase, &records);
@@ -254,6 +255,16 @@ int16_t Sort(CDBQzBaseContext& inBase, CDBQzTable& inTable, DBQzRequestReader& i
 	std::vector<sLONG> numbers;
 	if (!ReadSelectionNumbers(ioBody, sLONG(std::min<sLONG8>(records, kDBQzMaxRecordNumber)), numbers))
 		return kDBQzReplyRefused;
+	outSelection.Adopt(inTable.NewSelection());
+	outSelection->SetRecordNumbers(std::move(numbers));
+	return 0;
+}
+
+int16_t Sort(CDBQzBaseContext& inBase, CDBQzTable& inTable, DBQzRequestReader& ioBody, DBQzRequestWriter& ioReply, VError& outError)
+{
+	VRefPtr<CDBQzSelection> selection;
+	if (int16_t status = ReadSelection(inBase, inTable, ioBody, selection, outError); status != 0 || outError != VE_OK)
+		return status;
 	sLONG keys = 0;
 	if (!ioBody.GetCount(keys, sizeof(sLONG) + 1, kMaximumCriteria))
 		return kDBQzReplyRefused;
@@ -264,11 +275,35 @@ int16_t Sort(CDBQzBaseContext& inBase, CDBQzTable& inTable, DBQzRequestReader& i
 	}
 	if (!ioBody.IsAtEnd())
 		return kDBQzReplyRefused;
-	VRefPtr<CDBQzSelection> selection(inTable.NewSelection(), false);
-	selection->SetRecordNumbers(std::move(numbers));
 	outError = selection->SortByFields(&inBase, fields);
 	if (outError == VE_OK)
 		WriteSelectionNumbers(selection->GetRecordNumbers(), ioReply);
+	return 0;
+}
+
+// The distinct values or the highest value of a field over a selection.
+int16_t Aggregate(int16_t inCode, CDBQzBaseContext& inBase, CDBQzTable& inTable, DBQzRequestReader& ioBody, DBQzRequestWriter& ioReply, VError& outError)
+{
+	VRefPtr<CDBQzSelection> selection;
+	if (int16_t status = ReadSelection(inBase, inTable, ioBody, selection, outError); status != 0 || outError != VE_OK)
+		return status;
+	sLONG field = 0;
+	if (!ioBody.GetLong(field) || !ioBody.IsAtEnd() || !IsValueField(inTable, field))
+		return kDBQzReplyRefused;
+	if (inCode == kDBQzRequestDistinctValues) {
+		std::vector<sLONG8> values;
+		outError = selection->GetDistinctLongValues(&inBase, field, values);
+		ioReply.PutLong(sLONG(values.size()));
+		for (sLONG8 value : values)
+			ioReply.PutLong8(value);
+		return 0;
+	}
+	sLONG8 maximum = 0;
+	bool found = false;
+	outError = selection->ComputeMaximum(&inBase, field, &maximum, &found);
+	ioReply.PutByte(found ? 1 : 0);
+	if (found)
+		ioReply.PutLong8(maximum);
 	return 0;
 }
 
@@ -420,6 +455,8 @@ int16_t DBQzRequestEntry::ExecuteInTwin(int16_t inCode, Twin& ioTwin, DBQzReques
 		case kDBQzRequestAllRecords:
 		case kDBQzRequestQuery:
 		case kDBQzRequestSort:
+		case kDBQzRequestDistinctValues:
+		case kDBQzRequestMaximum:
 			break;
 		default:
 			return kUnknownRequest;
@@ -480,6 +517,9 @@ int16_t DBQzRequestEntry::ExecuteInTwin(int16_t inCode, Twin& ioTwin, DBQzReques
 			return Query(base, *table, ioBody, ioReply, outError);
 		case kDBQzRequestSort:
 			return Sort(base, *table, ioBody, ioReply, outError);
+		case kDBQzRequestDistinctValues:
+		case kDBQzRequestMaximum:
+			return Aggregate(inCode, base, *table, ioBody, ioReply, outError);
 		default:
 			return kUnknownRequest;
 	}
