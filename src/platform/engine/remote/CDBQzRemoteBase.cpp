@@ -230,14 +230,19 @@ VError CDBQzRemoteBase::Sort(sLONG inTable, const std::vector<sLONG>& inNumbers,
 	return error != VE_OK ? error : ReadSelectionReply(request.Reply(), outNumbers);
 }
 
+VError CDBQzRemoteBase::SendOverSelection(Request& ioRequest, sLONG inTable, const std::vector<sLONG>& inNumbers, sLONG inField)
+{
+	ioRequest.Body().PutLong(inTable);
+	WriteSelectionNumbers(inNumbers, ioRequest.Body());
+	ioRequest.Body().PutLong(inField);
+	return ioRequest.Send();
+}
+
 VError CDBQzRemoteBase::DistinctValues(sLONG inTable, const std::vector<sLONG>& inNumbers, sLONG inField, std::vector<sLONG8>& outValues)
 {
 	outValues.clear();
 	Request request(*this, kDBQzRequestDistinctValues);
-	request.Body().PutLong(inTable);
-	WriteSelectionNumbers(inNumbers, request.Body());
-	request.Body().PutLong(inField);
-	VError error = request.Send();
+	VError error = SendOverSelection(request, inTable, inNumbers, inField);
 	if (error != VE_OK)
 		return error;
 	DBQzRequestReader reply = request.Reply();
@@ -256,10 +261,7 @@ VError CDBQzRemoteBase::Maximum(sLONG inTable, const std::vector<sLONG>& inNumbe
 {
 	outFound = false;
 	Request request(*this, kDBQzRequestMaximum);
-	request.Body().PutLong(inTable);
-	WriteSelectionNumbers(inNumbers, request.Body());
-	request.Body().PutLong(inField);
-	VError error = request.Send();
+	VError error = SendOverSelection(request, inTable, inNumbers, inField);
 	if (error != VE_OK)
 		return error;
 	DBQzRequestReader reply = request.Reply();

@@ -91,6 +91,8 @@ public:
 private:
 	class Request;
 	ulmo::VError Transaction(int16_t inCode, ulmo::sLONG* outLevel);
+	// Sends a request of a field over a selection of the table.
+	static ulmo::VError SendOverSelection(Request& ioRequest, ulmo::sLONG inTable, const std::vector<ulmo::sLONG>& inNumbers, ulmo::sLONG inField);
 
 	DBQzNetworkManager& fNetwork;
 	ulmo::VString fTaskName;
