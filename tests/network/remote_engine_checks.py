@@ -7,7 +7,9 @@ queries, sorts and walks them, and sqlite3 on the server's data file counts them
 file sound, while A's cache folder holds the structure copy and no data file. A record A holds
 for writing is B's to read only, naming ann; once A releases it B saves it; B's duplicate ID is
 refused; a query for "x' OR 1=1 --" finds nothing. A killed (kill -9) inside a transaction of
-1,000 saves leaves the server's count as it was, and B then saves at once. The server killed
+1,000 saves leaves the server's count as it was, and B then saves at once. A foreign client's
+hostile bodies after its login (a batch of 2^31-1 records, a selection of 10^9 numbers in 40
+bytes, a text past the body) are each refused with -9991 and its next request is served. The server killed
 while B saves one record after another gives B's next saves the closed connection's error at once; after a
 restart sqlite3 finds the file sound with every save B was told succeeded.
 
@@ -17,11 +19,13 @@ import glob
 import json
 import os
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import uuid
 
-from checklib import check, finish, make_users, start_server, stop_server, wait_for, write_links
+from checklib import Client, check, finish, make_users, start_server, stop_server, wait_for, write_links
 
 QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
 CUSTOMERS, ID, NAME = 1, 1, 2
@@ -126,6 +130,27 @@ with tempfile.TemporaryDirectory(prefix="remote-engine-checks-") as folder:
 		check(after[0]["error"] == 0 and after[1]["count"] == 0, f"B saves at once and finds none of A's: {after}")
 		count, integrity = customers()
 		check((count, integrity) == (count_before + 1, "ok"), f"the count as before A, with B's one: {count} vs {count_before}, {integrity}")
+
+		# Hostile engine bodies from a client of our own after its login.
+		raw = Client(QZAPP, address, pin, "bob", passwords["bob"])
+		twin = uuid.uuid4().bytes
+
+		def ask(code, body):
+			return raw.tell(f"request {code} {(twin + body).hex()}")
+
+		opened = ask(10001, struct.pack("<i", 7) + b"hostile")
+		check(opened.get("status") == 0, f"the foreign client's twin opens: {opened}")
+		hostile = {
+			"a batch of 2^31-1 records": (10012, struct.pack("<ii", CUSTOMERS, 0x7FFFFFFF)),
+			"a selection of 10^9 numbers in 40 bytes": (10022, struct.pack("<ii", CUSTOMERS, 10**9) + bytes(32)),
+			"a text past the body": (10013, struct.pack("<iiii", CUSTOMERS, -3, 1, NAME) + struct.pack("<HBi", 10, 0, 0x7FFFFFFF) + b"x"),
+		}
+		for what, (code, body) in hostile.items():
+			refused = ask(code, body)
+			counted = ask(10010, struct.pack("<i", CUSTOMERS))
+			check(refused.get("status") == -9991, f"{what} refused: {refused}")
+			check(counted.get("status") == 0 and len(counted.get("body_hex", "")) == 16, f"the next request after {what} served: {counted}")
+		raw.close()
 
 		# The server killed under B's saves.
 		looping = client("bob", [*[{"op": "save", "table": CUSTOMERS, "values": {str(ID): 20000 + i, str(NAME): "loop"}} for i in range(50)],
