@@ -10,6 +10,7 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$ROOT/bench/postgres_tls.sh"
 BUILD="${1:-$ROOT/build}"
 QZAPP="$BUILD/tools/qzapp"
 QZSERVER="$BUILD/src/qzserver"
@@ -22,7 +23,7 @@ chmod 755 "$WORK"
 SERVER_PID=""
 cleanup() {
   [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null || true
-  runuser -u postgres -- "$PGBIN/pg_ctl" -D "$WORK/pg" -m immediate stop >/dev/null 2>&1 || true
+  stop_postgres_tls
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -40,17 +41,7 @@ PIN="$(awk '/^certificate sha256/ {print $3}' "$WORK/server.out")"
 ADDRESS="127.0.0.1:$PORT"
 
 # PostgreSQL in a temporary cluster with TLS.
-mkdir -p "$WORK/pg" "$WORK/sock"
-chown postgres "$WORK/pg" "$WORK/sock"
-runuser -u postgres -- "$PGBIN/initdb" -D "$WORK/pg" -A trust >/dev/null
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj /CN=localhost \
-  -keyout "$WORK/pg/server.key" -out "$WORK/pg/server.crt" 2>/dev/null
-chown postgres "$WORK/pg/server.key" "$WORK/pg/server.crt"
-chmod 600 "$WORK/pg/server.key"
-PGPORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-runuser -u postgres -- "$PGBIN/pg_ctl" -D "$WORK/pg" -l "$WORK/sock/pg.log" -w \
-  -o "-p $PGPORT -k $WORK/sock -c listen_addresses=127.0.0.1 -c ssl=on -c max_connections=64" start >/dev/null
-PGCONN="host=127.0.0.1 port=$PGPORT dbname=postgres user=postgres sslmode=require"
+start_postgres_tls -c max_connections=64
 echo 'SELECT 1;' > "$WORK/select1.sql"
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"

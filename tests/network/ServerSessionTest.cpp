@@ -201,6 +201,7 @@ TEST_F(ServerSession, GateBeforeLogin)
 		{ 19, {}, kReplyNotLoggedIn },
 		{ 40, {}, kReplyNotLoggedIn },
 		{ 52, {}, kReplyNotLoggedIn },
+		{ 89, {}, kReplyNotLoggedIn },
 		{ 10000, {}, kReplyNotLoggedIn },
 		{ 10001, {}, kReplyNotLoggedIn },
 		{ 58, three, kReplyNotLoggedIn },

@@ -134,6 +134,17 @@ def start_server(qzserver, folder, app, users, status_file, *extra):
 	return server, f"127.0.0.1:{port}", port, pin
 
 
+def write_links(folder, address, pin, names):
+	"""A link file to the shop on the server for each user name: their paths by name."""
+	links = {}
+	for name in names:
+		links[name] = os.path.join(folder, name + ".QzLink")
+		with open(links[name], "w") as handle:
+			handle.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<database_shortcut is_remote="true" server_path="{address}" '
+				f'server_database_name="Shop" user_name="{name}" server_certificate_sha256="{pin}"/>\n')
+	return links
+
+
 def finish():
 	print(f"{0 if failures else 1} passed, {len(failures)} failed")
 	sys.exit(1 if failures else 0)

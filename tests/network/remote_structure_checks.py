@@ -21,7 +21,7 @@ import sys
 import tempfile
 import time
 
-from checklib import check, finish, make_users, stop_server
+from checklib import check, finish, make_users, stop_server, write_links
 
 QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
 
@@ -43,12 +43,7 @@ with tempfile.TemporaryDirectory(prefix="remote-structure-checks-") as folder:
 		port = int(server.stdout.readline().strip().rsplit(":", 1)[1])
 		pin = server.stdout.readline().split()[-1]
 		address = f"127.0.0.1:{port}"
-		links = {}
-		for name in ("ann", "bob"):
-			links[name] = os.path.join(folder, name + ".QzLink")
-			with open(links[name], "w") as handle:
-				handle.write(f'<?xml version="1.0" encoding="UTF-8"?>\n<database_shortcut is_remote="true" server_path="{address}" '
-					f'server_database_name="Shop" user_name="{name}" server_certificate_sha256="{pin}"/>\n')
+		links = write_links(folder, address, pin, ("ann", "bob"))
 
 		def text(value):
 			return struct.pack("<i", len(value)) + value.encode("utf-16-le")

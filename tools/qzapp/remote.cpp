@@ -1,5 +1,5 @@
 // qzapp remote LINK.QzLink --password-file F [--sync-only] [--clear-cache] [--watch S]
-//   [--get TYPE:ID]... [--set TYPE:ID --data-hex H] [--upload FILE --as PATH]
+//   [--get TYPE:ID]... [--set TYPE:ID --data-hex H] [--upload FILE --as PATH] [--engine STEPS]
 // Opens as a client does the server's application that the link names ("is_remote",
 // "server_path", "server_database_name", "user_name", and "server_certificate_sha256" or
 // "server_ca_file" for the server's certificate): connects, logs in, brings the structure's
@@ -10,10 +10,12 @@
 // to S seconds for the first pushed change of a resource or of the Resources folder, whose
 // copy is then brought up to date; --get prints each resource's bytes as the copy answers them
 // (fetched from the server when the copy holds only its description). Exit status 0 done,
-// 1 a refusal or a failure ({"error":N}), 2 a command-line error.
+// 1 a refusal or a failure ({"error":N}), 2 a command-line error. --engine then runs the steps
+// of a JSON file on the server's records (remoteengine.cpp), one line each.
 
 #include "HexText.h"
 #include "QzAppBuild.h"
+#include "RemoteEngineSteps.h"
 
 #include "database/opening/XMLBagFile.h"
 #include "network/client/VRemoteStructure.h"
@@ -80,6 +82,7 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 	double watchSeconds = 0;
 	std::string upload;
 	std::string uploadPath;
+	std::string engineSteps;
 	VRemoteStructureOptions options;
 	for (size_t i = 0; i < inArgs.size(); ++i) {
 		const std::string& option = inArgs[i];
@@ -95,6 +98,8 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 			upload = inArgs[++i];
 		} else if (option == "--as" && hasValue) {
 			uploadPath = inArgs[++i];
+		} else if (option == "--engine" && hasValue) {
+			engineSteps = inArgs[++i];
 		} else if (option == "--watch" && hasValue) {
 			watchSeconds = std::atof(inArgs[++i].c_str());
 		} else if (option == "--get" && hasValue && ParseKey(inArgs[i + 1], key)) {
@@ -113,7 +118,7 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 		}
 	}
 	if (linkPath.empty() || passwordFile.empty()) {
-		std::cerr << "usage: qzapp remote LINK.QzLink --password-file F [--sync-only] [--clear-cache] [--watch S] [--get TYPE:ID]... [--set TYPE:ID --data-hex H] [--upload FILE --as PATH]\n";
+		std::cerr << "usage: qzapp remote LINK.QzLink --password-file F [--sync-only] [--clear-cache] [--watch S] [--get TYPE:ID]... [--set TYPE:ID --data-hex H] [--upload FILE --as PATH] [--engine STEPS]\n";
 		return 2;
 	}
 	VRefPtr<VFile> linkFile(new VFile(VString(linkPath.c_str())), false);
@@ -187,5 +192,9 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 	if (!gets.empty())
 		result["get"] = read;
 	std::cout << result.dump() << std::endl;
+	if (!engineSteps.empty() && !RunRemoteEngineSteps(structure->GetSession(), engineSteps)) {
+		std::cerr << "qzapp: " << engineSteps << " is no list of steps\n";
+		return 2;
+	}
 	return 0;
 }

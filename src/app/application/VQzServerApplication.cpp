@@ -169,6 +169,8 @@ int Serve(VQzDatabase_application_impl& ioDatabase, VQzTask* inProcess, const VQ
 	folders.SetFolder(kFolderKindResourcesCache, (resources / "Cache").string());
 	server.SetSpecialFolders(&folders);
 	server.SetJournalBase(ioDatabase.GetEngineDatabase());
+	server.SetEngineBase(ioDatabase.GetEngineDatabase());
+	server.SetDesignLockManager(ioDatabase.GetUserLockManager());
 	server.SetRequestLogger(&requestLog);
 	if (server.Start() != VE_OK) {
 		std::cerr << "qzserver: cannot listen on " << inOptions.fListenIP << ":" << inOptions.fPort << "\n";

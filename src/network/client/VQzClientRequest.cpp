@@ -5,6 +5,7 @@
 #include "network/client/VQzConnection.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VValueBag.h"
+#include "platform/wire/tcp/VTCPClientEndPoint.h"
 #include "runtime/errors/VErrorQz.h"
 
 #include <cstring>
@@ -95,21 +96,34 @@ VError VQzClientRequest::SendRequest()
 	VError error = fRequest.CloseWriting();
 	int16_t network = 0;
 	if (error == VE_OK) {
-		const void* body = fRequest.GetDataPtr();
-		uint32_t length = uint32_t(fRequest.GetDataSize());
-		auto header = EncodeFrameHeader({ fCode, length }, fNeedsSwap);
-		if (length == 0) {
-			network = WriteExactly(fConnection, header.data(), header.size(), 0);
-		} else {
-			network = Write(fConnection, header.data(), header.size());
+		auto exchange = [&] {
+			const void* body = fRequest.GetDataPtr();
+			uint32_t length = uint32_t(fRequest.GetDataSize());
+			auto header = EncodeFrameHeader({ fCode, length }, fNeedsSwap);
+			if (length == 0) {
+				network = WriteExactly(fConnection, header.data(), header.size(), 0);
+			} else {
+				network = Write(fConnection, header.data(), header.size());
+				if (network == 0)
+					network = WriteExactly(fConnection, body, length, 0);
+			}
 			if (network == 0)
-				network = WriteExactly(fConnection, body, length, 0);
-		}
-		if (network == 0)
-			error = ReadReply(fReply);
+				error = ReadReply(fReply);
+		};
+		// A cooperative task's exchange runs beside it in one go rather than one wait for each
+		// read and write (the messages a sink takes are handled in the task itself).
+		if (!fSink && VTask::GetCurrent()->IsCooperative())
+			RunBesideTask(exchange);
+		else
+			exchange();
 	}
 	if (network != 0 && error == VE_OK)
 		error = MakeLanguageError(network);
+	// An exchange that failed on the network leaves the stream out of step (a late reply would
+	// answer the next request), and a dead peer may hold the next write for the whole time-out:
+	// the connection ends, and its later requests fail at once.
+	if (fConnection && (network != 0 || fBrokenReply))
+		fConnection->Abort();
 	if (error != VE_OK && fCritical && (network != 0 || ToNetworkError(error) != 0 || LanguageErrorNumberOf(error) <= -10001)) {
 		int16_t shown = network != 0 ? network : LanguageErrorNumberOf(error);
 		if (shown <= -10001 && shown >= -10099) {
@@ -140,10 +154,14 @@ VError VQzClientRequest::ReadReply(VPtrStream& outStream)
 	std::vector<uBYTE> body;
 	for (;;) {
 		VError error = ReadFrame(*fConnection, fMaxReplyBody, fNeedsSwap, 0, header, body);
-		if (error == VE_FRAME_TOO_LARGE)
+		if (error == VE_FRAME_TOO_LARGE) {
+			fBrokenReply = true;
 			return MakeLanguageError(kNetErrorMemory);
-		if (error != VE_OK)
+		}
+		if (error != VE_OK) {
+			fBrokenReply = true;
 			return MakeLanguageError(ToNetworkError(error));
+		}
 		if (header.fCode != kReplyServerMessage)
 			break;
 		if (fSink)

@@ -67,4 +67,6 @@ private:
 	bool fNeedsSwap;
 	bool fCritical;
 	bool fSent = false;
+	// A reply that did not come whole.
+	bool fBrokenReply = false;
 };

@@ -14,6 +14,8 @@
 #include "network/server/VResourceRequestHandler.h"
 #include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VPtrStream.h"
+#include "platform/engine/remote/DBQzEngineRequests.h"
+#include "platform/engine/remote/DBQzRequestEntry.h"
 #include "platform/base/VString.h"
 #include "platform/base/VSystem.h"
 #include "platform/base/VValueBag.h"
@@ -21,6 +23,7 @@
 #include "platform/base/VTime.h"
 #include "platform/wire/net/VTCPEndPoint.h"
 #include "resources/ResourceRequests.h"
+#include "runtime/locks/VQzUserLockManager.h"
 #include "runtime/tasks/ProcessControl.h"
 
 #include <chrono>
@@ -115,6 +118,11 @@ void VQzServer::EndSession(VQzClientSession& ioSession)
 		fPostponed.ReleaseConnection(ioSession.fResumed.Get());
 		ioSession.fResumed = nullptr;
 	}
+	// The process's twins go with its connection: what they left unfinished is cancelled; so
+	// do the semaphores it held.
+	if (fEngine)
+		fEngine->CloseTwinsOfConnection(ioSession.fProcessNumber);
+	fSemaphores->ReleaseAllOfOwner(ioSession.fProcessNumber);
 	if (ioSession.fUser) {
 		ioSession.fUser->RemoveProcess(ioSession.fProcessNumber);
 		Detach(*ioSession.fUser);
@@ -303,14 +311,129 @@ void VQzServer::LogRequest(const VQzRequestReply& inRequest, const VQzClientSess
 	fRequestLogger->LogRequest(kServerRequestComponent, &context, inRequest.GetCode(), in, out, inDurationMs);
 }
 
-bool VQzServer::ForwardEngineRequest(VQzRequestReply& ioRequest, VQzClientSession&)
+void VQzServer::SetEngineBase(CDBQzDatabase* inBase)
+{
+	fEngine = inBase ? std::make_unique<DBQzRequestEntry>(inBase) : nullptr;
+}
+
+size_t VQzServer::CountEngineTwins() const
+{
+	return fEngine ? fEngine->CountTwins() : 0;
+}
+
+bool VQzServer::ForwardEngineRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
 {
 	int16_t code = ioRequest.GetCode();
 	if (code < kFirstEngineRequest || code > kLastEngineRequest)
 		return false;
-	// The engine serves no request over the client connections yet.
-	ioRequest.SetReplyStatus(kReplyUnknownRequest);
+	if (!fEngine) {
+		ioRequest.SetReplyStatus(kReplyUnknownRequest);
+		return true;
+	}
+	DBQzRequester requester;
+	requester.fConnection = ioSession.fProcessNumber;
+	if (ioSession.fUser) {
+		requester.fUserName.FromUTF8(ioSession.fUser->GetUserName());
+		requester.fMachineName.FromUTF8(ioSession.fUser->GetMachineName());
+	}
+	std::vector<uBYTE> reply;
+	VError error = VE_OK;
+	const std::vector<uBYTE>& body = ioRequest.GetBody();
+	int16_t status = fEngine->Execute(code, requester, body.data(), body.size(), reply, error);
+	if (status != 0) {
+		if (status == kDBQzReplyRefused)
+			LogNetworkEvent(5, "Qz server, engine request " + std::to_string(code) + " refused", VE_OK, &ioRequest.GetConnection());
+		ioRequest.SetReplyStatus(status);
+	} else if (error != VE_OK) {
+		(void)ioRequest.ReplyWithError(error);
+	} else if (!reply.empty()) {
+		(void)ioRequest.GetReplyStream().PutData(reply.data(), VSize(reply.size()));
+	}
 	return true;
+}
+
+void VQzServer::HandleDesignLockRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	// 1 to lock or 0 to test, the request bag; the answer: the status (0 granted, -1 held by
+	// another, whose locker follows the identifier), the identifier, then the stamp of the
+	// user's messages the client is to have before it edits.
+	VStream& request = ioRequest.GetRequestStream();
+	uBYTE lock = 0;
+	VRefPtr<VValueBag> bag(new VValueBag, false);
+	if (request.GetByte(lock) != VE_OK || lock > 1 || request.GetValue(*bag) != VE_OK) {
+		ioRequest.SetReplyStatus(-1);
+		return;
+	}
+	VRefPtr<VValueBag> holder;
+	VUUID id;
+	bool granted = lock ? fDesignLocks->Lock(bag.Get(), &holder, id) : fDesignLocks->TestLock(bag.Get(), &holder, id);
+	uint32_t stamp = 0;
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		if (granted && lock)
+			fUserDesignLocks[ioSession.fUser.Get()].insert(id);
+		if (auto outbox = fOutboxes.find(ioSession.fUser.Get()); outbox != fOutboxes.end())
+			stamp = outbox->second.fBox.GetStamp();
+	}
+	VStream& reply = ioRequest.GetReplyStream();
+	const bool conflict = !granted && holder;
+	(void)reply.PutLong(granted ? 0 : conflict ? -1 : -2);
+	(void)reply.PutValue(id, false);
+	if (conflict)
+		(void)reply.PutValue(*holder);
+	(void)reply.PutLong(sLONG(stamp));
+}
+
+void VQzServer::HandleDesignUnlockRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	VUUID id;
+	if (ioRequest.GetRequestStream().GetValue(id) != VE_OK) {
+		ioRequest.SetReplyStatus(-1);
+		return;
+	}
+	// Only a lock the user holds: another's identifier is not its to give back.
+	bool held = false;
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		auto found = fUserDesignLocks.find(ioSession.fUser.Get());
+		held = found != fUserDesignLocks.end() && found->second.erase(id) == 1;
+	}
+	(void)ioRequest.GetReplyStream().PutLong(held && fDesignLocks->Unlock(id) ? 0 : -1);
+}
+
+void VQzServer::HandleSemaphoreRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
+{
+	// The name, the operation (0 set, 1 set waiting up to the milliseconds that follow, 2 test,
+	// 3 clear); the answer is non-zero for true: the name held by another for 0 and 1, the
+	// holder's number negated for 2, cleared for 3.
+	VStream& request = ioRequest.GetRequestStream();
+	VString name;
+	uBYTE operation = 0;
+	sLONG wait = 0;
+	if (name.ReadFromStream(&request) != VE_OK || request.GetByte(operation) != VE_OK || operation > 3 || (operation == 1 && (request.GetLong(wait) != VE_OK || wait < 0))) {
+		// A body that does not read as the request's.
+		ioRequest.SetReplyStatus(-1);
+		return;
+	}
+	const sLONG key = ioSession.fProcessNumber;
+	sLONG answer = 0;
+	switch (operation) {
+		case 0:
+			answer = fSemaphores->TryLock(name, key) ? 0 : 1;
+			break;
+		case 1:
+			answer = fSemaphores->LockWithTimeout(name, key, wait) ? 0 : 1;
+			break;
+		case 2: {
+			sLONG owner = 0;
+			answer = fSemaphores->Test(name, owner) ? -owner : 0;
+			break;
+		}
+		default:
+			answer = fSemaphores->Clear(name, key) ? 1 : 0;
+			break;
+	}
+	(void)ioRequest.GetReplyStream().PutLong(answer);
 }
 
 bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession)
@@ -329,6 +452,8 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			LogInWithPassword(ioRequest, ioSession);
 			return true;
 		case kRequestNoOperation:
+		// The structure-update check asks nothing of this server: answered with no data.
+		case kRequestStructureUpdateCheck:
 			return true;
 		case kRequestPostponeAndWait:
 		case kRequestPostponeAndSleep:
@@ -339,6 +464,18 @@ bool VQzServer::DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& io
 			return true;
 		case kRequestCancelShutdown:
 			HandleCancelShutdown(ioRequest, ioSession);
+			return true;
+		case kRequestSemaphore:
+			HandleSemaphoreRequest(ioRequest, ioSession);
+			return true;
+		case kRequestDesignLock:
+		case kRequestDesignUnlock:
+			if (!fDesignLocks || !ioSession.fUser)
+				return false;
+			if (ioRequest.GetCode() == kRequestDesignLock)
+				HandleDesignLockRequest(ioRequest, ioSession);
+			else
+				HandleDesignUnlockRequest(ioRequest, ioSession);
 			return true;
 		case kRequestFolderChange: {
 			// Told again to every client, the one that changed the folder too: its copy is
@@ -746,6 +883,7 @@ void VQzServer::Attach(VQzServerUser& inUser)
 void VQzServer::Detach(VQzServerUser& inUser)
 {
 	bool last = false;
+	std::set<VUUID> designLocks;
 	{
 		std::lock_guard<std::mutex> lock(fMutex);
 		auto found = fAttached.find(&inUser);
@@ -753,9 +891,15 @@ void VQzServer::Detach(VQzServerUser& inUser)
 			fAttached.erase(found);
 			fOutboxes.erase(&inUser);
 			fCollisions.erase(&inUser);
+			if (auto locks = fUserDesignLocks.find(&inUser); locks != fUserDesignLocks.end()) {
+				designLocks.swap(locks->second);
+				fUserDesignLocks.erase(locks);
+			}
 			last = true;
 		}
 	}
+	for (const VUUID& id : designLocks)
+		(void)fDesignLocks->Unlock(id);
 	if (last) {
 		// A remote administrator's registration ends with its user.
 		if (IsMonitorRunning(false))

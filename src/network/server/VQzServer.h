@@ -9,6 +9,7 @@
 #include "network/server/VPostponedConnections.h"
 #include "network/server/VShutdownAgent.h"
 #include "network/users/VQzServerUser.h"
+#include "runtime/tasks/VQzSemaphore.h"
 #include "platform/wire/net/VServer.h"
 
 #include <atomic>
@@ -16,10 +17,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 class CDBQzDatabase;
+class DBQzRequestEntry;
+class VQzUserLockManager;
 class IRequestLogger;
 class CPseudoResDBQz;
 class VQzConnection;
@@ -56,6 +60,8 @@ enum : int16_t {
 	kRequestServerTime = 73,
 	kRequestMonitorUpdate = 84,
 	kRequestMonitor = 85,
+	kRequestSemaphore = 88,
+	kRequestStructureUpdateCheck = 89,
 	kRequestReserved95 = 95,
 	kRequestPostponeAndWait = 97,
 	kRequestPostponeAndSleep = 98,
@@ -128,7 +134,7 @@ public:
 	bool PassesLoginGate(const VQzRequestReply& inRequest, const VQzClientSession& inSession) const;
 	// The reply code it set (0 when a handler ran and set none); the reply is sent.
 	int16_t HandleRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
-	// The engine's requests, which the engine does not serve over this connection yet.
+	// The engine's requests, run in the requesting process's twin on the engine base.
 	bool ForwardEngineRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	bool DispatchRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 
@@ -150,6 +156,16 @@ public:
 	// The served data's engine base, whose journal requests 46 and 51 name (the caller keeps
 	// it open while the server runs).
 	void SetJournalBase(CDBQzDatabase* inBase) { fJournalBase = inBase; }
+	// The served data's engine base, on which the engine's requests run in the twins of the
+	// clients' processes (the caller keeps it open while the server runs); without one they
+	// are unknown requests.
+	void SetEngineBase(CDBQzDatabase* inBase);
+	// The twins of the clients' processes open now.
+	size_t CountEngineTwins() const;
+	// The served database's local manager of the design locks requests 86 and 87 ask (the
+	// caller keeps it while the server runs); without one they are unknown requests. A user's
+	// locks are given back when it ends.
+	void SetDesignLockManager(VQzUserLockManager* inManager) { fDesignLocks = inManager; }
 	// Where each request served is logged while the log runs (the caller keeps it).
 	void SetRequestLogger(IRequestLogger* inLogger) { fRequestLogger = inLogger; }
 	// The user numbers of the administrators: the designer and the administrator.
@@ -215,6 +231,11 @@ private:
 	void LogRequest(const VQzRequestReply& inRequest, const VQzClientSession& inSession, ulmo::sLONG inDurationMs);
 	// 91 and 94, an administrator's only.
 	void HandleShutdownRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// Requests 86 and 87: design locks asked of the served database's manager for the user.
+	void HandleDesignLockRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	void HandleDesignUnlockRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
+	// Request 88: the clients' global semaphores, held by their server processes.
+	void HandleSemaphoreRequest(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	void HandleCancelShutdown(VQzRequestReply& ioRequest, VQzClientSession& ioSession);
 	bool IsInDataFolder(const std::string& inPath) const;
 	// True, with the refusal logged and set on the reply, for a user who is no administrator.
@@ -246,6 +267,11 @@ private:
 	std::unique_ptr<VResourceRequestHandler> fResources;
 	VSpecialFolders* fFolders = nullptr;
 	CDBQzDatabase* fJournalBase = nullptr;
+	std::unique_ptr<DBQzRequestEntry> fEngine;
+	ulmo::VRefPtr<VQzSemaphoreList> fSemaphores{ new VQzSemaphoreList, false };
+	VQzUserLockManager* fDesignLocks = nullptr;
+	// The design locks each user holds, under fMutex.
+	std::map<const VQzServerUser*, std::set<ulmo::VUUID>> fUserDesignLocks;
 	IRequestLogger* fRequestLogger = nullptr;
 	mutable std::mutex fMutex;
 	std::condition_variable fOutboxChanged;

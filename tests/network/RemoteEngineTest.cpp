@@ -1,0 +1,547 @@
+// Records, selections, queries, sorts, transactions and locks of two clients through a real
+// TLS server onto one engine base, checked on the server's data file with sqlite3 too.
+
+#include "ServerFixture.h"
+
+#include "network/client/VQzNetworkManager.h"
+#include "platform/base/VNumbers.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzField.h"
+#include "platform/engine/CDBQzManager.h"
+#include "platform/engine/CDBQzQuery.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzTable.h"
+#include "platform/engine/remote/DBQzRequestCoding.h"
+#include "runtime/errors/VErrorQz.h"
+#include "runtime/locks/VQzUserLockManager.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace nettest;
+
+namespace {
+
+constexpr sLONG kOrders = 1;
+constexpr sLONG kNumberField = 1; // unique
+constexpr sLONG kCustomerField = 2;
+constexpr sLONG kTotalField = 3;
+
+// One logged-in client with its remote base.
+struct Client {
+	std::unique_ptr<VQzServerSession> fSession;
+	std::unique_ptr<VQzNetworkManager> fNetwork;
+	std::unique_ptr<CDBQzRemoteBase> fBase;
+};
+
+class RemoteEngine : public ServerSession {
+protected:
+	void SetUp() override
+	{
+		ServerSession::SetUp();
+		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+		CDBQzDatabase* raw = nullptr;
+		ASSERT_EQ(manager->CreateDatabase(fFolder.Path("Orders.QzS"), fFolder.Path("Orders.QzD"), &raw), VE_OK);
+		fBase.Adopt(raw);
+		VError err = VE_OK;
+		VRefPtr<CDBQzTable> orders(fBase->CreateTable(nullptr, VString("Orders"), 0, &err), false);
+		ASSERT_EQ(err, VE_OK);
+		ASSERT_EQ(orders->GetNumber(), kOrders);
+		const std::pair<const char*, DBQzFieldDefinition> fields[] = {
+			{ "Number", { DBK_LONG, 0, 0, DBF_UNIQUE } },
+			{ "Customer", { DBK_STRING, 0, 80, 0 } },
+			{ "Total", { DBK_REAL, 0, 0, 0 } },
+		};
+		for (const auto& [name, definition] : fields) {
+			VRefPtr<CDBQzField> field(orders->CreateField(nullptr, VString(name), definition, 0, &err), false);
+			ASSERT_EQ(err, VE_OK) << name;
+		}
+		fServer->SetEngineBase(fBase.Get());
+	}
+	void TearDown() override
+	{
+		fServer->Stop();
+		fServer->SetEngineBase(nullptr);
+		fBase = nullptr;
+		ServerSession::TearDown();
+	}
+
+	void Connect(Client& outClient, const char* inUser, const char* inPassword)
+	{
+		VValueBag answer;
+		ASSERT_EQ(VQzServerSession::ConnectToServer(Login(inUser, inPassword), outClient.fSession, answer), 0);
+		outClient.fNetwork = std::make_unique<VQzNetworkManager>(*outClient.fSession);
+		outClient.fBase = std::make_unique<CDBQzRemoteBase>(*outClient.fNetwork, VString("Orders entry"));
+		ASSERT_EQ(outClient.fBase->Open(), VE_OK);
+	}
+
+	static VError SaveOrder(CDBQzRemoteBase& inBase, sLONG inRecord, sLONG inNumber, const std::string& inCustomer, Real inTotal, sLONG* outRecord = nullptr)
+	{
+		VLong number(inNumber);
+		VString customer(inCustomer.c_str());
+		VReal total(inTotal);
+		sLONG saved = -1;
+		VError error = inBase.SaveRecord(kOrders, inRecord, { { kNumberField, &number }, { kCustomerField, &customer }, { kTotalField, &total } }, saved);
+		if (outRecord)
+			*outRecord = saved;
+		return error;
+	}
+
+	static std::string Text(const DBQzRemoteRecord& inRecord, sLONG inField)
+	{
+		const VValueSingle* value = inRecord.GetValue(inField);
+		VString text;
+		if (value)
+			value->GetString(text);
+		return value ? text.ToUTF8() : "<none>";
+	}
+
+	std::string SQL(const std::string& inSQL) const { return qztest::RunSQLite3(fFolder.Path("Orders.QzD"), inSQL); }
+
+	// Waits (bounded) for the server to have closed the twins of a dropped connection.
+	bool WaitForTwins(size_t inCount) const
+	{
+		for (int i = 0; i < 500 && fServer->CountEngineTwins() != inCount; ++i)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		return fServer->CountEngineTwins() == inCount;
+	}
+
+	VRefPtr<CDBQzDatabase> fBase;
+};
+
+// A client makes 1,000 orders in one transaction; the server's file holds them, whole; the
+// client reads them back through queries, sorts and a walk that reads ahead.
+TEST_F(RemoteEngine, OrdersMadeInOneTransactionAreOnTheServersFile)
+{
+	Client a;
+	ASSERT_NO_FATAL_FAILURE(Connect(a, "ann", "secret"));
+	sLONG level = -1;
+	ASSERT_EQ(a.fBase->StartTransaction(&level), VE_OK);
+	EXPECT_EQ(level, 1);
+	for (sLONG i = 1; i <= 1000; ++i)
+		ASSERT_EQ(SaveOrder(*a.fBase, kDBQzNewRecord, i, "customer " + std::to_string(i % 10), Real(i) / 4), VE_OK) << i;
+	ASSERT_EQ(a.fBase->ValidateTransaction(&level), VE_OK);
+	EXPECT_EQ(level, 0);
+	EXPECT_EQ(SQL("SELECT count(*) FROM t1; PRAGMA integrity_check;"), "1000\nok\n");
+
+	sLONG8 count = 0;
+	ASSERT_EQ(a.fBase->CountRecords(kOrders, count), VE_OK);
+	EXPECT_EQ(count, 1000);
+
+	// The values are bound, never read as SQL.
+	VString hostile("x' OR 1=1 --");
+	VString seven("customer 7");
+	VLong above(990);
+	std::vector<sLONG> found;
+	ASSERT_EQ(a.fBase->Query(kOrders, { { DBQ_AND, kCustomerField, DBQ_EQUAL, &hostile } }, found), VE_OK);
+	EXPECT_TRUE(found.empty());
+	ASSERT_EQ(a.fBase->Query(kOrders, { { DBQ_AND, kCustomerField, DBQ_EQUAL, &seven }, { DBQ_AND, kNumberField, DBQ_GREATER, &above } }, found), VE_OK);
+	ASSERT_EQ(found.size(), 1u) << "997 is the one order of customer 7 above 990";
+
+	std::vector<sLONG> all;
+	ASSERT_EQ(a.fBase->AllRecords(kOrders, all), VE_OK);
+	ASSERT_EQ(all.size(), 1000u);
+	std::vector<sLONG> sorted;
+	ASSERT_EQ(a.fBase->Sort(kOrders, all, { { kTotalField, false } }, sorted), VE_OK);
+	ASSERT_EQ(sorted.size(), 1000u);
+
+	// The walk of the sorted selection: largest totals first, 128 records a request.
+	DBQzRemoteReadAhead walk(*a.fBase, kOrders, sorted);
+	Real previous = 1e9;
+	for (sLONG i = 0; i < walk.GetCount(); ++i) {
+		VError error = VE_OK;
+		const DBQzRemoteRecord* record = walk.GetRecord(i, error);
+		ASSERT_NE(record, nullptr) << i;
+		ASSERT_NE(record->GetValue(kTotalField), nullptr);
+		Real total = record->GetValue(kTotalField)->GetReal();
+		EXPECT_LT(total, previous) << i;
+		previous = total;
+		if (i == 0) {
+			EXPECT_EQ(record->GetValue(kNumberField)->GetLong(), 1000);
+			EXPECT_EQ(Text(*record, kCustomerField), "customer 0");
+		}
+	}
+	EXPECT_EQ(walk.GetRequestCount(), 8u);
+
+	// Over the query's selection of customer 7 (numbers 7, 17, ... 997).
+	std::vector<sLONG> sevens;
+	ASSERT_EQ(a.fBase->Query(kOrders, { { DBQ_AND, kCustomerField, DBQ_EQUAL, &seven } }, sevens), VE_OK);
+	ASSERT_EQ(sevens.size(), 100u);
+	std::vector<sLONG8> distinct;
+	ASSERT_EQ(a.fBase->DistinctValues(kOrders, sevens, kNumberField, distinct), VE_OK);
+	ASSERT_EQ(distinct.size(), 100u);
+	EXPECT_EQ(distinct.front(), 7);
+	EXPECT_EQ(distinct.back(), 997);
+	sLONG8 maximum = 0;
+	bool foundMaximum = false;
+	ASSERT_EQ(a.fBase->Maximum(kOrders, sevens, kNumberField, maximum, foundMaximum), VE_OK);
+	EXPECT_TRUE(foundMaximum);
+	EXPECT_EQ(maximum, 997);
+	ASSERT_EQ(a.fBase->Maximum(kOrders, {}, kNumberField, maximum, foundMaximum), VE_OK);
+	EXPECT_FALSE(foundMaximum) << "an empty selection has no highest value";
+	DBQzRemoteRecord first;
+	ASSERT_EQ(a.fBase->LoadRecord(kOrders, found[0], false, first), VE_OK);
+	EXPECT_EQ(first.GetValue(kNumberField)->GetLong(), 997);
+	EXPECT_EQ(Text(first, kCustomerField), "customer 7");
+	EXPECT_EQ(first.GetValue(kTotalField)->GetReal(), 249.25);
+}
+
+// A record A loaded for write is B's to read only, with A's user, machine and task named;
+// once A releases it B saves it; a duplicate unique value is refused; a deletion by one is
+// seen by the other.
+TEST_F(RemoteEngine, LocksNameTheirHolderAndReleaseForTheOtherClient)
+{
+	Client a;
+	Client b;
+	ASSERT_NO_FATAL_FAILURE(Connect(a, "ann", "secret"));
+	ASSERT_NO_FATAL_FAILURE(Connect(b, "bob", "other"));
+	for (sLONG i = 0; i < 10; ++i)
+		ASSERT_EQ(SaveOrder(*a.fBase, kDBQzNewRecord, 100 + i, "c", 1), VE_OK);
+
+	DBQzRemoteRecord record;
+	ASSERT_EQ(a.fBase->LoadRecord(kOrders, 7, true, record), VE_OK);
+	EXPECT_EQ(record.fState, kDBQzHeld);
+	EXPECT_EQ(record.GetValue(kNumberField)->GetLong(), 107);
+	ASSERT_EQ(b.fBase->LoadRecord(kOrders, 7, true, record), VE_OK);
+	EXPECT_EQ(record.fState, kDBQzLockedByOther);
+	EXPECT_EQ(record.fLockerUser.ToUTF8(), "ann");
+	std::string annsMachine;
+	const nlohmann::json sessions = Sessions();
+	for (const auto& user : sessions["users"])
+		if (user["name"] == "ann")
+			annsMachine = user["machine"].get<std::string>();
+	EXPECT_FALSE(annsMachine.empty());
+	EXPECT_EQ(record.fLockerMachine.ToUTF8(), annsMachine);
+	EXPECT_EQ(record.fLockerTask.ToUTF8(), "Orders entry");
+	EXPECT_EQ(SaveOrder(*b.fBase, 7, 107, "by bob", 2), VE_DBQZ_RECORD_LOCKED);
+	EXPECT_EQ(b.fBase->DeleteRecord(kOrders, 7), VE_DBQZ_RECORD_LOCKED);
+
+	ASSERT_EQ(a.fBase->ReleaseRecord(kOrders, 7), VE_OK);
+	sLONG saved = -1;
+	ASSERT_EQ(SaveOrder(*b.fBase, 7, 107, "by bob", 2, &saved), VE_OK);
+	EXPECT_EQ(saved, 7);
+	EXPECT_EQ(SQL("SELECT f2 FROM t1 WHERE rowid = 7;"), "by bob\n");
+	// B's save held the record only while it saved: A takes it at once.
+	ASSERT_EQ(a.fBase->LoadRecord(kOrders, 7, true, record), VE_OK);
+	EXPECT_EQ(record.fState, kDBQzHeld);
+	EXPECT_EQ(Text(record, kCustomerField), "by bob");
+
+	EXPECT_EQ(SaveOrder(*b.fBase, kDBQzNewRecord, 103, "twice", 3), VE_DBQZ_DUPLICATE_KEY);
+	EXPECT_EQ(SaveOrder(*b.fBase, 3, 105, "twice", 3), VE_DBQZ_DUPLICATE_KEY);
+	EXPECT_EQ(SQL("SELECT count(*) FROM t1 WHERE f2 = 'twice';"), "0\n");
+
+	// A's held record deleted by A; B's load then finds no record.
+	ASSERT_EQ(a.fBase->DeleteRecord(kOrders, 7), VE_OK);
+	EXPECT_EQ(b.fBase->LoadRecord(kOrders, 7, false, record), VE_DBQZ_RECORD_NOT_FOUND);
+	sLONG8 count = 0;
+	ASSERT_EQ(b.fBase->CountRecords(kOrders, count), VE_OK);
+	EXPECT_EQ(count, 9);
+}
+
+// A twin is its connection's: another client naming it, or a twin never opened, is refused;
+// when a connection drops its twins go, cancelling the transaction and freeing the locks.
+TEST_F(RemoteEngine, ATwinIsItsConnectionsAndGoesWithIt)
+{
+	Client a;
+	Client b;
+	ASSERT_NO_FATAL_FAILURE(Connect(a, "ann", "secret"));
+	ASSERT_NO_FATAL_FAILURE(Connect(b, "cal", "third"));
+	ASSERT_EQ(SaveOrder(*a.fBase, kDBQzNewRecord, 1, "kept", 1), VE_OK);
+	EXPECT_EQ(fServer->CountEngineTwins(), 2u);
+
+	const VError refused = MakeLanguageError(kDBQzReplyRefused);
+	DBQzRequestWriter body;
+	body.PutUUID(a.fBase->GetTwinUUID());
+	body.PutLong(kOrders);
+	std::vector<uBYTE> reply;
+	EXPECT_EQ(b.fNetwork->SendEngineRequest(kDBQzRequestCountRecords, body.GetData(), reply), refused) << "A's twin named by B";
+	DBQzRequestWriter opening;
+	opening.PutUUID(a.fBase->GetTwinUUID());
+	opening.PutText(VString("taken"));
+	EXPECT_EQ(b.fNetwork->SendEngineRequest(kDBQzRequestOpenTwin, opening.GetData(), reply), refused) << "A's twin opened again by B";
+	DBQzRequestWriter unknown;
+	unknown.PutUUID(VUUID::Generate());
+	unknown.PutLong(kOrders);
+	EXPECT_EQ(b.fNetwork->SendEngineRequest(kDBQzRequestCountRecords, unknown.GetData(), reply), refused) << "a twin never opened";
+
+	// A inside a transaction of 100 saves, holding record 0, when its connection drops.
+	ASSERT_EQ(a.fBase->StartTransaction(), VE_OK);
+	for (sLONG i = 0; i < 100; ++i)
+		ASSERT_EQ(SaveOrder(*a.fBase, kDBQzNewRecord, 10 + i, "lost", 1), VE_OK);
+	DBQzRemoteRecord record;
+	ASSERT_EQ(a.fBase->LoadRecord(kOrders, 0, true, record), VE_OK);
+	ASSERT_EQ(record.fState, kDBQzHeld);
+	a.fSession->Close();
+	ASSERT_TRUE(WaitForTwins(1));
+	EXPECT_EQ(SQL("SELECT count(*), max(f2) FROM t1; PRAGMA integrity_check;"), "1|kept\nok\n");
+	ASSERT_EQ(b.fBase->LoadRecord(kOrders, 0, true, record), VE_OK);
+	EXPECT_EQ(record.fState, kDBQzHeld) << "A's lock went with its twin";
+	ASSERT_EQ(b.fBase->Close(), VE_OK);
+	EXPECT_EQ(fServer->CountEngineTwins(), 0u);
+}
+
+// Bodies a hostile peer sends after its login: each is refused with nothing done, and the
+// connection serves the next request.
+TEST_F(RemoteEngine, MalformedEngineRequestsAreRefusedAndTheNextServed)
+{
+	Client a;
+	ASSERT_NO_FATAL_FAILURE(Connect(a, "ann", "secret"));
+	for (sLONG i = 0; i < 3; ++i)
+		ASSERT_EQ(SaveOrder(*a.fBase, kDBQzNewRecord, i, "c", 1), VE_OK);
+	struct Case {
+		const char* fWhat;
+		int16_t fCode;
+		std::function<void(DBQzRequestWriter&)> fBody;
+	};
+	const Case cases[] = {
+		{ "a batch of 2^31-1 records", kDBQzRequestLoadBatch, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(0x7FFFFFFF); } },
+		{ "a batch past the read-ahead", kDBQzRequestLoadBatch, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(kDBQzBatchMaximum + 1); for (int i = 0; i <= kDBQzBatchMaximum; ++i) w.PutLong(0); } },
+		{ "a selection of 10^9 numbers in 40 bytes", kDBQzRequestSort, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(1000000000); for (int i = 0; i < 10; ++i) w.PutLong(i); } },
+		{ "a distinct values' selection larger than the table", kDBQzRequestDistinctValues, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(4); for (int i = 0; i < 4; ++i) w.PutLong(i); w.PutLong(kNumberField); } },
+		{ "a maximum of a field of no slot", kDBQzRequestMaximum, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(1); w.PutLong(0); w.PutLong(12); } },
+		{ "a selection larger than the table", kDBQzRequestSort, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(4); for (int i = 0; i < 4; ++i) w.PutLong(i); w.PutLong(0); } },
+		{ "a negative record number", kDBQzRequestLoadRecord, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(-7); w.PutByte(0); } },
+		{ "a text length past the body", kDBQzRequestSaveRecord, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(kDBQzNewRecord); w.PutLong(1); w.PutLong(kCustomerField); w.GetData().insert(w.GetData().end(), { uBYTE(VK_STRING), 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 'x' }); } },
+		{ "more values than the table has fields", kDBQzRequestSaveRecord, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(kDBQzNewRecord); w.PutLong(50); } },
+		{ "a field of no slot", kDBQzRequestSaveRecord, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(kDBQzNewRecord); w.PutLong(1); w.PutLong(9); (void)w.PutValue(VLong(1)); } },
+		{ "a value of an unknown kind", kDBQzRequestQuery, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(1); w.PutLong(DBQ_AND); w.PutLong(kNumberField); w.PutLong(DBQ_EQUAL); w.GetData().insert(w.GetData().end(), { 99, 0, 0 }); } },
+		{ "a comparison of no kind", kDBQzRequestQuery, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(1); w.PutLong(DBQ_AND); w.PutLong(kNumberField); w.PutLong(77); (void)w.PutValue(VLong(1)); } },
+		{ "a table of no number", kDBQzRequestCountRecords, [](DBQzRequestWriter& w) { w.PutLong(40); } },
+		{ "bytes after the request", kDBQzRequestCountRecords, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutByte(0); } },
+		{ "a truncated number", kDBQzRequestLoadRecord, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutByte(1); } },
+	};
+	for (const Case& c : cases) {
+		DBQzRequestWriter body;
+		body.PutUUID(a.fBase->GetTwinUUID());
+		c.fBody(body);
+		std::vector<uBYTE> reply;
+		EXPECT_EQ(a.fNetwork->SendEngineRequest(c.fCode, body.GetData(), reply), MakeLanguageError(kDBQzReplyRefused)) << c.fWhat;
+		sLONG8 count = 0;
+		EXPECT_EQ(a.fBase->CountRecords(kOrders, count), VE_OK) << "after " << c.fWhat;
+		EXPECT_EQ(count, 3) << c.fWhat;
+	}
+	EXPECT_EQ(SQL("SELECT count(*) FROM t1;"), "3\n");
+}
+
+// Without an engine base the server knows no engine request.
+TEST_F(RemoteEngine, AServerWithoutABaseKnowsNoEngineRequest)
+{
+	fServer->SetEngineBase(nullptr);
+	Client a;
+	VValueBag answer;
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret"), a.fSession, answer), 0);
+	VQzNetworkManager network(*a.fSession);
+	CDBQzRemoteBase base(network, VString("P"));
+	EXPECT_EQ(base.Open(), MakeLanguageError(kReplyUnknownRequest));
+}
+
+} // namespace
+
+namespace {
+
+// A server gone in the middle of a client's work: the request that meets it fails with the
+// closed connection's error and ends the connection, so the next fails at once instead of
+// waiting on a dead peer.
+TEST_F(RemoteEngine, ARequestThatMeetsTheServerGoneEndsTheConnection)
+{
+	Client a;
+	ASSERT_NO_FATAL_FAILURE(Connect(a, "ann", "secret"));
+	ASSERT_EQ(SaveOrder(*a.fBase, kDBQzNewRecord, 1, "kept", 1), VE_OK);
+	fServer->Stop();
+	const VError closed = MakeLanguageError(-10001);
+	EXPECT_EQ(SaveOrder(*a.fBase, kDBQzNewRecord, 2, "lost", 1), closed);
+	EXPECT_TRUE(a.fSession->GetConnection()->IsClosed());
+	sLONG8 count = 0;
+	EXPECT_EQ(a.fBase->CountRecords(kOrders, count), closed);
+	EXPECT_EQ(SQL("SELECT count(*) FROM t1;"), "1\n");
+}
+
+} // namespace
+
+namespace {
+
+// Request 88: global semaphores between the clients, held by each one's server process.
+class GlobalSemaphores : public ServerSession {
+protected:
+	struct Asker {
+		std::unique_ptr<VQzServerSession> fSession;
+	};
+	void Connect(Asker& outAsker, const char* inUser, const char* inPassword)
+	{
+		VValueBag answer;
+		ASSERT_EQ(VQzServerSession::ConnectToServer(Login(inUser, inPassword), outAsker.fSession, answer), 0);
+	}
+	// The answer to one operation, or the request's error code negated past -100000.
+	static sLONG Semaphore(Asker& inAsker, const char* inName, uBYTE inOperation, sLONG inWait = 0)
+	{
+		std::unique_ptr<VQzClientRequest> request = inAsker.fSession->MakeRequest(kRequestSemaphore);
+		VStream* out = request->GetOutputStream();
+		EXPECT_EQ(VString(inName).WriteToStream(out), VE_OK);
+		EXPECT_EQ(out->PutByte(inOperation), VE_OK);
+		if (inOperation == 1) {
+			EXPECT_EQ(out->PutLong(inWait), VE_OK);
+		}
+		if (request->SendRequest() != VE_OK)
+			return -100000 + request->GetErrorCode();
+		sLONG answer = -1;
+		EXPECT_EQ(request->GetReplyStream()->GetLong(answer), VE_OK);
+		return answer;
+	}
+};
+
+TEST_F(GlobalSemaphores, AHeldNameMakesTheOthersWaitUntilItsHolderClearsItOrGoes)
+{
+	Asker a;
+	Asker b;
+	ASSERT_NO_FATAL_FAILURE(Connect(a, "ann", "secret"));
+	ASSERT_NO_FATAL_FAILURE(Connect(b, "bob", "other"));
+	constexpr uBYTE kSet = 0, kSetWaiting = 1, kTest = 2, kClear = 3;
+	EXPECT_EQ(Semaphore(a, "g", kTest), 0) << "nobody holds it";
+	EXPECT_EQ(Semaphore(a, "g", kSet), 0) << "A takes it";
+	EXPECT_EQ(Semaphore(a, "g", kSet), 0) << "A takes it again";
+	EXPECT_EQ(Semaphore(b, "g", kSet), 1) << "B finds it held";
+	EXPECT_EQ(Semaphore(b, "g", kSetWaiting, 0), 1) << "no wait: held";
+	EXPECT_LT(Semaphore(b, "g", kTest), 0) << "held, by A's process";
+	EXPECT_EQ(Semaphore(b, "g", kClear), 0) << "only its holder clears it";
+
+	// B waits (for a minute at most) while A clears it.
+	sLONG waited = -1;
+	std::thread waiter([&] { waited = Semaphore(b, "g", kSetWaiting, 60000); });
+	EXPECT_EQ(Semaphore(a, "g", kClear), 1);
+	waiter.join();
+	EXPECT_EQ(waited, 0) << "B took it once A cleared it";
+	EXPECT_EQ(Semaphore(a, "g", kSet), 1) << "now B's";
+
+	// A's names go with its connection.
+	EXPECT_EQ(Semaphore(a, "h", kSet), 0);
+	a.fSession->Close();
+	EXPECT_EQ(Semaphore(b, "h", kSetWaiting, 60000), 0);
+
+	// A body that does not read as the request's: refused, the connection serves on.
+	std::unique_ptr<VQzClientRequest> request = b.fSession->MakeRequest(kRequestSemaphore);
+	EXPECT_EQ(VString("g").WriteToStream(request->GetOutputStream()), VE_OK);
+	EXPECT_EQ(request->GetOutputStream()->PutByte(9), VE_OK);
+	EXPECT_NE(request->SendRequest(), VE_OK);
+	EXPECT_EQ(Semaphore(b, "g", kClear), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Requests 86 and 87: design locks asked of the server's local manager for the users.
+class ServerDesignLocks : public ServerSession {
+protected:
+	void SetUp() override
+	{
+		ServerSession::SetUp();
+		fServer->SetDesignLockManager(fManager.Get());
+	}
+	void TearDown() override
+	{
+		fServer->Stop();
+		fServer->SetDesignLockManager(nullptr);
+		ServerSession::TearDown();
+	}
+
+	struct Answer {
+		sLONG fStatus = 99;
+		VUUID fID;
+		std::string fHolderTask;
+	};
+	static Answer LockMethod(VQzServerSession& inSession, sLONG inMethod, const char* inTask, bool inLock = true)
+	{
+		VRefPtr<VValueBag> bag(new VValueBag, false);
+		VValueBag* object = bag->AddNewElement("object");
+		object->SetString("object_kind", VString("method"));
+		object->SetLong("object_id", inMethod);
+		bag->AddNewElement("locker")->SetString("task_name", VString(inTask));
+		std::unique_ptr<VQzClientRequest> request = inSession.MakeRequest(kRequestDesignLock);
+		EXPECT_EQ(request->GetOutputStream()->PutByte(inLock ? 1 : 0), VE_OK);
+		EXPECT_EQ(request->GetOutputStream()->PutValue(*bag), VE_OK);
+		Answer answer;
+		if (request->SendRequest() != VE_OK)
+			return answer;
+		VStream* reply = request->GetReplyStream();
+		answer.fStatus = reply->GetLong();
+		EXPECT_EQ(reply->GetValue(answer.fID), VE_OK);
+		if (answer.fStatus == -1) {
+			VValueBag holder;
+			EXPECT_EQ(reply->GetValue(holder), VE_OK);
+			VString task;
+			holder.GetString("task_name", task);
+			answer.fHolderTask = task.ToUTF8();
+		}
+		(void)reply->GetLong();
+		EXPECT_EQ(reply->GetLastError(), VE_OK);
+		return answer;
+	}
+	static sLONG Unlock(VQzServerSession& inSession, const VUUID& inID)
+	{
+		std::unique_ptr<VQzClientRequest> request = inSession.MakeRequest(kRequestDesignUnlock);
+		EXPECT_EQ(request->GetOutputStream()->PutValue(inID, false), VE_OK);
+		if (request->SendRequest() != VE_OK)
+			return 99;
+		return request->GetReplyStream()->GetLong();
+	}
+
+	VRefPtr<VQzUserLockManager> fManager{ new VQzUserLockManager_local(nullptr), false };
+};
+
+// The second editor of a method is refused, told who holds it, while the first holds it;
+// granted once the first gives it back or goes; nobody gives back another's lock.
+TEST_F(ServerDesignLocks, TheSecondEditorOfAMethodWaitsForTheFirst)
+{
+	std::unique_ptr<VQzServerSession> a;
+	std::unique_ptr<VQzServerSession> b;
+	VValueBag answer;
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("ann", "secret"), a, answer), 0);
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("bob", "other"), b, answer), 0);
+
+	Answer first = LockMethod(*a, 5, "ann's editor");
+	ASSERT_EQ(first.fStatus, 0);
+	EXPECT_EQ(LockMethod(*b, 6, "bob's editor", false).fStatus, 0) << "another method is free";
+	Answer refused = LockMethod(*b, 5, "bob's editor");
+	EXPECT_EQ(refused.fStatus, -1);
+	EXPECT_EQ(refused.fHolderTask, "ann's editor");
+	EXPECT_EQ(Unlock(*b, first.fID), -1) << "B gives back nothing of A's";
+	EXPECT_EQ(LockMethod(*b, 5, "bob's editor").fStatus, -1);
+
+	ASSERT_EQ(Unlock(*a, first.fID), 0);
+	Answer second = LockMethod(*b, 5, "bob's editor");
+	ASSERT_EQ(second.fStatus, 0);
+	EXPECT_EQ(LockMethod(*a, 5, "ann's editor").fStatus, -1);
+
+	// B's lock goes with B.
+	b->Close();
+	bool granted = false;
+	for (int i = 0; i < 500 && !granted; ++i) {
+		granted = LockMethod(*a, 5, "ann's editor").fStatus == 0;
+		if (!granted)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	EXPECT_TRUE(granted) << "granted after B quit";
+}
+
+} // namespace
+
+namespace {
+
+// Request 89 after the login: code 0 and no data, whatever the body.
+TEST_F(ServerSession, TheStructureUpdateCheckIsAnsweredWithNothing)
+{
+	std::unique_ptr<VQzServerSession> session;
+	VValueBag answer;
+	ASSERT_EQ(VQzServerSession::ConnectToServer(Login("cal", "third"), session, answer), 0);
+	for (const std::vector<uBYTE>& body : { std::vector<uBYTE>{}, std::vector<uBYTE>{ 1, 2, 3 } }) {
+		std::unique_ptr<VQzClientRequest> request = session->MakeRequest(kRequestStructureUpdateCheck);
+		if (!body.empty()) {
+			EXPECT_EQ(request->GetOutputStream()->PutData(body.data(), body.size()), VE_OK);
+		}
+		EXPECT_EQ(request->SendRequest(), VE_OK);
+		EXPECT_EQ(static_cast<VPtrStream*>(request->GetReplyStream())->GetDataSize(), 0u);
+	}
+}
+
+} // namespace
