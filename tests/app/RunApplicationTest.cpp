@@ -332,18 +332,22 @@ TEST_F(RunApplicationTest, TheOpenKillsOnlyTheInterpretersItsPidFilesName)
 			folders.push_back(entry.path());
 	ASSERT_EQ(folders.size(), 1u) << "the pid folder";
 	const std::string folder = folders.front().string();
-	std::string script = "sleep 60 & other=$!\nsleep 60 & stale=$!\nsleep 0.2\n"
-						 "path=$(readlink /proc/$stale/exe)\n"
+	// Both sleeps have become sleep (their exec done) before their files are written. After
+	// the open, the stale one has ended of a SIGTERM (143); the other ends only of the SIGKILL
+	// sent here (137): a SIGTERM from the open would have ended it first.
+	std::string script = "path=$(readlink -f \"$(command -v sleep)\")\n"
+						 "sleep 60 & other=$!\nsleep 60 & stale=$!\n"
+						 "until [ \"$(readlink /proc/$other/exe)\" = \"$path\" ] && [ \"$(readlink /proc/$stale/exe)\" = \"$path\" ]; do :; done\n"
 						 "printf '%s\\n%s' \"$path\" 12345 >" + Quote(folder) + "/w$other.pid\n"
 						 "printf '%s\\n%s' \"$path\" \"$(sed 's/.*) //' /proc/$stale/stat | cut -d' ' -f20)\" >" + Quote(folder) + "/w$stale.pid\n"
 						 + run + " >/dev/null\n"
-						 "sleep 0.2\n"
-						 "kill -0 $other 2>/dev/null && echo other runs\n"
-						 "kill -0 $stale 2>/dev/null && echo stale runs\n"
 						 "ls " + Quote(folder) + " | grep -c 'pid$'\n"
-						 "kill $other $stale 2>/dev/null\n";
+						 "( sleep 20; kill -KILL $stale ) >/dev/null 2>&1 & guard=$!\n"
+						 "wait $stale; echo stale $?\n"
+						 "kill $guard 2>/dev/null\n"
+						 "kill -KILL $other; wait $other; echo other $?\n";
 	qztest::CommandResult second = qztest::RunCommand("bash -c " + Quote(script));
-	EXPECT_EQ(second.fOutput, "other runs\n0\n");
+	EXPECT_EQ(second.fOutput, "0\nstale 143\nother 137\n");
 }
 
 // A display run started while another runs from the same installation hands its command
