@@ -199,7 +199,7 @@ bool VPHPFastCGIHandler::StartInterpreters(const PHPCallSite& inSite)
 		return false;
 	}
 	fInterpreterPath = GetInterpreterPath();
-	fFreePort = port;
+	fFreePort = 0;
 	fForcedIniValues.clear();
 	VString forced;
 	if (inSite.fEnvironment && inSite.fEnvironment->Get(VString(kForceIniVariable), forced)) {
@@ -214,11 +214,13 @@ bool VPHPFastCGIHandler::StartInterpreters(const PHPCallSite& inSite)
 		}
 	}
 	fLaunchedCount = std::min(fProcessLimit, kFirstInterpreters);
-	bool started = false;
+	// The calls go to the first interpreter that started: a port whose start failed may be
+	// another program's.
 	for (sLONG i = 0; i < fLaunchedCount; ++i)
-		started = StartOn(uint16_t(port + i), inSite) || started;
+		if (StartOn(uint16_t(port + i), inSite) && fFreePort == 0)
+			fFreePort = uint16_t(port + i);
 	fNextPort = uint16_t(port + fLaunchedCount);
-	return started;
+	return fFreePort != 0;
 }
 
 bool VPHPFastCGIHandler::StartOn(uint16_t inPort, const PHPCallSite& inSite)
@@ -302,12 +304,12 @@ VFastCGI* VPHPFastCGIHandler::AcquireClient(const PHPCallSite& inSite)
 			if (fFreePort != 0) {
 				auto client = fClients.find(fFreePort);
 				auto launcher = fLaunchers.find(fFreePort);
-				if (client != fClients.end() && launcher != fLaunchers.end()) {
+				if (client != fClients.end() && launcher != fLaunchers.end() && launcher->second->IsRunning()) {
 					launcher->second->CountRequest();
 					launcher->second->SetBusy(true);
 					fFreePort = 0;
 					for (const auto& [port, other] : fLaunchers)
-						if (!other->IsBusy()) {
+						if (other->IsRunning() && !other->IsBusy()) {
 							fFreePort = port;
 							break;
 						}
@@ -339,7 +341,7 @@ void VPHPFastCGIHandler::ReleaseClient(VFastCGI* inClient)
 		inClient->Disconnect();
 	else if (!launcher->second->IsRunning())
 		inClient->Disconnect();
-	if (fFreePort == 0)
+	if (fFreePort == 0 && launcher->second->IsRunning())
 		fFreePort = port;
 }
 
