@@ -3,6 +3,8 @@
 // only (as `ss` lists their listening sockets), restarted before their request quota, and an
 // address that is not a loopback one refused.
 
+#include "SocketLines.h"
+
 #include "support/HTTPTestServers.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
@@ -95,15 +97,7 @@ void PHPListeners(const std::vector<std::string>& inLines, int inFirst, std::set
 	for (const std::string& line : inLines) {
 		if (line.find("php-cgi") == std::string::npos)
 			continue;
-		std::vector<std::string> fields;
-		for (size_t at = 0; at < line.size();) {
-			size_t next = line.find_first_of(" \t", at);
-			if (next == std::string::npos)
-				next = line.size();
-			if (next > at)
-				fields.push_back(line.substr(at, next - at));
-			at = next + 1;
-		}
+		const std::vector<std::string> fields = SocketLineFields(line);
 		if (fields.size() < 4)
 			continue;
 		const std::string& local = fields[3];
@@ -132,39 +126,45 @@ std::string Listeners(const char* inMark)
 	return text;
 }
 
+// Five free ports from fPort on, and a script that says hello.
+class PHPSettingsTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fPort = FreePortRun();
+		ASSERT_GT(fPort, 0);
+		qztest::WriteFile(fFolder.GetPath() / "hello.php", "<?php echo 'hello';\n");
+	}
+
+	int fPort = 0;
+	qztest::TempFolder fFolder{ "qz-php-settings" };
+	const std::string fHello = Text(fFolder.GetPath() / "hello.php");
+};
+
 } // namespace
 
-TEST(PHPSettingsTest, InterpretersListenOnTheConfiguredLoopbackPortsOnly)
+TEST_F(PHPSettingsTest, InterpretersListenOnTheConfiguredLoopbackPortsOnly)
 {
-	const int port = FreePortRun();
-	ASSERT_GT(port, 0);
-	qztest::TempFolder folder("qz-php-settings");
-	qztest::WriteFile(folder.GetPath() / "hello.php", "<?php echo 'hello';\n");
-	const std::string output = RunWithSettings(folder, "ip_address=\"127.0.0.1\" port_number=\"" + std::to_string(port) + "\" children_count=\"5\"",
-		"$ok:=php_script_run(" + Text(folder.GetPath() / "hello.php") + ";\"\";$hello)\n" + kOk + "event_log_write(1;\"hello \"+$hello+\" \"+$said)\n" + Listeners("listening"));
+	const std::string output = RunWithSettings(fFolder, "ip_address=\"127.0.0.1\" port_number=\"" + std::to_string(fPort) + "\" children_count=\"5\"",
+		"$ok:=php_script_run(" + fHello + ";\"\";$hello)\n" + kOk + "event_log_write(1;\"hello \"+$hello+\" \"+$said)\n" + Listeners("listening"));
 	EXPECT_NE(output.find("hello hello true"), std::string::npos) << output;
 	std::set<std::string> addresses, pids;
-	PHPListeners(LinesAfter(output, "listening"), port, addresses, pids);
-	EXPECT_EQ(addresses, (std::set<std::string>{ "127.0.0.1:" + std::to_string(port), "127.0.0.1:" + std::to_string(port + 1) })) << output;
+	PHPListeners(LinesAfter(output, "listening"), fPort, addresses, pids);
+	EXPECT_EQ(addresses, (std::set<std::string>{ "127.0.0.1:" + std::to_string(fPort), "127.0.0.1:" + std::to_string(fPort + 1) })) << output;
 }
 
 // With a quota of 100 the interpreter of the port is another process after 91 requests, and
 // the next call is served.
-TEST(PHPSettingsTest, AnInterpreterIsRenewedBeforeItsQuotaAndServesOn)
+TEST_F(PHPSettingsTest, AnInterpreterIsRenewedBeforeItsQuotaAndServesOn)
 {
-	const int port = FreePortRun();
-	ASSERT_GT(port, 0);
-	qztest::TempFolder folder("qz-php-quota");
-	qztest::WriteFile(folder.GetPath() / "hello.php", "<?php echo 'hello';\n");
-	const std::string script = Text(folder.GetPath() / "hello.php");
-	const std::string output = RunWithSettings(folder, "ip_address=\"127.0.0.1\" port_number=\"" + std::to_string(port) + "\" children_count=\"1\" max_requests=\"100\"",
-		"$ok:=php_script_run(" + script + ";\"\";$hello)\n" + Listeners("before") + "$served:=1\nFor ($i;2;91)\nIf (php_script_run(" + script + ";\"\";$hello))\n$served:=$served+1\nEnd if\nEnd for\n"
-			+ Listeners("after") + "$ok:=php_script_run(" + script + ";\"\";$hello)\n" + kOk + "event_log_write(1;\"served \"+value_to_text($served)+\" \"+$said+\" \"+$hello)\n");
+	const std::string output = RunWithSettings(fFolder, "ip_address=\"127.0.0.1\" port_number=\"" + std::to_string(fPort) + "\" children_count=\"1\" max_requests=\"100\"",
+		"$ok:=php_script_run(" + fHello + ";\"\";$hello)\n" + Listeners("before") + "$served:=1\nFor ($i;2;91)\nIf (php_script_run(" + fHello + ";\"\";$hello))\n$served:=$served+1\nEnd if\nEnd for\n"
+			+ Listeners("after") + "$ok:=php_script_run(" + fHello + ";\"\";$hello)\n" + kOk + "event_log_write(1;\"served \"+value_to_text($served)+\" \"+$said+\" \"+$hello)\n");
 	EXPECT_NE(output.find("served 91 true hello"), std::string::npos) << output;
 	std::set<std::string> beforeAddresses, beforePIDs, afterAddresses, afterPIDs;
-	PHPListeners(LinesAfter(output, "before"), port, beforeAddresses, beforePIDs);
-	PHPListeners(LinesAfter(output, "after"), port, afterAddresses, afterPIDs);
-	const std::set<std::string> one{ "127.0.0.1:" + std::to_string(port) };
+	PHPListeners(LinesAfter(output, "before"), fPort, beforeAddresses, beforePIDs);
+	PHPListeners(LinesAfter(output, "after"), fPort, afterAddresses, afterPIDs);
+	const std::set<std::string> one{ "127.0.0.1:" + std::to_string(fPort) };
 	EXPECT_EQ(beforeAddresses, one) << output;
 	EXPECT_EQ(afterAddresses, one) << output;
 	ASSERT_FALSE(beforePIDs.empty()) << output;
@@ -174,17 +174,13 @@ TEST(PHPSettingsTest, AnInterpreterIsRenewedBeforeItsQuotaAndServesOn)
 
 // FastCGI has no authentication: an interpreter on every address would run PHP as us for
 // whoever reaches the port. The call is refused (200 'FCGI') and nothing listens.
-TEST(PHPSettingsTest, AnAddressThatIsNoLoopbackOneIsRefused)
+TEST_F(PHPSettingsTest, AnAddressThatIsNoLoopbackOneIsRefused)
 {
-	const int port = FreePortRun();
-	ASSERT_GT(port, 0);
-	qztest::TempFolder folder("qz-php-any");
-	qztest::WriteFile(folder.GetPath() / "hello.php", "<?php echo 'hello';\n");
-	const std::string output = RunWithSettings(folder, "ip_address=\"0.0.0.0\" port_number=\"" + std::to_string(port) + "\"",
-		"$hello:=\"untouched\"\n$ok:=php_script_run(" + Text(folder.GetPath() / "hello.php") + ";\"\";$hello)\n" + kOk + "event_log_write(1;\"refused \"+$hello+\" \"+$said)\n" + Listeners("listening"));
+	const std::string output = RunWithSettings(fFolder, "ip_address=\"0.0.0.0\" port_number=\"" + std::to_string(fPort) + "\"",
+		"$hello:=\"untouched\"\n$ok:=php_script_run(" + fHello + ";\"\";$hello)\n" + kOk + "event_log_write(1;\"refused \"+$hello+\" \"+$said)\n" + Listeners("listening"));
 	EXPECT_NE(output.find("refused untouched false"), std::string::npos) << output;
 	EXPECT_NE(output.find("error 200 FCGI"), std::string::npos) << output;
 	std::set<std::string> addresses, pids;
-	PHPListeners(LinesAfter(output, "listening"), port, addresses, pids);
+	PHPListeners(LinesAfter(output, "listening"), fPort, addresses, pids);
 	EXPECT_TRUE(addresses.empty()) << output;
 }

@@ -64,10 +64,8 @@ TEST_F(SOAPClientCredentials, TheDialogsAnswerServesLaterCallsOnlyWhileCredentia
 				running = nullptr;
 			},
 			[&] {
-				VDBLanguageContext* context = running.load();
-				VWindow* front = context ? context->GetWindowStack()->GetFrontWindow() : nullptr;
-				VRefPtr<VQzDialog> dialog(front ? GetDialogOfWindow(front) : nullptr, false);
-				if (!dialog || !dialog->IsInEventLoop() || dialog->IsAccepted() || dialog->IsCancelled())
+				VRefPtr<VQzDialog> dialog = RunningFrontDialog(running.load());
+				if (!dialog)
 					return;
 				++dialogs;
 				realm = dialog->GetTextVariable("vrealm").ToUTF8();
