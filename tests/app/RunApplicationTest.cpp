@@ -67,8 +67,8 @@ protected:
 		return { WIFEXITED(run.fStatus) ? WEXITSTATUS(run.fStatus) : -1, run.fOutput, ReadFile(err) };
 	}
 
-	// Settings whose PHP interpreters listen on two ports of their own (a program already on
-	// the default ones would make the start fail).
+	// Settings whose PHP interpreters listen on two ports of their own: another run's on the
+	// default ones would take the calls (and leave the count of this run's interpreters).
 	static std::string PHPSettingsOfTheirOwn()
 	{
 		int port = qztest::FreePort();

@@ -1,9 +1,7 @@
 #include "web/php/VFastCGILauncher.h"
 
-#include "platform/base/VErrorContext.h"
 #include "platform/base/VTask.h"
 #include "platform/wire/tcp/VTCPClientEndPoint.h"
-#include "web/php/VFastCGI.h"
 
 #include <cerrno>
 #include <chrono>
@@ -23,8 +21,6 @@ constexpr sLONG kQuotaMargin = 10;
 constexpr sLONG kStopWaitMs = 2000;
 constexpr sLONG kListenWaitMs = 10000;
 constexpr sLONG kListenPollMs = 5;
-constexpr sLONG kPortFreeWaitMs = 2000;
-constexpr sLONG kPortProbeMs = 200;
 constexpr size_t kMaxPathBytes = 2048;
 
 std::string ReadSmallFile(const std::string& inPath)
@@ -47,28 +43,6 @@ void Pause(sLONG inMilliseconds)
 	auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(inMilliseconds);
 	while (std::chrono::steady_clock::now() < until)
 		VTask::Sleep(5);
-}
-
-// Whether something listens on the address and port: it accepts, or its queue is full.
-bool IsListenedOn(const std::string& inAddress, uint16_t inPort)
-{
-	VTCPClientEndPoint probe;
-	const int error = probe.Connect(inAddress, inPort, kPortProbeMs);
-	return error == 0 || error == ETIMEDOUT;
-}
-
-// FastCGI has no authentication: a program already listening on the port would be sent the
-// requests meant for ours (which could not bind it anyway). An interpreter that is ending
-// frees it within a moment; false when the port stays taken.
-bool WaitForFreePort(const std::string& inAddress, uint16_t inPort)
-{
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPortFreeWaitMs);
-	while (IsListenedOn(inAddress, inPort)) {
-		if (std::chrono::steady_clock::now() >= deadline)
-			return false;
-		Pause(kListenPollMs * 10);
-	}
-	return true;
 }
 
 } // namespace
@@ -110,10 +84,6 @@ bool VFastCGILauncher::Launch()
 	std::string executable = fExecutable.ToUTF8();
 	if (::stat(executable.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
 		return false;
-	if (!WaitForFreePort(fAddress, fPort)) {
-		vThrowError(kFastCGINoInterpreter, VString("another program listens on the port of a PHP interpreter"), VString(std::to_string(fPort).c_str()));
-		return false;
-	}
 	fBusy = false;
 	fServed = 0;
 	auto process = std::make_unique<VProcessLauncher>();

@@ -199,7 +199,7 @@ bool VPHPFastCGIHandler::StartInterpreters(const PHPCallSite& inSite)
 		return false;
 	}
 	fInterpreterPath = GetInterpreterPath();
-	fFreePort = 0;
+	fFreePort = port;
 	fForcedIniValues.clear();
 	VString forced;
 	if (inSite.fEnvironment && inSite.fEnvironment->Get(VString(kForceIniVariable), forced)) {
@@ -214,13 +214,11 @@ bool VPHPFastCGIHandler::StartInterpreters(const PHPCallSite& inSite)
 		}
 	}
 	fLaunchedCount = std::min(fProcessLimit, kFirstInterpreters);
-	// The calls go to the first interpreter that started: a port whose start failed may be
-	// another program's.
+	bool started = false;
 	for (sLONG i = 0; i < fLaunchedCount; ++i)
-		if (StartOn(uint16_t(port + i), inSite) && fFreePort == 0)
-			fFreePort = uint16_t(port + i);
+		started = StartOn(uint16_t(port + i), inSite) || started;
 	fNextPort = uint16_t(port + fLaunchedCount);
-	return fFreePort != 0;
+	return started;
 }
 
 bool VPHPFastCGIHandler::StartOn(uint16_t inPort, const PHPCallSite& inSite)
@@ -304,12 +302,12 @@ VFastCGI* VPHPFastCGIHandler::AcquireClient(const PHPCallSite& inSite)
 			if (fFreePort != 0) {
 				auto client = fClients.find(fFreePort);
 				auto launcher = fLaunchers.find(fFreePort);
-				if (client != fClients.end() && launcher != fLaunchers.end() && launcher->second->IsRunning()) {
+				if (client != fClients.end() && launcher != fLaunchers.end()) {
 					launcher->second->CountRequest();
 					launcher->second->SetBusy(true);
 					fFreePort = 0;
 					for (const auto& [port, other] : fLaunchers)
-						if (other->IsRunning() && !other->IsBusy()) {
+						if (!other->IsBusy()) {
 							fFreePort = port;
 							break;
 						}
@@ -341,7 +339,7 @@ void VPHPFastCGIHandler::ReleaseClient(VFastCGI* inClient)
 		inClient->Disconnect();
 	else if (!launcher->second->IsRunning())
 		inClient->Disconnect();
-	if (fFreePort == 0 && launcher->second->IsRunning())
+	if (fFreePort == 0)
 		fFreePort = port;
 }
 

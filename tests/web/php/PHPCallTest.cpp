@@ -16,7 +16,6 @@
 
 #include <arpa/inet.h>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <netinet/in.h>
 #include <set>
@@ -178,49 +177,6 @@ TEST_F(PHPCallTest, AddressThatIsNoLoopbackStartsNothing)
 	EXPECT_EQ(call->Run(Script("hello.php"), VString(), nullptr), kFastCGINoInterpreter);
 	EXPECT_EQ(pool.GetInterpreterProcessID(fPort), -1);
 	EXPECT_TRUE(call->GetBody().empty());
-}
-
-// FastCGI has no authentication: a program that already listens on an interpreter's port is
-// never sent a request. That port gets no interpreter and the calls go to the next one, or
-// fail (200 'FCGI') when it was the only one; the program receives no byte.
-TEST_F(PHPCallTest, APortAnotherProgramListensOnIsNeverSentARequest)
-{
-	struct Case {
-		ulmo::sLONG fChildren;
-		ulmo::VError fResult;
-	};
-	VPHPFastCGIHandler& pool = VPHPFastCGIHandler::Get();
-	for (const Case& c : { Case{ 5, 0 }, Case{ 1, kFastCGINoInterpreter } }) {
-		const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in address{};
-		address.sin_family = AF_INET;
-		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		address.sin_port = htons(fPort);
-		const int reuse = 1;
-		::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
-		ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-		ASSERT_EQ(::listen(listener, 16), 0);
-		pool.SetSetting(kPHPChildren, c.fChildren);
-		{
-			ulmo::VRefPtr<VCallScriptPHP> call(new VCallScriptPHP(nullptr, nullptr, 1), false);
-			ulmo::StErrorContextInstaller errors(false);
-			EXPECT_EQ(call->Run(Script("hello.php"), VString(), nullptr), c.fResult) << c.fChildren;
-			EXPECT_EQ(call->GetBody(), c.fResult == 0 ? "hello" : "") << c.fChildren;
-			EXPECT_EQ(pool.GetInterpreterProcessID(fPort), -1) << c.fChildren;
-		}
-		// What reached the program: the connections waiting for it, read to their ends.
-		size_t received = 0;
-		::fcntl(listener, F_SETFL, O_NONBLOCK);
-		for (int connection = ::accept(listener, nullptr, nullptr); connection >= 0; connection = ::accept(listener, nullptr, nullptr)) {
-			char buffer[4096];
-			for (ssize_t count = ::recv(connection, buffer, sizeof(buffer), MSG_DONTWAIT); count > 0; count = ::recv(connection, buffer, sizeof(buffer), MSG_DONTWAIT))
-				received += size_t(count);
-			::close(connection);
-		}
-		::close(listener);
-		EXPECT_EQ(received, 0u) << c.fChildren;
-		EXPECT_TRUE(QuitPHPInterpreters(true, false));
-	}
 }
 
 TEST_F(PHPCallTest, PreparedPhpIniPrependsTheBootstrapOnce)
