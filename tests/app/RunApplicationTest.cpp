@@ -3,6 +3,7 @@
 // and reasons, an error of the on-startup method is reported and the exit method still runs,
 // and SIGTERM on an application that never ends its start runs the quit sequence.
 
+#include "support/HTTPTestServers.h"
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
@@ -38,12 +39,14 @@ protected:
 	// The shop example as a source of its own, its database methods replaced when given, built
 	// into OUT/Shop.qzbase.
 	fs::path BuildShop(const std::string& inName, const std::string& inOnStartup = std::string(), const std::string& inOnExit = std::string(),
-		const std::vector<std::pair<std::string, std::string>>& inMethods = {})
+		const std::vector<std::pair<std::string, std::string>>& inMethods = {}, const std::string& inSettings = std::string())
 	{
 		fs::path source = fTemp.GetPath() / (inName + "-src");
 		fs::create_directories(source);
 		fs::copy(Examples() / "shop", source, fs::copy_options::recursive);
 		fs::remove(source / "expected.txt");
+		if (!inSettings.empty())
+			qztest::WriteFile(source / "settings.QzSettings", inSettings);
 		if (!inOnStartup.empty())
 			qztest::WriteFile(source / "database" / "onStartup.qzm", inOnStartup);
 		if (!inOnExit.empty())
@@ -62,6 +65,16 @@ protected:
 		fs::path err = fTemp.GetPath() / "stderr.txt";
 		qztest::CommandResult run = qztest::RunCommand(Environment() + inEnvironment + Quote(QZ_QZ_PATH) + " " + inArguments + " 2>" + Quote(err.string()));
 		return { WIFEXITED(run.fStatus) ? WEXITSTATUS(run.fStatus) : -1, run.fOutput, ReadFile(err) };
+	}
+
+	// Settings whose PHP interpreters listen on two ports of their own: another run's on the
+	// default ones would take the calls (and leave the count of this run's interpreters).
+	static std::string PHPSettingsOfTheirOwn()
+	{
+		int port = qztest::FreePort();
+		for (int attempt = 0; attempt < 20 && qztest::IsListening(port + 1); ++attempt)
+			port = qztest::FreePort();
+		return "<preferences>\n  <com.qz>\n    <php port_number=\"" + std::to_string(port) + "\"/>\n  </com.qz>\n</preferences>\n";
 	}
 
 	std::string Environment() const
@@ -298,7 +311,7 @@ TEST_F(RunApplicationTest, SigtermOnAnEndlessStartRunsTheQuitSequence)
 // left (php-cgi's own children included).
 TEST_F(RunApplicationTest, SigtermEndsThePHPInterpreters)
 {
-	fs::path package = BuildShop("php", "$ok:=php_script_run(\"\";\"strtoupper\";$up;\"x\")\nevent_log_write(1;\"php \"+$up)\n$i:=0\nWhile ($i>=0)\n$i:=$i+1\nEnd while\n");
+	fs::path package = BuildShop("php", "$ok:=php_script_run(\"\";\"strtoupper\";$up;\"x\")\nevent_log_write(1;\"php \"+$up)\n$i:=0\nWhile ($i>=0)\n$i:=$i+1\nEnd while\n", "", {}, PHPSettingsOfTheirOwn());
 	fs::path out = fTemp.GetPath() / "outPHP.txt";
 	fs::path err = fTemp.GetPath() / "errPHP.txt";
 	std::string script = Environment() + Quote(QZ_QZ_PATH) + " " + Quote(package.string()) + " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " & pid=$!\n"
@@ -321,7 +334,7 @@ TEST_F(RunApplicationTest, SigtermEndsThePHPInterpreters)
 // another program and goes on; both files are deleted.
 TEST_F(RunApplicationTest, TheOpenKillsOnlyTheInterpretersItsPidFilesName)
 {
-	fs::path package = BuildShop("stale", "$ok:=php_script_run(\"\";\"strtoupper\";$up;\"x\")\nevent_log_write(1;\"php \"+$up)\n");
+	fs::path package = BuildShop("stale", "$ok:=php_script_run(\"\";\"strtoupper\";$up;\"x\")\nevent_log_write(1;\"php \"+$up)\n", "", {}, PHPSettingsOfTheirOwn());
 	const std::string run = Environment() + Quote(QZ_QZ_PATH) + " " + Quote(package.string()) + " 2>&1";
 	qztest::CommandResult first = qztest::RunCommand(run);
 	ASSERT_NE(first.fOutput.find("php X"), std::string::npos) << first.fOutput;
@@ -332,18 +345,22 @@ TEST_F(RunApplicationTest, TheOpenKillsOnlyTheInterpretersItsPidFilesName)
 			folders.push_back(entry.path());
 	ASSERT_EQ(folders.size(), 1u) << "the pid folder";
 	const std::string folder = folders.front().string();
-	std::string script = "sleep 60 & other=$!\nsleep 60 & stale=$!\nsleep 0.2\n"
-						 "path=$(readlink /proc/$stale/exe)\n"
+	// Both sleeps have become sleep (their exec done) before their files are written. After
+	// the open, the stale one has ended of a SIGTERM (143); the other ends only of the SIGKILL
+	// sent here (137): a SIGTERM from the open would have ended it first.
+	std::string script = "path=$(readlink -f \"$(command -v sleep)\")\n"
+						 "sleep 60 & other=$!\nsleep 60 & stale=$!\n"
+						 "until [ \"$(readlink /proc/$other/exe)\" = \"$path\" ] && [ \"$(readlink /proc/$stale/exe)\" = \"$path\" ]; do :; done\n"
 						 "printf '%s\\n%s' \"$path\" 12345 >" + Quote(folder) + "/w$other.pid\n"
 						 "printf '%s\\n%s' \"$path\" \"$(sed 's/.*) //' /proc/$stale/stat | cut -d' ' -f20)\" >" + Quote(folder) + "/w$stale.pid\n"
 						 + run + " >/dev/null\n"
-						 "sleep 0.2\n"
-						 "kill -0 $other 2>/dev/null && echo other runs\n"
-						 "kill -0 $stale 2>/dev/null && echo stale runs\n"
 						 "ls " + Quote(folder) + " | grep -c 'pid$'\n"
-						 "kill $other $stale 2>/dev/null\n";
+						 "( sleep 20; kill -KILL $stale ) >/dev/null 2>&1 & guard=$!\n"
+						 "wait $stale; echo stale $?\n"
+						 "kill $guard 2>/dev/null\n"
+						 "kill -KILL $other; wait $other; echo other $?\n";
 	qztest::CommandResult second = qztest::RunCommand("bash -c " + Quote(script));
-	EXPECT_EQ(second.fOutput, "other runs\n0\n");
+	EXPECT_EQ(second.fOutput, "0\nstale 143\nother 137\n");
 }
 
 // A display run started while another runs from the same installation hands its command

@@ -75,6 +75,16 @@ protected:
 		RunInDialogTask([&](VQzTask* inProcess) { inBody(inProcess->GetLanguageContext()); });
 	}
 
+	// The context's front dialog while it runs its loop and no close was asked; null otherwise.
+	static ulmo::VRefPtr<VQzDialog> RunningFrontDialog(VDBLanguageContext* inContext)
+	{
+		ulmo::VWindow* front = inContext ? inContext->GetWindowStack()->GetFrontWindow() : nullptr;
+		ulmo::VRefPtr<VQzDialog> dialog(front ? GetDialogOfWindow(front) : nullptr, false);
+		if (!dialog || !dialog->IsInEventLoop() || dialog->IsAccepted() || dialog->IsCancelled())
+			return ulmo::VRefPtr<VQzDialog>();
+		return dialog;
+	}
+
 	// The texts of a text array of the dialog, in order.
 	static std::vector<std::string> ArrayTexts(VQzDialog& inDialog, const char* inName)
 	{

@@ -25,7 +25,7 @@ bool VHTTPAuthenticationDialog::Run(VWindow* inParent)
 {
 	VTask* current = VTask::GetCurrent();
 	if (current->GetTaskStyle() != eTaskStylePreemptive || current->IsMain())
-		return Open(inParent, true);
+		return Open(inParent, true) && fAccepted;
 	fClosed.Reset();
 	VRefPtr<VTask> main(VTask::GetMain());
 	VError err = 0;

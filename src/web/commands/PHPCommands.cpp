@@ -90,7 +90,7 @@ bool TimeFromText(const std::string& inText, sLONG& outSeconds)
 }
 
 // An array as a JSON array; false for an array kind that does not go to PHP.
-bool ArrayToJSON(VDataSource* inSource, json& outArray)
+bool LanguageArrayToJSON(VDataSource* inSource, json& outArray)
 {
 	VDataSource_array_link array(inSource);
 	uBYTE kind = inSource->GetKind(nullptr);
@@ -205,6 +205,28 @@ bool ValueToJSON(uBYTE inKind, Value inValue, json& outValue)
 // The arguments from parameter inFirst on as a JSON array: 0, or 2 'PHP_' for a parameter
 // that does not go to PHP (a direct array among them: arrays go through pointers). A pointer
 // is followed to what it designates, whose kind counts.
+// The elements of a JSON array into the array of the kind, resized to their count: numbers
+// into real, integer and long arrays, strings into text arrays, XML date-times into date
+// arrays (their UTC day), booleans into boolean arrays.
+void JSONToLanguageArray(const json& inElements, uBYTE inKind, VDataSource_array_link& ioArray)
+{
+	ioArray.Resize(int32_t(inElements.size()));
+	int32_t i = 0;
+	for (const json& element : inElements) {
+		++i;
+		if (IsTextArrayKind(inKind))
+			ioArray.SetElementString(i, Text(element.is_string() ? element.get<std::string>() : element.dump()));
+		else if (inKind == lkRealArray && element.is_number())
+			ioArray.SetElementReal(i, element.get<double>());
+		else if ((inKind == lkLongArray || inKind == lkIntegerArray) && element.is_number())
+			ioArray.SetElementLong(i, int32_t(element.get<double>()));
+		else if (inKind == lkBooleanArray && element.is_boolean())
+			ioArray.SetElementBoolean(i, element.get<bool>());
+		else if (DateFields date; inKind == lkDateArray && element.is_string() && DateFromXML(element.get<std::string>(), date))
+			ioArray.SetElementDate(i, date.fDay, date.fMonth, date.fYear);
+	}
+}
+
 VError BuildFunctionParams(CommandCallBlock& ioBlock, int32_t inFirst, std::string& outText)
 {
 	json arguments = json::array();
@@ -216,7 +238,7 @@ VError BuildFunctionParams(CommandCallBlock& ioBlock, int32_t inFirst, std::stri
 		if (kind == lkPointer) {
 			VDataSource* target = GetParamPointerTarget(ioBlock, n);
 			const uBYTE targetKind = target ? target->GetKind(nullptr) : uBYTE(lkUndefined);
-			done = target && (IsArrayKind(targetKind) ? ArrayToJSON(target, value) : ValueToJSON(targetKind, TargetValue{ target }, value));
+			done = target && (IsArrayKind(targetKind) ? LanguageArrayToJSON(target, value) : ValueToJSON(targetKind, TargetValue{ target }, value));
 			if (target)
 				target->Release();
 		} else {
@@ -247,21 +269,7 @@ bool StoreResultInParameter(CommandCallBlock& ioBlock, int32_t inNumber, const s
 			return false;
 		VDataSource_array_link array(source);
 		source->Release();
-		array.Resize(int32_t(parsed.size()));
-		int32_t i = 0;
-		for (const json& element : parsed) {
-			++i;
-			if (IsTextArrayKind(kind))
-				array.SetElementString(i, Text(element.is_string() ? element.get<std::string>() : element.dump()));
-			else if (kind == lkRealArray && element.is_number())
-				array.SetElementReal(i, element.get<double>());
-			else if ((kind == lkLongArray || kind == lkIntegerArray) && element.is_number())
-				array.SetElementLong(i, int32_t(element.get<double>()));
-			else if (kind == lkBooleanArray && element.is_boolean())
-				array.SetElementBoolean(i, element.get<bool>());
-			else if (DateFields date; kind == lkDateArray && element.is_string() && DateFromXML(element.get<std::string>(), date))
-				array.SetElementDate(i, date.fDay, date.fMonth, date.fYear);
-		}
+		JSONToLanguageArray(parsed, kind, array);
 		return !HasPendingLanguageError(ioBlock);
 	}
 	if (kind == lkReal)

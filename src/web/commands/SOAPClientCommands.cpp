@@ -27,13 +27,13 @@ enum ESOAPClientOption : int32_t {
 // An option's header entry is read as a length-prefixed text.
 constexpr VIndex kMostHeaderLength = 255;
 
-VRefPtr<VSOAPClient> CommandSOAPClient(CommandCallBlock& ioBlock) { return VSOAPClient::GetOrCreateSOAPClient(GetCommandContext(ioBlock)); }
+VRefPtr<VSOAPClient> GetContextSOAPClient(CommandCallBlock& ioBlock) { return VSOAPClient::GetOrCreateSOAPClient(GetCommandContext(ioBlock)); }
 
 bool IsStarAt(const CommandCallBlock& inBlock, int32_t inNumber) { return inNumber <= inBlock.count && IsStarParam(inBlock, inNumber); }
 
-void SetSOAPClientParameter(CommandCallBlock& ioBlock)
+void SetWebServiceParameter(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VSOAPClient> client = CommandSOAPClient(ioBlock);
+	VRefPtr<VSOAPClient> client = GetContextSOAPClient(ioBlock);
 	if (!client)
 		return;
 	VString name, type;
@@ -43,9 +43,9 @@ void SetSOAPClientParameter(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, client->GetSuccess() ? 1 : 0);
 }
 
-void CallSOAPClient(CommandCallBlock& ioBlock)
+void CallWebService(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VSOAPClient> client = CommandSOAPClient(ioBlock);
+	VRefPtr<VSOAPClient> client = GetContextSOAPClient(ioBlock);
 	if (!client)
 		return;
 	VString url, action, method, space;
@@ -60,9 +60,9 @@ void CallSOAPClient(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, result == 0 ? 1 : 0);
 }
 
-void GetSOAPClientResult(CommandCallBlock& ioBlock)
+void GetWebServiceResult(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VSOAPClient> client = CommandSOAPClient(ioBlock);
+	VRefPtr<VSOAPClient> client = GetContextSOAPClient(ioBlock);
 	if (!client)
 		return;
 	VString name;
@@ -72,18 +72,18 @@ void GetSOAPClientResult(CommandCallBlock& ioBlock)
 	SetSuccessFlag(ioBlock, client->GetSuccess() ? 1 : 0);
 }
 
-void GetSOAPClientInfo(CommandCallBlock& ioBlock)
+void GetWebServiceInfo(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VSOAPClient> client = CommandSOAPClient(ioBlock);
+	VRefPtr<VSOAPClient> client = GetContextSOAPClient(ioBlock);
 	VString text;
 	if (client)
 		(void)client->GetInfo(GetParamLong(ioBlock, 1), text);
 	SetResultString(ioBlock, text);
 }
 
-void SetSOAPClientAuthentication(CommandCallBlock& ioBlock)
+void SetWebServiceAuthentication(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VSOAPClient> client = CommandSOAPClient(ioBlock);
+	VRefPtr<VSOAPClient> client = GetContextSOAPClient(ioBlock);
 	if (!client)
 		return;
 	VString user, password;
@@ -94,9 +94,9 @@ void SetSOAPClientAuthentication(CommandCallBlock& ioBlock)
 	client->SetCredentials(user, password, method, proxy);
 }
 
-void SetSOAPClientOption(CommandCallBlock& ioBlock)
+void SetWebServiceOption(CommandCallBlock& ioBlock)
 {
-	VRefPtr<VSOAPClient> client = CommandSOAPClient(ioBlock);
+	VRefPtr<VSOAPClient> client = GetContextSOAPClient(ioBlock);
 	if (!client)
 		return;
 	switch (GetParamLong(ioBlock, 1)) {
@@ -120,12 +120,12 @@ void SetSOAPClientOption(CommandCallBlock& ioBlock)
 } // namespace
 
 const CommandRow kSOAPClientRows[] = {
-	{ 777, &SetSOAPClientParameter, 0 },
-	{ 778, &CallSOAPClient, 0 },
-	{ 779, &GetSOAPClientResult, 0 },
-	{ 780, &GetSOAPClientInfo, 0 },
-	{ 786, &SetSOAPClientAuthentication, 0 },
-	{ 901, &SetSOAPClientOption, 0 },
+	{ 777, &SetWebServiceParameter, 0 },
+	{ 778, &CallWebService, 0 },
+	{ 779, &GetWebServiceResult, 0 },
+	{ 780, &GetWebServiceInfo, 0 },
+	{ 786, &SetWebServiceAuthentication, 0 },
+	{ 901, &SetWebServiceOption, 0 },
 };
 
 QZ_REGISTER_COMMAND_ROWS(SOAPClientCommands, kSOAPClientRows);

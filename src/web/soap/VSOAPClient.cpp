@@ -55,7 +55,7 @@ const std::string RawBytesOf(const SOAPArgumentNode& inNode)
 
 // The XML of an element reference held by the value, its declaration removed; false when the
 // value is no reference of the manager's documents.
-bool ResolveElementReference(const std::string& inBytes, VXMLMgr* inManager, VString& outXML)
+bool SerializeXMLReference(const std::string& inBytes, VXMLMgr* inManager, VString& outXML)
 {
 	if (inBytes.size() != size_t(kReferenceLength) || !inManager)
 		return false;
@@ -115,9 +115,27 @@ void VSOAPClient::ClearCredentials()
 {
 	fHTTPCredentials.Clear();
 	fProxyCredentials.Clear();
+	fSavedHTTPCredentials.Clear();
+	fSavedProxyCredentials.Clear();
 }
 
-void VSOAPClient::ReportError(sLONG inNumber, sLONG inMessage, const VString& inDetail)
+void VSOAPClient::ApplySavedCredentials(VHTTPClient& ioClient) const
+{
+	if (fSavedHTTPCredentials.IsValid())
+		ioClient.SetSavedHTTPAuthenticationInfos(fSavedHTTPCredentials);
+	if (fSavedProxyCredentials.IsValid())
+		ioClient.SetSavedProxyAuthenticationInfos(fSavedProxyCredentials);
+}
+
+void VSOAPClient::KeepSavedCredentials(const VHTTPClient& inClient)
+{
+	if (inClient.GetSavedHTTPAuthenticationInfos().IsValid())
+		fSavedHTTPCredentials = inClient.GetSavedHTTPAuthenticationInfos();
+	if (inClient.GetSavedProxyAuthenticationInfos().IsValid())
+		fSavedProxyCredentials = inClient.GetSavedProxyAuthenticationInfos();
+}
+
+VString PushSOAPClientError(sLONG inNumber, sLONG inMessage, const VString& inDetail)
 {
 	VString message;
 	if (!GetListStringOrId(kMessagesList, inMessage, message))
@@ -125,10 +143,16 @@ void VSOAPClient::ReportError(sLONG inNumber, sLONG inMessage, const VString& in
 	VString extra = message;
 	extra.AppendString(VString(" : "));
 	extra.AppendString(inDetail);
+	VTask::GetCurrent()->PushRetainedError(VErrorQz_generic::MakeNumbered(inNumber, message, extra));
+	return extra;
+}
+
+void VSOAPClient::ReportError(sLONG inNumber, sLONG inMessage, const VString& inDetail)
+{
+	const VString extra = PushSOAPClientError(inNumber, inMessage, inDetail);
 	fErrorNumber = inNumber;
 	fErrorText = inMessage == kMessageRedirected ? inDetail : extra;
 	fSuccess = false;
-	VTask::GetCurrent()->PushRetainedError(VErrorQz_generic::MakeNumbered(inNumber, message, extra));
 }
 
 // --- Parameters, credentials, headers
@@ -136,37 +160,44 @@ void VSOAPClient::ReportError(sLONG inNumber, sLONG inMessage, const VString& in
 sLONG VSOAPClient::AddParameter(CommandCallBlock& ioBlock, const VString& inName, int32_t inNumber, const VString* inTypeName)
 {
 	ResetError();
-	if (inNumber < 1 || inNumber > ioBlock.count || !ioBlock.params || !ioBlock.params[inNumber - 1])
-		return 1;
-	const LanguageValue& given = *ioBlock.params[inNumber - 1];
-	// Only a variable or a parameter of the running method: an expression adds nothing.
-	if (!IsReferenceCell(given) || (given.fKind != kLocalVariableReference && given.fKind != kVariableReference && given.fKind != kMethodParameterReference))
-		return 1;
-	StLanguageValue value;
-	GetParamValue(ioBlock, inNumber, value.Get());
-	if (value->fKind == lkUndefined)
-		return 1;
 	SOAPArgumentNode node;
 	node.fName = inName;
-	node.fKind = value->fKind;
 	if (inTypeName) {
 		node.fTypeName = *inTypeName;
 		node.fHasTypeName = true;
 	}
+	if (!BuildParameterNode(ioBlock, inNumber, node))
+		return 1;
+	fParameters.push_back(std::move(node));
+	return 0;
+}
+
+bool VSOAPClient::BuildParameterNode(CommandCallBlock& ioBlock, int32_t inNumber, SOAPArgumentNode& ioNode)
+{
+	if (inNumber < 1 || inNumber > ioBlock.count || !ioBlock.params || !ioBlock.params[inNumber - 1])
+		return false;
+	const LanguageValue& given = *ioBlock.params[inNumber - 1];
+	// Only a variable or a parameter of the running method: an expression adds nothing.
+	if (!IsReferenceCell(given) || (given.fKind != kLocalVariableReference && given.fKind != kVariableReference && given.fKind != kMethodParameterReference))
+		return false;
+	StLanguageValue value;
+	GetParamValue(ioBlock, inNumber, value.Get());
+	if (value->fKind == lkUndefined)
+		return false;
+	ioNode.fKind = value->fKind;
 	if (IsArrayKind(value->fKind)) {
-		node.fArray = true;
+		ioNode.fArray = true;
 		const int32_t count = GetArrayCount(value.Get());
-		node.fItems.reserve(size_t(std::max(count, 0)));
+		ioNode.fItems.reserve(size_t(std::max(count, 0)));
 		for (int32_t i = 1; i <= count; ++i) {
 			SOAPTextOrBlob item;
 			SOAPTextFromArrayElement(value.Get(), i, item);
-			node.fItems.push_back(item.fText);
+			ioNode.fItems.push_back(item.fText);
 		}
 	} else {
-		SOAPTextFromValue(value.Get(), node.fValue);
+		SOAPTextFromValue(value.Get(), ioNode.fValue);
 	}
-	fParameters.push_back(std::move(node));
-	return 0;
+	return true;
 }
 
 void VSOAPClient::SetCredentials(const VString& inUser, const VString& inPassword, sLONG inMethod, bool inProxy)
@@ -257,7 +288,7 @@ void VSOAPClient::WriteRawParameter(StStringBuffer& ioBuffer, const SOAPArgument
 	if (bytes.empty())
 		return;
 	VString xml;
-	if (ResolveElementReference(bytes, inManager, xml)) {
+	if (SerializeXMLReference(bytes, inManager, xml)) {
 		ioBuffer.AppendString(xml);
 		return;
 	}
@@ -287,7 +318,7 @@ void VSOAPClient::WriteRequestEnvelope(StStringBuffer& ioBuffer, const VString& 
 		ioBuffer.AppendCString("<SOAP-ENV:Header>\n");
 		for (const VString& entry : *fHeaders) {
 			VString xml;
-			if (ResolveElementReference(entry.ToUTF8(), inManager, xml))
+			if (SerializeXMLReference(entry.ToUTF8(), inManager, xml))
 				ioBuffer.AppendString(xml);
 		}
 		ioBuffer.AppendCString("</SOAP-ENV:Header>\n");
@@ -358,6 +389,8 @@ sLONG VSOAPClient::PrepareRequest(VHTTPClient& ioClient, const VString& inSOAPAc
 		if (!ioClient.AddHeader(VString("SoapAction"), quoted))
 			return 1;
 	}
+	if (!fResetCredentials)
+		ApplySavedCredentials(ioClient);
 	ioClient.SetShowAuthenticationDialog(fShowDialog && !(fHTTPCredentials.IsValid() && fProxyCredentials.IsValid()));
 	// Option 4: a refusal asks the user for credentials, as the HTTP client commands do.
 	ioClient.SetAuthenticationDialogCallBack(ioClient.GetShowAuthenticationDialog() ? HTTPAuthenticationDialogCallback : nullptr, nullptr);
@@ -490,6 +523,8 @@ sLONG VSOAPClient::ReadAnswer(VHTTPClient& ioClient, VDBLanguageContext* inConte
 
 void VSOAPClient::FinishHTTPClient(VHTTPClient* inClient, std::unique_ptr<VHTTPClient>& ioOwned)
 {
+	if (inClient && !fResetCredentials)
+		KeepSavedCredentials(*inClient);
 	if (fHTTPClient && VWebSettings::Get().GetSOAPClientKeepConnection()) {
 		fHTTPClient->Clear();
 		return;

@@ -61,6 +61,9 @@ public:
 	// Parameter inNumber of the command, a variable or a method parameter, by its value: 0
 	// added, 1 nothing added (an expression, a value that cannot be read).
 	ulmo::sLONG AddParameter(CommandCallBlock& ioBlock, const ulmo::VString& inName, int32_t inNumber, const ulmo::VString* inTypeName);
+	// The kind and the value (or the array's item texts) of the command's parameter inNumber;
+	// false for an expression or a value that cannot be read.
+	bool BuildParameterNode(CommandCallBlock& ioBlock, int32_t inNumber, SOAPArgumentNode& ioNode);
 	// A parameter made by the caller (the envelope tests, and AddParameter).
 	void AppendParameter(SOAPArgumentNode&& inNode) { fParameters.push_back(std::move(inNode)); }
 	void SetCredentials(const ulmo::VString& inUser, const ulmo::VString& inPassword, ulmo::sLONG inMethod, bool inProxy);
@@ -99,6 +102,7 @@ public:
 
 	void ResetError();
 	void ClearResults();
+	// The credentials set and those kept from earlier calls, of the server and of the proxy.
 	void ClearCredentials();
 	void ClearSOAPHeaders() { fHeaders.reset(); }
 
@@ -112,6 +116,10 @@ private:
 	ulmo::sLONG PrepareRequest(ulmo::VHTTPClient& ioClient, const ulmo::VString& inSOAPAction, const StStringBuffer& inBody, const ulmo::VString& inContentType);
 	ulmo::sLONG ReadAnswer(ulmo::VHTTPClient& ioClient, VDBLanguageContext* inContext);
 	void KeepRawAnswer(const std::string& inBody);
+	// With the reset-credentials flag off: credentials the HTTP client of an earlier call saved
+	// (what the dialog gave among them) serve the next calls.
+	void ApplySavedCredentials(ulmo::VHTTPClient& ioClient) const;
+	void KeepSavedCredentials(const ulmo::VHTTPClient& inClient);
 	void FinishHTTPClient(ulmo::VHTTPClient* inClient, std::unique_ptr<ulmo::VHTTPClient>& ioOwned);
 	void WriteEncodedParameter(StStringBuffer& ioBuffer, const SOAPArgumentNode& inNode);
 	void WriteRawParameter(StStringBuffer& ioBuffer, const SOAPArgumentNode& inNode, VXMLMgr* inManager);
@@ -128,6 +136,8 @@ private:
 	SOAPArgumentList fParameters;
 	ulmo::VAuthInfos fHTTPCredentials;
 	ulmo::VAuthInfos fProxyCredentials;
+	ulmo::VAuthInfos fSavedHTTPCredentials;
+	ulmo::VAuthInfos fSavedProxyCredentials;
 	bool fShowDialog = false;
 	bool fResetCredentials = true;
 	ulmo::sLONG fMode = 0;
@@ -146,6 +156,10 @@ private:
 	ulmo::VString fKeptHost;
 	ulmo::sLONG fKeptPort = 0;
 };
+
+// Pushes the client's error: the number, item inMessage of localized list 94 as its
+// description, that item, " : " and the detail as its text, which is answered.
+ulmo::VString PushSOAPClientError(ulmo::sLONG inNumber, ulmo::sLONG inMessage, const ulmo::VString& inDetail);
 
 // What follows an XML declaration: the offset just after the first ">" after the first
 // "<?xml" of the bytes, 0 when there is none.

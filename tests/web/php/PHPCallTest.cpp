@@ -7,6 +7,8 @@
 #include "platform/link/VProcessLauncher.h"
 #include "web/php/VCallScriptPHP.h"
 
+#include "SocketLines.h"
+
 #include "support/ShellRun.h"
 #include "support/TempFolder.h"
 
@@ -97,16 +99,7 @@ protected:
 				continue;
 			if (!inLeaders.count(::getpgid(pid_t(std::stol(line.substr(pid + 4))))))
 				continue;
-			// State, queues, then the local address.
-			std::vector<std::string> fields;
-			for (size_t at = 0; at < line.size();) {
-				size_t next = line.find_first_of(" \t", at);
-				if (next == std::string::npos)
-					next = line.size();
-				if (next > at)
-					fields.push_back(line.substr(at, next - at));
-				at = next + 1;
-			}
+			const std::vector<std::string> fields = SocketLineFields(line);
 			if (fields.size() > 3)
 				found.insert(fields[3]);
 		}

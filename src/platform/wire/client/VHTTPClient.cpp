@@ -125,6 +125,8 @@ void VHTTPClient::Clear()
 	fErrorText.clear();
 	fServerInfos.Clear();
 	fProxyInfos.Clear();
+	fSavedServerInfos.Clear();
+	fSavedProxyInfos.Clear();
 }
 
 void VHTTPClient::Init(const VString& inURL, const VString& inProxy, bool inKeepAlive, bool inUseAuthentication)
@@ -142,6 +144,18 @@ void VHTTPClient::SetAuthenticationValues(const VString& inUser, const VString& 
 	infos.SetUserName(inUser);
 	infos.SetPassword(inPassword);
 	infos.SetAuthenticationMethod(inMethod);
+}
+
+void VHTTPClient::SetSavedHTTPAuthenticationInfos(const VAuthInfos& inInfos)
+{
+	fServerInfos = inInfos;
+	fUseAuthentication = true;
+}
+
+void VHTTPClient::SetSavedProxyAuthenticationInfos(const VAuthInfos& inInfos)
+{
+	fProxyInfos = inInfos;
+	fUseAuthentication = true;
 }
 
 bool VHTTPClient::AddHeader(const VString& inName, const VString& inValue)
@@ -434,6 +448,11 @@ sLONG VHTTPClient::Send(sLONG inMethod)
 	if (error != 0) {
 		fResponseBody.clear();
 		fFreshConnection = true;
+	} else if (fUseAuthentication) {
+		if (fServerInfos.IsValid() && fStatus != 401)
+			fSavedServerInfos = fServerInfos;
+		if (fProxyInfos.IsValid() && fStatus != 407)
+			fSavedProxyInfos = fProxyInfos;
 	}
 	return error;
 }

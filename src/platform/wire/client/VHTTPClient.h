@@ -72,6 +72,14 @@ public:
 	void SetMayUsePreAuthentication(bool inMay) { fMayUsePreAuthentication = inMay; }
 	// Credentials for the server, or for the proxy with inProxy.
 	void SetAuthenticationValues(const VString& inUser, const VString& inPassword, sLONG inMethod, bool inProxy);
+	// The credentials of the last exchange that the server (or the proxy) did not refuse, those
+	// the dialog gave among them; invalid when none were used.
+	const VAuthInfos& GetSavedHTTPAuthenticationInfos() const { return fSavedServerInfos; }
+	const VAuthInfos& GetSavedProxyAuthenticationInfos() const { return fSavedProxyInfos; }
+	// Credentials an earlier client saved, used for the request (credentials set after them
+	// replace them).
+	void SetSavedHTTPAuthenticationInfos(const VAuthInfos& inInfos);
+	void SetSavedProxyAuthenticationInfos(const VAuthInfos& inInfos);
 
 	// False, nothing added, for a name that is no token or a value holding CR, LF or NUL.
 	bool AddHeader(const VString& inName, const VString& inValue);
@@ -158,6 +166,8 @@ private:
 	bool fMayUsePreAuthentication = false;
 	VAuthInfos fServerInfos;
 	VAuthInfos fProxyInfos;
+	VAuthInfos fSavedServerInfos;
+	VAuthInfos fSavedProxyInfos;
 	VHTTPHeader fRequestHeaders;
 	std::string fRequestBody;
 	bool fHasRequestBody = false;
