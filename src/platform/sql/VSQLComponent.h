@@ -76,8 +76,9 @@ public:
 	static VSQLComponent* Get();
 	static void Install();
 
-	// A session on the base context's connection (retained). A session made for a user (a
-	// non-empty name) is refused while no users and groups exist to check it against.
+	// A session on the base context's connection (retained). The component cannot check a
+	// user: a session asked for a user (a non-empty name) is refused; the login commands check
+	// a named login against the users and groups and ask for a session of the process.
 	[[nodiscard]] ulmo::VError CreateSession(SQLSessionID& outID, CDBQzBaseContext* inContext, const ulmo::VString& inUser, const ulmo::VString& inPassword, int32_t inKind);
 	void CloseSession(const SQLSessionID& inID);
 	bool HasSession(const SQLSessionID& inID) const { return fSessions.count(inID) != 0; }

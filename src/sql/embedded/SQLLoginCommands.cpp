@@ -3,11 +3,14 @@
 #include "sql/embedded/VSQLStatementBindings.h"
 
 #include "database/access/VDBBaseContext.h"
+#include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "runtime/tasks/VSecurityToken.h"
+#include "security/VSecurityManager.h"
 
 #include <cctype>
 
@@ -111,8 +114,21 @@ void Login(CommandCallBlock& ioBlock, const VString& inUser, const VString& inPa
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
+	// A login naming a user is checked against the structure's users and groups (a refusal
+	// waits as every refused login does); the session then runs on the process's connection.
+	if (!inUser.IsEmpty()) {
+		VQzDatabase* database = context->GetDatabase();
+		VSecurityManager* manager = database ? database->GetSecurityManager() : nullptr;
+		VRefPtr<VSecurityToken> token(manager ? manager->OpenTokenForUserName(inUser, inPassword, false, nullptr) : nullptr, false);
+		if (!token) {
+			ReportSQLError(kSQLCommandError, NATIVE_ERRCODE_FROM_VERROR(kSQLConnectorLoginRefused), ERRCODE_FROM_VERROR(kSQLConnectorLoginRefused),
+				VString("Failed to log in to the SQL server."));
+			SetSuccessFlag(ioBlock, 0);
+			return;
+		}
+	}
 	SQLSessionID id;
-	if (VError err = component->CreateSession(id, engine, inUser, inPassword, kSQLSessionLogin)) {
+	if (VError err = component->CreateSession(id, engine, VString(), VString(), kSQLSessionLogin)) {
 		ReportSQLError(kSQLCommandError, NATIVE_ERRCODE_FROM_VERROR(err), ERRCODE_FROM_VERROR(err), VString("Failed to log in to the SQL server."));
 		SetSuccessFlag(ioBlock, 0);
 		return;
