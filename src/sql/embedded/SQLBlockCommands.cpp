@@ -218,6 +218,9 @@ void GetCurrentSQLDataSource(CommandCallBlock& ioBlock)
 	VString name;
 	if (VRefPtr<VSQLBlockSession> session = GetBlockSession(context))
 		name = session->GetDataSourceName();
+	// The SQL login's source: the local engine, or the server it names.
+	if (VRefPtr<VSQLConnection> login(name.IsEmpty() ? context->GetSQLConnection() : nullptr, false); login)
+		name = login->GetName();
 	if (name.IsEmpty())
 		if (ODBCCommands* odbc = ODBCCommands::Get(context, false); odbc && odbc->GetConnection() && odbc->GetConnection()->IsConnected())
 			odbc->GetConnection()->GetConnectionString(name);
