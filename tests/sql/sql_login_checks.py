@@ -11,22 +11,13 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import qzcontrol  # noqa: E402
+
 QZ, QZAPP = (os.path.realpath(a) for a in sys.argv[1:3])
-failures = []
-
-
-def check(condition, message):
-	if not condition:
-		failures.append(message)
-		print("FAIL: " + message)
-
-
-def secret_file(folder, name, text):
-	path = os.path.join(folder, name)
-	with open(path, "w") as out:
-		out.write(text + "\n")
-	os.chmod(path, 0o600)
-	return path
+checks = qzcontrol.Checks()
+check = checks.check
 
 
 METHODS = {
@@ -68,13 +59,15 @@ with tempfile.TemporaryDirectory(prefix="qz-sql-login-") as work:
 			out.write(text)
 	with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
 		out.write(START)
-	built = subprocess.run([QZAPP, "build", src, os.path.join(work, "out")], capture_output=True, text=True)
-	check(built.returncode == 0, "the build: " + built.stdout[-600:] + built.stderr[-600:])
+	check(qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")), "the build")
 	base = os.path.join(work, "out", "Logins.qzbase")
-	designer = secret_file(work, "designer", "design pw")
+	designer = os.path.join(work, "designer")
+	with open(designer, "w") as out:
+		out.write("design pw\n")
+	os.chmod(designer, 0o600)
 	stored = subprocess.run([QZAPP, "users", os.path.join(base, "Logins.QzB"), "passwd", "1", "--password-file", designer], capture_output=True, text=True)
 	check(stored.returncode == 0, "the designer's password: " + stored.stderr)
-	env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"))
+	env = dict(qzcontrol.run_env(work), HOME=work)
 	run = subprocess.run([QZ, base, "--user", "Designer", "--password-file", designer], capture_output=True, text=True, env=env, timeout=120)
 	check(run.returncode == 0, f"qz ran: {run.returncode} {run.stderr[-400:]}")
 	said = [line for line in run.stdout.splitlines() if line.startswith("login ")]
@@ -85,5 +78,4 @@ with tempfile.TemporaryDirectory(prefix="qz-sql-login-") as work:
 		"login blank ok=0 err=1006/SQCO  row=-1",
 	], f"the logins: {said}\n{run.stdout[-800:]}")
 
-print(f"{0 if failures else 1} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+sys.exit(checks.report("sql_login_checks"))

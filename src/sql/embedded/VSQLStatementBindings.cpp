@@ -188,17 +188,12 @@ VError VSQLStatementBindings::LoadResult(VSQLComponent& inComponent, const SQLSe
 VError VSQLStatementBindings::LoadRows(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inFirst, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
 {
 	outLoaded = 0;
-	if (fTargets.empty())
-		return VE_OK;
-	if (int64_t(fTargets.size()) > inColumns)
-		return Fail(outText, VString("There are more INTO targets than result columns."), kSQLErrorTooManyTargets);
-	const int64_t count = PrepareTargets(inCount);
-	if (count == 0)
-		return VE_OK;
 	VSQLResultReader reader;
-	if (VError err = inComponent.OpenResult(inSession, reader, inFirst))
-		return err;
-	return fTargetTable ? LoadRowsIntoRecords(reader, count, outLoaded, outText) : LoadRowsIntoTargets(reader, count, outLoaded, outText);
+	// The result is opened only for rows some target takes.
+	if (!fTargets.empty() && int64_t(fTargets.size()) <= inColumns && inCount != 0)
+		if (VError err = inComponent.OpenResult(inSession, reader, inFirst))
+			return err;
+	return LoadRowsFrom(reader, inCount, inColumns, outLoaded, outText);
 }
 
 VError VSQLStatementBindings::LoadRowsFrom(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
