@@ -249,7 +249,8 @@ void LoginPassThroughSource(CommandCallBlock& ioBlock)
 	if (ioBlock.count >= 3)
 		GetParamString(ioBlock, 3, password);
 	if (SQLLocalLogin::IsLocalDataSource(source) || source.BeginsWith(VString("IP:")) || source.BeginsWith(VString("Qz:"))) {
-		// Blocks on the local engine need no pass-through, and no connector reaches a remote one.
+		// Blocks on the local engine need no pass-through; a server's SQL is no ODBC source's,
+		// and blocks do not run on a server yet (only the login commands' statements do).
 		ReportSQLError(9918, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorServerUnavailable), kSQLComponentKind, VString("DBQz SQL server is not available"));
 		SetSuccessFlag(ioBlock, 0);
 		return;
