@@ -85,6 +85,8 @@ TEST(SQLServerLogin, StatementsRunOnTheServerWithTheirValuesBound)
 		  "$source:=sql_current_data_source\n"
 		  "sql_load_cancel\nsql_statement_run(\"SELECT n FROM missing\";$x)\n$missing:=OK\n"
 		  "sql_statement_run(\"INSERT INTO items (n, name) VALUES (:vMax + 100, :vName)\")\n$insert:=OK\nsql_load_cancel\n"
+		  "array_declare_long(aN;5)\narray_declare_text(aT;5)\nFor ($k;1;5)\naN{$k}:=200+$k\naT{$k}:=\"batch \"+value_to_text($k)\nEnd for\n"
+		  "sql_statement_run(\"INSERT INTO items (n, name) VALUES (:aN, :aT)\")\n$batch:=OK\nsql_load_cancel\n"
 		  "sql_data_source_logout\n";
 	const std::string wrong = "sql_data_source_login(\"" + source + "\";\"clerk\";\"not the password\")\n$login:=OK\n"
 		+ "sql_statement_run(\"SELECT 1\";$x)\n$run:=OK\n";
@@ -93,11 +95,13 @@ TEST(SQLServerLogin, StatementsRunOnTheServerWithTheirValuesBound)
 			{ "a session on the server", run.c_str(),
 				{ "$login=1", "$run=1", "$end0=False", "$load=1", "$count=12", "$first=item 12", "$price1=18", "$sold1=True", "$last=1", "$source=" + source,
 					// A failing statement leaves the next one free to run.
-					"$missing=0", "$insert=1" } },
+					"$missing=0", "$insert=1", "$batch=1" } },
 			{ "a wrong password", wrong.c_str(), { "$login=0", "$run=0" } },
 		},
 		[&](const std::vector<std::string>& inMethods) { return qztest::RunODBCMethods(inMethods); });
-	EXPECT_EQ(server.Psql("SELECT n, name FROM items WHERE n > 100"), "112|O'Brien'); DROP TABLE items; --\n") << "the text stayed a value";
+	EXPECT_EQ(server.Psql("SELECT n, name FROM items WHERE n > 100 AND n < 200"), "112|O'Brien'); DROP TABLE items; --\n") << "the text stayed a value";
+	EXPECT_EQ(server.Psql("SELECT string_agg(n || ':' || name, ',' ORDER BY n) FROM items WHERE n > 200"), "201:batch 1,202:batch 2,203:batch 3,204:batch 4,205:batch 5\n")
+		<< "an INSERT bound to arrays ran once an element";
 	const std::string log = qztest::ReadFile(server.Log());
 	EXPECT_NE(log.find("connection authorized: user=clerk"), std::string::npos) << "the server was reached over TCP as clerk";
 	EXPECT_NE(log.find("WHERE n <= $1 AND name <> $2 ORDER BY n DESC"), std::string::npos) << "the references went as numbered parameters";
