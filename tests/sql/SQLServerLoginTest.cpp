@@ -4,6 +4,7 @@
 #include "sql/ODBCSources.h"
 #include "sql/PostgresSource.h"
 
+#include "platform/base/VValueBag.h"
 #include "platform/sql/SQLQzConnector.h"
 #include "platform/wire/ldap/VDirectoryService.h"
 #include "sql/embedded/SQLServerConnections.h"
@@ -44,12 +45,48 @@ TEST(SQLServerAddresses, TheTextsPartsAreTheAddressThePortAndTLS)
 	};
 	for (const Case& c : cases) {
 		SQLServerAddress address;
-		ASSERT_EQ(ParseSQLServerAddress(ulmo::VString(c.fText), address), c.fParsed) << c.fText;
+		ASSERT_EQ(ParseSQLServerAddress(ulmo::VString(c.fText), SQLServerAddress(), address), c.fParsed) << c.fText;
 		if (!c.fParsed)
 			continue;
 		EXPECT_EQ(address.fAddress, c.fAddress) << c.fText;
 		EXPECT_EQ(address.fPort, c.fPort) << c.fText;
 		EXPECT_EQ(address.fUseTLS, c.fTLS) << c.fText;
+	}
+}
+
+// A text without port takes the publication's port; TLS is used when the settings or the
+// text ask for it.
+TEST(SQLServerAddresses, ThePublicationSettingsGiveThePortAndMayAskForTLS)
+{
+	struct Case {
+		const char* fName;
+		bool fWithSettings;
+		ulmo::sLONG fPort;
+		bool fTLS;
+		const char* fText;
+		uint16_t fWantedPort;
+		bool fWantedTLS;
+	};
+	const Case cases[] = {
+		{ "no settings", false, 0, false, "IP:127.0.0.1", kDefaultSQLServerPort, false },
+		{ "the port and TLS of the settings", true, 4444, true, "IP:127.0.0.1", 4444, true },
+		{ "the text's port, the settings' TLS", true, 4444, true, "IP:127.0.0.1:5433", 5433, true },
+		{ "the text asks for TLS", true, 4444, false, "IP:127.0.0.1:5433:ssl", 5433, true },
+		{ "a port out of range is no setting", true, 70000, false, "IP:127.0.0.1", kDefaultSQLServerPort, false },
+	};
+	for (const Case& c : cases) {
+		ulmo::VRefPtr<ulmo::VValueBag> settings(new ulmo::VValueBag, false);
+		if (c.fWithSettings) {
+			ulmo::VValueBagKeyPath path;
+			ulmo::VValueBag::GetKeysFromUTF8PathNoCopy("com.qz/sql/publication", path);
+			ulmo::VValueBag* publication = settings->GetElementByPathAndCreateIfDontExists(path);
+			publication->SetLong("port_number", c.fPort);
+			publication->SetBool("enable_ssl", c.fTLS);
+		}
+		SQLServerAddress address;
+		ASSERT_TRUE(ParseSQLServerAddress(ulmo::VString(c.fText), ReadSQLPublicationDefaults(settings.Get()), address)) << c.fName;
+		EXPECT_EQ(address.fPort, c.fWantedPort) << c.fName;
+		EXPECT_EQ(address.fUseTLS, c.fWantedTLS) << c.fName;
 	}
 }
 

@@ -192,7 +192,8 @@ void LoginToServer(CommandCallBlock& ioBlock, const VString& inSource, const VSt
 	context->SetSQLConnection(nullptr);
 	VError err = VE_OK;
 	VString message;
-	VRefPtr<CSQLQzConnection> server(ConnectToSQLServer(inSource, inUser, inPassword, inTimeoutMs, err, message), false);
+	VQzDatabase* database = context->GetDatabase();
+	VRefPtr<CSQLQzConnection> server(ConnectToSQLServer(inSource, database ? database->GetSettings() : nullptr, inUser, inPassword, inTimeoutMs, err, message), false);
 	if (!server) {
 		if (err == VE_OK)
 			err = kSQLConnectorLoginRefused;

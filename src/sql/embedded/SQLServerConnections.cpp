@@ -1,18 +1,34 @@
 #include "sql/embedded/SQLServerConnections.h"
 
 #include "platform/base/VString.h"
+#include "platform/base/VValueBag.h"
 #include "platform/wire/tcp/VTCPClientEndPoint.h"
 
 #include <cctype>
 
 using namespace ulmo;
 
-bool ParseSQLServerAddress(const VString& inText, SQLServerAddress& outAddress)
+SQLServerAddress ReadSQLPublicationDefaults(const VValueBag* inSettings)
+{
+	SQLServerAddress defaults;
+	const VValueBag* publication = inSettings ? inSettings->GetUniqueElementByPath(VString("com.qz/sql/publication")) : nullptr;
+	if (!publication)
+		return defaults;
+	sLONG port = 0;
+	if (publication->GetLong("port_number", port) && port >= 1 && port <= 65535)
+		defaults.fPort = uint16_t(port);
+	(void)publication->GetBool("enable_ssl", defaults.fUseTLS);
+	return defaults;
+}
+
+bool ParseSQLServerAddress(const VString& inText, const SQLServerAddress& inDefaults, SQLServerAddress& outAddress)
 {
 	const std::string text = inText.ToUTF8();
 	if (text.size() < 3 || std::toupper(static_cast<unsigned char>(text[0])) != 'I' || std::toupper(static_cast<unsigned char>(text[1])) != 'P' || text[2] != ':')
 		return false;
 	outAddress = SQLServerAddress();
+	outAddress.fPort = inDefaults.fPort;
+	outAddress.fUseTLS = inDefaults.fUseTLS;
 	size_t next;
 	const size_t open = text.find('[', 3);
 	const size_t close = open == std::string::npos ? std::string::npos : text.find(']', open);
@@ -39,16 +55,17 @@ bool ParseSQLServerAddress(const VString& inText, SQLServerAddress& outAddress)
 		std::string flag = text.substr(third + 1);
 		for (char& c : flag)
 			c = char(std::tolower(static_cast<unsigned char>(c)));
-		outAddress.fUseTLS = flag == "ssl";
+		outAddress.fUseTLS = outAddress.fUseTLS || flag == "ssl";
 	}
 	return true;
 }
 
-CSQLQzConnection* ConnectToSQLServer(const VString& inText, const VString& inUser, const VString& inPassword, int32_t inTimeoutMs, VError& outError, VString& outMessage)
+CSQLQzConnection* ConnectToSQLServer(const VString& inText, const VValueBag* inSettings, const VString& inUser, const VString& inPassword, int32_t inTimeoutMs, VError& outError,
+	VString& outMessage)
 {
 	outError = VE_OK;
 	SQLServerAddress address;
-	if (!ParseSQLServerAddress(inText, address)) {
+	if (!ParseSQLServerAddress(inText, ReadSQLPublicationDefaults(inSettings), address)) {
 		outMessage = VString("The data source names no SQL server.");
 		return nullptr;
 	}
