@@ -120,7 +120,7 @@ TEST(SQLServerLogin, StatementsRunOnTheServerWithTheirValuesBound)
 		  "sql_statement_run(\"SELECT n, name, price, sold FROM items WHERE n <= :vMax AND name <> :vName ORDER BY n DESC\";$n;$name;$price;$sold)\n$run:=OK\n"
 		  "$end0:=sql_end_of_result\nsql_rows_load(-1)\n$load:=OK\n$count:=array_size($n)\n$first:=$name{1}\n$price1:=$price{1}\n$sold1:=$sold{1}\n$last:=$n{12}\n"
 		  "$source:=sql_current_data_source\n"
-		  "sql_load_cancel\nsql_statement_run(\"SELECT n FROM missing\";$x)\n$missing:=OK\n"
+		  "sql_load_cancel\nsql_statement_run(\"SELECT n FROM missing\";$x)\n$missing:=OK\nsql_last_error_get($code;$text)\n"
 		  "sql_statement_run(\"INSERT INTO items (n, name) VALUES (:vMax + 100, :vName)\")\n$insert:=OK\nsql_load_cancel\n"
 		  "array_declare_long(aN;5)\narray_declare_text(aT;5)\nFor ($k;1;5)\naN{$k}:=200+$k\naT{$k}:=\"batch \"+value_to_text($k)\nEnd for\n"
 		  "sql_statement_run(\"INSERT INTO items (n, name) VALUES (:aN, :aT)\")\n$batch:=OK\nsql_load_cancel\n"
@@ -132,7 +132,7 @@ TEST(SQLServerLogin, StatementsRunOnTheServerWithTheirValuesBound)
 			{ "a session on the server", run.c_str(),
 				{ "$login=1", "$run=1", "$end0=False", "$load=1", "$count=12", "$first=item 12", "$price1=18", "$sold1=True", "$last=1", "$source=" + source,
 					// A failing statement leaves the next one free to run.
-					"$missing=0", "$insert=1", "$batch=1" } },
+					"$missing=0", "$code=1017", "$text=relation \"missing\" does not exist", "$insert=1", "$batch=1" } },
 			{ "a wrong password", wrong.c_str(), { "$login=0", "$run=0" } },
 		},
 		[&](const std::vector<std::string>& inMethods) { return qztest::RunODBCMethods(inMethods); });

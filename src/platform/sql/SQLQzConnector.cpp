@@ -190,7 +190,9 @@ VError CSQLQzConnection::Execute(const std::string& inStatement, const std::vect
 	pg_result* result = PQexecParams(fConnection, statement.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
 	const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
 	if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-		outMessage.FromUTF8(result ? PQresultErrorMessage(result) : PQerrorMessage(fConnection));
+		// The server's own words, without the severity and the position lines.
+		const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+		outMessage.FromUTF8(primary ? primary : PQerrorMessage(fConnection));
 		PQclear(result);
 		return PQstatus(fConnection) == CONNECTION_OK ? kSQLConnectorExecutionFailed : kSQLConnectorNotConnected;
 	}
