@@ -35,7 +35,7 @@ PACKAGES=(
   libcurl4-openssl-dev ca-certificates tinyproxy jq hyperfine gnumeric fontconfig python3-serial python3-cryptography
   adwaita-icon-theme hicolor-icon-theme shared-mime-info
   json-schema-test-suite python3-jsonschema libgumbo-dev libhunspell-dev hunspell hunspell-en-us hunspell-en-gb libmimalloc-dev
-  unixodbc-dev unixodbc odbcinst libsqliteodbc postgresql odbc-postgresql python3-dbfread
+  unixodbc-dev unixodbc odbcinst libsqliteodbc postgresql odbc-postgresql libpq-dev python3-dbfread
   python3-zeep php-cli php-soap php-cgi python3-ntlm-auth
   libldap-dev slapd ldap-utils python3-ldap3 python3-bcrypt socat apache2-utils systemd openssl
   libwebkit2gtk-4.1-dev libjavascriptcoregtk-4.1-dev

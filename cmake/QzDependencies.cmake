@@ -18,6 +18,8 @@ pkg_check_modules(QZ_GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(QZ_HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
 # ODBC: the unixODBC driver manager, called directly.
 pkg_check_modules(QZ_ODBC REQUIRED IMPORTED_TARGET odbc)
+# The SQL connector: PostgreSQL's protocol, through libpq (its header for platform/sql only).
+pkg_check_modules(QZ_PQ REQUIRED IMPORTED_TARGET libpq)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)

@@ -2,6 +2,7 @@
 // methods: sqlite3 reads the numbered tables afterwards and answers the same queries, and the
 // engine reads the rows back as records.
 
+#include "sql/PostgresSource.h"
 #include "support/ShopApplication.h"
 #include "support/TempFolder.h"
 
@@ -315,6 +316,28 @@ TEST(SQLBlocks, FieldTargetsTakeTheRowsAsNewRecords)
 	qztest::MethodRun loaded = shop.Run("Login");
 	EXPECT_EQ(loaded.fSaid, (Lines { "two 1 2 False", "rest 1 3 True", "caught 1405/SQLS", "two tables 0" })) << loaded.fOutput;
 	EXPECT_EQ(shop.SQL("SELECT group_concat(f1) FROM (SELECT f1 FROM t1 WHERE f2 = 'login' ORDER BY f1)"), "6001,6002,6003,6004,6005\n");
+}
+
+// The SQL login to a server by address loads its rows into fields as new records of the
+// engine's table, as the local engine's do.
+TEST(SQLBlocks, AServersRowsBecomeRecordsOfTheFieldTargetsTable)
+{
+	qztest::PostgresODBCSource server(true);
+	QZ_SKIP_WITHOUT_POSTGRES(server);
+	ASSERT_EQ(server.Psql("CREATE TABLE people (id integer, name text); GRANT SELECT ON people TO clerk;"
+						  "INSERT INTO people SELECT 8000 + k, 'remote ' || k FROM generate_series(1, 5) k"),
+		"CREATE TABLE\nGRANT\nINSERT 0 5\n");
+	const std::string login = "error_method_set(\"Catch\")\nsql_data_source_login(\"IP:127.0.0.1:" + server.Port() + "\";\"clerk\";\"clerk pw\")\n"
+		+ "sql_statement_run(\"SELECT id, name FROM people ORDER BY id\";[Customers]ID;[Customers]Name)\n"
+		  "sql_rows_load(2)\nSay(\"two \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers]))+\" \"+value_to_text(sql_end_of_result))\n"
+		  "sql_rows_load(-1)\nSay(\"rest \"+value_to_text(OK)+\" \"+value_to_text(selection_count([Customers]))+\" \"+value_to_text(sql_end_of_result))\n"
+		  "sql_load_cancel\nsql_statement_run(\"SELECT id, name FROM people\";[Customers]ID;$name)\nSay(\"mixed \"+value_to_text(OK))\nsql_data_source_logout\n";
+	qztest::ShopApplication shop({ { "Catch", kMethods.at("Catch") }, { "Login", login } }, "qz-sql-server-fields");
+	qztest::MethodRun loaded = shop.Run("Login");
+	EXPECT_EQ(loaded.fSaid, (Lines { "two 1 2 False", "rest 1 3 True", "caught 1405/SQLS", "mixed 0" })) << loaded.fOutput;
+	EXPECT_EQ(shop.SQL("SELECT group_concat(f1 || ':' || f2) FROM (SELECT f1, f2 FROM t1 WHERE f1 > 8000 ORDER BY f1)"),
+		"8001:remote 1,8002:remote 2,8003:remote 3,8004:remote 4,8005:remote 5\n");
+	EXPECT_EQ(shop.SQL("PRAGMA integrity_check"), "ok\n");
 }
 
 } // namespace

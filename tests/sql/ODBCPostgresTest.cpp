@@ -103,4 +103,32 @@ TEST(ODBCPostgres, ArraysInsertARowAnElementAndNamesAreQuoted)
 	EXPECT_NE(qztest::ReadFile(server.Log()).find("INSERT INTO \"a\"\"b\" (\"the name\", n) VALUES ($1, $2)"), std::string::npos);
 }
 
+// The elements of input arrays run a few at a call to the driver: each row is its element's
+// (texts of growing length, one long enough to go in pieces), across the calls' boundaries,
+// and a failing element ends the executions after the rows before it.
+TEST(ODBCPostgres, ArrayElementsRunInTurnUpToTheFirstFailure)
+{
+	qztest::PostgresODBCSource server;
+	QZ_SKIP_WITHOUT_POSTGRES(server);
+	ASSERT_EQ(server.Psql("CREATE TABLE grown (n integer UNIQUE, name text); CREATE TABLE clash (n integer UNIQUE, name text)"), "CREATE TABLE\nCREATE TABLE\n");
+	auto fill = [](int inCount, const char* inNumber) {
+		return "array_declare_long(aN;" + std::to_string(inCount) + ")\narray_declare_text(aName;" + std::to_string(inCount) + ")\nFor ($k;1;" + std::to_string(inCount)
+			+ ")\naN{$k}:=" + inNumber + "\naName{$k}:=\"x\"*$k\nEnd for\n";
+	};
+	// Element 100's text goes at execution, in pieces: 9,000 characters.
+	const std::string grown = std::string(kLogin) + fill(150, "$k") + "aName{100}:=\"y\"*9000\n"
+		+ "sql_statement_run(\"INSERT INTO grown VALUES (:aN, :aName)\")\n$ok:=OK\n";
+	// Element 90 repeats element 10's number.
+	const std::string clash = std::string(kLogin) + fill(130, "$k") + "aN{90}:=10\n" + "sql_statement_run(\"INSERT INTO clash VALUES (:aN, :aName)\")\n$ok:=OK\n"
+		+ "sql_last_error_get($code;$text;$state)\n";
+	RunCases({
+		{ "150 elements", grown.c_str(), { "$ok=1" } },
+		{ "a unique number repeated at element 90", clash.c_str(), { "$ok=0", "$state=23505" } },
+	});
+	EXPECT_EQ(server.Psql("SELECT count(*), min(n), max(n) FROM grown"), "150|1|150\n");
+	EXPECT_EQ(server.Psql("SELECT n FROM grown WHERE name <> CASE WHEN n = 100 THEN repeat('y', 9000) ELSE repeat('x', n) END"), "")
+		<< "each row holds its own element's text";
+	EXPECT_EQ(server.Psql("SELECT count(*), min(n), max(n) FROM clash"), "89|1|89\n") << "the elements before the failing one, and none after it";
+}
+
 } // namespace

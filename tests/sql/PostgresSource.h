@@ -21,7 +21,11 @@ namespace qztest {
 
 class PostgresODBCSource {
 public:
-	PostgresODBCSource()
+	// With inTCP the server also listens on 127.0.0.1, where logins need a password
+	// (scram-sha-256), and the role "clerk" has the password "clerk pw". With inTLS it speaks
+	// TLS there too, with a certificate for 127.0.0.1 from a test authority (Authority()), and
+	// Stranger() is the certificate of an authority that signed nothing of the server's.
+	explicit PostgresODBCSource(bool inTCP = false, bool inTLS = false)
 		: fFolder("qz-pg")
 	{
 		namespace fs = std::filesystem;
@@ -38,9 +42,23 @@ public:
 		fPort = std::to_string(20000 + getpid() % 20000);
 		const std::string as = geteuid() == 0 ? "runuser -u postgres -- " : "";
 		const std::string data = fFolder.Path("data");
-		CommandResult made = RunCommand(as + (bin / "initdb").string() + " -A trust -U postgres -D " + Quote(data) + " >/dev/null 2>&1");
+		const std::string authentication = inTCP ? " --auth-local=trust --auth-host=scram-sha-256" : " -A trust";
+		CommandResult made = RunCommand(as + (bin / "initdb").string() + authentication + " -U postgres -D " + Quote(data) + " >/dev/null 2>&1");
+		std::string listen = inTCP ? "-c listen_addresses=127.0.0.1 -c log_connections=on" : "-c listen_addresses=''";
+		if (made.fStatus == 0 && inTLS) {
+			const std::string tls = "cd " + Quote(fFolder.GetPath().string())
+				+ " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 2 -subj '/CN=Qz test authority'"
+				  " && openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.crt -days 2 -subj '/CN=Qz other authority'"
+				  " && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj '/CN=127.0.0.1'"
+				  " && printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext"
+				  " && openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days 2 -extfile san.ext"
+				  " && chmod 600 server.key"
+				+ (geteuid() == 0 ? " && chown postgres server.key server.crt" : "");
+			made = RunCommand("(" + tls + ") >/dev/null 2>&1");
+			listen += " -c ssl=on -c ssl_cert_file=" + fFolder.Path("server.crt") + " -c ssl_key_file=" + fFolder.Path("server.key");
+		}
 		CommandResult started = made.fStatus == 0
-			? RunCommand(as + (bin / "pg_ctl").string() + " -D " + Quote(data) + " -w -l " + Quote(Log()) + " -o " + Quote("-k " + fFolder.GetPath().string() + " -p " + fPort + " -c listen_addresses='' -c log_statement=all") + " start 2>&1")
+			? RunCommand(as + (bin / "pg_ctl").string() + " -D " + Quote(data) + " -w -l " + Quote(Log()) + " -o " + Quote("-k " + fFolder.GetPath().string() + " -p " + fPort + " " + listen + " -c log_statement=all") + " start 2>&1")
 			: made;
 		if (started.fStatus != 0) {
 			fMissing = "the PostgreSQL server did not start: " + started.fOutput;
@@ -54,6 +72,8 @@ public:
 												<< "\nDatabase=postgres\nUsername=postgres\nBoolsAsChar=0\n";
 		setenv("ODBCSYSINI", fFolder.GetPath().c_str(), 1);
 		setenv("ODBCINI", fFolder.Path("odbc.ini").c_str(), 1);
+		if (inTCP && Psql("CREATE ROLE clerk LOGIN PASSWORD 'clerk pw'") != "CREATE ROLE\n")
+			fMissing = "the role clerk was not made";
 	}
 	~PostgresODBCSource()
 	{
@@ -66,6 +86,9 @@ public:
 	PostgresODBCSource& operator=(const PostgresODBCSource&) = delete;
 
 	const std::string& Missing() const { return fMissing; }
+	const std::string& Port() const { return fPort; }
+	std::string Authority() const { return fFolder.Path("ca.crt"); }
+	std::string Stranger() const { return fFolder.Path("other.crt"); }
 	std::string Log() const { return fFolder.Path("server.log"); }
 	// What psql -At prints for the statements.
 	std::string Psql(const std::string& inStatements) const

@@ -43,5 +43,9 @@ constexpr ulmo::VError kSQLErrorNotSelection = MakeSQLError(1428);
 constexpr ulmo::VError kSQLErrorAccessRights = MakeSQLError(1430);
 constexpr ulmo::VError kSQLErrorUnknownName = MakeSQLError(1432);
 constexpr ulmo::VError kSQLErrorNotYet = MakeSQLError(1607); // no failure
-// A login naming a user, refused while no users and groups exist to check it.
-constexpr ulmo::VError kSQLConnectorLoginRefused = ulmo::MakeVError(ulmo::MakeOsType("SQCO"), 1006);
+// The connector's codes: a login refused (or a server not reached), a statement the server
+// refused, a connection gone.
+constexpr ulmo::OsType kSQLConnectorKind = ulmo::MakeOsType("SQCO");
+constexpr ulmo::VError kSQLConnectorLoginRefused = ulmo::MakeVError(kSQLConnectorKind, 1006);
+constexpr ulmo::VError kSQLConnectorExecutionFailed = ulmo::MakeVError(kSQLConnectorKind, 1017);
+constexpr ulmo::VError kSQLConnectorNotConnected = ulmo::MakeVError(kSQLConnectorKind, 1018);

@@ -195,7 +195,7 @@ VError VSQLComponent::CreateSession(SQLSessionID& outID, CDBQzBaseContext* inCon
 	outID = SQLSessionID();
 	if (!inContext)
 		return kSQLErrorNoSession;
-	// No users and groups exist to check a named login against.
+	// The component has no users to check a named login against.
 	if (!inUser.IsEmpty())
 		return kSQLConnectorLoginRefused;
 	auto session = std::make_unique<Session>();

@@ -12,6 +12,7 @@
 #include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 #include "platform/sql/SQLErrors.h"
+#include "platform/sql/SQLRowReader.h"
 #include "platform/sql/SQLStatementText.h"
 
 #include <cstdint>
@@ -43,19 +44,17 @@ enum ESQLSessionKind : int32_t {
 };
 
 // Reads a session's result rows in order, a row at a time.
-class VSQLResultReader {
+class VSQLResultReader : public ISQLRowReader {
 public:
 	VSQLResultReader();
-	~VSQLResultReader();
+	~VSQLResultReader() override;
 	VSQLResultReader(const VSQLResultReader&) = delete;
 	VSQLResultReader& operator=(const VSQLResultReader&) = delete;
 
-	// False when there is no next row (or it could not be read: GetError).
-	bool Next();
-	int32_t CountColumns() const { return fColumns; }
-	// The value of a column of the row, valid until the next row; null for SQL NULL.
-	const ulmo::VValueSingle* GetValue(int32_t inColumn);
-	ulmo::VError GetError() const { return fError; }
+	bool Next() override;
+	int32_t CountColumns() const override { return fColumns; }
+	const ulmo::VValueSingle* GetValue(int32_t inColumn) override;
+	ulmo::VError GetError() const override { return fError; }
 
 private:
 	friend class VSQLComponent;
@@ -76,8 +75,9 @@ public:
 	static VSQLComponent* Get();
 	static void Install();
 
-	// A session on the base context's connection (retained). A session made for a user (a
-	// non-empty name) is refused while no users and groups exist to check it against.
+	// A session on the base context's connection (retained). The component cannot check a
+	// user: a session asked for a user (a non-empty name) is refused; the login commands check
+	// a named login against the users and groups and ask for a session of the process.
 	[[nodiscard]] ulmo::VError CreateSession(SQLSessionID& outID, CDBQzBaseContext* inContext, const ulmo::VString& inUser, const ulmo::VString& inPassword, int32_t inKind);
 	void CloseSession(const SQLSessionID& inID);
 	bool HasSession(const SQLSessionID& inID) const { return fSessions.count(inID) != 0; }

@@ -99,6 +99,11 @@ void LoginToDataSource(CommandCallBlock& ioBlock)
 		SQLLocalLogin::Login(ioBlock, user, password);
 		return;
 	}
+	if (source.BeginsWith(VString("IP:"))) {
+		ODBCCommands* options = ODBCCommands::Get(context, false);
+		SQLLocalLogin::LoginToServer(ioBlock, source, user, password, options ? options->GetLoginTimeout() : 15000);
+		return;
+	}
 	if (IsQzSQLDataSource(source)) {
 		ReportSQLError(kSQLCommandError, 1401, kComponentSQLS, VString("DBQz SQL server is not available"));
 		SetSuccessFlag(ioBlock, 0);

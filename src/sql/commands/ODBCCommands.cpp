@@ -814,6 +814,15 @@ int16_t ODBCCommands::RunExecutionLoop()
 		}
 		// The next element runs the same prepared statement again.
 		SQLFreeStmt(statement->GetStatement(), SQL_CLOSE);
+		if (CanRunElementsInSets()) {
+			if (RunElementsInSets()) {
+				result = 1;
+				break;
+			}
+			statement = GetStatement();
+			if (fRemainingRowSets == 0 || !statement || statement->HasResult())
+				break;
+		}
 	}
 	// The progress of the executions ends with them; that of a result's rows goes on.
 	if (VODBCRecordSet* statement = GetStatement(); statement && !statement->HasResult())
@@ -824,6 +833,58 @@ int16_t ODBCCommands::RunExecutionLoop()
 		SetUpListBoxColumns();
 	fBindingsStale = true;
 	return result;
+}
+
+bool ODBCCommands::CanRunElementsInSets() const
+{
+	for (const auto& [key, bind] : fParameters)
+		if (bind->IsField() || bind->GetDirection() != SQL_PARAM_INPUT)
+			return false;
+	return !fParameters.empty();
+}
+
+int16_t ODBCCommands::RunElementsInSets()
+{
+	constexpr size_t kElementsPerCall = 64;
+	std::vector<VODBCRecordSet::ParameterSet> sets;
+	while (fRemainingRowSets > 0) {
+		VODBCRecordSet* statement = GetStatement();
+		if (!statement)
+			return 1;
+		sets.clear();
+		bool alone = false;
+		while (sets.size() < kElementsPerCall && int32_t(sets.size()) < fRemainingRowSets) {
+			const int32_t element = fRowsPerExecution - fRemainingRowSets + 1 + int32_t(sets.size());
+			if (BindParameters(element) || TransferParameters(true, element))
+				return 1;
+			// A value sent in pieces at execution needs the execution of its own.
+			alone = !statement->AreParametersBound();
+			VODBCRecordSet::ParameterSet set = statement->TakeParameters();
+			if (alone)
+				break;
+			sets.push_back(std::move(set));
+		}
+		if (!sets.empty()) {
+			size_t done = 0;
+			const int16_t failed = statement->ExecuteParameterSets(sets, done);
+			for (size_t i = 0; i < done; ++i)
+				if (--fRemainingRowSets > 0 && !statement->StepFetchProgress()) {
+					fRemainingRowSets = 0;
+					return 1;
+				}
+			if (failed) {
+				RaiseODBCError(kODBCErrorStatement, fConnection.get());
+				return 1;
+			}
+			if (statement->HasResult())
+				return 0;
+		}
+		if (fRemainingRowSets > 0)
+			SQLFreeStmt(statement->GetStatement(), SQL_CLOSE);
+		if (alone)
+			return 0;
+	}
+	return 0;
 }
 
 VFormGrid_Array* ODBCCommands::FindTargetListBox()

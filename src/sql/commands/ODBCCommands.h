@@ -124,6 +124,13 @@ public:
 	// targets: 0 or 1 (the error raised). A single process or interprocess variable target
 	// that an array list box of the form shows sends the result into that list box instead.
 	int16_t ExecuteStatement(const ulmo::VString& inText, const std::vector<ulmo::VRefPtr<VDataSource>>& inTargets, CommandCallBlock& ioBlock);
+	// Input parameters of arrays or variables only: the elements after the first may run
+	// several a call beside the task.
+	bool CanRunElementsInSets() const;
+	// Runs the next elements in sets while their parameters are bound to buffers, up to the
+	// end, a result set, or an element whose value goes in pieces (left for the loop): 0, or 1
+	// on a failure (raised) or a stop by the user.
+	int16_t RunElementsInSets();
 	int16_t RunExecutionLoop();
 	// One row into the list box (a row added, its cells set) when given with a list box
 	// target, else into the targets.

@@ -218,6 +218,9 @@ void GetCurrentSQLDataSource(CommandCallBlock& ioBlock)
 	VString name;
 	if (VRefPtr<VSQLBlockSession> session = GetBlockSession(context))
 		name = session->GetDataSourceName();
+	// The SQL login's source: the local engine, or the server it names.
+	if (VRefPtr<VSQLConnection> login(name.IsEmpty() ? context->GetSQLConnection() : nullptr, false); login)
+		name = login->GetName();
 	if (name.IsEmpty())
 		if (ODBCCommands* odbc = ODBCCommands::Get(context, false); odbc && odbc->GetConnection() && odbc->GetConnection()->IsConnected())
 			odbc->GetConnection()->GetConnectionString(name);
@@ -246,7 +249,8 @@ void LoginPassThroughSource(CommandCallBlock& ioBlock)
 	if (ioBlock.count >= 3)
 		GetParamString(ioBlock, 3, password);
 	if (SQLLocalLogin::IsLocalDataSource(source) || source.BeginsWith(VString("IP:")) || source.BeginsWith(VString("Qz:"))) {
-		// Blocks on the local engine need no pass-through, and no connector reaches a remote one.
+		// Blocks on the local engine need no pass-through; a server's SQL is no ODBC source's,
+		// and blocks do not run on a server yet (only the login commands' statements do).
 		ReportSQLError(9918, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorServerUnavailable), kSQLComponentKind, VString("DBQz SQL server is not available"));
 		SetSuccessFlag(ioBlock, 0);
 		return;

@@ -1,13 +1,17 @@
 #include "sql/embedded/SQLLoginCommands.h"
 
+#include "sql/embedded/SQLServerConnections.h"
 #include "sql/embedded/VSQLStatementBindings.h"
 
 #include "database/access/VDBBaseContext.h"
+#include "database/application/VQzDatabase.h"
 #include "language/commands/CommandBodies.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/registry/CommandCallBlock.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "runtime/tasks/VSecurityToken.h"
+#include "security/VSecurityManager.h"
 
 #include <cctype>
 
@@ -28,6 +32,12 @@ public:
 		, fID(inID)
 		, fBindings(inContext)
 	{}
+	// A login to a server by address, named by its upper-cased text.
+	VSQLLoginState(VDBLanguageContext* inContext, const VString& inName, CSQLQzConnection* inServer)
+		: VSQLConnection(0, inName, true)
+		, fBindings(inContext)
+		, fServer(inServer)
+	{}
 	~VSQLLoginState() override
 	{
 		if (VSQLComponent* component = VSQLComponent::Get())
@@ -42,6 +52,9 @@ public:
 	int64_t fPosition = -1; // of the last row loaded
 	sLONG fLastError = 0;
 	VString fLastText;
+	// On a server: the connection and the last statement's rows, kept by the client.
+	VRefPtr<CSQLQzConnection> fServer;
+	VRefPtr<VSQLQzResultSet> fResult;
 };
 
 VSQLLoginState* StateOf(CommandCallBlock& ioBlock)
@@ -53,11 +66,13 @@ VSQLLoginState* StateOf(CommandCallBlock& ioBlock)
 	return dynamic_cast<VSQLLoginState*>(connection.Get());
 }
 
-// Reports the refusal and blocks the login.
-void Refuse(CommandCallBlock& ioBlock, VSQLLoginState& ioState, sLONG inNumber, const VString& inText)
+// Reports the refusal and blocks a login to the local engine; on a server the statement
+// that failed is its own, and the next one runs.
+void Refuse(CommandCallBlock& ioBlock, VSQLLoginState& ioState, sLONG inNumber, const VString& inText, OsType inComponent = kSQLComponentKind)
 {
-	ReportSQLError(kSQLCommandError, inNumber, kSQLComponentKind, inText);
-	ioState.fState = VSQLLoginState::State::kBlocked;
+	ReportSQLError(kSQLCommandError, inNumber, inComponent, inText);
+	ioState.fState = ioState.fServer ? VSQLLoginState::State::kIdle : VSQLLoginState::State::kBlocked;
+	ioState.fResult = nullptr;
 	ioState.fLastError = inNumber;
 	ioState.fLastText = inText;
 	SetSuccessFlag(ioBlock, 0);
@@ -79,6 +94,42 @@ bool RefuseWhenIdle(CommandCallBlock& ioBlock, VSQLLoginState& ioState)
 		return false;
 	Refuse(ioBlock, ioState, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorNotExecuted), VString("Statement has not been executed yet."));
 	return true;
+}
+
+// One statement on the server: parsed as the component parses (references become numbered
+// parameters, the values only bound), run once per element of array parameters, the result
+// of the last run kept for the loads.
+void ExecuteOnServer(CommandCallBlock& ioBlock, VSQLLoginState& ioState, const VString& inText)
+{
+	std::vector<SQLStatementText> statements;
+	SQLParseFailure failure;
+	if (VError err = SQLStatementParser::Split(inText, statements, failure))
+		return Refuse(ioBlock, ioState, NATIVE_ERRCODE_FROM_VERROR(err), failure.fText.IsEmpty() ? VString("Parsing failed.") : failure.fText);
+	if (statements.size() != 1)
+		return Refuse(ioBlock, ioState, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorSeveralStatements), VString("Only one command at a time can be executed."));
+	VString errorText;
+	if (VError err = ioState.fBindings.BindInputs(ioBlock, statements[0].fInputs, errorText))
+		return Refuse(ioBlock, ioState, NATIVE_ERRCODE_FROM_VERROR(err), VString("Validation of command parameters failed."));
+	VRefPtr<VSQLQzResultSet> result;
+	for (int32_t run = 0, runs = ioState.fBindings.CountRuns(); run < runs; ++run) {
+		std::vector<std::unique_ptr<VValueSingle>> values;
+		if (VError err = ioState.fBindings.ComputeValues(run, values))
+			return Refuse(ioBlock, ioState, NATIVE_ERRCODE_FROM_VERROR(err), VString("Validation of command parameters failed."));
+		std::vector<const VValueSingle*> bound;
+		for (const auto& value : values)
+			bound.push_back(value.get());
+		VString message;
+		if (VError err = ExecuteOnSQLConnection(*ioState.fServer, statements[0].fSQL, bound, result, message))
+			return Refuse(ioBlock, ioState, NATIVE_ERRCODE_FROM_VERROR(err), message, ERRCODE_FROM_VERROR(err));
+	}
+	ioState.fResult = result;
+	ioState.fColumns = result ? result->CountColumns() : 0;
+	ioState.fRows = result ? (ioState.fColumns > 0 ? result->CountRows() : result->CountChangedRows()) : 0;
+	ioState.fPosition = -1;
+	ioState.fState = VSQLLoginState::State::kOpen;
+	ioState.fLastError = 0;
+	ioState.fLastText.Clear();
+	SetSuccessFlag(ioBlock, 1);
 }
 
 } // namespace
@@ -111,13 +162,49 @@ void Login(CommandCallBlock& ioBlock, const VString& inUser, const VString& inPa
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
+	// A login naming a user is checked against the structure's users and groups (a refusal
+	// waits as every refused login does); the session then runs on the process's connection.
+	if (!inUser.IsEmpty()) {
+		VQzDatabase* database = context->GetDatabase();
+		VSecurityManager* manager = database ? database->GetSecurityManager() : nullptr;
+		VRefPtr<VSecurityToken> token(manager ? manager->OpenTokenForUserName(inUser, inPassword, false, nullptr) : nullptr, false);
+		if (!token) {
+			ReportSQLError(kSQLCommandError, NATIVE_ERRCODE_FROM_VERROR(kSQLConnectorLoginRefused), ERRCODE_FROM_VERROR(kSQLConnectorLoginRefused),
+				VString("Failed to log in to the SQL server."));
+			SetSuccessFlag(ioBlock, 0);
+			return;
+		}
+	}
 	SQLSessionID id;
-	if (VError err = component->CreateSession(id, engine, inUser, inPassword, kSQLSessionLogin)) {
+	if (VError err = component->CreateSession(id, engine, VString(), VString(), kSQLSessionLogin)) {
 		ReportSQLError(kSQLCommandError, NATIVE_ERRCODE_FROM_VERROR(err), ERRCODE_FROM_VERROR(err), VString("Failed to log in to the SQL server."));
 		SetSuccessFlag(ioBlock, 0);
 		return;
 	}
 	VRefPtr<VSQLLoginState> state(new VSQLLoginState(context, id), false);
+	context->SetSQLConnection(state.Get());
+	SetSuccessFlag(ioBlock, 1);
+}
+
+void LoginToServer(CommandCallBlock& ioBlock, const VString& inSource, const VString& inUser, const VString& inPassword, int32_t inTimeoutMs)
+{
+	VDBLanguageContext* context = GetCommandContext(ioBlock);
+	context->SetSQLConnection(nullptr);
+	VError err = VE_OK;
+	VString message;
+	VQzDatabase* database = context->GetDatabase();
+	VRefPtr<CSQLQzConnection> server(ConnectToSQLServer(inSource, database ? database->GetSettings() : nullptr, inUser, inPassword, inTimeoutMs, err, message), false);
+	if (!server) {
+		if (err == VE_OK)
+			err = kSQLConnectorLoginRefused;
+		ReportSQLError(kSQLCommandError, NATIVE_ERRCODE_FROM_VERROR(err), ERRCODE_FROM_VERROR(err), VString("Failed to connect to the remote server."));
+		SetSuccessFlag(ioBlock, 0);
+		return;
+	}
+	std::string name = inSource.ToUTF8();
+	for (char& c : name)
+		c = char(std::toupper(static_cast<unsigned char>(c)));
+	VRefPtr<VSQLLoginState> state(new VSQLLoginState(context, VString(name.c_str()), server.Get()), false);
 	context->SetSQLConnection(state.Get());
 	SetSuccessFlag(ioBlock, 1);
 }
@@ -132,7 +219,7 @@ void Execute(CommandCallBlock& ioBlock)
 {
 	VSQLLoginState* state = StateOf(ioBlock);
 	VSQLComponent* component = VSQLComponent::Get();
-	if (!state || !component || RefuseWhenBlocked(ioBlock, *state))
+	if (!state || (!component && !state->fServer) || RefuseWhenBlocked(ioBlock, *state))
 		return;
 	if (state->fState == VSQLLoginState::State::kOpen)
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorResultOpen), VString("Statement already opened."));
@@ -145,6 +232,8 @@ void Execute(CommandCallBlock& ioBlock)
 	if (VError err = state->fBindings.BindTargetSources(targets, errorText))
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), VString("Validation of execution binds failed."));
 	GetParamString(ioBlock, 1, text);
+	if (state->fServer)
+		return ExecuteOnServer(ioBlock, *state, text);
 	int32_t count = 0;
 	SQLParseFailure failure;
 	if (VError err = component->ParseStatements(state->fID, text, count, failure))
@@ -181,13 +270,20 @@ void LoadRows(CommandCallBlock& ioBlock, int32_t inCount)
 {
 	VSQLLoginState* state = StateOf(ioBlock);
 	VSQLComponent* component = VSQLComponent::Get();
-	if (!state || !component || RefuseWhenIdle(ioBlock, *state))
+	if (!state || (!component && !state->fServer) || RefuseWhenIdle(ioBlock, *state))
 		return;
 	if (state->fPosition + 1 >= state->fRows && state->fRows > 0)
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(kSQLErrorPastLastRow), VString("No more rows to load."));
 	int64_t loaded = 0;
 	VString errorText;
-	if (VError err = state->fBindings.LoadRows(*component, state->fID, state->fPosition + 1, inCount, state->fColumns, loaded, errorText))
+	VError err = VE_OK;
+	if (state->fServer) {
+		VSQLQzRowReader reader(state->fResult.Get(), state->fPosition + 1);
+		err = state->fBindings.LoadRowsFrom(reader, inCount, state->fColumns, loaded, errorText);
+	} else {
+		err = state->fBindings.LoadRows(*component, state->fID, state->fPosition + 1, inCount, state->fColumns, loaded, errorText);
+	}
+	if (err)
 		return Refuse(ioBlock, *state, NATIVE_ERRCODE_FROM_VERROR(err), errorText.IsEmpty() ? VString("Failed to load the rows.") : errorText);
 	state->fPosition += loaded;
 	SetSuccessFlag(ioBlock, 1);
@@ -197,9 +293,12 @@ void CancelLoad(CommandCallBlock& ioBlock)
 {
 	VSQLLoginState* state = StateOf(ioBlock);
 	VSQLComponent* component = VSQLComponent::Get();
-	if (!state || !component || RefuseWhenIdle(ioBlock, *state))
+	if (!state || (!component && !state->fServer) || RefuseWhenIdle(ioBlock, *state))
 		return;
-	component->CloseResult(state->fID);
+	if (state->fServer)
+		state->fResult = nullptr;
+	else
+		component->CloseResult(state->fID);
 	state->fState = VSQLLoginState::State::kIdle;
 	state->fRows = state->fColumns = 0;
 	state->fPosition = -1;

@@ -1,8 +1,9 @@
 #pragma once
 
-// The SQL commands on a login to the local SQL engine (";DBQz_SQL_LOCAL;"): one statement at
-// a time run on the SQL component, its rows loaded into the command's targets. Each refusal
-// blocks the login until logout and a new login.
+// The SQL commands on a login to the local SQL engine (";DBQz_SQL_LOCAL;") or to an SQL
+// server by address: one statement at a time run on the SQL component or the server, its
+// rows loaded into the command's targets. On the local engine each refusal blocks the login
+// until logout and a new login.
 
 #include <cstdint>
 
@@ -19,6 +20,8 @@ bool IsLocalDataSource(const ulmo::VString& inSource);
 bool IsLoggedIn(CommandCallBlock& ioBlock);
 
 void Login(CommandCallBlock& ioBlock, const ulmo::VString& inUser, const ulmo::VString& inPassword);
+// A login to an SQL server by address ("IP:"): its statements run there, one at a time.
+void LoginToServer(CommandCallBlock& ioBlock, const ulmo::VString& inSource, const ulmo::VString& inUser, const ulmo::VString& inPassword, int32_t inTimeoutMs);
 void Logout(CommandCallBlock& ioBlock);
 void Execute(CommandCallBlock& ioBlock);
 void TestEndOfResult(CommandCallBlock& ioBlock);

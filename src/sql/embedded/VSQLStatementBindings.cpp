@@ -188,34 +188,46 @@ VError VSQLStatementBindings::LoadResult(VSQLComponent& inComponent, const SQLSe
 VError VSQLStatementBindings::LoadRows(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inFirst, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
 {
 	outLoaded = 0;
+	VSQLResultReader reader;
+	// The result is opened only for rows some target takes.
+	if (!fTargets.empty() && int64_t(fTargets.size()) <= inColumns && inCount != 0)
+		if (VError err = inComponent.OpenResult(inSession, reader, inFirst))
+			return err;
+	return LoadRowsFrom(reader, inCount, inColumns, outLoaded, outText);
+}
+
+VError VSQLStatementBindings::LoadRowsFrom(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, VString& outText)
+{
+	outLoaded = 0;
 	if (fTargets.empty())
 		return VE_OK;
 	if (int64_t(fTargets.size()) > inColumns)
 		return Fail(outText, VString("There are more INTO targets than result columns."), kSQLErrorTooManyTargets);
-	if (fTargetTable) {
-		if (inCount == 0)
-			return VE_OK;
-		VSQLResultReader reader;
-		if (VError err = inComponent.OpenResult(inSession, reader, inFirst))
-			return err;
-		return LoadRowsIntoRecords(reader, inCount, outLoaded, outText);
-	}
+	const int64_t count = PrepareTargets(inCount);
+	if (count == 0)
+		return VE_OK;
+	return fTargetTable ? LoadRowsIntoRecords(ioReader, count, outLoaded, outText) : LoadRowsIntoTargets(ioReader, count, outLoaded, outText);
+}
+
+int64_t VSQLStatementBindings::PrepareTargets(int64_t inCount)
+{
+	if (fTargetTable)
+		return inCount;
 	bool arrays = true;
 	for (auto& target : fTargets)
 		arrays = arrays && target->IsArray();
 	if (arrays)
 		for (auto& target : fTargets)
 			target->ClearTargetArray();
-	const int64_t count = arrays ? inCount : std::min<int64_t>(inCount < 0 ? 1 : inCount, 1);
-	if (count == 0)
-		return VE_OK;
-	VSQLResultReader reader;
-	if (VError err = inComponent.OpenResult(inSession, reader, inFirst))
-		return err;
+	return arrays ? inCount : std::min<int64_t>(inCount < 0 ? 1 : inCount, 1);
+}
+
+VError VSQLStatementBindings::LoadRowsIntoTargets(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
+{
 	VError err = VE_OK;
-	while ((count < 0 || outLoaded < count) && reader.Next()) {
+	while ((inCount < 0 || outLoaded < inCount) && ioReader.Next()) {
 		for (size_t c = 0; c < fTargets.size(); ++c)
-			if (fTargets[c]->StoreColumnValue(reader.GetValue(int32_t(c))) != 0)
+			if (fTargets[c]->StoreColumnValue(ioReader.GetValue(int32_t(c))) != 0)
 				err = Fail(outText, VString("Failed to load a value into an INTO target."), kSQLErrorBinding);
 		if (err != VE_OK)
 			break;
@@ -224,14 +236,14 @@ VError VSQLStatementBindings::LoadRows(VSQLComponent& inComponent, const SQLSess
 			VTask::Yield();
 	}
 	if (err == VE_OK)
-		err = reader.GetError();
+		err = ioReader.GetError();
 	for (auto& target : fTargets)
 		if (target->FinishLoading() != 0 && err == VE_OK)
 			err = Fail(outText, VString("Failed to load a value into an INTO target."), kSQLErrorBinding);
 	return err;
 }
 
-VError VSQLStatementBindings::LoadRowsIntoRecords(VSQLResultReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
+VError VSQLStatementBindings::LoadRowsIntoRecords(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, VString& outText)
 {
 	CDBQzBaseContext* engine = fTargetTable->GetEngineContext();
 	if (!engine)

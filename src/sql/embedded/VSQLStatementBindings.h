@@ -45,12 +45,17 @@ public:
 	// arrays emptied first: outLoaded of them. Into fields each row is a new record, and the
 	// new records of a load become the table's selection; a failing row undoes the load.
 	[[nodiscard]] ulmo::VError LoadRows(VSQLComponent& inComponent, const SQLSessionID& inSession, int64_t inFirst, int64_t inCount, int64_t inColumns, int64_t& outLoaded, ulmo::VString& outText);
+	// The same from the rows of a reader (a remote server's result).
+	[[nodiscard]] ulmo::VError LoadRowsFrom(ISQLRowReader& ioReader, int64_t inCount, int64_t inColumns, int64_t& outLoaded, ulmo::VString& outText);
 	bool HasTargets() const { return !fTargets.empty(); }
 
 private:
 	[[nodiscard]] ulmo::VError AddTarget(VDataSource* inSource, bool& ioFields, bool& ioVariables, bool& ioTables);
+	// Whether every target is an array (emptied then) and how many rows they take of inCount.
+	int64_t PrepareTargets(int64_t inCount);
+	[[nodiscard]] ulmo::VError LoadRowsIntoTargets(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, ulmo::VString& outText);
 	[[nodiscard]] ulmo::VError CheckTargets(bool inFields, bool inVariables, bool inTables, ulmo::VString& outText);
-	[[nodiscard]] ulmo::VError LoadRowsIntoRecords(VSQLResultReader& ioReader, int64_t inCount, int64_t& outLoaded, ulmo::VString& outText);
+	[[nodiscard]] ulmo::VError LoadRowsIntoRecords(ISQLRowReader& ioReader, int64_t inCount, int64_t& outLoaded, ulmo::VString& outText);
 
 	VDBLanguageContext* fContext;
 	std::vector<std::unique_ptr<VODBCBind>> fInputs;

@@ -462,7 +462,24 @@ SQLRETURN VODBCColumn::Bind(SQLHSTMT inStatement, bool inNoBind)
 
 SQLRETURN VODBCParameter::BindDirect(SQLHSTMT inStatement, SQLSMALLINT inCType, SQLSMALLINT inSQLType, SQLULEN inColumnSize, SQLLEN inBufferLength)
 {
-	return SQLBindParameter(inStatement, fNumber, SQLSMALLINT(fIOType), inCType, inSQLType, inColumnSize, 0, fBuffer.GetData(), inBufferLength, fBuffer.GetIndicators());
+	const SQLRETURN result = SQLBindParameter(inStatement, fNumber, SQLSMALLINT(fIOType), inCType, inSQLType, inColumnSize, 0, fBuffer.GetData(), inBufferLength, fBuffer.GetIndicators());
+	if (SQL_SUCCEEDED(result)) {
+		fBoundCType = inCType;
+		fBoundSQLType = inSQLType;
+		fBoundColumnSize = inColumnSize;
+		fBoundLength = inBufferLength;
+		fBoundToBuffer = true;
+	}
+	return result;
+}
+
+SQLRETURN VODBCParameter::Rebind(SQLHSTMT inStatement) const
+{
+	if (!fBoundToBuffer)
+		return SQL_ERROR;
+	// The buffer's bytes are not changed by the driver for an input parameter.
+	return SQLBindParameter(inStatement, fNumber, SQLSMALLINT(fIOType), fBoundCType, fBoundSQLType, fBoundColumnSize, 0, const_cast<uint8_t*>(fBuffer.GetData()), fBoundLength,
+		const_cast<SQLLEN*>(fBuffer.GetIndicators()));
 }
 
 int16_t VODBCParameter::Bind(SQLHSTMT inStatement, int16_t inMode)
@@ -501,8 +518,10 @@ int16_t VODBCParameter::Bind(SQLHSTMT inStatement, int16_t inMode)
 			// The parameter's number comes back from SQLParamData as its token.
 			const SQLRETURN result = SQLBindParameter(inStatement, fNumber, SQLSMALLINT(fIOType), fCType, sqlType, fBuffer.GetElementSize(), 0,
 				reinterpret_cast<SQLPOINTER>(uintptr_t(fNumber)), 0, &fExecIndicator);
-			if (SQL_SUCCEEDED(result))
+			if (SQL_SUCCEEDED(result)) {
+				fBoundToBuffer = false;
 				return 0;
+			}
 			if (fSQLType == SQL_CHAR) {
 				if (SQL_SUCCEEDED(BindDirect(inStatement, fCType, SQL_WLONGVARCHAR, fBuffer.GetElementSize(), SQLLEN(fBuffer.GetElementSize())))) {
 					fBound = true;

@@ -49,6 +49,7 @@ public:
 	uint8_t* GetElement(uint16_t inRow) { return GetData() ? GetData() + size_t(inRow - 1) * fElementSize : nullptr; }
 	const uint8_t* GetElement(uint16_t inRow) const { return GetData() ? GetData() + size_t(inRow - 1) * fElementSize : nullptr; }
 	SQLLEN* GetIndicators() { return fIndicators.empty() ? nullptr : fIndicators.data(); }
+	const SQLLEN* GetIndicators() const { return fIndicators.empty() ? nullptr : fIndicators.data(); }
 	SQLLEN GetIndicator(uint16_t inRow) const { return inRow >= 1 && inRow <= fIndicators.size() ? fIndicators[inRow - 1] : 0; }
 	void SetIndicator(uint16_t inRow, SQLLEN inValue)
 	{
@@ -194,10 +195,22 @@ public:
 	int16_t GetIOType() const { return fIOType; }
 	// The sizes of the pieces PutData sends for a value of inTotal bytes: all full but the first.
 	static std::vector<uint32_t> PieceSizes(uint32_t inTotal);
+	// Binds the buffer again as its last successful binding did (on the statement's thread,
+	// without gathering errors): for executions that reuse a statement's prepared text with
+	// the parameters of several elements in turn.
+	SQLRETURN Rebind(SQLHSTMT inStatement) const;
+	// The driver's binding is the buffer itself (no data sent at execution).
+	bool IsBoundToBuffer() const { return fBoundToBuffer; }
 
 private:
 	SQLRETURN BindDirect(SQLHSTMT inStatement, SQLSMALLINT inCType, SQLSMALLINT inSQLType, SQLULEN inColumnSize, SQLLEN inBufferLength);
 
 	int16_t fIOType;
 	SQLLEN fExecIndicator = 0;
+	// The arguments of the last successful BindDirect.
+	SQLSMALLINT fBoundCType = 0;
+	SQLSMALLINT fBoundSQLType = 0;
+	SQLULEN fBoundColumnSize = 0;
+	SQLLEN fBoundLength = 0;
+	bool fBoundToBuffer = false;
 };

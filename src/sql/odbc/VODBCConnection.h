@@ -71,6 +71,17 @@ public:
 	// memory.
 	int16_t Prepare(const ulmo::VString& inText);
 	virtual int16_t Execute();
+	// The parameters of one execution, by number.
+	using ParameterSet = std::map<int32_t, std::unique_ptr<VODBCParameter>>;
+	// True when every parameter is bound to its buffer (none sends its data at execution).
+	bool AreParametersBound() const;
+	// The parameters bound so far, which the statement forgets (for ExecuteParameterSets).
+	ParameterSet TakeParameters();
+	// Executes the prepared statement once for each set in turn, each set bound again before
+	// its execution, in one call beside the task: 0, or 1 at the first failure (its
+	// diagnostics gathered). A result set ends the executions and stays open. outDone counts
+	// the executions that succeeded; the set bound last stays the statement's parameters.
+	int16_t ExecuteParameterSets(std::vector<ParameterSet>& ioSets, size_t& outDone);
 	virtual int16_t OnPrepared() { return 0; }
 	// The next row; at the end of the rows the statement is closed. A statement without result
 	// set gives one row, its row count.
@@ -145,6 +156,8 @@ protected:
 	}
 
 private:
+	// The state an execution leaves: a result set open, or the row count to deliver.
+	void FinishExecution(bool inHasResult, bool inCounted, SQLLEN inRowCount);
 	int16_t GetAttribute(SQLINTEGER inAttribute, int32_t& outValue);
 	int16_t SetAttribute(SQLINTEGER inAttribute, int32_t inValue, bool inGather);
 	// The C type a result column of that SQL type is read with.
@@ -188,7 +201,7 @@ private:
 	uint16_t fBoundParameters = 0;
 	uint16_t fBoundColumns = 0;
 	std::map<int32_t, std::unique_ptr<VODBCColumn>> fColumns;
-	std::map<int32_t, std::unique_ptr<VODBCParameter>> fParameters;
+	ParameterSet fParameters;
 	std::vector<uint8_t> fText;
 	int16_t fExecuted = 0;
 	// The next fetch runs beside the task (the first of a result, or one after a slow one).

@@ -3,6 +3,10 @@
 #include "runtime/progress/VQzProgressIndicator.h"
 #include "sql/odbc/ODBCErrors.h"
 
+#include <chrono>
+#include <thread>
+#include <utility>
+
 using namespace ulmo;
 
 VODBCRecordSet::VODBCRecordSet(VODBCConnection* inConnection)
@@ -61,6 +65,54 @@ int16_t VODBCRecordSet::Prepare(const VString& inText)
 	return 1;
 }
 
+namespace {
+
+// What an execution left: whether a result set is open, and the row count of the last result
+// without columns before it (when there was one).
+struct ExecutionEnd {
+	bool fHasResult = false;
+	bool fCounted = false;
+	SQLLEN fRowCount = 0;
+};
+
+// On a worker thread the task cannot sleep: the thread does.
+template <typename Call>
+SQLRETURN RetryOnWorker(Call&& inCall)
+{
+	SQLRETURN result;
+	while ((result = inCall()) == SQL_STILL_EXECUTING)
+		std::this_thread::sleep_for(std::chrono::milliseconds(33));
+	return result;
+}
+
+// After a successful execution, on the thread running it: the results without columns are
+// passed, their row counts read before the next results are asked for (some drivers forget
+// them then), up to the first result that has columns, or the end.
+ExecutionEnd PassResultsWithoutColumns(SQLHSTMT inStatement)
+{
+	ExecutionEnd end;
+	for (SQLRETURN result = SQL_SUCCESS; SQL_SUCCEEDED(result); result = RetryOnWorker([&] { return SQLMoreResults(inStatement); })) {
+		SQLSMALLINT columns = 0;
+		if (!SQL_SUCCEEDED(RetryOnWorker([&] { return SQLNumResultCols(inStatement, &columns); })))
+			columns = 0;
+		if (columns != 0) {
+			end.fHasResult = true;
+			break;
+		}
+		SQLLEN count = 0;
+		end.fRowCount = SQL_SUCCEEDED(RetryOnWorker([&] { return SQLRowCount(inStatement, &count); })) ? count : 0;
+		end.fCounted = true;
+	}
+	return end;
+}
+
+bool IsExecutionFailure(SQLRETURN inResult)
+{
+	return inResult != SQL_SUCCESS && inResult != SQL_SUCCESS_WITH_INFO && inResult != SQL_NO_DATA;
+}
+
+} // namespace
+
 int16_t VODBCRecordSet::Execute()
 {
 	if (!fPrepared)
@@ -68,7 +120,15 @@ int16_t VODBCRecordSet::Execute()
 	SQLHSTMT statement = fStatement;
 	for (const auto& [number, parameter] : fParameters)
 		parameter->PrepareExecution();
-	SQLRETURN result = fExecuteDirectly ? SQL_SUCCESS : CallBesideTask([&] { return SQLExecute(statement); });
+	ExecutionEnd end;
+	const bool direct = fExecuteDirectly;
+	// One hand-off for the execution and the results without columns that follow it.
+	SQLRETURN result = CallBesideTask([&] {
+		const SQLRETURN executed = direct ? SQL_SUCCESS : SQLExecute(statement);
+		if (executed != SQL_NEED_DATA && !IsExecutionFailure(executed))
+			end = PassResultsWithoutColumns(statement);
+		return executed;
+	});
 	if (result == SQL_NEED_DATA) {
 		for (;;) {
 			SQLPOINTER token = nullptr;
@@ -78,34 +138,85 @@ int16_t VODBCRecordSet::Execute()
 			if (VODBCParameter* parameter = GetParameter(int32_t(reinterpret_cast<uintptr_t>(token))))
 				parameter->PutData(statement);
 		}
-		if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO && result != SQL_NO_DATA) {
-			fConnection->CollectErrors();
-			return 1;
-		}
-	} else if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO && result != SQL_NO_DATA) {
+		if (!IsExecutionFailure(result))
+			(void)CallBesideTask([&] {
+				end = PassResultsWithoutColumns(statement);
+				return SQL_SUCCESS;
+			});
+	}
+	if (IsExecutionFailure(result)) {
 		fConnection->CollectErrors();
 		return 1;
 	}
+	FinishExecution(end.fHasResult, end.fCounted, end.fRowCount);
+	return 0;
+}
+
+void VODBCRecordSet::FinishExecution(bool inHasResult, bool inCounted, SQLLEN inRowCount)
+{
 	fExecuted = 1;
 	fFetchBeside = true;
 	fPieceSizeRead = false;
 	ReleaseResultColumns();
-	fHasResult = CountResultColumns() > 0;
-	// The row count is read before the next results are asked for: some drivers forget it then.
+	fHasResult = inHasResult;
+	if (inCounted)
+		fRowCount = int32_t(inRowCount);
 	if (!fHasResult)
-		fRowCount = GetRowCount();
-	while (!fHasResult && SQL_SUCCEEDED(result)) {
-		result = CallBesideTask([&] { return SQLMoreResults(statement); });
-		if (!SQL_SUCCEEDED(result))
-			break;
-		fHasResult = CountResultColumns() > 0;
-		if (!fHasResult)
-			fRowCount = GetRowCount();
-	}
-	if (!fHasResult || result == SQL_NO_DATA)
 		fRowCountDelivered = false;
 	else
 		StartFetchProgress(VString("Please wait during fetch..."), 0);
+}
+
+bool VODBCRecordSet::AreParametersBound() const
+{
+	for (const auto& [number, parameter] : fParameters)
+		if (!parameter->IsBoundToBuffer())
+			return false;
+	return true;
+}
+
+VODBCRecordSet::ParameterSet VODBCRecordSet::TakeParameters()
+{
+	fBoundParameters = 0;
+	return std::exchange(fParameters, {});
+}
+
+int16_t VODBCRecordSet::ExecuteParameterSets(std::vector<ParameterSet>& ioSets, size_t& outDone)
+{
+	outDone = 0;
+	if (!fPrepared || fExecuteDirectly || ioSets.empty())
+		return 1;
+	SQLHSTMT statement = fStatement;
+	ExecutionEnd end;
+	size_t done = 0;
+	bool failed = false;
+	// Every execution of the sets in one hand-off: the cost of a hand-off is that of several
+	// round trips to a nearby server.
+	(void)CallBesideTask([&] {
+		while (done < ioSets.size() && !failed) {
+			for (const auto& [number, parameter] : ioSets[done])
+				failed = failed || !SQL_SUCCEEDED(parameter->Rebind(statement));
+			failed = failed || IsExecutionFailure(RetryOnWorker([&] { return SQLExecute(statement); }));
+			if (failed)
+				break;
+			end = PassResultsWithoutColumns(statement);
+			++done;
+			if (end.fHasResult)
+				break;
+			if (done < ioSets.size())
+				SQLFreeStmt(statement, SQL_CLOSE);
+		}
+		return SQL_SUCCESS;
+	});
+	outDone = done;
+	// The set the driver holds the addresses of stays the statement's.
+	fParameters = std::move(ioSets[failed ? done : done - 1]);
+	fBoundParameters = uint16_t(fParameters.size());
+	if (failed) {
+		fConnection->CollectErrors();
+		return 1;
+	}
+	FinishExecution(end.fHasResult, end.fCounted, end.fRowCount);
 	return 0;
 }
 

@@ -1,0 +1,232 @@
+#include "platform/sql/SQLQzConnector.h"
+
+#include "platform/base/VBlob.h"
+#include "platform/base/VNumbers.h"
+#include "platform/base/VTime.h"
+#include "platform/wire/ldap/VDirectoryService.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace ulmo;
+
+namespace {
+
+// PostgreSQL's type numbers of the columns read as other than texts.
+constexpr Oid kBoolType = 16;
+constexpr Oid kByteaType = 17;
+constexpr Oid kInt8Type = 20;
+constexpr Oid kInt2Type = 21;
+constexpr Oid kInt4Type = 23;
+constexpr Oid kFloat4Type = 700;
+constexpr Oid kFloat8Type = 701;
+constexpr Oid kNumericType = 1700;
+
+// A value as the server reads it in text form.
+std::string ParameterText(const VValueSingle& inValue)
+{
+	switch (inValue.GetValueKind()) {
+		case VK_BOOLEAN: return inValue.GetBoolean() ? "true" : "false";
+		case VK_TIME: {
+			const auto& time = static_cast<const VTime&>(inValue);
+			char text[32];
+			std::snprintf(text, sizeof(text), "%04d-%02d-%02d", int(time.GetYear()), int(time.GetMonth()), int(time.GetDay()));
+			return text;
+		}
+		default: {
+			VString text;
+			inValue.GetString(text);
+			return text.ToUTF8();
+		}
+	}
+}
+
+} // namespace
+
+std::string NumberedParametersForServer(const std::string& inStatement)
+{
+	std::string out;
+	out.reserve(inStatement.size());
+	char quote = 0;
+	for (size_t i = 0; i < inStatement.size(); ++i) {
+		const char c = inStatement[i];
+		if (quote) {
+			// A doubled quote stays inside the text.
+			if (c == quote)
+				quote = 0;
+		} else if (c == '\'' || c == '"') {
+			quote = c;
+		} else if (c == '?' && i + 1 < inStatement.size() && inStatement[i + 1] >= '0' && inStatement[i + 1] <= '9') {
+			out += '$';
+			continue;
+		}
+		out += c;
+	}
+	return out;
+}
+
+// --- Results
+
+VSQLQzResultSet::VSQLQzResultSet(pg_result* inResult)
+	: fResult(inResult)
+{}
+
+VSQLQzResultSet::~VSQLQzResultSet()
+{
+	PQclear(fResult);
+}
+
+int64_t VSQLQzResultSet::CountRows() const
+{
+	return PQntuples(fResult);
+}
+
+int32_t VSQLQzResultSet::CountColumns() const
+{
+	return PQnfields(fResult);
+}
+
+int64_t VSQLQzResultSet::CountChangedRows() const
+{
+	const char* count = PQcmdTuples(fResult);
+	return count && *count ? std::strtoll(count, nullptr, 10) : 0;
+}
+
+VString VSQLQzResultSet::GetColumnName(int32_t inColumn) const
+{
+	VString name;
+	if (const char* text = PQfname(fResult, inColumn))
+		name.FromUTF8(text);
+	return name;
+}
+
+std::unique_ptr<VValueSingle> VSQLQzResultSet::GetValue(int64_t inRow, int32_t inColumn) const
+{
+	const int row = int(inRow);
+	if (row < 0 || row >= PQntuples(fResult) || inColumn < 0 || inColumn >= PQnfields(fResult) || PQgetisnull(fResult, row, inColumn))
+		return nullptr;
+	const char* text = PQgetvalue(fResult, row, inColumn);
+	switch (PQftype(fResult, inColumn)) {
+		case kBoolType: return std::make_unique<VBoolean>(text[0] == 't');
+		case kInt2Type: case kInt4Type: case kInt8Type: return std::make_unique<VLong8>(std::strtoll(text, nullptr, 10));
+		case kFloat4Type: case kFloat8Type: case kNumericType: return std::make_unique<VReal>(std::strtod(text, nullptr));
+		case kByteaType: {
+			size_t length = 0;
+			unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
+			auto blob = std::make_unique<VBlobWithPtr>(bytes, bytes ? VSize(length) : 0);
+			PQfreemem(bytes);
+			return blob;
+		}
+		default: {
+			auto value = std::make_unique<VString>();
+			value->FromUTF8(std::string(text, size_t(PQgetlength(fResult, row, inColumn))));
+			return value;
+		}
+	}
+}
+
+VSQLQzRowReader::VSQLQzRowReader(VSQLQzResultSet* inResult, int64_t inFirstRow)
+	: fResult(inResult)
+	, fNext(inFirstRow < 0 ? 0 : inFirstRow)
+{}
+
+bool VSQLQzRowReader::Next()
+{
+	if (!fResult || fNext >= fResult->CountRows())
+		return false;
+	const int32_t columns = fResult->CountColumns();
+	fValues.resize(size_t(columns));
+	for (int32_t c = 0; c < columns; ++c)
+		fValues[size_t(c)] = fResult->GetValue(fNext, c);
+	++fNext;
+	return true;
+}
+
+int32_t VSQLQzRowReader::CountColumns() const
+{
+	return fResult ? fResult->CountColumns() : 0;
+}
+
+const VValueSingle* VSQLQzRowReader::GetValue(int32_t inColumn)
+{
+	return inColumn >= 0 && size_t(inColumn) < fValues.size() ? fValues[size_t(inColumn)].get() : nullptr;
+}
+
+// --- Connections
+
+CSQLQzConnection::CSQLQzConnection(pg_conn* inConnection)
+	: fConnection(inConnection)
+{}
+
+CSQLQzConnection::~CSQLQzConnection()
+{
+	Disconnect();
+}
+
+void CSQLQzConnection::Disconnect()
+{
+	if (fConnection)
+		PQfinish(fConnection);
+	fConnection = nullptr;
+}
+
+VError CSQLQzConnection::Execute(const std::string& inStatement, const std::vector<const VValueSingle*>& inValues, VRefPtr<VSQLQzResultSet>& outResult, VString& outMessage)
+{
+	outResult = nullptr;
+	if (!fConnection) {
+		outMessage = VString("The connection to the server is closed.");
+		return kSQLConnectorNotConnected;
+	}
+	std::vector<std::string> texts(inValues.size());
+	std::vector<const char*> values(inValues.size(), nullptr);
+	for (size_t i = 0; i < inValues.size(); ++i)
+		if (inValues[i] && !inValues[i]->IsNull()) {
+			texts[i] = ParameterText(*inValues[i]);
+			values[i] = texts[i].c_str();
+		}
+	const std::string statement = NumberedParametersForServer(inStatement);
+	pg_result* result = PQexecParams(fConnection, statement.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+	const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+	if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+		// The server's own words, without the severity and the position lines.
+		const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+		outMessage.FromUTF8(primary ? primary : PQerrorMessage(fConnection));
+		PQclear(result);
+		return PQstatus(fConnection) == CONNECTION_OK ? kSQLConnectorExecutionFailed : kSQLConnectorNotConnected;
+	}
+	outResult = VRefPtr<VSQLQzResultSet>(new VSQLQzResultSet(result), false);
+	return VE_OK;
+}
+
+CSQLQzConnection* SQLQzConnector::Connect(const std::string& inAddress, uint16_t inPort, bool inUseTLS, const VString& inUser, const VString& inPassword, int32_t inTimeoutMs,
+	VError& outError, VString& outMessage)
+{
+	outError = kSQLConnectorLoginRefused;
+	if (!inUseTLS && !inPassword.IsEmpty() && !IsLoopbackHost(inAddress)) {
+		outMessage = VString("A password is sent only over TLS or to this machine.");
+		return nullptr;
+	}
+	const std::string port = std::to_string(inPort);
+	const std::string user = inUser.ToUTF8();
+	std::string password = inPassword.ToUTF8();
+	const std::string timeout = std::to_string(inTimeoutMs > 0 ? (inTimeoutMs + 999) / 1000 : 15);
+	// The server's one database: the servers' common one unless the environment names another
+	// (a data source text names none).
+	const char* named = std::getenv("PGDATABASE");
+	const char* database = named && *named ? named : "postgres";
+	const char* keys[] = { "host", "port", "user", "password", "dbname", "connect_timeout", "sslmode", "application_name", nullptr };
+	const char* values[] = { inAddress.c_str(), port.c_str(), user.c_str(), password.c_str(), database, timeout.c_str(),
+		inUseTLS ? "verify-full" : "disable", "qz", nullptr };
+	pg_conn* connection = PQconnectdbParams(keys, values, 0);
+	std::fill(password.begin(), password.end(), '\0');
+	if (!connection || PQstatus(connection) != CONNECTION_OK) {
+		outMessage.FromUTF8(connection ? PQerrorMessage(connection) : "no memory for the connection");
+		PQfinish(connection);
+		return nullptr;
+	}
+	PQsetClientEncoding(connection, "UTF8");
+	outError = VE_OK;
+	return new CSQLQzConnection(connection);
+}
