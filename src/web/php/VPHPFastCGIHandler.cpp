@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 
@@ -71,7 +72,10 @@ bool IsLoopbackAddress(const std::string& inAddress)
 	return inet_pton(AF_INET6, inAddress.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
-VString GetInterpreterPath()
+namespace {
+
+// The interpreter's path as found now (empty when there is none).
+VString FindInterpreterPath()
 {
 	VString folder = GetPHPFolderPath();
 	std::string own = folder.IsEmpty() ? std::string() : folder.ToUTF8() + "/php-cgi";
@@ -94,6 +98,19 @@ VString GetInterpreterPath()
 		start = end + 1;
 	}
 	return path;
+}
+
+} // namespace
+
+void GetInterpreterPaths(VString& outNativePath, VString& outPosixPath)
+{
+	// Kept for the process; looked for again only while none was found.
+	static std::mutex sLock;
+	static VString sPath;
+	std::lock_guard<std::mutex> lock(sLock);
+	if (sPath.IsEmpty())
+		sPath = FindInterpreterPath();
+	outNativePath = outPosixPath = sPath;
 }
 
 VPHPFastCGIHandler& VPHPFastCGIHandler::Get()
@@ -198,7 +215,8 @@ bool VPHPFastCGIHandler::StartInterpreters(const PHPCallSite& inSite)
 		vThrowError(kFastCGINoInterpreter, VString("the PHP interpreters listen on loopback addresses only"), address);
 		return false;
 	}
-	fInterpreterPath = GetInterpreterPath();
+	VString posixPath;
+	GetInterpreterPaths(fInterpreterPath, posixPath);
 	fFreePort = port;
 	fForcedIniValues.clear();
 	VString forced;
@@ -335,12 +353,19 @@ void VPHPFastCGIHandler::ReleaseClient(VFastCGI* inClient)
 	if (launcher == fLaunchers.end() || client == fClients.end() || client->second.Get() != inClient)
 		return; // stopped during the call
 	launcher->second->SetBusy(false);
-	if (launcher->second->RestartIfWorn())
-		inClient->Disconnect();
-	else if (!launcher->second->IsRunning())
-		inClient->Disconnect();
+	RestartWornLauncher(*launcher->second);
 	if (fFreePort == 0)
 		fFreePort = port;
+}
+
+void VPHPFastCGIHandler::RestartWornLauncher(VFastCGILauncher& ioLauncher)
+{
+	// A restarted (or ended) interpreter is another process: its port's client connects anew.
+	if (!ioLauncher.RestartIfWorn() && ioLauncher.IsRunning())
+		return;
+	auto client = fClients.find(ioLauncher.GetPort());
+	if (client != fClients.end())
+		client->second->Disconnect();
 }
 
 void VPHPFastCGIHandler::StopAll()

@@ -71,6 +71,8 @@ private:
 	VFastCGI* CreateClient(uint16_t inPort);
 	bool StartLauncher(VFastCGILauncher& ioLauncher, const PHPCallSite& inSite);
 	bool StartOn(uint16_t inPort, const PHPCallSite& inSite);
+	// Under the lock: a launcher past its quota restarted, its port's client disconnected.
+	void RestartWornLauncher(VFastCGILauncher& ioLauncher);
 
 	ulmo::VCriticalSection fLock;
 	std::map<uint16_t, std::unique_ptr<VFastCGILauncher>> fLaunchers;
@@ -93,7 +95,8 @@ private:
 	std::string fPhpIniPath;
 };
 
-// The interpreter: php-cgi of the program's PHP folder when there is one, else the system's.
-ulmo::VString GetInterpreterPath();
+// The interpreter: php-cgi of the program's PHP folder when there is one, else the system's;
+// both paths empty when there is none.
+void GetInterpreterPaths(ulmo::VString& outNativePath, ulmo::VString& outPosixPath);
 // Whether the address is one of this machine's loopback addresses (or "localhost").
 bool IsLoopbackAddress(const std::string& inAddress);
