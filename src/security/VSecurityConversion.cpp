@@ -15,6 +15,13 @@ using namespace ulmo;
 
 namespace {
 
+// Clears bytes that held passwords (an empty buffer has no storage to clear).
+void WipeBytes(std::vector<uBYTE>& ioBytes)
+{
+	if (!ioBytes.empty())
+		explicit_bzero(ioBytes.data(), ioBytes.size());
+}
+
 constexpr size_t kUserRecordSize = 112;
 constexpr size_t kFirstFormUserRecordSize = 96;
 constexpr size_t kGroupRecordHeader = 38;
@@ -150,7 +157,7 @@ bool ReadOldSecurityData(sLONG inKind, const std::vector<uBYTE>& inBlock, VSecur
 	ScrambleOldSecurityData(plain);
 	OldLayout layout;
 	if (!target || !ReadLayout(plain, layout)) {
-		explicit_bzero(plain.data(), plain.size());
+		WipeBytes(plain);
 		return false;
 	}
 	for (size_t n = 1; n <= layout.fUsers; ++n) {
@@ -175,7 +182,7 @@ bool ReadOldSecurityData(sLONG inKind, const std::vector<uBYTE>& inBlock, VSecur
 			(void)group->AddMember(sWORD(Word(record + kGroupRecordHeader + 2 * m)));
 		(void)target->Groups().AddItem(group.Get());
 	}
-	explicit_bzero(plain.data(), plain.size());
+	WipeBytes(plain);
 	return true;
 }
 
@@ -253,8 +260,9 @@ bool SwapOldSecurityData(bool inToNative, size_t inSize, uBYTE* ioData)
 	if (at != inSize)
 		fits = false;
 	ScrambleOldSecurityData(block);
-	std::memcpy(ioData, block.data(), inSize);
-	explicit_bzero(block.data(), block.size());
+	if (inSize > 0)
+		std::memcpy(ioData, block.data(), inSize);
+	WipeBytes(block);
 	return fits;
 }
 
