@@ -127,11 +127,15 @@ with tempfile.TemporaryDirectory() as work:
 		capture(channel, printing, "print.png")
 		check(objects["cbPreview"]["visible"] and objects["cbPreview"].get("value") in (1, "1", True), f"the preview box: {objects['cbPreview']}")
 		check(not objects["tPreviewOff"]["visible"], "the disabled preview's text shows beside the box")
-		channel.click_object(objects["cbPreview"])
-		channel.click_object(objects["cbPreview"])
-		qzcontrol.time.sleep(0.3)
-		objects = channel.objects(printing)
-		check(objects["cbPreview"].get("value") in (1, "1", True), f"the box after two clicks: {objects['cbPreview']}")
+		# Each click is waited for: the first clears the box, the second checks it again.
+		for wanted in ((0, "0", False), (1, "1", True)):
+			channel.click_object(objects["cbPreview"])
+			for _ in range(200):
+				objects = channel.objects(printing)
+				if objects["cbPreview"].get("value") in wanted:
+					break
+				qzcontrol.time.sleep(0.05)
+			check(objects["cbPreview"].get("value") in wanted, f"the box after a click: {objects['cbPreview']}")
 		channel.click_object(objects["bOK"])
 		qzcontrol.wait_line(log, "print")
 		lines = qzcontrol.log_lines(log)
