@@ -31,6 +31,7 @@
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/BackupDialog.h"
 #include "forms/dialogs/BackupLogReaderDialog.h"
+#include "forms/dialogs/RestoreDialog.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/editors/FormulaEditor.h"
 #include "forms/editors/QueryByForm.h"
@@ -86,6 +87,7 @@ constexpr OsType kImportRecordsCode = MakeOsType("ImDA");
 // Menu 1400's backup now and the journal reader.
 constexpr OsType kBackupCode = MakeOsType("bckp");
 constexpr OsType kJournalReaderCode = MakeOsType("rlbk");
+constexpr OsType kRestoreCode = MakeOsType("rsbk");
 // The application menu's About item.
 constexpr sLONG kApplicationMenuID = 1;
 constexpr sLONG kAboutItem = 1;
@@ -255,7 +257,7 @@ public:
 // The data-entry commands user mode runs; the items of the others are disabled.
 bool IsUserModeCommand(OsType inCode)
 {
-	for (OsType code : { kNewRecordCode, kNewRecordInPageCode, kDeleteRecordsCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode, kExportRecordsCode, kImportRecordsCode, kBackupCode, kJournalReaderCode })
+	for (OsType code : { kNewRecordCode, kNewRecordInPageCode, kDeleteRecordsCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode, kExportRecordsCode, kImportRecordsCode, kBackupCode, kJournalReaderCode, kRestoreCode })
 		if (code == inCode)
 			return true;
 	return false;
@@ -661,6 +663,9 @@ bool DispatchUserModeCommand(const VQzCommand& inCommand)
 			application->RequestQuit();
 	} else if (inCommand.fCode == kBackupCode) {
 		OpenBackupDialog();
+	} else if (inCommand.fCode == kRestoreCode) {
+		VFilePath restored;
+		(void)OpenRestoreDialog(restored, nullptr, nullptr);
 	} else if (inCommand.fCode == kJournalReaderCode) {
 		// The reader only over a journal the host database writes.
 		VQzDatabase* host = VQzDatabase::GetHostDatabase();
