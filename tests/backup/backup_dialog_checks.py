@@ -2,7 +2,8 @@
 """The backup dialog from the File menu of a real run (user_mode_run.py's application): it shows
 the destination folder, its start button starts the backup process and closes the dialog; opened
 again while that backup runs the button offers the stop and the dialog closes by itself at the
-end. The archive made holds the structure and the data file, which sqlite3 finds sound.
+end. The archive made holds the structure and the data file, which sqlite3 finds sound; the
+restore dialog of the File menu restores it into the folder beside it.
 
   backup_dialog_checks.py QZ QZAPP FIXTURE
 """
@@ -44,6 +45,22 @@ for _ in range(200):
     report["seen running"] = True
     report["cancel while running"] = o["b_Cancel"]["enabled"]
     wait_no_dialog()
+# The restore of that archive: chosen by its path in the file dialog, into the folder proposed
+# beside it; the dialog closes by itself once the restore process is over.
+choose("File", "Restore...")
+import os
+d = wait_dialog()
+o = objects(d)
+click(o["vName"])
+archive = report["destination"] + "UserMode[0001].QZBK"
+report["typed"] = os.path.relpath(archive, o["vFolder"]["value"])
+assert ask(do="text", text=report["typed"])["ok"]
+click(objects(d)["bOK"])
+d = wait_for(lambda: next((x for x in dialogs() if x["title"] == "Restore"), None), lambda: "no restore dialog: " + json.dumps(report) + json.dumps([(x["title"], {k: v.get("value") for k, v in objects(x).items()}) for x in dialogs()]))
+o = objects(d)
+report["restore into"] = o["var_DestinationFolder"]["value"]
+click(o["b_ok"])
+wait_no_dialog()
 print(json.dumps(report))
 """
 
@@ -57,6 +74,15 @@ def verify(run, report, check):
 	if report.get("seen running"):
 		check(report.get("cancel while running") is False, f"no cancel while the backup runs {report}")
 	name = os.path.splitext(os.path.basename(run.data))[0]
+	restored = os.path.join(folder, name + "[0001]")
+	check(os.path.realpath(report.get("restore into", "").rstrip("/")) == os.path.realpath(restored), f"the folder proposed for the restore {report}")
+	restored_data = os.path.join(restored, os.path.basename(run.data))
+	check(os.path.exists(restored_data), f"the restored data file {os.listdir(folder)}")
+	if os.path.exists(restored_data):
+		base = sqlite3.connect(restored_data)
+		check(base.execute("PRAGMA integrity_check").fetchone()[0] == "ok", "the restored data file is sound")
+		check(base.execute("SELECT count(*) FROM t1").fetchone()[0] == 10000, "every customer restored")
+		base.close()
 	archive = os.path.join(folder, name + "[0001].QZBK")
 	check(os.path.exists(archive), f"the archive {os.listdir(folder)}")
 	listed = subprocess.run([run.qzapp, "archive", "list", archive], capture_output=True, text=True)

@@ -8,8 +8,10 @@
 #include "runtime/tasks/VQzTask.h"
 
 #include "platform/base/VErrorCodes.h"
+#include "platform/base/VFileKind.h"
 #include "platform/panes/VPaneEvent.h"
 
+#include <utility>
 #include <vector>
 
 using namespace ulmo;
@@ -64,6 +66,25 @@ VString WithSlash(const VString& inPath)
 	VString result;
 	result.FromUTF8(path);
 	return result;
+}
+
+// The kinds of a backup archive and of a log backup, known to the file dialogs by their
+// identifiers.
+VString BackupArchiveKinds()
+{
+	static const bool registered = [] {
+		for (const auto& [identifier, extension] : { std::pair { "com.qz.qz.backup.database", "QZBK" }, std::pair { "com.qz.qz.backup.journalFile", "QZBL" } }) {
+			VFileKind kind;
+			if (VFileKindManager::FindFileKindWithIdentifier(VString(identifier), kind))
+				continue;
+			kind.fIdentifier = VString(identifier);
+			kind.fExtensions = { VString(extension) };
+			VFileKindManager::RegisterPrivateFileKind(kind);
+		}
+		return true;
+	}();
+	(void)registered;
+	return VString("com.qz.qz.backup.database;com.qz.qz.backup.journalFile");
 }
 
 VRefPtr<VQzRestoreProcParam>& RunningParameters()
@@ -196,7 +217,7 @@ bool OpenRestoreDialog(VFilePath& outDestination, const VString* inArchivePath, 
 	VString archive = inArchivePath ? *inArchivePath : VString();
 	if (archive.IsEmpty()) {
 		std::vector<VFilePath> chosen;
-		if (!RunFileDialog(nullptr, VString(), VString("com.qz.qz.backup.database;com.qz.qz.backup.journalFile"), VString(), 0, chosen, nullptr) || chosen.empty())
+		if (!RunFileDialog(nullptr, VString(), BackupArchiveKinds(), VString(), 0, chosen, nullptr) || chosen.empty())
 			return false;
 		archive = chosen.front().GetPath();
 	}
