@@ -25,21 +25,20 @@ namespace {
 
 using BackupDialog = DialogProcessFixture;
 
-std::string LocalFormat(const VTime& inTime, const char* inFormat)
+// 2026-03-14 15:09:26 local time in the system's own format.
+std::string PiDayText(const char* inFormat)
 {
-	sWORD year, month, day, hour, minute, second, millisecond;
-	inTime.GetLocalTime(year, month, day, hour, minute, second, millisecond);
 	std::tm parts{};
-	parts.tm_year = year - 1900;
-	parts.tm_mon = month - 1;
-	parts.tm_mday = day;
-	parts.tm_hour = hour;
-	parts.tm_min = minute;
-	parts.tm_sec = second;
+	parts.tm_year = 126;
+	parts.tm_mon = 2;
+	parts.tm_mday = 14;
+	parts.tm_hour = 15;
+	parts.tm_min = 9;
+	parts.tm_sec = 26;
 	parts.tm_isdst = -1;
-	(void)std::mktime(&parts);
+	const std::time_t when = std::mktime(&parts);
 	char text[128] = {};
-	(void)std::strftime(text, sizeof text, inFormat, &parts);
+	(void)std::strftime(text, sizeof text, inFormat, std::localtime(&when));
 	return text;
 }
 
@@ -74,8 +73,8 @@ TEST_F(BackupDialog, TheLastBackupIsShownOnlyOnceOneWasMade)
 			VRefPtr<VQzDialog> dialog(OpenInternalDialogInContext(inContext, VString("BackupFromServer"), &delegate, false), false);
 			ASSERT_TRUE(dialog) << "the shipped form opens";
 			delegate.OnDialogShown(dialog.Get());
-			EXPECT_EQ(dialog->GetTextVariable("txt_LastSaveDate").ToUTF8(), c.fDateShown ? LocalFormat(when, "%x") : "");
-			EXPECT_EQ(dialog->GetTextVariable("txt_LastSaveTime").ToUTF8(), c.fDateShown ? LocalFormat(when, "%X") : "");
+			EXPECT_EQ(dialog->GetTextVariable("txt_LastSaveDate").ToUTF8(), c.fDateShown ? PiDayText("%x") : "");
+			EXPECT_EQ(dialog->GetTextVariable("txt_LastSaveTime").ToUTF8(), c.fDateShown ? PiDayText("%X") : "");
 			EXPECT_EQ(dialog->GetTextVariable("txt_BackupFullName").ToUTF8(), settings.GetDestinationFolder().ToUTF8());
 			EXPECT_FALSE(settings.GetDestinationFolder().IsEmpty()) << "the structure's folder by default";
 			// No backup runs: nothing waits, the start button keeps the form's title.
