@@ -2,7 +2,8 @@
 """The journal reader in a real run, on the control channel. The application's journal is
 asked for with qzapp and starts with the start-up method's backup; the method then saves six
 records and opens the reader, whose buttons wait for the reading's end; closing the reader lets
-the method go on with OK set.
+the method go on with OK set. A click on a row once the reading is over chooses it and offers
+the integration.
 
   journal_reader_checks.py QZ QZAPP FIXTURE
 """
@@ -22,13 +23,13 @@ check = checks.check
 
 
 def wait_enabled(channel, dialog, name, tries=1200):
-	"""The dialog's objects once the named one is enabled."""
+	"""The dialog's objects once the named one is enabled (as they are at the last try)."""
 	for _ in range(tries):
 		objects = channel.objects(dialog)
 		if objects[name]["enabled"]:
 			return objects
 		qzcontrol.time.sleep(0.05)
-	raise AssertionError(name + " never enabled")
+	return objects
 
 
 def main():
@@ -57,6 +58,11 @@ def main():
 					check(objects[name]["enabled"], f"{name} once read: {objects[name]}")
 				check(not objects["BAK_C_the_ThermoLog"]["visible"], f"the thermometer hidden once read {objects['BAK_C_the_ThermoLog']}")
 				check(not objects["b_Integrate"]["enabled"], "no integration before a row is chosen")
+				# The rows the reading filled show at once: the first click chooses a row,
+				# and with the start-up backup there the integration is offered.
+				channel.click_row(objects["LB_Backup"]["rect"], 3)
+				chosen = wait_enabled(channel, dialog, "b_Integrate", tries=400)
+				check(chosen["b_Integrate"]["enabled"], "a chosen row offers the integration")
 				channel.click_object(objects["bCancel"])
 				closed = qzcontrol.wait_line(run_out, "closed")
 				check(closed == "closed 1", f"the method after the reader: {closed}")

@@ -29,6 +29,9 @@
 #include "database/application/MenuServices.h"
 #include "database/application/VQzDatabase_application.h"
 #include "forms/dialogs/AlertDialogs.h"
+#include "forms/dialogs/BackupDialog.h"
+#include "forms/dialogs/BackupLogReaderDialog.h"
+#include "forms/dialogs/RestoreDialog.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/editors/FormulaEditor.h"
 #include "forms/editors/QueryByForm.h"
@@ -50,6 +53,7 @@
 #include "runtime/windows/WindowLayer.h"
 
 #include "platform/emulation/MacMenus.h"
+#include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VWindow.h"
@@ -80,6 +84,10 @@ constexpr OsType kOrderCode = MakeOsType("ORDR");
 constexpr OsType kExecuteMethodCode = MakeOsType("EXEM");
 constexpr OsType kExportRecordsCode = MakeOsType("ExDA");
 constexpr OsType kImportRecordsCode = MakeOsType("ImDA");
+// Menu 1400's backup now and the journal reader.
+constexpr OsType kBackupCode = MakeOsType("bckp");
+constexpr OsType kJournalReaderCode = MakeOsType("rlbk");
+constexpr OsType kRestoreCode = MakeOsType("rsbk");
 // The application menu's About item.
 constexpr sLONG kApplicationMenuID = 1;
 constexpr sLONG kAboutItem = 1;
@@ -249,7 +257,7 @@ public:
 // The data-entry commands user mode runs; the items of the others are disabled.
 bool IsUserModeCommand(OsType inCode)
 {
-	for (OsType code : { kNewRecordCode, kNewRecordInPageCode, kDeleteRecordsCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode, kExportRecordsCode, kImportRecordsCode })
+	for (OsType code : { kNewRecordCode, kNewRecordInPageCode, kDeleteRecordsCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode, kExportRecordsCode, kImportRecordsCode, kBackupCode, kJournalReaderCode, kRestoreCode })
 		if (code == inCode)
 			return true;
 	return false;
@@ -653,6 +661,17 @@ bool DispatchUserModeCommand(const VQzCommand& inCommand)
 	} else if (inCommand.fCode == kQuitCommandCode) {
 		if (VQzCoreApplication* application = VQzCoreApplication::Get())
 			application->RequestQuit();
+	} else if (inCommand.fCode == kBackupCode) {
+		OpenBackupDialog();
+	} else if (inCommand.fCode == kRestoreCode) {
+		VFilePath restored;
+		(void)OpenRestoreDialog(restored, nullptr, nullptr);
+	} else if (inCommand.fCode == kJournalReaderCode) {
+		// The reader only over a journal the host database writes.
+		VQzDatabase* host = VQzDatabase::GetHostDatabase();
+		CDBQzDatabase* base = host ? host->GetEngineDatabase() : nullptr;
+		if (base && base->IsJournalOn() && !base->GetJournalPath().empty())
+			RunBackupLogReaderPausingScheduler(base->GetJournalPath(), base);
 	} else {
 		return false;
 	}

@@ -5,9 +5,11 @@
 #include "platform/base/VTime.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VFile.h"
+#include "platform/base/VTask.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace ulmo {
@@ -23,8 +25,23 @@ std::string WithSlash(std::string inPath)
 	return inPath;
 }
 
+IRestoreWatcher* sShownRestoreDialog = nullptr;
+
+// The extraction's progress to the restore dialog shown, whose stop cancels it.
+void ReportToRestoreDialog(sLONG, uLONG8 inDone, uLONG8 inTotal, bool* ioCancel)
+{
+	IRestoreWatcher* watcher = sShownRestoreDialog;
+	if (!watcher)
+		return;
+	watcher->SetRestoreProgress(inTotal > 0 ? sLONG(std::min<uLONG8>(inDone, inTotal) * 100 / inTotal) : 0);
+	VTask::Yield(); // the dialog's periodic call runs meanwhile
+	if (watcher == sShownRestoreDialog && watcher->IsRestoreStopped())
+		*ioCancel = true;
+}
+
 // Extracts every entry; outPaths: each entry's path in the folder with its attribute text.
-VError ExtractAll(const std::string& inArchive, const std::string& inFolder, std::vector<std::pair<std::string, std::string>>& outPaths)
+// inWatched: the restore dialog shown follows it.
+VError ExtractAll(const std::string& inArchive, const std::string& inFolder, std::vector<std::pair<std::string, std::string>>& outPaths, bool inWatched = false)
 {
 	std::error_code ec;
 	fs::create_directories(inFolder, ec);
@@ -32,6 +49,8 @@ VError ExtractAll(const std::string& inArchive, const std::string& inFolder, std
 	VRefPtr<VFile> archive(new VFile(VString(inArchive.c_str())), false);
 	reader.SetArchiveFile(archive.Get());
 	reader.SetDestinationPath(VFilePath(VString(WithSlash(inFolder).c_str())));
+	if (inWatched)
+		reader.SetProgressCallback(&ReportToRestoreDialog);
 	VError err = reader.ReadCatalog();
 	if (err == VE_OK)
 		err = reader.ExtractFiles();
@@ -47,12 +66,15 @@ VError ExtractAll(const std::string& inArchive, const std::string& inFolder, std
 
 } // namespace
 
+void SetShownRestoreDialog(IRestoreWatcher* inWatcher) { sShownRestoreDialog = inWatcher; }
+IRestoreWatcher* GetShownRestoreDialog() { return sShownRestoreDialog; }
+
 VError RestoreArchive(const VString& inArchivePath, const VString& inDestination, VString& outStructure, VString& outData)
 {
 	outStructure.Clear();
 	outData.Clear();
 	std::vector<std::pair<std::string, std::string>> paths;
-	VError err = ExtractAll(inArchivePath.ToUTF8(), inDestination.ToUTF8(), paths);
+	VError err = ExtractAll(inArchivePath.ToUTF8(), inDestination.ToUTF8(), paths, true);
 	if (err == VE_OK)
 		GetRestoreInfo().SetTime(VTime::Now());
 	for (const auto& [path, attributes] : paths) {

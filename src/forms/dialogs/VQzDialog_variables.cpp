@@ -6,6 +6,7 @@
 #include "forms/context/VFormContext.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/entry/saisierec.h"
+#include "forms/listbox/VFormGridObject.h"
 #include "forms/objects/VFormObject.h"
 #include "runtime/formats/DateTimeText.h"
 
@@ -21,8 +22,13 @@ void VQzDialog::RefreshIfChanged()
 	fVariablesChanged = false;
 	if (IsFinished())
 		return;
-	for (VFormObject* object : fEntry->GetFormContext()->GetAllObjects())
+	for (VFormObject* object : fEntry->GetFormContext()->GetAllObjects()) {
 		object->DataSourceChanged();
+		// A list box takes its arrays' new rows only when its pending operations run: a
+		// periodic call that filled them outside any event would leave it showing none.
+		if (auto* grid = dynamic_cast<VFormGrid*>(object))
+			(void)grid->FlushPendingOperations(false);
+	}
 	++fRefreshes;
 }
 
