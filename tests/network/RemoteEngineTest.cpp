@@ -81,6 +81,15 @@ protected:
 		ASSERT_EQ(outClient.fBase->Open(), VE_OK);
 	}
 
+	// ann (A) and bob (B), and ten orders A made, records 0 to 9 numbered 100 to 109.
+	void ConnectWithTenOrders(Client& outA, Client& outB)
+	{
+		ASSERT_NO_FATAL_FAILURE(Connect(outA, "ann", "secret"));
+		ASSERT_NO_FATAL_FAILURE(Connect(outB, "bob", "other"));
+		for (sLONG i = 0; i < 10; ++i)
+			ASSERT_EQ(SaveOrder(*outA.fBase, kDBQzNewRecord, 100 + i, "c", 1), VE_OK);
+	}
+
 	static VError SaveOrder(CDBQzRemoteBase& inBase, sLONG inRecord, sLONG inNumber, const std::string& inCustomer, Real inTotal, sLONG* outRecord = nullptr)
 	{
 		VLong number(inNumber);
@@ -199,10 +208,7 @@ TEST_F(RemoteEngine, LocksNameTheirHolderAndReleaseForTheOtherClient)
 {
 	Client a;
 	Client b;
-	ASSERT_NO_FATAL_FAILURE(Connect(a, "ann", "secret"));
-	ASSERT_NO_FATAL_FAILURE(Connect(b, "bob", "other"));
-	for (sLONG i = 0; i < 10; ++i)
-		ASSERT_EQ(SaveOrder(*a.fBase, kDBQzNewRecord, 100 + i, "c", 1), VE_OK);
+	ASSERT_NO_FATAL_FAILURE(ConnectWithTenOrders(a, b));
 
 	DBQzRemoteRecord record;
 	ASSERT_EQ(a.fBase->LoadRecord(kOrders, 7, true, record), VE_OK);
@@ -250,10 +256,7 @@ TEST_F(RemoteEngine, ARemoteDatabaseKeepsTheServersCatalogAndWorksOnItsRecords)
 {
 	Client a;
 	Client b;
-	ASSERT_NO_FATAL_FAILURE(Connect(a, "ann", "secret"));
-	ASSERT_NO_FATAL_FAILURE(Connect(b, "bob", "other"));
-	for (sLONG i = 0; i < 10; ++i)
-		ASSERT_EQ(SaveOrder(*a.fBase, kDBQzNewRecord, 100 + i, "c", 1), VE_OK);
+	ASSERT_NO_FATAL_FAILURE(ConnectWithTenOrders(a, b));
 	const std::filesystem::path cache = fFolder.Path("cache");
 	std::filesystem::create_directories(cache);
 	const std::string copy = (cache / "Orders.QzCatalog").string();
