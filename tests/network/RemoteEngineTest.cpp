@@ -407,6 +407,7 @@ TEST_F(RemoteEngine, MalformedEngineRequestsAreRefusedAndTheNextServed)
 		{ "a table of no number", kDBQzRequestCountRecords, [](DBQzRequestWriter& w) { w.PutLong(40); } },
 		{ "bytes after the request", kDBQzRequestCountRecords, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutByte(0); } },
 		{ "a truncated number", kDBQzRequestLoadRecord, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutByte(1); } },
+		{ "bytes after a catalog request", kDBQzRequestDefinition, [](DBQzRequestWriter& w) { w.PutLong(kOrders); } },
 	};
 	for (const Case& c : cases) {
 		DBQzRequestWriter body;
