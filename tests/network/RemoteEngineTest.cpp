@@ -8,6 +8,9 @@
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzManager.h"
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzContext.h"
+#include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzQuery.h"
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzTable.h"
@@ -16,6 +19,8 @@
 #include "runtime/locks/VQzUserLockManager.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -74,6 +79,15 @@ protected:
 		outClient.fNetwork = std::make_unique<VQzNetworkManager>(*outClient.fSession);
 		outClient.fBase = std::make_unique<CDBQzRemoteBase>(*outClient.fNetwork, VString("Orders entry"));
 		ASSERT_EQ(outClient.fBase->Open(), VE_OK);
+	}
+
+	// ann (A) and bob (B), and ten orders A made, records 0 to 9 numbered 100 to 109.
+	void ConnectWithTenOrders(Client& outA, Client& outB)
+	{
+		ASSERT_NO_FATAL_FAILURE(Connect(outA, "ann", "secret"));
+		ASSERT_NO_FATAL_FAILURE(Connect(outB, "bob", "other"));
+		for (sLONG i = 0; i < 10; ++i)
+			ASSERT_EQ(SaveOrder(*outA.fBase, kDBQzNewRecord, 100 + i, "c", 1), VE_OK);
 	}
 
 	static VError SaveOrder(CDBQzRemoteBase& inBase, sLONG inRecord, sLONG inNumber, const std::string& inCustomer, Real inTotal, sLONG* outRecord = nullptr)
@@ -194,10 +208,7 @@ TEST_F(RemoteEngine, LocksNameTheirHolderAndReleaseForTheOtherClient)
 {
 	Client a;
 	Client b;
-	ASSERT_NO_FATAL_FAILURE(Connect(a, "ann", "secret"));
-	ASSERT_NO_FATAL_FAILURE(Connect(b, "bob", "other"));
-	for (sLONG i = 0; i < 10; ++i)
-		ASSERT_EQ(SaveOrder(*a.fBase, kDBQzNewRecord, 100 + i, "c", 1), VE_OK);
+	ASSERT_NO_FATAL_FAILURE(ConnectWithTenOrders(a, b));
 
 	DBQzRemoteRecord record;
 	ASSERT_EQ(a.fBase->LoadRecord(kOrders, 7, true, record), VE_OK);
@@ -237,6 +248,92 @@ TEST_F(RemoteEngine, LocksNameTheirHolderAndReleaseForTheOtherClient)
 	sLONG8 count = 0;
 	ASSERT_EQ(b.fBase->CountRecords(kOrders, count), VE_OK);
 	EXPECT_EQ(count, 9);
+}
+
+// A client's remote database: a copy of the server's catalog in its cache, no data file, and
+// each base context of it working on the server's records in a twin of its own.
+TEST_F(RemoteEngine, ARemoteDatabaseKeepsTheServersCatalogAndWorksOnItsRecords)
+{
+	Client a;
+	Client b;
+	ASSERT_NO_FATAL_FAILURE(ConnectWithTenOrders(a, b));
+	const std::filesystem::path cache = fFolder.Path("cache");
+	std::filesystem::create_directories(cache);
+	const std::string copy = (cache / "Orders.QzCatalog").string();
+	// An older copy that no longer reads as a structure gives way to the server's catalog.
+	std::ofstream(copy) << "not a structure";
+
+	VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+	CDBQzDatabase* raw = nullptr;
+	ASSERT_EQ(manager->OpenRemoteDatabase(*b.fNetwork, copy, &raw), VE_OK);
+	VRefPtr<CDBQzDatabase> remote(raw, false);
+	EXPECT_TRUE(remote->IsRemote());
+	EXPECT_FALSE(remote->HasDataFile());
+	EXPECT_EQ(remote->GetUUID(), fBase->GetUUID());
+	ASSERT_EQ(remote->CountTables(), fBase->CountTables());
+	VRefPtr<CDBQzTable> orders(remote->RetainTable(kOrders), false);
+	ASSERT_TRUE(orders);
+	EXPECT_EQ(orders->GetName().ToUTF8(), "Orders");
+	const struct {
+		sLONG fNumber;
+		const char* fName;
+		sLONG fKind;
+		bool fUnique;
+	} fields[] = { { kNumberField, "Number", DBK_LONG, true }, { kCustomerField, "Customer", DBK_STRING, false }, { kTotalField, "Total", DBK_REAL, false } };
+	for (const auto& expected : fields) {
+		VRefPtr<CDBQzField> field(orders->RetainField(expected.fNumber), false);
+		ASSERT_TRUE(field) << expected.fName;
+		EXPECT_EQ(field->GetName().ToUTF8(), expected.fName);
+		EXPECT_EQ(field->GetKind(), expected.fKind) << expected.fName;
+		EXPECT_EQ((field->GetOptions() & DBF_UNIQUE) != 0, expected.fUnique) << expected.fName;
+	}
+	// The copy and its journal's files only: no data file.
+	for (const auto& entry : std::filesystem::directory_iterator(cache))
+		EXPECT_EQ(entry.path().filename().string().rfind("Orders.QzCatalog", 0), 0u) << entry.path();
+
+	// Two processes of B: two twins besides A's and the one B's own base opened.
+	VRefPtr<CDBQzContext> first(remote->NewContext(), false);
+	VRefPtr<CDBQzContext> second(remote->NewContext(), false);
+	first->SetDescription(VString("bob"), VString("first"));
+	second->SetDescription(VString("bob"), VString("second"));
+	VRefPtr<CDBQzBaseContext> firstBase(first->OpenBaseContext(), false);
+	VRefPtr<CDBQzBaseContext> secondBase(second->OpenBaseContext(), false);
+	sLONG8 count = 0;
+	ASSERT_EQ(orders->CountRecords(firstBase.Get(), &count), VE_OK);
+	EXPECT_EQ(count, 10);
+	VRefPtr<CDBQzSelection> all = orders->SelectAllRecords(secondBase.Get()).ValueOr(nullptr);
+	ASSERT_TRUE(all);
+	EXPECT_EQ(all->GetRecordNumbers(), (std::vector<sLONG>{ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+	EXPECT_EQ(fServer->CountEngineTwins(), 4u);
+
+	// The first process's transaction is its twin's: its deletion is undone by its cancel and
+	// never seen by the second; the second's own deletion stays.
+	ASSERT_EQ(firstBase->StartTransaction(), VE_OK);
+	EXPECT_EQ(firstBase->GetTransactionLevel(), 1);
+	ASSERT_EQ(orders->DeleteRecordByNumber(firstBase.Get(), 2), VE_OK);
+	ASSERT_EQ(orders->CountRecords(firstBase.Get(), &count), VE_OK);
+	EXPECT_EQ(count, 9);
+	ASSERT_EQ(orders->CountRecords(secondBase.Get(), &count), VE_OK);
+	EXPECT_EQ(count, 10);
+	ASSERT_EQ(firstBase->CancelTransaction(), VE_OK);
+	EXPECT_EQ(firstBase->GetTransactionLevel(), 0);
+	ASSERT_EQ(orders->DeleteRecordByNumber(secondBase.Get(), 3), VE_OK);
+	EXPECT_EQ(SQL("SELECT group_concat(rowid) FROM (SELECT rowid FROM t1 WHERE rowid < 5 ORDER BY rowid);"), "0,1,2,4\n");
+
+	// A record A holds is refused to B's process, with no change on the server's file.
+	DBQzRemoteRecord record;
+	ASSERT_EQ(a.fBase->LoadRecord(kOrders, 5, true, record), VE_OK);
+	EXPECT_EQ(orders->DeleteRecordByNumber(firstBase.Get(), 5), VE_DBQZ_RECORD_LOCKED);
+	EXPECT_EQ(SQL("SELECT count(*) FROM t1;"), "9\n");
+
+	// A process's end closes its twin on the server.
+	firstBase->Close();
+	EXPECT_TRUE(WaitForTwins(3));
+	ASSERT_EQ(firstBase->StartTransaction(), VE_OK); // a new twin
+	EXPECT_TRUE(WaitForTwins(4));
+	firstBase = nullptr;
+	EXPECT_TRUE(WaitForTwins(3));
+	remote->Close();
 }
 
 // A twin is its connection's: another client naming it, or a twin never opened, is refused;
@@ -310,6 +407,7 @@ TEST_F(RemoteEngine, MalformedEngineRequestsAreRefusedAndTheNextServed)
 		{ "a table of no number", kDBQzRequestCountRecords, [](DBQzRequestWriter& w) { w.PutLong(40); } },
 		{ "bytes after the request", kDBQzRequestCountRecords, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutByte(0); } },
 		{ "a truncated number", kDBQzRequestLoadRecord, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutByte(1); } },
+		{ "bytes after a catalog request", kDBQzRequestDefinition, [](DBQzRequestWriter& w) { w.PutLong(kOrders); } },
 	};
 	for (const Case& c : cases) {
 		DBQzRequestWriter body;

@@ -4,7 +4,9 @@
 qzserver serves the shop example; two `qzapp remote --engine` clients, ann (A) and bob (B),
 work on its Customers (1 ID, unique; 2 Name): A makes 1,000 customers in one transaction,
 queries, sorts and walks them, and sqlite3 on the server's data file counts them and finds the
-file sound, while A's cache folder holds the structure copy and no data file. A record A holds
+file sound, while A's cache folder holds the structure copy and no data file; A's remote database
+(`--tables`) copies the server's catalog into that folder and counts each table's records as
+sqlite3 does. A record A holds
 for writing is B's to read only, naming ann; once A releases it B saves it; B's duplicate ID is
 refused; a query for "x' OR 1=1 --" finds nothing. A killed (kill -9) inside a transaction of
 1,000 saves leaves the server's count as it was, and B then saves at once. A foreign client's
@@ -97,6 +99,23 @@ with tempfile.TemporaryDirectory(prefix="remote-engine-checks-") as folder:
 		cache = opening.get("cache_folder", "")
 		check(os.path.isfile(opening.get("structure_file", "")) and not glob.glob(os.path.join(cache, "**", "*.QzD"), recursive=True),
 			f"A's cache holds the structure copy and no data file: {os.listdir(cache) if cache else cache}")
+
+		# A's remote database: the server's catalog copied into A's cache, its records the server's.
+		run = subprocess.run([QZAPP, "remote", links["ann"], "--password-file", passwords["ann"], "--tables"], capture_output=True, text=True,
+			timeout=120, env=dict(os.environ, XDG_CACHE_HOME=os.path.join(folder, "cache-ann")))
+		opened = json.loads(run.stdout.splitlines()[0]) if run.returncode == 0 and run.stdout.strip() else {}
+		check(run.returncode == 0 and "tables" in opened, f"the remote database opens: {run.returncode} {run.stdout[:300]} {run.stderr[:300]}")
+		stored = sorted(int(name[1:]) for name in sql("SELECT name FROM sqlite_master WHERE type = 'table' AND name GLOB 't[0-9]*';"))
+		listed = {table["number"]: table for table in opened.get("tables", [])}
+		check(sorted(listed) == stored, f"the catalog's tables are the data file's: {sorted(listed)} vs {stored}")
+		check(listed.get(CUSTOMERS, {}).get("name") == "Customers" and listed[CUSTOMERS].get("records") == rows_before + 1000,
+			f"Customers counted on the server: {listed.get(CUSTOMERS)}")
+		for number, table in listed.items():
+			counted = sql(f"SELECT count(*) FROM t{number};")
+			check([str(table.get("records"))] == counted, f"table {number}'s count: {table} vs {counted}")
+		catalog = opened.get("catalog_file", "")
+		check(os.path.dirname(catalog) == cache and os.path.isfile(catalog) and not glob.glob(os.path.join(cache, "**", "*.QzD"), recursive=True),
+			f"the catalog copy is in A's cache, with no data file: {catalog} {os.listdir(cache) if cache else cache}")
 
 		# Locks between the two clients, met through flag files.
 		record = steps[1004]["records"][0]

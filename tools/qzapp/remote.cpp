@@ -1,5 +1,5 @@
 // qzapp remote LINK.QzLink --password-file F [--sync-only] [--clear-cache] [--watch S]
-//   [--get TYPE:ID]... [--set TYPE:ID --data-hex H] [--upload FILE --as PATH] [--engine STEPS]
+//   [--get TYPE:ID]... [--set TYPE:ID --data-hex H] [--upload FILE --as PATH] [--tables] [--engine STEPS]
 // Opens as a client does the server's application that the link names ("is_remote",
 // "server_path", "server_database_name", "user_name", and "server_certificate_sha256" or
 // "server_ca_file" for the server's certificate): connects, logs in, brings the structure's
@@ -11,7 +11,9 @@
 // copy is then brought up to date; --get prints each resource's bytes as the copy answers them
 // (fetched from the server when the copy holds only its description). Exit status 0 done,
 // 1 a refusal or a failure ({"error":N}), 2 a command-line error. --engine then runs the steps
-// of a JSON file on the server's records (remoteengine.cpp), one line each.
+// of a JSON file on the server's records (remoteengine.cpp), one line each. --tables opens the
+// server's records as a remote database over a copy of its catalog in the cache folder and
+// adds the copy's file and each table (name, number, fields, records on the server).
 
 #include "HexText.h"
 #include "QzAppBuild.h"
@@ -22,6 +24,9 @@
 #include "network/client/VSpecialFolderSync.h"
 #include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VFile.h"
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzContext.h"
+#include "platform/engine/CDBQzTable.h"
 #include "resources/CPseudoResClientServer.h"
 #include "resources/CPseudoResDBQz.h"
 #include "resources/CPseudoResManager.h"
@@ -69,6 +74,29 @@ int Failure(int16_t inCode)
 	return 1;
 }
 
+// Each table of the remote database's catalog with the count of its records on the server.
+nlohmann::json TablesOf(CDBQzDatabase& inBase)
+{
+	VRefPtr<CDBQzContext> context(inBase.NewContext(), false);
+	context->SetDescription(VString(), VString("qzapp remote"));
+	VRefPtr<CDBQzBaseContext> records(context->OpenBaseContext(), false);
+	nlohmann::json tables = nlohmann::json::array();
+	for (sLONG t = 1; t <= inBase.CountTables(); ++t) {
+		VRefPtr<CDBQzTable> table(inBase.RetainTable(t), false);
+		if (!table || table->GetSpecialKind() != DBT_REGULAR)
+			continue;
+		sLONG8 count = 0;
+		VError error = table->CountRecords(records.Get(), &count);
+		nlohmann::json entry{ { "name", table->GetName().ToUTF8() }, { "number", table->GetNumber() }, { "fields", table->CountFieldSlots() } };
+		if (error == VE_OK)
+			entry["records"] = count;
+		else
+			entry["error"] = NATIVE_ERRCODE_FROM_VERROR(error);
+		tables.push_back(entry);
+	}
+	return tables;
+}
+
 } // namespace
 
 int CommandRemote(const std::vector<std::string>& inArgs)
@@ -83,6 +111,7 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 	std::string upload;
 	std::string uploadPath;
 	std::string engineSteps;
+	bool tables = false;
 	VRemoteStructureOptions options;
 	for (size_t i = 0; i < inArgs.size(); ++i) {
 		const std::string& option = inArgs[i];
@@ -98,6 +127,8 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 			upload = inArgs[++i];
 		} else if (option == "--as" && hasValue) {
 			uploadPath = inArgs[++i];
+		} else if (option == "--tables") {
+			tables = true;
 		} else if (option == "--engine" && hasValue) {
 			engineSteps = inArgs[++i];
 		} else if (option == "--watch" && hasValue) {
@@ -118,7 +149,7 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 		}
 	}
 	if (linkPath.empty() || passwordFile.empty()) {
-		std::cerr << "usage: qzapp remote LINK.QzLink --password-file F [--sync-only] [--clear-cache] [--watch S] [--get TYPE:ID]... [--set TYPE:ID --data-hex H] [--upload FILE --as PATH] [--engine STEPS]\n";
+		std::cerr << "usage: qzapp remote LINK.QzLink --password-file F [--sync-only] [--clear-cache] [--watch S] [--get TYPE:ID]... [--set TYPE:ID --data-hex H] [--upload FILE --as PATH] [--tables] [--engine STEPS]\n";
 		return 2;
 	}
 	VRefPtr<VFile> linkFile(new VFile(VString(linkPath.c_str())), false);
@@ -191,6 +222,14 @@ int CommandRemote(const std::vector<std::string>& inArgs)
 	}
 	if (!gets.empty())
 		result["get"] = read;
+	if (tables) {
+		VError error = VE_OK;
+		CDBQzDatabase* base = structure->OpenEngineBase(error);
+		if (!base)
+			return Failure(int16_t(NATIVE_ERRCODE_FROM_VERROR(error)));
+		result["catalog_file"] = structure->GetCatalogFile().string();
+		result["tables"] = TablesOf(*base);
+	}
 	std::cout << result.dump() << std::endl;
 	if (!engineSteps.empty() && !RunRemoteEngineSteps(structure->GetSession(), engineSteps)) {
 		std::cerr << "qzapp: " << engineSteps << " is no list of steps\n";

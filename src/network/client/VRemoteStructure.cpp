@@ -2,10 +2,13 @@
 
 #include "network/client/ResourceFolderNotifications.h"
 #include "network/client/VQzClientRequest.h"
+#include "network/client/VQzNetworkManager.h"
 #include "network/server/VSpecialFolderRequests.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VString.h"
 #include "platform/base/VTime.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "platform/engine/CDBQzManager.h"
 #include "resources/CPseudoResClientServer.h"
 #include "resources/CPseudoResManager.h"
 
@@ -91,6 +94,10 @@ std::unique_ptr<IResourceRequest> VSessionResourceServer::MakeResourceRequest(in
 
 VRemoteStructure::~VRemoteStructure()
 {
+	// The twins close while the connection is there.
+	if (fEngineBase)
+		fEngineBase->Close();
+	fEngineBase = nullptr;
 	// The service connection stops first: no action is applied to a container being closed.
 	if (fSession)
 		fSession->Close();
@@ -111,6 +118,7 @@ int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudo
 	structure->fCacheFolder = RetainClientCacheFolder(inOptions.fDatabaseName, inOptions.fLogin.fAddress, inOptions.fClearCache);
 	if (structure->fCacheFolder.empty())
 		return kPseudoResFailed;
+	structure->fDatabaseName = inOptions.fDatabaseName;
 	structure->fStructureFile = structure->fCacheFolder / (SafeStep(inOptions.fDatabaseName) + ".QzB");
 	// The pushed actions flow before the copy is brought up to date: none is missed between.
 	if (int16_t error = structure->fSession->OpenServiceConnection(*structure); error != 0)
@@ -132,6 +140,21 @@ int16_t VRemoteStructure::Open(const VRemoteStructureOptions& inOptions, CPseudo
 		return error;
 	outStructure = std::move(structure);
 	return 0;
+}
+
+CDBQzDatabase* VRemoteStructure::OpenEngineBase(VError& outError)
+{
+	outError = VE_OK;
+	if (fEngineBase)
+		return fEngineBase.Get();
+	if (!fNetwork)
+		fNetwork = std::make_unique<VQzNetworkManager>(*fSession);
+	fCatalogFile = fCacheFolder / (SafeStep(fDatabaseName) + ".QzCatalog");
+	VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+	CDBQzDatabase* opened = nullptr;
+	outError = manager->OpenRemoteDatabase(*fNetwork, fCatalogFile.string(), &opened);
+	fEngineBase = VRefPtr<CDBQzDatabase>(opened, false);
+	return fEngineBase.Get();
 }
 
 int16_t VRemoteStructure::SyncResourcesFolder(bool inWaitWhileBusy)

@@ -6,7 +6,9 @@
 
 #include "network/client/ServerLogin.h"
 #include "network/client/ServerMessages.h"
+#include "network/client/VQzNetworkManager.h"
 #include "network/client/VSpecialFolderSync.h"
+#include "platform/engine/CDBQzDatabase.h"
 #include "resources/ResourceRequests.h"
 
 #include <atomic>
@@ -73,6 +75,12 @@ public:
 	// Tells the server (request 90) that this client changed its Resources folder.
 	ulmo::VError NotifyFolderChanged(bool inNow);
 
+	// The server's records as a remote database over a copy of the server's catalog in the
+	// cache folder ("<name>.QzCatalog", no data file beside it), made at the first call; each
+	// base context of it works in a twin of its own on the server. Null with the error.
+	CDBQzDatabase* OpenEngineBase(ulmo::VError& outError);
+	const std::filesystem::path& GetCatalogFile() const { return fCatalogFile; }
+
 private:
 	VRemoteStructure() = default;
 	void ExecuteBox(const VServerMessageBox& inBox) override;
@@ -86,6 +94,10 @@ private:
 	CPseudoResClientServer* fContainer = nullptr;
 	std::filesystem::path fCacheFolder;
 	std::filesystem::path fStructureFile;
+	std::filesystem::path fCatalogFile;
+	std::string fDatabaseName;
+	std::unique_ptr<VQzNetworkManager> fNetwork;
+	ulmo::VRefPtr<CDBQzDatabase> fEngineBase;
 	std::filesystem::path fResourcesFolder;
 	VFolderSyncResult fResourcesSync;
 	std::atomic<uint64_t> fApplied{ 0 };

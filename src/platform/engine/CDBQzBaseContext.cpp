@@ -12,6 +12,7 @@
 #include "platform/engine/DBQzRecordLocks.h"
 #include "platform/engine/DBQzSQL.h"
 #include "platform/engine/DBQzWalkCursor.h"
+#include "platform/engine/remote/CDBQzRemoteBase.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,8 +78,39 @@ void CDBQzBaseContext::GetDescription(DBQzLockHolder& outHolder) const
 	outHolder.fExtraData = VRefPtr<IRefCountable>(RetainExtraData(), false);
 }
 
+CDBQzRemoteBase* CDBQzBaseContext::GetRemoteBase(VError* outError)
+{
+	*outError = VE_OK;
+	CDBQzDatabase* database = GetDatabase();
+	if (!database || !database->IsRemote()) {
+		*outError = VE_DBQZ_INVALID_ARGUMENT;
+		return nullptr;
+	}
+	if (!fRemote) {
+		VString task;
+		fOwner->GetTaskName(task);
+		auto remote = std::make_unique<CDBQzRemoteBase>(*database->GetRemoteNetwork(), task);
+		if ((*outError = remote->Open()) != VE_OK)
+			return nullptr;
+		fRemote = std::move(remote);
+	}
+	return fRemote.get();
+}
+
+VError CDBQzBaseContext::RunRemoteTransactionStep(VError (CDBQzRemoteBase::*inStep)(sLONG*))
+{
+	VError err = VE_OK;
+	CDBQzRemoteBase* remote = GetRemoteBase(&err);
+	sLONG level = 0;
+	if (remote && (err = (remote->*inStep)(&level)) == VE_OK)
+		fTransactionLevel = level;
+	return err;
+}
+
 void CDBQzBaseContext::Close()
 {
+	// The twin's transaction is cancelled and its locks given back on the server.
+	fRemote.reset();
 	ClearSavedRecords();
 	fTransactionLocks.clear();
 	fTransactionLevel = 0;
@@ -247,6 +279,8 @@ std::string SavepointName(sLONG inLevel)
 VError CDBQzBaseContext::StartTransaction()
 {
 	CDBQzDatabase* database = GetDatabase();
+	if (database && database->IsRemote())
+		return RunRemoteTransactionStep(&CDBQzRemoteBase::StartTransaction);
 	if (database && database->IsReadOnly())
 		return VE_DBQZ_READ_ONLY;
 	// BEGIN IMMEDIATE takes the write lock now (waiting for another context's end), so that
@@ -315,6 +349,8 @@ VError CDBQzBaseContext::CheckTransactionKept(const DBQzConnection& inConnection
 
 VError CDBQzBaseContext::ValidateTransaction()
 {
+	if (CDBQzDatabase* database = GetDatabase(); database && database->IsRemote())
+		return RunRemoteTransactionStep(&CDBQzRemoteBase::ValidateTransaction);
 	if (fTransactionLevel == 0 || IsInTriggerStep())
 		return VE_DBQZ_NO_TRANSACTION;
 	return ValidateLevel(fTransactionLevel == 1);
@@ -539,6 +575,8 @@ VError CDBQzBaseContext::ValidateLevel(bool inOutermost)
 
 VError CDBQzBaseContext::CancelTransaction()
 {
+	if (CDBQzDatabase* database = GetDatabase(); database && database->IsRemote())
+		return RunRemoteTransactionStep(&CDBQzRemoteBase::CancelTransaction);
 	if (fTransactionLevel == 0 || IsInTriggerStep())
 		return VE_DBQZ_NO_TRANSACTION;
 	return CancelLevel(fTransactionLevel == 1);

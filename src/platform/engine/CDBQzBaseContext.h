@@ -30,6 +30,7 @@ class DBQzConnection;
 class DBQzStatement;
 class DBQzWalkCursor;
 struct DBQzLockHolder;
+class CDBQzRemoteBase;
 
 // The kinds of the journal's record operations (DBQzJournalOperation.h reads them).
 constexpr ulmo::uLONG kDBQzJournalCreate = 1;
@@ -57,6 +58,10 @@ public:
 	// Gives back every record lock (the records become read-only), drops an open
 	// transaction and closes the connection; the next use opens it again.
 	void Close();
+
+	// On a remote database, the context's twin on the server, opened at its first use (null
+	// with the error when the server refuses it); Close closes it.
+	CDBQzRemoteBase* GetRemoteBase(ulmo::VError* outError);
 
 	// --- Transactions of the process: the outermost holds the file's write lock (other
 	// contexts' writes wait for its end), each nested one is a savepoint of it.
@@ -248,7 +253,10 @@ public:
 
 private:
 	friend class CDBQzContext;
+	friend class CDBQzDatabase; // closes the twins of a remote database
 	[[nodiscard, gnu::cold]] ulmo::VError OpenConnection(DBQzConnection** outConnection);
+	// A transaction step of the twin on the server; the level follows the twin's.
+	[[nodiscard]] ulmo::VError RunRemoteTransactionStep(ulmo::VError (CDBQzRemoteBase::*inStep)(ulmo::sLONG*));
 	DBQzStatement* FindKeptWriteStatement(ulmo::sLONG inTable, bool inInsert, ulmo::uLONG8 inColumns) const;
 	[[nodiscard]] ulmo::VError WriteKeptSequences();
 	void NoteInsertedRecord(ulmo::sLONG inTable, ulmo::sLONG inNumber);
@@ -267,6 +275,7 @@ private:
 
 	ulmo::VRefPtr<CDBQzContext> fOwner;
 	ulmo::VRefPtr<DBQzConnection> fConnection;
+	std::unique_ptr<CDBQzRemoteBase> fRemote;
 	bool fOwnRecords = false; // reaches the structure's own records, not the data file's
 	std::unordered_map<std::string, std::unique_ptr<DBQzStatement>> fStatements;
 	// Record writes by (table, insert, columns), into fStatements: the SQL is built once.

@@ -21,6 +21,7 @@
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzProgress.h"
 #include "platform/engine/DBQzSQL.h"
+#include "platform/engine/remote/CDBQzRemoteBase.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -188,6 +189,15 @@ void CDBQzDatabase::Close()
 		std::unique_lock<std::mutex> guard(fDetachedMutex);
 		fDetachedEnded.wait(guard, [this] { return fDetachedEdits == 0; });
 	}
+	// A remote database's twins close on the server with no lock held over the exchange.
+	std::vector<std::unique_ptr<CDBQzRemoteBase>> twins;
+	{
+		DBQzCatalogLock lock;
+		for (CDBQzBaseContext* context : fBaseContexts)
+			if (context->fRemote)
+				twins.push_back(std::move(context->fRemote));
+	}
+	twins.clear();
 	DBQzCatalogLock lock;
 	// No connection outlives the files: a context used later answers an engine error.
 	for (CDBQzBaseContext* context : fBaseContexts)

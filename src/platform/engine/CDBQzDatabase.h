@@ -35,6 +35,7 @@ class CDBQzBaseContext;
 class CDBQzContext;
 class CDBQzSelection;
 class DBQzConnection;
+class DBQzNetworkManager;
 class DBQzStatement;
 class DBQzTriggerManager;
 
@@ -42,6 +43,10 @@ class CDBQzDatabase : public ulmo::IRefCountable {
 public:
 	ulmo::VUUID GetUUID() const { return fUUID; }
 	bool HasDataFile() const { return fHasData; }
+	// A client's copy of a server's catalog (CDBQzManager::OpenRemoteDatabase): its records are
+	// the server's, each operation one engine request in the twin of the base context there.
+	bool IsRemote() const { return fRemoteNetwork != nullptr; }
+	DBQzNetworkManager* GetRemoteNetwork() const { return fRemoteNetwork; }
 	// False once closed.
 	bool IsOpen() const { return bool(fConnection); }
 	// Opened read-only (asked for, or the files or their folder cannot be written): every
@@ -288,6 +293,7 @@ public:
 	CDBQzSelection* RelateSelectionThroughField(CDBQzBaseContext* inContext, const CDBQzSelection* inSelection, ulmo::sLONG inTable, CDBQzField* inField, ulmo::VError* outError);
 
 private:
+	friend class CDBQzManager; // makes the remote copies
 	CDBQzDatabase() = default;
 	~CDBQzDatabase() override;
 
@@ -404,6 +410,7 @@ private:
 	std::string fDataPath;
 	bool fHasData = false;
 	bool fReadOnly = false;
+	DBQzNetworkManager* fRemoteNetwork = nullptr; // borrowed: outlives the database
 	bool fIndexKindStored = true; // the catalog's qz_indexes has its kind column
 	bool fIndexBuildingStored = true; // and its building column
 	bool fDataBehind = false; // an edit committed in the structure still waits in the data file

@@ -4,6 +4,7 @@
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/DBQzErrors.h"
+#include "platform/engine/remote/CDBQzRemoteBase.h"
 
 #include <sqlite3.h>
 
@@ -47,6 +48,35 @@ VError CDBQzManager::CheckFieldName(const VString& inName, sLONG inCheck, CDBQzT
 	return CDBQzDatabase::CheckFieldNameSyntax(inName);
 }
 
+namespace {
+
+// A new structure file of the definition's elements, open, or the error (no file left).
+VError CreateStructureOfDefinition(const std::string& inStructurePath, VValueBag& ioDefinition, const VUUID* inUUID, VRefPtr<CDBQzDatabase>& outDatabase)
+{
+	VString message;
+	VError err = CDBQzDatabase::PreProcessDefinition(ioDefinition, message);
+	if (err != VE_OK)
+		return err;
+	CDBQzDatabase* made = nullptr;
+	err = CDBQzDatabase::Create(inStructurePath, std::string(), &made, inUUID);
+	VRefPtr<CDBQzDatabase> database(made, false);
+	if (err == VE_OK) {
+		VRefPtr<CDBQzContext> context(database->NewContext(), false);
+		err = database->CreateElements(context.Get(), ioDefinition, message);
+	}
+	if (err != VE_OK) {
+		if (database)
+			database->Close();
+		std::error_code ec;
+		std::filesystem::remove(inStructurePath, ec);
+		return err;
+	}
+	outDatabase = database;
+	return VE_OK;
+}
+
+} // namespace
+
 VError CDBQzManager::GenerateStructureFromData(const std::string& inDataPath, const std::string& inStructurePath)
 {
 	std::error_code ec;
@@ -56,23 +86,44 @@ VError CDBQzManager::GenerateStructureFromData(const std::string& inDataPath, co
 	VRefPtr<VValueBag> definition(CDBQzDatabase::RetainDefinitionOfDataFile(inDataPath, &err), false);
 	if (!definition)
 		return err;
-	VString message;
-	if ((err = CDBQzDatabase::PreProcessDefinition(*definition, message)) != VE_OK)
-		return err;
 	// The structure takes the UUID the data file names, so that the data file opens with it.
 	VValueBag header;
 	VUUID uuid;
 	bool hasUUID = CDBQzDatabase::ReadFileHeader(inDataPath, header) == VE_OK && header.GetVUUID("structure_uuid", uuid);
-	CDBQzDatabase* made = nullptr;
-	err = CDBQzDatabase::Create(inStructurePath, std::string(), &made, hasUUID ? &uuid : nullptr);
-	VRefPtr<CDBQzDatabase> database(made, false);
-	if (err == VE_OK) {
-		VRefPtr<CDBQzContext> context(database->NewContext(), false);
-		err = database->CreateElements(context.Get(), *definition, message);
+	VRefPtr<CDBQzDatabase> database;
+	if ((err = CreateStructureOfDefinition(inStructurePath, *definition, hasUUID ? &uuid : nullptr, database)) != VE_OK)
+		return err;
+	database->Close();
+	return VE_OK;
+}
+
+VError CDBQzManager::OpenRemoteDatabase(DBQzNetworkManager& inNetwork, const std::string& inStructurePath, CDBQzDatabase** outDatabase)
+{
+	*outDatabase = nullptr;
+	VError err = VE_OK;
+	VRefPtr<VValueBag> definition;
+	{
+		CDBQzRemoteBase catalog(inNetwork, VString("catalog"));
+		if ((err = catalog.Open()) != VE_OK)
+			return err;
+		definition = VRefPtr<VValueBag>(catalog.RetainDefinition(err), false);
+		if (VError closed = catalog.Close(); err == VE_OK)
+			err = closed;
 	}
-	if (database)
-		database->Close();
 	if (err != VE_OK)
-		std::filesystem::remove(inStructurePath, ec);
-	return err;
+		return err;
+	// The copy is the server's catalog of now: an older one goes.
+	std::error_code ec;
+	for (const char* suffix : { "", "-journal", "-wal", "-shm" })
+		std::filesystem::remove(inStructurePath + suffix, ec);
+	VString uuidText;
+	VUUID uuid;
+	bool valid = false;
+	bool hasUUID = definition->GetString("uuid", uuidText) && uuid.FromString(uuidText, &valid) && valid;
+	VRefPtr<CDBQzDatabase> database;
+	if ((err = CreateStructureOfDefinition(inStructurePath, *definition, hasUUID ? &uuid : nullptr, database)) != VE_OK)
+		return err;
+	database->fRemoteNetwork = &inNetwork;
+	*outDatabase = database.Forget();
+	return VE_OK;
 }

@@ -16,6 +16,7 @@ class VIntlMgr;
 class CDBQzDatabase;
 class CDBQzTable;
 class CDBQzField;
+class DBQzNetworkManager;
 
 // What CheckTableName and CheckFieldName check.
 enum DBQzNameCheck : ulmo::sLONG {
@@ -41,6 +42,11 @@ public:
 	// Makes a new structure file for a data file that lost its own (RetainDefinitionOfDataFile):
 	// the data file opens with it. An existing structure file is refused
 	// (VE_DBQZ_FILE_ALREADY_EXISTS); the data file is only read.
+	// Makes at inStructurePath (a client's cache) a copy of the catalog of the server that the
+	// network manager reaches, replacing an older copy, and opens it as a remote database: no
+	// data file, its records the server's. The network manager must outlive the database.
+	[[nodiscard]] ulmo::VError OpenRemoteDatabase(DBQzNetworkManager& inNetwork, const std::string& inStructurePath, CDBQzDatabase** outDatabase);
+
 	[[nodiscard]] ulmo::VError GenerateStructureFromData(const std::string& inDataPath, const std::string& inStructurePath);
 
 	// 0 when the name is acceptable for a table of the database; inTable is the table being

@@ -14,6 +14,7 @@
 #include "platform/engine/DBQzRecordLocks.h"
 #include "platform/engine/DBQzSQL.h"
 #include "platform/engine/DBQzTriggerManager.h"
+#include "platform/engine/remote/CDBQzRemoteBase.h"
 
 #include <algorithm>
 
@@ -56,6 +57,22 @@ VError DeleteOwnedRecords(CDBQzBaseContext* inContext, const CDBQzTable* inTable
 			return err;
 	}
 	return VE_OK;
+}
+
+// The context's twin when the table's database is a server's (outRemote true), the error when
+// that twin cannot be had; outRemote false for a local database.
+CDBQzRemoteBase* RemoteBaseOf(const CDBQzTable& inTable, CDBQzBaseContext* inContext, bool& outRemote, VError& outError)
+{
+	outError = VE_OK;
+	CDBQzDatabase* database = inTable.GetDatabase();
+	outRemote = database && database->IsRemote();
+	if (!outRemote)
+		return nullptr;
+	if (!inContext || inContext->GetDatabase() != database) {
+		outError = VE_DBQZ_INVALID_ARGUMENT;
+		return nullptr;
+	}
+	return inContext->GetRemoteBase(&outError);
 }
 
 } // namespace
@@ -273,7 +290,13 @@ VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord, bool inJournal)
 VError CDBQzTable::CountRecords(CDBQzBaseContext* inContext, sLONG8* outCount)
 {
 	*outCount = 0;
-	VError err = CheckRecordAccess(inContext);
+	bool remote = false;
+	VError err = VE_OK;
+	if (CDBQzRemoteBase* base = RemoteBaseOf(*this, inContext, remote, err))
+		return base->CountRecords(fNumber, *outCount);
+	if (remote)
+		return err;
+	err = CheckRecordAccess(inContext);
 	DBQzStatement* count = err == VE_OK ? inContext->GetStatement("SELECT count(*) FROM main." + DBQzSQL::TableName(fNumber), &err) : nullptr;
 	if (err != VE_OK)
 		return err;
@@ -293,6 +316,12 @@ bool CDBQzTable::GetLockHolder(sLONG inNumber, DBQzLockHolder& outHolder) const
 
 VError CDBQzTable::DeleteRecordByNumber(CDBQzBaseContext* inContext, sLONG inNumber)
 {
+	bool remote = false;
+	VError err = VE_OK;
+	if (CDBQzRemoteBase* base = RemoteBaseOf(*this, inContext, remote, err))
+		return base->DeleteRecord(fNumber, inNumber);
+	if (remote)
+		return err;
 	VRefPtr<CDBQzRecord> record = QZ_TRY(LoadRecord(inContext, inNumber, true));
 	if (record->IsReadOnly())
 		return VE_DBQZ_RECORD_LOCKED;
@@ -312,10 +341,15 @@ VError CDBQzTable::DeleteAllRecords(CDBQzBaseContext* inContext, VProgressIndica
 
 ErrorOr<VRefPtr<CDBQzSelection>> CDBQzTable::SelectAllRecords(CDBQzBaseContext* inContext)
 {
-	VError err = CheckRecordAccess(inContext);
-	DBQzStatement* select = err == VE_OK ? inContext->GetStatement("SELECT rowid FROM main." + DBQzSQL::TableName(fNumber) + " ORDER BY rowid", &err) : nullptr;
+	bool remote = false;
+	VError err = VE_OK;
 	std::vector<sLONG> numbers;
-	if (err == VE_OK) {
+	if (CDBQzRemoteBase* base = RemoteBaseOf(*this, inContext, remote, err))
+		err = base->AllRecords(fNumber, numbers);
+	if (!remote)
+		err = CheckRecordAccess(inContext);
+	DBQzStatement* select = err == VE_OK && !remote ? inContext->GetStatement("SELECT rowid FROM main." + DBQzSQL::TableName(fNumber) + " ORDER BY rowid", &err) : nullptr;
+	if (err == VE_OK && !remote) {
 		StatementUse use{ select };
 		bool hasRow = false;
 		while ((err = select->Step(&hasRow)) == VE_OK && hasRow)

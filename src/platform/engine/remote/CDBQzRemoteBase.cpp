@@ -1,6 +1,8 @@
 #include "platform/engine/remote/CDBQzRemoteBase.h"
 
+#include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/DBQzBagCoding.h"
 #include "platform/engine/remote/DBQzRequestCoding.h"
 
 #include <algorithm>
@@ -100,6 +102,18 @@ VError CDBQzRemoteBase::Close()
 	fOpen = false;
 	Request request(*this, kDBQzRequestCloseTwin);
 	return request.Send();
+}
+
+VValueBag* CDBQzRemoteBase::RetainDefinition(VError& outError)
+{
+	Request request(*this, kDBQzRequestDefinition);
+	if ((outError = request.Send()) != VE_OK)
+		return nullptr;
+	DBQzRequestReader reply = request.Reply();
+	std::vector<uBYTE> bytes;
+	VValueBag* definition = reply.GetBytes(bytes) && reply.IsAtEnd() ? DecodePropertyBag(bytes) : nullptr;
+	outError = definition ? VE_OK : kMalformedReply;
+	return definition;
 }
 
 VError CDBQzRemoteBase::CountRecords(sLONG inTable, sLONG8& outCount)

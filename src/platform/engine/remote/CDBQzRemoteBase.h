@@ -16,6 +16,10 @@
 #include <memory>
 #include <vector>
 
+namespace ulmo {
+class VValueBag;
+}
+
 // Sends one engine request and waits for its reply: VE_OK and the reply's body, or the
 // server's error (an engine error, a refusal, the connection's failure).
 class DBQzNetworkManager {
@@ -61,6 +65,10 @@ public:
 	[[nodiscard]] ulmo::VError Open();
 	[[nodiscard]] ulmo::VError Close();
 	const ulmo::VUUID& GetTwinUUID() const { return fUUID; }
+
+	// The server's catalog as its definition (tables, fields, indexes, relations with their
+	// numbers and UUIDs), new; null with the error.
+	ulmo::VValueBag* RetainDefinition(ulmo::VError& outError);
 
 	[[nodiscard]] ulmo::VError CountRecords(ulmo::sLONG inTable, ulmo::sLONG8& outCount);
 	// With inForWrite the twin takes the record's lock, or the image names who holds it.

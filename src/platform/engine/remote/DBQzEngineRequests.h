@@ -14,6 +14,8 @@ enum DBQzEngineRequest : int16_t {
 	kDBQzRequestOpenTwin = 10001,
 	// nothing more: the twin's transaction is cancelled, its records unlocked
 	kDBQzRequestCloseTwin = 10002,
+	// nothing more -> the server's catalog: its definition's bag, in the catalog's stored form
+	kDBQzRequestDefinition = 10003,
 	// table -> long8 count
 	kDBQzRequestCountRecords = 10010,
 	// table, number, for write -> record image

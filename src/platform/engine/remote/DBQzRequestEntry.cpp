@@ -1,5 +1,7 @@
 #include "platform/engine/remote/DBQzRequestEntry.h"
 
+#include "platform/base/VValueBag.h"
+
 #include "platform/engine/CDBQzBaseContext.h"
 #include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzDatabase.h"
@@ -8,6 +10,7 @@
 #include "platform/engine/CDBQzRecord.h"
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzTable.h"
+#include "platform/engine/DBQzBagCoding.h"
 #include "platform/engine/DBQzRecordLocks.h"
 #include "platform/engine/remote/DBQzEngineRequests.h"
 #include "platform/engine/remote/DBQzRequestCoding.h"
@@ -446,6 +449,16 @@ int16_t DBQzRequestEntry::ExecuteInTwin(int16_t inCode, Twin& ioTwin, DBQzReques
 			outError = inCode == kDBQzRequestStartTransaction ? base.StartTransaction() : inCode == kDBQzRequestValidateTransaction ? base.ValidateTransaction() : base.CancelTransaction();
 			ioReply.PutLong(base.GetTransactionLevel());
 			return 0;
+		case kDBQzRequestDefinition: {
+			if (!ioBody.IsAtEnd())
+				return kDBQzReplyRefused;
+			VString message;
+			VRefPtr<VValueBag> definition(fBase->RetainDefinition(message), false);
+			std::vector<uBYTE> bytes;
+			outError = definition ? EncodePropertyBag(definition.Get(), bytes) : VE_DBQZ_INVALID_FIELD_KIND;
+			ioReply.PutBytes(bytes.data(), bytes.size());
+			return 0;
+		}
 		case kDBQzRequestCountRecords:
 		case kDBQzRequestLoadRecord:
 		case kDBQzRequestLoadBatch:
