@@ -4,7 +4,8 @@ with the action "gotoPage": a click on the third tab shows page 3, and its objec
 onClick with the variable at 3; a double click logs onDoubleClick; a click beside the tabs logs
 nothing and leaves the page; the list commands naming the object select its second tab and read
 it back; a method turning the page moves the tab, one bound to an array of two elements as far
-as its last. The captures show the page each tab opens.
+as its last; a list a method selects in before the tab shows it gives the tab its selection.
+The captures show the page each tab opens.
 
   qzform_tab_checks.py QZFORM QZAPP FIXTURES
 """
@@ -70,6 +71,16 @@ with tempfile.TemporaryDirectory() as work:
 	check(end.get("page") == 5, f"the array form's page {end.get('page')}")
 	check(end.get("values", {}).get("tabs") == 2, f"the array-bound tab {end.get('values', {}).get('tabs')}")
 	check(end.get("texts", {}).get("log") == "current 2 ", f"the array's current element: {end.get('texts', {}).get('log')!r}")
+
+	# Bound to a list variable: a list a method makes and selects in before any object shows
+	# it, then hands to the variable, titles the tabs and gives them its selection, by
+	# reference (the third item) or by position (the second); a click on the first tab then
+	# selects it. The variable holds the list's reference: the tab is read through the list
+	# commands (a list no object shows answers its own remembered selection).
+	for name, button, value in [("by reference", "byReference", 3), ("by position", "byPosition", 2)]:
+		steps = [{"click": button}, {"click": "read"}, {"click": TAB[1]}, {"click": "read"}, {"capture": os.path.join(work, "list.png")}]
+		end = run(work, app, steps, "Forms/TabList.json")
+		check(end.get("texts", {}).get("log") == f"tab {value} tab 1 ", f"the list selected {name}: {end.get('texts', {}).get('log')!r}")
 
 	# The captures: page 3's input below the strip after a click on the third tab, page 1's
 	# after a click beside the tabs.

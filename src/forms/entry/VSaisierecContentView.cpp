@@ -5,6 +5,7 @@
 #include "forms/objects/VFormObject.h"
 
 #include "platform/paint/VRegion.h"
+#include "platform/panes/VIMEManager.h"
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
@@ -28,6 +29,28 @@ void VSaisierecContentView::InvalidateRect(const VRect& inRect)
 		context->InvalidateRegion(VRegion(inRect));
 	else
 		VFrame::InvalidateRect(inRect);
+}
+
+void VSaisierecContentView::Activate()
+{
+	VWindow* window = GetWindow();
+	if (fViewActive || !window || !window->IsVisible())
+		return;
+	fViewActive = true;
+	if (VFormObject* current = fEntry.GetCurrentObject())
+		if (IIMEClient* client = current->GetInputMethodClient())
+			VIMEManager::Get().SetClient(client);
+	SetActive(true);
+}
+
+void VSaisierecContentView::Deactivate()
+{
+	fViewActive = false;
+	// Only the form's own input gives it up: another window's may hold it already.
+	if (VFormObject* current = fEntry.GetCurrentObject())
+		if (IIMEClient* client = current->GetInputMethodClient())
+			VIMEManager::Get().RemoveClient(client);
+	SetActive(false);
 }
 
 bool VSaisierecContentView::GetTipAtPoint(const VPoint& inPoint, VRect& outRect, VString& outText)

@@ -7,6 +7,7 @@
 #include "database/access/VDBTableContext.h"
 #include "forms/context/VFormContext.h"
 #include "forms/context/VFormContextLocator.h"
+#include "forms/entry/VSaisierecContentView.h"
 #include "forms/lists/VFormListContext.h"
 #include "language/context/VDBLanguageContext.h"
 #include "forms/objects/VFormObject.h"
@@ -134,6 +135,13 @@ void saisierec::HandleActivation()
 		fWindowFocused = false;
 	const bool activityChanged = becomesActive || wasDeactivated;
 	const bool focusChanged = becomesFocused || losesFocus;
+	if (activityChanged) {
+		CreateContentView();
+		if (fContentView && fWindowActive)
+			fContentView->Activate();
+		else if (fContentView)
+			fContentView->Deactivate();
+	}
 	// A row being edited in the current list is saved when the window goes inactive.
 	if (wasDeactivated && fActionDepth == 0)
 		if (VFormListContext* list = GetCurrentListContext(); list && list->IsEditingRow())

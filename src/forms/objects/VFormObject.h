@@ -21,6 +21,7 @@
 #include <memory>
 
 namespace ulmo {
+class IIMEClient;
 class VGraphicContext;
 class VJSONObject;
 class VJSONValue;
@@ -192,6 +193,8 @@ public:
 	// The form's window became active or inactive (inFocusChange false), or took or lost the
 	// keyboard focus (true). Nothing by default.
 	virtual void WindowActivationChanged(bool /*inActive*/, bool /*inFocusChange*/) {}
+	// What the input method composes into while the object has the focus; null for none.
+	virtual ulmo::IIMEClient* GetInputMethodClient() { return nullptr; }
 	// The mouse rests over the object at the form point: an object that shows a tip of its own
 	// there answers true; otherwise the form shows the object's help tip.
 	virtual bool UpdateTip(int16_t /*inX*/, int16_t /*inY*/) { return false; }

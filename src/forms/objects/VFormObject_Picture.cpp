@@ -120,7 +120,11 @@ void VFormObject_Picture::DrawInViewer(VGraphicContext& ioContext, const VPictur
 	VPictureViewArea& area = fViewer->GetArea();
 	const MacRect window = GetWindowQDRect();
 	fViewer->SetWindow(fContext ? fContext->GetWindow() : nullptr);
-	fViewer->SetCoordsBy(window.fLeft, window.fTop, window.fRight - window.fLeft, window.fBottom - window.fTop);
+	// Laid out again only when the place, the bars' modes or the picture changed: a draw after
+	// a scroll keeps the layout. A new size places the bars again (the scroll view's placing).
+	const VRect place = VRect::FromSize(window.fLeft, window.fTop, window.fRight - window.fLeft, window.fBottom - window.fTop);
+	if (place.GetWidth() != fViewer->GetWidth() || place.GetHeight() != fViewer->GetHeight() || place.fLeft != fViewer->GetX() || place.fTop != fViewer->GetY())
+		fViewer->SetCoordsBy(place.fLeft, place.fTop, place.GetWidth(), place.GetHeight());
 	const ObjectDescriptionRecord* record = GetRecord();
 	area.SetScrollBarModes(ViewerBarMode(record ? record->fHorizontalScrollbar : -1), ViewerBarMode(record ? record->fVerticalScrollbar : -1));
 	if (!area.GetPicture().HasSameData(inPicture))

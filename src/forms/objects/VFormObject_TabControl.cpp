@@ -12,6 +12,7 @@
 #include "widgets/hierlist/VTreeItem.h"
 #include "widgets/painters/GCVI_Handler.h"
 #include "widgets/painters/VI_Manager.h"
+#include "widgets/treeview/VTreeView.h"
 
 #include "platform/base/VJSONObject.h"
 
@@ -71,8 +72,32 @@ VRefPtr<VTree> VFormObject_TabControl::GetTabsList() const
 
 void VFormObject_TabControl::LoadTabs()
 {
-	SetTree(GetTabsList().Get());
+	VRefPtr<VTree> list = GetTabsList();
+	SetTree(list.Get());
+	SelectFromList(list.Get());
 	Invalidate();
+}
+
+void VFormObject_TabControl::SelectFromList(VTree* inList)
+{
+	if (!inList)
+		return;
+	int32_t value = 0;
+	if (inList->HasRememberedReferences() && inList->CountSelectedReferences() > 0) {
+		// A tab is a top-level item: a sub-item names none.
+		const int32_t reference = inList->GetSelectedReference(1);
+		if (reference != -1)
+			if (VRefPtr<VTreeItem> item = FindTreeItemByReference(inList, reference))
+				value = inList->GetItemPosition(item.Get());
+	} else if (inList->HasRememberedPositions() && inList->CountSelectedPositions() > 0) {
+		value = inList->GetSelectedPosition(1);
+	} else {
+		return;
+	}
+	// The display properties stay: other views of the list read them.
+	inList->ClearSelection();
+	if (value > 0 && value <= inList->GetCount())
+		SetValue(value);
 }
 
 bool VFormObject_TabControl::ReadSourceValue(int32_t& outValue) const
@@ -140,8 +165,9 @@ void VFormObject_TabControl::SyncValueFromSource()
 void VFormObject_TabControl::Activate()
 {
 	VFormObject_Control::Activate();
-	LoadTabs();
+	// The source first: a selection the list remembers wins over it.
 	SyncValueFromSource();
+	LoadTabs();
 }
 
 void VFormObject_TabControl::DataSourceChanged()
@@ -149,10 +175,15 @@ void VFormObject_TabControl::DataSourceChanged()
 	VFormObject_Control::DataSourceChanged();
 	if (!IsActivated())
 		return;
+	FollowListVariable();
+	SyncValueFromSource();
+}
+
+void VFormObject_TabControl::FollowListVariable()
+{
 	// A variable that names another list re-binds the link.
 	if (IsListReferenceBound() && GetTabsList().Get() != GetLinkedTree())
 		LoadTabs();
-	SyncValueFromSource();
 }
 
 VIObj VFormObject_TabControl::MakeWidgetPaintObject() const
@@ -180,6 +211,9 @@ VIObj VFormObject_TabControl::MakeWidgetPaintObject() const
 
 void VFormObject_TabControl::Draw(VGraphicContext& inContext, sLONG inFlags)
 {
+	// A method gave the variable another list since the last draw.
+	if (IsActivated())
+		FollowListVariable();
 	// The form turned its page since the tab last followed it.
 	if (IsGotoPage() && fContext && fContext->GetCurrentPage() != fFollowedPage)
 		SyncValueFromSource();

@@ -26,13 +26,20 @@ public:
 	// The list of the titles: the description's, else the one the variable names; null when
 	// there is none.
 	ulmo::VRefPtr<VTree> GetTabsList() const;
-	// The titles again from the list, and the link moved to it.
+	// The titles again from the list, and the link moved to it; a selection the list
+	// remembers (made while no object showed it) becomes the value.
 	void LoadTabs();
+	// The tab of the first item the list remembers selected, by reference or by position;
+	// the list then forgets its selection. Nothing when it remembers none.
+	void SelectFromList(VTree* inList);
 	// The selected tab from the data source (a number, or an array's current element), then,
 	// for "gotoPage", from the form's current page (again at the first draw after the page
 	// turned).
 	void SyncValueFromSource();
 	bool IsGotoPage() const;
+	// Bound to a list variable: the titles of the list it names now (at activation, at a
+	// change of the source, at each draw).
+	void FollowListVariable();
 
 	// --- Form object
 	void Activate() override;

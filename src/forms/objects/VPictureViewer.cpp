@@ -16,6 +16,8 @@ void VPictureViewArea::SetPicture(const VPicture& inPicture)
 
 void VPictureViewArea::SetScrollBarModes(int32_t inHorizontal, int32_t inVertical)
 {
+	if (fModes[0] == inHorizontal && fModes[1] == inVertical)
+		return;
 	fModes[0] = inHorizontal;
 	fModes[1] = inVertical;
 	UpdateLayout();

@@ -17,7 +17,8 @@ public:
 
 	void SetPicture(const ulmo::VPicture& inPicture);
 	const ulmo::VPicture& GetPicture() const { return fPicture; }
-	// Per axis 0 no bar, 1 always, 2 when the picture does not fit.
+	// Per axis 0 no bar, 1 always, 2 when the picture does not fit; laid out again only when
+	// they change.
 	void SetScrollBarModes(int32_t inHorizontal, int32_t inVertical);
 	// The content as large as the picture, and the bars as the modes and sizes want them.
 	void UpdateLayout();

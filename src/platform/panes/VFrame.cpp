@@ -173,14 +173,15 @@ void VFrame::Draw(VGraphicContext& inContext)
 		return;
 	VGraphicContext* previous = sPaintContext;
 	sPaintContext = &inContext;
+	// One clip for the frame, its children and what it draws over them: each child shows
+	// inside it. What the frame's own drawing changes of the context stays its own.
 	inContext.SaveState();
 	inContext.ClipRect(visible);
+	inContext.SaveState();
 	DoDraw();
 	inContext.RestoreState();
 	for (const std::unique_ptr<VFrame>& child : fChildren)
 		child->Draw(inContext);
-	inContext.SaveState();
-	inContext.ClipRect(visible);
 	DoDrawOver();
 	inContext.RestoreState();
 	sPaintContext = previous;

@@ -10,6 +10,7 @@
 #include "forms/dialogs/IQzDialogDelegate.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/entry/IFormHelp.h"
+#include "forms/entry/VSaisierecContentView.h"
 #include "forms/entry/saisierec.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/objects/VFormObject_Control.h"
@@ -17,7 +18,10 @@
 #include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "runtime/ProcessNumbers.h"
 #include "runtime/tasks/EventProcessSeams.h"
+#include "runtime/windows/VQzWindowManager.h"
+#include "runtime/windows/WindowSeams.h"
 
 #include "platform/base/VSystem.h"
 #include "platform/panes/VIMEManager.h"
@@ -669,6 +673,83 @@ TEST_F(SaisierecTest, SuspendKeepsTheWindowFrameAndResumeGivesItBack)
 	fEntry.Resume();
 	fEntry.CloseForm();
 	VIMEManager::Get().RemoveClient(client);
+}
+
+// The focused input holds the input method only while its window is in front: what is
+// composed for another window never lands in the form, and the input takes the method back
+// when its window comes to the front again, even from another window's input. The content
+// view activates once; its second Activate changes nothing.
+TEST_F(SaisierecTest, TheInputMethodFollowsTheWindowsActivation)
+{
+	struct OtherInput final : IIMEClient {
+		void IMESetMarkedText(const VString&, sLONG) override {}
+		void IMECommitText(const VString& inText) override { fCommitted += inText.ToUTF8(); }
+		std::string fCommitted;
+	} other;
+	VNoProcessEvents events;
+	StServiceInstaller<IProcessEvents> installed{ ProcessEventsSlot(), &events };
+	VQzWindowManager manager;
+	VQzWindowManager::SetApplicationManager(&manager);
+	VWindow* window = VWindowMgr::Get().NewWindow({ 100, 80, 500, 330 }, { 100, 100, 500, 330 }, 2, nullptr);
+	ASSERT_NE(window, nullptr);
+	VWindowMgr::Get().ShowWindow(window, true);
+	ASSERT_TRUE(manager.AddWindow(window, CurrentProcessNumber.load(), 1));
+	fEntry.SetWindow(window);
+	fEntry.StartEntry();
+	IIMEClient* input = VIMEManager::Get().GetClient();
+	ASSERT_NE(input, nullptr);
+	ASSERT_EQ(fEntry.GetCurrentObject()->GetInputMethodClient(), input);
+
+	// Each step: what the window does (or another window's input), and who composes after.
+	enum class Step { kFront, kBehind, kOtherTakes, kActivateAgain };
+	const struct {
+		const char* fName;
+		Step fStep;
+		IIMEClient* fComposer;
+		bool fViewActive;
+	} steps[] = {
+		{ "the window in front", Step::kFront, input, true },
+		{ "the window behind", Step::kBehind, nullptr, false },
+		{ "another window's input while behind", Step::kOtherTakes, &other, false },
+		{ "the window in front again", Step::kFront, input, true },
+		{ "another window's input while in front", Step::kOtherTakes, &other, true },
+		{ "a second Activate", Step::kActivateAgain, &other, true },
+		{ "the window behind: the other input keeps it", Step::kBehind, &other, false },
+	};
+	for (const auto& step : steps) {
+		switch (step.fStep) {
+			case Step::kFront:
+				manager.MarkActive(window, false);
+				fEntry.HandleActivation();
+				break;
+			case Step::kBehind:
+				manager.DeactivateCurrent(false);
+				fEntry.HandleActivation();
+				break;
+			case Step::kOtherTakes:
+				VIMEManager::Get().SetClient(&other);
+				break;
+			case Step::kActivateAgain:
+				ASSERT_NE(fEntry.GetContentView(), nullptr);
+				fEntry.GetContentView()->Activate();
+				break;
+		}
+		EXPECT_EQ(VIMEManager::Get().GetClient(), step.fComposer) << step.fName;
+		ASSERT_NE(fEntry.GetContentView(), nullptr) << step.fName;
+		EXPECT_EQ(fEntry.GetContentView()->IsViewActive(), step.fViewActive) << step.fName;
+	}
+	// Behind, a commit reaches no input of the form.
+	VIMEManager::Get().RemoveClient(&other);
+	manager.DeactivateCurrent(false);
+	fEntry.HandleActivation();
+	EXPECT_FALSE(VIMEManager::Get().Commit(VString("x")));
+	EXPECT_TRUE(other.fCommitted.empty());
+
+	fEntry.CloseForm();
+	VIMEManager::Get().RemoveClient(input);
+	manager.RemoveWindow(window);
+	VQzWindowManager::SetApplicationManager(nullptr);
+	fEntry.SetWindow(nullptr);
 }
 
 // The quit waits for the inputs begun while quitting: each counts from its display start

@@ -440,6 +440,23 @@ TEST_F(FormObjectDrawingTest, APictureTruncatedAtTheTopLeftScrollsInItsViewer)
 	// The wheel moves the wider picture; a smaller one stays.
 	EXPECT_TRUE(object->MouseWheel(-3, 0, false));
 	EXPECT_EQ(object->GetViewer()->GetArea().GetVirtualX(), 36);
+
+	// The same picture in an object resized (by a method, a window): the bars follow the new
+	// size at the next draw, without a new picture.
+	VRefPtr<VDataSource> small(new FixedPictureSource(60, 40), false);
+	object->SetDataSource(small.Get());
+	(void)Drawn("pic");
+	ASSERT_FALSE(object->GetViewer()->IsHScrollBarVisible() || object->GetViewer()->IsVScrollBarVisible());
+	const struct {
+		int16_t fWidth, fHeight;
+		bool fHorizontal, fVertical;
+	} sizes[] = { { 40, 80, true, false }, { 40, 30, true, true }, { 100, 80, false, false } };
+	for (const auto& size : sizes) {
+		object->SetQDRect({ 10, 10, int16_t(10 + size.fHeight), int16_t(10 + size.fWidth) });
+		(void)Drawn("pic");
+		EXPECT_EQ(object->GetViewer()->IsHScrollBarVisible(), size.fHorizontal) << size.fWidth << "x" << size.fHeight;
+		EXPECT_EQ(object->GetViewer()->IsVScrollBarVisible(), size.fVertical) << size.fWidth << "x" << size.fHeight;
+	}
 }
 
 // A scroll redraws only the area it reports: the image drawn before the scroll, drawn again

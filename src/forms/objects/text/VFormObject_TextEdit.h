@@ -82,6 +82,8 @@ public:
 	void CreateViews();
 	// The view is edited: it holds the entry text and the entry filter (focus gained).
 	bool IsEntering() const { return fView && fEntering; }
+	// Itself while it is entered, a password excepted.
+	ulmo::IIMEClient* GetInputMethodClient() override { return IsEntering() && !IsPassword() ? this : nullptr; }
 	// The entry filter's delegate in the view (a new one; an empty filter leaves none), or none.
 	void InstallEntryFilter(const ulmo::VString& inFilter, VDBLanguageContext* inLanguage);
 	void RemoveEntryFilter();
