@@ -215,6 +215,48 @@ TEST_F(WebServer, ActionURLsRunOnlyPublishedMethods)
 	}
 }
 
+// The REST entry: a POST with a JSON array of parameters runs a method published for mobile
+// access, behind "onRESTAuthentication" (rest and its password), and answers {"result": ...}.
+TEST_F(WebServer, RESTCallsRunPublishedMethodsWithTheirParametersAsValues)
+{
+	const std::string json = "-u rest:secret -H 'Content-Type: application/json' ";
+	Answer sum = Get("/rest/$method/RESTSum", json + "--data '[2,3.5,\"Fibonacci(20)\"]'");
+	EXPECT_EQ(sum.fStatus, 200) << sum.fBody;
+	EXPECT_TRUE(sum.Has("Content-Type: application/json")) << sum.fHead;
+	// The text is handed over as it came, never evaluated.
+	EXPECT_EQ(sum.fBody, R"j({"result":{"sum":5.5,"text":"Fibonacci(20)"}})j");
+	Answer table = Get("/REST/T/$method/RESTText", json + "--data '[\"été\"]'");
+	EXPECT_EQ(table.fStatus, 200) << table.fBody;
+	EXPECT_EQ(table.fBody, R"({"result":{"length":3,"text":"été"}})");
+
+	struct Refused {
+		const char* fPath;
+		std::string fOptions;
+		int fStatus;
+		const char* fInBody;
+	};
+	const Refused refused[] = {
+		// Unknown or not published for REST (the body is not even read): the name in parentheses.
+		{ "/rest/$method/Missing", json + "--data '[]'", 404, "\"message\":\"(Missing)\"" },
+		{ "/rest/$method/RESTHidden", json + "--data '[]'", 404, "(RESTHidden)" },
+		{ "/rest/$method/RESTHidden", json + "--data 'not json'", 404, "-10508" },
+		{ "/rest/X/$method/RESTText", json + "--data '[]'", 404, "(RESTText)" },
+		{ "/rest/$method/RESTSum", "-u rest:wrong --data '[1,2,\"\"]'", 401, "Unauthorized" },
+		{ "/rest/$method/RESTSum", "--data '[1,2,\"\"]'", 401, "Unauthorized" },
+		{ "/rest/$method/RESTSum", json + "--data '{\"a\":1}'", 400, "no JSON array" },
+		{ "/rest/$method/RESTSum", json + "--data '[1,'", 400, "no JSON array" },
+		{ "/rest/$method/RESTSum", "-u rest:secret", 405, "with POST" },
+	};
+	for (const Refused& row : refused) {
+		Answer answer = Get(row.fPath, row.fOptions);
+		EXPECT_EQ(answer.fStatus, row.fStatus) << row.fPath << " " << row.fOptions << "\n" << answer.fHead << answer.fBody;
+		EXPECT_NE(answer.fBody.find(row.fInBody), std::string::npos) << row.fPath << " " << row.fOptions << ": " << answer.fBody;
+		if (row.fStatus == 401) {
+			EXPECT_TRUE(answer.Has("WWW-Authenticate: Basic")) << answer.fHead;
+		}
+	}
+}
+
 // A failing method's request gets the HTML error page of the shipped stylesheet: the method,
 // the line, the error, with the texts escaped.
 TEST_F(WebServer, AFailingMethodAnswersTheErrorPage)
