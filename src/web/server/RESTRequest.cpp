@@ -1,5 +1,6 @@
 #include "web/server/RESTRequest.h"
 
+#include "platform/base/VErrorContext.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
 #include "platform/base/VJSONObject.h"
@@ -61,6 +62,8 @@ bool ReadRESTParameters(std::string_view inBody, std::vector<VJSONValue>& outPar
 		return false;
 	if (inBody.find_first_not_of(" \t\r\n") == std::string_view::npos)
 		return true;
+	// A client's bad body is answered, not left on the process's errors.
+	StErrorContextInstaller errors(false);
 	VJSONValue value;
 	if (VJSONImporter::ParseUTF8(inBody, value) != VE_OK)
 		return false;
@@ -76,7 +79,8 @@ bool ReadRESTParameters(std::string_view inBody, std::vector<VJSONValue>& outPar
 std::string MakeRESTResultBody(const VJSONValue& inResult)
 {
 	VRefPtr<VJSONObject> answer(new VJSONObject, false);
-	answer->SetProperty(VString("result"), inResult);
+	// A method that sets no result answers null: the property is never left out.
+	answer->SetProperty(VString("result"), inResult.IsUndefined() ? VJSONValue::sNull : inResult);
 	VString text;
 	if (VJSONValue(answer.Get()).Stringify(text) != VE_OK)
 		return "{\"result\":null}";

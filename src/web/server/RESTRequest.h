@@ -25,7 +25,8 @@ bool ParseRESTPath(std::string_view inPath, std::string_view inPrefix, VRESTCall
 // a JSON array. False, outParameters empty, for anything else or a body over kRESTBodyLimit.
 bool ReadRESTParameters(std::string_view inBody, std::vector<ulmo::VJSONValue>& outParameters);
 
-// The answer's body: {"result": VALUE}, or undefined's text when the value cannot be written.
+// The answer's body: {"result": VALUE}, null for an undefined value or one that cannot be
+// written.
 std::string MakeRESTResultBody(const ulmo::VJSONValue& inResult);
 // The answer of a failed call: {"errorCode": CODE, "message": TEXT}.
 std::string MakeRESTErrorBody(ulmo::sLONG inCode, const ulmo::VString& inMessage);
