@@ -1,10 +1,15 @@
 #include "web/server/VWebMessage.h"
 
 #include "database/access/StructureAccess.h"
+#include "database/access/VDBBaseContext.h"
+#include "database/access/VDBTableContext_dbqz.h"
 #include "database/application/MethodListEntry.h"
 #include "database/application/VMethodInfo_resource.h"
 #include "database/application/VQzDatabase.h"
+#include "language/commands/SelectionJSON.h"
 #include "language/context/VDBLanguageContext.h"
+#include "platform/base/VJSONImporter.h"
+#include "platform/base/VJSONObject.h"
 #include "platform/wire/http/VHTTPHeader.h"
 #include "runtime/errors/VErrorQz.h"
 #include "runtime/tasks/VQzTask.h"
@@ -38,6 +43,30 @@ VString ScopeTableName(VQzDatabase* inDatabase, const MethodListEntry& inEntry)
 		if (VDBQzTableProxy* table = GetTableProxyOfDatabase(inDatabase, inEntry.GetMobileTable()))
 			GetTableName(table, name);
 	return name;
+}
+
+// A result marking a selection ("__$SELECTION" true, "__$TABLE" a table's number): the
+// records of that table's current selection in the process, each with its fields. Any other
+// result, or a table that does not exist, is answered as it is.
+VJSONValue SelectionOfResult(VDBLanguageContext* inContext, const VJSONValue& inResult)
+{
+	const VJSONObject* object = inResult.GetObject();
+	if (!object || !object->GetProperty(VString("__$SELECTION")).IsTrue())
+		return inResult;
+	const VJSONValue table = object->GetProperty(VString("__$TABLE"));
+	if (!table.IsNumber() || table.GetNumber() < 1 || table.GetNumber() > 32767)
+		return inResult;
+	VDBQzTableProxy* proxy = GetTableProxyOfDatabase(inContext->GetDatabase(), sWORD(table.GetNumber()));
+	VDBBaseContext* base = inContext->GetBaseContext();
+	auto* records = proxy && base ? dynamic_cast<VDBTableContext_dbqz_Table*>(base->GetTableContext(proxy, true)) : nullptr;
+	if (!records)
+		return inResult;
+	VRefPtr<VJSONObject> fields(MakeSelectionTemplate(proxy), false);
+	VString text;
+	VJSONValue listed;
+	if (!records->SelectionToJSON(inContext, fields.Get(), text) || VJSONImporter::ParseString(text, listed) != VE_OK)
+		return VJSONValue::sNull;
+	return listed;
 }
 
 } // namespace
@@ -124,8 +153,8 @@ void VWebMessage_CallRESTMethod::Run(VDBLanguageContext* inContext)
 	for (size_t i = 0; i < parameters.size(); ++i)
 		cells.SetJSON(int32_t(i) + 1, parameters[i], 0);
 	int16_t result = RunWithCells(inContext, cells, [&](MemHandle inCells) { return LanguageErrorNumberOf(GetLanguageMethodDatabases().ExecuteMethodByRef(inContext, fMethod, int32_t(parameters.size()), inCells, 0).GetError()); });
-	FinishWebCall(inContext);
 	if (result != 0) {
+		FinishWebCall(inContext);
 		VString message("The method ");
 		message.AppendString(fMethodName);
 		message.AppendString(VString(" failed."));
@@ -134,5 +163,7 @@ void VWebMessage_CallRESTMethod::Run(VDBLanguageContext* inContext)
 	}
 	VJSONValue value;
 	cells.GetJSON(0, value, 0);
+	value = SelectionOfResult(inContext, value);
+	FinishWebCall(inContext);
 	AnswerREST(fResponse.Get(), 200, MakeRESTResultBody(value));
 }

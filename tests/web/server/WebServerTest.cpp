@@ -229,6 +229,16 @@ TEST_F(WebServer, RESTCallsRunPublishedMethodsWithTheirParametersAsValues)
 	EXPECT_EQ(table.fStatus, 200) << table.fBody;
 	EXPECT_EQ(table.fBody, R"({"result":{"length":3,"text":"été"}})");
 
+	// A result marking a table's selection answers the records of that selection.
+	Answer records = Get("/rest/T/$method/RESTRecords", json + "--data '[2]'");
+	EXPECT_EQ(records.fStatus, 200) << records.fBody;
+	EXPECT_EQ(records.fBody.rfind("{\"result\":[{\"F\":", 0), 0u) << records.fBody;
+	EXPECT_NE(records.fBody.find("{\"F\":\"rest1\"}"), std::string::npos) << records.fBody;
+	EXPECT_NE(records.fBody.find("{\"F\":\"rest2\"}"), std::string::npos) << records.fBody;
+	EXPECT_EQ(records.fBody.find("__$"), std::string::npos) << records.fBody;
+	Answer noTable = Get("/rest/$method/RESTNoTable", json + "--data '[]'");
+	EXPECT_EQ(noTable.fBody, R"({"result":{"__$SELECTION":true,"__$TABLE":99}})");
+
 	struct Refused {
 		const char* fPath;
 		std::string fOptions;
