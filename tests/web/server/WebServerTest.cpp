@@ -34,10 +34,13 @@ namespace {
 class ServedSite {
 public:
 	// inSettings: the settings file of the build (the fixture's when empty); inMaxRequest, when
-	// not 0, the structure's 'rmax' resource (the largest request).
-	explicit ServedSite(const std::string& inSettings = {}, int32_t inMaxRequest = 0)
+	// not 0, the structure's 'rmax' resource (the largest request); inLeftOut: files of the
+	// fixture the build goes without.
+	explicit ServedSite(const std::string& inSettings = {}, int32_t inMaxRequest = 0, const std::vector<std::string>& inLeftOut = {})
 	{
 		fs::copy(fs::path(QZ_FIXTURES_DIR) / "web" / "site", fFolder.Path("site"), fs::copy_options::recursive);
+		for (const std::string& file : inLeftOut)
+			fs::remove(fFolder.Path("site/" + file));
 		if (!inSettings.empty())
 			qztest::WriteFile(fFolder.Path("site/settings.QzSettings"), inSettings);
 		qztest::ToolRun build = qztest::RunTool(QZ_QZAPP_PATH, "build " + qztest::Quote(fFolder.Path("site")) + " " + qztest::Quote(fFolder.Path("out")));
@@ -263,6 +266,34 @@ TEST_F(WebServer, RESTCallsRunPublishedMethodsWithTheirParametersAsValues)
 		EXPECT_NE(answer.fBody.find(row.fInBody), std::string::npos) << row.fPath << " " << row.fOptions << ": " << answer.fBody;
 		if (row.fStatus == 401) {
 			EXPECT_TRUE(answer.Has("WWW-Authenticate: Basic")) << answer.fHead;
+		}
+	}
+}
+
+// Without "onRESTAuthentication" the web settings' REST group decides, under their prefix:
+// group 0 lets everyone call, a group no user belongs to no one.
+TEST(WebServerREST, TheRESTGroupAdmitsCallersWithoutTheAuthenticationMethod)
+{
+	const std::string leftOut = "database/onRESTAuthentication.qzm";
+	const std::string json = "-s -i --max-time 10 -H 'Content-Type: application/json' --data '[1,2,\"x\"]' ";
+	struct Row {
+		const char* fREST;
+		const char* fPath;
+		const char* fCredentials;
+		int fStatus;
+	};
+	const Row rows[] = {
+		{ "<rest rest_prefix=\"api\"/>", "/api/$method/RESTSum", "", 200 },
+		{ "<rest rest_prefix=\"api\"/>", "/rest/$method/RESTSum", "", 404 },
+		{ "<rest><access read_write=\"7\"/></rest>", "/rest/$method/RESTSum", "", 401 },
+	};
+	for (const Row& row : rows) {
+		ServedSite site(std::string("<preferences><com.qz><web><standalone_server>") + row.fREST + "</standalone_server></web></com.qz></preferences>", 0, { leftOut });
+		ASSERT_TRUE(site.IsServing());
+		Answer answer = Parse(qztest::RunCommand("curl " + json + row.fCredentials + qztest::Quote(site.URL(row.fPath))).fOutput);
+		EXPECT_EQ(answer.fStatus, row.fStatus) << row.fREST << " " << row.fPath << "\n" << answer.fHead << answer.fBody;
+		if (row.fStatus == 200) {
+			EXPECT_EQ(answer.fBody, R"({"result":{"sum":3,"text":"x"}})");
 		}
 	}
 }
