@@ -150,7 +150,32 @@ struct MethodSource {
 	bool fPublishedWeb = false;
 	bool fPublishedSoap = false;
 	bool fPublishedWsdl = false;
+	// scope ("none", "table", "currentRecord", "currentSelection") and table: its publication
+	// for mobile access, which the REST entry serves.
+	uBYTE fMobileScope = 0;
+	sWORD fMobileTable = 0;
 };
+
+// The number of a "scope" attribute's text; -1 for another text.
+int MobileScopeNumber(const std::string& inText)
+{
+	const char* names[] = { "none", "table", "currentRecord", "currentSelection" };
+	for (int i = 0; i < 4; ++i)
+		if (inText == names[i])
+			return i;
+	return -1;
+}
+
+// The id of the definition's table of that name; 0 for none.
+sWORD TableIDNamed(VValueBag& inDefinition, const std::string& inName)
+{
+	for (VIndex t = 1; t <= inDefinition.GetElementsCount("table"); ++t) {
+		VValueBag* table = inDefinition.GetNthElement("table", t);
+		if (table->GetStringOrDefault("name", VString()).ToUTF8() == inName)
+			return sWORD(table->GetLongOrDefault("id", 0));
+	}
+	return 0;
+}
 
 // The "method" elements of the definition (taken out of it): each names a project method of
 // the source folder and carries its list entry's flags.
@@ -166,6 +191,16 @@ void ApplyMethodElements(VValueBag& ioDefinition, std::vector<MethodSource>& ioM
 		method->fPublishedSoap = element->GetBoolOrDefault("published_soap", false);
 		// Only a method offered as a web service is published in WSDL.
 		method->fPublishedWsdl = method->fPublishedSoap && element->GetBoolOrDefault("published_wsdl", false);
+		std::string scope = element->GetStringOrDefault("scope", VString("none")).ToUTF8();
+		int number = MobileScopeNumber(scope);
+		if (number < 0)
+			throw Refusal{ "structure.xml: the method element \"" + name + "\" has the scope \"" + scope + "\" (none, table, currentRecord or currentSelection)" };
+		method->fMobileScope = uBYTE(number);
+		if (std::string table = element->GetStringOrDefault("table", VString()).ToUTF8(); !table.empty()) {
+			method->fMobileTable = TableIDNamed(ioDefinition, table);
+			if (method->fMobileTable == 0)
+				throw Refusal{ "structure.xml: the method element \"" + name + "\" names no table \"" + table + "\"" };
+		}
 	}
 	ioDefinition.RemoveElements("method");
 }
@@ -237,6 +272,8 @@ bool StoreMethods(CPseudoResDBQz* inStore, const std::vector<MethodSource>& inMe
 			entry.SetFlag(kEntryWeb, inMethods[i].fPublishedWeb);
 			entry.SetFlag(kEntrySoap, inMethods[i].fPublishedSoap);
 			entry.SetFlag(kEntryWsdl, inMethods[i].fPublishedWsdl);
+			entry.fBytes[kEntryMobileScope] = inMethods[i].fMobileScope;
+			entry.SetMobileTable(inMethods[i].fMobileTable);
 			int16_t err = 0;
 			if (!entry.SetName(Text(inMethods[i].fName)) || (ids[i] = inStore->GetUniqueID1(kMethodCodeResType, &err), err != kPseudoResOK) || list->AddMethod(ids[i], entry, lock.Get()) == 0) {
 				outMessage = "methods/" + inMethods[i].fName + ".qzm: cannot list the method";

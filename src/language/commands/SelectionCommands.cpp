@@ -9,6 +9,7 @@
 #include "database/access/VDBTableContext_dbqz.h"
 #include "language/datasources/VDataSource.h"
 #include "language/commands/CommandBodies.h"
+#include "language/commands/SelectionJSON.h"
 #include "language/commands/TableCommandParams.h"
 #include "values/VQzPointer.h"
 #include "language/registry/LanguageCatalog.h"
@@ -99,37 +100,6 @@ void ArraysToSelection(CommandCallBlock& ioBlock)
 	settings.Clear();
 }
 
-// Field kinds a selection's JSON text carries (language kinds).
-bool IsJSONFieldKind(uBYTE inKind)
-{
-	switch (inKind) {
-		case lkPascalText:
-		case lkReal:
-		case lkTextHandle:
-		case lkDate:
-		case lkBoolean:
-		case lkInteger:
-		case lkLongInteger:
-		case lkTime:
-		case lkFixedPascalText:
-		case lkInt64:
-		case lkUnicodeText:
-		case lkReservedReal:
-		case lkObject: return true;
-		default: return false;
-	}
-}
-
-// A property named after the field whose value is a pointer to it; false when refused.
-bool AddFieldProperty(VJSONObject& ioTemplate, VDBQzTableProxy* inTable, sWORD inField)
-{
-	VString name;
-	GetFieldName(inTable, inField, name);
-	VRefPtr<VQzPointer> pointer(VQzPointer::MakeField(GetTableNumber(inTable), inField), false);
-	VRefPtr<VJSONObject> object(pointer ? MakeJSONObjectFromPointer(pointer.Get()) : nullptr, false);
-	return object && ioTemplate.SetProperty(name, VJSONValue(object.Get()));
-}
-
 void SelectionAsJSONText(CommandCallBlock& ioBlock)
 {
 	StCommandSuccess success(ioBlock);
@@ -150,13 +120,7 @@ void SelectionAsJSONText(CommandCallBlock& ioBlock)
 		if (!templateObject)
 			return;
 	} else {
-		templateObject = VRefPtr<VJSONObject>(new VJSONObject(), false);
-		if (ioBlock.count == 1) {
-			for (sWORD field = 1; field <= CountFields(proxy); ++field) {
-				if (FieldExists(proxy, field) && !IsSubtableField(proxy, field) && IsJSONFieldKind(GetFieldTypeAndLength(proxy, field, nullptr, true)))
-					(void)AddFieldProperty(*templateObject, proxy, field);
-			}
-		}
+		templateObject = VRefPtr<VJSONObject>(ioBlock.count == 1 ? MakeSelectionTemplate(proxy) : new VJSONObject(), false);
 		for (int32_t n = 2; n <= ioBlock.count; ++n) {
 			VDBQzTableProxy* fieldTable = nullptr;
 			sWORD field = 0;
@@ -193,6 +157,46 @@ void RecordsFromJSONText(CommandCallBlock& ioBlock)
 }
 
 } // namespace
+
+bool IsJSONFieldKind(uBYTE inKind)
+{
+	switch (inKind) {
+		case lkPascalText:
+		case lkReal:
+		case lkTextHandle:
+		case lkDate:
+		case lkBoolean:
+		case lkInteger:
+		case lkLongInteger:
+		case lkTime:
+		case lkFixedPascalText:
+		case lkInt64:
+		case lkUnicodeText:
+		case lkReservedReal:
+		case lkObject: return true;
+		default: return false;
+	}
+}
+
+bool AddFieldProperty(VJSONObject& ioTemplate, VDBQzTableProxy* inTable, sWORD inField)
+{
+	VString name;
+	GetFieldName(inTable, inField, name);
+	VRefPtr<VQzPointer> pointer(VQzPointer::MakeField(GetTableNumber(inTable), inField), false);
+	VRefPtr<VJSONObject> object(pointer ? MakeJSONObjectFromPointer(pointer.Get()) : nullptr, false);
+	return object && ioTemplate.SetProperty(name, VJSONValue(object.Get()));
+}
+
+VJSONObject* MakeSelectionTemplate(VDBQzTableProxy* inTable)
+{
+	auto* object = new VJSONObject();
+	for (sWORD field = 1; inTable && field <= CountFields(inTable); ++field) {
+		if (FieldExists(inTable, field) && !IsSubtableField(inTable, field) && IsJSONFieldKind(GetFieldTypeAndLength(inTable, field, nullptr, true)))
+			(void)AddFieldProperty(*object, inTable, field);
+	}
+	return object;
+}
+
 
 const CommandRow kSelectionRows[] = {
 	{ 260, &SelectionToArrays, kCommandPreemptive },

@@ -8,10 +8,12 @@
 #include "platform/wire/http/VHTTPHeader.h"
 #include "platform/wire/http/VVirtualHost.h"
 #include "web/processes/VQzWebSessionManager.h"
+#include "web/server/RESTRequest.h"
 #include "web/server/VPlainTagPageMemo.h"
 #include "web/server/VWebMessage.h"
 #include "web/server/VWebSettings.h"
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -83,6 +85,16 @@ VError SendCooperativeAction(IHTTPResponse* inResponse, sLONG inKind)
 	return err != VE_OK ? err : message->GetError();
 }
 
+// The REST prefix as a pattern may hold it: letters, digits, "_" and "-" only, else none.
+std::string RESTPrefix()
+{
+	std::string prefix = VWebSettings::Get().GetRESTPrefix().ToUTF8();
+	for (char c : prefix)
+		if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+			return {};
+	return prefix;
+}
+
 } // namespace
 
 void EndSessionRequestWith(IHTTPResponse* inResponse, VError inError, VQzWebSession*& ioSession)
@@ -108,6 +120,8 @@ VError VQzURLHTTPRequestHandler::GetPatterns(std::vector<VString>* outPatterns) 
 	second += "|cgi|script)/.*";
 	outPatterns->push_back(VString(second.c_str()));
 	outPatterns->push_back(VString("(?i).*.shtm(|l)$"));
+	if (std::string prefix = RESTPrefix(); !prefix.empty())
+		outPatterns->push_back(VString(("(?i)^/" + prefix + "/.*").c_str()));
 	return VE_OK;
 }
 
@@ -120,6 +134,8 @@ VError VQzURLHTTPRequestHandler::HandleRequest(IHTTPResponse* inResponse)
 		url += VWebSettings::Get().GetHomePage().ToUTF8();
 	if (BeginsWithNoCase(url, "/qzaction/"))
 		return HandleActionURL(inResponse);
+	if (std::string prefix = RESTPrefix(); !prefix.empty() && BeginsWithNoCase(url, "/" + prefix + "/"))
+		return HandleRESTURL(inResponse);
 	if (EqualsNoCase(url, "/qzwebtest"))
 		return HandleWebTestURL(inResponse);
 	if (EqualsNoCase(url, "/qzblank"))
@@ -188,6 +204,31 @@ VError VQzURLHTTPRequestHandler::HandleCGIURL(IHTTPResponse* inResponse)
 	VError result = SendToSession(inResponse, message.Get());
 	MarkDynamicAnswer(inResponse);
 	return result;
+}
+
+VError VQzURLHTTPRequestHandler::HandleRESTURL(IHTTPResponse* inResponse)
+{
+	const IHTTPRequest& request = inResponse->GetRequest();
+	VRESTCall call;
+	if (!ParseRESTPath(request.GetURLPath().ToUTF8(), RESTPrefix(), call))
+		return VE_HTTP_NOT_FOUND;
+	if (request.GetRequestMethodName() != VString("POST")) {
+		// Answered here: a REST call is never handed to the connection method's fallback.
+		(void)inResponse->GetResponseHeaders().SetHeaderValue("Allow", "POST", true);
+		const std::string body = MakeRESTErrorBody(405, VString("REST methods are called with POST."));
+		inResponse->SetResponseStatus(405);
+		inResponse->SetResponseBody(body.data(), body.size());
+		inResponse->SetContentTypeHeader(VString("application/json"), VTC_UTF_8);
+		return VE_OK;
+	}
+	VQzWebSessionManager& manager = VQzWebSessionManager::Get();
+	VQzWebProcess* process = manager.AcquireWebProcess(0, VString("REST"), request.GetClientUUID(), false);
+	if (!process)
+		return VE_HTTP_SERVICE_UNAVAILABLE;
+	VRefPtr<VWebMessage_CallRESTMethod> message(new VWebMessage_CallRESTMethod(inResponse, call.fMethod, call.fTable), false);
+	VError err = SendWebMessage(message.Get(), process);
+	manager.ReleaseWebProcess(process);
+	return err != VE_OK ? err : message->GetError();
 }
 
 VError VQzURLHTTPRequestHandler::HandleWebTestURL(IHTTPResponse* inResponse)

@@ -28,6 +28,8 @@ public:
 	[[nodiscard]] ulmo::VError HandleBlankURL(ulmo::IHTTPResponse* inResponse);
 	[[nodiscard]] ulmo::VError HandleStatisticsURL(ulmo::IHTTPResponse* inResponse, bool inClearCache, bool inHTMLOnly);
 	[[nodiscard]] ulmo::VError HandleCGIURL(ulmo::IHTTPResponse* inResponse);
+	// POST /PREFIX/$method/NAME and /PREFIX/TABLE/$method/NAME (the web settings' REST prefix).
+	[[nodiscard]] ulmo::VError HandleRESTURL(ulmo::IHTTPResponse* inResponse);
 	// Pages with tags: read by the default handler, their tags done in the session's process.
 	[[nodiscard]] ulmo::VError HandleTagPageURL(ulmo::IHTTPResponse* inResponse);
 	// /qzsync/ and /qzsqlauth/: a web process made for the one request (404 with preemptive

@@ -33,7 +33,8 @@ VError FailedMethodError(const IHTTPResponse& inResponse)
 
 bool IsRedirectAnswer(sLONG inStatus) { return inStatus >= 300 && inStatus <= 399; }
 
-// The context's clean-up after a call the web server made at the top level.
+} // namespace
+
 void FinishWebCall(VDBLanguageContext* inContext)
 {
 	SetLanguageErrorCode(inContext, 0);
@@ -51,8 +52,6 @@ int16_t RunWithCells(VDBLanguageContext* inContext, VLanguageParameterList& ioCe
 		result = inContext->GetLanguageErrorCode();
 	return result;
 }
-
-} // namespace
 
 VString StripIPv4MappedPrefix(const VString& inAddress)
 {

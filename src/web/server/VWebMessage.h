@@ -7,17 +7,22 @@
 #include "platform/base/VMessage.h"
 #include "platform/base/VString.h"
 #include "platform/wire/http/IHTTPResponse.h"
+#include "runtime/memory/MemHandles.h"
 #include "web/server/ProcessPageTags.h"
+
+#include <functional>
 
 namespace ulmo {
 class VMIMEMessagePart;
 }
 class VDBLanguageContext;
+class VLanguageParameterList;
 class VQzDatabase;
 
 // Database methods by number.
 constexpr ulmo::sLONG kOnWebConnectionMethod = 6;
 constexpr ulmo::sLONG kOnWebAuthenticationMethod = 8;
+constexpr ulmo::sLONG kOnRESTAuthenticationMethod = 16;
 // The most of a text body the web methods receive in $2.
 constexpr size_t kWebBodyTextLimit = 32000;
 
@@ -76,6 +81,31 @@ private:
 	ulmo::IRefCountable* fMethod = nullptr; // retained
 };
 
+// The REST entry: a project method published for mobile access (its scope not "none"),
+// called with the JSON parameters of the body; the answer is {"result": VALUE}. A method that
+// is missing or not published is refused with 404 before the body is read. VWebMessage_rest.cpp.
+class VWebMessage_CallRESTMethod : public VWebMessage {
+public:
+	VWebMessage_CallRESTMethod(ulmo::IHTTPResponse* inResponse, const ulmo::VString& inMethodName, const ulmo::VString& inTableName);
+
+protected:
+	~VWebMessage_CallRESTMethod() override;
+	bool Prepare(VDBLanguageContext* inContext) override;
+	void Run(VDBLanguageContext* inContext) override;
+
+private:
+	const ulmo::VString fMethodName;
+	const ulmo::VString fTableName;
+	ulmo::IRefCountable* fMethod = nullptr; // retained
+};
+
+// Whether the user may call REST methods, checked in the current web process: database method
+// 16 ("onRESTAuthentication") with $1 the name, $2 the password, $3 the option when the host
+// database has it; otherwise membership of the web settings' REST group (group 0: everyone).
+// The exchange is the process's request while the method runs. False outside a language
+// process or without a host database's users: the check fails closed.
+bool AuthenticateRESTUser(const ulmo::VString& inUserName, const ulmo::VString& inPassword, bool inPasswordOption, ulmo::IHTTPResponse* inResponse);
+
 // .shtm and .shtml pages: "onWebAuthentication", then the tags of the body the default
 // handler read. VWebMessage_tags.cpp.
 class VWebMessage_CallQzTagsParser : public VWebMessage {
@@ -117,6 +147,11 @@ void BuildWebParameters(const ulmo::IHTTPResponse& inResponse, VWebParameters& o
 // method's name as $1): $2 the request line and headers without the body, $3 and $4 the
 // addresses as the request gives them. Answers as CallWebDatabaseMethod does for 8.
 [[nodiscard]] ulmo::VError CallWebAuthenticationForCall(ulmo::IHTTPResponse* inResponse, VDBLanguageContext* inContext, const ulmo::VString& inCallURL);
+// The context's clean-up after a call the web server made at the top level.
+void FinishWebCall(VDBLanguageContext* inContext);
+// Runs a method with the cells (cell 0 the result) as a top-level call: the run's error
+// number, else the context's language error code.
+int16_t RunWithCells(VDBLanguageContext* inContext, VLanguageParameterList& ioCells, const std::function<int16_t(MemHandle)>& inRun);
 // Runs the project method "compiler_web" when there is one.
 void RunCompilerWebMethod(VDBLanguageContext* inContext);
 // The request's form fields into the process variables of the same names, when the web

@@ -34,10 +34,13 @@ namespace {
 class ServedSite {
 public:
 	// inSettings: the settings file of the build (the fixture's when empty); inMaxRequest, when
-	// not 0, the structure's 'rmax' resource (the largest request).
-	explicit ServedSite(const std::string& inSettings = {}, int32_t inMaxRequest = 0)
+	// not 0, the structure's 'rmax' resource (the largest request); inLeftOut: files of the
+	// fixture the build goes without.
+	explicit ServedSite(const std::string& inSettings = {}, int32_t inMaxRequest = 0, const std::vector<std::string>& inLeftOut = {})
 	{
 		fs::copy(fs::path(QZ_FIXTURES_DIR) / "web" / "site", fFolder.Path("site"), fs::copy_options::recursive);
+		for (const std::string& file : inLeftOut)
+			fs::remove(fFolder.Path("site/" + file));
 		if (!inSettings.empty())
 			qztest::WriteFile(fFolder.Path("site/settings.QzSettings"), inSettings);
 		qztest::ToolRun build = qztest::RunTool(QZ_QZAPP_PATH, "build " + qztest::Quote(fFolder.Path("site")) + " " + qztest::Quote(fFolder.Path("out")));
@@ -212,6 +215,86 @@ TEST_F(WebServer, ActionURLsRunOnlyPublishedMethods)
 		Answer answer = Get(path);
 		EXPECT_EQ(answer.fStatus, 404) << path;
 		EXPECT_EQ(answer.fBody, "") << path;
+	}
+}
+
+// The REST entry: a POST with a JSON array of parameters runs a method published for mobile
+// access, behind "onRESTAuthentication" (rest and its password), and answers {"result": ...}.
+TEST_F(WebServer, RESTCallsRunPublishedMethodsWithTheirParametersAsValues)
+{
+	const std::string json = "-u rest:secret -H 'Content-Type: application/json' ";
+	Answer sum = Get("/rest/$method/RESTSum", json + "--data '[2,3.5,\"Fibonacci(20)\"]'");
+	EXPECT_EQ(sum.fStatus, 200) << sum.fBody;
+	EXPECT_TRUE(sum.Has("Content-Type: application/json")) << sum.fHead;
+	// The text is handed over as it came, never evaluated.
+	EXPECT_EQ(sum.fBody, R"j({"result":{"sum":5.5,"text":"Fibonacci(20)"}})j");
+	Answer table = Get("/REST/T/$method/RESTText", json + "--data '[\"été\"]'");
+	EXPECT_EQ(table.fStatus, 200) << table.fBody;
+	EXPECT_EQ(table.fBody, R"({"result":{"length":3,"text":"été"}})");
+
+	// A result marking a table's selection answers the records of that selection.
+	Answer records = Get("/rest/T/$method/RESTRecords", json + "--data '[2]'");
+	EXPECT_EQ(records.fStatus, 200) << records.fBody;
+	EXPECT_EQ(records.fBody.rfind("{\"result\":[{\"F\":", 0), 0u) << records.fBody;
+	EXPECT_NE(records.fBody.find("{\"F\":\"rest1\"}"), std::string::npos) << records.fBody;
+	EXPECT_NE(records.fBody.find("{\"F\":\"rest2\"}"), std::string::npos) << records.fBody;
+	EXPECT_EQ(records.fBody.find("__$"), std::string::npos) << records.fBody;
+	Answer noTable = Get("/rest/$method/RESTNoTable", json + "--data '[]'");
+	EXPECT_EQ(noTable.fBody, R"({"result":{"__$SELECTION":true,"__$TABLE":99}})");
+
+	struct Refused {
+		const char* fPath;
+		std::string fOptions;
+		int fStatus;
+		const char* fInBody;
+	};
+	const Refused refused[] = {
+		// Unknown or not published for REST (the body is not even read): the name in parentheses.
+		{ "/rest/$method/Missing", json + "--data '[]'", 404, "\"message\":\"(Missing)\"" },
+		{ "/rest/$method/RESTHidden", json + "--data '[]'", 404, "(RESTHidden)" },
+		{ "/rest/$method/RESTHidden", json + "--data 'not json'", 404, "-10508" },
+		{ "/rest/X/$method/RESTText", json + "--data '[]'", 404, "(RESTText)" },
+		{ "/rest/$method/RESTSum", "-u rest:wrong --data '[1,2,\"\"]'", 401, "Unauthorized" },
+		{ "/rest/$method/RESTSum", "--data '[1,2,\"\"]'", 401, "Unauthorized" },
+		{ "/rest/$method/RESTSum", json + "--data '{\"a\":1}'", 400, "no JSON array" },
+		{ "/rest/$method/RESTSum", json + "--data '[1,'", 400, "no JSON array" },
+		{ "/rest/$method/RESTSum", "-u rest:secret", 405, "with POST" },
+	};
+	for (const Refused& row : refused) {
+		Answer answer = Get(row.fPath, row.fOptions);
+		EXPECT_EQ(answer.fStatus, row.fStatus) << row.fPath << " " << row.fOptions << "\n" << answer.fHead << answer.fBody;
+		EXPECT_NE(answer.fBody.find(row.fInBody), std::string::npos) << row.fPath << " " << row.fOptions << ": " << answer.fBody;
+		if (row.fStatus == 401) {
+			EXPECT_TRUE(answer.Has("WWW-Authenticate: Basic")) << answer.fHead;
+		}
+	}
+}
+
+// Without "onRESTAuthentication" the web settings' REST group decides, under their prefix:
+// group 0 lets everyone call, a group no user belongs to no one.
+TEST(WebServerREST, TheRESTGroupAdmitsCallersWithoutTheAuthenticationMethod)
+{
+	const std::string leftOut = "database/onRESTAuthentication.qzm";
+	const std::string json = "-s -i --max-time 10 -H 'Content-Type: application/json' --data '[1,2,\"x\"]' ";
+	struct Row {
+		const char* fREST;
+		const char* fPath;
+		const char* fCredentials;
+		int fStatus;
+	};
+	const Row rows[] = {
+		{ "<rest rest_prefix=\"api\"/>", "/api/$method/RESTSum", "", 200 },
+		{ "<rest rest_prefix=\"api\"/>", "/rest/$method/RESTSum", "", 404 },
+		{ "<rest><access read_write=\"7\"/></rest>", "/rest/$method/RESTSum", "", 401 },
+	};
+	for (const Row& row : rows) {
+		ServedSite site(std::string("<preferences><com.qz><web><standalone_server>") + row.fREST + "</standalone_server></web></com.qz></preferences>", 0, { leftOut });
+		ASSERT_TRUE(site.IsServing());
+		Answer answer = Parse(qztest::RunCommand("curl " + json + row.fCredentials + qztest::Quote(site.URL(row.fPath))).fOutput);
+		EXPECT_EQ(answer.fStatus, row.fStatus) << row.fREST << " " << row.fPath << "\n" << answer.fHead << answer.fBody;
+		if (row.fStatus == 200) {
+			EXPECT_EQ(answer.fBody, R"({"result":{"sum":3,"text":"x"}})");
+		}
 	}
 }
 
