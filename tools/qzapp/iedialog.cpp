@@ -118,7 +118,7 @@ json DescribeRows(const ImportExportDelegate& inController)
 		const IE_Field& row = *inController.GetRows()[i];
 		const IE_Item& item = row.GetItem();
 		const IE_ItemView& view = area.GetItemViews()[i];
-		json described{ { "title", TextOf(row.GetTitle()) }, { "kind", row.GetKind() }, { "table", item.GetTable() }, { "field", item.GetField() }, { "width", row.GetWidth() }, { "left", view.GetLeft() }, { "pixels", view.GetWidth() }, { "tip", TextOf(area.GetTipAt(view.GetLeft() + view.GetWidth() / 2, 5)) }, { "box", view.GetWidthBoxCommand() } };
+		json described{ { "title", TextOf(row.GetTitle()) }, { "kind", row.GetKind() }, { "table", item.GetTable() }, { "field", item.GetField() }, { "width", row.GetWidth() }, { "left", view.GetLeft() }, { "pixels", view.GetWidth() }, { "tip", TextOf(area.GetTipAt(view.GetLeft() + view.GetWidth() / 2, 5)) }, { "box", view.GetWidthBoxCommand() }, { "chars", area.IsFixedWidth() ? area.GetRowChars(i) : 0 } };
 		if (view.GetWidthBoxCommand() != 0) {
 			// The middle of the width box, where a press edits it.
 			const ulmo::VRect box = area.GetWidthBoxRect(i);
