@@ -3,6 +3,7 @@
 // columns), splits of a fixed-width column, and the preview drawn cell by cell under the rows.
 
 #include "IEFixture.h"
+#include "../runtime/RuntimeTestSupport.h"
 
 #include "importexport/editor/FieldArea.h"
 #include "importexport/editor/FieldMenu.h"
@@ -583,4 +584,34 @@ TEST_F(FieldArea, TheDeleteKeyRemovesTheSelectedRows)
 	EXPECT_TRUE(area.KeyDown(kDelete, 0));
 	EXPECT_EQ(area.GetWidthBoxText(), "");
 	EXPECT_EQ(controller.GetRows().size(), 2u);
+}
+
+// The names come from the program's localization.
+class FieldTypeMenu : public RuntimeServicesTest {};
+
+TEST_F(FieldTypeMenu, TheValueTypesOfANewTablesColumn)
+{
+	struct TypeCase {
+		int32_t fItem;
+		sWORD fKind;
+		const char* fName;
+	};
+	const TypeCase kCases[] = { { 1, kIEKindAlpha, "Alphanumeric" }, { 2, kIEKindText, "Text" }, { 3, kIEKindReal, "Real" }, { 4, kIEKindFloat, "Float" },
+		{ 5, kIEKindInteger, "Integer" }, { 6, kIEKindLong, "Long Integer" }, { 7, kIEKindLong64, "Integer 64 bits" }, { 8, kIEKindDate, "Date" },
+		{ 9, kIEKindTime, "Time" }, { 10, kIEKindBoolean, "Boolean" }, { 11, kIEKindPicture, "Picture" }, { 12, kIEKindBlob, "BLOB" } };
+	for (const TypeCase& c : kCases) {
+		EXPECT_EQ(FieldTypeToMenuItem(c.fKind), c.fItem) << c.fName;
+		EXPECT_EQ(MenuItemToFieldType(c.fItem), c.fKind) << c.fName;
+		std::unique_ptr<VContextualMenu> menu = MakeFieldTypeMenu(c.fKind);
+		ASSERT_EQ(menu->GetMainMenu()->CountItems(), kIEFieldTypeMenuItems);
+		std::vector<sLONG> checked;
+		for (sLONG i = 1; i <= kIEFieldTypeMenuItems; ++i)
+			if (menu->GetMainMenu()->GetItem(i)->IsChecked())
+				checked.push_back(i);
+		EXPECT_EQ(checked, (std::vector<sLONG>{ c.fItem })) << c.fName << ": its own kind checked";
+		EXPECT_EQ(menu->GetMainMenu()->GetItem(c.fItem)->GetTitle().ToUTF8(), c.fName);
+	}
+	EXPECT_EQ(FieldTypeToMenuItem(kIEKindObject), 0) << "a kind the menu does not offer";
+	EXPECT_EQ(MenuItemToFieldType(0), -1);
+	EXPECT_EQ(MenuItemToFieldType(13), -1);
 }

@@ -504,6 +504,15 @@ void IE_PlugIn::ShowFieldMenu(size_t inRow, int32_t inX, int32_t inY)
 	sWORD table = 0;
 	sWORD field = 0;
 	const VPoint where{ double(fAreaRect.fLeft + inX), double(fAreaRect.fTop + inY) };
+	if (import && GetSettings().fCreateTable) {
+		// A column of the new table: the menu chooses its field's kind.
+		IE_Field* converter = GetConverter(inRow);
+		const sWORD kind = converter ? PopUpFieldTypeMenu(converter->GetKind(), where, dialog ? dialog->GetWindow() : nullptr) : sWORD(-1);
+		if (kind >= 0)
+			converter->SetKind(kind);
+		SyncFormatControls();
+		return;
+	}
 	const sLONG chosen = PopUpFieldMenu(fController.GetFieldList(), where, table, field, import, !import, dialog ? dialog->GetWindow() : nullptr);
 	if (chosen > 0 && field != 0)
 		fController.AssignFieldToRow(table, field, inRow);
