@@ -299,11 +299,16 @@ TEST_F(ImportExportEditor, ImportRowsTakeTheFieldsChosen)
 		const std::vector<std::string> encodings = ArrayTexts(dialog, "a_Encode");
 		const auto latin = std::find(encodings.begin(), encodings.end(), "ISO-8859-1");
 		ASSERT_NE(latin, encodings.end());
+		Command(dialog, controller, "b_DelAll");
+		for (sLONG position : { 1, 3, 4 })
+			controller.ChooseListItem(position);
 		settings.GetImportItems().back()->SetTitle(VString("stale"));
 		Choose(dialog, controller, "a_Encode", sLONG(latin - encodings.begin() + 1));
 		EXPECT_EQ(settings.fEncoding.ToUTF8(), "ISO-8859-1");
 		EXPECT_EQ(settings.GetImportItems().size(), 4u);
 		EXPECT_NE(settings.GetImportItems().back()->GetTitle().ToUTF8(), "stale") << "the columns read again";
+		EXPECT_EQ(RowFields(controller), (std::vector<sWORD>{ 1, 3, 4, 0 })) << "each column keeps the field it went to";
+		EXPECT_EQ(controller.GetFieldArea().CountRows(), 4u);
 		EXPECT_EQ(settings.fFirstImportedLine, first);
 		EXPECT_EQ(settings.fRecordDelimiter, "\r\n");
 

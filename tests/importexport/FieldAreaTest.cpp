@@ -3,6 +3,7 @@
 // columns), splits of a fixed-width column, and the preview drawn cell by cell under the rows.
 
 #include "IEFixture.h"
+#include "../runtime/RuntimeTestSupport.h"
 
 #include "importexport/editor/FieldArea.h"
 #include "importexport/editor/FieldMenu.h"
@@ -489,4 +490,128 @@ TEST_F(FieldArea, FixedWidthRowsShowTheirWidthsInNumberedBoxes)
 	EXPECT_EQ(area.GetItemViews()[0].GetWidthBoxCommand(), 0);
 	EXPECT_EQ(area.GetHeaderHeight(), area.GetLineHeight() + 8);
 	EXPECT_TRUE(boxTexts().empty());
+}
+
+TEST_F(FieldArea, TypedWidthBoxesShareTheRecordOrBeepAndShowTheOldWidth)
+{
+	constexpr uint32_t kBackspace = 8;
+	constexpr uint32_t kEscape = 27;
+	struct TypeCase {
+		const char* fWhat;
+		size_t fRow;
+		std::string fKeys; // '\b' stands for Backspace, '\x1b' for Escape; '\r' ends the box
+		bool fPressElsewhere; // a press in the preview ends the box instead
+		std::vector<sWORD> fWidths;
+	};
+	const TypeCase kCases[] = {
+		{ "the first digit replaces the width shown", 0, "8\r", false, { 8, 2, 5 } },
+		{ "narrower: the next column takes the rest", 1, "3\r", false, { 5, 3, 7 } },
+		{ "a press elsewhere takes the width", 0, "2", true, { 2, 8, 5 } },
+		{ "backspace takes the last digit back", 0, "9\b4\r", false, { 4, 6, 5 } },
+		{ "escape keeps the old width", 0, "8\x1b", false, { 5, 5, 5 } },
+		{ "0 removes the column, its characters to the one before", 1, "0\r", false, { 10, 5 } },
+		{ "past the next column's end: refused", 0, "10\r", false, { 5, 5, 5 } },
+		{ "the last column narrower: the rest a new column", 2, "3\r", false, { 5, 5, 3, 2 } },
+		{ "the last column cannot grow", 2, "7\r", false, { 5, 5, 5 } },
+		{ "an empty box changes nothing", 0, "\b\r", false, { 5, 5, 5 } },
+	};
+	for (const TypeCase& c : kCases) {
+		auto settings = FixedImport({ 5, 5, 5 });
+		IE_ImportDelegate controller(true, settings.get(), true);
+		IE_PlugIn& area = controller.GetFieldArea();
+		area.SyncRows();
+		const VRect box = area.GetWidthBoxRect(c.fRow);
+		area.MouseDown(int32_t(box.fLeft + 3), int32_t(box.fTop + 3), 1);
+		area.MouseUp();
+		ASSERT_EQ(area.GetEditedWidthBox(), c.fRow) << c.fWhat << ": a press in the box edits it";
+		EXPECT_EQ(area.GetWidthBoxText(), "5") << c.fWhat;
+		for (char key : c.fKeys)
+			EXPECT_TRUE(area.KeyDown(key == '\b' ? kBackspace : key == '\x1b' ? kEscape : uint32_t(key), 0)) << c.fWhat;
+		if (c.fPressElsewhere)
+			area.MouseDown(5, area.GetHeaderHeight() + 5, 1);
+		EXPECT_EQ(area.GetEditedWidthBox(), std::string::npos) << c.fWhat;
+		EXPECT_EQ(Widths(controller), c.fWidths) << c.fWhat;
+		ASSERT_EQ(area.CountRows(), c.fWidths.size()) << c.fWhat;
+		for (size_t i = 0; i < area.CountRows(); ++i)
+			EXPECT_EQ(area.GetRowChars(i), c.fWidths[i]) << c.fWhat << ": the box of row " << i << " shows its width";
+		ExpectRowsSideBySide(area);
+	}
+
+	// An export column takes any width of at least one character; its row follows.
+	auto settings = ExportSettings(fStructure, kIEFormatFixedText, "out.txt");
+	IE_ExportDelegate controller(true, settings.get(), true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	EXPECT_TRUE(area.Notify(kIEFirstWidthBoxCommand, 12));
+	EXPECT_EQ(controller.GetRows()[0]->GetWidth(), 12);
+	EXPECT_EQ(area.GetItemViews()[0].GetWidth(), area.PixelWidthOfChars(12));
+	ExpectRowsSideBySide(area);
+	EXPECT_FALSE(area.Notify(kIEFirstWidthBoxCommand, 0)) << "an export column of no characters";
+	EXPECT_FALSE(area.Notify(kIEFirstWidthBoxCommand + 1, 40000)) << "wider than a column may be";
+	EXPECT_FALSE(area.Notify(kIEFirstWidthBoxCommand + int32_t(area.CountRows()), 5)) << "no row has that box";
+	EXPECT_EQ(Widths(controller)[0], 12);
+}
+
+TEST_F(FieldArea, TheDeleteKeyRemovesTheSelectedRows)
+{
+	constexpr uint32_t kDelete = 127;
+	constexpr uint32_t kBackspace = 8;
+	for (uint32_t key : { kDelete, kBackspace }) {
+		auto settings = ExportSettings(fStructure, kIEFormatText, "out.txt");
+		IE_ExportDelegate controller(true, settings.get(), true);
+		IE_PlugIn& area = controller.GetFieldArea();
+		area.SyncRows();
+		area.MouseDown(area.GetItemViews()[1].GetLeft() + 10, 10, 1);
+		area.MouseDown(area.GetItemViews()[2].GetLeft() + 10, 10, 1, true);
+		EXPECT_FALSE(area.KeyDown('a', 0)) << "other keys go on";
+		EXPECT_EQ(controller.GetRows().size(), 3u);
+		EXPECT_TRUE(area.KeyDown(key, 0)) << key;
+		ASSERT_EQ(controller.GetRows().size(), 1u) << key;
+		EXPECT_EQ(controller.GetRows()[0]->GetItem().GetField(), 1);
+		EXPECT_EQ(area.CountRows(), 1u);
+		controller.SetCurrentRow(0);
+		EXPECT_TRUE(area.KeyDown(key, 0));
+		EXPECT_TRUE(controller.GetRows().empty());
+		EXPECT_FALSE(area.KeyDown(key, 0)) << "no row left to remove";
+	}
+	// While a width box is edited the key edits it and the rows stay.
+	auto settings = FixedImport({ 5, 5 });
+	IE_ImportDelegate controller(true, settings.get(), true);
+	IE_PlugIn& area = controller.GetFieldArea();
+	area.SyncRows();
+	const VRect box = area.GetWidthBoxRect(0);
+	area.MouseDown(int32_t(box.fLeft + 3), int32_t(box.fTop + 3), 1);
+	EXPECT_TRUE(area.KeyDown(kDelete, 0));
+	EXPECT_EQ(area.GetWidthBoxText(), "");
+	EXPECT_EQ(controller.GetRows().size(), 2u);
+}
+
+// The names come from the program's localization.
+class FieldTypeMenu : public RuntimeServicesTest {};
+
+TEST_F(FieldTypeMenu, TheValueTypesOfANewTablesColumn)
+{
+	struct TypeCase {
+		int32_t fItem;
+		sWORD fKind;
+		const char* fName;
+	};
+	const TypeCase kCases[] = { { 1, kIEKindAlpha, "Alphanumeric" }, { 2, kIEKindText, "Text" }, { 3, kIEKindReal, "Real" }, { 4, kIEKindFloat, "Float" },
+		{ 5, kIEKindInteger, "Integer" }, { 6, kIEKindLong, "Long Integer" }, { 7, kIEKindLong64, "Integer 64 bits" }, { 8, kIEKindDate, "Date" },
+		{ 9, kIEKindTime, "Time" }, { 10, kIEKindBoolean, "Boolean" }, { 11, kIEKindPicture, "Picture" }, { 12, kIEKindBlob, "BLOB" } };
+	for (const TypeCase& c : kCases) {
+		EXPECT_EQ(FieldTypeToMenuItem(c.fKind), c.fItem) << c.fName;
+		EXPECT_EQ(MenuItemToFieldType(c.fItem), c.fKind) << c.fName;
+		std::unique_ptr<VContextualMenu> menu = MakeFieldTypeMenu(c.fKind);
+		ASSERT_EQ(menu->GetMainMenu()->CountItems(), kIEFieldTypeMenuItems);
+		std::vector<sLONG> checked;
+		for (sLONG i = 1; i <= kIEFieldTypeMenuItems; ++i)
+			if (menu->GetMainMenu()->GetItem(i)->IsChecked())
+				checked.push_back(i);
+		EXPECT_EQ(checked, (std::vector<sLONG>{ c.fItem })) << c.fName << ": its own kind checked";
+		EXPECT_EQ(menu->GetMainMenu()->GetItem(c.fItem)->GetTitle().ToUTF8(), c.fName);
+	}
+	EXPECT_EQ(FieldTypeToMenuItem(kIEKindObject), 0) << "a kind the menu does not offer";
+	EXPECT_EQ(MenuItemToFieldType(0), -1);
+	EXPECT_EQ(MenuItemToFieldType(13), -1);
 }

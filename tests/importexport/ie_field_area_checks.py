@@ -3,7 +3,8 @@
 first row's edge of a fixed-width export 24 pixels right widens its column by the characters
 those pixels hold at the preview font's character width, and the file written (read here)
 has that column wider by as many characters, the others unchanged; a variable-width drag
-changes no column. The import preview shows one line per record up to 50. The captured
+changes no column. A width typed in a row's box sets its column, one too wide is refused;
+the Delete key removes the selected row from the file. The import preview shows one line per record up to 50. The captured
 window shows the rows drawn in the dialog's plug-in area.
 
   ie_field_area_checks.py QZAPP SHOP
@@ -71,8 +72,40 @@ def main():
 		colour = pixel(capture, AREA_LEFT + 12, AREA_TOP + 3)
 		check(colour in ("E8E8E8", "B5D0F0"), f"the field area's first row in the capture: {colour}")
 
-		# A variable-width drag leaves the columns alone.
+		# A width typed in the first row's box, through the form's plug-in area: the file's
+		# first column is that wide; a width no column may have beeps and changes nothing.
+		typed = os.path.join(work, "typed.txt")
+		box = first.get("box at", [0, 0])
+		report = play(QZAPP, check, work, app, "export", typed, [
+			{"press": box}, {"type": "15"}, {"print": {"long": []}}, {"key": "Return"},
+			{"press": box}, {"type": "99999\r"}, {"print": {"long": []}}, {"click": "b_OK"}], fixed)
+		prints = report.get("prints", [{}, {}])
+		check(prints[0].get("edited box") == 1 and prints[0].get("box text") == "15", f"the box edited {prints[0].get('edited box')} {prints[0].get('box text')!r}")
+		seen = prints[-1].get("rows", [])
+		check(seen and seen[0]["width"] == 15 and prints[-1].get("edited box") == 0, f"the typed width, the too wide one refused {seen[:1]}")
+		check(report.get("ok") and not report.get("refused"), f"the typed export {report.get('ok')} {report.get('refused')}")
+		with open(typed, "rb") as f:
+			typed_lines = [line for line in re.split(rb"\r\n|\r|\n", f.read()) if line]
+		ok = len(typed_lines) == len([p for p in plain_lines if p]) > 0
+		for p, t in zip([p for p in plain_lines if p], typed_lines):
+			ok = ok and len(t) == len(p) + 15 - old_chars and t[15:] == p[old_chars:]
+		check(ok, f"the file's first column 15 characters: {typed_lines[:2]}")
+
+		# The Delete key removes the selected row (the second: the rows are 100 pixels wide):
+		# the file has one column less.
 		text = write(os.path.join(work, "text.xml"), HEADER + '<settings-import-export table_no="1" all_records="true"/>')
+		deleted = os.path.join(work, "deleted.txt")
+		report = play(QZAPP, check, work, app, "export", deleted, [
+			{"print": {"long": []}}, {"press": [110, 5]}, {"key": "Delete"},
+			{"print": {"long": []}}, {"click": "b_OK"}], text)
+		prints = report.get("prints", [{}, {}])
+		was, seen = prints[0].get("rows", []), prints[-1].get("rows", [])
+		check(len(was) >= 2 and [r["title"] for r in seen] == [r["title"] for r in was[:1] + was[2:]], f"the Delete key {[r['title'] for r in was]} -> {[r['title'] for r in seen]}")
+		with open(deleted, "rb") as f:
+			first_line = re.split(rb"\r\n|\r|\n", f.read())[0]
+		check(report.get("ok") and first_line.count(b"\t") == len(was) - 2, f"the file's columns after the Delete key: {first_line!r}")
+
+		# A variable-width drag leaves the columns alone.
 		report = play(QZAPP, check, work, app, "export", os.path.join(work, "t.txt"), [{"print": {"long": []}}, {"drag": [100, 5, 24]}, {"print": {"long": []}}], text)
 		prints = report.get("prints", [{}, {}])
 		was, seen = prints[0].get("rows", []), prints[-1].get("rows", [])

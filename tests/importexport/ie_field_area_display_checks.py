@@ -3,10 +3,12 @@
 xdotool drags the first row's edge of a fixed-width export 24 pixels right and clicks "b_OK";
 the file written has its first column as many characters wider as the drag gives at the
 row font's character width (read here), the others unchanged; before the drag the display
-shows the field area as the harness's capture of the same window does.
+shows the field area as the harness's capture of the same window does. A click in the
+second row's width box, "7" typed and Return make the file's second column 7 characters.
 
   qz_xvfb_run "-screen 0 1600x1200x24" ie_field_area_display_checks.py QZAPP SHOP
 """
+import json
 import os
 import re
 import shutil
@@ -48,6 +50,35 @@ def lines(path):
 		return [line for line in re.split(rb"\r\n|\r|\n", f.read()) if line]
 
 
+def on_display(work, app, out_path, settings, steps, hand):
+	"""The export editor on the display after the steps, left to the mouse once drawn: hand
+	(window, x, y) plays on it, then "b_OK" is clicked. The editor's output, errors and exit
+	status."""
+	ready = os.path.join(work, "ready")
+	if os.path.exists(ready):
+		os.remove(ready)
+	script = write(os.path.join(work, "display.json"), json.dumps(steps + [{"awaitUser": ready}]))
+	# The display's libraries (SDL, D-Bus) keep process-wide blocks to the end, as the other
+	# display checks say to the leak checker.
+	env = dict(os.environ, QZ_DISPLAY="sdl", ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+	editor = subprocess.Popen([QZAPP, "ie", "dialog", app, "export", out_path, "--settings", settings, "--script", script], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+	try:
+		while not os.path.exists(ready) and editor.poll() is None:
+			subprocess.run(["xdotool", "search", "--sync", "--name", "^Export$"], capture_output=True, timeout=60)
+		window = xdotool("search", "--sync", "--name", "^Export$").split()[0]
+		geometry = dict(re.findall(r"(\w+)=(\d+)", xdotool("getwindowgeometry", "--shell", window)))
+		x, y = int(geometry["X"]), int(geometry["Y"])
+		hand(window, x, y)
+		xdotool("mousemove", "--sync", x + OK_BUTTON[0], y + OK_BUTTON[1])
+		xdotool("click", "1")
+		out, err = editor.communicate(timeout=60)
+	finally:
+		if editor.poll() is None:
+			editor.kill()
+			editor.wait()
+	return out, err, editor.returncode
+
+
 def main():
 	if not all(shutil.which(tool) for tool in ("xdotool", "import", "compare")):
 		print("ie_field_area_display_checks: xdotool or imagemagick is missing")
@@ -62,19 +93,9 @@ def main():
 
 		# The editor shown and left to the mouse once drawn.
 		dragged = os.path.join(work, "dragged.txt")
-		ready = os.path.join(work, "ready")
 		captured = os.path.join(work, "captured.png")
-		script = write(os.path.join(work, "display.json"), '[{"capture": "%s"}, {"awaitUser": "%s"}]' % (captured, ready))
-		# The display's libraries (SDL, D-Bus) keep process-wide blocks to the end, as the other
-		# display checks say to the leak checker.
-		env = dict(os.environ, QZ_DISPLAY="sdl", ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
-		editor = subprocess.Popen([QZAPP, "ie", "dialog", app, "export", dragged, "--settings", fixed, "--script", script], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-		try:
-			while not os.path.exists(ready) and editor.poll() is None:
-				subprocess.run(["xdotool", "search", "--sync", "--name", "^Export$"], capture_output=True, timeout=60)
-			window = xdotool("search", "--sync", "--name", "^Export$").split()[0]
-			geometry = dict(re.findall(r"(\w+)=(\d+)", xdotool("getwindowgeometry", "--shell", window)))
-			x, y = int(geometry["X"]), int(geometry["Y"])
+
+		def drag(window, x, y):
 			# The display shows what the capture shows, once it is painted.
 			shown = os.path.join(work, "shown.png")
 			differs = None
@@ -90,14 +111,9 @@ def main():
 			xdotool("mousemove", "--sync", edge[0] + 12, edge[1])
 			xdotool("mousemove", "--sync", edge[0] + 24, edge[1])
 			xdotool("mouseup", "1")
-			xdotool("mousemove", "--sync", x + OK_BUTTON[0], y + OK_BUTTON[1])
-			xdotool("click", "1")
-			out, err = editor.communicate(timeout=60)
-		finally:
-			if editor.poll() is None:
-				editor.kill()
-				editor.wait()
-		check(editor.returncode == 0 and '"accepted": true' in out, f"the editor was not accepted: {err[-400:]}")
+
+		out, err, code = on_display(work, app, dragged, fixed, [{"capture": captured}], drag)
+		check(code == 0 and '"accepted": true' in out, f"the editor was not accepted: {err[-400:]}")
 		old_chars = first.get("width") or 11
 		expected = int((int(old_chars * char_width) + 8 + 24 - 8) / char_width) if char_width else -1
 		grown = expected - old_chars
@@ -105,6 +121,25 @@ def main():
 		for p, d in zip(lines(plain), lines(dragged) if os.path.exists(dragged) else []):
 			ok = ok and len(d) == len(p) + grown and d[:old_chars] == p[:old_chars] and d[expected:] == p[old_chars:]
 		check(ok, f"the first column {grown} characters wider at {char_width} px: {lines(plain)[:1]} {lines(dragged)[:1] if os.path.exists(dragged) else None}")
+
+		# A width typed in the second row's box: a click in it, the digits and Return.
+		second = before.get("rows", [{}, {}])[1]
+		typed = os.path.join(work, "typed.txt")
+
+		def type_width(window, x, y):
+			box = second.get("box at", [0, 0])
+			xdotool("mousemove", "--sync", x + AREA[0] + box[0], y + AREA[1] + box[1])
+			xdotool("click", "1")
+			xdotool("type", "7")
+			xdotool("key", "Return")
+
+		out, err, code = on_display(work, app, typed, fixed, [], type_width)
+		check(code == 0 and '"accepted": true' in out, f"the typed editor was not accepted: {err[-400:]}")
+		old_second = second.get("chars", 0)
+		ok = os.path.exists(typed) and old_second > 0 and len(lines(plain)) == len(lines(typed)) > 0
+		for p, t in zip(lines(plain), lines(typed) if os.path.exists(typed) else []):
+			ok = ok and len(t) == len(p) + 7 - old_second and t[:old_chars] == p[:old_chars] and t[old_chars + 7:] == p[old_chars + old_second:]
+		check(ok and old_second != 7, f"the second column 7 characters, was {old_second}: {lines(plain)[:1]} {lines(typed)[:1] if os.path.exists(typed) else None}")
 	return checks.report("ie_field_area_display_checks")
 
 

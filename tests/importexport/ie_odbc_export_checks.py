@@ -43,9 +43,11 @@ def main():
 		os.environ.update(ODBCSYSINI=work, ODBCINI=os.path.join(work, "odbc.ini"), ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
 		customers = write(os.path.join(work, "c.xml"), HEADER + '<settings-import-export table_no="1" all_records="true"/>')
 
-		report = play(QZAPP, check, work, app, "export-odbc", "empty", [{"print": {"array": ["a_TableName"], "enabled": ["b_OK"]}}], customers)
+		report = play(QZAPP, check, work, app, "export-odbc", "empty", [{"print": {"array": ["a_TableName"], "enabled": ["b_OK"], "visible": ["a_Format", "v_Format", "a_Platform"]}}], customers)
 		seen = report.get("prints", [{}])[0]
 		check(seen.get("a_TableName", {}).get("items") == ["Please select a table"] and seen.get("enabled b_OK") is False, f"a source without tables {seen}")
+		# A data source's table has no file format or platform to choose.
+		check([seen.get(f"visible {name}") for name in ("a_Format", "v_Format", "a_Platform")] == [False, False, False], f"the file format controls on the data source's page {seen}")
 
 		report = play(QZAPP, check, work, app, "export-odbc", "dst", [
 			{"print": {"array": ["a_TableName"], "enabled": ["b_OK"], "text": ["v_DataSourceName"]}},

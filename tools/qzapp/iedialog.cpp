@@ -17,6 +17,11 @@
 //                                  refused width is listed in "refused"
 //   {"answerFile": "PATH"}         the next file dialog (b_Browse, b_Save, b_Load) chooses
 //                                  PATH; without an answer a file dialog is cancelled
+//   {"press": [X, Y]}              a click at (X, Y) of the field area (in a width box: it
+//                                  is edited)
+//   {"type": "TEXT"}               each character typed, as keys of the field area ("\r"
+//                                  ends a width box); one not taken is listed in "refused"
+//   {"key": "NAME"}                a key by its name ("Delete", "Return", "Escape" ...)
 //   {"drag": [X, Y, DX]}           a press at (X, Y) of the field area, the mouse moved DX
 //                                  pixels across and released (a row's edge moves with it)
 //   {"capture": "PATH"}            the dialog's window as a PNG
@@ -45,6 +50,7 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/FileDialog.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/objects/VFormObject_Plugin.h"
 #include "importexport/editor/FieldArea.h"
 #include "importexport/editor/ImportExportDelegate.h"
 #include "importexport/editor/ImportExportEditor.h"
@@ -53,6 +59,7 @@
 #include "language/context/VDBLanguageContext.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VValueBag.h"
+#include "platform/panes/KeyNames.h"
 #include "platform/panes/VWindow.h"
 #include "runtime/tasks/ProcessSeams.h"
 #include "runtime/tasks/VQzTask.h"
@@ -92,6 +99,15 @@ json DescribeArray(VQzDialog& inDialog, const std::string& inName)
 	return json{ { "current", GetDialogArrayCurrentElement(record, inName.c_str()) }, { "items", items } };
 }
 
+// The dialog's plug-in area object that shows the field area (none while no page shows it).
+VFormObject_Plugin* FindFieldAreaObject(VQzDialog& inDialog, const ImportExportDelegate& inController)
+{
+	for (const char* name : { "ImportView", "ExportView", "ImportViewODBC", "ExportViewODBC" })
+		if (auto* area = dynamic_cast<VFormObject_Plugin*>(inDialog.FindFormObject(name)); area && area->GetAreaHandler() == &inController.GetFieldArea())
+			return area;
+	return nullptr;
+}
+
 // The rows with their place in the field area, in pixels.
 json DescribeRows(const ImportExportDelegate& inController)
 {
@@ -102,7 +118,13 @@ json DescribeRows(const ImportExportDelegate& inController)
 		const IE_Field& row = *inController.GetRows()[i];
 		const IE_Item& item = row.GetItem();
 		const IE_ItemView& view = area.GetItemViews()[i];
-		rows.push_back(json{ { "title", TextOf(row.GetTitle()) }, { "kind", row.GetKind() }, { "table", item.GetTable() }, { "field", item.GetField() }, { "width", row.GetWidth() }, { "left", view.GetLeft() }, { "pixels", view.GetWidth() }, { "tip", TextOf(area.GetTipAt(view.GetLeft() + view.GetWidth() / 2, 5)) }, { "box", view.GetWidthBoxCommand() } });
+		json described{ { "title", TextOf(row.GetTitle()) }, { "kind", row.GetKind() }, { "table", item.GetTable() }, { "field", item.GetField() }, { "width", row.GetWidth() }, { "left", view.GetLeft() }, { "pixels", view.GetWidth() }, { "tip", TextOf(area.GetTipAt(view.GetLeft() + view.GetWidth() / 2, 5)) }, { "box", view.GetWidthBoxCommand() }, { "chars", area.IsFixedWidth() ? area.GetRowChars(i) : 0 } };
+		if (view.GetWidthBoxCommand() != 0) {
+			// The middle of the width box, where a press edits it.
+			const ulmo::VRect box = area.GetWidthBoxRect(i);
+			described["box at"] = json::array({ int(box.fLeft + box.GetWidth() / 2), int(box.fTop + box.GetHeight() / 2) });
+		}
+		rows.push_back(std::move(described));
 	}
 	return rows;
 }
@@ -228,8 +250,27 @@ private:
 			VWindowMgr::Get().WaitForInput(0); // drawn first
 			std::this_thread::sleep_for(std::chrono::milliseconds(std::min<unsigned>(argument.get<unsigned>(), 60000)));
 		} else if (verb == "width" && argument.is_array() && argument.size() == 2) {
-			if (!ioController.SetRowWidth(size_t(std::max(1, argument[0].get<int>()) - 1), argument[1].get<sLONG>()))
+			if (!ioController.GetFieldArea().Notify(kIEFirstWidthBoxCommand + std::max(1, argument[0].get<int>()) - 1, argument[1].get<sLONG>()))
 				fRefused.push_back(inStep);
+		} else if (verb == "press" && argument.is_array() && argument.size() == 2) {
+			IE_PlugIn& area = ioController.GetFieldArea();
+			area.MouseDown(argument[0].get<int32_t>(), argument[1].get<int32_t>(), 1);
+			area.MouseUp();
+		} else if ((verb == "type" || verb == "key") && argument.is_string()) {
+			const std::string text = argument.get<std::string>();
+			std::vector<std::pair<uint32_t, uint32_t>> keys;
+			if (verb == "type") {
+				for (unsigned char c : text)
+					keys.emplace_back(c, 0);
+			} else if (uint32_t key = 0, modifiers = 0; FindKeyOfName(text, key, modifiers)) {
+				keys.emplace_back(key, modifiers);
+			} else {
+				throw ScriptError{ "no such key: " + text };
+			}
+			VFormObject_Plugin* object = FindFieldAreaObject(ioDialog, ioController);
+			for (const auto& [key, modifiers] : keys)
+				if (!(object ? object->KeyDown(key, modifiers) == kKeyHandled : ioController.GetFieldArea().KeyDown(key, modifiers)))
+					fRefused.push_back(json{ { verb, text } });
 		} else if (verb == "drag" && argument.is_array() && argument.size() == 3) {
 			IE_PlugIn& area = ioController.GetFieldArea();
 			const int32_t x = argument[0].get<int32_t>();
@@ -261,6 +302,8 @@ private:
 			area.GetFileView().UpdateExtent();
 			seen["char width"] = area.GetCharWidth();
 			seen["preview height"] = area.GetFileView().GetExtentHeight();
+			seen["edited box"] = area.GetEditedWidthBox() == std::string::npos ? 0 : int(area.GetEditedWidthBox()) + 1;
+			seen["box text"] = area.GetWidthBoxText();
 			fPrints.push_back(seen);
 		} else {
 			throw ScriptError{ "unknown or malformed step: " + inStep.dump() };

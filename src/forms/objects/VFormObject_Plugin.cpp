@@ -111,7 +111,7 @@ void VFormObject_Plugin::Draw(VGraphicContext& inContext, sLONG inFlags)
 
 bool VFormObject_Plugin::CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const
 {
-	return fRuns && VFormObject::CanTakeFocus(inMode, inRow, inEvent, inPageCheck);
+	return (fRuns || fHandler) && VFormObject::CanTakeFocus(inMode, inRow, inEvent, inPageCheck);
 }
 
 void VFormObject_Plugin::MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount)
@@ -133,6 +133,12 @@ void VFormObject_Plugin::MouseDown(int16_t inX, int16_t inY, uint32_t inModifier
 
 int32_t VFormObject_Plugin::KeyDown(uint32_t inKey, uint32_t inModifiers)
 {
+	if (fHandler) {
+		if (!fHandler->AreaKeyDown(inKey, inModifiers))
+			return kKeyNotHandled;
+		InvalidateArea(nullptr, false);
+		return kKeyHandled;
+	}
 	PluginAreaEvent key;
 	key.fWhat = kKeyDown;
 	key.fMessage = intptr_t(inKey);

@@ -31,6 +31,9 @@ public:
 	virtual void AreaMouseDown(const MacRect& inArea, int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) = 0;
 	virtual void AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t inY) = 0;
 	virtual void AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t inY) = 0;
+	// A key typed while the area has the focus; whether the area took it (the form's tab
+	// and the others go on otherwise).
+	virtual bool AreaKeyDown(uint32_t /*inKey*/, uint32_t /*inModifiers*/) { return false; }
 
 protected:
 	~IFormAreaHandler() = default;

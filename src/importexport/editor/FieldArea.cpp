@@ -8,6 +8,7 @@
 #include "importexport/engine/IE.h"
 #include "importexport/engine/IE_Settings.h"
 #include "importexport/formats/FxTEXT_IE.h"
+#include "platform/base/VSystem.h"
 #include "platform/panes/VPaneEvent.h"
 #include "platform/paint/VGraphicContext.h"
 #include "printing/quickreport/VQRDocument_Column.h"
@@ -348,6 +349,8 @@ void IE_PlugIn::MouseDown(int32_t inX, int32_t inY, int32_t /*inClickCount*/, bo
 	SyncRows();
 	fDragger.reset();
 	size_t row = 0;
+	if (fEditRow != std::string::npos && !(FindWidthBoxAt(inX, inY, row) && row == fEditRow))
+		CommitWidthBox();
 	if (FindEdgeAt(inX, row)) {
 		const bool import = GetSettings().IsImport();
 		if (IsFixedWidth() && import && row + 1 == fRows.size()) {
@@ -361,6 +364,10 @@ void IE_PlugIn::MouseDown(int32_t inX, int32_t inY, int32_t /*inClickCount*/, bo
 		else
 			fDragger = std::make_unique<IE_ExportFxFrameDragger>(*this, row);
 		fDragX = inX;
+		return;
+	}
+	if (FindWidthBoxAt(inX, inY, row)) {
+		BeginWidthBoxEdit(row);
 		return;
 	}
 	if (inY >= GetHeaderHeight() || !FindRowAt(inX, row)) {
@@ -378,6 +385,105 @@ void IE_PlugIn::MouseDown(int32_t inX, int32_t inY, int32_t /*inClickCount*/, bo
 		SelectOnly(row);
 	}
 	SyncFormatControls();
+}
+
+bool IE_PlugIn::FindWidthBoxAt(int32_t inX, int32_t inY, size_t& outRow) const
+{
+	for (size_t i = 0; i < fRows.size(); ++i) {
+		if (fRows[i].GetWidthBoxCommand() == 0)
+			continue;
+		const VRect box = GetWidthBoxRect(i);
+		if (inX >= box.fLeft && inX < box.fRight && inY >= box.fTop && inY < box.fBottom) {
+			outRow = i;
+			return true;
+		}
+	}
+	return false;
+}
+
+void IE_PlugIn::BeginWidthBoxEdit(size_t inRow)
+{
+	if (inRow == fEditRow)
+		return; // a press in the box edited keeps what was typed
+	fEditRow = inRow;
+	fEditText = std::to_string(GetRowChars(inRow));
+	fEditReplaces = true;
+}
+
+void IE_PlugIn::CommitWidthBox()
+{
+	const size_t row = fEditRow;
+	const std::string typed = fEditText;
+	fEditRow = std::string::npos;
+	fEditText.clear();
+	if (row < fRows.size() && !typed.empty())
+		(void)Notify(fRows[row].GetWidthBoxCommand(), sLONG(std::stol(typed)));
+}
+
+bool IE_PlugIn::Notify(int32_t inCommand, sLONG inValue)
+{
+	SyncRows();
+	const int32_t row = inCommand - kIEFirstWidthBoxCommand;
+	if (!IsFixedWidth() || row < 0 || size_t(row) >= fRows.size())
+		return false;
+	fEditRow = std::string::npos;
+	const bool taken = fController.SetRowWidth(size_t(row), inValue);
+	if (taken) {
+		if (inValue == 0)
+			DeselectAll(); // the rows after the removed one moved
+		SyncRows();
+		RewindEngine();
+	} else {
+		VSystem::Beep();
+	}
+	if (fController.GetDialog()) {
+		fController.UpdateOKButton();
+		fController.RedrawFieldArea();
+	}
+	return taken;
+}
+
+bool IE_PlugIn::KeyDown(uint32_t inKey, uint32_t /*inModifiers*/)
+{
+	constexpr uint32_t kBackspace = 8;
+	constexpr uint32_t kDelete = 127;
+	// Five digits hold every width a column may have, and a few it may not (refused).
+	constexpr size_t kMaxBoxDigits = 5;
+	if (fEditRow != std::string::npos) {
+		if (inKey >= '0' && inKey <= '9') {
+			if (fEditReplaces)
+				fEditText.clear();
+			if (fEditText.size() < kMaxBoxDigits)
+				fEditText += char(inKey);
+			else
+				VSystem::Beep();
+		} else if (inKey == kBackspace || inKey == kDelete) {
+			if (fEditReplaces)
+				fEditText.clear();
+			else if (!fEditText.empty())
+				fEditText.pop_back();
+		} else if (inKey == '\r' || inKey == 3 || inKey == '\t') {
+			CommitWidthBox();
+		} else if (inKey == 27) {
+			fEditRow = std::string::npos;
+			fEditText.clear();
+		} else {
+			VSystem::Beep();
+		}
+		fEditReplaces = false;
+		return true;
+	}
+	if (inKey != kBackspace && inKey != kDelete)
+		return false;
+	SyncRows();
+	if (fRows.empty())
+		return false;
+	fController.DeleteSelectedRows();
+	if (fController.GetDialog()) {
+		fController.UpdateOKButton();
+		fController.RedrawFieldArea();
+	}
+	return true;
 }
 
 void IE_PlugIn::SelectRowRange(size_t inRow)
@@ -398,6 +504,15 @@ void IE_PlugIn::ShowFieldMenu(size_t inRow, int32_t inX, int32_t inY)
 	sWORD table = 0;
 	sWORD field = 0;
 	const VPoint where{ double(fAreaRect.fLeft + inX), double(fAreaRect.fTop + inY) };
+	if (import && GetSettings().fCreateTable) {
+		// A column of the new table: the menu chooses its field's kind.
+		IE_Field* converter = GetConverter(inRow);
+		const sWORD kind = converter ? PopUpFieldTypeMenu(converter->GetKind(), where, dialog ? dialog->GetWindow() : nullptr) : sWORD(-1);
+		if (kind >= 0)
+			converter->SetKind(kind);
+		SyncFormatControls();
+		return;
+	}
 	const sLONG chosen = PopUpFieldMenu(fController.GetFieldList(), where, table, field, import, !import, dialog ? dialog->GetWindow() : nullptr);
 	if (chosen > 0 && field != 0)
 		fController.AssignFieldToRow(table, field, inRow);
@@ -589,7 +704,15 @@ void IE_PlugIn::DrawRow(VGraphicContext& inContext, size_t inRow) const
 		inContext.SetLineColor(kRowFrameColour);
 		inContext.FrameRect(box);
 		VString chars;
-		chars.AppendLong(GetRowChars(inRow));
+		if (inRow == fEditRow) {
+			chars = VString(fEditText.c_str());
+			// The caret after the text typed.
+			const double caret = std::min(box.fRight - 2, box.fLeft + 2 + fRowFont.GetTextWidth(chars) + 1);
+			inContext.SetLineColor(kTextColour);
+			inContext.DrawLine({ caret, box.fTop + 2 }, { caret, box.fBottom - 2 });
+		} else {
+			chars.AppendLong(GetRowChars(inRow));
+		}
 		DrawBoxText(inContext, fRowFont, chars, { box.fLeft + 2, box.fTop + 2, box.fRight - 2, box.fBottom });
 	} else if (fController.HasRowTargets())
 		DrawBoxText(inContext, fRowFont, FitTextWithEllipsis(fController.GetRowTarget(inRow), fRowFont, nameWidth), Box(row.GetLeft() + 4, 4 + fLineHeight + 2, nameWidth, fLineHeight));

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ulmo {
@@ -199,6 +200,21 @@ public:
 	void MouseUp();
 	bool IsDragging() const { return fDragger != nullptr; }
 
+	// --- The keyboard. A width box being edited takes digits, Backspace and Delete; Return,
+	// Enter or Tab give its width to the row (a press elsewhere does too), Escape leaves it
+	// as it was. Otherwise Delete and Backspace remove the selected rows (the current one
+	// when none is). Whether the key was taken.
+	bool KeyDown(uint32_t inKey, uint32_t inModifiers);
+	// The row whose width box is being edited; npos for none.
+	size_t GetEditedWidthBox() const { return fEditRow; }
+	// The text the edited width box shows.
+	const std::string& GetWidthBoxText() const { return fEditText; }
+	// The width typed in the box of that command (from kIEFirstWidthBoxCommand): the row's
+	// column takes it as the controller's rules allow (an import's 0 removes the column,
+	// its last column narrowed leaves the rest to a new one). A width refused beeps and the
+	// box shows the old one again. False for a refused width or another command.
+	bool Notify(int32_t inCommand, ulmo::sLONG inValue);
+
 	void Draw(ulmo::VGraphicContext& inContext, const ulmo::VRect& inArea);
 	// A row's header: background, menu mark, its name shortened to its box.
 	void DrawRow(ulmo::VGraphicContext& inContext, size_t inRow) const;
@@ -211,6 +227,7 @@ public:
 	void AreaMouseDown(const MacRect& inArea, int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
 	void AreaMouseMove(const MacRect& inArea, int16_t inX, int16_t inY) override;
 	void AreaMouseUp(const MacRect& inArea, int16_t inX, int16_t inY) override;
+	bool AreaKeyDown(uint32_t inKey, uint32_t inModifiers) override { return KeyDown(inKey, inModifiers); }
 
 private:
 	ImportExportDelegate& fController;
@@ -222,6 +239,15 @@ private:
 	std::unique_ptr<IE_SplitFrameDragger> fDragger;
 	int32_t fDragX = 0;
 	MacRect fAreaRect; // where the form has the area, for the menus' points
+	// The width box being edited, what it shows, and whether the first digit replaces it.
+	size_t fEditRow = std::string::npos;
+	std::string fEditText;
+	bool fEditReplaces = false;
+
+	void BeginWidthBoxEdit(size_t inRow);
+	// The typed width given to the row (an empty box gives nothing); the box no longer edited.
+	void CommitWidthBox();
+	bool FindWidthBoxAt(int32_t inX, int32_t inY, size_t& outRow) const;
 };
 
 // The display format popups filled with the formats they offer: texts, numbers and booleans

@@ -8,6 +8,9 @@
 #include "widgets/hierlist/VTreeItem.h"
 #include "widgets/treeview/TreeListMenus.h"
 
+#include <iterator>
+#include <vector>
+
 using namespace ulmo;
 
 namespace {
@@ -21,7 +24,66 @@ VString ListText(sLONG inList, sLONG inIndex)
 	return text;
 }
 
+// The kinds of the value-type menu in its order, and the index of each one's name in the
+// localization group "FieldType".
+struct FieldTypeItem {
+	sWORD fKind;
+	size_t fName;
+};
+constexpr FieldTypeItem kFieldTypeItems[kIEFieldTypeMenuItems] = { { kIEKindAlpha, 0 }, { kIEKindText, 1 }, { kIEKindReal, 2 }, { kIEKindFloat, 11 }, { kIEKindInteger, 3 },
+	{ kIEKindLong, 4 }, { kIEKindLong64, 12 }, { kIEKindDate, 5 }, { kIEKindTime, 6 }, { kIEKindBoolean, 7 }, { kIEKindPicture, 8 }, { kIEKindBlob, 10 } };
+
+const VString kFieldTypePrefix("ieType");
+
 } // namespace
+
+int32_t FieldTypeToMenuItem(sWORD inKind)
+{
+	for (size_t i = 0; i < std::size(kFieldTypeItems); ++i)
+		if (kFieldTypeItems[i].fKind == inKind)
+			return int32_t(i + 1);
+	return 0;
+}
+
+sWORD MenuItemToFieldType(int32_t inItem)
+{
+	return inItem >= 1 && inItem <= kIEFieldTypeMenuItems ? kFieldTypeItems[size_t(inItem - 1)].fKind : sWORD(-1);
+}
+
+std::unique_ptr<VContextualMenu> MakeFieldTypeMenu(sWORD inKind)
+{
+	std::vector<VString> names;
+	if (VQzLocalizationManager* manager = GetApplicationLocalizationManager())
+		(void)manager->GetOrderedStringsOfGroup(VString("FieldType"), names);
+	auto menu = std::make_unique<VContextualMenu>(VString("ImportExportContextualMenu"));
+	auto* shown = new VMenu();
+	const int32_t checked = FieldTypeToMenuItem(inKind);
+	for (size_t i = 0; i < std::size(kFieldTypeItems); ++i) {
+		const size_t name = kFieldTypeItems[i].fName;
+		VString number;
+		number.AppendLong(sLONG(i + 1));
+		auto* item = new VMenuItem(kMenuItemCommand, name < names.size() ? names[name] : number);
+		item->SetCommandID(kFieldTypePrefix + number);
+		item->SetChecked(int32_t(i + 1) == checked);
+		item->SetDelegate(menu.get());
+		shown->AppendItem(item);
+	}
+	menu->AddMenu(VString("types"), shown);
+	return menu;
+}
+
+sWORD PopUpFieldTypeMenu(sWORD inKind, const VPoint& inWhere, const VWindow* inWindow)
+{
+	std::unique_ptr<VContextualMenu> menu = MakeFieldTypeMenu(inKind);
+	if (!menu->Show(inWhere, inWindow, 0))
+		return -1;
+	const VString& chosen = menu->GetSelectedCommandID();
+	if (!chosen.BeginsWith(kFieldTypePrefix))
+		return -1;
+	VString digits;
+	chosen.GetSubString(kFieldTypePrefix.GetLength() + 1, chosen.GetLength() - kFieldTypePrefix.GetLength(), digits);
+	return MenuItemToFieldType(digits.GetLong());
+}
 
 std::unique_ptr<VContextualMenu> MakeFieldMenu(const VTree* inFieldList, bool inWithNone, bool inForExport)
 {

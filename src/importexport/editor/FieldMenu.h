@@ -28,6 +28,18 @@ ulmo::sLONG ResolveFieldMenuCommand(const VTree* inFieldList, const ulmo::VStrin
 // entry.
 ulmo::sLONG PopUpFieldMenu(const VTree* inFieldList, const ulmo::VPoint& inWhere, ulmo::sWORD& outTable, ulmo::sWORD& outField, bool inWithNone, bool inForExport, const ulmo::VWindow* inWindow);
 
+// --- The value-type menu of a column of a new table (an import with create_table): twelve
+// kinds, from alphanumeric to BLOB.
+constexpr int32_t kIEFieldTypeMenuItems = 12;
+// The menu item (1 to 12) of a kind; 0 for a kind the menu does not offer.
+int32_t FieldTypeToMenuItem(ulmo::sWORD inKind);
+// The kind of a menu item; -1 for no item.
+ulmo::sWORD MenuItemToFieldType(int32_t inItem);
+// The menu of the kinds, named by the localization group "FieldType", inKind's item checked.
+std::unique_ptr<ulmo::VContextualMenu> MakeFieldTypeMenu(ulmo::sWORD inKind);
+// The menu shown at the point of the window and tracked: the kind chosen, -1 for none.
+ulmo::sWORD PopUpFieldTypeMenu(ulmo::sWORD inKind, const ulmo::VPoint& inWhere, const ulmo::VWindow* inWindow);
+
 // The parts of a row a press falls on.
 enum EIERowPart : int32_t { kIERowLeftEdge = 0, kIERowRightEdge = 1, kIERowName = 2, kIERowMenuButton = 3, kIERowElsewhere = 4 };
 // The part of a row inWidth wide (its name line inLineHeight high) under the point, in the

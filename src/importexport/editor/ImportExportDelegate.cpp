@@ -483,6 +483,12 @@ void ImportExportDelegate::FillFormatList()
 {
 	DialQzRec* record = fDialog->GetDialogRecord();
 	const sLONG format = fSettings->fFormat;
+	if (format == kIEFormatODBC) {
+		// A data source's table has no file format, platform or destination to choose.
+		for (const char* name : { "a_Format", "v_Format", "a_Platform", "destination.comment", "destination.label" })
+			fDialog->SetObjectsVisible(name, false, false);
+		return;
+	}
 	const std::vector<sLONG> choices = GetFormatChoices();
 	auto found = std::find(choices.begin(), choices.end(), format);
 	SetDialogArrayCurrentElement(record, "a_Format", found != choices.end() ? sLONG(found - choices.begin() + 1) : 0);
@@ -830,6 +836,32 @@ void ImportExportDelegate::RefreshRows()
 	UpdateRecordCount();
 }
 
+void ImportExportDelegate::ReloadSettings(bool inKeepOptions)
+{
+	IE* engine = GetSourceEngine();
+	if (!fSettings->IsImport() || !engine)
+		return;
+	if (!inKeepOptions) {
+		RefreshRows();
+		return;
+	}
+	// The fields the columns go to, by position: the columns read again take them.
+	std::vector<IE_Item> mapped;
+	for (const auto& column : fSettings->GetImportItems())
+		mapped.push_back(column->GetItem());
+	engine->ReleaseConverters();
+	fSettings->FreeImportItems();
+	engine->PrepareDelimiters();
+	(void)engine->Analyze();
+	IE_FieldList& columns = fSettings->GetImportItems();
+	for (size_t i = 0; i < columns.size() && i < mapped.size(); ++i)
+		columns[i]->SetItem(mapped[i]);
+	fRowsFromSettings = true;
+	RebuildRows(false);
+	fFieldArea->SyncRows();
+	UpdateRecordCount();
+}
+
 void ImportExportDelegate::OnTitleCheck()
 {
 	fHasTitle = fDialog->GetLongVariable("ck_Title") != 0;
@@ -982,7 +1014,7 @@ void ImportExportDelegate::OnEncodingChoice()
 	if (fEncodingCodes[size_t(element - 1)] == VTC_UNKNOWN || !VTextConverters::GetNameFromCharSet(fEncodingCodes[size_t(element - 1)], name))
 		name = VString();
 	fSettings->fEncoding = name;
-	RefreshRows();
+	ReloadSettings(true);
 }
 
 namespace {

@@ -207,6 +207,10 @@ protected:
 	// Whether a column of the format carries the field's kind.
 	bool IsFieldOfFormat(ulmo::sWORD inKind) const;
 	void RefreshRows();
+	// An import's columns read again from the source (another encoding, say); with
+	// inKeepOptions each new column goes to the field its position went to before, else the
+	// rows are made anew as RefreshRows makes them.
+	void ReloadSettings(bool inKeepOptions);
 	void UpdateRecordCount();
 	// Every padding and delimiter pair shown from the settings.
 	void ShowDelimiters();
