@@ -29,6 +29,7 @@ constexpr size_t kMaxUndoStates = 100;
 
 VQuillonAreaView::VQuillonAreaView(VDocText& inDocument)
 	: fDocument(inDocument)
+	, fSeenRevision(inDocument.GetRevision())
 {}
 
 void VQuillonAreaView::SetPageMode(int inMode)
@@ -102,8 +103,15 @@ void VQuillonAreaView::DocumentChanged()
 	Relayout();
 }
 
+void VQuillonAreaView::FollowDocument()
+{
+	if (fDocument.GetRevision() != fSeenRevision)
+		DocumentChanged();
+}
+
 void VQuillonAreaView::Relayout()
 {
+	fSeenRevision = fDocument.GetRevision();
 	fLayout.reset();
 	fPartLayout.reset();
 	if (fFocus && !fDocument.GetPagePart(*fFocus))
@@ -208,6 +216,7 @@ bool VQuillonAreaView::SetFocusTo(const VDocPagePartKey& inKey)
 	fFocusPage = -1;
 	fStart = fEnd = 0;
 	fLayout.reset(); // a part made now shows on its pages
+	fSeenRevision = fDocument.GetRevision();
 	return true;
 }
 
@@ -481,6 +490,8 @@ VQuillonAreaView* VFormObject_Quillon::GetView()
 {
 	if (!fView)
 		ReadDocument();
+	else
+		fView->FollowDocument();
 	PlaceView();
 	return fView.get();
 }

@@ -51,6 +51,9 @@ public:
 	// The document changed outside the view: its layout is made again, the selection clamped.
 	// Outside an undo group the undo states go (they no longer lead back to this text).
 	void DocumentChanged();
+	// DocumentChanged when the document changed since the view last laid it out (a command
+	// changed it without telling the view).
+	void FollowDocument();
 
 	// --- Undo. Each change the view makes is one undo state, unless a group is open: then every
 	// change until the group ends (the view's own and those the document is told of by
@@ -159,6 +162,7 @@ private:
 	std::optional<UndoState> fGroupState; // the state before the open group
 	int fGroupDepth = 0;
 	bool fGroupChanged = false;
+	uint64_t fSeenRevision = 0; // the document's revision the view last followed
 	ulmo::sLONG fTypedEnd = -1; // the caret after a run of typed characters (one undo state)
 	mutable std::unique_ptr<VDocTextLayout> fLayout;
 	mutable std::unique_ptr<VDocTextLayout> fPartLayout; // of a focused part no page shows yet

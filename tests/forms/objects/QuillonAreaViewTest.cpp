@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -369,4 +370,32 @@ TEST(QuillonAreaView, AClickPastALinesEndPutsTheCaretAtItsEnd)
 		f.fView.ClickAt({ start.fX + 400, start.fY });
 		EXPECT_EQ(f.Selection(), std::make_pair(row.fCaret, row.fCaret)) << row.fLineStart;
 	}
+}
+
+TEST(QuillonAreaView, ChangesTheViewWasNotToldOfAreFollowed)
+{
+	ViewFixture f(u"one");
+	f.fView.Select(3, 3);
+	f.fView.ReplaceText(VString("!"));
+	ASSERT_EQ(f.fView.GetLayout().GetNumPage(), 1);
+	// Nothing changed: the view keeps its layout and its undo state.
+	const VDocTextLayout* before = &f.fView.GetLayout();
+	f.fView.FollowDocument();
+	EXPECT_EQ(&f.fView.GetLayout(), before);
+	EXPECT_TRUE(f.fView.CanUndo());
+	// The text, a header's text and the attributes changed behind the view's back.
+	const std::function<void(VDocText&)> kChanges[] = {
+		[](VDocText& ioText) { ioText.ReplaceText(0, 0, VString(u"zero\f")); },
+		[](VDocText& ioText) { ioText.MakePagePart({ false, 0, 0 })->ReplaceText(0, 0, VString("HEAD")); },
+		[](VDocText& ioText) { (void)ioText.GetDocumentAttributes(); },
+	};
+	for (const auto& change : kChanges) {
+		f.fView.ReplaceText(VString("?"));
+		ASSERT_TRUE(f.fView.CanUndo());
+		change(f.fDocument);
+		f.fView.FollowDocument();
+		EXPECT_FALSE(f.fView.CanUndo()) << "no state leads back past a change the view did not make";
+	}
+	EXPECT_EQ(f.fView.GetLayout().GetNumPage(), 2) << "laid out again with the page break";
+	ASSERT_NE(f.fView.GetLayout().GetPagePartLayout({ false, 0, 0 }), nullptr);
 }
