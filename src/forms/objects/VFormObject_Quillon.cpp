@@ -127,7 +127,9 @@ VQuillonAreaView::UndoState VQuillonAreaView::SaveState() const
 
 void VQuillonAreaView::RestoreState(UndoState&& inState)
 {
+	const std::map<VDocPagePartKey, std::shared_ptr<VDocText>> parts = fDocument.GetPageParts();
 	fDocument = std::move(inState.fDocument);
+	fDocument.KeepPagePartObjects(parts);
 	fFocus = inState.fFocus;
 	fFocusPage = inState.fFocusPage;
 	Relayout();

@@ -782,6 +782,18 @@ std::shared_ptr<VDocText> VDocText::MakePagePart(const VDocPagePartKey& inKey)
 	return part;
 }
 
+void VDocText::KeepPagePartObjects(const std::map<VDocPagePartKey, std::shared_ptr<VDocText>>& inPrevious)
+{
+	for (auto& [key, part] : fPageParts.fParts) {
+		const auto previous = inPrevious.find(key);
+		if (previous == inPrevious.end() || !previous->second || previous->second == part)
+			continue;
+		*previous->second = std::move(*part);
+		previous->second->Touch();
+		part = previous->second;
+	}
+}
+
 int VDocText::GetShownSubsection(bool inFooter, size_t inSection, bool inFirstOfSection, bool inEvenNumber) const
 {
 	const VDocAttributeMap& section = fSectionAttributes.Get(std::min(inSection, fSectionAttributes.GetCount() - 1));

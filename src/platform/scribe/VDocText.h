@@ -176,6 +176,9 @@ public:
 	const std::map<VDocPagePartKey, std::shared_ptr<VDocText>>& GetPageParts() const { return fPageParts.fParts; }
 	// True for the document of a header or footer.
 	bool IsPagePart() const { return fIsPagePart; }
+	// After this document took another's place (an undo): its parts that the keys of inPrevious
+	// name go into the part objects inPrevious held, so what holds those objects follows.
+	void KeepPagePartObjects(const std::map<VDocPagePartKey, std::shared_ptr<VDocText>>& inPrevious);
 	// The subsection whose header (footer) a page of the section shows: the first page's when
 	// the section's first page differs (attribute 55), the left or right pages' when they
 	// differ (56), else the general one; -1 when the section has none of these.

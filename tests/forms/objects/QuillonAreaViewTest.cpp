@@ -245,14 +245,16 @@ TEST(QuillonAreaView, AGroupIsUndoneAtOnceAndOutsideChangesEndTheHistory)
 	EXPECT_FALSE(f.fView.CanUndo());
 	ASSERT_TRUE(f.fView.Redo());
 	EXPECT_EQ(f.Text(), "0abced");
-	// A header's text comes back too, with the focus in it.
+	// A header's text comes back too, with the focus in it, in the header object held before.
 	ASSERT_TRUE(f.fView.SetFocusToHeader(0, 0));
+	const std::shared_ptr<VDocText> held = f.fDocument.GetPagePart({ false, 0, 0 });
 	f.fView.ReplaceText(VString("HEAD"));
 	f.fView.SetFocusToBody();
 	f.fView.ReplaceText(VString("x"));
 	ASSERT_TRUE(f.fView.Undo());
 	ASSERT_TRUE(f.fView.Undo());
-	EXPECT_EQ(f.fDocument.GetPagePart({ false, 0, 0 })->GetText(0, -1).ToUTF8(), "");
+	EXPECT_EQ(f.fDocument.GetPagePart({ false, 0, 0 }), held);
+	EXPECT_EQ(held->GetText(0, -1).ToUTF8(), "");
 	ASSERT_NE(f.fView.GetFocusPart(), nullptr);
 	EXPECT_EQ(*f.fView.GetFocusPart(), (VDocPagePartKey{ false, 0, 0 }));
 	EXPECT_EQ(f.Text(), "0abced");
