@@ -7,7 +7,10 @@ a header and back, converts a window point to its page and back, and raises the 
 part past 10 and of an area reference matching nothing; the method writes what it found to
 vOut, which an input shows. The styled text commands designating the area by name edit its
 document: styled_text_set puts a bold A in place of the first character, and
-styled_text_attributes_get reads it bold.
+styled_text_attributes_get reads it bold. A drag along the first line selects it, typing
+replaces it, and the Edit menu's undo and redo step back and forth, one step for the typed
+character and one for styled_text_set through the area. Positions -1000 and -1001 of the
+styled text commands are the dragged selection's start and end, each command one undo step.
 
   qzform_quillon_area_checks.py QZAPP QZFORM
 """
@@ -44,13 +47,20 @@ FORM = {
 			"method": "Go", "events": ["onClick"]},
 		"Style": {"type": "button", "text": "Style", "focusable": False, "left": 170, "top": 380, "width": 70, "height": 24,
 			"method": "Style", "events": ["onClick"]},
+		"Log": {"type": "button", "text": "Log", "focusable": False, "left": 250, "top": 380, "width": 70, "height": 24,
+			"method": "Log", "events": ["onClick"]},
+		"Mark": {"type": "button", "text": "Mark", "focusable": False, "left": 330, "top": 380, "width": 60, "height": 24,
+			"method": "Mark", "events": ["onClick"]},
 		"OK": {"type": "button", "text": "OK", "action": "accept", "left": 400, "top": 380, "width": 70, "height": 24}}}]}
 
 METHODS = {
-	"Load": 'vDoc:=styled_document_create("Hello world")\nvErr:=""\n',
+	"Load": 'vDoc:=styled_document_create("Hello world")\nvErr:=""\nvOut:=""\n',
 	"Text": 'vOut:=styled_document_range_text(vDoc)\n',
 	"Style": 'styled_text_set(*;"qa";"<b>A</b>";1;2)\nstyled_text_attributes_get(*;"qa";1;2;1;$bold)\n'
 		'vOut:=styled_document_range_text(vDoc)+" bold="+value_to_text($bold)\n',
+	"Log": 'vOut:=vOut+"["+styled_document_range_text(vDoc)+"|"+styled_document_range_text(styled_document_area_selection_get(*;"qa"))+"]"\n',
+	"Mark": 'styled_text_plain_set(*;"qa";">";-1001;-1001)\nstyled_text_plain_set(*;"qa";"<";-1000;-1000)\n'
+		'vOut:=vOut+"mark="+styled_document_range_text(vDoc)\n',
 	"Catch": 'array_declare_long($codes;0)\narray_declare_text($components;0)\narray_declare_text($texts;0)\n'
 		'error_stack_to_arrays($codes;$components;$texts)\nFor ($i;1;array_size($codes))\n'
 		'vErr:=vErr+" "+value_to_text($codes{$i})+"/"+$components{$i}\nEnd for\n',
@@ -124,6 +134,23 @@ with tempfile.TemporaryDirectory() as work:
 
 	end = run([{"click": "Style"}, {"capture": capture}, {"click": "OK"}])
 	check(end.get("values", {}).get("out") == "Aello world bold=1", f"styled text through the area: {end}")
+
+	# Pressed before the first character, released past the line's end; then typing, undo, redo,
+	# and styled_text_set undone in one step.
+	end = run([{"drag": [[93, 90], [200, 92], [400, 90]]}, {"click": "Log"}, {"text": "Q"}, {"click": "Log"},
+		{"action": "undo"}, {"click": "Log"}, {"action": "redo"}, {"click": "Log"}, {"click": "OK"}])
+	found = end.get("values", {}).get("out", "")
+	expected = "[Hello world|Hello world][Q|][Hello world|Hello world][Q|]"
+	check(found == expected, f"drag, typing, undo and redo gave {found!r}, not {expected!r}")
+	end = run([{"click": "Style"}, {"action": "undo"}, {"click": "Log"}, {"action": "redo"}, {"click": "Log"}, {"click": "OK"}])
+	found = end.get("values", {}).get("out", "")
+	expected = "Aello world bold=1[Hello world|][Aello world|]"
+	check(found == expected, f"styled_text_set undone and redone gave {found!r}, not {expected!r}")
+
+	end = run([{"drag": [[93, 90], [400, 90]]}, {"click": "Mark"}, {"action": "undo"}, {"click": "Log"}, {"click": "OK"}])
+	found = end.get("values", {}).get("out", "")
+	expected = "mark=<Hello world>[Hello world>|Hello world]"
+	check(found == expected, f"the selection's positions gave {found!r}, not {expected!r}")
 
 for failure in failures:
 	print("FAIL", failure)

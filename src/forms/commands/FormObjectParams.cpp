@@ -120,14 +120,18 @@ void ForEachDesignatedFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex, co
 		ForEachMatchingFormObject(form, pointer.Get(), VString(), inApply);
 }
 
+VFormObject* FindDesignatedObject(CommandCallBlock& ioBlock, VFormContext& inForm, const VFormObjectRef& inReference)
+{
+	saisierec* entry = GetCommandEntryContext(ioBlock);
+	VFormObject* object = entry ? entry->GetCurrentObject() : nullptr;
+	return object && object->MatchesRef(inReference) ? object : FindFirstDesignatedFormObject(&inForm, inReference);
+}
+
 void GetDesignatedObjectSelection(CommandCallBlock& ioBlock, VFormContext& inForm, const VFormObjectRef& inReference, int32_t& outStart, int32_t& outEnd)
 {
 	outStart = -1;
 	outEnd = -2;
-	saisierec* entry = GetCommandEntryContext(ioBlock);
-	VFormObject* object = entry ? entry->GetCurrentObject() : nullptr;
-	if (!object || !object->MatchesRef(inReference))
-		object = FindFirstDesignatedFormObject(&inForm, inReference);
+	VFormObject* object = FindDesignatedObject(ioBlock, inForm, inReference);
 	if (auto* control = dynamic_cast<VFormObject_Control*>(object))
 		control->GetSelection(outStart, outEnd);
 }

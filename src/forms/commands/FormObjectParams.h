@@ -45,6 +45,9 @@ VFormObject* GetParamFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex);
 // Calls inApply on every object of the command's form the designation at ioIndex matches, with
 // the object's activated flag and the reference; nothing without a current form.
 void ForEachDesignatedFormObject(CommandCallBlock& ioBlock, int32_t& ioIndex, const std::function<void(VFormObject&, bool, const VFormObjectRef&)>& inApply);
+// The designated object of the form: the focused object when it matches the reference, else
+// the first matching one; null for none.
+VFormObject* FindDesignatedObject(CommandCallBlock& ioBlock, VFormContext& inForm, const VFormObjectRef& inReference);
 // The selection of the designated object of the form: the focused object when it matches the
 // reference, else the first matching one; its own selection (positions from 1), or -1 and
 // -2 without a matching object that has a selection.

@@ -66,6 +66,8 @@ struct StyledTextTarget {
 	VRefPtr<VJSONObject> fDocumentObject;
 	VDocText* fDocument = nullptr;
 	VFormObject_Quillon* fArea = nullptr;
+	// The area's view when the area is designated by name: its selection gives -1000 and -1001.
+	VQuillonAreaView* fAreaView = nullptr;
 	VRefPtr<VDataSource> fSource;
 	bool fKeepsRTF = false;
 	// Another matching input after the first: only shown again from the value.
@@ -94,9 +96,15 @@ struct StyledTextTarget {
 	bool Write(const VSpanTextContent& inContent)
 	{
 		if (fDocument) {
+			// Through the area's view: one undo group.
+			VQuillonAreaView* view = fArea ? fArea->GetView() : nullptr;
+			if (view)
+				view->BeginGroupUndo();
 			fDocument->SetBody(inContent);
 			if (fArea)
 				fArea->DocumentChanged();
+			if (view)
+				view->EndGroupUndo();
 			return true;
 		}
 		if (fView) {
@@ -161,6 +169,8 @@ std::vector<StyledTextTarget> FindTargets(CommandCallBlock& ioBlock, const Desig
 			document.fDocumentObject = VRefPtr<VJSONObject>(area->GetDocumentObject());
 			document.fDocument = &view->GetDocument();
 			document.fArea = area;
+			if (inDesignation.fByName)
+				document.fAreaView = view;
 			targets.push_back(std::move(document));
 			return;
 		}
@@ -237,6 +247,16 @@ struct StyledRange {
 		}
 		if (inPosition != kSelectionStart && inPosition != kSelectionEnd)
 			return false;
+		if (inTarget.fAreaView) {
+			// The area's selection is the body's while the focus is there; in a header or
+			// footer it says nothing of the body, whose end stands for it.
+			sLONG start = 0, end = 0;
+			inTarget.fAreaView->GetSelection(start, end);
+			if (inTarget.fAreaView->GetFocusPart())
+				start = end = inContent.GetLength();
+			outPosition = std::min(inPosition == kSelectionStart ? start : end, inContent.GetLength());
+			return true;
+		}
 		if (!inTarget.fView) {
 			RaiseCommandError(kErrorInvalidArgument, ioBlock);
 			return false;
@@ -285,6 +305,15 @@ StyledRange ReadRangeOrSelection(CommandCallBlock& ioBlock, int32_t inFirst)
 	VFormContext* form = GetCommandFormContext(ioBlock);
 	int32_t next = 0;
 	VRefPtr<VFormObjectRef> reference(form ? GetParamFormObjectRef(ioBlock, next) : nullptr, false);
+	VFormObject* object = form && reference ? FindDesignatedObject(ioBlock, *form, *reference) : nullptr;
+	if (auto* area = dynamic_cast<VFormObject_Quillon*>(object); area && area->GetView()) {
+		// An area's selection in the body; the whole body while a header or footer has the focus.
+		sLONG from = 0, to = 0;
+		area->GetView()->GetSelection(from, to);
+		if (area->GetView()->GetFocusPart())
+			return {};
+		return { from, to };
+	}
 	if (form && reference)
 		GetDesignatedObjectSelection(ioBlock, *form, *reference, start, end);
 	if (end < start || start < 1)

@@ -1,5 +1,6 @@
 #include "forms/objects/VFormObject_Quillon.h"
 
+#include "forms/actions/StandardActions.h"
 #include "forms/context/VFormContext.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource.h"
@@ -12,12 +13,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace ulmo;
 
 namespace {
 
 constexpr uint32_t kKeyBackspace = 8, kKeyReturn = 13, kKeyDelete = 127;
+// The undo states a view keeps; older ones go.
+constexpr size_t kMaxUndoStates = 100;
 
 } // namespace
 
@@ -25,6 +29,7 @@ constexpr uint32_t kKeyBackspace = 8, kKeyReturn = 13, kKeyDelete = 127;
 
 VQuillonAreaView::VQuillonAreaView(VDocText& inDocument)
 	: fDocument(inDocument)
+	, fSeenRevision(inDocument.GetRevision())
 {}
 
 void VQuillonAreaView::SetPageMode(int inMode)
@@ -33,13 +38,45 @@ void VQuillonAreaView::SetPageMode(int inMode)
 	fLayout.reset();
 }
 
-void VQuillonAreaView::SetFrame(const VPoint& inWindowOrigin, double inWidth)
+void VQuillonAreaView::SetFrame(const VPoint& inWindowOrigin, double inWidth, double inHeight)
 {
 	fWindowOrigin = inWindowOrigin;
+	fHeight = std::max(inHeight, 0.0);
 	if (inWidth != fWidth) {
 		fWidth = inWidth;
 		fLayout.reset();
 	}
+}
+
+double VQuillonAreaView::GetMaxScroll() const
+{
+	if (fHeight <= 0)
+		return 0;
+	const std::vector<VDocLayoutPage>& pages = GetLayout().GetPages();
+	if (pages.empty())
+		return 0;
+	const double bottom = GetPageOrigin(sLONG(pages.size() - 1)).fY + pages.back().fHeight + (fPageMode == 1 ? kPageGap : 0);
+	return std::max(bottom - fHeight, 0.0);
+}
+
+bool VQuillonAreaView::ScrollTo(double inTop)
+{
+	const double top = std::clamp(inTop, 0.0, GetMaxScroll());
+	if (top == fScroll)
+		return false;
+	fScroll = top;
+	return true;
+}
+
+void VQuillonAreaView::ScrollToCaret()
+{
+	double x = 0, top = 0, height = 0;
+	if (fHeight <= 0 || !GetCaretInFrame(fAnchor == fStart ? fEnd : fStart, x, top, height))
+		return;
+	if (top < fScroll)
+		(void)ScrollTo(top - kPageGap);
+	else if (top + height > fScroll + fHeight)
+		(void)ScrollTo(top + height - fHeight + kPageGap);
 }
 
 const VDocTextLayout& VQuillonAreaView::GetLayout() const
@@ -56,11 +93,104 @@ const VDocTextLayout& VQuillonAreaView::GetLayout() const
 
 void VQuillonAreaView::DocumentChanged()
 {
+	if (fGroupDepth > 0) {
+		fGroupChanged = true;
+	} else {
+		fUndo.clear();
+		fRedo.clear();
+	}
+	fTypedEnd = -1;
+	Relayout();
+}
+
+void VQuillonAreaView::FollowDocument()
+{
+	if (fDocument.GetRevision() != fSeenRevision)
+		DocumentChanged();
+}
+
+void VQuillonAreaView::Relayout()
+{
+	fSeenRevision = fDocument.GetRevision();
 	fLayout.reset();
 	fPartLayout.reset();
 	if (fFocus && !fDocument.GetPagePart(*fFocus))
 		fFocus.reset();
 	Select(fStart, fEnd);
+	(void)ScrollTo(fScroll); // within what the text holds now
+}
+
+VQuillonAreaView::UndoState VQuillonAreaView::SaveState() const
+{
+	return { fDocument, fFocus, fFocusPage, fStart, fEnd };
+}
+
+void VQuillonAreaView::RestoreState(UndoState&& inState)
+{
+	const std::map<VDocPagePartKey, std::shared_ptr<VDocText>> parts = fDocument.GetPageParts();
+	fDocument = std::move(inState.fDocument);
+	fDocument.KeepPagePartObjects(parts);
+	fFocus = inState.fFocus;
+	fFocusPage = inState.fFocusPage;
+	Relayout();
+	Select(inState.fStart, inState.fEnd);
+}
+
+void VQuillonAreaView::WillChange()
+{
+	if (fGroupDepth > 0) {
+		fGroupChanged = true;
+		return;
+	}
+	fUndo.push_back(SaveState());
+	if (fUndo.size() > kMaxUndoStates)
+		fUndo.erase(fUndo.begin());
+	fRedo.clear();
+}
+
+void VQuillonAreaView::BeginGroupUndo()
+{
+	if (fGroupDepth++ > 0)
+		return;
+	fGroupState = SaveState();
+	fGroupChanged = false;
+	fTypedEnd = -1;
+}
+
+void VQuillonAreaView::EndGroupUndo()
+{
+	if (fGroupDepth == 0 || --fGroupDepth > 0)
+		return;
+	if (fGroupChanged && fGroupState) {
+		fUndo.push_back(std::move(*fGroupState));
+		if (fUndo.size() > kMaxUndoStates)
+			fUndo.erase(fUndo.begin());
+		fRedo.clear();
+	}
+	fGroupState.reset();
+	fGroupChanged = false;
+}
+
+bool VQuillonAreaView::Undo()
+{
+	if (fUndo.empty() || fGroupDepth > 0)
+		return false;
+	fRedo.push_back(SaveState());
+	UndoState state = std::move(fUndo.back());
+	fUndo.pop_back();
+	RestoreState(std::move(state));
+	return true;
+}
+
+bool VQuillonAreaView::Redo()
+{
+	if (fRedo.empty() || fGroupDepth > 0)
+		return false;
+	fUndo.push_back(SaveState());
+	UndoState state = std::move(fRedo.back());
+	fRedo.pop_back();
+	RestoreState(std::move(state));
+	return true;
 }
 
 void VQuillonAreaView::SetFocusToBody()
@@ -88,6 +218,7 @@ bool VQuillonAreaView::SetFocusTo(const VDocPagePartKey& inKey)
 	fFocusPage = -1;
 	fStart = fEnd = 0;
 	fLayout.reset(); // a part made now shows on its pages
+	fSeenRevision = fDocument.GetRevision();
 	return true;
 }
 
@@ -102,6 +233,8 @@ void VQuillonAreaView::Select(sLONG inStart, sLONG inEnd)
 	const sLONG length = GetFocusedText().GetLength();
 	fStart = std::clamp(inStart, sLONG(0), length);
 	fEnd = std::clamp(inEnd, fStart, length);
+	fAnchor = fStart;
+	fTypedEnd = -1;
 }
 
 void VQuillonAreaView::GetSelection(sLONG& outStart, sLONG& outEnd) const
@@ -124,6 +257,11 @@ sLONG VQuillonAreaView::GetCurrentPage() const
 
 void VQuillonAreaView::ReplaceText(const VString& inText)
 {
+	Replace(fStart, fEnd, inText);
+}
+
+void VQuillonAreaView::Replace(sLONG inStart, sLONG inEnd, const VString& inText)
+{
 	VDocText& text = GetFocusedText();
 	// A header or footer ends paragraphs only.
 	VString typed = inText;
@@ -132,23 +270,27 @@ void VQuillonAreaView::ReplaceText(const VString& inText)
 		std::erase_if(units, [](char16_t c) { return c == kDocPageBreak || c == kDocColumnBreak || c == kDocSectionBreak; });
 		typed = VString(std::u16string_view(units));
 	}
-	const sLONG inserted = text.ReplaceText(fStart, fEnd, typed);
-	fStart = fEnd = fStart + inserted;
-	DocumentChanged();
+	if (inStart == inEnd && typed.IsEmpty())
+		return;
+	// A run of characters typed one after another at the caret is undone at once.
+	const bool typing = inStart == inEnd && typed.GetLength() == 1 && typed.GetUniChar(1) >= 32;
+	if (!typing || inStart != fTypedEnd || fGroupDepth > 0)
+		WillChange();
+	const sLONG inserted = text.ReplaceText(inStart, inEnd, typed);
+	fStart = fEnd = inStart + inserted;
+	Relayout();
+	if (typing && fGroupDepth == 0)
+		fTypedEnd = fStart;
 }
 
 void VQuillonAreaView::DeleteBackward()
 {
-	if (fStart == fEnd && fStart > 0)
-		--fStart;
-	ReplaceText(VString());
+	Replace(fStart == fEnd ? std::max(fStart - 1, sLONG(0)) : fStart, fEnd, VString());
 }
 
 void VQuillonAreaView::DeleteForward()
 {
-	if (fStart == fEnd)
-		fEnd = std::min(fEnd + 1, GetFocusedText().GetLength());
-	ReplaceText(VString());
+	Replace(fStart, fStart == fEnd ? std::min(fEnd + 1, GetFocusedText().GetLength()) : fEnd, VString());
 }
 
 void VQuillonAreaView::MoveCaret(int inBy)
@@ -157,14 +299,15 @@ void VQuillonAreaView::MoveCaret(int inBy)
 	Select(at, at);
 }
 
-void VQuillonAreaView::ClickAt(const VPoint& inWindowPoint)
+VQuillonAreaView::Hit VQuillonAreaView::HitTest(const VPoint& inWindowPoint) const
 {
-	sLONG page = 0;
-	const VPoint point = FrameToPageUserSpace(HwndToFrame(inWindowPoint), page, 72);
+	Hit hit;
+	const VPoint point = FrameToPageUserSpace(HwndToFrame(inWindowPoint), hit.fPage, 72);
 	const VDocTextLayout& layout = GetLayout();
-	// In the box of a header or footer the page shows: the focus goes there, on this page.
-	if (fPageMode == 1 && page >= 0 && size_t(page) < layout.GetPages().size()) {
-		const VDocLayoutPage& shown = layout.GetPages()[size_t(page)];
+	hit.fBodyPosition = hit.fPosition = layout.GetCharPosFromPoint(hit.fPage, point.fX, point.fY);
+	// In the box of a header or footer the page shows: that part, on this page.
+	if (fPageMode == 1 && hit.fPage >= 0 && size_t(hit.fPage) < layout.GetPages().size()) {
+		const VDocLayoutPage& shown = layout.GetPages()[size_t(hit.fPage)];
 		for (const bool footer : { false, true }) {
 			const VDocPageBox& box = footer ? shown.fFooter : shown.fHeader;
 			const int subsection = footer ? shown.fFooterSubsection : shown.fHeaderSubsection;
@@ -172,26 +315,47 @@ void VQuillonAreaView::ClickAt(const VPoint& inWindowPoint)
 			const double height = part ? std::max(box.fHeight, part->GetPages().front().fHeight) : 0;
 			if (!part || point.fX < box.fLeft || point.fX >= box.fLeft + box.fWidth || point.fY < box.fTop || point.fY >= box.fTop + height)
 				continue;
-			fFocus = VDocPagePartKey{ footer, shown.fSection, subsection };
-			fFocusPage = page;
-			const sLONG at = part->GetCharPosFromPoint(0, point.fX - box.fLeft, point.fY - box.fTop);
-			Select(at, at);
-			return;
+			hit.fPart = VDocPagePartKey{ footer, shown.fSection, subsection };
+			hit.fPosition = part->GetCharPosFromPoint(0, point.fX - box.fLeft, point.fY - box.fTop);
+			return hit;
 		}
 	}
-	fFocus.reset();
-	const sLONG at = layout.GetCharPosFromPoint(page, point.fX, point.fY);
-	Select(at, at);
+	return hit;
+}
+
+void VQuillonAreaView::ClickAt(const VPoint& inWindowPoint)
+{
+	const Hit hit = HitTest(inWindowPoint);
+	fFocus = hit.fPart;
+	fFocusPage = hit.fPart ? hit.fPage : -1;
+	Select(hit.fPosition, hit.fPosition);
+}
+
+void VQuillonAreaView::ExtendTo(const VPoint& inWindowPoint)
+{
+	const Hit hit = HitTest(inWindowPoint);
+	// The body follows the pointer over its pages' headers and footers too; out of a header or
+	// footer the selection stops at its end nearest to the pointer (down a page: header, body,
+	// footer).
+	sLONG at = fFocus ? hit.fPosition : hit.fBodyPosition;
+	if (fFocus && hit.fPart != fFocus) {
+		const auto rank = [](const std::optional<VDocPagePartKey>& inPart) { return inPart ? (inPart->fFooter ? 2 : 0) : 1; };
+		const bool below = std::make_pair(hit.fPage, rank(hit.fPart)) > std::make_pair(GetCurrentPage(), rank(fFocus));
+		at = below ? GetFocusedText().GetLength() : 0;
+	}
+	const sLONG anchor = fAnchor;
+	Select(std::min(anchor, at), std::max(anchor, at));
+	fAnchor = anchor;
 }
 
 VPoint VQuillonAreaView::HwndToFrame(const VPoint& inWindowPoint) const
 {
-	return { inWindowPoint.fX - fWindowOrigin.fX, inWindowPoint.fY - fWindowOrigin.fY };
+	return { inWindowPoint.fX - fWindowOrigin.fX, inWindowPoint.fY - fWindowOrigin.fY + fScroll };
 }
 
 VPoint VQuillonAreaView::FrameToHwnd(const VPoint& inFramePoint) const
 {
-	return { inFramePoint.fX + fWindowOrigin.fX, inFramePoint.fY + fWindowOrigin.fY };
+	return { inFramePoint.fX + fWindowOrigin.fX, inFramePoint.fY + fWindowOrigin.fY - fScroll };
 }
 
 VPoint VQuillonAreaView::GetPageOrigin(sLONG inPage) const
@@ -272,8 +436,13 @@ void VQuillonAreaView::Draw(cairo_t* inCairo, bool inFocused) const
 {
 	const VDocTextLayout& layout = GetLayout();
 	const std::vector<VDocLayoutPage>& pages = layout.GetPages();
+	cairo_save(inCairo);
+	cairo_translate(inCairo, 0, -fScroll);
 	for (size_t i = 0; i < pages.size(); ++i) {
 		const VPoint origin = GetPageOrigin(sLONG(i));
+		// Only the pages the shown height meets.
+		if (fHeight > 0 && (origin.fY > fScroll + fHeight || origin.fY + pages[i].fHeight < fScroll))
+			continue;
 		cairo_save(inCairo);
 		cairo_translate(inCairo, origin.fX, origin.fY);
 		if (fPageMode == 1) {
@@ -287,6 +456,12 @@ void VQuillonAreaView::Draw(cairo_t* inCairo, bool inFocused) const
 		layout.PrintPage(inCairo, sLONG(i));
 		cairo_restore(inCairo);
 	}
+	DrawSelection(inCairo, inFocused);
+	cairo_restore(inCairo);
+}
+
+void VQuillonAreaView::DrawSelection(cairo_t* inCairo, bool inFocused) const
+{
 	// The selection as one band a line, the caret as a bar.
 	double x = 0, top = 0, height = 0, endX = 0, endTop = 0, endHeight = 0;
 	if (!GetCaretInFrame(fStart, x, top, height))
@@ -317,6 +492,8 @@ VQuillonAreaView* VFormObject_Quillon::GetView()
 {
 	if (!fView)
 		ReadDocument();
+	else
+		fView->FollowDocument();
 	PlaceView();
 	return fView.get();
 }
@@ -352,7 +529,7 @@ void VFormObject_Quillon::PlaceView()
 	if (!fView)
 		return;
 	const MacRect window = GetWindowQDRect();
-	fView->SetFrame({ double(window.fLeft), double(window.fTop) }, double(window.fRight - window.fLeft));
+	fView->SetFrame({ double(window.fLeft), double(window.fTop) }, double(window.fRight - window.fLeft), double(window.fBottom - window.fTop));
 }
 
 void VFormObject_Quillon::DataSourceChanged()
@@ -400,10 +577,81 @@ void VFormObject_Quillon::MouseDown(int16_t inX, int16_t inY, uint32_t inModifie
 	VQuillonAreaView* view = GetView();
 	if (!view || IsInactive())
 		return;
+	if ((inModifiers & kShiftKey) != 0)
+		view->ExtendTo(ToWindow(inX, inY));
+	else
+		view->ClickAt(ToWindow(inX, inY));
+	fSelecting = true;
+	Invalidate();
+}
+
+VPoint VFormObject_Quillon::ToWindow(int16_t inX, int16_t inY) const
+{
 	// Form coordinates to the window's: the object's window rectangle against its own.
 	const MacRect window = GetWindowQDRect();
-	view->ClickAt({ double(inX - fRect.fLeft + window.fLeft), double(inY - fRect.fTop + window.fTop) });
+	return { double(inX - fRect.fLeft + window.fLeft), double(inY - fRect.fTop + window.fTop) };
+}
+
+void VFormObject_Quillon::MouseMove(int16_t inX, int16_t inY)
+{
+	if (fSelecting && fView) {
+		PlaceView();
+		fView->ExtendTo(ToWindow(inX, inY));
+		fView->ScrollToCaret();
+		Invalidate();
+	}
+	VFormObject::MouseMove(inX, inY);
+}
+
+bool VFormObject_Quillon::MouseWheel(double, double inDeltaY, bool inSmooth)
+{
+	VQuillonAreaView* view = GetView();
+	const double step = inSmooth ? 1 : 12;
+	if (!view || inDeltaY == 0 || !view->ScrollTo(view->GetScroll() - inDeltaY * step))
+		return false;
 	Invalidate();
+	return true;
+}
+
+void VFormObject_Quillon::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers)
+{
+	fSelecting = false;
+	VFormObject::MouseUp(inX, inY, inModifiers);
+}
+
+bool VFormObject_Quillon::HandleAction(const VString& inAction)
+{
+	static const std::pair<const VString*, EFormEditCommand> kEditActions[] = {
+		{ &StandardActions::kActionUndo, EFormEditCommand::kUndo },
+		{ &StandardActions::kActionRedo, EFormEditCommand::kRedo },
+		{ &StandardActions::kActionSelectAll, EFormEditCommand::kSelectAll },
+		{ &StandardActions::kActionClear, EFormEditCommand::kClear },
+	};
+	for (const auto& [name, command] : kEditActions)
+		if (inAction == *name)
+			return DoEditCommand(command);
+	return VFormObject::HandleAction(inAction);
+}
+
+bool VFormObject_Quillon::DoEditCommand(EFormEditCommand inCommand)
+{
+	VQuillonAreaView* view = GetView();
+	if (!view)
+		return false;
+	bool done = true;
+	switch (inCommand) {
+	case EFormEditCommand::kUndo: done = IsTypable() && view->Undo(); break;
+	case EFormEditCommand::kRedo: done = IsTypable() && view->Redo(); break;
+	case EFormEditCommand::kSelectAll: view->SelectAll(); break;
+	case EFormEditCommand::kClear:
+		done = IsTypable();
+		if (done)
+			view->ReplaceText(VString());
+		break;
+	default: return false; // the clipboard's commands go on along the chain
+	}
+	Invalidate();
+	return done;
 }
 
 int32_t VFormObject_Quillon::KeyDown(uint32_t inKey, uint32_t inModifiers)
@@ -423,6 +671,7 @@ int32_t VFormObject_Quillon::KeyDown(uint32_t inKey, uint32_t inModifiers)
 		view->ReplaceText(VString(UniChar(inKey)));
 		break;
 	}
+	view->ScrollToCaret();
 	Invalidate();
 	return kKeyHandled;
 }

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 
@@ -34,12 +35,37 @@ public:
 	// 0 the text embedded at the frame's width, 1 its pages.
 	void SetPageMode(int inMode);
 	int GetPageMode() const { return fPageMode; }
-	// Where the frame stands in the window, and its width (the embedded text's).
-	void SetFrame(const ulmo::VPoint& inWindowOrigin, double inWidth);
+	// Where the frame stands in the window, its width (the embedded text's) and the height
+	// it shows (0: all of it).
+	void SetFrame(const ulmo::VPoint& inWindowOrigin, double inWidth, double inHeight = 0);
+	// --- Scrolling: the frame's point at the top of what the window shows, from 0 to what the
+	// pages (or the embedded text) hold below the shown height.
+	double GetScroll() const { return fScroll; }
+	double GetMaxScroll() const;
+	// False when the scroll stays (at an end already).
+	bool ScrollTo(double inTop);
+	// Scrolled just enough to show the caret: the end of the selection away from its anchor.
+	void ScrollToCaret();
 	// The layout of the body as the view shows it, laid out again after the text changed.
 	const VDocTextLayout& GetLayout() const;
 	// The document changed outside the view: its layout is made again, the selection clamped.
+	// Outside an undo group the undo states go (they no longer lead back to this text).
 	void DocumentChanged();
+	// DocumentChanged when the document changed since the view last laid it out (a command
+	// changed it without telling the view).
+	void FollowDocument();
+
+	// --- Undo. Each change the view makes is one undo state, unless a group is open: then every
+	// change until the group ends (the view's own and those the document is told of by
+	// DocumentChanged) is undone at once. Groups nest; an empty group leaves no state.
+	void BeginGroupUndo();
+	void EndGroupUndo();
+	bool CanUndo() const { return !fUndo.empty(); }
+	bool CanRedo() const { return !fRedo.empty(); }
+	// The document, focus and selection as they were before the last state (after it); false
+	// when there is none.
+	bool Undo();
+	bool Redo();
 
 	// --- The focus: the body, or a header or footer (made when the section has none yet).
 	void SetFocusToBody();
@@ -71,6 +97,11 @@ public:
 	// The caret at the position nearest to a window point: in the header or footer of the page
 	// when the point is in its box, else in the body (the focus moves there).
 	void ClickAt(const ulmo::VPoint& inWindowPoint);
+	// The selection from where the last click left the caret to the position nearest to a
+	// window point in the same text (a drag, or a click with shift).
+	void ExtendTo(const ulmo::VPoint& inWindowPoint);
+	// The whole focused text selected.
+	void SelectAll() { Select(0, GetFocusedText().GetLength()); fAnchor = 0; }
 
 	// --- Coordinates: window, frame (the view's own, in points from its top left), and a
 	// page's user space at inDPI (72: points).
@@ -87,20 +118,52 @@ public:
 	void Draw(cairo_t* inCairo, bool inFocused) const;
 
 private:
+	// What an undo state brings back.
+	struct UndoState {
+		VDocText fDocument;
+		std::optional<VDocPagePartKey> fFocus;
+		ulmo::sLONG fFocusPage = -1, fStart = 0, fEnd = 0;
+	};
+	UndoState SaveState() const;
+	void RestoreState(UndoState&& inState);
+	// The state before a change, kept once a group (or a single change) begins.
+	void WillChange();
+	// The focused text's range replaced (one undo state, or part of the typed run or the open
+	// group), the caret after what went in.
+	void Replace(ulmo::sLONG inStart, ulmo::sLONG inEnd, const ulmo::VString& inText);
+	// The layout made again and the selection clamped after a change.
+	void Relayout();
+	// What is under a window point: the text (a header or footer a page shows, else the body),
+	// the page, the nearest position in that text and the nearest in the body.
+	struct Hit {
+		std::optional<VDocPagePartKey> fPart;
+		ulmo::sLONG fPage = 0, fPosition = 0, fBodyPosition = 0;
+	};
+	Hit HitTest(const ulmo::VPoint& inWindowPoint) const;
+
 	bool SetFocusToPagePart(bool inFooter);
 	bool SetFocusTo(const VDocPagePartKey& inKey);
 	// Where the focused text's position stands in the frame: its caret's left, top, height.
 	bool GetCaretInFrame(ulmo::sLONG inPosition, double& outX, double& outTop, double& outHeight) const;
+	// The selection's bands, or the caret when inFocused and the selection is empty.
+	void DrawSelection(cairo_t* inCairo, bool inFocused) const;
 	// The layout of the focused text and its origin in the frame.
 	const VDocTextLayout* GetFocusedLayout(ulmo::VPoint& outOrigin) const;
 
 	VDocText& fDocument;
 	int fPageMode = 1;
 	ulmo::VPoint fWindowOrigin;
-	double fWidth = 0;
+	double fWidth = 0, fHeight = 0, fScroll = 0;
 	std::optional<VDocPagePartKey> fFocus;
 	ulmo::sLONG fFocusPage = -1; // the page a click put the focus on in its header or footer
 	ulmo::sLONG fStart = 0, fEnd = 0;
+	ulmo::sLONG fAnchor = 0; // the end of the selection a drag keeps
+	std::vector<UndoState> fUndo, fRedo;
+	std::optional<UndoState> fGroupState; // the state before the open group
+	int fGroupDepth = 0;
+	bool fGroupChanged = false;
+	uint64_t fSeenRevision = 0; // the document's revision the view last followed
+	ulmo::sLONG fTypedEnd = -1; // the caret after a run of typed characters (one undo state)
 	mutable std::unique_ptr<VDocTextLayout> fLayout;
 	mutable std::unique_ptr<VDocTextLayout> fPartLayout; // of a focused part no page shows yet
 };
@@ -126,14 +189,23 @@ public:
 	bool CanTakeFocus(int32_t inMode, int32_t inRow, const void* inEvent, bool inPageCheck) const override;
 	bool IsTypable() const;
 	void MouseDown(int16_t inX, int16_t inY, uint32_t inModifiers, int32_t inClickCount) override;
+	void MouseMove(int16_t inX, int16_t inY) override;
+	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
+	bool MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth) override;
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
+	// Undo, redo, select all and clear, as the Edit menu's actions or their keys give them.
+	bool HandleAction(const ulmo::VString& inAction) override;
+	bool DoEditCommand(EFormEditCommand inCommand) override;
 
 private:
 	// The document of the variable read again; the view made over it when it changed.
 	void ReadDocument();
 	// The view placed where the object stands in the window.
 	void PlaceView();
+	// The window point of a form point in the object.
+	ulmo::VPoint ToWindow(int16_t inX, int16_t inY) const;
 
 	ulmo::VRefPtr<ulmo::VJSONObject> fObject;
 	std::unique_ptr<VQuillonAreaView> fView;
+	bool fSelecting = false; // a press in the area, until its release
 };

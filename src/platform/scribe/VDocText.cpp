@@ -6,6 +6,7 @@
 #include "platform/base/VJSONObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -484,6 +485,20 @@ void VDocText::MoveBookmarks(sLONG inStart, sLONG inEnd, sLONG inInserted)
 	}
 }
 
+void VDocText::Touch()
+{
+	static std::atomic<uint64_t> sStamps{ 0 };
+	fRevision = ++sStamps;
+}
+
+uint64_t VDocText::GetRevision() const
+{
+	uint64_t revision = fRevision;
+	for (const auto& [key, part] : fPageParts.fParts)
+		revision = std::max(revision, part->GetRevision());
+	return revision;
+}
+
 sLONG VDocText::ReplaceText(sLONG inStart, sLONG inEnd, const VString& inText)
 {
 	VDocParagraph content;
@@ -498,6 +513,7 @@ sLONG VDocText::ReplaceWithContent(sLONG inStart, sLONG inEnd, const VDocParagra
 
 sLONG VDocText::Replace(sLONG inStart, sLONG inEnd, const VDocParagraph& inContent, bool inStyled)
 {
+	Touch();
 	Clamp(inStart, inEnd);
 	const sLONG before = GetLength();
 	const std::u16string textBefore(fBody.GetParagraph().GetText().View());
@@ -522,6 +538,7 @@ sLONG VDocText::Replace(sLONG inStart, sLONG inEnd, const VDocParagraph& inConte
 
 sLONG VDocText::InsertTable(sLONG inStart, sLONG inEnd, sLONG inRows, sLONG inColumns)
 {
+	Touch();
 	Clamp(inStart, inEnd);
 	if (inRows < 1 || inColumns < 1)
 		return 0;
@@ -545,6 +562,7 @@ sLONG VDocText::InsertTable(sLONG inStart, sLONG inEnd, sLONG inRows, sLONG inCo
 
 bool VDocText::AppendTableRow(size_t inTable, const std::vector<VDocParagraph>& inCells)
 {
+	Touch();
 	const std::vector<VDocTableInfo> tables = GetTables();
 	if (inTable >= tables.size() || inCells.empty())
 		return false;
@@ -577,6 +595,7 @@ VDocParagraph VDocText::CreateFragment(sLONG inStart, sLONG inEnd) const
 
 void VDocText::SetContent(const VDocParagraph& inContent)
 {
+	Touch();
 	fBody = VSpanTextContent(inContent);
 	fBookmarks.clear();
 	fImages.clear();
@@ -646,6 +665,7 @@ std::pair<size_t, size_t> VDocText::GetBlocksOf(const VDocBlockAttributes& inBlo
 
 void VDocText::SetBody(const VSpanTextContent& inBody)
 {
+	Touch();
 	// The stretch that changed lies between what the two texts share at their ends.
 	const std::u16string_view before = fBody.GetParagraph().GetText().View();
 	const std::u16string_view after = inBody.GetParagraph().GetText().View();
@@ -686,6 +706,7 @@ const VDocImage* VDocText::GetImage(const VString& inID) const
 
 void VDocText::AddAnchoredImage(const VDocImage& inImage)
 {
+	Touch();
 	fAnchored.push_back(AddImage(inImage));
 	fAnchoredAttributes.emplace_back();
 }
@@ -754,10 +775,23 @@ std::shared_ptr<VDocText> VDocText::MakePagePart(const VDocPagePartKey& inKey)
 		return nullptr;
 	std::shared_ptr<VDocText>& part = fPageParts.fParts[inKey];
 	if (!part) {
+		Touch();
 		part = std::make_shared<VDocText>();
 		part->fIsPagePart = true;
 	}
 	return part;
+}
+
+void VDocText::KeepPagePartObjects(const std::map<VDocPagePartKey, std::shared_ptr<VDocText>>& inPrevious)
+{
+	for (auto& [key, part] : fPageParts.fParts) {
+		const auto previous = inPrevious.find(key);
+		if (previous == inPrevious.end() || !previous->second || previous->second == part)
+			continue;
+		*previous->second = std::move(*part);
+		previous->second->Touch();
+		part = previous->second;
+	}
 }
 
 int VDocText::GetShownSubsection(bool inFooter, size_t inSection, bool inFirstOfSection, bool inEvenNumber) const
@@ -899,6 +933,7 @@ bool VDocText::ReadKvq(std::string_view inBytes)
 bool VDocText::ReadKvqObject(const VJSONObject& inDocument, bool inPart)
 {
 	*this = VDocText();
+	Touch();
 	fIsPagePart = inPart;
 	const VJSONObject& document = inDocument;
 	const VJSONValue format = document.GetProperty(VString("format"));

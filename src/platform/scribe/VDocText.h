@@ -22,6 +22,7 @@
 #include "platform/scribe/VSpanTextContent.h"
 
 #include <compare>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -142,7 +143,7 @@ public:
 	void AddAnchoredImage(const VDocImage& inImage);
 	const std::vector<ulmo::VString>& GetAnchoredImages() const { return fAnchored; }
 	// The anchored picture of that index shows another of the document's images.
-	void SetAnchoredImage(size_t inIndex, const ulmo::VString& inID) { fAnchored.at(inIndex) = inID; }
+	void SetAnchoredImage(size_t inIndex, const ulmo::VString& inID) { Touch(); fAnchored.at(inIndex) = inID; }
 	// The image of the first inline picture in the uniform range; empty for none.
 	ulmo::VString GetInlineImageIn(ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
 
@@ -156,13 +157,13 @@ public:
 	// --- Attributes beyond the characters' styles: per paragraph (a table is one), per section
 	// (cut by section breaks), of the whole document, of each anchored picture.
 	const VDocBlockAttributes& GetParagraphAttributes() const { return fParagraphAttributes; }
-	VDocBlockAttributes& GetParagraphAttributes() { return fParagraphAttributes; }
+	VDocBlockAttributes& GetParagraphAttributes() { Touch(); return fParagraphAttributes; }
 	const VDocBlockAttributes& GetSectionAttributes() const { return fSectionAttributes; }
-	VDocBlockAttributes& GetSectionAttributes() { return fSectionAttributes; }
+	VDocBlockAttributes& GetSectionAttributes() { Touch(); return fSectionAttributes; }
 	const VDocAttributeMap& GetDocumentAttributes() const { return fDocumentAttributes; }
-	VDocAttributeMap& GetDocumentAttributes() { return fDocumentAttributes; }
+	VDocAttributeMap& GetDocumentAttributes() { Touch(); return fDocumentAttributes; }
 	// Those of the anchored picture of that index (GetAnchoredImages).
-	VDocAttributeMap& GetAnchoredAttributes(size_t inIndex) { return fAnchoredAttributes.at(inIndex); }
+	VDocAttributeMap& GetAnchoredAttributes(size_t inIndex) { Touch(); return fAnchoredAttributes.at(inIndex); }
 	const VDocAttributeMap& GetAnchoredAttributes(size_t inIndex) const { return fAnchoredAttributes.at(inIndex); }
 	// The first and last paragraph (or section) a uniform range meets.
 	std::pair<size_t, size_t> GetBlocksOf(const VDocBlockAttributes& inBlocks, ulmo::sLONG inStart, ulmo::sLONG inEnd) const;
@@ -175,10 +176,18 @@ public:
 	const std::map<VDocPagePartKey, std::shared_ptr<VDocText>>& GetPageParts() const { return fPageParts.fParts; }
 	// True for the document of a header or footer.
 	bool IsPagePart() const { return fIsPagePart; }
+	// After this document took another's place (an undo): its parts that the keys of inPrevious
+	// name go into the part objects inPrevious held, so what holds those objects follows.
+	void KeepPagePartObjects(const std::map<VDocPagePartKey, std::shared_ptr<VDocText>>& inPrevious);
 	// The subsection whose header (footer) a page of the section shows: the first page's when
 	// the section's first page differs (attribute 55), the left or right pages' when they
 	// differ (56), else the general one; -1 when the section has none of these.
 	int GetShownSubsection(bool inFooter, size_t inSection, bool inFirstOfSection, bool inEvenNumber) const;
+
+	// A stamp that changes with every change that may show (text, attributes, pictures, headers
+	// and footers, theirs included): what shows it tells from it whether to lay out again. The
+	// writable accessors of attributes count as changes.
+	uint64_t GetRevision() const;
 
 	// --- The kvq format
 	std::string WriteKvq() const;
@@ -203,6 +212,8 @@ private:
 	void FollowText(std::u16string_view inBefore);
 	// The range clamped (end -1: the end of the text).
 	void Clamp(ulmo::sLONG& ioStart, ulmo::sLONG& ioEnd) const;
+	// A new revision stamp, greater than every one given before.
+	void Touch();
 
 	VSpanTextContent fBody;
 	std::map<std::u16string, std::pair<ulmo::sLONG, ulmo::sLONG>> fBookmarks;
@@ -214,6 +225,7 @@ private:
 	VDocAttributeMap fDocumentAttributes;
 	VDocPageParts fPageParts;
 	bool fIsPagePart = false;
+	uint64_t fRevision = 0;
 };
 
 // What holds a styled document (the language's document objects): the styled text commands

@@ -761,8 +761,10 @@ sLONG VDocTextLayout::GetCharPosFromPoint(sLONG inPage, double inX, double inY) 
 	for (int i = 0; i < trailing && *at; ++i, at = g_utf8_next_char(at))
 		units += g_utf8_get_char(at) >= 0x10000 ? 2 : 1;
 	const sLONG position = fDocument.GetBody().CharPosToUniform(lineStart + units);
-	// Never past the line's last position (its break or paragraph end).
-	return std::clamp(position, nearest->fStart, std::max(nearest->fStart, nearest->fEnd - 1));
+	// Never past the line's last position (its break or paragraph end); the text's last line
+	// ends at the end of the text.
+	const sLONG last = nearest->fEnd >= fDocument.GetLength() ? nearest->fEnd : nearest->fEnd - 1;
+	return std::clamp(position, nearest->fStart, std::max(nearest->fStart, last));
 }
 
 bool VDocTextLayout::GetCaretBox(sLONG inPosition, sLONG& outPage, double& outX, double& outTop, double& outHeight) const

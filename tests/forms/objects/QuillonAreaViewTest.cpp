@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 using ulmo::sLONG;
 using ulmo::VPoint;
@@ -22,6 +24,20 @@ struct ViewFixture {
 		fView.SetFrame({ 100, 50 }, 400);
 	}
 	std::string Text() { return fDocument.GetText(0, -1).ToUTF8(); }
+	// The window point just right of a body position's caret.
+	VPoint WindowPointOf(sLONG inPosition)
+	{
+		sLONG page = 0;
+		double x = 0, top = 0, height = 0;
+		EXPECT_TRUE(fView.GetLayout().GetCaretBox(inPosition, page, x, top, height)) << inPosition;
+		return fView.FrameToHwnd(fView.PageToFrameUserSpace({ x + 1, top + height / 2 }, page, 72));
+	}
+	std::pair<sLONG, sLONG> Selection()
+	{
+		std::pair<sLONG, sLONG> range;
+		fView.GetSelection(range.first, range.second);
+		return range;
+	}
 
 	VDocText fDocument;
 	VQuillonAreaView fView{ fDocument };
@@ -161,4 +177,227 @@ TEST(QuillonAreaView, AClickInAHeaderTypesIntoItOnThatPage)
 	sLONG start = 0, end = 0;
 	f.fView.GetSelection(start, end);
 	EXPECT_EQ(start, 5);
+}
+
+TEST(QuillonAreaView, UndoBringsBackEachChangeAndATypedRunAtOnce)
+{
+	ViewFixture f(u"Hello");
+	EXPECT_FALSE(f.fView.CanUndo());
+	EXPECT_FALSE(f.fView.Undo());
+	// Three characters typed one after another: one state.
+	f.fView.Select(5, 5);
+	for (const char16_t c : std::u16string(u" yo"))
+		f.fView.ReplaceText(VString(std::u16string_view(&c, 1)));
+	// A deletion, then a character typed where it was: two more.
+	f.fView.DeleteBackward();
+	f.fView.ReplaceText(VString("u"));
+	// A selection replaced, and a paragraph break: two more.
+	f.fView.Select(0, 5);
+	f.fView.ReplaceText(VString("Hi"));
+	f.fView.ReplaceText(VString(u"\r"));
+	EXPECT_EQ(f.Text(), "Hi\r yu");
+	// Nothing to delete leaves no state.
+	f.fView.Select(0, 0);
+	f.fView.DeleteBackward();
+	struct Step {
+		const char* fText;
+		sLONG fStart, fEnd;
+	};
+	const Step kBack[] = {
+		{ "Hi yu", 2, 2 }, { "Hello yu", 0, 5 }, { "Hello y", 7, 7 }, { "Hello yo", 8, 8 }, { "Hello", 5, 5 },
+	};
+	for (const Step& step : kBack) {
+		ASSERT_TRUE(f.fView.Undo()) << step.fText;
+		EXPECT_EQ(f.Text(), step.fText);
+		EXPECT_EQ(f.Selection(), std::make_pair(step.fStart, step.fEnd)) << step.fText;
+	}
+	EXPECT_FALSE(f.fView.CanUndo());
+	// Redo goes forward again; a new change drops what was left to redo.
+	ASSERT_TRUE(f.fView.Redo());
+	ASSERT_TRUE(f.fView.Redo());
+	EXPECT_EQ(f.Text(), "Hello y");
+	f.fView.ReplaceText(VString("!"));
+	EXPECT_FALSE(f.fView.CanRedo());
+	ASSERT_TRUE(f.fView.Undo());
+	EXPECT_EQ(f.Text(), "Hello y");
+}
+
+TEST(QuillonAreaView, AGroupIsUndoneAtOnceAndOutsideChangesEndTheHistory)
+{
+	ViewFixture f(u"abc");
+	f.fView.Select(3, 3);
+	// Nested groups with the view's changes and a change the document is told of.
+	f.fView.BeginGroupUndo();
+	f.fView.ReplaceText(VString("d"));
+	f.fView.BeginGroupUndo();
+	f.fDocument.ReplaceText(0, 0, VString("0"));
+	f.fView.DocumentChanged();
+	f.fView.EndGroupUndo();
+	EXPECT_FALSE(f.fView.Undo()) << "not while a group is open";
+	f.fView.ReplaceText(VString("e"));
+	f.fView.EndGroupUndo();
+	EXPECT_EQ(f.Text(), "0abced");
+	// An empty group leaves no state.
+	f.fView.BeginGroupUndo();
+	f.fView.EndGroupUndo();
+	ASSERT_TRUE(f.fView.Undo());
+	EXPECT_EQ(f.Text(), "abc");
+	EXPECT_FALSE(f.fView.CanUndo());
+	ASSERT_TRUE(f.fView.Redo());
+	EXPECT_EQ(f.Text(), "0abced");
+	// A header's text comes back too, with the focus in it, in the header object held before.
+	ASSERT_TRUE(f.fView.SetFocusToHeader(0, 0));
+	const std::shared_ptr<VDocText> held = f.fDocument.GetPagePart({ false, 0, 0 });
+	f.fView.ReplaceText(VString("HEAD"));
+	f.fView.SetFocusToBody();
+	f.fView.ReplaceText(VString("x"));
+	ASSERT_TRUE(f.fView.Undo());
+	ASSERT_TRUE(f.fView.Undo());
+	EXPECT_EQ(f.fDocument.GetPagePart({ false, 0, 0 }), held);
+	EXPECT_EQ(held->GetText(0, -1).ToUTF8(), "");
+	ASSERT_NE(f.fView.GetFocusPart(), nullptr);
+	EXPECT_EQ(*f.fView.GetFocusPart(), (VDocPagePartKey{ false, 0, 0 }));
+	EXPECT_EQ(f.Text(), "0abced");
+	// A change made outside the view and outside a group: nothing leads back from it.
+	f.fView.SetFocusToBody();
+	f.fView.ReplaceText(VString("y"));
+	f.fDocument.ReplaceText(0, 0, VString("z"));
+	f.fView.DocumentChanged();
+	EXPECT_FALSE(f.fView.CanUndo());
+	EXPECT_FALSE(f.fView.CanRedo());
+	EXPECT_EQ(f.Text(), "zy0abced");
+}
+
+TEST(QuillonAreaView, ADragSelectsFromThePressEitherWay)
+{
+	ViewFixture f(u"first line\rsecond line\fon page two");
+	struct Drag {
+		sLONG fFrom, fTo, fStart, fEnd;
+	};
+	const Drag kDrags[] = {
+		{ 3, 9, 3, 9 }, // forward on a line
+		{ 9, 3, 3, 9 }, // backward
+		{ 2, 17, 2, 17 }, // onto the next line
+		{ 27, 4, 4, 27 }, // back from page 2 to page 1
+		{ 5, 5, 5, 5 }, // back where it began
+	};
+	for (const Drag& drag : kDrags) {
+		f.fView.ClickAt(f.WindowPointOf(drag.fFrom));
+		// Through another position first: the selection follows the pointer, the press stays.
+		f.fView.ExtendTo(f.WindowPointOf(drag.fFrom == 0 ? 1 : 0));
+		f.fView.ExtendTo(f.WindowPointOf(drag.fTo));
+		EXPECT_EQ(f.Selection(), std::make_pair(drag.fStart, drag.fEnd)) << drag.fFrom << " to " << drag.fTo;
+	}
+	// Typing replaces the dragged selection.
+	f.fView.ClickAt(f.WindowPointOf(0));
+	f.fView.ExtendTo(f.WindowPointOf(6));
+	f.fView.ReplaceText(VString("1st "));
+	EXPECT_EQ(f.Text(), "1st line\rsecond line\fon page two");
+}
+
+TEST(QuillonAreaView, ADragOutOfAHeaderStopsAtItsEnd)
+{
+	ViewFixture f(u"one\ftwo");
+	f.fDocument.MakePagePart({ false, 0, 0 })->ReplaceText(0, 0, VString("HEAD"));
+	const VDocTextLayout& layout = f.fView.GetLayout();
+	const VDocLayoutPage& first = layout.GetPages()[0];
+	const VDocTextLayout* header = layout.GetPagePartLayout({ false, 0, 0 });
+	ASSERT_NE(header, nullptr);
+	sLONG page = 0;
+	double x = 0, top = 0, height = 0;
+	ASSERT_TRUE(header->GetCaretBox(1, page, x, top, height));
+	const VPoint inPage{ first.fHeader.fLeft + x + 1, first.fHeader.fTop + top + height / 2 };
+	f.fView.ClickAt(f.fView.FrameToHwnd(f.fView.PageToFrameUserSpace(inPage, 0, 72)));
+	ASSERT_NE(f.fView.GetFocusPart(), nullptr);
+	// Down into the body: to the header's end, the focus kept.
+	f.fView.ExtendTo(f.WindowPointOf(2));
+	EXPECT_EQ(f.Selection(), std::make_pair(sLONG(1), sLONG(4)));
+	ASSERT_NE(f.fView.GetFocusPart(), nullptr);
+	EXPECT_EQ(*f.fView.GetFocusPart(), (VDocPagePartKey{ false, 0, 0 }));
+	EXPECT_EQ(f.Text(), "one\ftwo");
+}
+
+TEST(QuillonAreaView, ScrollingShowsTheCaretAndClicksLandOnWhatIsShown)
+{
+	ViewFixture f(u"one\ftwo\fthree");
+	ASSERT_EQ(f.fView.GetLayout().GetNumPage(), 3);
+	EXPECT_EQ(f.fView.GetMaxScroll(), 0) << "no shown height: nothing to scroll";
+	EXPECT_FALSE(f.fView.ScrollTo(100));
+	f.fView.SetFrame({ 100, 50 }, 400, 300);
+	const double max = f.fView.GetMaxScroll();
+	const VDocLayoutPage& last = f.fView.GetLayout().GetPages().back();
+	EXPECT_DOUBLE_EQ(max, f.fView.GetPageOrigin(2).fY + last.fHeight + VQuillonAreaView::kPageGap - 300);
+	EXPECT_FALSE(f.fView.ScrollTo(-20)) << "already at the top";
+	ASSERT_TRUE(f.fView.ScrollTo(max + 500));
+	EXPECT_DOUBLE_EQ(f.fView.GetScroll(), max);
+	// The caret at the start, scrolled into the shown height, then the end of the text.
+	const auto caretShown = [&f](sLONG inPosition) {
+		const VPoint window = f.WindowPointOf(inPosition);
+		return window.fY >= 50 && window.fY <= 350;
+	};
+	f.fView.Select(0, 0);
+	EXPECT_FALSE(caretShown(0));
+	f.fView.ScrollToCaret();
+	EXPECT_TRUE(caretShown(0)) << f.fView.GetScroll();
+	f.fView.Select(13, 13);
+	f.fView.ScrollToCaret();
+	EXPECT_TRUE(caretShown(13)) << f.fView.GetScroll();
+	EXPECT_GT(f.fView.GetScroll(), 0);
+	// A click where page 3's text shows lands in it, and window and page points agree.
+	f.fView.ClickAt(f.WindowPointOf(10));
+	EXPECT_EQ(f.Selection(), std::make_pair(sLONG(10), sLONG(10)));
+	sLONG page = -1;
+	const VPoint inPage = f.fView.FrameToPageUserSpace(f.fView.HwndToFrame({ 180, 120 }), page, 72);
+	const VPoint back = f.fView.FrameToHwnd(f.fView.PageToFrameUserSpace(inPage, page, 72));
+	EXPECT_NEAR(back.fX, 180, 1e-9);
+	EXPECT_NEAR(back.fY, 120, 1e-9);
+	// Text taken out scrolls back within what is left.
+	f.fView.Select(3, 14);
+	f.fView.ReplaceText(VString());
+	ASSERT_EQ(f.fView.GetLayout().GetNumPage(), 1);
+	EXPECT_LT(f.fView.GetMaxScroll(), max);
+	EXPECT_DOUBLE_EQ(f.fView.GetScroll(), f.fView.GetMaxScroll());
+}
+
+TEST(QuillonAreaView, AClickPastALinesEndPutsTheCaretAtItsEnd)
+{
+	ViewFixture f(u"first line\rsecond line\fon page two");
+	struct Row {
+		sLONG fLineStart, fCaret;
+	};
+	// A line ended by a paragraph end or a page break: before it; the text's last line: the end.
+	const Row kRows[] = { { 0, 10 }, { 11, 22 }, { 23, 34 } };
+	for (const Row& row : kRows) {
+		const VPoint start = f.WindowPointOf(row.fLineStart);
+		f.fView.ClickAt({ start.fX + 400, start.fY });
+		EXPECT_EQ(f.Selection(), std::make_pair(row.fCaret, row.fCaret)) << row.fLineStart;
+	}
+}
+
+TEST(QuillonAreaView, ChangesTheViewWasNotToldOfAreFollowed)
+{
+	ViewFixture f(u"one");
+	f.fView.Select(3, 3);
+	f.fView.ReplaceText(VString("!"));
+	ASSERT_EQ(f.fView.GetLayout().GetNumPage(), 1);
+	// Nothing changed: the view keeps its layout and its undo state.
+	const VDocTextLayout* before = &f.fView.GetLayout();
+	f.fView.FollowDocument();
+	EXPECT_EQ(&f.fView.GetLayout(), before);
+	EXPECT_TRUE(f.fView.CanUndo());
+	// The text, a header's text and the attributes changed behind the view's back.
+	const std::function<void(VDocText&)> kChanges[] = {
+		[](VDocText& ioText) { ioText.ReplaceText(0, 0, VString(u"zero\f")); },
+		[](VDocText& ioText) { ioText.MakePagePart({ false, 0, 0 })->ReplaceText(0, 0, VString("HEAD")); },
+		[](VDocText& ioText) { (void)ioText.GetDocumentAttributes(); },
+	};
+	for (const auto& change : kChanges) {
+		f.fView.ReplaceText(VString("?"));
+		ASSERT_TRUE(f.fView.CanUndo());
+		change(f.fDocument);
+		f.fView.FollowDocument();
+		EXPECT_FALSE(f.fView.CanUndo()) << "no state leads back past a change the view did not make";
+	}
+	EXPECT_EQ(f.fView.GetLayout().GetNumPage(), 2) << "laid out again with the page break";
+	ASSERT_NE(f.fView.GetLayout().GetPagePartLayout({ false, 0, 0 }), nullptr);
 }
