@@ -10,8 +10,9 @@ and given the same text and Return, or typed into and left with Escape, stores n
 Add button's method appends to every column array: the list box shows 6 rows, its selection
 array grows with a false element, the names are the ones stored. In the single-mode list box
 beside it, Shift-click on row 5 after a click on row 3 selects 5 alone. A press on the check
-box of row 4 ticks its element with one more onDataChange, a second one unticks it. OK then
-accepts.
+box of row 4 ticks its element with one more onDataChange, a second one unticks it. Tab in the
+last text cell of the last row opens the first cell of the first row; after Escape, Tab takes
+the focus to the next object. OK then accepts.
 
   listbox_app_checks.py QZ QZAPP FIXTURE
 """
@@ -169,6 +170,21 @@ with tempfile.TemporaryDirectory() as work:
 			toggles = [entry for entry in qzcontrol.log_lines(log) if entry.endswith("ticked 4")]
 			check(toggles == ["ticked 4", "unticked 4"][:count], f"the box's element after {count} presses: {toggles}")
 		check([e[0] for e in events(log)].count(DATA_CHANGE) == 3, f"data changes with the boxes: {events(log)}")
+		# Tab from the last text cell of the last row: the first cell of the first row opens (the
+		# check box column takes no typing); Escape closes it, and Tab with no cell open goes to
+		# the next object, the single-mode list box.
+		click_row(6)
+		check(qzcontrol.until(selection, lambda v: v == "000001") == "000001", f"lbSel after a click on row 6: {selection()}")
+		assert channel.ask(do="click", x=rect["left"] + 180, y=rect["top"] + HEADER_HEIGHT + ROW_HEIGHT * 5.5)["ok"]
+		wait_editing([2, 6])
+		assert channel.ask(do="key", key="Tab")["ok"]
+		wait_editing([1, 1])
+		assert channel.ask(do="key", key="Escape")["ok"]
+		wait_editing(None)
+		assert channel.ask(do="key", key="Tab")["ok"]
+		focused = qzcontrol.until(lambda: [name for name, o in channel.objects(window).items() if o.get("focused")], lambda v: v != ["lb"])
+		check(focused == ["lbOne"], f"focus after Tab with no cell open: {focused}")
+		check([e[0] for e in events(log)].count(DATA_CHANGE) == 3, f"data changes after Tab and Escape: {events(log)}")
 		channel.click_object(objects["bOK"])
 		qzcontrol.wait_line(log, "dialog 1")
 		channel.ask(do="quit")

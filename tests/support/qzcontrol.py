@@ -238,6 +238,16 @@ def wait_count(out, prefix, count, tries=1200):
 		raise AssertionError("no line " + prefix + ": " + source.read())
 
 
+def until(read, test, tries=600):
+	"""The value read once the test takes it, polling; the last value read when it never does."""
+	for _ in range(tries):
+		value = read()
+		if test(value):
+			return value
+		time.sleep(0.05)
+	return value
+
+
 def region(png, x, y, width, height):
 	"""The bytes of a rectangle of the picture, red, green and blue a pixel, read in one call."""
 	return subprocess.run(["convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"], capture_output=True).stdout

@@ -181,6 +181,10 @@ MemHandle VJSONForm::ReadListBox(const VString& inName, const VJSONObject& inObj
 	settings.fEvents = record.fEvents;
 	settings.fHidden = (record.fHeader.fFlags & kRecordFlagHidden) != 0;
 	settings.fBorderStyle = record.fBorder;
+	// List boxes of one link id select, scroll and size their rows together.
+	sLONG link = 0;
+	if (inObject.GetPropertyAsLong("linkID", link) && link > 0)
+		settings.fLinkID = link;
 	WriteListBoxObjectElements(*record.fParts->fBag, settings);
 	record.fDragDrop = ReadDragDropSettings(inObject, true, true);
 	record.fPainterLook = kScreenPainterLook;

@@ -425,11 +425,26 @@ void VFormGrid::ApplyScrollToView()
 		(void)grid->VCellView::Scroll(kScrollUnitPixel, sLONG(std::lround(dx)), sLONG(std::lround(dy)), false);
 }
 
-void VFormGrid::ScrollView(int32_t inHorizontal, int32_t inVertical, bool inRedraw)
+double VFormGrid::GetMaxScrollY() const
 {
 	const VGridView* grid = GetGridView();
 	const double rows = grid ? grid->GetCVRowTop(grid->GetCellRowCount() + 1) : 0;
-	const double maxY = std::max(0.0, rows - GetCellsHeight());
+	return std::max(0.0, rows - GetCellsHeight());
+}
+
+void VFormGrid::KeepScrollWithinRows()
+{
+	const double maxY = GetMaxScrollY();
+	if (fScrollY <= maxY)
+		return;
+	fScrollY = maxY;
+	ApplyScrollToView();
+	Invalidate();
+}
+
+void VFormGrid::ScrollView(int32_t inHorizontal, int32_t inVertical, bool inRedraw)
+{
+	const double maxY = GetMaxScrollY();
 	if (inHorizontal >= 0)
 		fScrollX = inHorizontal;
 	if (inVertical >= 0)

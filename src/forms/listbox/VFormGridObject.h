@@ -225,6 +225,8 @@ public:
 	// Scrolls to the positions (a negative one keeps its axis), the vertical one held within
 	// the rows; with inRedraw the object is drawn again.
 	void ScrollView(int32_t inHorizontal, int32_t inVertical, bool inRedraw);
+	// After the rows grew shorter: a vertical position past their end comes back to it.
+	void KeepScrollWithinRows();
 	// Whether the cell pane shows the row of the column (0: any column): wholly, or in part.
 	bool IsCellVisible(int32_t inColumn, int32_t inRow, bool inWholly) const;
 	// The view is laid out again from the settings.
@@ -779,6 +781,8 @@ private:
 	int32_t FindCursorAtColumnEdge(ulmo::VCellScrolledView& ioFrame, const ulmo::VPoint& inPoint, int32_t& outCursor) const;
 	// The cell pane's height, 0 before the grid view is built.
 	double GetCellsHeight() const;
+	// The furthest vertical position: the rows' end at the cell pane's bottom, 0 when they fit.
+	double GetMaxScrollY() const;
 	// The view follows the list box's position as far as its content goes.
 	void ApplyScrollToView();
 

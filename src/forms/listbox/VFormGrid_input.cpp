@@ -637,7 +637,8 @@ bool VFormGrid::FindNextEnterableCell(int32_t inColumn, int32_t inRow, int32_t& 
 		if (column == inColumn && row == inRow)
 			return false;
 		SetCurrentCell(column, row, false);
-		if (CanEditCell(column, row)) {
+		// A check box cell has no editor: its clicks tick it.
+		if (!GetCellCheckBox(column, row) && CanEditCell(column, row)) {
 			outColumn = column;
 			outRow = row;
 			return true;

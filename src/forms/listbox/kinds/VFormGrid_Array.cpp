@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace ulmo;
 
@@ -216,7 +217,7 @@ bool VFormGrid_Array::SynchronizeRowCount()
 	// Without a language no code fills the arrays: the count stays what the links gave.
 	if (!GetGridView() || !fContext || !fContext->GetLanguageContext())
 		return false;
-	const int32_t count = GetMinColumnRowCount();
+	const int32_t count = GetLinkedRowCount();
 	if (fSelectionData) {
 		VDataSource* source = fSelectionData->GetDataSource(0);
 		const int32_t size = ArraySizeOf(source);
@@ -282,8 +283,31 @@ bool VFormGrid_Array::SynchronizeRowCount()
 		grid->GetRowsHeights().SetRowCount(count);
 	}
 	grid->RowLayoutChanged();
+	KeepScrollWithinRows();
 	fSyncedRowCount = count;
+	// The group takes the new count's heights and position at the next idle time.
+	if (changed && GetLinkGroup())
+		fLinkSyncPending = true;
 	return changed;
+}
+
+int32_t VFormGrid_Array::GetLinkedRowCount() const
+{
+	int32_t count = GetMinColumnRowCount();
+	if (const VFOLinkManager* link = GetLinkGroup())
+		for (VFormObject* member : link->GetMembers())
+			if (auto* grid = dynamic_cast<const VFormGrid_Array*>(member); grid && grid != this && grid->IsLoadingFinished())
+				count = std::min(count, grid->GetMinColumnRowCount());
+	return count;
+}
+
+void VFormGrid_Array::Idle()
+{
+	VFormGrid_Rows::Idle();
+	if (!std::exchange(fLinkSyncPending, false))
+		return;
+	if (VFOLinkManager* link = GetLinkGroup())
+		link->SyncLinkedListBoxes();
 }
 
 void VFormGrid_Array::DoSelectionChanged(int32_t inFirst, int32_t inLast)

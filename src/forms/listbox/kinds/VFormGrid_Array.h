@@ -123,6 +123,8 @@ public:
 	bool ClickRow(int32_t inRow, int32_t inModifier, bool inNotify, bool inShownOnly) override;
 	void ClearSelection(bool inNotify) override;
 	bool MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth) override;
+	// Then, after a row count change in a link group, the group's rows aligned.
+	void Idle() override;
 
 	// The description adds "listboxType" "array", "dataSource" (the selection array's name,
 	// with the interprocess prefix), "rowControlSource" and "rowHeightSource" (as stored, or
@@ -145,6 +147,9 @@ protected:
 
 private:
 	VFOLinkManager* GetLinkGroup() const;
+	// The shortest column array's count; in a link group the smallest of the group's loaded
+	// array list boxes.
+	int32_t GetLinkedRowCount() const;
 
 	// The rows' visibility from the collapsed groups and the row control array.
 	void ApplyRowVisibility();
@@ -162,6 +167,7 @@ private:
 	// The rows shown again from the groups' states, hidden rows out of the selection.
 	void ApplyCollapsedStates();
 	int32_t fLinkKey = -1;
+	bool fLinkSyncPending = false;
 	bool fSelectWithElement0 = false;
 	VGridDataArray* fSelectionData = nullptr; // owned reference
 	int32_t fSyncedRowCount = 0;
