@@ -186,8 +186,13 @@ bool CreateDialogWindow(DialQzRec& ioRecord, int16_t inKind, sLONG inType, sLONG
 	ioRecord.fStackLevel = stack ? stack->GetCount() : 0;
 	const sLONG reference = FormWindowOpenerSlot().Get().OpenFormWindow(ioRecord.fContext.Get(), nullptr, ioRecord.fForm, inType, inHorizontal, inVertical, false);
 	VWindow* window = reference != 0 ? GetWindowByReference(reference) : nullptr;
-	if (!window)
+	if (!window) {
+		// A window made without a reference (no window manager keeps its state) would stay on
+		// the stack with nothing to close it: it closes again.
+		if (stack && stack->GetCount() > ioRecord.fStackLevel)
+			stack->CloseWindowsDownTo(ioRecord.fStackLevel, false);
 		return false;
+	}
 	(void)SetWindowKindCode(window, kDialogKindCode);
 	ioRecord.fStoredGeometry = nullptr;
 	if (inStoredPlace && !(VEventMgr::IsShiftKeyDown() && !VEventMgr::IsShortcutKeyDown()))

@@ -278,8 +278,9 @@ bool OpenDialogRecord(DialQzRec& ioRecord, const ulmo::VString& inFormName, cons
 void PushDialogMenuBar(DialQzRec& ioRecord);
 void PopDialogMenuBar(DialQzRec& ioRecord);
 // The window of the language type on the process's window stack, placed by the language's
-// position codes, its kind code "DLQz"; false when none opens. With inStoredPlace the bounds
-// the form's geometry file keeps win, unless Shift is down without the shortcut key.
+// position codes, its kind code "DLQz"; false when none opens (a window made that has no
+// reference closes again). With inStoredPlace the bounds the form's geometry file keeps win,
+// unless Shift is down without the shortcut key.
 bool CreateDialogWindow(DialQzRec& ioRecord, int16_t inKind, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inStoredPlace = false);
 // Shown and brought to the front, or hidden with the next window made the active one; nothing
 // without a window.

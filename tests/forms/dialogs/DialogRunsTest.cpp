@@ -283,6 +283,35 @@ TEST_F(DialogRuns, AHostWindowMustBeTheFrontWindowOfTheDialogsStack)
 	});
 }
 
+// Without the shell's traps, as in a headless language run, a window made for a dialog gets
+// no reference: the opening fails and the window closes again, the windows below it kept.
+TEST_F(DialogRuns, AWindowADialogCannotTakeClosesAgain)
+{
+	for (const bool below : { false, true }) {
+		SCOPED_TRACE(below ? "a window below" : "an empty stack");
+		RunInDialogTask([&](VQzTask* inProcess) {
+			VDBLanguageContext* context = inProcess->GetLanguageContext();
+			VWindowStack* stack = context->GetWindowStack();
+			VWindow* host = below ? OpenHostWindow(context, true) : nullptr;
+			ASSERT_EQ(host != nullptr, below);
+			const size_t level = stack->GetCount();
+			const size_t windows = VWindowMgr::Get().GetWindows().size();
+			WatchingAlert alert;
+			VQzDialog* dialog = OpenInternalDialogInContext(context, VString("attention"), &alert, true);
+			ASSERT_TRUE(dialog);
+			RemoveShellTraps();
+			const bool opened = dialog->OpenDefault(1, 4);
+			InstallShellTraps();
+			EXPECT_FALSE(opened);
+			EXPECT_EQ(alert.fShown, 0);
+			EXPECT_EQ(stack->GetCount(), level) << "the stack keeps no window of the dialog";
+			EXPECT_EQ(VWindowMgr::Get().GetWindows().size(), windows) << "the window made is closed";
+			CloseAndReleaseDialog(&dialog, false);
+			EXPECT_EQ(stack->GetFrontWindow(), host) << "the window below stays the front one";
+		});
+	}
+}
+
 // Showing, hiding and bringing to the front act on the dialog's window once it has one; a
 // collapsed window comes back expanded, in front of the window opened after it.
 TEST_F(DialogRuns, ADialogsWindowShowsHidesAndComesToTheFront)
