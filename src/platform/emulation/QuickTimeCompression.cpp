@@ -137,7 +137,7 @@ std::vector<VQTComponentRecord> ListGraphicsExporters(uint32_t inComponentType)
 	for (const Exporter& exporter : kExporters) {
 		const bool present = std::any_of(codecs.begin(), codecs.end(), [&](const VPictureCodec* inCodec) { return inCodec->GetName() == exporter.fCodec; });
 		if (present)
-			exporters.push_back({ inComponentType, exporter.fSubType, exporter.fName });
+			exporters.push_back({ exporter.fSubType, exporter.fName });
 	}
 	return exporters;
 }

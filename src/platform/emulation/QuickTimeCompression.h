@@ -16,13 +16,11 @@ namespace ulmo {
 class VImage;
 }
 
-// A spatial compression settings record: the compressor's four-character type, the compressor
-// (0: any of the type), the depth (0: the compressor's choice) and the spatial quality, from 0
-// (lowest) to 1024 (lossless).
+// The spatial compression settings the compressors take: the compressor's four-character type
+// and the spatial quality, from 0 (lowest) to 1024 (lossless). The depth is the compressor's
+// own (24 bits for JPEG, 32 for raw pixels), and any compressor of the type serves.
 struct VQTSpatialSettings {
 	uint32_t fCodecType = 0;
-	uint32_t fCodec = 0;
-	int16_t fDepth = 0;
 	uint32_t fSpatialQuality = 0;
 };
 
@@ -35,10 +33,8 @@ struct VQTSpatialSettings {
 // is taken; its header is kept.
 [[nodiscard]] ulmo::VError CompressPictureFile(const std::vector<ulmo::uBYTE>& inFile, const VQTSpatialSettings& inSettings, std::vector<ulmo::uBYTE>& outFile);
 
-// A graphics exporter: its component type ('grex'), subtype (the format's Mac file type) and
-// name.
+// A graphics exporter: its subtype (the format's Mac file type) and name.
 struct VQTComponentRecord {
-	uint32_t fType = 0;
 	uint32_t fSubType = 0;
 	std::string fName;
 };
