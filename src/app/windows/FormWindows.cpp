@@ -370,3 +370,5 @@ sLONG VFormWindowOpener::OpenLanguageWindow(VDBLanguageContext* inContext, const
 	}
 	return GetWindowReference(window);
 }
+
+void VFormWindowOpener::FitWindowToScreen(VWindow* inWindow) { ::FitWindowToScreen(inWindow, true, false); }

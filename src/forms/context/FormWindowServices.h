@@ -24,6 +24,10 @@ public:
 	// its content, the definition code, the window kind, whether it floats, the creation
 	// flags, the title and the close-box method; its reference, 0 when none opens.
 	virtual ulmo::sLONG OpenLanguageWindow(VDBLanguageContext* inContext, const MacRect& inRect, int16_t inDefinitionCode, ulmo::sLONG inKind, bool inFloating, uint32_t inFlags, const ulmo::VString& inTitle, const ulmo::VString& inCloseMethod) = 0;
+	// Moves a window placed after its creation (a dialog at its stored bounds) back onto the
+	// screens as a new window is fitted: a place saved on a screen that is gone or larger
+	// would leave it out of reach.
+	virtual void FitWindowToScreen(ulmo::VWindow* inWindow) = 0;
 
 protected:
 	~IFormWindowOpener() = default;
@@ -33,6 +37,7 @@ class VNoFormWindowOpener : public IFormWindowOpener {
 public:
 	ulmo::sLONG OpenFormWindow(VDBLanguageContext*, VDBQzTableProxy*, const VFormInfo&, ulmo::sLONG, ulmo::sLONG, ulmo::sLONG, bool) override { return 0; }
 	ulmo::sLONG OpenLanguageWindow(VDBLanguageContext*, const MacRect&, int16_t, ulmo::sLONG, bool, uint32_t, const ulmo::VString&, const ulmo::VString&) override { return 0; }
+	void FitWindowToScreen(ulmo::VWindow*) override {}
 };
 
 VServiceSlot<IFormWindowOpener>& FormWindowOpenerSlot();

@@ -248,6 +248,7 @@ void DialQzRec::PlaceAtStoredRect(VWindow& ioWindow)
 		top += client->GetContentRect().fTop;
 	}
 	MoveWindow(&ioWindow, left, top, false);
+	FormWindowOpenerSlot().Get().FitWindowToScreen(&ioWindow);
 	fStoredGeometry = stored.fGeometry;
 	if (stored.fMaximized && fStoredGeometry)
 		(void)MaximizeWindow(&ioWindow);

@@ -159,6 +159,9 @@ public:
 	void EndUpdate();
 	void EndUpdateOutermost();
 	int16_t GetUpdateNesting() const { return fUpdateNesting; }
+	// The window moved and sized to the stored bounds and fitted to the screens, maximized
+	// when they say so and the geometry flag asks for it.
+	void PlaceAtStoredRect(ulmo::VWindow& ioWindow);
 
 protected:
 	// A run's outcome, for the runs that do not go through the window.
@@ -189,9 +192,6 @@ private:
 	// One pass of the run (an event, or none for its idle work); an end asked for meanwhile is
 	// done after it.
 	void PassRun(const VQzEvent* inEvent);
-	// The window moved and sized to the stored bounds, maximized when they say so and the
-	// geometry flag asks for it.
-	void PlaceAtStoredRect(ulmo::VWindow& ioWindow);
 	// The window the form runs in from now, the run not yet ended.
 	void Adopt(int16_t inKind, ulmo::VWindow* inWindow);
 	// A form event of the run: an object's click, double click or data change activates it;

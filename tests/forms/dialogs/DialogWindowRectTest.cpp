@@ -1,12 +1,17 @@
 // A dialog's stored window bounds: read for the form as it is now (its stamp), a fixed width or
 // height kept from the form, the geometry handed on only when the record asks and, saved
 // maximized, only while the window area is the one it was maximized in; a dialog reads its
-// form's bounds for the form as it loads now.
+// form's bounds for the form as it loads now, and a window placed at them is brought back onto
+// the screen when they lie outside it.
 
 #include "../../database/application/DatabaseObjectFixture.h"
 #include "../descriptions/JSONFormTestSupport.h"
 
+#include "app/win32/ShellTraps.h"
+#include "app/windows/FormWindows.h"
+#include "app/windows/WindowPlacement.h"
 #include "database/application/FormGeometryFile.h"
+#include "forms/context/FormWindowServices.h"
 #include "forms/context/VFormContext.h"
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/dialogs/DialQzRec.h"
@@ -16,6 +21,7 @@
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONObject.h"
 #include "platform/base/VProcess.h"
+#include "platform/panes/VWindow.h"
 #include "runtime/windows/WindowLayer.h"
 #include "widgets/painters/VI_Manager.h"
 
@@ -165,4 +171,40 @@ TEST_F(DialogWindowRectTest, ADialogReadsTheBoundsStoredForItsFormAsItLoadsNow)
 	ASSERT_TRUE(dialog->ReadWindowGeometry(stored));
 	EXPECT_EQ(stored.fRect, (GeometryRect{ 40, 50, 500, 300 }));
 	EXPECT_FALSE(stored.fMaximized);
+}
+
+// Bounds saved on a screen that is gone or was larger: the window is pulled back as a new
+// window is fitted (moved, not resized); bounds on the screen stay as they are.
+TEST_F(DialogWindowRectTest, AWindowAtBoundsOffTheScreenIsPulledBackOnIt)
+{
+	VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1280, 1024) });
+	InstallShellTraps();
+	VFormWindowOpener opener;
+	StServiceInstaller<IFormWindowOpener> installed(FormWindowOpenerSlot(), &opener);
+	// The form as the record loads it, for the stamp its bounds are saved with.
+	VFormContext loaded(fDatabase.get(), nullptr, nullptr, false);
+	ASSERT_TRUE(loaded.LoadForm(fRecord->GetForm(), VString(), true, false, 0));
+	const FormHeaderRecord* header = GetFormHeader(loaded.GetFormRecord());
+	ASSERT_TRUE(header);
+	const std::string stamp = std::to_string(header->fGeometryStamp);
+	// The frame's right and bottom edges, a pixel of border past the content.
+	struct Case {
+		int fLeft, fTop;
+		double fRight, fBottom;
+	};
+	for (const Case& c : { Case{ 40, 50, 541, 351 }, Case{ 4000, 50, 1280, 351 }, Case{ 40, 3000, 541, 1024 } }) {
+		SCOPED_TRACE(std::to_string(c.fLeft) + "," + std::to_string(c.fTop));
+		Store(R"({"geometryStamp": )" + stamp + R"(, "bounds": {"left": )" + std::to_string(c.fLeft) + R"(, "top": )" + std::to_string(c.fTop) + R"(, "width": 500, "height": 300}})");
+		VWindow* window = nullptr;
+		ASSERT_TRUE(NewFormWindow(window, MacRect{ 100, 100, 200, 200 }, VString("Where"), 8, 0, nullptr, 0, 8));
+		fRecord->PlaceAtStoredRect(*window);
+		VRect frame;
+		ASSERT_TRUE(GetWindowFrameRectGlobal(window, frame));
+		EXPECT_EQ(frame.fRight, c.fRight);
+		EXPECT_EQ(frame.fBottom, c.fBottom);
+		EXPECT_EQ(window->GetContentRect().GetWidth(), 500) << "moved, not resized";
+		CloseWindow(window);
+	}
+	RemoveShellTraps();
+	VWindowMgr::Get().SetScreens({});
 }
