@@ -70,12 +70,21 @@ VRefPtr<VTree> VFormObject_TabControl::GetTabsList() const
 	return GetTreeByListReference(reference, GetDatabase());
 }
 
-void VFormObject_TabControl::LoadTabs()
+void VFormObject_TabControl::LoadTabs(bool inTakeListSelection)
 {
 	VRefPtr<VTree> list = GetTabsList();
 	SetTree(list.Get());
-	SelectFromList(list.Get());
+	if (inTakeListSelection)
+		SelectFromList(list.Get());
 	Invalidate();
+}
+
+int32_t VFormObject_TabControl::GetDefaultTab() const
+{
+	const ObjectDescriptionRecord* record = GetRecord();
+	if (!record || !record->fParts || record->fParts->GetDefaultValue().IsEmpty())
+		return 0;
+	return std::max<int32_t>(0, record->fParts->GetDefaultValue().GetLong());
 }
 
 void VFormObject_TabControl::SelectFromList(VTree* inList)
@@ -165,9 +174,14 @@ void VFormObject_TabControl::SyncValueFromSource()
 void VFormObject_TabControl::Activate()
 {
 	VFormObject_Control::Activate();
-	// The source first: a selection the list remembers wins over it.
-	SyncValueFromSource();
-	LoadTabs();
+	// A default tab is the value; else the source, over which a selection the list remembers
+	// wins.
+	const int32_t initial = GetDefaultTab();
+	if (initial > 0)
+		SetValue(initial);
+	else
+		SyncValueFromSource();
+	LoadTabs(initial == 0);
 }
 
 void VFormObject_TabControl::DataSourceChanged()
@@ -256,6 +270,13 @@ void VFormObject_TabControl::GetDescriptionJSONBase(VJSONObject& ioJSON) const
 {
 	VFormObject_Control::GetDescriptionJSONBase(ioJSON);
 	ioJSON.SetProperty(VString("value"), VJSONValue(sLONG(fValue)));
+}
+
+void VFormObject_TabControl::CopyFrom(const VFormObject& inSource)
+{
+	VFormObject_Control::CopyFrom(inSource);
+	if (const auto* tabs = dynamic_cast<const VFormObject_TabControl*>(&inSource))
+		fValue = tabs->fValue;
 }
 
 // --- IDisplayLink

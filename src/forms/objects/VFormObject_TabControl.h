@@ -26,9 +26,12 @@ public:
 	// The list of the titles: the description's, else the one the variable names; null when
 	// there is none.
 	ulmo::VRefPtr<VTree> GetTabsList() const;
-	// The titles again from the list, and the link moved to it; a selection the list
-	// remembers (made while no object showed it) becomes the value.
-	void LoadTabs();
+	// The titles again from the list, and the link moved to it; unless the value came from
+	// the description's default, a selection the list remembers (made while no object showed
+	// it) becomes the value.
+	void LoadTabs(bool inTakeListSelection = true);
+	// The tab the description's default value selects at loading; 0 when it names none.
+	int32_t GetDefaultTab() const;
 	// The tab of the first item the list remembers selected, by reference or by position;
 	// the list then forgets its selection. Nothing when it remembers none.
 	void SelectFromList(VTree* inList);
@@ -52,6 +55,8 @@ public:
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
 	int32_t KeyDown(uint32_t, uint32_t) override { return kKeyNotHandled; }
 	void GetDescriptionJSONBase(ulmo::VJSONObject& ioJSON) const override;
+	// The control's settings and the selected tab.
+	void CopyFrom(const VFormObject& inSource) override;
 
 	// --- IDisplayLink
 	void NotifyTreeChanged(VTree* inTree, VTreeItem* inItem, int32_t inCode, int32_t inExtra) override;
