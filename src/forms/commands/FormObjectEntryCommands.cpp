@@ -359,12 +359,7 @@ void ObjectActionSet(CommandCallBlock& ioBlock)
 			return;
 		action = named;
 	}
-	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) {
-		if (ObjectDescriptionRecord* record = ioObject.GetRecord(); record && record->fParts) {
-			record->fParts->SetAction(action);
-			ioObject.InvalidateCache();
-		}
-	});
+	ForEachDesignatedObject(ioBlock, [&](VFormObject& ioObject) { ioObject.SetActionName(action); });
 }
 
 // A pointer to what the first designated object shows; a null pointer without one.

@@ -271,6 +271,14 @@ const VString& VFormObject::GetAction() const
 	return record && record->fParts ? record->fParts->GetAction() : kNoName;
 }
 
+void VFormObject::SetActionName(const VString& inName)
+{
+	if (ObjectDescriptionRecord* record = GetRecord(); record && record->fParts) {
+		record->fParts->SetAction(inName);
+		InvalidateCache();
+	}
+}
+
 VString VFormObject::GetTip() const
 {
 	ObjectDescriptionRecord* record = GetRecord();

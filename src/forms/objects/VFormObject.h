@@ -201,6 +201,9 @@ public:
 	const ulmo::VString& GetTitle() const { return fTitle; }
 	void SetTitle(const ulmo::VString& inTitle);
 	const ulmo::VString& GetAction() const;
+	// The standard action becomes the name (with its "?" arguments); kinds that take only
+	// some actions keep those.
+	virtual void SetActionName(const ulmo::VString& inName);
 	// The help tip's literal text; empty when the description has none.
 	ulmo::VString GetTip() const;
 	// The help tip becomes the literal text; the empty text leaves the object without one.

@@ -26,6 +26,15 @@ namespace {
 // The labels' placement of the description: 9 below the page, else above.
 constexpr sLONG kTabsBelow = 9;
 
+constexpr const char* kGotoPage = "gotoPage";
+
+// Whether an action names "gotoPage", whatever its "?" arguments.
+bool IsGotoPageAction(const VString& inAction)
+{
+	const VIndex mark = inAction.FindUniChar('?');
+	return (mark > 0 ? inAction.GetSubString(1, mark - 1) : inAction) == VString(kGotoPage);
+}
+
 // The source's value when it is an array of one dimension, with its count.
 bool LoadTabArray(VDataSource* inSource, LanguageValue& outCell, int32_t& outCount)
 {
@@ -45,12 +54,7 @@ VFormObject_TabControl::~VFormObject_TabControl()
 	SetTree(nullptr);
 }
 
-bool VFormObject_TabControl::IsGotoPage() const
-{
-	const VString& action = GetAction();
-	const VIndex mark = action.FindUniChar('?');
-	return (mark > 0 ? action.GetSubString(1, mark - 1) : action) == VString("gotoPage");
-}
+bool VFormObject_TabControl::IsGotoPage() const { return IsGotoPageAction(GetAction()); }
 
 bool VFormObject_TabControl::IsListReferenceBound() const
 {
@@ -270,6 +274,11 @@ void VFormObject_TabControl::GetDescriptionJSONBase(VJSONObject& ioJSON) const
 {
 	VFormObject_Control::GetDescriptionJSONBase(ioJSON);
 	ioJSON.SetProperty(VString("value"), VJSONValue(sLONG(fValue)));
+}
+
+void VFormObject_TabControl::SetActionName(const VString& inName)
+{
+	VFormObject_Control::SetActionName(IsGotoPageAction(inName) ? VString(kGotoPage) : VString());
 }
 
 void VFormObject_TabControl::CopyFrom(const VFormObject& inSource)

@@ -55,6 +55,9 @@ public:
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
 	int32_t KeyDown(uint32_t, uint32_t) override { return kKeyNotHandled; }
 	void GetDescriptionJSONBase(ulmo::VJSONObject& ioJSON) const override;
+	// "gotoPage" (its arguments dropped: the tab clicked gives the page), the one standard
+	// action a tab control takes; any other name leaves it without one.
+	void SetActionName(const ulmo::VString& inName) override;
 	// The control's settings and the selected tab.
 	void CopyFrom(const VFormObject& inSource) override;
 

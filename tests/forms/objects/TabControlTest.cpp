@@ -1,5 +1,5 @@
 // A tab control's value at activation, from the description's default tab or else from its
-// variable, and what a copy of the object keeps of it.
+// variable, what a copy of the object keeps of it, and the one standard action it takes.
 
 #include "../descriptions/JSONFormTestSupport.h"
 
@@ -44,7 +44,8 @@ protected:
 		RegisterJSONFormObjectReaders();
 		VI_Manager::Create();
 		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "Form", nullptr, ParseObject(R"({"pages": [{"objects": {}}, {"objects": {
-			"tabs": {"type": "tab", "labels": ["a", "b", "c", "d"], "dataSource": "vTab", "left": 0, "top": 0, "width": 300, "height": 200}}}]})").Get()));
+			"tabs": {"type": "tab", "labels": ["a", "b", "c", "d"], "dataSource": "vTab", "left": 0, "top": 0, "width": 300, "height": 200},
+			"button": {"type": "button", "text": "B", "left": 0, "top": 210, "width": 60, "height": 20}}}]})").Get()));
 		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
 		ASSERT_TRUE(fInfo);
 		ASSERT_TRUE(fContext.LoadForm(*fInfo, VString(), true, false, 0));
@@ -96,4 +97,21 @@ TEST_F(TabControlTest, ACopyKeepsTheSelectedTab)
 	ASSERT_TRUE(tabs);
 	EXPECT_EQ(tabs->GetValue(), 3);
 	fTabs->Deactivate();
+}
+
+// "gotoPage" is the one standard action a tab control takes; another object takes any.
+TEST_F(TabControlTest, OnlyGotoPageIsATabsAction)
+{
+	struct Case {
+		const char* fName;
+		const char* fStored;
+	};
+	for (const Case& c : { Case{ "gotoPage", "gotoPage" }, Case{ "gotoPage?value=3", "gotoPage" }, Case{ "cancel", "" }, Case{ "", "" } }) {
+		fTabs->SetActionName(VString(c.fName));
+		EXPECT_EQ(fTabs->GetAction(), VString(c.fStored)) << c.fName;
+	}
+	VFormObject* plain = fContext.FindReferencedFormObject(VString("button"));
+	ASSERT_TRUE(plain);
+	plain->SetActionName(VString("cancel"));
+	EXPECT_EQ(plain->GetAction(), VString("cancel"));
 }
