@@ -107,7 +107,7 @@ bool DecodeToken(const VString& inBase64, std::vector<uBYTE>& outBytes)
 // A text value of the connection; false when none could be read or a token is too long.
 bool ReadText(VStream& ioStream, VString& outText)
 {
-	return outText.ReadFromStream(&ioStream) == VE_OK && size_t(outText.GetLength()) <= (kMaxNegotiateTokenBytes + 2) / 3 * 4;
+	return ioStream.GetValue(outText) == VE_OK && size_t(outText.GetLength()) <= (kMaxNegotiateTokenBytes + 2) / 3 * 4;
 }
 
 bool ReadCode(VStream* inStream, sLONG& outCode)
@@ -336,7 +336,7 @@ VError StepNegotiateClient(VNegotiateInternalState* ioState, INegotiateRequest* 
 				return VE_OK;
 			}
 			(void)out->PutLong(kNegotiateToken);
-			(void)context.GetTokenToSend().WriteToStream(out);
+			(void)out->PutValue(context.GetTokenToSend(), false);
 			VStream* reply = inRequest->Send() ? inRequest->GetReplyStream() : nullptr;
 			if (!ReadCode(reply, code))
 				code = kNegotiateFailure;
@@ -390,14 +390,14 @@ VError StepNegotiateServer(VNegotiateInternalState* ioState, INegotiateRequest* 
 				if (context.GetTokenToSend().IsEmpty())
 					return fail();
 				(void)reply->PutLong(kNegotiateToken);
-				(void)context.GetTokenToSend().WriteToStream(reply);
+				(void)reply->PutValue(context.GetTokenToSend(), false);
 				return VE_OK;
 			}
 			if (!context.GetPeerName(ioState->fUserName, ioState->fDomain))
 				return fail();
 			(void)reply->PutLong(kNegotiateAuthenticated);
-			(void)ioState->fUserName.WriteToStream(reply);
-			(void)ioState->fDomain.WriteToStream(reply);
+			(void)reply->PutValue(ioState->fUserName, false);
+			(void)reply->PutValue(ioState->fDomain, false);
 			ioState->fKerberos = context.IsKerberos();
 			ioState->fState = kNegotiateDone;
 			return VE_OK;
