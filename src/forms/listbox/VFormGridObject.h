@@ -192,7 +192,7 @@ public:
 	// The page-navigation action: code 15, name "gotoPage".
 	void SetActionCode(int32_t inCode);
 	int32_t GetActionCode() const;
-	void SetActionName(const ulmo::VString& inName);
+	void SetActionName(const ulmo::VString& inName) override;
 	ulmo::VString GetActionName() const;
 	// The grid view keeps the list box's value between runs.
 	bool IsValueMemorized() const;
