@@ -83,17 +83,16 @@ TEST_F(TabControlTest, TheDefaultTabWinsOverTheVariableAtActivation)
 	}
 }
 
-// A copy of the object shows the tab the original shows.
+// A copy of the object shows the tab the original shows, its own variable giving none.
 TEST_F(TabControlTest, ACopyKeepsTheSelectedTab)
 {
 	VRefPtr<NumberSource> source(new NumberSource(1), false);
 	fTabs->SetDataSource(source.Get());
 	fTabs->Activate();
 	fTabs->SetValue(3);
-	VDuplicateFromObjectParam params;
-	params.fNewName = VString("copy");
-	std::unique_ptr<VFormObject> copy = fTabs->Duplicate(params);
-	auto* tabs = dynamic_cast<VFormObject_TabControl*>(copy.get());
+	VRefPtr<NumberSource> empty(new NumberSource(0), false);
+	ASSERT_TRUE(fContext.DuplicateObject(fTabs, VString("copy"), empty.Get(), VString(), nullptr));
+	auto* tabs = dynamic_cast<VFormObject_TabControl*>(fContext.FindReferencedFormObject(VString("copy")));
 	ASSERT_TRUE(tabs);
 	EXPECT_EQ(tabs->GetValue(), 3);
 	fTabs->Deactivate();
