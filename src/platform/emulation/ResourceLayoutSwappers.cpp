@@ -28,7 +28,7 @@ size_t StyleRecordSize(const VFlipper& inFlip, size_t inCountAfterSwap)
 
 } // namespace
 
-bool SwapStyleListResource(bool inToNative, size_t inSize, void* ioData)
+bool SwapStyleSheetResource(bool inToNative, size_t inSize, void* ioData)
 {
 	if (ioData == nullptr || inSize < 4)
 		return true;
