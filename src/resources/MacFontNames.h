@@ -7,7 +7,7 @@
 #include "platform/emulation/MacFonts.h"
 
 // Fills the process's table (at start-up: the Japanese dialect names two of the numbers
-// otherwise); ClearMacFontTableEntries empties it.
+// otherwise); ClearMacFontTable empties it.
 void InitMacFontTable();
 
 // Mac text-style bits (1 bold, 2 italic, 4 underline, 8 outline, 16 shadow, 32 condense,

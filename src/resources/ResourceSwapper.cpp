@@ -216,7 +216,7 @@ bool SwapResourceData(bool inToNative, uLONG inType, sLONG inSize, void* ioData)
 	} else if (inType == Code("TPQz")) {
 		return SwapTPQzResource(inToNative, size, ioData);
 	} else if (IsAmong(inType, { Code("Stlx"), Code("Styl") })) {
-		return SwapStyleListResource(inToNative, size, ioData);
+		return SwapStyleSheetResource(inToNative, size, ioData);
 	} else if (inType == Code("FOQz")) {
 		return SwapFOQzResource(inToNative, size, ioData);
 	} else if (inType == Code("SYNT")) {

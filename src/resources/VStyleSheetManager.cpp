@@ -390,7 +390,11 @@ bool VStyleSheetManager_resource::ImportBinaryStyleSheets(const void* inBytes, s
 		uBYTE* bytes = record(r);
 		sLONG id = ReadWord(bytes + kIDOffset);
 		if (Exists(id)) {
-			id = ++next;
+			// The next number above the records' largest that no style sheet holds: one the
+			// manager has is never replaced.
+			do
+				id = ++next;
+			while (Exists(id));
 			WriteWord(bytes + kIDOffset, sWORD(id));
 		}
 		VStyleSheet_mutable sheet;

@@ -14,7 +14,7 @@ std::string NameOf(int16_t inNumber)
 
 struct TableGuard {
 	TableGuard() { InitMacFontTable(); }
-	~TableGuard() { ClearMacFontTableEntries(); }
+	~TableGuard() { ClearMacFontTable(); }
 };
 
 } // namespace
@@ -22,7 +22,7 @@ struct TableGuard {
 TEST(MacFontTable, NumbersOfOtherSystemsNameTheirFontsAfterTheLibrarysOwn)
 {
 	const std::string standard = NameOf(0);
-	ClearMacFontTableEntries();
+	ClearMacFontTable();
 	EXPECT_EQ(NameOf(139), standard) << "no table: the standard font";
 	TableGuard table;
 	struct Case {

@@ -205,6 +205,23 @@ TEST_F(StyleSheetTest, OlderRecordsImportRenumberedAboveTheirLargestId)
 	VString font;
 	two->GetCurrentFontName(font);
 	EXPECT_EQ(font.ToUTF8(), "Geneva");
+	// A number above the records' largest that a style sheet holds is passed over: "Seven"
+	// (id 3) is kept, "Two" takes 4 and "One" 5.
+	VStyleSheetManager_resource held(nullptr);
+	VRefPtr<VStyleSheet>(held.CreateDefaultNamedStyleSheet("Default"), false);
+	for (const char* name : { "Mine", "Six", "Seven" })
+		VRefPtr<VStyleSheet>(held.CreateStyleSheetWithDefaults(name), false);
+	const std::vector<uBYTE> colliding = OldRecords({ { "One", 1 }, { "Two", 2 } }, "Geneva");
+	ASSERT_TRUE(held.ImportBinaryStyleSheets(colliding.data(), colliding.size()));
+	const struct {
+		const char* fName;
+		sLONG fID;
+	} kept[] = { { "Default", 0 }, { "Mine", 1 }, { "Six", 2 }, { "Seven", 3 }, { "Two", 4 }, { "One", 5 } };
+	for (const auto& sheet : kept) {
+		VRefPtr<VStyleSheet> found(held.RetainStyleSheetByName(sheet.fName), false);
+		ASSERT_TRUE(found) << sheet.fName;
+		EXPECT_EQ(found->GetID(), sheet.fID) << sheet.fName;
+	}
 	// Counts the handle cannot hold are refused.
 	std::vector<uBYTE> lying = records;
 	PutWord(lying, 0, 9);

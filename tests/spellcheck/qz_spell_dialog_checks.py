@@ -83,13 +83,18 @@ spell = channel.window("Spell")
 c = spell["content"]
 def click(x, y):
     assert ask(do="click", x=c["left"] + x, y=c["top"] + y)["ok"]
-def dialog():
+# The open spelling dialog's objects, once the test takes them.
+def dialog(test=lambda objects: True):
     for _ in range(400):
         found = [w for w in ask(do="windows")["windows"] if w["visible"] and w["title"] == "Spelling" and w.get("kind_code") == "DLQz"]
         if found:
-            return channel.objects(found[0])
+            objects = channel.objects(found[0])
+            if test(objects):
+                return objects
         time.sleep(0.05)
-    raise AssertionError("no spelling dialog")
+    raise AssertionError("no spelling dialog in the state awaited")
+showing = lambda word: lambda objects: objects["vMispelledWord"]["value"] == word
+focused = lambda name: lambda objects: objects[name]["focused"]
 def closed():
     for _ in range(400):
         if not [w for w in ask(do="windows")["windows"] if w["visible"] and w["title"] == "Spelling" and w.get("kind_code") == "DLQz"]:
@@ -101,22 +106,21 @@ def state(objects):
 # in1: the first word, replaced; the second, edited in the dialog, not replaced; ignored.
 click(100, 20)
 click(265, 22)
-first = dialog()
+first = dialog(lambda objects: objects["vMispelledWord"]["value"] != "")
 seen["first"] = state(first)
 if shot:
-    time.sleep(0.5)
     ask(do="capture", path=shot)
 channel.click_object(first["vReplace"])
-time.sleep(0.3)
-second = dialog()
+second = dialog(showing("tset"))
 seen["second"] = state(second)
 channel.click_object(second["vMispelledWord"])
-time.sleep(0.3)
+dialog(focused("vMispelledWord"))
 assert ask(do="text", text="x")["ok"]
-time.sleep(0.3)
 channel.click_object(second["vReplace"])
-time.sleep(0.3)
-seen["edited"] = state(dialog())
+# The events are handled in order: once the Tab after the click has moved the focus on, the
+# click was handled.
+assert ask(do="key", key="Tab")["ok"]
+seen["edited"] = state(dialog(lambda objects: not objects["vMispelledWord"]["focused"]))
 channel.click_object(second["vIgnore"])
 wait_count(out, "after ", 1)
 seen["open after ignore"] = [w["title"] for w in ask(do="windows")["windows"] if w["visible"] and w["title"] == "Spelling" and w.get("kind_code") == "DLQz"]
@@ -179,7 +183,7 @@ with tempfile.TemporaryDirectory() as work:
 	check(all(enabled(first, b) for b in ("vIgnore", "vLearn", "vReplace", "vReplaceAlways")), f"every button enabled over an enterable text: {first}")
 	check(word(seen.get("second", {}), "vMispelledWord") == "tset", f"after Replace the next word: {seen.get('second')}")
 	edited = seen.get("edited", {})
-	check(word(edited, "vMispelledWord") == "tset" and word(edited, "vNewWord") == word(seen.get("second", {}), "vNewWord"), f"Replace after editing the word leaves the dialog on it: {edited}")
+	check(word(edited, "vMispelledWord") == "tsetx" and word(edited, "vNewWord") == word(seen.get("second", {}), "vNewWord"), f"Replace after editing the word leaves the dialog on it, the edited word shown: {edited}")
 	check(seen.get("open after ignore") == [], f"Ignore on the last word closes the dialog: {seen.get('open after ignore')}")
 	locked = seen.get("read-only", {})
 	check(word(locked, "vMispelledWord") == "Thiss", f"the read-only input's word: {locked}")

@@ -20,6 +20,7 @@
 #include "language/registry/CommandRows.h"
 #include "language/registry/ParameterGetters.h"
 #include "language/registry/ResultSetters.h"
+#include "resources/VStyledTextHelpers.h"
 #include "values/LanguageValue.h"
 #include "runtime/errors/LanguageErrors.h"
 
@@ -501,25 +502,16 @@ enum : int32_t {
 	kAttributeBackColor,
 };
 
-struct FaceAttribute {
-	int32_t fCode;
-	std::optional<bool> VDocCharacterStyle::*fStyle;
-	uLONG fBit;
-};
-
-constexpr FaceAttribute kFaceAttributes[] = {
-	{ kAttributeBold, &VDocCharacterStyle::fBold, kDocStyleBold },
-	{ kAttributeItalic, &VDocCharacterStyle::fItalic, kDocStyleItalic },
-	{ kAttributeStrikethrough, &VDocCharacterStyle::fStrikeout, kDocStyleStrikeout },
-	{ kAttributeUnderline, &VDocCharacterStyle::fUnderline, kDocStyleUnderline },
-};
-
-const FaceAttribute* FindFaceAttribute(int32_t inCode)
+// The record's face of each face code.
+ulmo::sLONG* TextStyleAttributes::*FaceOfCode(int32_t inCode)
 {
-	for (const FaceAttribute& face : kFaceAttributes)
-		if (face.fCode == inCode)
-			return &face;
-	return nullptr;
+	switch (inCode) {
+	case kAttributeBold: return &TextStyleAttributes::fBold;
+	case kAttributeItalic: return &TextStyleAttributes::fItalic;
+	case kAttributeStrikethrough: return &TextStyleAttributes::fStrikeout;
+	case kAttributeUnderline: return &TextStyleAttributes::fUnderline;
+	default: return nullptr;
+	}
 }
 
 // A colour parameter: a CSS colour text, or an RGB number made opaque.
@@ -543,38 +535,37 @@ void StyledTextAttributesSet(CommandCallBlock& ioBlock)
 	const Designation designation = ReadDesignation(ioBlock);
 	const int32_t first = designation.fNext;
 	StyledRange range{ LowerPosition(GetParamLong(ioBlock, first)), LowerPosition(GetParamLong(ioBlock, first + 1)) };
-	VDocCharacterStyle style;
-	uLONG mask = 0;
+	// The values the record points at, one of each attribute: a later pair wins.
+	VString name;
+	double size = 0;
+	sLONG faces[kAttributeBackColor + 1] = {};
+	VColor colors[2];
+	TextStyleAttributes attributes;
 	for (int32_t pair = first + 2; pair + 1 <= ioBlock.count; pair += 2) {
 		const int32_t code = GetParamLong(ioBlock, pair);
 		const int32_t value = pair + 1;
-		if (const FaceAttribute* face = FindFaceAttribute(code)) {
-			style.*face->fStyle = GetParamLong(ioBlock, value) != 0;
-			mask |= face->fBit;
+		if (sLONG* TextStyleAttributes::*face = FaceOfCode(code)) {
+			faces[code] = GetParamLong(ioBlock, value) != 0 ? 1 : 0;
+			attributes.*face = &faces[code];
 		} else if (code == kAttributeFontName) {
-			VString name;
 			(void)GetParamString(ioBlock, value, name);
-			if (VFont::FontExists(name)) {
-				style.fFontName = name;
-				mask |= kDocStyleFontName;
-			}
+			if (VFont::FontExists(name))
+				attributes.fFontName = &name;
 		} else if (code == kAttributeFontSize) {
-			style.fFontSize = double(GetParamLong(ioBlock, value));
-			mask |= kDocStyleFontSize;
+			size = double(GetParamLong(ioBlock, value));
+			attributes.fFontSize = &size;
 		} else if (code == kAttributeTextColor || code == kAttributeBackColor) {
-			VColor color;
-			if (ReadColorParam(ioBlock, value, color)) {
-				(code == kAttributeTextColor ? style.fColor : style.fBackColor) = color;
-				mask |= code == kAttributeTextColor ? kDocStyleColor : kDocStyleBackColor;
-			}
+			const bool fore = code == kAttributeTextColor;
+			if (ReadColorParam(ioBlock, value, colors[fore ? 0 : 1]))
+				(fore ? attributes.fForeColor : attributes.fBackColor) = &colors[fore ? 0 : 1];
 		}
 	}
-	if (mask == 0) {
+	if (attributes.IsEmpty()) {
 		SetSuccessFlag(ioBlock, range.IsValid() ? 1 : 0);
 		return;
 	}
 	ChangeStyledText(ioBlock, designation, range, [&](StyledTextTarget&, VSpanTextContent& ioContent, sLONG inStart, sLONG inEnd) {
-		ioContent.ApplyStyle(inStart, inEnd, style, mask);
+		(void)SetSpanTextStyleAttributes(ioContent, attributes, inStart, inEnd);
 		return true;
 	});
 }
@@ -591,8 +582,6 @@ void StyledTextAttributesGet(CommandCallBlock& ioBlock)
 	sLONG start = 0, end = 0;
 	if (!ReadStyledText(ioBlock, designation, range, target, content, start, end))
 		return;
-	uLONG mixed = 0;
-	const VDocCharacterStyle style = content.GetStyleOfRange(start, end, mixed);
 	// Each variable by its code, written in the order of the codes' table above.
 	std::vector<int32_t> variables(kAttributeBackColor + 1, 0);
 	for (int32_t pair = first + 2; pair + 1 <= ioBlock.count; pair += 2) {
@@ -600,19 +589,29 @@ void StyledTextAttributesGet(CommandCallBlock& ioBlock)
 		if (code >= kAttributeBold && code <= kAttributeBackColor)
 			variables[size_t(code)] = pair + 1;
 	}
+	VString name;
+	double size = 0;
+	sLONG faces[kAttributeBackColor + 1] = {};
+	VColor fore, back;
+	TextStyleAttributes attributes;
+	attributes.fFontName = variables[kAttributeFontName] ? &name : nullptr;
+	attributes.fFontSize = variables[kAttributeFontSize] ? &size : nullptr;
+	attributes.fForeColor = variables[kAttributeTextColor] ? &fore : nullptr;
+	attributes.fBackColor = variables[kAttributeBackColor] ? &back : nullptr;
+	for (const int32_t code : { kAttributeBold, kAttributeItalic, kAttributeUnderline, kAttributeStrikethrough })
+		attributes.*FaceOfCode(code) = variables[size_t(code)] ? &faces[code] : nullptr;
+	GetSpanTextStyleAttributes(content, attributes, start, end);
 	if (const int32_t at = variables[kAttributeFontName])
-		SetParamString(ioBlock, at, (mixed & kDocStyleFontName) ? VString() : style.fFontName.value_or(VString()));
+		SetParamString(ioBlock, at, name);
 	if (const int32_t at = variables[kAttributeFontSize])
-		SetParamLong(ioBlock, at, (mixed & kDocStyleFontSize) ? -1 : int32_t(style.fFontSize.value_or(12)));
+		SetParamLong(ioBlock, at, int32_t(size));
 	if (const int32_t at = variables[kAttributeTextColor])
-		SetParamLong(ioBlock, at, ColorToLong((mixed & kDocStyleColor) ? kBlackColor : style.fColor.value_or(kBlackColor)));
+		SetParamLong(ioBlock, at, ColorToLong(fore));
 	if (const int32_t at = variables[kAttributeBackColor])
-		SetParamLong(ioBlock, at, ColorToLong((mixed & kDocStyleBackColor) ? kWhiteColor : style.fBackColor.value_or(kWhiteColor)));
-	for (const int32_t code : { kAttributeBold, kAttributeItalic, kAttributeUnderline, kAttributeStrikethrough }) {
-		const FaceAttribute& face = *FindFaceAttribute(code);
+		SetParamLong(ioBlock, at, ColorToLong(back));
+	for (const int32_t code : { kAttributeBold, kAttributeItalic, kAttributeUnderline, kAttributeStrikethrough })
 		if (const int32_t at = variables[size_t(code)])
-			SetParamLong(ioBlock, at, (mixed & face.fBit) ? 2 : (style.*face.fStyle).value_or(false) ? 1 : 0);
-	}
+			SetParamLong(ioBlock, at, faces[code]);
 	SetSuccessFlag(ioBlock, 1);
 }
 

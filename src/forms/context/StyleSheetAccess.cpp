@@ -34,7 +34,7 @@ void ResolveDescriptionStyleSheet(ObjectDescriptionRecord* ioRecord, const VStyl
 		font->ResolveFont(nullptr, &inSheets, true);
 }
 
-bool RetainDescriptionStyleSheetFont(const VFormContext* inContext, const VLayoutObjectFontSpec* inSpec, double inScale, ulmo::VFont& outFont)
+bool RetainObjectStyleSheetVFont(const VFormContext* inContext, const VLayoutObjectFontSpec* inSpec, double inScale, ulmo::VFont& outFont)
 {
 	if (!inSpec || inSpec->fStyleSheet == kStyleSheetNone)
 		return false;
@@ -42,7 +42,7 @@ bool RetainDescriptionStyleSheetFont(const VFormContext* inContext, const VLayou
 	return true;
 }
 
-bool SetDescriptionStyleSheetFontInContext(ulmo::VGraphicContext& ioContext, const VFormContext* inContext, const VLayoutObjectFontSpec* inSpec)
+bool SetObjectStyleSheetFontInContext(ulmo::VGraphicContext& ioContext, const VFormContext* inContext, const VLayoutObjectFontSpec* inSpec)
 {
 	if (!inSpec || inSpec->fStyleSheet == kStyleSheetNone)
 		return false;

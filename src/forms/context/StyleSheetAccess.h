@@ -29,6 +29,6 @@ void ResolveDescriptionStyleSheet(ObjectDescriptionRecord* ioRecord, const VStyl
 // The font of the style sheet a description's font names, with the description's own face
 // added; an unknown style sheet gives the standard font at 12. False (and outFont as it was)
 // when the font names no style sheet.
-bool RetainDescriptionStyleSheetFont(const VFormContext* inContext, const VLayoutObjectFontSpec* inSpec, double inScale, ulmo::VFont& outFont);
+bool RetainObjectStyleSheetVFont(const VFormContext* inContext, const VLayoutObjectFontSpec* inSpec, double inScale, ulmo::VFont& outFont);
 // The same font set on the context; false when the font names no style sheet.
-bool SetDescriptionStyleSheetFontInContext(ulmo::VGraphicContext& ioContext, const VFormContext* inContext, const VLayoutObjectFontSpec* inSpec);
+bool SetObjectStyleSheetFontInContext(ulmo::VGraphicContext& ioContext, const VFormContext* inContext, const VLayoutObjectFontSpec* inSpec);

@@ -26,7 +26,7 @@ const VLayoutObjectFontSpec* FontSpecOf(const VFormObject& inObject)
 VFont StaticTextFont(const VFormObject& inObject, const VIObj& inPaint)
 {
 	const VLayoutObjectFontSpec* spec = FontSpecOf(inObject);
-	if (VFont sheet; RetainDescriptionStyleSheetFont(inObject.GetContext(), spec, 0, sheet))
+	if (VFont sheet; RetainObjectStyleSheetVFont(inObject.GetContext(), spec, 0, sheet))
 		return sheet;
 	GCVI_Handler* painter = inPaint.fPainter ? inPaint.fPainter : GetWidgetPainter(0);
 	const VFont painterFont = painter ? painter->RetainObjectFont(inPaint, 1) : VFont::RetainStdFont(2);
@@ -78,7 +78,7 @@ void VFormObject_StaticText::Draw(VGraphicContext& inContext, sLONG inFlags)
 		(void)object.Draw(inContext, inFlags, nullptr);
 	inContext.SaveState();
 	inContext.ClipRect(rect);
-	if (!SetDescriptionStyleSheetFontInContext(inContext, fContext, FontSpecOf(*this)))
+	if (!SetObjectStyleSheetFontInContext(inContext, fContext, FontSpecOf(*this)))
 		inContext.SetFont(StaticTextFont(*this, object));
 	const VFont font = inContext.GetFont();
 	inContext.SetTextColor(IsEnabled() ? textColor : VColor::FromRGB(0x808080));

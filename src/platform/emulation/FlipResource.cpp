@@ -120,7 +120,7 @@ bool FlipOwnLayout(bool inToNative, ResType inType, size_t inSize, void* ioData,
 	if (inType == Code("FOQz"))
 		outKnown = SwapFOQzResource(inToNative, inSize, ioData);
 	else if (IsOneOf(inType, { Code("Stl#"), Code("Stlx") }))
-		outKnown = SwapStyleListResource(inToNative, inSize, ioData);
+		outKnown = SwapStyleSheetResource(inToNative, inSize, ioData);
 	else if (inType == Code("TPQz"))
 		outKnown = SwapTPQzResource(inToNative, inSize, ioData);
 	else if (IsOneOf(inType, { Code("CALC"), Code("CLAC"), Code("ENQz"), Code("FGS#"), Code("FGa#"), Code("FGb#"), Code("FGdl"), Code("FGlp"), Code("FGls"), Code("FGpp"),

@@ -44,7 +44,7 @@ void SetMacFontTableEntry(int16_t inNumber, const VString& inName)
 		sTable[inNumber] = inName;
 }
 
-void ClearMacFontTableEntries()
+void ClearMacFontTable()
 {
 	std::lock_guard<std::mutex> lock(sTableLock);
 	sTable.clear();

@@ -17,4 +17,4 @@ int16_t GetMacFontNumber(const ulmo::VString& inName);
 // The process's table, which the library's own numbers come before: a name for a number
 // (an empty name takes the number out), and emptied.
 void SetMacFontTableEntry(int16_t inNumber, const ulmo::VString& inName);
-void ClearMacFontTableEntries();
+void ClearMacFontTable();

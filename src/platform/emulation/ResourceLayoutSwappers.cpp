@@ -10,25 +10,30 @@ constexpr size_t kStyleRecord = 376;
 constexpr size_t kStyleSpecCount = 5;
 
 // The record size the list's bytes hold: 238 when they are whole records of it only, 376
-// when they are whole records of that unless they are also of 238 and the first record's spec
-// count (read in the processor's order) is not 5; 0 when neither.
+// when they are whole records of that unless they are also of 238 and a record's spec count
+// (read in the processor's order) is not 5, as the style sheets' reader decides; 0 when
+// neither.
 size_t StyleRecordSize(const VFlipper& inFlip, size_t inCountAfterSwap)
 {
 	const size_t records = inFlip.Size() - 4;
 	const bool old = records % kOldStyleRecord == 0;
 	const bool current = records % kStyleRecord == 0;
 	if (current && old && inCountAfterSwap > 0) {
-		uint16_t specs = inFlip.Word(4 + 34);
-		if (inFlip.ToNative())
-			specs = uint16_t((specs >> 8) | (specs << 8));
-		return specs == kStyleSpecCount ? kStyleRecord : kOldStyleRecord;
+		for (size_t at = 4 + 34; at < inFlip.Size(); at += kStyleRecord) {
+			uint16_t specs = inFlip.Word(at);
+			if (inFlip.ToNative())
+				specs = uint16_t((specs >> 8) | (specs << 8));
+			if (specs != kStyleSpecCount)
+				return kOldStyleRecord;
+		}
+		return kStyleRecord;
 	}
 	return current ? kStyleRecord : old ? kOldStyleRecord : 0;
 }
 
 } // namespace
 
-bool SwapStyleListResource(bool inToNative, size_t inSize, void* ioData)
+bool SwapStyleSheetResource(bool inToNative, size_t inSize, void* ioData)
 {
 	if (ioData == nullptr || inSize < 4)
 		return true;

@@ -11,7 +11,7 @@
 
 // 'Stl#', 'Stlx': a record count and size, then records of 238 bytes (name, id, three font
 // specs) or 376 bytes (name, id, spec count, five font specs); the specs are bytes.
-bool SwapStyleListResource(bool inToNative, size_t inSize, void* ioData);
+bool SwapStyleSheetResource(bool inToNative, size_t inSize, void* ioData);
 
 // 'TPQz': the current list (marker -1, a 32-bit count, 76-byte entries) or the older one
 // (44-byte entries: a name and six words).

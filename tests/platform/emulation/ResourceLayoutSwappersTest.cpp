@@ -4,11 +4,13 @@
 
 #include "platform/emulation/FlipResource.h"
 #include "platform/emulation/FlipResourceByteOrder.h"
+#include "platform/emulation/ResourceLayoutSwappers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <initializer_list>
 #include <random>
 #include <vector>
@@ -232,3 +234,32 @@ TEST(ResourceLayouts, RandomBytesStayWithinTheResource)
 } // namespace
 
 static_assert(std::endian::native == std::endian::little, "the expected bytes are those of a little-endian processor");
+
+// A style list whose bytes are whole records of both sizes (238 records of 376 bytes, or 376
+// of 238) is read in the 376-byte layout only when every record's spec count is 5, as the
+// style sheets' reader reads it: one count that is not 5 makes it the 238-byte layout.
+TEST(ResourceLayouts, StyleListOfBothSizesTakesTheLayoutEveryRecordFits)
+{
+	constexpr size_t kRecords376 = 238, kSize = 4 + kRecords376 * 376;
+	const auto make = [](uint16_t inLastSpecCount) {
+		Bytes bytes(kSize);
+		for (size_t i = 0; i < bytes.size(); ++i)
+			bytes[i] = uint8_t(i % 251);
+		const auto put = [&](size_t inAt, uint16_t inValue) { std::memcpy(bytes.data() + inAt, &inValue, 2); };
+		put(0, 376); // the count of 238-byte records, in the processor's order
+		for (size_t record = 0; record < kRecords376; ++record)
+			put(4 + record * 376 + 34, record + 1 == kRecords376 ? inLastSpecCount : 5);
+		return bytes;
+	};
+	const size_t id238 = 4 + 238 + 32, id376 = 4 + 376 + 32; // the second record's id in each
+	for (const uint16_t last : { uint16_t(5), uint16_t(3) }) {
+		const Bytes native = make(last);
+		Bytes bytes = native;
+		ASSERT_TRUE(SwapStyleSheetResource(false, bytes.size(), bytes.data()));
+		const bool current = last == 5;
+		EXPECT_EQ(bytes[id376], native[current ? id376 + 1 : id376]) << "spec count of the last record " << last;
+		EXPECT_EQ(bytes[id238], native[current ? id238 : id238 + 1]) << "spec count of the last record " << last;
+		ASSERT_TRUE(SwapStyleSheetResource(true, bytes.size(), bytes.data()));
+		EXPECT_EQ(bytes, native) << "read back, spec count of the last record " << last;
+	}
+}

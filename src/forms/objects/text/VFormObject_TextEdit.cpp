@@ -347,7 +347,7 @@ VFont VFormObject_TextEdit::OwnFontOr(const VFont& inPainterFont) const
 	// and face; a password keeps the painter's family for its bullets.
 	const ObjectDescriptionRecord* record = GetRecord();
 	const VLayoutObjectFontSpec* fontSpec = record && record->fParts ? record->fParts->fFontSpec.get() : nullptr;
-	if (VFont sheet; RetainDescriptionStyleSheetFont(fContext, fontSpec, 0, sheet))
+	if (VFont sheet; RetainObjectStyleSheetVFont(fContext, fontSpec, 0, sheet))
 		return IsPassword() ? VFont(inPainterFont.GetFamily(), sheet.GetSize(), sheet.GetStyle()) : sheet;
 	if (!fontSpec || !fontSpec->UsesOwnFont() || fontSpec->GetFontName().IsEmpty())
 		return inPainterFont;
