@@ -6,6 +6,7 @@
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/FileDialog.h"
+#include "forms/dialogs/IntegrateDialog.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/objects/VFormObject.h"
 #include "platform/base/VFile.h"
@@ -280,6 +281,11 @@ VFilePath VFormOpeningDialogs::ShowMissingDataFileDialog(const VFilePath& inStru
 	outCreate = dialog.GetCreate();
 	outNoData = dialog.GetNoData();
 	return dialog.GetChosenFile();
+}
+
+bool VFormOpeningDialogs::AskIntegration(sLONG& outChoice)
+{
+	return RunIntegrateDialog(outChoice);
 }
 
 bool VFormOpeningDialogs::IsAltKeyHeld()

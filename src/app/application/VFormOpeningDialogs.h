@@ -91,6 +91,7 @@ public:
 	ulmo::VFilePath ShowMissingDataFileDialog(const ulmo::VFilePath& inStructure, bool& outCreate, bool inOfferCreate, bool inMaintenance, bool& outNoData, bool& outShown) override;
 	bool IsAltKeyHeld() override;
 	bool RunAltKeyDialog(VDatabaseStartupParameters& ioParameters) override;
+	bool AskIntegration(ulmo::sLONG& outChoice) override;
 
 private:
 	VQzApplication* fApplication;

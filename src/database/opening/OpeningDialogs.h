@@ -1,11 +1,12 @@
 #pragma once
 
-// What the opening asks the user: the data file when it is missing, and what to do when Alt is
-// held as a database opens. The dialogs are forms, which live above the database: the
+// What the opening asks the user: the data file when it is missing, what to do when Alt is
+// held as a database opens, and whether to integrate a journal's operations. The dialogs are forms, which live above the database: the
 // application installs them for the runs that show dialogs; until then (headless, tools,
 // tests) nothing is asked and the opening reports what it could not decide.
 
 #include "platform/base/VFilePath.h"
+#include "platform/base/VTypes.h"
 #include "runtime/ServiceSlot.h"
 
 class VDatabaseStartupParameters;
@@ -23,6 +24,9 @@ public:
 	virtual bool IsAltKeyHeld() = 0;
 	// The Alt-key dialog and its outcome applied to the parameters; whether the opening goes on.
 	virtual bool RunAltKeyDialog(VDatabaseStartupParameters& ioParameters) = 0;
+	// The integration question of a journal the data file lags behind: whether it was
+	// accepted; outChoice 1 integrates, 2 keeps the journal aside and starts a new one.
+	virtual bool AskIntegration(ulmo::sLONG& outChoice) = 0;
 };
 
 class VNoOpeningDialogs : public IOpeningDialogs {
@@ -37,6 +41,11 @@ public:
 	}
 	bool IsAltKeyHeld() override { return false; }
 	bool RunAltKeyDialog(VDatabaseStartupParameters&) override { return true; }
+	bool AskIntegration(ulmo::sLONG& outChoice) override
+	{
+		outChoice = 0;
+		return false;
+	}
 };
 
 ulmo::VServiceSlot<IOpeningDialogs>& OpeningDialogsSlot();

@@ -2,13 +2,16 @@
 
 #include "backup/run/VBackupJournal.h"
 #include "backup/run/VBackupModule.h"
+#include "backup/run/VBackupPref.h"
 #include "backup/run/VBackupScheduler.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/MaintenanceLogNames.h"
+#include "database/opening/OpeningDialogs.h"
 #include "database/opening/OpeningStandIns.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/opening/VSettingsLevels.h"
+#include "platform/base/VErrorCodes.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VTime.h"
 #include "platform/engine/CDBQzDatabase.h"
@@ -114,6 +117,38 @@ VBackupJournal* OpeningJournal(VQzDatabase_application_impl& ioDatabase)
 	return journal;
 }
 
+// The backup's texts in the structure's resources of whichever database is the host when
+// they are read or written: none once it closed.
+class VHostBackupTexts : public IBackupTextStore {
+public:
+	bool GetBackupText(EBackupText inText, VString& outText) override
+	{
+		CPseudoResContainer* resources = HostResources();
+		if (!resources)
+			return false;
+		return (inText == EBackupText::kSettingsPath ? GetBackupTextBXPP(*resources, outText) : GetBackupTextLBKP(*resources, outText)) == 0;
+	}
+	void SetBackupText(EBackupText inText, const VString& inValue) override
+	{
+		// A read-only structure keeps none.
+		if (CPseudoResContainer* resources = HostResources())
+			(void)(inText == EBackupText::kSettingsPath ? SetBackupTextBXPP(*resources, inValue) : SetBackupTextLBKP(*resources, inValue));
+	}
+
+private:
+	static CPseudoResContainer* HostResources()
+	{
+		VQzDatabase* host = VQzDatabase::GetHostDatabase();
+		return host ? host->GetResourceContainer() : nullptr;
+	}
+};
+
+void InstallBackupTexts()
+{
+	static VHostBackupTexts sTexts;
+	SetBackupTextStore(&sTexts);
+}
+
 // The backup module over the opened files of a local database, its scheduler started: the
 // periodic check backs them up as their settings say.
 void SetUpHostBackup(VQzDatabase_application_impl& ioDatabase)
@@ -121,6 +156,7 @@ void SetUpHostBackup(VQzDatabase_application_impl& ioDatabase)
 	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
 	if (!base || ioDatabase.IsApplicationRemote())
 		return;
+	InstallBackupTexts();
 	VRefPtr<VFolder> logs(RetainSpecialFolder(44, true, &ioDatabase), false);
 	if (SetUpBackupModule(VFilePath(VString(base->GetStructurePath().c_str())), VString(base->GetDataPath().c_str()), false, nullptr, logs.Get(), BackupJournalName(ioDatabase)) != VE_OK) {
 		// Unreadable settings: their defaults stand, as the loader leaves them.
@@ -414,43 +450,105 @@ sWORD CheckJournal(VQzDatabase_application_impl& ioDatabase, const VFile& inData
 	return kOpenStatusJournalNotAttached;
 }
 
+namespace {
+
+// Whether the journal's operations go into the data file: without asking when the backup
+// settings say so (outAutomatic), else as the user answers; with no one to ask they do not.
+// A cancelled question is VE_UNKNOWN_ERROR.
+VError ChooseIntegration(VQzDatabase_application_impl& ioDatabase, CDBQzDatabase& inBase, bool& outIntegrate, bool& outAutomatic)
+{
+	outIntegrate = false;
+	outAutomatic = false;
+	InstallBackupTexts();
+	SetUpBackupSettings(VFilePath(VString(inBase.GetStructurePath().c_str())), VString(inBase.GetDataPath().c_str()));
+	if (VBackupPref* settings = GetBackupPref()) {
+		(void)settings->Load(false);
+		outAutomatic = settings->GetSettings().GetAutomaticLogIntegration();
+	}
+	if (outAutomatic) {
+		outIntegrate = true;
+		return VE_OK;
+	}
+	IOpeningDialogs& dialogs = OpeningDialogsSlot().Get();
+	if (!dialogs.CanAsk()) {
+		ioDatabase.AddOpeningNote("journal: integration not asked (no one to answer)");
+		return VE_OK;
+	}
+	sLONG choice = 0;
+	if (!dialogs.AskIntegration(choice)) {
+		ioDatabase.AddOpeningNote("journal: integration question cancelled");
+		return VE_UNKNOWN_ERROR;
+	}
+	outIntegrate = choice == 1;
+	return VE_OK;
+}
+
+// The journal's operations replayed into the data file, each transaction whole, and the
+// journal attached again; the backup journal gets the integration's entry.
+VError IntegrateJournalOperations(VQzDatabase_application_impl& ioDatabase, CDBQzDatabase& ioBase, const std::string& inJournalPath, bool inAutomatic)
+{
+	const VTime start = VTime::Now();
+	uLONG8 count = 0;
+	VError err = ioBase.IntegrateJournal(inJournalPath, 0, &count);
+	if (err == VE_OK)
+		err = ioBase.AttachJournal(inJournalPath, ioBase.GetDataUUID());
+	if (VBackupJournal* journal = OpeningJournal(ioDatabase)) {
+		const VString data(ioBase.GetDataPath().c_str());
+		const VString log(inJournalPath.c_str());
+		(void)(inAutomatic ? journal->LogAutomaticLogIntegration(err, data, log, start, VTime::Now()) : journal->LogManualLogIntegration(err, data, log, start, VTime::Now()));
+	}
+	if (err == VE_OK)
+		ioDatabase.AddOpeningNote("journal: " + std::to_string(count) + " operations integrated, attached " + fs::path(inJournalPath).filename().string());
+	return err;
+}
+
+// The journal kept aside under its name and the time, and journaling goes on in a new one at
+// its path.
+VError ResetJournal(VQzDatabase_application_impl& ioDatabase, CDBQzDatabase& ioBase, const VFile& inDataFile, const std::string& inJournalPath)
+{
+	fs::path journal(inJournalPath);
+	std::error_code ec;
+	if (VBackupJournal* backupJournal = OpeningJournal(ioDatabase))
+		backupJournal->LogNewLogFile(VTime::Now());
+	const fs::path kept = journal.parent_path() / (journal.stem().string() + TimeText(" %Y-%m-%d %Hh%Mm%Ss") + journal.extension().string());
+	VError err = VE_OK;
+	// Nothing is renamed over an older journal kept the same second.
+	if (!fs::exists(journal, ec) || fs::exists(kept, ec))
+		err = VE_DBQZ_JOURNAL_NOT_FOUND;
+	else {
+		fs::rename(journal, kept, ec);
+		if (ec)
+			err = VE_DBQZ_CANNOT_OPEN_FILE;
+	}
+	// Journaling goes on in a new journal at the same path: a reset never stops it silently.
+	if (err == VE_OK)
+		err = DBQzJournal::Create(inJournalPath, ioBase.GetDataUUID());
+	if (err == VE_OK)
+		err = ioBase.AttachJournal(inJournalPath, ioBase.GetDataUUID());
+	if (err == VE_OK)
+		err = RecordJournal(&ioBase, inJournalPath, inDataFile);
+	if (err == VE_OK)
+		ioDatabase.AddOpeningNote("journal: kept as " + kept.filename().string() + ", new journal " + journal.filename().string());
+	return err;
+}
+
+} // namespace
+
 VError IntegrateOrResetJournal(VQzDatabase_application_impl& ioDatabase, const VFile& inDataFile, const std::string& inJournalPath)
 {
 	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
 	VError err = base ? VE_OK : VE_DBQZ_INVALID_ARGUMENT;
-	// Integrating needs the journal's operations, which no backup writes yet: the journal is
-	// reset, the choice a refused integration question makes.
-	ioDatabase.AddOpeningNote("journal: integration not available, reset");
-	fs::path journal(inJournalPath);
-	std::error_code ec;
-	fs::path kept;
-	if (err == VE_OK) {
-		if (VBackupJournal* backupJournal = OpeningJournal(ioDatabase))
-			backupJournal->LogNewLogFile(VTime::Now());
-		kept = journal.parent_path() / (journal.stem().string() + TimeText(" %Y-%m-%d %Hh%Mm%Ss") + journal.extension().string());
-		// Nothing is renamed over an older journal kept the same second.
-		if (!fs::exists(journal, ec) || fs::exists(kept, ec))
-			err = VE_DBQZ_JOURNAL_NOT_FOUND;
-		else {
-			fs::rename(journal, kept, ec);
-			if (ec)
-				err = VE_DBQZ_CANNOT_OPEN_FILE;
-		}
-	}
-	// Journaling goes on in a new journal at the same path: a reset never stops it silently.
+	bool integrate = false;
+	bool automatic = false;
 	if (err == VE_OK)
-		err = DBQzJournal::Create(inJournalPath, base->GetDataUUID());
+		err = ChooseIntegration(ioDatabase, *base, integrate, automatic);
 	if (err == VE_OK)
-		err = base->AttachJournal(inJournalPath, base->GetDataUUID());
-	if (err == VE_OK)
-		err = RecordJournal(base, inJournalPath, inDataFile);
-	if (err == VE_OK) {
-		ioDatabase.AddOpeningNote("journal: kept as " + kept.filename().string() + ", new journal " + journal.filename().string());
-	} else if (err == VE_DBQZ_JOURNAL_OF_ANOTHER_DATA) {
+		err = integrate ? IntegrateJournalOperations(ioDatabase, *base, inJournalPath, automatic) : ResetJournal(ioDatabase, *base, inDataFile, inJournalPath);
+	if (err == VE_DBQZ_JOURNAL_OF_ANOTHER_DATA) {
 		RefuseAlert(171, 11, ioDatabase, "journal: belongs to another data file (alert 171/11)");
-	} else {
+	} else if (err != VE_OK) {
 		ShowPlainAlert(VString(":xliff:ErrorDuringIntegration"));
-		ioDatabase.AddOpeningNote("journal: reset failed (error " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")");
+		ioDatabase.AddOpeningNote(std::string("journal: ") + (integrate ? "integration" : "reset") + " failed (error " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")");
 	}
 	sLastJournalIntegration.store(sLONG8(std::time(nullptr)));
 	return err;

@@ -1,11 +1,16 @@
 #include "OpeningFixture.h"
 
 #include "database/opening/DatabaseFiles.h"
+#include "database/opening/OpeningDialogs.h"
 #include "database/opening/VMaintenanceTools.h"
 #include "database/opening/VSettingsLevels.h"
 #include "platform/base/VProcess.h"
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzJournal.h"
 #include "platform/wire/SslFramework.h"
 #include "resources/CPseudoResDBQz.h"
@@ -58,6 +63,31 @@ std::string ResourceTable(const std::string& inStructure)
 {
 	return "t" + Trimmed(qztest::RunSQLite3(inStructure, "SELECT number FROM qz_tables WHERE name = 'Resources'"));
 }
+
+// The backup settings of the structure, integrating a journal's operations without asking or
+// not.
+void WriteBackupSettings(const fs::path& inStructureFolder, bool inAutomaticIntegration)
+{
+	const fs::path file = inStructureFolder / "Preferences" / "Backup" / "Backup.xml";
+	fs::create_directories(file.parent_path());
+	std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PreferencesQz><Backup><Settings><Advanced><AutomaticLogIntegration>"
+						<< (inAutomaticIntegration ? "True" : "False") << "</AutomaticLogIntegration></Advanced></Settings></Backup></PreferencesQz>\n";
+}
+
+// The integration question answered as a user would.
+class AnsweringDialogs : public VNoOpeningDialogs {
+public:
+	bool CanAsk() override { return true; }
+	bool AskIntegration(sLONG& outChoice) override
+	{
+		++fAsked;
+		outChoice = fChoice;
+		return fAccept;
+	}
+	sLONG fChoice = 1;
+	bool fAccept = true;
+	int fAsked = 0;
+};
 
 } // namespace
 
@@ -188,6 +218,7 @@ TEST_F(DataFileOpening, DefaultDataFileOpensReadOnly)
 TEST_F(DataFileOpening, JournalResetKeepsTheOldJournalAndJournalingGoesOn)
 {
 	MakeApplication("App.QzB", "");
+	WriteBackupSettings(fFolder.GetPath(), false);
 	auto parameters = Parameters("App.QzB", "App.QzD");
 	parameters->SetUseJournalFile(kJournalYes);
 	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
@@ -233,6 +264,8 @@ TEST_F(DataFileOpening, JournalResetKeepsTheOldJournalAndJournalingGoesOn)
 TEST_F(DataFileOpening, JournalAheadOfTheDataFileIsResetAndJournalingGoesOn)
 {
 	MakeApplication("App.QzB", "");
+	// No integration without asking, and no one to ask.
+	WriteBackupSettings(fFolder.GetPath(), false);
 	auto parameters = Parameters("App.QzB", "App.QzD");
 	parameters->SetUseJournalFile(kJournalYes);
 	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
@@ -244,7 +277,7 @@ TEST_F(DataFileOpening, JournalAheadOfTheDataFileIsResetAndJournalingGoesOn)
 	std::string ahead = ReadAll(Path("App.journal"));
 
 	EXPECT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
-	EXPECT_TRUE(HasNote("journal: integration not available, reset"));
+	EXPECT_TRUE(HasNote("journal: integration not asked (no one to answer)"));
 	EXPECT_EQ(fDatabase->GetEngineDatabase()->GetJournalPath(), Path("App.journal"));
 	VRefPtr<VDatabaseStartupParameters> next(TakeScheduledReopen(), false);
 	EXPECT_FALSE(next);
@@ -262,6 +295,94 @@ TEST_F(DataFileOpening, JournalAheadOfTheDataFileIsResetAndJournalingGoesOn)
 	Close();
 	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
 	EXPECT_TRUE(HasNote("journal: attached App.journal"));
+}
+
+TEST_F(DataFileOpening, AJournalAheadOfTheDataFileIsIntegratedAsTheSettingsOrTheUserSay)
+{
+	MakeApplication("App.QzB", "");
+	auto parameters = Parameters("App.QzB", "App.QzD");
+	parameters->SetUseJournalFile(kJournalYes);
+	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	Close();
+	// The data file as an older copy has it; then five records saved, in the journal only
+	// once the copy is back.
+	fs::copy_file(Path("App.QzD"), Path("Before.QzD"));
+	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+	{
+		CDBQzDatabase* base = fDatabase->GetEngineDatabase();
+		VRefPtr<CDBQzContext> context(base->NewContext(), false);
+		VRefPtr<CDBQzBaseContext> baseContext;
+		baseContext.Adopt(context->OpenBaseContext());
+		VRefPtr<CDBQzTable> customers(base->RetainTable(1), false);
+		for (int i = 0; i < 5; ++i) {
+			VRefPtr<CDBQzRecord> record = customers->NewRecord(baseContext.Get()).ValueOr(nullptr);
+			ASSERT_TRUE(record);
+			record->GetFieldValue(1).GetValue()->FromLong(i);
+			ASSERT_EQ(record->Save(), VE_OK);
+		}
+	}
+	Close();
+	const std::string journal = ReadAll(Path("App.journal"));
+	const std::string table = "t" + Trimmed(qztest::RunSQLite3(Path("App.QzB"), "SELECT number FROM qz_tables WHERE name = 'Customers'"));
+	ASSERT_EQ(Trimmed(qztest::RunSQLite3(Path("App.QzD"), "SELECT count(*) FROM " + table)), "5");
+
+	struct Case {
+		const char* fName;
+		bool fAutomatic;
+		bool fAccept;
+		sLONG fChoice;
+		sWORD fStatus;
+		const char* fCount; // rows after the opening
+		int fAsked;
+		const char* fEntry; // the backup journal's entry
+	};
+	const Case cases[] = {
+		{ "automatic", true, true, 2, kOpenStatusOpened, "5", 0, "*** Automatic log integration" },
+		{ "asked, integrate", false, true, 1, kOpenStatusOpened, "5", 1, "*** Manual log integration" },
+		{ "asked, reset", false, true, 2, kOpenStatusOpened, "0", 1, "*** New log file created." },
+		{ "asked, cancelled", false, false, 1, kOpenStatusRestore, "0", 1, nullptr },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fName);
+		for (const char* extra : { "-wal", "-shm" })
+			fs::remove(Path(std::string("App.QzD") + extra));
+		fs::copy_file(Path("Before.QzD"), Path("App.QzD"), fs::copy_options::overwrite_existing);
+		for (auto& entry : fs::directory_iterator(fFolder.GetPath()))
+			if (entry.path().extension() == ".journal" && entry.path().filename() != "App.journal")
+				fs::remove(entry.path());
+		std::ofstream(Path("App.journal"), std::ios::binary) << journal;
+		fs::remove_all(fFolder.GetPath() / "Logs");
+		WriteBackupSettings(fFolder.GetPath(), c.fAutomatic);
+		AnsweringDialogs dialogs;
+		dialogs.fAccept = c.fAccept;
+		dialogs.fChoice = c.fChoice;
+		StServiceInstaller<IOpeningDialogs> installed(OpeningDialogsSlot(), &dialogs);
+		fAlerts.clear();
+
+		EXPECT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), c.fStatus);
+		EXPECT_EQ(dialogs.fAsked, c.fAsked);
+		Close();
+		VRefPtr<VDatabaseStartupParameters> next(TakeScheduledReopen(), false);
+		EXPECT_EQ(next != nullptr, c.fStatus == kOpenStatusRestore);
+		EXPECT_EQ(SawAlert("ErrorDuringIntegration"), c.fStatus != kOpenStatusOpened);
+		EXPECT_EQ(Trimmed(qztest::RunSQLite3(Path("App.QzD"), "SELECT count(*) FROM " + table)), c.fCount);
+		std::string log;
+		for (auto& entry : fs::recursive_directory_iterator(fFolder.GetPath()))
+			if (entry.path().filename() == "Backup Journal[001].txt")
+				log = ReadAll(entry.path());
+		if (c.fEntry) {
+			EXPECT_NE(log.find(c.fEntry), std::string::npos) << log;
+		}
+		if (c.fStatus == kOpenStatusOpened) {
+			// The journal is in use again: the next opening attaches it at once.
+			ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+			EXPECT_TRUE(HasNote("journal: attached App.journal"));
+			EXPECT_EQ(dialogs.fAsked, c.fAsked);
+			Close();
+		} else {
+			EXPECT_EQ(ReadAll(Path("App.journal")), journal) << "a cancelled question keeps the journal";
+		}
+	}
 }
 
 TEST_F(DataFileOpening, DataFileOfALaterFormatIsRefusedNotRestoredUnlessTheParametersAllowIt)
