@@ -304,8 +304,8 @@ TEST_F(DataFileOpening, AJournalAheadOfTheDataFileIsIntegratedAsTheSettingsOrThe
 	parameters->SetUseJournalFile(kJournalYes);
 	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
 	Close();
-	// The data file as an older copy has it; then five records saved, in the journal only
-	// once the copy is back.
+	// The data file as an older copy has it; then five records saved, the last two in a
+	// transaction, in the journal only once the copy is back.
 	fs::copy_file(Path("App.QzD"), Path("Before.QzD"));
 	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
 	{
@@ -315,11 +315,15 @@ TEST_F(DataFileOpening, AJournalAheadOfTheDataFileIsIntegratedAsTheSettingsOrThe
 		baseContext.Adopt(context->OpenBaseContext());
 		VRefPtr<CDBQzTable> customers(base->RetainTable(1), false);
 		for (int i = 0; i < 5; ++i) {
+			if (i == 3) {
+				ASSERT_EQ(baseContext->StartTransaction(), VE_OK);
+			}
 			VRefPtr<CDBQzRecord> record = customers->NewRecord(baseContext.Get()).ValueOr(nullptr);
 			ASSERT_TRUE(record);
 			record->GetFieldValue(1).GetValue()->FromLong(i);
 			ASSERT_EQ(record->Save(), VE_OK);
 		}
+		ASSERT_EQ(baseContext->ValidateTransaction(), VE_OK);
 	}
 	Close();
 	const std::string journal = ReadAll(Path("App.journal"));
