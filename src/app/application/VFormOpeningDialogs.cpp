@@ -7,6 +7,7 @@
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/FileDialog.h"
 #include "forms/dialogs/IntegrateDialog.h"
+#include "forms/dialogs/JournalFileDialog.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/objects/VFormObject.h"
 #include "platform/base/VFile.h"
@@ -286,6 +287,11 @@ VFilePath VFormOpeningDialogs::ShowMissingDataFileDialog(const VFilePath& inStru
 bool VFormOpeningDialogs::AskIntegration(sLONG& outChoice)
 {
 	return RunIntegrateDialog(outChoice);
+}
+
+bool VFormOpeningDialogs::AskForJournal(const VFilePath& inMissing, VFilePath& outPath, sLONG& outChoice)
+{
+	return RunLogFileNotFoundDialog(&inMissing, outPath, outChoice);
 }
 
 bool VFormOpeningDialogs::IsAltKeyHeld()

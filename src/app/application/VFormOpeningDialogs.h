@@ -92,6 +92,7 @@ public:
 	bool IsAltKeyHeld() override;
 	bool RunAltKeyDialog(VDatabaseStartupParameters& ioParameters) override;
 	bool AskIntegration(ulmo::sLONG& outChoice) override;
+	bool AskForJournal(const ulmo::VFilePath& inMissing, ulmo::VFilePath& outPath, ulmo::sLONG& outChoice) override;
 
 private:
 	VQzApplication* fApplication;

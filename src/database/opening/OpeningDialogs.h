@@ -1,7 +1,8 @@
 #pragma once
 
 // What the opening asks the user: the data file when it is missing, what to do when Alt is
-// held as a database opens, and whether to integrate a journal's operations. The dialogs are forms, which live above the database: the
+// held as a database opens, whether to integrate a journal's operations, and what to do
+// without the data file's journal. The dialogs are forms, which live above the database: the
 // application installs them for the runs that show dialogs; until then (headless, tools,
 // tests) nothing is asked and the opening reports what it could not decide.
 
@@ -27,6 +28,9 @@ public:
 	// The integration question of a journal the data file lags behind: whether it was
 	// accepted; outChoice 1 integrates, 2 keeps the journal aside and starts a new one.
 	virtual bool AskIntegration(ulmo::sLONG& outChoice) = 0;
+	// The journal file inMissing is not there: whether the user chose a file (outPath), to be
+	// opened (outChoice 1) or made (2); cancelled, outChoice 3 means working without journal.
+	virtual bool AskForJournal(const ulmo::VFilePath& inMissing, ulmo::VFilePath& outPath, ulmo::sLONG& outChoice) = 0;
 };
 
 class VNoOpeningDialogs : public IOpeningDialogs {
@@ -43,6 +47,12 @@ public:
 	bool RunAltKeyDialog(VDatabaseStartupParameters&) override { return true; }
 	bool AskIntegration(ulmo::sLONG& outChoice) override
 	{
+		outChoice = 0;
+		return false;
+	}
+	bool AskForJournal(const ulmo::VFilePath&, ulmo::VFilePath& outPath, ulmo::sLONG& outChoice) override
+	{
+		outPath = ulmo::VFilePath();
 		outChoice = 0;
 		return false;
 	}

@@ -1,5 +1,6 @@
 #include "database/opening/VApplicationOpening.h"
 
+#include "backup/run/JournalFileSettings.h"
 #include "backup/run/VBackupJournal.h"
 #include "backup/run/VBackupModule.h"
 #include "backup/run/VBackupPref.h"
@@ -415,6 +416,51 @@ sLONG OpenDataFileWithEngine(VQzDatabase_application_impl& ioDatabase, const VFi
 	return opened ? 0 : 1;
 }
 
+namespace {
+
+// What the user chose without the data file's journal.
+enum class EJournalAnswer { kOtherJournal, kGoOn, kNotAttached };
+
+// The journal is not there or not the data file's: another journal file chosen (ioPath) to be
+// attached, a new one to start at the next backup, or journaling off; with no one to ask, or
+// any other answer, the data file works without its journal this time.
+EJournalAnswer AskForJournal(VQzDatabase_application_impl& ioDatabase, CDBQzDatabase& ioBase, std::string& ioPath)
+{
+	IOpeningDialogs& dialogs = OpeningDialogsSlot().Get();
+	VFilePath chosen;
+	sLONG choice = 0;
+	const bool accepted = dialogs.CanAsk() && dialogs.AskForJournal(VFilePath(VString(ioPath.c_str())), chosen, choice);
+	if (accepted && choice == 1 && chosen.IsFile()) {
+		ioPath = chosen.GetNativePath();
+		return EJournalAnswer::kOtherJournal;
+	}
+	if (accepted && choice == 2 && chosen.IsFile()) {
+		// The next backup starts the new journal.
+		if (SetNextJournalPath(&ioBase, chosen.GetPath()) == VE_OK) {
+			ioDatabase.AddOpeningNote("journal: " + chosen.GetNativePath() + " from the next backup");
+			VString question;
+			if (!ioDatabase.GetLocalizedString(3100, 131, question) || question.IsEmpty())
+				question = VString("A backup is needed to start the new journal. Make one at the next scheduled check?");
+			if (AskYesNo(VString(), question)) {
+				SetUpBackupSettings(VFilePath(VString(ioBase.GetStructurePath().c_str())), VString(ioBase.GetDataPath().c_str()));
+				if (VBackupScheduler* scheduler = GetBackupScheduler())
+					scheduler->SetBackupPending(true);
+			}
+			return EJournalAnswer::kGoOn;
+		}
+	}
+	if (!accepted && choice == 3) {
+		(void)DisableJournal(&ioBase);
+		ioDatabase.AddOpeningNote("journal: off, as asked");
+		return EJournalAnswer::kGoOn;
+	}
+	ShowPlainAlert(VString(":xliff:WorkingWihtoutLogFile"));
+	ioDatabase.AddOpeningNote("journal: not attached (" + fs::path(ioPath).filename().string() + ")");
+	return EJournalAnswer::kNotAttached;
+}
+
+} // namespace
+
 sWORD CheckJournal(VQzDatabase_application_impl& ioDatabase, const VFile& inDataFile)
 {
 	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
@@ -434,20 +480,30 @@ sWORD CheckJournal(VQzDatabase_application_impl& ioDatabase, const VFile& inData
 	}
 	if (path.empty())
 		path = DBQzJournal::DefaultPathFor(PathOf(&inDataFile));
-	VError err = base->AttachJournal(path, base->GetDataUUID());
-	if (err == VE_OK) {
-		ioDatabase.AddOpeningNote("journal: attached " + fs::path(path).filename().string());
-		return kOpenStatusOpened;
+	bool chosen = false;
+	for (;;) {
+		VError err = base->AttachJournal(path, base->GetDataUUID());
+		if (err == VE_OK) {
+			// A journal the user chose is the data file's from now on.
+			if (chosen && RecordJournal(base, path, inDataFile) != VE_OK)
+				ioDatabase.AddOpeningNote("journal: cannot be recorded with the data file");
+			ioDatabase.AddOpeningNote("journal: attached " + fs::path(path).filename().string());
+			return kOpenStatusOpened;
+		}
+		if (err == VE_DBQZ_JOURNAL_TO_INTEGRATE)
+			return IntegrateOrResetJournal(ioDatabase, inDataFile, path) == VE_OK ? kOpenStatusOpened : kOpenStatusRestore;
+		if (err == VE_DBQZ_JOURNAL_OF_ANOTHER_DATA)
+			RefuseAlert(171, 11, ioDatabase, "journal: belongs to another data file (alert 171/11)");
+		switch (AskForJournal(ioDatabase, *base, path)) {
+			case EJournalAnswer::kOtherJournal:
+				chosen = true;
+				break;
+			case EJournalAnswer::kGoOn:
+				return kOpenStatusOpened;
+			case EJournalAnswer::kNotAttached:
+				return kOpenStatusJournalNotAttached;
+		}
 	}
-	if (err == VE_DBQZ_JOURNAL_TO_INTEGRATE)
-		return IntegrateOrResetJournal(ioDatabase, inDataFile, path) == VE_OK ? kOpenStatusOpened : kOpenStatusRestore;
-	if (err == VE_DBQZ_JOURNAL_OF_ANOTHER_DATA)
-		RefuseAlert(171, 11, ioDatabase, "journal: belongs to another data file (alert 171/11)");
-	// Choosing another journal is a dialog of the backup area, not built: working without the
-	// journal is the refusing answer.
-	ShowPlainAlert(VString(":xliff:WorkingWihtoutLogFile"));
-	ioDatabase.AddOpeningNote("journal: not attached (" + fs::path(path).filename().string() + ")");
-	return kOpenStatusJournalNotAttached;
 }
 
 namespace {

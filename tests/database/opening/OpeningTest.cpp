@@ -1,5 +1,7 @@
 #include "OpeningFixture.h"
 
+#include "backup/run/JournalFileSettings.h"
+#include "backup/run/VBackupScheduler.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/OpeningDialogs.h"
 #include "database/opening/VMaintenanceTools.h"
@@ -84,9 +86,19 @@ public:
 		outChoice = fChoice;
 		return fAccept;
 	}
+	bool AskForJournal(const VFilePath& inMissing, VFilePath& outPath, sLONG& outChoice) override
+	{
+		fMissing.push_back(inMissing.GetNativePath());
+		outPath = VFilePath(VString(fJournal.c_str()));
+		outChoice = fJournalChoice;
+		return fAccept;
+	}
 	sLONG fChoice = 1;
 	bool fAccept = true;
 	int fAsked = 0;
+	std::string fJournal;
+	sLONG fJournalChoice = 0;
+	std::vector<std::string> fMissing;
 };
 
 } // namespace
@@ -385,6 +397,68 @@ TEST_F(DataFileOpening, AJournalAheadOfTheDataFileIsIntegratedAsTheSettingsOrThe
 			Close();
 		} else {
 			EXPECT_EQ(ReadAll(Path("App.journal")), journal) << "a cancelled question keeps the journal";
+		}
+	}
+}
+
+TEST_F(DataFileOpening, WithoutItsJournalTheDataFileTakesAnotherANewOneOrNone)
+{
+	MakeApplication("App.QzB", "");
+	auto parameters = Parameters("App.QzB", "App.QzD");
+	parameters->SetUseJournalFile(kJournalYes);
+	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	Close();
+	fs::copy_file(Path("App.QzD"), Path("Kept.QzD"));
+	fs::rename(Path("App.journal"), Path("Moved.journal"));
+	struct Case {
+		const char* fName;
+		bool fAccept;
+		sLONG fChoice;
+		const char* fJournal;
+		sWORD fStatus;
+		const char* fNote;
+		const char* fNextOpening; // the note of the opening after, asked nothing
+	};
+	const Case cases[] = {
+		{ "another journal", true, 1, "Moved.journal", kOpenStatusOpened, "journal: attached Moved.journal", "journal: attached Moved.journal" },
+		{ "a new journal", true, 2, "New.journal", kOpenStatusOpened, "from the next backup", nullptr },
+		{ "without journal", false, 3, "", kOpenStatusOpened, "journal: off, as asked", "journal: none" },
+		{ "cancelled", false, 0, "", kOpenStatusJournalNotAttached, "journal: not attached (App.journal)", nullptr },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fName);
+		for (const char* extra : { "-wal", "-shm" })
+			fs::remove(Path(std::string("App.QzD") + extra));
+		fs::copy_file(Path("Kept.QzD"), Path("App.QzD"), fs::copy_options::overwrite_existing);
+		AnsweringDialogs dialogs;
+		dialogs.fAccept = c.fAccept;
+		dialogs.fJournalChoice = c.fChoice;
+		dialogs.fJournal = *c.fJournal ? Path(c.fJournal) : std::string();
+		StServiceInstaller<IOpeningDialogs> installed(OpeningDialogsSlot(), &dialogs);
+		if (c.fChoice == 2)
+			QueueQuestionAnswer(true); // the backup that starts the new journal
+		fAlerts.clear();
+
+		EXPECT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), c.fStatus);
+		EXPECT_EQ(dialogs.fMissing, std::vector<std::string>{ Path("App.journal") });
+		EXPECT_TRUE(HasNote(c.fNote));
+		EXPECT_EQ(SawAlert("WorkingWihtoutLogFile"), c.fStatus != kOpenStatusOpened);
+		if (c.fChoice == 2) {
+			VString next;
+			EXPECT_TRUE(GetNextJournalPath(fDatabase->GetEngineDatabase(), next));
+			EXPECT_EQ(next.ToUTF8(), Path("New.journal"));
+			ASSERT_NE(GetBackupScheduler(), nullptr);
+			EXPECT_TRUE(GetBackupScheduler()->IsBackupPending()) << "the question answered yes";
+			GetBackupScheduler()->SetBackupPending(false);
+		}
+		Close();
+		(void)TakeScheduledReopen();
+		if (c.fNextOpening) {
+			dialogs.fMissing.clear();
+			ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+			EXPECT_TRUE(HasNote(c.fNextOpening));
+			EXPECT_TRUE(dialogs.fMissing.empty());
+			Close();
 		}
 	}
 }
