@@ -8,6 +8,7 @@
 #include "forms/dialogs/FileDialog.h"
 #include "forms/dialogs/IntegrateDialog.h"
 #include "forms/dialogs/JournalFileDialog.h"
+#include "forms/dialogs/ManualRestoreDialog.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/objects/VFormObject.h"
 #include "platform/base/VFile.h"
@@ -292,6 +293,11 @@ bool VFormOpeningDialogs::AskIntegration(sLONG& outChoice)
 bool VFormOpeningDialogs::AskForJournal(const VFilePath& inMissing, VFilePath& outPath, sLONG& outChoice)
 {
 	return RunLogFileNotFoundDialog(&inMissing, outPath, outChoice);
+}
+
+bool VFormOpeningDialogs::AskManualRestore(const VString& inNewName, bool& outKeep)
+{
+	return RunManualRestoreDialog(inNewName, outKeep);
 }
 
 bool VFormOpeningDialogs::IsAltKeyHeld()

@@ -93,6 +93,7 @@ public:
 	bool RunAltKeyDialog(VDatabaseStartupParameters& ioParameters) override;
 	bool AskIntegration(ulmo::sLONG& outChoice) override;
 	bool AskForJournal(const ulmo::VFilePath& inMissing, ulmo::VFilePath& outPath, ulmo::sLONG& outChoice) override;
+	bool AskManualRestore(const ulmo::VString& inNewName, bool& outKeep) override;
 
 private:
 	VQzApplication* fApplication;

@@ -1,12 +1,13 @@
 #pragma once
 
 // What the opening asks the user: the data file when it is missing, what to do when Alt is
-// held as a database opens, whether to integrate a journal's operations, and what to do
-// without the data file's journal. The dialogs are forms, which live above the database: the
+// held as a database opens, whether to integrate a journal's operations, what to do without
+// the data file's journal, and whether to restore a damaged one from its last backup. The dialogs are forms, which live above the database: the
 // application installs them for the runs that show dialogs; until then (headless, tools,
 // tests) nothing is asked and the opening reports what it could not decide.
 
 #include "platform/base/VFilePath.h"
+#include "platform/base/VString.h"
 #include "platform/base/VTypes.h"
 #include "runtime/ServiceSlot.h"
 
@@ -31,6 +32,9 @@ public:
 	// The journal file inMissing is not there: whether the user chose a file (outPath), to be
 	// opened (outChoice 1) or made (2); cancelled, outChoice 3 means working without journal.
 	virtual bool AskForJournal(const ulmo::VFilePath& inMissing, ulmo::VFilePath& outPath, ulmo::sLONG& outChoice) = 0;
+	// The damaged data file replaced by the last backup's: whether the user accepted; outKeep
+	// false when the damaged file is deleted rather than kept as inNewName.
+	virtual bool AskManualRestore(const ulmo::VString& inNewName, bool& outKeep) = 0;
 };
 
 class VNoOpeningDialogs : public IOpeningDialogs {
@@ -54,6 +58,11 @@ public:
 	{
 		outPath = ulmo::VFilePath();
 		outChoice = 0;
+		return false;
+	}
+	bool AskManualRestore(const ulmo::VString&, bool& outKeep) override
+	{
+		outKeep = true;
 		return false;
 	}
 };

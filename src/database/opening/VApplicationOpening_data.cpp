@@ -5,6 +5,7 @@
 #include "backup/run/VBackupModule.h"
 #include "backup/run/VBackupPref.h"
 #include "backup/run/VBackupScheduler.h"
+#include "backup/run/VRestoreRun.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/MaintenanceLogNames.h"
@@ -249,16 +250,119 @@ VError RecordJournal(CDBQzDatabase* inBase, const std::string& inJournalPath, co
 	return inBase->SetDataExtraProperties(properties.Get());
 }
 
-// Restore mode. No backup is made yet (the backup area is not built): the journal tells
-// "backup not available" and the open goes on in the maintenance centre.
+// The data file at inDataPath replaced by the one of the archive, extracted into
+// "rollback.tmp" beside it: the damaged file (with its log) kept as inNewName or deleted, and
+// put back when the new one cannot take its place.
+VError RestoreDataFileFromArchive(const VString& inArchive, const std::string& inDataPath, const std::string& inNewName, bool inKeep)
+{
+	const fs::path data(inDataPath);
+	const fs::path work = data.parent_path() / "rollback.tmp";
+	std::error_code ec;
+	fs::remove_all(work, ec);
+	VString structure;
+	VString restored;
+	VError err = RestoreArchive(inArchive, VString((work.string() + "/").c_str()), structure, restored);
+	if (err == VE_OK && restored.IsEmpty())
+		err = VE_FILE_NOT_FOUND;
+	if (err == VE_OK) {
+		const fs::path kept = data.parent_path() / inNewName;
+		std::vector<std::pair<fs::path, fs::path>> moved;
+		for (const char* suffix : { "", "-wal", "-shm" }) {
+			const fs::path from(inDataPath + suffix);
+			if (!fs::exists(from, ec))
+				continue;
+			// A log left beside the restored file would be replayed into it: it goes too.
+			const fs::path to(kept.string() + suffix);
+			fs::rename(from, to, ec);
+			if (ec) {
+				err = VE_DBQZ_CANNOT_OPEN_FILE;
+				break;
+			}
+			moved.emplace_back(from, to);
+		}
+		if (err == VE_OK) {
+			fs::rename(fs::path(restored.ToUTF8()), data, ec);
+			if (ec)
+				err = VE_DBQZ_CANNOT_OPEN_FILE;
+		}
+		if (err != VE_OK) {
+			for (const auto& [from, to] : moved)
+				fs::rename(to, from, ec);
+		} else if (!inKeep) {
+			for (const auto& entry : moved)
+				fs::remove(entry.second, ec);
+		}
+	}
+	fs::remove_all(work, ec);
+	return err;
+}
+
+// The user is asked unless the backup settings restore without asking; no one to ask is a
+// refusal.
+bool AskManualRestore(const VBackupPref* inSettings, const std::string& inNewName, bool& outKeep)
+{
+	outKeep = true;
+	if (inSettings && inSettings->GetSettings().GetAutomaticRestore())
+		return true;
+	IOpeningDialogs& dialogs = OpeningDialogsSlot().Get();
+	return dialogs.CanAsk() && dialogs.AskManualRestore(VString(inNewName.c_str()), outKeep);
+}
+
+// Restore mode: the data file replaced by the one of its last backup, then opened and its
+// journal's later operations integrated; without a backup, or when it is refused or fails, the
+// opening goes on in the maintenance centre. Each outcome is written in the backup journal.
 sWORD RestoreAndIntegrate(VQzDatabase_application_impl& ioDatabase, const VFile& inDataFile)
 {
-	if (VBackupJournal* journal = OpeningJournal(ioDatabase)) {
-		const VTime now = VTime::Now();
-		journal->LogAutomaticRestore(VString(), now, now, VString(("backup not available for " + PathOf(&inDataFile)).c_str()));
+	const std::string dataPath = PathOf(&inDataFile);
+	const fs::path data(dataPath);
+	InstallBackupTexts();
+	VString archive;
+	VBackupPref* settings = nullptr;
+	if (CDBQzDatabase* base = ioDatabase.GetEngineDatabase()) {
+		SetUpBackupSettings(VFilePath(VString(base->GetStructurePath().c_str())), VString(dataPath.c_str()));
+		if ((settings = GetBackupPref()) != nullptr) {
+			(void)settings->Load(false);
+			archive = settings->GetSettings().GetLastBackupPath();
+		}
 	}
-	ioDatabase.AddOpeningNote("restore: backup not available");
-	return kOpenStatusMaintenance;
+	VBackupJournal* journal = OpeningJournal(ioDatabase);
+	const VTime start = VTime::Now();
+	std::error_code ec;
+	if (archive.IsEmpty()) {
+		if (journal)
+			journal->LogAutomaticRestore(VString(), start, VTime::Now(), VString(("backup not available for " + dataPath).c_str()));
+		ioDatabase.AddOpeningNote("restore: backup not available");
+		return kOpenStatusMaintenance;
+	}
+	if (!fs::exists(archive.ToUTF8(), ec)) {
+		if (journal)
+			journal->LogAutomaticRestore(archive, start, VTime::Now(), VE_FILE_NOT_FOUND);
+		ioDatabase.AddOpeningNote("restore: the last backup " + archive.ToUTF8() + " is gone");
+		return kOpenStatusMaintenance;
+	}
+	const std::string newName = data.stem().string() + TimeText(" %Y-%m-%d %Hh%Mm%S.") + data.extension().string().substr(data.has_extension() ? 1 : 0);
+	bool keep = true;
+	if (!AskManualRestore(settings, newName, keep)) {
+		if (journal)
+			journal->LogAutomaticRestore(archive, start, VTime::Now(), VString("disabled by settings/user request"));
+		ioDatabase.AddOpeningNote("restore: refused");
+		return kOpenStatusMaintenance;
+	}
+	const VError err = RestoreDataFileFromArchive(archive, dataPath, newName, keep);
+	if (journal)
+		journal->LogAutomaticRestore(archive, start, VTime::Now(), err);
+	if (err != VE_OK) {
+		ioDatabase.AddOpeningNote("restore: failed (error " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")");
+		return kOpenStatusMaintenance;
+	}
+	ioDatabase.AddOpeningNote("restore: " + archive.ToUTF8() + (keep ? ", the damaged file kept as " + newName : ", the damaged file deleted"));
+	VDatabaseStartupParameters* parameters = ioDatabase.GetStartupParameters();
+	const bool plain = !OpeningDialogsSlot().Get().IsAltKeyHeld();
+	if (OpenDataFileWithEngine(ioDatabase, inDataFile, plain, parameters && parameters->GetAllowNewerData()) != 0)
+		return kOpenStatusMaintenance;
+	if (!CheckPrimaryKeys(ioDatabase))
+		return kOpenStatusCancelled;
+	return CheckJournal(ioDatabase, inDataFile) == kOpenStatusOpened ? sWORD(kOpenStatusOpened) : sWORD(kOpenStatusMaintenance);
 }
 
 void RememberDataFile(VQzDatabase_application_impl& ioDatabase, const VFile& inDataFile)

@@ -1,6 +1,9 @@
 #include "OpeningFixture.h"
 
+#include "backup/archive/VArchiveStreamWrapper.h"
 #include "backup/run/JournalFileSettings.h"
+#include "backup/run/VBackupModule.h"
+#include "backup/run/VBackupPref.h"
 #include "backup/run/VBackupScheduler.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/OpeningDialogs.h"
@@ -86,6 +89,12 @@ public:
 		outChoice = fChoice;
 		return fAccept;
 	}
+	bool AskManualRestore(const VString& inNewName, bool& outKeep) override
+	{
+		fRestoreNames.push_back(inNewName.ToUTF8());
+		outKeep = fKeep;
+		return fAccept;
+	}
 	bool AskForJournal(const VFilePath& inMissing, VFilePath& outPath, sLONG& outChoice) override
 	{
 		fMissing.push_back(inMissing.GetNativePath());
@@ -99,7 +108,24 @@ public:
 	std::string fJournal;
 	sLONG fJournalChoice = 0;
 	std::vector<std::string> fMissing;
+	bool fKeep = true;
+	std::vector<std::string> fRestoreNames;
 };
+
+// Records saved in the Customers table through the engine, numbered from inFirst.
+void SaveCustomers(CDBQzDatabase* inBase, int inFirst, int inCount)
+{
+	VRefPtr<CDBQzContext> context(inBase->NewContext(), false);
+	VRefPtr<CDBQzBaseContext> baseContext;
+	baseContext.Adopt(context->OpenBaseContext());
+	VRefPtr<CDBQzTable> customers(inBase->RetainTable(1), false);
+	for (int i = inFirst; i < inFirst + inCount; ++i) {
+		VRefPtr<CDBQzRecord> record = customers->NewRecord(baseContext.Get()).ValueOr(nullptr);
+		ASSERT_TRUE(record);
+		record->GetFieldValue(1).GetValue()->FromLong(i);
+		ASSERT_EQ(record->Save(), VE_OK);
+	}
+}
 
 } // namespace
 
@@ -461,6 +487,110 @@ TEST_F(DataFileOpening, WithoutItsJournalTheDataFileTakesAnotherANewOneOrNone)
 			Close();
 		}
 	}
+}
+
+TEST_F(DataFileOpening, RestoreModeReplacesTheDataFileByItsLastBackupAndIntegratesTheJournal)
+{
+	MakeApplication("App.QzB", "");
+	auto parameters = Parameters("App.QzB", "App.QzD");
+	parameters->SetUseJournalFile(kJournalYes);
+	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	SaveCustomers(fDatabase->GetEngineDatabase(), 0, 3);
+	Close();
+	// The backup: an archive of the data file with three records; two more saved after it.
+	const std::string archive = Path("Backups/App[0001].QZBK");
+	fs::create_directories(Path("Backups"));
+	{
+		VArchiveStreamWrapper writer;
+		writer.SetBasePath(VFilePath(VString((fFolder.GetPath().string() + "/").c_str())));
+		VRefPtr<VFile> data(FileAt(Path("App.QzD")));
+		ASSERT_EQ(writer.AddFile(data.Get(), VString("DataFile")), VE_OK);
+		VRefPtr<VFile> out(FileAt(archive));
+		writer.SetArchiveFile(out.Get());
+		ASSERT_EQ(writer.Proceed(), VE_OK);
+	}
+	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+	SaveCustomers(fDatabase->GetEngineDatabase(), 3, 2);
+	Close();
+	const std::string journal = ReadAll(Path("App.journal"));
+	const std::string table = "t" + Trimmed(qztest::RunSQLite3(Path("App.QzB"), "SELECT number FROM qz_tables WHERE name = 'Customers'"));
+	fs::copy_file(Path("App.QzD"), Path("Whole.QzD"));
+
+	struct Case {
+		const char* fName;
+		bool fAutomatic;
+		bool fAccept;
+		bool fKeep;
+		bool fArchiveThere;
+		sWORD fStatus;
+		const char* fResult; // of the backup journal's restore entry
+		const char* fCount; // the records of the data file after
+		bool fDamagedKept;
+	};
+	const Case cases[] = {
+		{ "automatic", true, false, true, true, kOpenStatusOpened, "Result: OK", "5", true },
+		{ "asked, deleting the damaged file", false, true, false, true, kOpenStatusOpened, "Result: OK", "5", false },
+		{ "asked, refused", false, false, true, true, kOpenStatusMaintenance, "Result: disabled by settings/user request", nullptr, false },
+		{ "the archive gone", true, true, true, false, kOpenStatusMaintenance, "Result: file not found", nullptr, false },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fName);
+		for (auto& entry : fs::directory_iterator(fFolder.GetPath()))
+			if (entry.path().filename().string().rfind("App 20", 0) == 0)
+				fs::remove(entry.path());
+		fs::remove_all(fFolder.GetPath() / "Logs");
+		fs::copy_file(Path("Whole.QzD"), Path("App.QzD"), fs::copy_options::overwrite_existing);
+		std::ofstream(Path("App.journal"), std::ios::binary) << journal;
+		fs::resize_file(Path("App.QzD"), fs::file_size(Path("App.QzD")) / 2);
+		const std::string damaged = ReadAll(Path("App.QzD"));
+		if (!c.fArchiveThere)
+			fs::rename(archive, archive + ".away");
+		SetUpBackupSettings(VFilePath(VString(Path("App.QzB").c_str())), VString(Path("App.QzD").c_str()));
+		ASSERT_NE(GetBackupPref(), nullptr);
+		GetBackupPref()->GetSettings().SetLastBackupPath(VString(archive.c_str()));
+		GetBackupPref()->GetSettings().SetAutomaticRestore(c.fAutomatic);
+		ASSERT_EQ(GetBackupPref()->Save(nullptr, false), VE_OK);
+		AnsweringDialogs dialogs;
+		dialogs.fAccept = c.fAccept;
+		dialogs.fKeep = c.fKeep;
+		StServiceInstaller<IOpeningDialogs> installed(OpeningDialogsSlot(), &dialogs);
+
+		ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusRestore);
+		VRefPtr<VDatabaseStartupParameters> restore(TakeScheduledReopen(), false);
+		ASSERT_TRUE(restore);
+		EXPECT_EQ(Open(restore.Get()), c.fStatus);
+		EXPECT_EQ(dialogs.fRestoreNames.size(), size_t(!c.fAutomatic && c.fArchiveThere ? 1 : 0));
+		Close();
+		VRefPtr<VDatabaseStartupParameters> next(TakeScheduledReopen(), false);
+		std::string log;
+		for (auto& entry : fs::recursive_directory_iterator(fFolder.GetPath()))
+			if (entry.path().filename() == "Backup Journal[001].txt")
+				log = ReadAll(entry.path());
+		EXPECT_NE(log.find("*** Automatic Full Backup Restore"), std::string::npos) << log;
+		EXPECT_NE(log.find(c.fResult), std::string::npos) << log;
+		EXPECT_FALSE(fs::exists(Path("rollback.tmp")));
+		std::vector<fs::path> kept;
+		for (auto& entry : fs::directory_iterator(fFolder.GetPath()))
+			if (entry.path().filename().string().rfind("App 20", 0) == 0)
+				kept.push_back(entry.path());
+		if (c.fCount) {
+			EXPECT_EQ(Trimmed(qztest::RunSQLite3(Path("App.QzD"), "PRAGMA integrity_check; SELECT count(*) FROM " + table)), std::string("ok\n") + c.fCount);
+			ASSERT_EQ(kept.size(), size_t(c.fDamagedKept ? 1 : 0));
+			if (c.fDamagedKept) {
+				EXPECT_EQ(kept[0].extension(), ".QzD") << kept[0];
+				EXPECT_EQ(ReadAll(kept[0]), damaged);
+				if (!dialogs.fRestoreNames.empty()) {
+					EXPECT_EQ(dialogs.fRestoreNames[0], kept[0].filename().string());
+				}
+			}
+		} else {
+			EXPECT_EQ(ReadAll(Path("App.QzD")), damaged) << "nothing replaced";
+			EXPECT_TRUE(kept.empty());
+		}
+		if (!c.fArchiveThere)
+			fs::rename(archive + ".away", archive);
+	}
+	ReleaseBackupModule();
 }
 
 TEST_F(DataFileOpening, DataFileOfALaterFormatIsRefusedNotRestoredUnlessTheParametersAllowIt)
