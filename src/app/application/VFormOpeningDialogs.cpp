@@ -20,7 +20,6 @@
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
-#include <cstdio>
 #include <filesystem>
 
 using namespace ulmo;
@@ -341,9 +340,9 @@ bool VFormOpeningDialogs::RunAltKeyDialog(VDatabaseStartupParameters& ioParamete
 			return false;
 		}
 		case kAltOpenRestore:
-			// Restoring from a backup is not built: nothing opens.
-			std::fprintf(stderr, "qz: restoring from a backup is not built: nothing is opened\n");
-			return false;
+			// The data file is replaced by its last backup as the opening goes on.
+			ioParameters.SetDataOpeningMode(kDataOpeningRestore);
+			return true;
 	}
 	return false;
 }
