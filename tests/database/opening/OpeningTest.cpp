@@ -112,12 +112,16 @@ public:
 	std::vector<std::string> fRestoreNames;
 };
 
-// Records saved in the Customers table through the engine, numbered from inFirst.
-void SaveCustomers(CDBQzDatabase* inBase, int inFirst, int inCount)
+// Records saved in the Customers table through the engine, numbered from inFirst, in one
+// transaction when asked.
+void SaveCustomers(CDBQzDatabase* inBase, int inFirst, int inCount, bool inTransaction = false)
 {
 	VRefPtr<CDBQzContext> context(inBase->NewContext(), false);
 	VRefPtr<CDBQzBaseContext> baseContext;
 	baseContext.Adopt(context->OpenBaseContext());
+	if (inTransaction) {
+		ASSERT_EQ(baseContext->StartTransaction(), VE_OK);
+	}
 	VRefPtr<CDBQzTable> customers(inBase->RetainTable(1), false);
 	for (int i = inFirst; i < inFirst + inCount; ++i) {
 		VRefPtr<CDBQzRecord> record = customers->NewRecord(baseContext.Get()).ValueOr(nullptr);
@@ -125,18 +129,43 @@ void SaveCustomers(CDBQzDatabase* inBase, int inFirst, int inCount)
 		record->GetFieldValue(1).GetValue()->FromLong(i);
 		ASSERT_EQ(record->Save(), VE_OK);
 	}
+	if (inTransaction) {
+		ASSERT_EQ(baseContext->ValidateTransaction(), VE_OK);
+	}
 }
 
 } // namespace
 
-class DataFileOpening : public OpeningFixture {};
+class DataFileOpening : public OpeningFixture {
+protected:
+	// App.QzB with a new data file and its journal, left open.
+	void OpenNewJournaledApplication()
+	{
+		MakeApplication("App.QzB", "");
+		auto parameters = Parameters("App.QzB", "App.QzD");
+		parameters->SetUseJournalFile(kJournalYes);
+		ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	}
+	// What the backup journal holds (empty without one).
+	std::string BackupJournalText() const
+	{
+		for (auto& entry : fs::recursive_directory_iterator(fFolder.GetPath()))
+			if (entry.path().filename() == "Backup Journal[001].txt")
+				return ReadAll(entry.path());
+		return std::string();
+	}
+	// App.QzD made a copy of the file again, without a log of its own.
+	void PutDataFileBack(const std::string& inCopy)
+	{
+		for (const char* extra : { "-wal", "-shm" })
+			fs::remove(Path(std::string("App.QzD") + extra));
+		fs::copy_file(Path(inCopy), Path("App.QzD"), fs::copy_options::overwrite_existing);
+	}
+};
 
 TEST_F(DataFileOpening, NewDataFileWithJournalNamesItsUUIDAndAttachesOnReopen)
 {
-	MakeApplication("App.QzB", "");
-	auto parameters = Parameters("App.QzB", "App.QzD");
-	parameters->SetUseJournalFile(kJournalYes);
-	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	OpenNewJournaledApplication();
 	EXPECT_TRUE(HasNote("data: created with journal App.journal"));
 	EXPECT_TRUE(fDatabase->IsDataWritable());
 	Close();
@@ -179,10 +208,7 @@ TEST_F(DataFileOpening, JournalChoiceDecidesTheJournalOfANewDataFile)
 
 TEST_F(DataFileOpening, JournalOfAnotherDataFileIsNotAttached)
 {
-	MakeApplication("App.QzB", "");
-	auto parameters = Parameters("App.QzB", "App.QzD");
-	parameters->SetUseJournalFile(kJournalYes);
-	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	OpenNewJournaledApplication();
 	Close();
 	fs::create_directories(Path("other"));
 	MakeApplication("other/App.QzB", "");
@@ -282,10 +308,7 @@ TEST_F(DataFileOpening, JournalResetKeepsTheOldJournalAndJournalingGoesOn)
 	const VValueBag* journal = properties->GetUniqueElement("journal_file");
 	ASSERT_NE(journal, nullptr);
 	EXPECT_TRUE(journal->GetBoolOrDefault("journal_file_enabled", false));
-	std::string log;
-	for (auto& entry : fs::recursive_directory_iterator(fFolder.GetPath()))
-		if (entry.path().filename() == "Backup Journal[001].txt")
-			log = ReadAll(entry.path());
+	const std::string log = BackupJournalText();
 	EXPECT_NE(log.find("*** New log file created.\r\nStarting : "), std::string::npos) << log;
 	Close();
 
@@ -337,32 +360,14 @@ TEST_F(DataFileOpening, JournalAheadOfTheDataFileIsResetAndJournalingGoesOn)
 
 TEST_F(DataFileOpening, AJournalAheadOfTheDataFileIsIntegratedAsTheSettingsOrTheUserSay)
 {
-	MakeApplication("App.QzB", "");
-	auto parameters = Parameters("App.QzB", "App.QzD");
-	parameters->SetUseJournalFile(kJournalYes);
-	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	OpenNewJournaledApplication();
 	Close();
 	// The data file as an older copy has it; then five records saved, the last two in a
 	// transaction, in the journal only once the copy is back.
 	fs::copy_file(Path("App.QzD"), Path("Before.QzD"));
 	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
-	{
-		CDBQzDatabase* base = fDatabase->GetEngineDatabase();
-		VRefPtr<CDBQzContext> context(base->NewContext(), false);
-		VRefPtr<CDBQzBaseContext> baseContext;
-		baseContext.Adopt(context->OpenBaseContext());
-		VRefPtr<CDBQzTable> customers(base->RetainTable(1), false);
-		for (int i = 0; i < 5; ++i) {
-			if (i == 3) {
-				ASSERT_EQ(baseContext->StartTransaction(), VE_OK);
-			}
-			VRefPtr<CDBQzRecord> record = customers->NewRecord(baseContext.Get()).ValueOr(nullptr);
-			ASSERT_TRUE(record);
-			record->GetFieldValue(1).GetValue()->FromLong(i);
-			ASSERT_EQ(record->Save(), VE_OK);
-		}
-		ASSERT_EQ(baseContext->ValidateTransaction(), VE_OK);
-	}
+	SaveCustomers(fDatabase->GetEngineDatabase(), 0, 3);
+	SaveCustomers(fDatabase->GetEngineDatabase(), 3, 2, true);
 	Close();
 	const std::string journal = ReadAll(Path("App.journal"));
 	const std::string table = "t" + Trimmed(qztest::RunSQLite3(Path("App.QzB"), "SELECT number FROM qz_tables WHERE name = 'Customers'"));
@@ -386,9 +391,7 @@ TEST_F(DataFileOpening, AJournalAheadOfTheDataFileIsIntegratedAsTheSettingsOrThe
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fName);
-		for (const char* extra : { "-wal", "-shm" })
-			fs::remove(Path(std::string("App.QzD") + extra));
-		fs::copy_file(Path("Before.QzD"), Path("App.QzD"), fs::copy_options::overwrite_existing);
+		PutDataFileBack("Before.QzD");
 		for (auto& entry : fs::directory_iterator(fFolder.GetPath()))
 			if (entry.path().extension() == ".journal" && entry.path().filename() != "App.journal")
 				fs::remove(entry.path());
@@ -408,10 +411,7 @@ TEST_F(DataFileOpening, AJournalAheadOfTheDataFileIsIntegratedAsTheSettingsOrThe
 		EXPECT_EQ(next != nullptr, c.fStatus == kOpenStatusRestore);
 		EXPECT_EQ(SawAlert("ErrorDuringIntegration"), c.fStatus != kOpenStatusOpened);
 		EXPECT_EQ(Trimmed(qztest::RunSQLite3(Path("App.QzD"), "SELECT count(*) FROM " + table)), c.fCount);
-		std::string log;
-		for (auto& entry : fs::recursive_directory_iterator(fFolder.GetPath()))
-			if (entry.path().filename() == "Backup Journal[001].txt")
-				log = ReadAll(entry.path());
+		const std::string log = BackupJournalText();
 		if (c.fEntry) {
 			EXPECT_NE(log.find(c.fEntry), std::string::npos) << log;
 		}
@@ -429,10 +429,7 @@ TEST_F(DataFileOpening, AJournalAheadOfTheDataFileIsIntegratedAsTheSettingsOrThe
 
 TEST_F(DataFileOpening, WithoutItsJournalTheDataFileTakesAnotherANewOneOrNone)
 {
-	MakeApplication("App.QzB", "");
-	auto parameters = Parameters("App.QzB", "App.QzD");
-	parameters->SetUseJournalFile(kJournalYes);
-	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	OpenNewJournaledApplication();
 	Close();
 	fs::copy_file(Path("App.QzD"), Path("Kept.QzD"));
 	fs::rename(Path("App.journal"), Path("Moved.journal"));
@@ -453,9 +450,7 @@ TEST_F(DataFileOpening, WithoutItsJournalTheDataFileTakesAnotherANewOneOrNone)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.fName);
-		for (const char* extra : { "-wal", "-shm" })
-			fs::remove(Path(std::string("App.QzD") + extra));
-		fs::copy_file(Path("Kept.QzD"), Path("App.QzD"), fs::copy_options::overwrite_existing);
+		PutDataFileBack("Kept.QzD");
 		AnsweringDialogs dialogs;
 		dialogs.fAccept = c.fAccept;
 		dialogs.fJournalChoice = c.fChoice;
@@ -491,10 +486,7 @@ TEST_F(DataFileOpening, WithoutItsJournalTheDataFileTakesAnotherANewOneOrNone)
 
 TEST_F(DataFileOpening, RestoreModeReplacesTheDataFileByItsLastBackupAndIntegratesTheJournal)
 {
-	MakeApplication("App.QzB", "");
-	auto parameters = Parameters("App.QzB", "App.QzD");
-	parameters->SetUseJournalFile(kJournalYes);
-	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	OpenNewJournaledApplication();
 	SaveCustomers(fDatabase->GetEngineDatabase(), 0, 3);
 	Close();
 	// The backup: an archive of the data file with three records; two more saved after it.
@@ -562,10 +554,7 @@ TEST_F(DataFileOpening, RestoreModeReplacesTheDataFileByItsLastBackupAndIntegrat
 		EXPECT_EQ(dialogs.fRestoreNames.size(), size_t(!c.fAutomatic && c.fArchiveThere ? 1 : 0));
 		Close();
 		VRefPtr<VDatabaseStartupParameters> next(TakeScheduledReopen(), false);
-		std::string log;
-		for (auto& entry : fs::recursive_directory_iterator(fFolder.GetPath()))
-			if (entry.path().filename() == "Backup Journal[001].txt")
-				log = ReadAll(entry.path());
+		const std::string log = BackupJournalText();
 		EXPECT_NE(log.find("*** Automatic Full Backup Restore"), std::string::npos) << log;
 		EXPECT_NE(log.find(c.fResult), std::string::npos) << log;
 		EXPECT_FALSE(fs::exists(Path("rollback.tmp")));

@@ -1,9 +1,11 @@
-// The opening's restore offer "BackupRestoreManual" on a headless desk: its message names the
-// file the damaged one becomes, it opens on keeping that file, and the radio button clicked
-// last before "b_next" is the choice.
+// The opening's questions on a headless desk: "BackupIntegrat" opens on integrating and the
+// radio button chosen when OK is clicked is the answer; "BackupRestoreManual" names the file
+// the damaged one becomes, opens on keeping it, and the radio button clicked last before
+// "b_next" is the choice.
 
 #include "support/DialogProcessFixture.h"
 
+#include "forms/dialogs/IntegrateDialog.h"
 #include "forms/dialogs/ManualRestoreDialog.h"
 #include "forms/dialogs/VQzDialog.h"
 
@@ -16,11 +18,41 @@ using namespace ulmo;
 
 namespace {
 
-using ManualRestoreDialog = DialogProcessFixture;
+using OpeningQuestions = DialogProcessFixture;
 
 } // namespace
 
-TEST_F(ManualRestoreDialog, TheMessageNamesTheKeptFileAndTheLastClickChooses)
+TEST_F(OpeningQuestions, TheIntegrationQuestionOpensOnIntegratingAndTheButtonChosenAnswers)
+{
+	struct Case {
+		const char* fName;
+		sLONG fIntegrate;
+		sLONG fChoice;
+	};
+	RunInDialogProcess([&](VDBLanguageContext* inContext) {
+		for (const Case& c : { Case { "integrate", 1, kIntegrateChoiceIntegrate }, Case { "reset", 0, kIntegrateChoiceReset } }) {
+			SCOPED_TRACE(c.fName);
+			sLONG choice = 0;
+			VBackupIntegrateDelegate delegate(choice);
+			VRefPtr<VQzDialog> dialog(OpenInternalDialogInContext(inContext, VString("BackupIntegrat"), &delegate, false), false);
+			ASSERT_TRUE(dialog) << "the shipped form opens";
+			delegate.OnDialogShown(dialog.Get());
+			EXPECT_EQ(choice, kIntegrateChoiceIntegrate);
+			EXPECT_EQ(dialog->GetLongVariable("br_Integrate"), 1);
+			EXPECT_EQ(dialog->GetLongVariable("br_Reset"), 0);
+			EXPECT_FALSE(delegate.IsAccepted());
+
+			dialog->SetLongVariable("br_Integrate", c.fIntegrate);
+			dialog->SetLongVariable("br_Reset", 1 - c.fIntegrate);
+			delegate.OnObjectCommand(dialog.Get(), dialog->FindFormObject("b_OK"), VString("b_OK"));
+			EXPECT_EQ(choice, c.fChoice);
+			EXPECT_TRUE(delegate.IsAccepted());
+			EXPECT_TRUE(dialog->IsAccepted());
+		}
+	});
+}
+
+TEST_F(OpeningQuestions, TheRestoreOfferNamesTheKeptFileAndTheLastClickChooses)
 {
 	struct Case {
 		const char* fName;
