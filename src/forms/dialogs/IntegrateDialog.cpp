@@ -2,6 +2,8 @@
 
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/objects/VFormObject.h"
+#include "platform/panes/VPaneEvent.h"
 
 using namespace ulmo;
 
@@ -27,6 +29,12 @@ void VBackupIntegrateDelegate::TakeChoice(VQzDialog* inDialog)
 void VBackupIntegrateDelegate::OnDialogAccepted(VQzDialog* inDialog)
 {
 	TakeChoice(inDialog);
+}
+
+void VBackupIntegrateDelegate::OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const VPaneEvent& inEvent)
+{
+	if (inObject && inEvent.fType == kMouseUpEvent)
+		OnObjectCommand(inDialog, inObject, inObject->GetName());
 }
 
 void VBackupIntegrateDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject*, const VString& inObjectName)

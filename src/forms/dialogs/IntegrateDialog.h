@@ -19,6 +19,8 @@ public:
 
 	void OnDialogShown(VQzDialog* inDialog) override;
 	void OnDialogAccepted(VQzDialog* inDialog) override;
+	// A click is the object's command.
+	void OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VPaneEvent& inEvent) override;
 	void OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VString& inObjectName) override;
 
 	bool IsAccepted() const { return fAccepted; }

@@ -3,6 +3,8 @@
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/FileDialog.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/objects/VFormObject.h"
+#include "platform/panes/VPaneEvent.h"
 
 #include <vector>
 
@@ -39,6 +41,12 @@ VJournalOpenCreateDelegate::VJournalOpenCreateDelegate(const VFilePath* inMissin
 		fDefaultName.AppendCString(".");
 		fDefaultName.AppendString(kJournalExtension);
 	}
+}
+
+void VJournalOpenCreateDelegate::OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const VPaneEvent& inEvent)
+{
+	if (inObject && inEvent.fType == kMouseUpEvent)
+		OnObjectCommand(inDialog, inObject, inObject->GetName());
 }
 
 void VJournalOpenCreateDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject*, const VString& inObjectName)

@@ -19,6 +19,8 @@ public:
 	// inMissing: the journal file not found (null: none), whose name the new file proposes.
 	explicit VJournalOpenCreateDelegate(const ulmo::VFilePath* inMissing);
 
+	// A click is the object's command.
+	void OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VPaneEvent& inEvent) override;
 	void OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VString& inObjectName) override;
 
 	const ulmo::VString& GetDefaultName() const { return fDefaultName; }

@@ -3,6 +3,8 @@
 #include "backup/run/VBackupModule.h"
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/objects/VFormObject.h"
+#include "platform/panes/VPaneEvent.h"
 
 using namespace ulmo;
 
@@ -18,6 +20,12 @@ void VBackupRestoreManualDelegate::OnDialogShown(VQzDialog* inDialog)
 	inDialog->SetLongVariable("rd_Rename", 1);
 	inDialog->SetLongVariable("rd_Delete", 0);
 	inDialog->SetObjectsVisible("thermo_Restore", false, false);
+}
+
+void VBackupRestoreManualDelegate::OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const VPaneEvent& inEvent)
+{
+	if (inObject && inEvent.fType == kMouseUpEvent)
+		OnObjectCommand(inDialog, inObject, inObject->GetName());
 }
 
 void VBackupRestoreManualDelegate::OnObjectCommand(VQzDialog* inDialog, VFormObject*, const VString& inObjectName)

@@ -13,6 +13,8 @@ constexpr ulmo::sLONG kManualRestoreDelete = 2;
 class VBackupRestoreManualDelegate final : public IQzDialogDelegate {
 public:
 	void OnDialogShown(VQzDialog* inDialog) override;
+	// A click is the object's command.
+	void OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VPaneEvent& inEvent) override;
 	void OnObjectCommand(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VString& inObjectName) override;
 
 	void SetMessage(const ulmo::VString& inMessage) { fMessage = inMessage; }
