@@ -1,11 +1,13 @@
 // "Backup.xml" read and written by the backup settings, the record's wire form, and the
 // stored forms of the destination folder.
 
+#include "backup/run/VBackupModule.h"
 #include "backup/run/VBackupPref.h"
 #include "platform/base/VPtrStream.h"
 #include "platform/base/VValueBag.h"
 #include "platform/markup/VPreferences.h"
 #include "runtime/bags/BagAttributeKey.h"
+#include "runtime/dialogs/Alerts.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace ulmo;
 
@@ -27,12 +30,27 @@ std::string ReadAll(const fs::path& inPath)
 	return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The host database's texts as the settings keep them.
+class RecordingTexts : public IBackupTextStore {
+public:
+	bool GetBackupText(EBackupText, VString&) override { return false; }
+	void SetBackupText(EBackupText inText, const VString& inValue) override { fWritten.emplace_back(inText, inValue.ToUTF8()); }
+	std::vector<std::pair<EBackupText, std::string>> fWritten;
+};
+
 class BackupXml : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
 		std::ofstream(Path("App.QzB")) << "";
 		fPref = std::make_unique<VBackupPref>(VFilePath(VString(Path("App.QzB").c_str())), VString(Path("App.QzD").c_str()));
+		fOldSink = SetAlertSink([this](const AlertRecord& inAlert) { fAlerts.push_back(inAlert.fText.ToUTF8()); });
+		SetBackupTextStore(&fTexts);
+	}
+	void TearDown() override
+	{
+		SetBackupTextStore(nullptr);
+		SetAlertSink(fOldSink);
 	}
 	std::string Path(const std::string& inName) const { return (fFolder.GetPath() / inName).string(); }
 	fs::path SettingsFile() const { return fFolder.GetPath() / "Preferences" / "Backup" / "Backup.xml"; }
@@ -53,6 +71,9 @@ protected:
 
 	qztest::TempFolder fFolder{ "qz-backup-settings" };
 	std::unique_ptr<VBackupPref> fPref;
+	RecordingTexts fTexts;
+	std::vector<std::string> fAlerts;
+	AlertSink fOldSink;
 };
 
 TEST_F(BackupXml, TheOldRedundancyKeyIsReadAndTheNewOneWritten)
@@ -175,15 +196,43 @@ TEST_F(BackupXml, AnUnreadableFileIsLeftAsItIs)
 	ASSERT_EQ(fPref->Load(false), VE_OK);
 	EXPECT_FALSE(fPref->GetLastReadError().IsEmpty());
 	EXPECT_EQ(Settings().GetCompression(), 1);
+	// The user is told which file and why, at the load and at the save that refuses it.
+	const std::string alert = SettingsFile().string() + "\r\n" + fPref->GetLastReadError().ToUTF8();
+	EXPECT_EQ(fAlerts, std::vector<std::string>{ alert });
 	EXPECT_NE(fPref->Save(nullptr, false), VE_OK);
+	EXPECT_EQ(fAlerts, (std::vector<std::string>{ alert, alert }));
 	EXPECT_EQ(ReadAll(SettingsFile()), "<PreferencesQz><Backup>");
 	// The settings text replaces it whole.
 	ASSERT_EQ(fPref->WriteSettingsText(VString("<PreferencesQz><Backup/></PreferencesQz>")), VE_OK);
 	ASSERT_EQ(fPref->Load(false), VE_OK);
 	EXPECT_TRUE(fPref->GetLastReadError().IsEmpty());
+	EXPECT_EQ(fAlerts.size(), 2u) << "a readable file alerts nothing";
 	VString text;
 	ASSERT_EQ(fPref->GetSettingsText(text), VE_OK);
 	EXPECT_NE(text.ToUTF8().find("<CompressionRate>None</CompressionRate>"), std::string::npos);
+}
+
+TEST_F(BackupXml, TheDatabaseKeepsThePathOfTheSettingsFileUsed)
+{
+	const std::pair<EBackupText, std::string> kept{ EBackupText::kSettingsPath, SettingsFile().string() };
+	ASSERT_EQ(fPref->Load(false), VE_OK);
+	EXPECT_TRUE(fTexts.fWritten.empty()) << "no file, none made";
+	ASSERT_EQ(fPref->Load(true), VE_OK);
+	ASSERT_TRUE(fs::exists(SettingsFile()));
+	EXPECT_EQ(fTexts.fWritten, std::vector{ kept }) << "the defaults saved";
+	fTexts.fWritten.clear();
+	ASSERT_EQ(fPref->Load(false), VE_OK);
+	EXPECT_EQ(fTexts.fWritten, std::vector{ kept }) << "an existing file read";
+	// A copy into another file, as the settings text makes one, is not the database's file.
+	fTexts.fWritten.clear();
+	VString text;
+	ASSERT_EQ(fPref->GetSettingsText(text), VE_OK);
+	EXPECT_TRUE(fTexts.fWritten.empty());
+	// Kept even when the file cannot be read: it is the one the database uses.
+	std::ofstream(SettingsFile()) << "<PreferencesQz>";
+	ASSERT_EQ(fPref->Load(false), VE_OK);
+	EXPECT_EQ(fTexts.fWritten, std::vector{ kept });
+	EXPECT_EQ(fAlerts.size(), 1u);
 }
 
 TEST_F(BackupXml, SizeEstimateFollowsTheDataFile)

@@ -94,6 +94,8 @@ const std::map<std::string, std::function<void(VBackupSettings&, sLONG)>>& Sette
 		{ "retry_at_next_date", &VBackupSettings::SetRetryAtNextScheduledDate },
 		{ "abort_if_fails", &VBackupSettings::SetAbortIfBackupFails },
 		{ "only_if_changed", &VBackupSettings::SetBackupOnlyIfDataChanged },
+		{ "automatic_restore", &VBackupSettings::SetAutomaticRestore },
+		{ "automatic_integration", &VBackupSettings::SetAutomaticLogIntegration },
 		{ "weekly_day", [](VBackupSettings& s, sLONG inDay) { s.SetSingleWeeklyDay(inDay, s.GetWeekdayTime(inDay)); } },
 	};
 	return setters;

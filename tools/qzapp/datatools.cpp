@@ -74,7 +74,7 @@ int CommandVerifyData(const std::vector<std::string>& inArgs)
 	VError err = tool.GetLogFilePath(log);
 	if (err == VE_OK)
 		err = tool.Run();
-	const bool sound = err == VE_OK && tool.GetFeedback() && !tool.GetFeedback()->HasSeenErrors();
+	const bool sound = err == VE_OK && tool.GetFeedback() && !tool.HasSeenErrors();
 	nlohmann::json out = { { "result", NATIVE_ERRCODE_FROM_VERROR(err) }, { "sound", sound }, { "log", log } };
 	std::cout << out.dump() << "\n";
 	return sound ? 0 : 1;

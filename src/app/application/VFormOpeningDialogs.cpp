@@ -6,6 +6,9 @@
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/FileDialog.h"
+#include "forms/dialogs/IntegrateDialog.h"
+#include "forms/dialogs/JournalFileDialog.h"
+#include "forms/dialogs/ManualRestoreDialog.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/objects/VFormObject.h"
 #include "platform/base/VFile.h"
@@ -17,7 +20,6 @@
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
-#include <cstdio>
 #include <filesystem>
 
 using namespace ulmo;
@@ -282,6 +284,21 @@ VFilePath VFormOpeningDialogs::ShowMissingDataFileDialog(const VFilePath& inStru
 	return dialog.GetChosenFile();
 }
 
+bool VFormOpeningDialogs::AskIntegration(sLONG& outChoice)
+{
+	return RunIntegrateDialog(outChoice);
+}
+
+bool VFormOpeningDialogs::AskForJournal(const VFilePath& inMissing, VFilePath& outPath, sLONG& outChoice)
+{
+	return RunLogFileNotFoundDialog(&inMissing, outPath, outChoice);
+}
+
+bool VFormOpeningDialogs::AskManualRestore(const VString& inNewName, bool& outKeep)
+{
+	return RunManualRestoreDialog(inNewName, outKeep);
+}
+
 bool VFormOpeningDialogs::IsAltKeyHeld()
 {
 	return CanAsk() && VEventMgr::IsAlternateKeyDown();
@@ -323,9 +340,9 @@ bool VFormOpeningDialogs::RunAltKeyDialog(VDatabaseStartupParameters& ioParamete
 			return false;
 		}
 		case kAltOpenRestore:
-			// Restoring from a backup is not built: nothing opens.
-			std::fprintf(stderr, "qz: restoring from a backup is not built: nothing is opened\n");
-			return false;
+			// The data file is replaced by its last backup as the opening goes on.
+			ioParameters.SetDataOpeningMode(kDataOpeningRestore);
+			return true;
 	}
 	return false;
 }

@@ -91,6 +91,9 @@ public:
 	ulmo::VFilePath ShowMissingDataFileDialog(const ulmo::VFilePath& inStructure, bool& outCreate, bool inOfferCreate, bool inMaintenance, bool& outNoData, bool& outShown) override;
 	bool IsAltKeyHeld() override;
 	bool RunAltKeyDialog(VDatabaseStartupParameters& ioParameters) override;
+	bool AskIntegration(ulmo::sLONG& outChoice) override;
+	bool AskForJournal(const ulmo::VFilePath& inMissing, ulmo::VFilePath& outPath, ulmo::sLONG& outChoice) override;
+	bool AskManualRestore(const ulmo::VString& inNewName, bool& outKeep) override;
 
 private:
 	VQzApplication* fApplication;

@@ -19,6 +19,7 @@ struct BackupModule {
 	sWORD fStatus = kBackupStatusUnknown;
 	bool fRunning = false;
 	BackupStringSource fStrings;
+	IBackupTextStore* fTexts = nullptr;
 };
 
 BackupModule& Module()
@@ -134,6 +135,16 @@ void GetBackupStatusText(VString& outText)
 	for (const StatusText& entry : kStatusTexts)
 		if (entry.fCode == GetBackupStatus())
 			outText = GetBackupString(entry.fItem, entry.fDefault);
+}
+
+void SetBackupTextStore(IBackupTextStore* inStore)
+{
+	Module().fTexts = inStore;
+}
+
+IBackupTextStore* GetBackupTextStore()
+{
+	return Module().fTexts;
 }
 
 bool IsBackupRunning()

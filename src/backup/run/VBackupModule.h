@@ -49,6 +49,23 @@ void SetBackupStringSource(BackupStringSource inSource);
 VString GetBackupString(sLONG inItem, const char* inDefault);
 VString GetBackupString3039(sLONG inItem, const char* inDefault);
 
+// The texts the backup keeps with the host database, each cut to 255 bytes: the path of the
+// settings file last used and the path of the last backup archive.
+enum class EBackupText { kSettingsPath, kLastBackupPath };
+class IBackupTextStore {
+public:
+	// False when the database keeps none.
+	virtual bool GetBackupText(EBackupText inText, VString& outText) = 0;
+	// A store or database that refuses the change skips it.
+	virtual void SetBackupText(EBackupText inText, const VString& inValue) = 0;
+
+protected:
+	~IBackupTextStore() = default;
+};
+// The opening installs the store of the host database (not owned; null: nothing is kept).
+void SetBackupTextStore(IBackupTextStore* inStore);
+IBackupTextStore* GetBackupTextStore();
+
 bool IsBackupRunning();
 void SetBackupRunning(bool inRunning);
 

@@ -1,5 +1,6 @@
 #include "backup/run/VBackupPref.h"
 
+#include "backup/run/VBackupModule.h"
 #include "backup/run/VBackupScheduler.h"
 #include "platform/base/VErrorCodes.h"
 #include "platform/base/VErrorContext.h"
@@ -9,6 +10,7 @@
 #include "platform/markup/VPreferences.h"
 #include "platform/markup/VXmlPrefsFile.h"
 #include "runtime/bags/BagAttributeKey.h"
+#include "runtime/dialogs/Alerts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -456,6 +458,23 @@ std::unique_ptr<IBackupRequest> StartRequest(IBackupServer& inServer, int32_t in
 	return request && request->GetOutputStream() ? std::move(request) : nullptr;
 }
 
+// The user is told of a settings file that cannot be read: its path and the parser's message.
+void AlertUnreadableSettings(const VFile& inFile, const VString& inMessage)
+{
+	VString text = inFile.GetPath().GetPath();
+	if (!inMessage.IsEmpty()) {
+		text.AppendCString("\r\n");
+		text.AppendString(inMessage);
+	}
+	ShowPlainAlert(text);
+}
+
+void KeepSettingsPath(const VFile& inFile)
+{
+	if (IBackupTextStore* store = GetBackupTextStore())
+		store->SetBackupText(EBackupText::kSettingsPath, inFile.GetPath().GetPath());
+}
+
 } // namespace
 
 VError VBackupPref::Load(bool inCreateIfMissing)
@@ -476,10 +495,12 @@ VError VBackupPref::Load(bool inCreateIfMissing)
 		ResetToDefaultsWithIncludes();
 		return inCreateIfMissing ? Save(nullptr, false) : VE_OK;
 	}
+	KeepSettingsPath(*file);
 	VXmlPrefsFile prefs(file.Get(), kNamespace);
 	if (!prefs.Load(false)) {
 		// Unreadable: the defaults in memory, the file left for the user to mend.
 		fLastReadError = prefs.GetLastError();
+		AlertUnreadableSettings(*file, fLastReadError);
 		ResetToDefaults();
 		return VE_OK;
 	}
@@ -505,6 +526,7 @@ VError VBackupPref::Save(const VFile* inFile, bool inFullDestination)
 	VXmlPrefsFile stored(target.Get(), kNamespace);
 	if (!stored.Load(false)) {
 		fLastReadError = stored.GetLastError();
+		AlertUnreadableSettings(*target, fLastReadError);
 		return VE_BAG_XML_MALFORMED;
 	}
 	// The document is written afresh: keys these settings do not know are dropped.
@@ -513,6 +535,7 @@ VError VBackupPref::Save(const VFile* inFile, bool inFullDestination)
 	WriteSettings(prefs, inFullDestination);
 	VError err = prefs.Save();
 	if (err == VE_OK && !inFile) {
+		KeepSettingsPath(*target);
 		if (VBackupScheduler* scheduler = GetBackupScheduler())
 			scheduler->SetFailedAttemptCount(0);
 	}

@@ -365,7 +365,7 @@ void GenericDataTools::CloseLog()
 		VTime::Now().GetXMLString(now);
 		fLog->StartElement(VString("stop_timer"));
 		fLog->AddAttribute(VString("time"), now);
-		fLog->AddAttribute(VString("success"), VString(fFeedback && fFeedback->HasSeenErrors() ? "false" : "true"));
+		fLog->AddAttribute(VString("success"), VString(HasSeenErrors() ? "false" : "true"));
 		fLog->AddAttribute(VString("user_canceled"), VString(fStopped ? "true" : "false"));
 		fLog->EndElement();
 		WriteLineBreak();
@@ -450,6 +450,7 @@ void GenericDataTools::StartLogElement(const char* inName, const std::vector<std
 
 void GenericDataTools::WriteErrorStart(sLONG inType, sLONG inNumber)
 {
+	fErrorsWritten = true;
 	if (!fLog)
 		return;
 	WriteIndent();

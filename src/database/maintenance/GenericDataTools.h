@@ -149,6 +149,9 @@ public:
 	void WriteErrorEntry(ulmo::sLONG inList, ulmo::sLONG inIndex, const ulmo::VString& inName, const ulmo::VString* inName2 = nullptr, const ulmo::VString* inName3 = nullptr, const ulmo::VString* inName4 = nullptr);
 	void WriteWarningEntry(ulmo::sLONG inList, ulmo::sLONG inIndex, const ulmo::VString& inName, const ulmo::VString* inName2 = nullptr, const ulmo::VString* inName3 = nullptr, const ulmo::VString* inName4 = nullptr);
 	bool IsLogOpen() const { return fLog != nullptr; }
+	// An error came up in the run: from the engine or from the tool's own checks, logged or
+	// not (the log's "success" and the tools' result).
+	bool HasSeenErrors() const { return fErrorsWritten || (fFeedback && fFeedback->HasSeenErrors()); }
 
 	VDataToolsIntfFeedback* GetFeedback() const { return fFeedback.get(); }
 	IDBQzRawDataBase* GetRawBase() const { return fRawBase.Get(); }
@@ -184,4 +187,5 @@ private:
 	ulmo::sLONG fPhase = 0;
 	bool fStopped = false;
 	ulmo::sLONG fStopCode = 0;
+	bool fErrorsWritten = false;
 };

@@ -7,6 +7,7 @@
 #include "database/opening/DatabaseLocation.h"
 #include "database/opening/OpeningDialogs.h"
 #include "database/opening/StartupLocation.h"
+#include "database/opening/VApplicationOpening.h"
 #include "database/opening/VApplicationStartUp.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/opening/VersionChecks.h"
@@ -183,6 +184,17 @@ VQzDatabase_application_impl* OpenOlderStructure(VDatabaseStartupParameters& ioP
 VQzDatabase_application_impl* OpenDatabaseWithReport(VDatabaseStartupParameters& ioParameters, bool* outQuit, bool inConvert)
 {
 	VQzDatabase_application_impl* database = ioParameters.GetStructureVersion() == kOlderFormatVersion ? OpenOlderStructure(ioParameters, outQuit) : OpenLocalOrRemote(ioParameters, outQuit, false, inConvert);
+	if (!database && !*outQuit) {
+		// A data file that cannot be used opens again at once in restore mode, where its last
+		// backup replaces it; the first attempt's errors go with it. Other reopenings wait.
+		VRefPtr<VDatabaseStartupParameters> reopen(TakeScheduledReopen(), false);
+		if (reopen && reopen->GetDataOpeningMode() == kDataOpeningRestore) {
+			VErrorTaskContext::GetCurrent()->FlushErrors();
+			database = OpenLocalOrRemote(*reopen, outQuit, false, inConvert);
+		} else if (reopen) {
+			ScheduleReopen(reopen.Get());
+		}
+	}
 	if (database || ioParameters.HasNoTarget())
 		return database;
 	// Every failure ends in the error the application reports, naming the database, once.

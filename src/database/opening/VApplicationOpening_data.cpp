@@ -1,14 +1,19 @@
 #include "database/opening/VApplicationOpening.h"
 
+#include "backup/run/JournalFileSettings.h"
 #include "backup/run/VBackupJournal.h"
 #include "backup/run/VBackupModule.h"
+#include "backup/run/VBackupPref.h"
 #include "backup/run/VBackupScheduler.h"
+#include "backup/run/VRestoreRun.h"
 #include "database/application/VQzDatabase_application.h"
 #include "database/opening/DatabaseFiles.h"
 #include "database/opening/MaintenanceLogNames.h"
+#include "database/opening/OpeningDialogs.h"
 #include "database/opening/OpeningStandIns.h"
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/opening/VSettingsLevels.h"
+#include "platform/base/VErrorCodes.h"
 #include "platform/base/VFolder.h"
 #include "platform/base/VTime.h"
 #include "platform/engine/CDBQzDatabase.h"
@@ -114,6 +119,38 @@ VBackupJournal* OpeningJournal(VQzDatabase_application_impl& ioDatabase)
 	return journal;
 }
 
+// The backup's texts in the structure's resources of whichever database is the host when
+// they are read or written: none once it closed.
+class VHostBackupTexts : public IBackupTextStore {
+public:
+	bool GetBackupText(EBackupText inText, VString& outText) override
+	{
+		CPseudoResContainer* resources = HostResources();
+		if (!resources)
+			return false;
+		return (inText == EBackupText::kSettingsPath ? GetBackupTextBXPP(*resources, outText) : GetBackupTextLBKP(*resources, outText)) == 0;
+	}
+	void SetBackupText(EBackupText inText, const VString& inValue) override
+	{
+		// A read-only structure keeps none.
+		if (CPseudoResContainer* resources = HostResources())
+			(void)(inText == EBackupText::kSettingsPath ? SetBackupTextBXPP(*resources, inValue) : SetBackupTextLBKP(*resources, inValue));
+	}
+
+private:
+	static CPseudoResContainer* HostResources()
+	{
+		VQzDatabase* host = VQzDatabase::GetHostDatabase();
+		return host ? host->GetResourceContainer() : nullptr;
+	}
+};
+
+void InstallBackupTexts()
+{
+	static VHostBackupTexts sTexts;
+	SetBackupTextStore(&sTexts);
+}
+
 // The backup module over the opened files of a local database, its scheduler started: the
 // periodic check backs them up as their settings say.
 void SetUpHostBackup(VQzDatabase_application_impl& ioDatabase)
@@ -121,6 +158,7 @@ void SetUpHostBackup(VQzDatabase_application_impl& ioDatabase)
 	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
 	if (!base || ioDatabase.IsApplicationRemote())
 		return;
+	InstallBackupTexts();
 	VRefPtr<VFolder> logs(RetainSpecialFolder(44, true, &ioDatabase), false);
 	if (SetUpBackupModule(VFilePath(VString(base->GetStructurePath().c_str())), VString(base->GetDataPath().c_str()), false, nullptr, logs.Get(), BackupJournalName(ioDatabase)) != VE_OK) {
 		// Unreadable settings: their defaults stand, as the loader leaves them.
@@ -212,16 +250,119 @@ VError RecordJournal(CDBQzDatabase* inBase, const std::string& inJournalPath, co
 	return inBase->SetDataExtraProperties(properties.Get());
 }
 
-// Restore mode. No backup is made yet (the backup area is not built): the journal tells
-// "backup not available" and the open goes on in the maintenance centre.
+// The data file at inDataPath replaced by the one of the archive, extracted into
+// "rollback.tmp" beside it: the damaged file (with its log) kept as inNewName or deleted, and
+// put back when the new one cannot take its place.
+VError RestoreDataFileFromArchive(const VString& inArchive, const std::string& inDataPath, const std::string& inNewName, bool inKeep)
+{
+	const fs::path data(inDataPath);
+	const fs::path work = data.parent_path() / "rollback.tmp";
+	std::error_code ec;
+	fs::remove_all(work, ec);
+	VString structure;
+	VString restored;
+	VError err = RestoreArchive(inArchive, VString((work.string() + "/").c_str()), structure, restored);
+	if (err == VE_OK && restored.IsEmpty())
+		err = VE_FILE_NOT_FOUND;
+	if (err == VE_OK) {
+		const fs::path kept = data.parent_path() / inNewName;
+		std::vector<std::pair<fs::path, fs::path>> moved;
+		for (const char* suffix : { "", "-wal", "-shm" }) {
+			const fs::path from(inDataPath + suffix);
+			if (!fs::exists(from, ec))
+				continue;
+			// A log left beside the restored file would be replayed into it: it goes too.
+			const fs::path to(kept.string() + suffix);
+			fs::rename(from, to, ec);
+			if (ec) {
+				err = VE_DBQZ_CANNOT_OPEN_FILE;
+				break;
+			}
+			moved.emplace_back(from, to);
+		}
+		if (err == VE_OK) {
+			fs::rename(fs::path(restored.ToUTF8()), data, ec);
+			if (ec)
+				err = VE_DBQZ_CANNOT_OPEN_FILE;
+		}
+		if (err != VE_OK) {
+			for (const auto& [from, to] : moved)
+				fs::rename(to, from, ec);
+		} else if (!inKeep) {
+			for (const auto& entry : moved)
+				fs::remove(entry.second, ec);
+		}
+	}
+	fs::remove_all(work, ec);
+	return err;
+}
+
+// The user is asked unless the backup settings restore without asking; no one to ask is a
+// refusal.
+bool AskManualRestore(const VBackupPref* inSettings, const std::string& inNewName, bool& outKeep)
+{
+	outKeep = true;
+	if (inSettings && inSettings->GetSettings().GetAutomaticRestore())
+		return true;
+	IOpeningDialogs& dialogs = OpeningDialogsSlot().Get();
+	return dialogs.CanAsk() && dialogs.AskManualRestore(VString(inNewName.c_str()), outKeep);
+}
+
+// Restore mode: the data file replaced by the one of its last backup, then opened and its
+// journal's later operations integrated; without a backup, or when it is refused or fails, the
+// opening goes on in the maintenance centre. Each outcome is written in the backup journal.
 sWORD RestoreAndIntegrate(VQzDatabase_application_impl& ioDatabase, const VFile& inDataFile)
 {
-	if (VBackupJournal* journal = OpeningJournal(ioDatabase)) {
-		const VTime now = VTime::Now();
-		journal->LogAutomaticRestore(VString(), now, now, VString(("backup not available for " + PathOf(&inDataFile)).c_str()));
+	const std::string dataPath = PathOf(&inDataFile);
+	const fs::path data(dataPath);
+	InstallBackupTexts();
+	VString archive;
+	VBackupPref* settings = nullptr;
+	if (CDBQzDatabase* base = ioDatabase.GetEngineDatabase()) {
+		SetUpBackupSettings(VFilePath(VString(base->GetStructurePath().c_str())), VString(dataPath.c_str()));
+		if ((settings = GetBackupPref()) != nullptr) {
+			(void)settings->Load(false);
+			archive = settings->GetSettings().GetLastBackupPath();
+		}
 	}
-	ioDatabase.AddOpeningNote("restore: backup not available");
-	return kOpenStatusMaintenance;
+	VBackupJournal* journal = OpeningJournal(ioDatabase);
+	const VTime start = VTime::Now();
+	std::error_code ec;
+	if (archive.IsEmpty()) {
+		if (journal)
+			journal->LogAutomaticRestore(VString(), start, VTime::Now(), VString(("backup not available for " + dataPath).c_str()));
+		ioDatabase.AddOpeningNote("restore: backup not available");
+		return kOpenStatusMaintenance;
+	}
+	if (!fs::exists(archive.ToUTF8(), ec)) {
+		if (journal)
+			journal->LogAutomaticRestore(archive, start, VTime::Now(), VE_FILE_NOT_FOUND);
+		ioDatabase.AddOpeningNote("restore: the last backup " + archive.ToUTF8() + " is gone");
+		return kOpenStatusMaintenance;
+	}
+	const std::string newName = data.stem().string() + TimeText(" %Y-%m-%d %Hh%Mm%S.") + data.extension().string().substr(data.has_extension() ? 1 : 0);
+	bool keep = true;
+	if (!AskManualRestore(settings, newName, keep)) {
+		if (journal)
+			journal->LogAutomaticRestore(archive, start, VTime::Now(), VString("disabled by settings/user request"));
+		ioDatabase.AddOpeningNote("restore: refused");
+		return kOpenStatusMaintenance;
+	}
+	const VError err = RestoreDataFileFromArchive(archive, dataPath, newName, keep);
+	if (journal)
+		journal->LogAutomaticRestore(archive, start, VTime::Now(), err);
+	if (err != VE_OK) {
+		ioDatabase.AddOpeningNote("restore: failed (error " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")");
+		return kOpenStatusMaintenance;
+	}
+	ioDatabase.AddOpeningNote("restore: " + archive.ToUTF8() + (keep ? ", the damaged file kept as " + newName : ", the damaged file deleted"));
+	VDatabaseStartupParameters* parameters = ioDatabase.GetStartupParameters();
+	const bool plain = !OpeningDialogsSlot().Get().IsAltKeyHeld();
+	if (OpenDataFileWithEngine(ioDatabase, inDataFile, plain, parameters && parameters->GetAllowNewerData()) != 0)
+		return kOpenStatusMaintenance;
+	if (!CheckPrimaryKeys(ioDatabase))
+		return kOpenStatusCancelled;
+	return CheckJournal(ioDatabase, inDataFile) == kOpenStatusOpened ? sWORD(kOpenStatusOpened) : sWORD(kOpenStatusMaintenance);
 }
 
 void RememberDataFile(VQzDatabase_application_impl& ioDatabase, const VFile& inDataFile)
@@ -379,6 +520,51 @@ sLONG OpenDataFileWithEngine(VQzDatabase_application_impl& ioDatabase, const VFi
 	return opened ? 0 : 1;
 }
 
+namespace {
+
+// What the user chose without the data file's journal.
+enum class EJournalAnswer { kOtherJournal, kGoOn, kNotAttached };
+
+// The journal is not there or not the data file's: another journal file chosen (ioPath) to be
+// attached, a new one to start at the next backup, or journaling off; with no one to ask, or
+// any other answer, the data file works without its journal this time.
+EJournalAnswer AskForJournal(VQzDatabase_application_impl& ioDatabase, CDBQzDatabase& ioBase, std::string& ioPath)
+{
+	IOpeningDialogs& dialogs = OpeningDialogsSlot().Get();
+	VFilePath chosen;
+	sLONG choice = 0;
+	const bool accepted = dialogs.CanAsk() && dialogs.AskForJournal(VFilePath(VString(ioPath.c_str())), chosen, choice);
+	if (accepted && choice == 1 && chosen.IsFile()) {
+		ioPath = chosen.GetNativePath();
+		return EJournalAnswer::kOtherJournal;
+	}
+	if (accepted && choice == 2 && chosen.IsFile()) {
+		// The next backup starts the new journal.
+		if (SetNextJournalPath(&ioBase, chosen.GetPath()) == VE_OK) {
+			ioDatabase.AddOpeningNote("journal: " + chosen.GetNativePath() + " from the next backup");
+			VString question;
+			if (!ioDatabase.GetLocalizedString(3100, 131, question) || question.IsEmpty())
+				question = VString("A backup is needed to start the new journal. Make one at the next scheduled check?");
+			if (AskYesNo(VString(), question)) {
+				SetUpBackupSettings(VFilePath(VString(ioBase.GetStructurePath().c_str())), VString(ioBase.GetDataPath().c_str()));
+				if (VBackupScheduler* scheduler = GetBackupScheduler())
+					scheduler->SetBackupPending(true);
+			}
+			return EJournalAnswer::kGoOn;
+		}
+	}
+	if (!accepted && choice == 3) {
+		(void)DisableJournal(&ioBase);
+		ioDatabase.AddOpeningNote("journal: off, as asked");
+		return EJournalAnswer::kGoOn;
+	}
+	ShowPlainAlert(VString(":xliff:WorkingWihtoutLogFile"));
+	ioDatabase.AddOpeningNote("journal: not attached (" + fs::path(ioPath).filename().string() + ")");
+	return EJournalAnswer::kNotAttached;
+}
+
+} // namespace
+
 sWORD CheckJournal(VQzDatabase_application_impl& ioDatabase, const VFile& inDataFile)
 {
 	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
@@ -398,59 +584,131 @@ sWORD CheckJournal(VQzDatabase_application_impl& ioDatabase, const VFile& inData
 	}
 	if (path.empty())
 		path = DBQzJournal::DefaultPathFor(PathOf(&inDataFile));
-	VError err = base->AttachJournal(path, base->GetDataUUID());
-	if (err == VE_OK) {
-		ioDatabase.AddOpeningNote("journal: attached " + fs::path(path).filename().string());
-		return kOpenStatusOpened;
+	bool chosen = false;
+	for (;;) {
+		VError err = base->AttachJournal(path, base->GetDataUUID());
+		if (err == VE_OK) {
+			// A journal the user chose is the data file's from now on.
+			if (chosen && RecordJournal(base, path, inDataFile) != VE_OK)
+				ioDatabase.AddOpeningNote("journal: cannot be recorded with the data file");
+			ioDatabase.AddOpeningNote("journal: attached " + fs::path(path).filename().string());
+			return kOpenStatusOpened;
+		}
+		if (err == VE_DBQZ_JOURNAL_TO_INTEGRATE)
+			return IntegrateOrResetJournal(ioDatabase, inDataFile, path) == VE_OK ? kOpenStatusOpened : kOpenStatusRestore;
+		if (err == VE_DBQZ_JOURNAL_OF_ANOTHER_DATA)
+			RefuseAlert(171, 11, ioDatabase, "journal: belongs to another data file (alert 171/11)");
+		switch (AskForJournal(ioDatabase, *base, path)) {
+			case EJournalAnswer::kOtherJournal:
+				chosen = true;
+				break;
+			case EJournalAnswer::kGoOn:
+				return kOpenStatusOpened;
+			case EJournalAnswer::kNotAttached:
+				return kOpenStatusJournalNotAttached;
+		}
 	}
-	if (err == VE_DBQZ_JOURNAL_TO_INTEGRATE)
-		return IntegrateOrResetJournal(ioDatabase, inDataFile, path) == VE_OK ? kOpenStatusOpened : kOpenStatusRestore;
-	if (err == VE_DBQZ_JOURNAL_OF_ANOTHER_DATA)
-		RefuseAlert(171, 11, ioDatabase, "journal: belongs to another data file (alert 171/11)");
-	// Choosing another journal is a dialog of the backup area, not built: working without the
-	// journal is the refusing answer.
-	ShowPlainAlert(VString(":xliff:WorkingWihtoutLogFile"));
-	ioDatabase.AddOpeningNote("journal: not attached (" + fs::path(path).filename().string() + ")");
-	return kOpenStatusJournalNotAttached;
 }
+
+namespace {
+
+// Whether the journal's operations go into the data file: without asking when the backup
+// settings say so (outAutomatic), else as the user answers; with no one to ask they do not.
+// A cancelled question is VE_UNKNOWN_ERROR.
+VError ChooseIntegration(VQzDatabase_application_impl& ioDatabase, CDBQzDatabase& inBase, bool& outIntegrate, bool& outAutomatic)
+{
+	outIntegrate = false;
+	outAutomatic = false;
+	InstallBackupTexts();
+	SetUpBackupSettings(VFilePath(VString(inBase.GetStructurePath().c_str())), VString(inBase.GetDataPath().c_str()));
+	if (VBackupPref* settings = GetBackupPref()) {
+		(void)settings->Load(false);
+		outAutomatic = settings->GetSettings().GetAutomaticLogIntegration();
+	}
+	if (outAutomatic) {
+		outIntegrate = true;
+		return VE_OK;
+	}
+	IOpeningDialogs& dialogs = OpeningDialogsSlot().Get();
+	if (!dialogs.CanAsk()) {
+		ioDatabase.AddOpeningNote("journal: integration not asked (no one to answer)");
+		return VE_OK;
+	}
+	sLONG choice = 0;
+	if (!dialogs.AskIntegration(choice)) {
+		ioDatabase.AddOpeningNote("journal: integration question cancelled");
+		return VE_UNKNOWN_ERROR;
+	}
+	outIntegrate = choice == 1;
+	return VE_OK;
+}
+
+// The journal's operations replayed into the data file, each transaction whole, and the
+// journal attached again; the backup journal gets the integration's entry.
+VError IntegrateJournalOperations(VQzDatabase_application_impl& ioDatabase, CDBQzDatabase& ioBase, const std::string& inJournalPath, bool inAutomatic)
+{
+	const VTime start = VTime::Now();
+	uLONG8 count = 0;
+	VError err = ioBase.IntegrateJournal(inJournalPath, 0, &count);
+	if (err == VE_OK)
+		err = ioBase.AttachJournal(inJournalPath, ioBase.GetDataUUID());
+	if (VBackupJournal* journal = OpeningJournal(ioDatabase)) {
+		const VString data(ioBase.GetDataPath().c_str());
+		const VString log(inJournalPath.c_str());
+		(void)(inAutomatic ? journal->LogAutomaticLogIntegration(err, data, log, start, VTime::Now()) : journal->LogManualLogIntegration(err, data, log, start, VTime::Now()));
+	}
+	if (err == VE_OK)
+		ioDatabase.AddOpeningNote("journal: " + std::to_string(count) + " operations integrated, attached " + fs::path(inJournalPath).filename().string());
+	return err;
+}
+
+// The journal kept aside under its name and the time, and journaling goes on in a new one at
+// its path.
+VError ResetJournal(VQzDatabase_application_impl& ioDatabase, CDBQzDatabase& ioBase, const VFile& inDataFile, const std::string& inJournalPath)
+{
+	fs::path journal(inJournalPath);
+	std::error_code ec;
+	if (VBackupJournal* backupJournal = OpeningJournal(ioDatabase))
+		backupJournal->LogNewLogFile(VTime::Now());
+	const fs::path kept = journal.parent_path() / (journal.stem().string() + TimeText(" %Y-%m-%d %Hh%Mm%Ss") + journal.extension().string());
+	VError err = VE_OK;
+	// Nothing is renamed over an older journal kept the same second.
+	if (!fs::exists(journal, ec) || fs::exists(kept, ec))
+		err = VE_DBQZ_JOURNAL_NOT_FOUND;
+	else {
+		fs::rename(journal, kept, ec);
+		if (ec)
+			err = VE_DBQZ_CANNOT_OPEN_FILE;
+	}
+	// Journaling goes on in a new journal at the same path: a reset never stops it silently.
+	if (err == VE_OK)
+		err = DBQzJournal::Create(inJournalPath, ioBase.GetDataUUID());
+	if (err == VE_OK)
+		err = ioBase.AttachJournal(inJournalPath, ioBase.GetDataUUID());
+	if (err == VE_OK)
+		err = RecordJournal(&ioBase, inJournalPath, inDataFile);
+	if (err == VE_OK)
+		ioDatabase.AddOpeningNote("journal: kept as " + kept.filename().string() + ", new journal " + journal.filename().string());
+	return err;
+}
+
+} // namespace
 
 VError IntegrateOrResetJournal(VQzDatabase_application_impl& ioDatabase, const VFile& inDataFile, const std::string& inJournalPath)
 {
 	CDBQzDatabase* base = ioDatabase.GetEngineDatabase();
 	VError err = base ? VE_OK : VE_DBQZ_INVALID_ARGUMENT;
-	// Integrating needs the journal's operations, which no backup writes yet: the journal is
-	// reset, the choice a refused integration question makes.
-	ioDatabase.AddOpeningNote("journal: integration not available, reset");
-	fs::path journal(inJournalPath);
-	std::error_code ec;
-	fs::path kept;
-	if (err == VE_OK) {
-		if (VBackupJournal* backupJournal = OpeningJournal(ioDatabase))
-			backupJournal->LogNewLogFile(VTime::Now());
-		kept = journal.parent_path() / (journal.stem().string() + TimeText(" %Y-%m-%d %Hh%Mm%Ss") + journal.extension().string());
-		// Nothing is renamed over an older journal kept the same second.
-		if (!fs::exists(journal, ec) || fs::exists(kept, ec))
-			err = VE_DBQZ_JOURNAL_NOT_FOUND;
-		else {
-			fs::rename(journal, kept, ec);
-			if (ec)
-				err = VE_DBQZ_CANNOT_OPEN_FILE;
-		}
-	}
-	// Journaling goes on in a new journal at the same path: a reset never stops it silently.
+	bool integrate = false;
+	bool automatic = false;
 	if (err == VE_OK)
-		err = DBQzJournal::Create(inJournalPath, base->GetDataUUID());
+		err = ChooseIntegration(ioDatabase, *base, integrate, automatic);
 	if (err == VE_OK)
-		err = base->AttachJournal(inJournalPath, base->GetDataUUID());
-	if (err == VE_OK)
-		err = RecordJournal(base, inJournalPath, inDataFile);
-	if (err == VE_OK) {
-		ioDatabase.AddOpeningNote("journal: kept as " + kept.filename().string() + ", new journal " + journal.filename().string());
-	} else if (err == VE_DBQZ_JOURNAL_OF_ANOTHER_DATA) {
+		err = integrate ? IntegrateJournalOperations(ioDatabase, *base, inJournalPath, automatic) : ResetJournal(ioDatabase, *base, inDataFile, inJournalPath);
+	if (err == VE_DBQZ_JOURNAL_OF_ANOTHER_DATA) {
 		RefuseAlert(171, 11, ioDatabase, "journal: belongs to another data file (alert 171/11)");
-	} else {
+	} else if (err != VE_OK) {
 		ShowPlainAlert(VString(":xliff:ErrorDuringIntegration"));
-		ioDatabase.AddOpeningNote("journal: reset failed (error " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")");
+		ioDatabase.AddOpeningNote(std::string("journal: ") + (integrate ? "integration" : "reset") + " failed (error " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(err)) + ")");
 	}
 	sLastJournalIntegration.store(sLONG8(std::time(nullptr)));
 	return err;

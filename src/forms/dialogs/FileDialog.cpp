@@ -7,6 +7,7 @@
 #include "runtime/dialogs/Alerts.h"
 
 #include "platform/base/VFile.h"
+#include "platform/base/VFileKind.h"
 #include "platform/base/VFolder.h"
 
 #include <algorithm>
@@ -201,6 +202,23 @@ std::vector<VString> ListFileDialogEntries(const VFilePath& inFolder, const VFil
 		if (anyKind || PathMatchesKinds(VFilePath(inFolder, name), inFilter))
 			rows.push_back(name);
 	return rows;
+}
+
+VString RegisterPrivateFileKinds(const std::vector<std::pair<const char*, const char*>>& inKinds)
+{
+	VString identifiers;
+	for (const auto& [identifier, extension] : inKinds) {
+		VFileKind kind;
+		if (!VFileKindManager::FindFileKindWithIdentifier(VString(identifier), kind)) {
+			kind.fIdentifier = VString(identifier);
+			kind.fExtensions = { VString(extension) };
+			VFileKindManager::RegisterPrivateFileKind(kind);
+		}
+		if (!identifiers.IsEmpty())
+			identifiers.AppendUniChar(';');
+		identifiers.AppendCString(identifier);
+	}
+	return identifiers;
 }
 
 bool RunFileDialog(const VFilePath* inDefaultFolder, const VString& inDefaultName, const VString& inKinds, const VString& inPrompt, sLONG inOptions, std::vector<VFilePath>& outPaths, VWindow* inParent)

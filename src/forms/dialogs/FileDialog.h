@@ -12,6 +12,7 @@
 #include "platform/base/VTypes.h"
 #include "platform/panes/VFileDialogFilter.h"
 
+#include <utility>
 #include <vector>
 
 namespace ulmo {
@@ -69,6 +70,10 @@ bool ChosenPathsMatchKinds(const ulmo::VFileDialogFilter& inFilter, const std::v
 // then, unless only folders are wanted, the files of the filter's kinds (all without kinds);
 // each group sorted, hidden entries left out.
 std::vector<ulmo::VString> ListFileDialogEntries(const ulmo::VFilePath& inFolder, const ulmo::VFileDialogFilter& inFilter, bool inFoldersOnly);
+
+// The program's own file kinds (identifier, extension), made known to the file dialogs once;
+// their identifiers, ';' between them, as RunFileDialog takes kinds.
+ulmo::VString RegisterPrivateFileKinds(const std::vector<std::pair<const char*, const char*>>& inKinds);
 
 // The open dialog, or with kFileDialogSave the save dialog of inDefaultName, over the kinds
 // (a ';' list); outPaths emptied first, then the chosen paths. Whether the user confirmed and

@@ -72,19 +72,8 @@ VString WithSlash(const VString& inPath)
 // identifiers.
 VString BackupArchiveKinds()
 {
-	static const bool registered = [] {
-		for (const auto& [identifier, extension] : { std::pair { "com.qz.qz.backup.database", "QZBK" }, std::pair { "com.qz.qz.backup.journalFile", "QZBL" } }) {
-			VFileKind kind;
-			if (VFileKindManager::FindFileKindWithIdentifier(VString(identifier), kind))
-				continue;
-			kind.fIdentifier = VString(identifier);
-			kind.fExtensions = { VString(extension) };
-			VFileKindManager::RegisterPrivateFileKind(kind);
-		}
-		return true;
-	}();
-	(void)registered;
-	return VString("com.qz.qz.backup.database;com.qz.qz.backup.journalFile");
+	static const VString kinds = RegisterPrivateFileKinds({ { "com.qz.qz.backup.database", "QZBK" }, { "com.qz.qz.backup.journalFile", "QZBL" } });
+	return kinds;
 }
 
 VRefPtr<VQzRestoreProcParam>& RunningParameters()

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -235,10 +236,13 @@ VError CDBQzDatabase::IntegrateJournal(const std::string& inPath, uLONG8 inUpTo,
 	uLONG8 held = 0;
 	if ((err = ReadHeldJournalOperation(&held)) != VE_OK)
 		return err;
-	// Whole transactions only: the operations of one wait for its validation.
+	// Whole transactions only: the operations of one wait for its validation. The data file
+	// holds the journal through the last operation settled, a validation or cancel included, so
+	// that the journal attaches once its operations are in.
 	std::vector<DBQzJournal::Operation> ready;
 	std::vector<DBQzJournal::Operation> pending;
 	bool inTransaction = false;
+	uLONG8 settled = held;
 	DBQzJournal::Operation operation;
 	while (reader.Next(operation, &err)) {
 		if (inUpTo > 0 && operation.fNumber > inUpTo)
@@ -255,12 +259,16 @@ VError CDBQzDatabase::IntegrateJournal(const std::string& inPath, uLONG8 inUpTo,
 					ready.push_back(std::move(inner));
 				pending.clear();
 				inTransaction = false;
+				settled = std::max(settled, operation.fNumber);
 				break;
 			case DBQzJournal::kCancelTransaction:
 				pending.clear();
 				inTransaction = false;
+				settled = std::max(settled, operation.fNumber);
 				break;
 			default:
+				if (!inTransaction)
+					settled = std::max(settled, operation.fNumber);
 				if (operation.fNumber > held)
 					(inTransaction ? pending : ready).push_back(std::move(operation));
 				break;
@@ -268,7 +276,7 @@ VError CDBQzDatabase::IntegrateJournal(const std::string& inPath, uLONG8 inUpTo,
 	}
 	if (err != VE_OK)
 		return err;
-	if (ready.empty())
+	if (settled == held)
 		return VE_OK;
 	DBQzCatalogLock lock;
 	bool nested = false;
@@ -288,7 +296,7 @@ VError CDBQzDatabase::IntegrateJournal(const std::string& inPath, uLONG8 inUpTo,
 		err = fConnection->Prepare("INSERT OR REPLACE INTO data.qz_info(key, value) VALUES(?1, ?2)", last);
 		if (err == VE_OK) {
 			last.BindUTF8(1, GetJournalOperationKey());
-			last.BindLong8(2, sLONG8(ready.back().fNumber));
+			last.BindLong8(2, sLONG8(settled));
 			err = last.Run();
 		}
 	}

@@ -165,6 +165,9 @@ with tempfile.TemporaryDirectory() as work:
     project_log = ET.parse(out["log"]).getroot()
     entries = [e.text or "" for e in project_log.iter("error")]
     check(len(entries) == 1 and "there twice" in entries[0] and project_log.get("data") == "", f"project check entries {entries}")
+    # An error of the project check fails the run as the data checks' errors do.
+    success = [e.get("success") for e in project_log.iter("stop_timer")]
+    check(status == 1 and out["sound"] is False and success == ["false"], f"the project check's error gave {status} {out} {success}")
     check(open(project, "rb").read() == kept, "the project check wrote the structure")
 
     # The project check verifies the users and groups too: none in a sound store, one error
@@ -175,12 +178,14 @@ with tempfile.TemporaryDirectory() as work:
     run(QZAPP, "users", guarded, "add-group", "Sales", expect=0)
     status, out = verify(guarded, "", "--options", "0x2000")
     entries = [e.text or "" for e in ET.parse(out["log"]).getroot().iter("error")]
-    check(status == 0 and entries == [], f"a sound users store gave {status} {entries}")
+    success = [e.get("success") for e in ET.parse(out["log"]).getroot().iter("stop_timer")]
+    check(status == 0 and out["sound"] is True and entries == [] and success == ["true"], f"a sound users store gave {status} {out} {entries} {success}")
     run(QZAPP, "users", guarded, "member", "15001", "15001", expect=0)
     kept = open(guarded, "rb").read()
     status, out = verify(guarded, "", "--options", "0x2000")
     entries = [e.text or "" for e in ET.parse(out["log"]).getroot().iter("error")]
     check(entries == ["Member 15001 of group 15001 does not exist or is the group itself."], f"a self-member group gave {entries}")
+    check(status == 1 and out["sound"] is False, f"a self-member group's error gave {status} {out}")
     check(open(guarded, "rb").read() == kept, "the project check wrote the users store")
 
     # --- The commands, in an application whose method Prog hears the progress.

@@ -1,11 +1,21 @@
 #include "OpeningFixture.h"
 
+#include "backup/archive/VArchiveStreamWrapper.h"
+#include "backup/run/JournalFileSettings.h"
+#include "backup/run/VBackupModule.h"
+#include "backup/run/VBackupPref.h"
+#include "backup/run/VBackupScheduler.h"
 #include "database/opening/DatabaseFiles.h"
+#include "database/opening/OpeningDialogs.h"
 #include "database/opening/VMaintenanceTools.h"
 #include "database/opening/VSettingsLevels.h"
 #include "platform/base/VProcess.h"
+#include "platform/engine/CDBQzBaseContext.h"
+#include "platform/engine/CDBQzContext.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzManager.h"
+#include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzJournal.h"
 #include "platform/wire/SslFramework.h"
 #include "resources/CPseudoResDBQz.h"
@@ -59,16 +69,103 @@ std::string ResourceTable(const std::string& inStructure)
 	return "t" + Trimmed(qztest::RunSQLite3(inStructure, "SELECT number FROM qz_tables WHERE name = 'Resources'"));
 }
 
+// The backup settings of the structure, integrating a journal's operations without asking or
+// not.
+void WriteBackupSettings(const fs::path& inStructureFolder, bool inAutomaticIntegration)
+{
+	const fs::path file = inStructureFolder / "Preferences" / "Backup" / "Backup.xml";
+	fs::create_directories(file.parent_path());
+	std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PreferencesQz><Backup><Settings><Advanced><AutomaticLogIntegration>"
+						<< (inAutomaticIntegration ? "True" : "False") << "</AutomaticLogIntegration></Advanced></Settings></Backup></PreferencesQz>\n";
+}
+
+// The integration question answered as a user would.
+class AnsweringDialogs : public VNoOpeningDialogs {
+public:
+	bool CanAsk() override { return true; }
+	bool AskIntegration(sLONG& outChoice) override
+	{
+		++fAsked;
+		outChoice = fChoice;
+		return fAccept;
+	}
+	bool AskManualRestore(const VString& inNewName, bool& outKeep) override
+	{
+		fRestoreNames.push_back(inNewName.ToUTF8());
+		outKeep = fKeep;
+		return fAccept;
+	}
+	bool AskForJournal(const VFilePath& inMissing, VFilePath& outPath, sLONG& outChoice) override
+	{
+		fMissing.push_back(inMissing.GetNativePath());
+		outPath = VFilePath(VString(fJournal.c_str()));
+		outChoice = fJournalChoice;
+		return fAccept;
+	}
+	sLONG fChoice = 1;
+	bool fAccept = true;
+	int fAsked = 0;
+	std::string fJournal;
+	sLONG fJournalChoice = 0;
+	std::vector<std::string> fMissing;
+	bool fKeep = true;
+	std::vector<std::string> fRestoreNames;
+};
+
+// Records saved in the Customers table through the engine, numbered from inFirst, in one
+// transaction when asked.
+void SaveCustomers(CDBQzDatabase* inBase, int inFirst, int inCount, bool inTransaction = false)
+{
+	VRefPtr<CDBQzContext> context(inBase->NewContext(), false);
+	VRefPtr<CDBQzBaseContext> baseContext;
+	baseContext.Adopt(context->OpenBaseContext());
+	if (inTransaction) {
+		ASSERT_EQ(baseContext->StartTransaction(), VE_OK);
+	}
+	VRefPtr<CDBQzTable> customers(inBase->RetainTable(1), false);
+	for (int i = inFirst; i < inFirst + inCount; ++i) {
+		VRefPtr<CDBQzRecord> record = customers->NewRecord(baseContext.Get()).ValueOr(nullptr);
+		ASSERT_TRUE(record);
+		record->GetFieldValue(1).GetValue()->FromLong(i);
+		ASSERT_EQ(record->Save(), VE_OK);
+	}
+	if (inTransaction) {
+		ASSERT_EQ(baseContext->ValidateTransaction(), VE_OK);
+	}
+}
+
 } // namespace
 
-class DataFileOpening : public OpeningFixture {};
+class DataFileOpening : public OpeningFixture {
+protected:
+	// App.QzB with a new data file and its journal, left open.
+	void OpenNewJournaledApplication()
+	{
+		MakeApplication("App.QzB", "");
+		auto parameters = Parameters("App.QzB", "App.QzD");
+		parameters->SetUseJournalFile(kJournalYes);
+		ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	}
+	// What the backup journal holds (empty without one).
+	std::string BackupJournalText() const
+	{
+		for (auto& entry : fs::recursive_directory_iterator(fFolder.GetPath()))
+			if (entry.path().filename() == "Backup Journal[001].txt")
+				return ReadAll(entry.path());
+		return std::string();
+	}
+	// App.QzD made a copy of the file again, without a log of its own.
+	void PutDataFileBack(const std::string& inCopy)
+	{
+		for (const char* extra : { "-wal", "-shm" })
+			fs::remove(Path(std::string("App.QzD") + extra));
+		fs::copy_file(Path(inCopy), Path("App.QzD"), fs::copy_options::overwrite_existing);
+	}
+};
 
 TEST_F(DataFileOpening, NewDataFileWithJournalNamesItsUUIDAndAttachesOnReopen)
 {
-	MakeApplication("App.QzB", "");
-	auto parameters = Parameters("App.QzB", "App.QzD");
-	parameters->SetUseJournalFile(kJournalYes);
-	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	OpenNewJournaledApplication();
 	EXPECT_TRUE(HasNote("data: created with journal App.journal"));
 	EXPECT_TRUE(fDatabase->IsDataWritable());
 	Close();
@@ -111,10 +208,7 @@ TEST_F(DataFileOpening, JournalChoiceDecidesTheJournalOfANewDataFile)
 
 TEST_F(DataFileOpening, JournalOfAnotherDataFileIsNotAttached)
 {
-	MakeApplication("App.QzB", "");
-	auto parameters = Parameters("App.QzB", "App.QzD");
-	parameters->SetUseJournalFile(kJournalYes);
-	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
+	OpenNewJournaledApplication();
 	Close();
 	fs::create_directories(Path("other"));
 	MakeApplication("other/App.QzB", "");
@@ -188,6 +282,7 @@ TEST_F(DataFileOpening, DefaultDataFileOpensReadOnly)
 TEST_F(DataFileOpening, JournalResetKeepsTheOldJournalAndJournalingGoesOn)
 {
 	MakeApplication("App.QzB", "");
+	WriteBackupSettings(fFolder.GetPath(), false);
 	auto parameters = Parameters("App.QzB", "App.QzD");
 	parameters->SetUseJournalFile(kJournalYes);
 	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
@@ -213,10 +308,7 @@ TEST_F(DataFileOpening, JournalResetKeepsTheOldJournalAndJournalingGoesOn)
 	const VValueBag* journal = properties->GetUniqueElement("journal_file");
 	ASSERT_NE(journal, nullptr);
 	EXPECT_TRUE(journal->GetBoolOrDefault("journal_file_enabled", false));
-	std::string log;
-	for (auto& entry : fs::recursive_directory_iterator(fFolder.GetPath()))
-		if (entry.path().filename() == "Backup Journal[001].txt")
-			log = ReadAll(entry.path());
+	const std::string log = BackupJournalText();
 	EXPECT_NE(log.find("*** New log file created.\r\nStarting : "), std::string::npos) << log;
 	Close();
 
@@ -233,6 +325,8 @@ TEST_F(DataFileOpening, JournalResetKeepsTheOldJournalAndJournalingGoesOn)
 TEST_F(DataFileOpening, JournalAheadOfTheDataFileIsResetAndJournalingGoesOn)
 {
 	MakeApplication("App.QzB", "");
+	// No integration without asking, and no one to ask.
+	WriteBackupSettings(fFolder.GetPath(), false);
 	auto parameters = Parameters("App.QzB", "App.QzD");
 	parameters->SetUseJournalFile(kJournalYes);
 	ASSERT_EQ(Open(parameters.Get()), kOpenStatusOpened);
@@ -244,7 +338,7 @@ TEST_F(DataFileOpening, JournalAheadOfTheDataFileIsResetAndJournalingGoesOn)
 	std::string ahead = ReadAll(Path("App.journal"));
 
 	EXPECT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
-	EXPECT_TRUE(HasNote("journal: integration not available, reset"));
+	EXPECT_TRUE(HasNote("journal: integration not asked (no one to answer)"));
 	EXPECT_EQ(fDatabase->GetEngineDatabase()->GetJournalPath(), Path("App.journal"));
 	VRefPtr<VDatabaseStartupParameters> next(TakeScheduledReopen(), false);
 	EXPECT_FALSE(next);
@@ -262,6 +356,230 @@ TEST_F(DataFileOpening, JournalAheadOfTheDataFileIsResetAndJournalingGoesOn)
 	Close();
 	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
 	EXPECT_TRUE(HasNote("journal: attached App.journal"));
+}
+
+TEST_F(DataFileOpening, AJournalAheadOfTheDataFileIsIntegratedAsTheSettingsOrTheUserSay)
+{
+	OpenNewJournaledApplication();
+	Close();
+	// The data file as an older copy has it; then five records saved, the last two in a
+	// transaction, in the journal only once the copy is back.
+	fs::copy_file(Path("App.QzD"), Path("Before.QzD"));
+	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+	SaveCustomers(fDatabase->GetEngineDatabase(), 0, 3);
+	SaveCustomers(fDatabase->GetEngineDatabase(), 3, 2, true);
+	Close();
+	const std::string journal = ReadAll(Path("App.journal"));
+	const std::string table = "t" + Trimmed(qztest::RunSQLite3(Path("App.QzB"), "SELECT number FROM qz_tables WHERE name = 'Customers'"));
+	ASSERT_EQ(Trimmed(qztest::RunSQLite3(Path("App.QzD"), "SELECT count(*) FROM " + table)), "5");
+
+	struct Case {
+		const char* fName;
+		bool fAutomatic;
+		bool fAccept;
+		sLONG fChoice;
+		sWORD fStatus;
+		const char* fCount; // rows after the opening
+		int fAsked;
+		const char* fEntry; // the backup journal's entry
+	};
+	const Case cases[] = {
+		{ "automatic", true, true, 2, kOpenStatusOpened, "5", 0, "*** Automatic log integration" },
+		{ "asked, integrate", false, true, 1, kOpenStatusOpened, "5", 1, "*** Manual log integration" },
+		{ "asked, reset", false, true, 2, kOpenStatusOpened, "0", 1, "*** New log file created." },
+		{ "asked, cancelled", false, false, 1, kOpenStatusRestore, "0", 1, nullptr },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fName);
+		PutDataFileBack("Before.QzD");
+		for (auto& entry : fs::directory_iterator(fFolder.GetPath()))
+			if (entry.path().extension() == ".journal" && entry.path().filename() != "App.journal")
+				fs::remove(entry.path());
+		std::ofstream(Path("App.journal"), std::ios::binary) << journal;
+		fs::remove_all(fFolder.GetPath() / "Logs");
+		WriteBackupSettings(fFolder.GetPath(), c.fAutomatic);
+		AnsweringDialogs dialogs;
+		dialogs.fAccept = c.fAccept;
+		dialogs.fChoice = c.fChoice;
+		StServiceInstaller<IOpeningDialogs> installed(OpeningDialogsSlot(), &dialogs);
+		fAlerts.clear();
+
+		EXPECT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), c.fStatus);
+		EXPECT_EQ(dialogs.fAsked, c.fAsked);
+		Close();
+		VRefPtr<VDatabaseStartupParameters> next(TakeScheduledReopen(), false);
+		EXPECT_EQ(next != nullptr, c.fStatus == kOpenStatusRestore);
+		EXPECT_EQ(SawAlert("ErrorDuringIntegration"), c.fStatus != kOpenStatusOpened);
+		EXPECT_EQ(Trimmed(qztest::RunSQLite3(Path("App.QzD"), "SELECT count(*) FROM " + table)), c.fCount);
+		const std::string log = BackupJournalText();
+		if (c.fEntry) {
+			EXPECT_NE(log.find(c.fEntry), std::string::npos) << log;
+		}
+		if (c.fStatus == kOpenStatusOpened) {
+			// The journal is in use again: the next opening attaches it at once.
+			ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+			EXPECT_TRUE(HasNote("journal: attached App.journal"));
+			EXPECT_EQ(dialogs.fAsked, c.fAsked);
+			Close();
+		} else {
+			EXPECT_EQ(ReadAll(Path("App.journal")), journal) << "a cancelled question keeps the journal";
+		}
+	}
+}
+
+TEST_F(DataFileOpening, WithoutItsJournalTheDataFileTakesAnotherANewOneOrNone)
+{
+	OpenNewJournaledApplication();
+	Close();
+	fs::copy_file(Path("App.QzD"), Path("Kept.QzD"));
+	fs::rename(Path("App.journal"), Path("Moved.journal"));
+	struct Case {
+		const char* fName;
+		bool fAccept;
+		sLONG fChoice;
+		const char* fJournal;
+		sWORD fStatus;
+		const char* fNote;
+		const char* fNextOpening; // the note of the opening after, asked nothing
+	};
+	const Case cases[] = {
+		{ "another journal", true, 1, "Moved.journal", kOpenStatusOpened, "journal: attached Moved.journal", "journal: attached Moved.journal" },
+		{ "a new journal", true, 2, "New.journal", kOpenStatusOpened, "from the next backup", nullptr },
+		{ "without journal", false, 3, "", kOpenStatusOpened, "journal: off, as asked", "journal: none" },
+		{ "cancelled", false, 0, "", kOpenStatusJournalNotAttached, "journal: not attached (App.journal)", nullptr },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fName);
+		PutDataFileBack("Kept.QzD");
+		AnsweringDialogs dialogs;
+		dialogs.fAccept = c.fAccept;
+		dialogs.fJournalChoice = c.fChoice;
+		dialogs.fJournal = *c.fJournal ? Path(c.fJournal) : std::string();
+		StServiceInstaller<IOpeningDialogs> installed(OpeningDialogsSlot(), &dialogs);
+		if (c.fChoice == 2)
+			QueueQuestionAnswer(true); // the backup that starts the new journal
+		fAlerts.clear();
+
+		EXPECT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), c.fStatus);
+		EXPECT_EQ(dialogs.fMissing, std::vector<std::string>{ Path("App.journal") });
+		EXPECT_TRUE(HasNote(c.fNote));
+		EXPECT_EQ(SawAlert("WorkingWihtoutLogFile"), c.fStatus != kOpenStatusOpened);
+		if (c.fChoice == 2) {
+			VString next;
+			EXPECT_TRUE(GetNextJournalPath(fDatabase->GetEngineDatabase(), next));
+			EXPECT_EQ(next.ToUTF8(), Path("New.journal"));
+			ASSERT_NE(GetBackupScheduler(), nullptr);
+			EXPECT_TRUE(GetBackupScheduler()->IsBackupPending()) << "the question answered yes";
+			GetBackupScheduler()->SetBackupPending(false);
+		}
+		Close();
+		(void)TakeScheduledReopen();
+		if (c.fNextOpening) {
+			dialogs.fMissing.clear();
+			ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+			EXPECT_TRUE(HasNote(c.fNextOpening));
+			EXPECT_TRUE(dialogs.fMissing.empty());
+			Close();
+		}
+	}
+}
+
+TEST_F(DataFileOpening, RestoreModeReplacesTheDataFileByItsLastBackupAndIntegratesTheJournal)
+{
+	OpenNewJournaledApplication();
+	SaveCustomers(fDatabase->GetEngineDatabase(), 0, 3);
+	Close();
+	// The backup: an archive of the data file with three records; two more saved after it.
+	const std::string archive = Path("Backups/App[0001].QZBK");
+	fs::create_directories(Path("Backups"));
+	{
+		VArchiveStreamWrapper writer;
+		writer.SetBasePath(VFilePath(VString((fFolder.GetPath().string() + "/").c_str())));
+		VRefPtr<VFile> data(FileAt(Path("App.QzD")));
+		ASSERT_EQ(writer.AddFile(data.Get(), VString("DataFile")), VE_OK);
+		VRefPtr<VFile> out(FileAt(archive));
+		writer.SetArchiveFile(out.Get());
+		ASSERT_EQ(writer.Proceed(), VE_OK);
+	}
+	ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
+	SaveCustomers(fDatabase->GetEngineDatabase(), 3, 2);
+	Close();
+	const std::string journal = ReadAll(Path("App.journal"));
+	const std::string table = "t" + Trimmed(qztest::RunSQLite3(Path("App.QzB"), "SELECT number FROM qz_tables WHERE name = 'Customers'"));
+	fs::copy_file(Path("App.QzD"), Path("Whole.QzD"));
+
+	struct Case {
+		const char* fName;
+		bool fAutomatic;
+		bool fAccept;
+		bool fKeep;
+		bool fArchiveThere;
+		sWORD fStatus;
+		const char* fResult; // of the backup journal's restore entry
+		const char* fCount; // the records of the data file after
+		bool fDamagedKept;
+	};
+	const Case cases[] = {
+		{ "automatic", true, false, true, true, kOpenStatusOpened, "Result: OK", "5", true },
+		{ "asked, deleting the damaged file", false, true, false, true, kOpenStatusOpened, "Result: OK", "5", false },
+		{ "asked, refused", false, false, true, true, kOpenStatusMaintenance, "Result: disabled by settings/user request", nullptr, false },
+		{ "the archive gone", true, true, true, false, kOpenStatusMaintenance, "Result: file not found", nullptr, false },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.fName);
+		for (auto& entry : fs::directory_iterator(fFolder.GetPath()))
+			if (entry.path().filename().string().rfind("App 20", 0) == 0)
+				fs::remove(entry.path());
+		fs::remove_all(fFolder.GetPath() / "Logs");
+		fs::copy_file(Path("Whole.QzD"), Path("App.QzD"), fs::copy_options::overwrite_existing);
+		std::ofstream(Path("App.journal"), std::ios::binary) << journal;
+		fs::resize_file(Path("App.QzD"), fs::file_size(Path("App.QzD")) / 2);
+		const std::string damaged = ReadAll(Path("App.QzD"));
+		if (!c.fArchiveThere)
+			fs::rename(archive, archive + ".away");
+		SetUpBackupSettings(VFilePath(VString(Path("App.QzB").c_str())), VString(Path("App.QzD").c_str()));
+		ASSERT_NE(GetBackupPref(), nullptr);
+		GetBackupPref()->GetSettings().SetLastBackupPath(VString(archive.c_str()));
+		GetBackupPref()->GetSettings().SetAutomaticRestore(c.fAutomatic);
+		ASSERT_EQ(GetBackupPref()->Save(nullptr, false), VE_OK);
+		AnsweringDialogs dialogs;
+		dialogs.fAccept = c.fAccept;
+		dialogs.fKeep = c.fKeep;
+		StServiceInstaller<IOpeningDialogs> installed(OpeningDialogsSlot(), &dialogs);
+
+		ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusRestore);
+		VRefPtr<VDatabaseStartupParameters> restore(TakeScheduledReopen(), false);
+		ASSERT_TRUE(restore);
+		EXPECT_EQ(Open(restore.Get()), c.fStatus);
+		EXPECT_EQ(dialogs.fRestoreNames.size(), size_t(!c.fAutomatic && c.fArchiveThere ? 1 : 0));
+		Close();
+		VRefPtr<VDatabaseStartupParameters> next(TakeScheduledReopen(), false);
+		const std::string log = BackupJournalText();
+		EXPECT_NE(log.find("*** Automatic Full Backup Restore"), std::string::npos) << log;
+		EXPECT_NE(log.find(c.fResult), std::string::npos) << log;
+		EXPECT_FALSE(fs::exists(Path("rollback.tmp")));
+		std::vector<fs::path> kept;
+		for (auto& entry : fs::directory_iterator(fFolder.GetPath()))
+			if (entry.path().filename().string().rfind("App 20", 0) == 0)
+				kept.push_back(entry.path());
+		if (c.fCount) {
+			EXPECT_EQ(Trimmed(qztest::RunSQLite3(Path("App.QzD"), "PRAGMA integrity_check; SELECT count(*) FROM " + table)), std::string("ok\n") + c.fCount);
+			ASSERT_EQ(kept.size(), size_t(c.fDamagedKept ? 1 : 0));
+			if (c.fDamagedKept) {
+				EXPECT_EQ(kept[0].extension(), ".QzD") << kept[0];
+				EXPECT_EQ(ReadAll(kept[0]), damaged);
+				if (!dialogs.fRestoreNames.empty()) {
+					EXPECT_EQ(dialogs.fRestoreNames[0], kept[0].filename().string());
+				}
+			}
+		} else {
+			EXPECT_EQ(ReadAll(Path("App.QzD")), damaged) << "nothing replaced";
+			EXPECT_TRUE(kept.empty());
+		}
+		if (!c.fArchiveThere)
+			fs::rename(archive + ".away", archive);
+	}
+	ReleaseBackupModule();
 }
 
 TEST_F(DataFileOpening, DataFileOfALaterFormatIsRefusedNotRestoredUnlessTheParametersAllowIt)
