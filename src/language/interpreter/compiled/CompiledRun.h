@@ -74,6 +74,8 @@ public:
 	// Run's lines of assignments, loops, Ifs on properties and commands, its yield between two
 	// lines and the end of a line that is not the usual one (false: the run ends).
 	void RunAssignment(const CompiledLine& inLine);
+	void RunParameterLine(const CompiledLine& inLine);
+	void RunElementLine(const CompiledLine& inLine);
 	void RunWhile(const CompiledLine& inLine, int32_t inCurrent);
 	void RunUntil(const CompiledLine& inLine);
 	void RunIfMembers(const CompiledLine& inLine);
@@ -866,6 +868,7 @@ private:
 	// EvaluateFrom's steps that take more than a few lines (CompiledEvaluate.cpp).
 	bool LendTextConstantStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell);
 	bool LoadSignedOperand(const CompiledOperation& inOperation, LanguageValue& ioTarget);
+	bool LoadFromRegister(LanguageValue& ioTarget, const LanguageValue& inRegister);
 	bool AppendsInPlace(LanguageValue& ioTarget, const LanguageValue& inOperand);
 	bool CombineStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand, const CompiledOperation*& ioAt, const CompiledOperation* inEnd);
 	bool JoinsFromView(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand);
