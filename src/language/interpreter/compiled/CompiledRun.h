@@ -559,12 +559,12 @@ private:
 	bool StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber);
 	double Precision()
 	{
-		if (!fPrecisionKnown) {
-			fPrecision = GetOperatorComparisonPrecision(fContext);
-			fPrecisionKnown = true;
-		}
+		if (!fPrecisionKnown) [[unlikely]]
+			return ReadPrecision();
 		return fPrecision;
 	}
+	// Precision's first read in a run, out of line: the comparisons inline Precision everywhere.
+	[[gnu::noinline, gnu::cold]] double ReadPrecision();
 	// --- Expressions evaluated
 	// False when the line must run through the walk instead.
 	bool Evaluate(const CompiledExpression& inExpression) { return EvaluateFrom<false>(inExpression); }
