@@ -14,6 +14,9 @@
 # on texts from a collection), repeat (digits in a Repeat), isort (200 longs sorted again each
 # turn), chars (a text read by character) and csv (lines split and summed). A called method is
 # "name=text"; several are parted by a line of "%%".
+# CACHE=1 also simulates the caches and branch predictors (slower): the first-level
+# instruction cache misses and the mispredicted branches a turn, qz and py, which the CPU time
+# follows where the instruction counts do not (a hot road wider than the instruction cache).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${1:-$ROOT/build}"
@@ -594,10 +597,14 @@ def run():
     return number_text(qty), number_text(round(amount, 2)), named
 run()'
 
-# The instructions callgrind counts for a command.
-instructions() {
-  valgrind --tool=callgrind --callgrind-out-file="$WORK/cg" "$@" >/dev/null 2>&1
-  grep -m1 -E '^(summary|totals):' "$WORK/cg" | awk '{print $2}'
+# What callgrind counts for a command: its instructions, and with CACHE=1 its first-level
+# instruction cache misses and mispredicted branches (conditional and indirect), one a line.
+SIMULATE=()
+[ -n "${CACHE:-}" ] && SIMULATE=(--cache-sim=yes --branch-sim=yes)
+counts() {
+  valgrind --tool=callgrind "${SIMULATE[@]}" --callgrind-out-file="$WORK/cg" "$@" >/dev/null 2>&1
+  awk '/^events:/ { for (i = 2; i <= NF; ++i) at[$i] = i }
+    /^(summary|totals):/ { print $at["Ir"]; if ("I1mr" in at) { print $at["I1mr"]; print $at["Bcm"] + $at["Bim"] }; exit }' "$WORK/cg"
 }
 
 # The qzlang command of a work for N turns, its files written.
@@ -622,7 +629,7 @@ qz_command() {
 
 qz_run() {
   qz_command "$1" "$2"
-  instructions "${QZ_COMMAND[@]}"
+  counts "${QZ_COMMAND[@]}"
 }
 
 # A work qzlang warns about or fails (read another way than it is written) counts nothing.
@@ -637,16 +644,33 @@ qz_check() {
 
 py_run() {
   printf '%s\n' "${PY[$1]//@N@/$2}" > "$WORK/work.py"
-  instructions "$PYTHON" "$WORK/work.py"
+  counts "$PYTHON" "$WORK/work.py"
 }
 
 works=("$@")
 [ ${#works[@]} -gt 0 ] || works=(methodcommand fib loop nested locals foreach textlines text arraywords textfind objects calls2 helper accum words fizz textops cases repeat isort chars csv)
-printf '%-14s %12s %12s %7s\n' work qz/turn py/turn qz/py
+# The counts a turn of a run (qz_run or py_run): what 2N turns count less what N count, over N.
+per_turn() {
+  local run=$1 work=$2 n=$3 twice once
+  twice=$($run "$work" $((2 * n)))
+  once=$($run "$work" "$n")
+  paste <(echo "$twice") <(echo "$once") | awk -v n="$n" '{ printf "%s%d", (NR > 1 ? " " : ""), ($1 - $2) / n }'
+}
+
+if [ -n "${CACHE:-}" ]; then
+  printf '%-14s %12s %12s %7s %9s %9s %9s %9s\n' work qz/turn py/turn qz/py qz-I1mr py-I1mr qz-Bm py-Bm
+else
+  printf '%-14s %12s %12s %7s\n' work qz/turn py/turn qz/py
+fi
 for work in "${works[@]}"; do
   n=${TURNS[$work]:?unknown work $work}
   qz_check "$work"
-  qz=$(( ($(qz_run "$work" $((2 * n))) - $(qz_run "$work" "$n")) / n ))
-  py=$(( ($(py_run "$work" $((2 * n))) - $(py_run "$work" "$n")) / n ))
-  printf '%-14s %12d %12d %7s\n' "$work" "$qz" "$py" "$(awk -v a="$qz" -v b="$py" 'BEGIN { printf "%.3f", a / b }')"
+  read -r qz qz_i1 qz_bm <<<"$(per_turn qz_run "$work" "$n")"
+  read -r py py_i1 py_bm <<<"$(per_turn py_run "$work" "$n")"
+  ratio=$(awk -v a="$qz" -v b="$py" 'BEGIN { printf "%.3f", a / b }')
+  if [ -n "${CACHE:-}" ]; then
+    printf '%-14s %12d %12d %7s %9d %9d %9d %9d\n' "$work" "$qz" "$py" "$ratio" "$qz_i1" "$py_i1" "$qz_bm" "$py_bm"
+  else
+    printf '%-14s %12d %12d %7s\n' "$work" "$qz" "$py" "$ratio"
+  fi
 done

@@ -20,14 +20,15 @@ inline bool IsComparisonOperator(uBYTE inOperator)
 	return inOperator == OpLess || inOperator == OpGreater || inOperator == OpEqual || inOperator == OpNotEqual || inOperator == OpLessOrEqual || inOperator == OpGreaterOrEqual;
 }
 
+// NearestLong of a value at or past the long range's ends, or NaN: out of line, so that the
+// roundings inlined in every number step carry only the usual range's few instructions.
+[[gnu::cold, gnu::noinline]] int32_t NearestLongAtTheEnds(double inValue);
+
 // A real rounded half away from zero to a long, saturating at the long range; NaN gives 0.
 [[gnu::always_inline]] inline int32_t NearestLong(double inValue)
 {
-	if (!(std::fabs(inValue) < 2147483647.0)) {
-		if (std::isnan(inValue))
-			return 0;
-		return inValue > 0 ? 2147483647 : inValue <= -2147483648.0 ? int32_t(-2147483647 - 1) : int32_t(std::round(inValue));
-	}
+	if (!(std::fabs(inValue) < 2147483647.0)) [[unlikely]]
+		return NearestLongAtTheEnds(inValue);
 	// Truncated within the range, and one more or less stays within it.
 	int32_t whole = int32_t(inValue);
 	const double fraction = inValue - double(whole); // exact in this range

@@ -341,6 +341,13 @@ int16_t Dispatch(const LanguageValue& inLeft, const LanguageValue& inRight, uBYT
 
 namespace operators {
 
+int32_t NearestLongAtTheEnds(double inValue)
+{
+	if (std::isnan(inValue))
+		return 0;
+	return inValue > 0 ? 2147483647 : inValue <= -2147483648.0 ? int32_t(-2147483647 - 1) : int32_t(std::round(inValue));
+}
+
 ulmo::VIntlMgr* OperatorSettings::IntlManager() const
 {
 	ulmo::VIntlMgr* manager = fContext ? fContext->GetIntlManager() : nullptr;

@@ -1,5 +1,6 @@
 #include "OperatorsFixture.h"
 
+#include "language/interpreter/OperatorKernels.h"
 #include "values/tokens/TokenFormat.h"
 
 #include <cmath>
@@ -106,6 +107,28 @@ TEST_F(OperatorsNumbers, RealsCompareWithinThePrecision)
 					{ RealNumber(NAN), OpEqual, RealNumber(NAN), "bool 0", "not a number equals nothing" },
 				},
 		Context());
+}
+
+// The rounding every real-to-long step uses (a modulo's operands, indexes, counters): half away
+// from zero inside the range, saturated at and past its ends, NaN none.
+TEST(NearestLong, RoundsHalfAwayFromZeroAndSaturatesAtTheEnds)
+{
+	const double kInfinity = std::numeric_limits<double>::infinity();
+	const struct {
+		double fValue;
+		int32_t fExpected;
+	} kCases[] = {
+		{ 2.5, 3 }, { -2.5, -3 }, { 2.49, 2 }, { -0.5, -1 }, { 0.49, 0 }, { -7.51, -8 },
+		{ 2147483646.5, kMaxLong }, { -2147483646.5, kMinLong + 1 },
+		{ 2147483647.0, kMaxLong }, { 2147483647.4, kMaxLong }, { 1e300, kMaxLong }, { kInfinity, kMaxLong },
+		{ -2147483647.0, kMinLong + 1 }, { -2147483647.4, kMinLong + 1 }, { -2147483647.5, kMinLong }, { -2147483648.0, kMinLong },
+		{ -1e300, kMinLong }, { -kInfinity, kMinLong }, { std::nan(""), 0 },
+	};
+	for (const auto& c : kCases) {
+		EXPECT_EQ(operators::NearestLong(c.fValue), c.fExpected) << c.fValue;
+		// A whole value is its own, the rest rounds alike.
+		EXPECT_EQ(operators::NearestLongOfWhole(c.fValue), c.fExpected) << c.fValue;
+	}
 }
 
 TEST_F(OperatorsNumbers, PointOnePlusPointTwoEqualsPointThree)

@@ -215,6 +215,20 @@ bool CompiledRun::EvaluationFailed(bool inKeepRegisters)
 	return false;
 }
 
+// A kLoadRegister step: the target is emptied and takes the register as Combine's first operand.
+// A register may hold what the views do not give (an object or collection a path ended on, an
+// element of a picture or pointer array): anything that owns storage is copied as the walk
+// copies it, so that the two registers never share it.
+[[gnu::always_inline]] inline bool CompiledRun::LoadFromRegister(LanguageValue& ioTarget, const LanguageValue& inRegister)
+{
+	ClearRegister(ioTarget);
+	if (IsPlainKind(inRegister.fKind)) [[likely]] {
+		CopyPlainCell(ioTarget, inRegister);
+		return true;
+	}
+	return LoadOperand(ioTarget, inRegister);
+}
+
 // The label of each cell instruction, in EvaluateFrom.
 #define QZ_STEP_LABEL(inName, inOperand) &&step##inName,
 
@@ -246,17 +260,7 @@ bool CompiledRun::EvaluateFrom(const CompiledExpression& inExpression)
 		goto *kSteps[size_t(step)];
 	stepPassed: continue; // read by the call where it is, or taken by the line's store
 	stepLoadRegister:
-		// The register is empty: Combine's first operand. A register may hold what the views
-		// do not give (an object or collection a path ended on, an element of a picture or
-		// pointer array): anything that owns storage is copied as the walk copies it, so that
-		// the two registers never share it.
-		ClearRegister(*target);
-		cell = &registers[operation.fOperand.fIndex];
-		if (IsPlainKind(cell->fKind)) [[likely]] {
-			CopyPlainCell(*target, *cell);
-			continue;
-		}
-		done = LoadOperand(*target, *cell);
+		done = LoadFromRegister(*target, registers[operation.fOperand.fIndex]);
 		goto finished;
 	stepLoadConstant:
 		ClearRegister(*target);

@@ -980,6 +980,32 @@ bool CompiledRun::EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurren
 
 // --- The loop over the lines
 
+// A kAssignParameter line: its calls' road, its store, or the walk.
+[[gnu::always_inline]] inline void CompiledRun::RunParameterLine(const CompiledLine& inLine)
+{
+	if (inLine.fValue.fHasCalls) {
+		fBindPending = true;
+		ExecuteWithCalls<LineStore::kParameter>(inLine);
+	} else if (!StoreParameter(inLine))
+		WalkLine();
+	CheckStop();
+}
+
+// A kAssignElement line: the numbers' road first, or a lone text's at the array's own count
+// read at once, the line bound when something reads it (neither makes a call nor asks for a
+// stop); the general store otherwise.
+[[gnu::always_inline]] inline void CompiledRun::RunElementLine(const CompiledLine& inLine)
+{
+	if (!inLine.fValue.fHasCalls) {
+		fBindPending = true;
+		if (inLine.fEnd.fQuickIndex && QuickStoreNumberElement(inLine)) [[likely]]
+			return;
+		if (!inLine.fEnd.fHasCalls ? StoreNumberElement<false>(inLine, nullptr) : inLine.fEnd.fOneSize && inLine.fValue.fShape == CompiledExpression::Shape::kOperand && StoreTextAtOwnSize(inLine))
+			return;
+	}
+	RunStoreLine(&CompiledRun::StoreElement, inLine);
+}
+
 void CompiledRun::Run()
 {
 	const int32_t count = fMethod.GetLineCount();
@@ -1036,24 +1062,10 @@ void CompiledRun::Run()
 		goto lineDone;
 	}
 	lineAssignParameter:
-		if (line.fValue.fHasCalls) {
-			fBindPending = true;
-			ExecuteWithCalls<LineStore::kParameter>(line);
-		} else if (!StoreParameter(line))
-			WalkLine();
-		CheckStop();
+		RunParameterLine(line);
 		goto lineDone;
 	lineAssignElement:
-		// The numbers' road first, or a lone text's at the array's own count read at once, the
-		// line bound when something reads it (neither makes a call nor asks for a stop).
-		if (!line.fValue.fHasCalls) {
-			fBindPending = true;
-			if (line.fEnd.fQuickIndex && QuickStoreNumberElement(line)) [[likely]]
-				goto lineDone;
-			if (!line.fEnd.fHasCalls ? StoreNumberElement<false>(line, nullptr) : line.fEnd.fOneSize && line.fValue.fShape == CompiledExpression::Shape::kOperand && StoreTextAtOwnSize(line))
-				goto lineDone;
-		}
-		RunStoreLine(&CompiledRun::StoreElement, line);
+		RunElementLine(line);
 		goto lineDone;
 	lineAssignPointed:
 		RunPointedLine(line);

@@ -74,6 +74,8 @@ public:
 	// Run's lines of assignments, loops, Ifs on properties and commands, its yield between two
 	// lines and the end of a line that is not the usual one (false: the run ends).
 	void RunAssignment(const CompiledLine& inLine);
+	void RunParameterLine(const CompiledLine& inLine);
+	void RunElementLine(const CompiledLine& inLine);
 	void RunWhile(const CompiledLine& inLine, int32_t inCurrent);
 	void RunUntil(const CompiledLine& inLine);
 	void RunIfMembers(const CompiledLine& inLine);
@@ -82,76 +84,17 @@ public:
 	[[gnu::noinline, gnu::cold]] bool EndLineOtherwise(const CompiledLine& inLine, int32_t& ioCurrent, uint32_t& ioLimit);
 	// What a run leaves for the next one in its working state: registers, texts, loops and
 	// calls cleared.
-	[[gnu::always_inline]] void Finish(bool inNoteBindings = true)
-	{
-		if (fRegistersUsed) {
-			ClearRegisters();
-			fRegistersUsed = false;
-		}
-		// Run leaves them empty at its end: the clear, compiled out of line, only when not.
-		if (!fLoops.empty()) [[unlikely]]
-			fLoops.clear();
-		if (inNoteBindings)
-			NoteBindings();
-		UnwatchTables();
-		// Most runs end with no call's result left: EndCalls, out of line, only for those.
-		if (fMadeCalls != 0)
-			EndCalls();
-		else
-			fCallFailed = false;
-		if (fNestedMade) [[unlikely]]
-			EndNestedCalls();
-		fRun.fDecodedLine = nullptr;
-	}
+	[[gnu::always_inline]] void Finish(bool inNoteBindings = true);
 	// The generations and collator the slots are bound under, for the next run's
 	// KeepOrDropBindings.
-	[[gnu::always_inline]] void NoteBindings()
-	{
-		if (fSlots.empty())
-			return;
-		// One store a scope: std::copy between the two arrays goes through a call of memmove.
-		static_assert(sizeof(fGenerations) == 3 * sizeof(uint64_t) && sizeof(CompiledRunScratch::fBoundGenerations) == sizeof(fGenerations));
-		uint64_t* const bound = fScratch->fBoundGenerations;
-		bound[kLocalScope] = fGenerations[kLocalScope];
-		bound[kProcessScope] = fGenerations[kProcessScope];
-		bound[kInterprocessScope] = fGenerations[kInterprocessScope];
-		fScratch->fBoundCollator = fOuter->fCollator;
-	}
+	[[gnu::always_inline]] void NoteBindings();
 	// What a run starts each call with: nothing put off or handed over, no failed line or branch
 	// to resume, the precision to be read again.
-	[[gnu::always_inline]] void ClearRunFlags()
-	{
-		fBindPending = false;
-		fHandedOver = false;
-		fFailedLine = 0;
-		fResumeBranch = 0;
-		fPrecisionKnown = false;
-		fPrecision = 0;
-	}
+	[[gnu::always_inline]] void ClearRunFlags();
 	// An outermost run in a kept working state (InKeptScratch), ended by EndOutermost, set for
 	// the next run of the state's MethodExecState as the constructor sets an outermost run.
 	// False, with nothing done, for a run in another context.
-	[[gnu::always_inline]] bool RearmOutermost(MethodExecState& ioRun, VDBLanguageContext_interpreted& inInterpreted)
-	{
-		if (&inInterpreted != &fInterpreted || &ioRun != &fRun || !fOutermostKept)
-			return false;
-		++fScratch->fArms;
-		fFrame = ioRun.fFrame;
-		fStopFrame = ioRun.fFrame;
-		fContext = ioRun.fContext;
-		VDBLanguageContext* const effective = GetEffectiveLanguageContext(ioRun.fContext);
-		fErrorState = effective->GetErrorStateHolder();
-		ClearRunFlags();
-		fInRow = false;
-		KeepTextsOfThisContext();
-		BindTables();
-		ArmOutermost(ioRun, effective);
-		KeepOrDropBindings();
-		fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
-		fParameterHandle = ioRun.fParameters;
-		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
-		return true;
-	}
+	[[gnu::always_inline]] bool RearmOutermost(MethodExecState& ioRun, VDBLanguageContext_interpreted& inInterpreted);
 	// RearmOutermost for the next call of a row: calls of one method in one context and one
 	// working state, one after the other, the last of which this run served and which ended
 	// without an error. Set only what changes from call to call: the frame, the parameters,
@@ -161,25 +104,7 @@ public:
 	// read their block's size; the run reads no more than the frame's count and $0 either way.
 	// inSameFrame: this run's last call was of the same row in the same frame, whose calls
 	// skip the general chain or not as that call's did.
-	[[gnu::always_inline]] void RearmOutermostInRow(MethodExecState& ioRun, int32_t inCells, bool inSameFrame)
-	{
-		++fScratch->fArms;
-		ClearRunFlags();
-		fInRow = true;
-		if (!inSameFrame) {
-			fFrame = ioRun.fFrame;
-			fStopFrame = ioRun.fFrame;
-			ArmDirectCalls(ioRun);
-			fDirectCalls = fDirectCallsHere; // ArmDirectCalls leaves it false for a method without calls
-		}
-		if (inCells >= 0)
-			fParameterCells = inCells;
-		else
-			ReadParameterCells(ioRun);
-		KeepBindingsInRow(ResetOuterInRow());
-		fParameterHandle = ioRun.fParameters;
-		fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
-	}
+	[[gnu::always_inline]] void RearmOutermostInRow(MethodExecState& ioRun, int32_t inCells, bool inSameFrame);
 	// An outermost run armed (by the constructor or RearmOutermost) whose stack entry and
 	// running frame are made only once something looks at them (Materialize), as a direct
 	// call's are: the entry names inDescriptor. EndOutermost undoes what was made.
@@ -189,64 +114,17 @@ public:
 		fDescriptor = inDescriptor;
 	}
 	// What the destructor of a run in a kept working state does, leaving it for RearmOutermost.
-	[[gnu::always_inline]] void EndOutermost()
-	{
-		// Flushed in the run's own frame, as the general chain flushes them.
-		if (!fMade && fOutermostEffective->HasOwnDeferredErrors()) [[unlikely]]
-			Materialize();
-		// A row's run leaves the notes as they were (see KeepBindingsInRow).
-		Finish(!fInRow);
-		fOuter->fHeldStack = nullptr;
-		if (fOuter->fTextSpares.Count() != 0)
-			fOuter->fTextSpares.Clear();
-		if (fOutermostEntry) [[unlikely]]
-			LeaveOutermostEntry();
-		fMade = true;
-	}
+	[[gnu::always_inline]] void EndOutermost();
 	// The run of a direct call in this context, finished by its last call, set for the next:
 	// what the constructor sets that changes from call to call. False, with nothing done, for a
 	// run made in another context.
-	[[gnu::always_inline]] bool Rearm(VDBLanguageContext_interpreted& inInterpreted, CompiledRun& ioCaller, VCodeDescriptor* inDescriptor)
-	{
-		if (&inInterpreted != &fInterpreted)
-			return false;
-		++fScratch->fArms;
-		KeepTextsOfThisContext();
-		fFrame = nullptr;
-		fStopFrame = ioCaller.fStopFrame;
-		fCaller = &ioCaller;
-		fMade = false;
-		fBindPending = false;
-		fDescriptor = inDescriptor;
-		fErrorState = ioCaller.fErrorState;
-		fOuter = ioCaller.fOuter;
-		fYieldPacer = ioCaller.fYieldPacer;
-		fHandedOver = false;
-		fFailedLine = 0;
-		fResumeBranch = 0;
-		BindTables();
-		KeepOrDropBindings();
-		fDepth = ioCaller.fDepth + 1;
-		fPrecisionKnown = ioCaller.fPrecisionKnown;
-		fPrecision = ioCaller.fPrecision;
-		fParameterHandle = fRun.fParameters;
-		fLastParameter = fRun.fParameterCount; // the cells hold every argument
-		return true;
-	}
+	[[gnu::always_inline]] bool Rearm(VDBLanguageContext_interpreted& inInterpreted, CompiledRun& ioCaller, VCodeDescriptor* inDescriptor);
 	// Rearm for the next call from the same site, under the same arm of the caller's working
 	// state (a kept frame): what that arm fixed (context, error state, outermost run, pacer,
 	// depth, descriptor, cells, the texts' context) stays, and so does this run's own arm. The
 	// frame is kept only after a clean call whose run was not made: no frame, nothing handed
 	// over, no failed line or branch to resume (only an error leaves one).
-	[[gnu::always_inline]] void RearmKept(const CompiledRun& inCaller)
-	{
-		fStopFrame = inCaller.fStopFrame;
-		fBindPending = false;
-		BindTables();
-		KeepOrDropBindings();
-		fPrecisionKnown = inCaller.fPrecisionKnown;
-		fPrecision = inCaller.fPrecision;
-	}
+	[[gnu::always_inline]] void RearmKept(const CompiledRun& inCaller);
 
 private:
 	// --- Bindings of tables and variables
@@ -261,60 +139,16 @@ private:
 	// the row's first run or of the last rebinding here, older than or the same as the
 	// generations the slots hold to, so a later run's KeepOrDropBindings drops no fewer slots
 	// than it should.
-	[[gnu::always_inline]] void KeepBindingsInRow(bool inCollatorMoved)
-	{
-		if (fTables[kLocalScope] != fRun.fLocals || inCollatorMoved) [[unlikely]] {
-			BindTables();
-			KeepOrDropBindings();
-			NoteBindings();
-		} else {
-			WatchTables();
-			CheckGenerations();
-		}
-	}
+	[[gnu::always_inline]] void KeepBindingsInRow(bool inCollatorMoved);
 	// The slots the last run in this working state found stay bound where their table's
 	// generation and the collator are the same (BindTables and the collator first).
-	[[gnu::always_inline]] void KeepOrDropBindings()
-	{
-		if (fSlots.empty())
-			return;
-		const uint64_t* bound = fScratch->fBoundGenerations;
-		unsigned moved = (fGenerations[kLocalScope] != bound[kLocalScope] ? 1u << kLocalScope : 0u) | (fGenerations[kProcessScope] != bound[kProcessScope] ? 1u << kProcessScope : 0u)
-			| (fGenerations[kInterprocessScope] != bound[kInterprocessScope] ? 1u << kInterprocessScope : 0u);
-		unsigned dropped = moved & fMethod.fScopesUsed;
-		if (fScratch->fBoundCollator != fOuter->fCollator)
-			dropped = fMethod.fScopesUsed;
-		if (dropped == 0) [[likely]]
-			return;
-		if (dropped == fMethod.fScopesUsed) {
-			std::fill(fSlots.begin(), fSlots.end(), nullptr);
-			return;
-		}
-		for (size_t slot = 0; slot < fSlots.size(); ++slot)
-			if (dropped & (1u << fSlotScopes[slot]))
-				fSlots[slot] = nullptr;
-	}
+	[[gnu::always_inline]] void KeepOrDropBindings();
 	// The tables the slots bind in, and their generations; each watched (see WatchTables).
-	[[gnu::always_inline]] void BindTables()
-	{
-		fTables[kLocalScope] = fRun.fLocals;
-		if (fMethod.UsesScope(kLocalScope))
-			fGenerations[kLocalScope] = fRun.fLocals->GetGeneration();
-		if (fMethod.fScopesUsed & ~(1u << kLocalScope))
-			BindSharedTables();
-		WatchTables();
-	}
+	[[gnu::always_inline]] void BindTables();
 	// Until Finish, each table of a scope the method uses empties the slots bound to it (and
 	// sets the generation) when a variable of it may go away: a slot found bound holds a live
 	// variable of its table.
-	[[gnu::always_inline]] void WatchTables()
-	{
-		const unsigned used = fMethod.fScopesUsed;
-		if (used & (1u << kLocalScope))
-			fTables[kLocalScope]->Watch(fBindings[kLocalScope]);
-		if (used & ~(1u << kLocalScope))
-			WatchSharedTables();
-	}
+	[[gnu::always_inline]] void WatchTables();
 	void WatchSharedTables()
 	{
 		for (uBYTE scope = kProcessScope; scope <= kInterprocessScope; ++scope)
@@ -421,14 +255,7 @@ private:
 	}
 	// Calls skip the general chain when it would come back to this context's runner (a method
 	// without calls need not ask, nor look at the context's host).
-	[[gnu::always_inline]] void ArmDirectCalls(const MethodExecState& inRun)
-	{
-		fDirectCallsHere = false;
-		if (!fMethod.fCalls.empty()) {
-			const VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
-			fDirectCallsHere = inRun.fInterpreted == &fInterpreted && callee == &fInterpreted && inRun.fFrame && &ProjectMethodRunnerSlot().Get() == &InterpretedMethodRunner();
-		}
-	}
+	[[gnu::always_inline]] void ArmDirectCalls(const MethodExecState& inRun);
 	// ArmOutermostCall's reset of *fOuter for a row's next run: the last run of the row ended
 	// in EndOutermost, which let go of the held stack and the text spares, so only the fields
 	// a run fills as it goes are cleared again. fTaskErrors, fStack and fStackBottom are found
@@ -437,21 +264,7 @@ private:
 	// is fixed; fPureOff holds for one run's calls. fErrorsHere stays: the row runs in the
 	// context and error state its first run found. The collator is read again: a call may set it.
 	// True when it is not the one the last run read.
-	[[gnu::always_inline]] bool ResetOuterInRow()
-	{
-		OutermostRun& outer = *fOuter;
-		outer.fTaskErrors = nullptr;
-		outer.fStack = nullptr;
-		outer.fStackBottom = nullptr;
-		outer.fEffective = nullptr;
-		outer.fPureOff = false;
-		// The run's context's collator, read where GetCollator reads it (fOutermostEffective is
-		// the effective context of the row's context, whose wrapper and host are fixed).
-		const ulmo::VCollator* const collator = fOutermostEffective->PeekOwnCollator();
-		const bool moved = collator != outer.fCollator;
-		outer.fCollator = collator;
-		return moved;
-	}
+	[[gnu::always_inline]] bool ResetOuterInRow();
 
 	// The task's innermost error context, kept by the outermost run (contexts installed inside a
 	// call are gone when it returns), where the commands' bodies raise what they raise.
@@ -472,15 +285,7 @@ private:
 	// yields and the error method. The operations' own paths read none and do not bind.
 	[[gnu::noinline]] void BindLine() { BindCurrentLine(); }
 	// BindLine inline, for the paths that bind every time they run.
-	[[gnu::always_inline]] void BindCurrentLine()
-	{
-		Materialize();
-		fBindPending = false;
-		const int32_t current = fRun.fLine;
-		fRun.fTokens = fLineHandles[current - 1];
-		fRun.fDecodedLine = &fDecoded[size_t(current - 1)];
-		fRun.fReadOffset = fMethod.GetLine(current).fReadOffset;
-	}
+	[[gnu::always_inline]] void BindCurrentLine();
 
 	// The variable of a slot, null while it does not exist. A bound slot holds a live variable:
 	// its table, watched, empties it when the variable may go away (WatchTables).
@@ -501,30 +306,7 @@ private:
 	[[gnu::noinline]] VQzVariable* BindAgainOtherwise(uint16_t inSlot);
 	// A local's search; a miss is kept (where the name would go, the name as text) for the
 	// first assignment that makes it.
-	[[gnu::always_inline]] VQzVariable* FindLocalOrNoteMiss(uint16_t inSlot, VQzVariables& ioTable)
-	{
-		CompiledRunScratch::LocalMiss& miss = fScratch->Kept().fLocalMiss;
-		const uBYTE* const name = fMethod.GetSlotName(inSlot);
-		VQzVariable* found;
-		// A local of the table's last use is made again from its record, where it goes known.
-		std::vector<CompiledRunScratch::SpareAt>& spareAt = fScratch->fSpareAt;
-		if (spareAt.size() <= inSlot)
-			spareAt.resize(size_t(inSlot) + 1);
-		CompiledRunScratch::SpareAt& at = spareAt[inSlot];
-		miss.fSpare = ioTable.FindSpare(fOuter->fCollator, name, at.fAt, at.fState);
-		if (miss.fSpare >= 0) {
-			at.fAt = int16_t(miss.fSpare);
-			at.fState = ioTable.GetSparesState();
-			found = ioTable.GetLiveSpare(miss.fSpare);
-		} else {
-			found = ioTable.FindVariableOrMiss(fOuter->fCollator, name, miss.fPosition, miss.fName);
-		}
-		miss.fGeneration = found ? 0 : ioTable.GetGeneration();
-		miss.fCount = ioTable.GetCount();
-		miss.fCollator = fOuter->fCollator;
-		miss.fSlot = inSlot;
-		return found;
-	}
+	[[gnu::always_inline]] VQzVariable* FindLocalOrNoteMiss(uint16_t inSlot, VQzVariables& ioTable);
 	VQzVariables* TableOf(uint16_t inSlot) const { return fTables[fMethod.GetSlotScope(inSlot)]; }
 	// --- Operands read: texts, elements, fields and properties
 	// A view of an operand; null when it must be read by the walk.
@@ -537,23 +319,7 @@ private:
 	// A text cell whose buffer is still the text constant's it was loaded from: its reference
 	// back into that constant's reserve, the cell left undefined; false, nothing changed, for
 	// any other cell.
-	[[gnu::always_inline]] bool KeepLentReference(LanguageValue& ioCell)
-	{
-		// A text whose buffer is still a text constant's, whichever record holds it: its reference
-		// is one more to that buffer, kept in the constant's reserve (the constant's own reference
-		// keeps the buffer alive meanwhile).
-		const uint32_t lent = CellGet<uint32_t>(&ioCell, kLentConstantOffset) - 1;
-		if (lent >= fTexts.size())
-			return false;
-		LanguageValue& text = fTexts[lent];
-		const UniChar* const buffer = VInlineString::GetBuffer(CellBytes(ioCell) + kInlineStringOffset);
-		if (text.fKind != lkUnicodeText || !buffer || VInlineString::GetBuffer(CellBytes(text) + kInlineStringOffset) != buffer)
-			return false;
-		CellSet<uint32_t>(&text, kTextReserveOffset, CellGet<uint32_t>(&text, kTextReserveOffset) + 1);
-		ioCell.fKind = lkUndefined;
-		ioCell.fMode = 0;
-		return true;
-	}
+	[[gnu::always_inline]] bool KeepLentReference(LanguageValue& ioCell);
 	bool ReadElement(const CompiledOperation& inOperation);
 	// A kElementForNext operation and the one after it: the last of them done, null for what
 	// the walk reads (as ReadElement and the next operation would refuse it).
@@ -597,21 +363,7 @@ private:
 				return false;
 		return same4(inLeft + inCount - 4, inRight + inCount - 4);
 	}
-	[[gnu::always_inline]] inline sLONG FindProperty(const ulmo::VJSONObject& inObject, uint16_t inName)
-	{
-		const std::u16string_view name = fMethod.fMemberNames[inName].View();
-		const CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inName];
-		const uint32_t place = kept.fPlace;
-		// A name is at one place at most in an object. The kept share's buffer holds the name's
-		// units for as long as it is shared (a shared buffer is never written below a sharer's
-		// length), so a name at the same length in it is the name; else compared unit for unit.
-		if (place < uint32_t(inObject.GetCount())) {
-			const std::u16string_view there = inObject.GetNameAt(ulmo::VIndex(place)).View();
-			if (there.size() == name.size() && (there.data() == kept.fFoundUnits || SameUnits(there.data(), name.data(), name.size())))
-				return sLONG(place);
-		}
-		return FindPropertyElsewhere(inObject, inName);
-	}
+	[[gnu::always_inline]] inline sLONG FindProperty(const ulmo::VJSONObject& inObject, uint16_t inName);
 	[[gnu::noinline]] sLONG FindPropertyElsewhere(const ulmo::VJSONObject& inObject, uint16_t inName);
 	// A kMember operation that is a whole fReals expression ("If ($o.done)": the property read
 	// into its register, then that register loaded as the value), its property a boolean: the
@@ -628,23 +380,7 @@ private:
 	[[gnu::noinline]] bool RunRealsWithMembers(const CompiledExpression& inExpression, NumberValue& outValue);
 	// A kMember operation of an fReals expression: a plain object's property that holds a
 	// number, as a real; false for anything else (the other roads read it).
-	[[gnu::always_inline]] inline bool ReadRealMember(const CompiledOperation& inOperation, double& outValue)
-	{
-		const LanguageValue* base = PathBase(inOperation.fOperand);
-		if (!base || base->fKind != lkObject)
-			return false;
-		const auto* object = static_cast<const ulmo::VJSONObject*>(GetCellReference(*base));
-		if (!object || object->GetImplementation())
-			return false;
-		const sLONG at = FindProperty(*object, inOperation.fMember);
-		if (at < 0)
-			return false;
-		const ulmo::VJSONValue& property = object->GetValueAt(ulmo::VIndex(at));
-		if (!property.IsNumber())
-			return false;
-		outValue = property.GetNumber();
-		return true;
-	}
+	[[gnu::always_inline]] inline bool ReadRealMember(const CompiledOperation& inOperation, double& outValue);
 	// A kIndex operation, as the walk reads "[index]": a collection's element by a number, a
 	// plain object's property by a text; false, nothing raised, for the rest.
 	bool ReadIndex(const CompiledOperation& inOperation);
@@ -683,15 +419,7 @@ private:
 	// MakePointerTo's pointer to the slot's variable, retained, when none kept is the one.
 	[[gnu::noinline]] VQzPointer* MakePointerOtherwise(uint16_t inSlot);
 	// The base of a kMember or kIndex operation; null when there is none.
-	const LanguageValue* PathBase(const CompiledOperand& inOperand)
-	{
-		if (inOperand.fSource == CompiledSource::kRegister)
-			return &fRegisters[inOperand.fIndex];
-		if (inOperand.fSource == CompiledSource::kParameter)
-			return ParameterCell(inOperand.fIndex);
-		const VQzVariable* variable = Bind(inOperand.fIndex);
-		return variable ? &variable->GetCell() : nullptr;
-	}
+	const LanguageValue* PathBase(const CompiledOperand& inOperand);
 	// --- Operators and text comparisons
 	[[gnu::always_inline]] inline bool Combine(LanguageValue& ioAccumulated, const LanguageValue& inOperand, uBYTE inOperator, bool inMinus);
 	// Combine's ends out of line: a first operand that is not a plain kind, and every operand
@@ -831,12 +559,12 @@ private:
 	bool StoreNumberInParameter(LanguageValue& ioCell, const NumberValue& inNumber);
 	double Precision()
 	{
-		if (!fPrecisionKnown) {
-			fPrecision = GetOperatorComparisonPrecision(fContext);
-			fPrecisionKnown = true;
-		}
+		if (!fPrecisionKnown) [[unlikely]]
+			return ReadPrecision();
 		return fPrecision;
 	}
+	// Precision's first read in a run, out of line: the comparisons inline Precision everywhere.
+	[[gnu::noinline, gnu::cold]] double ReadPrecision();
 	// --- Expressions evaluated
 	// False when the line must run through the walk instead.
 	bool Evaluate(const CompiledExpression& inExpression) { return EvaluateFrom<false>(inExpression); }
@@ -866,6 +594,7 @@ private:
 	// EvaluateFrom's steps that take more than a few lines (CompiledEvaluate.cpp).
 	bool LendTextConstantStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue& inCell);
 	bool LoadSignedOperand(const CompiledOperation& inOperation, LanguageValue& ioTarget);
+	bool LoadFromRegister(LanguageValue& ioTarget, const LanguageValue& inRegister);
 	bool AppendsInPlace(LanguageValue& ioTarget, const LanguageValue& inOperand);
 	bool CombineStep(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand, const CompiledOperation*& ioAt, const CompiledOperation* inEnd);
 	bool JoinsFromView(const CompiledOperation& inOperation, LanguageValue& ioTarget, const LanguageValue* inOperand);
@@ -876,26 +605,7 @@ private:
 	[[gnu::noinline]] bool EvaluationFailed(bool inKeepRegisters);
 	// --- Conditions and branches
 	// 1 true, 0 false, -1 not a boolean, -2 empty (ConditionOf of the walk).
-	[[gnu::always_inline]] inline int Condition(const CompiledLine& inLine)
-	{
-		if (const int answer = ConditionComparingReal(inLine.fValue); answer >= 0)
-			return answer;
-		// ConditionOtherwise's roads for these, without its tests: two operands and the number
-		// path's conditions have no calls nor shape.
-		switch (inLine.fConditionRoad) {
-			case CompiledLine::ConditionRoad::kTwoOperands: return ConditionOfTwoOperands(inLine);
-			case CompiledLine::ConditionRoad::kTextConstant: return ConditionOfTextConstant(inLine);
-			case CompiledLine::ConditionRoad::kNumbersFirst: return ConditionNumbersFirst(inLine);
-			case CompiledLine::ConditionRoad::kWithCalls: return ConditionWithCalls(inLine);
-			case CompiledLine::ConditionRoad::kConstantComparisons:
-				if (const int answer = ConditionOfConstantComparisons(inLine); answer >= 0)
-					return answer;
-				return ConditionOfComparisons(inLine);
-			case CompiledLine::ConditionRoad::kComparisons: return ConditionOfComparisons(inLine);
-			case CompiledLine::ConditionRoad::kOperandKernel: return ConditionOfOperandKernel(inLine);
-			default: return ConditionOtherwise(inLine);
-		}
-	}
+	[[gnu::always_inline]] inline int Condition(const CompiledLine& inLine);
 	// A kComparisons condition: its comparisons on the numbers of their operands, the answer in
 	// the result as the number path leaves it; the road past them (fRoadPastComparisons) when
 	// an operand is no number or an element is not there.
@@ -918,31 +628,7 @@ private:
 	bool ElementSide(const CompiledLine& inLine, const CompiledComparison::Side& inSide, NumberValue& ioIndex, bool& outLong, int32_t& outWhole, double& outReal);
 	// The value of a condition with calls into ioResult, no error method on: a call that failed
 	// ends the condition with the value so far, as in the walk.
-	[[gnu::always_inline]] inline void ConditionValueWithCalls(const CompiledLine& inLine, MemHandle inTokens, LanguageValue& ioResult)
-	{
-		if (Evaluate(inLine.fValue) || fCallFailed) [[likely]] {
-			LanguageValue& value = fRegisters[0];
-			if (!IsPlainKind(ioResult.fKind)) [[unlikely]]
-				ClearLanguageValue(ioResult);
-			if (IsPlainKind(value.fKind)) [[likely]] {
-				// CopyLanguageValue's bytes, the result's mode kept.
-				const uBYTE mode = ioResult.fMode;
-				std::memcpy(&ioResult, &value, kPlainBytes);
-				ioResult.fMode = mode;
-			} else {
-				CopyLanguageValue(value, ioResult);
-			}
-			value.fKind = lkUndefined;
-			// The expression's registers past the value's (it uses no others).
-			for (LanguageValue *cell = fRegisters.data() + 1, *end = fRegisters.data() + inLine.fValue.fRegisters; cell < end; ++cell)
-				if (cell->fKind != lkUndefined)
-					DropCell(*cell);
-			EndCalls();
-		} else {
-			EnsureBound();
-			WalkWithCalls(inTokens, &ioResult);
-		}
-	}
+	[[gnu::always_inline]] inline void ConditionValueWithCalls(const CompiledLine& inLine, MemHandle inTokens, LanguageValue& ioResult);
 	// A fMakesObject call's kernel step (CallLongKernel's, past a memo key's arguments): its
 	// result made of its argument registers (those moved out of them), as its kernel makes it;
 	// false, nothing done, for the kernel's road.
@@ -956,20 +642,7 @@ private:
 	[[gnu::noinline]] int ConditionWithCalls(const CompiledLine& inLine);
 	// A condition that compares an operand's real with a constant, maybe after a remainder, inline:
 	// its answer (1 true, 0 false) in the result as a boolean; -1, nothing done, for any other.
-	[[gnu::always_inline]] inline int ConditionComparingReal(const CompiledExpression& inCondition)
-	{
-		const CompiledExpression::Shape shape = inCondition.fShape;
-		LanguageValue& result = fRun.fResult;
-		if (!CompiledExpression::ComparesConstant(shape) || !IsPlainKind(result.fKind))
-			return -1;
-		const int answer = CompareRealShape(inCondition);
-		if (answer >= 0) {
-			result.fKind = lkBoolean;
-			result.fMode = 0;
-			result.fPayload[0] = uBYTE(answer);
-		}
-		return answer;
-	}
+	[[gnu::always_inline]] inline int ConditionComparingReal(const CompiledExpression& inCondition);
 	[[gnu::noinline]] int ConditionOtherwise(const CompiledLine& inLine);
 	// A condition without calls on the number path, booleans combined by & and | included: its
 	// answer (1 true, 0 false) in the result, the line bound when something reads it (the path
@@ -984,16 +657,7 @@ private:
 	[[gnu::noinline]] int ConditionNumbersFirst(const CompiledLine& inLine);
 	// A line the path gave no answer for lately (texts, dates): Condition's road for a while
 	// (NoteNumbersMissed).
-	bool SkipsNumbers()
-	{
-		if (!fNumbersMissed) [[likely]]
-			return false;
-		uint8_t& missed = fScratch->fNumbersMissed.data()[fRun.fLine - 1];
-		if (missed == 0)
-			return false;
-		--missed;
-		return true;
-	}
+	bool SkipsNumbers();
 	// Condition of two operands combined, without calls and not on reals alone: two texts
 	// compared (they raise nothing and read nothing of the line, which is bound when something
 	// reads it), else the general one.
@@ -1018,27 +682,10 @@ private:
 	[[gnu::noinline]] void CountPassedLines(uint16_t inCount) { fYieldPacer->Count(inCount); }
 	// An If line's condition: on to the next line when true, to the line after its branch when
 	// false, a boolean expected raised for a condition of another kind.
-	[[gnu::always_inline]] inline void RunIf(const CompiledLine& inLine)
-	{
-		const int value = Condition(inLine);
-		CheckStop();
-		if (value == 1)
-			return;
-		if (value == -1 && !HasError())
-			RaiseError(kErrorBooleanExpected);
-		JumpPastNothing(inLine);
-	}
+	[[gnu::always_inline]] inline void RunIf(const CompiledLine& inLine);
 	// An If line's comparison answered: the result cell, a check for a stop, and where the run
 	// goes when it is false.
-	[[gnu::always_inline]] inline void SetIfAnswer(const CompiledLine& inLine, LanguageValue& ioResult, bool inAnswer)
-	{
-		ioResult.fKind = lkBoolean;
-		ioResult.fMode = 0;
-		ioResult.fPayload[0] = inAnswer ? 1 : 0;
-		CheckStop();
-		if (!inAnswer)
-			fNext = inLine.fJump;
-	}
+	[[gnu::always_inline]] inline void SetIfAnswer(const CompiledLine& inLine, LanguageValue& ioResult, bool inAnswer);
 	// A kIfParameter line whose parameter is a real or a long, compared as Condition does it:
 	// true when its If goes on to the next line (the result set, where the run goes set), false
 	// when the line must run as an If. In the line loop's body: its one caller.
@@ -1194,20 +841,7 @@ private:
 	// of its hash was last found (a line reads and writes "$o[$k]" at one place, a loop reads a
 	// few keys in turn), else by the object's own search, which keeps the place. A name is at
 	// one place at most: the name there is checked.
-	[[gnu::always_inline]] inline sLONG FindKeyPlace(const VJSONObject& inObject, std::u16string_view inKey)
-	{
-		uint32_t& hint = fOuter->fKeyPlaces[KeyPlaceSlot(inKey)];
-		const uint32_t place = hint;
-		if (place < uint32_t(inObject.GetCount())) {
-			const std::u16string_view there = inObject.GetNameAt(ulmo::VIndex(place)).View();
-			if (there.size() == inKey.size() && (there.data() == inKey.data() || SameUnits(there.data(), inKey.data(), inKey.size())))
-				return sLONG(place);
-		}
-		const sLONG at = inObject.FindPropertyIndex(inKey);
-		if (at >= 0)
-			hint = uint32_t(at);
-		return at;
-	}
+	[[gnu::always_inline]] inline sLONG FindKeyPlace(const VJSONObject& inObject, std::u16string_view inKey);
 	// A path's value that is a number, a text, a plain object or a collection, into ioTarget as
 	// the path's read gives it (a real; a Unicode text sharing the value's buffer; the object or
 	// collection by reference); false, nothing done, for any other.
@@ -1439,16 +1073,7 @@ private:
 	bool StoreParameterValue(int32_t inNumber, LanguageValue& ioValue);
 	// StoreParameterValue with its usual case inline: a number, boolean or text into a
 	// parameter of no declared kind (a function's "$0:=...") moves in whole.
-	[[gnu::always_inline]] bool StoreParameterValueInline(int32_t inNumber, LanguageValue& ioValue)
-	{
-		const uBYTE kind = ioValue.fKind;
-		LanguageValue* const cell = ParameterCellInline(inNumber);
-		if (cell && cell->fMode == 0 && (kind == lkUnicodeText || kind == lkReal || kind == lkLongInteger || kind == lkBoolean)) [[likely]] {
-			MoveIntoParameter(*cell, ioValue);
-			return true;
-		}
-		return StoreParameterValue(inNumber, ioValue);
-	}
+	[[gnu::always_inline]] bool StoreParameterValueInline(int32_t inNumber, LanguageValue& ioValue);
 	// The move of StoreParameterValueInline's usual case: DropCell and CopyCellBytes in one
 	// call (out of line: the run's line loop, where the store is inlined, stays as lean).
 	[[gnu::noinline]] static void MoveIntoParameter(LanguageValue& ioCell, LanguageValue& ioValue);
@@ -1598,19 +1223,7 @@ private:
 	bool CallCommandOnMadeFrame(const CompiledCall& inCall, const CompiledOperation& inOperation, int16_t& outCode, const double* inReals);
 	// What the pure frames of this run's method find for the call: the callee the usual way
 	// found. Cooperative processes only (the sites are the method's).
-	void NotePureCallSite(const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee)
-	{
-		if (fInterpreted.IsPreemptive())
-			return;
-		PureCallSite& site = fMethod.GetPureCallSites().fSites[inOperation.fOperand.fIndex];
-		if (site.fCode != &inCode || site.fFormKey != inCode.GetCompiledForm() || site.fForm != &inCallee || site.fTarget.fStamp != inTarget.fStamp || site.fTarget.fDatabase != inTarget.fDatabase || site.fTarget.fDescriptor != inTarget.fDescriptor || site.fTarget.fMethod != inTarget.fMethod) {
-			site.fTarget = inTarget;
-			site.fCode = &inCode;
-			site.fFormKey = inCode.GetCompiledForm();
-			site.fForm = &inCallee;
-			site.fCheckedIn = 0;
-		}
-	}
+	void NotePureCallSite(const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee);
 	// A pure callee's call on pure frames: true when it was made there (outCode set), false
 	// when it must be made the usual way.
 	[[gnu::noinline]] bool RunPure(const CompiledCall& inCall, const CompiledOperation& inOperation, const CompiledMethod& inCallee, const VQzTokens& inCode, VCodeDescriptor* inDescriptor, int32_t inMethodReference, const double* inReals, int16_t& outCode, bool& outGaveUpForStack);
@@ -1660,14 +1273,7 @@ private:
 	[[gnu::noinline]] void WalkWithCalls(MemHandle inTokens, LanguageValue* outResult);
 	// A line's evaluation that stopped: true when a call in it failed (the line ends with its
 	// error, its calls forgotten), false when the walk is to take the line over.
-	bool EndFailedEvaluation()
-	{
-		ClearRegisters();
-		const bool failed = fCallFailed;
-		if (failed)
-			EndCalls();
-		return failed;
-	}
+	bool EndFailedEvaluation();
 	// A fMovesResult line's load: the result moved into ioTarget when it is of a kind the load
 	// takes as it stands (what the load would copy); false, nothing moved, for the load to read it.
 	static bool IsMovedResultKind(uBYTE inKind)
@@ -1688,18 +1294,7 @@ private:
 				return false;
 		}
 	}
-	[[gnu::always_inline]] bool MoveCallResult(uint16_t inOrdinal, LanguageValue& ioTarget)
-	{
-		LanguageValue& result = fCallResults[inOrdinal];
-		if (!IsMovedResultKind(result.fKind))
-			return false;
-		if (ioTarget.fKind != lkUndefined)
-			DropCell(ioTarget);
-		CopyCellBytes(ioTarget, result);
-		ioTarget.fMode = 0;
-		result.fKind = lkUndefined; // its mode stays, for a put back
-		return true;
-	}
+	[[gnu::always_inline]] bool MoveCallResult(uint16_t inOrdinal, LanguageValue& ioTarget);
 	// A fMovesResult line's call result into the register of its load (which the evaluation
 	// passed over), moved or read as that load reads it; false, the registers cleared, where
 	// the load would have stopped the evaluation.
@@ -1708,18 +1303,7 @@ private:
 	// register left undefined); nothing when the load read it instead.
 	[[gnu::noinline]] void PutBackMovedResult(const CompiledOperation& inLoad);
 	// Forgets the line's calls and their results.
-	void EndCalls()
-	{
-		for (int32_t i = 0; i < fMadeCalls; ++i) {
-			LanguageValue& result = fCallResults[i];
-			if (result.fKind == lkUnicodeText)
-				KeepOrDropText(result);
-			else
-				DropCell(result);
-		}
-		fMadeCalls = 0;
-		fCallFailed = false;
-	}
+	void EndCalls();
 	// A text result's buffer of its own stays with the run for the next text results (the
 	// outermost run's KernelTextSpares); the cell is left undefined.
 	[[gnu::noinline]] void KeepOrDropText(LanguageValue& ioResult);
@@ -1857,14 +1441,7 @@ private:
 	int ForEachClauseValue(const CompiledExpression& inClause);
 	// Hands the rest of the run over to the token walk from the current line.
 	[[gnu::noinline]] void HandOver();
-	bool PopLoop()
-	{
-		if (fLoops.empty()) {
-			fNext = 0;
-			return false;
-		}
-		return true;
-	}
+	bool PopLoop();
 
 public:
 	// --- Frames made when looked at

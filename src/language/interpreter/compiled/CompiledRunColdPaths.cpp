@@ -115,6 +115,13 @@ int CompiledRun::ConditionOtherwise(const CompiledLine& inLine)
 	return Condition(inLine, fLineHandles[fRun.fLine - 1], shape > CompiledExpression::Shape::kMembers);
 }
 
+double CompiledRun::ReadPrecision()
+{
+	fPrecision = GetOperatorComparisonPrecision(fContext);
+	fPrecisionKnown = true;
+	return fPrecision;
+}
+
 void CompiledRun::MoveIntoParameter(LanguageValue& ioCell, LanguageValue& ioValue)
 {
 	const uBYTE old = ioCell.fKind;

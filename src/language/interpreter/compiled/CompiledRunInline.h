@@ -543,4 +543,499 @@ inline int CompiledRun::ConditionOnTokens(const CompiledLine& inLine)
 	return outPosition >= 0;
 }
 
+// The bodies of members whose declarations (and what they do) are in CompiledRun.h, kept
+// here so that the class reads as its index: the run's life, bindings, reads, conditions,
+// stores, calls and loops, in the class's order.
+inline void CompiledRun::Finish(bool inNoteBindings)
+{
+	if (fRegistersUsed) {
+		ClearRegisters();
+		fRegistersUsed = false;
+	}
+	// Run leaves them empty at its end: the clear, compiled out of line, only when not.
+	if (!fLoops.empty()) [[unlikely]]
+		fLoops.clear();
+	if (inNoteBindings)
+		NoteBindings();
+	UnwatchTables();
+	// Most runs end with no call's result left: EndCalls, out of line, only for those.
+	if (fMadeCalls != 0)
+		EndCalls();
+	else
+		fCallFailed = false;
+	if (fNestedMade) [[unlikely]]
+		EndNestedCalls();
+	fRun.fDecodedLine = nullptr;
+}
+
+inline void CompiledRun::NoteBindings()
+{
+	if (fSlots.empty())
+		return;
+	// One store a scope: std::copy between the two arrays goes through a call of memmove.
+	static_assert(sizeof(fGenerations) == 3 * sizeof(uint64_t) && sizeof(CompiledRunScratch::fBoundGenerations) == sizeof(fGenerations));
+	uint64_t* const bound = fScratch->fBoundGenerations;
+	bound[kLocalScope] = fGenerations[kLocalScope];
+	bound[kProcessScope] = fGenerations[kProcessScope];
+	bound[kInterprocessScope] = fGenerations[kInterprocessScope];
+	fScratch->fBoundCollator = fOuter->fCollator;
+}
+
+inline void CompiledRun::ClearRunFlags()
+{
+	fBindPending = false;
+	fHandedOver = false;
+	fFailedLine = 0;
+	fResumeBranch = 0;
+	fPrecisionKnown = false;
+	fPrecision = 0;
+}
+
+inline bool CompiledRun::RearmOutermost(MethodExecState& ioRun, VDBLanguageContext_interpreted& inInterpreted)
+{
+	if (&inInterpreted != &fInterpreted || &ioRun != &fRun || !fOutermostKept)
+		return false;
+	++fScratch->fArms;
+	fFrame = ioRun.fFrame;
+	fStopFrame = ioRun.fFrame;
+	fContext = ioRun.fContext;
+	VDBLanguageContext* const effective = GetEffectiveLanguageContext(ioRun.fContext);
+	fErrorState = effective->GetErrorStateHolder();
+	ClearRunFlags();
+	fInRow = false;
+	KeepTextsOfThisContext();
+	BindTables();
+	ArmOutermost(ioRun, effective);
+	KeepOrDropBindings();
+	fDirectCalls = fDirectCallsHere && !fMethod.fCalls.empty();
+	fParameterHandle = ioRun.fParameters;
+	fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
+	return true;
+}
+
+inline void CompiledRun::RearmOutermostInRow(MethodExecState& ioRun, int32_t inCells, bool inSameFrame)
+{
+	++fScratch->fArms;
+	ClearRunFlags();
+	fInRow = true;
+	if (!inSameFrame) {
+		fFrame = ioRun.fFrame;
+		fStopFrame = ioRun.fFrame;
+		ArmDirectCalls(ioRun);
+		fDirectCalls = fDirectCallsHere; // ArmDirectCalls leaves it false for a method without calls
+	}
+	if (inCells >= 0)
+		fParameterCells = inCells;
+	else
+		ReadParameterCells(ioRun);
+	KeepBindingsInRow(ResetOuterInRow());
+	fParameterHandle = ioRun.fParameters;
+	fLastParameter = std::min<int32_t>(ioRun.fParameterCount, fParameterCells - 1);
+}
+
+inline void CompiledRun::EndOutermost()
+{
+	// Flushed in the run's own frame, as the general chain flushes them.
+	if (!fMade && fOutermostEffective->HasOwnDeferredErrors()) [[unlikely]]
+		Materialize();
+	// A row's run leaves the notes as they were (see KeepBindingsInRow).
+	Finish(!fInRow);
+	fOuter->fHeldStack = nullptr;
+	if (fOuter->fTextSpares.Count() != 0)
+		fOuter->fTextSpares.Clear();
+	if (fOutermostEntry) [[unlikely]]
+		LeaveOutermostEntry();
+	fMade = true;
+}
+
+inline bool CompiledRun::Rearm(VDBLanguageContext_interpreted& inInterpreted, CompiledRun& ioCaller, VCodeDescriptor* inDescriptor)
+{
+	if (&inInterpreted != &fInterpreted)
+		return false;
+	++fScratch->fArms;
+	KeepTextsOfThisContext();
+	fFrame = nullptr;
+	fStopFrame = ioCaller.fStopFrame;
+	fCaller = &ioCaller;
+	fMade = false;
+	fBindPending = false;
+	fDescriptor = inDescriptor;
+	fErrorState = ioCaller.fErrorState;
+	fOuter = ioCaller.fOuter;
+	fYieldPacer = ioCaller.fYieldPacer;
+	fHandedOver = false;
+	fFailedLine = 0;
+	fResumeBranch = 0;
+	BindTables();
+	KeepOrDropBindings();
+	fDepth = ioCaller.fDepth + 1;
+	fPrecisionKnown = ioCaller.fPrecisionKnown;
+	fPrecision = ioCaller.fPrecision;
+	fParameterHandle = fRun.fParameters;
+	fLastParameter = fRun.fParameterCount; // the cells hold every argument
+	return true;
+}
+
+inline void CompiledRun::RearmKept(const CompiledRun& inCaller)
+{
+	fStopFrame = inCaller.fStopFrame;
+	fBindPending = false;
+	BindTables();
+	KeepOrDropBindings();
+	fPrecisionKnown = inCaller.fPrecisionKnown;
+	fPrecision = inCaller.fPrecision;
+}
+
+inline void CompiledRun::KeepOrDropBindings()
+{
+	if (fSlots.empty())
+		return;
+	const uint64_t* bound = fScratch->fBoundGenerations;
+	unsigned moved = (fGenerations[kLocalScope] != bound[kLocalScope] ? 1u << kLocalScope : 0u) | (fGenerations[kProcessScope] != bound[kProcessScope] ? 1u << kProcessScope : 0u)
+		| (fGenerations[kInterprocessScope] != bound[kInterprocessScope] ? 1u << kInterprocessScope : 0u);
+	unsigned dropped = moved & fMethod.fScopesUsed;
+	if (fScratch->fBoundCollator != fOuter->fCollator)
+		dropped = fMethod.fScopesUsed;
+	if (dropped == 0) [[likely]]
+		return;
+	if (dropped == fMethod.fScopesUsed) {
+		std::fill(fSlots.begin(), fSlots.end(), nullptr);
+		return;
+	}
+	for (size_t slot = 0; slot < fSlots.size(); ++slot)
+		if (dropped & (1u << fSlotScopes[slot]))
+			fSlots[slot] = nullptr;
+}
+
+inline void CompiledRun::KeepBindingsInRow(bool inCollatorMoved)
+{
+	if (fTables[kLocalScope] != fRun.fLocals || inCollatorMoved) [[unlikely]] {
+		BindTables();
+		KeepOrDropBindings();
+		NoteBindings();
+	} else {
+		WatchTables();
+		CheckGenerations();
+	}
+}
+
+inline VQzVariable* CompiledRun::FindLocalOrNoteMiss(uint16_t inSlot, VQzVariables& ioTable)
+{
+	CompiledRunScratch::LocalMiss& miss = fScratch->Kept().fLocalMiss;
+	const uBYTE* const name = fMethod.GetSlotName(inSlot);
+	VQzVariable* found;
+	// A local of the table's last use is made again from its record, where it goes known.
+	std::vector<CompiledRunScratch::SpareAt>& spareAt = fScratch->fSpareAt;
+	if (spareAt.size() <= inSlot)
+		spareAt.resize(size_t(inSlot) + 1);
+	CompiledRunScratch::SpareAt& at = spareAt[inSlot];
+	miss.fSpare = ioTable.FindSpare(fOuter->fCollator, name, at.fAt, at.fState);
+	if (miss.fSpare >= 0) {
+		at.fAt = int16_t(miss.fSpare);
+		at.fState = ioTable.GetSparesState();
+		found = ioTable.GetLiveSpare(miss.fSpare);
+	} else {
+		found = ioTable.FindVariableOrMiss(fOuter->fCollator, name, miss.fPosition, miss.fName);
+	}
+	miss.fGeneration = found ? 0 : ioTable.GetGeneration();
+	miss.fCount = ioTable.GetCount();
+	miss.fCollator = fOuter->fCollator;
+	miss.fSlot = inSlot;
+	return found;
+}
+
+inline bool CompiledRun::KeepLentReference(LanguageValue& ioCell)
+{
+	// A text whose buffer is still a text constant's, whichever record holds it: its reference
+	// is one more to that buffer, kept in the constant's reserve (the constant's own reference
+	// keeps the buffer alive meanwhile).
+	const uint32_t lent = CellGet<uint32_t>(&ioCell, kLentConstantOffset) - 1;
+	if (lent >= fTexts.size())
+		return false;
+	LanguageValue& text = fTexts[lent];
+	const UniChar* const buffer = VInlineString::GetBuffer(CellBytes(ioCell) + kInlineStringOffset);
+	if (text.fKind != lkUnicodeText || !buffer || VInlineString::GetBuffer(CellBytes(text) + kInlineStringOffset) != buffer)
+		return false;
+	CellSet<uint32_t>(&text, kTextReserveOffset, CellGet<uint32_t>(&text, kTextReserveOffset) + 1);
+	ioCell.fKind = lkUndefined;
+	ioCell.fMode = 0;
+	return true;
+}
+
+inline bool CompiledRun::ReadRealMember(const CompiledOperation& inOperation, double& outValue)
+{
+	const LanguageValue* base = PathBase(inOperation.fOperand);
+	if (!base || base->fKind != lkObject)
+		return false;
+	const auto* object = static_cast<const ulmo::VJSONObject*>(GetCellReference(*base));
+	if (!object || object->GetImplementation())
+		return false;
+	const sLONG at = FindProperty(*object, inOperation.fMember);
+	if (at < 0)
+		return false;
+	const ulmo::VJSONValue& property = object->GetValueAt(ulmo::VIndex(at));
+	if (!property.IsNumber())
+		return false;
+	outValue = property.GetNumber();
+	return true;
+}
+
+inline sLONG CompiledRun::FindProperty(const ulmo::VJSONObject& inObject, uint16_t inName)
+{
+	const std::u16string_view name = fMethod.fMemberNames[inName].View();
+	const CompiledRunScratch::KeptMember& kept = fScratch->fMembers[inName];
+	const uint32_t place = kept.fPlace;
+	// A name is at one place at most in an object. The kept share's buffer holds the name's
+	// units for as long as it is shared (a shared buffer is never written below a sharer's
+	// length), so a name at the same length in it is the name; else compared unit for unit.
+	if (place < uint32_t(inObject.GetCount())) {
+		const std::u16string_view there = inObject.GetNameAt(ulmo::VIndex(place)).View();
+		if (there.size() == name.size() && (there.data() == kept.fFoundUnits || SameUnits(there.data(), name.data(), name.size())))
+			return sLONG(place);
+	}
+	return FindPropertyElsewhere(inObject, inName);
+}
+
+inline bool CompiledRun::ResetOuterInRow()
+{
+	OutermostRun& outer = *fOuter;
+	outer.fTaskErrors = nullptr;
+	outer.fStack = nullptr;
+	outer.fStackBottom = nullptr;
+	outer.fEffective = nullptr;
+	outer.fPureOff = false;
+	// The run's context's collator, read where GetCollator reads it (fOutermostEffective is
+	// the effective context of the row's context, whose wrapper and host are fixed).
+	const ulmo::VCollator* const collator = fOutermostEffective->PeekOwnCollator();
+	const bool moved = collator != outer.fCollator;
+	outer.fCollator = collator;
+	return moved;
+}
+
+inline void CompiledRun::ConditionValueWithCalls(const CompiledLine& inLine, MemHandle inTokens, LanguageValue& ioResult)
+{
+	if (Evaluate(inLine.fValue) || fCallFailed) [[likely]] {
+		LanguageValue& value = fRegisters[0];
+		if (!IsPlainKind(ioResult.fKind)) [[unlikely]]
+			ClearLanguageValue(ioResult);
+		if (IsPlainKind(value.fKind)) [[likely]] {
+			// CopyLanguageValue's bytes, the result's mode kept.
+			const uBYTE mode = ioResult.fMode;
+			std::memcpy(&ioResult, &value, kPlainBytes);
+			ioResult.fMode = mode;
+		} else {
+			CopyLanguageValue(value, ioResult);
+		}
+		value.fKind = lkUndefined;
+		// The expression's registers past the value's (it uses no others).
+		for (LanguageValue *cell = fRegisters.data() + 1, *end = fRegisters.data() + inLine.fValue.fRegisters; cell < end; ++cell)
+			if (cell->fKind != lkUndefined)
+				DropCell(*cell);
+		EndCalls();
+	} else {
+		EnsureBound();
+		WalkWithCalls(inTokens, &ioResult);
+	}
+}
+
+inline int CompiledRun::Condition(const CompiledLine& inLine)
+{
+	if (const int answer = ConditionComparingReal(inLine.fValue); answer >= 0)
+		return answer;
+	// ConditionOtherwise's roads for these, without its tests: two operands and the number
+	// path's conditions have no calls nor shape.
+	switch (inLine.fConditionRoad) {
+		case CompiledLine::ConditionRoad::kTwoOperands: return ConditionOfTwoOperands(inLine);
+		case CompiledLine::ConditionRoad::kTextConstant: return ConditionOfTextConstant(inLine);
+		case CompiledLine::ConditionRoad::kNumbersFirst: return ConditionNumbersFirst(inLine);
+		case CompiledLine::ConditionRoad::kWithCalls: return ConditionWithCalls(inLine);
+		case CompiledLine::ConditionRoad::kConstantComparisons:
+			if (const int answer = ConditionOfConstantComparisons(inLine); answer >= 0)
+				return answer;
+			return ConditionOfComparisons(inLine);
+		case CompiledLine::ConditionRoad::kComparisons: return ConditionOfComparisons(inLine);
+		case CompiledLine::ConditionRoad::kOperandKernel: return ConditionOfOperandKernel(inLine);
+		default: return ConditionOtherwise(inLine);
+	}
+}
+
+inline sLONG CompiledRun::FindKeyPlace(const VJSONObject& inObject, std::u16string_view inKey)
+{
+	uint32_t& hint = fOuter->fKeyPlaces[KeyPlaceSlot(inKey)];
+	const uint32_t place = hint;
+	if (place < uint32_t(inObject.GetCount())) {
+		const std::u16string_view there = inObject.GetNameAt(ulmo::VIndex(place)).View();
+		if (there.size() == inKey.size() && (there.data() == inKey.data() || SameUnits(there.data(), inKey.data(), inKey.size())))
+			return sLONG(place);
+	}
+	const sLONG at = inObject.FindPropertyIndex(inKey);
+	if (at >= 0)
+		hint = uint32_t(at);
+	return at;
+}
+
+inline int CompiledRun::ConditionComparingReal(const CompiledExpression& inCondition)
+{
+	const CompiledExpression::Shape shape = inCondition.fShape;
+	LanguageValue& result = fRun.fResult;
+	if (!CompiledExpression::ComparesConstant(shape) || !IsPlainKind(result.fKind))
+		return -1;
+	const int answer = CompareRealShape(inCondition);
+	if (answer >= 0) {
+		result.fKind = lkBoolean;
+		result.fMode = 0;
+		result.fPayload[0] = uBYTE(answer);
+	}
+	return answer;
+}
+
+inline void CompiledRun::NotePureCallSite(const CompiledOperation& inOperation, const VDBLanguageContext_interpreted::DirectCallTarget& inTarget, const VQzTokens& inCode, const CompiledMethod& inCallee)
+{
+	if (fInterpreted.IsPreemptive())
+		return;
+	PureCallSite& site = fMethod.GetPureCallSites().fSites[inOperation.fOperand.fIndex];
+	if (site.fCode != &inCode || site.fFormKey != inCode.GetCompiledForm() || site.fForm != &inCallee || site.fTarget.fStamp != inTarget.fStamp || site.fTarget.fDatabase != inTarget.fDatabase || site.fTarget.fDescriptor != inTarget.fDescriptor || site.fTarget.fMethod != inTarget.fMethod) {
+		site.fTarget = inTarget;
+		site.fCode = &inCode;
+		site.fFormKey = inCode.GetCompiledForm();
+		site.fForm = &inCallee;
+		site.fCheckedIn = 0;
+	}
+}
+
+inline bool CompiledRun::MoveCallResult(uint16_t inOrdinal, LanguageValue& ioTarget)
+{
+	LanguageValue& result = fCallResults[inOrdinal];
+	if (!IsMovedResultKind(result.fKind))
+		return false;
+	if (ioTarget.fKind != lkUndefined)
+		DropCell(ioTarget);
+	CopyCellBytes(ioTarget, result);
+	ioTarget.fMode = 0;
+	result.fKind = lkUndefined; // its mode stays, for a put back
+	return true;
+}
+
+inline void CompiledRun::EndCalls()
+{
+	for (int32_t i = 0; i < fMadeCalls; ++i) {
+		LanguageValue& result = fCallResults[i];
+		if (result.fKind == lkUnicodeText)
+			KeepOrDropText(result);
+		else
+			DropCell(result);
+	}
+	fMadeCalls = 0;
+	fCallFailed = false;
+}
+
+inline void CompiledRun::BindCurrentLine()
+{
+	Materialize();
+	fBindPending = false;
+	const int32_t current = fRun.fLine;
+	fRun.fTokens = fLineHandles[current - 1];
+	fRun.fDecodedLine = &fDecoded[size_t(current - 1)];
+	fRun.fReadOffset = fMethod.GetLine(current).fReadOffset;
+}
+
+inline void CompiledRun::BindTables()
+{
+	fTables[kLocalScope] = fRun.fLocals;
+	if (fMethod.UsesScope(kLocalScope))
+		fGenerations[kLocalScope] = fRun.fLocals->GetGeneration();
+	if (fMethod.fScopesUsed & ~(1u << kLocalScope))
+		BindSharedTables();
+	WatchTables();
+}
+
+inline void CompiledRun::WatchTables()
+{
+	const unsigned used = fMethod.fScopesUsed;
+	if (used & (1u << kLocalScope))
+		fTables[kLocalScope]->Watch(fBindings[kLocalScope]);
+	if (used & ~(1u << kLocalScope))
+		WatchSharedTables();
+}
+
+inline void CompiledRun::ArmDirectCalls(const MethodExecState& inRun)
+{
+	fDirectCallsHere = false;
+	if (!fMethod.fCalls.empty()) {
+		const VDBLanguageContext* callee = fContext->GetHost() ? fContext->GetHost() : fContext;
+		fDirectCallsHere = inRun.fInterpreted == &fInterpreted && callee == &fInterpreted && inRun.fFrame && &ProjectMethodRunnerSlot().Get() == &InterpretedMethodRunner();
+	}
+}
+
+inline bool CompiledRun::SkipsNumbers()
+{
+	if (!fNumbersMissed) [[likely]]
+		return false;
+	uint8_t& missed = fScratch->fNumbersMissed.data()[fRun.fLine - 1];
+	if (missed == 0)
+		return false;
+	--missed;
+	return true;
+}
+
+inline void CompiledRun::RunIf(const CompiledLine& inLine)
+{
+	const int value = Condition(inLine);
+	CheckStop();
+	if (value == 1)
+		return;
+	if (value == -1 && !HasError())
+		RaiseError(kErrorBooleanExpected);
+	JumpPastNothing(inLine);
+}
+
+inline void CompiledRun::SetIfAnswer(const CompiledLine& inLine, LanguageValue& ioResult, bool inAnswer)
+{
+	ioResult.fKind = lkBoolean;
+	ioResult.fMode = 0;
+	ioResult.fPayload[0] = inAnswer ? 1 : 0;
+	CheckStop();
+	if (!inAnswer)
+		fNext = inLine.fJump;
+}
+
+inline bool CompiledRun::PopLoop()
+{
+	if (fLoops.empty()) {
+		fNext = 0;
+		return false;
+	}
+	return true;
+}
+
+inline bool CompiledRun::EndFailedEvaluation()
+{
+	ClearRegisters();
+	const bool failed = fCallFailed;
+	if (failed)
+		EndCalls();
+	return failed;
+}
+
+inline bool CompiledRun::StoreParameterValueInline(int32_t inNumber, LanguageValue& ioValue)
+{
+	const uBYTE kind = ioValue.fKind;
+	LanguageValue* const cell = ParameterCellInline(inNumber);
+	if (cell && cell->fMode == 0 && (kind == lkUnicodeText || kind == lkReal || kind == lkLongInteger || kind == lkBoolean)) [[likely]] {
+		MoveIntoParameter(*cell, ioValue);
+		return true;
+	}
+	return StoreParameterValue(inNumber, ioValue);
+}
+
+inline const LanguageValue* CompiledRun::PathBase(const CompiledOperand& inOperand)
+{
+	if (inOperand.fSource == CompiledSource::kRegister)
+		return &fRegisters[inOperand.fIndex];
+	if (inOperand.fSource == CompiledSource::kParameter)
+		return ParameterCell(inOperand.fIndex);
+	const VQzVariable* variable = Bind(inOperand.fIndex);
+	return variable ? &variable->GetCell() : nullptr;
+}
+
 } // namespace compiled
