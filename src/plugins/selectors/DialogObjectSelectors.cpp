@@ -1,0 +1,86 @@
+// The objects of the dialogs plug-ins drive, designated by the object name in `name`
+// (NUL-terminated; the Unicode route converts uniText2 into it), a pattern with wildcards
+// unless a selector says the name is exact: enabled, shown or hidden, given the focus,
+// retitled. The dialog is the number in `long1`; a dialog whose form is not
+// running has no objects.
+
+#include "plugins/selectors/PluginDialogs.h"
+
+#include "forms/dialogs/DialQzRec.h"
+#include "forms/dialogs/DialogObjects.h"
+#include "forms/objects/VFormObject.h"
+#include "runtime/text/MacText.h"
+
+using namespace ulmo;
+
+namespace {
+
+// The objects the name designates, each given to inApply; with inExact only those whose name
+// is the name itself.
+template <class Apply>
+void ForEachNamedObject(const DialQzRec* inRecord, const char* inName, bool inExact, Apply inApply)
+{
+	VString name;
+	name.FromUTF8(inName);
+	for (VFormObject* object : FindDialogObjects(GetRunningDialogEntry(inRecord), inName))
+		if (!inExact || object->GetName() == name)
+			inApply(*object);
+}
+
+// 204: enabled when byte1 is not 0, else disabled.
+void EnableDialogObjects(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+		ForEachNamedObject(inRecord, inName, false, [&ioBlock](VFormObject& ioObject) { ioObject.SetEnabled(ioBlock.byte1 != 0); });
+	});
+}
+
+// 232 (the name exact) and 337 (a pattern): shown when `long2` is not 0, else hidden.
+template <bool kExact>
+void ShowDialogObjects(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+		ForEachNamedObject(inRecord, inName, kExact, [&ioBlock](VFormObject& ioObject) { ioObject.SetHidden(ioBlock.long2 == 0); });
+	});
+}
+
+// 416: the focus to the object; nothing once the dialog has ended.
+void FocusDialogObject(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock&) {
+		if (GetRunningDialogEntry(inRecord))
+			GotoDialogObject(inRecord, inName);
+	});
+}
+
+// 330: the title from `text` (Pascal, Mac characters).
+void SetDialogObjectTitleFromPascal(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+		VString title;
+		(void)CopyMacTextToString(ioBlock.text + 1, ioBlock.text[0], title);
+		ForEachNamedObject(inRecord, inName, false, [&title](VFormObject& ioObject) { ioObject.SetTitle(title); });
+	});
+}
+
+// 340: the title from uniText1; the name is a pattern when byte1 is not 0, else exact.
+void SetDialogObjectsTitle(PluginCall& ioCall)
+{
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) {
+		const VString title = GetUniText(ioBlock.uniText1);
+		ForEachNamedObject(inRecord, inName, ioBlock.classic.byte1 == 0, [&title](VFormObject& ioObject) { ioObject.SetTitle(title); });
+	});
+}
+
+constexpr SelectorHandlerRow kDialogObjectSelectors[] = {
+	{ 204, &EnableDialogObjects },
+	{ 232, &ShowDialogObjects<true> },
+	{ 330, &SetDialogObjectTitleFromPascal },
+	{ 337, &ShowDialogObjects<false> },
+	{ 340, &SetDialogObjectsTitle },
+	{ 416, &FocusDialogObject },
+};
+
+const StSelectorFamily sDialogObjectFamily(kDialogObjectSelectors);
+
+} // namespace
