@@ -38,11 +38,13 @@ METHODS = {
 }
 
 CLIENT = r"""
-import json, sys, time
+import json, os, sys, time
 import qzcontrol
 ask = qzcontrol.connect(sys.argv[1]).ask
 out = sys.argv[2]
+sample_log = os.path.join(os.path.dirname(out), "sample.log")
 shot = out + ".png"
+RED, BLUE = "srgb(255,0,0)", "srgb(0,0,255)"
 qzcontrol.wait_line(out, "loaded")
 def window():
 	for _ in range(600):
@@ -57,6 +59,9 @@ def capture(w):
 	frame = w.get("frame", w["content"])
 	dx, dy = w["content"]["left"] - frame["left"], w["content"]["top"] - frame["top"]
 	return {name: qzcontrol.pixel(shot, x + dx, y + dy).replace("srgba", "srgb").replace(",1)", ")") for name, (x, y) in PROBES.items()}
+def drawn(w, test):
+	# Captures until the area shows what the test asks (the last one when it never does).
+	return qzcontrol.until(lambda: capture(w), test, tries=200)
 PROBES = {"inside": (70, 70), "top left": (20, 30), "bottom right": (119, 109), "left of": (19, 70),
 	"above": (70, 29), "right of": (120, 70), "below": (70, 110), "ghost": (230, 50), "clicked": (60, 60)}
 def click(w, x, y):
@@ -64,24 +69,23 @@ def click(w, x, y):
 	assert ask(do="click", x=c["left"] + x, y=c["top"] + y)["ok"]
 report = {}
 w = window()
-time.sleep(0.3)
-report["first"] = capture(w)
+report["first"] = drawn(w, lambda probes: probes["inside"] == RED)
 click(w, 60, 60)
-time.sleep(0.5)
-report["after click"] = capture(w)
+report["after click"] = drawn(w, lambda probes: probes["clicked"] == BLUE)
 # The clicked area has the focus: a key goes to its plug-in.
 assert ask(do="key", key=97)["ok"]
-time.sleep(0.3)
+qzcontrol.wait_line(sample_log, "area key 97")
 click(w, 50, 212)
 qzcontrol.wait_line(out, "incremented")
-time.sleep(0.5)
+qzcontrol.wait_line(sample_log, "notified area")
 click(w, 130, 212)
 report["notes"] = qzcontrol.wait_line(out, "notes")
 click(w, 210, 212)
 qzcontrol.wait_line(out, "dialog 1")
-qzcontrol.wait_line(out, "loaded")
-time.sleep(0.3)
+# The form again: its second load, then its area drawn.
+qzcontrol.wait_count(out, "loaded", 2)
 w = window()
+drawn(w, lambda probes: probes["inside"] == RED)
 click(w, 290, 212)
 qzcontrol.wait_line(out, "dialog 0")
 print(json.dumps(report))
