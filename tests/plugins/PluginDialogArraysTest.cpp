@@ -23,6 +23,9 @@
 #include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
 
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +144,72 @@ TEST_F(PluginDialogTest, ElementsAreSetFromZeroOrAppendedAndReadByKind)
 	Run(228, "aStrings");
 	SetText("aStrings", -1, "x");
 	EXPECT_EQ(GetUniText(Run(218, "aStrings", 1).uniText1).ToUTF8(), "x");
+}
+
+// Texts come and go as uniStrings the plug-in gives back; a classic caller's handle is
+// resized to the element's Mac characters.
+TEST_F(PluginDialogTest, TextsAndElementsAsStringsAndHandles)
+{
+	QzUnicodeBlock block = Block("vNote");
+	ASSERT_TRUE(FillInlineString(block.uniString, VString("crème brûlée")));
+	EXPECT_EQ(Call(308, block), 0);
+	ReleaseInlineString(block.uniString);
+	block = Block("vNote");
+	EXPECT_EQ(Call(309, block), 0);
+	EXPECT_EQ(InlineStringToString(block.uniString).ToUTF8(), "crème brûlée");
+	ReleaseInlineString(block.uniString);
+
+	Run(331, "aTexts");
+	SetText("aTexts", -1, "caf\xe9");
+	block = Block("aTexts", 1);
+	EXPECT_EQ(Call(333, block), 0);
+	EXPECT_EQ(InlineStringToString(block.uniString).ToUTF8(), "café");
+	ReleaseInlineString(block.uniString);
+	for (const auto& [index, expected] : std::vector<std::pair<int32_t, std::string>>{ { 1, "caf\x8e" }, { 2, "" } }) {
+		MemHandle handle = NewMemHandle(40);
+		ASSERT_NE(handle, nullptr);
+		QzClassicBlock classic{};
+		classic.long1 = fDialog;
+		classic.long2 = index;
+		classic.handle = handle;
+		std::memcpy(classic.name, "aTexts", 7);
+		(void)PluginCallbackClassic(333, &classic);
+		EXPECT_EQ(classic.error, 0);
+		EXPECT_EQ(std::string(*handle, size_t(GetMemHandleSize(handle))), expected) << index;
+		DisposeMemHandle(handle);
+	}
+}
+
+TEST_F(PluginDialogTest, PicturesAreThePluginsOwnOrNone)
+{
+	// A picture the plug-in made of PNG bytes (617).
+	VRefPtr<VImage> image = VImage::CreateFilled(8, 8, VColor::FromRGB(0xFF0000));
+	std::vector<uBYTE> png;
+	ASSERT_EQ(VPictureCodec::GetPNGCodec().Encode(*image, png), 0);
+	QzUnicodeBlock made{};
+	made.pointer1 = png.data();
+	made.classic.long1 = int32_t(png.size());
+	ASSERT_EQ(Call(617, made), 0);
+	void* owned = made.picture;
+	ASSERT_NE(owned, nullptr);
+	QzUnicodeBlock block = Block("vPicture");
+	block.picture = owned;
+	EXPECT_EQ(Call(213, block), 0);
+	VPicture got;
+	GetDialogVariablePicture(Record(), "vPicture", got);
+	EXPECT_FALSE(got.IsEmpty());
+	// An address the host did not give sets nothing; null clears.
+	uint8_t foreign[64] = {};
+	block.picture = foreign;
+	EXPECT_EQ(Call(213, block), 0);
+	GetDialogVariablePicture(Record(), "vPicture", got);
+	EXPECT_FALSE(got.IsEmpty());
+	block.picture = nullptr;
+	EXPECT_EQ(Call(213, block), 0);
+	GetDialogVariablePicture(Record(), "vPicture", got);
+	EXPECT_TRUE(got.IsEmpty());
+	made.picture = owned;
+	EXPECT_EQ(Call(620, made), 0);
 }
 
 TEST_F(PluginDialogTest, BooleanElementsArePackedBitsFromTheFirstByte)

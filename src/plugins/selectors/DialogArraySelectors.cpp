@@ -4,6 +4,7 @@
 // number in `long1`, the variable's name NUL-terminated in `name` (the Unicode route converts
 // uniText2 into it), the index in `long2`.
 
+#include "plugins/entry/InlineString.h"
 #include "plugins/entry/PluginEntry.h"
 #include "plugins/selectors/DialogListFillers.h"
 #include "plugins/selectors/PluginDialogs.h"
@@ -14,11 +15,13 @@
 #include "runtime/formats/DateTimeText.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageArray.h"
+#include "runtime/memory/MemHandles.h"
 #include "values/LanguageValue.h"
 
 #include "platform/paint/VPicture.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 using namespace ulmo;
@@ -202,6 +205,32 @@ void GetDialogTextElement(PluginCall& ioCall)
 	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) { SetUniText(TextElement(inRecord, inName, ioBlock.classic.long2), ioBlock.uniText1); });
 }
 
+// 333: the text element into the plug-in's handle in `handle` (Mac characters; emptied for a
+// bad index or another kind) or, through the Unicode route, as a new uniString.
+void GetDialogTextElementHandle(PluginCall& ioCall)
+{
+	if (ioCall.fFromClassic) {
+		OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+			auto handle = static_cast<MemHandle>(ioBlock.handle);
+			if (!handle)
+				return;
+			MemHandle text = nullptr;
+			const int32_t size = NewMacTextHandleFromString(TextElement(inRecord, inName, ioBlock.long2), &text) == 0 && text ? GetMemHandleSize(text) : 0;
+			if (SetMemHandleSize(handle, size) == 0 && size > 0)
+				std::memcpy(*handle, *text, size_t(size));
+			else if (size > 0)
+				ioBlock.error = -108;
+			if (text)
+				DisposeMemHandle(text);
+		});
+		return;
+	}
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) {
+		if (!FillInlineString(ioBlock.uniString, TextElement(inRecord, inName, ioBlock.classic.long2)))
+			ioBlock.classic.error = -108;
+	});
+}
+
 // 242: into `long2`; 0 for a variable that is no array.
 void GetDialogArraySize(PluginCall& ioCall)
 {
@@ -331,6 +360,7 @@ constexpr SelectorHandlerRow kDialogArraySelectors[] = {
 	{ 328, &SetDialogRealElement },
 	{ 331, &MakeUniArraySelector<&MakeDialogTextArray> },
 	{ 332, &SetDialogTextElement },
+	{ 333, &GetDialogTextElementHandle },
 	{ 398, &FindDialogLongElement },
 	{ 399, &FindDialogRealElement },
 	{ 516, &FindDialogTextElement },

@@ -4,7 +4,9 @@
 // alone. Names are NUL-terminated in `name` (through the Unicode entry, uniText2).
 
 #include "plugins/entry/PluginEntry.h"
+#include "plugins/entry/InlineString.h"
 #include "plugins/selectors/PluginDialogs.h"
+#include "plugins/selectors/PluginPictures.h"
 
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/context/VFormContext.h"
@@ -15,6 +17,7 @@
 #include "runtime/text/MacText.h"
 
 #include "platform/base/VSystem.h"
+#include "platform/paint/VPicture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -145,6 +148,35 @@ void EndDialogUpdate(PluginCall& ioCall)
 		record->EndUpdate();
 }
 
+// 308: the text of uniString into the variable.
+void SetDialogText(PluginCall& ioCall)
+{
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) { SetDialogVariableString(inRecord, inName, InlineStringToString(ioBlock.uniString)); });
+}
+
+// 309: the variable's text as a new uniString, the plug-in's to give back (614).
+void GetDialogText(PluginCall& ioCall)
+{
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) {
+		VString text;
+		GetDialogVariableString(inRecord, inName, text);
+		if (!FillInlineString(ioBlock.uniString, text))
+			ioBlock.classic.error = -108;
+	});
+}
+
+// 213: the picture of `picture`, one the host gave the plug-in; null clears the variable, and
+// any other address leaves it.
+void SetDialogPicture(PluginCall& ioCall)
+{
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) {
+		if (!ioBlock.picture)
+			SetDialogVariablePicture(inRecord, inName, VPicture());
+		else if (const VPicture* picture = FindPluginPicture(ioBlock.picture))
+			SetDialogVariablePicture(inRecord, inName, *picture);
+	});
+}
+
 constexpr SelectorHandlerRow kDialogSelectors[] = {
 	{ 200, &NewDialogRecord },
 	{ 201, &OpenDialog },
@@ -182,6 +214,9 @@ constexpr SelectorHandlerRow kDialogSelectors[] = {
 	{ 230, [](PluginCall& ioCall) {
 		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { SetDialogVariableDateFields(inRecord, inName, DateFields{ ioBlock.date[0], ioBlock.date[1], ioBlock.date[2] }); });
 	 } },
+	{ 213, &SetDialogPicture },
+	{ 308, &SetDialogText },
+	{ 309, &GetDialogText },
 	{ 336, &CloseBuiltInDialog },
 	{ 338, [](PluginCall& ioCall) {
 		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { SetDialogVariableTime(inRecord, inName, ioBlock.long5); });
