@@ -18,6 +18,7 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Control.h"
 #include "runtime/memory/MemHandles.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageValue.h"
@@ -492,6 +493,36 @@ TEST_F(RunningPluginDialogTest, ObjectsAreDesignatedByExactNamesOrPatterns)
 	(void)PluginCallbackUnicode(340, &block);
 	EXPECT_EQ(one->GetTitle().ToUTF8(), "Go");
 	EXPECT_EQ(two->GetTitle().ToUTF8(), "Go");
+}
+
+TEST_F(RunningPluginDialogTest, TheFocusedObjectsNameTextAndSelection)
+{
+	ASSERT_TRUE(fEntry->GotoObject(nullptr));
+	QzUnicodeBlock block = Block("");
+	(void)PluginCallbackUnicode(405, &block);
+	EXPECT_EQ(GetUniText(block.uniText1).ToUTF8(), "") << "no focused object";
+	(void)PluginCallbackUnicode(515, &block);
+	EXPECT_EQ(InlineStringToString(block.uniString).ToUTF8(), "");
+	ReleaseInlineString(block.uniString);
+
+	SetDialogVariableString(fRecord.get(), "vName", VString("Ada Lovelace"));
+	Object("vName")->DataSourceChanged();
+	ASSERT_TRUE(fEntry->GotoObject(Object("vName")));
+	block = Block("");
+	(void)PluginCallbackUnicode(405, &block);
+	EXPECT_EQ(block.classic.error, 0);
+	EXPECT_EQ(GetUniText(block.uniText1).ToUTF8(), "vName");
+	(void)PluginCallbackUnicode(515, &block);
+	EXPECT_EQ(InlineStringToString(block.uniString).ToUTF8(), "Ada Lovelace");
+	ReleaseInlineString(block.uniString);
+	block = Block("");
+	block.classic.long2 = 1;
+	block.classic.long3 = 4;
+	(void)PluginCallbackUnicode(428, &block);
+	EXPECT_EQ(block.classic.error, 0);
+	int32_t start = 0, end = 0;
+	static_cast<VFormObject_Control*>(Object("vName"))->GetSelection(start, end);
+	EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 4));
 }
 
 TEST(PluginDialogNames, ObjectNamesCompareAsTheDialogsCompareThem)

@@ -1,19 +1,23 @@
 // The objects of the dialogs plug-ins drive, designated by the object name in `name`
 // (NUL-terminated; the Unicode route converts uniText2 into it), a pattern with wildcards
 // unless a selector says the name is exact: enabled, shown or hidden, given the focus,
-// retitled. The dialog is the number in `long1`; a dialog whose form is not
-// running has no objects.
+// retitled; and the object with the focus: its name, its text, its selection. The dialog is
+// the number in `long1`; a dialog whose form is not running has no objects.
 
+#include "plugins/entry/InlineString.h"
 #include "plugins/selectors/PluginDialogs.h"
 
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/DialogObjects.h"
+#include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "runtime/text/MacText.h"
 
 using namespace ulmo;
 
 namespace {
+
+constexpr int32_t kFocusNameLength = 31;
 
 // The objects the name designates, each given to inApply; with inExact only those whose name
 // is the name itself.
@@ -72,13 +76,55 @@ void SetDialogObjectsTitle(PluginCall& ioCall)
 	});
 }
 
+// --- The object with the focus
+
+// 405: its name (at most 31 characters) into `text` (Pascal; the Unicode route gives it in
+// uniText1), empty without one.
+void GetDialogFocusName(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	block.text[0] = 0;
+	DialQzRec* record = GetBlockDialog(block);
+	const saisierec* entry = record ? GetRunningDialogEntry(record) : nullptr;
+	const VFormObject* focused = entry && !entry->IsClosed() ? entry->GetCurrentObject() : nullptr;
+	if (focused) {
+		VString name = focused->GetName();
+		if (name.GetLength() > kFocusNameLength)
+			name.Truncate(kFocusNameLength);
+		CopyStringToPascal(name, block.text, int32_t(sizeof block.text));
+	}
+}
+
+// 515: the text being typed into it (or shown by it) as a new uniString, empty without one.
+void GetDialogEditedText(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	DialQzRec* record = GetBlockDialog(block.classic);
+	VString text;
+	if (record)
+		(void)GetFocusedObjectText(record, text);
+	if (!FillInlineString(block.uniString, text))
+		block.classic.error = -108;
+}
+
+// 428: its selection from `long2` to `long3` while it is edited.
+void SetDialogEditSelection(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	if (DialQzRec* record = GetBlockDialog(block))
+		(void)SelectFocusedObjectText(record, block.long2, block.long3);
+}
+
 constexpr SelectorHandlerRow kDialogObjectSelectors[] = {
 	{ 204, &EnableDialogObjects },
 	{ 232, &ShowDialogObjects<true> },
 	{ 330, &SetDialogObjectTitleFromPascal },
 	{ 337, &ShowDialogObjects<false> },
 	{ 340, &SetDialogObjectsTitle },
+	{ 405, &GetDialogFocusName },
 	{ 416, &FocusDialogObject },
+	{ 428, &SetDialogEditSelection },
+	{ 515, &GetDialogEditedText },
 };
 
 const StSelectorFamily sDialogObjectFamily(kDialogObjectSelectors);
