@@ -55,8 +55,9 @@ void OpenDialog(PluginCall& ioCall)
 	DialogOpening opening;
 	if (block.long2 != 0)
 		opening.fType = block.long2;
-	// byte2 (open without showing: the first step shows it) counts only under the mark.
-	opening.fDoNotShow = uint32_t(block.long5) == kHiddenOpeningMark && block.byte2 != 0;
+	// byte2 (open hidden: the first step shows it) counts only under the mark.
+	const bool hidden = uint32_t(block.long5) == kHiddenOpeningMark && block.byte2 != 0;
+	opening.fDoNotShow = hidden;
 	DialQzRec* record = OpenDialogFormForTable(formName, title, opening, into);
 	if (!record)
 		return;
@@ -65,6 +66,8 @@ void OpenDialog(PluginCall& ioCall)
 			CloseDialog(record, false);
 		return;
 	}
+	if (hidden)
+		ShowDialogWindow(*record, false);
 	block.long1 = into ? given : KeepPluginDialog(record);
 }
 
