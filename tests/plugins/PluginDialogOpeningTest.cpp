@@ -8,6 +8,7 @@
 #include "plugins/selectors/PluginDialogs.h"
 
 #include "forms/dialogs/DialQzRec.h"
+#include "forms/dialogs/DialogVariables.h"
 
 #include "platform/panes/VWindow.h"
 
@@ -97,4 +98,34 @@ TEST_F(PluginDialogOpening, TheFirstStepShowsAHiddenDialog)
 		});
 	EXPECT_TRUE(shownInStep);
 	EXPECT_EQ(cancelled, 1);
+}
+
+// 359 and 363 close the window and finish the dialog, whose number and variables stay until 336.
+TEST_F(PluginDialogOpening, ClosingTheWindowKeepsTheDialogsNumber)
+{
+	RunInDialogProcess([](VDBLanguageContext* inContext) {
+		VQzPluginContext plugin(1, inContext);
+		for (int32_t selector : { 359, 363 }) {
+			const int32_t number = OpenAsk(0, 0);
+			DialQzRec* record = FindPluginDialog(number);
+			ASSERT_TRUE(record && record->GetWindow()) << selector;
+			const VRefPtr<VWindow> window(record->GetWindow());
+			SetDialogVariableString(record, "vKept", VString("kept"));
+			QzClassicBlock block{};
+			block.long1 = number;
+			(void)PluginCallbackClassic(selector, &block);
+			EXPECT_EQ(block.error, 0) << selector;
+			EXPECT_EQ(FindPluginDialog(number), record) << selector;
+			EXPECT_EQ(record->GetWindow(), nullptr) << selector;
+			EXPECT_FALSE(VWindowMgr::Get().IsWindow(window.Get())) << selector;
+			EXPECT_TRUE(record->IsFinished()) << selector;
+			VString text;
+			GetDialogVariableString(record, "vKept", text);
+			EXPECT_EQ(text.ToUTF8(), "kept") << selector;
+			block = {};
+			block.long1 = number;
+			(void)PluginCallbackClassic(336, &block);
+			EXPECT_EQ(FindPluginDialog(number), nullptr) << selector;
+		}
+	});
 }

@@ -99,6 +99,14 @@ void CloseBuiltInDialog(PluginCall& ioCall)
 		block.error = -1;
 }
 
+// 359 and 363: the dialog is finished and its window closes; its number still names it (its
+// variables stay) until 336 or 202.
+void CloseDialogAndWindow(PluginCall& ioCall)
+{
+	if (DialQzRec* record = GetBlockDialog(ioCall.Classic()))
+		FinishAndCloseDialogWindow(record);
+}
+
 // 425: the dialog of the number in `handle` ends, accepted when `long1` is 0, else cancelled.
 void EndDialogWithAction(PluginCall& ioCall)
 {
@@ -227,6 +235,8 @@ constexpr SelectorHandlerRow kDialogSelectors[] = {
 	{ 339, [](PluginCall& ioCall) {
 		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { ioBlock.long5 = GetDialogVariableTime(inRecord, inName); });
 	 } },
+	{ 359, &CloseDialogAndWindow },
+	{ 363, &CloseDialogAndWindow },
 	{ 409, &SetPluginDialogTimer },
 	{ 425, &EndDialogWithAction },
 	{ 447, [](PluginCall& ioCall) {
