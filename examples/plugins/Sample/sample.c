@@ -420,6 +420,21 @@ static void AsciiToUniText(uint16_t* outText, const char* inText)
 	*outText = 0;
 }
 
+/* Sample_Window: a window of its own holding one "%Sample_Area" (67), 200 by 150 at (500, 50);
+ * the area's reference, 0 when none opened. */
+static int32_t Window(void)
+{
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	const int16_t rect[4] = { 50, 500, 200, 700 };
+	memcpy(&block.classic.long1, rect, sizeof block.classic.long1);
+	memcpy(&block.classic.long2, rect + 2, sizeof block.classic.long2);
+	AsciiToUniText(block.uniText1, "Sample area");
+	AsciiToUniText(block.uniText2, "%Sample_Area");
+	Call(67, &block);
+	return (int32_t)(intptr_t)block.classic.handle;
+}
+
 /* The "Ask2" dialog (200, 201) asks for a text (212 sets its message): run (203) until it ends;
  * the text typed (211) when accepted, "" when cancelled. */
 static void Dialog(QzInlineString* ioResult)
@@ -591,6 +606,7 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 16: *(int32_t*)parameters[1] = Table((const QzInlineString*)parameters[0]); break;
 		case 17: Dialog((QzInlineString*)parameters[0]); break;
 		case 18: *(int32_t*)parameters[1] = Redraws(*(int32_t*)parameters[0]); break;
+		case 19: *(int32_t*)parameters[0] = Window(); break;
 		default: break;
 	}
 }
