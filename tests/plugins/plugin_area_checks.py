@@ -9,14 +9,12 @@ the close event tells the sample whether the form was accepted or cancelled.
 """
 import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import qzcontrol  # noqa: E402
-from sample_app import run_sample_app  # noqa: E402
+from sample_app import run_sample_check  # noqa: E402
 
-QZ, QZAPP, FIXTURE, SAMPLE = (os.path.realpath(a) for a in sys.argv[1:5])
 checks = qzcontrol.Checks()
 check, failures = checks.check, checks.failures
 
@@ -93,25 +91,20 @@ print(json.dumps(report))
 
 RED, BLUE = "srgb(255,0,0)", "srgb(0,0,255)"
 
-with tempfile.TemporaryDirectory() as temporary:
-	work = os.environ.get("QZ_CHECK_WORK") or temporary
-	ran = run_sample_app(checks, QZ, QZAPP, FIXTURE, SAMPLE, work, CLIENT, METHODS, '$p:=process_start("Show_area";0;"Area")', forms={"Area": FORM})
-	if ran is None:
-		sys.exit(1)
-	report, lines, errors, sample = ran
-	first = report.get("first", {})
-	for name in ("inside", "top left", "bottom right", "clicked"):
-		check(first.get(name) == RED, f"{name} of the area: {first.get(name)}")
-	for name in ("left of", "above", "right of", "below", "ghost"):
-		check(first.get(name) not in (RED, None), f"{name}: {first.get(name)} is the area's")
-	check(report.get("after click", {}).get("clicked") == BLUE, f"the mark where it was clicked: {report.get('after click')}")
-	check(report.get("after click", {}).get("inside") == RED, f"the area after the click: {report.get('after click')}")
-	check(report.get("notes") == "notes 1", f"the sample's notifications: {report.get('notes')}")
-	check("dialog 1" in lines and "dialog 0" in lines, f"the dialogs ended: {lines}")
-	closes = [line for line in sample if line.startswith("area close cancel")]
-	check(closes == ["area close cancel 0", "area close cancel 1"], f"the close events: {closes}")
-	check("watch variable 0" in sample and "watch field 0" in sample, f"the watches: {[l for l in sample if l.startswith('watch')]}")
-	check(any(line.startswith("area end") for line in sample), "the area was never ended")
-	check("area key 97" in sample, f"the key typed into the area: {[l for l in sample if l.startswith('area key')]}")
+report, lines, errors, sample = run_sample_check(checks, CLIENT, METHODS, '$p:=process_start("Show_area";0;"Area")', forms={"Area": FORM})
+first = report.get("first", {})
+for name in ("inside", "top left", "bottom right", "clicked"):
+	check(first.get(name) == RED, f"{name} of the area: {first.get(name)}")
+for name in ("left of", "above", "right of", "below", "ghost"):
+	check(first.get(name) not in (RED, None), f"{name}: {first.get(name)} is the area's")
+check(report.get("after click", {}).get("clicked") == BLUE, f"the mark where it was clicked: {report.get('after click')}")
+check(report.get("after click", {}).get("inside") == RED, f"the area after the click: {report.get('after click')}")
+check(report.get("notes") == "notes 1", f"the sample's notifications: {report.get('notes')}")
+check("dialog 1" in lines and "dialog 0" in lines, f"the dialogs ended: {lines}")
+closes = [line for line in sample if line.startswith("area close cancel")]
+check(closes == ["area close cancel 0", "area close cancel 1"], f"the close events: {closes}")
+check("watch variable 0" in sample and "watch field 0" in sample, f"the watches: {[l for l in sample if l.startswith('watch')]}")
+check(any(line.startswith("area end") for line in sample), "the area was never ended")
+check("area key 97" in sample, f"the key typed into the area: {[l for l in sample if l.startswith('area key')]}")
 
 sys.exit(checks.report("plugin_area_checks"))

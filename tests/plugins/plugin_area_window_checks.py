@@ -8,14 +8,12 @@ aside), while the process goes on with a dialog of its own.
 """
 import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import qzcontrol  # noqa: E402
-from sample_app import run_sample_app  # noqa: E402
+from sample_app import run_sample_check  # noqa: E402
 
-QZ, QZAPP, FIXTURE, SAMPLE = (os.path.realpath(a) for a in sys.argv[1:5])
 checks = qzcontrol.Checks()
 check = checks.check
 
@@ -53,17 +51,12 @@ qzcontrol.wait_line(out, "held")
 print(json.dumps(report))
 """
 
-with tempfile.TemporaryDirectory() as temporary:
-	work = os.environ.get("QZ_CHECK_WORK") or temporary
-	ran = run_sample_app(checks, QZ, QZAPP, FIXTURE, SAMPLE, work, CLIENT, METHODS, '$p:=process_start("Show_window";0;"Window")', forms={"Hold": HOLD})
-	if ran is None:
-		sys.exit(1)
-	report, lines, errors, sample = ran
-	reference = report.get("window", "window 0").split()[-1]
-	check(reference.isdigit() and int(reference) > 0, f"the area's reference: {report.get('window')}")
-	check(report.get("content") == [200, 150], f"the window's content: {report.get('content')}")
-	check(report.get("pixels") == ["srgb(255,0,0)"] * 4, f"the area over the window: {report.get('pixels')}")
-	check("callback 67" in sample, "the sample never asked for its window")
-	check(any(line.startswith("area end") for line in sample), "the window's area was never ended")
+report, lines, errors, sample = run_sample_check(checks, CLIENT, METHODS, '$p:=process_start("Show_window";0;"Window")', forms={"Hold": HOLD})
+reference = report.get("window", "window 0").split()[-1]
+check(reference.isdigit() and int(reference) > 0, f"the area's reference: {report.get('window')}")
+check(report.get("content") == [200, 150], f"the window's content: {report.get('content')}")
+check(report.get("pixels") == ["srgb(255,0,0)"] * 4, f"the area over the window: {report.get('pixels')}")
+check("callback 67" in sample, "the sample never asked for its window")
+check(any(line.startswith("area end") for line in sample), "the window's area was never ended")
 
 sys.exit(checks.report("plugin_area_window_checks"))
