@@ -9,12 +9,15 @@
 
 #include "forms/dialogs/DialQzRec.h"
 #include "forms/dialogs/DialogVariables.h"
+#include "runtime/windows/WindowLayer.h"
 
 #include "platform/panes/VWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 using namespace ulmo;
 
@@ -127,5 +130,50 @@ TEST_F(PluginDialogOpening, ClosingTheWindowKeepsTheDialogsNumber)
 			(void)PluginCallbackClassic(336, &block);
 			EXPECT_EQ(FindPluginDialog(number), nullptr) << selector;
 		}
+	});
+}
+
+// While the dialog's form runs, 222 reads an object's rectangle in the window and 244 has the
+// rectangles of the objects a pattern designates redrawn there, nothing for a name that
+// designates none.
+TEST_F(PluginDialogOpening, ObjectRectanglesAreReadAndInvalidatedInTheWindow)
+{
+	RunInDialogProcess([](VDBLanguageContext* inContext) {
+		VQzPluginContext plugin(1, inContext);
+		const int32_t number = OpenAsk(0, 0);
+		DialQzRec* record = FindPluginDialog(number);
+		ASSERT_TRUE(record && record->GetWindow());
+		VWindow* window = record->GetWindow();
+		// Its form runs from the first step on; until then it has no objects.
+		ASSERT_TRUE(record->StartRun());
+		auto call = [number](int32_t inSelector, const char* inName, void* inAddress) {
+			QzUnicodeBlock block{};
+			block.classic.long1 = number;
+			for (size_t i = 0; inName[i]; ++i)
+				block.uniText2[i] = uint16_t(inName[i]);
+			block.classic.textHandle = inAddress;
+			(void)PluginCallbackUnicode(inSelector, &block);
+			return block.classic.error;
+		};
+		int16_t rect[4] = { -1, -1, -1, -1 };
+		EXPECT_EQ(call(222, "bOK", rect), 0);
+		EXPECT_EQ(std::vector<int16_t>(rect, rect + 4), (std::vector<int16_t>{ 85, 300, 109, 380 }));
+		EXPECT_EQ(call(222, "bNone", nullptr), 0) << "no address, nothing written";
+		const VRect& content = window->GetContentRect();
+		auto waiting = [window, &content](double inX, double inY) {
+			VRegion region;
+			GetWindowInvalidRegion(window, region);
+			return region.Contains(VPoint{ content.fLeft + inX, content.fTop + inY });
+		};
+		ValidateWindowUpdate(window);
+		EXPECT_EQ(call(244, "bNone@x", nullptr), 0);
+		EXPECT_FALSE(waiting(340, 97));
+		EXPECT_EQ(call(244, "b@", nullptr), 0);
+		EXPECT_TRUE(waiting(340, 97)) << "bOK";
+		EXPECT_TRUE(waiting(250, 97)) << "bCancel";
+		EXPECT_FALSE(waiting(30, 20)) << "mess0 is no button";
+		QzClassicBlock close{};
+		close.long1 = number;
+		(void)PluginCallbackClassic(336, &close);
 	});
 }

@@ -1,8 +1,9 @@
 // The objects of the dialogs plug-ins drive, designated by the object name in `name`
 // (NUL-terminated; the Unicode route converts uniText2 into it), a pattern with wildcards
 // unless a selector says the name is exact: enabled, shown or hidden, given the focus,
-// retitled; and the object with the focus: its name, its text, its selection. The dialog is
-// the number in `long1`; a dialog whose form is not running has no objects.
+// retitled, their rectangles read and invalidated; and the object with the focus: its name,
+// its text, its selection. The dialog is the number in `long1`; a dialog whose form is not
+// running has no objects.
 
 #include "plugins/entry/InlineString.h"
 #include "plugins/selectors/PluginDialogs.h"
@@ -12,6 +13,11 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "runtime/text/MacText.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include "platform/panes/VWindow.h"
+
+#include <cstring>
 
 using namespace ulmo;
 
@@ -76,6 +82,37 @@ void SetDialogObjectsTitle(PluginCall& ioCall)
 	});
 }
 
+// 222: the first matching object's rectangle in window coordinates (a Mac rectangle: top,
+// left, bottom, right) at the address in `textHandle` (the 64-bit block's place for an address
+// the older one passed in `long2`); empty when none matches.
+void GetDialogObjectRectForPlugin(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+		auto* out = static_cast<int16_t*>(ioBlock.textHandle);
+		if (!out)
+			return;
+		MacRect rect;
+		GetDialogObjectRect(inRecord, inName, rect);
+		const int16_t sides[4] = { rect.fTop, rect.fLeft, rect.fBottom, rect.fRight };
+		std::memcpy(out, sides, sizeof sides);
+	});
+}
+
+// 244: the objects' rectangles wait to be redrawn in the dialog's window.
+void InvalidateDialogObject(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock&) {
+		VWindow* window = inRecord->GetWindow();
+		if (!window)
+			return;
+		const VRect& content = window->GetContentRect();
+		ForEachNamedObject(inRecord, inName, false, [window, &content](VFormObject& ioObject) {
+			const MacRect rect = ioObject.GetWindowQDRect();
+			InvalidateWindowRect(window, VRect{ content.fLeft + rect.fLeft, content.fTop + rect.fTop, content.fLeft + rect.fRight, content.fTop + rect.fBottom });
+		});
+	});
+}
+
 // --- The object with the focus
 
 // 405: its name (at most 31 characters) into `text` (Pascal; the Unicode route gives it in
@@ -117,7 +154,9 @@ void SetDialogEditSelection(PluginCall& ioCall)
 
 constexpr SelectorHandlerRow kDialogObjectSelectors[] = {
 	{ 204, &EnableDialogObjects },
+	{ 222, &GetDialogObjectRectForPlugin },
 	{ 232, &ShowDialogObjects<true> },
+	{ 244, &InvalidateDialogObject },
 	{ 330, &SetDialogObjectTitleFromPascal },
 	{ 337, &ShowDialogObjects<false> },
 	{ 340, &SetDialogObjectsTitle },
