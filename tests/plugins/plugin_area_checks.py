@@ -9,14 +9,12 @@ the close event tells the sample whether the form was accepted or cancelled.
 """
 import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import qzcontrol  # noqa: E402
-from sample_app import run_sample_app  # noqa: E402
+from sample_app import run_sample_check  # noqa: E402
 
-QZ, QZAPP, FIXTURE, SAMPLE = (os.path.realpath(a) for a in sys.argv[1:5])
 checks = qzcontrol.Checks()
 check, failures = checks.check, checks.failures
 
@@ -38,11 +36,13 @@ METHODS = {
 }
 
 CLIENT = r"""
-import json, sys, time
+import json, os, sys, time
 import qzcontrol
 ask = qzcontrol.connect(sys.argv[1]).ask
 out = sys.argv[2]
+sample_log = os.path.join(os.path.dirname(out), "sample.log")
 shot = out + ".png"
+RED, BLUE = "srgb(255,0,0)", "srgb(0,0,255)"
 qzcontrol.wait_line(out, "loaded")
 def window():
 	for _ in range(600):
@@ -57,6 +57,9 @@ def capture(w):
 	frame = w.get("frame", w["content"])
 	dx, dy = w["content"]["left"] - frame["left"], w["content"]["top"] - frame["top"]
 	return {name: qzcontrol.pixel(shot, x + dx, y + dy).replace("srgba", "srgb").replace(",1)", ")") for name, (x, y) in PROBES.items()}
+def drawn(w, test):
+	# Captures until the area shows what the test asks (the last one when it never does).
+	return qzcontrol.until(lambda: capture(w), test, tries=200)
 PROBES = {"inside": (70, 70), "top left": (20, 30), "bottom right": (119, 109), "left of": (19, 70),
 	"above": (70, 29), "right of": (120, 70), "below": (70, 110), "ghost": (230, 50), "clicked": (60, 60)}
 def click(w, x, y):
@@ -64,24 +67,23 @@ def click(w, x, y):
 	assert ask(do="click", x=c["left"] + x, y=c["top"] + y)["ok"]
 report = {}
 w = window()
-time.sleep(0.3)
-report["first"] = capture(w)
+report["first"] = drawn(w, lambda probes: probes["inside"] == RED)
 click(w, 60, 60)
-time.sleep(0.5)
-report["after click"] = capture(w)
+report["after click"] = drawn(w, lambda probes: probes["clicked"] == BLUE)
 # The clicked area has the focus: a key goes to its plug-in.
 assert ask(do="key", key=97)["ok"]
-time.sleep(0.3)
+qzcontrol.wait_line(sample_log, "area key 97")
 click(w, 50, 212)
 qzcontrol.wait_line(out, "incremented")
-time.sleep(0.5)
+qzcontrol.wait_line(sample_log, "notified area")
 click(w, 130, 212)
 report["notes"] = qzcontrol.wait_line(out, "notes")
 click(w, 210, 212)
 qzcontrol.wait_line(out, "dialog 1")
-qzcontrol.wait_line(out, "loaded")
-time.sleep(0.3)
+# The form again: its second load, then its area drawn.
+qzcontrol.wait_count(out, "loaded", 2)
 w = window()
+drawn(w, lambda probes: probes["inside"] == RED)
 click(w, 290, 212)
 qzcontrol.wait_line(out, "dialog 0")
 print(json.dumps(report))
@@ -89,25 +91,20 @@ print(json.dumps(report))
 
 RED, BLUE = "srgb(255,0,0)", "srgb(0,0,255)"
 
-with tempfile.TemporaryDirectory() as temporary:
-	work = os.environ.get("QZ_CHECK_WORK") or temporary
-	ran = run_sample_app(checks, QZ, QZAPP, FIXTURE, SAMPLE, work, CLIENT, METHODS, '$p:=process_start("Show_area";0;"Area")', forms={"Area": FORM})
-	if ran is None:
-		sys.exit(1)
-	report, lines, errors, sample = ran
-	first = report.get("first", {})
-	for name in ("inside", "top left", "bottom right", "clicked"):
-		check(first.get(name) == RED, f"{name} of the area: {first.get(name)}")
-	for name in ("left of", "above", "right of", "below", "ghost"):
-		check(first.get(name) not in (RED, None), f"{name}: {first.get(name)} is the area's")
-	check(report.get("after click", {}).get("clicked") == BLUE, f"the mark where it was clicked: {report.get('after click')}")
-	check(report.get("after click", {}).get("inside") == RED, f"the area after the click: {report.get('after click')}")
-	check(report.get("notes") == "notes 1", f"the sample's notifications: {report.get('notes')}")
-	check("dialog 1" in lines and "dialog 0" in lines, f"the dialogs ended: {lines}")
-	closes = [line for line in sample if line.startswith("area close cancel")]
-	check(closes == ["area close cancel 0", "area close cancel 1"], f"the close events: {closes}")
-	check("watch variable 0" in sample and "watch field 0" in sample, f"the watches: {[l for l in sample if l.startswith('watch')]}")
-	check(any(line.startswith("area end") for line in sample), "the area was never ended")
-	check("area key 97" in sample, f"the key typed into the area: {[l for l in sample if l.startswith('area key')]}")
+report, lines, errors, sample = run_sample_check(checks, CLIENT, METHODS, '$p:=process_start("Show_area";0;"Area")', forms={"Area": FORM})
+first = report.get("first", {})
+for name in ("inside", "top left", "bottom right", "clicked"):
+	check(first.get(name) == RED, f"{name} of the area: {first.get(name)}")
+for name in ("left of", "above", "right of", "below", "ghost"):
+	check(first.get(name) not in (RED, None), f"{name}: {first.get(name)} is the area's")
+check(report.get("after click", {}).get("clicked") == BLUE, f"the mark where it was clicked: {report.get('after click')}")
+check(report.get("after click", {}).get("inside") == RED, f"the area after the click: {report.get('after click')}")
+check(report.get("notes") == "notes 1", f"the sample's notifications: {report.get('notes')}")
+check("dialog 1" in lines and "dialog 0" in lines, f"the dialogs ended: {lines}")
+closes = [line for line in sample if line.startswith("area close cancel")]
+check(closes == ["area close cancel 0", "area close cancel 1"], f"the close events: {closes}")
+check("watch variable 0" in sample and "watch field 0" in sample, f"the watches: {[l for l in sample if l.startswith('watch')]}")
+check(any(line.startswith("area end") for line in sample), "the area was never ended")
+check("area key 97" in sample, f"the key typed into the area: {[l for l in sample if l.startswith('area key')]}")
 
 sys.exit(checks.report("plugin_area_checks"))

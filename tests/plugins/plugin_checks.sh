@@ -403,7 +403,7 @@ build
 [ "$(jq -c '.[1] | [.id, .enabled]' list.json)" = '[14900,true]' ] || fail "plug-in 2: $(jq -c '.[1]' list.json)"
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, (.commands[0] | .name, .parameters, .result, .threadSafe)]' list.json)" = '[true,"Sample_Add",[2,2],2,true]' ] ||
 	fail "the sample: $(jq -c '.' list.json)"
-[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 17 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
+[ "$(jq '[.[] | select(.name == "Sample")][0].commands | length' list.json)" = 19 ] || fail "the sample's commands: $(jq -c '.[2].commands' list.json)"
 chmod o+w out/Entries.qzbase/LinQzX/Sample/Contents/Linux64/Sample.so
 "$QZAPP" plugins out/Entries.qzbase/Entries.QzB --json >unsafe.json 2>unsafe.err
 [ "$(jq -c '.[] | select(.name == "Sample") | [.enabled, .failure]' unsafe.json)" = '[false,8]' ] || fail "a library others may write: $(jq -c '.' unsafe.json)"

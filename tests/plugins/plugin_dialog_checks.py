@@ -7,14 +7,12 @@ typed before OK is its answer, Cancel answers "". The sample logs how many steps
 """
 import os
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import qzcontrol  # noqa: E402
-from sample_app import run_sample_app  # noqa: E402
+from sample_app import run_sample_check  # noqa: E402
 
-QZ, QZAPP, FIXTURE, SAMPLE = (os.path.realpath(a) for a in sys.argv[1:5])
 checks = qzcontrol.Checks()
 check = checks.check
 
@@ -53,18 +51,13 @@ report["cancelled"] = [line for line in qzcontrol.log_lines(out) if line.startsw
 print(json.dumps(report))
 """
 
-with tempfile.TemporaryDirectory() as temporary:
-	work = os.environ.get("QZ_CHECK_WORK") or temporary
-	ran = run_sample_app(checks, QZ, QZAPP, FIXTURE, SAMPLE, work, CLIENT, {"Ask": ASK}, '$p:=process_start("Ask";0;"Ask")')
-	if ran is None:
-		sys.exit(1)
-	report, lines, errors, sample = ran
-	check(report.get("title") == "Request", f"the form's own title: {report.get('title')}")
-	check(report.get("accepted") == "answer [hi]", f"the accepted dialog's answer: {report.get('accepted')} {errors}")
-	check(report.get("cancelled") == "answer []", f"the cancelled dialog's answer: {report.get('cancelled')}")
-	steps = [line for line in sample if line.startswith("dialog steps")]
-	check(len(steps) == 2, f"the dialog runs: {steps}")
-	for selector in (200, 201, 203, 211, 212, 336):
-		check(f"callback {selector}" in sample, f"selector {selector} was never called")
+report, lines, errors, sample = run_sample_check(checks, CLIENT, {"Ask": ASK}, '$p:=process_start("Ask";0;"Ask")')
+check(report.get("title") == "Request", f"the form's own title: {report.get('title')}")
+check(report.get("accepted") == "answer [hi]", f"the accepted dialog's answer: {report.get('accepted')} {errors}")
+check(report.get("cancelled") == "answer []", f"the cancelled dialog's answer: {report.get('cancelled')}")
+steps = [line for line in sample if line.startswith("dialog steps")]
+check(len(steps) == 2, f"the dialog runs: {steps}")
+for selector in (200, 201, 203, 211, 212, 336):
+	check(f"callback {selector}" in sample, f"selector {selector} was never called")
 
 sys.exit(checks.report("plugin_dialog_checks"))

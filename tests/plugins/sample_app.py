@@ -3,6 +3,8 @@ or others, as loading asks), run by qz on the control channel while a client dri
 import json
 import os
 import shutil
+import sys
+import tempfile
 
 import qzcontrol
 
@@ -38,3 +40,14 @@ def run_sample_app(checks, qz, qzapp, fixture, sample, work, client, methods, st
 	report, lines, errors = qzcontrol.run_with_client(checks, qz, os.path.join(out_dir, "Entries.qzbase"), work, client, edit_env=edit)
 	sample_lines = open(sample_log).read().split("\n") if os.path.exists(sample_log) else []
 	return report, lines, errors, sample_lines
+
+
+def run_sample_check(checks, client, methods, start, forms=None):
+	"""run_sample_app for a check given QZ QZAPP FIXTURE SAMPLE_BUNDLE, in a folder of its own
+	($QZ_CHECK_WORK when set); exits 1 when the build fails."""
+	qz, qzapp, fixture, sample = (os.path.realpath(a) for a in sys.argv[1:5])
+	with tempfile.TemporaryDirectory() as temporary:
+		ran = run_sample_app(checks, qz, qzapp, fixture, sample, os.environ.get("QZ_CHECK_WORK") or temporary, client, methods, start, forms)
+	if ran is None:
+		sys.exit(1)
+	return ran

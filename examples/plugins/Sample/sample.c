@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #define EXPORT __attribute__((visibility("default")))
 
@@ -131,7 +132,8 @@ static int32_t Long1Of(int32_t inSelector, int16_t inTable, const QzInlineString
 
 /* --- The area "%Sample_Area": a red picture over its rectangle, a blue mark where it was last
  * clicked; it watches the variable vCount and a field (QZ_SAMPLE_FIELD "table,field", else 1,1)
- * and counts the notifications it gets (Sample_Notes). */
+ * and counts the notifications it gets (Sample_Notes); Sample_Redraws draws it again at once a
+ * number of times and answers how long that took. */
 
 /* A 16 by 16 red PNG and a 4 by 4 blue one. */
 static const unsigned char kRedPNG[79] = {
@@ -152,6 +154,7 @@ static const unsigned char kMarkPNG[73] = {
 
 
 static int32_t sNotes;
+static int32_t sArea; /* the last area that had an event */
 static void* sRed;
 static void* sMark;
 static int sClicked;
@@ -162,6 +165,25 @@ static void Notified(int32_t inArea, const int32_t* inCodes, int32_t inCount)
 	(void)inCodes;
 	Log("notified area", inArea);
 	sNotes += inCount;
+}
+
+/* Sample_Redraws: the last area drawn again at once (714 with draw-at-once) n times; the
+ * microseconds the redraws took, -1 without an area. */
+static int32_t Redraws(int32_t inCount)
+{
+	if (sArea == 0)
+		return -1;
+	struct timespec start, end;
+	clock_gettime(CLOCK_MONOTONIC, &start);
+	for (int32_t i = 0; i < inCount; ++i) {
+		QzUnicodeBlock block;
+		memset(&block, 0, sizeof block);
+		block.classic.handle = (void*)(intptr_t)sArea;
+		block.classic.long1 = 1;
+		Call(714, &block);
+	}
+	clock_gettime(CLOCK_MONOTONIC, &end);
+	return (int32_t)((end.tv_sec - start.tv_sec) * 1000000 + (end.tv_nsec - start.tv_nsec) / 1000);
 }
 
 static void* NewPicture(const unsigned char* inBytes, int32_t inCount)
@@ -216,6 +238,7 @@ static void Watch(int32_t inSelector, int32_t inArea, int32_t inCode)
 
 static void Area(const QzAreaEvent* inEvent, const QzAreaRect* inRect, int32_t inArea)
 {
+	sArea = inEvent->what == kQzAreaDeinit ? 0 : inArea;
 	switch (inEvent->what) {
 		case kQzAreaInit:
 			Watch(500, inArea, 1);
@@ -397,6 +420,21 @@ static void AsciiToUniText(uint16_t* outText, const char* inText)
 	*outText = 0;
 }
 
+/* Sample_Window: a window of its own holding one "%Sample_Area" (67), 200 by 150 at (500, 50);
+ * the area's reference, 0 when none opened. */
+static int32_t Window(void)
+{
+	QzUnicodeBlock block;
+	memset(&block, 0, sizeof block);
+	const int16_t rect[4] = { 50, 500, 200, 700 };
+	memcpy(&block.classic.long1, rect, sizeof block.classic.long1);
+	memcpy(&block.classic.long2, rect + 2, sizeof block.classic.long2);
+	AsciiToUniText(block.uniText1, "Sample area");
+	AsciiToUniText(block.uniText2, "%Sample_Area");
+	Call(67, &block);
+	return (int32_t)(intptr_t)block.classic.handle;
+}
+
 /* The "Ask2" dialog (200, 201) asks for a text (212 sets its message): run (203) until it ends;
  * the text typed (211) when accepted, "" when cancelled. */
 static void Dialog(QzInlineString* ioResult)
@@ -567,6 +605,8 @@ EXPORT void QzPackex(int32_t inSelector, void* ioParameters, intptr_t* ioData, i
 		case 15: Res(*(int32_t*)parameters[0], (QzInlineString*)parameters[1]); break;
 		case 16: *(int32_t*)parameters[1] = Table((const QzInlineString*)parameters[0]); break;
 		case 17: Dialog((QzInlineString*)parameters[0]); break;
+		case 18: *(int32_t*)parameters[1] = Redraws(*(int32_t*)parameters[0]); break;
+		case 19: *(int32_t*)parameters[0] = Window(); break;
 		default: break;
 	}
 }

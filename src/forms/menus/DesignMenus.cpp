@@ -6,6 +6,7 @@
 #include "forms/menus/ProcessMenuBars.h"
 #include "forms/menus/ShortcutFile.h"
 #include "forms/menus/VQzMenuBar.h"
+#include "language/interpreter/plugins/PluginHost.h"
 #include "platform/base/VFile.h"
 #include "platform/base/VJSONArray.h"
 #include "platform/base/VJSONImporter.h"
@@ -25,6 +26,10 @@ using namespace ulmo;
 QZ_DEFINE_SERVICE_SLOT(IDesignMenuShell, VNoDesignMenuShell, DesignMenuShellSlot);
 
 namespace {
+
+// The Tools menu: its items from 3 on are the plug-ins' menu commands.
+constexpr sLONG kToolsMenuID = 1801;
+constexpr sLONG kFirstPluginToolsItem = 3;
 
 struct MenuResource {
 	VString fTitle;
@@ -217,7 +222,7 @@ bool BuildDesignMenus()
 	Attach(records, 13, Load(181));
 	Attach(records, 2, Load(182));
 	// Its third item stands for the plug-ins' commands that follow.
-	DeleteMenuItem(Load(1801), 3);
+	DeleteMenuItem(Load(kToolsMenuID), kFirstPluginToolsItem);
 	MenuHandle window = Load(1601);
 
 	Push(application);
@@ -323,13 +328,35 @@ MenuHandle FindDesignMenuItem(sLONG inCommand, sLONG& outItem)
 	return menu;
 }
 
+void SetPluginToolsItems(const std::vector<VString>& inNames)
+{
+	MenuHandle tools = Menu(kToolsMenuID);
+	if (!tools)
+		return;
+	while (CountMenuItems(tools) >= kFirstPluginToolsItem)
+		DeleteMenuItem(tools, CountMenuItems(tools));
+	if (inNames.empty())
+		return;
+	AppendMenu(tools, VString("(-"));
+	// As they stand: a name's characters are no item metacharacters.
+	for (const VString& name : inNames)
+		MacAppendMenuItemText(tools, name);
+}
+
 DesignCommandCode GetDesignCommandCode(sLONG inCommand)
 {
 	const sLONG menuID = MenuCommandID(inCommand);
 	const sLONG item = MenuCommandItem(inCommand);
-	// The Tools menu's items from 3 on are the plug-ins' commands, none so far.
-	if (menuID == 1801 && item >= 3)
-		return {};
+	// The Tools menu's items from 3 on are the plug-ins' menu commands.
+	if (menuID == kToolsMenuID && item >= kFirstPluginToolsItem) {
+		MenuHandle tools = Menu(kToolsMenuID);
+		if (!tools || item > CountMenuItems(tools))
+			return {};
+		VString name("_");
+		name += GetMenuItemText(tools, int16_t(item));
+		const int32_t command = PluginHostSlot().Get().FindPluginCommandByName(name);
+		return command >= 1 ? DesignCommandCode{ MakeOsType("OpTl"), sLONG(command), false } : DesignCommandCode{};
+	}
 	DesignCommandCode code = FindTableDesignCommandCode(inCommand);
 	if (code.fCode != 0)
 		return code;

@@ -9,6 +9,8 @@
 #include "platform/base/VString.h"
 #include "platform/emulation/MacMenus.h"
 
+#include <vector>
+
 class VQzMenuBar;
 
 // Reads the menu resources (the file of the resources folder when inPath is empty); false
@@ -33,9 +35,13 @@ MenuHandle GetDesignMenu(ulmo::sLONG inMenuID);
 // The menu of a command's ID among the design menus and the item, when the menu has it
 // (from 1 to its count); null, item 0, otherwise.
 MenuHandle FindDesignMenuItem(ulmo::sLONG inCommand, ulmo::sLONG& outItem);
+// The Tools menu's items from 3 on become a separator and the names (plug-ins' menu
+// commands without their leading "_"), or none for no name; nothing before the build.
+void SetPluginToolsItems(const std::vector<ulmo::VString>& inNames);
 // The code of a design command: the command table, then the menus that are numbered at run
 // time (Window: "WSEL" with the item; Open recent: "OpRt" with the item, its last "ClRt";
-// menu 46: "mEXM" with the item).
+// menu 46: "mEXM" with the item; Tools from item 3: "OpTl" with the number of the plug-in
+// command named "_" and the item's text, 0 for none).
 DesignCommandCode GetDesignCommandCode(ulmo::sLONG inCommand);
 // The code of a choice made in the menu list shown: a design command when the chosen menu is
 // the design menu of its ID (code 0 for a choice in any other menu, or of no command).

@@ -5,12 +5,14 @@
 #include "plugins/host/VPlugInNotifierList.h"
 
 #include "forms/context/VFormContext.h"
+#include "forms/dialogs/DialQzRec.h"
 #include "forms/entry/FormPluginAreas.h"
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject_Plugin.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "runtime/text/MacText.h"
+#include "runtime/windows/VWindowStack.h"
 
 #include "platform/base/VSystem.h"
 
@@ -103,8 +105,23 @@ VFormObject_Plugin* FindCallPluginArea(const PluginCall& inCall, int32_t inRefer
 			return area;
 	calcblock* frame = inCall.fFrame ? inCall.fFrame : GetCurrentFrame();
 	VDBLanguageContext* context = frame ? frame->GetLanguageContext() : nullptr;
-	saisierec* entry = context ? FrameEntryContextsSlot().Get().GetEntryContext(context) : nullptr;
-	return entry ? FindPluginArea(entry->GetFormContext(), inReference) : nullptr;
+	if (saisierec* entry = context ? FrameEntryContextsSlot().Get().GetEntryContext(context) : nullptr)
+		if (VFormObject_Plugin* area = FindPluginArea(entry->GetFormContext(), inReference))
+			return area;
+	// Else the forms that run in the windows of the calling process, front first (a plug-in's
+	// area window among them).
+	if (!context)
+		if (const VQzPluginContext* plugin = VQzPluginContext::GetCurrent())
+			context = plugin->GetLanguageContext();
+	VWindowStack* stack = context ? context->GetWindowStack() : nullptr;
+	for (size_t level = stack ? stack->GetCount() : 0; level-- > 0;) {
+		const VWindowStack::Entry* window = stack->GetEntry(level);
+		const DialQzRec* record = window ? FindDialogRecordOfWindow(window->fWindow.Get()) : nullptr;
+		if (saisierec* entry = record ? record->GetEntry() : nullptr)
+			if (VFormObject_Plugin* area = FindPluginArea(entry->GetFormContext(), inReference))
+				return area;
+	}
+	return nullptr;
 }
 
 bool SendPluginAreaEvent(VFormObject_Plugin& ioArea, PluginAreaEvent& ioEvent)

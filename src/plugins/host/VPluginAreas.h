@@ -42,7 +42,7 @@ private:
 // without a context or match.
 VFormObject_Plugin* FindPluginArea(const VFormContext* inContext, int32_t inReference);
 // The area a callback names: in the form of the area call in progress, else in the form the
-// call's process runs.
+// call's frame runs, else in the forms of the windows the calling process opened.
 VFormObject_Plugin* FindCallPluginArea(const PluginCall& inCall, int32_t inReference);
 
 // The event to the area's command; false when no loaded plug-in has that command.

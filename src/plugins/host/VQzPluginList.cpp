@@ -4,6 +4,7 @@
 #include "plugins/host/TestPluginEntry.h"
 
 #include "database/application/VQzDatabase.h"
+#include "forms/menus/DesignMenus.h"
 #include "language/context/VDBLanguageContext.h"
 #include "language/interpreter/calcblock.h"
 #include "runtime/errors/ErrorRaisers.h"
@@ -254,6 +255,8 @@ bool VQzPluginList::LoadPlugins(const Folders& inFolders)
 		fNameIndex[i] = int32_t(i);
 	std::stable_sort(fNameIndex.begin(), fNameIndex.end(), [this](int32_t inA, int32_t inB) { return fCommands[size_t(inA)].fName.CompareToString(fCommands[size_t(inB)].fName, false) == CR_SMALLER; });
 	fReady = true;
+	if (loaded)
+		(void)FillPluginMenu();
 	return loaded;
 }
 
@@ -476,6 +479,7 @@ std::vector<VString> VQzPluginList::FillPluginMenu() const
 	std::vector<VString> items;
 	for (const PluginCommandEntry* command : CollectMenuCommands())
 		items.emplace_back(command->fName.GetCPointer() + 1, command->fName.GetLength() - 1);
+	SetPluginToolsItems(items);
 	return items;
 }
 
@@ -583,4 +587,5 @@ bool VQzPluginList::CallPluginFunction(int32_t inPluginNumber, VDBLanguageContex
 void VQzPluginList::UnloadPlugins()
 {
 	(void)BroadcastToPlugins(QZ_HOST_DEINIT, 0, nullptr);
+	SetPluginToolsItems({});
 }

@@ -122,7 +122,8 @@ public:
 	int32_t GetPluginCommandResultKind(int32_t inNumber) const;
 	// Menu commands of enabled plug-ins other than the OLE one.
 	std::vector<const PluginCommandEntry*> CollectMenuCommands() const;
-	// The plug-ins menu's item names: each menu command without its "_".
+	// The plug-ins menu's item names, each menu command without its "_", put into the Tools
+	// menu (LoadPlugins does it when it succeeds; UnloadPlugins takes them out).
 	std::vector<ulmo::VString> FillPluginMenu() const;
 
 	// --- Calls into plug-ins

@@ -4,91 +4,36 @@
 // alone. Names are NUL-terminated in `name` (through the Unicode entry, uniText2).
 
 #include "plugins/entry/PluginEntry.h"
-#include "plugins/selectors/SelectorSupport.h"
+#include "plugins/entry/InlineString.h"
+#include "plugins/selectors/PluginDialogs.h"
+#include "plugins/selectors/PluginPictures.h"
 
 #include "forms/dialogs/DialQzRec.h"
+#include "forms/context/VFormContext.h"
+#include "forms/dialogs/DialogObjects.h"
 #include "forms/dialogs/DialogVariables.h"
+#include "forms/entry/saisierec.h"
+#include "runtime/formats/DateTimeText.h"
 #include "runtime/text/MacText.h"
+
+#include "platform/base/VSystem.h"
+#include "platform/paint/VPicture.h"
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <string>
 
 using namespace ulmo;
 
 namespace {
 
-// The dialogs plug-ins hold, by the numbers they were given.
-struct PluginDialogs {
-	std::mutex fMutex;
-	std::map<int32_t, DialQzRec*> fByNumber;
-	int32_t fLast = 0;
-};
-
-PluginDialogs& Dialogs()
-{
-	static PluginDialogs sDialogs;
-	return sDialogs;
-}
-
-int32_t KeepDialog(DialQzRec* inRecord)
-{
-	if (!inRecord)
-		return 0;
-	std::lock_guard lock(Dialogs().fMutex);
-	const int32_t number = ++Dialogs().fLast;
-	Dialogs().fByNumber[number] = inRecord;
-	return number;
-}
-
-DialQzRec* FindDialog(int32_t inNumber)
-{
-	std::lock_guard lock(Dialogs().fMutex);
-	const auto found = Dialogs().fByNumber.find(inNumber);
-	return found == Dialogs().fByNumber.end() ? nullptr : found->second;
-}
-
-DialQzRec* ForgetDialog(int32_t inNumber)
-{
-	std::lock_guard lock(Dialogs().fMutex);
-	const auto found = Dialogs().fByNumber.find(inNumber);
-	if (found == Dialogs().fByNumber.end())
-		return nullptr;
-	DialQzRec* record = found->second;
-	Dialogs().fByNumber.erase(found);
-	return record;
-}
-
-// The dialog of `long1`; null, with -1 in the block's error, when the number names none.
-DialQzRec* BlockDialog(QzClassicBlock& ioBlock)
-{
-	DialQzRec* record = FindDialog(ioBlock.long1);
-	if (!record)
-		ioBlock.error = -1;
-	return record;
-}
-
-// The NUL-terminated Mac-character field as text (at most inSize bytes read).
-VString CStringField(const uint8_t* inField, size_t inSize)
-{
-	VString text;
-	(void)CopyMacTextToString(inField, int32_t(strnlen(reinterpret_cast<const char*>(inField), inSize)), text);
-	return text;
-}
-
-std::string BlockVariableName(const QzClassicBlock& inBlock)
-{
-	return CStringField(inBlock.name, sizeof inBlock.name).ToUTF8();
-}
+constexpr uint32_t kHiddenOpeningMark = 0x36353635; // "6565"
 
 // 200: an empty dialog of the caller's process and database.
 void NewDialogRecord(PluginCall& ioCall)
 {
 	QzClassicBlock& block = ioCall.Classic();
 	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
-	block.long1 = context ? KeepDialog(CreateDialogRecord(nullptr, context)) : 0;
+	block.long1 = context ? KeepPluginDialog(CreateDialogRecord(nullptr, context)) : 0;
 }
 
 // 201: the form named by `text` (NUL-terminated) opened as a dialog, into the dialog of `long4`
@@ -97,11 +42,11 @@ void NewDialogRecord(PluginCall& ioCall)
 void OpenDialog(PluginCall& ioCall)
 {
 	QzClassicBlock& block = ioCall.Classic();
-	const VString formName = CStringField(block.text, sizeof block.text);
+	const VString formName = GetCStringField(block.text, sizeof block.text);
 	VString title;
 	(void)CopyMacTextToString(block.name + 1, block.name[0], title);
 	const int32_t given = block.long4;
-	DialQzRec* into = given != 0 ? FindDialog(given) : nullptr;
+	DialQzRec* into = given != 0 ? FindPluginDialog(given) : nullptr;
 	block.long1 = 0;
 	if (given != 0 && !into) {
 		block.error = -1;
@@ -110,6 +55,9 @@ void OpenDialog(PluginCall& ioCall)
 	DialogOpening opening;
 	if (block.long2 != 0)
 		opening.fType = block.long2;
+	// byte2 (open hidden: the first step shows it) counts only under the mark.
+	const bool hidden = uint32_t(block.long5) == kHiddenOpeningMark && block.byte2 != 0;
+	opening.fDoNotShow = hidden;
 	DialQzRec* record = OpenDialogFormForTable(formName, title, opening, into);
 	if (!record)
 		return;
@@ -118,7 +66,9 @@ void OpenDialog(PluginCall& ioCall)
 			CloseDialog(record, false);
 		return;
 	}
-	block.long1 = into ? given : KeepDialog(record);
+	if (hidden)
+		ShowDialogWindow(*record, false);
+	block.long1 = into ? given : KeepPluginDialog(record);
 }
 
 // 203: the dialog runs until an object acts, its window is resized or it ends: the object's
@@ -127,7 +77,7 @@ void OpenDialog(PluginCall& ioCall)
 void RunBuiltInDialogStep(PluginCall& ioCall)
 {
 	QzClassicBlock& block = ioCall.Classic();
-	DialQzRec* record = BlockDialog(block);
+	DialQzRec* record = GetBlockDialog(block);
 	if (!record)
 		return;
 	uBYTE name[32] = {};
@@ -139,44 +89,103 @@ void RunBuiltInDialogStep(PluginCall& ioCall)
 	block.byte1 = cancelled != 0 ? 1 : 0;
 }
 
-// 336: the dialog ends and its number is no longer one.
+// 336 and 202: the dialog ends and its number is no longer one.
 void CloseBuiltInDialog(PluginCall& ioCall)
 {
 	QzClassicBlock& block = ioCall.Classic();
-	if (DialQzRec* record = ForgetDialog(block.long1))
+	if (DialQzRec* record = ForgetPluginDialog(block.long1))
 		CloseDialog(record, false);
 	else
 		block.error = -1;
 }
 
+// 359 and 363: the dialog is finished and its window closes; its number still names it (its
+// variables stay) until 336 or 202.
+void CloseDialogAndWindow(PluginCall& ioCall)
+{
+	if (DialQzRec* record = GetBlockDialog(ioCall.Classic()))
+		FinishAndCloseDialogWindow(record);
+}
+
+// 425: the dialog of the number in `handle` ends, accepted when `long1` is 0, else cancelled.
+void EndDialogWithAction(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	DialQzRec* record = FindPluginDialog(int32_t(reinterpret_cast<intptr_t>(block.handle)));
+	if (saisierec* entry = record ? GetRunningDialogEntry(record) : nullptr)
+		entry->SetEndFlags(block.long1 != 0 ? kEndFlagsCancelled : kEndFlagsAccepted);
+}
+
+// 409: the timer of the dialog's form runs every `long2` ticks (0 stops it, the start tick
+// left as it was) from tick `long3` (0: now).
+void SetPluginDialogTimer(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	DialQzRec* record = GetBlockDialog(block);
+	saisierec* entry = record ? GetRunningDialogEntry(record) : nullptr;
+	VFormContext* form = entry ? entry->GetFormContext() : nullptr;
+	if (!form)
+		return;
+	form->SetTimerPeriod(block.long2);
+	if (block.long2 != 0)
+		form->SetLastTimerTick(block.long3 != 0 ? uint32_t(block.long3) : VSystem::GetCurrentTicks());
+}
+
+// 214: byte1 1 when the name of `text` (Pascal from the classic entry; NUL-terminated, as the
+// Unicode route converts uniText1) and the NUL-terminated one of `name` are equal as object
+// names are (case and accents do not count).
+void CompareObjectNames(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	uBYTE pascal[256] = {};
+	if (ioCall.fFromClassic) {
+		std::memcpy(pascal, block.text, sizeof pascal);
+	} else {
+		pascal[0] = uBYTE(strnlen(reinterpret_cast<const char*>(block.text), 255));
+		std::memcpy(pascal + 1, block.text, pascal[0]);
+	}
+	block.byte1 = EqualObjectName(pascal, GetBlockVariableName(block).c_str()) ? 1 : 0;
+}
+
 void BeginDialogUpdate(PluginCall& ioCall)
 {
-	if (DialQzRec* record = BlockDialog(ioCall.Classic()))
+	if (DialQzRec* record = GetBlockDialog(ioCall.Classic()))
 		(void)record->BeginUpdate();
 }
 
 void EndDialogUpdate(PluginCall& ioCall)
 {
-	if (DialQzRec* record = BlockDialog(ioCall.Classic()); record && record->GetUpdateNesting() > 0)
+	if (DialQzRec* record = GetBlockDialog(ioCall.Classic()); record && record->GetUpdateNesting() > 0)
 		record->EndUpdate();
 }
 
-// A variable selector of the classic route: the dialog and the variable's name.
-template <class Operation>
-void OnDialogVariable(PluginCall& ioCall, Operation inOperation)
+// 308: the text of uniString into the variable.
+void SetDialogText(PluginCall& ioCall)
 {
-	QzClassicBlock& block = ioCall.Classic();
-	if (DialQzRec* record = BlockDialog(block))
-		inOperation(record, BlockVariableName(block).c_str(), block);
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) { SetDialogVariableString(inRecord, inName, InlineStringToString(ioBlock.uniString)); });
 }
 
-// The same through the Unicode route: the name in uniText2, the text in uniText1.
-template <class Operation>
-void OnDialogUniVariable(PluginCall& ioCall, Operation inOperation)
+// 309: the variable's text as a new uniString, the plug-in's to give back (614).
+void GetDialogText(PluginCall& ioCall)
 {
-	QzUnicodeBlock& block = ioCall.Unicode();
-	if (DialQzRec* record = BlockDialog(block.classic))
-		inOperation(record, GetUniText(block.uniText2).ToUTF8().c_str(), block);
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) {
+		VString text;
+		GetDialogVariableString(inRecord, inName, text);
+		if (!FillInlineString(ioBlock.uniString, text))
+			ioBlock.classic.error = -108;
+	});
+}
+
+// 213: the picture of `picture`, one the host gave the plug-in; null clears the variable, and
+// any other address leaves it.
+void SetDialogPicture(PluginCall& ioCall)
+{
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) {
+		if (!ioBlock.picture)
+			SetDialogVariablePicture(inRecord, inName, VPicture());
+		else if (const VPicture* picture = FindPluginPicture(ioBlock.picture))
+			SetDialogVariablePicture(inRecord, inName, *picture);
+	});
 }
 
 constexpr SelectorHandlerRow kDialogSelectors[] = {
@@ -209,9 +218,27 @@ constexpr SelectorHandlerRow kDialogSelectors[] = {
 	{ 212, [](PluginCall& ioCall) {
 		 OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) { SetDialogVariableString(inRecord, inName, GetUniText(ioBlock.uniText1)); });
 	 } },
+	{ 202, &CloseBuiltInDialog },
+	{ 214, &CompareObjectNames },
 	{ 226, &BeginDialogUpdate },
 	{ 227, &EndDialogUpdate },
+	{ 230, [](PluginCall& ioCall) {
+		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { SetDialogVariableDateFields(inRecord, inName, DateFields{ ioBlock.date[0], ioBlock.date[1], ioBlock.date[2] }); });
+	 } },
+	{ 213, &SetDialogPicture },
+	{ 308, &SetDialogText },
+	{ 309, &GetDialogText },
 	{ 336, &CloseBuiltInDialog },
+	{ 338, [](PluginCall& ioCall) {
+		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { SetDialogVariableTime(inRecord, inName, ioBlock.long5); });
+	 } },
+	{ 339, [](PluginCall& ioCall) {
+		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { ioBlock.long5 = GetDialogVariableTime(inRecord, inName); });
+	 } },
+	{ 359, &CloseDialogAndWindow },
+	{ 363, &CloseDialogAndWindow },
+	{ 409, &SetPluginDialogTimer },
+	{ 425, &EndDialogWithAction },
 	{ 447, [](PluginCall& ioCall) {
 		 OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) { ioBlock.byte1 = IsDialogVariableDefined(inRecord, inName) ? 1 : 0; });
 	 } },

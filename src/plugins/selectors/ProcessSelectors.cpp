@@ -153,7 +153,15 @@ void CheckStackSpace(PluginCall& ioCall)
 		SetLanguageErrorCode(context, kStackFull);
 }
 
+// 57: the calling process shows the engine's progress messages unless `long1` is 0.
+void SetMessagesShown(PluginCall& ioCall)
+{
+	if (VQzTask* process = GetCurrentProcessContext())
+		process->SetMessagesOff(ioCall.Classic().long1 == 0 ? 1 : 0);
+}
+
 constexpr SelectorHandlerRow kProcessSelectors[] = {
+	{ 57, &SetMessagesShown },
 	{ 85, &NewPluginProcess },
 	{ 87, [](PluginCall& ioCall) { if (ProcessExists(ioCall.Classic().long1)) PauseProcess(ioCall.Classic().long1); } },
 	{ 88, [](PluginCall& ioCall) { if (ProcessExists(ioCall.Classic().long1)) ResumeProcess(ioCall.Classic().long1); } },

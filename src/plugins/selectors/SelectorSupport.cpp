@@ -15,8 +15,11 @@ VDBLanguageContext* GetCallLanguageContext(const PluginCall& inCall)
 {
 	if (inCall.fFrame)
 		return inCall.fFrame->GetLanguageContext();
-	calcblock* frame = GetCurrentFrame();
-	return frame ? frame->GetLanguageContext() : nullptr;
+	if (calcblock* frame = GetCurrentFrame())
+		return frame->GetLanguageContext();
+	// A plug-in called where no code runs (a host selector, an area's event): its context.
+	VQzPluginContext* plugin = VQzPluginContext::GetCurrent();
+	return plugin ? plugin->GetLanguageContext() : nullptr;
 }
 
 VDBTableContext* GetCallTableContext(const PluginCall& inCall, int16_t inTable)

@@ -4,6 +4,7 @@
 
 #include "forms/menus/DesignMenus.h"
 #include "forms/menus/ProcessMenuBars.h"
+#include "language/interpreter/plugins/PluginHost.h"
 #include "app/scheduler/VQzScheduler.h"
 #include "app/scheduler/VSystemEventSource.h"
 #include "runtime/ProcessNumbers.h"
@@ -121,6 +122,47 @@ TEST_F(DesignMenus, CommandCodes)
 	EXPECT_STREQ(GetDesignCommandName(MakeMenuCommand(1400, 8)), "SaveEditor");
 	EXPECT_STREQ(GetDesignCommandName(MakeMenuCommand(105, 1)), "DisplayInheritedForm");
 	EXPECT_EQ(GetDesignCommandName(MakeMenuCommand(141, 2)), nullptr);
+}
+
+// Plug-in commands by name, compared without regard to case; "_Sample_Menu" is number 7.
+class NamedPluginCommands final : public IPluginHost {
+public:
+	int32_t CountPluginCommands() override { return 7; }
+	int32_t FindPluginCommandByName(const VString& inName) override { return inName.EqualToString(VString("_Sample_Menu"), false) ? 7 : 0; }
+	int32_t GetFirstCommandOfPlugin(int32_t) override { return 0; }
+	bool GetPluginName(int32_t, VString&) override { return false; }
+	bool GetPluginCommand(int32_t, VString&, PluginCommandDeclaration&) override { return false; }
+	void CallPluginCommandEntry(int32_t, QzPluginPlace**, int32_t, QzPluginPlace*, const QzPluginHostCalls*) override {}
+};
+
+// The Tools menu keeps its two items; the plug-ins' menu commands follow a separator, each
+// mapped back by its name with "_" before it, and go again as the list does.
+TEST_F(DesignMenus, ToolsItemsAreThePluginsMenuCommands)
+{
+	NamedPluginCommands host;
+	StServiceInstaller<IPluginHost> installed(PluginHostSlot(), &host);
+	MenuHandle tools = GetDesignMenu(1801);
+	ASSERT_NE(tools, nullptr);
+	ASSERT_EQ(CountMenuItems(tools), 2);
+	SetPluginToolsItems({ VString("Sample_Menu"), VString("No;Such(Item") });
+	ASSERT_EQ(CountMenuItems(tools), 5);
+	EXPECT_TRUE(IsMenuItemSeparator(tools, 3));
+	EXPECT_EQ(GetMenuItemText(tools, 4).ToUTF8(), "Sample_Menu");
+	EXPECT_EQ(GetMenuItemText(tools, 5).ToUTF8(), "No;Such(Item") << "a name is no item notation";
+	struct Case {
+		sLONG fItem;
+		const char* fCode;
+		sLONG fParameter;
+	} cases[] = { { 1, "RPRT", 0 }, { 2, "LBLS", 0 }, { 3, "", 0 }, { 4, "OpTl", 7 }, { 5, "", 0 }, { 6, "", 0 } };
+	for (const Case& c : cases) {
+		const DesignCommandCode code = GetDesignCommandCode(MakeMenuCommand(1801, int16_t(c.fItem)));
+		EXPECT_EQ(Code(code.fCode), c.fCode) << c.fItem;
+		EXPECT_EQ(code.fParameter, c.fParameter) << c.fItem;
+	}
+	SetPluginToolsItems({ VString("Sample_Menu") });
+	EXPECT_EQ(CountMenuItems(tools), 4) << "the earlier items replaced";
+	SetPluginToolsItems({});
+	EXPECT_EQ(CountMenuItems(tools), 2);
 }
 
 // A choice is a design command only when the list shown holds that design menu.

@@ -1,0 +1,171 @@
+// The objects of the dialogs plug-ins drive, designated by the object name in `name`
+// (NUL-terminated; the Unicode route converts uniText2 into it), a pattern with wildcards
+// unless a selector says the name is exact: enabled, shown or hidden, given the focus,
+// retitled, their rectangles read and invalidated; and the object with the focus: its name,
+// its text, its selection. The dialog is the number in `long1`; a dialog whose form is not
+// running has no objects.
+
+#include "plugins/entry/InlineString.h"
+#include "plugins/selectors/PluginDialogs.h"
+
+#include "forms/dialogs/DialQzRec.h"
+#include "forms/dialogs/DialogObjects.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject.h"
+#include "runtime/text/MacText.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include "platform/panes/VWindow.h"
+
+#include <cstring>
+
+using namespace ulmo;
+
+namespace {
+
+constexpr int32_t kFocusNameLength = 31;
+
+// The objects the name designates, each given to inApply; with inExact only those whose name
+// is the name itself.
+template <class Apply>
+void ForEachNamedObject(const DialQzRec* inRecord, const char* inName, bool inExact, Apply inApply)
+{
+	VString name;
+	name.FromUTF8(inName);
+	for (VFormObject* object : FindDialogObjects(GetRunningDialogEntry(inRecord), inName))
+		if (!inExact || object->GetName() == name)
+			inApply(*object);
+}
+
+// 204: enabled when byte1 is not 0, else disabled.
+void EnableDialogObjects(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+		ForEachNamedObject(inRecord, inName, false, [&ioBlock](VFormObject& ioObject) { ioObject.SetEnabled(ioBlock.byte1 != 0); });
+	});
+}
+
+// 232 (the name exact) and 337 (a pattern): shown when `long2` is not 0, else hidden.
+template <bool kExact>
+void ShowDialogObjects(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+		ForEachNamedObject(inRecord, inName, kExact, [&ioBlock](VFormObject& ioObject) { ioObject.SetHidden(ioBlock.long2 == 0); });
+	});
+}
+
+// 416: the focus to the object; nothing once the dialog has ended.
+void FocusDialogObject(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock&) {
+		if (GetRunningDialogEntry(inRecord))
+			GotoDialogObject(inRecord, inName);
+	});
+}
+
+// 330: the title from `text` (Pascal, Mac characters).
+void SetDialogObjectTitleFromPascal(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+		VString title;
+		(void)CopyMacTextToString(ioBlock.text + 1, ioBlock.text[0], title);
+		ForEachNamedObject(inRecord, inName, false, [&title](VFormObject& ioObject) { ioObject.SetTitle(title); });
+	});
+}
+
+// 340: the title from uniText1; the name is a pattern when byte1 is not 0, else exact.
+void SetDialogObjectsTitle(PluginCall& ioCall)
+{
+	OnDialogUniVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzUnicodeBlock& ioBlock) {
+		const VString title = GetUniText(ioBlock.uniText1);
+		ForEachNamedObject(inRecord, inName, ioBlock.classic.byte1 == 0, [&title](VFormObject& ioObject) { ioObject.SetTitle(title); });
+	});
+}
+
+// 222: the first matching object's rectangle in window coordinates (a Mac rectangle: top,
+// left, bottom, right) at the address in `textHandle` (the 64-bit block's place for an address
+// the older one passed in `long2`); empty when none matches.
+void GetDialogObjectRectForPlugin(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock& ioBlock) {
+		auto* out = static_cast<int16_t*>(ioBlock.textHandle);
+		if (!out)
+			return;
+		MacRect rect;
+		GetDialogObjectRect(inRecord, inName, rect);
+		const int16_t sides[4] = { rect.fTop, rect.fLeft, rect.fBottom, rect.fRight };
+		std::memcpy(out, sides, sizeof sides);
+	});
+}
+
+// 244: the objects' rectangles wait to be redrawn in the dialog's window.
+void InvalidateDialogObject(PluginCall& ioCall)
+{
+	OnDialogVariable(ioCall, [](DialQzRec* inRecord, const char* inName, QzClassicBlock&) {
+		VWindow* window = inRecord->GetWindow();
+		if (!window)
+			return;
+		const VRect& content = window->GetContentRect();
+		ForEachNamedObject(inRecord, inName, false, [window, &content](VFormObject& ioObject) {
+			const MacRect rect = ioObject.GetWindowQDRect();
+			InvalidateWindowRect(window, VRect{ content.fLeft + rect.fLeft, content.fTop + rect.fTop, content.fLeft + rect.fRight, content.fTop + rect.fBottom });
+		});
+	});
+}
+
+// --- The object with the focus
+
+// 405: its name (at most 31 characters) into `text` (Pascal; the Unicode route gives it in
+// uniText1), empty without one.
+void GetDialogFocusName(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	block.text[0] = 0;
+	DialQzRec* record = GetBlockDialog(block);
+	const saisierec* entry = record ? GetRunningDialogEntry(record) : nullptr;
+	const VFormObject* focused = entry && !entry->IsClosed() ? entry->GetCurrentObject() : nullptr;
+	if (focused) {
+		VString name = focused->GetName();
+		if (name.GetLength() > kFocusNameLength)
+			name.Truncate(kFocusNameLength);
+		CopyStringToPascal(name, block.text, int32_t(sizeof block.text));
+	}
+}
+
+// 515: the text being typed into it (or shown by it) as a new uniString, empty without one.
+void GetDialogEditedText(PluginCall& ioCall)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	DialQzRec* record = GetBlockDialog(block.classic);
+	VString text;
+	if (record)
+		(void)GetFocusedObjectText(record, text);
+	if (!FillInlineString(block.uniString, text))
+		block.classic.error = -108;
+}
+
+// 428: its selection from `long2` to `long3` while it is edited.
+void SetDialogEditSelection(PluginCall& ioCall)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	if (DialQzRec* record = GetBlockDialog(block))
+		(void)SelectFocusedObjectText(record, block.long2, block.long3);
+}
+
+constexpr SelectorHandlerRow kDialogObjectSelectors[] = {
+	{ 204, &EnableDialogObjects },
+	{ 222, &GetDialogObjectRectForPlugin },
+	{ 232, &ShowDialogObjects<true> },
+	{ 244, &InvalidateDialogObject },
+	{ 330, &SetDialogObjectTitleFromPascal },
+	{ 337, &ShowDialogObjects<false> },
+	{ 340, &SetDialogObjectsTitle },
+	{ 405, &GetDialogFocusName },
+	{ 416, &FocusDialogObject },
+	{ 428, &SetDialogEditSelection },
+	{ 515, &GetDialogEditedText },
+};
+
+const StSelectorFamily sDialogObjectFamily(kDialogObjectSelectors);
+
+} // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+// The dialogs plug-ins hold: a plug-in gets a dialog as a number the host issued (in `long1`),
+// never the record's address, so that no number it passes back can reach anything else. What
+// the dialog selector families share: the numbers, the variable name of a block, and the
+// handlers' frames over a dialog and a name.
+
+#include "plugins/entry/PluginCall.h"
+#include "plugins/selectors/SelectorSupport.h"
+
+#include "platform/base/VString.h"
+
+#include <string>
+
+class DialQzRec;
+
+// A number for the record (0 for null); the record stays the caller's.
+int32_t KeepPluginDialog(DialQzRec* inRecord);
+// Null when the number names no dialog.
+DialQzRec* FindPluginDialog(int32_t inNumber);
+// The record of the number, which names no dialog from now on; null when it named none.
+DialQzRec* ForgetPluginDialog(int32_t inNumber);
+
+// The dialog of `long1`; null, with -1 in the block's error, when the number names none.
+DialQzRec* GetBlockDialog(QzClassicBlock& ioBlock);
+// A NUL-terminated field of Mac characters as text (at most inSize bytes read).
+ulmo::VString GetCStringField(const uint8_t* inField, size_t inSize);
+// The variable or object name of `name` (NUL-terminated Mac characters) in UTF-8.
+std::string GetBlockVariableName(const QzClassicBlock& inBlock);
+
+// A selector of the classic route: the dialog of `long1` and the name in `name`.
+template <class Operation>
+void OnDialogVariable(PluginCall& ioCall, Operation inOperation)
+{
+	QzClassicBlock& block = ioCall.Classic();
+	if (DialQzRec* record = GetBlockDialog(block))
+		inOperation(record, GetBlockVariableName(block).c_str(), block);
+}
+
+// The same through the Unicode route: the name in uniText2.
+template <class Operation>
+void OnDialogUniVariable(PluginCall& ioCall, Operation inOperation)
+{
+	QzUnicodeBlock& block = ioCall.Unicode();
+	if (DialQzRec* record = GetBlockDialog(block.classic))
+		inOperation(record, GetUniText(block.uniText2).ToUTF8().c_str(), block);
+}

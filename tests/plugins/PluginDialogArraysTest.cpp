@@ -1,0 +1,548 @@
+// A plug-in's dialog arrays, objects and end through the Unicode entry: elements set from 0 or
+// appended, read by kind (bits of boolean arrays packed from the first byte), counted, deleted
+// and searched; the list fillers' splitting of texts and text list resources; a running
+// dialog's timer, objects and end.
+
+#include "../app/MethodDatabase.h"
+#include "../forms/descriptions/JSONFormTestSupport.h"
+
+#include "plugins/entry/InlineString.h"
+#include "plugins/entry/PluginEntry.h"
+#include "plugins/selectors/DialogListFillers.h"
+#include "plugins/selectors/PluginDialogs.h"
+
+#include "app/ProgramEntry.h"
+#include "forms/context/VFormContext.h"
+#include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/dialogs/DialQzRec.h"
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/entry/saisierec.h"
+#include "forms/objects/VFormObject.h"
+#include "forms/objects/VFormObject_Control.h"
+#include "runtime/memory/MemHandles.h"
+#include "runtime/text/MacText.h"
+#include "values/LanguageValue.h"
+#include "widgets/painters/VI_Manager.h"
+
+#include "platform/paint/VImage.h"
+#include "platform/paint/VPicture.h"
+#include "platform/paint/VPictureCodec.h"
+#include "platform/panes/VWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+// A dialog a plug-in holds, over a test database's language context, its calls made as plug-in
+// 1's.
+class PluginDialogTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(StartRuntime());
+		fHost.BecomeHost();
+		fPlugin = std::make_unique<VQzPluginContext>(1, fHost.GetTestContext());
+		QzUnicodeBlock block{};
+		ASSERT_EQ(Call(200, block), 0);
+		fDialog = block.classic.long1;
+		ASSERT_NE(FindPluginDialog(fDialog), nullptr);
+	}
+	void TearDown() override
+	{
+		QzUnicodeBlock block = Block("");
+		EXPECT_EQ(Call(336, block), 0);
+		EXPECT_EQ(FindPluginDialog(fDialog), nullptr);
+		fPlugin.reset();
+		fHost.StopBeingHost();
+	}
+	// A block for the dialog and the variable (uniText2, as a Unicode plug-in names it).
+	QzUnicodeBlock Block(const char* inName, int32_t inIndex = 0) const
+	{
+		QzUnicodeBlock block{};
+		block.classic.long1 = fDialog;
+		block.classic.long2 = inIndex;
+		for (size_t i = 0; inName[i] && i < 255; ++i)
+			block.uniText2[i] = uint16_t(uint8_t(inName[i]));
+		return block;
+	}
+	static int16_t Call(int32_t inSelector, QzUnicodeBlock& ioBlock)
+	{
+		(void)PluginCallbackUnicode(inSelector, &ioBlock);
+		return ioBlock.classic.error;
+	}
+	// Selector inSelector on the variable with the index, `long3` and the real given.
+	QzUnicodeBlock Run(int32_t inSelector, const char* inName, int32_t inIndex = 0, int32_t inLong3 = 0, double inReal = 0)
+	{
+		QzUnicodeBlock block = Block(inName, inIndex);
+		block.classic.long3 = inLong3;
+		SetBlockReal(block.classic, inReal);
+		EXPECT_EQ(Call(inSelector, block), 0) << inSelector << " " << inName;
+		return block;
+	}
+	void SetText(const char* inName, int32_t inIndex, const char* inText)
+	{
+		QzUnicodeBlock block = Block(inName, inIndex);
+		for (size_t i = 0; inText[i]; ++i)
+			block.uniText1[i] = uint16_t(uint8_t(inText[i]));
+		EXPECT_EQ(Call(229, block), 0);
+	}
+	DialQzRec* Record() const { return FindPluginDialog(fDialog); }
+
+	MethodDatabase fHost;
+	std::unique_ptr<VQzPluginContext> fPlugin;
+	int32_t fDialog = 0;
+};
+
+TEST_F(PluginDialogTest, ElementsAreSetFromZeroOrAppendedAndReadByKind)
+{
+	Run(239, "aLongs");
+	Run(240, "aLongs", -1, 7); // appended: element 1
+	Run(240, "aLongs", 0, 5); // element 0 set
+	Run(240, "aLongs", 1, 8); // element 1 set
+	Run(240, "aLongs", 9, 9); // beyond the size: appended as element 2
+	EXPECT_EQ(Run(242, "aLongs").classic.long2, 2);
+	Run(327, "aReals");
+	Run(328, "aReals", -1, 0, 2.75);
+	Run(331, "aTexts");
+	SetText("aTexts", -1, "Ada");
+	SetText("aTexts", 1, "Bob");
+	SetText("aTexts", 7, "Cy");
+
+	struct Read {
+		int32_t fSelector;
+		const char* fName;
+		int32_t fIndex;
+		double fExpected; // 219 in long3, 217 in the real
+	};
+	const Read reads[] = {
+		{ 219, "aLongs", 0, 5 }, { 219, "aLongs", 1, 8 }, { 219, "aLongs", 2, 9 }, { 219, "aLongs", 3, 0 }, { 219, "aLongs", -1, 0 },
+		{ 217, "aLongs", 2, 9 }, { 217, "aReals", 1, 2.75 }, { 219, "aReals", 1, 2 }, { 219, "aTexts", 1, 0 }, { 217, "vNone", 1, 0 },
+	};
+	for (const Read& read : reads) {
+		const QzUnicodeBlock block = Run(read.fSelector, read.fName, read.fIndex, -99, -99);
+		const double got = read.fSelector == 219 ? block.classic.long3 : GetBlockReal(block.classic);
+		EXPECT_EQ(got, read.fExpected) << read.fSelector << " " << read.fName << "[" << read.fIndex << "]";
+	}
+	const std::pair<int32_t, const char*> texts[] = { { 1, "Bob" }, { 2, "Cy" }, { 3, "" }, { 0, "" } };
+	for (const auto& [index, expected] : texts) {
+		QzUnicodeBlock block = Run(218, "aTexts", index);
+		EXPECT_EQ(GetUniText(block.uniText1).ToUTF8(), expected) << index;
+	}
+	EXPECT_EQ(Run(242, "aTexts").classic.long2, 2);
+	EXPECT_EQ(Run(242, "vNone").classic.long2, 0);
+	// 243 deletes `long3` elements from element `long2`.
+	Run(243, "aLongs", 1, 1);
+	EXPECT_EQ(Run(242, "aLongs").classic.long2, 1);
+	EXPECT_EQ(Run(219, "aLongs", 1).classic.long3, 9);
+	// Through the Unicode entry a string array is a text array.
+	Run(228, "aStrings");
+	SetText("aStrings", -1, "x");
+	EXPECT_EQ(GetUniText(Run(218, "aStrings", 1).uniText1).ToUTF8(), "x");
+}
+
+// Texts come and go as uniStrings the plug-in gives back; a classic caller's handle is
+// resized to the element's Mac characters.
+TEST_F(PluginDialogTest, TextsAndElementsAsStringsAndHandles)
+{
+	QzUnicodeBlock block = Block("vNote");
+	ASSERT_TRUE(FillInlineString(block.uniString, VString("crème brûlée")));
+	EXPECT_EQ(Call(308, block), 0);
+	ReleaseInlineString(block.uniString);
+	block = Block("vNote");
+	EXPECT_EQ(Call(309, block), 0);
+	EXPECT_EQ(InlineStringToString(block.uniString).ToUTF8(), "crème brûlée");
+	ReleaseInlineString(block.uniString);
+
+	Run(331, "aTexts");
+	SetText("aTexts", -1, "caf\xe9");
+	block = Block("aTexts", 1);
+	EXPECT_EQ(Call(333, block), 0);
+	EXPECT_EQ(InlineStringToString(block.uniString).ToUTF8(), "café");
+	ReleaseInlineString(block.uniString);
+	for (const auto& [index, expected] : std::vector<std::pair<int32_t, std::string>>{ { 1, "caf\x8e" }, { 2, "" } }) {
+		MemHandle handle = NewMemHandle(40);
+		ASSERT_NE(handle, nullptr);
+		QzClassicBlock classic{};
+		classic.long1 = fDialog;
+		classic.long2 = index;
+		classic.handle = handle;
+		std::memcpy(classic.name, "aTexts", 7);
+		(void)PluginCallbackClassic(333, &classic);
+		EXPECT_EQ(classic.error, 0);
+		EXPECT_EQ(std::string(*handle, size_t(GetMemHandleSize(handle))), expected) << index;
+		DisposeMemHandle(handle);
+	}
+}
+
+TEST_F(PluginDialogTest, PicturesAreThePluginsOwnOrNone)
+{
+	// A picture the plug-in made of PNG bytes (617).
+	VRefPtr<VImage> image = VImage::CreateFilled(8, 8, VColor::FromRGB(0xFF0000));
+	std::vector<uBYTE> png;
+	ASSERT_EQ(VPictureCodec::GetPNGCodec().Encode(*image, png), 0);
+	QzUnicodeBlock made{};
+	made.pointer1 = png.data();
+	made.classic.long1 = int32_t(png.size());
+	ASSERT_EQ(Call(617, made), 0);
+	void* owned = made.picture;
+	ASSERT_NE(owned, nullptr);
+	QzUnicodeBlock block = Block("vPicture");
+	block.picture = owned;
+	EXPECT_EQ(Call(213, block), 0);
+	VPicture got;
+	GetDialogVariablePicture(Record(), "vPicture", got);
+	EXPECT_FALSE(got.IsEmpty());
+	// An address the host did not give sets nothing; null clears.
+	uint8_t foreign[64] = {};
+	block.picture = foreign;
+	EXPECT_EQ(Call(213, block), 0);
+	GetDialogVariablePicture(Record(), "vPicture", got);
+	EXPECT_FALSE(got.IsEmpty());
+	block.picture = nullptr;
+	EXPECT_EQ(Call(213, block), 0);
+	GetDialogVariablePicture(Record(), "vPicture", got);
+	EXPECT_TRUE(got.IsEmpty());
+	made.picture = owned;
+	EXPECT_EQ(Call(620, made), 0);
+}
+
+TEST_F(PluginDialogTest, BooleanElementsArePackedBitsFromTheFirstByte)
+{
+	Run(589, "aFlags");
+	for (int32_t element = 1; element <= 10; ++element) {
+		QzUnicodeBlock block = Block("aFlags", -1);
+		block.classic.byte3 = element == 9 ? 1 : 0;
+		EXPECT_EQ(Call(590, block), 0);
+	}
+	for (int32_t element = 0; element <= 11; ++element)
+		EXPECT_EQ(Run(594, "aFlags", element, -1).classic.long3, element == 9 ? 1 : 0) << element;
+	// Element 9 is bit 1 of the second byte.
+	StLanguageValue cell;
+	ASSERT_TRUE(GetDialogVariableValue(Record(), "aFlags", *cell));
+	ASSERT_EQ(cell->fKind, lkBooleanArray);
+	MemHandle bits = GetArrayHandle(*cell);
+	ASSERT_NE(bits, nullptr);
+	EXPECT_EQ(uint8_t((*bits)[0]), 0);
+	EXPECT_EQ(uint8_t((*bits)[1]), 0x02);
+	// Element 0 is set in place, any other index outside appends.
+	QzUnicodeBlock block = Block("aFlags", 0);
+	block.classic.byte3 = 1;
+	EXPECT_EQ(Call(590, block), 0);
+	EXPECT_EQ(Run(594, "aFlags", 0).classic.long3, 1);
+	EXPECT_EQ(Run(242, "aFlags").classic.long2, 10);
+}
+
+TEST_F(PluginDialogTest, SearchesStartAtOneAndAnswerMinusOneBeyond)
+{
+	Run(239, "aLongs");
+	for (int32_t value : { 4, 9, 4 })
+		Run(240, "aLongs", -1, value);
+	Run(240, "aLongs", 0, 6); // element 0 is never searched
+	Run(327, "aReals");
+	for (double value : { 1.5, 2.0 })
+		Run(328, "aReals", -1, 0, value);
+	Run(331, "aTexts");
+	for (const char* text : { "Ada", "Bob", "Ada" })
+		SetText("aTexts", -1, text);
+
+	struct Search {
+		int32_t fSelector;
+		const char* fName;
+		int32_t fStart;
+		int32_t fLong; // 398
+		double fReal; // 399
+		const char* fText; // 516
+		int32_t fExpected;
+	};
+	const Search searches[] = {
+		{ 398, "aLongs", 0, 4, 0, "", 1 }, { 398, "aLongs", -5, 9, 0, "", 2 }, { 398, "aLongs", 2, 4, 0, "", 3 },
+		{ 398, "aLongs", 4, 4, 0, "", -1 }, { 398, "aLongs", 1, 6, 0, "", -1 }, { 398, "aTexts", 1, 4, 0, "", -1 },
+		{ 399, "aReals", 1, 0, 2.0, "", 2 }, { 399, "aReals", 1, 0, 1.25, "", -1 }, { 399, "aLongs", 1, 0, 9.5, "", 2 },
+		{ 516, "aTexts", 2, 0, 0, "Ada", 3 }, { 516, "aTexts", 0, 0, 0, "Bob", 2 }, { 516, "aTexts", 4, 0, 0, "Ada", -1 },
+		{ 516, "aLongs", 1, 0, 0, "4", -1 },
+	};
+	for (const Search& search : searches) {
+		QzUnicodeBlock block = Block(search.fName, search.fStart);
+		block.classic.long5 = search.fLong;
+		SetBlockReal(block.classic, search.fReal);
+		for (size_t i = 0; search.fText[i]; ++i)
+			block.uniText1[i] = uint16_t(search.fText[i]);
+		EXPECT_EQ(Call(search.fSelector, block), 0);
+		EXPECT_EQ(block.classic.long2, search.fExpected) << search.fSelector << " " << search.fName << " from " << search.fStart;
+	}
+}
+
+TEST(PluginDialogFillers, TextsSplitByMode)
+{
+	const std::string longLine(300, 'x');
+	struct Case {
+		const char* fName;
+		std::string fText;
+		int32_t fMode;
+		std::vector<std::string> fExpected;
+	};
+	const Case cases[] = {
+		{ "a long line goes on", longLine, 0, { std::string(255, 'x'), std::string(45, 'x') } },
+		{ "lines, controls passed over", "ab\r\r\n\tcd\re", 0, { "ab", "cd", "e" } },
+		{ "up to the tab", "a\tb\rc\td\r", 1, { "a", "c" } },
+		{ "columns of every line", "a\tb\rc\td", 2, { "a\tc\t", "b\td\t" } },
+		{ "a column cut at 255", longLine + "\t\r" + longLine, 2, { std::string(255, 'x'), "\t\t" } },
+		{ "columns of the first line", "a\tb\tc\rd\te", 3, { "a", "b", "c" } },
+		{ "an unknown mode", "a\rb", 4, {} },
+		{ "an empty text", "", 2, {} },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(SplitTextLines(c.fText.data(), c.fText.size(), c.fMode), c.fExpected) << c.fName;
+	EXPECT_TRUE(SplitTextLines(nullptr, 12, 0).empty());
+}
+
+TEST(PluginDialogFillers, TextListResourcesStopAtAnUnendedString)
+{
+	struct Case {
+		const char* fName;
+		std::string fData;
+		std::vector<std::string> fExpected;
+	};
+	using namespace std::string_literals;
+	const Case cases[] = {
+		{ "two strings", "\0\2one\0two\0"s, { "one", "two" } },
+		{ "the count holds", "\0\1one\0two\0"s, { "one" } },
+		{ "the last one unended", "\0\3one\0two\0thr"s, { "one", "two" } },
+		{ "a count of 256", "\1\0a\0"s, { "a" } },
+		{ "no count", "\0"s, {} },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(ReadTextListResource(c.fData.data(), c.fData.size()), c.fExpected) << c.fName;
+}
+
+// Through the Unicode entry the text comes in uniString, handed to the filler as a handle.
+TEST_F(PluginDialogTest, ATextFillsATextArray)
+{
+	const VString text("one\ttwo\rthrée\tfour\r");
+	for (const auto& [mode, expected] : std::vector<std::pair<int32_t, std::vector<std::string>>>{ { 1, { "one", "thrée" } }, { 2, { "one\tthrée\t", "two\tfour\t" } } }) {
+		QzUnicodeBlock block = Block("aLines", mode);
+		ASSERT_TRUE(FillInlineString(block.uniString, text));
+		EXPECT_EQ(Call(241, block), 0);
+		ReleaseInlineString(block.uniString);
+		ASSERT_EQ(Run(242, "aLines").classic.long2, int32_t(expected.size())) << mode;
+		for (size_t i = 0; i < expected.size(); ++i)
+			EXPECT_EQ(GetUniText(Run(218, "aLines", int32_t(i + 1)).uniText1).ToUTF8(), expected[i]) << mode;
+	}
+	// A resource type other than 'STR#' and 'TXT#' leaves the variable as it was.
+	QzUnicodeBlock block = Block("aLines", int32_t(MakeOsType("MENU")));
+	block.classic.long3 = 128;
+	EXPECT_EQ(Call(223, block), 0);
+	EXPECT_EQ(Run(242, "aLines").classic.long2, 2);
+}
+
+// A record whose form runs in a data-entry context of the test's.
+class RunningRecord : public DialQzRec {
+public:
+	RunningRecord(VDBLanguageContext* inContext, saisierec* inEntry)
+		: DialQzRec(nullptr, inContext)
+	{
+		SetRunEntry(inEntry);
+	}
+};
+
+const char* const kTimedForm = R"({"events": ["onTimer"], "pages": [{"objects": {
+	"vName": {"type": "input", "dataSource": "vName", "left": 10, "top": 10, "width": 200, "height": 20},
+	"bOne": {"type": "button", "text": "One", "left": 10, "top": 40, "width": 60, "height": 20},
+	"bTwo": {"type": "button", "text": "Two", "left": 80, "top": 40, "width": 60, "height": 20}}}]})";
+
+class RunningPluginDialogTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(StartRuntime());
+		fHost.BecomeHost();
+		fPlugin = std::make_unique<VQzPluginContext>(1, fHost.GetTestContext());
+		RegisterJSONFormObjectReaders();
+		VI_Manager::Create();
+		fJSONForm.Adopt(new VJSONForm(nullptr, nullptr, "timed", nullptr, ParseObject(kTimedForm).Get()));
+		fInfo.Adopt(fJSONForm->MakeFormInfo(0));
+		ASSERT_TRUE(fInfo);
+		fContext = std::make_unique<VFormContext>(&fHost, fHost.GetTestContext(), nullptr, false);
+		fEntry = std::make_unique<saisierec>(fContext.get());
+		ASSERT_TRUE(fContext->LoadForm(*fInfo, VString(), true, false, 0));
+		fContext->SetCurrentPage(1);
+		fEntry->StartEntry();
+		fRecord = std::make_unique<RunningRecord>(fHost.GetTestContext(), fEntry.get());
+		fDialog = KeepPluginDialog(fRecord.get());
+	}
+	void TearDown() override
+	{
+		EXPECT_EQ(ForgetPluginDialog(fDialog), fRecord.get());
+		fRecord.reset();
+		fEntry.reset();
+		fContext.reset();
+		VWindowMgr::Get().Reset();
+		VI_Manager::Destroy();
+		fPlugin.reset();
+		fHost.StopBeingHost();
+	}
+	QzUnicodeBlock Block(const char* inName) const
+	{
+		QzUnicodeBlock block{};
+		block.classic.long1 = fDialog;
+		for (size_t i = 0; inName[i]; ++i)
+			block.uniText2[i] = uint16_t(inName[i]);
+		return block;
+	}
+	VFormObject* Object(const char* inName) const { return fContext->FindReferencedFormObject(VString(inName)); }
+
+	MethodDatabase fHost;
+	std::unique_ptr<VQzPluginContext> fPlugin;
+	VRefPtr<VJSONForm> fJSONForm;
+	VRefPtr<VFormInfo> fInfo;
+	std::unique_ptr<VFormContext> fContext;
+	std::unique_ptr<saisierec> fEntry;
+	std::unique_ptr<RunningRecord> fRecord;
+	int32_t fDialog = 0;
+};
+
+TEST_F(RunningPluginDialogTest, TheTimerStopsAtZeroKeepingItsStart)
+{
+	QzUnicodeBlock block = Block("");
+	block.classic.long2 = 30;
+	block.classic.long3 = 1000;
+	(void)PluginCallbackUnicode(409, &block);
+	EXPECT_EQ(block.classic.error, 0);
+	EXPECT_EQ(fContext->GetTimerPeriod(), 30);
+	EXPECT_FALSE(fContext->PeekTimerDue(1020));
+	EXPECT_TRUE(fContext->PeekTimerDue(1031));
+	block.classic.long2 = 0;
+	block.classic.long3 = 1020;
+	(void)PluginCallbackUnicode(409, &block);
+	EXPECT_EQ(fContext->GetTimerPeriod(), 0);
+	EXPECT_FALSE(fContext->PeekTimerDue(1031));
+	// The start stayed at 1000: 1031 is due again once the period is back.
+	fContext->SetTimerPeriod(30);
+	EXPECT_TRUE(fContext->PeekTimerDue(1031));
+}
+
+TEST_F(RunningPluginDialogTest, EndingWithAnActionAcceptsOrCancels)
+{
+	for (const auto& [cancel, flags] : { std::pair{ 0, kEndFlagsAccepted }, std::pair{ 1, kEndFlagsCancelled } }) {
+		fEntry->ClearEnd();
+		QzClassicBlock block{};
+		block.handle = reinterpret_cast<void*>(intptr_t(fDialog));
+		block.long1 = cancel;
+		(void)PluginCallbackClassic(425, &block);
+		EXPECT_EQ(block.error, 0);
+		EXPECT_EQ(fEntry->GetEndFlags(), flags) << cancel;
+		EXPECT_EQ(fEntry->IsEndCancel(), cancel != 0);
+	}
+	// A number that names no dialog ends nothing.
+	fEntry->ClearEnd();
+	QzClassicBlock block{};
+	block.handle = reinterpret_cast<void*>(intptr_t(fDialog + 1000));
+	(void)PluginCallbackClassic(425, &block);
+	EXPECT_EQ(fEntry->GetEndFlags(), 0);
+}
+
+TEST_F(RunningPluginDialogTest, ObjectsAreDesignatedByExactNamesOrPatterns)
+{
+	VFormObject* one = Object("bOne");
+	VFormObject* two = Object("bTwo");
+	ASSERT_TRUE(one && two);
+	struct Step {
+		int32_t fSelector;
+		const char* fName;
+		int32_t fLong2;
+		bool fOneHidden;
+		bool fTwoHidden;
+	};
+	const Step steps[] = {
+		{ 232, "b@", 0, false, false }, // 232 takes the name exactly: no object is named "b@"
+		{ 337, "b@", 0, true, true }, // 337 takes it as a pattern
+		{ 232, "bTwo", 1, true, false },
+		{ 337, "bO@", 1, false, false },
+	};
+	for (const Step& step : steps) {
+		QzUnicodeBlock block = Block(step.fName);
+		block.classic.long2 = step.fLong2;
+		(void)PluginCallbackUnicode(step.fSelector, &block);
+		EXPECT_EQ(block.classic.error, 0);
+		EXPECT_EQ(one->IsHidden(), step.fOneHidden) << step.fSelector << " " << step.fName;
+		EXPECT_EQ(two->IsHidden(), step.fTwoHidden) << step.fSelector << " " << step.fName;
+	}
+	QzUnicodeBlock block = Block("b@");
+	block.classic.byte1 = 0;
+	(void)PluginCallbackUnicode(204, &block);
+	EXPECT_FALSE(one->IsEnabled());
+	EXPECT_FALSE(two->IsEnabled());
+	block.classic.byte1 = 1;
+	(void)PluginCallbackUnicode(204, &block);
+	EXPECT_TRUE(one->IsEnabled());
+	// 340: a pattern with byte1, else the name exactly.
+	const char* title = "Go";
+	block = Block("b@");
+	for (size_t i = 0; title[i]; ++i)
+		block.uniText1[i] = uint16_t(title[i]);
+	(void)PluginCallbackUnicode(340, &block);
+	EXPECT_EQ(one->GetTitle().ToUTF8(), "One");
+	block.classic.byte1 = 1;
+	(void)PluginCallbackUnicode(340, &block);
+	EXPECT_EQ(one->GetTitle().ToUTF8(), "Go");
+	EXPECT_EQ(two->GetTitle().ToUTF8(), "Go");
+}
+
+TEST_F(RunningPluginDialogTest, TheFocusedObjectsNameTextAndSelection)
+{
+	ASSERT_TRUE(fEntry->GotoObject(nullptr));
+	QzUnicodeBlock block = Block("");
+	(void)PluginCallbackUnicode(405, &block);
+	EXPECT_EQ(GetUniText(block.uniText1).ToUTF8(), "") << "no focused object";
+	(void)PluginCallbackUnicode(515, &block);
+	EXPECT_EQ(InlineStringToString(block.uniString).ToUTF8(), "");
+	ReleaseInlineString(block.uniString);
+
+	SetDialogVariableString(fRecord.get(), "vName", VString("Ada Lovelace"));
+	Object("vName")->DataSourceChanged();
+	ASSERT_TRUE(fEntry->GotoObject(Object("vName")));
+	block = Block("");
+	(void)PluginCallbackUnicode(405, &block);
+	EXPECT_EQ(block.classic.error, 0);
+	EXPECT_EQ(GetUniText(block.uniText1).ToUTF8(), "vName");
+	(void)PluginCallbackUnicode(515, &block);
+	EXPECT_EQ(InlineStringToString(block.uniString).ToUTF8(), "Ada Lovelace");
+	ReleaseInlineString(block.uniString);
+	block = Block("");
+	block.classic.long2 = 1;
+	block.classic.long3 = 4;
+	(void)PluginCallbackUnicode(428, &block);
+	EXPECT_EQ(block.classic.error, 0);
+	int32_t start = 0, end = 0;
+	static_cast<VFormObject_Control*>(Object("vName"))->GetSelection(start, end);
+	EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 4));
+}
+
+TEST(PluginDialogNames, ObjectNamesCompareAsTheDialogsCompareThem)
+{
+	struct Case {
+		const char* fText;
+		const char* fName;
+		uint8_t fEqual;
+	};
+	const Case cases[] = { { "bOK", "bOK", 1 }, { "bok", "BOK", 1 }, { "bOK", "bOK2", 0 }, { "", "", 1 }, { "a", "", 0 } };
+	for (const Case& c : cases) {
+		QzUnicodeBlock block{};
+		for (size_t i = 0; c.fText[i]; ++i)
+			block.uniText1[i] = uint16_t(c.fText[i]);
+		for (size_t i = 0; c.fName[i]; ++i)
+			block.uniText2[i] = uint16_t(c.fName[i]);
+		block.classic.byte1 = 9;
+		(void)PluginCallbackUnicode(214, &block);
+		EXPECT_EQ(block.classic.byte1, c.fEqual) << c.fText << " " << c.fName;
+	}
+}
+
+} // namespace

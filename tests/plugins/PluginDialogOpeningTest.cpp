@@ -1,0 +1,179 @@
+// A plug-in opens a dialog on a headless desk through the Unicode entry: shown at once, or left
+// hidden only when its block carries both the flag and the mark "6565", the first step showing
+// it.
+
+#include "../support/DialogProcessFixture.h"
+
+#include "plugins/entry/PluginEntry.h"
+#include "plugins/selectors/PluginDialogs.h"
+
+#include "forms/dialogs/DialQzRec.h"
+#include "forms/dialogs/DialogVariables.h"
+#include "runtime/windows/WindowLayer.h"
+
+#include "platform/panes/VWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+using namespace ulmo;
+
+namespace {
+
+using PluginDialogOpening = DialogProcessFixture;
+
+constexpr int32_t kHiddenMark = 0x36353635; // "6565"
+
+// 201 on "Ask2" with the flag byte and the long given: the dialog's number.
+int32_t OpenAsk(uint8_t inFlag, int32_t inMark)
+{
+	QzUnicodeBlock block{};
+	const char* form = "Ask2";
+	for (size_t i = 0; form[i]; ++i)
+		block.uniText1[i] = uint16_t(form[i]);
+	block.classic.byte2 = inFlag;
+	block.classic.long5 = inMark;
+	(void)PluginCallbackUnicode(201, &block);
+	EXPECT_EQ(block.classic.error, 0);
+	return block.classic.long1;
+}
+
+} // namespace
+
+TEST_F(PluginDialogOpening, TheHiddenFlagCountsOnlyUnderItsMark)
+{
+	RunInDialogProcess([](VDBLanguageContext* inContext) {
+		VQzPluginContext plugin(1, inContext);
+		struct Case {
+			uint8_t fFlag;
+			int32_t fMark;
+			bool fShown;
+		};
+		const Case cases[] = { { 1, 0, true }, { 1, 0x36353634, true }, { 0, kHiddenMark, true }, { 1, kHiddenMark, false } };
+		for (const Case& c : cases) {
+			const int32_t number = OpenAsk(c.fFlag, c.fMark);
+			DialQzRec* record = FindPluginDialog(number);
+			ASSERT_TRUE(record && record->GetWindow()) << int(c.fFlag) << " " << c.fMark;
+			EXPECT_EQ(record->GetWindow()->IsVisible(), c.fShown) << int(c.fFlag) << " " << c.fMark;
+			QzUnicodeBlock close{};
+			close.classic.long1 = number;
+			(void)PluginCallbackUnicode(336, &close);
+			EXPECT_EQ(close.classic.error, 0);
+			EXPECT_EQ(FindPluginDialog(number), nullptr);
+		}
+	});
+}
+
+TEST_F(PluginDialogOpening, TheFirstStepShowsAHiddenDialog)
+{
+	int32_t number = 0;
+	bool shownInStep = false;
+	uint8_t cancelled = 0;
+	RunInDialogTask(
+		[&](VQzTask* inProcess) {
+			VQzPluginContext plugin(1, inProcess->GetLanguageContext());
+			number = OpenAsk(1, kHiddenMark);
+			DialQzRec* record = FindPluginDialog(number);
+			ASSERT_TRUE(record && record->GetWindow());
+			EXPECT_FALSE(record->GetWindow()->IsVisible());
+			QzUnicodeBlock step{};
+			step.classic.long1 = number;
+			(void)PluginCallbackUnicode(203, &step);
+			cancelled = step.classic.byte1;
+			QzUnicodeBlock close{};
+			close.classic.long1 = number;
+			(void)PluginCallbackUnicode(336, &close);
+		},
+		[&] {
+			// While the step runs: once its window shows, its Cancel button is clicked.
+			DialQzRec* record = number ? FindPluginDialog(number) : nullptr;
+			VWindow* window = record ? record->GetWindow() : nullptr;
+			if (!window || !window->IsVisible() || shownInStep)
+				return;
+			shownInStep = true;
+			const VRect content = window->GetContentRect();
+			const VPoint where{ content.fLeft + 250, content.fTop + 97 };
+			VWindowMgr::Get().InjectMouseDown(where);
+			VWindowMgr::Get().InjectMouseUp(where);
+		});
+	EXPECT_TRUE(shownInStep);
+	EXPECT_EQ(cancelled, 1);
+}
+
+// 359 and 363 close the window and finish the dialog, whose number and variables stay until 336.
+TEST_F(PluginDialogOpening, ClosingTheWindowKeepsTheDialogsNumber)
+{
+	RunInDialogProcess([](VDBLanguageContext* inContext) {
+		VQzPluginContext plugin(1, inContext);
+		for (int32_t selector : { 359, 363 }) {
+			const int32_t number = OpenAsk(0, 0);
+			DialQzRec* record = FindPluginDialog(number);
+			ASSERT_TRUE(record && record->GetWindow()) << selector;
+			const VRefPtr<VWindow> window(record->GetWindow());
+			SetDialogVariableString(record, "vKept", VString("kept"));
+			QzClassicBlock block{};
+			block.long1 = number;
+			(void)PluginCallbackClassic(selector, &block);
+			EXPECT_EQ(block.error, 0) << selector;
+			EXPECT_EQ(FindPluginDialog(number), record) << selector;
+			EXPECT_EQ(record->GetWindow(), nullptr) << selector;
+			EXPECT_FALSE(VWindowMgr::Get().IsWindow(window.Get())) << selector;
+			EXPECT_TRUE(record->IsFinished()) << selector;
+			VString text;
+			GetDialogVariableString(record, "vKept", text);
+			EXPECT_EQ(text.ToUTF8(), "kept") << selector;
+			block = {};
+			block.long1 = number;
+			(void)PluginCallbackClassic(336, &block);
+			EXPECT_EQ(FindPluginDialog(number), nullptr) << selector;
+		}
+	});
+}
+
+// While the dialog's form runs, 222 reads an object's rectangle in the window and 244 has the
+// rectangles of the objects a pattern designates redrawn there, nothing for a name that
+// designates none.
+TEST_F(PluginDialogOpening, ObjectRectanglesAreReadAndInvalidatedInTheWindow)
+{
+	RunInDialogProcess([](VDBLanguageContext* inContext) {
+		VQzPluginContext plugin(1, inContext);
+		const int32_t number = OpenAsk(0, 0);
+		DialQzRec* record = FindPluginDialog(number);
+		ASSERT_TRUE(record && record->GetWindow());
+		VWindow* window = record->GetWindow();
+		// Its form runs from the first step on; until then it has no objects.
+		ASSERT_TRUE(record->StartRun());
+		auto call = [number](int32_t inSelector, const char* inName, void* inAddress) {
+			QzUnicodeBlock block{};
+			block.classic.long1 = number;
+			for (size_t i = 0; inName[i]; ++i)
+				block.uniText2[i] = uint16_t(inName[i]);
+			block.classic.textHandle = inAddress;
+			(void)PluginCallbackUnicode(inSelector, &block);
+			return block.classic.error;
+		};
+		int16_t rect[4] = { -1, -1, -1, -1 };
+		EXPECT_EQ(call(222, "bOK", rect), 0);
+		EXPECT_EQ(std::vector<int16_t>(rect, rect + 4), (std::vector<int16_t>{ 85, 300, 109, 380 }));
+		EXPECT_EQ(call(222, "bNone", nullptr), 0) << "no address, nothing written";
+		const VRect& content = window->GetContentRect();
+		auto waiting = [window, &content](double inX, double inY) {
+			VRegion region;
+			GetWindowInvalidRegion(window, region);
+			return region.Contains(VPoint{ content.fLeft + inX, content.fTop + inY });
+		};
+		ValidateWindowUpdate(window);
+		EXPECT_EQ(call(244, "bNone@x", nullptr), 0);
+		EXPECT_FALSE(waiting(340, 97));
+		EXPECT_EQ(call(244, "b@", nullptr), 0);
+		EXPECT_TRUE(waiting(340, 97)) << "bOK";
+		EXPECT_TRUE(waiting(250, 97)) << "bCancel";
+		EXPECT_FALSE(waiting(30, 20)) << "mess0 is no button";
+		QzClassicBlock close{};
+		close.long1 = number;
+		(void)PluginCallbackClassic(336, &close);
+	});
+}
