@@ -473,7 +473,7 @@ TEST_F(DataFileOpening, WithoutItsJournalTheDataFileTakesAnotherANewOneOrNone)
 			GetBackupScheduler()->SetBackupPending(false);
 		}
 		Close();
-		(void)TakeScheduledReopen();
+		VRefPtr<VDatabaseStartupParameters> dropped(TakeScheduledReopen(), false);
 		if (c.fNextOpening) {
 			dialogs.fMissing.clear();
 			ASSERT_EQ(Open(Parameters("App.QzB", "App.QzD").Get()), kOpenStatusOpened);
