@@ -747,6 +747,11 @@ void CDBQzBaseContext::PrepareRead()
 
 DBQzWalkCursor* CDBQzBaseContext::PrepareWalk(const void* inWalker, CDBQzTable* inTable, sLONG inNumber, VError* outError)
 {
+	// A server's records come by their loads, with no cursor.
+	if (CDBQzDatabase* database = inTable->GetDatabase(); database && database->IsRemote()) [[unlikely]] {
+		*outError = VE_OK;
+		return nullptr;
+	}
 	*outError = inTable->CheckRecordAccess(this);
 	if (*outError == VE_OK && (inNumber < 0 || inNumber > kDBQzMaxRecordNumber))
 		*outError = VE_DBQZ_INVALID_RECORD_NUMBER;
@@ -805,7 +810,7 @@ bool CDBQzBaseContext::LoadWalkedRecordInto(const void* inWalker, CDBQzRecord& i
 {
 	*outError = VE_OK;
 	CDBQzTable* table = ioRecord.GetTableDefinition();
-	if (ioRecord.GetContext() != this)
+	if (ioRecord.GetContext() != this || ioRecord.fRemote)
 		return false;
 	// The step of a walk: the record stands for the walker's row before, in the snapshot the
 	// pass still holds (its end lets go of the record), so the access, the cursor and the

@@ -62,6 +62,8 @@ public:
 	// On a remote database, the context's twin on the server, opened at its first use (null
 	// with the error when the server refuses it); Close closes it.
 	CDBQzRemoteBase* GetRemoteBase(ulmo::VError* outError);
+	// The twin when it is open, else null (nothing is opened).
+	CDBQzRemoteBase* GetOpenRemoteBase() const { return fRemote.get(); }
 
 	// --- Transactions of the process: the outermost holds the file's write lock (other
 	// contexts' writes wait for its end), each nested one is a savepoint of it.

@@ -20,6 +20,7 @@
 #include "platform/engine/CDBQzIndex.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzConnection.h"
+#include "platform/engine/DBQzRecordLocks.h"
 #include "platform/engine/DBQzSQL.h"
 #include "platform/engine/DBQzTriggerManager.h"
 #include "platform/engine/DBQzWalkCursor.h"
@@ -344,6 +345,8 @@ CDBQzRecord::CDBQzRecord(CDBQzTable* inTable, CDBQzBaseContext* inContext)
 		column.fKind = shapes[i].fKind;
 		column.fOptions = shapes[i].fOptions;
 	}
+	CDBQzDatabase* database = inTable->GetDatabase();
+	fRemote = database && database->IsRemote();
 	NoteShape();
 }
 
@@ -723,8 +726,8 @@ uLONG CDBQzRecord::GetFieldStamp(sLONG inField) const
 
 bool CDBQzRecord::TakeLock(sLONG inTakes)
 {
-	if (fHoldsLock)
-		return true;
+	if (fHoldsLock || fRemote) // a remote record's lock comes with its load
+		return fHoldsLock;
 	CDBQzDatabase* database = fTable->GetDatabase();
 	if (!database || !database->GetRecordLocks().Lock(fTable->GetNumber(), fNumber, fContext.Get(), inTakes))
 		return false;
@@ -739,6 +742,10 @@ void CDBQzRecord::Unlock()
 		return;
 	fHoldsLock = false;
 	fContext->RemoveLockingRecord(this);
+	if (fRemote) [[unlikely]] {
+		ReleaseRemoteHold();
+		return;
+	}
 	if (std::exchange(fLockDeferred, false))
 		return; // no entry to remove
 	if (CDBQzDatabase* database = fTable->GetDatabase())
@@ -903,6 +910,8 @@ namespace {
 	const bool isNew = IsNew();
 	if (!isNew && !IsModified())
 		return VE_OK;
+	if (fRemote) [[unlikely]]
+		return SaveRemote();
 	CDBQzDatabase* database = fTable->GetDatabase();
 	if (!database || !database->IsOpen()) [[unlikely]]
 		return VE_DBQZ_TABLE_DELETED;

@@ -146,6 +146,8 @@ public:
 private:
 	~CDBQzSelection() override;
 	[[nodiscard]] ulmo::VError DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLocked, ulmo::VProgressIndicator* inProgress);
+	// DeleteMembers of a server's table: a deletion request each, in a transaction of the twin.
+	[[nodiscard, gnu::cold]] ulmo::VError DeleteMembersOnServer(CDBQzBaseContext* inContext, CDBQzSet* ioLocked, ulmo::VProgressIndicator* inProgress);
 
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	std::vector<ulmo::sLONG> fNumbers;
