@@ -24,7 +24,14 @@ from checklib import check, finish, make_users, start_server, stop_server
 QZSERVER, QZAPP, QZ, SHOP = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 CUSTOMERS, NAME = 1, 2
 
-# Each wait is bounded (a minute) and ends on the other client's file.
+# Waits for the other client's file $1, a minute at most.
+WAIT_FOR_FILE = """$ticks:=0
+While ((path_kind($1)#1) & ($ticks<3600))
+	process_delay(process_current;1)
+	$ticks:=$ticks+1
+End while
+"""
+
 START = """Customer_list
 query_run([Customers];[Customers]Active;=;boolean_true)
 event_log_write(1;"Active: "+value_to_text(selection_count([Customers])))
@@ -35,11 +42,7 @@ selection_sort([Customers];[Customers]Name;<)
 selection_first([Customers])
 event_log_write(1;"First by name, descending: "+[Customers]Name)
 document_text_write("{flags}/made";"made")
-$ticks:=0
-While ((path_kind("{flags}/b_holds")#1) & ($ticks<3600))
-	process_delay(process_current;1)
-	$ticks:=$ticks+1
-End while
+Wait_for_file("{flags}/b_holds")
 selection_all_records([Customers])
 selection_sort([Customers];[Customers]Name;>)
 selection_first([Customers])
@@ -47,11 +50,7 @@ event_log_write(1;"Locked: "+value_to_text(record_is_locked([Customers])))
 record_lock_info([Customers];$process;$user;$name;$machine)
 event_log_write(1;"Held by: "+$user+" / "+$name+" / "+$machine)
 document_text_write("{flags}/a_saw";"saw")
-$ticks:=0
-While ((path_kind("{flags}/b_released")#1) & ($ticks<3600))
-	process_delay(process_current;1)
-	$ticks:=$ticks+1
-End while
+Wait_for_file("{flags}/b_released")
 record_load([Customers])
 event_log_write(1;"Locked after: "+value_to_text(record_is_locked([Customers])))
 [Customers]Name:="Ada by ann"
@@ -74,6 +73,8 @@ with tempfile.TemporaryDirectory(prefix="remote-application-checks-") as folder:
 	os.remove(os.path.join(source, "expected.txt"))
 	with open(os.path.join(source, "database", "onStartup.qzm"), "w") as handle:
 		handle.write(START.replace("{flags}", flags))
+	with open(os.path.join(source, "methods", "Wait_for_file.qzm"), "w") as handle:
+		handle.write(WAIT_FOR_FILE)
 	subprocess.run([QZAPP, "build", source, folder], check=True, stdout=subprocess.DEVNULL)
 	app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
 	users, passwords = make_users(folder)
