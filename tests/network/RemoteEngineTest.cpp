@@ -595,6 +595,36 @@ TEST_F(RemoteRecords, QueriesAndSortsRunOnTheServer)
 	EXPECT_EQ(Numbers("ORDER BY rowid"), (std::vector<sLONG>{ 3, 5, 6, 7, 8, 9 }));
 }
 
+// A cancelled transaction of the twin sets the records it saved back: one it inserted is new
+// again (its next save inserts it), one it changed reads as the server holds it.
+TEST_F(RemoteRecords, ACancelledTransactionSetsItsRecordsBack)
+{
+	VRefPtr<CDBQzRecord> changed = fOrders->LoadRecord(fContext.Get(), 2, true).ValueOr(nullptr);
+	ASSERT_TRUE(changed);
+	ASSERT_EQ(fContext->StartTransaction(), VE_OK);
+	VRefPtr<CDBQzRecord> made = fOrders->NewRecord(fContext.Get()).ValueOr(nullptr);
+	ASSERT_TRUE(made);
+	ASSERT_NO_FATAL_FAILURE(Set(*made, kNumberField, VLong(700)));
+	ASSERT_EQ(made->Save(), VE_OK);
+	ASSERT_NO_FATAL_FAILURE(Set(*changed, kCustomerField, VString("undone")));
+	ASSERT_EQ(changed->Save(), VE_OK);
+	ASSERT_EQ(fContext->CancelTransaction(), VE_OK);
+	EXPECT_EQ(fContext->GetTransactionLevel(), 0);
+	EXPECT_TRUE(made->IsNew());
+	EXPECT_EQ(Get(*changed, kCustomerField), "c");
+	EXPECT_FALSE(changed->IsReadOnly()) << "still held";
+	EXPECT_EQ(SQL("SELECT count(*), sum(f2 = 'undone') FROM t1;"), "10|0\n");
+	ASSERT_EQ(made->Save(), VE_OK);
+	EXPECT_EQ(SQL("SELECT count(*) FROM t1 WHERE f1 = 700;"), "1\n");
+	// A committed one stays.
+	ASSERT_EQ(fContext->StartTransaction(), VE_OK);
+	ASSERT_NO_FATAL_FAILURE(Set(*changed, kCustomerField, VString("kept")));
+	ASSERT_EQ(changed->Save(), VE_OK);
+	ASSERT_EQ(fContext->ValidateTransaction(), VE_OK);
+	EXPECT_EQ(Get(*changed, kCustomerField), "kept");
+	EXPECT_EQ(SQL("SELECT f2 FROM t1 WHERE rowid = 2;"), "kept\n");
+}
+
 TEST_F(RemoteRecords, SequenceNumbersAreDrawnOnTheServer)
 {
 	VRefPtr<CDBQzRecord> first = fOrders->NewRecord(fContext.Get()).ValueOr(nullptr);

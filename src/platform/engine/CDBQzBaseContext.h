@@ -310,6 +310,9 @@ private:
 	void ClearSavedRecords();
 	// Chains the saves again once some were taken out.
 	void IndexSavedRecords();
+	// A level's cancel: the saves from inCancelled up go, their records made new again (the
+	// level inserted them) or read again.
+	void SetBackSavedRecords(ulmo::sLONG inCancelled);
 	std::deque<std::pair<ulmo::sLONG, ulmo::sLONG>> fTransactionLocks; // (table, record) held to the end
 	ulmo::sLONG fTransactionLevel = 0;
 	struct TriggerStep {

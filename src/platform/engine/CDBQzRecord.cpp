@@ -522,11 +522,13 @@ void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, boo
 	if (fTransactionLevel == 0)
 		return;
 	sLONG table = inRecord->GetTableDefinition()->GetNumber();
-	if (inWasNew)
+	// A server's record: its number, floors and locks are the twin's.
+	const bool remote = inRecord->fRemote;
+	if (inWasNew && !remote)
 		NoteInsertedRecord(table, inRecord->GetRecordNumber());
 	fSavedRecords.push_back({ inRecord, fTransactionLevel, inWasNew, inRecord->fLastSaved });
 	inRecord->fLastSaved = sLONG8(fSavedRecords.size() - 1);
-	if (inRecord->fLockDeferred)
+	if (inRecord->fLockDeferred || remote)
 		return; // entered when the transaction ends
 	CDBQzDatabase* database = GetDatabase();
 	if (inLockTaken || (database && database->GetRecordLocks().Lock(table, inRecord->GetRecordNumber(), this)))

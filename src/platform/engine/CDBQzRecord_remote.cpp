@@ -101,6 +101,8 @@ VError CDBQzRecord::SaveRemote()
 	fMayBeTouched = false;
 	// What the server wrote (its sequence, a trigger's changes) is what the record holds.
 	TakeRemoteImage(saved);
+	// A cancel of the twin's transaction sets it back.
+	fContext->NoteSavedRecord(this, isNew);
 	return VE_OK;
 }
 
