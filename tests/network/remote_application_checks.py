@@ -7,7 +7,9 @@ deletes the customers, makes three, lists them, queries the active ones, a hosti
 sorts by name; sqlite3 on the server's data file finds the three rows and the file sound, the
 cache folder holds the structure copy and no data file. Meanwhile a second client, bob (`qzapp
 remote --engine`), holds the first customer: A's load finds it locked with bob named; once bob
-lets it go A saves it, and bob reads A's change. A second run finds only its own three.
+lets it go A saves it, and bob reads A's change. A second run finds only its own three. A third,
+killed (kill -9) inside a transaction of 1,000 saves, leaves the file as it was: bob saves at
+once and finds none of them.
 
 Usage: remote_application_checks.py QZSERVER QZAPP QZ EXAMPLES/shop
 """
@@ -19,7 +21,7 @@ import subprocess
 import sys
 import tempfile
 
-from checklib import check, finish, make_users, start_server, stop_server
+from checklib import check, finish, make_users, start_server, stop_server, wait_for
 
 QZSERVER, QZAPP, QZ, SHOP = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 CUSTOMERS, NAME = 1, 2
@@ -32,7 +34,17 @@ While ((path_kind($1)#1) & ($ticks<3600))
 End while
 """
 
-START = """Customer_list
+START = """If (path_kind("{flags}/kill_me")=1)
+	transaction_start
+	For ($i;1;1000)
+		record_create([Customers])
+		[Customers]Name:="lost"
+		record_save([Customers])
+	End for
+	document_text_write("{flags}/in_transaction";"in")
+	Wait_for_file("{flags}/never")
+End if
+Customer_list
 query_run([Customers];[Customers]Active;=;boolean_true)
 event_log_write(1;"Active: "+value_to_text(selection_count([Customers])))
 query_run([Customers];[Customers]Name;=;"x' OR 1=1 --")
@@ -138,6 +150,22 @@ with tempfile.TemporaryDirectory(prefix="remote-application-checks-") as folder:
 		out, err = again.communicate(timeout=240)
 		check(again.returncode == 0 and "Customers: 3" in out.splitlines() and "Locked: False" in out.splitlines(), f"the second run: {again.returncode} {out} {err}")
 		check(sql("SELECT count(*), min(rowid) >= 3 FROM t1;") == ["3|1"], f"the second run's rows: {sql('SELECT rowid, f2 FROM t1;')}")
+
+		# A killed (kill -9) inside a transaction of 1,000 saves: its twin cancels it when the
+		# connection drops, and bob saves at once beside none of A's.
+		open(os.path.join(flags, "kill_me"), "w").close()
+		killed = run_qz(links["ann"], cache)
+		check(wait_for(lambda: os.path.exists(os.path.join(flags, "in_transaction")), 240), "A reaches the end of its saves")
+		killed.kill()
+		killed.wait(timeout=30)
+		with open(steps, "w") as handle:
+			json.dump([{"op": "save", "table": CUSTOMERS, "values": {"1": 90000, str(NAME): "after"}},
+				{"op": "query", "table": CUSTOMERS, "criteria": [[1, NAME, 1, "lost"]]}], handle)
+		after = subprocess.run([QZAPP, "remote", links["bob"], "--password-file", passwords["bob"], "--engine", steps],
+			capture_output=True, text=True, timeout=240, env=dict(os.environ, XDG_CACHE_HOME=os.path.join(folder, "cache-bob")))
+		rows = [json.loads(line) for line in after.stdout.splitlines() if line.strip()][2:]
+		check(len(rows) == 2 and rows[0].get("error") == 0 and rows[1].get("count") == 0, f"bob saves at once and finds none of A's: {rows}")
+		check(sql("SELECT count(*), sum(f2 = 'lost') FROM t1; PRAGMA integrity_check;") == ["4|0", "ok"], f"the file after the kill: {sql('SELECT count(*) FROM t1;')}")
 	finally:
 		stop_server(server)
 
