@@ -18,6 +18,7 @@
 #include "platform/base/VValueBag.h"
 #include "platform/engine/DBQzRecordLocks.h"
 #include "platform/engine/CDBQzSet.h"
+#include "platform/engine/CDBQzStatistics.h"
 #include "platform/engine/remote/DBQzRequestCoding.h"
 #include "runtime/errors/VErrorQz.h"
 #include "runtime/locks/VQzUserLockManager.h"
@@ -401,6 +402,17 @@ protected:
 		}
 		return image.fState;
 	}
+	// Customers: records 0 to 4 "north", 5 to 9 "south"; totals 0 to 9 by record.
+	void SetNorthAndSouth()
+	{
+		for (sLONG i = 0; i < 10; ++i) {
+			VRefPtr<CDBQzRecord> record = fOrders->LoadRecord(fContext.Get(), i, true).ValueOr(nullptr);
+			ASSERT_TRUE(record) << i;
+			ASSERT_NO_FATAL_FAILURE(Set(*record, kCustomerField, VString(i < 5 ? "north" : "south")));
+			ASSERT_NO_FATAL_FAILURE(Set(*record, kTotalField, VReal(i)));
+			ASSERT_EQ(record->Save(), VE_OK) << i;
+		}
+	}
 	std::vector<sLONG> Numbers(const char* inWhere) const
 	{
 		std::string rows = SQL(std::string("SELECT group_concat(rowid) FROM (SELECT rowid FROM t1 ") + inWhere + ");");
@@ -505,14 +517,7 @@ TEST_F(RemoteRecords, NewAndLoadedRecordsSaveOnTheServerAndHoldItsLockUntilLetGo
 
 TEST_F(RemoteRecords, QueriesAndSortsRunOnTheServer)
 {
-	// Customers: records 0 to 4 "north", 5 to 9 "south"; totals 0 to 9 by record.
-	for (sLONG i = 0; i < 10; ++i) {
-		VRefPtr<CDBQzRecord> record = fOrders->LoadRecord(fContext.Get(), i, true).ValueOr(nullptr);
-		ASSERT_TRUE(record) << i;
-		ASSERT_NO_FATAL_FAILURE(Set(*record, kCustomerField, VString(i < 5 ? "north" : "south")));
-		ASSERT_NO_FATAL_FAILURE(Set(*record, kTotalField, VReal(i)));
-		ASSERT_EQ(record->Save(), VE_OK) << i;
-	}
+	ASSERT_NO_FATAL_FAILURE(SetNorthAndSouth());
 	VString north("north");
 	VString south("south");
 	VString hostile("x' OR 1=1 --");
@@ -623,6 +628,51 @@ TEST_F(RemoteRecords, ACancelledTransactionSetsItsRecordsBack)
 	ASSERT_EQ(fContext->ValidateTransaction(), VE_OK);
 	EXPECT_EQ(Get(*changed, kCustomerField), "kept");
 	EXPECT_EQ(SQL("SELECT f2 FROM t1 WHERE rowid = 2;"), "kept\n");
+}
+
+// The statistics of a field over a selection of the server's records, as sqlite3 computes
+// them over the same rows; a selection of null values has no average, minimum or maximum.
+TEST_F(RemoteRecords, StatisticsOverAServersSelection)
+{
+	ASSERT_NO_FATAL_FAILURE(SetNorthAndSouth());
+	VRefPtr<CDBQzQuery> southern(fOrders->NewQuery(), false);
+	VString south("south");
+	southern->AddCriterion(DBQ_AND, kCustomerField, DBQ_EQUAL, &south);
+	VError err = VE_OK;
+	VRefPtr<CDBQzSelection> found(southern->Execute(fContext.Get(), &err), false);
+	ASSERT_TRUE(found) << err;
+	VRefPtr<CDBQzField> total(fOrders->RetainField(kTotalField), false);
+	const struct {
+		sLONG fCode;
+		const char* fSQL;
+	} cases[] = { { DBS_SUM, "total(f3)" }, { DBS_AVERAGE, "avg(f3)" }, { DBS_MINIMUM, "min(f3)" }, { DBS_MAXIMUM, "max(f3)" }, { DBS_COUNT, "count(*)" }, { DBS_SUM_OF_SQUARES, "total(f3 * f3)" } };
+	for (const auto& c : cases) {
+		VRefPtr<CDBQzStatistics> statistics(new CDBQzStatistics(fOrders.Get()), false);
+		ASSERT_EQ(statistics->Configure(total.Get(), c.fCode), VE_OK) << c.fSQL;
+		ASSERT_EQ(statistics->Compute(fContext.Get(), found.Get()), VE_OK) << c.fSQL;
+		ASSERT_NE(statistics->GetValue(), nullptr) << c.fSQL;
+		std::string expected = SQL(std::string("SELECT ") + c.fSQL + " FROM t1 WHERE f2 = 'south';");
+		EXPECT_DOUBLE_EQ(statistics->GetValue()->GetReal(), std::stod(expected)) << c.fSQL;
+	}
+	// Totals made null: no average, minimum or maximum; the sum 0.
+	for (sLONG number : found->GetRecordNumbers()) {
+		VRefPtr<CDBQzRecord> record = fOrders->LoadRecord(fContext.Get(), number, true).ValueOr(nullptr);
+		ASSERT_TRUE(record);
+		record->GetFieldValue(kTotalField).GetValue()->SetNull(true);
+		record->TouchField(kTotalField);
+		ASSERT_EQ(record->Save(), VE_OK);
+	}
+	for (sLONG code : { DBS_AVERAGE, DBS_MINIMUM, DBS_MAXIMUM, DBS_SUM }) {
+		VRefPtr<CDBQzStatistics> statistics(new CDBQzStatistics(fOrders.Get()), false);
+		ASSERT_EQ(statistics->Configure(total.Get(), code), VE_OK);
+		ASSERT_EQ(statistics->Compute(fContext.Get(), found.Get()), VE_OK);
+		if (code == DBS_SUM) {
+			ASSERT_NE(statistics->GetValue(), nullptr);
+			EXPECT_EQ(statistics->GetValue()->GetReal(), 0);
+		} else {
+			EXPECT_EQ(statistics->GetValue(), nullptr) << code;
+		}
+	}
 }
 
 TEST_F(RemoteRecords, SequenceNumbersAreDrawnOnTheServer)
