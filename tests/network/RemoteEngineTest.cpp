@@ -14,6 +14,7 @@
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzQuery.h"
 #include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzRelation.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/DBQzRecordLocks.h"
@@ -673,6 +674,64 @@ TEST_F(RemoteRecords, StatisticsOverAServersSelection)
 			EXPECT_EQ(statistics->GetValue(), nullptr) << code;
 		}
 	}
+}
+
+// Relations between a server's tables: a selection's related records, found on the server by
+// the values of the selection's records (more values than one query carries, too), as sqlite3
+// finds them through the same relation.
+TEST_F(RemoteRecords, SelectionsRelateThroughTheServersRelations)
+{
+	VError err = VE_OK;
+	VRefPtr<CDBQzTable> lines(fBase->CreateTable(nullptr, VString("Lines"), 0, &err), false);
+	ASSERT_EQ(err, VE_OK);
+	VRefPtr<CDBQzField> order(lines->CreateField(nullptr, VString("Order"), { DBK_LONG, 0, 0, 0 }, 0, &err), false);
+	ASSERT_EQ(err, VE_OK);
+	VRefPtr<CDBQzField> number(fBase->GetTable(kOrders)->RetainField(kNumberField), false);
+	VRefPtr<CDBQzRelation> relation(fBase->CreateRelation(nullptr, order.Get(), number.Get(), VString("Order of"), false, false, &err), false);
+	ASSERT_EQ(err, VE_OK);
+	// 300 more orders, numbered 1000 to 1299, and a line of each; lines of orders 100 and 103.
+	ASSERT_EQ(fA.fBase->StartTransaction(), VE_OK);
+	for (sLONG i = 0; i < 300; ++i) {
+		ASSERT_EQ(SaveOrder(*fA.fBase, kDBQzNewRecord, 1000 + i, "many", 1), VE_OK);
+		VLong of(1000 + i);
+		sLONG saved = 0;
+		ASSERT_EQ(fA.fBase->SaveRecord(2, kDBQzNewRecord, { { 1, &of } }, saved), VE_OK);
+	}
+	for (sLONG of : { 100, 100, 103 }) {
+		VLong value(of);
+		sLONG saved = 0;
+		ASSERT_EQ(fA.fBase->SaveRecord(2, kDBQzNewRecord, { { 1, &value } }, saved), VE_OK);
+	}
+	ASSERT_EQ(fA.fBase->ValidateTransaction(), VE_OK);
+
+	VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+	CDBQzDatabase* raw = nullptr;
+	ASSERT_EQ(manager->OpenRemoteDatabase(*fB.fNetwork, fFolder.Path("cache/Relations.QzCatalog"), &raw), VE_OK);
+	VRefPtr<CDBQzDatabase> remote(raw, false);
+	{
+		VRefPtr<CDBQzContext> context(remote->NewContext(), false);
+		VRefPtr<CDBQzBaseContext> base(context->OpenBaseContext(), false);
+		VRefPtr<CDBQzTable> remoteLines(remote->RetainTable(2), false);
+		ASSERT_TRUE(remoteLines);
+		VRefPtr<CDBQzSelection> allLines = remoteLines->SelectAllRecords(base.Get()).ValueOr(nullptr);
+		ASSERT_TRUE(allLines);
+		ASSERT_EQ(allLines->GetCount(), 303);
+		VRefPtr<CDBQzSelection> orders(remote->RelateSelection(base.Get(), allLines.Get(), kOrders, &err), false);
+		ASSERT_TRUE(orders) << err;
+		EXPECT_EQ(orders->GetRecordNumbers(), Numbers("WHERE f1 IN (SELECT f1 FROM t2) ORDER BY rowid"));
+		EXPECT_EQ(orders->GetCount(), 302);
+		// The other way: the lines of orders 100 and 103.
+		VRefPtr<CDBQzSelection> two(remote->GetTable(kOrders)->NewSelection(), false);
+		two->SetRecordNumbers({ 0, 3 });
+		VRefPtr<CDBQzSelection> theirLines(remote->RelateSelection(base.Get(), two.Get(), 2, &err), false);
+		ASSERT_TRUE(theirLines) << err;
+		EXPECT_EQ(theirLines->GetRecordNumbers(), (std::vector<sLONG>{ 300, 301, 302 }));
+		// Tables no relation joins.
+		VRefPtr<CDBQzSelection> none(remote->RelateSelection(base.Get(), two.Get(), kOrders, &err), false);
+		EXPECT_FALSE(none);
+		EXPECT_EQ(err, VE_DBQZ_NO_RELATION);
+	}
+	remote->Close();
 }
 
 TEST_F(RemoteRecords, SequenceNumbersAreDrawnOnTheServer)
