@@ -655,6 +655,16 @@ TEST_F(RemoteRecords, StatisticsOverAServersSelection)
 		std::string expected = SQL(std::string("SELECT ") + c.fSQL + " FROM t1 WHERE f2 = 'south';");
 		EXPECT_DOUBLE_EQ(statistics->GetValue()->GetReal(), std::stod(expected)) << c.fSQL;
 	}
+	// The members' columns read in the selection's order, as sqlite3 reads them.
+	std::string read;
+	ASSERT_EQ(found->ReadColumns(fContext.Get(), { 0, kCustomerField, kTotalField }, 1, 3, [&read](const std::vector<VValueSingle*>& inRow) {
+		VString customer;
+		inRow[1]->GetString(customer);
+		read += std::to_string(inRow[0]->GetLong()) + "|" + customer.ToUTF8() + "|" + std::to_string(inRow[2]->GetLong()) + "\n";
+		return VE_OK;
+	}),
+		VE_OK);
+	EXPECT_EQ(read, SQL("SELECT rowid, f2, CAST(f3 AS INTEGER) FROM t1 WHERE f2 = 'south' ORDER BY rowid LIMIT 3 OFFSET 1;"));
 	// Totals made null: no average, minimum or maximum; the sum 0.
 	for (sLONG number : found->GetRecordNumbers()) {
 		VRefPtr<CDBQzRecord> record = fOrders->LoadRecord(fContext.Get(), number, true).ValueOr(nullptr);

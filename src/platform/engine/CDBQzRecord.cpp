@@ -282,6 +282,15 @@ inline bool ReadNumberValue(sqlite3_value* inRaw, sLONG inKind, VValueSingle& ou
 
 } // namespace
 
+void DBQzClearToNull(VValueSingle& ioValue)
+{
+	if (ioValue.GetValueKind() == VK_BLOB)
+		static_cast<VBlob&>(ioValue).Clear();
+	else if (ioValue.GetValueKind() == VK_STRING)
+		static_cast<VString&>(ioValue).Clear();
+	ioValue.SetNull(true);
+}
+
 void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, sLONG inKind, VValueSingle& outValue)
 {
 	sqlite3_value* raw = sqlite3_column_value(inRow.GetHandle(), inColumn);
@@ -289,11 +298,7 @@ void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, sLONG inKind, 
 		return;
 	DBQzColumn column(raw);
 	if (column.IsNull()) {
-		if (outValue.GetValueKind() == VK_BLOB)
-			static_cast<VBlob&>(outValue).Clear();
-		else if (outValue.GetValueKind() == VK_STRING)
-			static_cast<VString&>(outValue).Clear();
-		outValue.SetNull(true);
+		DBQzClearToNull(outValue);
 		return;
 	}
 	// Before the value: a date's SetNull clears it.

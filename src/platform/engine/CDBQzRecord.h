@@ -241,3 +241,5 @@ void DBQzBindFieldValue(DBQzStatement& ioStatement, int inIndex, ulmo::sLONG inK
 // without a VString: false for a null date or one outside the years 0 to 9999.
 bool DBQzFormatStoredDate(const ulmo::VTime& inDate, char (&outText)[24]);
 void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, ulmo::sLONG inKind, ulmo::VValueSingle& outValue);
+// Makes the value null as a null column reads: a text or BLOB emptied too.
+void DBQzClearToNull(ulmo::VValueSingle& ioValue);

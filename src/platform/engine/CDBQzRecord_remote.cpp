@@ -3,7 +3,6 @@
 
 #include "platform/engine/CDBQzRecord.h"
 
-#include "platform/base/VBlob.h"
 #include "platform/base/VString.h"
 #include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzBaseContext.h"
@@ -18,18 +17,6 @@
 
 using namespace ulmo;
 
-namespace {
-
-void ClearToNull(VValueSingle& ioValue)
-{
-	if (ioValue.GetValueKind() == VK_BLOB)
-		static_cast<VBlob&>(ioValue).Clear();
-	else if (ioValue.GetValueKind() == VK_STRING)
-		static_cast<VString&>(ioValue).Clear();
-	ioValue.SetNull(true);
-}
-
-} // namespace
 
 void CDBQzRecord::TakeRemoteImage(DBQzRemoteRecord& ioImage)
 {
@@ -43,7 +30,7 @@ void CDBQzRecord::TakeRemoteImage(DBQzRemoteRecord& ioImage)
 			column.fValue->SetNull(false); // before the value: a date's SetNull clears it
 			column.fValue->FromValue(*value);
 		} else {
-			ClearToNull(*column.fValue);
+			DBQzClearToNull(*column.fValue);
 		}
 		column.fLoaded = true;
 		++column.fStamp;
