@@ -5,7 +5,10 @@
 // - InProcessLoadByNumber: the same loads on the engine directly;
 // - RemoteWalk: the table's selection walked, one field read per record (the read-ahead
 //   brings 128 records a request);
-// - InProcessWalk: the same walk on the engine directly.
+// - InProcessWalk: the same walk on the engine directly;
+// - RemoteDatabaseLoadByNumber: the loads by number through the client's remote database (the
+//   engine's records as the language's table contexts load them: one request each, the
+//   server's image made a record).
 
 #include "network/client/ServerLogin.h"
 #include "network/client/VQzNetworkManager.h"
@@ -50,6 +53,8 @@ struct Bench {
 	std::unique_ptr<VQzNetworkManager> fNetwork;
 	std::unique_ptr<CDBQzRemoteBase> fRemote;
 	VRefPtr<CDBQzBaseContext> fLocal;
+	VRefPtr<CDBQzDatabase> fRemoteDatabase;
+	VRefPtr<CDBQzBaseContext> fRemoteContext;
 	bool fReady = false;
 };
 
@@ -113,6 +118,12 @@ Bench& GetBench()
 	bench.fRemote = std::make_unique<CDBQzRemoteBase>(*bench.fNetwork, VString("bench"));
 	if (bench.fRemote->Open() != VE_OK)
 		std::abort();
+	CDBQzDatabase* remote = nullptr;
+	if (manager->OpenRemoteDatabase(*bench.fNetwork, bench.fFolder + "/Bench.QzCatalog", &remote) != VE_OK)
+		std::abort();
+	bench.fRemoteDatabase.Adopt(remote);
+	VRefPtr<CDBQzContext> client(remote->NewContext(), false);
+	bench.fRemoteContext.Adopt(client->OpenBaseContext());
 	bench.fReady = true;
 	return bench;
 }
@@ -130,18 +141,32 @@ void RemoteLoadByNumber(benchmark::State& ioState)
 	}
 }
 
-void InProcessLoadByNumber(benchmark::State& ioState)
+// Loads by number through the table of a database in the context.
+void LoadByNumber(benchmark::State& ioState, CDBQzDatabase& inDatabase, CDBQzBaseContext& inContext)
 {
-	Bench& bench = GetBench();
-	CDBQzTable* table = bench.fBase->GetTable(1);
+	CDBQzTable* table = inDatabase.GetTable(1);
 	for (auto _ : ioState) {
 		for (sLONG i = 0; i < kRecords; ++i) {
-			ErrorOr<VRefPtr<CDBQzRecord>> record = table->LoadRecord(bench.fLocal.Get(), i, false);
-			if (!record)
+			ErrorOr<VRefPtr<CDBQzRecord>> record = table->LoadRecord(&inContext, i, false);
+			if (!record) {
 				ioState.SkipWithError("load failed");
+				return;
+			}
 			benchmark::DoNotOptimize(record.GetValue()->GetFieldValue(2).ValueOr(nullptr));
 		}
 	}
+}
+
+void InProcessLoadByNumber(benchmark::State& ioState)
+{
+	Bench& bench = GetBench();
+	LoadByNumber(ioState, *bench.fBase, *bench.fLocal);
+}
+
+void RemoteDatabaseLoadByNumber(benchmark::State& ioState)
+{
+	Bench& bench = GetBench();
+	LoadByNumber(ioState, *bench.fRemoteDatabase, *bench.fRemoteContext);
 }
 
 void RemoteWalk(benchmark::State& ioState)
@@ -188,3 +213,4 @@ BENCHMARK(RemoteLoadByNumber)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(InProcessLoadByNumber)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(RemoteWalk)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(InProcessWalk)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(RemoteDatabaseLoadByNumber)->Unit(benchmark::kMillisecond)->Iterations(1);

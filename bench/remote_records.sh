@@ -5,6 +5,7 @@
 #   single-row SELECT in one psql session. Target: within 1.5 times psql; in-process beside.
 # - a 10,000-record selection walked reading one field per record, against psql fetching
 #   the 10,000 rows of one SELECT. Target: within 3 times psql and 10 times in-process.
+# - the loads by number again through the client's remote database (the language's road).
 #   bench/remote_records.sh [BUILD]      (default: build)
 set -euo pipefail
 
@@ -43,6 +44,8 @@ runs = {b["name"].split("/")[0]: b["real_time"] for b in json.load(open(sys.argv
 pg_execute, pg_select = float(sys.argv[2]), float(sys.argv[3])
 remote, local = runs["RemoteLoadByNumber"], runs["InProcessLoadByNumber"]
 print(f"10,000 loads by number: remote {remote:.1f} ms, in-process {local:.1f} ms, psql 10,000 EXECUTEs {pg_execute:.1f} ms: {remote / pg_execute:.2f}x psql (target <= 1.5)")
+through = runs["RemoteDatabaseLoadByNumber"]
+print(f"  through the client's remote database (the language's road): {through:.1f} ms, {through / pg_execute:.2f}x psql")
 walk, local_walk = runs["RemoteWalk"], runs["InProcessWalk"]
 print(f"10,000-record walk: remote {walk:.1f} ms, in-process {local_walk:.1f} ms, psql one SELECT {pg_select:.1f} ms: {walk / pg_select:.2f}x psql (target <= 3), {walk / local_walk:.2f}x in-process (target <= 10)")
 PY

@@ -79,6 +79,16 @@ public:
 	}
 	std::string PendingStructure() const { return GetPendingStartup() ? GetPendingStartup()->fStructure.GetNativePath() : std::string(); }
 	std::string PendingData() const { return GetPendingStartup() ? GetPendingStartup()->fData.GetNativePath() : std::string(); }
+	// "NAME (PATH)" of the server's application pending, empty for none.
+	std::string PendingServer() const
+	{
+		const VDatabaseStartupParameters* server = GetPendingStartup() ? GetPendingStartup()->fServer.Get() : nullptr;
+		if (!server)
+			return std::string();
+		VString name;
+		server->GetServerDatabaseName(name);
+		return name.ToUTF8() + " (" + server->GetServerPath().ToUTF8() + ")";
+	}
 
 private:
 	fs::path fFolder;
@@ -169,7 +179,7 @@ TEST_F(BuiltApplicationTest, TheLookupModeOfItsSettings)
 		bool ready = application.Prepare(said);
 		std::string what = std::string(c.fLookup ? c.fLookup : "(absent)") + (c.fReadOnly ? " read-only" : "") + (c.fHardLink ? " hard link" : "");
 		// A built client never opens the structure beside it: it goes to its server, which
-		// nothing connects to yet.
+		// no link names here.
 		EXPECT_EQ(ready, c.fMode >= 0 && !c.fHardLink) << what << "\n"
 													   << said;
 		if (c.fHardLink) {
@@ -261,9 +271,11 @@ TEST_F(BuiltApplicationTest, ABuiltClientNamesTheServerItsLinkGives)
 	EXPECT_NE(said.find("server \"yes\""), std::string::npos) << said;
 
 	WriteText(App() / "Database" / "EnginedServer.Qzlink", "<database_shortcut is_remote=\"true\" server_database_name=\"^Old\" server_path=\"db.example:19813\"/>");
+	// The link's server opens, under the published name.
 	BuiltApplication linked(App(), {});
-	EXPECT_FALSE(linked.Prepare(said));
-	EXPECT_NE(said.find("server \"^Sales (db.example:19813)\" is not built"), std::string::npos) << said;
+	EXPECT_TRUE(linked.Prepare(said)) << said;
+	EXPECT_EQ(linked.PendingServer(), "^Sales (db.example:19813)");
+	EXPECT_TRUE(linked.PendingStructure().empty());
 }
 
 TEST_F(BuiltApplicationTest, SwitchingKeepsTheParametersPendingAndEndsTheRun)

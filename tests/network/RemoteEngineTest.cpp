@@ -5,6 +5,7 @@
 
 #include "network/client/VQzNetworkManager.h"
 #include "platform/base/VNumbers.h"
+#include "platform/base/VProgressIndicator.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzField.h"
 #include "platform/engine/CDBQzManager.h"
@@ -13,7 +14,12 @@
 #include "platform/engine/CDBQzSelection.h"
 #include "platform/engine/CDBQzQuery.h"
 #include "platform/engine/CDBQzRecord.h"
+#include "platform/engine/CDBQzRelation.h"
 #include "platform/engine/CDBQzTable.h"
+#include "platform/base/VValueBag.h"
+#include "platform/engine/DBQzRecordLocks.h"
+#include "platform/engine/CDBQzSet.h"
+#include "platform/engine/CDBQzStatistics.h"
 #include "platform/engine/remote/DBQzRequestCoding.h"
 #include "runtime/errors/VErrorQz.h"
 #include "runtime/locks/VQzUserLockManager.h"
@@ -336,6 +342,425 @@ TEST_F(RemoteEngine, ARemoteDatabaseKeepsTheServersCatalogAndWorksOnItsRecords)
 	remote->Close();
 }
 
+// The engine's records of a remote database, as the language reaches them: a new record gets
+// the server's number and keeps its lock past the save, a loaded one holds the server's lock
+// until it is unlocked or let go, another client's lock makes it read-only with its holder
+// named; queries and sorts run on the server; every change is in the server's file.
+class RemoteRecords : public RemoteEngine {
+protected:
+	void SetUp() override
+	{
+		ASSERT_NO_FATAL_FAILURE(RemoteEngine::SetUp());
+		ASSERT_NO_FATAL_FAILURE(ConnectWithTenOrders(fA, fB));
+		std::filesystem::create_directories(fFolder.Path("cache"));
+		VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+		CDBQzDatabase* raw = nullptr;
+		ASSERT_EQ(manager->OpenRemoteDatabase(*fB.fNetwork, fFolder.Path("cache/Orders.QzCatalog"), &raw), VE_OK);
+		fRemote.Adopt(raw);
+		fOrders.Adopt(fRemote->RetainTable(kOrders));
+		ASSERT_TRUE(fOrders);
+		VRefPtr<CDBQzContext> context(fRemote->NewContext(), false);
+		context->SetDescription(VString("bob"), VString("entry"));
+		fContext.Adopt(context->OpenBaseContext());
+	}
+	void TearDown() override
+	{
+		fContext = nullptr;
+		fOrders = nullptr;
+		if (fRemote)
+			fRemote->Close();
+		fRemote = nullptr;
+		for (Client* client : { &fA, &fB }) {
+			client->fBase.reset(); // before the network it talks through
+			client->fNetwork.reset();
+			client->fSession.reset();
+		}
+		RemoteEngine::TearDown();
+	}
+
+	static void Set(CDBQzRecord& ioRecord, sLONG inField, const VValueSingle& inValue)
+	{
+		VValueSingle* value = ioRecord.GetFieldValue(inField).ValueOr(nullptr);
+		ASSERT_NE(value, nullptr);
+		value->FromValue(inValue);
+		ioRecord.TouchField(inField);
+	}
+	static std::string Get(CDBQzRecord& ioRecord, sLONG inField)
+	{
+		VValueSingle* value = ioRecord.GetFieldValue(inField).ValueOr(nullptr);
+		VString text;
+		if (value)
+			value->GetString(text);
+		return value ? text.ToUTF8() : "<none>";
+	}
+	// A's view of the record's lock.
+	DBQzRemoteLockState StateForA(sLONG inNumber)
+	{
+		DBQzRemoteRecord image;
+		EXPECT_EQ(fA.fBase->LoadRecord(kOrders, inNumber, true, image), VE_OK);
+		if (image.fState == kDBQzHeld) {
+			EXPECT_EQ(fA.fBase->ReleaseRecord(kOrders, inNumber), VE_OK);
+		}
+		return image.fState;
+	}
+	// Customers: records 0 to 4 "north", 5 to 9 "south"; totals 0 to 9 by record.
+	void SetNorthAndSouth()
+	{
+		for (sLONG i = 0; i < 10; ++i) {
+			VRefPtr<CDBQzRecord> record = fOrders->LoadRecord(fContext.Get(), i, true).ValueOr(nullptr);
+			ASSERT_TRUE(record) << i;
+			ASSERT_NO_FATAL_FAILURE(Set(*record, kCustomerField, VString(i < 5 ? "north" : "south")));
+			ASSERT_NO_FATAL_FAILURE(Set(*record, kTotalField, VReal(i)));
+			ASSERT_EQ(record->Save(), VE_OK) << i;
+		}
+	}
+	std::vector<sLONG> Numbers(const char* inWhere) const
+	{
+		std::string rows = SQL(std::string("SELECT group_concat(rowid) FROM (SELECT rowid FROM t1 ") + inWhere + ");");
+		std::vector<sLONG> numbers;
+		for (size_t at = 0; at < rows.size() && rows[at] != '\n';) {
+			size_t end = rows.find_first_of(",\n", at);
+			numbers.push_back(std::stoi(rows.substr(at, end - at)));
+			at = end + (rows[end] == ',' ? 1 : 0);
+		}
+		return numbers;
+	}
+
+	Client fA;
+	Client fB;
+	VRefPtr<CDBQzDatabase> fRemote;
+	VRefPtr<CDBQzTable> fOrders;
+	VRefPtr<CDBQzBaseContext> fContext;
+};
+
+TEST_F(RemoteRecords, NewAndLoadedRecordsSaveOnTheServerAndHoldItsLockUntilLetGo)
+{
+	// A new record: saved with the server's number, then held as a local save holds it.
+	VRefPtr<CDBQzRecord> made = fOrders->NewRecord(fContext.Get()).ValueOr(nullptr);
+	ASSERT_TRUE(made);
+	ASSERT_NO_FATAL_FAILURE(Set(*made, kNumberField, VLong(500)));
+	ASSERT_NO_FATAL_FAILURE(Set(*made, kCustomerField, VString("new")));
+	ASSERT_EQ(made->Save(), VE_OK);
+	EXPECT_EQ(made->GetRecordNumber(), 10);
+	EXPECT_FALSE(made->IsReadOnly());
+	EXPECT_EQ(SQL("SELECT f1, f2, f3 IS NULL FROM t1 WHERE rowid = 10;"), "500|new|1\n");
+	EXPECT_EQ(StateForA(10), kDBQzLockedByOther) << "kept locked past its save";
+	// Saved again while held.
+	ASSERT_NO_FATAL_FAILURE(Set(*made, kTotalField, VReal(2.5)));
+	ASSERT_EQ(made->Save(), VE_OK);
+	EXPECT_EQ(SQL("SELECT f1, f2, f3 FROM t1 WHERE rowid = 10;"), "500|new|2.5\n");
+	made->Unlock();
+	EXPECT_TRUE(made->IsReadOnly());
+	EXPECT_EQ(StateForA(10), kDBQzHeld) << "unlocked on the server";
+	EXPECT_EQ(made->Save(), VE_OK) << "nothing changed: nothing to write";
+	ASSERT_NO_FATAL_FAILURE(Set(*made, kTotalField, VReal(9)));
+	EXPECT_EQ(made->Save(), VE_DBQZ_RECORD_READ_ONLY);
+
+	// A record loaded for write twice in the process: the server's lock goes with the last
+	// of them, when it is destroyed.
+	VRefPtr<CDBQzRecord> first = fOrders->LoadRecord(fContext.Get(), 4, true).ValueOr(nullptr);
+	VRefPtr<CDBQzRecord> second = fOrders->LoadRecord(fContext.Get(), 4, true).ValueOr(nullptr);
+	ASSERT_TRUE(first && second);
+	EXPECT_EQ(Get(*first, kNumberField), "104");
+	EXPECT_FALSE(first->IsReadOnly());
+	first->Unlock();
+	EXPECT_EQ(StateForA(4), kDBQzLockedByOther) << "the second still holds it";
+	ASSERT_NO_FATAL_FAILURE(Set(*second, kCustomerField, VString("by bob")));
+	ASSERT_EQ(second->Save(), VE_OK);
+	second = nullptr;
+	EXPECT_EQ(StateForA(4), kDBQzHeld);
+	EXPECT_EQ(SQL("SELECT f2 FROM t1 WHERE rowid = 4;"), "by bob\n");
+
+	// A record A holds: read-only here, its holder named, neither saved nor deleted.
+	DBQzRemoteRecord image;
+	ASSERT_EQ(fA.fBase->LoadRecord(kOrders, 6, true, image), VE_OK);
+	VRefPtr<CDBQzRecord> locked = fOrders->LoadRecord(fContext.Get(), 6, true).ValueOr(nullptr);
+	ASSERT_TRUE(locked);
+	EXPECT_TRUE(locked->IsReadOnly());
+	EXPECT_EQ(Get(*locked, kNumberField), "106");
+	DBQzLockHolder holder;
+	ASSERT_TRUE(locked->GetLockHolder(holder));
+	EXPECT_EQ(holder.fUserName.ToUTF8(), "ann");
+	EXPECT_EQ(holder.fTaskName.ToUTF8(), "Orders entry");
+	auto* described = dynamic_cast<VValueBag*>(holder.fExtraData.Get());
+	ASSERT_NE(described, nullptr);
+	VString machine;
+	EXPECT_TRUE(described->GetString("host_name", machine));
+	EXPECT_FALSE(machine.IsEmpty());
+	EXPECT_EQ(fOrders->DeleteRecord(locked.Get()), VE_DBQZ_RECORD_READ_ONLY);
+	EXPECT_EQ(fOrders->DeleteRecordByNumber(fContext.Get(), 6), VE_DBQZ_RECORD_LOCKED);
+	ASSERT_EQ(fA.fBase->ReleaseRecord(kOrders, 6), VE_OK);
+
+	// Deleted through its loaded record: gone from the file, its hold with it.
+	VRefPtr<CDBQzRecord> doomed = fOrders->LoadRecord(fContext.Get(), 6, true).ValueOr(nullptr);
+	ASSERT_TRUE(doomed && !doomed->IsReadOnly());
+	ASSERT_EQ(fOrders->DeleteRecord(doomed.Get()), VE_OK);
+	EXPECT_EQ(doomed->GetRecordNumber(), kDBQzNoRecord);
+	EXPECT_EQ(SQL("SELECT count(*) FROM t1 WHERE rowid = 6;"), "0\n");
+	EXPECT_FALSE(fOrders->LoadRecord(fContext.Get(), 6, false)) << "no record 6 any more";
+
+	// A duplicate unique value: refused by the server, the record still new and unsaved.
+	VRefPtr<CDBQzRecord> twice = fOrders->NewRecord(fContext.Get()).ValueOr(nullptr);
+	ASSERT_TRUE(twice);
+	ASSERT_NO_FATAL_FAILURE(Set(*twice, kNumberField, VLong(103)));
+	EXPECT_EQ(twice->Save(), VE_DBQZ_DUPLICATE_KEY);
+	EXPECT_TRUE(twice->IsNew());
+	EXPECT_EQ(SQL("SELECT count(*) FROM t1 WHERE f1 = 103;"), "1\n");
+
+	// The process's end gives back what it holds: a record left held is A's to take.
+	VRefPtr<CDBQzRecord> left = fOrders->LoadRecord(fContext.Get(), 8, true).ValueOr(nullptr);
+	ASSERT_TRUE(left && !left->IsReadOnly());
+	fContext->Close();
+	EXPECT_TRUE(left->IsReadOnly());
+	EXPECT_EQ(StateForA(8), kDBQzHeld);
+	EXPECT_EQ(SQL("SELECT count(*) FROM t1; PRAGMA integrity_check;"), "10\nok\n");
+}
+
+TEST_F(RemoteRecords, QueriesAndSortsRunOnTheServer)
+{
+	ASSERT_NO_FATAL_FAILURE(SetNorthAndSouth());
+	VString north("north");
+	VString south("south");
+	VString hostile("x' OR 1=1 --");
+	VReal three(3);
+	VReal seven(7);
+	VRefPtr<CDBQzField> customer(fOrders->RetainField(kCustomerField), false);
+	VRefPtr<CDBQzField> total(fOrders->RetainField(kTotalField), false);
+	struct Case {
+		const char* fWhat;
+		std::function<void(CDBQzQuery&)> fBuild;
+		const char* fWhere; // the same query in SQL on the server's file
+	};
+	const Case cases[] = {
+		{ "one criterion", [&](CDBQzQuery& q) { q.AddCriterion(DBQ_AND, kCustomerField, DBQ_EQUAL, &north); }, "WHERE f2 = 'north'" },
+		{ "a value never read as SQL", [&](CDBQzQuery& q) { q.AddCriterion(DBQ_AND, kCustomerField, DBQ_EQUAL, &hostile); }, "WHERE 0" },
+		{ "criteria joined left to right", [&](CDBQzQuery& q) {
+			 q.AddCriterion(DBQ_AND, kCustomerField, DBQ_EQUAL, &south);
+			 q.AddCriterion(DBQ_OR, kTotalField, DBQ_LESS, &three);
+			 q.AddCriterion(DBQ_EXCEPT, kTotalField, DBQ_GREATER, &seven); },
+			"WHERE (f2 = 'south' OR f3 < 3) AND NOT f3 > 7" },
+		{ "a parenthesised group", [&](CDBQzQuery& q) {
+			 (void)q.AddCriterion(total.Get(), DBQ_GREATER_OR_EQUAL, three);
+			 (void)q.AddConjunction(DBQ_AND);
+			 (void)q.OpenParenthesis();
+			 (void)q.AddCriterion(customer.Get(), DBQ_EQUAL, north);
+			 (void)q.AddConjunction(DBQ_OR);
+			 (void)q.AddCriterion(total.Get(), DBQ_GREATER, seven);
+			 (void)q.CloseParenthesis(); },
+			"WHERE f3 >= 3 AND (f2 = 'north' OR f3 > 7)" },
+		{ "no criterion", [](CDBQzQuery&) {}, "" },
+	};
+	for (const Case& c : cases) {
+		VRefPtr<CDBQzQuery> query(fOrders->NewQuery(), false);
+		c.fBuild(*query);
+		VError err = VE_OK;
+		VRefPtr<CDBQzSelection> found(query->Execute(fContext.Get(), &err), false);
+		ASSERT_EQ(err, VE_OK) << c.fWhat;
+		ASSERT_TRUE(found) << c.fWhat;
+		EXPECT_EQ(found->GetRecordNumbers(), Numbers((std::string(c.fWhere) + " ORDER BY rowid").c_str())) << c.fWhat;
+	}
+
+	// A criterion the engine's requests cannot carry is refused, never answered wrongly.
+	VRefPtr<CDBQzQuery> join(fOrders->NewQuery(), false);
+	VRefPtr<CDBQzField> number(fOrders->RetainField(kNumberField), false);
+	ASSERT_EQ(join->AddJoin(number.Get(), DBQ_EQUAL, total.Get()), VE_OK);
+	VError err = VE_OK;
+	VRefPtr<CDBQzSelection> none(join->Execute(fContext.Get(), &err), false);
+	EXPECT_EQ(err, VE_DBQZ_NOT_ON_SERVER);
+	EXPECT_FALSE(none);
+
+	// Sorted on the server, and the first match in the sorted order found there.
+	VRefPtr<CDBQzSelection> all = fOrders->SelectAllRecords(fContext.Get()).ValueOr(nullptr);
+	ASSERT_TRUE(all);
+	ASSERT_EQ(all->SortByFields(fContext.Get(), { { kCustomerField, false }, { kTotalField, true } }), VE_OK);
+	EXPECT_EQ(all->GetRecordNumbers(), Numbers("ORDER BY f2 DESC, f3 ASC"));
+	VRefPtr<CDBQzQuery> below(fOrders->NewQuery(), false);
+	below->AddCriterion(DBQ_AND, kTotalField, DBQ_LESS, &seven);
+	sLONG position = -1;
+	ASSERT_EQ(below->FindFirstInSelection(fContext.Get(), *all, &position), VE_OK);
+	EXPECT_EQ(position, 0) << "record 5 (south, 5) leads the sorted selection";
+	VReal four(4);
+	VRefPtr<CDBQzQuery> small(fOrders->NewQuery(), false);
+	small->AddCriterion(DBQ_AND, kTotalField, DBQ_LESS, &four);
+	ASSERT_EQ(small->FindFirstInSelection(fContext.Get(), *all, &position), VE_OK);
+	EXPECT_EQ(position, 5) << "record 0 (north, 0) after the five southern ones";
+
+	// The selection's deletion: all or none while A holds one of them.
+	VRefPtr<CDBQzQuery> northern(fOrders->NewQuery(), false);
+	northern->AddCriterion(DBQ_AND, kCustomerField, DBQ_EQUAL, &north);
+	VRefPtr<CDBQzSelection> doomed(northern->Execute(fContext.Get(), &err), false);
+	ASSERT_TRUE(doomed);
+	DBQzRemoteRecord image;
+	ASSERT_EQ(fA.fBase->LoadRecord(kOrders, 3, true, image), VE_OK);
+	EXPECT_EQ(doomed->DeleteRecords(fContext.Get(), static_cast<VProgressIndicator*>(nullptr)), VE_DBQZ_RECORD_READ_ONLY);
+	EXPECT_EQ(SQL("SELECT count(*) FROM t1;"), "10\n") << "none went";
+	VRefPtr<CDBQzSet> kept(fOrders->NewSet(), false);
+	ASSERT_EQ(doomed->DeleteRecords(fContext.Get(), kept.Get(), nullptr), VE_OK);
+	EXPECT_EQ(doomed->GetRecordNumbers(), std::vector<sLONG>{ 3 });
+	EXPECT_TRUE(kept->Contains(3));
+	EXPECT_EQ(Numbers("ORDER BY rowid"), (std::vector<sLONG>{ 3, 5, 6, 7, 8, 9 }));
+}
+
+// A cancelled transaction of the twin sets the records it saved back: one it inserted is new
+// again (its next save inserts it), one it changed reads as the server holds it.
+TEST_F(RemoteRecords, ACancelledTransactionSetsItsRecordsBack)
+{
+	VRefPtr<CDBQzRecord> changed = fOrders->LoadRecord(fContext.Get(), 2, true).ValueOr(nullptr);
+	ASSERT_TRUE(changed);
+	ASSERT_EQ(fContext->StartTransaction(), VE_OK);
+	VRefPtr<CDBQzRecord> made = fOrders->NewRecord(fContext.Get()).ValueOr(nullptr);
+	ASSERT_TRUE(made);
+	ASSERT_NO_FATAL_FAILURE(Set(*made, kNumberField, VLong(700)));
+	ASSERT_EQ(made->Save(), VE_OK);
+	ASSERT_NO_FATAL_FAILURE(Set(*changed, kCustomerField, VString("undone")));
+	ASSERT_EQ(changed->Save(), VE_OK);
+	ASSERT_EQ(fContext->CancelTransaction(), VE_OK);
+	EXPECT_EQ(fContext->GetTransactionLevel(), 0);
+	EXPECT_TRUE(made->IsNew());
+	EXPECT_EQ(Get(*changed, kCustomerField), "c");
+	EXPECT_FALSE(changed->IsReadOnly()) << "still held";
+	EXPECT_EQ(SQL("SELECT count(*), sum(f2 = 'undone') FROM t1;"), "10|0\n");
+	ASSERT_EQ(made->Save(), VE_OK);
+	EXPECT_EQ(SQL("SELECT count(*) FROM t1 WHERE f1 = 700;"), "1\n");
+	// A committed one stays.
+	ASSERT_EQ(fContext->StartTransaction(), VE_OK);
+	ASSERT_NO_FATAL_FAILURE(Set(*changed, kCustomerField, VString("kept")));
+	ASSERT_EQ(changed->Save(), VE_OK);
+	ASSERT_EQ(fContext->ValidateTransaction(), VE_OK);
+	EXPECT_EQ(Get(*changed, kCustomerField), "kept");
+	EXPECT_EQ(SQL("SELECT f2 FROM t1 WHERE rowid = 2;"), "kept\n");
+}
+
+// The statistics of a field over a selection of the server's records, as sqlite3 computes
+// them over the same rows; a selection of null values has no average, minimum or maximum.
+TEST_F(RemoteRecords, StatisticsOverAServersSelection)
+{
+	ASSERT_NO_FATAL_FAILURE(SetNorthAndSouth());
+	VRefPtr<CDBQzQuery> southern(fOrders->NewQuery(), false);
+	VString south("south");
+	southern->AddCriterion(DBQ_AND, kCustomerField, DBQ_EQUAL, &south);
+	VError err = VE_OK;
+	VRefPtr<CDBQzSelection> found(southern->Execute(fContext.Get(), &err), false);
+	ASSERT_TRUE(found) << err;
+	VRefPtr<CDBQzField> total(fOrders->RetainField(kTotalField), false);
+	const struct {
+		sLONG fCode;
+		const char* fSQL;
+	} cases[] = { { DBS_SUM, "total(f3)" }, { DBS_AVERAGE, "avg(f3)" }, { DBS_MINIMUM, "min(f3)" }, { DBS_MAXIMUM, "max(f3)" }, { DBS_COUNT, "count(*)" }, { DBS_SUM_OF_SQUARES, "total(f3 * f3)" } };
+	for (const auto& c : cases) {
+		VRefPtr<CDBQzStatistics> statistics(new CDBQzStatistics(fOrders.Get()), false);
+		ASSERT_EQ(statistics->Configure(total.Get(), c.fCode), VE_OK) << c.fSQL;
+		ASSERT_EQ(statistics->Compute(fContext.Get(), found.Get()), VE_OK) << c.fSQL;
+		ASSERT_NE(statistics->GetValue(), nullptr) << c.fSQL;
+		std::string expected = SQL(std::string("SELECT ") + c.fSQL + " FROM t1 WHERE f2 = 'south';");
+		EXPECT_DOUBLE_EQ(statistics->GetValue()->GetReal(), std::stod(expected)) << c.fSQL;
+	}
+	// The members' columns read in the selection's order, as sqlite3 reads them.
+	std::string read;
+	ASSERT_EQ(found->ReadColumns(fContext.Get(), { 0, kCustomerField, kTotalField }, 1, 3, [&read](const std::vector<VValueSingle*>& inRow) {
+		VString customer;
+		inRow[1]->GetString(customer);
+		read += std::to_string(inRow[0]->GetLong()) + "|" + customer.ToUTF8() + "|" + std::to_string(inRow[2]->GetLong()) + "\n";
+		return VE_OK;
+	}),
+		VE_OK);
+	EXPECT_EQ(read, SQL("SELECT rowid, f2, CAST(f3 AS INTEGER) FROM t1 WHERE f2 = 'south' ORDER BY rowid LIMIT 3 OFFSET 1;"));
+	// Totals made null: no average, minimum or maximum; the sum 0.
+	for (sLONG number : found->GetRecordNumbers()) {
+		VRefPtr<CDBQzRecord> record = fOrders->LoadRecord(fContext.Get(), number, true).ValueOr(nullptr);
+		ASSERT_TRUE(record);
+		record->GetFieldValue(kTotalField).GetValue()->SetNull(true);
+		record->TouchField(kTotalField);
+		ASSERT_EQ(record->Save(), VE_OK);
+	}
+	for (sLONG code : { DBS_AVERAGE, DBS_MINIMUM, DBS_MAXIMUM, DBS_SUM }) {
+		VRefPtr<CDBQzStatistics> statistics(new CDBQzStatistics(fOrders.Get()), false);
+		ASSERT_EQ(statistics->Configure(total.Get(), code), VE_OK);
+		ASSERT_EQ(statistics->Compute(fContext.Get(), found.Get()), VE_OK);
+		if (code == DBS_SUM) {
+			ASSERT_NE(statistics->GetValue(), nullptr);
+			EXPECT_EQ(statistics->GetValue()->GetReal(), 0);
+		} else {
+			EXPECT_EQ(statistics->GetValue(), nullptr) << code;
+		}
+	}
+}
+
+// Relations between a server's tables: a selection's related records, found on the server by
+// the values of the selection's records (more values than one query carries, too), as sqlite3
+// finds them through the same relation.
+TEST_F(RemoteRecords, SelectionsRelateThroughTheServersRelations)
+{
+	VError err = VE_OK;
+	VRefPtr<CDBQzTable> lines(fBase->CreateTable(nullptr, VString("Lines"), 0, &err), false);
+	ASSERT_EQ(err, VE_OK);
+	VRefPtr<CDBQzField> order(lines->CreateField(nullptr, VString("Order"), { DBK_LONG, 0, 0, 0 }, 0, &err), false);
+	ASSERT_EQ(err, VE_OK);
+	VRefPtr<CDBQzField> number(fBase->GetTable(kOrders)->RetainField(kNumberField), false);
+	VRefPtr<CDBQzRelation> relation(fBase->CreateRelation(nullptr, order.Get(), number.Get(), VString("Order of"), false, false, &err), false);
+	ASSERT_EQ(err, VE_OK);
+	// 300 more orders, numbered 1000 to 1299, and a line of each; lines of orders 100 and 103.
+	ASSERT_EQ(fA.fBase->StartTransaction(), VE_OK);
+	for (sLONG i = 0; i < 300; ++i) {
+		ASSERT_EQ(SaveOrder(*fA.fBase, kDBQzNewRecord, 1000 + i, "many", 1), VE_OK);
+		VLong of(1000 + i);
+		sLONG saved = 0;
+		ASSERT_EQ(fA.fBase->SaveRecord(2, kDBQzNewRecord, { { 1, &of } }, saved), VE_OK);
+	}
+	for (sLONG of : { 100, 100, 103 }) {
+		VLong value(of);
+		sLONG saved = 0;
+		ASSERT_EQ(fA.fBase->SaveRecord(2, kDBQzNewRecord, { { 1, &value } }, saved), VE_OK);
+	}
+	ASSERT_EQ(fA.fBase->ValidateTransaction(), VE_OK);
+
+	VRefPtr<CDBQzManager> manager(CDBQzManager::RetainManager(), false);
+	CDBQzDatabase* raw = nullptr;
+	ASSERT_EQ(manager->OpenRemoteDatabase(*fB.fNetwork, fFolder.Path("cache/Relations.QzCatalog"), &raw), VE_OK);
+	VRefPtr<CDBQzDatabase> remote(raw, false);
+	{
+		VRefPtr<CDBQzContext> context(remote->NewContext(), false);
+		VRefPtr<CDBQzBaseContext> base(context->OpenBaseContext(), false);
+		VRefPtr<CDBQzTable> remoteLines(remote->RetainTable(2), false);
+		ASSERT_TRUE(remoteLines);
+		VRefPtr<CDBQzSelection> allLines = remoteLines->SelectAllRecords(base.Get()).ValueOr(nullptr);
+		ASSERT_TRUE(allLines);
+		ASSERT_EQ(allLines->GetCount(), 303);
+		VRefPtr<CDBQzSelection> orders(remote->RelateSelection(base.Get(), allLines.Get(), kOrders, &err), false);
+		ASSERT_TRUE(orders) << err;
+		EXPECT_EQ(orders->GetRecordNumbers(), Numbers("WHERE f1 IN (SELECT f1 FROM t2) ORDER BY rowid"));
+		EXPECT_EQ(orders->GetCount(), 302);
+		// The other way: the lines of orders 100 and 103.
+		VRefPtr<CDBQzSelection> two(remote->GetTable(kOrders)->NewSelection(), false);
+		two->SetRecordNumbers({ 0, 3 });
+		VRefPtr<CDBQzSelection> theirLines(remote->RelateSelection(base.Get(), two.Get(), 2, &err), false);
+		ASSERT_TRUE(theirLines) << err;
+		EXPECT_EQ(theirLines->GetRecordNumbers(), (std::vector<sLONG>{ 300, 301, 302 }));
+		// Tables no relation joins.
+		VRefPtr<CDBQzSelection> none(remote->RelateSelection(base.Get(), two.Get(), kOrders, &err), false);
+		EXPECT_FALSE(none);
+		EXPECT_EQ(err, VE_DBQZ_NO_RELATION);
+	}
+	remote->Close();
+}
+
+TEST_F(RemoteRecords, SequenceNumbersAreDrawnOnTheServer)
+{
+	VRefPtr<CDBQzRecord> first = fOrders->NewRecord(fContext.Get()).ValueOr(nullptr);
+	VRefPtr<CDBQzRecord> second = fOrders->NewRecord(fContext.Get()).ValueOr(nullptr);
+	ASSERT_TRUE(first && second);
+	EXPECT_GT(first->GetSequenceNumber(), 0);
+	EXPECT_GT(second->GetSequenceNumber(), first->GetSequenceNumber());
+	// Another client's draw on the server comes past both.
+	sLONG8 drawn = 0;
+	ASSERT_EQ(fA.fBase->DrawSequenceNumber(kOrders, drawn), VE_OK);
+	EXPECT_GT(drawn, second->GetSequenceNumber());
+	// A renewed record draws again.
+	VError err = VE_OK;
+	ASSERT_TRUE(fOrders->RenewRecord(*first, &err)) << err;
+	EXPECT_GT(first->GetSequenceNumber(), drawn);
+}
+
 // A twin is its connection's: another client naming it, or a twin never opened, is refused;
 // when a connection drops its twins go, cancelling the transaction and freeing the locks.
 TEST_F(RemoteEngine, ATwinIsItsConnectionsAndGoesWithIt)
@@ -408,6 +833,10 @@ TEST_F(RemoteEngine, MalformedEngineRequestsAreRefusedAndTheNextServed)
 		{ "bytes after the request", kDBQzRequestCountRecords, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutByte(0); } },
 		{ "a truncated number", kDBQzRequestLoadRecord, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutByte(1); } },
 		{ "bytes after a catalog request", kDBQzRequestDefinition, [](DBQzRequestWriter& w) { w.PutLong(kOrders); } },
+		{ "a save's hold that is no yes or no", kDBQzRequestSaveRecord, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(kDBQzNewRecord); w.PutLong(0); w.PutByte(7); } },
+		{ "bytes after a save's hold", kDBQzRequestSaveRecord, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(kDBQzNewRecord); w.PutLong(0); w.PutByte(1); w.PutByte(0); } },
+		{ "bytes after a query's comparisons", kDBQzRequestQuery, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(0); w.PutByte(1); w.PutByte(1); } },
+		{ "bytes after a sequence request", kDBQzRequestSequenceNumber, [](DBQzRequestWriter& w) { w.PutLong(kOrders); w.PutLong(0); } },
 	};
 	for (const Case& c : cases) {
 		DBQzRequestWriter body;

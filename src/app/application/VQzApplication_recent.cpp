@@ -76,9 +76,7 @@ void VQzApplication::OpenDatabaseFromPath(const VFilePath& inPath, bool inReveal
 		return;
 	}
 	if (parameters->IsRemote()) {
-		// The client road that opens a server's database is not built.
-		VString server;
-		parameters->GetServerDatabaseName(server);
-		std::fprintf(stderr, "qz: connecting to the server \"%s\" is not built\n", server.ToUTF8().c_str());
+		VRefPtr<VApplicationOpenRequest> request(NewOpenRequest(*parameters), false);
+		OpenDatabase(request.Get());
 	}
 }

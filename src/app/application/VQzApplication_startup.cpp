@@ -246,19 +246,15 @@ bool VQzApplication::ChooseStartupDatabase()
 	VStartupLayout layout = MakeStartupLayout();
 	VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
 	VLocationReport report;
-	if (LocateStartupDatabase(*parameters, layout, &report) && parameters->HasStructureFile()) {
+	// A server's application (a link to it) opens through its connection: no structure file.
+	if (LocateStartupDatabase(*parameters, layout, &report) && (parameters->HasStructureFile() || parameters->IsRemote())) {
 		fBuiltApplication = std::string(report.fStep) == "built application";
 		fPending = VRefPtr<VApplicationOpenRequest>(NewOpenRequest(*parameters), false);
 		return true;
 	}
 	if (!fHardLink.IsEmpty()) {
-		// The server connection a hard link names is not built: nothing can be opened.
-		VString server = fHardLink;
-		if (parameters->IsRemote()) {
-			parameters->GetServerDatabaseName(server);
-			server += VString(" (") + parameters->GetServerPath() + VString(")");
-		}
-		std::fprintf(stderr, "qz: connecting to the server \"%s\" is not built\n", server.ToUTF8().c_str());
+		// The link the built client names leads nowhere.
+		std::fprintf(stderr, "qz: connecting to the server \"%s\" is not possible: no server link names its database\n", fHardLink.ToUTF8().c_str());
 		SetExitStatus(kQzExitFailure);
 		return false;
 	}

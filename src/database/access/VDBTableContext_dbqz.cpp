@@ -259,7 +259,7 @@ sLONG VDBTableContext_dbqz_Table::GetLockInfo(sLONG* outProcess, sLONG* outUser,
 		return 6;
 	DBQzLockHolder holder;
 	// A writable record is ours: its lock is this context's.
-	if (record->IsNew() || !record->IsReadOnly() || !fEngineTable->GetLockHolder(record->GetRecordNumber(), holder))
+	if (record->IsNew() || !record->IsReadOnly() || !record->GetLockHolder(holder))
 		return 0;
 	auto* bag = dynamic_cast<VValueBag*>(holder.fExtraData.Get());
 	if (bag) {

@@ -28,8 +28,9 @@ CDBQzContextOwner* OwnerOf(VDBBaseContext* inBase)
 VDBBaseContext* NewProcessBaseContext(VQzDatabase* inDatabase, VQzTask* inProcess)
 {
 	CDBQzDatabase* engine = inDatabase ? inDatabase->GetEngineDatabase() : nullptr;
-	// Without a data file there are no records to reach: the tables stay void.
-	if (!engine || !engine->IsOpen() || !engine->HasDataFile())
+	// Without a data file there are no records to reach: the tables stay void. A server's
+	// records are reached through the remote base.
+	if (!engine || !engine->IsOpen() || (!engine->HasDataFile() && !engine->IsRemote()))
 		return new VDBBaseContext(inDatabase);
 	VRefPtr<CDBQzContext> owner(engine->NewContext(), false);
 	if (!owner)

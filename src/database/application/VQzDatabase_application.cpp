@@ -138,12 +138,15 @@ VFilePath VQzDatabase_application_impl::GetComponentsFolder(sLONG inKind) const
 void VQzDatabase_application_impl::CloseStructure()
 {
 	// Proxies refer to the engine's tables: they go before the base closes.
+	CPseudoResContainer* resources = GetResourceContainer();
 	SetResourceContainer(nullptr);
 	if (fContainer) {
 		if (fResourceManager)
 			fResourceManager->RemoveContainerFromChain(fContainer);
 		fContainer->CloseAndDelete(true);
 		fContainer = nullptr;
+	} else if (fRemoteSession && resources && fResourceManager) {
+		fResourceManager->RemoveContainerFromChain(resources); // the session closes it
 	}
 	VRefPtr<CDBQzDatabase> base(GetEngineDatabase());
 	SetEngineDatabase(nullptr);
@@ -153,6 +156,15 @@ void VQzDatabase_application_impl::CloseStructure()
 		(void)base->Flush();
 		base->Close();
 	}
+	// The server's twins closed with the base: the session, its container and connection go.
+	fServerAnswer = nullptr;
+	fRemoteSession.reset();
+}
+
+void VQzDatabase_application_impl::AdoptRemoteSession(std::unique_ptr<IRemoteStructureSession> inSession, const VValueBag* inAnswer)
+{
+	fRemoteSession = std::move(inSession);
+	fServerAnswer = inAnswer;
 }
 
 void VQzDatabase_application_impl::GetName(VString& outName, bool inStrip) const

@@ -6,6 +6,7 @@
 // the state of the opening; it keeps the table proxies in step with the engine and closes
 // everything in order when it goes.
 
+#include "database/opening/RemoteStructureOpening.h"
 #include "database/application/DatabaseLanguage.h"
 #include "database/application/VQzDatabase.h"
 #include "database/application/VQzDatabase_component.h"
@@ -58,6 +59,10 @@ public:
 	CPseudoResManager* GetResourceManager() const { return fResourceManager; }
 	// Closes the container and the engine base now (a refused opening).
 	void CloseStructure();
+	// An application opened from a server: what the client/server layer keeps for it (its
+	// session, cache and container), and the server's answer to the opening (null locally).
+	void AdoptRemoteSession(std::unique_ptr<IRemoteStructureSession> inSession, const ulmo::VValueBag* inAnswer);
+	const ulmo::VValueBag* GetServerAnswer() const { return fServerAnswer; }
 
 	// --- Settings levels
 	VSettingsLevels& GetSettingsLevels() { return fSettings; }
@@ -172,6 +177,8 @@ private:
 	ulmo::VUUID fInstanceUUID;
 	std::vector<std::string> fNotes;
 	std::unique_ptr<CPseudoResManager> fOwnedResources;
+	std::unique_ptr<IRemoteStructureSession> fRemoteSession;
+	const ulmo::VValueBag* fServerAnswer = nullptr; // the remote session's
 	VOwnedLanguageRoot fOwnedRoot;
 	ulmo::VRefPtr<VResourceChain> fChain;
 	bool fSharesDialogResources = false;

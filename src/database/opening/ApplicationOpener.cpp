@@ -90,6 +90,12 @@ class VProgramApplicationOpener : public IApplicationOpener {
 public:
 	std::unique_ptr<IOpenedApplication> Open(const VApplicationOpenRequest& inRequest) override
 	{
+		bool quit = false;
+		if (inRequest.fServer) {
+			VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters(*inRequest.fServer), false);
+			VQzDatabase_application_impl* database = OpenDatabaseWithReport(*parameters, &quit, false);
+			return database ? std::make_unique<VOpenedApplication>(database) : nullptr;
+		}
 		if (!FileExists(inRequest.fStructure)) {
 			PushOpenError(kErrorDatabaseNotOpened, inRequest.fStructure, nullptr, VString("the structure file is missing"));
 			return nullptr;
@@ -100,7 +106,6 @@ public:
 		}
 		VRefPtr<VDatabaseStartupParameters> parameters(new VDatabaseStartupParameters, false);
 		SetStructureFilePath(*parameters, inRequest.fStructure);
-		bool quit = false;
 		// An old structure's data file is the conversion's to find.
 		if (IsOldStructureFile(inRequest.fStructure.GetNativePath())) {
 			parameters->SetStructureVersion(kOlderFormatVersion);
@@ -133,14 +138,10 @@ VQzDatabase_application_impl* OpenLocalOrRemote(VDatabaseStartupParameters& ioPa
 {
 	*outQuit = false;
 	(void)inSkipOlderDataCheck; // no older-format data file is recognised: nothing to convert
-	if (ioParameters.IsRemote()) {
-		VString server;
-		ioParameters.GetServerDatabaseName(server);
-		VRefPtr<VValueBag> parameters(new VValueBag, false);
-		parameters->SetString("database_name", server);
-		PushErrorQuietly(new VErrorQz_generic(MakeLanguageError(kErrorDatabaseNotOpened), VString(), VString("opening a server's database is not available"), parameters.Get()));
-		return nullptr;
-	}
+	// A server's application: its structure comes through the client/server layer, no data
+	// file is opened here.
+	if (ioParameters.IsRemote())
+		return OpenApplicationDatabase(&ioParameters, inConvert, false);
 	VFile* structure = ioParameters.GetStructureFile();
 	if (!structure)
 		return nullptr;

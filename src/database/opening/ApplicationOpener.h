@@ -4,6 +4,7 @@
 // the full open sequence (OpenApplicationDatabase) on the structure and data file asked for;
 // tests install their own.
 
+#include "database/opening/VDatabaseStartupParameters.h"
 #include "platform/base/VFilePath.h"
 #include "platform/base/VRefCountable.h"
 
@@ -30,6 +31,8 @@ public:
 	bool fOpenTools = false;
 	// Make the data file, which must not exist yet (a new data file asked by the language).
 	bool fCreateData = false;
+	// A server's application: the start-up parameters of its link (no file paths then).
+	ulmo::VRefPtr<VDatabaseStartupParameters> fServer;
 };
 
 // An open application database; destroying it closes the database without saving.

@@ -150,6 +150,11 @@ VFilePath ResolveDataFile(const VFilePath& inStructure, const VDatabaseStartupPa
 
 VApplicationOpenRequest* NewOpenRequest(const VDatabaseStartupParameters& inParameters)
 {
+	if (inParameters.IsRemote()) {
+		auto* request = new VApplicationOpenRequest;
+		request->fServer = VRefPtr<VDatabaseStartupParameters>(new VDatabaseStartupParameters(inParameters), false);
+		return request;
+	}
 	VFile* structure = inParameters.GetStructureFile();
 	if (!structure)
 		return nullptr;

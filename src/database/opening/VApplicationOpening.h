@@ -50,6 +50,10 @@ ulmo::uLONG ComputeDataOpenFlags(const VDatabaseStartupParameters& inParameters,
 // With maintenance tools nothing is asked, the structure is written only when the tools want
 // it, and its duplicate resources are checked (see CheckDuplicateResources).
 bool OpenStructureFile(VQzDatabase_application_impl& ioDatabase, CPseudoResManager& ioResources, IMaintenanceTools* inTools = nullptr);
+// The structure step of a server's application (OpenStructureFile's branch for remote start-up
+// parameters): through the client/server layer (RemoteStructureOpening.h); false with the
+// reason noted in the opening's notes.
+bool OpenRemoteStructure(VQzDatabase_application_impl& ioDatabase, CPseudoResManager& ioResources);
 
 // Opens (or creates) the data file and answers the status. Reopens are scheduled through
 // ScheduleReopen.

@@ -4,6 +4,9 @@
 #include "database/opening/VDatabaseStartupParameters.h"
 #include "database/opening/VMaintenanceTools.h"
 #include "database/opening/VSettingsLevels.h"
+#include "database/opening/RemoteStructureOpening.h"
+#include "platform/base/VFile.h"
+#include "platform/base/VValueBag.h"
 #include "platform/engine/CDBQzDatabase.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzErrors.h"
@@ -58,9 +61,35 @@ uLONG ComputeStructureOpenFlags(const VDatabaseStartupParameters& inParameters, 
 	return flags;
 }
 
+bool OpenRemoteStructure(VQzDatabase_application_impl& ioDatabase, CPseudoResManager& ioResources)
+{
+	const VDatabaseStartupParameters* parameters = ioDatabase.GetStartupParameters();
+	VRemoteStructureOpened opened;
+	std::string reason;
+	if (!parameters || !RemoteStructureOpenerSlot().Get().OpenRemoteStructure(*parameters, ioResources, opened, reason)) {
+		ioDatabase.AddOpeningNote("structure: the server's cannot be opened (" + reason + ")");
+		return false;
+	}
+	ioDatabase.AdoptRemoteSession(std::move(opened.fSession), opened.fServerAnswer);
+	ioResources.SetCurrentContainer(opened.fContainer);
+	ioDatabase.SetResourceContainer(opened.fContainer);
+	ioDatabase.SetEngineDatabase(opened.fEngineBase);
+	bool writable = opened.fServerAnswer && opened.fServerAnswer->GetBoolOrDefault("is_structure_writable", false);
+	ioDatabase.SetStructureWritable(writable);
+	bool changed = false;
+	ioDatabase.SynchronizeTableProxies(true, &changed);
+	VRefPtr<VFile> file(new VFile(VString(opened.fStructureFile.c_str())), false);
+	ioDatabase.SetStructureFile(file.Get());
+	ioDatabase.SetStructureFilePath(VString(opened.fStructureFile.c_str()));
+	ioDatabase.AddOpeningNote("structure: the server's, in " + opened.fStructureFile);
+	return true;
+}
+
 bool OpenStructureFile(VQzDatabase_application_impl& ioDatabase, CPseudoResManager& ioResources, IMaintenanceTools* inTools)
 {
 	VDatabaseStartupParameters* parameters = ioDatabase.GetStartupParameters();
+	if (parameters && parameters->IsRemote() && !inTools)
+		return OpenRemoteStructure(ioDatabase, ioResources);
 	VFile* file = parameters ? parameters->GetStructureFile() : nullptr;
 	if (!file)
 		return false;

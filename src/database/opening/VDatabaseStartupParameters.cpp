@@ -21,6 +21,8 @@ constexpr const char* kStructureOpeningMode = "structure_opening_mode";
 constexpr const char* kReopenDesignWindows = "reopen_design_windows";
 constexpr const char* kServerDatabaseName = "server_database_name";
 constexpr const char* kServerPath = "server_path";
+constexpr const char* kServerCertificatePin = "server_certificate_sha256";
+constexpr const char* kServerCAFile = "server_ca_file";
 constexpr const char* kCacheFolderName = "cache_folder_name";
 constexpr const char* kOpenLoginDialog = "open_login_dialog";
 constexpr const char* kClearCacheFolder = "clear_cache_folder";
@@ -92,6 +94,8 @@ VDatabaseStartupParameters::VDatabaseStartupParameters(const VDatabaseStartupPar
 	, fServerDatabaseName(inOther.fServerDatabaseName)
 	, fServerPath(inOther.fServerPath)
 	, fCacheFolderName(inOther.fCacheFolderName)
+	, fServerCertificatePin(inOther.fServerCertificatePin)
+	, fServerCAFile(inOther.fServerCAFile)
 	, fOpenLoginDialog(inOther.fOpenLoginDialog)
 	, fClearCacheFolder(inOther.fClearCacheFolder)
 	, fStructureFile(inOther.fStructureFile)
@@ -170,6 +174,8 @@ VDatabaseStartupParameters* VDatabaseStartupParameters::CopyForReopen() const
 	if (IsRemote()) {
 		copy->SetServer(fServerDatabaseName, fServerPath, fServerAddress ? fServerAddress->Duplicate() : nullptr);
 		copy->fCacheFolderName = fCacheFolderName;
+		copy->fServerCertificatePin = fServerCertificatePin;
+		copy->fServerCAFile = fServerCAFile;
 	} else {
 		copy->SetStructureFile(fStructureFile.Get(), false);
 		copy->SetDataFile(fDataFile.Get(), false);
@@ -243,6 +249,8 @@ void VDatabaseStartupParameters::LoadFromBag(const VValueBag& inBag)
 	fServerDatabaseName.Clear();
 	fServerPath.Clear();
 	fServerAddress.reset();
+	fServerCertificatePin.Clear();
+	fServerCAFile.Clear();
 	fExtraBag = nullptr;
 	SetStructureFile(nullptr, false);
 	SetDataFile(nullptr, false);
@@ -266,6 +274,8 @@ void VDatabaseStartupParameters::LoadFromBag(const VValueBag& inBag)
 		fOpenLoginDialog = inBag.GetBoolOrDefault(kOpenLoginDialog, false);
 		fClearCacheFolder = inBag.GetBoolOrDefault(kClearCacheFolder, false);
 		inBag.GetString(kCacheFolderName, fCacheFolderName);
+		fServerCertificatePin = inBag.GetStringOrDefault(kServerCertificatePin, VString());
+		fServerCAFile = inBag.GetStringOrDefault(kServerCAFile, VString());
 		return;
 	}
 	fDataOpeningMode = inBag.GetLongOrDefault(kDataOpeningMode, kDataOpeningNormal);

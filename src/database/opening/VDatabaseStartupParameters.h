@@ -52,6 +52,9 @@ public:
 	void GetServerDatabaseName(ulmo::VString& outName) const { outName = fServerDatabaseName; }
 	const ulmo::VString& GetServerPath() const { return fServerPath; }
 	const ulmo::VNetAddress* GetServerAddress() const { return fServerAddress.get(); }
+	// How a server's certificate is trusted: its pinned SHA-256 (hexadecimal) or a CA file.
+	const ulmo::VString& GetServerCertificatePin() const { return fServerCertificatePin; }
+	const ulmo::VString& GetServerCAFile() const { return fServerCAFile; }
 	const ulmo::VString& GetCacheFolderName() const { return fCacheFolderName; }
 	void SetCacheFolderName(const ulmo::VString& inName) { fCacheFolderName = inName; }
 
@@ -128,6 +131,8 @@ private:
 	ulmo::VString fServerDatabaseName;
 	ulmo::VString fServerPath;
 	ulmo::VString fCacheFolderName;
+	ulmo::VString fServerCertificatePin;
+	ulmo::VString fServerCAFile;
 	std::unique_ptr<ulmo::VNetAddress> fServerAddress;
 	bool fOpenLoginDialog = false;
 	bool fClearCacheFolder = false;

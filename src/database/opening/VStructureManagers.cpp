@@ -358,9 +358,9 @@ bool InitSecurityManager(VQzDatabase_application_impl& ioDatabase)
 bool LogInFirstUser(VQzDatabase_application_impl& ioDatabase)
 {
 	// The login itself comes with the application's start (the dialog, or the command
-	// line's user); a remote open is not logged in here: a server, web or SQL session must
-	// never inherit the local designer.
-	return !ioDatabase.IsApplicationRemote() && ioDatabase.GetSecurityManager() != nullptr;
+	// line's user); no open is logged in here: a server, web or SQL session must never
+	// inherit the local designer. A server's application was logged in by its server.
+	return ioDatabase.GetSecurityManager() != nullptr;
 }
 
 bool InitTableProxies(VQzDatabase_application_impl& ioDatabase)

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -102,9 +103,15 @@ VError CDBQzBaseContext::RunRemoteTransactionStep(VError (CDBQzRemoteBase::*inSt
 	VError err = VE_OK;
 	CDBQzRemoteBase* remote = GetRemoteBase(&err);
 	sLONG level = 0;
-	if (remote && (err = (remote->*inStep)(&level)) == VE_OK)
-		fTransactionLevel = level;
-	return err;
+	if (!remote || (err = (remote->*inStep)(&level)) != VE_OK)
+		return err;
+	const sLONG before = std::exchange(fTransactionLevel, level);
+	// The records a cancelled level saved are as the server holds them again.
+	if (inStep == &CDBQzRemoteBase::CancelTransaction && level < before)
+		SetBackSavedRecords(before);
+	if (level == 0)
+		ClearSavedRecords();
+	return VE_OK;
 }
 
 void CDBQzBaseContext::Close()
@@ -605,25 +612,6 @@ VError CDBQzBaseContext::CancelLevel(bool inOutermost)
 	}
 	sLONG cancelled = fTransactionLevel--;
 	std::erase_if(fPendingJournal, [cancelled](const PendingJournalOperation& inPending) { return inPending.fLevel >= cancelled; });
-	// Records are set back from the latest save, so that a record saved at several levels
-	// ends as the file holds it.
-	std::vector<SavedRecord> undone;
-	for (const SavedRecord& saved : fSavedRecords) {
-		if (saved.fRecord)
-			saved.fRecord->fLastSaved = -1;
-	}
-	std::erase_if(fSavedRecords, [&undone, cancelled](const SavedRecord& inSaved) {
-		if (inSaved.fLevel < cancelled)
-			return false;
-		undone.push_back(inSaved);
-		return true;
-	});
-	IndexSavedRecords();
-	std::set<CDBQzRecord*> insertedHere;
-	for (const SavedRecord& saved : undone) {
-		if (saved.fRecord && saved.fWasNew)
-			insertedHere.insert(saved.fRecord);
-	}
 	// A number a cancelled save gave stays given: no later record reads as that one.
 	std::erase_if(fInsertedFloors, [this, cancelled](const InsertedFloor& inFloor) {
 		if (inFloor.fLevel < cancelled)
@@ -631,15 +619,7 @@ VError CDBQzBaseContext::CancelLevel(bool inOutermost)
 		KeepRecordFloor(inFloor.fTable, inFloor.fNext);
 		return true;
 	});
-	std::set<CDBQzRecord*> done;
-	for (auto saved = undone.rbegin(); saved != undone.rend(); ++saved) {
-		if (!saved->fRecord || !done.insert(saved->fRecord).second)
-			continue;
-		if (insertedHere.count(saved->fRecord) != 0)
-			saved->fRecord->MakeNewAgain();
-		else
-			(void)saved->fRecord->ReadAgain();
-	}
+	SetBackSavedRecords(cancelled);
 	if (fTransactionLevel == 0) {
 		// A cancelled level keeps its draws: a number once drawn is not drawn again, by this
 		// process nor by the next one to open the file, so the file keeps them too (each in
@@ -659,6 +639,38 @@ VError CDBQzBaseContext::CancelLevel(bool inOutermost)
 		fTransactionLocks.clear();
 	}
 	return err;
+}
+
+void CDBQzBaseContext::SetBackSavedRecords(sLONG inCancelled)
+{
+	// Records are set back from the latest save, so that a record saved at several levels
+	// ends as the file holds it.
+	std::vector<SavedRecord> undone;
+	for (const SavedRecord& saved : fSavedRecords) {
+		if (saved.fRecord)
+			saved.fRecord->fLastSaved = -1;
+	}
+	std::erase_if(fSavedRecords, [&undone, inCancelled](const SavedRecord& inSaved) {
+		if (inSaved.fLevel < inCancelled)
+			return false;
+		undone.push_back(inSaved);
+		return true;
+	});
+	IndexSavedRecords();
+	std::set<CDBQzRecord*> insertedHere;
+	for (const SavedRecord& saved : undone) {
+		if (saved.fRecord && saved.fWasNew)
+			insertedHere.insert(saved.fRecord);
+	}
+	std::set<CDBQzRecord*> done;
+	for (auto saved = undone.rbegin(); saved != undone.rend(); ++saved) {
+		if (!saved->fRecord || !done.insert(saved->fRecord).second)
+			continue;
+		if (insertedHere.count(saved->fRecord) != 0)
+			saved->fRecord->MakeNewAgain();
+		else
+			(void)saved->fRecord->ReadAgain();
+	}
 }
 
 VError CDBQzBaseContext::BeginTriggerStep()
@@ -747,6 +759,11 @@ void CDBQzBaseContext::PrepareRead()
 
 DBQzWalkCursor* CDBQzBaseContext::PrepareWalk(const void* inWalker, CDBQzTable* inTable, sLONG inNumber, VError* outError)
 {
+	// A server's records come by their loads, with no cursor.
+	if (CDBQzDatabase* database = inTable->GetDatabase(); database && database->IsRemote()) [[unlikely]] {
+		*outError = VE_OK;
+		return nullptr;
+	}
 	*outError = inTable->CheckRecordAccess(this);
 	if (*outError == VE_OK && (inNumber < 0 || inNumber > kDBQzMaxRecordNumber))
 		*outError = VE_DBQZ_INVALID_RECORD_NUMBER;
@@ -805,7 +822,7 @@ bool CDBQzBaseContext::LoadWalkedRecordInto(const void* inWalker, CDBQzRecord& i
 {
 	*outError = VE_OK;
 	CDBQzTable* table = ioRecord.GetTableDefinition();
-	if (ioRecord.GetContext() != this)
+	if (ioRecord.GetContext() != this || ioRecord.fRemote)
 		return false;
 	// The step of a walk: the record stands for the walker's row before, in the snapshot the
 	// pass still holds (its end lets go of the record), so the access, the cursor and the

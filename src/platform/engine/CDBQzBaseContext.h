@@ -62,6 +62,8 @@ public:
 	// On a remote database, the context's twin on the server, opened at its first use (null
 	// with the error when the server refuses it); Close closes it.
 	CDBQzRemoteBase* GetRemoteBase(ulmo::VError* outError);
+	// The twin when it is open, else null (nothing is opened).
+	CDBQzRemoteBase* GetOpenRemoteBase() const { return fRemote.get(); }
 
 	// --- Transactions of the process: the outermost holds the file's write lock (other
 	// contexts' writes wait for its end), each nested one is a savepoint of it.
@@ -308,6 +310,9 @@ private:
 	void ClearSavedRecords();
 	// Chains the saves again once some were taken out.
 	void IndexSavedRecords();
+	// A level's cancel: the saves from inCancelled up go, their records made new again (the
+	// level inserted them) or read again.
+	void SetBackSavedRecords(ulmo::sLONG inCancelled);
 	std::deque<std::pair<ulmo::sLONG, ulmo::sLONG>> fTransactionLocks; // (table, record) held to the end
 	ulmo::sLONG fTransactionLevel = 0;
 	struct TriggerStep {

@@ -25,6 +25,7 @@
 #include "platform/engine/DBQzCollation.h"
 #include "platform/engine/DBQzSQL.h"
 #include "platform/engine/DBQzSQLFunctions.h"
+#include "platform/engine/remote/CDBQzRemoteBase.h"
 
 #include <algorithm>
 #include <iterator>
@@ -946,6 +947,8 @@ VError CDBQzQuery::Run(CDBQzBaseContext* inContext, const CDBQzSet* inFilter, st
 {
 	fPreparedSQL.clear();
 	outNumbers.clear();
+	if (CDBQzDatabase* database = fTable ? fTable->GetDatabase() : nullptr; database && database->IsRemote()) [[unlikely]]
+		return RunOnServer(inContext, inFilter, outNumbers);
 	VError err = fTable && inContext ? fTable->CheckRecordAccess(inContext) : VE_DBQZ_INVALID_ARGUMENT;
 	if (err != VE_OK)
 		return err;
@@ -972,17 +975,117 @@ VError CDBQzQuery::Run(CDBQzBaseContext* inContext, const CDBQzSet* inFilter, st
 	return err;
 }
 
+namespace {
+
+// A criterion the engine's query request carries: a field of the table compared with a value.
+bool ToRemoteCriterion(const CDBQzQuery::Criterion& inCriterion, const CDBQzTable& inTable, sLONG inConjunction, const VValueSingle& inNull, DBQzRemoteCriterion& outCriterion)
+{
+	if (inCriterion.IsExpression() || inCriterion.fOtherField || !inCriterion.fPath.empty() || inCriterion.fList || inCriterion.fRecordNumber)
+		return false;
+	if (inCriterion.fField && inCriterion.fField->GetTable() != &inTable)
+		return false;
+	outCriterion.fConjunction = inConjunction;
+	outCriterion.fField = inCriterion.fField ? inCriterion.fField->GetNumber() : inCriterion.fFieldNumber;
+	outCriterion.fComparison = inCriterion.fComparison;
+	outCriterion.fValue = inCriterion.fValue ? inCriterion.fValue.get() : &inNull;
+	return true;
+}
+
+} // namespace
+
+VError CDBQzQuery::EvaluateOnServer(CDBQzRemoteBase& inBase, const Node& inNode, Numbers& outNumbers) const
+{
+	outNumbers.clear();
+	VString null;
+	null.SetNull(true);
+	// A leaf, or a group of leaves: one request, which the server joins left to right as here.
+	std::vector<DBQzRemoteCriterion> criteria;
+	bool plain = true;
+	if (inNode.fCriterion) {
+		criteria.emplace_back();
+		plain = ToRemoteCriterion(*inNode.fCriterion, *fTable, DBQ_AND, null, criteria.back());
+	} else {
+		for (const auto& [conjunction, child] : inNode.fChildren) {
+			criteria.emplace_back();
+			if (!child->fCriterion || !ToRemoteCriterion(*child->fCriterion, *fTable, conjunction, null, criteria.back())) {
+				plain = false;
+				break;
+			}
+		}
+	}
+	if (plain) {
+		VError err = inBase.Query(fTable->GetNumber(), criteria, outNumbers, fLanguageComparisons);
+		std::sort(outNumbers.begin(), outNumbers.end());
+		return err;
+	}
+	if (inNode.fCriterion)
+		return VE_DBQZ_NOT_ON_SERVER;
+	// A parenthesised group among them: each operand on its own, joined here.
+	bool first = true;
+	for (const auto& [conjunction, child] : inNode.fChildren) {
+		Numbers operand;
+		if (VError err = EvaluateOnServer(inBase, *child, operand); err != VE_OK)
+			return err;
+		if (first)
+			outNumbers = std::move(operand);
+		else if (conjunction == DBQ_OR)
+			outNumbers = Union(outNumbers, operand);
+		else if (conjunction == DBQ_EXCEPT)
+			outNumbers = Difference(outNumbers, operand);
+		else
+			outNumbers = Intersection(outNumbers, operand);
+		first = false;
+	}
+	return VE_OK;
+}
+
+VError CDBQzQuery::RunOnServer(CDBQzBaseContext* inContext, const CDBQzSet* inFilter, Numbers& outNumbers) const
+{
+	bool remote = false;
+	VError err = VE_OK;
+	CDBQzRemoteBase* base = DBQzRemoteBaseOf(*fTable, inContext, remote, err);
+	if (!base)
+		return err;
+	std::vector<Parser::Item> items;
+	for (const Item& item : fItems)
+		items.emplace_back(int(item.fKind), item.fConjunction, item.fKind == ItemKind::kCriterion ? fCriteria[item.fCriterion].get() : nullptr);
+	if (items.empty()) {
+		err = base->AllRecords(fTable->GetNumber(), outNumbers);
+		std::sort(outNumbers.begin(), outNumbers.end());
+	} else {
+		Parser parser{ items };
+		std::unique_ptr<Node> root = parser.Group(err);
+		if (root && parser.fAt != items.size())
+			err = VE_DBQZ_INVALID_ARGUMENT;
+		if (err == VE_OK && root)
+			err = EvaluateOnServer(*base, *root, outNumbers);
+	}
+	if (err == VE_OK && inFilter) {
+		Numbers candidates;
+		inFilter->GetRecordNumbers(candidates);
+		std::sort(candidates.begin(), candidates.end());
+		outNumbers = Intersection(outNumbers, candidates);
+	}
+	if (err != VE_OK)
+		outNumbers.clear();
+	return err;
+}
+
 VError CDBQzQuery::FindFirstInSelection(CDBQzBaseContext* inContext, const CDBQzSelection& inSelection, sLONG* outPosition) const
 {
 	*outPosition = -1;
 	fPreparedSQL.clear();
-	VError err = fTable && inContext && inSelection.GetTable() == fTable.Get() ? fTable->CheckRecordAccess(inContext) : VE_DBQZ_INVALID_ARGUMENT;
+	// A server's table: the query over the members, on the server.
+	CDBQzDatabase* database = fTable ? fTable->GetDatabase() : nullptr;
+	const bool remote = database && database->IsRemote();
+	VError err = fTable && inContext && inSelection.GetTable() == fTable.Get() ? (remote ? VE_OK : fTable->CheckRecordAccess(inContext)) : VE_DBQZ_INVALID_ARGUMENT;
 	if (err != VE_OK)
 		return err;
 	const Numbers& members = inSelection.GetRecordNumbers();
 	if (members.empty())
 		return VE_OK;
-	inContext->PrepareRead();
+	if (!remote)
+		inContext->PrepareRead();
 	std::vector<Parser::Item> items;
 	for (const Item& item : fItems)
 		items.emplace_back(int(item.fKind), item.fConjunction, item.fKind == ItemKind::kCriterion ? fCriteria[item.fCriterion].get() : nullptr);
@@ -995,7 +1098,7 @@ VError CDBQzQuery::FindFirstInSelection(CDBQzBaseContext* inContext, const CDBQz
 		if (err != VE_OK || !root)
 			return err != VE_OK ? err : VE_DBQZ_INVALID_ARGUMENT;
 	}
-	if (root && root->fSQL) {
+	if (root && root->fSQL && !remote) {
 		Runner runner(*this, inContext);
 		return runner.FindFirst(*root, inSelection, outPosition);
 	}

@@ -21,6 +21,7 @@ class VValueSingle;
 }
 class CDBQzBaseContext;
 class CDBQzField;
+class CDBQzRemoteBase;
 class CDBQzSelection;
 class CDBQzSet;
 class CDBQzTable;
@@ -133,6 +134,10 @@ private:
 	};
 	[[nodiscard]] ulmo::VError Push(std::unique_ptr<Criterion> inCriterion);
 	[[nodiscard]] ulmo::VError Run(CDBQzBaseContext* inContext, const CDBQzSet* inFilter, std::vector<ulmo::sLONG>& outNumbers) const;
+	// Run on a server's table: each group of plain criteria one engine request, the groups
+	// joined here.
+	[[nodiscard, gnu::cold]] ulmo::VError RunOnServer(CDBQzBaseContext* inContext, const CDBQzSet* inFilter, std::vector<ulmo::sLONG>& outNumbers) const;
+	[[nodiscard]] ulmo::VError EvaluateOnServer(CDBQzRemoteBase& inBase, const Node& inNode, std::vector<ulmo::sLONG>& outNumbers) const;
 
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	std::vector<Item> fItems;

@@ -20,6 +20,7 @@
 #include "platform/engine/CDBQzIndex.h"
 #include "platform/engine/CDBQzTable.h"
 #include "platform/engine/DBQzConnection.h"
+#include "platform/engine/DBQzRecordLocks.h"
 #include "platform/engine/DBQzSQL.h"
 #include "platform/engine/DBQzTriggerManager.h"
 #include "platform/engine/DBQzWalkCursor.h"
@@ -281,6 +282,15 @@ inline bool ReadNumberValue(sqlite3_value* inRaw, sLONG inKind, VValueSingle& ou
 
 } // namespace
 
+void DBQzClearToNull(VValueSingle& ioValue)
+{
+	if (ioValue.GetValueKind() == VK_BLOB)
+		static_cast<VBlob&>(ioValue).Clear();
+	else if (ioValue.GetValueKind() == VK_STRING)
+		static_cast<VString&>(ioValue).Clear();
+	ioValue.SetNull(true);
+}
+
 void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, sLONG inKind, VValueSingle& outValue)
 {
 	sqlite3_value* raw = sqlite3_column_value(inRow.GetHandle(), inColumn);
@@ -288,11 +298,7 @@ void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, sLONG inKind, 
 		return;
 	DBQzColumn column(raw);
 	if (column.IsNull()) {
-		if (outValue.GetValueKind() == VK_BLOB)
-			static_cast<VBlob&>(outValue).Clear();
-		else if (outValue.GetValueKind() == VK_STRING)
-			static_cast<VString&>(outValue).Clear();
-		outValue.SetNull(true);
+		DBQzClearToNull(outValue);
 		return;
 	}
 	// Before the value: a date's SetNull clears it.
@@ -344,6 +350,8 @@ CDBQzRecord::CDBQzRecord(CDBQzTable* inTable, CDBQzBaseContext* inContext)
 		column.fKind = shapes[i].fKind;
 		column.fOptions = shapes[i].fOptions;
 	}
+	CDBQzDatabase* database = inTable->GetDatabase();
+	fRemote = database && database->IsRemote();
 	NoteShape();
 }
 
@@ -519,11 +527,13 @@ void CDBQzBaseContext::NoteSavedRecord(CDBQzRecord* inRecord, bool inWasNew, boo
 	if (fTransactionLevel == 0)
 		return;
 	sLONG table = inRecord->GetTableDefinition()->GetNumber();
-	if (inWasNew)
+	// A server's record: its number, floors and locks are the twin's.
+	const bool remote = inRecord->fRemote;
+	if (inWasNew && !remote)
 		NoteInsertedRecord(table, inRecord->GetRecordNumber());
 	fSavedRecords.push_back({ inRecord, fTransactionLevel, inWasNew, inRecord->fLastSaved });
 	inRecord->fLastSaved = sLONG8(fSavedRecords.size() - 1);
-	if (inRecord->fLockDeferred)
+	if (inRecord->fLockDeferred || remote)
 		return; // entered when the transaction ends
 	CDBQzDatabase* database = GetDatabase();
 	if (inLockTaken || (database && database->GetRecordLocks().Lock(table, inRecord->GetRecordNumber(), this)))
@@ -723,8 +733,8 @@ uLONG CDBQzRecord::GetFieldStamp(sLONG inField) const
 
 bool CDBQzRecord::TakeLock(sLONG inTakes)
 {
-	if (fHoldsLock)
-		return true;
+	if (fHoldsLock || fRemote) // a remote record's lock comes with its load
+		return fHoldsLock;
 	CDBQzDatabase* database = fTable->GetDatabase();
 	if (!database || !database->GetRecordLocks().Lock(fTable->GetNumber(), fNumber, fContext.Get(), inTakes))
 		return false;
@@ -739,6 +749,10 @@ void CDBQzRecord::Unlock()
 		return;
 	fHoldsLock = false;
 	fContext->RemoveLockingRecord(this);
+	if (fRemote) [[unlikely]] {
+		ReleaseRemoteHold();
+		return;
+	}
 	if (std::exchange(fLockDeferred, false))
 		return; // no entry to remove
 	if (CDBQzDatabase* database = fTable->GetDatabase())
@@ -903,6 +917,8 @@ namespace {
 	const bool isNew = IsNew();
 	if (!isNew && !IsModified())
 		return VE_OK;
+	if (fRemote) [[unlikely]]
+		return SaveRemote();
 	CDBQzDatabase* database = fTable->GetDatabase();
 	if (!database || !database->IsOpen()) [[unlikely]]
 		return VE_DBQZ_TABLE_DELETED;

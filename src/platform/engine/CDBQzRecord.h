@@ -25,6 +25,8 @@ class DBQzConnection;
 class DBQzStatement;
 class DBQzTriggerManager;
 class DBQzWalkCursor;
+struct DBQzRemoteRecord;
+struct DBQzLockHolder;
 enum DBQzTriggerEvent : ulmo::sLONG;
 
 constexpr ulmo::sLONG kDBQzNoRecord = -1;
@@ -83,6 +85,10 @@ public:
 	// Writes the changes in one transaction (a new record is inserted and gets its number
 	// and its lock). A failure changes neither the file nor the record.
 	[[nodiscard]] ulmo::VError Save();
+	// Who holds the lock of a record loaded read-only because another context holds it: the
+	// lock table's entry, or for a server's record the holder the server named at the load
+	// (the extra data a bag of "user_name", "host_name" and "task_name"). False when none does.
+	bool GetLockHolder(DBQzLockHolder& outHolder) const;
 	// A copy of the values that holds no lock (read-only for a saved record), retained.
 	CDBQzRecord* Clone() const;
 	// Gives the lock back; the record becomes read-only.
@@ -155,6 +161,9 @@ public:
 	// a record the transaction inserted, the record is new again with all its values to write.
 	[[nodiscard]] ulmo::VError ReadAgain();
 	void MakeNewAgain();
+	// A record of a server's database: takes the values of the server's image of it (every
+	// value then read) and, when the image says the context's twin holds it, that hold.
+	void TakeRemoteImage(DBQzRemoteRecord& ioImage);
 
 private:
 	~CDBQzRecord() override;
@@ -184,6 +193,9 @@ private:
 	void ResetFieldsOf(ulmo::uLONG8 inBits, ulmo::sLONG8 inSequence);
 	// After a new record's INSERT: its sequence number.
 	[[nodiscard]] ulmo::VError WriteSequence();
+	// Save and Unlock of a record of a server's database: one engine request each.
+	[[nodiscard, gnu::cold]] ulmo::VError SaveRemote();
+	[[gnu::cold]] void ReleaseRemoteHold();
 
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	ulmo::VRefPtr<CDBQzBaseContext> fContext;
@@ -194,6 +206,9 @@ private:
 	ulmo::sLONG8 fSequence = 0;
 	ulmo::sLONG8 fDrawnSequence = 0; // kept past the first save for MakeNewAgain
 	bool fHoldsLock = false;
+	// Of a server's database: its lock is its twin's hold on the server, no entry here.
+	bool fRemote = false;
+	std::unique_ptr<DBQzLockHolder> fRemoteHolder; // who held it when the server read it
 	// Inserted by its context's open transaction: no other connection sees the row before
 	// the commit, so the lock has no entry in the lock table until then (the context enters
 	// it when the transaction ends, EnterDeferredLocks).
@@ -226,3 +241,5 @@ void DBQzBindFieldValue(DBQzStatement& ioStatement, int inIndex, ulmo::sLONG inK
 // without a VString: false for a null date or one outside the years 0 to 9999.
 bool DBQzFormatStoredDate(const ulmo::VTime& inDate, char (&outText)[24]);
 void DBQzReadFieldValue(const DBQzStatement& inRow, int inColumn, ulmo::sLONG inKind, ulmo::VValueSingle& outValue);
+// Makes the value null as a null column reads: a text or BLOB emptied too.
+void DBQzClearToNull(ulmo::VValueSingle& ioValue);

@@ -13,6 +13,7 @@
 #include "platform/engine/DBQzErrors.h"
 #include "platform/engine/DBQzFaults.h"
 #include "platform/engine/DBQzSQL.h"
+#include "platform/engine/remote/CDBQzRemoteBase.h"
 
 #include <algorithm>
 #include <map>
@@ -91,7 +92,17 @@ sLONG CDBQzSelection::GetRecordNumber(sLONG inIndex) const
 
 VError CDBQzSelection::SortByFields(CDBQzBaseContext* inContext, const std::vector<DBQzSortField>& inFields)
 {
-	VError err = fTable->CheckRecordAccess(inContext);
+	bool remote = false;
+	VError err = VE_OK;
+	if (CDBQzRemoteBase* base = DBQzRemoteBaseOf(*fTable, inContext, remote, err)) {
+		std::vector<sLONG> sorted;
+		if ((err = base->Sort(fTable->GetNumber(), fNumbers, inFields, sorted)) == VE_OK)
+			SetRecordNumbers(std::move(sorted));
+		return err;
+	}
+	if (remote)
+		return err;
+	err = fTable->CheckRecordAccess(inContext);
 	std::string sql = "SELECT rowid FROM ";
 	sql.append(TableOf(fTable.Get())).append(" WHERE ").append(kMembers).append(" ORDER BY ");
 	for (const DBQzSortField& sort : inFields) {
@@ -246,8 +257,48 @@ VError CDBQzSelection::DeleteRecords(CDBQzBaseContext* inContext, CDBQzSet* ioLo
 	return ioLocked ? DeleteMembers(inContext, ioLocked, inProgress) : VE_DBQZ_INVALID_ARGUMENT;
 }
 
+VError CDBQzSelection::DeleteMembersOnServer(CDBQzBaseContext* inContext, CDBQzSet* ioLocked, VProgressIndicator* inProgress)
+{
+	// One transaction of the twin: without ioLocked all go or none.
+	VError err = inContext->StartTransaction();
+	if (err != VE_OK)
+		return err;
+	std::vector<sLONG> kept;
+	sLONG8 done = 0;
+	for (sLONG number : fNumbers) {
+		if (inProgress && !inProgress->Progress(done++)) {
+			err = VE_DBQZ_INTERRUPTED;
+			break;
+		}
+		err = fTable->DeleteRecordByNumber(inContext, number);
+		if (err == VE_DBQZ_RECORD_NOT_FOUND) {
+			err = VE_OK; // already gone
+		} else if (err == VE_DBQZ_RECORD_LOCKED) {
+			if (!ioLocked) {
+				err = VE_DBQZ_RECORD_READ_ONLY;
+				break;
+			}
+			err = VE_OK;
+			ioLocked->Add(number);
+			kept.push_back(number);
+		} else if (err != VE_OK) {
+			break;
+		}
+	}
+	if (err != VE_OK) {
+		(void)inContext->CancelTransaction();
+		return err;
+	}
+	if ((err = inContext->ValidateTransaction()) != VE_OK)
+		return err;
+	SetRecordNumbers(std::move(kept));
+	return VE_OK;
+}
+
 VError CDBQzSelection::DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLocked, VProgressIndicator* inProgress)
 {
+	if (CDBQzDatabase* database = fTable->GetDatabase(); database && database->IsRemote()) [[unlikely]]
+		return fNumbers.empty() ? VE_OK : DeleteMembersOnServer(inContext, ioLocked, inProgress);
 	VError err = fTable->CheckRecordAccess(inContext);
 	DBQzConnection* connection = nullptr;
 	if (err == VE_OK)
@@ -326,7 +377,12 @@ VError CDBQzSelection::GetLongValues(CDBQzBaseContext* inContext, sLONG inField,
 VError CDBQzSelection::GetDistinctLongValues(CDBQzBaseContext* inContext, sLONG inField, std::vector<sLONG8>& outValues) const
 {
 	outValues.clear();
+	bool remote = false;
 	VError err = VE_OK;
+	if (CDBQzRemoteBase* base = DBQzRemoteBaseOf(*fTable, inContext, remote, err))
+		return base->DistinctValues(fTable->GetNumber(), fNumbers, inField, outValues);
+	if (remote)
+		return err;
 	DBQzStatement* select = PrepareOverMembers(fTable.Get(), fNumbers, inContext, inField, "SELECT DISTINCT %c FROM %t WHERE %m AND %c IS NOT NULL ORDER BY 1", &err);
 	if (!select)
 		return err;
@@ -341,7 +397,12 @@ VError CDBQzSelection::ComputeMaximum(CDBQzBaseContext* inContext, sLONG inField
 {
 	*outMaximum = 0;
 	*outFound = false;
+	bool remote = false;
 	VError err = VE_OK;
+	if (CDBQzRemoteBase* base = DBQzRemoteBaseOf(*fTable, inContext, remote, err))
+		return base->Maximum(fTable->GetNumber(), fNumbers, inField, *outMaximum, *outFound);
+	if (remote)
+		return err;
 	DBQzStatement* select = PrepareOverMembers(fTable.Get(), fNumbers, inContext, inField, "SELECT max(%c) FROM %t WHERE %m", &err);
 	if (!select)
 		return err;

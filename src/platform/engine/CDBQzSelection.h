@@ -10,6 +10,7 @@
 #include "platform/engine/DBQzSQLFunctions.h"
 #include "platform/engine/DBQzTypes.h"
 
+#include <memory>
 #include <vector>
 
 namespace ulmo {
@@ -21,13 +22,14 @@ class CDBQzSet;
 class DBQzCollectionManager;
 class CDBQzTable;
 
+class DBQzRemoteReadAhead;
 class DBQzStatement;
 
 // The rows of a column read (CDBQzSelection::StartColumnRead). Each column has a reader of
 // its field's kind, chosen once, that puts the row's value into the column's value.
 class DBQzColumnCursor {
 public:
-	DBQzColumnCursor() = default;
+	DBQzColumnCursor();
 	~DBQzColumnCursor();
 	DBQzColumnCursor(const DBQzColumnCursor&) = delete;
 	DBQzColumnCursor& operator=(const DBQzColumnCursor&) = delete;
@@ -56,6 +58,12 @@ private:
 	std::vector<Column> fColumns;
 	std::vector<ulmo::VValueSingle*> fRow; // owned
 	ulmo::VError fError = ulmo::VE_OK;
+	// A server's members, read ahead, instead of the statement: the fields of the columns
+	// (0 the record's number) and the next member's position.
+	std::unique_ptr<DBQzRemoteReadAhead> fRemote;
+	std::vector<ulmo::sLONG> fRemoteFields;
+	ulmo::sLONG fRemoteNext = 0;
+	bool NextOnServer();
 };
 
 struct DBQzSortField {
@@ -146,6 +154,8 @@ public:
 private:
 	~CDBQzSelection() override;
 	[[nodiscard]] ulmo::VError DeleteMembers(CDBQzBaseContext* inContext, CDBQzSet* ioLocked, ulmo::VProgressIndicator* inProgress);
+	// DeleteMembers of a server's table: a deletion request each, in a transaction of the twin.
+	[[nodiscard, gnu::cold]] ulmo::VError DeleteMembersOnServer(CDBQzBaseContext* inContext, CDBQzSet* ioLocked, ulmo::VProgressIndicator* inProgress);
 
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	std::vector<ulmo::sLONG> fNumbers;

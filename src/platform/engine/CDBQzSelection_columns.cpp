@@ -9,6 +9,7 @@
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQL.h"
 #include "platform/engine/DBQzSQLFunctions.h"
+#include "platform/engine/remote/CDBQzRemoteBase.h"
 
 #include <algorithm>
 #include <memory>
@@ -81,6 +82,8 @@ bool MembersAreDenseAndRising(const sLONG* inFirst, const sLONG* inEnd)
 
 } // namespace
 
+DBQzColumnCursor::DBQzColumnCursor() = default;
+
 DBQzColumnCursor::~DBQzColumnCursor()
 {
 	if (fStatement)
@@ -89,8 +92,33 @@ DBQzColumnCursor::~DBQzColumnCursor()
 		delete value;
 }
 
+bool DBQzColumnCursor::NextOnServer()
+{
+	if (fError != VE_OK || fRemoteNext >= fRemote->GetCount())
+		return false;
+	const DBQzRemoteRecord* record = fRemote->GetRecord(fRemoteNext++, fError);
+	if (!record)
+		return false;
+	for (size_t i = 0; i < fRemoteFields.size(); ++i) {
+		VValueSingle& into = *fRow[i];
+		const VValueSingle* value = fRemoteFields[i] == 0 ? nullptr : record->GetValue(fRemoteFields[i]);
+		if (fRemoteFields[i] == 0) {
+			into.SetNull(false);
+			into.FromLong(record->fNumber);
+		} else if (value && !value->IsNull()) {
+			into.SetNull(false); // before the value: a date's SetNull clears it
+			into.FromValue(*value);
+		} else {
+			DBQzClearToNull(into);
+		}
+	}
+	return true;
+}
+
 bool DBQzColumnCursor::Next()
 {
+	if (fRemote)
+		return NextOnServer();
 	if (!fStatement || fError != VE_OK)
 		return false;
 	bool hasRow = false;
@@ -106,7 +134,11 @@ bool DBQzColumnCursor::Next()
 
 VError CDBQzSelection::StartColumnRead(CDBQzBaseContext* inContext, const std::vector<sLONG>& inFields, sLONG inFirst, sLONG inLast, DBQzColumnCursor& outCursor) const
 {
-	VError err = fTable->CheckRecordAccess(inContext);
+	bool remote = false;
+	VError err = VE_OK;
+	CDBQzRemoteBase* base = DBQzRemoteBaseOf(*fTable, inContext, remote, err);
+	if (err == VE_OK && !remote)
+		err = fTable->CheckRecordAccess(inContext);
 	if (err != VE_OK)
 		return err;
 	inFirst = std::max<sLONG>(inFirst, 0);
@@ -139,6 +171,12 @@ VError CDBQzSelection::StartColumnRead(CDBQzBaseContext* inContext, const std::v
 	for (sLONG kind : kinds) {
 		outCursor.fRow.push_back(DBQzMakeFieldValue(kind));
 		outCursor.fColumns.push_back({ ReaderOfKind(kind), kind });
+	}
+	if (base) {
+		// The members' records come kDBQzBatchMaximum a request.
+		outCursor.fRemote = std::make_unique<DBQzRemoteReadAhead>(*base, fTable->GetNumber(), std::vector<sLONG>(first, end));
+		outCursor.fRemoteFields = inFields;
+		return VE_OK;
 	}
 	inContext->PrepareRead();
 	if (dense) {

@@ -16,6 +16,7 @@
 #include "platform/engine/DBQzLanguageExpression.h"
 #include "platform/engine/DBQzSQL.h"
 #include "platform/engine/DBQzSQLFunctions.h"
+#include "platform/engine/DBQzErrors.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -107,12 +108,24 @@ VError CDBQzSortingCriteria::Sort(CDBQzBaseContext* inContext, CDBQzSelection* i
 {
 	if (!ioSelection || ioSelection->GetTable() != fTable.Get() || !inContext)
 		return VE_DBQZ_INVALID_ARGUMENT;
-	VError err = fTable->CheckRecordAccess(inContext);
+	CDBQzDatabase* database = fTable->GetDatabase();
+	const bool remote = database && database->IsRemote();
+	VError err = remote ? VE_OK : fTable->CheckRecordAccess(inContext);
 	if (err != VE_OK)
 		return err;
 	for (const Criterion& criterion : fCriteria)
 		if (criterion.fField && criterion.fField->GetTable() != fTable.Get())
 			return VE_DBQZ_FIELD_DELETED;
+	if (remote) [[unlikely]] {
+		// The server sorts by the table's own fields, in one request.
+		std::vector<DBQzSortField> fields;
+		for (const Criterion& criterion : fCriteria) {
+			if (!criterion.fField || !criterion.fPath.IsEmpty() || criterion.fExpression)
+				return VE_DBQZ_NOT_ON_SERVER;
+			fields.push_back({ criterion.fField->GetNumber(), criterion.fAscending });
+		}
+		return fields.empty() ? VE_OK : ioSelection->SortByFields(inContext, fields);
+	}
 	fLastSQL.clear();
 	if (fCriteria.empty())
 		return VE_OK;

@@ -9,6 +9,9 @@
 #include "platform/engine/DBQzConnection.h"
 #include "platform/engine/DBQzSQLFunctions.h"
 #include "platform/engine/DBQzSQL.h"
+#include "platform/engine/remote/CDBQzRemoteBase.h"
+
+#include <algorithm>
 
 using namespace ulmo;
 
@@ -66,16 +69,55 @@ VError CDBQzStatistics::Configure(CDBQzField* inField, sLONG inCode)
 	return VE_OK;
 }
 
+VError CDBQzStatistics::ComputeOnServer(CDBQzRemoteBase& inBase, const CDBQzSelection& inSelection)
+{
+	// The members' values come kDBQzBatchMaximum records a request; null ones are left out.
+	DBQzRemoteReadAhead walk(inBase, fTable->GetNumber(), inSelection.GetRecordNumbers());
+	const sLONG field = fField->GetNumber();
+	Real sum = 0;
+	Real squares = 0;
+	Real minimum = 0;
+	Real maximum = 0;
+	sLONG8 values = 0;
+	for (sLONG i = 0; i < walk.GetCount(); ++i) {
+		VError err = VE_OK;
+		const DBQzRemoteRecord* record = walk.GetRecord(i, err);
+		if (!record)
+			return err;
+		const VValueSingle* value = fCode == DBS_COUNT ? nullptr : record->GetValue(field);
+		if (!value || value->IsNull())
+			continue;
+		const Real number = value->GetReal();
+		sum += number;
+		squares += number * number;
+		minimum = values == 0 ? number : std::min(minimum, number);
+		maximum = values == 0 ? number : std::max(maximum, number);
+		++values;
+	}
+	const Real results[] = { 0, sum, values > 0 ? sum / Real(values) : 0, minimum, maximum, 0, squares };
+	if (fCode == DBS_COUNT)
+		fValue = std::make_unique<VLong8>(walk.GetCount());
+	else if (values > 0 || fCode == DBS_SUM || fCode == DBS_SUM_OF_SQUARES)
+		fValue = std::make_unique<VReal>(results[fCode]);
+	return VE_OK;
+}
+
 VError CDBQzStatistics::Compute(CDBQzBaseContext* inContext, const CDBQzSelection* inSelection)
 {
 	fValue.reset();
 	if (!fField || !inSelection || inSelection->GetTable() != fTable.Get() || !inContext)
 		return VE_DBQZ_INVALID_ARGUMENT;
-	VError err = fTable->CheckRecordAccess(inContext);
-	if (err != VE_OK)
-		return err;
 	if (fField->GetTable() != fTable.Get())
 		return VE_DBQZ_FIELD_DELETED;
+	bool remote = false;
+	VError err = VE_OK;
+	if (CDBQzRemoteBase* base = DBQzRemoteBaseOf(*fTable, inContext, remote, err))
+		return ComputeOnServer(*base, *inSelection);
+	if (remote)
+		return err;
+	err = fTable->CheckRecordAccess(inContext);
+	if (err != VE_OK)
+		return err;
 	std::string aggregate = AggregateOf(fCode);
 	for (size_t at; (at = aggregate.find("%c")) != std::string::npos;)
 		aggregate.replace(at, 2, "q." + DBQzSQL::ColumnName(fField->GetNumber()));

@@ -14,6 +14,7 @@ class VValueSingle;
 }
 class CDBQzBaseContext;
 class CDBQzField;
+class CDBQzRemoteBase;
 class CDBQzSelection;
 class CDBQzTable;
 
@@ -46,6 +47,9 @@ public:
 	static bool IsNumericKind(ulmo::sLONG inKind);
 
 private:
+	// Compute over a server's records.
+	[[nodiscard]] ulmo::VError ComputeOnServer(CDBQzRemoteBase& inBase, const CDBQzSelection& inSelection);
+
 	ulmo::VRefPtr<CDBQzTable> fTable;
 	ulmo::VRefPtr<CDBQzField> fField;
 	ulmo::sLONG fCode = 0;

@@ -17,6 +17,7 @@
 #include "platform/engine/remote/CDBQzRemoteBase.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace ulmo;
 
@@ -59,9 +60,9 @@ VError DeleteOwnedRecords(CDBQzBaseContext* inContext, const CDBQzTable* inTable
 	return VE_OK;
 }
 
-// The context's twin when the table's database is a server's (outRemote true), the error when
-// that twin cannot be had; outRemote false for a local database.
-CDBQzRemoteBase* RemoteBaseOf(const CDBQzTable& inTable, CDBQzBaseContext* inContext, bool& outRemote, VError& outError)
+} // namespace
+
+CDBQzRemoteBase* DBQzRemoteBaseOf(const CDBQzTable& inTable, CDBQzBaseContext* inContext, bool& outRemote, VError& outError)
 {
 	outError = VE_OK;
 	CDBQzDatabase* database = inTable.GetDatabase();
@@ -74,8 +75,6 @@ CDBQzRemoteBase* RemoteBaseOf(const CDBQzTable& inTable, CDBQzBaseContext* inCon
 	}
 	return inContext->GetRemoteBase(&outError);
 }
-
-} // namespace
 
 VError CDBQzTable::KeepFloorPastDeleted(CDBQzBaseContext* inContext, sLONG inNumber, CDBQzDeletionKnowledge* ioKnown) const
 {
@@ -157,6 +156,13 @@ std::string CDBQzTable::RecordFloorKey(sLONG inTable)
 VError CDBQzTable::DrawFirstSequenceNumber(CDBQzBaseContext* inContext, sLONG8* outNumber)
 {
 	*outNumber = 0;
+	// A server's table draws each number on the server: its counter here stays unread.
+	bool remote = false;
+	VError remoteError = VE_OK;
+	if (CDBQzRemoteBase* base = DBQzRemoteBaseOf(*this, inContext, remote, remoteError))
+		return base->DrawSequenceNumber(fNumber, *outNumber);
+	if (remote)
+		return remoteError;
 	DBQzCatalogLock lock;
 	if (fNextSequence.load(std::memory_order_relaxed) == 0) {
 		VError err = VE_OK;
@@ -177,7 +183,22 @@ VError CDBQzTable::DrawFirstSequenceNumber(CDBQzBaseContext* inContext, sLONG8* 
 
 ErrorOr<VRefPtr<CDBQzRecord>> CDBQzTable::LoadRecord(CDBQzBaseContext* inContext, sLONG inNumber, bool inForWrite)
 {
-	VError err = CheckRecordAccess(inContext);
+	bool remote = false;
+	VError err = VE_OK;
+	if (CDBQzRemoteBase* base = DBQzRemoteBaseOf(*this, inContext, remote, err)) {
+		if (inNumber < 0 || inNumber > kDBQzMaxRecordNumber)
+			return VFailure(VE_DBQZ_INVALID_RECORD_NUMBER);
+		// Locked by another: read-only, as a local load gives it.
+		DBQzRemoteRecord image;
+		QZ_TRY(base->LoadRecord(fNumber, inNumber, inForWrite, image));
+		VRefPtr<CDBQzRecord> record(new CDBQzRecord(this, inContext), false);
+		record->SetNumber(inNumber);
+		record->TakeRemoteImage(image);
+		return record;
+	}
+	if (remote)
+		return VFailure(err);
+	err = CheckRecordAccess(inContext);
 	if (err == VE_OK && (inNumber < 0 || inNumber > kDBQzMaxRecordNumber))
 		err = VE_DBQZ_INVALID_RECORD_NUMBER;
 	if (err != VE_OK)
@@ -218,15 +239,23 @@ ErrorOr<VRefPtr<CDBQzRecord>> CDBQzTable::LoadRecord(CDBQzBaseContext* inContext
 
 ErrorOr<VRefPtr<CDBQzRecord>> CDBQzTable::NewRecord(CDBQzBaseContext* inContext)
 {
-	VError err = CheckRecordAccess(inContext);
-	if (err == VE_OK && GetDatabase()->IsReadOnly())
-		err = VE_DBQZ_READ_ONLY;
-	// One hold of the catalog for the draw and the record's shape: each hold's end wakes
-	// the tasks that may wait for it.
-	DBQzCatalogLock lock;
+	bool remote = false;
+	VError err = VE_OK;
 	sLONG8 sequence = 0;
-	if (err == VE_OK)
-		err = DrawSequenceNumber(inContext, &sequence);
+	std::optional<DBQzCatalogLock> lock;
+	if (CDBQzRemoteBase* base = DBQzRemoteBaseOf(*this, inContext, remote, err)) {
+		// The server draws the number; no lock is held over the exchange.
+		err = base->DrawSequenceNumber(fNumber, sequence);
+	} else if (!remote) {
+		err = CheckRecordAccess(inContext);
+		if (err == VE_OK && GetDatabase()->IsReadOnly())
+			err = VE_DBQZ_READ_ONLY;
+		// One hold of the catalog for the draw and the record's shape: each hold's end wakes
+		// the tasks that may wait for it.
+		lock.emplace();
+		if (err == VE_OK)
+			err = DrawSequenceNumber(inContext, &sequence);
+	}
 	if (err != VE_OK)
 		return VFailure(err);
 	VRefPtr<CDBQzRecord> record(new CDBQzRecord(this, inContext), false);
@@ -247,15 +276,26 @@ VError CDBQzTable::DeleteRecord(CDBQzRecord* inRecord, bool inJournal)
 	if (!inRecord || inRecord->GetTableDefinition() != this)
 		return VE_DBQZ_INVALID_ARGUMENT;
 	CDBQzBaseContext* context = inRecord->GetContext();
-	VError err = CheckRecordAccess(context);
+	bool remote = false;
+	VError err = VE_OK;
+	CDBQzRemoteBase* base = DBQzRemoteBaseOf(*this, context, remote, err);
+	if (err == VE_OK && !remote)
+		err = CheckRecordAccess(context);
 	if (err != VE_OK)
 		return err;
-	if (GetDatabase()->IsReadOnly())
+	if (!remote && GetDatabase()->IsReadOnly())
 		return VE_DBQZ_READ_ONLY;
 	if (inRecord->IsNew() || inRecord->GetRecordNumber() < 0)
 		return VE_DBQZ_RECORD_NOT_FOUND;
 	if (inRecord->IsReadOnly())
 		return VE_DBQZ_RECORD_READ_ONLY;
+	if (base) {
+		// The twin's hold goes with the record: the server's journal and triggers follow it.
+		if ((err = base->DeleteRecord(fNumber, inRecord->GetRecordNumber())) != VE_OK)
+			return err;
+		inRecord->Forget();
+		return VE_OK;
+	}
 	DBQzConnection* connection = nullptr;
 	if ((err = context->GetConnection(&connection)) != VE_OK || (err = context->CheckTransactionKept(*connection)) != VE_OK)
 		return err;
@@ -292,7 +332,7 @@ VError CDBQzTable::CountRecords(CDBQzBaseContext* inContext, sLONG8* outCount)
 	*outCount = 0;
 	bool remote = false;
 	VError err = VE_OK;
-	if (CDBQzRemoteBase* base = RemoteBaseOf(*this, inContext, remote, err))
+	if (CDBQzRemoteBase* base = DBQzRemoteBaseOf(*this, inContext, remote, err))
 		return base->CountRecords(fNumber, *outCount);
 	if (remote)
 		return err;
@@ -318,7 +358,7 @@ VError CDBQzTable::DeleteRecordByNumber(CDBQzBaseContext* inContext, sLONG inNum
 {
 	bool remote = false;
 	VError err = VE_OK;
-	if (CDBQzRemoteBase* base = RemoteBaseOf(*this, inContext, remote, err))
+	if (CDBQzRemoteBase* base = DBQzRemoteBaseOf(*this, inContext, remote, err))
 		return base->DeleteRecord(fNumber, inNumber);
 	if (remote)
 		return err;
@@ -344,7 +384,7 @@ ErrorOr<VRefPtr<CDBQzSelection>> CDBQzTable::SelectAllRecords(CDBQzBaseContext* 
 	bool remote = false;
 	VError err = VE_OK;
 	std::vector<sLONG> numbers;
-	if (CDBQzRemoteBase* base = RemoteBaseOf(*this, inContext, remote, err))
+	if (CDBQzRemoteBase* base = DBQzRemoteBaseOf(*this, inContext, remote, err))
 		err = base->AllRecords(fNumber, numbers);
 	if (!remote)
 		err = CheckRecordAccess(inContext);

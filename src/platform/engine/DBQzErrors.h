@@ -41,6 +41,9 @@ constexpr ulmo::VError VE_DBQZ_RELATION_EXISTS = MakeDBQzError(1527);
 constexpr ulmo::VError VE_DBQZ_INCOMPATIBLE_KINDS = MakeDBQzError(1528);
 // No relation links the two tables (or leaves the field).
 constexpr ulmo::VError VE_DBQZ_NO_RELATION = MakeDBQzError(1529);
+// A query of a server's table holds a criterion the engine's requests do not carry (a join,
+// a path, a formula, an array, a record number, a field of another table).
+constexpr ulmo::VError VE_DBQZ_NOT_ON_SERVER = MakeDBQzError(1530);
 // Records.
 constexpr ulmo::VError VE_DBQZ_NO_DATA_FILE = MakeDBQzError(1540);
 constexpr ulmo::VError VE_DBQZ_INVALID_RECORD_NUMBER = MakeDBQzError(1541);

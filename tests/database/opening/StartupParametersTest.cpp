@@ -26,6 +26,14 @@ std::string PathOf(const VFile* inFile)
 	return inFile ? inFile->GetPath().GetNativePath() : std::string();
 }
 
+// A link's keys of the shop on "host:19813".
+void SetShopServer(VValueBag& ioBag)
+{
+	ioBag.SetBool("is_remote", true);
+	ioBag.SetString("server_database_name", VString("Shop"));
+	ioBag.SetString("server_path", VString("host:19813"));
+}
+
 } // namespace
 
 TEST(StartupParameters, NewObjectSavesNothingAndEmptyBagGivesNewValues)
@@ -113,12 +121,35 @@ TEST(StartupParameters, JournalChoiceLoadsInThreeStatesAndOnlyNoIsWritten)
 	}
 }
 
+// A link's trust in its server's certificate (a pinned SHA-256 or a CA file) comes with its
+// server, is kept by every copy and goes when a local bag is loaded.
+TEST(StartupParameters, ARemoteBagsTrustTravelsWithItsServer)
+{
+	VValueBag bag;
+	SetShopServer(bag);
+	bag.SetString("server_certificate_sha256", VString("ab12"));
+	bag.SetString("server_ca_file", VString("/etc/qz/ca.pem"));
+	auto parameters = NewParameters();
+	parameters->LoadFromBag(bag);
+	VRefPtr<VDatabaseStartupParameters> reopened(parameters->CopyForReopen(), false);
+	ASSERT_TRUE(reopened);
+	VRefPtr<VDatabaseStartupParameters> copied(new VDatabaseStartupParameters(*parameters), false);
+	for (const VDatabaseStartupParameters* each : { parameters.Get(), reopened.Get(), copied.Get() }) {
+		EXPECT_EQ(each->GetServerCertificatePin().ToUTF8(), "ab12");
+		EXPECT_EQ(each->GetServerCAFile().ToUTF8(), "/etc/qz/ca.pem");
+	}
+	// A local bag's keys of the same names are no trust of a server.
+	bag.SetBool("is_remote", false);
+	bag.SetString("structure_file", VString("file:///tmp/App.QzB"));
+	parameters->LoadFromBag(bag);
+	EXPECT_TRUE(parameters->GetServerCertificatePin().IsEmpty());
+	EXPECT_TRUE(parameters->GetServerCAFile().IsEmpty());
+}
+
 TEST(StartupParameters, RemoteBagsReadNoLocalKeysButWriteBoth)
 {
 	VValueBag bag;
-	bag.SetBool("is_remote", true);
-	bag.SetString("server_database_name", VString("Shop"));
-	bag.SetString("server_path", VString("host:19813"));
+	SetShopServer(bag);
 	bag.SetString("structure_file", VString("file:///tmp/App.QzB"));
 	bag.SetBool("open_login_dialog", true);
 	auto parameters = NewParameters();

@@ -100,6 +100,7 @@ VError CDBQzRemoteBase::Open()
 VError CDBQzRemoteBase::Close()
 {
 	fOpen = false;
+	fHolds.clear(); // the twin's end gives back its locks
 	Request request(*this, kDBQzRequestCloseTwin);
 	return request.Send();
 }
@@ -137,7 +138,11 @@ VError CDBQzRemoteBase::LoadRecord(sLONG inTable, sLONG inNumber, bool inForWrit
 	if (error != VE_OK)
 		return error;
 	DBQzRequestReader reply = request.Reply();
-	return ReadRecordImage(reply, outRecord) && reply.IsAtEnd() ? VE_OK : kMalformedReply;
+	if (!ReadRecordImage(reply, outRecord) || !reply.IsAtEnd())
+		return kMalformedReply;
+	if (outRecord.fState == kDBQzHeld)
+		NoteHold(inTable, inNumber);
+	return VE_OK;
 }
 
 VError CDBQzRemoteBase::LoadBatch(sLONG inTable, const std::vector<sLONG>& inNumbers, std::vector<DBQzRemoteRecord>& outRecords)
@@ -163,7 +168,7 @@ VError CDBQzRemoteBase::LoadBatch(sLONG inTable, const std::vector<sLONG>& inNum
 	return reply.IsAtEnd() ? VE_OK : kMalformedReply;
 }
 
-VError CDBQzRemoteBase::SaveRecord(sLONG inTable, sLONG inNumber, const std::vector<std::pair<sLONG, const VValueSingle*>>& inValues, sLONG& outNumber)
+VError CDBQzRemoteBase::SaveRecord(sLONG inTable, sLONG inNumber, const std::vector<std::pair<sLONG, const VValueSingle*>>& inValues, sLONG& outNumber, DBQzRemoteRecord* outHeld)
 {
 	Request request(*this, kDBQzRequestSaveRecord);
 	request.Body().PutLong(inTable);
@@ -174,11 +179,17 @@ VError CDBQzRemoteBase::SaveRecord(sLONG inTable, sLONG inNumber, const std::vec
 		if (!value || !request.Body().PutValue(*value))
 			return VE_DBQZ_FIELD_WRONG_KIND;
 	}
+	if (outHeld)
+		request.Body().PutByte(1);
 	VError error = request.Send();
 	if (error != VE_OK)
 		return error;
 	DBQzRequestReader reply = request.Reply();
-	return reply.GetLong(outNumber) && reply.IsAtEnd() ? VE_OK : kMalformedReply;
+	if (!reply.GetLong(outNumber) || (outHeld && !ReadRecordImage(reply, *outHeld)) || !reply.IsAtEnd())
+		return kMalformedReply;
+	if (outHeld && fHolds.find({ inTable, outNumber }) == fHolds.end())
+		NoteHold(inTable, outNumber);
+	return VE_OK;
 }
 
 VError CDBQzRemoteBase::DeleteRecord(sLONG inTable, sLONG inNumber)
@@ -186,15 +197,37 @@ VError CDBQzRemoteBase::DeleteRecord(sLONG inTable, sLONG inNumber)
 	Request request(*this, kDBQzRequestDeleteRecord);
 	request.Body().PutLong(inTable);
 	request.Body().PutLong(inNumber);
-	return request.Send();
+	VError error = request.Send();
+	// A deleted record is held no more; one that stays keeps its holds.
+	if (error == VE_OK)
+		fHolds.erase({ inTable, inNumber });
+	return error;
 }
 
 VError CDBQzRemoteBase::ReleaseRecord(sLONG inTable, sLONG inNumber)
 {
+	// The twin holds only what this base took (a deleted record no more).
+	auto held = fHolds.find({ inTable, inNumber });
+	if (held == fHolds.end())
+		return VE_OK;
+	if (--held->second > 0)
+		return VE_OK;
+	fHolds.erase(held);
 	Request request(*this, kDBQzRequestReleaseRecord);
 	request.Body().PutLong(inTable);
 	request.Body().PutLong(inNumber);
 	return request.Send();
+}
+
+VError CDBQzRemoteBase::DrawSequenceNumber(sLONG inTable, sLONG8& outNumber)
+{
+	Request request(*this, kDBQzRequestSequenceNumber);
+	request.Body().PutLong(inTable);
+	VError error = request.Send();
+	if (error != VE_OK)
+		return error;
+	DBQzRequestReader reply = request.Reply();
+	return reply.GetLong8(outNumber) && reply.IsAtEnd() && outNumber > 0 ? VE_OK : kMalformedReply;
 }
 
 namespace {
@@ -214,7 +247,7 @@ VError CDBQzRemoteBase::AllRecords(sLONG inTable, std::vector<sLONG>& outNumbers
 	return error != VE_OK ? error : ReadSelectionReply(request.Reply(), outNumbers);
 }
 
-VError CDBQzRemoteBase::Query(sLONG inTable, const std::vector<DBQzRemoteCriterion>& inCriteria, std::vector<sLONG>& outNumbers)
+VError CDBQzRemoteBase::Query(sLONG inTable, const std::vector<DBQzRemoteCriterion>& inCriteria, std::vector<sLONG>& outNumbers, bool inLanguageComparisons)
 {
 	Request request(*this, kDBQzRequestQuery);
 	request.Body().PutLong(inTable);
@@ -226,6 +259,7 @@ VError CDBQzRemoteBase::Query(sLONG inTable, const std::vector<DBQzRemoteCriteri
 		if (!criterion.fValue || !request.Body().PutValue(*criterion.fValue))
 			return VE_DBQZ_FIELD_WRONG_KIND;
 	}
+	request.Body().PutByte(inLanguageComparisons ? 1 : 0);
 	VError error = request.Send();
 	return error != VE_OK ? error : ReadSelectionReply(request.Reply(), outNumbers);
 }

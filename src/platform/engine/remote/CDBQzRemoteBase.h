@@ -76,15 +76,21 @@ public:
 	// At most kDBQzBatchMaximum records read-only in one request.
 	[[nodiscard]] ulmo::VError LoadBatch(ulmo::sLONG inTable, const std::vector<ulmo::sLONG>& inNumbers, std::vector<DBQzRemoteRecord>& outRecords);
 	// Saves the values into a new record (kDBQzNewRecord) or the numbered one, which the twin
-	// holds or locks for the save; the saved record's number.
-	[[nodiscard]] ulmo::VError SaveRecord(ulmo::sLONG inTable, ulmo::sLONG inNumber, const std::vector<std::pair<ulmo::sLONG, const ulmo::VValueSingle*>>& inValues, ulmo::sLONG& outNumber);
+	// holds or locks for the save; the saved record's number. With outHeld the twin keeps the
+	// record's lock (a first hold of it when it had none) and outHeld receives the record as
+	// saved.
+	[[nodiscard]] ulmo::VError SaveRecord(ulmo::sLONG inTable, ulmo::sLONG inNumber, const std::vector<std::pair<ulmo::sLONG, const ulmo::VValueSingle*>>& inValues, ulmo::sLONG& outNumber, DBQzRemoteRecord* outHeld = nullptr);
 	[[nodiscard]] ulmo::VError DeleteRecord(ulmo::sLONG inTable, ulmo::sLONG inNumber);
-	// Gives back the lock of a record loaded for write.
+	// Gives back one hold of a record loaded for write (or saved with a hold): the server lets
+	// go of its lock with the last one.
 	[[nodiscard]] ulmo::VError ReleaseRecord(ulmo::sLONG inTable, ulmo::sLONG inNumber);
+	// A number of the table's sequence for a new record.
+	[[nodiscard]] ulmo::VError DrawSequenceNumber(ulmo::sLONG inTable, ulmo::sLONG8& outNumber);
 
 	[[nodiscard]] ulmo::VError AllRecords(ulmo::sLONG inTable, std::vector<ulmo::sLONG>& outNumbers);
 	// The criteria's values travel as values: the server binds them, never reads them as SQL.
-	[[nodiscard]] ulmo::VError Query(ulmo::sLONG inTable, const std::vector<DBQzRemoteCriterion>& inCriteria, std::vector<ulmo::sLONG>& outNumbers);
+	// inLanguageComparisons as CDBQzQuery::SetLanguageComparisons.
+	[[nodiscard]] ulmo::VError Query(ulmo::sLONG inTable, const std::vector<DBQzRemoteCriterion>& inCriteria, std::vector<ulmo::sLONG>& outNumbers, bool inLanguageComparisons = true);
 	[[nodiscard]] ulmo::VError Sort(ulmo::sLONG inTable, const std::vector<ulmo::sLONG>& inNumbers, const std::vector<DBQzSortField>& inKeys, std::vector<ulmo::sLONG>& outNumbers);
 	// An integer field's distinct values over the selection, ascending (nulls left out), and
 	// its highest value (outFound false when every value is null).
@@ -102,11 +108,24 @@ private:
 	// Sends a request of a field over a selection of the table.
 	static ulmo::VError SendOverSelection(Request& ioRequest, ulmo::sLONG inTable, const std::vector<ulmo::sLONG>& inNumbers, ulmo::sLONG inField);
 
+	// A record's hold taken (a load for write, a save with a hold) or given back.
+	void NoteHold(ulmo::sLONG inTable, ulmo::sLONG inNumber) { ++fHolds[{ inTable, inNumber }]; }
+
 	DBQzNetworkManager& fNetwork;
 	ulmo::VString fTaskName;
 	ulmo::VUUID fUUID;
 	bool fOpen = false;
+	// The records the twin holds for this base, with how many holds each: the twin keeps one
+	// lock per record, given back with the last hold.
+	std::map<std::pair<ulmo::sLONG, ulmo::sLONG>, ulmo::sLONG> fHolds;
 };
+
+class CDBQzBaseContext;
+class CDBQzTable;
+
+// The context's twin when the table's database is a server's (outRemote true), null with the
+// error when that twin cannot be had; null and outRemote false for a local database.
+CDBQzRemoteBase* DBQzRemoteBaseOf(const CDBQzTable& inTable, CDBQzBaseContext* inContext, bool& outRemote, ulmo::VError& outError);
 
 // A walk of a selection's records that reads them kDBQzBatchMaximum at a time.
 class DBQzRemoteReadAhead {

@@ -22,15 +22,20 @@ enum DBQzEngineRequest : int16_t {
 	kDBQzRequestLoadRecord = 10011,
 	// table, count (at most kDBQzBatchMaximum), numbers -> count, record images (read-only)
 	kDBQzRequestLoadBatch = 10012,
-	// table, number (kDBQzNewRecord for a new one), count, (field, value)... -> number
+	// table, number (kDBQzNewRecord for a new one), count, (field, value)..., then optionally a
+	// hold byte -> number; with hold 1 the twin keeps the record's lock past the save and the
+	// reply goes on with the saved record's image (the values the server gave it)
 	kDBQzRequestSaveRecord = 10013,
 	// table, number
 	kDBQzRequestDeleteRecord = 10014,
 	// table, number: the twin's hold on the record (its lock) is given back
 	kDBQzRequestReleaseRecord = 10015,
+	// table -> long8: a number drawn from the table's sequence for a record the client makes
+	kDBQzRequestSequenceNumber = 10016,
 	// table -> selection
 	kDBQzRequestAllRecords = 10020,
-	// table, count, (conjunction, field, comparison, value)... -> selection
+	// table, count, (conjunction, field, comparison, value)..., then optionally a byte: 1 (the
+	// default) compares as the language does, 0 as the engine does -> selection
 	kDBQzRequestQuery = 10021,
 	// table, selection, count, (field, ascending)... -> selection
 	kDBQzRequestSort = 10022,

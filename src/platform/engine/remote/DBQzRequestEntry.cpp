@@ -174,6 +174,9 @@ int16_t Save(CDBQzBaseContext& inBase, Held& ioHeld, CDBQzTable& inTable, DBQzRe
 			return kDBQzReplyRefused;
 		values.emplace_back(field, std::move(value));
 	}
+	bool hold = false;
+	if (!ioBody.IsAtEnd() && !ioBody.GetBool(hold))
+		return kDBQzReplyRefused;
 	if (!ioBody.IsAtEnd())
 		return kDBQzReplyRefused;
 
@@ -215,10 +218,18 @@ int16_t Save(CDBQzBaseContext& inBase, Held& ioHeld, CDBQzTable& inTable, DBQzRe
 		record->TouchField(field);
 	}
 	outError = record->Save();
-	if (outError == VE_OK)
-		ioReply.PutLong(record->GetRecordNumber());
-	if (!held)
+	if (outError != VE_OK) {
+		if (!held)
+			record->Unlock();
+		return 0;
+	}
+	ioReply.PutLong(record->GetRecordNumber());
+	if (hold) {
+		WriteRecordImage(*record, kDBQzHeld, nullptr, ioReply);
+		ioHeld[{ inTable.GetNumber(), record->GetRecordNumber() }] = record;
+	} else if (!held) {
 		record->Unlock();
+	}
 	return 0;
 }
 
@@ -239,9 +250,13 @@ int16_t Query(CDBQzBaseContext& inBase, CDBQzTable& inTable, DBQzRequestReader& 
 			return kDBQzReplyRefused;
 		query->AddCriterion(conjunction, field, comparison, value.get());
 	}
+	// The comparisons are the language's unless the client asks for the engine's.
+	bool languageComparisons = true;
+	if (!ioBody.IsAtEnd() && !ioBody.GetBool(languageComparisons))
+		return kDBQzReplyRefused;
 	if (!ioBody.IsAtEnd())
 		return kDBQzReplyRefused;
-	query->SetLanguageComparisons(true);
+	query->SetLanguageComparisons(languageComparisons);
 	VRefPtr<CDBQzSelection> found(query->Execute(&inBase, &outError), false);
 	if (found && outError == VE_OK)
 		WriteSelectionNumbers(found->GetRecordNumbers(), ioReply);
@@ -465,6 +480,7 @@ int16_t DBQzRequestEntry::ExecuteInTwin(int16_t inCode, Twin& ioTwin, DBQzReques
 		case kDBQzRequestSaveRecord:
 		case kDBQzRequestDeleteRecord:
 		case kDBQzRequestReleaseRecord:
+		case kDBQzRequestSequenceNumber:
 		case kDBQzRequestAllRecords:
 		case kDBQzRequestQuery:
 		case kDBQzRequestSort:
@@ -514,6 +530,17 @@ int16_t DBQzRequestEntry::ExecuteInTwin(int16_t inCode, Twin& ioTwin, DBQzReques
 				return 0;
 			}
 			outError = held ? table->DeleteRecord(held.Get()) : table->DeleteRecordByNumber(&base, number);
+			return 0;
+		}
+		case kDBQzRequestSequenceNumber: {
+			if (!ioBody.IsAtEnd())
+				return kDBQzReplyRefused;
+			// The draw of a record made for it and never saved: the number is the client's.
+			ErrorOr<VRefPtr<CDBQzRecord>> made = table->NewRecord(&base);
+			if (!made)
+				outError = made.GetError();
+			else
+				ioReply.PutLong8(made.GetValue()->GetSequenceNumber());
 			return 0;
 		}
 		case kDBQzRequestAllRecords: {

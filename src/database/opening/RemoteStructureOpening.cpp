@@ -1,0 +1,3 @@
+#include "database/opening/RemoteStructureOpening.h"
+
+QZ_DEFINE_SERVICE_SLOT(IRemoteStructureOpener, VNoRemoteStructureOpener, RemoteStructureOpenerSlot);

@@ -1,0 +1,53 @@
+#pragma once
+
+// What opening a server's application asks of the client/server layer (OpenRemoteStructure):
+// the connection and login with the start-up parameters, the database's cache folder, the
+// resource folders' synchronisation, the client-side resource container of the structure and
+// the remote engine base. The network area installs its implementation when the library loads;
+// until then no server's application opens.
+
+#include "runtime/ServiceSlot.h"
+
+#include <memory>
+#include <string>
+
+class CPseudoResContainer;
+class CPseudoResManager;
+class CDBQzDatabase;
+class VDatabaseStartupParameters;
+namespace ulmo {
+class VValueBag;
+}
+
+// What the layer keeps while the application is open (its session with the server, the cache
+// and the container): destroyed after the structure closes.
+class IRemoteStructureSession {
+public:
+	virtual ~IRemoteStructureSession() = default;
+};
+
+struct VRemoteStructureOpened {
+	std::unique_ptr<IRemoteStructureSession> fSession;
+	CPseudoResContainer* fContainer = nullptr; // the session's, entered in the manager's chain
+	CDBQzDatabase* fEngineBase = nullptr; // the session's; the application retains it
+	std::string fStructureFile; // named after the database in the cache folder
+	const ulmo::VValueBag* fServerAnswer = nullptr; // the session's
+};
+
+class IRemoteStructureOpener {
+public:
+	virtual ~IRemoteStructureOpener() = default;
+	// True and what was opened; false with the reason (the failing step and its code).
+	virtual bool OpenRemoteStructure(const VDatabaseStartupParameters& inParameters, CPseudoResManager& ioResources, VRemoteStructureOpened& outOpened, std::string& outReason) = 0;
+};
+
+class VNoRemoteStructureOpener : public IRemoteStructureOpener {
+public:
+	bool OpenRemoteStructure(const VDatabaseStartupParameters&, CPseudoResManager&, VRemoteStructureOpened&, std::string& outReason) override
+	{
+		outReason = "no client/server layer";
+		return false;
+	}
+};
+
+VServiceSlot<IRemoteStructureOpener>& RemoteStructureOpenerSlot();

@@ -1,0 +1,73 @@
+// The client/server layer's part of opening a server's application (OpenRemoteStructure): the
+// start-up parameters' server, user and trust give the login; the structure's resources come
+// into the database's cache folder and its records are the server's, through a remote engine
+// base over a copy of the server's catalog.
+
+#include "database/opening/RemoteStructureOpening.h"
+#include "database/opening/VDatabaseStartupParameters.h"
+#include "network/client/VRemoteStructure.h"
+#include "platform/engine/CDBQzDatabase.h"
+#include "resources/CPseudoResClientServer.h"
+
+#include <string>
+
+using namespace ulmo;
+
+namespace {
+
+class VRemoteApplicationSession final : public IRemoteStructureSession {
+public:
+	explicit VRemoteApplicationSession(std::unique_ptr<VRemoteStructure> inStructure)
+		: fStructure(std::move(inStructure))
+	{}
+
+private:
+	std::unique_ptr<VRemoteStructure> fStructure;
+};
+
+class VRemoteStructureOpener final : public IRemoteStructureOpener {
+public:
+	bool OpenRemoteStructure(const VDatabaseStartupParameters& inParameters, CPseudoResManager& ioResources, VRemoteStructureOpened& outOpened, std::string& outReason) override
+	{
+		VRemoteStructureOptions options;
+		VServerLogin& login = options.fLogin;
+		login.fAddress = inParameters.GetServerPath().ToUTF8();
+		VString user;
+		VString password;
+		VString digest;
+		inParameters.GetUserStrings(user, password, digest);
+		login.fUserName = user.ToUTF8();
+		login.fPassword = password.ToUTF8();
+		login.fTrust.fPinSHA256 = inParameters.GetServerCertificatePin().ToUTF8();
+		login.fTrust.fCAFile = inParameters.GetServerCAFile().ToUTF8();
+		VString name;
+		inParameters.GetServerDatabaseName(name);
+		options.fDatabaseName = name.ToUTF8();
+		options.fClearCache = inParameters.GetClearCacheFolder();
+		std::unique_ptr<VRemoteStructure> structure;
+		if (int16_t code = VRemoteStructure::Open(options, ioResources, structure); code != 0) {
+			outReason = "connection, login or resources: " + std::to_string(code);
+			return false;
+		}
+		VError error = VE_OK;
+		CDBQzDatabase* base = structure->OpenEngineBase(error);
+		if (!base) {
+			outReason = "engine base: error " + std::to_string(NATIVE_ERRCODE_FROM_VERROR(error));
+			return false;
+		}
+		outOpened.fContainer = structure->GetContainer();
+		outOpened.fEngineBase = base;
+		outOpened.fStructureFile = structure->GetStructureFile().string();
+		outOpened.fServerAnswer = &structure->GetServerAnswer();
+		outOpened.fSession = std::make_unique<VRemoteApplicationSession>(std::move(structure));
+		return true;
+	}
+};
+
+[[maybe_unused]] const bool sRemoteStructureOpenerInstalled = [] {
+	static VRemoteStructureOpener sOpener;
+	RemoteStructureOpenerSlot().Install(&sOpener);
+	return true;
+}();
+
+} // namespace
