@@ -3,7 +3,9 @@
 used through qz's control channel, headless. The left one's array has 10 elements, the right
 one's 12: both show 10 rows, the right one's two last names drawn nowhere. A click on row 7 of
 the right one selects row 7 alone in both; a wheel notch over the left one scrolls both to the
-same position. The Shrink button's method leaves the left array 3 elements: both then show 3
+same position, and a press on one's scroll bar above its thumb pages both back to the top; row 7
+is then the current element of every array of both, and Down twice selects row 9 in both and
+scrolls both to show it. The Shrink button's method leaves the left array 3 elements: both then show 3
 rows. A click on row 2 of the left one selects it in both, and a click below the last row of
 the right one leaves no row selected in either. OK then accepts.
 
@@ -66,11 +68,26 @@ with tempfile.TemporaryDirectory() as work:
 		press_row("lbB", 7)
 		picked = qzcontrol.until(lambda: both(selection), lambda v: v[0] == v[1] == "0000001000")
 		check(picked == ("0000001000", "0000001000"), f"selections after a click on row 7 of the right list: {picked}")
+		# Row 7 is the current element of the selection and column arrays of both.
+		current = both(lambda n: (state(n)["selection"]["current"], state(n)["columns"][0]["array"]["current"]))
+		check(current == ((7, 7), (7, 7)), f"current elements after a click on row 7: {current}")
 		# A wheel notch over one scrolls both alike.
 		a = objects["lbA"]["rect"]
 		assert channel.ask(do="wheel", x=a["left"] + 30, y=a["top"] + 60, delta=-120)["ok"]
 		scrolled = qzcontrol.until(lambda: both(lambda n: state(n)["scroll"][1]), lambda v: v[0] > 0 and v[0] == v[1])
 		check(scrolled[0] > 0 and scrolled[0] == scrolled[1], f"vertical positions after a notch over the left list: {scrolled}")
+		# A press on the right one's scroll bar above its thumb pages both up to their top.
+		b = objects["lbB"]["rect"]
+		assert channel.ask(do="click", x=b["right"] - 7, y=b["top"] + HEADER_HEIGHT + 5)["ok"]
+		paged = qzcontrol.until(lambda: both(lambda n: state(n)["scroll"][1]), lambda v: v == (0, 0))
+		check(paged == (0, 0), f"vertical positions after a page up on the right list's bar: {paged}")
+		# Down twice from row 7 selects row 9 in both and brings it into sight in both.
+		for _ in range(2):
+			assert channel.ask(do="key", key="Down")["ok"]
+		picked = qzcontrol.until(lambda: both(selection), lambda v: v[0] == v[1] == "0000000010")
+		check(picked == ("0000000010", "0000000010"), f"selections after Down twice: {picked}")
+		shown_rows = qzcontrol.until(lambda: both(lambda n: state(n)["scroll"][1]), lambda v: v[0] > 0 and v[0] == v[1])
+		check(shown_rows[0] > 0 and shown_rows[0] == shown_rows[1], f"vertical positions once row 9 is revealed: {shown_rows}")
 		# Fewer elements in one array: both follow.
 		channel.click_object(objects["bShrink"])
 		check(qzcontrol.wait_line(log, "shrunk ") == "shrunk 3", f"the method's line: {qzcontrol.log_lines(log)}")

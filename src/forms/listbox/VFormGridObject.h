@@ -626,6 +626,9 @@ public:
 	// The control shows the value in the font and colour, sized for the cell.
 	static void PrepareCellControl(VGridControl& ioControl, const ulmo::VRect& inCell, const VGridCellValue* inValue, const VGridFont& inFont,
 		const ulmo::VColor& inTextColor);
+	// The same in the colours the displayer holds for the cell being drawn.
+	static void PrepareCellControl(VGridControl& ioControl, const ulmo::VRect& inCell, const VGridCellValue* inValue, const VGridFont& inFont,
+		const VGridCellDisplayer& inColors);
 	// The control lent to the pane at the cell and drawn, with its title when it is the cell's
 	// content.
 	static void DrawCellControl(VGridControl& ioControl, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inCell);
@@ -637,6 +640,8 @@ public:
 	// cell's column and row: its messages meanwhile are that cell's.
 	bool RunLentControl(VGridControl& ioControl, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inCell, int32_t inColumn, int32_t inRow,
 		const std::function<bool()>& inCall);
+	// The call made with the control as that cell's pressed one (lent by the caller).
+	bool RunPressedControl(VGridControl& ioControl, int32_t inColumn, int32_t inRow, const std::function<bool()>& inCall);
 	// A key for the current cell's control: a space ticks its check box (onDataChange);
 	// whether the control took it.
 	bool KeyCellControl(const ulmo::VKeyEvent& inEvent);
@@ -709,8 +714,11 @@ public:
 	}
 	int32_t KeyDown(const ulmo::VKeyEvent& inEvent, bool& outHandled) override;
 	// 1 ends an open entry; 671 fits the column to its best width (at least 10 pixels), the
-	// column-resize event raised at once.
+	// column-resize event raised at once; the scroll messages (3 to 9) scroll the grid view.
 	int32_t FrameMessage(int32_t inMessage, int32_t inColumn) override;
+	// A scroll message (kGridMessageScrollStepsAcross to kGridMessageScrollPixelsDown) done on
+	// the grid view, drawn again; whether it moved. Other messages do nothing.
+	bool ScrollByMessage(int32_t inMessage, int32_t inData);
 
 	// --- Controller answers
 	int32_t FindCursorInColHeader(ulmo::VCellScrolledView& ioFrame, const ulmo::VPoint& inPoint, int32_t& outCursor) override;
