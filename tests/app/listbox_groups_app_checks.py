@@ -7,7 +7,9 @@ same position, and a press on one's scroll bar above its thumb pages both back t
 is then the current element of every array of both, and Down twice selects row 9 in both and
 scrolls both to show it. The Shrink button's method leaves the left array 3 elements: both then show 3
 rows. A click on row 2 of the left one selects it in both, and a click below the last row of
-the right one leaves no row selected in either. OK then accepts.
+the right one leaves no row selected in either. A method then grows both arrays to 30 elements and
+asks for row 30 of the left one (object_scroll_position_set): after the refresh pass both show it.
+OK then accepts.
 
 In the tree window beside it (A {x, x, y} over B {1, 2, 3}: five display rows, break rows 1 and
 4), the two data rows of x selected and x's triangle pressed put them out of sight and out of the
@@ -102,6 +104,14 @@ with tempfile.TemporaryDirectory() as work:
 		press_row("lbB", 6)
 		cleared = qzcontrol.until(lambda: both(selection), lambda v: "1" not in v[0] + v[1])
 		check("1" not in cleared[0] + cleared[1], f"selections after a click below the last row: {cleared}")
+		# A method grows both arrays to 30 and asks the left list for row 30: once the refresh pass
+		# has brought the rows in, both show it at their bottom.
+		channel.click_object(objects["bGrow"])
+		check(qzcontrol.wait_line(log, "grown ") == "grown 30 30", f"the method's line: {qzcontrol.log_lines(log)}")
+		rows = qzcontrol.until(lambda: both(lambda n: state(n)["rows"]), lambda v: v == (30, 30))
+		check(rows == (30, 30), f"rows after both arrays grew: {rows}")
+		bottom = qzcontrol.until(lambda: both(lambda n: state(n)["scroll"][1]), lambda v: v[0] > 20 * ROW_HEIGHT and v[0] == v[1])
+		check(bottom[0] > 20 * ROW_HEIGHT and bottom[0] == bottom[1], f"vertical positions after the method's scroll to row 30: {bottom}")
 		channel.click_object(objects["bOK"])
 		qzcontrol.wait_line(log, "dialog 1")
 

@@ -550,7 +550,8 @@ void ObjectScrollPositionGet(CommandCallBlock& ioBlock)
 }
 
 // 906: optional vertical and horizontal positions (-1 keeps an axis), a star anywhere after the
-// designation puts the row at the top even when it shows already.
+// designation puts the row at the top even when it shows already. For a list box they are a row
+// and a column.
 void ObjectScrollPositionSet(CommandCallBlock& ioBlock)
 {
 	int32_t values[2] = { -1, -1 };
@@ -564,9 +565,12 @@ void ObjectScrollPositionSet(CommandCallBlock& ioBlock)
 	if (values[0] == -1)
 		return;
 	int32_t index = 0;
-	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef& inRef) {
 		if (auto* tree = dynamic_cast<VFormObject_Tree*>(&ioObject))
 			tree->ScrollTo(values[0], star);
+		// A list box's row and column, once its refresh pass has run.
+		else if (auto* grid = dynamic_cast<VFormGrid*>(&ioObject))
+			grid->ScrollTo(values[0], values[1], star, &inRef);
 	});
 }
 

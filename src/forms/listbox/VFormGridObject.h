@@ -8,6 +8,7 @@
 // the data) is asked of its kind: arrays or records.
 
 #include "forms/listbox/IGridViewController.h"
+#include "forms/listbox/VGridAsyncOperation.h"
 #include "forms/objects/IFormDropDownList.h"
 #include "forms/objects/VFormFrame_Base.h"
 #include "platform/base/VUUID.h"
@@ -552,11 +553,23 @@ public:
 	virtual bool ShowsVerticalGridLines(int32_t inRow) const;
 	// The refresh pass: the kind brings the rows in line with its data.
 	virtual bool SynchronizeWithData(bool& outRedrawn, int32_t inExtra) = 0;
-	// The operations queued for after the refresh pass; whether one changed the rows.
-	virtual bool RunQueuedOperations() { return false; }
-	// The refresh pass after code ran, for an activated list box: the kind synchronises, and
-	// the list box is drawn again when something changed or when forced. Whether it changed.
+	// The refresh pass after code ran, for an activated list box: the operations queued for
+	// before it run, the kind synchronises, the operations queued for after it run, and the
+	// list box is drawn again when something changed or when forced. Whether it changed.
 	bool FlushPendingOperations(bool inForce);
+	// An operation for the next refresh pass, before the kind synchronises or after it; each
+	// queue runs in order (what an operation queues on its own queue meanwhile too) and is
+	// emptied by the pass.
+	void Enqueue(std::unique_ptr<VGridAsyncOperation> inOperation, bool inBeforeRefresh);
+	// The row (a data row; -1 the first selected one) and column brought into sight once the
+	// next refresh pass has run, the row at the top with inToTop; nothing when either is 0.
+	void ScrollTo(int32_t inRow, int32_t inColumn, bool inToTop, const VFormObjectRef* inRef);
+	// The same at once: the first visible column from the one asked for scrolled into sight
+	// (locked columns always are), the first shown data row from the row's display row (its
+	// groups expanded) revealed; an open cell's entry ended first. Whether it scrolled.
+	bool ScrollToCell(int32_t inRow, int32_t inColumn, bool inToTop);
+	// Every group enclosing the display row expanded; whether one changed. None here.
+	virtual bool ExpandAncestors(int32_t) { return false; }
 
 
 	// --- Clicks, keys and cell entry (VFormGrid_input.cpp). Rows are display rows.
@@ -840,6 +853,10 @@ private:
 	int32_t fAnchorRow = 0;
 	int32_t fCurrentDataRow = 0;
 	int32_t fCurrentDisplayRow = 0;
+	// Runs the queue's operations and empties it; whether one changed what is shown.
+	bool RunQueue(std::vector<std::unique_ptr<VGridAsyncOperation>>& ioQueue);
+	std::vector<std::unique_ptr<VGridAsyncOperation>> fQueueBeforeRefresh;
+	std::vector<std::unique_ptr<VGridAsyncOperation>> fQueueAfterRefresh;
 	int32_t fEditColumn = 0;
 	int32_t fEditRow = 0;
 	bool fClickedWhileEditing = false;

@@ -116,8 +116,16 @@ bool VFormGrid_Array::RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMo
 		return VFormGrid_Rows::RevealCell(inRow, inToTop, inRedrawMode);
 	bool scrolled = false;
 	for (VFormObject* member : link->GetMembers())
-		if (auto* grid = dynamic_cast<VFormGrid_Array*>(member))
+		if (auto* grid = dynamic_cast<VFormGrid_Array*>(member)) {
+			// A member whose refresh pass has not run yet takes its rows first (what code
+			// appended before asking for the row), else the group's aligning would take its
+			// unscrolled position for all.
+			if (grid != this && grid->IsActivated() && inRow > grid->GetRowCount()) {
+				bool redrawn = false;
+				(void)grid->SynchronizeWithData(redrawn, 0);
+			}
 			scrolled = grid->VFormGrid_Rows::RevealCell(inRow, inToTop, inRedrawMode) || scrolled;
+		}
 	return scrolled;
 }
 

@@ -112,9 +112,8 @@ public:
 	bool ExpandCollapse(bool inCollapse, bool inRecursive, int32_t inSelector, int32_t inRow, int32_t inLevel) override;
 	bool QueueExpandCollapse(bool inCollapse, bool inRecursive, int32_t inSelector, int32_t inRow, int32_t inLevel) override;
 	// Every group enclosing the display row expanded; whether one changed.
-	bool ExpandAncestors(int32_t inDisplayRow);
+	bool ExpandAncestors(int32_t inDisplayRow) override;
 	bool SelectBreakRow(int32_t inDataRow, int32_t inLevel, int32_t inMode, const VFormObjectRef* inRef) override;
-	bool RunQueuedOperations() override;
 	// A press on a break row's expand and collapse box toggles it.
 	bool ClickBreakRow(int32_t inRow, bool inRecursive) override;
 
@@ -171,13 +170,6 @@ private:
 	bool HidesDataRow(int32_t inDataRow) const;
 
 	std::unique_ptr<VGridHierarchy> fHierarchy;
-	// Expand and collapse requests waiting for the refresh pass, in order.
-	struct ExpandCollapseRequest {
-		bool fCollapse;
-		bool fRecursive;
-		int32_t fSelector, fRow, fLevel;
-	};
-	std::vector<ExpandCollapseRequest> fQueuedExpandCollapse;
 	// The rows shown again from the groups' states, hidden rows out of the selection.
 	void ApplyCollapsedStates();
 	int32_t fLinkKey = -1;
