@@ -112,6 +112,10 @@ with tempfile.TemporaryDirectory() as work:
 		check(rows == (30, 30), f"rows after both arrays grew: {rows}")
 		bottom = qzcontrol.until(lambda: both(lambda n: state(n)["scroll"][1]), lambda v: v[0] > 20 * ROW_HEIGHT and v[0] == v[1])
 		check(bottom[0] > 20 * ROW_HEIGHT and bottom[0] == bottom[1], f"vertical positions after the method's scroll to row 30: {bottom}")
+		# The first row shown is the one the position is in, the first column the only one.
+		channel.click_object(objects["bWhere"])
+		where = qzcontrol.wait_line(log, "at ")
+		check(where == f"at {int(bottom[0] // ROW_HEIGHT) + 1} 1", f"the left list's scroll position at {bottom[0]}: {where}")
 		channel.click_object(objects["bOK"])
 		qzcontrol.wait_line(log, "dialog 1")
 

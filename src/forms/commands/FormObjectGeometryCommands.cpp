@@ -536,14 +536,18 @@ void ObjectScrollbarsSet(CommandCallBlock& ioBlock)
 
 // --- Scrolling: hierarchical lists scroll by rows (the number of the first visible one).
 
-// 1114: the first designated object's vertical and horizontal positions; 0 without a list.
+// 1114: the first designated object's vertical and horizontal positions; 0 without a list or
+// a list box.
 void ObjectScrollPositionGet(CommandCallBlock& ioBlock)
 {
 	int32_t index = 0;
-	auto* tree = dynamic_cast<VFormObject_Tree*>(GetParamFormObject(ioBlock, index));
+	VFormObject* object = GetParamFormObject(ioBlock, index);
 	int32_t vertical = 0, horizontal = 0;
-	if (tree)
+	if (auto* tree = dynamic_cast<VFormObject_Tree*>(object))
 		tree->GetScrollPosition(vertical, horizontal);
+	// A list box's first row and column shown.
+	else if (auto* grid = dynamic_cast<VFormGrid*>(object))
+		grid->GetScrollPosition(vertical, horizontal);
 	SetParamLong(ioBlock, index + 1, vertical);
 	if (IsParamGiven(ioBlock, index + 2))
 		SetParamLong(ioBlock, index + 2, horizontal);

@@ -1076,6 +1076,27 @@ bool VFormGrid::ScrollToCell(int32_t inRow, int32_t inColumn, bool inToTop)
 	return scrolled;
 }
 
+void VFormGrid::GetScrollPosition(int32_t& outRow, int32_t& outColumn) const
+{
+	outRow = outColumn = 0;
+	const VGridView* grid = GetGridView();
+	if (!grid)
+		return;
+	// The row whose bottom is below the position, then its data row (a break row's first).
+	for (int32_t row = std::max(1, int32_t(grid->FindRow(fScrollY))); row >= 1 && row <= GetDisplayRowCount(); ++row)
+		if (grid->GetCVRowTop(row) + grid->GetRowHeight(row) > fScrollY && grid->GetRowHeight(row) > 0) {
+			outRow = DisplayRowToDataRow(row);
+			for (int32_t next = row + 1; outRow < 1 && next <= GetDisplayRowCount(); ++next)
+				outRow = DisplayRowToDataRow(next);
+			break;
+		}
+	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
+		if (grid->IsColVisible(i) && (i <= grid->GetLockedColumnCount() || grid->GetCellLeft(i) + grid->GetGridColumn(i)->GetWidth() > fScrollX)) {
+			outColumn = i;
+			break;
+		}
+}
+
 bool VFormGrid::FlushPendingOperations(bool inForce)
 {
 	FlushResultArrays();

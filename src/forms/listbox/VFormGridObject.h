@@ -568,6 +568,9 @@ public:
 	// (locked columns always are), the first shown data row from the row's display row (its
 	// groups expanded) revealed; an open cell's entry ended first. Whether it scrolled.
 	bool ScrollToCell(int32_t inRow, int32_t inColumn, bool inToTop);
+	// The first data row and the first column shown at the scroll position (a locked column
+	// when there is one); 0 and 0 without rows or columns.
+	void GetScrollPosition(int32_t& outRow, int32_t& outColumn) const;
 	// Every group enclosing the display row expanded; whether one changed. None here.
 	virtual bool ExpandAncestors(int32_t) { return false; }
 
