@@ -56,10 +56,7 @@ with tempfile.TemporaryDirectory() as work:
 	env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
 	env["QZ_DISPLAY"] = "sdl"
 	qzcontrol.write_mdi_bounds(env, '{"bounds":{"left":10,"top":20,"width":1200,"height":700}}\n')
-	log = os.path.join(work, "run.out")
-	with open(log, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
-		proc = subprocess.Popen([QZ, os.path.join(out_dir, "ListApp.qzbase")], stdout=out, stderr=err, env=env)
-	try:
+	with qzcontrol.guarded_run(checks, [QZ, os.path.join(out_dir, "ListApp.qzbase")], env, work) as (proc, log):
 		channel = qzcontrol.connect(env["QZ_CONTROL"])
 		window = channel.window("List")
 		rect = channel.objects(window)["lb"]["rect"]
@@ -124,11 +121,5 @@ with tempfile.TemporaryDirectory() as work:
 		channel.ask(do="quit")
 		status = qzcontrol.wait(proc, 60)
 		check(status == 0, f"qz ended with status {status}")
-	except (AssertionError, OSError, ValueError, KeyError, IndexError, subprocess.CalledProcessError) as error:
-		checks.failures.append(f"{error!r}: {qzcontrol.log_lines(log)} {open(os.path.join(work, 'run.err')).read()}")
-	finally:
-		if proc.poll() is None:
-			proc.kill()
-			proc.wait()
 
 sys.exit(checks.report("listbox_display_checks"))
