@@ -17,7 +17,6 @@ the focus to the next object. OK then accepts.
   listbox_app_checks.py QZ QZAPP FIXTURE
 """
 import os
-import subprocess
 import sys
 import tempfile
 import time
@@ -50,10 +49,7 @@ with tempfile.TemporaryDirectory() as work:
 		sys.exit(1)
 	env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
 	env.pop("QZ_DISPLAY", None)
-	log = os.path.join(work, "run.out")
-	with open(log, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
-		proc = subprocess.Popen([QZ, os.path.join(out_dir, "ListApp.qzbase")], stdout=out, stderr=err, env=env)
-	try:
+	with qzcontrol.guarded_run(checks, [QZ, os.path.join(out_dir, "ListApp.qzbase")], env, work) as (proc, log):
 		channel = qzcontrol.connect(env["QZ_CONTROL"])
 		window = channel.window("List")
 		objects = channel.objects(window)
@@ -190,12 +186,5 @@ with tempfile.TemporaryDirectory() as work:
 		channel.ask(do="quit")
 		status = qzcontrol.wait(proc, 60)
 		check(status == 0, f"qz ended with status {status}")
-	except (AssertionError, OSError, ValueError, KeyError, IndexError) as error:
-		checks.failures.append(f"{error!r}: {qzcontrol.log_lines(log)} {open(os.path.join(work, 'run.err')).read()}")
-	finally:
-		# Whatever went wrong, the run does not outlive the check.
-		if proc.poll() is None:
-			proc.kill()
-			proc.wait()
 
 sys.exit(checks.report("listbox_app_checks"))

@@ -3,9 +3,13 @@
 used through qz's control channel, headless. The left one's array has 10 elements, the right
 one's 12: both show 10 rows, the right one's two last names drawn nowhere. A click on row 7 of
 the right one selects row 7 alone in both; a wheel notch over the left one scrolls both to the
-same position. The Shrink button's method leaves the left array 3 elements: both then show 3
+same position, and a press on one's scroll bar above its thumb pages both back to the top; row 7
+is then the current element of every array of both, and Down twice selects row 9 in both and
+scrolls both to show it. The Shrink button's method leaves the left array 3 elements: both then show 3
 rows. A click on row 2 of the left one selects it in both, and a click below the last row of
-the right one leaves no row selected in either. OK then accepts.
+the right one leaves no row selected in either. A method then grows both arrays to 30 elements and
+asks for row 30 of the left one (object_scroll_position_set): after the refresh pass both show it.
+OK then accepts.
 
 In the tree window beside it (A {x, x, y} over B {1, 2, 3}: five display rows, break rows 1 and
 4), the two data rows of x selected and x's triangle pressed put them out of sight and out of the
@@ -16,7 +20,6 @@ leaves the two break rows alone. OK then accepts.
   listbox_groups_app_checks.py QZ QZAPP FIXTURE
 """
 import os
-import subprocess
 import sys
 import tempfile
 
@@ -36,10 +39,7 @@ with tempfile.TemporaryDirectory() as work:
 		sys.exit(1)
 	env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
 	env.pop("QZ_DISPLAY", None)
-	log = os.path.join(work, "run.out")
-	with open(log, "w") as out, open(os.path.join(work, "run.err"), "w") as err:
-		proc = subprocess.Popen([QZ, os.path.join(out_dir, "GroupsApp.qzbase")], stdout=out, stderr=err, env=env)
-	try:
+	with qzcontrol.guarded_run(checks, [QZ, os.path.join(out_dir, "GroupsApp.qzbase")], env, work) as (proc, log):
 		channel = qzcontrol.connect(env["QZ_CONTROL"])
 		window = channel.window("Linked")
 		objects = channel.objects(window)
@@ -66,11 +66,26 @@ with tempfile.TemporaryDirectory() as work:
 		press_row("lbB", 7)
 		picked = qzcontrol.until(lambda: both(selection), lambda v: v[0] == v[1] == "0000001000")
 		check(picked == ("0000001000", "0000001000"), f"selections after a click on row 7 of the right list: {picked}")
+		# Row 7 is the current element of the selection and column arrays of both.
+		current = both(lambda n: (state(n)["selection"]["current"], state(n)["columns"][0]["array"]["current"]))
+		check(current == ((7, 7), (7, 7)), f"current elements after a click on row 7: {current}")
 		# A wheel notch over one scrolls both alike.
 		a = objects["lbA"]["rect"]
 		assert channel.ask(do="wheel", x=a["left"] + 30, y=a["top"] + 60, delta=-120)["ok"]
 		scrolled = qzcontrol.until(lambda: both(lambda n: state(n)["scroll"][1]), lambda v: v[0] > 0 and v[0] == v[1])
 		check(scrolled[0] > 0 and scrolled[0] == scrolled[1], f"vertical positions after a notch over the left list: {scrolled}")
+		# A press on the right one's scroll bar above its thumb pages both up to their top.
+		b = objects["lbB"]["rect"]
+		assert channel.ask(do="click", x=b["right"] - 7, y=b["top"] + HEADER_HEIGHT + 5)["ok"]
+		paged = qzcontrol.until(lambda: both(lambda n: state(n)["scroll"][1]), lambda v: v == (0, 0))
+		check(paged == (0, 0), f"vertical positions after a page up on the right list's bar: {paged}")
+		# Down twice from row 7 selects row 9 in both and brings it into sight in both.
+		for _ in range(2):
+			assert channel.ask(do="key", key="Down")["ok"]
+		picked = qzcontrol.until(lambda: both(selection), lambda v: v[0] == v[1] == "0000000010")
+		check(picked == ("0000000010", "0000000010"), f"selections after Down twice: {picked}")
+		shown_rows = qzcontrol.until(lambda: both(lambda n: state(n)["scroll"][1]), lambda v: v[0] > 0 and v[0] == v[1])
+		check(shown_rows[0] > 0 and shown_rows[0] == shown_rows[1], f"vertical positions once row 9 is revealed: {shown_rows}")
 		# Fewer elements in one array: both follow.
 		channel.click_object(objects["bShrink"])
 		check(qzcontrol.wait_line(log, "shrunk ") == "shrunk 3", f"the method's line: {qzcontrol.log_lines(log)}")
@@ -85,6 +100,18 @@ with tempfile.TemporaryDirectory() as work:
 		press_row("lbB", 6)
 		cleared = qzcontrol.until(lambda: both(selection), lambda v: "1" not in v[0] + v[1])
 		check("1" not in cleared[0] + cleared[1], f"selections after a click below the last row: {cleared}")
+		# A method grows both arrays to 30 and asks the left list for row 30: once the refresh pass
+		# has brought the rows in, both show it at their bottom.
+		channel.click_object(objects["bGrow"])
+		check(qzcontrol.wait_line(log, "grown ") == "grown 30 30", f"the method's line: {qzcontrol.log_lines(log)}")
+		rows = qzcontrol.until(lambda: both(lambda n: state(n)["rows"]), lambda v: v == (30, 30))
+		check(rows == (30, 30), f"rows after both arrays grew: {rows}")
+		bottom = qzcontrol.until(lambda: both(lambda n: state(n)["scroll"][1]), lambda v: v[0] > 20 * ROW_HEIGHT and v[0] == v[1])
+		check(bottom[0] > 20 * ROW_HEIGHT and bottom[0] == bottom[1], f"vertical positions after the method's scroll to row 30: {bottom}")
+		# The first row shown is the one the position is in, the first column the only one.
+		channel.click_object(objects["bWhere"])
+		where = qzcontrol.wait_line(log, "at ")
+		check(where == f"at {int(bottom[0] // ROW_HEIGHT) + 1} 1", f"the left list's scroll position at {bottom[0]}: {where}")
 		channel.click_object(objects["bOK"])
 		qzcontrol.wait_line(log, "dialog 1")
 
@@ -141,12 +168,5 @@ with tempfile.TemporaryDirectory() as work:
 		channel.ask(do="quit")
 		status = qzcontrol.wait(proc, 60)
 		check(status == 0, f"qz ended with status {status}")
-	except (AssertionError, OSError, ValueError, KeyError, IndexError) as error:
-		checks.failures.append(f"{error!r}: {qzcontrol.log_lines(log)} {open(os.path.join(work, 'run.err')).read()}")
-	finally:
-		# Whatever went wrong, the run does not outlive the check.
-		if proc.poll() is None:
-			proc.kill()
-			proc.wait()
 
 sys.exit(checks.report("listbox_groups_app_checks"))

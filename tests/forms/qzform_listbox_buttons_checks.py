@@ -5,7 +5,8 @@ to the first (a unit outside the list to the first), with one data change and no
 touched. A cell with "alternateButton" shows "..."; a press on it raises onAlternateClick for
 the column and changes nothing. Units win over the alternate button. A press on the text part
 of such a cell, or where a cell without a button would have one, is a plain press on the row.
-While such a cell's text is edited, its button still shows beside the editor.
+While such a cell's text is edited, its button still shows beside the editor. In a selected row
+the button's caption keeps the row's own colour, not the selection's.
 
   qzform_listbox_buttons_checks.py QZFORM FIXTURES
 """
@@ -79,6 +80,21 @@ with tempfile.TemporaryDirectory() as work:
 	check("the text cell edited", box["edited"], [1, 2])
 	check("the button beside the editor", pixel(shot, 206, 54), "#E8E8E8")
 	check("the editor left of the button", pixel(shot, 60, 54) != "#E8E8E8", True)
+
+# A selected row draws its text in the selection's colour, but the button beside it keeps the
+# row's own: row 2 selected by a press on its text, its "..." is dark on the button's light face.
+def darkest(path, x, y, width, height):
+	run = subprocess.run(["convert", path, "-crop", f"{width}x{height}+{x}+{y}", "-colorspace", "gray", "-format", "%[fx:minima]", "info:"],
+		capture_output=True, text=True)
+	return float(run.stdout) if run.returncode == 0 else run.stderr.strip()
+
+
+with tempfile.TemporaryDirectory() as work:
+	shot = os.path.join(work, "selected.png")
+	box, _ = run(press(2, x=40) + [{"idle": 1}, {"capture": shot}])
+	check("row 2 selected", box["selection"], [False, True, False, False, False])
+	dots = darkest(shot, 192, 55, 12, 8)
+	check("the selected row's button caption is dark", isinstance(dots, float) and dots < 0.3, True)
 
 if failures:
 	print(f"{failures} failure(s)")

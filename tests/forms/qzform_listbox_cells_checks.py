@@ -131,14 +131,14 @@ _, fits = drawn("styles.json", values="styles-vars.json")
 check("no thumb when every row shows", [c for c in fits if c["op"] == "FillRect" and c["color"] == "#c2c2c2"], [])
 
 # Footers 19 high at the list box's bottom (y 111 to 130): each fills with its own colour (the
-# first "#ffcc00", the second the grid's white) less its right and bottom pixels, where its grid
-# lines go.
+# first "#ffcc00", the second the grid's white) less its right and top pixels, where its grid
+# lines go: the horizontal one along its top, the whole footer long, parting it from the rows.
 _, footed = drawn("footers-fill.json")
 in_footers = [(c["args"], c["color"]) for c in footed if c["op"] == "FillRect" and c["args"][1] >= 111 and c["args"][2] - c["args"][0] < 200]
-check("footer fills", [args for args, color in in_footers if color in ("#ffcc00", "#ffffff")], [[10.0, 111.0, 99.0, 129.0], [100.0, 111.0, 189.0, 129.0]])
+check("footer fills", [args for args, color in in_footers if color in ("#ffcc00", "#ffffff")], [[10.0, 112.0, 99.0, 130.0], [100.0, 112.0, 189.0, 130.0]])
 check("footer fill colours", [color for args, color in in_footers if color in ("#ffcc00", "#ffffff")], ["#ffcc00", "#ffffff"])
 check("footer grid lines", sorted(args for args, color in in_footers if color == "#aaaaaa"),
-	[[10.0, 129.0, 99.0, 130.0], [99.0, 111.0, 100.0, 130.0], [100.0, 129.0, 189.0, 130.0], [189.0, 111.0, 190.0, 130.0]])
+	[[10.0, 111.0, 100.0, 112.0], [99.0, 111.0, 100.0, 130.0], [100.0, 111.0, 190.0, 112.0], [189.0, 111.0, 190.0, 130.0]])
 
 # Pictures, from a red 20 x 10 picture and a 40 x 40 white one with a blue square from (10, 10)
 # to (29, 29): each cell's picture placed by its column's picture format (top left by default,

@@ -40,8 +40,8 @@ box = listbox("arrays.json", "lb", "--vars", vars_path, "--describe")
 check("class", box["class"], "VFormGrid_Array")
 check("rows", box["rows"], 3)
 check("data rows", box["dataRows"], 3)
-check("selection", box["selection"], {"name": "lbSel", "size": 3, "elements": [False, False, False]})
-check("row control", box["rowControl"], {"name": "lbHidden", "size": 3})
+check("selection", box["selection"], {"name": "lbSel", "size": 3, "current": 0, "elements": [False, False, False]})
+check("row control", box["rowControl"], {"name": "lbHidden", "size": 3, "current": 0})
 columns = box["columns"]
 check("array sizes", [(c["array"]["name"], c["array"]["size"]) for c in columns], [("arrNames", 5), ("arrAges", 3), ("arrCities", 5)])
 # "Column1" is the name of a text object of the form.

@@ -4,7 +4,8 @@ server's clicks, keys and typed text. A click selects its row (the selection arr
 with one click and one selection-change event; a second click on the selected row opens the
 cell for entry only once the double-click time has passed, and a double click opens none;
 typed text is stored on Return (one data change) and again only when it changed; Escape
-discards; Tab moves to the next cell and on to the first cell of the next row; Down and
+discards; Tab moves to the next cell and on to the first cell of the next row, and with a
+single enterable cell closes the editor; Down and
 Shift+Down move and extend the selection. After code changed the arrays, the refresh pass
 brings the list box in line: a selection set by code, rows appended (the selection, row
 control and row fill arrays grown with false, 0 and -255), rows the row control array hides,
@@ -105,6 +106,10 @@ check("escape discards", (box["columns"][0][2], events.count("onDataChange"), bo
 box, events = run(click(2, 3) + open_cell(2, 3) + [{"text": "Bergen"}, {"key": "Tab"}])
 check("tab to the next row", box["edited"], [1, 4])
 check("tab stored the city", box["columns"][1][2], "Bergen")
+# With a single enterable cell, Tab stores it and closes the editor: there is no other to open.
+ONE, ONE_VALUES = os.path.join(FIXTURES, "entry-one.json"), os.path.join(FIXTURES, "entry-one-values.json")
+box, events = run(click(1, 1) + open_cell(1, 1) + [{"text": "Zoe"}, {"key": "Tab"}], ONE, ONE_VALUES)
+check("tab with one enterable cell", (box["edited"], box["columns"][0], events.count("onDataChange")), (None, ["Zoe"], 1))
 
 # An object column's integer within 0 and 10.
 OBJECTS, OBJECT_VALUES = os.path.join(FIXTURES, "objects.json"), os.path.join(FIXTURES, "objects-values.json")

@@ -5,6 +5,7 @@ lines and the pixels of a capture.
 A script imports it after putting this folder on sys.path; a client run by run_client (python -c)
 gets the folder on PYTHONPATH and imports it the same way.
 """
+import contextlib
 import json
 import os
 import socket
@@ -256,3 +257,23 @@ def region(png, x, y, width, height):
 def pixel(png, x, y):
 	"""A pixel of the picture as convert names it, "srgb(r,g,b)"."""
 	return subprocess.run(["convert", png, "-format", "%[pixel:p{" + str(x) + "," + str(y) + "}]", "info:"], capture_output=True, text=True).stdout.strip()
+
+
+@contextlib.contextmanager
+def guarded_run(checks, command, env, work, errors=(AssertionError, OSError, ValueError, KeyError, IndexError, subprocess.CalledProcessError)):
+	"""qz started with the command in env, its output in work's run.out and run.err, for the
+	steps of a check, which get the process and the output's path. An error among errors becomes
+	a failure that shows the run's output and errors; whatever happens, the run does not outlive
+	the steps."""
+	out_path, err_path = os.path.join(work, "run.out"), os.path.join(work, "run.err")
+	with open(out_path, "w") as out, open(err_path, "w") as err:
+		proc = subprocess.Popen(command, stdout=out, stderr=err, env=env)
+	try:
+		yield proc, out_path
+	except errors as error:
+		with open(err_path) as errors_text:
+			checks.failures.append(f"{error!r}: {log_lines(out_path)} {errors_text.read()}")
+	finally:
+		if proc.poll() is None:
+			proc.kill()
+			proc.wait()

@@ -536,21 +536,26 @@ void ObjectScrollbarsSet(CommandCallBlock& ioBlock)
 
 // --- Scrolling: hierarchical lists scroll by rows (the number of the first visible one).
 
-// 1114: the first designated object's vertical and horizontal positions; 0 without a list.
+// 1114: the first designated object's vertical and horizontal positions; 0 without a list or
+// a list box.
 void ObjectScrollPositionGet(CommandCallBlock& ioBlock)
 {
 	int32_t index = 0;
-	auto* tree = dynamic_cast<VFormObject_Tree*>(GetParamFormObject(ioBlock, index));
+	VFormObject* object = GetParamFormObject(ioBlock, index);
 	int32_t vertical = 0, horizontal = 0;
-	if (tree)
+	if (auto* tree = dynamic_cast<VFormObject_Tree*>(object))
 		tree->GetScrollPosition(vertical, horizontal);
+	// A list box's first row and column shown.
+	else if (auto* grid = dynamic_cast<VFormGrid*>(object))
+		grid->GetScrollPosition(vertical, horizontal);
 	SetParamLong(ioBlock, index + 1, vertical);
 	if (IsParamGiven(ioBlock, index + 2))
 		SetParamLong(ioBlock, index + 2, horizontal);
 }
 
 // 906: optional vertical and horizontal positions (-1 keeps an axis), a star anywhere after the
-// designation puts the row at the top even when it shows already.
+// designation puts the row at the top even when it shows already. For a list box they are a row
+// and a column.
 void ObjectScrollPositionSet(CommandCallBlock& ioBlock)
 {
 	int32_t values[2] = { -1, -1 };
@@ -564,9 +569,12 @@ void ObjectScrollPositionSet(CommandCallBlock& ioBlock)
 	if (values[0] == -1)
 		return;
 	int32_t index = 0;
-	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef&) {
+	ForEachDesignatedFormObject(ioBlock, index, [&](VFormObject& ioObject, bool, const VFormObjectRef& inRef) {
 		if (auto* tree = dynamic_cast<VFormObject_Tree*>(&ioObject))
 			tree->ScrollTo(values[0], star);
+		// A list box's row and column, once its refresh pass has run.
+		else if (auto* grid = dynamic_cast<VFormGrid*>(&ioObject))
+			grid->ScrollTo(values[0], values[1], star, &inRef);
 	});
 }
 

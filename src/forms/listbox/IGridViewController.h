@@ -15,6 +15,19 @@ class VQzDatabase;
 // A column header's double click on its column's right edge: the column takes its best width.
 constexpr int32_t kGridMessageFitColumn = 671;
 
+// The grid view's scroll messages, the message's data the distance: by steps across and down,
+// both (across in the data's high 16 bits, down in its low 16, each signed), by pages across and
+// down, by pixels across and down.
+enum : int32_t {
+	kGridMessageScrollStepsAcross = 3,
+	kGridMessageScrollStepsDown = 4,
+	kGridMessageScrollStepsBoth = 5,
+	kGridMessageScrollPagesAcross = 6,
+	kGridMessageScrollPagesDown = 7,
+	kGridMessageScrollPixelsAcross = 8,
+	kGridMessageScrollPixelsDown = 9
+};
+
 namespace ulmo {
 class VCellScrolledView;
 class VDocCacheQzExp;
@@ -88,6 +101,8 @@ public:
 	}
 	// A message of a frame inside the grid view; a header's names its column (else 0).
 	virtual int32_t FrameMessage(int32_t, int32_t) { return kGridAnswerNotHandled; }
+	// The default row height changed.
+	virtual int32_t RowsHeightChanged() { return kGridAnswerNotHandled; }
 	// A cell's drop-down opened its list (the control given) or closed it (null).
 	virtual int32_t DropDownListChanged(VGridControl*) { return kGridAnswerNotHandled; }
 	virtual int32_t InvalidateArea(const Rect&) { return kGridAnswerNotHandled; }

@@ -24,7 +24,7 @@ VJSONValue Null() { return VJSONValue(JSON_null); }
 
 VJSONValue Number(double inValue) { return VJSONValue(Real(inValue)); }
 
-// The array's name and size; null for data that is no array.
+// The array's name, size and current element; null for data that is no array.
 VJSONValue ArrayData(const VGridData* inData)
 {
 	const auto* array = dynamic_cast<const VGridDataArray*>(inData);
@@ -35,6 +35,7 @@ VJSONValue ArrayData(const VGridData* inData)
 	VRefPtr<VJSONObject> out(new VJSONObject, false);
 	out->SetPropertyAsString(Key("name"), name);
 	out->SetPropertyAsLong(Key("size"), std::max(0, array->GetElementCount(true)));
+	out->SetPropertyAsLong(Key("current"), array->GetCurrentElement());
 	return VJSONValue(out.Get());
 }
 

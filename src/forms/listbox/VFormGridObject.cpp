@@ -1010,6 +1010,93 @@ bool VFormGrid::IsColumnVisible(int32_t inColumn) const
 	return grid && grid->IsColumnVisible(inColumn);
 }
 
+bool VFormGrid::RunQueue(std::vector<std::unique_ptr<VGridAsyncOperation>>& ioQueue)
+{
+	// Taken whole first: what the operations queue meanwhile runs in the same walk.
+	std::vector<std::unique_ptr<VGridAsyncOperation>> queue = std::exchange(ioQueue, {});
+	bool changed = false;
+	for (size_t i = 0; i < queue.size(); ++i) {
+		changed = queue[i]->Execute(*this) || changed;
+		for (std::unique_ptr<VGridAsyncOperation>& later : std::exchange(ioQueue, {}))
+			queue.push_back(std::move(later));
+	}
+	return changed;
+}
+
+void VFormGrid::Enqueue(std::unique_ptr<VGridAsyncOperation> inOperation, bool inBeforeRefresh)
+{
+	if (inOperation)
+		(inBeforeRefresh ? fQueueBeforeRefresh : fQueueAfterRefresh).push_back(std::move(inOperation));
+}
+
+void VFormGrid::ScrollTo(int32_t inRow, int32_t inColumn, bool inToTop, const VFormObjectRef*)
+{
+	if (inRow != 0 && inColumn != 0)
+		Enqueue(std::make_unique<VGridAsyncOpScrollList>(inRow, inColumn, inToTop), false);
+}
+
+bool VFormGrid::ScrollToCell(int32_t inRow, int32_t inColumn, bool inToTop)
+{
+	VGridView* grid = GetGridView();
+	if (!grid)
+		return false;
+	int32_t column = inColumn;
+	for (int32_t i = std::max(inColumn, 1); i <= grid->GetColumnCount(); ++i)
+		if (grid->IsColVisible(i)) {
+			column = i;
+			break;
+		}
+	const int32_t rows = GetDisplayRowCount();
+	int32_t row = 0;
+	for (int32_t i = inRow == -1 ? 1 : DataRowToDisplayRow(inRow); i >= 1 && i <= rows && row == 0; ++i)
+		if (inRow == -1 ? IsRowSelected(i) && IsRowVisible(i) : !IsBreakRow(i) && IsRowVisible(i))
+			row = i;
+	if (row > 0)
+		(void)ExpandAncestors(row);
+	if (fEditColumn > 0)
+		(void)EndCellEdit(fEditColumn, true, false, false, true);
+	bool scrolled = false;
+	if (grid->IsColumnIndexValid(column) && grid->IsColVisible(column) && column > grid->GetLockedColumnCount()) {
+		// The column's left edge in sight, or its right edge when it ends past the pane.
+		const VCellScrolledView* cells = grid->GetUserFrame();
+		const double left = grid->GetCellLeft(column);
+		const double right = left + grid->GetGridColumn(column)->GetWidth();
+		double x = fScrollX;
+		if (left < x)
+			x = left;
+		else if (cells && right > x + cells->GetWidth())
+			x = std::max(left, right - cells->GetWidth());
+		ScrollView(int32_t(std::lround(x)), -1, true);
+		scrolled = true;
+	}
+	if (row > 0) {
+		(void)RevealCell(row, inToTop, 0);
+		scrolled = true;
+	}
+	return scrolled;
+}
+
+void VFormGrid::GetScrollPosition(int32_t& outRow, int32_t& outColumn) const
+{
+	outRow = outColumn = 0;
+	const VGridView* grid = GetGridView();
+	if (!grid)
+		return;
+	// The row whose bottom is below the position, then its data row (a break row's first).
+	for (int32_t row = std::max(1, int32_t(grid->FindRow(fScrollY))); row >= 1 && row <= GetDisplayRowCount(); ++row)
+		if (grid->GetCVRowTop(row) + grid->GetRowHeight(row) > fScrollY && grid->GetRowHeight(row) > 0) {
+			outRow = DisplayRowToDataRow(row);
+			for (int32_t next = row + 1; outRow < 1 && next <= GetDisplayRowCount(); ++next)
+				outRow = DisplayRowToDataRow(next);
+			break;
+		}
+	for (int32_t i = 1; i <= grid->GetColumnCount(); ++i)
+		if (grid->IsColVisible(i) && (i <= grid->GetLockedColumnCount() || grid->GetCellLeft(i) + grid->GetGridColumn(i)->GetWidth() > fScrollX)) {
+			outColumn = i;
+			break;
+		}
+}
+
 bool VFormGrid::FlushPendingOperations(bool inForce)
 {
 	FlushResultArrays();
@@ -1020,8 +1107,9 @@ bool VFormGrid::FlushPendingOperations(bool inForce)
 	if (!IsActivated())
 		return false;
 	bool redrawn = false;
-	bool changed = SynchronizeWithData(redrawn, 0);
-	changed = RunQueuedOperations() || changed;
+	bool changed = RunQueue(fQueueBeforeRefresh);
+	changed = SynchronizeWithData(redrawn, 0) || changed;
+	changed = RunQueue(fQueueAfterRefresh) || changed;
 	RefreshAutomaticRowHeights(changed);
 	if (changed || inForce) {
 		Invalidate();

@@ -8,6 +8,7 @@
 // the data) is asked of its kind: arrays or records.
 
 #include "forms/listbox/IGridViewController.h"
+#include "forms/listbox/VGridAsyncOperation.h"
 #include "forms/objects/IFormDropDownList.h"
 #include "forms/objects/VFormFrame_Base.h"
 #include "platform/base/VUUID.h"
@@ -552,11 +553,26 @@ public:
 	virtual bool ShowsVerticalGridLines(int32_t inRow) const;
 	// The refresh pass: the kind brings the rows in line with its data.
 	virtual bool SynchronizeWithData(bool& outRedrawn, int32_t inExtra) = 0;
-	// The operations queued for after the refresh pass; whether one changed the rows.
-	virtual bool RunQueuedOperations() { return false; }
-	// The refresh pass after code ran, for an activated list box: the kind synchronises, and
-	// the list box is drawn again when something changed or when forced. Whether it changed.
+	// The refresh pass after code ran, for an activated list box: the operations queued for
+	// before it run, the kind synchronises, the operations queued for after it run, and the
+	// list box is drawn again when something changed or when forced. Whether it changed.
 	bool FlushPendingOperations(bool inForce);
+	// An operation for the next refresh pass, before the kind synchronises or after it; each
+	// queue runs in order (what an operation queues on its own queue meanwhile too) and is
+	// emptied by the pass.
+	void Enqueue(std::unique_ptr<VGridAsyncOperation> inOperation, bool inBeforeRefresh);
+	// The row (a data row; -1 the first selected one) and column brought into sight once the
+	// next refresh pass has run, the row at the top with inToTop; nothing when either is 0.
+	void ScrollTo(int32_t inRow, int32_t inColumn, bool inToTop, const VFormObjectRef* inRef);
+	// The same at once: the first visible column from the one asked for scrolled into sight
+	// (locked columns always are), the first shown data row from the row's display row (its
+	// groups expanded) revealed; an open cell's entry ended first. Whether it scrolled.
+	bool ScrollToCell(int32_t inRow, int32_t inColumn, bool inToTop);
+	// The first data row and the first column shown at the scroll position (a locked column
+	// when there is one); 0 and 0 without rows or columns.
+	void GetScrollPosition(int32_t& outRow, int32_t& outColumn) const;
+	// Every group enclosing the display row expanded; whether one changed. None here.
+	virtual bool ExpandAncestors(int32_t) { return false; }
 
 
 	// --- Clicks, keys and cell entry (VFormGrid_input.cpp). Rows are display rows.
@@ -626,6 +642,9 @@ public:
 	// The control shows the value in the font and colour, sized for the cell.
 	static void PrepareCellControl(VGridControl& ioControl, const ulmo::VRect& inCell, const VGridCellValue* inValue, const VGridFont& inFont,
 		const ulmo::VColor& inTextColor);
+	// The same in the colours the displayer holds for the cell being drawn.
+	static void PrepareCellControl(VGridControl& ioControl, const ulmo::VRect& inCell, const VGridCellValue* inValue, const VGridFont& inFont,
+		const VGridCellDisplayer& inColors);
 	// The control lent to the pane at the cell and drawn, with its title when it is the cell's
 	// content.
 	static void DrawCellControl(VGridControl& ioControl, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inCell);
@@ -637,6 +656,8 @@ public:
 	// cell's column and row: its messages meanwhile are that cell's.
 	bool RunLentControl(VGridControl& ioControl, ulmo::VCellScrolledView& ioFrame, const ulmo::VRect& inCell, int32_t inColumn, int32_t inRow,
 		const std::function<bool()>& inCall);
+	// The call made with the control as that cell's pressed one (lent by the caller).
+	bool RunPressedControl(VGridControl& ioControl, int32_t inColumn, int32_t inRow, const std::function<bool()>& inCall);
 	// A key for the current cell's control: a space ticks its check box (onDataChange);
 	// whether the control took it.
 	bool KeyCellControl(const ulmo::VKeyEvent& inEvent);
@@ -709,8 +730,11 @@ public:
 	}
 	int32_t KeyDown(const ulmo::VKeyEvent& inEvent, bool& outHandled) override;
 	// 1 ends an open entry; 671 fits the column to its best width (at least 10 pixels), the
-	// column-resize event raised at once.
+	// column-resize event raised at once; the scroll messages (3 to 9) scroll the grid view.
 	int32_t FrameMessage(int32_t inMessage, int32_t inColumn) override;
+	// A scroll message (kGridMessageScrollStepsAcross to kGridMessageScrollPixelsDown) done on
+	// the grid view, drawn again; whether it moved. Other messages do nothing.
+	bool ScrollByMessage(int32_t inMessage, int32_t inData);
 
 	// --- Controller answers
 	int32_t FindCursorInColHeader(ulmo::VCellScrolledView& ioFrame, const ulmo::VPoint& inPoint, int32_t& outCursor) override;
@@ -832,6 +856,10 @@ private:
 	int32_t fAnchorRow = 0;
 	int32_t fCurrentDataRow = 0;
 	int32_t fCurrentDisplayRow = 0;
+	// Runs the queue's operations and empties it; whether one changed what is shown.
+	bool RunQueue(std::vector<std::unique_ptr<VGridAsyncOperation>>& ioQueue);
+	std::vector<std::unique_ptr<VGridAsyncOperation>> fQueueBeforeRefresh;
+	std::vector<std::unique_ptr<VGridAsyncOperation>> fQueueAfterRefresh;
 	int32_t fEditColumn = 0;
 	int32_t fEditRow = 0;
 	bool fClickedWhileEditing = false;

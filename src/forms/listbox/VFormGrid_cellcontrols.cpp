@@ -104,7 +104,9 @@ VGridControl* VFormGrid::GetBreakRowItem(const GridHierarchyCell& inCell) const
 	return &item;
 }
 
-void VFormGrid::PrepareCellControl(VGridControl& ioControl, const VRect& inCell, const VGridCellValue* inValue, const VGridFont& inFont, const VColor& inTextColor)
+namespace {
+
+void PrepareControl(VGridControl& ioControl, const VRect& inCell, const VGridCellValue* inValue, const VGridFont& inFont, const VColor& inPlain, const VColor& inRow)
 {
 	// A control serves every row of its column: nothing of the last row's use stays.
 	ioControl.SetEnabled(true);
@@ -112,13 +114,26 @@ void VFormGrid::PrepareCellControl(VGridControl& ioControl, const VRect& inCell,
 	ioControl.SetFocused(false);
 	ioControl.SetHighlighted(false);
 	ioControl.SetFont(inFont);
-	ioControl.SetTextColors(inTextColor, inTextColor);
+	ioControl.SetTextColors(inPlain, inRow);
 	ioControl.ComputeSize(inCell.GetWidth(), inCell.GetHeight());
 	if (inValue)
 		ioControl.SetValue(*inValue, false);
 	if (ioControl.HasTitle())
 		ioControl.MeasureTitle();
 	ioControl.SetCoordsBy(inCell.fLeft, inCell.fTop, inCell.GetWidth(), inCell.GetHeight());
+}
+
+} // namespace
+
+void VFormGrid::PrepareCellControl(VGridControl& ioControl, const VRect& inCell, const VGridCellValue* inValue, const VGridFont& inFont, const VColor& inTextColor)
+{
+	PrepareControl(ioControl, inCell, inValue, inFont, inTextColor, inTextColor);
+}
+
+void VFormGrid::PrepareCellControl(VGridControl& ioControl, const VRect& inCell, const VGridCellValue* inValue, const VGridFont& inFont,
+	const VGridCellDisplayer& inColors)
+{
+	PrepareControl(ioControl, inCell, inValue, inFont, inColors.GetPlainTextColor(), inColors.GetRowTextColor());
 }
 
 void VFormGrid::DrawCellControl(VGridControl& ioControl, VCellScrolledView& ioFrame, const VRect& inCell)
@@ -149,6 +164,11 @@ bool VFormGrid::RunLentControl(VGridControl& ioControl, VCellScrolledView& ioFra
 	const std::function<bool()>& inCall)
 {
 	const StGridControlInCell lent(ioControl, ioFrame, inCell);
+	return RunPressedControl(ioControl, inColumn, inRow, inCall);
+}
+
+bool VFormGrid::RunPressedControl(VGridControl& ioControl, int32_t inColumn, int32_t inRow, const std::function<bool()>& inCall)
+{
 	const std::tuple previous{ std::exchange(fPressedControl, &ioControl), std::exchange(fPressedColumn, inColumn), std::exchange(fPressedRow, inRow) };
 	const bool took = inCall();
 	std::tie(fPressedControl, fPressedColumn, fPressedRow) = previous;

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using namespace ulmo;
 
@@ -266,8 +267,7 @@ bool VFormGrid::PressScrollBar(const VPoint& inPoint)
 		fThumbDrag = { true, onVertical, onVertical ? inPoint.fY : inPoint.fX, position, track > length ? (content - shown) / (track - length) : 0 };
 		return true;
 	}
-	const sLONG pages = at < start ? -1 : 1;
-	(void)grid->Scroll(kScrollUnitPage, onVertical ? 0 : pages, onVertical ? pages : 0, true);
+	(void)FrameMessage(onVertical ? kGridMessageScrollPagesDown : kGridMessageScrollPagesAcross, at < start ? -1 : 1);
 	return true;
 }
 
@@ -282,7 +282,7 @@ bool VFormGrid::DragScrollThumb(const VPoint& inPoint)
 	const double now = fThumbDrag.fVertical ? cells->GetVirtualY() : cells->GetVirtualX();
 	const sLONG delta = sLONG(std::lround(wanted - now));
 	if (delta != 0)
-		(void)grid->Scroll(kScrollUnitPixel, fThumbDrag.fVertical ? 0 : delta, fThumbDrag.fVertical ? delta : 0, true);
+		(void)FrameMessage(fThumbDrag.fVertical ? kGridMessageScrollPixelsDown : kGridMessageScrollPixelsAcross, delta);
 	return true;
 }
 
@@ -324,8 +324,10 @@ int32_t VFormGrid::MouseDownInCell(VCellScrolledView& ioFrame, int32_t inColumn,
 	if (validRow && inEvent.fButton == VMouseButton::kLeft && IsBreakRow(inRow) && GetHierarchyCell(inRow, tree)) {
 		VRect cell = grid->GetCellRect(inColumn, inRow);
 		cell = GetBreakItemBounds(VRect::FromSize(cell.fLeft - ioFrame.GetX(), cell.fTop - ioFrame.GetY(), cell.GetWidth(), cell.GetHeight()), tree.fLevel);
+		// The triangle is the first column's displayer's, whatever column the press is in.
 		VGridControl* item = GetBreakRowItem(tree);
-		if (item && PressCellControl(*item, ioFrame, cell, inColumn, inRow, inEvent, inPoint)) {
+		VGridColumn* first = GetColumnWithData(1);
+		if (item && first && RunPressedControl(*item, inColumn, inRow, [&] { return first->GetCellDisplayer().ClickTreeItem(ioFrame, inRow, cell, inEvent, inPoint); })) {
 			Invalidate();
 			return kGridAnswerHandled;
 		}
@@ -791,9 +793,44 @@ int32_t VFormGrid::KeyDown(const VKeyEvent& inEvent, bool& outHandled)
 	return kGridAnswerHandled;
 }
 
+bool VFormGrid::ScrollByMessage(int32_t inMessage, int32_t inData)
+{
+	VGridView* grid = GetGridView();
+	if (!grid)
+		return false;
+	// The unit, then the distances across and down.
+	std::tuple<sLONG, sLONG, sLONG> scroll;
+	switch (inMessage) {
+	case kGridMessageScrollStepsAcross: scroll = { kScrollUnitStep, inData, 0 }; break;
+	case kGridMessageScrollStepsDown: scroll = { kScrollUnitStep, 0, inData }; break;
+	case kGridMessageScrollStepsBoth: scroll = { kScrollUnitStep, int16_t(uint32_t(inData) >> 16), int16_t(uint32_t(inData) & 0xFFFF) }; break;
+	case kGridMessageScrollPagesAcross: scroll = { kScrollUnitPage, inData, 0 }; break;
+	case kGridMessageScrollPagesDown: scroll = { kScrollUnitPage, 0, inData }; break;
+	case kGridMessageScrollPixelsAcross: scroll = { kScrollUnitPixel, inData, 0 }; break;
+	case kGridMessageScrollPixelsDown: scroll = { kScrollUnitPixel, 0, inData }; break;
+	default: return false;
+	}
+	const auto [unit, across, down] = scroll;
+	if (!grid->Scroll(unit, across, down, true))
+		return false;
+	// The list box's own record of its position follows the view.
+	fScrollX = grid->GetUserFrame()->GetVirtualX();
+	fScrollY = grid->GetUserFrame()->GetVirtualY();
+	return true;
+}
+
 int32_t VFormGrid::FrameMessage(int32_t inMessage, int32_t inColumn)
 {
 	switch (inMessage) {
+	case kGridMessageScrollStepsAcross:
+	case kGridMessageScrollStepsDown:
+	case kGridMessageScrollStepsBoth:
+	case kGridMessageScrollPagesAcross:
+	case kGridMessageScrollPagesDown:
+	case kGridMessageScrollPixelsAcross:
+	case kGridMessageScrollPixelsDown:
+		(void)ScrollByMessage(inMessage, inColumn);
+		return kGridAnswerHandled;
 	// The cell controls' changes, for the cell the control was lent to (a drop-down's list
 	// is open for its own).
 	case kGridMessageCheckBox:

@@ -10,6 +10,7 @@
 #include "forms/listbox/gridview/GridData.h"
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
+#include "forms/listbox/gridview/VGridScrolledView.h"
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 #include "language/datasources/VDataSource.h"
@@ -46,38 +47,22 @@ bool ResolveColor(const VGridDynamicColor& inColor, const VColor& inFallback, VC
 // cannot take them, else the inactive one.
 sLONG SelectionState(const VGridView& inGrid) { return !inGrid.IsFocusable() || inGrid.IsOnDuty() ? kPaintStatusActive : kPaintStatusNormal; }
 
-// A pixel line, whole pixels filled without anti-aliasing.
-void FillLine(VCellScrolledView& ioFrame, const VColor& inColor, double inLeft, double inTop, double inWidth, double inHeight)
-{
-	if (inWidth <= 0 || inHeight <= 0)
-		return;
-	ioFrame.SetFillColor(inColor);
-	ioFrame.FillRect(VRect::FromSize(inLeft, inTop, inWidth, inHeight));
-}
-
-// A cell's area in whole pixels and without anti-aliasing: the fill (given the area less the
-// right pixel column for a vertical line and the bottom row for a horizontal one), then the
-// lines, those without a colour of their own in the view's default line colour.
+// A cell's area in whole pixels and without anti-aliasing: the fill (given the area its pane
+// leaves beside the lines), then the pane's grid lines.
 template <typename TFill>
-void PaintCellArea(VCellScrolledView& ioFrame, const VGridView& inGrid, const VRect& inRect, bool inVertical, bool inHorizontal, TFill&& inFill)
+void PaintCellArea(VCellScrolledView& ioFrame, const VRect& inRect, bool inVertical, bool inHorizontal, TFill&& inFill)
 {
+	auto* pane = dynamic_cast<VGridScrolledView*>(&ioFrame);
+	if (!pane)
+		return;
 	VGraphicContext* context = VFrame::GetPaintContext();
 	const bool antiAliasing = context && context->IsAntiAliasing();
 	if (context)
 		context->SetAntiAliasing(false);
-	const double left = std::trunc(inRect.fLeft);
-	const double top = std::trunc(inRect.fTop);
-	const double right = left + std::trunc(inRect.GetWidth()) - 1;
-	const double bottom = top + std::trunc(inRect.GetHeight()) - 1;
-	inFill(VRect{ left, top, right + 1 - (inVertical ? 1 : 0), bottom + 1 - (inHorizontal ? 1 : 0) });
-	const VColor defaultLine = VColor::FromRGB(VGridView::kDefaultLineRGBA & 0xFFFFFF);
-	VColor line;
-	if (inVertical && ResolveColor(inGrid.GetVerticalLineColor(), defaultLine, line))
-		FillLine(ioFrame, line, right, top, 1, bottom + 1 - top);
-	if (inHorizontal && ResolveColor(inGrid.GetHorizontalLineColor(), defaultLine, line))
-		FillLine(ioFrame, line, left, bottom, right + (inVertical ? 0 : 1) - left, 1);
+	inFill(pane->GetFillArea(inRect, inHorizontal, inVertical));
 	if (context)
 		context->SetAntiAliasing(antiAliasing);
+	pane->DrawGridLines(inRect, inHorizontal, inVertical);
 }
 
 // The background colours of a displayer: its own, else the grid view's.
@@ -141,7 +126,7 @@ int32_t VFormGrid::PaintCellBackground(const VRegion&, VCellScrolledView& ioFram
 	GridHierarchyCell tree;
 	const bool markedBreak = !emptyRow && GetHierarchyCell(inRow, tree) && tree.fBreakRow && tree.fSelected;
 	const bool selected = column && !emptyRow && !edited && (IsRowSelected(inRow) || markedBreak);
-	PaintCellArea(ioFrame, *grid, inRect, vertical, horizontal, [&](const VRect& inArea) {
+	PaintCellArea(ioFrame, inRect, vertical, horizontal, [&](const VRect& inArea) {
 		if (edited || !(selected || !grid->IsTransparent()))
 			return;
 		if (selected) {
@@ -183,12 +168,18 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 	// goes over both.
 	GridHierarchyCell marked;
 	const bool selected = IsRowSelected(inRow) || (IsBreakRow(inRow) && GetHierarchyCell(inRow, marked) && marked.fSelected);
-	VColor text = kBlackColor;
-	if (selected)
-		text = VLookHelper::GetItemTextColor(SelectionState(*grid));
-	else if (!ResolveColor(font.GetColor(), kBlackColor, text))
+	// The buttons beside the text keep the plain colour, the row's as if not selected.
+	VColor plain = kBlackColor;
+	const bool shown = ResolveColor(font.GetColor(), kBlackColor, plain);
+	if (!shown && !selected)
 		return kGridAnswerHandled;
-	(void)StyleColor(GetCellStyle(kGridStyleFontColor, inRow, inColumn), text);
+	VColor text = selected ? VLookHelper::GetItemTextColor(SelectionState(*grid)) : plain;
+	const int32_t rowColor = GetCellStyle(kGridStyleFontColor, inRow, inColumn);
+	(void)StyleColor(rowColor, text);
+	(void)StyleColor(rowColor, plain);
+	VGridCellDisplayer* const colors = GetCellControlsDisplayer(inColumn, inRow);
+	if (colors)
+		colors->SetTextColors(plain, text);
 	VRect rect = inRect;
 	int32_t level = 0;
 	GridHierarchyCell tree;
@@ -227,13 +218,13 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		font.SetHorizontalAlignment(value->IsNumeric() ? kAlignmentRight : kAlignmentLeft);
 	// A button beside the text takes the cell's right.
 	if (VGridControl* const button = GetCellButton(inColumn, inRow)) {
-		PrepareCellControl(*button, rect, value.get(), font, text);
+		PrepareCellControl(*button, rect, value.get(), font, *colors);
 		DrawCellControl(*button, ioFrame, rect);
 		button->ExcludeAlternateButton(rect);
 	}
 	if (VGridCheckBox* const box = GetCellCheckBox(inColumn, inRow)) {
 		font.SetHorizontalAlignment(kAlignmentLeft);
-		PrepareCellControl(*box, rect, value.get(), font, text);
+		PrepareCellControl(*box, rect, value.get(), font, *colors);
 		// The current cell's box takes the space key while the list box has the focus.
 		box->SetFocused(HasFocus() && inColumn == fCurrentCellColumn && inRow == fCurrentCellRow);
 		DrawCellControl(*box, ioFrame, rect);
@@ -247,7 +238,7 @@ int32_t VFormGrid::PaintCellContent(const VRegion&, VCellScrolledView& ioFrame, 
 		// A list's item is a text, whatever the value it stands for.
 		if (dropDown->IsFullWidth() && automatic)
 			font.SetHorizontalAlignment(kAlignmentLeft);
-		PrepareCellControl(*dropDown, rect, value.get(), font, text);
+		PrepareCellControl(*dropDown, rect, value.get(), font, *colors);
 		dropDown->SetDisplayFormat(column->GetCellDisplayer().GetDrawingFormat().GetAlphaFormat());
 		dropDown->SetPressed(open);
 		if (!dropDown->IsFullWidth()) {
@@ -276,7 +267,7 @@ int32_t VFormGrid::PaintColFooterBackground(const VRegion&, VCellScrolledView& i
 	VColor fill;
 	const bool filled = ResolveColor(BackColorsOf(*grid, footer ? &footer->GetDisplayer() : nullptr).GetEvenColor(), kWhiteColor, fill);
 	const bool vertical = column && ShowsVerticalGridLines(0) && !(inColumn == grid->GetLastVisibleColumn() && grid->IsFillerEmpty());
-	PaintCellArea(ioFrame, *grid, inRect, vertical, ShowsHorizontalGridLines(), [&](const VRect& inArea) {
+	PaintCellArea(ioFrame, inRect, vertical, ShowsHorizontalGridLines(), [&](const VRect& inArea) {
 		if (!filled)
 			return;
 		ioFrame.SetFillColor(fill);

@@ -9,6 +9,7 @@
 #include "forms/context/VFormContext.h"
 #include "language/datasources/VDataSource_value.h"
 #include "forms/descriptions/JSONObjectReaders.h"
+#include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/kinds/VFormGrid_Field.h"
 #include "values/LanguageValue.h"
 #include "widgets/painters/VI_Manager.h"
@@ -89,6 +90,31 @@ TEST_F(ListBoxLinksTest, SyncSharesTheLargestHeightAndTheSmallestCountAndPositio
 	// The horizontal position is each one's own.
 	EXPECT_EQ(first->GetScrollX(), 33);
 	EXPECT_EQ(second->GetScrollX(), 0);
+}
+
+TEST_F(ListBoxLinksTest, ARowHeightChangedInOneMemberIsSharedAtTheNextIdleTime)
+{
+	auto first = Linked("lbLeft", 1);
+	auto second = Linked("lbRight", 1);
+	first->ApplyRowState({ 20, 10, 0.0 });
+	second->ApplyRowState({ 20, 10, 0.0 });
+	first->Idle();
+	second->Idle();
+	// A new default height in one: the other takes it when the changed one is idle.
+	first->GetGridView()->SetRowHeight(34);
+	EXPECT_EQ(second->GetRowHeight(), 20);
+	first->Idle();
+	EXPECT_EQ(first->GetRowHeight(), 34);
+	EXPECT_EQ(second->GetRowHeight(), 34);
+	// The same height again asks for no aligning: a smaller one given to the other stays
+	// through the first's idle time and goes at the other's own.
+	first->GetGridView()->SetRowHeight(34);
+	second->ApplyRowState({ 18, 10, 0.0 });
+	first->Idle();
+	EXPECT_EQ(second->GetRowHeight(), 18);
+	second->Idle();
+	EXPECT_EQ(first->GetRowHeight(), 34);
+	EXPECT_EQ(second->GetRowHeight(), 34);
 }
 
 TEST_F(ListBoxLinksTest, ForwardingReachesEveryListBoxMember)

@@ -545,6 +545,43 @@ TEST(GridControlTest, EnablingControlsReachesValueControlsAndTrianglesOfEveryChi
 	}
 }
 
+TEST(GridControlTest, ABreakRowPressReachesTheDisplayersTriangleOnlyWhileItIsEnabled)
+{
+	const VPoint onTriangle{ 48, 70 };
+	// No triangle made yet: nothing takes the press.
+	{
+		Target target;
+		VGridCellDisplayer column;
+		EXPECT_FALSE(column.ClickTreeItem(*target.fPane, 1, kCell, VMouseEvent(), onTriangle));
+		EXPECT_TRUE(target.fReceived.empty());
+	}
+	struct Case {
+		const char* fName;
+		bool fEnabled;
+		VPoint fPoint;
+		bool fTaken;
+	};
+	for (const Case& c : std::initializer_list<Case>{
+			 { "on the enabled triangle", true, onTriangle, true },
+			 { "beside it", true, { 120, 70 }, false },
+			 { "on the disabled triangle", false, onTriangle, false },
+		 }) {
+		Target target;
+		VGridCellDisplayer column;
+		VGridTreeItem& item = column.GetTreeItem();
+		item.ComputeSize(kCell.GetWidth(), kCell.GetHeight());
+		column.SetControlsEnabled(c.fEnabled);
+		EXPECT_EQ(column.ClickTreeItem(*target.fPane, 3, kCell, VMouseEvent(), c.fPoint), c.fTaken) << c.fName;
+		ASSERT_EQ(target.fReceived.size(), c.fTaken ? 1u : 0u) << c.fName;
+		if (c.fTaken) {
+			EXPECT_EQ(target.fReceived[0].fID, kGridMessageTreeItem);
+			// Lent to the pane for the press only.
+			EXPECT_EQ(target.fReceived[0].fParentAtReceipt, target.fPane);
+		}
+		EXPECT_EQ(item.GetParent(), nullptr) << c.fName;
+	}
+}
+
 TEST(GridControlTest, ControlTitlesAndBooleanTextsAreLocalizedByTheGridView)
 {
 	LocalizingController controller;

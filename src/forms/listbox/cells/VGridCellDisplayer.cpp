@@ -183,6 +183,12 @@ VGridCellDisplayer::VGridCellDisplayer(const VGridCellDisplayer& inOther) { Copy
 
 VGridCellDisplayer::~VGridCellDisplayer() = default;
 
+void VGridCellDisplayer::SetTextColors(const VColor& inPlain, const VColor& inRow)
+{
+	fPlainTextColor = inPlain;
+	fRowTextColor = inRow;
+}
+
 VGridCellDisplayer::ControlsKey VGridCellDisplayer::MakeControlsKey(int32_t inValueType, int32_t inCheckBoxMode) const
 {
 	ControlsKey key;
@@ -293,6 +299,17 @@ VGridTreeItem& VGridCellDisplayer::GetTreeItem()
 	if (!fTreeItem)
 		fTreeItem = std::make_unique<VGridTreeItem>(this);
 	return *fTreeItem;
+}
+
+bool VGridCellDisplayer::ClickTreeItem(VFrame& ioParent, int32_t inRow, const VRect& inCell, const VMouseEvent& inEvent, const VPoint& inPoint)
+{
+	if (!fTreeItem || !fTreeItem->IsEnabled())
+		return false;
+	const StGridControlInCell lent(*fTreeItem, ioParent, inCell);
+	const VPoint local{ inPoint.fX - inCell.fLeft, inPoint.fY - inCell.fTop };
+	VMouseEvent event = inEvent;
+	event.fWhere = local;
+	return fTreeItem->HandleClick(event, local, inRow);
 }
 
 std::unique_ptr<VGridControl> VGridCellDisplayer::MakeButtonControl(const VGridView* inHost) const

@@ -18,11 +18,13 @@
 
 namespace ulmo {
 class VDocCacheQzExp;
+class VFrame;
 class VValueBag;
+struct VMouseEvent;
+struct VPoint;
 class VView;
 class VGraphicContext;
 struct VRect;
-struct VColor;
 }
 class VGridCellValue;
 class VGridControl;
@@ -60,6 +62,12 @@ public:
 	const ulmo::VString& GetAlternateButtonText() const { return fAlternateButtonText; }
 	void SetAlternateButtonText(const ulmo::VString& inText) { fAlternateButtonText = inText; }
 	bool HasAlternateButton() const { return !fAlternateButtonText.IsEmpty(); }
+	// The colours the cell about to be drawn takes: the plain one (the row's own, as when not
+	// selected) for the buttons beside the text, the row's one (the selection's when the row is
+	// selected) for the value and its controls. Black until set.
+	void SetTextColors(const ulmo::VColor& inPlain, const ulmo::VColor& inRow);
+	const ulmo::VColor& GetPlainTextColor() const { return fPlainTextColor; }
+	const ulmo::VColor& GetRowTextColor() const { return fRowTextColor; }
 
 	// --- Cell controls, owned and lent to a cell for each use (see VGridControl).
 	// The controls for cells of the value type in the check box mode, built again when what
@@ -91,6 +99,10 @@ public:
 	// The expand triangle of the break rows of the displayer's column: made once, for every
 	// break row.
 	VGridTreeItem& GetTreeItem();
+	// A press on a break row's cell (the cell in the parent frame's coordinates, the point in
+	// them too): the displayer's own triangle, when it has one and it is enabled, is lent to the
+	// frame over the cell for the press; whether the triangle took it.
+	bool ClickTreeItem(ulmo::VFrame& ioParent, int32_t inRow, const ulmo::VRect& inCell, const ulmo::VMouseEvent& inEvent, const ulmo::VPoint& inPoint);
 
 	// --- Children.
 	VGridCellDisplayer* GetParent() const { return fParent; }
@@ -190,6 +202,8 @@ private:
 	std::unique_ptr<VGridColor> fBackColor;
 	ulmo::VString fEntryFilter;
 	ulmo::VString fAlternateButtonText;
+	ulmo::VColor fPlainTextColor;
+	ulmo::VColor fRowTextColor;
 	std::unique_ptr<VGridListDataProvider> fListProvider;
 	int32_t fValueType = 0;
 	int32_t fCheckBoxMode = kCheckBoxNone;

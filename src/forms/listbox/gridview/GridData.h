@@ -186,6 +186,9 @@ public:
 	// elements. Returns the row count (the smallest element count) when asked, else the level
 	// count.
 	int32_t SetCurrentElements(int32_t inNumber, bool inReturnRowCount);
+	// The same, the list box's own setting: a level whose variable showed no change before does
+	// not show this one (a change made by code meanwhile still shows).
+	void SetCurrentElementsSeen(int32_t inNumber);
 	// False when the variable behind a bound level was made anew since its change was last
 	// looked at (HasVariableChanged); nothing is remembered.
 	bool AreVariablesCurrent() const;

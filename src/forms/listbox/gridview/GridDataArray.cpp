@@ -411,6 +411,18 @@ bool VGridDataArray::ResizeArrays(int32_t inCount)
 	return true;
 }
 
+void VGridDataArray::SetCurrentElementsSeen(int32_t inNumber)
+{
+	std::vector<bool> current;
+	current.reserve(fLevels.size());
+	for (const VGridVariable* level : fLevels)
+		current.push_back(level->IsCurrent());
+	(void)SetCurrentElements(inNumber, false);
+	for (size_t i = 0; i < fLevels.size(); ++i)
+		if (current[i])
+			(void)fLevels[i]->HasChanged();
+}
+
 int32_t VGridDataArray::SetCurrentElements(int32_t inNumber, bool inReturnRowCount)
 {
 	if (inNumber >= 0) {

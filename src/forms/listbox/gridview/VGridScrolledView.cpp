@@ -4,16 +4,106 @@
 #include "forms/listbox/gridview/VGridView.h"
 #include "forms/listbox/model/VGridRowsHeights.h"
 
-#include <algorithm>
+#include "forms/descriptions/VGridDynamicColor.h"
+#include "platform/paint/VGraphicContext.h"
+#include "widgets/painters/VQzColor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 using namespace ulmo;
 
 VGridScrolledView::VGridScrolledView(VGridView* inGrid, sLONG inVGroup)
-	: VCellScrolledView(inGrid, inVGroup, kCellHGroupCells)
+	: VGridScrolledView(inGrid, inVGroup, kCellHGroupCells)
+{}
+
+VGridScrolledView::VGridScrolledView(VGridView* inGrid, sLONG inVGroup, sLONG inHGroup)
+	: VCellScrolledView(inGrid, inVGroup, inHGroup)
 	, fGrid(inGrid)
 {}
+
+void VGridScrolledView::DrawLine(const VGridDynamicColor& inColor, double inLeft, double inTop, double inWidth, double inHeight)
+{
+	if (inWidth <= 0 || inHeight <= 0 || inColor.GetCode() == kColorCodeTransparent)
+		return;
+	SetFillColor(inColor.IsSymbolic() ? VColor::FromRGB(VGridView::kDefaultLineRGBA & 0xFFFFFF) : inColor.GetColor());
+	FillRect(VRect::FromSize(inLeft, inTop, inWidth, inHeight));
+}
+
+namespace {
+
+// A cell's edges in whole pixels: its right and bottom pixels are right and bottom.
+struct PixelEdges {
+	double fLeft, fTop, fRight, fBottom;
+	explicit PixelEdges(const VRect& inRect)
+		: fLeft(std::trunc(inRect.fLeft))
+		, fTop(std::trunc(inRect.fTop))
+		, fRight(fLeft + std::trunc(inRect.GetWidth()) - 1)
+		, fBottom(fTop + std::trunc(inRect.GetHeight()) - 1)
+	{}
+};
+
+// Anti-aliasing off in the paint context while it lives.
+class StNoAntiAliasing {
+public:
+	StNoAntiAliasing()
+		: fContext(VFrame::GetPaintContext())
+		, fWas(fContext && fContext->IsAntiAliasing())
+	{
+		if (fContext)
+			fContext->SetAntiAliasing(false);
+	}
+	~StNoAntiAliasing()
+	{
+		if (fContext)
+			fContext->SetAntiAliasing(fWas);
+	}
+	StNoAntiAliasing(const StNoAntiAliasing&) = delete;
+	StNoAntiAliasing& operator=(const StNoAntiAliasing&) = delete;
+
+private:
+	VGraphicContext* fContext;
+	bool fWas;
+};
+
+} // namespace
+
+void VGridScrolledView::DrawGridLines(const VRect& inRect, bool inHorizontal, bool inVertical)
+{
+	const StNoAntiAliasing pixels;
+	const PixelEdges e(inRect);
+	if (inVertical)
+		DrawLine(fGrid->GetVerticalLineColor(), e.fRight, e.fTop, 1, e.fBottom + 1 - e.fTop);
+	if (inHorizontal)
+		DrawLine(fGrid->GetHorizontalLineColor(), e.fLeft, e.fBottom, e.fRight + (inVertical ? 0 : 1) - e.fLeft, 1);
+}
+
+VRect VGridScrolledView::GetFillArea(const VRect& inRect, bool inHorizontal, bool inVertical) const
+{
+	const PixelEdges e(inRect);
+	return { e.fLeft, e.fTop, e.fRight + 1 - (inVertical ? 1 : 0), e.fBottom + 1 - (inHorizontal ? 1 : 0) };
+}
+
+VColFooterScrolledView::VColFooterScrolledView(VGridView* inGrid, sLONG inVGroup)
+	: VGridScrolledView(inGrid, inVGroup, kCellHGroupFooters)
+{}
+
+void VColFooterScrolledView::DrawGridLines(const VRect& inRect, bool inHorizontal, bool inVertical)
+{
+	const StNoAntiAliasing pixels;
+	const PixelEdges e(inRect);
+	if (inVertical)
+		DrawLine(GetGrid()->GetVerticalLineColor(), e.fRight, e.fTop, 1, e.fBottom + 1 - e.fTop);
+	if (inHorizontal)
+		DrawLine(GetGrid()->GetHorizontalLineColor(), e.fLeft, e.fTop, e.fRight + 1 - e.fLeft, 1);
+}
+
+VRect VColFooterScrolledView::GetFillArea(const VRect& inRect, bool inHorizontal, bool inVertical) const
+{
+	const PixelEdges e(inRect);
+	return { e.fLeft, e.fTop + (inHorizontal ? 1 : 0), e.fRight + 1 - (inVertical ? 1 : 0), e.fBottom + 1 };
+}
 
 void VGridScrolledView::RestoreStretchedColumn()
 {

@@ -4,10 +4,12 @@
 // mode 1 the scrolling pane widens its last visible column up to its right edge and keeps that
 // column's own width, given back before the columns change: when the column is moved, when
 // columns are inserted or deleted, and when the stretching is done again. A width set on the
-// stretched column becomes its own width.
+// stretched column becomes its own width. Its cells' grid lines go along their right and bottom
+// pixels.
 
 #include "platform/panes/cells/VCellScrolledView.h"
 
+class VGridDynamicColor;
 class VGridView;
 
 class VGridScrolledView : public ulmo::VCellScrolledView {
@@ -33,10 +35,34 @@ public:
 	// or past the rows, that many default row heights.
 	double GetScrollUnitHeight(int32_t inUnits, double inPosition) const;
 
+	// A cell's grid lines in whole pixels, without anti-aliasing (the context's setting given
+	// back), in the grid view's line colours (the default one for a symbolic colour, none for
+	// the transparent one): a vertical line down the cell's right pixel column, a horizontal one
+	// along its bottom row, a pixel longer when there is no vertical line.
+	virtual void DrawGridLines(const ulmo::VRect& inRect, bool inHorizontal, bool inVertical);
+	// What the cell's fill covers: the cell in whole pixels less the lines' pixels.
+	virtual ulmo::VRect GetFillArea(const ulmo::VRect& inRect, bool inHorizontal, bool inVertical) const;
+
+protected:
+	VGridScrolledView(VGridView* inGrid, ulmo::sLONG inVGroup, ulmo::sLONG inHGroup);
+	// A line of whole pixels in the colour; nothing for a transparent colour or an empty line.
+	void DrawLine(const VGridDynamicColor& inColor, double inLeft, double inTop, double inWidth, double inHeight);
+	VGridView* GetGrid() const { return fGrid; }
+
 private:
 	VGridView* fGrid;
 	int32_t fStretchedColumn = -1;
 	int32_t fOwnWidth = -1;
 	// Set while the pane widens or restores a column itself.
 	bool fStretching = false;
+};
+
+// A footer pane of a grid view (the locked columns' or the scrolling ones'): its cells' grid
+// lines go along their right and top pixels, the horizontal one the whole cell long.
+class VColFooterScrolledView : public VGridScrolledView {
+public:
+	VColFooterScrolledView(VGridView* inGrid, ulmo::sLONG inVGroup);
+
+	void DrawGridLines(const ulmo::VRect& inRect, bool inHorizontal, bool inVertical) override;
+	ulmo::VRect GetFillArea(const ulmo::VRect& inRect, bool inHorizontal, bool inVertical) const override;
 };

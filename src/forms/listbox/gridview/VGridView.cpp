@@ -115,9 +115,12 @@ void VGridView::SetRowHeight(int32_t inHeight)
 {
 	if (inHeight != fRowsDynamicHeight.GetHeight(VGridDynamicHeight::kPixels))
 		fRowsDynamicHeight.SetHeight(inHeight, VGridDynamicHeight::kPixels);
+	const double was = GetDefaultRowHeightPixels();
 	SetDefaultRowHeightPixels(inHeight);
 	fRowsHeights->SetDefaultHeight(int32_t(GetDefaultRowHeightPixels()));
 	RowLayoutChanged();
+	if (GetDefaultRowHeightPixels() != was)
+		(void)Ask([](IGridViewController& inController) { return inController.RowsHeightChanged(); });
 }
 
 void VGridView::DoHoverCell(sLONG inColumn, sLONG inRow)
@@ -813,6 +816,10 @@ void VGridView::ColumnWidthSet(const VGridColumn& inColumn)
 VCellScrolledView* VGridView::CreateUserFrame() { return new VGridScrolledView(this, kCellVGroupMain); }
 
 VCellScrolledView* VGridView::CreateRowHeaderFrame() { return new VGridScrolledView(this, kCellVGroupLocked); }
+
+VCellScrolledView* VGridView::CreateColFooterFrame() { return new VColFooterScrolledView(this, kCellVGroupMain); }
+
+VCellScrolledView* VGridView::CreateForeColFooterFrame() { return new VColFooterScrolledView(this, kCellVGroupLocked); }
 
 void VGridView::SetColumnResizing(int32_t inMode)
 {

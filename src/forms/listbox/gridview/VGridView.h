@@ -313,6 +313,8 @@ protected:
 	// Cell panes stretch their last column in column-resizing mode 1.
 	ulmo::VCellScrolledView* CreateUserFrame() override;
 	ulmo::VCellScrolledView* CreateRowHeaderFrame() override;
+	ulmo::VCellScrolledView* CreateColFooterFrame() override;
+	ulmo::VCellScrolledView* CreateForeColFooterFrame() override;
 	void DoFinalizeInit() override;
 	void DoSizeChangedBy(double inDX, double inDY, bool inFlag) override;
 	void DoPutOffDuty() override;

@@ -89,6 +89,10 @@ bool VFormGrid_Array::ClickRow(int32_t inRow, int32_t inModifier, bool inNotify,
 	const bool changed = !(CountSelectedRows() == 1 && IsRowSelected(inRow));
 	link->ForwardRowToMembers(inRow);
 	SetCurrentRowNumbers(inRow);
+	// The row is every member's current row: its element the current one of their arrays.
+	for (VFormObject* member : link->GetMembers())
+		if (auto* grid = dynamic_cast<VFormGrid_Array*>(member))
+			grid->SetCurrentRow(inRow, false);
 	return changed;
 }
 
@@ -103,6 +107,75 @@ void VFormGrid_Array::ClearSelection(bool inNotify)
 	for (VFormObject* member : link->GetMembers())
 		if (auto* grid = dynamic_cast<VFormGrid_Array*>(member))
 			grid->VFormGrid_Rows::ClearSelection(inNotify);
+}
+
+bool VFormGrid_Array::RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode)
+{
+	VFOLinkManager* link = GetLinkGroup();
+	if (!link)
+		return VFormGrid_Rows::RevealCell(inRow, inToTop, inRedrawMode);
+	bool scrolled = false;
+	for (VFormObject* member : link->GetMembers())
+		if (auto* grid = dynamic_cast<VFormGrid_Array*>(member)) {
+			// A member whose refresh pass has not run yet takes its rows first (what code
+			// appended before asking for the row), else the group's aligning would take its
+			// unscrolled position for all.
+			if (grid != this && grid->IsActivated() && inRow > grid->GetRowCount()) {
+				bool redrawn = false;
+				(void)grid->SynchronizeWithData(redrawn, 0);
+			}
+			scrolled = grid->VFormGrid_Rows::RevealCell(inRow, inToTop, inRedrawMode) || scrolled;
+		}
+	return scrolled;
+}
+
+int32_t VFormGrid_Array::FrameMessage(int32_t inMessage, int32_t inData)
+{
+	VFOLinkManager* link = inMessage >= kGridMessageScrollStepsAcross && inMessage <= kGridMessageScrollPixelsDown ? GetLinkGroup() : nullptr;
+	if (!link)
+		return VFormGrid_Rows::FrameMessage(inMessage, inData);
+	for (VFormObject* member : link->GetMembers())
+		if (auto* grid = dynamic_cast<VFormGrid_Array*>(member))
+			(void)grid->ScrollByMessage(inMessage, inData);
+	return kGridAnswerHandled;
+}
+
+int32_t VFormGrid_Array::RowsHeightChanged()
+{
+	if (GetLinkGroup())
+		fLinkSyncPending = true;
+	return kGridAnswerHandled;
+}
+
+void VFormGrid_Array::SetCurrentRow(int32_t inRow, bool)
+{
+	int32_t dataRow = inRow > 0 ? DisplayRowToDataRow(inRow) : 0;
+	if (const VGridHierarchyNode* node = dataRow < 1 && fHierarchy ? fHierarchy->GetBreakNode(inRow) : nullptr)
+		dataRow = node->fFirstDataRow;
+	const VGridView* view = GetGridView();
+	if (dataRow < 1 || !view)
+		return;
+	const auto setCurrent = [dataRow](VGridData* inData) {
+		if (auto* arrays = dynamic_cast<VGridDataArray*>(inData))
+			arrays->SetCurrentElementsSeen(dataRow);
+	};
+	setCurrent(fSelectionData);
+	for (size_t kind = 0; kind <= kRowControlStyle; ++kind)
+		setCurrent(view->GetStyleSources().Get(kind));
+	for (int32_t i = 1; i <= view->GetColumnCount(); ++i) {
+		const VGridColumn* column = view->GetGridColumn(i);
+		setCurrent(column->GetData());
+		for (size_t kind = 0; kind < VGridStyleSources::kColumnCount; ++kind)
+			setCurrent(column->GetStyleSources().Get(kind));
+	}
+}
+
+void VFormGrid_Array::SetArraysCurrentElement(int32_t inDataRow)
+{
+	const VGridView* view = GetGridView();
+	for (int32_t i = 1; view && i <= view->GetColumnCount(); ++i)
+		if (auto* arrays = dynamic_cast<VGridDataArray*>(view->GetGridColumn(i)->GetData()); arrays && arrays->GetCurrentElement() != inDataRow)
+			(void)arrays->SetCurrentElements(inDataRow, false);
 }
 
 bool VFormGrid_Array::MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth)

@@ -112,9 +112,8 @@ public:
 	bool ExpandCollapse(bool inCollapse, bool inRecursive, int32_t inSelector, int32_t inRow, int32_t inLevel) override;
 	bool QueueExpandCollapse(bool inCollapse, bool inRecursive, int32_t inSelector, int32_t inRow, int32_t inLevel) override;
 	// Every group enclosing the display row expanded; whether one changed.
-	bool ExpandAncestors(int32_t inDisplayRow);
+	bool ExpandAncestors(int32_t inDisplayRow) override;
 	bool SelectBreakRow(int32_t inDataRow, int32_t inLevel, int32_t inMode, const VFormObjectRef* inRef) override;
-	bool RunQueuedOperations() override;
 	// A press on a break row's expand and collapse box toggles it.
 	bool ClickBreakRow(int32_t inRow, bool inRecursive) override;
 
@@ -123,8 +122,22 @@ public:
 	bool ClickRow(int32_t inRow, int32_t inModifier, bool inNotify, bool inShownOnly) override;
 	void ClearSelection(bool inNotify) override;
 	bool MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth) override;
-	// Then, after a row count change in a link group, the group's rows aligned.
+	// Every list box of the group reveals the row; whether one of them scrolled.
+	bool RevealCell(int32_t inRow, bool inToTop, int32_t inRedrawMode) override;
+	// The scroll messages scroll every list box of the group alike.
+	int32_t FrameMessage(int32_t inMessage, int32_t inData) override;
+	// Row heights changed: the group is aligned at the next idle time.
+	int32_t RowsHeightChanged() override;
+	// Then, after a row count or row height change in a link group, the group's rows aligned.
 	void Idle() override;
+
+	// --- Current element. The display row's data row (a break row's group's first one)
+	// becomes the current element of the selection array, of every column's arrays and
+	// row-style arrays, of the row control array and of the list box's row-style arrays, each
+	// that has that many elements; the refresh pass does not take this for a change.
+	void SetCurrentRow(int32_t inRow, bool inNotify) override;
+	// Every column array whose current element differs takes the data row.
+	void SetArraysCurrentElement(int32_t inDataRow);
 
 	// The description adds "listboxType" "array", "dataSource" (the selection array's name,
 	// with the interprocess prefix), "rowControlSource" and "rowHeightSource" (as stored, or
@@ -157,13 +170,6 @@ private:
 	bool HidesDataRow(int32_t inDataRow) const;
 
 	std::unique_ptr<VGridHierarchy> fHierarchy;
-	// Expand and collapse requests waiting for the refresh pass, in order.
-	struct ExpandCollapseRequest {
-		bool fCollapse;
-		bool fRecursive;
-		int32_t fSelector, fRow, fLevel;
-	};
-	std::vector<ExpandCollapseRequest> fQueuedExpandCollapse;
 	// The rows shown again from the groups' states, hidden rows out of the selection.
 	void ApplyCollapsedStates();
 	int32_t fLinkKey = -1;

@@ -223,17 +223,8 @@ bool VFormGrid_Array::ExpandCollapse(bool inCollapse, bool inRecursive, int32_t 
 
 bool VFormGrid_Array::QueueExpandCollapse(bool inCollapse, bool inRecursive, int32_t inSelector, int32_t inRow, int32_t inLevel)
 {
-	fQueuedExpandCollapse.push_back({ inCollapse, inRecursive, inSelector, inRow, inLevel });
+	Enqueue(std::make_unique<VGridAsyncOpExpandCollapse>(inCollapse, inRecursive, inSelector, inRow, inLevel), false);
 	return true;
-}
-
-bool VFormGrid_Array::RunQueuedOperations()
-{
-	bool changed = false;
-	const std::vector<ExpandCollapseRequest> requests = std::exchange(fQueuedExpandCollapse, {});
-	for (const ExpandCollapseRequest& request : requests)
-		changed = ExpandCollapse(request.fCollapse, request.fRecursive, request.fSelector, request.fRow, request.fLevel) || changed;
-	return changed;
 }
 
 bool VFormGrid_Array::SelectBreakRow(int32_t inDataRow, int32_t inLevel, int32_t inMode, const VFormObjectRef*)

@@ -11,6 +11,7 @@
 #include "forms/listbox/gridview/GridVariable.h"
 #include "forms/listbox/gridview/VGridColumn.h"
 #include "forms/listbox/gridview/VGridView.h"
+#include "forms/context/VFOLinkManager.h"
 #include "forms/context/VFormContext.h"
 #include "forms/listbox/kinds/VGridHierarchy.h"
 #include "language/context/VDBLanguageContext.h"
@@ -186,6 +187,10 @@ bool VFormGrid_Array::CheckSelection(int32_t inCurrent)
 	if (fSelectWithElement0 && inCurrent > 0 && inCurrent <= GetRowCount()) {
 		SelectRows(inCurrent, 1, kGridRowReplace, true);
 		SetCurrentRowNumbers(DataRowToDisplayRow(inCurrent));
+		if (VFOLinkManager* link = GetLinkGroup())
+			for (VFormObject* member : link->GetMembers())
+				if (auto* grid = dynamic_cast<VFormGrid_Array*>(member))
+					grid->SetArraysCurrentElement(inCurrent);
 		(void)RevealCell(DataRowToDisplayRow(inCurrent), false, 1);
 		changed = true;
 	}
