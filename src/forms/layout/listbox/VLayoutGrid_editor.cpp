@@ -617,8 +617,8 @@ void VLayoutGrid::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) 
 	case 623: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMinimumUnit()); return;
 	case 624: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMaximumUnit()); return;
 	case 620: outValue = VLayoutPropertyValue::Boolean(HasAutomaticRowHeights()); return;
-	case 569: SetLongValue(outValue, int32_t(view->GetColHeaderHeight())); return;
-	case 570: SetLongValue(outValue, int32_t(view->GetColFooterHeight())); return;
+	case 569: SetLongValue(outValue, view->GetHeadersDynamicHeight().GetHeight(view->GetHeadersDynamicHeight().GetUnit())); return;
+	case 570: SetLongValue(outValue, view->GetFootersDynamicHeight().GetHeight(view->GetFootersDynamicHeight().GetUnit())); return;
 	case 567: SetLongValue(outValue, view->IsColHeadersVisible() ? 0 : 1); return;
 	case 568: SetLongValue(outValue, view->IsColFootersVisible() ? 0 : 1); return;
 	default: VLayoutFrame::GetProperty(inNumber, outValue); return;
@@ -746,8 +746,9 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 			view->GetGridColumn(i)->GetColumnModel().SetAutomaticRowHeight(on == 1);
 		return both();
 	}
-	case 569: view->SetHeaderHeight(std::clamp(ioValue.fLong, 1, 32767)); return both();
-	case 570: view->SetFooterHeight(std::clamp(ioValue.fLong, 1, 32767)); return both();
+	// The header (footer) row's height in the unit its height counts in (577, 578).
+	case 569: view->SetHeaderHeight(std::clamp(ioValue.fLong, 1, 32767), view->GetHeadersDynamicHeight().GetUnit()); return both();
+	case 570: view->SetFooterHeight(std::clamp(ioValue.fLong, 1, 32767), view->GetFootersDynamicHeight().GetUnit()); return both();
 	case 449: fSelectionName = ioValue.fString; return true;
 	case 450: fHighlightSetName = ioValue.fString; return true;
 	case 498: view->SetMoveableRows(ioValue.fBoolean || ioValue.fLong != 0); return true;
