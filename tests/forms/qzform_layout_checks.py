@@ -183,15 +183,16 @@ def main():
             check(border > (right - left), "table %d: the border is drawn (%d)" % (table, border))
             check((text > 10) == inside, "table %d: %d dark pixels inside" % (table, text))
 
-        # A stored form and a JSON form of the same objects make the same records; the routine
-        # that compares them finds a member changed.
+        # A stored form and a JSON form of the same 30 objects (variables of 22 kinds, an
+        # expression, shapes, texts, a subform and a web area) make the same records; the
+        # routine that compares them finds a member changed.
         with open(os.path.join(TWIN, "stored.json")) as f:
             twin_text = json.load(f)
         check(store(350, twin_text).returncode == 0, "the stored twin is stored")
         try:
             stored_records = json.loads(run(QZFORM, "compile", app, "350").stdout)["records"][1]
             json_records = json.loads(run(QZFORM, "dump", os.path.join(TWIN, "form.json")).stdout)["records"][1]
-            check(len(stored_records) == len(json_records) == 5, "the twins' records: %d %d" % (len(stored_records), len(json_records)))
+            check(len(stored_records) == len(json_records) == 30, "the twins' records: %d %d" % (len(stored_records), len(json_records)))
             for a, b in zip(stored_records, json_records):
                 found = form_chunks.record_differences(a, b, form_chunks.TWIN_ROLES)
                 check(not found, "%s: %s" % (a.get("name"), found))
