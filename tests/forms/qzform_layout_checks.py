@@ -153,6 +153,25 @@ def main():
             record = variable_record(n, change)
             check(record is not None and all(record.get(key) == value for key, value in expected.items()), "%s: %s" % (case, record))
 
+        # A drawing chunk before a variable or a field is its drawing: stored and dumped back
+        # before it, copied, and in its record (line mode 3, the automatic fill -2).
+        with open(os.path.join(LAYOUTS, "shapes.json")) as f:
+            own_drawing = [c for c in json.load(f)["chunks"] if c["id"] == "draw"][1]
+        for n, (fixture, ident) in enumerate((("variable.json", "VAR "), ("field.json", "FILD")), start=370):
+            with open(os.path.join(LAYOUTS, fixture)) as f:
+                text = json.load(f)
+            at = next(i for i, c in enumerate(text["chunks"]) if c["id"] == ident)
+            text["chunks"].insert(at, own_drawing)
+            check(store(n, text).returncode == 0 and dump(n) == text, "%s after a drawing: dumped as stored: %s" % (ident, json.dumps(dump(n))[:300]))
+            copied = os.path.join(folder, "drawn%d.bin" % n)
+            check(run(QZFORM, "copy", app, str(n), copied).returncode == 0 and run(QZAPP, "res", "put", app, "FOQz", str(n + 10), copied).returncode == 0 and dump(n + 10) == text,
+                  "%s after a drawing: copied with it" % ident)
+            try:
+                drawing = json.loads(run(QZFORM, "compile", app, str(n)).stdout)["records"][1][0]["drawing"]
+                check(drawing["lineMode"] == 3 and drawing["fillColor"] == -2, "%s after a drawing: its record's drawing %s" % (ident, drawing))
+            except (ValueError, KeyError, IndexError) as error:
+                check(False, "%s after a drawing: %s" % (ident, error))
+
         # Pictures of a field object, with the application's structure: the field's name when
         # the structure has it, only the background and border when its table is missing.
         field_rect = field_text and next(c for c in field_text["chunks"] if c["id"] == "FILD")["rect"]

@@ -56,10 +56,9 @@ VGridConversionSnapshot::VGridConversionSnapshot(const EditableObject& inArea)
 	, fJustification(inArea.GetFontSpec().fJustification)
 	, fMethodNumber(inArea.GetMethodNumber())
 {
-	// Without drawing of its own the area's colours are the automatic ones.
-	const VLayoutObjectDrawingSpec* drawing = inArea.FindDrawingSpec();
-	fTextColor = drawing ? drawing->GetLineColor() : VQzColor(kColorCodeAutomaticForeground, kRGBABlack);
-	fBackColor = drawing ? drawing->GetFillColor() : VQzColor(kColorCodeAutomaticBackground, kRGBAWhite);
+	// The area's own colours (the automatic ones until it was given some).
+	fTextColor = inArea.GetDrawingSpec().GetLineColor();
+	fBackColor = inArea.GetDrawingSpec().GetFillColor();
 	if (const auto* variable = dynamic_cast<const VarObject*>(&inArea))
 		fExtraText = variable->GetChoiceListText();
 }
