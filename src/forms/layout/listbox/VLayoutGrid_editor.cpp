@@ -74,7 +74,7 @@ VLayoutGrid::VLayoutGrid(const LayoutObjectKind& inKind, const EditableObject& i
 	const bool displayOnly = !inArea.GetEnterable();
 	fDrawScrollbarWhenLinked = !displayOnly;
 	fFromScrollArea = true;
-	fConversionSnapshot = std::make_unique<VGridConversionSnapshot>(inArea);
+	CreateConversionSnapshot(inArea);
 	if (view) {
 		view->SetHScrollbarMode(0);
 		view->SetVScrollbarMode(0);
@@ -103,7 +103,7 @@ VLayoutGrid::VLayoutGrid(const LayoutObjectKind& inKind, const EditableObject& i
 	fExtendsSingleColumnVisible = true;
 	fDragColumn = true;
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	SyncGridFont();
 	FinishReading();
 }
@@ -146,7 +146,7 @@ void VLayoutGrid::ApplyConversionSnapshot()
 	name += VString("_Column1");
 	column->SetName(name);
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	// Its colours, the list box's too, and the values it listed.
 	VGridColor colors;
 	view->GetBackColor(colors);
@@ -161,20 +161,34 @@ void VLayoutGrid::ApplyConversionSnapshot()
 	}
 }
 
+void VLayoutGrid::CreateConversionSnapshot(const EditableObject& inArea)
+{
+	fConversionSnapshot = std::make_unique<VGridConversionSnapshot>(inArea);
+}
+
+void VLayoutGrid::CompleteFooters()
+{
+	for (int32_t i = 1; i <= fColumnCount; ++i) {
+		if (VGridSubObject* footer = FindSubObject(VGridSubObject::kFooter, i)) {
+			const VString name = footer->GetItemName();
+			footer->SetDefaults();
+			footer->SetItemName(name);
+		}
+	}
+	// Footers without a name get one unless the names are kept.
+	const bool keep = fKeepSubObjectNames;
+	fKeepSubObjectNames = false;
+	if (!keep)
+		CreateSubObjects(false);
+	fKeepSubObjectNames = keep;
+}
+
 void VLayoutGrid::CompleteUpgrade(int32_t inFlags)
 {
 	fKeepSubObjectNames = (inFlags & 0x10) == 0;
 	ApplyConversionSnapshot();
 	if (fLegacyFootersPending && (inFlags & 0x10) != 0) {
-		for (int32_t i = 1; i <= fColumnCount; ++i) {
-			if (VGridSubObject* footer = FindSubObject(VGridSubObject::kFooter, i)) {
-				const VString name = footer->GetItemName();
-				footer->SetDefaults();
-				footer->SetItemName(name);
-			}
-		}
-		fKeepSubObjectNames = false;
-		RebuildSubObjects(false);
+		CompleteFooters();
 		fLegacyFootersPending = false;
 	}
 	fKeepSubObjectNames = false;
@@ -247,7 +261,7 @@ void VLayoutGrid::RestoreDescription(const VValueBag& inBag)
 	(void)ReadDescription(inBag);
 	fBuildingColumns = false;
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	InvalidateContent();
 }
 
@@ -287,7 +301,7 @@ bool VLayoutGrid::InsertColumns(int32_t inAfter, int32_t inCount)
 		for (int32_t kind : { VGridSubObject::kColumn, VGridSubObject::kHeader, VGridSubObject::kFooter })
 			NewGridSubObject(kind, GetDocument(), this, view, i)->SetDefaults();
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	fCurrentColumn = at;
 	InvalidateContent();
 	return true;
@@ -347,7 +361,7 @@ bool VLayoutGrid::DuplicateColumn(int32_t inColumn)
 	copy->GetHeader()->SetName(VString());
 	copy->GetFooter()->SetName(VString());
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	fCurrentColumn = inColumn;
 	InvalidateContent();
 	return true;
@@ -360,7 +374,7 @@ bool VLayoutGrid::MoveColumn(int32_t inFrom, int32_t inTo)
 		return false;
 	// The sub-objects follow their items.
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	fCurrentColumn = inTo;
 	InvalidateContent();
 	return true;
@@ -1274,7 +1288,7 @@ bool VLayoutGrid::MakeFirstColumnHierarchical()
 		view->DelCols(*it, 1);
 	view->SetColumnWidth(1, width, false, true);
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	SelectColumn(1, true);
 	InvalidateContent();
 	return true;
@@ -1311,7 +1325,7 @@ bool VLayoutGrid::SplitHierarchicalColumn(int32_t inColumn)
 		view->SetColumnWidth(at, width, false, true);
 	}
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	SelectSubObjectRange(inColumn, int32_t(later.size()) + 1, 0, VGridSubObject::kColumn);
 	fCurrentColumn = inColumn;
 	InvalidateContent();

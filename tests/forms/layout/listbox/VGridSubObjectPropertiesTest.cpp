@@ -73,7 +73,7 @@ std::unique_ptr<VLayoutGrid> StoredAndReadAgain(const VLayoutGrid& inGrid)
 	auto read = std::make_unique<VLayoutGrid>(VLayoutGrid::GetListBoxKind());
 	EXPECT_EQ(read->ReadDescription(*bag), 0);
 	read->SyncColumnCount();
-	read->RebuildSubObjects(false);
+	read->CreateSubObjects(false);
 	return read;
 }
 
