@@ -286,7 +286,7 @@ int32_t FieldObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	fBody.fEvents.fWords[1] = 0;
 	TakeFormTableForNone();
 	SetPrologueBytes(inData[16], inData[20]);
-	SetLegacyColorNumbers(GetDrawingSpec(), uint16_t(BinaryWord(inData + 22, swapped)), uint16_t(BinaryWord(inData + 24, swapped)));
+	SetLegacyColors(BinaryWord(inData + 22, swapped), BinaryWord(inData + 24, swapped));
 	SetMethodNumber(BinaryWord(inData + 26, swapped));
 	return ReadBinaryEnd(inData, inRemaining, kLegacyFieldHeader);
 }

@@ -147,15 +147,6 @@ int32_t LegacyColorNumberToRGB(uint16_t inNumber)
 	}
 }
 
-void SetLegacyColorNumbers(VLayoutObjectDrawingSpec& ioSpec, uint16_t inForeground, uint16_t inBackground)
-{
-	VQzColor line, fill;
-	line.SetLongColor(LegacyColorNumberToRGB(inForeground));
-	fill.SetLongColor(LegacyColorNumberToRGB(inBackground));
-	ioSpec.SetLineColor(line);
-	ioSpec.SetFillColor(fill);
-}
-
 bool SetDrawingSpecFromLegacyRecord(VLayoutObjectDrawingSpec& ioSpec, const LegacyDrawingRecord& inRecord, bool inBlackAndWhite)
 {
 	ioSpec.SetDashIndex(0);

@@ -54,9 +54,6 @@ int16_t GetPatternNumber(const uint8_t inPattern[8]);
 VQzColor MixPatternColor(const uint8_t inPattern[8], const VQzColor& inForeground, const VQzColor& inBackground);
 // A colour number of the older eight-colour palette as 0x00RRGGBB (black for another).
 int32_t LegacyColorNumberToRGB(uint16_t inNumber);
-// An older record's foreground and background colour numbers as the drawing's line and fill
-// colours.
-void SetLegacyColorNumbers(VLayoutObjectDrawingSpec& ioSpec, uint16_t inForeground, uint16_t inBackground);
 
 // The reading side's drawing spec: the outer one keeps the modes as read, the plain
 // copy has the same colours with both modes 1.

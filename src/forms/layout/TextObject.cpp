@@ -337,7 +337,11 @@ int32_t TextObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	font.fSize = uint16_t(BinaryWord(inData + 20, swapped));
 	font.fJustification = BinaryWord(inData + 22, swapped);
 	SetFontSpecFromLegacyRecord(fFont, font);
-	SetLegacyColorNumbers(fDrawing, uint16_t(BinaryWord(inData + 24, swapped)), uint16_t(BinaryWord(inData + 26, swapped)));
+	VQzColor line, fill;
+	line.SetLongColor(LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 24, swapped))));
+	fill.SetLongColor(LegacyColorNumberToRGB(uint16_t(BinaryWord(inData + 26, swapped))));
+	fDrawing.SetLineColor(line);
+	fDrawing.SetFillColor(fill);
 	CopyMacTextToString(inData + kLegacyTextHeader, length, fText);
 	return total;
 }

@@ -455,7 +455,7 @@ int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	}
 	SetLegacyFont(uint16_t(BinaryWord(inData + 20, swapped)), uint16_t(inData[22]), uint16_t(size));
 	SetPrologueBytes(inData[26], inData[36]);
-	SetLegacyColorNumbers(GetDrawingSpec(), uint16_t(BinaryWord(inData + 28, swapped)), uint16_t(BinaryWord(inData + 30, swapped)));
+	SetLegacyColors(BinaryWord(inData + 28, swapped), BinaryWord(inData + 30, swapped));
 	fBody.fKind = inData[32];
 	fBody.fAction = inData[33];
 	SetMethodNumber(BinaryWord(inData + 34, swapped));

@@ -469,15 +469,25 @@ TEST(LegacyRecords, FieldsAndVariables)
 	}
 }
 
-// The two colour numbers of an older field's and variable's record become the line and fill
-// colours of its drawing, which its run-time record copies.
+// The two colour numbers of an older field's and variable's record (the older palette: 0 and
+// 1 black and white, exchanged for the background, 2 to 7 six colours, 1000 and 1001 the
+// automatic ones) become the line and fill colours of its drawing, which its record copies.
 TEST(LegacyRecords, TheTwoColourNumbersReachTheDrawingAndTheRecord)
 {
 	struct Case {
 		int16_t fForeground, fBackground;
 		uint32_t fLine, fFill;
+		int16_t fLineCode = kColorCodePlain, fFillCode = kColorCodePlain;
 	};
-	for (const Case& c : { Case{ 205, 409, 0xFF0000FF, 0x0000FFFF }, Case{ 33, 30, 0x000000FF, 0xFFFFFFFF }, Case{ 341, 69, 0x00FF00FF, 0xFFFF00FF } }) {
+	const Case cases[] = {
+		{ 0, 0, 0x000000FF, 0xFFFFFFFF },
+		{ 1, 1, 0xFFFFFFFF, 0x000000FF },
+		{ 2, 4, 0xDD0806FF, 0x0000D4FF },
+		{ 5, 7, 0x02ABEAFF, 0xFCF305FF },
+		{ 1000, 1001, 0x000000FF, 0x000000FF, kColorCodeAutomaticForeground, kColorCodeAutomaticBackground },
+		{ 300, 3, 0x000000FF, 0x008011FF },
+	};
+	for (const Case& c : cases) {
 		SCOPED_TRACE(testing::Message() << c.fForeground << "/" << c.fBackground);
 		const std::string field = LegacyFieldRecord(LegacyEnd(false), c.fForeground, c.fBackground);
 		const std::string var = LegacyVarRecord(LegacyEnd(false), c.fForeground, c.fBackground);
@@ -488,6 +498,8 @@ TEST(LegacyRecords, TheTwoColourNumbersReachTheDrawingAndTheRecord)
 		for (const EditableObject* object : { static_cast<const EditableObject*>(&f), static_cast<const EditableObject*>(&v) }) {
 			EXPECT_EQ(object->GetDrawingSpec().GetLineColor().GetRGBA(), c.fLine);
 			EXPECT_EQ(object->GetDrawingSpec().GetFillColor().GetRGBA(), c.fFill);
+			EXPECT_EQ(object->GetDrawingSpec().GetLineColor().GetCode(), c.fLineCode);
+			EXPECT_EQ(object->GetDrawingSpec().GetFillColor().GetCode(), c.fFillCode);
 			MemHandle record = object->BuildRuntimeObject();
 			ASSERT_NE(record, nullptr);
 			const ObjectDescriptionRecord* fields = GetObjectRecord(record);
