@@ -172,6 +172,22 @@ def main():
             except (ValueError, KeyError, IndexError) as error:
                 check(False, "%s after a drawing: %s" % (ident, error))
 
+        # A field and an input variable draw in their drawing's colours: a red fill shows in the
+        # form picture (just inside the border's corner, clear of the text).
+        head_drawing = next(c for c in variable_text["chunks"] if c["id"] == "draw")
+        red_drawing = dict(head_drawing, bag=head_drawing["bag"][::-1].replace("ffffffff", "ff0000ff", 1)[::-1])
+        for n, (fixture, ident) in enumerate((("variable.json", "VAR "), ("field.json", "FILD")), start=390):
+            with open(os.path.join(LAYOUTS, fixture)) as f:
+                text = json.load(f)
+            at = next(i for i, c in enumerate(text["chunks"]) if c["id"] == ident)
+            text["chunks"][at].update({"kind": 0} if ident == "VAR " else {})
+            text["chunks"].insert(at, red_drawing)
+            png = os.path.join(folder, "red%d.png" % n)
+            top, left, bottom, right = text["chunks"][at + 1]["rect"]
+            drawn = store(n, text).returncode == 0 and run(QZFORM, "render", app, str(n), png, "--picture").returncode == 0
+            pixel = run("convert", png, "-format", "%%[pixel:p{%d,%d}]" % (right - 4, bottom - 4), "info:").stdout.decode() if drawn else ""
+            check(pixel in ("srgb(255,0,0)", "srgba(255,0,0,1)"), "%s with a red fill: drawn %s" % (ident, pixel))
+
         # Pictures of a field object, with the application's structure: the field's name when
         # the structure has it, only the background and border when its table is missing.
         field_rect = field_text and next(c for c in field_text["chunks"] if c["id"] == "FILD")["rect"]

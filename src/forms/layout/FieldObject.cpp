@@ -357,14 +357,12 @@ void FieldObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t in
 		return;
 	ioContext.SaveState();
 	ioContext.ClipRect(rect);
-	// The background unless transparent, the border of its style; the field's name only when
-	// the structure has the field (a missing one shows nothing more).
-	if (fBody.fTransparent == 0) {
-		ioContext.SetFillColor(kWhiteColor);
+	// In its drawing's colours: the background unless transparent, the border of its style;
+	// the field's name only when the structure has the field (a missing one shows nothing more).
+	ApplyDrawingColours(ioContext);
+	if (fBody.fTransparent == 0)
 		ioContext.FillRect(rect);
-	}
 	if (GetBorderStyle() != 0) {
-		ioContext.SetLineColor(kBlackColor);
 		ioContext.SetLineWidth(1);
 		ioContext.FrameRect(rect);
 	}
@@ -376,8 +374,8 @@ void FieldObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t in
 		const VLayoutObjectFontSpec& spec = GetFontSpec();
 		const VFont font(spec.fName.IsEmpty() ? VFont::RetainStdFont(2).GetFamily() : spec.fName, spec.fSize > 0 ? spec.fSize : 12, spec.GetToolkitFace());
 		ioContext.SetFont(font);
-		ioContext.SetTextColor(kBlackColor);
 		ioContext.DrawText(name, { rect.fLeft + 2, rect.fTop + 2 + font.GetAscent() });
 	}
+	RestoreDrawingContext(ioContext);
 	ioContext.RestoreState();
 }

@@ -630,21 +630,18 @@ void VarObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOf
 		}
 		DrawPlaceholderPictureNumber(ioContext, kPictureAreaPlaceholder, VString(), rect);
 	} else {
-		// Inputs, areas and the others: filled unless transparent, framed by their border,
-		// their text.
-		if (!IsTransparent() && fBody.fTransparent == 0) {
-			ioContext.SetFillColor(kWhiteColor);
+		// Inputs, areas and the others, in their drawing's colours: filled unless transparent,
+		// framed by their border, their text.
+		ApplyDrawingColours(ioContext);
+		if (!IsTransparent() && fBody.fTransparent == 0)
 			ioContext.FillRect(rect);
-		}
 		if (GetBorderStyle() != 0 || kind == 8 || kind == 9 || kind == 7 || kind == 30) {
-			ioContext.SetLineColor(kBlackColor);
 			ioContext.SetLineWidth(kind == 9 ? 2 : 1);
 			ioContext.FrameRect(kind == 9 ? rect.Inset(0.5, 0.5) : rect);
 		}
-		if (kind == 0 || kind == 1 || kind == 6 || kind == 23 || kind == 39) {
-			ioContext.SetTextColor(kBlackColor);
+		if (kind == 0 || kind == 1 || kind == 6 || kind == 23 || kind == 39)
 			DrawVariableTextLine(ioContext, text, GetFontSpec(), rect);
-		}
+		RestoreDrawingContext(ioContext);
 	}
 	ioContext.RestoreState();
 }
