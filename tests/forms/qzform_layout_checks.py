@@ -153,22 +153,28 @@ def main():
             record = variable_record(n, change)
             check(record is not None and all(record.get(key) == value for key, value in expected.items()), "%s: %s" % (case, record))
 
-        # A drawing chunk before a variable or a field is its drawing: stored and dumped back
-        # before it, copied, and in its record (line mode 3, the automatic fill -2).
+        # The drawing and font chunks before a variable or a field are its drawing and font:
+        # stored and dumped back before it, copied, and in its record (line mode 3, the
+        # automatic fill -2, the font "Arial").
         with open(os.path.join(LAYOUTS, "shapes.json")) as f:
             own_drawing = [c for c in json.load(f)["chunks"] if c["id"] == "draw"][1]
+        # The bag of a font named "Arial", as the program writes it.
+        arial = {"id": "font", "bag": "47414256020000000700000076657273696f6e04000200000009000000666f6e745f6e616d650a00"
+                 "05000000" + "Arial".encode("utf-16-le").hex() + "00000000"}
         for n, (fixture, ident) in enumerate((("variable.json", "VAR "), ("field.json", "FILD")), start=370):
             with open(os.path.join(LAYOUTS, fixture)) as f:
                 text = json.load(f)
             at = next(i for i, c in enumerate(text["chunks"]) if c["id"] == ident)
-            text["chunks"].insert(at, own_drawing)
+            text["chunks"][at:at] = [arial, own_drawing]
             check(store(n, text).returncode == 0 and dump(n) == text, "%s after a drawing: dumped as stored: %s" % (ident, json.dumps(dump(n))[:300]))
             copied = os.path.join(folder, "drawn%d.bin" % n)
             check(run(QZFORM, "copy", app, str(n), copied).returncode == 0 and run(QZAPP, "res", "put", app, "FOQz", str(n + 10), copied).returncode == 0 and dump(n + 10) == text,
                   "%s after a drawing: copied with it" % ident)
             try:
-                drawing = json.loads(run(QZFORM, "compile", app, str(n)).stdout)["records"][1][0]["drawing"]
+                record = json.loads(run(QZFORM, "compile", app, str(n)).stdout)["records"][1][0]
+                drawing = record["drawing"]
                 check(drawing["lineMode"] == 3 and drawing["fillColor"] == -2, "%s after a drawing: its record's drawing %s" % (ident, drawing))
+                check(record["font"]["name"] == "Arial", "%s after a font: its record's font %s" % (ident, record["font"]))
             except (ValueError, KeyError, IndexError) as error:
                 check(False, "%s after a drawing: %s" % (ident, error))
 
