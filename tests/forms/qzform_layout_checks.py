@@ -153,6 +153,47 @@ def main():
             record = variable_record(n, change)
             check(record is not None and all(record.get(key) == value for key, value in expected.items()), "%s: %s" % (case, record))
 
+        # The drawing and font chunks before a variable or a field are its drawing and font:
+        # stored and dumped back before it, copied, and in its record (line mode 3, the
+        # automatic fill -2, the font "Arial").
+        with open(os.path.join(LAYOUTS, "shapes.json")) as f:
+            own_drawing = [c for c in json.load(f)["chunks"] if c["id"] == "draw"][1]
+        # The bag of a font named "Arial", as the program writes it.
+        arial = {"id": "font", "bag": "47414256020000000700000076657273696f6e04000200000009000000666f6e745f6e616d650a00"
+                 "05000000" + "Arial".encode("utf-16-le").hex() + "00000000"}
+        for n, (fixture, ident) in enumerate((("variable.json", "VAR "), ("field.json", "FILD")), start=370):
+            with open(os.path.join(LAYOUTS, fixture)) as f:
+                text = json.load(f)
+            at = next(i for i, c in enumerate(text["chunks"]) if c["id"] == ident)
+            text["chunks"][at:at] = [arial, own_drawing]
+            check(store(n, text).returncode == 0 and dump(n) == text, "%s after a drawing: dumped as stored: %s" % (ident, json.dumps(dump(n))[:300]))
+            copied = os.path.join(folder, "drawn%d.bin" % n)
+            check(run(QZFORM, "copy", app, str(n), copied).returncode == 0 and run(QZAPP, "res", "put", app, "FOQz", str(n + 10), copied).returncode == 0 and dump(n + 10) == text,
+                  "%s after a drawing: copied with it" % ident)
+            try:
+                record = json.loads(run(QZFORM, "compile", app, str(n)).stdout)["records"][1][0]
+                drawing = record["drawing"]
+                check(drawing["lineMode"] == 3 and drawing["fillColor"] == -2, "%s after a drawing: its record's drawing %s" % (ident, drawing))
+                check(record["font"]["name"] == "Arial", "%s after a font: its record's font %s" % (ident, record["font"]))
+            except (ValueError, KeyError, IndexError) as error:
+                check(False, "%s after a drawing: %s" % (ident, error))
+
+        # A field and an input variable draw in their drawing's colours: a red fill shows in the
+        # form picture (just inside the border's corner, clear of the text).
+        head_drawing = next(c for c in variable_text["chunks"] if c["id"] == "draw")
+        red_drawing = dict(head_drawing, bag=head_drawing["bag"][::-1].replace("ffffffff", "ff0000ff", 1)[::-1])
+        for n, (fixture, ident) in enumerate((("variable.json", "VAR "), ("field.json", "FILD")), start=390):
+            with open(os.path.join(LAYOUTS, fixture)) as f:
+                text = json.load(f)
+            at = next(i for i, c in enumerate(text["chunks"]) if c["id"] == ident)
+            text["chunks"][at].update({"kind": 0} if ident == "VAR " else {})
+            text["chunks"].insert(at, red_drawing)
+            png = os.path.join(folder, "red%d.png" % n)
+            top, left, bottom, right = text["chunks"][at + 1]["rect"]
+            drawn = store(n, text).returncode == 0 and run(QZFORM, "render", app, str(n), png, "--picture").returncode == 0
+            pixel = run("convert", png, "-format", "%%[pixel:p{%d,%d}]" % (right - 4, bottom - 4), "info:").stdout.decode() if drawn else ""
+            check(pixel in ("srgb(255,0,0)", "srgba(255,0,0,1)"), "%s with a red fill: drawn %s" % (ident, pixel))
+
         # Pictures of a field object, with the application's structure: the field's name when
         # the structure has it, only the background and border when its table is missing.
         field_rect = field_text and next(c for c in field_text["chunks"] if c["id"] == "FILD")["rect"]
@@ -183,15 +224,16 @@ def main():
             check(border > (right - left), "table %d: the border is drawn (%d)" % (table, border))
             check((text > 10) == inside, "table %d: %d dark pixels inside" % (table, text))
 
-        # A stored form and a JSON form of the same objects make the same records; the routine
-        # that compares them finds a member changed.
+        # A stored form and a JSON form of the same 30 objects (variables of 22 kinds, an
+        # expression, shapes, texts, a subform and a web area) make the same records; the
+        # routine that compares them finds a member changed.
         with open(os.path.join(TWIN, "stored.json")) as f:
             twin_text = json.load(f)
         check(store(350, twin_text).returncode == 0, "the stored twin is stored")
         try:
             stored_records = json.loads(run(QZFORM, "compile", app, "350").stdout)["records"][1]
             json_records = json.loads(run(QZFORM, "dump", os.path.join(TWIN, "form.json")).stdout)["records"][1]
-            check(len(stored_records) == len(json_records) == 5, "the twins' records: %d %d" % (len(stored_records), len(json_records)))
+            check(len(stored_records) == len(json_records) == 30, "the twins' records: %d %d" % (len(stored_records), len(json_records)))
             for a, b in zip(stored_records, json_records):
                 found = form_chunks.record_differences(a, b, form_chunks.TWIN_ROLES)
                 check(not found, "%s: %s" % (a.get("name"), found))

@@ -34,8 +34,9 @@ def chunks_of(data):
     while at + 8 <= len(data):
         ident = data[at:at + 4][::-1].decode("latin-1")
         size = struct.unpack("<I", data[at + 4:at + 8])[0]
-        body = data[at + 8:at + 8 + size].hex()
-        out.append({"id": ident, "bag": body} if ident in ("draw", "font") else {"id": ident, "bytes": body})
+        body = data[at + 8:at + 8 + size]
+        # A state chunk's bag follows its 32-bit count, which the text leaves out.
+        out.append({"id": ident, "bag": body[4:].hex()} if ident in ("draw", "font") else {"id": ident, "bytes": body.hex()})
         at += 8 + size + (size & 1)
     return out
 

@@ -286,7 +286,7 @@ int Design(const std::vector<std::string>& inArgs, std::ostream& outStream)
 		grid->SetVariable(record->fParts->fVariableName, VLayoutFrame::kKindFromName);
 		(void)grid->ReadDescription(*record->fParts->fBag);
 		grid->SyncColumnCount();
-		grid->RebuildSubObjects(false);
+		grid->CreateSubObjects(false);
 	} else {
 		std::fprintf(stderr, "qzform: no list box %s\n", name.c_str());
 		DisposeFormHeaderRecord(header);
@@ -488,7 +488,7 @@ int Design(const std::vector<std::string>& inArgs, std::ostream& outStream)
 			VLayoutGrid from(VLayoutGrid::GetListBoxKind());
 			(void)from.ReadDescription(*source->fParts->fBag);
 			from.SyncColumnCount();
-			from.RebuildSubObjects(false);
+			from.CreateSubObjects(false);
 			const int32_t code = kind == "column" ? VGridSubObject::kColumn : kind == "header" ? VGridSubObject::kHeader : kind == "footer" ? VGridSubObject::kFooter : 0;
 			outStream << json{ { "copied", grid->CopySubObjectAttributes(from, code, index) } }.dump() << "\n";
 		} else if (step == "bag") {

@@ -68,9 +68,40 @@ void EditableObject::AppendKindBody(std::vector<uint8_t>& ioData, const std::vec
 		ioData.insert(ioData.end(), inKept.begin() + ptrdiff_t(inOffset), inKept.end());
 }
 
+const VLayoutObjectDrawingSpec& EditableObject::AutomaticDrawing()
+{
+	static const VLayoutObjectDrawingSpec sDrawing = [] {
+		VLayoutObjectDrawingSpec drawing;
+		drawing.SetLineColor(VQzColor(kColorCodeAutomaticForeground, kRGBABlack));
+		drawing.SetFillColor(VQzColor(kColorCodeAutomaticBackground, kRGBAWhite));
+		return drawing;
+	}();
+	return sDrawing;
+}
+
+void EditableObject::SetLegacyColors(int16_t inForeground, int16_t inBackground)
+{
+	VQzColor color;
+	fDrawing.SetLineColor(MakeColorFromIndex(color, inForeground, 0));
+	fDrawing.SetFillColor(MakeColorFromIndex(color, inBackground, 1));
+}
+
+void EditableObject::TakeReadingState(const LayoutSpecReader& inSpecs)
+{
+	inSpecs.fDrawing.GetDrawingSpec(fDrawing, false);
+}
+
+int32_t EditableObject::WriteStateChunks(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
+{
+	const int32_t err = WriteFontSpecChunk(ioSpecs, false, fFont, ioContext, nullptr);
+	return err != 0 ? err : WriteDrawingSpecChunk(ioSpecs, false, fDrawing, ioContext);
+}
+
 int32_t EditableObject::WriteIFF(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const
 {
-	int32_t err = 0;
+	int32_t err = WriteStateChunks(ioContext, ioSpecs);
+	if (err != 0)
+		return err;
 	if (fEntryControlChunk.fID != 0) {
 		err = IFFPutChunk(ioContext, fEntryControlChunk.fID, int32_t(fEntryControlChunk.fData.size()), fEntryControlChunk.fData.data());
 	} else if (fEntryControl || !fDefaultValue.IsEmpty() || (!fEntryFilter.IsEmpty() && !StoresEntryFilterInChunk())) {

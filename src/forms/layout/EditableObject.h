@@ -9,6 +9,7 @@
 
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutObject.h"
+#include "forms/layout/VLayoutObjectDrawingSpec.h"
 #include "forms/layout/VLayoutObjectFontSpec.h"
 #include "forms/records/VTipRef.h"
 #include "runtime/memory/MemHandles.h"
@@ -87,6 +88,15 @@ public:
 	// when the kind has no widget or the painter gives none.
 	bool MeasureWidget(int32_t inVariableKind, const ulmo::VString& inTitle, int16_t& outWidth, int16_t& outHeight) const;
 	const VLayoutObjectFontSpec* FindFontSpec() const override { return &fFont; }
+	// The drawing settings (line and fill colours, line width ...) the reading context gave:
+	// its current drawing spec, or an older record's two colours; the record takes a copy.
+	void TakeReadingState(const LayoutSpecReader& inSpecs) override;
+	const VLayoutObjectDrawingSpec* FindDrawingSpec() const override { return &fDrawing; }
+	VLayoutObjectDrawingSpec& GetDrawingSpec() { return fDrawing; }
+	const VLayoutObjectDrawingSpec& GetDrawingSpec() const { return fDrawing; }
+	// An older record's foreground and background colour numbers as the line and fill colours
+	// (MakeColorFromIndex, the background's swapped).
+	void SetLegacyColors(int16_t inForeground, int16_t inBackground);
 	// In-place editing edits the display format: an accepted edit stores the editor's text
 	// (UTF-8, at most 255 bytes) before the editor closes. Buttons (type 14), check boxes and
 	// radio buttons (20 and 22) edit one line, centred (a button both ways, the others
@@ -226,6 +236,11 @@ public:
 	uint8_t GetEnterableCopy() const { return fEnterableCopy; }
 
 protected:
+	// The "font" and "draw" state chunks, each when the object's spec differs from the last
+	// one written.
+	[[nodiscard]] int32_t WriteStateChunks(IFFContext& ioContext, LayoutSpecWriter& ioSpecs) const;
+	// A drawing of the automatic foreground and background colours, the rest a new one's.
+	static const VLayoutObjectDrawingSpec& AutomaticDrawing();
 	// --- What fields and variables store after their drag bytes, each member read only while
 	// the chunk has bytes left, -8 for one cut short (a count is checked against the bytes left
 	// before anything is made). From the help tip to the byte of 562: the tip (a word; -1 then a
@@ -277,6 +292,8 @@ private:
 	std::string fDisplayFormat; // UTF-8, or the 4 bytes of a coded format
 	size_t fCommonLength = 0; // bytes of the chunk the common part took
 	VLayoutObjectFontSpec fFont;
+	// Until a reading context or an older record gives one: the automatic colours.
+	VLayoutObjectDrawingSpec fDrawing = AutomaticDrawing();
 	KeptChunk fEntryControlChunk; // as read, while the record, default and filter are unchanged
 	MemHandle fEntryControl = nullptr;
 	ulmo::VString fDefaultValue;

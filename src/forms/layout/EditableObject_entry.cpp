@@ -122,6 +122,7 @@ void EditableObject::ResetForChunk()
 	fDisplayFormat.clear();
 	fCommonLength = 0;
 	fFont.ResetKeepingNameBuffer();
+	fDrawing = AutomaticDrawing();
 	fEntryControlChunk.fID = 0;
 	fEntryControlChunk.fData.clear();
 	DisposeEntryControlHandle(&fEntryControl);

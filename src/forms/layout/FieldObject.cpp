@@ -6,6 +6,7 @@
 #include "forms/descriptions/JSONObjectReaders.h"
 #include "forms/layout/LayoutKindBytes.h"
 #include "forms/layout/LayoutObjectUtilities.h"
+#include "forms/layout/LayoutSpecChunks.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "platform/paint/VGraphicContext.h"
@@ -107,12 +108,14 @@ int32_t ParseFieldBody(std::span<const uint8_t> inBytes, size_t inOffset, bool i
 	return 0;
 }
 
-// The record of a field: the placeholder's, with the method, the event mask and the object
-// method over it.
-void FillFieldRecord(MemHandle inRecord, const MacRect& inRect, int32_t inMethodNumber, const EventSet& inEvents, int32_t inMethod)
+// The record of a field: its rectangle, copies of its font and drawing specs, the method, the
+// event mask and the object method over it.
+void FillFieldRecord(MemHandle inRecord, const MacRect& inRect, const VLayoutObjectFontSpec& inFont, const VLayoutObjectDrawingSpec& inDrawing, int32_t inMethodNumber, const EventSet& inEvents, int32_t inMethod)
 {
-	LayoutObject::FillPlaceholderRecord(inRecord, inRect);
 	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
+	record.fRect = inRect;
+	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord, inDrawing);
+	record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(inRecord, inFont);
 	record.fMethodReference = inMethodNumber;
 	record.fEvents = inEvents;
 	if (inMethod != 0)
@@ -213,7 +216,7 @@ int32_t FieldObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutCh
 	MemHandle h = NewNamedRecordFromChunk(kRecordKindShape, sink.fName, inKind, inChunk);
 	if (!h)
 		return -36;
-	FillFieldRecord(h, common.fRect, common.fMethodNumber, body.fEvents, body.fMethod);
+	FillFieldRecord(h, common.fRect, inChunk.fSpecs.fFont, inChunk.fSpecs.fDrawing.GetResolvedSettings(), common.fMethodNumber, body.fEvents, body.fMethod);
 	const int16_t table = body.fTable != 0 ? body.fTable : int16_t(inChunk.fDocument.GetFormTable());
 	FillFieldBinding(h, table, body.fField, DisplayFormatOfBytes(common.fBytes.subspan(kCommonHeaderSize + 1, common.fBytes[kCommonHeaderSize]), inChunk.fStringFlags));
 	outRecord = h;
@@ -262,10 +265,7 @@ MemHandle FieldObject::BuildRuntimeObject() const
 	MemHandle h = EditableObject::BuildRuntimeObject();
 	if (!h)
 		return nullptr;
-	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
-	record.fEvents = fBody.fEvents;
-	if (fBody.fMethod != 0)
-		record.fMethodReference = fBody.fMethod;
+	FillFieldRecord(h, GetRect(), GetFontSpec(), GetDrawingSpec(), GetMethodNumber(), fBody.fEvents, fBody.fMethod);
 	FillFieldBinding(h, fBody.fTable, fBody.fField, HasCodedDisplayFormat() ? VString() : GetDisplayFormatText());
 	FillLaterMembersRecord(h);
 	return h;
@@ -286,6 +286,7 @@ int32_t FieldObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	fBody.fEvents.fWords[1] = 0;
 	TakeFormTableForNone();
 	SetPrologueBytes(inData[16], inData[20]);
+	SetLegacyColors(BinaryWord(inData + 22, swapped), BinaryWord(inData + 24, swapped));
 	SetMethodNumber(BinaryWord(inData + 26, swapped));
 	return ReadBinaryEnd(inData, inRemaining, kLegacyFieldHeader);
 }
@@ -356,14 +357,12 @@ void FieldObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t in
 		return;
 	ioContext.SaveState();
 	ioContext.ClipRect(rect);
-	// The background unless transparent, the border of its style; the field's name only when
-	// the structure has the field (a missing one shows nothing more).
-	if (fBody.fTransparent == 0) {
-		ioContext.SetFillColor(kWhiteColor);
+	// In its drawing's colours: the background unless transparent, the border of its style;
+	// the field's name only when the structure has the field (a missing one shows nothing more).
+	ApplyDrawingColours(ioContext);
+	if (fBody.fTransparent == 0)
 		ioContext.FillRect(rect);
-	}
 	if (GetBorderStyle() != 0) {
-		ioContext.SetLineColor(kBlackColor);
 		ioContext.SetLineWidth(1);
 		ioContext.FrameRect(rect);
 	}
@@ -375,8 +374,8 @@ void FieldObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t in
 		const VLayoutObjectFontSpec& spec = GetFontSpec();
 		const VFont font(spec.fName.IsEmpty() ? VFont::RetainStdFont(2).GetFamily() : spec.fName, spec.fSize > 0 ? spec.fSize : 12, spec.GetToolkitFace());
 		ioContext.SetFont(font);
-		ioContext.SetTextColor(kBlackColor);
 		ioContext.DrawText(name, { rect.fLeft + 2, rect.fTop + 2 + font.GetAscent() });
 	}
+	RestoreDrawingContext(ioContext);
 	ioContext.RestoreState();
 }

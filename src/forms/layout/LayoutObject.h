@@ -399,9 +399,9 @@ public:
 	ulmo::VFont GetFont(double inZoom) const;
 	// The normalized text height plus 1 of the theme font (12 without a context).
 	int16_t GetLineHeight(ulmo::VGraphicContext* inContext) const;
-	// Saves the context's state, then sets its colours from the object's drawing settings
-	// through the painter (a variable object's through its paint description, text colour
-	// too). RestoreDrawingContext gives the state back.
+	// Saves the context's state, then sets its line, fill and text colours from the object's
+	// drawing settings through the painter (a variable object's through its paint
+	// description). RestoreDrawingContext gives the state back.
 	void ApplyDrawingColours(ulmo::VGraphicContext& ioContext) const;
 	void RestoreDrawingContext(ulmo::VGraphicContext& ioContext) const;
 	// The paint description of the object: state, colours, border style, rectangle (the

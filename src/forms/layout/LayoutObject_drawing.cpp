@@ -111,6 +111,7 @@ void LayoutObject::ApplyDrawingColours(VGraphicContext& ioContext) const
 		}
 		ioContext.SetLineColor(line);
 		ioContext.SetFillColor(fill);
+		ioContext.SetTextColor(line);
 		return;
 	}
 	VIObj info;

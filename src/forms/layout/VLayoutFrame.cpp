@@ -31,7 +31,7 @@ VLayoutFrame::VLayoutFrame(const LayoutObjectKind& inKind, const EditableObject&
 	SetLayoutBytes(layout);
 	GetFontSpec() = inOther.GetFontSpec();
 	if (const VLayoutObjectDrawingSpec* drawing = inOther.FindDrawingSpec())
-		fDrawing = *drawing;
+		GetDrawingSpec() = *drawing;
 	SetMethodNumber(inOther.GetMethodNumber());
 	fVariableKind = kProcessVariable;
 }
@@ -49,7 +49,6 @@ void VLayoutFrame::ResetForChunk()
 	fVariableKind = kKindFromName;
 	fPendingChanges = 0;
 	fTracking = false;
-	fDrawing = VLayoutObjectDrawingSpec();
 }
 
 void VLayoutFrame::SetVariable(const VString& inName, uint8_t inKind)
@@ -190,8 +189,8 @@ void VLayoutFrame::DrawFrameDecoration(VGraphicContext& ioContext, int16_t inOff
 	if (rect.IsEmpty())
 		return;
 	ioContext.SaveState();
-	ioContext.SetLineColor(fDrawing.GetLineColor().GetColor());
-	ioContext.SetLineWidth(std::max<int16_t>(1, fDrawing.GetLineWidth()));
+	ioContext.SetLineColor(GetDrawingSpec().GetLineColor().GetColor());
+	ioContext.SetLineWidth(std::max<int16_t>(1, GetDrawingSpec().GetLineWidth()));
 	ioContext.FrameRect(rect);
 	ioContext.RestoreState();
 }
@@ -210,11 +209,6 @@ void VLayoutFrame::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t i
 		fPendingChanges = 0;
 	fHostedFrame->Draw(ioContext);
 	ioContext.RestoreState();
-}
-
-void VLayoutFrame::TakeReadingState(const LayoutSpecReader& inSpecs)
-{
-	inSpecs.fDrawing.GetDrawingSpec(fDrawing, false);
 }
 
 int32_t VLayoutFrame::ReadIFF(IFFContext& ioContext)
@@ -265,9 +259,7 @@ void VLayoutFrame::AppendFrameHead(std::vector<uint8_t>& ioData) const
 
 int32_t VLayoutFrame::WriteFrameHead(IFFContext& ioContext, LayoutSpecWriter& ioSpecs, int32_t inTag, const std::vector<uint8_t>& inKindBytes) const
 {
-	int32_t err = WriteFontSpecChunk(ioSpecs, false, GetFontSpec(), ioContext, nullptr);
-	if (err == 0)
-		err = WriteDrawingSpecChunk(ioSpecs, false, fDrawing, ioContext);
+	const int32_t err = WriteStateChunks(ioContext, ioSpecs);
 	if (err != 0)
 		return err;
 	std::vector<uint8_t> data;

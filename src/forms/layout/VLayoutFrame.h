@@ -91,9 +91,6 @@ public:
 	// The font and drawing state chunks when they differ from the last written, then the
 	// chunk of the tag with the head and the kind's bytes.
 	[[nodiscard]] int32_t WriteFrameHead(IFFContext& ioContext, LayoutSpecWriter& ioSpecs, int32_t inTag, const std::vector<uint8_t>& inKindBytes) const;
-	void TakeReadingState(const LayoutSpecReader& inSpecs) override;
-	const VLayoutObjectDrawingSpec* FindDrawingSpec() const override { return &fDrawing; }
-	VLayoutObjectDrawingSpec& GetDrawingSpec() { return fDrawing; }
 
 protected:
 	void SetHostedFrame(std::unique_ptr<ulmo::VFrame> inFrame) { fHostedFrame = std::move(inFrame); }
@@ -108,5 +105,4 @@ private:
 	uint8_t fVariableKind = kKindFromName;
 	mutable int32_t fPendingChanges = 0;
 	bool fTracking = false;
-	VLayoutObjectDrawingSpec fDrawing;
 };

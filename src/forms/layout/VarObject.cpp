@@ -140,7 +140,7 @@ void TakeDefaultEvents(VarBody& ioBody)
 }
 
 // What a variable's record holds after its name, but for the variable's name.
-void FillVarRecord(MemHandle inRecord, const MacRect& inRect, uint8_t inResizing, int32_t inKind, uint8_t inValueType, const EventSet& inEvents, int32_t inMethod, int16_t inLook, int16_t inVariant, const VLayoutObjectFontSpec& inFont)
+void FillVarRecord(MemHandle inRecord, const MacRect& inRect, uint8_t inResizing, int32_t inKind, uint8_t inValueType, const EventSet& inEvents, int32_t inMethod, int16_t inLook, int16_t inVariant, const VLayoutObjectFontSpec& inFont, const VLayoutObjectDrawingSpec& inDrawing)
 {
 	ObjectDescriptionRecord& record = NewObjectRecordFields(inRecord);
 	record.fRect = inRect;
@@ -151,7 +151,7 @@ void FillVarRecord(MemHandle inRecord, const MacRect& inRect, uint8_t inResizing
 	record.fMethodReference = inMethod;
 	record.fPainterLook = inLook;
 	record.fBorder = inVariant;
-	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord);
+	record.fParts->fDrawingSpec = MakeRecordPart<VLayoutObjectDrawingSpec>(inRecord, inDrawing);
 	record.fParts->fFontSpec = MakeRecordPart<VLayoutObjectFontSpec>(inRecord, inFont);
 }
 
@@ -330,7 +330,7 @@ int32_t VarObject::CompileChunk(const LayoutObjectKind& inKind, const LayoutChun
 	MemHandle h = NewNamedRecordFromChunk(kRecordKindVariable, sink.fName, inKind, inChunk);
 	if (!h)
 		return -36;
-	FillVarRecord(h, common.fRect, sink.fResizing, body.fKind, body.fValueType, body.fEvents, body.fMethod != 0 ? body.fMethod : common.fMethodNumber, int16_t(sink.fLook), body.fPainterVariant, inChunk.fSpecs.fFont);
+	FillVarRecord(h, common.fRect, sink.fResizing, body.fKind, body.fValueType, body.fEvents, body.fMethod != 0 ? body.fMethod : common.fMethodNumber, int16_t(sink.fLook), body.fPainterVariant, inChunk.fSpecs.fFont, inChunk.fSpecs.fDrawing.GetResolvedSettings());
 	VString& variable = NewObjectRecordFields(h).fParts->fVariableName;
 	(void)TakeLayoutText(inChunk.fTexts, LayoutTextCache::Encoding::kMac, sink.fVariable.data(), sink.fVariable.size(), variable);
 	if (sink.fScoped)
@@ -400,7 +400,7 @@ MemHandle VarObject::BuildComponentAreaRecord() const
 	if (!h)
 		return nullptr;
 	CopyNameToRecord(h);
-	FillVarRecord(h, GetRect(), GetResizingOptions(), fBody.fKind, fBody.fValueType, fBody.fEvents, fBody.fMethod != 0 ? fBody.fMethod : GetMethodNumber(), GetLookCode(), fBody.fPainterVariant, GetFontSpec());
+	FillVarRecord(h, GetRect(), GetResizingOptions(), fBody.fKind, fBody.fValueType, fBody.fEvents, fBody.fMethod != 0 ? fBody.fMethod : GetMethodNumber(), GetLookCode(), fBody.fPainterVariant, GetFontSpec(), GetDrawingSpec());
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	record.fParts->fVariableName = fVariable;
 	record.fParts->SetEngineName(GetDisplayFormatText());
@@ -415,7 +415,7 @@ MemHandle VarObject::BuildRuntimeObject() const
 	if (!h)
 		return nullptr;
 	CopyNameToRecord(h);
-	FillVarRecord(h, GetRect(), GetResizingOptions(), fBody.fKind, fBody.fValueType, fBody.fEvents, fBody.fMethod != 0 ? fBody.fMethod : GetMethodNumber(), GetLookCode(), fBody.fPainterVariant, GetFontSpec());
+	FillVarRecord(h, GetRect(), GetResizingOptions(), fBody.fKind, fBody.fValueType, fBody.fEvents, fBody.fMethod != 0 ? fBody.fMethod : GetMethodNumber(), GetLookCode(), fBody.fPainterVariant, GetFontSpec(), GetDrawingSpec());
 	ObjectDescriptionRecord& record = NewObjectRecordFields(h);
 	record.fParts->fVariableName = fVariable;
 	if (!HasCodedDisplayFormat())
@@ -455,6 +455,7 @@ int32_t VarObject::ReadBinary(const uint8_t* inData, int32_t inRemaining)
 	}
 	SetLegacyFont(uint16_t(BinaryWord(inData + 20, swapped)), uint16_t(inData[22]), uint16_t(size));
 	SetPrologueBytes(inData[26], inData[36]);
+	SetLegacyColors(BinaryWord(inData + 28, swapped), BinaryWord(inData + 30, swapped));
 	fBody.fKind = inData[32];
 	fBody.fAction = inData[33];
 	SetMethodNumber(BinaryWord(inData + 34, swapped));
@@ -629,21 +630,18 @@ void VarObject::Draw(VGraphicContext& ioContext, int16_t inOffsetH, int16_t inOf
 		}
 		DrawPlaceholderPictureNumber(ioContext, kPictureAreaPlaceholder, VString(), rect);
 	} else {
-		// Inputs, areas and the others: filled unless transparent, framed by their border,
-		// their text.
-		if (!IsTransparent() && fBody.fTransparent == 0) {
-			ioContext.SetFillColor(kWhiteColor);
+		// Inputs, areas and the others, in their drawing's colours: filled unless transparent,
+		// framed by their border, their text.
+		ApplyDrawingColours(ioContext);
+		if (!IsTransparent() && fBody.fTransparent == 0)
 			ioContext.FillRect(rect);
-		}
 		if (GetBorderStyle() != 0 || kind == 8 || kind == 9 || kind == 7 || kind == 30) {
-			ioContext.SetLineColor(kBlackColor);
 			ioContext.SetLineWidth(kind == 9 ? 2 : 1);
 			ioContext.FrameRect(kind == 9 ? rect.Inset(0.5, 0.5) : rect);
 		}
-		if (kind == 0 || kind == 1 || kind == 6 || kind == 23 || kind == 39) {
-			ioContext.SetTextColor(kBlackColor);
+		if (kind == 0 || kind == 1 || kind == 6 || kind == 23 || kind == 39)
 			DrawVariableTextLine(ioContext, text, GetFontSpec(), rect);
-		}
+		RestoreDrawingContext(ioContext);
 	}
 	ioContext.RestoreState();
 }

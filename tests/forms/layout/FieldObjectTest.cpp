@@ -5,6 +5,7 @@
 #include "forms/layout/VarObject.h"
 #include "forms/layout/VLayoutDocument.h"
 #include "forms/records/VTipRef.h"
+#include "forms/records/FormRecords.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "runtime/text/MacText.h"
 #include "runtime/text/VUniToMacConverter.h"
@@ -389,16 +390,17 @@ std::string LegacyWord(int16_t inValue)
 	return std::string{ char(inValue & 0xFF), char(uint16_t(inValue) >> 8) };
 }
 
-std::string LegacyFieldRecord(const std::string& inEnd)
+// The colour numbers of the older palette: foreground and background.
+std::string LegacyFieldRecord(const std::string& inEnd, int16_t inForeground = 0, int16_t inBackground = 0)
 {
 	return LegacyWord(10) + LegacyWord(20) + LegacyWord(30) + LegacyWord(120) + std::string("\x01\x00", 2) + LegacyWord(3) + LegacyWord(12) + LegacyWord(7) + std::string("\x01\x02\x01\x00\x01\x00", 6)
-		+ LegacyWord(0) + LegacyWord(0) + LegacyWord(44) + inEnd;
+		+ LegacyWord(inForeground) + LegacyWord(inBackground) + LegacyWord(44) + inEnd;
 }
 
-std::string LegacyVarRecord(const std::string& inEnd)
+std::string LegacyVarRecord(const std::string& inEnd, int16_t inForeground = 0, int16_t inBackground = 0)
 {
 	return LegacyWord(40) + LegacyWord(20) + LegacyWord(60) + LegacyWord(120) + std::string("\x04vSum", 5) + std::string(7, '\0') + LegacyWord(3) + LegacyWord(1) + LegacyWord(-10)
-		+ std::string("\x01\x00", 2) + LegacyWord(0) + LegacyWord(0) + std::string("\x02\x09", 2) + LegacyWord(66) + std::string("\x01\x00", 2) + std::string("k\x28", 2) + LegacyWord(256) + inEnd;
+		+ std::string("\x01\x00", 2) + LegacyWord(inForeground) + LegacyWord(inBackground) + std::string("\x02\x09", 2) + LegacyWord(66) + std::string("\x01\x00", 2) + std::string("k\x28", 2) + LegacyWord(256) + inEnd;
 }
 
 // The end of a record: the format "##", the tip 5, and entry properties (not enterable) with
@@ -464,6 +466,48 @@ TEST(LegacyRecords, FieldsAndVariables)
 			EXPECT_EQ(v.ReadBinary(reinterpret_cast<const uint8_t*>(var.data()), int32_t(size)), -1) << size;
 		for (size_t size = 28; size < field.size(); ++size)
 			EXPECT_EQ(f.ReadBinary(reinterpret_cast<const uint8_t*>(field.data()), int32_t(size)), -1) << size;
+	}
+}
+
+// The two colour numbers of an older field's and variable's record (the older palette: 0 and
+// 1 black and white, exchanged for the background, 2 to 7 six colours, 1000 and 1001 the
+// automatic ones) become the line and fill colours of its drawing, which its record copies.
+TEST(LegacyRecords, TheTwoColourNumbersReachTheDrawingAndTheRecord)
+{
+	struct Case {
+		int16_t fForeground, fBackground;
+		uint32_t fLine, fFill;
+		int16_t fLineCode = kColorCodePlain, fFillCode = kColorCodePlain;
+	};
+	const Case cases[] = {
+		{ 0, 0, 0x000000FF, 0xFFFFFFFF },
+		{ 1, 1, 0xFFFFFFFF, 0x000000FF },
+		{ 2, 4, 0xDD0806FF, 0x0000D4FF },
+		{ 5, 7, 0x02ABEAFF, 0xFCF305FF },
+		{ 1000, 1001, 0x000000FF, 0x000000FF, kColorCodeAutomaticForeground, kColorCodeAutomaticBackground },
+		{ 300, 3, 0x000000FF, 0x008011FF },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.fForeground << "/" << c.fBackground);
+		const std::string field = LegacyFieldRecord(LegacyEnd(false), c.fForeground, c.fBackground);
+		const std::string var = LegacyVarRecord(LegacyEnd(false), c.fForeground, c.fBackground);
+		FieldObject f(*FindLayoutObjectKind(MakeIFFID("FILD")));
+		VarObject v(*FindLayoutObjectKind(MakeIFFID("VAR ")));
+		ASSERT_EQ(f.ReadBinary(reinterpret_cast<const uint8_t*>(field.data()), int32_t(field.size())), int32_t(field.size()));
+		ASSERT_EQ(v.ReadBinary(reinterpret_cast<const uint8_t*>(var.data()), int32_t(var.size())), int32_t(var.size()));
+		for (const EditableObject* object : { static_cast<const EditableObject*>(&f), static_cast<const EditableObject*>(&v) }) {
+			EXPECT_EQ(object->GetDrawingSpec().GetLineColor().GetRGBA(), c.fLine);
+			EXPECT_EQ(object->GetDrawingSpec().GetFillColor().GetRGBA(), c.fFill);
+			EXPECT_EQ(object->GetDrawingSpec().GetLineColor().GetCode(), c.fLineCode);
+			EXPECT_EQ(object->GetDrawingSpec().GetFillColor().GetCode(), c.fFillCode);
+			MemHandle record = object->BuildRuntimeObject();
+			ASSERT_NE(record, nullptr);
+			const ObjectDescriptionRecord* fields = GetObjectRecord(record);
+			ASSERT_TRUE(fields && fields->fParts && fields->fParts->fDrawingSpec);
+			EXPECT_EQ(fields->fParts->fDrawingSpec->GetLineColor().GetRGBA(), c.fLine);
+			EXPECT_EQ(fields->fParts->fDrawingSpec->GetFillColor().GetRGBA(), c.fFill);
+			DisposeDescriptionRecord(record);
+		}
 	}
 }
 

@@ -44,7 +44,7 @@ VLayoutGrid::VLayoutGrid(const VLayoutGrid& inOther)
 	fEvents = inOther.fEvents;
 	SyncColumnCount();
 	// The copy's items take names no other object of the document has.
-	RebuildSubObjects(true);
+	CreateSubObjects(true);
 	FinishReading();
 }
 
@@ -332,7 +332,7 @@ void VLayoutGrid::NameSubObject(VGridSubObject& ioObject, std::vector<VString>* 
 	ioObject.SetItemName(name);
 }
 
-void VLayoutGrid::RebuildSubObjects(bool inUniqueNames)
+void VLayoutGrid::CreateSubObjects(bool inUniqueNames)
 {
 	DeleteListBoxSubObjects();
 	VGridView* view = GetGridView();
@@ -380,7 +380,7 @@ void VLayoutGrid::SubObjectsInserted(int32_t, int32_t)
 	if (fSuspendColumnSync || fBuildingColumns)
 		return;
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 }
 
 void VLayoutGrid::SubObjectsDeleted(int32_t, int32_t)
@@ -388,7 +388,7 @@ void VLayoutGrid::SubObjectsDeleted(int32_t, int32_t)
 	if (fBuildingColumns)
 		return;
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 }
 
 int32_t VLayoutGrid::ViewColumnsInserted(int32_t inPosition, int32_t inCount)

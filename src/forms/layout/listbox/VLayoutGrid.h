@@ -131,7 +131,7 @@ public:
 	// The sub-objects made anew for every column (column, header, footer each): items without
 	// a name get one no other item or object of the document has ("Column1", "Header1" ...);
 	// with inUniqueNames (a copy) every name is made unique so.
-	void RebuildSubObjects(bool inUniqueNames);
+	void CreateSubObjects(bool inUniqueNames);
 	// The sub-object of the kind (1 column, 2 header, 3 footer) at the column index; null for
 	// none.
 	VGridSubObject* FindSubObject(int32_t inKind, int32_t inColumn) const;
@@ -313,7 +313,12 @@ private:
 	void SubObjectsInserted(int32_t inPosition, int32_t inCount);
 	void SubObjectsDeleted(int32_t inPosition, int32_t inCount);
 	void NameSubObject(VGridSubObject& ioObject, std::vector<ulmo::VString>* ioUsed, bool inUnique);
+	// What the scrollable area gives the first column at the next upgrade pass.
+	void CreateConversionSnapshot(const EditableObject& inArea);
 	void ApplyConversionSnapshot();
+	// The upgrade pass's footers: each given its defaults (its name kept), those without a
+	// name then named unless the sub-objects' names are kept.
+	void CompleteFooters();
 	// After reading: at least one row, the column count in step.
 	void FinishReading();
 

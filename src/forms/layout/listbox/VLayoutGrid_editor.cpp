@@ -56,10 +56,9 @@ VGridConversionSnapshot::VGridConversionSnapshot(const EditableObject& inArea)
 	, fJustification(inArea.GetFontSpec().fJustification)
 	, fMethodNumber(inArea.GetMethodNumber())
 {
-	// Without drawing of its own the area's colours are the automatic ones.
-	const VLayoutObjectDrawingSpec* drawing = inArea.FindDrawingSpec();
-	fTextColor = drawing ? drawing->GetLineColor() : VQzColor(kColorCodeAutomaticForeground, kRGBABlack);
-	fBackColor = drawing ? drawing->GetFillColor() : VQzColor(kColorCodeAutomaticBackground, kRGBAWhite);
+	// The area's own colours (the automatic ones until it was given some).
+	fTextColor = inArea.GetDrawingSpec().GetLineColor();
+	fBackColor = inArea.GetDrawingSpec().GetFillColor();
 	if (const auto* variable = dynamic_cast<const VarObject*>(&inArea))
 		fExtraText = variable->GetChoiceListText();
 }
@@ -75,7 +74,7 @@ VLayoutGrid::VLayoutGrid(const LayoutObjectKind& inKind, const EditableObject& i
 	const bool displayOnly = !inArea.GetEnterable();
 	fDrawScrollbarWhenLinked = !displayOnly;
 	fFromScrollArea = true;
-	fConversionSnapshot = std::make_unique<VGridConversionSnapshot>(inArea);
+	CreateConversionSnapshot(inArea);
 	if (view) {
 		view->SetHScrollbarMode(0);
 		view->SetVScrollbarMode(0);
@@ -104,7 +103,7 @@ VLayoutGrid::VLayoutGrid(const LayoutObjectKind& inKind, const EditableObject& i
 	fExtendsSingleColumnVisible = true;
 	fDragColumn = true;
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	SyncGridFont();
 	FinishReading();
 }
@@ -147,7 +146,7 @@ void VLayoutGrid::ApplyConversionSnapshot()
 	name += VString("_Column1");
 	column->SetName(name);
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	// Its colours, the list box's too, and the values it listed.
 	VGridColor colors;
 	view->GetBackColor(colors);
@@ -162,20 +161,34 @@ void VLayoutGrid::ApplyConversionSnapshot()
 	}
 }
 
+void VLayoutGrid::CreateConversionSnapshot(const EditableObject& inArea)
+{
+	fConversionSnapshot = std::make_unique<VGridConversionSnapshot>(inArea);
+}
+
+void VLayoutGrid::CompleteFooters()
+{
+	for (int32_t i = 1; i <= fColumnCount; ++i) {
+		if (VGridSubObject* footer = FindSubObject(VGridSubObject::kFooter, i)) {
+			const VString name = footer->GetItemName();
+			footer->SetDefaults();
+			footer->SetItemName(name);
+		}
+	}
+	// Footers without a name get one unless the names are kept.
+	const bool keep = fKeepSubObjectNames;
+	fKeepSubObjectNames = false;
+	if (!keep)
+		CreateSubObjects(false);
+	fKeepSubObjectNames = keep;
+}
+
 void VLayoutGrid::CompleteUpgrade(int32_t inFlags)
 {
 	fKeepSubObjectNames = (inFlags & 0x10) == 0;
 	ApplyConversionSnapshot();
 	if (fLegacyFootersPending && (inFlags & 0x10) != 0) {
-		for (int32_t i = 1; i <= fColumnCount; ++i) {
-			if (VGridSubObject* footer = FindSubObject(VGridSubObject::kFooter, i)) {
-				const VString name = footer->GetItemName();
-				footer->SetDefaults();
-				footer->SetItemName(name);
-			}
-		}
-		fKeepSubObjectNames = false;
-		RebuildSubObjects(false);
+		CompleteFooters();
 		fLegacyFootersPending = false;
 	}
 	fKeepSubObjectNames = false;
@@ -248,7 +261,7 @@ void VLayoutGrid::RestoreDescription(const VValueBag& inBag)
 	(void)ReadDescription(inBag);
 	fBuildingColumns = false;
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	InvalidateContent();
 }
 
@@ -288,7 +301,7 @@ bool VLayoutGrid::InsertColumns(int32_t inAfter, int32_t inCount)
 		for (int32_t kind : { VGridSubObject::kColumn, VGridSubObject::kHeader, VGridSubObject::kFooter })
 			NewGridSubObject(kind, GetDocument(), this, view, i)->SetDefaults();
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	fCurrentColumn = at;
 	InvalidateContent();
 	return true;
@@ -348,7 +361,7 @@ bool VLayoutGrid::DuplicateColumn(int32_t inColumn)
 	copy->GetHeader()->SetName(VString());
 	copy->GetFooter()->SetName(VString());
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	fCurrentColumn = inColumn;
 	InvalidateContent();
 	return true;
@@ -361,7 +374,7 @@ bool VLayoutGrid::MoveColumn(int32_t inFrom, int32_t inTo)
 		return false;
 	// The sub-objects follow their items.
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	fCurrentColumn = inTo;
 	InvalidateContent();
 	return true;
@@ -617,8 +630,8 @@ void VLayoutGrid::GetProperty(int32_t inNumber, VLayoutPropertyValue& outValue) 
 	case 623: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMinimumUnit()); return;
 	case 624: SetLongValue(outValue, view->GetRowsHeights().GetAutomaticMaximumUnit()); return;
 	case 620: outValue = VLayoutPropertyValue::Boolean(HasAutomaticRowHeights()); return;
-	case 569: SetLongValue(outValue, int32_t(view->GetColHeaderHeight())); return;
-	case 570: SetLongValue(outValue, int32_t(view->GetColFooterHeight())); return;
+	case 569: SetLongValue(outValue, view->GetHeadersDynamicHeight().GetHeight(view->GetHeadersDynamicHeight().GetUnit())); return;
+	case 570: SetLongValue(outValue, view->GetFootersDynamicHeight().GetHeight(view->GetFootersDynamicHeight().GetUnit())); return;
 	case 567: SetLongValue(outValue, view->IsColHeadersVisible() ? 0 : 1); return;
 	case 568: SetLongValue(outValue, view->IsColFootersVisible() ? 0 : 1); return;
 	default: VLayoutFrame::GetProperty(inNumber, outValue); return;
@@ -746,8 +759,9 @@ bool VLayoutGrid::SetProperty(int32_t inNumber, VLayoutPropertyValue& ioValue, b
 			view->GetGridColumn(i)->GetColumnModel().SetAutomaticRowHeight(on == 1);
 		return both();
 	}
-	case 569: view->SetHeaderHeight(std::clamp(ioValue.fLong, 1, 32767)); return both();
-	case 570: view->SetFooterHeight(std::clamp(ioValue.fLong, 1, 32767)); return both();
+	// The header (footer) row's height in the unit its height counts in (577, 578).
+	case 569: view->SetHeaderHeight(std::clamp(ioValue.fLong, 1, 32767), view->GetHeadersDynamicHeight().GetUnit()); return both();
+	case 570: view->SetFooterHeight(std::clamp(ioValue.fLong, 1, 32767), view->GetFootersDynamicHeight().GetUnit()); return both();
 	case 449: fSelectionName = ioValue.fString; return true;
 	case 450: fHighlightSetName = ioValue.fString; return true;
 	case 498: view->SetMoveableRows(ioValue.fBoolean || ioValue.fLong != 0); return true;
@@ -1274,7 +1288,7 @@ bool VLayoutGrid::MakeFirstColumnHierarchical()
 		view->DelCols(*it, 1);
 	view->SetColumnWidth(1, width, false, true);
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	SelectColumn(1, true);
 	InvalidateContent();
 	return true;
@@ -1311,7 +1325,7 @@ bool VLayoutGrid::SplitHierarchicalColumn(int32_t inColumn)
 		view->SetColumnWidth(at, width, false, true);
 	}
 	SyncColumnCount();
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	SelectSubObjectRange(inColumn, int32_t(later.size()) + 1, 0, VGridSubObject::kColumn);
 	fCurrentColumn = inColumn;
 	InvalidateContent();

@@ -64,7 +64,7 @@ int32_t VLayoutGrid::ReadFromIFF(IFFContext& ioContext)
 	SyncColumnCount();
 	// What is read keeps its names, unnamed items too: the form is written back as it was.
 	fKeepSubObjectNames = true;
-	RebuildSubObjects(false);
+	CreateSubObjects(false);
 	fKeepSubObjectNames = false;
 	FinishReading();
 	return 0;

@@ -151,15 +151,15 @@ int32_t VGridView::GetVisibleRowCapacity() const
 	return int32_t(height / row) + 1;
 }
 
-void VGridView::SetHeaderHeight(int32_t inHeight)
+void VGridView::SetHeaderHeight(int32_t inHeight, int32_t inUnit)
 {
-	fHeadersDynamicHeight.SetHeight(inHeight, VGridDynamicHeight::kPixels);
+	fHeadersDynamicHeight.SetHeight(inHeight, inUnit);
 	SetColHeaderHeight(fHeadersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
 }
 
-void VGridView::SetFooterHeight(int32_t inHeight)
+void VGridView::SetFooterHeight(int32_t inHeight, int32_t inUnit)
 {
-	fFootersDynamicHeight.SetHeight(inHeight, VGridDynamicHeight::kPixels);
+	fFootersDynamicHeight.SetHeight(inHeight, inUnit);
 	SetColFooterHeight(fFootersDynamicHeight.GetHeight(VGridDynamicHeight::kPixels));
 }
 

@@ -234,9 +234,9 @@ public:
 	ulmo::sLONG FindRow(double inY) const override;
 	double GetRowHeight(ulmo::sLONG inRow) const override;
 	double GetCVRowTop(ulmo::sLONG inRow) const override;
-	// In pixels; the dynamic heights take them.
-	void SetHeaderHeight(int32_t inHeight);
-	void SetFooterHeight(int32_t inHeight);
+	// In pixels, or in the given unit (VGridDynamicHeight's); the dynamic heights take them.
+	void SetHeaderHeight(int32_t inHeight, int32_t inUnit = VGridDynamicHeight::kPixels);
+	void SetFooterHeight(int32_t inHeight, int32_t inUnit = VGridDynamicHeight::kPixels);
 	// The unit the header (footer) row's height counts in; the height is applied again.
 	void SetHeaderHeightUnit(int32_t inUnit);
 	void SetFooterHeightUnit(int32_t inUnit);

@@ -73,7 +73,7 @@ std::unique_ptr<VLayoutGrid> StoredAndReadAgain(const VLayoutGrid& inGrid)
 	auto read = std::make_unique<VLayoutGrid>(VLayoutGrid::GetListBoxKind());
 	EXPECT_EQ(read->ReadDescription(*bag), 0);
 	read->SyncColumnCount();
-	read->RebuildSubObjects(false);
+	read->CreateSubObjects(false);
 	return read;
 }
 
@@ -833,5 +833,49 @@ TEST(ListBoxEdits, HeaderAndFooterRowsAndTheirHeightsUnits)
 		VLayoutPropertyValue kept;
 		again->GetProperty(c.fNumber, kept);
 		EXPECT_TRUE(SameValue(kept, c.fValue)) << kept.fLong;
+	}
+}
+
+// The header and footer rows' heights (569, 570) count in the unit their rows use (577, 578):
+// lines make the row that many lines high, pixels that many pixels; both read back so and
+// are stored.
+TEST(ListBoxEdits, HeaderAndFooterHeightsCountInTheirRowsUnit)
+{
+	struct Case {
+		int32_t fHeight;
+		int32_t fUnitNumber;
+		int32_t fUnit;
+	};
+	const Case cases[] = {
+		{ 569, 577, VGridDynamicHeight::kLines },
+		{ 569, 577, VGridDynamicHeight::kPixels },
+		{ 570, 578, VGridDynamicHeight::kLines },
+		{ 570, 578, VGridDynamicHeight::kPixels },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.fHeight << " in unit " << c.fUnit);
+		auto grid = GridOfKind(VLayoutGrid::kDataArrays);
+		bool relayout = false, refresh = false;
+		VLayoutPropertyValue unit = VLayoutPropertyValue::Long(c.fUnit);
+		ASSERT_TRUE(grid->SetProperty(c.fUnitNumber, unit, relayout, refresh));
+		const int32_t value = c.fUnit == VGridDynamicHeight::kLines ? 3 : 45;
+		VLayoutPropertyValue height = VLayoutPropertyValue::Long(value);
+		ASSERT_TRUE(grid->SetProperty(c.fHeight, height, relayout, refresh));
+		const VGridView& view = *grid->GetGridView();
+		const VGridDynamicHeight& rows = c.fHeight == 569 ? view.GetHeadersDynamicHeight() : view.GetFootersDynamicHeight();
+		const double pixels = c.fHeight == 569 ? view.GetColHeaderHeight() : view.GetColFooterHeight();
+		EXPECT_EQ(rows.GetUnit(), c.fUnit);
+		EXPECT_EQ(rows.GetHeight(c.fUnit), value);
+		if (c.fUnit == VGridDynamicHeight::kLines)
+			EXPECT_GE(pixels, 3 * rows.GetLineHeight());
+		else
+			EXPECT_EQ(pixels, 45);
+		EXPECT_EQ(pixels, rows.GetHeight(VGridDynamicHeight::kPixels));
+		const auto again = StoredAndReadAgain(*grid);
+		for (const VLayoutGrid* read : { grid.get(), again.get() }) {
+			VLayoutPropertyValue back;
+			read->GetProperty(c.fHeight, back);
+			EXPECT_TRUE(SameValue(back, VLayoutPropertyValue::Long(value))) << back.fLong;
+		}
 	}
 }

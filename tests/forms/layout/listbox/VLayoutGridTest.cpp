@@ -944,7 +944,7 @@ TEST(LayoutGrid, ColumnMethodReferences)
 	const std::vector<std::pair<int32_t, int32_t>> expected{ { 0, 0 }, { 7, 7 }, { 0, 0 } };
 	EXPECT_EQ(methods(), expected);
 	EXPECT_EQ(grid->GetColumnMethodReference(9), 0);
-	grid->RebuildSubObjects(false);
+	grid->CreateSubObjects(false);
 	EXPECT_EQ(methods(), expected);
 	grid->SetColumnMethodReference(2, 0);
 	EXPECT_EQ(methods(), (std::vector<std::pair<int32_t, int32_t>>{ { 0, 0 }, { 0, 0 }, { 0, 0 } }));
