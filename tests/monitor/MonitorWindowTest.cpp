@@ -93,11 +93,14 @@ protected:
 			EXPECT_EQ(window->GetPageNumber(), inPage) << "the page's form opens";
 			if (window->GetPage())
 				inBody(*window, *monitor);
-			const sLONG reference = GetWindowReference(window->GetWindow());
-			EXPECT_NE(reference, 0);
-			window->CloseWindow();
+			// The body may have ended the window.
+			if (VQzMonitorDialog::Get() == window) {
+				fHostReference = GetWindowReference(window->GetWindow());
+				EXPECT_NE(fHostReference, 0);
+				window->CloseWindow();
+			}
 			EXPECT_EQ(VQzMonitorDialog::Get(), nullptr) << "closing its page ends the window";
-			EXPECT_EQ(GetWindowByReference(reference), nullptr) << "and closes its toolkit window";
+			EXPECT_EQ(GetWindowByReference(fHostReference), nullptr) << "and closes its toolkit window";
 			EXPECT_FALSE(monitor->IsClient(VUUID())) << "the window's client registration ends with it";
 			ReleaseMonitor();
 		});
@@ -124,6 +127,7 @@ protected:
 	VRefPtr<RecordingDelegate> fDelegate;
 	uLONG fElapsed = 0;
 	int fSessions = 0;
+	sLONG fHostReference = 0;
 };
 
 } // namespace
@@ -391,6 +395,18 @@ TEST_F(MonitorWindow, ARefusedMaintenanceActionIsShownAndStartsNothing)
 		fDelegate->fRunning = 0;
 	});
 	SetAlertSink(previous);
+}
+
+TEST_F(MonitorWindow, TheMonitorsStopClosesTheWindowAtItsNextIdleStep)
+{
+	RunWithWindow(3, [&](VQzMonitorDialog& ioWindow, VQzMonitor& ioMonitor) {
+		fHostReference = GetWindowReference(ioWindow.GetWindow());
+		ASSERT_NE(fHostReference, 0);
+		ioWindow.Idle();
+		ASSERT_EQ(VQzMonitorDialog::Get(), &ioWindow) << "a running monitor keeps it";
+		EXPECT_TRUE(ioMonitor.Stop());
+		ioWindow.Idle();
+	});
 }
 
 TEST(MonitorWindowTexts, ErrorsGraphTimingAndSearchTerms)

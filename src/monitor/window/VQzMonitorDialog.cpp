@@ -5,6 +5,7 @@
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/context/FormWindowServices.h"
 #include "forms/dialogs/VQzDialog.h"
+#include "forms/entry/LoopFedDialogs.h"
 #include "forms/objects/VFormObject.h"
 #include "language/context/VDBLanguageContext.h"
 #include "monitor/data/VQzServerDataController.h"
@@ -21,6 +22,7 @@
 #include "platform/panes/VWindow.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 
 using namespace ulmo;
@@ -279,8 +281,9 @@ void VQzMonitorDialog::SelectPage(sLONG inPage)
 			return;
 		fPage = page;
 		SetContextVariables();
-		if (!fPage->OpenInWindow(host)) {
+		if (!fPage->OpenInWindow(host) || !StartDialogInLoop(*fPage)) {
 			fPage = nullptr;
+			CloseHostWindow();
 			return;
 		}
 		fPageNumber = inPage;
@@ -290,12 +293,11 @@ void VQzMonitorDialog::SelectPage(sLONG inPage)
 		VWindow* window = fPage->GetWindow();
 		++fSwitching;
 		VRefPtr<VDBLanguageContext> context(Record() ? Record()->GetLanguageContext() : nullptr);
-		VQzDialog* old = fPage.Get();
-		old->Retain();
-		fPage = nullptr;
-		CloseAndReleaseDialog(&old, true);
+		VRefPtr<VQzDialog> old = std::exchange(fPage, VRefPtr<VQzDialog>());
+		EndDialogInLoop(*old, true);
+		old = nullptr;
 		VRefPtr<VQzDialog> page(OpenMonitorPage(inPage, context.Get()), false);
-		if (page && window && page->OpenInWindow(window)) {
+		if (page && window && page->OpenInWindow(window) && StartDialogInLoop(*page)) {
 			fPage = page;
 			fPageNumber = inPage;
 			fShown = true;
@@ -378,8 +380,7 @@ void VQzMonitorDialog::CloseWindow()
 	}
 	// Held until the close is over: the page's last release deletes this window.
 	VRefPtr<VQzDialog> page(fPage);
-	page->Cancel();
-	page->Close(false);
+	EndDialogInLoop(*page, false);
 }
 
 VWindow* VQzMonitorDialog::GetWindow() const { return fPage ? fPage->GetWindow() : nullptr; }
@@ -388,6 +389,12 @@ void VQzMonitorDialog::Idle()
 {
 	if (!IsOnOwnerTask())
 		return;
+	// The monitor stopped (its server went away), or the page's run ended (its close box):
+	// the window ends here, outside the signal and the run.
+	if (!fMonitor || (fPage && !IsDialogRunningInLoop(*fPage))) {
+		CloseWindow();
+		return;
+	}
 	const uLONG now = VSystem::GetCurrentTicks();
 	const uLONG elapsed = now > fLastIdleTick ? now - fLastIdleTick : fLastIdleTick - now;
 	if (elapsed > kIdleTicks) {

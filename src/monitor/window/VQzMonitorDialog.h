@@ -90,6 +90,7 @@ public:
 	void CancelPage();
 	// The page closed cancelled, as its close box does: the window is deleted.
 	void CloseWindow();
+	// About once a second the refresh; once the monitor stopped, the window closes (deleted).
 	void Idle();
 	bool IsOnOwnerTask() const;
 	ulmo::VWindow* GetWindow() const;
