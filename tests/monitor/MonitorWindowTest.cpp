@@ -278,6 +278,8 @@ TEST_F(MonitorWindow, ButtonsSwitchPagesAndActOnTheSelectedShownRows)
 			SCOPED_TRACE(c.fAction);
 			VQzDialog* before = ioWindow.GetPage();
 			ioWindow.OnObjectCommand(before, nullptr, VString((std::string("Moni_UIAction_") + c.fAction).c_str()));
+			EXPECT_EQ(ioWindow.GetPage(), before) << "the action waits for the button's event to end";
+			(void)VTask::GetCurrent()->ExecuteMessages();
 			EXPECT_EQ(ioWindow.GetPageNumber(), c.fPage);
 			ASSERT_TRUE(ioWindow.GetPage());
 			EXPECT_EQ(ioWindow.GetPage()->GetDialogRecord()->GetFormName().ToUTF8(), c.fForm);
@@ -302,15 +304,21 @@ TEST_F(MonitorWindow, ButtonsSwitchPagesAndActOnTheSelectedShownRows)
 			const char* fAction;
 			bool fOK;
 			std::vector<std::string> fOperations;
+			int fAsked;
 		};
 		page.SetTextVariable("Moni_R_Users_SendMessage", VString("closing at noon"));
-		for (const Case& c : { Case { "UsersMessage", false, {} }, Case { "UsersMessage", true, { "message" } }, Case { "UsersDeconnect", true, { "disconnect" } },
-				 Case { "NoSuchAction", true, {} }, Case { "VerifyRecords", false, { "verify" } } }) {
+		for (const Case& c : { Case { "UsersMessage", false, {}, 1 }, Case { "UsersMessage", true, { "message" }, 1 }, Case { "UsersDeconnect", true, { "disconnect" }, 1 },
+				 Case { "NoSuchAction", true, {}, 0 }, Case { "VerifyRecords", false, { "verify" }, 0 } }) {
 			SCOPED_TRACE(c.fAction);
 			fDelegate->fCalls.clear();
-			page.GetDialogRecord()->GetLanguageContext()->SetOK(c.fOK);
+			int asked = 0;
+			ioWindow.SetConfirmation([&](const VString&) { return ++asked, c.fOK; });
 			ioWindow.HandleAction(VString(c.fAction));
 			EXPECT_EQ(Operations(), c.fOperations);
+			EXPECT_EQ(asked, c.fAsked);
+			if (asked) {
+				EXPECT_EQ(page.GetDialogRecord()->GetLanguageContext()->IsOKSet(), c.fOK) << "the answer is the page's OK";
+			}
 			if (!fDelegate->fCalls.empty() && fDelegate->fCalls[0].fBag && c.fAction != std::string("VerifyRecords")) {
 				VString text;
 				fDelegate->fCalls[0].fBag->GetString("IDs", text);
@@ -321,11 +329,14 @@ TEST_F(MonitorWindow, ButtonsSwitchPagesAndActOnTheSelectedShownRows)
 				}
 			}
 		}
-		// Only hidden rows selected: nothing is sent.
+		// Only hidden rows selected: nothing is asked or sent.
 		SetFlags(page, "_Moni_Users_LB", { false, false, true });
 		fDelegate->fCalls.clear();
+		bool asked = false;
+		ioWindow.SetConfirmation([&](const VString&) { return asked = true; });
 		ioWindow.HandleAction(VString("UsersDeconnect"));
 		EXPECT_TRUE(fDelegate->fCalls.empty());
+		EXPECT_FALSE(asked);
 	});
 }
 
@@ -338,6 +349,7 @@ TEST_F(MonitorWindow, ProcessActionsTakeTheSelectedShownRowsAndAKillWaitsForTheC
 			const char* fAction;
 			bool fOK;
 			std::vector<std::string> fOperations;
+			int fAsked;
 		};
 		// Processes: a pause of the selected, shown ones; a kill only once confirmed; "Show
 		// users" of the selected processes' sessions, on page 2 with its search text.
@@ -351,12 +363,14 @@ TEST_F(MonitorWindow, ProcessActionsTakeTheSelectedShownRowsAndAKillWaitsForTheC
 		ASSERT_EQ(processIDs.size(), 3u);
 		SetFlags(page, "_Moni_Process_LB", { true, true, false });
 		SetFlags(page, "_Moni_PS_Process_Hidden", { false, true, false });
-		for (const Case& c : { Case { "ProcessPause", false, { "pause" } }, Case { "ProcessRun", false, { "run" } }, Case { "ProcessKill", false, {} }, Case { "ProcessKill", true, { "kill" } } }) {
+		for (const Case& c : { Case { "ProcessPause", false, { "pause" }, 0 }, Case { "ProcessRun", false, { "run" }, 0 }, Case { "ProcessKill", false, {}, 1 }, Case { "ProcessKill", true, { "kill" }, 1 } }) {
 			SCOPED_TRACE(c.fAction);
 			fDelegate->fCalls.clear();
-			page.GetDialogRecord()->GetLanguageContext()->SetOK(c.fOK);
+			std::vector<std::string> questions;
+			ioWindow.SetConfirmation([&](const VString& inQuestion) { return questions.push_back(inQuestion.ToUTF8()), c.fOK; });
 			ioWindow.HandleAction(VString(c.fAction));
 			ASSERT_EQ(Operations(), c.fOperations);
+			EXPECT_EQ(questions, c.fAsked ? std::vector<std::string>{ "Abort the selected processes?" } : std::vector<std::string>{}) << "only a kill asks first";
 			if (!fDelegate->fCalls.empty()) {
 				VString text;
 				fDelegate->fCalls[0].fBag->GetString("IDs", text);

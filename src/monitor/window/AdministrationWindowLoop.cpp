@@ -37,14 +37,20 @@ bool RunAdministrationWindow(VDBLanguageContext* inContext, const std::function<
 			shown->CloseWindow();
 			break;
 		}
+		// The actions the page's buttons raised run here, outside the page's events.
+		(void)VTask::GetCurrent()->ExecuteMessages();
+		if (!VQzMonitorDialog::Get())
+			break;
 		VQzEvent event;
 		if (ProcessEventsSlot().Get().GetNextProcessEvent(kEventWaitTicks, event)) {
 			if (!DispatchEventToDialogDelegate(event))
 				(void)DispatchEventToEntryContext(event);
-			continue;
+		} else {
+			StepRegisteredDialogsOfProcess();
 		}
+		// A display sends events all the time: the monitor and the window keep their own
+		// clocks (the poll interval, the refresh's second), whatever came.
 		RunMonitorStep();
-		StepRegisteredDialogsOfProcess();
 		if (VQzMonitorDialog* still = VQzMonitorDialog::Get())
 			still->Idle();
 		// The idle step closes the window once its monitor stopped.

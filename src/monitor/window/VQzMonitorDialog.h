@@ -15,6 +15,7 @@
 #include "platform/base/VTypes.h"
 #include "platform/link/VSignal.h"
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -117,7 +118,11 @@ public:
 	void HandleAction(const ulmo::VString& inAction);
 	// The alert of a monitor error; nothing for none.
 	void ShowMonitorError(ulmo::sLONG8 inError);
-	// Raised with each action name a form's button gives; delivered on the owner task.
+	// How an action on the selected rows is confirmed: the question asked, the answer
+	// becoming the page's "OK"; by default the "doconfirm" dialog over the window.
+	void SetConfirmation(std::function<bool(const ulmo::VString&)> inConfirm) { fConfirm = std::move(inConfirm); }
+	// Raised with each action name a form's button gives; delivered on the owner task as a
+	// message, once the form's event is over (an action may close the page that raised it).
 	ulmo::VSignalT_1<ulmo::VString>& GetActionSignal() { return fActionSignal; }
 
 private:
@@ -157,8 +162,8 @@ private:
 
 	// Action parts
 	ulmo::sLONG8 RunAction(ulmo::sLONG inAction, ulmo::VValueBag* inOptions);
-	ulmo::sLONG8 RunSelectionAction(ulmo::sLONG inAction, bool inUsers, bool inConfirmed);
-	bool IsConfirmed() const;
+	ulmo::sLONG8 RunSelectionAction(ulmo::sLONG inAction, bool inUsers, const char* inQuestionKey, const char* inQuestion);
+	bool Confirm(const ulmo::VString& inQuestion);
 	void ShowRelated(bool inFromUsers);
 
 	VQzMonitor* fMonitor; // one reference, cleared at its stop
@@ -183,5 +188,6 @@ private:
 	ulmo::sLONG fGraphValueKind = kGraphProcessors;
 	bool fGraphLengthChanged = false;
 	std::vector<ulmo::sLONG> fSelectedProcessIDs;
-	ulmo::VSignalT_1<ulmo::VString> fActionSignal{ ulmo::VSignal::ESM_Asynchronous };
+	ulmo::VSignalT_1<ulmo::VString> fActionSignal{ ulmo::VSignal::ESM_Deferred };
+	std::function<bool(const ulmo::VString&)> fConfirm;
 };

@@ -4,6 +4,7 @@
 
 #include "monitor/window/VQzMonitorDialog.h"
 
+#include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/DialogVariables.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "language/context/VDBLanguageContext.h"
@@ -13,6 +14,7 @@
 #include "runtime/dialogs/Alerts.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 
+#include "platform/base/VJSONObject.h"
 #include "platform/base/VValueBag.h"
 
 #include <cstdlib>
@@ -56,15 +58,17 @@ struct SelectionAction {
 	const char* fName;
 	bool fUsers;
 	sLONG fAction;
-	bool fConfirmed;
+	// The question's key and text, or null for an action that asks nothing.
+	const char* fQuestionKey;
+	const char* fQuestion;
 };
 constexpr SelectionAction kSelectionActions[] = {
-	{ "UsersMessage", true, kActionUsersMessage, true },
-	{ "UsersDeconnect", true, kActionUsersDisconnect, true },
-	{ "ProcessKill", false, kActionProcessKill, true },
-	{ "ProcessPause", false, kActionProcessPause, false },
-	{ "ProcessRun", false, kActionProcessRun, false },
-	{ "ProcessDebug", false, kActionProcessDebug, true },
+	{ "UsersMessage", true, kActionUsersMessage, "MONI_MSG_UsersMessage", "Send the message to the selected users?" },
+	{ "UsersDeconnect", true, kActionUsersDisconnect, "MONI_MSG_UsersDeconnect", "Disconnect the selected users?" },
+	{ "ProcessKill", false, kActionProcessKill, "MONI_MSG_ProcessKill", "Abort the selected processes?" },
+	{ "ProcessPause", false, kActionProcessPause, nullptr, nullptr },
+	{ "ProcessRun", false, kActionProcessRun, nullptr, nullptr },
+	{ "ProcessDebug", false, kActionProcessDebug, "MONI_MSG_ProcessDebug", "Debug the selected processes?" },
 };
 
 // "Moni_R_SetDisplay" 1 to 5 and the value kind the main graph then shows.
@@ -127,19 +131,33 @@ sLONG8 VQzMonitorDialog::RunAction(sLONG inAction, VValueBag* inOptions)
 	return fMonitor->ExecuteAction(inAction, 0, options.Get(), nullptr);
 }
 
-bool VQzMonitorDialog::IsConfirmed() const
+// The question in the "doconfirm" dialog over the window, run modally; whether accepted.
+static bool AskInConfirmationDialog(const VString& inQuestion, VWindow* inWindow)
+{
+	VRefPtr<VJSONObject> variables(new VJSONObject, false);
+	variables->SetPropertyAsString(VString("mess0"), inQuestion);
+	VStandardDialogDelegate delegate(VString("doconfirm"), variables.Get());
+	return RunStandardDialog(delegate, inWindow);
+}
+
+bool VQzMonitorDialog::Confirm(const VString& inQuestion)
 {
 	DialQzRec* record = Record();
 	VDBLanguageContext* context = record ? record->GetLanguageContext() : nullptr;
-	return context && context->IsOKSet();
+	if (!context)
+		return false;
+	// The answer is the page's "OK", as a form's own confirmation leaves it.
+	context->SetOK(fConfirm ? fConfirm(inQuestion) : AskInConfirmationDialog(inQuestion, GetWindow()));
+	return context->IsOKSet();
 }
 
-sLONG8 VQzMonitorDialog::RunSelectionAction(sLONG inAction, bool inUsers, bool inConfirmed)
+sLONG8 VQzMonitorDialog::RunSelectionAction(sLONG inAction, bool inUsers, const char* inQuestionKey, const char* inQuestion)
 {
-	if (!fPage || (inConfirmed && !IsConfirmed()))
+	if (!fPage)
 		return 0;
 	const VString ids = inUsers ? GetSelectedIDsText(kUsersSelection, kUserIDs, kUsersHidden) : GetSelectedIDsText(kProcessesSelection, kProcessIDs, kProcessesHidden);
-	if (ids.IsEmpty())
+	// Nothing is asked about an empty selection.
+	if (ids.IsEmpty() || (inQuestionKey && !Confirm(Localized(inQuestionKey, inQuestion))))
 		return 0;
 	VRefPtr<VValueBag> options(new VValueBag, false);
 	options->SetString(VString("IDs"), ids);
@@ -202,7 +220,7 @@ void VQzMonitorDialog::HandleAction(const VString& inAction)
 	}
 	for (const SelectionAction& action : kSelectionActions) {
 		if (name == action.fName) {
-			ShowMonitorError(RunSelectionAction(action.fAction, action.fUsers, action.fConfirmed));
+			ShowMonitorError(RunSelectionAction(action.fAction, action.fUsers, action.fQuestionKey, action.fQuestion));
 			return;
 		}
 	}
