@@ -21,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "network"))
 from checklib import check, finish, make_users, stop_server, wait_for  # noqa: E402
@@ -78,9 +79,10 @@ def main():
 			port = int(server.stdout.readline().strip().rsplit(":", 1)[1])
 			pin = server.stdout.readline().split()[-1]
 			address = f"127.0.0.1:{port}"
+			started = time.time()
 			for name in ("bob", "carl"):
 				clients.append(subprocess.Popen([QZAPP, "connect", address, "--pin", pin, "--user", name, "--password-file", passwords[name],
-					"--listen", "--seconds", "120"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True))
+					"--listen", "--seconds", "600"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True))
 
 			def open_window():
 				env = dict(os.environ, QZ_DISPLAY="sdl")
@@ -156,14 +158,15 @@ def main():
 			check(bool(confirm), "the message asks for a confirmation")
 			if confirm:
 				click(confirm[0], CONFIRM_OK)
-			seen = []
+			seen, lines = [], []
 			for line in clients[1].stdout:
+				lines.append(line.strip())
 				if line.startswith("{"):
 					box = json.loads(line)
 					seen += [m for m in box.get("messages", []) if m and m.get("kind") == "server_message"]
 					if seen:
 						break
-			check(len(seen) == 1 and seen[0].get("message") == "hello carl", f"carl's client shows the message: {seen}")
+			check(len(seen) == 1 and seen[0].get("message") == "hello carl", f"carl's client shows the message: {seen} {lines[-3:]} {clients[1].poll()} {time.time() - started:.0f} s")
 			shot("page2-message")
 
 			# The machine page's memory table adds up to the machine's memory.

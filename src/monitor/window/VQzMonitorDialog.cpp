@@ -229,6 +229,10 @@ VQzDialog* VQzMonitorDialog::OpenMonitorPage(sLONG inPage, VDBLanguageContext* i
 void VQzMonitorDialog::SetContextVariables()
 {
 	fPage->SetBoolVariable("Moni_Inited", false);
+	// Every kind of process and every console source shown until the user chooses.
+	for (const char* option : { "Moni_UIAction_ProcessSearch11", "Moni_UIAction_ProcessSearch12", "Moni_UIAction_ProcessSearch13", "Moni_UIAction_ConsoleSearch1" })
+		if (!IsDialogVariableDefined(Record(), option))
+			fPage->SetLongVariable(option, 1);
 	// The main graph's choices, kept across the pages of one context.
 	if (!IsDialogArray(Record(), "Moni_R_SetDisplay"))
 		FillDialogTextArray(Record(), "Moni_R_SetDisplay", { VString("Processors"), VString("Network"), VString("Memory"), VString("Virtual memory"), VString("Cache memory") });
