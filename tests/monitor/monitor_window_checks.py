@@ -21,14 +21,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
+import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "network"))
 from checklib import check, finish, make_users, stop_server, wait_for  # noqa: E402
 
 QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
 VARS = ["_Moni_US_User_Name", "_Moni_US_User_MachineName", "_Moni_US_User_ConnectionType", "_Moni_US_User_ID", "_Moni_Users_LB",
-	"_Moni_PS_Process_Name", "_Moni_PS_Process_Hidden", "_Moni_Process_LB", "_Moni_C_MemoryTable", "Moni_C_Machine", "Moni_Process_SearchValue"]
+	"_Moni_PS_Process_Name", "_Moni_PS_Process_Hidden", "_Moni_Process_LB", "_Moni_C_MemoryTable", "Moni_C_Machine", "Moni_Process_SearchValue", "Moni_R_Users_SendMessage"]
 # Form coordinates of the objects clicked (their centres), as the page forms place them.
 TOOLBAR = {page: (10 + (page - 1) * 100 + 48, 21) for page in range(1, 11)}
 SEARCH_FIELD = (220, 57)
@@ -56,6 +56,13 @@ def click(window, point):
 	xdotool("click", "1")
 
 
+def read_boxes(client, boxes):
+	"""The messages the listening client shows, as they come."""
+	for line in client.stdout:
+		if line.startswith("{"):
+			boxes.extend(m for m in json.loads(line).get("messages", []) if m)
+
+
 def main():
 	if not all(shutil.which(tool) for tool in ("xdotool", "import")) or not os.environ.get("DISPLAY"):
 		print("monitor_window_checks: xdotool, imagemagick or the display is missing")
@@ -79,10 +86,12 @@ def main():
 			port = int(server.stdout.readline().strip().rsplit(":", 1)[1])
 			pin = server.stdout.readline().split()[-1]
 			address = f"127.0.0.1:{port}"
-			started = time.time()
-			for name in ("bob", "carl"):
-				clients.append(subprocess.Popen([QZAPP, "connect", address, "--pin", pin, "--user", name, "--password-file", passwords[name],
-					"--listen", "--seconds", "600"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True))
+			bob_boxes, carl_boxes = [], []
+			for name, boxes in (("bob", bob_boxes), ("carl", carl_boxes)):
+				client = subprocess.Popen([QZAPP, "connect", address, "--pin", pin, "--user", name, "--password-file", passwords[name],
+					"--listen", "--seconds", "600"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+				clients.append(client)
+				threading.Thread(target=read_boxes, args=(client, boxes), daemon=True).start()
 
 			def open_window():
 				env = dict(os.environ, QZ_DISPLAY="sdl")
@@ -150,23 +159,26 @@ def main():
 			check(wait_for(listed, 30), "back on the users page")
 			row = shown["vars"]["_Moni_US_User_Name"].index("carl")
 			click(handle, (FIRST_ROW[0], FIRST_ROW[1] + row * ROW_HEIGHT))
+			# No window manager gives the keyboard back once the confirmation closed.
+			xdotool("windowfocus", "--sync", handle)
 			click(handle, USERS_MESSAGE_FIELD)
 			xdotool("type", "--delay", "20", "hello carl")
 			xdotool("key", "Tab")
+
+			def carl_chosen(v, p):
+				selected = [name for name, chosen in zip(v.get("_Moni_US_User_Name", []), v.get("_Moni_Users_LB", [])) if chosen in ("True", "true", "1")]
+				return selected == ["carl"] and v.get("Moni_R_Users_SendMessage") == "hello carl"
+			check(wait_for(page_shows(carl_chosen), 30), f"carl chosen and the message typed: {shown.get('vars', {})}")
 			click(handle, USERS_MESSAGE_BUTTON)
 			confirm = subprocess.run(["xdotool", "search", "--sync", "--name", "^Confirmation$"], capture_output=True, text=True, timeout=60).stdout.split()
 			check(bool(confirm), "the message asks for a confirmation")
 			if confirm:
 				click(confirm[0], CONFIRM_OK)
-			seen, lines = [], []
-			for line in clients[1].stdout:
-				lines.append(line.strip())
-				if line.startswith("{"):
-					box = json.loads(line)
-					seen += [m for m in box.get("messages", []) if m and m.get("kind") == "server_message"]
-					if seen:
-						break
-			check(len(seen) == 1 and seen[0].get("message") == "hello carl", f"carl's client shows the message: {seen} {lines[-3:]} {clients[1].poll()} {time.time() - started:.0f} s")
+			check(wait_for(lambda: any(m.get("kind") == "server_message" for m in carl_boxes), 30), f"carl's client shows a message: {carl_boxes}")
+			messages = [m.get("message") for m in carl_boxes if m.get("kind") == "server_message"]
+			check(messages == ["hello carl"], f"the message, once: {messages}")
+			bob_messages = [m for m in bob_boxes if m.get("kind") == "server_message"]
+			check(not bob_messages, f"bob gets none: {bob_messages}")
 			shot("page2-message")
 
 			# The machine page's memory table adds up to the machine's memory.

@@ -148,6 +148,9 @@ bool VQzMonitorDialog::Confirm(const VString& inQuestion)
 		return false;
 	// The answer is the page's "OK", as a form's own confirmation leaves it.
 	context->SetOK(fConfirm ? fConfirm(inQuestion) : AskInConfirmationDialog(inQuestion, GetWindow()));
+	// The keyboard comes back to the window the question covered.
+	if (fPage)
+		fPage->BringToFront();
 	return context->IsOKSet();
 }
 
