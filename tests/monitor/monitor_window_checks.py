@@ -24,7 +24,9 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "network"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from checklib import check, finish, make_users, stop_server, wait_for  # noqa: E402
+from monitorlib import build_looping_shop  # noqa: E402
 
 QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
 VARS = ["_Moni_US_User_Name", "_Moni_US_User_MachineName", "_Moni_US_User_ConnectionType", "_Moni_US_User_ID", "_Moni_Users_LB",
@@ -69,14 +71,7 @@ def main():
 		return 0
 	shots = os.environ.get("QZ_CHECK_SHOTS")
 	with tempfile.TemporaryDirectory(prefix="monitor-window-") as folder:
-		source = os.path.join(folder, "shop")
-		shutil.copytree(SHOP, source)
-		with open(os.path.join(source, "methods", "Looper.qzm"), "w") as handle:
-			handle.write("// Waits until it is killed\nWhile (1=1)\n\tprocess_delay(process_current;30)\nEnd while\n")
-		with open(os.path.join(source, "database", "onServerStartup.qzm"), "w") as handle:
-			handle.write('$p:=process_start("Looper";0;"Looper")\n')
-		subprocess.run([QZAPP, "build", source, folder], check=True, stdout=subprocess.DEVNULL)
-		app = os.path.join(folder, "Shop.qzbase", "Shop.QzB")
+		app = build_looping_shop(folder, SHOP, QZAPP)
 		users, passwords = make_users(folder, more_users=(("carl", "third"),))
 		log = open(os.path.join(folder, "server.log"), "w+")
 		server = subprocess.Popen([QZSERVER, app, "--listen", "127.0.0.1:0", "--users", users], stdout=subprocess.PIPE, stderr=log, text=True)

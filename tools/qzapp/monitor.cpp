@@ -220,12 +220,8 @@ int RunWindow(VQzConnection* inConnection, const std::string& inStatusFile, cons
 	std::signal(SIGTERM, [](int) { sStopWindow.store(true); });
 	std::signal(SIGINT, [](int) { sStopWindow.store(true); });
 	VProcess program;
-	program.SetProductName(VString(kQzProductName));
-	program.SetProductFolderName(VString("qz"));
-	if (!StartRuntime()) {
-		std::cerr << "qzapp: cannot start the language (grammar file or texts missing)\n";
+	if (!StartProgramRuntime(program))
 		return 1;
-	}
 	VSessionRequests requests(inConnection);
 	StServiceInstaller<IServerRequests> installed(ServerRequestsSlot(), &requests);
 	VWindowMgr& desk = VWindowMgr::Get();

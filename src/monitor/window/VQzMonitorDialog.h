@@ -147,7 +147,7 @@ private:
 	void AddObjectRows(const IDToVersionMap& inAdded, std::set<ulmo::sLONG>& ioChangedLists);
 	void RemoveObjectRows(const IDToVersionMap& inRemoved);
 	void ApplyValueChanges(const std::vector<VValueController*>& inValues, std::set<ulmo::sLONG>& ioChangedLists);
-	void AppendValue(VValueController* inValue);
+	// The value's cell of the row (1 on); -1 appends one.
 	void UpdateCell(VValueController* inValue, ulmo::sLONG inRow);
 	void WriteStandaloneValue(VValueController* inValue);
 	void RaiseFlag(const ulmo::VString& inKey);

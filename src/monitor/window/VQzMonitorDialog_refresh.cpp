@@ -63,11 +63,13 @@ const ListArrays* ArraysOfIDKey(const VString& inIDKey)
 
 std::string Key(const VString& inKey) { return inKey.ToUTF8(); }
 
-// Local date and seconds of the day of a time.
-void LocalDateAndSeconds(const VTime& inTime, DateFields& outDate, sLONG& outSeconds)
+// Local date and seconds of the day of a date-and-time value.
+void LocalDateAndSeconds(const VValueController& inValue, DateFields& outDate, sLONG& outSeconds)
 {
+	VTime time;
+	inValue.GetTime(time);
 	sWORD year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
-	inTime.GetLocalTime(year, month, day, hour, minute, second, millisecond);
+	time.GetLocalTime(year, month, day, hour, minute, second, millisecond);
 	outDate.fYear = year;
 	outDate.fMonth = month;
 	outDate.fDay = day;
@@ -250,40 +252,13 @@ void VQzMonitorDialog::AddObjectRows(const IDToVersionMap& inAdded, std::set<sLO
 					MakeValueArray(record, Key(value->GetFullKey()).c_str(), value->GetValueType());
 				}
 			}
-			AppendValue(value);
+			UpdateCell(value, -1);
 			if (value->HasFlagKey())
 				RaiseFlag(value->GetFlagKey());
 			value->Release();
 		}
 		RaiseFlag(array->GetListKey());
 		RaiseFlag(array->GetSortKey());
-	}
-}
-
-void VQzMonitorDialog::AppendValue(VValueController* inValue)
-{
-	DialQzRec* record = Record();
-	const std::string key = Key(inValue->GetFullKey());
-	switch (inValue->GetValueType()) {
-	case VValueController::kTypeString: {
-		VString text;
-		SetDialogArrayString(record, key.c_str(), -1, inValue->GetString(text));
-		break;
-	}
-	case VValueController::kTypeReal: SetDialogArrayReal(record, key.c_str(), -1, inValue->GetReal()); break;
-	case VValueController::kTypeLong: SetDialogArrayLong(record, key.c_str(), -1, inValue->GetLong()); break;
-	case VValueController::kTypeDuration: SetDialogArrayLong(record, key.c_str(), -1, inValue->GetLong() / 1000); break;
-	case VValueController::kTypeDateTime: {
-		VTime time;
-		inValue->GetTime(time);
-		DateFields date;
-		sLONG seconds = 0;
-		LocalDateAndSeconds(time, date, seconds);
-		SetDialogDateArrayElement(record, Key(inValue->GetDateKey()).c_str(), -1, date);
-		SetDialogArrayLong(record, Key(inValue->GetTimeKey()).c_str(), -1, seconds);
-		break;
-	}
-	default: break;
 	}
 }
 
@@ -320,11 +295,9 @@ void VQzMonitorDialog::UpdateCell(VValueController* inValue, sLONG inRow)
 	case VValueController::kTypeLong: SetDialogArrayLong(record, key.c_str(), inRow, inValue->GetLong()); break;
 	case VValueController::kTypeDuration: SetDialogArrayLong(record, key.c_str(), inRow, inValue->GetLong() / 1000); break;
 	case VValueController::kTypeDateTime: {
-		VTime time;
-		inValue->GetTime(time);
 		DateFields date;
 		sLONG seconds = 0;
-		LocalDateAndSeconds(time, date, seconds);
+		LocalDateAndSeconds(*inValue, date, seconds);
 		SetDialogDateArrayElement(record, Key(inValue->GetDateKey()).c_str(), inRow, date);
 		SetDialogArrayLong(record, Key(inValue->GetTimeKey()).c_str(), inRow, seconds);
 		break;
@@ -347,11 +320,9 @@ void VQzMonitorDialog::WriteStandaloneValue(VValueController* inValue)
 	case VValueController::kTypeLong: fPage->SetLongVariable(name, inValue->GetLong()); break;
 	case VValueController::kTypeDuration: fPage->SetTimeVariable(name, inValue->GetLong() / 1000); break;
 	case VValueController::kTypeDateTime: {
-		VTime time;
-		inValue->GetTime(time);
 		DateFields date;
 		sLONG seconds = 0;
-		LocalDateAndSeconds(time, date, seconds);
+		LocalDateAndSeconds(*inValue, date, seconds);
 		fPage->SetDateVariable(Key(inValue->GetDateKey()).c_str(), date);
 		fPage->SetTimeVariable(Key(inValue->GetTimeKey()).c_str(), seconds);
 		break;
