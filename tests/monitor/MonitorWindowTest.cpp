@@ -191,8 +191,8 @@ TEST_F(MonitorWindow, TheSearchTextShowsTheRowsMatchingAnyTermAndOptionsNarrowTh
 			const char* fText;
 			std::vector<bool> fHidden;
 		};
-		for (const Case& c : { Case { "Orders;  ; Sales", { false, true, false } }, Case { " ;; ", { false, false, false } }, Case { "orders", { false, true, true } },
-				 Case { "", { false, false, false } }, Case { "nobody", { true, true, true } } }) {
+		for (const Case& c : { Case{ "Orders;  ; Sales", { false, true, false } }, Case{ " ;; ", { false, false, false } }, Case{ "orders", { false, true, true } },
+				 Case{ "", { false, false, false } }, Case{ "nobody", { true, true, true } } }) {
 			SCOPED_TRACE(c.fText);
 			// Typed into the search field, whose change the form reports.
 			page.SetTextVariable("Moni_Users_SearchValue", VString(c.fText));
@@ -219,8 +219,8 @@ TEST_F(MonitorWindow, TheSearchTextShowsTheRowsMatchingAnyTermAndOptionsNarrowTh
 			const char* fText;
 			std::vector<bool> fHidden;
 		};
-		for (const Options& o : { Options { 1, 0, 0, "", { false, true, true, false } }, Options { 0, 1, 0, "", { true, true, false, true } },
-				 Options { 0, 0, 1, "", { true, false, true, true } }, Options { 1, 1, 1, "Orders; Web", { false, true, false, true } }, Options { 0, 0, 0, "", { true, true, true, true } } }) {
+		for (const Options& o : { Options{ 1, 0, 0, "", { false, true, true, false } }, Options{ 0, 1, 0, "", { true, true, false, true } },
+				 Options{ 0, 0, 1, "", { true, false, true, true } }, Options{ 1, 1, 1, "Orders; Web", { false, true, false, true } }, Options{ 0, 0, 0, "", { true, true, true, true } } }) {
 			SCOPED_TRACE(testing::Message() << o.fUsers << o.fServer << o.fSpare << " " << o.fText);
 			page.SetLongVariable("Moni_UIAction_ProcessSearch11", o.fUsers);
 			page.SetLongVariable("Moni_UIAction_ProcessSearch12", o.fServer);
@@ -250,8 +250,8 @@ TEST_F(MonitorWindow, TheConsoleShowsTheChosenSourceOnly)
 			const char* fText;
 			std::vector<bool> fHidden;
 		};
-		for (const Case& c : { Case { 1, "", { false, false, false, false } }, Case { 3, "", { true, false, true, false } }, Case { 3, "verify", { true, false, true, true } },
-				 Case { 4, "", { true, true, false, true } }, Case { 2, "done", { true, true, true, true } } }) {
+		for (const Case& c : { Case{ 1, "", { false, false, false, false } }, Case{ 3, "", { true, false, true, false } }, Case{ 3, "verify", { true, false, true, true } },
+				 Case{ 4, "", { true, true, false, true } }, Case{ 2, "done", { true, true, true, true } } }) {
 			SCOPED_TRACE(testing::Message() << c.fChecked << " " << c.fText);
 			for (int i = 1; i <= 4; ++i)
 				page.SetLongVariable(("Moni_UIAction_ConsoleSearch" + std::to_string(i)).c_str(), i == c.fChecked ? 1 : 0);
@@ -273,8 +273,8 @@ TEST_F(MonitorWindow, ButtonsSwitchPagesAndActOnTheSelectedShownRows)
 			sLONG fPage;
 			const char* fForm;
 		};
-		for (const PageCase& c : { PageCase { "Toolbar_3", 3, "Server_Window_3" }, PageCase { "Toolbar_12", 3, "Server_Window_3" }, PageCase { "Toolbar_", 3, "Server_Window_3" },
-				 PageCase { "Toolbar_2x", 3, "Server_Window_3" }, PageCase { "Toolbar_10", 10, "Server_Window_10R" }, PageCase { "Toolbar_2", 2, "Server_Window_2" } }) {
+		for (const PageCase& c : { PageCase{ "Toolbar_3", 3, "Server_Window_3" }, PageCase{ "Toolbar_12", 3, "Server_Window_3" }, PageCase{ "Toolbar_", 3, "Server_Window_3" },
+				 PageCase{ "Toolbar_2x", 3, "Server_Window_3" }, PageCase{ "Toolbar_10", 10, "Server_Window_10R" }, PageCase{ "Toolbar_2", 2, "Server_Window_2" } }) {
 			SCOPED_TRACE(c.fAction);
 			VQzDialog* before = ioWindow.GetPage();
 			ioWindow.OnObjectCommand(before, nullptr, VString((std::string("Moni_UIAction_") + c.fAction).c_str()));
@@ -307,8 +307,8 @@ TEST_F(MonitorWindow, ButtonsSwitchPagesAndActOnTheSelectedShownRows)
 			int fAsked;
 		};
 		page.SetTextVariable("Moni_R_Users_SendMessage", VString("closing at noon"));
-		for (const Case& c : { Case { "UsersMessage", false, {}, 1 }, Case { "UsersMessage", true, { "message" }, 1 }, Case { "UsersDeconnect", true, { "disconnect" }, 1 },
-				 Case { "NoSuchAction", true, {}, 0 }, Case { "VerifyRecords", false, { "verify" }, 0 } }) {
+		for (const Case& c : { Case{ "UsersMessage", false, {}, 1 }, Case{ "UsersMessage", true, { "message" }, 1 }, Case{ "UsersDeconnect", true, { "disconnect" }, 1 },
+				 Case{ "NoSuchAction", true, {}, 0 }, Case{ "VerifyRecords", false, { "verify" }, 0 } }) {
 			SCOPED_TRACE(c.fAction);
 			fDelegate->fCalls.clear();
 			int asked = 0;
@@ -363,7 +363,7 @@ TEST_F(MonitorWindow, ProcessActionsTakeTheSelectedShownRowsAndAKillWaitsForTheC
 		ASSERT_EQ(processIDs.size(), 3u);
 		SetFlags(page, "_Moni_Process_LB", { true, true, false });
 		SetFlags(page, "_Moni_PS_Process_Hidden", { false, true, false });
-		for (const Case& c : { Case { "ProcessPause", false, { "pause" }, 0 }, Case { "ProcessRun", false, { "run" }, 0 }, Case { "ProcessKill", false, {}, 1 }, Case { "ProcessKill", true, { "kill" }, 1 } }) {
+		for (const Case& c : { Case{ "ProcessPause", false, { "pause" }, 0 }, Case{ "ProcessRun", false, { "run" }, 0 }, Case{ "ProcessKill", false, {}, 1 }, Case{ "ProcessKill", true, { "kill" }, 1 } }) {
 			SCOPED_TRACE(c.fAction);
 			fDelegate->fCalls.clear();
 			std::vector<std::string> questions;
@@ -396,8 +396,8 @@ TEST_F(MonitorWindow, ARefusedMaintenanceActionIsShownAndStartsNothing)
 			std::vector<std::string> fOperations;
 			const char* fAlert; // nullptr: none
 		};
-		for (const Case& c : { Case { kActionBackupRecords, "CompactRecords", {}, "A backup is running." }, Case { kActionCompactRecords, "VerifyRecords", {}, "A compaction is running." },
-				 Case { kActionVerifyRecords, "RestartServer", {}, "A verification is running." }, Case { 0, "BackupRecords", { "backup" }, nullptr } }) {
+		for (const Case& c : { Case{ kActionBackupRecords, "CompactRecords", {}, "A backup is running." }, Case{ kActionCompactRecords, "VerifyRecords", {}, "A compaction is running." },
+				 Case{ kActionVerifyRecords, "RestartServer", {}, "A verification is running." }, Case{ 0, "BackupRecords", { "backup" }, nullptr } }) {
 			SCOPED_TRACE(c.fAction);
 			alerts.clear();
 			fDelegate->fCalls.clear();
@@ -429,17 +429,17 @@ TEST(MonitorWindowTexts, ErrorsGraphTimingAndSearchTerms)
 		sLONG8 fError;
 		const char* fText;
 	};
-	for (const ErrorCase& c : { ErrorCase { 0, "" }, ErrorCase { kMonitorErrVerifyRunning, "A verification is running." }, ErrorCase { kMonitorErrRestartRunning, "The server is restarting." },
-			 ErrorCase { MakeMonitorResult(kCOMPONENT_MONITOR, 9), "The server answered error 9 (MONI)." },
-			 ErrorCase { MakeMonitorResult(MakeOsType("qzdb"), -9999), "The server answered error -9999 (qzdb)." }, ErrorCase { MakeMonitorResult(0, 12), "The server answered error 12." } })
+	for (const ErrorCase& c : { ErrorCase{ 0, "" }, ErrorCase{ kMonitorErrVerifyRunning, "A verification is running." }, ErrorCase{ kMonitorErrRestartRunning, "The server is restarting." },
+			 ErrorCase{ MakeMonitorResult(kCOMPONENT_MONITOR, 9), "The server answered error 9 (MONI)." },
+			 ErrorCase{ MakeMonitorResult(MakeOsType("qzdb"), -9999), "The server answered error -9999 (qzdb)." }, ErrorCase{ MakeMonitorResult(0, 12), "The server answered error 12." } })
 		EXPECT_EQ(MonitorErrorText(c.fError).ToUTF8(), c.fText) << c.fError;
 
 	struct TimingCase {
 		sLONG fSeconds, fWidth;
 		MonitorGraphTiming fTiming;
 	};
-	for (const TimingCase& c : { TimingCase { 30, 300, { 60000, 1000 } }, TimingCase { 600, 300, { 600000, 2000 } }, TimingCase { 600, 1000, { 600000, 1000 } },
-			 TimingCase { 600, 0, { 600000, 1000 } }, TimingCase { -1, 300, { -1, 1000 } }, TimingCase { 3600, 1200, { 3600000, 3000 } } }) {
+	for (const TimingCase& c : { TimingCase{ 30, 300, { 60000, 1000 } }, TimingCase{ 600, 300, { 600000, 2000 } }, TimingCase{ 600, 1000, { 600000, 1000 } },
+			 TimingCase{ 600, 0, { 600000, 1000 } }, TimingCase{ -1, 300, { -1, 1000 } }, TimingCase{ 3600, 1200, { 3600000, 3000 } } }) {
 		const MonitorGraphTiming timing = ComputeGraphTiming(c.fSeconds, c.fWidth);
 		EXPECT_EQ(timing.fLength, c.fTiming.fLength) << c.fSeconds << " on " << c.fWidth;
 		EXPECT_EQ(timing.fPeriod, c.fTiming.fPeriod) << c.fSeconds << " on " << c.fWidth;

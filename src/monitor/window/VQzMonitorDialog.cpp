@@ -55,7 +55,8 @@ bool StartsWith(const VString& inText, const char* inPrefix) { return inText.ToU
 
 MonitorGraphTiming ComputeGraphTiming(sLONG inSeconds, sLONG inWidth)
 {
-	const sLONG length = inSeconds == -1 ? -1 : inSeconds < 60 ? kMinimumGraphLength : inSeconds * 1000;
+	const sLONG length = inSeconds == -1 ? -1 : inSeconds < 60 ? kMinimumGraphLength
+															   : inSeconds * 1000;
 	// A graph of no width takes the shortest period instead of dividing by zero.
 	sLONG period = inWidth > 0 && length > 0 ? length / inWidth : kMinimumGraphPeriod;
 	if (period < kMinimumGraphPeriod)
@@ -207,7 +208,9 @@ void VQzMonitorDialog::OnObjectCommand(VQzDialog* inDialog, VFormObject* inObjec
 	// The search field's variable has the field's name.
 	if (!EndsWith(inObjectName, kSearchSuffix))
 		return;
-	const sLONG list = StartsWith(inObjectName, "Moni_Users") ? kListUsers : StartsWith(inObjectName, "Moni_Process") ? kListProcesses : StartsWith(inObjectName, "Moni_Console") ? kListConsole : kListNone;
+	const sLONG list = StartsWith(inObjectName, "Moni_Users") ? kListUsers : StartsWith(inObjectName, "Moni_Process") ? kListProcesses
+		: StartsWith(inObjectName, "Moni_Console")                                                                    ? kListConsole
+																													  : kListNone;
 	if (list != kListNone && inDialog)
 		ApplyListFilter(inDialog->GetTextVariable(inObjectName.ToUTF8().c_str()), list, false);
 }
@@ -337,15 +340,15 @@ void VQzMonitorDialog::StartWatchingPage(sLONG inOldPage)
 void VQzMonitorDialog::SetUpPage()
 {
 	switch (fPageNumber) {
-	case 1:
-		if (VQzServerDataController* data = GetDataController())
-			data->RequestValueRefresh(fGraphValueKind);
-		fGraphLengthChanged = true;
-		break;
-	case 2:
-	case 3:
-	case 4: fPage->MarkVariablesChanged(); break;
-	default: break;
+		case 1:
+			if (VQzServerDataController* data = GetDataController())
+				data->RequestValueRefresh(fGraphValueKind);
+			fGraphLengthChanged = true;
+			break;
+		case 2:
+		case 3:
+		case 4: fPage->MarkVariablesChanged(); break;
+		default: break;
 	}
 }
 

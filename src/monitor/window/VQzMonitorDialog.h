@@ -51,7 +51,10 @@ std::vector<ulmo::VString> SplitSearchTerms(const ulmo::VString& inText);
 
 class VQzMonitorDialog final : public IQzDialogDelegate {
 public:
-	enum EList : ulmo::sLONG { kListNone = 0, kListUsers = 2, kListProcesses = 3, kListConsole = 4 };
+	enum EList : ulmo::sLONG { kListNone = 0,
+		kListUsers = 2,
+		kListProcesses = 3,
+		kListConsole = 4 };
 	static constexpr ulmo::sLONG kPageCount = 10;
 	// Main graph value kinds "Moni_R_SetDisplay" 1 to 5 choose.
 	static constexpr ulmo::sLONG kGraphProcessors = 20;

@@ -102,11 +102,11 @@ VString MonitorErrorText(sLONG8 inError)
 	const sLONG number = sLONG(uLONG(uLONG8(inError) & 0xFFFFFFFFu));
 	if (component == kCOMPONENT_MONITOR) {
 		switch (number) {
-		case 2: return Localized("MONI_ERR_VerifyRunning", "A verification is running.");
-		case 3: return Localized("MONI_ERR_CompactRunning", "A compaction is running.");
-		case 4: return Localized("MONI_ERR_BackupRunning", "A backup is running.");
-		case 5: return Localized("MONI_ERR_RestartRunning", "The server is restarting.");
-		default: break;
+			case 2: return Localized("MONI_ERR_VerifyRunning", "A verification is running.");
+			case 3: return Localized("MONI_ERR_CompactRunning", "A compaction is running.");
+			case 4: return Localized("MONI_ERR_BackupRunning", "A backup is running.");
+			case 5: return Localized("MONI_ERR_RestartRunning", "The server is restarting.");
+			default: break;
 		}
 	}
 	VString text = Localized("MONI_ERR_MonitorError", "The server answered error {errNum}{component}.");

@@ -80,12 +80,12 @@ void LocalDateAndSeconds(const VValueController& inValue, DateFields& outDate, s
 void MakeValueArray(DialQzRec* inRecord, const char* inName, sLONG inType)
 {
 	switch (inType) {
-	case VValueController::kTypeString: MakeDialogTextArray(inRecord, inName); break;
-	case VValueController::kTypeReal: MakeDialogRealArray(inRecord, inName); break;
-	case VValueController::kTypeLong:
-	case VValueController::kTypeDuration: MakeDialogLongArray(inRecord, inName); break;
-	case VValueController::kTypePicture: MakeDialogPictureArray(inRecord, inName); break;
-	default: break;
+		case VValueController::kTypeString: MakeDialogTextArray(inRecord, inName); break;
+		case VValueController::kTypeReal: MakeDialogRealArray(inRecord, inName); break;
+		case VValueController::kTypeLong:
+		case VValueController::kTypeDuration: MakeDialogLongArray(inRecord, inName); break;
+		case VValueController::kTypePicture: MakeDialogPictureArray(inRecord, inName); break;
+		default: break;
 	}
 }
 
@@ -103,10 +103,10 @@ sLONG VQzMonitorDialog::ListOfArray(const VObjectsArrayController* inArray) cons
 	if (!data || !inArray)
 		return kListNone;
 	switch (inArray->GetArrayKind()) {
-	case VObjectsArrayController::kArrayUsers: return inArray == data->GetUsersArray() ? kListUsers : kListNone;
-	case VObjectsArrayController::kArrayProcesses: return inArray == data->GetProcessesArray() ? kListProcesses : kListNone;
-	case VObjectsArrayController::kArrayConsole: return inArray == data->GetConsoleArray() ? kListConsole : kListNone;
-	default: break;
+		case VObjectsArrayController::kArrayUsers: return inArray == data->GetUsersArray() ? kListUsers : kListNone;
+		case VObjectsArrayController::kArrayProcesses: return inArray == data->GetProcessesArray() ? kListProcesses : kListNone;
+		case VObjectsArrayController::kArrayConsole: return inArray == data->GetConsoleArray() ? kListConsole : kListNone;
+		default: break;
 	}
 	return kListNone;
 }
@@ -286,23 +286,23 @@ void VQzMonitorDialog::UpdateCell(VValueController* inValue, sLONG inRow)
 	DialQzRec* record = Record();
 	const std::string key = Key(inValue->GetFullKey());
 	switch (inValue->GetValueType()) {
-	case VValueController::kTypeString: {
-		VString text;
-		SetDialogArrayString(record, key.c_str(), inRow, inValue->GetString(text));
-		break;
-	}
-	case VValueController::kTypeReal: SetDialogArrayReal(record, key.c_str(), inRow, inValue->GetReal()); break;
-	case VValueController::kTypeLong: SetDialogArrayLong(record, key.c_str(), inRow, inValue->GetLong()); break;
-	case VValueController::kTypeDuration: SetDialogArrayLong(record, key.c_str(), inRow, inValue->GetLong() / 1000); break;
-	case VValueController::kTypeDateTime: {
-		DateFields date;
-		sLONG seconds = 0;
-		LocalDateAndSeconds(*inValue, date, seconds);
-		SetDialogDateArrayElement(record, Key(inValue->GetDateKey()).c_str(), inRow, date);
-		SetDialogArrayLong(record, Key(inValue->GetTimeKey()).c_str(), inRow, seconds);
-		break;
-	}
-	default: break;
+		case VValueController::kTypeString: {
+			VString text;
+			SetDialogArrayString(record, key.c_str(), inRow, inValue->GetString(text));
+			break;
+		}
+		case VValueController::kTypeReal: SetDialogArrayReal(record, key.c_str(), inRow, inValue->GetReal()); break;
+		case VValueController::kTypeLong: SetDialogArrayLong(record, key.c_str(), inRow, inValue->GetLong()); break;
+		case VValueController::kTypeDuration: SetDialogArrayLong(record, key.c_str(), inRow, inValue->GetLong() / 1000); break;
+		case VValueController::kTypeDateTime: {
+			DateFields date;
+			sLONG seconds = 0;
+			LocalDateAndSeconds(*inValue, date, seconds);
+			SetDialogDateArrayElement(record, Key(inValue->GetDateKey()).c_str(), inRow, date);
+			SetDialogArrayLong(record, Key(inValue->GetTimeKey()).c_str(), inRow, seconds);
+			break;
+		}
+		default: break;
 	}
 }
 
@@ -311,42 +311,42 @@ void VQzMonitorDialog::WriteStandaloneValue(VValueController* inValue)
 	const std::string key = Key(inValue->GetFullKey());
 	const char* name = key.c_str();
 	switch (inValue->GetValueType()) {
-	case VValueController::kTypeString: {
-		VString text;
-		fPage->SetTextVariable(name, inValue->GetString(text));
-		break;
-	}
-	case VValueController::kTypeReal: fPage->SetRealVariable(name, inValue->GetReal()); break;
-	case VValueController::kTypeLong: fPage->SetLongVariable(name, inValue->GetLong()); break;
-	case VValueController::kTypeDuration: fPage->SetTimeVariable(name, inValue->GetLong() / 1000); break;
-	case VValueController::kTypeDateTime: {
-		DateFields date;
-		sLONG seconds = 0;
-		LocalDateAndSeconds(*inValue, date, seconds);
-		fPage->SetDateVariable(Key(inValue->GetDateKey()).c_str(), date);
-		fPage->SetTimeVariable(Key(inValue->GetTimeKey()).c_str(), seconds);
-		break;
-	}
-	case VValueController::kTypeLongList: {
-		std::vector<sLONG> list;
-		inValue->GetLongList(list);
-		DialQzRec* record = Record();
-		EnsureArray(record, name, &MakeDialogLongArray, false);
-		// Overwritten from element 1, the rest appended.
-		for (size_t i = 0; i < list.size(); ++i)
-			SetDialogArrayLong(record, name, sLONG(i + 1), list[i]);
-		break;
-	}
-	case VValueController::kTypeRealList: {
-		std::vector<Real> list;
-		inValue->GetRealList(list);
-		DialQzRec* record = Record();
-		MakeDialogRealArray(record, name);
-		for (Real element : list)
-			SetDialogArrayReal(record, name, -1, element);
-		break;
-	}
-	default: break;
+		case VValueController::kTypeString: {
+			VString text;
+			fPage->SetTextVariable(name, inValue->GetString(text));
+			break;
+		}
+		case VValueController::kTypeReal: fPage->SetRealVariable(name, inValue->GetReal()); break;
+		case VValueController::kTypeLong: fPage->SetLongVariable(name, inValue->GetLong()); break;
+		case VValueController::kTypeDuration: fPage->SetTimeVariable(name, inValue->GetLong() / 1000); break;
+		case VValueController::kTypeDateTime: {
+			DateFields date;
+			sLONG seconds = 0;
+			LocalDateAndSeconds(*inValue, date, seconds);
+			fPage->SetDateVariable(Key(inValue->GetDateKey()).c_str(), date);
+			fPage->SetTimeVariable(Key(inValue->GetTimeKey()).c_str(), seconds);
+			break;
+		}
+		case VValueController::kTypeLongList: {
+			std::vector<sLONG> list;
+			inValue->GetLongList(list);
+			DialQzRec* record = Record();
+			EnsureArray(record, name, &MakeDialogLongArray, false);
+			// Overwritten from element 1, the rest appended.
+			for (size_t i = 0; i < list.size(); ++i)
+				SetDialogArrayLong(record, name, sLONG(i + 1), list[i]);
+			break;
+		}
+		case VValueController::kTypeRealList: {
+			std::vector<Real> list;
+			inValue->GetRealList(list);
+			DialQzRec* record = Record();
+			MakeDialogRealArray(record, name);
+			for (Real element : list)
+				SetDialogArrayReal(record, name, -1, element);
+			break;
+		}
+		default: break;
 	}
 }
 
