@@ -139,8 +139,6 @@ void VQzMonitorDialog::OnMaintenanceLogPath(const VString& inPath)
 
 // --- Dialog delegate
 
-void VQzMonitorDialog::OnDialogCreated(VQzDialog*) {}
-
 void VQzMonitorDialog::OnDialogShown(VQzDialog* inDialog)
 {
 	fActionSignal.Connect(this, VTask::GetCurrent(), [this](VString inAction) { HandleAction(inAction); });
@@ -165,8 +163,6 @@ void VQzMonitorDialog::OnDialogClosing(VQzDialog*)
 		fPage = nullptr;
 	}
 }
-
-void VQzMonitorDialog::OnDialogClosed(VQzDialog*) {}
 
 void VQzMonitorDialog::OnDialogDestroyed(VQzDialog*)
 {

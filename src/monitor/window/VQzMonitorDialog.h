@@ -70,10 +70,8 @@ public:
 	static VQzMonitorDialog* Get();
 
 	// --- Dialog delegate
-	void OnDialogCreated(VQzDialog* inDialog) override;
 	void OnDialogShown(VQzDialog* inDialog) override;
 	void OnDialogClosing(VQzDialog* inDialog) override;
-	void OnDialogClosed(VQzDialog* inDialog) override;
 	// Deletes the window unless a page switch is under way.
 	void OnDialogDestroyed(VQzDialog* inDialog) override;
 	void OnObjectMouseEvent(VQzDialog* inDialog, VFormObject* inObject, const ulmo::VPaneEvent& inEvent) override;
