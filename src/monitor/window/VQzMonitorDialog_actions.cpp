@@ -76,7 +76,7 @@ constexpr sLONG kGraphKinds[] = { 20, 21, 18, 19, 55 };
 
 bool StartsWith(const std::string& inText, const char* inPrefix) { return inText.rfind(inPrefix, 0) == 0; }
 
-VString Localized(const char* inKey, const char* inDefault)
+VString LocalizedKey(const char* inKey, const char* inDefault)
 {
 	VString text;
 	if (!LocalizeXliffKeyC(inKey, text) || text.IsEmpty())
@@ -102,14 +102,14 @@ VString MonitorErrorText(sLONG8 inError)
 	const sLONG number = sLONG(uLONG(uLONG8(inError) & 0xFFFFFFFFu));
 	if (component == kCOMPONENT_MONITOR) {
 		switch (number) {
-			case 2: return Localized("MONI_ERR_VerifyRunning", "A verification is running.");
-			case 3: return Localized("MONI_ERR_CompactRunning", "A compaction is running.");
-			case 4: return Localized("MONI_ERR_BackupRunning", "A backup is running.");
-			case 5: return Localized("MONI_ERR_RestartRunning", "The server is restarting.");
+			case 2: return LocalizedKey("MONI_ERR_VerifyRunning", "A verification is running.");
+			case 3: return LocalizedKey("MONI_ERR_CompactRunning", "A compaction is running.");
+			case 4: return LocalizedKey("MONI_ERR_BackupRunning", "A backup is running.");
+			case 5: return LocalizedKey("MONI_ERR_RestartRunning", "The server is restarting.");
 			default: break;
 		}
 	}
-	VString text = Localized("MONI_ERR_MonitorError", "The server answered error {errNum}{component}.");
+	VString text = LocalizedKey("MONI_ERR_MonitorError", "The server answered error {errNum}{component}.");
 	VValueBag values;
 	values.SetString(VString("errNum"), VString(std::to_string(number).c_str()));
 	values.SetString(VString("component"), VString(component != 0 ? (" (" + ComponentText(component) + ")").c_str() : ""));
@@ -160,7 +160,7 @@ sLONG8 VQzMonitorDialog::RunSelectionAction(sLONG inAction, bool inUsers, const 
 		return 0;
 	const VString ids = inUsers ? GetSelectedIDsText(kUsersSelection, kUserIDs, kUsersHidden) : GetSelectedIDsText(kProcessesSelection, kProcessIDs, kProcessesHidden);
 	// Nothing is asked about an empty selection.
-	if (ids.IsEmpty() || (inQuestionKey && !Confirm(Localized(inQuestionKey, inQuestion))))
+	if (ids.IsEmpty() || (inQuestionKey && !Confirm(LocalizedKey(inQuestionKey, inQuestion))))
 		return 0;
 	VRefPtr<VValueBag> options(new VValueBag, false);
 	options->SetString(VString("IDs"), ids);
