@@ -15,55 +15,6 @@ using namespace monitor_test;
 
 namespace {
 
-// A delegate that records what it is asked and reports the running action the test sets.
-class RecordingDelegate final : public IQzMonitorDelegate {
-public:
-	struct Call {
-		std::string fOperation;
-		VRefPtr<VValueBag> fBag;
-		sLONG fIndicator = 0;
-	};
-	void SetMonitor(VQzMonitor*) override {}
-	void DoPublishStartStop(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("publish", nullptr, inProgress); }
-	void DoSQLStartStop(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("sql", nullptr, inProgress); }
-	void DoHTTPStartStop(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("http", nullptr, inProgress); }
-	void DoWebStartStop(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("web", nullptr, inProgress); }
-	void DoSOAPStartStop(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("soap", nullptr, inProgress); }
-	void DoHTTPClearCache(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("cache", nullptr, inProgress); }
-	void DoVerifyRecords(VTask*) override { Record("verify", nullptr, nullptr); }
-	void DoVerifyApplication(VTask*) override { Record("verifyapp", nullptr, nullptr); }
-	void GetVerifyLog(bool, VValueController_ProgressIndicator* inProgress, VTask*, VFile**) override { Record("verifylog", nullptr, inProgress); }
-	void DoCompactRecords(VTask*, VValueBag* inOptions) override { Record("compact", inOptions, nullptr); }
-	void GetCompactLog(bool, VValueController_ProgressIndicator* inProgress, VTask*, VFile**) override { Record("compactlog", nullptr, inProgress); }
-	void DoRestartServer(IMonitorServer*, VValueBag* inOptions) override { Record("restart", inOptions, nullptr); }
-	void DoBackupRecords(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("backup", nullptr, inProgress); }
-	void DoRequestLogStartStop(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("requestlog", nullptr, inProgress); }
-	void GetRequestLog(bool, VValueController_ProgressIndicator* inProgress, VTask*) override { Record("getrequestlog", nullptr, inProgress); }
-	void DoUsersMessage(IMonitorServer*, VValueBag* inOptions) override { Record("message", inOptions, nullptr); }
-	void DoUsersDisconnect(IMonitorServer*, VValueBag* inSelection) override { Record("disconnect", inSelection, nullptr); }
-	void DoProcessKill(IMonitorServer*, VValueBag* inSelection) override { Record("kill", inSelection, nullptr); }
-	void DoProcessPause(IMonitorServer*, VValueBag* inSelection) override { Record("pause", inSelection, nullptr); }
-	void DoProcessRun(IMonitorServer*, VValueBag* inSelection) override { Record("run", inSelection, nullptr); }
-	void DoProcessDebug(IMonitorServer*, VValueBag* inSelection) override { Record("debug", inSelection, nullptr); }
-	bool IsLocal() const override { return true; }
-	bool IsRemote() const override { return false; }
-	bool GetRunningAction(sLONG* outAction) override
-	{
-		if (outAction)
-			*outAction = fRunning;
-		return fRunning != 0;
-	}
-
-	std::vector<Call> fCalls;
-	sLONG fRunning = 0;
-
-private:
-	void Record(const char* inOperation, VValueBag* inBag, VValueController_ProgressIndicator* inProgress)
-	{
-		fCalls.push_back({ inOperation, VRefPtr<VValueBag>(inBag ? inBag->Clone() : nullptr, false), inProgress ? inProgress->GetIndicatorID() : 0 });
-	}
-};
-
 // A server whose users' messages and disconnections are recorded.
 class RecordingServer final : public IMonitorServer {
 public:

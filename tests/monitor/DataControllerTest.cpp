@@ -3,9 +3,11 @@
 #include "monitor/data/VConsoleControllers.h"
 #include "monitor/data/VMachineValueControllers.h"
 #include "monitor/data/VObjectController.h"
+#include "monitor/data/VUserControllers.h"
 #include "monitor/data/VQzServerDataController.h"
 #include "monitor/model/MonitorErrors.h"
 #include "monitor/model/VQzMonitor.h"
+#include "network/users/VQzServerUser.h"
 #include "platform/base/VStream.h"
 #include "platform/base/VSystem.h"
 
@@ -189,6 +191,36 @@ TEST(ServerDataController, ARemoteMonitorMirrorsTheServerThroughUpdates)
 	VRefPtr<VValueController> serverTime(server->FindValueByKind(VValueController_LocalTime::kKind), false);
 	VRefPtr<VValueController> clientTime(client->FindValueByKind(VValueController_LocalTime::kKind), false);
 	EXPECT_EQ(clientTime->GetLong(), serverTime->GetLong());
+}
+
+TEST(ServerDataController, AMirrorReportsTheObjectValuesAnUpdateChanged)
+{
+	VQzServerUserManager users;
+	Controller server(new VQzServerDataController, false);
+	ASSERT_TRUE(server->Init(false, &users));
+	server->SetUsersWanted(true);
+	VRefPtr<VQzServerUser> ann = users.CreateUser(VUUID(true), "peer-a", "127.0.0.1", "ann-laptop", 0);
+	ann->OpenSession("ann", 1, "task");
+	server->UpdateAt(100);
+	Controller client = MakeController(true);
+	ASSERT_EQ(ReadUpdate(client, WriteUpdate(server, 0)), VE_OK);
+	const sLONG8 seen = client->GetVersion();
+
+	// The user's processor time moves on the server; the mirror's next update reports it.
+	VRefPtr<VObjectController> user(server->GetUsersArray()->GetObjects().front(), true);
+	VRefPtr<VValueController> cpu(user->FindValueByKind(VValueController_UserProxy::kKindProcessorTime), false);
+	cpu->AddLong(7);
+	cpu->RequestRefresh(false);
+	server->UpdateAt(200);
+	ASSERT_EQ(ReadUpdate(client, WriteUpdate(server, seen)), VE_OK);
+	std::vector<VValueController*> changed;
+	EXPECT_GT(client->GetChangedValuesSince(seen, changed), seen);
+	std::vector<sLONG> kinds;
+	for (VValueController* value : changed)
+		if (value->GetOwner())
+			kinds.push_back(value->GetKind());
+	VQzServerDataController::ReleaseValueList(changed);
+	EXPECT_NE(std::find(kinds.begin(), kinds.end(), sLONG(VValueController_UserProxy::kKindProcessorTime)), kinds.end()) << "the mirror reports what it read";
 }
 
 TEST(ServerDataController, TheReaderRefusesWhatItCannotResolveAndKeepsWhatItApplied)

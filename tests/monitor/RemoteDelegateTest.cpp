@@ -51,6 +51,18 @@ private:
 	std::unique_ptr<VConstPtrStream> fReply;
 };
 
+// A request to a server that went away.
+class UnansweredRequest final : public VQzRequest {
+public:
+	VStream* GetOutputStream() override { return &fOut; }
+	void Send() override {}
+	VStream* GetReplyStream() override { return nullptr; }
+	int16_t GetErrorCode() const override { return -10002; }
+
+private:
+	VPtrStream fOut;
+};
+
 // Every request 85 goes through inExchange; no other request is made.
 class LoopbackConnection final : public IServerRequests {
 public:
@@ -361,4 +373,41 @@ TEST_F(RemoteMonitor, ItRegistersWithTheServerAndMirrorsItByPolls)
 
 	fClient->RemoveClient(VUUID(false));
 	EXPECT_FALSE(fMonitor->IsClient(fAdmin));
+}
+
+TEST_F(RemoteMonitor, ItStopsOnceItsServerNoLongerAnswersItsPolls)
+{
+	SplitConnection connection(fUpdates, fConnection.fExchange);
+	StServiceInstaller<IServerRequests> installed(ServerRequestsSlot(), &connection);
+	int stops = 0;
+	fClient->GetStopSignal().Connect(&stops, nullptr, [&stops] { ++stops; });
+	RunMonitorStep();
+	fClient->SetPollInterval(0);
+	fClient->Update();
+	ASSERT_EQ(fPolls, 1);
+
+	// One failed poll, then an answer: a passing failure stops nothing.
+	class Gone final : public IServerRequests {
+	public:
+		VQzRequest* MakeRequest(VDBLanguageContext*, int32_t) override { return new UnansweredRequest; }
+	} gone;
+	auto poll = [&] {
+		fClient->RequestRefresh(false);
+		fClient->Update();
+	};
+	{
+		StServiceInstaller<IServerRequests> away(ServerRequestsSlot(), &gone);
+		poll();
+	}
+	poll();
+	EXPECT_EQ(fPolls, 2);
+	StServiceInstaller<IServerRequests> away(ServerRequestsSlot(), &gone);
+	for (int failed = 1; failed <= VQzMonitor::kMaxFailedPolls; ++failed) {
+		poll();
+		EXPECT_EQ(fClient->GetState(), failed < VQzMonitor::kMaxFailedPolls ? VQzMonitor::kStateRunning : VQzMonitor::kStateStopping) << failed;
+	}
+	fClient->Step();
+	EXPECT_FALSE(fClient->IsStarted());
+	EXPECT_EQ(stops, 1) << "its windows hear of the stop";
+	fClient->GetStopSignal().Disconnect(&stops);
 }

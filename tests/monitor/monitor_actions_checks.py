@@ -16,14 +16,15 @@ Usage: monitor_actions_checks.py QZSERVER QZAPP EXAMPLES/shop
 import glob
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "network"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from checklib import check, finish, make_users, stop_server, wait_for  # noqa: E402
+from monitorlib import build_looping_shop  # noqa: E402
 
 QZSERVER, QZAPP, SHOP = sys.argv[1], sys.argv[2], sys.argv[3]
 COMPACT_RUNNING = (0x4D4F4E49 << 32) | 3
@@ -31,15 +32,8 @@ ULMO_NOT_FOUND = (0x756C6D6F << 32) | 600
 
 
 with tempfile.TemporaryDirectory(prefix="monitor-actions-") as folder:
-	source = os.path.join(folder, "shop")
-	shutil.copytree(SHOP, source)
-	with open(os.path.join(source, "methods", "Looper.qzm"), "w") as handle:
-		handle.write("// Waits until it is killed\nWhile (1=1)\n\tprocess_delay(process_current;30)\nEnd while\n")
-	with open(os.path.join(source, "database", "onServerStartup.qzm"), "w") as handle:
-		handle.write('$p:=process_start("Looper";0;"Looper")\n')
-	subprocess.run([QZAPP, "build", source, folder], check=True, stdout=subprocess.DEVNULL)
-	base = os.path.join(folder, "Shop.qzbase")
-	app = os.path.join(base, "Shop.QzB")
+	app = build_looping_shop(folder, SHOP, QZAPP)
+	base = os.path.dirname(app)
 	users, passwords = make_users(folder, more_users=(("carl", "third"),))
 	log = open(os.path.join(folder, "server.log"), "w+")
 	server = subprocess.Popen([QZSERVER, app, "--listen", "127.0.0.1:0", "--users", users], stdout=subprocess.PIPE, stderr=log, text=True)

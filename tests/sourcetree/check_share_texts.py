@@ -166,6 +166,9 @@ COMPUTED = {
 	("src/app/server/ShutdownNoticeDecision.cpp", "LocalizeXliffKey", "decision.fTextKey"): lambda: [("key", k) for k in (
 		"TheServerIsShuttingDown", "TheServerWillShutDown", "TheServerWillShutDownWithSleeping", "TheServerWillShutDownOneClient",
 		"TheServerWillShutDownOneClientWithSleeping")],
+	# The administration window's questions before an action on the selected users or processes.
+	("src/monitor/window/VQzMonitorDialog_actions.cpp", "LocalizedKey", "inQuestionKey"): lambda: [("key", "MONI_MSG_" + k) for k in (
+		"UsersMessage", "UsersDeconnect", "ProcessKill", "ProcessDebug")],
 	# The import/export engine's messages by the kind of the failure.
 	("src/importexport/engine/IE.cpp", "ThrowLocalizedError", "index"): lambda: [("list", 441, i) for i in (2, 3, 4, 5, 6, 7)],
 	# The import/export editors' choices by key: delimiters, paddings, platforms, notations, the
@@ -230,6 +233,7 @@ COMPUTED = {
 		lambda: [("key", f"Month{m}") for m in range(1, 13)] + [("key", f"MonthAbbreviated{m}") for m in range(1, 13)],
 	("src/runtime/formats/DateTimeText.cpp", "LookupListString", "inIndex"): lambda: [("list", 149, i) for i in (1, 2, 3, 4, 5, 6, 8, 9, 10)],
 	("src/runtime/formats/DateTimeText.cpp", "GetXliffStringOrDefault", "inKey"): ("wrapper", "LocalizedKey"),
+	("src/monitor/window/VQzMonitorDialog_actions.cpp", "LocalizeXliffKeyC", "inKey"): ("wrapper", "LocalizedKey"),
 	("src/runtime/localization/XliffDefaults.cpp", "GetXliffString", "VString(inKey)"): ("wrapper", "GetXliffStringOrDefault"),
 	# The web server's start errors: ERR_ with the component and the number of each code it reports.
 	("src/web/server/VWebServer.cpp", "GetXliffString", "VString(key)"):

@@ -22,11 +22,17 @@ int CommandOpen(const std::vector<std::string>& inArgs);
 int CommandPlugins(const std::vector<std::string>& inArgs);
 int CommandOpenFull(const std::vector<std::string>& inArgs);
 class VQzDatabase_application_impl;
+namespace ulmo {
+class VProcess;
+}
 class VQzTask;
 // The application of the files (structure [data]) opened as the program opens it, in process 1
 // of a headless program: inWork's answer (the database null when the open failed) is the exit
 // status (startup.cpp). With inWindowInput the window server's input reaches the program's
 // windows (a display's mouse and keys).
+// The program's process object named as the program's, and the language started; false (said
+// on standard error) when the language cannot start.
+bool StartProgramRuntime(ulmo::VProcess& ioProgram);
 int RunInApplicationProcess(const std::vector<std::string>& inFiles, const std::function<int(VQzDatabase_application_impl*, VQzTask*)>& inWork, bool inWindowInput = false);
 int CommandPrint(const std::vector<std::string>& inArgs);
 // qzapp locate PATH [--data DATA]: the files the start-up would open (locate.cpp).

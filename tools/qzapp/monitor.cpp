@@ -6,8 +6,13 @@
 // with the update request, mirroring the server's data, and prints after each poll one JSON
 // line: the poll, the version, the packet's size, the standalone values by name and the
 // objects of each list. With --action it sends that administration action instead (its
-// selection and message in the bag) and prints its status and answer bag. Exit status 0 done, 1 a refusal or a failure ({"error":N}), 2 a
-// command-line error.
+// selection and message in the bag) and prints its status and answer bag.
+// qzapp monitor HOST:PORT ... --window [--status FILE] [--vars NAME,...]
+// The administration window over the remote monitor (QZ_DISPLAY=sdl shows it), until it is
+// closed or the program is told to stop (SIGTERM); after each refresh FILE (written whole)
+// holds the page shown, the version copied and each named form variable (an array as the
+// list of its elements' texts). Exit status 0 done, 1 a refusal or a failure ({"error":N}),
+// 2 a command-line error.
 
 #include "BagJSON.h"
 #include "LoginOptions.h"
@@ -22,6 +27,24 @@
 #include "monitor/data/VValueController.h"
 #include "monitor/model/MonitorRequests.h"
 #include "monitor/model/VQzMonitor.h"
+#include "monitor/window/AdministrationWindowLoop.h"
+#include "monitor/window/VQzMonitorDialog.h"
+#include "app/ProgramEntry.h"
+#include "app/scheduler/VQzScheduler.h"
+#include "app/scheduler/VSystemEventSource.h"
+#include "app/win32/ShellTraps.h"
+#include "database/application/ServerRequests.h"
+#include "database/application/VQzDatabase.h"
+#include "database/application/VQzDatabase_dialqz.h"
+#include "forms/dialogs/DialogVariables.h"
+#include "forms/dialogs/VQzDialog.h"
+#include "runtime/tasks/ProcessSeams.h"
+#include "runtime/tasks/VQzTask.h"
+#include "runtime/tasks/VQzTaskManager.h"
+#include "runtime/windows/VQzWindowManager.h"
+#include "widgets/painters/VI_Manager.h"
+#include "platform/base/VProcess.h"
+#include "platform/panes/VWindow.h"
 #include "network/client/NetworkLayer.h"
 #include "network/client/ServerLogin.h"
 #include "network/client/VQzClientRequest.h"
@@ -30,9 +53,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <iostream>
+#include <sstream>
 
 using namespace ulmo;
 
@@ -132,6 +159,121 @@ int SendAction(VQzConnection* inConnection, sLONG inAction, sLONG inArgument, co
 	return line.contains("status") && line["status"] == 0 ? 0 : 1;
 }
 
+// The process's requests to the server travel on the session's connection.
+class VSessionRequests final : public IServerRequests {
+public:
+	explicit VSessionRequests(VQzConnection* inConnection)
+		: fConnection(inConnection)
+	{}
+	VQzRequest* MakeRequest(VDBLanguageContext*, int32_t inRequestCode) override { return new VQzClientRequest(fConnection, int16_t(inRequestCode), false, false); }
+
+private:
+	VQzConnection* fConnection;
+};
+
+std::atomic<bool> sStopWindow{ false };
+
+// What the page shows of the named variables, with the page and the version copied.
+nlohmann::json DescribePage(VQzMonitorDialog& inWindow, const std::vector<std::string>& inNames)
+{
+	nlohmann::json vars = nlohmann::json::object();
+	DialQzRec* record = inWindow.GetPage() ? inWindow.GetPage()->GetDialogRecord() : nullptr;
+	for (const std::string& name : inNames) {
+		if (!record)
+			break;
+		if (IsDialogArray(record, name.c_str())) {
+			nlohmann::json elements = nlohmann::json::array();
+			const sLONG count = CountDialogArrayElements(record, name.c_str());
+			for (sLONG i = 1; i <= count; ++i) {
+				VString text;
+				GetDialogArrayElementString(record, name.c_str(), i, text);
+				elements.push_back(text.ToUTF8());
+			}
+			vars[name] = elements;
+		} else {
+			VString text;
+			GetDialogVariableString(record, name.c_str(), text);
+			vars[name] = text.ToUTF8();
+		}
+	}
+	VString title;
+	if (inWindow.GetWindow())
+		inWindow.GetWindow()->GetTitle(title);
+	return { { "page", inWindow.GetPageNumber() }, { "version", inWindow.GetSeenVersion() }, { "title", title.ToUTF8() }, { "vars", vars } };
+}
+
+void WriteWhole(const std::string& inPath, const std::string& inText)
+{
+	const std::string temporary = inPath + ".part";
+	{
+		std::ofstream out(temporary, std::ios::trunc);
+		out << inText << "\n";
+	}
+	std::error_code ignored;
+	std::filesystem::rename(temporary, inPath, ignored);
+}
+
+// The window over a remote monitor of the server the connection reaches, in a process of the
+// internal dialogs; SIGTERM or SIGINT closes it.
+int RunWindow(VQzConnection* inConnection, const std::string& inStatusFile, const std::vector<std::string>& inNames)
+{
+	std::signal(SIGTERM, [](int) { sStopWindow.store(true); });
+	std::signal(SIGINT, [](int) { sStopWindow.store(true); });
+	VProcess program;
+	if (!StartProgramRuntime(program))
+		return 1;
+	VSessionRequests requests(inConnection);
+	StServiceInstaller<IServerRequests> installed(ServerRequestsSlot(), &requests);
+	VWindowMgr& desk = VWindowMgr::Get();
+	VString noDisplay;
+	desk.StartBackend(&noDisplay);
+	if (desk.GetScreens().empty())
+		desk.SetScreens({ VRect::FromSize(0, 0, 1280, 1024) });
+	VQzWindowManager windows;
+	VQzWindowManager::SetApplicationManager(&windows);
+	(void)InstallShellTraps();
+	VI_Manager::Create();
+	VRefPtr<VHeadlessEventSource> events(new VPaneEventSource, false);
+	VQzTaskManager manager;
+	VQzTaskManager::Set(&manager);
+	VQzScheduler::InstallMainTaskScheduler(events.Get());
+	int status = 1;
+	VQzDatabase remote(nullptr);
+	remote.SetApplicationRemote(true);
+	sLONG process = NewLanguageProcess(
+		[&](VQzTask* inProcess, IRefCountable*) {
+			if (!ProcessContextsSlot().Get().AttachToMainProcess(VQzDatabase_dialqz::Get(), inProcess)) {
+				std::cerr << "qzapp: no contexts for the window\n";
+				return;
+			}
+			StartMonitorForDatabase(&remote);
+			std::string last;
+			const bool opened = RunAdministrationWindow(inProcess->GetLanguageContext(), [&](VQzMonitorDialog& ioWindow) {
+				if (!inStatusFile.empty()) {
+					const std::string text = DescribePage(ioWindow, inNames).dump();
+					if (text != last)
+						WriteWhole(inStatusFile, last = text);
+				}
+				return !sStopWindow.load();
+			});
+			status = opened ? 0 : 1;
+			if (!opened)
+				std::cerr << "qzapp: the administration window does not open\n";
+			ReleaseMonitor();
+			RunMonitorStep();
+			ProcessContextsSlot().Get().CloseContexts(inProcess);
+		},
+		8 * 1024 * 1024, VString("Administration"), kApplicationProcessType, 0, nullptr);
+	if (process == 1)
+		VQzScheduler::Get()->RunWhile([] { return IsAnyProcessAlive(); });
+	VQzScheduler::RemoveMainTaskScheduler();
+	VQzTaskManager::Set(nullptr);
+	VI_Manager::Destroy();
+	RemoveShellTraps();
+	VQzWindowManager::SetApplicationManager(nullptr);
+	return status;
+}
+
 int MonitorFailure(int16_t inCode)
 {
 	std::cout << nlohmann::json{ { "error", inCode } }.dump() << std::endl;
@@ -148,6 +290,9 @@ int CommandMonitor(const std::vector<std::string>& inArgs)
 	int interval = 1000;
 	std::optional<sLONG> action;
 	sLONG argument = 0;
+	bool window = false;
+	std::string statusFile;
+	std::vector<std::string> names;
 	VValueBag bag;
 	for (size_t i = 0; i < inArgs.size(); ++i) {
 		const std::string& option = inArgs[i];
@@ -158,7 +303,16 @@ int CommandMonitor(const std::vector<std::string>& inArgs)
 			polls = std::atoi(inArgs[++i].c_str());
 		else if (option == "--interval" && hasValue)
 			interval = std::max(0, std::atoi(inArgs[++i].c_str()));
-		else if (option == "--action" && hasValue)
+		else if (option == "--window")
+			window = true;
+		else if (option == "--status" && hasValue)
+			statusFile = inArgs[++i];
+		else if (option == "--vars" && hasValue) {
+			std::stringstream list(inArgs[++i]);
+			for (std::string name; std::getline(list, name, ',');)
+				if (!name.empty())
+					names.push_back(name);
+		} else if (option == "--action" && hasValue)
 			action = std::atoi(inArgs[++i].c_str());
 		else if (option == "--argument" && hasValue)
 			argument = std::atoi(inArgs[++i].c_str());
@@ -173,8 +327,8 @@ int CommandMonitor(const std::vector<std::string>& inArgs)
 			login.fAddress = option;
 	}
 	std::ifstream file(passwordFile);
-	if (login.fAddress.empty() || login.fUserName.empty() || (polls <= 0 && !action) || !std::getline(file, login.fPassword)) {
-		std::cerr << "usage: qzapp monitor HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] (--polls N [--interval MS] | --action CODE [--argument N] [--ids IDS] [--message TEXT])\n";
+	if (login.fAddress.empty() || login.fUserName.empty() || (polls <= 0 && !action && !window) || !std::getline(file, login.fPassword)) {
+		std::cerr << "usage: qzapp monitor HOST:PORT --user NAME --password-file F [--ca CERT | --pin SHA256] (--polls N [--interval MS] | --action CODE [--argument N] [--ids IDS] [--message TEXT] | --window [--status FILE] [--vars NAME,...])\n";
 		return 2;
 	}
 	std::unique_ptr<VQzServerSession> session;
@@ -184,6 +338,8 @@ int CommandMonitor(const std::vector<std::string>& inArgs)
 	VQzConnection* connection = session->GetConnection();
 	if (action)
 		return SendAction(connection, *action, argument, bag);
+	if (window)
+		return RunWindow(connection, statusFile, names);
 	if (int16_t code = SendService(connection, kMonitorServiceAddClient, {}); code != 0)
 		return MonitorFailure(code);
 	(void)SendService(connection, kMonitorServiceStartWatching, { VQzMonitor::kWatchBoth });

@@ -143,17 +143,23 @@ int CommandVerify(const std::vector<std::string>& inArgs)
 	return 0;
 }
 
+bool StartProgramRuntime(VProcess& ioProgram)
+{
+	ioProgram.SetProductName(VString(kQzProductName));
+	ioProgram.SetProductFolderName(VString("qz"));
+	if (StartRuntime())
+		return true;
+	std::cerr << "qzapp: cannot start the language (grammar file or texts missing)\n";
+	return false;
+}
+
 int RunInApplicationProcess(const std::vector<std::string>& inFiles, const std::function<int(VQzDatabase_application_impl*, VQzTask*)>& inWork, bool inWindowInput)
 {
 	// The program's process object, as the program has it: its folder holds the components beside
 	// it, and its settings and state go to the program's own folders.
 	VProcess program;
-	program.SetProductName(VString(kQzProductName));
-	program.SetProductFolderName(VString("qz"));
-	if (!StartRuntime()) {
-		std::cerr << "qzapp: cannot start the language (grammar file or texts missing)\n";
+	if (!StartProgramRuntime(program))
 		return 1;
-	}
 	VNewStructureResources::Install();
 	VRefPtr<VDatabaseStartupParameters> parameters = ParametersFor(inFiles);
 	VRefPtr<VHeadlessEventSource> events(inWindowInput ? new VPaneEventSource : new VHeadlessEventSource, false);

@@ -366,6 +366,34 @@ void GetDialogArrayElementString(const DialQzRec* inRecord, const char* inName, 
 		outText.Clear();
 }
 
+sLONG GetDialogArrayLong(const DialQzRec* inRecord, const char* inName, sLONG inIndex)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	VDataSource_array* array = variable.Array();
+	int32_t value = 0;
+	if (!array || !array->IsValidIndex(inIndex) || array->GetElementLong(inIndex, &value) != 0)
+		return 0;
+	return value;
+}
+
+bool GetDialogArrayBoolean(const DialQzRec* inRecord, const char* inName, sLONG inIndex)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	VDataSource_array* array = variable.Array();
+	uBYTE value = 0;
+	return array && array->IsValidIndex(inIndex) && array->GetElementBoolean(inIndex, &value) == 0 && value != 0;
+}
+
+sLONG FindDialogArrayLong(const DialQzRec* inRecord, const char* inName, sLONG inValue)
+{
+	StDialogVariable variable(inRecord, inName, kReadFlags);
+	VDataSource_array* array = variable.Array();
+	int32_t found = -1;
+	if (!array || array->FindLong(inValue, 1, &found) != 0)
+		return -1;
+	return found;
+}
+
 void SetDialogArrayLong(DialQzRec* inRecord, const char* inName, sLONG inIndex, sLONG inValue)
 {
 	SetOrAppend(inRecord, inName, inIndex, [inValue](VDataSource_array& ioArray, sLONG inAt) { (void)(inAt >= 0 ? ioArray.SetElementLong(inAt, inValue) : ioArray.AppendNumber(inValue)); });

@@ -85,6 +85,11 @@ ulmo::sLONG GetDialogArrayCurrentElement(const DialQzRec* inRecord, const char* 
 void SetDialogArrayCurrentElement(DialQzRec* inRecord, const char* inName, ulmo::sLONG inElement);
 // Element n (1-based) as text; cleared for an index outside the array.
 void GetDialogArrayElementString(const DialQzRec* inRecord, const char* inName, ulmo::sLONG inIndex, ulmo::VString& outText);
+// Element n (1-based) of a long or boolean array; 0 or false outside it or for another kind.
+ulmo::sLONG GetDialogArrayLong(const DialQzRec* inRecord, const char* inName, ulmo::sLONG inIndex);
+bool GetDialogArrayBoolean(const DialQzRec* inRecord, const char* inName, ulmo::sLONG inIndex);
+// The first element from 1 holding the number; -1 when none or no array.
+ulmo::sLONG FindDialogArrayLong(const DialQzRec* inRecord, const char* inName, ulmo::sLONG inValue);
 // Element n set, or the value appended when n is outside 1 to the count; nothing for a
 // variable that is no array.
 void SetDialogArrayLong(DialQzRec* inRecord, const char* inName, ulmo::sLONG inIndex, ulmo::sLONG inValue);

@@ -333,6 +333,28 @@ VError VValueController_ProcessProxy::WriteData(VStream* inStream) const
 
 // --- Process objects
 
+sLONG VObjectController_Process::GetProcessType() const
+{
+	VRefPtr<VValueController> type(FindValueByKind(VValueController_ProcessProxy::kKindType), false);
+	return type ? type->GetLong() : 0;
+}
+
+bool VObjectController_Process::IsUserProcess(sLONG inType)
+{
+	switch (inType) {
+	case 6: case 7: case 8: case 21: case 22: case 23: case 24: case 29: case 32: case 33: case 39: return true;
+	default: return false;
+	}
+}
+
+bool VObjectController_Process::IsServerProcess(sLONG inType)
+{
+	switch (inType) {
+	case 1: case 2: case 3: case 4: case 5: case 9: case 10: case 13: case 25: case 26: case 27: return true;
+	default: return false;
+	}
+}
+
 VObjectController_Process::VObjectController_Process()
 	: VObjectController(VString("Process"))
 {}

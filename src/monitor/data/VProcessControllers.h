@@ -87,6 +87,13 @@ public:
 	ulmo::VTask* GetTask() const { return fTask.Get(); }
 	// Ended for good: its values are no longer sampled.
 	void MarkEnded();
+	// Its type value ("Type_L"); 0 without one.
+	ulmo::sLONG GetProcessType() const;
+	// The families the processes list shows by option: the users' processes, the server's own
+	// and the spare workers (which are also of the server's types).
+	static bool IsUserProcess(ulmo::sLONG inType);
+	static bool IsServerProcess(ulmo::sLONG inType);
+	static bool IsSpareProcess(ulmo::sLONG inType) { return inType == 9; }
 
 private:
 	ulmo::VRefPtr<ulmo::VTask> fTask;

@@ -619,7 +619,7 @@ VError VQzServerDataController::ReadUpdate(VStream* inStream)
 	if (form == kFormSnapshot)
 		ReadSnapshot(inStream);
 	else if (form == kFormChanges)
-		ReadChanges(inStream);
+		ReadChanges(inStream, version);
 	else
 		inStream->SetError(VE_MONITOR_BAD_RECORD);
 	if (inStream->GetLastError() != VE_OK)
@@ -667,7 +667,7 @@ void VQzServerDataController::ReadSnapshot(VStream* inStream)
 	fReceivedChange = true;
 }
 
-void VQzServerDataController::ReadChanges(VStream* inStream)
+void VQzServerDataController::ReadChanges(VStream* inStream, sLONG8 inVersion)
 {
 	if (!ExpectMarkers(inStream, kMarkerAdded, kMarkerObjects))
 		return;
@@ -720,6 +720,9 @@ void VQzServerDataController::ReadChanges(VStream* inStream)
 			fReceivedChange = true;
 		if (value->ReadHistory(inStream) != VE_OK || value->ReadData(inStream) != VE_OK)
 			return;
+		// An object's value changed at the packet's version, which a window asks by.
+		if (value->GetOwner())
+			value->SetChangeStamp(inVersion);
 		if (inStream->GetByte() == 1) {
 			sLONG8 version = inStream->GetLong8();
 			auto [first, last] = fValueVersions.equal_range(version);

@@ -104,7 +104,8 @@ private:
 	void RecordVersion(ulmo::sLONG8 inVersion, ulmo::sLONG inID);
 	void WriteChanges(ulmo::VStream* inStream, ulmo::sLONG8 inSince, ulmo::sLONG inHistoryBound);
 	void ReadSnapshot(ulmo::VStream* inStream);
-	void ReadChanges(ulmo::VStream* inStream);
+	// inVersion: the packet's, at which the objects' values it carries changed.
+	void ReadChanges(ulmo::VStream* inStream, ulmo::sLONG8 inVersion);
 	VObjectsArrayController* ArrayOfKind(ulmo::sLONG inKind) const;
 
 	bool fInitialized = false;

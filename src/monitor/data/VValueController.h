@@ -93,6 +93,8 @@ public:
 	void RequestRefresh(bool inForce);
 	void MarkStale();
 	ulmo::sLONG8 GetChangeStamp() const { return fChangeStamp; }
+	// A mirror's value read from an update: the version it changed at.
+	void SetChangeStamp(ulmo::sLONG8 inStamp) { fChangeStamp = inStamp; }
 	ulmo::sLONG GetID() const { return fID; }
 	// A kind that changed its figure outside Sample reports it at the next Update.
 	void SetChangedPending() { fChangedPending = true; }

@@ -236,17 +236,22 @@ VQzRequest* MakeMonitorRequest(int32_t inCode)
 void VQzMonitor::RequestUpdate()
 {
 	VRefPtr<VQzRequest> request(MakeMonitorRequest(kMonitorUpdateRequestCode), false);
-	if (!request)
-		return;
-	VStream& out = *request->GetOutputStream();
-	const sLONG8 version = fDataController->GetVersion();
-	out.PutLong8(version);
-	out.PutLong(sLONG(fDataController->GetLastChangeElapsed()));
-	out.PutLong8(version);
-	request->Send();
+	if (request) {
+		VStream& out = *request->GetOutputStream();
+		const sLONG8 version = fDataController->GetVersion();
+		out.PutLong8(version);
+		out.PutLong(sLONG(fDataController->GetLastChangeElapsed()));
+		out.PutLong8(version);
+		request->Send();
+	}
 	// A packet that cannot be read keeps what was applied; the next poll asks again.
-	if (request->GetErrorCode() == 0)
+	if (request && request->GetErrorCode() == 0) {
+		fFailedPolls = 0;
 		(void)fDataController->ReadUpdate(request->GetReplyStream());
+	} else if (++fFailedPolls >= kMaxFailedPolls) {
+		// The server is gone: the monitor stops, and its windows close on the stop.
+		RequestStop();
+	}
 }
 
 bool VQzMonitor::SendService(sLONG inService, std::initializer_list<sLONG> inFields, const std::function<void(VStream&)>& inReadAnswer)

@@ -42,6 +42,9 @@ public:
 	// Every so many timed updates end with a compaction (continuous updating: every 300).
 	static constexpr ulmo::sLONG kDefaultCompactPeriod = 30;
 	static constexpr ulmo::sLONG kContinuousCompactPeriod = 300;
+	// A remote monitor whose polls fail this many times in a row (no connection, no answer)
+	// stops.
+	static constexpr ulmo::sLONG kMaxFailedPolls = 3;
 
 	VQzMonitor();
 
@@ -156,6 +159,7 @@ private:
 	ulmo::uLONG fNextPollTime = 0;
 	bool fAutoInterval = true;
 	ulmo::uLONG8 fUpdateCount = 0;
+	ulmo::sLONG fFailedPolls = 0;
 	std::atomic<ulmo::sLONG> fCompactPeriod{ kDefaultCompactPeriod };
 	std::atomic<ulmo::sLONG> fPollInterval{ 1000 };
 	ulmo::sLONG fSavedPollInterval = 1000;
