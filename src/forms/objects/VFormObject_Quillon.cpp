@@ -415,6 +415,46 @@ VQuillonAreaView::Hit VQuillonAreaView::HitTest(const VPoint& inWindowPoint) con
 	return hit;
 }
 
+void VQuillonAreaView::MoveCaretNear(const VPoint& inFramePoint)
+{
+	const Hit hit = HitTest(FrameToHwnd(inFramePoint));
+	sLONG at = fFocus ? hit.fPosition : hit.fBodyPosition;
+	if (fFocus && hit.fPart != fFocus)
+		at = fAnchor == fStart ? fEnd : fStart;
+	Select(at, at);
+}
+
+void VQuillonAreaView::MoveCaretToLine(int inBy)
+{
+	double x = 0, top = 0, height = 0;
+	const sLONG from = inBy < 0 ? fStart : fEnd;
+	if (!GetCaretInFrame(from, x, top, height) || height <= 0)
+		return;
+	// A line's height at a time, over the margins and the gap between pages, until a position
+	// on another line is nearest (none past the first or last line: the caret stays there).
+	constexpr int kMostSteps = 100;
+	Select(from, from);
+	for (int step = 1; step <= kMostSteps; ++step) {
+		const double y = inBy < 0 ? top - height * (step - 0.5) : top + height * (step + 0.5);
+		if (y < 0 || (inBy > 0 && fHeight > 0 && y > GetMaxScroll() + fHeight))
+			break;
+		MoveCaretNear({ x, y });
+		double atX = 0, atTop = 0, atHeight = 0;
+		if (fStart != from && GetCaretInFrame(fStart, atX, atTop, atHeight) && atTop != top)
+			return;
+	}
+	Select(from, from);
+}
+
+void VQuillonAreaView::MoveCaretInLine(bool inToEnd)
+{
+	// Far out of the line on either side: its nearest position is its start or its end.
+	constexpr double kFarOut = 100000;
+	double x = 0, top = 0, height = 0;
+	if (GetCaretInFrame(inToEnd ? fEnd : fStart, x, top, height))
+		MoveCaretNear({ inToEnd ? x + kFarOut : x - kFarOut, top + height / 2 });
+}
+
 void VQuillonAreaView::ClickAt(const VPoint& inWindowPoint)
 {
 	const Hit hit = HitTest(inWindowPoint);
@@ -832,6 +872,10 @@ int32_t VFormObject_Quillon::KeyDown(uint32_t inKey, uint32_t inModifiers)
 	case kKeyDelete: view->DeleteForward(); break;
 	case kKeyLeftArrow: view->MoveCaret(-1); break;
 	case kKeyRightArrow: view->MoveCaret(1); break;
+	case kKeyUpArrow: view->MoveCaretToLine(-1); break;
+	case kKeyDownArrow: view->MoveCaretToLine(1); break;
+	case kKeyHome: view->MoveCaretInLine(false); break;
+	case kKeyEnd: view->MoveCaretInLine(true); break;
 	case kKeyReturn: view->ReplaceText(VString(UniChar(kDocParagraphBreak))); break;
 	default:
 		if (inKey < 32 || inKey >= kFirstFunctionKey || (inKey >= 0xD800 && inKey < 0xE000))

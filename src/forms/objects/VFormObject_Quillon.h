@@ -104,6 +104,10 @@ public:
 	void DeleteForward();
 	// The caret moved a position, the selection dropped.
 	void MoveCaret(int inBy);
+	// The caret on the line above (inBy -1) or below (1), nearest to where it stands across;
+	// or at the start or end of its line (inToEnd). The selection dropped.
+	void MoveCaretToLine(int inBy);
+	void MoveCaretInLine(bool inToEnd);
 	// The caret at the position nearest to a window point: in the header or footer of the page
 	// when the point is in its box, else in the body (the focus moves there).
 	void ClickAt(const ulmo::VPoint& inWindowPoint);
@@ -160,6 +164,9 @@ private:
 
 	bool SetFocusToPagePart(bool inFooter);
 	bool SetFocusTo(const VDocPagePartKey& inKey);
+	// The caret at the focused text's position nearest to a frame point (kept where the point
+	// is over another text).
+	void MoveCaretNear(const ulmo::VPoint& inFramePoint);
 	// Where the focused text's position stands in the frame: its caret's left, top, height.
 	bool GetCaretInFrame(ulmo::sLONG inPosition, double& outX, double& outTop, double& outHeight) const;
 	// The selection's bands, or the caret when inFocused and the selection is empty.

@@ -508,3 +508,35 @@ TEST(QuillonAreaView, PastedTextIsCheckedAndKeptToWhatTheFocusedTextHolds)
 	empty.PutData(VString(kQuillonScrapKind), { '{', '}' });
 	EXPECT_FALSE(GetDocumentFromScrap(empty, pasted));
 }
+
+TEST(QuillonAreaView, ArrowsUpAndDownAndHomeAndEndMoveAlongTheLines)
+{
+	// Three lines alike, the third on page two: 0-6, 7-13 (the page break at 13), 14-20.
+	ViewFixture f(u"abcdef\rabcdef\fabcdef");
+	const struct {
+		sLONG fFrom;
+		std::function<void(VQuillonAreaView&)> fMove;
+		sLONG fTo;
+		const char* fName;
+	} cases[] = {
+		{ 10, [](VQuillonAreaView& v) { v.MoveCaretToLine(-1); }, 3, "up keeps the place across" },
+		{ 3, [](VQuillonAreaView& v) { v.MoveCaretToLine(1); }, 10, "down" },
+		{ 17, [](VQuillonAreaView& v) { v.MoveCaretToLine(-1); }, 10, "up from a page's first line to the last of the page before" },
+		{ 10, [](VQuillonAreaView& v) { v.MoveCaretToLine(1); }, 17, "down onto the next page" },
+		{ 3, [](VQuillonAreaView& v) { v.MoveCaretToLine(-1); }, 3, "up on the first line stays" },
+		{ 17, [](VQuillonAreaView& v) { v.MoveCaretToLine(1); }, 17, "down on the last line stays" },
+		{ 10, [](VQuillonAreaView& v) { v.MoveCaretInLine(false); }, 7, "home" },
+		{ 9, [](VQuillonAreaView& v) { v.MoveCaretInLine(true); }, 13, "end, before the page break" },
+		{ 17, [](VQuillonAreaView& v) { v.MoveCaretInLine(false); }, 14, "home on page two" },
+	};
+	ASSERT_EQ(f.fView.GetLayout().GetNumPage(), 2);
+	for (const auto& c : cases) {
+		f.fView.Select(c.fFrom, c.fFrom);
+		c.fMove(f.fView);
+		EXPECT_EQ(f.Selection(), std::make_pair(c.fTo, c.fTo)) << c.fName;
+	}
+	// A selection goes: up from its start, down from its end.
+	f.fView.Select(3, 10);
+	f.fView.MoveCaretToLine(1);
+	EXPECT_EQ(f.Selection(), std::make_pair(sLONG(17), sLONG(17)));
+}
