@@ -11,6 +11,7 @@ styled_text_attributes_get reads it bold. A drag along the first line selects it
 replaces it, and the Edit menu's undo and redo step back and forth, one step for the typed
 character and one for styled_text_set through the area. Positions -1000 and -1001 of the
 styled text commands are the dragged selection's start and end, each command one undo step.
+End and Home move the caret to the ends of the line.
 
   qzform_quillon_area_checks.py QZAPP QZFORM
 """
@@ -125,6 +126,11 @@ with tempfile.TemporaryDirectory() as work:
 	check(os.path.exists(capture) and os.path.getsize(capture) > 0, "no capture")
 	if os.environ.get("QZ_KEEP_CAPTURE"):
 		os.replace(capture, os.environ["QZ_KEEP_CAPTURE"])
+
+	# The keys along the line: End, Home, and Down from the only line (the caret stays).
+	end = run([{"click": [150, 90]}, {"key": "End"}, {"text": "!"}, {"key": "Home"}, {"text": "^"}, {"key": "Down"}, {"text": "_"},
+		{"click": "Text"}, {"click": "OK"}])
+	check(end.get("values", {}).get("out") == "^_Hello world!", f"Home, End and Down in the area: {end}")
 
 	end = run([{"click": "Go"}, {"click": "OK"}])
 	found = end.get("values", {}).get("out", "")

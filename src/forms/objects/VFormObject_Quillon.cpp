@@ -1,13 +1,19 @@
 #include "forms/objects/VFormObject_Quillon.h"
 
 #include "forms/actions/StandardActions.h"
+#include "forms/actions/VQzActionManager.h"
+#include "forms/actions/VQzUIState.h"
+#include "forms/entry/saisierec.h"
 #include "forms/context/VFormContext.h"
 #include "forms/records/ObjectDescriptionRecord.h"
 #include "language/datasources/VDataSource.h"
 
 #include "platform/base/VJSONObject.h"
 #include "platform/paint/VGraphicContext.h"
+#include "platform/panes/VContextualMenu.h"
+#include "platform/panes/VMenu.h"
 #include "platform/panes/VPaneEvent.h"
+#include "platform/panes/VScrap.h"
 
 #include <cairo.h>
 
@@ -23,7 +29,66 @@ constexpr uint32_t kKeyBackspace = 8, kKeyReturn = 13, kKeyDelete = 127;
 // The undo states a view keeps; older ones go.
 constexpr size_t kMaxUndoStates = 100;
 
+// The edit actions the area does, in the order its context menu shows them (0: a separator).
+struct EditAction {
+	const VString* fName;
+	EFormEditCommand fCommand;
+};
+const EditAction kEditActions[] = {
+	{ &StandardActions::kActionUndo, EFormEditCommand::kUndo },
+	{ &StandardActions::kActionRedo, EFormEditCommand::kRedo },
+	{ nullptr, EFormEditCommand::kUndo },
+	{ &StandardActions::kActionCut, EFormEditCommand::kCut },
+	{ &StandardActions::kActionCopy, EFormEditCommand::kCopy },
+	{ &StandardActions::kActionPaste, EFormEditCommand::kPaste },
+	{ &StandardActions::kActionClear, EFormEditCommand::kClear },
+	{ nullptr, EFormEditCommand::kUndo },
+	{ &StandardActions::kActionSelectAll, EFormEditCommand::kSelectAll },
+};
+
+const EditAction* FindEditAction(const VString& inAction)
+{
+	for (const EditAction& action : kEditActions)
+		if (action.fName && inAction == *action.fName)
+			return &action;
+	return nullptr;
+}
+
+bool HoldsPageBreaks(const VDocText& inText)
+{
+	const std::u16string_view text = inText.GetBody().GetParagraph().GetText().View();
+	return text.find_first_of(std::u16string_view(u"\f\v\x1C", 3)) != std::u16string_view::npos;
+}
+
 } // namespace
+
+// --- The clipboard
+
+void PutDocumentInScrap(VScrap& ioScrap, const VDocText& inDocument)
+{
+	ioScrap.ClearAllData();
+	ioScrap.SetText(inDocument.GetText(0, -1));
+	const std::string kvq = inDocument.WriteKvq();
+	ioScrap.PutData(VString(kQuillonScrapKind), std::vector<uint8_t>(kvq.begin(), kvq.end()));
+}
+
+bool GetDocumentFromScrap(const VScrap& inScrap, VDocText& outDocument)
+{
+	std::vector<uint8_t> bytes;
+	if (inScrap.GetData(VString(kQuillonScrapKind), bytes) && !bytes.empty()
+		&& outDocument.ReadKvq(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+		return true;
+	VString text;
+	if (!inScrap.GetText(text))
+		return false;
+	// Another program's text holds no table marks: they would make cells of it.
+	std::u16string units(text.View());
+	std::erase_if(units, [](char16_t c) { return c == kDocCellEnd || c == kDocRowEnd; });
+	VDocParagraph plain;
+	plain.AppendText(VString(std::u16string_view(units)), VDocCharacterStyle());
+	outDocument.SetContent(plain);
+	return true;
+}
 
 // --- The view
 
@@ -293,6 +358,33 @@ void VQuillonAreaView::DeleteForward()
 	Replace(fStart, fStart == fEnd ? std::min(fEnd + 1, GetFocusedText().GetLength()) : fEnd, VString());
 }
 
+VDocText VQuillonAreaView::CopySelection()
+{
+	const VDocText& text = GetFocusedText();
+	const VDocParagraph fragment = text.CreateFragment(fStart, fEnd);
+	VDocText copy;
+	copy.SetContent(fragment);
+	copy.CopyImagesFor(fragment, text);
+	return copy;
+}
+
+void VQuillonAreaView::ReplaceWithDocument(const VDocText& inFragment)
+{
+	if (fFocus && HoldsPageBreaks(inFragment)) {
+		ReplaceText(inFragment.GetText(0, -1));
+		return;
+	}
+	const VDocParagraph content = inFragment.CreateFragment(0, inFragment.GetLength());
+	if (fStart == fEnd && content.GetLength() == 0)
+		return;
+	WillChange();
+	VDocText& text = GetFocusedText();
+	text.CopyImagesFor(content, inFragment);
+	const sLONG inserted = text.ReplaceWithContent(fStart, fEnd, content);
+	fStart = fEnd = fStart + inserted;
+	Relayout();
+}
+
 void VQuillonAreaView::MoveCaret(int inBy)
 {
 	const sLONG at = (inBy < 0 ? fStart : fEnd) + (fStart == fEnd ? inBy : 0);
@@ -321,6 +413,46 @@ VQuillonAreaView::Hit VQuillonAreaView::HitTest(const VPoint& inWindowPoint) con
 		}
 	}
 	return hit;
+}
+
+void VQuillonAreaView::MoveCaretNear(const VPoint& inFramePoint)
+{
+	const Hit hit = HitTest(FrameToHwnd(inFramePoint));
+	sLONG at = fFocus ? hit.fPosition : hit.fBodyPosition;
+	if (fFocus && hit.fPart != fFocus)
+		at = fAnchor == fStart ? fEnd : fStart;
+	Select(at, at);
+}
+
+void VQuillonAreaView::MoveCaretToLine(int inBy)
+{
+	double x = 0, top = 0, height = 0;
+	const sLONG from = inBy < 0 ? fStart : fEnd;
+	if (!GetCaretInFrame(from, x, top, height) || height <= 0)
+		return;
+	// A line's height at a time, over the margins and the gap between pages, until a position
+	// on another line is nearest (none past the first or last line: the caret stays there).
+	constexpr int kMostSteps = 100;
+	Select(from, from);
+	for (int step = 1; step <= kMostSteps; ++step) {
+		const double y = inBy < 0 ? top - height * (step - 0.5) : top + height * (step + 0.5);
+		if (y < 0 || (inBy > 0 && fHeight > 0 && y > GetMaxScroll() + fHeight))
+			break;
+		MoveCaretNear({ x, y });
+		double atX = 0, atTop = 0, atHeight = 0;
+		if (fStart != from && GetCaretInFrame(fStart, atX, atTop, atHeight) && atTop != top)
+			return;
+	}
+	Select(from, from);
+}
+
+void VQuillonAreaView::MoveCaretInLine(bool inToEnd)
+{
+	// Far out of the line on either side: its nearest position is its start or its end.
+	constexpr double kFarOut = 100000;
+	double x = 0, top = 0, height = 0;
+	if (GetCaretInFrame(inToEnd ? fEnd : fStart, x, top, height))
+		MoveCaretNear({ inToEnd ? x + kFarOut : x - kFarOut, top + height / 2 });
 }
 
 void VQuillonAreaView::ClickAt(const VPoint& inWindowPoint)
@@ -621,37 +753,113 @@ void VFormObject_Quillon::MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers
 
 bool VFormObject_Quillon::HandleAction(const VString& inAction)
 {
-	static const std::pair<const VString*, EFormEditCommand> kEditActions[] = {
-		{ &StandardActions::kActionUndo, EFormEditCommand::kUndo },
-		{ &StandardActions::kActionRedo, EFormEditCommand::kRedo },
-		{ &StandardActions::kActionSelectAll, EFormEditCommand::kSelectAll },
-		{ &StandardActions::kActionClear, EFormEditCommand::kClear },
-	};
-	for (const auto& [name, command] : kEditActions)
-		if (inAction == *name)
-			return DoEditCommand(command);
+	if (const EditAction* action = FindEditAction(inAction))
+		return DoEditCommand(action->fCommand);
 	return VFormObject::HandleAction(inAction);
+}
+
+bool VFormObject_Quillon::CanDoEditCommand(EFormEditCommand inCommand)
+{
+	VQuillonAreaView* view = GetView();
+	if (!view)
+		return false;
+	const bool typable = IsTypable();
+	switch (inCommand) {
+	case EFormEditCommand::kUndo: return typable && view->CanUndo();
+	case EFormEditCommand::kRedo: return typable && view->CanRedo();
+	case EFormEditCommand::kCut: return typable && view->HasSelection();
+	case EFormEditCommand::kCopy: return view->HasSelection();
+	case EFormEditCommand::kPaste: {
+		const VScrap& scrap = VScrap::GetPublicScrap();
+		return typable && (scrap.IsTextAvailable() || scrap.IsKindAvailable(VString(kQuillonScrapKind)));
+	}
+	case EFormEditCommand::kClear: return typable;
+	case EFormEditCommand::kSelectAll: return true;
+	}
+	return false;
 }
 
 bool VFormObject_Quillon::DoEditCommand(EFormEditCommand inCommand)
 {
 	VQuillonAreaView* view = GetView();
-	if (!view)
+	if (!view || !CanDoEditCommand(inCommand))
 		return false;
-	bool done = true;
+	VScrap& scrap = VScrap::GetPublicScrap();
 	switch (inCommand) {
-	case EFormEditCommand::kUndo: done = IsTypable() && view->Undo(); break;
-	case EFormEditCommand::kRedo: done = IsTypable() && view->Redo(); break;
+	case EFormEditCommand::kUndo: (void)view->Undo(); break;
+	case EFormEditCommand::kRedo: (void)view->Redo(); break;
 	case EFormEditCommand::kSelectAll: view->SelectAll(); break;
-	case EFormEditCommand::kClear:
-		done = IsTypable();
-		if (done)
-			view->ReplaceText(VString());
+	case EFormEditCommand::kCopy: PutDocumentInScrap(scrap, view->CopySelection()); break;
+	case EFormEditCommand::kCut:
+		PutDocumentInScrap(scrap, view->CopySelection());
+		view->ReplaceText(VString());
 		break;
-	default: return false; // the clipboard's commands go on along the chain
+	case EFormEditCommand::kPaste: {
+		VDocText pasted;
+		if (!GetDocumentFromScrap(scrap, pasted))
+			return false;
+		view->ReplaceWithDocument(pasted);
+		break;
 	}
+	case EFormEditCommand::kClear: view->ReplaceText(VString()); break;
+	}
+	view->ScrollToCaret();
 	Invalidate();
-	return done;
+	return true;
+}
+
+void VFormObject_Quillon::UpdateActionStates(VQzActionUIStateCollection& ioCollection)
+{
+	if (!HasFocus() || !GetView())
+		return;
+	for (VQzActionUIState& state : ioCollection)
+		if (const EditAction* action = FindEditAction(state.GetName())) {
+			VQzUIState shown(state.GetUIState());
+			shown.SetVisible(true);
+			shown.SetEnabled(CanDoEditCommand(action->fCommand));
+			state.SetUIState(shown);
+		}
+}
+
+bool VFormObject_Quillon::ShowContextMenu(const VPoint& inWindowPoint)
+{
+	if (!GetView())
+		return false;
+	const bool typable = IsTypable();
+	auto* menu = new VMenu;
+	VContextualMenu contextual(VString("QuillonContextMenu"));
+	contextual.AddMenu(VString("QuillonContextMenu"), menu);
+	std::vector<VString> disabled;
+	bool separate = false;
+	for (const EditAction& action : kEditActions) {
+		if (!action.fName) {
+			separate = menu->CountItems() > 0;
+			continue;
+		}
+		if (!typable && action.fCommand != EFormEditCommand::kCopy && action.fCommand != EFormEditCommand::kSelectAll)
+			continue;
+		if (separate)
+			menu->AppendItem(new VMenuItem(kMenuItemSeparator));
+		separate = false;
+		VString title;
+		if (!VQzActionManager::GetStandardActionTitle(*action.fName, title))
+			title = *action.fName;
+		auto* item = new VMenuItem(kMenuItemCommand, title);
+		item->SetCommandID(*action.fName);
+		menu->AppendItem(item);
+		if (!CanDoEditCommand(action.fCommand))
+			disabled.push_back(*action.fName);
+	}
+	for (const VString& id : disabled)
+		(void)contextual.SetItemDisabled(id, true);
+	saisierec* entry = GetSaisierec();
+	const bool picked = contextual.Show(inWindowPoint, entry ? entry->GetWindow() : nullptr, -1);
+	EndMouseTracking();
+	fSelecting = false;
+	if (picked)
+		(void)HandleAction(contextual.GetSelectedCommandID());
+	Invalidate();
+	return true;
 }
 
 int32_t VFormObject_Quillon::KeyDown(uint32_t inKey, uint32_t inModifiers)
@@ -664,6 +872,10 @@ int32_t VFormObject_Quillon::KeyDown(uint32_t inKey, uint32_t inModifiers)
 	case kKeyDelete: view->DeleteForward(); break;
 	case kKeyLeftArrow: view->MoveCaret(-1); break;
 	case kKeyRightArrow: view->MoveCaret(1); break;
+	case kKeyUpArrow: view->MoveCaretToLine(-1); break;
+	case kKeyDownArrow: view->MoveCaretToLine(1); break;
+	case kKeyHome: view->MoveCaretInLine(false); break;
+	case kKeyEnd: view->MoveCaretInLine(true); break;
 	case kKeyReturn: view->ReplaceText(VString(UniChar(kDocParagraphBreak))); break;
 	default:
 		if (inKey < 32 || inKey >= kFirstFunctionKey || (inKey >= 0xD800 && inKey < 0xE000))

@@ -22,7 +22,17 @@ typedef struct _cairo cairo_t;
 
 namespace ulmo {
 class VJSONObject;
+class VScrap;
 }
+
+// The scrap kind of a styled fragment: the kvq bytes of a document holding just the fragment
+// (its text, styles and pictures). A scrap of a copy holds the fragment's plain text too.
+inline constexpr const char* kQuillonScrapKind = "com.qz.styled-document";
+// The document into the scrap (emptied first), as kvq and as text.
+void PutDocumentInScrap(ulmo::VScrap& ioScrap, const VDocText& inDocument);
+// The scrap's styled fragment; else a document of its text; false when it holds neither (or
+// its kvq is no document).
+bool GetDocumentFromScrap(const ulmo::VScrap& inScrap, VDocText& outDocument);
 
 class VQuillonAreaView {
 public:
@@ -94,6 +104,10 @@ public:
 	void DeleteForward();
 	// The caret moved a position, the selection dropped.
 	void MoveCaret(int inBy);
+	// The caret on the line above (inBy -1) or below (1), nearest to where it stands across;
+	// or at the start or end of its line (inToEnd). The selection dropped.
+	void MoveCaretToLine(int inBy);
+	void MoveCaretInLine(bool inToEnd);
 	// The caret at the position nearest to a window point: in the header or footer of the page
 	// when the point is in its box, else in the body (the focus moves there).
 	void ClickAt(const ulmo::VPoint& inWindowPoint);
@@ -102,6 +116,13 @@ public:
 	void ExtendTo(const ulmo::VPoint& inWindowPoint);
 	// The whole focused text selected.
 	void SelectAll() { Select(0, GetFocusedText().GetLength()); fAnchor = 0; }
+	bool HasSelection() const { return fStart < fEnd; }
+	// A document of the selection alone: its text, styles and the pictures it shows.
+	VDocText CopySelection();
+	// The selection replaced by another document's body with its styles and pictures (one
+	// undo state), the caret after it. In a header or footer a body holding page, column or
+	// section breaks goes in as its text, without them.
+	void ReplaceWithDocument(const VDocText& inFragment);
 
 	// --- Coordinates: window, frame (the view's own, in points from its top left), and a
 	// page's user space at inDPI (72: points).
@@ -143,6 +164,9 @@ private:
 
 	bool SetFocusToPagePart(bool inFooter);
 	bool SetFocusTo(const VDocPagePartKey& inKey);
+	// The caret at the focused text's position nearest to a frame point (kept where the point
+	// is over another text).
+	void MoveCaretNear(const ulmo::VPoint& inFramePoint);
 	// Where the focused text's position stands in the frame: its caret's left, top, height.
 	bool GetCaretInFrame(ulmo::sLONG inPosition, double& outX, double& outTop, double& outHeight) const;
 	// The selection's bands, or the caret when inFocused and the selection is empty.
@@ -193,9 +217,19 @@ public:
 	void MouseUp(int16_t inX, int16_t inY, uint32_t inModifiers) override;
 	bool MouseWheel(double inDeltaX, double inDeltaY, bool inSmooth) override;
 	int32_t KeyDown(uint32_t inKey, uint32_t inModifiers) override;
-	// Undo, redo, select all and clear, as the Edit menu's actions or their keys give them.
+	// The Edit menu's actions (undo, redo, cut, copy, paste, clear, select all) as its items,
+	// their keys or the context menu give them; the clipboard's hold styled fragments.
 	bool HandleAction(const ulmo::VString& inAction) override;
 	bool DoEditCommand(EFormEditCommand inCommand) override;
+	// Whether the edit command can act now: undo and redo with a state to go to, cut and copy
+	// with a selection, paste with something on the clipboard; those that change the document
+	// only when the area is enterable.
+	bool CanDoEditCommand(EFormEditCommand inCommand);
+	// The focused area's edit actions enabled or greyed in the collection.
+	void UpdateActionStates(VQzActionUIStateCollection& ioCollection) override;
+	// The edit actions as a menu at a point of the window's content (an area that is not
+	// enterable offers copy and select all); the chosen one done.
+	bool ShowContextMenu(const ulmo::VPoint& inWindowPoint) override;
 
 private:
 	// The document of the variable read again; the view made over it when it changed.

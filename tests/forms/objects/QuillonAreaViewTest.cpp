@@ -1,14 +1,20 @@
 // The styled-document area's view over a document: typing and deleting through it, clicks
 // placing the caret on the character under them, points between window and pages and back,
-// and the focus moving between the body and the headers and footers of sections.
+// the focus moving between the body and the headers and footers of sections, and styled
+// fragments going through a scrap.
 
 #include "forms/objects/VFormObject_Quillon.h"
+
+#include "platform/panes/VScrap.h"
+#include "platform/scribe/VSpanTextRef.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 using ulmo::sLONG;
 using ulmo::VPoint;
@@ -400,4 +406,137 @@ TEST(QuillonAreaView, ChangesTheViewWasNotToldOfAreFollowed)
 	}
 	EXPECT_EQ(f.fView.GetLayout().GetNumPage(), 2) << "laid out again with the page break";
 	ASSERT_NE(f.fView.GetLayout().GetPagePartLayout({ false, 0, 0 }), nullptr);
+}
+
+namespace {
+
+// "Hello " plain, "bold" bold, then an inline picture and " end".
+VDocText StyledWithPicture()
+{
+	VDocText document;
+	VDocCharacterStyle bold;
+	bold.fBold = true;
+	VDocParagraph content;
+	content.AppendText(VString("Hello "), VDocCharacterStyle());
+	content.AppendText(VString("bold"), bold);
+	document.SetContent(content);
+	const VString id = document.AddImage({ "image/png", std::make_shared<const std::vector<ulmo::uBYTE>>(std::vector<ulmo::uBYTE>{ 9, 8, 7 }), VString("pic") });
+	VSpanTextContent picture;
+	picture.ReplaceWithSpanRef(0, 0, ulmo::VSpanTextRef(ulmo::kSpanTextRef_Image, id));
+	(void)document.ReplaceWithContent(10, 10, picture.GetParagraph());
+	(void)document.ReplaceText(11, 11, VString(" end"));
+	return document;
+}
+
+bool IsBold(const VDocText& inText, sLONG inStart, sLONG inEnd)
+{
+	ulmo::uLONG mixed = 0;
+	return inText.GetBody().GetStyleOfRange(inStart, inEnd, mixed).fBold.value_or(false) && mixed == 0;
+}
+
+} // namespace
+
+TEST(QuillonAreaView, CopiedSelectionsPasteWithTheirStylesAndPicturesThroughAScrap)
+{
+	VDocText source = StyledWithPicture();
+	VQuillonAreaView from(source);
+	from.Select(8, 11); // "ld" bold and the picture
+	ulmo::VScrap scrap;
+	PutDocumentInScrap(scrap, from.CopySelection());
+	VString text;
+	ASSERT_TRUE(scrap.GetText(text));
+	EXPECT_EQ(text.ToUTF8(), "ld"); // a picture has no text
+
+	ViewFixture f(u"<>");
+	f.fView.Select(1, 1);
+	VDocText pasted;
+	ASSERT_TRUE(GetDocumentFromScrap(scrap, pasted));
+	f.fView.ReplaceWithDocument(pasted);
+	EXPECT_EQ(f.fDocument.GetLength(), 5);
+	EXPECT_EQ(f.Selection(), std::make_pair(sLONG(4), sLONG(4)));
+	EXPECT_TRUE(IsBold(f.fDocument, 1, 3));
+	EXPECT_FALSE(IsBold(f.fDocument, 0, 1));
+	// The picture's bytes came along: the document holds them under the same identifier.
+	const VString id = f.fDocument.GetInlineImageIn(3, 4);
+	ASSERT_FALSE(id.IsEmpty());
+	ASSERT_NE(f.fDocument.GetImage(id), nullptr);
+	EXPECT_EQ(*f.fDocument.GetImage(id)->fBytes, (std::vector<ulmo::uBYTE>{ 9, 8, 7 }));
+	// One undo state for the paste.
+	ASSERT_TRUE(f.fView.Undo());
+	EXPECT_EQ(f.Text(), "<>");
+	EXPECT_FALSE(f.fView.CanUndo());
+}
+
+TEST(QuillonAreaView, PastedTextIsCheckedAndKeptToWhatTheFocusedTextHolds)
+{
+	struct Case {
+		const char* fName;
+		std::u16string fScrapText; // empty: a styled fragment with a page break instead
+		bool fInHeader;
+		std::string fExpected;
+	};
+	const Case cases[] = {
+		// Another program's table marks make no cells; its line ends are paragraph ends.
+		{ "foreign marks", u"a\x1F" u"b\x1E" u"c\rd", false, "abc\rd" },
+		{ "text into a header", u"x\fy", true, "xy" },
+		{ "fragment with a page break into a header", u"", true, "pq" },
+		{ "fragment with a page break into the body", u"", false, "p\fq" },
+	};
+	for (const Case& c : cases) {
+		ulmo::VScrap scrap;
+		if (c.fScrapText.empty()) {
+			VDocText fragment;
+			(void)fragment.ReplaceText(0, 0, VString("p\fq"));
+			PutDocumentInScrap(scrap, fragment);
+		} else {
+			scrap.SetText(VString(std::u16string_view(c.fScrapText)));
+		}
+		ViewFixture f(u"");
+		if (c.fInHeader) {
+			ASSERT_TRUE(f.fView.SetFocusToHeader(0, 0)) << c.fName;
+		}
+		VDocText pasted;
+		ASSERT_TRUE(GetDocumentFromScrap(scrap, pasted)) << c.fName;
+		f.fView.ReplaceWithDocument(pasted);
+		EXPECT_EQ(f.fView.GetFocusedText().GetText(0, -1).ToUTF8(), c.fExpected) << c.fName;
+		EXPECT_TRUE(f.fDocument.GetTables().empty()) << c.fName;
+	}
+	// An empty scrap, or one whose styled kind is no document, pastes nothing of it.
+	ulmo::VScrap empty;
+	VDocText pasted;
+	EXPECT_FALSE(GetDocumentFromScrap(empty, pasted));
+	empty.PutData(VString(kQuillonScrapKind), { '{', '}' });
+	EXPECT_FALSE(GetDocumentFromScrap(empty, pasted));
+}
+
+TEST(QuillonAreaView, ArrowsUpAndDownAndHomeAndEndMoveAlongTheLines)
+{
+	// Three lines alike, the third on page two: 0-6, 7-13 (the page break at 13), 14-20.
+	ViewFixture f(u"abcdef\rabcdef\fabcdef");
+	const struct {
+		sLONG fFrom;
+		std::function<void(VQuillonAreaView&)> fMove;
+		sLONG fTo;
+		const char* fName;
+	} cases[] = {
+		{ 10, [](VQuillonAreaView& v) { v.MoveCaretToLine(-1); }, 3, "up keeps the place across" },
+		{ 3, [](VQuillonAreaView& v) { v.MoveCaretToLine(1); }, 10, "down" },
+		{ 17, [](VQuillonAreaView& v) { v.MoveCaretToLine(-1); }, 10, "up from a page's first line to the last of the page before" },
+		{ 10, [](VQuillonAreaView& v) { v.MoveCaretToLine(1); }, 17, "down onto the next page" },
+		{ 3, [](VQuillonAreaView& v) { v.MoveCaretToLine(-1); }, 3, "up on the first line stays" },
+		{ 17, [](VQuillonAreaView& v) { v.MoveCaretToLine(1); }, 17, "down on the last line stays" },
+		{ 10, [](VQuillonAreaView& v) { v.MoveCaretInLine(false); }, 7, "home" },
+		{ 9, [](VQuillonAreaView& v) { v.MoveCaretInLine(true); }, 13, "end, before the page break" },
+		{ 17, [](VQuillonAreaView& v) { v.MoveCaretInLine(false); }, 14, "home on page two" },
+	};
+	ASSERT_EQ(f.fView.GetLayout().GetNumPage(), 2);
+	for (const auto& c : cases) {
+		f.fView.Select(c.fFrom, c.fFrom);
+		c.fMove(f.fView);
+		EXPECT_EQ(f.Selection(), std::make_pair(c.fTo, c.fTo)) << c.fName;
+	}
+	// A selection goes: up from its start, down from its end.
+	f.fView.Select(3, 10);
+	f.fView.MoveCaretToLine(1);
+	EXPECT_EQ(f.Selection(), std::make_pair(sLONG(17), sLONG(17)));
 }
