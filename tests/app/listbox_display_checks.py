@@ -53,8 +53,7 @@ with tempfile.TemporaryDirectory() as work:
 	out_dir = os.path.join(work, "out")
 	if not qzcontrol.build_app(QZAPP, FIXTURE, out_dir):
 		sys.exit(1)
-	env = qzcontrol.run_env(work, os.path.join(work, "c.sock"))
-	env["QZ_DISPLAY"] = "sdl"
+	env = qzcontrol.on_display(qzcontrol.run_env(work, os.path.join(work, "c.sock")))
 	qzcontrol.write_mdi_bounds(env, '{"bounds":{"left":10,"top":20,"width":1200,"height":700}}\n')
 	with qzcontrol.guarded_run(checks, [QZ, os.path.join(out_dir, "ListApp.qzbase")], env, work) as (proc, log):
 		channel = qzcontrol.connect(env["QZ_CONTROL"])

@@ -89,7 +89,8 @@ def main():
 				threading.Thread(target=read_boxes, args=(client, boxes), daemon=True).start()
 
 			def open_window():
-				env = dict(os.environ, QZ_DISPLAY="sdl")
+				# The display's libraries (SDL, D-Bus) keep process-wide blocks to the end.
+				env = dict(os.environ, QZ_DISPLAY="sdl", ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
 				return subprocess.Popen([QZAPP, "monitor", address, "--pin", pin, "--user", "ann", "--password-file", passwords["ann"], "--window",
 					"--status", status_path, "--vars", ",".join(VARS)], env=env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(folder, "window.log"), "w"))
 

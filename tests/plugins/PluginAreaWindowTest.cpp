@@ -71,7 +71,8 @@ TEST_F(PluginAreaWindow, AWindowHoldsOneAreaOfTheCommand)
 		EXPECT_EQ(flag.error, 0);
 		// An empty rectangle opens nothing and answers 0.
 		const QzUnicodeBlock none = OpenAreaWindow(40, 30, 40, 230, "Empty", "%Some_Area");
-		EXPECT_EQ(none.classic.handle, nullptr);
+		const void* handle = none.classic.handle; // the block is packed: read by value
+		EXPECT_EQ(handle, nullptr);
 		EXPECT_TRUE(WindowsTitled("Empty").empty());
 	});
 	EXPECT_TRUE(WindowsTitled("Tool").empty()) << "the process's windows close with it";

@@ -329,8 +329,11 @@ TEST_F(PluginDialogTest, ATextFillsATextArray)
 	for (const auto& [mode, expected] : std::vector<std::pair<int32_t, std::vector<std::string>>>{ { 1, { "one", "thrée" } }, { 2, { "one\tthrée\t", "two\tfour\t" } } }) {
 		QzUnicodeBlock block = Block("aLines", mode);
 		ASSERT_TRUE(FillInlineString(block.uniString, text));
+		// The call gives the block back with an empty record: the plug-in's reference is the
+		// record it filled.
+		const QzInlineString filled = block.uniString;
 		EXPECT_EQ(Call(241, block), 0);
-		ReleaseInlineString(block.uniString);
+		ReleaseInlineString(filled);
 		ASSERT_EQ(Run(242, "aLines").classic.long2, int32_t(expected.size())) << mode;
 		for (size_t i = 0; i < expected.size(); ++i)
 			EXPECT_EQ(GetUniText(Run(218, "aLines", int32_t(i + 1)).uniText1).ToUTF8(), expected[i]) << mode;

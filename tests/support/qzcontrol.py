@@ -55,6 +55,12 @@ def run_env(work, control=None):
 	return env
 
 
+def on_display(env):
+	"""The environment for a run on the display (SDL): the display's libraries (SDL, D-Bus)
+	keep process-wide blocks to the end, which the leak checker is told not to count."""
+	return dict(env, QZ_DISPLAY="sdl", ASAN_OPTIONS=env.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+
+
 def write_mdi_bounds(env, bounds='{"bounds":{"left":10,"top":20,"width":1500,"height":900}}\n'):
 	"""The application window's memorized bounds in the run's configuration folder."""
 	folder = os.path.join(env["XDG_CONFIG_HOME"], "qz", "Qz Window Bounds v17")

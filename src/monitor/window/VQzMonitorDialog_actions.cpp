@@ -127,7 +127,7 @@ sLONG8 VQzMonitorDialog::RunAction(sLONG inAction, VValueBag* inOptions)
 {
 	if (!fMonitor)
 		return 0;
-	VRefPtr<VValueBag> options(inOptions ? inOptions : new VValueBag, !inOptions);
+	VRefPtr<VValueBag> options(inOptions ? inOptions : new VValueBag, inOptions != nullptr);
 	return fMonitor->ExecuteAction(inAction, 0, options.Get(), nullptr);
 }
 

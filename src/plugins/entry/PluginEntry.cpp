@@ -380,16 +380,21 @@ void ConvertUnicodeToClassic(PluginCall& outClassic, PluginCall& inUnicode, uint
 		StringToMacField(UniTextToString(unicode.uniText2), classic.name, sizeof classic.name, true);
 	if (inFlags & kConvertTextCString)
 		StringToMacField(UniTextToString(unicode.uniText1), classic.text, sizeof classic.text, true);
+	// The block is packed: its pointers are read and written by value, never bound.
 	if (inFlags & kConvertTextHandle) {
 		classic.short2 = -1;
-		if (!UniStringToNewHandle(unicode.uniString, classic.textHandle)) {
+		void* made = nullptr;
+		if (!UniStringToNewHandle(unicode.uniString, made)) {
 			classic.error = -3;
-			classic.textHandle = nullptr;
+			made = nullptr;
 		}
+		classic.textHandle = made;
 	}
 	if (inFlags & kConvertHandle) {
-		if (!UniStringToNewHandle(unicode.uniString, classic.handle))
-			classic.handle = nullptr;
+		void* made = nullptr;
+		if (!UniStringToNewHandle(unicode.uniString, made))
+			made = nullptr;
+		classic.handle = made;
 	}
 	if ((inFlags & kConvertReleaseString) && (inFlags & (kConvertTextHandle | kConvertHandle))) {
 		ReleaseInlineString(unicode.uniString);
