@@ -117,7 +117,6 @@ public:
 
 	// --- Where the form's 0, 0 lies on the page (the form frame's origin).
 	void SetPrintOrigin(int16_t inH, int16_t inV) { SetOrigin(inH, inV); }
-	void GetPrintOrigin(int16_t& outH, int16_t& outV) const;
 
 	// --- Drawing. Begin takes the print manager's graphic context of the open page (none
 	// while no page is open; a page begun since gives its own) as the form's drawing context,

@@ -9,6 +9,7 @@
 #include "forms/objects/VFormObject_Subform.h"
 #include "forms/printing/VPrintingSelection.h"
 #include "forms/records/FormRecords.h"
+#include "forms/records/ObjectDescriptionRecord.h"
 #include "language/context/VDBLanguageContext.h"
 
 #include <algorithm>
@@ -43,20 +44,21 @@ sLONG FindFormDesignation(VQzDatabase* inDatabase, VDBQzTableProxy* inTable, con
 	return GetFormFileDesignation(inName);
 }
 
-} // namespace
-
-void VPrintingFormContext::GetPrintOrigin(int16_t& outH, int16_t& outV) const
+// The table a subform shows; null when its description names none (it would otherwise show
+// the printed form's own table).
+VDBQzTableProxy* GetShownTable(const VFormObject_Subform& inSubform)
 {
-	const MacRect frame = GetFormFrameRect();
-	outH = frame.fLeft;
-	outV = frame.fTop;
+	const ObjectDescriptionRecord* record = inSubform.GetRecord();
+	return record && record->fTable != 0 ? inSubform.GetOwnFormTable() : nullptr;
 }
+
+} // namespace
 
 void VPrintingFormContext::ApplySubformForms()
 {
 	for (VFormObject* object : GetCurrentObjects()) {
 		auto* subform = dynamic_cast<VFormObject_Subform*>(object);
-		VDBQzTableProxy* table = subform ? subform->GetOwnFormTable() : nullptr;
+		VDBQzTableProxy* table = subform ? GetShownTable(*subform) : nullptr;
 		VDBTableContext* tableContext = GetTableContextOf(table);
 		if (!tableContext)
 			continue;
@@ -93,7 +95,7 @@ void VPrintingFormContext::PrintFormRows(const MacRect& inFrame, int32_t inAt, i
 void VPrintingFormContext::PrintFixedSubform(VFormObject_Subform& inSubform)
 {
 	VDBLanguageContext* language = GetLanguageContext();
-	VDBQzTableProxy* table = inSubform.GetOwnFormTable();
+	VDBQzTableProxy* table = GetShownTable(inSubform);
 	VDBTableContext* tableContext = GetTableContextOf(table);
 	if (!language || !tableContext || sSubformDepth >= kMaxSubformDepth)
 		return;

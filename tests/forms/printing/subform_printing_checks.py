@@ -26,7 +26,12 @@ def check(condition, what):
 PRINT = ('{"markerHeader": 20, "markerBody": 130, "markerBreak": 130, "markerFooter": 130, "pages": [{"objects": {}}, {"objects": {'
          '"Title": {"type": "text", "text": "Invoices", "left": 10, "top": 0, "width": 200, "height": 18},'
          '"Number": {"type": "input", "dataSource": "[Invoices]Number", "left": 10, "top": 25, "width": 60, "height": 18, "enterable": false},'
-         '"Lines": {"type": "subform", "table": "Invoice_lines", "listForm": "Forms/PrintLines.json", "left": 80, "top": 25, "width": 300, "height": 100}}}]}')
+         '"Lines": {"type": "subform", "table": "Invoice_lines", "listForm": "Forms/PrintLines.json", "left": 80, "top": 25, "width": 300, "height": 100},'
+         '"Stray": {"type": "subform", "listForm": "Forms/Stray.json", "left": 10, "top": 50, "width": 60, "height": 60}}}]}')
+
+# The form a subform naming no table would print: nothing of it shows.
+STRAY = ('{"markerHeader": 20, "markerBody": 40, "markerBreak": 40, "markerFooter": 40, "pages": [{"objects": {}}, {"objects": {'
+         '"Head": {"type": "text", "text": "Stray", "left": 5, "top": 2, "width": 50, "height": 16}}}]}')
 
 PRINT_LINES = ('{"markerHeader": 20, "markerBody": 40, "markerBreak": 60, "markerFooter": 60, "pages": [{"objects": {}}, {"objects": {'
                '"Head": {"type": "text", "text": "Item", "left": 5, "top": 2, "width": 100, "height": 16},'
@@ -35,7 +40,7 @@ PRINT_LINES = ('{"markerHeader": 20, "markerBody": 40, "markerBreak": 60, "marke
                '"End": {"type": "text", "text": "Closing", "left": 5, "top": 42, "width": 100, "height": 16}}}]}')
 
 # A subform of the printed table in the printed form itself.
-SELF = PRINT.replace('"table": "Invoice_lines", "listForm": "Forms/PrintLines.json"', '"table": "Invoices", "listForm": "Forms/Self.json"')
+SELF = PRINT.replace(',"Stray": {"type": "subform", "listForm": "Forms/Stray.json", "left": 10, "top": 50, "width": 60, "height": 60}', '').replace('"table": "Invoice_lines", "listForm": "Forms/PrintLines.json"', '"table": "Invoices", "listForm": "Forms/Self.json"')
 
 START = ('Add_invoice(1;2)\nAdd_invoice(2;5)\nselection_all_records([Invoices])\nselection_sort([Invoices];[Invoices]Number;>)\n'
          'print_option_set(9;2;"PDF")\n')
@@ -78,12 +83,13 @@ def main():
         # Each invoice's own lines in its frame: the list form's header, a row per line while
         # three fit, empty rows (the static "row" alone) down to the break area, the break area.
         log, pdf = run(work, "lines", 'table_output_form_set([Invoices];"Forms/Print.json")\nselection_print([Invoices];*)\n',
-                       {"Print.json": PRINT, "PrintLines.json": PRINT_LINES})
+                       {"Print.json": PRINT, "PrintLines.json": PRINT_LINES, "Stray.json": STRAY})
         check("ok 1" in log and pages(pdf) == 1, f"lines: {pages(pdf)} pages {log}")
         found = words(pdf)
         texts = [w for w, _, _ in found]
         items = [w for w in texts if re.fullmatch(r"\d-\d", w)]
         check(items == ["1-1", "1-2", "2-1", "2-2", "2-3"], f"lines: the items {items}")
+        check("Stray" not in texts, f"lines: a subform of no table printed {texts}")
         check(texts.count("Item") == 2 and texts.count("Closing") == 2 and texts.count("row") == 6, f"lines: the bands {texts}")
         y = {w: yy for w, _, yy in found if re.fullmatch(r"\d-\d", w)}
         rows = sorted(yy for w, _, yy in found if w == "row")
