@@ -22,8 +22,10 @@ namespace {
 // A subform whose list form holds a subform of its own table would print without end.
 constexpr int32_t kMaxSubformDepth = 8;
 thread_local int32_t sSubformDepth = 0;
-// A subform's record comes with its related records, for the subforms its detail holds.
-constexpr sLONG kLoadSubformRecord = 0x00;
+// A subform's record comes with the selections of its many tables, for the subforms its
+// detail holds; not with its one records: the printed record is one of them, and loading it
+// would replace the printed table's selection with that record alone.
+constexpr sLONG kLoadSubformRecord = 0x01;
 
 class StSubformDepth {
 public:

@@ -42,17 +42,34 @@ PRINT_LINES = ('{"markerHeader": 20, "markerBody": 40, "markerBreak": 60, "marke
 # A subform of the printed table in the printed form itself.
 SELF = PRINT.replace(',"Stray": {"type": "subform", "listForm": "Forms/Stray.json", "left": 10, "top": 50, "width": 60, "height": 60}', '').replace('"table": "Invoice_lines", "listForm": "Forms/PrintLines.json"', '"table": "Invoices", "listForm": "Forms/Self.json"')
 
+# Customers whose invoices print in a subform (two invoices of 110 fit below its header of
+# 20), each invoice's lines in a subform of its row.
+CUSTOMERS = ('{"markerHeader": 0, "markerBody": 240, "markerBreak": 240, "markerFooter": 240, "pages": [{"objects": {}}, {"objects": {'
+             '"Name": {"type": "input", "dataSource": "[Customers]Name", "left": 10, "top": 5, "width": 60, "height": 18, "enterable": false},'
+             '"Invoices": {"type": "subform", "table": "Invoices", "listForm": "Forms/Print.json", "left": 80, "top": 0, "width": 400, "height": 240}}}]}')
+CUSTOMERS_START = ('record_create([Customers])\n[Customers]Name:="Acme"\nrecord_save([Customers])\n'
+                   'record_create([Customers])\n[Customers]Name:="Bolt"\nrecord_save([Customers])\n'
+                   'Add_invoice(3;1)\nselection_all_records([Invoices])\nFor ($i;1;selection_count([Invoices]))\n\tselection_goto([Invoices];$i)\n'
+                   '\tIf ([Invoices]Number<3)\n\t\t[Invoices]Customer_ID:=2\n\tElse\n\t\t[Invoices]Customer_ID:=1\n\tEnd if\n\trecord_save([Invoices])\nEnd for\n'
+                   'selection_all_records([Customers])\nselection_sort([Customers];[Customers]Name;>)\n')
+
 START = ('Add_invoice(1;2)\nAdd_invoice(2;5)\nselection_all_records([Invoices])\nselection_sort([Invoices];[Invoices]Number;>)\n'
          'print_option_set(9;2;"PDF")\n')
 
 
-def run(work, name, body, forms):
+def run(work, name, body, forms, structure=None):
     folder = os.path.join(work, name)
     src = os.path.join(folder, "src")
     shutil.copytree(FIXTURE, src)
     for file, text in forms.items():
         with open(os.path.join(src, "Forms", file), "w") as out:
             out.write(text)
+    if structure:
+        path = os.path.join(src, "structure.xml")
+        with open(path) as xml:
+            text = xml.read()
+        with open(path, "w") as xml:
+            xml.write(structure(text))
     pdf = os.path.join(folder, "out.pdf")
     with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
         out.write((START + body + 'event_log_write(1;"ok "+value_to_text(OK))\n').replace("PDF", pdf))
@@ -101,6 +118,14 @@ def main():
             check(abs(rows[2] - rows[1] - 20) < 0.5 and abs(closing[0] - rows[0] - 60) < 0.5 and abs(closing[1] - closing[0] - 110) < 0.5, f"lines: rows {rows} closing {closing}")
             xs = {round(x) for w, x, _ in found if re.fullmatch(r"\d-\d", w)}
             check(len(xs) == 1 and min(xs) > 100, f"lines: the items' left {xs}")
+
+        # Subforms inside a subform's rows: each customer's invoices, each invoice's own lines.
+        many = lambda text: text.replace('to="Customers.ID" one_automatic="true"', 'to="Customers.ID" one_automatic="true" many_automatic="true"')
+        log, pdf = run(work, "nested", CUSTOMERS_START + 'table_output_form_set([Customers];"Forms/Customers.json")\nselection_print([Customers];*)\n',
+                       {"Customers.json": CUSTOMERS, "Print.json": PRINT, "PrintLines.json": PRINT_LINES, "Stray.json": STRAY}, many)
+        texts = [w for w, _, _ in words(pdf)]
+        shown = [w for w in texts if w in ("Acme", "Bolt") or re.fullmatch(r"\d(-\d)?", w)]
+        check("ok 1" in log and shown == ["Acme", "3", "3-1", "Bolt", "1", "1-1", "1-2", "2", "2-1", "2-2", "2-3"], f"nested: {shown} {log}")
 
         # A form whose subform shows the same form of its own table prints, to a few levels.
         log, pdf = run(work, "self", 'table_output_form_set([Invoices];"Forms/Self.json")\nselection_print([Invoices];*)\n', {"Self.json": SELF})
