@@ -3,6 +3,7 @@
 
 #include "forms/printing/VPrintingFormContext.h"
 
+#include "forms/objects/VFormObject_Subform.h"
 #include "forms/records/FormRecords.h"
 #include "printing/PrintRecords.h"
 
@@ -163,7 +164,7 @@ bool VPrintingFormContext::MoveMarker(int32_t inIndex, int32_t inPosition, bool 
 void VPrintingFormContext::ShiftObjectsBelow(int16_t inPosition, int16_t inDelta, bool inRecord)
 {
 	if (inRecord)
-		fMarkerShifts.emplace_back(inPosition, inDelta);
+		RecordMarkerShift(inPosition, inDelta);
 	for (VFormObject* object : GetCurrentObjects()) {
 		MacRect rect = object->GetRect();
 		const uint8_t sizing = object->GetSizing();
@@ -237,9 +238,22 @@ void VPrintingFormContext::PrintRegion(const VRegion& inPageRegion, const VFormO
 	if (area.IsEmpty())
 		return;
 	ReadObjectValues();
+	// Subforms print their records in their frames rather than the rows a window shows.
+	const VFormObjectFilter noSubforms = [inFilter](const VFormObject& inObject) { return inObject.GetKind() != kRecordKindSubform && (!inFilter || (*inFilter)(inObject)); };
 	context->SaveState();
-	DrawObjects(context, area, 1, inFilter, true);
+	DrawObjects(context, area, 1, &noSubforms, true);
 	context->RestoreState();
+	const std::vector<VFormObject_Subform*> subforms = CollectSubformsIn(area);
+	if (!subforms.empty())
+		ApplySubformForms();
+	for (VFormObject_Subform* subform : subforms) {
+		if (inFilter && !(*inFilter)(*subform))
+			continue;
+		const VRegion clip = fPageClip;
+		fPageClip = area;
+		PrintFixedSubform(*subform);
+		fPageClip = clip;
+	}
 }
 
 bool VPrintingFormContext::PrintObject(const VFormObjectRef& inReference, const MacRect& inRect, bool inHasX, bool inHasY, bool inHasWidth, bool inHasHeight)

@@ -16,6 +16,7 @@
 
 class VFormObject;
 class VFormObjectRef;
+class VFormObject_Subform;
 
 // Slots of the marker table (form coordinates): 0 the footer, 1 the header, 2 the detail,
 // 3 on the breaks, 13 on the header levels.
@@ -111,6 +112,7 @@ public:
 	// grow (flag "grow") by it. Recorded shifts are made again when the list settings are.
 	void ShiftObjectsBelow(int16_t inPosition, int16_t inDelta, bool inRecord);
 	void ReplayMarkerShifts();
+	void RecordMarkerShift(int16_t inPosition, int16_t inDelta) { fMarkerShifts.emplace_back(inPosition, inDelta); }
 	void AdjustListSettings() override;
 
 	// --- Where the form's 0, 0 lies on the page (the form frame's origin).
@@ -155,6 +157,16 @@ public:
 	// the detail's objects and the form method ran "onLoad".
 	int32_t ComputeDetailHeight(VPrintRunState& ioRun);
 
+	// --- Subforms, printed in their frames when an area holding them prints (a subform that
+	// shows no table prints nothing). Each one's table prints the list form the subform names
+	// as its output form, the detail form as its input form, when the database finds them.
+	void ApplySubformForms();
+	// The subform in its frame (moved by the print origin): its list form's header at the
+	// top, one detail per record of its table's selection while the detail fits above the
+	// break area (subforms inside them printed in turn, to a few levels), empty rows of the
+	// form's static objects down to the break area, the break area at the frame's bottom.
+	void PrintFixedSubform(VFormObject_Subform& inSubform);
+
 	// --- Printing events. The objects meeting the band, then the form method, run the event
 	// with this context as the one the marker commands act on.
 	int32_t RunPrintingEvent(int32_t inEvent, int32_t inTop, int32_t inBottom);
@@ -172,6 +184,12 @@ private:
 	void PrintAcrossPages(VFormObject& inObject, VPrintRunState& ioRun, bool inStyled);
 	// The page clip as it was before the parts, the run's page break, the new page's context.
 	void BreakPageBetweenParts(VPrintRunState& ioRun, const ulmo::VRegion& inPageClip);
+
+	// The subforms meeting the page region, then printed by PrintFixedSubform.
+	std::vector<VFormObject_Subform*> CollectSubformsIn(const ulmo::VRegion& inPageRegion) const;
+	// The form's rows from inTop to inBottom (form coordinates) with inTop at the page
+	// position inAt, cut at inLimit, within the frame's left and right.
+	void PrintFormRows(const MacRect& inFrame, int32_t inAt, int32_t inTop, int32_t inBottom, int32_t inLimit, const VFormObjectFilter* inFilter);
 
 	std::vector<std::pair<int16_t, int16_t>> fMarkerShifts;
 	ulmo::VGraphicContext* fPrintContext = nullptr;

@@ -26,6 +26,9 @@ using namespace ulmo;
 namespace {
 
 constexpr double kRealTolerance = 1e-6;
+// Each printed record comes read-only with its related records (its one records and the
+// selections of its many tables, which its subforms print).
+constexpr sLONG kLoadPrintedRecord = 0x07;
 
 bool IsBreakNumberKind(uBYTE inKind) { return inKind == lkReal || inKind == lkInteger || inKind == lkLongInteger || inKind == lkInt64; }
 
@@ -325,7 +328,7 @@ PrintSelectionOutcome VSelectionPrintRun::Run(bool inCurrentRecordOnly, int16_t&
 	bool printedOne = false;
 	for (sLONG index = 0; index < count && !IsCancelled(); ++index) {
 		fManager.UpdatePrintProgress();
-		if (!inCurrentRecordOnly && !fTable.GoToSelectedRecord(index, 0))
+		if (!inCurrentRecordOnly && !fTable.GoToSelectedRecord(index, kLoadPrintedRecord))
 			continue;
 		if (!fTable.HasCurrentRecord())
 			continue;
@@ -334,11 +337,11 @@ PrintSelectionOutcome VSelectionPrintRun::Run(bool inCurrentRecordOnly, int16_t&
 			level = FindBreakLevel();
 		if (printedOne && level <= fLevels) {
 			// The break areas show the values of the group that ends: its last record's.
-			(void)fTable.GoToSelectedRecord(index - 1, 0);
+			(void)fTable.GoToSelectedRecord(index - 1, kLoadPrintedRecord);
 			PrintBreakAreas(level);
 			if (fTotals.fPageBreakLevel >= level && !IsCancelled())
 				PrintPageBreak();
-			(void)fTable.GoToSelectedRecord(index, 0);
+			(void)fTable.GoToSelectedRecord(index, kLoadPrintedRecord);
 		}
 		if (level <= fLevels || fTotals.fFirstRecordPending)
 			PrintBreakHeaders(fTotals.fFirstRecordPending ? 1 : level);
