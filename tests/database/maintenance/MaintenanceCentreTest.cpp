@@ -279,4 +279,12 @@ TEST_F(MaintenanceCentreFiles, WithoutADataFileTheDataRowsAreEmptyAndEveryCountI
 	for (sLONG count : vars.fTableRecords)
 		EXPECT_EQ(count, 0);
 	EXPECT_EQ(EnabledPages(centre.GetToolbar().GetEnabled()), (std::vector<sLONG>{ 1, 2, 4, 5, 6, 8 })) << "no data file: no rollback";
+
+	// A structure the engine cannot open opens no page, and gathers nothing.
+	std::filesystem::resize_file(Structure(), 100);
+	VMaintenanceCentre refused(Structure(), std::string(), 0, nullptr);
+	EXPECT_FALSE(refused.OpenPage(1));
+	EXPECT_EQ(refused.GetPageNumber(), 0);
+	EXPECT_FALSE(refused.GetVariables().fStuffInited);
+	EXPECT_TRUE(refused.GetVariables().fFiles.empty());
 }

@@ -207,6 +207,12 @@ bool VMaintenanceCentre::OpenPage(sLONG inPage)
 		return false;
 	fPage = page;
 	OnPageCreated();
+	if (!fEngineAccess) {
+		// No engine access on the first opening: no page opens.
+		fPage = 0;
+		fVariables = MaintenanceCentreVariables();
+		return false;
+	}
 	if (page == kMaintenanceInformation) {
 		MaintenanceToolbarContext context;
 		context.fDatabaseOpen = fOpenMode == 1;

@@ -172,7 +172,8 @@ public:
 	VMaintenanceCentre& operator=(const VMaintenanceCentre&) = delete;
 
 	// Shows a page (0 or less: the page to reopen): false, and nothing changes, when it is the
-	// page shown or no page of the centre. The first page shown gathers the information.
+	// page shown or no page of the centre, or when the engine cannot open the files. The first
+	// page shown gathers the information.
 	bool OpenPage(ulmo::sLONG inPage);
 	ulmo::sLONG GetPageNumber() const { return fPage; }
 	// A form object of the page ran its method: a toolbar button switches to its page.
