@@ -39,6 +39,7 @@ int CommandPrint(const std::vector<std::string>& inArgs);
 int CommandLocate(const std::vector<std::string>& inArgs);
 int CommandVerify(const std::vector<std::string>& inArgs);
 int CommandVerifyData(const std::vector<std::string>& inArgs);
+int CommandMaintenance(const std::vector<std::string>& inArgs);
 int CommandCompactData(const std::vector<std::string>& inArgs);
 int CommandAnalyzeData(const std::vector<std::string>& inArgs);
 int CommandServe(const std::vector<std::string>& inArgs);

@@ -29,6 +29,7 @@
 //                                                status and the managers built (startup.cpp)
 //   qzapp verify APP.QzB [DATA]                  the maintenance open and its log (startup.cpp)
 //   qzapp verify-data|compact|analyze APP [DATA] the data tools over the files (datatools.cpp)
+//   qzapp maintenance APP [DATA]                 the maintenance centre on files, headless (maintenance.cpp)
 //   qzapp serve APP.QzB [DATA] [--listen A:P]    serves the application over HTTP until SIGTERM
 //                                                (serve.cpp)
 //   qzapp connect HOST:PORT --user NAME ...      logs in to a qzserver over TLS, sends requests,
@@ -115,6 +116,7 @@ int Usage()
 			   "       qzapp open --full APP.QzB [DATA]\n"
 			   "       qzapp verify APP.QzB [DATA]\n"
 			   "       qzapp verify-data APP.QzB [DATA] [--objects N] [--options N]\n"
+			   "       qzapp maintenance APP.QzB [DATA] [--page N] [--operation TEXT] [--script S.json]\n"
 			   "       qzapp compact APP.QzB [DATA] [--archive DIR] [--options N] | analyze APP.QzB [DATA]\n"
 			   "       qzapp locate PATH [--data DATA]\n"
 			   "       qzapp serve APP.QzB [DATA] [--listen ADDRESS:PORT [--https-port PORT]]\n"
@@ -585,6 +587,7 @@ const Command kCommands[] = {
 	{ nullptr, "verify-data", CommandVerifyData },
 	{ nullptr, "compact", CommandCompactData },
 	{ nullptr, "analyze", CommandAnalyzeData },
+	{ nullptr, "maintenance", CommandMaintenance },
 	{ nullptr, "print", CommandPrint },
 	{ nullptr, "locate", CommandLocate },
 	{ nullptr, "serve", CommandServe },

@@ -44,6 +44,14 @@ struct DataToolsTableTally {
 	ulmo::sLONG8 fDeclaredRecords = 0; // the rows the table's b-tree counts (-1 unknown)
 };
 
+// The entries of one data table: its rows and the highest record number given (the entry
+// maximum).
+struct DataToolsEntryCount {
+	ulmo::sLONG fTable = 0;
+	ulmo::sLONG8 fCountRecords = 0;
+	ulmo::sLONG8 fMaxEntries = 0;
+};
+
 // A data file opened by the data tools, with its structure.
 class IDBQzRawDataBase : public ulmo::IRefCountable {
 public:
@@ -62,6 +70,10 @@ public:
 	virtual ulmo::VError GetTableInfo(ulmo::sLONG inTable, ulmo::VString& outName, bool& outOK, IDBQz_DataToolsIntf* inFeedback) = 0;
 	// The table's pages and each record's values against its fields (kind, unique, mandatory).
 	virtual ulmo::VError CheckData_OneTable(ulmo::sLONG inTable, IDBQz_DataToolsIntf* inFeedback) = 0;
+	// The table's field numbers, in their order.
+	virtual ulmo::VError GetTableFields(ulmo::sLONG inTable, std::vector<ulmo::sLONG>& outFields, bool& outOK, IDBQz_DataToolsIntf* inFeedback) = 0;
+	// The entries of every data table the data file holds (none without a data file).
+	virtual ulmo::VError CountEntries(std::vector<DataToolsEntryCount>& outCounts, IDBQz_DataToolsIntf* inFeedback) = 0;
 	virtual ulmo::VError GetTableIndexes(ulmo::sLONG inTable, std::vector<ulmo::sLONG>& outIndexes, bool& outOK, IDBQz_DataToolsIntf* inFeedback) = 0;
 	// The indexes whose first field is the field.
 	virtual ulmo::VError GetFieldInfo(ulmo::sLONG inTable, ulmo::sLONG inField, ulmo::VString& outName, ulmo::sLONG& outNumber, std::vector<ulmo::sLONG>& outIndexes, bool& outOK, IDBQz_DataToolsIntf* inFeedback) = 0;

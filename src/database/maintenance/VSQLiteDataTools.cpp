@@ -263,6 +263,19 @@ public:
 
 	VError CheckData_OneTable(sLONG inTable, IDBQz_DataToolsIntf* inFeedback) override;
 
+	VError GetTableFields(sLONG inTable, std::vector<sLONG>& outFields, bool& outOK, IDBQz_DataToolsIntf*) override
+	{
+		outFields.clear();
+		const TableEntry* table = FindTable(inTable);
+		outOK = table != nullptr;
+		if (table)
+			for (const FieldEntry& field : table->fFields)
+				outFields.push_back(field.fNumber);
+		return VE_OK;
+	}
+
+	VError CountEntries(std::vector<DataToolsEntryCount>& outCounts, IDBQz_DataToolsIntf* inFeedback) override;
+
 	VError GetTableIndexes(sLONG inTable, std::vector<sLONG>& outIndexes, bool& outOK, IDBQz_DataToolsIntf*) override
 	{
 		outIndexes.clear();
@@ -819,6 +832,27 @@ VError VSQLiteRawDataBase::ReadRows(sLONG inTable, IDBQz_DataToolsIntf* inFeedba
 			return VE_OK; // the pages that fail run to the end
 		start = first;
 	}
+}
+
+VError VSQLiteRawDataBase::CountEntries(std::vector<DataToolsEntryCount>& outCounts, IDBQz_DataToolsIntf*)
+{
+	outCounts.clear();
+	if (!HasData())
+		return VE_OK;
+	for (const TableEntry& table : fTables) {
+		if (!IsDataTable(table))
+			continue;
+		DBQzStatement row;
+		bool found = false;
+		VError err = fConnection->Prepare("SELECT count(*), coalesce(max(rowid), 0) FROM data." + DBQzSQL::TableName(table.fNumber), row);
+		if (err == VE_OK)
+			err = row.Step(&found);
+		// A table that cannot be counted is left out, as one the data file does not hold.
+		if (err != VE_OK || !found)
+			continue;
+		outCounts.push_back({ table.fNumber, row.GetLong8(0), row.GetLong8(1) });
+	}
+	return VE_OK;
 }
 
 VError VSQLiteRawDataBase::AnalyzeByTags(std::vector<DataToolsTableTally>& outTallies, IDBQz_DataToolsIntf* inFeedback)

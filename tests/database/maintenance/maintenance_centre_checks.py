@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""The maintenance centre opened on files by qzapp maintenance, read against sqlite3: page 1's
+five file rows of kinds 2, 1, 4, 3, 5 with the files' sizes (stat), record counts -1 as the page
+opens and sqlite3's counts after the count's end, the index on People.Name; a table sqlite3
+cannot count shows 0; switching pages keeps the variables and asking for the page shown changes
+nothing; "which_operation" "RollBack" opens page 7 and is cleared; a structure the engine
+cannot open opens no centre.
+
+  maintenance_centre_checks.py QZAPP QZDATA COLLATION SHARE
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+QZAPP, QZDATA, COLLATION, SHARE = (os.path.realpath(a) for a in sys.argv[1:5])
+ENV = dict(os.environ, QZ_SHARE_DIR=SHARE)
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message)
+
+
+def qz(*args, status=0):
+    result = subprocess.run(list(args), capture_output=True, text=True, env=ENV)
+    check(result.returncode == status, f"{os.path.basename(args[0])} {args[1]} exited {result.returncode}: {result.stderr}")
+    return result.stdout
+
+
+def centre(*args, status=0):
+    out = qz(QZAPP, "maintenance", *args, status=status)
+    try:
+        return json.loads(out)
+    except ValueError:
+        check(False, f"qzapp maintenance printed no JSON: {out!r}")
+        return {}
+
+
+def build_base(folder, people, orders):
+    with open(os.path.join(folder, "tables.json"), "w") as out:
+        json.dump({"tables": [
+            {"name": "People", "fields": [{"name": "Name", "kind": "alpha", "length": 40, "indexed": True}, {"name": "Age", "kind": "long"}]},
+            {"name": "Orders", "fields": [{"name": "Number", "kind": "long"}]}]}, out)
+    for name, rows in (("People", [{"Name": f"P{i}", "Age": i % 70} for i in range(people)]), ("Orders", [{"Number": i} for i in range(orders)])):
+        with open(os.path.join(folder, name + ".json"), "w") as out:
+            json.dump(rows, out)
+    base = os.path.join(folder, "Base")
+    qz(QZDATA, "create", base, os.path.join(folder, "tables.json"))
+    for name in ("People", "Orders"):
+        qz(QZDATA, "import", base, name, os.path.join(folder, name + ".json"))
+    return os.path.join(base, "structure.qzs"), os.path.join(base, "data.qzd")
+
+
+def sqlite3_cli(data, statement):
+    """The sqlite3 tool's answer lines, with the engine's collations loaded."""
+    result = subprocess.run(["sqlite3", "-cmd", ".load " + COLLATION, data, statement], capture_output=True, text=True)
+    check(result.returncode == 0, f"sqlite3 {statement}: {result.stderr}")
+    return result.stdout.split()
+
+
+def sqlite_counts(data):
+    return [int(n) for n in sqlite3_cli(data, "select count(*) from t1; select count(*) from t2;")]
+
+
+with tempfile.TemporaryDirectory() as folder:
+    structure, data = build_base(folder, 1200, 700)
+    os.makedirs(os.path.join(os.path.dirname(structure), "Logs"), exist_ok=True)
+
+    # Page 1: the files, the tables, the counts.
+    shown = centre(structure, data)
+    check(shown.get("opened") is True and shown.get("page") == 1 and shown.get("form") == "SecureCenter_01" and shown.get("class") == "MSC_Information", f"page 1: {shown.get('page')} {shown.get('form')}")
+    variables = shown.get("variables", {})
+    check(variables.get("DT_W_PathType") == [2, 1, 4, 3, 5], f"file kinds {variables.get('DT_W_PathType')}")
+    paths = variables.get("DT_W_Path", [])
+    check(len(paths) == 5 and paths[0] == structure and paths[1] == data and paths[4] == os.path.join(os.path.dirname(structure), "Logs"), f"file rows {paths}")
+    check(variables.get("DT_W_FileSize", [])[:2] == [os.stat(structure).st_size, os.stat(data).st_size], f"sizes {variables.get('DT_W_FileSize')} against stat")
+    check(variables.get("DT_W_TableNames") == ["People", "Orders"], f"tables {variables.get('DT_W_TableNames')}")
+    check(shown.get("at_open", {}).get("DT_W_TableRecords") == [-1, -1], f"counts as the page opens {shown.get('at_open', {}).get('DT_W_TableRecords')}")
+    check(variables.get("DT_W_TableRecords") == sqlite_counts(data) == [1200, 700], f"counts {variables.get('DT_W_TableRecords')} against sqlite3 {sqlite_counts(data)}")
+    check(variables.get("DT_W_TableIndexes") == [1, 0] and variables.get("DT_W_MapFieldNames") == [["Name"], []], f"indexes {variables.get('DT_W_TableIndexes')} {variables.get('DT_W_MapFieldNames')}")
+    check(shown.get("toolbar", {}).get("enabled") == [1, 2, 4, 5, 6, 7, 8] and shown.get("toolbar", {}).get("selected") == [1], f"toolbar {shown.get('toolbar')}")
+
+    # Switching pages keeps the variables; the page shown changes nothing.
+    script = os.path.join(folder, "script.json")
+    with open(script, "w") as out:
+        json.dump({"commands": ["timer", "SecureCenter_01", "SecureCenter_02", "SecureCenter_02", "SecureCenter_05", "timer"]}, out)
+    played = centre(structure, data, "--script", script)
+    steps = [(step["command"], step["changed"], step["page"]) for step in played.get("steps", [])]
+    check(steps == [("timer", True, 1), ("SecureCenter_01", False, 1), ("SecureCenter_02", True, 2), ("SecureCenter_02", False, 2), ("SecureCenter_05", True, 5), ("timer", False, 5)], f"steps {steps}")
+    check(played.get("page") == 5 and played.get("variables") == variables, "the variables after switching pages differ from page 1's")
+
+    # "RollBack" opens the rollback page and is cleared.
+    rolled = centre(structure, data, "--page", "2", "--operation", "RollBack")
+    check(rolled.get("page") == 7 and rolled.get("class") == "MSC_Rollback" and rolled.get("variables", {}).get("DT_W_Action") == "", f"rollback {rolled.get('page')} {rolled.get('variables', {}).get('DT_W_Action')!r}")
+    kept = centre(structure, data, "--page", "3", "--operation", "Verify")
+    check(kept.get("page") == 3 and kept.get("variables", {}).get("DT_W_Action") == "Verify", f"another operation {kept.get('page')}")
+
+    # A table the count cannot read shows 0; the data file is unchanged by the centre.
+    before = os.stat(data)
+    sqlite3_cli(data, "alter table t2 rename to t2_away")
+    after_rename = os.stat(data)
+    missed = centre(structure, data)
+    missed_vars = missed.get("variables", {})
+    check(missed_vars.get("DT_W_TableNames") == ["People", "Orders"] and missed_vars.get("DT_W_TableRecords") == [1200, 0], f"counts with Orders unreadable {missed_vars.get('DT_W_TableRecords')}")
+    check(os.stat(data).st_mtime_ns == after_rename.st_mtime_ns and os.stat(data).st_size == after_rename.st_size, "the centre wrote the data file")
+    check(before.st_size == after_rename.st_size, "the rename changed the file's size")
+
+    # A structure that is no database opens nothing.
+    junk = os.path.join(folder, "junk.QzB")
+    with open(junk, "wb") as out:
+        out.write(b"not a database" * 100)
+    refused = centre(junk, status=1)
+    check(refused.get("opened") is False, f"junk structure {refused.get('opened')}")
+
+print("failures:", len(failures))
+sys.exit(1 if failures else 0)
