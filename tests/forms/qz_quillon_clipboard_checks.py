@@ -75,8 +75,9 @@ def edit_menu():
 def logged(count):
     # The document's text as the Log button writes it, the count-th time.
     click(345, 332)
-    qzcontrol.wait_count(out, "now ", count)
+    qzcontrol.wait_count(out, "selection ", count)
     report.setdefault("steps", []).append([l for l in qzcontrol.log_lines(out) if l.startswith("now ")][-1][4:])
+    report.setdefault("selections", []).append([l for l in qzcontrol.log_lines(out) if l.startswith("selection ")][-1][10:])
 def context_menu(x, y, choose):
     assert ask(do="down", button="right", **at(x, y))["ok"]
     levels = qzcontrol.until(lambda: ask(do="contextual")["levels"], lambda v: bool(v))
@@ -128,7 +129,9 @@ def main():
 		with open(os.path.join(src, "methods", "Show_doc.qzm"), "w") as out:
 			out.write(METHOD)
 		with open(os.path.join(src, "methods", "Log_doc.qzm"), "w") as out:
-			out.write('event_log_write(1;"now "+styled_document_range_text(vDoc))\n')
+			out.write('event_log_write(1;"now "+styled_document_range_text(vDoc))\n'
+				'object_text_selection_get(*;"qa";$start;$end)\n'
+				'event_log_write(1;"selection "+value_to_text($start)+" "+value_to_text($end))\n')
 		with open(os.path.join(src, "database", "onStartup.qzm"), "w") as out:
 			out.write('// The dialog runs in a process of its own\n$p:=process_start("Show_doc";0;"Doc")\n')
 		if not qzcontrol.build_app(QZAPP, src, os.path.join(work, "out")):
@@ -141,6 +144,8 @@ def main():
 		check(states("selected").get("cut") is True and states("selected").get("copy") is True, f"a selection can be cut and copied: {report.get('selected')}")
 		check(states("before paste").get("paste") is True and states("before paste").get("copy") is False, f"a copy can be pasted: {report.get('before paste')}")
 		check(report.get("steps") == ["Hello worldHelloHello", " worldHelloHello", "Hello worldHelloHello"], f"pasted twice, cut and undone: {report.get('steps')}")
+		# 209 reads the area's selection as a text input's: from 1, the end one past it.
+		check(report.get("selections") == ["22 22", "1 1", "1 6"], f"the area's selection read by 209 after the paste, the cut and the undo: {report.get('selections')}")
 		bar = {name: report.get("bar", {}).get(name) for name in ("undo", "cut", "copy", "paste")}
 		check(bar == {"undo": True, "cut": True, "copy": True, "paste": True}, f"the Edit menu after the undo of a cut (its selection back): {report.get('bar')}")
 		check(report.get("log") == "text Hello worldHelloHello|TrueTrueTrue", f"the pasted copies, bold: {report.get('log')} {errors}")

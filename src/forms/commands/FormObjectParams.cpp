@@ -9,6 +9,7 @@
 #include "forms/entry/saisierec.h"
 #include "forms/objects/VFormObject.h"
 #include "forms/objects/VFormObject_Control.h"
+#include "forms/objects/VFormObject_Quillon.h"
 #include "language/commands/CommandBodies.h"
 #include "language/commands/TableCommandParams.h"
 #include "language/interpreter/calcblock.h"
@@ -132,8 +133,16 @@ void GetDesignatedObjectSelection(CommandCallBlock& ioBlock, VFormContext& inFor
 	outStart = -1;
 	outEnd = -2;
 	VFormObject* object = FindDesignatedObject(ioBlock, inForm, inReference);
-	if (auto* control = dynamic_cast<VFormObject_Control*>(object))
+	if (auto* control = dynamic_cast<VFormObject_Control*>(object)) {
 		control->GetSelection(outStart, outEnd);
+	} else if (auto* area = dynamic_cast<VFormObject_Quillon*>(object); area && area->GetView()) {
+		// A styled-document area's selection in its focused text, as a text input's: from 1,
+		// the end one past the last character selected.
+		sLONG start = 0, end = 0;
+		area->GetView()->GetSelection(start, end);
+		outStart = start + 1;
+		outEnd = end + 1;
+	}
 }
 
 VFormObject* GetFirstDesignatedObject(CommandCallBlock& ioBlock, int32_t& outNext)
