@@ -143,16 +143,15 @@ bool VNegotiateCredentials::Acquire()
 		(void)vThrowError(MakeVError(kNegotiateSignature, kNegotiateCredentialsError));
 		return false;
 	}
-	OM_uint32 minor = 0, lifetime = 0;
+	OM_uint32 minor = 0;
 	gss_cred_id_t handle = GSS_C_NO_CREDENTIAL;
-	fStatus = library->fAcquireCred(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &sSPNEGOSet, fUse == kInbound ? GSS_C_ACCEPT : GSS_C_INITIATE, &handle, nullptr, &lifetime);
+	fStatus = library->fAcquireCred(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &sSPNEGOSet, fUse == kInbound ? GSS_C_ACCEPT : GSS_C_INITIATE, &handle, nullptr, nullptr);
 	if (GSS_ERROR(fStatus)) {
 		(void)ThrowNegotiateError(library, fStatus, minor, kNegotiateCredentialsError);
 		return false;
 	}
 	fStatus = 0;
 	fHandle = handle;
-	fLifetime = lifetime;
 	return true;
 }
 
@@ -190,7 +189,6 @@ bool VNegotiateContext::Finish(uint32_t inMajor, uint32_t inMinor, void* ioOutpu
 {
 	const GSSLibrary* library = OpenLibrary();
 	auto* output = static_cast<gss_buffer_t>(ioOutput);
-	fStatus = inMajor;
 	fTokenToSend.Clear();
 	if (output->length > 0) {
 		ScanToken(static_cast<const uint8_t*>(output->value), output->length);

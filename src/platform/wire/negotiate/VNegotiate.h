@@ -74,17 +74,13 @@ public:
 	bool Acquire();
 	// 6 before any acquisition, then the library's major status (0 acquired).
 	uint32_t GetStatus() const { return fStatus; }
-	EUse GetUse() const { return fUse; }
 	// The library's handle, null unless acquired.
 	void* GetHandle() const { return fStatus == 0 ? fHandle : nullptr; }
-	// Seconds the credentials stay valid (the library's answer, 0 when unknown).
-	uint32_t GetLifetime() const { return fLifetime; }
 
 private:
 	void* fHandle = nullptr;
 	EUse fUse;
 	uint32_t fStatus = 6;
-	uint32_t fLifetime = 0;
 };
 
 // One side's security context: its steps, the token to send and the mechanism markers seen.
@@ -119,7 +115,6 @@ private:
 
 	void* fHandle = nullptr;
 	void* fPeer = nullptr; // the server's view of the client's name
-	uint32_t fStatus = 0;
 	bool fComplete = false;
 	VString fTokenToSend;
 	bool fNTLM = false;
