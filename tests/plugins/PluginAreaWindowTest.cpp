@@ -1,10 +1,19 @@
-// A plug-in's area window on a headless desk (67): a visible window of the calling process at
-// the rectangle given, titled, holding one area of the command named, whose reference comes
-// back; nothing for an empty rectangle.
+// Plug-in area windows on a headless desk: 67 and 309 open a visible window of the calling
+// process at the rectangle given, titled, holding one area of the command named; the Tools
+// menu's plug-in commands open one each, cascaded; nothing for a name or number no plug-in has.
 
 #include "../support/DialogProcessFixture.h"
 
+#include "app/usermode/UserMode.h"
+#include "forms/dialogs/PluginAreaWindow.h"
+#include "forms/objects/VFormObject_Plugin.h"
+#include "language/context/FormulaEntryPoints.h"
+#include "language/interpreter/plugins/PluginHost.h"
 #include "plugins/entry/PluginEntry.h"
+#include "runtime/ServiceSlot.h"
+#include "runtime/localization/VQzLocalizationManager.h"
+#include "runtime/windows/WindowLayer.h"
+#include "values/LanguageValue.h"
 
 #include "platform/panes/VWindow.h"
 
@@ -18,7 +27,36 @@ using namespace ulmo;
 
 namespace {
 
-using PluginAreaWindow = DialogProcessFixture;
+// Two area commands by name: "%Some_Area" (3) and the Tools menu's "_Tool" (7).
+class AreaCommands final : public IPluginHost {
+public:
+	int32_t CountPluginCommands() override { return 7; }
+	int32_t FindPluginCommandByName(const VString& inName) override
+	{
+		if (inName.EqualToString(VString("%Some_Area"), false))
+			return 3;
+		return inName.EqualToString(VString("_Tool"), false) ? 7 : 0;
+	}
+	int32_t GetFirstCommandOfPlugin(int32_t) override { return 1; }
+	bool GetPluginName(int32_t, VString&) override { return false; }
+	bool GetPluginCommand(int32_t inCommand, VString& outName, PluginCommandDeclaration& outDeclaration) override
+	{
+		if (inCommand != 3 && inCommand != 7)
+			return false;
+		outName = VString(inCommand == 3 ? "%Some_Area" : "_Tool");
+		outDeclaration = PluginCommandDeclaration{};
+		outDeclaration.fPluginNumber = 1;
+		outDeclaration.fIndex = inCommand;
+		return true;
+	}
+	void CallPluginCommandEntry(int32_t, QzPluginPlace**, int32_t, QzPluginPlace*, const QzPluginHostCalls*) override {}
+};
+
+class PluginAreaWindow : public DialogProcessFixture {
+protected:
+	AreaCommands fHost;
+	StServiceInstaller<IPluginHost> fInstalled{ PluginHostSlot(), &fHost };
+};
 
 // 67 with the rectangle (top, left, bottom, right), the title and the command.
 QzUnicodeBlock OpenAreaWindow(int16_t inTop, int16_t inLeft, int16_t inBottom, int16_t inRight, const char* inTitle, const char* inCommand)
@@ -76,4 +114,78 @@ TEST_F(PluginAreaWindow, AWindowHoldsOneAreaOfTheCommand)
 		EXPECT_TRUE(WindowsTitled("Empty").empty());
 	});
 	EXPECT_TRUE(WindowsTitled("Tool").empty()) << "the process's windows close with it";
+}
+
+// 309 from a method: the window's reference; an empty name, an unknown name or an empty
+// rectangle give 0 and no window.
+TEST_F(PluginAreaWindow, TheLanguageOpensOneByTheAreasName)
+{
+	RunInDialogTask([](VQzTask* inProcess) {
+		VDBLanguageContext* context = inProcess->GetLanguageContext();
+		const auto open = [&](const char* inCall) {
+			MemHandle tokens = ParseFormulaText(nullptr, VString(inCall), context->GetDatabase(), false, 0);
+			EXPECT_TRUE(tokens) << inCall;
+			LanguageValue result{};
+			result.fKind = lkUndefined;
+			if (tokens)
+				(void)ExecuteFormulaInContextQuietly(context, nullptr, nullptr, tokens, result);
+			DisposeMemHandle(tokens);
+			return sLONG(result.fKind == lkUndefined ? -1 : GetLanguageValueAsLong(result));
+		};
+		const sLONG reference = open("plugin_area_window_open(50;60;250;160;8;\"Area\";\"%Some_Area\")");
+		EXPECT_GT(reference, 0);
+		const std::vector<VWindow*> windows = WindowsTitled("Area");
+		ASSERT_EQ(windows.size(), 1u);
+		EXPECT_EQ(GetWindowReference(windows[0]), reference);
+		const VRect content = windows[0]->GetContentRect();
+		EXPECT_EQ(content.fLeft, 50);
+		EXPECT_EQ(content.fTop, 60);
+		EXPECT_EQ(content.GetWidth(), 200);
+		EXPECT_EQ(content.GetHeight(), 100);
+		EXPECT_TRUE(windows[0]->IsVisible());
+		EXPECT_EQ(open("plugin_area_window_open(50;60;250;160;8;\"None\";\"\")"), 0);
+		EXPECT_EQ(open("plugin_area_window_open(50;60;250;160;8;\"Unknown\";\"%No_Area\")"), 0);
+		EXPECT_EQ(open("plugin_area_window_open(50;60;50;160;8;\"Flat\";\"%Some_Area\")"), 0);
+		for (const char* title : { "None", "Unknown", "Flat" })
+			EXPECT_TRUE(WindowsTitled(title).empty()) << title;
+	});
+}
+
+// The Tools menu's command: 350 by 220 at (10, 10), the next one 20 further down and right,
+// each titled with its number, its area naming the command; a window that would pass the
+// working area's right edge goes to it; a number no plug-in has opens nothing.
+TEST_F(PluginAreaWindow, ToolsCommandsCascadeTheirWindows)
+{
+	RunInDialogTask([](VQzTask*) {
+		VString untitled;
+		(void)GetListStringOrId(163, 2, untitled);
+		const auto opened = [&](int inNumber) {
+			VString title = untitled;
+			title.AppendLong(inNumber);
+			return WindowsTitled(title.ToUTF8().c_str());
+		};
+		const size_t before = VWindowMgr::Get().GetWindows().size();
+		OpenPluginWindowCommand(12);
+		EXPECT_EQ(VWindowMgr::Get().GetWindows().size(), before) << "no plug-in has command 12";
+		OpenPluginWindowCommand(7);
+		std::vector<VWindow*> first = opened(1);
+		ASSERT_EQ(first.size(), 1u);
+		const VRect firstContent = first[0]->GetContentRect();
+		EXPECT_EQ(firstContent.GetWidth(), 350);
+		EXPECT_EQ(firstContent.GetHeight(), 220);
+		OpenPluginWindowCommand(7);
+		std::vector<VWindow*> second = opened(2);
+		ASSERT_EQ(second.size(), 1u);
+		EXPECT_EQ(second[0]->GetContentRect().fLeft - firstContent.fLeft, 20);
+		EXPECT_EQ(second[0]->GetContentRect().fTop - firstContent.fTop, 20);
+		// On a screen 380 wide the third would pass the right edge at 50 + 350.
+		VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 380, 1024) });
+		OpenPluginWindowCommand(7);
+		std::vector<VWindow*> third = opened(3);
+		ASSERT_EQ(third.size(), 1u);
+		VRect frame = third[0]->GetFrame();
+		EXPECT_LE(frame.fRight, 380);
+		EXPECT_GE(frame.fRight, 370) << "placed at the working area's right edge";
+		VWindowMgr::Get().SetScreens({ VRect::FromSize(0, 0, 1280, 1024) });
+	});
 }

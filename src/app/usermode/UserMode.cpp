@@ -31,6 +31,7 @@
 #include "forms/dialogs/AlertDialogs.h"
 #include "forms/dialogs/BackupDialog.h"
 #include "forms/dialogs/BackupLogReaderDialog.h"
+#include "forms/dialogs/PluginAreaWindow.h"
 #include "forms/dialogs/RestoreDialog.h"
 #include "forms/dialogs/VQzDialog.h"
 #include "forms/editors/FormulaEditor.h"
@@ -45,6 +46,7 @@
 #include "platform/base/VValueBag.h"
 #include "language/commands/QueryEditors.h"
 #include "language/context/VDBLanguageContext.h"
+#include "language/interpreter/plugins/PluginHost.h"
 #include "runtime/ProcessNumbers.h"
 #include "runtime/localization/VQzLocalizationManager.h"
 #include "runtime/tasks/VQzTask.h"
@@ -58,6 +60,7 @@
 #include "platform/panes/VPaneEvent.h"
 #include "platform/panes/VWindow.h"
 
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -88,6 +91,9 @@ constexpr OsType kImportRecordsCode = MakeOsType("ImDA");
 constexpr OsType kBackupCode = MakeOsType("bckp");
 constexpr OsType kJournalReaderCode = MakeOsType("rlbk");
 constexpr OsType kRestoreCode = MakeOsType("rsbk");
+// The Tools menu's plug-in commands.
+constexpr OsType kOpenPluginWindowCode = MakeOsType("OpTl");
+constexpr sLONG kPlainWindowType = 8;
 // The application menu's About item.
 constexpr sLONG kApplicationMenuID = 1;
 constexpr sLONG kAboutItem = 1;
@@ -257,7 +263,7 @@ public:
 // The data-entry commands user mode runs; the items of the others are disabled.
 bool IsUserModeCommand(OsType inCode)
 {
-	for (OsType code : { kNewRecordCode, kNewRecordInPageCode, kDeleteRecordsCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode, kExportRecordsCode, kImportRecordsCode, kBackupCode, kJournalReaderCode, kRestoreCode })
+	for (OsType code : { kNewRecordCode, kNewRecordInPageCode, kDeleteRecordsCode, kCurrentTableCode, kShowAllCode, kShowSubsetCode, kModifyRecordCode, kQueryCode, kQueryInFormCode, kQueryByFormulaCode, kApplyFormulaCode, kOrderCode, kExecuteMethodCode, kDesignModeCode, kExportRecordsCode, kImportRecordsCode, kBackupCode, kJournalReaderCode, kRestoreCode, kOpenPluginWindowCode })
 		if (code == inCode)
 			return true;
 	return false;
@@ -599,6 +605,46 @@ const TableCommand kTableCommands[] = {
 	{ kImportRecordsCode, ImportRecordsCommand },
 };
 
+// Plug-in windows opened from the Tools menu, each placed 20 further down and right.
+std::atomic<int16_t> sPluginWindowCount{ 0 };
+
+} // namespace
+
+void OpenPluginWindowCommand(sLONG inCommand)
+{
+	VString name;
+	PluginCommandDeclaration declaration;
+	if (!PluginHostSlot().Get().GetPluginCommand(inCommand, name, declaration))
+		return;
+	// Plug-ins keep no resource file of their own here, so no window resource gives a size.
+	const int16_t count = sPluginWindowCount.load();
+	const double width = 350, height = 220;
+	double x = 20.0 * count + 10, y = 20.0 * count + 10;
+	int horizontal = 0, vertical = 0;
+	if (VRect area; GetWorkingAreaRect(0, area)) {
+		if (x + width > area.GetWidth()) {
+			x = 0;
+			horizontal = 2;
+		}
+		if (y + height > area.GetHeight()) {
+			y = 0;
+			vertical = 2;
+		}
+	}
+	VQzWindowPlacement placement;
+	placement.Set(horizontal, vertical, float(x), float(y));
+	const float w = float(width), h = float(height);
+	placement.SetWidth(&w);
+	placement.SetHeight(&h);
+	VString title;
+	(void)GetListStringOrId(163, 2, title);
+	title.AppendLong(count + 1);
+	if (OpenPluginAreaWindow(LanguageContext(), name, VRect(), title, kPlainWindowType, kPluginAreaWindowFitFlag, &placement, 1))
+		sPluginWindowCount.store(int16_t(count + 1));
+}
+
+namespace {
+
 // A command of the Records menu or of the user-mode bar; false for one user mode does not
 // run itself.
 bool DispatchUserModeCommand(const VQzCommand& inCommand)
@@ -661,6 +707,8 @@ bool DispatchUserModeCommand(const VQzCommand& inCommand)
 	} else if (inCommand.fCode == kQuitCommandCode) {
 		if (VQzCoreApplication* application = VQzCoreApplication::Get())
 			application->RequestQuit();
+	} else if (inCommand.fCode == kOpenPluginWindowCode) {
+		OpenPluginWindowCommand(inCommand.fLongParameter);
 	} else if (inCommand.fCode == kBackupCode) {
 		OpenBackupDialog();
 	} else if (inCommand.fCode == kRestoreCode) {

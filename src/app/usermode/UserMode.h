@@ -29,5 +29,9 @@ bool IsInUserMode();
 bool HasApplicationMenuBars();
 // The current table; 0 for none.
 ulmo::sWORD GetUserModeTable();
+// The Tools menu's plug-in command: a window of the current process holding an area of the
+// command, 350 by 220, each one 20 further down and right ("Untitled" and its number); nothing
+// for a number no plug-in has.
+void OpenPluginWindowCommand(ulmo::sLONG inCommand);
 // The save dialog over the window.
 ESaveRecordAnswer AskSaveRecord(ulmo::VWindow* inWindow);

@@ -372,3 +372,15 @@ sLONG VFormWindowOpener::OpenLanguageWindow(VDBLanguageContext* inContext, const
 }
 
 void VFormWindowOpener::FitWindowToScreen(VWindow* inWindow) { ::FitWindowToScreen(inWindow, true, false); }
+
+void VFormWindowOpener::PlaceWindow(VWindow* inWindow, const VQzWindowPlacement& inPlacement, bool inFit)
+{
+	if (!inWindow)
+		return;
+	float width = 0, height = 0;
+	if (inPlacement.GetWidth(width) && inPlacement.GetHeight(height) && width > 0 && height > 0)
+		ResizeWindow(inWindow, width, height, false);
+	PlaceWindowOnScreen(inWindow, inPlacement.GetHorizontalCode(), inPlacement.GetVerticalCode(), inPlacement.GetHorizontalOffset(), inPlacement.GetVerticalOffset());
+	if (inFit)
+		::FitWindowToScreen(inWindow, true, false);
+}

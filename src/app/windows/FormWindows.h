@@ -125,4 +125,5 @@ public:
 	ulmo::sLONG OpenFormWindow(VDBLanguageContext* inContext, VDBQzTableProxy* inTable, const VFormInfo& inForm, ulmo::sLONG inType, ulmo::sLONG inHorizontal, ulmo::sLONG inVertical, bool inRestore) override;
 	ulmo::sLONG OpenLanguageWindow(VDBLanguageContext* inContext, const MacRect& inRect, int16_t inDefinitionCode, ulmo::sLONG inKind, bool inFloating, uint32_t inFlags, const ulmo::VString& inTitle, const ulmo::VString& inCloseMethod) override;
 	void FitWindowToScreen(ulmo::VWindow* inWindow) override;
+	void PlaceWindow(ulmo::VWindow* inWindow, const VQzWindowPlacement& inPlacement, bool inFit) override;
 };

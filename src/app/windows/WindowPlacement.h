@@ -9,7 +9,7 @@
 // coordinates run from its content's right edge, as its menu bar does: x is the distance from
 // that edge to a window's right side.
 
-#include "app/windows/VQzWindowPlacement.h"
+#include "runtime/windows/VQzWindowPlacement.h"
 #include "platform/panes/VGeometry.h"
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include "database/application/FormServices.h"
 #include "resources/MacGeometry.h"
 #include "runtime/ServiceSlot.h"
+#include "runtime/windows/VQzWindowPlacement.h"
 
 class VDBLanguageContext;
 namespace ulmo {
@@ -28,6 +29,9 @@ public:
 	// screens as a new window is fitted: a place saved on a screen that is gone or larger
 	// would leave it out of reach.
 	virtual void FitWindowToScreen(ulmo::VWindow* inWindow) = 0;
+	// Sizes a window to the placement's width and height when it has both, places it on the
+	// screen by its codes and offsets and, with inFit, pulls it back onto a screen.
+	virtual void PlaceWindow(ulmo::VWindow* inWindow, const VQzWindowPlacement& inPlacement, bool inFit) = 0;
 
 protected:
 	~IFormWindowOpener() = default;
@@ -38,6 +42,7 @@ public:
 	ulmo::sLONG OpenFormWindow(VDBLanguageContext*, VDBQzTableProxy*, const VFormInfo&, ulmo::sLONG, ulmo::sLONG, ulmo::sLONG, bool) override { return 0; }
 	ulmo::sLONG OpenLanguageWindow(VDBLanguageContext*, const MacRect&, int16_t, ulmo::sLONG, bool, uint32_t, const ulmo::VString&, const ulmo::VString&) override { return 0; }
 	void FitWindowToScreen(ulmo::VWindow*) override {}
+	void PlaceWindow(ulmo::VWindow*, const VQzWindowPlacement&, bool) override {}
 };
 
 VServiceSlot<IFormWindowOpener>& FormWindowOpenerSlot();

@@ -7,7 +7,7 @@ namespace {
 // The commands of the grammar whose bodies are not written yet: called, they raise the
 // undefined command's error. 311, 367 and 782 do nothing.
 const CommandRow kUnwrittenRows[] = {
-	{ 93 }, { 148 }, { 281 }, { 309 },
+	{ 93 }, { 148 }, { 281 },
 	{ 311, &EmptyCommandBody, kCommandPreemptive },
 	{ 367, &EmptyCommandBody, 0 }, { 495, nullptr, kCommandPreemptive | kCommandSideEffectFree },
 	{ 782, &EmptyCommandBody, 0 },

@@ -11,19 +11,12 @@
 #include "database/access/VDBQzTableProxy.h"
 #include "database/application/VQzDatabase.h"
 #include "forms/context/VFormContext.h"
-#include "forms/descriptions/VJSONForm.h"
-#include "forms/dialogs/DialQzRec.h"
-#include "forms/dialogs/VQzDialog.h"
-#include "forms/entry/LoopFedDialogs.h"
-#include "forms/entry/saisierec.h"
+#include "forms/dialogs/PluginAreaWindow.h"
 #include "forms/objects/VFormObject_Plugin.h"
 #include "runtime/text/MacText.h"
 #include "values/LanguageArray.h"
 #include "values/LanguageValue.h"
 
-#include "platform/base/VJSONArray.h"
-#include "platform/base/VJSONObject.h"
-#include "platform/base/VJSONValue.h"
 #include "platform/panes/VDragAndDrop.h"
 
 #include <algorithm>
@@ -36,7 +29,6 @@ namespace {
 constexpr int16_t kBadTable = 4001;
 constexpr int16_t kBadField = 4003;
 constexpr sLONG kPlainWindowType = 8;
-constexpr const char* kAreaObjectName = "PluginArea";
 
 int32_t BlockAreaReference(const QzClassicBlock& inBlock) { return int32_t(reinterpret_cast<intptr_t>(inBlock.handle)); }
 
@@ -225,31 +217,6 @@ void SetAreaFlagB(PluginCall& ioCall)
 
 // --- The area window
 
-// A form of one page whose one object is an area of the command, over the whole window.
-VRefPtr<VJSONObject> MakeAreaWindowForm(const VString& inTitle, const VString& inCommand, sLONG inWidth, sLONG inHeight)
-{
-	VRefPtr<VJSONObject> area(new VJSONObject, false);
-	area->SetPropertyAsString(VString("type"), VString("plugin"));
-	area->SetPropertyAsString(VString("pluginAreaKind"), inCommand);
-	area->SetPropertyAsLong(VString("left"), 0);
-	area->SetPropertyAsLong(VString("top"), 0);
-	area->SetPropertyAsLong(VString("width"), inWidth);
-	area->SetPropertyAsLong(VString("height"), inHeight);
-	VRefPtr<VJSONObject> objects(new VJSONObject, false);
-	objects->SetProperty(VString(kAreaObjectName), VJSONValue(area.Get()));
-	VRefPtr<VJSONObject> page(new VJSONObject, false);
-	page->SetProperty(VString("objects"), VJSONValue(objects.Get()));
-	VRefPtr<VJSONArray> pages(new VJSONArray, false);
-	pages->Push(VJSONValue(VRefPtr<VJSONObject>(new VJSONObject, false).Get())); // page 0: none
-	pages->Push(VJSONValue(page.Get()));
-	VRefPtr<VJSONObject> form(new VJSONObject, false);
-	form->SetPropertyAsString(VString("windowTitle"), inTitle.IsEmpty() ? VString(" ") : inTitle);
-	form->SetPropertyAsLong(VString("width"), inWidth);
-	form->SetPropertyAsLong(VString("height"), inHeight);
-	form->SetProperty(VString("pages"), VJSONValue(pages.Get()));
-	return form;
-}
-
 // 67: a visible window of the calling process, its content the rectangle of `long1` and
 // `long2` (a Mac rectangle: top, left, bottom, right), titled `text`, holding one area of the
 // command named `name`; the area's reference into `handle`, 0 when none opened. The window's
@@ -262,28 +229,11 @@ void OpenAreaWindow(PluginCall& ioCall)
 	static_assert(sizeof rect == sizeof block.long1 + sizeof block.long2);
 	std::memcpy(rect, &block.long1, sizeof block.long1);
 	std::memcpy(rect + 2, &block.long2, sizeof block.long2);
-	const sLONG width = sLONG(rect[3]) - rect[1];
-	const sLONG height = sLONG(rect[2]) - rect[0];
-	VDBLanguageContext* context = GetCallLanguageContext(ioCall);
-	if (!context || width <= 0 || height <= 0)
-		return;
 	VString title, command;
 	(void)CopyMacTextToString(block.text + 1, block.text[0], title);
 	(void)CopyMacTextToString(block.name + 1, std::min<int32_t>(block.name[0], sizeof block.name - 1), command);
-	VRefPtr<VJSONForm> description(new VJSONForm(nullptr, nullptr, VString(kAreaObjectName), nullptr, MakeAreaWindowForm(title, command, width, height).Get()), false);
-	VRefPtr<VFormInfo> form(description->MakeFormInfo(0), false);
-	if (!form)
-		return;
-	DialQzRec* record = CreateDialogRecord(nullptr, context);
-	record->SetForm(*form, VString(kAreaObjectName));
-	// The dialog owns the record; the list of open dialogs holds it while its window is open.
-	VRefPtr<VQzDialog> dialog(new VQzDialog(record, nullptr), false);
-	if (!dialog->OpenWithParentInRect(kPlainWindowType, nullptr, 0, VRect::FromSize(rect[1], rect[0], width, height)) || !StartDialogInLoop(*dialog, true)) {
-		dialog->Close(false);
-		return;
-	}
-	saisierec* entry = record->GetEntry();
-	auto* area = entry ? dynamic_cast<VFormObject_Plugin*>(entry->GetFormContext()->FindReferencedFormObject(VString(kAreaObjectName))) : nullptr;
+	const VRect content = VRect::FromSize(rect[1], rect[0], sLONG(rect[3]) - rect[1], sLONG(rect[2]) - rect[0]);
+	VFormObject_Plugin* area = OpenPluginAreaWindow(GetCallLanguageContext(ioCall), command, content, title, kPlainWindowType, 0, nullptr, 0);
 	block.handle = area ? reinterpret_cast<void*>(intptr_t(area->GetAreaReference())) : nullptr;
 }
 
