@@ -2,7 +2,8 @@
 """Cut, copy and paste in a styled-document area that qz shows, driven headless through its
 control channel. The area "qa" shows vDoc, "Hello world" with "Hello" bold. With the caret alone,
 nothing done and an empty clipboard, the area's context menu lists the edit actions with undo,
-redo, cut, copy and paste greyed. "Hello" selected by a click and a shift-click offers cut and
+redo, cut, copy and paste greyed, and so does the Edit menu pulled down from the bar (a
+selection enables its cut and copy). "Hello" selected by a click and a shift-click offers cut and
 copy; copied with the context menu's Copy, pasted at the end with its Paste and again with
 Control+V, the document ends "Hello worldHelloHello" and each pasted copy is bold (the clipboard
 carries the styles). Control+X cuts the first word, Control+Z brings it back, and the Edit menu
@@ -72,6 +73,14 @@ def edit_menu():
                 walk(item["submenu"])
     walk(ask(do="menus")["menu"])
     return found
+def pulled_down_edit_menu():
+    # The Edit menu as it shows when pulled down from the bar: its items' states drawn.
+    edit = [m for m in ask(do="menubar")["menus"] if m["text"] == "Edit"][0]
+    assert ask(do="click", x=edit["rect"]["left"] + 5, y=edit["rect"]["top"] + 5)["ok"]
+    edit = qzcontrol.until(lambda: [m for m in ask(do="menubar")["menus"] if m["text"] == "Edit"][0], lambda m: any("rect" in i for i in m["items"]))
+    states = {i["text"]: i["enabled"] for i in edit["items"] if i["text"] != "-"}
+    assert ask(do="key", key=27)["ok"]
+    return states
 def logged(count):
     # The document's text as the Log button writes it, the count-th time.
     click(345, 332)
@@ -95,8 +104,10 @@ def select_first_word():
 # The first character's left half is near (93, 90): the page a gap inside the area, the text
 # at its margins; the line's end is far to the right.
 click(93, 90)
+report["pulled caret"] = pulled_down_edit_menu()
 report["caret"] = context_menu(300, 150, "selectAll")
 select_first_word()
+report["pulled selected"] = pulled_down_edit_menu()
 report["selected"] = context_menu(110, 90, "copy")
 click(440, 90)
 report["before paste"] = context_menu(440, 90, "paste")
@@ -141,6 +152,11 @@ def main():
 		check([entry[0] for entry in report.get("caret", [])] == ["undo", "redo", "cut", "copy", "paste", "clear", "selectAll"], f"the context menu's items: {report.get('caret')}")
 		check(states("caret") == {"undo": False, "redo": False, "cut": False, "copy": False, "paste": False, "clear": True, "selectAll": True},
 			f"the caret alone, nothing done and an empty clipboard: {report.get('caret')}")
+		pulled = lambda name: {k: report.get(name, {}).get(k) for k in ("Undo", "Cut", "Copy", "Paste", "Select All")}
+		check(pulled("pulled caret") == {"Undo": False, "Cut": False, "Copy": False, "Paste": False, "Select All": True},
+			f"the Edit menu pulled down from the bar with the caret alone: {report.get('pulled caret')}")
+		check(pulled("pulled selected") == {"Undo": False, "Cut": True, "Copy": True, "Paste": False, "Select All": True},
+			f"the Edit menu pulled down from the bar with a selection: {report.get('pulled selected')}")
 		check(states("selected").get("cut") is True and states("selected").get("copy") is True, f"a selection can be cut and copied: {report.get('selected')}")
 		check(states("before paste").get("paste") is True and states("before paste").get("copy") is False, f"a copy can be pasted: {report.get('before paste')}")
 		check(report.get("steps") == ["Hello worldHelloHello", " worldHelloHello", "Hello worldHelloHello"], f"pasted twice, cut and undone: {report.get('steps')}")

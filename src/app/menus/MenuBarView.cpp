@@ -2,8 +2,10 @@
 
 #include "app/application/ApplicationActions.h"
 #include "app/application/VQzApplication.h"
+#include "app/scheduler/VQzScheduler.h"
 #include "forms/menus/DesignMenus.h"
 #include "forms/menus/HelpMenu.h"
+#include "forms/menus/VTreeMenuManager.h"
 #include "forms/menus/WindowMenu.h"
 
 #include "app/windows/VServerWindowRef.h"
@@ -169,6 +171,19 @@ int16_t ItemAt(VWindow* inWindow, MenuHandle inMenu, const VPoint& inWhere)
 }
 
 } // namespace
+
+VTreeMenu* RefreshShownMenuBarStates()
+{
+	VQzScheduler* scheduler = VQzScheduler::Get();
+	VTreeMenuManager* manager = PeekTreeMenuManager();
+	if (!scheduler || !manager)
+		return nullptr;
+	const sLONG front = scheduler->GetFrontProcess(false);
+	VTreeMenu* bar = front > 0 ? manager->RefreshProcessMenuBarStates(front, nullptr) : nullptr;
+	if (!bar)
+		bar = manager->RefreshProcessMenuBarStates(scheduler->GetDefaultFrontProcess(), nullptr);
+	return bar;
+}
 
 std::vector<VMenuTitleBox> LayoutMenuBar()
 {

@@ -15,6 +15,7 @@
 namespace ulmo {
 class VWindow;
 }
+class VTreeMenu;
 
 struct VMenuTitleBox {
 	MenuHandle fMenu = nullptr;
@@ -24,6 +25,11 @@ struct VMenuTitleBox {
 // The titles of the current list's bar menus, laid out from the left of the strip (from its
 // right in a window laid out right to left), and last the Help menu in the design environment.
 std::vector<VMenuTitleBox> LayoutMenuBar();
+// The working bar of the process in front (the default front process's when it has none),
+// its items' states refreshed from their actions as the bar shows them, asked of the
+// processes' windows from outside them (the control channel); null when that process has no
+// bar of the menu tree.
+VTreeMenu* RefreshShownMenuBarStates();
 // The text shown for an item's shortcut ("Ctrl+Q"); empty for none.
 ulmo::VString GetShortcutDisplayText(MenuHandle inMenu, int16_t inItem);
 

@@ -295,22 +295,7 @@ std::string Menus()
 {
 	// The working copy of the bar the front process shows: the application's for a process
 	// without one.
-	VQzScheduler* scheduler = VQzScheduler::Get();
-	VTreeMenuManager* manager = GetTreeMenuManager();
-	const sLONG front = scheduler ? scheduler->GetFrontProcess(false) : -1;
-	VTreeMenu* bar = front > 0 ? manager->GetProcessMenuBars(front).fProcessWorking.GetMenu() : nullptr;
-	if (!bar && scheduler)
-		bar = manager->GetProcessMenuBars(scheduler->GetDefaultFrontProcess()).fProcessWorking.GetMenu();
-	VQzActionUIStateCollection states;
-	manager->CollectMenuActions(states, bar);
-	if (VQzActionManager* actions = VQzActionManager::Get(); actions && !states.IsEmpty())
-		actions->RefreshActionUIStates(states, nullptr);
-	const bool updating = manager->IsUpdatingActionStates();
-	manager->SetUpdatingActionStates(false);
-	bool shows = false;
-	(void)manager->ApplyActionStatesToMenu(bar, states, shows);
-	manager->SetUpdatingActionStates(updating);
-	VRefPtr<VJSONObject> menu = MenuToJSON(bar);
+	VRefPtr<VJSONObject> menu = MenuToJSON(RefreshShownMenuBarStates());
 	VRefPtr<VJSONObject> answer(new VJSONObject, false);
 	answer->SetPropertyAsBool(Str("ok"), true);
 	answer->SetProperty(Str("menu"), VJSONValue(menu.Get()));

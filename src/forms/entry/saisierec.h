@@ -245,6 +245,9 @@ public:
 	void RefreshActionStates();
 	// After an action: the states refreshed, and the form activated again when one changed.
 	bool RefreshAfterAction();
+	// The process's menu bars show their actions' states as this form, in the active window,
+	// has them now (a bar's item of an action that can do nothing is greyed).
+	void RefreshMenuBarStates();
 	// As the action manager sees it.
 	IQzActionHandler* GetContextActionHandler() override { return this; }
 	IQzActionHandler* GetCurrentObjectHandler() override;

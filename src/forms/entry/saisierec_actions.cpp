@@ -13,6 +13,7 @@
 #include "forms/entry/StandardCommandStates.h"
 #include "forms/lists/VFormListContext.h"
 #include "forms/lists/sousrec.h"
+#include "forms/menus/VTreeMenuManager.h"
 #include "forms/objects/VFormObject_Subform_list.h"
 #include "forms/objects/VFormObject_Tree.h"
 #include "language/datasources/VDataSource.h"
@@ -128,6 +129,7 @@ void saisierec::AfterAction()
 	if (fAfterActionRefresh && !IsEditingSubrecord()) {
 		fAfterActionRefresh = false;
 		(void)RefreshAfterAction();
+		RefreshMenuBarStates();
 	}
 	if (fPendingResizeEvent) {
 		fPendingResizeEvent = false;
@@ -270,6 +272,15 @@ void saisierec::RefreshActionStates()
 		(void)ApplyActionStates(collection);
 	// The application's menus follow the standard commands' states.
 	SyncStandardCommandStates(collection);
+}
+
+void saisierec::RefreshMenuBarStates()
+{
+	VTreeMenuManager* menus = PeekTreeMenuManager();
+	VQzTask* process = GetCurrentProcessContext();
+	if (!menus || !process || fClosed || !fContext || !fWindow || !::IsWindowActive(fWindow))
+		return;
+	(void)menus->RefreshProcessMenuBarStates(process->GetNumber(), this);
 }
 
 bool saisierec::RefreshAfterAction()

@@ -117,10 +117,15 @@ public:
 	VQzMenuBar* GetMenuBar(VDBLanguageContext* inContext, ulmo::sLONG inFirstMenuID = kFirstMenuBarMenuID);
 	// Whether a bar was built and at which stamp.
 	bool HasMenuBar() const { return fMenuBar.Get() != nullptr; }
+	// Whether the native bar built from this menu is the one shown.
+	bool IsShownInNativeBar() const;
 	int32_t GetBuiltStamp() const { return fBuiltStamp; }
 	// Installs the menu's shown items into an emulated menu, from item 1; nothing when the
 	// menu is not modified. The sub-menus made go into ioBar (null: the current list).
 	void FillMacMenu(MenuHandle inMenu, VQzMenuBar* ioBar, ulmo::sLONG& ioNextMenuID, VDBLanguageContext* inContext);
+	// The emulated menus filled from the menu's items take the items' current enabled and
+	// checked states (VTreeMenuItem::UpdateMacSubMenuStates).
+	void UpdateMacMenuStates();
 	// Each top-level item becomes a menu of the bar (null: the current list), from ID
 	// inFirstMenuID; the bar owns the menus made.
 	void InstallAllInMenuBar(VDBLanguageContext* inContext, VQzMenuBar* ioBar, ulmo::sLONG inFirstMenuID);

@@ -196,6 +196,11 @@ public:
 	// the others are filled into inParentMenu.
 	void InstallInMacMenu(MenuHandle inParentMenu, ulmo::sLONG inItemNumber, VQzMenuBar* ioBar, ulmo::sLONG& ioNextMenuID, VDBLanguageContext* inContext);
 	MenuHandle GetMacSubMenu() const { return fMacSubMenu; }
+	// The item's check mark and enabled state on its line of an emulated menu.
+	void SetMacItemState(MenuHandle inMenu, int16_t inItem) const;
+	// The states of the items of the emulated menu the item's submenu was filled into, as the
+	// items now have them; a menu whose shown items changed since is left to its next filling.
+	void UpdateMacSubMenuStates();
 	ulmo::sLONG GetMacSubMenuID() const { return fMacSubMenuID; }
 
 protected:

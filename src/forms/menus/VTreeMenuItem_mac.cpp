@@ -8,6 +8,8 @@
 #include "forms/menus/ShortcutKeys.h"
 #include "platform/paint/VFont.h"
 
+#include <vector>
+
 using namespace ulmo;
 
 namespace {
@@ -67,25 +69,8 @@ void VTreeMenuItem::FillMacMenuItem(MenuHandle inMenu, sLONG inItemNumber, VDBLa
 		MacAppendMenuItemText(inMenu, VString("a"));
 		SetMenuItemText(inMenu, CountMenuItems(inMenu), EmulationText(title));
 	}
-	switch (GetChecked()) {
-		case 0:
-			CheckMenuItem(inMenu, item, false);
-			break;
-		case 1:
-			CheckMenuItem(inMenu, item, true);
-			break;
-		case 2:
-			SetItemMark(inMenu, item, 12);
-			break;
-		default:
-			break;
-	}
+	SetMacItemState(inMenu, item);
 	SetItemStyle(inMenu, item, uint8_t(GetStyle()));
-	// An item of a group the user is not in shows, disabled.
-	if (IsEnabled() && !IsSeparator() && IsAllowedToCurrentUser())
-		EnableMenuItem(inMenu, item);
-	else
-		DisableMenuItem(inMenu, item);
 	VString key;
 	GetShortcutKey(key);
 	SetItemShortcut(inMenu, item, key, GetModifiers());
@@ -94,6 +79,61 @@ void VTreeMenuItem::FillMacMenuItem(MenuHandle inMenu, sLONG inItemNumber, VDBLa
 		GetSystemFontDefault(defaultFont);
 		FillFontSubMenu(defaultFont);
 	}
+}
+
+void VTreeMenuItem::SetMacItemState(MenuHandle inMenu, int16_t inItem) const
+{
+	switch (GetChecked()) {
+		case 0:
+			CheckMenuItem(inMenu, inItem, false);
+			break;
+		case 1:
+			CheckMenuItem(inMenu, inItem, true);
+			break;
+		case 2:
+			SetItemMark(inMenu, inItem, 12);
+			break;
+		default:
+			break;
+	}
+	// An item of a group the user is not in shows, disabled.
+	if (IsEnabled() && !IsSeparator() && IsAllowedToCurrentUser())
+		EnableMenuItem(inMenu, inItem);
+	else
+		DisableMenuItem(inMenu, inItem);
+}
+
+void VTreeMenuItem::UpdateMacSubMenuStates()
+{
+	VRefPtr<VTreeMenu> sub(GetSubMenu(), false);
+	if (!sub || !fMacSubMenu || !EmuIsLiveMenu(fMacSubMenu))
+		return;
+	std::vector<VRefPtr<VTreeMenuItem>> shown;
+	for (sLONG position = 1; position <= sub->CountItems(); ++position)
+		if (VRefPtr<VTreeMenuItem> item(sub->GetItem(position), false); item && item->IsVisible())
+			shown.push_back(std::move(item));
+	// Items shown or hidden since the menu was filled: its items no longer match one for one.
+	if (shown.size() != size_t(CountMenuItems(fMacSubMenu)))
+		return;
+	for (size_t i = 0; i < shown.size(); ++i) {
+		const auto number = int16_t(i + 1);
+		if (!shown[i]->HasSubMenu()) {
+			shown[i]->SetMacItemState(fMacSubMenu, number);
+			continue;
+		}
+		if (shown[i]->IsEnabled() && shown[i]->IsAllowedToCurrentUser())
+			EnableMenuItem(fMacSubMenu, number);
+		else
+			DisableMenuItem(fMacSubMenu, number);
+		shown[i]->UpdateMacSubMenuStates();
+	}
+}
+
+void VTreeMenu::UpdateMacMenuStates()
+{
+	for (sLONG position = 1; position <= CountItems(); ++position)
+		if (VRefPtr<VTreeMenuItem> item(GetItem(position), false); item)
+			item->UpdateMacSubMenuStates();
 }
 
 void VTreeMenuItem::FillFontSubMenu(const VString& inDefaultFont)
@@ -173,6 +213,8 @@ void VTreeMenu::FillMacMenu(MenuHandle inMenu, VQzMenuBar* ioBar, sLONG& ioNextM
 	}
 	fModified = false;
 }
+
+bool VTreeMenu::IsShownInNativeBar() const { return fMenuBar && fMenuBar->IsCurrentBar(); }
 
 VQzMenuBar* VTreeMenu::GetMenuBar(VDBLanguageContext* inContext, sLONG inFirstMenuID)
 {

@@ -181,6 +181,11 @@ public:
 	// shows an item opening a submenu when the submenu shows something, hides separators with
 	// nothing shown between them. True when an item changed; outShowsItems: an item is shown.
 	bool ApplyActionStatesToMenu(VTreeMenu* inMenu, const VQzActionUIStateCollection& inCollection, bool& outShowsItems);
+	// The states of the items of the process's working menu bars (its bar's, then its form
+	// bar's) refreshed from the handlers of their actions (the asking form's context, or null
+	// from outside the process), as they show in the native bar; the process's working bar,
+	// null when it has none.
+	VTreeMenu* RefreshProcessMenuBarStates(ulmo::sLONG inProcess, IQzDataEntryContext* inContext);
 
 	// The menu's states as the form context's handlers answer them, applied with the
 	// updating-action-states flag set, as JSON; the focus first goes to the named object.

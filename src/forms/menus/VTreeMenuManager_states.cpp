@@ -82,6 +82,38 @@ void VTreeMenuManager::CollectMenuActions(VQzActionUIStateCollection& ioCollecti
 	}
 }
 
+VTreeMenu* VTreeMenuManager::RefreshProcessMenuBarStates(sLONG inProcess, IQzDataEntryContext* inContext)
+{
+	VProcessMenuBars* bars = &GetProcessMenuBars(inProcess);
+	// A process without a bar of its own shows the one installed before it.
+	if (!bars->fProcessWorking.GetMenu() && !bars->fFormWorking.GetMenu())
+		for (const auto& [process, other] : fProcesses)
+			if (other && other->fProcessWorking.GetMenu() && other->fProcessWorking.GetMenu()->IsShownInNativeBar())
+				bars = other.get();
+	VTreeMenu* shown[] = { bars->fProcessWorking.GetMenu(), bars->fFormWorking.GetMenu() };
+	VQzActionUIStateCollection states;
+	for (VTreeMenu* menu : shown)
+		CollectMenuActions(states, menu);
+	if (states.IsEmpty())
+		return shown[0];
+	if (VQzActionManager* actions = VQzActionManager::Get())
+		actions->RefreshActionUIStates(states, inContext);
+	// Shown in the bar, disabled items stay (greyed).
+	const bool updating = fUpdatingActionStates;
+	fUpdatingActionStates = false;
+	// The native menus follow even when the tree had these states already: another consumer
+	// may have applied them without the native bar.
+	for (VTreeMenu* menu : shown) {
+		bool shows = false;
+		if (menu) {
+			(void)ApplyActionStatesToMenu(menu, states, shows);
+			menu->UpdateMacMenuStates();
+		}
+	}
+	fUpdatingActionStates = updating;
+	return shown[0];
+}
+
 bool VTreeMenuManager::ApplyActionStatesToMenu(VTreeMenu* inMenu, const VQzActionUIStateCollection& inCollection, bool& outShowsItems)
 {
 	outShowsItems = false;
